@@ -1,0 +1,52 @@
+# One library per source folder. Each library sees only its own headers and those of the libraries it
+# names in DEPS, through an include root of its own that holds a single link to its folder, so
+#   #include "console/c_task.h"
+# compiles only in a library that depends on console. A wrong arrow fails the build.
+
+set(GAME_PROG_LIBRARIES "" CACHE INTERNAL "")
+
+function(_game_include_root target folder)
+  set(root "${CMAKE_BINARY_DIR}/include/${target}")
+  get_filename_component(parent "${root}/${folder}" DIRECTORY)
+  file(MAKE_DIRECTORY "${parent}")
+  if(NOT EXISTS "${root}/${folder}")
+    file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${folder}" "${root}/${folder}" SYMBOLIC)
+  endif()
+  set(_root "${root}" PARENT_SCOPE)
+endfunction()
+
+function(_game_sources out folder recurse)
+  set(dir "${CMAKE_SOURCE_DIR}/src/${folder}")
+  if(recurse)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  endif()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# game_library(<target> <folder under src> [RECURSE] [DEPS targets...] [EXTERNAL targets...])
+# A static library for the layers below the game code (host, kbn, dwr, console).
+function(game_library target folder)
+  cmake_parse_arguments(GL "RECURSE" "" "DEPS;EXTERNAL" ${ARGN})
+  _game_sources(srcs "${folder}" "${GL_RECURSE}")
+  _game_include_root(${target} "${folder}")
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC "${_root}")
+  target_link_libraries(${target} PUBLIC ${GL_DEPS} ${GL_EXTERNAL})
+endfunction()
+
+# game_prog_library(<target> <folder under src> [RECURSE] [DEPS targets...])
+# A folder of the game code. The game's subsystems call each other both ways (the frame loop calls the
+# sound system, which calls the runtime), so their objects are gathered into one archive, game_prog,
+# in which the linker resolves calls in any direction; what a folder may include is still limited to
+# its DEPS.
+function(game_prog_library target folder)
+  cmake_parse_arguments(GL "RECURSE" "" "DEPS" ${ARGN})
+  _game_sources(srcs "${folder}" "${GL_RECURSE}")
+  _game_include_root(${target} "${folder}")
+  add_library(${target} OBJECT ${srcs})
+  target_include_directories(${target} PUBLIC "${_root}")
+  target_link_libraries(${target} PUBLIC ${GL_DEPS})
+  set(GAME_PROG_LIBRARIES ${GAME_PROG_LIBRARIES} ${target} CACHE INTERNAL "")
+endfunction()

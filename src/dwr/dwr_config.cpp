@@ -1,0 +1,4 @@
+#include "dwr_config.h"
+
+DwrScreenConfigValues DwrScreenConfig;
+DwrPlatformSettingsValues DwrPlatformSettings;

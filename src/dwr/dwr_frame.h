@@ -1,0 +1,37 @@
+// Frame pacing: the game's frame loop calls DwrFrameEnd at the top of every turn and DwrFrameDraw at
+// its end. The timer thread calls DwrTimerTick 30 times a second.
+#pragma once
+
+#include <cstdint>
+
+class DwrNode;
+class DwrRingBuffer;
+
+// Pumps the window's messages, waits for at least one tick, decides which coming frames are not
+// drawn, takes the frame's input snapshots, presents and clears the previous frame. Throws
+// DwrException("EXIT") once the message loop has ended.
+void DwrFrameEnd();
+// Draws the root node into the 16:9 letterboxed viewport, unless this frame is skipped.
+void DwrFrameDraw(DwrNode* root);
+// Timer callback: under the global lock, one more tick and one snapshot pushed into each input ring.
+void DwrTimerTick(uint32_t unused);
+
+void DwrSetAfterimage(int on, float alpha, float zoom);
+void DwrSetGlowParams(int enable, float level, float sigma, float r, float g, float b);
+void DwrSetBloomParams(float sigma, float zoom);
+
+// The rings DwrTimerTick fills and DwrFrameEnd takes from; either may be null.
+void DwrFrameSetInputRings(DwrRingBuffer* keyboard, DwrRingBuffer* joystick);
+
+struct DwrPacingState {
+  uint32_t tickCounter;
+  uint32_t ticksTaken;
+  uint32_t skipDraw;
+  uint32_t framesLeftToSkip;
+  uint32_t afterimageOn;
+  uint32_t afterimageHasPrevious;
+};
+DwrPacingState DwrFrameGetPacing();
+void DwrFrameResetPacing();
+// The 16:9 viewport of the frame draw for a back buffer of the given size.
+void DwrLetterbox(int sizeX, int sizeY, int& y, int& height);

@@ -1,0 +1,6 @@
+#include "dwr_lock.h"
+
+DwrCriticalSection& DwrGlobalLock() {
+  static DwrCriticalSection lock;
+  return lock;
+}

@@ -1,0 +1,123 @@
+#include "host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <strings.h>
+
+namespace host {
+namespace {
+
+struct ButtonSet {
+  int answers[3];
+  int count;
+};
+
+ButtonSet ButtonsOf(uint32_t buttons) {
+  switch (buttons & 0xF) {
+    case kBoxOkCancel: return {{kAnswerOk, kAnswerCancel}, 2};
+    case kBoxAbortRetryIgnore: return {{kAnswerAbort, kAnswerRetry, kAnswerIgnore}, 3};
+    case kBoxYesNoCancel: return {{kAnswerYes, kAnswerNo, kAnswerCancel}, 3};
+    case kBoxYesNo: return {{kAnswerYes, kAnswerNo}, 2};
+    case kBoxRetryCancel: return {{kAnswerRetry, kAnswerCancel}, 2};
+    default: return {{kAnswerOk}, 1};
+  }
+}
+
+int AnswerNamed(const char* name) {
+  static const struct { const char* name; int answer; } kNames[] = {
+      {"ok", kAnswerOk},         {"cancel", kAnswerCancel}, {"abort", kAnswerAbort},
+      {"retry", kAnswerRetry},   {"ignore", kAnswerIgnore}, {"yes", kAnswerYes},
+      {"no", kAnswerNo},
+  };
+  for (const auto& n : kNames)
+    if (strcasecmp(n.name, name) == 0) return n.answer;
+  return 0;
+}
+
+// No window and no GL: messages are only those posted to it; boxes are unattended.
+class NullPlatform final : public Platform {
+ public:
+  const char* Name() const override { return "null"; }
+  bool HasGL() const override { return false; }
+  bool CreateWindow(const WindowDesc& desc) override {
+    window_ = true;
+    width_ = desc.width;
+    height_ = desc.height;
+    return true;
+  }
+  void DestroyWindow() override { window_ = false; }
+  bool HasWindow() const override { return window_; }
+  void SetTitle(const std::string&) override {}
+  void SetClientSize(int width, int height) override {
+    width_ = width;
+    height_ = height;
+  }
+  void GetClientSize(int& width, int& height) const override {
+    width = width_;
+    height = height_;
+  }
+  void GetDisplaySize(int& width, int& height) const override {
+    width = 1920;
+    height = 1080;
+  }
+  void ShowCursor(bool) override {}
+  void Raise() override {}
+  bool PeekMessage(Message& out) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queue_.empty()) return false;
+    out = queue_.front();
+    queue_.pop_front();
+    return true;
+  }
+  void PostMessage(const Message& msg) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(msg);
+  }
+  void MakeCurrent() override {}
+  void SwapBuffers() override {}
+  int MessageBox(const std::string& text, const std::string& caption, uint32_t buttons) override {
+    std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
+    return UnattendedAnswer(buttons);
+  }
+
+ private:
+  bool window_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  std::mutex mutex_;
+  std::deque<Message> queue_;
+};
+
+std::unique_ptr<Platform>& Slot() {
+  static std::unique_ptr<Platform> platform;
+  return platform;
+}
+
+}  // namespace
+
+int UnattendedAnswer(uint32_t buttons) {
+  const ButtonSet set = ButtonsOf(buttons);
+  if (const char* env = std::getenv("GAME_BOX_ANSWER")) {
+    const int wanted = AnswerNamed(env);
+    for (int i = 0; i < set.count; ++i)
+      if (set.answers[i] == wanted) return wanted;
+  }
+  return set.answers[0];
+}
+
+std::unique_ptr<Platform> CreateNullPlatform() { return std::make_unique<NullPlatform>(); }
+
+Platform& Current() {
+  auto& slot = Slot();
+  if (!slot) slot = CreateNullPlatform();
+  return *slot;
+}
+
+void Install(std::unique_ptr<Platform> platform) { Slot() = std::move(platform); }
+
+std::unique_ptr<Platform> Uninstall() { return std::move(Slot()); }
+
+}  // namespace host

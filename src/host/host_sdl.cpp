@@ -1,0 +1,246 @@
+// The SDL2 platform: a window with an OpenGL 3.3 core context. With SDL_VIDEODRIVER=offscreen it
+// runs with no display and still draws (EGL on the software rasteriser).
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "host.h"
+
+namespace host {
+namespace {
+
+intptr_t PackSize(int width, int height) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(height & 0xFFFF) << 16) |
+                               static_cast<uint32_t>(width & 0xFFFF));
+}
+
+bool HeadlessDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+         std::strcmp(driver, "dummy") == 0;
+}
+
+class SdlPlatform final : public Platform {
+ public:
+  ~SdlPlatform() override { DestroyWindow(); }
+
+  const char* Name() const override { return "sdl"; }
+  bool HasGL() const override { return context_ != nullptr; }
+
+  bool CreateWindow(const WindowDesc& desc) override {
+    if (window_) return false;
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      std::fprintf(stderr, "host: video start-up failed: %s\n", SDL_GetError());
+      return false;
+    }
+    video_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
+    if (!desc.caption && !desc.fullscreen) flags |= SDL_WINDOW_BORDERLESS;
+    window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               desc.width, desc.height, flags);
+    if (!window_) {
+      std::fprintf(stderr, "host: the window could not be created: %s\n", SDL_GetError());
+      return false;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+      std::fprintf(stderr, "host: no OpenGL 3.3 core context: %s\n", SDL_GetError());
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_GL_SetSwapInterval(0);  // the timer thread paces the frames
+    return true;
+  }
+
+  void DestroyWindow() override {
+    if (context_) SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    video_ = false;
+  }
+
+  bool HasWindow() const override { return window_ != nullptr; }
+
+  void SetTitle(const std::string& title) override {
+    if (window_) SDL_SetWindowTitle(window_, title.c_str());
+  }
+
+  void SetClientSize(int width, int height) override {
+    if (window_) SDL_SetWindowSize(window_, width, height);
+  }
+
+  void GetClientSize(int& width, int& height) const override {
+    width = height = 0;
+    if (window_) SDL_GL_GetDrawableSize(window_, &width, &height);
+  }
+
+  void GetDisplaySize(int& width, int& height) const override {
+    SDL_DisplayMode mode{};
+    const int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetDesktopDisplayMode(index < 0 ? 0 : index, &mode) == 0) {
+      width = mode.w;
+      height = mode.h;
+    } else {
+      width = 1920;
+      height = 1080;
+    }
+  }
+
+  void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+  void Raise() override {
+    if (!window_) return;
+    SDL_RestoreWindow(window_);
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+  }
+
+  bool PeekMessage(Message& out) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!posted_.empty()) {
+        out = posted_.front();
+        posted_.pop_front();
+        return true;
+      }
+    }
+    if (!video_) return false;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+      if (Translate(ev, out)) return true;
+    }
+    return false;
+  }
+
+  void PostMessage(const Message& msg) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    posted_.push_back(msg);
+  }
+
+  void MakeCurrent() override {
+    if (window_ && context_) SDL_GL_MakeCurrent(window_, context_);
+  }
+
+  void SwapBuffers() override {
+    if (window_ && context_) SDL_GL_SwapWindow(window_);
+  }
+
+  int MessageBox(const std::string& text, const std::string& caption, uint32_t buttons) override {
+    if (!video_ || HeadlessDriver() || SDL_getenv("GAME_BOX_ANSWER") != nullptr) {
+      std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
+      return UnattendedAnswer(buttons);
+    }
+    SDL_MessageBoxButtonData data[3];
+    int count = 0;
+    auto add = [&](int answer, const char* label) {
+      data[count].flags = count == 0 ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
+      data[count].buttonid = answer;
+      data[count].text = label;
+      ++count;
+    };
+    switch (buttons & 0xF) {
+      case kBoxOkCancel: add(kAnswerOk, "OK"); add(kAnswerCancel, "Cancel"); break;
+      case kBoxAbortRetryIgnore:
+        add(kAnswerAbort, "Abort"); add(kAnswerRetry, "Retry"); add(kAnswerIgnore, "Ignore");
+        break;
+      case kBoxYesNoCancel: add(kAnswerYes, "Yes"); add(kAnswerNo, "No"); add(kAnswerCancel, "Cancel"); break;
+      case kBoxYesNo: add(kAnswerYes, "Yes"); add(kAnswerNo, "No"); break;
+      case kBoxRetryCancel: add(kAnswerRetry, "Retry"); add(kAnswerCancel, "Cancel"); break;
+      default: add(kAnswerOk, "OK"); break;
+    }
+    data[count - 1].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_ERROR;
+    box.window = nullptr;
+    box.title = caption.c_str();
+    box.message = text.c_str();
+    box.numbuttons = count;
+    box.buttons = data;
+    int answer = 0;
+    if (SDL_ShowMessageBox(&box, &answer) != 0) {
+      std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
+      return UnattendedAnswer(buttons);
+    }
+    // Closing the box: the escape button's answer, as the system box does.
+    return answer < 0 ? data[count - 1].buttonid : answer;
+  }
+
+ private:
+  bool Translate(const SDL_Event& ev, Message& out) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        out = {kMsgClose, 0, 0};
+        return true;
+      case SDL_WINDOWEVENT:
+        switch (ev.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: out = {kMsgClose, 0, 0}; return true;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            out = {kMsgSize, maximised_ ? 2u : 0u, PackSize(ev.window.data1, ev.window.data2)};
+            return true;
+          case SDL_WINDOWEVENT_MINIMIZED: out = {kMsgSize, 1, 0}; return true;
+          case SDL_WINDOWEVENT_MAXIMIZED: maximised_ = true; return false;
+          case SDL_WINDOWEVENT_RESTORED: {
+            maximised_ = false;
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window_, &w, &h);
+            out = {kMsgSize, 0, PackSize(w, h)};
+            return true;
+          }
+          case SDL_WINDOWEVENT_FOCUS_GAINED: out = {kMsgActivate, 1, 0}; return true;
+          case SDL_WINDOWEVENT_FOCUS_LOST: out = {kMsgActivate, 0, 0}; return true;
+          default: return false;
+        }
+      case SDL_DISPLAYEVENT: {
+        int w = 0, h = 0;
+        GetDisplaySize(w, h);
+        out = {kMsgDisplayChange, 32, PackSize(w, h)};
+        return true;
+      }
+      case SDL_KEYDOWN:
+        out = {kMsgKeyDown, static_cast<uintptr_t>(ev.key.keysym.scancode), ev.key.repeat};
+        return true;
+      case SDL_KEYUP:
+        out = {kMsgKeyUp, static_cast<uintptr_t>(ev.key.keysym.scancode), 0};
+        return true;
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+      case SDL_JOYDEVICEADDED:
+      case SDL_JOYDEVICEREMOVED:
+        out = {kMsgDeviceChange, ev.type, 0};
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  bool video_ = false;
+  bool maximised_ = false;
+  std::mutex mutex_;
+  std::deque<Message> posted_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateSdlPlatform() { return std::make_unique<SdlPlatform>(); }
+
+}  // namespace host

@@ -1,0 +1,1 @@
+#include "kbn_exception.h"

@@ -1,0 +1,5 @@
+// Data control.
+#pragma once
+
+void DataCtrlUpdate();
+void DataCtrlReset();

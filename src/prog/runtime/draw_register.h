@@ -1,0 +1,7 @@
+// Draw registrations and the ordering tables.
+#pragma once
+
+void DrawRegisterInit();
+void DrawRegisterReset();
+void DrawClearColourSet(int black);
+void DrawPacketFlush();

@@ -1,0 +1,5 @@
+// Model lights and the view frustum.
+#pragma once
+
+void LightDefaultInit();
+void FrustumInit();

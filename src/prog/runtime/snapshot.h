@@ -1,0 +1,4 @@
+// The room-entry snapshot.
+#pragma once
+
+void GameSnapshotCreate();

@@ -1,0 +1,4 @@
+// The console start-up sequence of the boot.
+#pragma once
+
+void SysStartupChain();

@@ -1,0 +1,19 @@
+// What the runtime calls of the messages, layouts and sub-screens. Defined in prog/menu.
+#pragma once
+
+#include <cstdint>
+
+void LayoutInit(int count);
+void LayoutReset();
+void LayoutUpdate();
+void LayoutDraw();
+void IdTexInit();
+void MesInit();
+void MesClose(int window);
+void MesSetLanguage(uint8_t language);
+void MesWindowsDrawEarly();
+void MesWindowsStep();
+void MesWindowsDraw();
+void ItemSetup();
+void SubScreenShutdown();
+void SubScreenDataRelease();

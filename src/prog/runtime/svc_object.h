@@ -1,0 +1,5 @@
+// What the runtime calls of the room objects. Defined in prog/object.
+#pragma once
+
+void ObjPoolClear();
+void SceneryPackageReset();

@@ -1,0 +1,4 @@
+// The console texture manager.
+#pragma once
+
+void TexVramReset();
