@@ -15,6 +15,8 @@ namespace {
 DwrPacingState g_pacing{};
 DwrRingBuffer* g_keyboard = nullptr;
 DwrRingBuffer* g_joystick = nullptr;
+uint32_t g_quitAfter = 0;
+uint32_t g_frameCount = 0;
 
 // Under the global lock.
 void TakeSnapshots(uint32_t count) {
@@ -40,7 +42,12 @@ DwrPacingState DwrFrameGetPacing() {
 void DwrFrameResetPacing() {
   std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
   g_pacing = {};
+  g_frameCount = 0;
 }
+
+void DwrFrameSetQuitAfter(uint32_t frames) { g_quitAfter = frames; }
+
+uint32_t DwrFrameCount() { return g_frameCount; }
 
 void DwrTimerTick(uint32_t) {
   std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
@@ -50,6 +57,7 @@ void DwrTimerTick(uint32_t) {
 }
 
 void DwrFrameEnd() {
+  if (++g_frameCount == g_quitAfter) DwrTheWindow().Post(WM_CLOSE);
   if (g_pacing.framesLeftToSkip != 0) {
     if (--g_pacing.framesLeftToSkip == 0) g_pacing.skipDraw = 0;
     std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());

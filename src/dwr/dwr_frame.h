@@ -33,5 +33,10 @@ struct DwrPacingState {
 };
 DwrPacingState DwrFrameGetPacing();
 void DwrFrameResetPacing();
+// After this many frame ends the window is asked to close (0: never); for unattended runs.
+void DwrFrameSetQuitAfter(uint32_t frames);
+// Frame ends since the pacing was reset.
+uint32_t DwrFrameCount();
+
 // The 16:9 viewport of the frame draw for a back buffer of the given size.
 void DwrLetterbox(int sizeX, int sizeY, int& y, int& height);

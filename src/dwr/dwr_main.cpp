@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dwr_api.h"
+#include "dwr_clock.h"
 #include "dwr_config.h"
 #include "dwr_device.h"
 #include "dwr_exception.h"
@@ -107,6 +108,10 @@ int DwrProgramMain(const DwrGameEntry& game) {
     return 1;
   }
 
+  if (const char* quit = std::getenv("GAME_QUIT_AFTER_FRAMES"))
+    DwrFrameSetQuitAfter(static_cast<uint32_t>(std::strtoul(quit, nullptr, 10)));
+  const uint32_t startMs = DwrTimeMs();
+
   if (game.viewSetup) game.viewSetup();
   try {
     if (game.gameMain) game.gameMain();
@@ -114,6 +119,11 @@ int DwrProgramMain(const DwrGameEntry& game) {
     if (e.GetMessage() != "EXIT") std::fprintf(stderr, "%s\n", e.GetMessage().c_str());
   }
   if (game.teardown) game.teardown();
+
+  const uint32_t elapsedMs = DwrTimeMs() - startMs;
+  const uint32_t frames = DwrFrameCount();
+  std::printf("%s: %u frames in %.1f s (%.1f per second)\n", kTitle, frames, elapsedMs / 1000.0,
+              elapsedMs ? frames * 1000.0 / elapsedMs : 0.0);
 
   DwrPlatformShutdown();
   window.Destroy();
