@@ -20,5 +20,4 @@ void SysSetDisplaySuspend(int on) {
   else
     g_SystemWork->sysFlags &= ~0x40000u;
 }
-
-void GamePlayTimeUpdate() {}
+void FadeSet(int, uint32_t, uint32_t, int, float, uint32_t) {}

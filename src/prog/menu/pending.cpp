@@ -15,3 +15,4 @@ void MesWindowsDraw() {}
 void ItemSetup() {}
 void SubScreenShutdown() {}
 void SubScreenDataRelease() {}
+void MesWindowSetNumber(int, int, int, int) {}

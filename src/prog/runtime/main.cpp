@@ -38,20 +38,6 @@ uint32_t g_WorkMemorySize = 0;
 
 namespace {
 
-// System flag bits the frame loop and the reset check read.
-enum : uint32_t {
-  SYS_FLAG_BONUS = 0x80000000u,
-  SYS_FLAG_TIMED = 0x40000000u,
-  SYS_FLAG_RESET_REQUEST = 0x4000000u,
-  SYS_FLAG_EXTRA_A = 0x800000u,
-  SYS_FLAG_NO_DRAW = 0x100000u,
-  SYS_FLAG_POWER_OFF = 0x8000u,
-  SYS_FLAG_EXTRA_B = 0x4000u,
-  SYS_FLAG_SIDE_STORY = 0x1000u,
-  SYS_FLAG_QUICK_DOOR = 0x400u,
-  SYS_FLAG_NO_RESET = 0x200u,
-};
-
 constexpr uint32_t kResetCombination = PAD_START | PAD_SELECT | PAD_R1 | PAD_L1;  // 0x1070
 constexpr int kPrimBuckets = 5;
 constexpr int kMessageWindows = 16;

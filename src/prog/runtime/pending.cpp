@@ -71,8 +71,3 @@ void FrustumInit() {}
 void TexVramReset() {}
 void GameSnapshotCreate() {}
 void TitleDispatch(uint8_t*) {}
-
-void SysStartupChain() {
-  McLoadImage();
-  McSequenceClear();
-}

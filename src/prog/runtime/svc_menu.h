@@ -17,3 +17,6 @@ void MesWindowsDraw();
 void ItemSetup();
 void SubScreenShutdown();
 void SubScreenDataRelease();
+
+// Puts a number into a message window for the message's number slot.
+void MesWindowSetNumber(int value, int digits, int window, int slot);

@@ -9,3 +9,5 @@ void SndWorkReset() {}
 void SndShutdown() {}
 void MovieStop() {}
 void MovieRelease() {}
+int BgmPlay(int, int, uint32_t, int, int, int) { return 0; }
+int BgmControl(int, int, int, int) { return 0; }
