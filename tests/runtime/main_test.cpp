@@ -1,0 +1,136 @@
+#include "prog/runtime/main.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "console/c_task.h"
+#include "console/sys_memory.h"
+#include "dwr/dwr_device.h"
+#include "dwr/dwr_frame.h"
+#include "dwr/dwr_window.h"
+#include "host/host.h"
+#include "prog/runtime/pad.h"
+#include "prog/runtime/ps2scheduler.h"
+#include "prog/runtime/work.h"
+
+namespace {
+
+constexpr uint16_t kResetCombination = PAD_START | PAD_SELECT | PAD_R1 | PAD_L1;
+
+// Boots the game once per process on the null platform; frames are driven by hand, one timer tick
+// before each.
+class GameLoop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    host::Install(host::CreateNullPlatform());
+    DwrTheWindow().Create("test");
+    DwrTheDevice().Create(DwrDeviceParams{});
+    DwrFrameResetPacing();
+    SysPs2MemoryInit();
+    GameBoot();
+  }
+  static void TearDownTestSuite() {
+    TaskSchedulerShutdown();
+    DwrTheDevice().Release();
+    DwrTheWindow().Destroy();
+    host::Install(nullptr);
+  }
+  void SetUp() override {
+    g_PadStatus[0].buttons = 0;
+    GameResetTurnBegin();
+  }
+  void TearDown() override {
+    // Leave through a soft reset so the next test starts a fresh turn.
+    g_PadStatus[0].buttons = 0;
+    g_SystemWork->sysFlags |= SYS_FLAG_RESET_REQUEST;
+    while (Frame() != 1) {
+    }
+  }
+  static int Frame() {
+    DwrTimerTick(0);
+    return GameFrame();
+  }
+};
+
+TEST_F(GameLoop, TheResetCombinationMustBeHeldForSixteenFrames) {
+  g_PadStatus[0].buttons = kResetCombination;
+  for (int frame = 1; frame <= 15; ++frame) ASSERT_EQ(Frame(), 0) << frame;
+  g_PadStatus[0].buttons = kResetCombination & ~PAD_L1;  // let go for one frame: the count restarts
+  ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(GameResetHoldCount(), 0);
+  g_PadStatus[0].buttons = kResetCombination;
+  for (int frame = 1; frame <= 15; ++frame) ASSERT_EQ(Frame(), 0) << frame;
+  EXPECT_EQ(Frame(), 1);
+  GameResetTurnBegin();
+}
+
+TEST_F(GameLoop, ResetWaitsForTheTitleMenuWhileTheTitleRuns) {
+  Frame();
+  g_SystemWork->game.status3 |= STATUS3_TITLE;
+  g_ResetKeepRecord->menuShown = 0;
+  g_SystemWork->sysFlags |= SYS_FLAG_RESET_REQUEST;
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  g_ResetKeepRecord->menuShown = 1;
+  EXPECT_EQ(Frame(), 1);
+  GameResetTurnBegin();
+}
+
+TEST_F(GameLoop, ASoftResetRestoresTheKeptOptionsAndResetsTheGame) {
+  Frame();
+  OptionWork& ow = *g_OptionWork;
+  ow.language = 3;
+  ow.thirdByte = 0x11;
+  ow.optionBits = 0x12345678u;
+  ow.recordWords[5] = 4242;
+  ow.optionByte2 = 9;
+  g_SystemWork->game.normalDifficulty = 7;
+  g_SystemWork->game.currentRoom = 0x305;
+  g_SystemWork->game.totalKills = 55;
+  g_SystemWork->sysFlags |= SYS_FLAG_SIDE_STORY | SYS_FLAG_NEW_GAME;
+
+  g_SystemWork->sysFlags |= SYS_FLAG_RESET_REQUEST;
+  ASSERT_EQ(Frame(), 1);
+  ow.optionByte2 = 1;  // not restored: whatever it is now stays
+  GameResetTurnBegin();
+
+  EXPECT_EQ(ow.language, 3);
+  EXPECT_EQ(ow.thirdByte, 0x11);
+  EXPECT_EQ(ow.optionBits, 0x12345678u);
+  EXPECT_EQ(ow.recordWords[5], 4242u);
+  EXPECT_EQ(ow.optionByte2, 1);
+  EXPECT_EQ(g_SystemWork->game.normalDifficulty, 7);
+  EXPECT_EQ(g_SystemWork->game.currentRoom, 0x120);
+  EXPECT_EQ(g_SystemWork->game.difficultyMode, 5);
+  EXPECT_EQ(g_SystemWork->game.totalKills, 0u);
+  EXPECT_TRUE(g_SystemWork->sysFlags & SYS_FLAG_SIDE_STORY);
+  EXPECT_FALSE(g_SystemWork->sysFlags & SYS_FLAG_NEW_GAME);
+  EXPECT_EQ(g_SystemWork->resetMarker, 1);
+  EXPECT_EQ(g_SystemWork->resetMarker2, 0xFF);
+  EXPECT_EQ(std::memcmp(g_ResetKeepRecord->stamp, kResetKeepStamp, sizeof kResetKeepStamp), 0);
+}
+
+TEST_F(GameLoop, AThousandSoftResetsLeaveThreadsAndMemoryFlat) {
+  Frame();
+  const int threads = TaskThreadCount();
+  const uint32_t used = SysHeapUsedBytes();
+  for (int i = 0; i < 1000; ++i) {
+    g_SystemWork->sysFlags |= SYS_FLAG_RESET_REQUEST;
+    ASSERT_EQ(Frame(), 1);
+    GameResetTurnBegin();
+    Frame();
+    ASSERT_EQ(TaskThreadCount(), threads) << "reset " << i;
+    ASSERT_EQ(SysHeapUsedBytes(), used) << "reset " << i;
+  }
+}
+
+TEST_F(GameLoop, FrameCounterAndParityAdvanceOncePerFrame) {
+  const uint32_t frames = g_SystemWork->game.frameCounter;
+  const uint32_t parity = g_SystemWork->frameParity;
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(g_SystemWork->game.frameCounter, frames + 3);
+  EXPECT_EQ(g_SystemWork->frameParity & 1u, (parity & 1u) ^ 1u);
+  EXPECT_EQ(TaskGetState(0) & 0x7F, TASK_STATE_SLEEP);  // the root task sleeps between frames
+}
+
+}  // namespace
