@@ -21,6 +21,17 @@ void DwrSetLanguage(int index);
 // Posts WM_CLOSE to the game window, which then asks the quit question.
 void DwrPostClose();
 
+// The string table; an id it does not hold loads as an empty string.
+std::string DwrLoadString(int id);
+// Loads the title, version, rights and the quit texts (the title is "zeph" until then).
+void DwrLoadStrings();
+const std::string& DwrWindowTitle();
 // The quit question and caption of a language index; empty for an index the table does not hold.
 std::string DwrQuitQuestion(int index);
 std::string DwrQuitCaption(int index);
+
+// The [SCREEN] section of the configuration file into DwrScreenConfig (sizes never below 800 by 600).
+void DwrReadScreenConfig(const std::string& path);
+
+class DwrWindow;
+void DwrRegisterWindowHandlers(DwrWindow& window);

@@ -63,6 +63,24 @@ class NullPlatform final : public Platform {
     width = 1920;
     height = 1080;
   }
+  void GetWindowRect(int& x, int& y, int& width, int& height) const override {
+    x = x_;
+    y = y_;
+    width = width_ + 2 * kBorder;
+    height = height_ + kCaption + kBorder;
+  }
+  void MoveWindow(int x, int y, int width, int height) override {
+    x_ = x;
+    y_ = y;
+    width_ = width - 2 * kBorder;
+    height_ = height - kCaption - kBorder;
+  }
+  void GetWorkArea(int& x, int& y, int& width, int& height) const override {
+    x = 0;
+    y = 0;
+    width = 1920;
+    height = 1040;
+  }
   void ShowCursor(bool) override {}
   void Raise() override {}
   bool PeekMessage(Message& out) override {
@@ -84,7 +102,12 @@ class NullPlatform final : public Platform {
   }
 
  private:
+  // A frame like a captioned desktop window's, so that outer and client sizes differ.
+  static constexpr int kBorder = 4;
+  static constexpr int kCaption = 28;
   bool window_ = false;
+  int x_ = 0;
+  int y_ = 0;
   int width_ = 0;
   int height_ = 0;
   std::mutex mutex_;

@@ -71,6 +71,11 @@ class Platform {
   virtual void SetClientSize(int width, int height) = 0;
   virtual void GetClientSize(int& width, int& height) const = 0;
   virtual void GetDisplaySize(int& width, int& height) const = 0;
+  // The outer rectangle (client area plus frame) in screen coordinates, and the usable area of the
+  // window's display (the desktop without its panels).
+  virtual void GetWindowRect(int& x, int& y, int& width, int& height) const = 0;
+  virtual void MoveWindow(int x, int y, int width, int height) = 0;
+  virtual void GetWorkArea(int& x, int& y, int& width, int& height) const = 0;
   virtual void ShowCursor(bool show) = 0;
   // Shows, restores and raises the window.
   virtual void Raise() = 0;

@@ -47,7 +47,7 @@ class SdlPlatform final : public Platform {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_OPENGL;
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
     if (!desc.caption && !desc.fullscreen) flags |= SDL_WINDOW_BORDERLESS;
     window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -89,7 +89,7 @@ class SdlPlatform final : public Platform {
 
   void GetClientSize(int& width, int& height) const override {
     width = height = 0;
-    if (window_) SDL_GL_GetDrawableSize(window_, &width, &height);
+    if (window_) SDL_GetWindowSize(window_, &width, &height);
   }
 
   void GetDisplaySize(int& width, int& height) const override {
@@ -102,6 +102,37 @@ class SdlPlatform final : public Platform {
       width = 1920;
       height = 1080;
     }
+  }
+
+  void GetWindowRect(int& x, int& y, int& width, int& height) const override {
+    x = y = width = height = 0;
+    if (!window_) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &width, &height);
+    x -= left;
+    y -= top;
+    width += left + right;
+    height += top + bottom;
+  }
+
+  void MoveWindow(int x, int y, int width, int height) override {
+    if (!window_) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+    SDL_SetWindowPosition(window_, x + left, y + top);
+    SDL_SetWindowSize(window_, width - left - right, height - top - bottom);
+  }
+
+  void GetWorkArea(int& x, int& y, int& width, int& height) const override {
+    SDL_Rect r{0, 0, 1920, 1080};
+    const int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    SDL_GetDisplayUsableBounds(index < 0 ? 0 : index, &r);
+    x = r.x;
+    y = r.y;
+    width = r.w;
+    height = r.h;
   }
 
   void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }

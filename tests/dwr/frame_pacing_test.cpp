@@ -40,7 +40,7 @@ class FramePacing : public ::testing::Test {
  protected:
   void SetUp() override {
     host::Install(host::CreateNullPlatform());
-    DwrTheWindow().Create();
+    DwrTheWindow().Create("test");
     DwrDeviceParams params;
     ASSERT_EQ(DwrTheDevice().Create(params), 1);
     DwrFrameResetPacing();
