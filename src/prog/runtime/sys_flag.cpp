@@ -8,7 +8,7 @@ namespace {
 // The flag's word, or a halt naming the caller when n lies past the last word.
 uint32_t WordIndex(uint32_t wordCount, uint32_t n, const SysFlagWhere& where) {
   const uint32_t word = n / 32u;
-  if (word >= wordCount) SysHalt(where.file_name(), static_cast<int>(where.line()));
+  if (word >= wordCount) SysHalt(where.file_name(), where.lineNumber());
   return word;
 }
 

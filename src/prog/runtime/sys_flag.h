@@ -4,11 +4,19 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 constexpr uint32_t FlagMask(uint32_t n) { return 0x80000000u >> (n & 31u); }
 
-using SysFlagWhere = std::source_location;
+// The caller's file and line, for the halt (std::source_location is not in every compiler here).
+struct SysFlagWhere {
+  const char* file;
+  int line;
+  static constexpr SysFlagWhere current(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    return {file, line};
+  }
+  const char* file_name() const { return file; }
+  int lineNumber() const { return line; }
+};
 
 // On an array of words (wordCount words).
 void FlagWordsSet(uint32_t* words, uint32_t wordCount, uint32_t n,
