@@ -1,3 +1,4 @@
+// fuzz-link: dwr
 // The text readers of the platform layer on arbitrary bytes: the configuration parse, the tokenizer,
 // the UTF-8 and UTF-16 decoders (string and counted forms), and the length-prefixed strings of a stream.
 #include <algorithm>
