@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "dwr/dwr_file_stream.h"
 #include "sys_assert.h"
 
 namespace {
@@ -395,24 +396,31 @@ void* SysHeapAllocClear(uint32_t size, const char* name, int line) {
 }
 
 bool SysHeapDumpTo(const char* path) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
+  std::string text;
+  char line[256];
   if (g_ready) {
     uint32_t prev = kNone;
     for (uint32_t cur = g_top;; prev = cur, cur = At(cur)->next) {
       const bool sound = cur == g_end || HeaderSound(cur, prev);
       const SysMemoryBlock* b = At(cur);
       const bool named = sound && ShowsName(b, cur);
-      std::fprintf(f, "flag:0x%02x now:0x%08x prev:0x%08x next:0x%08x size:%08d FileName:\"%.*s:%06d\"\n",
-                   b->flags, cur, b->prev, b->next, static_cast<int>(b->size * SYS_HEAP_UNIT),
-                   named ? static_cast<int>(SYS_HEAP_NAME_MAX) : 4, named ? b->name : "none",
-                   named ? b->line : 0);
+      std::snprintf(line, sizeof line,
+                    "flag:0x%02x now:0x%08x prev:0x%08x next:0x%08x size:%08d FileName:\"%.*s:%06d\"\n",
+                    b->flags, cur, b->prev, b->next, static_cast<int>(b->size * SYS_HEAP_UNIT),
+                    named ? static_cast<int>(SYS_HEAP_NAME_MAX) : 4, named ? b->name : "none",
+                    named ? b->line : 0);
+      text += line;
       if (cur == g_end || !sound) break;
     }
   }
   const uint32_t freeBytes = SysHeapFreeBytes();
-  std::fprintf(f, "Top:0x%08x End:0x%08x Free:%08d\n", g_top, g_end, static_cast<int>(freeBytes));
-  return std::fclose(f) == 0;
+  std::snprintf(line, sizeof line, "Top:0x%08x End:0x%08x Free:%08d\n", g_top, g_end,
+                static_cast<int>(freeBytes));
+  text += line;
+  DwrFileStream file;
+  if (!file.Open(path, DwrFileStream::kModeCreateReadWrite)) return false;
+  const bool written = file.Write(text.data(), static_cast<uint32_t>(text.size())) == text.size();
+  return file.Close() && written;
 }
 
 void SysHeapDump() { SysHeapDumpTo("MemoryRegion.log"); }
