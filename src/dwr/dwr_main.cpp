@@ -12,6 +12,8 @@
 #include "dwr_exception.h"
 #include "dwr_frame.h"
 #include "dwr_ini.h"
+#include "dwr_input.h"
+#include "dwr_keyconfig.h"
 #include "dwr_instance.h"
 #include "dwr_path.h"
 #include "dwr_thread.h"
@@ -192,6 +194,10 @@ int DwrPlatformInit() {
   params.stencil = 1;
   params.mixedVertexProcessing = 1;
   if (!DwrTheDevice().Create(params)) return 0;
+  // The keyboard is required; a controller is optional and one plugged in later is picked up.
+  if (!DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle())) return 0;
+  DwrTheJoystick().Create(nullptr, DwrTheWindow().GetHandle());
+  DwrFrameSetInputRings(&DwrTheKeyboard(), &DwrTheJoystick());
   DwrPlatformSettings.vertexShaderEnable = 1;
   DwrPlatformSettings.pixelShaderEnable = 1;
   DwrPlatformSettings.glowStep = 1.0f / 256.0f;
@@ -208,6 +214,9 @@ int DwrPlatformInit() {
 
 void DwrPlatformShutdown() {
   DwrTheTimerThread().Pause();
+  DwrFrameSetInputRings(nullptr, nullptr);
+  DwrTheKeyboard().Release();
+  DwrTheJoystick().Release();
   DwrTheDevice().Release();
 }
 
@@ -239,6 +248,7 @@ int DwrProgramMain(const DwrGameEntry& game) {
   }
   window.SetMinClientSize(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY);
   window.EnforceMinClientSize();
+  DwrTheKeyConfig().Load();
   window.SetTitle(g_strings.title);
   DwrPlatformSettings.archiveCache = 1;
   if (DwrScreenConfig.Mode == 0) host::Current().ShowCursor(false);

@@ -37,6 +37,21 @@ int AnswerNamed(const char* name) {
   return 0;
 }
 
+// The scripted input of the null platform.
+struct NullInputState {
+  std::mutex mutex;
+  uint8_t keys[kScancodeCount] = {};
+  ControllerState controller;
+  bool plugged = false;
+  uint32_t generation = 1;  // a new controller each time one is plugged in
+  NullRumble rumble;
+};
+
+NullInputState& NullInput() {
+  static NullInputState state;
+  return state;
+}
+
 // No window and no GL: messages are only those posted to it; boxes are unattended.
 class NullPlatform final : public Platform {
  public:
@@ -101,6 +116,36 @@ class NullPlatform final : public Platform {
     return UnattendedAnswer(buttons);
   }
 
+  void GetKeyboardState(uint8_t* keys, int count) const override {
+    NullInputState& in = NullInput();
+    std::lock_guard<std::mutex> lock(in.mutex);
+    for (int i = 0; i < count; ++i) keys[i] = i < kScancodeCount ? in.keys[i] : 0;
+  }
+  bool OpenController() override {
+    NullInputState& in = NullInput();
+    std::lock_guard<std::mutex> lock(in.mutex);
+    if (in.plugged) openGeneration_ = in.generation;
+    return in.plugged;
+  }
+  void CloseController() override { openGeneration_ = 0; }
+  bool GetControllerState(ControllerState& out) const override {
+    NullInputState& in = NullInput();
+    std::lock_guard<std::mutex> lock(in.mutex);
+    if (!in.plugged || openGeneration_ != in.generation) return false;
+    out = in.controller;
+    return true;
+  }
+  bool RumbleController(uint16_t low, uint16_t high, uint32_t ms) override {
+    NullInputState& in = NullInput();
+    std::lock_guard<std::mutex> lock(in.mutex);
+    if (!in.plugged || openGeneration_ != in.generation) return false;
+    in.rumble.low = low;
+    in.rumble.high = high;
+    in.rumble.ms = ms;
+    ++in.rumble.count;
+    return true;
+  }
+
  private:
   // A frame like a captioned desktop window's, so that outer and client sizes differ.
   static constexpr int kBorder = 4;
@@ -112,6 +157,7 @@ class NullPlatform final : public Platform {
   int height_ = 0;
   std::mutex mutex_;
   std::deque<Message> queue_;
+  uint32_t openGeneration_ = 0;  // the plugged-in controller this platform opened; 0 none
 };
 
 std::unique_ptr<Platform>& Slot() {
@@ -129,6 +175,44 @@ int UnattendedAnswer(uint32_t buttons) {
       if (set.answers[i] == wanted) return wanted;
   }
   return set.answers[0];
+}
+
+void NullSetKey(int scancode, bool held) {
+  NullInputState& in = NullInput();
+  std::lock_guard<std::mutex> lock(in.mutex);
+  if (scancode >= 0 && scancode < kScancodeCount) in.keys[scancode] = held ? 1 : 0;
+}
+
+void NullSetController(const ControllerState& state) {
+  NullInputState& in = NullInput();
+  std::lock_guard<std::mutex> lock(in.mutex);
+  in.controller = state;
+}
+
+void NullPlugController(bool plugged) {
+  {
+    NullInputState& in = NullInput();
+    std::lock_guard<std::mutex> lock(in.mutex);
+    if (in.plugged == plugged) return;
+    in.plugged = plugged;
+    if (plugged) ++in.generation;
+  }
+  Current().PostMessage({kMsgDeviceChange, plugged ? kDeviceAdded : kDeviceRemoved, 0});
+}
+
+NullRumble NullLastRumble() {
+  NullInputState& in = NullInput();
+  std::lock_guard<std::mutex> lock(in.mutex);
+  return in.rumble;
+}
+
+void NullInputReset() {
+  NullInputState& in = NullInput();
+  std::lock_guard<std::mutex> lock(in.mutex);
+  std::memset(in.keys, 0, sizeof in.keys);
+  in.controller = {};
+  in.plugged = false;
+  in.rumble = {};
 }
 
 std::unique_ptr<Platform> CreateNullPlatform() { return std::make_unique<NullPlatform>(); }

@@ -29,6 +29,26 @@ struct Message {
   intptr_t lParam = 0;
 };
 
+// Input. Keys are SDL scancodes (the USB keyboard usages). The first game controller is read in the
+// standard controller layout: sticks -32768 to 32767 with y positive downwards, triggers 0 to 32767.
+enum : int { kScancodeCount = 512 };
+enum ControllerAxis : int {
+  kAxisLeftX, kAxisLeftY, kAxisRightX, kAxisRightY, kAxisTriggerLeft, kAxisTriggerRight, kAxisCount
+};
+enum ControllerButton : int {
+  kButtonSouth, kButtonEast, kButtonWest, kButtonNorth, kButtonBack, kButtonGuide, kButtonStart,
+  kButtonLeftStick, kButtonRightStick, kButtonLeftShoulder, kButtonRightShoulder,
+  kButtonDpadUp, kButtonDpadDown, kButtonDpadLeft, kButtonDpadRight,
+  kButtonMisc, kButtonPaddle1, kButtonPaddle2, kButtonPaddle3, kButtonPaddle4, kButtonTouchpad,
+  kButtonCount
+};
+struct ControllerState {
+  int16_t axes[kAxisCount] = {};
+  uint8_t buttons[kButtonCount] = {};  // 1 held
+};
+// wParam of kMsgDeviceChange when a controller was added or removed.
+enum : uintptr_t { kDeviceAdded = 0x653, kDeviceRemoved = 0x654 };
+
 struct WindowDesc {
   int width = 800;         // client size
   int height = 600;
@@ -92,6 +112,17 @@ class Platform {
   // and the answer comes from the setting GAME_BOX_ANSWER (ok, cancel, abort, retry, ignore, yes, no)
   // or, when that is unset or does not fit the buttons, the box's first button.
   virtual int MessageBox(const std::string& text, const std::string& caption, uint32_t buttons) = 0;
+
+  // Input state is copied on the main thread while messages are pumped, so any thread may read it.
+  // The key states (1 held) of scancodes 0 to count - 1.
+  virtual void GetKeyboardState(uint8_t* keys, int count) const = 0;
+  // Opens the first attached game controller; true when one is open. Main thread.
+  virtual bool OpenController() = 0;
+  virtual void CloseController() = 0;
+  // False unless a controller is open and still attached.
+  virtual bool GetControllerState(ControllerState& out) const = 0;
+  // Motor strengths for a time (0, 0 stops); false when no open controller has motors.
+  virtual bool RumbleController(uint16_t low, uint16_t high, uint32_t ms) = 0;
 };
 
 std::unique_ptr<Platform> CreateSdlPlatform();
@@ -101,6 +132,20 @@ std::unique_ptr<Platform> CreateNullPlatform();
 Platform& Current();
 void Install(std::unique_ptr<Platform> platform);
 std::unique_ptr<Platform> Uninstall();
+
+// The null platform's input, scripted by tests: key states, one controller that can be plugged in and
+// out (each change posts kMsgDeviceChange to the installed platform), and the rumble it was sent.
+struct NullRumble {
+  uint16_t low = 0, high = 0;
+  uint32_t ms = 0;
+  uint32_t count = 0;  // rumble requests received
+};
+void NullSetKey(int scancode, bool held);
+void NullSetController(const ControllerState& state);
+void NullPlugController(bool plugged);
+NullRumble NullLastRumble();
+// Keys released, controller unplugged without a message, rumble record cleared.
+void NullInputReset();
 
 // The answer a box without a display gives: from GAME_BOX_ANSWER when it names one of the buttons,
 // else the first button.

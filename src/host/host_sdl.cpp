@@ -18,6 +18,15 @@ intptr_t PackSize(int width, int height) {
                                static_cast<uint32_t>(width & 0xFFFF));
 }
 
+constexpr int I(int v) { return v; }
+static_assert(I(kScancodeCount) == I(SDL_NUM_SCANCODES));
+static_assert(I(kAxisCount) == I(SDL_CONTROLLER_AXIS_MAX) &&
+              I(kAxisTriggerRight) == I(SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+static_assert(I(kButtonCount) == I(SDL_CONTROLLER_BUTTON_MAX) && I(kButtonWest) == I(SDL_CONTROLLER_BUTTON_X));
+static_assert(I(kButtonLeftShoulder) == I(SDL_CONTROLLER_BUTTON_LEFTSHOULDER) &&
+              I(kButtonDpadRight) == I(SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
+static_assert(I(kDeviceAdded) == I(SDL_CONTROLLERDEVICEADDED) && I(kDeviceRemoved) == I(SDL_CONTROLLERDEVICEREMOVED));
+
 bool HeadlessDriver() {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
@@ -26,7 +35,11 @@ bool HeadlessDriver() {
 
 class SdlPlatform final : public Platform {
  public:
-  ~SdlPlatform() override { DestroyWindow(); }
+  ~SdlPlatform() override {
+    CloseController();
+    if (controllerInit_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    DestroyWindow();
+  }
 
   const char* Name() const override { return "sdl"; }
   bool HasGL() const override { return context_ != nullptr; }
@@ -156,8 +169,12 @@ class SdlPlatform final : public Platform {
     if (!video_) return false;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
-      if (Translate(ev, out)) return true;
+      if (Translate(ev, out)) {
+        RefreshInput();
+        return true;
+      }
     }
+    RefreshInput();
     return false;
   }
 
@@ -214,7 +231,69 @@ class SdlPlatform final : public Platform {
     return answer < 0 ? data[count - 1].buttonid : answer;
   }
 
+  void GetKeyboardState(uint8_t* keys, int count) const override {
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    for (int i = 0; i < count; ++i) keys[i] = i < kScancodeCount ? keys_[i] : 0;
+  }
+
+  bool OpenController() override {
+    if (controller_ && SDL_GameControllerGetAttached(controller_)) return true;
+    CloseController();
+    if (!controllerInit_) {
+      if (controllerInitFailed_) return false;
+      if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "host: no game controller support: %s\n", SDL_GetError());
+        controllerInitFailed_ = true;
+        return false;
+      }
+      controllerInit_ = true;
+    }
+    for (int i = 0; i < SDL_NumJoysticks() && !controller_; ++i)
+      if (SDL_IsGameController(i)) controller_ = SDL_GameControllerOpen(i);
+    if (!controller_) return false;
+    RefreshInput();
+    return true;
+  }
+
+  void CloseController() override {
+    if (controller_) SDL_GameControllerClose(controller_);
+    controller_ = nullptr;
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    padAttached_ = false;
+  }
+
+  bool GetControllerState(ControllerState& out) const override {
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    if (!padAttached_) return false;
+    out = padState_;
+    return true;
+  }
+
+  bool RumbleController(uint16_t low, uint16_t high, uint32_t ms) override {
+    // The joystick calls take SDL's own joystick lock.
+    return controller_ && SDL_GameControllerRumble(controller_, low, high, ms) == 0;
+  }
+
  private:
+  // On the main thread, after events were pumped: SDL's keyboard array and the controller's cached
+  // state are copied for the timer thread, which must not read them itself.
+  void RefreshInput() {
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    ControllerState pad;
+    const bool attached = controller_ && SDL_GameControllerGetAttached(controller_);
+    if (attached) {
+      for (int a = 0; a < kAxisCount; ++a)
+        pad.axes[a] = SDL_GameControllerGetAxis(controller_, static_cast<SDL_GameControllerAxis>(a));
+      for (int b = 0; b < kButtonCount; ++b)
+        pad.buttons[b] = SDL_GameControllerGetButton(controller_, static_cast<SDL_GameControllerButton>(b));
+    }
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    if (keys) std::memcpy(keys_, keys, static_cast<size_t>(count < kScancodeCount ? count : kScancodeCount));
+    padState_ = pad;
+    padAttached_ = attached;
+  }
+
   bool Translate(const SDL_Event& ev, Message& out) {
     switch (ev.type) {
       case SDL_QUIT:
@@ -268,6 +347,14 @@ class SdlPlatform final : public Platform {
   bool maximised_ = false;
   std::mutex mutex_;
   std::deque<Message> posted_;
+
+  SDL_GameController* controller_ = nullptr;
+  bool controllerInit_ = false;
+  bool controllerInitFailed_ = false;
+  mutable std::mutex inputMutex_;  // guards the copies below
+  uint8_t keys_[kScancodeCount] = {};
+  ControllerState padState_;
+  bool padAttached_ = false;
 };
 
 }  // namespace

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "console/c_task.h"
 #include "console/sys_memory.h"
 #include "dwr/dwr_device.h"
 #include "dwr/dwr_frame.h"
+#include "dwr/dwr_input.h"
+#include "dwr/dwr_keyconfig.h"
+#include "dwr/dwr_path.h"
 #include "dwr/dwr_window.h"
 #include "host/host.h"
 #include "prog/runtime/pad.h"
@@ -16,33 +22,63 @@
 
 namespace {
 
-constexpr uint16_t kResetCombination = PAD_START | PAD_SELECT | PAD_R1 | PAD_L1;
+// The reset combination on the default keyboard bindings: M (start), Escape (select), right and left
+// Shift (R1, L1), by host scancode.
+enum : int { kKeyStart = 16, kKeySelect = 41, kKeyR1 = 229, kKeyL1 = 225 };
+
+void HoldResetCombination(bool held) {
+  for (int key : {kKeyStart, kKeySelect, kKeyR1, kKeyL1}) host::NullSetKey(key, held);
+}
 
 // Boots the game once per process on the null platform; frames are driven by hand, one timer tick
 // before each.
 class GameLoop : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The boot card check writes the save file into the base directory.
+    char pattern[] = "/tmp/game_loop_XXXXXX";
+    baseDir_ = mkdtemp(pattern);
+    DwrSetBaseDirectory(baseDir_);
     host::Install(host::CreateNullPlatform());
     DwrTheWindow().Create("test");
     DwrTheDevice().Create(DwrDeviceParams{});
     DwrFrameResetPacing();
+    host::NullInputReset();
+    DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle());
+    DwrFrameSetInputRings(&DwrTheKeyboard(), nullptr);
+    DwrTheKeyConfig().LoadDefaults();
     SysPs2MemoryInit();
     GameBoot();
+    // Run the first turn until the boot card check has finished (it creates the save file), then
+    // leave it through a soft reset.
+    GameResetTurnBegin();
+    for (int frame = 0; frame < 300 && g_ResetKeepRecord->cardCheckDone != 1; ++frame) Frame();
+    ASSERT_EQ(g_ResetKeepRecord->cardCheckDone, 1);
+    g_ResetKeepRecord->menuShown = 1;
+    g_SystemWork->sysFlags |= SYS_FLAG_RESET_REQUEST;
+    while (Frame() != 1) {
+    }
   }
   static void TearDownTestSuite() {
     TaskSchedulerShutdown();
+    DwrFrameSetInputRings(nullptr, nullptr);
+    DwrTheKeyboard().Release();
+    host::NullInputReset();
     DwrTheDevice().Release();
     DwrTheWindow().Destroy();
     host::Install(nullptr);
+    std::filesystem::remove_all(baseDir_);
   }
+  static inline std::string baseDir_;
   void SetUp() override {
-    g_PadStatus[0].buttons = 0;
+    HoldResetCombination(false);
     GameResetTurnBegin();
+    // The title holds a reset back until its menu has been shown.
+    g_ResetKeepRecord->menuShown = 1;
   }
   void TearDown() override {
     // Leave through a soft reset so the next test starts a fresh turn.
-    g_PadStatus[0].buttons = 0;
+    HoldResetCombination(false);
     g_SystemWork->sysFlags |= SYS_FLAG_RESET_REQUEST;
     while (Frame() != 1) {
     }
@@ -54,12 +90,13 @@ class GameLoop : public ::testing::Test {
 };
 
 TEST_F(GameLoop, TheResetCombinationMustBeHeldForSixteenFrames) {
-  g_PadStatus[0].buttons = kResetCombination;
+  for (int frame = 1; frame <= 10; ++frame) ASSERT_EQ(Frame(), 0) << frame;  // the pad's bring-up
+  HoldResetCombination(true);
   for (int frame = 1; frame <= 15; ++frame) ASSERT_EQ(Frame(), 0) << frame;
-  g_PadStatus[0].buttons = kResetCombination & ~PAD_L1;  // let go for one frame: the count restarts
+  host::NullSetKey(kKeyL1, false);  // let go for one frame: the count restarts
   ASSERT_EQ(Frame(), 0);
   EXPECT_EQ(GameResetHoldCount(), 0);
-  g_PadStatus[0].buttons = kResetCombination;
+  host::NullSetKey(kKeyL1, true);
   for (int frame = 1; frame <= 15; ++frame) ASSERT_EQ(Frame(), 0) << frame;
   EXPECT_EQ(Frame(), 1);
   GameResetTurnBegin();

@@ -1,6 +1,8 @@
 // Least bodies of the effects, lights and screen filters, until they are built.
 #include "prog/runtime/svc_effect.h"
 
+#include "prog/runtime/vecmath.h"
+
 #include "prog/runtime/work.h"
 
 void FadeReset() {}
@@ -21,3 +23,46 @@ void SysSetDisplaySuspend(int on) {
     g_SystemWork->sysFlags &= ~0x40000u;
 }
 void FadeSet(int, uint32_t, uint32_t, int, float, uint32_t) {}
+
+void EffParticleDrawAll() {}
+void EffDrawAll() {}
+void FilterPipelineRun() {}
+void LightSelectForModel(void*) {}
+EffAfterimageRequest g_EffAfterimage = {0, 1.0f, 1.0f};
+int32_t g_EffAfterimage2 = 0;
+uint32_t g_FadeAlpha = 255;
+int LightVectorToWorld(const RoomLight*, const Vec4* vector, Vec4* out) {
+  if (!out) return 0;
+  *out = *vector;
+  return 1;
+}
+const uint8_t* LightGetEnv() { return nullptr; }
+const ShadowLight* LightShadowList(uint32_t* count) {
+  *count = 0;
+  return nullptr;
+}
+int EffShadowTextureReady() { return 0; }
+int EffSpriteQuadAdd(const Vec4*, uint32_t, uint32_t, float) { return 0; }
+
+// The game state machine, the title and the bonus modes.
+void FadeStop(int) {}
+uint32_t FadeSlotFlags(int) { return 0; }
+void EffParticlePoolInit(uint32_t) {}
+void EffInstanceTableInit(uint32_t) {}
+void EffDataRegister(const uint8_t*, int, int) {}
+void EffAreaSet(const uint8_t*) {}
+void EffAreaSpawnGroup(int, uint32_t, uint32_t, int, int, int) {}
+void EffFrame() {}
+void LightManagerInit(const uint8_t*) {}
+void LightManagerInstall(const uint8_t*, const uint8_t*, const uint8_t*, uint32_t) {}
+void LightSetEnv(int, int) {}
+void LightEnvFinish() {}
+void LightUpdate() {}
+void ScreenFilterReset() {}
+void PostProcessReset() {}
+void ScreenFilterControlsSet(int, int) {}
+void ScreenFilterShutdown() {}
+void Sprite2DLoadTpl(const void*) {}
+void Sprite2DDraw(int, int) {}
+void SysSetDisplayMode(int, int) {}
+void SysDbgPrint(int, int, int, int, const char*, ...) {}

@@ -16,3 +16,47 @@ void ItemSetup() {}
 void SubScreenShutdown() {}
 void SubScreenDataRelease() {}
 void MesWindowSetNumber(int, int, int, int) {}
+
+// The game state machine, the title, the game over and the bonus modes.
+void MesReload() {}
+void MesReset() {}
+void MesTextStyleSet(int) {}
+void MesWindowOpen(int, int, int, uint32_t, int, int, int) {}
+uint8_t MesAnswerGet() { return 1; }
+void MesAnswerSetPending() {}
+uint8_t MesFontHeight(int) { return 0; }
+void SsSystemInit() {}
+void SsCloseHook() {}
+void SsOpenHook() {}
+void SsFrameCheck() {}
+void SsOpenDelaySet(int) {}
+void SsRoomSetup() {}
+void SsCommonDataReload() {}
+uint32_t SsWordGet() { return 0; }
+void SsWordSet(uint32_t) {}
+void LayoutLoad(const void*, int, int, int, int, int) {}
+void LayoutUnload(int, int) {}
+void LayoutFlagSet(int, int, uint32_t, int) {}
+void LayoutFrameSet(int, int, int) {}
+void LayoutAnimReset(int, int) {}
+void LayoutAnimStart(int, int, int) {}
+void LayoutSetTime(int, int) {}
+void LayoutViewerFlagSet(int) {}
+void LayoutElementShow(int, int, int) {}
+void LayoutElementPosSet(int, int, float, float) {}
+void IdTexLoadPack(const void*, int) {}
+void IdTexRelease(int) {}
+void IdTexReset() {}
+void ItemInitNewGame() {}
+uint32_t ItemSaveSize() { return 4612; }
+void ItemSave(void*) {}
+void ItemLoad(const void*) {}
+void ItemResetOwner() {}
+void ItemRearmKept() {}
+void OptionScreenOpen(int) {}
+int OptionScreenUpdate() { return 1; }
+void OptionScreenClose() {}
+int OptionScreenOpenCheck() { return 1; }
+int ItemClassGet(int) { return 0; }
+int WeaponLevelGet(int, int) { return 1; }
+int WeaponCompanionItem(int) { return -1; }

@@ -3,3 +3,12 @@
 
 void ObjPoolClear() {}
 void SceneryPackageReset() {}
+
+void ObjPoolDrawVisit(void (*)(const DrawCandidate&, void*), void*) {}
+
+// The game state machine.
+void ObjPoolInit(uint32_t) {}
+void ObjPoolUpdate() {}
+void EtcReset() {}
+void EtcSetPackage(const uint8_t*) {}
+void EtcCreateAll(const uint8_t*) {}

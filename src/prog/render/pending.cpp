@@ -27,5 +27,12 @@ void ModelCacheRelease() {}
 void ModelSlotsRelease() {}
 void TexPageCacheRelease() {}
 void RenderFrameCountersReset() {}
-void GameNodeListsClear() {}
-DwrNode* GameMainNodeList() { return nullptr; }
+
+void ModelDrawRegister(void*) {}
+void RenderDrawSuppressClear() {}
+void RenderFrameSetup() {}
+uint16_t g_RenderDisplaySize[2] = {640, 448};
+
+// The game state machine and the title.
+void RoomTexturesRelease(uint32_t, uint32_t) {}
+int TextureLoadArgb(int, const char*) { return 0; }

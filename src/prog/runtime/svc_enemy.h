@@ -2,3 +2,34 @@
 #pragma once
 
 void EnemyPoolClear();
+
+// The character pool as the area shading and the frame draw see it: each unit in pool order.
+struct ShadingUnit;
+struct DrawCandidate;
+void EnemyPoolShadingVisit(void (*visit)(const ShadingUnit& unit, void* context), void* context);
+void EnemyPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context), void* context);
+
+// ---- The character pool and its player and partner (units 0 and 1); used by the game state machine
+// and the game over ------------------------------------------------------------------------------
+
+#include <cstdint>
+
+void EnemyPoolInit(uint32_t count);  // units of 6,304 bytes; clears the player and partner pointers
+void EnemyPoolMoveAll();
+bool PlayerExists();
+bool PartnerExists();
+void PlayerCreate();  // unit 0 as the player, with its start operation
+void PlayerWaterEffectsSet();
+uint32_t PlayerFlagsGet();
+void PlayerMove();  // PlayerBase::Move
+void PlayerTimeScaleSet(float scale);
+// The player's live position (x, y, z, w) and yaw; false when there is no player.
+bool PlayerPlacementGet(float position[4], float* yaw);
+struct EmHitRecord;
+EmHitRecord* PlayerHitRecord();
+EmHitRecord* PartnerHitRecord();
+int EmHitGetState(const EmHitRecord* hit);
+void EmHitSetTimer(EmHitRecord* hit, int state, int timer);
+void PlSelectCostume();
+void PlCancelAim();
+void PlNewGameHitPoints();

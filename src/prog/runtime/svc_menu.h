@@ -20,3 +20,63 @@ void SubScreenDataRelease();
 
 // Puts a number into a message window for the message's number slot.
 void MesWindowSetNumber(int value, int digits, int window, int slot);
+
+// ---- Used by the game state machine, the title, the game over and the bonus modes ---------------
+
+// Messages: reload of the fonts and banks, reset of the windows, windows and the answer byte.
+void MesReload();
+void MesReset();
+void MesTextStyleSet(int style);
+void MesWindowOpen(int message, int x, int y, uint32_t flags, int window, int colour, int style);
+uint8_t MesAnswerGet();  // 0 until the player answers, then the answer from 1
+void MesAnswerSetPending();
+uint8_t MesFontHeight(int which);  // the two font-height bytes (0 and 1)
+// Sub-screens: the system ("SS/___/" and "ss_cmmn.dat"), hooks around the title, the per-frame
+// button check, the open delay, the room set-up and the communicator word of the snapshot.
+void SsSystemInit();
+void SsCloseHook();
+void SsOpenHook();
+void SsFrameCheck();
+void SsOpenDelaySet(int frames);
+void SsRoomSetup();
+void SsCommonDataReload();
+uint32_t SsWordGet();
+void SsWordSet(uint32_t word);
+// Layouts: load a block into a set, unload (element filter or 255), element flags (bit 8 highlight),
+// frames and animations, the set's time, and the report viewer's flag.
+enum : uint32_t { LAYOUT_HIGHLIGHT = 0x8, LAYOUT_ALL = 255 };
+void LayoutLoad(const void* block, int filter, int set, int drawOrder, int priority, int zero);
+void LayoutUnload(int filter, int set);
+void LayoutFlagSet(int set, int element, uint32_t mask, int on);
+void LayoutFrameSet(int set, int element, int frame);
+void LayoutAnimReset(int set, int element);
+void LayoutAnimStart(int set, int element, int frame);
+void LayoutSetTime(int set, int frame);
+void LayoutViewerFlagSet(int on);
+void LayoutElementShow(int set, int element, int on);
+void LayoutElementPosSet(int set, int element, float x, float y);
+// Texture ids.
+void IdTexLoadPack(const void* pack, int id);
+void IdTexRelease(int id);
+void IdTexReset();
+// Items: the new-game inventory, the 4,612-byte save block, the owner and the kept weapons.
+void ItemInitNewGame();
+uint32_t ItemSaveSize();
+void ItemSave(void* out);
+void ItemLoad(const void* in);
+void ItemResetOwner();
+void ItemRearmKept();
+// The option screen: open (0 in the game, 1 over the title), update (1 when done), close, and the
+// in-game open check (1 when it may open).
+void OptionScreenOpen(int mode);
+int OptionScreenUpdate();
+void OptionScreenClose();
+int OptionScreenOpenCheck();
+
+// ---- Used by the shop stock ---------------------------------------------------------------------
+
+// The class byte of the item's parameters (ItemGetParam): 1 and 9 are held singly.
+int ItemClassGet(int item);
+// The weapon's current level in upgrade kind 0 ... 3, and its companion (ammunition) item.
+int WeaponLevelGet(int weapon, int kind);
+int WeaponCompanionItem(int weapon);

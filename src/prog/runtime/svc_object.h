@@ -3,3 +3,18 @@
 
 void ObjPoolClear();
 void SceneryPackageReset();
+
+// The room-object pool as the frame draw sees it: each unit in pool order.
+struct DrawCandidate;
+void ObjPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context), void* context);
+
+// ---- Used by the game state machine -------------------------------------------------------------
+
+#include <cstdint>
+
+void ObjPoolInit(uint32_t count);
+void ObjPoolUpdate();
+// The room's named model sets: reset, package ("ETM") and creation ("ETS").
+void EtcReset();
+void EtcSetPackage(const uint8_t* block);
+void EtcCreateAll(const uint8_t* block);

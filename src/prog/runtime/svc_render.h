@@ -19,3 +19,20 @@ void RenderFrameCountersReset();
 void GameNodeListsClear();
 class DwrNode;
 DwrNode* GameMainNodeList();
+
+// What the frame draw, the view set-up and the model lights use of the renderer.
+// Registers the draw of a model object with its priority in its ordering table.
+void ModelDrawRegister(void* model);
+// Per frame before the model pass (the draw-suppress byte cleared first).
+void RenderDrawSuppressClear();
+void RenderFrameSetup();
+// The display width and height that ViewDefaultsSet reads.
+extern uint16_t g_RenderDisplaySize[2];
+
+// ---- Used by the game state machine and the title -------------------------------------------------
+
+// The room texture objects (released whole at every room load, in passes).
+enum : uint32_t { ROOM_TEXTURE_OBJECTS = 65536 };
+void RoomTexturesRelease(uint32_t first, uint32_t count);
+// Loads a raw ARGB image file as texture `id` of the game's texture table; 0 when it cannot.
+int TextureLoadArgb(int id, const char* path);

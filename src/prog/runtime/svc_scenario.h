@@ -13,3 +13,65 @@ void ReadPlayerModuleFree();
 void RoomDataRelease();
 // Loads "etc/core.das" and the language's "SS/%3s/option.dat".
 void CoreDataLoad();
+
+// The set-object pool (scenery models) as the frame draw sees it: each unit in pool order.
+struct DrawCandidate;
+void SetObjectPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context), void* context);
+
+// ---- Used by the game state machine, the snapshot and the side story ------------------------------
+
+// The n-th block with a three-letter tag of a tagged-block file, or null; *length gets its size.
+uint8_t* GetDataExt(void* file, const char* tag, int n, uint32_t* length);
+// Blocks of the core data package "etc/core.das" (null when absent).
+const uint8_t* CoreDataLightBlock();
+const uint8_t* CoreDataCameraBlock();
+void CoreDataReload();
+// Reads "st%x/r%03x.dat" of the current room and its sound set into SystemWork's room data,
+// sleeping one frame per poll.
+void ReadRoomData();
+void ReadPlayerModulesLoad(int playerKind, int costume);
+// The room manager: the current room, the room state bits and the persistent room states (a 16-byte
+// header and one 216-byte RoomState per row).
+enum : uint32_t { ROOM_STATE_SIZE = 216, ROOM_STATE_HEADER = 16 };
+void RoomSelect(uint16_t room);
+void RoomSetBit(uint16_t room, int n);
+int RoomTestBit(uint16_t room, int n);
+uint32_t RoomStateRowCount();
+// Writes the header and at most `rows` rows (the rows the snapshot was sized for).
+void RoomStateSaveAll(uint8_t* out, uint32_t rows);
+void RoomStateLoadAll(const uint8_t* in, uint32_t rows);  // rows matched by room number
+void RoomStateReplayClear(const uint8_t* in, uint32_t rows);  // keeps each room number
+// The RoomState rows a save slot carries: the main game's rooms, or the side story's (stage 5).
+void RoomStateRange(int sideStory, uint32_t* first, uint32_t* count);
+void RoomLastRoomReset();                                 // last-room byte := none (255)
+void RoomExitCallbacksRun();    // the second-registered first, each once, then cleared
+uint8_t RoomDoorFadeKind();     // 0 default, 1 quick fade and wait, 2 immediate
+// The room-memory block of the kept-room-memory mode (0) and its kept copy (1), 0x1D0000 bytes.
+enum : uint32_t { ROOM_KEPT_MEMORY_SIZE = 0x1D0000 };
+uint8_t* RoomKeptMemoryBlock(int which);
+// The stage modules: the loaded stage (0xFF none) and the switch to another.
+uint8_t StageLoadedGet();
+void StageSwitch(uint8_t stage);
+// Scripts: their state, the room's set-up and per-frame functions, event scripts and replays.
+void SceScriptStateClear(int sideStory);
+void SceSetupRoom();
+void SceUpdateRoom();
+void EvsRegister(const uint8_t* block, uint32_t length);
+void EventSystemInit(int instances);
+int EvtReplay(int row);
+int EvtReplayChapterBase(int group, int n);
+void SceChapterNumber(int index, int* chapter, int* subChapter);
+// Scenery models, trigger and item areas, enemy placements.
+void SetObjLoad(const uint8_t* smd0, const uint8_t* smx0, const uint8_t* smd1);
+uint32_t SetObjCount();
+void SetObjPoolInit(uint32_t count);
+void SetObjPoolUpdate();
+void AreaBuild(const uint8_t* aev, const uint8_t* ita);
+void AreaDropTableClear();
+void AreaStep();
+void EnemySetPrepare();
+void SndEmitterLoad(const uint8_t* block, uint32_t length);  // the room's "ESE" block
+// Decimal digits of value, least significant first, into consecutive layout elements.
+void LayoutNumberShow(int digits, uint32_t value, int hideLeadingZeros, int firstElement, int set,
+                      int reverse);
+uint32_t MathRand();

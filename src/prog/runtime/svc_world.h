@@ -14,3 +14,50 @@ void WorldSpriteCountersReset();
 void WorldUnitPoolClear();
 void CameraReset();
 void WorldDmaQueueDrain();
+
+// What the frame draw, the room blocks and the shadows use of the world core.
+struct Vec4;
+// 1 when the point lies in the 48-byte area shape (quad or cylinder), else 0.
+int AreaShapeContains(const uint8_t* shape, const Vec4* point);
+// The height of the floor below a point, searched between the two ranges.
+float WorldFloorHeight(const Vec4* position, float rangeLow, float rangeHigh);
+// Registers the sprite slots marked visible.
+void SpriteSlotsDraw();
+// The per-frame update of the render-texture slots, and drawing into slot n's texture (0 to 7).
+void RenderTexSlotsUpdate();
+int RenderTexSlotWidth(int n);
+int RenderTexSlotHeight(int n);
+void RenderTexSlotBegin(int n);
+void RenderTexSlotEnd(int n);
+
+// ---- Used by the game state machine, the game over and the timed combat mode ----------------------
+
+// The on-screen display: reset with the HUD layout set 33, re-initialised while that set is loaded.
+void HudInit();
+void HudReload();
+void HudFirstFlagClear();
+// The countdown display: frames = ((minutes * 60 + seconds) * 100 + hundredths) * 0.3 + 0.5.
+void CountdownInit(int minutes, int seconds, int hundredths);
+void CountdownGetInit(int* minutes, int* seconds, int* hundredths);
+int CountdownGetFrames();
+void CountdownShow();
+void CountdownHide();  // with a 30-frame fade
+void ActionPromptReset();
+void ActionPromptUpdate();
+// The room camera from the room's "CAM" block and the core data's camera block (null: none).
+void CamRoomDataSet(const uint8_t* block, uint32_t length);
+void CamCoreDataSet(const uint8_t* block);
+void CamInitRoom();
+void CamUpdate();
+void CamReturnIfOverride();
+// The room's unit pools, each resized to count units from the current memory area: model nodes
+// (pool 0 the first, 1 the second) and support objects.
+void ModelNodePoolInit(int pool, uint32_t count);
+void SupportPoolInit(uint32_t count);
+void SupportPoolUpdate();
+// The collision systems (0 walls and floors from "SAT", 1 the second from "EAT").
+void HitSystemInit(int system, uint32_t count, const uint8_t* block, uint32_t length);
+void HitSystemSlotParamsSet();  // the second system's slot rows 2, 4, 5, 6 and 7
+void HitSystemSweep(int system);  // the deferred-release sweep
+// Waits for the running entry of the 16-entry transfer queue and drops the queued ones.
+void WorldTransferQueueStop();

@@ -1,4 +1,4 @@
 // The console texture manager.
 #pragma once
 
-void TexVramReset();
+#include "ps2_dealtim2.h"

@@ -1,0 +1,123 @@
+// The game state machine's costs on the null platform: a frame in a room, a whole room change (leave,
+// enter, load), a room-entry snapshot, and the rank and timed-mode scoring that run on every kill.
+#include <benchmark/benchmark.h>
+
+#include "dwr/dwr_device.h"
+#include "dwr/dwr_frame.h"
+#include "dwr/dwr_input.h"
+#include "dwr/dwr_keyconfig.h"
+#include "dwr/dwr_window.h"
+#include "host/host.h"
+#include "prog/runtime/game.h"
+#include "prog/runtime/main.h"
+#include "prog/runtime/main_mem.h"
+#include "prog/runtime/ps2scheduler.h"
+#include "prog/runtime/raidrunners.h"
+#include "prog/runtime/rank.h"
+#include "prog/runtime/snapshot.h"
+#include "prog/runtime/title.h"
+#include "prog/runtime/work.h"
+
+namespace {
+
+enum : int { kReturn = 40 };
+
+int Frame() {
+  DwrTimerTick(0);
+  return GameFrame();
+}
+
+// Boots the game and starts a new game from the title's main menu; false when it does not get there.
+bool BootIntoARoom() {
+  host::Install(host::CreateNullPlatform());
+  host::NullInputReset();
+  DwrTheWindow().Create("bench");
+  DwrTheDevice().Create(DwrDeviceParams{});
+  DwrFrameResetPacing();
+  DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle());
+  DwrFrameSetInputRings(&DwrTheKeyboard(), nullptr);
+  DwrTheKeyConfig().LoadDefaults();
+  SysPs2MemoryInit();
+  GameBoot();
+  g_ResetKeepRecord->menuShown = 1;
+  GameResetTurnBegin();
+  for (int i = 0; i < 100; ++i) Frame();
+  host::NullSetKey(kReturn, true);
+  Frame();
+  host::NullSetKey(kReturn, false);
+  for (int i = 0; i < 200 && g_SystemWork->gameState[0] != GAME_STATE_ROOM; ++i) Frame();
+  return TaskGetEntry(0) == GameTask && g_SystemWork->gameState[0] == GAME_STATE_ROOM;
+}
+
+void Shutdown() {
+  g_SystemWork->sysFlags |= SYS_FLAG_RESET_REQUEST;
+  for (int i = 0; i < 100 && Frame() != 1; ++i) {
+  }
+  TaskSchedulerShutdown();
+  DwrFrameSetInputRings(nullptr, nullptr);
+  DwrTheKeyboard().Release();
+  DwrTheDevice().Release();
+  DwrTheWindow().Destroy();
+  host::Install(nullptr);
+}
+
+void RoomFrameAndRoomChange(benchmark::State& state) {
+  if (!BootIntoARoom()) {
+    state.SkipWithError("the game did not reach a room");
+    Shutdown();
+    return;
+  }
+  const bool change = state.range(0) != 0;
+  int frames = 0;
+  for (auto _ : state) {
+    if (change) {
+      g_SystemWork->nextRoom = 0x121;
+      GameStateSet(GAME_STATE_LEAVE_ROOM);
+      do {
+        Frame();
+        ++frames;
+      } while (g_SystemWork->gameState[0] != GAME_STATE_ROOM);
+    } else {
+      Frame();
+      ++frames;
+    }
+  }
+  state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  Shutdown();
+}
+BENCHMARK(RoomFrameAndRoomChange)->Arg(0)->Arg(1)->ArgNames({"change"});
+
+void SnapshotSave(benchmark::State& state) {
+  SysPs2MemoryInit();
+  MemBootMap();
+  GameSnapshot* s = GameSnapshotCreate();
+  for (auto _ : state) benchmark::DoNotOptimize(GameSnapshotSave(s, SNAPSHOT_KIND_ROOM));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * s->size);
+}
+BENCHMARK(SnapshotSave);
+
+void RankEvent(benchmark::State& state) {
+  g_SystemWork->game.difficultyMode = 5;
+  g_SystemWork->game.rankPoints = 5500;
+  int event = 0;
+  for (auto _ : state) {
+    GameRankEvent(event);
+    event = event == 13 ? 4 : 13;
+  }
+  benchmark::DoNotOptimize(g_SystemWork->game.rank);
+}
+BENCHMARK(RankEvent);
+
+void TimedModeKillAndFrame(benchmark::State& state) {
+  g_SystemWork->sysFlags |= SYS_FLAG_TIMED;
+  g_RaidWork = {};
+  for (auto _ : state) {
+    RaidKill(0, 0);
+    RaidFrame();
+  }
+  benchmark::DoNotOptimize(g_RaidWork.comboPoints);
+  g_SystemWork->sysFlags &= ~SYS_FLAG_TIMED;
+}
+BENCHMARK(TimedModeKillAndFrame);
+
+}  // namespace

@@ -1,0 +1,38 @@
+// The game over: the world is frozen, a game-over picture is shown with its music, and after a wait
+// the player chooses between continuing from the room-entry snapshot and quitting to the title. It
+// runs as its own task on level 1 while the room state keeps running under the game pause.
+#pragma once
+
+#include <cstdint>
+
+enum : uint32_t {
+  GAME_OVER_KIND_AUTO = 0,     // decided from who died
+  GAME_OVER_KIND_PLAYER = 1,
+  GAME_OVER_KIND_PARTNER = 2,  // or the mission failed
+  GAME_OVER_MENU_WAIT = 270,   // frames after the delay before the menu shows by itself
+  GAME_OVER_TASK_LEVEL = 1,
+};
+
+enum : uint32_t {
+  LAYOUT_SET_HUD = 0x20,
+  LAYOUT_SET_ROOM_SCREEN = 0x21,
+  LAYOUT_SET_LOADING = 0x2D,  // also the game-over picture
+  LAYOUT_SET_CONTINUE = 0x2E,
+};
+
+struct GameOverArgs {
+  uint32_t delay;
+  uint32_t kind;
+};
+extern GameOverArgs g_GameOverArgs;
+// 1 continue, 0 quit.
+extern uint8_t g_GameOverCursor;
+
+// Starts the sequence; ignored while one runs (status word 1 bit 0x100000).
+void GameOverStart(uint32_t delay, uint32_t kind);
+[[noreturn]] void GameOverTask(uint32_t argument);
+// Restarts from the snapshot; retry is 0 after a game over (counts a continue), 1 from the option
+// screen's retry and load.
+void GameContinue(int retry);
+// The step the running game-over task is in (0 to 8), -1 when none runs.
+int GameOverStep();

@@ -1,0 +1,310 @@
+#include "console/libmc.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dwr/dwr_temp_tree.h"
+#include "dwr/dwr_stream.h"
+
+namespace {
+
+int Result() {
+  int result = 0;
+  McSync(0, nullptr, &result);
+  return result;
+}
+
+int Open(const char* path, uint32_t mode) {
+  McOpen(0, 0, path, mode);
+  return Result();
+}
+
+std::string SlotPath(int n) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/BAKZWA-60387DATA%02d/BAKZWA-60387DATA%02d", n, n);
+  return path;
+}
+
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
+  std::vector<uint8_t> data(size);
+  for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 9));
+  return data;
+}
+
+uint32_t SlotOffset(int n) { return MC_SLOT_FILE_OFFSET + (n - 1) * MC_SLOT_FILE_SIZE; }
+
+// Writes a whole slot file through the card operations; returns McWrite's result.
+int WriteSlot(int n, const std::vector<uint8_t>& data) {
+  const int fd = Open(SlotPath(n).c_str(), MC_OPEN_WRITE | MC_OPEN_CREATE);
+  EXPECT_EQ(fd, n);
+  McWrite(fd, data.data(), static_cast<int>(data.size()));
+  const int result = Result();
+  McClose(fd);
+  return result;
+}
+
+// A base directory of its own with a fresh image per test.
+class CardImage : public ::testing::Test {
+ protected:
+  CardImage() : base_(tree_.Root()) {}
+  void SetUp() override { McLoadImage(); }
+  void TearDown() override { McSetFileOps(nullptr); }
+  std::string SaveFile() const { return tree_.Read("SaveData.dat"); }
+  void WriteRaw(const std::string& bytes) const { tree_.File("SaveData.dat", bytes); }
+
+  DwrTempTree tree_;
+  DwrBaseScope base_;
+};
+
+TEST_F(CardImage, AnEmptyCardReportsNewOnceAndListsNothing) {
+  int type = 0, free = 0, format = 0;
+  McGetInfo(0, 0, &type, &free, &format);
+  EXPECT_EQ(Result(), MC_RESULT_NEW_CARD);
+  EXPECT_EQ(type, MC_TYPE_CONSOLE_CARD);
+  EXPECT_EQ(free, 758);
+  EXPECT_EQ(format, 1);
+  McGetInfo(0, 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Result(), MC_RESULT_OK);
+  McGetInfo(1, 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Result(), MC_RESULT_NO_CARD);
+
+  McDirEntry entries[2] = {};
+  McGetDir(0, 0, "/BAKZWA-60387SYS/*", 0, 2, entries);
+  EXPECT_EQ(Result(), 0);
+  McGetDir(0, 0, "/BAKZWA-60387DATA07/*", 0, 2, entries);
+  EXPECT_EQ(Result(), 0);
+  EXPECT_FALSE(tree_.Exists("SaveData.dat"));
+}
+
+TEST_F(CardImage, TheNullFileSwallowsWritesAndReadsZeros) {
+  const int fd = Open("/BAKZWA-60387DATA03/icon.sys", MC_OPEN_WRITE | MC_OPEN_CREATE);
+  ASSERT_EQ(fd, MC_NULL_FILE);
+  const std::vector<uint8_t> data = Pattern(964, 1);
+  McWrite(fd, data.data(), 964);
+  EXPECT_EQ(Result(), 964);
+  EXPECT_FALSE(tree_.Exists("SaveData.dat"));  // no write of the host file for the null file
+  std::vector<uint8_t> back(100, 0xAA);
+  McRead(fd, back.data(), 100);
+  EXPECT_EQ(Result(), 100);
+  EXPECT_EQ(back, std::vector<uint8_t>(100, 0));
+}
+
+TEST_F(CardImage, AWriteRecordsTheSizeAndRewritesTheWholeFile) {
+  WriteRaw(std::string(5000, '\x01'));  // a short file of garbage: replaced by a whole image
+  McLoadImage();
+  const int fd = Open(SlotPath(20).c_str(), MC_OPEN_WRITE);
+  ASSERT_EQ(fd, 20);
+  EXPECT_EQ(static_cast<int32_t>(DwrLoadLE32(McImage() + 4 * 20)), 0);  // the open empties it
+  const std::vector<uint8_t> data = Pattern(MC_SLOT_FILE_SIZE, 3);
+  McWrite(fd, data.data(), MC_SLOT_FILE_SIZE);
+  EXPECT_EQ(Result(), static_cast<int>(MC_SLOT_FILE_SIZE));
+  McClose(fd);
+
+  const std::string file = SaveFile();
+  ASSERT_EQ(file.size(), MC_IMAGE_SIZE);
+  EXPECT_EQ(DwrLoadLE32(reinterpret_cast<const uint8_t*>(file.data()) + 4 * 20), MC_SLOT_FILE_SIZE);
+  EXPECT_EQ(std::memcmp(file.data() + SlotOffset(20), data.data(), MC_SLOT_FILE_SIZE), 0);
+  EXPECT_FALSE(tree_.Exists("SaveData.dat.tmp"));
+
+  McDirEntry entry = {};
+  McGetDir(0, 0, "/BAKZWA-60387DATA20/*", 0, 1, &entry);
+  EXPECT_EQ(Result(), 1);
+  EXPECT_EQ(entry.fileSize, MC_SLOT_FILE_SIZE);
+  EXPECT_STREQ(entry.name, "BAKZWA-60387DATA20");
+
+  // Reloaded from the file: the same bytes; paths match in any letter case.
+  McLoadImage();
+  const int again = Open("/bakzwa-60387data20/BAKZWA-60387DATA20", MC_OPEN_READ);
+  ASSERT_EQ(again, 20);
+  std::vector<uint8_t> back(MC_SLOT_FILE_SIZE);
+  McRead(again, back.data(), MC_SLOT_FILE_SIZE);
+  EXPECT_EQ(back, data);
+}
+
+TEST_F(CardImage, SeekToTheStartRecordsAnEmptyFile) {
+  ASSERT_EQ(WriteSlot(2, Pattern(MC_SLOT_FILE_SIZE, 9)), static_cast<int>(MC_SLOT_FILE_SIZE));
+  const int fd = Open(SlotPath(2).c_str(), MC_OPEN_READ);
+  McSeek(fd, 0, 0);
+  McClose(fd);
+  EXPECT_EQ(McFileTable()[2].currentSize, 0);
+  McDirEntry entry = {};
+  McGetDir(0, 0, "/BAKZWA-60387DATA02/*", 0, 1, &entry);
+  EXPECT_EQ(Result(), 0);
+}
+
+TEST_F(CardImage, SizesFromTheFileAreClampedAndAccessIsBoundedByTheCapacity) {
+  std::string raw(MC_IMAGE_SIZE + 100, '\0');  // longer than an image: the rest is ignored
+  auto* p = reinterpret_cast<uint8_t*>(raw.data());
+  DwrStoreLE32(p + 0, 0x7FFFFFFF);                     // system file far too large
+  DwrStoreLE32(p + 4 * 1, static_cast<uint32_t>(-5));  // slot 1 negative
+  DwrStoreLE32(p + 4 * 2, MC_SLOT_FILE_SIZE + 1);      // slot 2 one byte too large
+  DwrStoreLE32(p + 4 * 3, 1234);                       // slot 3 plausible
+  DwrStoreLE32(p + MC_LAST_SLOT_OFFSET, 77);
+  WriteRaw(raw);
+  McLoadImage();
+  const CardFileEntry* t = McFileTable();
+  EXPECT_EQ(t[0].currentSize, static_cast<int32_t>(MC_SYSTEM_FILE_SIZE));
+  EXPECT_EQ(t[1].currentSize, 0);
+  EXPECT_EQ(t[2].currentSize, static_cast<int32_t>(MC_SLOT_FILE_SIZE));
+  EXPECT_EQ(t[3].currentSize, 1234);
+  EXPECT_EQ(McLastSlotGet(), 0u);
+  EXPECT_NE(McLoadReport().find("SaveData.dat"), std::string::npos);
+  EXPECT_NE(McLoadReport().find("card file 0"), std::string::npos);
+
+  // A read or write running past the system file's 60 bytes stops at its end.
+  const int fd = Open("/BAKZWA-60387SYS/BAKZWA-60387SYS", MC_OPEN_READ | MC_OPEN_WRITE);
+  ASSERT_EQ(fd, 0);
+  McSeek(fd, 50, 0);
+  const std::vector<uint8_t> data = Pattern(MC_SLOT_FILE_SIZE, 5);
+  McWrite(fd, data.data(), MC_SLOT_FILE_SIZE);
+  EXPECT_EQ(Result(), 10);
+  EXPECT_EQ(McFileTable()[0].currentSize, 60);
+  McSeek(fd, 100000, 0);
+  std::vector<uint8_t> back(200, 0xEE);
+  McRead(fd, back.data(), 200);
+  EXPECT_EQ(Result(), 0);
+  McClose(fd);
+  // Slot 1's data are untouched by the overrun.
+  EXPECT_EQ(McImage()[MC_SLOT_FILE_OFFSET], 0);
+  EXPECT_EQ(SaveFile().size(), MC_IMAGE_SIZE);
+
+  McRead(40, back.data(), 10);
+  EXPECT_EQ(Result(), MC_RESULT_BAD_DESCRIPTOR);
+  McGetDir(0, 0, "/BAKZWA-60387DATA99/*", 0, 1, reinterpret_cast<McDirEntry*>(back.data()));
+  EXPECT_EQ(Result(), 0);
+}
+
+TEST_F(CardImage, AnExistingFileThatCannotBeReadIsNeverReplaced) {
+  tree_.Dir("SaveData.dat");  // exists, cannot be read as a file
+  McLoadImage();
+  EXPECT_NE(McLoadReport().find("cannot be opened"), std::string::npos);
+  EXPECT_EQ(WriteSlot(1, Pattern(100, 1)), MC_RESULT_SAVE_FILE_FAILED);
+  EXPECT_FALSE(McWriteError().empty());
+  EXPECT_EQ(McFileTable()[1].currentSize, 0);
+}
+
+// ---- Failed and interrupted writes ------------------------------------------------------------------
+
+// Counts the host-file calls of a write; the call numbered `failAt` fails (or, when `crash` is set,
+// ends the process after writing half of its chunk).
+struct Injector {
+  static inline int calls = 0;
+  static inline int failAt = -1;
+  static inline bool crash = false;
+  static bool Hit() {
+    if (calls++ != failAt) return false;
+    if (crash) _exit(0);
+    errno = EIO;
+    return true;
+  }
+  static int Open(const char* path, int flags, int mode) { return Hit() ? -1 : ::open(path, flags, mode); }
+  static ssize_t Write(int fd, const void* data, size_t size) {
+    if (calls == failAt && crash) {
+      (void)::write(fd, data, size / 2);
+      _exit(0);
+    }
+    return Hit() ? -1 : ::write(fd, data, size);
+  }
+  static int Fsync(int fd) { return Hit() ? -1 : ::fsync(fd); }
+  static int Close(int fd) {
+    const bool fail = Hit();
+    ::close(fd);
+    return fail ? -1 : 0;
+  }
+  static int Rename(const char* from, const char* to) { return Hit() ? -1 : ::rename(from, to); }
+  static int Unlink(const char* path) { return ::unlink(path); }
+};
+const McFileOps kInjector = {&Injector::Open, &Injector::Write, &Injector::Fsync,
+                             &Injector::Close, &Injector::Rename, &Injector::Unlink};
+
+// The calls of one successful write: open, the chunks, fsync, close, rename, and the folder's open,
+// fsync and close.
+int CallsOfAWrite() {
+  const uint32_t chunks = (uint32_t{MC_IMAGE_SIZE} + MC_WRITE_CHUNK - 1) / MC_WRITE_CHUNK;
+  return 1 + static_cast<int>(chunks) + 3 + 3;
+}
+
+TEST_F(CardImage, AFailureAtAnyCallOfTheWriteKeepsTheOldSaveAndIsReported) {
+  const std::vector<uint8_t> oldSlot = Pattern(MC_SLOT_FILE_SIZE, 1);
+  ASSERT_EQ(WriteSlot(5, oldSlot), static_cast<int>(MC_SLOT_FILE_SIZE));
+  const std::string before = SaveFile();
+  const std::vector<uint8_t> newSlot = Pattern(MC_SLOT_FILE_SIZE, 2);
+
+  McSetFileOps(&kInjector);
+  // The folder's fsync and close come after the rename: the new file is already in place there.
+  const int mustSucceed = CallsOfAWrite() - 3;
+  for (int k = 0; k < mustSucceed; ++k) {
+    Injector::calls = 0;
+    Injector::failAt = k;
+    Injector::crash = false;
+    ASSERT_EQ(WriteSlot(5, newSlot), MC_RESULT_SAVE_FILE_FAILED) << "call " << k;
+    ASSERT_EQ(SaveFile(), before) << "call " << k;
+    ASSERT_FALSE(tree_.Exists("SaveData.dat.tmp")) << "call " << k;
+    ASSERT_NE(McWriteError().find("SaveData.dat"), std::string::npos);
+    // The card in memory still holds the old slot.
+    ASSERT_EQ(std::memcmp(McImage() + SlotOffset(5), oldSlot.data(), MC_SLOT_FILE_SIZE), 0) << "call " << k;
+    ASSERT_EQ(McFileTable()[5].currentSize, static_cast<int32_t>(MC_SLOT_FILE_SIZE));
+  }
+  Injector::calls = 0;
+  Injector::failAt = -1;
+  EXPECT_EQ(WriteSlot(5, newSlot), static_cast<int>(MC_SLOT_FILE_SIZE));
+  EXPECT_EQ(Injector::calls, CallsOfAWrite());
+  EXPECT_TRUE(McWriteError().empty());
+  EXPECT_EQ(std::memcmp(SaveFile().data() + SlotOffset(5), newSlot.data(), MC_SLOT_FILE_SIZE), 0);
+}
+
+TEST_F(CardImage, AProcessKilledAnywhereInTheWriteLeavesAWholeFile) {
+  const std::vector<uint8_t> oldSlot = Pattern(MC_SLOT_FILE_SIZE, 4);
+  for (int n = 1; n <= 20; ++n) ASSERT_EQ(WriteSlot(n, oldSlot), static_cast<int>(MC_SLOT_FILE_SIZE));
+  const std::string before = SaveFile();
+  const std::vector<uint8_t> newSlot = Pattern(MC_SLOT_FILE_SIZE, 8);
+
+  for (int k = 0; k < CallsOfAWrite(); ++k) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      McSetFileOps(&kInjector);
+      Injector::calls = 0;
+      Injector::failAt = k;
+      Injector::crash = true;
+      WriteSlot(9, newSlot);
+      _exit(1);  // not reached: the write stops at call k
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "call " << k;
+    const std::string after = SaveFile();
+    // Stopped before the rename: the old file; after it: the whole new one.
+    if (after != before) {
+      ASSERT_EQ(after.size(), MC_IMAGE_SIZE) << "call " << k;
+      ASSERT_EQ(std::memcmp(after.data() + SlotOffset(9), newSlot.data(), MC_SLOT_FILE_SIZE), 0) << "call " << k;
+      ASSERT_GE(k, CallsOfAWrite() - 3) << "call " << k;
+      tree_.File("SaveData.dat", before);
+    }
+    // A temporary file left by the crash does not disturb the next boot.
+    McLoadImage();
+    ASSERT_EQ(std::memcmp(McImage(), before.data(), MC_IMAGE_SIZE), 0) << "call " << k;
+  }
+  EXPECT_EQ(WriteSlot(9, newSlot), static_cast<int>(MC_SLOT_FILE_SIZE));
+  EXPECT_FALSE(tree_.Exists("SaveData.dat.tmp"));
+}
+
+TEST_F(CardImage, AnExistingFileIsFoundInAnyLetterCase) {
+  std::string raw(MC_IMAGE_SIZE, '\0');
+  DwrStoreLE32(reinterpret_cast<uint8_t*>(raw.data()) + 4 * 4, 77);
+  tree_.File("savedata.DAT", raw);
+  McLoadImage();
+  EXPECT_EQ(McFileTable()[4].currentSize, 77);
+  ASSERT_EQ(WriteSlot(1, Pattern(10, 1)), 10);
+  EXPECT_FALSE(tree_.Exists("SaveData.dat"));
+  EXPECT_EQ(tree_.Read("savedata.DAT").size(), MC_IMAGE_SIZE);
+}
+
+}  // namespace
