@@ -31,10 +31,8 @@ constexpr int kTimedDoneFrames = 15;
 constexpr int kPackageWaitFrames = 120;
 
 // Pad bits (the 64-bit pad words): confirm, cancel, up, down.
-constexpr uint64_t kPadConfirm = 0x80000000u;
-constexpr uint64_t kPadCancel = 0x40000000u;
-constexpr uint64_t kPadUp = 0x1000000u;
-constexpr uint64_t kPadDown = 0x2000000u;
+constexpr uint64_t PADW_MENU_UP = 0x1000000u;
+constexpr uint64_t PADW_MENU_DOWN = 0x2000000u;
 
 // Sounds of the system category.
 constexpr int kSoundDown = 44;
@@ -315,18 +313,18 @@ void PhaseList(CardScreenWork* w) {
 void PhaseSelect(CardScreenWork* w) {
   if (w->step == 0) {
     if (CardServiceCheck(kPort, nullptr, nullptr) == CARD_NO_CARD) return Go(w, CARD_PHASE_LIST);
-    if (Trg() & kPadCancel) {
+    if (Trg() & PADW_CANCEL) {
       Sound(kSoundCancel);
       return Go(w, CARD_PHASE_END);
     }
-    if (Rep() & kPadUp) {
+    if (Rep() & PADW_MENU_UP) {
       Sound(kSoundUp);
       w->selected = w->selected == 0 ? static_cast<int32_t>(MC_SLOTS) - 1 : w->selected - 1;
-    } else if (Rep() & kPadDown) {
+    } else if (Rep() & PADW_MENU_DOWN) {
       Sound(kSoundDown);
       w->selected = w->selected == static_cast<int32_t>(MC_SLOTS) - 1 ? 0 : w->selected + 1;
     }
-    if (!(Trg() & kPadConfirm)) return;
+    if (!(Trg() & PADW_CONFIRM)) return;
     const CardSlotInfo& row = w->info[w->selected];
     const bool exists = row.state & SLOT_EXISTS;
     if (w->mode == CARD_MODE_LOAD) {

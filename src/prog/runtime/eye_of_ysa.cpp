@@ -21,12 +21,6 @@ int g_YsaHighestChapter = 0;
 
 namespace {
 
-constexpr uint32_t kPadConfirm = 0x80000000u;
-constexpr uint32_t kPadCancel = 0x40000000u;
-constexpr uint32_t kPadUp = 0x1000000u;
-constexpr uint32_t kPadDown = 0x2000000u;
-constexpr uint32_t kPadLeft = 0x8000000u;
-constexpr uint32_t kPadRight = 0x4000000u;
 constexpr uint32_t kPadAny = 0xC0010000u;
 constexpr uint32_t kPadSkip = 0x10000u;
 constexpr int kStatsSet = 40;
@@ -189,24 +183,24 @@ void YsaReportSetChapter(int chapter) {
 int YsaReportListInput(uint32_t trg) {
   YsaReport& r = g_YsaReport;
   const int highest = g_YsaHighestChapter;
-  if (trg & kPadCancel) {
+  if (trg & PADW_CANCEL) {
     if (r.cursor == YSA_EXIT_ITEM) return -1;
     r.cursor = YSA_EXIT_ITEM;
     SndSysPlay(6);
     return 0;
   }
-  if (trg & kPadConfirm) {
+  if (trg & PADW_CONFIRM) {
     if (r.cursor == YSA_EXIT_ITEM) return -1;
     SndSysPlay(4);
     return 1;
   }
   const int before = r.cursor;
-  if (trg & kPadUp) {
+  if (trg & PADW_MENU_UP) {
     if (r.cursor == YSA_EXIT_ITEM)
       r.cursor = highest;
     else if (r.cursor > 0)
       --r.cursor;
-  } else if (trg & kPadDown) {
+  } else if (trg & PADW_MENU_DOWN) {
     if (r.cursor >= highest)
       r.cursor = YSA_EXIT_ITEM;
     else
@@ -219,13 +213,13 @@ int YsaReportListInput(uint32_t trg) {
 int YsaReportPageInput(uint32_t trg) {
   YsaReport& r = g_YsaReport;
   const int before = r.page;
-  if (trg & kPadCancel) return 1;
-  if (trg & kPadConfirm) {
+  if (trg & PADW_CANCEL) return 1;
+  if (trg & PADW_CONFIRM) {
     if (r.page >= YSA_PAGES - 1) return 1;
     ++r.page;
-  } else if (trg & kPadRight) {
+  } else if (trg & PADW_MENU_RIGHT) {
     if (r.page < YSA_PAGES - 1) ++r.page;
-  } else if (trg & kPadLeft) {
+  } else if (trg & PADW_MENU_LEFT) {
     if (r.page > 0) --r.page;
   }
   if (r.page != before) SndSysPlay(34);

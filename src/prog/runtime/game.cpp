@@ -46,10 +46,6 @@ const uint32_t kRoomLimitDefaults[ROOM_LIMITS] = {60, 160, 350, 256, 10, 50, 120
 
 namespace {
 
-constexpr uint32_t kPadLockLow = 0xEFCF1000u;
-constexpr uint32_t kPadLockHigh = 0x540u;
-constexpr uint32_t kPadConfirm = 0x80000000u;
-constexpr uint32_t kPadOption = 0x2000u;
 constexpr uint32_t kBonusOrSide = SYS_FLAG_BONUS | SYS_FLAG_TIMED | SYS_FLAG_SIDE_STORY;  // 0xC0001000
 constexpr uint32_t kNoDoorFlags = SYS_FLAG_CHECKPOINT | SYS_FLAG_RESUME;                  // 0x80100
 constexpr uint32_t kStageSwitchFlags = SYS_FLAG_CHECKPOINT | SYS_FLAG_NEW_GAME | SYS_FLAG_RESUME;  // 0x82100
@@ -502,7 +498,7 @@ void GameStateRoom() {
   GAME_CALL(SarAreaUpdate);
   GAME_CALL(HudReload);
   GAME_CALL(SsFrameCheck);
-  if ((static_cast<uint32_t>(g_PadWork.TRG) & kPadOption) && OptionScreenOpenCheck() == 1) {
+  if ((static_cast<uint32_t>(g_PadWork.TRG) & PADW_SELECT) && OptionScreenOpenCheck() == 1) {
     g_GameStatics.savedStateWord = GameStateWordGet();
     GameStateSet(GAME_STATE_OPTIONS);
   }
@@ -516,7 +512,7 @@ void GameStateLeaveRoom() {
   GAME_CALL(SndStopGameSe);
   sw.sysFlags |= SYS_FLAG_LEAVING;
   sw.room.gameFlags = 0xFFFFFFFFu;
-  GAME_CALL(PadLock, kPadLockLow, kPadLockHigh);
+  GAME_CALL(PadLock, GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
   TaskSleep(1);
   if (!(sw.sysFlags & kNoDoorFlags)) GAME_CALL(SndDoorPlay, 0);
   if (sw.scriptFlags & 0x80000000u) {
@@ -584,7 +580,7 @@ void GameStateEnding() {
     step = 1;
     return;
   }
-  if (static_cast<uint32_t>(g_PadWork.TRG) & kPadConfirm) {
+  if (static_cast<uint32_t>(g_PadWork.TRG) & PADW_CONFIRM) {
     Sprite2DLoadTpl(nullptr);
     sw.sysFlags |= SYS_FLAG_RESET_REQUEST;
   } else {

@@ -58,6 +58,9 @@ struct GameStatics {
 extern GameStatics g_GameStatics;
 enum : uint32_t { GAME_EXTRA_WEAPON_DATA_SIZE = 0x70000 };
 
+// The pad masks that lock input while a room is left or the game over runs.
+enum : uint32_t { GAME_PAD_LOCK_LOW = 0xEFCF1000u, GAME_PAD_LOCK_HIGH = 0x540u };
+
 // ---- Room limits --------------------------------------------------------------------------------
 
 // The room's "CNS" block: a u32 count n, n / 32 + 1 presence words (value i present when bit i mod 32,

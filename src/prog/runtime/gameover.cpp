@@ -17,11 +17,6 @@ uint8_t g_GameOverCursor = 1;
 
 namespace {
 
-constexpr uint32_t kPadLockLow = 0xEFCF1000u;
-constexpr uint32_t kPadLockHigh = 0x540u;
-constexpr uint32_t kPadConfirm = 0x80000000u;
-constexpr uint32_t kPadLeft = 0x8000000u;
-constexpr uint32_t kPadRight = 0x4000000u;
 constexpr int kMessageWindows = 16;
 constexpr int kQuitQuestion = 162;
 constexpr uint16_t kCounterMax = 999;
@@ -49,7 +44,7 @@ void GameOverStart(uint32_t delay, uint32_t kind) {
   if (PartnerExists())
     if (EmHitRecord* hit = PartnerHitRecord()) EmHitSetTimer(hit, EmHitGetState(hit), 128);
   sw.game.status1 |= STATUS1_GAME_OVER;
-  PadLock(kPadLockLow, kPadLockHigh);
+  PadLock(GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
   sw.room.gameFlags |= 0x400000u | 0x100u;
   LayoutUnload(LAYOUT_ALL, LAYOUT_SET_HUD);
   HudFirstFlagClear();
@@ -96,7 +91,7 @@ void GameOverTask(uint32_t) {
         break;
       }
       case 2:
-        if (counter >= args.delay + GAME_OVER_MENU_WAIT || (trg & kPadConfirm)) {
+        if (counter >= args.delay + GAME_OVER_MENU_WAIT || (trg & PADW_CONFIRM)) {
           SndStopGameSe();
           LayoutLoad(OptionDataSlot(OPTION_DATA_CONTINUE_MENU), LAYOUT_ALL, LAYOUT_SET_CONTINUE, 13, 5, 0);
           LayoutAnimReset(LAYOUT_SET_CONTINUE, 0x30);
@@ -112,7 +107,7 @@ void GameOverTask(uint32_t) {
         if (++wait >= 15) g_step = 4;
         break;
       case 4:
-        if (trg & kPadConfirm) {
+        if (trg & PADW_CONFIRM) {
           if (g_GameOverCursor == 1) {
             g_step = 6;
           } else {
@@ -122,8 +117,8 @@ void GameOverTask(uint32_t) {
           }
         } else {
           uint8_t cursor = g_GameOverCursor;
-          if (trg & kPadLeft) cursor = 1;
-          if (trg & kPadRight) cursor = 0;
+          if (trg & PADW_MENU_LEFT) cursor = 1;
+          if (trg & PADW_MENU_RIGHT) cursor = 0;
           if (cursor != g_GameOverCursor) {
             LayoutAnimReset(LAYOUT_SET_CONTINUE, 0);
             LayoutAnimReset(LAYOUT_SET_CONTINUE, 1);

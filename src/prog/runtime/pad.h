@@ -86,6 +86,19 @@ extern PadStatus g_PadStatus[4];
 extern PadChannel g_PadChannels[4];
 extern PadWork g_PadWork;
 
+// Bits of the pad words that the menus and screens test (bits 24 to 31 of ON, TRG, REP...), and the
+// start and select bits of the field words.
+enum : uint32_t {
+  PADW_START = 0x1000u,        // bit 12: start
+  PADW_SELECT = 0x2000u,       // bit 13: select
+  PADW_MENU_UP = 0x1000000u,   // bit 24
+  PADW_MENU_DOWN = 0x2000000u,
+  PADW_MENU_RIGHT = 0x4000000u,
+  PADW_MENU_LEFT = 0x8000000u,
+  PADW_CANCEL = 0x40000000u,   // bit 30: cross
+  PADW_CONFIRM = 0x80000000u,  // bit 31: square
+};
+
 // Bit k of ON is set when channel 0's button word has any bit of entry k.
 extern const uint32_t PadWordMaskTable[64];
 

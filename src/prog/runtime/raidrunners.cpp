@@ -38,7 +38,6 @@ RaidWork g_RaidWork;
 
 namespace {
 
-constexpr uint32_t kPadConfirm = 0x80000000u;
 constexpr int kHudSet = 46;
 constexpr int kResultsSet = 47;
 constexpr uint32_t kScoreMask = 0x0FFFFFFFu;
@@ -79,7 +78,7 @@ void WaitFade() {
 void WaitConfirm() {
   do {
     TaskSleep(1);
-  } while (!(static_cast<uint32_t>(g_PadWork.TRG) & kPadConfirm));
+  } while (!(static_cast<uint32_t>(g_PadWork.TRG) & PADW_CONFIRM));
 }
 
 void ShowCountdown(int32_t frames) {

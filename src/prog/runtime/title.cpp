@@ -24,14 +24,7 @@
 
 namespace {
 
-constexpr uint32_t kPadStart = 0x1000u;
-constexpr uint32_t kPadConfirm = 0x80000000u | kPadStart;
-constexpr uint32_t kPadConfirmOnly = 0x80000000u;
-constexpr uint32_t kPadCancel = 0x40000000u;
-constexpr uint32_t kPadUp = 0x1000000u;
-constexpr uint32_t kPadDown = 0x2000000u;
-constexpr uint32_t kPadLeft = 0x8000000u;
-constexpr uint32_t kPadRight = 0x4000000u;
+constexpr uint32_t kPadConfirmOrStart = PADW_CONFIRM | PADW_START;
 
 constexpr int kMenuFrame = 615;
 constexpr int kFrameCap = 54000;
@@ -129,8 +122,8 @@ void MenuHighlight(int set, int count, int cursor) {
 bool MenuMove(int32_t* cursor, int first, int count, uint32_t pad) {
   if (count <= first) return false;
   int c = *cursor;
-  if (pad & kPadUp) c = c <= first ? count - 1 : c - 1;
-  if (pad & kPadDown) c = c >= count - 1 ? first : c + 1;
+  if (pad & PADW_MENU_UP) c = c <= first ? count - 1 : c - 1;
+  if (pad & PADW_MENU_DOWN) c = c >= count - 1 ? first : c + 1;
   if (c == *cursor) return false;
   *cursor = c;
   return true;
@@ -290,7 +283,7 @@ void StateLayout(TitleWork* w) {
 void StateLogo(TitleWork* w) {
   ++w->frame;
   if (w->step == 0) {
-    if (w->frame >= 45 && w->frame <= 90 && (Trg() & kPadStart)) {
+    if (w->frame >= 45 && w->frame <= 90 && (Trg() & PADW_START)) {
       FadeToBlack(0, 15);
       w->step = 1;
     } else if (w->frame > 105) {
@@ -307,7 +300,7 @@ void StateLogo(TitleWork* w) {
 
 void StateAnimation(TitleWork* w) {
   ++w->frame;
-  const bool start = Trg() & kPadStart;
+  const bool start = Trg() & PADW_START;
   switch (w->step) {
     case 0:
       if (w->frame >= 135 && w->frame <= 213 && start) {
@@ -351,7 +344,7 @@ void MenuInput(TitleWork* w) {
   if (MenuMove(&w->mainCursor, 0, w->itemCount, trg)) SndSysPlay(10);
   MenuHighlight(TITLE_SET_MENU, w->itemCount, w->mainCursor);
   if (!(sw.sysFlags & 8u)) {
-    if (trg & (kPadUp | kPadDown)) {
+    if (trg & (PADW_MENU_UP | PADW_MENU_DOWN)) {
       w->idle = kIdleFrames;
     } else if (--w->idle <= 0) {
       FadeToBlack(0, 15);
@@ -359,7 +352,7 @@ void MenuInput(TitleWork* w) {
       return;
     }
   }
-  if (!(trg & kPadConfirm) || w->itemCount == 0) return;
+  if (!(trg & kPadConfirmOrStart) || w->itemCount == 0) return;
   switch (w->items[w->mainCursor]) {
     case TITLE_RESULT_START:
       sw.game.difficultyMode = 5;
@@ -411,13 +404,13 @@ void MenuInput(TitleWork* w) {
 void NewGameMenu(TitleWork* w) {
   SystemWork& sw = *g_SystemWork;
   const uint32_t trg = Trg();
-  if (trg & kPadCancel) {
+  if (trg & PADW_CANCEL) {
     BackToMainMenu(w, TITLE_RESULT_NEW_GAME);
     return;
   }
   if (MenuMove(&w->subCursor, TitleNewGameFirst(), w->itemCount, trg)) SndSysPlay(10);
   MenuHighlight(TITLE_SET_MENU, w->itemCount, w->subCursor);
-  if (!(trg & kPadConfirm)) return;
+  if (!(trg & kPadConfirmOrStart)) return;
   sw.game.difficultyMode = static_cast<uint8_t>(w->items[w->subCursor]);
   if (g_OptionWork->language != 0) {
     Go(w, TITLE_MENU, TITLE_MENU_START);
@@ -447,13 +440,13 @@ void LanguageMenu(TitleWork* w) {
     return;
   }
   const uint32_t trg = Trg();
-  if (trg & kPadCancel) {
+  if (trg & PADW_CANCEL) {
     BackToMainMenu(w, TITLE_RESULT_LANGUAGE);
     return;
   }
   if (MenuMove(&w->languageCursor, 0, w->itemCount, trg)) SndSysPlay(10);
   MenuHighlight(TITLE_SET_MENU, w->itemCount, w->languageCursor);
-  if (trg & kPadConfirm) {
+  if (trg & kPadConfirmOrStart) {
     ow.language = static_cast<uint8_t>(w->items[w->languageCursor]);
     SndSysPlay(4);
     FadeToBlack(0, 15);
@@ -465,13 +458,13 @@ void ExtrasMenu(TitleWork* w) {
   SystemWork& sw = *g_SystemWork;
   sw.sysFlags &= ~kExtrasFlags;
   const uint32_t trg = Trg();
-  if (trg & kPadCancel) {
+  if (trg & PADW_CANCEL) {
     BackToMainMenu(w, TITLE_RESULT_EXTRAS);
     return;
   }
   if (MenuMove(&w->extrasCursor, 0, w->itemCount, trg)) SndSysPlay(10);
   MenuHighlight(TITLE_SET_MENU, w->itemCount, w->extrasCursor);
-  if (!(trg & kPadConfirm) || w->extrasCursor >= 5) return;
+  if (!(trg & kPadConfirmOrStart) || w->extrasCursor >= 5) return;
   const ExtraItem& item = kExtras[w->extrasCursor];
   sw.sysFlags |= item.flag;
   sw.seenUnlocks |= item.seen;
@@ -544,7 +537,7 @@ void StateMenu(TitleWork* w) {
         break;
       }
       if (MoviePlaying()) {
-        if (Trg() & kPadStart) MovieSkip();
+        if (Trg() & PADW_START) MovieSkip();
         break;
       }
       SysSetDisplayMode(640, 448);
@@ -618,13 +611,13 @@ void StateBonus(TitleWork* w) {
       w->step = 4;
       break;
     case 4: {
-      if (trg & (kPadUp | kPadDown)) {
+      if (trg & (PADW_MENU_UP | PADW_MENU_DOWN)) {
         w->bonusChoice = static_cast<int8_t>(w->bonusChoice ^ 1);
         SndSysPlay(10);
       }
       MenuHighlight(TITLE_SET_BONUS_MENU, 2, w->bonusChoice);
-      const bool confirm = trg & kPadConfirm;
-      if ((trg & kPadCancel) || (confirm && w->bonusChoice == 1)) {
+      const bool confirm = trg & kPadConfirmOrStart;
+      if ((trg & PADW_CANCEL) || (confirm && w->bonusChoice == 1)) {
         FadeToBlack(0, 5);
         w->step = 5;
       } else if (confirm) {
@@ -662,18 +655,18 @@ void StateBonus(TitleWork* w) {
     case 8: {
       const uint32_t rep = Rep();
       int c = w->character;
-      if (rep & kPadLeft) c = c == 0 ? RAID_CHARACTERS - 1 : c - 1;
-      if (rep & kPadRight) c = c == RAID_CHARACTERS - 1 ? 0 : c + 1;
+      if (rep & PADW_MENU_LEFT) c = c == 0 ? RAID_CHARACTERS - 1 : c - 1;
+      if (rep & PADW_MENU_RIGHT) c = c == RAID_CHARACTERS - 1 ? 0 : c + 1;
       if (c != w->character) {
         w->character = static_cast<int8_t>(c);
         SndSysPlay(62);
       }
       MenuHighlight(TITLE_SET_BONUS_MENU, RAID_CHARACTERS, w->character);
       const TimedCharacter& ch = kCharacters[w->character];
-      if (trg & kPadCancel) {
+      if (trg & PADW_CANCEL) {
         FadeToBlack(0, 5);
         w->step = 5;
-      } else if ((trg & kPadConfirmOnly) && (ch.flag < 0 || ProgressFlag(ch.flag))) {
+      } else if ((trg & PADW_CONFIRM) && (ch.flag < 0 || ProgressFlag(ch.flag))) {
         sw.game.playerKind = ch.kind;
         sw.game.costume = ch.costume;
         SndSysPlay(63);
@@ -696,10 +689,10 @@ void StateBonus(TitleWork* w) {
     case 12: {
       const uint32_t rep = Rep();
       int s = w->stage;
-      if (rep & kPadLeft) s = (s + 3) % 4;
-      if (rep & kPadRight) s = (s + 1) % 4;
-      if (rep & kPadUp) s = (s + 2) % 4;
-      if (rep & kPadDown) s = (s + 2) % 4;
+      if (rep & PADW_MENU_LEFT) s = (s + 3) % 4;
+      if (rep & PADW_MENU_RIGHT) s = (s + 1) % 4;
+      if (rep & PADW_MENU_UP) s = (s + 2) % 4;
+      if (rep & PADW_MENU_DOWN) s = (s + 2) % 4;
       if (s != w->stage) {
         w->stage = static_cast<int8_t>(s);
         SndSysPlay(62);
@@ -711,10 +704,10 @@ void StateBonus(TitleWork* w) {
         LayoutFrameSet(TITLE_SET_BONUS_MENU, 60 + i, records.rating[i][w->character]);
       }
       MenuHighlight(TITLE_SET_BONUS_MENU, RAID_STAGES, w->stage);
-      if (trg & kPadCancel) {
+      if (trg & PADW_CANCEL) {
         FadeToBlack(0, 5);
         w->step = 6;
-      } else if (trg & kPadConfirmOnly) {
+      } else if (trg & PADW_CONFIRM) {
         w->startSound = SndSeRequest(SND_CATEGORY_ROOM, 0, nullptr, 0, 0, 0);
         w->wait = 0;
         w->step = 13;
@@ -751,7 +744,7 @@ void StateSideStory(TitleWork* w) {
       w->step = 2;
       break;
     case 2:
-      if (++w->wait >= 120 || (trg & kPadStart)) {
+      if (++w->wait >= 120 || (trg & PADW_START)) {
         for (int e = 1; e <= 5; e += 2) LayoutElementShow(TITLE_SET_BONUS_MENU, e, 1);
         w->step = 3;
       }
@@ -761,10 +754,10 @@ void StateSideStory(TitleWork* w) {
       if (MenuMove(&choice, 0, 3, trg)) SndSysPlay(10);
       w->bonusChoice = static_cast<int8_t>(choice);
       for (int i = 0; i < 3; ++i) LayoutFlagSet(TITLE_SET_BONUS_MENU, 1 + 2 * i, LAYOUT_HIGHLIGHT, i == choice);
-      if ((trg & kPadCancel) || ((trg & kPadConfirm) && choice == 2)) {
+      if ((trg & PADW_CANCEL) || ((trg & kPadConfirmOrStart) && choice == 2)) {
         FadeToBlack(0, 5);
         w->step = 4;
-      } else if ((trg & kPadConfirm) && choice == 0) {
+      } else if ((trg & kPadConfirmOrStart) && choice == 0) {
         sw.game.currentRoom = 0x500;
         sw.nextRoom = 0x500;
         sw.game.playerKind = 2;
@@ -774,7 +767,7 @@ void StateSideStory(TitleWork* w) {
         w->startSound = SndSeRequest(SND_CATEGORY_ROOM, 0, nullptr, 0, 0, 0);
         FadeToBlack(0, 90);
         Go(w, TITLE_START_GAME, 0);
-      } else if ((trg & kPadConfirm) && choice == 1) {
+      } else if ((trg & kPadConfirmOrStart) && choice == 1) {
         if (CardScreenStart()) {
           sw.sysFlags |= SYS_FLAG_RESUME;
           Go(w, TITLE_MENU, TITLE_MENU_START);
