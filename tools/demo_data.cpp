@@ -1,0 +1,67 @@
+// Builds the small demo data set that lets the program start on a machine without game data: the
+// configuration file and the first files the title asks for, in their formats but with no content
+// yet. Files that exist are left alone, so real data copied into the folder is never overwritten.
+//
+// usage: demo_data <folder>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "prog/runtime/link_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void PutLE32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A package of `slots` absent entries: u32 count, then count u32 offsets of 0.
+std::vector<uint8_t> EmptyDataPack(uint32_t slots) {
+  std::vector<uint8_t> pack(4 + 4 * slots, 0);
+  PutLE32(pack, 0, slots);
+  return pack;
+}
+
+// A link file whose directory holds no pieces.
+std::vector<uint8_t> EmptyLinkFile() {
+  std::vector<uint8_t> file(LINK_DIRECTORY_SIZE, 0);
+  LinkEntry end{};
+  end.type = LINK_END;
+  LinkEntryStore(file.data() + LINK_HEADER_SIZE, end);
+  return file;
+}
+
+bool WriteIfMissing(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  if (fs::exists(path, ec)) return true;
+  fs::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "demo_data: %s could not be written\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: demo_data <folder>\n");
+    return 2;
+  }
+  const fs::path root = argv[1];
+  const std::string ini =
+      "[SCREEN]\r\nSizeX=1280\r\nSizeY=720\r\nMode=1\r\nType=1\r\n";
+  bool ok = WriteIfMissing(root / "SetupTool.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
+  ok &= WriteIfMissing(root / "SS" / "cmn" / "title.snd", EmptyLinkFile());
+  for (const char* language : {"jpn", "eng", "ger", "fra", "esp", "ita"})
+    ok &= WriteIfMissing(root / "SS" / language / "title.dat", EmptyDataPack(16));
+  return ok ? 0 : 1;
+}
