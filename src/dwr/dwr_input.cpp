@@ -84,7 +84,14 @@ DwrInputDevice::~DwrInputDevice() = default;
 
 void DwrInputDevice::Blank(uint8_t* snapshot) const { std::memset(snapshot, 0, size_); }
 
+int DwrInputDevice::SetCapacity(int capacity) {
+  // The timer thread's Push indexes the storage by the capacity: both change under its lock.
+  std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+  return DwrRingBuffer::SetCapacity(capacity);
+}
+
 int DwrInputDevice::Allocate() {
+  std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
   try {
     storage_.assign(static_cast<size_t>(capacity_) * size_, 0);
   } catch (const std::bad_alloc&) {
@@ -96,6 +103,7 @@ int DwrInputDevice::Allocate() {
 }
 
 void DwrInputDevice::Clear() {
+  std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
   if (storage_.empty()) return;
   read_ = write_ = 0;
   for (int i = 0; i < capacity_; ++i) Blank(storage_.data() + static_cast<size_t>(i) * size_);
@@ -122,16 +130,22 @@ void DwrInputDevice::Release() {
 }
 
 int DwrInputDevice::ReadState(uint8_t* destination) {
-  valid_ = 0;
-  if (!HasDevice()) return 0;
-  Poll();
-  if (!acquired_ && !Acquire()) return 0;
-  if (!GetDeviceState(destination)) {
-    Acquire();
-    if (!GetDeviceState(destination)) return 0;
+  // The flag takes this read's result once, at its end: the main thread reads it without the lock
+  // while the timer thread reads the device, and must not see a working device as invalid meanwhile.
+  int ok = 0;
+  if (HasDevice()) {
+    Poll();
+    if (acquired_ || Acquire()) {
+      ok = GetDeviceState(destination);
+      if (!ok) {
+        Acquire();
+        ok = GetDeviceState(destination);
+      }
+    }
   }
-  valid_ = 1;
-  return 1;
+  ok = ok ? 1 : 0;
+  valid_ = ok;
+  return ok;
 }
 
 int DwrInputDevice::Push() {

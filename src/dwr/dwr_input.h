@@ -44,8 +44,9 @@ enum : int { DWR_TRIGGER_BUTTON_THRESHOLD = 8000 };
 void DwrJoyStateFromController(const host::ControllerState& in, DwrJoyState& out);
 
 // The ring and the two snapshots shared by both devices. Push runs on the timer thread, Pop on the
-// main thread, both under the global lock; the readers run on the main thread and touch only the two
-// snapshots, which Push never does.
+// main thread, both under the global lock, which every change of the ring's storage takes too; the
+// readers run on the main thread and touch only the two snapshots (which Push never does) and the
+// valid flag (which a read sets once, when it is over).
 class DwrInputDevice : public DwrRingBuffer {
  public:
   explicit DwrInputDevice(size_t snapshotSize);
@@ -56,6 +57,7 @@ class DwrInputDevice : public DwrRingBuffer {
   void Reset() override { Release(); }
   // Unacquires, frees the ring storage, lets the device go and resets the ring to 64 snapshots.
   virtual void Release();
+  int SetCapacity(int capacity) override;
   int Allocate() override;
   void Clear() override;
   // Reads the device into the next slot, or repeats the previous slot when the read fails; 0 when the
@@ -67,8 +69,8 @@ class DwrInputDevice : public DwrRingBuffer {
   virtual int Acquire() = 0;
   // Reads the device straight into the current snapshot (the previous one is kept); 0 on failure.
   virtual int Update();
-  // Clears the valid flag; reads the device, acquiring it when needed and retrying once; sets the
-  // valid flag on success.
+  // Reads the device, acquiring it when needed and retrying once; the valid flag becomes the result
+  // when the read is over (it keeps the last read's result meanwhile).
   virtual int ReadState(uint8_t* destination);
   virtual int Create(void* instance, void* window) = 0;
   // The last read of the device succeeded.

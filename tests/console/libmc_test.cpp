@@ -113,11 +113,16 @@ TEST_F(CardImage, AWriteRecordsTheSizeAndRewritesTheWholeFile) {
   EXPECT_EQ(std::memcmp(file.data() + SlotOffset(20), data.data(), MC_SLOT_FILE_SIZE), 0);
   EXPECT_FALSE(tree_.Exists("SaveData.dat.tmp"));
 
-  McDirEntry entry = {};
+  McDirEntry entry;
+  std::memset(&entry, 0xAB, sizeof entry);
   McGetDir(0, 0, "/BAKZWA-60387DATA20/*", 0, 1, &entry);
   EXPECT_EQ(Result(), 1);
   EXPECT_EQ(entry.fileSize, MC_SLOT_FILE_SIZE);
   EXPECT_STREQ(entry.name, "BAKZWA-60387DATA20");
+  // Only the size and the name are filled in.
+  EXPECT_EQ(entry.created[0], 0xAB);
+  EXPECT_EQ(entry.modified[7], 0xAB);
+  EXPECT_EQ(entry.attributes, 0xABAB);
 
   // Reloaded from the file: the same bytes; paths match in any letter case.
   McLoadImage();

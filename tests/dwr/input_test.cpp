@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "dwr/dwr_clock.h"
 #include "dwr/dwr_dik.h"
+#include "dwr/dwr_frame.h"
+#include "dwr/dwr_lock.h"
+#include "dwr/dwr_thread.h"
 #include "dwr/dwr_window.h"
 #include "host/host.h"
 
@@ -221,6 +229,88 @@ TEST_F(Input, TheMotorReachesTheControllerAndIsRenewedWhileOn) {
   EXPECT_EQ(r.high, 0);
   joystick_.RefreshMotor();
   EXPECT_EQ(host::NullLastRumble().count, 3u);
+}
+
+// The real timer thread ticks the rings while the main thread takes one snapshot per frame, reads
+// them, changes a ring's capacity and sees the controller come and go.
+TEST_F(Input, TheTimerThreadFeedsTheRingsWhileTheMainThreadReads) {
+  host::NullSetKey(4, true);
+  host::NullPlugController(true);
+  ASSERT_EQ(joystick_.Create(nullptr, window_.GetHandle()), 1);
+  DwrTimerThread timer;
+  ASSERT_EQ(timer.Start(DwrTimerTick), 1);
+  DwrFrameSetInputRings(&keyboard_, &joystick_);
+  timer.SetRate(1000);
+  ASSERT_EQ(timer.Resume(), 1);
+
+  int frames = 0, sampled = 0, invalid = 0;
+  const uint32_t start = DwrTimeMs();
+  while (DwrTimeMs() - start < 250) {
+    ++frames;
+    int popped = 0;
+    {
+      std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+      popped = keyboard_.Pop();
+      joystick_.Pop();
+    }
+    if (popped) ++sampled;
+    if (sampled) {
+      invalid += keyboard_.IsValid() == 0;
+      EXPECT_EQ(keyboard_.IsKeyDown(DIK_A), 1) << frames;
+    }
+    if (frames % 7 == 0) keyboard_.SetCapacity(frames % 14 ? 16 : 64);
+    if (frames % 11 == 0) {
+      host::NullPlugController(frames % 22 != 0);
+      window_.PumpMessages();
+    }
+    DwrSleepMs(1);
+  }
+  timer.Close();
+  DwrFrameSetInputRings(nullptr, nullptr);
+  DwrFrameResetPacing();
+  EXPECT_GT(sampled, 0);
+  EXPECT_EQ(invalid, 0);  // a keyboard that always reads never shows as invalid
+}
+
+// A device of the test's own whose read looks at the valid flag, as the main thread may while the
+// timer thread is inside the read.
+class ProbeDevice final : public DwrInputDevice {
+ public:
+  ProbeDevice() : DwrInputDevice(4) {}
+  ~ProbeDevice() override { Release(); }
+  int Acquire() override { return acquired_ = 1; }
+  int Create(void* instance, void* window) override {
+    if (!CreateStorage(instance, window)) return 0;
+    valid_ = 1;
+    return 1;
+  }
+  bool failing = false;
+  std::vector<int> validDuringRead;
+
+ protected:
+  bool HasDevice() const override { return true; }
+  int GetDeviceState(uint8_t* destination) override {
+    validDuringRead.push_back(IsValid());
+    if (failing) return 0;
+    std::memset(destination, 0x80, 4);
+    return 1;
+  }
+  void ReleaseDevice() override {}
+};
+
+TEST(InputDevice, TheValidFlagChangesOnlyWhenAReadIsOver) {
+  ProbeDevice device;
+  ASSERT_EQ(device.Create(nullptr, nullptr), 1);
+  EXPECT_EQ(device.Push(), 1);
+  EXPECT_EQ(device.IsValid(), 1);
+  device.failing = true;
+  EXPECT_EQ(device.Push(), 1);  // the previous sample repeated
+  EXPECT_EQ(device.IsValid(), 0);
+  device.failing = false;
+  EXPECT_EQ(device.Push(), 1);
+  EXPECT_EQ(device.IsValid(), 1);
+  // Inside each read (the failing one reads twice) the flag still held the result of the read before.
+  EXPECT_EQ(device.validDuringRead, (std::vector<int>{1, 1, 1, 0}));
 }
 
 }  // namespace

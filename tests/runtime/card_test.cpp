@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/c_task.h"
+#include "console/lib_eekernel.h"
 #include "console/sys_memory.h"
 #include "dwr/dwr_device.h"
 #include "dwr/dwr_frame.h"
@@ -353,6 +354,79 @@ TEST_F(CardScreens, AFailedWriteShowsSaveFailedAndKeepsTheOldSave) {
   EXPECT_EQ(std::memcmp(CardSlotList()[0].header, before.data() + SlotOffset(1), SAVE_SLOT_HEADER_SIZE), 0);
 }
 
+// The save kind follows the game mode; chapter-end and new-round saves keep the play time; the save
+// count and the play time stop at their limits.
+TEST_F(CardScreens, ASlotTakesItsKindFromTheGameModeAndStopsItsCounters) {
+  SysMsClockSet([]() -> uint32_t { return 1000000u; });  // 1,000 s of play since the timer base
+  std::vector<uint8_t> buffer(SAVE_SLOT_SIZE);
+  auto* slot = reinterpret_cast<SaveSlot*>(buffer.data());
+  struct Case {
+    uint32_t mode, kind;
+    bool timeKept;
+  };
+  for (const Case c : {Case{0, SAVE_KIND_ORDINARY, false}, Case{0x20, SAVE_KIND_CHAPTER, true},
+                       Case{0x40, SAVE_KIND_NEW_ROUND, true}, Case{0x60, SAVE_KIND_CHAPTER, true}}) {
+    SystemWork& sw = *g_SystemWork;
+    sw.saveKind = c.mode;
+    sw.game.saveCount = 998;
+    sw.game.playTime = 359000;
+    sw.frameTimerBase = 0;
+    ASSERT_TRUE(SaveSlotWrite(slot, 6)) << c.mode;
+    EXPECT_EQ(DwrLoadLE32(buffer.data() + 8), c.kind) << c.mode;
+    EXPECT_EQ(DwrLoadLE32(buffer.data() + SLOT_AT_SNAPSHOT_KIND), c.kind) << c.mode;
+    EXPECT_EQ(DwrLoadLE32(buffer.data() + SLOT_AT_PLAY_TIME), c.timeKept ? 359000u : 359999u) << c.mode;
+    EXPECT_EQ(DwrLoadLE16(buffer.data() + SLOT_AT_SAVE_COUNT), 999) << c.mode;
+    ASSERT_TRUE(SaveSlotWrite(slot, 6));
+    EXPECT_EQ(DwrLoadLE16(buffer.data() + SLOT_AT_SAVE_COUNT), 999) << c.mode;
+    EXPECT_EQ(SaveSlotJudge(buffer.data(), SAVE_SLOT_SIZE, nullptr), 0) << c.mode;
+    EXPECT_EQ(McLastSlotGet(), 6u);
+  }
+  SysMsClockSet(nullptr);
+}
+
+// A slot of another version is damaged even with both CRCs right: shown so and never loaded.
+TEST_F(CardScreens, ASlotOfAnotherVersionIsDamaged) {
+  Save();
+  std::string image = SaveFile();
+  auto* slot = reinterpret_cast<uint8_t*>(image.data()) + SlotOffset(1);
+  DwrStoreLE32(slot + 4, SAVE_SLOT_VERSION + 1);
+  DwrStoreLE32(slot, CrcCompute(slot + 4, SAVE_SLOT_HEADER_SIZE - 4));
+  DwrStoreLE32(slot + SLOT_AT_BODY_CRC, CrcCompute(slot, SLOT_AT_BODY_CRC));
+  tree_->File("SaveData.dat", image);
+  ResetCard();
+  g_SystemWork->saveKind = 0;
+  g_messages.clear();
+  Screen(CARD_MODE_LOAD);
+  EXPECT_EQ(CardSlotList()[0].state, SLOT_EXISTS | SLOT_DAMAGED | SLOT_WRONG_VERSION);
+  ASSERT_LT(RunTo(CARD_PHASE_DAMAGED), 400);
+  Frame();
+  EXPECT_TRUE(Saw(22));
+  RunTo(CARD_PHASE_SELECT);
+  Frame(0x40000000u);
+  RunToEnd();
+  EXPECT_FALSE(g_SystemWork->saveKind & GAME_MODE_LOADED);
+}
+
+// A good system file read at a load or at the boot: progress and unlock markers are added, the record
+// words taken, the rest of OptionWork left alone.
+TEST_F(CardScreens, TheSystemFileAddsItsBitsAndTakesItsRecords) {
+  OptionWork& ow = *g_OptionWork;
+  const uint32_t options = ow.optionBits;
+  ow.progressBits = 0x1u;
+  ow.unlockMarker = 0x2u;
+  for (uint32_t& r : ow.recordWords) r = 7;
+  uint8_t file[SYSTEM_FILE_SIZE] = {};
+  DwrStoreLE32(file, ~options);
+  DwrStoreLE32(file + SYSTEM_FILE_AT_PROGRESS, 0x80000000u);
+  for (int i = 0; i < 6; ++i) DwrStoreLE32(file + SYSTEM_FILE_AT_RECORDS + 4 * i, 100u + i);
+  DwrStoreLE32(file + SYSTEM_FILE_AT_MARKER, 0x10u);
+  SystemFileApply(file);
+  EXPECT_EQ(ow.optionBits, options);
+  EXPECT_EQ(ow.progressBits, 0x80000001u);
+  EXPECT_EQ(ow.unlockMarker, 0x12u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(ow.recordWords[i], 100u + i);
+}
+
 TEST_F(CardScreens, TheSystemFileKeepsStoredBitsAndDropsVisitedMarkers) {
   g_OptionWork->progressBits = 0x1u;
   g_OptionWork->unlockMarker = 0xF0u;
@@ -499,6 +573,37 @@ TEST_F(CardManager, ASaveToANewDirectoryWritesAllFourFilesAndAReadGetsItBack) {
   Finish();
   EXPECT_EQ(McmStatus(), MCM_STATUS_FILE_MISSING);
   EXPECT_EQ(CardServiceStatus(), CARD_NO_DATA);
+  CardServiceIconFree();
+}
+
+TEST_F(CardManager, WithNoCardAndNoJobTheStatusIsNoCard) {
+  McmInit();
+  EXPECT_EQ(CardServiceStatus(), CARD_NO_CARD);
+}
+
+// A save job without data would store an empty slot over a good one and end as written.
+TEST_F(CardManager, ASaveWithoutDataIsRefused) {
+  Finish();
+  std::vector<uint8_t> data(SAVE_SLOT_SIZE, 0x33);
+  ASSERT_TRUE(CardServiceIconBuffers());
+  const CardDirRecord record{7, 0, 0};
+  ASSERT_TRUE(CardServiceSave(&record, data.data()));
+  Finish();
+  ASSERT_EQ(McFileTable()[7].currentSize, static_cast<int32_t>(SAVE_SLOT_SIZE));
+
+  EXPECT_EQ(McmSave(7, 0, nullptr, SAVE_SLOT_SIZE, MCM_WRITE_ALL), -5);
+  EXPECT_EQ(McmSave(7, 0, data.data(), 0, MCM_WRITE_ALL), -5);
+  EXPECT_FALSE(CardServiceSave(&record, nullptr));
+  EXPECT_FALSE(McmBusy());
+  Finish();
+  EXPECT_EQ(McFileTable()[7].currentSize, static_cast<int32_t>(SAVE_SLOT_SIZE));
+  EXPECT_EQ(McImage()[SlotOffset(7)], 0x33);
+
+  // A directory whose main file was never registered.
+  McmInit();
+  McmSetDir(9, "BAKZWA-60387DATA09");
+  EXPECT_EQ(McmSave(9, 0, data.data(), SAVE_SLOT_SIZE, MCM_WRITE_ALL), -5);
+  EXPECT_FALSE(McmBusy());
   CardServiceIconFree();
 }
 

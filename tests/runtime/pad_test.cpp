@@ -320,6 +320,43 @@ TEST_F(PadWords, LockAndMaskCutTheWordsEveryFrame) {
   EXPECT_EQ(g_PadWork.SUB_STICK_X, 20);
 }
 
+TEST_F(PadWords, ChannelsTwoAndThreeReadTheirRecordsAsTheyStand) {
+  // The pad layer never writes these records; whatever stands in them is read like channel 0's.
+  g_PadStatus[2] = {};
+  g_PadStatus[2].TRIGGER_LEFT = 5;
+  g_PadStatus[2].TRIGGER_RIGHT = 1;
+  g_PadStatus[2].STICK_X = -31;
+  g_PadStatus[2].SUB_STICK_Y = 10;
+  g_PadStatus[3] = {};
+  g_PadStatus[3].status = -2;
+  g_PadChannels[3].button = PAD_SQUARE;
+  Frame();
+  const PadChannel& c2 = g_PadChannels[2];
+  EXPECT_EQ(c2.button, PAD_L1 | PAD_R1 | PAD_STICK_LEFT);
+  EXPECT_EQ(c2.TRIGGER_LEFT, 5);
+  EXPECT_EQ(c2.SUB_STICK_Y, 0);
+  EXPECT_EQ(g_PadChannels[3].status, -2);
+  EXPECT_EQ(g_PadChannels[3].button, 0u);
+  EXPECT_EQ(g_PadWork.ON, 0u);  // only channel 0 makes the pad words
+  EXPECT_EQ(g_PadWork.TRIGGER_LEFT, 0);
+  g_PadStatus[2] = {};
+  g_PadStatus[3] = {};
+  Frame();
+}
+
+TEST_F(PadWords, GameFlag3ClearsTheStatusFlagsEveryFrame) {
+  SystemWork& sw = *g_SystemWork;
+  sw.game.status1 = 0x40000000u | 0x20000000u | 0x4000u | 0x8u;
+  Frame();
+  EXPECT_EQ(sw.game.status1, 0x40000000u | 0x20000000u | 0x4000u | 0x8u);  // untouched without it
+  sw.room.gameFlags = 0x10000000u;
+  Frame();
+  EXPECT_EQ(sw.game.status1, 0x8u);
+  host::NullSetKey(kReturn, true);
+  Frame();
+  EXPECT_EQ(g_PadWork.ON, kSquareBits);  // the words are not masked
+}
+
 TEST_F(PadWords, NotReadyChannelsReadEmptyAndLoseTheirVibration) {
   host::NullSetKey(kReturn, true);
   PadVibrateConst(100, 255, 0, 1);

@@ -14,6 +14,7 @@ int TestClass(int item) {
     case 33: case 40: return 1;
     case 90: return 9;
     case 53: case 109: return 3;
+    case 70: return 4;
     default: return 2;
   }
 }
@@ -189,6 +190,38 @@ TEST_F(Shop, SellingPaysByClassAndTheOpeningSetsTheDiscount) {
   g_ShopStock.discount = 0;
   ShopOpening(0.99f);
   EXPECT_EQ(g_ShopStock.discount, 0);
+}
+
+// Prices of big lists and counts are worked out without wrapping, and held at the largest u32.
+TEST_F(Shop, LargePricesDoNotWrap) {
+  static uint16_t buy[256], sell[256];
+  for (uint16_t& p : buy) p = 5000;
+  for (uint16_t& p : sell) p = 60000;
+  static const ShopPriceLists prices = {buy, sell, 256, ShopDefaultPrices()->upgrades};
+  ShopBegin(nullptr, &prices, nullptr);
+  g_ShopStock.discount = 10;
+  EXPECT_EQ(ShopBuyPrice(34, 999), 44955000u);           // 999 x 5000 x 10 x 0.9
+  EXPECT_EQ(ShopBuyPrice(34, 100000), 0xFFFFFFFFu);
+  uint32_t money = 4000000000u;
+  EXPECT_FALSE(ShopBuy(34, 100000, &money));
+  EXPECT_EQ(money, 4000000000u);
+  EXPECT_EQ(ShopSellPrice(70, 999), 539460000u);         // 999 x 60000 x 10 x 0.9 (class 4)
+  EXPECT_EQ(ShopSellPrice(36, 999), 299700000u);         // x 0.5 (class 2)
+  money = 0xFFFFFF00u;
+  ShopSell({70, 999, 0}, 999, &money);
+  EXPECT_EQ(money, 0xFFFFFFFFu);
+}
+
+// A weapon's companion adds its own price once, even when it names the weapon back.
+TEST_F(Shop, ACompanionIsPricedOnce) {
+  static const ShopItemQueries looped = {
+      &TestClass, &TestLevel, [](int weapon) { return weapon == 33 ? 40 : (weapon == 40 ? 33 : -1); }};
+  ShopItemQueriesSet(&looped);
+  ShopBegin(nullptr, nullptr, nullptr);
+  const uint32_t list33 = ShopDefaultPrices()->buy[33] * 10u;
+  const uint32_t list40 = ShopDefaultPrices()->buy[40] * 10u;
+  EXPECT_EQ(ShopBuyPrice(33, 1), list33 + list40);
+  EXPECT_EQ(ShopBuyPrice(40, 1), list40 + list33);
 }
 
 }  // namespace

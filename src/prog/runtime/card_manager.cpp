@@ -401,10 +401,15 @@ int McmLoad(int directory, int file, void* buffer, uint32_t size) {
 int McmSave(int directory, int file, const void* buffer, uint32_t size, int writeMode) {
   if (McmBusy()) return -1;
   if (!ValidDirectory(directory) || file != 0) return -5;
+  // A save without data (or into a directory with no main file registered) would store an empty file,
+  // or nothing, and still end as written: it is refused.
+  if (!buffer || size == 0 || g_dirs[directory].name[0] == '\0' || g_dirs[directory].files[0].name[0] == '\0') {
+    return -5;
+  }
   JobStart(JobKind::Save, MCM_STATUS_STARTED);
   g_job.directory = directory;
   g_job.writeData = buffer;
-  g_job.size = buffer ? size : 0;
+  g_job.size = size;
   const Directory& d = g_dirs[directory];
   const McmFileRecord& icon2 = d.files[2];
   const bool icon2Bad = !(icon2.state & MCM_FILE_EXISTS) || (icon2.state & (MCM_FILE_LARGER | MCM_FILE_SMALLER));

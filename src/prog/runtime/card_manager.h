@@ -87,8 +87,9 @@ int McmCheck();
 // Asks the card once (it answers at once): 1 when a job runs, else 0, with the answer in *answer
 // (MCM_QUICK_*) when given.
 int McmQuickCheck(int port, int* answer = nullptr);
-// 0 started, -1 when a job runs.
+// 0 started, -1 when a job runs, -5 for a bad directory or file.
 int McmLoad(int directory, int file, void* buffer, uint32_t size);
+// The same; a save also gets -5 without data or into a directory whose main file has no name.
 int McmSave(int directory, int file, const void* buffer, uint32_t size, int writeMode);
 void McmFrame();
 uint32_t McmStatus();

@@ -170,7 +170,16 @@ uint32_t ListPrice(const uint16_t* list, int id) {
   return list && id >= 0 && static_cast<uint32_t>(id) < p.items ? list[id] : 0;
 }
 
-uint32_t Discounted(uint32_t price) { return price * (100u - (Stock()->discount > 100 ? 100 : Stock()->discount)) / 100u; }
+// Prices are worked out in 64 bits and held at the largest u32, a price no purse reaches: n x list
+// price x 10 x (100 - discount) does not fit 32 bits for large lists or counts.
+uint32_t Saturate(uint64_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value); }
+
+uint64_t Discounted(uint64_t price) {
+  const uint32_t discount = Stock()->discount > 100 ? 100 : Stock()->discount;
+  return price * (100u - discount) / 100u;
+}
+
+uint64_t Times(int n, uint32_t listPrice) { return static_cast<uint64_t>(n < 0 ? 0 : n) * listPrice * 10u; }
 
 uint32_t RawUpgradePrice(int weapon, int kind, int level) {
   if (kind < 0 || kind >= SHOP_UPGRADE_KINDS || level < 0 || level >= SHOP_UPGRADE_LEVELS) return 0;
@@ -374,27 +383,38 @@ uint32_t ShopUpgradePrice(int weapon, int kind, int level) {
   return RawUpgradePrice(weapon, kind, level);
 }
 
-uint32_t ShopBuyPrice(int id, int n) {
+namespace {
+
+// The price of n of one item, without its companion.
+uint64_t ItemBuyPrice(int id, int n) {
   if (id == kItemTreasureA || id == kItemTreasureB) return 1000000;
   if (id == kItemKey) return Discounted(300000);
-  uint32_t price = 12000;
-  if (id != kItemRare || g_SystemWork->game.difficultyMode >= 5) {
-    price = Discounted(static_cast<uint32_t>(n < 0 ? 0 : n) * ListPrice(Prices().buy, id) * 10u);
-  }
-  if (g_queries->itemClass(id) == 1 && n == 1) {
-    const int companion = g_queries->companion(id);
-    if (companion >= 0 && companion != id) price += ShopBuyPrice(companion, 1);
-  }
-  return price;
+  if (id == kItemRare && g_SystemWork->game.difficultyMode < 5) return 12000;
+  return Discounted(Times(n, ListPrice(Prices().buy, id)));
 }
 
-uint32_t ShopSellPrice(int id, int n) {
-  const uint32_t base = static_cast<uint32_t>(n < 0 ? 0 : n) * ListPrice(Prices().sell, id) * 10u;
+uint64_t SellPrice(int id, int n) {
+  const uint64_t base = Times(n, ListPrice(Prices().sell, id));
   const int cls = g_queries->itemClass(id);
   if (cls == 1 || cls == 2 || cls == 3 || cls == 6 || cls == 9 || id == kItemSpecial) return base / 2;
   if (cls == 5 || cls == 12) return base;
   return base * 9 / 10;
 }
+
+}  // namespace
+
+uint32_t ShopBuyPrice(int id, int n) {
+  uint64_t price = ItemBuyPrice(id, n);
+  if (id == kItemTreasureA || id == kItemTreasureB || id == kItemKey) return Saturate(price);
+  // The companion is priced on its own: a companion that names the weapon back adds nothing more.
+  if (g_queries->itemClass(id) == 1 && n == 1) {
+    const int companion = g_queries->companion(id);
+    if (companion >= 0 && companion != id) price += ItemBuyPrice(companion, 1);
+  }
+  return Saturate(price);
+}
+
+uint32_t ShopSellPrice(int id, int n) { return Saturate(SellPrice(id, n)); }
 
 bool ShopBuy(int id, int n, uint32_t* money) {
   const uint32_t price = ShopBuyPrice(id, n);
@@ -422,11 +442,11 @@ int ShopMerchantMood() {
 uint32_t ShopSaleValue(const ShopCarriedItem& item, int n) {
   if (item.id == kItemTreasureA || item.id == kItemTreasureB) return 500000;
   if (item.id == kItemKey) return 150000;
-  uint32_t value = ShopSellPrice(item.id, n);
+  uint64_t value = SellPrice(item.id, n);
   if (g_queries->itemClass(item.id) == 1 && n == 1) {
     const int companion = g_queries->companion(item.id);
     if (companion >= 0 && item.id != kWeaponNoAmmoSaleA && item.id != kWeaponNoAmmoSaleB && item.loaded > 0) {
-      value += ShopSellPrice(companion, item.loaded);
+      value += SellPrice(companion, item.loaded);
     }
     if (!SideStory()) {
       for (int k = 0; k < SHOP_UPGRADE_KINDS; ++k) {
@@ -435,11 +455,11 @@ uint32_t ShopSaleValue(const ShopCarriedItem& item, int n) {
       }
     }
   }
-  return value;
+  return Saturate(value);
 }
 
 void ShopSell(const ShopCarriedItem& item, int n, uint32_t* money) {
-  if (money) *money += ShopSaleValue(item, n);
+  if (money) *money = Saturate(uint64_t{*money} + ShopSaleValue(item, n));
   ShopAddBought(item.id, n);
   if (g_queries->itemClass(item.id) == 1) {
     const int companion = g_queries->companion(item.id);
