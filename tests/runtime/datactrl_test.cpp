@@ -162,4 +162,40 @@ TEST_F(DataControl, AFullTransferQueueKeepsTheDataWhereTheyAre) {
   for (DataRecord* r : records) EXPECT_EQ(r->state, DC_AUX);
 }
 
+TEST_F(DataControl, ResettingDropsTransfersStillWaitingInTheQueue) {
+  uint8_t bytes[64];
+  std::memset(bytes, 7, sizeof bytes);
+  DataRecord* r = DataCtrlRegister(bytes, sizeof bytes);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(DataCtrlCommand(r, DC_CMD_TO_AUX, 0, 1), DC_ERR_NONE);
+  ASSERT_EQ(r->state, DC_AUX);
+  // Back to a place of the room's: queued, started by the reader's next service.
+  std::vector<uint8_t> place(64, 0);
+  ASSERT_EQ(DataCtrlCommand(r, DC_CMD_TO_MAIN, reinterpret_cast<uintptr_t>(place.data()), 0, 64), DC_ERR_NONE);
+  ASSERT_EQ(r->state, DC_TO_MAIN);
+  EXPECT_EQ(AramQueueInUse(), 1);
+  DataCtrlInit();  // the room is left: its memory goes
+  EXPECT_EQ(AramQueueInUse(), 0);
+  ReaderTest::Frame();
+  for (uint8_t v : place) ASSERT_EQ(v, 0) << "nothing written into the old room's memory";
+}
+
+TEST_F(DataControl, AHostFileIsNamedByItsFirstThirtyTwoCharacters) {
+  // A missing file answers null whatever the length of its name.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(DataCtrlOpenHostFile(("evd/" + std::string(40, 'm') + ".evd").c_str()), nullptr);
+  testing::internal::GetCapturedStderr();
+  // A name of 31 characters is kept whole; one of 32 or more halts once the file is loaded.
+  const std::string name31 = "evd/" + std::string(23, 'k') + ".evd";
+  ASSERT_EQ(name31.size(), 31u);
+  File(name31, "kept");
+  DataRecord* r = DataCtrlOpenHostFile(name31.c_str());
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(r->name, "evd\\kkkkkkkkkkkkkkkkkkkkkkk.evd");
+  const std::string name32 = "evd/" + std::string(24, 'h') + ".evd";
+  File(name32, "halts");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(DataCtrlOpenHostFile((name32 + "xyz").c_str()), testing::ExitedWithCode(kExitHalt), "HALT");
+}
+
 }  // namespace

@@ -216,6 +216,28 @@ TEST_F(Reader, CancelledRequestsReportMinusFourOnceOrFreeThemselves) {
   EXPECT_TRUE(DvdIdle());
 }
 
+TEST_F(Reader, ARequestPickedButNotYetOpenedIsCancelledAtItsFirstStep) {
+  File("x.dat", "abc");
+  uint8_t sink[8] = {};
+  const int id = DvdReadName("x.dat", sink, sizeof sink, 0, 0, 0, 0);
+  ReaderTest::Frame();  // the service makes it current; no step has run
+  ASSERT_TRUE(DvdHasCurrent());
+  EXPECT_EQ(DvdCancel(id, 0), 0);
+  EXPECT_EQ(PollUntilDone(id), DVD_CANCELLED);
+  EXPECT_EQ(sink[0], 0) << "nothing was read";
+  EXPECT_FALSE(DvdHasCurrent());
+}
+
+TEST_F(Reader, AQueuedRequestWithoutYieldingRunsToItsEndInOneTurn) {
+  File("x.dat", Bytes(3000, 1));
+  std::vector<uint8_t> sink(3001);
+  const int id = DvdReadName("x.dat", sink.data() + 1, 3000, 0, 0, 0, DVD_READ_NO_YIELD);
+  ReaderTest::Frame();  // picked
+  EXPECT_EQ(DvdPoll(id, nullptr, nullptr, nullptr), DVD_PENDING);
+  ReaderTest::Frame();  // one turn of the reader task
+  EXPECT_EQ(DvdPoll(id, nullptr, nullptr, nullptr), DVD_DONE);
+}
+
 TEST_F(Reader, StopEndsTheReaderTaskAndForgetsEveryId) {
   File("big.dat", Bytes(600000, 2));
   std::vector<uint8_t> a(600000);
@@ -264,11 +286,56 @@ TEST_F(Reader, TheDebugLineAppearsOnlyWithTheSwitchSet) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "PC Read:etc\\core.das (5)\n");
 }
 
-TEST_F(Reader, ANameOfThirtyTwoCharactersHalts) {
+TEST_F(Reader, ANameOfThirtyOneCharactersIsReadAndOneOfThirtyTwoHalts) {
+  const std::string name = "St1/" + std::string(23, 'n') + ".dat";  // 31 characters
+  ASSERT_EQ(name.size(), 31u);
+  File(name, "thirty-one");
+  uint8_t sink[32] = {};
+  uint32_t bytes = 0;
+  EXPECT_EQ(PollUntilDone(DvdReadName(name.c_str(), sink, sizeof sink, 0, 0, 0, 0), &bytes), DVD_DONE);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(sink), bytes), "thirty-one");
+  // No name at all: the open fails.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(PollUntilDone(DvdReadName(nullptr, sink, sizeof sink, 0, 0, 0, 0)), DVD_OPEN_FAILED);
+  testing::internal::GetCapturedStderr();
+
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  uint8_t sink[8];
   const std::string longName(32, 'a');
   EXPECT_EXIT(DvdReadName(longName.c_str(), sink, 8, 0, 0, 0, 0), testing::ExitedWithCode(kExitHalt), "HALT");
+}
+
+TEST_F(Reader, ADoneRequestCancelledToFreeItselfGivesItsAllocatedBlockBack) {
+  File("SS/eng/title.dat", Bytes(3000, 5));
+  const int id = DvdReadName("SS/eng/title.dat", nullptr, 0, 0, 0, 0, DVD_READ_ALLOC | DVD_READ_TEMP);
+  ReaderTest::Frame();  // the service hands it to the reader task
+  ASSERT_TRUE(DvdHasCurrent());
+  for (int frame = 0; frame < 50 && DvdHasCurrent(); ++frame) ReaderTest::Frame();
+  ASSERT_EQ(MemTempInUse(), 1) << "done, not yet polled: the block is the request's";
+  EXPECT_EQ(DvdCancel(id, DVD_CANCEL_AUTO_FREE), 0);
+  EXPECT_EQ(DvdPoll(id, nullptr, nullptr, nullptr), DVD_UNKNOWN_ID);
+  EXPECT_EQ(MemTempInUse(), 0) << "nobody can reach the block any more";
+  EXPECT_TRUE(DvdIdle());
+}
+
+TEST_F(Reader, RunAtOnceReadsNeverDisturbAChunkWaitingInTheBounceBuffer) {
+  // A queued read of five bounce chunks to an unaligned place: between its read and place steps the
+  // chunk waits in the bounce buffer, which every run-at-once read below uses too.
+  const std::string big = Bytes(600000, 2), small = Bytes(3000, 9);
+  File("big.dat", big);
+  File("small.dat", small);
+  std::vector<uint8_t> a(600001, 0);
+  const int queued = DvdReadName("big.dat", a.data() + 1, 600000, 0, 0, 0, 0);
+  int answer = DVD_PENDING;
+  for (int frame = 0; frame < 100 && answer == DVD_PENDING; ++frame) {
+    std::vector<uint8_t> sink(3001, 0);
+    const int now = DvdReadName("small.dat", sink.data() + 1, 3000, 0, 0, 0, DVD_READ_NOW);
+    ASSERT_EQ(DvdPoll(now, nullptr, nullptr, nullptr), DVD_DONE) << frame;
+    ASSERT_EQ(std::memcmp(sink.data() + 1, small.data(), small.size()), 0) << frame;
+    ReaderTest::Frame();
+    answer = DvdPoll(queued, nullptr, nullptr, nullptr);
+  }
+  ASSERT_EQ(answer, DVD_DONE);
+  EXPECT_EQ(std::memcmp(a.data() + 1, big.data(), big.size()), 0);
 }
 
 TEST_F(Reader, SwapBlocksExchangesExactlyTheGivenBytes) {

@@ -214,6 +214,26 @@ TEST_F(LinkFile, SoundResourcesAndPartsGoToTheSoundSystem) {
   EXPECT_EQ(result_.entryCounts[0], 3);
 }
 
+TEST_F(LinkFile, ABankResourceOfSubtypeEightWhoseKeyIsLoadedSkipsItsPartners) {
+  // With a destination word the resource has two partners behind it, without one a single partner.
+  for (const uint32_t destination : {uint32_t{0xfff1}, uint32_t{0}}) {
+    FakeSound::Reset();
+    FakeSound::slot8 = -1;
+    LinkBuilder b;
+    b.Set(0, 0, LinkEntry{LINK_SOUND_RESOURCE, 16, destination, b.Data(Bytes(16, 1)), 8, 5, 0, 0});
+    b.Set(0, 1, LinkEntry{LINK_SOUND_PART, 16, 1, b.Data(Bytes(16, 2)), 8, 5, 0, 0});
+    b.Set(0, 2, LinkEntry{LINK_SOUND_PART, 16, 1, b.Data(Bytes(16, 3)), 8, 5, 0, 0});
+    b.Piece(0, 3, LINK_MAIN, Bytes(4, 7));
+    b.End(0, 4);
+    std::vector<uint8_t> block(64, 0);
+    ASSERT_EQ(Expand(b, block.data(), 64), 0) << error_;
+    const bool two = destination != 0;
+    EXPECT_EQ(FakeSound::parts.size(), two ? 0u : 1u) << destination;
+    EXPECT_EQ(result_.entryCounts[0], two ? 1 : 2) << destination;
+    EXPECT_EQ(std::memcmp(block.data(), Bytes(4, 7).data(), 4), 0) << "the plain piece behind is still placed";
+  }
+}
+
 TEST_F(LinkFile, SecondBlockPiecesGoToAuxiliaryMemoryOrNowhere) {
   AuxMemorySetSize(0x10000);
   LinkBuilder b;
@@ -358,6 +378,38 @@ TEST_F(LinkRequest, ASoundSetFilePlacesItsPiecesAndGivesItsWorkBlockBack) {
   EXPECT_NE(err.find("r100.snd"), std::string::npos) << err;
   for (size_t i = 200; i < small.size(); ++i) ASSERT_EQ(small[i], 0) << i;
   EXPECT_EQ(HeapRecordCount(MemAreaHeap(MemGetArea())), heapBlocks);
+}
+
+TEST_F(LinkRequest, AnAllocatingRequestKeepsItsBlockWhenAPieceWasPlacedAtAGivenPlaceInIt) {
+  // One piece at offset 64 of the block, none at its next free place.
+  LinkBuilder b;
+  b.Piece(0, 0, LINK_MAIN, Bytes(100, 4), 64);
+  b.End(0, 1);
+  File("SS/cmn/title.snd", b.String());
+  const int heap = MemAreaHeap(MemGetArea());
+  const uint32_t heapBlocks = HeapRecordCount(heap);
+  void* data = nullptr;
+  const int id = DvdReadName("SS/cmn/title.snd", nullptr, 0, 0, 0, 0, DVD_READ_LINK | DVD_READ_NOW | DVD_READ_ALLOC);
+  ASSERT_EQ(DvdPoll(id, nullptr, nullptr, &data), DVD_DONE);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(HeapRecordCount(heap), heapBlocks + 1) << "the block that holds the piece stays the caller's";
+  uint8_t* block = static_cast<uint8_t*>(data) - 64;
+  EXPECT_NE(HeapRecordFind(block), MEM_HEAP_NOT_FOUND);
+  EXPECT_EQ(std::memcmp(data, Bytes(100, 4).data(), 100), 0);
+  MemFree(block);
+  EXPECT_EQ(HeapRecordCount(heap), heapBlocks);
+
+  // Only sound pieces: nothing lies in the block, which goes back at once.
+  LinkBuilder sound;
+  sound.Set(0, 0, LinkEntry{LINK_SOUND_RESOURCE, 16, 0xfff1, sound.Data(Bytes(16, 3)), 5, 0, 0, 0});
+  sound.End(0, 1);
+  File("SS/cmn/menu.snd", sound.String());
+  data = &data;
+  ASSERT_EQ(DvdPoll(DvdReadName("SS/cmn/menu.snd", nullptr, 0, 0, 0, 0, DVD_READ_LINK | DVD_READ_NOW | DVD_READ_ALLOC),
+                    nullptr, nullptr, &data),
+            DVD_DONE);
+  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(HeapRecordCount(heap), heapBlocks);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/sys_assert.h"
 #include "prog/runtime/dvdreq.h"
 
 namespace {
@@ -30,6 +31,23 @@ TEST(DiscNames, LookupsIgnoreCaseAndSeparatorAndPreferTheDatList) {
   EXPECT_EQ(DiscMusicIndex(1, 0), 82);
   EXPECT_STREQ(DiscNameAt(0, DiscMusicIndex(1, 0)), "Bgm\\EVENT\\r205_water.adx");
   EXPECT_STREQ(DiscPathJoin("ogg\\", "a.ogg"), "ogg\\a.ogg");
+}
+
+std::string g_assertText;
+int KeepAssert(const char*, const char* text) {
+  g_assertText = text;
+  return 5;  // ignore
+}
+
+TEST(DiscNames, AListOfAnotherArchiveAssertsZeroAtItsFixedLine) {
+  g_assertText.clear();
+  SysAssertSetHandler(KeepAssert);
+  EXPECT_EQ(DiscNameList(3), nullptr);
+  SysAssertSetHandler(nullptr);
+  EXPECT_NE(g_assertText.find("Cond : 0\n"), std::string::npos) << g_assertText;
+  EXPECT_NE(g_assertText.find("ps2dvd.cpp"), std::string::npos) << g_assertText;
+  EXPECT_NE(g_assertText.find("Line : 220\n"), std::string::npos) << g_assertText;
+  EXPECT_NE(DiscNameList(DISC_ARCHIVE_MOV2), nullptr);
 }
 
 TEST(DiscNames, EveryModuleRowOfTheFileTableThatTheRegistryKnowsHasItsNumber) {

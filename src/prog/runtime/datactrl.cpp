@@ -361,7 +361,11 @@ bool Compact() {
 }  // namespace
 
 void DataCtrlInit() {
-  for (DataRecord& r : g_DataCtrl.records) CloseStream(r);
+  for (DataRecord& r : g_DataCtrl.records) {
+    // A transfer still waiting in the queue would later move bytes to or from a block that is gone.
+    if (InUse(r) && r.state >= DC_TO_MAIN && r.state <= DC_AUX_MOVE) AramQueueCancel(r.handle);
+    CloseStream(r);
+  }
   g_DataCtrl = DataCtrl{};
   g_DataCtrl.highWater = AUX_MEMORY_BASE;
   g_DataCtrl.compaction = 1;
@@ -382,11 +386,9 @@ DataRecord* DataCtrlAlloc() {
 }
 
 DataRecord* DataCtrlOpenHostFile(const char* name) {
-  if (!name || std::strlen(name) >= DATA_CTRL_NAME_SIZE) {
-    ReadErrorPrint("DataCtrl", name ? name : "(null)", "a data name has 32 characters or more");
-    SysHalt(DATACTRL_SOURCE, __LINE__);
-  }
-  const std::string path = ReadGamePath(name);
+  if (!name) return nullptr;
+  // The first 32 characters name the file; a name of 32 or more halts only once it is stored.
+  const std::string path = ReadGamePath(std::string(name, strnlen(name, DATA_CTRL_NAME_SIZE)).c_str());
   auto* stream = new ReadFile;
   if (!stream->Load(path)) {
     ReadErrorPrint("DataCtrl", path.c_str(), stream->Error().c_str());

@@ -79,8 +79,9 @@ void DataCtrlInit();
 // The same at soft reset and around room changes.
 void DataCtrlReset();
 
-// Loads `name` whole and attaches it to a free record (size = file size). Null when the file cannot be
-// loaded or no record is free. A name of 32 characters or more halts.
+// Loads the file its first 32 characters name whole and attaches it to a free record (size = file
+// size). Null when the file cannot be loaded or no record is free; a name of 32 characters or more
+// halts when it is stored in the record, after a successful load.
 DataRecord* DataCtrlOpenHostFile(const char* name);
 DataRecord* DataCtrlAlloc();
 // A record for data already in main memory (state 2).

@@ -83,7 +83,7 @@ struct DvdRequest {
   uint8_t level;
   uint8_t area;
   int8_t error;
-  char name[DVD_NAME_SIZE];
+  char name[DVD_NAME_SIZE + 1];  // at most 32 characters and the terminator
   DvdResult result;
   uint8_t hostFlag;
   uint16_t entryCounts[DVD_LEVELS];
@@ -119,7 +119,7 @@ struct DvdTemplate {
   uint16_t flags;
   uint32_t sourceOffset;
   uint32_t size;
-  char name[DVD_NAME_SIZE];
+  char name[DVD_NAME_SIZE + 1];
 };
 DvdTemplate g_template;
 
@@ -231,7 +231,11 @@ bool IsModuleName(const char* name) {
 // --- Opening ------------------------------------------------------------------------------------------
 
 bool DvdPcOpen(DvdRequest& r) {
-  if (r.fileNumber == 0xFFFFFFFFu || !r.name[0]) return false;
+  if (r.fileNumber == 0xFFFFFFFFu) return false;
+  if (!r.name[0]) {
+    ReadErrorPrint("DVD", "(no name)", "the request names no file");
+    return false;
+  }
   const std::string path = ReadGamePath(r.name);
   auto* stream = new ReadFile;
   const bool loaded = stream->Load(path);
@@ -556,7 +560,7 @@ int DvdRequestSubmit() {
   // The template, turned into request flags.
   const DvdTemplate& t = g_template;
   std::memcpy(r->name, t.name, sizeof r->name);
-  r->name[DVD_NAME_SIZE - 1] = '\0';
+  r->name[DVD_NAME_SIZE] = '\0';
   r->hostFlag = g_SystemWork && (g_SystemWork->sysFlags & SYS_FLAG_HOST_PATHS) ? 1 : 0;
   r->fileNumber = t.fileNumber;
   r->fileNumber16 = t.fileNumber;
@@ -614,8 +618,11 @@ void DvdInit() {
 
 int DvdReadName(const char* name, void* destination, uint32_t destinationCapacity, uint32_t secondDestination,
                 uint32_t sourceOffset, uint32_t size, uint32_t flags, uint8_t priority) {
-  if (!name || std::strlen(name) >= DVD_NAME_SIZE) {
-    ReadErrorPrint("DVD", name ? name : "(null)", "a data-request name has 32 characters or more");
+  if (!name) name = "";  // the open fails: no file is named
+  // A data-request name of 32 characters or more is a fatal data error: cut short it would open
+  // another file than the one asked for.
+  if (std::strlen(name) >= DVD_NAME_SIZE) {
+    ReadErrorPrint("DVD", name, "a data-request name has 32 characters or more");
     SysHalt(DVD_SOURCE, __LINE__);
   }
   g_template = DvdTemplate{};
@@ -722,7 +729,10 @@ int DvdCancel(int id, int mode) {
       r->step = 0;
       return 0;
     case ST_DONE:
-      if (autoFree) FreeRecord(*r);
+      if (autoFree) {
+        ReleaseAllocated(*r);  // no poll will hand the block over now
+        FreeRecord(*r);
+      }
       return 0;
     default:
       return -1;

@@ -25,7 +25,7 @@ enum : int {
 
 enum : uint32_t {
   DVD_REQUESTS = 16,
-  DVD_NAME_SIZE = 32,        // name field; names of 32 characters or more halt
+  DVD_NAME_SIZE = 32,        // characters of a request's name; a longer name is cut to them
   DVD_LEVELS = 2,
   DVD_LEVEL_ENTRIES = 32,
   DVD_PRIORITY_DEFAULT = 4,
@@ -63,10 +63,10 @@ struct DvdResult {
 // Clears the reader, its 16 records and the auxiliary transfer queue; the next id is 1. At boot.
 void DvdInit();
 
-// Submits a read of `name` (relative to the data folder, "/" or "\" separators, shorter than 32
-// characters; a longer name halts). size 0 reads from sourceOffset to the end of the file. The game
-// submits with priority 4; a smaller priority is served first. Returns the id (1 to 255) or
-// DVD_NO_RECORD.
+// Submits a read of `name` (relative to the data folder, "/" or "\" separators; a name of more than
+// 32 characters opens the file its first 32 characters name, a null name fails). size 0 reads from
+// sourceOffset to the end of the file. The game submits with priority 4; a smaller priority is
+// served first. Returns the id (1 to 255) or DVD_NO_RECORD.
 int DvdReadName(const char* name, void* destination, uint32_t destinationCapacity,
                 uint32_t secondDestination, uint32_t sourceOffset, uint32_t size, uint32_t flags,
                 uint8_t priority = DVD_PRIORITY_DEFAULT);
@@ -104,8 +104,8 @@ void DvdStop();
 // True when no request record is in use.
 bool DvdIdle();
 
-// Exchanges the contents of two blocks (size rounded up to 32) once the current request is not
-// inside a transfer step.
+// Exchanges exactly `size` bytes of two blocks once the current request is not inside a transfer
+// step (the size is not rounded up, so nothing past either block is touched).
 void DvdSwapBlocks(void* a, void* b, uint32_t size);
 
 // Selects the first of the two static work buffers; DvdWorkBuffer answers it (null before).

@@ -80,7 +80,7 @@ class Expander {
             if (!Enter(1, e.offset)) return fault_;
             level = 1;
           } else {
-            SysLogPrint("DVD: nested link directories go one level deep only\n");
+            SysLogPrint("DVD: 連結ファイルのネストはこれ以上できません\n");
             ++lv.position;
           }
           break;
@@ -188,8 +188,8 @@ class Expander {
       if (runMain_ + e.size > place_.blockSize) return Fail(DVD_NO_MEMORY, "the pieces do not fit the destination block");
       target = place_.block + runMain_;
       runMain_ += Round32(e.size);
-      result_.placedInBlock = true;
     }
+    if (target) result_.placedInBlock = true;
     if (target && e.size) {
       const uint8_t* source = Source(level, e);
       if (!source) return -1;

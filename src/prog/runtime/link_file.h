@@ -87,7 +87,7 @@ struct LinkResult {
   uint16_t entryCounts[DVD_LEVELS];
   uint32_t mainBytes;
   uint32_t auxBytes;
-  bool placedInBlock;  // some piece went to the main block's next free place
+  bool placedInBlock;  // some piece went into the main block (at its next free place or a given one)
 };
 
 // Expands a whole link file. Returns 0, DVD_OPEN_FAILED for a malformed file (a directory or piece

@@ -226,7 +226,8 @@ const char* const* DiscNameList(int archive) {
     case DISC_ARCHIVE_MOV: return kMov.names.data();
     case DISC_ARCHIVE_MOV2: return kMov2.names.data();
     default:
-      SYS_ASSERT_FAIL(PS2DVD_SOURCE, nullptr);
+      // The box shows this lookup's fixed line number.
+      if (SysAssert("0", PS2DVD_SOURCE, 220, nullptr)) SysDebugBreak();
       return nullptr;
   }
 }
