@@ -85,6 +85,28 @@ TEST_F(SideStory, TheReportListSkipsFromTheExitToTheHighestChapter) {
   EXPECT_EQ(YsaReportListInput(confirm), -1);
 }
 
+TEST_F(SideStory, ChaptersPastTheHighestKeepTheirFlag8WhereverTheCursorIs) {
+  YsaReportSetChapter(1);
+  g_OptionWork->progressBits &= ~0x10000000u;
+  const struct {
+    int cursor;
+    bool flag8[6];  // chapters 0 to 4, then the exit item
+  } cases[] = {
+      {0, {true, false, true, true, true, false}},
+      {1, {false, true, true, true, true, false}},
+      {YSA_EXIT_ITEM, {false, false, true, true, true, true}},
+  };
+  for (const auto& c : cases) {
+    g_YsaReport.cursor = c.cursor;
+    for (int item = 0; item <= YSA_EXIT_ITEM; ++item)
+      EXPECT_EQ(YsaReportItemFlag8(item), c.flag8[item]) << "cursor " << c.cursor << " item " << item;
+  }
+  // Option bit 0x10000000 lists every chapter: only the cursor's item has the bit.
+  g_OptionWork->progressBits |= 0x10000000u;
+  g_YsaReport.cursor = 0;
+  for (int item = 0; item <= YSA_EXIT_ITEM; ++item) EXPECT_EQ(YsaReportItemFlag8(item), item == 0) << item;
+}
+
 TEST_F(SideStory, ReportPagesTurnWithinTheChapter) {
   constexpr uint32_t left = 0x8000000u, right = 0x4000000u, confirm = 0x80000000u, cancel = 0x40000000u;
   g_YsaReport.page = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -268,6 +269,35 @@ TEST_F(GameFlow, SlowMotionGatesCharactersObjectsAndEffectsButNotTheCamera) {
   EXPECT_EQ(count("EffFrame"), 3);
 }
 
+// The room's per-frame function freezes the room objects and the effects and starts slow motion.
+void FreezeInRoomFunction(const char* step) {
+  Record(step);
+  if (std::strcmp(step, "SceUpdateRoom") == 0) {
+    g_SystemWork->room.gameFlags |= 0x4000000u | 0x8000000u;
+    g_SystemWork->game.status4 |= STATUS4_SLOW_MOTION;
+  }
+}
+
+TEST_F(GameFlow, WhatTheRoomFunctionFreezesStopsInTheSameFrame) {
+  Begin(true);
+  StartNewGame();
+  // A frame whose counter is not a multiple of the slow-motion divisor.
+  while ((g_SystemWork->game.frameCounter + 1) % 3 == 0) Frame();
+  g_steps.clear();
+  GameTraceSet(FreezeInRoomFunction);
+  Frame();
+  GameTraceSet(nullptr);
+  g_SystemWork->room.gameFlags &= ~(0x4000000u | 0x8000000u);
+  g_SystemWork->game.status4 &= ~STATUS4_SLOW_MOTION;
+  auto ran = [](const char* name) { return std::find(g_steps.begin(), g_steps.end(), name) != g_steps.end(); };
+  ASSERT_TRUE(ran("SceUpdateRoom"));
+  EXPECT_TRUE(ran("CamUpdate"));
+  EXPECT_FALSE(ran("ObjPoolUpdate"));
+  EXPECT_FALSE(ran("EffFrame"));
+  EXPECT_FALSE(ran("EnemyPoolMoveAll"));  // slow motion from this frame on
+  EXPECT_FALSE(ran("AlertEventPoolTick"));
+}
+
 TEST_F(GameFlow, TheOptionScreenReturnsToTheSavedStateStepsAndGameFlags) {
   Begin(true);
   StartNewGame();
@@ -391,6 +421,32 @@ TEST_F(GameFlow, TheFirstTimedCombatModeClearsItsRecords) {
   EXPECT_GE(Title()->step, 6);
   g_OptionWork->optionBits &= ~0x80000000u;
   g_SystemWork->sysFlags &= ~SYS_FLAG_TIMED;  // else the next title starts in the mode's menu
+}
+
+TEST_F(GameFlow, StartingAGameMakesThePadPulse) {
+  Begin(true);
+  ASSERT_GE(RunUntil(InMainMenu), 0);
+  Frames(12);
+  ASSERT_TRUE(g_OptionWork->optionBits & OPTION_VIBRATION);  // set by every soft reset
+  PadVibrateReset();
+  Press(kReturn);  // Start
+  ASSERT_GE(RunUntil([] { return Title() && Title()->state == TITLE_START_GAME; }, 5), 0);
+  int busy = 0;
+  for (const PadVibrationSlot& slot : g_PadChannels[0].slots) busy += slot.remaining != 0;
+  EXPECT_GT(busy, 0);
+  ASSERT_GE(RunUntil([] { return TaskGetEntry(0) == GameTask && State() == GAME_STATE_ROOM; }), 0);
+}
+
+TEST_F(GameFlow, AfterAResetTheMainMenuComesOutOfTheBlack) {
+  Begin(true);
+  g_steps.clear();
+  GameTraceSet(Record);
+  ASSERT_GE(RunUntil(InMainMenu), 0);
+  Frames(2);
+  GameTraceSet(nullptr);
+  const auto black = std::find(g_steps.begin(), g_steps.end(), "FadeSet");
+  ASSERT_NE(black, g_steps.end());
+  EXPECT_NE(std::find(black, g_steps.end(), "FadeFromBlack"), g_steps.end());
 }
 
 TEST_F(GameFlow, AfterAResetTheTitleComesBackInTheBonusModesMenu) {

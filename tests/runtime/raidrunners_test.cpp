@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "prog/runtime/game.h"
 #include "prog/runtime/work.h"
+#include "reader_fixture.h"
 
 namespace {
 
@@ -75,6 +77,18 @@ TEST_F(Raid, ABonusPeriodGivesAtLeastAThousandPerKill) {
   for (int i = 0; i < RAID_COMBO_WINDOW + RAID_DISPLAY_TIMER; ++i) RaidFrame();
   EXPECT_EQ(g_RaidWork.total, Points());
   EXPECT_EQ(g_RaidWork.pendingPoints, 0u);
+}
+
+TEST_F(Raid, PointsGivenDirectlyReachTheTotalShown) {
+  RaidKill(9, 1234);
+  RaidFrame();
+  EXPECT_EQ(g_RaidWork.total, 1234u);
+  RaidKill(0, 0);
+  RaidKill(9, 66);
+  for (int i = 0; i < RAID_COMBO_WINDOW + RAID_DISPLAY_TIMER; ++i) RaidFrame();
+  EXPECT_EQ(g_RaidWork.total, Points());  // the total shown is the score the results rate
+  RaidResults();
+  EXPECT_EQ(g_RaidWork.score, 1234u + 300u + 66u);
 }
 
 TEST_F(Raid, KillsOutsideTheModeChangeNothing) {
@@ -166,6 +180,44 @@ TEST_F(Raid, ResultsKeepTheBestAndUnlockOnHighRatings) {
   w.flags = 0;
   RaidResults();
   EXPECT_FALSE(w.flags & RAID_FLAG_ALL_FIVE_STARS);
+}
+
+}  // namespace
+
+// ---- The on-screen display package, read through the reader ------------------------------------
+
+namespace {
+
+class RaidHud : public reader_test::ReaderTest {
+ protected:
+  static void StartTask(uint32_t) {
+    RaidStart(nullptr);
+    TaskExit();
+  }
+  // Starts the mode from a task, as a mode room's script does; the mode's own task is not run.
+  void Start() {
+    g_RaidWork = {};
+    g_SystemWork->sysFlags = SYS_FLAG_TIMED;
+    g_OptionWork->language = 1;
+    TaskCreate(6, StartTask, 0);
+    Frame();
+    TaskKill(RAID_TASK_LEVEL);
+  }
+};
+
+TEST_F(RaidHud, TheSlotsOfAShortPackageAreLookedUpWithinItsSize) {
+  // A count of 1000 slots in an 8-byte file.
+  File("SS/eng/id400.dat", std::string("\xE8\x03\0\0\x08\0\0\0", 8));
+  Start();
+  ASSERT_NE(g_RaidWork.hud, nullptr);
+  EXPECT_EQ(g_RaidWork.hudSize, 8u);
+  EXPECT_EQ(DataPackSlot(g_RaidWork.hud, g_RaidWork.hudSize, 4), nullptr);
+  // Too short for a count: refused, so no lookup can go unbounded.
+  File("SS/eng/id400.dat", std::string("\x01\0", 2));
+  Start();
+  EXPECT_EQ(g_RaidWork.hud, nullptr);
+  EXPECT_EQ(g_RaidWork.hudSize, 0u);
+  g_RaidWork = {};
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ uint32_t Trg() { return static_cast<uint32_t>(g_PadWork.TRG); }
 uint32_t Capped(uint32_t n, uint32_t cap) { return n > cap ? cap : n; }
 
 uint8_t* LoadNow(const char* pattern, uint32_t* size) {
+  if (size) *size = 0;
   char path[DVD_NAME_SIZE];
   if (!GameLanguagePath(path, sizeof path, pattern)) return nullptr;
   const int id = DvdReadName(path, nullptr, 0, 0, 0, 0, DVD_READ_NOW | DVD_READ_ALLOC);
@@ -38,8 +39,14 @@ uint8_t* LoadNow(const char* pattern, uint32_t* size) {
   uint32_t bytes = 0;
   int result;
   while ((result = DvdPoll(id, &bytes, nullptr, &data)) == DVD_PENDING) TaskSleep(1);
-  if (result != DVD_DONE) {
+  if (result != DVD_DONE || !data) {
     SysWarnPrint("%s could not be read (%d)\n", path, result);
+    return nullptr;
+  }
+  // A size of 0 would leave the slot lookups unbounded.
+  if (bytes < 4) {
+    SysWarnPrint("%s: %u bytes, too short for a package\n", path, bytes);
+    MemFree(data);
     return nullptr;
   }
   if (size) *size = bytes;
@@ -226,15 +233,18 @@ int YsaReportPageInput(uint32_t trg) {
   return 0;
 }
 
+bool YsaReportItemFlag8(int item) {
+  if (item == g_YsaReport.cursor) return true;
+  // One bit serves both looks; the cursor never rests on a chapter past the highest one reached.
+  const bool all = g_OptionWork->progressBits & 0x10000000u;
+  return item < YSA_CHAPTERS && !all && item > g_YsaHighestChapter;
+}
+
 namespace {
 
 void ListDraw(const YsaReport& r) {
-  const bool all = g_OptionWork->progressBits & 0x10000000u;
-  for (int c = 0; c < YSA_CHAPTERS; ++c) {
-    LayoutFlagSet(kViewerSet, 1 + c, 8, !all && c > g_YsaHighestChapter);
-    LayoutFlagSet(kViewerSet, 1 + c, LAYOUT_HIGHLIGHT, c == r.cursor);
-  }
-  LayoutFlagSet(kViewerSet, 1 + YSA_EXIT_ITEM, LAYOUT_HIGHLIGHT, r.cursor == YSA_EXIT_ITEM);
+  for (int item = 0; item <= YSA_EXIT_ITEM; ++item)
+    LayoutFlagSet(kViewerSet, 1 + item, LAYOUT_HIGHLIGHT, YsaReportItemFlag8(item));
   LayoutFrameSet(kViewerSet, 20, r.frame % 300);
   LayoutFrameSet(kViewerSet, 21, r.frame % 500);
 }

@@ -60,6 +60,9 @@ void YsaReportClose();
 // The list's answer to the newly pressed pad word: moves the cursor; returns 1 to start the replay,
 // -1 to leave, 0 otherwise.
 int YsaReportListInput(uint32_t trg);
+// Flag 8 of list item n (0 to 4 a chapter, 5 the exit item): the cursor's item, and the chapters past
+// the highest one reached unless option bit 0x10000000 lists them all.
+bool YsaReportItemFlag8(int item);
 // The page step's answer: moves the page; returns 1 back to the list, 0 otherwise.
 int YsaReportPageInput(uint32_t trg);
 

@@ -453,10 +453,14 @@ void GameStateLoadRoom() {
 void GameStateRoom() {
   SystemWork& sw = *g_SystemWork;
   SystemWorkGame& g = sw.game;
-  const bool slow = g.status4 & STATUS4_SLOW_MOTION;
-  const uint32_t divisor = g_GameStatics.slowDivisor ? g_GameStatics.slowDivisor : 1;
-  const bool gated = !slow || g.frameCounter % divisor == 0;
-  const uint32_t flags = sw.room.gameFlags;
+  // Every step reads the flags as they stand: the room's per-frame function and the characters may
+  // freeze a group or start slow motion within the frame.
+  const auto frozen = [&sw](uint32_t mask) { return (sw.room.gameFlags & mask) != 0; };
+  const auto slow = [&g] { return (g.status4 & STATUS4_SLOW_MOTION) != 0; };
+  const auto gated = [&g, &slow] {
+    const uint32_t divisor = g_GameStatics.slowDivisor ? g_GameStatics.slowDivisor : 1;
+    return !slow() || g.frameCounter % divisor == 0;
+  };
 
   g.status3 &= ~0x10000000u;
   if (!(g.status2 & 0x1000u)) g_ViewNear = 100.0f;
@@ -466,31 +470,31 @@ void GameStateRoom() {
   GAME_CALL(GameCheckDeath);
   GAME_CALL(AreaStep);
   GAME_CALL(ActionPromptUpdate);
-  if (!(flags & 0x800000u)) GAME_CALL(SceUpdateRoom);
-  if (slow) {
+  if (!frozen(0x800000u)) GAME_CALL(SceUpdateRoom);
+  if (slow()) {
     PlayerTimeScaleSet(g_GameStatics.slowScale);
     g_GameStatics.slowActive = 1;
   } else if (g_GameStatics.slowActive) {
     PlayerTimeScaleSet(1.0f);
     g_GameStatics.slowActive = 0;
   }
-  if (gated) {
+  if (gated()) {
     GAME_CALL(EnemyPoolMoveAll);
     g.status2 &= ~0x20000000u;
   }
-  if (!(flags & 0x10000000u) && PlayerExists()) {
+  if (!frozen(0x10000000u) && PlayerExists()) {
     const uint32_t player = PlayerFlagsGet();
     if ((player & 0x20u) && (!(g.status2 & STATUS2_SYSTEM_PAUSE) || (player & 0x800u))) GAME_CALL(PlayerMove);
   }
-  if (gated && !(flags & 0x4000000u)) {
+  if (gated() && !frozen(0x4000000u)) {
     GAME_CALL(ObjPoolUpdate);
     GAME_CALL(SetObjPoolUpdate);
   }
-  if (gated && !(flags & 0x2000000u)) GAME_CALL(SupportPoolUpdate);
+  if (gated() && !frozen(0x2000000u)) GAME_CALL(SupportPoolUpdate);
   GAME_CALL(CamUpdate);
-  if (gated) {
-    if (!(flags & 0x8000000u)) GAME_CALL(EffFrame);
-    if (!(flags & 0x1000000u)) GAME_CALL(LightUpdate);
+  if (gated()) {
+    if (!frozen(0x8000000u)) GAME_CALL(EffFrame);
+    if (!frozen(0x1000000u)) GAME_CALL(LightUpdate);
     GAME_CALL(AlertEventPoolTick);
     GAME_CALL(HitSystemSweep, 0);
     GAME_CALL(HitSystemSweep, 1);

@@ -57,17 +57,26 @@ void RatingBitSet(uint32_t* words, int p, bool on) {
     words[p / 32] &= ~mask;
 }
 
-uint8_t* LoadScreenFile(const char* pattern) {
+// Reads a screen package whole; its size bounds every slot lookup (0 and null when it failed).
+uint8_t* LoadScreenFile(const char* pattern, uint32_t* size) {
+  *size = 0;
   char path[DVD_NAME_SIZE];
   if (!GameLanguagePath(path, sizeof path, pattern)) return nullptr;
   const int id = DvdReadName(path, nullptr, 0, 0, 0, 0, DVD_READ_NOW | DVD_READ_ALLOC);
   void* data = nullptr;
+  uint32_t bytes = 0;
   int result;
-  while ((result = DvdPoll(id, nullptr, nullptr, &data)) == DVD_PENDING) TaskSleep(1);
-  if (result != DVD_DONE) {
+  while ((result = DvdPoll(id, &bytes, nullptr, &data)) == DVD_PENDING) TaskSleep(1);
+  if (result != DVD_DONE || !data) {
     SysWarnPrint("%s could not be read (%d)\n", path, result);
     return nullptr;
   }
+  if (bytes < 4) {
+    SysWarnPrint("%s: %u bytes, too short for a package\n", path, bytes);
+    MemFree(data);
+    return nullptr;
+  }
+  *size = bytes;
   return static_cast<uint8_t*>(data);
 }
 
@@ -91,9 +100,10 @@ void ShowCountdown(int32_t frames) {
 
 void ResultsScreen() {
   RaidWork& r = g_RaidWork;
-  uint8_t* pack = LoadScreenFile("SS/___/omk_r1.dat");
-  IdTexLoadPack(DataPackSlot(pack, 0, 3), 6);
-  LayoutLoad(DataPackSlot(pack, 0, 4), LAYOUT_ALL, kResultsSet, 0, 0, 0);
+  uint32_t size = 0;
+  uint8_t* pack = LoadScreenFile("SS/___/omk_r1.dat", &size);
+  IdTexLoadPack(DataPackSlot(pack, size, 3), 6);
+  LayoutLoad(DataPackSlot(pack, size, 4), LAYOUT_ALL, kResultsSet, 0, 0, 0);
   RaidRecords records;
   RaidRecordsRead(&records);
   LayoutNumberShow(4, r.kills > 9999 ? 9999 : r.kills, 1, 1, kResultsSet, 0);
@@ -107,7 +117,7 @@ void ResultsScreen() {
   WaitConfirm();
   const uint32_t notice = RAID_FLAG_NOTICE_STAGE0 >> r.stage;
   if (r.flags & notice) {
-    LayoutLoad(DataPackSlot(pack, 0, 5), LAYOUT_ALL, kResultsSet + 1, 0, 0, 0);
+    LayoutLoad(DataPackSlot(pack, size, 5), LAYOUT_ALL, kResultsSet + 1, 0, 0, 0);
     for (int s = 0; s < RAID_STAGES; ++s) LayoutElementShow(kResultsSet + 1, 1 + s, Progress(kRaidUnlockFlags[s]));
     MesWindowOpen(200 + r.stage, 100, 300, 1, 0, 0, 4);
     WaitConfirm();
@@ -173,8 +183,8 @@ void RaidStart(const RaidParams* params) {
     sw.game.playerAngle = params->angle;
     CountdownInit(params->minutes, params->seconds, params->hundredths);
   }
-  r.hud = LoadScreenFile("SS/___/id400.dat");
-  LayoutLoad(DataPackSlot(r.hud, 0, 4), LAYOUT_ALL, kHudSet, 0, 0, 0);
+  r.hud = LoadScreenFile("SS/___/id400.dat", &r.hudSize);
+  LayoutLoad(DataPackSlot(r.hud, r.hudSize, 4), LAYOUT_ALL, kHudSet, 0, 0, 0);
   BgmPlay(0, kRaidMusic[r.character], 0x80000003u, 0, 0, 0);
   GameRankReset(2);
   TaskCreate(RAID_TASK_LEVEL, RaidRunTask, 0);
@@ -186,7 +196,11 @@ void RaidKill(int kind, int32_t points) {
   if (!ModeOn() || kind < 0 || kind >= RAID_KILL_KINDS) return;
   RaidWork& r = g_RaidWork;
   if (kind == 9) {
-    if (points > 0) r.killPoints += static_cast<uint32_t>(points);
+    // Straight into the kill points and the total shown: no combo, nothing pending.
+    if (points > 0) {
+      r.killPoints += static_cast<uint32_t>(points);
+      r.total += static_cast<uint32_t>(points);
+    }
     return;
   }
   if (r.combo == 1 && r.firstWindow > 0) {
@@ -316,6 +330,7 @@ void RaidRun() {
   sw.stopFlags = saved;
   if (r.hud) MemFree(r.hud);
   r.hud = nullptr;
+  r.hudSize = 0;
   sw.sysFlags |= SYS_FLAG_RESET_REQUEST;
 }
 
@@ -395,9 +410,10 @@ void RaidUnlockSet(int n) {
 }
 
 void RaidMessageScreen(int message) {
-  uint8_t* pack = LoadScreenFile("SS/___/omk_r0.dat");
-  IdTexLoadPack(DataPackSlot(pack, 0, 3), 6);
-  LayoutLoad(DataPackSlot(pack, 0, 4), LAYOUT_ALL, kResultsSet, 0, 0, 0);
+  uint32_t size = 0;
+  uint8_t* pack = LoadScreenFile("SS/___/omk_r0.dat", &size);
+  IdTexLoadPack(DataPackSlot(pack, size, 3), 6);
+  LayoutLoad(DataPackSlot(pack, size, 4), LAYOUT_ALL, kResultsSet, 0, 0, 0);
   FadeFromBlack(0, 15);
   WaitFade();
   const int x = g_OptionWork->language == 4 ? 60 : 100;

@@ -57,6 +57,7 @@ struct RaidWork {
   uint8_t running;
   uint8_t warning;
   uint8_t* hud;          // "SS/___/id400.dat"
+  uint32_t hudSize;      // its bytes, which bound its slot lookups
   // The last result.
   uint32_t score;
   uint32_t time;         // the countdown's starting value in hundredths

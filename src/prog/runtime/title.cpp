@@ -22,6 +22,9 @@
 #include "svc_sound.h"
 #include "work.h"
 
+// A step that the game's trace hook sees by name, then the call.
+#define TITLE_CALL(fn, ...) (GameTrace(#fn), fn(__VA_ARGS__))
+
 namespace {
 
 constexpr uint32_t kPadConfirmOrStart = PADW_CONFIRM | PADW_START;
@@ -95,6 +98,12 @@ bool PollData(int32_t* request, uint8_t** data, uint32_t* size, const char* what
   if (result == DVD_PENDING) return false;
   if (result != DVD_DONE) {
     SysWarnPrint("title: %s could not be read (%d)\n", what, result);
+    address = nullptr;
+    bytes = 0;
+  } else if (size && address && bytes < 4) {
+    // A size of 0 would leave the slot lookups unbounded.
+    SysWarnPrint("title: %s: %u bytes, too short for a package\n", what, bytes);
+    MemFree(address);
     address = nullptr;
     bytes = 0;
   }
@@ -174,12 +183,22 @@ void ExtrasBuild(TitleWork* w) {
   MenuHighlight(TITLE_SET_MENU, w->itemCount, w->extrasCursor);
 }
 
-// The start of play from a menu: the start sound and a long fade, or a short fade for the extra
-// episodes; resuming a loaded game plays no start sound.
+// The pad's answer to the start of a game: a strong pulse that dies away (two steps of port 0).
+constexpr uint8_t kStartVibration[4 + 2 * 8] = {
+    2, 0, 0, 0,                // steps
+    1, 0, 0, 0, 8, 0, 8, 8,    // port 0, no delay, 8 frames at level 8
+    1, 0, 8, 0, 24, 0, 8, 0,   // port 0, after 8 frames, 24 frames from 8 down to 0
+};
+
+// The start of play from a menu: the start sound with the pad's pulse and a long fade, or a short
+// fade for the extra episodes; resuming a loaded game plays no start sound.
 void StartPlay(TitleWork* w) {
   const uint32_t flags = g_SystemWork->sysFlags;
   const bool episode = flags & (SYS_FLAG_EXTRA_A | SYS_FLAG_EXTRA_B);
-  if (!(flags & SYS_FLAG_RESUME) && !episode) w->startSound = SndSeRequest(SND_CATEGORY_ROOM, 0, nullptr, 0, 0, 0);
+  if (!(flags & SYS_FLAG_RESUME) && !episode) {
+    w->startSound = SndSeRequest(SND_CATEGORY_ROOM, 0, nullptr, 0, 0, 0);
+    PadVibrateSteps(kStartVibration, 0);
+  }
   FadeToBlack(0, episode ? 15 : 90);
   Go(w, TITLE_START_GAME, 0);
 }
@@ -271,7 +290,10 @@ void StateLoad(TitleWork* w) {
     ExtrasBuild(w);
     Go(w, TITLE_MENU, TITLE_MENU_EXTRAS);
   }
-  FadeSet(0, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0.0f, 0);
+  TITLE_CALL(FadeSet, 0, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0.0f, 0);
+  // The bonus and side-story menus fade in once their files are in; the main and extras menus are
+  // built already and fade in now (a held black would leave them unseen).
+  if (w->state == TITLE_MENU) TITLE_CALL(FadeFromBlack, 0, 15);
 }
 
 void StateLayout(TitleWork* w) {
@@ -700,7 +722,8 @@ void StateBonus(TitleWork* w) {
       RaidRecords records;
       RaidRecordsRead(&records);
       for (int i = 0; i < RAID_STAGES; ++i) {
-        LayoutNumberShow(7, records.stage[i].score, 1, 20 + 10 * i, TITLE_SET_BONUS_MENU, 0);
+        const uint32_t best = records.stage[i].score;  // up to 28 bits x 10 from the system file
+        LayoutNumberShow(7, best > 9999999u ? 9999999u : best, 1, 20 + 10 * i, TITLE_SET_BONUS_MENU, 0);
         LayoutFrameSet(TITLE_SET_BONUS_MENU, 60 + i, records.rating[i][w->character]);
       }
       MenuHighlight(TITLE_SET_BONUS_MENU, RAID_STAGES, w->stage);
