@@ -8,6 +8,7 @@
 #include "dwr_exception.h"
 #include "dwr_lock.h"
 #include "dwr_node.h"
+#include "dwr_tweak.h"
 #include "dwr_window.h"
 
 namespace {
@@ -100,6 +101,9 @@ void DwrFrameEnd() {
     g_pacing.afterimageHasPrevious = 1;
   }
 
+  // The tweak panel is an overlay here (a window of its own on the console's desktop host), so it goes
+  // over the finished frame just before it is shown.
+  DwrTweakPanelRefresh();
   device.Present();
   device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (device.HasStencil() ? uint32_t{D3DCLEAR_STENCIL} : 0u),
                0xFF000000u, 1.0f, 0);
