@@ -14,6 +14,7 @@
 #include "dwr_fs.h"
 #include "dwr_path.h"
 #include "kbn/kbn_gca_archive.h"
+#include "kbn/kbn_fd.h"
 
 namespace {
 
@@ -82,41 +83,22 @@ DwrFileStream::~DwrFileStream() { Release(); }
 
 uint32_t DwrFileStream::Read(void* destination, uint32_t count) {
   if (handle_ < 0) return 0;
-  auto* p = static_cast<uint8_t*>(destination);
-  uint32_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(handle_, p + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done;
-    if (n == 0) break;
-    done += static_cast<uint32_t>(n);
-  }
+  const uint32_t done = KbnFdRead(handle_, destination, count);
   if (done == 0 && count > 0) state_ = 1;
   return done;
 }
 
 uint32_t DwrFileStream::Write(const void* source, uint32_t count) {
   if (handle_ < 0) return 0;
-  const auto* p = static_cast<const uint8_t*>(source);
-  uint32_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(handle_, p + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<uint32_t>(n);
-  }
-  return done;
+  return KbnFdWrite(handle_, source, count);
 }
 
-bool DwrFileStream::Seek(uint64_t position) {
-  if (handle_ < 0 || position > static_cast<uint64_t>(INT64_MAX)) return false;
-  return ::lseek(handle_, static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(-1);
-}
+bool DwrFileStream::Seek(uint64_t position) { return handle_ >= 0 && KbnFdSeek(handle_, position); }
 
 uint64_t DwrFileStream::Tell() {
   if (handle_ < 0) return kNoPosition;
-  const off_t at = ::lseek(handle_, 0, SEEK_CUR);
-  return at < 0 ? kNoPosition : static_cast<uint64_t>(at);
+  const uint64_t at = KbnFdTell(handle_);
+  return at == ~0ULL ? kNoPosition : at;
 }
 
 bool DwrFileStream::Reopen(int32_t mode) {

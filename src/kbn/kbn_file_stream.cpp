@@ -10,6 +10,7 @@
 
 #include "kbn/kbn_crc32.h"
 #include "kbn/kbn_endian.h"
+#include "kbn/kbn_fd.h"
 #include "kbn/kbn_gca_archive.h"
 #include "kbn/kbn_path.h"
 #include "kbn/kbn_sha1.h"
@@ -19,41 +20,22 @@ KbnFileStream::~KbnFileStream() { ReleaseBuffer(); }
 
 uint32_t KbnFileStream::Read(void* buffer, uint32_t count) {
   if (handle_ < 0) return 0;
-  auto* p = static_cast<uint8_t*>(buffer);
-  uint32_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(handle_, p + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done;
-    if (n == 0) break;
-    done += static_cast<uint32_t>(n);
-  }
+  const uint32_t done = KbnFdRead(handle_, buffer, count);
   if (done == 0 && count > 0) endOfData_ = 1;
   return done;
 }
 
 uint32_t KbnFileStream::Write(const void* buffer, uint32_t count) {
   if (handle_ < 0) return 0;
-  const auto* p = static_cast<const uint8_t*>(buffer);
-  uint32_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(handle_, p + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<uint32_t>(n);
-  }
-  return done;
+  return KbnFdWrite(handle_, buffer, count);
 }
 
-bool KbnFileStream::Seek(uint64_t position) {
-  if (handle_ < 0 || position > static_cast<uint64_t>(INT64_MAX)) return false;
-  return ::lseek(handle_, static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(-1);
-}
+bool KbnFileStream::Seek(uint64_t position) { return handle_ >= 0 && KbnFdSeek(handle_, position); }
 
 uint64_t KbnFileStream::Tell() {
   if (handle_ < 0) return ~0ULL;
-  const off_t at = ::lseek(handle_, 0, SEEK_CUR);
-  return at < 0 ? ~0ULL : static_cast<uint64_t>(at);
+  const uint64_t at = KbnFdTell(handle_);
+  return at == ~0ULL ? ~0ULL : at;
 }
 
 bool KbnFileStream::Reopen(int mode) {

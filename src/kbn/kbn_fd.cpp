@@ -1,0 +1,40 @@
+#include "kbn_fd.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+uint32_t KbnFdRead(int fd, void* buffer, uint32_t count) {
+  auto* p = static_cast<uint8_t*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+uint32_t KbnFdWrite(int fd, const void* buffer, uint32_t count) {
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+bool KbnFdSeek(int fd, uint64_t position) {
+  if (position > static_cast<uint64_t>(INT64_MAX)) return false;
+  return ::lseek(fd, static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(-1);
+}
+
+uint64_t KbnFdTell(int fd) {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  return at < 0 ? ~0ULL : static_cast<uint64_t>(at);
+}
