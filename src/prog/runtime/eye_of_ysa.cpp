@@ -30,29 +30,6 @@ uint32_t Trg() { return static_cast<uint32_t>(g_PadWork.TRG); }
 
 uint32_t Capped(uint32_t n, uint32_t cap) { return n > cap ? cap : n; }
 
-uint8_t* LoadNow(const char* pattern, uint32_t* size) {
-  if (size) *size = 0;
-  char path[DVD_NAME_SIZE];
-  if (!GameLanguagePath(path, sizeof path, pattern)) return nullptr;
-  const int id = DvdReadName(path, nullptr, 0, 0, 0, 0, DVD_READ_NOW | DVD_READ_ALLOC);
-  void* data = nullptr;
-  uint32_t bytes = 0;
-  int result;
-  while ((result = DvdPoll(id, &bytes, nullptr, &data)) == DVD_PENDING) TaskSleep(1);
-  if (result != DVD_DONE || !data) {
-    SysWarnPrint("%s could not be read (%d)\n", path, result);
-    return nullptr;
-  }
-  // A size of 0 would leave the slot lookups unbounded.
-  if (bytes < 4) {
-    SysWarnPrint("%s: %u bytes, too short for a package\n", path, bytes);
-    MemFree(data);
-    return nullptr;
-  }
-  if (size) *size = bytes;
-  return static_cast<uint8_t*>(data);
-}
-
 // Final results.
 struct Final {
   int frame;
@@ -159,7 +136,7 @@ int YsaFinalWait() {
 void YsaReportLoad() {
   YsaReport& r = g_YsaReport;
   if (r.file) MemFree(r.file);
-  r.file = LoadNow("SS/___/ysa_rep.dat", &r.fileSize);
+  r.file = GameLoadPackageNow("SS/___/ysa_rep.dat", &r.fileSize);
 }
 
 void YsaReportOpen(int mode) {
@@ -369,7 +346,7 @@ void YsaReportClose() {
 
 void YsaTitleCardLoad() {
   if (g_card.file) MemFree(g_card.file);
-  g_card.file = LoadNow("SS/___/ysa_sub.dat", &g_card.size);
+  g_card.file = GameLoadPackageNow("SS/___/ysa_sub.dat", &g_card.size);
 }
 
 void YsaTitleCardOpen(int code) {

@@ -151,6 +151,29 @@ const char* GameLanguageFolder(uint8_t language) {
   }
 }
 
+uint8_t* GameLoadPackageNow(const char* pattern, uint32_t* size) {
+  if (size) *size = 0;
+  char path[DVD_NAME_SIZE];
+  if (!GameLanguagePath(path, sizeof path, pattern)) return nullptr;
+  const int id = DvdReadName(path, nullptr, 0, 0, 0, 0, DVD_READ_NOW | DVD_READ_ALLOC);
+  void* data = nullptr;
+  uint32_t bytes = 0;
+  int result;
+  while ((result = DvdPoll(id, &bytes, nullptr, &data)) == DVD_PENDING) TaskSleep(1);
+  if (result != DVD_DONE || !data) {
+    SysWarnPrint("%s could not be read (%d)\n", path, result);
+    return nullptr;
+  }
+  // A size of 0 would leave the slot lookups unbounded.
+  if (bytes < 4) {
+    SysWarnPrint("%s: %u bytes, too short for a package\n", path, bytes);
+    MemFree(data);
+    return nullptr;
+  }
+  if (size) *size = bytes;
+  return static_cast<uint8_t*>(data);
+}
+
 bool GameLanguagePath(char* out, size_t size, const char* pattern) {
   if (!out || size == 0 || !pattern) return false;
   const size_t length = std::strlen(pattern);

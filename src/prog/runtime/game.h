@@ -107,6 +107,10 @@ const char* GameLanguageFolder(uint8_t language);
 // Copies a path, writing the current language's folder over the "___" of a path that begins
 // "SS/___/". Returns false when the result does not fit.
 bool GameLanguagePath(char* out, size_t size, const char* pattern);
+// Reads a package of the current language whole, at once, from inside a task (sleeping while the
+// reader works); its size bounds every slot lookup. Null and size 0 when it failed or is shorter than
+// a package's count word.
+uint8_t* GameLoadPackageNow(const char* pattern, uint32_t* size);
 // True while fade slot n runs.
 bool GameFadeRunning(int slot);
 

@@ -57,29 +57,6 @@ void RatingBitSet(uint32_t* words, int p, bool on) {
     words[p / 32] &= ~mask;
 }
 
-// Reads a screen package whole; its size bounds every slot lookup (0 and null when it failed).
-uint8_t* LoadScreenFile(const char* pattern, uint32_t* size) {
-  *size = 0;
-  char path[DVD_NAME_SIZE];
-  if (!GameLanguagePath(path, sizeof path, pattern)) return nullptr;
-  const int id = DvdReadName(path, nullptr, 0, 0, 0, 0, DVD_READ_NOW | DVD_READ_ALLOC);
-  void* data = nullptr;
-  uint32_t bytes = 0;
-  int result;
-  while ((result = DvdPoll(id, &bytes, nullptr, &data)) == DVD_PENDING) TaskSleep(1);
-  if (result != DVD_DONE || !data) {
-    SysWarnPrint("%s could not be read (%d)\n", path, result);
-    return nullptr;
-  }
-  if (bytes < 4) {
-    SysWarnPrint("%s: %u bytes, too short for a package\n", path, bytes);
-    MemFree(data);
-    return nullptr;
-  }
-  *size = bytes;
-  return static_cast<uint8_t*>(data);
-}
-
 void WaitFade() {
   while (GameFadeRunning(0)) TaskSleep(1);
 }
@@ -101,7 +78,7 @@ void ShowCountdown(int32_t frames) {
 void ResultsScreen() {
   RaidWork& r = g_RaidWork;
   uint32_t size = 0;
-  uint8_t* pack = LoadScreenFile("SS/___/omk_r1.dat", &size);
+  uint8_t* pack = GameLoadPackageNow("SS/___/omk_r1.dat", &size);
   IdTexLoadPack(DataPackSlot(pack, size, 3), 6);
   LayoutLoad(DataPackSlot(pack, size, 4), LAYOUT_ALL, kResultsSet, 0, 0, 0);
   RaidRecords records;
@@ -183,7 +160,7 @@ void RaidStart(const RaidParams* params) {
     sw.game.playerAngle = params->angle;
     CountdownInit(params->minutes, params->seconds, params->hundredths);
   }
-  r.hud = LoadScreenFile("SS/___/id400.dat", &r.hudSize);
+  r.hud = GameLoadPackageNow("SS/___/id400.dat", &r.hudSize);
   LayoutLoad(DataPackSlot(r.hud, r.hudSize, 4), LAYOUT_ALL, kHudSet, 0, 0, 0);
   BgmPlay(0, kRaidMusic[r.character], 0x80000003u, 0, 0, 0);
   GameRankReset(2);
@@ -411,7 +388,7 @@ void RaidUnlockSet(int n) {
 
 void RaidMessageScreen(int message) {
   uint32_t size = 0;
-  uint8_t* pack = LoadScreenFile("SS/___/omk_r0.dat", &size);
+  uint8_t* pack = GameLoadPackageNow("SS/___/omk_r0.dat", &size);
   IdTexLoadPack(DataPackSlot(pack, size, 3), 6);
   LayoutLoad(DataPackSlot(pack, size, 4), LAYOUT_ALL, kResultsSet, 0, 0, 0);
   FadeFromBlack(0, 15);
