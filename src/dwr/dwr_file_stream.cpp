@@ -121,18 +121,11 @@ bool DwrFileStream::Open(std::string path, int32_t mode) {
   Close();
   const std::string host = DwrHostPath(path, mode <= kModeReadWrite ? DwrPathUse::Existing : DwrPathUse::Create);
   if (host.empty()) return false;
-  int fd;
-  do {
-    fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  uint64_t size = 0;
+  const int fd = KbnFdOpen(host.c_str(), flags, &size);
   if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   handle_ = fd;
-  size_ = static_cast<uint64_t>(st.st_size);
+  size_ = size;
   if (size_ != 0) state_ = 0;
   return true;
 }

@@ -1,9 +1,26 @@
 #include "kbn_fd.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+
+int KbnFdOpen(const char* path, int flags, uint64_t* size) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  *size = static_cast<uint64_t>(st.st_size);
+  return fd;
+}
 
 uint32_t KbnFdRead(int fd, void* buffer, uint32_t count) {
   auto* p = static_cast<uint8_t*>(buffer);

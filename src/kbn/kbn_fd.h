@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// Opens a file (never a directory) with the given open flags, retried across interruptions; -1 on
+// failure. The file's size at open time goes to *size.
+int KbnFdOpen(const char* path, int flags, uint64_t* size);
+
 // Bytes read, fewer at the end of the file or on an error.
 uint32_t KbnFdRead(int fd, void* buffer, uint32_t count);
 // Bytes written, fewer on an error.

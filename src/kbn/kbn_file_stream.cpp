@@ -58,18 +58,11 @@ bool KbnFileStream::Open(const std::string& path, int mode) {
   }
   Close();
   const std::string system = KbnSystemPath(KbnPathMakeAbsolute(path));
-  int fd;
-  do {
-    fd = ::open(system.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  uint64_t size = 0;
+  const int fd = KbnFdOpen(system.c_str(), flags, &size);
   if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   handle_ = fd;
-  size_ = static_cast<uint64_t>(st.st_size);
+  size_ = size;
   if (size_ != 0) endOfData_ = 0;
   return true;
 }
