@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "console/libmc.h"
-#include "dwr/dwr_path.h"
-#include "dwr/dwr_stream.h"
-#include "prog/runtime/save_slot.h"
+#include "dwr/files/dwr_path.h"
+#include "dwr/files/dwr_stream.h"
+#include "prog/runtime/card/save_slot.h"
 
 namespace {
 

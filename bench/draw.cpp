@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "prog/runtime/draw_register.h"
-#include "prog/runtime/frustum.h"
-#include "prog/runtime/light.h"
-#include "prog/runtime/ps2_dealtim2.h"
-#include "prog/runtime/work.h"
+#include "prog/runtime/draw/draw_register.h"
+#include "prog/runtime/draw/frustum.h"
+#include "prog/runtime/draw/light.h"
+#include "prog/runtime/draw/ps2_dealtim2.h"
+#include "prog/runtime/memory/work.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "dwr/dwr_ini.h"
-#include "dwr/dwr_path.h"
-#include "dwr/dwr_string.h"
+#include "dwr/files/dwr_path.h"
+#include "dwr/text/dwr_ini.h"
+#include "dwr/text/dwr_string.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "dwr/dwr_shell.h"
-#include "dwr/dwr_tweak.h"
-#include "dwr/dwr_xml.h"
+#include "dwr/shell/dwr_shell.h"
+#include "dwr/text/dwr_xml.h"
+#include "dwr/tweak/dwr_tweak.h"
 
 namespace {
 

@@ -2,21 +2,21 @@
 // enter, load), a room-entry snapshot, and the rank and timed-mode scoring that run on every kill.
 #include <benchmark/benchmark.h>
 
-#include "dwr/dwr_device.h"
-#include "dwr/dwr_frame.h"
-#include "dwr/dwr_input.h"
-#include "dwr/dwr_keyconfig.h"
-#include "dwr/dwr_window.h"
+#include "dwr/entry/dwr_frame.h"
+#include "dwr/entry/dwr_window.h"
+#include "dwr/input/dwr_input.h"
+#include "dwr/input/dwr_keyconfig.h"
+#include "dwr/render/dwr_device.h"
 #include "host/host.h"
-#include "prog/runtime/game.h"
-#include "prog/runtime/main.h"
-#include "prog/runtime/main_mem.h"
-#include "prog/runtime/ps2scheduler.h"
-#include "prog/runtime/raidrunners.h"
-#include "prog/runtime/rank.h"
-#include "prog/runtime/snapshot.h"
-#include "prog/runtime/title.h"
-#include "prog/runtime/work.h"
+#include "prog/runtime/memory/main_mem.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/states/game.h"
+#include "prog/runtime/states/main.h"
+#include "prog/runtime/states/ps2scheduler.h"
+#include "prog/runtime/states/raidrunners.h"
+#include "prog/runtime/states/rank.h"
+#include "prog/runtime/states/snapshot.h"
+#include "prog/runtime/states/title.h"
 
 namespace {
 

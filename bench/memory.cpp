@@ -10,7 +10,7 @@
 
 #include "console/sys_assert.h"
 #include "console/sys_memory.h"
-#include "prog/runtime/main_mem.h"
+#include "prog/runtime/memory/main_mem.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include "console/libpad2.h"
-#include "dwr/dwr_input.h"
-#include "dwr/dwr_keyconfig.h"
-#include "dwr/dwr_lock.h"
-#include "dwr/dwr_window.h"
+#include "dwr/entry/dwr_window.h"
+#include "dwr/input/dwr_input.h"
+#include "dwr/input/dwr_keyconfig.h"
+#include "dwr/thread/dwr_lock.h"
 #include "host/host.h"
-#include "prog/runtime/main.h"
-#include "prog/runtime/pad.h"
-#include "prog/runtime/work.h"
+#include "prog/runtime/input/pad.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/states/main.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 
 #include "console/c_task.h"
 #include "console/sys_memory.h"
-#include "dwr/dwr_path.h"
-#include "prog/runtime/aram.h"
-#include "prog/runtime/datactrl.h"
-#include "prog/runtime/dvd.h"
-#include "prog/runtime/link_file.h"
-#include "prog/runtime/main_mem.h"
-#include "prog/runtime/ps2scheduler.h"
-#include "prog/runtime/work.h"
+#include "dwr/files/dwr_path.h"
+#include "prog/runtime/memory/main_mem.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/reader/aram.h"
+#include "prog/runtime/reader/datactrl.h"
+#include "prog/runtime/reader/dvd.h"
+#include "prog/runtime/reader/link_file.h"
+#include "prog/runtime/states/ps2scheduler.h"
 
 namespace {
 

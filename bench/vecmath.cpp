@@ -1,7 +1,7 @@
 // The most called entries of the vector and matrix library.
 #include <benchmark/benchmark.h>
 
-#include "prog/runtime/vecmath.h"
+#include "prog/runtime/memory/vecmath.h"
 
 namespace {
 

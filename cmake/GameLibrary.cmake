@@ -15,35 +15,32 @@ function(_game_include_root target folder)
   set(_root "${root}" PARENT_SCOPE)
 endfunction()
 
-function(_game_sources out folder recurse)
+# A library's sources are every source file of its folder and of its subfolders (one per concern).
+function(_game_sources out folder)
   set(dir "${CMAKE_SOURCE_DIR}/src/${folder}")
-  if(recurse)
-    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
-  else()
-    file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
-  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# game_library(<target> <folder under src> [RECURSE] [DEPS targets...] [EXTERNAL targets...])
+# game_library(<target> <folder under src> [DEPS targets...] [EXTERNAL targets...])
 # A static library for the layers below the game code (host, kbn, dwr, console).
 function(game_library target folder)
-  cmake_parse_arguments(GL "RECURSE" "" "DEPS;EXTERNAL" ${ARGN})
-  _game_sources(srcs "${folder}" "${GL_RECURSE}")
+  cmake_parse_arguments(GL "" "" "DEPS;EXTERNAL" ${ARGN})
+  _game_sources(srcs "${folder}")
   _game_include_root(${target} "${folder}")
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC "${_root}")
   target_link_libraries(${target} PUBLIC ${GL_DEPS} ${GL_EXTERNAL})
 endfunction()
 
-# game_prog_library(<target> <folder under src> [RECURSE] [DEPS targets...])
+# game_prog_library(<target> <folder under src> [DEPS targets...])
 # A folder of the game code. The game's subsystems call each other both ways (the frame loop calls the
 # sound system, which calls the runtime), so their objects are gathered into one archive, game_prog,
 # in which the linker resolves calls in any direction; what a folder may include is still limited to
 # its DEPS.
 function(game_prog_library target folder)
-  cmake_parse_arguments(GL "RECURSE" "" "DEPS" ${ARGN})
-  _game_sources(srcs "${folder}" "${GL_RECURSE}")
+  cmake_parse_arguments(GL "" "" "DEPS" ${ARGN})
+  _game_sources(srcs "${folder}")
   _game_include_root(${target} "${folder}")
   add_library(${target} OBJECT ${srcs})
   target_include_directories(${target} PUBLIC "${_root}")

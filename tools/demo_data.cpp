@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "prog/runtime/link_file.h"
+#include "prog/runtime/reader/link_file.h"
 
 namespace fs = std::filesystem;
 

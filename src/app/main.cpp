@@ -1,7 +1,7 @@
 #include "console/c_task.h"
-#include "dwr/dwr_main.h"
-#include "prog/runtime/frame_draw.h"
-#include "prog/runtime/main.h"
+#include "dwr/entry/dwr_main.h"
+#include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/states/main.h"
 
 int main() {
   DwrGameEntry game;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "dwr/dwr_clock.h"
+#include "dwr/thread/dwr_clock.h"
 #include "sys_assert.h"
 
 #define LIB_EEKERNEL_SOURCE SYS_SOURCE_CONSOLE("lib_eekernel")

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "dwr/dwr_file_stream.h"
-#include "dwr/dwr_path.h"
-#include "dwr/dwr_stream.h"
+#include "dwr/files/dwr_file_stream.h"
+#include "dwr/files/dwr_path.h"
+#include "dwr/files/dwr_stream.h"
 #include "sys_assert.h"
 
 namespace {

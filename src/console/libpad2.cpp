@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "dwr/dwr_input.h"
-#include "dwr/dwr_keyconfig.h"
+#include "dwr/input/dwr_input.h"
+#include "dwr/input/dwr_keyconfig.h"
 #include "sys_assert.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "dwr/dwr_api.h"
+#include "dwr/shell/dwr_api.h"
 
 int32_t g_SysAssertOff = 0;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "dwr/dwr_file_stream.h"
+#include "dwr/files/dwr_file_stream.h"
 #include "sys_assert.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dwr/dwr_temp_tree.h"
-#include "dwr/dwr_stream.h"
+#include "dwr/files/dwr_stream.h"
 
 namespace {
 

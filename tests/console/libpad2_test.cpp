@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dwr/dwr_input.h"
-#include "dwr/dwr_keyconfig.h"
-#include "dwr/dwr_window.h"
+#include "dwr/entry/dwr_window.h"
+#include "dwr/input/dwr_input.h"
+#include "dwr/input/dwr_keyconfig.h"
 #include "host/host.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "dwr/dwr_path.h"
+#include "dwr/files/dwr_path.h"
 
 class DwrTempTree {
  public:

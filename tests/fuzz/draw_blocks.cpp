@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "console/sys_memory.h"
-#include "dwr/dwr_stream.h"
-#include "prog/runtime/floor_sound.h"
-#include "prog/runtime/main_mem.h"
-#include "prog/runtime/model_volume.h"
-#include "prog/runtime/ps2_dealtim2.h"
-#include "prog/runtime/room_block.h"
-#include "prog/runtime/room_item.h"
-#include "prog/runtime/work.h"
+#include "dwr/files/dwr_stream.h"
+#include "prog/runtime/draw/floor_sound.h"
+#include "prog/runtime/draw/model_volume.h"
+#include "prog/runtime/draw/ps2_dealtim2.h"
+#include "prog/runtime/draw/room_block.h"
+#include "prog/runtime/draw/room_item.h"
+#include "prog/runtime/memory/main_mem.h"
+#include "prog/runtime/memory/work.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dwr/dwr_ini.h"
-#include "dwr/dwr_stream.h"
-#include "dwr/dwr_string.h"
+#include "dwr/files/dwr_stream.h"
+#include "dwr/text/dwr_ini.h"
+#include "dwr/text/dwr_string.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dwr/dwr_keyconfig.h"
+#include "dwr/input/dwr_keyconfig.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "prog/runtime/aram.h"
-#include "prog/runtime/link_file.h"
+#include "prog/runtime/reader/aram.h"
+#include "prog/runtime/reader/link_file.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 
 #include "console/libmc.h"
 #include "console/sys_memory.h"
-#include "dwr/dwr_stream.h"
-#include "prog/runtime/card_manager.h"
-#include "prog/runtime/card_service.h"
-#include "prog/runtime/main.h"
-#include "prog/runtime/main_mem.h"
-#include "prog/runtime/save_slot.h"
-#include "prog/runtime/snapshot.h"
-#include "prog/runtime/work.h"
+#include "dwr/files/dwr_stream.h"
+#include "prog/runtime/card/card_manager.h"
+#include "prog/runtime/card/card_service.h"
+#include "prog/runtime/card/save_slot.h"
+#include "prog/runtime/memory/main_mem.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/states/main.h"
+#include "prog/runtime/states/snapshot.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dwr/dwr_xml.h"
+#include "dwr/text/dwr_xml.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dwr/dwr_path.h"
+#include "dwr/files/dwr_path.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "dwr/dwr_node.h"
-#include "prog/runtime/frustum.h"
-#include "prog/runtime/work.h"
+#include "dwr/render/dwr_node.h"
+#include "prog/runtime/draw/frustum.h"
+#include "prog/runtime/memory/work.h"
 
 namespace drawtest {
 
@@ -49,8 +49,8 @@ class RecordingNode : public DwrNode {
 
 }  // namespace drawtest
 
-#include "dwr/dwr_stream.h"
-#include "prog/runtime/room_block.h"
+#include "dwr/files/dwr_stream.h"
+#include "prog/runtime/draw/room_block.h"
 
 namespace drawtest {
 

@@ -15,12 +15,12 @@
 #include "console/sys_assert.h"
 #include "console/sys_memory.h"
 #include "dwr/dwr_temp_tree.h"
-#include "prog/runtime/aram.h"
-#include "prog/runtime/datactrl.h"
-#include "prog/runtime/dvd.h"
-#include "prog/runtime/main_mem.h"
-#include "prog/runtime/ps2scheduler.h"
-#include "prog/runtime/work.h"
+#include "prog/runtime/memory/main_mem.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/reader/aram.h"
+#include "prog/runtime/reader/datactrl.h"
+#include "prog/runtime/reader/dvd.h"
+#include "prog/runtime/states/ps2scheduler.h"
 
 namespace reader_test {
 

@@ -1,9 +1,9 @@
 // Least bodies of the effects, lights and screen filters, until they are built.
-#include "prog/runtime/svc_effect.h"
+#include "prog/runtime/services/svc_effect.h"
 
-#include "prog/runtime/vecmath.h"
+#include "prog/runtime/memory/vecmath.h"
 
-#include "prog/runtime/work.h"
+#include "prog/runtime/memory/work.h"
 
 void FadeReset() {}
 void FadeUpdate(int) {}

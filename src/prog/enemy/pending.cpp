@@ -1,7 +1,7 @@
 // Least bodies of the enemy framework, until it is built.
-#include "prog/runtime/svc_enemy.h"
+#include "prog/runtime/services/svc_enemy.h"
 
-#include "prog/runtime/work.h"
+#include "prog/runtime/memory/work.h"
 
 void EnemyPoolClear() {}
 

@@ -1,5 +1,5 @@
 // Least bodies of the messages, layouts and sub-screens, until they are built.
-#include "prog/runtime/svc_menu.h"
+#include "prog/runtime/services/svc_menu.h"
 
 void LayoutInit(int) {}
 void LayoutReset() {}

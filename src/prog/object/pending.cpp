@@ -1,5 +1,5 @@
 // Least bodies of the room objects, until they are built.
-#include "prog/runtime/svc_object.h"
+#include "prog/runtime/services/svc_object.h"
 
 void ObjPoolClear() {}
 void SceneryPackageReset() {}

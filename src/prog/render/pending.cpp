@@ -1,7 +1,7 @@
 // Least bodies of the renderer's game side, until the rendering layer is built.
-#include "prog/runtime/svc_render.h"
+#include "prog/runtime/services/svc_render.h"
 
-#include "prog/runtime/work.h"
+#include "prog/runtime/memory/work.h"
 
 int32_t g_RenderMode = 0;
 

@@ -1,5 +1,5 @@
 // Least bodies of the scenario engine, until it is built.
-#include "prog/runtime/svc_scenario.h"
+#include "prog/runtime/services/svc_scenario.h"
 
 void MathRandSeed(uint32_t) {}
 void RoomDataInit() {}

@@ -1,5 +1,5 @@
 // Least bodies of the game's sound system and the movies, until they are built.
-#include "prog/runtime/svc_sound.h"
+#include "prog/runtime/services/svc_sound.h"
 
 void SndInit() {}
 void SndFrameUpdate() {}

@@ -1,7 +1,7 @@
 // Least bodies of the world core, until it is built.
-#include "prog/runtime/svc_world.h"
+#include "prog/runtime/services/svc_world.h"
 
-#include "prog/runtime/vecmath.h"
+#include "prog/runtime/memory/vecmath.h"
 
 void OverlayStep() {}
 void OverlayDraw() {}

@@ -1,4 +1,0 @@
-#include "dwr_config.h"
-
-DwrScreenConfigValues DwrScreenConfig;
-DwrPlatformSettingsValues DwrPlatformSettings;

@@ -1,6 +1,0 @@
-#include "dwr_lock.h"
-
-DwrCriticalSection& DwrGlobalLock() {
-  static DwrCriticalSection lock;
-  return lock;
-}

@@ -1,0 +1,4 @@
+#include "dwr/entry/dwr_config.h"
+
+DwrScreenConfigValues DwrScreenConfig;
+DwrPlatformSettingsValues DwrPlatformSettings;

@@ -1,0 +1,147 @@
+#include "dwr/entry/dwr_frame.h"
+
+#include <mutex>
+
+#include "dwr/entry/dwr_config.h"
+#include "dwr/entry/dwr_exception.h"
+#include "dwr/entry/dwr_window.h"
+#include "dwr/render/dwr_device.h"
+#include "dwr/render/dwr_node.h"
+#include "dwr/thread/dwr_clock.h"
+#include "dwr/thread/dwr_lock.h"
+#include "dwr/tweak/dwr_tweak.h"
+
+namespace {
+
+DwrPacingState g_pacing{};
+DwrRingBuffer* g_keyboard = nullptr;
+DwrRingBuffer* g_joystick = nullptr;
+uint32_t g_quitAfter = 0;
+uint32_t g_frameCount = 0;
+
+// Under the global lock.
+void TakeSnapshots(uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (g_keyboard) g_keyboard->Pop();
+    if (g_joystick) g_joystick->Pop();
+  }
+}
+
+}  // namespace
+
+void DwrFrameSetInputRings(DwrRingBuffer* keyboard, DwrRingBuffer* joystick) {
+  std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+  g_keyboard = keyboard;
+  g_joystick = joystick;
+}
+
+DwrPacingState DwrFrameGetPacing() {
+  std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+  return g_pacing;
+}
+
+void DwrFrameResetPacing() {
+  std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+  g_pacing = {};
+  g_frameCount = 0;
+}
+
+void DwrFrameSetQuitAfter(uint32_t frames) { g_quitAfter = frames; }
+
+uint32_t DwrFrameCount() { return g_frameCount; }
+
+void DwrTimerTick(uint32_t) {
+  std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+  ++g_pacing.tickCounter;
+  if (g_keyboard) g_keyboard->Push();
+  if (g_joystick) g_joystick->Push();
+}
+
+void DwrFrameEnd() {
+  if (++g_frameCount == g_quitAfter) DwrTheWindow().Post(WM_CLOSE);
+  if (g_pacing.framesLeftToSkip != 0) {
+    if (--g_pacing.framesLeftToSkip == 0) g_pacing.skipDraw = 0;
+    std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+    TakeSnapshots(1);
+    return;
+  }
+
+  g_pacing.ticksTaken = 0;
+  for (;;) {
+    if (!DwrTheWindow().PumpMessages()) throw DwrException("EXIT");
+    {
+      std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+      g_pacing.ticksTaken = g_pacing.tickCounter;
+      g_pacing.tickCounter = 0;
+    }
+    if (g_pacing.ticksTaken != 0) break;
+    DwrSleepMs(1);
+  }
+
+  const uint32_t n = g_pacing.ticksTaken;
+  if (n < 2) {
+    g_pacing.skipDraw = 0;
+    g_pacing.framesLeftToSkip = 0;
+  } else {
+    g_pacing.skipDraw = 1;
+    g_pacing.framesLeftToSkip = n - 1 > 2 ? 2 : n - 1;
+  }
+  {
+    std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+    if (n >= 4) TakeSnapshots(n - 3);  // the oldest snapshots are dropped
+    TakeSnapshots(1);                  // this frame's input
+  }
+
+  DwrDevice& device = DwrTheDevice();
+  device.SetViewport({0, 0, DwrScreenConfig.SizeX, DwrScreenConfig.SizeY, 0.0f, 1.0f});
+
+  if (g_pacing.afterimageOn) {
+    // The screen copy and its blend arrive with the render targets; until then the copy is only
+    // marked as taken, so that switching the afterimage off and on restarts it as it should.
+    g_pacing.afterimageHasPrevious = 1;
+  }
+
+  // The tweak panel is an overlay here (a window of its own on the console's desktop host), so it goes
+  // over the finished frame just before it is shown.
+  DwrTweakPanelRefresh();
+  device.Present();
+  device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (device.HasStencil() ? uint32_t{D3DCLEAR_STENCIL} : 0u),
+               0xFF000000u, 1.0f, 0);
+}
+
+void DwrLetterbox(int sizeX, int sizeY, int& y, int& height) {
+  height = sizeX * 9 / 16;
+  y = (sizeY - height) / 2;
+}
+
+void DwrFrameDraw(DwrNode* root) {
+  if (g_pacing.skipDraw) return;
+  int y = 0, h = 0;
+  DwrLetterbox(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY, y, h);
+  DwrDevice& device = DwrTheDevice();
+  device.SetViewport({0, y, DwrScreenConfig.SizeX, h, 0.0f, 1.0f});
+  device.BeginScene();
+  if (root) root->Invoke(3);
+  device.EndScene();
+}
+
+void DwrSetAfterimage(int on, float alpha, float zoom) {
+  g_pacing.afterimageOn = on != 0;
+  DwrPlatformSettings.afterimageAlpha = alpha;
+  DwrPlatformSettings.afterimageZoom = zoom;
+  if (!on) g_pacing.afterimageHasPrevious = 0;
+}
+
+void DwrSetGlowParams(int enable, float level, float sigma, float r, float g, float b) {
+  DwrPlatformSettings.glowEnable = enable;
+  DwrPlatformSettings.glowLevel = level;
+  DwrPlatformSettings.glowSigma = sigma;
+  DwrPlatformSettings.glowScale[0] = r;
+  DwrPlatformSettings.glowScale[1] = g;
+  DwrPlatformSettings.glowScale[2] = b;
+}
+
+void DwrSetBloomParams(float sigma, float zoom) {
+  DwrPlatformSettings.bloomSigma = sigma;
+  DwrPlatformSettings.bloomZoom = zoom;
+}

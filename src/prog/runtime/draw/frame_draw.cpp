@@ -1,0 +1,203 @@
+#include "prog/runtime/draw/frame_draw.h"
+
+#include "dwr/entry/dwr_config.h"
+#include "dwr/entry/dwr_frame.h"
+#include "prog/runtime/draw/draw_register.h"
+#include "prog/runtime/draw/frustum.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_effect.h"
+#include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/services/svc_object.h"
+#include "prog/runtime/services/svc_render.h"
+#include "prog/runtime/services/svc_scenario.h"
+#include "prog/runtime/services/svc_world.h"
+#include "prog/runtime/states/main.h"
+
+RenderView g_RenderViews[RENDER_VIEWS];
+Screen2D g_Screen2D;
+
+namespace {
+
+DwrNodeList g_mainList;
+DwrNodeList g_gameLists[GAME_NODE_LISTS];
+DwrNodeList g_offscreenLists[OFFSCREEN_NODE_LISTS];
+
+constexpr float kViewFov = 1.1519173f;  // 66 degrees
+
+// The stop flags that keep each kind of character from being drawn.
+constexpr uint32_t kStopSetObjects = 0x8000000u;
+constexpr uint32_t kStopRoomObjects = 0x10000000u;
+constexpr uint32_t kStopPlayer = 0x40000000u;
+constexpr uint32_t kStopPartner = 0x20000000u;
+constexpr uint32_t kStopOthers = 0x80000000u;
+
+void DrawPool(int pool, const DrawCandidate& unit) {
+  if (!FrameDrawWanted(pool, unit)) return;
+  if (FrameDrawSelectsLights(pool, unit)) LightSelectForModel(unit.model);
+  ModelDrawRegister(unit.model);
+}
+
+}  // namespace
+
+void GameNodeListsClear() {
+  for (DwrNodeList& l : g_gameLists) l.Clear();
+}
+
+DwrNode* GameMainNodeList() { return &g_mainList; }
+
+DwrNodeList* GameNodeListGet(int n) { return n >= 0 && n < GAME_NODE_LISTS ? &g_gameLists[n] : nullptr; }
+
+DwrNodeList* OffscreenNodeListGet(int n) {
+  return n >= 0 && n < OFFSCREEN_NODE_LISTS ? &g_offscreenLists[n] : nullptr;
+}
+
+DwrNodeList* DrawRunNodeList() { return GameNodeListGet(DrawRunTableGet()); }
+
+void ViewportSet(RenderView* view, int x, int y, int width, int height, float minZ, float maxZ) {
+  view->viewport[0] = x;
+  view->viewport[1] = y;
+  view->viewport[2] = width;
+  view->viewport[3] = height;
+  view->minZ = minZ;
+  view->maxZ = maxZ;
+  view->size[0] = static_cast<float>(width);
+  view->size[1] = static_cast<float>(height);
+  view->centre[0] = static_cast<float>(x) + static_cast<float>(width) / 2.0f;
+  view->centre[1] = static_cast<float>(y) + static_cast<float>(height) / 2.0f;
+  const DwrViewport vp{x, y, width, height, minZ, maxZ};
+  view->env.SetViewport(vp);
+  DwrTheDevice().SetViewport(vp);
+}
+
+void ViewSetScaleVector(RenderView* view, const float scale[4]) {
+  for (int i = 0; i < 4; ++i) view->scale[i] = scale[i];
+}
+
+void MainViewSetup() {
+  const int w = DwrScreenConfig.SizeX, h = DwrScreenConfig.SizeY;
+  const int viewHeight = w * 9 / 16;
+  for (RenderView& v : g_RenderViews) {
+    v.env.SetCamera(&v.camera);
+    ViewportSet(&v, 0, (h - viewHeight) / 2, w, viewHeight, 0.0f, 1.0f);
+    v.fov = kViewFov;
+    v.nearZ = 1.0f;
+    v.farZ = 10000.0f;
+    v.camera.fov = v.fov;
+    v.camera.nearZ = v.nearZ;
+    v.camera.farZ = v.farZ;
+    const float one[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    ViewSetScaleVector(&v, one);
+    v.env.MakeCurrent();
+  }
+  g_Screen2D.scaleX = g_Screen2D.scaleY = static_cast<float>(w) / 640.0f;
+  g_Screen2D.offsetY = (static_cast<float>(h) - 0.75f * static_cast<float>(w)) * 0.5f;
+  ModelPmdCacheRelease(0);
+  ModelSlotsRelease();
+  g_mainList.Clear();
+  for (int i = 0; i < GAME_NODE_LISTS; ++i) g_mainList.Add(i, &g_gameLists[i]);
+}
+
+void ViewDefaultsSet() {
+  Screen2D& s = g_Screen2D;
+  s.nearZ = 100.0f;
+  s.farZ = 1000000.0f;
+  s.top = 240.0f;
+  s.bottom = -240.0f;
+  s.left = -320.0f;
+  s.right = 320.0f;
+  s.zero[0] = s.zero[1] = 0;
+  s.displayWidth = g_RenderDisplaySize[0];
+  s.displayHeight = g_RenderDisplaySize[1];
+  g_ViewNear = s.nearZ;
+  g_ViewFar = s.farZ;
+  FrameStepSet(2);
+}
+
+void FilterTexturesSetup() {
+  DwrDibImage image;
+  image.LoadFile("XFile\\Tex\\thermo.bmp");
+  DwrSetFilterTexture(image);
+  for (int i = 0; i < DWR_FILTER_NODES; ++i) DwrFilterNodeGet(i)->SetNumber(i);
+  DwrCreateFilterTargets();
+}
+
+void ScreenFilterSetup() {
+  const int w = DwrScreenConfig.SizeX, h = DwrScreenConfig.SizeY;
+  DwrScreenFilter& f = DwrTheScreenFilter();
+  f.SetMode(0);
+  f.CreateTargets(w / 8, h / 8);
+  f.SetRect(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
+  f.SetParams(0.0f, 0.0f, 1.0f, 1.0f);
+}
+
+bool FrameDrawWanted(int pool, const DrawCandidate& unit) {
+  const SystemWork& sw = *g_SystemWork;
+  if ((unit.flags & 0x6u) != 0x6u) return false;
+  if ((sw.game.status2 & STATUS2_SYSTEM_PAUSE) && !(unit.flags & 0x800u)) return false;
+  const uint32_t stop = sw.stopFlags;
+  switch (pool) {
+    case DRAW_POOL_SET_OBJECTS: return !(stop & kStopSetObjects);
+    case DRAW_POOL_ROOM_OBJECTS: return !(stop & kStopRoomObjects);
+    case DRAW_POOL_CHARACTERS:
+      switch (unit.role) {
+        case DRAW_ROLE_PLAYER: return !(stop & kStopPlayer);
+        case DRAW_ROLE_PARTNER: return !(stop & kStopPartner);
+        default: return !(stop & kStopOthers);
+      }
+    default: return false;
+  }
+}
+
+bool FrameDrawSelectsLights(int pool, const DrawCandidate& unit) {
+  return pool == DRAW_POOL_SET_OBJECTS ? unit.kind == 5 : unit.lightGroup != 0xFFFF;
+}
+
+void GameFrameDraw() {
+  RenderDrawSuppressClear();
+  RenderFrameSetup();
+  RenderTexSlotsUpdate();
+  const uint32_t stop = g_SystemWork->stopFlags;
+  if (!(stop & 0x4000000u)) EffParticleDrawAll();
+  if (!(stop & 0x1000000u)) EffDrawAll();
+  if (!(stop & 0x20000u)) SpriteSlotsDraw();
+  g_EffAfterimage.on = 0;
+  if (!(stop & 0x100000u)) FilterPipelineRun();
+  SetObjectPoolDrawVisit([](const DrawCandidate& u, void*) { DrawPool(DRAW_POOL_SET_OBJECTS, u); }, nullptr);
+  ObjPoolDrawVisit([](const DrawCandidate& u, void*) { DrawPool(DRAW_POOL_ROOM_OBJECTS, u); }, nullptr);
+  EnemyPoolDrawVisit([](const DrawCandidate& u, void*) { DrawPool(DRAW_POOL_CHARACTERS, u); }, nullptr);
+}
+
+void AfterimageSelect() {
+  if (g_SystemWork->gameState[0] != 6) {
+    if (g_EffAfterimage.on) {
+      DwrSetAfterimage(1, g_EffAfterimage.alpha, g_EffAfterimage.zoom);
+      return;
+    }
+    if (g_EffAfterimage2) {
+      DwrSetAfterimage(1, 0.95f, 1.02f);
+      return;
+    }
+  }
+  DwrSetAfterimage(0, 1.0f, 1.0f);
+}
+
+void RenderTargetCompose() {
+  for (int n = 0; n < OFFSCREEN_NODE_LISTS; ++n) {
+    RenderTexSlotBegin(n);
+    DwrSprite sprite;
+    sprite.SetTexture(nullptr);
+    sprite.SetRect(0.0f, 0.0f, static_cast<float>(RenderTexSlotWidth(n)), static_cast<float>(RenderTexSlotHeight(n)));
+    sprite.SetUV(0.0f, 0.0f, 1.0f, 1.0f);
+    sprite.SetOffset(0.0f, 0.0f);
+    sprite.SetScale(1.0f);
+    sprite.SetColor(0xFF000000u);
+    sprite.SetBlendSelector(0);
+    sprite.Draw();
+    g_offscreenLists[n].RunPhase3();
+    sprite.SetColor(g_FadeAlpha << 24);
+    sprite.SetBlendSelector(1);
+    sprite.Draw();
+    RenderTexSlotEnd(n);
+    g_offscreenLists[n].Clear();
+  }
+}

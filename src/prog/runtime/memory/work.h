@@ -1,0 +1,323 @@
+// The two global work records: SystemWork, the state the whole game shares, and OptionWork, the
+// options and progress. SystemWork's game part is the player's progress: it is copied whole into the
+// room-entry snapshot and from there into save slots, so its layout is a file format; so is
+// OptionWork's, whose 56 bytes go whole into the save file's system entry. Both are copied as raw
+// little-endian bytes.
+//
+// SystemWork is divided by lifetime: the head survives soft resets, everything from the reset-cleared
+// part to the end is cleared at every soft reset, and the per-room part is cleared at every room load
+// as well. The unsaved parts hold host pointers, so they are wider here than on the console (whose
+// record is 38,096 bytes: a 20-byte head, a per-room part of 23,964 bytes); the head, the game part, the
+// camera block and OptionWork keep their sizes exactly.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "prog/runtime/memory/vecmath.h"
+
+static_assert(std::endian::native == std::endian::little, "the saved records are copied as raw bytes");
+
+// The camera block published every frame (the fields the game reads; the rest reserved).
+struct CamBlock {
+  Mtx44 camera;      // 0: camera to world; rows right, up, back (target to eye), eye
+  Mtx44 view;        // 64: world to camera
+  Mtx44 projection;  // 128: camera to screen
+  Vec4 up;           // 192: w 0
+  Vec4 back;         // 208: w 1
+  Vec4 right;        // 224
+  Vec4 eye;          // 240: w 1
+  Vec4 target;       // 256: w 1
+  float roll;        // 272: radians about the back axis
+  float fov;         // 276: vertical, degrees
+  float distance;    // 280: eye to target
+  uint8_t reserved284[20];
+};
+static_assert(sizeof(CamBlock) == 304);
+static_assert(offsetof(CamBlock, view) == 64 && offsetof(CamBlock, projection) == 128);
+static_assert(offsetof(CamBlock, eye) == 240 && offsetof(CamBlock, roll) == 272);
+
+// Status word bits of the game part.
+enum : uint32_t {
+  STATUS1_GAME_OVER = 0x100000u,      // also the task scheduler's game pause
+  STATUS1_ROOM_LOADED = 0x10u,        // set at every room load
+  STATUS2_SYSTEM_PAUSE = 0x10000000u,
+  STATUS3_TITLE = 0x8000u,
+  STATUS4_ROOM_BUILDING = 0x2000u,
+  STATUS4_SLOW_MOTION = 0x8000000u,
+  STATUS4_NO_SNAPSHOT = 0x80000000u,
+};
+
+// The saved game part of SystemWork (13,584 bytes; offsets from its start).
+struct SystemWorkGame {
+  uint32_t reserved0;             // 0
+  uint32_t playTime;              // 4: seconds, at most GAME_PLAY_TIME_MAX
+  uint16_t currentRoom;           // 8: stage * 256 + index; offset 9 is its stage byte
+  uint16_t saveCount;             // 10: at most 999
+  uint16_t playthroughCount;      // 12
+  uint8_t reserved14;             // 14
+  uint8_t chapter;                // 15
+  int32_t rankPoints;             // 16: 0 to 10999
+  uint8_t rank;                   // 20: 0 to 10
+  uint8_t difficultyMode;         // 21: 1, 3, 5 or 6
+  uint16_t continueCount;         // 22: at most 999
+  uint8_t musicByte;              // 24
+  uint8_t normalDifficulty;       // 25
+  uint8_t reserved26[2];          // 26
+  uint32_t money;                 // 28
+  uint8_t roomOption;             // 32: entry point
+  uint8_t roomOption2;            // 33
+  uint16_t previousRoom;          // 34: 0xFFF after the title
+  uint8_t scenarioByte;           // 36
+  uint8_t previousRoomOption;     // 37: 255 after the title
+  int16_t playerHp;               // 38
+  int16_t playerHpMax;            // 40
+  int16_t partnerHp;              // 42: 600 at a new game
+  int16_t partnerHpMax;           // 44
+  uint8_t reserved46[4];          // 46
+  uint8_t weaponId;               // 50
+  uint8_t weaponVariant;          // 51
+  uint8_t equipment[4];           // 52
+  uint8_t reserved56[2];          // 56
+  uint8_t playerKind;             // 58: 0 to 5
+  uint8_t costume;                // 59
+  uint8_t weaponState;            // 60
+  uint8_t costumeChoice;          // 61: 0 to 2
+  uint8_t reserved62[2];          // 62
+  uint16_t playerSet;             // 64: bit 0 loads the player's modules at the next room load
+  uint8_t reserved66[14];         // 66
+  float playerPos[4];             // 80
+  float playerAngle;              // 96
+  uint8_t reserved100[60];        // 100
+  uint32_t status1;               // 160
+  uint32_t status2;               // 164
+  uint32_t status3;               // 168
+  uint32_t status4;               // 172: kept across room loads
+  uint32_t roomScriptWords[152];  // 176
+  uint32_t shopFlags[16];         // 784
+  uint32_t progressFlags[8];      // 848
+  uint32_t stageFlags[5];         // 880
+  uint8_t reserved900[12];        // 900
+  uint32_t frameCounter;          // 912
+  uint8_t reserved916[256];       // 916
+  uint8_t enemySet[256][32];      // 1172: EnemySetEntry records
+  uint8_t droppedItems[256][16];  // 9364
+  uint8_t subScreenWords[68];     // 13460
+  uint32_t itemWord;              // 13528
+  uint16_t roomScriptCounters[4]; // 13532: 4000 each at a new game
+  uint16_t chapterContinues;      // 13540: at most 999
+  uint16_t totalContinues;        // 13542: at most 999
+  uint32_t chapterKills;          // 13544: at most 9999
+  uint32_t totalKills;            // 13548: at most 9999
+  uint32_t chapterHits;           // 13552
+  uint32_t totalHits;             // 13556
+  uint32_t chapterShots;          // 13560
+  uint32_t totalShots;            // 13564
+  int32_t snapshotKind;           // 13568
+  uint8_t reserved13572[12];      // 13572
+};
+
+#define GAME_PART_AT(field, offset) static_assert(offsetof(SystemWorkGame, field) == (offset), #field)
+GAME_PART_AT(reserved0, 0);
+GAME_PART_AT(playTime, 4);
+GAME_PART_AT(currentRoom, 8);
+GAME_PART_AT(saveCount, 10);
+GAME_PART_AT(playthroughCount, 12);
+GAME_PART_AT(chapter, 15);
+GAME_PART_AT(rankPoints, 16);
+GAME_PART_AT(rank, 20);
+GAME_PART_AT(difficultyMode, 21);
+GAME_PART_AT(continueCount, 22);
+GAME_PART_AT(musicByte, 24);
+GAME_PART_AT(normalDifficulty, 25);
+GAME_PART_AT(money, 28);
+GAME_PART_AT(roomOption, 32);
+GAME_PART_AT(roomOption2, 33);
+GAME_PART_AT(previousRoom, 34);
+GAME_PART_AT(scenarioByte, 36);
+GAME_PART_AT(previousRoomOption, 37);
+GAME_PART_AT(playerHp, 38);
+GAME_PART_AT(playerHpMax, 40);
+GAME_PART_AT(partnerHp, 42);
+GAME_PART_AT(partnerHpMax, 44);
+GAME_PART_AT(weaponId, 50);
+GAME_PART_AT(weaponVariant, 51);
+GAME_PART_AT(equipment, 52);
+GAME_PART_AT(playerKind, 58);
+GAME_PART_AT(costume, 59);
+GAME_PART_AT(weaponState, 60);
+GAME_PART_AT(costumeChoice, 61);
+GAME_PART_AT(playerSet, 64);
+GAME_PART_AT(playerPos, 80);
+GAME_PART_AT(playerAngle, 96);
+GAME_PART_AT(status1, 160);
+GAME_PART_AT(status2, 164);
+GAME_PART_AT(status3, 168);
+GAME_PART_AT(status4, 172);
+GAME_PART_AT(roomScriptWords, 176);
+GAME_PART_AT(shopFlags, 784);
+GAME_PART_AT(progressFlags, 848);
+GAME_PART_AT(stageFlags, 880);
+GAME_PART_AT(frameCounter, 912);
+GAME_PART_AT(enemySet, 1172);
+GAME_PART_AT(droppedItems, 9364);
+GAME_PART_AT(subScreenWords, 13460);
+GAME_PART_AT(itemWord, 13528);
+GAME_PART_AT(roomScriptCounters, 13532);
+GAME_PART_AT(chapterContinues, 13540);
+GAME_PART_AT(totalContinues, 13542);
+GAME_PART_AT(chapterKills, 13544);
+GAME_PART_AT(totalKills, 13548);
+GAME_PART_AT(chapterHits, 13552);
+GAME_PART_AT(totalHits, 13556);
+GAME_PART_AT(chapterShots, 13560);
+GAME_PART_AT(totalShots, 13564);
+GAME_PART_AT(snapshotKind, 13568);
+GAME_PART_AT(reserved13572, 13572);
+#undef GAME_PART_AT
+static_assert(sizeof(SystemWorkGame) == 13584);
+static_assert(std::is_trivially_copyable_v<SystemWorkGame> && std::is_standard_layout_v<SystemWorkGame>);
+
+enum : uint32_t { GAME_PLAY_TIME_MAX = 359999 };  // 99:59:59
+
+// The system flags (first word), as far as they steer the game flow.
+enum : uint32_t {
+  SYS_FLAG_BONUS = 0x80000000u,          // bonus scenario
+  SYS_FLAG_TIMED = 0x40000000u,          // timed combat mode
+  SYS_FLAG_PERSISTENT = 0x20000000u,     // set by the persistent flag 0x10000
+  SYS_FLAG_RESET_REQUEST = 0x4000000u,
+  SYS_FLAG_ROOM_LOADED = 0x2000000u,     // the next room load skips the read once
+  SYS_FLAG_LEAVING = 0x1000000u,
+  SYS_FLAG_EXTRA_A = 0x800000u,
+  SYS_FLAG_KEPT_RETURN = 0x400000u,
+  SYS_FLAG_KEPT_MODE = 0x200000u,
+  SYS_FLAG_NO_DRAW = 0x100000u,
+  SYS_FLAG_CHECKPOINT = 0x80000u,
+  SYS_FLAG_DISPLAY_SUSPENDED = 0x40000u,
+  SYS_FLAG_HOST_PATHS = 0x20000u,
+  SYS_FLAG_POWER_OFF = 0x8000u,          // with 0x200, blocks the soft reset
+  SYS_FLAG_EXTRA_B = 0x4000u,
+  SYS_FLAG_NEW_GAME = 0x2000u,
+  SYS_FLAG_SIDE_STORY = 0x1000u,
+  SYS_FLAG_ROOM_BUILT = 0x800u,
+  SYS_FLAG_QUICK_DOOR = 0x400u,
+  SYS_FLAG_NO_RESET = 0x200u,
+  SYS_FLAG_RESUME = 0x100u,
+  SYS_FLAG_NO_RANK_FLOOR = 0x80u,
+  SYS_FLAG_MODE6 = 0x20u,
+};  // 99:59:59
+
+// The per-room part, cleared at every room load.
+enum : uint32_t { ROOM_FLAG_WORDS = 64 };
+struct SystemWorkRoom {
+  uint32_t reserved;
+  uint32_t gameFlags;  // 0x80000000 input locked; all ones while leaving a room or in the game over
+  uint32_t roomFlagBits[ROOM_FLAG_WORDS];  // numbered from the top bit of the first word
+  void* roomWork;
+  uint32_t roomWorkSize;
+  void* roomMessage;
+  void* roomCamera;
+  void* roomCamera2;
+  void* roomBlocks[16];
+  uint32_t hitSummary[4];  // cleared every frame by the room state
+  // Further words of the current room's characters and scripts, to the console part's size.
+  uint8_t words[23964 - 8 - 4 * ROOM_FLAG_WORDS - 4 - 4 - 19 * 4 - 16];
+};
+static_assert(offsetof(SystemWorkRoom, gameFlags) == 4 && offsetof(SystemWorkRoom, roomFlagBits) == 8);
+
+struct SystemWork {
+  // Head: cleared at boot only.
+  uint8_t developerHost;  // 0 on the PC
+  uint8_t debugByte;
+  uint8_t cardCheck;
+  uint8_t reserved3;
+  uint32_t saveKind;
+  uint32_t discStatus;
+  uint8_t teardown;       // set by the soft-reset teardown and the message reload
+  uint8_t reserved13[3];
+  uint32_t seenUnlocks;   // items first visited in this run
+
+  // Reset-cleared part: from here to the end, cleared at every soft reset.
+  uint32_t resetFirst;
+  uint8_t gameState[4];   // state, step, sub-step 1, sub-step 2; saved and restored as one u32
+  uint32_t frameParity;
+  uint16_t nextRoom;
+  uint8_t nextRoomOption;
+  uint8_t reserved35;
+  float nextPos[4];
+  float nextAngle;
+  uint32_t messageWord;
+  void* roomData;
+  void* weaponData;
+  void* coreData;
+  void* optionData;
+  void* playerData;
+  uint32_t sysFlags;      // system flag words: flags numbered from the top bit of sysFlags,
+  uint32_t stopFlags;     // flags 32 to 63 in stopFlags
+  uint32_t frameTimerBase;  // clock seconds at the last play-time update
+  uint32_t roomFlags;     // cleared at every room load
+  uint32_t roomFlags2;    // cleared at every room load
+  uint32_t scriptFlags;
+  uint32_t persistentFlags;
+  float motionScale;
+  CamBlock camera;
+
+  SystemWorkRoom room;
+  SystemWorkGame game;
+
+  // Tail.
+  uint8_t resetMarker;   // 1 after every soft reset
+  uint8_t resetMarker2;  // 255 after every soft reset
+  uint8_t tail[130];
+};
+static_assert(offsetof(SystemWork, resetFirst) == 20, "the head is 20 bytes");
+static_assert(offsetof(SystemWork, stopFlags) == offsetof(SystemWork, sysFlags) + 4,
+              "the stop flags are the second system flag word");
+static_assert(offsetof(SystemWork, camera) % 16 == 0);
+static_assert(std::is_trivially_copyable_v<SystemWork> && std::is_standard_layout_v<SystemWork>);
+
+struct OptionWork {
+  uint32_t optionBits;      // 0: 0x8000000 vibration on
+  uint32_t progressBits;    // 4: progress flag n has the mask 0x80000000 >> n
+  uint8_t language;         // 8: 0 Japanese, 1 English (boot default), 2 to 6, 7 English
+  uint8_t language2;        // 9
+  uint8_t thirdByte;        // 10: 64 at every soft reset
+  uint8_t optionByte1;      // 11
+  uint8_t optionByte2;      // 12
+  uint8_t reserved13[3];    // 13
+  uint32_t recordWords[6];  // 16: the timed combat mode's records
+  uint32_t unlockMarker;    // 40: new-unlock marker word
+  uint32_t reserved44[3];   // 44
+};
+static_assert(offsetof(OptionWork, optionBits) == 0 && offsetof(OptionWork, progressBits) == 4);
+static_assert(offsetof(OptionWork, language) == 8 && offsetof(OptionWork, language2) == 9);
+static_assert(offsetof(OptionWork, thirdByte) == 10 && offsetof(OptionWork, optionByte1) == 11);
+static_assert(offsetof(OptionWork, optionByte2) == 12 && offsetof(OptionWork, reserved13) == 13);
+static_assert(offsetof(OptionWork, recordWords) == 16 && offsetof(OptionWork, unlockMarker) == 40);
+static_assert(offsetof(OptionWork, reserved44) == 44);
+static_assert(sizeof(OptionWork) == 56);
+static_assert(std::is_trivially_copyable_v<OptionWork>);
+
+enum : uint32_t { OPTION_VIBRATION = 0x8000000u };
+
+extern SystemWork* g_SystemWork;
+extern OptionWork* g_OptionWork;
+
+// Boot: both records cleared.
+void WorkRecordsClear();
+// Soft reset: SystemWork cleared from its reset-cleared part to the end.
+void SystemWorkClearReset();
+// Room load: the per-room part, both room flag words and status words 1 to 3 cleared (status word 4
+// and the rest of the game part are kept).
+void SystemWorkClearRoom();
+// Points the console's packet buffer at the frame-parity word (done once at start-up).
+void WorkRecordsBindConsole();
+
+// Adds the clock seconds since the frame-timer base to the play time (at most GAME_PLAY_TIME_MAX)
+// and moves the base; GamePlayTimeRestart only moves the base.
+void GamePlayTimeUpdate();
+void GamePlayTimeRestart();
+// Hours, minutes and seconds of a play time, limited like the play time.
+void GamePlayTimeSplit(uint32_t seconds, uint32_t* hours, uint32_t* minutes, uint32_t* secs);

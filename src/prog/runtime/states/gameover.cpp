@@ -1,0 +1,197 @@
+#include "prog/runtime/states/gameover.h"
+
+#include "prog/runtime/input/pad.h"
+#include "prog/runtime/memory/shorthand.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/services/svc_menu.h"
+#include "prog/runtime/services/svc_sound.h"
+#include "prog/runtime/services/svc_world.h"
+#include "prog/runtime/states/game.h"
+#include "prog/runtime/states/ps2scheduler.h"
+#include "prog/runtime/states/rank.h"
+#include "prog/runtime/states/snapshot.h"
+
+GameOverArgs g_GameOverArgs;
+uint8_t g_GameOverCursor = 1;
+
+namespace {
+
+constexpr int kMessageWindows = 16;
+constexpr int kQuitQuestion = 162;
+constexpr uint16_t kCounterMax = 999;
+
+int g_step = -1;
+
+void Highlight(int cursor) {
+  LayoutFlagSet(LAYOUT_SET_CONTINUE, 0, LAYOUT_HIGHLIGHT, cursor == 1);
+  LayoutFlagSet(LAYOUT_SET_CONTINUE, 1, LAYOUT_HIGHLIGHT, cursor == 0);
+}
+
+uint16_t CountOne(uint16_t n) { return n >= kCounterMax ? kCounterMax : static_cast<uint16_t>(n + 1); }
+
+}  // namespace
+
+int GameOverStep() { return g_step; }
+
+void GameOverStart(uint32_t delay, uint32_t kind) {
+  SystemWork& sw = *g_SystemWork;
+  if (sw.game.status1 & STATUS1_GAME_OVER) return;
+  g_GameOverArgs = {delay, kind};
+  if (sw.game.currentRoom == 0x206 && PartnerExists() && sw.game.partnerHp <= 0)
+    SndCategoryStop(SND_CATEGORY_ROOM);
+  if (EmHitRecord* hit = PlayerHitRecord()) EmHitSetTimer(hit, EmHitGetState(hit), 128);
+  if (PartnerExists())
+    if (EmHitRecord* hit = PartnerHitRecord()) EmHitSetTimer(hit, EmHitGetState(hit), 128);
+  sw.game.status1 |= STATUS1_GAME_OVER;
+  PadLock(GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
+  sw.room.gameFlags |= 0x400000u | 0x100u;
+  LayoutUnload(LAYOUT_ALL, LAYOUT_SET_HUD);
+  HudFirstFlagClear();
+  CountdownShow();
+  PlCancelAim();
+  for (int w = 0; w < kMessageWindows; ++w) MesClose(w);
+  sw.stopFlags &= ~0x10000u;
+  TaskKill(GAME_OVER_TASK_LEVEL);
+  g_step = 0;
+  TaskCreate(GAME_OVER_TASK_LEVEL, GameOverTask, 0);
+}
+
+void GameOverTask(uint32_t) {
+  SystemWork& sw = *g_SystemWork;
+  const GameOverArgs args = g_GameOverArgs;
+  uint32_t counter = 0;
+  int wait = 0;
+  g_step = 0;
+  for (;;) {
+    const uint32_t trg = static_cast<uint32_t>(g_PadWork.TRG);
+    switch (g_step) {
+      case 0:
+        if (counter >= args.delay) g_step = 1;
+        break;
+      case 1: {
+        IdTexLoadPack(OptionDataSlot(OPTION_DATA_TEXTURES), 10);
+        LayoutUnload(LAYOUT_ALL, LAYOUT_SET_ROOM_SCREEN);
+        uint32_t kind = args.kind;
+        // A partner's death shows its own picture only while the player still lives.
+        if (kind == GAME_OVER_KIND_AUTO)
+          kind = PartnerExists() && sw.game.playerHp > 0 ? GAME_OVER_KIND_PARTNER : GAME_OVER_KIND_PLAYER;
+        const uint32_t slot = kind == GAME_OVER_KIND_PLAYER ? OPTION_DATA_PLAYER_DEATH : OPTION_DATA_PARTNER_DEATH;
+        LayoutLoad(OptionDataSlot(slot), LAYOUT_ALL, LAYOUT_SET_LOADING, 13, 6, 0);
+        if (sw.game.status4 & 0x1000000u) {
+          LayoutFlagSet(LAYOUT_SET_LOADING, 0, LAYOUT_HIGHLIGHT, 1);
+          FadeFromBlack(2, 1);
+        } else {
+          LayoutFlagSet(LAYOUT_SET_LOADING, 0, LAYOUT_HIGHLIGHT, 0);
+        }
+        BgmFadeOut(0, 30);
+        if (sw.game.currentRoom == 0x310) SndCategoryStop(SND_CATEGORY_ROOM);
+        BgmPlay(0, 0, 0x80000003u, 0, 0, 0);
+        g_step = 2;
+        break;
+      }
+      case 2:
+        if (counter >= args.delay + GAME_OVER_MENU_WAIT || (trg & PADW_CONFIRM)) {
+          SndStopGameSe();
+          LayoutLoad(OptionDataSlot(OPTION_DATA_CONTINUE_MENU), LAYOUT_ALL, LAYOUT_SET_CONTINUE, 13, 5, 0);
+          LayoutAnimReset(LAYOUT_SET_CONTINUE, 0x30);
+          LayoutAnimReset(LAYOUT_SET_CONTINUE, 0x40);
+          g_GameOverCursor = 1;
+          Highlight(g_GameOverCursor);
+          sw.room.gameFlags = 0xFFFFFFBFu;
+          wait = 0;
+          g_step = 3;
+        }
+        break;
+      case 3:
+        if (++wait >= 15) g_step = 4;
+        break;
+      case 4:
+        if (trg & PADW_CONFIRM) {
+          if (g_GameOverCursor == 1) {
+            g_step = 6;
+          } else {
+            MesWindowOpen(kQuitQuestion, 100, 335 - MesFontHeight(0) - MesFontHeight(1), 0x51, 0, 0, 4);
+            MesAnswerSetPending();
+            g_step = 5;
+          }
+        } else {
+          uint8_t cursor = g_GameOverCursor;
+          if (trg & PADW_MENU_LEFT) cursor = 1;
+          if (trg & PADW_MENU_RIGHT) cursor = 0;
+          if (cursor != g_GameOverCursor) {
+            LayoutAnimReset(LAYOUT_SET_CONTINUE, 0);
+            LayoutAnimReset(LAYOUT_SET_CONTINUE, 1);
+            SndSysPlay(6);
+            g_GameOverCursor = cursor;
+          }
+          Highlight(g_GameOverCursor);
+        }
+        break;
+      case 5:
+        if (const uint8_t answer = MesAnswerGet()) {
+          MesClose(0);
+          g_GameOverCursor = answer == 1 ? 0 : 1;
+          g_step = 6;
+        }
+        break;
+      case 6:
+        sw.stopFlags |= 0x40000000u | 0x10000000u;
+        if (g_GameOverCursor == 0) {
+          SndSysPlay(5);
+          LayoutAnimStart(LAYOUT_SET_CONTINUE, 0x30, 0);
+          wait = 120;
+        } else {
+          SndSysPlay(8);
+          LayoutAnimStart(LAYOUT_SET_CONTINUE, 0x40, 0);
+          wait = 177;
+        }
+        g_step = 7;
+        break;
+      case 7:
+        if (wait > 0) {
+          --wait;
+          break;
+        }
+        CamReturnIfOverride();
+        g_step = 8;
+        break;
+      case 8:
+      default:
+        if (g_GameOverCursor == 1) {
+          g_GameStatics.loadedDataPlayerKind = sw.game.playerKind;
+          GameContinue(0);
+          GameRankEvent(RANK_EVENT_CONTINUE);
+        } else {
+          sw.sysFlags |= SYS_FLAG_RESET_REQUEST;
+        }
+        g_step = -1;
+        TaskExit();
+    }
+    ++counter;
+    TaskSleep(1);
+  }
+}
+
+void GameContinue(int retry) {
+  SystemWork& sw = *g_SystemWork;
+  const uint32_t playTime = sw.game.playTime;
+  const uint16_t game = sw.game.continueCount;
+  const uint16_t chapter = sw.game.chapterContinues;
+  const uint16_t total = sw.game.totalContinues;
+
+  GameSnapshotLoad(g_GameSnapshot);
+  sw.game.status4 &= ~0x800u;
+  sw.sysFlags |= sw.game.snapshotKind == SNAPSHOT_KIND_ROOM ? SYS_FLAG_CHECKPOINT : SYS_FLAG_RESUME;
+  sw.game.continueCount = retry == 0 ? CountOne(game) : game;
+  sw.game.chapterContinues = retry == 0 ? CountOne(chapter) : chapter;
+  sw.game.totalContinues = retry == 0 ? CountOne(total) : total;
+  sw.game.playTime = playTime;
+  PlSelectCostume();
+  for (int i = 0; i < 4; ++i) sw.nextPos[i] = sw.game.playerPos[i];
+  sw.nextAngle = sw.game.playerAngle;
+  sw.nextRoom = sw.game.currentRoom;
+  sw.nextRoomOption = sw.game.roomOption;
+  GameStateSet(GAME_STATE_LEAVE_ROOM);
+  ItemResetOwner();
+}

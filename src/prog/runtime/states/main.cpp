@@ -1,0 +1,385 @@
+#include "prog/runtime/states/main.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "console/sys_assert.h"
+#include "console/sys_memory.h"
+#include "dwr/entry/dwr_frame.h"
+#include "prog/runtime/card/card.h"
+#include "prog/runtime/draw/draw_register.h"
+#include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/draw/light.h"
+#include "prog/runtime/draw/prim_list.h"
+#include "prog/runtime/draw/ps2_dealtim2.h"
+#include "prog/runtime/input/pad.h"
+#include "prog/runtime/memory/main_mem.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/reader/datactrl.h"
+#include "prog/runtime/reader/dvd.h"
+#include "prog/runtime/services/svc_effect.h"
+#include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/services/svc_menu.h"
+#include "prog/runtime/services/svc_object.h"
+#include "prog/runtime/services/svc_render.h"
+#include "prog/runtime/services/svc_scenario.h"
+#include "prog/runtime/services/svc_sound.h"
+#include "prog/runtime/services/svc_world.h"
+#include "prog/runtime/states/ps2scheduler.h"
+#include "prog/runtime/states/snapshot.h"
+#include "prog/runtime/states/startup.h"
+#include "prog/runtime/states/title.h"
+
+#define MAIN_SOURCE SYS_SOURCE_PROG("main")
+
+ResetKeepRecord* g_ResetKeepRecord = nullptr;
+uint8_t* g_WorkMemory = nullptr;
+uint32_t g_WorkMemorySize = 0;
+
+namespace {
+
+constexpr uint32_t kResetCombination = PAD_START | PAD_SELECT | PAD_R1 | PAD_L1;  // 0x1070
+constexpr int kPrimBuckets = 5;
+constexpr int kMessageWindows = 16;
+constexpr int kRenderTextureSlotSize = 64;
+
+void* g_workBlock = nullptr;
+char g_localStamp[16];
+int8_t g_frameStep = 1;
+uint8_t g_resetHold = 0;
+uint8_t g_powerLatch = 1;
+
+bool LocalStampValid() { return std::memcmp(g_localStamp, kResetKeepStamp, 13) == 0; }
+
+// The console's power/status query: the console is always on.
+int ConsoleIsOn() { return 1; }
+
+}  // namespace
+
+void FrameStepSet(int8_t n) { g_frameStep = n <= 0 ? 1 : n; }
+
+int8_t FrameStepGet() { return g_frameStep; }
+
+uint8_t GameResetHoldCount() { return g_resetHold; }
+
+void LanguageDefaultSet() {
+  g_OptionWork->language = 1;
+  g_OptionWork->language2 = 1;
+  g_SystemWork->game.normalDifficulty = 1;
+}
+
+int SysPs2MemoryInit() {
+  // Taken once for the whole run; a soft reset keeps it.
+  if (!g_workBlock) {
+    g_workBlock = std::malloc(WORK_MEMORY_SIZE + 16);
+    if (!g_workBlock) {
+      if (SysAssert("SysPs2Memory", MAIN_SOURCE, __LINE__, nullptr)) SysDebugBreak();
+      return 0;
+    }
+  }
+  std::memset(g_workBlock, 0, WORK_MEMORY_SIZE + 16);
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(g_workBlock) + 15) & ~uintptr_t{15};
+  g_WorkMemory = reinterpret_cast<uint8_t*>(start);
+  g_WorkMemorySize = WORK_MEMORY_SIZE;
+  SysHeapInit(g_WorkMemory, WORK_MEMORY_SIZE);
+  return 0;
+}
+
+void GameBoot() {
+  WorkRecordsClear();
+  g_SystemWork->sysFlags &= ~0x2u;
+  SysStartupChain();
+  DrawRegisterInit();
+  LanguageDefaultSet();
+  DvdWorkBufferSelect();
+  // The developer host is never present: the console memory-size query reports 1.
+  RenderStartup();
+  SysSetDisplaySuspend(1);
+  DvdInit();
+  CardServiceInit();
+  CrcTableInit();
+  MemBootMap();
+  g_SystemWork->sysFlags &= ~0x2u;
+  if (g_ResetKeepRecord) g_ResetKeepRecord->bootMark = 1;
+  TaskInit();
+  ViewDefaultsSet();
+  TaskCreate(1, CardBootTask, 0);
+  LightDefaultInit();
+  MathRandSeed(3383);
+  DrawRegisterReset();
+  SndInit();
+  LayoutInit(160);
+  IdTexInit();
+  MesInit();
+  RenderTextureSlotsInit(kRenderTextureSlotSize, kRenderTextureSlotSize);
+}
+
+void GameNewDefaults() {
+  SystemWork& sw = *g_SystemWork;
+  ViewDefaultsSet();
+  sw.resetMarker = 1;
+  sw.resetMarker2 = 0xFF;
+  sw.game.currentRoom = 0x120;
+  sw.nextRoom = 0x120;
+  sw.game.playerKind = 0;
+  sw.game.difficultyMode = 5;
+  g_OptionWork->thirdByte = 0x40;
+  sw.game.costumeChoice = 0;
+  sw.game.costume = 0;
+  MemAllocClear(64, MAIN_SOURCE, 0, 0, MEM_AREA_CURRENT, 16);
+  sw.game.normalDifficulty = g_OptionWork->language;
+  g_OptionWork->optionBits |= 0x8000000u;
+}
+
+void GameResetInit() {
+  TexPageCacheRelease();
+  EffectModelTexturesRelease();
+  ModelPmdDestroy(0);
+  ModelSlotsRelease();
+  PadInit();
+  SystemWorkClearReset();
+  MemAreaMove(0, 1);
+  MemSetArea(1);
+  GameNewDefaults();
+  DrawRegisterReset();
+  FadeReset();
+  OverlayReset();
+  LayoutReset();
+  DrawClearColourSet(1);
+  for (int w = 0; w < kMessageWindows; ++w) MesClose(w);
+  DataCtrlReset();
+  EnemyPoolClear();
+  ObjPoolClear();
+  SetObjectPoolClear();
+  LightManagerReset();
+  EffectWorkReset();
+  EffectTableReset();
+  WorldUnitPoolClear();
+  FilterPipelineInit();
+  WorldSpriteSlotsClear();
+  LayoutReset();
+  RoomDataInit();
+  RenderTextureSlotsReset();
+  PrimListReset();
+  SceneryPackageReset();
+  EventPlaceholder();
+  CameraReset();
+  FrustumInit();
+  SndWorkReset();
+  if (g_RenderMode == 1) RenderModeSet(13, 2);
+  OverlayColourSet(0xFFFFFF);
+  g_SystemWork->persistentFlags |= 0x2000u;
+}
+
+void GameShutdown() {
+  SystemWork& sw = *g_SystemWork;
+  MemSetArea(0);
+  SysSetDisplaySuspend(1);
+  sw.stopFlags = 0xFFFFFFFFu;
+  sw.sysFlags |= SYS_FLAG_NO_DRAW;
+  DrawRegisterReset();
+  for (int i = 0; i < 2; ++i) {
+    PostProcessFrame();
+    DrawPacketFlush();
+  }
+  SubScreenShutdown();
+  MemSetArea(0);
+  DvdStop();
+  WorldDmaQueueDrain();
+  MovieStop();
+  TaskKillAll();
+  ReadModuleFreeAll();
+  StageModuleRelease();
+  ReadPlayerModuleFree();
+  RoomDataRelease();
+  SubScreenDataRelease();
+  MemFreeToolBlocks();
+  ScreenFilterSetRelease();
+  for (int heap = 0; heap < MEM_HEAPS; ++heap) HeapFreeForReset(heap);
+  MemAreaResetAll();
+  SndResetAll();
+  ResetKeepSave();
+  DvdWorkBufferSelect();
+  sw.teardown = 0;
+  MemTempReset();
+  CardPlaceholder();
+  ModelPmdCacheRelease(0);
+}
+
+void ResetKeepSave() {
+  ResetKeepRecord* keep = g_ResetKeepRecord;
+  if (!keep || !LocalStampValid()) return;
+  const OptionWork& ow = *g_OptionWork;
+  keep->thirdByte = ow.thirdByte;
+  keep->language = ow.language;
+  keep->language2 = ow.language2;
+  keep->normalDifficulty = g_SystemWork->game.normalDifficulty;
+  keep->optionBits = ow.optionBits;
+  keep->sysFlags = g_SystemWork->sysFlags;
+  keep->progressBits = ow.progressBits;
+  std::memcpy(keep->recordWords, ow.recordWords, sizeof keep->recordWords);
+  keep->optionByte2 = ow.optionByte2;
+  keep->saved = 1;
+}
+
+namespace {
+
+void ResetKeepRestore() {
+  const ResetKeepRecord* keep = g_ResetKeepRecord;
+  if (!keep || !keep->saved) return;
+  OptionWork& ow = *g_OptionWork;
+  ow.optionBits = keep->optionBits;
+  ow.language = keep->language;
+  ow.language2 = keep->language2;
+  ow.thirdByte = keep->thirdByte;
+  ow.progressBits = keep->progressBits;
+  std::memcpy(ow.recordWords, keep->recordWords, sizeof ow.recordWords);
+  g_SystemWork->game.normalDifficulty = keep->normalDifficulty;
+  constexpr uint32_t kKept = SYS_FLAG_BONUS | SYS_FLAG_TIMED | SYS_FLAG_SIDE_STORY | SYS_FLAG_EXTRA_B |
+                             SYS_FLAG_EXTRA_A | 0x4u;
+  g_SystemWork->sysFlags |= keep->sysFlags & kKept;
+  if (keep->bootMark == 0) g_SystemWork->sysFlags |= 0x2u;
+  if (keep->flag0 == 1) g_SystemWork->sysFlags |= 0x1u;
+}
+
+}  // namespace
+
+int SysResetRequestPoll() {
+  SystemWork& sw = *g_SystemWork;
+  const uint8_t on = static_cast<uint8_t>(ConsoleIsOn());
+  if (g_powerLatch && !on) sw.sysFlags |= SYS_FLAG_POWER_OFF;
+  g_powerLatch = on;
+  if ((sw.sysFlags & SYS_FLAG_POWER_OFF) && !(sw.sysFlags & SYS_FLAG_NO_RESET)) {
+    SysSetDisplaySuspend(1);
+    ResetKeepSave();
+    ModelPmdCacheRelease(0);
+    sw.sysFlags &= ~SYS_FLAG_POWER_OFF;
+    sw.sysFlags |= SYS_FLAG_RESET_REQUEST;
+    return 1;
+  }
+  return 0;
+}
+
+int GameResetCheck() {
+  SystemWork& sw = *g_SystemWork;
+  if (!TaskSchedulerIdle()) return 0;
+  if (!g_ResetKeepRecord || g_ResetKeepRecord->cardCheckDone != 1) return 0;
+  if ((sw.game.status3 & 0x8000u) && g_ResetKeepRecord->menuShown == 0) return 0;
+
+  if ((g_PadChannels[0].button & kResetCombination) == kResetCombination) {
+    g_resetHold = static_cast<uint8_t>(g_resetHold + g_frameStep);
+    if (g_resetHold > 30) sw.sysFlags |= SYS_FLAG_RESET_REQUEST;
+  } else {
+    g_resetHold = 0;
+  }
+  SysResetRequestPoll();
+
+  if (!(sw.sysFlags & SYS_FLAG_POWER_OFF) && (sw.sysFlags & SYS_FLAG_RESET_REQUEST) &&
+      !(sw.sysFlags & SYS_FLAG_NO_RESET)) {
+    g_resetHold = 0;
+    g_PadChannels[0].button = 0;
+    GameShutdown();
+    return 1;
+  }
+  return 0;
+}
+
+void FrameParityFlip() {
+  g_SystemWork->frameParity ^= 1u;
+  RenderBuffersSelect(g_SystemWork->frameParity & 1u);
+  TexVramReset();
+}
+
+void RootTask(uint32_t) {
+  GameSnapshotCreate();
+  ItemSetup();
+  CoreDataLoad();
+  auto* title = static_cast<uint8_t*>(
+      MemAllocClear(TITLE_WORK_SIZE, SYS_SOURCE_PROG("main"), 0, 0, MEM_AREA_CURRENT, 16));
+  for (;;) {
+    TitleDispatch(title);
+    TaskSleep(1);
+  }
+}
+
+void GameResetTurnBegin() {
+  std::memset(g_localStamp, 0, sizeof g_localStamp);
+  GameResetInit();
+  ResetKeepRestore();
+  std::memcpy(g_localStamp, kResetKeepStamp, sizeof kResetKeepStamp);
+  MesSetLanguage(g_OptionWork->language);
+  RenderModeSet(0, 0);
+  TaskCreate(0, RootTask, 0);
+  PrimListClear(kPrimBuckets);
+  DrawRegisterReset();
+}
+
+int GameFrame() {
+  SystemWork& sw = *g_SystemWork;
+  DwrFrameEnd();
+  SndFrameUpdate();
+  PrimListClear(kPrimBuckets);
+  PadRead();
+  ++sw.game.frameCounter;
+  FrameParityFlip();
+  DrawRegisterReset();
+  EffectCountersReset();
+  WorldSpriteCountersReset();
+  PadFrameCountersReset();
+  RenderFrameCountersReset();
+  GameNodeListsClear();
+  if (sw.game.status4 & 0x1000u) {
+    sw.game.status4 &= ~0x1000u;
+    sw.sysFlags &= ~SYS_FLAG_QUICK_DOOR;
+  }
+  BgmFadeUpdate();
+  TaskRunFrame();
+  if (!(sw.game.status4 & 0x2000u)) {
+    if (!(sw.sysFlags & SYS_FLAG_NO_DRAW) || (sw.game.status1 & 0x40000u)) LayoutUpdate();
+    if (!(sw.sysFlags & SYS_FLAG_NO_DRAW) || (sw.game.status1 & 0x40000u)) LayoutDraw();
+  }
+  if (!(sw.sysFlags & SYS_FLAG_NO_DRAW)) GameFrameDraw();
+  DvdService();
+  FadeUpdate(0);
+  MesWindowsDrawEarly();
+  MesWindowsStep();
+  OverlayStep();
+  if (!(sw.roomFlags & 0x8000u)) OverlayDraw();
+  FadeUpdate(1);
+  if (sw.game.status4 & 0x2000u) {
+    LayoutUpdate();
+    LayoutDraw();
+  }
+  PostProcessFrame();
+  PrimListRun(kPrimBuckets - 1);
+  MesWindowsDraw();
+  DataCtrlUpdate();
+  DrawPacketFlush();
+  AfterimageSelect();
+  RenderTargetCompose();
+  DwrFrameDraw(GameMainNodeList());
+  sw.sysFlags &= ~0x10000000u;
+  return GameResetCheck();
+}
+
+void GameMain() {
+  SysPs2MemoryInit();
+  GameBoot();
+  FilterTexturesSetup();
+  ScreenFilterSetup();
+  for (;;) {
+    GameResetTurnBegin();
+    while (GameFrame() != 1) {
+    }
+  }
+}
+
+void GameTeardown() {
+  SndShutdown();
+  MovieRelease();
+  ModelCacheRelease();
+  TexPageCacheRelease();
+  EffectModelTexturesRelease();
+  ModelPmdDestroy(0);
+  ModelSlotsRelease();
+}

@@ -1,4 +1,0 @@
-// The console texture manager.
-#pragma once
-
-#include "ps2_dealtim2.h"

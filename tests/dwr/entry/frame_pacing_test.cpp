@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dwr/entry/dwr_config.h"
+#include "dwr/entry/dwr_exception.h"
+#include "dwr/entry/dwr_frame.h"
+#include "dwr/entry/dwr_window.h"
+#include "dwr/render/dwr_device.h"
+#include "dwr/render/dwr_node.h"
+#include "dwr/thread/dwr_clock.h"
+#include "host/host.h"
+
+namespace {
+
+// A ring that only counts what is pushed and taken.
+class CountingRing : public DwrRingBuffer {
+ public:
+  int Allocate() override { return 1; }
+  void Clear() override {}
+  int Push() override {
+    const int slot = NextWriteSlot();
+    if (slot < 0) return 0;
+    CommitWrite();
+    ++pushes;
+    return 1;
+  }
+  int Pop() override {
+    const int slot = NextReadSlot();
+    if (slot < 0) return 0;
+    CommitRead();
+    ++pops;
+    return 1;
+  }
+  int pushes = 0;
+  int pops = 0;
+};
+
+class FramePacing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::Install(host::CreateNullPlatform());
+    DwrTheWindow().Create("test");
+    DwrDeviceParams params;
+    ASSERT_EQ(DwrTheDevice().Create(params), 1);
+    DwrFrameResetPacing();
+    DwrFrameSetInputRings(&keyboard_, &joystick_);
+  }
+  void TearDown() override {
+    DwrFrameSetInputRings(nullptr, nullptr);
+    DwrTheDevice().Release();
+    DwrTheWindow().Destroy();
+    host::Install(nullptr);
+  }
+  CountingRing keyboard_, joystick_;
+};
+
+TEST_F(FramePacing, TicksFoundDecideWhichFramesAreDrawnAndWhichSnapshotsAreTaken) {
+  struct Case {
+    uint32_t ticks;
+    // For the frame that finds the ticks and the frames after it (which find one tick each when
+    // they wait): drawn or not, and snapshots taken per ring by each frame end.
+    std::vector<bool> drawn;
+    std::vector<int> taken;
+    std::vector<bool> presented;
+  };
+  const Case cases[] = {
+      {1, {true, true}, {1, 1}, {true, true}},
+      {2, {false, true, true}, {1, 1, 1}, {true, false, true}},
+      {3, {false, false, true, true}, {1, 1, 1, 1}, {true, false, false, true}},
+      // Five ticks: two snapshots dropped and one taken; this frame and the next are not drawn,
+      // the one after is, and the next two frame ends return at once with one snapshot each.
+      {5, {false, false, true, true}, {3, 1, 1, 1}, {true, false, false, true}},
+  };
+  for (const Case& c : cases) {
+    DwrFrameResetPacing();
+    keyboard_ = CountingRing{};
+    joystick_ = CountingRing{};
+    for (size_t frame = 0; frame < c.drawn.size(); ++frame) {
+      const uint32_t ticks = frame == 0 ? c.ticks : 1;
+      const auto state = DwrFrameGetPacing();
+      // Only a frame end that waits takes ticks; feed them when it will.
+      if (state.framesLeftToSkip == 0)
+        for (uint32_t i = 0; i < ticks; ++i) DwrTimerTick(0);
+      const int popsBefore = keyboard_.pops;
+      const uint32_t presentsBefore = DwrTheDevice().PresentCount();
+      DwrFrameEnd();
+      EXPECT_EQ(keyboard_.pops - popsBefore, c.taken[frame]) << c.ticks << " frame " << frame;
+      EXPECT_EQ(joystick_.pops, keyboard_.pops);
+      EXPECT_EQ(DwrTheDevice().PresentCount() - presentsBefore, c.presented[frame] ? 1u : 0u)
+          << c.ticks << " frame " << frame;
+      EXPECT_EQ(DwrFrameGetPacing().skipDraw == 0, c.drawn[frame]) << c.ticks << " frame " << frame;
+    }
+  }
+}
+
+TEST_F(FramePacing, TheEndOfTheMessageLoopEndsTheGameThroughTheExitException) {
+  DwrTimerTick(0);
+  DwrFrameEnd();
+  DwrTheWindow().Post(WM_CLOSE);  // no handler: the default processing closes the window
+  try {
+    DwrFrameEnd();
+    FAIL() << "no exception";
+  } catch (const DwrException& e) {
+    EXPECT_EQ(e.GetMessage(), "EXIT");
+  }
+  EXPECT_FALSE(DwrTheWindow().IsCreated());
+}
+
+struct Recorder : DwrNode {
+  uint32_t Phase0(uint32_t a) override { return calls.push_back(0), a; }
+  uint32_t Phase1(uint32_t a) override { return calls.push_back(1), a + 1; }
+  uint32_t Phase2(uint32_t a) override { return calls.push_back(2), a + 2; }
+  uint32_t Phase3(uint32_t a) override { return calls.push_back(3), a + 3; }
+  std::vector<int> calls;
+};
+
+TEST_F(FramePacing, FrameDrawRunsPhaseThreeInTheLetterboxUnlessTheFrameIsSkipped) {
+  Recorder root;
+  EXPECT_EQ(root.Invoke(3, 10), 13u);
+  EXPECT_EQ(root.Invoke(1), 1u);
+  root.calls.clear();
+
+  DwrScreenConfig.SizeX = 800;
+  DwrScreenConfig.SizeY = 600;
+  DwrTimerTick(0);
+  DwrFrameEnd();
+  DwrFrameDraw(&root);
+  EXPECT_EQ(root.calls, std::vector<int>{3});
+  const DwrViewport vp = DwrTheDevice().Viewport();
+  EXPECT_EQ(vp.x, 0);
+  EXPECT_EQ(vp.y, 75);  // 800 * 9 / 16 = 450 lines, centred in 600
+  EXPECT_EQ(vp.width, 800);
+  EXPECT_EQ(vp.height, 450);
+
+  DwrTimerTick(0);
+  DwrTimerTick(0);
+  DwrFrameEnd();
+  DwrFrameDraw(&root);
+  EXPECT_EQ(root.calls.size(), 1u);
+
+  int y = 0, h = 0;
+  DwrLetterbox(1921, 1080, y, h);
+  EXPECT_EQ(h, 1080);
+  EXPECT_EQ(y, 0);
+  DwrLetterbox(1024, 768, y, h);
+  EXPECT_EQ(h, 576);
+  EXPECT_EQ(y, 96);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "dwr/render/dwr_node_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_drawn;
+
+// Records its name whenever a phase runs; phase 3 may add a further node to a list.
+class NamedNode : public DwrNode {
+ public:
+  explicit NamedNode(std::string name) : name_(std::move(name)) {}
+  uint32_t Phase0(uint32_t a) override { return Note(0, a); }
+  uint32_t Phase1(uint32_t a) override { return Note(1, a); }
+  uint32_t Phase2(uint32_t a) override { return Note(2, a); }
+  uint32_t Phase3(uint32_t a) override {
+    if (addTo) addTo->Add(addLayer, addNode);
+    return Note(3, a);
+  }
+  DwrNodeList* addTo = nullptr;
+  int addLayer = 0;
+  DwrNode* addNode = nullptr;
+
+ private:
+  uint32_t Note(int phase, uint32_t a) {
+    g_drawn.push_back(name_ + ":" + std::to_string(phase) + ":" + std::to_string(a));
+    return 0;
+  }
+  std::string name_;
+};
+
+TEST(DwrNodeList, DrawsLayerByLayerInTheOrderOfAdding) {
+  g_drawn.clear();
+  DwrNodeList list;
+  NamedNode a("a"), b("b"), c("c"), d("d");
+  EXPECT_TRUE(list.Add(2, &a));
+  EXPECT_TRUE(list.Add(0, &b));
+  EXPECT_TRUE(list.Add(2, &c));
+  EXPECT_TRUE(list.Add(0, &d));
+  EXPECT_EQ(list.LayerCount(), 3);
+  EXPECT_EQ(list.NodeCount(1), 0u);
+  list.RunPhase3();
+  EXPECT_EQ(g_drawn, (std::vector<std::string>{"b:3:0", "d:3:0", "a:3:0", "c:3:0"}));
+
+  g_drawn.clear();
+  list.Invoke(1, 7);
+  EXPECT_EQ(g_drawn.front(), "b:1:7");
+}
+
+TEST(DwrNodeList, ClearEmptiesEveryLayerAndListsNest) {
+  g_drawn.clear();
+  DwrNodeList root, inner0, inner1;
+  NamedNode x("x"), y("y");
+  root.Add(0, &inner0);
+  root.Add(1, &inner1);
+  inner1.Add(0, &x);
+  inner0.Add(5, &y);
+  root.Invoke(3);
+  EXPECT_EQ(g_drawn, (std::vector<std::string>{"y:3:0", "x:3:0"}));
+
+  inner0.Clear();
+  inner1.Clear();
+  EXPECT_EQ(inner0.TotalCount(), 0u);
+  g_drawn.clear();
+  root.RunPhase3();
+  EXPECT_TRUE(g_drawn.empty());
+  EXPECT_EQ(root.TotalCount(), 2u);  // the nested lists stay attached
+}
+
+TEST(DwrNodeList, RefusesBadLayersAndNullNodes) {
+  DwrNodeList list;
+  NamedNode a("a");
+  EXPECT_FALSE(list.Add(-1, &a));
+  EXPECT_FALSE(list.Add(DwrNodeList::kMaxLayers, &a));
+  EXPECT_FALSE(list.Add(0, nullptr));
+  EXPECT_EQ(list.TotalCount(), 0u);
+  EXPECT_EQ(list.NodeAt(0, 0), nullptr);
+  EXPECT_TRUE(list.Add(DwrNodeList::kMaxLayers - 1, &a));
+  EXPECT_EQ(list.NodeAt(DwrNodeList::kMaxLayers - 1, 0), &a);
+}
+
+TEST(DwrNodeList, ANodeAddedWhileDrawingIsDrawnInTheSamePass) {
+  g_drawn.clear();
+  DwrNodeList list;
+  NamedNode first("first"), late("late");
+  first.addTo = &list;
+  first.addLayer = 9;  // a layer that does not exist yet: the array grows during the pass
+  first.addNode = &late;
+  list.Add(0, &first);
+  list.RunPhase3();
+  EXPECT_EQ(g_drawn, (std::vector<std::string>{"first:3:0", "late:3:0"}));
+}
+
+}  // namespace

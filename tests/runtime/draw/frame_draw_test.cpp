@@ -1,0 +1,160 @@
+#include "prog/runtime/draw/frame_draw.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dwr/entry/dwr_config.h"
+#include "dwr/entry/dwr_frame.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_effect.h"
+#include "prog/runtime/services/svc_render.h"
+#include "prog/runtime/states/main.h"
+#include "runtime/draw_fixtures.h"
+
+namespace {
+
+class FrameDraw : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = DwrScreenConfig; }
+  void TearDown() override {
+    DwrScreenConfig = saved_;
+    MainViewSetup();
+    g_SystemWork->stopFlags = 0;
+    g_SystemWork->game.status2 = 0;
+    g_SystemWork->gameState[0] = 0;
+  }
+  DwrScreenConfigValues saved_;
+};
+
+TEST_F(FrameDraw, ViewsAreLetterboxedToSixteenByNine) {
+  struct Case {
+    int w, h, y, viewHeight;
+    float scale, offset;
+  } cases[] = {{800, 600, 75, 450, 1.25f, 0.0f}, {1024, 768, 96, 576, 1.6f, 0.0f}, {1280, 720, 0, 720, 2.0f, -120.0f}};
+  for (const Case& c : cases) {
+    DwrScreenConfig.SizeX = c.w;
+    DwrScreenConfig.SizeY = c.h;
+    MainViewSetup();
+    for (const RenderView& v : g_RenderViews) {
+      EXPECT_EQ(v.viewport[0], 0);
+      EXPECT_EQ(v.viewport[1], c.y) << c.w;
+      EXPECT_EQ(v.viewport[2], c.w);
+      EXPECT_EQ(v.viewport[3], c.viewHeight) << c.w;
+      EXPECT_EQ(v.centre[1], c.y + c.viewHeight / 2.0f);
+      EXPECT_EQ(v.fov, 1.1519173f);
+      EXPECT_EQ(v.farZ, 10000.0f);
+      EXPECT_EQ(v.env.Camera(), &v.camera);
+      EXPECT_EQ(v.env.Viewport().height, c.viewHeight);
+    }
+    EXPECT_FLOAT_EQ(g_Screen2D.scaleX, c.scale);
+    EXPECT_FLOAT_EQ(g_Screen2D.offsetY, c.offset);
+    EXPECT_EQ(DwrTheDevice().Viewport().y, c.y);
+  }
+  // The game's eighteen lists are the main list's layers 0 to 17, attached once.
+  auto* main = static_cast<DwrNodeList*>(GameMainNodeList());
+  EXPECT_EQ(main->LayerCount(), GAME_NODE_LISTS);
+  EXPECT_EQ(main->TotalCount(), size_t{GAME_NODE_LISTS});
+  EXPECT_EQ(main->NodeAt(17, 0), GameNodeListGet(17));
+  EXPECT_EQ(GameNodeListGet(18), nullptr);
+}
+
+TEST_F(FrameDraw, DefaultsAndTheScreenFilter) {
+  g_ViewNear = 5.0f;
+  ViewDefaultsSet();
+  EXPECT_EQ(FrameStepGet(), 2);
+  EXPECT_EQ(g_ViewNear, 100.0f);
+  EXPECT_EQ(g_ViewFar, 1000000.0f);
+  EXPECT_EQ(g_Screen2D.left, -320.0f);
+  EXPECT_EQ(g_Screen2D.displayHeight, static_cast<float>(g_RenderDisplaySize[1]));
+
+  DwrScreenConfig.SizeX = 1024;
+  DwrScreenConfig.SizeY = 768;
+  ScreenFilterSetup();
+  EXPECT_EQ(DwrTheScreenFilter().TargetWidth(), 128);
+  EXPECT_EQ(DwrTheScreenFilter().TargetHeight(), 96);
+  EXPECT_EQ(DwrTheScreenFilter().Rect()[2], 1024.0f);
+  EXPECT_EQ(DwrTheScreenFilter().Params()[3], 1.0f);
+  FilterTexturesSetup();
+  for (int i = 0; i < DWR_FILTER_NODES; ++i) EXPECT_EQ(DwrFilterNodeGet(i)->Number(), i);
+}
+
+TEST_F(FrameDraw, StopFlagsAndThePauseDecideWhatIsDrawn) {
+  const DrawCandidate player{nullptr, 0x6, 0, DRAW_ROLE_PLAYER, 0xFFFF};
+  const DrawCandidate partner{nullptr, 0x6, 0, DRAW_ROLE_PARTNER, 3};
+  const DrawCandidate enemy{nullptr, 0x6, 0, DRAW_ROLE_OTHER, 0xFFFF};
+  const DrawCandidate paused{nullptr, 0x806, 0, DRAW_ROLE_OTHER, 0xFFFF};
+  const DrawCandidate hidden{nullptr, 0x2, 5, DRAW_ROLE_OTHER, 0xFFFF};
+  struct Case {
+    uint32_t stop, status2;
+    int pool;
+    const DrawCandidate* unit;
+    bool drawn;
+  } cases[] = {
+      {0, 0, DRAW_POOL_CHARACTERS, &player, true},
+      {0x40000000u, 0, DRAW_POOL_CHARACTERS, &player, false},
+      {0x40000000u, 0, DRAW_POOL_CHARACTERS, &partner, true},
+      {0x40000000u, 0, DRAW_POOL_CHARACTERS, &enemy, true},
+      {0x20000000u, 0, DRAW_POOL_CHARACTERS, &partner, false},
+      {0x80000000u, 0, DRAW_POOL_CHARACTERS, &enemy, false},
+      {0x80000000u, 0, DRAW_POOL_CHARACTERS, &player, true},
+      {0x8000000u, 0, DRAW_POOL_SET_OBJECTS, &enemy, false},
+      {0x8000000u, 0, DRAW_POOL_ROOM_OBJECTS, &enemy, true},
+      {0x10000000u, 0, DRAW_POOL_ROOM_OBJECTS, &enemy, false},
+      {0, STATUS2_SYSTEM_PAUSE, DRAW_POOL_CHARACTERS, &enemy, false},
+      {0, STATUS2_SYSTEM_PAUSE, DRAW_POOL_CHARACTERS, &paused, true},
+      {0, 0, DRAW_POOL_SET_OBJECTS, &hidden, false},
+  };
+  for (const Case& c : cases) {
+    g_SystemWork->stopFlags = c.stop;
+    g_SystemWork->game.status2 = c.status2;
+    EXPECT_EQ(FrameDrawWanted(c.pool, *c.unit), c.drawn)
+        << std::hex << c.stop << " " << c.status2 << " pool " << c.pool << " role " << int{c.unit->role};
+  }
+  EXPECT_TRUE(FrameDrawSelectsLights(DRAW_POOL_SET_OBJECTS, hidden));   // kind 5
+  EXPECT_FALSE(FrameDrawSelectsLights(DRAW_POOL_SET_OBJECTS, partner));
+  EXPECT_TRUE(FrameDrawSelectsLights(DRAW_POOL_CHARACTERS, partner));   // a light group
+  EXPECT_FALSE(FrameDrawSelectsLights(DRAW_POOL_ROOM_OBJECTS, enemy));
+
+  g_EffAfterimage.on = 1;
+  GameFrameDraw();
+  EXPECT_EQ(g_EffAfterimage.on, 0);  // the request holds for the frame it was made in
+}
+
+TEST_F(FrameDraw, TheAfterimageIsOffInGameStateSix) {
+  struct Case {
+    uint8_t state;
+    int32_t effect, second;
+    uint32_t on;
+    float alpha, zoom;
+  } cases[] = {{3, 1, 1, 1, 0.6f, 1.05f}, {3, 0, 1, 1, 0.95f, 1.02f}, {3, 0, 0, 0, 1.0f, 1.0f}, {6, 1, 1, 0, 1.0f, 1.0f}};
+  for (const Case& c : cases) {
+    g_SystemWork->gameState[0] = c.state;
+    g_EffAfterimage = EffAfterimageRequest{c.effect, 0.6f, 1.05f};
+    g_EffAfterimage2 = c.second;
+    AfterimageSelect();
+    EXPECT_EQ(DwrFrameGetPacing().afterimageOn, c.on) << int{c.state} << c.effect << c.second;
+    EXPECT_FLOAT_EQ(DwrPlatformSettings.afterimageAlpha, c.alpha);
+    EXPECT_FLOAT_EQ(DwrPlatformSettings.afterimageZoom, c.zoom);
+  }
+  g_EffAfterimage = EffAfterimageRequest{0, 1.0f, 1.0f};
+  g_EffAfterimage2 = 0;
+  AfterimageSelect();
+}
+
+TEST_F(FrameDraw, RenderTargetsDrawTheirOffscreenListsAndClearThem) {
+  std::vector<std::string> drawn;
+  drawtest::RecordingNode a(&drawn, "slot2"), b(&drawn, "slot7a"), c(&drawn, "slot7b");
+  OffscreenNodeListGet(2)->Add(0, &a);
+  OffscreenNodeListGet(7)->Add(1, &c);
+  OffscreenNodeListGet(7)->Add(0, &b);
+  EXPECT_EQ(OffscreenNodeListGet(8), nullptr);
+  const uint32_t sprites = DwrSprite::DrawCount();
+  RenderTargetCompose();
+  EXPECT_EQ(drawn, (std::vector<std::string>{"slot2", "slot7a", "slot7b"}));
+  EXPECT_EQ(DwrSprite::DrawCount() - sprites, 16u);  // a clear and a fade quad for each slot
+  for (int n = 0; n < OFFSCREEN_NODE_LISTS; ++n) EXPECT_EQ(OffscreenNodeListGet(n)->TotalCount(), 0u) << n;
+}
+
+}  // namespace
