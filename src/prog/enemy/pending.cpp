@@ -21,11 +21,15 @@ void PlayerTimeScaleSet(float) {}
 bool PlayerPlacementGet(float[4], float*) { return false; }
 EmHitRecord* PlayerHitRecord() { return nullptr; }
 EmHitRecord* PartnerHitRecord() { return nullptr; }
-int EmHitGetState(const EmHitRecord*) { return 0; }
-void EmHitSetTimer(EmHitRecord*, int, int) {}
 void PlSelectCostume() {}
 void PlCancelAim() {}
 // Least: full hit points of 1000, so that a game without the player module does not end at once.
 void PlNewGameHitPoints() {
   g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax = 1000;
 }
+
+// The scenario engine.
+bool EmUnitDying(const void*) { return false; }
+void PartnerSpawn(const float[4], float) {}
+void PartnerCommand(int) {}
+void EmSpawnRoomEnemies() {}

@@ -60,3 +60,6 @@ int OptionScreenOpenCheck() { return 1; }
 int ItemClassGet(int) { return 0; }
 int WeaponLevelGet(int, int) { return 1; }
 int WeaponCompanionItem(int) { return -1; }
+
+// The scenario engine.
+void MesLoadStageFont() {}

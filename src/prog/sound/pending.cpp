@@ -48,3 +48,10 @@ void SndSysPlay(int) {}
 int MoviePlay(const char*) { return 1; }
 void MovieSkip() {}
 int MoviePlaying() { return 0; }
+
+// The scenario engine.
+void SndLoadListByName(const char*, int) {}
+int SndLoading() { return 0; }
+void BgmStopEvent(int) {}
+void BgmRoomStop(int) {}
+void MovieEventStreamStop() {}

@@ -51,3 +51,17 @@ void HitSystemInit(int, uint32_t, const uint8_t*, uint32_t) {}
 void HitSystemSlotParamsSet() {}
 void HitSystemSweep(int) {}
 void WorldTransferQueueStop() {}
+
+// The scenario engine: an open, flat world and a camera that sees nothing.
+uint32_t HitCheckLine(int, const Vec4*, const Vec4*, Vec4*, Vec4*, uint32_t, uint32_t) { return 0; }
+float HitGetFloorY(int, const Vec4* point, int, float, float) { return point->y; }
+int CamCurrentNumber() { return -1; }
+int CamProjectPoint(const Vec4*, float* x, float* y, float* depth) {
+  *x = 256.0f;
+  *y = 224.0f;
+  *depth = 0.0f;
+  return 0;
+}
+void CountdownStart(int) {}
+void CountdownStop() {}
+int CountdownRunning() { return 0; }

@@ -176,10 +176,10 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
   const std::vector<std::string> expected = {
       // Leaving.
       "state 4", "SndStopGameSe", "PadLock", "SndDoorPlay", "ScreenFilterShutdown", "ScreenFilterControlsSet",
-      "FadeToBlack", "RoomExitCallbacksRun", "CoreDataReload", "DataCtrlReset", "DvdStop", "WorldTransferQueueStop",
+      "FadeToBlack", "RoomExitCallbacksRun", "ReadModuleFreeAll", "CoreDataReload", "DataCtrlReset", "DvdStop", "WorldTransferQueueStop",
       "DrawRegisterReset", "SndRoomRelease",
       // Entering.
-      "state 1", "GamePlayTimeUpdate", "GameSnapshotSave", "StageSwitch",
+      "state 1", "GamePlayTimeUpdate", "GameSnapshotSave", "StageChange",
       // Loading.
       "state 2", "ModelPmdDestroy", "ModelPmdCacheRelease all", "HudInit", "IdTexLoadPack", "LayoutLoad", "MesReset",
       "DataCtrlRoomLoadingSet", "SndStreamsStopAll", "GameRoomMemorySetup", "ReadPlayerModulesLoad", "ReadRoomData",

@@ -66,3 +66,13 @@ void SndSysPlay(int index);  // system sound n
 int MoviePlay(const char* name);
 void MovieSkip();
 int MoviePlaying();
+
+// ---- Used by the scenario engine ------------------------------------------------------------------
+
+// Loads the text sound list that belongs to a sound-set companion name (hint 8 character modules,
+// -1 elsewhere).
+void SndLoadListByName(const char* name, int hint);
+int SndLoading();  // 1 while the sound loader works
+void BgmStopEvent(int fadeFrames);  // every event-music channel
+void BgmRoomStop(int mode);
+void MovieEventStreamStop();

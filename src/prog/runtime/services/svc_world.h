@@ -61,3 +61,19 @@ void HitSystemSlotParamsSet();  // the second system's slot rows 2, 4, 5, 6 and 
 void HitSystemSweep(int system);  // the deferred-release sweep
 // Waits for the running entry of the 16-entry transfer queue and drops the queued ones.
 void WorldTransferQueueStop();
+
+// ---- Used by the scenario engine ------------------------------------------------------------------
+
+// Collision queries on system 0 (the main) or 1: the attribute bits of the first hit of the segment
+// (0: clear), and the floor height under a point searched from up above to down below (-100000: none).
+uint32_t HitCheckLine(int system, const Vec4* from, const Vec4* to, Vec4* point, Vec4* normal, uint32_t mask,
+                      uint32_t attributes);
+float HitGetFloorY(int system, const Vec4* point, int unused, float up, float down);
+// The room camera's current camera number (-1 none); a point's place on the 512 x 448 screen, 1 when
+// it lies in front of the camera.
+int CamCurrentNumber();
+int CamProjectPoint(const Vec4* point, float* x, float* y, float* depth);
+// The countdown run by frames: start (running, with its 10-second mark), stop and clear, running.
+void CountdownStart(int frames);
+void CountdownStop();
+int CountdownRunning();
