@@ -631,6 +631,7 @@ TEST(DataPacks, SlotsAreCheckedAgainstTheSize) {
   EXPECT_EQ(DataPackSlot(pack.data(), 8, 0), nullptr);   // the offsets do not fit
   EXPECT_EQ(DataPackSlot(pack.data(), 3, 0), nullptr);
   EXPECT_EQ(DataPackSlot(nullptr, 0, 0), nullptr);
+  EXPECT_EQ(DataPackSlot(pack.data(), 0, 0), nullptr);  // an unknown size reads nothing
 }
 
 TEST(LanguagePaths, TheFolderReplacesTheUnderscores) {

@@ -300,6 +300,7 @@ void ReadWeaponModuleLoad(uint8_t weaponId, uint8_t variant) {
   g_weaponSlot = ModuleSlot{};
   if (!LoadFixed(g_weaponSlot, row->data, row->code, buffer, capacity)) {
     g_weaponSlot = ModuleSlot{};
+    g_weaponLoadedId = SystemWeaponLoaded() = MODULE_WEAPON_NONE;
     sw.weaponData = nullptr;
     return;
   }

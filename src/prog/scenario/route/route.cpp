@@ -35,6 +35,13 @@ struct Network {
 Network g_net;
 const void* g_planner = nullptr;
 
+uint32_t WorldLine(const Vec4* from, const Vec4* to, uint32_t mask, uint32_t attributes) {
+  return HitCheckLine(kMainSystem, from, to, nullptr, nullptr, mask, attributes);
+}
+float WorldFloor(const Vec4* point) { return HitGetFloorY(kMainSystem, point, 0, 600.0f, 100000.0f); }
+RouteLineProbe g_line = WorldLine;
+RouteFloorProbe g_floor = WorldFloor;
+
 float F32(const uint8_t* p) { return std::bit_cast<float>(DwrLoadLE32(p)); }
 
 bool Has() { return g_net.block && g_net.n > 0; }
@@ -67,7 +74,7 @@ float Wrap(float a) {
 
 bool LineClear(const Vec4& a, const Vec4& b, uint32_t mask, uint32_t attributes) {
   const Vec4 from = Raised(a), to = Raised(b);
-  return HitCheckLine(kMainSystem, &from, &to, nullptr, nullptr, mask, attributes) == 0;
+  return g_line(&from, &to, mask, attributes) == 0;
 }
 
 uint32_t WayAttributes(uint32_t flags) {
@@ -92,6 +99,11 @@ float PathHeight(const Vec4& at, uint32_t from, uint32_t to, float least) {
 }
 
 }  // namespace
+
+void RouteProbesSet(RouteLineProbe line, RouteFloorProbe floor) {
+  g_line = line ? line : WorldLine;
+  g_floor = floor ? floor : WorldFloor;
+}
 
 bool RouteCheck(const uint8_t* block, uint32_t length, char* fault, uint32_t faultSize) {
   auto fail = [&](const char* format, uint64_t a, uint64_t b) {
@@ -156,7 +168,7 @@ bool RouteDirectWayOpen(const Vec4* a, const Vec4* b, uint32_t lineMask, uint32_
   const Vec4 from = Raised(*a), to = Raised(*b);
   for (float t : {0.33f, 0.66f}) {
     const Vec4 p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, from.z + (to.z - from.z) * t, 1.0f};
-    if (!(HitGetFloorY(kMainSystem, &p, 0, 600.0f, 100000.0f) > to.y - kDropLimit)) return false;
+    if (!(g_floor(&p) > to.y - kDropLimit)) return false;
   }
   return true;
 }

@@ -23,6 +23,13 @@ enum : uint32_t {
   ROUTE_QUERY_NO_DROP = 0x4,  // the line test leaves out attribute 0x40000
 };
 
+// The two collision probes of the queries, on the main collision system: the line test's attribute
+// bits (0 clear) and the floor height under a point. Null restores the world core's (tests steer
+// them).
+using RouteLineProbe = uint32_t (*)(const Vec4* from, const Vec4* to, uint32_t mask, uint32_t attributes);
+using RouteFloorProbe = float (*)(const Vec4* point);
+void RouteProbesSet(RouteLineProbe line, RouteFloorProbe floor);
+
 // Checks a block; false with the fault written out (fault may be null).
 bool RouteCheck(const uint8_t* block, uint32_t length, char* fault, uint32_t faultSize);
 // Takes the room's block (null: none); a refused block leaves the room without a network.
