@@ -99,11 +99,16 @@ bool TagBlockFileRegister(const void* file, uint32_t size, const char* name) {
     return false;
   }
   const uint32_t n = Count(f->file);
+  uint32_t refused = 0, first = 0;
+  // An empty block at the very end is absent, not a fault.
   for (uint32_t j = 0; j < n; ++j) {
     const uint32_t at = OffsetOf(f->file, j);
-    if (OffsetValid(at, n, size)) continue;
-    std::snprintf(fault, sizeof fault, "block %u (\"%s\") at 0x%x lies outside the blocks (0x%x to 0x%x); ignored", j,
-                  TagText(TagOf(f->file, n, j)).c_str(), at, TablesEnd(n), size);
+    if (!OffsetValid(at, n, size) && at != size && refused++ == 0) first = j;
+  }
+  if (refused) {
+    std::snprintf(fault, sizeof fault,
+                  "block %u (\"%s\") at 0x%x lies outside the blocks (0x%x to 0x%x); %u block(s) ignored", first,
+                  TagText(TagOf(f->file, n, first)).c_str(), OffsetOf(f->file, first), TablesEnd(n), size, refused);
     ReadErrorPrint("GetDataExt", f->name, fault);
   }
   return true;

@@ -2,8 +2,9 @@
 //   0x00 u32 block count n; 0x04 three u32 words nobody reads;
 //   0x10 n u32 offsets from the file's start; then n four-byte tags (three letters compared).
 // Blocks are used in place. A file is checked once, when it is registered with its size: a count
-// whose tables do not fit refuses the whole file, an offset outside the file refuses that block; each
-// refusal is reported once, naming the file. Lookups then answer null for anything refused.
+// whose tables do not fit refuses the whole file, an offset outside the blocks refuses that block (an
+// empty block at the file's end is simply absent); each file's refusals are reported once, naming the
+// file. Lookups then answer null for anything refused.
 #pragma once
 
 #include <cstdint>
