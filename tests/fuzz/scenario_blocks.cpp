@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dwr/files/dwr_stream.h"
+#include "fuzz/fuzz_seeds.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/states/game.h"
@@ -100,14 +101,6 @@ void StartPoints(const uint8_t* data, uint32_t size) {
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { DwrStoreLE32(b.data() + at, v); }
 
-void WriteSeed(const char* folder, const char* name, const std::vector<uint8_t>& bytes) {
-  const std::string path = std::string(folder) + "/" + name;
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-}
-
 void WriteSeeds(const char* folder) {
   // A room file of three blocks, two of them "LIT".
   std::vector<uint8_t> room(1 + 16 + 24 + 12, 0);
@@ -115,17 +108,17 @@ void WriteSeeds(const char* folder) {
   Put32(room, 1, 3);
   Put32(room, 1 + 16, 40), Put32(room, 1 + 20, 44), Put32(room, 1 + 24, 48);
   std::memcpy(&room[1 + 28], "LIT", 3), std::memcpy(&room[1 + 32], "SAT", 3), std::memcpy(&room[1 + 36], "LIT", 3);
-  WriteSeed(folder, "room", room);
+  FuzzWriteSeed(folder, "room", room);
 
   std::vector<uint8_t> pack(1 + 4 + 12 + 8, 0);
   pack[0] = 1;
   Put32(pack, 1, 3), Put32(pack, 5, 16), Put32(pack, 13, 20);
-  WriteSeed(folder, "pack", pack);
+  FuzzWriteSeed(folder, "pack", pack);
 
   std::vector<uint8_t> esl(1 + ENEMY_SET_LIST_SIZE, 0);
   esl[0] = 2;
   esl[2] = 0x21;
-  WriteSeed(folder, "esl", esl);
+  FuzzWriteSeed(folder, "esl", esl);
 
   // Three points in a row, each the neighbour of the next.
   const uint32_t n = 3, points = 0x18, neighbours = points + 32 * n, hops = neighbours + 4 * 4;
@@ -147,33 +140,29 @@ void WriteSeeds(const char* folder) {
   for (uint32_t k = 0; k < 4; ++k) DwrStoreLE16(r + neighbours + 4 * k, list[k]);
   const uint8_t table[9] = {0, 1, 1, 0, 1, 2, 1, 1, 2};
   std::memcpy(r + hops, table, 9);
-  WriteSeed(folder, "rtp", rtp);
+  FuzzWriteSeed(folder, "rtp", rtp);
 
   std::vector<uint8_t> points4(1 + 8 + 4 + 32 + 5, 0);
   points4[0] = 4;
   Put32(points4, 1, 1), Put32(points4, 5, 8), Put32(points4, 9, 1);
   Put32(points4, 13 + 0x14, 44);
   std::memcpy(&points4[1 + 44], "hall", 4);
-  WriteSeed(folder, "start_points", points4);
+  FuzzWriteSeed(folder, "start_points", points4);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* folder = std::getenv("FUZZ_WRITE_SEEDS")) {
-    WriteSeeds(folder);
-    std::exit(0);
-  }
+  FuzzSeedsIfAsked(WriteSeeds);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > (1u << 20)) return 0;
-  // An exact copy on the heap, so that any access past the block is caught.
-  std::vector<uint8_t> block(data + 1, data + size);
-  uint8_t* p = block.empty() ? nullptr : block.data();
-  const uint32_t n = static_cast<uint32_t>(block.size());
-  switch (data[0] % 5) {
+  FuzzSelected in = FuzzSelect(data, size);
+  if (!in.valid) return 0;
+  uint8_t* p = in.data();
+  const uint32_t n = in.size();
+  switch (in.selector % 5) {
     case 0: Tagged(p, n); break;
     case 1: Pack(p, n); break;
     case 2: Esl(p, n); break;

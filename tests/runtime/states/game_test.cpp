@@ -27,6 +27,7 @@
 #include "prog/runtime/states/rank.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/runtime/states/title.h"
+#include "runtime/null_game.h"
 
 namespace {
 
@@ -40,29 +41,8 @@ uint64_t FreeMemory() { return g_freeMemory; }
 
 class GameFlow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    host::Install(host::CreateNullPlatform());
-    host::NullInputReset();
-    DwrTheWindow().Create("game");
-    DwrTheDevice().Create(DwrDeviceParams{});
-    DwrFrameResetPacing();
-    DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle());
-    DwrTheJoystick().Create(nullptr, DwrTheWindow().GetHandle());
-    DwrFrameSetInputRings(&DwrTheKeyboard(), &DwrTheJoystick());
-    DwrTheKeyConfig().LoadDefaults();
-    SysPs2MemoryInit();
-    GameBoot();
-  }
-  static void TearDownTestSuite() {
-    TaskSchedulerShutdown();
-    DwrFrameSetInputRings(nullptr, nullptr);
-    DwrTheJoystick().Release();
-    DwrTheKeyboard().Release();
-    DwrTheDevice().Release();
-    DwrTheWindow().Destroy();
-    host::NullInputReset();
-    host::Install(nullptr);
-  }
+  static void SetUpTestSuite() { NullGameBoot(); }
+  static void TearDownTestSuite() { NullGameShutdown(); }
   void SetUp() override {
     GameFreeMemoryQuerySet(FreeMemory);
     g_freeMemory = 0;
@@ -82,10 +62,7 @@ class GameFlow : public ::testing::Test {
     g_ResetKeepRecord->menuShown = menuShown ? 1 : 0;
     GameResetTurnBegin();
   }
-  static int Frame() {
-    DwrTimerTick(0);
-    return GameFrame();
-  }
+  static int Frame() { return NullGameFrame(); }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) ASSERT_EQ(Frame(), 0);
   }

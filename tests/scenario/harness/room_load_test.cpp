@@ -7,25 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "console/c_task.h"
 #include "dwr/dwr_temp_tree.h"
-#include "dwr/entry/dwr_frame.h"
-#include "dwr/entry/dwr_window.h"
-#include "dwr/input/dwr_input.h"
-#include "dwr/input/dwr_keyconfig.h"
-#include "dwr/render/dwr_device.h"
 #include "host/host.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/states/game.h"
-#include "prog/runtime/states/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/title.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/route/route.h"
 #include "prog/scenario/stage/stage.h"
+#include "runtime/null_game.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace {
@@ -82,34 +76,15 @@ class RoomLoad : public ::testing::Test {
     tree_->File("st1/r105.dat", scenario_test::Text(RoomFile()));
     tree_->File("st1/r106.dat", scenario_test::Text(RoomFile()));
 
-    host::Install(host::CreateNullPlatform());
-    host::NullInputReset();
-    DwrTheWindow().Create("game");
-    DwrTheDevice().Create(DwrDeviceParams{});
-    DwrFrameResetPacing();
-    DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle());
-    DwrTheJoystick().Create(nullptr, DwrTheWindow().GetHandle());
-    DwrFrameSetInputRings(&DwrTheKeyboard(), &DwrTheJoystick());
-    DwrTheKeyConfig().LoadDefaults();
-    SysPs2MemoryInit();
-    GameBoot();
+    NullGameBoot();
   }
   static void TearDownTestSuite() {
-    TaskSchedulerShutdown();
-    DwrFrameSetInputRings(nullptr, nullptr);
-    DwrTheJoystick().Release();
-    DwrTheKeyboard().Release();
-    DwrTheDevice().Release();
-    DwrTheWindow().Destroy();
-    host::Install(nullptr);
+    NullGameShutdown();
     delete base_;
     delete tree_;
   }
 
-  static int Frame() {
-    DwrTimerTick(0);
-    return GameFrame();
-  }
+  static int Frame() { return NullGameFrame(); }
   static bool RunUntil(const std::function<bool()>& done, int limit = 3000) {
     for (int i = 0; i < limit; ++i) {
       if (done()) return true;
