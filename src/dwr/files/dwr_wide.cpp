@@ -32,23 +32,14 @@ constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 // Order of listed entries: "." and ".." first, then by name ignoring case, then byte-wise.
 bool ListedBefore(const std::string& a, const std::string& b) {
   auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
   if (rank(a) != rank(b)) return rank(a) < rank(b);
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    const char x = LowerAscii(a[i]);
-    const char y = LowerAscii(b[i]);
+    const char x = DwrAsciiLower(a[i]);
+    const char y = DwrAsciiLower(b[i]);
     if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
   }
   if (a.size() != b.size()) return a.size() < b.size();
@@ -62,7 +53,7 @@ bool WildMatch(const char* name, const char* pattern) {
     if (*pattern == '*') {
       starPattern = ++pattern;
       starName = name;
-    } else if (*pattern == '?' || (*pattern && LowerAscii(*pattern) == LowerAscii(*name))) {
+    } else if (*pattern == '?' || (*pattern && DwrAsciiLower(*pattern) == DwrAsciiLower(*name))) {
       ++pattern;
       ++name;
     } else if (starPattern) {
@@ -464,14 +455,14 @@ std::string DwrApiGetPrivateProfileString(const std::string& section, const std:
       if (seenSection) return fallback;
       const size_t close = line.find(']');
       const std::string name = TrimSpaces(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      inSection = EqualsIgnoreCase(DwrAnsiToUtf8(name), section);
+      inSection = DwrAsciiEqualsIgnoreCase(DwrAnsiToUtf8(name), section);
       seenSection = inSection;
       continue;
     }
     if (!inSection) continue;
     const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    if (!EqualsIgnoreCase(DwrAnsiToUtf8(TrimSpaces(line.substr(0, eq))), key)) continue;
+    if (!DwrAsciiEqualsIgnoreCase(DwrAnsiToUtf8(TrimSpaces(line.substr(0, eq))), key)) continue;
     std::string value = TrimSpaces(line.substr(eq + 1));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
       value = value.substr(1, value.size() - 2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dwr/files/dwr_stream.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
@@ -33,10 +34,7 @@ float Distance(const Vec4& a, const Vec4& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-uint32_t Pack(const uint8_t c[4]) {
-  return static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 | static_cast<uint32_t>(c[2]) << 16 |
-         static_cast<uint32_t>(c[3]) << 24;
-}
+uint32_t Pack(const uint8_t c[4]) { return DwrLoadLE32(c); }
 
 // Record colour from the light object's (0 to 255) colour.
 void RecordColour(DwrTextureStage* r, const LightObj* obj, float scale) {

@@ -7,6 +7,7 @@
 
 #include "console/lib_eekernel.h"
 #include "console/sys_assert.h"
+#include "dwr/text/dwr_string.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/aram.h"
@@ -219,13 +220,7 @@ const LinkSound& LinkSoundOps() {
 bool IsModuleName(const char* name) {
   const size_t length = std::strlen(name);
   if (length < 4) return false;
-  const char* tail = name + length - 4;
-  const char* rel = ".rel";
-  for (int i = 0; i < 4; ++i) {
-    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
-    if (c != rel[i]) return false;
-  }
-  return true;
+  return DwrAsciiEqualsIgnoreCase(std::string_view(name + length - 4, 4), ".rel");
 }
 
 // --- Opening ------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dwr/files/dwr_file_stream.h"
+#include "dwr/text/dwr_string.h"
 
 ReadFile::ReadFile() = default;
 ReadFile::~ReadFile() = default;
@@ -36,6 +37,14 @@ std::string ReadGamePath(const char* name) {
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;
+}
+
+bool ReadNameEquals(const char* a, const char* b) {
+  auto fold = [](char c) { return c == '/' ? '\\' : DwrAsciiLower(c); };
+  for (;; ++a, ++b) {
+    if (fold(*a) != fold(*b)) return false;
+    if (!*a) return true;
+  }
 }
 
 void ReadDebugPrint(const char* path, int64_t size) {

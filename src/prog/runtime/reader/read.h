@@ -32,6 +32,8 @@ class ReadFile {
 
 // A name with '/' turned into '\'.
 std::string ReadGamePath(const char* name);
+// Whether two data-folder names name the same file: ASCII letter case ignored, '/' and '\' alike.
+bool ReadNameEquals(const char* a, const char* b);
 
 // "PC Read:%s (%d)\n" of the reader: written to standard error only while GAME_DEBUG_OUTPUT is set.
 void ReadDebugPrint(const char* path, int64_t size);
