@@ -30,10 +30,6 @@ constexpr int kCardMusic = 29;
 constexpr int kTimedDoneFrames = 15;
 constexpr int kPackageWaitFrames = 120;
 
-// Pad bits (the 64-bit pad words): confirm, cancel, up, down.
-constexpr uint64_t PADW_MENU_UP = 0x1000000u;
-constexpr uint64_t PADW_MENU_DOWN = 0x2000000u;
-
 // Sounds of the system category.
 constexpr int kSoundDown = 44;
 constexpr int kSoundUp = 47;
