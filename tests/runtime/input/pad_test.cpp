@@ -11,6 +11,7 @@
 
 #include "dwr/files/dwr_path.h"
 #include "null_platform.h"
+#include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/main.h"
 

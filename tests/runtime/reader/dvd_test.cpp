@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "kbn/kbn_gca_archive.h"
-#include "prog/runtime/reader/dvd_internal.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "runtime/reader_fixture.h"
 

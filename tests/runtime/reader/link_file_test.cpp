@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "prog/runtime/reader/aram.h"
-#include "prog/runtime/reader/dvd_internal.h"
+#include "prog/runtime/reader/dvd.h"
 #include "runtime/reader_fixture.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "null_platform.h"
 #include "runtime/work_records_kept.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/gameover.h"

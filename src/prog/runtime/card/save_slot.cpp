@@ -7,6 +7,7 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/card/card_service.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/states/snapshot.h"
 

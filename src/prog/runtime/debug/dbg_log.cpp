@@ -7,7 +7,6 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_sound.h"
 
 uint8_t g_DbgLogHoldSwitches[2] = {0, 0};
 
@@ -196,5 +195,3 @@ int DbgLogDraw(DbgLog* log) {
 }
 
 void DbgLogSetTextOutput(DbgLogTextFn output) { g_output = output ? output : DebugText; }
-
-int BgmStop(int channel) { return BgmControl(channel, 8, 0, 0); }

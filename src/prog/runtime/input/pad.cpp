@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/sys_assert.h"
+#include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/main.h"

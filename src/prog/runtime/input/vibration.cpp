@@ -1,9 +1,10 @@
 // Vibration: requests fill ten slots held in channel 0's record; every frame the strongest level of
 // the running slots drives a pulse-density accumulator whose overflow frames switch the motor on.
+#include "prog/runtime/input/vibration.h"
+
 #include <algorithm>
 
 #include "dwr/files/dwr_stream.h"
-#include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
 

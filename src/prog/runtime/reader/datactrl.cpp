@@ -9,7 +9,6 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/reader/aram.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/states/game.h"
 
 #define DATACTRL_SOURCE SYS_SOURCE_PROG("datactrl")
 

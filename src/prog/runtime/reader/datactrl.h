@@ -106,6 +106,9 @@ uint8_t DataCtrlDeferred();
 void DataCtrlSetDeferred(uint8_t deferred);
 uint8_t DataCtrlUpdateEnabled();
 void DataCtrlSetUpdateEnabled(uint8_t enabled);
+// The game state machine's names for the deferred byte (set while a room loads) and the update byte.
+void DataCtrlRoomLoadingSet(uint8_t on);
+void DataCtrlPauseSet(uint8_t on);
 
 // Once per frame.
 void DataCtrlUpdate();

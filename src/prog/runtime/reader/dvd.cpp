@@ -11,7 +11,6 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/aram.h"
-#include "prog/runtime/reader/dvd_internal.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/reader/link_file.h"
 #include "prog/runtime/reader/ps2dvd.h"
@@ -793,7 +792,7 @@ void DvdLoadSizeTable() {
 
 const void* DvdSizeTable() { return g_dvd.sizeTable; }
 
-// --- Test and service hooks (dvd_internal.h) ----------------------------------------------------------
+// --- Hooks for tests and tools -----------------------------------------------------------------------
 
 void DvdLinkSoundSet(const LinkSound* sound) {
   if (sound) {

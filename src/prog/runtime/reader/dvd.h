@@ -116,3 +116,12 @@ enum : uint32_t { DVD_WORK_BUFFER_SIZE = 0x20000 };
 // Reads "etc\sizetbl.dat" at once into an allocated block; DvdSizeTable answers it (null on failure).
 void DvdLoadSizeTable();
 const void* DvdSizeTable();
+
+// ---- Hooks for tests and tools ------------------------------------------------------------------
+
+struct LinkSound;
+// Replaces the sound operations of link requests; null restores the sound system's.
+void DvdLinkSoundSet(const LinkSound* sound);
+// Request records in use, and whether a request is current.
+int DvdRequestsInUse();
+bool DvdHasCurrent();

@@ -19,6 +19,7 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/reader/datactrl.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/services/svc_effect.h"

@@ -122,12 +122,3 @@ void GameTraceSet(GameTraceHook hook);
 void GameTrace(const char* step);
 // The free physical memory query of the room load (null restores the system's).
 void GameFreeMemoryQuerySet(uint64_t (*query)());
-
-// ---- Runtime services the state machine calls that live in other runtime modules ----------------
-
-// The room's alert-event pool: resized at every room load, stepped every room frame.
-void AlertEventPoolInit(uint32_t count);
-void AlertEventPoolTick();
-// Data control's room-loading and pause bytes.
-void DataCtrlRoomLoadingSet(uint8_t on);
-void DataCtrlPauseSet(uint8_t on);

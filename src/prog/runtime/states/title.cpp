@@ -8,6 +8,7 @@
 #include "prog/runtime/card/card.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/work.h"
