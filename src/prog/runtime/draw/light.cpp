@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "dwr/files/dwr_stream.h"
-#include "prog/runtime/draw/model_volume.h"
+#include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
 
