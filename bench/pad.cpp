@@ -12,7 +12,6 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/main.h"
 
 namespace {
 

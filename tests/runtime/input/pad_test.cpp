@@ -13,7 +13,6 @@
 #include "null_platform.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/main.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/states/game.h"
-#include "prog/runtime/states/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
 
 #define CARD_SOURCE SYS_SOURCE_PROG("card")

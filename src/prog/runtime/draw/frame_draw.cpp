@@ -11,7 +11,6 @@
 #include "prog/runtime/services/svc_render.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_world.h"
-#include "prog/runtime/states/main.h"
 
 RenderView g_RenderViews[RENDER_VIEWS];
 Screen2D g_Screen2D;

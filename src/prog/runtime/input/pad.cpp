@@ -7,7 +7,6 @@
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/main.h"
 
 PadStatus g_PadStatus[4];
 PadChannel g_PadChannels[4];

@@ -32,7 +32,6 @@
 
 #define MAIN_SOURCE SYS_SOURCE_PROG("main")
 
-ResetKeepRecord* g_ResetKeepRecord = nullptr;
 uint8_t* g_WorkMemory = nullptr;
 uint32_t g_WorkMemorySize = 0;
 
@@ -45,7 +44,6 @@ constexpr int kRenderTextureSlotSize = 64;
 
 void* g_workBlock = nullptr;
 char g_localStamp[16];
-int8_t g_frameStep = 1;
 uint8_t g_resetHold = 0;
 uint8_t g_powerLatch = 1;
 
@@ -55,10 +53,6 @@ bool LocalStampValid() { return std::memcmp(g_localStamp, kResetKeepStamp, 13) =
 int ConsoleIsOn() { return 1; }
 
 }  // namespace
-
-void FrameStepSet(int8_t n) { g_frameStep = n <= 0 ? 1 : n; }
-
-int8_t FrameStepGet() { return g_frameStep; }
 
 uint8_t GameResetHoldCount() { return g_resetHold; }
 
@@ -267,7 +261,7 @@ int GameResetCheck() {
   if ((sw.game.status3 & 0x8000u) && g_ResetKeepRecord->menuShown == 0) return 0;
 
   if ((g_PadChannels[0].button & kResetCombination) == kResetCombination) {
-    g_resetHold = static_cast<uint8_t>(g_resetHold + g_frameStep);
+    g_resetHold = static_cast<uint8_t>(g_resetHold + FrameStepGet());
     if (g_resetHold > 30) sw.sysFlags |= SYS_FLAG_RESET_REQUEST;
   } else {
     g_resetHold = 0;

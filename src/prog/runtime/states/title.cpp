@@ -19,7 +19,6 @@
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/states/game.h"
-#include "prog/runtime/states/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/raidrunners.h"
 
