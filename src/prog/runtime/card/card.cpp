@@ -52,8 +52,8 @@ constexpr int kFirstRowElement = 100;
 
 // The stop-flag bits left clear while the screen runs (the pause bits), and the game flags left
 // clear (input locked and bit 6).
-constexpr uint32_t kStopPauseBits = 0x40000000u | 0x10000000u;
-constexpr uint32_t kGameFlagsKeptClear = 0x80000000u | 0x40u;
+constexpr uint32_t kStopPauseBits = STOP_PLAYER | STOP_ROOM_OBJECTS;
+constexpr uint32_t kGameFlagsKeptClear = GAME_FLAG_INPUT_LOCKED | GAME_FLAG_MENU_BIT6;
 // The game-mode bits a screen was started with apply to that screen only.
 constexpr uint32_t kGameModeStartBits = 0xF8u;
 
@@ -611,9 +611,9 @@ void Start(CardScreenWork* w) {
     if (w->mode == CARD_MODE_LOAD) sw.saveKind &= ~GAME_MODE_LOADED;
     SndStopGameSe();
     w->savedStopFlags = sw.stopFlags;
-    sw.stopFlags = 0xFFFFFFFFu & ~kStopPauseBits;
+    sw.stopFlags = STOP_ALL & ~kStopPauseBits;
     w->savedGameFlags = sw.room.gameFlags;
-    sw.room.gameFlags = 0xFFFFFFFFu & ~kGameFlagsKeptClear;
+    sw.room.gameFlags = GAME_FLAGS_ALL & ~kGameFlagsKeptClear;
     ViewOpen(w);
     BgmStartQuick(0, kCardMusic, 1);
   }

@@ -247,7 +247,7 @@ void ModelLightSetup(const LightModel* model, uint8_t outAmbient[4]) {
 
   LightFadeContextSet(&model->position, std::max(model->radius[0], model->radius[1]), (model->mode2 & 3) == 2);
   uint8_t ambient[4];
-  if (g_SystemWork->stopFlags & 0x100000u)
+  if (g_SystemWork->stopFlags & STOP_FILTERS)
     ambient[0] = ambient[1] = ambient[2] = ambient[3] = 128;
   else
     for (int i = 0; i < 4; ++i) ambient[i] = g_RoomAmbient[i];

@@ -91,6 +91,8 @@ extern PadWork g_PadWork;
 enum : uint32_t {
   PADW_START = 0x1000u,        // bit 12: start
   PADW_SELECT = 0x2000u,       // bit 13: select
+  PADW_SUB_UP = 0x4000u,       // bit 14: second stick up
+  PADW_SUB_DOWN = 0x8000u,     // bit 15: second stick down
   PADW_MENU_UP = 0x1000000u,   // bit 24
   PADW_MENU_DOWN = 0x2000000u,
   PADW_MENU_RIGHT = 0x4000000u,
@@ -98,6 +100,10 @@ enum : uint32_t {
   PADW_CANCEL = 0x40000000u,   // bit 30: cross
   PADW_CONFIRM = 0x80000000u,  // bit 31: square
 };
+
+// Bits 36 and 37: second stick right and left.
+constexpr uint64_t PADW_SUB_RIGHT = uint64_t{1} << 36;
+constexpr uint64_t PADW_SUB_LEFT = uint64_t{1} << 37;
 
 // Bit k of ON is set when channel 0's button word has any bit of entry k.
 extern const uint32_t PadWordMaskTable[64];

@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint32_t kConstScale = 128;      // PadVibrateConst and PadVibrateRamp levels
 constexpr uint32_t kPatternScale = 4096;   // pattern step levels
-constexpr uint32_t kGameFlagNoVibration = 0x8000u;  // game flag 16
 constexpr size_t kStepSize = 8;
 
 uint32_t g_accumulator = 0;
@@ -133,7 +132,7 @@ void PadVibrateUpdate() {
   } else {
     c.motor = PAD_MOTOR_OFF;
   }
-  if (g_SystemWork->room.gameFlags & kGameFlagNoVibration) {
+  if (g_SystemWork->room.gameFlags & GAME_FLAG_NO_VIBRATION) {
     ResetAll();
   } else if (c.motor != old) {
     PadActuatorSet(0, c.motor);
