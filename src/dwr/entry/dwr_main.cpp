@@ -161,9 +161,10 @@ void DwrLoadStrings() {
 
 const std::string& DwrWindowTitle() { return g_strings.title; }
 
-void DwrReadScreenConfig(const std::string& path) {
+void DwrReadScreenConfig(const std::string& path, std::string* text) {
   DwrIniFile ini;
   ini.Load(path, "SCREEN");
+  if (text) *text = ini.Text();
   DwrScreenConfig.SizeX = ini.GetInt("SizeX", 800);
   DwrScreenConfig.SizeY = ini.GetInt("SizeY", 600);
   if (DwrScreenConfig.SizeX <= 800) DwrScreenConfig.SizeX = 800;
@@ -232,7 +233,8 @@ int DwrProgramMain(const DwrGameEntry& game) {
 
   DwrSetBaseDirectoryToExeDir();
   const std::string configPath = DwrPathJoin(DwrGetBaseDirectory(), kConfigFile);
-  DwrReadScreenConfig(configPath);
+  std::string configText;  // the file is read once per start, for every section
+  DwrReadScreenConfig(configPath, &configText);
   DwrLoadStrings();
 
   DwrWindow& window = DwrTheWindow();
@@ -248,7 +250,7 @@ int DwrProgramMain(const DwrGameEntry& game) {
   }
   window.SetMinClientSize(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY);
   window.EnforceMinClientSize();
-  DwrTheKeyConfig().Load();
+  DwrTheKeyConfig().LoadText(configText);
   window.SetTitle(g_strings.title);
   DwrPlatformSettings.archiveCache = 1;
   if (DwrScreenConfig.Mode == 0) host::Current().ShowCursor(false);

@@ -167,14 +167,6 @@ bool CopyHostFile(const std::string& source, const std::string& target, bool fai
   return ok;
 }
 
-std::string TrimSpaces(const std::string& s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
-}
-
 }  // namespace
 
 DwrFileTime DwrFileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
@@ -442,32 +434,67 @@ std::string DwrApiGetPrivateProfileString(const std::string& section, const std:
                                           const std::string& fallback, const std::string& file) {
   std::string text;
   if (!DwrReadWholeFile(file, text)) return fallback;
-  bool inSection = false;
-  bool seenSection = false;
+  DwrProfile profile;
+  profile.Parse(text);
+  return profile.Get(section, key, fallback);
+}
+
+namespace {
+
+constexpr size_t kProfileValueLimit = 1048574;
+
+std::string_view TrimSpacesView(std::string_view s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return s.substr(b, e - b);
+}
+
+std::string Folded(std::string name) {
+  for (char& c : name) c = DwrAsciiLower(c);
+  return name;
+}
+
+// A section or key name of the file (ANSI) as the index holds it.
+std::string ProfileName(std::string_view ansi) { return Folded(DwrAnsiToUtf8(std::string(ansi))); }
+
+}  // namespace
+
+void DwrProfile::Parse(std::string_view text) {
+  sections_.clear();
+  std::map<std::string, std::optional<std::string>>* current = nullptr;
   size_t i = 0;
   while (i < text.size()) {
-    const size_t stop = text.find_first_of("\r\n", i);
-    const size_t end = stop == std::string::npos ? text.size() : stop;
-    const std::string line = TrimSpaces(text.substr(i, end - i));
+    size_t end = i;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    const std::string_view line = TrimSpacesView(text.substr(i, end - i));
     i = end + 1;
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
-      if (seenSection) return fallback;
+      // Only the first occurrence of a section counts.
       const size_t close = line.find(']');
-      const std::string name = TrimSpaces(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      inSection = DwrAsciiEqualsIgnoreCase(DwrAnsiToUtf8(name), section);
-      seenSection = inSection;
+      const std::string name =
+          ProfileName(TrimSpacesView(line.substr(1, close == std::string_view::npos ? close : close - 1)));
+      const auto [at, made] = sections_.try_emplace(name);
+      current = made ? &at->second : nullptr;
       continue;
     }
-    if (!inSection) continue;
+    if (!current) continue;
     const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    if (!DwrAsciiEqualsIgnoreCase(DwrAnsiToUtf8(TrimSpaces(line.substr(0, eq))), key)) continue;
-    std::string value = TrimSpaces(line.substr(eq + 1));
+    if (eq == std::string_view::npos) continue;
+    const auto [at, made] = current->try_emplace(ProfileName(TrimSpacesView(line.substr(0, eq))));
+    if (!made) continue;  // the first line of a key wins
+    std::string_view value = TrimSpacesView(line.substr(eq + 1));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
       value = value.substr(1, value.size() - 2);
-    if (value.empty() || value.size() >= 1048574) return fallback;
-    return DwrAnsiToUtf8(value);
+    if (!value.empty() && value.size() < kProfileValueLimit) at->second = DwrAnsiToUtf8(std::string(value));
   }
-  return fallback;
+}
+
+std::string DwrProfile::Get(const std::string& section, const std::string& key, const std::string& fallback) const {
+  const auto s = sections_.find(Folded(section));
+  if (s == sections_.end()) return fallback;
+  const auto k = s->second.find(Folded(key));
+  return k == s->second.end() || !k->second ? fallback : *k->second;
 }

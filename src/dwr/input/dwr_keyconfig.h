@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class DwrKeyboard;
 class DwrJoystick;
@@ -67,6 +68,8 @@ class DwrKeyConfig : public DwrPadEmulation {
   // its built-in default. 1, or 0 when a built-in default does not resolve.
   int Load();
   int LoadFrom(const std::string& path);
+  // The same from the text of the file, already read (the start-up reads it once for all sections).
+  int LoadText(std::string_view text);
   // The built-in defaults of every keyboard action, then of every pad action; the file is not read.
   int LoadDefaults();
 
