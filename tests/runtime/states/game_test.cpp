@@ -14,6 +14,7 @@
 #include "console/c_task.h"
 #include "null_platform.h"
 #include "runtime/work_records_kept.h"
+#include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/main_mem.h"
@@ -591,12 +592,32 @@ TEST(RoomLimits, PresentValuesOverrideTheDefaults) {
   RoomLimitsSet(two.data(), static_cast<uint32_t>(two.size()));
   EXPECT_EQ(RoomLimitGet(1), 62u);
   EXPECT_EQ(RoomLimitGet(2), 350u);
-  // A count that runs past the block is refused: all defaults.
-  const std::vector<uint8_t> bad = Words({1000, 0xFFFFFFFFu, 1});
-  RoomLimitsSet(bad.data(), static_cast<uint32_t>(bad.size()));
-  for (uint32_t i = 0; i < ROOM_LIMITS; ++i) EXPECT_EQ(RoomLimitGet(i), kRoomLimitDefaults[i]) << i;
-  RoomLimitsSet(cns.data(), 3);
-  EXPECT_EQ(RoomLimitGet(0), 60u);
+  // Blocks that do not hold what their count says are refused, naming the fault: all defaults then.
+  // Two values need the count, one presence word (n / 32 + 1 of them) and the two values: 16 bytes.
+  const struct {
+    std::vector<uint8_t> block;
+    uint32_t length;
+    const char* fault;  // null: taken
+  } cases[] = {
+      {Words({1000, 0xFFFFFFFFu, 1}), 12, "CNS block: 1000 values need 4132 bytes, the block has 12"},
+      {Words({2, 0x3, 61, 62}), 16, nullptr},
+      {Words({2, 0x3, 61, 62}), 15, "CNS block: 2 values need 16 bytes, the block has 15"},
+      {Words({2, 0x3, 61, 62}), 12, "CNS block: 2 values need 16 bytes, the block has 12"},
+      {Words({0, 0}), 8, nullptr},
+      {Words({0, 0}), 4, "CNS block: 0 values need 8 bytes, the block has 4"},
+      {Words({2, 0x3, 61, 62}), 3, "CNS block: 3 bytes, too short for its count"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    RoomLimitsSet(nullptr, 0);
+    RoomLimitsSet(c.block.data(), c.length);
+    if (c.fault) {
+      EXPECT_STREQ(RoomBlockLastError(), c.fault);
+      for (uint32_t i = 0; i < ROOM_LIMITS; ++i) EXPECT_EQ(RoomLimitGet(i), kRoomLimitDefaults[i]) << i;
+    } else if (c.block[0] == 2) {
+      EXPECT_EQ(RoomLimitGet(1), 62u);
+    }
+  }
   RoomLimitsSet(nullptr, 0);
   EXPECT_EQ(RoomLimitGet(0), 60u);
   EXPECT_EQ(RoomLimitGet(7), 260u);

@@ -165,7 +165,13 @@ void RecordsReset() {
   g_recordCount = 0;
 }
 
-DwrTextureStage* RecordNext() { return g_recordCount < MODEL_LIGHT_RECORDS ? &g_records[g_recordCount++] : nullptr; }
+// One setup takes a record for each of the model's lights (ambient ones included) and, when none of
+// them is loaded, one for each fill direction: the records always suffice.
+constexpr size_t kModelLights = sizeof(LightModel::lights) / sizeof(LightModel::lights[0]);
+constexpr size_t kFills = sizeof(kFillDirections) / sizeof(kFillDirections[0]);
+static_assert(MODEL_LIGHT_RECORDS >= kModelLights + kFills, "a setup can take more records than there are");
+
+DwrTextureStage* RecordNext() { return &g_records[g_recordCount++]; }
 
 }  // namespace
 
