@@ -7,6 +7,7 @@
 
 #include "dwr/entry/dwr_config.h"
 #include "dwr/entry/dwr_exception.h"
+#include "dwr/entry/dwr_fps.h"
 #include "dwr/entry/dwr_frame.h"
 #include "dwr/entry/dwr_instance.h"
 #include "dwr/entry/dwr_window.h"
@@ -205,6 +206,7 @@ int DwrPlatformInit() {
   DwrPlatformSettings.bloomStep = 1.0f / 512.0f;
 
   DwrFrameResetPacing();
+  DwrFpsReset();
   DwrTimerThread& timer = DwrTheTimerThread();
   if (!timer.Start(DwrTimerTick)) return 0;
   timer.SetRate(30);

@@ -285,6 +285,27 @@ DwrKeyConfig& DwrTheKeyConfig() {
   return config;
 }
 
+uint16_t DwrKeyboardPadRead(uint8_t* record) {
+  static constexpr struct {
+    int key;
+    uint16_t bit;
+  } kKeys[] = {
+      {DIK_Q, 0x0001}, {DIK_O, 0x0002}, {DIK_W, 0x0004}, {DIK_I, 0x0008}, {DIK_J, 0x0010},
+      {DIK_K, 0x0020}, {DIK_M, 0x0040}, {DIK_N, 0x0080}, {DIK_F, 0x0100}, {DIK_G, 0x0800},
+      {DIK_S, 0x1000}, {DIK_X, 0x2000}, {DIK_Z, 0x4000}, {DIK_A, 0x8000},
+  };
+  DwrKeyboard& keyboard = DwrTheKeyboard();
+  keyboard.Update();
+  DwrTheJoystick().Update();
+  uint16_t word = 0;
+  for (const auto& k : kKeys)
+    if (keyboard.IsKeyDown(k.key)) word = static_cast<uint16_t>(word | k.bit);
+  const uint16_t low = static_cast<uint16_t>(~word);
+  record[2] = static_cast<uint8_t>(low >> 8);
+  record[3] = static_cast<uint8_t>(low & 0xFF);
+  return low;
+}
+
 void DwrPadRead(uint8_t* record) {
   DwrKeyConfig& config = DwrTheKeyConfig();
   config.Update();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/input/dwr_dik.h"
 #include "null_platform.h"
@@ -279,6 +281,33 @@ TEST_F(PadEmulation, ControllerButtonsHatAndSticksTogether) {
   Read();
   EXPECT_EQ(State(DWR_PAD_SUB_RIGHT), 127);
   EXPECT_EQ(record_[4], 254);
+}
+
+TEST_F(PadEmulation, TheFixedKeyReadGivesTheActiveLowButtonWordWhateverTheBindings) {
+  const struct {
+    std::vector<int> keys;
+    uint16_t held;  // the bits before the complement
+  } cases[] = {
+      {{}, 0},
+      {{kScanQ}, 0x0001},
+      {{kScanO, kScanW, kScanI}, 0x000E},
+      {{kScanJ, kScanK, kScanM, kScanN}, 0x00F0},
+      {{kScanF, kScanG}, 0x0900},
+      {{kScanS, kScanX, kScanZ, kScanA}, 0xF000},
+      {{kScanReturn, kScanD, kScanEscape}, 0},  // bound keys of the emulation count for nothing here
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    host::NullInputReset();
+    for (int key : c.keys) host::NullSetKey(key, true);
+    uint8_t record[32] = {};
+    record[2] = record[3] = 0x5A;
+    const uint16_t word = DwrKeyboardPadRead(record);
+    EXPECT_EQ(word, static_cast<uint16_t>(~c.held));
+    EXPECT_EQ(record[2], static_cast<uint8_t>(word >> 8));
+    EXPECT_EQ(record[3], static_cast<uint8_t>(word & 0xFF));
+    EXPECT_EQ(record[4], 0) << "only the button bytes are written";
+  }
 }
 
 TEST_F(PadEmulation, APadBindingOfNoneOrButtonZeroIsNeverHeld) {
