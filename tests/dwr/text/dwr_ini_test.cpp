@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "dwr/dwr_temp_tree.h"
-#include "dwr/dwr_test_archive.h"
 #include "dwr/files/dwr_file_stream.h"
 #include "dwr/files/dwr_wide.h"
+#include "kbn/gca_builders.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(DwrIni, ALooseFileMissingFromItsFolderIsReadFromTheFoldersArchive) {
   DwrTempTree tree;
   DwrBaseScope base(tree.Root());
   tree.File("src/cfg/Video.ini", "[SCREEN]\r\nSizeX=1024\r\nMode=0\r\n");
-  DwrTestArchive(tree.Host("cfg.gca"), tree.Host("src/cfg"));
+  kbntest::MakeArchive(tree.Host("cfg.gca"), tree.Host("src/cfg"));
   DwrIniFile ini;
   ASSERT_EQ(ini.Load("CFG\\video.ini", "SCREEN"), 1);
   EXPECT_EQ(ini.GetInt("SizeX", 800), 1024);

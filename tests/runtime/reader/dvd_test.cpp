@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kbn/kbn_gca_archive.h"
+#include "kbn/gca_builders.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "runtime/reader_fixture.h"
 
@@ -54,11 +54,7 @@ TEST_F(Reader, AQueuedReadArrivesWholeInsideFramePassesAndReportsOnce) {
 
 TEST_F(Reader, AFileMissingOnDiskIsReadFromTheArchiveOfItsFolder) {
   tree_.File("src/St1/r10a.dat", "room from the archive");
-  KbnGCAArchive archive;
-  ASSERT_TRUE(archive.InitCodec());
-  archive.SetArchivePath(tree_.Host("St1.dat"));
-  archive.SetSources({tree_.Host("src/St1")});
-  ASSERT_TRUE(archive.CreateArchive());
+  kbntest::MakeArchive(tree_.Host("St1.dat"), tree_.Host("src/St1"));
   char room[64] = {};
   uint32_t bytes = 0;
   ASSERT_EQ(PollUntilDone(DvdReadName("st1/R10A.dat", room, sizeof room, 0, 0, 0, 0), &bytes), DVD_DONE);
