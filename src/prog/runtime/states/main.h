@@ -2,7 +2,6 @@
 // frame loop.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 // The work memory, 48 MB, 16-byte aligned.
