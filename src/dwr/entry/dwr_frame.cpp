@@ -1,5 +1,7 @@
 #include "dwr/entry/dwr_frame.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "dwr/entry/dwr_config.h"
@@ -18,6 +20,10 @@ DwrRingBuffer* g_keyboard = nullptr;
 DwrRingBuffer* g_joystick = nullptr;
 uint32_t g_quitAfter = 0;
 uint32_t g_frameCount = 0;
+// Signalled by every tick; the frame end sleeps on it under the global lock.
+std::condition_variable_any g_tickSignal;
+// A wait that sees no tick (the timer paused or not started) still pumps the messages this often.
+constexpr std::chrono::milliseconds kTickWaitLimit{50};
 
 // Under the global lock.
 void TakeSnapshots(uint32_t count) {
@@ -51,10 +57,13 @@ void DwrFrameSetQuitAfter(uint32_t frames) { g_quitAfter = frames; }
 uint32_t DwrFrameCount() { return g_frameCount; }
 
 void DwrTimerTick(uint32_t) {
-  std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
-  ++g_pacing.tickCounter;
-  if (g_keyboard) g_keyboard->Push();
-  if (g_joystick) g_joystick->Push();
+  {
+    std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+    ++g_pacing.tickCounter;
+    if (g_keyboard) g_keyboard->Push();
+    if (g_joystick) g_joystick->Push();
+  }
+  g_tickSignal.notify_all();
 }
 
 void DwrFrameEnd() {
@@ -66,8 +75,13 @@ void DwrFrameEnd() {
     return;
   }
 
+  // Sleeps until a tick has come, then pumps the messages once and takes the ticks.
   g_pacing.ticksTaken = 0;
   for (;;) {
+    {
+      std::unique_lock<DwrCriticalSection> lock(DwrGlobalLock());
+      g_tickSignal.wait_for(lock, kTickWaitLimit, [] { return g_pacing.tickCounter != 0; });
+    }
     if (!DwrTheWindow().PumpMessages()) throw DwrException("EXIT");
     {
       std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
@@ -75,7 +89,6 @@ void DwrFrameEnd() {
       g_pacing.tickCounter = 0;
     }
     if (g_pacing.ticksTaken != 0) break;
-    DwrSleepMs(1);
   }
 
   const uint32_t n = g_pacing.ticksTaken;

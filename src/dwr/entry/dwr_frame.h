@@ -7,8 +7,8 @@
 class DwrNode;
 class DwrRingBuffer;
 
-// Pumps the window's messages, waits for at least one tick, decides which coming frames are not
-// drawn, takes the frame's input snapshots, presents and clears the previous frame. Throws
+// Sleeps until at least one tick has come (pumping the window's messages once per wake-up, and at
+// least every 50 ms when no tick comes), decides which coming frames are not drawn, takes the frame's input snapshots, presents and clears the previous frame. Throws
 // DwrException("EXIT") once the message loop has ended.
 void DwrFrameEnd();
 // Draws the root node into the 16:9 letterboxed viewport, unless this frame is skipped.
