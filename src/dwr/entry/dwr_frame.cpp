@@ -20,10 +20,22 @@ DwrRingBuffer* g_keyboard = nullptr;
 DwrRingBuffer* g_joystick = nullptr;
 uint32_t g_quitAfter = 0;
 uint32_t g_frameCount = 0;
+// Frame ends that took their frame (returned), and when the first, second and latest of them did.
+uint32_t g_framesTaken = 0;
+uint32_t g_firstTakenMs = 0;
+uint32_t g_secondTakenMs = 0;
+uint32_t g_lastTakenMs = 0;
 // Signalled by every tick; the frame end sleeps on it under the global lock.
 std::condition_variable_any g_tickSignal;
 // A wait that sees no tick (the timer paused or not started) still pumps the messages this often.
 constexpr std::chrono::milliseconds kTickWaitLimit{50};
+
+void FrameTaken() {
+  g_lastTakenMs = DwrTimeMs();
+  ++g_framesTaken;
+  if (g_framesTaken == 1) g_firstTakenMs = g_lastTakenMs;
+  if (g_framesTaken == 2) g_secondTakenMs = g_lastTakenMs;
+}
 
 // Under the global lock.
 void TakeSnapshots(uint32_t count) {
@@ -50,11 +62,19 @@ void DwrFrameResetPacing() {
   std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
   g_pacing = {};
   g_frameCount = 0;
+  g_framesTaken = 0;
 }
 
 void DwrFrameSetQuitAfter(uint32_t frames) { g_quitAfter = frames; }
 
 uint32_t DwrFrameCount() { return g_frameCount; }
+
+uint32_t DwrFrameFirstMs() { return g_framesTaken ? g_firstTakenMs : 0; }
+
+double DwrFramePacedRate() {
+  const uint32_t ms = g_lastTakenMs - g_secondTakenMs;
+  return g_framesTaken >= 3 && ms ? (g_framesTaken - 2) * 1000.0 / ms : 0.0;
+}
 
 void DwrTimerTick(uint32_t) {
   {
@@ -70,8 +90,11 @@ void DwrFrameEnd() {
   if (++g_frameCount == g_quitAfter) DwrTheWindow().Post(WM_CLOSE);
   if (g_pacing.framesLeftToSkip != 0) {
     if (--g_pacing.framesLeftToSkip == 0) g_pacing.skipDraw = 0;
-    std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
-    TakeSnapshots(1);
+    {
+      std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+      TakeSnapshots(1);
+    }
+    FrameTaken();
     return;
   }
 
@@ -90,6 +113,7 @@ void DwrFrameEnd() {
     }
     if (g_pacing.ticksTaken != 0) break;
   }
+  FrameTaken();
 
   const uint32_t n = g_pacing.ticksTaken;
   if (n < 2) {
