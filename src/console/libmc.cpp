@@ -312,7 +312,6 @@ void LoadBegin() {
 void LoadEnd() {
   ClampSizes();
   std::memcpy(g_committed, g_image, MC_IMAGE_SIZE);
-  if (!g_loadReport.empty()) std::fprintf(stderr, "%s\n", g_loadReport.c_str());
   BuildFileTable();
 }
 
@@ -322,6 +321,7 @@ void McLoadImage() {
   LoadBegin();
   ReadSaveFile();
   LoadEnd();
+  if (!g_loadReport.empty()) std::fprintf(stderr, "%s\n", g_loadReport.c_str());
 }
 
 void McLoadImageFromMemory(const void* data, size_t size) {

@@ -123,7 +123,8 @@ void McLastSlotSet(uint32_t slot);
 // error; a file that exists but cannot be read (or is not a regular file, which is never opened
 // blocking) blocks every write.
 void McLoadImage();
-// The same from the bytes of a save file in memory (tests, fuzzing); the host file is not read.
+// The same from the bytes of a save file in memory (tests, fuzzing); the host file is not read and
+// nothing is printed.
 void McLoadImageFromMemory(const void* data, size_t size);
 // The image in memory (MC_IMAGE_SIZE bytes) and the file table (MC_FILES rows).
 const uint8_t* McImage();
