@@ -11,6 +11,7 @@
 
 #include "dwr/files/dwr_path.h"
 #include "dwr/files/dwr_stream.h"
+#include "kbn/kbn_fd.h"
 #include "sys_assert.h"
 
 namespace {
@@ -140,13 +141,7 @@ void ReadSaveFile() {
   }
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   const uint32_t wanted = size < MC_IMAGE_SIZE ? static_cast<uint32_t>(size) : MC_IMAGE_SIZE;
-  uint32_t got = 0;
-  while (got < wanted) {
-    const ssize_t n = ::read(fd, g_image + got, wanted - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<uint32_t>(n);
-  }
+  const uint32_t got = KbnFdRead(fd, g_image, wanted);
   ::close(fd);
   if (got != wanted) {
     std::memset(g_image, 0, MC_IMAGE_SIZE);
