@@ -3,11 +3,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -387,7 +387,8 @@ int DwrProgramMain(const DwrGameEntry& game) {
   window.SetClassName(kInstanceKey);
   window.SetStyle(DwrScreenConfig.Mode == 0 ? WS_POPUP : (WS_CAPTION | WS_SYSMENU));
   window.SetSize(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY);
-  auto unregister = [&] {
+  // What every way out undoes.
+  auto leave = [&] {
     DwrUnregisterWindowHandlers(window);
     window.SetPumpHook(nullptr);
     host::Install(nullptr);
@@ -395,7 +396,7 @@ int DwrProgramMain(const DwrGameEntry& game) {
   };
   if (!window.Create(g_strings.title)) {
     std::fprintf(stderr, "The game window could not be opened (host: %s).\n", host::Current().Name());
-    unregister();
+    leave();
     return 1;
   }
   // With its GL context the window knows the GL limits too.
@@ -415,7 +416,7 @@ int DwrProgramMain(const DwrGameEntry& game) {
     std::fprintf(stderr, "The platform services could not be started.\n");
     DwrPlatformShutdown();
     window.Destroy();
-    unregister();
+    leave();
     return 1;
   }
 
@@ -434,6 +435,6 @@ int DwrProgramMain(const DwrGameEntry& game) {
   DwrPlatformShutdown();
   window.Destroy();
   const int code = static_cast<int>(window.GetExitCode());
-  unregister();
+  leave();
   return code;
 }
