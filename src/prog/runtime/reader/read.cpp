@@ -51,7 +51,7 @@ bool ReadNameEquals(const char* a, const char* b) {
 
 void ReadDebugPrint(const char* path, int64_t size) {
   if (!std::getenv("GAME_DEBUG_OUTPUT")) return;
-  std::fprintf(stderr, "PC Read:%s (%d)\n", path, static_cast<int>(size));
+  std::fprintf(stderr, "PC Read:%s (%d)\n", ReadGamePath(path).c_str(), static_cast<int>(size));
 }
 
 void ReadCopyLog(const void* source, const void* target, uint32_t bytes) {
@@ -60,5 +60,5 @@ void ReadCopyLog(const void* source, const void* target, uint32_t bytes) {
 }
 
 void ReadErrorPrint(const char* unit, const char* path, const char* fault) {
-  std::fprintf(stderr, "%s: %s: %s\n", unit, path, fault);
+  std::fprintf(stderr, "%s: %s: %s\n", unit, ReadGamePath(path).c_str(), fault);
 }

@@ -36,6 +36,7 @@ std::string ReadGamePath(const char* name);
 bool ReadNameEquals(const char* a, const char* b);
 
 // "PC Read:%s (%d)\n" of the reader: written to standard error only while GAME_DEBUG_OUTPUT is set.
+// Both prints show game paths with '\' separators, however they were asked for.
 void ReadDebugPrint(const char* path, int64_t size);
 // "CDREAD-COPY:SRC:0x%08x -> DST:0x%08x : %d(0x%x)\n" of a copy into main memory, to the silent
 // logger; the addresses are printed whole (at least eight digits), never cut to 32 bits.
