@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "dwr/dwr_temp_tree.h"
-#include "host/host.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
@@ -19,15 +18,14 @@
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/route/route.h"
 #include "prog/scenario/stage/stage.h"
-#include "runtime/null_game.h"
+#include "null_platform.h"
+#include "prog/runtime/states/main.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace {
 
 using scenario_test::Block;
 using scenario_test::Bytes;
-
-constexpr int kReturn = 40;
 
 // Each block's first bytes tell it apart: its tag, then its instance.
 Bytes Marked(const char* tag, uint8_t instance, size_t size = 16) {
@@ -76,15 +74,21 @@ class RoomLoad : public ::testing::Test {
     tree_->File("st1/r105.dat", scenario_test::Text(RoomFile()));
     tree_->File("st1/r106.dat", scenario_test::Text(RoomFile()));
 
-    NullGameBoot();
+    NullPlatformUp(NULL_PLATFORM_ALL, "game");
+    SysPs2MemoryInit();
+    GameBoot();
   }
   static void TearDownTestSuite() {
-    NullGameShutdown();
+    TaskSchedulerShutdown();
+    NullPlatformDown();
     delete base_;
     delete tree_;
   }
 
-  static int Frame() { return NullGameFrame(); }
+  static int Frame() {
+    DwrTimerTick(0);
+    return GameFrame();
+  }
   static bool RunUntil(const std::function<bool()>& done, int limit = 3000) {
     for (int i = 0; i < limit; ++i) {
       if (done()) return true;
@@ -102,9 +106,9 @@ class RoomLoad : public ::testing::Test {
       return TaskGetEntry(0) == RootTask && t && t->state == TITLE_MENU && t->step == TITLE_MENU_INPUT;
     }));
     for (int i = 0; i < 12; ++i) Frame();  // the pad port is ready
-    host::NullSetKey(kReturn, true);
+    host::NullSetKey(kScanReturn, true);
     Frame();
-    host::NullSetKey(kReturn, false);
+    host::NullSetKey(kScanReturn, false);
     ASSERT_TRUE(RunUntil(InRoom));
   }
   void TearDown() override {
