@@ -44,10 +44,13 @@ void CamCoreDataSet(const uint8_t*) {}
 void CamInitRoom() {}
 void CamUpdate() {}
 void CamReturnIfOverride() {}
-void ModelNodePoolInit(int, uint32_t) {}
 void SupportPoolInit(uint32_t) {}
 void SupportPoolUpdate() {}
 void HitSystemInit(int, uint32_t, const uint8_t*, uint32_t) {}
 void HitSystemSlotParamsSet() {}
 void HitSystemSweep(int) {}
 void WorldTransferQueueStop() {}
+
+// The PC model instances (their cache destroys an instance and forgets it).
+#include "prog/world/model/model_data.h"
+void ModelPmdDestroyInstance(DwrModel*) {}

@@ -1,0 +1,150 @@
+// Builders of the world core's data blocks, written from their formats: console model blocks, texture
+// packs, motion blocks and frame tables, and collision meshes with a rectangle tree.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "dwr/files/dwr_stream.h"
+#include "prog/runtime/memory/vecmath.h"
+
+namespace worldtest {
+
+// A little-endian byte block that grows as it is written.
+struct Bytes {
+  std::vector<uint8_t> b;
+
+  uint32_t size() const { return static_cast<uint32_t>(b.size()); }
+  void Fit(uint32_t end) {
+    if (b.size() < end) b.resize(end, 0);
+  }
+  void U8(uint32_t at, uint8_t v) { Fit(at + 1), b[at] = v; }
+  void U16(uint32_t at, uint16_t v) { Fit(at + 2), DwrStoreLE16(&b[at], v); }
+  void U32(uint32_t at, uint32_t v) { Fit(at + 4), DwrStoreLE32(&b[at], v); }
+  void F32(uint32_t at, float v) {
+    uint32_t w;
+    std::memcpy(&w, &v, 4);
+    U32(at, w);
+  }
+  void Align(uint32_t n) { Fit((size() + n - 1) / n * n); }
+};
+
+// ---- Console model blocks -----------------------------------------------------------------------
+
+struct Joint {
+  uint8_t parent;  // 255: the model
+  float x, y, z;   // rest position relative to the parent
+};
+
+struct ModelOptions {
+  bool newer = false;
+  std::vector<int16_t> mirror;           // one per joint when given
+  std::vector<uint16_t> inBetween;       // groups of four: target, b, c, weight
+  uint16_t records = 2;
+};
+
+inline std::vector<uint8_t> ModelBin(const std::vector<Joint>& joints, const ModelOptions& o = {}) {
+  Bytes m;
+  m.Fit(0x30);
+  m.U8(0x09, static_cast<uint8_t>(joints.size()));
+  m.U32(0x18, o.newer ? 0x20030818u : 0x20020101u);
+  uint32_t at = 0x30;
+  m.U32(0x04, at);
+  for (const Joint& j : joints) {
+    m.U8(at + 1, j.parent);
+    m.F32(at + 4, j.x), m.F32(at + 8, j.y), m.F32(at + 12, j.z);
+    at += 16;
+  }
+  m.U16(0x0A, o.records);
+  m.U32(0x0C, at);
+  at += 16u * o.records;
+  m.Fit(at);
+  m.U32(0x28, at);  // bounds: (1, 2, 3) and (4, 5, 6)
+  for (int i = 0; i < 7; ++i) m.F32(at + 4 * i, i < 3 ? i + 1.0f : static_cast<float>(i));
+  at += 28;
+  if (!o.inBetween.empty()) {
+    m.U32(0x1C, at);
+    m.U32(at, static_cast<uint32_t>(o.inBetween.size() / 4));
+    at += 4;
+    for (uint16_t v : o.inBetween) m.U16(at, v), at += 2;
+  }
+  if (!o.mirror.empty()) {
+    m.U32(0x2C, at - 4);  // the word names the table less 4
+    at += 4;              // the table's header
+    for (int16_t v : o.mirror) m.U16(at, static_cast<uint16_t>(v)), at += 2;
+  }
+  m.Fit(at);
+  return m.b;
+}
+
+// A texture pack with no pictures.
+inline std::vector<uint8_t> TexturePack() {
+  Bytes t;
+  t.U32(4, 0);
+  t.U32(8, 16);
+  t.Fit(16);
+  return t.b;
+}
+
+// ---- Motion blocks ------------------------------------------------------------------------------
+
+struct Key {
+  uint16_t time;
+  float value, in = 0.0f, out = 0.0f;
+};
+struct Track {
+  uint8_t target;
+  uint8_t joint;
+  std::vector<Key> channels[3];
+  uint8_t kind = 0;  // 0: three floats; 15: value only; 5: three s16 x 1/10000
+  uint8_t code = 0;
+};
+
+inline void WriteKey(Bytes& m, uint32_t& at, uint8_t kind, const Key& k) {
+  auto s16 = [&](float v) { m.U16(at, static_cast<uint16_t>(static_cast<int16_t>(v * 10000.0f))), at += 2; };
+  switch (kind) {
+    case 0: m.F32(at, k.value), m.F32(at + 4, k.in), m.F32(at + 8, k.out), at += 12; break;
+    case 5: s16(k.value), s16(k.in), s16(k.out); break;
+    case 15: m.F32(at, k.value), at += 4; break;
+    default: break;
+  }
+}
+
+inline std::vector<uint8_t> Motion(uint16_t frameWord, const std::vector<Track>& tracks) {
+  Bytes m;
+  const uint32_t n = static_cast<uint32_t>(tracks.size());
+  m.U16(0, frameWord);
+  m.U8(2, static_cast<uint8_t>(n));
+  for (uint32_t i = 0; i < n; ++i) {
+    m.U8(3 + 2 * i, tracks[i].target);
+    m.U8(3 + 2 * i + 1, static_cast<uint8_t>(tracks[i].kind << 4 | tracks[i].code));
+    m.U8(3 + 2 * n + i, tracks[i].joint);
+  }
+  const uint32_t table = ((3 + 3 * n + 3) & ~3u) + 4;
+  uint32_t at = table + 4 * n;
+  m.Fit(at);
+  for (uint32_t i = 0; i < n; ++i) {
+    m.U32(table + 4 * i, at);
+    for (const std::vector<Key>& c : tracks[i].channels) {
+      m.U16(at, static_cast<uint16_t>(c.size())), at += 2;
+      for (const Key& k : c) m.U16(at, k.time), at += 2;
+      for (const Key& k : c) WriteKey(m, at, tracks[i].kind, k);
+    }
+  }
+  m.Fit(at);
+  return m.b;
+}
+
+// A frame table: per frame the event bits and the time word.
+inline std::vector<uint8_t> FrameTable(const std::vector<std::pair<uint8_t, uint16_t>>& entries, uint8_t flags = 0) {
+  Bytes t;
+  t.U16(0, static_cast<uint16_t>(entries.size()));
+  t.U8(2, flags);
+  uint32_t at = 4;
+  for (const auto& e : entries) t.U8(at, e.first), t.U16(at + 2, e.second), at += 4;
+  t.Fit(at);
+  return t.b;
+}
+
+}  // namespace worldtest
