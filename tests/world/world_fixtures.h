@@ -2,6 +2,7 @@
 // packs, motion blocks and frame tables, and collision meshes with a rectangle tree.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -97,16 +98,26 @@ struct Track {
   uint8_t target;
   uint8_t joint;
   std::vector<Key> channels[3];
-  uint8_t kind = 0;  // 0: three floats; 15: value only; 5: three s16 x 1/10000
+  uint8_t kind = 0;  // the key kind (WriteKey)
   uint8_t code = 0;
 };
 
+// Writes a key in the track's kind: floats, or integers x 1/10000 in 16 or 8 bits.
 inline void WriteKey(Bytes& m, uint32_t& at, uint8_t kind, const Key& k) {
-  auto s16 = [&](float v) { m.U16(at, static_cast<uint16_t>(static_cast<int16_t>(v * 10000.0f))), at += 2; };
+  auto f32 = [&](float v) { m.F32(at, v), at += 4; };
+  auto s16 = [&](float v) { m.U16(at, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 10000.0f)))), at += 2; };
+  auto s8 = [&](float v) { m.U8(at, static_cast<uint8_t>(static_cast<int8_t>(std::lround(v * 10000.0f)))), at += 1; };
   switch (kind) {
-    case 0: m.F32(at, k.value), m.F32(at + 4, k.in), m.F32(at + 8, k.out), at += 12; break;
+    case 0: f32(k.value), f32(k.in), f32(k.out); break;
+    case 1: f32(k.value), s16(k.in), s16(k.out); break;
+    case 2: f32(k.value), s8(k.in), s8(k.out); break;
+    case 4: s16(k.value), f32(k.in), f32(k.out); break;
     case 5: s16(k.value), s16(k.in), s16(k.out); break;
-    case 15: m.F32(at, k.value), at += 4; break;
+    case 6: s16(k.value), s8(k.in), s8(k.out); break;
+    case 8: s8(k.value), f32(k.in), f32(k.out); break;
+    case 9: s8(k.value), s16(k.in), s16(k.out); break;
+    case 10: s8(k.value), s8(k.in), s8(k.out); break;
+    case 15: f32(k.value); break;
     default: break;
   }
 }

@@ -12,7 +12,6 @@ void RenderTextureSlotsReset() {}
 void WorldSpriteSlotsClear() {}
 void WorldSpriteCountersReset() {}
 void WorldUnitPoolClear() {}
-void CameraReset() {}
 void WorldDmaQueueDrain() {}
 
 int AreaShapeContains(const uint8_t*, const Vec4*) { return 0; }
@@ -42,7 +41,6 @@ void ActionPromptUpdate() {}
 void CamRoomDataSet(const uint8_t*, uint32_t) {}
 void CamCoreDataSet(const uint8_t*) {}
 void CamInitRoom() {}
-void CamUpdate() {}
 void CamReturnIfOverride() {}
 void SupportPoolInit(uint32_t) {}
 void SupportPoolUpdate() {}
@@ -54,3 +52,16 @@ void WorldTransferQueueStop() {}
 // The PC model instances (their cache destroys an instance and forgets it).
 #include "prog/world/model/model_data.h"
 void ModelPmdDestroyInstance(DwrModel*) {}
+
+// The camera controller (areas, modes, movers, motion cameras): no block of its own yet.
+#include "prog/world/view/cam_hooks.h"
+void CamControllerPreStep() {}
+void CamControllerUpdate() {}
+const CamBlock* CamControllerBlock() { return nullptr; }
+const CamBlock* CamControllerTakeOverride() { return nullptr; }
+void CamMotionCamAdd(MotCameraRecord*, ModelObject*) {}
+void CamMotionCamRemove(MotCameraRecord*, ModelObject*) {}
+
+// The renderer's game side takes the view record into its camera.
+#include "prog/world/view/render_handoff.h"
+void RenderViewHandOff(int, const CamRendererRecord*) {}

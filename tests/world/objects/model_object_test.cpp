@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "prog/runtime/services/svc_world.h"
 #include "prog/world/maths/game_math.h"
 #include "world/model_pools.h"
 
@@ -135,6 +136,19 @@ TEST_F(ModelObjectTest, ReleaseReturnsPartsAndNodesToThePools) {
   EXPECT_EQ(m.flags & (UNIT_DATA_BOUND | UNIT_ACTIVE), 0u);
   EXPECT_EQ(g_PartPool->LiveHead(), nullptr);
   EXPECT_EQ(g_DataPool->LiveHead(), nullptr);
+}
+
+TEST_F(ModelObjectTest, TheDrawGetsPartMatricesInPcUnits) {
+  ModelObject m;
+  m.position = Vec4{100, 0, 0, 1};
+  ASSERT_NE(Bind(&m, ThreeJoints()), nullptr);
+  Mtx44 bones[4];
+  EXPECT_EQ(ModelDrawPartCount(&m), 3u);
+  EXPECT_EQ(ModelDrawPartMatrices(&m, bones, 2), 2u);
+  EXPECT_EQ(ModelDrawPartMatrices(&m, bones, 4), 3u);
+  EXPECT_NEAR(bones[2].at(3, 0), 1.05f, kTol);  // (105, 30, 0) x 0.01
+  EXPECT_NEAR(bones[2].at(3, 1), 0.30f, kTol);
+  EXPECT_EQ(bones[2].at(0, 0), 1.0f);
 }
 
 }  // namespace

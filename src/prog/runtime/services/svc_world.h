@@ -61,3 +61,11 @@ void HitSystemSlotParamsSet();  // the second system's slot rows 2, 4, 5, 6 and 
 void HitSystemSweep(int system);  // the deferred-release sweep
 // Waits for the running entry of the 16-entry transfer queue and drops the queued ones.
 void WorldTransferQueueStop();
+
+// ---- What the model draw reads of a model object (model: a ModelObject) ---------------------------
+
+struct Mtx44;
+uint32_t ModelDrawPartCount(const void* model);
+// The parts' world matrices in chain order with their translation in PC units (x 0.01), at most max;
+// the number written.
+uint32_t ModelDrawPartMatrices(const void* model, Mtx44* out, uint32_t max);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "prog/runtime/services/svc_world.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 
@@ -85,6 +86,8 @@ void ModelObject::SetPauseRun(int on) {
 }
 
 // ---- Parts and matrices -------------------------------------------------------------------------
+
+bool ModelIsPart(const FrameObject* frame) { return g_PartPools[0].Holds(frame) || g_PartPools[1].Holds(frame); }
 
 ModelPart* ModelGetJoint(ModelObject* model, int n) {
   if (n < 0 || !model->parts || n >= model->partCount) return nullptr;
@@ -231,6 +234,18 @@ void ModelVolumeRefresh(ModelObject* model) {
   for (uint32_t i = 0; i + 1 < joint; ++i) frames[i] = nullptr;
   frames[joint - 1] = &jointFrame;
   ModelVolumeUpdate(&model->volume, &frame, frames.data(), joint);
+}
+
+uint32_t ModelDrawPartCount(const void* model) { return static_cast<const ModelObject*>(model)->partCount; }
+
+uint32_t ModelDrawPartMatrices(const void* model, Mtx44* out, uint32_t max) {
+  constexpr float kPcUnits = 0.01f;
+  uint32_t n = 0;
+  for (const ModelPart* p = static_cast<const ModelObject*>(model)->parts; p && n < max; p = p->nextPart, ++n) {
+    out[n] = p->world;
+    for (int c = 0; c < 3; ++c) out[n].at(3, c) *= kPcUnits;
+  }
+  return n;
 }
 
 // ---- The data list ------------------------------------------------------------------------------

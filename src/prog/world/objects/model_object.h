@@ -119,6 +119,8 @@ void ModelPoolsSelect(int pair);
 
 // ---- Parts and matrices -------------------------------------------------------------------------
 
+// Whether the frame is a part of either part pool (not a model or an outside frame).
+bool ModelIsPart(const FrameObject* frame);
 // n < 0: the model itself; no parts or n past the part count: null; else part n.
 FrameObject* ModelGetPart(ModelObject* model, int n);
 ModelPart* ModelGetJoint(ModelObject* model, int n);  // part n, or null
