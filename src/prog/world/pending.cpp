@@ -15,7 +15,6 @@ void WorldUnitPoolClear() {}
 void WorldDmaQueueDrain() {}
 
 int AreaShapeContains(const uint8_t*, const Vec4*) { return 0; }
-float WorldFloorHeight(const Vec4* position, float, float) { return position->y; }
 void SpriteSlotsDraw() {}
 void RenderTexSlotsUpdate() {}
 int RenderTexSlotWidth(int) { return 64; }
@@ -44,9 +43,6 @@ void CamInitRoom() {}
 void CamReturnIfOverride() {}
 void SupportPoolInit(uint32_t) {}
 void SupportPoolUpdate() {}
-void HitSystemInit(int, uint32_t, const uint8_t*, uint32_t) {}
-void HitSystemSlotParamsSet() {}
-void HitSystemSweep(int) {}
 void WorldTransferQueueStop() {}
 
 // The PC model instances (their cache destroys an instance and forgets it).
@@ -65,3 +61,8 @@ void CamMotionCamRemove(MotCameraRecord*, ModelObject*) {}
 // The renderer's game side takes the view record into its camera.
 #include "prog/world/view/render_handoff.h"
 void RenderViewHandOff(int, const CamRendererRecord*) {}
+
+// The enemy framework's segment tests against boxes and cylinders: no hit yet.
+#include "prog/world/collision/hit_body.h"
+int EmSegBoxTest(const Vec4*, const Vec4*, const Mtx44*, const Vec4*, Vec4*, float, float, float) { return 0; }
+int EmSegCylinderTest(const Vec4*, const Vec4*, const Vec4*, const Vec4*, Vec4*, float) { return 0; }

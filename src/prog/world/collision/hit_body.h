@@ -10,7 +10,7 @@
 
 class ModelObject;
 class FrameObject;
-struct HitSystem;
+class HitSystem;
 
 enum : uint16_t {
   HIT_BODY_LINE_TESTS = 0x1,  // the sweep runs a line test before and after the sphere sweep
@@ -42,3 +42,67 @@ struct HitBody {
   Vec4 prevCentre{};  // at the end of the last push pass
   HitBody* next = nullptr;  // further bodies of the same unit, tested before the main one
 };
+
+// ---- Operations -------------------------------------------------------------------------------------
+
+// Fills the body: the targets equal the sizes, flags | 0x301, the previous centre marked not valid.
+void HitBodyInit(HitBody* body, float ox, float oy, float oz, float radius, float pushRadius, int32_t value,
+                 float height, uint16_t joint, uint16_t flags, uint16_t changeFrames);
+// frames 0: at once; above 0: a change over that many HitBodySteps; below 0: from 100 over -frames.
+void HitBodySetSize(HitBody* body, float radius, float pushRadius, int frames);
+// One step of a size change; the frames left.
+int HitBodyStep(HitBody* body);
+// Rank 1, 2 or 3 (other values: none); the new flags.
+uint16_t HitBodySetMode(HitBody* body, int mode);
+int HitBodyRank(const HitBody* body);
+// Background collision and pushing on or off together.
+void HitBodySwitch(HitBody* body, bool on);
+// Carries the unit with every correction (its own collision switched off), and lets it go again.
+void HitBodyLink(HitBody* body, ModelObject* linked);
+void HitBodyUnlink(ModelObject* unit);
+// Fills a further body like HitBodyInit (flags | 0x300) and appends it to the chain.
+void HitBodyAddChained(HitBody* main, HitBody* extra, float ox, float oy, float oz, float radius, float pushRadius,
+                       float height, uint16_t joint, uint16_t flags);
+
+// The body's world centre: its offset turned by the unit's rotation from the joint or the unit.
+void HitBodyGetCentre(const HitBody* body, const ModelObject* unit, Vec4* out);
+// The previous and current centres of the background sweep (raised by the radius).
+void HitBodyGetCentres(const HitBody* body, const ModelObject* unit, Vec4* previous, Vec4* current);
+// Sweeps the unit's bodies from where they were to where they are against the system's walls, moves
+// the unit out and drops it onto a floor within 1000; non-zero when a body was moved.
+int HitBodyCheckBg(HitSystem* system, ModelObject* unit, uint32_t mask);
+// The same without the floor drop and the box probes.
+int HitBodyCheckBgMask(HitSystem* system, ModelObject* unit, uint32_t mask);
+// A box body's twelve probes against HitSysSat.
+int HitBodyCheckBox(ModelObject* unit);
+// One push pass of the unit against every other unit with pushing on (characters, then room objects).
+void UnitPushApart(ModelObject* unit);
+// Moves the unit, its joints and matrices by v.
+void UnitShiftBy(ModelObject* unit, const Vec4* v);
+
+// Segment against one unit's body (boxes with query flag 0x1, cylinders with 0x2); 1 with the point,
+// else 0 and out = to.
+int UnitLineHitBody(Vec4* out, ModelObject* unit, const Vec4* from, const Vec4* to, uint32_t flags);
+// The nearest body hit among the characters (the player only with query flag 0x4) or the room
+// objects (not those of id 2).
+bool UnitsLineHitNearest(Vec4* out, Vec4* out2, const Vec4* from, const Vec4* to, uint32_t flags);
+bool ObjsLineHitNearest(Vec4* out, Vec4* out2, const Vec4* from, const Vec4* to, uint32_t flags);
+// Segment against the body's upright capsule (radius 0.75 x the body's).
+int HitCapsuleLineTest(const ModelObject* unit, const HitBody* body, const Vec4* from, const Vec4* to, Vec4* out);
+
+// ---- Shared geometric tests ---------------------------------------------------------------------
+
+// On the inner side of all four edges in x-z (either winding).
+bool HitPointInQuad(const Vec4 quad[4], const Vec4& p);
+bool HitBoxesOverlap(const ModelObject* a, const ModelObject* b);
+bool HitPointInHexahedron(const Vec4 corners[8], const Vec4* point, float tolerance);
+bool HitSegmentInHexahedron(const Vec4 corners[8], const Vec4* a, const Vec4* b, float r);
+bool HitSegmentNearSphere(const Vec4* centre, float r1, const Vec4* a, const Vec4* b, float r2);
+// The yaw reduced to a quarter turn 0 to 3.
+int HitQuarterTurn(float yaw);
+
+// The enemy framework's segment tests against an oriented box and an upright cylinder (1 with the
+// hit point). Least bodies in prog/world/pending.cpp until the enemy framework is built.
+int EmSegBoxTest(const Vec4* from, const Vec4* to, const Mtx44* frame, const Vec4* centre, Vec4* out, float halfX,
+                 float height, float halfZ);
+int EmSegCylinderTest(const Vec4* from, const Vec4* to, const Vec4* top, const Vec4* base, Vec4* out, float radius);
