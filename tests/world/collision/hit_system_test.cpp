@@ -126,12 +126,13 @@ TEST_F(HitSystemTest, ObjectsTakePartOnlyWhileLiveAndEnabledAndMoveWithTheirMatr
   Vec4 hit;
   ASSERT_NE(HitCheckLine(&HitSysSat, &p0, &p1, &hit, nullptr, 0, 0), 0u);
   EXPECT_NEAR(hit.x, 1200.0f, kTol);
+  const BaseObject* slot = second;
   HitObjDelete(&HitSysSat, second);
   EXPECT_EQ(HitCheckLineAny(&HitSysSat, &p0, &p1, 0, 0), 0u);
   HitObjDelete(&HitSysSat, reinterpret_cast<HitObject*>(0x1000));  // not one of its objects: nothing
   HitSystemSweep(0);
   HitSystemSweep(0);
-  EXPECT_TRUE(UnitSlotIsFree(second));
+  EXPECT_TRUE(UnitSlotIsFree(slot));
 }
 
 TEST_F(HitSystemTest, MeshesBuiltFromCorners) {

@@ -78,7 +78,13 @@ bool Walk(const HitMeshView& m, uint32_t at, uint32_t flags, const Accept& accep
   }
 }
 
-HitObject* ObjectAt(const HitSystem* system, uint32_t i) { return static_cast<HitObject*>(system->UnitAt(i)); }
+// The object in slot i when it takes part in queries, else null (a free slot holds no HitObject).
+const HitObject* QueriedAt(const HitSystem* system, uint32_t i) {
+  const BaseObject* unit = system->UnitAt(i);
+  if (!UnitIsLive(unit)) return nullptr;
+  const auto* o = static_cast<const HitObject*>(unit);
+  return (o->state & HIT_OBJ_ENABLED) ? o : nullptr;
+}
 
 HitObject* CreateChecked(HitSystem* system, const uint8_t* block, uint32_t length, const Vec4* position,
                          const Vec4* rotation, uint32_t index, const char* name) {
@@ -164,8 +170,8 @@ uint32_t HitCheckLineNearest(HitSystem* system, const Vec4* from, const Vec4* to
   uint32_t result = 0;
   const uint8_t* nearestNormal = nullptr;
   for (uint32_t i = 0; i < system->Capacity(); ++i) {
-    const HitObject* o = ObjectAt(system, i);
-    if (!HitObjTakesPart(o)) continue;
+    const HitObject* o = QueriedAt(system, i);
+    if (!o) continue;
     const HitMeshView& m = o->mesh;
     ClearVisited(m.triangleCount);
     const Vec4 a = Point(o->inverse, *from), b = Point(o->inverse, *to);
@@ -202,8 +208,8 @@ uint32_t HitCheckLineNearest(HitSystem* system, const Vec4* from, const Vec4* to
 uint32_t HitCheckLineAny(HitSystem* system, const Vec4* from, const Vec4* to, uint32_t flags, uint32_t mask) {
   g_mode = system->mode;
   for (uint32_t i = 0; i < system->Capacity(); ++i) {
-    const HitObject* o = ObjectAt(system, i);
-    if (!HitObjTakesPart(o)) continue;
+    const HitObject* o = QueriedAt(system, i);
+    if (!o) continue;
     const HitMeshView& m = o->mesh;
     ClearVisited(m.triangleCount);
     const Vec4 a = Point(o->inverse, *from), b = Point(o->inverse, *to);
@@ -242,8 +248,8 @@ int HitSweepSphere(HitSystem* system, const Vec4* from, Vec4* target, float r, u
   g_mode = system->mode;
   int pushed = 0;
   for (uint32_t i = 0; i < system->Capacity(); ++i) {
-    const HitObject* o = ObjectAt(system, i);
-    if (!HitObjTakesPart(o)) continue;
+    const HitObject* o = QueriedAt(system, i);
+    if (!o) continue;
     const HitMeshView& m = o->mesh;
     ClearVisited(m.triangleCount);
     const Vec4 a = Point(o->inverse, *from);
