@@ -7,15 +7,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/sys_memory.h"
-#include "prog/runtime/memory/main_mem.h"
-#include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/view/camera_view.h"
+#include "world/work_heap.h"
 #include "world/world_fixtures.h"
 
 namespace {
@@ -25,19 +23,7 @@ constexpr float kCell = 100.0f;
 constexpr int kLeafCells = 5;      // a leaf covers 5 x 5 quads
 constexpr int kQueries = 512;
 
-void HeapOnce() {
-  static bool ready = [] {
-    static std::vector<uint8_t> region((64u << 20) + 64);
-    auto* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(region.data()) + 63) & ~uintptr_t{63});
-    SysHeapInit(base, 64u << 20);
-    MemSystemClear();
-    MemBootMap();
-    WorkRecordsClear();
-    g_SystemWork->motionScale = 1.0f;
-    return true;
-  }();
-  (void)ready;
-}
+void HeapOnce() { worldtest::WorkHeapOnce(64u << 20); }
 
 float Height(float x, float z) { return 40.0f * std::sin(x * 0.003f) + 30.0f * std::cos(z * 0.004f); }
 
@@ -91,6 +77,17 @@ Room& TheRoom() {
   return room;
 }
 
+// Runs query(q) over the room's queries, one a benchmark iteration.
+template <class Query>
+void RunQueries(benchmark::State& state, const Query& query) {
+  uint32_t q = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(query(q));
+    q = (q + 1) % kQueries;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 // Every triangle of every object, no tree: the nearest hit of the segment.
 uint32_t BruteLine(const Vec4& from, const Vec4& to, Vec4* nearest) {
   uint32_t result = 0;
@@ -125,66 +122,47 @@ void BM_LineNearestTree(benchmark::State& state) {
       return;
     }
   }
-  uint32_t q = 0, hits = 0;
-  for (auto _ : state) {
+  RunQueries(state, [&](uint32_t q) {
     Vec4 p;
-    hits += HitCheckLineNearest(&HitSysSat, &r.from[q], &r.to[q], &p, nullptr, 0, 0) != 0;
-    q = (q + 1) % kQueries;
-    benchmark::DoNotOptimize(p);
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["hit share"] = static_cast<double>(hits) / state.iterations();
+    return HitCheckLineNearest(&HitSysSat, &r.from[q], &r.to[q], &p, nullptr, 0, 0);
+  });
 }
 BENCHMARK(BM_LineNearestTree);
 
 void BM_LineNearestBruteForce(benchmark::State& state) {
   Room& r = TheRoom();
-  uint32_t q = 0;
-  for (auto _ : state) {
+  RunQueries(state, [&](uint32_t q) {
     Vec4 p;
-    benchmark::DoNotOptimize(BruteLine(r.from[q], r.to[q], &p));
-    q = (q + 1) % kQueries;
-  }
-  state.SetItemsProcessed(state.iterations());
+    return BruteLine(r.from[q], r.to[q], &p);
+  });
 }
 BENCHMARK(BM_LineNearestBruteForce);
 
 void BM_FloorHeightTree(benchmark::State& state) {
   Room& r = TheRoom();
-  uint32_t q = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(HitGetFloorY(&HitSysSat, &r.from[q], nullptr, 600, 100000, 0));
-    q = (q + 1) % kQueries;
-  }
-  state.SetItemsProcessed(state.iterations());
+  RunQueries(state, [&](uint32_t q) { return HitGetFloorY(&HitSysSat, &r.from[q], nullptr, 600, 100000, 0); });
 }
 BENCHMARK(BM_FloorHeightTree);
 
 void BM_FloorHeightBruteForce(benchmark::State& state) {
   Room& r = TheRoom();
-  uint32_t q = 0;
-  for (auto _ : state) {
+  RunQueries(state, [&](uint32_t q) {
     const Vec4& p = r.from[q];
     const Vec4 top{p.x, p.y + 600, p.z, 1}, bottom{p.x, p.y - 100000, p.z, 1};
     Vec4 hit;
-    benchmark::DoNotOptimize(BruteLine(top, bottom, &hit));
-    q = (q + 1) % kQueries;
-  }
-  state.SetItemsProcessed(state.iterations());
+    return BruteLine(top, bottom, &hit);
+  });
 }
 BENCHMARK(BM_FloorHeightBruteForce);
 
 void BM_SphereMoveTree(benchmark::State& state) {
   Room& r = TheRoom();
-  uint32_t q = 0;
-  for (auto _ : state) {
+  RunQueries(state, [&](uint32_t q) {
     const Vec4 from{r.from[q].x, Height(r.from[q].x, r.from[q].z) + 80, r.from[q].z, 1};
     Vec4 target{from.x + 60, from.y - 60, from.z + 30, 1};
     HitMoveSphere(&HitSysSat, nullptr, &from, &target, 50, HIT_QUERY_LINE_TESTS, 0);
-    benchmark::DoNotOptimize(target);
-    q = (q + 1) % kQueries;
-  }
-  state.SetItemsProcessed(state.iterations());
+    return target.y;
+  });
 }
 BENCHMARK(BM_SphereMoveTree);
 

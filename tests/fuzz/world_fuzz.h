@@ -1,5 +1,5 @@
-// Shared by the world core's fuzz targets: a work-memory heap for the pools and collision systems,
-// exact heap copies of the input, and seed files.
+// Shared by the world core's fuzz targets: a work-memory heap for the pools and collision systems and
+// the seed files.
 #pragma once
 
 #include <cstdint>
@@ -8,25 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "console/sys_memory.h"
-#include "prog/runtime/memory/main_mem.h"
-#include "prog/runtime/memory/work.h"
+#include "world/work_heap.h"
 
 namespace worldfuzz {
 
-inline void HeapOnce() {
-  static bool ready = [] {
-    static std::vector<uint8_t> region((16u << 20) + 64);
-    auto* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(region.data()) + 63) & ~uintptr_t{63});
-    SysHeapInit(base, 16u << 20);
-    MemSystemClear();
-    MemBootMap();
-    WorkRecordsClear();
-    g_SystemWork->motionScale = 1.0f;
-    return true;
-  }();
-  (void)ready;
-}
+inline void HeapOnce() { worldtest::WorkHeapOnce(16u << 20); }
 
 inline void WriteSeed(const char* folder, const char* name, const std::vector<uint8_t>& bytes) {
   const std::string path = std::string(folder) + "/" + name;

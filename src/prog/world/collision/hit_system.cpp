@@ -86,6 +86,20 @@ const HitObject* QueriedAt(const HitSystem* system, uint32_t i) {
   return (o->state & HIT_OBJ_ENABLED) ? o : nullptr;
 }
 
+// Runs visit(object, from, to) for every object that takes part in queries, with the visited bits
+// cleared and the segment moved into the object's space; stops when visit answers true. The segment is
+// read again for every object, so a corrected target reaches the later ones.
+template <class Visit>
+void ForEachQueried(HitSystem* system, const Vec4& from, const Vec4& to, const Visit& visit) {
+  g_mode = system->mode;
+  for (uint32_t i = 0; i < system->Capacity(); ++i) {
+    const HitObject* o = QueriedAt(system, i);
+    if (!o) continue;
+    ClearVisited(o->mesh.triangleCount);
+    if (visit(*o, Point(o->inverse, from), Point(o->inverse, to))) return;
+  }
+}
+
 HitObject* CreateChecked(HitSystem* system, const uint8_t* block, uint32_t length, const Vec4* position,
                          const Vec4* rotation, uint32_t index, const char* name) {
   HitMeshView view;
@@ -165,17 +179,12 @@ void HitObjSetMatrixFull(HitObject* object, const Mtx44* matrix) {
 
 uint32_t HitCheckLineNearest(HitSystem* system, const Vec4* from, const Vec4* to, Vec4* outPoint,
                              const uint8_t** normalRef, uint32_t flags, uint32_t mask) {
-  g_mode = system->mode;
   Vec4 nearest{to->x, to->y, to->z, 1.0f};
   uint32_t result = 0;
   const uint8_t* nearestNormal = nullptr;
-  for (uint32_t i = 0; i < system->Capacity(); ++i) {
-    const HitObject* o = QueriedAt(system, i);
-    if (!o) continue;
-    const HitMeshView& m = o->mesh;
-    ClearVisited(m.triangleCount);
-    const Vec4 a = Point(o->inverse, *from), b = Point(o->inverse, *to);
-    Vec4 best = Point(o->inverse, nearest);
+  ForEachQueried(system, *from, *to, [&](const HitObject& o, const Vec4& a, const Vec4& b) {
+    const HitMeshView& m = o.mesh;
+    Vec4 best = Point(o.inverse, nearest);
     float bestDist = DistSq(a, best);
     uint32_t value = 0;
     const uint8_t* normal = nullptr;
@@ -194,36 +203,31 @@ uint32_t HitCheckLineNearest(HitSystem* system, const Vec4* from, const Vec4* to
           return false;
         });
     if (value) {
-      nearest = Point(o->world, best);
-      g_lastHit = o;
+      nearest = Point(o.world, best);
+      g_lastHit = &o;
       result = value;
       nearestNormal = normal;
     }
-  }
+    return false;
+  });
   if (outPoint) *outPoint = nearest;
   if (normalRef && result) *normalRef = nearestNormal;
   return result;
 }
 
 uint32_t HitCheckLineAny(HitSystem* system, const Vec4* from, const Vec4* to, uint32_t flags, uint32_t mask) {
-  g_mode = system->mode;
-  for (uint32_t i = 0; i < system->Capacity(); ++i) {
-    const HitObject* o = QueriedAt(system, i);
-    if (!o) continue;
-    const HitMeshView& m = o->mesh;
-    ClearVisited(m.triangleCount);
-    const Vec4 a = Point(o->inverse, *from), b = Point(o->inverse, *to);
-    uint32_t value = 0;
+  uint32_t value = 0;
+  ForEachQueried(system, *from, *to, [&](const HitObject& o, const Vec4& a, const Vec4& b) {
     Walk(
-        m, m.root, flags, [&](const uint8_t* node) { return HitNodeTestLine(node, a, b); },
+        o.mesh, o.mesh.root, flags, [&](const uint8_t* node) { return HitNodeTestLine(node, a, b); },
         [&](uint32_t t) {
           Vec4 p;
-          value = HitLineTriangle(HitTriangleLoad(m, t), a, b, g_mode, flags, mask, &p);
+          value = HitLineTriangle(HitTriangleLoad(o.mesh, t), a, b, g_mode, flags, mask, &p);
           return value != 0;
         });
-    if (value) return value;
-  }
-  return 0;
+    return value != 0;
+  });
+  return value;
 }
 
 uint32_t HitCheckLine(HitSystem* system, const Vec4* from, const Vec4* to, Vec4* outPoint, Vec4* outNormal,
@@ -245,32 +249,28 @@ float HitGetFloorY(HitSystem* system, const Vec4* point, const uint8_t** normalR
 
 int HitSweepSphere(HitSystem* system, const Vec4* from, Vec4* target, float r, uint32_t flags, Vec4* outNormal,
                    uint32_t mask) {
-  g_mode = system->mode;
   int pushed = 0;
-  for (uint32_t i = 0; i < system->Capacity(); ++i) {
-    const HitObject* o = QueriedAt(system, i);
-    if (!o) continue;
-    const HitMeshView& m = o->mesh;
-    ClearVisited(m.triangleCount);
-    const Vec4 a = Point(o->inverse, *from);
-    Vec4 b = Point(o->inverse, *target);
+  ForEachQueried(system, *from, *target, [&](const HitObject& o, const Vec4& a, const Vec4& moved) {
+    Vec4 b = moved;
     bool contact = false;
     Vec4 normal{};
     Walk(
-        m, m.root, flags, [&](const uint8_t* node) { return HitNodeTestSphere(node, a, b, r); },
+        o.mesh, o.mesh.root, flags, [&](const uint8_t* node) { return HitNodeTestSphere(node, a, b, r); },
         [&](uint32_t t) {
-          const HitTriangle tri = HitTriangleLoad(m, t);
+          const HitTriangle tri = HitTriangleLoad(o.mesh, t);
           if (HitSphereTriangle(tri, a, &b, r, g_mode, flags, mask)) {
             contact = true;
             normal = tri.normal;
           }
           return false;
         });
-    if (!contact) continue;
-    *target = Point(o->world, b);
-    if (outNormal) *outNormal = Direction(o->world, normal);
-    pushed = 1;
-  }
+    if (contact) {
+      *target = Point(o.world, b);
+      if (outNormal) *outNormal = Direction(o.world, normal);
+      pushed = 1;
+    }
+    return false;
+  });
   return pushed;
 }
 
