@@ -39,7 +39,6 @@ void ActionPromptReset() {}
 void ActionPromptUpdate() {}
 void CamRoomDataSet(const uint8_t*, uint32_t) {}
 void CamCoreDataSet(const uint8_t*) {}
-void CamInitRoom() {}
 void CamReturnIfOverride() {}
 void SupportPoolInit(uint32_t) {}
 void SupportPoolUpdate() {}
@@ -66,3 +65,7 @@ void RenderViewHandOff(int, const CamRendererRecord*) {}
 #include "prog/world/collision/hit_body.h"
 int EmSegBoxTest(const Vec4*, const Vec4*, const Mtx44*, const Vec4*, Vec4*, float, float, float) { return 0; }
 int EmSegCylinderTest(const Vec4*, const Vec4*, const Vec4*, const Vec4*, Vec4*, float) { return 0; }
+
+// The room's camera start: until the controller is built, only the shake slots are cleared.
+#include "prog/world/view/cam_shake.h"
+void CamInitRoom() { CamShakeReset(); }
