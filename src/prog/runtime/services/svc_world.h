@@ -55,24 +55,27 @@ void CamReturnIfOverride();
 void ModelNodePoolInit(int pool, uint32_t count);
 void SupportPoolInit(uint32_t count);
 void SupportPoolUpdate();
-// The collision systems (0 walls and floors from "SAT", 1 the second from "EAT").
-void HitSystemInit(int system, uint32_t count, const uint8_t* block, uint32_t length);
+// The collision systems (0 walls and floors from "SAT", 1 the second from "EAT"), each sized to count
+// objects with the room's block as object 0. ROOM_BLOCK_TAKEN, or ROOM_BLOCK_REFUSED (a missing or bad
+// block, named in RoomBlockLastError): the system then stays empty.
+int HitSystemInit(int system, uint32_t count, const uint8_t* block, uint32_t length);
 void HitSystemSlotParamsSet();  // the second system's slot rows 2, 4, 5, 6 and 7
 void HitSystemSweep(int system);  // the deferred-release sweep
 // Waits for the running entry of the 16-entry transfer queue and drops the queued ones.
 void WorldTransferQueueStop();
 
+// ---- What the model draw reads of a model object (model: a ModelObject) ---------------------------
+
+struct Mtx44;
+uint32_t ModelDrawPartCount(const void* model);
+// The parts' world matrices in chain order with their translation in PC units (x 0.01), at most max;
+// the number written.
+uint32_t ModelDrawPartMatrices(const void* model, Mtx44* out, uint32_t max);
+
 // ---- Used by the scenario engine ------------------------------------------------------------------
 
-// Collision queries on system 0 (the main) or 1: the attribute bits of the first hit of the segment
-// (0: clear), and the floor height under a point searched from up above to down below (-100000: none).
-uint32_t HitCheckLine(int system, const Vec4* from, const Vec4* to, Vec4* point, Vec4* normal, uint32_t mask,
-                      uint32_t attributes);
-float HitGetFloorY(int system, const Vec4* point, int unused, float up, float down);
-// The room camera's current camera number (-1 none); a point's place on the 512 x 448 screen, 1 when
-// it lies in front of the camera.
+// The room camera's current camera number (-1 none).
 int CamCurrentNumber();
-int CamProjectPoint(const Vec4* point, float* x, float* y, float* depth);
 // The countdown run by frames: start (running, with its 10-second mark), stop and clear, running.
 void CountdownStart(int frames);
 void CountdownStop();

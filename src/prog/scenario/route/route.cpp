@@ -9,7 +9,7 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/scenario/math/random.h"
 
 namespace {
@@ -25,7 +25,6 @@ constexpr uint32_t kAttrWayLow = 0x383078u;
 constexpr uint32_t kAttrDrop = 0x40000u;
 constexpr uint32_t kAttrNearest = 0x3C3070u;
 constexpr uint32_t kMaskHop = 0x80u;
-constexpr int kMainSystem = 0;
 
 struct Network {
   const uint8_t* block = nullptr;
@@ -35,10 +34,11 @@ struct Network {
 Network g_net;
 const void* g_planner = nullptr;
 
+// The main collision system: the line mask selects the query, the attribute word the triangles left out.
 uint32_t WorldLine(const Vec4* from, const Vec4* to, uint32_t mask, uint32_t attributes) {
-  return HitCheckLine(kMainSystem, from, to, nullptr, nullptr, mask, attributes);
+  return HitCheckLine(&HitSysSat, from, to, nullptr, nullptr, mask, attributes);
 }
-float WorldFloor(const Vec4* point) { return HitGetFloorY(kMainSystem, point, 0, 600.0f, 100000.0f); }
+float WorldFloor(const Vec4* point) { return HitGetFloorY(&HitSysSat, point, nullptr, 600.0f, 100000.0f, 0); }
 RouteLineProbe g_line = WorldLine;
 RouteFloorProbe g_floor = WorldFloor;
 

@@ -26,6 +26,7 @@
 #include "prog/scenario/pending.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/stage/stage_module.h"
+#include "prog/world/view/camera_view.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ void PairCounterShow(int count) {
   float yaw = 0.0f;
   if (PlayerPlacementGet(position, &yaw)) {
     const Vec4 raised{position[0], position[1] + 800.0f, position[2], 1.0f};
-    float x = 0.0f, y = 0.0f, depth = 0.0f;
-    CamProjectPoint(&raised, &x, &y, &depth);
-    LayoutElementPosSet(kPairLayoutSet, 0, (x - 256.0f) * 1.25f, (y - 224.0f) * -0.8035714f);
+    Vec4 screen{};
+    CamProjectPoint(&raised, &screen);
+    LayoutElementPosSet(kPairLayoutSet, 0, (screen.x - 256.0f) * 1.25f, (screen.y - 224.0f) * -0.8035714f);
   }
   LayoutDigits(2, static_cast<uint32_t>(count), 0, 1, kPairLayoutSet, 0);
   LayoutDigits(2, STAGE_PAIR_ROWS, 0, 17, kPairLayoutSet, 0);
