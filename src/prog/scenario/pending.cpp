@@ -39,3 +39,4 @@ int AreaItemTaken(int) { return 0; }
 void AreaRoomEntryDefaults() {}
 void AreaUnitPass() {}
 void ItemDropsRestore() {}
+void KeyStreamStepModel(void*) {}

@@ -13,3 +13,4 @@ int AreaItemTaken(int id);     // 1 when the trigger area exists and its item ha
 void AreaRoomEntryDefaults();  // the areas' room-entry defaults
 void AreaUnitPass();           // the area pass of units that carry areas
 void ItemDropsRestore();       // the recorded item drops of the room
+void KeyStreamStepModel(void* model);  // one step of the key-stream channels of a model's data list
