@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/c_task.h"
+#include "console/sys_memory.h"
 #include "dwr/entry/dwr_frame.h"
 #include "dwr/entry/dwr_window.h"
 #include "dwr/input/dwr_input.h"
@@ -213,6 +214,20 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
   EXPECT_TRUE(g.status1 & STATUS1_ROOM_LOADED);
   // No "CNS" block: the defaults size the room.
   EXPECT_EQ(sw.room.roomWorkSize, 655360u + 0x8000u);
+}
+
+TEST_F(GameFlow, RoomChangesLeaveTheHeapsUseFlat) {
+  Begin(true);
+  StartNewGame();
+  auto change = [] {
+    g_SystemWork->nextRoom = 0x121;
+    GameStateSet(GAME_STATE_LEAVE_ROOM);
+    return RunUntil([] { return State() == GAME_STATE_ROOM; }) >= 0;
+  };
+  ASSERT_TRUE(change());
+  const uint32_t used = SysHeapUsedBytes();
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(change()) << i;
+  EXPECT_EQ(SysHeapUsedBytes(), used);
 }
 
 TEST_F(GameFlow, AnUnchangedChapterWithPlentyOfMemoryKeepsTheModelCache) {

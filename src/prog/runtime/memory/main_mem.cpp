@@ -32,10 +32,13 @@ struct HeapRecord {
 
 // One heap's records. The first empty record is taken; a full table grows by another 600, so every
 // block handed out stays recorded.
+uint32_t g_bulkFreeSerial = 0;
+
 struct HeapTable {
   std::vector<HeapRecord> records = std::vector<HeapRecord>(HEAP_RECORDS);
   size_t firstEmpty = 0;  // no empty record lies below it
   uint32_t used = 0;
+  uint32_t bulkFreeMark = ++g_bulkFreeSerial;
 
   int Find(const void* block) const {
     if (!block || used == 0) return -1;
@@ -84,6 +87,7 @@ int AlignedFind(const void* address) {
 // Frees every recorded block of a heap.
 void FreeRecords(int heap) {
   HeapTable& t = g_heaps[heap];
+  t.bulkFreeMark = ++g_bulkFreeSerial;
   for (size_t i = 0; i < t.records.size() && t.used; ++i) {
     if (!t.records[i].block) continue;
     void* a = AlignedMapTake(t.records[i].block);
@@ -275,6 +279,22 @@ uint32_t HeapRecordSize(int heap, const void* block) {
 }
 
 uint32_t HeapRecordCount(int heap) { return ValidHeap(heap) ? g_heaps[heap].used : 0; }
+
+uint32_t HeapBulkFreeMark(int heap) { return ValidHeap(heap) ? g_heaps[heap].bulkFreeMark : 0; }
+
+void* MemOwnedAlloc(MemOwnedBlock* owned, uint32_t size, const char* tag, bool clear) {
+  MemOwnedFree(owned);
+  void* p = clear ? MemAllocClear(size, tag, 0, 0, MEM_AREA_CURRENT, 16) : MemAlloc(size, tag, 0, 0, MEM_AREA_CURRENT, 16);
+  if (!p) return nullptr;
+  const int heap = g_areas[g_current].heap;
+  *owned = {p, heap, HeapBulkFreeMark(heap)};
+  return p;
+}
+
+void MemOwnedFree(MemOwnedBlock* owned) {
+  if (owned->block && HeapBulkFreeMark(owned->heap) == owned->mark) HeapFree(owned->heap, owned->block);
+  *owned = {};
+}
 
 // ---- Memory areas -------------------------------------------------------------------------------
 
