@@ -1,5 +1,7 @@
 #include "prog/runtime/states/main.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -69,19 +71,24 @@ void LanguageDefaultSet() {
 }
 
 int SysPs2MemoryInit() {
-  // Taken once for the whole run; a soft reset keeps it.
+  // Taken once for the whole run from the system, zeroed and page-aligned: pages never touched cost
+  // nothing. A second boot (tests) hands the pages back, so the block reads zero again at the same place.
   if (!g_workBlock) {
-    g_workBlock = std::malloc(WORK_MEMORY_SIZE + 16);
-    if (!g_workBlock) {
+    void* p = mmap(nullptr, WORK_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
+    if (p == MAP_FAILED) {
       if (SysAssert("SysPs2Memory", MAIN_SOURCE, __LINE__, nullptr)) SysDebugBreak();
       return 0;
     }
+    g_workBlock = p;
+  } else if (madvise(g_workBlock, WORK_MEMORY_SIZE, MADV_DONTNEED) != 0) {
+    std::memset(g_workBlock, 0, WORK_MEMORY_SIZE);
   }
-  std::memset(g_workBlock, 0, WORK_MEMORY_SIZE + 16);
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(g_workBlock) + 15) & ~uintptr_t{15};
-  g_WorkMemory = reinterpret_cast<uint8_t*>(start);
+  g_WorkMemory = static_cast<uint8_t*>(g_workBlock);
   g_WorkMemorySize = WORK_MEMORY_SIZE;
   SysHeapInit(g_WorkMemory, WORK_MEMORY_SIZE);
+  // Blocks recorded on an earlier layout are gone with it.
+  MemSystemClear();
   return 0;
 }
 
