@@ -99,6 +99,14 @@ void BM_SysMemory(benchmark::State& state) {
   SysHeapReset();
 }
 
+// The heap itself, without the wrapper's zero-fill: against glibc malloc.
+void BM_SysHeap(benchmark::State& state) {
+  SysHeapInit(WorkMemory(), kWork);
+  Run(state, [](uint32_t n) { return SysHeapAlloc(n, SYS_HEAP_BEST_FIT, "bench", 1); },
+      [](void* p) { SysHeapFree(p, "bench", 1); });
+  SysHeapReset();
+}
+
 void BM_MemArea(benchmark::State& state) {
   SysHeapInit(WorkMemory(), kWork);
   MemSystemClear();
@@ -122,6 +130,7 @@ void BM_GlibcCalloc(benchmark::State& state) {
 
 // Live blocks at most: the walks of the work-memory heap grow with them.
 #define PATTERN_ARGS ->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_SysHeap) PATTERN_ARGS;
 BENCHMARK(BM_SysMemory) PATTERN_ARGS;
 BENCHMARK(BM_MemArea) PATTERN_ARGS;
 BENCHMARK(BM_GlibcMalloc) PATTERN_ARGS;

@@ -394,8 +394,25 @@ TEST_F(HeapTest, RandomSequenceKeepsEveryInvariant) {
       const uint32_t r = pick(100);
       const uint32_t size = r < 70 ? 1 + pick(300) : r < 95 ? 300 + pick(4000) : 4000 + pick(120000);
       const int kind = static_cast<int>(pick(4));  // 0-2: the heap's modes, 3: the wrapper
+      // The block each mode must take, by its rule over the chain as it stands.
+      const uint32_t units = HeapUnitsFor(kind == 3 ? (size + 15) & ~15u : size);
+      const HeapBlockView* expected = nullptr;
+      const std::vector<HeapBlockView> before = Walk();
+      for (const HeapBlockView& b : before) {
+        if ((b.flags & SYS_HEAP_FLAG_USED) || b.size < units) continue;
+        if (kind == SYS_HEAP_FIRST_FIT && expected) break;
+        if (kind == SYS_HEAP_FIRST_FIT || kind == SYS_HEAP_FROM_TOP || !expected || b.size < expected->size)
+          expected = &b;
+      }
       uint8_t* p = static_cast<uint8_t*>(kind == 3 ? SysMemoryAlloc(size, "r", step)
                                                    : SysHeapAlloc(size, kind, "r", step));
+      ASSERT_EQ(p == nullptr, expected == nullptr);
+      if (p) {
+        const uint32_t at = kind == SYS_HEAP_FROM_TOP && expected->size != units
+                                ? expected->offset + (expected->size - units) * 64
+                                : expected->offset;
+        ASSERT_EQ(OffsetOfData(p), at);
+      }
       if (!p) {
         // Refused only when no free block is large enough.
         for (const HeapBlockView& b : Walk())
