@@ -77,6 +77,19 @@ struct FixedModel {
 };
 static_assert(kGcfModelFixed == (kGcfModelMtf | kGcfModelRuns | (5u << 12) | (6u << 8)));
 
+// A model word known at compile time: the words ChooseModel picks decode with constant shifts.
+template <uint32_t Word>
+struct ConstantModel {
+  static constexpr bool mtf = (Word & kGcfModelMtf) != 0;
+  static constexpr bool runs = (Word & kGcfModelRuns) != 0;
+  static constexpr uint32_t w = (Word >> 20) & 15;
+  static constexpr uint32_t wr = (Word >> 16) & 15;
+  static constexpr uint32_t s0 = (Word >> 12) & 15;
+  static constexpr uint32_t r0 = (Word >> 8) & 15;
+  static constexpr uint32_t s1 = (Word >> 4) & 15;
+  static constexpr uint32_t r1 = Word & 15;
+};
+
 uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
   uint32_t j = 0;
   while (j + 8 <= max) {
@@ -313,7 +326,11 @@ void KbnGcfCodec::Work::ModelDecode(const M& m, const uint8_t* stream, size_t si
     }
     uint8_t b = static_cast<uint8_t>(symbol);
     if (m.mtf) b = MoveToFront(m.runs ? ((symbol + 1) & 0xFF) : symbol);
-    std::memset(out + i, b, count);
+    if (count == 1) {
+      out[i] = b;  // no call for the common single byte
+    } else {
+      std::memset(out + i, b, count);
+    }
     i += count;
     ctx = b;
     if (i >= next_mark) {
@@ -536,10 +553,26 @@ uint32_t KbnGcfCodec::DecodeBlock(uint8_t* dst, uint32_t dst_capacity, const uin
   const uint8_t* matches = symbols + h.symbol_size;
   const uint32_t n = h.literal_count;
 
-  if (h.model_word == kGcfModelFixed) {
-    w.ModelDecode(FixedModel(), symbols, h.symbol_size, w.sorted.get(), n, *this);
-  } else {
-    w.ModelDecode(DynamicModel(h.model_word), symbols, h.symbol_size, w.sorted.get(), n, *this);
+  uint8_t* sorted = w.sorted.get();
+  switch (h.model_word & ~kGcfModelNoise) {
+    case kGcfModelFixed:
+      w.ModelDecode(FixedModel(), symbols, h.symbol_size, sorted, n, *this);
+      break;
+    case 0x301030u:
+      w.ModelDecode(ConstantModel<0x301030u>(), symbols, h.symbol_size, sorted, n, *this);
+      break;
+    case 0x201030u:
+      w.ModelDecode(ConstantModel<0x201030u>(), symbols, h.symbol_size, sorted, n, *this);
+      break;
+    case 0x203050u:
+      w.ModelDecode(ConstantModel<0x203050u>(), symbols, h.symbol_size, sorted, n, *this);
+      break;
+    case 0x202040u:
+      w.ModelDecode(ConstantModel<0x202040u>(), symbols, h.symbol_size, sorted, n, *this);
+      break;
+    default:
+      w.ModelDecode(DynamicModel(h.model_word), symbols, h.symbol_size, sorted, n, *this);
+      break;
   }
   AddProgress(n / 2);
   uint8_t* lit = w.literal_out.get();
