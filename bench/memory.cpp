@@ -1,6 +1,7 @@
 // Allocation and free at the game's size pattern: many small blocks of tens to a few hundred bytes,
 // some of tens of KB, a few of MBs, freed in mixed order, then the rest freed as at a room change.
-// The same sequence runs through the work-memory heap, through the memory areas, and through glibc.
+// The same sequence runs through the work-memory heap (bare beside glibc malloc, and through the
+// zero-filling wrappers beside glibc calloc), through the memory areas, and through glibc.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
