@@ -1,5 +1,6 @@
 #include "sys_memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -120,6 +121,20 @@ uint32_t ChainBrokenAt() {
   for (uint32_t cur = g_top; cur != g_end; prev = cur, cur = At(cur)->next) {
     if (!HeaderSound(cur, prev)) return cur;
   }
+  return kNone;
+}
+
+// Builds the index anew from a sound chain; the first damaged header's offset (nothing changed), or kNone.
+uint32_t Reindex() {
+  const uint32_t broken = ChainBrokenAt();
+  if (broken != kNone) return broken;
+  std::fill(g_heads.begin(), g_heads.end(), 0);
+  g_free.clear();
+  for (uint32_t cur = g_top; cur != g_end; cur = At(cur)->next) {
+    MarkHead(cur);
+    if (IsFree(At(cur))) g_free.insert(FreeKey(cur, At(cur)->size));
+  }
+  MarkHead(g_end);
   return kNone;
 }
 
@@ -355,19 +370,31 @@ void* SysHeapAlloc(uint32_t size, int mode, const char* name, int line) {
   }
 
   if (mode == SYS_HEAP_BEST_FIT) {
-    // The smallest free block that holds n units, the lowest on equal sizes.
-    const auto it = g_free.lower_bound(FreeKey(0, n));
-    if (it == g_free.end()) {
-      // Nothing fits: the chain is walked whole, so that a damaged one is reported, not taken for a full heap.
-      const uint32_t broken = ChainBrokenAt();
-      if (broken != kNone) ReportBroken(broken, "alloc", name, line);
-      return nullptr;
-    }
-    chosen = static_cast<uint32_t>(*it);
-    const SysMemoryBlock* b = At(chosen);
-    if (!IsFree(b) || b->size != static_cast<uint32_t>(*it >> 32) || !Linked(chosen)) {
-      ReportBroken(chosen, "alloc", name, line);
-      return nullptr;
+    // The smallest free block that holds n units, the lowest on equal sizes. A header that no longer
+    // says what the index does (a size or flags written from outside) has the index built anew from
+    // the chain, which then decides as a walk would.
+    for (int pass = 0;; ++pass) {
+      const auto it = g_free.lower_bound(FreeKey(0, n));
+      if (it == g_free.end()) {
+        // Nothing fits: the chain is walked whole, so that a damaged one is reported, not taken for a
+        // full heap.
+        const uint32_t broken = ChainBrokenAt();
+        if (broken != kNone) ReportBroken(broken, "alloc", name, line);
+        return nullptr;
+      }
+      chosen = static_cast<uint32_t>(*it);
+      const SysMemoryBlock* b = At(chosen);
+      if (pass == 0 && (!IsFree(b) || b->size != static_cast<uint32_t>(*it >> 32))) {
+        const uint32_t broken = Reindex();
+        if (broken == kNone) continue;
+        ReportBroken(broken, "alloc", name, line);
+        return nullptr;
+      }
+      if (!Linked(chosen)) {
+        ReportBroken(chosen, "alloc", name, line);
+        return nullptr;
+      }
+      break;
     }
   } else {
     uint32_t prev = kNone;
