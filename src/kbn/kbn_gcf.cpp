@@ -64,20 +64,14 @@ struct DynamicModel {
   }
 };
 
-// The "GCF1" word, folded at compile time.
-struct FixedModel {
-  static constexpr bool mtf = true;
-  static constexpr bool runs = true;
-  static constexpr uint32_t w = 0;
-  static constexpr uint32_t wr = 0;
-  static constexpr uint32_t s0 = 5;
-  static constexpr uint32_t r0 = 6;
-  static constexpr uint32_t s1 = 0;
-  static constexpr uint32_t r1 = 0;
-};
-static_assert(kGcfModelFixed == (kGcfModelMtf | kGcfModelRuns | (5u << 12) | (6u << 8)));
+// The context-mixed words ChooseModel picks, by the sort's repeat fraction r and deviation d.
+constexpr uint32_t kModelRepeatsSpread = 0x301030u;  // r > 0.7, d > 7
+constexpr uint32_t kModelRepeats = 0x201030u;        // r > 0.7
+constexpr uint32_t kModelFewRepeats = 0x203050u;     // r < 0.2
+constexpr uint32_t kModelMiddle = 0x202040u;
 
-// A model word known at compile time: the words ChooseModel picks decode with constant shifts.
+// A model word known at compile time: the "GCF1" word and the words ChooseModel picks code with
+// constant shifts.
 template <uint32_t Word>
 struct ConstantModel {
   static constexpr bool mtf = (Word & kGcfModelMtf) != 0;
@@ -89,6 +83,8 @@ struct ConstantModel {
   static constexpr uint32_t s1 = (Word >> 4) & 15;
   static constexpr uint32_t r1 = Word & 15;
 };
+using FixedModel = ConstantModel<kGcfModelFixed>;
+static_assert(FixedModel::mtf && FixedModel::runs && FixedModel::w == 0 && FixedModel::s0 == 5 && FixedModel::r0 == 6);
 
 uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
   uint32_t j = 0;
@@ -160,6 +156,12 @@ struct KbnGcfCodec::Work {
   bool ModelEncode(const M& m, const uint8_t* in, uint32_t n, size_t limit, KbnGcfCodec& codec);
   template <class M>
   void ModelDecode(const M& m, const uint8_t* stream, size_t size, uint8_t* out, uint32_t n, KbnGcfCodec& codec);
+  // ModelDecode with the word's fields as constants when it is one of Words; false when it is none.
+  template <uint32_t... Words>
+  bool ModelDecodeConstant(uint32_t word, const uint8_t* stream, size_t size, uint8_t* out, uint32_t n,
+                           KbnGcfCodec& codec) {
+    return ((word == Words && (ModelDecode(ConstantModel<Words>(), stream, size, out, n, codec), true)) || ...);
+  }
 };
 
 // ---- long-match pre-pass ----
@@ -420,9 +422,9 @@ uint32_t KbnGcfCodec::ChooseModel(double deviation, double repeat_fraction, uint
   const double t = 0.1 * (std::log2(static_cast<double>(literal_count)) - 17.0);
   const bool mtf = d < 4.0 ? (r - t > 0.6) : (10.0 * (r - t - 0.2) > d);
   if (mtf) return kGcfModelFixed;
-  if (r > 0.7) return d > 7.0 ? 0x301030u : 0x201030u;
-  if (r < 0.2) return 0x203050u;
-  return 0x202040u;
+  if (r > 0.7) return d > 7.0 ? kModelRepeatsSpread : kModelRepeats;
+  if (r < 0.2) return kModelFewRepeats;
+  return kModelMiddle;
 }
 
 uint32_t KbnGcfCodec::Store(uint8_t* out, const uint8_t* src, uint32_t len) {
@@ -554,25 +556,10 @@ uint32_t KbnGcfCodec::DecodeBlock(uint8_t* dst, uint32_t dst_capacity, const uin
   const uint32_t n = h.literal_count;
 
   uint8_t* sorted = w.sorted.get();
-  switch (h.model_word & ~kGcfModelNoise) {
-    case kGcfModelFixed:
-      w.ModelDecode(FixedModel(), symbols, h.symbol_size, sorted, n, *this);
-      break;
-    case 0x301030u:
-      w.ModelDecode(ConstantModel<0x301030u>(), symbols, h.symbol_size, sorted, n, *this);
-      break;
-    case 0x201030u:
-      w.ModelDecode(ConstantModel<0x201030u>(), symbols, h.symbol_size, sorted, n, *this);
-      break;
-    case 0x203050u:
-      w.ModelDecode(ConstantModel<0x203050u>(), symbols, h.symbol_size, sorted, n, *this);
-      break;
-    case 0x202040u:
-      w.ModelDecode(ConstantModel<0x202040u>(), symbols, h.symbol_size, sorted, n, *this);
-      break;
-    default:
-      w.ModelDecode(DynamicModel(h.model_word), symbols, h.symbol_size, sorted, n, *this);
-      break;
+  const uint32_t word = h.model_word & ~kGcfModelNoise;
+  if (!w.ModelDecodeConstant<kGcfModelFixed, kModelRepeatsSpread, kModelRepeats, kModelFewRepeats, kModelMiddle>(
+          word, symbols, h.symbol_size, sorted, n, *this)) {
+    w.ModelDecode(DynamicModel(h.model_word), symbols, h.symbol_size, sorted, n, *this);
   }
   AddProgress(n / 2);
   uint8_t* lit = w.literal_out.get();
