@@ -193,6 +193,22 @@ TEST_F(MemTest, AnOwnedBlockFreesItsPredecessorUnlessItsAreaWentWhole) {
   EXPECT_EQ(SysHeapUsedBytes(), used);
 }
 
+TEST_F(MemTest, ABlockRecordedTwiceIsFoundUntilBothRecordsGo) {
+  void* b = HeapAlloc(3, 40, 16, nullptr, 0);
+  void* other = HeapAlloc(3, 40, 16, nullptr, 0);
+  ASSERT_EQ(HeapRecordAdd(3, b, 99), 1);
+  EXPECT_EQ(HeapRecordSize(3, b), 40u);  // the first record answers
+  EXPECT_EQ(HeapRecordRemove(3, b), 3);
+  EXPECT_EQ(HeapRecordSize(3, b), 99u);
+  EXPECT_EQ(HeapRecordRemove(3, b), 3);
+  EXPECT_EQ(HeapRecordFind(b), MEM_HEAP_NOT_FOUND);
+  EXPECT_EQ(HeapRecordFind(other), 3);
+  EXPECT_EQ(HeapRecordCount(3), 1u);
+  HeapFree(3, b);  // no record left: nothing is freed
+  EXPECT_TRUE(Allocated(b));
+  SysMemoryFree(b);
+}
+
 TEST_F(MemTest, BulkFreesSpareTheirProtectedHeaps) {
   for (int heap = 0; heap < MEM_HEAPS; ++heap) {
     SCOPED_TRACE(heap);
