@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/temp_base_dir.h"
 #include "console/sys_memory.h"
 
 #include "dwr/entry/dwr_frame.h"
@@ -38,6 +39,7 @@ int Frame() {
 
 // Boots the game and starts a new game from the title's main menu; false when it does not get there.
 bool BootIntoARoom() {
+  if (!BenchUseTempBaseDir()) return false;
   host::Install(host::CreateNullPlatform());
   host::NullInputReset();
   DwrTheWindow().Create("bench");

@@ -14,7 +14,6 @@
 #include "console/c_task.h"
 #include "console/sys_memory.h"
 #include "null_platform.h"
-#include "runtime/work_records_kept.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/input/vibration.h"
@@ -26,6 +25,7 @@
 #include "prog/runtime/states/rank.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/runtime/states/title.h"
+#include "runtime/work_records_kept.h"
 
 namespace {
 
