@@ -51,3 +51,6 @@ void HitSystemInit(int, uint32_t, const uint8_t*, uint32_t) {}
 void HitSystemSlotParamsSet() {}
 void HitSystemSweep(int) {}
 void WorldTransferQueueStop() {}
+
+// The sound system.
+int HitCheckLine(int, const Vec4*, const Vec4*, Vec4*, Vec4*, uint32_t) { return 0; }

@@ -61,3 +61,11 @@ void HitSystemSlotParamsSet();  // the second system's slot rows 2, 4, 5, 6 and 
 void HitSystemSweep(int system);  // the deferred-release sweep
 // Waits for the running entry of the 16-entry transfer queue and drops the queued ones.
 void WorldTransferQueueStop();
+
+// ---- Used by the sound system ------------------------------------------------------------------
+
+// The collision systems a line test can use: 0 walls and floors, 1 the enemy-only walls.
+enum : int { HIT_SYSTEM_MAIN = 0, HIT_SYSTEM_ENEMY_WALLS = 1 };
+// Non-zero when the segment meets a triangle of the system whose attributes share a bit with the
+// mask, with the hit point and normal.
+int HitCheckLine(int system, const Vec4* from, const Vec4* to, Vec4* point, Vec4* normal, uint32_t mask);

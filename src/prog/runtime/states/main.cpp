@@ -165,7 +165,7 @@ void GameResetInit() {
   EventPlaceholder();
   CameraReset();
   FrustumInit();
-  SndWorkReset();
+  SndResetWork();
   if (g_RenderMode == 1) RenderModeSet(13, 2);
   OverlayColourSet(0xFFFFFF);
   g_SystemWork->persistentFlags |= 0x2000u;
@@ -197,7 +197,7 @@ void GameShutdown() {
   ScreenFilterSetRelease();
   for (int heap = 0; heap < MEM_HEAPS; ++heap) HeapFreeForReset(heap);
   MemAreaResetAll();
-  SndResetAll();
+  SndGameShutdown();
   ResetKeepSave();
   DvdWorkBufferSelect();
   sw.teardown = 0;
@@ -317,7 +317,7 @@ void GameResetTurnBegin() {
 int GameFrame() {
   SystemWork& sw = *g_SystemWork;
   DwrFrameEnd();
-  SndFrameUpdate();
+  SndFrameFlush();
   PrimListClear(kPrimBuckets);
   PadRead();
   ++sw.game.frameCounter;
@@ -332,7 +332,7 @@ int GameFrame() {
     sw.game.status4 &= ~0x1000u;
     sw.sysFlags &= ~SYS_FLAG_QUICK_DOOR;
   }
-  BgmFadeUpdate();
+  SndFrameUpdate();
   TaskRunFrame();
   if (!(sw.game.status4 & 0x2000u)) {
     if (!(sw.sysFlags & SYS_FLAG_NO_DRAW) || (sw.game.status1 & 0x40000u)) LayoutUpdate();
