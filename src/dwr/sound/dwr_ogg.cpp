@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "dwr/sound/dwr_wav.h"
 
@@ -17,15 +18,7 @@ size_t ReadCallback(void* destination, size_t size, size_t count, void* source) 
 }
 
 int SeekCallback(void* source, ogg_int64_t offset, int whence) {
-  auto* s = static_cast<DwrMemoryStream*>(source);
-  int64_t target = static_cast<int64_t>(s->Tell());
-  if (whence == SEEK_SET)
-    target = offset;
-  else if (whence == SEEK_CUR)
-    target += offset;
-  else if (whence == SEEK_END)
-    target = static_cast<int64_t>(s->GetSize()) + offset;
-  return s->Seek(static_cast<uint64_t>(target)) ? 0 : -1;
+  return DwrMemoryStreamSeekFrom(*static_cast<DwrMemoryStream*>(source), offset, whence);
 }
 
 int CloseCallback(void*) { return 0; }
@@ -66,6 +59,17 @@ bool SameFormat(OggVorbis_File* vf, int link, const vorbis_info* first) {
 }
 
 }  // namespace
+
+int DwrMemoryStreamSeekFrom(DwrMemoryStream& stream, int64_t offset, int whence) {
+  int64_t target = static_cast<int64_t>(stream.Tell());
+  if (whence == SEEK_SET)
+    target = offset;
+  else if (whence == SEEK_CUR)
+    target += offset;
+  else if (whence == SEEK_END)
+    target = static_cast<int64_t>(stream.GetSize()) + offset;
+  return stream.Seek(static_cast<uint64_t>(target)) ? 0 : -1;
+}
 
 host::WaveFormat DwrOggPcmFormat(uint32_t channels, uint32_t rate) {
   host::WaveFormat f;

@@ -9,14 +9,6 @@
 #include "dwr/sound/dwr_sound_device.h"
 #include "dwr/sound/dwr_wav.h"
 
-std::string DwrSoundExtension(const std::string& path) {
-  const std::string lower = DwrStringToLower(path);
-  const size_t slash = lower.find_last_of("\\/");
-  const size_t dot = lower.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return lower.substr(dot + 1);
-}
-
 DwrSoundBuffer::DwrSoundBuffer() : buffers_(1), pausedMarks_(1, 0) {}
 
 DwrSoundBuffer::~DwrSoundBuffer() { Unload(); }
@@ -102,7 +94,7 @@ bool DwrSoundBuffer::LoadFile(const std::string& name) {
   contentRefused_ = false;
   if (!DwrSoundHost()) return Refuse(name, "no sound device", false);
   const std::string path = DwrMakeAbsolutePath(name);
-  if (DwrSoundExtension(path) == "ogg") {
+  if (DwrStringToLower(path) == "ogg") {
     if (!LoadOgg(path)) return false;
   } else {
     DwrFileStream file;

@@ -78,6 +78,3 @@ class DwrSoundBuffer {
   std::string lastError_;
   bool contentRefused_ = false;
 };
-
-// The lower-case extension of a path's file name, without the dot.
-std::string DwrSoundExtension(const std::string& path);

@@ -40,7 +40,7 @@ bool DwrSoundStream::Open(const std::string& name) {
   }
   const std::string path = DwrMakeAbsolutePath(name);
   Close();
-  if (DwrSoundExtension(path) == "ogg") {
+  if (DwrStringToLower(path) == "ogg") {
     auto ogg = std::make_unique<DwrOggFileStream>();
     if (!ogg->OpenRead(path)) return Refuse(path, ogg->GetOggError());
     ogg->GetFormat(&format_, &dataStart_, &dataSize_);

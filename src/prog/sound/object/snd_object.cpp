@@ -1,9 +1,10 @@
 #include "prog/sound/object/snd_object.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "console/sys_assert.h"
-#include "prog/runtime/reader/read.h"
+#include "dwr/files/dwr_path.h"
 #include "prog/sound/object/snd_volume.h"
 
 SndObject::~SndObject() {
@@ -17,9 +18,9 @@ int SndObject::CreateBuffers() { return CreateBuffersWith(kFlags); }
 bool SndObject::LoadFile(const std::string& path) {
   const bool ok = DwrSoundBuffer::LoadFile(path);
   if (!ok) {
-    if (DwrSoundExtension(path) == "ogg") SysLogPrint("ogg file read error: %s\n", path.c_str());
+    if (DwrStringToLower(path) == "ogg") SysLogPrint("ogg file read error: %s\n", path.c_str());
     // A file that is there but cannot be played is bad data, worth a line; a missing one is not.
-    if (LastLoadRefused()) ReadErrorPrint("sound", path.c_str(), LastError().c_str());
+    if (LastLoadRefused()) std::fprintf(stderr, "sound: %s\n", LastError().c_str());
   }
   name_ = path;
   for (int i = 0; i < kLoadDuplicates; ++i) {
