@@ -276,6 +276,13 @@ int BgmFadeSeconds(int channel, int seconds, int volume) {
   SndMusicEntry* e = ByChannel(channel);
   if (!e) return 0;
   if (volume == 0) e->stopping = 1;
+  SndMusicFade& m = g_streams[channel].music;
+  if (volume > 0 && (m.flags & SND_MUSIC_STOPPING)) {
+    // Fading a stopping track back up: the fade-out gives way instead of ending in a stop.
+    m.flags &= ~SND_MUSIC_STOPPING;
+    m.remaining = 0;
+    e->stopping = 0;
+  }
   return ChannelControl(channel, e->index, BGM_FADE, volume, e->type, seconds * 200) ? 1 : 0;
 }
 
@@ -482,7 +489,8 @@ void BgmReleaseFinished() {
     if (!e.state) continue;
     const SndStream& s = g_streams[e.channel];
     const bool opening = s.music.startState == SND_START_OPENING || s.music.startState == SND_START_WAITING;
-    const bool playing = s.IsPlaying() && !e.stopping;
+    // A channel fading out still plays: its entry stays, so the track can be resumed or faded back.
+    const bool playing = s.IsPlaying();
     const bool reopening = (s.music.flags & SND_MUSIC_REOPEN) != 0;
     if (!opening && !playing && !reopening) e = SndMusicEntry{};
   }
