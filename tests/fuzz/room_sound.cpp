@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_seeds.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/sound/ambience/snd_room.h"
@@ -25,11 +26,7 @@ const uint8_t* Block(const char*, uint32_t* length) {
 uint8_t* Record(uint16_t) { return g_record.data(); }
 
 void Write(const char* folder, int n, const std::vector<uint8_t>& bytes) {
-  const std::string path = std::string(folder) + "/seed" + std::to_string(n);
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
+  FuzzWriteSeed(folder, n, bytes.data(), bytes.size());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_seeds.h"
 #include "prog/sound/list/snd_list.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -18,13 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       "\"a.ogg\",0\n\"b.ogg\",-12,\r\n/\n\"x",
   };
   int n = 0;
-  for (const char* s : seeds) {
-    const std::string path = std::string(folder) + "/seed" + std::to_string(n++);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(s, 1, std::strlen(s), f);
-      std::fclose(f);
-    }
-  }
+  for (const char* s : seeds) FuzzWriteSeed(folder, n++, s, std::strlen(s));
   std::exit(0);
 }
 

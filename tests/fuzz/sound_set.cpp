@@ -10,6 +10,7 @@
 
 #include "console/sys_assert.h"
 #include "console/sys_memory.h"
+#include "fuzz/fuzz_seeds.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/link_file.h"
@@ -20,16 +21,8 @@
 
 namespace {
 
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  if (b.size() < at + 4) b.resize(at + 4);
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 void Entry(std::vector<uint8_t>& b, uint32_t i, const LinkEntry& e) {
-  const size_t at = LINK_HEADER_SIZE + size_t{i} * LINK_ENTRY_SIZE;
-  const uint32_t words[8] = {static_cast<uint32_t>(e.type), e.size, e.destination, e.offset,
-                             e.subtype, e.key, e.index, e.unused};
-  for (int w = 0; w < 8; ++w) Put32(b, at + 4 * w, words[w]);
+  LinkEntryStore(b.data() + LINK_HEADER_SIZE + size_t{i} * LINK_ENTRY_SIZE, e);
 }
 
 // A table of records with random groups, for a category, an ambience set and an enemy.
@@ -59,11 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* folder = std::getenv("FUZZ_WRITE_SEEDS")) {
     for (int kind = 0; kind < 3; ++kind) {
       const std::vector<uint8_t> seed = Seed(kind);
-      const std::string path = std::string(folder) + "/seed" + std::to_string(kind);
-      if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(seed.data(), 1, seed.size(), f);
-        std::fclose(f);
-      }
+      FuzzWriteSeed(folder, kind, seed.data(), seed.size());
     }
     std::exit(0);
   }

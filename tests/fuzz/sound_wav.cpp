@@ -9,6 +9,7 @@
 
 #include "dwr/sound/dwr_memory_stream.h"
 #include "dwr/sound/dwr_wav.h"
+#include "fuzz/fuzz_seeds.h"
 
 namespace {
 
@@ -65,13 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       Riff(Chunk("data", std::string(8, '\0')) + Chunk("fmt ", Fmt(2, 48000, 16) + "xx")),
   };
   int n = 0;
-  for (const std::string& s : seeds) {
-    const std::string path = std::string(folder) + "/seed" + std::to_string(n++);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(s.data(), 1, s.size(), f);
-      std::fclose(f);
-    }
-  }
+  for (const std::string& s : seeds) FuzzWriteSeed(folder, n++, s.data(), s.size());
   std::exit(0);
 }
 

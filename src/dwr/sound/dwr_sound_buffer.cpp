@@ -190,13 +190,7 @@ int DwrSoundBuffer::Resume() {
 
 int DwrSoundBuffer::SetPan(int32_t hundredths) {
   pan_ = hundredths;
-  for (int i = 0; i < BufferCount(); ++i) {
-    host::AudioBuffer* b = Buffer(i);
-    uint32_t status = 0;
-    if (!b || b->GetStatus(&status) != host::kAudioOk) continue;
-    if (b->SetPan(hundredths) != host::kAudioOk) return 0;
-  }
-  return 1;
+  return ForEachReadableBuffer([&](host::AudioBuffer& b) { return b.SetPan(hundredths); });
 }
 
 int32_t DwrSoundBuffer::PercentToHundredths(int percent) {
@@ -207,24 +201,12 @@ int32_t DwrSoundBuffer::PercentToHundredths(int percent) {
 
 int DwrSoundBuffer::SetVolume(int percent) {
   volume_ = PercentToHundredths(percent);
-  for (int i = 0; i < BufferCount(); ++i) {
-    host::AudioBuffer* b = Buffer(i);
-    uint32_t status = 0;
-    if (!b || b->GetStatus(&status) != host::kAudioOk) continue;
-    if (b->SetVolume(volume_) != host::kAudioOk) return 0;
-  }
-  return 1;
+  return ForEachReadableBuffer([&](host::AudioBuffer& b) { return b.SetVolume(volume_); });
 }
 
 int DwrSoundBuffer::SetFrequency(uint32_t hz) {
   frequency_ = hz;
-  for (int i = 0; i < BufferCount(); ++i) {
-    host::AudioBuffer* b = Buffer(i);
-    uint32_t status = 0;
-    if (!b || b->GetStatus(&status) != host::kAudioOk) continue;
-    if (b->SetFrequency(hz) != host::kAudioOk) return 0;
-  }
-  return 1;
+  return ForEachReadableBuffer([&](host::AudioBuffer& b) { return b.SetFrequency(hz); });
 }
 
 bool DwrSoundBuffer::SetDuplicateCount(int count) {

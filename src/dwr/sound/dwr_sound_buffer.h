@@ -64,6 +64,17 @@ class DwrSoundBuffer {
   // Creates buffer 0 and the duplicates with the given flags.
   int CreateBuffersWith(uint32_t flags);
   bool Refuse(const std::string& path, const std::string& fault, bool content = true);
+  // Applies a setting (a call answering a device result) to every buffer whose status can be read;
+  // 0 at the first refusal.
+  template <typename Apply>
+  int ForEachReadableBuffer(Apply apply) {
+    for (auto& b : buffers_) {
+      uint32_t status = 0;
+      if (!b || b->GetStatus(&status) != host::kAudioOk) continue;
+      if (apply(*b) != host::kAudioOk) return 0;
+    }
+    return 1;
+  }
 
   std::vector<std::shared_ptr<host::AudioBuffer>> buffers_;
   std::vector<int> pausedMarks_;

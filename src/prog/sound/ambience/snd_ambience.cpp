@@ -35,7 +35,13 @@ enum : uint32_t {
 };
 enum : uint8_t { kFseControl = 2 };
 
-void Remember(SndAmbienceEntry& e) { e.savedVolume = static_cast<uint8_t>(e.step ? e.target : e.volume); }
+// A playing entry not yet ducked keeps its volume (the target while a fade runs) and fades to 1.
+void Duck(int stream, int time) {
+  SndAmbienceEntry& e = g_SndWork.ambience[stream];
+  if (!Live(e) || e.savedVolume) return;
+  e.savedVolume = static_cast<uint8_t>(e.step ? e.target : e.volume);
+  SndAmbienceSetVolume(stream, 1, time);
+}
 
 }  // namespace
 
@@ -123,9 +129,7 @@ void SndAmbienceDuckOne(int stream, int on, int time) {
   if (!Live(e)) return;
   const int t = time == 0xff ? 1 : time * 200;
   if (on) {
-    if (e.savedVolume) return;
-    Remember(e);
-    SndAmbienceSetVolume(stream, 1, t);
+    Duck(stream, t);
   } else if (e.savedVolume) {
     SndAmbienceSetVolume(stream, e.savedVolume, t);
     e.savedVolume = 0;
@@ -149,23 +153,13 @@ void SndAmbienceFadeOutQuick(int, int) {
 }
 
 void SndAmbienceDuckForMovie() {
-  for (int n = 0; n < SND_AMBIENCE_STREAMS; ++n) {
-    SndAmbienceEntry& e = g_SndWork.ambience[n];
-    if (!Live(e) || e.savedVolume) continue;
-    Remember(e);
-    SndAmbienceSetVolume(n, 1, 0);
-  }
+  for (int n = 0; n < SND_AMBIENCE_STREAMS; ++n) Duck(n, 0);
 }
 
 void SndEventStart() {
   SndEventFlagSet(true);
   SndSeMuteAll(1);
-  for (int n = 0; n < SND_AMBIENCE_STREAMS; ++n) {
-    SndAmbienceEntry& e = g_SndWork.ambience[n];
-    if (!Live(e) || e.savedVolume) continue;
-    Remember(e);
-    SndAmbienceSetVolume(n, 1, 400);
-  }
+  for (int n = 0; n < SND_AMBIENCE_STREAMS; ++n) Duck(n, 400);
 }
 
 void SndEventEnd() {

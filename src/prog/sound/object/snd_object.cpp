@@ -106,15 +106,10 @@ int SndObject::SetVolume(int volume) {
   if (streamed_) return stream_.SndStreamSetVolume(volume) ? 1 : 0;
   const int32_t value = volume >= 128 ? 0 : SndVolumeHundredths(volume);
   volume_ = value;
-  int ok = 1;
-  for (int i = 0; i < BufferCount(); ++i) {
-    host::AudioBuffer* b = Buffer(i);
-    uint32_t status = 0;
-    if (!b || b->GetStatus(&status) != host::kAudioOk) continue;
-    b->SetVolume(value == host::kVolumeSilent ? value + 1 : value - 1);
-    if (b->SetVolume(value) != host::kAudioOk) ok = 0;
-  }
-  return ok;
+  return ForEachReadableBuffer([value](host::AudioBuffer& b) {
+    b.SetVolume(value == host::kVolumeSilent ? value + 1 : value - 1);
+    return b.SetVolume(value);
+  });
 }
 
 int SndObject::SetPan(int32_t pan) {
@@ -123,15 +118,10 @@ int SndObject::SetPan(int32_t pan) {
   const int32_t d = SndPanHundredths(pan, channels);
   if (streamed_) return stream_.SetPan(d);
   pan_ = d;
-  int ok = 1;
-  for (int i = 0; i < BufferCount(); ++i) {
-    host::AudioBuffer* b = Buffer(i);
-    uint32_t status = 0;
-    if (!b || b->GetStatus(&status) != host::kAudioOk) continue;
-    b->SetPan(d + 1);
-    if (b->SetPan(d) != host::kAudioOk) ok = 0;
-  }
-  return ok;
+  return ForEachReadableBuffer([d](host::AudioBuffer& b) {
+    b.SetPan(d + 1);
+    return b.SetPan(d);
+  });
 }
 
 bool SndObject::SndObjSetPitch(int cents) {
