@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "dwr/files/dwr_stream.h"
 #include "prog/runtime/reader/link_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void PutLE32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+void PutLE32(std::vector<uint8_t>& out, size_t at, uint32_t v) { DwrStoreLE32(out.data() + at, v); }
 
 // A package of `slots` absent entries: u32 count, then count u32 offsets of 0.
 std::vector<uint8_t> EmptyDataPack(uint32_t slots) {
@@ -58,7 +57,7 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   const std::string ini =
-      "[SCREEN]\r\nSizeX=1280\r\nSizeY=720\r\nMode=1\r\nType=1\r\n";
+      "[SCREEN]\r\nSizeX=1024\r\nSizeY=600\r\nMode=1\r\nType=1\r\n";
   bool ok = WriteIfMissing(root / "SetupTool.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
   ok &= WriteIfMissing(root / "SS" / "cmn" / "title.snd", EmptyLinkFile());
   for (const char* language : {"jpn", "eng", "ger", "fra", "esp", "ita"})

@@ -9,8 +9,10 @@
 
 namespace host {
 
-// Window message numbers, as the platform layer's handlers know them.
+// Window message numbers, as the platform layer's handlers know them (the one table of them: the
+// platform layer's WM_ names in dwr/entry/dwr_window.h stand for these).
 enum : uint32_t {
+  kMsgDestroy = 0x0002,
   kMsgSize = 0x0005,           // wParam: 0 restored, 1 minimised, 2 maximised; lParam: height << 16 | width
   kMsgActivate = 0x0006,       // wParam: 0 inactive, 1 active
   kMsgClose = 0x0010,
@@ -18,7 +20,9 @@ enum : uint32_t {
   kMsgDisplayChange = 0x007E,  // lParam: height << 16 | width of the display
   kMsgKeyDown = 0x0100,        // wParam: SDL scancode
   kMsgKeyUp = 0x0101,
+  kMsgCommand = 0x0111,
   kMsgSysCommand = 0x0112,
+  kMsgPowerBroadcast = 0x0218,
   kMsgDeviceChange = 0x0219,   // a game controller was added or removed
   kMsgApp = 0x8000,            // kMsgApp + 1: another instance asked this one to come forward
 };
@@ -91,6 +95,9 @@ class Platform {
   virtual void SetClientSize(int width, int height) = 0;
   virtual void GetClientSize(int& width, int& height) const = 0;
   virtual void GetDisplaySize(int& width, int& height) const = 0;
+  // The largest client size a window may have: the display's size and, once the window has a GL
+  // context, the GL limits on viewports and render buffers.
+  virtual void GetLargestClientSize(int& width, int& height) = 0;
   // The outer rectangle (client area plus frame) in screen coordinates, and the usable area of the
   // window's display (the desktop without its panels).
   virtual void GetWindowRect(int& x, int& y, int& width, int& height) const = 0;
@@ -108,10 +115,11 @@ class Platform {
   virtual void MakeCurrent() = 0;
   virtual void SwapBuffers() = 0;
 
-  // Shows a modal box; returns one of BoxAnswer. Without a display the text goes to standard error
-  // and the answer comes from the setting GAME_BOX_ANSWER (ok, cancel, abort, retry, ignore, yes, no)
-  // or, when that is unset or does not fit the buttons, the box's first button.
+  // Shows a modal box; returns one of BoxAnswer. Unless boxes are shown, AnswerUnattended answers.
   virtual int MessageBox(const std::string& text, const std::string& caption, uint32_t buttons) = 0;
+  // False when boxes are answered unattended: no display, a headless video driver, or
+  // GAME_BOX_ANSWER set.
+  virtual bool ShowsBoxes() const = 0;
 
   // Input state is copied on the main thread while messages are pumped, so any thread may read it.
   // The key states (1 held) of scancodes 0 to count - 1.
@@ -150,5 +158,10 @@ void NullInputReset();
 // The answer a box without a display gives: from GAME_BOX_ANSWER when it names one of the buttons,
 // else the first button.
 int UnattendedAnswer(uint32_t buttons);
+// "ok", "cancel", "abort", "retry", "ignore", "yes" or "no".
+const char* AnswerName(int answer);
+// A box without a display: its caption and text go to standard error with the answer given
+// ("answered yes (no display)").
+int AnswerUnattended(const std::string& text, const std::string& caption, uint32_t buttons);
 
 }  // namespace host

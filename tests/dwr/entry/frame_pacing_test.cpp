@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "dwr/entry/dwr_config.h"
@@ -10,6 +11,7 @@
 #include "dwr/render/dwr_node.h"
 #include "dwr/thread/dwr_clock.h"
 #include "host/host.h"
+#include "null_platform.h"
 
 namespace {
 
@@ -39,18 +41,12 @@ class CountingRing : public DwrRingBuffer {
 class FramePacing : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::Install(host::CreateNullPlatform());
-    DwrTheWindow().Create("test");
-    DwrDeviceParams params;
-    ASSERT_EQ(DwrTheDevice().Create(params), 1);
-    DwrFrameResetPacing();
+    NullPlatformUp(NULL_PLATFORM_DEVICE);
     DwrFrameSetInputRings(&keyboard_, &joystick_);
   }
   void TearDown() override {
     DwrFrameSetInputRings(nullptr, nullptr);
-    DwrTheDevice().Release();
-    DwrTheWindow().Destroy();
-    host::Install(nullptr);
+    NullPlatformDown();
   }
   CountingRing keyboard_, joystick_;
 };
@@ -105,6 +101,24 @@ TEST_F(FramePacing, TheEndOfTheMessageLoopEndsTheGameThroughTheExitException) {
     EXPECT_EQ(e.GetMessage(), "EXIT");
   }
   EXPECT_FALSE(DwrTheWindow().IsCreated());
+}
+
+int g_pumps = 0;
+void CountPump() { ++g_pumps; }
+
+TEST_F(FramePacing, AFrameEndSleepsUntilTheTickAndPumpsOnceForIt) {
+  DwrTheWindow().SetPumpHook(CountPump);
+  g_pumps = 0;
+  std::thread timer([] {
+    DwrSleepMs(15);
+    DwrTimerTick(0);
+  });
+  DwrFrameEnd();
+  timer.join();
+  DwrTheWindow().SetPumpHook(nullptr);
+  EXPECT_EQ(g_pumps, 1);
+  EXPECT_EQ(DwrFrameGetPacing().ticksTaken, 1u);
+  EXPECT_EQ(keyboard_.pops, 1);
 }
 
 struct Recorder : DwrNode {

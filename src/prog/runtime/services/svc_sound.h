@@ -16,11 +16,16 @@ void MovieStop();
 void MovieRelease();
 
 // Music by type (0 room music, 1 event music) and index, or by channel (index -1: entry `type`).
-// Flags: 1 open, 2 play, 3 both, 0x80000003 resume a faded-out room track, 4 fade to the volume
-// (0 fades out and stops), 8 stop. -1 when nothing applied or while the music is off.
+// Flags: 1 open, 2 play, 3 both, 0x80000003 resume a faded-out room track (the screens start their
+// own music so), 4 fade to the volume (0 fades out and stops), 8 stop. -1 when nothing applied or
+// while the music is off.
+enum : uint32_t { BGM_FLAGS_SCREEN_MUSIC = 0x80000003u };
 int BgmPlay(int type, int index, uint32_t flags, int time, int volume);
 // Command 2 fades up to the volume, 4 fades to it (0 fades out and stops), 8 stops; times in 1/200 s.
+enum : int { BGM_CONTROL_PLAY = 2, BGM_CONTROL_FADE = 4, BGM_CONTROL_STOP = 8 };
 int BgmControl(int channel, int command, int time, int volume);
+// Stops a music channel at once.
+int BgmStop(int channel);
 
 // What the link-file expansion uses of the sound system: the slot lookups, the resource and part
 // placement, and the module state it writes.

@@ -271,6 +271,8 @@ int BgmControl(int channel, int command, int time, int volume) {
   return ChannelControl(channel, e->index, flags, volume, 1, time) ? 1 : 0;
 }
 
+int BgmStop(int channel) { return BgmControl(channel, BGM_CONTROL_STOP, 0, 0); }
+
 int BgmFadeSeconds(int channel, int seconds, int volume) {
   if (SndMusicOff() || !ValidChannel(channel)) return 0;
   SndMusicEntry* e = ByChannel(channel);

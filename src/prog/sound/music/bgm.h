@@ -12,11 +12,11 @@
 
 enum : uint32_t {
   BGM_OPEN = 0x1,
-  BGM_PLAY = 0x2,
+  BGM_PLAY = BGM_CONTROL_PLAY,
   BGM_START = BGM_OPEN | BGM_PLAY,
-  BGM_RESUME = 0x80000003u,  // as BGM_START, resuming a faded-out room track
-  BGM_FADE = 0x4,
-  BGM_STOP = 0x8,
+  BGM_RESUME = BGM_FLAGS_SCREEN_MUSIC,  // as BGM_START, resuming a faded-out room track
+  BGM_FADE = BGM_CONTROL_FADE,
+  BGM_STOP = BGM_CONTROL_STOP,
 };
 enum : uint32_t { BGM_MASTER_EVENT = 0x10001u, BGM_MASTER_ROOM = 0x10002u };
 
