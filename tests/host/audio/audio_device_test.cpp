@@ -326,6 +326,7 @@ TEST(SdlAudio, TheDummyDriverMixesTwoVoicesIntoTheirSum) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   device->SetTap({});
+  device->Close();
   std::lock_guard lock(m);
   size_t start = 0;
   while (start < seen.size() && seen[start] == 0) ++start;
@@ -335,7 +336,6 @@ TEST(SdlAudio, TheDummyDriverMixesTwoVoicesIntoTheirSum) {
     ASSERT_EQ(seen[start + 2 * i], expected) << "frame " << i;
   }
   EXPECT_EQ(seen[start + 2 * 2000], 0);
-  device->Close();
 }
 
 }  // namespace
