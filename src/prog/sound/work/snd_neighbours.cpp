@@ -7,8 +7,12 @@
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_world.h"
+#include "prog/world/collision/hit_system.h"
 
 namespace {
+
+// The attribute bits of the walls that stop a sound's line of sight.
+constexpr uint32_t kEnemyWallAttributes = 0x404000u;
 
 Vec4 ToVec(const float p[3]) {
   Vec4 v{};
@@ -49,7 +53,7 @@ bool AreaContains(const FseEntry* area, const float position[3]) {
 bool LineBlocked(const float from[3], const float to[3]) {
   const Vec4 a = ToVec(from), b = ToVec(to);
   Vec4 point{}, normal{};
-  return HitCheckLine(HIT_SYSTEM_ENEMY_WALLS, &a, &b, &point, &normal, 0x404000u) != 0;
+  return HitCheckLine(&HitSysEat, &a, &b, &point, &normal, 0, kEnemyWallAttributes) != 0;
 }
 
 int FootWater(int foot, const float position[3]) {
