@@ -60,5 +60,7 @@ void AreaDropTableClear() {}
 void AreaStep() {}
 void EnemySetPrepare() {}
 void SndEmitterLoad(const uint8_t*, uint32_t) {}
+void SndEmitterUpdate() {}
+uint8_t* RoomFindState(uint16_t) { return nullptr; }
 void LayoutNumberShow(int, uint32_t, int, int, int, int) {}
 uint32_t MathRand() { return 0; }

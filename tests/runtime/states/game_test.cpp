@@ -158,14 +158,14 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
 
   const std::vector<std::string> expected = {
       // Leaving.
-      "state 4", "SndStopGameSe", "PadLock", "SndDoorPlay", "ScreenFilterShutdown", "ScreenFilterControlsSet",
+      "state 4", "SndStopGameSe", "PadLock", "SndRoomDoorSound", "ScreenFilterShutdown", "ScreenFilterControlsSet",
       "FadeToBlack", "RoomExitCallbacksRun", "CoreDataReload", "DataCtrlReset", "DvdStop", "WorldTransferQueueStop",
-      "DrawRegisterReset", "SndRoomRelease",
+      "DrawRegisterReset", "SndRoomLeave",
       // Entering.
       "state 1", "GamePlayTimeUpdate", "GameSnapshotSave", "StageSwitch",
       // Loading.
       "state 2", "ModelPmdDestroy", "ModelPmdCacheRelease all", "HudInit", "IdTexLoadPack", "LayoutLoad", "MesReset",
-      "DataCtrlRoomLoadingSet", "SndStreamsStopAll", "GameRoomMemorySetup", "ReadPlayerModulesLoad", "ReadRoomData",
+      "DataCtrlRoomLoadingSet", "BgmStreamsStopAll", "GameRoomMemorySetup", "ReadPlayerModulesLoad", "ReadRoomData",
       "DataCtrlReset", "ActionPromptReset", "RoomSelect", "RoomLimitsSet", "SetObjLoad", "ModelNodePoolInit",
       "ModelNodePoolInit", "EnemyPoolInit", "ObjPoolInit", "SetObjPoolInit", "EffectWorkReset", "EffParticlePoolInit",
       "EffInstanceTableInit", "SupportPoolInit", "LightManagerInstall", "AlertEventPoolInit", "FadeBlack 2",
@@ -173,9 +173,9 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
       "HitSystemInit", "HitSystemSlotParamsSet", "AreaBuild", "EventSystemInit", "PlayerCreate",
       "PlayerWaterEffectsSet", "EnemySetPrepare", "WorldSpriteSlotsClear", "LightSetEnv", "RoomFseInit",
       "SndEmitterLoad", "CamRoomDataSet", "CamCoreDataSet", "CamInitRoom", "FrustumRebuild", "SndRoomLoad",
-      "ItemResetOwner", "SsRoomSetup", "LightEnvFinish", "EffAreaSpawnGroup", "MesReset", "SndTrackedRearm",
-      "ShopStockRoomUpdate", "FadeStop", "SceSetupRoom", "SndRoomEnter", "BgmRoomResume", "RoomSetBit", "SndDoorPlay",
-      "IdTexRelease", "LayoutUnload", "ScreenFilterControlsSet", "FadeStop", "FadeFromBlack", "SsOpenDelaySet",
+      "ItemResetOwner", "SsRoomSetup", "LightEnvFinish", "EffAreaSpawnGroup", "MesReset", "SndRoomAmbienceLoad",
+      "ShopStockRoomUpdate", "FadeStop", "SceSetupRoom", "SndRoomEnter", "BgmRoomResume", "RoomSetBit", "SndRoomDoorSound",
+      "IdTexRelease", "LayoutUnload", "ScreenFilterControlsSet", "FadeStop", "FadeFromBlack", "SsSetOpenDelay",
       "DataCtrlRoomLoadingSet", "RoomAmbientSet"};
   std::vector<std::string> got;
   for (const std::string& s : g_steps) {
@@ -315,8 +315,8 @@ TEST_F(GameFlow, TheOptionScreenReturnsToTheSavedStateStepsAndGameFlags) {
   bool opened = false, muted = false, restored = false;
   for (const std::string& s : g_steps) {
     opened |= s == "OptionScreenOpen";
-    muted |= s == "SndTrackedMute";
-    restored |= s == "SndTrackedRestore";
+    muted |= s == "SndSeMute";
+    restored |= s == "SndSeUnmute";
   }
   EXPECT_TRUE(opened && muted && restored);
 }

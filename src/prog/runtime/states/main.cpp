@@ -166,7 +166,7 @@ void GameResetInit() {
   EventPlaceholder();
   CameraReset();
   FrustumInit();
-  SndWorkReset();
+  SndResetWork();
   if (g_RenderMode == 1) RenderModeSet(13, 2);
   OverlayColourSet(0xFFFFFF);
   g_SystemWork->persistentFlags |= PERSISTENT_FLAG_RESET;
@@ -198,7 +198,7 @@ void GameShutdown() {
   ScreenFilterSetRelease();
   for (int heap = 0; heap < MEM_HEAPS; ++heap) HeapFreeForReset(heap);
   MemAreaResetAll();
-  SndResetAll();
+  SndGameShutdown();
   ResetKeepSave();
   DvdWorkBufferSelect();
   sw.teardown = 0;
@@ -318,7 +318,7 @@ void GameResetTurnBegin() {
 int GameFrame() {
   SystemWork& sw = *g_SystemWork;
   DwrFrameEnd();
-  SndFrameUpdate();
+  SndFrameFlush();
   PrimListClear(kPrimBuckets);
   PadRead();
   ++sw.game.frameCounter;
@@ -333,7 +333,7 @@ int GameFrame() {
     sw.game.status4 &= ~STATUS4_QUICK_DOOR_OFF;
     sw.sysFlags &= ~SYS_FLAG_QUICK_DOOR;
   }
-  BgmFadeUpdate();
+  SndFrameUpdate();
   TaskRunFrame();
   if (!(sw.game.status4 & STATUS4_ROOM_BUILDING)) {
     if (!(sw.sysFlags & SYS_FLAG_NO_DRAW) || (sw.game.status1 & STATUS1_LAYOUT_UNDER_NO_DRAW)) LayoutUpdate();
