@@ -192,8 +192,8 @@ int DwrPlatformInit() {
   params.height = static_cast<uint32_t>(DwrScreenConfig.SizeY);
   params.windowed = DwrScreenConfig.Mode == 1;
   params.stencil = 1;
-  params.mixedVertexProcessing = 1;
-  if (!DwrTheDevice().Create(params)) return 0;
+  params.hardwareVertexProcessing = 1;
+  if (!DwrTheDevice().SetParams(params)) return 0;
   // The keyboard is required; a controller is optional and one plugged in later is picked up.
   if (!DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle())) return 0;
   DwrTheJoystick().Create(nullptr, DwrTheWindow().GetHandle());
@@ -255,7 +255,8 @@ int DwrProgramMain(const DwrGameEntry& game) {
 
   if (!DwrPlatformInit()) {
     // Going on would run the game into devices that do not exist.
-    std::fprintf(stderr, "The platform services could not be started.\n");
+    std::fprintf(stderr, "%s\n", DwrTheDevice().IsCreated() ? "The platform services could not be started."
+                                                             : "No display device could be created; the game stops.");
     DwrPlatformShutdown();
     window.Destroy();
     g_channel.Close();

@@ -48,7 +48,7 @@ class CardScreens : public ::testing::Test {
     DwrSetBaseDirectory(tree_->Root());
     host::Install(host::CreateNullPlatform());
     DwrTheWindow().Create("test");
-    DwrTheDevice().Create(DwrDeviceParams{});
+    DwrTheDevice().SetParams(DwrDeviceParams{});
     DwrFrameResetPacing();
     SysPs2MemoryInit();
     MemSystemClear();

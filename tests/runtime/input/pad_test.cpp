@@ -53,7 +53,7 @@ class PadWords : public ::testing::Test {
     host::Install(host::CreateNullPlatform());
     host::NullInputReset();
     DwrTheWindow().Create("pad");
-    ASSERT_EQ(DwrTheDevice().Create(DwrDeviceParams{}), 1);
+    ASSERT_EQ(DwrTheDevice().SetParams(DwrDeviceParams{}), 1);
     DwrFrameResetPacing();
     ASSERT_EQ(DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle()), 1);
     DwrTheJoystick().Create(nullptr, DwrTheWindow().GetHandle());

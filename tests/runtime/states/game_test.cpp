@@ -44,7 +44,7 @@ class GameFlow : public ::testing::Test {
     host::Install(host::CreateNullPlatform());
     host::NullInputReset();
     DwrTheWindow().Create("game");
-    DwrTheDevice().Create(DwrDeviceParams{});
+    DwrTheDevice().SetParams(DwrDeviceParams{});
     DwrFrameResetPacing();
     DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle());
     DwrTheJoystick().Create(nullptr, DwrTheWindow().GetHandle());

@@ -41,7 +41,7 @@ class GameLoop : public ::testing::Test {
     DwrSetBaseDirectory(baseDir_);
     host::Install(host::CreateNullPlatform());
     DwrTheWindow().Create("test");
-    DwrTheDevice().Create(DwrDeviceParams{});
+    DwrTheDevice().SetParams(DwrDeviceParams{});
     DwrFrameResetPacing();
     host::NullInputReset();
     DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle());
