@@ -55,7 +55,7 @@ int DwrImageBase::Fail(const std::string& name, const std::string& what) {
 int DwrImageBase::Create(int width, int height, int bitsPerPixel) {
   if (width <= 0 || height <= 0 || bitsPerPixel < 0) return 0;
   const int64_t stride = StrideOf(width, bitsPerPixel);
-  if (stride > INT32_MAX || stride * height > kMaxImageBytes) return 0;
+  if (stride > INT32_MAX || stride > kMaxImageBytes / height) return 0;
   FreePixels();
   uint8_t* p = new (std::nothrow) uint8_t[static_cast<size_t>(stride * height)]();
   if (!p) return 0;
@@ -295,7 +295,7 @@ int DwrDibImage::CreateHeader(int width, int height, int bitsPerPixel) {
       bitsPerPixel != 32)
     return 0;
   const int64_t stride = StrideOf(width, bitsPerPixel);
-  if (stride * height > kMaxImageBytes) return 0;
+  if (stride > kMaxImageBytes / height) return 0;
   paletteEntries_ = bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0;
   const size_t size = 40 + 4 * size_t(paletteEntries_) + (bitsPerPixel == 16 || bitsPerPixel == 32 ? 12 : 0);
   info_.assign(size, 0);
