@@ -34,6 +34,21 @@ bool Take(const uint8_t*& p, const uint8_t* end, uint32_t count, std::vector<T>&
 
 bool ValidReg(RegType t) { return static_cast<uint8_t>(t) <= static_cast<uint8_t>(RegType::kPixelOut); }
 
+// The register file of each type, as the assembler allows it.
+uint32_t RegisterCount(RegType t, uint32_t constants) {
+  switch (t) {
+    case RegType::kTemp: return 12;
+    case RegType::kInput: return 16;
+    case RegType::kConst: return constants;
+    case RegType::kAddr: case RegType::kPosition: return 1;
+    case RegType::kTexture: case RegType::kTexOut: return 8;
+    case RegType::kSampler: return 16;
+    case RegType::kColorOut: return 2;
+    case RegType::kPixelOut: return 4;
+  }
+  return 0;
+}
+
 uint32_t SourceCount(Opcode op) {
   switch (op) {
     case Opcode::kMov: case Opcode::kMova: case Opcode::kRsq: case Opcode::kRcp: case Opcode::kLit: return 1;
@@ -92,16 +107,16 @@ bool ParseCode(const void* code, size_t bytes, ShaderProgram& out) {
     return false;
   const uint32_t constCount = prog.ConstCount();
   for (const Declaration& d : prog.declarations)
-    if (!ValidReg(d.type) || d.index >= 16 || d.mask > 0xF) return false;
+    if (!ValidReg(d.type) || d.index >= RegisterCount(d.type, constCount) || d.mask > 0xF) return false;
   for (const ConstDef& d : prog.defines)
     if (d.index >= constCount) return false;
   for (const Instruction& in : prog.instructions) {
     if (in.op >= Opcode::kCount || in.srcCount != SourceCount(in.op) || !ValidReg(in.dst.type) ||
-        in.dst.mask == 0 || in.dst.mask > 0xF || in.dst.index >= 256)
+        in.dst.mask == 0 || in.dst.mask > 0xF || in.dst.index >= RegisterCount(in.dst.type, constCount))
       return false;
     for (uint32_t s = 0; s < in.srcCount; ++s) {
       const SrcReg& r = in.src[s];
-      if (!ValidReg(r.type) || r.index >= 256 || r.relComponent > 3) return false;
+      if (!ValidReg(r.type) || r.index >= RegisterCount(r.type, constCount) || r.relComponent > 3) return false;
       for (uint8_t c : r.swizzle)
         if (c > 3) return false;
     }
