@@ -95,8 +95,9 @@ class Recorder final : public RecordingBackend {
   void DestroyShader(ResourceId id) override { Note("shader.destroy #%u", id); }
 
   void SetRenderTarget(ResourceId colour, bool depth) override {
-    State("target %s depth %d", Surface(colour).c_str(), depth ? 1 : 0);
     target_ = colour;
+    if (Quiet(true)) return;
+    State("target %s depth %d", Surface(colour).c_str(), depth ? 1 : 0);
   }
   void SetViewport(const ViewportState& v) override {
     State("viewport %d %d %d %d %g %g", v.x, v.y, v.width, v.height, double(v.minZ), double(v.maxZ));
@@ -105,6 +106,7 @@ class Recorder final : public RecordingBackend {
   void SetDepth(const DepthState& d) override { State("depth %u %u %u", d.enable, d.write, d.func); }
   void SetCull(uint8_t c) override { State("cull %u", c); }
   void SetProgram(const ProgramKey& k) override {
+    if (Quiet(true)) return;
     const FragmentKey& f = k.fragment;
     State("program vs %s ps %s alpha %u fog %u spec %u tex %u color %u %u %u alpha %u %u %u",
           k.vertexShader ? ("#" + std::to_string(k.vertexShader)).c_str() : ("fvf " + std::to_string(k.fvf)).c_str(),
@@ -112,16 +114,20 @@ class Recorder final : public RecordingBackend {
           f.texture0, f.colorOp, f.colorArg1, f.colorArg2, f.alphaOp, f.alphaArg1, f.alphaArg2);
   }
   void SetFixedConstants(const FixedConstants& c) override {
+    if (Quiet(true)) return;
     State("fixed vp %s aref %g fog %s fogcolor %s tf %s", Floats(c.viewport, 4).c_str(), double(c.alphaRef[0]),
           Floats(c.fog, 4).c_str(), Floats(c.fogColor, 3).c_str(), Floats(c.textureFactor, 4).c_str());
   }
   void SetVertexConstants(uint32_t first, uint32_t count, const float* v) override {
+    if (Quiet(true)) return;
     State("vsconst %u+%u %s", first, count, Floats(v, count * 4).c_str());
   }
   void SetPixelConstants(uint32_t first, uint32_t count, const float* v) override {
+    if (Quiet(true)) return;
     State("psconst %u+%u %s", first, count, Floats(v, count * 4).c_str());
   }
   void SetTexture(uint32_t stage, ResourceId t) override {
+    if (Quiet(true)) return;
     State("texture %u %s", stage, t ? ("#" + std::to_string(t)).c_str() : "-");
   }
   void SetSampler(uint32_t stage, const SamplerState& s) override {
@@ -129,6 +135,7 @@ class Recorder final : public RecordingBackend {
           s.addressV);
   }
   void SetVertexInput(const VertexInput& in) override {
+    if (Quiet(true)) return;
     std::string attribs;
     for (uint32_t i = 0; i < kMaxAttribs; ++i)
       if (in.attribs[i].enabled)
@@ -138,6 +145,7 @@ class Recorder final : public RecordingBackend {
           in.offset, in.stride, attribs.c_str());
   }
   void SetIndexBuffer(ResourceId b) override {
+    if (Quiet(true)) return;
     State("indices %s", b == kUserBuffer ? "user" : ("#" + std::to_string(b)).c_str());
   }
 
@@ -159,12 +167,13 @@ class Recorder final : public RecordingBackend {
     if (flags & D3DCLEAR_TARGET) Fill(target_, r.x, r.y, r.width, r.height, argb);
   }
   void ColorFill(ResourceId s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb) override {
-    Note("colorfill %s %d %d %d %d %08x", Surface(s).c_str(), x, y, w, h, argb);
+    if (!Quiet(false)) Note("colorfill %s %d %d %d %d %08x", Surface(s).c_str(), x, y, w, h, argb);
     Fill(s, x, y, w, h, argb);
   }
   void Stretch(ResourceId src, const int32_t s[4], ResourceId dst, const int32_t d[4], bool linear) override {
-    Note("stretch %s %d %d %d %d to %s %d %d %d %d %s", Surface(src).c_str(), s[0], s[1], s[2], s[3],
-         Surface(dst).c_str(), d[0], d[1], d[2], d[3], linear ? "linear" : "point");
+    if (!Quiet(false))
+      Note("stretch %s %d %d %d %d to %s %d %d %d %d %s", Surface(src).c_str(), s[0], s[1], s[2], s[3],
+           Surface(dst).c_str(), d[0], d[1], d[2], d[3], linear ? "linear" : "point");
     const Image* from = Find(src, false);
     Image* to = Find(dst, false);
     if (!from || !to) return;
@@ -231,6 +240,14 @@ class Recorder final : public RecordingBackend {
   void State(const char* format, Args... args) {
     ++stats_.stateSets;
     Note(format, args...);
+  }
+
+  // Counts a call that logs nothing; true when the log is off, so the line need not be built.
+  bool Quiet(bool state) {
+    if (logging_) return false;
+    ++stats_.calls;
+    if (state) ++stats_.stateSets;
+    return true;
   }
 
   bool logging_ = false;

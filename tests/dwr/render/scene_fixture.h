@@ -93,10 +93,11 @@ class MeshNode : public DwrNode {
 
 class Scene {
  public:
-  Scene() {
+  // The back buffer must be width x height.
+  explicit Scene(int width = kWidth, int height = kHeight) {
     DwrPlatformSettings.vertexShaderEnable = 1;
-    DwrScreenConfig.SizeX = kWidth;
-    DwrScreenConfig.SizeY = kHeight;
+    DwrScreenConfig.SizeX = width;
+    DwrScreenConfig.SizeY = height;
     DwrFrameResetPacing();
 
     camera_.SetPosition(0, 1.5f, -4);
@@ -104,7 +105,8 @@ class Scene {
     camera_.SetFieldOfView(1.1519173f);
     env_.SetCamera(&camera_);
     env_.SetNearFar(1.0f, 100.0f);
-    env_.SetViewport(0, (kHeight - kWidth * 9 / 16) / 2, kWidth, kWidth * 9 / 16, 0.0f, 1.0f);
+    env_.SetViewport(0, static_cast<uint32_t>((height - width * 9 / 16) / 2), static_cast<uint32_t>(width),
+                     static_cast<uint32_t>(width * 9 / 16), 0.0f, 1.0f);
     const float ambient[4] = {0.25f, 0.25f, 0.3f, 1.0f};
     env_.SetGlobalColor(ambient);
     const float fog[3] = {0.05f, 0.05f, 0.2f};
