@@ -162,6 +162,7 @@ struct TestFaults {
   int createShader = 0;
   int lockRect = 0;
   int reset = 0;
+  int assemble = 0;
 };
 TestFaults& Faults();
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/d3d/device.h"
+
 namespace host::d3d {
 namespace {
 
@@ -453,6 +455,9 @@ HRESULT AssembleShader(const char* text, uint32_t length, const void* defines, v
   std::string error;
   if (defines || include || flags) {
     error = "(0): error: defines, include handlers and flags are not supported";
+  } else if (Faults().assemble > 0) {
+    --Faults().assemble;
+    error = "(1): error: assembly failure injected";
   } else if (AssembleText(text, length, prog, error)) {
     if (code) {
       const std::vector<uint32_t> words = SerializeProgram(prog);

@@ -175,6 +175,23 @@ TEST_F(ShaderConstants, AFailedBuildThrowsWhenTheShaderIsAskedFor) {
   EXPECT_NE(DwrGlobalLitShader.GetShader(), nullptr);
 }
 
+TEST_F(ShaderConstants, AnAssemblyFailureShowsItsBoxAndThrows) {
+  DwrSkinVertexShader skin;
+  Faults().assemble = 1;
+  ::testing::internal::CaptureStderr();
+  try {
+    skin.Create();
+    FAIL() << "no exception";
+  } catch (const DwrException& e) {
+    EXPECT_EQ(e.GetMessage(), "頂点シェーダのアセンブルに失敗");
+  }
+  const std::string box = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(box.find("IB Error"), std::string::npos) << box;
+  EXPECT_NE(box.find("Light 0, (1): error: assembly failure injected"), std::string::npos) << box;
+  EXPECT_EQ(skin.Created(), 0);
+  EXPECT_EQ(skin.Create(), 1);  // nothing was left half built
+}
+
 TEST_F(ShaderConstants, TheCpuRoutinesLightEveryLightAsDirectional) {
   DwrLight point;
   point.SetType(DWR_LIGHT_TYPE_POINT)->SetPosition(100, 100, 100)->SetDirection(0, 0, -1)->SetColor(0.5f, 0.25f, 0);
