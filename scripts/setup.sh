@@ -21,7 +21,6 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null; then sudo_cmd=(sudo); else
@@ -29,6 +28,15 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
   fi
 fi
+# The package tools' own lines go to a log that is shown only when they fail.
+echo "installing ${missing[*]}..."
+log=$(mktemp)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! { "${sudo_cmd[@]}" apt-get update -qq && \
+       "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  rm -f "$log"
+  echo "The packages could not be installed." >&2
+  exit 1
+fi
+rm -f "$log"

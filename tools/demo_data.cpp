@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   const std::string ini =
-      "[SCREEN]\r\nSizeX=1280\r\nSizeY=720\r\nMode=1\r\nType=1\r\n";
+      "[SCREEN]\r\nSizeX=1024\r\nSizeY=600\r\nMode=1\r\nType=1\r\n";
   bool ok = WriteIfMissing(root / "SetupTool.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
   ok &= WriteIfMissing(root / "SS" / "cmn" / "title.snd", EmptyLinkFile());
   for (const char* language : {"jpn", "eng", "ger", "fra", "esp", "ita"})

@@ -1,6 +1,7 @@
 #include "libmc.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,9 +9,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "dwr/files/dwr_file_stream.h"
 #include "dwr/files/dwr_path.h"
 #include "dwr/files/dwr_stream.h"
+#include "kbn/kbn_fd.h"
 #include "sys_assert.h"
 
 namespace {
@@ -25,8 +26,8 @@ int g_lastResult = MC_RESULT_OK;
 int g_lastOpened = -1;
 bool g_cardReported = false;
 // Set when the file exists but could not be read: writing the image would replace saves that are
-// still on the disk, so every write fails until the next image load.
-bool g_writeBlocked = false;
+// still on the disk, so every write fails with this reason until the next image load.
+std::string g_blockReason;
 
 std::string g_loadReport;
 std::string g_writeError;
@@ -38,6 +39,7 @@ const McFileOps kSystemOps = {
     [](int fd) { return ::close(fd); },
     [](const char* from, const char* to) { return ::rename(from, to); },
     [](const char* path) { return ::unlink(path); },
+    [](int fd, mode_t mode) { return ::fchmod(fd, mode); },
 };
 const McFileOps* g_ops = &kSystemOps;
 
@@ -107,51 +109,112 @@ void ClampSizes() {
   }
 }
 
+// The save file's host path and what was wrong with it, as one line.
+std::string Fault(const std::string& path, const std::string& what) {
+  return std::string(kMcSaveFileName) + ": " + path + ": " + what;
+}
+
+void BlockWrites(const std::string& path, const std::string& what) {
+  g_blockReason = Fault(path, what + "; saving is refused so that it is not replaced");
+  AddReport(g_loadReport, g_blockReason);
+}
+
+// Reads the file without ever blocking on it: a FIFO or device in its place is refused, not opened
+// for reading and waited on.
 void ReadSaveFile() {
-  DwrFileStream file;
-  if (!file.Open(kMcSaveFileName, DwrFileStream::kModeRead)) {
-    if (!DwrHostPath(kMcSaveFileName, DwrPathUse::Existing).empty()) {
-      g_writeBlocked = true;
-      AddReport(g_loadReport, std::string(kMcSaveFileName) +
-                                  ": the file exists but cannot be opened for reading; saving is refused "
-                                  "so that it is not replaced (" + std::strerror(errno) + ")");
-    }
-    return;  // a missing file is an empty card
+  const std::string path = McSaveFilePath();
+  if (path.empty()) return;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // A missing file is an empty card.
+    if (errno != ENOENT) BlockWrites(path, std::string("the file cannot be opened for reading (") + std::strerror(errno) + ")");
+    return;
   }
-  const uint64_t size = file.GetFileSize();
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    BlockWrites(path, "not a regular file");
+    return;
+  }
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
   const uint32_t wanted = size < MC_IMAGE_SIZE ? static_cast<uint32_t>(size) : MC_IMAGE_SIZE;
-  const uint32_t got = file.Read(g_image, wanted);
-  file.Close();
+  const uint32_t got = KbnFdRead(fd, g_image, wanted);
+  ::close(fd);
   if (got != wanted) {
-    g_writeBlocked = true;
     std::memset(g_image, 0, MC_IMAGE_SIZE);
-    AddReport(g_loadReport, std::string(kMcSaveFileName) + ": a read error after " + std::to_string(got) +
-                                " of " + std::to_string(wanted) +
-                                " bytes; the card is empty and saving is refused so that the file is not replaced");
+    BlockWrites(path, "a read error after " + std::to_string(got) + " of " + std::to_string(wanted) +
+                          " bytes; the card is empty");
     return;
   }
   if (size != MC_IMAGE_SIZE) {
-    AddReport(g_loadReport, std::string(kMcSaveFileName) + ": " + std::to_string(size) + " bytes instead of " +
-                                std::to_string(MC_IMAGE_SIZE) +
-                                (size < MC_IMAGE_SIZE ? "; the rest is taken as empty" : "; the rest is ignored"));
+    AddReport(g_loadReport, Fault(path, std::to_string(size) + " bytes instead of " + std::to_string(MC_IMAGE_SIZE) +
+                                            (size < MC_IMAGE_SIZE ? "; the rest is taken as empty" : "; the rest is ignored")));
   }
 }
 
 std::string Errno(const char* call, const std::string& path) {
-  return std::string(kMcSaveFileName) + ": " + call + " of " + path + " failed: " + std::strerror(errno);
+  return Fault(path, std::string(call) + " failed: " + std::strerror(errno));
 }
 
-// Writes the image to the temporary file, flushes it and renames it over the save file.
+// The file a path ends at once every symbolic link on the way is followed (the file itself may not
+// exist yet); empty on a loop.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return path;
+    target.resize(static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+  }
+  errno = ELOOP;
+  return {};
+}
+
+// Writes the image to a new temporary file beside the save file, flushes it and renames it over the
+// save file. A save file that is a link keeps it: its target is replaced. A save file that is not a
+// regular file or that may not be written is not replaced; the new file keeps the old one's
+// permission bits.
 bool WriteSaveFile(std::string& error) {
-  const std::string path = McSaveFilePath();
-  if (path.empty()) {
+  const std::string named = McSaveFilePath();
+  if (named.empty()) {
     error = std::string(kMcSaveFileName) + ": no path for the save file in the base directory";
     return false;
   }
+  const std::string path = FollowLinks(named);
+  if (path.empty()) {
+    error = Errno("following its links", named);
+    return false;
+  }
+  struct stat old;
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) {
+    error = Errno("stat", path);
+    return false;
+  }
+  if (exists && !S_ISREG(old.st_mode)) {
+    error = Fault(path, "not a regular file; the save is refused");
+    return false;
+  }
+  // Write permission bits are honoured even where the process could override them.
+  if (exists && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                 ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)) {
+    error = Fault(path, "the file is read-only; the save is refused");
+    return false;
+  }
+
+  // A stale temporary file (left by a crash, or planted as a link) is removed, and the new one is
+  // created exclusively, never through a link.
   const std::string temp = path + kMcSaveFileTempSuffix;
+  g_ops->unlink(temp.c_str());
   int fd;
   do {
-    fd = g_ops->open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = g_ops->open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = Errno("open", temp);
@@ -163,6 +226,7 @@ bool WriteSaveFile(std::string& error) {
     g_ops->unlink(temp.c_str());
     return false;
   };
+  if (exists && g_ops->fchmod(fd, old.st_mode & 07777) != 0) return fail("fchmod", true);
   uint32_t done = 0;
   while (done < MC_IMAGE_SIZE) {
     const uint32_t chunk = MC_IMAGE_SIZE - done < MC_WRITE_CHUNK ? MC_IMAGE_SIZE - done : MC_WRITE_CHUNK;
@@ -199,15 +263,15 @@ void RowsFromImage() {
 
 bool CommitImage() {
   std::string error;
-  if (g_writeBlocked) {
-    error = g_loadReport;
+  if (!g_blockReason.empty()) {
+    error = g_blockReason;
   } else if (WriteSaveFile(error)) {
     std::memcpy(g_committed, g_image, MC_IMAGE_SIZE);
     g_writeError.clear();
     return true;
   }
   g_writeError = error;
-  SysWarnPrint("%s\n", error.c_str());
+  std::fprintf(stderr, "%s\n", error.c_str());
   std::memcpy(g_image, g_committed, MC_IMAGE_SIZE);
   RowsFromImage();
   return false;
@@ -233,7 +297,7 @@ void LoadBegin() {
   std::memset(g_image, 0, MC_IMAGE_SIZE);
   g_loadReport.clear();
   g_writeError.clear();
-  g_writeBlocked = false;
+  g_blockReason.clear();
   g_cardReported = false;
   g_lastOperation = MC_OP_NONE;
   g_lastResult = MC_RESULT_OK;
@@ -243,7 +307,6 @@ void LoadBegin() {
 void LoadEnd() {
   ClampSizes();
   std::memcpy(g_committed, g_image, MC_IMAGE_SIZE);
-  if (!g_loadReport.empty()) SysWarnPrint("%s\n", g_loadReport.c_str());
   BuildFileTable();
 }
 
@@ -253,6 +316,7 @@ void McLoadImage() {
   LoadBegin();
   ReadSaveFile();
   LoadEnd();
+  if (!g_loadReport.empty()) std::fprintf(stderr, "%s\n", g_loadReport.c_str());
 }
 
 void McLoadImageFromMemory(const void* data, size_t size) {

@@ -7,11 +7,13 @@
 // so callers written for an asynchronous card run unchanged.
 //
 // The image is read once at boot and written back whole after every McWrite. The write goes to a
-// temporary file beside "SaveData.dat", is flushed to the disk, and is renamed over the old file, so
-// a crash at any point keeps either the old or the new file whole. A failed write is reported as
-// McWrite's result (MC_RESULT_SAVE_FILE_FAILED) and the image in memory is put back to what the file
-// holds. Sizes read from the file are clamped to the files' capacities, and every read, write and
-// seek is bounded by the file's capacity.
+// temporary file made afresh beside "SaveData.dat" (beside its target when it is a link), is flushed
+// to the disk, and is renamed over the old file with the old file's permission bits, so a crash at any
+// point keeps either the old or the new file whole. A save file that is read-only or not a regular
+// file is never replaced. A failed or refused write is reported as McWrite's result
+// (MC_RESULT_SAVE_FILE_FAILED) and as one line on standard error, and the image in memory is put back
+// to what the file holds. Sizes read from the file are clamped to the files' capacities, and every
+// read, write and seek is bounded by the file's capacity.
 #pragma once
 
 #include <cstddef>
@@ -117,9 +119,12 @@ void McLastSlotSet(uint32_t slot);
 // --- The image ---------------------------------------------------------------------------------------
 
 // Boot: reads "SaveData.dat" from the base directory into the image (missing or short: the rest is
-// zero), clamps its size words and rebuilds the file table.
+// zero), clamps its size words and rebuilds the file table. What it finds wrong goes to standard
+// error; a file that exists but cannot be read (or is not a regular file, which is never opened
+// blocking) blocks every write.
 void McLoadImage();
-// The same from the bytes of a save file in memory (tests, fuzzing); the host file is not read.
+// The same from the bytes of a save file in memory (tests, fuzzing); the host file is not read and
+// nothing is printed.
 void McLoadImageFromMemory(const void* data, size_t size);
 // The image in memory (MC_IMAGE_SIZE bytes) and the file table (MC_FILES rows).
 const uint8_t* McImage();
@@ -132,10 +137,11 @@ const std::string& McLoadReport();
 // What the last failed write of the file reported; empty after a successful write.
 const std::string& McWriteError();
 
-// The host-file calls of the image write, in the order they are made: open of the temporary file,
-// write (in chunks of at most MC_WRITE_CHUNK bytes), fsync, close, rename over the save file, then
-// open, fsync and close of the folder. Tests replace them to make any one call fail or stop the
-// process there. Null restores the system calls.
+// The host-file calls of the image write, in the order they are made: unlink of a stale temporary
+// file, open of the new one, fchmod to the old file's bits (when there is an old file), write (in
+// chunks of at most MC_WRITE_CHUNK bytes), fsync, close, rename over the save file, then open, fsync
+// and close of the folder; unlink of the temporary file after a failure. Tests replace them to make
+// any one call fail or stop the process there. Null restores the system calls.
 enum : uint32_t { MC_WRITE_CHUNK = 0x10000 };
 struct McFileOps {
   int (*open)(const char* path, int flags, int mode);
@@ -144,5 +150,6 @@ struct McFileOps {
   int (*close)(int fd);
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);
+  int (*fchmod)(int fd, mode_t mode);
 };
 void McSetFileOps(const McFileOps* ops);

@@ -26,13 +26,16 @@ ButtonSet ButtonsOf(uint32_t buttons) {
   }
 }
 
+const struct {
+  const char* name;
+  int answer;
+} kAnswerNames[] = {
+    {"ok", kAnswerOk},       {"cancel", kAnswerCancel}, {"abort", kAnswerAbort}, {"retry", kAnswerRetry},
+    {"ignore", kAnswerIgnore}, {"yes", kAnswerYes},       {"no", kAnswerNo},
+};
+
 int AnswerNamed(const char* name) {
-  static const struct { const char* name; int answer; } kNames[] = {
-      {"ok", kAnswerOk},         {"cancel", kAnswerCancel}, {"abort", kAnswerAbort},
-      {"retry", kAnswerRetry},   {"ignore", kAnswerIgnore}, {"yes", kAnswerYes},
-      {"no", kAnswerNo},
-  };
-  for (const auto& n : kNames)
+  for (const auto& n : kAnswerNames)
     if (strcasecmp(n.name, name) == 0) return n.answer;
   return 0;
 }
@@ -78,6 +81,7 @@ class NullPlatform final : public Platform {
     width = 1920;
     height = 1080;
   }
+  void GetLargestClientSize(int& width, int& height) override { GetDisplaySize(width, height); }
   void GetWindowRect(int& x, int& y, int& width, int& height) const override {
     x = x_;
     y = y_;
@@ -112,9 +116,9 @@ class NullPlatform final : public Platform {
   void MakeCurrent() override {}
   void SwapBuffers() override {}
   int MessageBox(const std::string& text, const std::string& caption, uint32_t buttons) override {
-    std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
-    return UnattendedAnswer(buttons);
+    return AnswerUnattended(text, caption, buttons);
   }
+  bool ShowsBoxes() const override { return false; }
 
   void GetKeyboardState(uint8_t* keys, int count) const override {
     NullInputState& in = NullInput();
@@ -175,6 +179,18 @@ int UnattendedAnswer(uint32_t buttons) {
       if (set.answers[i] == wanted) return wanted;
   }
   return set.answers[0];
+}
+
+const char* AnswerName(int answer) {
+  for (const auto& n : kAnswerNames)
+    if (n.answer == answer) return n.name;
+  return "?";
+}
+
+int AnswerUnattended(const std::string& text, const std::string& caption, uint32_t buttons) {
+  const int answer = UnattendedAnswer(buttons);
+  std::fprintf(stderr, "%s\n%s\nanswered %s (no display)\n", caption.c_str(), text.c_str(), AnswerName(answer));
+  return answer;
 }
 
 void NullSetKey(int scancode, bool held) {

@@ -91,6 +91,9 @@ class Platform {
   virtual void SetClientSize(int width, int height) = 0;
   virtual void GetClientSize(int& width, int& height) const = 0;
   virtual void GetDisplaySize(int& width, int& height) const = 0;
+  // The largest client size a window may have: the display's size and, once the window has a GL
+  // context, the GL limits on viewports and render buffers.
+  virtual void GetLargestClientSize(int& width, int& height) = 0;
   // The outer rectangle (client area plus frame) in screen coordinates, and the usable area of the
   // window's display (the desktop without its panels).
   virtual void GetWindowRect(int& x, int& y, int& width, int& height) const = 0;
@@ -108,10 +111,11 @@ class Platform {
   virtual void MakeCurrent() = 0;
   virtual void SwapBuffers() = 0;
 
-  // Shows a modal box; returns one of BoxAnswer. Without a display the text goes to standard error
-  // and the answer comes from the setting GAME_BOX_ANSWER (ok, cancel, abort, retry, ignore, yes, no)
-  // or, when that is unset or does not fit the buttons, the box's first button.
+  // Shows a modal box; returns one of BoxAnswer. Unless boxes are shown, AnswerUnattended answers.
   virtual int MessageBox(const std::string& text, const std::string& caption, uint32_t buttons) = 0;
+  // False when boxes are answered unattended: no display, a headless video driver, or
+  // GAME_BOX_ANSWER set.
+  virtual bool ShowsBoxes() const = 0;
 
   // Input state is copied on the main thread while messages are pumped, so any thread may read it.
   // The key states (1 held) of scancodes 0 to count - 1.
@@ -150,5 +154,10 @@ void NullInputReset();
 // The answer a box without a display gives: from GAME_BOX_ANSWER when it names one of the buttons,
 // else the first button.
 int UnattendedAnswer(uint32_t buttons);
+// "ok", "cancel", "abort", "retry", "ignore", "yes" or "no".
+const char* AnswerName(int answer);
+// A box without a display: its caption and text go to standard error with the answer given
+// ("answered yes (no display)").
+int AnswerUnattended(const std::string& text, const std::string& caption, uint32_t buttons);
 
 }  // namespace host

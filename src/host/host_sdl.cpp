@@ -46,13 +46,7 @@ class SdlPlatform final : public Platform {
 
   bool CreateWindow(const WindowDesc& desc) override {
     if (window_) return false;
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      std::fprintf(stderr, "host: video start-up failed: %s\n", SDL_GetError());
-      return false;
-    }
-    video_ = true;
+    if (!StartVideo()) return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -115,6 +109,20 @@ class SdlPlatform final : public Platform {
       width = 1920;
       height = 1080;
     }
+  }
+
+  void GetLargestClientSize(int& width, int& height) override {
+    StartVideo();
+    GetDisplaySize(width, height);
+    if (!context_) return;
+    GLint viewport[2] = {0, 0};
+    GLint buffer = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &buffer);
+    if (viewport[0] > 0 && viewport[0] < width) width = viewport[0];
+    if (viewport[1] > 0 && viewport[1] < height) height = viewport[1];
+    if (buffer > 0 && buffer < width) width = buffer;
+    if (buffer > 0 && buffer < height) height = buffer;
   }
 
   void GetWindowRect(int& x, int& y, int& width, int& height) const override {
@@ -191,11 +199,12 @@ class SdlPlatform final : public Platform {
     if (window_ && context_) SDL_GL_SwapWindow(window_);
   }
 
+  bool ShowsBoxes() const override {
+    return video_ && !HeadlessDriver() && SDL_getenv("GAME_BOX_ANSWER") == nullptr;
+  }
+
   int MessageBox(const std::string& text, const std::string& caption, uint32_t buttons) override {
-    if (!video_ || HeadlessDriver() || SDL_getenv("GAME_BOX_ANSWER") != nullptr) {
-      std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
-      return UnattendedAnswer(buttons);
-    }
+    if (!ShowsBoxes()) return AnswerUnattended(text, caption, buttons);
     SDL_MessageBoxButtonData data[3];
     int count = 0;
     auto add = [&](int answer, const char* label) {
@@ -223,10 +232,7 @@ class SdlPlatform final : public Platform {
     box.numbuttons = count;
     box.buttons = data;
     int answer = 0;
-    if (SDL_ShowMessageBox(&box, &answer) != 0) {
-      std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
-      return UnattendedAnswer(buttons);
-    }
+    if (SDL_ShowMessageBox(&box, &answer) != 0) return AnswerUnattended(text, caption, buttons);
     // Closing the box: the escape button's answer, as the system box does.
     return answer < 0 ? data[count - 1].buttonid : answer;
   }
@@ -275,6 +281,21 @@ class SdlPlatform final : public Platform {
   }
 
  private:
+  // The video and event subsystems, once. The program handles the ending signals itself, so SDL
+  // installs no handlers of its own.
+  bool StartVideo() {
+    if (video_) return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      std::fprintf(stderr, "host: video start-up failed: %s\n", SDL_GetError());
+      return false;
+    }
+    video_ = true;
+    return true;
+  }
+
   // On the main thread, after events were pumped: SDL's keyboard array and the controller's cached
   // state are copied for the timer thread, which must not read them itself.
   void RefreshInput() {

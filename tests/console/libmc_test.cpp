@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "console/mc_fault_ops.h"
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/files/dwr_stream.h"
 
@@ -55,7 +60,7 @@ class CardImage : public ::testing::Test {
  protected:
   CardImage() : base_(tree_.Root()) {}
   void SetUp() override { McLoadImage(); }
-  void TearDown() override { McSetFileOps(nullptr); }
+  void TearDown() override { McFaultOps::Remove(); }
   std::string SaveFile() const { return tree_.Read("SaveData.dat"); }
   void WriteRaw(const std::string& bytes) const { tree_.File("SaveData.dat", bytes); }
 
@@ -189,7 +194,7 @@ TEST_F(CardImage, SizesFromTheFileAreClampedAndAccessIsBoundedByTheCapacity) {
 TEST_F(CardImage, AnExistingFileThatCannotBeReadIsNeverReplaced) {
   tree_.Dir("SaveData.dat");  // exists, cannot be read as a file
   McLoadImage();
-  EXPECT_NE(McLoadReport().find("cannot be opened"), std::string::npos);
+  EXPECT_NE(McLoadReport().find("not a regular file"), std::string::npos);
   EXPECT_EQ(WriteSlot(1, Pattern(100, 1)), MC_RESULT_SAVE_FILE_FAILED);
   EXPECT_FALSE(McWriteError().empty());
   EXPECT_EQ(McFileTable()[1].currentSize, 0);
@@ -197,43 +202,13 @@ TEST_F(CardImage, AnExistingFileThatCannotBeReadIsNeverReplaced) {
 
 // ---- Failed and interrupted writes ------------------------------------------------------------------
 
-// Counts the host-file calls of a write; the call numbered `failAt` fails (or, when `crash` is set,
-// ends the process after writing half of its chunk).
-struct Injector {
-  static inline int calls = 0;
-  static inline int failAt = -1;
-  static inline bool crash = false;
-  static bool Hit() {
-    if (calls++ != failAt) return false;
-    if (crash) _exit(0);
-    errno = EIO;
-    return true;
-  }
-  static int Open(const char* path, int flags, int mode) { return Hit() ? -1 : ::open(path, flags, mode); }
-  static ssize_t Write(int fd, const void* data, size_t size) {
-    if (calls == failAt && crash) {
-      (void)::write(fd, data, size / 2);
-      _exit(0);
-    }
-    return Hit() ? -1 : ::write(fd, data, size);
-  }
-  static int Fsync(int fd) { return Hit() ? -1 : ::fsync(fd); }
-  static int Close(int fd) {
-    const bool fail = Hit();
-    ::close(fd);
-    return fail ? -1 : 0;
-  }
-  static int Rename(const char* from, const char* to) { return Hit() ? -1 : ::rename(from, to); }
-  static int Unlink(const char* path) { return ::unlink(path); }
-};
-const McFileOps kInjector = {&Injector::Open, &Injector::Write, &Injector::Fsync,
-                             &Injector::Close, &Injector::Rename, &Injector::Unlink};
-
-// The calls of one successful write: open, the chunks, fsync, close, rename, and the folder's open,
-// fsync and close.
-int CallsOfAWrite() {
-  const uint32_t chunks = (uint32_t{MC_IMAGE_SIZE} + MC_WRITE_CHUNK - 1) / MC_WRITE_CHUNK;
-  return 1 + static_cast<int>(chunks) + 3 + 3;
+// The calls of one successful write over an existing file, counted by the fault injector.
+int CallsOfAWrite(int n, const std::vector<uint8_t>& data) {
+  McFaultOps::Install();
+  EXPECT_EQ(WriteSlot(n, data), static_cast<int>(data.size()));
+  const int calls = McFaultOps::calls;
+  McFaultOps::Remove();
+  return calls;
 }
 
 TEST_F(CardImage, AFailureAtAnyCallOfTheWriteKeepsTheOldSaveAndIsReported) {
@@ -242,13 +217,12 @@ TEST_F(CardImage, AFailureAtAnyCallOfTheWriteKeepsTheOldSaveAndIsReported) {
   const std::string before = SaveFile();
   const std::vector<uint8_t> newSlot = Pattern(MC_SLOT_FILE_SIZE, 2);
 
-  McSetFileOps(&kInjector);
-  // The folder's fsync and close come after the rename: the new file is already in place there.
-  const int mustSucceed = CallsOfAWrite() - 3;
-  for (int k = 0; k < mustSucceed; ++k) {
-    Injector::calls = 0;
-    Injector::failAt = k;
-    Injector::crash = false;
+  const int total = CallsOfAWrite(5, oldSlot);
+  // The first call removes a stale temporary file, which there is not; the folder's open, fsync and
+  // close come after the rename, when the new file is already in place. Every other call matters.
+  for (int k = 1; k < total - 3; ++k) {
+    McFaultOps::Install();
+    McFaultOps::failAt = k;
     ASSERT_EQ(WriteSlot(5, newSlot), MC_RESULT_SAVE_FILE_FAILED) << "call " << k;
     ASSERT_EQ(SaveFile(), before) << "call " << k;
     ASSERT_FALSE(tree_.Exists("SaveData.dat.tmp")) << "call " << k;
@@ -257,10 +231,9 @@ TEST_F(CardImage, AFailureAtAnyCallOfTheWriteKeepsTheOldSaveAndIsReported) {
     ASSERT_EQ(std::memcmp(McImage() + SlotOffset(5), oldSlot.data(), MC_SLOT_FILE_SIZE), 0) << "call " << k;
     ASSERT_EQ(McFileTable()[5].currentSize, static_cast<int32_t>(MC_SLOT_FILE_SIZE));
   }
-  Injector::calls = 0;
-  Injector::failAt = -1;
+  McFaultOps::Install();
   EXPECT_EQ(WriteSlot(5, newSlot), static_cast<int>(MC_SLOT_FILE_SIZE));
-  EXPECT_EQ(Injector::calls, CallsOfAWrite());
+  EXPECT_EQ(McFaultOps::calls, total);
   EXPECT_TRUE(McWriteError().empty());
   EXPECT_EQ(std::memcmp(SaveFile().data() + SlotOffset(5), newSlot.data(), MC_SLOT_FILE_SIZE), 0);
 }
@@ -270,15 +243,15 @@ TEST_F(CardImage, AProcessKilledAnywhereInTheWriteLeavesAWholeFile) {
   for (int n = 1; n <= 20; ++n) ASSERT_EQ(WriteSlot(n, oldSlot), static_cast<int>(MC_SLOT_FILE_SIZE));
   const std::string before = SaveFile();
   const std::vector<uint8_t> newSlot = Pattern(MC_SLOT_FILE_SIZE, 8);
+  const int total = CallsOfAWrite(9, oldSlot);
 
-  for (int k = 0; k < CallsOfAWrite(); ++k) {
+  for (int k = 0; k < total; ++k) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      McSetFileOps(&kInjector);
-      Injector::calls = 0;
-      Injector::failAt = k;
-      Injector::crash = true;
+      McFaultOps::Install();
+      McFaultOps::failAt = k;
+      McFaultOps::crash = true;
       WriteSlot(9, newSlot);
       _exit(1);  // not reached: the write stops at call k
     }
@@ -290,7 +263,7 @@ TEST_F(CardImage, AProcessKilledAnywhereInTheWriteLeavesAWholeFile) {
     if (after != before) {
       ASSERT_EQ(after.size(), MC_IMAGE_SIZE) << "call " << k;
       ASSERT_EQ(std::memcmp(after.data() + SlotOffset(9), newSlot.data(), MC_SLOT_FILE_SIZE), 0) << "call " << k;
-      ASSERT_GE(k, CallsOfAWrite() - 3) << "call " << k;
+      ASSERT_GE(k, total - 3) << "call " << k;
       tree_.File("SaveData.dat", before);
     }
     // A temporary file left by the crash does not disturb the next boot.
@@ -310,6 +283,125 @@ TEST_F(CardImage, AnExistingFileIsFoundInAnyLetterCase) {
   ASSERT_EQ(WriteSlot(1, Pattern(10, 1)), 10);
   EXPECT_FALSE(tree_.Exists("SaveData.dat"));
   EXPECT_EQ(tree_.Read("savedata.DAT").size(), MC_IMAGE_SIZE);
+}
+
+// ---- What stands at the save file's place --------------------------------------------------------
+
+// A save file with slot 1 written, and the bytes it holds.
+std::string SaveWithOneSlot() {
+  EXPECT_EQ(WriteSlot(1, Pattern(MC_SLOT_FILE_SIZE, 1)), static_cast<int>(MC_SLOT_FILE_SIZE));
+  std::string image(reinterpret_cast<const char*>(McImage()), MC_IMAGE_SIZE);
+  return image;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st.st_mode;
+}
+
+TEST_F(CardImage, AStaleTemporaryFileThatIsALinkIsRemovedNotFollowed) {
+  SaveWithOneSlot();
+  tree_.File("victim", "keep");
+  tree_.Link("SaveData.dat.tmp", tree_.Host("victim"));
+  ASSERT_EQ(WriteSlot(2, Pattern(100, 2)), 100);
+  EXPECT_EQ(tree_.Read("victim"), "keep");
+  EXPECT_TRUE(S_ISREG(ModeOf(tree_.Host("SaveData.dat"))));
+  EXPECT_EQ(SaveFile().size(), MC_IMAGE_SIZE);
+  EXPECT_FALSE(tree_.Exists("SaveData.dat.tmp"));
+}
+
+TEST_F(CardImage, ASaveFileThatIsALinkStaysOneAndItsTargetIsReplaced) {
+  tree_.Dir("real");
+  tree_.File("real/card.bin", std::string(MC_IMAGE_SIZE, '\0'));
+  tree_.Link("SaveData.dat", "real/card.bin");  // relative to the link's folder
+  McLoadImage();
+  const std::vector<uint8_t> slot = Pattern(MC_SLOT_FILE_SIZE, 3);
+  ASSERT_EQ(WriteSlot(4, slot), static_cast<int>(MC_SLOT_FILE_SIZE));
+  EXPECT_TRUE(S_ISLNK(ModeOf(tree_.Host("SaveData.dat"))));
+  const std::string target = tree_.Read("real/card.bin");
+  ASSERT_EQ(target.size(), MC_IMAGE_SIZE);
+  EXPECT_EQ(std::memcmp(target.data() + SlotOffset(4), slot.data(), MC_SLOT_FILE_SIZE), 0);
+  EXPECT_FALSE(tree_.Exists("SaveData.dat.tmp"));
+  EXPECT_FALSE(tree_.Exists("real/card.bin.tmp"));
+}
+
+TEST_F(CardImage, TheNewFileKeepsTheOldPermissionBitsAndAReadOnlyFileIsNotReplaced) {
+  const mode_t savedMask = umask(022);
+  const std::string path = tree_.Host("SaveData.dat");
+  for (const mode_t mode : {0600, 0640, 0444, 0400}) {
+    const std::string before = SaveWithOneSlot();
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    const bool readOnly = (mode & 0222) == 0;
+    testing::internal::CaptureStderr();
+    const int result = WriteSlot(2, Pattern(100, 7));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ModeOf(path) & 07777, mode) << std::oct << mode;
+    if (readOnly) {
+      EXPECT_EQ(result, MC_RESULT_SAVE_FILE_FAILED) << std::oct << mode;
+      EXPECT_EQ(SaveFile(), before) << std::oct << mode;
+      EXPECT_EQ(std::memcmp(McImage(), before.data(), MC_IMAGE_SIZE), 0);  // the card follows the file
+      // One line naming the file and the reason.
+      EXPECT_EQ(err, "SaveData.dat: " + path + ": the file is read-only; the save is refused\n");
+    } else {
+      EXPECT_EQ(result, 100) << std::oct << mode;
+      EXPECT_EQ(err, "");
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  }
+  umask(savedMask);
+}
+
+// Runs the body in a child process that the alarm ends after a few seconds; the child's exit code,
+// or -1 when it had to be stopped (it hung) or died otherwise. Its standard error goes to errPath.
+int InChild(const std::string& errPath, const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(err, 2);
+    alarm(5);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(CardImage, AFifoInPlaceOfTheSaveFileIsRefusedWithoutWaitingOnIt) {
+  const std::string path = tree_.Host("SaveData.dat");
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  const std::string errPath = tree_.Host("err");
+  const int code = InChild(errPath, [] {
+    McLoadImage();
+    if (McLoadReport().find("not a regular file") == std::string::npos) return 2;
+    return WriteSlot(1, Pattern(10, 1)) == MC_RESULT_SAVE_FILE_FAILED ? 0 : 3;
+  });
+  EXPECT_EQ(code, 0) << "-1: the load hung on the FIFO";
+  EXPECT_TRUE(S_ISFIFO(ModeOf(path)));
+  const std::string err = tree_.Read("err");
+  EXPECT_NE(err.find(path + ": not a regular file; saving is refused"), std::string::npos) << err;
+}
+
+TEST_F(CardImage, AFolderThatCannotBeWrittenFailsTheSaveWithALineNamingTheFile) {
+  const std::string before = SaveWithOneSlot();
+  const std::string path = tree_.Host("SaveData.dat");
+  // The folder denies new files; the save file itself may be written. Root is not bound by the
+  // folder's bits, so the child then runs as an unprivileged user.
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(tree_.Root().c_str(), 0555), 0);
+  const std::string errPath = "/tmp/libmc_test_err_" + std::to_string(getpid());
+  const int code = InChild(errPath, [] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+    return WriteSlot(2, Pattern(10, 2)) == MC_RESULT_SAVE_FILE_FAILED ? 0 : 3;
+  });
+  chmod(tree_.Root().c_str(), 0700);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(SaveFile(), before);
+  std::ifstream in(errPath);
+  std::string line;
+  std::getline(in, line);
+  unlink(errPath.c_str());
+  EXPECT_NE(line.find("SaveData.dat: " + path + ".tmp: open failed: Permission denied"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -70,6 +70,11 @@ TEST(HostBox, UnattendedAnswerComesFromTheSettingWhenItFitsTheButtons) {
       unsetenv("GAME_BOX_ANSWER");
     EXPECT_EQ(host::UnattendedAnswer(c.buttons), c.answer) << (c.setting ? c.setting : "unset");
   }
+  // An unattended box says what it answered.
+  setenv("GAME_BOX_ANSWER", "no", 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(host::AnswerUnattended("Go on?", "Caption", host::kBoxYesNo), host::kAnswerNo);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption\nGo on?\nanswered no (no display)\n");
   setenv("GAME_BOX_ANSWER", "ignore", 1);
 }
 

@@ -1,5 +1,7 @@
 #include "dwr/entry/dwr_frame.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "dwr/entry/dwr_config.h"
@@ -19,6 +21,22 @@ DwrRingBuffer* g_keyboard = nullptr;
 DwrRingBuffer* g_joystick = nullptr;
 uint32_t g_quitAfter = 0;
 uint32_t g_frameCount = 0;
+// Frame ends that took their frame (returned), and when the first, second and latest of them did.
+uint32_t g_framesTaken = 0;
+uint32_t g_firstTakenMs = 0;
+uint32_t g_secondTakenMs = 0;
+uint32_t g_lastTakenMs = 0;
+// Signalled by every tick; the frame end sleeps on it under the global lock.
+std::condition_variable_any g_tickSignal;
+// A wait that sees no tick (the timer paused or not started) still pumps the messages this often.
+constexpr std::chrono::milliseconds kTickWaitLimit{50};
+
+void FrameTaken() {
+  g_lastTakenMs = DwrTimeMs();
+  ++g_framesTaken;
+  if (g_framesTaken == 1) g_firstTakenMs = g_lastTakenMs;
+  if (g_framesTaken == 2) g_secondTakenMs = g_lastTakenMs;
+}
 
 // Under the global lock.
 void TakeSnapshots(uint32_t count) {
@@ -45,30 +63,49 @@ void DwrFrameResetPacing() {
   std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
   g_pacing = {};
   g_frameCount = 0;
+  g_framesTaken = 0;
 }
 
 void DwrFrameSetQuitAfter(uint32_t frames) { g_quitAfter = frames; }
 
 uint32_t DwrFrameCount() { return g_frameCount; }
 
+uint32_t DwrFrameFirstMs() { return g_framesTaken ? g_firstTakenMs : 0; }
+
+double DwrFramePacedRate() {
+  const uint32_t ms = g_lastTakenMs - g_secondTakenMs;
+  return g_framesTaken >= 3 && ms ? (g_framesTaken - 2) * 1000.0 / ms : 0.0;
+}
+
 void DwrTimerTick(uint32_t) {
-  std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
-  ++g_pacing.tickCounter;
-  if (g_keyboard) g_keyboard->Push();
-  if (g_joystick) g_joystick->Push();
+  {
+    std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+    ++g_pacing.tickCounter;
+    if (g_keyboard) g_keyboard->Push();
+    if (g_joystick) g_joystick->Push();
+  }
+  g_tickSignal.notify_all();
 }
 
 void DwrFrameEnd() {
   if (++g_frameCount == g_quitAfter) DwrTheWindow().Post(WM_CLOSE);
   if (g_pacing.framesLeftToSkip != 0) {
     if (--g_pacing.framesLeftToSkip == 0) g_pacing.skipDraw = 0;
-    std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
-    TakeSnapshots(1);
+    {
+      std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+      TakeSnapshots(1);
+    }
+    FrameTaken();
     return;
   }
 
+  // Sleeps until a tick has come, then pumps the messages once and takes the ticks.
   g_pacing.ticksTaken = 0;
   for (;;) {
+    {
+      std::unique_lock<DwrCriticalSection> lock(DwrGlobalLock());
+      g_tickSignal.wait_for(lock, kTickWaitLimit, [] { return g_pacing.tickCounter != 0; });
+    }
     if (!DwrTheWindow().PumpMessages()) throw DwrException("EXIT");
     {
       std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
@@ -76,8 +113,8 @@ void DwrFrameEnd() {
       g_pacing.tickCounter = 0;
     }
     if (g_pacing.ticksTaken != 0) break;
-    DwrSleepMs(1);
   }
+  FrameTaken();
 
   const uint32_t n = g_pacing.ticksTaken;
   if (n < 2) {

@@ -7,8 +7,8 @@
 class DwrNode;
 class DwrRingBuffer;
 
-// Pumps the window's messages, waits for at least one tick, decides which coming frames are not
-// drawn, takes the frame's input snapshots, presents and clears the previous frame. Throws
+// Sleeps until at least one tick has come (pumping the window's messages once per wake-up, and at
+// least every 50 ms when no tick comes), decides which coming frames are not drawn, takes the frame's input snapshots, presents and clears the previous frame. Throws
 // DwrException("EXIT") once the message loop has ended.
 void DwrFrameEnd();
 // Draws the root node into the 16:9 letterboxed viewport, unless this frame is skipped.
@@ -37,6 +37,11 @@ void DwrFrameResetPacing();
 void DwrFrameSetQuitAfter(uint32_t frames);
 // Frame ends since the pacing was reset.
 uint32_t DwrFrameCount();
+// When (DwrTimeMs) the first frame end took its frame, the end of the boot; 0 before.
+uint32_t DwrFrameFirstMs();
+// Frames a second from the second frame taken to the latest (the first may catch up with the boot's
+// ticks); 0 until three were taken.
+double DwrFramePacedRate();
 
 // The 16:9 viewport of the frame draw for a back buffer of the given size.
 void DwrLetterbox(int sizeX, int sizeY, int& y, int& height);

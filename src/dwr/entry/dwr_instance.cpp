@@ -35,10 +35,12 @@ int DwrMutex::Create(const std::string& name) {
   Close();
   const std::string path = DwrInstancePath(name, ".lock");
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return 0;
+  if (fd < 0) return -1;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
     ::close(fd);
-    return 0;
+    errno = error;
+    return error == EWOULDBLOCK ? 0 : -1;
   }
   fd_ = fd;
   return 1;

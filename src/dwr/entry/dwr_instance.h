@@ -11,8 +11,8 @@ class DwrMutex {
   DwrMutex& operator=(const DwrMutex&) = delete;
   ~DwrMutex();
 
-  // 1 when this process now holds the named lock; 0 when another process holds it (or it cannot
-  // be made).
+  // 1 when this process now holds the named lock; 0 when another process holds it; -1 when the lock
+  // cannot be made (errno tells why).
   int Create(const std::string& name);
   void Close();
   bool Held() const { return fd_ >= 0; }

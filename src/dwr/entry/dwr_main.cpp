@@ -1,8 +1,14 @@
 #include "dwr/entry/dwr_main.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "dwr/entry/dwr_config.h"
@@ -101,6 +107,11 @@ int OnSize(DwrWindow*, uint32_t, uintptr_t wParam, intptr_t) {
 }
 
 int OnClose(DwrWindow*, uint32_t, uintptr_t, intptr_t) {
+  if (!host::Current().ShowsBoxes()) {
+    const int answer = host::UnattendedAnswer(MB_YESNO);
+    std::fprintf(stderr, "quit question answered %s (no display)\n", host::AnswerName(answer));
+    return answer == IDYES ? 1 : 0;
+  }
   const int language = DwrPlatformSettings.languageIndex;
   if (DwrScreenConfig.Mode == 0) {
     DwrTheDevice().Reset();
@@ -116,8 +127,84 @@ int OnRaise(DwrWindow*, uint32_t, uintptr_t, intptr_t) {
   return 0;
 }
 
+// SIGINT, SIGTERM and SIGHUP end the game as the end of the message loop does: the frame pacer
+// throws, the game and the platform are torn down, and the exit code is 128 + the signal's number. A
+// second signal ends the process at once. A signal the process was started to ignore stays ignored.
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t g_endingSignal = 0;
+
+void OnEndingSignal(int signal) { g_endingSignal = signal; }
+
+class EndingSignals {
+ public:
+  EndingSignals() {
+    g_endingSignal = 0;
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      struct sigaction current {};
+      if (sigaction(kEndingSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+      struct sigaction ending {};
+      ending.sa_handler = OnEndingSignal;
+      ending.sa_flags = SA_RESTART | SA_RESETHAND;
+      sigemptyset(&ending.sa_mask);
+      installed_[i] = sigaction(kEndingSignals[i], &ending, &saved_[i]) == 0;
+    }
+  }
+  ~EndingSignals() {
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+      if (installed_[i]) sigaction(kEndingSignals[i], &saved_[i], nullptr);
+  }
+  EndingSignals(const EndingSignals&) = delete;
+  EndingSignals& operator=(const EndingSignals&) = delete;
+
+ private:
+  struct sigaction saved_[std::size(kEndingSignals)] = {};
+  bool installed_[std::size(kEndingSignals)] = {};
+};
+
 void PollInstanceChannel() {
   if (g_channel.PollRaise()) DwrTheWindow().Post(kMsgRaise);
+  if (const int signal = g_endingSignal) {
+    g_endingSignal = 0;
+    DwrTheWindow().Post(WM_QUIT, static_cast<uintptr_t>(128 + signal));
+  }
+}
+
+// The base folder must be a folder that exists; the setting that chose it is named.
+bool BaseDirectoryUsable(std::string& error) {
+  const std::string base = DwrGetBaseDirectory();
+  const char* setting = std::getenv("GAME_BASE_DIR");
+  const std::string named = setting && *setting ? std::string("GAME_BASE_DIR names ") + base : "The program's folder " + base;
+  struct stat st;
+  if (::stat(base.c_str(), &st) != 0) {
+    error = named + ", which cannot be used (" + std::strerror(errno) + ")";
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = named + ", which is not a folder";
+    return false;
+  }
+  return true;
+}
+
+// Fits the configured window to what the host allows; a refusal is reported once.
+void FitWindowSize() {
+  int largestX = 0, largestY = 0;
+  host::Current().GetLargestClientSize(largestX, largestY);
+  std::string message;
+  if (!DwrFitScreenSize(largestX, largestY, message)) std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+// The frames, the boot (until the first frame) and the paced rate after it.
+void PrintSummary(uint32_t startMs) {
+  const uint32_t endMs = DwrTimeMs();
+  const uint32_t firstMs = DwrFrameFirstMs();
+  const double bootS = ((firstMs ? firstMs : endMs) - startMs) / 1000.0;
+  const double rate = DwrFramePacedRate();
+  std::printf("%s: %u frames in %.1f s (boot %.2f s", g_strings.title.c_str(), DwrFrameCount(),
+              (endMs - startMs) / 1000.0, bootS);
+  if (rate > 0) std::printf(", then %.1f per second", rate);
+  std::printf(")\n");
+  std::fflush(stdout);
 }
 
 void InstallPlatform() {
@@ -161,6 +248,34 @@ void DwrLoadStrings() {
 
 const std::string& DwrWindowTitle() { return g_strings.title; }
 
+bool DwrParseQuitAfter(const char* text, uint32_t& frames, std::string& error) {
+  frames = 0;
+  if (text == nullptr || *text == '\0') return true;
+  uint64_t value = 0;
+  const char* p = text;
+  for (; *p >= '0' && *p <= '9' && value <= 0xFFFFFFFFu; ++p) value = value * 10 + static_cast<uint64_t>(*p - '0');
+  if (*p != '\0' || value == 0 || value > 0xFFFFFFFFu) {
+    error = std::string("GAME_QUIT_AFTER_FRAMES=") + text + " is not a number of frames (a whole number from 1 to " +
+            std::to_string(0xFFFFFFFFu) + ")";
+    return false;
+  }
+  frames = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool DwrFitScreenSize(int largestX, int largestY, std::string& message) {
+  const int fitX = std::max(800, std::min(DwrScreenConfig.SizeX, largestX));
+  const int fitY = std::max(600, std::min(DwrScreenConfig.SizeY, largestY));
+  if (fitX == DwrScreenConfig.SizeX && fitY == DwrScreenConfig.SizeY) return true;
+  message = std::string(kConfigFile) + ": [SCREEN] SizeX=" + std::to_string(DwrScreenConfig.SizeX) +
+            " SizeY=" + std::to_string(DwrScreenConfig.SizeY) + " is larger than the display allows (" +
+            std::to_string(largestX) + " by " + std::to_string(largestY) + "); the window is " +
+            std::to_string(fitX) + " by " + std::to_string(fitY) + " instead";
+  DwrScreenConfig.SizeX = fitX;
+  DwrScreenConfig.SizeY = fitY;
+  return false;
+}
+
 void DwrReadScreenConfig(const std::string& path) {
   DwrIniFile ini;
   ini.Load(path, "SCREEN");
@@ -172,14 +287,24 @@ void DwrReadScreenConfig(const std::string& path) {
   DwrScreenConfig.Type = ini.GetInt("Type", 1);
 }
 
+namespace {
+
+const struct {
+  uint32_t message;
+  DwrWindow::HandlerFn handler;
+} kHandlers[] = {
+    {WM_COMMAND, OnCommand}, {WM_DISPLAYCHANGE, OnDisplayChange}, {WM_SYSCOMMAND, OnSysCommand},
+    {WM_POWERBROADCAST, OnPowerBroadcast}, {WM_SIZE, OnSize}, {WM_CLOSE, OnClose}, {kMsgRaise, OnRaise},
+};
+
+}  // namespace
+
 void DwrRegisterWindowHandlers(DwrWindow& window) {
-  window.AddHandler(WM_COMMAND, OnCommand);
-  window.AddHandler(WM_DISPLAYCHANGE, OnDisplayChange);
-  window.AddHandler(WM_SYSCOMMAND, OnSysCommand);
-  window.AddHandler(WM_POWERBROADCAST, OnPowerBroadcast);
-  window.AddHandler(WM_SIZE, OnSize);
-  window.AddHandler(WM_CLOSE, OnClose);
-  window.AddHandler(kMsgRaise, OnRaise);
+  for (const auto& h : kHandlers) window.AddHandler(h.message, h.handler);
+}
+
+void DwrUnregisterWindowHandlers(DwrWindow& window) {
+  for (const auto& h : kHandlers) window.RemoveHandler(h.message, h.handler);
 }
 
 void DwrSetLanguage(int index) { DwrPlatformSettings.languageIndex = index; }
@@ -205,7 +330,8 @@ int DwrPlatformInit() {
 
   DwrFrameResetPacing();
   DwrTimerThread& timer = DwrTheTimerThread();
-  if (!timer.Start(DwrTimerTick)) return 0;
+  // The thread is stopped only with the program's static objects, so a second start (tests) finds it.
+  if (!(timer.HasThread() ? timer.SetCallback(DwrTimerTick) : timer.Start(DwrTimerTick))) return 0;
   timer.SetRate(30);
   timer.SetArgument(0);
   timer.Resume();
@@ -221,18 +347,38 @@ void DwrPlatformShutdown() {
 }
 
 int DwrProgramMain(const DwrGameEntry& game) {
+  // The settings of unattended runs and the base folder are checked before anything starts.
+  uint32_t quitAfter = 0;
+  std::string error;
+  if (!DwrParseQuitAfter(std::getenv("GAME_QUIT_AFTER_FRAMES"), quitAfter, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  DwrSetBaseDirectoryToExeDir();
+  if (!BaseDirectoryUsable(error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+
   DwrMutex mutex;
-  if (!mutex.Create(kInstanceKey)) {
+  const int locked = mutex.Create(kInstanceKey);
+  if (locked == 0) {
     // Another copy runs: bring its window forward and end.
     DwrInstanceRequestRaise(kInstanceKey);
     return 0;
   }
-  g_channel.Listen(kInstanceKey);
+  if (locked < 0) {
+    std::fprintf(stderr, "%s: the single-instance lock cannot be made (%s); the game runs without it\n",
+                 DwrInstancePath(kInstanceKey, ".lock").c_str(), std::strerror(errno));
+  } else {
+    g_channel.Listen(kInstanceKey);
+  }
+  EndingSignals signals;
   InstallPlatform();
 
-  DwrSetBaseDirectoryToExeDir();
   const std::string configPath = DwrPathJoin(DwrGetBaseDirectory(), kConfigFile);
   DwrReadScreenConfig(configPath);
+  FitWindowSize();
   DwrLoadStrings();
 
   DwrWindow& window = DwrTheWindow();
@@ -241,11 +387,23 @@ int DwrProgramMain(const DwrGameEntry& game) {
   window.SetClassName(kInstanceKey);
   window.SetStyle(DwrScreenConfig.Mode == 0 ? WS_POPUP : (WS_CAPTION | WS_SYSMENU));
   window.SetSize(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY);
+  // What every way out undoes.
+  auto leave = [&] {
+    DwrUnregisterWindowHandlers(window);
+    window.SetPumpHook(nullptr);
+    host::Install(nullptr);
+    g_channel.Close();
+  };
   if (!window.Create(g_strings.title)) {
     std::fprintf(stderr, "The game window could not be opened (host: %s).\n", host::Current().Name());
-    g_channel.Close();
+    leave();
     return 1;
   }
+  // With its GL context the window knows the GL limits too.
+  const int configuredX = DwrScreenConfig.SizeX, configuredY = DwrScreenConfig.SizeY;
+  FitWindowSize();
+  if (DwrScreenConfig.SizeX != configuredX || DwrScreenConfig.SizeY != configuredY)
+    window.SetClientSize(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY);
   window.SetMinClientSize(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY);
   window.EnforceMinClientSize();
   DwrTheKeyConfig().Load();
@@ -259,12 +417,11 @@ int DwrProgramMain(const DwrGameEntry& game) {
                                                              : "No display device could be created; the game stops.");
     DwrPlatformShutdown();
     window.Destroy();
-    g_channel.Close();
+    leave();
     return 1;
   }
 
-  if (const char* quit = std::getenv("GAME_QUIT_AFTER_FRAMES"))
-    DwrFrameSetQuitAfter(static_cast<uint32_t>(std::strtoul(quit, nullptr, 10)));
+  DwrFrameSetQuitAfter(quitAfter);
   const uint32_t startMs = DwrTimeMs();
 
   if (game.viewSetup) game.viewSetup();
@@ -274,16 +431,11 @@ int DwrProgramMain(const DwrGameEntry& game) {
     if (e.GetMessage() != "EXIT") std::fprintf(stderr, "%s\n", e.GetMessage().c_str());
   }
   if (game.teardown) game.teardown();
-
-  const uint32_t elapsedMs = DwrTimeMs() - startMs;
-  const uint32_t frames = DwrFrameCount();
-  std::printf("%s: %u frames in %.1f s (%.1f per second)\n", g_strings.title.c_str(), frames,
-              elapsedMs / 1000.0, elapsedMs ? frames * 1000.0 / elapsedMs : 0.0);
+  PrintSummary(startMs);
 
   DwrPlatformShutdown();
   window.Destroy();
   const int code = static_cast<int>(window.GetExitCode());
-  host::Install(nullptr);
-  g_channel.Close();
+  leave();
   return code;
 }

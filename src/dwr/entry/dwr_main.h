@@ -2,6 +2,7 @@
 // the handler for DwrException, then the teardown in a fixed order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct DwrGameEntry {
@@ -10,8 +11,17 @@ struct DwrGameEntry {
   void (*teardown)() = nullptr;   // after the game has been left
 };
 
-// Returns the program's exit code.
+// Returns the program's exit code: the last WM_QUIT's value (0), 128 + the signal's number when
+// SIGINT, SIGTERM or SIGHUP ended the game, 1 when the start failed (an invalid setting, a base
+// folder that is not one, no window, no platform services).
 int DwrProgramMain(const DwrGameEntry& game);
+
+// GAME_QUIT_AFTER_FRAMES: unset or empty gives 0 (never); otherwise a whole number of frames from 1
+// up. False, with a message naming the setting, for any other text.
+bool DwrParseQuitAfter(const char* text, uint32_t& frames, std::string& error);
+// Fits DwrScreenConfig's size to the largest client size the host allows, never below 800 by 600.
+// False when it did not fit, with a message naming the configuration file and its [SCREEN] values.
+bool DwrFitScreenSize(int largestX, int largestY, std::string& message);
 
 // Brings up the device and the timer thread; 1, or 0 at the first failure.
 int DwrPlatformInit();
@@ -35,3 +45,4 @@ void DwrReadScreenConfig(const std::string& path);
 
 class DwrWindow;
 void DwrRegisterWindowHandlers(DwrWindow& window);
+void DwrUnregisterWindowHandlers(DwrWindow& window);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "dwr/entry/dwr_config.h"
@@ -105,6 +106,24 @@ TEST_F(FramePacing, TheEndOfTheMessageLoopEndsTheGameThroughTheExitException) {
     EXPECT_EQ(e.GetMessage(), "EXIT");
   }
   EXPECT_FALSE(DwrTheWindow().IsCreated());
+}
+
+int g_pumps = 0;
+void CountPump() { ++g_pumps; }
+
+TEST_F(FramePacing, AFrameEndSleepsUntilTheTickAndPumpsOnceForIt) {
+  DwrTheWindow().SetPumpHook(CountPump);
+  g_pumps = 0;
+  std::thread timer([] {
+    DwrSleepMs(15);
+    DwrTimerTick(0);
+  });
+  DwrFrameEnd();
+  timer.join();
+  DwrTheWindow().SetPumpHook(nullptr);
+  EXPECT_EQ(g_pumps, 1);
+  EXPECT_EQ(DwrFrameGetPacing().ticksTaken, 1u);
+  EXPECT_EQ(keyboard_.pops, 1);
 }
 
 struct Recorder : DwrNode {

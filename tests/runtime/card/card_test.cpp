@@ -11,6 +11,7 @@
 
 #include "console/c_task.h"
 #include "console/lib_eekernel.h"
+#include "console/mc_fault_ops.h"
 #include "console/sys_memory.h"
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/entry/dwr_frame.h"
@@ -81,7 +82,7 @@ class CardScreens : public ::testing::Test {
     ShopStockReset();
     g_messages.clear();
   }
-  void TearDown() override { McSetFileOps(nullptr); }
+  void TearDown() override { McFaultOps::Remove(); }
 
   // A fresh boot's view of the card: the image read again and the manager's check started.
   static void ResetCard() {
@@ -193,24 +194,10 @@ TEST_F(CardScreens, ADamagedSystemFileIsReportedAndCreatedAnew) {
 }
 
 TEST_F(CardScreens, ASaveWritesAVerifiedSlotThenTheSystemFile) {
-  int renames = 0;
-  static int* counter = nullptr;
-  counter = &renames;
-  static const McFileOps counting = {
-      [](const char* p, int f, int m) { return ::open(p, f, m); },
-      [](int fd, const void* d, size_t n) { return ::write(fd, d, n); },
-      [](int fd) { return ::fsync(fd); },
-      [](int fd) { return ::close(fd); },
-      [](const char* a, const char* b) {
-        ++*counter;
-        return ::rename(a, b);
-      },
-      [](const char* p) { return ::unlink(p); },
-  };
-  McSetFileOps(&counting);
+  McFaultOps::Install();
   g_ShopStock.rapport = 77;
   Save();
-  EXPECT_EQ(renames, 2);  // the slot file, then the system file
+  EXPECT_EQ(McFaultOps::callsOf[McFaultOps::kRename], 2);  // the slot file, then the system file
   EXPECT_TRUE(Saw(12));
 
   const std::string file = SaveFile();
@@ -323,18 +310,9 @@ TEST_F(CardScreens, AFlippedByteMarksTheSlotDamagedAndIsNeverLoaded) {
 TEST_F(CardScreens, AFailedWriteShowsSaveFailedAndKeepsTheOldSave) {
   Save();
   const std::string before = SaveFile();
-  static const McFileOps failing = {
-      [](const char* p, int f, int m) { return ::open(p, f, m); },
-      [](int, const void*, size_t) -> ssize_t {
-        errno = ENOSPC;
-        return -1;
-      },
-      [](int fd) { return ::fsync(fd); },
-      [](int fd) { return ::close(fd); },
-      [](const char* a, const char* b) { return ::rename(a, b); },
-      [](const char* p) { return ::unlink(p); },
-  };
-  McSetFileOps(&failing);
+  McFaultOps::Install();
+  McFaultOps::failKind = McFaultOps::kWrite;
+  McFaultOps::error = ENOSPC;
   g_SystemWork->game.money = 99999;
   g_messages.clear();
   Screen(CARD_MODE_SAVE);
@@ -343,7 +321,7 @@ TEST_F(CardScreens, AFailedWriteShowsSaveFailedAndKeepsTheOldSave) {
   Frame();
   EXPECT_TRUE(Saw(1));
   EXPECT_FALSE(Saw(12));
-  McSetFileOps(nullptr);
+  McFaultOps::Remove();
   // The list is built again from the card: slot 1 still holds the old save.
   RunTo(CARD_PHASE_SELECT);
   Frame(0x40000000u);
@@ -609,24 +587,15 @@ TEST_F(CardManager, ASaveWithoutDataIsRefused) {
 
 TEST_F(CardManager, AFailedHostWriteEndsTheJobAsAWriteFailure) {
   Finish();
-  static const McFileOps failing = {
-      [](const char*, int, int) {
-        errno = EACCES;
-        return -1;
-      },
-      [](int fd, const void* d, size_t n) { return ::write(fd, d, n); },
-      [](int fd) { return ::fsync(fd); },
-      [](int fd) { return ::close(fd); },
-      [](const char* a, const char* b) { return ::rename(a, b); },
-      [](const char* p) { return ::unlink(p); },
-  };
-  McSetFileOps(&failing);
+  McFaultOps::Install();
+  McFaultOps::failKind = McFaultOps::kOpen;
+  McFaultOps::error = EACCES;
   std::vector<uint8_t> data(SAVE_SLOT_SIZE, 1);
   ASSERT_TRUE(CardServiceIconBuffers());
   const CardDirRecord record{2, 0, 0};
   ASSERT_TRUE(CardServiceSave(&record, data.data()));
   Finish();
-  McSetFileOps(nullptr);
+  McFaultOps::Remove();
   EXPECT_EQ(McmStatus(), MCM_STATUS_WRITE_FAILED);
   EXPECT_EQ(McmErrorClass(), McmErrorClassOf(MC_RESULT_SAVE_FILE_FAILED));
   EXPECT_EQ(CardServiceStatus(), CARD_FAILURE);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -112,6 +113,21 @@ TEST_F(Reader, AMissingFileFailsWithMinusOneAndNamesTheFile) {
   EXPECT_EQ(answer, DVD_OPEN_FAILED);
   EXPECT_NE(err.find("St1\\r999.dat"), std::string::npos) << err;
   EXPECT_EQ(DvdPoll(id, nullptr, nullptr, nullptr), DVD_UNKNOWN_ID);
+}
+
+TEST_F(Reader, FailuresNameTheGamePathWithBackslashesHoweverItWasAsked) {
+  File("SS/cmn/big.dat", Bytes(100, 1));
+  uint8_t small[10];
+  const char* asked[] = {"SS/cmn/big.dat", "SS/cmn/none.dat"};  // too large; missing
+  for (const char* name : asked) {
+    testing::internal::CaptureStderr();
+    PollUntilDone(DvdReadName(name, small, sizeof small, 0, 0, 0, 0));
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::string shown = name;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    EXPECT_NE(err.find("DVD: " + shown + ": "), std::string::npos) << err;
+    EXPECT_EQ(err.find('/'), std::string::npos) << err;
+  }
 }
 
 TEST_F(Reader, ReadsThatDoNotFitTheFileOrTheDestinationFailWithMinusThree) {

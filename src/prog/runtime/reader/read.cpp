@@ -40,9 +40,9 @@ std::string ReadGamePath(const char* name) {
 
 void ReadDebugPrint(const char* path, int64_t size) {
   if (!std::getenv("GAME_DEBUG_OUTPUT")) return;
-  std::fprintf(stderr, "PC Read:%s (%d)\n", path, static_cast<int>(size));
+  std::fprintf(stderr, "PC Read:%s (%d)\n", ReadGamePath(path).c_str(), static_cast<int>(size));
 }
 
 void ReadErrorPrint(const char* unit, const char* path, const char* fault) {
-  std::fprintf(stderr, "%s: %s: %s\n", unit, path, fault);
+  std::fprintf(stderr, "%s: %s: %s\n", unit, ReadGamePath(path).c_str(), fault);
 }

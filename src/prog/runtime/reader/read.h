@@ -34,6 +34,7 @@ class ReadFile {
 std::string ReadGamePath(const char* name);
 
 // "PC Read:%s (%d)\n" of the reader: written to standard error only while GAME_DEBUG_OUTPUT is set.
+// Both prints show game paths with '\' separators, however they were asked for.
 void ReadDebugPrint(const char* path, int64_t size);
 // A load failure or a rejected file, naming the file: always to standard error.
 void ReadErrorPrint(const char* unit, const char* path, const char* fault);

@@ -1,0 +1,73 @@
+// Frame pacing on the null platform at 30 frames a second, with the real timer thread: the process's
+// CPU time per frame (the timer thread's included) for the bare frame end and for the game's whole
+// frame on the title. The wall time per frame is the pace itself, 33 ms.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "console/c_task.h"
+#include "dwr/entry/dwr_frame.h"
+#include "dwr/entry/dwr_main.h"
+#include "dwr/entry/dwr_window.h"
+#include "dwr/files/dwr_path.h"
+#include "dwr/input/dwr_keyconfig.h"
+#include "host/host.h"
+#include "prog/runtime/memory/main_mem.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/states/main.h"
+
+namespace {
+
+// The boot writes its save file into the base directory: a temporary one, removed at exit.
+char g_base[] = "/tmp/bench_frame_XXXXXX";
+
+// The platform comes up once per process, as in the program (the timer thread is started once).
+bool PlatformUp() {
+  static const bool up = [] {
+    if (!mkdtemp(g_base)) return false;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(g_base, ignored);
+    });
+    DwrSetBaseDirectory(g_base);
+    host::Install(host::CreateNullPlatform());
+    DwrTheWindow().Create("bench");
+    DwrTheKeyConfig().LoadDefaults();
+    return DwrPlatformInit() == 1;
+  }();
+  return up;
+}
+
+void PacedFrame(benchmark::State& state) {
+  if (!PlatformUp()) {
+    state.SkipWithError("the platform services did not start");
+    return;
+  }
+  const bool game = state.range(0) != 0;
+  if (game) {
+    SysPs2MemoryInit();
+    GameBoot();
+    g_ResetKeepRecord->menuShown = 1;
+    GameResetTurnBegin();
+  }
+  DwrFrameEnd();  // the first wait starts in step with the timer
+  for (auto _ : state) {
+    if (game)
+      GameFrame();
+    else
+      DwrFrameEnd();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  if (game) TaskSchedulerShutdown();
+}
+BENCHMARK(PacedFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"game"})
+    ->Iterations(90)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
