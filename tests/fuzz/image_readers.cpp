@@ -13,32 +13,11 @@
 #include "dwr/render/dwr_image.h"
 #include "dwr/render/dwr_mesh.h"
 #include "dwr/render/image_files.h"
+#include "fuzz/bytes_stream.h"
 
 namespace {
 
-class BytesStream : public DwrStream {
- public:
-  BytesStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint32_t Read(void* destination, uint32_t count) override {
-    const size_t n = count < size_ - position_ ? count : size_ - position_;
-    if (n) std::memcpy(destination, data_ + position_, n);
-    position_ += n;
-    return static_cast<uint32_t>(n);
-  }
-  uint32_t Write(const void*, uint32_t) override { return 0; }
-  bool Seek(uint64_t position) override {
-    if (position > size_) return false;
-    position_ = position;
-    return true;
-  }
-  uint64_t Tell() override { return position_; }
-  uint64_t GetSize() override { return size_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
-};
+volatile uint32_t g_sink = 0;
 
 // Every pixel of a read image is touched, so a short buffer shows.
 void Touch(const DwrImageBase& image) {
@@ -46,7 +25,8 @@ void Touch(const DwrImageBase& image) {
   for (int y = 0; y < image.GetHeight(); ++y)
     for (int x = 0; x < image.GetWidth(); ++x) sum += image.GetPixel(x, y);
   DwrImage copy;
-  if (copy.CopyFrom(image) && copy.GetPixel(0, 0) == sum) std::abort();  // never: alpha is forced
+  if (copy.CopyFrom(image)) sum += copy.GetPixel(copy.GetWidth() - 1, copy.GetHeight() - 1);
+  g_sink = sum;
 }
 
 void WriteSeed(const char* folder, const std::string& name, uint8_t kind, const std::vector<uint8_t>& bytes) {
@@ -112,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t sum = 0;
         for (int i = 0; i < mesh.GetIndexCount(); ++i) sum += mesh.GetIndices()[i];
         if (mesh.GetVertexCount()) sum += mesh.GetVertices()[size_t(mesh.GetVertexCount()) * size_t(mesh.GetStride()) - 1];
-        (void)sum;
+        g_sink = sum;
       }
       break;
     }

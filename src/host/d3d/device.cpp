@@ -729,13 +729,13 @@ HRESULT Device::SetFVF(uint32_t fvf) {
   return D3D_OK;
 }
 
-HRESULT Device::CreateVertexShader(const uint32_t* code, VertexShader** shader) {
+HRESULT Device::CreateShader(const uint32_t* code, ShaderKind kind, Shader** shader) {
   if (!shader) return D3DERR_INVALIDCALL;
   *shader = nullptr;
   ShaderProgram program;
-  if (!ParseCode(code, CodeBytes(code), program) || program.kind != ShaderKind::kVertex) return D3DERR_INVALIDCALL;
-  if ((program.major << 8 | program.minor) > static_cast<int>(caps_.VertexShaderVersion & 0xFFFF))
-    return D3DERR_INVALIDCALL;
+  if (!ParseCode(code, CodeBytes(code), program) || program.kind != kind) return D3DERR_INVALIDCALL;
+  const uint32_t version = kind == ShaderKind::kVertex ? caps_.VertexShaderVersion : caps_.PixelShaderVersion;
+  if ((program.major << 8 | program.minor) > static_cast<int>(version & 0xFFFF)) return D3DERR_INVALIDCALL;
   if (Take(Faults().createShader)) return D3DERR_INVALIDCALL;
   const ResourceId id = NextId();
   if (!backend_->CreateShader(id, program)) return D3DERR_INVALIDCALL;
@@ -743,18 +743,12 @@ HRESULT Device::CreateVertexShader(const uint32_t* code, VertexShader** shader) 
   return D3D_OK;
 }
 
+HRESULT Device::CreateVertexShader(const uint32_t* code, VertexShader** shader) {
+  return CreateShader(code, ShaderKind::kVertex, shader);
+}
+
 HRESULT Device::CreatePixelShader(const uint32_t* code, PixelShader** shader) {
-  if (!shader) return D3DERR_INVALIDCALL;
-  *shader = nullptr;
-  ShaderProgram program;
-  if (!ParseCode(code, CodeBytes(code), program) || program.kind != ShaderKind::kPixel) return D3DERR_INVALIDCALL;
-  if ((program.major << 8 | program.minor) > static_cast<int>(caps_.PixelShaderVersion & 0xFFFF))
-    return D3DERR_INVALIDCALL;
-  if (Take(Faults().createShader)) return D3DERR_INVALIDCALL;
-  const ResourceId id = NextId();
-  if (!backend_->CreateShader(id, program)) return D3DERR_INVALIDCALL;
-  *shader = new Shader(this, id, std::move(program));
-  return D3D_OK;
+  return CreateShader(code, ShaderKind::kPixel, shader);
 }
 
 HRESULT Device::SetVertexShader(VertexShader* shader) {

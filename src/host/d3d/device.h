@@ -259,6 +259,7 @@ class Device final : public Unknown {
   ~Device() override;
 
   bool Start();
+  HRESULT CreateShader(const uint32_t* code, ShaderKind kind, Shader** shader);
   void DefaultStates();
   void BindBackBuffer();
   ResourceId NextId() { return ++lastId_; }
