@@ -2,9 +2,14 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -137,6 +142,7 @@ class GlBackend final : public Backend {
   void SetStateFilter(bool on) override { filter_ = on; }
 
   bool SetBackBuffer(const BackBufferDesc& d) override {
+    if (Foreign()) return Defer([=, this] { SetBackBuffer(d); }), true;
     if (!Live()) return false;
     DeleteBackBuffer();
     back_ = {d.width, d.height};
@@ -166,6 +172,7 @@ class GlBackend final : public Backend {
   }
 
   bool CreateTexture(ResourceId id, const TextureDesc& d) override {
+    if (Foreign()) return Defer([=, this] { CreateTexture(id, d); }), true;
     if (!Live()) return false;
     GlTexture t;
     t.width = d.width, t.height = d.height;
@@ -187,6 +194,12 @@ class GlBackend final : public Backend {
 
   void UpdateTexture(ResourceId id, uint32_t x, uint32_t y, uint32_t w, uint32_t h, const void* pixels,
                      uint32_t pitch) override {
+    if (Foreign()) {
+      std::vector<uint8_t> rows(size_t{w} * h * 4);
+      for (uint32_t r = 0; r < h; ++r)
+        std::memcpy(rows.data() + size_t(r) * w * 4, static_cast<const uint8_t*>(pixels) + size_t(r) * pitch, size_t(w) * 4);
+      return Defer([=, this, rows = std::move(rows)] { UpdateTexture(id, x, y, w, h, rows.data(), w * 4); });
+    }
     if (!Live()) return;
     auto it = textures_.find(id);
     if (it == textures_.end()) return;
@@ -198,6 +211,7 @@ class GlBackend final : public Backend {
   }
 
   void DestroyTexture(ResourceId id) override {
+    if (Foreign()) return Defer([=, this] { DestroyTexture(id); });
     if (!Live()) return;
     auto it = textures_.find(id);
     if (it == textures_.end()) return;
@@ -209,6 +223,7 @@ class GlBackend final : public Backend {
   }
 
   bool CreateBuffer(ResourceId id, uint32_t size, bool) override {
+    if (Foreign()) return Defer([=, this] { CreateBuffer(id, size, false); }), true;
     if (!Live()) return false;
     GLuint b = 0;
     Call(glGenBuffers(1, &b));
@@ -219,6 +234,10 @@ class GlBackend final : public Backend {
   }
 
   void UpdateBuffer(ResourceId id, uint32_t offset, uint32_t size, const void* data) override {
+    if (Foreign()) {
+      std::vector<uint8_t> copy(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+      return Defer([=, this, copy = std::move(copy)] { UpdateBuffer(id, offset, size, copy.data()); });
+    }
     if (!Live()) return;
     auto it = buffers_.find(id);
     if (it == buffers_.end()) return;
@@ -227,6 +246,7 @@ class GlBackend final : public Backend {
   }
 
   void DestroyBuffer(ResourceId id) override {
+    if (Foreign()) return Defer([=, this] { DestroyBuffer(id); });
     if (!Live()) return;
     auto it = buffers_.find(id);
     if (it == buffers_.end()) return;
@@ -238,11 +258,13 @@ class GlBackend final : public Backend {
   }
 
   bool CreateShader(ResourceId id, const ShaderProgram& p) override {
+    if (Foreign()) return Defer([=, this, copy = p] { CreateShader(id, copy); }), true;
     shaders_[id] = p;
     return true;
   }
 
   void DestroyShader(ResourceId id) override {
+    if (Foreign()) return Defer([=, this] { DestroyShader(id); });
     if (!Live()) return;
     shaders_.erase(id);
     for (auto it = programs_.begin(); it != programs_.end();) {
@@ -269,6 +291,7 @@ class GlBackend final : public Backend {
   }
 
   void SetRenderTarget(ResourceId colour, bool depth) override {
+    if (Foreign()) return Defer([=, this] { SetRenderTarget(colour, depth); });
     if (!Live()) return;
     current_ = colour;
     currentDepth_ = depth;
@@ -276,6 +299,7 @@ class GlBackend final : public Backend {
   }
 
   void SetViewport(const ViewportState& v) override {
+    if (Foreign()) return Defer([=, this] { SetViewport(v); });
     if (!Live()) return;
     ++stats_.stateSets;
     if (!filter_ || !(v.x == vp_.x && v.y == vp_.y && v.width == vp_.width && v.height == vp_.height))
@@ -285,6 +309,7 @@ class GlBackend final : public Backend {
   }
 
   void SetBlend(const BlendState& b) override {
+    if (Foreign()) return Defer([=, this] { SetBlend(b); });
     if (!Live()) return;
     ++stats_.stateSets;
     if (!filter_ || b.enable != blend_.enable) Enable(GL_BLEND, b.enable);
@@ -297,6 +322,7 @@ class GlBackend final : public Backend {
   }
 
   void SetDepth(const DepthState& d) override {
+    if (Foreign()) return Defer([=, this] { SetDepth(d); });
     if (!Live()) return;
     ++stats_.stateSets;
     if (!filter_ || d.enable != depth_s_.enable) Enable(GL_DEPTH_TEST, d.enable);
@@ -309,6 +335,7 @@ class GlBackend final : public Backend {
   }
 
   void SetCull(uint8_t c) override {
+    if (Foreign()) return Defer([=, this] { SetCull(c); });
     if (!Live()) return;
     ++stats_.stateSets;
     const bool on = c == D3DCULL_CW || c == D3DCULL_CCW;
@@ -325,6 +352,7 @@ class GlBackend final : public Backend {
   }
 
   void SetProgram(const ProgramKey& key) override {
+    if (Foreign()) return Defer([=, this] { SetProgram(key); });
     if (!Live()) return;
     ++stats_.stateSets;
     GLuint p = ProgramFor(key);
@@ -333,22 +361,32 @@ class GlBackend final : public Backend {
   }
 
   void SetFixedConstants(const FixedConstants& c) override {
+    if (Foreign()) return Defer([=, this] { SetFixedConstants(c); });
     if (!Live()) return;
     ++stats_.stateSets;
     UploadUniform(2, 0, sizeof c, &c);
   }
   void SetVertexConstants(uint32_t first, uint32_t count, const float* v) override {
+    if (Foreign()) {
+      std::vector<float> copy(v, v + size_t{count} * 4);
+      return Defer([=, this, copy = std::move(copy)] { SetVertexConstants(first, count, copy.data()); });
+    }
     if (!Live()) return;
     ++stats_.stateSets;
     UploadUniform(0, first * 16, count * 16, v);
   }
   void SetPixelConstants(uint32_t first, uint32_t count, const float* v) override {
+    if (Foreign()) {
+      std::vector<float> copy(v, v + size_t{count} * 4);
+      return Defer([=, this, copy = std::move(copy)] { SetPixelConstants(first, count, copy.data()); });
+    }
     if (!Live()) return;
     ++stats_.stateSets;
     UploadUniform(1, first * 16, count * 16, v);
   }
 
   void SetTexture(uint32_t stage, ResourceId t) override {
+    if (Foreign()) return Defer([=, this] { SetTexture(stage, t); });
     if (!Live()) return;
     ++stats_.stateSets;
     if (stage >= kUnits) return;
@@ -361,6 +399,7 @@ class GlBackend final : public Backend {
   }
 
   void SetSampler(uint32_t stage, const SamplerState& s) override {
+    if (Foreign()) return Defer([=, this] { SetSampler(stage, s); });
     if (!Live()) return;
     ++stats_.stateSets;
     if (stage >= kUnits) return;
@@ -374,6 +413,7 @@ class GlBackend final : public Backend {
   }
 
   void SetVertexInput(const VertexInput& in) override {
+    if (Foreign()) return Defer([=, this] { SetVertexInput(in); });
     if (!Live()) return;
     ++stats_.stateSets;
     GLuint buffer = streamVertices_;
@@ -410,6 +450,7 @@ class GlBackend final : public Backend {
   }
 
   void SetIndexBuffer(ResourceId b) override {
+    if (Foreign()) return Defer([=, this] { SetIndexBuffer(b); });
     if (!Live()) return;
     ++stats_.stateSets;
     GLuint buffer = streamIndices_;
@@ -424,6 +465,7 @@ class GlBackend final : public Backend {
   }
 
   void Draw(uint32_t p, uint32_t first, uint32_t count) override {
+    if (Foreign()) return Defer([=, this] { Draw(p, first, count); });
     if (!Live()) return;
     if (!Drawable()) return;
     ++stats_.draws;
@@ -431,6 +473,7 @@ class GlBackend final : public Backend {
   }
 
   void DrawIndexed(uint32_t p, int32_t base, uint32_t first, uint32_t count) override {
+    if (Foreign()) return Defer([=, this] { DrawIndexed(p, base, first, count); });
     if (!Live()) return;
     if (!Drawable()) return;
     ++stats_.draws;
@@ -440,6 +483,13 @@ class GlBackend final : public Backend {
 
   void DrawUser(uint32_t p, const void* vertices, uint32_t bytes, uint32_t vertexCount, const uint16_t* indices,
                 uint32_t indexCount) override {
+    if (Foreign()) {
+      std::vector<uint8_t> v(static_cast<const uint8_t*>(vertices), static_cast<const uint8_t*>(vertices) + bytes);
+      std::vector<uint16_t> i(indices ? indices : nullptr, indices ? indices + indexCount : nullptr);
+      return Defer([=, this, v = std::move(v), i = std::move(i)] {
+        DrawUser(p, v.data(), bytes, vertexCount, i.empty() ? nullptr : i.data(), indexCount);
+      });
+    }
     if (!Live()) return;
     if (!Drawable()) return;
     ++stats_.draws;
@@ -454,6 +504,7 @@ class GlBackend final : public Backend {
   }
 
   void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil, const ViewportState& r) override {
+    if (Foreign()) return Defer([=, this] { Clear(flags, argb, z, stencil, r); });
     if (!Live()) return;
     Bind(Fbo(current_, currentDepth_ ? 1 : 0));
     GLbitfield mask = 0;
@@ -482,6 +533,7 @@ class GlBackend final : public Backend {
   }
 
   void ColorFill(ResourceId s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb) override {
+    if (Foreign()) return Defer([=, this] { ColorFill(s, x, y, w, h, argb); });
     if (!Live()) return;
     const GLuint fbo = Fbo(s, -1);
     if (!fbo) return;
@@ -498,6 +550,10 @@ class GlBackend final : public Backend {
   }
 
   void Stretch(ResourceId src, const int32_t s[4], ResourceId dst, const int32_t d[4], bool linear) override {
+    if (Foreign()) {
+      const std::array<int32_t, 4> sc{s[0], s[1], s[2], s[3]}, dc{d[0], d[1], d[2], d[3]};
+      return Defer([=, this] { Stretch(src, sc.data(), dst, dc.data(), linear); });
+    }
     if (!Live()) return;
     const GLuint from = Fbo(src, -1), to = Fbo(dst, -1);
     if (!from || !to) return;
@@ -510,6 +566,7 @@ class GlBackend final : public Backend {
   }
 
   bool ReadSurface(ResourceId s, bool front, void* out, uint32_t pitch, uint32_t w, uint32_t h) override {
+    if (Foreign()) return false;  // a read-back needs the context now
     if (!Live()) return false;
     const GLuint fbo = front ? swap_[front_].fbo : Fbo(s, -1);
     if (!fbo) return false;
@@ -523,6 +580,7 @@ class GlBackend final : public Backend {
   }
 
   void Present(void (*overlay)()) override {
+    if (Foreign()) return Defer([=, this] { Present(overlay); });
     if (!Live()) return;
     int cw = 0, ch = 0;
     host::Current().GetClientSize(cw, ch);
@@ -556,6 +614,31 @@ class GlBackend final : public Backend {
   }
 
  private:
+  // Calls from another thread than the one whose context this is (game tasks run on threads of their
+  // own, one at a time) are kept, in order, and run on this thread at its next call.
+  bool Foreign() {
+    if (std::this_thread::get_id() != owner_) return true;
+    if (pending_.load(std::memory_order_acquire) && !draining_) Drain();
+    return false;
+  }
+  template <typename F>
+  void Defer(F&& f) {
+    std::lock_guard<std::mutex> lock(deferredMutex_);
+    deferred_.emplace_back(std::forward<F>(f));
+    pending_.store(true, std::memory_order_release);
+  }
+  void Drain() {
+    std::vector<std::function<void()>> work;
+    {
+      std::lock_guard<std::mutex> lock(deferredMutex_);
+      work.swap(deferred_);
+      pending_.store(false, std::memory_order_release);
+    }
+    draining_ = true;
+    for (auto& f : work) f();
+    draining_ = false;
+  }
+
   // False once the host window's context is gone: nothing may reach GL then.
   static bool Live() { return host::Current().HasGL(); }
 
@@ -743,6 +826,11 @@ class GlBackend final : public Backend {
 
   BackendStats stats_;
   bool filter_ = true;
+  std::thread::id owner_ = std::this_thread::get_id();
+  std::mutex deferredMutex_;
+  std::vector<std::function<void()>> deferred_;
+  std::atomic<bool> pending_{false};
+  bool draining_ = false;
   bool reportedError_ = false;
 
   GLuint vao_ = 0, streamVertices_ = 0, streamIndices_ = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/d3d/device.h"
@@ -213,6 +214,27 @@ TEST_F(GlDevice, PixelShadersSampleSaturateAndAddUp) {
   device_->SetPixelShader(nullptr);
   device_->SetTexture(0, nullptr);
   ps->Release();
+  t->Release();
+}
+
+TEST_F(GlDevice, WorkFromAnotherThreadRunsInOrderOnTheContextsThread) {
+  // Game tasks run one at a time on threads of their own; what they send reaches GL in order.
+  Texture* t = nullptr;
+  std::thread task([&] {
+    ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    t->LockRect(0, &locked, nullptr, 0);
+    *static_cast<uint32_t*>(locked.pBits) = 0xFF00FF00u;
+    t->UnlockRect(0);
+    device_->SetTexture(0, t);
+    Quad(-0.5f, -0.5f, 1.5f, 1.5f, 0xFFFFFFFFu);
+    device_->SetTexture(0, nullptr);
+    Quad(1.5f, -0.5f, 2.5f, 0.5f, 0xFFFF0000u);
+  });
+  task.join();
+  const std::vector<uint32_t> px = Pixels();
+  EXPECT_EQ(px[0], 0xFF00FF00u);
+  EXPECT_EQ(px[2], 0xFFFF0000u);
   t->Release();
 }
 
