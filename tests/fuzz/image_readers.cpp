@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > (1u << 20)) return 0;
+  if (size < 1 || size > (1u << 16)) return 0;  // small files: a 1-bit bitmap still has 512 K pixels
   const std::vector<uint8_t> file(data + 1, data + size);
   const uint8_t* p = file.empty() ? nullptr : file.data();
   switch (data[0] % 5) {
