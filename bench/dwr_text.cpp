@@ -1,5 +1,5 @@
 // Text and path work of the platform layer: the UTF-8 and code-page conversions, the tokenizer over a
-// model-sized text, the configuration parse, and the resolution of game paths against a data tree
+// model-sized text, the configuration parse and the start's configuration read, and the resolution of game paths against a data tree
 // (spelled as stored, and in another letter case, which needs directory scans).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -8,7 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "dwr/entry/dwr_main.h"
 #include "dwr/files/dwr_path.h"
+#include "dwr/files/dwr_wide.h"
+#include "dwr/input/dwr_keyconfig.h"
 #include "dwr/text/dwr_ini.h"
 #include "dwr/text/dwr_string.h"
 
@@ -71,6 +74,48 @@ void BM_IniParse(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IniParse);
+
+// "SetupTool.ini" with a 10 MB line in its key section, read as the start reads it: once for the
+// screen settings and every key binding, against the reference of one file read per key.
+class LongLineConfig {
+ public:
+  LongLineConfig() {
+    char pattern[] = "/tmp/dwr_bench_XXXXXX";
+    root_ = mkdtemp(pattern);
+    path_ = root_ + "/SetupTool.ini";
+    std::ofstream out(path_, std::ios::binary);
+    out << "[SCREEN]\r\nSizeX=1280\r\nSizeY=720\r\n[KEYBOARD]\r\nForward=DIK_W\r\nNote=" << std::string(10 << 20, 'x')
+        << "\r\n[PAD]\r\nAction=1\r\n";
+  }
+  ~LongLineConfig() { std::filesystem::remove_all(root_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string root_, path_;
+};
+
+void BM_ConfigReadOnce(benchmark::State& state) {
+  LongLineConfig config;
+  DwrKeyConfig keys;
+  for (auto _ : state) {
+    std::string text;
+    DwrReadScreenConfig(config.Path(), &text);
+    benchmark::DoNotOptimize(keys.LoadText(text));
+  }
+}
+BENCHMARK(BM_ConfigReadOnce)->Unit(benchmark::kMillisecond);
+
+void BM_ConfigReadPerKey(benchmark::State& state) {
+  LongLineConfig config;
+  for (auto _ : state) {
+    DwrReadScreenConfig(config.Path());
+    for (int i = 0; i < 32; ++i)
+      benchmark::DoNotOptimize(DwrApiGetPrivateProfileString(i < 16 ? "KEYBOARD" : "PAD", "Action", "Error",
+                                                             config.Path()));
+  }
+  state.SetLabel("reference: a file read per key");
+}
+BENCHMARK(BM_ConfigReadPerKey)->Unit(benchmark::kMillisecond);
 
 // A data tree like the game's: 8 stage folders of 64 room files each, beside 200 other entries.
 class DataTree {

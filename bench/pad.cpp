@@ -10,8 +10,8 @@
 #include "dwr/thread/dwr_lock.h"
 #include "host/host.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/main.h"
 
 namespace {
 

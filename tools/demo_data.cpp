@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "dwr/files/dwr_stream.h"
 #include "prog/runtime/reader/link_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void PutLE32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+void PutLE32(std::vector<uint8_t>& out, size_t at, uint32_t v) { DwrStoreLE32(out.data() + at, v); }
 
 // A package of `slots` absent entries: u32 count, then count u32 offsets of 0.
 std::vector<uint8_t> EmptyDataPack(uint32_t slots) {

@@ -261,10 +261,12 @@ TaskEntry TaskSlotGetEntry(int level) {
   return g_TaskScheduler.slots[level].entry;
 }
 
+// The current control is that of the level being visited, so that a task asking for its own control
+// (or whether it is an event task) gets its own, whatever its level.
 void TaskRunFrame() {
   for (int level = 0; level <= 6; ++level) {
     g_TaskScheduler.current = &g_TaskScheduler.slots[level];
-    g_TaskCurrentControl = &g_TaskControls[0];
+    g_TaskCurrentControl = &g_TaskControls[level];
     VisitCurrent();
   }
   g_TaskScheduler.current = nullptr;
@@ -274,9 +276,12 @@ void TaskRunFrame() {
 void TaskRunLevel(int level) {
   if (level < 0 || level >= TASK_LEVELS) return;
   TaskSlot* saved = g_TaskScheduler.current;
+  TaskControl* savedControl = g_TaskCurrentControl;
   g_TaskScheduler.current = &g_TaskScheduler.slots[level];
+  g_TaskCurrentControl = &g_TaskControls[level];
   VisitCurrent();
   g_TaskScheduler.current = saved;
+  g_TaskCurrentControl = savedControl;
 }
 
 void TaskSlotSleep(uint8_t frames) {

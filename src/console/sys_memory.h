@@ -50,7 +50,7 @@ uint32_t SysHeapLockedBytes();
 uint32_t SysHeapFreeBytes();
 void SysHeapPrintBlock(void* address);
 void* SysHeapAllocClear(uint32_t size, const char* name, int line);
-// Writes "MemoryRegion.log" into the current directory.
+// Writes "MemoryRegion.log" into the base directory.
 void SysHeapDump();
 // The same dump into the given file; false when it cannot be opened.
 bool SysHeapDumpTo(const char* path);

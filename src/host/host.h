@@ -9,8 +9,10 @@
 
 namespace host {
 
-// Window message numbers, as the platform layer's handlers know them.
+// Window message numbers, as the platform layer's handlers know them (the one table of them: the
+// platform layer's WM_ names in dwr/entry/dwr_window.h stand for these).
 enum : uint32_t {
+  kMsgDestroy = 0x0002,
   kMsgSize = 0x0005,           // wParam: 0 restored, 1 minimised, 2 maximised; lParam: height << 16 | width
   kMsgActivate = 0x0006,       // wParam: 0 inactive, 1 active
   kMsgClose = 0x0010,
@@ -18,7 +20,9 @@ enum : uint32_t {
   kMsgDisplayChange = 0x007E,  // lParam: height << 16 | width of the display
   kMsgKeyDown = 0x0100,        // wParam: SDL scancode
   kMsgKeyUp = 0x0101,
+  kMsgCommand = 0x0111,
   kMsgSysCommand = 0x0112,
+  kMsgPowerBroadcast = 0x0218,
   kMsgDeviceChange = 0x0219,   // a game controller was added or removed
   kMsgApp = 0x8000,            // kMsgApp + 1: another instance asked this one to come forward
 };

@@ -1,4 +1,5 @@
-// Little-endian loads and stores: every multi-byte field of the archive formats goes through these.
+// Little-endian loads and stores: the one implementation every multi-byte field of a stored format goes
+// through (the platform layer and the game reach it as DwrLoadLE* / DwrStoreLE*, dwr/files/dwr_stream.h).
 #pragma once
 
 #include <cstdint>

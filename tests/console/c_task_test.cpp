@@ -287,6 +287,38 @@ TEST_F(TaskSwitcher, StepRunsAnEventLevelFromInsideARunningTask) {
   EXPECT_EQ(g_stepped, 2);
 }
 
+// The level of the current control (its index among the records) as each task sees it.
+std::vector<int> g_seenControls;
+int CurrentControlLevel() {
+  return g_TaskCurrentControl ? static_cast<int>(g_TaskCurrentControl - g_TaskControls) : -1;
+}
+void RecordsItsControl(uint32_t) {
+  for (;;) {
+    g_seenControls.push_back(CurrentControlLevel());
+    TaskSlotSleep(1);
+  }
+}
+void StepsLevelEight(uint32_t) {
+  for (;;) {
+    TaskRunLevel(8);
+    g_seenControls.push_back(CurrentControlLevel());
+    TaskSlotSleep(1);
+  }
+}
+
+TEST_F(TaskSwitcher, TheCurrentControlIsTheRunningLevelsOwn) {
+  g_seenControls.clear();
+  TaskSlotCreate(3, RecordsItsControl, 0);
+  TaskSlotCreate(8, RecordsItsControl, 0);
+  TaskSlotCreate(5, StepsLevelEight, 0);
+  TaskRunFrame();
+  // Level 3 itself; level 8 stepped from level 5, which gets its own control back afterwards.
+  EXPECT_EQ(g_seenControls, (std::vector<int>{3, 8, 5}));
+  EXPECT_EQ(g_TaskControls[3].state, TASK_STATE_SLEEP);
+  EXPECT_EQ(g_TaskControls[0].state, TASK_STATE_FREE) << "starting level 3 marks its own record";
+  EXPECT_EQ(g_TaskCurrentControl, nullptr);
+}
+
 std::atomic<int> g_inside{0};
 std::atomic<int> g_overlaps{0};
 std::atomic<int> g_runs{0};

@@ -2,36 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "dwr/entry/dwr_window.h"
-#include "dwr/input/dwr_input.h"
-#include "dwr/input/dwr_keyconfig.h"
-#include "host/host.h"
+#include "null_platform.h"
 
 namespace {
-
-constexpr int kReturn = 40;  // the host scancode of Return: Action, square
 
 class PadPorts : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::Install(host::CreateNullPlatform());
-    host::NullInputReset();
-    DwrTheWindow().Create("pad");
-    ASSERT_EQ(DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle()), 1);
-    DwrTheJoystick().Create(nullptr, DwrTheWindow().GetHandle());
-    ASSERT_EQ(DwrTheKeyConfig().LoadDefaults(), 1);
+    NullPlatformUp(NULL_PLATFORM_INPUT, "pad");
     PadStatusInit();
   }
-  void TearDown() override {
-    DwrTheJoystick().Release();
-    DwrTheKeyboard().Release();
-    DwrTheWindow().Destroy();
-    host::NullInputReset();
-    host::Install(nullptr);
-  }
+  void TearDown() override { NullPlatformDown(); }
   void Read() {
-    DwrTheKeyboard().Push();
-    DwrTheKeyboard().Pop();
+    NullPlatformSample();
     PadStatusRead(status_);
     PadStatusClamp(status_);
   }
@@ -39,7 +22,7 @@ class PadPorts : public ::testing::Test {
 };
 
 TEST_F(PadPorts, PortsRunTenFramesOfBringUpThenDeliver) {
-  host::NullSetKey(kReturn, true);
+  host::NullSetKey(kScanReturn, true);
   for (int frame = 1; frame <= 10; ++frame) {
     Read();
     ASSERT_EQ(status_[0].status, -2) << frame;

@@ -14,8 +14,8 @@
 
 #include "console/sys_memory.h"
 #include "dwr/files/dwr_stream.h"
+#include "prog/runtime/draw/area_shading.h"
 #include "prog/runtime/draw/floor_sound.h"
-#include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/draw/ps2_dealtim2.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/draw/room_item.h"

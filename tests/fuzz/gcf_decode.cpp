@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kbn/kbn_endian.h"
 #include "kbn/kbn_gcf.h"
 
 namespace {
@@ -32,8 +33,6 @@ KbnGcfCodec& Codec() {
 
 // A buffer of exactly n bytes on the heap, so that any write past n is caught.
 std::unique_ptr<uint8_t[]> Exact(size_t n) { return std::unique_ptr<uint8_t[]>(new uint8_t[n == 0 ? 1 : n]); }
-
-uint32_t Load32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 void DecodeOne(const uint8_t* data, size_t size) {
   if (size < 1) return;
@@ -65,7 +64,7 @@ void DecodeRun(const uint8_t* data, size_t size) {
 
 void CodeAndDamage(const uint8_t* data, size_t size) {
   if (size < 5) return;
-  const uint32_t word = Load32(data);
+  const uint32_t word = KbnLoadU32(data);
   size_t at = 4;
   const size_t flips = data[at++];
   const uint8_t* flip = data + at;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dwr/files/dwr_stream.h"
 #include "prog/runtime/reader/aram.h"
 #include "prog/runtime/reader/link_file.h"
 
@@ -40,7 +41,7 @@ void Bind(int, uint32_t, void*) {}
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   if (b.size() < at + 4) b.resize(at + 4);
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  DwrStoreLE32(b.data() + at, v);
 }
 
 void Entry(std::vector<uint8_t>& b, uint32_t directory, uint32_t i, const LinkEntry& e) {

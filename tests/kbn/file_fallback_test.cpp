@@ -14,6 +14,7 @@
 namespace {
 
 using kbntest::Bytes;
+using kbntest::MakeArchive;
 using kbntest::ReadFile;
 using kbntest::TempDir;
 using kbntest::WriteFile;
@@ -59,16 +60,6 @@ class KbnLoadFromArchive : public ::testing::Test {
     KbnPathSetCurrentFolder(KbnPathMakeAbsolute(root_.path()));
   }
   void TearDown() override { KbnPathSetCurrentFolder(saved_); }
-
-  // An archive at path holding the tree below source (the source folder's name leads every entry).
-  void MakeArchive(const std::string& path, const std::string& source, bool compress = true) {
-    KbnGCAArchive a;
-    ASSERT_TRUE(a.InitCodec());
-    a.SetArchivePath(path);
-    a.SetSources({source});
-    a.SetCompressData(compress);
-    ASSERT_TRUE(a.CreateArchive());
-  }
 
   TempDir root_;
   std::string saved_;

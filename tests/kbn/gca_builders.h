@@ -1,6 +1,9 @@
-// Hand-built GCA archives for the tests: the legacy layouts (which nothing in the library writes) and
-// "GCA3" archives with arbitrary directory contents.
+// GCA archives for the tests: one made by the library from a folder of files, and hand-built ones in
+// the legacy layouts (which nothing in the library writes) and "GCA3" archives with arbitrary
+// directory contents.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -9,11 +12,22 @@
 #include "kbn/kbn_cipher.h"
 #include "kbn/kbn_crc32.h"
 #include "kbn/kbn_endian.h"
+#include "kbn/kbn_gca_archive.h"
 #include "kbn/kbn_gca_format.h"
 #include "kbn/kbn_gcf.h"
 #include "kbn/kbn_support.h"
 
 namespace kbntest {
+
+// An archive at the host path holding the tree below the source folder (its name leads every entry).
+inline void MakeArchive(const std::string& archive, const std::string& source, bool compress = true) {
+  KbnGCAArchive a;
+  ASSERT_TRUE(a.InitCodec());
+  a.SetArchivePath(archive);
+  a.SetSources({source});
+  a.SetCompressData(compress);
+  ASSERT_TRUE(a.CreateArchive());
+}
 
 inline void Append(std::vector<uint8_t>& out, const void* p, size_t n) {
   const auto* b = static_cast<const uint8_t*>(p);

@@ -13,6 +13,7 @@
 
 #include "dwr/entry/dwr_config.h"
 #include "dwr/entry/dwr_exception.h"
+#include "dwr/entry/dwr_fps.h"
 #include "dwr/entry/dwr_frame.h"
 #include "dwr/entry/dwr_instance.h"
 #include "dwr/entry/dwr_window.h"
@@ -276,9 +277,10 @@ bool DwrFitScreenSize(int largestX, int largestY, std::string& message) {
   return false;
 }
 
-void DwrReadScreenConfig(const std::string& path) {
+void DwrReadScreenConfig(const std::string& path, std::string* text) {
   DwrIniFile ini;
   ini.Load(path, "SCREEN");
+  if (text) *text = ini.Text();
   DwrScreenConfig.SizeX = ini.GetInt("SizeX", 800);
   DwrScreenConfig.SizeY = ini.GetInt("SizeY", 600);
   if (DwrScreenConfig.SizeX <= 800) DwrScreenConfig.SizeX = 800;
@@ -329,6 +331,7 @@ int DwrPlatformInit() {
   DwrPlatformSettings.bloomStep = 1.0f / 512.0f;
 
   DwrFrameResetPacing();
+  DwrFpsReset();
   DwrTimerThread& timer = DwrTheTimerThread();
   // The thread is stopped only with the program's static objects, so a second start (tests) finds it.
   if (!(timer.HasThread() ? timer.SetCallback(DwrTimerTick) : timer.Start(DwrTimerTick))) return 0;
@@ -377,7 +380,8 @@ int DwrProgramMain(const DwrGameEntry& game) {
   InstallPlatform();
 
   const std::string configPath = DwrPathJoin(DwrGetBaseDirectory(), kConfigFile);
-  DwrReadScreenConfig(configPath);
+  std::string configText;  // the file is read once per start, for every section
+  DwrReadScreenConfig(configPath, &configText);
   FitWindowSize();
   DwrLoadStrings();
 
@@ -406,7 +410,7 @@ int DwrProgramMain(const DwrGameEntry& game) {
     window.SetClientSize(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY);
   window.SetMinClientSize(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY);
   window.EnforceMinClientSize();
-  DwrTheKeyConfig().Load();
+  DwrTheKeyConfig().LoadText(configText);
   window.SetTitle(g_strings.title);
   DwrPlatformSettings.archiveCache = 1;
   if (DwrScreenConfig.Mode == 0) host::Current().ShowCursor(false);

@@ -41,7 +41,8 @@ std::string DwrQuitQuestion(int index);
 std::string DwrQuitCaption(int index);
 
 // The [SCREEN] section of the configuration file into DwrScreenConfig (sizes never below 800 by 600).
-void DwrReadScreenConfig(const std::string& path);
+// `text`, when given, receives the file's bytes (empty when it cannot be read) for the other sections.
+void DwrReadScreenConfig(const std::string& path, std::string* text = nullptr);
 
 class DwrWindow;
 void DwrRegisterWindowHandlers(DwrWindow& window);

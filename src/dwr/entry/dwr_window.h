@@ -12,17 +12,21 @@
 
 #include "host/host.h"
 
+// The window messages by their platform names (numbers: host/host.h).
 enum : uint32_t {
-  WM_DESTROY = 0x0002,
-  WM_SIZE = 0x0005,
-  WM_ACTIVATE = 0x0006,
-  WM_CLOSE = 0x0010,
-  WM_QUIT = 0x0012,
-  WM_DISPLAYCHANGE = 0x007E,
-  WM_COMMAND = 0x0111,
-  WM_SYSCOMMAND = 0x0112,
-  WM_POWERBROADCAST = 0x0218,
-  WM_APP = 0x8000,
+  WM_DESTROY = host::kMsgDestroy,
+  WM_SIZE = host::kMsgSize,
+  WM_ACTIVATE = host::kMsgActivate,
+  WM_CLOSE = host::kMsgClose,
+  WM_QUIT = host::kMsgQuit,
+  WM_DISPLAYCHANGE = host::kMsgDisplayChange,
+  WM_KEYDOWN = host::kMsgKeyDown,
+  WM_KEYUP = host::kMsgKeyUp,
+  WM_COMMAND = host::kMsgCommand,
+  WM_SYSCOMMAND = host::kMsgSysCommand,
+  WM_POWERBROADCAST = host::kMsgPowerBroadcast,
+  WM_DEVICECHANGE = host::kMsgDeviceChange,
+  WM_APP = host::kMsgApp,
 };
 
 enum : uint32_t {

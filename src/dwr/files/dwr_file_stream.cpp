@@ -13,6 +13,7 @@
 #include "dwr/entry/dwr_config.h"
 #include "dwr/files/dwr_fs.h"
 #include "dwr/files/dwr_path.h"
+#include "dwr/text/dwr_string.h"
 #include "kbn/kbn_fd.h"
 #include "kbn/kbn_gca_archive.h"
 
@@ -25,16 +26,6 @@ size_t FindLastSeparator(const std::string& s) {
     if (IsSeparator(s[i])) return i;
   }
   return std::string::npos;
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
 }
 
 struct ArchiveCache {
@@ -201,7 +192,7 @@ bool DwrFileStream::LoadFromArchive(std::string path) {
   const int count = handle->GetEntryCount();
   int index = -1;
   for (int i = 0; i < count; ++i) {
-    if (SameIgnoringCase(handle->GetEntryName(i), entry)) {
+    if (DwrAsciiEqualsIgnoreCase(handle->GetEntryName(i), entry)) {
       index = i;
       break;
     }

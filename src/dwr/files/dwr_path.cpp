@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dwr/files/dwr_wide.h"
+#include "dwr/text/dwr_string.h"
 
 namespace {
 
@@ -18,15 +19,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 size_t LastSeparator(const std::string& path) {
   const size_t pos = path.find_last_of("\\/");
   return pos;
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
 }
 
 std::mutex g_baseMutex;
@@ -49,7 +41,7 @@ std::string DwrGetExtension(const std::string& path) {
 
 std::string DwrStringToLower(const std::string& path) {
   std::string ext = DwrGetExtension(path);
-  for (char& c : ext) c = LowerAscii(c);
+  for (char& c : ext) c = DwrAsciiLower(c);
   return ext;
 }
 
@@ -89,7 +81,7 @@ std::string DwrRemoveExtension(const std::string& path) {
 }
 
 bool DwrHasExtension(const std::string& path, const std::string& extension) {
-  return EqualsIgnoreCase(DwrGetExtension(path), extension);
+  return DwrAsciiEqualsIgnoreCase(DwrGetExtension(path), extension);
 }
 
 bool DwrIsDriveRoot(const std::string& path) {
@@ -184,7 +176,7 @@ bool FindIgnoringCase(const std::string& directory, const std::string& name, std
   bool found = false;
   while (const dirent* entry = readdir(dir)) {
     const std::string candidate = entry->d_name;
-    if (!EqualsIgnoreCase(candidate, name)) continue;
+    if (!DwrAsciiEqualsIgnoreCase(candidate, name)) continue;
     if (!found || candidate < match) match = candidate;
     found = true;
   }
@@ -198,7 +190,8 @@ std::string DwrHostPath(const std::string& path, DwrPathUse use) {
   std::string a = DwrMakeAbsolutePath(path);
   if (a.rfind("\\\\?\\", 0) == 0) {
     a.erase(0, 4);
-    if (a.size() >= 4 && EqualsIgnoreCase(a.substr(0, 3), "unc") && IsSeparator(a[3])) a.replace(0, 3, "\\");
+    if (a.size() >= 4 && DwrAsciiEqualsIgnoreCase(std::string_view(a).substr(0, 3), "unc") && IsSeparator(a[3]))
+      a = "\\" + a.substr(3);
   }
 
   size_t i = 0;

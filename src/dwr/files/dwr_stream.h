@@ -5,22 +5,14 @@
 #include <cstdint>
 #include <string>
 
-// The one place where multi-byte values meet byte order.
-inline uint16_t DwrLoadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t DwrLoadLE32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void DwrStoreLE16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void DwrStoreLE32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
+#include "kbn/kbn_endian.h"
+
+// Little-endian loads and stores for the platform layer and the game: the archive library's helpers
+// (kbn/kbn_endian.h) under the platform's names.
+inline uint16_t DwrLoadLE16(const uint8_t* p) { return KbnLoadU16(p); }
+inline uint32_t DwrLoadLE32(const uint8_t* p) { return KbnLoadU32(p); }
+inline void DwrStoreLE16(uint8_t* p, uint16_t v) { KbnStoreU16(p, v); }
+inline void DwrStoreLE32(uint8_t* p, uint32_t v) { KbnStoreU32(p, v); }
 
 class DwrStream {
  public:

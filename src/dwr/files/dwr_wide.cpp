@@ -32,23 +32,14 @@ constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 // Order of listed entries: "." and ".." first, then by name ignoring case, then byte-wise.
 bool ListedBefore(const std::string& a, const std::string& b) {
   auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
   if (rank(a) != rank(b)) return rank(a) < rank(b);
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    const char x = LowerAscii(a[i]);
-    const char y = LowerAscii(b[i]);
+    const char x = DwrAsciiLower(a[i]);
+    const char y = DwrAsciiLower(b[i]);
     if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
   }
   if (a.size() != b.size()) return a.size() < b.size();
@@ -62,7 +53,7 @@ bool WildMatch(const char* name, const char* pattern) {
     if (*pattern == '*') {
       starPattern = ++pattern;
       starName = name;
-    } else if (*pattern == '?' || (*pattern && LowerAscii(*pattern) == LowerAscii(*name))) {
+    } else if (*pattern == '?' || (*pattern && DwrAsciiLower(*pattern) == DwrAsciiLower(*name))) {
       ++pattern;
       ++name;
     } else if (starPattern) {
@@ -174,14 +165,6 @@ bool CopyHostFile(const std::string& source, const std::string& target, bool fai
   ok = close(to) == 0 && ok;
   close(from);
   return ok;
-}
-
-std::string TrimSpaces(const std::string& s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
 }
 
 }  // namespace
@@ -451,32 +434,67 @@ std::string DwrApiGetPrivateProfileString(const std::string& section, const std:
                                           const std::string& fallback, const std::string& file) {
   std::string text;
   if (!DwrReadWholeFile(file, text)) return fallback;
-  bool inSection = false;
-  bool seenSection = false;
+  DwrProfile profile;
+  profile.Parse(text);
+  return profile.Get(section, key, fallback);
+}
+
+namespace {
+
+constexpr size_t kProfileValueLimit = 1048574;
+
+std::string_view TrimSpacesView(std::string_view s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return s.substr(b, e - b);
+}
+
+std::string Folded(std::string name) {
+  for (char& c : name) c = DwrAsciiLower(c);
+  return name;
+}
+
+// A section or key name of the file (ANSI) as the index holds it.
+std::string ProfileName(std::string_view ansi) { return Folded(DwrAnsiToUtf8(std::string(ansi))); }
+
+}  // namespace
+
+void DwrProfile::Parse(std::string_view text) {
+  sections_.clear();
+  std::map<std::string, std::optional<std::string>>* current = nullptr;
   size_t i = 0;
   while (i < text.size()) {
-    const size_t stop = text.find_first_of("\r\n", i);
-    const size_t end = stop == std::string::npos ? text.size() : stop;
-    const std::string line = TrimSpaces(text.substr(i, end - i));
+    size_t end = i;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    const std::string_view line = TrimSpacesView(text.substr(i, end - i));
     i = end + 1;
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
-      if (seenSection) return fallback;
+      // Only the first occurrence of a section counts.
       const size_t close = line.find(']');
-      const std::string name = TrimSpaces(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      inSection = EqualsIgnoreCase(DwrAnsiToUtf8(name), section);
-      seenSection = inSection;
+      const std::string name =
+          ProfileName(TrimSpacesView(line.substr(1, close == std::string_view::npos ? close : close - 1)));
+      const auto [at, made] = sections_.try_emplace(name);
+      current = made ? &at->second : nullptr;
       continue;
     }
-    if (!inSection) continue;
+    if (!current) continue;
     const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    if (!EqualsIgnoreCase(DwrAnsiToUtf8(TrimSpaces(line.substr(0, eq))), key)) continue;
-    std::string value = TrimSpaces(line.substr(eq + 1));
+    if (eq == std::string_view::npos) continue;
+    const auto [at, made] = current->try_emplace(ProfileName(TrimSpacesView(line.substr(0, eq))));
+    if (!made) continue;  // the first line of a key wins
+    std::string_view value = TrimSpacesView(line.substr(eq + 1));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
       value = value.substr(1, value.size() - 2);
-    if (value.empty() || value.size() >= 1048574) return fallback;
-    return DwrAnsiToUtf8(value);
+    if (!value.empty() && value.size() < kProfileValueLimit) at->second = DwrAnsiToUtf8(std::string(value));
   }
-  return fallback;
+}
+
+std::string DwrProfile::Get(const std::string& section, const std::string& key, const std::string& fallback) const {
+  const auto s = sections_.find(Folded(section));
+  if (s == sections_.end()) return fallback;
+  const auto k = s->second.find(Folded(key));
+  return k == s->second.end() || !k->second ? fallback : *k->second;
 }

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 enum : uint32_t {
   FILE_ATTRIBUTE_READONLY = 0x1,
@@ -110,3 +113,16 @@ std::string DwrApiGetTempPath();
 // key, or an empty value, gives `fallback`; so does a value of 1,048,574 characters or more.
 std::string DwrApiGetPrivateProfileString(const std::string& section, const std::string& key,
                                           const std::string& fallback, const std::string& file);
+
+// The same rules over a text read once: Parse indexes every section and key in one pass, so a caller
+// that asks for many keys reads and scans the file a single time.
+class DwrProfile {
+ public:
+  void Parse(std::string_view text);
+  std::string Get(const std::string& section, const std::string& key, const std::string& fallback) const;
+
+ private:
+  // By section, then by key, both with ASCII letters folded to lower case; an empty or oversized value
+  // is kept as absent, so that it still hides a later line with the same key.
+  std::map<std::string, std::map<std::string, std::optional<std::string>>> sections_;
+};

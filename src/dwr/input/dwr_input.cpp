@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kMsgDeviceChange = host::kMsgDeviceChange;
-
 // -32768 ... 32767 onto -1000 ... 1000, 0 staying 0.
 int32_t ScaleAxis(int16_t v) { return v >= 0 ? v * 1000 / 32767 : v * 1000 / 32768; }
 int32_t ScaleTrigger(int16_t v) { return v <= 0 ? 0 : v * 1000 / 32767; }
@@ -233,8 +231,8 @@ int DwrJoystick::Create(void* instance, void* window) {
   std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
   if (!CreateStorage(instance, window)) return 0;
   if (auto* w = static_cast<DwrWindow*>(window)) {
-    w->RemoveHandler(kMsgDeviceChange, OnDeviceChange);
-    w->AddHandler(kMsgDeviceChange, OnDeviceChange);
+    w->RemoveHandler(WM_DEVICECHANGE, OnDeviceChange);
+    w->AddHandler(WM_DEVICECHANGE, OnDeviceChange);
     g_deviceChangeTarget = this;
   }
   open_ = host::Current().OpenController();
@@ -247,7 +245,7 @@ int DwrJoystick::Create(void* instance, void* window) {
 void DwrJoystick::Release() {
   SetMotor(0);
   if (g_deviceChangeTarget == this) {
-    if (window_) static_cast<DwrWindow*>(window_)->RemoveHandler(kMsgDeviceChange, OnDeviceChange);
+    if (window_) static_cast<DwrWindow*>(window_)->RemoveHandler(WM_DEVICECHANGE, OnDeviceChange);
     g_deviceChangeTarget = nullptr;
   }
   window_ = nullptr;

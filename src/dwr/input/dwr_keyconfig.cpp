@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dwr/files/dwr_fs.h"
 #include "dwr/files/dwr_path.h"
 #include "dwr/files/dwr_wide.h"
 #include "dwr/input/dwr_dik.h"
@@ -114,10 +115,10 @@ int StoreDefault(const ActionRow* actions, const DefaultRow& row, DwrBinding* bi
 
 // One section: a value from the file when it is present, parses and is of the wanted sort (a key in
 // "KEYBOARD", anything but a key in "PAD"); otherwise the row's default.
-int LoadSection(const std::string& path, const char* section, const ActionRow* actions,
+int LoadSection(const DwrProfile& profile, const char* section, const ActionRow* actions,
                 const DefaultRow* defaults, bool keys, DwrBinding* bindings) {
   for (int i = 0; actions[i].padBit != DWR_PAD_BITS; ++i) {
-    std::string value = DwrApiGetPrivateProfileString(section, actions[i].name, kAbsent, path);
+    std::string value = profile.Get(section, actions[i].name, kAbsent);
     if (value.size() > kValueBuffer - 1) value.resize(kValueBuffer - 1);
     DwrBinding parsed;
     if (value != kAbsent && DwrKeyConfig::ParseValue(value, parsed) &&
@@ -252,9 +253,17 @@ int DwrKeyConfig::Load() { return LoadFrom(DwrPathJoin(DwrGetBaseDirectory(), kC
 
 int DwrKeyConfig::LoadFrom(const std::string& path) {
   path_ = path;
+  std::string text;
+  if (!DwrReadWholeFile(path, text)) text.clear();
+  return LoadText(text);
+}
+
+int DwrKeyConfig::LoadText(std::string_view text) {
+  DwrProfile profile;
+  profile.Parse(text);
   for (int b = 0; b < DWR_PAD_BITS; ++b) keyboard_[b] = pad_[b] = DwrBinding{DWR_BIND_KEY, 0};
-  if (!LoadSection(path_, "KEYBOARD", kKeyboardActions, kKeyboardDefaults, true, keyboard_)) return 0;
-  if (!LoadSection(path_, "PAD", kPadActions, kPadDefaults, false, pad_)) return 0;
+  if (!LoadSection(profile, "KEYBOARD", kKeyboardActions, kKeyboardDefaults, true, keyboard_)) return 0;
+  if (!LoadSection(profile, "PAD", kPadActions, kPadDefaults, false, pad_)) return 0;
   return 1;
 }
 
@@ -274,6 +283,27 @@ int DwrKeyConfig::GetKeyCode(int padBit) const {
 DwrKeyConfig& DwrTheKeyConfig() {
   static DwrKeyConfig config;
   return config;
+}
+
+uint16_t DwrKeyboardPadRead(uint8_t* record) {
+  static constexpr struct {
+    int key;
+    uint16_t bit;
+  } kKeys[] = {
+      {DIK_Q, 0x0001}, {DIK_O, 0x0002}, {DIK_W, 0x0004}, {DIK_I, 0x0008}, {DIK_J, 0x0010},
+      {DIK_K, 0x0020}, {DIK_M, 0x0040}, {DIK_N, 0x0080}, {DIK_F, 0x0100}, {DIK_G, 0x0800},
+      {DIK_S, 0x1000}, {DIK_X, 0x2000}, {DIK_Z, 0x4000}, {DIK_A, 0x8000},
+  };
+  DwrKeyboard& keyboard = DwrTheKeyboard();
+  keyboard.Update();
+  DwrTheJoystick().Update();
+  uint16_t word = 0;
+  for (const auto& k : kKeys)
+    if (keyboard.IsKeyDown(k.key)) word = static_cast<uint16_t>(word | k.bit);
+  const uint16_t low = static_cast<uint16_t>(~word);
+  record[2] = static_cast<uint8_t>(low >> 8);
+  record[3] = static_cast<uint8_t>(low & 0xFF);
+  return low;
 }
 
 void DwrPadRead(uint8_t* record) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class DwrKeyboard;
 class DwrJoystick;
@@ -67,6 +68,8 @@ class DwrKeyConfig : public DwrPadEmulation {
   // its built-in default. 1, or 0 when a built-in default does not resolve.
   int Load();
   int LoadFrom(const std::string& path);
+  // The same from the text of the file, already read (the start-up reads it once for all sections).
+  int LoadText(std::string_view text);
   // The built-in defaults of every keyboard action, then of every pad action; the file is not read.
   int LoadDefaults();
 
@@ -90,3 +93,8 @@ DwrKeyConfig& DwrTheKeyConfig();
 // The pad emulation into a console pad record (32 bytes, preset by the caller): the global key
 // configuration on the global devices. Also renews a running controller motor.
 void DwrPadRead(uint8_t* record);
+// The fixed-key pad read: both devices read now, then the button bytes of the record (2 high, 3 low)
+// from fixed keys, active-low: Q L2, O R2, W L1, I R1, J triangle, K circle, M cross, N square,
+// F select, G start, S up, X right, Z down, A left. Answers the active-low word. Nothing in the game
+// calls it.
+uint16_t DwrKeyboardPadRead(uint8_t* record);

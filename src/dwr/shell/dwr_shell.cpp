@@ -16,6 +16,7 @@
 
 #include "dwr/files/dwr_fs.h"
 #include "dwr/files/dwr_path.h"
+#include "dwr/files/dwr_stream.h"
 #include "dwr/text/dwr_string.h"
 
 namespace fs = std::filesystem;
@@ -57,7 +58,7 @@ void DwrShellFree(void* block) {
 
 namespace {
 
-uint16_t Count(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Count(const uint8_t* p) { return DwrLoadLE16(p); }
 
 // The count at an offset of a vector, or -1 when the count itself lies outside it.
 int CountAt(const DwrItemIdList& list, size_t offset) {
@@ -136,9 +137,9 @@ DwrItemIdList DwrItemIdListMakeItem(std::string_view component) {
   if (component.size() > 0xFFFF - 2) return {};
   const size_t count = component.size() + 2;
   DwrItemIdList item;
+  item.resize(2);
   item.reserve(count + 2);
-  item.push_back(static_cast<uint8_t>(count & 0xFF));
-  item.push_back(static_cast<uint8_t>(count >> 8));
+  DwrStoreLE16(item.data(), static_cast<uint16_t>(count));
   item.insert(item.end(), component.begin(), component.end());
   item.push_back(0);
   item.push_back(0);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cstdlib>
 
+#include "dwr/files/dwr_file_stream.h"
 #include "dwr/files/dwr_fs.h"
 #include "dwr/text/dwr_string.h"
 
@@ -126,9 +127,11 @@ DwrIniFile::~DwrIniFile() = default;
 int DwrIniFile::Load(const std::string& path, const std::string& section) {
   if (!path.empty()) path_ = path;
   if (!section.empty()) section_ = section;
-  std::string text;
-  if (!DwrReadWholeFile(path_, text) || text.size() > 0xFFFFFFFFull) return 0;
-  Parse(text.data(), static_cast<uint32_t>(text.size()));
+  DwrFileStream file;
+  if (path_.empty() || !file.LoadWhole(path_) || file.GetFileSize() > 0xFFFFFFFFull) return 0;
+  const auto size = static_cast<uint32_t>(file.GetFileSize());
+  text_.assign(reinterpret_cast<const char*>(file.GetBuffer()), size);
+  Parse(text_.data(), size);
   return 1;
 }
 

@@ -62,7 +62,9 @@ class DwrIniFile {
   DwrIniFile() = default;
   virtual ~DwrIniFile();
 
-  // A non-empty argument replaces the stored one. 0 when the file cannot be read; the pairs then stay.
+  // A non-empty argument replaces the stored one. The file is read whole through DwrFileStream, so a
+  // missing loose file is looked for in the archives of its folders. 0 when it cannot be read; the
+  // pairs and the text then stay.
   virtual int Load(const std::string& path, const std::string& section);
   virtual int Clear();
   // strtoul with base 0 into 32 bits ("0x" hexadecimal, leading "0" octal, "-1" wraps to -1).
@@ -78,9 +80,12 @@ class DwrIniFile {
   const std::string& Path() const { return path_; }
   const std::string& Section() const { return section_; }
   const std::map<std::string, std::string>& Pairs() const { return pairs_; }
+  // The bytes of the file the last successful Load read, for readers of its other sections.
+  const std::string& Text() const { return text_; }
 
  private:
   std::string path_;
+  std::string text_;
   std::string section_;
   std::map<std::string, std::string> pairs_;
 };

@@ -462,6 +462,13 @@ std::string DwrHexDecodeString(const std::string& hex) {
   return std::string(buffer.c_str());
 }
 
+bool DwrAsciiEqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (DwrAsciiLower(a[i]) != DwrAsciiLower(b[i])) return false;
+  return true;
+}
+
 std::vector<std::string> DwrSplitCommandLine(const std::string& line) {
   std::vector<std::string> items;
   size_t i = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using DwrWideString = std::u16string;
@@ -62,6 +63,10 @@ std::string DwrHexEncodeString(const std::string& bytes);
 size_t DwrHexDecode(void* out, size_t count, const char* hex);
 std::string DwrHexDecodeString(const std::string& hex);
 std::vector<std::string> DwrSplitCommandLine(const std::string& line);
+
+// ASCII letter case, the only case file and game names are compared under (other bytes unchanged).
+constexpr char DwrAsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool DwrAsciiEqualsIgnoreCase(std::string_view a, std::string_view b);
 
 // --- Buffers -----------------------------------------------------------------------------------------
 // A heap block with its size; copies copy the bytes.

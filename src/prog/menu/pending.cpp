@@ -60,3 +60,8 @@ int OptionScreenOpenCheck() { return 1; }
 int ItemClassGet(int) { return 0; }
 int WeaponLevelGet(int, int) { return 1; }
 int WeaponCompanionItem(int) { return -1; }
+
+// The leg and arm solver of the motion code: no chains yet.
+#include "prog/world/motion/mot_ik.h"
+void MotIkSetup(ModelObject*, MotWork*) {}
+void MotIkApply(ModelObject*, int) {}

@@ -11,6 +11,7 @@ void MovieStop() {}
 void MovieRelease() {}
 int BgmPlay(int, int, uint32_t, int, int, int) { return 0; }
 int BgmControl(int, int, int, int) { return 0; }
+int BgmStop(int channel) { return BgmControl(channel, BGM_CONTROL_STOP, 0, 0); }
 
 SndLinkTables& SndLinkTablesGet() {
   static SndLinkTables tables{};

@@ -12,11 +12,9 @@ void RenderTextureSlotsReset() {}
 void WorldSpriteSlotsClear() {}
 void WorldSpriteCountersReset() {}
 void WorldUnitPoolClear() {}
-void CameraReset() {}
 void WorldDmaQueueDrain() {}
 
 int AreaShapeContains(const uint8_t*, const Vec4*) { return 0; }
-float WorldFloorHeight(const Vec4* position, float, float) { return position->y; }
 void SpriteSlotsDraw() {}
 void RenderTexSlotsUpdate() {}
 int RenderTexSlotWidth(int) { return 64; }
@@ -41,13 +39,33 @@ void ActionPromptReset() {}
 void ActionPromptUpdate() {}
 void CamRoomDataSet(const uint8_t*, uint32_t) {}
 void CamCoreDataSet(const uint8_t*) {}
-void CamInitRoom() {}
-void CamUpdate() {}
 void CamReturnIfOverride() {}
-void ModelNodePoolInit(int, uint32_t) {}
 void SupportPoolInit(uint32_t) {}
 void SupportPoolUpdate() {}
-void HitSystemInit(int, uint32_t, const uint8_t*, uint32_t) {}
-void HitSystemSlotParamsSet() {}
-void HitSystemSweep(int) {}
 void WorldTransferQueueStop() {}
+
+// The PC model instances (their cache destroys an instance and forgets it).
+#include "prog/world/model/model_data.h"
+void ModelPmdDestroyInstance(DwrModel*) {}
+
+// The camera controller (areas, modes, movers, motion cameras): no block of its own yet.
+#include "prog/world/view/cam_hooks.h"
+void CamControllerPreStep() {}
+void CamControllerUpdate() {}
+const CamBlock* CamControllerBlock() { return nullptr; }
+const CamBlock* CamControllerTakeOverride() { return nullptr; }
+void CamMotionCamAdd(MotCameraRecord*, ModelObject*) {}
+void CamMotionCamRemove(MotCameraRecord*, ModelObject*) {}
+
+// The renderer's game side takes the view record into its camera.
+#include "prog/world/view/render_handoff.h"
+void RenderViewHandOff(int, const CamRendererRecord*) {}
+
+// The enemy framework's segment tests against boxes and cylinders: no hit yet.
+#include "prog/world/collision/hit_body.h"
+int EmSegBoxTest(const Vec4*, const Vec4*, const Mtx44*, const Vec4*, Vec4*, float, float, float) { return 0; }
+int EmSegCylinderTest(const Vec4*, const Vec4*, const Vec4*, const Vec4*, Vec4*, float) { return 0; }
+
+// The room's camera start: until the controller is built, only the shake slots are cleared.
+#include "prog/world/view/cam_shake.h"
+void CamInitRoom() { CamShakeReset(); }

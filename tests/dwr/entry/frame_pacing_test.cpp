@@ -11,6 +11,7 @@
 #include "dwr/render/dwr_node.h"
 #include "dwr/thread/dwr_clock.h"
 #include "host/host.h"
+#include "null_platform.h"
 
 namespace {
 
@@ -40,18 +41,12 @@ class CountingRing : public DwrRingBuffer {
 class FramePacing : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::Install(host::CreateNullPlatform());
-    DwrTheWindow().Create("test");
-    DwrDeviceParams params;
-    ASSERT_EQ(DwrTheDevice().SetParams(params), 1);
-    DwrFrameResetPacing();
+    NullPlatformUp(NULL_PLATFORM_DEVICE);
     DwrFrameSetInputRings(&keyboard_, &joystick_);
   }
   void TearDown() override {
     DwrFrameSetInputRings(nullptr, nullptr);
-    DwrTheDevice().Release();
-    DwrTheWindow().Destroy();
-    host::Install(nullptr);
+    NullPlatformDown();
   }
   CountingRing keyboard_, joystick_;
 };

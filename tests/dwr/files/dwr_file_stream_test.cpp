@@ -9,7 +9,7 @@
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/files/dwr_file_stream.h"
 #include "dwr/files/dwr_path.h"
-#include "kbn/kbn_gca_archive.h"
+#include "kbn/gca_builders.h"
 
 namespace {
 
@@ -36,16 +36,6 @@ class DwrFileStreamTest : public ::testing::Test {
     DwrFileStream::ClearArchiveCache();
     DwrFileStream::SetArchiveCache(savedCache_);
     DwrSetBaseDirectory(savedBase_);
-  }
-
-  // An archive at the host path holding the tree below the source folder (its name leads every entry).
-  void MakeArchive(const std::string& archive, const std::string& source, bool compress = true) {
-    KbnGCAArchive a;
-    ASSERT_TRUE(a.InitCodec());
-    a.SetArchivePath(archive);
-    a.SetSources({source});
-    a.SetCompressData(compress);
-    ASSERT_TRUE(a.CreateArchive());
   }
 
   DwrTempTree tree_;
@@ -96,8 +86,8 @@ TEST_F(DwrFileStreamTest, MissingFileLoadsFromTheNearestArchive) {
   tree_.File("src/ST1/R100.DAT", "room 100 from the archive");
   tree_.File("src/data/st1/r200.dat", "room 200, one folder up");
   fs::create_directories(tree_.Host("Data"));
-  MakeArchive(tree_.Host("Data/ST1.DAT"), tree_.Host("src/ST1"));
-  MakeArchive(tree_.Host("data.dat"), tree_.Host("src/data"));
+  kbntest::MakeArchive(tree_.Host("Data/ST1.DAT"), tree_.Host("src/ST1"));
+  kbntest::MakeArchive(tree_.Host("data.dat"), tree_.Host("src/data"));
 
   DwrFileStream f;
   ASSERT_TRUE(f.LoadWhole("data\\st1\\r100.dat")) << f.GetLastError();
@@ -123,8 +113,8 @@ TEST_F(DwrFileStreamTest, MissingFileLoadsFromTheNearestArchive) {
 TEST_F(DwrFileStreamTest, DatComesBeforeGcaAndTheSearchStopsAtTheBaseDirectory) {
   tree_.File("src/a/first.txt", "from a.dat");
   tree_.File("src2/a/first.txt", "from a.gca");
-  MakeArchive(tree_.Host("a.gca"), tree_.Host("src2/a"));
-  MakeArchive(tree_.Host("a.dat"), tree_.Host("src/a"));
+  kbntest::MakeArchive(tree_.Host("a.gca"), tree_.Host("src2/a"));
+  kbntest::MakeArchive(tree_.Host("a.dat"), tree_.Host("src/a"));
   DwrFileStream f;
   ASSERT_TRUE(f.LoadWhole("a\\first.txt"));
   EXPECT_EQ(Contents(f, f.GetFileSize()), "from a.dat");
@@ -132,7 +122,7 @@ TEST_F(DwrFileStreamTest, DatComesBeforeGcaAndTheSearchStopsAtTheBaseDirectory) 
   // An archive beside the base directory, named like it, is outside the program's folder.
   const std::string baseName = fs::path(tree_.Root()).filename().string();
   tree_.File("src3/" + baseName + "/outside.txt", "outside");
-  MakeArchive(tree_.Root() + ".dat", tree_.Host("src3/" + baseName));
+  kbntest::MakeArchive(tree_.Root() + ".dat", tree_.Host("src3/" + baseName));
   DwrFileStream g;
   EXPECT_FALSE(g.LoadWhole("outside.txt"));
   fs::remove(tree_.Root() + ".dat");
@@ -142,7 +132,7 @@ TEST_F(DwrFileStreamTest, CrcMismatchFailsTheLoadAndNamesTheEntry) {
   std::string text(4000, 'q');
   for (size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
   tree_.File("src/pak/msg.bin", text);
-  MakeArchive(tree_.Host("pak.gca"), tree_.Host("src/pak"), false);
+  kbntest::MakeArchive(tree_.Host("pak.gca"), tree_.Host("src/pak"), false);
   {
     std::fstream io(tree_.Host("pak.gca"), std::ios::in | std::ios::out | std::ios::binary);
     io.seekp(16 + 100);
@@ -156,7 +146,7 @@ TEST_F(DwrFileStreamTest, CrcMismatchFailsTheLoadAndNamesTheEntry) {
 
 TEST_F(DwrFileStreamTest, CachedArchivesStayOpen) {
   tree_.File("src/st2/a.bin", "cached entry");
-  MakeArchive(tree_.Host("st2.gca"), tree_.Host("src/st2"));
+  kbntest::MakeArchive(tree_.Host("st2.gca"), tree_.Host("src/st2"));
   DwrFileStream::SetArchiveCache(true);
   DwrFileStream f;
   ASSERT_TRUE(f.LoadWhole("st2\\a.bin"));

@@ -13,6 +13,7 @@
 #include "dwr/thread/dwr_lock.h"
 #include "dwr/thread/dwr_thread.h"
 #include "host/host.h"
+#include "null_platform.h"
 
 namespace {
 
@@ -55,11 +56,25 @@ TEST_F(Input, HostKeysArriveUnderTheirScanCodes) {
     int scancode;
     int dik;
   } cases[] = {
-      {4, DIK_A},           {26, DIK_W},          {39, DIK_0},         {40, DIK_RETURN},
-      {41, DIK_ESCAPE},     {44, DIK_SPACE},      {46, DIK_EQUALS},    {52, DIK_APOSTROPHE},
-      {82, DIK_UP},         {79, DIK_RIGHT},      {96, DIK_NUMPAD8},   {93, DIK_NUMPAD5},
-      {88, DIK_NUMPADENTER}, {224, DIK_LCONTROL}, {228, DIK_RCONTROL}, {225, DIK_LSHIFT},
-      {229, DIK_RSHIFT},    {137, DIK_YEN},       {259, DIK_PREVTRACK},
+      {kScanA, DIK_A},
+      {kScanW, DIK_W},
+      {kScan0, DIK_0},
+      {kScanReturn, DIK_RETURN},
+      {kScanEscape, DIK_ESCAPE},
+      {kScanSpace, DIK_SPACE},
+      {kScanEquals, DIK_EQUALS},
+      {kScanApostrophe, DIK_APOSTROPHE},
+      {kScanUp, DIK_UP},
+      {kScanRight, DIK_RIGHT},
+      {kScanPad8, DIK_NUMPAD8},
+      {kScanPad5, DIK_NUMPAD5},
+      {kScanPadEnter, DIK_NUMPADENTER},
+      {kScanLeftControl, DIK_LCONTROL},
+      {kScanRightControl, DIK_RCONTROL},
+      {kScanLeftShift, DIK_LSHIFT},
+      {kScanRightShift, DIK_RSHIFT},
+      {kScanInternational3, DIK_YEN},
+      {kScanPreviousTrack, DIK_PREVTRACK},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scancode);
@@ -74,7 +89,7 @@ TEST_F(Input, HostKeysArriveUnderTheirScanCodes) {
     Sample();
     EXPECT_EQ(keyboard_.IsKeyDown(c.dik), 0);
   }
-  EXPECT_EQ(DwrDikFromScancode(58 + 12), DIK_SYSRQ);
+  EXPECT_EQ(DwrDikFromScancode(kScanPrintScreen), DIK_SYSRQ);
   EXPECT_EQ(DwrDikFromScancode(-1), 0);
   EXPECT_EQ(DwrDikFromScancode(512), 0);
   EXPECT_EQ(keyboard_.IsKeyDown(256), 0);
@@ -82,7 +97,7 @@ TEST_F(Input, HostKeysArriveUnderTheirScanCodes) {
 }
 
 TEST_F(Input, TheRingHoldsOneSnapshotLessThanItsCapacity) {
-  host::NullSetKey(4, true);
+  host::NullSetKey(kScanA, true);
   for (int i = 0; i < 63; ++i) ASSERT_EQ(keyboard_.Push(), 1) << i;
   EXPECT_EQ(keyboard_.Count(), 63);
   EXPECT_EQ(keyboard_.Push(), 0);  // full: dropped until the main thread pops
@@ -92,7 +107,7 @@ TEST_F(Input, TheRingHoldsOneSnapshotLessThanItsCapacity) {
 }
 
 TEST_F(Input, AnEmptyRingKeepsTheStateWithoutANewPress) {
-  host::NullSetKey(4, true);
+  host::NullSetKey(kScanA, true);
   keyboard_.Push();
   EXPECT_EQ(keyboard_.Pop(), 1);
   EXPECT_EQ(keyboard_.IsKeyPressed(DIK_A), 1);
@@ -234,7 +249,7 @@ TEST_F(Input, TheMotorReachesTheControllerAndIsRenewedWhileOn) {
 // The real timer thread ticks the rings while the main thread takes one snapshot per frame, reads
 // them, changes a ring's capacity and sees the controller come and go.
 TEST_F(Input, TheTimerThreadFeedsTheRingsWhileTheMainThreadReads) {
-  host::NullSetKey(4, true);
+  host::NullSetKey(kScanA, true);
   host::NullPlugController(true);
   ASSERT_EQ(joystick_.Create(nullptr, window_.GetHandle()), 1);
   DwrTimerThread timer;

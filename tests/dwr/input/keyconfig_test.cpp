@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "dwr/dwr_temp_tree.h"
-#include "dwr/entry/dwr_window.h"
 #include "dwr/input/dwr_dik.h"
-#include "dwr/input/dwr_input.h"
-#include "host/host.h"
+#include "null_platform.h"
 
 namespace {
 
@@ -165,21 +165,8 @@ TEST_F(KeyConfigFile, AMissingFileGivesTheDefaults) {
 // The emulation on the global devices, with the default bindings, fed by the null platform.
 class PadEmulation : public ::testing::Test {
  protected:
-  void SetUp() override {
-    host::Install(host::CreateNullPlatform());
-    host::NullInputReset();
-    DwrTheWindow().Create("pad");
-    ASSERT_EQ(DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle()), 1);
-    DwrTheJoystick().Create(nullptr, DwrTheWindow().GetHandle());
-    ASSERT_EQ(DwrTheKeyConfig().LoadDefaults(), 1);
-  }
-  void TearDown() override {
-    DwrTheJoystick().Release();
-    DwrTheKeyboard().Release();
-    DwrTheWindow().Destroy();
-    host::NullInputReset();
-    host::Install(nullptr);
-  }
+  void SetUp() override { NullPlatformUp(NULL_PLATFORM_INPUT, "pad"); }
+  void TearDown() override { NullPlatformDown(); }
   void Plug(const host::ControllerState& pad) {
     host::NullSetController(pad);
     host::NullPlugController(true);
@@ -187,10 +174,7 @@ class PadEmulation : public ::testing::Test {
   }
   // One tick's sample, then the record as the pad library's read presets and fills it.
   void Read() {
-    DwrTheKeyboard().Push();
-    DwrTheJoystick().Push();
-    DwrTheKeyboard().Pop();
-    DwrTheJoystick().Pop();
+    NullPlatformSample();
     for (uint8_t& b : record_) b = 0;
     record_[2] = record_[3] = 0xFF;
     for (int i = 4; i < 8; ++i) record_[i] = 128;
@@ -215,18 +199,18 @@ TEST_F(PadEmulation, KeysDriveButtonsAndTheSecondStick) {
     uint16_t buttons;
     uint8_t subX, subY;
   } cases[] = {
-      {{40}, 0x0080, 127, 127},         // Return: Action, square
-      {{16, 41}, 0x0900, 127, 127},     // M and Escape: start and select
-      {{225, 229}, 0x000C, 127, 127},   // the shifts: L1 and R1
-      {{12, 9, 228}, 0x0070, 127, 127}, // I, F, right Control: triangle, circle, cross
-      {{26, 22}, 0x5000, 127, 127},     // W and S: up and down buttons both
-      {{7, 4}, 0xA000, 127, 127},       // D and A
-      {{79}, 0, 254, 127},              // camera right
-      {{79, 80}, 0, 127, 127},          // right and left cancel
-      {{82}, 0, 127, 0},                // camera up
-      {{81}, 0, 127, 254},
-      {{96, 94}, 0x3000, 127, 127},     // number pad 8 and 6: up and right, whatever the bindings
-      {{93, 92, 88}, 0xC080, 127, 127}, // number pad 5, 4 and Enter
+      {{kScanReturn}, 0x0080, 127, 127},                                // Action, square
+      {{kScanM, kScanEscape}, 0x0900, 127, 127},                        // start and select
+      {{kScanLeftShift, kScanRightShift}, 0x000C, 127, 127},            // L1 and R1
+      {{kScanI, kScanF, kScanRightControl}, 0x0070, 127, 127},          // triangle, circle, cross
+      {{kScanW, kScanS}, 0x5000, 127, 127},                             // up and down buttons both
+      {{kScanD, kScanA}, 0xA000, 127, 127},
+      {{kScanRight}, 0, 254, 127},                                      // camera right
+      {{kScanRight, kScanLeft}, 0, 127, 127},                           // right and left cancel
+      {{kScanUp}, 0, 127, 0},                                           // camera up
+      {{kScanDown}, 0, 127, 254},
+      {{kScanPad8, kScanPad6}, 0x3000, 127, 127},  // up and right, whatever the bindings
+      {{kScanPad5, kScanPad4, kScanPadEnter}, 0xC080, 127, 127}
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.buttons);
@@ -240,7 +224,7 @@ TEST_F(PadEmulation, KeysDriveButtonsAndTheSecondStick) {
     EXPECT_EQ(record_[7], 127);
     host::NullInputReset();
   }
-  host::NullSetKey(79, true);
+  host::NullSetKey(kScanRight, true);
   Read();
   EXPECT_EQ(State(DWR_PAD_SUB_RIGHT), 127);
   EXPECT_EQ(State(DWR_PAD_UP), 0);
@@ -278,7 +262,7 @@ TEST_F(PadEmulation, ControllerButtonsHatAndSticksTogether) {
   pad.axes[host::kAxisLeftY] = -32768;         // Foward on the main stick
   pad.axes[host::kAxisRightY] = 32767;         // CameraDown
   Plug(pad);
-  host::NullSetKey(26, true);                  // and Foward on the keyboard
+  host::NullSetKey(kScanW, true);              // and Foward on the keyboard
   Read();
   EXPECT_EQ(Buttons(), 0x1000 | 0x8000 | 0x0080 | 0x0100);
   EXPECT_EQ(State(DWR_PAD_UP), 127);
@@ -293,10 +277,37 @@ TEST_F(PadEmulation, ControllerButtonsHatAndSticksTogether) {
   pad = {};
   pad.axes[host::kAxisRightX] = 32767;
   Plug(pad);
-  host::NullSetKey(79, true);
+  host::NullSetKey(kScanRight, true);
   Read();
   EXPECT_EQ(State(DWR_PAD_SUB_RIGHT), 127);
   EXPECT_EQ(record_[4], 254);
+}
+
+TEST_F(PadEmulation, TheFixedKeyReadGivesTheActiveLowButtonWordWhateverTheBindings) {
+  const struct {
+    std::vector<int> keys;
+    uint16_t held;  // the bits before the complement
+  } cases[] = {
+      {{}, 0},
+      {{kScanQ}, 0x0001},
+      {{kScanO, kScanW, kScanI}, 0x000E},
+      {{kScanJ, kScanK, kScanM, kScanN}, 0x00F0},
+      {{kScanF, kScanG}, 0x0900},
+      {{kScanS, kScanX, kScanZ, kScanA}, 0xF000},
+      {{kScanReturn, kScanD, kScanEscape}, 0},  // bound keys of the emulation count for nothing here
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    host::NullInputReset();
+    for (int key : c.keys) host::NullSetKey(key, true);
+    uint8_t record[32] = {};
+    record[2] = record[3] = 0x5A;
+    const uint16_t word = DwrKeyboardPadRead(record);
+    EXPECT_EQ(word, static_cast<uint16_t>(~c.held));
+    EXPECT_EQ(record[2], static_cast<uint8_t>(word >> 8));
+    EXPECT_EQ(record[3], static_cast<uint8_t>(word & 0xFF));
+    EXPECT_EQ(record[4], 0) << "only the button bytes are written";
+  }
 }
 
 TEST_F(PadEmulation, APadBindingOfNoneOrButtonZeroIsNeverHeld) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "dwr/dwr_temp_tree.h"
+#include "dwr/files/dwr_file_stream.h"
 #include "dwr/files/dwr_wide.h"
+#include "kbn/gca_builders.h"
 
 namespace {
 
@@ -98,6 +100,26 @@ TEST(DwrIni, LoadFindsTheFileIgnoringCaseAndKeepsPairsOnFailure) {
   EXPECT_EQ(DwrIniListSections(sections, "none.ini"), 0u);
 }
 
+TEST(DwrIni, ALooseFileMissingFromItsFolderIsReadFromTheFoldersArchive) {
+  DwrTempTree tree;
+  DwrBaseScope base(tree.Root());
+  tree.File("src/cfg/Video.ini", "[SCREEN]\r\nSizeX=1024\r\nMode=0\r\n");
+  kbntest::MakeArchive(tree.Host("cfg.gca"), tree.Host("src/cfg"));
+  DwrIniFile ini;
+  ASSERT_EQ(ini.Load("CFG\\video.ini", "SCREEN"), 1);
+  EXPECT_EQ(ini.GetInt("SizeX", 800), 1024);
+  EXPECT_EQ(ini.GetInt("Mode", 1), 0);
+  EXPECT_EQ(ini.Text(), "[SCREEN]\r\nSizeX=1024\r\nMode=0\r\n");
+
+  // The loose file, once there, comes first; an entry the archive lacks fails and keeps the pairs.
+  tree.File("cfg/video.ini", "[SCREEN]\nSizeX=1600\n");
+  ASSERT_EQ(ini.Load("cfg/video.ini", ""), 1);
+  EXPECT_EQ(ini.GetInt("SizeX", 800), 1600);
+  EXPECT_EQ(ini.Load("cfg/other.ini", ""), 0);
+  EXPECT_EQ(ini.GetInt("SizeX", 800), 1600);
+  DwrFileStream::ClearArchiveCache();
+}
+
 TEST(DwrIni, ProfileStringsAreLenient) {
   DwrTempTree tree;
   DwrBaseScope base(tree.Root());
@@ -113,7 +135,12 @@ TEST(DwrIni, ProfileStringsAreLenient) {
             "[PAD]\n"
             "Up=AXIS1-\n"
             "[keyboard]\n"
-            "Right=DIK_RIGHT\n");
+            "Right=DIK_RIGHT\n"
+            "[LONG]\n"
+            "Huge=" + std::string(1048574, 'x') + "\n"
+            "Fits=" + std::string(1048573, 'y') + "\n"
+            "Huge=after\n"
+            "Next=1\n");
   struct Case {
     const char* section;
     const char* key;
@@ -122,12 +149,20 @@ TEST(DwrIni, ProfileStringsAreLenient) {
   const Case cases[] = {
       {"KEYBOARD", "up", "DIK_UP"},       {"KEYBOARD", "Down", "DIK_DOWN"}, {"KEYBOARD", "Left", "DIK_LEFT"},
       {"KEYBOARD", "Right", "Error"},     {"KEYBOARD", "Empty", "Error"},   {"pad", "UP", "AXIS1-"},
-      {"JOYSTICK", "Up", "Error"},        {"KEYBOARD", ";Right", "Error"},
+      {"JOYSTICK", "Up", "Error"},        {"KEYBOARD", ";Right", "Error"},   {"LONG", "Huge", "Error"},
+      {"long", "next", "1"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DwrApiGetPrivateProfileString(c.section, c.key, "Error", "setuptool.INI"), c.expected)
         << c.section << "/" << c.key;
   EXPECT_EQ(DwrApiGetPrivateProfileString("PAD", "Up", "Error", "nofile.ini"), "Error");
+  EXPECT_EQ(DwrApiGetPrivateProfileString("LONG", "Fits", "Error", "SetupTool.ini").size(), 1048573u);
+
+  // The same answers from the text read once.
+  DwrProfile profile;
+  profile.Parse(tree.Read("SetupTool.ini"));
+  for (const Case& c : cases) EXPECT_EQ(profile.Get(c.section, c.key, "Error"), c.expected) << c.key;
+
 }
 
 TEST(DwrTokenizer, AlternatesRunsAndSingleDelimiters) {

@@ -19,6 +19,7 @@
 #include "dwr/files/dwr_stream.h"
 #include "dwr/render/dwr_device.h"
 #include "host/host.h"
+#include "null_platform.h"
 #include "prog/runtime/card/shop_stock.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
@@ -47,10 +48,7 @@ class CardScreens : public ::testing::Test {
     tree_ = new DwrTempTree();
     savedBase_ = DwrGetBaseDirectory();
     DwrSetBaseDirectory(tree_->Root());
-    host::Install(host::CreateNullPlatform());
-    DwrTheWindow().Create("test");
-    DwrTheDevice().SetParams(DwrDeviceParams{});
-    DwrFrameResetPacing();
+    NullPlatformUp(NULL_PLATFORM_DEVICE);
     SysPs2MemoryInit();
     MemSystemClear();
     GameBoot();
@@ -62,9 +60,7 @@ class CardScreens : public ::testing::Test {
   static void TearDownTestSuite() {
     CardMessageHookSet(nullptr);
     TaskSchedulerShutdown();
-    DwrTheDevice().Release();
-    DwrTheWindow().Destroy();
-    host::Install(nullptr);
+    NullPlatformDown();
     DwrSetBaseDirectory(savedBase_);
     delete tree_;
   }

@@ -10,7 +10,6 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_render.h"
-#include "prog/runtime/states/main.h"
 #include "runtime/draw_fixtures.h"
 
 namespace {

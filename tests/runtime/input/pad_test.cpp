@@ -9,20 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "dwr/entry/dwr_frame.h"
-#include "dwr/entry/dwr_window.h"
 #include "dwr/files/dwr_path.h"
-#include "dwr/input/dwr_input.h"
-#include "dwr/input/dwr_keyconfig.h"
-#include "dwr/render/dwr_device.h"
-#include "host/host.h"
+#include "null_platform.h"
+#include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/main.h"
 
 namespace {
-
-// Host scancodes of the default keyboard bindings.
-enum : int { kKeyA = 4, kKeyD = 7, kKeyM = 16, kKeyS = 22, kKeyW = 26, kReturn = 40, kEscape = 41, kSpace = 44 };
 
 // ON bits of square (Action).
 constexpr uint64_t kSquareBits = 1ull << 7 | 1ull << 10 | 1ull << 16 | 1ull << 31 | 1ull << 40;
@@ -50,15 +42,7 @@ int16_t RawY(int v) { return v > 0 ? RawFor(v + 64, true) : v < 0 ? RawFor(-v + 
 class PadWords : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::Install(host::CreateNullPlatform());
-    host::NullInputReset();
-    DwrTheWindow().Create("pad");
-    ASSERT_EQ(DwrTheDevice().SetParams(DwrDeviceParams{}), 1);
-    DwrFrameResetPacing();
-    ASSERT_EQ(DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle()), 1);
-    DwrTheJoystick().Create(nullptr, DwrTheWindow().GetHandle());
-    DwrFrameSetInputRings(&DwrTheKeyboard(), &DwrTheJoystick());
-    ASSERT_EQ(DwrTheKeyConfig().LoadDefaults(), 1);
+    NullPlatformUp(NULL_PLATFORM_ALL, "pad");
     WorkRecordsClear();
     g_OptionWork->optionBits = OPTION_VIBRATION;
     FrameStepSet(2);
@@ -69,13 +53,7 @@ class PadWords : public ::testing::Test {
     ASSERT_EQ(g_PadChannels[0].status, 0);
   }
   void TearDown() override {
-    DwrFrameSetInputRings(nullptr, nullptr);
-    DwrTheJoystick().Release();
-    DwrTheKeyboard().Release();
-    DwrTheDevice().Release();
-    DwrTheWindow().Destroy();
-    host::NullInputReset();
-    host::Install(nullptr);
+    NullPlatformDown();
     WorkRecordsClear();
   }
   static void Frame() {
@@ -110,7 +88,7 @@ TEST_F(PadWords, AHeldKeyShowsOnceInTrgAndRepeatsAtBothSpeeds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
     FrameStepSet(c.step);
-    host::NullSetKey(kReturn, true);
+    host::NullSetKey(kScanReturn, true);
     std::vector<int> rep, rep2, trg, channelRep;
     for (int f = 0; f < 28; ++f) {
       Frame();
@@ -128,7 +106,7 @@ TEST_F(PadWords, AHeldKeyShowsOnceInTrgAndRepeatsAtBothSpeeds) {
     EXPECT_EQ(rep, c.rep);
     EXPECT_EQ(rep2, c.rep2);
     EXPECT_EQ(channelRep, c.rep);
-    host::NullSetKey(kReturn, false);
+    host::NullSetKey(kScanReturn, false);
     Frame();
     EXPECT_EQ(g_PadWork.ON, 0u);
     EXPECT_EQ(g_PadWork.REL, kSquareBits);
@@ -144,14 +122,14 @@ TEST_F(PadWords, KeysAndButtonsReachTheirWordBits) {
     uint32_t channel;
     uint64_t on;
   } cases[] = {
-      {{kKeyW}, PAD_UP, Bit(0) | Bit(24) | Bit(35)},
-      {{kKeyS}, PAD_DOWN, Bit(1) | Bit(25) | Bit(34)},
-      {{kKeyD}, PAD_RIGHT, Bit(2) | Bit(26) | Bit(33)},
-      {{kKeyA}, PAD_LEFT, Bit(3) | Bit(27) | Bit(32)},
-      {{kKeyW, kKeyS}, PAD_UP | PAD_DOWN, 0},  // opposites cancel in ON, not in the channel word
-      {{kKeyW, kKeyD}, PAD_UP | PAD_RIGHT, Bit(0) | Bit(24) | Bit(35) | Bit(2) | Bit(26) | Bit(33)},
-      {{kKeyM}, PAD_START, Bit(12) | Bit(21)},
-      {{kEscape}, PAD_SELECT, Bit(13) | Bit(28) | Bit(29)},
+      {{kScanW}, PAD_UP, Bit(0) | Bit(24) | Bit(35)},
+      {{kScanS}, PAD_DOWN, Bit(1) | Bit(25) | Bit(34)},
+      {{kScanD}, PAD_RIGHT, Bit(2) | Bit(26) | Bit(33)},
+      {{kScanA}, PAD_LEFT, Bit(3) | Bit(27) | Bit(32)},
+      {{kScanW, kScanS}, PAD_UP | PAD_DOWN, 0},  // opposites cancel in ON, not in the channel word
+      {{kScanW, kScanD}, PAD_UP | PAD_RIGHT, Bit(0) | Bit(24) | Bit(35) | Bit(2) | Bit(26) | Bit(33)},
+      {{kScanM}, PAD_START, Bit(12) | Bit(21)},
+      {{kScanEscape}, PAD_SELECT, Bit(13) | Bit(28) | Bit(29)},
       {{225}, PAD_L1, Bit(5) | Bit(11) | Bit(22)},
       {{229}, PAD_R1, Bit(4) | Bit(23)},
       {{12}, PAD_TRIANGLE, Bit(17) | Bit(20)},
@@ -252,7 +230,7 @@ TEST_F(PadWords, BindingsComeFromTheConfigurationFileOrTheDefaults) {
   DwrSetBaseDirectory(dir);
 
   ASSERT_EQ(DwrTheKeyConfig().Load(), 1);  // no file: the defaults
-  host::NullSetKey(kReturn, true);
+  host::NullSetKey(kScanReturn, true);
   Frame();
   EXPECT_EQ(g_PadWork.ON, kSquareBits);
   host::NullInputReset();
@@ -263,18 +241,18 @@ TEST_F(PadWords, BindingsComeFromTheConfigurationFileOrTheDefaults) {
   std::fputs("[KEYBOARD]\nAction=DIK_SPACE\nRun=none\n[PAD]\nAction=none\n", f);
   std::fclose(f);
   ASSERT_EQ(DwrTheKeyConfig().Load(), 1);
-  host::NullSetKey(kReturn, true);
-  host::NullSetKey(228, true);  // right Control: Run stays on its default
+  host::NullSetKey(kScanReturn, true);
+  host::NullSetKey(kScanRightControl, true);  // right Control: Run stays on its default
   Frame();
   EXPECT_EQ(g_PadWork.ON & kSquareBits, 0u);
   EXPECT_EQ(g_PadChannels[0].button, PAD_CROSS);
-  host::NullSetKey(kSpace, true);
+  host::NullSetKey(kScanSpace, true);
   host::ControllerState pad;
   pad.buttons[host::kButtonWest] = 1;  // button 1 no longer acts
   Controller(pad);
   Frame();
   EXPECT_EQ(g_PadChannels[0].button, PAD_CROSS | PAD_SQUARE);
-  host::NullSetKey(kSpace, false);
+  host::NullSetKey(kScanSpace, false);
   Frame();
   EXPECT_EQ(g_PadChannels[0].button, PAD_CROSS);
 
@@ -284,8 +262,8 @@ TEST_F(PadWords, BindingsComeFromTheConfigurationFileOrTheDefaults) {
 }
 
 TEST_F(PadWords, LockAndMaskCutTheWordsEveryFrame) {
-  host::NullSetKey(kReturn, true);
-  host::NullSetKey(kKeyW, true);
+  host::NullSetKey(kScanReturn, true);
+  host::NullSetKey(kScanW, true);
   Stick(40, 0, 20, 0);
   Frame();
   ASSERT_EQ(g_PadWork.ON, kSquareBits | Bit(0) | Bit(24) | Bit(35) | Bit(2) | Bit(26) | Bit(36));
@@ -352,13 +330,13 @@ TEST_F(PadWords, GameFlag3ClearsTheStatusFlagsEveryFrame) {
   sw.room.gameFlags = 0x10000000u;
   Frame();
   EXPECT_EQ(sw.game.status1, 0x8u);
-  host::NullSetKey(kReturn, true);
+  host::NullSetKey(kScanReturn, true);
   Frame();
   EXPECT_EQ(g_PadWork.ON, kSquareBits);  // the words are not masked
 }
 
 TEST_F(PadWords, NotReadyChannelsReadEmptyAndLoseTheirVibration) {
-  host::NullSetKey(kReturn, true);
+  host::NullSetKey(kScanReturn, true);
   PadVibrateConst(100, 255, 0, 1);
   Frame();
   EXPECT_EQ(g_PadChannels[0].motor, PAD_MOTOR_ON);

@@ -88,6 +88,27 @@ TEST_F(FlagOps, MaskOperations) {
   EXPECT_EQ(words[2], 0u);
 }
 
+TEST_F(FlagOps, OptionFlagsCoverTheWholeRecordByteFieldsIncluded) {
+  OptionWork& ow = *g_OptionWork;
+  OptionFlagSet(33);  // word 1 (the progress bits), second bit from the top
+  EXPECT_EQ(ow.progressBits, 0x40000000u);
+  // Word 2 is the four bytes from the language byte on, the top bit in its last byte.
+  OptionFlagSet(64);
+  OptionFlagSet(71);
+  OptionFlagSet(95);
+  EXPECT_EQ(ow.optionByte1, 0x81);
+  EXPECT_EQ(ow.language, 0x01);
+  EXPECT_EQ(ow.language2, 0);
+  EXPECT_EQ(ow.thirdByte, 0);
+  OptionFlagSet(13 * 32 + 31);  // the last bit of the last word
+  EXPECT_EQ(ow.reserved44[2], 0x1u);
+
+  const uint32_t words[2] = {0x80000000u, 0x1u};
+  EXPECT_NE(BitTest(words, 0), 0u);
+  EXPECT_EQ(BitTest(words, 1), 0u);
+  EXPECT_NE(BitTest(words, 63), 0u);
+}
+
 // A flag number past the end of its words stops the program with the caller's file and line.
 using FlagOpsDeathTest = FlagOps;
 
@@ -101,6 +122,7 @@ TEST_F(FlagOpsDeathTest, FlagPastTheWordsHalts) {
   EXPECT_EXIT(UnlockClear(32), halts, where);
   EXPECT_EXIT(StatFlagTest(128), halts, where);
   EXPECT_EXIT(GameProgressFlagSet(256), halts, where);
+  EXPECT_EXIT(OptionFlagSet(14 * 32), halts, where);
   uint32_t words[3] = {};
   EXPECT_EXIT(FlagWordsSet(words, 3, 96), halts, where);
 }

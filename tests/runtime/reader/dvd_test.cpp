@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kbn/kbn_gca_archive.h"
-#include "prog/runtime/reader/dvd_internal.h"
+#include "kbn/gca_builders.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "runtime/reader_fixture.h"
 
@@ -56,11 +55,7 @@ TEST_F(Reader, AQueuedReadArrivesWholeInsideFramePassesAndReportsOnce) {
 
 TEST_F(Reader, AFileMissingOnDiskIsReadFromTheArchiveOfItsFolder) {
   tree_.File("src/St1/r10a.dat", "room from the archive");
-  KbnGCAArchive archive;
-  ASSERT_TRUE(archive.InitCodec());
-  archive.SetArchivePath(tree_.Host("St1.dat"));
-  archive.SetSources({tree_.Host("src/St1")});
-  ASSERT_TRUE(archive.CreateArchive());
+  kbntest::MakeArchive(tree_.Host("St1.dat"), tree_.Host("src/St1"));
   char room[64] = {};
   uint32_t bytes = 0;
   ASSERT_EQ(PollUntilDone(DvdReadName("st1/R10A.dat", room, sizeof room, 0, 0, 0, 0), &bytes), DVD_DONE);
@@ -272,6 +267,56 @@ TEST_F(Reader, StopEndsTheReaderTaskAndForgetsEveryId) {
   uint8_t small[8] = {};
   EXPECT_EQ(PollUntilDone(DvdReadName("small.dat", small, sizeof small, 0, 0, 0, 0)), DVD_DONE);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(small), 3), "xyz");
+}
+
+// A task that stops the reader, and how far it got.
+bool g_stopReturned = false;
+void StopTask(uint32_t) {
+  DvdStop();
+  g_stopReturned = true;
+  TaskExit();
+}
+
+TEST_F(Reader, StopFromATaskWaitsUntilTheReaderHasSeenTheMark) {
+  File("big.dat", Bytes(600000, 3));
+  std::vector<uint8_t> a(600001, 0);
+  const int id = DvdReadName("big.dat", a.data() + 1, 600000, 0, 0, 0, 0);  // unaligned: bounced in chunks
+  for (int frame = 0; frame < 6; ++frame) ReaderTest::Frame();
+  ASSERT_NE(TaskGetState(DVD_READER_LEVEL), TASK_STATE_FREE);
+  g_stopReturned = false;
+  TaskCreate(0, StopTask, 0);
+  ReaderTest::Frame();
+  EXPECT_FALSE(g_stopReturned) << "the stop sleeps while the reader takes its next step";
+  for (int frame = 0; frame < 8 && !g_stopReturned; ++frame) ReaderTest::Frame();
+  ASSERT_TRUE(g_stopReturned);
+  EXPECT_EQ(TaskGetState(DVD_READER_LEVEL), TASK_STATE_FREE);
+  EXPECT_EQ(DvdPoll(id, nullptr, nullptr, nullptr), DVD_UNKNOWN_ID);
+  EXPECT_TRUE(DvdIdle());
+  EXPECT_FALSE(DvdHasCurrent());
+  // Once the mark was seen no further chunk was placed.
+  const std::vector<uint8_t> before = a;
+  for (int frame = 0; frame < 4; ++frame) ReaderTest::Frame();
+  EXPECT_EQ(a, before);
+}
+
+TEST_F(Reader, FlagEightSendsTheDataToTheSecondDestinationWhateverElseIsGiven) {
+  File("aux.dat", Bytes(3000, 4));
+  const AuxAddress second = AUX_MEMORY_BASE + 0x800;
+  for (const uint32_t flags : {uint32_t{DVD_READ_ALLOC_HEAP}, uint32_t{DVD_READ_ALLOC_HEAP | DVD_READ_ALLOC},
+                               uint32_t{DVD_READ_ALLOC_HEAP | DVD_READ_ALLOC_SECONDARY}}) {
+    SCOPED_TRACE(flags);
+    std::memset(AuxMemoryAt(second, 3000), 0, 3000);
+    DvdResult result{};
+    const int id = DvdReadName("aux.dat", nullptr, 0, second, 0, 0, flags | DVD_READ_NOW);
+    ASSERT_EQ(DvdRequestPoll(id, &result), DVD_DONE);
+    EXPECT_EQ(std::memcmp(AuxMemoryAt(second, 3000), Bytes(3000, 4).data(), 3000), 0);
+    EXPECT_EQ(result.auxBytes, 3000u);
+    EXPECT_EQ(result.mainBytes, 0u);
+    EXPECT_EQ(result.entryAuxAddresses[0][0], second);
+    EXPECT_EQ(result.entryDestinations[0][0], nullptr);
+  }
+  // Without a second destination there is nowhere to put the data.
+  EXPECT_EQ(PollUntilDone(DvdReadName("aux.dat", nullptr, 0, 0, 0, 0, DVD_READ_ALLOC_HEAP)), DVD_NO_MEMORY);
 }
 
 TEST_F(Reader, IdsRunFromOneToTwoHundredFiftyFiveAndWrapPastZero) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "prog/runtime/reader/aram.h"
-#include "prog/runtime/reader/dvd_internal.h"
+#include "prog/runtime/reader/dvd.h"
 #include "runtime/reader_fixture.h"
 
 namespace {
@@ -245,6 +245,10 @@ TEST_F(LinkFile, SecondBlockPiecesGoToAuxiliaryMemoryOrNowhere) {
   EXPECT_EQ(result_.auxBytes, 48u);
   EXPECT_EQ(std::memcmp(AuxMemoryAt(second, 40), Bytes(40, 1).data(), 40), 0);
   EXPECT_EQ(std::memcmp(AuxMemoryAt(second + 64, 8), Bytes(8, 2).data(), 8), 0);
+  // The result records auxiliary addresses as such, not as main-memory pointers.
+  EXPECT_EQ(result_.entryAuxAddresses[0][0], second);
+  EXPECT_EQ(result_.entryAuxAddresses[0][1], second + 64);
+  EXPECT_EQ(result_.entryDestinations[0][0], nullptr);
   EXPECT_EQ(Expand(b, nullptr, 0, false, AuxMemoryEnd() - 40), DVD_NO_MEMORY);
   ASSERT_EQ(Expand(b, nullptr, 0, false, 0), 0);
   EXPECT_EQ(result_.auxBytes, 0u);

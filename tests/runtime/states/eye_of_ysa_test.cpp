@@ -4,25 +4,19 @@
 
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
+#include "runtime/work_records_kept.h"
 
 namespace {
 
 class SideStory : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = *g_SystemWork;
-    savedOptions_ = *g_OptionWork;
     savedPad_ = g_PadWork;
     g_YsaReport = {};
     g_YsaHighestChapter = 0;
   }
-  void TearDown() override {
-    *g_SystemWork = saved_;
-    *g_OptionWork = savedOptions_;
-    g_PadWork = savedPad_;
-  }
-  SystemWork saved_;
-  OptionWork savedOptions_;
+  void TearDown() override { g_PadWork = savedPad_; }
+  WorkRecordsKept kept_;
   PadWork savedPad_;
 };
 

@@ -12,13 +12,11 @@
 #include <vector>
 
 #include "console/c_task.h"
-#include "dwr/entry/dwr_frame.h"
-#include "dwr/entry/dwr_window.h"
-#include "dwr/input/dwr_input.h"
-#include "dwr/input/dwr_keyconfig.h"
-#include "dwr/render/dwr_device.h"
-#include "host/host.h"
+#include "null_platform.h"
+#include "runtime/work_records_kept.h"
+#include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/gameover.h"
@@ -30,8 +28,6 @@
 
 namespace {
 
-enum : int { kKeyA = 4, kKeyD = 7, kKeyM = 16, kKeyS = 22, kKeyW = 26, kReturn = 40, kEscape = 41, kRCtrl = 228 };
-
 std::vector<std::string> g_steps;
 void Record(const char* step) { g_steps.emplace_back(step); }
 
@@ -41,27 +37,13 @@ uint64_t FreeMemory() { return g_freeMemory; }
 class GameFlow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    host::Install(host::CreateNullPlatform());
-    host::NullInputReset();
-    DwrTheWindow().Create("game");
-    DwrTheDevice().SetParams(DwrDeviceParams{});
-    DwrFrameResetPacing();
-    DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle());
-    DwrTheJoystick().Create(nullptr, DwrTheWindow().GetHandle());
-    DwrFrameSetInputRings(&DwrTheKeyboard(), &DwrTheJoystick());
-    DwrTheKeyConfig().LoadDefaults();
+    NullPlatformUp(NULL_PLATFORM_ALL, "game");
     SysPs2MemoryInit();
     GameBoot();
   }
   static void TearDownTestSuite() {
     TaskSchedulerShutdown();
-    DwrFrameSetInputRings(nullptr, nullptr);
-    DwrTheJoystick().Release();
-    DwrTheKeyboard().Release();
-    DwrTheDevice().Release();
-    DwrTheWindow().Destroy();
-    host::NullInputReset();
-    host::Install(nullptr);
+    NullPlatformDown();
   }
   void SetUp() override {
     GameFreeMemoryQuerySet(FreeMemory);
@@ -113,7 +95,7 @@ class GameFlow : public ::testing::Test {
   static void StartNewGame() {
     ASSERT_GE(RunUntil(InMainMenu), 0);
     Frames(12);  // the pad port is ready
-    Press(kReturn);
+    Press(kScanReturn);
     ASSERT_GE(RunUntil([] { return TaskGetEntry(0) == GameTask && State() == GAME_STATE_ROOM; }), 0);
   }
 };
@@ -124,20 +106,20 @@ TEST_F(GameFlow, TheTitleSkipsTheLogoAndTheAnimationAndStartsANewGame) {
   Frames(12);
   // Before frame 45 a start press does nothing.
   ASSERT_LT(Title()->frame, 45);
-  Press(kKeyM);
+  Press(kScanM);
   EXPECT_EQ(Title()->state, TITLE_LOGO);
   EXPECT_EQ(Title()->step, 0);
   ASSERT_GE(RunUntil([] { return Title()->frame >= 50; }), 0);
-  Press(kKeyM);  // skips to the title animation at frame 105
+  Press(kScanM);  // skips to the title animation at frame 105
   ASSERT_GE(RunUntil([] { return Title()->state == TITLE_ANIMATION; }), 0);
   EXPECT_LE(Title()->frame, 108);
   ASSERT_GE(RunUntil([] { return Title()->frame >= 140; }), 0);
-  Press(kKeyM);  // and the animation to its end
+  Press(kScanM);  // and the animation to its end
   ASSERT_GE(RunUntil([] { return Title()->state == TITLE_MENU; }, 100), 0);
   ASSERT_GE(RunUntil(InMainMenu), 0);
   EXPECT_EQ(g_ResetKeepRecord->menuShown, 1);
   EXPECT_TRUE(g_SystemWork->game.status3 & STATUS3_TITLE);
-  Press(kReturn);
+  Press(kScanReturn);
   ASSERT_GE(RunUntil([] { return TaskGetEntry(0) == GameTask && State() == GAME_STATE_ROOM; }), 0);
   const SystemWorkGame& g = g_SystemWork->game;
   EXPECT_EQ(g.currentRoom, 0x120);
@@ -307,9 +289,9 @@ TEST_F(GameFlow, TheOptionScreenReturnsToTheSavedStateStepsAndGameFlags) {
   sw.room.gameFlags = 0x00000400u;
   g_steps.clear();
   GameTraceSet(Record);
-  host::NullSetKey(kEscape, true);
+  host::NullSetKey(kScanEscape, true);
   Frame();
-  host::NullSetKey(kEscape, false);
+  host::NullSetKey(kScanEscape, false);
   ASSERT_GE(RunUntil([] { return State() == GAME_STATE_ROOM; }, 10), 0);
   GameTraceSet(nullptr);
   EXPECT_EQ(sw.gameState[2], 7);
@@ -354,10 +336,10 @@ TEST_F(GameFlow, ADeathLeadsToTheGameOverAndAContinueRestoresTheSnapshot) {
   // The picture after the delay; confirm shows the menu before the 270 frames are up.
   ASSERT_GE(RunUntil([] { return GameOverStep() == 2; }, 120), 85);
   Frames(5);
-  Press(kReturn);
+  Press(kScanReturn);
   ASSERT_GE(RunUntil([] { return GameOverStep() == 4; }, 30), 0);
   EXPECT_EQ(g_GameOverCursor, 1);
-  Press(kReturn);  // continue
+  Press(kScanReturn);  // continue
   ASSERT_GE(RunUntil([] { return GameOverStep() == -1; }, 200), 170);
   ASSERT_GE(RunUntil([] { return State() == GAME_STATE_ROOM; }), 0);
 
@@ -377,11 +359,11 @@ TEST_F(GameFlow, QuittingFromTheGameOverAsksAndResetsToTheTitle) {
   Frame();
   ASSERT_GE(RunUntil([] { return GameOverStep() == 2; }, 120), 0);
   Frames(2);
-  Press(kReturn);
+  Press(kScanReturn);
   ASSERT_GE(RunUntil([] { return GameOverStep() == 4; }, 30), 0);
-  Press(kKeyD);  // to quit
+  Press(kScanD);  // to quit
   EXPECT_EQ(g_GameOverCursor, 0);
-  Press(kReturn);  // the question; its answer 1 quits
+  Press(kScanReturn);  // the question; its answer 1 quits
   int frames = 0;
   while (Frame() == 0) ASSERT_LT(++frames, 400);
   EXPECT_GE(frames, 115);  // the closing wait
@@ -393,7 +375,7 @@ TEST_F(GameFlow, TheMainMenuPlaysTheAttractMovieAfterSixHundredIdleFrames) {
   Begin(true);
   ASSERT_GE(RunUntil(InMainMenu), 0);
   Frames(300);
-  Press(kKeyS);  // a move restarts the count
+  Press(kScanS);  // a move restarts the count
   const int idle = RunUntil([] { return Title()->step == TITLE_MENU_ATTRACT; }, 700);
   EXPECT_GE(idle, 597);
   EXPECT_LE(idle, 600);
@@ -407,15 +389,15 @@ TEST_F(GameFlow, TheFirstTimedCombatModeClearsItsRecords) {
   for (uint32_t& w : g_OptionWork->recordWords) w = 0x12345678u;
   ASSERT_GE(RunUntil(InMainMenu), 0);
   Frames(12);
-  for (int i = 0; i < 3; ++i) Press(kKeyS);  // New game, Load, Options, Extras
-  Press(kReturn);
+  for (int i = 0; i < 3; ++i) Press(kScanS);  // New game, Load, Options, Extras
+  Press(kScanReturn);
   ASSERT_EQ(Title()->step, TITLE_MENU_EXTRAS);
-  Press(kKeyS);
-  Press(kKeyS);  // the timed combat mode
-  Press(kReturn);
+  Press(kScanS);
+  Press(kScanS);  // the timed combat mode
+  Press(kScanReturn);
   EXPECT_TRUE(g_SystemWork->sysFlags & SYS_FLAG_TIMED);
   ASSERT_GE(RunUntil([] { return Title()->state == TITLE_BONUS && Title()->step == 4; }, 100), 0);
-  Press(kReturn);
+  Press(kScanReturn);
   EXPECT_TRUE(g_OptionWork->progressBits & (0x80000000u >> 9));
   for (uint32_t w : g_OptionWork->recordWords) EXPECT_EQ(w, 0u);
   EXPECT_GE(Title()->step, 6);
@@ -429,7 +411,7 @@ TEST_F(GameFlow, StartingAGameMakesThePadPulse) {
   Frames(12);
   ASSERT_TRUE(g_OptionWork->optionBits & OPTION_VIBRATION);  // set by every soft reset
   PadVibrateReset();
-  Press(kReturn);  // Start
+  Press(kScanReturn);  // Start
   ASSERT_GE(RunUntil([] { return Title() && Title()->state == TITLE_START_GAME; }, 5), 0);
   int busy = 0;
   for (const PadVibrationSlot& slot : g_PadChannels[0].slots) busy += slot.remaining != 0;
@@ -467,10 +449,10 @@ TEST_F(GameFlow, TheFirstRoomOfANewGameAsksForTheCostume) {
   g_SystemWork->seenUnlocks &= ~0x60000000u;
   ASSERT_GE(RunUntil(InMainMenu), 0);
   Frames(12);
-  Press(kReturn);
+  Press(kScanReturn);
   ASSERT_EQ(Title()->step, TITLE_MENU_NEW_GAME);
   EXPECT_EQ(Title()->subCursor, 1);  // on mode 5
-  Press(kReturn);
+  Press(kScanReturn);
   ASSERT_GE(RunUntil([] { return TaskGetEntry(0) == GameTask && State() == GAME_STATE_ROOM; }), 0);
   EXPECT_EQ(g_SystemWork->game.difficultyMode, 5);
   EXPECT_EQ(g_SystemWork->game.costumeChoice, 1);  // the answer 1 without the three-choice bit
@@ -487,10 +469,10 @@ TEST_F(GameFlow, TheEndingShowsItsPictureUntilConfirmThenResets) {
   Frames(3);
   EXPECT_EQ(g_SystemWork->gameState[1], 1);
   EXPECT_EQ(g_SystemWork->stopFlags, 0xFFFFFFFFu);
-  host::NullSetKey(kReturn, true);
+  host::NullSetKey(kScanReturn, true);
   int frames = 0;
   while (Frame() == 0) ASSERT_LT(++frames, 5);
-  host::NullSetKey(kReturn, false);
+  host::NullSetKey(kScanReturn, false);
   Begin(true);
 }
 
@@ -610,12 +592,32 @@ TEST(RoomLimits, PresentValuesOverrideTheDefaults) {
   RoomLimitsSet(two.data(), static_cast<uint32_t>(two.size()));
   EXPECT_EQ(RoomLimitGet(1), 62u);
   EXPECT_EQ(RoomLimitGet(2), 350u);
-  // A count that runs past the block is refused: all defaults.
-  const std::vector<uint8_t> bad = Words({1000, 0xFFFFFFFFu, 1});
-  RoomLimitsSet(bad.data(), static_cast<uint32_t>(bad.size()));
-  for (uint32_t i = 0; i < ROOM_LIMITS; ++i) EXPECT_EQ(RoomLimitGet(i), kRoomLimitDefaults[i]) << i;
-  RoomLimitsSet(cns.data(), 3);
-  EXPECT_EQ(RoomLimitGet(0), 60u);
+  // Blocks that do not hold what their count says are refused, naming the fault: all defaults then.
+  // Two values need the count, one presence word (n / 32 + 1 of them) and the two values: 16 bytes.
+  const struct {
+    std::vector<uint8_t> block;
+    uint32_t length;
+    const char* fault;  // null: taken
+  } cases[] = {
+      {Words({1000, 0xFFFFFFFFu, 1}), 12, "CNS block: 1000 values need 4132 bytes, the block has 12"},
+      {Words({2, 0x3, 61, 62}), 16, nullptr},
+      {Words({2, 0x3, 61, 62}), 15, "CNS block: 2 values need 16 bytes, the block has 15"},
+      {Words({2, 0x3, 61, 62}), 12, "CNS block: 2 values need 16 bytes, the block has 12"},
+      {Words({0, 0}), 8, nullptr},
+      {Words({0, 0}), 4, "CNS block: 0 values need 8 bytes, the block has 4"},
+      {Words({2, 0x3, 61, 62}), 3, "CNS block: 3 bytes, too short for its count"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    RoomLimitsSet(nullptr, 0);
+    RoomLimitsSet(c.block.data(), c.length);
+    if (c.fault) {
+      EXPECT_STREQ(RoomBlockLastError(), c.fault);
+      for (uint32_t i = 0; i < ROOM_LIMITS; ++i) EXPECT_EQ(RoomLimitGet(i), kRoomLimitDefaults[i]) << i;
+    } else if (c.block[0] == 2) {
+      EXPECT_EQ(RoomLimitGet(1), 62u);
+    }
+  }
   RoomLimitsSet(nullptr, 0);
   EXPECT_EQ(RoomLimitGet(0), 60u);
   EXPECT_EQ(RoomLimitGet(7), 260u);
@@ -655,14 +657,12 @@ TEST(LanguagePaths, TheFolderReplacesTheUnderscores) {
 
 class TitleMenus : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = *g_OptionWork; }
-  void TearDown() override { *g_OptionWork = saved_; }
   static std::vector<int> Items(int (*fn)(int8_t*)) {
     int8_t items[TITLE_MENU_MAX_ITEMS];
     const int n = fn(items);
     return std::vector<int>(items, items + n);
   }
-  OptionWork saved_;
+  WorkRecordsKept kept_;
 };
 
 TEST_F(TitleMenus, TheMenusFollowTheLanguageAndTheOptions) {
@@ -718,8 +718,7 @@ TEST_F(TitleMenus, ThePanoramaScrollsWrapsAndFollowsTheSecondStick) {
 }
 
 TEST(Continue, ACountedContinueAddsOneToEachCounterUpTo999) {
-  const SystemWork saved = *g_SystemWork;
-  GameSnapshot* snapshot = g_GameSnapshot;
+  WorkRecordsKept kept;
   g_GameSnapshot = nullptr;  // the counters alone
   SystemWorkGame& g = g_SystemWork->game;
   g.continueCount = 998;
@@ -741,8 +740,6 @@ TEST(Continue, ACountedContinueAddsOneToEachCounterUpTo999) {
   GameContinue(1);  // a retry from the option screen does not count
   EXPECT_EQ(g.continueCount, 999);
   EXPECT_EQ(g.totalContinues, 6);
-  g_GameSnapshot = snapshot;
-  *g_SystemWork = saved;
 }
 
 }  // namespace

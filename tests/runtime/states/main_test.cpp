@@ -9,13 +9,8 @@
 
 #include "console/c_task.h"
 #include "console/sys_memory.h"
-#include "dwr/entry/dwr_frame.h"
-#include "dwr/entry/dwr_window.h"
 #include "dwr/files/dwr_path.h"
-#include "dwr/input/dwr_input.h"
-#include "dwr/input/dwr_keyconfig.h"
-#include "dwr/render/dwr_device.h"
-#include "host/host.h"
+#include "null_platform.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/ps2scheduler.h"
@@ -23,11 +18,9 @@
 namespace {
 
 // The reset combination on the default keyboard bindings: M (start), Escape (select), right and left
-// Shift (R1, L1), by host scancode.
-enum : int { kKeyStart = 16, kKeySelect = 41, kKeyR1 = 229, kKeyL1 = 225 };
-
+// Shift (R1, L1).
 void HoldResetCombination(bool held) {
-  for (int key : {kKeyStart, kKeySelect, kKeyR1, kKeyL1}) host::NullSetKey(key, held);
+  for (int key : {kScanM, kScanEscape, kScanRightShift, kScanLeftShift}) host::NullSetKey(key, held);
 }
 
 // Boots the game once per process on the null platform; frames are driven by hand, one timer tick
@@ -39,14 +32,7 @@ class GameLoop : public ::testing::Test {
     char pattern[] = "/tmp/game_loop_XXXXXX";
     baseDir_ = mkdtemp(pattern);
     DwrSetBaseDirectory(baseDir_);
-    host::Install(host::CreateNullPlatform());
-    DwrTheWindow().Create("test");
-    DwrTheDevice().SetParams(DwrDeviceParams{});
-    DwrFrameResetPacing();
-    host::NullInputReset();
-    DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle());
-    DwrFrameSetInputRings(&DwrTheKeyboard(), nullptr);
-    DwrTheKeyConfig().LoadDefaults();
+    NullPlatformUp();
     SysPs2MemoryInit();
     GameBoot();
     // Run the first turn until the boot card check has finished (it creates the save file), then
@@ -61,12 +47,7 @@ class GameLoop : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     TaskSchedulerShutdown();
-    DwrFrameSetInputRings(nullptr, nullptr);
-    DwrTheKeyboard().Release();
-    host::NullInputReset();
-    DwrTheDevice().Release();
-    DwrTheWindow().Destroy();
-    host::Install(nullptr);
+    NullPlatformDown();
     std::filesystem::remove_all(baseDir_);
   }
   static inline std::string baseDir_;
@@ -93,10 +74,10 @@ TEST_F(GameLoop, TheResetCombinationMustBeHeldForSixteenFrames) {
   for (int frame = 1; frame <= 10; ++frame) ASSERT_EQ(Frame(), 0) << frame;  // the pad's bring-up
   HoldResetCombination(true);
   for (int frame = 1; frame <= 15; ++frame) ASSERT_EQ(Frame(), 0) << frame;
-  host::NullSetKey(kKeyL1, false);  // let go for one frame: the count restarts
+  host::NullSetKey(kScanLeftShift, false);  // let go for one frame: the count restarts
   ASSERT_EQ(Frame(), 0);
   EXPECT_EQ(GameResetHoldCount(), 0);
-  host::NullSetKey(kKeyL1, true);
+  host::NullSetKey(kScanLeftShift, true);
   for (int frame = 1; frame <= 15; ++frame) ASSERT_EQ(Frame(), 0) << frame;
   EXPECT_EQ(Frame(), 1);
   GameResetTurnBegin();

@@ -5,27 +5,21 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/game.h"
 #include "runtime/reader_fixture.h"
+#include "runtime/work_records_kept.h"
 
 namespace {
 
 class Raid : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = *g_SystemWork;
-    savedOptions_ = *g_OptionWork;
     g_SystemWork->sysFlags = SYS_FLAG_TIMED;
     g_RaidWork = {};
     g_OptionWork->progressBits = 0;
     for (uint32_t& w : g_OptionWork->recordWords) w = 0;
   }
-  void TearDown() override {
-    *g_SystemWork = saved_;
-    *g_OptionWork = savedOptions_;
-    g_RaidWork = {};
-  }
+  void TearDown() override { g_RaidWork = {}; }
   static uint32_t Points() { return g_RaidWork.killPoints + g_RaidWork.comboPoints; }
-  SystemWork saved_;
-  OptionWork savedOptions_;
+  WorkRecordsKept kept_;
 };
 
 TEST_F(Raid, KillsScoreWithTheComboOfQuickSuccessiveKills) {

@@ -5,32 +5,23 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/snapshot.h"
+#include "runtime/work_records_kept.h"
 
 namespace {
 
 class Rank : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = *g_SystemWork;
-    savedOptions_ = *g_OptionWork;
     g_SystemWork->sysFlags = 0;
     g_SystemWork->game.currentRoom = 0x120;
     g_OptionWork->language = 1;
-    snapshot_ = g_GameSnapshot;
     g_GameSnapshot = nullptr;
-  }
-  void TearDown() override {
-    *g_SystemWork = saved_;
-    *g_OptionWork = savedOptions_;
-    g_GameSnapshot = snapshot_;
   }
   static void At(int32_t points, uint8_t mode) {
     g_SystemWork->game.rankPoints = points;
     g_SystemWork->game.difficultyMode = mode;
   }
-  SystemWork saved_;
-  OptionWork savedOptions_;
-  GameSnapshot* snapshot_ = nullptr;
+  WorkRecordsKept kept_;
 };
 
 TEST_F(Rank, EventsScaleByThePointsAndTheMode) {

@@ -14,7 +14,6 @@
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/states/game.h"
-#include "prog/runtime/states/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
 
 #define CARD_SOURCE SYS_SOURCE_PROG("card")
@@ -29,10 +28,6 @@ constexpr int kSideStoryStage = 5;
 constexpr int kCardMusic = 29;
 constexpr int kTimedDoneFrames = 15;
 constexpr int kPackageWaitFrames = 120;
-
-// Pad bits (the 64-bit pad words): confirm, cancel, up, down.
-constexpr uint64_t PADW_MENU_UP = 0x1000000u;
-constexpr uint64_t PADW_MENU_DOWN = 0x2000000u;
 
 // Sounds of the system category.
 constexpr int kSoundDown = 44;
@@ -57,8 +52,8 @@ constexpr int kFirstRowElement = 100;
 
 // The stop-flag bits left clear while the screen runs (the pause bits), and the game flags left
 // clear (input locked and bit 6).
-constexpr uint32_t kStopPauseBits = 0x40000000u | 0x10000000u;
-constexpr uint32_t kGameFlagsKeptClear = 0x80000000u | 0x40u;
+constexpr uint32_t kStopPauseBits = STOP_PLAYER | STOP_ROOM_OBJECTS;
+constexpr uint32_t kGameFlagsKeptClear = GAME_FLAG_INPUT_LOCKED | GAME_FLAG_MENU_BIT6;
 // The game-mode bits a screen was started with apply to that screen only.
 constexpr uint32_t kGameModeStartBits = 0xF8u;
 
@@ -616,9 +611,9 @@ void Start(CardScreenWork* w) {
     if (w->mode == CARD_MODE_LOAD) sw.saveKind &= ~GAME_MODE_LOADED;
     SndStopGameSe();
     w->savedStopFlags = sw.stopFlags;
-    sw.stopFlags = 0xFFFFFFFFu & ~kStopPauseBits;
+    sw.stopFlags = STOP_ALL & ~kStopPauseBits;
     w->savedGameFlags = sw.room.gameFlags;
-    sw.room.gameFlags = 0xFFFFFFFFu & ~kGameFlagsKeptClear;
+    sw.room.gameFlags = GAME_FLAGS_ALL & ~kGameFlagsKeptClear;
     ViewOpen(w);
     BgmStartQuick(0, kCardMusic, 1);
   }

@@ -9,10 +9,31 @@
 #include "dwr/files/dwr_file_stream.h"
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/card/card_manager.h"
-#include "prog/runtime/card/save_slot.h"
 #include "prog/runtime/memory/main_mem.h"
 
 namespace {
+
+// Appends the Shift-JIS code of one full-width character; false when it has none here.
+bool SjisOf(uint32_t code, char*& out, const char* end) {
+  uint16_t sjis = 0;
+  if (code == 0x3000) {
+    sjis = 0x8140;                              // ideographic space
+  } else if (code == 0xFF0D) {
+    sjis = 0x817C;                              // full-width hyphen-minus
+  } else if (code >= 0xFF10 && code <= 0xFF19) {
+    sjis = static_cast<uint16_t>(0x824F + (code - 0xFF10));
+  } else if (code >= 0xFF21 && code <= 0xFF3A) {
+    sjis = static_cast<uint16_t>(0x8260 + (code - 0xFF21));
+  } else if (code >= 0xFF41 && code <= 0xFF5A) {
+    sjis = static_cast<uint16_t>(0x8281 + (code - 0xFF41));
+  } else {
+    return false;
+  }
+  if (end - out < 3) return false;  // two bytes and the terminator
+  *out++ = static_cast<char>(sjis >> 8);
+  *out++ = static_cast<char>(sjis & 0xFF);
+  return true;
+}
 
 constexpr int kPort = 0;
 
@@ -96,7 +117,7 @@ uint32_t FileSize(const char* path) {
 void RegisterLayout() {
   McmInit();
   McmSetDir(0, kSystemDir);
-  McmSetFile(0, 0, kSystemDir, SYSTEM_FILE_SIZE, MCM_KIND_DATA);
+  McmSetFile(0, 0, kSystemDir, CARD_SYSTEM_FILE_SIZE, MCM_KIND_DATA);
   McmSetFile(0, 1, kIconFile, kSystemIconSize, MCM_KIND_ICON);
   McmSetFile(0, 2, kDummyIcon, 0, MCM_KIND_ICON);
   McmSetFile(0, 3, kIconRecordFile, CARD_ICON_RECORD_SIZE, MCM_KIND_ICON_RECORD);
@@ -104,7 +125,7 @@ void RegisterLayout() {
     char name[MCM_NAME_SIZE];
     std::snprintf(name, sizeof name, "BAKZWA-60387DATA%02d", n);
     McmSetDir(n, name);
-    McmSetFile(n, 0, name, SAVE_SLOT_SIZE, MCM_KIND_DATA);
+    McmSetFile(n, 0, name, CARD_SLOT_FILE_SIZE, MCM_KIND_DATA);
     McmSetFile(n, 1, kIconFile, 0, MCM_KIND_ICON);
     McmSetFile(n, 2, kDummyIcon, 0, MCM_KIND_ICON);
     McmSetFile(n, 3, kIconRecordFile, CARD_ICON_RECORD_SIZE, MCM_KIND_ICON_RECORD);
@@ -112,6 +133,34 @@ void RegisterLayout() {
 }
 
 }  // namespace
+
+bool SjisFullWidth(const char* utf8, char* out, size_t capacity) {
+  if (!out || capacity == 0) return false;
+  out[0] = '\0';
+  if (!utf8) return true;
+  char* w = out;
+  const char* end = out + capacity;
+  const auto* p = reinterpret_cast<const uint8_t*>(utf8);
+  while (*p) {
+    uint32_t code;
+    if (p[0] == 0xE3 && p[1] && p[2]) {
+      code = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+      p += 3;
+    } else if (p[0] == 0xEF && p[1] && p[2]) {
+      code = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+      p += 3;
+    } else {
+      out[0] = '\0';
+      return false;
+    }
+    if (!SjisOf(code, w, end)) {
+      out[0] = '\0';
+      return false;
+    }
+  }
+  *w = '\0';
+  return true;
+}
 
 void CardServiceInit() {
   RegisterLayout();

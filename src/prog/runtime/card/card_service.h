@@ -5,6 +5,7 @@
 // all the same.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Results.
@@ -24,6 +25,8 @@ enum : uint32_t {
   CARD_ICON_BUFFER_SIZE = 128,
   CARD_ICON_BUFFERS = 3,
   CARD_SLOT_TITLE_MAX = 26,   // bytes of Shift-JIS
+  CARD_SYSTEM_FILE_SIZE = 60,   // the system directory's data file
+  CARD_SLOT_FILE_SIZE = 42336,  // a save directory's data file (one save slot)
   CARD_SYSTEM_FREE_UNSCANNED = 8000,
   CARD_CHECK_TYPE = 0x80000,
   CARD_CHECK_FREE = 8192,
@@ -43,6 +46,9 @@ int CardServiceGetDir(int port, int directory, CardDirRecord* record);
 int CardServiceFree(int port, int* free);
 bool CardServiceLoad(const CardDirRecord* record, void* buffer, uint32_t size);
 bool CardServiceSave(const CardDirRecord* record, const void* buffer);
+// Shift-JIS of a UTF-8 text of full-width letters, digits, signs and spaces; false when a character
+// has no place here or the result does not fit (the output is then empty). Always terminated.
+bool SjisFullWidth(const char* utf8, char* out, size_t capacity);
 // The title of the slot being saved (Shift-JIS); longer than 26 bytes is ignored.
 void CardServiceTitle(const char* text);
 // The three 128-byte zeroed icon buffers from the temporary allocator, and their release.

@@ -7,6 +7,7 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/card/card_service.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/states/snapshot.h"
 
@@ -20,28 +21,6 @@ uint32_t g_crcTable[256];
 bool g_crcBuilt = false;
 
 uint32_t Word(const uint8_t* p) { return DwrLoadLE32(p); }
-
-// Appends the Shift-JIS code of one full-width character; false when it has none here.
-bool SjisOf(uint32_t code, char*& out, const char* end) {
-  uint16_t sjis = 0;
-  if (code == 0x3000) {
-    sjis = 0x8140;                              // ideographic space
-  } else if (code == 0xFF0D) {
-    sjis = 0x817C;                              // full-width hyphen-minus
-  } else if (code >= 0xFF10 && code <= 0xFF19) {
-    sjis = static_cast<uint16_t>(0x824F + (code - 0xFF10));
-  } else if (code >= 0xFF21 && code <= 0xFF3A) {
-    sjis = static_cast<uint16_t>(0x8260 + (code - 0xFF21));
-  } else if (code >= 0xFF41 && code <= 0xFF5A) {
-    sjis = static_cast<uint16_t>(0x8281 + (code - 0xFF41));
-  } else {
-    return false;
-  }
-  if (end - out < 3) return false;  // two bytes and the terminator
-  *out++ = static_cast<char>(sjis >> 8);
-  *out++ = static_cast<char>(sjis & 0xFF);
-  return true;
-}
 
 // The full-width digit d (0 ... 9) as UTF-8.
 const char* FullDigit(int d) {
@@ -116,34 +95,6 @@ uint8_t SaveSlotJudge(const uint8_t* slot, uint32_t length, const char** why) {
 }
 
 // ---- Titles -----------------------------------------------------------------------------------------
-
-bool SjisFullWidth(const char* utf8, char* out, size_t capacity) {
-  if (!out || capacity == 0) return false;
-  out[0] = '\0';
-  if (!utf8) return true;
-  char* w = out;
-  const char* end = out + capacity;
-  const auto* p = reinterpret_cast<const uint8_t*>(utf8);
-  while (*p) {
-    uint32_t code;
-    if (p[0] == 0xE3 && p[1] && p[2]) {
-      code = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-      p += 3;
-    } else if (p[0] == 0xEF && p[1] && p[2]) {
-      code = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-      p += 3;
-    } else {
-      out[0] = '\0';
-      return false;
-    }
-    if (!SjisOf(code, w, end)) {
-      out[0] = '\0';
-      return false;
-    }
-  }
-  *w = '\0';
-  return true;
-}
 
 void SaveSlotTitle(int32_t kind, uint8_t chapter, uint8_t stage, char out[32]) {
   char text[96] = "";

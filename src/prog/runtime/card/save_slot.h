@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "prog/runtime/card/card_service.h"
 #include "prog/runtime/memory/work.h"
 
 // ---- CRC-32: polynomial 0x04C11DB7 most significant bit first, initial 0, no final XOR -------------
@@ -20,7 +21,7 @@ bool CRCVerifyCRC(const void* data, uint32_t length, uint32_t stored);
 // ---- Layouts ----------------------------------------------------------------------------------------
 
 enum : uint32_t {
-  SAVE_SLOT_SIZE = 42336,
+  SAVE_SLOT_SIZE = CARD_SLOT_FILE_SIZE,
   SAVE_SLOT_HEADER_SIZE = 32,
   SAVE_SLOT_VERSION = 0x100,
   SAVE_SLOT_ROOM_CAPACITY = 108,
@@ -29,7 +30,7 @@ enum : uint32_t {
   SAVE_SLOT_ROOM_HEADER_SIZE = 16,
   SAVE_SLOT_SS_WORD_SIZE = 4,
   SAVE_SLOT_SHOP_SIZE = 772,
-  SYSTEM_FILE_SIZE = 60,
+  SYSTEM_FILE_SIZE = CARD_SYSTEM_FILE_SIZE,
   SYSTEM_FILE_DATA_SIZE = 56,
   SAVE_COUNT_MAX = 999,
 };
@@ -105,9 +106,6 @@ uint8_t SaveSlotJudge(const uint8_t* slot, uint32_t length, const char** why);
 
 // ---- Titles -----------------------------------------------------------------------------------------
 
-// Shift-JIS of a UTF-8 text of full-width letters, digits, signs and spaces; false when a character
-// has no place here or the result does not fit (the output is then empty). Always terminated.
-bool SjisFullWidth(const char* utf8, char* out, size_t capacity);
 // The slot title for the save icon (at most 26 bytes of Shift-JIS, terminated): by the snapshot kind,
 // the chapter index and the stage byte.
 void SaveSlotTitle(int32_t kind, uint8_t chapter, uint8_t stage, char out[32]);

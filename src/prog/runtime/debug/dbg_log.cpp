@@ -7,7 +7,6 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_sound.h"
 
 uint8_t g_DbgLogHoldSwitches[2] = {0, 0};
 
@@ -34,8 +33,10 @@ int Print(DbgLog* log, uint32_t options, uint32_t id, uint8_t colour, const char
   if (!log || !format) return 0;
   char buffer[DBG_LOG_FORMAT];
   if (std::vsnprintf(buffer, sizeof buffer, format, args) < 0) buffer[0] = '\0';
-  char text[DBG_LOG_TEXT];
-  std::snprintf(text, sizeof text, "%s", buffer);
+  char text[DBG_LOG_TEXT];  // the first 63 characters
+  const size_t kept = strnlen(buffer, sizeof text - 1);
+  std::memcpy(text, buffer, kept);
+  text[kept] = '\0';
 
   DbgLogLine& newest = log->lines[log->writeIndex % DBG_LOG_LINES];
   if (id != 0 && (std::strcmp(newest.text, text) == 0 || newest.id == id)) {
@@ -196,5 +197,3 @@ int DbgLogDraw(DbgLog* log) {
 }
 
 void DbgLogSetTextOutput(DbgLogTextFn output) { g_output = output ? output : DebugText; }
-
-int BgmStop(int channel) { return BgmControl(channel, 8, 0, 0); }

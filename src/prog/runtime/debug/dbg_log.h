@@ -1,6 +1,6 @@
 // The on-screen debug message log: printf-style lines in a ring of 100, the last few shown for a
 // while after each new line, with a cursor mark. It draws through the on-screen debug text, which
-// prints nothing in this program. The same unit holds BgmStop of the sound system.
+// prints nothing in this program.
 #pragma once
 
 #include <cstdarg>
@@ -90,6 +90,3 @@ int DbgLogFirstVisible(const DbgLog* log);
 // Where the log draws its texts: the on-screen debug text unless a test replaces it (null restores).
 using DbgLogTextFn = void (*)(int x, int y, int colour, const char* text);
 void DbgLogSetTextOutput(DbgLogTextFn output);
-
-// Stops a music channel at once.
-int BgmStop(int channel);

@@ -170,7 +170,7 @@ void DrawEnvDefaults() {
   e.words[1] = 0x7200;
   e.cleared[0] = e.cleared[1] = 0;
   DrawClearColourSetRgb(32, 32, 32);
-  g_SystemWork->sysFlags &= ~0x2u;
+  g_SystemWork->sysFlags &= ~SYS_FLAG_BEFORE_BOOT;
 }
 
 void DrawClearColourSet(int black) {

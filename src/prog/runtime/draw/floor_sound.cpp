@@ -46,7 +46,7 @@ int RoomFseInit(uint8_t* block, uint32_t length) {
 
 const FseEntry* RoomFseFind(uint8_t kind, const Vec4* position, uint8_t mask) {
   const SystemWork& sw = *g_SystemWork;
-  if (sw.gameState[0] != 3 || (sw.game.status1 & 0x10000000u) || !g_fse.block) return nullptr;
+  if (sw.gameState[0] != 3 || (sw.game.status1 & STATUS1_NO_FLOOR_SOUND) || !g_fse.block) return nullptr;
   const Vec4 p{position->x, position->y + 300.0f, position->z, 1.0f};
   for (uint32_t i = 0; i < g_fse.count; ++i) {
     const FseEntry& e = g_fse.entries[i];

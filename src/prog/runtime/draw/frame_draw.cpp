@@ -12,7 +12,6 @@
 #include "prog/runtime/services/svc_render.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_world.h"
-#include "prog/runtime/states/main.h"
 
 RenderView g_RenderViews[RENDER_VIEWS];
 Screen2D g_Screen2D;
@@ -24,13 +23,6 @@ DwrNodeList g_gameLists[GAME_NODE_LISTS];
 DwrNodeList g_offscreenLists[OFFSCREEN_NODE_LISTS];
 
 constexpr float kViewFov = 1.1519173f;  // 66 degrees
-
-// The stop flags that keep each kind of character from being drawn.
-constexpr uint32_t kStopSetObjects = 0x8000000u;
-constexpr uint32_t kStopRoomObjects = 0x10000000u;
-constexpr uint32_t kStopPlayer = 0x40000000u;
-constexpr uint32_t kStopPartner = 0x20000000u;
-constexpr uint32_t kStopOthers = 0x80000000u;
 
 void DrawPool(int pool, const DrawCandidate& unit) {
   if (!FrameDrawWanted(pool, unit)) return;
@@ -137,13 +129,13 @@ bool FrameDrawWanted(int pool, const DrawCandidate& unit) {
   if ((sw.game.status2 & STATUS2_SYSTEM_PAUSE) && !(unit.flags & 0x800u)) return false;
   const uint32_t stop = sw.stopFlags;
   switch (pool) {
-    case DRAW_POOL_SET_OBJECTS: return !(stop & kStopSetObjects);
-    case DRAW_POOL_ROOM_OBJECTS: return !(stop & kStopRoomObjects);
+    case DRAW_POOL_SET_OBJECTS: return !(stop & STOP_SET_OBJECTS);
+    case DRAW_POOL_ROOM_OBJECTS: return !(stop & STOP_ROOM_OBJECTS);
     case DRAW_POOL_CHARACTERS:
       switch (unit.role) {
-        case DRAW_ROLE_PLAYER: return !(stop & kStopPlayer);
-        case DRAW_ROLE_PARTNER: return !(stop & kStopPartner);
-        default: return !(stop & kStopOthers);
+        case DRAW_ROLE_PLAYER: return !(stop & STOP_PLAYER);
+        case DRAW_ROLE_PARTNER: return !(stop & STOP_PARTNER);
+        default: return !(stop & STOP_OTHERS);
       }
     default: return false;
   }
@@ -158,11 +150,11 @@ void GameFrameDraw() {
   RenderFrameSetup();
   RenderTexSlotsUpdate();
   const uint32_t stop = g_SystemWork->stopFlags;
-  if (!(stop & 0x4000000u)) EffParticleDrawAll();
-  if (!(stop & 0x1000000u)) EffDrawAll();
-  if (!(stop & 0x20000u)) SpriteSlotsDraw();
+  if (!(stop & STOP_PARTICLES)) EffParticleDrawAll();
+  if (!(stop & STOP_EFFECTS)) EffDrawAll();
+  if (!(stop & STOP_SPRITES)) SpriteSlotsDraw();
   g_EffAfterimage.on = 0;
-  if (!(stop & 0x100000u)) FilterPipelineRun();
+  if (!(stop & STOP_FILTERS)) FilterPipelineRun();
   SetObjectPoolDrawVisit([](const DrawCandidate& u, void*) { DrawPool(DRAW_POOL_SET_OBJECTS, u); }, nullptr);
   ObjPoolDrawVisit([](const DrawCandidate& u, void*) { DrawPool(DRAW_POOL_ROOM_OBJECTS, u); }, nullptr);
   EnemyPoolDrawVisit([](const DrawCandidate& u, void*) { DrawPool(DRAW_POOL_CHARACTERS, u); }, nullptr);

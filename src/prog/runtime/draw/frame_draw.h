@@ -54,6 +54,10 @@ void GameFrameDraw();
 void AfterimageSelect();
 void RenderTargetCompose();
 
+// The eighteen game node lists, cleared at the top of every frame and drawn through the main node
+// list, which GameMainNodeList answers.
+void GameNodeListsClear();
+DwrNode* GameMainNodeList();
 // The game node list of ordering table n (0 to 17), and the off-screen list of render-texture slot n
 // (0 to 7); null outside the range.
 DwrNodeList* GameNodeListGet(int n);

@@ -33,9 +33,6 @@ void Planes(FrustumShape& f) {
   f.planes[5] = PlaneNormal(Sub(c[7], c[4]), Sub(c[5], c[4]));
 }
 
-// The corner each plane passes through.
-constexpr int kPlaneCorner[6] = {0, 0, 0, 1, 2, 4};
-
 float Det3(float a, float b, float c, float d, float e, float f, float g, float h, float i) {
   return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
 }
@@ -82,12 +79,6 @@ void BuildAndMove(float fov, float farZ) {
   FrustumToWorld();
   f.builtFov = fov;
   f.builtFar = farZ;
-}
-
-bool InsideShape(const FrustumShape& f, const Vec4& p, float radius) {
-  for (int i = 0; i < 6; ++i)
-    if (Dot(f.planes[i], Sub(p, f.corners[kPlaneCorner[i]])) > radius) return false;
-  return true;
 }
 
 }  // namespace
@@ -141,10 +132,17 @@ void FrustumUpdate() {
 
 void FrustumSetFar(float farZ) { g_ViewFrustum.farZ = farZ; }
 
+bool FrustumShapeContains(const FrustumShape& f, const Vec4& point, float margin) {
+  constexpr float kOnPlane = 0.01f;
+  for (int i = 0; i < 6; ++i)
+    if (Dot(f.planes[i], Sub(point, f.corners[i < 3 ? 0 : 6])) > margin + kOnPlane) return false;
+  return true;
+}
+
 bool FrustumSphereInView(const Vec4* centre, float radius) {
-  return InsideShape(g_ViewFrustum.fullWorld, *centre, radius);
+  return FrustumShapeContains(g_ViewFrustum.fullWorld, *centre, radius);
 }
 
 bool FrustumPointInView(const Vec4* point, bool narrow) {
-  return InsideShape(narrow ? g_ViewFrustum.narrowWorld : g_ViewFrustum.fullWorld, *point, 0.0f);
+  return FrustumShapeContains(narrow ? g_ViewFrustum.narrowWorld : g_ViewFrustum.fullWorld, *point, 0.0f);
 }

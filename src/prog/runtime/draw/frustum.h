@@ -52,6 +52,10 @@ void FrustumBuild(float fovDegrees, float aspect, float nearZ, float farZ);
 // Moves planes, corners and the sphere to world space through the camera matrix.
 void FrustumToWorld();
 
+// Whether a point lies within margin + 0.01 of the inside of every plane of a frustum (planes 0 to 2
+// measured from corner 0, planes 3 to 5 from corner 6): a point on a plane counts as inside.
+bool FrustumShapeContains(const FrustumShape& f, const Vec4& point, float margin);
+
 // True unless the sphere lies wholly outside one of the full frustum's world-space planes.
 bool FrustumSphereInView(const Vec4* centre, float radius);
 // True when the point lies inside all six planes of the narrow (or the full) world-space frustum.

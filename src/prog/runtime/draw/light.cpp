@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "prog/runtime/draw/model_volume.h"
+#include "dwr/files/dwr_stream.h"
+#include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
 
@@ -33,10 +34,7 @@ float Distance(const Vec4& a, const Vec4& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-uint32_t Pack(const uint8_t c[4]) {
-  return static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 | static_cast<uint32_t>(c[2]) << 16 |
-         static_cast<uint32_t>(c[3]) << 24;
-}
+uint32_t Pack(const uint8_t c[4]) { return DwrLoadLE32(c); }
 
 // Record colour from the light object's (0 to 255) colour.
 void RecordColour(DwrTextureStage* r, const LightObj* obj, float scale) {
@@ -167,7 +165,13 @@ void RecordsReset() {
   g_recordCount = 0;
 }
 
-DwrTextureStage* RecordNext() { return g_recordCount < MODEL_LIGHT_RECORDS ? &g_records[g_recordCount++] : nullptr; }
+// One setup takes a record for each of the model's lights (ambient ones included) and, when none of
+// them is loaded, one for each fill direction: the records always suffice.
+constexpr size_t kModelLights = sizeof(LightModel::lights) / sizeof(LightModel::lights[0]);
+constexpr size_t kFills = sizeof(kFillDirections) / sizeof(kFillDirections[0]);
+static_assert(MODEL_LIGHT_RECORDS >= kModelLights + kFills, "a setup can take more records than there are");
+
+DwrTextureStage* RecordNext() { return &g_records[g_recordCount++]; }
 
 }  // namespace
 
@@ -249,7 +253,7 @@ void ModelLightSetup(const LightModel* model, uint8_t outAmbient[4]) {
 
   LightFadeContextSet(&model->position, std::max(model->radius[0], model->radius[1]), (model->mode2 & 3) == 2);
   uint8_t ambient[4];
-  if (g_SystemWork->stopFlags & 0x100000u)
+  if (g_SystemWork->stopFlags & STOP_FILTERS)
     ambient[0] = ambient[1] = ambient[2] = ambient[3] = 128;
   else
     for (int i = 0; i < 4; ++i) ambient[i] = g_RoomAmbient[i];

@@ -1,5 +1,6 @@
 #include "prog/runtime/draw/ps2_dealtim2.h"
 
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -34,8 +35,8 @@ int Refuse(const uint8_t* pack, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(detail, sizeof detail, format, args);
   va_end(args);
-  std::snprintf(g_lastError, sizeof g_lastError, "texture pack %x: %s",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(pack)), detail);
+  std::snprintf(g_lastError, sizeof g_lastError, "texture pack %" PRIxPTR ": %s", reinterpret_cast<uintptr_t>(pack),
+                detail);
   SysWarnPrint("%s\n", g_lastError);
   return TEXPACK_REFUSED;
 }
@@ -312,8 +313,7 @@ int PS2TEX::Assign(uint8_t* pack, uint32_t length) {
   const uint32_t flags = DwrLoadLE32(pack + 12);
   if (flags & TEXPACK_ASSIGNED) return TEXPACK_ASSIGN_OK;
   const uint32_t count = DwrLoadLE32(pack + 4), table = DwrLoadLE32(pack + 8);
-  SysLogPrint("PS2TEX::Assign(%x) : NUM=%d\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(pack)),
-              static_cast<int>(count));
+  SysLogPrint("PS2TEX::Assign(%" PRIxPTR ") : NUM=%d\n", reinterpret_cast<uintptr_t>(pack), static_cast<int>(count));
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t* header = pack + table + TEXPIC_HEADER_SIZE * i;
     TexPicture pic = TexPictureLoad(header);

@@ -81,16 +81,16 @@ void ShadowQuadDraw(const Vec4* point, float halfSize, float alpha) {
 
 void ShadowCastLights(const ShadowCaster* c, const ShadowLight* lights, uint32_t lightCount, ShadowSink& sink) {
   const SystemWork& sw = *g_SystemWork;
-  if ((sw.stopFlags & 0x2000000u) || c->darkness == 255) return;
+  if ((sw.stopFlags & STOP_SHADOWS) || c->darkness == 255) return;
   Vec4 ref = c->position;
-  if (sw.game.status1 & 0x1000u) {
+  if (sw.game.status1 & STATUS1_ROOT_SHADOWS) {
     ref = c->rootPosition;
     ref.y = sink.FloorBelow(c->rootPosition);
   }
   for (uint32_t li = 0; li < lightCount; ++li) {
     const ShadowLight& l = lights[li];
     if ((l.onFlags & 3) != 3 || l.lightClass != 4 || !(l.groupMask & c->groupMask) || l.shadowMode != 5) continue;
-    if ((sw.game.status1 & 0x80000000u) && l.priority > 0x7F) continue;
+    if ((sw.game.status1 & STATUS1_HIGH_LIGHTS_NO_SHADOW) && l.priority > 0x7F) continue;
     const float radius = l.radius == 0.0f ? 1e9f : l.radius;
     if (Dist2(l.position, ref) > radius * radius) continue;
     Vec4 d;

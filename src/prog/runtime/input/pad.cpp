@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "console/sys_assert.h"
+#include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/main.h"
 
 PadStatus g_PadStatus[4];
 PadChannel g_PadChannels[4];
@@ -28,11 +28,6 @@ const uint32_t PadWordMaskTable[64] = {
 };
 
 namespace {
-
-enum : uint32_t {
-  kGameFlagInputLocked = 0x80000000u,  // game flag 0
-  kGameFlagNoStatus = 0x10000000u,     // game flag 3
-};
 
 // Opposite directions held together read as neither.
 const uint8_t kOpposites[][2] = {{0, 1}, {2, 3}, {24, 25}, {26, 27}, {34, 35}, {32, 33}, {14, 15}, {36, 37}};
@@ -189,7 +184,7 @@ void PadRead() {
 
   SystemWork& sw = *g_SystemWork;
   const PadChannel& c0 = g_PadChannels[0];
-  if (!(sw.room.gameFlags & kGameFlagInputLocked)) {
+  if (!(sw.room.gameFlags & GAME_FLAG_INPUT_LOCKED)) {
     w.STICK_X = c0.STICK_X;
     w.STICK_Y = c0.STICK_Y;
     w.SUB_STICK_X = c0.SUB_STICK_X;
@@ -205,7 +200,7 @@ void PadRead() {
     ClearStatusFlags();
   }
   w.reserved[0] = w.reserved[1] = 0;
-  if (sw.room.gameFlags & kGameFlagNoStatus) ClearStatusFlags();
+  if (sw.room.gameFlags & GAME_FLAG_FREEZE_PLAYER) ClearStatusFlags();
   PadVibrateUpdate();
 }
 
@@ -224,7 +219,7 @@ void PadSetMask(uint32_t low, uint32_t high) {
 }
 
 void PadLock(uint32_t low, uint32_t high) {
-  g_SystemWork->room.gameFlags |= kGameFlagInputLocked;
+  g_SystemWork->room.gameFlags |= GAME_FLAG_INPUT_LOCKED;
   PadSetMask(low, high);
 }
 

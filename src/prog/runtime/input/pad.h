@@ -91,6 +91,8 @@ extern PadWork g_PadWork;
 enum : uint32_t {
   PADW_START = 0x1000u,        // bit 12: start
   PADW_SELECT = 0x2000u,       // bit 13: select
+  PADW_SUB_UP = 0x4000u,       // bit 14: second stick up
+  PADW_SUB_DOWN = 0x8000u,     // bit 15: second stick down
   PADW_MENU_UP = 0x1000000u,   // bit 24
   PADW_MENU_DOWN = 0x2000000u,
   PADW_MENU_RIGHT = 0x4000000u,
@@ -98,6 +100,10 @@ enum : uint32_t {
   PADW_CANCEL = 0x40000000u,   // bit 30: cross
   PADW_CONFIRM = 0x80000000u,  // bit 31: square
 };
+
+// Bits 36 and 37: second stick right and left.
+constexpr uint64_t PADW_SUB_RIGHT = uint64_t{1} << 36;
+constexpr uint64_t PADW_SUB_LEFT = uint64_t{1} << 37;
 
 // Bit k of ON is set when channel 0's button word has any bit of entry k.
 extern const uint32_t PadWordMaskTable[64];
@@ -119,26 +125,3 @@ void PadFrameCountersReset();
 // The pending-reset mask (ports reported without a controller) and the remembered masks.
 uint32_t PadPendingResetMask();
 void PadRememberedMasks(uint32_t& low, uint32_t& high);
-
-// --- Vibration ---------------------------------------------------------------------------------------
-
-// Vibration pattern: u32 step count, then 8-byte steps {u16 flags, u16 delay, u16 duration, u8 start
-// level, u8 end level}. Pattern table: u32 count, then u32 offsets from the table's start (0 none).
-// Both little-endian.
-
-// Levels 0 ... 255; all requests are ignored while the vibration option is off.
-void PadVibrateConst(uint32_t frames, uint32_t level, uint16_t delay, uint16_t flags);
-void PadVibrateRamp(uint32_t frames, uint32_t start, uint32_t end, uint16_t delay, uint16_t flags);
-void PadVibrateSteps(const uint8_t* pattern, uint16_t flags);
-void PadVibratePattern(const uint8_t* table, uint32_t index, uint16_t flags);
-// Frees every slot whose ports meet the mask.
-void PadVibrateStop(uint32_t portMask);
-// Frees all slots and stops the motor.
-void PadVibrateReset();
-// The first free slot, or null (also while the option is off).
-PadVibrationSlot* PadVibrateFindFree();
-// The end of every PadRead.
-void PadVibrateUpdate();
-// The accumulator, and PadInit's reset of it.
-uint32_t PadVibrateAccumulator();
-void PadVibrateAccumulatorReset();

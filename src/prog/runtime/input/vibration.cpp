@@ -1,9 +1,10 @@
 // Vibration: requests fill ten slots held in channel 0's record; every frame the strongest level of
 // the running slots drives a pulse-density accumulator whose overflow frames switch the motor on.
+#include "prog/runtime/input/vibration.h"
+
 #include <algorithm>
 
 #include "dwr/files/dwr_stream.h"
-#include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr uint32_t kConstScale = 128;      // PadVibrateConst and PadVibrateRamp levels
 constexpr uint32_t kPatternScale = 4096;   // pattern step levels
-constexpr uint32_t kGameFlagNoVibration = 0x8000u;  // game flag 16
 constexpr size_t kStepSize = 8;
 
 uint32_t g_accumulator = 0;
@@ -132,7 +132,7 @@ void PadVibrateUpdate() {
   } else {
     c.motor = PAD_MOTOR_OFF;
   }
-  if (g_SystemWork->room.gameFlags & kGameFlagNoVibration) {
+  if (g_SystemWork->room.gameFlags & GAME_FLAG_NO_VIBRATION) {
     ResetAll();
   } else if (c.motor != old) {
     PadActuatorSet(0, c.motor);

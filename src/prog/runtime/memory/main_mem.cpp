@@ -7,7 +7,7 @@
 
 #include "console/sys_assert.h"
 #include "console/sys_memory.h"
-#include "prog/runtime/states/main.h"
+#include "prog/runtime/memory/work.h"
 
 namespace {
 

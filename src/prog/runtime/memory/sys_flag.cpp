@@ -1,5 +1,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 
+#include <cstring>
+
 #include "console/sys_assert.h"
 #include "prog/runtime/memory/work.h"
 
@@ -82,6 +84,18 @@ void GameProgressFlagClear(uint32_t n, SysFlagWhere where) {
 int GameProgressFlagTest(uint32_t n, SysFlagWhere where) {
   return FlagWordsTest(g_SystemWork->game.progressFlags, kProgressWords, n, where);
 }
+
+void OptionFlagSet(uint32_t n, SysFlagWhere where) {
+  // The record's words are copied out and back: it has byte fields, so no word pointer may write it.
+  auto* bytes = reinterpret_cast<unsigned char*>(g_OptionWork);
+  const uint32_t at = 4 * WordIndex(sizeof(OptionWork) / 4, n, where);
+  uint32_t word;
+  std::memcpy(&word, bytes + at, sizeof word);
+  word |= FlagMask(n);
+  std::memcpy(bytes + at, &word, sizeof word);
+}
+
+uint32_t BitTest(const uint32_t* words, uint32_t n) { return words[n / 32] & FlagMask(n); }
 
 void UnlockClear(uint32_t n, SysFlagWhere where) {
   FlagWordsClear(&g_OptionWork->unlockMarker, 1, n, where);

@@ -124,6 +124,15 @@ void MtxMakeRotAxis(Mtx44* m, int axis, float angle) {
   PrincipalRotation(m, axis, std::cos(a), std::sin(a));
 }
 
+void MtxEulerXYZ(Mtx44* out, const Vec4* angles) {
+  Mtx44 rx, ry, rz, m;
+  MtxMakeRotAxis(&rx, 'x', angles->x);
+  MtxMakeRotAxis(&ry, 'y', angles->y);
+  MtxMakeRotAxis(&rz, 'z', angles->z);
+  MtxMul(&ry, &rx, &m);  // rx, then ry
+  MtxMul(&rz, &m, out);  // then rz
+}
+
 void MtxMakeRotAxisAngle(Mtx44* m, const float axis[3], float angle) {
   float x = 0.0f, y = 0.0f, z = 0.0f;
   if (axis[0] != 0.0f || axis[1] != 0.0f || axis[2] != 0.0f) {

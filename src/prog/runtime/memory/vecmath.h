@@ -43,6 +43,8 @@ void MtxScale(const Mtx44* src, Mtx44* dst, float sx, float sy, float sz);
 // A principal rotation by the wrapped angle about 'x', 'y' or 'z' (either case); any other letter gives
 // the identity.
 void MtxMakeRotAxis(Mtx44* m, int axis, float angle);
+// Rotation for row vectors with X applied first, then Y, then Z (angles in radians, translation 0).
+void MtxEulerXYZ(Mtx44* out, const Vec4* angles);
 // Rotation about an arbitrary axis, normalised here (a zero axis leaves cos(angle) on the diagonal and
 // nothing else); translation 0. The angle is not wrapped.
 void MtxMakeRotAxisAngle(Mtx44* m, const float axis[3], float angle);

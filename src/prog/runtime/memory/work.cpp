@@ -8,6 +8,7 @@
 namespace {
 SystemWork g_systemWork;
 OptionWork g_optionWork;
+int8_t g_frameStep = 1;
 
 // The packet buffer reads the frame parity from the start of the run.
 const bool g_consoleBound = (WorkRecordsBindConsole(), true);
@@ -15,6 +16,11 @@ const bool g_consoleBound = (WorkRecordsBindConsole(), true);
 
 SystemWork* g_SystemWork = &g_systemWork;
 OptionWork* g_OptionWork = &g_optionWork;
+ResetKeepRecord* g_ResetKeepRecord = nullptr;
+
+void FrameStepSet(int8_t n) { g_frameStep = n <= 0 ? 1 : n; }
+
+int8_t FrameStepGet() { return g_frameStep; }
 
 void WorkRecordsClear() {
   std::memset(static_cast<void*>(g_SystemWork), 0, sizeof(SystemWork));

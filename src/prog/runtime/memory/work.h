@@ -41,13 +41,23 @@ static_assert(offsetof(CamBlock, eye) == 240 && offsetof(CamBlock, roll) == 272)
 
 // Status word bits of the game part.
 enum : uint32_t {
-  STATUS1_GAME_OVER = 0x100000u,      // also the task scheduler's game pause
-  STATUS1_ROOM_LOADED = 0x10u,        // set at every room load
+  STATUS1_HIGH_LIGHTS_NO_SHADOW = 0x80000000u,  // lights of a priority above 0x7F cast no shadow
+  STATUS1_NO_FLOOR_SOUND = 0x10000000u,
+  STATUS1_GAME_OVER = 0x100000u,       // also the task scheduler's game pause
+  STATUS1_LAYOUT_UNDER_NO_DRAW = 0x40000u,  // the layouts run while drawing is off
+  STATUS1_ROOT_SHADOWS = 0x1000u,      // shadows from the root part on the floor
+  STATUS1_ROOM_LOADED = 0x10u,         // set at every room load
+  STATUS2_MOVES_PENDING = 0x20000000u, // cleared once the characters have moved in a room frame
   STATUS2_SYSTEM_PAUSE = 0x10000000u,
+  STATUS2_KEEP_NEAR = 0x1000u,         // the view keeps its near distance for one frame
+  STATUS3_ROOM_FRAME = 0x10000000u,    // cleared at the start of every room frame
   STATUS3_TITLE = 0x8000u,
-  STATUS4_ROOM_BUILDING = 0x2000u,
-  STATUS4_SLOW_MOTION = 0x8000000u,
   STATUS4_NO_SNAPSHOT = 0x80000000u,
+  STATUS4_SLOW_MOTION = 0x8000000u,
+  STATUS4_GAME_OVER_VARIANT = 0x1000000u,  // the game-over picture's variant
+  STATUS4_ROOM_BUILDING = 0x2000u,     // also: the layouts run late in the frame
+  STATUS4_QUICK_DOOR_OFF = 0x1000u,    // the frame end clears it and the quick door fade
+  STATUS4_RESUMED = 0x800u,            // cleared by every continue and resume
 };
 
 // The saved game part of SystemWork (13,584 bytes; offsets from its start).
@@ -119,6 +129,9 @@ struct SystemWorkGame {
   uint8_t reserved13572[12];      // 13572
 };
 
+// The state byte of an enemy placement entry (the first byte of each enemySet row).
+enum : uint8_t { ENEMY_SET_CREATED_THIS_VISIT = 0x02 };
+
 #define GAME_PART_AT(field, offset) static_assert(offsetof(SystemWorkGame, field) == (offset), #field)
 GAME_PART_AT(reserved0, 0);
 GAME_PART_AT(playTime, 4);
@@ -187,6 +200,7 @@ enum : uint32_t {
   SYS_FLAG_BONUS = 0x80000000u,          // bonus scenario
   SYS_FLAG_TIMED = 0x40000000u,          // timed combat mode
   SYS_FLAG_PERSISTENT = 0x20000000u,     // set by the persistent flag 0x10000
+  SYS_FLAG_FRAME = 0x10000000u,          // cleared at the end of every frame
   SYS_FLAG_RESET_REQUEST = 0x4000000u,
   SYS_FLAG_ROOM_LOADED = 0x2000000u,     // the next room load skips the read once
   SYS_FLAG_LEAVING = 0x1000000u,
@@ -207,7 +221,83 @@ enum : uint32_t {
   SYS_FLAG_RESUME = 0x100u,
   SYS_FLAG_NO_RANK_FLOOR = 0x80u,
   SYS_FLAG_MODE6 = 0x20u,
-};  // 99:59:59
+  SYS_FLAG_KEEP_RESET_MARK_OFF = 0x8u,   // keeps the persistent flag PERSISTENT_FLAG_RESET cleared
+  SYS_FLAG_KEPT_BIT2 = 0x4u,             // kept across soft resets
+  SYS_FLAG_BEFORE_BOOT = 0x2u,           // cleared by the boot; a restore before it sets it again
+  SYS_FLAG_KEPT_BIT0 = 0x1u,             // set on restore from the reset-keep record's flag-0 byte
+};
+
+// The stop flags (the second system word): the groups kept from being drawn, and the marks of a room
+// being torn down (all ones) or built.
+enum : uint32_t {
+  STOP_ALL = 0xFFFFFFFFu,
+  STOP_OTHERS = 0x80000000u,        // characters other than the player and the partner
+  STOP_PLAYER = 0x40000000u,
+  STOP_PARTNER = 0x20000000u,
+  STOP_ROOM_OBJECTS = 0x10000000u,
+  STOP_SET_OBJECTS = 0x8000000u,
+  STOP_PARTICLES = 0x4000000u,
+  STOP_SHADOWS = 0x2000000u,
+  STOP_EFFECTS = 0x1000000u,
+  STOP_FILTERS = 0x100000u,         // also: the model lights take a flat grey ambient
+  STOP_SPRITES = 0x20000u,
+  STOP_ROOM_BUILDING = 0x10000u,
+  STOP_ROOM_LOAD_CLEAR = 0x2000u,   // cleared at every room load
+  STOP_COSTUME_QUESTION = 0x800u,   // cleared while the costume question is asked
+};
+
+// The game flags (the per-room part's gameFlags): input locked, and the groups of the room state that
+// are frozen.
+enum : uint32_t {
+  GAME_FLAGS_ALL = 0xFFFFFFFFu,               // leaving a room, and the game over
+  GAME_FLAG_INPUT_LOCKED = 0x80000000u,
+  GAME_FLAG_FREEZE_PLAYER = 0x10000000u,      // also clears the pad's status bytes
+  GAME_FLAG_FREEZE_EFFECTS = 0x8000000u,
+  GAME_FLAG_FREEZE_ROOM_OBJECTS = 0x4000000u,
+  GAME_FLAG_FREEZE_SUPPORT = 0x2000000u,
+  GAME_FLAG_FREEZE_LIGHTS = 0x1000000u,
+  GAME_FLAG_FREEZE_ROOM_CODE = 0x800000u,     // the room's per-frame function
+  GAME_FLAG_KEPT_ROOM = 0x400000u,            // set in the kept-room-memory mode and the game over
+  GAME_FLAG_NO_VIBRATION = 0x8000u,
+  GAME_FLAG_MENU_BIT6 = 0x40u,                // left clear with input while a menu runs
+  GAME_FLAG_GAME_OVER_BIT8 = 0x100u,          // set by the game over
+  GAME_FLAGS_MENU = GAME_FLAGS_ALL & ~(GAME_FLAG_INPUT_LOCKED | GAME_FLAG_MENU_BIT6),  // 0x7FFFFFBF
+};
+
+// The room flag word (cleared at every room load).
+enum : uint32_t {
+  ROOM_FLAG_PERSISTENT = 0x80000000u,  // set at the room load by PERSISTENT_FLAG_ROOM_MARKS
+  ROOM_FLAG_NO_OVERLAY = 0x8000u,      // the screen overlay is not drawn
+  ROOM_FLAG_BUILT = 0x8u,
+};
+
+// The script flag word.
+enum : uint32_t {
+  SCRIPT_FLAG_BLACK_EXIT = 0x80000000u,    // leave the room with an immediate black fade
+  SCRIPT_FLAG_NO_ROOM_CODE = 0x4000000u,   // skip the room's set-up and per-frame functions
+  SCRIPT_FLAG_MUSIC_OFF = 0x100000u,
+};
+
+// The persistent flag word.
+enum : uint32_t {
+  PERSISTENT_FLAG_DATA_CTRL = 0x4000000u,
+  PERSISTENT_FLAG_ROOM_MARKS = 0x10000u,   // every room load sets ROOM_FLAG_PERSISTENT, the frozen
+                                           // room code and SYS_FLAG_PERSISTENT
+  PERSISTENT_FLAG_RESET = 0x2000u,         // set at every soft reset, cleared by the room state
+};
+
+// The seen-unlocks word of the head: what the player has first visited in this run.
+enum : uint32_t {
+  SEEN_MODE6 = 0x80000000u,
+  SEEN_COSTUME_QUESTION = 0x40000000u,
+  SEEN_THREE_COSTUMES = 0x20000000u,
+  SEEN_EXTRAS = 0x10000000u,
+  SEEN_SIDE_STORY = 0x8000000u,
+  SEEN_BONUS = 0x4000000u,
+  SEEN_TIMED = 0x2000000u,
+  SEEN_EXTRA_A = 0x1000000u | 0x800000u,
+  SEEN_EXTRA_B = 0x400000u,
+};
 
 // The per-room part, cleared at every room load.
 enum : uint32_t { ROOM_FLAG_WORDS = 64 };
@@ -300,10 +390,60 @@ static_assert(offsetof(OptionWork, reserved44) == 44);
 static_assert(sizeof(OptionWork) == 56);
 static_assert(std::is_trivially_copyable_v<OptionWork>);
 
-enum : uint32_t { OPTION_VIBRATION = 0x8000000u };
+// OptionWork's option bits.
+enum : uint32_t {
+  OPTION_FULL_MENU = 0x80000000u,   // the full title menu with the extras and the panorama
+  OPTION_MODE6_OFFER = 0x40000000u, // difficulty mode 6 offered in language 0
+  OPTION_VIBRATION = 0x8000000u,
+};
+
+// OptionWork's progress bits (progress flag n has the mask 0x80000000 >> n).
+enum : uint32_t {
+  PROGRESS_FULL_MENU = 0x80000000u,
+  PROGRESS_ALL_CHAPTERS = 0x10000000u,       // every chapter in the report viewer
+  PROGRESS_THREE_COSTUMES = 0x80000u,
+  PROGRESS_COSTUME_QUESTION = PROGRESS_FULL_MENU | PROGRESS_THREE_COSTUMES,
+  PROGRESS_EXTRA_B = 0x10000u,               // extra episode B listed
+  PROGRESS_TIMED_PLAYED = 0x80000000u >> 9,  // the timed combat mode's first play
+};
 
 extern SystemWork* g_SystemWork;
 extern OptionWork* g_OptionWork;
+
+// What survives a soft reset. Allocated once at boot from area 0 and never freed; the stamp comes
+// first because the boot memory map looks for it at the start of the block.
+struct ResetKeepRecord {
+  char stamp[16];             // "_reset_keep_"
+  uint8_t saved;              // 1 once ResetKeepSave has filled the record
+  uint8_t flag0;              // when 1, system flag bit 0x1 is set on restore
+  uint8_t reserved18;
+  uint8_t thirdByte;
+  uint8_t language;
+  uint8_t language2;
+  uint8_t normalDifficulty;
+  uint8_t menuShown;          // set by the title screen
+  uint32_t optionBits;
+  uint32_t sysFlags;
+  uint32_t progressBits;
+  uint32_t recordWords[6];
+  uint8_t cardCheckDone;      // set by the boot memory-card check when it has finished
+  uint8_t optionByte2;        // saved, not restored
+  uint8_t bootMark;           // set by GameBoot
+  uint8_t reserved63;
+};
+static_assert(sizeof(ResetKeepRecord) == 64);
+static_assert(offsetof(ResetKeepRecord, optionBits) == 24);
+static_assert(offsetof(ResetKeepRecord, cardCheckDone) == 60);
+
+inline constexpr char kResetKeepStamp[] = "_reset_keep_";
+
+// Made by the boot memory map (main_mem.h); null before.
+extern ResetKeepRecord* g_ResetKeepRecord;
+
+// FrameStep: the number of 1/60-second display fields one frame lasts (2 once the view defaults are
+// set). FrameStepSet stores n, or 1 for 0 or less.
+void FrameStepSet(int8_t n);
+int8_t FrameStepGet();
 
 // Boot: both records cleared.
 void WorkRecordsClear();

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "prog/runtime/memory/main_mem.h"
-#include "prog/runtime/states/game.h"
 
 AlertEventPool g_AlertEventPool;
 

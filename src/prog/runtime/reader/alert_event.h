@@ -77,5 +77,10 @@ AlertEvent* AlertEventAt(AlertEventPool* pool, uint32_t n);
 AlertEvent* AlertEventAtUnchecked(AlertEventPool* pool, uint32_t n);
 AlertEvent* AlertEventHead(AlertEventPool* pool);
 
+// The room's pool (g_AlertEventPool): made anew with `count` events at every room load, stepped every
+// room frame.
+void AlertEventPoolInit(uint32_t count);
+void AlertEventPoolTick();
+
 // The quad test: x and z of the point on the inner side of every edge (edges included).
 bool AlertQuadContains(const Vec4 corners[4], const Vec4& point);

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// An address in auxiliary memory: a number, never a host pointer.
+using AuxAddress = uint32_t;
+
 enum : uint32_t {
   AUX_MEMORY_BASE = 0x10000,
   AUX_MEMORY_SIZE_DEFAULT = 0x1000000,  // 16 MB

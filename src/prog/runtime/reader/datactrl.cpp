@@ -9,7 +9,6 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/reader/aram.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/states/game.h"
 
 #define DATACTRL_SOURCE SYS_SOURCE_PROG("datactrl")
 
@@ -53,9 +52,9 @@ uint8_t* MainTarget(DataRecord& r, bool* fresh) {
     if (r.callerCapacity < r.size) return r.error = DC_ERR_NO_MAIN, nullptr;
     return r.callerDestination;
   }
-  if (r.preferred) {
+  if (r.preferredMain) {
     if (r.preferredCapacity < r.size) return r.error = DC_ERR_NO_MAIN, nullptr;
-    return reinterpret_cast<uint8_t*>(r.preferred);
+    return r.preferredMain;
   }
   uint8_t* block = NewOwnedBlock(r);
   if (!block) return r.error = DC_ERR_NO_MAIN, nullptr;
@@ -64,14 +63,13 @@ uint8_t* MainTarget(DataRecord& r, bool* fresh) {
 }
 
 // The auxiliary place: the preferred address when it lies inside auxiliary memory, else an allocation.
-uint32_t AuxTarget(DataRecord& r) {
-  if (r.preferred) {
-    const uint64_t address = r.preferred;
-    if (address > 0xFFFFFFFFull || !AuxMemoryAt(static_cast<uint32_t>(address), r.size)) {
+AuxAddress AuxTarget(DataRecord& r) {
+  if (r.preferredAux) {
+    if (!AuxMemoryAt(r.preferredAux, r.size)) {
       r.error = DC_ERR_NO_AUX;
       return 0;
     }
-    return static_cast<uint32_t>(address);
+    return r.preferredAux;
   }
   const uint32_t address = DataCtrlAuxAlloc(r.size);
   if (!address) r.error = DC_ERR_NO_AUX;
@@ -128,8 +126,8 @@ void BringToMain(DataRecord& r) {
       if (r.callerDestination && r.callerDestination != r.data) {
         place = r.callerDestination;
         room = r.callerCapacity;
-      } else if (!r.callerDestination && r.preferred && reinterpret_cast<uint8_t*>(r.preferred) != r.data) {
-        place = reinterpret_cast<uint8_t*>(r.preferred);
+      } else if (!r.callerDestination && r.preferredMain && r.preferredMain != r.data) {
+        place = r.preferredMain;
         room = r.preferredCapacity;
       }
       if (place) {
@@ -207,11 +205,11 @@ void SendToAux(DataRecord& r) {
       return;
     }
     case DC_AUX: {
-      if (!r.preferred || r.preferred == r.auxData) {
+      if (!r.preferredAux || r.preferredAux == r.auxData) {
         r.command = DC_CMD_NONE;
         return;
       }
-      if (r.preferred > 0xFFFFFFFFull || !AuxMemoryAt(static_cast<uint32_t>(r.preferred), r.size)) {
+      if (!AuxMemoryAt(r.preferredAux, r.size)) {
         r.error = DC_ERR_NO_AUX;
         return;
       }
@@ -298,7 +296,7 @@ void Completion(DataRecord& r) {
       r.state = DC_AUX;
       return;
     default: {  // DC_AUX_MOVE: the first half is in the bounce block
-      const uint32_t target = static_cast<uint32_t>(r.preferred);
+      const AuxAddress target = r.preferredAux;
       const int slot = AramQueuePost(ARAM_TO_AUX, r.buffer, target, r.size, r.immediate != 0);
       if (slot < 0) {
         // The data are still where they were: back to state 4, and the move stays asked for.
@@ -347,7 +345,7 @@ bool Compact() {
     DataRecord& r = *placed[i];
     if (r.auxData > end) {
       r.command = DC_CMD_TO_AUX;
-      r.preferred = end;
+      r.preferredAux = end;
       r.immediate = 0;
       DataCtrlRun(&r);
       return true;
@@ -420,7 +418,12 @@ uint32_t DataCtrlCommand(DataRecord* record, uint32_t command, uintptr_t preferr
   if (!record) return DC_ERR_NOTHING;
   record->command = command;
   record->immediate = immediate;
-  record->preferred = preferred;
+  // The one place where the either-or argument becomes a typed main place or auxiliary address. An
+  // address beyond 32 bits lies outside auxiliary memory: it becomes one that does too.
+  constexpr AuxAddress kNowhere = 0xFFFFFFFFu;
+  const bool aux = command == DC_CMD_TO_AUX;
+  record->preferredMain = command == DC_CMD_TO_MAIN ? reinterpret_cast<uint8_t*>(preferred) : nullptr;
+  record->preferredAux = !aux ? 0 : preferred > kNowhere ? kNowhere : static_cast<AuxAddress>(preferred);
   record->preferredCapacity = preferredCapacity;
   record->error = DC_ERR_NONE;  // the answer is this command's
   if (immediate || !g_DataCtrl.deferred) return DataCtrlRun(record);
@@ -582,7 +585,7 @@ uint32_t DataCtrlAuxAlloc(uint32_t size) {
       case DC_AUX:
       case DC_TO_MAIN: ranges[n++] = {r.auxData, r.size}; break;
       case DC_AUX_MOVE:
-        ranges[n++] = {static_cast<uint32_t>(r.preferred), r.size};
+        ranges[n++] = {r.preferredAux, r.size};
         ranges[n++] = {r.auxData, r.size};
         break;
       default: break;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "prog/runtime/reader/aram.h"
+
 class ReadFile;
 
 enum : uint32_t { DATA_CTRL_RECORDS = 32, DATA_CTRL_NAME_SIZE = 32 };
@@ -49,12 +51,13 @@ struct DataRecord {
   uint8_t waiting;    // a caller waits on the record
   uint8_t ownedArea;
   uint8_t* data;               // main address in states 1, 2 and 6 (and 7 once its first half is done)
-  uint32_t auxData;            // auxiliary address in states 3 to 5 and 7
-  uintptr_t preferred;         // with the command: a main place (command 1) or auxiliary address (command 2)
+  AuxAddress auxData;          // auxiliary address in states 3 to 5 and 7
+  uint8_t* preferredMain;      // with command 1: a main place, null for none
+  AuxAddress preferredAux;     // with command 2: an auxiliary address, 0 for none
   uint32_t preferredCapacity;  // bytes at a preferred main place
   uint8_t* ownedBlock;
   uint8_t* buffer;             // main target of the current copy or transfer
-  uint32_t auxBuffer;          // auxiliary target of the current copy or transfer
+  AuxAddress auxBuffer;        // auxiliary target of the current copy or transfer
   uint8_t* callerDestination;  // a fixed main place for the data, null for none
   uint32_t callerCapacity;
   uint32_t size;
@@ -89,7 +92,8 @@ DataRecord* DataCtrlRegister(void* data, uint32_t size);
 
 // Stores the command and runs it unless data control is deferred (always when immediate). `preferred`
 // is a main place of `preferredCapacity` bytes for command 1, an auxiliary address for command 2, 0
-// for none. Answers the record's error (0 when the command took or waits).
+// for none (an auxiliary address beyond 32 bits is refused with DC_ERR_NO_AUX); the record keeps it
+// typed. Answers the record's error (0 when the command took or waits).
 uint32_t DataCtrlCommand(DataRecord* record, uint32_t command, uintptr_t preferred, uint8_t immediate,
                          uint32_t preferredCapacity = 0);
 uint32_t DataCtrlRun(DataRecord* record);
@@ -106,6 +110,9 @@ uint8_t DataCtrlDeferred();
 void DataCtrlSetDeferred(uint8_t deferred);
 uint8_t DataCtrlUpdateEnabled();
 void DataCtrlSetUpdateEnabled(uint8_t enabled);
+// The game state machine's names for the deferred byte (set while a room loads) and the update byte.
+void DataCtrlRoomLoadingSet(uint8_t on);
+void DataCtrlPauseSet(uint8_t on);
 
 // Once per frame.
 void DataCtrlUpdate();

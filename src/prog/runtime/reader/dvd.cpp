@@ -7,10 +7,10 @@
 
 #include "console/lib_eekernel.h"
 #include "console/sys_assert.h"
+#include "dwr/text/dwr_string.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/aram.h"
-#include "prog/runtime/reader/dvd_internal.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/reader/link_file.h"
 #include "prog/runtime/reader/ps2dvd.h"
@@ -68,11 +68,11 @@ struct DvdRequest {
   uint8_t id;
   DvdRequest* next;
   uint8_t* destination;
-  uint32_t second;
+  AuxAddress second;
   uint8_t* runMain;
-  uint32_t runSecond;
+  AuxAddress runSecond;
   uint8_t* entryDestination;
-  uint32_t entryAux;
+  AuxAddress entryAux;
   uint32_t size;
   int32_t remaining;
   int32_t chunk;
@@ -113,7 +113,7 @@ Dvd g_dvd;
 struct DvdTemplate {
   void* destination;
   uint32_t capacity;
-  uint32_t second;
+  AuxAddress second;
   uint16_t fileNumber;
   uint16_t priority;
   uint16_t flags;
@@ -219,13 +219,7 @@ const LinkSound& LinkSoundOps() {
 bool IsModuleName(const char* name) {
   const size_t length = std::strlen(name);
   if (length < 4) return false;
-  const char* tail = name + length - 4;
-  const char* rel = ".rel";
-  for (int i = 0; i < 4; ++i) {
-    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
-    if (c != rel[i]) return false;
-  }
-  return true;
+  return DwrAsciiEqualsIgnoreCase(std::string_view(name + length - 4, 4), ".rel");
 }
 
 // --- Opening ------------------------------------------------------------------------------------------
@@ -250,6 +244,11 @@ bool DvdPcOpen(DvdRequest& r) {
 }
 
 void DvdKindOpen(DvdRequest& r) {
+  if (r.flags & RQ_CANCEL) {  // marked by DvdStop before the transfer began
+    r.kind = KIND_CLOSE;
+    r.step = 0;
+    return;
+  }
   switch (r.step) {
     case 0: {
       if (!DvdPcOpen(r)) {
@@ -348,7 +347,9 @@ void DvdLinkExpand(DvdRequest& r) {
   LinkResult linked{};
   std::string why;
   const int code = LinkFileExpand(file, r.size, placement, LinkSoundOps(), linked, &why);
+  static_assert(sizeof r.result.entryAuxAddresses == sizeof linked.entryAuxAddresses);
   std::memcpy(r.result.entryDestinations, linked.entryDestinations, sizeof linked.entryDestinations);
+  std::memcpy(r.result.entryAuxAddresses, linked.entryAuxAddresses, sizeof linked.entryAuxAddresses);
   std::memcpy(r.result.entrySizes, linked.entrySizes, sizeof linked.entrySizes);
   r.result.mainBytes = linked.mainBytes;
   r.result.auxBytes = linked.auxBytes;
@@ -381,8 +382,7 @@ void DvdKindTransfer(DvdRequest& r) {
       if (r.rootType == LINK_SECOND) {
         r.entryAux = r.runSecond;
         r.entryDestination = nullptr;
-        r.result.entryDestinations[r.level][r.entryCounts[r.level]] =
-            reinterpret_cast<void*>(static_cast<uintptr_t>(r.entryAux));
+        r.result.entryAuxAddresses[r.level][r.entryCounts[r.level]] = r.entryAux;
       } else {
         r.entryDestination = r.runMain;
         r.result.entryDestinations[r.level][r.entryCounts[r.level]] = r.entryDestination;
@@ -432,10 +432,7 @@ void DvdKindTransfer(DvdRequest& r) {
       } else {
         if (chunk) std::memcpy(r.entryDestination, DiscBounceBuffer(), chunk);
         r.result.mainBytes += chunk;
-        SysLogPrint("CDREAD-COPY:SRC:0x%08x -> DST:0x%08x : %d(0x%x)\n",
-                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(DiscBounceBuffer())),
-                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r.entryDestination)),
-                    static_cast<int>(chunk), chunk);
+        ReadCopyLog(DiscBounceBuffer(), r.entryDestination, chunk);
       }
       r.flags &= ~RQ_TRANSFER;
       r.step = 3;
@@ -589,8 +586,9 @@ int DvdRequestSubmit() {
   }
   if (f & (DVD_READ_TEMP | DVD_READ_TEMP2)) r->flags |= RQ_TEMP;
   if (f & DVD_READ_AUTO_FREE) r->flags |= RQ_AUTO_FREE;
-  // A piece for the second block when flag 8 asks for it and a second block is given.
-  r->rootType = (f & DVD_READ_ALLOC_HEAP) && t.second && !(f & DVD_READ_LINK) ? LINK_SECOND : LINK_MAIN;
+  // Flag 8 sends the data to the second destination whatever else is given; a link file is read
+  // whole into main memory all the same, since it is expanded from there.
+  r->rootType = (f & DVD_READ_ALLOC_HEAP) && !(f & DVD_READ_LINK) ? LINK_SECOND : LINK_MAIN;
   const int id = r->id;
 
   if (!(r->flags & RQ_NOW)) {
@@ -660,7 +658,7 @@ int DvdPoll(int id, uint32_t* mainBytes, uint32_t* auxBytes, void** data) {
     if (auxBytes) *auxBytes = 0;
     return DvdModuleLookup(id, mainBytes, auxBytes, data);
   }
-  DvdResult result;
+  DvdResult result{};
   const int answer = DvdRequestPoll(id, &result);
   if (answer == DVD_DONE) {
     if (mainBytes) *mainBytes = result.mainBytes;
@@ -696,6 +694,27 @@ int DvdRequestPoll(int id, DvdResult* result) {
 }
 
 namespace {
+
+// Until the reader has seen the cancel mark of its current request (the request is closed or has left
+// it). The reader task takes its next step in a frame of its own: from outside the task pass its
+// level is stepped here, from a task the caller sleeps a frame. A request no task carries (no reader
+// task, a suspended one, or a call from the reader's own level) is stepped directly. The cancel is
+// seen within a few steps; the bound only keeps a request that holds forever from hanging the stop.
+void DvdStopWait(DvdRequest& r) {
+  constexpr int kMaxSteps = 64;
+  for (int n = 0; n < kMaxSteps && g_dvd.current == &r && !(r.flags & RQ_CLOSED); ++n) {
+    const uint8_t reader = TaskGetState(DVD_READER_LEVEL);
+    const TaskSlot* running = g_TaskScheduler.current;
+    const bool fromReader = running && running->level == DVD_READER_LEVEL;
+    if ((r.flags & RQ_NOW) || reader == TASK_STATE_FREE || (reader & TASK_STATE_SUSPENDED) || fromReader)
+      DvdRequestStep(r);
+    else if (TaskSchedulerIdle())
+      TaskRunLevel(DVD_READER_LEVEL);
+    else
+      TaskSleep(1);
+  }
+}
+
 void DvdCancelMark(void* control) {
   DvdRequest* r = static_cast<DvdReadControl*>(control)->request;
   r->flags = (r->flags | RQ_CANCEL) & ~RQ_TRANSFER;
@@ -758,6 +777,7 @@ void DvdService() {
 void DvdStop() {
   if (DvdRequest* r = g_dvd.current) {
     DiscReadControl(DvdCancelMark, &r->control);
+    DvdStopWait(*r);
     CloseStream(*r);
   }
   TaskKill(DVD_READER_LEVEL);
@@ -798,7 +818,7 @@ void DvdLoadSizeTable() {
 
 const void* DvdSizeTable() { return g_dvd.sizeTable; }
 
-// --- Test and service hooks (dvd_internal.h) ----------------------------------------------------------
+// --- Hooks for tests and tools -----------------------------------------------------------------------
 
 void DvdLinkSoundSet(const LinkSound* sound) {
   if (sound) {

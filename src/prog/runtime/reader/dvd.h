@@ -25,7 +25,7 @@ enum : int {
 
 enum : uint32_t {
   DVD_REQUESTS = 16,
-  DVD_NAME_SIZE = 32,        // characters of a request's name; a longer name is cut to them
+  DVD_NAME_SIZE = 32,        // a request's name has fewer characters: 32 or more halt
   DVD_LEVELS = 2,
   DVD_LEVEL_ENTRIES = 32,
   DVD_PRIORITY_DEFAULT = 4,
@@ -51,10 +51,13 @@ enum : uint32_t {
 enum : int { DVD_CANCEL_AUTO_FREE = 0x40 };
 
 // What a finished request leaves: for each nesting level, where each placed entry went and its size
-// (indexed by position among the entries handled at that level), and the byte totals. For a plain
-// read, entry [0][0] is the data.
+// (indexed by position among the entries handled at that level), and the byte totals. An entry placed
+// in main memory has its address in entryDestinations (entryAuxAddresses 0); one placed in auxiliary
+// memory has its auxiliary address in entryAuxAddresses (entryDestinations null). For a plain read,
+// entry [0][0] is the data.
 struct DvdResult {
   void* entryDestinations[DVD_LEVELS][DVD_LEVEL_ENTRIES];
+  uint32_t entryAuxAddresses[DVD_LEVELS][DVD_LEVEL_ENTRIES];  // AuxAddress (aram.h)
   uint32_t entrySizes[DVD_LEVELS][DVD_LEVEL_ENTRIES];
   uint32_t mainBytes;
   uint32_t auxBytes;
@@ -63,10 +66,13 @@ struct DvdResult {
 // Clears the reader, its 16 records and the auxiliary transfer queue; the next id is 1. At boot.
 void DvdInit();
 
-// Submits a read of `name` (relative to the data folder, "/" or "\" separators; a name of more than
-// 32 characters opens the file its first 32 characters name, a null name fails). size 0 reads from
-// sourceOffset to the end of the file. The game submits with priority 4; a smaller priority is
-// served first. Returns the id (1 to 255) or DVD_NO_RECORD.
+// Submits a read of `name` (relative to the data folder, "/" or "\" separators). A name of 32
+// characters or more is a fatal data error and halts: cut short it would open another file than the
+// one asked for. A null name fails the request. size 0 reads from sourceOffset to the end of the
+// file. With DVD_READ_ALLOC_HEAP the data go to the second destination in auxiliary memory,
+// whatever else the flags ask (a link file excepted: it is expanded from main memory). The game
+// submits with priority 4; a smaller priority is served first. Returns the id (1 to 255) or
+// DVD_NO_RECORD.
 int DvdReadName(const char* name, void* destination, uint32_t destinationCapacity,
                 uint32_t secondDestination, uint32_t sourceOffset, uint32_t size, uint32_t flags,
                 uint8_t priority = DVD_PRIORITY_DEFAULT);
@@ -97,8 +103,10 @@ int DvdCancel(int id, int mode);
 // waiting auxiliary transfer.
 void DvdService();
 
-// Leaving a room and soft reset: stops the current request and its reader task and forgets every
-// record; ids handed out before poll DVD_UNKNOWN_ID afterwards.
+// Leaving a room and soft reset: marks the current request cancelled and waits until the reader has
+// seen the mark (stepping the reader task's frames when called from outside the task pass, sleeping a
+// frame when called from a task), then ends the reader task and forgets every record; ids handed out
+// before poll DVD_UNKNOWN_ID afterwards.
 void DvdStop();
 
 // True when no request record is in use.
@@ -116,3 +124,12 @@ enum : uint32_t { DVD_WORK_BUFFER_SIZE = 0x20000 };
 // Reads "etc\sizetbl.dat" at once into an allocated block; DvdSizeTable answers it (null on failure).
 void DvdLoadSizeTable();
 const void* DvdSizeTable();
+
+// ---- Hooks for tests and tools ------------------------------------------------------------------
+
+struct LinkSound;
+// Replaces the sound operations of link requests; null restores the sound system's.
+void DvdLinkSoundSet(const LinkSound* sound);
+// Request records in use, and whether a request is current.
+int DvdRequestsInUse();
+bool DvdHasCurrent();

@@ -524,19 +524,6 @@ int SharedRow(int row);
 
 ModuleEntries g_sets[MODULE_NUMBERS];  // by the row of the set's owner
 
-char Fold(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  if (c == '/') return '\\';
-  return c;
-}
-
-bool NameEquals(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (Fold(*a) != Fold(*b)) return false;
-    if (!*a) return true;
-  }
-}
-
 int RowOfNumber(int number) {
   for (int i = 0; i < int{MODULE_NUMBERS}; ++i)
     if (kModules[i].number == number) return i;
@@ -545,7 +532,7 @@ int RowOfNumber(int number) {
 
 int RowOfName(const char* name) {
   for (int i = 0; i < int{MODULE_NUMBERS}; ++i)
-    if (NameEquals(kModules[i].name, name)) return i;
+    if (ReadNameEquals(kModules[i].name, name)) return i;
   return -1;
 }
 

@@ -5,6 +5,7 @@
 #include "console/sys_assert.h"
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/reader/aram.h"
+#include "prog/runtime/reader/read.h"
 
 LinkEntry LinkEntryLoad(const uint8_t* b) {
   LinkEntry e;
@@ -171,6 +172,7 @@ class Expander {
     if (placed < 0) return -1;
     const uint16_t n = result_.entryCounts[level]++;
     result_.entryDestinations[level][n] = placedAt_;
+    result_.entryAuxAddresses[level][n] = placedAux_;
     result_.entrySizes[level][n] = e.size;
     return 1;
   }
@@ -178,6 +180,7 @@ class Expander {
   int MainPiece(int level, const LinkEntry& e) {
     if (!CountRoom(level)) return -1;
     placedAt_ = nullptr;
+    placedAux_ = 0;
     uint8_t* target = nullptr;
     if (e.destination) {
       if (!place_.block) return Fail(DVD_NO_MEMORY, "a piece names a place but the request has no destination");
@@ -195,9 +198,7 @@ class Expander {
       if (!source) return -1;
       std::memmove(target, source, e.size);
       result_.mainBytes += e.size;
-      SysLogPrint("CDREAD-COPY:SRC:0x%08x -> DST:0x%08x : %d(0x%x)\n",
-                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(source)),
-                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target)), static_cast<int>(e.size), e.size);
+      ReadCopyLog(source, target, e.size);
     }
     placedAt_ = target;
     return 0;
@@ -206,6 +207,7 @@ class Expander {
   int SecondPiece(int level, const LinkEntry& e) {
     if (!CountRoom(level)) return -1;
     placedAt_ = nullptr;
+    placedAux_ = 0;
     if (!place_.second) return 0;  // no second block: the piece is not kept
     uint64_t address = 0;
     if (e.destination) {
@@ -222,7 +224,7 @@ class Expander {
     AramPost(&transfer, &result_, ARAM_TO_AUX, 1, const_cast<uint8_t*>(source), static_cast<uint32_t>(address),
              e.size, AuxDone);
     if (transfer.failed) return Fail(DVD_NO_MEMORY, "a piece does not fit auxiliary memory");
-    placedAt_ = reinterpret_cast<void*>(static_cast<uintptr_t>(address));
+    placedAux_ = static_cast<AuxAddress>(address);
     return 0;
   }
 
@@ -295,7 +297,8 @@ class Expander {
   Level levels_[DVD_LEVELS];
   uint64_t runMain_ = 0;    // offset of the next free place in the main block
   uint64_t runSecond_ = 0;  // auxiliary address of the next free place in the second block
-  void* placedAt_ = nullptr;
+  void* placedAt_ = nullptr;     // where the entry just handled went in main memory, or null
+  AuxAddress placedAux_ = 0;     // or in auxiliary memory, or 0
   int fault_ = 0;
 };
 

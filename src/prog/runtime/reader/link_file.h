@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "prog/runtime/reader/aram.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/services/svc_sound.h"
 
@@ -75,14 +76,15 @@ struct LinkPlacement {
   uint8_t* block;
   uint32_t blockSize;
   bool endPlace;
-  uint32_t second;
+  AuxAddress second;
 };
 
 // For each level, the destination and size of every handled entry of types 0 to 3, by position
-// (type-3 entries record their auxiliary address; types 1 and 2 count but record nothing), and the
-// byte totals.
+// (type-0 entries record their main address, type-3 entries their auxiliary address; types 1 and 2
+// count but record nothing), and the byte totals.
 struct LinkResult {
   void* entryDestinations[DVD_LEVELS][DVD_LEVEL_ENTRIES];
+  AuxAddress entryAuxAddresses[DVD_LEVELS][DVD_LEVEL_ENTRIES];
   uint32_t entrySizes[DVD_LEVELS][DVD_LEVEL_ENTRIES];
   uint16_t entryCounts[DVD_LEVELS];
   uint32_t mainBytes;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/sys_assert.h"
+#include "prog/runtime/reader/read.h"
 
 namespace {
 
@@ -202,19 +203,6 @@ constexpr NameList<DISC_MOV2_COUNT> kMov2 = MakeOther<DISC_MOV2_COUNT>("mov2info
 
 constexpr int kCounts[DISC_ARCHIVES] = {DISC_DAT_COUNT, DISC_MOV_COUNT, DISC_MOV2_COUNT};
 
-char Fold(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  if (c == '/') return '\\';
-  return c;
-}
-
-bool NameEquals(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (Fold(*a) != Fold(*b)) return false;
-    if (!*a) return true;
-  }
-}
-
 alignas(64) uint8_t g_bounce[DISC_BOUNCE_SIZE];
 char g_joined[256];
 
@@ -236,7 +224,7 @@ int DiscNameIndex(int archive, const char* name) {
   if (archive < 0 || archive >= DISC_ARCHIVES || !name || !*name) return 0;
   const char* const* list = DiscNameList(archive);
   for (int i = 0; list[i]; ++i)
-    if (*list[i] && NameEquals(list[i], name)) return i;
+    if (*list[i] && ReadNameEquals(list[i], name)) return i;
   return 0;
 }
 

@@ -1,9 +1,12 @@
 #include "prog/runtime/reader/read.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/sys_assert.h"
 #include "dwr/files/dwr_file_stream.h"
+#include "dwr/text/dwr_string.h"
 
 ReadFile::ReadFile() = default;
 ReadFile::~ReadFile() = default;
@@ -38,9 +41,22 @@ std::string ReadGamePath(const char* name) {
   return path;
 }
 
+bool ReadNameEquals(const char* a, const char* b) {
+  auto fold = [](char c) { return c == '/' ? '\\' : DwrAsciiLower(c); };
+  for (;; ++a, ++b) {
+    if (fold(*a) != fold(*b)) return false;
+    if (!*a) return true;
+  }
+}
+
 void ReadDebugPrint(const char* path, int64_t size) {
   if (!std::getenv("GAME_DEBUG_OUTPUT")) return;
   std::fprintf(stderr, "PC Read:%s (%d)\n", ReadGamePath(path).c_str(), static_cast<int>(size));
+}
+
+void ReadCopyLog(const void* source, const void* target, uint32_t bytes) {
+  SysLogPrint("CDREAD-COPY:SRC:0x%08" PRIxPTR " -> DST:0x%08" PRIxPTR " : %d(0x%x)\n",
+              reinterpret_cast<uintptr_t>(source), reinterpret_cast<uintptr_t>(target), static_cast<int>(bytes), bytes);
 }
 
 void ReadErrorPrint(const char* unit, const char* path, const char* fault) {

@@ -32,9 +32,14 @@ class ReadFile {
 
 // A name with '/' turned into '\'.
 std::string ReadGamePath(const char* name);
+// Whether two data-folder names name the same file: ASCII letter case ignored, '/' and '\' alike.
+bool ReadNameEquals(const char* a, const char* b);
 
 // "PC Read:%s (%d)\n" of the reader: written to standard error only while GAME_DEBUG_OUTPUT is set.
 // Both prints show game paths with '\' separators, however they were asked for.
 void ReadDebugPrint(const char* path, int64_t size);
+// "CDREAD-COPY:SRC:0x%08x -> DST:0x%08x : %d(0x%x)\n" of a copy into main memory, to the silent
+// logger; the addresses are printed whole (at least eight digits), never cut to 32 bits.
+void ReadCopyLog(const void* source, const void* target, uint32_t bytes);
 // A load failure or a rejected file, naming the file: always to standard error.
 void ReadErrorPrint(const char* unit, const char* path, const char* fault);

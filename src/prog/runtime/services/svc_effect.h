@@ -14,7 +14,6 @@ void FilterPipelineInit();
 void EffectModelTexturesRelease();
 void ScreenFilterSetRelease();
 void SysSetDisplaySuspend(int on);
-void GamePlayTimeUpdate();
 
 // Starts a fade of slot 0 to 3 between two colours (R, G, B, A bytes, A in the top byte); the float is
 // not read. Mode bit 0x80000000 switches the slot off when it ends.

@@ -20,6 +20,8 @@ bool PlayerExists();
 bool PartnerExists();
 void PlayerCreate();  // unit 0 as the player, with its start operation
 void PlayerWaterEffectsSet();
+// The player's unit flags: of them the room state reads these.
+enum : uint32_t { UNIT_FLAG_HITTABLE = 0x20, UNIT_FLAG_RUNS_PAUSED = 0x800 };
 uint32_t PlayerFlagsGet();
 void PlayerMove();  // PlayerBase::Move
 void PlayerTimeScaleSet(float scale);

@@ -45,6 +45,13 @@ void SsWordSet(uint32_t word);
 // Layouts: load a block into a set, unload (element filter or 255), element flags (bit 8 highlight),
 // frames and animations, the set's time, and the report viewer's flag.
 enum : uint32_t { LAYOUT_HIGHLIGHT = 0x8, LAYOUT_ALL = 255 };
+// The sets the game state machine and the game over load into.
+enum : uint32_t {
+  LAYOUT_SET_HUD = 0x20,
+  LAYOUT_SET_ROOM_SCREEN = 0x21,
+  LAYOUT_SET_LOADING = 0x2D,  // also the game-over picture
+  LAYOUT_SET_CONTINUE = 0x2E,
+};
 void LayoutLoad(const void* block, int filter, int set, int drawOrder, int priority, int zero);
 void LayoutUnload(int filter, int set);
 void LayoutFlagSet(int set, int element, uint32_t mask, int on);

@@ -15,10 +15,6 @@ void ModelCacheRelease();
 void ModelSlotsRelease();
 void TexPageCacheRelease();
 void RenderFrameCountersReset();
-// The 18 game node lists cleared at the top of every frame; drawn through the main node list.
-void GameNodeListsClear();
-class DwrNode;
-DwrNode* GameMainNodeList();
 
 // What the frame draw, the view set-up and the model lights use of the renderer.
 // Registers the draw of a model object with its priority in its ordering table.

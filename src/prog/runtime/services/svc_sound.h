@@ -12,10 +12,15 @@ void SndShutdown();
 void MovieStop();
 void MovieRelease();
 
-// Starts a music stream; -1 while the music is off.
+// Starts a music stream; -1 while the music is off. The screens start their own music with
+// BGM_FLAGS_SCREEN_MUSIC.
+enum : uint32_t { BGM_FLAGS_SCREEN_MUSIC = 0x80000003u };
 int BgmPlay(int channel, int stream, uint32_t flags, int a, int b, int c);
 // Controls a music channel (type 4 fades it, type 8 stops it at once).
+enum : int { BGM_CONTROL_FADE = 4, BGM_CONTROL_STOP = 8 };
 int BgmControl(int channel, int type, int value, int time);
+// Stops a music channel at once.
+int BgmStop(int channel);
 
 // What the link-file expansion uses of the sound system: the slot lookups, the resource and part
 // placement, and the module state it writes.

@@ -55,9 +55,19 @@ void CamReturnIfOverride();
 void ModelNodePoolInit(int pool, uint32_t count);
 void SupportPoolInit(uint32_t count);
 void SupportPoolUpdate();
-// The collision systems (0 walls and floors from "SAT", 1 the second from "EAT").
-void HitSystemInit(int system, uint32_t count, const uint8_t* block, uint32_t length);
+// The collision systems (0 walls and floors from "SAT", 1 the second from "EAT"), each sized to count
+// objects with the room's block as object 0. ROOM_BLOCK_TAKEN, or ROOM_BLOCK_REFUSED (a missing or bad
+// block, named in RoomBlockLastError): the system then stays empty.
+int HitSystemInit(int system, uint32_t count, const uint8_t* block, uint32_t length);
 void HitSystemSlotParamsSet();  // the second system's slot rows 2, 4, 5, 6 and 7
 void HitSystemSweep(int system);  // the deferred-release sweep
 // Waits for the running entry of the 16-entry transfer queue and drops the queued ones.
 void WorldTransferQueueStop();
+
+// ---- What the model draw reads of a model object (model: a ModelObject) ---------------------------
+
+struct Mtx44;
+uint32_t ModelDrawPartCount(const void* model);
+// The parts' world matrices in chain order with their translation in PC units (x 0.01), at most max;
+// the number written.
+uint32_t ModelDrawPartMatrices(const void* model, Mtx44* out, uint32_t max);

@@ -213,7 +213,7 @@ int YsaReportPageInput(uint32_t trg) {
 bool YsaReportItemFlag8(int item) {
   if (item == g_YsaReport.cursor) return true;
   // One bit serves both looks; the cursor never rests on a chapter past the highest one reached.
-  const bool all = g_OptionWork->progressBits & 0x10000000u;
+  const bool all = g_OptionWork->progressBits & PROGRESS_ALL_CHAPTERS;
   return item < YSA_CHAPTERS && !all && item > g_YsaHighestChapter;
 }
 
@@ -359,7 +359,7 @@ void YsaTitleCardOpen(int code) {
     for (int e : kPairs[i]) LayoutFlagSet(kViewerSet, e, LAYOUT_HIGHLIGHT, i == code - 21);
   LayoutElementShow(kViewerSet, 254, 0);
   LayoutElementShow(kViewerSet, 253, 0);
-  BgmPlay(0, 80, 0x80000003u, 0, 0, 0);
+  BgmPlay(0, 80, BGM_FLAGS_SCREEN_MUSIC, 0, 0, 0);
   g_card.frame = 0;
   g_card.state = 0;
   g_card.code = code;

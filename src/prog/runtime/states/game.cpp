@@ -8,17 +8,18 @@
 #include "console/sys_assert.h"
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/card/shop_stock.h"
+#include "prog/runtime/draw/area_shading.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/floor_sound.h"
 #include "prog/runtime/draw/frustum.h"
 #include "prog/runtime/draw/light.h"
-#include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/draw/room_item.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/reader/datactrl.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/services/svc_effect.h"
@@ -40,7 +41,7 @@
 // A step of the state machine: seen by the trace hook, then called.
 #define GAME_CALL(fn, ...) (GameTrace(#fn), fn(__VA_ARGS__))
 
-GameStatics g_GameStatics = {0, 0, 0xFF, 0, 3, 0.6f, 1, nullptr};
+GameStatics g_GameStatics = {0, 0, GAME_PLAYER_KIND_NONE, 0, 3, 0.6f, 1, nullptr};
 
 const uint32_t kRoomLimitDefaults[ROOM_LIMITS] = {60, 160, 350, 256, 10, 50, 1200, 260, 655360, 10, 20, 30};
 
@@ -93,8 +94,8 @@ const StateRoutine kStates[GAME_STATES] = {GameStateStart, GameStateEnterRoom, G
 void CostumeQuestion() {
   SystemWork& sw = *g_SystemWork;
   const uint32_t progress = g_OptionWork->progressBits;
-  const bool three = progress & 0x80000u;
-  sw.stopFlags &= ~0x800u;
+  const bool three = progress & PROGRESS_THREE_COSTUMES;
+  sw.stopFlags &= ~STOP_COSTUME_QUESTION;
   MesTextStyleSet(0);
   MesWindowOpen(three ? 182 : 165, 100, 335 - MesFontHeight(0) - MesFontHeight(1), 1, 0, 0, 4);
   uint8_t answer;
@@ -103,10 +104,10 @@ void CostumeQuestion() {
   uint8_t costume;
   if (three) {
     costume = answer == 2 ? 2 : answer == 3 ? 0 : 1;
-    sw.seenUnlocks |= 0x40000000u | 0x20000000u;
+    sw.seenUnlocks |= SEEN_COSTUME_QUESTION | SEEN_THREE_COSTUMES;
   } else {
     costume = answer == 2 ? 0 : 1;
-    sw.seenUnlocks |= 0x40000000u;
+    sw.seenUnlocks |= SEEN_COSTUME_QUESTION;
   }
   sw.game.costumeChoice = costume;
   PlSelectCostume();
@@ -286,7 +287,7 @@ void GameStateStart() {
   GamePlayTimeRestart();
   for (uint16_t& c : g.roomScriptCounters) c = 4000;
   if (sw.sysFlags & SYS_FLAG_RESUME) {
-    g_GameStatics.loadedDataPlayerKind = 0xFF;
+    g_GameStatics.loadedDataPlayerKind = GAME_PLAYER_KIND_NONE;
     GAME_CALL(GameResumeSnapshot);
   }
   GAME_CALL(BgmRoomSelect, g.currentRoom);
@@ -302,10 +303,10 @@ void GameStateEnterRoom() {
   GameTrace("state 1");
   g.normalDifficulty = g.difficultyMode > 3;
   if (g_OptionWork->language == 0 && (sw.sysFlags & kBonusOrSide)) g.normalDifficulty = 0;
-  if (g.difficultyMode == 6) sw.seenUnlocks |= 0x80000000u;
+  if (g.difficultyMode == 6) sw.seenUnlocks |= SEEN_MODE6;
   SetFlag(sw.sysFlags, SYS_FLAG_NO_RANK_FLOOR, (sw.sysFlags & kNoDoorFlags) != 0);
-  if ((g_OptionWork->progressBits & 0x80080000u) && !(sw.sysFlags & kBonusOrSide) && g.currentRoom == 0x120 &&
-      ((sw.sysFlags & SYS_FLAG_NEW_GAME) || g.snapshotKind == SNAPSHOT_KIND_REPLAY)) {
+  if ((g_OptionWork->progressBits & PROGRESS_COSTUME_QUESTION) && !(sw.sysFlags & kBonusOrSide) &&
+      g.currentRoom == 0x120 && ((sw.sysFlags & SYS_FLAG_NEW_GAME) || g.snapshotKind == SNAPSHOT_KIND_REPLAY)) {
     GameTrace("CostumeQuestion");
     CostumeQuestion();
   }
@@ -337,8 +338,8 @@ void GameStateLoadRoom() {
     g_GameStatics.lastChapter = g.chapter;
   }
   g.status4 |= STATUS4_ROOM_BUILDING;
-  sw.stopFlags &= ~0x2000u;
-  sw.stopFlags |= 0x10000u;
+  sw.stopFlags &= ~STOP_ROOM_LOAD_CLEAR;
+  sw.stopFlags |= STOP_ROOM_BUILDING;
   GAME_CALL(HudInit);
   GAME_CALL(IdTexLoadPack, OptionDataSlot(OPTION_DATA_TEXTURES), kTextureIdLoading);
   GAME_CALL(LayoutLoad, OptionDataSlot(OPTION_DATA_LOADING), LAYOUT_ALL, LAYOUT_SET_LOADING, 15, 0, 0);
@@ -429,7 +430,7 @@ void GameStateLoadRoom() {
   GAME_CALL(CamInitRoom);
   GAME_CALL(FrustumRebuild);
   if (const uint8_t* evs = RoomBlock("EVS", 0, &length)) GAME_CALL(EvsRegister, evs, length);
-  for (int i = 0; i < kEnemySetEntries; ++i) g.enemySet[i][0] &= static_cast<uint8_t>(~0x2u);
+  for (int i = 0; i < kEnemySetEntries; ++i) g.enemySet[i][0] &= static_cast<uint8_t>(~ENEMY_SET_CREATED_THIS_VISIT);
   GAME_CALL(SndRoomLoad);
   GAME_CALL(ItemResetOwner);
   GAME_CALL(SsRoomSetup);
@@ -439,10 +440,10 @@ void GameStateLoadRoom() {
   GAME_CALL(SndTrackedRearm);
 
   // 24 to 28: the room comes alive.
-  sw.stopFlags = 0x10000u;
+  sw.stopFlags = STOP_ROOM_BUILDING;
   if (kept) {
-    sw.stopFlags |= 0x40000000u;
-    sw.room.gameFlags |= 0x10000000u | 0x400000u;
+    sw.stopFlags |= STOP_PLAYER;
+    sw.room.gameFlags |= GAME_FLAG_FREEZE_PLAYER | GAME_FLAG_KEPT_ROOM;
   }
   sw.sysFlags |= SYS_FLAG_ROOM_BUILT;
   GAME_CALL(ShopStockRoomUpdate);
@@ -455,11 +456,11 @@ void GameStateLoadRoom() {
 
   // 29 and 30: loading done.
   g.status4 &= ~STATUS4_ROOM_BUILDING;
-  sw.stopFlags &= ~0x10000u;
+  sw.stopFlags &= ~STOP_ROOM_BUILDING;
   GAME_CALL(IdTexRelease, kTextureIdLoading);
   GAME_CALL(LayoutUnload, LAYOUT_ALL, LAYOUT_SET_LOADING);
   sw.sysFlags &= ~(SYS_FLAG_NEW_GAME | SYS_FLAG_RESUME | SYS_FLAG_CHECKPOINT | SYS_FLAG_KEPT_RETURN);
-  sw.scriptFlags &= ~0x80000000u;
+  sw.scriptFlags &= ~SCRIPT_FLAG_BLACK_EXIT;
   GAME_CALL(ScreenFilterControlsSet, 0, 1);
   GAME_CALL(FadeStop, 2);
   GAME_CALL(FadeFromBlack, 0, 20, 0u);
@@ -469,7 +470,7 @@ void GameStateLoadRoom() {
   GameStateSet(GAME_STATE_ROOM);
   g_GameStatics.loadedDataPlayerKind = g.playerKind;
   g.snapshotKind = 0;
-  sw.roomFlags |= 8u;
+  sw.roomFlags |= ROOM_FLAG_BUILT;
   GAME_CALL(RoomAmbientSet);
 }
 
@@ -485,15 +486,15 @@ void GameStateRoom() {
     return !slow() || g.frameCounter % divisor == 0;
   };
 
-  g.status3 &= ~0x10000000u;
-  if (!(g.status2 & 0x1000u)) g_ViewNear = 100.0f;
-  g.status2 &= ~0x1000u;
+  g.status3 &= ~STATUS3_ROOM_FRAME;
+  if (!(g.status2 & STATUS2_KEEP_NEAR)) g_ViewNear = 100.0f;
+  g.status2 &= ~STATUS2_KEEP_NEAR;
   GAME_CALL(GameRankEvent, RANK_EVENT_FRAME);
   for (int i = 0; i < 3; ++i) sw.room.hitSummary[i] = 0;
   GAME_CALL(GameCheckDeath);
   GAME_CALL(AreaStep);
   GAME_CALL(ActionPromptUpdate);
-  if (!frozen(0x800000u)) GAME_CALL(SceUpdateRoom);
+  if (!frozen(GAME_FLAG_FREEZE_ROOM_CODE)) GAME_CALL(SceUpdateRoom);
   if (slow()) {
     PlayerTimeScaleSet(g_GameStatics.slowScale);
     g_GameStatics.slowActive = 1;
@@ -503,21 +504,22 @@ void GameStateRoom() {
   }
   if (gated()) {
     GAME_CALL(EnemyPoolMoveAll);
-    g.status2 &= ~0x20000000u;
+    g.status2 &= ~STATUS2_MOVES_PENDING;
   }
-  if (!frozen(0x10000000u) && PlayerExists()) {
+  if (!frozen(GAME_FLAG_FREEZE_PLAYER) && PlayerExists()) {
     const uint32_t player = PlayerFlagsGet();
-    if ((player & 0x20u) && (!(g.status2 & STATUS2_SYSTEM_PAUSE) || (player & 0x800u))) GAME_CALL(PlayerMove);
+    if ((player & UNIT_FLAG_HITTABLE) && (!(g.status2 & STATUS2_SYSTEM_PAUSE) || (player & UNIT_FLAG_RUNS_PAUSED)))
+      GAME_CALL(PlayerMove);
   }
-  if (gated() && !frozen(0x4000000u)) {
+  if (gated() && !frozen(GAME_FLAG_FREEZE_ROOM_OBJECTS)) {
     GAME_CALL(ObjPoolUpdate);
     GAME_CALL(SetObjPoolUpdate);
   }
-  if (gated() && !frozen(0x2000000u)) GAME_CALL(SupportPoolUpdate);
+  if (gated() && !frozen(GAME_FLAG_FREEZE_SUPPORT)) GAME_CALL(SupportPoolUpdate);
   GAME_CALL(CamUpdate);
   if (gated()) {
-    if (!frozen(0x8000000u)) GAME_CALL(EffFrame);
-    if (!frozen(0x1000000u)) GAME_CALL(LightUpdate);
+    if (!frozen(GAME_FLAG_FREEZE_EFFECTS)) GAME_CALL(EffFrame);
+    if (!frozen(GAME_FLAG_FREEZE_LIGHTS)) GAME_CALL(LightUpdate);
     GAME_CALL(AlertEventPoolTick);
     GAME_CALL(HitSystemSweep, 0);
     GAME_CALL(HitSystemSweep, 1);
@@ -529,7 +531,7 @@ void GameStateRoom() {
     g_GameStatics.savedStateWord = GameStateWordGet();
     GameStateSet(GAME_STATE_OPTIONS);
   }
-  if ((sw.sysFlags & 8u) || sw.resetMarker == 0) sw.persistentFlags &= ~0x2000u;
+  if ((sw.sysFlags & SYS_FLAG_KEEP_RESET_MARK_OFF) || sw.resetMarker == 0) sw.persistentFlags &= ~PERSISTENT_FLAG_RESET;
 }
 
 void GameStateLeaveRoom() {
@@ -538,11 +540,11 @@ void GameStateLeaveRoom() {
   GameTrace("state 4");
   GAME_CALL(SndStopGameSe);
   sw.sysFlags |= SYS_FLAG_LEAVING;
-  sw.room.gameFlags = 0xFFFFFFFFu;
+  sw.room.gameFlags = GAME_FLAGS_ALL;
   GAME_CALL(PadLock, GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
   TaskSleep(1);
   if (!(sw.sysFlags & kNoDoorFlags)) GAME_CALL(SndDoorPlay, 0);
-  if (sw.scriptFlags & 0x80000000u) {
+  if (sw.scriptFlags & SCRIPT_FLAG_BLACK_EXIT) {
     GameTrace("FadeBlack 0");
     FadeBlackAtOnce(0);
     TaskSleep(1);
@@ -569,7 +571,7 @@ void GameStateLeaveRoom() {
   if (!(sw.sysFlags & kNoDoorFlags)) GAME_CALL(RoomExitCallbacksRun);
   GAME_CALL(CoreDataReload);
   TaskSleep(1);
-  sw.stopFlags = 0xFFFFFFFFu;
+  sw.stopFlags = STOP_ALL;
   TaskSleep(2);
   sw.sysFlags |= SYS_FLAG_NO_DRAW;
   TaskSleep(2);
@@ -582,10 +584,11 @@ void GameStateLeaveRoom() {
   g.playerAngle = sw.nextAngle;
   g.currentRoom = sw.nextRoom;
   g.roomOption = sw.nextRoomOption;
-  if (!(sw.scriptFlags & 0x80000000u) && !(sw.sysFlags & SYS_FLAG_CHECKPOINT)) g.roomOption2 = 0;
+  if (!(sw.scriptFlags & SCRIPT_FLAG_BLACK_EXIT) && !(sw.sysFlags & SYS_FLAG_CHECKPOINT)) g.roomOption2 = 0;
   GameStateSet(GAME_STATE_ENTER_ROOM);
   const uint8_t loaded = g_GameStatics.loadedDataPlayerKind;
-  if ((sw.sysFlags & SYS_FLAG_RESUME) && loaded != 0xFF && loaded != g.playerKind) GAME_CALL(SsCommonDataReload);
+  if ((sw.sysFlags & SYS_FLAG_RESUME) && loaded != GAME_PLAYER_KIND_NONE && loaded != g.playerKind)
+    GAME_CALL(SsCommonDataReload);
 }
 
 void GameStateEnding() {
@@ -593,7 +596,7 @@ void GameStateEnding() {
   uint8_t& step = sw.gameState[1];
   if (step == 0) {
     GameRoomMemorySetup();
-    sw.stopFlags = 0xFFFFFFFFu;
+    sw.stopFlags = STOP_ALL;
     void* picture = nullptr;
     const int id = DvdReadName("Etc/Ending.tpl", nullptr, 0, 0, 0, 0, DVD_READ_NOW | DVD_READ_ALLOC);
     int result;
@@ -624,7 +627,7 @@ void GameStateOptions() {
     DataCtrlPauseSet(0);
     g_GameStatics.loadedDataPlayerKind = sw.game.playerKind;
     g_GameStatics.savedGameFlags = sw.room.gameFlags;
-    sw.room.gameFlags = 0x7FFFFFBFu;
+    sw.room.gameFlags = GAME_FLAGS_MENU;
     GAME_CALL(OptionScreenOpen, 0);
     GAME_CALL(SndTrackedMute);
     step = 1;
@@ -665,9 +668,9 @@ void GameRoomMemorySetup() {
     MemSetArea(4);
   }
   SystemWorkClearRoom();
-  if (sw.persistentFlags & 0x10000u) {
-    sw.roomFlags |= 0x80000000u;
-    sw.room.gameFlags |= 0x800000u;
+  if (sw.persistentFlags & PERSISTENT_FLAG_ROOM_MARKS) {
+    sw.roomFlags |= ROOM_FLAG_PERSISTENT;
+    sw.room.gameFlags |= GAME_FLAG_FREEZE_ROOM_CODE;
     sw.sysFlags |= SYS_FLAG_PERSISTENT;
   }
 }

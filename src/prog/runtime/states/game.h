@@ -44,11 +44,13 @@ void GameCheckDeath();
 void GameRoomWorkClear();
 void GameRoomWorkFree();
 
+enum : uint8_t { GAME_PLAYER_KIND_NONE = 0xFF };
+
 // Values of the state machine kept across rooms and soft resets.
 struct GameStatics {
   uint32_t savedStateWord;      // the state bytes when the option screen opened
   uint32_t savedGameFlags;      // the game flags when the option screen opened
-  uint8_t loadedDataPlayerKind; // player kind of the loaded sub-screen common data; 255 none
+  uint8_t loadedDataPlayerKind; // player kind of the loaded sub-screen common data, or none
   uint32_t lastChapter;         // chapter byte at the previous room load
   uint32_t slowDivisor;         // slow motion: the gated groups run every slowDivisor-th frame
   float slowScale;              // the player's time scale under slow motion
@@ -122,12 +124,3 @@ void GameTraceSet(GameTraceHook hook);
 void GameTrace(const char* step);
 // The free physical memory query of the room load (null restores the system's).
 void GameFreeMemoryQuerySet(uint64_t (*query)());
-
-// ---- Runtime services the state machine calls that live in other runtime modules ----------------
-
-// The room's alert-event pool: resized at every room load, stepped every room frame.
-void AlertEventPoolInit(uint32_t count);
-void AlertEventPoolTick();
-// Data control's room-loading and pause bytes.
-void DataCtrlRoomLoadingSet(uint8_t on);
-void DataCtrlPauseSet(uint8_t on);

@@ -45,13 +45,13 @@ void GameOverStart(uint32_t delay, uint32_t kind) {
     if (EmHitRecord* hit = PartnerHitRecord()) EmHitSetTimer(hit, EmHitGetState(hit), 128);
   sw.game.status1 |= STATUS1_GAME_OVER;
   PadLock(GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
-  sw.room.gameFlags |= 0x400000u | 0x100u;
+  sw.room.gameFlags |= GAME_FLAG_KEPT_ROOM | GAME_FLAG_GAME_OVER_BIT8;
   LayoutUnload(LAYOUT_ALL, LAYOUT_SET_HUD);
   HudFirstFlagClear();
   CountdownShow();
   PlCancelAim();
   for (int w = 0; w < kMessageWindows; ++w) MesClose(w);
-  sw.stopFlags &= ~0x10000u;
+  sw.stopFlags &= ~STOP_ROOM_BUILDING;
   TaskKill(GAME_OVER_TASK_LEVEL);
   g_step = 0;
   TaskCreate(GAME_OVER_TASK_LEVEL, GameOverTask, 0);
@@ -78,7 +78,7 @@ void GameOverTask(uint32_t) {
           kind = PartnerExists() && sw.game.playerHp > 0 ? GAME_OVER_KIND_PARTNER : GAME_OVER_KIND_PLAYER;
         const uint32_t slot = kind == GAME_OVER_KIND_PLAYER ? OPTION_DATA_PLAYER_DEATH : OPTION_DATA_PARTNER_DEATH;
         LayoutLoad(OptionDataSlot(slot), LAYOUT_ALL, LAYOUT_SET_LOADING, 13, 6, 0);
-        if (sw.game.status4 & 0x1000000u) {
+        if (sw.game.status4 & STATUS4_GAME_OVER_VARIANT) {
           LayoutFlagSet(LAYOUT_SET_LOADING, 0, LAYOUT_HIGHLIGHT, 1);
           FadeFromBlack(2, 1);
         } else {
@@ -86,7 +86,7 @@ void GameOverTask(uint32_t) {
         }
         BgmFadeOut(0, 30);
         if (sw.game.currentRoom == 0x310) SndCategoryStop(SND_CATEGORY_ROOM);
-        BgmPlay(0, 0, 0x80000003u, 0, 0, 0);
+        BgmPlay(0, 0, BGM_FLAGS_SCREEN_MUSIC, 0, 0, 0);
         g_step = 2;
         break;
       }
@@ -98,7 +98,7 @@ void GameOverTask(uint32_t) {
           LayoutAnimReset(LAYOUT_SET_CONTINUE, 0x40);
           g_GameOverCursor = 1;
           Highlight(g_GameOverCursor);
-          sw.room.gameFlags = 0xFFFFFFBFu;
+          sw.room.gameFlags = GAME_FLAGS_ALL & ~GAME_FLAG_MENU_BIT6;
           wait = 0;
           g_step = 3;
         }
@@ -136,7 +136,7 @@ void GameOverTask(uint32_t) {
         }
         break;
       case 6:
-        sw.stopFlags |= 0x40000000u | 0x10000000u;
+        sw.stopFlags |= STOP_PLAYER | STOP_ROOM_OBJECTS;
         if (g_GameOverCursor == 0) {
           SndSysPlay(5);
           LayoutAnimStart(LAYOUT_SET_CONTINUE, 0x30, 0);
@@ -181,7 +181,7 @@ void GameContinue(int retry) {
   const uint16_t total = sw.game.totalContinues;
 
   GameSnapshotLoad(g_GameSnapshot);
-  sw.game.status4 &= ~0x800u;
+  sw.game.status4 &= ~STATUS4_RESUMED;
   sw.sysFlags |= sw.game.snapshotKind == SNAPSHOT_KIND_ROOM ? SYS_FLAG_CHECKPOINT : SYS_FLAG_RESUME;
   sw.game.continueCount = retry == 0 ? CountOne(game) : game;
   sw.game.chapterContinues = retry == 0 ? CountOne(chapter) : chapter;

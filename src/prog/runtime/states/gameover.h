@@ -13,13 +13,6 @@ enum : uint32_t {
   GAME_OVER_TASK_LEVEL = 1,
 };
 
-enum : uint32_t {
-  LAYOUT_SET_HUD = 0x20,
-  LAYOUT_SET_ROOM_SCREEN = 0x21,
-  LAYOUT_SET_LOADING = 0x2D,  // also the game-over picture
-  LAYOUT_SET_CONTINUE = 0x2E,
-};
-
 struct GameOverArgs {
   uint32_t delay;
   uint32_t kind;

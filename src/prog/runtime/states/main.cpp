@@ -32,7 +32,6 @@
 
 #define MAIN_SOURCE SYS_SOURCE_PROG("main")
 
-ResetKeepRecord* g_ResetKeepRecord = nullptr;
 uint8_t* g_WorkMemory = nullptr;
 uint32_t g_WorkMemorySize = 0;
 
@@ -45,7 +44,6 @@ constexpr int kRenderTextureSlotSize = 64;
 
 void* g_workBlock = nullptr;
 char g_localStamp[16];
-int8_t g_frameStep = 1;
 uint8_t g_resetHold = 0;
 uint8_t g_powerLatch = 1;
 
@@ -55,10 +53,6 @@ bool LocalStampValid() { return std::memcmp(g_localStamp, kResetKeepStamp, 13) =
 int ConsoleIsOn() { return 1; }
 
 }  // namespace
-
-void FrameStepSet(int8_t n) { g_frameStep = n <= 0 ? 1 : n; }
-
-int8_t FrameStepGet() { return g_frameStep; }
 
 uint8_t GameResetHoldCount() { return g_resetHold; }
 
@@ -87,7 +81,7 @@ int SysPs2MemoryInit() {
 
 void GameBoot() {
   WorkRecordsClear();
-  g_SystemWork->sysFlags &= ~0x2u;
+  g_SystemWork->sysFlags &= ~SYS_FLAG_BEFORE_BOOT;
   SysStartupChain();
   DrawRegisterInit();
   LanguageDefaultSet();
@@ -99,7 +93,7 @@ void GameBoot() {
   CardServiceInit();
   CrcTableInit();
   MemBootMap();
-  g_SystemWork->sysFlags &= ~0x2u;
+  g_SystemWork->sysFlags &= ~SYS_FLAG_BEFORE_BOOT;
   if (g_ResetKeepRecord) g_ResetKeepRecord->bootMark = 1;
   TaskInit();
   ViewDefaultsSet();
@@ -128,7 +122,7 @@ void GameNewDefaults() {
   sw.game.costume = 0;
   MemAllocClear(64, MAIN_SOURCE, 0, 0, MEM_AREA_CURRENT, 16);
   sw.game.normalDifficulty = g_OptionWork->language;
-  g_OptionWork->optionBits |= 0x8000000u;
+  g_OptionWork->optionBits |= OPTION_VIBRATION;
 }
 
 void GameResetInit() {
@@ -168,14 +162,14 @@ void GameResetInit() {
   SndWorkReset();
   if (g_RenderMode == 1) RenderModeSet(13, 2);
   OverlayColourSet(0xFFFFFF);
-  g_SystemWork->persistentFlags |= 0x2000u;
+  g_SystemWork->persistentFlags |= PERSISTENT_FLAG_RESET;
 }
 
 void GameShutdown() {
   SystemWork& sw = *g_SystemWork;
   MemSetArea(0);
   SysSetDisplaySuspend(1);
-  sw.stopFlags = 0xFFFFFFFFu;
+  sw.stopFlags = STOP_ALL;
   sw.sysFlags |= SYS_FLAG_NO_DRAW;
   DrawRegisterReset();
   for (int i = 0; i < 2; ++i) {
@@ -236,10 +230,10 @@ void ResetKeepRestore() {
   std::memcpy(ow.recordWords, keep->recordWords, sizeof ow.recordWords);
   g_SystemWork->game.normalDifficulty = keep->normalDifficulty;
   constexpr uint32_t kKept = SYS_FLAG_BONUS | SYS_FLAG_TIMED | SYS_FLAG_SIDE_STORY | SYS_FLAG_EXTRA_B |
-                             SYS_FLAG_EXTRA_A | 0x4u;
+                             SYS_FLAG_EXTRA_A | SYS_FLAG_KEPT_BIT2;
   g_SystemWork->sysFlags |= keep->sysFlags & kKept;
-  if (keep->bootMark == 0) g_SystemWork->sysFlags |= 0x2u;
-  if (keep->flag0 == 1) g_SystemWork->sysFlags |= 0x1u;
+  if (keep->bootMark == 0) g_SystemWork->sysFlags |= SYS_FLAG_BEFORE_BOOT;
+  if (keep->flag0 == 1) g_SystemWork->sysFlags |= SYS_FLAG_KEPT_BIT0;
 }
 
 }  // namespace
@@ -264,10 +258,10 @@ int GameResetCheck() {
   SystemWork& sw = *g_SystemWork;
   if (!TaskSchedulerIdle()) return 0;
   if (!g_ResetKeepRecord || g_ResetKeepRecord->cardCheckDone != 1) return 0;
-  if ((sw.game.status3 & 0x8000u) && g_ResetKeepRecord->menuShown == 0) return 0;
+  if ((sw.game.status3 & STATUS3_TITLE) && g_ResetKeepRecord->menuShown == 0) return 0;
 
   if ((g_PadChannels[0].button & kResetCombination) == kResetCombination) {
-    g_resetHold = static_cast<uint8_t>(g_resetHold + g_frameStep);
+    g_resetHold = static_cast<uint8_t>(g_resetHold + FrameStepGet());
     if (g_resetHold > 30) sw.sysFlags |= SYS_FLAG_RESET_REQUEST;
   } else {
     g_resetHold = 0;
@@ -328,15 +322,15 @@ int GameFrame() {
   PadFrameCountersReset();
   RenderFrameCountersReset();
   GameNodeListsClear();
-  if (sw.game.status4 & 0x1000u) {
-    sw.game.status4 &= ~0x1000u;
+  if (sw.game.status4 & STATUS4_QUICK_DOOR_OFF) {
+    sw.game.status4 &= ~STATUS4_QUICK_DOOR_OFF;
     sw.sysFlags &= ~SYS_FLAG_QUICK_DOOR;
   }
   BgmFadeUpdate();
   TaskRunFrame();
-  if (!(sw.game.status4 & 0x2000u)) {
-    if (!(sw.sysFlags & SYS_FLAG_NO_DRAW) || (sw.game.status1 & 0x40000u)) LayoutUpdate();
-    if (!(sw.sysFlags & SYS_FLAG_NO_DRAW) || (sw.game.status1 & 0x40000u)) LayoutDraw();
+  if (!(sw.game.status4 & STATUS4_ROOM_BUILDING)) {
+    if (!(sw.sysFlags & SYS_FLAG_NO_DRAW) || (sw.game.status1 & STATUS1_LAYOUT_UNDER_NO_DRAW)) LayoutUpdate();
+    if (!(sw.sysFlags & SYS_FLAG_NO_DRAW) || (sw.game.status1 & STATUS1_LAYOUT_UNDER_NO_DRAW)) LayoutDraw();
   }
   if (!(sw.sysFlags & SYS_FLAG_NO_DRAW)) GameFrameDraw();
   DvdService();
@@ -344,9 +338,9 @@ int GameFrame() {
   MesWindowsDrawEarly();
   MesWindowsStep();
   OverlayStep();
-  if (!(sw.roomFlags & 0x8000u)) OverlayDraw();
+  if (!(sw.roomFlags & ROOM_FLAG_NO_OVERLAY)) OverlayDraw();
   FadeUpdate(1);
-  if (sw.game.status4 & 0x2000u) {
+  if (sw.game.status4 & STATUS4_ROOM_BUILDING) {  // the loading picture is drawn late
     LayoutUpdate();
     LayoutDraw();
   }
@@ -358,7 +352,7 @@ int GameFrame() {
   AfterimageSelect();
   RenderTargetCompose();
   DwrFrameDraw(GameMainNodeList());
-  sw.sysFlags &= ~0x10000000u;
+  sw.sysFlags &= ~SYS_FLAG_FRAME;
   return GameResetCheck();
 }
 

@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr int kEventTaskLevel = 6;  // the reserved event task
 uint8_t g_eventTaskFlag = 0;
 uint8_t* g_stackBlock = nullptr;
 
@@ -168,9 +169,9 @@ TaskControl* TaskCreateEventTask(TaskEntry entry) {
   AssertAlways();
   if (g_eventTaskFlag) return nullptr;
   g_eventTaskFlag = 1;
-  TaskSlotCreate(6, entry, 0);
-  g_TaskControls[6].eventByte = 20;
-  return &g_TaskControls[6];
+  TaskSlotCreate(kEventTaskLevel, entry, 0);
+  g_TaskControls[kEventTaskLevel].eventByte = 20;
+  return &g_TaskControls[kEventTaskLevel];
 }
 
 void TaskExitEventTask() {
@@ -182,14 +183,14 @@ void TaskExitEventTask() {
 void TaskKillEventTask() {
   AssertAlways();
   g_eventTaskFlag = 0;
-  TaskKillByControl(&g_TaskControls[6]);
+  TaskKillByControl(&g_TaskControls[kEventTaskLevel]);
 }
 
 void TaskSuspendEventTask() {
   AssertAlways();
-  if (g_eventTaskFlag && g_TaskControls[6].eventWord == 2) {
-    g_TaskControls[6].state |= TASK_STATE_SUSPENDED;
-    EventTaskSuspendPlaceholder(g_TaskControls[6].wordA);
+  if (g_eventTaskFlag && g_TaskControls[kEventTaskLevel].eventWord == 2) {
+    g_TaskControls[kEventTaskLevel].state |= TASK_STATE_SUSPENDED;
+    EventTaskSuspendPlaceholder(g_TaskControls[kEventTaskLevel].wordA);
   }
 }
 
@@ -199,6 +200,6 @@ int TaskEventTaskExists() {
 }
 
 int TaskIsEventTask() {
-  AssertAlways();
-  return g_TaskCurrentControl && g_TaskCurrentControl->level == 6 ? 1 : 0;
+  const TaskControl* current = g_TaskCurrentControl;
+  return current && current->level >= kEventTaskLevel && current->level <= TASK_LEVEL19 ? 1 : 0;
 }

@@ -162,7 +162,7 @@ void RaidStart(const RaidParams* params) {
   }
   r.hud = GameLoadPackageNow("SS/___/id400.dat", &r.hudSize);
   LayoutLoad(DataPackSlot(r.hud, r.hudSize, 4), LAYOUT_ALL, kHudSet, 0, 0, 0);
-  BgmPlay(0, kRaidMusic[r.character], 0x80000003u, 0, 0, 0);
+  BgmPlay(0, kRaidMusic[r.character], BGM_FLAGS_SCREEN_MUSIC, 0, 0, 0);
   GameRankReset(2);
   TaskCreate(RAID_TASK_LEVEL, RaidRunTask, 0);
 }
@@ -301,7 +301,7 @@ void RaidRun() {
   WaitFade();
   RaidResults();
   const uint32_t saved = sw.stopFlags;
-  sw.stopFlags = 0xFFFFFFFFu;
+  sw.stopFlags = STOP_ALL;
   TaskSleep(2);
   ResultsScreen();
   sw.stopFlags = saved;

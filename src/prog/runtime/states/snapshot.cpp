@@ -236,7 +236,7 @@ void GameNewRoundReset() {
 void GameResumeSnapshot() {
   SystemWork& sw = *g_SystemWork;
   GameSnapshotLoad(g_GameSnapshot);
-  sw.game.status4 &= ~0x800u;
+  sw.game.status4 &= ~STATUS4_RESUMED;
   sw.game.playerSet = 1;
   sw.sysFlags |= SYS_FLAG_RESUME;
   sw.sysFlags &= ~(SYS_FLAG_CHECKPOINT | 0x40u);

@@ -8,8 +8,10 @@
 #include "prog/runtime/card/card.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/services/svc_effect.h"
@@ -18,7 +20,6 @@
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/states/game.h"
-#include "prog/runtime/states/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/raidrunners.h"
 
@@ -60,9 +61,8 @@ struct ExtraItem {
   uint32_t seen;
 };
 constexpr ExtraItem kExtras[5] = {
-    {SYS_FLAG_SIDE_STORY, 0x8000000u}, {SYS_FLAG_BONUS, 0x4000000u},
-    {SYS_FLAG_TIMED, 0x2000000u},      {SYS_FLAG_EXTRA_A, 0x1000000u | 0x800000u},
-    {SYS_FLAG_EXTRA_B, 0x400000u},
+    {SYS_FLAG_SIDE_STORY, SEEN_SIDE_STORY}, {SYS_FLAG_BONUS, SEEN_BONUS}, {SYS_FLAG_TIMED, SEEN_TIMED},
+    {SYS_FLAG_EXTRA_A, SEEN_EXTRA_A},       {SYS_FLAG_EXTRA_B, SEEN_EXTRA_B},
 };
 
 // The timed combat mode's characters: the progress flag that opens each, its player kind and costume.
@@ -79,7 +79,7 @@ TitleWork* g_current = nullptr;
 uint32_t Trg() { return static_cast<uint32_t>(g_PadWork.TRG); }
 uint32_t Rep() { return static_cast<uint32_t>(g_PadWork.REP); }
 
-bool ProgressFlag(int n) { return g_OptionWork->progressBits & (0x80000000u >> n); }
+bool ProgressFlag(int n) { return g_OptionWork->progressBits & FlagMask(static_cast<uint32_t>(n)); }
 bool MenuLanguage(uint8_t language) { return language >= 2 && language <= 6; }
 
 int RequestLanguageFile(const char* pattern, uint32_t flags) {
@@ -139,13 +139,13 @@ bool MenuMove(int32_t* cursor, int first, int count, uint32_t pad) {
 }
 
 void LogoLayoutBuild(TitleWork* w) {
-  const bool panorama = g_OptionWork->optionBits & 0x80000000u;
+  const bool panorama = g_OptionWork->optionBits & OPTION_FULL_MENU;
   LayoutLoad(TitleSlot(w, panorama ? TITLE_DATA_LOGO_PANORAMA : TITLE_DATA_LOGO), LAYOUT_ALL, TITLE_SET_LOGO, 0, 0, 0);
   LayoutSetTime(TITLE_SET_LOGO, w->frame);
 }
 
 void MainMenuBuild(TitleWork* w) {
-  const bool full = g_OptionWork->optionBits & 0x80000000u;
+  const bool full = g_OptionWork->optionBits & OPTION_FULL_MENU;
   LayoutUnload(LAYOUT_ALL, TITLE_SET_MENU);
   LayoutLoad(TitleSlot(w, full ? TITLE_DATA_FULL_MENU : TITLE_DATA_SHORT_MENU), LAYOUT_ALL, TITLE_SET_MENU, 0, 0, 0);
   w->itemCount = TitleMainMenuItems(w->items);
@@ -168,7 +168,7 @@ void BackToMainMenu(TitleWork* w, int8_t cursorResult) {
   Go(w, TITLE_MENU, TITLE_MENU_INPUT);
 }
 
-int ExtrasCount() { return (g_OptionWork->progressBits & 0x10000u) ? 5 : 4; }
+int ExtrasCount() { return (g_OptionWork->progressBits & PROGRESS_EXTRA_B) ? 5 : 4; }
 
 void ExtrasBuild(TitleWork* w) {
   LayoutUnload(LAYOUT_ALL, TITLE_SET_MENU);
@@ -413,7 +413,7 @@ void MenuInput(TitleWork* w) {
       DwrPostClose();
       break;
     case TITLE_RESULT_EXTRAS:
-      sw.seenUnlocks |= 0x10000000u;
+      sw.seenUnlocks |= SEEN_EXTRAS;
       ExtrasBuild(w);
       Go(w, TITLE_MENU, TITLE_MENU_EXTRAS);
       SndSysPlay(4);
@@ -511,7 +511,7 @@ void StateMenu(TitleWork* w) {
   SystemWork& sw = *g_SystemWork;
   if (g_ResetKeepRecord) g_ResetKeepRecord->menuShown = 1;
   if (w->frame < kFrameCap) ++w->frame;
-  if ((g_OptionWork->optionBits & 0x80000000u) && !(sw.sysFlags & SYS_FLAG_RESUME)) TitlePanoramaStep(w);
+  if ((g_OptionWork->optionBits & OPTION_FULL_MENU) && !(sw.sysFlags & SYS_FLAG_RESUME)) TitlePanoramaStep(w);
   switch (w->step) {
     case TITLE_MENU_BUILD:
       MainMenuBuild(w);
@@ -615,7 +615,7 @@ void StateBonus(TitleWork* w) {
       break;
     case 1:
       if (!PollData(&w->bonusRequest, &w->bonusData, &w->bonusDataSize, "the bonus title file")) break;
-      BgmPlay(0, timed ? 55 : 60, 0x80000003u, 0, 0, 0);
+      BgmPlay(0, timed ? 55 : 60, BGM_FLAGS_SCREEN_MUSIC, 0, 0, 0);
       w->step = 2;
       break;
     case 2:
@@ -650,8 +650,8 @@ void StateBonus(TitleWork* w) {
           FadeToBlack(0, 90);
           Go(w, TITLE_START_GAME, 0);
         } else {
-          if (!ProgressFlag(9)) {
-            g_OptionWork->progressBits |= 0x80000000u >> 9;
+          if (!(g_OptionWork->progressBits & PROGRESS_TIMED_PLAYED)) {
+            g_OptionWork->progressBits |= PROGRESS_TIMED_PLAYED;
             std::memset(g_OptionWork->recordWords, 0, sizeof g_OptionWork->recordWords);
           }
           FadeToBlack(0, 5);
@@ -752,7 +752,7 @@ void StateSideStory(TitleWork* w) {
   switch (w->step) {
     case 0:
       w->bonusRequest = RequestLanguageFile("SS/___/ysa_ttl.dat", DVD_READ_ALLOC);
-      BgmPlay(0, 67, 0x80000003u, 0, 0, 0);
+      BgmPlay(0, 67, BGM_FLAGS_SCREEN_MUSIC, 0, 0, 0);
       w->step = 1;
       break;
     case 1:
@@ -823,7 +823,7 @@ const TitleRoutine kTitleStates[TITLE_STATES] = {StateStart,     StateLoad, Stat
 int TitleMainMenuItems(int8_t items[TITLE_MENU_MAX_ITEMS]) {
   const uint8_t language = g_OptionWork->language;
   int n = 0;
-  if (g_OptionWork->optionBits & 0x80000000u) {
+  if (g_OptionWork->optionBits & OPTION_FULL_MENU) {
     items[n++] = TITLE_RESULT_NEW_GAME;
     items[n++] = TITLE_RESULT_LOAD;
     items[n++] = TITLE_RESULT_OPTIONS;
@@ -849,17 +849,17 @@ int TitleNewGameItems(int8_t items[TITLE_MENU_MAX_ITEMS]) {
 }
 
 int TitleNewGameFirst() {
-  return g_OptionWork->language == 0 && !(g_OptionWork->optionBits & 0x40000000u) ? 1 : 0;
+  return g_OptionWork->language == 0 && !(g_OptionWork->optionBits & OPTION_MODE6_OFFER) ? 1 : 0;
 }
 
 void TitlePanoramaStep(TitleWork* w) {
   const uint64_t on = g_PadWork.ON;
-  if ((on & 0xC000u) || ((on >> 32) & 0x30u)) w->panoramaOn = 1;
+  if (on & (PADW_SUB_UP | PADW_SUB_DOWN | PADW_SUB_RIGHT | PADW_SUB_LEFT)) w->panoramaOn = 1;
   if (w->panoramaOn) {
     const int x = g_PadWork.SUB_STICK_X;
     if (x > 3 || x < -3) w->panoramaSpeed = static_cast<float>(x) / 59.0f * 3.0f;
-    if (on & 0x8000u) w->panoramaY += 5.0f;
-    if (on & 0x4000u) w->panoramaY -= 5.0f;
+    if (on & PADW_SUB_DOWN) w->panoramaY += 5.0f;
+    if (on & PADW_SUB_UP) w->panoramaY -= 5.0f;
     if (w->panoramaY < 0.0f) w->panoramaY = 0.0f;
     if (w->panoramaY > kPanoramaHeightLimit) w->panoramaY = kPanoramaHeightLimit;
   }

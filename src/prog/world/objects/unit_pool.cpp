@@ -1,0 +1,169 @@
+#include "prog/world/objects/unit_pool.h"
+
+#include <cstring>
+#include <new>
+
+#include "prog/runtime/memory/main_mem.h"
+
+namespace {
+
+// Units hold 16-byte aligned vectors and matrices.
+constexpr uint32_t kUnitAlign = 16;
+
+}  // namespace
+
+UnitPool::UnitPool(uint32_t unitSize, uint8_t deleteMode)
+    : unitSize_((unitSize + kUnitAlign - 1) & ~(kUnitAlign - 1)), deleteMode_(deleteMode) {}
+
+void* UnitPool::AllocArray(uint32_t bytes) { return MemAlloc(bytes, nullptr, 0, 0, MEM_AREA_CURRENT, kUnitAlign); }
+
+void UnitPool::FreeArray(void* buffer) { MemFree(buffer); }
+
+void UnitPool::ClearSlot(void* unit, uint32_t size) { std::memset(unit, 0, size); }
+
+BaseObject* UnitPool::Slot(uint32_t index) const {
+  return reinterpret_cast<BaseObject*>(buffer_ + static_cast<size_t>(index) * unitSize_);
+}
+
+void UnitPool::Init(uint32_t capacity) {
+  if (buffer_) FreeArray(buffer_);
+  Forget();
+  const uint64_t bytes = uint64_t{capacity} * unitSize_;
+  if (capacity == 0 || bytes > UINT32_MAX) return;
+  buffer_ = static_cast<uint8_t*>(AllocArray(static_cast<uint32_t>(bytes)));
+  if (!buffer_) return;
+  capacity_ = capacity;
+  for (uint32_t i = 0; i < capacity; ++i) {
+    ClearSlot(Slot(i), unitSize_);
+    new (Slot(i)) BaseObject();
+  }
+}
+
+void UnitPool::Forget() {
+  buffer_ = nullptr;
+  capacity_ = 0;
+  liveHead_ = nullptr;
+}
+
+BaseObject* UnitPool::Build(uint32_t index, uintptr_t argument, bool atEnd) {
+  BaseObject* slot = Slot(index);
+  slot->~BaseObject();
+  ClearSlot(slot, unitSize_);
+  if (!Construct(slot, argument)) {
+    new (slot) BaseObject();
+    return nullptr;
+  }
+  BaseObject* unit = slot;
+  OnCreate(unit);
+  BaseObject** link = &liveHead_;
+  for (; *link; link = &(*link)->next)
+    if (*link == unit) return unit;
+  if (atEnd) {
+    unit->next = nullptr;
+    *link = unit;
+  } else {
+    unit->next = liveHead_;
+    liveHead_ = unit;
+  }
+  return unit;
+}
+
+BaseObject* UnitPool::Create(uintptr_t argument) {
+  for (uint32_t i = 0; i < capacity_; ++i)
+    if (UnitSlotIsFree(Slot(i))) return Build(i, argument, false);
+  return nullptr;
+}
+
+BaseObject* UnitPool::CreateFromEnd(uintptr_t argument) {
+  for (uint32_t i = capacity_; i-- > 0;)
+    if (UnitSlotIsFree(Slot(i))) return Build(i, argument, true);
+  return nullptr;
+}
+
+BaseObject* UnitPool::CreateAt(uintptr_t argument, uint32_t index) {
+  if (index >= capacity_ || !UnitSlotIsFree(Slot(index))) return nullptr;
+  return Build(index, argument, false);
+}
+
+BaseObject* UnitPool::CreateRun(uint32_t count) {
+  // Start indexes 0 to capacity - count - 2; computed wide so that a count near the capacity cannot
+  // wrap the limit.
+  const int64_t limit = int64_t{capacity_} - count - 1;
+  if (count == 0) return nullptr;
+  for (int64_t start = 0; start < limit; ++start) {
+    const uint32_t s = static_cast<uint32_t>(start);
+    bool free = true;
+    for (uint32_t j = 0; j < count && free; ++j) free = UnitSlotIsFree(Slot(s + j));
+    if (!free) continue;
+    BaseObject* first = nullptr;
+    BaseObject* previous = nullptr;
+    for (uint32_t j = 0; j < count; ++j) {
+      BaseObject* unit = CreateAt(0, s + j);
+      if (!unit) {
+        // A construction refused: give back what the run took.
+        for (uint32_t k = 0; k < j; ++k) Release(Slot(s + k));
+        return nullptr;
+      }
+      if (previous) LinkRun(previous, unit);
+      if (!first) first = unit;
+      previous = unit;
+    }
+    return first;
+  }
+  return nullptr;
+}
+
+void UnitPool::Unlink(BaseObject* unit) {
+  for (BaseObject** link = &liveHead_; *link; link = &(*link)->next)
+    if (*link == unit) {
+      *link = unit->next;
+      unit->next = nullptr;
+      return;
+    }
+}
+
+void UnitPool::ReleaseByMode(BaseObject* unit) {
+  const bool live = UnitIsLive(unit);
+  if (live) Unlink(unit);
+  switch (deleteMode_) {
+    case POOL_DELETE_AT_ONCE:
+      if (live) {
+        UnitDestroy(unit);
+        unit->flags = 0;
+      }
+      break;
+    case POOL_DELETE_MARKED: unit->flags |= UNIT_DELETE_REQUESTED | UNIT_DELETING; break;
+    case POOL_DELETE_DEFERRED: unit->flags |= UNIT_DELETE_REQUESTED; break;
+    default: break;
+  }
+}
+
+int UnitPool::Release(BaseObject* unit) {
+  if (!SysIsValidPtr(unit)) return 0;
+  ReleaseByMode(unit);
+  return 1;
+}
+
+void UnitPool::Sweep() {
+  for (uint32_t i = 0; i < capacity_; ++i) {
+    BaseObject* unit = Slot(i);
+    if (UnitSlotIsFree(unit)) continue;
+    if (unit->flags & UNIT_DELETING) {
+      unit->flags = 0;
+      UnitDestroy(unit);
+    } else if (unit->flags & UNIT_DELETE_REQUESTED) {
+      unit->flags |= UNIT_DELETING;
+    }
+  }
+}
+
+BaseObject* UnitPool::UnitAt(uint32_t index) const { return index < capacity_ ? Slot(index) : nullptr; }
+
+bool UnitPool::Holds(const void* unit, uint32_t* index) const {
+  const uintptr_t p = reinterpret_cast<uintptr_t>(unit), base = reinterpret_cast<uintptr_t>(buffer_);
+  if (!buffer_ || p < base) return false;
+  const uintptr_t offset = p - base;
+  if (offset % unitSize_ != 0 || offset / unitSize_ >= capacity_) return false;
+  if (index) *index = static_cast<uint32_t>(offset / unitSize_);
+  return true;
+}
