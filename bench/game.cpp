@@ -43,7 +43,7 @@ bool BootIntoARoom() {
   host::Install(host::CreateNullPlatform());
   host::NullInputReset();
   DwrTheWindow().Create("bench");
-  DwrTheDevice().Create(DwrDeviceParams{});
+  DwrTheDevice().SetParams(DwrDeviceParams{});
   DwrFrameResetPacing();
   DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle());
   DwrFrameSetInputRings(&DwrTheKeyboard(), nullptr);

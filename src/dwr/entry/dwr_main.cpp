@@ -320,8 +320,8 @@ int DwrPlatformInit() {
   params.height = static_cast<uint32_t>(DwrScreenConfig.SizeY);
   params.windowed = DwrScreenConfig.Mode == 1;
   params.stencil = 1;
-  params.mixedVertexProcessing = 1;
-  if (!DwrTheDevice().Create(params)) return 0;
+  params.hardwareVertexProcessing = 1;
+  if (!DwrTheDevice().SetParams(params)) return 0;
   // Without a sound device the game runs silent rather than not at all.
   DwrSoundDeviceParams sound;
   sound.window = DwrTheWindow().GetHandle();
@@ -423,7 +423,8 @@ int DwrProgramMain(const DwrGameEntry& game) {
 
   if (!DwrPlatformInit()) {
     // Going on would run the game into devices that do not exist.
-    std::fprintf(stderr, "The platform services could not be started.\n");
+    std::fprintf(stderr, "%s\n", DwrTheDevice().IsCreated() ? "The platform services could not be started."
+                                                             : "No display device could be created; the game stops.");
     DwrPlatformShutdown();
     window.Destroy();
     leave();
