@@ -7,6 +7,16 @@
 #include <string>
 #include <vector>
 
+// Writes the bytes as "seed<n>" in the folder.
+inline void FuzzWriteSeed(const char* folder, int n, const void* bytes, size_t size) {
+  const std::string path = std::string(folder) + "/seed" + std::to_string(n);
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    if (size) std::fwrite(bytes, 1, size, f);
+    std::fclose(f);
+  }
+}
+
+// Writes the bytes under a name of their own.
 inline void FuzzWriteSeed(const char* folder, const char* name, const std::vector<uint8_t>& bytes) {
   const std::string path = std::string(folder) + "/" + name;
   if (FILE* f = std::fopen(path.c_str(), "wb")) {

@@ -66,3 +66,7 @@ void Sprite2DLoadTpl(const void*) {}
 void Sprite2DDraw(int, int) {}
 void SysSetDisplayMode(int, int) {}
 void SysDbgPrint(int, int, int, int, const char*, ...) {}
+
+// The sound system's footsteps.
+int EffFootWaterTest(int, const Vec4*) { return 0; }
+void EffFootprintSpawn(int, int, const Vec4*) {}

@@ -29,7 +29,6 @@ void SsSystemInit() {}
 void SsCloseHook() {}
 void SsOpenHook() {}
 void SsFrameCheck() {}
-void SsOpenDelaySet(int) {}
 void SsRoomSetup() {}
 void SsCommonDataReload() {}
 uint32_t SsWordGet() { return 0; }

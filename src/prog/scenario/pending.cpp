@@ -28,6 +28,7 @@ void AreaDropTableClear() {}
 void AreaStep() {}
 void EnemySetPrepare() {}
 void SndEmitterLoad(const uint8_t*, uint32_t) {}
+void SndEmitterUpdate() {}
 
 // Parts of the scenario engine not built yet.
 void SetObjMotionsRelease() {}

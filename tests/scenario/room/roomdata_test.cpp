@@ -75,7 +75,8 @@ TEST_F(RoomDataTest, VisitBitsAndRoomFlags) {
 TEST_F(RoomDataTest, TheCacheHoldsTheSelectedRoom) {
   RoomSelect(0x105);
   EXPECT_EQ(RoomManagerGet().cachedRoom, 0x105);
-  EXPECT_EQ(RoomGetState(0x105), RoomFindState(0x105));
+  EXPECT_EQ(RoomGetState(0x105), RoomStateFind(0x105));
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(RoomGetState(0x106)), RoomFindState(0x106));
   RoomSelect(0x120);
   EXPECT_EQ(RoomManagerGet().cachedState, nullptr);
 }

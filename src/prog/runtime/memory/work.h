@@ -362,7 +362,10 @@ struct SystemWork {
   // Tail.
   uint8_t resetMarker;   // 1 after every soft reset
   uint8_t resetMarker2;  // 255 after every soft reset
-  uint8_t tail[130];
+  uint8_t soundWordAlternate;  // 0 to 4: room sound word 1 + n is used while system flag 0x100 is set
+  uint8_t doorVariant;         // 0 to 4: which sound of a door entry plays; 0 again after the arrival
+  uint8_t roomSoundVariant;    // non-zero: no door sound in room 0x10e, a loud ambience start in 0x117
+  uint8_t tail[127];
 };
 static_assert(offsetof(SystemWork, resetFirst) == 20, "the head is 20 bytes");
 static_assert(offsetof(SystemWork, stopFlags) == offsetof(SystemWork, sysFlags) + 4,
@@ -377,7 +380,7 @@ struct OptionWork {
   uint8_t language2;        // 9
   uint8_t thirdByte;        // 10: 64 at every soft reset
   uint8_t optionByte1;      // 11
-  uint8_t optionByte2;      // 12
+  uint8_t optionByte2;      // 12: also the sound mode (1 after the sound start-up, 2 surround)
   uint8_t reserved13[3];    // 13
   uint32_t recordWords[6];  // 16: the timed combat mode's records
   uint32_t unlockMarker;    // 40: new-unlock marker word

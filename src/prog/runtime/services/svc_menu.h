@@ -37,7 +37,11 @@ void SsSystemInit();
 void SsCloseHook();
 void SsOpenHook();
 void SsFrameCheck();
-void SsOpenDelaySet(int frames);
+// The open delay: frames during which the pause buttons open no screen. Set sets it; Raise sets it
+// only when it is below `frames`.
+void SsSetOpenDelay(int frames);
+void SsRaiseOpenDelay(int frames);
+int SsOpenDelay();
 void SsRoomSetup();
 void SsCommonDataReload();
 uint32_t SsWordGet();

@@ -74,6 +74,11 @@ void AreaDropTableClear();
 void AreaStep();
 void EnemySetPrepare();
 void SndEmitterLoad(const uint8_t* block, uint32_t length);  // the room's "ESE" block
+// The per-frame update of the room's sound emitters (the sound system calls it).
+void SndEmitterUpdate();
+// A room's 216-byte RoomState without touching the room cache, or null (the sound system reads
+// its six ambience and six music words at offset 168).
+uint8_t* RoomFindState(uint16_t room);
 // Decimal digits of value, least significant first, into consecutive layout elements.
 void LayoutNumberShow(int digits, uint32_t value, int hideLeadingZeros, int firstElement, int set,
                       int reverse);

@@ -349,7 +349,7 @@ void GameStateLoadRoom() {
   GAME_CALL(LayoutLoad, OptionDataSlot(OPTION_DATA_LOADING), LAYOUT_ALL, LAYOUT_SET_LOADING, 15, 0, 0);
   GAME_CALL(MesReset);
   GAME_CALL(DataCtrlRoomLoadingSet, 1);
-  GAME_CALL(SndStreamsStopAll);
+  GAME_CALL(BgmStreamsStopAll);
 
   // 5 to 8: memory, then the data.
   GameRoomMemorySetup();
@@ -441,7 +441,7 @@ void GameStateLoadRoom() {
   GAME_CALL(LightEnvFinish);
   GAME_CALL(EffAreaSpawnGroup, 1, 0u, 0xFFFFu, 1, 0x2F, 1);
   GAME_CALL(MesReset);
-  GAME_CALL(SndTrackedRearm);
+  GAME_CALL(SndRoomAmbienceLoad);
 
   // 24 to 28: the room comes alive.
   sw.stopFlags = STOP_ROOM_BUILDING;
@@ -456,7 +456,7 @@ void GameStateLoadRoom() {
   GAME_CALL(SndRoomEnter, 0);
   GAME_CALL(BgmRoomResume);
   GAME_CALL(RoomSetBit, g.currentRoom, g.roomOption);
-  if (!(sw.sysFlags & kStageSwitchFlags)) GAME_CALL(SndDoorPlay, 1);
+  if (!(sw.sysFlags & kStageSwitchFlags)) GAME_CALL(SndRoomDoorSound, 1);
 
   // 29 and 30: loading done.
   g.status4 &= ~STATUS4_ROOM_BUILDING;
@@ -468,7 +468,7 @@ void GameStateLoadRoom() {
   GAME_CALL(ScreenFilterControlsSet, 0, 1);
   GAME_CALL(FadeStop, 2);
   GAME_CALL(FadeFromBlack, 0, 20, 0u);
-  GAME_CALL(SsOpenDelaySet, 15);
+  GAME_CALL(SsSetOpenDelay, 15);
   sw.sysFlags &= ~SYS_FLAG_NO_DRAW;
   GAME_CALL(DataCtrlRoomLoadingSet, 0);
   GameStateSet(GAME_STATE_ROOM);
@@ -547,7 +547,7 @@ void GameStateLeaveRoom() {
   sw.room.gameFlags = GAME_FLAGS_ALL;
   GAME_CALL(PadLock, GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
   TaskSleep(1);
-  if (!(sw.sysFlags & kNoDoorFlags)) GAME_CALL(SndDoorPlay, 0);
+  if (!(sw.sysFlags & kNoDoorFlags)) GAME_CALL(SndRoomDoorSound, 0);
   if (sw.scriptFlags & SCRIPT_FLAG_BLACK_EXIT) {
     GameTrace("FadeBlack 0");
     FadeBlackAtOnce(0);
@@ -584,7 +584,7 @@ void GameStateLeaveRoom() {
   GAME_CALL(DvdStop);
   GAME_CALL(WorldTransferQueueStop);
   GAME_CALL(DrawRegisterReset);
-  GAME_CALL(SndRoomRelease);
+  GAME_CALL(SndRoomLeave);
   for (int i = 0; i < 4; ++i) g.playerPos[i] = sw.nextPos[i];
   g.playerAngle = sw.nextAngle;
   g.currentRoom = sw.nextRoom;
@@ -634,7 +634,7 @@ void GameStateOptions() {
     g_GameStatics.savedGameFlags = sw.room.gameFlags;
     sw.room.gameFlags = GAME_FLAGS_MENU;
     GAME_CALL(OptionScreenOpen, 0);
-    GAME_CALL(SndTrackedMute);
+    GAME_CALL(SndSeMute);
     step = 1;
   }
   if (step == 1) {
@@ -645,7 +645,7 @@ void GameStateOptions() {
   }
   sw.room.gameFlags = g_GameStatics.savedGameFlags;
   GAME_CALL(OptionScreenClose);
-  GAME_CALL(SndTrackedRestore);
+  GAME_CALL(SndSeUnmute);
   DataCtrlPauseSet(1);
   GameStateWordSet(g_GameStatics.savedStateWord);
 }

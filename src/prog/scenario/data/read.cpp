@@ -104,7 +104,7 @@ const char* ReadSndName(const char* name, int hint) {
     std::memcpy(g_sndName + n - 7, ".snd", 5);
   else if (n >= 3)
     std::memcpy(g_sndName + n - 3, "snd", 3);
-  SndLoadListByName(g_sndName, hint);
+  SndLoadListsForFile(g_sndName, hint);
   return g_sndName;
 }
 

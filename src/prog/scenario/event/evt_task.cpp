@@ -41,6 +41,7 @@ constexpr int kSkipBucket = 2;
 constexpr int kSkipOpenDelay = 20;
 constexpr int kSkipFadeFrames = 10;
 constexpr uint32_t kKillWordsPerList = 8;
+constexpr int kSoundLoaderLevel = 4;  // busy while the sound system loads
 
 EvtWatch g_watchPool[EVT_WATCHES];
 bool g_watchUsed[EVT_WATCHES];
@@ -301,7 +302,8 @@ void EvtSetSkip(int skippable, TaskEntry function, uint32_t argument, int gameFl
 }
 
 bool SceSkipCheck() {
-  if (g_EvtTasks.skipMark != 1 || SndLoading() || !(g_PadWork.TRG & kPadSkip)) return false;
+  if (g_EvtTasks.skipMark != 1 || TaskGetState(kSoundLoaderLevel) != TASK_STATE_FREE || !(g_PadWork.TRG & kPadSkip))
+    return false;
   SystemWork& sw = *g_SystemWork;
   FadeToBlack(0, 0);
   g_EvtTasks.savedGameFlags = sw.room.gameFlags;
@@ -309,7 +311,7 @@ bool SceSkipCheck() {
   PadLock(GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
   EvtSkip();
   g_EvtTasks.skipMark = 0;
-  SsOpenDelaySet(kSkipOpenDelay);
+  SsSetOpenDelay(kSkipOpenDelay);
   return true;
 }
 

@@ -201,7 +201,7 @@ void RoomDataInit() {
   }
 }
 
-RoomState* RoomFindState(uint16_t room) {
+RoomState* RoomStateFind(uint16_t room) {
   const RoomRow* row = RowOf(room);
   if (!row || row->used != 1 || !g_manager.states) return nullptr;
   uint32_t k = 0;
@@ -216,8 +216,10 @@ RoomState* RoomGetState(uint16_t room) {
   const RoomRow* row = RowOf(room);
   if (!row || row->used == 0) return nullptr;
   if (room == g_manager.cachedRoom) return g_manager.cachedState;
-  return RoomFindState(room);
+  return RoomStateFind(room);
 }
+
+uint8_t* RoomFindState(uint16_t room) { return reinterpret_cast<uint8_t*>(RoomStateFind(room)); }
 
 void RoomSelect(uint16_t room) {
   g_manager.cachedRoom = ROOM_NONE;

@@ -74,7 +74,9 @@ const RoomManager& RoomManagerGet();
 
 void RoomDataInit();
 RoomState* RoomGetState(uint16_t room);
-RoomState* RoomFindState(uint16_t room);  // without the cache
+// The same without using or changing the cache (as bytes for the sound system's room words).
+RoomState* RoomStateFind(uint16_t room);
+uint8_t* RoomFindState(uint16_t room);
 void RoomSelect(uint16_t room);
 void RoomCallInit(uint16_t room);
 void RoomCallFrame(uint16_t room);
