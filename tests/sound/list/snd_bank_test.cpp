@@ -161,7 +161,7 @@ TEST_F(SndBodyTest, BodiesNotedWithoutALoaderTaskAreHandledAndFreedByTheTaskStar
   EXPECT_EQ(g_SndTables.bodySizes[SND_CAT_ROOM], 256u);
   EXPECT_EQ(g_SndTables.bodySizes[SND_CAT_FOOT], 128u);
   EXPECT_EQ(g_SystemWork->sysFlags & SYS_FLAG_QUICK_DOOR, 0u) << "set for one frame only";
-  EXPECT_EQ(MemTempAlloc(1, 0, 0) != nullptr, true);
+  EXPECT_EQ(MemTempInUse(), 0) << "each body freed once, the noted one by the loader task";
 }
 
 TEST_F(SndBodyTest, NotedBodiesAreFreedAtTheSoftReset) {

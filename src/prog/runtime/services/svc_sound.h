@@ -45,7 +45,8 @@ int SndEnemySlotFor(uint32_t enemyId);
 // Where a part of that category and tag (0xfff1, 0xfff2, 0xfff4, 0xfff5) goes, with the capacity of
 // that place; null for a tag whose part is not kept.
 void* SndPartDestination(int category, uint32_t tag, uint32_t size, uint32_t* capacity);
-// A temporary block of `size` bytes for a sound data body, kept as the current body; null when none.
+// A temporary block of `size` bytes for a sound data body, handed back with SndBankBodyLoaded (which
+// frees it); null when none.
 void* SndTempBufferAlloc(uint32_t size);
 // A category's set has arrived: the set number (ambience), the enemy id (enemy slot), its random
 // groups and its bank-ready bit.

@@ -29,7 +29,6 @@ struct Loader {
   uint8_t busy = 0;
   uint8_t inProgress = 0;
   uint8_t startedTask = 0;
-  void* current = nullptr;
   NotedBody noted[SND_BODY_SLOTS] = {};
   uint32_t doorHandle = 0;
 };
@@ -37,7 +36,7 @@ Loader g_loader;
 
 bool ValidCategory(int category) { return category >= 0 && category < SND_CATEGORIES; }
 
-void BodyHandle(int category, uint32_t size);
+void BodyHandle(int category, uint32_t size, void* block);
 
 // The loader task: it lets the next body be handled by the reader and works off the bodies noted
 // while it was not running.
@@ -49,8 +48,7 @@ void LoaderTask(uint32_t) {
     body = NotedBody{};
     while (g_loader.inProgress && SndWaitFrame()) {
     }
-    g_loader.current = taken.block;
-    BodyHandle(taken.category, taken.size);
+    BodyHandle(taken.category, taken.size, taken.block);
   }
   TaskExit();
 }
@@ -60,7 +58,8 @@ void WaitWhilePlaying(uint32_t handle) {
   }
 }
 
-void BodyHandle(int category, uint32_t size) {
+// Each body frees its own block: while one is handled the reader may already hold the next one.
+void BodyHandle(int category, uint32_t size, void* block) {
   while (g_loader.inProgress) {
     SsRaiseOpenDelay(kOpenDelay);
     if (!SndWaitFrame()) break;
@@ -86,8 +85,7 @@ void BodyHandle(int category, uint32_t size) {
   }
   SsRaiseOpenDelay(kOpenDelay);
   SndWaitFrame();
-  if (g_loader.current) MemFree(g_loader.current);
-  g_loader.current = nullptr;
+  if (block) MemFree(block);
   g_loader.inProgress = 0;
 }
 
@@ -132,10 +130,7 @@ void* SndPartDestination(int category, uint32_t tag, uint32_t size, uint32_t* ca
   return nullptr;
 }
 
-void* SndTempBufferAlloc(uint32_t size) {
-  g_loader.current = MemTempAlloc(size, 0, 0);
-  return g_loader.current;
-}
+void* SndTempBufferAlloc(uint32_t size) { return MemTempAlloc(size, 0, 0); }
 
 void SndBankReady(int category, uint32_t value, int slot) {
   if (category == SND_CAT_AMBIENCE0) {
@@ -163,8 +158,7 @@ void SndBankBodyLoaded(int category, uint32_t size, void* body) {
       SsRaiseOpenDelay(kOpenDelay);
       if (!SndWaitFrame()) break;
     }
-    g_loader.current = body;
-    BodyHandle(category, size);
+    BodyHandle(category, size, body);
     g_loader.busy = 0;
     return;
   }
