@@ -222,7 +222,14 @@ int32_t AudioBuffer::SetFormat(const WaveFormat& format) {
 void AudioBuffer::MarkLost() {
   std::lock_guard lock(device_->mutex_);
   lost_ = true;
-  playing_ = false;
+  // A voice that played stops with its memory, and says so like any stop: a stream's worker waiting
+  // on its notifications ends instead of waiting for ever.
+  if (playing_) {
+    playing_ = false;
+    std::vector<AudioEvent*> fire;
+    CollectStop(fire);
+    for (AudioEvent* e : fire) e->Set();
+  }
   if (memory_) std::fill(memory_->bytes.begin(), memory_->bytes.end(), uint8_t{0});
 }
 

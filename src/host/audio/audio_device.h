@@ -103,7 +103,8 @@ class AudioBuffer {
   int32_t GetFrequency(uint32_t* hz) const;
   // Only while stopped; replaces the table.
   int32_t SetNotificationPositions(uint32_t count, const AudioNotify* table);
-  // A lost buffer answers kAudioBufferLost to Play and Lock until restored; its memory is cleared.
+  // A lost buffer answers kAudioBufferLost to Play and Lock until restored; its memory is cleared. A
+  // voice that was playing stops and sets its stop notifications.
   int32_t Restore();
   // The primary buffer's output format (the mixer keeps 44,100 Hz stereo).
   int32_t SetFormat(const WaveFormat& format);

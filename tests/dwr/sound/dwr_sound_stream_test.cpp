@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dwr/dwr_temp_tree.h"
@@ -115,6 +117,27 @@ TEST_F(SoundStreamTest, StopPauseResumeAndPlayAgain) {
   EXPECT_EQ(out[0], 1);
   s.Close();
   EXPECT_FALSE(s.Play()) << "closed";
+}
+
+TEST_F(SoundStreamTest, ALostBufferEndsTheWorkerAndTheStreamPlaysAgainOnceRestored) {
+  tree_.File("m.wav", Wav(Numbered(100000), 1));
+  DwrSoundStream s;
+  ASSERT_TRUE(s.Open("m.wav"));
+  ASSERT_TRUE(s.Play());
+  Play(s, 4096);
+  DwrSoundHost()->LoseAll();
+  for (int i = 0; i < 400 && s.WorkerRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (s.WorkerRunning()) {
+    // Let the worker go, so that the failure is reported instead of hanging the stream's close.
+    s.Buffer()->Restore();
+    s.Buffer()->Play(true);
+    s.Buffer()->Stop();
+    FAIL() << "the worker still waits on a buffer that was lost";
+  }
+  EXPECT_FALSE(s.IsPlaying());
+  ASSERT_TRUE(s.Play()) << "the prefill restores the buffer";
+  EXPECT_NE(Play(s, 10)[0], 0);
+  EXPECT_TRUE(s.Stop());
 }
 
 TEST_F(SoundStreamTest, AnOggStreamDecodesAsItPlays) {

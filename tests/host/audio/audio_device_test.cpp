@@ -206,7 +206,12 @@ TEST_F(AudioTest, NotificationsFireAsTheCursorPassesAndAtStop) {
 
 TEST_F(AudioTest, ALostBufferRefusesPlayAndLockUntilRestored) {
   auto v = Voice(Ramp(8, 1, 1));
+  AudioEvent stopped;
+  const host::AudioNotify atStop{host::kNotifyAtStop, &stopped};
+  ASSERT_EQ(v->SetNotificationPositions(1, &atStop), host::kAudioOk);
+  v->Play(true);
   device_->LoseAll();
+  EXPECT_TRUE(stopped.IsSet()) << "a playing voice that is lost stops";
   uint32_t status = 0;
   v->GetStatus(&status);
   EXPECT_EQ(status, host::kStatusLost);
