@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "prog/runtime/memory/work.h"
@@ -11,10 +12,15 @@
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/modules/read_module.h"
+#include "prog/sound/list/snd_list.h"
+#include "prog/sound/request/snd_request.h"
+#include "prog/sound/work/snd_work.h"
 #include "prog/world/objects/unit_refs.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace {
+
+using scenario_test::Bytes;
 
 constexpr uint32_t kSystemPause = 0x10000000u;  // status word 2
 constexpr uint32_t kGameFlag2 = 0x20000000u;
@@ -248,6 +254,34 @@ TEST_F(EnemyPoolTest, WhatFollowsAMoveHappensOnlyToAUnitStillLive) {
   EXPECT_EQ(stays->factors[0], 1.0f);
   g_EnemyPool.MoveAll();
   EXPECT_EQ(goes->moves, 1);  // off the live list
+}
+
+TEST_F(EnemyPoolTest, AMotionSoundCuePlaysTheUnitsEnemySoundFollowingTheUnit) {
+  // The enemy bank of character id 0: a list of one (silent) sound, and record 2 (cue 3) playing it
+  // with its pan taken from the source's direction, so that the sound is tracked.
+  SndResetWork();
+  Put("ogg/em/em00_prog.out.lst", Bytes{'"', 'x', '.', 'o', 'g', 'g', '"', ',', '0', ',', '\n'});
+  SndLoadListEnemy(0);
+  SndSeParam records[3] = {};
+  records[2].entry = 12;
+  records[2].volume = records[2].volume2 = 100;
+  records[2].pan = records[2].pan2 = -1;
+  records[2].profile = -1;
+  uint32_t capacity = 0;
+  std::memcpy(SndPartDestination(SND_CAT_ENEMY, 0xfff4, sizeof records, &capacity), records, sizeof records);
+  SndBankReady(SND_CAT_ENEMY, 0, 0);
+  TestUnit* u = NewTestUnit();
+  u->motion.current.soundCue = 3;
+  g_EnemyPool.MoveAll();
+  const SndActiveEntry& e = g_SndWork.room.active[0];
+  EXPECT_EQ(e.category, SND_CAT_ENEMY);
+  EXPECT_EQ(e.index, 2);
+  EXPECT_EQ(e.trackedFlags, &u->flags) << "the unit is the sound's owner";
+  EXPECT_EQ(e.follow, &u->position.x);
+  SndRequestQueueClear();
+  SndReleaseListsEnemy();
+  std::memset(static_cast<void*>(&g_SndTables), 0, sizeof g_SndTables);
+  SndResetWork();
 }
 
 TEST_F(EnemyPoolTest, AHitIsDeliveredOnceAndItsTimerRunsBeforeTheMove) {

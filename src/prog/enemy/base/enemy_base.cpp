@@ -66,7 +66,7 @@ void EmUpdate(EnemyBase* unit) {
   KeyStreamStepModel(unit);
   if (const uint8_t cue = unit->motion.current.soundCue) {
     const Vec4& at = unit->parts ? unit->parts->jointWorld : unit->position;
-    SndSeRequest(kEnemySoundCategory, cue - 1, &at.x, unit->id, 0, 0);
+    SndSeRequest(kEnemySoundCategory, cue - 1, &at.x, unit->id, 0, &unit->flags);
     unit->motion.current.soundCue = 0;
   }
   ModelStorePrevPos(unit);
