@@ -10,6 +10,7 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
+#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/room/roomdata.h"
 #include "scenario/scenario_fixtures.h"
 
@@ -178,7 +179,7 @@ TEST_F(EvtTaskTest, ASkipKillsTheSkippableTaskAndStartsItsFunctionInItsPlace) {
   Frames(1);
   EXPECT_EQ(g_EvtTasks.skipMark, 1);
   EXPECT_FALSE(SceSkipCheck());  // the skip button is not pressed
-  g_PadWork.TRG = 0x20000000u;
+  g_PadWork.TRG = PADW_SKIP;
   g_SystemWork->room.gameFlags = 0x5u;
   EXPECT_TRUE(SceSkipCheck());
   g_PadWork.TRG = 0;
@@ -192,13 +193,37 @@ TEST_F(EvtTaskTest, ASkipKillsTheSkippableTaskAndStartsItsFunctionInItsPlace) {
 
 TEST_F(EvtTaskTest, ASkipWithNoSkippableTaskStartsItsFunctionAtTheHighestFreeLevel) {
   EvtSetSkip(1, Once, 78, 40, 1);
-  g_PadWork.TRG = 0x20000000u;
+  g_PadWork.TRG = PADW_SKIP;
   EXPECT_TRUE(SceSkipCheck());
   g_PadWork.TRG = 0;
   EXPECT_EQ(TaskGetEntry(19), Once);
   EXPECT_NE(g_SystemWork->room.roomFlagBits[1] & (0x80000000u >> 8), 0u);  // game flag 40 set
   Frames(1);
   EXPECT_EQ(g_order, (std::vector<uint32_t>{78}));
+}
+
+void SleepsOn(uint32_t) {
+  for (;;) TaskSleep(1);
+}
+// A sound-set body arriving while a task runs on the loader's level: handled at once, a frame long.
+void DeliversABody(uint32_t) {
+  SndBankBodyLoaded(6, 0, nullptr);
+  TaskExit();
+}
+
+TEST_F(EvtTaskTest, TheSkipWaitsWhileTheSoundSystemLoadsAndOnlyThen) {
+  EvtSetSkip(1, nullptr, 0, -1, 0);
+  g_PadWork.TRG = PADW_SKIP;
+  TaskCreate(4, SleepsOn, 0);  // a task on level 4 that loads no sound (a sub-screen)
+  TaskCreate(6, DeliversABody, 0);
+  ReaderTest::Frame();
+  ASSERT_EQ(SndLoaderBusy(), 1);
+  EXPECT_FALSE(SceSkipCheck()) << "not while a sound-set body is handled";
+  for (int i = 0; i < 5 && SndLoaderBusy(); ++i) ReaderTest::Frame();
+  ASSERT_EQ(SndLoaderBusy(), 0);
+  EXPECT_TRUE(SceSkipCheck()) << "a task on level 4 that loads no sound does not hold the skip";
+  g_PadWork.TRG = 0;
+  TaskKill(4);
 }
 
 void StartsFromSetup() { EvtTaskStart(7, Once, 50, 0, 0, 0); }

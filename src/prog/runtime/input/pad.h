@@ -97,6 +97,7 @@ enum : uint32_t {
   PADW_MENU_DOWN = 0x2000000u,
   PADW_MENU_RIGHT = 0x4000000u,
   PADW_MENU_LEFT = 0x8000000u,
+  PADW_SKIP = 0x20000000u,     // bit 29: skips a cut-scene
   PADW_CANCEL = 0x40000000u,   // bit 30: cross
   PADW_CONFIRM = 0x80000000u,  // bit 31: square
 };

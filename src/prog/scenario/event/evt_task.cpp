@@ -35,13 +35,11 @@ constexpr uint32_t kGameFlagsNoEventPlayer = 0x400u;
 constexpr uint32_t kScriptFlagsNoScripts = 0x4000000u;
 constexpr uint32_t kStatus3EventPlayerInHold = 0x200u;
 constexpr uint32_t kStatus4PartnerSpawn = 0x4000000u;
-constexpr uint32_t kPadSkip = 0x20000000u;
 constexpr uint32_t kProgressClearedAtSetup = 0x80u;
 constexpr int kSkipBucket = 2;
 constexpr int kSkipOpenDelay = 20;
 constexpr int kSkipFadeFrames = 10;
 constexpr uint32_t kKillWordsPerList = 8;
-constexpr int kSoundLoaderLevel = 4;  // busy while the sound system loads
 
 EvtWatch g_watchPool[EVT_WATCHES];
 bool g_watchUsed[EVT_WATCHES];
@@ -302,7 +300,7 @@ void EvtSetSkip(int skippable, TaskEntry function, uint32_t argument, int gameFl
 }
 
 bool SceSkipCheck() {
-  if (g_EvtTasks.skipMark != 1 || TaskGetState(kSoundLoaderLevel) != TASK_STATE_FREE || !(g_PadWork.TRG & kPadSkip))
+  if (g_EvtTasks.skipMark != 1 || SndLoaderBusy() || !(g_PadWork.TRG & PADW_SKIP))
     return false;
   SystemWork& sw = *g_SystemWork;
   FadeToBlack(0, 0);
