@@ -135,6 +135,17 @@ TEST_F(ModuleTest, FourSlotsFillAHeldIdIsAHitAndTheFifthIsRefused) {
   EXPECT_NE(Get(0x17), nullptr);
 }
 
+TEST_F(ModuleTest, AModuleWithoutCodeLeavesNoCreatorBehind) {
+  Put("em/pl00.dat", scenario_test::TagFile({{"EFF", {1, 2, 3, 4}}}));
+  Put("em/pl00.snd", scenario_test::EmptyLinkFile());
+  ASSERT_NE(Get(0x11), nullptr);
+  EXPECT_EQ(EnemyCreateHook, Creator);
+  // Id 1 has data but no code: its creator is none, not the one the previous module left.
+  ASSERT_NE(Get(1), nullptr);
+  EXPECT_EQ(EnemyCreateHook, nullptr);
+  EXPECT_EQ(ReadModuleFind(1)->creator, nullptr);
+}
+
 TEST_F(ModuleTest, ThePartnerCostumePicksTheSlot) {
   g_SystemWork->game.costume = 2;
   uint8_t* block = Get(5);

@@ -231,6 +231,9 @@ uint8_t* ReadModuleGet(uint8_t id, void* destination, uint32_t minimumSize) {
     if (slot.data) continue;
     if (!Load(slot, id, destination, minimumSize)) return nullptr;
     Start(slot);
+    // The creator of the module returned, as for a held slot: none for a module without code, never
+    // the one an earlier module left in the hook.
+    EnemyCreateHook = slot.creator;
     return slot.data;
   }
   return nullptr;
