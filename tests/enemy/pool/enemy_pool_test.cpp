@@ -22,9 +22,7 @@ namespace {
 
 using scenario_test::Bytes;
 
-constexpr uint32_t kSystemPause = 0x10000000u;  // status word 2
-constexpr uint32_t kGameFlag2 = 0x20000000u;
-constexpr uint32_t kGameFlag19 = 0x1000u;
+constexpr uint32_t kSystemPause = STATUS2_SYSTEM_PAUSE;
 
 // A character that counts its moves, reads its hits once, and may release itself.
 class TestUnit : public EnemyBase {
@@ -204,11 +202,11 @@ TEST_F(EnemyPoolTest, ThePassSkipsThePlayerAndHeldUnitsAndMeasuresFlatDistances)
   EXPECT_TRUE(PlayerExists());
   EXPECT_EQ(PlayerHitRecord(), &player->hitRecord);
 
-  g_SystemWork->room.gameFlags = kGameFlag19;  // the partner is held
+  g_SystemWork->room.gameFlags = GAME_FLAG_PARTNER_HELD;  // the partner is held
   g_EnemyPool.MoveAll();
   EXPECT_EQ(partner->moves, 1);
   EXPECT_EQ(a->moves, 2);
-  g_SystemWork->room.gameFlags = kGameFlag2;  // only the partner moves
+  g_SystemWork->room.gameFlags = GAME_FLAG_PARTNER_ONLY;  // only the partner moves
   g_EnemyPool.MoveAll();
   EXPECT_EQ(partner->moves, 2);
   EXPECT_EQ(a->moves, 2);

@@ -107,14 +107,14 @@ TEST_F(BgmTest, MasterVolumesScaleEveryEntryAndControlUsesTheEventMaster) {
 TEST_F(BgmTest, AnOpenWithoutPlayWaitsAndAPlaceholderStaysOpeningUntilStopped) {
   EXPECT_EQ(BgmPlay(1, 0, BGM_OPEN, 0, 0), 0);
   EXPECT_EQ(Fade(0).startState, SND_START_WAITING);
-  EXPECT_TRUE(BgmCheckState(0, 0x3));
-  EXPECT_FALSE(BgmCheckState(0, 0x10));
+  EXPECT_TRUE(BgmCheckState(0, BGM_STATE_OPENED));
+  EXPECT_FALSE(BgmCheckState(0, BGM_STATE_PLAYS));
   Frame();
   EXPECT_EQ(g_SndWork.music[0].state, 1);
   EXPECT_EQ(BgmPlay(1, 0, BGM_PLAY, 0, 120), 0);
   Frame();
   EXPECT_TRUE(BgmStream(0).IsPlaying());
-  EXPECT_TRUE(BgmCheckState(0, 0x10));
+  EXPECT_TRUE(BgmCheckState(0, BGM_STATE_PLAYS));
   // Event track 9 has no name: its channel stays opening and its entry stays until a stop.
   EXPECT_EQ(BgmPlay(1, 9, BGM_OPEN, 0, 0), 1);
   for (int i = 0; i < 5; ++i) Frame();

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint32_t kStatusSystemPause = 35;  // status flag 35: the system pause
-constexpr uint32_t kGameFlagPartnerHeld = 0x1000u;  // game flag 19: the partner is not updated
 constexpr int kEnemySoundCategory = 8;
 
 uint8_t* g_pendingData = nullptr;
@@ -50,7 +49,7 @@ void EmUpdate(EnemyBase* unit) {
   if (!UnitIsLive(unit)) return;
   if (StatFlagTest(kStatusSystemPause) && !(unit->flags & UNIT_PAUSE_RUNNER)) return;
   if (unit == g_PlayerUnit) return;
-  if (unit == g_PartnerUnit && (g_SystemWork->room.gameFlags & kGameFlagPartnerHeld)) return;
+  if (unit == g_PartnerUnit && (g_SystemWork->room.gameFlags & GAME_FLAG_PARTNER_HELD)) return;
   if (const ModelObject* player = g_PlayerUnit) {
     const float dx = player->position.x - unit->position.x;
     const float dz = player->position.z - unit->position.z;

@@ -14,8 +14,6 @@ ModelObject* ParkedPartner = nullptr;
 
 namespace {
 
-constexpr uint32_t kGameFlagPartnerOnly = 0x20000000u;  // game flag 2: only the partner moves
-constexpr uint32_t kGameFlagPartnerHeld = 0x1000u;      // game flag 19
 constexpr uint32_t kPlannerCandidates = 256;
 
 EnemyBase* AsUnit(BaseObject* unit) { return static_cast<EnemyBase*>(unit); }
@@ -109,8 +107,8 @@ void EnemyPool::MoveAll() {
   RouteUnitState* player = PlayerInPool() ? &static_cast<EnemyBase*>(g_PlayerUnit)->route : nullptr;
   RouteSelectPlanner(player, states, units, count);
   const uint32_t gameFlags = g_SystemWork->room.gameFlags;
-  if (gameFlags & kGameFlagPartnerOnly) {
-    if (PartnerInPool() && !(gameFlags & kGameFlagPartnerHeld))
+  if (gameFlags & GAME_FLAG_PARTNER_ONLY) {
+    if (PartnerInPool() && !(gameFlags & GAME_FLAG_PARTNER_HELD))
       EmUpdate(static_cast<EnemyBase*>(g_PartnerUnit));
     return;
   }

@@ -7,7 +7,7 @@
 
 #include "prog/runtime/memory/vecmath.h"
 
-enum : uint8_t { FSE_FLOOR = 0, FSE_MUFFLE = 1, FSE_SCALE = 3 };
+enum : uint8_t { FSE_FLOOR = 0, FSE_MUFFLE = 1, FSE_CONTROL = 2, FSE_SCALE = 3 };
 enum : uint32_t {
   FSE_VERSION = 0x103,
   FSE_HEADER_SIZE = 16,

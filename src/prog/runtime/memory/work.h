@@ -51,8 +51,11 @@ enum : uint32_t {
   STATUS2_SYSTEM_PAUSE = 0x10000000u,
   STATUS2_KEEP_NEAR = 0x1000u,         // the view keeps its near distance for one frame
   STATUS3_ROOM_FRAME = 0x10000000u,    // cleared at the start of every room frame
+  STATUS3_PAIR_REWARD_CLEAR = 0x40000u,  // cleared when the stage 1 pair counter reaches ten
   STATUS3_TITLE = 0x8000u,
+  STATUS3_EVENT_PLAYER_IN_HOLD = 0x200u,  // the event player steps while the event tasks are held
   STATUS4_NO_SNAPSHOT = 0x80000000u,
+  STATUS4_PARTNER_SPAWN = 0x4000000u,  // the room set-up spawns the partner at the stored position
   STATUS4_SLOW_MOTION = 0x8000000u,
   STATUS4_GAME_OVER_VARIANT = 0x1000000u,  // the game-over picture's variant
   STATUS4_ROOM_BUILDING = 0x2000u,     // also: the layouts run late in the frame
@@ -253,6 +256,7 @@ enum : uint32_t {
 enum : uint32_t {
   GAME_FLAGS_ALL = 0xFFFFFFFFu,               // leaving a room, and the game over
   GAME_FLAG_INPUT_LOCKED = 0x80000000u,
+  GAME_FLAG_PARTNER_ONLY = 0x20000000u,       // game flag 2: of the characters only the partner moves
   GAME_FLAG_FREEZE_PLAYER = 0x10000000u,      // also clears the pad's status bytes
   GAME_FLAG_FREEZE_EFFECTS = 0x8000000u,
   GAME_FLAG_FREEZE_ROOM_OBJECTS = 0x4000000u,
@@ -261,6 +265,9 @@ enum : uint32_t {
   GAME_FLAG_FREEZE_ROOM_CODE = 0x800000u,     // the room's per-frame function
   GAME_FLAG_KEPT_ROOM = 0x400000u,            // set in the kept-room-memory mode and the game over
   GAME_FLAG_NO_VIBRATION = 0x8000u,
+  GAME_FLAG_PARTNER_HELD = 0x1000u,           // game flag 19: the partner is not updated
+  GAME_FLAG_EVENT_OPEN = 0x800u,              // game flag 20: an event, menu or sub-screen runs
+  GAME_FLAG_NO_EVENT_PLAYER = 0x400u,         // the event player does not step
   GAME_FLAG_MENU_BIT6 = 0x40u,                // left clear with input while a menu runs
   GAME_FLAG_GAME_OVER_BIT8 = 0x100u,          // set by the game over
   GAME_FLAGS_MENU = GAME_FLAGS_ALL & ~(GAME_FLAG_INPUT_LOCKED | GAME_FLAG_MENU_BIT6),  // 0x7FFFFFBF
@@ -278,6 +285,7 @@ enum : uint32_t {
   SCRIPT_FLAG_BLACK_EXIT = 0x80000000u,    // leave the room with an immediate black fade
   SCRIPT_FLAG_NO_ROOM_CODE = 0x4000000u,   // skip the room's set-up and per-frame functions
   SCRIPT_FLAG_MUSIC_OFF = 0x100000u,
+  SCRIPT_FLAG_EFFECTS_OFF = 0x80000u,      // sound effects are not requested
 };
 
 // The persistent flag word.

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint32_t kGameFlagsKept = 0x4000u;
-constexpr uint32_t kExitImmediate = 0x80000000u;  // the exit flag word (script flags)
 constexpr uint32_t kSysFlagsCleared = 0x40u;
 constexpr int kMessageWindows = 16;
 constexpr int kTextX = 216, kCursorX = 208, kRowY = 56, kLineHeight = 14;
@@ -199,8 +198,8 @@ void StartPointSelectorStep(StartPointWork& w, uint32_t pressed) {
     case 1: Menu(w, pressed); break;
     case 2: {
       w.state = 3;
-      sw.room.gameFlags = 0xFFFFFFFFu;
-      sw.scriptFlags |= kExitImmediate;
+      sw.room.gameFlags = GAME_FLAGS_ALL;
+      sw.scriptFlags |= SCRIPT_FLAG_BLACK_EXIT;
       StartPointEntry e{};
       StartPointApply(Selected(w, &e) ? &e : nullptr);
       g.roomOption2 = w.point;
@@ -217,7 +216,7 @@ void StartPointSelectorStep(StartPointWork& w, uint32_t pressed) {
         sw.sysFlags &= ~kSysFlagsCleared;
       }
       sw.room.gameFlags = w.savedGameFlags;
-      sw.roomFlags &= ~0x80000000u;
+      sw.roomFlags &= ~ROOM_FLAG_PERSISTENT;
       w.state = 4;
       break;
   }

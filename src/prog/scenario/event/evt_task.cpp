@@ -30,11 +30,6 @@ EvtTaskManager g_EvtTasks = [] {
 
 namespace {
 
-constexpr uint32_t kGameFlagsStopPass = 0x800000u;
-constexpr uint32_t kGameFlagsNoEventPlayer = 0x400u;
-constexpr uint32_t kScriptFlagsNoScripts = 0x4000000u;
-constexpr uint32_t kStatus3EventPlayerInHold = 0x200u;
-constexpr uint32_t kStatus4PartnerSpawn = 0x4000000u;
 constexpr uint32_t kProgressClearedAtSetup = 0x80u;
 constexpr int kSkipBucket = 2;
 constexpr int kSkipOpenDelay = 20;
@@ -202,7 +197,7 @@ void EvtRunTasks() {
   for (int bucket = EVT_BUCKETS - 1; bucket >= 0; --bucket) {
     g_passBucket = bucket;
     while (EventTaskSlot* slot = FirstUnstepped(bucket)) {
-      if (g_SystemWork->room.gameFlags & kGameFlagsStopPass) goto done;
+      if (g_SystemWork->room.gameFlags & GAME_FLAG_FREEZE_ROOM_CODE) goto done;
       slot->stepped = 1;
       EventTaskSlot* saved = g_EvtTasks.current;
       g_EvtTasks.current = slot;
@@ -305,7 +300,7 @@ bool SceSkipCheck() {
   SystemWork& sw = *g_SystemWork;
   FadeToBlack(0, 0);
   g_EvtTasks.savedGameFlags = sw.room.gameFlags;
-  sw.room.gameFlags = 0xFFFFFFFFu;
+  sw.room.gameFlags = GAME_FLAGS_ALL;
   PadLock(GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
   EvtSkip();
   g_EvtTasks.skipMark = 0;
@@ -362,12 +357,12 @@ void SceSetupRoom() {
   g.progressFlags[0] &= ~kProgressClearedAtSetup;
   EvtTaskKillAll();
   SceOneShotClear();
-  if (!(sw.scriptFlags & kScriptFlagsNoScripts)) {
+  if (!(sw.scriptFlags & SCRIPT_FLAG_NO_ROOM_CODE)) {
     EvtWatchClear();
     RoomCallInit(g.currentRoom);
     EvtRunTasks();
   }
-  if (g.status4 & kStatus4PartnerSpawn) {
+  if (g.status4 & STATUS4_PARTNER_SPAWN) {
     PartnerSpawn(g.playerPos, g.playerAngle);
     PartnerCommand(1);
   }
@@ -378,15 +373,15 @@ void SceSetupRoom() {
 
 void SceUpdateRoom() {
   SystemWork& sw = *g_SystemWork;
-  if (sw.scriptFlags & kScriptFlagsNoScripts) return;
+  if (sw.scriptFlags & SCRIPT_FLAG_NO_ROOM_CODE) return;
   EvtWatchCheck();
   if (!Holding()) {
     if (!(sw.game.status1 & STATUS1_GAME_OVER)) {
       SceSkipCheck();
       RoomCallFrame(sw.game.currentRoom);
     }
-    if (!(sw.room.gameFlags & kGameFlagsNoEventPlayer)) EvtUpdateAll();
-  } else if (sw.game.status3 & kStatus3EventPlayerInHold) {
+    if (!(sw.room.gameFlags & GAME_FLAG_NO_EVENT_PLAYER)) EvtUpdateAll();
+  } else if (sw.game.status3 & STATUS3_EVENT_PLAYER_IN_HOLD) {
     EvtUpdateAll();
   }
   EvtRunTasks();

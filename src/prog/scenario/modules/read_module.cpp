@@ -23,7 +23,6 @@ namespace {
 constexpr uint32_t kSoundLoaderLevel = 4;
 constexpr uint32_t kSysFlagModuleLoad = 21;   // mask 0x400 of the first system word
 constexpr uint32_t kStatusLowDetail = 0x1000u;  // status word 1: the low-detail character data
-constexpr uint32_t kSysFlagPartnerCostume = 0x1000u;
 
 ModuleSlot g_characterSlots[MODULE_CHARACTER_SLOTS];
 ModuleSlot g_weaponSlot;
@@ -118,7 +117,7 @@ void FreeSlot(ModuleSlot& slot) {
 uint8_t CostumeId(uint8_t id) {
   if (id != 3 && id != 5 && id != 12) return id;
   const SystemWork& sw = *g_SystemWork;
-  if (sw.sysFlags & kSysFlagPartnerCostume) return 3;
+  if (sw.sysFlags & SYS_FLAG_SIDE_STORY) return 3;
   const uint8_t costume = sw.game.costume;
   return costume == 0 ? 3 : costume == 2 ? 12 : 5;
 }

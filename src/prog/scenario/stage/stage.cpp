@@ -101,7 +101,7 @@ void PairCounter() {
       GameProgressFlagSet(13);
       ShopStockAddItems(&g_ShopStock, kPairReward, SHOP_ADD_PLAIN);
       g_pairTimer = STAGE_PAIR_REWARD_FRAMES;
-      g.status3 &= ~0x40000u;
+      g.status3 &= ~STATUS3_PAIR_REWARD_CLEAR;
     }
     if (count == static_cast<int>(STAGE_PAIR_ROWS)) g.progressFlags[1] |= kPairsAllDone;
     PairCounterShow(count);
@@ -129,7 +129,7 @@ void St3TimeoutTask(uint32_t) {
   FadeToBlack(2, 0);
   EvtWait(1);
   g.playerHp = 0;
-  g.status4 |= 0x1000000u | 0x1000u;
+  g.status4 |= STATUS4_GAME_OVER_VARIANT | STATUS4_QUICK_DOOR_OFF;
   GameOverStart(0, GAME_OVER_KIND_PLAYER);
   EvtWait(1);
   SceEventUnlock();
@@ -251,7 +251,7 @@ void EnemySetListLoad(uint32_t requestFlags) {
   if (index < 0) return;
   const bool load = index > LoadedList() || (sw.sysFlags & SYS_FLAG_NEW_GAME) ||
                     g.snapshotKind == SNAPSHOT_KIND_REPLAY ||
-                    ((sw.scriptFlags & 0x80000000u) && index != LoadedList());
+                    ((sw.scriptFlags & SCRIPT_FLAG_BLACK_EXIT) && index != LoadedList());
   if (!load) return;
   LoadedList() = static_cast<int8_t>(index);
   char name[24];

@@ -8,6 +8,7 @@
 #include "prog/runtime/draw/floor_sound.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/sound/music/bgm.h"
+#include "prog/sound/ambience/snd_room.h"
 #include "prog/sound/request/snd_request.h"
 #include "prog/sound/work/snd_neighbours.h"
 #include "prog/sound/work/snd_work.h"
@@ -33,7 +34,8 @@ enum : uint32_t {
   kAreaFlags = 72, kAreaFlags2 = 73, kAreaVolume0 = 74, kAreaVolume1 = 75, kAreaTime0 = 76, kAreaTime1 = 80,
   kAreaMusicType = 84, kAreaMusicIndex = 86, kAreaMusicTime = 88,
 };
-enum : uint8_t { kFseControl = 2 };
+// Bits of the area's two flag bytes: kAreaStream0 << n steers stream n, kAreaMusic the music.
+enum : uint8_t { kAreaStream0 = 0x1, kAreaMusic = 0x10 };
 
 // A playing entry not yet ducked keeps its volume (the target while a fade runs) and fades to 1.
 void Duck(int stream, int time) {
@@ -85,7 +87,7 @@ uint32_t SndAmbienceHalf(int stream) {
 
 bool SndAmbienceStart(int stream, int volume) {
   const uint32_t half = SndAmbienceHalf(stream);
-  if (!(half & 0x8000u)) return false;
+  if (!(half & SND_WORD_VALID)) return false;
   const int index = static_cast<int>((half >> 8) & 3);
   SndAmbienceEntry& e = g_SndWork.ambience[stream];
   if (!e.state || e.index != index) {
@@ -171,7 +173,7 @@ void SndEventEnd() {
     if (Live(e) && e.savedVolume) {
       SndAmbienceSetVolume(n, e.savedVolume, 200);
       e.savedVolume = 0;
-    } else if (!e.state && (SndAmbienceHalf(n) & 0x8000u)) {
+    } else if (!e.state && (SndAmbienceHalf(n) & SND_WORD_VALID)) {
       SndAmbienceStart(n, 1);
     }
   }
@@ -214,22 +216,22 @@ void SndAmbienceFadeStep(int stream) {
 void SndAreaControl() {
   float player[3];
   if (!SndNeighboursGet().playerPosition(player)) return;
-  const FseEntry* area = SndNeighboursGet().fseFind(kFseControl, player, 0xff);
+  const FseEntry* area = SndNeighboursGet().fseFind(FSE_CONTROL, player, 0xff);
   if (!area) return;
   const auto* b = reinterpret_cast<const uint8_t*>(area);
   const uint8_t flags = b[kAreaFlags], flags2 = b[kAreaFlags2];
   for (int n = 0; n < SND_AMBIENCE_STREAMS; ++n) {
-    if (!(flags & (1u << n)) || g_SndWork.room.areaIds[n] == area->id) continue;
+    if (!(flags & (kAreaStream0 << n)) || g_SndWork.room.areaIds[n] == area->id) continue;
     const int time = static_cast<int32_t>(DwrLoadLE32(b + (n ? kAreaTime1 : kAreaTime0)));
-    const bool set = (flags2 & (1u << n))
+    const bool set = (flags2 & (kAreaStream0 << n))
                          ? SndAmbienceSetVolume(n, static_cast<int8_t>(b[n ? kAreaVolume1 : kAreaVolume0]), time)
                          : SndAmbienceRestoreVolume(n, time);
     g_SndWork.room.areaIds[n] = set ? area->id : -1;
   }
-  if (flags & 0x10u) {
+  if (flags & kAreaMusic) {
     const int type = DwrLoadLE16(b + kAreaMusicType), index = DwrLoadLE16(b + kAreaMusicIndex);
     const int time = static_cast<int32_t>(DwrLoadLE32(b + kAreaMusicTime));
-    if (flags2 & 0x10u)
+    if (flags2 & kAreaMusic)
       BgmPlay(type, index, BGM_RESUME, time, 0);
     else
       BgmPlay(type, index, time ? BGM_FADE : BGM_STOP, time, 0);

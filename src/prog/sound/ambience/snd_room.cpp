@@ -60,7 +60,7 @@ void RestartBits(uint32_t* ambience, uint32_t* music, uint32_t flags, bool set) 
   auto change = [set](uint32_t& word, uint32_t bit) { word = set ? word | bit : word & ~bit; };
   for (int i = 0; i < SND_SOUND_WORDS; ++i) {
     if ((flags & 1) && (ambience[i] & SND_WORD_VALID)) change(ambience[i], SND_WORD_KEEP);
-    if ((flags & 2) && (ambience[i] & 0x80000000u)) change(ambience[i], SND_WORD_KEEP << 16);
+    if ((flags & 2) && (ambience[i] & SND_WORD_HALF1_VALID)) change(ambience[i], SND_WORD_KEEP << 16);
     if ((flags & 4) && (music[i] & SND_WORD_VALID)) change(music[i], SND_WORD_KEEP);
   }
 }
@@ -235,7 +235,7 @@ void SndRoomAmbienceLoad() {
     const uint32_t half = SndAmbienceHalf(n);
     if (!(half & SND_WORD_VALID)) continue;
     if (g_SndWork.ambience[n].stopping) g_SndWork.ambience[n] = SndAmbienceEntry{};
-    AmbienceBankOpen(static_cast<int>(half & 0xff), n);
+    AmbienceBankOpen(static_cast<int>(half & SND_WORD_INDEX), n);
   }
 }
 
@@ -263,7 +263,7 @@ void SndSetPitchVolume(uint16_t nextRoom) {
   const uint32_t next = SndRecordAmbienceWord(record, 0);
   const uint32_t half0 = next & 0xffffu, half1 = next >> 16;
   SndAmbienceEntry& e0 = g_SndWork.ambience[0];
-  if ((half0 & SND_WORD_VALID) && (half0 & 0xff) == g_SndWork.ambienceSets[0]) {
+  if ((half0 & SND_WORD_VALID) && (half0 & SND_WORD_INDEX) == g_SndWork.ambienceSets[0]) {
     if (!(half0 & SND_WORD_KEEP) && EntryPlaying(0)) {
       SndAmbienceSetVolume(0, 0, 1);
       e0.stopping = 1;
@@ -273,7 +273,7 @@ void SndSetPitchVolume(uint16_t nextRoom) {
       e0 = SndAmbienceEntry{};
     }
   } else {
-    const int set = (half0 & SND_WORD_VALID) ? static_cast<int>(half0 & 0xff) : -1;
+    const int set = (half0 & SND_WORD_VALID) ? static_cast<int>(half0 & SND_WORD_INDEX) : -1;
     g_SndWork.ambienceSets[0] = 0xff;
     ClearCategory(SND_CAT_AMBIENCE0);
     g_SndTables.bodySizes[SND_CAT_AMBIENCE0] = SetBodySize(set);
@@ -281,7 +281,7 @@ void SndSetPitchVolume(uint16_t nextRoom) {
     if (EntryPlaying(0)) StopAtOnce(0);
   }
   if (EntryPlaying(1)) StopAtOnce(1);
-  g_SndTables.bodySizes[SND_CAT_AMBIENCE1] = (half1 & SND_WORD_VALID) ? SetBodySize(static_cast<int>(half1 & 0xff)) : 0;
+  g_SndTables.bodySizes[SND_CAT_AMBIENCE1] = (half1 & SND_WORD_VALID) ? SetBodySize(static_cast<int>(half1 & SND_WORD_INDEX)) : 0;
   g_SndWork.ambienceSets[1] = 0xff;
   ClearCategory(SND_CAT_AMBIENCE1);
 }

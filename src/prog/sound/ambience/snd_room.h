@@ -16,6 +16,8 @@ enum : uint32_t {
   SND_WORD_VALID = 0x8000u,
   SND_WORD_KEEP = 0x4000u,
   SND_WORD_QUIET = 0x2000u,
+  SND_WORD_INDEX = 0xFFu,           // the set number (ambience half) or the track index (music)
+  SND_WORD_HALF1_VALID = SND_WORD_VALID << 16,
   SND_ROOM_RECORD_WORDS = 168,  // offset of the six ambience and six music words in a room record
   BGM_TABLE_ENTRY_SIZE = 52,
   BGM_TABLE_CAPACITY = 0x10000,

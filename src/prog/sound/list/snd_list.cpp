@@ -175,7 +175,7 @@ void SndLoadListEnemy(uint32_t enemyId) {
   if (g_lists.enemyIds.count(enemyId)) return;
   const int category = g_lists.nextEnemyCategory;
   if (category >= SND_CAT_ENEMY + SND_ENEMY_SLOTS) return;
-  const bool player = (enemyId & 0x1000000u) != 0;
+  const bool player = (enemyId & SND_LIST_PLAYER_SET) != 0;
   const std::string folder = player ? "ogg\\pl\\" : "ogg\\em\\";
   const std::string file = Format(player ? "pl%02x_prog.out.lst" : "em%02x_prog.out.lst", enemyId & 0xff);
   if (LoadInto(folder, file, nullptr, &g_lists.enemy, category) > 0) {
@@ -211,7 +211,7 @@ void SndLoadListsForFile(const char* path, int kind) {
     if (name.rfind("em", 0) == 0 && HexDigits(s + 2, 2, &value)) {
       SndLoadListEnemy(value);
     } else if (name.rfind("pl", 0) == 0 && HexDigits(s + 2, 2, &value)) {
-      SndLoadListEnemy(value | 0x1000000u);
+      SndLoadListEnemy(value | SND_LIST_PLAYER_SET);
     }
     return;
   }

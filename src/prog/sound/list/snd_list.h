@@ -41,6 +41,8 @@ SndLists& SndListsGet();
 void SndLoadListSystem();
 void SndLoadListPlayer(int playerSet);
 void SndLoadListWeapon(int weapon);
+// An enemy id with SND_LIST_PLAYER_SET names, by its low byte, a player set's list in "ogg\pl\" instead.
+enum : uint32_t { SND_LIST_PLAYER_SET = 0x1000000u };
 void SndLoadListEnemy(uint32_t enemyId);
 void SndLoadListFoot(uint16_t room);
 void SndLoadListRoom(uint16_t room);

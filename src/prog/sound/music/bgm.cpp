@@ -22,6 +22,9 @@ std::vector<int> g_deferred;
 int g_roomMaster = 100;
 int g_eventMaster = 100;
 
+// A valid music word that keeps its track into the next room and after events.
+constexpr uint32_t kWordKept = SND_WORD_VALID | SND_WORD_KEEP;
+
 bool ValidChannel(int channel) { return channel >= 0 && channel < SND_MUSIC_CHANNELS; }
 
 int Frames(int time) { return static_cast<int>(static_cast<int64_t>(time) * 60 / 200); }
@@ -303,9 +306,9 @@ int BgmCheckState(int channel, uint32_t mask) {
   const SndStream& s = g_streams[channel];
   uint32_t bits = 0;
   if (s.music.startState == SND_START_WAITING)
-    bits = 0x3;
+    bits = BGM_STATE_OPENED;
   else if (s.IsPlaying() || (s.music.flags & SND_MUSIC_REOPEN))
-    bits = 0x13;
+    bits = BGM_STATE_PLAYING;
   return (mask & bits) != 0;
 }
 
@@ -317,7 +320,7 @@ int BgmIsActive(int type, int index, uint32_t mask) {
     e = Find(type, index);
   }
   if (!e) return 0;
-  if (!BgmCheckState(e->channel, 0xffffffffu)) {
+  if (!BgmCheckState(e->channel, BGM_STATE_ANY)) {
     *e = SndMusicEntry{};
     return 0;
   }
@@ -332,9 +335,9 @@ uint32_t BgmRoomMusicWord() {
 void BgmRoomPlay(int, int seconds, int resume) {
   if (g_SystemWork->game.currentRoom == 0x51f && StatFlagTest(103)) return;
   const uint32_t word = BgmRoomMusicWord();
-  if (!(word & 0x8000u)) return;
-  const int index = static_cast<int>(word & 0xff);
-  if (BgmIsActive(0, index, 0x10)) {
+  if (!(word & SND_WORD_VALID)) return;
+  const int index = static_cast<int>(word & SND_WORD_INDEX);
+  if (BgmIsActive(0, index, BGM_STATE_PLAYS)) {
     SndMusicEntry* e = Find(0, index);
     if (e && e->stopping) BgmFadeSeconds(e->channel, 3, e->baseVolume);
     return;
@@ -346,7 +349,7 @@ namespace {
 
 SndMusicEntry* RoomEntry() {
   const uint32_t word = BgmRoomMusicWord();
-  return (word & 0x8000u) ? Find(0, static_cast<int>(word & 0xff)) : nullptr;
+  return (word & SND_WORD_VALID) ? Find(0, static_cast<int>(word & SND_WORD_INDEX)) : nullptr;
 }
 
 }  // namespace
@@ -375,7 +378,7 @@ int BgmRoomChannel() {
 
 void BgmRoomResume() {
   const uint32_t word = BgmRoomMusicWord();
-  if ((word & 0xC000u) == 0xC000u) BgmRoomPlay(1, 0, 1);
+  if ((word & kWordKept) == kWordKept) BgmRoomPlay(1, 0, 1);
 }
 
 void BgmStopEvent(int seconds) {
@@ -396,9 +399,9 @@ void BgmFadeOutAll(int seconds) {
 }
 
 int BgmSetMasterVolume(uint32_t selector, int value) {
-  if (!(selector & 0x10000u) || !(selector & 0x3u)) return 0;
-  if (selector & 0x1u) g_eventMaster = value;
-  if (selector & 0x2u) g_roomMaster = value;
+  if (!(selector & BGM_MASTER_SELECT) || !(selector & (BGM_MASTER_EVENT_BIT | BGM_MASTER_ROOM_BIT))) return 0;
+  if (selector & BGM_MASTER_EVENT_BIT) g_eventMaster = value;
+  if (selector & BGM_MASTER_ROOM_BIT) g_roomMaster = value;
   for (SndMusicEntry& e : g_SndWork.music) {
     if (!e.state) continue;
     g_streams[e.channel].music.fadeIn = 30;
@@ -455,8 +458,8 @@ void BgmRoomSelect(uint16_t room) {
   for (int i = 0; i < SND_MUSIC_CHANNELS; ++i) {
     SndMusicEntry& e = g_SndWork.music[i];
     if (!e.state) continue;
-    if ((word & 0xC000u) == 0xC000u && e.type == 0 && e.index == static_cast<int>(word & 0xff)) continue;
-    if (BgmCheckState(e.channel, 0x10)) {
+    if ((word & kWordKept) == kWordKept && e.type == 0 && e.index == static_cast<int>(word & SND_WORD_INDEX)) continue;
+    if (BgmCheckState(e.channel, BGM_STATE_PLAYS)) {
       BgmPlay(i, -1, BGM_FADE, 400, 0);
     } else {
       e.stopping = 1;

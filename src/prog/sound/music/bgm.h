@@ -18,7 +18,14 @@ enum : uint32_t {
   BGM_FADE = BGM_CONTROL_FADE,
   BGM_STOP = BGM_CONTROL_STOP,
 };
-enum : uint32_t { BGM_MASTER_EVENT = 0x10001u, BGM_MASTER_ROOM = 0x10002u };
+// Master volume selectors: the select bit with the event bit, the room bit or both.
+enum : uint32_t {
+  BGM_MASTER_SELECT = 0x10000u,
+  BGM_MASTER_EVENT_BIT = 0x1u,
+  BGM_MASTER_ROOM_BIT = 0x2u,
+  BGM_MASTER_EVENT = BGM_MASTER_SELECT | BGM_MASTER_EVENT_BIT,
+  BGM_MASTER_ROOM = BGM_MASTER_SELECT | BGM_MASTER_ROOM_BIT,
+};
 
 SndStream& BgmStream(int channel);
 // The file a track plays from ("ogg\Bgm\..." for ".adx" names of the disc table), or empty.
@@ -27,6 +34,13 @@ std::string BgmTrackPath(int type, int index);
 int BgmFadeSeconds(int channel, int seconds, int volume);
 int BgmFadeToByIndex(int type, int index, int volume, int time);
 int BgmFadeBackByIndex(int type, int index, int time);
+// The state bits a channel answers BgmCheckState's mask with.
+enum : uint32_t {
+  BGM_STATE_OPENED = 0x3,     // opened and waiting to be started
+  BGM_STATE_PLAYING = 0x13,   // playing, or waiting to reopen
+  BGM_STATE_PLAYS = 0x10,     // the bit that only a playing channel gives
+  BGM_STATE_ANY = 0xFFFFFFFFu,
+};
 int BgmCheckState(int channel, uint32_t mask);
 int BgmIsActive(int type, int index, uint32_t mask);
 void BgmRoomPlay(int ignored, int seconds, int resume);

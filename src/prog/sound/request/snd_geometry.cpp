@@ -11,6 +11,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/read.h"
 #include "prog/sound/work/snd_neighbours.h"
+#include "prog/sound/work/snd_work.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ void SndLineOfSightAtten(int* volume, int* volume2, const float* position, int p
 }
 
 void SndAreaIsolation(int* volume, int* volume2, const float* position, uint8_t isolationFlags) {
-  if (!position || !(isolationFlags & 0x20)) return;
+  if (!position || !(isolationFlags & SND_PARAM_ISOLATED)) return;
   float player[3];
   PlayerPosition(player);
   const FseEntry* area = SndNeighboursGet().fseFind(FSE_MUFFLE, player, 0xff);

@@ -15,6 +15,7 @@
 #include "prog/sound/request/snd_geometry.h"
 #include "prog/sound/work/snd_neighbours.h"
 #include "prog/sound/work/snd_work.h"
+#include "prog/world/objects/base_object.h"
 
 namespace {
 
@@ -67,9 +68,8 @@ static_assert(sizeof kPairs / sizeof kPairs[0] == 158);
 std::vector<SndRequest> g_queue;
 std::map<uint32_t, SndRequest> g_exclusive;
 
-constexpr uint32_t kAlive = 0x1, kDeleteRequested = 0x200;
-
-bool Alive(const uint32_t* flags) { return !flags || ((*flags & kAlive) && !(*flags & kDeleteRequested)); }
+// A tracked object lives while its flags word says live and no deletion was asked for.
+bool Alive(const uint32_t* flags) { return !flags || (*flags & UNIT_LIVENESS_MASK) == UNIT_LIVE; }
 
 bool Queued(uint32_t handle) {
   return std::any_of(g_queue.begin(), g_queue.end(), [&](const SndRequest& r) { return r.handle == handle; });

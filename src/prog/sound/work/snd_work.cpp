@@ -8,17 +8,6 @@
 SndWork g_SndWork;
 SndTables g_SndTables;
 
-namespace {
-
-enum : uint32_t {
-  kEffectsOff = 0x80000u,  // room-control word
-  kMusicOff = 0x100000u,
-  kEventOpen = 0x800u,     // game flag 20
-  kAlternateWords = 0x100u,  // system flag word
-};
-
-}  // namespace
-
 uint16_t SndParamPitchMin(const SndSeParam& p) { return DwrLoadLE16(p.pitchMin); }
 uint16_t SndParamPitchMax(const SndSeParam& p) { return DwrLoadLE16(p.pitchMax); }
 
@@ -32,20 +21,20 @@ const SndSeParam* SndParamRecord(int category, uint32_t index) {
   return reinterpret_cast<const SndSeParam*>(g_SndTables.params[category] + index * SND_PARAM_RECORD_SIZE);
 }
 
-bool SndEffectsOff() { return (g_SystemWork->scriptFlags & kEffectsOff) != 0; }
-bool SndMusicOff() { return (g_SystemWork->scriptFlags & kMusicOff) != 0; }
-bool SndEventOpen() { return (g_SystemWork->room.gameFlags & kEventOpen) != 0; }
+bool SndEffectsOff() { return (g_SystemWork->scriptFlags & SCRIPT_FLAG_EFFECTS_OFF) != 0; }
+bool SndMusicOff() { return (g_SystemWork->scriptFlags & SCRIPT_FLAG_MUSIC_OFF) != 0; }
+bool SndEventOpen() { return (g_SystemWork->room.gameFlags & GAME_FLAG_EVENT_OPEN) != 0; }
 
 void SndEventFlagSet(bool on) {
   if (on)
-    g_SystemWork->room.gameFlags |= kEventOpen;
+    g_SystemWork->room.gameFlags |= GAME_FLAG_EVENT_OPEN;
   else
-    g_SystemWork->room.gameFlags &= ~kEventOpen;
+    g_SystemWork->room.gameFlags &= ~GAME_FLAG_EVENT_OPEN;
 }
 
 uint8_t SndSoundMode() { return g_OptionWork->optionByte2; }
 void SndSetSoundMode(uint8_t mode) { g_OptionWork->optionByte2 = mode; }
-bool SndAlternateWords() { return (g_SystemWork->sysFlags & kAlternateWords) != 0; }
+bool SndAlternateWords() { return (g_SystemWork->sysFlags & SYS_FLAG_RESUME) != 0; }
 
 bool SndWaitFrame() {
   if (!g_TaskCurrentControl) return false;
