@@ -181,7 +181,7 @@ int DwrSoundBuffer::Resume() {
   for (int i = 0; i < BufferCount(); ++i) {
     if (pausedMarks_[static_cast<size_t>(i)]) {
       pausedMarks_[static_cast<size_t>(i)] = 0;
-      if (host::AudioBuffer* b = Buffer(i)) b->Play(loop_);
+      PlayOne(i);
     }
   }
   paused_ = false;

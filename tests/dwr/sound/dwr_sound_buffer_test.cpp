@@ -128,6 +128,11 @@ TEST_F(SoundBufferTest, PauseMarksWhatWasPlayingAndResumePlaysOnlyThat) {
   EXPECT_EQ(b.IsPlayingOne(0), 1);
   EXPECT_EQ(b.IsPlayingOne(1), 0);
   EXPECT_EQ(b.IsPlayingOne(2), 0);
+  // A buffer lost while paused is restored when it resumes.
+  EXPECT_EQ(b.Pause(), 1);
+  DwrSoundHost()->LoseAll();
+  EXPECT_EQ(b.Resume(), 1);
+  EXPECT_EQ(b.IsPlayingOne(0), 1);
 }
 
 TEST_F(SoundBufferTest, APlayOnALostBufferRestoresAndRefillsIt) {

@@ -208,6 +208,9 @@ TEST_F(SndRoomTest, AnStbBlockThatRunsPastItselfIsRefused) {
   EXPECT_FALSE(SndStbBind(b.data(), static_cast<uint32_t>(b.size()))) << "a profile past the end";
   EXPECT_FALSE(SndStbBind(b.data(), 500)) << "shorter than its tables";
   b = Stb();
+  DwrStoreLE32(b.data() + 192, static_cast<uint32_t>(b.size() - 4));
+  EXPECT_FALSE(SndStbBind(b.data(), static_cast<uint32_t>(b.size()))) << "a curve header past the end";
+  b = Stb();
   EXPECT_TRUE(SndStbBind(b.data(), static_cast<uint32_t>(b.size())));
 }
 
