@@ -10,6 +10,11 @@ void LayoutDraw();
 void IdTexInit();
 void MesInit();
 void MesClose(int window);
+enum : int { MES_WINDOWS = 16 };
+// Every message window closed.
+inline void MesCloseAll() {
+  for (int w = 0; w < MES_WINDOWS; ++w) MesClose(w);
+}
 void MesSetLanguage(uint8_t language);
 void MesWindowsDrawEarly();
 void MesWindowsStep();

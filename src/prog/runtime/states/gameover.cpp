@@ -17,7 +17,6 @@ uint8_t g_GameOverCursor = 1;
 
 namespace {
 
-constexpr int kMessageWindows = 16;
 constexpr int kQuitQuestion = 162;
 constexpr uint16_t kCounterMax = 999;
 
@@ -50,7 +49,7 @@ void GameOverStart(uint32_t delay, uint32_t kind) {
   HudFirstFlagClear();
   CountdownShow();
   PlCancelAim();
-  for (int w = 0; w < kMessageWindows; ++w) MesClose(w);
+  MesCloseAll();
   sw.stopFlags &= ~STOP_ROOM_BUILDING;
   TaskKill(GAME_OVER_TASK_LEVEL);
   g_step = 0;

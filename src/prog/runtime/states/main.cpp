@@ -41,7 +41,6 @@ namespace {
 
 constexpr uint32_t kResetCombination = PAD_START | PAD_SELECT | PAD_R1 | PAD_L1;  // 0x1070
 constexpr int kPrimBuckets = 5;
-constexpr int kMessageWindows = 16;
 constexpr int kRenderTextureSlotSize = 64;
 
 void* g_workBlock = nullptr;
@@ -147,7 +146,7 @@ void GameResetInit() {
   OverlayReset();
   LayoutReset();
   DrawClearColourSet(1);
-  for (int w = 0; w < kMessageWindows; ++w) MesClose(w);
+  MesCloseAll();
   DataCtrlReset();
   EnemyPoolClear();
   ObjPoolClear();

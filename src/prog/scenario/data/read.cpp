@@ -35,13 +35,6 @@ struct Package {
 Package g_core{};
 Package g_option{};
 
-void SleepOneFrame() {
-  if (EvtInTask())
-    EvtWait(1);
-  else
-    TaskSleep(1);
-}
-
 void ReportFailure(const char* name, int result) {
   char fault[64];
   std::snprintf(fault, sizeof fault, "the read failed (%d)", result);
@@ -50,7 +43,7 @@ void ReportFailure(const char* name, int result) {
 
 int Wait(int id, const char* name, uint32_t* bytes, void** data, bool report) {
   int result;
-  while ((result = DvdPoll(id, bytes, nullptr, data)) == DVD_PENDING) SleepOneFrame();
+  while ((result = DvdPoll(id, bytes, nullptr, data)) == DVD_PENDING) ReadWaitFrame();
   // The reader names the file itself when it cannot open it or it does not fit.
   if (result < 0 && report && result != DVD_OPEN_FAILED && result != DVD_NO_MEMORY) ReportFailure(name, result);
   return result;
@@ -89,6 +82,13 @@ bool LoadPackage(Package& p, const char* name) {
 }
 
 }  // namespace
+
+void ReadWaitFrame() {
+  if (EvtInTask())
+    EvtWait(1);
+  else
+    TaskSleep(1);
+}
 
 const char* ReadDataName(const char* name) {
   std::snprintf(g_dataName, sizeof g_dataName, "%s", name ? name : "");

@@ -32,6 +32,8 @@ const char* ReadSndName(const char* name, int hint);
 // not report itself is reported with the name. Must run inside a task unless the request was made
 // with DVD_READ_NOW.
 int ReadWait(int id, const char* name, uint32_t* bytes, void** data);
+// The one frame between two polls: EvtWait inside an event task, else TaskSleep.
+void ReadWaitFrame();
 
 // "st%x/r%03x.dat" of a room number, into out (at least 16 bytes).
 void ReadRoomFileName(uint16_t room, char* out, uint32_t size);

@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t kGameFlagsKept = 0x4000u;
 constexpr uint32_t kSysFlagsCleared = 0x40u;
-constexpr int kMessageWindows = 16;
 constexpr int kTextX = 216, kCursorX = 208, kRowY = 56, kLineHeight = 14;
 
 const uint8_t* g_table = nullptr;
@@ -204,7 +203,7 @@ void StartPointSelectorStep(StartPointWork& w, uint32_t pressed) {
       StartPointApply(Selected(w, &e) ? &e : nullptr);
       g.roomOption2 = w.point;
       MesReset();
-      for (int i = 0; i < kMessageWindows; ++i) MesClose(i);
+      MesCloseAll();
       g.playerHp = g.playerHpMax;
       g.continueCount = 0;
       w.jumped = 1;

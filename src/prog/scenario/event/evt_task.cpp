@@ -104,10 +104,6 @@ bool WatchHolds(const EvtWatch& w) {
   }
 }
 
-void CloseMessageWindows() {
-  for (int w = 0; w < EVT_MESSAGE_WINDOWS; ++w) MesClose(w);
-}
-
 }  // namespace
 
 // ---- Tasks ------------------------------------------------------------------------------------------
@@ -311,7 +307,7 @@ bool SceSkipCheck() {
 void EvtSkip() {
   SystemWork& sw = *g_SystemWork;
   sw.room.gameFlags = g_EvtTasks.savedGameFlags;
-  CloseMessageWindows();
+  MesCloseAll();
   if (g_EvtTasks.skipMusic == 1) BgmStopEvent(0);
   if (g_EvtTasks.skipFlag >= 0)
     FlagWordsSet(sw.room.roomFlagBits, ROOM_FLAG_WORDS, static_cast<uint32_t>(g_EvtTasks.skipFlag));

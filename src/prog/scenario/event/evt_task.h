@@ -16,7 +16,6 @@ enum : int {
   EVT_LEVEL_HIGHEST_FREE = 20,  // and above: the highest free level from 19 down to 8
   EVT_BUCKETS = 16,
   EVT_WATCHES = 64,
-  EVT_MESSAGE_WINDOWS = 16,
 };
 
 // Task attribute bytes (the scheduler's run flags).

@@ -36,13 +36,6 @@ alignas(16) uint8_t g_weaponBuffer[WEAPON_DATA_BUFFER_SIZE];
 uint8_t g_systemWeaponLoaded = MODULE_WEAPON_NONE;
 uint8_t& SystemWeaponLoaded() { return g_systemWeaponLoaded; }
 
-void WaitFrame() {
-  if (EvtInTask())
-    EvtWait(1);
-  else
-    TaskSleep(1);
-}
-
 // The name of a file number with the reader's data-name rule applied (".das" -> ".dat"), copied.
 void DataName(uint16_t fileNumber, char* out, size_t size) {
   const char* name = FileNumberName(fileNumber);
@@ -192,7 +185,7 @@ bool Load(ModuleSlot& slot, uint8_t id, void* destination, uint32_t minimumSize)
   if (sw.gameState[0] == GAME_STATE_ROOM) {
     const bool raised = !SysFlagTest(kSysFlagModuleLoad);
     if (raised) SysFlagSet(kSysFlagModuleLoad);
-    while (TaskGetState(kSoundLoaderLevel) != TASK_STATE_FREE) WaitFrame();
+    while (TaskGetState(kSoundLoaderLevel) != TASK_STATE_FREE) ReadWaitFrame();
     if (raised) SysFlagClear(kSysFlagModuleLoad);
   }
   return true;

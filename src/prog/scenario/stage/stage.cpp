@@ -40,7 +40,6 @@ constexpr uint32_t kStage4Mark = 0x20000000u;    // third progress word
 constexpr int kPairLayoutSet = 51;
 constexpr uint32_t kPairLayoutSlot = 38;
 constexpr int kResultsLayoutSet = 40;
-constexpr int kMessageWindows = 16;
 
 // The loaded list index of SystemWork.
 int8_t& LoadedList() { return g_SystemWork->game.enemySetList; }
@@ -118,7 +117,7 @@ void St3TimeoutTask(uint32_t) {
   MovieEventStreamStop();
   g.progressFlags[1] &= ~kCountdownActive;
   CountdownHide();
-  for (int w = 0; w < kMessageWindows; ++w) MesClose(w);
+  MesCloseAll();
   EvtWait(1);
   BgmRoomStop(1);
   EvtWait(1);
