@@ -79,6 +79,18 @@ TEST_F(TagBlockTest, AnUnknownBufferIsNotRead) {
   EXPECT_EQ(GetDataExt(file.data(), "RTP", 0, nullptr), nullptr);
 }
 
+TEST_F(TagBlockTest, AFileStaysKnownWhileOthersComeAndGo) {
+  Bytes kept = TagFile({{"EFF", {1}}});
+  ASSERT_TRUE(TagBlockFileRegister(kept.data(), static_cast<uint32_t>(kept.size()), "em/em11.dat"));
+  // Room after room: each room's data replaces the last one's.
+  for (int room = 0; room < 3 * static_cast<int>(TAG_BLOCK_FILES); ++room) {
+    Bytes data = TagFile({{"RTP", {2}}});
+    ASSERT_TRUE(TagBlockFileRegister(data.data(), static_cast<uint32_t>(data.size()), "st1/r105.dat"));
+    TagBlockFileForget(data.data());
+  }
+  EXPECT_NE(GetDataExt(kept.data(), "EFF", 0, nullptr), nullptr);
+}
+
 TEST(ReadNames, DataAndSoundSetNames) {
   const struct {
     const char* das;

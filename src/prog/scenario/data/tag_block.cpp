@@ -79,6 +79,9 @@ uint8_t* TagBlockFind(uint8_t* file, uint32_t size, const char* tag, int n, uint
 bool TagBlockFileRegister(const void* file, uint32_t size, const char* name) {
   if (!file) return false;
   KnownFile* f = Find(file);
+  // A free entry first; only when all are taken is one replaced, in turn.
+  for (KnownFile& free : g_files)
+    if (!f && !free.file) f = &free;
   if (!f) {
     f = &g_files[g_nextFile];
     g_nextFile = (g_nextFile + 1) % TAG_BLOCK_FILES;
