@@ -204,10 +204,17 @@ TEST_F(ModuleTest, ThePlayerModulesLoadOnlyWhenAsked) {
   ASSERT_NE(sw.playerData, nullptr);
   EXPECT_EQ(ReadPlayerSlot().id, FileNumberFind("em/pl16.das"));
   EXPECT_EQ(g_prologs, 1);
+  // The package is an offset package, not a tagged-block file: it loads without a message.
+  Put("em/pl16.dat", scenario_test::DataPack({{1, 2}, {}, {3, 4, 5, 6, 7, 8, 9, 10}, {11}}));
+  sw.game.playerSet = 1;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(RunInTask([] { ReadPlayerModulesLoad(2, 3); }));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(static_cast<const uint8_t*>(sw.playerData)[0], 4);
   // A kind whose data are missing ends the load with no player data.
   sw.game.playerSet = 1;
   ASSERT_TRUE(RunInTask([] { ReadPlayerModulesLoad(3, 0); }));
-  EXPECT_EQ(g_epilogs, 1);
+  EXPECT_EQ(g_epilogs, 2);
   EXPECT_EQ(sw.playerData, nullptr);
 }
 

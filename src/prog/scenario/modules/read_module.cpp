@@ -50,13 +50,13 @@ void Companion(uint16_t fileNumber, int hint) {
   ReadWait(DvdReadName(companion, nullptr, 0, 0, 0, 0, DVD_READ_LINK | DVD_READ_NOW), companion, nullptr, nullptr);
 }
 
-// Reads a data package into a buffer of `capacity` bytes at once; its size, or -1 on failure.
+// Reads a data package (an offset package, not a tagged-block file) into a buffer of `capacity`
+// bytes at once; its size, or -1 on failure.
 int64_t ReadInto(uint16_t fileNumber, uint8_t* buffer, uint32_t capacity) {
   char name[64];
   DataName(fileNumber, name, sizeof name);
   uint32_t bytes = 0;
   if (ReadWait(DvdReadName(name, buffer, capacity, 0, 0, 0, DVD_READ_NOW), name, &bytes, nullptr) != DVD_DONE) return -1;
-  TagBlockFileRegister(buffer, bytes, name);
   return bytes;
 }
 
