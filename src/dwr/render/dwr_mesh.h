@@ -95,6 +95,7 @@ class DwrMesh {
   int IsStrip() const { return strip_; }
   DwrMaterial* GetMaterial() const { return material_; }
   bool HasDeviceBuffers() const { return vertexBuffer_ != nullptr; }
+  host::d3d::VertexBuffer* GetDeviceVertexBuffer() const { return vertexBuffer_; }
 
  private:
   int stride_ = 0;
