@@ -1,6 +1,8 @@
 // Least bodies of the scenario engine, until it is built.
 #include "prog/runtime/services/svc_scenario.h"
 
+#include <vector>
+
 void MathRandSeed(uint32_t) {}
 void RoomDataInit() {}
 void SetObjectPoolClear() {}
@@ -64,3 +66,12 @@ void SndEmitterUpdate() {}
 uint8_t* RoomFindState(uint16_t) { return nullptr; }
 void LayoutNumberShow(int, uint32_t, int, int, int, int) {}
 uint32_t MathRand() { return 0; }
+
+// The morph tracks: until the track evaluation is built, a track drives no channel, so every weight
+// becomes 0 as it would for channels the track does not drive.
+#include "dwr/render/model/dwr_model.h"
+#include "prog/world/model/model_data.h"
+void MorphWeightsReset(ModelData* node) {
+  if (node && node->drawModel) node->drawModel->SetMorphWeights(std::vector<float>(10, 0.0f));
+}
+void MorphTrackApply(ModelData* node, float, const void*) { MorphWeightsReset(node); }

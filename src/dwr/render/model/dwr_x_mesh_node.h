@@ -183,6 +183,8 @@ class DwrXMeshNode : public DwrNode, public DwrRenderState {
   const NameMap& MaterialNames() const { return materialNames_; }
   int IsInstance() const { return isInstance_; }
   DwrXMeshNode* GeometrySource() const { return geometry_; }
+  DwrXMeshNode* MatrixSource() const { return matrixSource_; }
+  DwrXMeshNode* AttachParent() const { return attachParent_; }
   int Visible() const { return visible_; }
   int PartFlag(int i) const { return i >= 0 && i < static_cast<int>(partFlags_.size()) ? partFlags_[size_t(i)] : 0; }
   int UpdateAtDraw() const { return updateAtDraw_; }
