@@ -40,8 +40,6 @@ constexpr uint16_t kFormatIndexed8 = 9;
 constexpr uint16_t kRoomKind6Lookup = 0x306, kRoomKind6LookupFar = 0x327;
 constexpr uint8_t kKind6LookupId = 0x51;
 constexpr float kKind6LookupDistance = 5000.0f;
-// Light state channels of the fixed light set-up.
-constexpr uint32_t kLightChannelColour = 4;
 
 DwrModelTextureNode g_swapNodes[MODEL_DRAW_SWAP_NODES];
 int g_swapNodesUsed = 0;
@@ -204,19 +202,18 @@ void Register(ModelObject* o, DrawCallback callback, uint32_t bucket, uint16_t s
 
 // --- Registration ------------------------------------------------------------------------------------
 
+float ModelDrawRadius(const ModelObject* o) {
+  if (o->drawClass == 6) return 0.0f;
+  if (o->flags & UNIT_FIXED_BOUND) return kFixedBoundRadius;
+  const Vec4& e = o->volume.size;
+  return std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z) * std::max({o->scale.x, o->scale.y, o->scale.z});
+}
+
 void ModelDrawRegister(void* object) {
   ModelObject* o = Object(object);
   if (!o) return;
   const uint8_t cls = o->drawClass;
-  float radius = 0.0f;
-  if (cls != 6) {
-    if (o->flags & UNIT_FIXED_BOUND) {
-      radius = kFixedBoundRadius;
-    } else {
-      const Vec4& e = o->volume.size;
-      radius = std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z) * std::max({o->scale.x, o->scale.y, o->scale.z});
-    }
-  }
+  const float radius = ModelDrawRadius(o);
   // The volume centre: the joint's position plus the offset turned by the joint's matrix.
   Vec4 centre{};
   const Vec4* centreOf = &centre;
@@ -394,11 +391,11 @@ float ModelDrawColorSetup(ModelObject* o) {
   uint8_t ambient[4] = {128, 128, 128, 128};
   if (o->flags & MODEL_DRAW_FIXED_LIGHTS) {
     LightStateEnable(1);
-    LightStateSetup(0, 0, 0, 0, 0);
-    LightStateSetup(2, 0, 0, 0, 0);
-    LightStateSetColor2(kLightChannelColour, kFixedAmbient);
+    LightStateSetup(LIGHT_CHANNEL0, 0, 0, 0, 0);
+    LightStateSetup(LIGHT_ALPHA0, 0, 0, 0, 0);
+    LightStateSetColor2(LIGHT_CHANNEL0_A, kFixedAmbient);
     if (first) {
-      LightStateSetColor(kLightChannelColour, ColourWord(first->colour));
+      LightStateSetColor(LIGHT_CHANNEL0_A, ColourWord(first->colour));
       std::memcpy(ambient, first->colour, 4);
     }
   } else {
@@ -416,7 +413,7 @@ float ModelDrawColorSetup(ModelObject* o) {
       const auto d = static_cast<uint8_t>(std::trunc(static_cast<float>(alpha) * a));
       if (first) {
         uint8_t c[4] = {first->colour[0], first->colour[1], first->colour[2], d};
-        LightStateSetColor(kLightChannelColour, ColourWord(c));
+        LightStateSetColor(LIGHT_CHANNEL0_A, ColourWord(c));
       }
       scale = a * static_cast<float>(d) / 256.0f;
     }

@@ -40,6 +40,9 @@ enum : int { MODEL_DRAW_SWAP_NODES = 256 };
 
 // Declared for the runtime in svc_world.h; takes a ModelObject.
 void ModelDrawRegister(void* object);
+// The bounding radius: 0 for draw class 6, 999999 with a fixed bound, else the volume extent's length
+// times the largest scale component.
+float ModelDrawRadius(const ModelObject* object);
 
 void ModelDrawCallback(void* object);
 void ModelDrawCallbackKind2(void* object);
