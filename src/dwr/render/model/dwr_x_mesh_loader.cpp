@@ -99,13 +99,18 @@ int DwrXMeshLoader::Load(const std::string& path) {
   file_ = path;
   const std::string absolute = DwrMakeAbsolutePath(path);
   folder_ = DwrPathDirectory(absolute);
-  if (DwrStringToLower(absolute) == "x") {
-    if (!LoadX(absolute)) return 0;
+  DwrFileStream file;
+  if (!file.LoadWhole(absolute) || file.GetFileSize() > UINT32_MAX) return 0;
+  return LoadFromMemory(file.GetBuffer(), static_cast<uint32_t>(file.GetFileSize()),
+                        DwrStringToLower(absolute) == "x" ? 1 : 0);
+}
+
+int DwrXMeshLoader::LoadFromMemory(const uint8_t* bytes, uint32_t size, int xText) {
+  if (xText) {
+    if (!LoadXText(bytes, size)) return 0;
   } else {
-    DwrFileStream file;
-    if (!file.LoadWhole(absolute) || file.GetFileSize() > UINT32_MAX) return 0;
     DwrMemoryStream body;
-    body.Attach(file.GetBuffer(), static_cast<uint32_t>(file.GetFileSize()));
+    body.Attach(const_cast<uint8_t*>(bytes), size);
     if (body.ReadString() != DwrPmdLayout) return 0;
     if (!LoadBinary(body)) return Refuse(error_);
     const int stride = skinned_ ? int{sizeof(DwrSkinVertex)} : int{sizeof(DwrLitVertex)};
@@ -298,8 +303,10 @@ int DwrXMeshLoader::Draw(uint32_t) {
 int DwrXMeshLoader::LoadX(const std::string& path) {
   DwrFileStream file;
   if (!file.LoadWhole(path) || file.GetFileSize() > UINT32_MAX) return 0;
-  const uint8_t* bytes = file.GetBuffer();
-  const auto size = static_cast<uint32_t>(file.GetFileSize());
+  return LoadXText(file.GetBuffer(), static_cast<uint32_t>(file.GetFileSize()));
+}
+
+int DwrXMeshLoader::LoadXText(const uint8_t* bytes, uint32_t size) {
   std::string format;
   if (!XTextHeader(bytes, size, format)) return Refuse("the X file is stored as \"" + format + "\", not as text");
   Attach(reinterpret_cast<const char*>(bytes), size);

@@ -36,6 +36,9 @@ class DwrXMeshLoader : public DwrXMeshNode, public DwrXParserBase {
   // On an empty model: the file by its extension, then rest poses, vertex shader, device buffers,
   // bounds and textures. 1 loaded, 0 refused.
   int Load(const std::string& path) override;
+  // The same on a file's bytes: X text when xText is set, else ".pmd". Textures are named relative to
+  // Folder().
+  int LoadFromMemory(const uint8_t* bytes, uint32_t size, int xText);
   int Save(const std::string& path) override { return SavePmd(path); }
   DwrVertexShader* GetVertexShader() const override { return shader_.get(); }
 
@@ -43,6 +46,8 @@ class DwrXMeshLoader : public DwrXMeshNode, public DwrXParserBase {
   // when any step of the write fails.
   virtual int SavePmd(const std::string& path);
   virtual int LoadX(const std::string& path);
+  // The X reader on text in memory (the buffers built, nothing else of the load).
+  int LoadXText(const uint8_t* text, uint32_t size);
   virtual void LoadTextures();
   virtual int BuildSkinnedBuffers();
   virtual int CountTriangles() const;

@@ -59,8 +59,7 @@ int DwrXParser::RefuseAnimation(const std::string& path, const std::string& why)
   return 0;
 }
 
-int DwrXParser::LoadAnimation(const std::string& name, const std::string& path) {
-  animationError_.clear();
+int DwrXParser::AnimationSetFor(const std::string& name) {
   auto it = setNames_.find(name);
   if (it == setNames_.end()) {
     it = setNames_.emplace(name, static_cast<int>(sets_.size())).first;
@@ -68,7 +67,12 @@ int DwrXParser::LoadAnimation(const std::string& name, const std::string& path) 
   } else {
     sets_[size_t(it->second)]->Clear();
   }
-  const int index = it->second;
+  return it->second;
+}
+
+int DwrXParser::LoadAnimation(const std::string& name, const std::string& path) {
+  animationError_.clear();
+  const int index = AnimationSetFor(name);
   const std::string absolute = DwrMakeAbsolutePath(path);
   if (DwrStringToLower(absolute) == "x") return LoadAnimationX(index, absolute);
   DwrFileStream file;
@@ -92,10 +96,18 @@ int DwrXParser::SaveAnimation(const std::string& name, const std::string& path) 
 
 int DwrXParser::LoadAnimationX(int set, const std::string& path) {
   if (set < 0 || set >= GetAnimationCount()) return 0;
-  setLoading_ = set;
   DwrFileStream file;
   if (!file.LoadWhole(path) || file.GetFileSize() > UINT32_MAX) return 0;
-  Attach(reinterpret_cast<const char*>(file.GetBuffer()), static_cast<uint32_t>(file.GetFileSize()));
+  const int result = LoadAnimationXText(set, reinterpret_cast<const char*>(file.GetBuffer()),
+                                        static_cast<uint32_t>(file.GetFileSize()));
+  return result ? 1 : RefuseAnimation(path, animationError_);
+}
+
+int DwrXParser::LoadAnimationXText(int set, const char* text, uint32_t size) {
+  if (set < 0 || set >= GetAnimationCount()) return 0;
+  setLoading_ = set;
+  animationError_.clear();
+  Attach(text, size);
   try {
     while (!AtEnd()) {
       std::string token;
@@ -114,7 +126,8 @@ int DwrXParser::LoadAnimationX(int set, const std::string& path) {
       }
     }
   } catch (const DwrXParseError&) {
-    return RefuseAnimation(path, Reason() + " (at byte " + std::to_string(Offset()) + ")");
+    animationError_ = Reason() + " (at byte " + std::to_string(Offset()) + ")";
+    return 0;
   }
   DwrAnimSet& s = *sets_[size_t(set)];
   s.ComputeStart();

@@ -26,6 +26,10 @@ class DwrXParser : public DwrXParserBase {
   virtual void ReadAnimationKey();
   // Adds the file's tracks to set `set`; 1 read, 0 missing or refused.
   virtual int LoadAnimationX(int set, const std::string& path);
+  // The same on text in memory; 0 (AnimationError says why) when refused. Nothing is printed.
+  int LoadAnimationXText(int set, const char* text, uint32_t size);
+  // A new or emptied set of that name; its index.
+  int AnimationSetFor(const std::string& name);
   // No sets, names, animation or fallback; time 0.
   virtual void ResetAnimations();
   virtual void ClearAnimations() { ResetAnimations(); }

@@ -106,16 +106,19 @@ TEST_F(Pmd, EveryTruncationIsRefused) {
   ASSERT_EQ(x.Load(Write("s.x", xfix::SkinnedTube(2, 2, 3, 0.5f, 0.2f))), 1);
   ASSERT_EQ(x.SavePmd(tree_.Host("s.pmd")), 1);
   const std::string whole = tree_.Read("s.pmd");
+  testing::internal::CaptureStderr();
   for (size_t n = 0; n < whole.size(); ++n) {
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(n));  // exact, so ASan sees overruns
     DwrModel m;
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(m.Load(Write("cut.pmd", whole.substr(0, n))), 0) << n;
-    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(m.LoadFromMemory(cut.data(), static_cast<uint32_t>(n), 0), 0) << n;
     if (n > 4 + DwrPmdLayout.size()) {
-      EXPECT_NE(m.Error().find("cut.pmd"), std::string::npos) << n;
+      EXPECT_EQ(m.Error().rfind("model", 0), 0u) << n << ": " << m.Error();
     }
     EXPECT_EQ(m.FrameCount() + m.PartCount() + m.MaterialCount(), 0) << n;
   }
+  testing::internal::GetCapturedStderr();
+  DwrModel whole_model;
+  EXPECT_EQ(whole_model.LoadFromMemory(reinterpret_cast<const uint8_t*>(whole.data()), uint32_t(whole.size()), 0), 1);
 }
 
 // Indices that point past their arrays are refused with the fault and the file named.
