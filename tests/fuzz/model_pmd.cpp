@@ -9,18 +9,10 @@
 #include "dwr/render/dwr_render_env.h"
 #include "dwr/render/model/dwr_model.h"
 #include "dwr/render/model/x_fixture.h"
-#include "dwr/sound/dwr_memory_stream.h"
 #include "fuzz/fuzz_seeds.h"
+#include "fuzz/model_fuzz.h"
 
 namespace {
-
-std::vector<uint8_t> Pmd(const DwrModel& m) {
-  DwrMemoryStream out;
-  out.Allocate(0);
-  out.WriteString(DwrPmdLayout);
-  m.WriteBinary(out);
-  return std::vector<uint8_t>(out.Data(), out.Data() + out.Tell());
-}
 
 DwrRenderEnv* g_env = nullptr;
 
@@ -32,7 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (const std::string& x : {xfix::SkinnedTube(3, 3, 4, 0.5f, 0.2f, "skin.argb"), xfix::SkinnedTube(1, 2, 3, 1, 1)}) {
       DwrModel m;
       if (m.LoadFromMemory(reinterpret_cast<const uint8_t*>(x.data()), static_cast<uint32_t>(x.size()), 1)) {
-        const std::vector<uint8_t> bytes = Pmd(m);
+        const std::vector<uint8_t> bytes = PmdBytes(m);
         FuzzWriteSeed(folder, n++, bytes.data(), bytes.size());
       }
     }
@@ -61,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int n = 0; n < 4; ++n) model->SetBoneMatrixByNumber(n, DwrMatrixIdentity().m);
   }
-  const std::vector<uint8_t> first = Pmd(m);
+  const std::vector<uint8_t> first = PmdBytes(m);
   DwrModel back;
   if (!back.LoadFromMemory(first.data(), static_cast<uint32_t>(first.size()), 0)) std::abort();
-  if (Pmd(back) != first) std::abort();
+  if (PmdBytes(back) != first) std::abort();
   return 0;
 }

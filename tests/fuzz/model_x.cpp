@@ -8,20 +8,8 @@
 
 #include "dwr/render/model/dwr_model.h"
 #include "dwr/render/model/x_fixture.h"
-#include "dwr/sound/dwr_memory_stream.h"
 #include "fuzz/fuzz_seeds.h"
-
-namespace {
-
-std::vector<uint8_t> Pmd(const DwrModel& m) {
-  DwrMemoryStream out;
-  out.Allocate(0);
-  out.WriteString(DwrPmdLayout);
-  m.WriteBinary(out);
-  return std::vector<uint8_t>(out.Data(), out.Data() + out.Tell());
-}
-
-}  // namespace
+#include "fuzz/model_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* folder = std::getenv("FUZZ_WRITE_SEEDS")) {
@@ -51,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!m.LoadFromMemory(text.data(), static_cast<uint32_t>(text.size()), 1)) return 0;
   m.UpdatePose();
   m.CountTriangles();
-  const std::vector<uint8_t> first = Pmd(m);
+  const std::vector<uint8_t> first = PmdBytes(m);
   DwrModel back;
   if (!back.LoadFromMemory(first.data(), static_cast<uint32_t>(first.size()), 0)) std::abort();
-  if (Pmd(back) != first) std::abort();
+  if (PmdBytes(back) != first) std::abort();
   return 0;
 }

@@ -13,15 +13,6 @@ namespace {
 
 using namespace host::d3d;
 
-class ScreenConfigScope {
- public:
-  ScreenConfigScope() : saved_(DwrScreenConfig) {}
-  ~ScreenConfigScope() { DwrScreenConfig = saved_; }
-
- private:
-  DwrScreenConfigValues saved_;
-};
-
 TEST(LitScene, DrawsItsPictureIntoTheLetterbox) {
   if (!testing_d3d::OpenGlWindow(scene::kWidth, scene::kHeight)) GTEST_SKIP() << "no offscreen GL context";
   ScreenConfigScope config;

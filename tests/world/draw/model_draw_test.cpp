@@ -17,15 +17,6 @@
 
 namespace {
 
-class ScreenConfigScope {
- public:
-  ScreenConfigScope() : saved_(DwrScreenConfig) {}
-  ~ScreenConfigScope() { DwrScreenConfig = saved_; }
-
- private:
-  DwrScreenConfigValues saved_;
-};
-
 class ModelDraw : public ::testing::Test {
  protected:
   void SetUp() override { WorkRecordsClear(); }

@@ -315,13 +315,7 @@ int DwrXMeshLoader::LoadXText(const uint8_t* bytes, uint32_t size) {
   currentPart_ = -1;
   frameDepth_ = 0;
   try {
-    while (!AtEnd()) {
-      std::string token;
-      try {
-        token = NextToken();
-      } catch (const DwrXParseError&) {
-        break;
-      }
+    for (std::string token; NextTopToken(token);) {
       if (token == "template") {
         SeekOpenBrace();
         SkipBlock();

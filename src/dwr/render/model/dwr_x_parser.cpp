@@ -109,13 +109,7 @@ int DwrXParser::LoadAnimationXText(int set, const char* text, uint32_t size) {
   animationError_.clear();
   Attach(text, size);
   try {
-    while (!AtEnd()) {
-      std::string token;
-      try {
-        token = NextToken();
-      } catch (const DwrXParseError&) {
-        break;
-      }
+    for (std::string token; NextTopToken(token);) {
       if (token == "template" || token == "Frame" || token == "Material" || token == "Mesh") {
         SeekOpenBrace();
         SkipBlock();

@@ -80,6 +80,16 @@ std::string DwrXParserBase::ReadToken(std::string_view delimiters) {
 
 std::string DwrXParserBase::NextToken() { return ReadToken(DwrTokenizer::DefaultDelimiters()); }
 
+bool DwrXParserBase::NextTopToken(std::string& token) {
+  if (tokenizer_.AtEnd()) return false;
+  try {
+    token = NextToken();
+  } catch (const DwrXParseError&) {
+    return false;
+  }
+  return true;
+}
+
 void DwrXParserBase::SeekOpenBrace() {
   while (NextToken() != "{") {
   }

@@ -52,6 +52,8 @@ class DwrXParserBase {
   // The text between the next pair of double quotes, line breaks removed.
   virtual std::string ReadQuoted();
 
+  // The next token of a reader's top level; false when the text is used up (which ends it normally).
+  bool NextTopToken(std::string& token);
   // A count of elements of `numbers` numbers each: refused when negative or when the rest of the text
   // could not hold that many numbers.
   int ReadCount(int numbers);
