@@ -191,7 +191,7 @@ void GameShutdown() {
   TaskKillAll();
   ReadModuleFreeAll();
   StageModuleRelease();
-  ReadPlayerModuleFree();
+  ReadPlayerModulesFree();
   RoomDataRelease();
   SubScreenDataRelease();
   MemFreeToolBlocks();
