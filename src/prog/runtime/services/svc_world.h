@@ -7,8 +7,9 @@ void OverlayStep();
 void OverlayDraw();
 void OverlayReset();
 void OverlayColourSet(uint32_t rgb);
-void RenderTextureSlotsInit(int width, int height);
-void RenderTextureSlotsReset();
+// The render-texture slots: sized at start-up, freed at every room load and soft reset.
+void RenderTexInitAll();
+void RenderTexReset();
 void WorldSpriteSlotsClear();
 void WorldSpriteCountersReset();
 void WorldUnitPoolClear();
@@ -23,12 +24,11 @@ int AreaShapeContains(const uint8_t* shape, const Vec4* point);
 float WorldFloorHeight(const Vec4* position, float rangeLow, float rangeHigh);
 // Registers the sprite slots marked visible.
 void SpriteSlotsDraw();
-// The per-frame update of the render-texture slots, and drawing into slot n's texture (0 to 7).
-void RenderTexSlotsUpdate();
-int RenderTexSlotWidth(int n);
-int RenderTexSlotHeight(int n);
-void RenderTexSlotBegin(int n);
-void RenderTexSlotEnd(int n);
+// The per-frame placement of the render-texture slots, and slot n's render target (null outside 0
+// to 7).
+class DwrRenderTarget;
+void RenderTexFrame();
+DwrRenderTarget* RenderTexSlotTarget(int n);
 
 // ---- Used by the game state machine, the game over and the timed combat mode ----------------------
 

@@ -42,7 +42,6 @@ namespace {
 constexpr uint32_t kResetCombination = PAD_START | PAD_SELECT | PAD_R1 | PAD_L1;  // 0x1070
 constexpr int kPrimBuckets = 5;
 constexpr int kMessageWindows = 16;
-constexpr int kRenderTextureSlotSize = 64;
 
 void* g_workBlock = nullptr;
 char g_localStamp[16];
@@ -112,7 +111,7 @@ void GameBoot() {
   LayoutInit(160);
   IdTexInit();
   MesInit();
-  RenderTextureSlotsInit(kRenderTextureSlotSize, kRenderTextureSlotSize);
+  RenderTexInitAll();
 }
 
 void GameNewDefaults() {
@@ -160,7 +159,7 @@ void GameResetInit() {
   WorldSpriteSlotsClear();
   LayoutReset();
   RoomDataInit();
-  RenderTextureSlotsReset();
+  RenderTexReset();
   PrimListReset();
   SceneryPackageReset();
   EventPlaceholder();
