@@ -166,7 +166,7 @@ void GameResetInit() {
   CameraReset();
   FrustumInit();
   SndResetWork();
-  if (g_RenderMode == 1) RenderModeSet(13, 2);
+  if (RenderModeLastType == RENDER_MODE_REMEMBER) RenderModeSet(13, RENDER_MODE_RETURN);
   OverlayColourSet(0xFFFFFF);
   g_SystemWork->persistentFlags |= PERSISTENT_FLAG_RESET;
 }
@@ -308,7 +308,7 @@ void GameResetTurnBegin() {
   ResetKeepRestore();
   std::memcpy(g_localStamp, kResetKeepStamp, sizeof kResetKeepStamp);
   MesSetLanguage(g_OptionWork->language);
-  RenderModeSet(0, 0);
+  RenderModeSet(0, RENDER_MODE_SET);
   TaskCreate(0, RootTask, 0);
   PrimListClear(kPrimBuckets);
   DrawRegisterReset();
