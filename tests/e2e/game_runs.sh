@@ -35,7 +35,9 @@ for run in "null INT 2" "null TERM 15" "null HUP 1" "sdl HUP 1" "sdl INT 2"; do
   GAME_HOST="$host" "$game" >"$runtime/signalled" 2>&1 &
   pid=$!
   wait_for_socket
-  sleep 0.3
+  # The boot writes the save file (renamed into place whole); a loaded machine may take a while.
+  for _ in $(seq 200); do [ -f "$runtime/SaveData.dat" ] && break; sleep 0.05; done
+  sleep 0.1
   kill -s "$name" "$pid"
   code=0
   wait "$pid" || code=$?
