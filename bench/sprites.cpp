@@ -3,11 +3,10 @@
 // (the software rasteriser when headless) and on the recording backend; a thousand plain sprites a
 // frame on the recording backend; and one line of text laid out, and rebuilt into its texture.
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "bench/frame_loop.h"
 #include "dwr/render/dwr_device.h"
 #include "dwr/render/dwr_image.h"
 #include "dwr/render/sprite/dwr_sprite.h"
@@ -43,26 +42,14 @@ void SceneFrames(benchmark::State& state, bool gl) {
   {
     spritescene::Scene s;
     s.Draw();
-    uint64_t frames = 0;
-    for (auto _ : state) {
-      s.Draw();
-      DwrTheDevice().Present();
-      if (gl) glFinish();
-      ++frames;
-    }
+    const uint64_t frames = benchframes::DrawFrames(state, [&] { s.Draw(); }, gl);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   }
   DwrTheDevice().Release();
 }
 
 void BM_SpriteSceneGl(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  host::Install(host::CreateSdlPlatform());
-  host::WindowDesc desc;
-  desc.width = spritescene::kWidth;
-  desc.height = spritescene::kHeight;
-  if (!host::Current().CreateWindow(desc) || !host::Current().HasGL()) {
-    host::Install(nullptr);
+  if (!benchframes::OpenGlWindow(spritescene::kWidth, spritescene::kHeight)) {
     state.SkipWithError("no GL context");
     return;
   }
@@ -70,8 +57,7 @@ void BM_SpriteSceneGl(benchmark::State& state) {
     SceneFrames(state, true);
   else
     state.SkipWithError("no device");
-  host::Current().DestroyWindow();
-  host::Install(nullptr);
+  benchframes::CloseGlWindow();
 }
 BENCHMARK(BM_SpriteSceneGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -27,15 +27,6 @@ uint32_t ColourByte(float v) {
   return !(b > 0.0f) ? 0u : b >= 255.0f ? 255u : static_cast<uint32_t>(b);
 }
 
-// One cell as a strip (top-left, bottom-left, top-right, bottom-right), half a pixel to the top left
-// like every sprite.
-void DrawCell(DwrRenderState& state, Texture* texture, const float xy[4][2], const float uv[4][2], float z,
-              uint32_t colour) {
-  DwrTransformedVertex v[4];
-  for (int i = 0; i < 4; ++i) v[i] = {xy[i][0] - 0.5f, xy[i][1] - 0.5f, z, 1.0f, colour, 0u, uv[i][0], uv[i][1]};
-  DwrDrawTransformed(state, texture, D3DPT_TRIANGLESTRIP, 2, v);
-}
-
 }  // namespace
 
 void DwrGridSprite::Reset() {
@@ -103,12 +94,22 @@ uint32_t DwrGridSprite::Draw() {
   auto cellVisible = [&](int c, int r) {
     return at(c, r).visible && at(c, r + 1).visible && at(c + 1, r).visible && at(c + 1, r + 1).visible;
   };
-  // Corners of cell (c, r) in strip order.
-  auto corners = [](int c, int r, int out[4][2]) {
-    out[0][0] = c, out[0][1] = r;
-    out[1][0] = c, out[1][1] = r + 1;
-    out[2][0] = c + 1, out[2][1] = r;
-    out[3][0] = c + 1, out[3][1] = r + 1;
+  // Every cell whose four corners are visible as a strip (top-left, bottom-left, top-right,
+  // bottom-right), its vertices made from each corner's column, row and sample; every quad half a
+  // pixel to the top left like every sprite.
+  auto drawCells = [&](DwrRenderState& state, Texture* texture, int passes, auto&& vertexOf) {
+    static constexpr int kCorner[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    for (int r = 0; r + 1 < rows; ++r)
+      for (int c = 0; c + 1 < columns; ++c) {
+        if (!cellVisible(c, r)) continue;
+        DwrTransformedVertex v[4];
+        for (int i = 0; i < 4; ++i) {
+          const int column = c + kCorner[i][0], row = r + kCorner[i][1];
+          v[i] = vertexOf(column, row, at(column, row));
+          v[i].x -= 0.5f, v[i].y -= 0.5f;
+        }
+        for (int n = 0; n < passes; ++n) DwrDrawTransformed(state, texture, D3DPT_TRIANGLESTRIP, 2, v);
+      }
   };
 
   // The letterboxed picture, without its bars, over all of A.
@@ -131,42 +132,22 @@ uint32_t DwrGridSprite::Draw() {
     mask.SetBlend(DWR_BLEND_ADD);
     mask.SetZTest(0);
     mask.SetZWrite(0);
-    const int maskPasses = (flags_ & DWR_GRID_MASK_THRICE) ? 3 : 1;
-    for (int r = 0; r + 1 < rows; ++r)
-      for (int c = 0; c + 1 < columns; ++c) {
-        if (!cellVisible(c, r)) continue;
-        int k[4][2];
-        corners(c, r, k);
-        float xy[4][2], uv[4][2];
-        for (int i = 0; i < 4; ++i) {
-          const GridSample& g = at(k[i][0], k[i][1]);
-          xy[i][0] = bw * g.s[0], xy[i][1] = bh * g.s[1];
-          uv[i][0] = static_cast<float>(k[i][0]) / (columns_ - 1.0f);
-          uv[i][1] = static_cast<float>(k[i][1]) / (rows_ - 1.0f);
-        }
-        for (int n = 0; n < maskPasses; ++n)
-          DrawCell(mask, mask_ ? mask_->GetD3DTexture() : nullptr, xy, uv, kGridDepth, 0xFFFFFFFFu);
-      }
+    drawCells(mask, mask_ ? mask_->GetD3DTexture() : nullptr, (flags_ & DWR_GRID_MASK_THRICE) ? 3 : 1,
+              [&](int column, int row, const GridSample& g) {
+                return DwrTransformedVertex{bw * g.s[0], bh * g.s[1], kGridDepth, 1.0f, 0xFFFFFFFFu, 0u,
+                                            static_cast<float>(column) / (columns_ - 1.0f),
+                                            static_cast<float>(row) / (rows_ - 1.0f)};
+              });
     DwrRenderState warp;
     warp.SetBlend(DWR_BLEND_MULTIPLY);
     warp.SetCull(DWR_CULL_NONE);
     warp.SetZTest(0);
     warp.SetZWrite(0);
-    for (int r = 0; r + 1 < rows; ++r)
-      for (int c = 0; c + 1 < columns; ++c) {
-        if (!cellVisible(c, r)) continue;
-        int k[4][2];
-        corners(c, r, k);
-        float xy[4][2], uv[4][2];
-        for (int i = 0; i < 4; ++i) {
-          const GridSample& g = at(k[i][0], k[i][1]);
-          const float* o = offsets_[k[i][1] * DWR_GRID_MAX + k[i][0]];
-          xy[i][0] = bw * g.s[0], xy[i][1] = bh * g.s[1];
-          uv[i][0] = o[0] + g.s[0];
-          uv[i][1] = (o[1] + g.s[1] - top) / (1.0f - 2.0f * top);
-        }
-        DrawCell(warp, a.GetD3DTexture(), xy, uv, kGridDepth, 0xFFFFFFFFu);
-      }
+    drawCells(warp, a.GetD3DTexture(), 1, [&](int column, int row, const GridSample& g) {
+      const float* o = offsets_[row * DWR_GRID_MAX + column];
+      return DwrTransformedVertex{bw * g.s[0], bh * g.s[1], kGridDepth, 1.0f, 0xFFFFFFFFu, 0u, o[0] + g.s[0],
+                                  (o[1] + g.s[1] - top) / (1.0f - 2.0f * top)};
+    });
     b.EndRender();
   }
 
@@ -179,19 +160,10 @@ uint32_t DwrGridSprite::Draw() {
     out.SetZWrite(0);
     const uint32_t colour = ColourByte(colour_[3]) << 24 | ColourByte(colour_[0]) << 16 | ColourByte(colour_[1]) << 8 |
                             ColourByte(colour_[2]);
-    for (int r = 0; r + 1 < rows; ++r)
-      for (int c = 0; c + 1 < columns; ++c) {
-        if (!cellVisible(c, r)) continue;
-        int k[4][2];
-        corners(c, r, k);
-        // Pixels, each corner with its own depth.
-        DwrTransformedVertex v[4];
-        for (int i = 0; i < 4; ++i) {
-          const GridSample& g = at(k[i][0], k[i][1]);
-          v[i] = {g.p[0] - 0.5f, g.p[1] - 0.5f, g.p[2], 1.0f, colour, 0u, g.s[0], g.s[1]};
-        }
-        DwrDrawTransformed(out, b.GetD3DTexture(), D3DPT_TRIANGLESTRIP, 2, v);
-      }
+    // Pixels, each corner with its own depth.
+    drawCells(out, b.GetD3DTexture(), 1, [&](int, int, const GridSample& g) {
+      return DwrTransformedVertex{g.p[0], g.p[1], g.p[2], 1.0f, colour, 0u, g.s[0], g.s[1]};
+    });
   } else {
     DwrPolygonNode strip;
     strip.SetColor(colour_[0], colour_[1], colour_[2], colour_[3]);
