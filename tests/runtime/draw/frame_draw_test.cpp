@@ -165,13 +165,9 @@ TEST_F(FrameDraw, RenderTargetsDrawTheirOffscreenListsAndClearThem) {
   RenderTargetCompose();
   EXPECT_EQ(drawn, (std::vector<std::string>{"slot2", "slot7a", "slot7b"}));
   // Each slot: its target, cleared, a clear quad and a fade quad, then the back buffer again.
-  int targets = 0, quads = 0;
-  for (const std::string& line : device.Take()) {
-    targets += line.rfind("target #", 0) == 0;
-    quads += line.rfind("drawuser tristrip 4", 0) == 0;
-  }
-  EXPECT_EQ(targets, OFFSCREEN_NODE_LISTS);
-  EXPECT_EQ(quads, 2 * OFFSCREEN_NODE_LISTS);
+  const std::vector<std::string> log = device.Take();
+  EXPECT_EQ(LogLines(log, "target #"), OFFSCREEN_NODE_LISTS);
+  EXPECT_EQ(LogLines(log, "drawuser tristrip 4"), 2 * OFFSCREEN_NODE_LISTS);
   for (int n = 0; n < OFFSCREEN_NODE_LISTS; ++n) EXPECT_EQ(OffscreenNodeListGet(n)->TotalCount(), 0u) << n;
   for (int n = 0; n < RENDER_TEX_SLOTS; ++n) RenderTexSlotGet(n)->target.Release();
 }

@@ -19,12 +19,6 @@ namespace {
 
 using namespace host::d3d;
 
-int Count(const std::vector<std::string>& log, const std::string& prefix) {
-  int n = 0;
-  for (const std::string& l : log) n += l.rfind(prefix, 0) == 0;
-  return n;
-}
-
 class PixelShaders : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,17 +52,17 @@ TEST_F(PixelShaders, InstancesOfAClassShareOneShader) {
     ASSERT_EQ(a.Create(), 1);
     ASSERT_EQ(b.Create(), 1);
     EXPECT_EQ(a.GetShader(), b.GetShader());
-    EXPECT_EQ(Count(device_.Take(), "shader.create"), 1);
+    EXPECT_EQ(LogLines(device_.Take(), "shader.create"), 1);
     a.Release();
     EXPECT_NE(b.GetShader(), nullptr);
-    EXPECT_EQ(Count(device_.Take(), "shader.destroy"), 0);
+    EXPECT_EQ(LogLines(device_.Take(), "shader.destroy"), 0);
     b.Release();
     EXPECT_EQ(b.GetShader(), nullptr);
-    EXPECT_EQ(Count(device_.Take(), "shader.destroy"), 1);
+    EXPECT_EQ(LogLines(device_.Take(), "shader.destroy"), 1);
     ASSERT_EQ(a.Create(), 1);  // built again
-    EXPECT_EQ(Count(device_.Take(), "shader.create"), 1);
+    EXPECT_EQ(LogLines(device_.Take(), "shader.create"), 1);
   }
-  EXPECT_EQ(Count(device_.Take(), "shader.destroy"), 1);  // the destructor's release
+  EXPECT_EQ(LogLines(device_.Take(), "shader.destroy"), 1);  // the destructor's release
 }
 
 TEST_F(PixelShaders, NoPs20NoDeviceOrShadersOffLeaveTheEffectOut) {
