@@ -64,3 +64,6 @@ int WeaponCompanionItem(int) { return -1; }
 #include "prog/world/motion/mot_ik.h"
 void MotIkSetup(ModelObject*, MotWork*) {}
 void MotIkApply(ModelObject*, int) {}
+
+// The scenario engine.
+void MesLoadStageFont() {}

@@ -6,3 +6,6 @@ void MovieRelease() {}
 int MoviePlay(const char*) { return 1; }
 void MovieSkip() {}
 int MoviePlaying() { return 0; }
+
+// The scenario engine: the event movie's stream.
+void MovieEventStreamStop() {}

@@ -62,3 +62,9 @@ int EmSegCylinderTest(const Vec4*, const Vec4*, const Vec4*, const Vec4*, Vec4*,
 // The room's camera start: until the controller is built, only the shake slots are cleared.
 #include "prog/world/view/cam_shake.h"
 void CamInitRoom() { CamShakeReset(); }
+
+// The scenario engine: the room camera's number and the countdown run by frames.
+int CamCurrentNumber() { return -1; }
+void CountdownStart(int) {}
+void CountdownStop() {}
+int CountdownRunning() { return 0; }

@@ -159,10 +159,10 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
   const std::vector<std::string> expected = {
       // Leaving.
       "state 4", "SndStopGameSe", "PadLock", "SndRoomDoorSound", "ScreenFilterShutdown", "ScreenFilterControlsSet",
-      "FadeToBlack", "RoomExitCallbacksRun", "CoreDataReload", "DataCtrlReset", "DvdStop", "WorldTransferQueueStop",
+      "FadeToBlack", "RoomExitCallbacksRun", "ReadModuleFreeAll", "CoreDataReload", "DataCtrlReset", "DvdStop", "WorldTransferQueueStop",
       "DrawRegisterReset", "SndRoomLeave",
       // Entering.
-      "state 1", "GamePlayTimeUpdate", "GameSnapshotSave", "StageSwitch",
+      "state 1", "GamePlayTimeUpdate", "GameSnapshotSave", "StageChange",
       // Loading.
       "state 2", "RenderTexReset", "ModelPmdDestroy", "ModelPmdCacheRelease all", "HudInit", "IdTexLoadPack", "LayoutLoad", "MesReset",
       "DataCtrlRoomLoadingSet", "BgmStreamsStopAll", "GameRoomMemorySetup", "ReadPlayerModulesLoad", "ReadRoomData",
@@ -648,6 +648,7 @@ TEST(DataPacks, SlotsAreCheckedAgainstTheSize) {
   EXPECT_EQ(DataPackSlot(pack.data(), 8, 0), nullptr);   // the offsets do not fit
   EXPECT_EQ(DataPackSlot(pack.data(), 3, 0), nullptr);
   EXPECT_EQ(DataPackSlot(nullptr, 0, 0), nullptr);
+  EXPECT_EQ(DataPackSlot(pack.data(), 0, 0), nullptr);  // an unknown size reads nothing
 }
 
 TEST(LanguagePaths, TheFolderReplacesTheUnderscores) {

@@ -91,3 +91,7 @@ int ItemClassGet(int item);
 // The weapon's current level in upgrade kind 0 ... 3, and its companion (ammunition) item.
 int WeaponLevelGet(int weapon, int kind);
 int WeaponCompanionItem(int weapon);
+
+// ---- Used by the scenario engine ------------------------------------------------------------------
+
+void MesLoadStageFont();

@@ -89,3 +89,12 @@ void SndSysPlay(int index);  // system sound n
 int MoviePlay(const char* name);
 void MovieSkip();
 int MoviePlaying();
+
+// ---- Used by the scenario engine ------------------------------------------------------------------
+
+// Loads the text sound lists that belong to a sound-set companion, by its name (kind 8 character
+// modules, -1 elsewhere).
+void SndLoadListsForFile(const char* path, int kind);
+void BgmStopEvent(int seconds);  // every event-music channel
+void BgmRoomStop(int seconds);
+void MovieEventStreamStop();

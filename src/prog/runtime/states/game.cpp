@@ -126,20 +126,25 @@ void GameTrace(const char* step) {
 
 void GameFreeMemoryQuerySet(uint64_t (*query)()) { g_freeMemoryQuery = query; }
 
-const uint8_t* DataPackSlot(const void* pack, uint32_t size, uint32_t slot) {
-  if (!pack) return nullptr;
+const uint8_t* DataPackSlotSized(const void* pack, uint32_t size, uint32_t slot, uint32_t* length) {
+  if (length) *length = 0;
+  if (!pack || size < 4) return nullptr;
   const auto* p = static_cast<const uint8_t*>(pack);
-  if (size != 0 && size < 4) return nullptr;
   const uint32_t count = DwrLoadLE32(p);
-  if (slot >= count) return nullptr;
-  if (size != 0 && (count > (size - 4) / 4)) return nullptr;
+  if (slot >= count || count > (size - 4) / 4) return nullptr;
   const uint32_t offset = DwrLoadLE32(p + 4 + 4 * slot);
-  if (offset == 0) return nullptr;
-  if (size != 0 && offset >= size) return nullptr;
+  if (offset == 0 || offset >= size) return nullptr;
+  if (length) *length = size - offset;
   return p + offset;
 }
 
-const uint8_t* OptionDataSlot(uint32_t slot) { return DataPackSlot(g_SystemWork->optionData, 0, slot); }
+const uint8_t* DataPackSlot(const void* pack, uint32_t size, uint32_t slot) {
+  return DataPackSlotSized(pack, size, slot, nullptr);
+}
+
+const uint8_t* OptionDataSlot(uint32_t slot) {
+  return DataPackSlot(g_SystemWork->optionData, OptionDataSize(), slot);
+}
 
 const char* GameLanguageFolder(uint8_t language) {
   switch (language) {
@@ -313,8 +318,7 @@ void GameStateEnterRoom() {
   GAME_CALL(GamePlayTimeUpdate);
   if (!(g.status4 & STATUS4_NO_SNAPSHOT) && !(sw.sysFlags & SYS_FLAG_RESUME))
     GAME_CALL(GameSnapshotSave, g_GameSnapshot, SNAPSHOT_KIND_ROOM);
-  const uint8_t stage = static_cast<uint8_t>(g.currentRoom >> 8);
-  if ((sw.sysFlags & kStageSwitchFlags) || StageLoadedGet() != stage) GAME_CALL(StageSwitch, stage);
+  GAME_CALL(StageChange);
   GameStateSet(GAME_STATE_LOAD_ROOM);
 }
 
@@ -570,6 +574,7 @@ void GameStateLeaveRoom() {
     }
   }
   if (!(sw.sysFlags & kNoDoorFlags)) GAME_CALL(RoomExitCallbacksRun);
+  GAME_CALL(ReadModuleFreeAll);
   GAME_CALL(CoreDataReload);
   TaskSleep(1);
   sw.stopFlags = STOP_ALL;

@@ -190,7 +190,7 @@ void GameShutdown() {
   TaskKillAll();
   ReadModuleFreeAll();
   StageModuleRelease();
-  ReadPlayerModuleFree();
+  ReadPlayerModulesFree();
   RoomDataRelease();
   SubScreenDataRelease();
   MemFreeToolBlocks();
