@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -122,7 +123,12 @@ std::unique_ptr<Font> Font::Create(int height, const std::string& family) {
   if (height <= 0) return nullptr;
   std::lock_guard<std::mutex> lock(FontLock());
   FT_Library library = Library();
-  if (!library || !FcInit()) return nullptr;
+  static const bool configured = [] {
+    if (!FcInit()) return false;
+    std::atexit(FcFini);  // the configuration goes with the program
+    return true;
+  }();
+  if (!library || !configured) return nullptr;
   std::vector<std::string> families;
   if (!family.empty()) families.push_back(family);
   families.push_back(kFallbackFamily);

@@ -24,13 +24,16 @@ class PostEffects : public ::testing::Test {
     NullPlatformUp(NULL_PLATFORM_WINDOW);
     config_ = DwrScreenConfig;
     settings_ = DwrPlatformSettings;
+    DwrScreenConfig = DwrScreenConfigValues{};
     DwrScreenConfig.SizeX = 320;
     DwrScreenConfig.SizeY = 240;
+    DwrPlatformSettings = DwrPlatformSettingsValues{};  // the effects' defaults, whatever ran before
     DwrPlatformSettings.pixelShaderEnable = 1;
     device_ = std::make_unique<RecordedDwrDevice>(320, 240);
     ASSERT_TRUE(device_->Created());
     device_->Backend().EnableVertexLog(true);
     DwrFrameResetPacing();
+    DwrFrameSetQuitAfter(0);  // a run before may have asked for an end
     DwrPostEffectsCreate(320, 240);
     env_.SetViewport(0, 30, 320, 180, 0.0f, 1.0f);
     env_.Draw();
