@@ -1,14 +1,9 @@
 // Least bodies of the renderer's game side, until the rendering layer is built.
 #include "prog/runtime/services/svc_render.h"
 
-void ModelPmdDestroy(int) {}
-void ModelPmdCacheRelease(int) {}
-void ModelCacheRelease() {}
-void ModelSlotsRelease() {}
 void TexPageCacheRelease() {}
 void RenderFrameCountersReset() {}
 
-void ModelDrawRegister(void*) {}
 void RenderDrawSuppressClear() {}
 void RenderFrameSetup() {}
 uint16_t g_RenderDisplaySize[2] = {640, 448};

@@ -37,10 +37,6 @@ void SupportPoolInit(uint32_t) {}
 void SupportPoolUpdate() {}
 void WorldTransferQueueStop() {}
 
-// The PC model instances (their cache destroys an instance and forgets it).
-#include "prog/world/model/model_data.h"
-void ModelPmdDestroyInstance(DwrModel*) {}
-
 // The camera controller (areas, modes, movers, motion cameras): no block of its own yet.
 #include "prog/world/view/cam_hooks.h"
 void CamControllerPreStep() {}
@@ -49,10 +45,6 @@ const CamBlock* CamControllerBlock() { return nullptr; }
 const CamBlock* CamControllerTakeOverride() { return nullptr; }
 void CamMotionCamAdd(MotCameraRecord*, ModelObject*) {}
 void CamMotionCamRemove(MotCameraRecord*, ModelObject*) {}
-
-// The renderer's game side takes the view record into its camera.
-#include "prog/world/view/render_handoff.h"
-void RenderViewHandOff(int, const CamRendererRecord*) {}
 
 // The enemy framework's segment tests against boxes and cylinders: no hit yet.
 #include "prog/world/collision/hit_body.h"

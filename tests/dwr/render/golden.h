@@ -1,6 +1,7 @@
-// Golden pictures and logs of the drawing tests, kept in tests/dwr/render/golden and rewritten on
-// purpose with GAME_UPDATE_GOLDEN=1. A picture matches when its channels lie within a tolerance on
-// all but a small share of the pixels (edges may fall one pixel over on another rasteriser).
+// Golden pictures and logs of the drawing tests, kept in a "golden" folder beside the test source and
+// rewritten on purpose with GAME_UPDATE_GOLDEN=1. A picture matches when its channels differ by at
+// most kChannelTolerance on all but kOutlierShare of the pixels (edges that fall one pixel over); a
+// log matches line for line.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,8 +19,11 @@
 
 namespace golden {
 
-inline std::string Path(const char* name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
+constexpr int kChannelTolerance = 8;
+constexpr double kOutlierShare = 0.01;
+
+inline std::string Path(const char* testFile, const char* name) {
+  return (std::filesystem::path(testFile).parent_path() / "golden" / name).string();
 }
 
 inline bool Updating() {
@@ -27,41 +31,38 @@ inline bool Updating() {
   return e && std::string(e) == "1";
 }
 
-// The shared device's back buffer, top row first.
-inline std::vector<uint32_t> BackBuffer(uint32_t width, uint32_t height) {
+// The device's back buffer, read back (the main thread only).
+inline std::vector<uint32_t> BackBuffer(int width, int height) {
   using namespace host::d3d;
   Surface* back = nullptr;
   Surface* copy = nullptr;
   DwrSharedDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-  DwrSharedDevice->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+  DwrSharedDevice->CreateOffscreenPlainSurface(uint32_t(width), uint32_t(height), D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                               &copy, nullptr);
   EXPECT_EQ(DwrSharedDevice->GetRenderTargetData(back, copy), D3D_OK);
   D3DLOCKED_RECT locked{};
   copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
   const auto* p = static_cast<const uint32_t*>(locked.pBits);
-  std::vector<uint32_t> out(p, p + size_t(width) * height);
+  std::vector<uint32_t> out(p, p + size_t(width) * size_t(height));
   copy->UnlockRect();
   copy->Release();
   back->Release();
   return out;
 }
 
-// Compares the colour channels with the golden picture (or writes it when updating; then the test
-// is skipped by the caller's GTEST_SKIP on a true result).
-inline bool ExpectPicture(const std::vector<uint32_t>& pixels, int width, int height, const char* name,
-                          int tolerance, double outlierShare) {
+// Compares (or, when updating, writes) the picture; skips the test after writing.
+inline void ExpectPicture(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path) {
   DwrArgbImage got;
   got.Create32(width, height);
   std::memcpy(got.GetPixels(), pixels.data(), pixels.size() * 4);
   if (Updating()) {
-    EXPECT_EQ(got.SaveFile(Path(name)), 1);
-    return true;
+    ASSERT_EQ(got.SaveFile(path), 1);
+    GTEST_SKIP() << "golden image written";
   }
   DwrArgbImage want;
-  EXPECT_EQ(want.LoadFile(Path(name)), 1) << want.GetError() << " (GAME_UPDATE_GOLDEN=1 makes it)";
-  if (want.GetWidth() != width || want.GetHeight() != height) {
-    ADD_FAILURE() << name << " is " << want.GetWidth() << " x " << want.GetHeight();
-    return false;
-  }
+  ASSERT_EQ(want.LoadFile(path), 1) << want.GetError() << " (GAME_UPDATE_GOLDEN=1 makes it)";
+  ASSERT_EQ(want.GetWidth(), width);
+  ASSERT_EQ(want.GetHeight(), height);
   int outliers = 0, worst = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
@@ -70,27 +71,23 @@ inline bool ExpectPicture(const std::vector<uint32_t>& pixels, int width, int he
       for (int shift = 0; shift < 24; shift += 8)
         d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
       worst = std::max(worst, d);
-      outliers += d > tolerance;
+      outliers += d > kChannelTolerance;
     }
-  EXPECT_LE(outliers, static_cast<int>(outlierShare * width * height)) << name << ": worst difference " << worst;
-  return false;
+  EXPECT_LE(outliers, static_cast<int>(kOutlierShare * width * height)) << "worst difference " << worst;
 }
 
-// Compares the log line by line with the golden log (or writes it when updating: true).
-inline bool ExpectLog(const std::vector<std::string>& log, const char* name) {
-  const std::string path = Path(name);
+inline void ExpectLog(const std::vector<std::string>& log, const std::string& path) {
   if (Updating()) {
     std::ofstream out(path, std::ios::binary);
     for (const std::string& line : log) out << line << "\n";
-    return true;
+    GTEST_SKIP() << "golden log written";
   }
   std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path << " (GAME_UPDATE_GOLDEN=1 makes it)";
+  ASSERT_TRUE(in) << path << " (GAME_UPDATE_GOLDEN=1 makes it)";
   std::vector<std::string> want;
   for (std::string line; std::getline(in, line);) want.push_back(line);
-  EXPECT_EQ(log.size(), want.size()) << name;
-  for (size_t i = 0; i < std::min(log.size(), want.size()); ++i) EXPECT_EQ(log[i], want[i]) << name << " line " << i + 1;
-  return false;
+  ASSERT_EQ(log.size(), want.size());
+  for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i], want[i]) << "line " << i + 1;
 }
 
 }  // namespace golden

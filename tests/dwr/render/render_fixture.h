@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dwr/entry/dwr_config.h"
 #include "dwr/files/dwr_stream.h"
 #include "dwr/render/dwr_device.h"
 #include "host/d3d/recording_device.h"
@@ -17,6 +18,16 @@ inline int LogLines(const std::vector<std::string>& log, const std::string& pref
   for (const std::string& l : log) n += l.rfind(prefix, 0) == 0;
   return n;
 }
+
+// The configured screen size, put back when the scope ends.
+class ScreenConfigScope {
+ public:
+  ScreenConfigScope() : saved_(DwrScreenConfig) {}
+  ~ScreenConfigScope() { DwrScreenConfig = saved_; }
+
+ private:
+  DwrScreenConfigValues saved_;
+};
 
 // DwrTheDevice created on a logging recording backend for the scope.
 class RecordedDwrDevice {

@@ -1,14 +1,9 @@
 // The lit scene twice: its picture on the software rasteriser against a golden image, and what it
-// sends to the recording backend against a golden log. GAME_UPDATE_GOLDEN=1 rewrites both.
+// sends to the recording backend against a golden log.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <vector>
 
-#include "dwr/render/dwr_image.h"
 #include "dwr/render/golden.h"
 #include "dwr/render/render_fixture.h"
 #include "dwr/render/scene_fixture.h"
@@ -17,20 +12,6 @@
 namespace {
 
 using namespace host::d3d;
-
-// Channels may differ by this much on a pixel...
-constexpr int kChannelTolerance = 8;
-// ...and this share of the pixels (edges that fall one pixel over) may differ by more.
-constexpr double kOutlierShare = 0.01;
-
-class ScreenConfigScope {
- public:
-  ScreenConfigScope() : saved_(DwrScreenConfig) {}
-  ~ScreenConfigScope() { DwrScreenConfig = saved_; }
-
- private:
-  DwrScreenConfigValues saved_;
-};
 
 TEST(LitScene, DrawsItsPictureIntoTheLetterbox) {
   if (!testing_d3d::OpenGlWindow(scene::kWidth, scene::kHeight)) GTEST_SKIP() << "no offscreen GL context";
@@ -61,8 +42,7 @@ TEST(LitScene, DrawsItsPictureIntoTheLetterbox) {
   EXPECT_GT(brightness(0, 64), 300);    // the cube, on the left (x mirrored)
   EXPECT_GT(brightness(64, 128), 150);  // the ribbon
 
-  if (golden::ExpectPicture(pixels, scene::kWidth, scene::kHeight, "lit_scene.argb", kChannelTolerance, kOutlierShare))
-    GTEST_SKIP() << "golden image written";
+  golden::ExpectPicture(pixels, scene::kWidth, scene::kHeight, golden::Path(__FILE__, "lit_scene.argb"));
 }
 
 TEST(LitScene, SendsExactlyItsStateUploadsAndDrawsToTheBackend) {
@@ -76,7 +56,7 @@ TEST(LitScene, SendsExactlyItsStateUploadsAndDrawsToTheBackend) {
     s.Draw();
     log = device.Take();
   }
-  if (golden::ExpectLog(log, "lit_scene.log")) GTEST_SKIP() << "golden log written";
+  golden::ExpectLog(log, golden::Path(__FILE__, "lit_scene.log"));
 }
 
 }  // namespace

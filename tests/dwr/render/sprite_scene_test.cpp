@@ -13,10 +13,6 @@
 
 namespace {
 
-// Channels may differ by this much on a pixel, and this share of the pixels by more.
-constexpr int kChannelTolerance = 8;
-constexpr double kOutlierShare = 0.02;
-
 TEST(SpriteScene, DrawsItsPictureIntoTheLetterbox) {
   using namespace spritescene;
   if (!testing_d3d::OpenGlWindow(kWidth, kHeight)) GTEST_SKIP() << "no offscreen GL context";
@@ -39,8 +35,7 @@ TEST(SpriteScene, DrawsItsPictureIntoTheLetterbox) {
   EXPECT_EQ(at(2, 2), 0u);
   EXPECT_NE(at(6, 46), 0u);
   EXPECT_NE(at(20, 64), 0u);
-  if (golden::ExpectPicture(pixels, kWidth, kHeight, "sprite_scene.argb", kChannelTolerance, kOutlierShare))
-    GTEST_SKIP() << "golden image written";
+  golden::ExpectPicture(pixels, kWidth, kHeight, golden::Path(__FILE__, "sprite_scene.argb"));
 }
 
 TEST(SpriteScene, SendsExactlyItsStatesCopiesAndVerticesToTheBackend) {
@@ -55,7 +50,7 @@ TEST(SpriteScene, SendsExactlyItsStatesCopiesAndVerticesToTheBackend) {
     s.Draw();
     log = device.Take();
   }
-  if (golden::ExpectLog(log, "sprite_scene.log")) GTEST_SKIP() << "golden log written";
+  golden::ExpectLog(log, golden::Path(__FILE__, "sprite_scene.log"));
 }
 
 }  // namespace

@@ -14,16 +14,10 @@ extern int32_t RenderModeLastType;  // the type of the last accepted call
 extern uint8_t RenderModeSpecular;  // 1 in modes 10 to 13
 void RenderStartup();                 // packet buffer, frame parity 0
 void RenderBuffersSelect(uint32_t parity);
-void ModelPmdDestroy(int all);
-void ModelPmdCacheRelease(int all);
-void ModelCacheRelease();
-void ModelSlotsRelease();
 void TexPageCacheRelease();
 void RenderFrameCountersReset();
 
 // What the frame draw, the view set-up and the model lights use of the renderer.
-// Registers the draw of a model object with its priority in its ordering table.
-void ModelDrawRegister(void* model);
 // Per frame before the model pass (the draw-suppress byte cleared first).
 void RenderDrawSuppressClear();
 void RenderFrameSetup();

@@ -134,8 +134,8 @@ void GameNewDefaults() {
 void GameResetInit() {
   TexPageCacheRelease();
   EffectModelTexturesRelease();
-  ModelPmdDestroy(0);
-  ModelSlotsRelease();
+  ModelPmdDestroy(nullptr);
+  ModelPortraitRelease();
   PadInit();
   SystemWorkClearReset();
   MemAreaMove(0, 1);
@@ -327,6 +327,7 @@ int GameFrame() {
   WorldSpriteCountersReset();
   PadFrameCountersReset();
   RenderFrameCountersReset();
+  ModelDrawFrameReset();
   GameNodeListsClear();
   if (sw.game.status4 & STATUS4_QUICK_DOOR_OFF) {
     sw.game.status4 &= ~STATUS4_QUICK_DOOR_OFF;
@@ -377,9 +378,9 @@ void GameMain() {
 void GameTeardown() {
   SndShutdown();
   MovieRelease();
-  ModelCacheRelease();
+  ModelPmdReleaseAll();
   TexPageCacheRelease();
   EffectModelTexturesRelease();
-  ModelPmdDestroy(0);
-  ModelSlotsRelease();
+  ModelPmdDestroy(nullptr);
+  ModelPortraitRelease();
 }

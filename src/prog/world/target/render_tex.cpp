@@ -120,3 +120,8 @@ DwrRenderTarget* RenderTexSlotTarget(int n) {
   RenderTexSlot* s = RenderTexSlotGet(n);
   return s ? &s->target : nullptr;
 }
+
+DwrTexture* RenderTexSlotTexture(int n) {
+  RenderTexSlot* s = RenderTexSlotGet(n);
+  return s && s->target.GetD3DTexture() ? &s->target : nullptr;
+}
