@@ -2,10 +2,8 @@
 // frames per second on the OpenGL backend (the software rasteriser when headless) and on the
 // recording backend, and the calls into GL per frame with and without the state cache.
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
-#include <cstdlib>
-
+#include "bench/frame_loop.h"
 #include "dwr/render/dwr_device.h"
 #include "dwr/render/scene_fixture.h"
 #include "host/d3d/backend_record.h"
@@ -16,17 +14,6 @@ namespace {
 
 // The configured screen the game opens by default.
 constexpr int kWidth = 800, kHeight = 600;
-
-bool OpenWindow() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  host::Install(host::CreateSdlPlatform());
-  host::WindowDesc desc;
-  desc.width = kWidth;
-  desc.height = kHeight;
-  if (host::Current().CreateWindow(desc) && host::Current().HasGL()) return true;
-  host::Install(nullptr);
-  return false;
-}
 
 bool CreateDevice() {
   DwrDeviceParams params;
@@ -43,13 +30,7 @@ void Frames(benchmark::State& state, bool cache, bool gl) {
     s.Draw();
     DwrTheDevice().Present();
     const uint64_t before = DwrSharedDevice->GetBackend().Stats().calls;
-    uint64_t frames = 0;
-    for (auto _ : state) {
-      s.Draw();
-      DwrTheDevice().Present();
-      if (gl) glFinish();
-      ++frames;
-    }
+    const uint64_t frames = benchframes::DrawFrames(state, [&] { s.Draw(); }, gl);
     const double calls = static_cast<double>(DwrSharedDevice->GetBackend().Stats().calls - before);
     // The one glFinish a frame is the benchmark's, not the renderer's.
     state.counters["calls_per_frame"] = frames ? calls / static_cast<double>(frames) : 0.0;
@@ -59,7 +40,7 @@ void Frames(benchmark::State& state, bool cache, bool gl) {
 }
 
 void BM_LitSceneGl(benchmark::State& state) {
-  if (!OpenWindow()) {
+  if (!benchframes::OpenGlWindow(kWidth, kHeight)) {
     state.SkipWithError("no GL context");
     return;
   }
@@ -68,8 +49,7 @@ void BM_LitSceneGl(benchmark::State& state) {
   } else {
     Frames(state, state.range(0) != 0, true);
   }
-  host::Current().DestroyWindow();
-  host::Install(nullptr);
+  benchframes::CloseGlWindow();
 }
 BENCHMARK(BM_LitSceneGl)->ArgName("cache")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 

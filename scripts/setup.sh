@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libbz2-dev liblzma-dev
   libvorbis-dev libogg-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
   clang libclang-rt-14-dev
 )
 

@@ -10,6 +10,7 @@
 #include "dwr/render/dwr_device.h"
 #include "dwr/render/dwr_node.h"
 #include "dwr/render/dwr_render_env.h"
+#include "dwr/render/post/dwr_post_effects.h"
 #include "dwr/thread/dwr_clock.h"
 #include "dwr/thread/dwr_lock.h"
 #include "dwr/tweak/dwr_tweak.h"
@@ -65,6 +66,8 @@ void DwrFrameResetPacing() {
   g_frameCount = 0;
   g_framesTaken = 0;
 }
+
+uint32_t DwrFrameSkipsDraw() { return g_pacing.skipDraw; }
 
 void DwrFrameSetQuitAfter(uint32_t frames) { g_quitAfter = frames; }
 
@@ -135,8 +138,11 @@ void DwrFrameEnd() {
                        0.0f, 1.0f);
 
   if (g_pacing.afterimageOn) {
-    // The screen copy and its blend arrive with the render targets; until then the copy is only
-    // marked as taken, so that switching the afterimage off and on restarts it as it should.
+    // The back buffer still holds the previous frame: the copy before it goes over it, then it is
+    // copied in its turn.
+    if (g_pacing.afterimageHasPrevious)
+      DwrAfterimageDraw(DwrPlatformSettings.afterimageAlpha, DwrPlatformSettings.afterimageZoom);
+    DwrAfterimageCopy();
     g_pacing.afterimageHasPrevious = 1;
   }
 

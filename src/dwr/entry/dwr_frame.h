@@ -32,6 +32,8 @@ struct DwrPacingState {
   uint32_t afterimageHasPrevious;
 };
 DwrPacingState DwrFrameGetPacing();
+// 1 while the current frame is not drawn (main thread; no lock).
+uint32_t DwrFrameSkipsDraw();
 void DwrFrameResetPacing();
 // After this many frame ends the window is asked to close (0: never); for unattended runs.
 void DwrFrameSetQuitAfter(uint32_t frames);

@@ -21,6 +21,10 @@
 #include "dwr/input/dwr_input.h"
 #include "dwr/input/dwr_keyconfig.h"
 #include "dwr/render/dwr_device.h"
+#include "dwr/render/dwr_texture.h"
+#include "dwr/render/post/dwr_post_effects.h"
+#include "dwr/render/shader/dwr_pixel_shader.h"
+#include "dwr/render/text/dwr_text_sprite.h"
 #include "dwr/shell/dwr_api.h"
 #include "dwr/sound/dwr_sound_device.h"
 #include "dwr/text/dwr_ini.h"
@@ -322,6 +326,14 @@ int DwrPlatformInit() {
   params.stencil = 1;
   params.hardwareVertexProcessing = 1;
   if (!DwrTheDevice().SetParams(params)) return 0;
+  DwrPlatformSettings.vertexShaderEnable = 1;
+  DwrPlatformSettings.pixelShaderEnable = 1;
+  DwrTheLutColorShader().Create();
+  DwrTheLutShader().Create();
+  DwrTheBlurShader().Create();
+  DwrPostEffectsCreate(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY);
+  DwrPlatformSettings.glowStep = 1.0f / 256.0f;
+  DwrPlatformSettings.bloomStep = 1.0f / 512.0f;
   // Without a sound device the game runs silent rather than not at all.
   DwrSoundDeviceParams sound;
   sound.window = DwrTheWindow().GetHandle();
@@ -330,10 +342,8 @@ int DwrPlatformInit() {
   if (!DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle())) return 0;
   DwrTheJoystick().Create(nullptr, DwrTheWindow().GetHandle());
   DwrFrameSetInputRings(&DwrTheKeyboard(), &DwrTheJoystick());
-  DwrPlatformSettings.vertexShaderEnable = 1;
-  DwrPlatformSettings.pixelShaderEnable = 1;
-  DwrPlatformSettings.glowStep = 1.0f / 256.0f;
-  DwrPlatformSettings.bloomStep = 1.0f / 512.0f;
+  // The face is found before the timer starts: the first frame should not find ticks of the search.
+  DwrTheTextSprite().SetFontSize(16);
 
   DwrFrameResetPacing();
   DwrFpsReset();
@@ -347,6 +357,9 @@ int DwrPlatformInit() {
 }
 
 void DwrPlatformShutdown() {
+  DwrTheLutColorShader().Release();
+  DwrTheLutShader().Release();
+  DwrColorRampTexture().Release();
   DwrTheTimerThread().Pause();
   DwrFrameSetInputRings(nullptr, nullptr);
   DwrTheKeyboard().Release();

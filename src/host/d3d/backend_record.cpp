@@ -46,6 +46,7 @@ class Recorder final : public RecordingBackend {
   const char* Name() const override { return "recording"; }
 
   void EnableLog(bool on) override { logging_ = on; }
+  void EnableVertexLog(bool on) override { vertexLog_ = on; }
   const std::vector<std::string>& Log() const override { return log_; }
   void ClearLog() override { log_.clear(); }
 
@@ -141,6 +142,7 @@ class Recorder final : public RecordingBackend {
       if (in.attribs[i].enabled)
         attribs += " " + std::to_string(i) + ":" + std::to_string(in.attribs[i].type) + "@" +
                    std::to_string(in.attribs[i].offset);
+    input_ = in;
     State("input %s +%u /%u%s", in.buffer == kUserBuffer ? "user" : ("#" + std::to_string(in.buffer)).c_str(),
           in.offset, in.stride, attribs.c_str());
   }
@@ -157,9 +159,11 @@ class Recorder final : public RecordingBackend {
     ++stats_.draws;
     Note("drawindexed %s base %d %u+%u", PrimitiveName(p), base, first, count);
   }
-  void DrawUser(uint32_t p, const void*, uint32_t bytes, uint32_t vertices, const uint16_t*, uint32_t indices) override {
+  void DrawUser(uint32_t p, const void* data, uint32_t bytes, uint32_t vertices, const uint16_t*,
+                uint32_t indices) override {
     ++stats_.draws;
     Note("drawuser %s %u vertices %u bytes %u indices", PrimitiveName(p), vertices, bytes, indices);
+    if (logging_ && vertexLog_) LogVertices(static_cast<const uint8_t*>(data), bytes, vertices);
   }
 
   void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil, const ViewportState& r) override {
@@ -216,6 +220,33 @@ class Recorder final : public RecordingBackend {
         img->pixels[size_t(r) * img->width + size_t(c)] = argb;
   }
 
+  void LogVertices(const uint8_t* data, uint32_t bytes, uint32_t count) {
+    const uint32_t stride = input_.stride;
+    for (uint32_t v = 0; v < count && data && stride && uint64_t(v + 1) * stride <= bytes; ++v) {
+      std::string line = "vertex";
+      for (const AttribFormat& a : input_.attribs) {
+        if (!a.enabled) continue;
+        const uint8_t* at = data + size_t(v) * stride + a.offset;
+        const uint32_t floats = a.type <= D3DDECLTYPE_FLOAT4 ? a.type + 1u : 0u;
+        if (a.offset + 4u * (floats ? floats : 1u) > stride) continue;
+        float f[4] = {};
+        std::memcpy(f, at, 4u * floats);
+        if (floats) {
+          line += " " + Floats(f, floats);
+        } else {
+          uint32_t word;
+          std::memcpy(&word, at, 4);
+          char buf[16];
+          std::snprintf(buf, sizeof buf, " %08x", word);
+          line += buf;
+        }
+        line += ";";
+      }
+      if (line.back() == ';') line.pop_back();
+      log_.push_back(std::move(line));
+    }
+  }
+
   void Note(const char* format, ...) __attribute__((format(printf, 2, 3))) {
     ++stats_.calls;
     if (!logging_) return;
@@ -251,6 +282,8 @@ class Recorder final : public RecordingBackend {
   }
 
   bool logging_ = false;
+  bool vertexLog_ = false;
+  VertexInput input_;
   std::vector<std::string> log_;
   BackendStats stats_;
   std::map<ResourceId, Image> textures_;

@@ -16,6 +16,9 @@ class RecordingBackend : public Backend {
   virtual void EnableLog(bool on) = 0;
   virtual const std::vector<std::string>& Log() const = 0;
   virtual void ClearLog() = 0;
+  // With the log on, every user-memory draw is followed by one "vertex" line per vertex, its
+  // attributes in location order (floats, colours as hex words). Off by default.
+  virtual void EnableVertexLog(bool on) = 0;
   // The pixels of a colour surface (kBackBuffer or a render target), top row first; empty if none.
   virtual std::vector<uint32_t> Pixels(ResourceId surface) const = 0;
 };

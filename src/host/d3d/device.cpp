@@ -517,7 +517,7 @@ HRESULT Device::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3D
 }
 
 HRESULT Device::StretchRect(Surface* src, const RECT* srcRect, Surface* dst, const RECT* dstRect, uint32_t filter) {
-  if (!src || !dst || src->Target() == kNoResource || dst->Target() == kNoResource || inScene_) return D3DERR_INVALIDCALL;
+  if (!src || !dst || src->Target() == kNoResource || dst->Target() == kNoResource) return D3DERR_INVALIDCALL;
   auto rect = [](const Surface* s, const RECT* r, int32_t out[4]) {
     const int32_t w = static_cast<int32_t>(s->desc_.Width), h = static_cast<int32_t>(s->desc_.Height);
     const RECT v = r ? *r : RECT{0, 0, w, h};

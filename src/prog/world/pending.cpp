@@ -7,8 +7,6 @@ void OverlayStep() {}
 void OverlayDraw() {}
 void OverlayReset() {}
 void OverlayColourSet(uint32_t) {}
-void RenderTextureSlotsInit(int, int) {}
-void RenderTextureSlotsReset() {}
 void WorldSpriteSlotsClear() {}
 void WorldSpriteCountersReset() {}
 void WorldUnitPoolClear() {}
@@ -16,12 +14,6 @@ void WorldDmaQueueDrain() {}
 
 int AreaShapeContains(const uint8_t*, const Vec4*) { return 0; }
 void SpriteSlotsDraw() {}
-void RenderTexSlotsUpdate() {}
-int RenderTexSlotWidth(int) { return 64; }
-int RenderTexSlotHeight(int) { return 64; }
-DwrTexture* RenderTexSlotTexture(int) { return nullptr; }
-void RenderTexSlotBegin(int) {}
-void RenderTexSlotEnd(int) {}
 
 // The game state machine, the game over and the timed combat mode.
 void HudInit() {}

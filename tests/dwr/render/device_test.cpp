@@ -16,12 +16,6 @@ namespace {
 
 using namespace host::d3d;
 
-int Lines(const std::vector<std::string>& log, const std::string& prefix) {
-  int n = 0;
-  for (const std::string& l : log) n += l.rfind(prefix, 0) == 0;
-  return n;
-}
-
 class DeviceClass : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -48,17 +42,17 @@ TEST_F(DeviceClass, ParametersKeepWhatIsZeroAndEveryCreateStartsAfresh) {
   EXPECT_EQ(DwrSharedDevice, device_.GetD3DDevice());
   // The first frame shown is black: clear, present, clear; depth only without a stencil.
   const std::vector<std::string> log = testing_d3d::Take(DwrSharedDevice);
-  EXPECT_EQ(Lines(log, "clear 3 ff000000 1 0 at 0 0 640 480"), 2);
-  EXPECT_EQ(Lines(log, "present"), 1);
+  EXPECT_EQ(LogLines(log, "clear 3 ff000000 1 0 at 0 0 640 480"), 2);
+  EXPECT_EQ(LogLines(log, "present"), 1);
 
   p.width = 320;
   p.stencil = 1;
   ASSERT_EQ(device_.SetParams(p), 1);
-  EXPECT_EQ(Lines(testing_d3d::Recorder(DwrSharedDevice).Log(), "backbuffer 320x480 depth 75"), 1);  // a new device
+  EXPECT_EQ(LogLines(testing_d3d::Recorder(DwrSharedDevice).Log(), "backbuffer 320x480 depth 75"), 1);  // a new device
   EXPECT_EQ(device_.GetWidth(), 320u);
   EXPECT_EQ(device_.GetHeight(), 480u);
   device_.Clear();
-  EXPECT_EQ(Lines(testing_d3d::Take(DwrSharedDevice), "clear 7 ff000000 1 0 at 0 0 320 480"), 3);
+  EXPECT_EQ(LogLines(testing_d3d::Take(DwrSharedDevice), "clear 7 ff000000 1 0 at 0 0 320 480"), 3);
 
   Faults().createDevice = 1;
   EXPECT_EQ(device_.SetParams(p), 0);  // reported, with the device gone
@@ -90,7 +84,7 @@ TEST(DwrDeviceReset, IsNotReenteredAndReportsASecondFailure) {
   device.Take();
   EXPECT_EQ(DwrTheDevice().Reset(), 1);
   EXPECT_EQ(t.nested, 1);
-  EXPECT_EQ(Lines(device.Take(), "backbuffer"), 1);
+  EXPECT_EQ(LogLines(device.Take(), "backbuffer"), 1);
 
   Faults().reset = 1;  // one failure: the second try succeeds
   EXPECT_EQ(DwrTheDevice().Reset(), 1);
@@ -104,7 +98,7 @@ TEST(DwrDeviceReset, IsNotReenteredAndReportsASecondFailure) {
   EXPECT_EQ(DwrTheDevice().IsFullScreen(), windowed);
   DwrTheDevice().ToggleWindowed();
   EXPECT_EQ(DwrTheDevice().IsWindowed(), windowed);
-  EXPECT_EQ(Lines(device.Take(), "backbuffer"), 2);
+  EXPECT_EQ(LogLines(device.Take(), "backbuffer"), 2);
 }
 
 TEST(DwrDeviceScreenShot, WritesTheFrontBufferAsBmpAndArgb) {

@@ -12,6 +12,13 @@
 #include "dwr/render/dwr_device.h"
 #include "host/d3d/recording_device.h"
 
+// The lines of a log that start with the prefix.
+inline int LogLines(const std::vector<std::string>& log, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& l : log) n += l.rfind(prefix, 0) == 0;
+  return n;
+}
+
 // The configured screen size, put back when the scope ends.
 class ScreenConfigScope {
  public:

@@ -125,8 +125,8 @@ TEST(ColourState, LoadCopiesIntoTheSlotOfASingleBit) {
   LightObjLoad(&o, 0);
   for (const LightSlot& s : g_LightSlots) EXPECT_EQ(s.position[0], 0.0f);
 
-  const int32_t mode = g_RenderMode;
-  g_RenderMode = 0;
+  const int32_t mode = RenderModeCurrent;
+  RenderModeCurrent = 0;
   LightObjLoad(&o, 0x08);
   const LightSlot& s = g_LightSlots[3];
   EXPECT_EQ(s.position[2], 3.0f);
@@ -135,10 +135,10 @@ TEST(ColourState, LoadCopiesIntoTheSlotOfASingleBit) {
   EXPECT_EQ(s.a1, 0.25f);
   EXPECT_EQ(s.k2, 3.0f);
   EXPECT_EQ(s.k0, 1.0f);
-  g_RenderMode = 10;  // these modes scale the colour by a0
+  RenderModeCurrent = 10;  // these modes scale the colour by a0
   LightObjLoad(&o, 0x80);
   EXPECT_EQ(g_LightSlots[7].colour[1], 0x30);
-  g_RenderMode = mode;
+  RenderModeCurrent = mode;
 }
 
 }  // namespace

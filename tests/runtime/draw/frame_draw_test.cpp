@@ -7,6 +7,11 @@
 
 #include "dwr/entry/dwr_config.h"
 #include "dwr/entry/dwr_frame.h"
+#include "dwr/render/filter/dwr_filter_nodes.h"
+#include "dwr/render/filter/dwr_screen_filter.h"
+#include "dwr/render/render_fixture.h"
+#include "dwr/render/target/dwr_render_target.h"
+#include "prog/world/target/render_tex.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_render.h"
@@ -68,15 +73,20 @@ TEST_F(FrameDraw, DefaultsAndTheScreenFilter) {
   EXPECT_EQ(g_Screen2D.left, -320.0f);
   EXPECT_EQ(g_Screen2D.displayHeight, static_cast<float>(g_RenderDisplaySize[1]));
 
+  RecordedDwrDevice device;
   DwrScreenConfig.SizeX = 1024;
   DwrScreenConfig.SizeY = 768;
   ScreenFilterSetup();
-  EXPECT_EQ(DwrTheScreenFilter().TargetWidth(), 128);
-  EXPECT_EQ(DwrTheScreenFilter().TargetHeight(), 96);
-  EXPECT_EQ(DwrTheScreenFilter().Rect()[2], 1024.0f);
-  EXPECT_EQ(DwrTheScreenFilter().Params()[3], 1.0f);
+  // The shared targets at an eighth of the screen, rounded up to powers of two.
+  EXPECT_EQ(DwrScreenFilterTargetX().GetWidth(), 128u);
+  EXPECT_EQ(DwrScreenFilterTargetY().GetHeight(), 128u);
+  EXPECT_EQ(DwrScreenFilterGet(0)->Mode(), DWR_FILTER_GLOW);
+  EXPECT_EQ(DwrScreenFilterGet(0)->Rect()[2], 1024.0f);
+  EXPECT_EQ(DwrScreenFilterGet(0)->Params()[3], 1.0f);
   FilterTexturesSetup();
-  for (int i = 0; i < DWR_FILTER_NODES; ++i) EXPECT_EQ(DwrFilterNodeGet(i)->Number(), i);
+  for (int i = 0; i < DWR_LUT_FILTER_NODES; ++i) EXPECT_EQ(DwrLutFilterNodeGet(i)->Mode(), i);
+  EXPECT_EQ(DwrFilterTargetA().GetWidth(), 256u);
+  EXPECT_NE(DwrFilterTargetB().GetSurface(), nullptr);
 }
 
 TEST_F(FrameDraw, StopFlagsAndThePauseDecideWhatIsDrawn) {
@@ -143,17 +153,23 @@ TEST_F(FrameDraw, TheAfterimageIsOffInGameStateSix) {
 }
 
 TEST_F(FrameDraw, RenderTargetsDrawTheirOffscreenListsAndClearThem) {
+  RecordedDwrDevice device;
+  RenderTexInitAll();
   std::vector<std::string> drawn;
   drawtest::RecordingNode a(&drawn, "slot2"), b(&drawn, "slot7a"), c(&drawn, "slot7b");
   OffscreenNodeListGet(2)->Add(0, &a);
   OffscreenNodeListGet(7)->Add(1, &c);
   OffscreenNodeListGet(7)->Add(0, &b);
   EXPECT_EQ(OffscreenNodeListGet(8), nullptr);
-  const uint32_t sprites = DwrSprite::DrawCount();
+  device.Take();
   RenderTargetCompose();
   EXPECT_EQ(drawn, (std::vector<std::string>{"slot2", "slot7a", "slot7b"}));
-  EXPECT_EQ(DwrSprite::DrawCount() - sprites, 16u);  // a clear and a fade quad for each slot
+  // Each slot: its target, cleared, a clear quad and a fade quad, then the back buffer again.
+  const std::vector<std::string> log = device.Take();
+  EXPECT_EQ(LogLines(log, "target #"), OFFSCREEN_NODE_LISTS);
+  EXPECT_EQ(LogLines(log, "drawuser tristrip 4"), 2 * OFFSCREEN_NODE_LISTS);
   for (int n = 0; n < OFFSCREEN_NODE_LISTS; ++n) EXPECT_EQ(OffscreenNodeListGet(n)->TotalCount(), 0u) << n;
+  for (int n = 0; n < RENDER_TEX_SLOTS; ++n) RenderTexSlotGet(n)->target.Release();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dwr/render/dwr_render.h"
+#include "dwr/render/filter/dwr_filter_nodes.h"
 #include "dwr/render/golden.h"
 #include "dwr/render/model/dwr_model_texture_node.h"
 #include "dwr/render/render_fixture.h"
@@ -209,13 +209,13 @@ TEST_F(ModelDraw, PaletteLookupNodesPrecedeTheModels) {
   DrawRegisterRun(6);
   const DwrNodeList& pass = *GameNodeListGet(6);
   ASSERT_EQ(pass.NodeCount(0), 3u);
-  EXPECT_EQ(pass.NodeAt(0, 0), DwrFilterNodeGet(LOOKUP_GREY80));
+  EXPECT_EQ(pass.NodeAt(0, 0), DwrLutFilterNodeGet(LOOKUP_GREY80));
   EXPECT_EQ(pass.NodeAt(0, 1), o.drawModel);
-  EXPECT_EQ(pass.NodeAt(0, 2), DwrFilterNodeGet(LOOKUP_PLAIN));
+  EXPECT_EQ(pass.NodeAt(0, 2), DwrLutFilterNodeGet(LOOKUP_PLAIN));
   o.lookupOverride = 1;
   GameNodeListsClear();
   ModelDrawCallbackLookup(&o);
-  EXPECT_EQ(pass.NodeAt(0, 0), DwrFilterNodeGet(LOOKUP_WHITE));
+  EXPECT_EQ(pass.NodeAt(0, 0), DwrLutFilterNodeGet(LOOKUP_WHITE));
   o.lookupOverride = 0;
   o.dataList->drawFlags = MODEL_DRAW_OVERRIDE;  // a swapped node is not drawn through the lookup
   GameNodeListsClear();
@@ -224,8 +224,8 @@ TEST_F(ModelDraw, PaletteLookupNodesPrecedeTheModels) {
   StatFlagClear(STAT_FLAG_LOOKUP_PALETTE);
   ModelDrawLookupOn(3, 0);
   ModelDrawLookupOff(13, 0);
-  EXPECT_EQ(GameNodeListGet(3)->NodeAt(0, 0), DwrFilterNodeGet(LOOKUP_PLAIN));
-  EXPECT_EQ(GameNodeListGet(13)->NodeAt(0, 0), DwrFilterNodeGet(LOOKUP_OFF));
+  EXPECT_EQ(GameNodeListGet(3)->NodeAt(0, 0), DwrLutFilterNodeGet(LOOKUP_PLAIN));
+  EXPECT_EQ(GameNodeListGet(13)->NodeAt(0, 0), DwrLutFilterNodeGet(LOOKUP_OFF));
 }
 
 }  // namespace

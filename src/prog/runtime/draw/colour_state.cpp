@@ -132,7 +132,7 @@ void LightObjLoad(const LightObj* obj, uint32_t lightBit) {
   if (lightBit == 0 || (lightBit & (lightBit - 1)) != 0 || lightBit >= (1u << LIGHT_SLOTS)) return;
   const int n = __builtin_ctz(lightBit);
   LightSlot& s = g_LightSlots[n];
-  const float scale = (g_RenderMode == 9 || g_RenderMode == 10 || g_RenderMode == 11) ? obj->a0 : 1.0f;
+  const float scale = (RenderModeCurrent == 9 || RenderModeCurrent == 10 || RenderModeCurrent == 11) ? obj->a0 : 1.0f;
   for (int i = 0; i < 3; ++i) {
     s.position[i] = obj->position[i];
     s.colour[i] = obj->colour[i] * scale;

@@ -3,6 +3,11 @@
 #include "dwr/entry/dwr_config.h"
 #include "dwr/entry/dwr_frame.h"
 #include "dwr/render/dwr_image.h"
+#include "dwr/render/filter/dwr_filter_nodes.h"
+#include "dwr/render/filter/dwr_screen_filter.h"
+#include "dwr/render/shader/dwr_pixel_shader.h"
+#include "dwr/render/sprite/dwr_sprite.h"
+#include "dwr/render/target/dwr_render_target.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frustum.h"
 #include "prog/runtime/memory/work.h"
@@ -109,13 +114,13 @@ void FilterTexturesSetup() {
   DwrDibImage image;
   image.LoadFile("XFile\\Tex\\thermo.bmp");
   DwrSetFilterTexture(image);
-  for (int i = 0; i < DWR_FILTER_NODES; ++i) DwrFilterNodeGet(i)->SetNumber(i);
+  for (int i = 0; i < DWR_LUT_FILTER_NODES; ++i) DwrLutFilterNodeGet(i)->SetMode(i);
   DwrCreateFilterTargets();
 }
 
 void ScreenFilterSetup() {
   const int w = DwrScreenConfig.SizeX, h = DwrScreenConfig.SizeY;
-  DwrScreenFilter& f = DwrTheScreenFilter();
+  DwrScreenFilter& f = *DwrScreenFilterGet(0);
   f.SetMode(0);
   f.CreateTargets(w / 8, h / 8);
   f.SetRect(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
@@ -147,7 +152,7 @@ bool FrameDrawSelectsLights(int pool, const DrawCandidate& unit) {
 void GameFrameDraw() {
   RenderDrawSuppressClear();
   RenderFrameSetup();
-  RenderTexSlotsUpdate();
+  RenderTexFrame();
   const uint32_t stop = g_SystemWork->stopFlags;
   if (!(stop & STOP_PARTICLES)) EffParticleDrawAll();
   if (!(stop & STOP_EFFECTS)) EffDrawAll();
@@ -175,21 +180,24 @@ void AfterimageSelect() {
 
 void RenderTargetCompose() {
   for (int n = 0; n < OFFSCREEN_NODE_LISTS; ++n) {
-    RenderTexSlotBegin(n);
-    DwrSprite sprite;
-    sprite.SetTexture(nullptr);
-    sprite.SetRect(0.0f, 0.0f, static_cast<float>(RenderTexSlotWidth(n)), static_cast<float>(RenderTexSlotHeight(n)));
-    sprite.SetUV(0.0f, 0.0f, 1.0f, 1.0f);
-    sprite.SetOffset(0.0f, 0.0f);
-    sprite.SetScale(1.0f);
-    sprite.SetColor(0xFF000000u);
-    sprite.SetBlendSelector(0);
-    sprite.Draw();
-    g_offscreenLists[n].RunPhase3();
-    sprite.SetColor(g_FadeAlpha << 24);
-    sprite.SetBlendSelector(1);
-    sprite.Draw();
-    RenderTexSlotEnd(n);
+    // A slot whose target cannot be drawn into keeps its list off the screen.
+    DwrRenderTarget* target = RenderTexSlotTarget(n);
+    if (target && target->BeginRender()) {
+      DwrSprite sprite;
+      sprite.SetTexture(nullptr)->SetRect(0.0f, 0.0f, static_cast<float>(target->GetWidth()),
+                                          static_cast<float>(target->GetHeight()));
+      sprite.SetUV(0.0f, 0.0f, 1.0f, 1.0f)->SetOffset(0.0f, 0.0f)->SetScale(1.0f)->SetColor(0xFF000000u);
+      sprite.SetBlend(DWR_BLEND_DEFAULT);
+      sprite.SetCull(DWR_CULL_NONE);
+      sprite.SetZTest(0);
+      sprite.SetZWrite(0);
+      sprite.Draw();
+      g_offscreenLists[n].RunPhase3();
+      sprite.SetColor(g_FadeAlpha << 24);
+      sprite.SetBlend(DWR_BLEND_ADD);
+      sprite.Draw();
+      target->EndRender();
+    }
     g_offscreenLists[n].Clear();
   }
 }

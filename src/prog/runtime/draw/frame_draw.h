@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "dwr/render/dwr_node_list.h"
-#include "dwr/render/dwr_render.h"
 #include "dwr/render/dwr_render_env.h"
 
 // A render view: its camera, viewport and projection, and the platform's render environment.

@@ -7,8 +7,9 @@ void OverlayStep();
 void OverlayDraw();
 void OverlayReset();
 void OverlayColourSet(uint32_t rgb);
-void RenderTextureSlotsInit(int width, int height);
-void RenderTextureSlotsReset();
+// The render-texture slots: sized at start-up, freed at every room load and soft reset.
+void RenderTexInitAll();
+void RenderTexReset();
 void WorldSpriteSlotsClear();
 void WorldSpriteCountersReset();
 void WorldUnitPoolClear();
@@ -23,10 +24,11 @@ int AreaShapeContains(const uint8_t* shape, const Vec4* point);
 float WorldFloorHeight(const Vec4* position, float rangeLow, float rangeHigh);
 // Registers the sprite slots marked visible.
 void SpriteSlotsDraw();
-// The per-frame update of the render-texture slots, and drawing into slot n's texture (0 to 7).
-void RenderTexSlotsUpdate();
-int RenderTexSlotWidth(int n);
-int RenderTexSlotHeight(int n);
+// The per-frame placement of the render-texture slots, and slot n's render target (null outside 0
+// to 7).
+class DwrRenderTarget;
+void RenderTexFrame();
+DwrRenderTarget* RenderTexSlotTarget(int n);
 // The render target of slot n as the texture that models draw with (null when it has none).
 class DwrTexture;
 DwrTexture* RenderTexSlotTexture(int n);
@@ -42,8 +44,6 @@ void ModelPmdCacheRelease(int cacheClass);  // 0: every cached model, 1: the roo
 void ModelPmdReleaseAll();
 void ModelPmdCacheReset();
 void ModelPortraitRelease();
-void RenderTexSlotBegin(int n);
-void RenderTexSlotEnd(int n);
 
 // ---- Used by the game state machine, the game over and the timed combat mode ----------------------
 

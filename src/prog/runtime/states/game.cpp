@@ -328,7 +328,8 @@ void GameStateLoadRoom() {
   const bool kept = sw.sysFlags & SYS_FLAG_KEPT_MODE;
   GameTrace("state 2");
 
-  // 1 to 4: models, loading marks and the loading picture.
+  // 1 to 4: models, loading marks and the loading picture; the render-texture slots belong to a room.
+  GAME_CALL(RenderTexReset);
   GAME_CALL(ModelPmdDestroy, nullptr);
   if (!(sw.sysFlags & SYS_FLAG_CHECKPOINT)) {
     const uint64_t free = g_freeMemoryQuery ? g_freeMemoryQuery() : SystemFreeMemory();

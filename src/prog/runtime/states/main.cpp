@@ -41,7 +41,6 @@ namespace {
 
 constexpr uint32_t kResetCombination = PAD_START | PAD_SELECT | PAD_R1 | PAD_L1;  // 0x1070
 constexpr int kPrimBuckets = 5;
-constexpr int kRenderTextureSlotSize = 64;
 
 void* g_workBlock = nullptr;
 char g_localStamp[16];
@@ -111,7 +110,7 @@ void GameBoot() {
   LayoutInit(160);
   IdTexInit();
   MesInit();
-  RenderTextureSlotsInit(kRenderTextureSlotSize, kRenderTextureSlotSize);
+  RenderTexInitAll();
 }
 
 void GameNewDefaults() {
@@ -159,14 +158,14 @@ void GameResetInit() {
   WorldSpriteSlotsClear();
   LayoutReset();
   RoomDataInit();
-  RenderTextureSlotsReset();
+  RenderTexReset();
   PrimListReset();
   SceneryPackageReset();
   EventPlaceholder();
   CameraReset();
   FrustumInit();
   SndResetWork();
-  if (g_RenderMode == 1) RenderModeSet(13, 2);
+  if (RenderModeLastType == RENDER_MODE_REMEMBER) RenderModeSet(13, RENDER_MODE_RETURN);
   OverlayColourSet(0xFFFFFF);
   g_SystemWork->persistentFlags |= PERSISTENT_FLAG_RESET;
 }
@@ -308,7 +307,7 @@ void GameResetTurnBegin() {
   ResetKeepRestore();
   std::memcpy(g_localStamp, kResetKeepStamp, sizeof kResetKeepStamp);
   MesSetLanguage(g_OptionWork->language);
-  RenderModeSet(0, 0);
+  RenderModeSet(0, RENDER_MODE_SET);
   TaskCreate(0, RootTask, 0);
   PrimListClear(kPrimBuckets);
   DrawRegisterReset();

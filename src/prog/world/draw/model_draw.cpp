@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dwr/render/dwr_render.h"
+#include "dwr/render/filter/dwr_filter_nodes.h"
 #include "dwr/render/model/dwr_model.h"
 #include "dwr/render/model/dwr_model_texture_node.h"
 #include "prog/runtime/draw/colour_state.h"
@@ -177,11 +177,11 @@ int LookupFinish(const ModelObject* o, int mode, int layer) {
   if (o->lookupOverride == 1) mode = LOOKUP_WHITE;
   if (o->lookupOverride == 2) mode = LOOKUP_GREY80;
   if (mode < 0) return 0;
-  Add(layer, DwrFilterNodeGet(mode));
+  Add(layer, DwrLutFilterNodeGet(mode));
   return 1;
 }
 
-bool SpecularOn() { return g_RenderMode >= 10 && g_RenderMode <= 13; }
+bool SpecularOn() { return RenderModeSpecular != 0; }
 
 float Wrap2(float u) {
   if (!std::isfinite(u)) return 0.0f;
@@ -269,7 +269,7 @@ void ModelDrawRegister(void* object) {
   DrawCallback callback;
   if (o->modelKind == MODEL_KIND_SECOND)
     callback = lookup ? ModelDrawCallbackKind2Lookup : ModelDrawCallbackKind2;
-  else if (StatFlagTest(STAT_FLAG_EVENT_DRAW) || g_RenderMode == 13)
+  else if (StatFlagTest(STAT_FLAG_EVENT_DRAW) || RenderModeCurrent == 13)
     callback = ModelDrawCallbackEvent;
   else
     callback = lookup ? ModelDrawCallbackLookup : ModelDrawCallback;
@@ -293,7 +293,7 @@ void DefaultNodes(ModelObject* o, bool lookup) {
     model->SetZWrite(o->depthMode != MODEL_DEPTH_NO_WRITE);
     if (!lookup || ModelDrawLookupNode(o, n)) AddDrawn(0, n);
   }
-  if (lookup) Add(0, DwrFilterNodeGet(LOOKUP_PLAIN));
+  if (lookup) Add(0, DwrLutFilterNodeGet(LOOKUP_PLAIN));
   if (o->drawClass == 7) o->flags |= MODEL_DRAW_SECOND_SET;
 }
 
@@ -316,8 +316,8 @@ void Kind2Node(ModelObject* o, bool lookup) {
     if (!lookup || ModelDrawLookupNodeKind2(o, n, layer)) AddDrawn(layer, n);
   }
   if (lookup) {
-    Add(1, DwrFilterNodeGet(LOOKUP_PLAIN));
-    Add(0, DwrFilterNodeGet(LOOKUP_PLAIN));
+    Add(1, DwrLutFilterNodeGet(LOOKUP_PLAIN));
+    Add(0, DwrLutFilterNodeGet(LOOKUP_PLAIN));
   }
 }
 
@@ -540,11 +540,11 @@ int ModelDrawLookupNodeKind2(ModelObject* o, ModelData* node, int layer) {
 }
 
 void ModelDrawLookupOn(int pass, int layer) {
-  if (DwrNodeList* list = GameNodeListGet(pass)) list->Add(layer, DwrFilterNodeGet(LOOKUP_PLAIN));
+  if (DwrNodeList* list = GameNodeListGet(pass)) list->Add(layer, DwrLutFilterNodeGet(LOOKUP_PLAIN));
 }
 
 void ModelDrawLookupOff(int pass, int layer) {
-  if (DwrNodeList* list = GameNodeListGet(pass)) list->Add(layer, DwrFilterNodeGet(LOOKUP_OFF));
+  if (DwrNodeList* list = GameNodeListGet(pass)) list->Add(layer, DwrLutFilterNodeGet(LOOKUP_OFF));
 }
 
 // --- View updates and the frame ----------------------------------------------------------------------

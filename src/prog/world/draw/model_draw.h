@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "dwr/render/filter/dwr_filter_nodes.h"
+
 class DwrNode;
 class ModelData;
 class ModelObject;
@@ -34,8 +36,14 @@ enum : uint32_t {
 };
 // Game flag 4 (the room flag bits) stops the UV scroll.
 enum : uint32_t { GAME_FLAG_UV_SCROLL_STOPPED = 4 };
-// Palette-lookup node modes: grey 0.8, grey 0.25, plain, white, off.
-enum : int { LOOKUP_GREY80 = 0, LOOKUP_GREY25 = 1, LOOKUP_PLAIN = 2, LOOKUP_WHITE = 3, LOOKUP_OFF = 4 };
+// Palette-lookup node modes (the lookup nodes' own): grey 0.8, grey 0.25, plain, white, off.
+enum : int {
+  LOOKUP_GREY80 = DWR_LUT_COLOR_LIGHT,
+  LOOKUP_GREY25 = DWR_LUT_COLOR_DARK,
+  LOOKUP_PLAIN = DWR_LUT_TEXEL,
+  LOOKUP_WHITE = DWR_LUT_COLOR_FULL,
+  LOOKUP_OFF = DWR_LUT_OFF,
+};
 enum : int { MODEL_DRAW_SWAP_NODES = 256 };
 
 // Declared for the runtime in svc_world.h; takes a ModelObject.
