@@ -66,3 +66,8 @@ void Sprite2DLoadTpl(const void*) {}
 void Sprite2DDraw(int, int) {}
 void SysSetDisplayMode(int, int) {}
 void SysDbgPrint(int, int, int, int, const char*, ...) {}
+
+// The water query and the screen filter the camera uses: no water, no filter yet.
+#include "prog/world/world_services.h"
+bool EffWaterHeight(const Vec4*, float*) { return false; }
+void FilterType2Set(int, float, int, int) {}

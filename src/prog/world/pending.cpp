@@ -14,7 +14,6 @@ void WorldSpriteCountersReset() {}
 void WorldUnitPoolClear() {}
 void WorldDmaQueueDrain() {}
 
-int AreaShapeContains(const uint8_t*, const Vec4*) { return 0; }
 void SpriteSlotsDraw() {}
 void RenderTexSlotsUpdate() {}
 int RenderTexSlotWidth(int) { return 64; }
@@ -69,3 +68,19 @@ int EmSegCylinderTest(const Vec4*, const Vec4*, const Vec4*, const Vec4*, Vec4*,
 // The room's camera start: until the controller is built, only the shake slots are cleared.
 #include "prog/world/view/cam_shake.h"
 void CamInitRoom() { CamShakeReset(); }
+
+// The player and partner, the character pool, the scenario's random numbers and packages and the HUD
+// as the camera reads them, until their subsystems are built.
+#include "prog/runtime/memory/work.h"
+#include "prog/world/world_services.h"
+uint32_t PlGetStatus() { return 0; }
+int PlIsAiming(const ModelObject*) { return 0; }
+float PlGetAimPitch() { return 0.0f; }
+uint32_t PlGetWeaponId() { return g_SystemWork->game.weaponId; }
+uint32_t PartnerGetStateBits() { return 0; }
+bool EmPoolAnyStateBit0() { return false; }
+bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
+float MathRandF() { return 0.0f; }
+float MathRandSF() { return 0.0f; }
+const uint8_t* DataPackSlotGet(const void*, uint32_t) { return nullptr; }
+void HudShow(int) {}
