@@ -36,9 +36,6 @@ void CountdownShow() {}
 void CountdownHide() {}
 void ActionPromptReset() {}
 void ActionPromptUpdate() {}
-void CamRoomDataSet(const uint8_t*, uint32_t) {}
-void CamCoreDataSet(const uint8_t*) {}
-void CamReturnIfOverride() {}
 void SupportPoolInit(uint32_t) {}
 void SupportPoolUpdate() {}
 void WorldTransferQueueStop() {}
@@ -46,15 +43,6 @@ void WorldTransferQueueStop() {}
 // The PC model instances (their cache destroys an instance and forgets it).
 #include "prog/world/model/model_data.h"
 void ModelPmdDestroyInstance(DwrModel*) {}
-
-// The camera controller (areas, modes, movers, motion cameras): no block of its own yet.
-#include "prog/world/view/cam_hooks.h"
-void CamControllerPreStep() {}
-void CamControllerUpdate() {}
-const CamBlock* CamControllerBlock() { return nullptr; }
-const CamBlock* CamControllerTakeOverride() { return nullptr; }
-void CamMotionCamAdd(MotCameraRecord*, ModelObject*) {}
-void CamMotionCamRemove(MotCameraRecord*, ModelObject*) {}
 
 // The renderer's game side takes the view record into its camera.
 #include "prog/world/view/render_handoff.h"
@@ -65,9 +53,6 @@ void RenderViewHandOff(int, const CamRendererRecord*) {}
 int EmSegBoxTest(const Vec4*, const Vec4*, const Mtx44*, const Vec4*, Vec4*, float, float, float) { return 0; }
 int EmSegCylinderTest(const Vec4*, const Vec4*, const Vec4*, const Vec4*, Vec4*, float) { return 0; }
 
-// The room's camera start: until the controller is built, only the shake slots are cleared.
-#include "prog/world/view/cam_shake.h"
-void CamInitRoom() { CamShakeReset(); }
 
 // The player and partner, the character pool, the scenario's random numbers and packages and the HUD
 // as the camera reads them, until their subsystems are built.
