@@ -38,13 +38,6 @@ float WrapHalfOpen(float a) {
 // The y of a x d in the x-z plane.
 float CrossY(float ax, float az, float dx, float dz) { return az * dx - ax * dz; }
 
-// Whether v lies in the range an edge spans in one coordinate, half-open: [low, high). A coordinate the
-// edge keeps constant is not tested (the crossing lies on the edge's line).
-bool InEdgeRange(float v, float start, float end) {
-  if (start == end) return true;
-  return start < end ? (start <= v && v < end) : (end <= v && v < start);
-}
-
 bool Eligible(const CamData* d, uint32_t entry, uint8_t set, uint8_t mask, const Vec4& pos, float yaw) {
   if (!CamEntrySetting(d, entry)) return false;
   const CamArea a = CamAreaRead(d, CamEntryArea(d, entry));
@@ -128,16 +121,18 @@ bool CamAreaTestQuad(const CamData* d, const CamArea& a, const Vec4* p) {
 }
 
 bool CamAreaTestPolygon(const CamData* d, const CamArea& a, const Vec4* p) {
+  // The crossing line x - z = c, followed toward growing x. An edge crosses it when its ends lie on
+  // different sides, a point on the line counting as the negative side, so a crossing through a corner
+  // counts once and an edge along the line never.
   const int32_t n = a.pointCount;
   const float line = p->x - p->z;
   int crossings = 0;
   for (int32_t i = 0; i < n; ++i) {
     const Vec4 s = CamAreaPoint(d, a, i), e = CamAreaPoint(d, a, (i + 1) % n);
-    const float dx = e.x - s.x, dz = e.z - s.z;
-    if (dz == 0.0f || dx == dz) continue;  // constant z, or parallel to the line
-    const float t = (line - (s.x - s.z)) / (dx - dz);
-    const float xs = s.x + t * dx, zs = s.z + t * dz;
-    if (xs >= p->x && InEdgeRange(xs, s.x, e.x) && InEdgeRange(zs, s.z, e.z)) ++crossings;
+    const float s0 = (s.x - s.z) - line, s1 = (e.x - e.z) - line;
+    if ((s0 > 0.0f) == (s1 > 0.0f)) continue;
+    const float xs = s.x + s0 / (s0 - s1) * (e.x - s.x);
+    if (xs >= p->x) ++crossings;
   }
   return (crossings & 1) != 0;
 }

@@ -17,7 +17,8 @@ uint8_t CamModeMask();
 bool CamAreaTest(const CamData* d, const CamArea& area, const Vec4* position, float yaw);
 // 1 to 4 points: the convex shape checked from two opposite corners (one point takes every place).
 bool CamAreaTestQuad(const CamData* d, const CamArea& area, const Vec4* position);
-// 5 or more points: the even-odd count of crossings of the line x - z = const toward growing x.
+// 5 or more points: the even-odd count of crossings of the line x - z = const toward growing x,
+// each edge taken half-open by the side of the line its ends lie on.
 bool CamAreaTestPolygon(const CamData* d, const CamArea& area, const Vec4* position);
 // Writes the state byte / ORs or clears flag bits of the first area with this group and id.
 void CamAreaSetState(uint8_t group, uint8_t id, uint8_t state);

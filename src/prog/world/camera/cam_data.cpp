@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kTag = "CAM block";
+constexpr const char* kTag = "CAM";
 // Written over the header's reserved bytes 12 to 15 once the area bytes are converted.
 constexpr uint32_t kConvertedMark = 0x564E4F43u;  // "CONV"
 
