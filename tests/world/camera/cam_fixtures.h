@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_world.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/camera/cam_data.h"
 #include "prog/world/objects/model_object.h"
@@ -153,9 +155,15 @@ class CameraRoom : public worldtest::ModelPools {
     Place(0, 0, 0);
     g_CamController = CamController{};
     g_CamSmoother = CamSmoother{};
+    g_PadChannels[0] = PadChannel{};
+    g_PadWork = PadWork{};
+    HitSystemInit(0, 4, nullptr, 0);  // no walls
+    HitSystemInit(1, 4, nullptr, 0);
   }
   void TearDown() override {
     CamMoverDestroy();
+    g_PadChannels[0] = PadChannel{};
+    g_PadWork = PadWork{};
     g_PlayerUnit = nullptr;
     CamDataInstall(nullptr, 0);
   }
