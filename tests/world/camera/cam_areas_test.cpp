@@ -69,7 +69,7 @@ TEST(CamAreaShapes, EvenOddPolygon) {
                                {1500, 500, true},    // leaves through the corner (2000, 1000)
                                {500, 1500, true},    // leaves through the corner (1000, 2000)
                                {1500, 1500, false},  // the notch
-                               {1200, 1100, false},  // the notch, its line through the inner corner
+                               {1200, 1100, false},  // the notch again
                                {-500, 500, false},   // enters at (0, 1000), leaves at a corner
                                {2500, 500, false},   {500, 2500, false},
                            });

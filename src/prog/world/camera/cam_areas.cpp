@@ -229,7 +229,7 @@ void CamController::ApplySetting(uint32_t e) {
     if (!(area.flags & CAM_AREA_ONE_SHOT)) DisableOneShots(data);
     areaControl &= ~CAM_AREAS_CLEAR_ONE_SHOT;
   }
-  if (entry) {
+  if (entry && entry != e) {  // left for another area (a re-apply of the same one leaves it open)
     const uint32_t oldAt = CamEntryArea(data, entry);
     const CamArea old = CamAreaRead(data, oldAt);
     if (old.flags & CAM_AREA_ONE_TIME)
