@@ -191,3 +191,25 @@ TEST_F(MoverRoom, FocusPresetAndObjectViews) {
 }
 
 }  // namespace
+
+namespace {
+
+// The room start runs the first frames itself: a mover they build (a motion area under the player,
+// the low camera) lives on.
+TEST_F(MoverRoom, MoversBuiltByTheRoomStartLive) {
+  Setting s = Keyed(6, CAM_TYPE_MOTION, 2, P(0, 1000, 0), P(0, 0, 500), P(300, 0, 0));
+  camtest::Entry e;
+  e.area.points = {P(0, 0, 0)};
+  e.setting = 0;
+  Start(Block({e}, {s}));
+  ASSERT_EQ(g_CamController.mode, CAM_MODE_SCRIPT);
+  ASSERT_NE(dynamic_cast<CamMotionMover*>(g_CamController.mover), nullptr);
+  CamUpdate();
+  Crouch(100);
+  Start(Block({}, {}, {}, "EMPT"));
+  ASSERT_EQ(g_CamController.mode, CAM_MODE_LOW);
+  ASSERT_NE(dynamic_cast<CamLowMover*>(g_CamController.mover), nullptr);
+  CamUpdate();
+}
+
+}  // namespace

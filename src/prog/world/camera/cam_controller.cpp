@@ -330,11 +330,12 @@ void CamInitRoom() {
   c.overrideBlock = nullptr;
   c.mover = nullptr;
   c.blendFrames = 0;
+  // The storage is cleared before the first frames, which may build a mover in it.
+  std::memset(c.moverStorage, kMoverFill, sizeof c.moverStorage);
   c.PreStep();
   c.Update();
   CamUpdate();
   CamShakeReset();
-  std::memset(c.moverStorage, kMoverFill, sizeof c.moverStorage);
 }
 
 void CamReturnToArea(int) { ReturnCommon(); }
