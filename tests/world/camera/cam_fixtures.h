@@ -48,6 +48,8 @@ class CameraRoom : public worldtest::ModelPools {
     g_PadWork = PadWork{};
     g_PlayerUnit = nullptr;
     CamDataInstall(nullptr, 0);
+    g_CamController = CamController{};  // off again for the other tests' frames
+    g_CamSmoother = CamSmoother{};
   }
   // Moves the player (and its skeleton) to a place and a yaw.
   void Place(float x, float z, float yaw, float y = 0.0f) {
