@@ -7,9 +7,7 @@
 
 namespace {
 
-using camtest::Block;
-using camtest::Entry;
-using camtest::P;
+using namespace camtest;  // the block builders
 
 struct OneArea {
   std::vector<uint8_t> bytes;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "prog/runtime/memory/vecmath.h"
@@ -123,6 +124,15 @@ inline Setting Keyed(uint8_t id, uint8_t type, int n, Vec4 eye, Vec4 target, Vec
     s.fovs.push_back(fov);
   }
   return s;
+}
+
+// An entry of an area with its points and the index of its setting (-1 none).
+inline Entry AreaOf(uint8_t group, uint8_t id, std::vector<Vec4> points, int setting, uint8_t flags = 0x01) {
+  Entry e;
+  e.area.group = group, e.area.id = id, e.area.flags = flags;
+  e.area.points = std::move(points);
+  e.setting = setting;
+  return e;
 }
 
 }  // namespace camtest

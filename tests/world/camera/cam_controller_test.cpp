@@ -14,28 +14,7 @@
 
 namespace {
 
-using camtest::Block;
-using camtest::Entry;
-using camtest::Keyed;
-using camtest::P;
-using camtest::Setting;
-using camtest::Square;
-
-constexpr float kTol = 0.01f;
-
-Entry AreaOf(uint8_t id, std::vector<Vec4> points, int setting, uint8_t flags = CAM_AREA_CALM) {
-  Entry e;
-  e.area.group = 0, e.area.id = id, e.area.flags = flags;
-  e.area.points = std::move(points);
-  e.setting = setting;
-  return e;
-}
-
-void ExpectNear(const Vec4& a, const Vec4& b, float tol = kTol) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
+using namespace camtest;  // the block builders
 
 class CameraFrames : public camtest::CameraRoom {
  protected:
@@ -45,7 +24,7 @@ class CameraFrames : public camtest::CameraRoom {
     Setting rail = Keyed(10, CAM_TYPE_RAIL, 3, P(0, 1500, -2000), P(0, 0, 0), P(1000, 0, 0));
     Setting motion = Keyed(20, CAM_TYPE_MOTION, 3, P(2000, 1000, -1500), P(2000, 0, 0), P(1000, 0, 0), 40.0f);
     motion.times = {0, 10, 20};
-    return Block({AreaOf(1, Square(0, -1000, 2000, 1000), 0), AreaOf(2, Square(2000, -1000, 4000, 1000), 1)},
+    return Block({AreaOf(0, 1, Square(0, -1000, 2000, 1000), 0), AreaOf(0, 2, Square(2000, -1000, 4000, 1000), 1)},
                  {rail, motion}, {{CAM_LINK_BLEND, 0, 1, 0, 2, 8}});
   }
   void Frame(float x) {

@@ -9,20 +9,7 @@
 
 namespace {
 
-using camtest::Block;
-using camtest::Entry;
-using camtest::Keyed;
-using camtest::P;
-using camtest::Setting;
-using camtest::Square;
-
-Entry AreaEntry(uint8_t group, uint8_t id, uint8_t flags, int setting) {
-  Entry e;
-  e.area.group = group, e.area.id = id, e.area.flags = flags;
-  e.area.points = Square(0, 0, 1000, 1000);
-  e.setting = setting;
-  return e;
-}
+using namespace camtest;  // the block builders
 
 int Check(std::vector<uint8_t>& b, CamData* out) {
   return CamDataCheck(out, b.data(), static_cast<uint32_t>(b.size()));
@@ -53,9 +40,9 @@ TEST(CamDataVersions, ByMagic) {
 
 // The older versions' area bytes are converted once, in place, and the block is marked.
 TEST(CamDataVersions, OlderAreasConvertOnce) {
-  auto b402 = Block({AreaEntry(0, 1, 0x10, -1), AreaEntry(0, 2, 0x08, -1)}, {}, {}, "B402");
-  auto b403 = Block({AreaEntry(0, 1, 0x08, -1)}, {}, {}, "B403");
-  auto b404 = Block({AreaEntry(0, 1, 0x08, -1)}, {}, {}, "B404");
+  auto b402 = Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), -1, 0x10), AreaOf(0, 2, Square(0, 0, 1000, 1000), -1, 0x08)}, {}, {}, "B402");
+  auto b403 = Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), -1, 0x08)}, {}, {}, "B403");
+  auto b404 = Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), -1, 0x08)}, {}, {}, "B404");
   b404[16 + 16 + 8] = 0x40;  // the mode mask of a current block is kept
   for (auto* b : {&b402, &b403, &b404}) {
     CamData d;
@@ -91,7 +78,7 @@ TEST(CamDataVersions, OlderAreasConvertOnce) {
 TEST(CamDataRecords, SettingsKeysAndLinks) {
   Setting rail = Keyed(7, CAM_TYPE_RAIL, 3, P(0, 1000, -500), P(0, 500, 0), P(1000, 0, 0), 55.0f);
   rail.times = {0, 12, 40};
-  auto b = Block({AreaEntry(1, 2, 0x01, 0)}, {rail}, {{1, 1, 2, 3, 4, 25}, {2, 0, 0, 0, 0, 9}});
+  auto b = Block({AreaOf(1, 2, Square(0, 0, 1000, 1000), 0, 0x01)}, {rail}, {{1, 1, 2, 3, 4, 25}, {2, 0, 0, 0, 0, 9}});
   CamData d;
   ASSERT_EQ(Check(b, &d), ROOM_BLOCK_TAKEN);
   const uint32_t entry = CamEntryAt(&d, 0);
@@ -108,7 +95,7 @@ TEST(CamDataRecords, SettingsKeysAndLinks) {
   EXPECT_EQ(CamKeyFov(&d, s, 1), 55.0f);
   EXPECT_EQ(CamKeyTime(&d, s, 2), 40);
   rail.times.clear();
-  auto untimed = Block({AreaEntry(1, 2, 0x01, 0)}, {rail});
+  auto untimed = Block({AreaOf(1, 2, Square(0, 0, 1000, 1000), 0, 0x01)}, {rail});
   CamData u;
   ASSERT_EQ(Check(untimed, &u), ROOM_BLOCK_TAKEN);
   EXPECT_EQ(CamKeyTime(&u, CamSettingRead(&u, CamEntrySetting(&u, CamEntryAt(&u, 0))), 2), 60);  // 30 apart
@@ -141,64 +128,64 @@ TEST(CamDataRefusals, BadBlocks) {
     add("short header", b, "shorter than the 16-byte header");
   }
   {
-    auto b = Block({AreaEntry(0, 1, 1, 0)}, {fixed});
+    auto b = Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), 0, 1)}, {fixed});
     b[5] = 40;  // entries past the end
     add("tables", b, "entries, 1 settings and 0 links need");
   }
   {
-    auto b = Block({AreaEntry(0, 1, 1, -1)}, {});
+    auto b = Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), -1, 1)}, {});
     DwrStoreLE32(&b[16 + 8], 0xFFFFFFF0u);
     add("area offset", b, "area at 4294967280 lies outside");
   }
   {
-    auto b = Block({AreaEntry(0, 1, 1, -1)}, {});
+    auto b = Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), -1, 1)}, {});
     DwrStoreLE32(&b[16 + 8], 0);
     add("area offset 0", b, "area at 0 lies outside");
   }
   {
-    Entry e = AreaEntry(0, 1, 1, -1);
+    Entry e = AreaOf(0, 1, Square(0, 0, 1000, 1000), -1, 1);
     e.area.pointCountOverride = 200;
     add("points", Block({e}, {}), "200 points at");
   }
   for (int32_t n : {2, -1}) {
-    Entry e = AreaEntry(0, 1, 1, -1);
+    Entry e = AreaOf(0, 1, Square(0, 0, 1000, 1000), -1, 1);
     e.area.points.resize(2);
     e.area.pointCountOverride = n;
     add(n == 2 ? "two points" : "negative points", Block({e}, {}), "points (1 for any place, 3 or more");
   }
   {
-    auto b = Block({AreaEntry(0, 1, 1, 0)}, {fixed});
+    auto b = Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), 0, 1)}, {fixed});
     DwrStoreLE32(&b[16 + 12], static_cast<uint32_t>(b.size()) - 20);
     add("setting offset", b, "setting at");
   }
-  add("rail keys", Block({AreaEntry(0, 1, 1, 0)}, {Keyed(1, CAM_TYPE_RAIL_FREE, 27, P(0, 0, 0), P(0, 0, 0), P(1, 0, 0))}),
+  add("rail keys", Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), 0, 1)}, {Keyed(1, CAM_TYPE_RAIL_FREE, 27, P(0, 0, 0), P(0, 0, 0), P(1, 0, 0))}),
       "a rail of 27 keys (at most 26)");
-  add("motion keys", Block({AreaEntry(0, 1, 1, 0)}, {Keyed(1, CAM_TYPE_MOTION, 65, P(0, 0, 0), P(0, 0, 0), P(1, 0, 0))}),
+  add("motion keys", Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), 0, 1)}, {Keyed(1, CAM_TYPE_MOTION, 65, P(0, 0, 0), P(0, 0, 0), P(1, 0, 0))}),
       "a camera motion of 65 keys (at most 64)");
-  add("fixed without keys", Block({AreaEntry(0, 1, 1, 0)}, {Keyed(1, CAM_TYPE_FIXED, 0, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0))}),
+  add("fixed without keys", Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), 0, 1)}, {Keyed(1, CAM_TYPE_FIXED, 0, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0))}),
       "a type 0 setting without keys");
-  add("follow keys", Block({AreaEntry(0, 1, 1, 0)}, {Keyed(1, CAM_TYPE_FOLLOW, 5, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0))}),
+  add("follow keys", Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), 0, 1)}, {Keyed(1, CAM_TYPE_FOLLOW, 5, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0))}),
       "follow presets of 5 keys (they need 12)");
   {
     Setting s = Keyed(1, CAM_TYPE_FOLLOW, 12, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0));  // no pivot keys
-    add("follow pivots", Block({AreaEntry(0, 1, 1, 0)}, {s}), "24 eye keys at");
+    add("follow pivots", Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), 0, 1)}, {s}), "24 eye keys at");
   }
   {
     Setting s = Keyed(1, CAM_TYPE_TRACK, 3, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0));
     s.eyeCountOverride = 2;
-    add("eye keys", Block({AreaEntry(0, 1, 1, 0)}, {s}), "3 eye keys at");
+    add("eye keys", Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), 0, 1)}, {s}), "3 eye keys at");
   }
   {
     Setting s = Keyed(1, CAM_TYPE_MOTION_HELD, 3, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0));
     s.times = {0, 10, 20};
-    auto b = Block({AreaEntry(0, 1, 1, 0)}, {s});
+    auto b = Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), 0, 1)}, {s});
     DwrStoreLE32(&b[16 + 64 + 16], static_cast<uint32_t>(b.size()) - 4);  // the times run off the end
     add("key times", b, "3 time keys at");
   }
   {
     Setting s = Keyed(1, CAM_TYPE_RAIL, 2, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0));
     s.keyCountOverride = -3;
-    add("negative keys", Block({AreaEntry(0, 1, 1, 0)}, {s}), "a setting of -3 keys");
+    add("negative keys", Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), 0, 1)}, {s}), "a setting of -3 keys");
   }
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,9 +203,9 @@ TEST(CamDataRefusals, BadBlocks) {
   Setting follow = Keyed(1, CAM_TYPE_FOLLOW, 24, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0));
   follow.targets.resize(12), follow.rolls.resize(12), follow.fovs.resize(12);
   follow.keyCountOverride = 12;
-  for (auto b : {Block({AreaEntry(0, 1, 1, 0)}, {Keyed(1, CAM_TYPE_RAIL, 26, P(0, 0, 0), P(0, 0, 0), P(1, 0, 0))}),
-                 Block({AreaEntry(0, 1, 1, 0)}, {Keyed(1, CAM_TYPE_MOTION, 64, P(0, 0, 0), P(0, 0, 0), P(1, 0, 0))}),
-                 Block({AreaEntry(0, 1, 1, 0)}, {follow}), Block({}, {})}) {
+  for (auto b : {Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), 0, 1)}, {Keyed(1, CAM_TYPE_RAIL, 26, P(0, 0, 0), P(0, 0, 0), P(1, 0, 0))}),
+                 Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), 0, 1)}, {Keyed(1, CAM_TYPE_MOTION, 64, P(0, 0, 0), P(0, 0, 0), P(1, 0, 0))}),
+                 Block({AreaOf(0, 1, Square(0, 0, 1000, 1000), 0, 1)}, {follow}), Block({}, {})}) {
     CamData d;
     EXPECT_EQ(Check(b, &d), ROOM_BLOCK_TAKEN) << RoomBlockLastError();
   }

@@ -7,7 +7,7 @@
 
 namespace {
 
-using camtest::P;
+using namespace camtest;  // the block builders
 
 class FirstPerson : public camtest::CameraRoom {
  protected:

@@ -19,6 +19,25 @@
 
 namespace camtest {
 
+inline void ExpectNear(const Vec4& a, const Vec4& b, float tol = 0.01f) {
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+  EXPECT_NEAR(a.z, b.z, tol);
+}
+
+// A checked block of one area everywhere with one setting.
+struct OneSetting {
+  std::vector<uint8_t> bytes;
+  CamData data;
+  CamSetting setting;
+
+  explicit OneSetting(const Setting& s) {
+    bytes = Block({AreaOf(0, 0, {P(0, 0, 0)}, 0)}, {s});
+    EXPECT_EQ(CamDataCheck(&data, bytes.data(), static_cast<uint32_t>(bytes.size())), 1);
+    setting = CamSettingRead(&data, CamEntrySetting(&data, CamEntryAt(&data, 0)));
+  }
+};
+
 // A player with 34 joints: part 1 at 1200 above the feet, part 4 the chest, parts 32 and 33 the eyes.
 class CameraRoom : public worldtest::ModelPools {
  protected:

@@ -7,13 +7,7 @@
 
 namespace {
 
-using camtest::P;
-
-void ExpectNear(const Vec4& a, const Vec4& b, float tol = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
+using namespace camtest;  // the block builders
 
 Mtx44 Identity() {
   Mtx44 m;

@@ -11,33 +11,13 @@
 
 namespace {
 
-using camtest::Block;
-using camtest::Entry;
-using camtest::Keyed;
-using camtest::P;
-using camtest::Setting;
-using camtest::Square;
-
-struct Rail {
-  std::vector<uint8_t> bytes;
-  CamData data;
-  CamSetting setting;
-
-  explicit Rail(const Setting& s) {
-    Entry e;
-    e.area.points = {P(0, 0, 0)};
-    e.setting = 0;
-    bytes = Block({e}, {s});
-    EXPECT_EQ(CamDataCheck(&data, bytes.data(), static_cast<uint32_t>(bytes.size())), ROOM_BLOCK_TAKEN);
-    setting = CamSettingRead(&data, CamEntrySetting(&data, CamEntryAt(&data, 0)));
-  }
-};
+using namespace camtest;  // the block builders
 
 TEST(CamSplines, PassesThroughEveryKeyAndLocatesAlongTheRail) {
   Setting bent = Keyed(1, CAM_TYPE_RAIL, 5, P(0, 1000, -2000), P(0, 0, 0), P(1000, 0, 0));
   bent.eyes[2].z = -1000;  // a bend in the eye path
   bent.fovs = {40, 50, 60, 50, 40};
-  Rail r(bent);
+  OneSetting r(bent);
   CamSpline s;
   CamSplineBuild(&r.data, r.setting, &s);
   ASSERT_EQ(s.keyCount, 5);
@@ -58,7 +38,7 @@ TEST(CamSplines, PassesThroughEveryKeyAndLocatesAlongTheRail) {
     last = s.parameter;
   }
   // Fewer than two keys build nothing: the old record stays.
-  Rail one(Keyed(1, CAM_TYPE_RAIL, 1, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0)));
+  OneSetting one(Keyed(1, CAM_TYPE_RAIL, 1, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0)));
   CamSplineBuild(&one.data, one.setting, &s);
   EXPECT_EQ(s.keyCount, 5);
   const Vec4 q = P(7, 7, 7);

@@ -10,31 +10,7 @@
 
 namespace {
 
-using camtest::Block;
-using camtest::Entry;
-using camtest::Keyed;
-using camtest::P;
-using camtest::Setting;
-
-void ExpectNear(const Vec4& a, const Vec4& b, float tol = 0.01f) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
-
-struct Keys {
-  std::vector<uint8_t> bytes;
-  CamData data;
-  CamSetting setting;
-  explicit Keys(const Setting& s) {
-    Entry e;
-    e.area.points = {P(0, 0, 0)};
-    e.setting = 0;
-    bytes = Block({e}, {s});
-    EXPECT_EQ(CamDataCheck(&data, bytes.data(), static_cast<uint32_t>(bytes.size())), ROOM_BLOCK_TAKEN);
-    setting = CamSettingRead(&data, CamEntrySetting(&data, CamEntryAt(&data, 0)));
-  }
-};
+using namespace camtest;  // the block builders
 
 TEST(CamViewBlends, ReachTheTargetOnTheLastFrame) {
   CamView b{P(0, 0, 0), P(0, 0, 100), 0.0f, 60.0f}, v{P(800, 80, -800), P(8, 8, 8), 0.4f, 20.0f};
@@ -57,7 +33,7 @@ TEST(CamMotions, BuiltFromSettingKeys) {
   Setting s = Keyed(6, CAM_TYPE_MOTION, 3, P(0, 1000, 0), P(0, 0, 500), P(300, 0, 0), 30.0f);
   s.times = {0, 10, 10};
   s.fovs = {30, 60, 90};
-  Keys k(s);
+  OneSetting k(s);
   uint8_t buffer[4096];
   const uint32_t size = CamMotionBuild(&k.data, k.setting, buffer, sizeof buffer);
   ASSERT_GT(size, 0u);
@@ -75,7 +51,7 @@ TEST(CamMotions, BuiltFromSettingKeys) {
   EXPECT_TRUE(std::isfinite(m.block.eye.x));
   EXPECT_NEAR(m.block.eye.x, 600.0f, 0.5f);  // frame 10: the last of the keys at that time
 
-  Keys one(Keyed(6, CAM_TYPE_MOTION, 1, P(5, 6, 7), P(0, 0, 0), P(0, 0, 0)));
+  OneSetting one(Keyed(6, CAM_TYPE_MOTION, 1, P(5, 6, 7), P(0, 0, 0), P(0, 0, 0)));
   const MotionData* single = CamMotionBuildSetting(&one.data, one.setting);
   ASSERT_EQ(single->trackCount, 4);
   CamMotionMover m1(single, 0, 0, 0.0f);
@@ -94,7 +70,7 @@ class MoverRoom : public camtest::CameraRoom {
 TEST_F(MoverRoom, ScriptedMotionsAndLoops) {
   Setting s = Keyed(6, CAM_TYPE_MOTION, 2, P(0, 1000, 0), P(0, 0, 500), P(300, 0, 0));
   s.times = {0, 5};
-  Keys k(s);
+  OneSetting k(s);
   const MotionData motion = *CamMotionBuildSetting(&k.data, k.setting);
   CamPlayScript(&motion, 0.0f, 4);
   EXPECT_TRUE(CamScriptActive());

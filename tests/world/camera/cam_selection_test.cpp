@@ -8,20 +8,7 @@
 
 namespace {
 
-using camtest::Block;
-using camtest::Entry;
-using camtest::Keyed;
-using camtest::P;
-using camtest::Setting;
-using camtest::Square;
-
-Entry AreaOf(uint8_t id, std::vector<Vec4> points, int setting, uint8_t flags = CAM_AREA_CALM) {
-  Entry e;
-  e.area.group = 1, e.area.id = id, e.area.flags = flags;
-  e.area.points = std::move(points);
-  e.setting = setting;
-  return e;
-}
+using namespace camtest;  // the block builders
 
 Setting Fixed(uint8_t id) { return Keyed(id, CAM_TYPE_FIXED, 1, P(0, 2000, -3000), P(0, 0, 0), P(0, 0, 0)); }
 
@@ -37,8 +24,8 @@ class AreaSelection : public camtest::CameraRoom {
 // A (x 0 to 2000) and B (x 1000 to 3000) overlap; C, a priority area, sits inside the overlap.
 TEST_F(AreaSelection, HysteresisAndPriority) {
   Place(500, 0, 0);
-  Start(Block({AreaOf(1, Square(0, -1000, 2000, 1000), 0), AreaOf(2, Square(1000, -1000, 3000, 1000), 1),
-               AreaOf(3, Square(1400, -100, 1600, 100), 2, CAM_AREA_CALM | CAM_AREA_PRIORITY)},
+  Start(Block({AreaOf(1, 1, Square(0, -1000, 2000, 1000), 0), AreaOf(1, 2, Square(1000, -1000, 3000, 1000), 1),
+               AreaOf(1, 3, Square(1400, -100, 1600, 100), 2, CAM_AREA_CALM | CAM_AREA_PRIORITY)},
               {Fixed(1), Fixed(2), Fixed(3)}));
   EXPECT_EQ(CamGetCurrentId(), 1);
   EXPECT_EQ(At(1200, 500), 1);   // in both: the current area holds
@@ -55,8 +42,8 @@ TEST_F(AreaSelection, HysteresisAndPriority) {
 
 TEST_F(AreaSelection, SetChangeReappliesAndOneTimeAreasClose) {
   Place(500, 0, 0);
-  Start(Block({AreaOf(1, Square(0, -1000, 2000, 1000), 0, CAM_AREA_CALM | CAM_AREA_ALERT | CAM_AREA_ONE_TIME),
-               AreaOf(2, Square(2000, -1000, 4000, 1000), 1)},
+  Start(Block({AreaOf(1, 1, Square(0, -1000, 2000, 1000), 0, CAM_AREA_CALM | CAM_AREA_ALERT | CAM_AREA_ONE_TIME),
+               AreaOf(1, 2, Square(2000, -1000, 4000, 1000), 1)},
               {Fixed(1), Fixed(2)}));
   EXPECT_EQ(At(600, 0), 1);
   EXPECT_EQ(CamWasApplied(), 0);
@@ -80,7 +67,7 @@ TEST_F(AreaSelection, LeavingEveryArea) {
   Setting follow;
   follow.id = 8, follow.type = CAM_TYPE_FOLLOW;
   Place(500, 0, 0);
-  Start(Block({AreaOf(1, Square(0, -1000, 2000, 1000), 0)}, {follow}));
+  Start(Block({AreaOf(1, 1, Square(0, -1000, 2000, 1000), 0)}, {follow}));
   CamFollow& f = g_CamController.follow;
   EXPECT_EQ(At(600, 0), 8);
   EXPECT_EQ(g_CamController.mode, CAM_MODE_FOLLOW);
@@ -101,7 +88,7 @@ TEST_F(AreaSelection, LeavingEveryArea) {
 
 TEST_F(AreaSelection, SetByIdFreezeAndRoomsWithoutAreas) {
   Place(500, 0, 0);
-  Start(Block({AreaOf(1, Square(0, -1000, 2000, 1000), 0), AreaOf(2, Square(5000, 5000, 6000, 6000), 1)},
+  Start(Block({AreaOf(1, 1, Square(0, -1000, 2000, 1000), 0), AreaOf(1, 2, Square(5000, 5000, 6000, 6000), 1)},
               {Fixed(1), Fixed(2)}));
   CamSetById(2);  // applied at once and published in the same update
   EXPECT_EQ(CamGetCurrentId(), 2);
@@ -133,7 +120,7 @@ TEST_F(AreaSelection, SetByIdFreezeAndRoomsWithoutAreas) {
 // A fixed camera keeps its view after its first frame while the player moves.
 TEST_F(AreaSelection, FixedCameraHoldsItsView) {
   Place(500, 0, 0);
-  Start(Block({AreaOf(1, Square(0, -1000, 2000, 1000), 0)}, {Fixed(1)}));
+  Start(Block({AreaOf(1, 1, Square(0, -1000, 2000, 1000), 0)}, {Fixed(1)}));
   EXPECT_EQ(g_CamController.mode, CAM_MODE_STILL);
   const Vec4 eye = g_SystemWork->camera.eye;
   At(1900, 900);
