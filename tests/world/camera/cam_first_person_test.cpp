@@ -117,6 +117,19 @@ TEST_F(FirstPerson, LookViewStopsAtItsLimits) {
   EXPECT_EQ(g_CamController.mover, nullptr);
 }
 
+// A start over a live view ends that view first: the look overlay lets go of the screen.
+TEST_F(FirstPerson, StartsEndTheViewTheyReplace) {
+  CamStartOverlayView(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(g_SystemWork->room.gameFlags & CAM_GAME_LOOK_OVERLAY);
+  CamStartObjectView();
+  EXPECT_FALSE(g_SystemWork->room.gameFlags & CAM_GAME_LOOK_OVERLAY);
+  EXPECT_EQ(g_CamController.mode, CAM_MODE_OBJECT);
+  CamStartOverlayView(nullptr, nullptr, nullptr, nullptr);
+  CamEventStart(nullptr, nullptr);
+  EXPECT_FALSE(g_SystemWork->room.gameFlags & CAM_GAME_LOOK_OVERLAY);
+  EXPECT_NE(dynamic_cast<CamEventMover*>(g_CamController.mover), nullptr);
+}
+
 // The filter rises while the zoom changes and falls within 5 frames after it stops.
 TEST(CamFades, RiseHoldAndFall) {
   CamFade f{1, 30, 30.0f, 255};
