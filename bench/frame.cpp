@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "bench/temp_base_dir.h"
 #include "console/c_task.h"
 #include "dwr/entry/dwr_frame.h"
 #include "dwr/entry/dwr_main.h"
@@ -19,18 +20,10 @@
 
 namespace {
 
-// The boot writes its save file into the base directory: a temporary one, removed at exit.
-char g_base[] = "/tmp/bench_frame_XXXXXX";
-
 // The platform comes up once per process, as in the program (the timer thread is started once).
 bool PlatformUp() {
   static const bool up = [] {
-    if (!mkdtemp(g_base)) return false;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(g_base, ignored);
-    });
-    DwrSetBaseDirectory(g_base);
+    if (!BenchUseTempBaseDir()) return false;
     host::Install(host::CreateNullPlatform());
     DwrTheWindow().Create("bench");
     DwrTheKeyConfig().LoadDefaults();

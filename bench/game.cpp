@@ -1,6 +1,16 @@
 // The game state machine's costs on the null platform: a frame in a room, a whole room change (leave,
-// enter, load), a room-entry snapshot, and the rank and timed-mode scoring that run on every kill.
+// enter, load) with the work-memory heap's use before and after, the work memory resident after the
+// boot, a room-entry snapshot, and the rank and timed-mode scoring that run on every kill.
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/temp_base_dir.h"
+#include "console/sys_memory.h"
 
 #include "dwr/entry/dwr_frame.h"
 #include "dwr/entry/dwr_window.h"
@@ -29,10 +39,11 @@ int Frame() {
 
 // Boots the game and starts a new game from the title's main menu; false when it does not get there.
 bool BootIntoARoom() {
+  if (!BenchUseTempBaseDir()) return false;
   host::Install(host::CreateNullPlatform());
   host::NullInputReset();
   DwrTheWindow().Create("bench");
-  DwrTheDevice().Create(DwrDeviceParams{});
+  DwrTheDevice().SetParams(DwrDeviceParams{});
   DwrFrameResetPacing();
   DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle());
   DwrFrameSetInputRings(&DwrTheKeyboard(), nullptr);
@@ -68,6 +79,7 @@ void RoomFrameAndRoomChange(benchmark::State& state) {
     return;
   }
   const bool change = state.range(0) != 0;
+  const uint32_t heapBefore = SysHeapUsedBytes();
   int frames = 0;
   for (auto _ : state) {
     if (change) {
@@ -83,9 +95,47 @@ void RoomFrameAndRoomChange(benchmark::State& state) {
     }
   }
   state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  // Flat when every block of a room goes with the room.
+  state.counters["heap_growth_per_iter"] =
+      (static_cast<double>(SysHeapUsedBytes()) - heapBefore) / static_cast<double>(state.iterations());
+  state.counters["heap_used_MB"] = SysHeapUsedBytes() / 1048576.0;
   Shutdown();
 }
 BENCHMARK(RoomFrameAndRoomChange)->Arg(0)->Arg(1)->ArgNames({"change"});
+
+// Bytes of the range that are resident in memory.
+double ResidentBytes(const void* start, size_t size) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
+  size += reinterpret_cast<uintptr_t>(start) - first;
+  std::vector<unsigned char> pages((size + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(first), size, pages.data()) != 0) return -1;
+  size_t resident = 0;
+  for (unsigned char p : pages) resident += p & 1;
+  return static_cast<double>(resident * page);
+}
+
+// The process's peak resident set ("VmHWM") in bytes.
+double PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+  return -1;
+}
+
+// The work memory after the boot and a room: what of its 48 MB is really in memory.
+void BootResidentWorkMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    SysPs2MemoryInit();
+    benchmark::DoNotOptimize(g_WorkMemory);
+  }
+  const bool booted = BootIntoARoom();
+  state.counters["work_resident_MB"] = ResidentBytes(g_WorkMemory, WORK_MEMORY_SIZE) / 1048576.0;
+  state.counters["process_peak_MB"] = PeakResidentBytes() / 1048576.0;
+  if (!booted) state.SkipWithError("the game did not reach a room");
+  Shutdown();
+}
+BENCHMARK(BootResidentWorkMemory)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void SnapshotSave(benchmark::State& state) {
   SysPs2MemoryInit();

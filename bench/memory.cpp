@@ -1,6 +1,7 @@
 // Allocation and free at the game's size pattern: many small blocks of tens to a few hundred bytes,
 // some of tens of KB, a few of MBs, freed in mixed order, then the rest freed as at a room change.
-// The same sequence runs through the work-memory heap, through the memory areas, and through glibc.
+// The same sequence runs through the work-memory heap (bare beside glibc malloc, and through the
+// zero-filling wrappers beside glibc calloc), through the memory areas, and through glibc.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -99,6 +100,14 @@ void BM_SysMemory(benchmark::State& state) {
   SysHeapReset();
 }
 
+// The heap itself, without the wrapper's zero-fill: against glibc malloc.
+void BM_SysHeap(benchmark::State& state) {
+  SysHeapInit(WorkMemory(), kWork);
+  Run(state, [](uint32_t n) { return SysHeapAlloc(n, SYS_HEAP_BEST_FIT, "bench", 1); },
+      [](void* p) { SysHeapFree(p, "bench", 1); });
+  SysHeapReset();
+}
+
 void BM_MemArea(benchmark::State& state) {
   SysHeapInit(WorkMemory(), kWork);
   MemSystemClear();
@@ -122,6 +131,7 @@ void BM_GlibcCalloc(benchmark::State& state) {
 
 // Live blocks at most: the walks of the work-memory heap grow with them.
 #define PATTERN_ARGS ->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_SysHeap) PATTERN_ARGS;
 BENCHMARK(BM_SysMemory) PATTERN_ARGS;
 BENCHMARK(BM_MemArea) PATTERN_ARGS;
 BENCHMARK(BM_GlibcMalloc) PATTERN_ARGS;

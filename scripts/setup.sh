@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libimgui-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libbz2-dev liblzma-dev
+  libvorbis-dev libogg-dev
   clang libclang-rt-14-dev
 )
 

@@ -72,7 +72,7 @@ inline void NullPlatformUp(unsigned parts = NULL_PLATFORM_ALL, const char* title
   host::NullInputReset();
   ASSERT_TRUE(DwrTheWindow().Create(title));
   if (parts & NULL_PLATFORM_DEVICE) {
-    ASSERT_EQ(DwrTheDevice().Create(DwrDeviceParams{}), 1);
+    ASSERT_EQ(DwrTheDevice().SetParams(DwrDeviceParams{}), 1);
     DwrFrameResetPacing();
   }
   if (parts & NULL_PLATFORM_INPUT) {

@@ -1,5 +1,6 @@
 // Builds the small demo data set that lets the program start on a machine without game data: the
-// configuration file and the first files the title asks for, in their formats but with no content
+// configuration file, the first files the title asks for, the core and option packages and the first
+// room of a new game with its placement list and sound sets, in their formats but with no content
 // yet. Files that exist are left alone, so real data copied into the folder is never overwritten.
 //
 // usage: demo_data <folder>
@@ -35,6 +36,9 @@ std::vector<uint8_t> EmptyLinkFile() {
   return file;
 }
 
+// A tagged-block file of no blocks: the count and three unused words.
+std::vector<uint8_t> EmptyTagFile() { return std::vector<uint8_t>(16, 0); }
+
 bool WriteIfMissing(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::error_code ec;
   if (fs::exists(path, ec)) return true;
@@ -60,7 +64,14 @@ int main(int argc, char** argv) {
       "[SCREEN]\r\nSizeX=1024\r\nSizeY=600\r\nMode=1\r\nType=1\r\n";
   bool ok = WriteIfMissing(root / "SetupTool.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
   ok &= WriteIfMissing(root / "SS" / "cmn" / "title.snd", EmptyLinkFile());
-  for (const char* language : {"jpn", "eng", "ger", "fra", "esp", "ita"})
+  for (const char* language : {"jpn", "eng", "ger", "fra", "esp", "ita"}) {
     ok &= WriteIfMissing(root / "SS" / language / "title.dat", EmptyDataPack(16));
+    ok &= WriteIfMissing(root / "SS" / language / "option.dat", EmptyDataPack(16));
+  }
+  ok &= WriteIfMissing(root / "etc" / "core.dat", EmptyDataPack(41));
+  ok &= WriteIfMissing(root / "etc" / "core.snd", EmptyLinkFile());
+  ok &= WriteIfMissing(root / "etc" / "embrek00.esl", std::vector<uint8_t>(8192, 0));  // no enemies placed
+  ok &= WriteIfMissing(root / "st1" / "r120.dat", EmptyTagFile());
+  ok &= WriteIfMissing(root / "st1" / "r120.snd", EmptyLinkFile());
   return ok ? 0 : 1;
 }

@@ -1,8 +1,11 @@
 #include "sys_memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "dwr/files/dwr_file_stream.h"
 #include "sys_assert.h"
@@ -24,6 +27,30 @@ bool g_ready = false;
 uint32_t g_top = 0;  // offsets of the first header and of the end marker
 uint32_t g_end = 0;
 uint32_t g_count = 0;
+
+// The index beside the region, changed with every header the heap writes: a bit per unit where a header
+// of the chain starts (the end marker's included), and the free blocks ordered by size, then offset,
+// which is best fit's order of choice.
+std::vector<uint64_t> g_heads;
+std::set<uint64_t> g_free;
+
+uint64_t FreeKey(uint32_t offset, uint32_t size) { return uint64_t{size} << 32 | offset; }
+
+void MarkHead(uint32_t offset) {
+  const uint32_t u = offset / SYS_HEAP_UNIT;
+  g_heads[u >> 6] |= uint64_t{1} << (u & 63);
+}
+
+void ClearHead(uint32_t offset) {
+  const uint32_t u = offset / SYS_HEAP_UNIT;
+  g_heads[u >> 6] &= ~(uint64_t{1} << (u & 63));
+}
+
+bool IsHead(uint32_t offset) {
+  if (offset > g_end || offset % SYS_HEAP_UNIT != 0) return false;
+  const uint32_t u = offset / SYS_HEAP_UNIT;
+  return (g_heads[u >> 6] >> (u & 63)) & 1;
+}
 
 SysMemoryBlock* At(uint32_t offset) { return reinterpret_cast<SysMemoryBlock*>(g_start + offset); }
 
@@ -58,30 +85,56 @@ bool HeaderSound(uint32_t cur, uint32_t prev) {
   return prev == kNone ? cur == g_top : b->prev == prev;
 }
 
+// The header at cur, found by the index, keeps the chain with both its neighbours: its next is a header
+// above it that links back, its size fits, and (unless it is the first) its previous is a header below
+// it whose next is cur and whose size fits. What a change touches is checked this way before it is made.
+bool Linked(uint32_t cur) {
+  const SysMemoryBlock* b = At(cur);
+  const uint32_t next = b->next;
+  if (next <= cur || !IsHead(next) || At(next)->prev != cur) return false;
+  if (uint64_t{b->size} * SYS_HEAP_UNIT > next - cur) return false;
+  if (cur == g_top) return true;
+  const uint32_t prev = b->prev;
+  if (prev >= cur || !IsHead(prev)) return false;
+  const SysMemoryBlock* p = At(prev);
+  return p->next == cur && uint64_t{p->size} * SYS_HEAP_UNIT <= cur - prev;
+}
+
 void ReportBroken(uint32_t header, const char* what, const char* name, int line) {
   const std::string text = SysFormatString(" memory header broken.\n error memory %s. [$%08x:%s,%d]\n",
                                            what, header, name, line);
   SYS_ASSERT_FAIL(kSource, text.c_str());
 }
 
-// Walks from the top to the header at h (a host address). Returns its offset with the previous
-// header's offset in *prev, kNone when the end marker is met first, and with *broken set when the
-// chain is damaged on the way.
-uint32_t Find(uintptr_t h, uint32_t* prev, uint32_t* brokenAt) {
-  *brokenAt = kNone;
-  uint32_t before = kNone;
-  for (uint32_t cur = g_top; cur != g_end;) {
-    if (!HeaderSound(cur, before)) {
-      *brokenAt = cur;
-      return kNone;
-    }
-    if (reinterpret_cast<uintptr_t>(At(cur)) == h) {
-      *prev = before;
-      return cur;
-    }
-    before = cur;
-    cur = At(cur)->next;
+// The offset of the block header at host address h, kNone unless a header of the chain starts there
+// (the end marker is not a block).
+uint32_t HeadAt(uintptr_t h) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(g_start);
+  if (!g_ready || h < start || h - start >= g_end) return kNone;
+  const uint32_t cur = Offset(h);
+  return IsHead(cur) ? cur : kNone;
+}
+
+// Walks the whole chain; the first damaged header's offset, or kNone when the chain is sound.
+uint32_t ChainBrokenAt() {
+  uint32_t prev = kNone;
+  for (uint32_t cur = g_top; cur != g_end; prev = cur, cur = At(cur)->next) {
+    if (!HeaderSound(cur, prev)) return cur;
   }
+  return kNone;
+}
+
+// Builds the index anew from a sound chain; the first damaged header's offset (nothing changed), or kNone.
+uint32_t Reindex() {
+  const uint32_t broken = ChainBrokenAt();
+  if (broken != kNone) return broken;
+  std::fill(g_heads.begin(), g_heads.end(), 0);
+  g_free.clear();
+  for (uint32_t cur = g_top; cur != g_end; cur = At(cur)->next) {
+    MarkHead(cur);
+    if (IsFree(At(cur))) g_free.insert(FreeKey(cur, At(cur)->size));
+  }
+  MarkHead(g_end);
   return kNone;
 }
 
@@ -93,6 +146,7 @@ bool CarveLow(uint32_t cur, uint32_t n, const char* name, int line) {
   const uint32_t newNext = cur + n * SYS_HEAP_UNIT;
   const bool absorb = newNext != oldNext && oldNext != g_end && IsFree(At(oldNext));
   if (absorb && !HeaderSound(oldNext, cur)) return false;
+  g_free.erase(FreeKey(cur, b->size));
   b->size = n;
   b->next = newNext;
   MarkUsed(b, name, line);
@@ -102,13 +156,17 @@ bool CarveLow(uint32_t cur, uint32_t n, const char* name, int line) {
   rest->next = oldNext;
   rest->size = (oldNext - newNext) / SYS_HEAP_UNIT;
   rest->flags = 0;
+  MarkHead(newNext);
   At(oldNext)->prev = newNext;
   if (absorb) {
     const SysMemoryBlock* following = At(oldNext);
+    g_free.erase(FreeKey(oldNext, following->size));
+    ClearHead(oldNext);
     rest->next = following->next;
     rest->size += following->size;
     At(rest->next)->prev = newNext;
   }
+  g_free.insert(FreeKey(newNext, rest->size));
   return true;
 }
 
@@ -116,6 +174,7 @@ bool CarveLow(uint32_t cur, uint32_t n, const char* name, int line) {
 // Returns the offset of the used header.
 uint32_t CarveHigh(uint32_t cur, uint32_t n, const char* name, int line) {
   SysMemoryBlock* b = At(cur);
+  g_free.erase(FreeKey(cur, b->size));
   if (b->size == n) {
     MarkUsed(b, name, line);
     return cur;
@@ -126,9 +185,11 @@ uint32_t CarveHigh(uint32_t cur, uint32_t n, const char* name, int line) {
   nb->next = b->next;
   nb->size = n;
   MarkUsed(nb, name, line);
+  MarkHead(h);
   At(b->next)->prev = h;
   b->size -= n;
   b->next = h;
+  g_free.insert(FreeKey(cur, b->size));
   return h;
 }
 
@@ -143,17 +204,23 @@ uint32_t FreeAt(uint32_t cur, uint32_t prev) {
   b->flags &= ~uint32_t{SYS_HEAP_FLAG_USED};
   if (absorbNext) {
     const SysMemoryBlock* n = At(next);
+    g_free.erase(FreeKey(next, n->size));
+    ClearHead(next);
     b->size += n->size;
     b->next = n->next;
     At(b->next)->prev = cur;
   }
   if (cur != g_top && IsFree(At(prev))) {
     SysMemoryBlock* p = At(prev);
+    g_free.erase(FreeKey(prev, p->size));
+    ClearHead(cur);
     p->size += b->size;
     p->next = b->next;
     At(p->next)->prev = prev;
+    g_free.insert(FreeKey(prev, p->size));
     return prev;
   }
+  g_free.insert(FreeKey(cur, b->size));
   return cur;
 }
 
@@ -211,9 +278,7 @@ uint32_t Total(Test test) {
 
 uint32_t SetLock(void* address, bool lock) {
   if (!g_ready || !address) return SYS_HEAP_FREE_FAILED;
-  uint32_t prev = 0;
-  uint32_t broken = 0;
-  const uint32_t cur = Find(reinterpret_cast<uintptr_t>(address) - SYS_HEAP_HEADER, &prev, &broken);
+  const uint32_t cur = HeadAt(reinterpret_cast<uintptr_t>(address) - SYS_HEAP_HEADER);
   if (cur == kNone || IsFree(At(cur))) return SYS_HEAP_FREE_FAILED;
   SysMemoryBlock* b = At(cur);
   if (lock) {
@@ -252,6 +317,11 @@ int SysHeapInit(void* start, uint32_t size) {
   first->next = g_end;
   first->size = units - 3;
   first->flags = 0;
+  g_heads.assign((units + 63) / 64, 0);
+  MarkHead(g_top);
+  MarkHead(g_end);
+  g_free.clear();
+  g_free.insert(FreeKey(g_top, first->size));
   g_count = 0;
   g_ready = true;
   return 1;
@@ -260,6 +330,8 @@ int SysHeapInit(void* start, uint32_t size) {
 int SysHeapReset() {
   g_ready = false;
   g_top = g_end = 0;
+  g_heads.clear();
+  g_free.clear();
   return 0;
 }
 
@@ -297,22 +369,48 @@ void* SysHeapAlloc(uint32_t size, int mode, const char* name, int line) {
     return reinterpret_cast<uint8_t*>(At(h)) + SYS_HEAP_HEADER;
   }
 
-  const bool best = mode == SYS_HEAP_BEST_FIT;
-  uint32_t prev = kNone;
-  for (uint32_t cur = g_top; cur != g_end; prev = cur, cur = At(cur)->next) {
-    if (!HeaderSound(cur, prev)) {
-      ReportBroken(cur, "alloc", name, line);
-      return nullptr;
-    }
-    const SysMemoryBlock* b = At(cur);
-    if (!IsFree(b) || b->size < n) continue;
-    if (!best) {
-      chosen = cur;
+  if (mode == SYS_HEAP_BEST_FIT) {
+    // The smallest free block that holds n units, the lowest on equal sizes. A header that no longer
+    // says what the index does (a size or flags written from outside) has the index built anew from
+    // the chain, which then decides as a walk would.
+    for (int pass = 0;; ++pass) {
+      const auto it = g_free.lower_bound(FreeKey(0, n));
+      if (it == g_free.end()) {
+        // Nothing fits: the chain is walked whole, so that a damaged one is reported, not taken for a
+        // full heap.
+        const uint32_t broken = ChainBrokenAt();
+        if (broken != kNone) ReportBroken(broken, "alloc", name, line);
+        return nullptr;
+      }
+      chosen = static_cast<uint32_t>(*it);
+      const SysMemoryBlock* b = At(chosen);
+      if (pass == 0 && (!IsFree(b) || b->size != static_cast<uint32_t>(*it >> 32))) {
+        const uint32_t broken = Reindex();
+        if (broken == kNone) continue;
+        ReportBroken(broken, "alloc", name, line);
+        return nullptr;
+      }
+      if (!Linked(chosen)) {
+        ReportBroken(chosen, "alloc", name, line);
+        return nullptr;
+      }
       break;
     }
-    if (chosen == kNone || b->size < At(chosen)->size) chosen = cur;
+  } else {
+    uint32_t prev = kNone;
+    for (uint32_t cur = g_top; cur != g_end; prev = cur, cur = At(cur)->next) {
+      if (!HeaderSound(cur, prev)) {
+        ReportBroken(cur, "alloc", name, line);
+        return nullptr;
+      }
+      const SysMemoryBlock* b = At(cur);
+      if (IsFree(b) && b->size >= n) {
+        chosen = cur;
+        break;
+      }
+    }
+    if (chosen == kNone) return nullptr;
   }
-  if (chosen == kNone) return nullptr;
   if (!CarveLow(chosen, n, name, line)) {
     ReportBroken(At(chosen)->next, "alloc", name, line);
     return nullptr;
@@ -323,13 +421,7 @@ void* SysHeapAlloc(uint32_t size, int mode, const char* name, int line) {
 uint32_t SysHeapFree(void* address, const char* name, int line) {
   name = NameOr(name);
   const uintptr_t h = reinterpret_cast<uintptr_t>(address) - SYS_HEAP_HEADER;
-  uint32_t prev = kNone;
-  uint32_t broken = kNone;
-  const uint32_t cur = g_ready ? Find(h, &prev, &broken) : kNone;
-  if (broken != kNone) {
-    ReportBroken(broken, "free", name, line);
-    return SYS_HEAP_FREE_FAILED;
-  }
+  const uint32_t cur = HeadAt(h);
   if (cur == kNone || IsFree(At(cur))) {
     const char* format = cur == kNone ? " bad memory address. not free. 0x%08x[%s,%d]\n"
                                       : " bad memory address. not free. 0x%08x[%s, %d]\n";
@@ -337,7 +429,11 @@ uint32_t SysHeapFree(void* address, const char* name, int line) {
     SYS_ASSERT_FAIL(kSource, text.c_str());
     return SYS_HEAP_FREE_FAILED;
   }
-  if (FreeAt(cur, prev) == kNone) {
+  if (!Linked(cur)) {
+    ReportBroken(cur, "free", name, line);
+    return SYS_HEAP_FREE_FAILED;
+  }
+  if (FreeAt(cur, At(cur)->prev) == kNone) {
     ReportBroken(At(cur)->next, "free", name, line);
     return SYS_HEAP_FREE_FAILED;
   }
@@ -478,9 +574,7 @@ SysMemoryBlock* SysHeapHeaderOf(const void* address) {
   if (!g_ready || !address) return nullptr;
   const uintptr_t h = reinterpret_cast<uintptr_t>(address) - SYS_HEAP_HEADER;
   if (h == reinterpret_cast<uintptr_t>(At(g_end))) return At(g_end);
-  uint32_t prev = 0;
-  uint32_t broken = 0;
-  const uint32_t cur = Find(h, &prev, &broken);
+  const uint32_t cur = HeadAt(h);
   return cur == kNone ? nullptr : At(cur);
 }
 

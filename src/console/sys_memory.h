@@ -1,6 +1,7 @@
 // The work-memory heap: a doubly linked list of blocks in 64-byte units with named headers, carved by
 // first fit, from the top or by best fit, and coalesced on free. SysMemoryAlloc and SysMemoryFree
-// are the wrappers all game allocations go through.
+// are the wrappers all game allocations go through. An index beside the region (header starts, free
+// blocks by size) lets best fit and free reach their blocks without walking the chain.
 #pragma once
 
 #include <cstddef>

@@ -64,18 +64,27 @@ struct DynamicModel {
   }
 };
 
-// The "GCF1" word, folded at compile time.
-struct FixedModel {
-  static constexpr bool mtf = true;
-  static constexpr bool runs = true;
-  static constexpr uint32_t w = 0;
-  static constexpr uint32_t wr = 0;
-  static constexpr uint32_t s0 = 5;
-  static constexpr uint32_t r0 = 6;
-  static constexpr uint32_t s1 = 0;
-  static constexpr uint32_t r1 = 0;
+// The context-mixed words ChooseModel picks, by the sort's repeat fraction r and deviation d.
+constexpr uint32_t kModelRepeatsSpread = 0x301030u;  // r > 0.7, d > 7
+constexpr uint32_t kModelRepeats = 0x201030u;        // r > 0.7
+constexpr uint32_t kModelFewRepeats = 0x203050u;     // r < 0.2
+constexpr uint32_t kModelMiddle = 0x202040u;
+
+// A model word known at compile time: the "GCF1" word and the words ChooseModel picks code with
+// constant shifts.
+template <uint32_t Word>
+struct ConstantModel {
+  static constexpr bool mtf = (Word & kGcfModelMtf) != 0;
+  static constexpr bool runs = (Word & kGcfModelRuns) != 0;
+  static constexpr uint32_t w = (Word >> 20) & 15;
+  static constexpr uint32_t wr = (Word >> 16) & 15;
+  static constexpr uint32_t s0 = (Word >> 12) & 15;
+  static constexpr uint32_t r0 = (Word >> 8) & 15;
+  static constexpr uint32_t s1 = (Word >> 4) & 15;
+  static constexpr uint32_t r1 = Word & 15;
 };
-static_assert(kGcfModelFixed == (kGcfModelMtf | kGcfModelRuns | (5u << 12) | (6u << 8)));
+using FixedModel = ConstantModel<kGcfModelFixed>;
+static_assert(FixedModel::mtf && FixedModel::runs && FixedModel::w == 0 && FixedModel::s0 == 5 && FixedModel::r0 == 6);
 
 uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
   uint32_t j = 0;
@@ -147,6 +156,12 @@ struct KbnGcfCodec::Work {
   bool ModelEncode(const M& m, const uint8_t* in, uint32_t n, size_t limit, KbnGcfCodec& codec);
   template <class M>
   void ModelDecode(const M& m, const uint8_t* stream, size_t size, uint8_t* out, uint32_t n, KbnGcfCodec& codec);
+  // ModelDecode with the word's fields as constants when it is one of Words; false when it is none.
+  template <uint32_t... Words>
+  bool ModelDecodeConstant(uint32_t word, const uint8_t* stream, size_t size, uint8_t* out, uint32_t n,
+                           KbnGcfCodec& codec) {
+    return ((word == Words && (ModelDecode(ConstantModel<Words>(), stream, size, out, n, codec), true)) || ...);
+  }
 };
 
 // ---- long-match pre-pass ----
@@ -313,7 +328,11 @@ void KbnGcfCodec::Work::ModelDecode(const M& m, const uint8_t* stream, size_t si
     }
     uint8_t b = static_cast<uint8_t>(symbol);
     if (m.mtf) b = MoveToFront(m.runs ? ((symbol + 1) & 0xFF) : symbol);
-    std::memset(out + i, b, count);
+    if (count == 1) {
+      out[i] = b;  // no call for the common single byte
+    } else {
+      std::memset(out + i, b, count);
+    }
     i += count;
     ctx = b;
     if (i >= next_mark) {
@@ -403,9 +422,9 @@ uint32_t KbnGcfCodec::ChooseModel(double deviation, double repeat_fraction, uint
   const double t = 0.1 * (std::log2(static_cast<double>(literal_count)) - 17.0);
   const bool mtf = d < 4.0 ? (r - t > 0.6) : (10.0 * (r - t - 0.2) > d);
   if (mtf) return kGcfModelFixed;
-  if (r > 0.7) return d > 7.0 ? 0x301030u : 0x201030u;
-  if (r < 0.2) return 0x203050u;
-  return 0x202040u;
+  if (r > 0.7) return d > 7.0 ? kModelRepeatsSpread : kModelRepeats;
+  if (r < 0.2) return kModelFewRepeats;
+  return kModelMiddle;
 }
 
 uint32_t KbnGcfCodec::Store(uint8_t* out, const uint8_t* src, uint32_t len) {
@@ -536,10 +555,11 @@ uint32_t KbnGcfCodec::DecodeBlock(uint8_t* dst, uint32_t dst_capacity, const uin
   const uint8_t* matches = symbols + h.symbol_size;
   const uint32_t n = h.literal_count;
 
-  if (h.model_word == kGcfModelFixed) {
-    w.ModelDecode(FixedModel(), symbols, h.symbol_size, w.sorted.get(), n, *this);
-  } else {
-    w.ModelDecode(DynamicModel(h.model_word), symbols, h.symbol_size, w.sorted.get(), n, *this);
+  uint8_t* sorted = w.sorted.get();
+  const uint32_t word = h.model_word & ~kGcfModelNoise;
+  if (!w.ModelDecodeConstant<kGcfModelFixed, kModelRepeatsSpread, kModelRepeats, kModelFewRepeats, kModelMiddle>(
+          word, symbols, h.symbol_size, sorted, n, *this)) {
+    w.ModelDecode(DynamicModel(h.model_word), symbols, h.symbol_size, sorted, n, *this);
   }
   AddProgress(n / 2);
   uint8_t* lit = w.literal_out.get();

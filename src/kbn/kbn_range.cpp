@@ -34,14 +34,6 @@ void KbnRangeEncoder::Flush() {
   out_.insert(out_.end(), 4, 0xFF);
 }
 
-KbnRangeDecoder::KbnRangeDecoder(const uint8_t* data, size_t size)
-    : begin_(data), pos_(data), end_(data + size) {
-  if (pos_ != end_) ++pos_;  // the encoder's leading byte
-  buffer_ = pos_ != end_ ? *pos_++ : 0;
-  low_ = buffer_ >> 1;
-  range_ = 0x80;
-}
-
 void KbnRangeDecoder::Overrun() {
   throw KbnException(KbnException::kCodeRead, "GCF block: coded stream ends early");
 }

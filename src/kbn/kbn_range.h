@@ -135,8 +135,14 @@ class KbnRangeEncoder {
 
 class KbnRangeDecoder {
  public:
-  // Drops the encoder's leading byte and takes the next (0 when the stream is that short).
-  KbnRangeDecoder(const uint8_t* data, size_t size);
+  // Drops the encoder's leading byte and takes the next (0 when the stream is that short). Inline, so
+  // that the decoder's state stays in registers in the loops that use it.
+  KbnRangeDecoder(const uint8_t* data, size_t size) : begin_(data), pos_(data), end_(data + size) {
+    if (pos_ != end_) ++pos_;  // the encoder's leading byte
+    buffer_ = pos_ != end_ ? *pos_++ : 0;
+    low_ = buffer_ >> 1;
+    range_ = 0x80;
+  }
 
   void Normalize() {
     while (range_ <= kRangeBottom) {

@@ -1,5 +1,6 @@
 #include "kbn/kbn_sort.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -208,23 +209,145 @@ uint32_t KbnBlockSorter::Sort(uint8_t* dst, uint8_t* block, uint32_t n, bool wit
   return primary;
 }
 
+namespace {
+
+constexpr uint32_t kWalkers = 48;          // chain pieces walked side by side
+constexpr uint32_t kPiecesMinLength = 1u << 14;  // shorter blocks are walked as one chain
+constexpr uint32_t kStartMark = 0x80000000u;
+constexpr uint32_t kPositionMask = 0x7FFFFFFFu;
+constexpr uint32_t kSweepRounds = 64;      // steps between the sweeps that take finished pieces out
+
+// The inverse walk visits state p, emits the byte of next[p] and goes on to its position. A single walk
+// waits for one cache miss per byte, so the cycle is cut at kWalkers states (the primary's first) and
+// the pieces are walked side by side, their misses overlapping: once to learn where each piece meets
+// the next start (its own, after a whole cycle, included), once to write each piece at its place. The
+// inner loops take no branch on the loaded entries, so that the loads of all pieces stay in flight.
+// False, with next unmarked, when the primary's cycle is shorter than the block (a periodic block):
+// then only the single walk is right.
+bool UnsortInPieces(uint8_t* dst, uint32_t n, uint32_t primary, uint32_t* next) {
+  uint32_t starts[kWalkers];
+  uint32_t count = 0;
+  for (uint32_t j = 0; j < kWalkers; ++j) {
+    const uint32_t s = j == 0 ? primary : static_cast<uint32_t>(uint64_t{j} * n / kWalkers);
+    if (next[s] & kStartMark) continue;
+    next[s] |= kStartMark;
+    starts[count++] = s;
+  }
+
+  // Pass 1. A piece that meets a start stays on it (its length stops growing) until the next sweep
+  // takes it out of the round.
+  uint32_t length[kWalkers];
+  uint32_t follower[kWalkers];
+  uint32_t pos[kWalkers];
+  uint32_t len[kWalkers];
+  uint32_t id[kWalkers];
+  for (uint32_t j = 0; j < count; ++j) {
+    pos[j] = (next[starts[j]] & kPositionMask) >> 8;
+    len[j] = 1;
+    id[j] = j;
+  }
+  uint32_t active = count;
+  while (active > 0) {
+    for (uint32_t r = 0; r < kSweepRounds; ++r) {
+      for (uint32_t k = 0; k < active; ++k) {
+        const uint32_t p = pos[k];
+        const uint32_t v = next[p];
+        const uint32_t stop = v >> 31;
+        pos[k] = stop ? p : v >> 8;
+        len[k] += stop ^ 1;
+      }
+    }
+    for (uint32_t k = 0; k < active;) {
+      if (!(next[pos[k]] & kStartMark)) {
+        ++k;
+        continue;
+      }
+      uint32_t f = 0;
+      while (starts[f] != pos[k]) ++f;
+      follower[id[k]] = f;
+      length[id[k]] = len[k];
+      --active;
+      pos[k] = pos[active];
+      len[k] = len[active];
+      id[k] = id[active];
+    }
+  }
+  for (uint32_t j = 0; j < count; ++j) next[starts[j]] &= ~kStartMark;
+  // The pieces in output order from the primary's; they must cover the block.
+  uint32_t offset[kWalkers];
+  uint64_t at = 0;
+  uint32_t j = 0;
+  for (uint32_t seen = 0; seen < count; ++seen) {
+    offset[j] = static_cast<uint32_t>(at);
+    at += length[j];
+    j = follower[j];
+    if (j == 0) break;
+  }
+  if (at != n || j != 0) return false;
+
+  // Pass 2: every piece writes its bytes at its offset; the shortest left sets the length of each run.
+  uint8_t* out[kWalkers];
+  uint32_t left[kWalkers];
+  active = count;
+  for (uint32_t k = 0; k < count; ++k) {
+    pos[k] = starts[k];
+    out[k] = dst + offset[k];
+    left[k] = length[k];
+  }
+  while (active > 0) {
+    uint32_t steps = left[0];
+    for (uint32_t k = 1; k < active; ++k) steps = std::min(steps, left[k]);
+    for (uint32_t r = 0; r < steps; ++r) {
+      for (uint32_t k = 0; k < active; ++k) {
+        const uint32_t v = next[pos[k]];
+        out[k][r] = static_cast<uint8_t>(v);
+        pos[k] = v >> 8;
+      }
+    }
+    for (uint32_t k = 0; k < active;) {
+      out[k] += steps;
+      left[k] -= steps;
+      if (left[k] == 0) {
+        --active;
+        pos[k] = pos[active];
+        out[k] = out[active];
+        left[k] = left[active];
+      } else {
+        ++k;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void KbnUnsortBlock(uint8_t* dst, const uint8_t* L, uint32_t n, uint32_t primary, uint32_t* next) {
   if (n == 0) return;
   if (n > (1u << 24)) throw KbnException(KbnException::kCodeRead, "GCF block: too long to unsort");
   if (primary >= n) throw KbnException(KbnException::kCodeRead, "GCF block: primary index out of range");
-  uint32_t start[256] = {};
-  for (uint32_t i = 0; i < n; ++i) ++start[L[i]];
+  // Four partial counts, so that runs of one byte do not wait on one counter.
+  uint32_t counts[4][256] = {};
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    ++counts[0][L[i]];
+    ++counts[1][L[i + 1]];
+    ++counts[2][L[i + 2]];
+    ++counts[3][L[i + 3]];
+  }
+  for (; i < n; ++i) ++counts[0][L[i]];
+  uint32_t start[256];
   uint32_t acc = 0;
   for (uint32_t v = 0; v < 256; ++v) {
-    const uint32_t c = start[v];
     start[v] = acc;
-    acc += c;
+    acc += counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v];
   }
-  // Each entry holds the next position and the byte found there (n <= 2^24), so that every step is
-  // one dependent load.
-  for (uint32_t i = 0; i < n; ++i) next[start[L[i]]++] = (i << 8) | L[i];
+  // Each entry holds the next position and the byte found there (n <= 2^24), so that every step of the
+  // walk is one dependent load.
+  for (i = 0; i < n; ++i) next[start[L[i]]++] = (i << 8) | L[i];
+  if (n >= kPiecesMinLength && n < kStartMark >> 8 && UnsortInPieces(dst, n, primary, next)) return;
   uint32_t p = primary;
-  for (uint32_t i = 0; i < n; ++i) {
+  for (i = 0; i < n; ++i) {
     const uint32_t v = next[p];
     p = v >> 8;
     dst[i] = static_cast<uint8_t>(v);

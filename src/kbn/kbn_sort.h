@@ -60,5 +60,5 @@ class KbnBlockSorter {
 };
 
 // Inverse transform: writes the n literals into dst from L and the primary index (< n). next holds n
-// entries of work.
+// entries of work. Blocks of 16 KiB and more are walked in pieces side by side.
 void KbnUnsortBlock(uint8_t* dst, const uint8_t* L, uint32_t n, uint32_t primary, uint32_t* next);

@@ -303,6 +303,57 @@ TEST_F(HeapTest, BrokenChainIsReportedNotFollowed) {
   }
 }
 
+TEST_F(HeapTest, BestFitChecksTheBlockItTakesAndItsNeighbours) {
+  // a, a free hole of 10 units (the best fit for 8), c, then the free tail.
+  void* a = SysHeapAlloc(100, SYS_HEAP_FIRST_FIT, "a", 1);
+  void* hole = SysHeapAlloc(BytesForUnits(10), SYS_HEAP_FIRST_FIT, "h", 1);
+  void* c = SysHeapAlloc(100, SYS_HEAP_FIRST_FIT, "c", 1);
+  ASSERT_EQ(SysHeapFree(hole, "t", 1), 0u);
+  const uint32_t tail = Walk().back().offset;
+  SysMemoryBlock* ha = SysHeapHeaderOf(a);
+  SysMemoryBlock* hh = SysHeapBlockAt(OffsetOfData(hole));
+  SysMemoryBlock* hc = SysHeapHeaderOf(c);
+  struct Case {
+    const char* what;
+    uint32_t* field;
+    uint32_t value;
+    uint32_t taken;  // the header the request gets, or kNone when the chain is refused as broken
+  };
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  // Links broken around the block are refused with nothing changed; a size or flags written over
+  // still lead to the block a walk of the chain would take.
+  const Case cases[] = {
+      {"its next skipping a block", &hh->next, hc->next, kNone},
+      {"its next not linking back", &hc->prev, OffsetOfData(a), kNone},
+      {"its previous not leading to it", &ha->next, hh->next, kNone},
+      {"its size made smaller", &hh->size, 9, OffsetOfData(hole)},
+      {"marked used", &hh->flags, 1, tail},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const uint32_t good = *k.field;
+    *k.field = k.value;
+    const auto before = Snapshot();
+    g_asserts.clear();
+    void* got = SysHeapAlloc(BytesForUnits(8), SYS_HEAP_BEST_FIT, "n.cpp", 7);
+    if (k.taken == kNone) {
+      EXPECT_EQ(got, nullptr);
+      ASSERT_EQ(g_asserts.size(), 1u);
+      EXPECT_NE(g_asserts[0].find(" memory header broken.\n error memory alloc. [$"), std::string::npos);
+      EXPECT_TRUE(Snapshot() == before);
+      *k.field = good;
+    } else {
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(OffsetOfData(got), k.taken);
+      EXPECT_TRUE(g_asserts.empty());
+      ASSERT_EQ(SysHeapFree(got, "t", 2), 0u);
+      *k.field = good;
+      if (k.field == &hh->size) hh->size = SysHeapBlockAt(OffsetOfData(hole))->size;  // merged back whole
+    }
+    Walk();
+  }
+}
+
 TEST_F(HeapTest, NamesAreCopiedBounded) {
   const std::string longName(300, 'x');
   void* p = SysHeapAlloc(10, SYS_HEAP_BEST_FIT, longName.c_str(), 77);
@@ -394,8 +445,25 @@ TEST_F(HeapTest, RandomSequenceKeepsEveryInvariant) {
       const uint32_t r = pick(100);
       const uint32_t size = r < 70 ? 1 + pick(300) : r < 95 ? 300 + pick(4000) : 4000 + pick(120000);
       const int kind = static_cast<int>(pick(4));  // 0-2: the heap's modes, 3: the wrapper
+      // The block each mode must take, by its rule over the chain as it stands.
+      const uint32_t units = HeapUnitsFor(kind == 3 ? (size + 15) & ~15u : size);
+      const HeapBlockView* expected = nullptr;
+      const std::vector<HeapBlockView> before = Walk();
+      for (const HeapBlockView& b : before) {
+        if ((b.flags & SYS_HEAP_FLAG_USED) || b.size < units) continue;
+        if (kind == SYS_HEAP_FIRST_FIT && expected) break;
+        if (kind == SYS_HEAP_FIRST_FIT || kind == SYS_HEAP_FROM_TOP || !expected || b.size < expected->size)
+          expected = &b;
+      }
       uint8_t* p = static_cast<uint8_t*>(kind == 3 ? SysMemoryAlloc(size, "r", step)
                                                    : SysHeapAlloc(size, kind, "r", step));
+      ASSERT_EQ(p == nullptr, expected == nullptr);
+      if (p) {
+        const uint32_t at = kind == SYS_HEAP_FROM_TOP && expected->size != units
+                                ? expected->offset + (expected->size - units) * 64
+                                : expected->offset;
+        ASSERT_EQ(OffsetOfData(p), at);
+      }
       if (!p) {
         // Refused only when no free block is large enough.
         for (const HeapBlockView& b : Walk())

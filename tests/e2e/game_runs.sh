@@ -10,6 +10,8 @@ trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime" GAME_BASE_DIR="$runtime" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 socket="$runtime/DIRAZA7ZE-$(id -u).sock"
 wait_for_socket() { for _ in $(seq 100); do [ -S "$socket" ] && return 0; sleep 0.05; done; return 1; }
+# The boot's card check makes the save file (renamed into place whole); a loaded machine may take a while.
+wait_for_save() { for _ in $(seq 400); do [ -f "$runtime/SaveData.dat" ] && return 0; sleep 0.05; done; return 1; }
 
 out=$(GAME_QUIT_AFTER_FRAMES=45 "$game" 2>"$runtime/err")
 echo "$out"
@@ -35,7 +37,8 @@ for run in "null INT 2" "null TERM 15" "null HUP 1" "sdl HUP 1" "sdl INT 2"; do
   GAME_HOST="$host" "$game" >"$runtime/signalled" 2>&1 &
   pid=$!
   wait_for_socket
-  sleep 0.3
+  wait_for_save
+  sleep 0.1
   kill -s "$name" "$pid"
   code=0
   wait "$pid" || code=$?

@@ -14,6 +14,7 @@
 
 #include "console/sys_memory.h"
 #include "dwr/files/dwr_stream.h"
+#include "fuzz/fuzz_seeds.h"
 #include "prog/runtime/draw/area_shading.h"
 #include "prog/runtime/draw/floor_sound.h"
 #include "prog/runtime/draw/ps2_dealtim2.h"
@@ -84,14 +85,6 @@ void Itm(uint8_t* data, uint32_t size) {
   RoomItmTableFree();
 }
 
-void WriteSeed(const char* folder, const char* name, const std::vector<uint8_t>& bytes) {
-  const std::string path = std::string(folder) + "/" + name;
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-}
-
 void WriteSeeds(const char* folder) {
   // A pack with one 32 x 16 swizzled 8-bit picture and a palette.
   std::vector<uint8_t> tex(1 + 16 + 48 + 512 + 1024, 0);
@@ -103,7 +96,7 @@ void WriteSeeds(const char* folder) {
   pic.pixelOffset = 64, pic.paletteOffset = 576, pic.texRegister = uint64_t{TEX_PSM_T8} << 20;
   TexPictureStore(p + 16, pic);
   tex[0] = 0;
-  WriteSeed(folder, "texture", tex);
+  FuzzWriteSeed(folder, "texture", tex);
 
   std::vector<uint8_t> fse(1 + 16 + 132, 0);
   fse[0] = 1;
@@ -111,12 +104,12 @@ void WriteSeeds(const char* folder) {
   DwrStoreLE16(&fse[5], 0x103);
   DwrStoreLE16(&fse[7], 1);
   fse[17] = 1;
-  WriteSeed(folder, "fse", fse);
+  FuzzWriteSeed(folder, "fse", fse);
 
   std::vector<uint8_t> sar(1 + 16 + 216, 0);
   sar[0] = 2;
   DwrStoreLE32(&sar[1], 1);
-  WriteSeed(folder, "sar", sar);
+  FuzzWriteSeed(folder, "sar", sar);
 
   std::vector<uint8_t> itm(1 + 16 + 12 + 8 + 8 + 8, 0);
   itm[0] = 3;
@@ -124,27 +117,23 @@ void WriteSeeds(const char* folder) {
   DwrStoreLE32(b + 4, 16), DwrStoreLE32(b + 8, 28), DwrStoreLE32(b + 12, 36);
   DwrStoreLE32(b + 16, 1), DwrStoreLE16(b + 24, 5);
   DwrStoreLE32(b + 32, 12), DwrStoreLE32(b + 40, 4);
-  WriteSeed(folder, "itm", itm);
+  FuzzWriteSeed(folder, "itm", itm);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   RoomAreaTestSet(AnyArea);
-  if (const char* folder = std::getenv("FUZZ_WRITE_SEEDS")) {
-    WriteSeeds(folder);
-    std::exit(0);
-  }
+  FuzzSeedsIfAsked(WriteSeeds);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > (1u << 20)) return 0;
-  // An exact copy on the heap, so that any access past the block is caught.
-  std::vector<uint8_t> block(data + 1, data + size);
-  uint8_t* p = block.empty() ? nullptr : block.data();
-  const uint32_t n = static_cast<uint32_t>(block.size());
-  switch (data[0] & 3) {
+  FuzzSelected in = FuzzSelect(data, size);
+  if (!in.valid) return 0;
+  uint8_t* p = in.data();
+  const uint32_t n = in.size();
+  switch (in.selector & 3) {
     case 0: Texture(p, n); break;
     case 1: Fse(p, n); break;
     case 2: Sar(p, n); break;

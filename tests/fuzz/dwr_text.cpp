@@ -10,34 +10,7 @@
 #include "dwr/files/dwr_stream.h"
 #include "dwr/text/dwr_ini.h"
 #include "dwr/text/dwr_string.h"
-
-namespace {
-
-class BytesStream : public DwrStream {
- public:
-  BytesStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint32_t Read(void* destination, uint32_t count) override {
-    const size_t n = std::min<size_t>(count, size_ - position_);
-    if (n) std::memcpy(destination, data_ + position_, n);
-    position_ += n;
-    return static_cast<uint32_t>(n);
-  }
-  uint32_t Write(const void*, uint32_t) override { return 0; }
-  bool Seek(uint64_t position) override {
-    if (position > size_) return false;
-    position_ = position;
-    return true;
-  }
-  uint64_t Tell() override { return position_; }
-  uint64_t GetSize() override { return size_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
-};
-
-}  // namespace
+#include "fuzz/bytes_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<char> text(data, data + size);  // exactly sized: no terminator to lean on

@@ -360,6 +360,45 @@ TEST(GcfBlockSort, MatchesFullRotationSortAndInverts) {
   }
 }
 
+// Blocks from 16 KiB up are walked in pieces; a periodic one, whose walk from the primary closes after
+// one period, must still come back whole. The periodic transform is built directly: each sorted
+// rotation of the period stands once per repeat, in the order of its starts.
+TEST(GcfBlockSort, LargeBlocksInvertWhateverTheirCycles) {
+  struct Case {
+    const char* name;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {"16 KiB text", TextBytes(1u << 14, 11)},
+      {"16 KiB - 1 text", TextBytes((1u << 14) - 1, 12)},
+      {"200 KiB text", TextBytes(200000, 13)},
+      {"1 MiB random", RandomBytes(kGcfMaxBlockLength, 14)},
+      {"1 MiB runs", RunBytes(kGcfMaxBlockLength, 15)},
+  };
+  for (const Case& c : cases) {
+    const uint32_t n = static_cast<uint32_t>(c.data.size());
+    SortArrays a(n);
+    std::copy(c.data.begin(), c.data.end(), a.block.begin());
+    KbnBlockSorter sorter = a.Sorter();
+    const uint32_t primary = sorter.Sort(a.out.data(), a.block.data(), n, false);
+    Bytes back(n);
+    KbnUnsortBlock(back.data(), a.out.data(), n, primary, a.index.data());
+    EXPECT_TRUE(back == c.data) << c.name;
+  }
+  for (const std::string period : {"abcdefg", "ba", "zzzy"}) {
+    const uint32_t repeats = 40000 / static_cast<uint32_t>(period.size());
+    const Bytes one(period.begin(), period.end());
+    const SortResult small = ReferenceSort(one);
+    Bytes last;
+    for (uint8_t b : small.last) last.insert(last.end(), repeats, b);
+    const uint32_t n = static_cast<uint32_t>(last.size());
+    std::vector<uint32_t> next(n);
+    Bytes back(n);
+    KbnUnsortBlock(back.data(), last.data(), n, small.primary * repeats, next.data());
+    EXPECT_TRUE(back == Periodic(n, period)) << period;
+  }
+}
+
 TEST(GcfBlockSort, Statistics) {
   struct Case {
     Bytes data;

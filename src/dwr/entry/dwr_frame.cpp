@@ -9,6 +9,7 @@
 #include "dwr/entry/dwr_window.h"
 #include "dwr/render/dwr_device.h"
 #include "dwr/render/dwr_node.h"
+#include "dwr/render/dwr_render_env.h"
 #include "dwr/thread/dwr_clock.h"
 #include "dwr/thread/dwr_lock.h"
 #include "dwr/tweak/dwr_tweak.h"
@@ -130,7 +131,8 @@ void DwrFrameEnd() {
   }
 
   DwrDevice& device = DwrTheDevice();
-  device.SetViewport({0, 0, DwrScreenConfig.SizeX, DwrScreenConfig.SizeY, 0.0f, 1.0f});
+  DwrSetDeviceViewport(0, 0, static_cast<uint32_t>(DwrScreenConfig.SizeX), static_cast<uint32_t>(DwrScreenConfig.SizeY),
+                       0.0f, 1.0f);
 
   if (g_pacing.afterimageOn) {
     // The screen copy and its blend arrive with the render targets; until then the copy is only
@@ -138,12 +140,11 @@ void DwrFrameEnd() {
     g_pacing.afterimageHasPrevious = 1;
   }
 
-  // The tweak panel is an overlay here (a window of its own on the console's desktop host), so it goes
-  // over the finished frame just before it is shown.
-  DwrTweakPanelRefresh();
+  // The tweak panel is an overlay here (a window of its own on the console's desktop host), so it is
+  // refreshed and drawn over the window's picture as the frame is shown.
+  device.SetPresentOverlay(DwrTweakPanelRefresh);
   device.Present();
-  device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (device.HasStencil() ? uint32_t{D3DCLEAR_STENCIL} : 0u),
-               0xFF000000u, 1.0f, 0);
+  device.Clear();
 }
 
 void DwrLetterbox(int sizeX, int sizeY, int& y, int& height) {
@@ -156,7 +157,18 @@ void DwrFrameDraw(DwrNode* root) {
   int y = 0, h = 0;
   DwrLetterbox(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY, y, h);
   DwrDevice& device = DwrTheDevice();
-  device.SetViewport({0, y, DwrScreenConfig.SizeX, h, 0.0f, 1.0f});
+  DwrSetDeviceViewport(0, static_cast<uint32_t>(y), static_cast<uint32_t>(DwrScreenConfig.SizeX), static_cast<uint32_t>(h),
+                       0.0f, 1.0f);
+  if (DwrCurrentEnv) {
+    DwrCurrentEnv->Prepare();
+    DwrCurrentEnv->ApplyDefaults();
+  }
+  if (DwrD3DDevice* d = DwrSharedDevice) {
+    d->SetRenderState(host::d3d::D3DRS_ALPHAFUNC, host::d3d::D3DCMP_GREATEREQUAL);
+    d->SetRenderState(host::d3d::D3DRS_ALPHAREF, static_cast<uint32_t>(DwrPlatformSettings.alphaRef));
+    d->SetRenderState(host::d3d::D3DRS_ALPHATESTENABLE, 1);
+    d->SetRenderState(host::d3d::D3DRS_SPECULARENABLE, 0);
+  }
   device.BeginScene();
   if (root) root->Invoke(3);
   device.EndScene();

@@ -22,6 +22,7 @@
 #include "dwr/input/dwr_keyconfig.h"
 #include "dwr/render/dwr_device.h"
 #include "dwr/shell/dwr_api.h"
+#include "dwr/sound/dwr_sound_device.h"
 #include "dwr/text/dwr_ini.h"
 #include "dwr/thread/dwr_clock.h"
 #include "dwr/thread/dwr_thread.h"
@@ -319,8 +320,12 @@ int DwrPlatformInit() {
   params.height = static_cast<uint32_t>(DwrScreenConfig.SizeY);
   params.windowed = DwrScreenConfig.Mode == 1;
   params.stencil = 1;
-  params.mixedVertexProcessing = 1;
-  if (!DwrTheDevice().Create(params)) return 0;
+  params.hardwareVertexProcessing = 1;
+  if (!DwrTheDevice().SetParams(params)) return 0;
+  // Without a sound device the game runs silent rather than not at all.
+  DwrSoundDeviceParams sound;
+  sound.window = DwrTheWindow().GetHandle();
+  DwrTheSoundDevice().Create(sound);
   // The keyboard is required; a controller is optional and one plugged in later is picked up.
   if (!DwrTheKeyboard().Create(nullptr, DwrTheWindow().GetHandle())) return 0;
   DwrTheJoystick().Create(nullptr, DwrTheWindow().GetHandle());
@@ -346,6 +351,7 @@ void DwrPlatformShutdown() {
   DwrFrameSetInputRings(nullptr, nullptr);
   DwrTheKeyboard().Release();
   DwrTheJoystick().Release();
+  DwrTheSoundDevice().ReleaseDevice();
   DwrTheDevice().Release();
 }
 
@@ -417,7 +423,8 @@ int DwrProgramMain(const DwrGameEntry& game) {
 
   if (!DwrPlatformInit()) {
     // Going on would run the game into devices that do not exist.
-    std::fprintf(stderr, "The platform services could not be started.\n");
+    std::fprintf(stderr, "%s\n", DwrTheDevice().IsCreated() ? "The platform services could not be started."
+                                                             : "No display device could be created; the game stops.");
     DwrPlatformShutdown();
     window.Destroy();
     leave();

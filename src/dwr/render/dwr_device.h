@@ -1,21 +1,19 @@
-// The display device: a Direct3D-9-shaped front over the host's GL context. This first slice holds
-// what the frame pacer and the view set-up use (viewport, clear, present, scene brackets); the render
-// states, textures and shaders join it with the renderer.
+// The program's one display device: created from the screen settings at start-up, reset when the
+// window or display changes, and used every frame for Clear, Present and the scene brackets. A
+// successful creation publishes the device and the back-buffer size in the shared values below, which
+// the rest of the renderer reads directly.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-enum : uint32_t {
-  D3DCLEAR_TARGET = 0x1,
-  D3DCLEAR_ZBUFFER = 0x2,
-  D3DCLEAR_STENCIL = 0x4,
-};
+#include "host/d3d/device.h"
 
-struct DwrViewport {
-  int x = 0, y = 0, width = 0, height = 0;
-  float minZ = 0.0f, maxZ = 1.0f;
-};
+using DwrD3DDevice = host::d3d::Device;
 
+// Ten words: size (40), a word not used, window handle (0: the program's window), width, height,
+// bits per pixel, windowed, stencil, hardware vertex processing, reference rasteriser. A width,
+// height or depth of 0 keeps the current value.
 struct DwrDeviceParams {
   uint32_t size = 40;
   uint32_t reserved = 0;
@@ -25,35 +23,71 @@ struct DwrDeviceParams {
   uint32_t bitsPerPixel = 32;
   uint32_t windowed = 1;
   uint32_t stencil = 1;
-  uint32_t mixedVertexProcessing = 1;
+  uint32_t hardwareVertexProcessing = 1;
   uint32_t reference = 0;
 };
 static_assert(sizeof(DwrDeviceParams) == 40);
 
 class DwrDevice {
  public:
-  int Create(const DwrDeviceParams& params);
-  void Release();
-  bool IsCreated() const { return created_; }
-  bool IsWindowed() const { return params_.windowed != 0; }
-  bool HasStencil() const { return params_.stencil != 0; }
-  int Reset();
+  DwrDevice() = default;
+  DwrDevice(const DwrDevice&) = delete;
+  DwrDevice& operator=(const DwrDevice&) = delete;
+  virtual ~DwrDevice();
 
-  void SetViewport(const DwrViewport& vp);
-  const DwrViewport& Viewport() const { return viewport_; }
-  void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil);
-  int BeginScene();
-  int EndScene();
-  int Present();
+  // 0 when the size word is not 40, else the result of Create.
+  virtual int SetParams(const DwrDeviceParams& params);
+  // Rebuilds the device from scratch: 1 created, 0 failed (with a message naming the step).
+  virtual int Create();
+  virtual void Release();
+  virtual int IsWindowed() const { return windowed_; }
+  virtual int IsFullScreen() const { return windowed_ ? 0 : 1; }
+  virtual int ToggleWindowed();
+  // 0 without a device, and 0 when the device refused to reset twice; else 1.
+  virtual int Reset();
+  virtual uint32_t GetWidth() const { return width_; }
+  virtual uint32_t GetHeight() const { return height_; }
+  virtual DwrD3DDevice* GetD3DDevice() const { return device_; }
+  virtual host::d3d::HRESULT Present();
+  // The whole back buffer to opaque black, depth 1.0 and (with a stencil) stencil 0.
+  virtual host::d3d::HRESULT Clear();
+  virtual int BeginScene();
+  virtual int EndScene();
+  // The front buffer as a BMP (named after the local time when the name is empty) and as
+  // "ScreenShot.argb"; 1 saved, 0 failed.
+  virtual int SaveScreenShot(std::string name);
 
-  // Counters for tests and the frame statistics.
+  bool IsCreated() const { return device_ != nullptr; }
+  bool HasStencil() const { return stencil_ != 0; }
+  // Presents since start-up (tests and frame statistics).
   uint32_t PresentCount() const { return presents_; }
+  // Drawn over the window's picture at every present.
+  void SetPresentOverlay(void (*overlay)());
 
  private:
-  DwrDeviceParams params_{};
-  DwrViewport viewport_{};
-  bool created_ = false;
+  uint32_t window_ = 0;
+  uint32_t width_ = 640;
+  uint32_t height_ = 480;
+  uint32_t bitsPerPixel_ = 32;
+  int windowed_ = 0;
+  int stencil_ = 0;
+  int hardwareVertexProcessing_ = 0;
+  int reference_ = 0;
+  host::d3d::Direct3D9* d3d_ = nullptr;
+  DwrD3DDevice* device_ = nullptr;
+  host::d3d::D3DPRESENT_PARAMETERS present_{};
+  int resetBusy_ = 0;
   uint32_t presents_ = 0;
+  void (*overlay_)() = nullptr;
 };
 
 DwrDevice& DwrTheDevice();
+
+// Published by a successful Create (kept after a failed one).
+extern DwrD3DDevice* DwrSharedDevice;
+extern int DwrSharedHwVertexProcessing;
+extern uint32_t DwrScreenWidth;
+extern uint32_t DwrScreenHeight;
+
+// Sets a viewport on the shared device (nothing without one).
+void DwrSetDeviceViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float minZ, float maxZ);

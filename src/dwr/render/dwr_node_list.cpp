@@ -7,9 +7,7 @@ bool DwrNodeList::Add(int layer, DwrNode* node) {
   return true;
 }
 
-void DwrNodeList::Clear() {
-  for (std::vector<DwrNode*>& layer : layers_) layer.clear();
-}
+void DwrNodeList::Clear() { layers_.clear(); }
 
 size_t DwrNodeList::NodeCount(int layer) const {
   if (layer < 0 || static_cast<size_t>(layer) >= layers_.size()) return 0;
@@ -29,7 +27,9 @@ DwrNode* DwrNodeList::NodeAt(int layer, size_t index) const {
 
 uint32_t DwrNodeList::RunPhase(int phase, uint32_t argument) {
   // By index: a node drawn may add further nodes to a later layer (or to its own) of this frame.
+  uint32_t result = 1;
   for (size_t l = 0; l < layers_.size(); ++l)
-    for (size_t i = 0; i < layers_[l].size(); ++i) layers_[l][i]->Invoke(phase, argument);
-  return 0;
+    for (size_t i = 0; i < layers_[l].size(); ++i)
+      if (!layers_[l][i]->Invoke(phase, argument)) result = 0;
+  return result;
 }

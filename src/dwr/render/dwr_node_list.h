@@ -22,17 +22,18 @@ class DwrNodeList : public DwrNode {
   // Appends a node to a layer, growing the layer array as needed. False (nothing added) for a null
   // node or a layer outside 0 to kMaxLayers - 1.
   bool Add(int layer, DwrNode* node);
-  // Removes every node of every layer; the layers keep their storage for the next frame.
+  // Removes every layer with its nodes.
   void Clear();
-  // Draws every node of every layer in layer order.
-  void RunPhase3() { RunPhase(3, 0); }
+  // Draws every node of every layer in layer order; 1 when every node answered non-zero.
+  uint32_t RunPhase3(uint32_t argument = 0) { return RunPhase(3, argument); }
 
   int LayerCount() const { return static_cast<int>(layers_.size()); }
   size_t NodeCount(int layer) const;
   size_t TotalCount() const;
   DwrNode* NodeAt(int layer, size_t index) const;
 
-  // Each phase runs that phase of every node of every layer with the argument, and answers 0.
+  // Each phase runs that phase of every node of every layer with the argument; a node answering 0
+  // does not stop the walk.
   uint32_t Phase0(uint32_t argument) override { return RunPhase(0, argument); }
   uint32_t Phase1(uint32_t argument) override { return RunPhase(1, argument); }
   uint32_t Phase2(uint32_t argument) override { return RunPhase(2, argument); }

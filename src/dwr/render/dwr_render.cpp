@@ -1,17 +1,12 @@
 #include "dwr/render/dwr_render.h"
 
+#include "dwr/render/dwr_image.h"
+#include "dwr/render/dwr_texture.h"
+
 namespace {
-DwrRenderEnv* g_currentEnv = nullptr;
 uint32_t g_spriteDraws = 0;
 DwrFilterNode g_filterNodes[DWR_FILTER_NODES];
 }  // namespace
-
-void DwrRenderEnv::MakeCurrent() {
-  DwrTheDevice().SetViewport(viewport_);
-  g_currentEnv = this;
-}
-
-DwrRenderEnv* DwrRenderEnv::Current() { return g_currentEnv; }
 
 void DwrSprite::Draw() { ++g_spriteDraws; }
 
@@ -27,8 +22,11 @@ DwrFilterNode* DwrFilterNodeGet(int n) {
   return &g_filterNodes[n];
 }
 
-int DwrDibImage::LoadFile(const char*) { return 0; }
+DwrTexture& DwrColorRampTexture() {
+  static auto* ramp = new DwrTexture();  // reachable for the whole run
+  return *ramp;
+}
 
-int DwrSetFilterTexture(const DwrDibImage&) { return 0; }
+int DwrSetFilterTexture(const DwrDibImage& image) { return DwrColorRampTexture().CopyFromImageOpaque(image); }
 
 void DwrCreateFilterTargets() {}

@@ -1,44 +1,16 @@
-// Least stand-ins for the renderer classes that the game's view set-up, frame draw and screen filters
-// call before the rendering layer exists: they keep what they are given and draw nothing. Each keeps
-// the shape the game code uses so that the real classes can take their place.
+// Least stand-ins for the renderer classes that the game's frame draw and screen filters call before
+// the sprites and filters exist: they keep what they are given and draw nothing. Each keeps the shape
+// the game code uses so that the real classes can take their place.
 #pragma once
 
 #include <cstdint>
 
-#include "dwr/render/dwr_device.h"
 #include "dwr/render/dwr_node.h"
 
-// A camera of a render view: the position, target and field of view build the view's matrices.
-struct DwrCamera {
-  float eye[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  float target[4] = {0.0f, 0.0f, -1.0f, 1.0f};
-  float up[4] = {0.0f, 1.0f, 0.0f, 0.0f};
-  float fov = 1.1519173f;  // radians
-  float nearZ = 1.0f;
-  float farZ = 10000.0f;
-};
-
-// The render environment of a view: camera, viewport and the default states.
-class DwrRenderEnv {
- public:
-  // Null clears the camera.
-  void SetCamera(const DwrCamera* camera) { camera_ = camera; }
-  const DwrCamera* Camera() const { return camera_; }
-  void SetViewport(const DwrViewport& viewport) { viewport_ = viewport; }
-  const DwrViewport& Viewport() const { return viewport_; }
-  // Applies the environment's viewport to the device and makes it the current environment.
-  void MakeCurrent();
-  void ApplyDefaultStates() {}
-
-  static DwrRenderEnv* Current();
-
- private:
-  const DwrCamera* camera_ = nullptr;
-  DwrViewport viewport_{};
-};
+class DwrDibImage;
+class DwrTexture;
 
 // A screen-space quad drawn at once with its render state.
-class DwrTexture;
 class DwrSprite {
  public:
   void SetRect(float x, float y, float w, float h) { rect_[0] = x, rect_[1] = y, rect_[2] = w, rect_[3] = h; }
@@ -113,19 +85,9 @@ enum : int { DWR_FILTER_NODES = 5 };
 // Null outside 0 to 4.
 DwrFilterNode* DwrFilterNodeGet(int n);
 
-// A GDI-style image loaded from a BMP file.
-class DwrDibImage {
- public:
-  // 1 when the image was loaded. The stand-in loads nothing and answers 0.
-  int LoadFile(const char* path);
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-
- private:
-  int width_ = 0, height_ = 0;
-};
-
-// Fills the shared filter texture from an image; the copy's result (0 in the stand-in).
+// Fills the colour-ramp texture of the palette-lookup filters from an image, made opaque; the
+// copy's result.
 int DwrSetFilterTexture(const DwrDibImage& image);
+DwrTexture& DwrColorRampTexture();
 // (Re)creates the two 256 x 256 render targets of the filter system.
 void DwrCreateFilterTargets();

@@ -581,3 +581,27 @@ void DwrMakeMultiStringA(DwrByteBuffer& out, const std::vector<std::string>& lis
   for (const std::string& s : list) ansi.push_back(DwrUtf8ToAnsi(s));
   DwrMakeMultiString(out, ansi);
 }
+
+int DwrStrFindChar(const char* text, char c) {
+  if (!text) return -1;
+  for (int i = 0;; ++i) {
+    if (text[i] == c) return i;
+    if (text[i] == 0) return -1;
+  }
+}
+
+int DwrStrFindLastChar(const char* text, char c) {
+  if (!text) return -1;
+  int found = -1;
+  for (int i = 0;; ++i) {
+    if (text[i] == c) found = i;
+    if (text[i] == 0) return found;
+  }
+}
+
+const uint8_t* DwrMemFind(const uint8_t* buffer, size_t length, const uint8_t* pattern, size_t patternLength) {
+  if (!buffer || !pattern || patternLength > length) return nullptr;
+  for (size_t i = 0; i + patternLength <= length; ++i)
+    if (std::memcmp(buffer + i, pattern, patternLength) == 0) return buffer + i;
+  return nullptr;
+}

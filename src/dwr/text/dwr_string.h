@@ -97,6 +97,13 @@ struct DwrScopedBuffer {
 };
 void DwrFreeAndNull(uint8_t** pointer);
 
+// The index of the first (last) occurrence of a character in a zero-terminated string, or -1; the
+// character 0 finds the terminator.
+int DwrStrFindChar(const char* text, char c);
+int DwrStrFindLastChar(const char* text, char c);
+// The first occurrence of the pattern inside the buffer, or null (at once when it is longer).
+const uint8_t* DwrMemFind(const uint8_t* buffer, size_t length, const uint8_t* pattern, size_t patternLength);
+
 // The strings one after another, each with a NUL after it, then one more NUL.
 void DwrMakeMultiString(DwrByteBuffer& out, const std::vector<std::string>& list);
 void DwrMakeMultiStringW(DwrByteBuffer& out, const std::vector<std::string>& list);

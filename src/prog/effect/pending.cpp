@@ -67,6 +67,10 @@ void Sprite2DDraw(int, int) {}
 void SysSetDisplayMode(int, int) {}
 void SysDbgPrint(int, int, int, int, const char*, ...) {}
 
+// The sound system's footsteps.
+int EffFootWaterTest(int, const Vec4*) { return 0; }
+void EffFootprintSpawn(int, int, const Vec4*) {}
+
 // The water query and the screen filter the camera uses: no water, no filter yet.
 #include "prog/world/world_services.h"
 bool EffWaterHeight(const Vec4*, float*) { return false; }

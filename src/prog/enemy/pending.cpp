@@ -3,29 +3,31 @@
 
 #include "prog/runtime/memory/work.h"
 
-void EnemyPoolClear() {}
-
 void EnemyPoolShadingVisit(void (*)(const ShadingUnit&, void*), void*) {}
 void EnemyPoolDrawVisit(void (*)(const DrawCandidate&, void*), void*) {}
 
 // The character pool's player and partner, for the game state machine and the game over.
-void EnemyPoolInit(uint32_t) {}
-void EnemyPoolMoveAll() {}
-bool PlayerExists() { return false; }
-bool PartnerExists() { return false; }
 void PlayerCreate() {}
 void PlayerWaterEffectsSet() {}
-uint32_t PlayerFlagsGet() { return 0; }
-void PlayerMove() {}
 void PlayerTimeScaleSet(float) {}
-bool PlayerPlacementGet(float[4], float*) { return false; }
-EmHitRecord* PlayerHitRecord() { return nullptr; }
-EmHitRecord* PartnerHitRecord() { return nullptr; }
-int EmHitGetState(const EmHitRecord*) { return 0; }
-void EmHitSetTimer(EmHitRecord*, int, int) {}
 void PlSelectCostume() {}
 void PlCancelAim() {}
 // Least: full hit points of 1000, so that a game without the player module does not end at once.
 void PlNewGameHitPoints() {
   g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax = 1000;
+}
+
+// The scenario engine.
+void PartnerSpawn(const float[4], float) {}
+void PartnerCommand(int) {}
+void EmSpawnRoomEnemies() {}
+
+// The player classes of kinds 0 and 1 wait for the player subsystem: nothing is built.
+#include "prog/enemy/pool/enemy_pool.h"
+int PlayerClassConstruct(void*, uint8_t) { return 0; }
+// The object-enemy classes wait for their subsystem: a unit of the base class stands in.
+#include <new>
+int ObjEnemyConstruct(void* slot, uint8_t) {
+  new (slot) EnemyBase();
+  return 1;
 }

@@ -29,7 +29,6 @@ void SsSystemInit() {}
 void SsCloseHook() {}
 void SsOpenHook() {}
 void SsFrameCheck() {}
-void SsOpenDelaySet(int) {}
 void SsRoomSetup() {}
 void SsCommonDataReload() {}
 uint32_t SsWordGet() { return 0; }
@@ -65,6 +64,9 @@ int WeaponCompanionItem(int) { return -1; }
 #include "prog/world/motion/mot_ik.h"
 void MotIkSetup(ModelObject*, MotWork*) {}
 void MotIkApply(ModelObject*, int) {}
+
+// The scenario engine.
+void MesLoadStageFont() {}
 
 // The layout elements and message windows the camera's first-person overlays drive: nothing loaded.
 #include "prog/world/world_services.h"

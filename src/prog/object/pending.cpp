@@ -12,3 +12,7 @@ void ObjPoolUpdate() {}
 void EtcReset() {}
 void EtcSetPackage(const uint8_t*) {}
 void EtcCreateAll(const uint8_t*) {}
+
+// The scenario engine.
+void EtcUnitFlagClear(int, uint32_t) {}
+bool EtcUnitDead(int) { return false; }

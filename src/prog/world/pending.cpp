@@ -53,9 +53,13 @@ void RenderViewHandOff(int, const CamRendererRecord*) {}
 int EmSegBoxTest(const Vec4*, const Vec4*, const Mtx44*, const Vec4*, Vec4*, float, float, float) { return 0; }
 int EmSegCylinderTest(const Vec4*, const Vec4*, const Vec4*, const Vec4*, Vec4*, float) { return 0; }
 
+// The scenario engine: the countdown run by frames.
+void CountdownStart(int) {}
+void CountdownStop() {}
+int CountdownRunning() { return 0; }
 
-// The player and partner, the character pool, the scenario's random numbers and packages and the HUD
-// as the camera reads them, until their subsystems are built.
+// The player and partner, the character pool, the weapon package and the HUD as the camera reads
+// them, until they are built.
 #include "prog/runtime/memory/work.h"
 #include "prog/world/world_services.h"
 uint32_t PlGetStatus() { return 0; }
@@ -65,7 +69,5 @@ uint32_t PlGetWeaponId() { return g_SystemWork->game.weaponId; }
 uint32_t PartnerGetStateBits() { return 0; }
 bool EmPoolAnyStateBit0() { return false; }
 bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
-float MathRandF() { return 0.0f; }
-float MathRandSF() { return 0.0f; }
-const uint8_t* DataPackSlotGet(const void*, uint32_t) { return nullptr; }
+const uint8_t* WeaponDataSlot(uint32_t) { return nullptr; }
 void HudShow(int) {}

@@ -1,8 +1,9 @@
-// What the world core's camera, areas and first-person views use of subsystems not built yet, grouped
-// by owner. Each has the least body that lets the camera run: in prog/menu/pending.cpp and
+// What the world core's camera, areas and first-person views use of other subsystems, grouped by
+// owner. The random numbers are the scenario engine's (prog/scenario/math/random.h, which the world may
+// not include). The rest have the least body that lets the camera run: in prog/menu/pending.cpp and
 // prog/effect/pending.cpp for their owners, in prog/world/pending.cpp for the player and partner, the
-// character pool, the scenario's random numbers and packages, and the world's own HUD. The owner moves
-// the body into its module when it is built.
+// character pool's alert test, the weapon package and the world's own HUD. The owner moves the body
+// into its module when it is built.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +30,13 @@ bool EmPoolAnyStateBit0();
 // The stored facing direction of a door character (id 0x51); least body false (its forward axis).
 bool EmDoorDirection(const ModelObject* door, Vec4* out);
 
-// ---- Scenario: random numbers and packages ------------------------------------------------------
-// A random float in [0, 1) and in [-1, 1); least bodies 0.
+// ---- Scenario: random numbers and the weapon package ---------------------------------------------
+// A random float in [0, 1) and in [-1, 1).
 float MathRandF();
 float MathRandSF();
-// Slot n of a DataPack (null when absent or when the pack is null); least body null.
-const uint8_t* DataPackSlotGet(const void* pack, uint32_t slot);
+// Slot n of the loaded weapon data package, checked against its size (null when absent); least body
+// null until the scenario's weapon module offers its size.
+const uint8_t* WeaponDataSlot(uint32_t slot);
 
 // ---- Effects and screen filters ----------------------------------------------------------------
 // True with the height of a water surface below the point; least body false.

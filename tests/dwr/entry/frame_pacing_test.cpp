@@ -141,11 +141,12 @@ TEST_F(FramePacing, FrameDrawRunsPhaseThreeInTheLetterboxUnlessTheFrameIsSkipped
   DwrFrameEnd();
   DwrFrameDraw(&root);
   EXPECT_EQ(root.calls, std::vector<int>{3});
-  const DwrViewport vp = DwrTheDevice().Viewport();
-  EXPECT_EQ(vp.x, 0);
-  EXPECT_EQ(vp.y, 75);  // 800 * 9 / 16 = 450 lines, centred in 600
-  EXPECT_EQ(vp.width, 800);
-  EXPECT_EQ(vp.height, 450);
+  host::d3d::D3DVIEWPORT9 vp{};
+  DwrSharedDevice->GetViewport(&vp);
+  EXPECT_EQ(vp.X, 0u);
+  EXPECT_EQ(vp.Y, 75u);  // 800 * 9 / 16 = 450 lines, centred in 600
+  EXPECT_EQ(vp.Width, 800u);
+  EXPECT_EQ(vp.Height, 450u);
 
   DwrTimerTick(0);
   DwrTimerTick(0);

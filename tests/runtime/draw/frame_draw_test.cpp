@@ -44,12 +44,12 @@ TEST_F(FrameDraw, ViewsAreLetterboxedToSixteenByNine) {
       EXPECT_EQ(v.centre[1], c.y + c.viewHeight / 2.0f);
       EXPECT_EQ(v.fov, 1.1519173f);
       EXPECT_EQ(v.farZ, 10000.0f);
-      EXPECT_EQ(v.env.Camera(), &v.camera);
-      EXPECT_EQ(v.env.Viewport().height, c.viewHeight);
+      EXPECT_EQ(v.env.GetCamera(), &v.camera);
+      EXPECT_EQ(v.env.GetViewport().Height, static_cast<uint32_t>(c.viewHeight));
+      EXPECT_EQ(v.env.GetGlobalColor()[0], 1.0f);
     }
     EXPECT_FLOAT_EQ(g_Screen2D.scaleX, c.scale);
     EXPECT_FLOAT_EQ(g_Screen2D.offsetY, c.offset);
-    EXPECT_EQ(DwrTheDevice().Viewport().y, c.y);
   }
   // The game's eighteen lists are the main list's layers 0 to 17, attached once.
   auto* main = static_cast<DwrNodeList*>(GameMainNodeList());

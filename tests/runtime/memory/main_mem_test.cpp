@@ -167,6 +167,48 @@ TEST_F(MemTest, KeptBlocksSurviveBulkFrees) {
   EXPECT_FALSE(Allocated(b));
 }
 
+TEST_F(MemTest, AnOwnedBlockFreesItsPredecessorUnlessItsAreaWentWhole) {
+  DefineAreas();
+  ASSERT_EQ(MemSetArea(4), 1);
+  const uint32_t used = SysHeapUsedBytes();
+  MemOwnedBlock owned;
+  void* first = MemOwnedAlloc(&owned, 2048, "o", true);
+  ASSERT_NE(first, nullptr);
+  const uint32_t one = SysHeapUsedBytes();
+  void* second = MemOwnedAlloc(&owned, 2048, "o", true);
+  EXPECT_EQ(second, first);  // best fit takes the freed place again
+  EXPECT_EQ(SysHeapUsedBytes(), one);
+
+  // The area freed whole and the place taken by another block: that block stays.
+  ASSERT_EQ(MemAreaFreeAll(4), 1);
+  void* other = MemAlloc(2048, "x", 0, 0, MEM_AREA_CURRENT, 16);
+  ASSERT_EQ(other, second);
+  ASSERT_NE(MemOwnedAlloc(&owned, 2048, "o", true), nullptr);
+  EXPECT_TRUE(Allocated(other));
+  MemFree(other);
+
+  MemOwnedFree(&owned);
+  EXPECT_EQ(owned.block, nullptr);
+  MemOwnedFree(&owned);
+  EXPECT_EQ(SysHeapUsedBytes(), used);
+}
+
+TEST_F(MemTest, ABlockRecordedTwiceIsFoundUntilBothRecordsGo) {
+  void* b = HeapAlloc(3, 40, 16, nullptr, 0);
+  void* other = HeapAlloc(3, 40, 16, nullptr, 0);
+  ASSERT_EQ(HeapRecordAdd(3, b, 99), 1);
+  EXPECT_EQ(HeapRecordSize(3, b), 40u);  // the first record answers
+  EXPECT_EQ(HeapRecordRemove(3, b), 3);
+  EXPECT_EQ(HeapRecordSize(3, b), 99u);
+  EXPECT_EQ(HeapRecordRemove(3, b), 3);
+  EXPECT_EQ(HeapRecordFind(b), MEM_HEAP_NOT_FOUND);
+  EXPECT_EQ(HeapRecordFind(other), 3);
+  EXPECT_EQ(HeapRecordCount(3), 1u);
+  HeapFree(3, b);  // no record left: nothing is freed
+  EXPECT_TRUE(Allocated(b));
+  SysMemoryFree(b);
+}
+
 TEST_F(MemTest, BulkFreesSpareTheirProtectedHeaps) {
   for (int heap = 0; heap < MEM_HEAPS; ++heap) {
     SCOPED_TRACE(heap);

@@ -63,7 +63,7 @@ TEST_F(WorkTest, SoftResetKeepsOnlyTheHead) {
   for (size_t i = offsetof(SystemWork, resetFirst); i < sizeof(SystemWork); ++i)
     ASSERT_EQ(bytes[i], 0) << "byte " << i;
   EXPECT_EQ(sw.game.totalKills, 0u);
-  EXPECT_EQ(sw.tail[129], 0);
+  EXPECT_EQ(sw.tail[sizeof sw.tail - 1], 0);
 }
 
 TEST_F(WorkTest, BootClearsBothRecords) {
@@ -71,7 +71,7 @@ TEST_F(WorkTest, BootClearsBothRecords) {
   std::memset(static_cast<void*>(g_OptionWork), 0x5A, sizeof(OptionWork));
   WorkRecordsClear();
   EXPECT_EQ(g_SystemWork->developerHost, 0);
-  EXPECT_EQ(g_SystemWork->tail[129], 0);
+  EXPECT_EQ(g_SystemWork->tail[sizeof g_SystemWork->tail - 1], 0);
   EXPECT_EQ(g_OptionWork->reserved44[2], 0u);
 }
 

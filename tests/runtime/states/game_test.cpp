@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "console/c_task.h"
+#include "console/sys_memory.h"
 #include "null_platform.h"
-#include "runtime/work_records_kept.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/input/vibration.h"
@@ -25,6 +25,7 @@
 #include "prog/runtime/states/rank.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/runtime/states/title.h"
+#include "runtime/work_records_kept.h"
 
 namespace {
 
@@ -157,14 +158,14 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
 
   const std::vector<std::string> expected = {
       // Leaving.
-      "state 4", "SndStopGameSe", "PadLock", "SndDoorPlay", "ScreenFilterShutdown", "ScreenFilterControlsSet",
-      "FadeToBlack", "RoomExitCallbacksRun", "CoreDataReload", "DataCtrlReset", "DvdStop", "WorldTransferQueueStop",
-      "DrawRegisterReset", "SndRoomRelease",
+      "state 4", "SndStopGameSe", "PadLock", "SndRoomDoorSound", "ScreenFilterShutdown", "ScreenFilterControlsSet",
+      "FadeToBlack", "RoomExitCallbacksRun", "ReadModuleFreeAll", "CoreDataReload", "DataCtrlReset", "DvdStop", "WorldTransferQueueStop",
+      "DrawRegisterReset", "SndRoomLeave",
       // Entering.
-      "state 1", "GamePlayTimeUpdate", "GameSnapshotSave", "StageSwitch",
+      "state 1", "GamePlayTimeUpdate", "GameSnapshotSave", "StageChange",
       // Loading.
       "state 2", "ModelPmdDestroy", "ModelPmdCacheRelease all", "HudInit", "IdTexLoadPack", "LayoutLoad", "MesReset",
-      "DataCtrlRoomLoadingSet", "SndStreamsStopAll", "GameRoomMemorySetup", "ReadPlayerModulesLoad", "ReadRoomData",
+      "DataCtrlRoomLoadingSet", "BgmStreamsStopAll", "GameRoomMemorySetup", "ReadPlayerModulesLoad", "ReadRoomData",
       "DataCtrlReset", "ActionPromptReset", "RoomSelect", "RoomLimitsSet", "SetObjLoad", "ModelNodePoolInit",
       "ModelNodePoolInit", "EnemyPoolInit", "ObjPoolInit", "SetObjPoolInit", "EffectWorkReset", "EffParticlePoolInit",
       "EffInstanceTableInit", "SupportPoolInit", "LightManagerInstall", "AlertEventPoolInit", "FadeBlack 2",
@@ -172,9 +173,9 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
       "HitSystemInit", "HitSystemSlotParamsSet", "AreaBuild", "EventSystemInit", "PlayerCreate",
       "PlayerWaterEffectsSet", "EnemySetPrepare", "WorldSpriteSlotsClear", "LightSetEnv", "RoomFseInit",
       "SndEmitterLoad", "CamRoomDataSet", "CamCoreDataSet", "CamInitRoom", "FrustumRebuild", "SndRoomLoad",
-      "ItemResetOwner", "SsRoomSetup", "LightEnvFinish", "EffAreaSpawnGroup", "MesReset", "SndTrackedRearm",
-      "ShopStockRoomUpdate", "FadeStop", "SceSetupRoom", "SndRoomEnter", "BgmRoomResume", "RoomSetBit", "SndDoorPlay",
-      "IdTexRelease", "LayoutUnload", "ScreenFilterControlsSet", "FadeStop", "FadeFromBlack", "SsOpenDelaySet",
+      "ItemResetOwner", "SsRoomSetup", "LightEnvFinish", "EffAreaSpawnGroup", "MesReset", "SndRoomAmbienceLoad",
+      "ShopStockRoomUpdate", "FadeStop", "SceSetupRoom", "SndRoomEnter", "BgmRoomResume", "RoomSetBit", "SndRoomDoorSound",
+      "IdTexRelease", "LayoutUnload", "ScreenFilterControlsSet", "FadeStop", "FadeFromBlack", "SsSetOpenDelay",
       "DataCtrlRoomLoadingSet", "RoomAmbientSet"};
   std::vector<std::string> got;
   for (const std::string& s : g_steps) {
@@ -195,6 +196,20 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
   EXPECT_TRUE(g.status1 & STATUS1_ROOM_LOADED);
   // No "CNS" block: the defaults size the room.
   EXPECT_EQ(sw.room.roomWorkSize, 655360u + 0x8000u);
+}
+
+TEST_F(GameFlow, RoomChangesLeaveTheHeapsUseFlat) {
+  Begin(true);
+  StartNewGame();
+  auto change = [] {
+    g_SystemWork->nextRoom = 0x121;
+    GameStateSet(GAME_STATE_LEAVE_ROOM);
+    return RunUntil([] { return State() == GAME_STATE_ROOM; }) >= 0;
+  };
+  ASSERT_TRUE(change());
+  const uint32_t used = SysHeapUsedBytes();
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(change()) << i;
+  EXPECT_EQ(SysHeapUsedBytes(), used);
 }
 
 TEST_F(GameFlow, AnUnchangedChapterWithPlentyOfMemoryKeepsTheModelCache) {
@@ -300,8 +315,8 @@ TEST_F(GameFlow, TheOptionScreenReturnsToTheSavedStateStepsAndGameFlags) {
   bool opened = false, muted = false, restored = false;
   for (const std::string& s : g_steps) {
     opened |= s == "OptionScreenOpen";
-    muted |= s == "SndTrackedMute";
-    restored |= s == "SndTrackedRestore";
+    muted |= s == "SndSeMute";
+    restored |= s == "SndSeUnmute";
   }
   EXPECT_TRUE(opened && muted && restored);
 }
@@ -633,6 +648,7 @@ TEST(DataPacks, SlotsAreCheckedAgainstTheSize) {
   EXPECT_EQ(DataPackSlot(pack.data(), 8, 0), nullptr);   // the offsets do not fit
   EXPECT_EQ(DataPackSlot(pack.data(), 3, 0), nullptr);
   EXPECT_EQ(DataPackSlot(nullptr, 0, 0), nullptr);
+  EXPECT_EQ(DataPackSlot(pack.data(), 0, 0), nullptr);  // an unknown size reads nothing
 }
 
 TEST(LanguagePaths, TheFolderReplacesTheUnderscores) {

@@ -12,6 +12,7 @@
 #include "dwr/files/dwr_path.h"
 #include "null_platform.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/ps2scheduler.h"
 
@@ -149,6 +150,29 @@ TEST_F(GameLoop, FrameCounterAndParityAdvanceOncePerFrame) {
   EXPECT_EQ(g_SystemWork->game.frameCounter, frames + 3);
   EXPECT_EQ(g_SystemWork->frameParity & 1u, (parity & 1u) ^ 1u);
   EXPECT_EQ(TaskGetState(0) & 0x7F, TASK_STATE_SLEEP);  // the root task sleeps between frames
+}
+
+// A second boot (as a second GameMain does) finds the same block, zeroed again, with a fresh heap
+// and no records of the blocks of the first.
+TEST(WorkMemory, ASecondBootFindsTheBlockZeroedInItsPlace) {
+  SysPs2MemoryInit();
+  uint8_t* const block = g_WorkMemory;
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+  EXPECT_EQ(block[WORK_MEMORY_SIZE / 2], 0);
+  MemBootMap();
+  ASSERT_NE(HeapAlloc(0, 100, 16, nullptr, 0), nullptr);
+  block[WORK_MEMORY_SIZE / 2] = 0x5A;
+  block[WORK_MEMORY_SIZE - 1] = 0xA5;
+
+  SysPs2MemoryInit();
+  EXPECT_EQ(g_WorkMemory, block);
+  EXPECT_EQ(block[WORK_MEMORY_SIZE / 2], 0);
+  EXPECT_EQ(block[WORK_MEMORY_SIZE - 1], 0);
+  EXPECT_EQ(g_ResetKeepRecord, nullptr);
+  EXPECT_EQ(HeapRecordCount(0), 0u);
+  EXPECT_EQ(SysHeapUsedBytes(), 0u);
+  EXPECT_EQ(SysHeapTopBlock()->size, 786429u);
 }
 
 }  // namespace

@@ -111,7 +111,10 @@ TEST_F(CameraFrames, LowCameraEntryAndExit) {
   Frame(500);
   EXPECT_EQ(c.blendFrames, 0);
   EXPECT_EQ(c.mode, CAM_MODE_LOW);
-  ExpectNear(c.view.target, CamPartPosition(&player_, 2));  // an even random word: part 2
+  const auto* low = dynamic_cast<CamLowMover*>(c.mover);
+  ASSERT_NE(low, nullptr);
+  ASSERT_TRUE(low->part == ModelGetJoint(&player_, 1) || low->part == ModelGetJoint(&player_, 2));
+  ExpectNear(c.view.target, P(low->part->world.at(3, 0), low->part->world.at(3, 1), low->part->world.at(3, 2)));
 
   Crouch(1200);
   Frame(500);

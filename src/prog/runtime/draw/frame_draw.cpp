@@ -2,6 +2,7 @@
 
 #include "dwr/entry/dwr_config.h"
 #include "dwr/entry/dwr_frame.h"
+#include "dwr/render/dwr_image.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frustum.h"
 #include "prog/runtime/memory/work.h"
@@ -56,9 +57,9 @@ void ViewportSet(RenderView* view, int x, int y, int width, int height, float mi
   view->size[1] = static_cast<float>(height);
   view->centre[0] = static_cast<float>(x) + static_cast<float>(width) / 2.0f;
   view->centre[1] = static_cast<float>(y) + static_cast<float>(height) / 2.0f;
-  const DwrViewport vp{x, y, width, height, minZ, maxZ};
-  view->env.SetViewport(vp);
-  DwrTheDevice().SetViewport(vp);
+  // The environment sets it on the device at once.
+  view->env.SetViewport(static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(width),
+                        static_cast<uint32_t>(height), minZ, maxZ);
 }
 
 void ViewSetScaleVector(RenderView* view, const float scale[4]) {
@@ -68,16 +69,16 @@ void ViewSetScaleVector(RenderView* view, const float scale[4]) {
 void MainViewSetup() {
   const int w = DwrScreenConfig.SizeX, h = DwrScreenConfig.SizeY;
   const int viewHeight = w * 9 / 16;
+  const float one[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   for (RenderView& v : g_RenderViews) {
-    v.env.SetCamera(&v.camera);
-    ViewportSet(&v, 0, (h - viewHeight) / 2, w, viewHeight, 0.0f, 1.0f);
     v.fov = kViewFov;
     v.nearZ = 1.0f;
     v.farZ = 10000.0f;
-    v.camera.fov = v.fov;
-    v.camera.nearZ = v.nearZ;
-    v.camera.farZ = v.farZ;
-    const float one[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    v.env.SetCamera(&v.camera);
+    v.env.SetNearFar(v.nearZ, v.farZ);
+    v.env.SetFieldOfView(v.fov);
+    ViewportSet(&v, 0, (h - viewHeight) / 2, w, viewHeight, 0.0f, 1.0f);
+    v.env.SetGlobalColor(one);
     ViewSetScaleVector(&v, one);
     v.env.MakeCurrent();
   }

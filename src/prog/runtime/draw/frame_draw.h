@@ -10,6 +10,7 @@
 
 #include "dwr/render/dwr_node_list.h"
 #include "dwr/render/dwr_render.h"
+#include "dwr/render/dwr_render_env.h"
 
 // A render view: its camera, viewport and projection, and the platform's render environment.
 struct RenderView {

@@ -9,6 +9,7 @@
 namespace {
 
 RoomItmEntry* g_table = nullptr;
+MemOwnedBlock g_tableBlock;
 
 // The offset of the word at `at` must lie in the block and leave room for its table of n offsets
 // after a leading u32.
@@ -16,13 +17,14 @@ bool TableFits(uint32_t length, uint32_t table, uint32_t n) { return RoomBlockFi
 
 }  // namespace
 
+// Every room load takes a new table; the previous room's goes first, unless it went with its area.
 void RoomItmTableAlloc() {
-  g_table = static_cast<RoomItmEntry*>(MemAllocClear(sizeof(RoomItmEntry) * ROOM_ITEM_IDS,
-                                                     SYS_SOURCE_PROG("room_item"), 0, 0, MEM_AREA_CURRENT, 16));
+  g_table = static_cast<RoomItmEntry*>(
+      MemOwnedAlloc(&g_tableBlock, sizeof(RoomItmEntry) * ROOM_ITEM_IDS, SYS_SOURCE_PROG("room_item"), true));
 }
 
 void RoomItmTableFree() {
-  if (g_table) MemFree(g_table);
+  MemOwnedFree(&g_tableBlock);
   g_table = nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "console/sys_assert.h"
@@ -30,18 +31,22 @@ struct HeapRecord {
   uint32_t size;
 };
 
+uint32_t g_bulkFreeSerial = 0;
+
 // One heap's records. The first empty record is taken; a full table grows by another 600, so every
-// block handed out stays recorded.
+// block handed out stays recorded. A map finds a block's first record without a scan.
 struct HeapTable {
   std::vector<HeapRecord> records = std::vector<HeapRecord>(HEAP_RECORDS);
+  std::unordered_map<const void*, uint32_t> first;  // a recorded block's lowest record
   size_t firstEmpty = 0;  // no empty record lies below it
   uint32_t used = 0;
+  uint32_t repeats = 0;  // records of blocks recorded already (the game makes none)
+  uint32_t bulkFreeMark = ++g_bulkFreeSerial;
 
   int Find(const void* block) const {
     if (!block || used == 0) return -1;
-    for (size_t i = 0; i < records.size(); ++i)
-      if (records[i].block == block) return static_cast<int>(i);
-    return -1;
+    const auto it = first.find(block);
+    return it == first.end() ? -1 : static_cast<int>(it->second);
   }
 
   void Add(void* block, uint32_t size) {
@@ -51,12 +56,33 @@ struct HeapTable {
     records[i] = {block, size};
     firstEmpty = i + 1;
     ++used;
+    const auto [it, added] = first.emplace(block, static_cast<uint32_t>(i));
+    if (!added) {
+      ++repeats;
+      if (i < it->second) it->second = static_cast<uint32_t>(i);
+    }
   }
 
   void Empty(size_t i) {
+    const void* block = records[i].block;
     records[i] = {};
     if (i < firstEmpty) firstEmpty = i;
     --used;
+    const auto it = first.find(block);
+    if (it == first.end()) return;
+    if (it->second != i) {
+      --repeats;
+      return;
+    }
+    first.erase(it);
+    if (repeats == 0) return;
+    for (size_t j = i + 1; j < records.size(); ++j) {
+      if (records[j].block == block) {
+        first.emplace(block, static_cast<uint32_t>(j));
+        --repeats;
+        return;
+      }
+    }
   }
 
   void Clear() { *this = HeapTable{}; }
@@ -84,6 +110,7 @@ int AlignedFind(const void* address) {
 // Frees every recorded block of a heap.
 void FreeRecords(int heap) {
   HeapTable& t = g_heaps[heap];
+  t.bulkFreeMark = ++g_bulkFreeSerial;
   for (size_t i = 0; i < t.records.size() && t.used; ++i) {
     if (!t.records[i].block) continue;
     void* a = AlignedMapTake(t.records[i].block);
@@ -275,6 +302,22 @@ uint32_t HeapRecordSize(int heap, const void* block) {
 }
 
 uint32_t HeapRecordCount(int heap) { return ValidHeap(heap) ? g_heaps[heap].used : 0; }
+
+uint32_t HeapBulkFreeMark(int heap) { return ValidHeap(heap) ? g_heaps[heap].bulkFreeMark : 0; }
+
+void* MemOwnedAlloc(MemOwnedBlock* owned, uint32_t size, const char* tag, bool clear) {
+  MemOwnedFree(owned);
+  void* p = clear ? MemAllocClear(size, tag, 0, 0, MEM_AREA_CURRENT, 16) : MemAlloc(size, tag, 0, 0, MEM_AREA_CURRENT, 16);
+  if (!p) return nullptr;
+  const int heap = g_areas[g_current].heap;
+  *owned = {p, heap, HeapBulkFreeMark(heap)};
+  return p;
+}
+
+void MemOwnedFree(MemOwnedBlock* owned) {
+  if (owned->block && HeapBulkFreeMark(owned->heap) == owned->mark) HeapFree(owned->heap, owned->block);
+  *owned = {};
+}
 
 // ---- Memory areas -------------------------------------------------------------------------------
 

@@ -84,6 +84,22 @@ void AlignedMapClear();
 void HeapRegistryClear();
 void* HeapAllocAligned(int heap, uint32_t size, uint32_t alignment);
 
+// A block that its owner takes anew at every room load, freeing the one before. The heap that holds
+// it is noted with the heap's bulk-free mark: once that heap was freed whole, the block is gone and its
+// address may belong to another block, so it is forgotten rather than freed.
+struct MemOwnedBlock {
+  void* block = nullptr;
+  int heap = -1;
+  uint32_t mark = 0;
+};
+// Frees the owner's previous block (as above), then takes size bytes from the current area with MemAlloc
+// (zero-filled with clear); null when the area has no room.
+void* MemOwnedAlloc(MemOwnedBlock* owned, uint32_t size, const char* tag, bool clear);
+// Frees the block unless it went with its heap; the record is empty afterwards.
+void MemOwnedFree(MemOwnedBlock* owned);
+// Changes whenever the heap is freed whole (bulk frees, registry clear); never repeats a value.
+uint32_t HeapBulkFreeMark(int heap);
+
 // Registry lookups: the heap that holds a block (14 when none), the size recorded for it (0 when the
 // heap does not hold it), the number of blocks a heap holds.
 int HeapRecordFind(const void* block);

@@ -12,7 +12,7 @@ void FadeFromBlack(int slot, int frames, uint32_t mode) {
 }
 
 int BgmStartQuick(int channel, int stream, int loop) {
-  return BgmPlay(channel, stream, loop == 1 ? 0x80000003u : 3u, 0, 0, 0);
+  return BgmPlay(channel, stream, loop == 1 ? BGM_FLAGS_SCREEN_MUSIC : 3u, 0, 0);
 }
 
 int BgmFadeOut(int channel, int frames) { return BgmControl(channel, 4, frames * 200, 0); }

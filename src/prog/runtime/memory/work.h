@@ -67,7 +67,7 @@ struct SystemWorkGame {
   uint16_t currentRoom;           // 8: stage * 256 + index; offset 9 is its stage byte
   uint16_t saveCount;             // 10: at most 999
   uint16_t playthroughCount;      // 12
-  uint8_t reserved14;             // 14
+  int8_t enemySetList;            // 14: the loaded enemy placement list, -1 none
   uint8_t chapter;                // 15
   int32_t rankPoints;             // 16: 0 to 10999
   uint8_t rank;                   // 20: 0 to 10
@@ -105,13 +105,13 @@ struct SystemWorkGame {
   uint32_t status2;               // 164
   uint32_t status3;               // 168
   uint32_t status4;               // 172: kept across room loads
-  uint32_t roomScriptWords[152];  // 176
+  uint32_t enemyKillBits[152];    // 176: 8 words per placement list, entry n under 0x80000000 >> n
   uint32_t shopFlags[16];         // 784
   uint32_t progressFlags[8];      // 848
   uint32_t stageFlags[5];         // 880
   uint8_t reserved900[12];        // 900
   uint32_t frameCounter;          // 912
-  uint8_t reserved916[256];       // 916
+  int32_t scenarioWords[64];      // 916: word 0 the stage-1 pair count, word 2 the stage-3 countdown
   uint8_t enemySet[256][32];      // 1172: EnemySetEntry records
   uint8_t droppedItems[256][16];  // 9364
   uint8_t subScreenWords[68];     // 13460
@@ -169,11 +169,13 @@ GAME_PART_AT(status1, 160);
 GAME_PART_AT(status2, 164);
 GAME_PART_AT(status3, 168);
 GAME_PART_AT(status4, 172);
-GAME_PART_AT(roomScriptWords, 176);
+GAME_PART_AT(enemySetList, 14);
+GAME_PART_AT(enemyKillBits, 176);
 GAME_PART_AT(shopFlags, 784);
 GAME_PART_AT(progressFlags, 848);
 GAME_PART_AT(stageFlags, 880);
 GAME_PART_AT(frameCounter, 912);
+GAME_PART_AT(scenarioWords, 916);
 GAME_PART_AT(enemySet, 1172);
 GAME_PART_AT(droppedItems, 9364);
 GAME_PART_AT(subScreenWords, 13460);
@@ -360,7 +362,10 @@ struct SystemWork {
   // Tail.
   uint8_t resetMarker;   // 1 after every soft reset
   uint8_t resetMarker2;  // 255 after every soft reset
-  uint8_t tail[130];
+  uint8_t soundWordAlternate;  // 0 to 4: room sound word 1 + n is used while system flag 0x100 is set
+  uint8_t doorVariant;         // 0 to 4: which sound of a door entry plays; 0 again after the arrival
+  uint8_t roomSoundVariant;    // non-zero: no door sound in room 0x10e, a loud ambience start in 0x117
+  uint8_t tail[127];
 };
 static_assert(offsetof(SystemWork, resetFirst) == 20, "the head is 20 bytes");
 static_assert(offsetof(SystemWork, stopFlags) == offsetof(SystemWork, sysFlags) + 4,
@@ -375,7 +380,7 @@ struct OptionWork {
   uint8_t language2;        // 9
   uint8_t thirdByte;        // 10: 64 at every soft reset
   uint8_t optionByte1;      // 11
-  uint8_t optionByte2;      // 12
+  uint8_t optionByte2;      // 12: also the sound mode (1 after the sound start-up, 2 surround)
   uint8_t reserved13[3];    // 13
   uint32_t recordWords[6];  // 16: the timed combat mode's records
   uint32_t unlockMarker;    // 40: new-unlock marker word

@@ -111,12 +111,12 @@ int32_t AlertEvent::Contains(const Vec4& p, Vec4* out) const {
 }
 
 bool AlertEventPoolCreate(AlertEventPool* pool, uint32_t count) {
-  // The old array went with the previous room's memory area; it is forgotten, not freed.
+  MemOwnedFree(&pool->array);
   *pool = AlertEventPool{};
   pool->stride = sizeof(AlertEvent);
   pool->releaseMode = ALERT_RELEASE_DEFERRED;
   if (count == 0) return true;
-  void* block = MemAlloc(count * static_cast<uint32_t>(sizeof(AlertEvent)), "alert_event", 0, 0, MEM_AREA_CURRENT, 16);
+  void* block = MemOwnedAlloc(&pool->array, count * static_cast<uint32_t>(sizeof(AlertEvent)), "alert_event", false);
   if (!block) return false;
   pool->entries = static_cast<AlertEvent*>(block);
   pool->count = count;
@@ -125,10 +125,7 @@ bool AlertEventPoolCreate(AlertEventPool* pool, uint32_t count) {
 }
 
 void AlertEventPoolDestroy(AlertEventPool* pool) {
-  if (pool->entries) {
-    const int heap = HeapRecordFind(pool->entries);
-    if (heap != MEM_HEAP_NOT_FOUND) HeapFree(heap, pool->entries);
-  }
+  MemOwnedFree(&pool->array);
   pool->entries = nullptr;
   pool->count = 0;
   pool->head = nullptr;

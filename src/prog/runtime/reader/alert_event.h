@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/vecmath.h"
 
 enum : uint32_t {
@@ -53,14 +54,15 @@ struct AlertEventPool {
   uint32_t stride;
   uint8_t releaseMode;
   AlertEvent* head;
+  MemOwnedBlock array;  // the entries' block
 };
 
 extern AlertEventPool g_AlertEventPool;
 
-// Allocates `count` entries from the current memory area; false when there is no memory. The old
-// array is forgotten, not freed: it lived in the previous room's memory area, which is gone by now.
+// Frees the old array (unless it went with its memory area) and allocates `count` entries from the
+// current area; false when there is no memory.
 bool AlertEventPoolCreate(AlertEventPool* pool, uint32_t count = ALERT_EVENTS);
-// Releases a live array (the room is left while its area still holds it); the pool is empty afterwards.
+// Releases the array (unless it went with its memory area); the pool is empty afterwards.
 void AlertEventPoolDestroy(AlertEventPool* pool);
 
 // Posts an event; false when the pool is full.

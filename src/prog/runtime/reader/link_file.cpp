@@ -32,8 +32,8 @@ void LinkEntryStore(uint8_t* b, const LinkEntry& e) {
 }
 
 LinkSound LinkSoundDefault() {
-  return LinkSound{SndBankSlotFind3, SndBankSlotFind8, SndResourcePlace, SndPartAlloc,
-                   SndPartRegister,  SndPartBind,      &SndLinkTablesGet()};
+  return LinkSound{SndStreamSlotFor, SndEnemySlotFor, SndPartDestination, SndTempBufferAlloc,
+                   SndBankReady,     SndBankBodyLoaded, &SndLinkTablesGet()};
 }
 
 namespace {

@@ -83,3 +83,10 @@ void Sprite2DDraw(int width, int height);
 void SysSetDisplayMode(int width, int height);
 // On-screen debug text: draws nothing.
 void SysDbgPrint(int x, int y, int colour, int attribute, const char* format, ...);
+
+// ---- Used by the sound system's footsteps ------------------------------------------------------
+
+// Non-zero when footstep `foot` (its sound index / 2) stands in water at the position.
+int EffFootWaterTest(int foot, const Vec4* position);
+// The footprint effect of a footstep on a floor of that footprint kind.
+void EffFootprintSpawn(int foot, int kind, const Vec4* position);

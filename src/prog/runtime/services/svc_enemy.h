@@ -35,3 +35,13 @@ void EmHitSetTimer(EmHitRecord* hit, int state, int timer);
 void PlSelectCostume();
 void PlCancelAim();
 void PlNewGameHitPoints();
+
+// ---- Used by the scenario engine ------------------------------------------------------------------
+
+// A unit without hit points in its dying routine (main routine 3).
+bool EmUnitDying(const void* unit);
+// The partner at a position and yaw, and a command to her.
+void PartnerSpawn(const float position[4], float yaw);
+void PartnerCommand(int command);
+// The room's enemies from the placement table.
+void EmSpawnRoomEnemies();

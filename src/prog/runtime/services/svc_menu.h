@@ -37,7 +37,11 @@ void SsSystemInit();
 void SsCloseHook();
 void SsOpenHook();
 void SsFrameCheck();
-void SsOpenDelaySet(int frames);
+// The open delay: frames during which the pause buttons open no screen. Set sets it; Raise sets it
+// only when it is below `frames`.
+void SsSetOpenDelay(int frames);
+void SsRaiseOpenDelay(int frames);
+int SsOpenDelay();
 void SsRoomSetup();
 void SsCommonDataReload();
 uint32_t SsWordGet();
@@ -87,3 +91,7 @@ int ItemClassGet(int item);
 // The weapon's current level in upgrade kind 0 ... 3, and its companion (ammunition) item.
 int WeaponLevelGet(int weapon, int kind);
 int WeaponCompanionItem(int weapon);
+
+// ---- Used by the scenario engine ------------------------------------------------------------------
+
+void MesLoadStageFont();

@@ -18,3 +18,10 @@ void ObjPoolUpdate();
 void EtcReset();
 void EtcSetPackage(const uint8_t* block);
 void EtcCreateAll(const uint8_t* block);
+
+// ---- Used by the scenario engine ------------------------------------------------------------------
+
+// The room's placed scenery object n: clear bits of its unit's flags word; whether its unit has no hit
+// points left.
+void EtcUnitFlagClear(int n, uint32_t mask);
+bool EtcUnitDead(int n);

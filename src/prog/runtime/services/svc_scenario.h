@@ -9,7 +9,7 @@ void SetObjectPoolClear();
 void EventPlaceholder();
 void ReadModuleFreeAll();
 void StageModuleRelease();
-void ReadPlayerModuleFree();
+void ReadPlayerModulesFree();
 void RoomDataRelease();
 // Loads "etc/core.das" and the language's "SS/%3s/option.dat".
 void CoreDataLoad();
@@ -25,6 +25,9 @@ uint8_t* GetDataExt(void* file, const char* tag, int n, uint32_t* length);
 // Blocks of the core data package "etc/core.das" (null when absent).
 const uint8_t* CoreDataLightBlock();
 const uint8_t* CoreDataCameraBlock();
+// The sizes of the loaded core and option packages (0 when not loaded).
+uint32_t CoreDataSize();
+uint32_t OptionDataSize();
 void CoreDataReload();
 // Reads "st%x/r%03x.dat" of the current room and its sound set into SystemWork's room data,
 // sleeping one frame per poll.
@@ -49,9 +52,9 @@ uint8_t RoomDoorFadeKind();     // 0 default, 1 quick fade and wait, 2 immediate
 // The room-memory block of the kept-room-memory mode (0) and its kept copy (1), 0x1D0000 bytes.
 enum : uint32_t { ROOM_KEPT_MEMORY_SIZE = 0x1D0000 };
 uint8_t* RoomKeptMemoryBlock(int which);
-// The stage modules: the loaded stage (0xFF none) and the switch to another.
-uint8_t StageLoadedGet();
-void StageSwitch(uint8_t stage);
+// Entering a room: the stage's memory areas and room module when the stage or the module group
+// changes, then the room's enemy placement list.
+void StageChange();
 // Scripts: their state, the room's set-up and per-frame functions, event scripts and replays.
 void SceScriptStateClear(int sideStory);
 void SceSetupRoom();
@@ -71,6 +74,11 @@ void AreaDropTableClear();
 void AreaStep();
 void EnemySetPrepare();
 void SndEmitterLoad(const uint8_t* block, uint32_t length);  // the room's "ESE" block
+// The per-frame update of the room's sound emitters (the sound system calls it).
+void SndEmitterUpdate();
+// A room's 216-byte RoomState without touching the room cache, or null (the sound system reads
+// its six ambience and six music words at offset 168).
+uint8_t* RoomFindState(uint16_t room);
 // Decimal digits of value, least significant first, into consecutive layout elements.
 void LayoutNumberShow(int digits, uint32_t value, int hideLeadingZeros, int firstElement, int set,
                       int reverse);

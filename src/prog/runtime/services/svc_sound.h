@@ -3,22 +3,27 @@
 
 #include <cstdint>
 
+// Boot, soft reset, the frame loop and teardown.
 void SndInit();
+void SndResetWork();     // every soft reset
+void SndGameShutdown();  // the soft-reset teardown
+void SndShutdown();      // when the game is left
+// Right after the previous frame is presented: the queued play commands and the music fades.
+void SndFrameFlush();
+// Before the task pass: tracked sounds, ambience fades, finished music entries.
 void SndFrameUpdate();
-void BgmFadeUpdate();
-void SndResetAll();
-void SndWorkReset();
-void SndShutdown();
 void MovieStop();
 void MovieRelease();
 
-// Starts a music stream; -1 while the music is off. The screens start their own music with
-// BGM_FLAGS_SCREEN_MUSIC.
+// Music by type (0 room music, 1 event music) and index, or by channel (index -1: entry `type`).
+// Flags: 1 open, 2 play, 3 both, 0x80000003 resume a faded-out room track (the screens start their
+// own music so), 4 fade to the volume (0 fades out and stops), 8 stop. -1 when nothing applied or
+// while the music is off.
 enum : uint32_t { BGM_FLAGS_SCREEN_MUSIC = 0x80000003u };
-int BgmPlay(int channel, int stream, uint32_t flags, int a, int b, int c);
-// Controls a music channel (type 4 fades it, type 8 stops it at once).
-enum : int { BGM_CONTROL_FADE = 4, BGM_CONTROL_STOP = 8 };
-int BgmControl(int channel, int type, int value, int time);
+int BgmPlay(int type, int index, uint32_t flags, int time, int volume);
+// Command 2 fades up to the volume, 4 fades to it (0 fades out and stops), 8 stops; times in 1/200 s.
+enum : int { BGM_CONTROL_PLAY = 2, BGM_CONTROL_FADE = 4, BGM_CONTROL_STOP = 8 };
+int BgmControl(int channel, int command, int time, int volume);
 // Stops a music channel at once.
 int BgmStop(int channel);
 
@@ -33,41 +38,63 @@ struct SndLinkTables {
   uint32_t partDown, partUp;           // and of parts
 };
 SndLinkTables& SndLinkTablesGet();
-// The slot (0 or 1 of bank kind 3; 0 to 5 of bank kind 8) to load a key into; -1 when the key is
-// already loaded or no slot is free.
-int SndBankSlotFind3(uint32_t key);
-int SndBankSlotFind8(uint32_t key);
-// The main-memory place of a resource of that kind for a placement code (0xfff1, 0xfff2, 0xfff4,
-// 0xfff5), with the capacity of that place; null for any other code.
-void* SndResourcePlace(int kind, uint32_t placementCode, uint32_t size, uint32_t* capacity);
-// A temporary block of `size` bytes kept as the current part block; null when none.
-void* SndPartAlloc(uint32_t size);
-void SndPartRegister(int subtype, uint32_t key, int index);
-void SndPartBind(int slot, uint32_t size, void* address);
+// The slot (0 or 1 of the ambience categories; 0 to 5 of the enemy categories) to load a set or an
+// enemy id into; -1 when it is already loaded or no slot is free.
+int SndStreamSlotFor(uint32_t set);
+int SndEnemySlotFor(uint32_t enemyId);
+// Where a part of that category and tag (0xfff1, 0xfff2, 0xfff4, 0xfff5) goes, with the capacity of
+// that place; null for a tag whose part is not kept.
+void* SndPartDestination(int category, uint32_t tag, uint32_t size, uint32_t* capacity);
+// A temporary block of `size` bytes for a sound data body, kept as the current body; null when none.
+void* SndTempBufferAlloc(uint32_t size);
+// A category's set has arrived: the set number (ambience), the enemy id (enemy slot), its random
+// groups and its bank-ready bit.
+void SndBankReady(int category, uint32_t value, int slot);
+void SndBankBodyLoaded(int category, uint32_t size, void* body);
+// 1 while a sound-set body is being handled.
+int SndLoaderBusy();
 
 // ---- Used by the game state machine, the title, the game over and the bonus modes ---------------
 
 enum : int { SND_CATEGORY_SYSTEM = 0, SND_CATEGORY_ROOM = 6 };
 void SndStopGameSe();
-void SndRoomLoad();
-void SndRoomEnter(int argument);
+void SndStopCategory(int category);
+// Room exit and room load, in the order the game states call them.
+uint32_t SndRoomDoorSound(int arriving);  // 0 leaving, 1 arriving; the handle or 0
+void SndRoomLeave();
+void BgmStreamsStopAll();
+int SndRoomLoad();
+void SndRoomAmbienceLoad();
+void SndRoomEnter(int useAlternate);
 void BgmRoomResume();
-void BgmRoomSelect(uint16_t room);   // the room's music streams
-void SndDoorPlay(int arriving);      // 0 leaving (base + 0), 1 arriving (base + 1)
-void SndRoomRelease();               // and the next room's music streams
-void SndStreamsStopAll();
-void SndRoomSoundSetReapply();
-void SndAmbienceStop();
-void SndTrackedRearm();
-void SndTrackedMute();
-void SndTrackedRestore();
-// Sound effects: a handle (0 none); finished is 1 when it has ended or no longer exists.
-uint32_t SndSeRequest(int category, int index, const float* position, int subBank, int volume, int tracking);
-int SndSeFinished(uint32_t handle);
-void SndSeStop(uint32_t handle);
-void SndCategoryStop(int category);
+// The music entries against a room's first music word: a track the room carries on is kept, the
+// others fade out (the start of a game).
+void BgmRoomSelect(uint16_t room);
+void SndGameOver();
+void SndLoadRoomDefaults();
+void SndAmbienceStopBoth(int time);
+// The active sound effects muted (volume 0) and back, around the option screen.
+void SndSeMute();
+void SndSeUnmute();
+// Sound effects: a handle (0 none). The low byte of volumeAndFlags, as a signed byte, overrides the
+// record's volumes when non-zero; a negative value follows the position as a live pointer. A tracked
+// object (its flags word) is followed while it lives.
+uint32_t SndSeRequest(int category, int index, const float* position, int subBank, int32_t volumeAndFlags,
+                      const uint32_t* trackedFlags);
+// 1 when the sound has ended or no longer exists, 0 while it plays.
+int SndSeIsPlaying(uint32_t handle);
+int SndSeStop(uint32_t handle);
 void SndSysPlay(int index);  // system sound n
 // Movies.
 int MoviePlay(const char* name);
 void MovieSkip();
 int MoviePlaying();
+
+// ---- Used by the scenario engine ------------------------------------------------------------------
+
+// Loads the text sound lists that belong to a sound-set companion, by its name (kind 8 character
+// modules, -1 elsewhere).
+void SndLoadListsForFile(const char* path, int kind);
+void BgmStopEvent(int seconds);  // every event-music channel
+void BgmRoomStop(int seconds);
+void MovieEventStreamStop();

@@ -71,3 +71,12 @@ uint32_t ModelDrawPartCount(const void* model);
 // The parts' world matrices in chain order with their translation in PC units (x 0.01), at most max;
 // the number written.
 uint32_t ModelDrawPartMatrices(const void* model, Mtx44* out, uint32_t max);
+
+// ---- Used by the scenario engine ------------------------------------------------------------------
+
+// The room camera's current camera number (-1 none).
+int CamCurrentNumber();
+// The countdown run by frames: start (running, with its 10-second mark), stop and clear, running.
+void CountdownStart(int frames);
+void CountdownStop();
+int CountdownRunning();

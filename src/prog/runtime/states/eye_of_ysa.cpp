@@ -359,7 +359,7 @@ void YsaTitleCardOpen(int code) {
     for (int e : kPairs[i]) LayoutFlagSet(kViewerSet, e, LAYOUT_HIGHLIGHT, i == code - 21);
   LayoutElementShow(kViewerSet, 254, 0);
   LayoutElementShow(kViewerSet, 253, 0);
-  BgmPlay(0, 80, BGM_FLAGS_SCREEN_MUSIC, 0, 0, 0);
+  BgmPlay(0, 80, BGM_FLAGS_SCREEN_MUSIC, 0, 0);
   g_card.frame = 0;
   g_card.state = 0;
   g_card.code = code;

@@ -126,20 +126,25 @@ void GameTrace(const char* step) {
 
 void GameFreeMemoryQuerySet(uint64_t (*query)()) { g_freeMemoryQuery = query; }
 
-const uint8_t* DataPackSlot(const void* pack, uint32_t size, uint32_t slot) {
-  if (!pack) return nullptr;
+const uint8_t* DataPackSlotSized(const void* pack, uint32_t size, uint32_t slot, uint32_t* length) {
+  if (length) *length = 0;
+  if (!pack || size < 4) return nullptr;
   const auto* p = static_cast<const uint8_t*>(pack);
-  if (size != 0 && size < 4) return nullptr;
   const uint32_t count = DwrLoadLE32(p);
-  if (slot >= count) return nullptr;
-  if (size != 0 && (count > (size - 4) / 4)) return nullptr;
+  if (slot >= count || count > (size - 4) / 4) return nullptr;
   const uint32_t offset = DwrLoadLE32(p + 4 + 4 * slot);
-  if (offset == 0) return nullptr;
-  if (size != 0 && offset >= size) return nullptr;
+  if (offset == 0 || offset >= size) return nullptr;
+  if (length) *length = size - offset;
   return p + offset;
 }
 
-const uint8_t* OptionDataSlot(uint32_t slot) { return DataPackSlot(g_SystemWork->optionData, 0, slot); }
+const uint8_t* DataPackSlot(const void* pack, uint32_t size, uint32_t slot) {
+  return DataPackSlotSized(pack, size, slot, nullptr);
+}
+
+const uint8_t* OptionDataSlot(uint32_t slot) {
+  return DataPackSlot(g_SystemWork->optionData, OptionDataSize(), slot);
+}
 
 const char* GameLanguageFolder(uint8_t language) {
   switch (language) {
@@ -313,8 +318,7 @@ void GameStateEnterRoom() {
   GAME_CALL(GamePlayTimeUpdate);
   if (!(g.status4 & STATUS4_NO_SNAPSHOT) && !(sw.sysFlags & SYS_FLAG_RESUME))
     GAME_CALL(GameSnapshotSave, g_GameSnapshot, SNAPSHOT_KIND_ROOM);
-  const uint8_t stage = static_cast<uint8_t>(g.currentRoom >> 8);
-  if ((sw.sysFlags & kStageSwitchFlags) || StageLoadedGet() != stage) GAME_CALL(StageSwitch, stage);
+  GAME_CALL(StageChange);
   GameStateSet(GAME_STATE_LOAD_ROOM);
 }
 
@@ -345,7 +349,7 @@ void GameStateLoadRoom() {
   GAME_CALL(LayoutLoad, OptionDataSlot(OPTION_DATA_LOADING), LAYOUT_ALL, LAYOUT_SET_LOADING, 15, 0, 0);
   GAME_CALL(MesReset);
   GAME_CALL(DataCtrlRoomLoadingSet, 1);
-  GAME_CALL(SndStreamsStopAll);
+  GAME_CALL(BgmStreamsStopAll);
 
   // 5 to 8: memory, then the data.
   GameRoomMemorySetup();
@@ -437,7 +441,7 @@ void GameStateLoadRoom() {
   GAME_CALL(LightEnvFinish);
   GAME_CALL(EffAreaSpawnGroup, 1, 0u, 0xFFFFu, 1, 0x2F, 1);
   GAME_CALL(MesReset);
-  GAME_CALL(SndTrackedRearm);
+  GAME_CALL(SndRoomAmbienceLoad);
 
   // 24 to 28: the room comes alive.
   sw.stopFlags = STOP_ROOM_BUILDING;
@@ -452,7 +456,7 @@ void GameStateLoadRoom() {
   GAME_CALL(SndRoomEnter, 0);
   GAME_CALL(BgmRoomResume);
   GAME_CALL(RoomSetBit, g.currentRoom, g.roomOption);
-  if (!(sw.sysFlags & kStageSwitchFlags)) GAME_CALL(SndDoorPlay, 1);
+  if (!(sw.sysFlags & kStageSwitchFlags)) GAME_CALL(SndRoomDoorSound, 1);
 
   // 29 and 30: loading done.
   g.status4 &= ~STATUS4_ROOM_BUILDING;
@@ -464,7 +468,7 @@ void GameStateLoadRoom() {
   GAME_CALL(ScreenFilterControlsSet, 0, 1);
   GAME_CALL(FadeStop, 2);
   GAME_CALL(FadeFromBlack, 0, 20, 0u);
-  GAME_CALL(SsOpenDelaySet, 15);
+  GAME_CALL(SsSetOpenDelay, 15);
   sw.sysFlags &= ~SYS_FLAG_NO_DRAW;
   GAME_CALL(DataCtrlRoomLoadingSet, 0);
   GameStateSet(GAME_STATE_ROOM);
@@ -543,7 +547,7 @@ void GameStateLeaveRoom() {
   sw.room.gameFlags = GAME_FLAGS_ALL;
   GAME_CALL(PadLock, GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
   TaskSleep(1);
-  if (!(sw.sysFlags & kNoDoorFlags)) GAME_CALL(SndDoorPlay, 0);
+  if (!(sw.sysFlags & kNoDoorFlags)) GAME_CALL(SndRoomDoorSound, 0);
   if (sw.scriptFlags & SCRIPT_FLAG_BLACK_EXIT) {
     GameTrace("FadeBlack 0");
     FadeBlackAtOnce(0);
@@ -569,6 +573,7 @@ void GameStateLeaveRoom() {
     }
   }
   if (!(sw.sysFlags & kNoDoorFlags)) GAME_CALL(RoomExitCallbacksRun);
+  GAME_CALL(ReadModuleFreeAll);
   GAME_CALL(CoreDataReload);
   TaskSleep(1);
   sw.stopFlags = STOP_ALL;
@@ -579,7 +584,7 @@ void GameStateLeaveRoom() {
   GAME_CALL(DvdStop);
   GAME_CALL(WorldTransferQueueStop);
   GAME_CALL(DrawRegisterReset);
-  GAME_CALL(SndRoomRelease);
+  GAME_CALL(SndRoomLeave);
   for (int i = 0; i < 4; ++i) g.playerPos[i] = sw.nextPos[i];
   g.playerAngle = sw.nextAngle;
   g.currentRoom = sw.nextRoom;
@@ -629,7 +634,7 @@ void GameStateOptions() {
     g_GameStatics.savedGameFlags = sw.room.gameFlags;
     sw.room.gameFlags = GAME_FLAGS_MENU;
     GAME_CALL(OptionScreenOpen, 0);
-    GAME_CALL(SndTrackedMute);
+    GAME_CALL(SndSeMute);
     step = 1;
   }
   if (step == 1) {
@@ -640,7 +645,7 @@ void GameStateOptions() {
   }
   sw.room.gameFlags = g_GameStatics.savedGameFlags;
   GAME_CALL(OptionScreenClose);
-  GAME_CALL(SndTrackedRestore);
+  GAME_CALL(SndSeUnmute);
   DataCtrlPauseSet(1);
   GameStateWordSet(g_GameStatics.savedStateWord);
 }

@@ -91,9 +91,11 @@ uint32_t RoomLimitGet(uint32_t index);
 
 // ---- Helpers shared by the title, the game over and the bonus modes -----------------------------
 
-// A slot of a DataPack (u32 count, then count u32 offsets from its start, 0 meaning absent): null when
-// the pack is null, the slot is absent, or, with a known size (non-zero), when the count or the slot's
-// offset lies outside the pack.
+// A slot of a DataPack (u32 count, then count u32 offsets from its start, 0 meaning absent) of `size`
+// bytes: null when the pack is null or shorter than its count word, the slot is absent or past the
+// count, or the count's table or the slot's offset lies outside the pack. *length (when given) gets
+// the bytes from the slot to the pack's end.
+const uint8_t* DataPackSlotSized(const void* pack, uint32_t size, uint32_t slot, uint32_t* length);
 const uint8_t* DataPackSlot(const void* pack, uint32_t size, uint32_t slot);
 // Slots of the language's option data package (SystemWork's option data).
 enum : uint32_t {

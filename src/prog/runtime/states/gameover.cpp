@@ -39,7 +39,7 @@ void GameOverStart(uint32_t delay, uint32_t kind) {
   if (sw.game.status1 & STATUS1_GAME_OVER) return;
   g_GameOverArgs = {delay, kind};
   if (sw.game.currentRoom == 0x206 && PartnerExists() && sw.game.partnerHp <= 0)
-    SndCategoryStop(SND_CATEGORY_ROOM);
+    SndStopCategory(SND_CATEGORY_ROOM);
   if (EmHitRecord* hit = PlayerHitRecord()) EmHitSetTimer(hit, EmHitGetState(hit), 128);
   if (PartnerExists())
     if (EmHitRecord* hit = PartnerHitRecord()) EmHitSetTimer(hit, EmHitGetState(hit), 128);
@@ -84,9 +84,8 @@ void GameOverTask(uint32_t) {
         } else {
           LayoutFlagSet(LAYOUT_SET_LOADING, 0, LAYOUT_HIGHLIGHT, 0);
         }
-        BgmFadeOut(0, 30);
-        if (sw.game.currentRoom == 0x310) SndCategoryStop(SND_CATEGORY_ROOM);
-        BgmPlay(0, 0, BGM_FLAGS_SCREEN_MUSIC, 0, 0, 0);
+        SndGameOver();
+        BgmPlay(0, 0, BGM_FLAGS_SCREEN_MUSIC, 0, 0);
         g_step = 2;
         break;
       }

@@ -1,5 +1,7 @@
 #include "prog/runtime/states/main.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -63,19 +65,24 @@ void LanguageDefaultSet() {
 }
 
 int SysPs2MemoryInit() {
-  // Taken once for the whole run; a soft reset keeps it.
+  // Taken once for the whole run from the system, zeroed and page-aligned: pages never touched cost
+  // nothing. A second boot (tests) hands the pages back, so the block reads zero again at the same place.
   if (!g_workBlock) {
-    g_workBlock = std::malloc(WORK_MEMORY_SIZE + 16);
-    if (!g_workBlock) {
+    void* p = mmap(nullptr, WORK_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
+    if (p == MAP_FAILED) {
       if (SysAssert("SysPs2Memory", MAIN_SOURCE, __LINE__, nullptr)) SysDebugBreak();
       return 0;
     }
+    g_workBlock = p;
+  } else if (madvise(g_workBlock, WORK_MEMORY_SIZE, MADV_DONTNEED) != 0) {
+    std::memset(g_workBlock, 0, WORK_MEMORY_SIZE);
   }
-  std::memset(g_workBlock, 0, WORK_MEMORY_SIZE + 16);
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(g_workBlock) + 15) & ~uintptr_t{15};
-  g_WorkMemory = reinterpret_cast<uint8_t*>(start);
+  g_WorkMemory = static_cast<uint8_t*>(g_workBlock);
   g_WorkMemorySize = WORK_MEMORY_SIZE;
   SysHeapInit(g_WorkMemory, WORK_MEMORY_SIZE);
+  // Blocks recorded on an earlier layout are gone with it.
+  MemSystemClear();
   return 0;
 }
 
@@ -159,7 +166,7 @@ void GameResetInit() {
   EventPlaceholder();
   CameraReset();
   FrustumInit();
-  SndWorkReset();
+  SndResetWork();
   if (g_RenderMode == 1) RenderModeSet(13, 2);
   OverlayColourSet(0xFFFFFF);
   g_SystemWork->persistentFlags |= PERSISTENT_FLAG_RESET;
@@ -184,14 +191,14 @@ void GameShutdown() {
   TaskKillAll();
   ReadModuleFreeAll();
   StageModuleRelease();
-  ReadPlayerModuleFree();
+  ReadPlayerModulesFree();
   RoomDataRelease();
   SubScreenDataRelease();
   MemFreeToolBlocks();
   ScreenFilterSetRelease();
   for (int heap = 0; heap < MEM_HEAPS; ++heap) HeapFreeForReset(heap);
   MemAreaResetAll();
-  SndResetAll();
+  SndGameShutdown();
   ResetKeepSave();
   DvdWorkBufferSelect();
   sw.teardown = 0;
@@ -311,7 +318,7 @@ void GameResetTurnBegin() {
 int GameFrame() {
   SystemWork& sw = *g_SystemWork;
   DwrFrameEnd();
-  SndFrameUpdate();
+  SndFrameFlush();
   PrimListClear(kPrimBuckets);
   PadRead();
   ++sw.game.frameCounter;
@@ -326,7 +333,7 @@ int GameFrame() {
     sw.game.status4 &= ~STATUS4_QUICK_DOOR_OFF;
     sw.sysFlags &= ~SYS_FLAG_QUICK_DOOR;
   }
-  BgmFadeUpdate();
+  SndFrameUpdate();
   TaskRunFrame();
   if (!(sw.game.status4 & STATUS4_ROOM_BUILDING)) {
     if (!(sw.sysFlags & SYS_FLAG_NO_DRAW) || (sw.game.status1 & STATUS1_LAYOUT_UNDER_NO_DRAW)) LayoutUpdate();

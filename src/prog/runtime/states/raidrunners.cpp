@@ -162,7 +162,7 @@ void RaidStart(const RaidParams* params) {
   }
   r.hud = GameLoadPackageNow("SS/___/id400.dat", &r.hudSize);
   LayoutLoad(DataPackSlot(r.hud, r.hudSize, 4), LAYOUT_ALL, kHudSet, 0, 0, 0);
-  BgmPlay(0, kRaidMusic[r.character], BGM_FLAGS_SCREEN_MUSIC, 0, 0, 0);
+  BgmPlay(0, kRaidMusic[r.character], BGM_FLAGS_SCREEN_MUSIC, 0, 0);
   GameRankReset(2);
   TaskCreate(RAID_TASK_LEVEL, RaidRunTask, 0);
 }
@@ -295,7 +295,7 @@ void RaidRun() {
   }
   // The stage end.
   SndStopGameSe();
-  SndAmbienceStop();
+  SndAmbienceStopBoth(0);
   BgmFadeOut(0, 30);
   FadeToBlack(0, 30);
   WaitFade();

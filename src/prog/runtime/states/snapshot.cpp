@@ -173,7 +173,7 @@ bool GameSnapshotLoad(GameSnapshot* s) {
   if (sw.game.snapshotKind == SNAPSHOT_KIND_REPLAY) {
     GameNewRoundReset();
     if (const uint8_t* rooms = GameSnapshotRoomPart(s)) RoomStateReplayClear(rooms, rows);
-    SndRoomSoundSetReapply();
+    SndLoadRoomDefaults();
     if (const uint8_t* shop = GameSnapshotShopPart(s)) ShopStockLoad(shop);
     if (const uint8_t* items = GameSnapshotItemPart(s)) ItemLoad(items);
     ItemRearmKept();

@@ -615,7 +615,7 @@ void StateBonus(TitleWork* w) {
       break;
     case 1:
       if (!PollData(&w->bonusRequest, &w->bonusData, &w->bonusDataSize, "the bonus title file")) break;
-      BgmPlay(0, timed ? 55 : 60, BGM_FLAGS_SCREEN_MUSIC, 0, 0, 0);
+      BgmPlay(0, timed ? 55 : 60, BGM_FLAGS_SCREEN_MUSIC, 0, 0);
       w->step = 2;
       break;
     case 2:
@@ -752,7 +752,7 @@ void StateSideStory(TitleWork* w) {
   switch (w->step) {
     case 0:
       w->bonusRequest = RequestLanguageFile("SS/___/ysa_ttl.dat", DVD_READ_ALLOC);
-      BgmPlay(0, 67, BGM_FLAGS_SCREEN_MUSIC, 0, 0, 0);
+      BgmPlay(0, 67, BGM_FLAGS_SCREEN_MUSIC, 0, 0);
       w->step = 1;
       break;
     case 1:
@@ -934,7 +934,7 @@ void TitleStartGame(TitleWork* w) {
                                  SYS_FLAG_SIDE_STORY;  // 0xC0805000
   if (sw.sysFlags & kFadeWait) {
     if (GameFadeRunning(0)) return;
-  } else if (w->startSound && !SndSeFinished(w->startSound)) {
+  } else if (w->startSound && !SndSeIsPlaying(w->startSound)) {
     return;
   }
   IdTexRelease(7);

@@ -389,6 +389,7 @@ void CamFreeze() {
 
 int CamGetCurrentId() { return static_cast<int8_t>(g_CamController.settingId); }
 int CamGetCurrentGroup() { return static_cast<int8_t>(g_CamController.group); }
+int CamCurrentNumber() { return CamGetCurrentId(); }
 int CamWasApplied() { return (g_CamController.frameFlags & CAM_FRAME_APPLIED) ? 1 : 0; }
 
 // ---- Motion cameras ---------------------------------------------------------------------------------

@@ -154,7 +154,7 @@ void CamDataInstall(uint8_t* block, uint32_t length) {
   if (CamDataCheck(&g_roomData, block, length) != ROOM_BLOCK_TAKEN)
     CamDataCheck(&g_roomData, g_emptyBlock, sizeof g_emptyBlock);
   CamDataRelocate(&g_roomData);
-  sw.room.roomCamera = g_roomData.base;
+  sw.room.roomCamera = block;  // the room's block, even when the camera runs on the stand-in
   CamControllerSetData(&g_roomData);
 }
 

@@ -128,10 +128,9 @@ void CamFade::Step(bool changed) {
 // ---- The scope view -----------------------------------------------------------------------------------
 
 void CamScopeOverlay::Load(uint8_t variant) {
-  const void* weapons = g_SystemWork->weaponData;
-  IdTexLoadPack(DataPackSlotGet(weapons, kScopeTextureSlot), kScopeTextures);
+  IdTexLoadPack(WeaponDataSlot(kScopeTextureSlot), kScopeTextures);
   if (variant <= 2)
-    if (const uint8_t* layout = DataPackSlotGet(weapons, kScopeLayoutSlot + variant))
+    if (const uint8_t* layout = WeaponDataSlot(kScopeLayoutSlot + variant))
       LayoutLoad(layout, LAYOUT_ALL, kScopeSet, kOverlayArea, kLayoutMode, 0);
   loaded = 1;
   int style;

@@ -6,6 +6,7 @@
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_scenario.h"
+#include "prog/runtime/states/game.h"
 #include "prog/world/camera/cam_line.h"
 #include "prog/world/camera/cam_player.h"
 #include "prog/world/maths/game_math.h"
@@ -149,7 +150,7 @@ CamPresetMover::CamPresetMover(const Mtx44* m, int32_t index, uint8_t layout)
     : matrix(m), preset(index), layoutSwitch(layout) {
   Update();
   if (layoutSwitch)
-    if (const uint8_t* data = DataPackSlotGet(g_SystemWork->coreData, kPresetLayoutSlot))
+    if (const uint8_t* data = DataPackSlot(g_SystemWork->coreData, CoreDataSize(), kPresetLayoutSlot))
       LayoutLoad(data, LAYOUT_ALL, kPresetLayoutSet, kOverlayArea, kLayoutMode, 0);
 }
 

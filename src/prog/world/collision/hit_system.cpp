@@ -368,8 +368,7 @@ void HitSysInstallDefaultRows(HitSystem* system) {
 int HitSystemInit(int system, uint32_t count, const uint8_t* block, uint32_t length) {
   HitSystem& s = SystemOf(system);
   const char* tag = system == 0 ? "SAT" : "EAT";
-  s.Forget();
-  s.Init(count);
+  s.Init(count);  // the previous room's buffer is freed, unless its memory area went with it
   s.mode = system == 0 ? 0 : 1;
   if (!block) return RoomBlockRefuse(tag, "the room data has none; the room has no collision of this kind");
   if (!CreateChecked(&s, block, length, nullptr, nullptr, 0, tag)) {

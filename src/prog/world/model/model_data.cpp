@@ -262,8 +262,7 @@ void ModelDataSetTexPack2(ModelData* node, uint8_t* pack, uint32_t length) {
 }
 
 void ModelNodePoolInit(int pool, uint32_t count) {
-  // The previous buffer belonged to the previous room's memory area: forgotten, not freed.
+  // Init frees the previous room's buffer, unless its memory area went with it.
   UnitPool& p = pool == 0 ? static_cast<UnitPool&>(g_PartPools[0]) : g_DataPools[0];
-  p.Forget();
   p.Init(count);
 }

@@ -26,12 +26,15 @@ BaseObject* UnitPool::Slot(uint32_t index) const {
 }
 
 void UnitPool::Init(uint32_t capacity) {
-  if (buffer_) FreeArray(buffer_);
+  if (buffer_ && (bufferHeap_ == MEM_HEAP_NOT_FOUND || HeapBulkFreeMark(bufferHeap_) == bufferHeapMark_))
+    FreeArray(buffer_);
   Forget();
   const uint64_t bytes = uint64_t{capacity} * unitSize_;
   if (capacity == 0 || bytes > UINT32_MAX) return;
   buffer_ = static_cast<uint8_t*>(AllocArray(static_cast<uint32_t>(bytes)));
   if (!buffer_) return;
+  bufferHeap_ = HeapRecordFind(buffer_);
+  bufferHeapMark_ = HeapBulkFreeMark(bufferHeap_);
   capacity_ = capacity;
   for (uint32_t i = 0; i < capacity; ++i) {
     ClearSlot(Slot(i), unitSize_);

@@ -47,8 +47,9 @@ class UnitPool {
   // Links unit to next in a run made by CreateRun (the part chain of a model's parts); empty.
   virtual void LinkRun(BaseObject*, BaseObject*) {}
 
-  // Frees the old buffer (if any) and allocates capacity units, cleared; the live list starts empty.
-  // A buffer that cannot be had leaves the pool with capacity 0.
+  // Frees the old buffer (if any, unless its memory area was freed whole since: then it is gone and
+  // its address may be another block's) and allocates capacity units, cleared; the live list starts
+  // empty. A buffer that cannot be had leaves the pool with capacity 0.
   void Init(uint32_t capacity);
   // Forgets the buffer without freeing it (it belonged to the previous room's memory area).
   void Forget();
@@ -88,6 +89,8 @@ class UnitPool {
   void Unlink(BaseObject* unit);
 
   uint8_t* buffer_ = nullptr;
+  int bufferHeap_ = -1;        // the heap that recorded the buffer (MEM_HEAP_NOT_FOUND: none)
+  uint32_t bufferHeapMark_ = 0;  // that heap's bulk-free mark when the buffer was taken
   uint32_t capacity_ = 0;
   uint32_t unitSize_;
   uint8_t deleteMode_;

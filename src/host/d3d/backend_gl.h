@@ -1,0 +1,16 @@
+// The OpenGL 3.3 core backend, in the host window's context (libepoxy). The back buffer is an
+// off-screen framebuffer of the configured size that Present blits into the window, letterboxed to its
+// aspect; every framebuffer keeps the top row first, so render targets, back-buffer copies and
+// read-backs share the device's origin.
+#pragma once
+
+#include <memory>
+
+#include "host/d3d/backend.h"
+
+namespace host::d3d {
+
+// Null when the current host platform has no GL context.
+std::unique_ptr<Backend> CreateGlBackend();
+
+}  // namespace host::d3d

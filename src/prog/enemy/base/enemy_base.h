@@ -1,0 +1,91 @@
+// EnemyBase: the base class of every character in the character pool (the player, the partner, the
+// enemies and the object enemies). It adds to the world core's ModelObject (which carries the first
+// damage shape) what all characters share: the hit record through which damage arrives, the aim point,
+// the module data block, the link to another unit, the distance to the player, state bits, hit points,
+// the drop item and the placement data. EmUpdate is the per-unit driver of the pool's per-frame pass.
+#pragma once
+
+#include <cstdint>
+
+#include "prog/enemy/hit/em_hit.h"
+#include "prog/scenario/route/route.h"
+#include "prog/world/objects/model_object.h"
+
+// Flag bits of a character's flags word beyond the world core's.
+enum : uint32_t {
+  EM_FLAG_BUILT = 0x40,              // set on every unit the factory builds
+  EM_FLAG_BUILT_2 = 0x2000000,       // likewise
+  EM_FLAG_ON_PLATFORM = 0x20000000,  // carried by a moving platform this frame
+  EM_FLAGS_NEW = UNIT_LIVE | UNIT_ACTIVE,  // 0x21, what the constructor sets
+};
+
+// Main routine values shared by the character classes.
+enum : uint8_t {
+  EM_ROUTINE_INIT = 0,
+  EM_ROUTINE_NORMAL = 1,
+  EM_ROUTINE_DAMAGE = 2,
+  EM_ROUTINE_DYING = 3,
+  EM_ROUTINE_SHARED = 4,
+  EM_ROUTINE_REMOVE = 255,
+};
+
+enum : uint8_t { EM_SET_NONE = 255 };
+constexpr float EM_FAR_DISTANCE2 = 1.0e16f;
+
+class EnemyBase;
+using EmRoutine = void (*)(EnemyBase* unit);
+
+class EnemyBase : public ModelObject {
+ public:
+  EnemyBase();
+  ~EnemyBase() override = default;
+
+  // A cut-scene takes the character, and gives it back.
+  virtual void EventBegin() {}
+  virtual void EventEnd(uintptr_t) {}
+  virtual void SetDropItem(int16_t item, int16_t count, int16_t flagA, int16_t flagB, uint8_t extra);
+  virtual void ClearDropItem();
+  // Whether the common family's throw window is open; 0 here.
+  virtual int IsThrowWindow() { return 0; }
+
+  uint32_t serial = 0;
+  EmHitRecord hitRecord{};
+  float aimOffset[3] = {};
+  Vec4 linkSlide{};
+  Vec4 linkPos{};
+  uint8_t* dataBlock = nullptr;     // the module data block in use
+  uint8_t* ownDataBlock = nullptr;  // the unit's own block, restores dataBlock after a lent motion
+  EmRoutine ownRoutine = nullptr;   // run by the shared main routine 4
+  EnemyBase* linkedUnit = nullptr;
+  float playerDist2 = EM_FAR_DISTANCE2;
+  float partnerDist2 = EM_FAR_DISTANCE2;
+  float linkYaw = 0.0f;
+  float territoryRadius = 0.0f;
+  uint32_t stateBits = 0;  // bit n is 1 << n
+  uint32_t setFlags = 0;
+  int16_t hp = 0;
+  int16_t hpMax = 0;
+  int16_t dropItem[4] = {-1, 0, 0, 0};  // item (-1 none, 0 a random drop), count, two flag numbers
+  uint8_t aimPart = 0;
+  uint8_t behaviourMode = 0;
+  uint8_t setNumber = EM_SET_NONE;
+  uint8_t guardKind = 0;
+  uint8_t dropExtra = 0;
+  RouteUnitState route{};
+};
+
+// The data block the next EnemyBase constructor takes (the factory sets it around a module creator).
+void EnemyBasePendingData(uint8_t* block);
+
+// Bit n (modulo 32) of a unit's state bits.
+void EmFlagSet(EnemyBase* unit, uint32_t n);
+void EmFlagClear(EnemyBase* unit, uint32_t n);
+int EmFlagTest(const EnemyBase* unit, uint32_t n);
+// The ids the common family's class serves: 0x10 to 0x20 and 0x40 to 0x4F but 0x4B and 0x4E.
+bool EmIsCommonFamily(uint32_t id);
+// Whether the trigger areas may count the unit: live, drawn and active, with hit points, not the
+// player.
+bool EvtUnitEligible(const EnemyBase* unit);
+// The per-frame driver of one unit (the pause and player rules, the player distance, the hit timer,
+// the unit's Move, and what follows a Move that left the unit live).
+void EmUpdate(EnemyBase* unit);

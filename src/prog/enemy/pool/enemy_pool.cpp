@@ -1,0 +1,159 @@
+#include "prog/enemy/pool/enemy_pool.h"
+
+#include <new>
+
+#include "prog/runtime/memory/vecmath.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_enemy.h"
+#include "prog/scenario/modules/read_module.h"
+#include "prog/world/objects/unit_refs.h"
+
+EnemyPool g_EnemyPool;
+PlayerKindCreator PlayerKindCreateHook = nullptr;
+ModelObject* ParkedPartner = nullptr;
+
+namespace {
+
+constexpr uint32_t kGameFlagPartnerOnly = 0x20000000u;  // game flag 2: only the partner moves
+constexpr uint32_t kGameFlagPartnerHeld = 0x1000u;      // game flag 19
+constexpr uint32_t kPlannerCandidates = 256;
+
+EnemyBase* AsUnit(BaseObject* unit) { return static_cast<EnemyBase*>(unit); }
+
+// The player and partner pointers name pool units once their classes set them.
+bool PlayerInPool() { return g_PlayerUnit && g_EnemyPool.Holds(g_PlayerUnit); }
+bool PartnerInPool() { return g_PartnerUnit && g_EnemyPool.Holds(g_PartnerUnit); }
+
+int ConstructModule(void* slot, uint8_t id) {
+  uint8_t* data = ReadModuleGet(id, nullptr, 0);
+  if (!data || !EnemyCreateHook) return 0;
+  EnemyBasePendingData(data);
+  const int built = EnemyCreateHook(slot);
+  EnemyBasePendingData(nullptr);
+  return built;
+}
+
+}  // namespace
+
+int EnemyPool::Construct(void* slot, uintptr_t argument) {
+  const uint8_t id = static_cast<uint8_t>(argument);
+  int built = 0;
+  if (id == EM_ID_PLAYER) {
+    const uint8_t kind = g_SystemWork->game.playerKind;
+    if (kind <= 1)
+      built = PlayerClassConstruct(slot, kind);
+    else if (kind <= 5 && PlayerKindCreateHook)
+      built = PlayerKindCreateHook(slot);
+  } else if (id <= EM_ID_MODULE_LAST) {
+    built = ConstructModule(slot, id);
+  } else if (id >= EM_ID_OBJECT_FIRST && id <= EM_ID_OBJECT_LAST && id != EM_ID_OBJECT_NONE) {
+    built = ObjEnemyConstruct(slot, id);
+  } else if (id == EM_ID_PLACEHOLDER) {
+    new (slot) EnemyBase();
+    built = 1;
+  }
+  if (!built) return 0;
+  EnemyBase* unit = static_cast<EnemyBase*>(slot);
+  unit->serial = serial_++;
+  unit->flags |= EM_FLAG_BUILT_2 | EM_FLAG_BUILT;
+  unit->ownDataBlock = unit->dataBlock;
+  unit->id = id;
+  unit->setNumber = EM_SET_NONE;
+  return 1;
+}
+
+int EnemyPool::Release(BaseObject* unit) {
+  // A unit already released, or a slot never built, is left alone.
+  if (!SysIsValidPtr(unit) || !UnitIsLive(unit)) return 0;
+  ModelRelease(static_cast<ModelObject*>(unit));
+  return UnitPool::Release(unit);
+}
+
+void EnemyPool::InitRoom(uint32_t capacity) {
+  Init(capacity);
+  g_CharacterPool = this;
+  g_PlayerUnit = nullptr;
+  g_PartnerUnit = nullptr;
+  ParkedPartner = nullptr;
+}
+
+void EnemyPool::ReleaseAllButPlayer() {
+  for (BaseObject* unit = LiveHead(); unit;) {
+    BaseObject* next = unit->next;
+    if (AsUnit(unit)->id != EM_ID_PLAYER) Release(unit);
+    unit = next;
+  }
+}
+
+EnemyBase* EnemyPool::FindById(uint8_t id, const EnemyBase* start) const {
+  for (BaseObject* unit = start ? start->next : LiveHead(); unit; unit = unit->next)
+    if (AsUnit(unit)->id == id) return AsUnit(unit);
+  return nullptr;
+}
+
+bool EnemyPool::AnyStateBit0() const {
+  for (BaseObject* unit = LiveHead(); unit; unit = unit->next)
+    if (AsUnit(unit)->stateBits & 1u) return true;
+  return false;
+}
+
+void EnemyPool::MoveAll() {
+  Sweep();
+  RouteUnitState* states[kPlannerCandidates];
+  const void* units[kPlannerCandidates];
+  uint32_t count = 0;
+  for (BaseObject* unit = LiveHead(); unit && count < sizeof states / sizeof states[0]; unit = unit->next) {
+    states[count] = &AsUnit(unit)->route;
+    units[count++] = unit;
+  }
+  RouteUnitState* player = PlayerInPool() ? &static_cast<EnemyBase*>(g_PlayerUnit)->route : nullptr;
+  RouteSelectPlanner(player, states, units, count);
+  const uint32_t gameFlags = g_SystemWork->room.gameFlags;
+  if (gameFlags & kGameFlagPartnerOnly) {
+    if (PartnerInPool() && !(gameFlags & kGameFlagPartnerHeld))
+      EmUpdate(static_cast<EnemyBase*>(g_PartnerUnit));
+    return;
+  }
+  for (BaseObject* unit = LiveHead(); unit;) {
+    BaseObject* next = unit->next;  // a unit may release itself in its update
+    EmUpdate(AsUnit(unit));
+    unit = next;
+  }
+}
+
+// ---- The runtime's view of the pool ------------------------------------------------------------------
+
+void EnemyPoolClear() {
+  g_EnemyPool.Forget();
+  g_CharacterPool = &g_EnemyPool;
+}
+
+void EnemyPoolInit(uint32_t count) {
+  g_EnemyPool.Forget();
+  g_EnemyPool.InitRoom(count);
+}
+
+void EnemyPoolMoveAll() { g_EnemyPool.MoveAll(); }
+
+bool EmUnitDying(const void* unit) {
+  const auto* u = static_cast<const EnemyBase*>(unit);
+  return u && u->hp <= 0 && u->routine[0] == EM_ROUTINE_DYING;
+}
+
+bool PlayerExists() { return PlayerInPool(); }
+bool PartnerExists() { return PartnerInPool(); }
+uint32_t PlayerFlagsGet() { return PlayerInPool() ? g_PlayerUnit->flags : 0; }
+void PlayerMove() {
+  if (PlayerInPool()) g_PlayerUnit->Move();
+}
+bool PlayerPlacementGet(float position[4], float* yaw) {
+  if (!PlayerInPool()) return false;
+  const Vec4& p = g_PlayerUnit->position;
+  position[0] = p.x, position[1] = p.y, position[2] = p.z, position[3] = p.w;
+  *yaw = g_PlayerUnit->rotation.y;
+  return true;
+}
+EmHitRecord* PlayerHitRecord() { return PlayerInPool() ? &static_cast<EnemyBase*>(g_PlayerUnit)->hitRecord : nullptr; }
+EmHitRecord* PartnerHitRecord() {
+  return PartnerInPool() ? &static_cast<EnemyBase*>(g_PartnerUnit)->hitRecord : nullptr;
+}

@@ -1,0 +1,59 @@
+// The character pool: one UnitPool of EnemyBase units (the player, the partner, allies, enemies and
+// object enemies), 60 by default (room constant 0), 6,304 bytes a unit, deleting deferred. Its
+// factory builds a unit from a character id: the player by the player kind, module characters
+// through their code module's creator, the built-in object enemies and the placeholder.
+#pragma once
+
+#include <cstdint>
+
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/world/objects/unit_pool.h"
+
+enum : uint32_t {
+  ENEMY_UNIT_SIZE = 6304,
+  ENEMY_POOL_DEFAULT = 60,
+};
+static_assert(sizeof(EnemyBase) <= ENEMY_UNIT_SIZE);
+
+// Character ids the factory knows without a module.
+enum : uint8_t {
+  EM_ID_PLAYER = 0,
+  EM_ID_MODULE_LAST = 0x4F,
+  EM_ID_OBJECT_FIRST = 0x50,
+  EM_ID_OBJECT_NONE = 0x54,  // no class
+  EM_ID_OBJECT_LAST = 0x61,
+  EM_ID_PLACEHOLDER = 0xFF,
+};
+
+// The creator a player-kind module registers (kinds 2 to 5): builds its class in the slot, 1 when built.
+using PlayerKindCreator = int (*)(void* slot);
+extern PlayerKindCreator PlayerKindCreateHook;
+// The partner while a room script has taken her out of the partner pointer.
+extern ModelObject* ParkedPartner;
+
+class EnemyPool : public UnitPool {
+ public:
+  EnemyPool() : UnitPool(ENEMY_UNIT_SIZE, POOL_DELETE_DEFERRED) {}
+  int Construct(void* slot, uintptr_t id) override;
+  // ModelRelease of a live unit, then the release by the delete mode.
+  int Release(BaseObject* unit) override;
+
+  // A new array of capacity units; the player, partner and parked partner pointers cleared.
+  void InitRoom(uint32_t capacity);
+  void ReleaseAllButPlayer();
+  EnemyBase* FindById(uint8_t id, const EnemyBase* start) const;
+  bool AnyStateBit0() const;
+  // The per-frame pass: the sweep, the route planner, then every unit but the player.
+  void MoveAll();
+  uint32_t Serial() const { return serial_; }
+
+ private:
+  uint32_t serial_ = 0;  // never reset
+};
+
+extern EnemyPool g_EnemyPool;
+
+// The player classes of kinds 0 and 1 (built with the player subsystem) and the built-in object-enemy
+// classes: each builds its class in the slot, 1 when built.
+int PlayerClassConstruct(void* slot, uint8_t playerKind);
+int ObjEnemyConstruct(void* slot, uint8_t id);

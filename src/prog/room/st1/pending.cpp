@@ -1,0 +1,8 @@
+// Least bodies of the rooms of stage 1, until they are built: set-up and per-frame functions that
+// return at once.
+#include "prog/scenario/stage/stage_rooms.h"
+
+#define ROOM_LEAST(n) \
+  void R##n##Init() {}  \
+  void R##n##Frame() {}
+STAGE1_ROOMS(ROOM_LEAST)

@@ -1,0 +1,30 @@
+// Tagged-block files: the room data files and the data files of code modules. Little-endian:
+//   0x00 u32 block count n; 0x04 three u32 words nobody reads;
+//   0x10 n u32 offsets from the file's start; then n four-byte tags (three letters compared).
+// Blocks are used in place. A file is checked once, when it is registered with its size: a count
+// whose tables do not fit refuses the whole file, an offset outside the blocks refuses that block (an
+// empty block at the file's end is simply absent); each file's refusals are reported once, naming the
+// file. Lookups then answer null for anything refused.
+#pragma once
+
+#include <cstdint>
+
+enum : uint32_t {
+  TAG_BLOCK_HEADER = 16,
+  TAG_BLOCK_FILES = 16,  // files known at once (room data, module data, packages)
+};
+
+// A checked lookup on bytes whose size is known: the n-th block (0-based) with the tag, or null.
+// *length (when given) receives the bytes from the block to the next block or the file's end.
+// Nothing is reported.
+uint8_t* TagBlockFind(uint8_t* file, uint32_t size, const char* tag, int n, uint32_t* length);
+// Whether the header and both tables fit the size.
+bool TagBlockCountFits(const uint8_t* file, uint32_t size);
+
+// Makes a loaded file known to GetDataExt under its name (for messages); reports what is refused.
+// Registering the same address again replaces the entry. False when the whole file is refused.
+bool TagBlockFileRegister(const void* file, uint32_t size, const char* name);
+void TagBlockFileForget(const void* file);
+void TagBlockFilesClear();
+// The registered size of a file, 0 when it is not known.
+uint32_t TagBlockFileSize(const void* file);

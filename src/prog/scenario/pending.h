@@ -1,0 +1,16 @@
+// Scenario services of parts not built yet (set objects, event player, trigger and item areas,
+// scenario commands), with least bodies in pending.cpp.
+#pragma once
+
+#include <cstdint>
+
+void SetObjMotionsRelease();   // drops the set objects' motion bindings
+void EvtUpdateAll();           // the event player steps every playing cut-scene
+void SceEventLock(int mode);   // the scenario commands' event lock
+void SceEventUnlock();
+void SceOneShotClear();        // the one-shot table of the scenario commands
+int AreaItemTaken(int id);     // 1 when the trigger area exists and its item has been taken
+void AreaRoomEntryDefaults();  // the areas' room-entry defaults
+void AreaUnitPass();           // the area pass of units that carry areas
+void ItemDropsRestore();       // the recorded item drops of the room
+void KeyStreamStepModel(void* model);  // one step of the key-stream channels of a model's data list

@@ -1,0 +1,64 @@
+// The program's device on the recording backend, and a growable memory stream, for the renderer's
+// tests.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dwr/files/dwr_stream.h"
+#include "dwr/render/dwr_device.h"
+#include "host/d3d/recording_device.h"
+
+// DwrTheDevice created on a logging recording backend for the scope.
+class RecordedDwrDevice {
+ public:
+  explicit RecordedDwrDevice(uint32_t width = 160, uint32_t height = 120, uint32_t stencil = 1) {
+    DwrDeviceParams p;
+    p.width = width;
+    p.height = height;
+    p.stencil = stencil;
+    created_ = DwrTheDevice().SetParams(p) == 1;
+  }
+  ~RecordedDwrDevice() {
+    DwrTheDevice().Release();
+    host::d3d::Faults() = host::d3d::TestFaults{};
+  }
+  bool Created() const { return created_; }
+  std::vector<std::string> Take() const { return testing_d3d::Take(DwrSharedDevice); }
+  host::d3d::RecordingBackend& Backend() const { return testing_d3d::Recorder(DwrSharedDevice); }
+
+ private:
+  testing_d3d::RecordingFactory factory_;
+  bool created_ = false;
+};
+
+// Reads what was written, from the start.
+class BufferStream : public DwrStream {
+ public:
+  BufferStream() { state_ = 0; }
+  explicit BufferStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) { state_ = 0; }
+  uint32_t Read(void* destination, uint32_t count) override {
+    const size_t n = std::min<size_t>(count, bytes_.size() - std::min(bytes_.size(), at_));
+    if (n) std::memcpy(destination, bytes_.data() + at_, n);
+    at_ += n;
+    return static_cast<uint32_t>(n);
+  }
+  uint32_t Write(const void* source, uint32_t count) override {
+    bytes_.insert(bytes_.end(), static_cast<const uint8_t*>(source), static_cast<const uint8_t*>(source) + count);
+    return count;
+  }
+  bool Seek(uint64_t position) override {
+    if (position > bytes_.size()) return false;
+    at_ = position;
+    return true;
+  }
+  uint64_t Tell() override { return at_; }
+  uint64_t GetSize() override { return bytes_.size(); }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t at_ = 0;
+};

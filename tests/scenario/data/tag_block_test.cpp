@@ -1,0 +1,103 @@
+// Tagged-block files: lookups by tag and instance, block lengths, and the checks of a file's count and
+// offsets against its size.
+#include "prog/scenario/data/tag_block.h"
+
+#include <gtest/gtest.h>
+
+#include "prog/runtime/services/svc_scenario.h"
+#include "prog/scenario/data/read.h"
+#include "scenario/scenario_fixtures.h"
+
+namespace {
+
+using scenario_test::Bytes;
+using scenario_test::PutLE32;
+using scenario_test::TagFile;
+
+class TagBlockTest : public ::testing::Test {
+ protected:
+  void TearDown() override { TagBlockFilesClear(); }
+};
+
+TEST_F(TagBlockTest, FindsTheNthBlockOfATagWhateverItsFourthByte) {
+  Bytes file = TagFile({{"LIT", {1, 1}}, {"SAT", {2, 2, 2}}, {"LITx", {3}}, {"EVS", {}}});
+  ASSERT_TRUE(TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "st1/r105.dat"));
+  uint32_t length = 0;
+  uint8_t* lit0 = GetDataExt(file.data(), "LIT", 0, &length);
+  ASSERT_NE(lit0, nullptr);
+  EXPECT_EQ(lit0[0], 1);
+  EXPECT_EQ(length, 2u);
+  uint8_t* lit1 = GetDataExt(file.data(), "LIT", 1, &length);
+  ASSERT_NE(lit1, nullptr);
+  EXPECT_EQ(lit1[0], 3);
+  EXPECT_EQ(length, 1u);
+  EXPECT_EQ(GetDataExt(file.data(), "LIT", 2, &length), nullptr);
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(GetDataExt(file.data(), "SAT", 0, &length)[2], 2);
+  EXPECT_EQ(length, 3u);
+  // An empty last block starts at the file's end: nothing there to read.
+  EXPECT_EQ(GetDataExt(file.data(), "EVS", 0, nullptr), nullptr);
+  EXPECT_EQ(GetDataExt(file.data(), "CAM", 0, nullptr), nullptr);
+  EXPECT_EQ(GetDataExt(file.data(), "LI", 0, nullptr), nullptr);
+  EXPECT_EQ(GetDataExt(nullptr, "LIT", 0, nullptr), nullptr);
+}
+
+TEST_F(TagBlockTest, ABlockCountOfZeroFindsNothing) {
+  Bytes file = TagFile({});
+  ASSERT_TRUE(TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "empty"));
+  EXPECT_EQ(GetDataExt(file.data(), "RTP", 0, nullptr), nullptr);
+}
+
+TEST_F(TagBlockTest, ACountWhoseTablesDoNotFitRefusesTheWholeFile) {
+  Bytes file = TagFile({{"RTP", {7, 7, 7, 7}}});
+  PutLE32(file, 0, 0x10000000u);  // tables of 2 GiB
+  EXPECT_FALSE(TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bad"));
+  EXPECT_EQ(GetDataExt(file.data(), "RTP", 0, nullptr), nullptr);
+  Bytes tiny(8, 0);
+  EXPECT_FALSE(TagBlockFileRegister(tiny.data(), 8, "tiny"));
+  EXPECT_EQ(GetDataExt(tiny.data(), "RTP", 0, nullptr), nullptr);
+}
+
+TEST_F(TagBlockTest, AnOffsetOutsideTheFileRefusesThatBlockOnly) {
+  Bytes file = TagFile({{"MDT", {5, 5}}, {"EMI", {6, 6}}, {"OSD", {8}}});
+  PutLE32(file, 16 + 4 * 0, static_cast<uint32_t>(file.size()) + 100);  // past the end
+  PutLE32(file, 16 + 4 * 2, 4);                                           // inside the header
+  ASSERT_TRUE(TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "st1/r105.dat"));
+  EXPECT_EQ(GetDataExt(file.data(), "MDT", 0, nullptr), nullptr);
+  EXPECT_EQ(GetDataExt(file.data(), "OSD", 0, nullptr), nullptr);
+  uint32_t length = 0;
+  ASSERT_NE(GetDataExt(file.data(), "EMI", 0, &length), nullptr);
+  EXPECT_EQ(length, 3u);  // to the end: the refused offsets bound nothing
+}
+
+TEST_F(TagBlockTest, AnUnknownBufferIsNotRead) {
+  Bytes file = TagFile({{"RTP", {1}}});
+  EXPECT_EQ(GetDataExt(file.data(), "RTP", 0, nullptr), nullptr);
+  ASSERT_TRUE(TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "known"));
+  EXPECT_NE(GetDataExt(file.data(), "RTP", 0, nullptr), nullptr);
+  TagBlockFileForget(file.data());
+  EXPECT_EQ(GetDataExt(file.data(), "RTP", 0, nullptr), nullptr);
+}
+
+TEST(ReadNames, DataAndSoundSetNames) {
+  const struct {
+    const char* das;
+    const char* dat;
+    const char* snd;
+  } cases[] = {
+      {"etc/core.das", "etc/core.dat", "etc/core.snd"},
+      {"em/em13low.das", "em/em13low.dat", "em/em13.snd"},
+      {"st1/r105.dat", "st1/r105.dat", "st1/r105.snd"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(ReadDataName(c.das), c.dat);
+    EXPECT_STREQ(ReadSndName(c.das, -1), c.snd);
+  }
+  char name[16];
+  ReadRoomFileName(0x105, name, sizeof name);
+  EXPECT_STREQ(name, "st1/r105.dat");
+  ReadRoomFileName(0x22c, name, sizeof name);
+  EXPECT_STREQ(name, "st2/r22c.dat");
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The stage services: placement lists by room, their loads, the stage change, the stage modules'
+// prologs, the stage 1 pair counter and the quad test.
+#include "prog/scenario/stage/stage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/reader/dvdreq.h"
+#include "prog/runtime/services/svc_scenario.h"
+#include "prog/scenario/room/roomdata.h"
+#include "prog/scenario/stage/stage_module.h"
+#include "scenario/scenario_fixtures.h"
+
+namespace {
+
+using scenario_test::Bytes;
+
+TEST(EnemySetLists, IndexByRoomAndFlags) {
+  SystemWork& sw = *g_SystemWork;
+  const struct {
+    uint16_t room;
+    uint32_t sysFlags;
+    uint32_t progress[2];  // words 1 (flags 32 to 63) and 2 (64 to 95)
+    int index;
+  } cases[] = {
+      {0x120, 0, {0, 0}, 0},          {0x10E, 0, {0, 0}, -1},
+      {0x10E, 0x2000, {0, 0}, 1},     {0x10B, 0, {0, 0}, 0},
+      {0x10C, 0, {0, 0}, 1},          {0x200, 0, {0, 0}, 1},
+      {0x200, 0, {0x00800000, 0}, 2}, {0x22C, 0, {0, 0}, -1},
+      {0x222, 0, {0, 0}, 4},          {0x21A, 0, {0, 0}, 5},
+      {0x215, 0, {0, 0}, 4},          {0x201, 0, {0x10000000, 0}, 4},
+      {0x209, 0, {0, 0}, 3},          {0x207, 0, {0, 0}, 2},
+      {0x207, 0, {0x00040000, 0}, 3}, {0x314, 0, {0, 0}, 6},
+      {0x334, 0, {0, 0}, 6},          {0x320, 0, {0, 0}, 7},
+      {0x404, 0, {0, 0}, 12},         {0x405, 0, {0, 0}, 10},
+      {0x401, 0, {0, 0}, 11},         {0x503, 0, {0, 0}, 13},
+      {0x517, 0, {0, 0}, 16},         {0x51F, 0, {0, 0}, 18},
+      {0x610, 0, {0, 0}, 18},         {0x700, 0, {0, 0}, 9},
+      {0x004, 0, {0, 0}, -1},         {0x120, 0x80000000u, {0, 0}, 10},
+      {0x403, 0x40000000u, {0, 0}, 12}, {0x120, 0x40000000u, {0, 0}, 11},
+  };
+  for (const auto& c : cases) {
+    sw.sysFlags = c.sysFlags;
+    sw.game.progressFlags[1] = c.progress[0];
+    sw.game.progressFlags[2] = c.progress[1];
+    EXPECT_EQ(EnemySetListIndex(c.room), c.index) << std::hex << c.room;
+  }
+  sw.sysFlags = 0;
+  sw.game.progressFlags[1] = sw.game.progressFlags[2] = 0;
+  EXPECT_STREQ(EnemySetListName(9), "etc/embrek09.esl");
+  EXPECT_STREQ(EnemySetListName(18), "etc/omake08.esl");
+  EXPECT_EQ(EnemySetListName(19), nullptr);
+}
+
+TEST(EnemySetLists, OnlyAWholeListIsTakenAndNothingStaleRemains) {
+  static uint8_t table[256][32];
+  Bytes list(ENEMY_SET_LIST_SIZE, 0);
+  list[32 + 1] = 0x21;
+  EXPECT_TRUE(EnemySetListAccept(list.data(), ENEMY_SET_LIST_SIZE, table, "list"));
+  EXPECT_EQ(table[1][1], 0x21);
+  EXPECT_FALSE(EnemySetListAccept(list.data(), 100, table, "short"));
+  EXPECT_EQ(table[1][1], 0);
+  std::memset(table, 0x55, sizeof table);
+  Bytes longer(ENEMY_SET_LIST_SIZE + 32, 1);
+  EXPECT_FALSE(EnemySetListAccept(longer.data(), static_cast<uint32_t>(longer.size()), table, "long"));
+  EXPECT_EQ(table[255][31], 0);
+  std::memset(table, 0x55, sizeof table);
+  EXPECT_TRUE(EnemySetListAccept(nullptr, 0, table, "empty"));
+  EXPECT_EQ(table[0][0], 0);
+}
+
+TEST(StageServices, PointInQuadIncludesItsEdgesAndCorners) {
+  const Vec4 quad[4] = {{0, 0, 0, 1}, {0, 0, 100, 1}, {100, 0, 100, 1}, {100, 0, 0, 1}};
+  const struct {
+    float x, z;
+    bool in;
+  } cases[] = {{50, 50, true}, {0, 0, true}, {100, 100, true}, {0, 50, true}, {-1, 50, false}, {50, 101, false}};
+  for (const auto& c : cases) {
+    const Vec4 p{c.x, 7, c.z, 1};
+    EXPECT_EQ(StagePointInQuad(&p, quad), c.in) << c.x << "," << c.z;
+  }
+}
+
+class StageTest : public scenario_test::ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    RoomDataInit();
+    for (int list = 0; list < 6; ++list) {
+      Bytes bytes(ENEMY_SET_LIST_SIZE, 0);
+      bytes[1] = static_cast<uint8_t>(0x40 + list);  // entry 0's id tells the list
+      Put(EnemySetListName(list), bytes);
+    }
+  }
+  static int LoadedId() { return g_SystemWork->game.enemySet[0][1]; }
+  bool Load(uint16_t room) {
+    g_SystemWork->game.currentRoom = room;
+    return RunInTask([] { EnemySetListLoad(DVD_READ_NOW); });
+  }
+};
+
+TEST_F(StageTest, APlacementListNeverGoesBackInNormalPlay) {
+  SystemWorkGame& g = g_SystemWork->game;
+  g.enemySetList = -1;
+  ASSERT_TRUE(Load(0x21A));
+  EXPECT_EQ(g.enemySetList, 5);
+  EXPECT_EQ(LoadedId(), 0x45);
+  ASSERT_TRUE(Load(0x211));  // list 4: earlier, nothing is read
+  EXPECT_EQ(g.enemySetList, 5);
+  EXPECT_EQ(LoadedId(), 0x45);
+  g_SystemWork->sysFlags |= SYS_FLAG_NEW_GAME;
+  ASSERT_TRUE(Load(0x211));
+  g_SystemWork->sysFlags &= ~SYS_FLAG_NEW_GAME;
+  EXPECT_EQ(g.enemySet[0][1], 0x44);
+  ASSERT_TRUE(Load(0x10E));  // no list for this room
+  EXPECT_EQ(g.enemySetList, 4);
+  EXPECT_EQ(LoadedId(), 0x44);
+}
+
+TEST_F(StageTest, AStageChangeLoadsTheStageModuleAndThePlacementList) {
+  SystemWorkGame& g = g_SystemWork->game;
+  RoomTableSetFunctions(0x105, nullptr, nullptr);
+  g.previousRoom = 0x0FFF;
+  g.currentRoom = 0x105;
+  g.enemySetList = -1;
+  ASSERT_TRUE(RunInTask(StageChange));
+  uint32_t rows = 0;
+  const RoomRow* stage1 = RoomTableRows(1, &rows);
+  EXPECT_EQ(rows, 33u);
+  EXPECT_NE(stage1[5].init, nullptr);
+  EXPECT_NE(stage1[0x20].frame, nullptr);
+  EXPECT_EQ(stage1[0x10].init, nullptr);  // no room 110
+  EXPECT_TRUE(g.progressFlags[0] & 0x4u);
+  EXPECT_EQ(g.enemySetList, 0);
+  EXPECT_EQ(LoadedId(), 0x40);
+  EXPECT_EQ(RoomManagerGet().loadedModule, static_cast<uint16_t>(stage1[5].module));
+  EXPECT_NE(RoomManagerGet().module, nullptr);
+  // The next room of the same module group reloads nothing.
+  const ModuleRecord* module = RoomManagerGet().module;
+  g.previousRoom = 0x105;
+  g.currentRoom = 0x106;
+  ASSERT_TRUE(RunInTask(StageChange));
+  EXPECT_EQ(RoomManagerGet().module, module);
+  RoomModuleRelease();
+}
+
+TEST_F(StageTest, StageFivesPrologFillsStageSixToo) {
+  uint32_t rows = 0;
+  RoomRow* stage6 = RoomTableRows(6, &rows);
+  stage6[1].init = nullptr;
+  ASSERT_NE(StageModuleEntries(5).prolog, nullptr);
+  StageModuleEntries(5).prolog(0, nullptr);
+  EXPECT_NE(stage6[1].init, nullptr);
+  EXPECT_NE(RoomTableRows(5, nullptr)[0x34].frame, nullptr);
+  EXPECT_EQ(RoomTableRows(5, nullptr)[0].init, nullptr);  // no prolog fills 500
+}
+
+TEST_F(StageTest, APairDestroyedInOneRoomCountsInBoth) {
+  SystemWorkGame& g = g_SystemWork->game;
+  g.currentRoom = 0x103;
+  g.scenarioWords[0] = 0;
+  EXPECT_TRUE(StagePairOpen(1, 1));
+  RoomGetEtcWord(RoomGetState(0x113), 0x0F)[0] |= 1u;
+  StageFrame();
+  EXPECT_TRUE(*RoomGetEtcWord(RoomGetState(0x103), 0x0F) & 1u);
+  EXPECT_EQ(g.scenarioWords[0], 1);
+  EXPECT_EQ(StagePairTimer(), 299);  // shown for 300 frames, this one included
+  EXPECT_FALSE(StagePairOpen(1, 1));
+  EXPECT_TRUE(StagePairOpen(1, 2));
+  EXPECT_FALSE(StagePairOpen(0, 2));
+  StageFrame();
+  EXPECT_EQ(StagePairTimer(), 298);
+  // Ten pairs: the reward flag.
+  for (uint16_t object : {0x10, 0x11, 0x12, 0x14, 0x13, 0x15, 4, 5, 6})
+    RoomGetEtcWord(RoomGetState(object < 0x0F ? 0x108 : 0x103), object)[0] |= 1u;
+  StageFrame();
+  EXPECT_EQ(g.scenarioWords[0], 10);
+  EXPECT_EQ(StagePairTimer(), 599);
+  EXPECT_TRUE(g.progressFlags[0] & 0x40000u);
+}
+
+}  // namespace
