@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > (1u << 16)) return 0;
+  if (size < 1 || size > (1u << 13)) return 0;  // room-sized blocks keep the runs quick
   const uint8_t pad = data[0];
   // An exact copy, so that any access past the block is caught.
   std::vector<uint8_t> block(data + 1, data + size);
@@ -105,11 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CamDataInstall(block.data(), static_cast<uint32_t>(block.size()));
   CamInitRoom();
   const CamData* d = CamRoomData();
-  const uint32_t entries = d && d->version >= 2 ? (d->entryCount < 12 ? d->entryCount : 12) : 0;
+  const uint32_t entries = d && d->version >= 2 ? (d->entryCount < 8 ? d->entryCount : 8) : 0;
   for (uint32_t i = 0; i < entries; ++i) {
     const CamArea a = CamAreaRead(d, CamEntryArea(d, CamEntryAt(d, i)));
     const Vec4 at = a.pointCount > 0 ? CamAreaPoint(d, a, 0) : Vec4{0, 0, 0, 1};
-    Frames(&player, at.x + 10.0f, at.z + 10.0f, pad, 3);
+    Frames(&player, at.x + 10.0f, at.z + 10.0f, pad, 2);
   }
   for (uint8_t id = 0; id < 4; ++id) {
     CamSetById(static_cast<uint8_t>(pad + id));

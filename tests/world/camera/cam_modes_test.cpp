@@ -114,6 +114,23 @@ TEST_F(SettingModes, OrbitBoundsAndWrap) {
   EXPECT_NEAR(MathWrapAngle(g_CamOrbit.yaw), 0.0f, 1e-3f);
 }
 
+// A setting of an unknown type only changes the bookkeeping: the rail mode goes on, reading no more
+// keys than a rail holds, whatever count the setting claims.
+TEST_F(SettingModes, UnknownTypeKeepsTheRailWithinItsCapacity) {
+  Place(1000, 0, 0);
+  Setting odd;
+  odd.id = 99, odd.type = 200;
+  odd.keyCountOverride = 1000000000;
+  Start(Block({AreaOf(0, 1, {P(0, 0, 0)}, 0), AreaOf(0, 2, {P(0, 0, 0)}, 1)},
+              {Keyed(3, CAM_TYPE_RAIL, 3, P(0, 1500, -2000), P(0, 0, 0), P(1000, 0, 0)), odd}));
+  ASSERT_EQ(g_CamController.mode, CAM_MODE_RAIL);
+  CamSetById(99);
+  EXPECT_EQ(CamGetCurrentId(), 99);
+  EXPECT_EQ(g_CamController.mode, CAM_MODE_RAIL);
+  CamUpdate();
+  EXPECT_LE(g_CamSpline.parameter, static_cast<float>(CAM_SPLINE_MAX_KEYS - 1));
+}
+
 TEST_F(SettingModes, TrackingEyeStaysAndLooksAtThePlayer) {
   Place(500, 0, 500);
   Setting track = Keyed(2, CAM_TYPE_TRACK, 1, P(0, 3000, -3000), P(0, 0, 0), P(0, 0, 0));

@@ -40,8 +40,10 @@ float CrossY(float ax, float az, float dx, float dz) { return az * dx - ax * dz;
 
 bool Eligible(const CamData* d, uint32_t entry, uint8_t set, uint8_t mask, const Vec4& pos, float yaw) {
   if (!CamEntrySetting(d, entry)) return false;
-  const CamArea a = CamAreaRead(d, CamEntryArea(d, entry));
-  return (a.state & CAM_AREA_ENABLED) && (a.flags & set) && (a.modeMask & mask) && CamAreaTest(d, a, &pos, yaw);
+  const uint32_t at = CamEntryArea(d, entry);
+  const CamAreaBits bits = CamAreaBitsRead(d, at);
+  if (!(bits.state & CAM_AREA_ENABLED) || !(bits.flags & set) || !(bits.modeMask & mask)) return false;
+  return CamAreaTest(d, CamAreaRead(d, at), &pos, yaw);
 }
 
 uint8_t SettingIdOf(const CamData* d, uint32_t entry) {

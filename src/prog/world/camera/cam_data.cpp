@@ -179,6 +179,10 @@ CamArea CamAreaRead(const CamData* d, uint32_t at) {
   return a;
 }
 
+CamAreaBits CamAreaBitsRead(const CamData* d, uint32_t at) {
+  return CamAreaBits{U8(d, at), U8(d, at + 3), U8(d, at + 8)};
+}
+
 Vec4 CamAreaPoint(const CamData* d, const CamArea& a, int32_t i) {
   return V3(d, a.points + CAM_POINT_SIZE * static_cast<uint32_t>(i), 1.0f);
 }

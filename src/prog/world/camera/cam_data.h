@@ -119,6 +119,11 @@ uint32_t CamEntryArea(const CamData* d, uint32_t entry);
 uint32_t CamEntrySetting(const CamData* d, uint32_t entry);  // 0: none
 CamArea CamAreaRead(const CamData* d, uint32_t at);
 Vec4 CamAreaPoint(const CamData* d, const CamArea& area, int32_t i);  // w 1
+// The state, flags and mode-mask bytes alone: the quick part of the area decision.
+struct CamAreaBits {
+  uint8_t state, flags, modeMask;
+};
+CamAreaBits CamAreaBitsRead(const CamData* d, uint32_t at);
 void CamAreaWriteState(CamData* d, uint32_t at, uint8_t state);
 void CamAreaWriteFlags(CamData* d, uint32_t at, uint8_t flags);
 CamSetting CamSettingRead(const CamData* d, uint32_t at);

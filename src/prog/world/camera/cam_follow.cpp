@@ -24,7 +24,6 @@ constexpr float kStickTurn = kMathPi / 3.0f;
 constexpr float kStickDecay = 0.9f;
 constexpr float kMovingSmoothing = 0.8f;
 constexpr float kLocalXSmoothing = 0.6f;
-constexpr int32_t kAreaTransition = 10;
 constexpr uint32_t kPartnerCarried = 0x20000000u;
 // Player status values.
 enum : uint32_t { kStatusCrouched = 0x4000, kStatusLying = 0x8000 };

@@ -41,7 +41,9 @@ void CamSplineBuild(const CamData* d, const CamSetting& s, CamSpline* spline) {
 }
 
 void CamSplineLocate(CamSpline* spline, const CamData* d, const CamSetting& s, const Vec4* q) {
-  const int32_t n = s.keyCount;
+  // A rail mode may outlive its setting (a setting of an unknown type changes only the bookkeeping):
+  // its keys are read no further than a rail's capacity.
+  const int32_t n = s.keyCount < CAM_SPLINE_MAX_KEYS ? s.keyCount : CAM_SPLINE_MAX_KEYS;
   float best = kFar;
   bool found = false;
   for (int32_t i = 0; i + 1 < n; ++i) {
