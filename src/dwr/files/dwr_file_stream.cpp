@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -152,6 +153,46 @@ bool DwrFileStream::LoadWhole(std::string path) {
   if (buffer_ && Read(buffer_.get(), n) == n) return true;
   Close();
   return false;
+}
+
+bool DwrFileStream::SaveWhole(const std::string& path, const void* data, size_t size, std::string* error) {
+  auto fail = [&](const char* step) {
+    if (error) *error = "\"" + path + "\": " + step + " (" + std::strerror(errno) + ")";
+    return false;
+  };
+  const std::string host = DwrHostPath(path, DwrPathUse::Create);
+  if (host.empty()) return fail("no such folder");
+  const std::string temporary = host + ".tmp";
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("cannot be created");
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      return fail("cannot be written");
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return fail("cannot be flushed");
+  }
+  if (::close(fd) != 0) {
+    ::unlink(temporary.c_str());
+    return fail("cannot be closed");
+  }
+  if (::rename(temporary.c_str(), host.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return fail("cannot replace the old file");
+  }
+  return true;
 }
 
 bool DwrFileStream::LoadFromArchive(std::string path) {

@@ -41,6 +41,10 @@ class DwrFileStream : public DwrStream {
   // cannot be opened.
   virtual bool LoadWhole(std::string path);
   virtual bool LoadFromArchive(std::string path);
+  // Writes a whole file safely: into "<path>.tmp" beside it, flushed to the disk, then renamed over
+  // the path, so a failure at any step keeps the old file. False with a reason naming the file and the
+  // step in `error` when given.
+  static bool SaveWhole(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
   virtual std::string GetPath() const { return path_; }
   virtual int GetHandle() const { return handle_; }
   // Mode 0: the size seen at open time (or the archive entry's size); writing modes: asked again.

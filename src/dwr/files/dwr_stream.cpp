@@ -38,6 +38,11 @@ uint32_t DwrStream::WriteInt(int32_t value) { return WriteUInt(static_cast<uint3
 int32_t DwrStream::ReadLong() { return static_cast<int32_t>(ReadUInt()); }
 uint32_t DwrStream::WriteLong(int32_t value) { return WriteUInt(static_cast<uint32_t>(value)); }
 
+uint64_t DwrStream::Remaining() {
+  const uint64_t position = Tell(), size = GetSize();
+  return position == kNoPosition || position > size ? 0 : size - position;
+}
+
 std::string DwrStream::ReadCounted(uint32_t length) {
   if (length == 0) return {};
   const uint64_t position = Tell();

@@ -53,6 +53,9 @@ class DwrStream {
   // The bytes alone.
   virtual void WriteChars(const std::string& text);
 
+  // The bytes left to read: 0 when the position cannot be had or lies at or past the end.
+  uint64_t Remaining();
+
   // The names the model code uses for the 32-bit forms.
   int32_t ReadS32() { return ReadInt(); }
   uint32_t WriteS32(int32_t value) { return WriteInt(value); }

@@ -224,6 +224,16 @@ int DwrMesh::CreateDeviceBuffers() {
   return 1;
 }
 
+int DwrMesh::UpdateDeviceVertices(const void* vertices, int count) {
+  if (!vertexBuffer_ || count != vertexCount_ || count <= 0) return 0;
+  const auto bytes = static_cast<uint32_t>(size_t(count) * size_t(stride_));
+  void* data = nullptr;
+  if (FAILED(vertexBuffer_->Lock(0, bytes, &data, D3DLOCK_DISCARD))) return 0;
+  std::memcpy(data, vertices, bytes);
+  vertexBuffer_->Unlock();
+  return 1;
+}
+
 int DwrMesh::Draw(int) {
   if (vertexCount_ == 0) return 1;
   DwrRenderEnv* env = DwrCurrentEnv;
@@ -268,18 +278,14 @@ int DwrMesh::Draw(int) {
 
 int DwrMesh::Read(DwrStream& stream) {
   Release();
-  auto remaining = [&]() -> uint64_t {
-    const uint64_t size = stream.GetSize(), at = stream.Tell();
-    return at == DwrStream::kNoPosition || at > size ? 0 : size - at;
-  };
   const int32_t stride = stream.ReadS32();
   const int32_t indexCount = stream.ReadS32();
-  if (stride <= 0 || stride > kMaxStride || indexCount < 0 || uint64_t(indexCount) * 2 > remaining()) return 0;
+  if (stride <= 0 || stride > kMaxStride || indexCount < 0 || uint64_t(indexCount) * 2 > stream.Remaining()) return 0;
   std::vector<uint16_t> indices(static_cast<size_t>(indexCount));
   if (indexCount && stream.Read(indices.data(), static_cast<uint32_t>(indexCount) * 2) != uint32_t(indexCount) * 2)
     return 0;
   const int32_t vertexCount = stream.ReadS32();
-  if (vertexCount < 0 || uint64_t(vertexCount) * uint64_t(stride) > remaining()) return 0;
+  if (vertexCount < 0 || uint64_t(vertexCount) * uint64_t(stride) > stream.Remaining()) return 0;
   std::vector<uint8_t> vertices(size_t(vertexCount) * size_t(stride));
   if (!vertices.empty() && stream.Read(vertices.data(), static_cast<uint32_t>(vertices.size())) != vertices.size())
     return 0;

@@ -77,6 +77,9 @@ class DwrMesh {
   virtual int Stripify();
   virtual void FreeSourceArrays();
   virtual int CreateDeviceBuffers();
+  // Overwrites the device vertex buffer whole (locked with discard) with `count` vertices of the
+  // mesh's stride; the CPU array stays. 0 without a buffer or for another vertex count.
+  int UpdateDeviceVertices(const void* vertices, int count);
   virtual int Draw(int unused);
   // One buffer record: stride, index count, indices, vertex count, vertices. Read refuses (0, the
   // mesh left empty) counts that do not fit the bytes the stream holds.
@@ -92,6 +95,7 @@ class DwrMesh {
   int IsStrip() const { return strip_; }
   DwrMaterial* GetMaterial() const { return material_; }
   bool HasDeviceBuffers() const { return vertexBuffer_ != nullptr; }
+  host::d3d::VertexBuffer* GetDeviceVertexBuffer() const { return vertexBuffer_; }
 
  private:
   int stride_ = 0;

@@ -72,6 +72,9 @@ class DwrRenderState {
   virtual void SetSpecularOverride(int32_t enable, const float* colour, int32_t power);
 
   const std::vector<DwrLight*>& Lights() const { return lights_; }
+  float GetAlphaScale() const { return alphaScale_; }
+  const float* GetUVOffset() const { return uvOffset_; }
+  int32_t LightsOverride() const { return lightsEnable_; }
   int32_t FogMode() const { return fogMode_; }
 
  private:

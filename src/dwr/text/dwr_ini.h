@@ -35,6 +35,9 @@ class DwrTokenizer {
   std::string NextToken(std::string_view delimiters) { return Next(delimiters); }
   std::string NextTokenDefault() { return Next(); }
   int32_t LastWasDelimiter() const { return WasDelimiter(); }
+  // Bytes of the text taken so far.
+  uint32_t Position() const { return static_cast<uint32_t>(current_ - start_); }
+  uint32_t Size() const { return size_; }
 
   // Line feed, carriage return, tab, space and the printable ASCII punctuation but '@' and '_'.
   static const std::string& DefaultDelimiters();

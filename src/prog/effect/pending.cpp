@@ -37,6 +37,7 @@ int LightVectorToWorld(const RoomLight*, const Vec4* vector, Vec4* out) {
   return 1;
 }
 const uint8_t* LightGetEnv() { return nullptr; }
+int LightEnvClassByte(int) { return 0; }
 const ShadowLight* LightShadowList(uint32_t* count) {
   *count = 0;
   return nullptr;

@@ -21,14 +21,9 @@ void RenderModeSet(int mode, int type) {
 
 void RenderStartup() { g_SystemWork->frameParity = 0; }
 void RenderBuffersSelect(uint32_t) {}
-void ModelPmdDestroy(int) {}
-void ModelPmdCacheRelease(int) {}
-void ModelCacheRelease() {}
-void ModelSlotsRelease() {}
 void TexPageCacheRelease() {}
 void RenderFrameCountersReset() {}
 
-void ModelDrawRegister(void*) {}
 void RenderDrawSuppressClear() {}
 void RenderFrameSetup() {}
 uint16_t g_RenderDisplaySize[2] = {640, 448};

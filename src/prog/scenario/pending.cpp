@@ -2,6 +2,11 @@
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/pending.h"
 
+#include "dwr/render/model/dwr_model.h"
+#include "prog/world/model/model_data.h"
+
+#include <vector>
+
 void SetObjectPoolClear() {}
 void EventPlaceholder() {}
 
@@ -29,7 +34,6 @@ void AreaStep() {}
 void EnemySetPrepare() {}
 void SndEmitterLoad(const uint8_t*, uint32_t) {}
 void SndEmitterUpdate() {}
-
 // Parts of the scenario engine not built yet.
 void SetObjMotionsRelease() {}
 void EvtUpdateAll() {}
@@ -41,3 +45,10 @@ void AreaRoomEntryDefaults() {}
 void AreaUnitPass() {}
 void ItemDropsRestore() {}
 void KeyStreamStepModel(void*) {}
+
+// The morph tracks: until the track evaluation is built, a track drives no channel, so every weight
+// becomes 0 as it would for channels the track does not drive.
+void MorphWeightsReset(ModelData* node) {
+  if (node && node->drawModel) node->drawModel->SetMorphWeights(std::vector<float>(10, 0.0f));
+}
+void MorphTrackApply(ModelData* node, float, const void*) { MorphWeightsReset(node); }

@@ -18,6 +18,7 @@ void SpriteSlotsDraw() {}
 void RenderTexSlotsUpdate() {}
 int RenderTexSlotWidth(int) { return 64; }
 int RenderTexSlotHeight(int) { return 64; }
+DwrTexture* RenderTexSlotTexture(int) { return nullptr; }
 void RenderTexSlotBegin(int) {}
 void RenderTexSlotEnd(int) {}
 
@@ -40,13 +41,6 @@ void SupportPoolInit(uint32_t) {}
 void SupportPoolUpdate() {}
 void WorldTransferQueueStop() {}
 
-// The PC model instances (their cache destroys an instance and forgets it).
-#include "prog/world/model/model_data.h"
-void ModelPmdDestroyInstance(DwrModel*) {}
-
-// The renderer's game side takes the view record into its camera.
-#include "prog/world/view/render_handoff.h"
-void RenderViewHandOff(int, const CamRendererRecord*) {}
 
 // The enemy framework's segment tests against boxes and cylinders: no hit yet.
 #include "prog/world/collision/hit_body.h"

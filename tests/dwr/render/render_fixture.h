@@ -7,9 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "dwr/entry/dwr_config.h"
 #include "dwr/files/dwr_stream.h"
 #include "dwr/render/dwr_device.h"
 #include "host/d3d/recording_device.h"
+
+// The configured screen size, put back when the scope ends.
+class ScreenConfigScope {
+ public:
+  ScreenConfigScope() : saved_(DwrScreenConfig) {}
+  ~ScreenConfigScope() { DwrScreenConfig = saved_; }
+
+ private:
+  DwrScreenConfigValues saved_;
+};
 
 // DwrTheDevice created on a logging recording backend for the scope.
 class RecordedDwrDevice {

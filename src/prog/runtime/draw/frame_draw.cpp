@@ -84,8 +84,7 @@ void MainViewSetup() {
   }
   g_Screen2D.scaleX = g_Screen2D.scaleY = static_cast<float>(w) / 640.0f;
   g_Screen2D.offsetY = (static_cast<float>(h) - 0.75f * static_cast<float>(w)) * 0.5f;
-  ModelPmdCacheRelease(0);
-  ModelSlotsRelease();
+  ModelPmdCacheReset();
   g_mainList.Clear();
   for (int i = 0; i < GAME_NODE_LISTS; ++i) g_mainList.Add(i, &g_gameLists[i]);
 }

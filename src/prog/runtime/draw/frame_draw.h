@@ -69,7 +69,7 @@ DwrNodeList* DrawRunNodeList();
 // A pool unit as the frame draw sees it.
 enum : uint8_t { DRAW_ROLE_PLAYER = 0, DRAW_ROLE_PARTNER = 1, DRAW_ROLE_OTHER = 2 };
 struct DrawCandidate {
-  void* model;         // what ModelDrawRegister and LightSelectForModel take
+  void* model;         // the unit as a ModelObject: what ModelDrawRegister and LightSelectForModel take
   uint32_t flags;      // 0x2 and 0x4 drawable, 0x800 runs under the system pause
   uint8_t kind;        // set objects: kind 5 selects lights
   uint8_t role;        // characters: DRAW_ROLE_*

@@ -43,6 +43,8 @@ extern uint32_t g_FadeAlpha;
 int LightVectorToWorld(const RoomLight* light, const Vec4* vector, Vec4* out);
 // The current light environment header (ambient floor colours at offsets 0, 92 and 96), or null.
 const uint8_t* LightGetEnv();
+// The current light environment's byte for model light class 0 or 1 (the diffuse scale's choice).
+int LightEnvClassByte(int lightClass);
 // The light manager's list as the shadows read it.
 const ShadowLight* LightShadowList(uint32_t* count);
 // Whether the shadow texture (effect entry 19) is registered.

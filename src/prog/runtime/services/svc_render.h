@@ -9,16 +9,10 @@ void RenderModeSet(int mode, int type);
 extern int32_t g_RenderMode;
 void RenderStartup();                 // packet buffer, frame parity 0
 void RenderBuffersSelect(uint32_t parity);
-void ModelPmdDestroy(int all);
-void ModelPmdCacheRelease(int all);
-void ModelCacheRelease();
-void ModelSlotsRelease();
 void TexPageCacheRelease();
 void RenderFrameCountersReset();
 
 // What the frame draw, the view set-up and the model lights use of the renderer.
-// Registers the draw of a model object with its priority in its ordering table.
-void ModelDrawRegister(void* model);
 // Per frame before the model pass (the draw-suppress byte cleared first).
 void RenderDrawSuppressClear();
 void RenderFrameSetup();

@@ -14,6 +14,12 @@ void RoomDataRelease();
 // Loads "etc/core.das" and the language's "SS/%3s/option.dat".
 void CoreDataLoad();
 
+// The morph tracks of a data node's drawing model: the ten weights set to 0, or replaced by those a
+// track gives at the frame value.
+class ModelData;
+void MorphWeightsReset(ModelData* node);
+void MorphTrackApply(ModelData* node, float frame, const void* track);
+
 // The set-object pool (scenery models) as the frame draw sees it: each unit in pool order.
 struct DrawCandidate;
 void SetObjectPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context), void* context);

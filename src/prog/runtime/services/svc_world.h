@@ -27,6 +27,21 @@ void SpriteSlotsDraw();
 void RenderTexSlotsUpdate();
 int RenderTexSlotWidth(int n);
 int RenderTexSlotHeight(int n);
+// The render target of slot n as the texture that models draw with (null when it has none).
+class DwrTexture;
+DwrTexture* RenderTexSlotTexture(int n);
+// Registers the draw of a model object (a ModelObject) in its ordering table; the model draw's
+// texture-swap nodes are taken from the start again every frame.
+void ModelDrawRegister(void* model);
+void ModelDrawFrameReset();
+
+// The PC model instances and their cache of loaded models (prog/world/model/model_pmd.h).
+class DwrModel;
+void ModelPmdDestroy(DwrModel* instance);  // null: every instance
+void ModelPmdCacheRelease(int cacheClass);  // 0: every cached model, 1: the room's
+void ModelPmdReleaseAll();
+void ModelPmdCacheReset();
+void ModelPortraitRelease();
 void RenderTexSlotBegin(int n);
 void RenderTexSlotEnd(int n);
 

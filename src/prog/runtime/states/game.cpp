@@ -329,7 +329,7 @@ void GameStateLoadRoom() {
   GameTrace("state 2");
 
   // 1 to 4: models, loading marks and the loading picture.
-  GAME_CALL(ModelPmdDestroy, 0);
+  GAME_CALL(ModelPmdDestroy, nullptr);
   if (!(sw.sysFlags & SYS_FLAG_CHECKPOINT)) {
     const uint64_t free = g_freeMemoryQuery ? g_freeMemoryQuery() : SystemFreeMemory();
     if (free >= kPlentyOfMemory && g.chapter == g_GameStatics.lastChapter) {

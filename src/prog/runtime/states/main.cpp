@@ -135,8 +135,8 @@ void GameNewDefaults() {
 void GameResetInit() {
   TexPageCacheRelease();
   EffectModelTexturesRelease();
-  ModelPmdDestroy(0);
-  ModelSlotsRelease();
+  ModelPmdDestroy(nullptr);
+  ModelPortraitRelease();
   PadInit();
   SystemWorkClearReset();
   MemAreaMove(0, 1);
@@ -328,6 +328,7 @@ int GameFrame() {
   WorldSpriteCountersReset();
   PadFrameCountersReset();
   RenderFrameCountersReset();
+  ModelDrawFrameReset();
   GameNodeListsClear();
   if (sw.game.status4 & STATUS4_QUICK_DOOR_OFF) {
     sw.game.status4 &= ~STATUS4_QUICK_DOOR_OFF;
@@ -378,9 +379,9 @@ void GameMain() {
 void GameTeardown() {
   SndShutdown();
   MovieRelease();
-  ModelCacheRelease();
+  ModelPmdReleaseAll();
   TexPageCacheRelease();
   EffectModelTexturesRelease();
-  ModelPmdDestroy(0);
-  ModelSlotsRelease();
+  ModelPmdDestroy(nullptr);
+  ModelPortraitRelease();
 }

@@ -26,6 +26,7 @@
 
 class DwrModel;
 class ModelData;
+struct ShadowCaster;
 
 // Part flags (the motion bits belong to the motion code and are listed so nobody reuses them).
 enum : uint32_t {
@@ -102,6 +103,14 @@ class ModelObject : public FrameObject {
   uint8_t plainLink = 0;       // 1: link without parent-scale compensation
   DrawPacket packet{};
   DwrModel* drawModel = nullptr;  // the PC model that draws the whole object
+  // What the model draw registration reads besides (prog/world/draw/model_draw.h).
+  uint8_t lightClass = 0;      // diffuse scale class, 0 to 6
+  uint8_t depthMode = 0;       // MODEL_DEPTH_*
+  uint8_t noCull = 0;          // non-zero: both faces drawn
+  const ShadowCaster* shadow = nullptr;  // the drop shadow's record, null for none
+  uint16_t drawBucket = 0;     // the ordering table of the last registration
+  int32_t lookupOverride = 0;  // 1 and 2 force a palette-lookup mode
+  float viewDistance = 0.0f;   // set by the owner; one room's lookup choice reads it
 };
 
 // ---- The model pools ----------------------------------------------------------------------------

@@ -1,6 +1,5 @@
-// Where the world core hands its view to the renderer: the renderer's camera of a view takes the
-// record's field of view, eye and target. Least body in prog/world/pending.cpp until the renderer's
-// game side connects it.
+// Where the world core hands its view to the renderer: the camera of the render view takes the
+// record's field of view, eye and target.
 #pragma once
 
 struct CamRendererRecord;

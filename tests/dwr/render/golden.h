@@ -1,0 +1,93 @@
+// Golden pictures and logs of the drawing tests, kept in a "golden" folder beside the test source and
+// rewritten on purpose with GAME_UPDATE_GOLDEN=1. A picture matches when its channels differ by at
+// most kChannelTolerance on all but kOutlierShare of the pixels (edges that fall one pixel over); a
+// log matches line for line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dwr/render/dwr_device.h"
+#include "dwr/render/dwr_image.h"
+
+namespace golden {
+
+constexpr int kChannelTolerance = 8;
+constexpr double kOutlierShare = 0.01;
+
+inline std::string Path(const char* testFile, const char* name) {
+  return (std::filesystem::path(testFile).parent_path() / "golden" / name).string();
+}
+
+inline bool Updating() {
+  const char* e = std::getenv("GAME_UPDATE_GOLDEN");
+  return e && std::string(e) == "1";
+}
+
+// The device's back buffer, read back (the main thread only).
+inline std::vector<uint32_t> BackBuffer(int width, int height) {
+  using namespace host::d3d;
+  Surface* back = nullptr;
+  Surface* copy = nullptr;
+  DwrSharedDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  DwrSharedDevice->CreateOffscreenPlainSurface(uint32_t(width), uint32_t(height), D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                               &copy, nullptr);
+  EXPECT_EQ(DwrSharedDevice->GetRenderTargetData(back, copy), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+  const auto* p = static_cast<const uint32_t*>(locked.pBits);
+  std::vector<uint32_t> out(p, p + size_t(width) * size_t(height));
+  copy->UnlockRect();
+  copy->Release();
+  back->Release();
+  return out;
+}
+
+// Compares (or, when updating, writes) the picture; skips the test after writing.
+inline void ExpectPicture(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path) {
+  DwrArgbImage got;
+  got.Create32(width, height);
+  std::memcpy(got.GetPixels(), pixels.data(), pixels.size() * 4);
+  if (Updating()) {
+    ASSERT_EQ(got.SaveFile(path), 1);
+    GTEST_SKIP() << "golden image written";
+  }
+  DwrArgbImage want;
+  ASSERT_EQ(want.LoadFile(path), 1) << want.GetError() << " (GAME_UPDATE_GOLDEN=1 makes it)";
+  ASSERT_EQ(want.GetWidth(), width);
+  ASSERT_EQ(want.GetHeight(), height);
+  int outliers = 0, worst = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint32_t a = got.GetPixel(x, y), b = want.GetPixel(x, y);
+      int d = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+      worst = std::max(worst, d);
+      outliers += d > kChannelTolerance;
+    }
+  EXPECT_LE(outliers, static_cast<int>(kOutlierShare * width * height)) << "worst difference " << worst;
+}
+
+inline void ExpectLog(const std::vector<std::string>& log, const std::string& path) {
+  if (Updating()) {
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& line : log) out << line << "\n";
+    GTEST_SKIP() << "golden log written";
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path << " (GAME_UPDATE_GOLDEN=1 makes it)";
+  std::vector<std::string> want;
+  for (std::string line; std::getline(in, line);) want.push_back(line);
+  ASSERT_EQ(log.size(), want.size());
+  for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i], want[i]) << "line " << i + 1;
+}
+
+}  // namespace golden
