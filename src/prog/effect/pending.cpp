@@ -71,3 +71,8 @@ void SysDbgPrint(int, int, int, int, const char*, ...) {}
 // The sound system's footsteps.
 int EffFootWaterTest(int, const Vec4*) { return 0; }
 void EffFootprintSpawn(int, int, const Vec4*) {}
+
+// The water query and the screen filter the camera uses: no water, no filter yet.
+#include "prog/world/world_services.h"
+bool EffWaterHeight(const Vec4*, float*) { return false; }
+void FilterType2Set(int, float, int, int) {}

@@ -67,3 +67,27 @@ void MotIkApply(ModelObject*, int) {}
 
 // The scenario engine.
 void MesLoadStageFont() {}
+
+// The layout elements and message windows the camera's first-person overlays drive: nothing loaded.
+#include "prog/world/world_services.h"
+LayoutPlace LayoutElementPlaceGet(int, int) { return LayoutPlace{}; }
+void LayoutElementPlaceSet(int, int, const LayoutPlace&) {}
+void LayoutElementStyleSet(int, int, int) {}
+void LayoutElementRotationSet(int, int, float, float, float) {}
+void LayoutElementTrackDrop(int, int, int) {}
+void LayoutElementScrollSet(int, int, float, float) {}
+void LayoutElementScaleSet(int, int, float, float) {}
+void LayoutElementSizeGet(int, int, float* width, float* height) {
+  if (width) *width = 0.0f;
+  if (height) *height = 0.0f;
+}
+void LayoutElementSizeSet(int, int, float, float) {}
+float LayoutElementReference(int, int) { return 0.0f; }
+uint8_t LayoutElementAlpha(int, int) { return 0; }
+uint16_t LayoutElementTrackFrame(int, int, int) { return 0; }
+void LayoutElementTrackFrameSet(int, int, int, uint16_t) {}
+void MesSetStyle(int, int) {}
+void MesSetCharSize(int, int, int) {}
+int8_t MesGlyphHeight(int) { return 0; }
+void MesColourGet(uint8_t rgba[4]) { rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0; }
+void MesColourSet(const uint8_t*) {}

@@ -12,7 +12,6 @@ void WorldSpriteCountersReset() {}
 void WorldUnitPoolClear() {}
 void WorldDmaQueueDrain() {}
 
-int AreaShapeContains(const uint8_t*, const Vec4*) { return 0; }
 void SpriteSlotsDraw() {}
 
 // The game state machine, the game over and the timed combat mode.
@@ -30,33 +29,31 @@ void CountdownShow() {}
 void CountdownHide() {}
 void ActionPromptReset() {}
 void ActionPromptUpdate() {}
-void CamRoomDataSet(const uint8_t*, uint32_t) {}
-void CamCoreDataSet(const uint8_t*) {}
-void CamReturnIfOverride() {}
 void SupportPoolInit(uint32_t) {}
 void SupportPoolUpdate() {}
 void WorldTransferQueueStop() {}
 
-// The camera controller (areas, modes, movers, motion cameras): no block of its own yet.
-#include "prog/world/view/cam_hooks.h"
-void CamControllerPreStep() {}
-void CamControllerUpdate() {}
-const CamBlock* CamControllerBlock() { return nullptr; }
-const CamBlock* CamControllerTakeOverride() { return nullptr; }
-void CamMotionCamAdd(MotCameraRecord*, ModelObject*) {}
-void CamMotionCamRemove(MotCameraRecord*, ModelObject*) {}
 
 // The enemy framework's segment tests against boxes and cylinders: no hit yet.
 #include "prog/world/collision/hit_body.h"
 int EmSegBoxTest(const Vec4*, const Vec4*, const Mtx44*, const Vec4*, Vec4*, float, float, float) { return 0; }
 int EmSegCylinderTest(const Vec4*, const Vec4*, const Vec4*, const Vec4*, Vec4*, float) { return 0; }
 
-// The room's camera start: until the controller is built, only the shake slots are cleared.
-#include "prog/world/view/cam_shake.h"
-void CamInitRoom() { CamShakeReset(); }
-
-// The scenario engine: the room camera's number and the countdown run by frames.
-int CamCurrentNumber() { return -1; }
+// The scenario engine: the countdown run by frames.
 void CountdownStart(int) {}
 void CountdownStop() {}
 int CountdownRunning() { return 0; }
+
+// The player and partner, the character pool, the weapon package and the HUD as the camera reads
+// them, until they are built.
+#include "prog/runtime/memory/work.h"
+#include "prog/world/world_services.h"
+uint32_t PlGetStatus() { return 0; }
+int PlIsAiming(const ModelObject*) { return 0; }
+float PlGetAimPitch() { return 0.0f; }
+uint32_t PlGetWeaponId() { return g_SystemWork->game.weaponId; }
+uint32_t PartnerGetStateBits() { return 0; }
+bool EmPoolAnyStateBit0() { return false; }
+bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
+const uint8_t* WeaponDataSlot(uint32_t) { return nullptr; }
+void HudShow(int) {}

@@ -1,8 +1,8 @@
 // EnemyBase: the base class of every character in the character pool (the player, the partner, the
-// enemies and the object enemies). It adds to the world core's ModelObject what all characters share:
-// the damage capsules and the hit record through which damage arrives, the aim point, the module data
-// block, the link to another unit, the distance to the player, state bits, hit points, the drop item
-// and the placement data. EmUpdate is the per-unit driver of the pool's per-frame pass.
+// enemies and the object enemies). It adds to the world core's ModelObject (which carries the first
+// damage shape) what all characters share: the hit record through which damage arrives, the aim point,
+// the module data block, the link to another unit, the distance to the player, state bits, hit points,
+// the drop item and the placement data. EmUpdate is the per-unit driver of the pool's per-frame pass.
 #pragma once
 
 #include <cstdint>
@@ -10,19 +10,6 @@
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/scenario/route/route.h"
 #include "prog/world/objects/model_object.h"
-
-// One damage capsule of a unit, in its part's frame; capsules chain from the unit's first one. The
-// capsule tests belong to the world core.
-struct HitShape {
-  Vec4 offset{0.0f, 0.0f, 0.0f, 1.0f};
-  float radius = 0.0f;
-  float length = 0.0f;  // along the part's axis
-  float radius2 = 0.0f;
-  uint32_t kind = 0;    // bit 0 active
-  int32_t part = 0;
-  int32_t value = 0;
-  HitShape* next = nullptr;
-};
 
 // Flag bits of a character's flags word beyond the world core's.
 enum : uint32_t {
@@ -62,7 +49,6 @@ class EnemyBase : public ModelObject {
   virtual int IsThrowWindow() { return 0; }
 
   uint32_t serial = 0;
-  HitShape hitShape{};
   EmHitRecord hitRecord{};
   float aimOffset[3] = {};
   Vec4 linkSlide{};

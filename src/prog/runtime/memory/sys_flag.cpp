@@ -47,8 +47,12 @@ void FlagWordsClear(uint32_t* words, uint32_t wordCount, uint32_t n, SysFlagWher
   words[WordIndex(wordCount, n, where)] &= ~FlagMask(n);
 }
 
+uint32_t FlagWordsMask(const uint32_t* words, uint32_t wordCount, uint32_t n, SysFlagWhere where) {
+  return words[WordIndex(wordCount, n, where)] & FlagMask(n);
+}
+
 int FlagWordsTest(const uint32_t* words, uint32_t wordCount, uint32_t n, SysFlagWhere where) {
-  return (words[WordIndex(wordCount, n, where)] & FlagMask(n)) != 0;
+  return FlagWordsMask(words, wordCount, n, where) != 0;
 }
 
 void SysFlagSet(uint32_t n, SysFlagWhere where) { SysFlagWord(WordIndex(2, n, where)) |= FlagMask(n); }

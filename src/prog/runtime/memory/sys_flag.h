@@ -25,6 +25,9 @@ void FlagWordsClear(uint32_t* words, uint32_t wordCount, uint32_t n,
                     SysFlagWhere where = SysFlagWhere::current());
 int FlagWordsTest(const uint32_t* words, uint32_t wordCount, uint32_t n,
                   SysFlagWhere where = SysFlagWhere::current());
+// The masked word: FlagMask(n) when flag n is set, else 0.
+uint32_t FlagWordsMask(const uint32_t* words, uint32_t wordCount, uint32_t n,
+                       SysFlagWhere where = SysFlagWhere::current());
 
 // The two system flag words: flags 0 to 31 in the system flags (flag 5 is the soft-reset request
 // 0x4000000), 32 to 63 in the stop flags.

@@ -60,12 +60,19 @@ struct MotFrameEntry {
 // The event camera record driven by a motion's camera channels. Slots 0 to 4 hold the track index
 // of each camera channel (255 none): slots 0 and 1 translation tracks with joint bytes 0 and 1, slots
 // 2 and 3 rotation tracks with joint bytes 2 and 3, slot 4 the translation track with joint byte 4.
+// The camera reads vector 0 as the eye and 1 as the target (both relative to matrixSource) and the y
+// of vectors 2 and 3 as the roll and the fov (radians).
+// Camera record flags: the unit-motion camera may look across the owner without the eye being held
+// beside it.
+enum : uint8_t { MOT_CAMERA_NO_CLAMP = 0x02 };
+
 struct MotCameraRecord {
   uint8_t slots[5] = {255, 255, 255, 255, 255};
   uint8_t mode = 0;         // 0 off, 1 follows the model's matrix, 2 a copy of it taken at the start
   uint8_t value = 0;        // trunc(vector 4's y x 0.01)
   uint8_t active = 0;       // read by the camera controller
   uint8_t blendFrames = 0;  // read by the camera controller
+  uint8_t flags = 0;        // MOT_CAMERA_*, set by the owner
   Vec4 vectors[5] = {};
   const Mtx44* matrixSource = nullptr;  // the model's world matrix, or matrixCopy
   Mtx44 matrixCopy = {};

@@ -8,7 +8,7 @@
 #include "prog/world/motion/mot_ik.h"
 #include "prog/world/motion/motion_internal.h"
 #include "prog/world/objects/model_object.h"
-#include "prog/world/view/cam_hooks.h"
+#include "prog/world/camera/cam_controller.h"
 
 namespace {
 

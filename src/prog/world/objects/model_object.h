@@ -19,6 +19,7 @@
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/world/collision/hit_body.h"
+#include "prog/world/collision/hit_shape.h"
 #include "prog/world/motion/mot_work.h"
 #include "prog/world/objects/base_object.h"
 #include "prog/world/objects/unit_pool.h"
@@ -97,6 +98,7 @@ class ModelObject : public FrameObject {
   const uint8_t* inBetween = nullptr;    // in-between joint entries (newer model layout)
   uint32_t inBetweenCount = 0;
   HitBody body{};
+  HitShape hitShape{};  // the first damage shape; further ones chain from it
   uint16_t drawSlot = 0xFFFF;  // the drawing side's registration slot
   uint8_t plainLink = 0;       // 1: link without parent-scale compensation
   DrawPacket packet{};

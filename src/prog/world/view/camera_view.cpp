@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/world/maths/game_math.h"
-#include "prog/world/view/cam_hooks.h"
+#include "prog/world/camera/cam_controller.h"
 #include "prog/world/view/cam_shake.h"
 #include "prog/world/view/render_handoff.h"
 
@@ -13,13 +14,8 @@ const CamBlock* g_EventCameraBlock = nullptr;
 
 namespace {
 
-// Game flag word bits.
-constexpr uint32_t kGameFlagCameraHeld = 0x40000000u;  // no controller update, override or shake
-constexpr uint32_t kGameFlagNoShake = 0x10000u;
 // Status word bits.
-constexpr uint32_t kStatus1ControllerCamera = 0x100u;  // the controller's block is published
 constexpr uint32_t kStatus1ClearColour = 0x40u;
-constexpr uint32_t kStatus3ControllerHeld = 0x10000000u;
 
 constexpr float kDegToRad = kMathPi / 180.0f;
 constexpr float kScreenWidth = 640.0f, kScreenHeight = 480.0f;
@@ -112,12 +108,12 @@ void CamUpdate() {
   SystemWork& sw = *g_SystemWork;
   CamBlock& b = sw.camera;
   CamControllerPreStep();
-  if (!(sw.room.gameFlags & kGameFlagCameraHeld)) {
+  if (!(sw.room.gameFlags & CAM_GAME_HELD)) {
     CamControllerUpdate();
-    if ((sw.game.status1 & kStatus1ControllerCamera) && !(sw.game.status3 & kStatus3ControllerHeld))
+    if (StatFlagTest(CAM_STAT_PUBLISHED) && !(sw.roomFlags & CAM_FLAGS3_NO_PUBLISH))
       if (const CamBlock* c = CamControllerBlock()) b = *c;
     if (const CamBlock* o = CamControllerTakeOverride()) b = *o;
-    if (!(sw.room.gameFlags & kGameFlagNoShake)) CamShakeUpdate();
+    if (!(sw.room.gameFlags & CAM_GAME_NO_SHAKE)) CamShakeUpdate();
   }
   MtxMakeProjection(&b.projection, b.fov, kCamAspect, g_ViewNear, g_ViewFar);
   b.distance = MathDistance(&b.eye, &b.target);

@@ -1,0 +1,78 @@
+// What the world core's camera, areas and first-person views use of other subsystems, grouped by
+// owner. The random numbers are the scenario engine's (prog/scenario/math/random.h, which the world may
+// not include). The rest have the least body that lets the camera run: in prog/menu/pending.cpp and
+// prog/effect/pending.cpp for their owners, in prog/world/pending.cpp for the player and partner, the
+// character pool's alert test, the weapon package and the world's own HUD. The owner moves the body
+// into its module when it is built.
+#pragma once
+
+#include <cstdint>
+
+struct Vec4;
+class ModelObject;
+
+// ---- Player and partner ------------------------------------------------------------------------
+// Player status bits (0x4000 crouched, 0x8000 lying; 2, 4, 8 moving); least body 0.
+uint32_t PlGetStatus();
+// Non-zero while the player aims; least body 0.
+int PlIsAiming(const ModelObject* player);
+// The aim pitch while aiming, else 0.0.
+float PlGetAimPitch();
+// The equipped weapon id (16 while the player is in its special aim routine); least body: the saved
+// game part's weapon byte.
+uint32_t PlGetWeaponId();
+// The partner's state bits (0x20000000: the partner is carried); least body 0.
+uint32_t PartnerGetStateBits();
+
+// ---- Character pool ----------------------------------------------------------------------------
+// Whether a live character of the pool has state bit 0 (the alert set); least body false.
+bool EmPoolAnyStateBit0();
+// The stored facing direction of a door character (id 0x51); least body false (its forward axis).
+bool EmDoorDirection(const ModelObject* door, Vec4* out);
+
+// ---- Scenario: random numbers and the weapon package ---------------------------------------------
+// A random float in [0, 1) and in [-1, 1).
+float MathRandF();
+float MathRandSF();
+// Slot n of the loaded weapon data package, checked against its size (null when absent); least body
+// null until the scenario's weapon module offers its size.
+const uint8_t* WeaponDataSlot(uint32_t slot);
+
+// ---- Effects and screen filters ----------------------------------------------------------------
+// True with the height of a water surface below the point; least body false.
+bool EffWaterHeight(const Vec4* point, float* height);
+// Switches on screen filter type 2 of the filter pipeline.
+void FilterType2Set(int mode, float strength, int level, int flag);
+
+// ---- Screen layouts and message windows ----------------------------------------------------------
+// Elements by (set, element id); an element that is not loaded takes and answers nothing (zeros).
+struct LayoutPlace {
+  float x, y;
+  float extra[2];  // the two further position values
+};
+LayoutPlace LayoutElementPlaceGet(int set, int element);
+void LayoutElementPlaceSet(int set, int element, const LayoutPlace& place);
+// Sets the style flag (0x02) and the style byte.
+void LayoutElementStyleSet(int set, int element, int style);
+void LayoutElementRotationSet(int set, int element, float x, float y, float z);  // degrees
+// Drops animation track n (0 to 5) of the element.
+void LayoutElementTrackDrop(int set, int element, int track);
+void LayoutElementScrollSet(int set, int element, float first, float second);
+void LayoutElementScaleSet(int set, int element, float x, float y);
+void LayoutElementSizeGet(int set, int element, float* width, float* height);
+void LayoutElementSizeSet(int set, int element, float width, float height);
+float LayoutElementReference(int set, int element);
+uint8_t LayoutElementAlpha(int set, int element);
+// The first (0) or second (1) track frame counter.
+uint16_t LayoutElementTrackFrame(int set, int element, int which);
+void LayoutElementTrackFrameSet(int set, int element, int which, uint16_t frame);
+void MesSetStyle(int window, int style);
+void MesSetCharSize(int window, int width, int height);
+// The signed glyph-height byte of a text style.
+int8_t MesGlyphHeight(int style);
+// The message colour (four bytes r, g, b, a).
+void MesColourGet(uint8_t rgba[4]);
+void MesColourSet(const uint8_t rgba[4]);
+
+// ---- HUD (world core, not built yet) -----------------------------------------------------------
+void HudShow(int on);

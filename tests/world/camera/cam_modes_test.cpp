@@ -1,0 +1,150 @@
+#include "prog/world/camera/cam_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "prog/runtime/draw/room_block.h"
+#include "prog/world/camera/cam_controller.h"
+#include "prog/world/maths/game_math.h"
+#include "world/camera/cam_fixtures.h"
+
+namespace {
+
+using namespace camtest;  // the block builders
+
+TEST(CamSplines, PassesThroughEveryKeyAndLocatesAlongTheRail) {
+  Setting bent = Keyed(1, CAM_TYPE_RAIL, 5, P(0, 1000, -2000), P(0, 0, 0), P(1000, 0, 0));
+  bent.eyes[2].z = -1000;  // a bend in the eye path
+  bent.fovs = {40, 50, 60, 50, 40};
+  OneSetting r(bent);
+  CamSpline s;
+  CamSplineBuild(&r.data, r.setting, &s);
+  ASSERT_EQ(s.keyCount, 5);
+  for (int j = 0; j < 5; ++j) {
+    const CamView v = CamSplineEvalAt(&s, static_cast<float>(j));
+    EXPECT_NEAR(v.eye.z, bent.eyes[j].z, 0.05f) << j;
+    EXPECT_NEAR(v.fov, bent.fovs[j], 0.01f) << j;
+  }
+  // Moving along the straight target line moves the parameter continuously; beyond the ends the
+  // nearest key holds it.
+  float last = -1.0f;
+  for (float x = -500.0f; x <= 4500.0f; x += 125.0f) {
+    const Vec4 q = P(x, 1000, 0);
+    CamSplineLocate(&s, &r.data, r.setting, &q);
+    const float expected = x < 0 ? 0.0f : (x > 4000 ? 4.0f : x / 1000.0f);
+    EXPECT_NEAR(s.parameter, expected, 1e-4f) << x;
+    EXPECT_GE(s.parameter, last);
+    last = s.parameter;
+  }
+  // Fewer than two keys build nothing: the old record stays.
+  OneSetting one(Keyed(1, CAM_TYPE_RAIL, 1, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0)));
+  CamSplineBuild(&one.data, one.setting, &s);
+  EXPECT_EQ(s.keyCount, 5);
+  const Vec4 q = P(7, 7, 7);
+  CamSplineLocate(&s, &one.data, one.setting, &q);
+  EXPECT_EQ(s.parameter, 0.0f);  // the one key decides
+}
+
+class SettingModes : public camtest::CameraRoom {
+ protected:
+  void StartWith(const Setting& s) {
+    Entry e;
+    e.area.points = {P(0, 0, 0)};  // everywhere
+    e.setting = 0;
+    Start(Block({e}, {s}));
+  }
+  PadChannel& Pad() { return g_PadChannels[0]; }
+};
+
+// Rail-free looks: a short flick down turns to -pi/8, a second keeps it, a flick up centres it.
+TEST_F(SettingModes, RailFreeLookFlicks) {
+  Place(1000, 0, 0);
+  StartWith(Keyed(4, CAM_TYPE_RAIL_FREE, 3, P(0, 1500, -2000), P(0, 0, 0), P(1000, 0, 0)));
+  ASSERT_EQ(g_CamController.mode, CAM_MODE_RAIL_FREE);
+  auto flick = [&](uint32_t bit) {
+    Pad().TRG = bit, Pad().button = bit;
+    CamUpdate();
+    Pad().TRG = 0, Pad().button = 0;
+    CamUpdate();
+  };
+  const uint32_t down = 0x800000u, up = 0x400000u;
+  flick(down);
+  EXPECT_FLOAT_EQ(g_CamRailFree.pitch, -kMathPi / 8.0f);
+  flick(down);
+  EXPECT_FLOAT_EQ(g_CamRailFree.pitch, -kMathPi / 8.0f);
+  flick(up);
+  EXPECT_FLOAT_EQ(g_CamRailFree.pitch, 0.0f);
+  EXPECT_EQ(g_CamRailFree.direction, 0);
+  // Held past the hold frames the stick turns the look, within its limit, and it stays on release.
+  Pad().TRG = 0x100000u, Pad().button = 0x100000u;
+  CamUpdate();
+  Pad().TRG = 0;
+  Pad().SUB_STICK_X = -100;
+  for (int f = 0; f < 30; ++f) CamUpdate();
+  EXPECT_FLOAT_EQ(g_CamRailFree.yaw, kMathPi / 4.0f);
+  Pad() = PadChannel{};
+  CamUpdate();
+  EXPECT_FLOAT_EQ(g_CamRailFree.yaw, kMathPi / 4.0f);
+  // The camera rides beside the player: the eye keeps the default offset's height.
+  EXPECT_NEAR(g_CamController.view.eye.y, 1800.0f, 600.0f);
+}
+
+// Orbit: the pitch holds at its upper bound; a yaw passing pi jumps to -pi.
+TEST_F(SettingModes, OrbitBoundsAndWrap) {
+  Place(0, 0, 0);
+  StartWith(Keyed(5, CAM_TYPE_ORBIT, 0, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0)));
+  ASSERT_EQ(g_CamController.mode, CAM_MODE_ORBIT);
+  Pad().SUB_STICK_X = -127, Pad().SUB_STICK_Y = -127;
+  bool wrapped = false;
+  for (int f = 0; f < 30; ++f) {
+    CamUpdate();
+    EXPECT_LE(g_CamOrbit.pitch, kCamOrbitPitchMax);
+    EXPECT_LE(g_CamOrbit.yaw, kMathPi);
+    EXPECT_GE(g_CamOrbit.yaw, -kMathPi);
+    wrapped = wrapped || g_CamOrbit.yaw == -kMathPi;
+  }
+  EXPECT_EQ(g_CamOrbit.pitch, kCamOrbitPitchMax);
+  EXPECT_TRUE(wrapped);
+  // Held 0x20: the orbit returns behind the player.
+  Pad() = PadChannel{};
+  Pad().button = PAD_R1;
+  for (int f = 0; f < 200; ++f) CamUpdate();
+  EXPECT_NEAR(g_CamOrbit.pitch, 0.0f, 1e-3f);
+  EXPECT_NEAR(MathWrapAngle(g_CamOrbit.yaw), 0.0f, 1e-3f);
+}
+
+// A setting of an unknown type only changes the bookkeeping: the rail mode goes on, reading no more
+// keys than a rail holds, whatever count the setting claims.
+TEST_F(SettingModes, UnknownTypeKeepsTheRailWithinItsCapacity) {
+  Place(1000, 0, 0);
+  Setting odd;
+  odd.id = 99, odd.type = 200;
+  odd.keyCountOverride = 1000000000;
+  Start(Block({AreaOf(0, 1, {P(0, 0, 0)}, 0), AreaOf(0, 2, {P(0, 0, 0)}, 1)},
+              {Keyed(3, CAM_TYPE_RAIL, 3, P(0, 1500, -2000), P(0, 0, 0), P(1000, 0, 0)), odd}));
+  ASSERT_EQ(g_CamController.mode, CAM_MODE_RAIL);
+  CamSetById(99);
+  EXPECT_EQ(CamGetCurrentId(), 99);
+  EXPECT_EQ(g_CamController.mode, CAM_MODE_RAIL);
+  CamUpdate();
+  EXPECT_LE(g_CamSpline.parameter, static_cast<float>(CAM_SPLINE_MAX_KEYS - 1));
+}
+
+TEST_F(SettingModes, TrackingEyeStaysAndLooksAtThePlayer) {
+  Place(500, 0, 500);
+  Setting track = Keyed(2, CAM_TYPE_TRACK, 1, P(0, 3000, -3000), P(0, 0, 0), P(0, 0, 0));
+  track.flags = CAM_SET_LOOK_GIVEN;
+  track.look = Vec4{0, 800, 0, 0};
+  StartWith(track);
+  for (int f = 0; f < 3; ++f) {
+    Place(500.0f + 300.0f * f, 0, 500);
+    CamUpdate();
+    EXPECT_EQ(g_CamController.view.eye.y, 3000.0f);
+    EXPECT_EQ(g_CamController.view.target.x, 500.0f + 300.0f * f);
+    EXPECT_EQ(g_CamController.view.target.y, 800.0f);
+  }
+  EXPECT_FLOAT_EQ(g_CamSmoother.factor, kCamTrackSmoothing);
+}
+
+}  // namespace
