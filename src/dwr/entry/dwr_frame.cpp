@@ -65,6 +65,7 @@ void DwrFrameResetPacing() {
   g_pacing = {};
   g_frameCount = 0;
   g_framesTaken = 0;
+  g_quitAfter = 0;  // a count belongs to the run that set it
 }
 
 uint32_t DwrFrameSkipsDraw() { return g_pacing.skipDraw; }
@@ -91,7 +92,12 @@ void DwrTimerTick(uint32_t) {
 }
 
 void DwrFrameEnd() {
-  if (++g_frameCount == g_quitAfter) DwrTheWindow().Post(WM_CLOSE);
+  // The unattended quit is asked and answered in the frame that reaches the count, also when the
+  // frame is skipped (a skipped frame pumps no messages), so runs end after exactly that many frames.
+  if (++g_frameCount == g_quitAfter) {
+    DwrTheWindow().Post(WM_CLOSE);
+    if (!DwrTheWindow().PumpMessages()) throw DwrException("EXIT");
+  }
   if (g_pacing.framesLeftToSkip != 0) {
     if (--g_pacing.framesLeftToSkip == 0) g_pacing.skipDraw = 0;
     {

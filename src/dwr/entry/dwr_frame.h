@@ -34,6 +34,7 @@ struct DwrPacingState {
 DwrPacingState DwrFrameGetPacing();
 // 1 while the current frame is not drawn (main thread; no lock).
 uint32_t DwrFrameSkipsDraw();
+// Also forgets an unattended-quit count.
 void DwrFrameResetPacing();
 // After this many frame ends the window is asked to close (0: never); for unattended runs.
 void DwrFrameSetQuitAfter(uint32_t frames);

@@ -103,6 +103,20 @@ TEST_F(FramePacing, TheEndOfTheMessageLoopEndsTheGameThroughTheExitException) {
   EXPECT_FALSE(DwrTheWindow().IsCreated());
 }
 
+// A frame that finds several ticks makes the next ones skip, and a skipped frame pumps no messages:
+// the unattended quit still ends the game in the frame that reaches its count.
+TEST_F(FramePacing, AnUnattendedQuitEndsInItsOwnFrameEvenWhenThatFrameIsSkipped) {
+  DwrFrameResetPacing();
+  DwrFrameSetQuitAfter(2);
+  for (int i = 0; i < 3; ++i) DwrTimerTick(0);
+  DwrFrameEnd();  // takes three ticks: the next two frames are skipped
+  ASSERT_NE(DwrFrameGetPacing().framesLeftToSkip, 0u);
+  EXPECT_THROW(DwrFrameEnd(), DwrException);
+  EXPECT_EQ(DwrFrameCount(), 2u);
+  EXPECT_FALSE(DwrTheWindow().IsCreated());
+  DwrFrameSetQuitAfter(0);
+}
+
 int g_pumps = 0;
 void CountPump() { ++g_pumps; }
 

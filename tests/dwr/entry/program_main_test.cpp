@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <string>
@@ -149,7 +150,12 @@ TEST_F(ProgramMain, AnEndingSignalEndsTheGameThroughItsTeardown) {
     std::string out;
     EXPECT_EQ(Run(&out), 128 + signal) << signal;
     EXPECT_TRUE(tornDown) << signal;
-    EXPECT_NE(out.find("3 frames in"), std::string::npos) << out;
+    // The signal is seen by the next frame that pumps messages: the third, or a later one when a
+    // late frame made the next ones skip.
+    unsigned frames = 0;
+    ASSERT_EQ(sscanf(out.c_str(), "vesperine 4: %u frames in", &frames), 1) << out;
+    EXPECT_GE(frames, 3u) << out;
+    EXPECT_LE(frames, 6u) << out;
     // The program's handler is gone again.
     struct sigaction now {};
     sigaction(signal, nullptr, &now);

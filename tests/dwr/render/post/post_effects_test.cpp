@@ -33,7 +33,6 @@ class PostEffects : public ::testing::Test {
     ASSERT_TRUE(device_->Created());
     device_->Backend().EnableVertexLog(true);
     DwrFrameResetPacing();
-    DwrFrameSetQuitAfter(0);  // a run before may have asked for an end
     DwrPostEffectsCreate(320, 240);
     env_.SetViewport(0, 30, 320, 180, 0.0f, 1.0f);
     env_.Draw();
