@@ -36,9 +36,22 @@ std::string Floats(const float* v, uint32_t n) {
   return s;
 }
 
+// A surface's pixels. A fill of the whole surface only notes its colour; the pixels are written when
+// something reads or changes part of them (the game clears every target each frame).
 struct Image {
   uint32_t width = 0, height = 0;
-  std::vector<uint32_t> pixels;
+  mutable std::vector<uint32_t> pixels;
+  mutable bool solid = false;
+  mutable uint32_t solidArgb = 0;
+
+  const std::vector<uint32_t>& Settled() const {
+    if (solid) {
+      std::fill(pixels.begin(), pixels.end(), solidArgb);
+      solid = false;
+    }
+    return pixels;
+  }
+  std::vector<uint32_t>& Settled() { return const_cast<std::vector<uint32_t>&>(std::as_const(*this).Settled()); }
 };
 
 class Recorder final : public RecordingBackend {
@@ -52,7 +65,7 @@ class Recorder final : public RecordingBackend {
 
   std::vector<uint32_t> Pixels(ResourceId surface) const override {
     const Image* img = Find(surface, false);
-    return img ? img->pixels : std::vector<uint32_t>{};
+    return img ? img->Settled() : std::vector<uint32_t>{};
   }
 
   bool SetBackBuffer(const BackBufferDesc& d) override {
@@ -72,6 +85,7 @@ class Recorder final : public RecordingBackend {
     auto it = textures_.find(id);
     if (it == textures_.end()) return;
     Image& img = it->second;
+    img.Settled();
     for (uint32_t r = 0; r < h && y + r < img.height; ++r)
       std::memcpy(&img.pixels[size_t(y + r) * img.width + x], static_cast<const uint8_t*>(pixels) + size_t(r) * pitch,
                   size_t(std::min(w, img.width - x)) * 4);
@@ -181,11 +195,12 @@ class Recorder final : public RecordingBackend {
     const Image* from = Find(src, false);
     Image* to = Find(dst, false);
     if (!from || !to) return;
-    const Image copy = *from;
+    const std::vector<uint32_t> copy = from->Settled();
+    std::vector<uint32_t>& out = to->Settled();
     for (int32_t y = 0; y < d[3]; ++y)
       for (int32_t x = 0; x < d[2]; ++x) {
         const int32_t sx = s[0] + x * s[2] / d[2], sy = s[1] + y * s[3] / d[3];
-        to->pixels[size_t(d[1] + y) * to->width + size_t(d[0] + x)] = copy.pixels[size_t(sy) * copy.width + size_t(sx)];
+        out[size_t(d[1] + y) * to->width + size_t(d[0] + x)] = copy[size_t(sy) * from->width + size_t(sx)];
       }
   }
   bool ReadSurface(ResourceId s, bool front, void* out, uint32_t pitch, uint32_t w, uint32_t h) override {
@@ -193,7 +208,7 @@ class Recorder final : public RecordingBackend {
     const Image* img = Find(s, front);
     if (!img || img->width != w || img->height != h) return false;
     for (uint32_t r = 0; r < h; ++r)
-      std::memcpy(static_cast<uint8_t*>(out) + size_t(r) * pitch, &img->pixels[size_t(r) * w], size_t(w) * 4);
+      std::memcpy(static_cast<uint8_t*>(out) + size_t(r) * pitch, &img->Settled()[size_t(r) * w], size_t(w) * 4);
     return true;
   }
   void Present(void (*overlay)()) override {
@@ -215,9 +230,17 @@ class Recorder final : public RecordingBackend {
   void Fill(ResourceId s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb) {
     Image* img = Find(s, false);
     if (!img) return;
-    for (int32_t r = std::max(0, y); r < std::min<int32_t>(y + h, int32_t(img->height)); ++r)
-      for (int32_t c = std::max(0, x); c < std::min<int32_t>(x + w, int32_t(img->width)); ++c)
-        img->pixels[size_t(r) * img->width + size_t(c)] = argb;
+    const int32_t top = std::max(0, y), bottom = std::min<int32_t>(y + h, int32_t(img->height));
+    const int32_t left = std::max(0, x), right = std::min<int32_t>(x + w, int32_t(img->width));
+    if (top >= bottom || left >= right) return;
+    if (top == 0 && left == 0 && bottom == int32_t(img->height) && right == int32_t(img->width)) {
+      img->solid = true;
+      img->solidArgb = argb;
+      return;
+    }
+    std::vector<uint32_t>& pixels = img->Settled();
+    for (int32_t r = top; r < bottom; ++r)
+      std::fill_n(pixels.begin() + ptrdiff_t(size_t(r) * img->width + size_t(left)), right - left, argb);
   }
 
   void LogVertices(const uint8_t* data, uint32_t bytes, uint32_t count) {

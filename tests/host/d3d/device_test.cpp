@@ -285,3 +285,21 @@ TEST(DeviceCreation, FailsCleanlyAndReportsIt) {
 }
 
 }  // namespace
+
+// A clear of the whole target is only noted until something reads or changes part of it; what is
+// read back is the same as if every pixel had been written.
+TEST(RecordingBackend, WholeSurfaceFillsReadBackLikeWrittenPixels) {
+  using namespace host::d3d;
+  auto backend = CreateRecordingBackend();
+  ASSERT_TRUE(backend->SetBackBuffer({4, 2, 0}));
+  backend->Clear(D3DCLEAR_TARGET, 0xFF112233u, 1.0f, 0, {0, 0, 4, 2});
+  backend->ColorFill(kBackBuffer, 1, 0, 2, 1, 0xFF00FF00u);
+  EXPECT_EQ(backend->Pixels(kBackBuffer), (std::vector<uint32_t>{0xFF112233u, 0xFF00FF00u, 0xFF00FF00u, 0xFF112233u,
+                                                                 0xFF112233u, 0xFF112233u, 0xFF112233u, 0xFF112233u}));
+  backend->Clear(D3DCLEAR_TARGET, 0xFF445566u, 1.0f, 0, {-2, -2, 8, 8});  // clipped to the whole surface
+  uint32_t rows[8] = {};
+  ASSERT_TRUE(backend->ReadSurface(kBackBuffer, false, rows, 16, 4, 2));
+  for (uint32_t px : rows) EXPECT_EQ(px, 0xFF445566u);
+  backend->Clear(D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0, {0, 0, 4, 2});  // no colour: the pixels stay
+  EXPECT_EQ(backend->Pixels(kBackBuffer)[0], 0xFF445566u);
+}
