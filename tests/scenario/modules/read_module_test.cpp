@@ -9,6 +9,8 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/services/svc_scenario.h"
+#include "prog/runtime/states/main.h"
+#include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/modules/module_tables.h"
 #include "scenario/scenario_fixtures.h"
@@ -219,3 +221,26 @@ TEST_F(ModuleTest, ThePlayerModulesLoadOnlyWhenAsked) {
 }
 
 }  // namespace
+
+// A restored snapshot may name another weapon than the one in memory: the next load reloads.
+TEST_F(ModuleTest, ARestoredSnapshotMakesTheNextWeaponLoadReload) {
+  g_SystemWork->game.weaponId = 9;
+  ASSERT_TRUE(RunInTask([] { ReadWeaponModuleLoad(9, 2); }));
+  ASSERT_EQ(ReadWeaponLoadedId(), 0x18);
+  // The snapshot lives in work memory: here the fixture's heap region.
+  g_WorkMemory = region_;
+  g_WorkMemorySize = kRegion;
+  GameSnapshot* snapshot = GameSnapshotCreate();
+  ASSERT_NE(snapshot, nullptr);
+  ASSERT_TRUE(GameSnapshotSave(snapshot, SNAPSHOT_KIND_ROOM));
+  ASSERT_TRUE(GameSnapshotLoad(snapshot));
+  EXPECT_EQ(ReadWeaponLoadedId(), MODULE_WEAPON_NONE);
+  ASSERT_TRUE(RunInTask([] { ReadWeaponModuleLoad(9, 2); }));
+  EXPECT_EQ(ReadWeaponLoadedId(), 0x18);
+  EXPECT_EQ(g_prologs, 2);
+  EXPECT_EQ(g_epilogs, 1);  // the module in memory went first
+  MemFree(snapshot);
+  g_GameSnapshot = nullptr;
+  g_WorkMemory = nullptr;
+  g_WorkMemorySize = 0;
+}

@@ -10,6 +10,8 @@ void EventPlaceholder();
 void ReadModuleFreeAll();
 void StageModuleRelease();
 void ReadPlayerModulesFree();
+// The weapon slot forgets which weapon it holds, so that the next weapon load reloads.
+void ReadWeaponModuleForget();
 void RoomDataRelease();
 // Loads "etc/core.das" and the language's "SS/%3s/option.dat".
 void CoreDataLoad();

@@ -159,6 +159,7 @@ bool GameSnapshotLoad(GameSnapshot* s) {
   if (!GameSnapshotRelocate(s)) return false;
   SystemWork& sw = *g_SystemWork;
   RoomLastRoomReset();
+  ReadWeaponModuleForget();
   if (const auto* game = GameSnapshotGamePart(s)) std::memcpy(&sw.game, game, SNAPSHOT_GAME_SIZE);
   if ((sw.game.currentRoom >> 8) == 5)
     sw.sysFlags |= SYS_FLAG_SIDE_STORY;

@@ -199,8 +199,13 @@ void EvtRunTasks() {
       g_EvtTasks.current = slot;
       TaskStep(slot->control);
       g_EvtTasks.current = saved;
+      // An ended task leaves its bucket; one still marked running after its step never yielded
+      // properly and is cleared, so its level can be started again.
       const uint8_t state = TaskGetState(LevelOf(slot));
-      if (state == TASK_STATE_FREE || state == TASK_STATE_RUN) Unlink(slot);
+      if (state == TASK_STATE_FREE)
+        Unlink(slot);
+      else if (state == TASK_STATE_RUN)
+        EvtTaskKill(slot);
     }
   }
 done:
