@@ -19,6 +19,7 @@
 #include "prog/runtime/draw/frustum.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/view/cam_shake.h"
+#include "prog/world/maths/game_math.h"
 #include "prog/world/view/camera_view.h"
 
 namespace {
@@ -70,7 +71,9 @@ TEST_F(Cloth, PinnedRowsNeverMove) {
     const int fixed = ClothFixedRows(c);
     EXPECT_EQ(fixed, pinFour ? 4 : 1);
     std::vector<Vec4> top(c->positions, c->positions + fixed * c->columns);
-    if (pinFour) EXPECT_NEAR(top[1].z, -2.0f * std::sin(kMathPi / 3.0f), 1e-5f);  // the pleat
+    if (pinFour) {
+      EXPECT_NEAR(top[1].z, -2.0f * std::sin(kMathPi / 3.0f), 1e-5f);  // the pleat
+    }
     for (int frame = 0; frame < 200; ++frame) {
       for (int col = 0; col < c->columns; ++col) ClothPush(c, col, frame % c->rows, 30.0f);
       ClothSprings(c, 0.98f);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "prog/runtime/draw/room_block.h"
+#include "prog/world/maths/game_math.h"
 #include "world/model_pools.h"
 
 namespace {
