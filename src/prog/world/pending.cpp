@@ -55,5 +55,6 @@ uint32_t PlGetWeaponId() { return g_SystemWork->game.weaponId; }
 uint32_t PartnerGetStateBits() { return 0; }
 bool EmPoolAnyStateBit0() { return false; }
 bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
+bool EmChainMovement(const ModelObject*, Vec4*) { return false; }
 const uint8_t* WeaponDataSlot(uint32_t) { return nullptr; }
 void HudShow(int) {}

@@ -29,6 +29,9 @@ uint32_t PartnerGetStateBits();
 bool EmPoolAnyStateBit0();
 // The stored facing direction of a door character (id 0x51); least body false (its forward axis).
 bool EmDoorDirection(const ModelObject* door, Vec4* out);
+// True with the character's explicit chain-movement vector while bit 0 of its chain-override byte is
+// set (its swinging chains follow that vector, not the model's movement); least body false.
+bool EmChainMovement(const ModelObject* unit, Vec4* movement);
 
 // ---- Scenario: random numbers and the weapon package ---------------------------------------------
 // A random float in [0, 1) and in [-1, 1).

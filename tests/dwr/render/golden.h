@@ -22,8 +22,17 @@ namespace golden {
 constexpr int kChannelTolerance = 8;
 constexpr double kOutlierShare = 0.01;
 
+// A relative source path (compilers given relative paths, as a shared compiler cache does) names
+// the file from the build folder, which is the test's working folder or one of its parents.
 inline std::string Path(const char* testFile, const char* name) {
-  return (std::filesystem::path(testFile).parent_path() / "golden" / name).string();
+  std::filesystem::path folder = std::filesystem::path(testFile).parent_path();
+  if (folder.is_relative()) {
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::current_path(error);
+    for (int up = 0; up < 3 && !std::filesystem::exists(base / folder, error); ++up) base = base.parent_path();
+    folder = base / folder;
+  }
+  return (folder / "golden" / name).string();
 }
 
 inline bool Updating() {

@@ -157,6 +157,7 @@ void GameFrameDraw() {
   if (!(stop & STOP_PARTICLES)) EffParticleDrawAll();
   if (!(stop & STOP_EFFECTS)) EffDrawAll();
   if (!(stop & STOP_SPRITES)) SpriteSlotsDraw();
+  ClothRegisterDraw();
   g_EffAfterimage.on = 0;
   if (!(stop & STOP_FILTERS)) FilterPipelineRun();
   SetObjectPoolDrawVisit([](const DrawCandidate& u, void*) { DrawPool(DRAW_POOL_SET_OBJECTS, u); }, nullptr);

@@ -15,6 +15,10 @@ void WorldSpriteCountersReset();
 void WorldUnitPoolClear();
 void CameraReset();
 void WorldDmaQueueDrain();
+// The cloth records: freed at a new game, a soft reset and a room load; drawn cloths registered
+// once a frame by the frame draw (prog/world/cloth/cloth.h).
+void ClothResetAll();
+void ClothRegisterDraw();
 
 // What the frame draw, the room blocks and the shadows use of the world core.
 struct Vec4;

@@ -278,6 +278,7 @@ void GameStateStart() {
   GAME_CALL(MesReload);
   GAME_CALL(SsSystemInit);
   GAME_CALL(LayoutReset);
+  ClothResetAll();
   GAME_CALL(LightManagerInit, CoreDataLightBlock());
   GAME_CALL(SceScriptStateClear, (sw.sysFlags & SYS_FLAG_SIDE_STORY) ? 1 : 0);
   if (sw.sysFlags & SYS_FLAG_NEW_GAME) {
@@ -400,6 +401,7 @@ void GameStateLoadRoom() {
   }
   GAME_CALL(AreaBuild, RoomBlock("AEV", 0), RoomBlock("ITA", 0));
   GAME_CALL(EventSystemInit, 2);
+  ClothResetAll();
 
   // 17 to 19: the player, the placements and the optional blocks.
   if (!kept) {

@@ -153,6 +153,7 @@ void GameResetInit() {
   LightManagerReset();
   EffectWorkReset();
   EffectTableReset();
+  ClothResetAll();
   WorldUnitPoolClear();
   FilterPipelineInit();
   WorldSpriteSlotsClear();

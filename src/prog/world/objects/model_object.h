@@ -47,6 +47,20 @@ enum : uint32_t {
 // Key-cache sets of a part: rotation, translation and scale channels, of the main motion and the layer.
 enum : uint32_t { PART_KEY_CACHE_SET = 9 };
 
+// The swinging-chain state of a part used as a chain element (prog/world/chain/chain.h).
+struct PartChain {
+  Vec4 restVector{};
+  Vec4 restDirection{};
+  float linkHalf[4] = {};  // half the set-up distance to the elements of links A to D
+  Vec4 velocity{};
+  Vec4 position{};         // the solved tip in world space
+  Vec4 previous{};         // the tip before this frame's integration
+  Vec4 target{};           // the pinned tip
+  float length = 0.0f;
+  uint8_t hit = 0;         // bit 0: pushed out by a collider this frame
+  uint8_t pin = 0;         // bit 0: held on the target
+};
+
 class ModelPart : public FrameObject {
  public:
   ModelPart* nextPart = nullptr;
@@ -58,6 +72,7 @@ class ModelPart : public FrameObject {
   Vec4 savedRotation{};
   Vec4 savedScale{};
   uint16_t keyCaches[2 * PART_KEY_CACHE_SET] = {};
+  PartChain chain{};
 };
 
 class ModelObject : public FrameObject {
