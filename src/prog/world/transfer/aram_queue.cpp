@@ -19,6 +19,14 @@ uint32_t StateNow(AramRequest& request) {
   return std::atomic_ref<uint32_t>(request.state).load(std::memory_order_acquire);
 }
 
+// The current transfer is cleared by the completion, which may run on another thread.
+std::atomic_ref<AramRequest*> Current(AramQueue* queue) { return std::atomic_ref<AramRequest*>(queue->current); }
+
+void CurrentClearIf(AramQueue* queue, AramRequest* request) {
+  AramRequest* expected = request;
+  Current(queue).compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+}
+
 // Waits until the request is free or completed; false when the wait gave up.
 bool WaitSettled(AramRequest& request) {
   for (int pass = 0; pass < kWaitPasses; ++pass) {
@@ -31,7 +39,7 @@ bool WaitSettled(AramRequest& request) {
 }
 
 void Free(AramQueue* queue, AramRequest& request) {
-  if (queue->current == &request) queue->current = nullptr;
+  CurrentClearIf(queue, &request);
   request = AramRequest{ARAM_REQUEST_FREE, 0, nullptr, 0, 0, nullptr, queue};
 }
 
@@ -50,7 +58,7 @@ bool RangeInside(AuxAddress aux, uint32_t length) { return length == 0 || AuxMem
 }  // namespace
 
 void AramQueueClear(AramQueue* queue) {
-  queue->current = nullptr;
+  Current(queue).store(nullptr);
   queue->pending = nullptr;
   queue->descriptor = AramTransfer{};
   for (AramRequest& request : queue->slots) Free(queue, request);
@@ -71,10 +79,12 @@ int AramRequestPost(AramQueue* queue, int32_t direction, uint8_t* main, AuxAddre
   AramRequest& request = queue->slots[slot];
   request = AramRequest{ARAM_REQUEST_USED, direction, main, aux, length, nullptr, queue};
   if (immediate) {
-    AramRequest* const underway = queue->current;
-    queue->current = &request;
+    AramRequest* const underway = Current(queue).exchange(&request);
     AramRequestStart(queue, &request, true);
-    if (underway && !(StateNow(*underway) & ARAM_REQUEST_DONE)) queue->current = underway;
+    if (underway && !(StateNow(*underway) & ARAM_REQUEST_DONE)) {
+      AramRequest* expected = nullptr;
+      Current(queue).compare_exchange_strong(expected, underway);
+    }
     return slot;
   }
   AramRequest** tail = &queue->pending;
@@ -95,11 +105,11 @@ void AramRequestStart(AramQueue* queue, AramRequest* request, bool wait) {
 }
 
 void AramQueueStep(AramQueue* queue) {
-  if (queue->current || !queue->pending) return;
+  if (Current(queue).load() || !queue->pending) return;
   AramRequest* head = queue->pending;
   queue->pending = head->next;
   head->next = nullptr;
-  queue->current = head;
+  Current(queue).store(head);
   AramRequestStart(queue, head, false);
 }
 
@@ -116,7 +126,7 @@ int AramRequestDone(AramQueue* queue, int slot) {
 bool AramRequestCancel(AramQueue* queue, int slot) {
   if (slot < 0 || slot >= int{ARAM_QUEUE_SLOTS}) return false;
   AramRequest& request = queue->slots[slot];
-  if (queue->current == &request) {
+  if (Current(queue).load() == &request) {
     WaitSettled(request);
     Free(queue, request);
     return true;
@@ -130,7 +140,7 @@ bool AramRequestCancel(AramQueue* queue, int slot) {
 }
 
 void AramQueueReset(AramQueue* queue) {
-  if (AramRequest* current = queue->current) {
+  if (AramRequest* current = Current(queue).load()) {
     WaitSettled(*current);
     Free(queue, *current);
   }
@@ -142,8 +152,9 @@ void AramQueueReset(AramQueue* queue) {
 
 void AramRequestComplete(AramTransfer* transfer) {
   auto* request = static_cast<AramRequest*>(transfer->owner);
+  AramQueue* const queue = request->queue;  // read first: a waiter may free the slot once it is done
   std::atomic_ref<uint32_t>(request->state).fetch_or(ARAM_REQUEST_DONE, std::memory_order_release);
-  if (request->queue && request->queue->current == request) request->queue->current = nullptr;
+  if (queue) CurrentClearIf(queue, request);
 }
 
 int AramQueueInUse(const AramQueue* queue) {
