@@ -3,63 +3,14 @@
 // empty queue.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
-#include "console/c_task.h"
-#include "console/sys_memory.h"
-#include "null_platform.h"
-#include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
-#include "prog/runtime/states/main.h"
-#include "prog/runtime/states/ps2scheduler.h"
-#include "prog/runtime/states/title.h"
+#include "null_game.h"
 #include "prog/world/transfer/aram_queue.h"
 
 namespace {
 
-class RoomExit : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    NullPlatformUp(NULL_PLATFORM_ALL, "game");
-    SysPs2MemoryInit();
-    GameBoot();
-  }
-  static void TearDownTestSuite() {
-    TaskSchedulerShutdown();
-    NullPlatformDown();
-  }
-  void TearDown() override {
-    g_SystemWork->sysFlags |= SYS_FLAG_RESET_REQUEST;
-    for (int i = 0; i < 2000 && Frame() != 1; ++i) {
-    }
-  }
-  static int Frame() {
-    DwrTimerTick(0);
-    return GameFrame();
-  }
-  static bool RunUntil(const std::function<bool()>& done, int limit = 3000) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return true;
-      if (Frame() != 0) return false;
-    }
-    return done();
-  }
-  static bool InRoom() { return TaskGetEntry(0) == GameTask && g_SystemWork->gameState[0] == GAME_STATE_ROOM; }
-  static void StartNewGame() {
-    g_ResetKeepRecord->menuShown = 1;
-    GameResetTurnBegin();
-    ASSERT_TRUE(RunUntil([] {
-      const TitleWork* t = TitleCurrentWork();
-      return TaskGetEntry(0) == RootTask && t && t->state == TITLE_MENU && t->step == TITLE_MENU_INPUT;
-    }));
-    for (int i = 0; i < 12; ++i) Frame();  // the pad port is ready
-    host::NullSetKey(kScanReturn, true);
-    Frame();
-    host::NullSetKey(kScanReturn, false);
-    ASSERT_TRUE(RunUntil(InRoom));
-  }
-};
+using RoomExit = NullGame;
 
 TEST_F(RoomExit, ATransferThatNeverCompletesDoesNotHangTheExit) {
   StartNewGame();
