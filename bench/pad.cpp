@@ -43,12 +43,12 @@ struct Road {
   }
   static void Tick() {
     DwrCriticalSection& lock = DwrGlobalLock();
-    lock.Enter();
+    lock.Lock();
     DwrTheKeyboard().Push();
     DwrTheJoystick().Push();
     DwrTheKeyboard().Pop();
     DwrTheJoystick().Pop();
-    lock.Leave();
+    lock.Unlock();
   }
 };
 

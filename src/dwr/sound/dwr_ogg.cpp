@@ -1,31 +1,13 @@
 #include "dwr/sound/dwr_ogg.h"
 
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
-#include <cstdio>
 
+#include "dwr/sound/dwr_ogg_callbacks.h"
 #include "dwr/sound/dwr_wav.h"
 
 namespace {
 
 constexpr uint64_t kMaxDecodedBytes = 256u << 20;
-
-size_t ReadCallback(void* destination, size_t size, size_t count, void* source) {
-  const uint64_t bytes = uint64_t{size} * count;
-  return static_cast<DwrMemoryStream*>(source)->Read(destination, static_cast<uint32_t>(std::min<uint64_t>(bytes, 0x7FFFFFFF)));
-}
-
-int SeekCallback(void* source, ogg_int64_t offset, int whence) {
-  return DwrMemoryStreamSeekFrom(*static_cast<DwrMemoryStream*>(source), offset, whence);
-}
-
-int CloseCallback(void*) { return 0; }
-
-long TellCallback(void* source) { return static_cast<long>(static_cast<DwrMemoryStream*>(source)->Tell()); }
-
-const ov_callbacks kCallbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
 
 bool Fail(std::string* error, const char* text) {
   if (error) *error = text;
@@ -34,7 +16,8 @@ bool Fail(std::string* error, const char* text) {
 
 // Opens vorbisfile over the memory stream and checks what every user needs.
 bool OpenDecoder(DwrMemoryStream* memory, OggVorbis_File* vf, vorbis_info** info, std::string* error) {
-  if (ov_open_callbacks(memory, vf, nullptr, 0, kCallbacks) < 0) return Fail(error, "not an Ogg Vorbis file");
+  if (ov_open_callbacks(static_cast<DwrStream*>(memory), vf, nullptr, 0, DwrOggCallbacks) < 0)
+    return Fail(error, "not an Ogg Vorbis file");
   if (!ov_seekable(vf)) {
     ov_clear(vf);
     return Fail(error, "the Ogg stream is not seekable");
@@ -59,17 +42,6 @@ bool SameFormat(OggVorbis_File* vf, int link, const vorbis_info* first) {
 }
 
 }  // namespace
-
-int DwrMemoryStreamSeekFrom(DwrMemoryStream& stream, int64_t offset, int whence) {
-  int64_t target = static_cast<int64_t>(stream.Tell());
-  if (whence == SEEK_SET)
-    target = offset;
-  else if (whence == SEEK_CUR)
-    target += offset;
-  else if (whence == SEEK_END)
-    target = static_cast<int64_t>(stream.GetSize()) + offset;
-  return stream.Seek(static_cast<uint64_t>(target)) ? 0 : -1;
-}
 
 host::WaveFormat DwrOggPcmFormat(uint32_t channels, uint32_t rate) {
   host::WaveFormat f;

@@ -19,10 +19,6 @@ bool DwrOggDecode(const uint8_t* file, uint32_t size, std::vector<uint8_t>* pcm,
 // The format of decoded PCM for a channel count and rate.
 host::WaveFormat DwrOggPcmFormat(uint32_t channels, uint32_t rate);
 
-// The decoder's seek on a memory stream: whence 0 from the start, 1 from the cursor, 2 from the end,
-// any other value the cursor itself; 0 on success, -1 when the stream refuses the position.
-int DwrMemoryStreamSeekFrom(DwrMemoryStream& stream, int64_t offset, int whence);
-
 // A source stream for streaming buffers that decodes on demand. Positions are bytes of decoded PCM.
 class DwrOggFileStream : public DwrFileStream {
  public:

@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "dwr/sound/dwr_sound_base.h"
 #include "host/audio/audio_device.h"
 
-class DwrSoundBuffer {
+class DwrSoundBuffer : public DwrSoundBase {
  public:
   static constexpr uint32_t kFlags = host::kBufferCtrlFrequency | host::kBufferCtrlPan | host::kBufferCtrlVolume;  // 0xe0
 
   DwrSoundBuffer();
   DwrSoundBuffer(const DwrSoundBuffer&) = delete;
   DwrSoundBuffer& operator=(const DwrSoundBuffer&) = delete;
-  virtual ~DwrSoundBuffer();
+  ~DwrSoundBuffer() override;
 
   // Buffer 0 over the PCM data, the others duplicates of it, up to the buffer count.
   virtual int CreateBuffers();

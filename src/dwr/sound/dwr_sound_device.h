@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "dwr/sound/dwr_sound_base.h"
 #include "host/audio/audio_device.h"
 
 // The creation record. The size field must hold sizeof(DwrSoundDeviceParams) (a version check).
@@ -18,12 +19,12 @@ struct DwrSoundDeviceParams {
   uint32_t bitsPerSample = 16;
 };
 
-class DwrSoundDevice {
+class DwrSoundDevice : public DwrSoundBase {
  public:
   DwrSoundDevice() = default;
   DwrSoundDevice(const DwrSoundDevice&) = delete;
   DwrSoundDevice& operator=(const DwrSoundDevice&) = delete;
-  virtual ~DwrSoundDevice();
+  ~DwrSoundDevice() override;
 
   // False unless the size field is right; copies window, primary flag, rate and bits, then
   // CreateDevice.

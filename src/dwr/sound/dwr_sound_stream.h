@@ -13,10 +13,11 @@
 #include <thread>
 
 #include "dwr/files/dwr_stream.h"
+#include "dwr/sound/dwr_sound_base.h"
 #include "host/audio/audio_device.h"
 #include "host/audio/audio_event.h"
 
-class DwrSoundStream {
+class DwrSoundStream : public DwrSoundBase {
  public:
   static constexpr uint32_t kFlags = host::kBufferAccurateCursor | host::kBufferCtrlNotify | host::kBufferCtrlVolume |
                                      host::kBufferCtrlPan | host::kBufferCtrlFrequency;  // 0x101e0
@@ -26,7 +27,7 @@ class DwrSoundStream {
   DwrSoundStream();
   DwrSoundStream(const DwrSoundStream&) = delete;
   DwrSoundStream& operator=(const DwrSoundStream&) = delete;
-  virtual ~DwrSoundStream();
+  ~DwrSoundStream() override;
 
   virtual bool Open(const std::string& path);
   virtual void Close();

@@ -5,13 +5,19 @@
 
 class DwrCriticalSection {
  public:
-  void Enter() { mutex_.lock(); }
-  void Leave() { mutex_.unlock(); }
-  bool TryEnter() { return mutex_.try_lock(); }
+  DwrCriticalSection() = default;
+  DwrCriticalSection(const DwrCriticalSection&) = delete;
+  DwrCriticalSection& operator=(const DwrCriticalSection&) = delete;
+  virtual ~DwrCriticalSection() = default;
+
+  // Waits while another thread holds the lock.
+  virtual void Lock() { mutex_.lock(); }
+  virtual void Unlock() { mutex_.unlock(); }
+  bool TryLock() { return mutex_.try_lock(); }
 
   // For std::lock_guard and friends.
-  void lock() { Enter(); }
-  void unlock() { Leave(); }
+  void lock() { Lock(); }
+  void unlock() { Unlock(); }
 
  private:
   std::recursive_mutex mutex_;

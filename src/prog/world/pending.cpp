@@ -10,7 +10,6 @@ void OverlayColourSet(uint32_t) {}
 void WorldSpriteSlotsClear() {}
 void WorldSpriteCountersReset() {}
 void WorldUnitPoolClear() {}
-void WorldDmaQueueDrain() {}
 
 void SpriteSlotsDraw() {}
 
@@ -31,7 +30,6 @@ void ActionPromptReset() {}
 void ActionPromptUpdate() {}
 void SupportPoolInit(uint32_t) {}
 void SupportPoolUpdate() {}
-void WorldTransferQueueStop() {}
 
 
 // The enemy framework's segment tests against boxes and cylinders: no hit yet.

@@ -57,18 +57,4 @@ TEST(DwrMemoryStream, AnAttachedBlockTakesOnlyWhatFitsAndEndsAtItsCapacity) {
   EXPECT_EQ(s.GetState(), 1);
 }
 
-TEST(DwrMemoryStream, TheDecoderSeekLandsRelativeToStartCursorAndEnd) {
-  uint8_t block[100] = {};
-  DwrMemoryStream s;
-  s.Attach(block, sizeof block);
-  EXPECT_EQ(DwrMemoryStreamSeekFrom(s, 0, SEEK_END), 0);
-  EXPECT_EQ(s.Tell(), 100u);
-  EXPECT_EQ(DwrMemoryStreamSeekFrom(s, 30, SEEK_SET), 0);
-  EXPECT_EQ(DwrMemoryStreamSeekFrom(s, -10, SEEK_CUR), 0);
-  EXPECT_EQ(s.Tell(), 20u);
-  EXPECT_EQ(DwrMemoryStreamSeekFrom(s, -30, SEEK_CUR), -1) << "before the start";
-  EXPECT_EQ(DwrMemoryStreamSeekFrom(s, 5, 7), 0) << "another whence stays put";
-  EXPECT_EQ(s.Tell(), 20u);
-}
-
 }  // namespace

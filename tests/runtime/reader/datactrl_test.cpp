@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "prog/runtime/reader/aram.h"
+#include "prog/runtime/services/svc_world.h"
 #include "runtime/reader_fixture.h"
 
 namespace {
@@ -173,9 +174,9 @@ TEST_F(DataControl, ResettingDropsTransfersStillWaitingInTheQueue) {
   std::vector<uint8_t> place(64, 0);
   ASSERT_EQ(DataCtrlCommand(r, DC_CMD_TO_MAIN, reinterpret_cast<uintptr_t>(place.data()), 0, 64), DC_ERR_NONE);
   ASSERT_EQ(r->state, DC_TO_MAIN);
-  EXPECT_EQ(AramQueueInUse(), 1);
+  EXPECT_EQ(AramQueueInUse(&g_AramQueue), 1);
   DataCtrlInit();  // the room is left: its memory goes
-  EXPECT_EQ(AramQueueInUse(), 0);
+  EXPECT_EQ(AramQueueInUse(&g_AramQueue), 0);
   ReaderTest::Frame();
   for (uint8_t v : place) ASSERT_EQ(v, 0) << "nothing written into the old room's memory";
 }

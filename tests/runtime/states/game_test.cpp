@@ -13,7 +13,7 @@
 
 #include "console/c_task.h"
 #include "console/sys_memory.h"
-#include "null_platform.h"
+#include "null_game.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/input/vibration.h"
@@ -35,17 +35,8 @@ void Record(const char* step) { g_steps.emplace_back(step); }
 uint64_t g_freeMemory = 0;
 uint64_t FreeMemory() { return g_freeMemory; }
 
-class GameFlow : public ::testing::Test {
+class GameFlow : public NullGame {
  protected:
-  static void SetUpTestSuite() {
-    NullPlatformUp(NULL_PLATFORM_ALL, "game");
-    SysPs2MemoryInit();
-    GameBoot();
-  }
-  static void TearDownTestSuite() {
-    TaskSchedulerShutdown();
-    NullPlatformDown();
-  }
   void SetUp() override {
     GameFreeMemoryQuerySet(FreeMemory);
     g_freeMemory = 0;
@@ -64,10 +55,6 @@ class GameFlow : public ::testing::Test {
   static void Begin(bool menuShown) {
     g_ResetKeepRecord->menuShown = menuShown ? 1 : 0;
     GameResetTurnBegin();
-  }
-  static int Frame() {
-    DwrTimerTick(0);
-    return GameFrame();
   }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) ASSERT_EQ(Frame(), 0);

@@ -18,7 +18,7 @@
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/route/route.h"
 #include "prog/scenario/stage/stage.h"
-#include "null_platform.h"
+#include "null_game.h"
 #include "prog/runtime/states/main.h"
 #include "scenario/scenario_fixtures.h"
 
@@ -54,7 +54,7 @@ Bytes RoomFile() {
   return scenario_test::TagFile(blocks);
 }
 
-class RoomLoad : public ::testing::Test {
+class RoomLoad : public NullGame {
  protected:
   static void SetUpTestSuite() {
     tree_ = new DwrTempTree;
@@ -74,48 +74,14 @@ class RoomLoad : public ::testing::Test {
     tree_->File("st1/r105.dat", scenario_test::Text(RoomFile()));
     tree_->File("st1/r106.dat", scenario_test::Text(RoomFile()));
 
-    NullPlatformUp(NULL_PLATFORM_ALL, "game");
-    SysPs2MemoryInit();
-    GameBoot();
+    NullGame::SetUpTestSuite();
   }
   static void TearDownTestSuite() {
-    TaskSchedulerShutdown();
-    NullPlatformDown();
+    NullGame::TearDownTestSuite();
     delete base_;
     delete tree_;
   }
 
-  static int Frame() {
-    DwrTimerTick(0);
-    return GameFrame();
-  }
-  static bool RunUntil(const std::function<bool()>& done, int limit = 3000) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return true;
-      if (Frame() != 0) return false;
-    }
-    return done();
-  }
-  static bool InRoom() { return TaskGetEntry(0) == GameTask && g_SystemWork->gameState[0] == GAME_STATE_ROOM; }
-  // The title's main menu, Start, and the first room of a new game (0x120).
-  static void StartNewGame() {
-    g_ResetKeepRecord->menuShown = 1;
-    GameResetTurnBegin();
-    ASSERT_TRUE(RunUntil([] {
-      const TitleWork* t = TitleCurrentWork();
-      return TaskGetEntry(0) == RootTask && t && t->state == TITLE_MENU && t->step == TITLE_MENU_INPUT;
-    }));
-    for (int i = 0; i < 12; ++i) Frame();  // the pad port is ready
-    host::NullSetKey(kScanReturn, true);
-    Frame();
-    host::NullSetKey(kScanReturn, false);
-    ASSERT_TRUE(RunUntil(InRoom));
-  }
-  void TearDown() override {
-    g_SystemWork->sysFlags |= SYS_FLAG_RESET_REQUEST;
-    for (int i = 0; i < 2000 && Frame() != 1; ++i) {
-    }
-  }
   // A door to `room`.
   static void EnterRoom(uint16_t room) {
     SystemWork& sw = *g_SystemWork;

@@ -11,6 +11,10 @@ void FadeFromBlack(int slot, int frames, uint32_t mode) {
   FadeSet(slot, FADE_OPAQUE_BLACK, FADE_TRANSPARENT_BLACK, frames, 0.0f, mode | FADE_MODE_END_OFF);
 }
 
+void FadeToWhite(int slot, int frames, uint32_t mode) {
+  FadeSet(slot, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_WHITE, frames, 0.0f, mode);
+}
+
 int BgmStartQuick(int channel, int stream, int loop) {
   return BgmPlay(channel, stream, loop == 1 ? BGM_FLAGS_SCREEN_MUSIC : 3u, 0, 0);
 }

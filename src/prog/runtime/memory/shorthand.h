@@ -14,12 +14,15 @@
 enum : uint32_t {
   FADE_TRANSPARENT_BLACK = 0x00000000u,
   FADE_OPAQUE_BLACK = 0xFF000000u,
+  FADE_OPAQUE_WHITE = 0xFFFFFFFFu,
   FADE_MODE_END_OFF = 0x80000000u,
 };
 
 void FadeToBlack(int slot, int frames, uint32_t mode = 0);
 // Always ends with the slot switched off.
 void FadeFromBlack(int slot, int frames, uint32_t mode = 0);
+// From transparent to opaque white.
+void FadeToWhite(int slot, int frames, uint32_t mode = 0);
 
 // ---- Music -------------------------------------------------------------------------------------
 

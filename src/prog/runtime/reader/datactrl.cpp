@@ -9,6 +9,7 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/reader/aram.h"
 #include "prog/runtime/reader/read.h"
+#include "prog/runtime/services/svc_world.h"
 
 #define DATACTRL_SOURCE SYS_SOURCE_PROG("datactrl")
 
@@ -146,7 +147,7 @@ void BringToMain(DataRecord& r) {
       bool fresh = false;
       uint8_t* target = MainTarget(r, &fresh);
       if (!target) return;
-      const int slot = AramQueuePost(ARAM_TO_MAIN, target, r.auxData, r.size, r.immediate != 0);
+      const int slot = AramRequestPost(&g_AramQueue, ARAM_TO_MAIN, target, r.auxData, r.size, r.immediate != 0);
       if (slot < 0) {
         if (fresh) MemFree(target);
         r.error = DC_ERR_NO_SLOT;
@@ -192,7 +193,7 @@ void SendToAux(DataRecord& r) {
     case DC_MAIN: {
       const uint32_t target = AuxTarget(r);
       if (!target) return;
-      const int slot = AramQueuePost(ARAM_TO_AUX, r.data, target, r.size, r.immediate != 0);
+      const int slot = AramRequestPost(&g_AramQueue, ARAM_TO_AUX, r.data, target, r.size, r.immediate != 0);
       if (slot < 0) {
         r.error = DC_ERR_NO_SLOT;  // the data stay where they are
         return;
@@ -218,7 +219,7 @@ void SendToAux(DataRecord& r) {
         r.error = DC_ERR_NO_MAIN;  // the data stay in place; the move is tried again
         return;
       }
-      const int slot = AramQueuePost(ARAM_TO_MAIN, bounce, r.auxData, r.size, r.immediate != 0);
+      const int slot = AramRequestPost(&g_AramQueue, ARAM_TO_MAIN, bounce, r.auxData, r.size, r.immediate != 0);
       if (slot < 0) {
         MemFree(bounce);
         r.error = DC_ERR_NO_SLOT;
@@ -241,7 +242,7 @@ void SendToAux(DataRecord& r) {
 // Commands 3 and 4.
 void ReleaseData(DataRecord& r) {
   r.command = DC_CMD_NONE;
-  if (r.state >= DC_TO_MAIN && r.state <= DC_AUX_MOVE) AramQueueCancel(r.handle);
+  if (r.state >= DC_TO_MAIN && r.state <= DC_AUX_MOVE) AramRequestCancel(&g_AramQueue, r.handle);
   ReleaseOwned(r);
   r.data = nullptr;
   r.buffer = nullptr;
@@ -253,14 +254,14 @@ void ReleaseData(DataRecord& r) {
 }
 
 bool TransferDone(DataRecord& r) {
-  if (!r.waiting) return AramQueuePoll(r.handle);
+  if (!r.waiting) return AramRequestDone(&g_AramQueue, r.handle);
   // A waiting caller spins until the transfer is done; transfers complete once started.
   for (int spin = 0; spin <= int{ARAM_QUEUE_SLOTS}; ++spin) {
-    if (AramQueuePoll(r.handle)) {
+    if (AramRequestDone(&g_AramQueue, r.handle)) {
       r.waiting = 0;
       return true;
     }
-    AramQueueService();
+    AramQueueStep(&g_AramQueue);
   }
   return false;
 }
@@ -297,7 +298,7 @@ void Completion(DataRecord& r) {
       return;
     default: {  // DC_AUX_MOVE: the first half is in the bounce block
       const AuxAddress target = r.preferredAux;
-      const int slot = AramQueuePost(ARAM_TO_AUX, r.buffer, target, r.size, r.immediate != 0);
+      const int slot = AramRequestPost(&g_AramQueue, ARAM_TO_AUX, r.buffer, target, r.size, r.immediate != 0);
       if (slot < 0) {
         // The data are still where they were: back to state 4, and the move stays asked for.
         ReleaseOwned(r);
@@ -361,7 +362,7 @@ bool Compact() {
 void DataCtrlInit() {
   for (DataRecord& r : g_DataCtrl.records) {
     // A transfer still waiting in the queue would later move bytes to or from a block that is gone.
-    if (InUse(r) && r.state >= DC_TO_MAIN && r.state <= DC_AUX_MOVE) AramQueueCancel(r.handle);
+    if (InUse(r) && r.state >= DC_TO_MAIN && r.state <= DC_AUX_MOVE) AramRequestCancel(&g_AramQueue, r.handle);
     CloseStream(r);
   }
   g_DataCtrl = DataCtrl{};

@@ -16,6 +16,7 @@
 #include "prog/runtime/reader/ps2dvd.h"
 #include "prog/runtime/reader/read.h"
 #include "prog/runtime/states/ps2scheduler.h"
+#include "prog/runtime/services/svc_world.h"
 
 #define DVD_SOURCE SYS_SOURCE_PROG("dvd")
 
@@ -611,7 +612,7 @@ void DvdInit() {
   g_dvd = Dvd{};
   g_dvd.nextId = 1;
   g_template = DvdTemplate{};
-  AramQueueInit();
+  AramQueueClear(&g_AramQueue);
 }
 
 int DvdReadName(const char* name, void* destination, uint32_t destinationCapacity, uint32_t secondDestination,
@@ -770,7 +771,7 @@ void DvdService() {
     // The reader task was ended from outside: a new one carries the current request on.
     TaskCreate(DVD_READER_LEVEL, DvdReaderTask, 0);
   }
-  AramQueueService();
+  AramQueueStep(&g_AramQueue);
   DvdDriveCheck();
 }
 

@@ -82,6 +82,17 @@ void HitSystemSlotParamsSet();  // the second system's slot rows 2, 4, 5, 6 and 
 void HitSystemSweep(int system);  // the deferred-release sweep
 // Waits for the running entry of the 16-entry transfer queue and drops the queued ones.
 void WorldTransferQueueStop();
+// The auxiliary-memory transfer queue (prog/world/transfer/aram_queue.h): data control posts, polls
+// and cancels on the game's queue, the reader clears it at start-up and steps it every frame.
+struct AramQueue;
+extern AramQueue g_AramQueue;
+void AramQueueClear(AramQueue* queue);
+int AramRequestPost(AramQueue* queue, int32_t direction, uint8_t* main, uint32_t aux, uint32_t length,
+                    uint8_t immediate);
+void AramQueueStep(AramQueue* queue);
+int AramRequestDone(AramQueue* queue, int slot);
+bool AramRequestCancel(AramQueue* queue, int slot);
+int AramQueueInUse(const AramQueue* queue);
 
 // ---- What the model draw reads of a model object (model: a ModelObject) ---------------------------
 

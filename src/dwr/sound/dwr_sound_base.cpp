@@ -1,0 +1,3 @@
+#include "dwr/sound/dwr_sound_base.h"
+
+DwrSoundBase::~DwrSoundBase() = default;
