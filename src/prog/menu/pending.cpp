@@ -5,7 +5,6 @@ void LayoutInit(int) {}
 void LayoutReset() {}
 void LayoutUpdate() {}
 void LayoutDraw() {}
-void IdTexInit() {}
 void MesInit() {}
 void MesClose(int) {}
 void MesSetLanguage(uint8_t) {}
@@ -43,9 +42,6 @@ void LayoutSetTime(int, int) {}
 void LayoutViewerFlagSet(int) {}
 void LayoutElementShow(int, int, int) {}
 void LayoutElementPosSet(int, int, float, float) {}
-void IdTexLoadPack(const void*, int) {}
-void IdTexRelease(int) {}
-void IdTexReset() {}
 void ItemInitNewGame() {}
 uint32_t ItemSaveSize() { return 4612; }
 void ItemSave(void*) {}
@@ -91,3 +87,17 @@ void MesSetCharSize(int, int, int) {}
 int8_t MesGlyphHeight(int) { return 0; }
 void MesColourGet(uint8_t rgba[4]) { rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0; }
 void MesColourSet(const uint8_t*) {}
+bool LayoutIsLoaded(int) { return false; }
+bool LayoutElementShown(int, int) { return false; }
+void LayoutElementTracksSet(int, int, uint8_t) {}
+uint8_t LayoutElementTracks(int, int) { return 0; }
+int LayoutElementEndTime(int, int) { return 0; }
+void LayoutElementImageFrameSet(int, int, int) {}
+void LayoutElementColoursGet(int, int, uint8_t colours[2][4]) {
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 4; ++j) colours[i][j] = 0;
+}
+void LayoutElementColoursSet(int, int, const uint8_t[2][4]) {}
+int LayoutElementPatternGet(int, int) { return 0; }
+void LayoutElementPatternSet(int, int, int) {}
+void LayoutAttachChild(int, int, int, int) {}

@@ -13,21 +13,6 @@ void WorldUnitPoolClear() {}
 
 void SpriteSlotsDraw() {}
 
-// The game state machine, the game over and the timed combat mode.
-void HudInit() {}
-void HudReload() {}
-void HudFirstFlagClear() {}
-void CountdownInit(int, int, int) {}
-void CountdownGetInit(int* minutes, int* seconds, int* hundredths) {
-  if (minutes) *minutes = 0;
-  if (seconds) *seconds = 0;
-  if (hundredths) *hundredths = 0;
-}
-int CountdownGetFrames() { return 0; }
-void CountdownShow() {}
-void CountdownHide() {}
-void ActionPromptReset() {}
-void ActionPromptUpdate() {}
 void SupportPoolInit(uint32_t) {}
 void SupportPoolUpdate() {}
 
@@ -37,10 +22,6 @@ void SupportPoolUpdate() {}
 int EmSegBoxTest(const Vec4*, const Vec4*, const Mtx44*, const Vec4*, Vec4*, float, float, float) { return 0; }
 int EmSegCylinderTest(const Vec4*, const Vec4*, const Vec4*, const Vec4*, Vec4*, float) { return 0; }
 
-// The scenario engine: the countdown run by frames.
-void CountdownStart(int) {}
-void CountdownStop() {}
-int CountdownRunning() { return 0; }
 
 // The player and partner, the character pool, the weapon package and the HUD as the camera reads
 // them, until they are built.
@@ -55,4 +36,19 @@ bool EmPoolAnyStateBit0() { return false; }
 bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
 bool EmChainMovement(const ModelObject*, Vec4*) { return false; }
 const uint8_t* WeaponDataSlot(uint32_t) { return nullptr; }
-void HudShow(int) {}
+
+// What the HUD and the action prompts read of the player, the partner, the trigger areas, the event
+// tasks and the items, until they are built.
+bool PlActionReady() { return true; }
+int PlayerHealthBand() {
+  const SystemWorkGame& g = g_SystemWork->game;
+  if (g.playerKind > 5) return 2;
+  const int max = g.playerKind == 1 ? 600 : 1200;
+  if (g.playerHp * 3 >= 2 * max) return 0;
+  return g.playerHp * 3 < max ? 2 : 1;
+}
+uint32_t PartnerGetFollowState() { return 0; }
+void AreaMarkTriggered(int) {}
+void AreaEnable(int, int) {}
+void PromptEventStart(void (*)(void*, int32_t), void*, uint8_t, int, int32_t) {}
+HudWeaponInfo HudWeaponQuery() { return HudWeaponInfo{}; }

@@ -77,5 +77,42 @@ int8_t MesGlyphHeight(int style);
 void MesColourGet(uint8_t rgba[4]);
 void MesColourSet(const uint8_t rgba[4]);
 
-// ---- HUD (world core, not built yet) -----------------------------------------------------------
-void HudShow(int on);
+// The HUD (prog/world/hud/hud.h): 1 shows it (loading it first when needed), 0 hides it.
+int HudShow(int mode);
+
+// The layout state the HUD reads and writes; an element that is not loaded takes and answers
+// nothing (zeros, not loaded, hidden).
+bool LayoutIsLoaded(int set);
+bool LayoutElementShown(int set, int element);
+void LayoutElementTracksSet(int set, int element, uint8_t bits);  // the low four bits
+uint8_t LayoutElementTracks(int set, int element);
+int LayoutElementEndTime(int set, int element);  // the last key time of the element's last track
+void LayoutElementImageFrameSet(int set, int element, int frame);
+void LayoutElementColoursGet(int set, int element, uint8_t colours[2][4]);
+void LayoutElementColoursSet(int set, int element, const uint8_t colours[2][4]);
+int LayoutElementPatternGet(int set, int element);
+void LayoutElementPatternSet(int set, int element, int pattern);  // and the element's flag bit 0x4
+void LayoutAttachChild(int childSet, int child, int parentSet, int parent);
+
+// ---- Player, partner, scenario and items as the HUD and the action prompts read them -------------
+// Whether the player accepts an action prompt now; least body true.
+bool PlActionReady();
+// The player's health band (0 fine, 1 caution, 2 danger) from SystemWork.
+int PlayerHealthBand();
+// The partner's follow state (1 or 2, plus 0x8 event, 0x10 hiding, 0x20 special); least body 0.
+uint32_t PartnerGetFollowState();
+// The trigger areas: an area id's triggered bit, and its switch.
+void AreaMarkTriggered(int id);
+void AreaEnable(int id, int on);
+// Starts an action prompt's callback as an event task on the highest free level.
+void PromptEventStart(void (*callback)(void* target, int32_t user), void* target, uint8_t attribute, int bucket,
+                      int32_t user);
+// The equipped weapon as the HUD shows it: its class and sub-class, its rounds, and whether it counts
+// rounds and has ammunition left in the case; least body: no weapon (class 0).
+struct HudWeaponInfo {
+  int weaponClass = 0, subClass = 0;
+  int rounds = 0;
+  bool noCount = false;
+  bool outOfAmmo = false;
+};
+HudWeaponInfo HudWeaponQuery();

@@ -71,10 +71,16 @@ void LayoutSetTime(int set, int frame);
 void LayoutViewerFlagSet(int on);
 void LayoutElementShow(int set, int element, int on);
 void LayoutElementPosSet(int set, int element, float x, float y);
-// Texture ids.
-void IdTexLoadPack(const void* pack, int id);
-void IdTexRelease(int id);
+// Texture ids (defined in prog/render/idtex): a texture-set block registered under an owner tag, its
+// length bounding every read (0 for a refused block); the form without a length registers nothing.
+int IdTexLoadPack(const void* block, uint32_t length, int tag);
+void IdTexLoadPack(const void* block, int tag);
+void IdTexRelease(int tag);
 void IdTexReset();
+// The language's folder letters ("jpn", "eng", "ger", "fra", "esp", "ita") at the start of buffer,
+// and its letter ('j', 'e', 'g', 'f', 's', 'i').
+void OptionLangFolder(char* buffer);
+char OptionLangLetter();
 // Items: the new-game inventory, the 4,612-byte save block, the owner and the kept weapons.
 void ItemInitNewGame();
 uint32_t ItemSaveSize();
