@@ -11,6 +11,7 @@
 #include "dwr/render/render_fixture.h"
 #include "prog/render/idtex/idtex_keys.h"
 #include "prog/runtime/memory/main_mem.h"
+#include "prog/runtime/states/game.h"
 #include "render/idtex/tex_pack_builder.h"
 
 namespace {
@@ -181,6 +182,22 @@ TEST_F(IdTexTable, TextureSetBlocksRegisterEverySetTheyList) {
   EXPECT_FALSE(g_IdTex.LoadPack11(spoilt.data(), uint32_t(spoilt.size()), 2));
   EXPECT_NE(std::strstr(IdTexLastError(), "texture-set block"), nullptr) << IdTexLastError();
   EXPECT_FALSE(g_IdTex.LoadPack11(spoilt.data(), 20, 2));
+}
+
+// A package slot registers with the bytes up to the package's end, so a block that runs past it is
+// refused rather than read beyond the file.
+TEST_F(IdTexTable, APackageSlotRegistersWithinThePackage) {
+  const std::vector<uint8_t> a = texpack::Build({{1, 1, 0, 0, texpack::Words({0x80000011u}), {}}});
+  const std::vector<uint8_t> block = texpack::Block11({{40, a}});
+  std::vector<uint8_t> package = texpack::Words({4, 0, 0, 0, 20});
+  package.insert(package.end(), block.begin(), block.end());
+  EXPECT_EQ(IdTexLoadPackSlot(package.data(), uint32_t(package.size()), 2, 2), 0);  // absent
+  ASSERT_EQ(IdTexLoadPackSlot(package.data(), uint32_t(package.size()), 3, 2), 1);
+  EXPECT_EQ(TexelOf(IdTexTextures(40, 0), 0, 0), 0xFF110000u);
+  g_IdTex.Reset();
+  IdTexLoadPackSlot(package.data(), uint32_t(package.size() - a.size() / 2), 3, 2);
+  EXPECT_NE(std::strstr(IdTexLastError(), "texture set 40"), nullptr) << IdTexLastError();
+  EXPECT_EQ(g_IdTex.GetSet(40), nullptr);
 }
 
 TEST(IdTexKeys, IconNamesFollowThePadBitAndTheKeyCode) {

@@ -134,7 +134,7 @@ void ViewPoll(CardScreenWork* w) {
   }
   w->package = static_cast<uint8_t*>(data);
   w->packageSize = bytes;
-  if (const uint8_t* textures = DataPackSlot(w->package, bytes, kPackTextures)) IdTexLoadPack(textures, kTextureId);
+  IdTexLoadPackSlot(w->package, bytes, kPackTextures, kTextureId);
   if (const uint8_t* back = DataPackSlot(w->package, bytes, kPackBack)) LayoutLoad(back, LAYOUT_ALL, kSetBack, 0, 0, 0);
   if (const uint8_t* list = DataPackSlot(w->package, bytes, kPackList)) LayoutLoad(list, LAYOUT_ALL, kSetList, 0, 0, 0);
   w->layouts = true;

@@ -107,7 +107,7 @@ void YsaStatsDisplay() {
 // ---- Final results ----------------------------------------------------------------------------
 
 void YsaFinalOpen(const uint8_t* pack, uint32_t size, int variant, int hideElement32) {
-  IdTexLoadPack(DataPackSlot(pack, size, 3), 7);
+  IdTexLoadPackSlot(pack, size, 3, 7);
   LayoutLoad(DataPackSlot(pack, size, variant ? 5 : 4), LAYOUT_ALL, kStatsSet, 0, 0, 0);
   if (variant && hideElement32) LayoutElementShow(kStatsSet, 32, 0);
   g_final = {};
@@ -151,7 +151,7 @@ void YsaReportOpen(int mode) {
   r.mode = mode;
   IdTexReset();
   LayoutReset();
-  IdTexLoadPack(DataPackSlot(r.file, r.fileSize, 5), 7);
+  IdTexLoadPackSlot(r.file, r.fileSize, 5, 7);
   LayoutViewerFlagSet(1);
   r.state = YSA_LIST;
   r.step = mode == 0 ? 4 : 0;
@@ -352,7 +352,7 @@ void YsaTitleCardLoad() {
 void YsaTitleCardOpen(int code) {
   LayoutReset();
   IdTexReset();
-  IdTexLoadPack(DataPackSlot(g_card.file, g_card.size, 3), 6);
+  IdTexLoadPackSlot(g_card.file, g_card.size, 3, 6);
   LayoutLoad(DataPackSlot(g_card.file, g_card.size, 4), LAYOUT_ALL, kViewerSet, 0, 0, 0);
   static constexpr int kPairs[4][2] = {{2, 18}, {3, 19}, {4, 20}, {5, 21}};
   for (int i = 0; i < 4; ++i)

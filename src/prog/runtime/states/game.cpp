@@ -146,6 +146,16 @@ const uint8_t* OptionDataSlot(uint32_t slot) {
   return DataPackSlot(g_SystemWork->optionData, OptionDataSize(), slot);
 }
 
+int IdTexLoadPackSlot(const void* pack, uint32_t size, uint32_t slot, int tag) {
+  uint32_t length = 0;
+  const uint8_t* block = DataPackSlotSized(pack, size, slot, &length);
+  return block ? IdTexLoadPack(block, length, tag) : 0;
+}
+
+int IdTexLoadOptionPack(int tag) {
+  return IdTexLoadPackSlot(g_SystemWork->optionData, OptionDataSize(), OPTION_DATA_TEXTURES, tag);
+}
+
 const char* GameLanguageFolder(uint8_t language) {
   switch (language) {
     case 0: return "jpn";
@@ -347,7 +357,7 @@ void GameStateLoadRoom() {
   sw.stopFlags &= ~STOP_ROOM_LOAD_CLEAR;
   sw.stopFlags |= STOP_ROOM_BUILDING;
   GAME_CALL(HudInit);
-  GAME_CALL(IdTexLoadPack, OptionDataSlot(OPTION_DATA_TEXTURES), kTextureIdLoading);
+  GAME_CALL(IdTexLoadOptionPack, kTextureIdLoading);
   GAME_CALL(LayoutLoad, OptionDataSlot(OPTION_DATA_LOADING), LAYOUT_ALL, LAYOUT_SET_LOADING, 15, 0, 0);
   GAME_CALL(MesReset);
   GAME_CALL(DataCtrlRoomLoadingSet, 1);

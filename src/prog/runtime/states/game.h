@@ -106,6 +106,11 @@ enum : uint32_t {
   OPTION_DATA_CONTINUE_MENU = 7,
 };
 const uint8_t* OptionDataSlot(uint32_t slot);
+// Registers a DataPack slot as texture set `tag`, checked against the bytes up to the pack's end: 1 when
+// registered, 0 when the slot is absent or the pack refused.
+int IdTexLoadPackSlot(const void* pack, uint32_t size, uint32_t slot, int tag);
+// The option data package's textures as set `tag`.
+int IdTexLoadOptionPack(int tag);
 // The language folder of a language byte: "jpn", "eng", "ger", "fra", "esp" or "ita".
 const char* GameLanguageFolder(uint8_t language);
 // Copies a path, writing the current language's folder over the "___" of a path that begins

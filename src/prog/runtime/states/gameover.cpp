@@ -69,7 +69,7 @@ void GameOverTask(uint32_t) {
         if (counter >= args.delay) g_step = 1;
         break;
       case 1: {
-        IdTexLoadPack(OptionDataSlot(OPTION_DATA_TEXTURES), 10);
+        IdTexLoadOptionPack(10);
         LayoutUnload(LAYOUT_ALL, LAYOUT_SET_ROOM_SCREEN);
         uint32_t kind = args.kind;
         // A partner's death shows its own picture only while the player still lives.

@@ -79,7 +79,7 @@ void ResultsScreen() {
   RaidWork& r = g_RaidWork;
   uint32_t size = 0;
   uint8_t* pack = GameLoadPackageNow("SS/___/omk_r1.dat", &size);
-  IdTexLoadPack(DataPackSlot(pack, size, 3), 6);
+  IdTexLoadPackSlot(pack, size, 3, 6);
   LayoutLoad(DataPackSlot(pack, size, 4), LAYOUT_ALL, kResultsSet, 0, 0, 0);
   RaidRecords records;
   RaidRecordsRead(&records);
@@ -389,7 +389,7 @@ void RaidUnlockSet(int n) {
 void RaidMessageScreen(int message) {
   uint32_t size = 0;
   uint8_t* pack = GameLoadPackageNow("SS/___/omk_r0.dat", &size);
-  IdTexLoadPack(DataPackSlot(pack, size, 3), 6);
+  IdTexLoadPackSlot(pack, size, 3, 6);
   LayoutLoad(DataPackSlot(pack, size, 4), LAYOUT_ALL, kResultsSet, 0, 0, 0);
   FadeFromBlack(0, 15);
   WaitFade();

@@ -248,7 +248,7 @@ void StateLoad(TitleWork* w) {
       if (menuShown) {
         sw.game.status4 |= STATUS4_ROOM_BUILDING;
         IdTexReset();
-        IdTexLoadPack(OptionDataSlot(OPTION_DATA_TEXTURES), 10);
+        IdTexLoadOptionPack(10);
         LayoutLoad(OptionDataSlot(OPTION_DATA_LOADING), LAYOUT_ALL, TITLE_SET_LOADING, 0, 0, 0);
       }
       return;
@@ -264,7 +264,7 @@ void StateLoad(TitleWork* w) {
   sw.room.roomWorkSize = 0x20000;
   IdTexReset();
   LayoutReset();
-  IdTexLoadPack(TitleSlot(w, TITLE_DATA_TEXTURES), 7);
+  IdTexLoadPackSlot(w->titleData, w->titleDataSize, TITLE_DATA_TEXTURES, 7);
   w->frame = 0;
   Go(w, TITLE_LAYOUT, 0);
   if (!menuShown) return;
@@ -389,8 +389,8 @@ void MenuInput(TitleWork* w) {
       LayoutUnload(LAYOUT_ALL, TITLE_SET_LOGO);
       LayoutUnload(LAYOUT_ALL, TITLE_SET_MENU);
       OptionScreenOpen(1);
-      IdTexLoadPack(OptionDataSlot(OPTION_DATA_TEXTURES), 4);
-      IdTexLoadPack(TitleSlot(w, TITLE_DATA_OPTION_TEXTURES), 6);
+      IdTexLoadOptionPack(4);
+      IdTexLoadPackSlot(w->titleData, w->titleDataSize, TITLE_DATA_OPTION_TEXTURES, 6);
       LayoutLoad(TitleSlot(w, TITLE_DATA_OPTION_BACK), LAYOUT_ALL, TITLE_SET_OPTION_BACK, 0, 0, 0);
       w->savedCounter = w->frame;
       Go(w, TITLE_MENU, TITLE_MENU_OPTIONS);
@@ -544,7 +544,7 @@ void StateMenu(TitleWork* w) {
       IdTexRelease(6);
       LayoutUnload(LAYOUT_ALL, TITLE_SET_OPTION_BACK);
       OptionScreenClose();
-      IdTexLoadPack(TitleSlot(w, TITLE_DATA_TEXTURES), 7);
+      IdTexLoadPackSlot(w->titleData, w->titleDataSize, TITLE_DATA_TEXTURES, 7);
       w->frame = w->savedCounter;
       LogoLayoutBuild(w);
       BackToMainMenu(w, TITLE_RESULT_OPTIONS);
@@ -622,7 +622,7 @@ void StateBonus(TitleWork* w) {
       if (!GameFadeRunning(0)) w->step = 3;
       break;
     case 3:
-      IdTexLoadPack(BonusSlot(w, BONUS_TEXTURES), 6);
+      IdTexLoadPackSlot(w->bonusData, w->bonusDataSize, BONUS_TEXTURES, 6);
       LayoutLoad(BonusSlot(w, BONUS_BACK), LAYOUT_ALL, TITLE_SET_BONUS_BACK, 0, 0, 0);
       LayoutLoad(BonusSlot(w, BONUS_CHOICE), LAYOUT_ALL, TITLE_SET_BONUS_MENU, 0, 0, 0);
       if (timed)
@@ -757,7 +757,7 @@ void StateSideStory(TitleWork* w) {
       break;
     case 1:
       if (!PollData(&w->bonusRequest, &w->bonusData, &w->bonusDataSize, "SS/___/ysa_ttl.dat")) break;
-      IdTexLoadPack(BonusSlot(w, BONUS_TEXTURES), 6);
+      IdTexLoadPackSlot(w->bonusData, w->bonusDataSize, BONUS_TEXTURES, 6);
       LayoutLoad(BonusSlot(w, BONUS_BACK), LAYOUT_ALL, TITLE_SET_BONUS_BACK, 0, 0, 0);
       LayoutLoad(BonusSlot(w, BONUS_CHOICE), LAYOUT_ALL, TITLE_SET_BONUS_MENU, 0, 0, 0);
       for (int e = 1; e <= 5; e += 2) LayoutElementShow(TITLE_SET_BONUS_MENU, e, 0);

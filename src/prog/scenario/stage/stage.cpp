@@ -339,7 +339,7 @@ int OptionFlagTest(uint32_t n) {
 void ResultsLayoutLoad(const uint8_t* package, uint32_t size) {
   IdTexRelease(4);
   LayoutReset();
-  IdTexLoadPack(DataPackSlot(package, size, 3), 7);
+  IdTexLoadPackSlot(package, size, 3, 7);
   LayoutLoad(DataPackSlot(package, size, 4), LAYOUT_ALL, kResultsLayoutSet, 13, 6, 0);
 }
 

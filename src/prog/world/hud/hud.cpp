@@ -247,9 +247,7 @@ void HudPromptRequest(uint8_t kind) { g_HudWork.promptRequested = kind; }
 void HudInit(HudWork& hud) {
   L().Reset();
   IdTexReset();
-  uint32_t length = 0;
-  if (const uint8_t* pack = DataPackSlotSized(g_SystemWork->coreData, CoreDataSize(), HUD_SLOT_TEXTURES, &length))
-    IdTexLoadPack(pack, length, HUD_TEXTURE_TAG);
+  IdTexLoadPackSlot(g_SystemWork->coreData, CoreDataSize(), HUD_SLOT_TEXTURES, HUD_TEXTURE_TAG);
   IdTexLoadHudKeyIcons();
   L().Unload(HUD_LAYOUT_ALL, HUD_SET_AUX);
 
