@@ -3,10 +3,6 @@
 
 #include "prog/runtime/memory/vecmath.h"
 
-void OverlayStep() {}
-void OverlayDraw() {}
-void OverlayReset() {}
-void OverlayColourSet(uint32_t) {}
 void WorldSpriteSlotsClear() {}
 void WorldSpriteCountersReset() {}
 void WorldUnitPoolClear() {}
@@ -29,8 +25,6 @@ void CountdownShow() {}
 void CountdownHide() {}
 void ActionPromptReset() {}
 void ActionPromptUpdate() {}
-void SupportPoolInit(uint32_t) {}
-void SupportPoolUpdate() {}
 void WorldTransferQueueStop() {}
 
 
@@ -53,7 +47,6 @@ int PlIsAiming(const ModelObject*) { return 0; }
 float PlGetAimPitch() { return 0.0f; }
 uint32_t PlGetWeaponId() { return g_SystemWork->game.weaponId; }
 uint32_t PartnerGetStateBits() { return 0; }
-bool EmPoolAnyStateBit0() { return false; }
 bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
 const uint8_t* WeaponDataSlot(uint32_t) { return nullptr; }
 void HudShow(int) {}
