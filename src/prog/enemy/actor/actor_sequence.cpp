@@ -66,9 +66,11 @@ bool ActorNearestToPlayer(float* out) {
   return found;
 }
 
+// A released character is no longer live, so the hostile count already leaves it out: subtracting
+// the releases again would stop the cull short of its limit.
 int ActorCullFarthest(int limit, int count, int needOffscreen, ActorHandle* handles) {
   int released = 0;
-  while (SceCountHostiles() - released > limit) {
+  while (SceCountHostiles() > limit) {
     int pick = -1;
     float farthest = -1.0f;
     for (int i = 0; i < count; ++i) {
@@ -88,7 +90,7 @@ int ActorCullFarthest(int limit, int count, int needOffscreen, ActorHandle* hand
 
 int EnemyCullFarthest(int limit, int needOffscreen) {
   int released = 0;
-  while (SceCountHostiles() - released > limit) {
+  while (SceCountHostiles() > limit) {
     EnemyBase* pick = nullptr;
     float farthest = -1.0f;
     for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next) {

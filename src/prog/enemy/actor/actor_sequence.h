@@ -12,7 +12,7 @@ class EnemyBase;
 // Over the live characters whose hold query answers 1: with out null, true at the first; otherwise
 // the nearest one's 3D distance to the player in out, true; false with out = 0 when there is none.
 bool ActorNearestToPlayer(float* out);
-// While the active hostiles less those released are above limit: releases the farthest candidate of
+// While the active hostiles (released ones are no longer counted) are above limit: releases the farthest candidate of
 // the count handles (see the .cpp) and zeroes its handle; the number released.
 int ActorCullFarthest(int limit, int count, int needOffscreen, ActorHandle* handles);
 // The same over the whole pool's common-family characters.
