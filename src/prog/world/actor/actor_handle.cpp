@@ -99,44 +99,32 @@ void ActorSetScale(const ActorHandle* handle, const Vec4* scale) {
   if (ModelObject* u = Live(handle)) ModelSetScale(u, scale);
 }
 
-void ActorGetPos(const ActorHandle* handle, Vec4* out) {
+namespace {
+
+// A vector of the live unit's frame (position or rotation) into out, or x, y, z = 0 with w kept.
+void CopyVector(const ActorHandle* handle, Vec4 FrameObject::*vector, Vec4* out) {
   if (const ModelObject* u = Live(handle)) {
-    *out = u->position;
+    *out = u->*vector;
     return;
   }
   out->x = out->y = out->z = 0.0f;
 }
-float ActorGetX(const ActorHandle* handle) {
+// One component of such a vector, 0.0 when not live.
+float Component(const ActorHandle* handle, Vec4 FrameObject::*vector, float Vec4::*component) {
   const ModelObject* u = Live(handle);
-  return u ? u->position.x : 0.0f;
+  return u ? (u->*vector).*component : 0.0f;
 }
-float ActorGetY(const ActorHandle* handle) {
-  const ModelObject* u = Live(handle);
-  return u ? u->position.y : 0.0f;
-}
-float ActorGetZ(const ActorHandle* handle) {
-  const ModelObject* u = Live(handle);
-  return u ? u->position.z : 0.0f;
-}
-void ActorGetRot(const ActorHandle* handle, Vec4* out) {
-  if (const ModelObject* u = Live(handle)) {
-    *out = u->rotation;
-    return;
-  }
-  out->x = out->y = out->z = 0.0f;
-}
-float ActorGetRotX(const ActorHandle* handle) {
-  const ModelObject* u = Live(handle);
-  return u ? u->rotation.x : 0.0f;
-}
-float ActorGetYaw(const ActorHandle* handle) {
-  const ModelObject* u = Live(handle);
-  return u ? u->rotation.y : 0.0f;
-}
-float ActorGetRotZ(const ActorHandle* handle) {
-  const ModelObject* u = Live(handle);
-  return u ? u->rotation.z : 0.0f;
-}
+
+}  // namespace
+
+void ActorGetPos(const ActorHandle* handle, Vec4* out) { CopyVector(handle, &FrameObject::position, out); }
+float ActorGetX(const ActorHandle* handle) { return Component(handle, &FrameObject::position, &Vec4::x); }
+float ActorGetY(const ActorHandle* handle) { return Component(handle, &FrameObject::position, &Vec4::y); }
+float ActorGetZ(const ActorHandle* handle) { return Component(handle, &FrameObject::position, &Vec4::z); }
+void ActorGetRot(const ActorHandle* handle, Vec4* out) { CopyVector(handle, &FrameObject::rotation, out); }
+float ActorGetRotX(const ActorHandle* handle) { return Component(handle, &FrameObject::rotation, &Vec4::x); }
+float ActorGetYaw(const ActorHandle* handle) { return Component(handle, &FrameObject::rotation, &Vec4::y); }
+float ActorGetRotZ(const ActorHandle* handle) { return Component(handle, &FrameObject::rotation, &Vec4::z); }
 
 void ActorMotSet(const ActorHandle* handle, const MotionData* data, uint32_t blend, int start, uint32_t flags,
                  const MotFrameTable* table) {
