@@ -5,7 +5,6 @@
 
 void WorldSpriteSlotsClear() {}
 void WorldSpriteCountersReset() {}
-void WorldUnitPoolClear() {}
 void WorldDmaQueueDrain() {}
 
 void SpriteSlotsDraw() {}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "prog/runtime/services/svc_world.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/target/render_tex.h"
 
@@ -38,6 +39,10 @@ TEST_F(HelperPoolTest, LookupsCreateOneHelperPerTypeFromTheEndAndNullWhenFull) {
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->type, 7);
   EXPECT_EQ(plain->flags & UNIT_LIVE, UNIT_LIVE);
+  // The soft reset forgets the array: nothing is found or made until the next room sizes it.
+  WorldUnitPoolClear();
+  EXPECT_EQ(g_HelperPool.Capacity(), 0u);
+  EXPECT_EQ(EmSoundHelperGet(), nullptr);
 }
 
 TEST_F(HelperPoolTest, AReleasedHelperRunsUntilItIsDestroyedAtTheSecondUpdate) {

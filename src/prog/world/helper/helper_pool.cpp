@@ -96,6 +96,8 @@ HelperObject* HelperFindOrCreate(uint8_t type) {
 // The room state's calls.
 void SupportPoolInit(uint32_t count) { g_HelperPool.Init(count); }
 void SupportPoolUpdate() { HelperPoolUpdate(&g_HelperPool); }
+// The soft reset drops the array with the room's memory.
+void WorldUnitPoolClear() { g_HelperPool.Forget(); }
 
 // ---- Type 17 ---------------------------------------------------------------------------------------
 
