@@ -76,3 +76,8 @@ void EffFootprintSpawn(int, int, const Vec4*) {}
 #include "prog/world/world_services.h"
 bool EffWaterHeight(const Vec4*, float*) { return false; }
 void FilterType2Set(int, float, int, int) {}
+
+// What the world core's helpers start.
+void EffSpawn(ModelObject*, int, const Vec4*, const Vec4*, int, int, uint32_t, uint32_t, const void*, const void*) {}
+uint32_t EffIdAlloc() { return 0; }
+void EffKill(uint32_t, uint32_t, const void*) {}

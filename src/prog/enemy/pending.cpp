@@ -31,3 +31,43 @@ int ObjEnemyConstruct(void* slot, uint8_t) {
   new (slot) EnemyBase();
   return 1;
 }
+
+// The placement entries (least: the characters of the placements are not created yet).
+#include "prog/enemy/pending.h"
+#include "dwr/files/dwr_stream.h"
+EnemyBase* EmFindBySetNo(int n) {
+  for (BaseObject* unit = g_EnemyPool.LiveHead(); unit; unit = unit->next) {
+    EnemyBase* e = static_cast<EnemyBase*>(unit);
+    if (UnitIsLive(e) && e->setNumber != EM_SET_NONE && e->setNumber == n) return e;
+  }
+  return nullptr;
+}
+EnemyBase* EmSpawnSetEntry(int, int) { return nullptr; }
+uint8_t* EmGetSetEntry(const EnemyBase* unit) {
+  if (!unit || unit->setNumber == EM_SET_NONE) return nullptr;
+  return g_SystemWork->game.enemySet[unit->setNumber];
+}
+void EmSetEntrySetFlag(int n, int on) {
+  if (n < 0 || n >= static_cast<int>(EM_SET_ENTRIES)) return;
+  uint8_t* entry = g_SystemWork->game.enemySet[n];
+  if (DwrLoadLE16(entry + EM_SET_ENTRY_ROOM) != g_SystemWork->game.currentRoom) return;
+  if (on)
+    entry[0] |= EM_SET_STATE_MARKED;
+  else
+    entry[0] &= static_cast<uint8_t>(~EM_SET_STATE_MARKED);
+}
+
+// The scenario engine's count of active hostiles.
+#include "prog/scenario/pending.h"
+bool SceUnitIsActive(const void* unit) {
+  const EnemyBase* e = static_cast<const EnemyBase*>(unit);
+  return e && UnitIsLive(e) && EmFlagTest(e, 5);
+}
+int SceCountHostiles() {
+  int n = 0;
+  for (BaseObject* unit = g_EnemyPool.LiveHead(); unit; unit = unit->next) {
+    const EnemyBase* e = static_cast<const EnemyBase*>(unit);
+    if (e->id >= 0x10 && e->id <= EM_ID_MODULE_LAST && SceUnitIsActive(e)) ++n;
+  }
+  return n;
+}

@@ -52,3 +52,23 @@ void MorphWeightsReset(ModelData* node) {
   if (node && node->drawModel) node->drawModel->SetMorphWeights(std::vector<float>(10, 0.0f));
 }
 void MorphTrackApply(ModelData* node, float, const void*) { MorphWeightsReset(node); }
+
+// The set objects as the set carrier takes them: none yet.
+#include "prog/world/world_services.h"
+ModelObject* SetObjGet(int) { return nullptr; }
+
+// The room data file's collision-mesh table: the header word at +20, an offset from the file start.
+#include "dwr/files/dwr_stream.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/data/tag_block.h"
+const uint8_t* RoomHitMeshTable(uint32_t* length) {
+  *length = 0;
+  const auto* file = static_cast<const uint8_t*>(g_SystemWork->roomData);
+  const uint32_t size = file ? TagBlockFileSize(file) : 0;
+  constexpr uint32_t kTableWord = 20;
+  if (size < kTableWord + 4) return nullptr;
+  const uint32_t at = DwrLoadLE32(file + kTableWord);
+  if (at == 0 || at >= size) return nullptr;
+  *length = size - at;
+  return file + at;
+}

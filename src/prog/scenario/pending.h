@@ -14,3 +14,9 @@ void AreaRoomEntryDefaults();  // the areas' room-entry defaults
 void AreaUnitPass();           // the area pass of units that carry areas
 void ItemDropsRestore();       // the recorded item drops of the room
 void KeyStreamStepModel(void* model);  // one step of the key-stream channels of a model's data list
+
+// The characters as the scenario counts them: live characters of hostile kinds (ids 0x10 to 0x4F)
+// with state bit 5 (active), and whether one unit is live and active. They read characters, so their
+// least bodies sit with the character pool (enemy/pending.cpp).
+int SceCountHostiles();
+bool SceUnitIsActive(const void* unit);

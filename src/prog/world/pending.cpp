@@ -3,18 +3,9 @@
 
 #include "prog/runtime/memory/vecmath.h"
 
-void OverlayStep() {}
-void OverlayDraw() {}
-void OverlayReset() {}
-void OverlayColourSet(uint32_t) {}
 void WorldSpriteSlotsClear() {}
 void WorldSpriteCountersReset() {}
-void WorldUnitPoolClear() {}
-
 void SpriteSlotsDraw() {}
-
-void SupportPoolInit(uint32_t) {}
-void SupportPoolUpdate() {}
 
 
 // The enemy framework's segment tests against boxes and cylinders: no hit yet.
@@ -32,7 +23,6 @@ int PlIsAiming(const ModelObject*) { return 0; }
 float PlGetAimPitch() { return 0.0f; }
 uint32_t PlGetWeaponId() { return g_SystemWork->game.weaponId; }
 uint32_t PartnerGetStateBits() { return 0; }
-bool EmPoolAnyStateBit0() { return false; }
 bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
 bool EmChainMovement(const ModelObject*, Vec4*) { return false; }
 const uint8_t* WeaponDataSlot(uint32_t) { return nullptr; }

@@ -25,7 +25,7 @@ uint32_t PlGetWeaponId();
 uint32_t PartnerGetStateBits();
 
 // ---- Character pool ----------------------------------------------------------------------------
-// Whether a live character of the pool has state bit 0 (the alert set); least body false.
+// Whether a live character of the pool has state bit 0 (the alert set); defined by the pool.
 bool EmPoolAnyStateBit0();
 // The stored facing direction of a door character (id 0x51); least body false (its forward axis).
 bool EmDoorDirection(const ModelObject* door, Vec4* out);
@@ -41,9 +41,23 @@ float MathRandSF();
 // null until the scenario's weapon module offers its size.
 const uint8_t* WeaponDataSlot(uint32_t slot);
 
+// The room's live set object n (0 to 249), or null; least body null.
+ModelObject* SetObjGet(int n);
+// The room data file's collision-mesh table (its header word at +20), checked against the file, with
+// the bytes from it to the file's end; null when the room has none.
+const uint8_t* RoomHitMeshTable(uint32_t* length);
+
 // ---- Effects and screen filters ----------------------------------------------------------------
 // True with the height of a water surface below the point; least body false.
 bool EffWaterHeight(const Vec4* point, float* height);
+// Starts an effect of registered effect data (bank, number) with its id, group and tag; least body
+// nothing.
+void EffSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number,
+              uint32_t effectId, uint32_t group, const void* tag, const void* block);
+// The first free effect id (0 none), and the live effects of an id, group and tag (0 or null: any)
+// killed; least bodies 0 and nothing.
+uint32_t EffIdAlloc();
+void EffKill(uint32_t effectId, uint32_t group, const void* tag);
 // Switches on screen filter type 2 of the filter pipeline.
 void FilterType2Set(int mode, float strength, int level, int flag);
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "prog/runtime/services/svc_scenario.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/scenario/data/read.h"
+#include "prog/world/world_services.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace {
@@ -110,6 +112,31 @@ TEST(ReadNames, DataAndSoundSetNames) {
   EXPECT_STREQ(name, "st1/r105.dat");
   ReadRoomFileName(0x22c, name, sizeof name);
   EXPECT_STREQ(name, "st2/r22c.dat");
+}
+
+}  // namespace
+
+namespace {
+
+// The room file's collision-mesh table word (+20) is taken only when it points inside the file.
+TEST_F(TagBlockTest, TheRoomMeshTableOffsetIsCheckedAgainstTheFile) {
+  Bytes file = TagFile({{"SAT", Bytes(64, 0x80)}, {"EAT", Bytes(64, 0x80)}});
+  ASSERT_TRUE(TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "st1/r100.dat"));
+  void* const kept = g_SystemWork->roomData;
+  g_SystemWork->roomData = file.data();
+  uint32_t length = 99;
+  const uint32_t size = static_cast<uint32_t>(file.size());
+  PutLE32(file, 20, size - 16);
+  EXPECT_EQ(RoomHitMeshTable(&length), file.data() + size - 16);
+  EXPECT_EQ(length, 16u);
+  for (uint32_t bad : {size, size + 1, 0xFFFFFFF0u, 0u}) {
+    PutLE32(file, 20, bad);
+    EXPECT_EQ(RoomHitMeshTable(&length), nullptr) << bad;
+    EXPECT_EQ(length, 0u);
+  }
+  g_SystemWork->roomData = nullptr;
+  EXPECT_EQ(RoomHitMeshTable(&length), nullptr);
+  g_SystemWork->roomData = kept;
 }
 
 }  // namespace

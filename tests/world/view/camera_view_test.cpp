@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "prog/world/maths/game_math.h"
 #include "prog/world/view/cam_shake.h"
@@ -156,6 +158,23 @@ TEST_F(CameraView, ConesAndKeyTables) {
   EXPECT_FALSE(MathTableSample(nullptr, 3, 1.0f, &out));
   EXPECT_TRUE(MathTableSample(keys, 3, 10.0f, &out));
   EXPECT_EQ(out, 3.0f);
+  // A key table as data hold it: a count past the keys the table's length holds reads only those
+  // (the bytes after the table hold keys that would answer at 25).
+  const HermiteKey after[2] = {{20, 5, 0, 0}, {30, 100, 0, 0}};
+  std::vector<uint8_t> table(4 + sizeof keys + sizeof after);
+  std::memcpy(table.data() + 4, keys, sizeof keys);
+  std::memcpy(table.data() + 4 + sizeof keys, after, sizeof after);
+  const uint32_t length = 4 + sizeof keys;
+  for (int32_t stated : {3, 5, 1000, 0x7FFFFFFF}) {
+    std::memcpy(table.data(), &stated, 4);
+    EXPECT_EQ(MathTableLerpBlock(table.data(), length, 20.0f), 5.0f) << stated;
+    EXPECT_NEAR(MathTableLerpBlock(table.data(), length, 5.0f), 2.0f, kTol) << stated;
+    EXPECT_EQ(MathTableLerpBlock(table.data(), length, 25.0f), 0.0f) << stated;
+  }
+  const int32_t negative = -5;
+  std::memcpy(table.data(), &negative, 4);
+  EXPECT_EQ(MathTableLerpBlock(table.data(), length, 5.0f), 0.0f);
+  EXPECT_EQ(MathTableLerpBlock(table.data(), 3, 5.0f), 0.0f);
   const HermiteKey same[2] = {{4, 7, 1, 1}, {4, 9, 1, 1}};
   EXPECT_EQ(MathHermiteKey(&same[0], &same[1], 4.0f), 7.0f);  // a zero interval holds the key
   EXPECT_NEAR(MathHermiteKeySlope(&keys[0], &keys[1], 5.0f), 0.3f, kTol);

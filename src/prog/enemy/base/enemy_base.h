@@ -48,6 +48,23 @@ class EnemyBase : public ModelObject {
   // Whether the common family's throw window is open; 0 here.
   virtual int IsThrowWindow() { return 0; }
 
+  // The script operations room scripts reach through actor handles (prog/enemy/actor). The character
+  // classes that answer them override these; the base answers 0 and does nothing.
+  virtual int ScriptQueryDone() { return 0; }
+  virtual int ScriptQueryState() { return 0; }
+  virtual int ScriptHoldTest(int, int) { return 0; }
+  virtual void ScriptHoldSet() {}
+  virtual void ScriptHoldClear() {}
+  virtual int ScriptBusyTest() { return 0; }
+  virtual uint32_t ScriptCommandGet() { return 0; }
+  // Stores the command and its target point (moved onto the floor below it).
+  virtual void ScriptCommandTo(const Vec4*, uint32_t) {}
+  // Command 4 (flag 0) or 3 toward the point, or the unit's position when the point is null.
+  virtual void ScriptCommandToUnit(ModelObject*, int, const Vec4*) {}
+  virtual int ScriptBusyTest2() { return 0; }
+  virtual void ScriptReset() {}
+  virtual int ScriptWaitTest() { return 0; }
+
   uint32_t serial = 0;
   EmHitRecord hitRecord{};
   float aimOffset[3] = {};
@@ -62,7 +79,8 @@ class EnemyBase : public ModelObject {
   float linkYaw = 0.0f;
   float territoryRadius = 0.0f;
   uint32_t stateBits = 0;  // bit n is 1 << n
-  uint32_t setFlags = 0;
+  uint32_t setFlags = 0;  // the status word: the placement's flags
+  float scriptParam = 0.0f;  // set and read by room scripts
   int16_t hp = 0;
   int16_t hpMax = 0;
   int16_t dropItem[4] = {-1, 0, 0, 0};  // item (-1 none, 0 a random drop), count, two flag numbers

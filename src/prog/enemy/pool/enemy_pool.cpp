@@ -7,6 +7,7 @@
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/world/world_services.h"
 
 EnemyPool g_EnemyPool;
 PlayerKindCreator PlayerKindCreateHook = nullptr;
@@ -88,6 +89,9 @@ EnemyBase* EnemyPool::FindById(uint8_t id, const EnemyBase* start) const {
     if (AsUnit(unit)->id == id) return AsUnit(unit);
   return nullptr;
 }
+
+// The camera's alert test (prog/world/world_services.h).
+bool EmPoolAnyStateBit0() { return g_EnemyPool.AnyStateBit0(); }
 
 bool EnemyPool::AnyStateBit0() const {
   for (BaseObject* unit = LiveHead(); unit; unit = unit->next)

@@ -36,8 +36,12 @@ class BaseObject {
   virtual void Reserved2(uintptr_t) {}
 
   uint32_t flags = 0;
+  // Stamped by the pool at every construction in a slot (never 0 for a built unit), so a holder of
+  // the unit's address can tell the unit it took from a later one built in the same slot.
+  uint32_t slotSerial = 0;
   BaseObject* next = nullptr;  // the owning pool's live list
 };
+static_assert(sizeof(BaseObject) == 24, "the slot serial sits in the padding after the flags word");
 
 // Live while bit 0x1 is set and 0x200 clear.
 inline bool UnitIsLive(const BaseObject* unit) { return (unit->flags & UNIT_LIVENESS_MASK) == UNIT_LIVE; }

@@ -10,6 +10,13 @@ namespace {
 // Units hold 16-byte aligned vectors and matrices.
 constexpr uint32_t kUnitAlign = 16;
 
+// One counter for every pool, never reset; 0 is skipped when it wraps.
+uint32_t g_slotSerial = 0;
+uint32_t NextSlotSerial() {
+  if (++g_slotSerial == 0) ++g_slotSerial;
+  return g_slotSerial;
+}
+
 }  // namespace
 
 UnitPool::UnitPool(uint32_t unitSize, uint8_t deleteMode)
@@ -57,6 +64,7 @@ BaseObject* UnitPool::Build(uint32_t index, uintptr_t argument, bool atEnd) {
     return nullptr;
   }
   BaseObject* unit = slot;
+  unit->slotSerial = NextSlotSerial();
   OnCreate(unit);
   BaseObject** link = &liveHead_;
   for (; *link; link = &(*link)->next)

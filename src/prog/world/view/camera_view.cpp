@@ -1,8 +1,10 @@
 #include "prog/world/view/camera_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/world/maths/game_math.h"
@@ -306,6 +308,26 @@ float MathTableLerp(const HermiteKey* keys, int32_t count, float x) {
     const float values[2] = {a.value, b.value};
     const float tangents[2] = {a.outSlope, b.inSlope};
     return MathHermite(values, tangents, u);
+  }
+  return 0.0f;
+}
+
+float MathTableLerpBlock(const uint8_t* table, uint32_t length, float x) {
+  if (!table || length < 4) return 0.0f;
+  constexpr uint32_t kKeyBytes = sizeof(HermiteKey);
+  const int32_t stated = static_cast<int32_t>(DwrLoadLE32(table));
+  const uint32_t fits = (length - 4) / kKeyBytes;
+  const uint32_t count = stated <= 0 ? 0 : std::min(static_cast<uint32_t>(stated), fits);
+  // Two keys at a time, as MathTableLerp walks them.
+  HermiteKey pair[2];
+  auto load = [table](uint32_t i, HermiteKey* k) {
+    const uint8_t* p = table + 4 + i * kKeyBytes;
+    *k = HermiteKey{RoomBlockLoadF32(p), RoomBlockLoadF32(p + 4), RoomBlockLoadF32(p + 8), RoomBlockLoadF32(p + 12)};
+  };
+  for (uint32_t i = 0; i + 1 < count; ++i) {
+    load(i, &pair[0]);
+    load(i + 1, &pair[1]);
+    if (pair[0].time <= x && x <= pair[1].time) return MathTableLerp(pair, 2, x);
   }
   return 0.0f;
 }

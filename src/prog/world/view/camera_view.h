@@ -103,5 +103,8 @@ float MathHermiteKey(const HermiteKey* a, const HermiteKey* b, float t);
 float MathHermiteKeySlope(const HermiteKey* a, const HermiteKey* b, float t);
 // The value of a table of keys in rising time at x (MathHermite on the first pair around x); 0 outside.
 float MathTableLerp(const HermiteKey* keys, int32_t count, float x);
+// The same on a key table as data hold it (an i32 count, then the keys, little-endian): the count is
+// bounded by the keys the table's length holds (a negative count holds none).
+float MathTableLerpBlock(const uint8_t* table, uint32_t length, float x);
 // False for no table or output, no keys or an x outside them.
 bool MathTableSample(const HermiteKey* keys, int32_t count, float x, float* out);
