@@ -6,6 +6,7 @@
 //   2  ".esl" placement list into the table
 //   3  "RTP" route block: point, path, nearest and side-point queries
 //   4  start-point table: every stage and entry
+//   5  "CNS" pool-size block: every value, each within its most
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,16 @@ void StartPoints(const uint8_t* data, uint32_t size) {
   StartPointTableSet(nullptr, 0);
 }
 
+void PoolSizes(const uint8_t* data, uint32_t size) {
+  RoomLimitsSet(data, size);
+  for (uint32_t i = 0; i < ROOM_LIMITS + 4; ++i) {
+    const uint32_t value = RoomLimitGet(i);
+    if (value > (i == ROOM_LIMIT_WORK_SIZE ? 16u << 20 : 0xFFFFu)) std::abort();
+    RoomLimitGet(i, false);
+  }
+  RoomLimitsSet(nullptr, 0);
+}
+
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { DwrStoreLE32(b.data() + at, v); }
 
 void WriteSeeds(const char* folder) {
@@ -148,6 +159,12 @@ void WriteSeeds(const char* folder) {
   Put32(points4, 13 + 0x14, 44);
   std::memcpy(&points4[1 + 44], "hall", 4);
   FuzzWriteSeed(folder, "start_points", points4);
+
+  // Twelve values, the first and the work size given.
+  std::vector<uint8_t> cns(1 + 4 + 4 + 48, 0);
+  cns[0] = 5;
+  Put32(cns, 1, 12), Put32(cns, 5, 0x101), Put32(cns, 9, 90), Put32(cns, 9 + 32, 0x20000);
+  FuzzWriteSeed(folder, "cns", cns);
 }
 
 }  // namespace
@@ -162,12 +179,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!in.valid) return 0;
   uint8_t* p = in.data();
   const uint32_t n = in.size();
-  switch (in.selector % 5) {
+  switch (in.selector % 6) {
     case 0: Tagged(p, n); break;
     case 1: Pack(p, n); break;
     case 2: Esl(p, n); break;
     case 3: Route(p, n); break;
     case 4: StartPoints(p, n); break;
+    case 5: PoolSizes(p, n); break;
   }
   return 0;
 }

@@ -625,6 +625,20 @@ TEST(RoomLimits, PresentValuesOverrideTheDefaults) {
   EXPECT_EQ(RoomLimitGet(7), 260u);
 }
 
+// Values past what a pool can be made of are held to their most, so the sizes made of them
+// (value + scenery + 100, times a unit's size) cannot wrap; the block says so when registered.
+TEST(RoomLimits, ValuesAreHeldToTheirMost) {
+  std::vector<uint8_t> cns = Words({9, 0x181, 0xFFFFFFFFu, 1, 1, 1, 1, 1, 1, 0xFFFFFF9Cu, 0x7FFFFFFFu});
+  RoomLimitsSet(cns.data(), static_cast<uint32_t>(cns.size()));
+  EXPECT_STREQ(RoomBlockLastError(), "CNS block: value 8 asks 2147483647, held to 16777216");
+  EXPECT_EQ(RoomLimitGet(ROOM_LIMIT_CHARACTERS), 0xFFFFu);
+  EXPECT_EQ(RoomLimitGet(ROOM_LIMIT_MODEL_NODES1), 0xFFFFu);
+  EXPECT_EQ(RoomLimitGet(ROOM_LIMIT_WORK_SIZE), 16u << 20);
+  EXPECT_EQ(RoomLimitGet(ROOM_LIMIT_CHARACTERS, false), 0xFFFFFFFFu);
+  EXPECT_LT(uint64_t{RoomLimitGet(ROOM_LIMIT_MODEL_NODES1)} + 0xFFFF + 100, uint64_t{1} << 32);
+  RoomLimitsSet(nullptr, 0);
+}
+
 TEST(DataPacks, SlotsAreCheckedAgainstTheSize) {
   const std::vector<uint8_t> pack = Words({3, 16, 0, 20, 0xAABBCCDDu, 0x11223344u});
   EXPECT_EQ(DataPackSlot(pack.data(), 24, 0), pack.data() + 16);

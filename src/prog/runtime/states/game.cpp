@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -44,6 +45,15 @@
 GameStatics g_GameStatics = {0, 0, GAME_PLAYER_KIND_NONE, 0, 3, 0.6f, 1, nullptr};
 
 const uint32_t kRoomLimitDefaults[ROOM_LIMITS] = {60, 160, 350, 256, 10, 50, 1200, 260, 655360, 10, 20, 30};
+// What a room's block may ask at most: counts stay within 16-bit indices and the work size within a
+// third of the work memory, so the pool sizes made from them (value + scenery + 100, times a unit's
+// size) cannot wrap.
+constexpr uint32_t kRoomLimitMaxCount = 0xFFFF;
+constexpr uint32_t kRoomLimitMaxWorkSize = 16u << 20;
+
+uint32_t RoomLimitMax(uint32_t index) {
+  return index == ROOM_LIMIT_WORK_SIZE ? kRoomLimitMaxWorkSize : kRoomLimitMaxCount;
+}
 
 namespace {
 
@@ -246,14 +256,21 @@ int RoomLimitsSet(const uint8_t* block, uint32_t length) {
   }
   g_limits = block;
   g_limitCount = n;
+  for (uint32_t i = 0; i < n && i < ROOM_LIMITS; ++i) {
+    const uint32_t asked = RoomLimitGet(i, false);
+    if (asked > RoomLimitMax(i)) RoomBlockRefuse("CNS", "value %u asks %u, held to %u", i, asked, RoomLimitMax(i));
+  }
   return 1;
 }
 
-uint32_t RoomLimitGet(uint32_t index) {
+uint32_t RoomLimitGet(uint32_t index, bool held) {
   if (g_limits && index < g_limitCount) {
     const uint32_t words = g_limitCount / 32 + 1;
     const uint32_t presence = DwrLoadLE32(g_limits + 4 + 4 * (index / 32));
-    if (presence & (1u << (index % 32))) return DwrLoadLE32(g_limits + 4 + 4 * words + 4 * index);
+    if (presence & (1u << (index % 32))) {
+      const uint32_t value = DwrLoadLE32(g_limits + 4 + 4 * words + 4 * index);
+      return held ? std::min(value, RoomLimitMax(index)) : value;
+    }
   }
   return index < ROOM_LIMITS ? kRoomLimitDefaults[index] : 0;
 }

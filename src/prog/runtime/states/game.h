@@ -86,8 +86,10 @@ extern const uint32_t kRoomLimitDefaults[ROOM_LIMITS];
 // Registers the block (null: none). A block whose count or presence words run past its length is
 // refused with a message and the defaults apply. Returns 1.
 int RoomLimitsSet(const uint8_t* block, uint32_t length);
-// Value `index` of the registered block when present, else the default (0 past the table).
-uint32_t RoomLimitGet(uint32_t index);
+// Value `index` of the registered block when present, else the default (0 past the table). A value
+// is held to its most (0xFFFF for counts, 16 MB for the work size) unless `held` is false; a block
+// asking more is reported when registered.
+uint32_t RoomLimitGet(uint32_t index, bool held = true);
 
 // ---- Helpers shared by the title, the game over and the bonus modes -----------------------------
 
