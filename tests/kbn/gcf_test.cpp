@@ -132,9 +132,9 @@ TEST(GcfRangeCoder, KnownStreams) {
   for (uint32_t bit : {0u, 1u}) {
     Bytes out;
     KbnRangeEncoder enc(out);
-    uint32_t p = 2048;
+    KbnRangeProb p = 2048;
     enc.EncodeBit(p, bit, 4);
-    EXPECT_EQ(p, bit ? 2048u - 128u : 2048u + 128u);
+    EXPECT_EQ(p, bit ? 2048 - 128 : 2048 + 128);
     enc.Flush();
     EXPECT_EQ(out, (Bytes{0x00, static_cast<uint8_t>(bit ? 0x80 : 0x00), 0xFF, 0xFF, 0xFF, 0xFF}));
   }
@@ -152,13 +152,13 @@ TEST(GcfRangeCoder, GammaCodeShape) {
   for (const Case& c : cases) {
     Bytes out;
     KbnRangeEncoder enc(out);
-    uint32_t set[32];
-    std::fill_n(set, 32, 2048u);
+    KbnRangeProb set[32];
+    std::fill_n(set, 32, 2048);
     enc.EncodeGamma(set, c.value, 32, 5);
     enc.Flush();
     KbnRangeDecoder dec(out.data(), out.size());
-    uint32_t probe[32];
-    std::fill_n(probe, 32, 2048u);
+    KbnRangeProb probe[32];
+    std::fill_n(probe, 32, 2048);
     for (size_t i = 0; i < c.modelled.size(); ++i) EXPECT_EQ(dec.DecodeBit(probe[i], 5), c.modelled[i]) << c.value;
     EXPECT_EQ(dec.DecodeDirect(c.direct_bits), c.direct) << c.value;
     EXPECT_TRUE(std::equal(set, set + 32, probe)) << "both sides adapt alike";
@@ -222,7 +222,7 @@ TEST(GcfRangeCoder, CarryThroughPendingBytesMatchesRippleCarry) {
 
 TEST(GcfRangeCoder, EveryCodeRoundTrips) {
   std::mt19937 rng(3);
-  std::vector<uint32_t> t0(256, 2048), t1(256, 2048), g0(32, 2048), g1(32, 2048);
+  std::vector<KbnRangeProb> t0(256, 2048), t1(256, 2048), g0(32, 2048), g1(32, 2048);
   struct Op {
     int kind;
     uint32_t value;
@@ -253,10 +253,10 @@ TEST(GcfRangeCoder, EveryCodeRoundTrips) {
     }
     enc.Flush();
   }
-  std::fill(t0.begin(), t0.end(), 2048u);
-  std::fill(t1.begin(), t1.end(), 2048u);
-  std::fill(g0.begin(), g0.end(), 2048u);
-  std::fill(g1.begin(), g1.end(), 2048u);
+  std::fill(t0.begin(), t0.end(), 2048);
+  std::fill(t1.begin(), t1.end(), 2048);
+  std::fill(g0.begin(), g0.end(), 2048);
+  std::fill(g1.begin(), g1.end(), 2048);
   KbnRangeDecoder dec(out.data(), out.size());
   for (size_t i = 0; i < ops.size(); ++i) {
     const Op& op = ops[i];
@@ -674,10 +674,10 @@ TEST(GcfCodecSetup, NotReadyStoresAndRefusesCodedBlocks) {
 Bytes LongMatchStream(const std::vector<std::pair<uint32_t, uint32_t>>& pairs, int final_run) {
   Bytes out;
   KbnRangeEncoder enc(out);
-  uint32_t run_set[32];
-  uint32_t match_set[32];
-  std::fill_n(run_set, 32, 2048u);
-  std::fill_n(match_set, 32, 2048u);
+  KbnRangeProb run_set[32];
+  KbnRangeProb match_set[32];
+  std::fill_n(run_set, 32, 2048);
+  std::fill_n(match_set, 32, 2048);
   for (const auto& [run, match] : pairs) {
     enc.EncodeGamma(run_set, run, 32, 6);
     enc.EncodeGamma(match_set, match - 64, 32, 6);
@@ -762,10 +762,10 @@ TEST_F(GcfCodecTest, DamagedBlocksAreRejected) {
 Bytes FixedSymbolStream(const std::vector<std::pair<uint8_t, uint32_t>>& units) {
   Bytes out;
   KbnRangeEncoder enc(out);
-  uint32_t tree[256];
-  uint32_t runs[32];
-  std::fill_n(tree, 256, 2048u);
-  std::fill_n(runs, 32, 2048u);
+  KbnRangeProb tree[256];
+  KbnRangeProb runs[32];
+  std::fill_n(tree, 256, 2048);
+  std::fill_n(runs, 32, 2048);
   uint8_t list[256];
   std::iota(list, list + 256, 0);
   for (const auto& [b, extra] : units) {
