@@ -275,6 +275,51 @@ TEST(GcfRangeCoder, EveryCodeRoundTrips) {
   EXPECT_LT(dec.Consumed(), out.size());
 }
 
+// The branch-free tree decoding against the branching one on the same stream: the same symbols and the
+// same models after, for every weight, with a fast shift that pins probabilities at 1 and 4095 (where a
+// surprise leaves the range at its smallest and two bytes come in at once).
+template <uint32_t W, uint32_t S0, uint32_t S1>
+void ExpectFlatTreesDecodeAsBranching(const std::vector<uint32_t>& symbols) {
+  SCOPED_TRACE(testing::Message() << "weight " << W << " shifts " << S0 << "," << S1);
+  std::vector<KbnRangeProb> t0(256, 2048), t1(256 * 256, 2048);
+  Bytes out;
+  {
+    KbnRangeEncoder enc(out);
+    uint32_t ctx = 0;
+    for (uint32_t v : symbols) {
+      enc.EncodeTreeMixed(t0.data(), t1.data() + ctx * 256, v, 8, S0, S1, W);
+      ctx = v;
+    }
+    enc.Flush();
+  }
+  std::vector<KbnRangeProb> a0(256, 2048), a1(256 * 256, 2048), b0(a0), b1(a1);
+  KbnRangeDecoder branching(out.data(), out.size());
+  KbnRangeDecoder flat(out.data(), out.size());
+  uint32_t ctx = 0;
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    const uint32_t want = branching.DecodeTreeMixed(a0.data(), a1.data() + ctx * 256, 8, S0, S1, W);
+    ASSERT_EQ(want, symbols[i]) << "symbol " << i;
+    ASSERT_EQ((flat.DecodeTreeMixedFlat<W, S0, S1>(b0.data(), b1.data() + ctx * 256)), want) << "symbol " << i;
+    ctx = want;
+  }
+  EXPECT_EQ(a0, b0);
+  EXPECT_EQ(a1, b1);
+  EXPECT_EQ(flat.Consumed(), branching.Consumed());
+}
+
+TEST(GcfRangeCoder, BranchFreeTreesDecodeAsTheBranchingOnes) {
+  std::mt19937 rng(31);
+  std::vector<uint32_t> symbols;
+  for (int i = 0; i < 3000; ++i) symbols.push_back(rng() & 0xFF);               // dense
+  for (int i = 0; i < 3000; ++i) symbols.push_back(i % 500 == 499 ? 0xFF : 0);  // pinned, then surprises
+  for (int i = 0; i < 3000; ++i) symbols.push_back(i % 2 ? 0x00 : 0xFF);        // alternating extremes
+  for (int i = 0; i < 3000; ++i) symbols.push_back(rng() % 7 ? rng() & 0x7F : 0x80 | (rng() & 0x7F));
+  ExpectFlatTreesDecodeAsBranching<1, 1, 3>(symbols);
+  ExpectFlatTreesDecodeAsBranching<2, 2, 4>(symbols);
+  ExpectFlatTreesDecodeAsBranching<3, 1, 3>(symbols);
+  ExpectFlatTreesDecodeAsBranching<4, 5, 1>(symbols);
+}
+
 TEST(GcfRangeCoder, DecoderStopsAtTheEndOfItsBytes) {
   const Bytes stream{0x00, 0x12, 0x34, 0x56, 0x78, 0x9A};
   KbnRangeDecoder dec(stream.data(), stream.size());
@@ -533,13 +578,32 @@ TEST_F(GcfCodecTest, ModelChoice) {
   }
 }
 
+// Dense bytes (six bits each) take the branch-free tree decoding; stretches of text between them make
+// the decoder switch forms within a block; a rare top bit pins the root's model and then surprises it.
+Bytes DenseBytes(size_t n, uint32_t seed) {
+  Bytes b = RandomBytes(n, seed);
+  for (size_t i = 0; i < n; ++i) b[i] = i % 4001 == 4000 ? 0xFF : b[i] & 0x3F;
+  return b;
+}
+
+Bytes DenseAndTextBytes(size_t n, uint32_t seed) {
+  Bytes b;
+  for (uint32_t part = 0; b.size() < n; ++part) {
+    const Bytes piece = part % 2 ? TextBytes(30000, seed + part) : DenseBytes(20000, seed + part);
+    b.insert(b.end(), piece.begin(), piece.end());
+  }
+  b.resize(n);
+  return b;
+}
+
 TEST_F(GcfCodecTest, EveryModelWordRoundTrips) {
   const Bytes inputs[] = {TextBytes(200000, 21), RunBytes(150000, 22), Bytes{0, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0, 9},
                           [] {
                             Bytes b = RunBytes(70000, 23);
                             b.insert(b.begin(), 50, 0);  // a first run of byte 0: symbol 255 under mtf + runs
                             return b;
-                          }()};
+                          }(),
+                          DenseBytes(100000, 25), DenseAndTextBytes(300000, 26), DenseBytes(3000, 27)};
   const uint32_t words[] = {
       kGcfModelFixed,  // mtf + runs, order-0 ("GCF1")
       0x301030,        // context mix, weight 3
