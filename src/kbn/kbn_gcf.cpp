@@ -22,6 +22,11 @@ constexpr uint32_t kProgressStep = 65536;
 constexpr uint32_t kSortedSize = kGcfMaxBlockLength;
 constexpr uint32_t kLiteralSize = 2 * kGcfMaxBlockLength;
 constexpr uint32_t kIndexEntries = kGcfMaxBlockLength;
+// The symbol trees decode branch-free where the stream takes at least 3 bytes per 10 symbols (2.4 bits
+// a symbol: there the branching form mispredicts more than it saves), chosen anew every span.
+constexpr uint32_t kFlatRateNumerator = 3;
+constexpr uint32_t kFlatRateDenominator = 10;
+constexpr uint32_t kFlatSpan = 4096;
 
 [[noreturn]] void Invalid(const std::string& what) {
   throw KbnException(KbnException::kCodeRead, "GCF block: " + what);
@@ -36,6 +41,7 @@ uint32_t HeaderSizeFor(uint32_t magic) {
 
 // The fields of a model word.
 struct DynamicModel {
+  static constexpr bool kConstant = false;
   bool mtf;
   bool runs;
   uint32_t w;   // symbol mixing weight
@@ -74,6 +80,7 @@ constexpr uint32_t kModelMiddle = 0x202040u;
 // constant shifts.
 template <uint32_t Word>
 struct ConstantModel {
+  static constexpr bool kConstant = true;
   static constexpr bool mtf = (Word & kGcfModelMtf) != 0;
   static constexpr bool runs = (Word & kGcfModelRuns) != 0;
   static constexpr uint32_t w = (Word >> 20) & 15;
@@ -113,19 +120,19 @@ struct KbnGcfCodec::Work {
   std::unique_ptr<uint32_t[]> group_size;
   std::unique_ptr<uint32_t[]> group_depth;
   std::unique_ptr<uint32_t[]> table;       // long-match positions and radix counts
-  std::unique_ptr<uint32_t[]> sym1;        // 256 context symbol trees
-  std::unique_ptr<uint32_t[]> run1;        // 256 context run-count sets
-  uint32_t sym0[256];
-  uint32_t run0[32];
-  uint32_t lz_run[32];
-  uint32_t lz_match[32];
+  std::unique_ptr<KbnRangeProb[]> sym1;    // 256 context symbol trees
+  std::unique_ptr<KbnRangeProb[]> run1;    // 256 context run-count sets
+  KbnRangeProb sym0[256];
+  KbnRangeProb run0[32];
+  KbnRangeProb lz_run[32];
+  KbnRangeProb lz_match[32];
   uint8_t mtf[256];
   std::vector<uint8_t> symbol_stream;
   std::vector<uint8_t> match_stream;
 
   void ResetOrder0Models() {
-    for (uint32_t& p : sym0) p = kRangeProbInit;
-    for (uint32_t& p : run0) p = kRangeProbInit;
+    std::fill_n(sym0, 256, kRangeProbInit);
+    std::fill_n(run0, 32, kRangeProbInit);
   }
   void ResetAllModels() {
     ResetOrder0Models();
@@ -156,6 +163,11 @@ struct KbnGcfCodec::Work {
   bool ModelEncode(const M& m, const uint8_t* in, uint32_t n, size_t limit, KbnGcfCodec& codec);
   template <class M>
   void ModelDecode(const M& m, const uint8_t* stream, size_t size, uint8_t* out, uint32_t n, KbnGcfCodec& codec);
+  // Decodes symbols from out[at] until at reaches end (or passes it by a run), the trees branch-free
+  // when Flat and the model is a constant one.
+  template <bool Flat, class M>
+  void ModelDecodeSpan(const M& m, KbnRangeDecoder& decoder, uint8_t* out, uint32_t n, uint32_t& at, uint32_t end,
+                       uint32_t& context);
   // ModelDecode with the word's fields as constants when it is one of Words; false when it is none.
   template <uint32_t... Words>
   bool ModelDecodeConstant(uint32_t word, const uint8_t* stream, size_t size, uint8_t* out, uint32_t n,
@@ -169,8 +181,8 @@ struct KbnGcfCodec::Work {
 uint32_t KbnGcfCodec::Work::LzEncode(const uint8_t* src, uint32_t len) {
   uint32_t* pos = table.get();
   std::fill_n(pos, 65536, kNoPosition);
-  for (uint32_t& p : lz_run) p = kRangeProbInit;
-  for (uint32_t& p : lz_match) p = kRangeProbInit;
+  std::fill_n(lz_run, 32, kRangeProbInit);
+  std::fill_n(lz_match, 32, kRangeProbInit);
   match_stream.clear();
   match_stream.reserve(len / 8 + 1024);
   KbnRangeEncoder enc(match_stream);
@@ -210,8 +222,8 @@ void KbnGcfCodec::Work::LzDecode(uint8_t* dst, uint32_t length, const uint8_t* l
                                  const uint8_t* stream, size_t size) {
   uint32_t* pos = table.get();
   std::fill_n(pos, 65536, kNoPosition);
-  for (uint32_t& p : lz_run) p = kRangeProbInit;
-  for (uint32_t& p : lz_match) p = kRangeProbInit;
+  std::fill_n(lz_run, 32, kRangeProbInit);
+  std::fill_n(lz_match, 32, kRangeProbInit);
   KbnRangeDecoder dec(stream, size);
   uint32_t c = 0;
   uint32_t out = 0;
@@ -309,10 +321,39 @@ void KbnGcfCodec::Work::ModelDecode(const M& m, const uint8_t* stream, size_t si
   uint32_t ctx = 0;
   uint32_t next_mark = kProgressStep;
   uint32_t i = 0;
+  // The branch-free trees pay on dense stretches: the form is chosen for the whole block first, then
+  // for each span by the stream bytes that the span before took.
+  bool flat = static_cast<uint64_t>(size) * kFlatRateDenominator >= static_cast<uint64_t>(n) * kFlatRateNumerator;
   while (i < n) {
+    const uint32_t start = i;
+    const size_t consumed = dec.Consumed();
+    const uint32_t end = std::min(n, i + kFlatSpan);
+    if (flat) {
+      ModelDecodeSpan<true>(m, dec, out, n, i, end, ctx);
+    } else {
+      ModelDecodeSpan<false>(m, dec, out, n, i, end, ctx);
+    }
+    flat = static_cast<uint64_t>(dec.Consumed() - consumed) * kFlatRateDenominator >=
+           static_cast<uint64_t>(i - start) * kFlatRateNumerator;
+    if (i >= next_mark) {
+      codec.AddProgress(codec.progress_current_ + kProgressStep / 2);
+      next_mark += kProgressStep;
+    }
+  }
+}
+
+template <bool Flat, class M>
+void KbnGcfCodec::Work::ModelDecodeSpan(const M& m, KbnRangeDecoder& decoder, uint8_t* out, uint32_t n,
+                                        uint32_t& at, uint32_t end, uint32_t& context) {
+  KbnRangeDecoder dec = decoder;  // in registers for the loop
+  uint32_t ctx = context;
+  uint32_t i = at;
+  while (i < end) {
     uint32_t symbol;
     if (m.w == 0) {
       symbol = dec.DecodeTree(sym0, 8, m.s0);
+    } else if constexpr (Flat && M::kConstant) {
+      symbol = dec.template DecodeTreeMixedFlat<M::w, M::s0, M::s1>(sym0, sym1.get() + ctx * 256);
     } else if (m.w == 2) {
       symbol = dec.DecodeTreeHalf(sym0, sym1.get() + ctx * 256, 8, m.s0, m.s1);
     } else {
@@ -335,11 +376,10 @@ void KbnGcfCodec::Work::ModelDecode(const M& m, const uint8_t* stream, size_t si
     }
     i += count;
     ctx = b;
-    if (i >= next_mark) {
-      codec.AddProgress(codec.progress_current_ + kProgressStep / 2);
-      next_mark += kProgressStep;
-    }
   }
+  decoder = dec;
+  context = ctx;
+  at = i;
 }
 
 // ---- memory source ----
@@ -376,13 +416,17 @@ int KbnGcfCodec::InitCodec() {
     p.reset(new (std::nothrow) uint32_t[n]);
     return p != nullptr;
   };
+  auto probs = [](std::unique_ptr<KbnRangeProb[]>& p, size_t n) {
+    p.reset(new (std::nothrow) KbnRangeProb[n]);
+    return p != nullptr;
+  };
   const bool ok = bytes(work->input, kGcfWorkBufferSize) && bytes(work->output, kGcfWorkBufferSize) &&
                   bytes(work->sorted, kSortedSize) && bytes(work->literal_out, kSortedSize) &&
                   bytes(work->literals, kLiteralSize) && words(work->index, kIndexEntries) &&
                   words(work->temp, kIndexEntries) && words(work->group_size, kIndexEntries) &&
                   words(work->group_depth, kIndexEntries) &&
-                  words(work->table, KbnBlockSorter::kBlockSortCountEntries) && words(work->sym1, 256 * 256) &&
-                  words(work->run1, 256 * 32);
+                  words(work->table, KbnBlockSorter::kBlockSortCountEntries) && probs(work->sym1, 256 * 256) &&
+                  probs(work->run1, 256 * 32);
   if (!ok) return 0;
   work_ = std::move(work);
   return 1;

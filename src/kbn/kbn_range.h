@@ -17,11 +17,15 @@ inline constexpr uint32_t kRangeBottom = 0x800000u;  // renormalise while range 
 inline constexpr uint32_t kRangeShift = 23;          // low's bits 23 to 30 leave it; bit 31 is the carry
 inline constexpr uint32_t kRangeProbInit = 2048;
 
-inline void KbnRangeAdapt(uint32_t& p, uint32_t bit, uint32_t shift) {
+// One adaptive bit model (a probability within 1 to 4095); 16 bits keep the context trees small in the
+// cache.
+using KbnRangeProb = uint16_t;
+
+inline void KbnRangeAdapt(KbnRangeProb& p, uint32_t bit, uint32_t shift) {
   if (bit) {
-    p -= p >> shift;
+    p = static_cast<KbnRangeProb>(p - (p >> shift));
   } else {
-    p += (4096 - p) >> shift;
+    p = static_cast<KbnRangeProb>(p + ((4096 - p) >> shift));
   }
 }
 
@@ -48,7 +52,7 @@ class KbnRangeEncoder {
     }
   }
 
-  void EncodeBit(uint32_t& p, uint32_t bit, uint32_t shift) {
+  void EncodeBit(KbnRangeProb& p, uint32_t bit, uint32_t shift) {
     EncodeBitProb(p, bit);
     KbnRangeAdapt(p, bit, shift);
   }
@@ -66,7 +70,7 @@ class KbnRangeEncoder {
     }
   }
 
-  void EncodeTree(uint32_t* tree, uint32_t symbol, uint32_t n, uint32_t s) {
+  void EncodeTree(KbnRangeProb* tree, uint32_t symbol, uint32_t n, uint32_t s) {
     uint32_t node = 1;
     while (n-- > 0) {
       const uint32_t bit = (symbol >> n) & 1;
@@ -75,7 +79,7 @@ class KbnRangeEncoder {
     }
   }
 
-  void EncodeTreeHalf(uint32_t* tree0, uint32_t* tree1, uint32_t symbol, uint32_t n, uint32_t s0, uint32_t s1) {
+  void EncodeTreeHalf(KbnRangeProb* tree0, KbnRangeProb* tree1, uint32_t symbol, uint32_t n, uint32_t s0, uint32_t s1) {
     uint32_t node = 1;
     while (n-- > 0) {
       const uint32_t bit = (symbol >> n) & 1;
@@ -86,7 +90,7 @@ class KbnRangeEncoder {
     }
   }
 
-  void EncodeTreeMixed(uint32_t* tree0, uint32_t* tree1, uint32_t symbol, uint32_t n, uint32_t s0, uint32_t s1,
+  void EncodeTreeMixed(KbnRangeProb* tree0, KbnRangeProb* tree1, uint32_t symbol, uint32_t n, uint32_t s0, uint32_t s1,
                        uint32_t w) {
     uint32_t node = 1;
     while (n-- > 0) {
@@ -100,14 +104,14 @@ class KbnRangeEncoder {
 
   // Gamma code: k = significant bits of value; k zeros, a 1 unless k = n, then the k - 1 bits below the
   // top bit directly.
-  void EncodeGamma(uint32_t* set, uint32_t value, uint32_t n, uint32_t s) {
+  void EncodeGamma(KbnRangeProb* set, uint32_t value, uint32_t n, uint32_t s) {
     const uint32_t k = SignificantBits(value);
     for (uint32_t i = 0; i < k; ++i) EncodeBit(set[i], 0, s);
     if (k < n) EncodeBit(set[k], 1, s);
     if (k >= 2) EncodeDirect(k - 1, value);
   }
 
-  void EncodeGammaMixed(uint32_t* set0, uint32_t* set1, uint32_t value, uint32_t n, uint32_t s0, uint32_t s1,
+  void EncodeGammaMixed(KbnRangeProb* set0, KbnRangeProb* set1, uint32_t value, uint32_t n, uint32_t s0, uint32_t s1,
                         uint32_t w) {
     const uint32_t k = SignificantBits(value);
     for (uint32_t i = 0; i <= k && i < n; ++i) {
@@ -165,7 +169,7 @@ class KbnRangeDecoder {
     return 1;
   }
 
-  uint32_t DecodeBit(uint32_t& p, uint32_t shift) {
+  uint32_t DecodeBit(KbnRangeProb& p, uint32_t shift) {
     const uint32_t bit = DecodeBitProb(p);
     KbnRangeAdapt(p, bit, shift);
     return bit;
@@ -189,13 +193,13 @@ class KbnRangeDecoder {
     return value;
   }
 
-  uint32_t DecodeTree(uint32_t* tree, uint32_t n, uint32_t s) {
+  uint32_t DecodeTree(KbnRangeProb* tree, uint32_t n, uint32_t s) {
     uint32_t node = 1;
     for (uint32_t i = 0; i < n; ++i) node = node * 2 + DecodeBit(tree[node], s);
     return node - (1u << n);
   }
 
-  uint32_t DecodeTreeHalf(uint32_t* tree0, uint32_t* tree1, uint32_t n, uint32_t s0, uint32_t s1) {
+  uint32_t DecodeTreeHalf(KbnRangeProb* tree0, KbnRangeProb* tree1, uint32_t n, uint32_t s0, uint32_t s1) {
     uint32_t node = 1;
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t bit = DecodeBitProb((tree0[node] + tree1[node]) >> 1);
@@ -206,7 +210,7 @@ class KbnRangeDecoder {
     return node - (1u << n);
   }
 
-  uint32_t DecodeTreeMixed(uint32_t* tree0, uint32_t* tree1, uint32_t n, uint32_t s0, uint32_t s1, uint32_t w) {
+  uint32_t DecodeTreeMixed(KbnRangeProb* tree0, KbnRangeProb* tree1, uint32_t n, uint32_t s0, uint32_t s1, uint32_t w) {
     uint32_t node = 1;
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t bit = DecodeBitProb(KbnRangeMix(tree0[node], tree1[node], w));
@@ -217,13 +221,37 @@ class KbnRangeDecoder {
     return node - (1u << n);
   }
 
-  uint32_t DecodeGamma(uint32_t* set, uint32_t n, uint32_t s) {
+  // DecodeTreeMixed for 8-bit trees with the weight and the shifts as constants, deciding the bits by
+  // arithmetic in place of a branch: both children's models are loaded while the current bit is
+  // decided, and the range, the child and the adaptation are selected by the bit as a mask. It takes
+  // more instructions per bit than the branching form, so it pays only where the branches would
+  // mispredict often: on dense streams, near one coded bit per decision.
+  template <uint32_t W, uint32_t S0, uint32_t S1>
+  [[gnu::always_inline]] uint32_t DecodeTreeMixedFlat(KbnRangeProb* tree0, KbnRangeProb* tree1) {
+    uint32_t node = 1;
+    uint32_t p = KbnRangeMix(tree0[1], tree1[1], W);
+    for (uint32_t i = 0; i < 7; ++i) {
+      const uint32_t p_left = KbnRangeMix(tree0[2 * node], tree1[2 * node], W);
+      const uint32_t p_right = KbnRangeMix(tree0[2 * node + 1], tree1[2 * node + 1], W);
+      const uint32_t mask = DecodeBitMask(p);
+      AdaptMask<S0>(tree0[node], mask);
+      AdaptMask<S1>(tree1[node], mask);
+      node = node * 2 - mask;
+      p = p_left ^ ((p_left ^ p_right) & mask);
+    }
+    const uint32_t mask = DecodeBitMask(p);
+    AdaptMask<S0>(tree0[node], mask);
+    AdaptMask<S1>(tree1[node], mask);
+    return node * 2 - mask - 256;
+  }
+
+  uint32_t DecodeGamma(KbnRangeProb* set, uint32_t n, uint32_t s) {
     uint32_t i = 0;
     while (i < n && DecodeBit(set[i], s) == 0) ++i;
     return GammaValue(i);
   }
 
-  uint32_t DecodeGammaMixed(uint32_t* set0, uint32_t* set1, uint32_t n, uint32_t s0, uint32_t s1, uint32_t w) {
+  uint32_t DecodeGammaMixed(KbnRangeProb* set0, KbnRangeProb* set1, uint32_t n, uint32_t s0, uint32_t s1, uint32_t w) {
     uint32_t i = 0;
     while (i < n) {
       const uint32_t bit = DecodeBitProb(KbnRangeMix(set0[i], set1[i], w));
@@ -240,6 +268,26 @@ class KbnRangeDecoder {
 
  private:
   uint32_t GammaValue(uint32_t i) { return i < 2 ? i : (1u << (i - 1)) + DecodeDirect(i - 1); }
+
+  // Decodes one bit of probability p (not adapted) as a mask, all ones for a 1. Low and range stay
+  // below 2^31, so the sign of r - 1 - low is the bit.
+  [[gnu::always_inline]] uint32_t DecodeBitMask(uint32_t p) {
+    Normalize();
+    const uint32_t r = (range_ >> 12) * p;
+    const uint32_t mask = static_cast<uint32_t>(static_cast<int32_t>(r - 1 - low_) >> 31);
+    low_ -= r & mask;
+    range_ = r + ((range_ - 2 * r) & mask);
+    return mask;
+  }
+  // KbnRangeAdapt as one step towards a target selected by the mask: 4096 after a 0; 2^S - 1 after a
+  // 1, which with the arithmetic shift rounds the step down as p >> S does.
+  template <uint32_t S>
+  [[gnu::always_inline]] static void AdaptMask(KbnRangeProb& p, uint32_t mask) {
+    constexpr uint32_t kUp = 4096;
+    constexpr uint32_t kDown = (1u << S) - 1;
+    const int32_t target = static_cast<int32_t>(kUp ^ ((kUp ^ kDown) & mask));
+    p = static_cast<KbnRangeProb>(p + ((target - static_cast<int32_t>(p)) >> S));
+  }
 
   uint32_t NextByte() {
     if (pos_ == end_) Overrun();

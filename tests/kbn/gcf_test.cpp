@@ -132,9 +132,9 @@ TEST(GcfRangeCoder, KnownStreams) {
   for (uint32_t bit : {0u, 1u}) {
     Bytes out;
     KbnRangeEncoder enc(out);
-    uint32_t p = 2048;
+    KbnRangeProb p = 2048;
     enc.EncodeBit(p, bit, 4);
-    EXPECT_EQ(p, bit ? 2048u - 128u : 2048u + 128u);
+    EXPECT_EQ(p, bit ? 2048 - 128 : 2048 + 128);
     enc.Flush();
     EXPECT_EQ(out, (Bytes{0x00, static_cast<uint8_t>(bit ? 0x80 : 0x00), 0xFF, 0xFF, 0xFF, 0xFF}));
   }
@@ -152,13 +152,13 @@ TEST(GcfRangeCoder, GammaCodeShape) {
   for (const Case& c : cases) {
     Bytes out;
     KbnRangeEncoder enc(out);
-    uint32_t set[32];
-    std::fill_n(set, 32, 2048u);
+    KbnRangeProb set[32];
+    std::fill_n(set, 32, 2048);
     enc.EncodeGamma(set, c.value, 32, 5);
     enc.Flush();
     KbnRangeDecoder dec(out.data(), out.size());
-    uint32_t probe[32];
-    std::fill_n(probe, 32, 2048u);
+    KbnRangeProb probe[32];
+    std::fill_n(probe, 32, 2048);
     for (size_t i = 0; i < c.modelled.size(); ++i) EXPECT_EQ(dec.DecodeBit(probe[i], 5), c.modelled[i]) << c.value;
     EXPECT_EQ(dec.DecodeDirect(c.direct_bits), c.direct) << c.value;
     EXPECT_TRUE(std::equal(set, set + 32, probe)) << "both sides adapt alike";
@@ -222,7 +222,7 @@ TEST(GcfRangeCoder, CarryThroughPendingBytesMatchesRippleCarry) {
 
 TEST(GcfRangeCoder, EveryCodeRoundTrips) {
   std::mt19937 rng(3);
-  std::vector<uint32_t> t0(256, 2048), t1(256, 2048), g0(32, 2048), g1(32, 2048);
+  std::vector<KbnRangeProb> t0(256, 2048), t1(256, 2048), g0(32, 2048), g1(32, 2048);
   struct Op {
     int kind;
     uint32_t value;
@@ -253,10 +253,10 @@ TEST(GcfRangeCoder, EveryCodeRoundTrips) {
     }
     enc.Flush();
   }
-  std::fill(t0.begin(), t0.end(), 2048u);
-  std::fill(t1.begin(), t1.end(), 2048u);
-  std::fill(g0.begin(), g0.end(), 2048u);
-  std::fill(g1.begin(), g1.end(), 2048u);
+  std::fill(t0.begin(), t0.end(), 2048);
+  std::fill(t1.begin(), t1.end(), 2048);
+  std::fill(g0.begin(), g0.end(), 2048);
+  std::fill(g1.begin(), g1.end(), 2048);
   KbnRangeDecoder dec(out.data(), out.size());
   for (size_t i = 0; i < ops.size(); ++i) {
     const Op& op = ops[i];
@@ -273,6 +273,51 @@ TEST(GcfRangeCoder, EveryCodeRoundTrips) {
   }
   // A valid stream never needs its last byte.
   EXPECT_LT(dec.Consumed(), out.size());
+}
+
+// The branch-free tree decoding against the branching one on the same stream: the same symbols and the
+// same models after, for every weight, with a fast shift that pins probabilities at 1 and 4095 (where a
+// surprise leaves the range at its smallest and two bytes come in at once).
+template <uint32_t W, uint32_t S0, uint32_t S1>
+void ExpectFlatTreesDecodeAsBranching(const std::vector<uint32_t>& symbols) {
+  SCOPED_TRACE(testing::Message() << "weight " << W << " shifts " << S0 << "," << S1);
+  std::vector<KbnRangeProb> t0(256, 2048), t1(256 * 256, 2048);
+  Bytes out;
+  {
+    KbnRangeEncoder enc(out);
+    uint32_t ctx = 0;
+    for (uint32_t v : symbols) {
+      enc.EncodeTreeMixed(t0.data(), t1.data() + ctx * 256, v, 8, S0, S1, W);
+      ctx = v;
+    }
+    enc.Flush();
+  }
+  std::vector<KbnRangeProb> a0(256, 2048), a1(256 * 256, 2048), b0(a0), b1(a1);
+  KbnRangeDecoder branching(out.data(), out.size());
+  KbnRangeDecoder flat(out.data(), out.size());
+  uint32_t ctx = 0;
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    const uint32_t want = branching.DecodeTreeMixed(a0.data(), a1.data() + ctx * 256, 8, S0, S1, W);
+    ASSERT_EQ(want, symbols[i]) << "symbol " << i;
+    ASSERT_EQ((flat.DecodeTreeMixedFlat<W, S0, S1>(b0.data(), b1.data() + ctx * 256)), want) << "symbol " << i;
+    ctx = want;
+  }
+  EXPECT_EQ(a0, b0);
+  EXPECT_EQ(a1, b1);
+  EXPECT_EQ(flat.Consumed(), branching.Consumed());
+}
+
+TEST(GcfRangeCoder, BranchFreeTreesDecodeAsTheBranchingOnes) {
+  std::mt19937 rng(31);
+  std::vector<uint32_t> symbols;
+  for (int i = 0; i < 3000; ++i) symbols.push_back(rng() & 0xFF);               // dense
+  for (int i = 0; i < 3000; ++i) symbols.push_back(i % 500 == 499 ? 0xFF : 0);  // pinned, then surprises
+  for (int i = 0; i < 3000; ++i) symbols.push_back(i % 2 ? 0x00 : 0xFF);        // alternating extremes
+  for (int i = 0; i < 3000; ++i) symbols.push_back(rng() % 7 ? rng() & 0x7F : 0x80 | (rng() & 0x7F));
+  ExpectFlatTreesDecodeAsBranching<1, 1, 3>(symbols);
+  ExpectFlatTreesDecodeAsBranching<2, 2, 4>(symbols);
+  ExpectFlatTreesDecodeAsBranching<3, 1, 3>(symbols);
+  ExpectFlatTreesDecodeAsBranching<4, 5, 1>(symbols);
 }
 
 TEST(GcfRangeCoder, DecoderStopsAtTheEndOfItsBytes) {
@@ -533,13 +578,32 @@ TEST_F(GcfCodecTest, ModelChoice) {
   }
 }
 
+// Dense bytes (six bits each) take the branch-free tree decoding; stretches of text between them make
+// the decoder switch forms within a block; a rare top bit pins the root's model and then surprises it.
+Bytes DenseBytes(size_t n, uint32_t seed) {
+  Bytes b = RandomBytes(n, seed);
+  for (size_t i = 0; i < n; ++i) b[i] = i % 4001 == 4000 ? 0xFF : b[i] & 0x3F;
+  return b;
+}
+
+Bytes DenseAndTextBytes(size_t n, uint32_t seed) {
+  Bytes b;
+  for (uint32_t part = 0; b.size() < n; ++part) {
+    const Bytes piece = part % 2 ? TextBytes(30000, seed + part) : DenseBytes(20000, seed + part);
+    b.insert(b.end(), piece.begin(), piece.end());
+  }
+  b.resize(n);
+  return b;
+}
+
 TEST_F(GcfCodecTest, EveryModelWordRoundTrips) {
   const Bytes inputs[] = {TextBytes(200000, 21), RunBytes(150000, 22), Bytes{0, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0, 9},
                           [] {
                             Bytes b = RunBytes(70000, 23);
                             b.insert(b.begin(), 50, 0);  // a first run of byte 0: symbol 255 under mtf + runs
                             return b;
-                          }()};
+                          }(),
+                          DenseBytes(100000, 25), DenseAndTextBytes(300000, 26), DenseBytes(3000, 27)};
   const uint32_t words[] = {
       kGcfModelFixed,  // mtf + runs, order-0 ("GCF1")
       0x301030,        // context mix, weight 3
@@ -674,10 +738,10 @@ TEST(GcfCodecSetup, NotReadyStoresAndRefusesCodedBlocks) {
 Bytes LongMatchStream(const std::vector<std::pair<uint32_t, uint32_t>>& pairs, int final_run) {
   Bytes out;
   KbnRangeEncoder enc(out);
-  uint32_t run_set[32];
-  uint32_t match_set[32];
-  std::fill_n(run_set, 32, 2048u);
-  std::fill_n(match_set, 32, 2048u);
+  KbnRangeProb run_set[32];
+  KbnRangeProb match_set[32];
+  std::fill_n(run_set, 32, 2048);
+  std::fill_n(match_set, 32, 2048);
   for (const auto& [run, match] : pairs) {
     enc.EncodeGamma(run_set, run, 32, 6);
     enc.EncodeGamma(match_set, match - 64, 32, 6);
@@ -762,10 +826,10 @@ TEST_F(GcfCodecTest, DamagedBlocksAreRejected) {
 Bytes FixedSymbolStream(const std::vector<std::pair<uint8_t, uint32_t>>& units) {
   Bytes out;
   KbnRangeEncoder enc(out);
-  uint32_t tree[256];
-  uint32_t runs[32];
-  std::fill_n(tree, 256, 2048u);
-  std::fill_n(runs, 32, 2048u);
+  KbnRangeProb tree[256];
+  KbnRangeProb runs[32];
+  std::fill_n(tree, 256, 2048);
+  std::fill_n(runs, 32, 2048);
   uint8_t list[256];
   std::iota(list, list + 256, 0);
   for (const auto& [b, extra] : units) {
