@@ -218,6 +218,35 @@ uint32_t KbnGcfCodec::Work::LzEncode(const uint8_t* src, uint32_t len) {
   return n;
 }
 
+namespace {
+
+// Notes output positions [from, to) in the long-match table as the encoder does: each position under
+// the two bytes before it (zeros before the block's start). `c` enters as the two bytes before `from`
+// and leaves as the two bytes before `to`.
+void LzNotePositions(uint32_t* pos, const uint8_t* dst, uint32_t from, uint32_t to, uint32_t& c) {
+  uint32_t k = from;
+  for (; k < to && k < 2; ++k) {
+    pos[c] = k;
+    c = ((c << 8) | dst[k]) & 0xFFFF;
+  }
+  if (k == to) return;
+  for (; k < to; ++k) pos[(uint32_t{dst[k - 2]} << 8) | dst[k - 1]] = k;
+  c = (uint32_t{dst[to - 2]} << 8) | dst[to - 1];
+}
+
+// dst[out, out + m) := dst[s, s + m) byte after byte (the source may run into the copy). Copied in
+// chunks that never overlap: the first is the distance, each next one the distance plus all copied.
+void LzCopyMatch(uint8_t* dst, uint32_t s, uint32_t out, uint32_t m) {
+  const uint32_t distance = out - s;
+  for (uint32_t done = 0; done < m;) {
+    const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(m - done, uint64_t{distance} + done));
+    std::memcpy(dst + out + done, dst + s, chunk);
+    done += chunk;
+  }
+}
+
+}  // namespace
+
 void KbnGcfCodec::Work::LzDecode(uint8_t* dst, uint32_t length, const uint8_t* lit, uint32_t n,
                                  const uint8_t* stream, size_t size) {
   uint32_t* pos = table.get();
@@ -232,23 +261,20 @@ void KbnGcfCodec::Work::LzDecode(uint8_t* dst, uint32_t length, const uint8_t* l
     const uint32_t run = dec.DecodeGamma(lz_run, kGammaBits, kLzShift);
     if (run > n - used) Invalid("literal run passes the literal count");
     if (run > length - out) Invalid("literal run passes the block length");
-    for (uint32_t j = 0; j < run; ++j) {
-      const uint8_t b = lit[used++];
-      dst[out] = b;
-      pos[c] = out++;
-      c = ((c << 8) | b) & 0xFFFF;
+    if (run != 0) {
+      std::memcpy(dst + out, lit + used, run);
+      LzNotePositions(pos, dst, out, out + run, c);
+      used += run;
+      out += run;
     }
     if (out == length) break;
     const uint64_t m = static_cast<uint64_t>(dec.DecodeGamma(lz_match, kGammaBits, kLzShift)) + kLzMinMatch;
     if (m > length - out) Invalid("long match passes the block length");
     const uint32_t s = pos[c];
     if (s == kNoPosition || s >= out) Invalid("long match source outside the output");
-    for (uint32_t j = 0; j < m; ++j) {
-      const uint8_t b = dst[s + j];
-      dst[out] = b;
-      pos[c] = out++;
-      c = ((c << 8) | b) & 0xFFFF;
-    }
+    LzCopyMatch(dst, s, out, static_cast<uint32_t>(m));
+    LzNotePositions(pos, dst, out, out + static_cast<uint32_t>(m), c);
+    out += static_cast<uint32_t>(m);
     if (out == length) break;
   }
   if (used != n) Invalid("literal count does not match the long-match stream");

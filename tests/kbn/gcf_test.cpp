@@ -518,6 +518,13 @@ TEST_F(GcfCodecTest, RoundTripsEverySizeClass) {
          for (size_t i = 100000; i < 300000; ++i) b[i] = b[i - 70001];  // matches of every length
          return b;
        }()},
+      {"short periods", [] {
+         // Stretches repeating with periods 1 to 40: long matches whose source runs into the copy.
+         Bytes b = RandomBytes(200000, 10);
+         for (size_t period = 1, at = 1000; period <= 40; ++period, at += 4000)
+           for (size_t i = at + period; i < at + 3000; ++i) b[i] = b[i - period];
+         return b;
+       }()},
   };
   for (const Case& c : cases) {
     const Bytes block = Compress(c.data);
