@@ -77,6 +77,8 @@ int IdTexLoadPack(const void* block, uint32_t length, int tag);
 void IdTexLoadPack(const void* block, int tag);
 void IdTexRelease(int tag);
 void IdTexReset();
+// Every PC texture of the table and its alpha textures (teardown).
+void IdTexReleaseAll();
 // The language's folder letters ("jpn", "eng", "ger", "fra", "esp", "ita") at the start of buffer,
 // and its letter ('j', 'e', 'g', 'f', 's', 'i').
 void OptionLangFolder(char* buffer);

@@ -383,4 +383,5 @@ void GameTeardown() {
   EffectModelTexturesRelease();
   ModelPmdDestroy(nullptr);
   ModelPortraitRelease();
+  IdTexReleaseAll();  // before the device goes
 }
