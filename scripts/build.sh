@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset default >/dev/null
+cmake --preset default -DGAME_BUILD_TESTS=ON -DGAME_BUILD_BENCH=ON >/dev/null
 cmake --build --preset default -- -j"$(nproc)"

@@ -4,12 +4,18 @@
 # is shown only when the build fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh game
 
 mkdir -p build
 log=build/run-build.log
 echo -n "building the game..."
-if ! cmake --preset default >"$log" 2>&1; then
+# The test suite and the benchmarks are configured only where their libraries are installed (the test
+# command installs them and asks for both).
+have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
+options=()
+have libgtest-dev && have libgmock-dev || options+=(-DGAME_BUILD_TESTS=OFF)
+have libbenchmark-dev || options+=(-DGAME_BUILD_BENCH=OFF)
+if ! cmake --preset default "${options[@]}" >"$log" 2>&1; then
   echo " failed; the configure step said:"
   tail -n 40 "$log"
   exit 1

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages the build needs, only those that are missing. "scripts/setup.sh game"
+# installs what the game and the demo-data builder need; with no argument, also the test suite's,
+# the benchmarks' and the fuzz targets' (clang).
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config ccache git
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libimgui-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libbz2-dev liblzma-dev
   libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  clang libclang-rt-14-dev
 )
+if [ "${1:-}" != game ]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

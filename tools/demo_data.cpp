@@ -36,6 +36,15 @@ std::vector<uint8_t> EmptyLinkFile() {
   return file;
 }
 
+// A room sound table that lists no rooms: the offset-table and room-list words, then the list's end.
+std::vector<uint8_t> EmptyBgmTable() {
+  std::vector<uint8_t> table(12, 0);
+  PutLE32(table, 0, 12);
+  PutLE32(table, 4, 8);
+  DwrStoreLE16(table.data() + 8, 0xFFFF);
+  return table;
+}
+
 // A tagged-block file of no blocks: the count and three unused words.
 std::vector<uint8_t> EmptyTagFile() { return std::vector<uint8_t>(16, 0); }
 
@@ -70,6 +79,7 @@ int main(int argc, char** argv) {
   }
   ok &= WriteIfMissing(root / "etc" / "core.dat", EmptyDataPack(41));
   ok &= WriteIfMissing(root / "etc" / "core.snd", EmptyLinkFile());
+  ok &= WriteIfMissing(root / "bgm" / "bgmtbl.dat", EmptyBgmTable());
   ok &= WriteIfMissing(root / "etc" / "embrek00.esl", std::vector<uint8_t>(8192, 0));  // no enemies placed
   ok &= WriteIfMissing(root / "st1" / "r120.dat", EmptyTagFile());
   ok &= WriteIfMissing(root / "st1" / "r120.snd", EmptyLinkFile());
