@@ -9,12 +9,9 @@ uint16_t g_CountdownAddSeconds = 0;
 
 namespace {
 
-enum : uint32_t {
-  STATUS3_COUNTDOWN_NOT_HELD = 0xA0000u,  // third status word: never held
-  STATUS2_WORLD_PAUSE = 0x10000000u,
-  GAME_FLAG_COUNTDOWN_HOLD = 0x10000000u,
-  STATUS1_COUNTDOWN_FROZEN = 0x40000u,    // first status word: frames not taken
-};
+// The third status word's bits under which the countdown is never held (the others are work.h's:
+// the system pause and the player freeze hold it, the layouts-under-no-draw bit stops its frames).
+enum : uint32_t { STATUS3_COUNTDOWN_NOT_HELD = 0xA0000u };
 enum : int { DIGIT_SEPARATOR_FIRST = 11, DIGIT_SEPARATOR_SECOND = 12, FRAMES_PER_SECOND = 30 };
 
 constexpr float kJitter[6] = {0.0f, 1.0f, -1.0f, 0.0f, 1.5f, -0.5f};
@@ -140,13 +137,13 @@ void CountdownUpdate(Countdown& c) {
   const SystemWork& sw = *g_SystemWork;
   if (sw.game.status3 & STATUS3_COUNTDOWN_NOT_HELD)
     c.flags &= ~COUNTDOWN_HELD;
-  else if ((sw.game.status2 & STATUS2_WORLD_PAUSE) || (sw.room.gameFlags & GAME_FLAG_COUNTDOWN_HOLD))
+  else if ((sw.game.status2 & STATUS2_SYSTEM_PAUSE) || (sw.room.gameFlags & GAME_FLAG_FREEZE_PLAYER))
     c.flags |= COUNTDOWN_HELD;
   else
     c.flags &= ~COUNTDOWN_HELD;
   c.frames += uint32_t{g_CountdownAddSeconds} * FRAMES_PER_SECOND;
   g_CountdownAddSeconds = 0;
-  if (!(sw.game.status1 & STATUS1_COUNTDOWN_FROZEN) && !(c.flags & COUNTDOWN_HELD) && c.frames > 0) --c.frames;
+  if (!(sw.game.status1 & STATUS1_LAYOUT_UNDER_NO_DRAW) && !(c.flags & COUNTDOWN_HELD) && c.frames > 0) --c.frames;
   if (c.frames < c.warning) {
     uint8_t colours[2][4];
     L().GetColours(HUD_SET_COUNTDOWN, COUNTDOWN_WARNING_ELEMENT, colours);
