@@ -28,8 +28,8 @@ void HeapOnce() { worldtest::WorkHeapOnce(64u << 20); }
 float Height(float x, float z) { return 40.0f * std::sin(x * 0.003f) + 30.0f * std::cos(z * 0.004f); }
 
 // A hilly terrain of kGrid x kGrid quads from (x0, z0), its triangles in leaves of 5 x 5 quads.
-worldtest::MeshSpec Terrain(float x0, float z0) {
-  worldtest::MeshSpec s;
+worldtest::MeshShape Terrain(float x0, float z0) {
+  worldtest::MeshShape s;
   for (int j = 0; j <= kGrid; ++j)
     for (int i = 0; i <= kGrid; ++i) {
       const float x = x0 + i * kCell, z = z0 + j * kCell;

@@ -168,7 +168,7 @@ struct MeshLeaf {
   float x0, z0, w, d;
   std::vector<uint16_t> groups[3];
 };
-struct MeshSpec {
+struct MeshShape {
   std::vector<Vec4> vertices;
   std::vector<MeshTri> triangles;  // one face normal and three edges each
   std::vector<MeshLeaf> leaves;    // under an inner root when there is more than one
@@ -178,32 +178,32 @@ inline Vec4 Cross3(const Vec4& a, const Vec4& b) {
   return Vec4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0};
 }
 
-inline std::vector<uint8_t> HitMesh(const MeshSpec& spec) {
+inline std::vector<uint8_t> HitMesh(const MeshShape& shape) {
   Bytes m;
-  const uint32_t v = spec.vertices.size(), t = spec.triangles.size();
+  const uint32_t v = shape.vertices.size(), t = shape.triangles.size();
   m.U8(0, 0xFF);
   m.U16(2, static_cast<uint16_t>(v));
   m.U16(4, static_cast<uint16_t>(t));
   m.U16(6, static_cast<uint16_t>(3 * t));
   m.U16(10, static_cast<uint16_t>(t));
-  m.U16(18, static_cast<uint16_t>(spec.leaves.size() + (spec.leaves.size() > 1)));
+  m.U16(18, static_cast<uint16_t>(shape.leaves.size() + (shape.leaves.size() > 1)));
   uint32_t at = 20;
   auto vec = [&](const Vec4& p) { m.F32(at, p.x), m.F32(at + 4, p.y), m.F32(at + 8, p.z), at += 12; };
-  for (const Vec4& p : spec.vertices) vec(p);
+  for (const Vec4& p : shape.vertices) vec(p);
   auto sub = [](const Vec4& a, const Vec4& b) { return Vec4{a.x - b.x, a.y - b.y, a.z - b.z, 0}; };
-  for (const MeshTri& tri : spec.triangles) {
-    const Vec4 &a = spec.vertices[tri.i[0]], &b = spec.vertices[tri.i[1]], &c = spec.vertices[tri.i[2]];
+  for (const MeshTri& tri : shape.triangles) {
+    const Vec4 &a = shape.vertices[tri.i[0]], &b = shape.vertices[tri.i[1]], &c = shape.vertices[tri.i[2]];
     Vec4 n = Cross3(sub(b, a), sub(c, a));
     const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     if (len > 0) n = Vec4{n.x / len, n.y / len, n.z / len, 0};
     vec(n);
   }
-  for (const MeshTri& tri : spec.triangles) {
-    const Vec4 &a = spec.vertices[tri.i[0]], &b = spec.vertices[tri.i[1]], &c = spec.vertices[tri.i[2]];
+  for (const MeshTri& tri : shape.triangles) {
+    const Vec4 &a = shape.vertices[tri.i[0]], &b = shape.vertices[tri.i[1]], &c = shape.vertices[tri.i[2]];
     vec(sub(b, a)), vec(sub(c, b)), vec(sub(a, c));
   }
   for (uint32_t k = 0; k < t; ++k) {
-    const MeshTri& tri = spec.triangles[k];
+    const MeshTri& tri = shape.triangles[k];
     for (int j = 0; j < 3; ++j) m.U16(at + 2 * j, tri.i[j]), m.U16(at + 8 + 2 * j, static_cast<uint16_t>(3 * k + j));
     m.U16(at + 6, static_cast<uint16_t>(k));
     m.U32(at + 16, tri.attributes);
@@ -212,24 +212,24 @@ inline std::vector<uint8_t> HitMesh(const MeshSpec& spec) {
   auto node = [&](uint32_t n, float x0, float z0, float w, float d) {
     m.F32(n, x0), m.F32(n + 8, z0), m.F32(n + 12, w), m.F32(n + 20, d);
   };
-  const bool inner = spec.leaves.size() > 1;
+  const bool inner = shape.leaves.size() > 1;
   if (inner) {
     float x0 = 1e30f, z0 = 1e30f, x1 = -1e30f, z1 = -1e30f;
-    for (const MeshLeaf& l : spec.leaves)
+    for (const MeshLeaf& l : shape.leaves)
       x0 = std::fmin(x0, l.x0), z0 = std::fmin(z0, l.z0), x1 = std::fmax(x1, l.x0 + l.w), z1 = std::fmax(z1, l.z0 + l.d);
     node(at, x0, z0, x1 - x0, z1 - z0);
     m.U8(at + 30, 1);
     at += 36;
   }
-  for (size_t k = 0; k < spec.leaves.size(); ++k) {
-    const MeshLeaf& l = spec.leaves[k];
+  for (size_t k = 0; k < shape.leaves.size(); ++k) {
+    const MeshLeaf& l = shape.leaves[k];
     const uint32_t start = at;
     node(start, l.x0, l.z0, l.w, l.d);
     for (int g = 0; g < 3; ++g) m.U16(start + 24 + 2 * g, static_cast<uint16_t>(l.groups[g].size()));
     at += 36;
     for (int g = 0; g < 3; ++g)
       for (uint16_t i : l.groups[g]) m.U16(at, i), at += 2;
-    if (k + 1 < spec.leaves.size()) m.U32(start + 32, at - start);
+    if (k + 1 < shape.leaves.size()) m.U32(start + 32, at - start);
   }
   m.Fit(at);
   return m.b;
@@ -238,8 +238,8 @@ inline std::vector<uint8_t> HitMesh(const MeshSpec& spec) {
 // A room: a floor quad of two triangles over [-1000, 1000] in x and z at y 0 (group 1), and a wall box
 // around x 200 to 400, z -100 to 100, 500 high (four faces outward, group 3), in two leaves; the
 // wall's front face is listed in both leaves.
-inline MeshSpec FloorAndWallBox() {
-  MeshSpec s;
+inline MeshShape FloorAndWallBox() {
+  MeshShape s;
   s.vertices = {{-1000, 0, -1000, 1}, {-1000, 0, 1000, 1}, {1000, 0, 1000, 1}, {1000, 0, -1000, 1},
                 {200, 0, -100, 1},    {200, 0, 100, 1},    {400, 0, 100, 1},   {400, 0, -100, 1},
                 {200, 500, -100, 1},  {200, 500, 100, 1},  {400, 500, 100, 1}, {400, 500, -100, 1}};

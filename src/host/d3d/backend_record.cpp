@@ -123,7 +123,7 @@ class Recorder final : public RecordingBackend {
   void SetProgram(const ProgramKey& k) override {
     if (Quiet(true)) return;
     const FragmentKey& f = k.fragment;
-    State("program vs %s ps %s alpha %u fog %u spec %u tex %u color %u %u %u alpha %u %u %u",
+    State("program vs %s ps %s alpha %u fog %u specular %u tex %u color %u %u %u alpha %u %u %u",
           k.vertexShader ? ("#" + std::to_string(k.vertexShader)).c_str() : ("fvf " + std::to_string(k.fvf)).c_str(),
           k.pixelShader ? ("#" + std::to_string(k.pixelShader)).c_str() : "-", f.alphaFunc, f.fogMode, f.specular,
           f.texture0, f.colorOp, f.colorArg1, f.colorArg2, f.alphaOp, f.alphaArg1, f.alphaArg2);

@@ -91,7 +91,7 @@ TEST_F(RecordedDevice, OnlyChangedStateReachesTheBackend) {
   ASSERT_EQ(DrawQuad(), D3D_OK);
   EXPECT_EQ(Take(device_),
             (Lines{"target back depth 1", "viewport 0 0 64 32 0 1", "blend 0 2 1 15", "depth 1 1 4", "cull 3",
-                   "program vs fvf 452 ps - alpha 0 fog 0 spec 0 tex 0 color 4 2 1 alpha 2 2 1",
+                   "program vs fvf 452 ps - alpha 0 fog 0 specular 0 tex 0 color 4 2 1 alpha 2 2 1",
                    "fixed vp 0 0 64 32 aref 0 fog 0 0 0 0 fogcolor 0 0 0 tf 1 1 1 1", "texture 0 -",
                    "input user +0 /32 0:3@0 1:4@16 2:4@20 3:1@24", "drawuser tristrip 4 vertices 128 bytes 0 indices"}));
 
@@ -106,7 +106,7 @@ TEST_F(RecordedDevice, OnlyChangedStateReachesTheBackend) {
   device_->SetRenderState(D3DRS_ALPHAREF, 8);
   ASSERT_EQ(DrawQuad(), D3D_OK);
   EXPECT_EQ(Take(device_),
-            (Lines{"blend 1 5 1 15", "program vs fvf 452 ps - alpha 7 fog 0 spec 0 tex 0 color 4 2 1 alpha 2 2 1",
+            (Lines{"blend 1 5 1 15", "program vs fvf 452 ps - alpha 7 fog 0 specular 0 tex 0 color 4 2 1 alpha 2 2 1",
                    "fixed vp 0 0 64 32 aref 8 fog 0 0 0 0 fogcolor 0 0 0 tf 1 1 1 1",
                    "drawuser tristrip 4 vertices 128 bytes 0 indices"}));
 

@@ -13,7 +13,7 @@
 namespace {
 
 using worldtest::FloorAndWallBox;
-using worldtest::MeshSpec;
+using worldtest::MeshShape;
 
 constexpr float kTol = 1e-3f;
 
@@ -92,7 +92,7 @@ TEST_F(HitSystemTest, FirstHitInSlotOrderAgainstTheNearest) {
 }
 
 TEST_F(HitSystemTest, AttributesFlagsAndMasksDecideWhatCounts) {
-  MeshSpec s = FloorAndWallBox();
+  MeshShape s = FloorAndWallBox();
   s.triangles[0].attributes = s.triangles[1].attributes = HIT_ATTR_SAT_NEEDS_8000;
   auto block = worldtest::HitMesh(s);
   ASSERT_EQ(HitSystemInit(0, 4, block.data(), static_cast<uint32_t>(block.size())), ROOM_BLOCK_TAKEN);
@@ -160,7 +160,7 @@ TEST_F(HitSystemTest, MeshesBuiltFromCorners) {
 }
 
 TEST_F(HitSystemTest, SphereAgainstAFace) {
-  MeshSpec s;
+  MeshShape s;
   s.vertices = {{0, 0, 0, 1}, {0, 0, 100, 1}, {100, 0, 0, 1}};
   s.triangles = {{{0, 1, 2}}};
   s.leaves = {{0, 0, 100, 100, {{0}, {}, {}}}};
@@ -213,7 +213,7 @@ TEST_F(HitSystemTest, SurfaceRows) {
 
 TEST_F(HitSystemTest, BadMeshesAreRefusedWithTheirBlock) {
   using Edit = std::function<void(std::vector<uint8_t>&)>;
-  const MeshSpec base = FloorAndWallBox();
+  const MeshShape base = FloorAndWallBox();
   const uint32_t tris = 20 + 12 * (12 + 10 + 30);
   const uint32_t root = tris + 20 * 10;
   struct Case {

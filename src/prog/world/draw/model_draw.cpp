@@ -427,11 +427,11 @@ float ModelDrawColorSetup(ModelObject* o) {
                             first->colour[3] / 256.0f};
   const float global[4] = {ambient[0] / 256.0f, ambient[1] / 256.0f, ambient[2] / 256.0f, first->colour[3] / 256.0f};
   float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  const uint8_t* spec = first->specular[3] ? first->specular : nullptr;
+  const uint8_t* shine = first->specular[3] ? first->specular : nullptr;
   const uint8_t* record = Record(first, 0);
-  if (!spec && record) spec = record + 5;
-  if (spec)
-    for (int i = 0; i < 3; ++i) specular[i] = spec[i] / 256.0f;
+  if (!shine && record) shine = record + 5;
+  if (shine)
+    for (int i = 0; i < 3; ++i) specular[i] = shine[i] / 256.0f;
   const int specularOn = SpecularOn() ? 1 : 0;
   const uint8_t lightClass = o->lightClass;
   ForDrawingModels(o, [&](DwrModel* m) {
