@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "dwr/render/dwr_device.h"
+#include "host/d3d/backend_record.h"
+#include "host/d3d/device.h"
 #include "host/host.h"
 
 namespace benchframes {
@@ -29,6 +32,29 @@ inline void CloseGlWindow() {
   host::Current().DestroyWindow();
   host::Install(nullptr);
 }
+
+// The platform's device at a size; false when it cannot be made.
+inline bool CreateDevice(int width, int height) {
+  DwrDeviceParams params;
+  params.width = static_cast<uint32_t>(width);
+  params.height = static_cast<uint32_t>(height);
+  return DwrTheDevice().SetParams(params) == 1;
+}
+
+// The null platform with recording backends for the scope; the device goes with it.
+struct RecordingScope {
+  RecordingScope() {
+    host::Install(host::CreateNullPlatform());
+    host::d3d::SetBackendFactory([] { return std::unique_ptr<host::d3d::Backend>(host::d3d::CreateRecordingBackend()); });
+  }
+  ~RecordingScope() {
+    DwrTheDevice().Release();
+    host::d3d::SetBackendFactory(nullptr);
+    host::Install(nullptr);
+  }
+  RecordingScope(const RecordingScope&) = delete;
+  RecordingScope& operator=(const RecordingScope&) = delete;
+};
 
 // The frames drawn; the time of each is the whole frame's.
 template <typename Draw>

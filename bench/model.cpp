@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/frame_loop.h"
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/render/dwr_device.h"
 #include "dwr/render/model/dwr_model.h"
@@ -21,26 +22,12 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
-bool CreateDevice() {
-  DwrDeviceParams params;
-  params.width = kWidth;
-  params.height = kHeight;
-  return DwrTheDevice().SetParams(params) == 1;
-}
+bool CreateDevice() { return benchframes::CreateDevice(kWidth, kHeight); }
 
 // A device on the recording backend for the scope.
 struct Recording {
-  Recording() {
-    host::Install(host::CreateNullPlatform());
-    host::d3d::SetBackendFactory([] { return std::unique_ptr<host::d3d::Backend>(host::d3d::CreateRecordingBackend()); });
-    ok = CreateDevice();
-  }
-  ~Recording() {
-    DwrTheDevice().Release();
-    host::d3d::SetBackendFactory(nullptr);
-    host::Install(nullptr);
-  }
-  bool ok;
+  benchframes::RecordingScope scope;
+  bool ok = CreateDevice();
 };
 
 // The 5,000-vertex tube (100 rings of 50) as ".x" and as ".pmd".
@@ -93,21 +80,17 @@ void Frames(benchmark::State& state, bool gl) {
 }
 
 void BM_SixtySkinnedGl(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  host::Install(host::CreateSdlPlatform());
-  host::WindowDesc desc;
-  desc.width = kWidth;
-  desc.height = kHeight;
-  if (!host::Current().CreateWindow(desc) || !host::Current().HasGL()) {
+  if (!benchframes::OpenGlWindow(kWidth, kHeight)) {
     state.SkipWithError("no GL context");
-  } else if (!CreateDevice()) {
+    return;
+  }
+  if (!CreateDevice()) {
     state.SkipWithError("no device");
   } else {
     Frames(state, true);
     DwrTheDevice().Release();
   }
-  host::Current().DestroyWindow();
-  host::Install(nullptr);
+  benchframes::CloseGlWindow();
 }
 BENCHMARK(BM_SixtySkinnedGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 

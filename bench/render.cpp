@@ -15,12 +15,7 @@ namespace {
 // The configured screen the game opens by default.
 constexpr int kWidth = 800, kHeight = 600;
 
-bool CreateDevice() {
-  DwrDeviceParams params;
-  params.width = kWidth;
-  params.height = kHeight;
-  return DwrTheDevice().SetParams(params) == 1;
-}
+bool CreateDevice() { return benchframes::CreateDevice(kWidth, kHeight); }
 
 // Each frame is cleared, drawn and presented; on GL it is waited for, so the time is the whole frame's.
 void Frames(benchmark::State& state, bool cache, bool gl) {
@@ -54,15 +49,12 @@ void BM_LitSceneGl(benchmark::State& state) {
 BENCHMARK(BM_LitSceneGl)->ArgName("cache")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LitSceneRecording(benchmark::State& state) {
-  host::Install(host::CreateNullPlatform());
-  host::d3d::SetBackendFactory([] { return std::unique_ptr<host::d3d::Backend>(host::d3d::CreateRecordingBackend()); });
+  benchframes::RecordingScope recording;
   if (!CreateDevice()) {
     state.SkipWithError("no device");
   } else {
     Frames(state, state.range(0) != 0, false);
   }
-  host::d3d::SetBackendFactory(nullptr);
-  host::Install(nullptr);
 }
 BENCHMARK(BM_LitSceneRecording)->ArgName("cache")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

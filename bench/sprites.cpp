@@ -19,24 +19,8 @@
 
 namespace {
 
-bool CreateDevice(int w, int h) {
-  DwrDeviceParams params;
-  params.width = static_cast<uint32_t>(w);
-  params.height = static_cast<uint32_t>(h);
-  return DwrTheDevice().SetParams(params) == 1;
-}
-
-struct RecordingScope {
-  RecordingScope() {
-    host::Install(host::CreateNullPlatform());
-    host::d3d::SetBackendFactory([] { return std::unique_ptr<host::d3d::Backend>(host::d3d::CreateRecordingBackend()); });
-  }
-  ~RecordingScope() {
-    DwrTheDevice().Release();
-    host::d3d::SetBackendFactory(nullptr);
-    host::Install(nullptr);
-  }
-};
+using benchframes::CreateDevice;
+using benchframes::RecordingScope;
 
 void SceneFrames(benchmark::State& state, bool gl) {
   {
