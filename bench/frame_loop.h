@@ -41,6 +41,22 @@ inline bool CreateDevice(int width, int height) {
   return DwrTheDevice().SetParams(params) == 1;
 }
 
+// Runs `frames` on a device in an offscreen GL window of the size, then releases both; the benchmark
+// is skipped, saying why, when either cannot be had.
+template <typename Frames>
+void OnGlDevice(benchmark::State& state, int width, int height, Frames&& frames) {
+  if (!OpenGlWindow(width, height)) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  if (CreateDevice(width, height))
+    frames();
+  else
+    state.SkipWithError("no device");
+  DwrTheDevice().Release();
+  CloseGlWindow();
+}
+
 // The null platform with recording backends for the scope; the device goes with it.
 struct RecordingScope {
   RecordingScope() {

@@ -80,17 +80,7 @@ void Frames(benchmark::State& state, bool gl) {
 }
 
 void BM_SixtySkinnedGl(benchmark::State& state) {
-  if (!benchframes::OpenGlWindow(kWidth, kHeight)) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  if (!CreateDevice()) {
-    state.SkipWithError("no device");
-  } else {
-    Frames(state, true);
-    DwrTheDevice().Release();
-  }
-  benchframes::CloseGlWindow();
+  benchframes::OnGlDevice(state, kWidth, kHeight, [&] { Frames(state, true); });
 }
 BENCHMARK(BM_SixtySkinnedGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -35,16 +35,7 @@ void Frames(benchmark::State& state, bool cache, bool gl) {
 }
 
 void BM_LitSceneGl(benchmark::State& state) {
-  if (!benchframes::OpenGlWindow(kWidth, kHeight)) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  if (!CreateDevice()) {
-    state.SkipWithError("no device");
-  } else {
-    Frames(state, state.range(0) != 0, true);
-  }
-  benchframes::CloseGlWindow();
+  benchframes::OnGlDevice(state, kWidth, kHeight, [&] { Frames(state, state.range(0) != 0, true); });
 }
 BENCHMARK(BM_LitSceneGl)->ArgName("cache")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -33,15 +33,7 @@ void SceneFrames(benchmark::State& state, bool gl) {
 }
 
 void BM_SpriteSceneGl(benchmark::State& state) {
-  if (!benchframes::OpenGlWindow(spritescene::kWidth, spritescene::kHeight)) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  if (CreateDevice(spritescene::kWidth, spritescene::kHeight))
-    SceneFrames(state, true);
-  else
-    state.SkipWithError("no device");
-  benchframes::CloseGlWindow();
+  benchframes::OnGlDevice(state, spritescene::kWidth, spritescene::kHeight, [&] { SceneFrames(state, true); });
 }
 BENCHMARK(BM_SpriteSceneGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
