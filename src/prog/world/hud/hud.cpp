@@ -34,9 +34,10 @@ enum : int { DIGIT_BLANK = 13, PROMPT_ELEMENT_NEAR = 1, PROMPT_ELEMENT_FAR = 240
 enum : uint8_t { ROUTINE_OWN_ICON_MAIN = 0, ROUTINE_OWN_ICON_SUB = 15 };
 enum : int { ROUTINE_ICON = 51 };
 constexpr uint16_t kRoomsWithoutRoutineIcon[] = {0x333, 0x10E};
-// The timer item: its equipped-item byte (SystemWork's first further equipment byte) and the held
+// The timer item in the equipped-item byte (SystemWork's first further equipment byte), and the held
 // object's flags that give the gauge its stage.
 enum : uint8_t { TIMER_ITEM = 46 };
+constexpr int kEquippedItemByte = 0;  // of SystemWorkGame::equipment
 enum : uint8_t { TIMER_STAGE4 = 0x4, TIMER_STAGE3 = 0x2, TIMER_STAGE2 = 0x10 };
 enum : int { ESCORT_FINE_HP = 400, ESCORT_DANGER_HP = 200, NO_HUD_STAGE = 5 };
 // Partner follow-state bits.
@@ -266,7 +267,7 @@ void HudWeaponUpdate(HudWork& hud, const HudWeaponInfo& w, const PlHeldWeapon* h
     for (int e : elements) L().Show(HUD_SET_GAUGES, e, false);
   }
   if (icon == HUD_ICON_TIMER)
-    TimerGauge(g.equipment[0] == TIMER_ITEM ? held : nullptr);
+    TimerGauge(g.equipment[kEquippedItemByte] == TIMER_ITEM ? held : nullptr);
   else
     L().Show(HUD_SET_WEAPON_FRAME, EL_FRAME, false);
 }
