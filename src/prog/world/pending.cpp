@@ -42,3 +42,4 @@ void AreaMarkTriggered(int) {}
 void AreaEnable(int, int) {}
 void PromptEventStart(void (*)(void*, int32_t), void*, uint8_t, int, int32_t) {}
 HudWeaponInfo HudWeaponQuery() { return HudWeaponInfo{}; }
+bool PlHeldWeaponGet(PlHeldWeapon*) { return false; }

@@ -130,3 +130,11 @@ struct HudWeaponInfo {
   bool outOfAmmo = false;
 };
 HudWeaponInfo HudWeaponQuery();
+// The weapon object the player's weapon holder holds, as the HUD's timer gauge reads it: its flag byte
+// and its two timers with their limits; false when it holds none; least body false.
+struct PlHeldWeapon {
+  uint8_t flags = 0;
+  int32_t timer[2] = {};
+  int32_t limit[2] = {};
+};
+bool PlHeldWeaponGet(PlHeldWeapon* out);

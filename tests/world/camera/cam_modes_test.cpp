@@ -90,6 +90,24 @@ TEST_F(SettingModes, RailFreeLookFlicks) {
   EXPECT_NEAR(g_CamController.view.eye.y, 1800.0f, 600.0f);
 }
 
+// At a held rail end the camera stands on the floor under the rail point; with no floor there (the
+// query answers its no-floor height) it keeps the rail point's height.
+TEST_F(SettingModes, RailFreeEndStandsOnTheFloorOrKeepsTheRailHeight) {
+  const std::vector<uint8_t> floor = worldtest::HitMesh(worldtest::FloorAndWallBox());
+  for (const bool withFloor : {true, false}) {
+    HitSystemInit(1, 4, withFloor ? floor.data() : nullptr, withFloor ? static_cast<uint32_t>(floor.size()) : 0);
+    Place(3000, 0, 0);  // beyond the last key: the parameter holds the rail's end
+    Setting s = Keyed(4, CAM_TYPE_RAIL_FREE, 3, P(0, 500, -800), P(0, 0, 0), P(300, 0, 0));
+    s.flags = CAM_SET_RAIL_HOLD_ENDS;
+    StartWith(s);
+    ASSERT_EQ(g_CamController.mode, CAM_MODE_RAIL_FREE);
+    for (int f = 0; f < 3; ++f) CamUpdate();
+    EXPECT_EQ(g_CamRailFree.railEnd, 1);
+    EXPECT_NEAR(g_CamController.view.eye.y, (withFloor ? 0.0f : 500.0f) + 1800.0f, 0.01f) << withFloor;
+    EXPECT_NEAR(g_CamController.view.target.y, 1550.0f, 0.01f);
+  }
+}
+
 // Orbit: the pitch holds at its upper bound; a yaw passing pi jumps to -pi.
 TEST_F(SettingModes, OrbitBoundsAndWrap) {
   Place(0, 0, 0);
@@ -145,6 +163,36 @@ TEST_F(SettingModes, TrackingEyeStaysAndLooksAtThePlayer) {
     EXPECT_EQ(g_CamController.view.target.y, 800.0f);
   }
   EXPECT_FLOAT_EQ(g_CamSmoother.factor, kCamTrackSmoothing);
+}
+
+// Entered from a rail area through a link blend, the tracking camera keeps the eye, roll and fov
+// shown when it took over (its own first keys stand far away) and only turns after the player.
+TEST_F(SettingModes, TrackingTakesTheShownEyeThroughALinkBlend) {
+  Place(-1000, 0, 0);
+  const Setting rail = Keyed(1, CAM_TYPE_RAIL, 3, P(-3000, 1500, -2000), P(-3000, 0, 0), P(1000, 0, 0));
+  Setting track = Keyed(2, CAM_TYPE_TRACK, 1, P(4000, 3000, 4000), P(0, 0, 0), P(0, 0, 0), 30.0f);
+  track.rolls = {0.5f};
+  Link link;
+  link.fromId = 1, link.toId = 2, link.frames = 10;
+  Start(Block({AreaOf(0, 1, Square(-5000, -5000, 0, 5000), 0), AreaOf(0, 2, Square(0, -5000, 5000, 5000), 1)},
+              {rail, track}, {link}));
+  ASSERT_EQ(g_CamController.mode, CAM_MODE_RAIL);
+  for (int f = 0; f < 5; ++f) CamUpdate();
+  const CamBlock shown = g_CamController.block;
+  Place(1000, 0, 0);
+  CamUpdate();
+  ASSERT_EQ(g_CamController.mode, CAM_MODE_TRACK);
+  EXPECT_GT(g_CamController.blendFrames, 0);  // the link's blend runs
+  ExpectNear(g_CamController.view.eye, shown.eye);
+  EXPECT_EQ(g_CamController.view.fov, shown.fov);
+  EXPECT_EQ(g_CamController.view.roll, shown.roll);
+  for (int f = 0; f < 90; ++f) {
+    CamUpdate();
+    ExpectNear(g_CamController.block.eye, shown.eye, 0.5f);
+    EXPECT_NEAR(g_CamController.block.fov, shown.fov, 1e-3f);
+  }
+  EXPECT_NEAR(g_CamController.block.target.x, 1000.0f, 1.0f);  // turned after the player
+  EXPECT_NEAR(g_CamController.block.target.y, 1000.0f, 1.0f);
 }
 
 }  // namespace

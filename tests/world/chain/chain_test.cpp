@@ -64,6 +64,33 @@ TEST_F(ChainTest, AStrandHangsStraightUnderGravity) {
   EXPECT_NEAR(p->world.at(3, 1), anchor.y, 1e-3f);
 }
 
+// The final turn measures the bone against the rest direction turned by the joint's world matrix
+// as it stands, scale included: at a world scale of 0.5 a bend of theta turns the joint by
+// acos(0.5 cos theta).
+TEST_F(ChainTest, TheJointTurnKeepsTheWorldScaleInItsAngle) {
+  ModelObject m;
+  ASSERT_NE(Bind(&m, Strand()), nullptr);
+  m.scale = Vec4{0.5f, 0.5f, 0.5f, 1.0f};
+  m.MatrixUpdate();
+  ChainDesc d = StrandDesc();
+  d.count = 1;  // the first element alone, bent a little by gravity
+  d.gravity = 4.0f;
+  d.iterations = 0;
+  ChainSetup(&m, &d, 100.0f);
+  m.MatrixUpdate();
+  const ModelPart* p = ModelGetJoint(&m, 1);
+  Vec4 before, after;
+  MtxApplyVector(&p->world, &p->chain.restDirection, &before);
+  ChainUpdate(&m, &d, false);
+  MtxApplyVector(&p->world, &p->chain.restDirection, &after);
+  const Vec4 bone{p->chain.position.x - p->jointWorld.x, p->chain.position.y - p->jointWorld.y,
+                  p->chain.position.z - p->jointWorld.z, 0.0f};
+  const float theta = VecAngleBetween(&before, &bone);
+  ASSERT_GT(theta, 0.1f);
+  EXPECT_NEAR(VecLength(&before), 0.5f, 1e-4f);
+  EXPECT_NEAR(VecAngleBetween(&before, &after), std::acos(0.5f * std::cos(theta)), 1e-3f);
+}
+
 TEST(ChainCollide, PushesTheTipOntoTheSphereKeepingTheBone) {
   ChainColliderList list{};
   list.count = 1;

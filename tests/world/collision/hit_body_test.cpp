@@ -162,6 +162,14 @@ TEST_F(HitBodyTest, SizeChangesAndShifts) {
   EXPECT_EQ(HitBodySetMode(&body, 3) & HIT_BODY_RANK_MASK, int{HIT_BODY_RANK3});
   EXPECT_EQ(HitBodyRank(&body), 3);
   EXPECT_EQ(HitBodySetMode(&body, 7) & HIT_BODY_RANK_MASK, 0);
+  // A chained body takes the caller's flags with 0x300 only (no line tests), at the chain's end.
+  HitBody second, third;
+  HitBodyAddChained(&body, &second, 0, 0, 0, 30, 30, 50, 0, HIT_BODY_BOX);
+  HitBodyAddChained(&body, &third, 0, 0, 0, 30, 30, 50, 0, 0);
+  EXPECT_EQ(second.flags, HIT_BODY_ON | HIT_BODY_BOX);
+  EXPECT_EQ(third.flags, HIT_BODY_ON);
+  EXPECT_EQ(body.next, &second);
+  EXPECT_EQ(second.next, &third);
 
   ModelObject* u = Unit(characters_, 10, 10);
   const Vec4 zero{0, 0, 0, 0}, d{5, 0, -5, 0};

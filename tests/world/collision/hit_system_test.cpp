@@ -126,13 +126,34 @@ TEST_F(HitSystemTest, ObjectsTakePartOnlyWhileLiveAndEnabledAndMoveWithTheirMatr
   Vec4 hit;
   ASSERT_NE(HitCheckLine(&HitSysSat, &p0, &p1, &hit, nullptr, 0, 0), 0u);
   EXPECT_NEAR(hit.x, 1200.0f, kTol);
-  const BaseObject* slot = second;
   HitObjDelete(&HitSysSat, second);
   EXPECT_EQ(HitCheckLineAny(&HitSysSat, &p0, &p1, 0, 0), 0u);
   HitObjDelete(&HitSysSat, reinterpret_cast<HitObject*>(0x1000));  // not one of its objects: nothing
+}
+
+// A deleted object keeps its slot until the room load sizes the pool again, however many frames
+// sweep: a stale delete of it never reaches an object made later.
+TEST_F(HitSystemTest, AStaleDeleteNeverRemovesALaterObject) {
+  ASSERT_EQ(HitSystemInit(0, 3, room_.data(), static_cast<uint32_t>(room_.size())), ROOM_BLOCK_TAKEN);
+  static_cast<HitObject*>(HitSysSat.UnitAt(0))->state &= ~HIT_OBJ_ENABLED;  // the room's walls out of the way
+  const Vec4 c[4] = {{0, 0, 0, 1}, {100, 0, 0, 1}, {100, 0, 100, 1}, {0, 0, 100, 1}};
+  const Vec4 from{-100, 50, 50, 1}, to{50, 50, 50, 1};
+  HitObject* a = HitObjCreateProc(&HitSysSat, nullptr, nullptr, c, 100, 0, HIT_PROC_BOX);
+  ASSERT_NE(a, nullptr);
+  HitObjDelete(&HitSysSat, a);
   HitSystemSweep(0);
   HitSystemSweep(0);
-  EXPECT_TRUE(UnitSlotIsFree(slot));
+  HitObject* b = HitObjCreateProc(&HitSysSat, nullptr, nullptr, c, 100, 0, HIT_PROC_BOX);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(b, a);
+  HitObjDelete(&HitSysSat, a);  // stale
+  EXPECT_TRUE(HitObjTakesPart(b));
+  EXPECT_NE(HitCheckLineAny(&HitSysSat, &from, &to, 0, 0), 0u);
+  // The pool counts the deleted slot until the next room load frees them all.
+  EXPECT_EQ(HitObjCreateProc(&HitSysSat, nullptr, nullptr, c, 100, 0, HIT_PROC_BOX), nullptr);
+  ASSERT_EQ(HitSystemInit(0, 3, room_.data(), static_cast<uint32_t>(room_.size())), ROOM_BLOCK_TAKEN);
+  EXPECT_TRUE(UnitSlotIsFree(HitSysSat.UnitAt(1)));
+  EXPECT_TRUE(UnitSlotIsFree(HitSysSat.UnitAt(2)));
 }
 
 TEST_F(HitSystemTest, MeshesBuiltFromCorners) {

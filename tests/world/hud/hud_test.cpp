@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/world/objects/model_object.h"
@@ -22,7 +25,10 @@ class Hud : public ::testing::Test {
     g.playerHp = g.playerHpMax = 1200;
     g.partnerHp = g.partnerHpMax = 600;
   }
-  void TearDown() override { g_PartnerUnit = nullptr; }
+  void TearDown() override {
+    g_PartnerUnit = nullptr;
+    g_PlayerUnit = nullptr;
+  }
   hudtest::Element& El(int set, int element) { return bound_.layout.At(set, element); }
   BoundLayout bound_;
 };
@@ -191,6 +197,98 @@ TEST_F(Hud, ShowModesAndThePromptIcon) {
   bound_.layout.log.clear();
   HudUpdate(g_HudWork);  // unchanged: nothing reloaded
   EXPECT_TRUE(bound_.layout.log.empty());
+}
+
+// The player's routine (0, 15) shows icon 51 (none in rooms 0x333 and 0x10E) and never the counter;
+// the game's update reaches it with no weapon equipped too.
+TEST_F(Hud, TheOwnIconRoutineShowsItsIconAndNoCounter) {
+  ModelObject player;
+  g_PlayerUnit = &player;
+  HudWeaponInfo rifle;
+  rifle.weaponClass = 1, rifle.rounds = 12;
+  struct Case {
+    uint8_t main, sub;
+    uint16_t room;
+    int icon;
+    bool counter;
+  } cases[] = {
+      {0, 0, 0x100, 49, true},
+      {0, 15, 0x100, 51, false},
+      {0, 15, 0x333, HUD_ICON_NONE, false},
+      {0, 15, 0x10E, HUD_ICON_NONE, false},
+      {1, 15, 0x100, 49, true},
+  };
+  for (const Case& c : cases) {
+    player.routine[0] = c.main, player.routine[1] = c.sub;
+    g_SystemWork->game.currentRoom = c.room;
+    HudWork hud;
+    bound_.layout.log.clear();
+    HudWeaponUpdate(hud, rifle, nullptr);
+    const std::string load = "load " + std::to_string(HUD_SLOT_WEAPON) + " " + std::to_string(c.icon) + " 50";
+    EXPECT_EQ(hud.weaponIcon, c.icon) << c.sub << " " << c.room;
+    EXPECT_EQ(std::count(bound_.layout.log.begin(), bound_.layout.log.end(), load), c.icon == HUD_ICON_NONE ? 0 : 1)
+        << c.sub << " " << c.room;
+    for (int digit : {10, 11}) EXPECT_EQ(El(HUD_SET_GAUGES, digit).shown, c.counter) << c.sub << " " << c.room;
+  }
+  player.routine[0] = 0, player.routine[1] = 15;
+  g_SystemWork->game.currentRoom = 0x100;
+  HudInit(g_HudWork);
+  bound_.layout.log.clear();
+  HudReload();
+  EXPECT_EQ(g_HudWork.weaponIcon, 51);
+  EXPECT_EQ(std::count(bound_.layout.log.begin(), bound_.layout.log.end(), std::string("load 37 51 50")), 1);
+}
+
+// With the timer item's icon the weapon frame shows the held object's stage and turns its three
+// segments through the two timers, a quarter turn each half.
+TEST_F(Hud, TheTimerGaugeInTheWeaponFrame) {
+  HudWeaponInfo timer;
+  timer.weaponClass = 46;
+  g_SystemWork->game.equipment[0] = 46;
+  constexpr float kUntouched = 999.0f;
+  struct Case {
+    const char* what;
+    uint8_t flags;
+    int32_t t1, limit1, t2, limit2;
+    int mark;  // the stage element shown, 0 none
+    float turns[3];
+  } cases[] = {
+      {"stage 1, first timer", 0x0, 0, 120, 0, 200, 0, {180.0f, kUntouched, kUntouched}},
+      {"stage 2, first timer", 0x10, 30, 120, 0, 200, 17, {157.5f, kUntouched, kUntouched}},
+      {"stage 3, second timer's first half", 0x2 | 0x10, 120, 120, 50, 200, 18, {90.0f, 45.0f, kUntouched}},
+      {"stage 4, second timer's second half", 0x4 | 0x2, 120, 120, 150, 200, 19, {90.0f, 0.0f, -45.0f}},
+      {"limits of 0 count as run", 0x4, 0, 0, 0, 0, 19, {90.0f, 0.0f, -90.0f}},
+  };
+  for (const Case& c : cases) {
+    for (int k = 0; k < 3; ++k) El(HUD_SET_WEAPON_FRAME, 33 + k).rotation = kUntouched;
+    PlHeldWeapon held;
+    held.flags = c.flags;
+    held.timer[0] = c.t1, held.limit[0] = c.limit1, held.timer[1] = c.t2, held.limit[1] = c.limit2;
+    HudWork hud;
+    HudWeaponUpdate(hud, timer, &held);
+    EXPECT_EQ(hud.weaponIcon, HUD_ICON_TIMER);
+    EXPECT_TRUE(El(HUD_SET_WEAPON_FRAME, 0).shown) << c.what;
+    for (int e = 17; e <= 19; ++e) EXPECT_EQ(El(HUD_SET_WEAPON_FRAME, e).shown, e == c.mark) << c.what << " " << e;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_TRUE(El(HUD_SET_WEAPON_FRAME, 33 + k).shown) << c.what;
+      EXPECT_FLOAT_EQ(El(HUD_SET_WEAPON_FRAME, 33 + k).rotation, c.turns[k]) << c.what << " " << 33 + k;
+    }
+  }
+  // No held object, or another equipped item: stage 0 hides the segments and the marks.
+  PlHeldWeapon held;
+  held.flags = 0x4;
+  for (const bool other : {false, true}) {
+    g_SystemWork->game.equipment[0] = other ? 45 : 46;
+    HudWork hud;
+    HudWeaponUpdate(hud, timer, other ? &held : nullptr);
+    for (int e : {17, 18, 19, 33, 34, 35}) EXPECT_FALSE(El(HUD_SET_WEAPON_FRAME, e).shown) << other << " " << e;
+  }
+  // Any other icon hides the frame.
+  HudWeaponInfo rifle;
+  rifle.weaponClass = 1;
+  HudWork hud;
+  HudWeaponUpdate(hud, rifle, &held);
+  EXPECT_FALSE(El(HUD_SET_WEAPON_FRAME, 0).shown);
 }
 
 TEST(HudRules, WeaponIconsAndCounters) {

@@ -152,6 +152,15 @@ TEST(GameMath, VectorHelpers) {
   VecDecompose2(&p, &a, &b, &wa, &wb);
   EXPECT_NEAR(wa, 1.5f, kTol);
   EXPECT_NEAR(wb, 0.5f, kTol);
+  // Opposite the meeting point the weights turn negative, so that they still rebuild p.
+  const Vec4 opposite{-1.5f, -0.5f, 0, 1};
+  VecDecompose2(&opposite, &a, &b, &wa, &wb);
+  EXPECT_NEAR(wa, -1.5f, kTol);
+  EXPECT_NEAR(wb, -0.5f, kTol);
+  const Vec4 along{2, -2, 0, 1};  // parallel to a->b: no meeting point
+  VecDecompose2(&along, &a, &b, &wa, &wb);
+  EXPECT_EQ(wa, 0.0f);
+  EXPECT_EQ(wb, 0.0f);
   Vec4 m{0, 0, 0, 1};
   const Vec4 target{3, 4, 0, 1};
   EXPECT_EQ(MathMoveToward(&m, &target, 2.0f), 0);

@@ -80,6 +80,40 @@ TEST_F(ModelDataTest, FragmentedPartPoolStillBuildsAChain) {
   EXPECT_TRUE(UnitSlotIsFree(g_PartPool->UnitAt(6)));
 }
 
+// An exhausted pool met after the old binding was let go leaves no part of it behind: no parts,
+// tables or bound flags of the old skeleton.
+TEST_F(ModelDataTest, AnExhaustedPoolLeavesTheModelUnbound) {
+  ModelOptions newer;
+  newer.newer = true;
+  newer.mirror = {-1, 2, 1};
+  newer.inBetween = {1, 0, 2, 50};
+  const std::vector<Joint> many(20, Joint{255, 0, 0, 0});
+  enum class Pool { Data, Parts };
+  for (const Pool exhausted : {Pool::Data, Pool::Parts}) {
+    SizePools(8, 2);
+    ModelObject m;
+    ASSERT_NE(Bind(&m, ThreeJoints(), newer), nullptr);
+    if (exhausted == Pool::Data) {
+      // The node taken out by a script; the pool then filled by others.
+      ASSERT_EQ(ModelRemoveDataNode(&m, m.dataList), 1);
+      while (ModelDataCreate(g_DataPool, blocks_[0].data(), blocks_[0].size(), packs_[0].data(), packs_[0].size())) {
+      }
+      EXPECT_EQ(Bind(&m, ThreeJoints()), nullptr);
+    } else {
+      EXPECT_EQ(Bind(&m, many), nullptr);  // 20 joints in a pool of 8
+    }
+    const char* what = exhausted == Pool::Data ? "data pool" : "part pool";
+    EXPECT_EQ(m.dataList, nullptr) << what;
+    EXPECT_EQ(m.parts, nullptr) << what;
+    EXPECT_EQ(m.partCount, 0) << what;
+    EXPECT_EQ(m.mirrorTable, nullptr) << what;
+    EXPECT_EQ(m.inBetween, nullptr) << what;
+    EXPECT_EQ(m.inBetweenCount, 0u) << what;
+    EXPECT_EQ(m.flags & (UNIT_DATA_BOUND | UNIT_SKELETON | UNIT_PARTS_IN_ARRAY), 0u) << what;
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_TRUE(UnitSlotIsFree(g_PartPool->UnitAt(i))) << what << " part " << i;
+  }
+}
+
 TEST_F(ModelDataTest, OneBlockOnTwoModelsAndOnePackAssignedOnce) {
   blocks_.push_back(worldtest::ModelBin(ThreeJoints()));
   packs_.push_back(worldtest::TexturePack());

@@ -79,7 +79,7 @@ void SupportPoolUpdate();
 // block, named in RoomBlockLastError): the system then stays empty.
 int HitSystemInit(int system, uint32_t count, const uint8_t* block, uint32_t length);
 void HitSystemSlotParamsSet();  // the second system's slot rows 2, 4, 5, 6 and 7
-void HitSystemSweep(int system);  // the deferred-release sweep
+void HitSystemSweep(int system);  // the deferred-release step (deleted objects keep their slots)
 // Waits for the running entry of the 16-entry transfer queue and drops the queued ones.
 void WorldTransferQueueStop();
 // The auxiliary-memory transfer queue (prog/world/transfer/aram_queue.h): data control posts, polls

@@ -274,6 +274,7 @@ void CamController::Update() {
   CamSmootherStep(blended);
   CamViewInto(&block, g_CamSmoother.output);
   CamCalcViewMatrixRoll(&block);
+  blockShown = 1;
   if (frameFlags & CAM_FRAME_PUBLISH) g_SystemWork->camera = block;
 }
 
@@ -330,6 +331,7 @@ void CamInitRoom() {
   c.overrideBlock = nullptr;
   c.mover = nullptr;
   c.blendFrames = 0;
+  c.blockShown = 0;
   // The storage is cleared before the first frames, which may build a mover in it.
   std::memset(c.moverStorage, kMoverFill, sizeof c.moverStorage);
   c.PreStep();

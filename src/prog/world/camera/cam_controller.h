@@ -83,6 +83,7 @@ struct CamController {
   CamView view;              // the mode's output this frame
   CamData* data = nullptr;
   CamBlock block{};
+  uint8_t blockShown = 0;    // the block holds a view of this room (CamInitRoom clears it, Update sets it)
   const CamBlock* overrideBlock = nullptr;  // for one frame; cleared by CamUpdate
   CamView blended;
   int32_t blendFrames = 0;

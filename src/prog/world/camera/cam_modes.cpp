@@ -176,7 +176,13 @@ void CamModeTrack() {
     g_CamSmoother.flags |= CAM_SMOOTH_SNAP;
     c.step = 1;
   }
-  c.view = CamView{Point(CamKeyEye(c.data, s, 0)), c.look, CamKeyRoll(c.data, s, 0), CamKeyFov(c.data, s, 0)};
+  // The eye, roll and fov are the shown block's from the first frame on, so the eye stays where the
+  // camera was (a link blend hands its eye over unmoved) and only turns after the player. A room's
+  // first frame shows no block of its own yet: it takes the first keys.
+  if (c.blockShown)
+    c.view = CamView{Point(c.block.eye), c.look, c.block.roll, c.block.fov};
+  else
+    c.view = CamView{Point(CamKeyEye(c.data, s, 0)), c.look, CamKeyRoll(c.data, s, 0), CamKeyFov(c.data, s, 0)};
 }
 
 void CamModeRail() { RailCommon(false); }

@@ -258,9 +258,9 @@ void Run(ModelObject* model, ChainDesc* d, Variant variant, bool collide) {
     Pin(p);
     const float damping = DampingOf(d, i) * ((c.hit & 1) ? kHitDampingShare : 1.0f);
     c.velocity = Scale(Sub(c.position, c.previous), damping);
+    // The reference keeps the joint's world scale: a scaled joint turns by acos of the scaled cosine.
     Vec4 reference;
     MtxApplyVector(&p->world, &c.restDirection, &reference);
-    reference = Normalised(reference);
     const Vec4 bone = BoneDirection(p);
     const float angle = MathAcosClamped(Dot(reference, bone));
     if (kTurnMin < angle && angle < kNearlyReversed) {

@@ -408,6 +408,7 @@ void HitBodyUnlink(ModelObject* unit) {
 void HitBodyAddChained(HitBody* main, HitBody* extra, float ox, float oy, float oz, float radius, float pushRadius,
                        float height, uint16_t joint, uint16_t flags) {
   HitBodyInit(extra, ox, oy, oz, radius, pushRadius, 0, height, joint, flags, 0);
+  extra->flags = static_cast<uint16_t>(flags | HIT_BODY_ON);  // no line tests unless the caller asks
   HitBody** link = &main->next;
   while (*link) link = &(*link)->next;
   *link = extra;

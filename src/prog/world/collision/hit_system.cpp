@@ -383,7 +383,10 @@ void HitSystemSlotParamsSet() {
   HitSysInstallDefaultRows(&HitSysEat);
 }
 
-void HitSystemSweep(int system) { SystemOf(system).Sweep(); }
+// A deleted object keeps its slot, marked, until the next room load sizes the pool afresh, so a
+// pointer a script still holds never reaches an object built later in that slot: the frame's
+// deferred-release step frees nothing here.
+void HitSystemSweep(int) {}
 
 float WorldFloorHeight(const Vec4* position, float rangeLow, float rangeHigh) {
   return HitGetFloorY(&HitSysSat, position, nullptr, rangeLow, rangeHigh, 0);

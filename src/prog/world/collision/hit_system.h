@@ -66,8 +66,9 @@ HitObject* HitObjCreate(HitSystem* system, const uint8_t* block, uint32_t length
 // cannot be had.
 HitObject* HitObjCreateProc(HitSystem* system, const Vec4* position, const Vec4* rotation, const Vec4 corners[4],
                             float height, uint32_t attributes, uint32_t kind);
-// Frees an owned mesh and releases the object (deferred); nothing for a pointer that is not one of the
-// system's objects.
+// Frees an owned mesh and releases the object: it leaves every query at once and keeps its slot,
+// marked, until the next room load (HitSystemInit), so deleting it again, or later, is harmless;
+// nothing for a pointer that is not one of the system's objects.
 void HitObjDelete(HitSystem* system, HitObject* object);
 void HitObjSetMatrix(HitObject* object, const Vec4* position, const Vec4* rotation);
 void HitObjSetMatrixFull(HitObject* object, const Mtx44* matrix);

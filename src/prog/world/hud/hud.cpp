@@ -26,7 +26,19 @@ enum : int {
   EL_ESCORT_MARK_FIRST = 24, EL_FOLLOW_FIRST = 26, EL_FOLLOW_LAST = 30, EL_WEAPON_PARENT = 48, EL_EMPTY_MARK = 63,
   EL_KIND_FIRST = 64, EL_KIND_LAST = 69, EL_PLAYER_EXTENSION = 254,
 };
+// Elements of set 52: the weapon frame, the timer gauge's stage marks (stages 2 to 4) and its three
+// segments.
+enum : int { EL_FRAME = 0, EL_TIMER_STAGE_FIRST = 17, EL_TIMER_SEGMENT_FIRST = 33, TIMER_SEGMENTS = 3 };
 enum : int { DIGIT_BLANK = 13, PROMPT_ELEMENT_NEAR = 1, PROMPT_ELEMENT_FAR = 240 };
+// The player's routine (main 0, sub-state 15) shows the icon of its own and no counter, but in two rooms.
+enum : uint8_t { ROUTINE_OWN_ICON_MAIN = 0, ROUTINE_OWN_ICON_SUB = 15 };
+enum : int { ROUTINE_ICON = 51 };
+constexpr uint16_t kRoomsWithoutRoutineIcon[] = {0x333, 0x10E};
+// The timer item in the equipped-item byte (SystemWork's first further equipment byte), and the held
+// object's flags that give the gauge its stage.
+enum : uint8_t { TIMER_ITEM = 46 };
+constexpr int kEquippedItemByte = 0;  // of SystemWorkGame::equipment
+enum : uint8_t { TIMER_STAGE4 = 0x4, TIMER_STAGE3 = 0x2, TIMER_STAGE2 = 0x10 };
 enum : int { ESCORT_FINE_HP = 400, ESCORT_DANGER_HP = 200, NO_HUD_STAGE = 5 };
 // Partner follow-state bits.
 enum : uint32_t { FOLLOW_WAIT = 0x1, FOLLOW_HELD = 0x2, FOLLOW_EVENT = 0x8, FOLLOW_HIDING = 0x10, FOLLOW_SPECIAL = 0x24 };
@@ -134,38 +146,55 @@ int LanguageFrame(uint8_t language, const int (&frames)[4]) {
   return language >= 3 && language <= 6 ? frames[language - 3] : 0;
 }
 
-void Weapon(HudWork& hud) {
-  const HudWeaponInfo w = HudWeaponQuery();
-  const SystemWorkGame& g = Game();
-  L().Show(HUD_SET_GAUGES, EL_EMPTY_MARK, false);
-  const int digits[3] = {w.rounds % 10, w.rounds / 10 % 10, w.rounds / 100 % 10};
-  const int elements[3] = {EL_UNITS, EL_TENS, EL_HUNDREDS};
-  for (int i = 0; i < 3; ++i) L().SetImageFrame(HUD_SET_GAUGES, elements[i], w.noCount ? DIGIT_BLANK : digits[i]);
+bool InOwnIconRoutine() {
+  return g_PlayerUnit && g_PlayerUnit->routine[0] == ROUTINE_OWN_ICON_MAIN &&
+         g_PlayerUnit->routine[1] == ROUTINE_OWN_ICON_SUB;
+}
 
-  int icon = HudWeaponIcon(w.weaponClass);
-  if (g.playerKind == 1) icon = HUD_ICON_NONE;
-  if (icon != hud.weaponIcon) {
-    hud.weaponIcon = icon;
-    L().Unload(HUD_LAYOUT_ALL, HUD_SET_WEAPON);
-    if (icon != HUD_ICON_TIMER && icon != HUD_ICON_NONE && icon >= 0) {
-      L().Load(HUD_SLOT_WEAPON, icon, HUD_SET_WEAPON);
-      L().Attach(HUD_SET_WEAPON, icon, HUD_SET_GAUGES, EL_WEAPON_PARENT);
-    }
-  }
-  const bool shown = g.playerKind != 1 && HudCounterShown(w.weaponClass, w.subClass);
-  if (shown && w.outOfAmmo) {
-    for (int e : elements) L().Show(HUD_SET_GAUGES, e, false);
-    L().Show(HUD_SET_GAUGES, EL_EMPTY_MARK, true);
-    L().SetImageFrame(HUD_SET_GAUGES, EL_EMPTY_MARK, LanguageFrame(g_OptionWork->language, {3, 4, 1, 2}));
-    L().Show(HUD_SET_WEAPON, icon, false);
-  } else if (shown) {
-    for (int e : elements) L().Show(HUD_SET_GAUGES, e, true);
-    if (digits[2] == 0) L().Show(HUD_SET_GAUGES, EL_HUNDREDS, false);
-    L().Show(HUD_SET_WEAPON, icon, true);
+int RoutineIcon() {
+  for (uint16_t room : kRoomsWithoutRoutineIcon)
+    if (Game().currentRoom == room) return HUD_ICON_NONE;
+  return ROUTINE_ICON;
+}
+
+int TimerStage(const PlHeldWeapon* held) {
+  if (!held) return 0;
+  if (held->flags & TIMER_STAGE4) return 4;
+  if (held->flags & TIMER_STAGE3) return 3;
+  return held->flags & TIMER_STAGE2 ? 2 : 1;
+}
+
+// The share of a limit a timer has run; a limit of 0 counts as run.
+float Run(float timer, float limit) { return limit > 0.0f ? timer / limit : 1.0f; }
+
+// The timer gauge in the weapon frame: the stage mark and three segments turned from the two timers,
+// each a quarter turn (the second timer's two halves the second and third segments).
+void TimerGauge(const PlHeldWeapon* held) {
+  const int stage = TimerStage(held);
+  L().Show(HUD_SET_WEAPON_FRAME, EL_FRAME, true);
+  for (int k = 0; k < 3; ++k) L().Show(HUD_SET_WEAPON_FRAME, EL_TIMER_STAGE_FIRST + k, stage == k + 2);
+  for (int k = 0; k < TIMER_SEGMENTS; ++k) L().Show(HUD_SET_WEAPON_FRAME, EL_TIMER_SEGMENT_FIRST + k, stage != 0);
+  if (stage == 0) return;
+  const float t1 = static_cast<float>(held->timer[0]), limit1 = static_cast<float>(held->limit[0]);
+  const float t2 = static_cast<float>(held->timer[1]), half2 = static_cast<float>(held->limit[1]) / 2.0f;
+  auto turn = [](int segment, float degrees) {
+    L().SetRotation(HUD_SET_WEAPON_FRAME, EL_TIMER_SEGMENT_FIRST + segment, degrees);
+  };
+  if (t1 < limit1) {
+    turn(0, 180.0f - 90.0f * Run(t1, limit1));
+  } else if (t2 < half2) {
+    turn(0, 90.0f);
+    turn(1, 90.0f - 90.0f * Run(t2, half2));
   } else {
-    for (int e : elements) L().Show(HUD_SET_GAUGES, e, false);
+    turn(0, 90.0f);
+    turn(1, 0.0f);
+    turn(2, -90.0f * Run(t2 - half2, half2));
   }
-  if (icon != HUD_ICON_TIMER) L().Show(HUD_SET_WEAPON_FRAME, 0, false);
+}
+
+void Weapon(HudWork& hud) {
+  PlHeldWeapon held;
+  HudWeaponUpdate(hud, HudWeaponQuery(), PlHeldWeaponGet(&held) ? &held : nullptr);
 }
 
 void LoadPromptBase() {
@@ -204,6 +233,44 @@ void ReadBandColours(HudWork& hud) {
 }
 
 }  // namespace
+
+void HudWeaponUpdate(HudWork& hud, const HudWeaponInfo& w, const PlHeldWeapon* held) {
+  const SystemWorkGame& g = Game();
+  L().Show(HUD_SET_GAUGES, EL_EMPTY_MARK, false);
+  const int digits[3] = {w.rounds % 10, w.rounds / 10 % 10, w.rounds / 100 % 10};
+  const int elements[3] = {EL_UNITS, EL_TENS, EL_HUNDREDS};
+  for (int i = 0; i < 3; ++i) L().SetImageFrame(HUD_SET_GAUGES, elements[i], w.noCount ? DIGIT_BLANK : digits[i]);
+
+  const bool ownIcon = InOwnIconRoutine();
+  int icon = HudWeaponIcon(w.weaponClass);
+  if (g.playerKind == 1) icon = HUD_ICON_NONE;
+  if (ownIcon) icon = RoutineIcon();
+  if (icon != hud.weaponIcon) {
+    hud.weaponIcon = icon;
+    L().Unload(HUD_LAYOUT_ALL, HUD_SET_WEAPON);
+    if (icon != HUD_ICON_TIMER && icon != HUD_ICON_NONE && icon >= 0) {
+      L().Load(HUD_SLOT_WEAPON, icon, HUD_SET_WEAPON);
+      L().Attach(HUD_SET_WEAPON, icon, HUD_SET_GAUGES, EL_WEAPON_PARENT);
+    }
+  }
+  const bool shown = g.playerKind != 1 && !ownIcon && HudCounterShown(w.weaponClass, w.subClass);
+  if (shown && w.outOfAmmo) {
+    for (int e : elements) L().Show(HUD_SET_GAUGES, e, false);
+    L().Show(HUD_SET_GAUGES, EL_EMPTY_MARK, true);
+    L().SetImageFrame(HUD_SET_GAUGES, EL_EMPTY_MARK, LanguageFrame(g_OptionWork->language, {3, 4, 1, 2}));
+    L().Show(HUD_SET_WEAPON, icon, false);
+  } else if (shown) {
+    for (int e : elements) L().Show(HUD_SET_GAUGES, e, true);
+    if (digits[2] == 0) L().Show(HUD_SET_GAUGES, EL_HUNDREDS, false);
+    L().Show(HUD_SET_WEAPON, icon, true);
+  } else {
+    for (int e : elements) L().Show(HUD_SET_GAUGES, e, false);
+  }
+  if (icon == HUD_ICON_TIMER)
+    TimerGauge(g.equipment[kEquippedItemByte] == TIMER_ITEM ? held : nullptr);
+  else
+    L().Show(HUD_SET_WEAPON_FRAME, EL_FRAME, false);
+}
 
 int HudWeaponIcon(int c) {
   switch (c) {

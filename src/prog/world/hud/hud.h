@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "prog/world/hud/countdown.h"
+#include "prog/world/world_services.h"
 
 // Layout sets and core data slots.
 enum : int {
@@ -50,6 +51,10 @@ int HudAuxLayout(int mode);
 int HudEscortBand();
 // The prompt kind whose icon the next update shows (0 none); the action prompts ask it.
 void HudPromptRequest(uint8_t kind);
+
+// The weapon part of the update for the equipped weapon and the object the player holds (null none):
+// the rounds counter, the icon, and the timer gauge in the weapon frame.
+void HudWeaponUpdate(HudWork& hud, const HudWeaponInfo& weapon, const PlHeldWeapon* held);
 
 // The rules, exposed for their tests.
 int HudWeaponIcon(int weaponClass);

@@ -68,7 +68,9 @@ void VecLerp(const Vec4* a, const Vec4* b, Vec4* out, float t);
 void VecRotateXYZ(const Vec4* v, const Vec4* angles, Vec4* out);
 // a turned toward b by the share wa / (wa + wb) of the angle between them, then normalised.
 void VecTurnToward(const Vec4* a, float wa, const Vec4* b, float wb, Vec4* out);
-// The weights with which p (in the plane of a and b) is wa a + wb b; both 0 when degenerate.
+// The weights with which p (in the plane of a and b) is wa a + wb b; both 0 when degenerate. The
+// scale |p| / |meeting point| is signed: negative when p points away from where the line through it
+// meets a->b, so p = wa a + wb b holds on both sides of the origin.
 void VecDecompose2(const Vec4* p, const Vec4* a, const Vec4* b, float* wa, float* wb);
 // Moves p toward target by step; 1 when it arrived (p = target).
 int MathMoveToward(Vec4* p, const Vec4* target, float step);

@@ -138,6 +138,17 @@ bool BuildSkeleton(ModelObject* model, const uint8_t* block) {
   return true;
 }
 
+// A binding that failed once the old data was let go leaves the model without data and skeleton.
+ModelData* Unbound(ModelObject* model) {
+  ModelReleaseData(model);
+  ModelReleaseParts(model);
+  model->inBetween = nullptr;
+  model->inBetweenCount = 0;
+  model->mirrorTable = nullptr;
+  model->flags &= ~(UNIT_DATA_BOUND | UNIT_SKELETON);
+  return nullptr;
+}
+
 }  // namespace
 
 ModelData::ModelData() : BaseObject(uint32_t{UNIT_LIVE} | MODEL_DATA_FLAG8) { MtxUnit(&matrix); }
@@ -210,13 +221,10 @@ ModelData* ModelSetData(ModelObject* model, uint8_t* block, uint32_t length, uin
   if (!Acceptable(block, length, textures, textureLength)) return nullptr;
   ModelReleaseData(model);
   auto* node = static_cast<ModelData*>(g_DataPool->Create(0));
-  if (!node) return nullptr;
+  if (!node) return Unbound(model);
   Bind(node, block, length, textures, textureLength);
   ModelAddData(model, node);
-  if (!BuildSkeleton(model, block)) {
-    ModelReleaseData(model);
-    return nullptr;
-  }
+  if (!BuildSkeleton(model, block)) return Unbound(model);
   model->flags |= UNIT_DATA_BOUND | UNIT_SKELETON;
   model->factors[0] = model->factors[1] = 1.0f;
   model->stateBytes[0] = model->stateBytes[1] = 0;

@@ -91,9 +91,9 @@ extern DataPool g_DataPools[2];
 // RoomBlockLastError.
 int ModelBinCheck(const uint8_t* block, uint32_t length, const char* name);
 
-// Binds a block and its texture pack to the model, replacing any earlier data and skeleton. Null
-// (the model left without data and skeleton) for a null or refused block or pack, or an exhausted
-// data or part pool.
+// Binds a block and its texture pack to the model, replacing any earlier data and skeleton. Null for
+// a null or refused block or pack (the model keeps what it had), or for an exhausted data or part
+// pool (the model is then left without data and skeleton: no parts, tables or bound flags).
 ModelData* ModelSetData(ModelObject* model, uint8_t* block, uint32_t length, uint8_t* textures,
                         uint32_t textureLength);
 // A node from the pool bound to the block; the caller appends it with ModelAddData.
