@@ -148,7 +148,11 @@ int DwrXMeshLoader::SavePmd(const std::string& path) {
   DwrMemoryStream out;
   if (!out.Allocate(0)) return 0;
   out.WriteString(DwrPmdLayout);
-  WriteBinary(out);
+  if (!WriteBinary(out)) {
+    error_ = "model \"" + path + "\": " + kUnwritable;
+    std::fprintf(stderr, "%s\n", error_.c_str());
+    return 0;
+  }
   std::string why;
   if (DwrFileStream::SaveWhole(path, out.Data(), static_cast<size_t>(out.Tell()), &why)) return 1;
   error_ = "model " + why;
