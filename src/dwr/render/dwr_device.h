@@ -83,7 +83,9 @@ class DwrDevice {
 
 DwrDevice& DwrTheDevice();
 
-// Published by a successful Create (kept after a failed one).
+// Published by a successful Create. Create releases the old device first, so after a failed one
+// DwrSharedDevice is null (as after Release) while the other three keep what the last successful
+// Create published.
 extern DwrD3DDevice* DwrSharedDevice;
 extern int DwrSharedHwVertexProcessing;
 extern uint32_t DwrScreenWidth;

@@ -53,7 +53,7 @@ int DwrImageBase::Fail(const std::string& name, const std::string& what) {
 }
 
 int DwrImageBase::Create(int width, int height, int bitsPerPixel) {
-  if (width <= 0 || height <= 0 || bitsPerPixel < 0) return 0;
+  if (width <= 0 || height <= 0 || !WholeBytePixels(bitsPerPixel)) return 0;
   const int64_t stride = StrideOf(width, bitsPerPixel);
   if (stride > INT32_MAX || stride > kMaxImageBytes / height) return 0;
   FreePixels();
@@ -78,16 +78,23 @@ int DwrImageBase::Clear() {
   return 1;
 }
 
+uint8_t* DwrImageBase::PixelAt(int x, int y) const {
+  return pixels_ + static_cast<size_t>(y) * static_cast<size_t>(stride_) +
+         static_cast<size_t>(x) * static_cast<size_t>(bitsPerPixel_ / 8);
+}
+
 uint32_t DwrImageBase::GetPixel(int x, int y) const {
   if (!Inside(x, y)) return 0;
-  uint32_t v;
-  std::memcpy(&v, pixels_ + static_cast<size_t>(y) * stride_ + static_cast<size_t>(x) * 4, 4);
+  const uint8_t* p = PixelAt(x, y);
+  uint32_t v = 0;
+  for (int i = 0; i < bitsPerPixel_ / 8; ++i) v |= uint32_t{p[i]} << (8 * i);
   return v;
 }
 
 int DwrImageBase::SetPixel(int x, int y, uint32_t value) {
   if (!Inside(x, y)) return 0;
-  std::memcpy(pixels_ + static_cast<size_t>(y) * stride_ + static_cast<size_t>(x) * 4, &value, 4);
+  uint8_t* p = PixelAt(x, y);
+  for (int i = 0; i < bitsPerPixel_ / 8; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
   return 1;
 }
 

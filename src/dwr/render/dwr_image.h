@@ -22,8 +22,8 @@ class DwrImageBase {
   DwrImageBase& operator=(const DwrImageBase&) = delete;
   virtual ~DwrImageBase();
 
-  // 0 for a size of 0 or less, a negative depth or pixels that cannot be had; pixels already held are
-  // freed first. The new pixels are zero.
+  // 0 for a size of 0 or less, a depth this class cannot address (anything but 8, 16, 24 or 32) or
+  // pixels that cannot be had; pixels already held are freed first. The new pixels are zero.
   virtual int Create(int width, int height, int bitsPerPixel);
   virtual void FreePixels();
   virtual int Clear();
@@ -33,7 +33,8 @@ class DwrImageBase {
   virtual int GetStride() const { return stride_; }
   virtual uint8_t* GetPixels() { return pixels_; }
   virtual const uint8_t* GetPixelsConst() const { return pixels_; }
-  // The 32-bit word at (x, y); 0 outside the image or without pixels.
+  // The pixel at (x, y), its bytes (as many as the depth holds) read little-endian: the 32-bit word
+  // of a 32-bit image; 0 outside the image or without pixels. SetPixel writes the value's low bytes.
   virtual uint32_t GetPixel(int x, int y) const;
   virtual int SetPixel(int x, int y, uint32_t value);
   // Every pixel to target (x + i, y + j); what falls outside the target is dropped.
@@ -46,6 +47,9 @@ class DwrImageBase {
 
  protected:
   bool Inside(int x, int y) const { return pixels_ && x >= 0 && y >= 0 && x < width_ && y < height_; }
+  static bool WholeBytePixels(int bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+  // The first byte of pixel (x, y) of a whole-byte depth.
+  uint8_t* PixelAt(int x, int y) const;
   // Records the fault; always 0, for `return Fail(...)`.
   int Fail(const std::string& name, const std::string& what);
 

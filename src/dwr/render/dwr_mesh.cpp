@@ -197,23 +197,29 @@ void DwrMesh::FreeSourceArrays() {
   vertices_ = {};
 }
 
+bool DwrMesh::HoldsSourceArrays() const {
+  return indices_.size() >= size_t(indexCount_) && vertices_.size() >= size_t(vertexCount_) * size_t(stride_);
+}
+
 int DwrMesh::CreateDeviceBuffers() {
   if (!DwrSharedDevice) return 0;
   if (indexBuffer_) indexBuffer_->Release();
   if (vertexBuffer_) vertexBuffer_->Release();
   indexBuffer_ = nullptr;
   vertexBuffer_ = nullptr;
+  if (!HoldsSourceArrays()) return 0;
   void* data = nullptr;
-  if (!indices_.empty()) {
-    const auto bytes = static_cast<uint32_t>(indices_.size() * 2);
+  // Sized by the counts: indices kept past a SetVertices are not the mesh's.
+  if (indexCount_ > 0) {
+    const auto bytes = static_cast<uint32_t>(indexCount_) * 2;
     if (FAILED(DwrSharedDevice->CreateIndexBuffer(bytes, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indexBuffer_, nullptr)))
       return indexBuffer_ = nullptr, 0;
     if (FAILED(indexBuffer_->Lock(0, bytes, &data, 0))) return 0;
     std::memcpy(data, indices_.data(), bytes);
     indexBuffer_->Unlock();
   }
-  if (!vertices_.empty()) {
-    const auto bytes = static_cast<uint32_t>(vertices_.size());
+  if (vertexCount_ > 0) {
+    const auto bytes = static_cast<uint32_t>(size_t(vertexCount_) * size_t(stride_));
     if (FAILED(DwrSharedDevice->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_MANAGED, &vertexBuffer_, nullptr)))
       return vertexBuffer_ = nullptr, 0;
     if (FAILED(vertexBuffer_->Lock(0, bytes, &data, 0))) return 0;
@@ -299,10 +305,12 @@ int DwrMesh::Read(DwrStream& stream) {
   return 1;
 }
 
-void DwrMesh::Write(DwrStream& stream) const {
+int DwrMesh::Write(DwrStream& stream) const {
+  if (!HoldsSourceArrays()) return 0;
   stream.WriteS32(stride_);
   stream.WriteS32(indexCount_);
-  if (indexCount_) stream.Write(indices_.data(), static_cast<uint32_t>(indices_.size() * 2));
+  if (indexCount_) stream.Write(indices_.data(), static_cast<uint32_t>(indexCount_) * 2);
   stream.WriteS32(vertexCount_);
-  if (vertexCount_) stream.Write(vertices_.data(), static_cast<uint32_t>(vertices_.size()));
+  if (vertexCount_) stream.Write(vertices_.data(), static_cast<uint32_t>(size_t(vertexCount_) * size_t(stride_)));
+  return 1;
 }

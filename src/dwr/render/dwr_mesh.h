@@ -75,7 +75,11 @@ class DwrMesh {
   virtual int WeldVertices(int count, int stride, const void* vertices);
   // Turns the triangle list into one strip joined by degenerate triangles.
   virtual int Stripify();
+  // Frees the CPU arrays; the device buffers and the counts stay, so the mesh can be drawn but no
+  // longer written nor given new device buffers.
   virtual void FreeSourceArrays();
+  // Device buffers of the counts' sizes; 0 (none) without a device, without the source arrays or
+  // when one cannot be made.
   virtual int CreateDeviceBuffers();
   // Overwrites the device vertex buffer whole (locked with discard) with `count` vertices of the
   // mesh's stride; the CPU array stays. 0 without a buffer or for another vertex count.
@@ -84,7 +88,8 @@ class DwrMesh {
   // One buffer record: stride, index count, indices, vertex count, vertices. Read refuses (0, the
   // mesh left empty) counts that do not fit the bytes the stream holds.
   virtual int Read(DwrStream& stream);
-  virtual void Write(DwrStream& stream) const;
+  // 0, writing nothing, once the source arrays are freed: a record without its bytes would not read.
+  virtual int Write(DwrStream& stream) const;
   virtual void SetMaterial(DwrMaterial* material) { material_ = material; }
 
   int GetStride() const { return stride_; }
@@ -95,6 +100,9 @@ class DwrMesh {
   int IsStrip() const { return strip_; }
   DwrMaterial* GetMaterial() const { return material_; }
   bool HasDeviceBuffers() const { return vertexBuffer_ != nullptr; }
+  bool HasDeviceIndexBuffer() const { return indexBuffer_ != nullptr; }
+  // The CPU arrays hold what the counts name.
+  bool HoldsSourceArrays() const;
   host::d3d::VertexBuffer* GetDeviceVertexBuffer() const { return vertexBuffer_; }
 
  private:

@@ -22,6 +22,8 @@ class DwrNodeList : public DwrNode {
   // Appends a node to a layer, growing the layer array as needed. False (nothing added) for a null
   // node or a layer outside 0 to kMaxLayers - 1.
   bool Add(int layer, DwrNode* node);
+  // Add to layer 0.
+  bool AddDefault(DwrNode* node) { return Add(0, node); }
   // Removes every layer with its nodes.
   void Clear();
   // Draws every node of every layer in layer order; 1 when every node answered non-zero.

@@ -77,9 +77,10 @@ void DwrRenderState::ClearLights() {
 DwrLight* DwrRenderState::SetLight(int index, const DwrLight* light) {
   if (index < 0 || index >= DWR_MAX_LIGHTS) return nullptr;
   if (lights_.size() < static_cast<size_t>(index) + 1) lights_.resize(static_cast<size_t>(index) + 1, nullptr);
-  delete lights_[static_cast<size_t>(index)];
+  // The copy is made before the old record goes: the light passed may be that record.
   auto* copy = new DwrLight();
   if (light) copy->CopyFrom(*light);
+  delete lights_[static_cast<size_t>(index)];
   lights_[static_cast<size_t>(index)] = copy;
   return copy;
 }

@@ -73,6 +73,7 @@ class DwrRenderState {
 
   const std::vector<DwrLight*>& Lights() const { return lights_; }
   float GetAlphaScale() const { return alphaScale_; }
+  const float* GetGlobalColor() const { return globalColour_; }
   const float* GetUVOffset() const { return uvOffset_; }
   int32_t LightsOverride() const { return lightsEnable_; }
   int32_t FogMode() const { return fogMode_; }

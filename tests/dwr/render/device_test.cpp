@@ -57,7 +57,8 @@ TEST_F(DeviceClass, ParametersKeepWhatIsZeroAndEveryCreateStartsAfresh) {
   Faults().createDevice = 1;
   EXPECT_EQ(device_.SetParams(p), 0);  // reported, with the device gone
   EXPECT_FALSE(device_.IsCreated());
-  EXPECT_EQ(DwrSharedDevice, nullptr);
+  EXPECT_EQ(DwrSharedDevice, nullptr);  // nulled with the old device, not kept
+  EXPECT_EQ(DwrScreenWidth, 320u);      // the size stays the last one published
   EXPECT_EQ(device_.Reset(), 0);
   EXPECT_EQ(device_.Present(), D3DERR_INVALIDCALL);
 }

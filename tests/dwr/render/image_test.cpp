@@ -47,6 +47,31 @@ TEST(DwrImage, StridesPadRowsToFourBytes) {
   EXPECT_EQ(img.SetPixel(-1, 0, 1), 0);
 }
 
+// The generic pixel access addresses a pixel by the image's depth (the last pixel of a row stays
+// inside it, as ASan checks) and the depths it cannot address are refused.
+TEST(DwrImage, PixelsAreAddressedByTheDepthAndSubBytePixelsRefused) {
+  const struct {
+    int bits;
+    uint32_t read;
+  } depths[] = {{8, 0xDDu}, {16, 0xCCDDu}, {24, 0xBBCCDDu}, {32, 0xAABBCCDDu}};
+  for (const auto& d : depths) {
+    DwrImage img;
+    ASSERT_EQ(img.Create(4, 2, d.bits), 1) << d.bits;
+    ASSERT_EQ(img.SetPixel(3, 1, 0xAABBCCDDu), 1);
+    EXPECT_EQ(img.GetPixel(3, 1), d.read) << d.bits;
+    const int bytes = d.bits / 8;
+    const uint8_t* last = img.GetPixels() + img.GetStride() + 3 * bytes;
+    EXPECT_EQ(last[0], 0xDD) << d.bits;
+    EXPECT_EQ(last[bytes - 1], static_cast<uint8_t>(0xAABBCCDDu >> (8 * (bytes - 1)))) << d.bits;
+    EXPECT_EQ(img.GetPixel(2, 1), 0u) << d.bits;  // its neighbour untouched
+  }
+  for (int bits : {-8, 0, 1, 4, 12, 48, 64}) {
+    DwrImage img;
+    EXPECT_EQ(img.Create(4, 1, bits), 0) << bits;
+    EXPECT_EQ(img.GetPixels(), nullptr) << bits;
+  }
+}
+
 TEST(DwrImage, EveryFormatDecodesToTheSamePicture) {
   const std::vector<uint32_t> palette = {0x00000000u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu};
   const std::vector<uint32_t> indices = {0, 1, 2, 3, 2, 1};

@@ -99,6 +99,12 @@ TEST(DwrMesh, RecordsRoundTripAndLyingCountsAreRefused) {
   EXPECT_EQ(back.GetIndexCount(), 0);
   EXPECT_EQ(back.GetVertexCount(), 3);
 
+  // Freed source arrays: the counts stay, so a record would promise bytes it cannot hold.
+  m.FreeSourceArrays();
+  BufferStream freed;
+  EXPECT_EQ(m.Write(freed), 0);
+  EXPECT_TRUE(freed.Bytes().empty());
+
   auto record = [](BufferStream& r, int32_t stride, int32_t indexCount, int32_t vertexCount, size_t extra) {
     r.WriteS32(stride);
     r.WriteS32(indexCount);
@@ -168,9 +174,13 @@ TEST_F(MeshDraw, DrawsOnceThroughItsBuffersWithItsMaterial) {
   EXPECT_EQ(bound, material.GetTexture());
   if (bound) bound->Release();
 
-  // SetVertices makes the next draw unindexed; too few vertices draw nothing, none touch nothing.
+  // SetVertices makes the next draw unindexed, and the indices it keeps make no index buffer; too
+  // few vertices draw nothing, none touch nothing.
+  EXPECT_TRUE(m.HasDeviceIndexBuffer());
   m.SetVertices(3, sizeof(DwrLitVertex), tris);
   m.CreateDeviceBuffers();
+  EXPECT_FALSE(m.HasDeviceIndexBuffer());
+  EXPECT_TRUE(m.HasDeviceBuffers());
   device_.Take();
   m.Draw(0);
   EXPECT_EQ(device_.Take().back(), "draw trilist 0+3");
@@ -182,6 +192,9 @@ TEST_F(MeshDraw, DrawsOnceThroughItsBuffersWithItsMaterial) {
   DwrMesh empty;
   empty.Draw(0);
   EXPECT_TRUE(device_.Take().empty());
+  m.FreeSourceArrays();  // nothing to fill new buffers from
+  EXPECT_EQ(m.CreateDeviceBuffers(), 0);
+  EXPECT_FALSE(m.HasDeviceBuffers());
   DwrSharedDevice->SetTexture(0, nullptr);
 }
 

@@ -41,8 +41,9 @@ TEST(DwrNodeList, DrawsLayerByLayerInTheOrderOfAdding) {
   EXPECT_EQ(list.LayerCount(), 6);
   EXPECT_TRUE(list.Add(0, &b));
   EXPECT_TRUE(list.Add(2, &c));
-  EXPECT_TRUE(list.Add(0, &d));
+  EXPECT_TRUE(list.AddDefault(&d));  // layer 0
   EXPECT_TRUE(list.Add(0, &b));  // twice: drawn twice
+  EXPECT_FALSE(list.AddDefault(nullptr));
   EXPECT_EQ(list.NodeCount(1), 0u);
   EXPECT_EQ(list.RunPhase3(), 1u);
   EXPECT_EQ(g_drawn, (std::vector<std::string>{"b:3:0", "d:3:0", "b:3:0", "c:3:0", "a:3:0"}));

@@ -104,6 +104,10 @@ TEST_F(RenderState, LightsReplaceTheEnvironmentsForTheDrawOnly) {
   EXPECT_EQ(s.Lights().size(), 3u);
   EXPECT_EQ(s.Lights()[1], nullptr);  // a hole
   EXPECT_EQ(s.SetLight(DWR_MAX_LIGHTS, &red), nullptr);  // past the lights the shaders know
+  // The state's own record given back to it: copied before the old one goes (ASan checks).
+  copy = s.SetLight(2, s.Lights()[2]);
+  EXPECT_EQ(copy->GetColor()[0], 1.0f);
+  EXPECT_EQ(copy->GetColor()[1], 0.0f);
 
   s.SetLightsOverride(1);
   s.Apply();

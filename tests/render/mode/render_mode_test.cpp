@@ -23,6 +23,7 @@ TEST_F(RenderModes, CallsAreAcceptedOrRefusedByTheTable) {
       {0, 0, true, 0, 0},     // the first mode 0 is taken: none was set
       {0, 0, false, 0, 0},    // the same mode again
       {20, 0, false, 0, 0},   // 15 or more is mode 0, refused once a mode is set
+      {-3, 0, false, 0, 0},   // so is a negative mode
       {4, 0, true, 4, 0},
       {0, 0, false, 4, 0},    // mode 0 only while none is set
       {13, 1, true, 13, 1},   // remember 4, switch to 13

@@ -132,12 +132,19 @@ TEST_F(ModelDataTest, NodeSettings) {
   ModelObject m;
   ModelData* node = Bind(&m, ThreeJoints());
   ASSERT_NE(node, nullptr);
-  int record = 0;
-  ModelDataSetMatOverride(node, &record);
+  // A swap table is taken with its length, and refused when its pairs run past it.
+  const uint8_t table[8] = {2, 0, 0, 0, 247, 248, 3, 249};
+  EXPECT_EQ(ModelDataSetMatOverride(node, table, 7), 0);
+  EXPECT_EQ(ModelDataSetMatOverride(node, table, 3), 0);
+  EXPECT_EQ(ModelDataSetMatOverride(node, nullptr, 8), 0);
+  EXPECT_EQ(node->matOverride, nullptr);
+  EXPECT_FALSE(node->drawFlags & MODEL_DRAW_OVERRIDE);
+  ASSERT_EQ(ModelDataSetMatOverride(node, table, sizeof table), 1);
+  EXPECT_EQ(node->matOverrideLength, 8u);
   EXPECT_TRUE(node->drawFlags & MODEL_DRAW_OVERRIDE);
   ModelDataSetAlpha(node, 0);  // off even though the override record stays
   EXPECT_FALSE(node->drawFlags & MODEL_DRAW_OVERRIDE);
-  EXPECT_EQ(node->matOverride, &record);
+  EXPECT_EQ(node->matOverride, table);
   ModelDataSetAlpha(node, 40);
   EXPECT_TRUE(node->drawFlags & MODEL_DRAW_OVERRIDE);
   ModelDataSetColour(node, 1, 2, 3);

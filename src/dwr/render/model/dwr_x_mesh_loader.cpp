@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
-#include <cstring>
 
 #include "dwr/files/dwr_file_stream.h"
 #include "dwr/files/dwr_path.h"
@@ -56,12 +55,6 @@ void ForCornersOf(const DwrXMeshPart& p, int j, F each) {
   for (size_t t = 0; t < triangles; ++t)
     if (p.faceMaterials[t] == j)
       for (size_t c = 3 * t; c < 3 * t + 3; ++c) each(c);
-}
-
-bool XTextHeader(const uint8_t* bytes, uint64_t size, std::string& format) {
-  if (size < 12 || std::memcmp(bytes, "xof ", 4) != 0) return true;
-  format.assign(reinterpret_cast<const char*>(bytes) + 8, 4);
-  return format == "txt " || format == "TXT ";
 }
 
 }  // namespace
@@ -148,7 +141,11 @@ int DwrXMeshLoader::SavePmd(const std::string& path) {
   DwrMemoryStream out;
   if (!out.Allocate(0)) return 0;
   out.WriteString(DwrPmdLayout);
-  WriteBinary(out);
+  if (!WriteBinary(out)) {
+    error_ = "model \"" + path + "\": " + kUnwritable;
+    std::fprintf(stderr, "%s\n", error_.c_str());
+    return 0;
+  }
   std::string why;
   if (DwrFileStream::SaveWhole(path, out.Data(), static_cast<size_t>(out.Tell()), &why)) return 1;
   error_ = "model " + why;
@@ -308,7 +305,7 @@ int DwrXMeshLoader::LoadX(const std::string& path) {
 
 int DwrXMeshLoader::LoadXText(const uint8_t* bytes, uint32_t size) {
   std::string format;
-  if (!XTextHeader(bytes, size, format)) return Refuse("the X file is stored as \"" + format + "\", not as text");
+  if (!DwrXStoredAsText(reinterpret_cast<const char*>(bytes), size, format)) return Refuse("the X file is stored as \"" + format + "\", not as text");
   Attach(reinterpret_cast<const char*>(bytes), size);
   currentParent_ = -1;
   currentFrame_ = -1;
@@ -334,6 +331,7 @@ int DwrXMeshLoader::LoadXText(const uint8_t* bytes, uint32_t size) {
   } catch (const DwrXParseError&) {
     return Refuse(Reason() + " (at byte " + std::to_string(Offset()) + ")");
   }
+  GiveBareMeshesAMaterial();
   std::string why;
   for (int i = 0; i < PartCount(); ++i) {
     for (auto& s : parts_[size_t(i)]->skins) {
@@ -345,6 +343,23 @@ int DwrXMeshLoader::LoadXText(const uint8_t* bytes, uint32_t size) {
       return Refuse("mesh " + std::to_string(i) + ": " + why);
   }
   return BuildBuffers();
+}
+
+void DwrXMeshLoader::GiveBareMeshesAMaterial() {
+  int fallback = -1, bare = 0;
+  for (auto& p : parts_) {
+    if (!p->materialMap.empty() || !p->faceMaterials.empty() || p->TriangleCount() == 0) continue;
+    if (fallback < 0) {
+      fallback = MaterialCount();
+      AddMaterial();
+    }
+    p->materialMap.assign(1, fallback);
+    p->faceMaterials.assign(size_t(p->TriangleCount()), 0);
+    ++bare;
+  }
+  if (bare)
+    std::fprintf(stderr, "model \"%s\": %d mesh%s without a material list drawn with a default material\n",
+                 file_.c_str(), bare, bare == 1 ? "" : "es");
 }
 
 void DwrXMeshLoader::ReadFrame() {

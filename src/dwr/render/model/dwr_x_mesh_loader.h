@@ -81,6 +81,9 @@ class DwrXMeshLoader : public DwrXMeshNode, public DwrXParserBase {
 
   // Error() = "<file>: <why>", printed on standard error; always 0.
   int Refuse(const std::string& why);
+  // A mesh without a material list (valid in the format) gets one shared white material for all its
+  // triangles; one line on standard error says how many did.
+  void GiveBareMeshesAMaterial();
 
   int flipV_ = 0;
   int flipHandedness_ = 0;

@@ -158,7 +158,7 @@ void DwrXMeshPart::ComputeBounds() {
   Sphere(box, centre, radius);
 }
 
-void DwrXMeshPart::Write(DwrStream& stream) const {
+int DwrXMeshPart::Write(DwrStream& stream) const {
   stream.WriteS32(frame);
   DwrWriteArray(stream, positions);
   DwrWriteArray(stream, positionIndices);
@@ -171,9 +171,11 @@ void DwrXMeshPart::Write(DwrStream& stream) const {
   DwrWriteArray(stream, materialMap);
   DwrWriteArray(stream, faceMaterials);
   stream.WriteS32(static_cast<int32_t>(buffers.size()));
-  for (const auto& b : buffers) b->Write(stream);
+  for (const auto& b : buffers)
+    if (!b->Write(stream)) return 0;
   stream.WriteS32(static_cast<int32_t>(skins.size()));
   for (const auto& s : skins) s->Write(stream);
+  return 1;
 }
 
 int DwrXMeshPart::Read(DwrStream& stream) {
@@ -561,16 +563,18 @@ int DwrXMeshNode::LoadBinary(DwrStream& stream) {
   return 1;
 }
 
-void DwrXMeshNode::WriteBinary(DwrStream& stream) const {
+int DwrXMeshNode::WriteBinary(DwrStream& stream) const {
   NameMapWrite(stream, frameNames_);
   NameMapWrite(stream, meshNames_);
   NameMapWrite(stream, materialNames_);
   stream.WriteS32(FrameCount());
   for (const auto& f : frames_) f->Write(stream);
   stream.WriteS32(PartCount());
-  for (const auto& p : parts_) p->Write(stream);
+  for (const auto& p : parts_)
+    if (!p->Write(stream)) return 0;
   stream.WriteS32(MaterialCount());
   for (const auto& m : materials_) m->Write(stream);
+  return 1;
 }
 
 int DwrXMeshNode::Load(const std::string& path) {
@@ -586,6 +590,9 @@ int DwrXMeshNode::Load(const std::string& path) {
 int DwrXMeshNode::Save(const std::string& path) {
   DwrMemoryStream out;
   if (!out.Allocate(0)) return 0;
-  WriteBinary(out);
+  if (!WriteBinary(out)) {
+    error_ = "\"" + path + "\": " + kUnwritable;
+    return 0;
+  }
   return DwrFileStream::SaveWhole(path, out.Data(), static_cast<size_t>(out.Tell()), &error_) ? 1 : 0;
 }

@@ -78,7 +78,8 @@ class DwrXMeshPart {
   virtual void Draw();
   // Over the positions, else over the first three floats of every buffer vertex.
   virtual void ComputeBounds();
-  virtual void Write(DwrStream& stream) const;
+  // 0 when a buffer cannot be written (its source arrays were freed); the stream is then unusable.
+  virtual int Write(DwrStream& stream) const;
   // 0 when a count does not fit the stream or an index points past its array (Error says which).
   virtual int Read(DwrStream& stream);
 
@@ -164,7 +165,10 @@ class DwrXMeshNode : public DwrNode, public DwrRenderState {
   virtual void AttachToBone(DwrXMeshNode* parent, const std::string& key);
   // The stream body; on a refusal (0) the model is cleared and Error() says why.
   virtual int LoadBinary(DwrStream& stream);
-  virtual void WriteBinary(DwrStream& stream) const;
+  // 0 when a buffer cannot be written (DwrXMeshPart::Write); the stream is then unusable. The saves
+  // then write nothing and say kUnwritable.
+  virtual int WriteBinary(DwrStream& stream) const;
+  static constexpr const char* kUnwritable = "a mesh's source arrays were freed, so it cannot be saved";
   // The body alone, from and to a file (no layout string); 0 on failure.
   virtual int Load(const std::string& path);
   virtual int Save(const std::string& path);

@@ -107,6 +107,11 @@ int DwrXParser::LoadAnimationXText(int set, const char* text, uint32_t size) {
   if (set < 0 || set >= GetAnimationCount()) return 0;
   setLoading_ = set;
   animationError_.clear();
+  std::string format;
+  if (!DwrXStoredAsText(text, size, format)) {
+    animationError_ = "the X file is stored as \"" + format + "\", not as text";
+    return 0;
+  }
   Attach(text, size);
   try {
     for (std::string token; NextTopToken(token);) {

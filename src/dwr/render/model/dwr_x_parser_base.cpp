@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +33,12 @@ locale_t CLocale() {
 constexpr int kMaxSkipDepth = 1 << 20;
 
 }  // namespace
+
+bool DwrXStoredAsText(const char* bytes, uint64_t size, std::string& format) {
+  if (size < 12 || std::memcmp(bytes, "xof ", 4) != 0) return true;
+  format.assign(bytes + 8, 4);
+  return format == "txt " || format == "TXT ";
+}
 
 int DwrXParseInt(const std::string& word) {
   const long v = strtol_l(word.c_str(), nullptr, 10, CLocale());

@@ -67,6 +67,11 @@ class DwrXParserBase {
   std::string reason_;
 };
 
+// False for an X file whose header ("xof ", version, then four letters) names another storage than
+// text ("bin ", "tzip", "bzip"); `format` then holds those four letters. Data without the header are
+// read as text.
+bool DwrXStoredAsText(const char* bytes, uint64_t size, std::string& format);
+
 // atoi and atof in the "C" locale.
 int DwrXParseInt(const std::string& word);
 float DwrXParseFloat(const std::string& word);

@@ -22,6 +22,7 @@
 #include "prog/runtime/services/svc_world.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
+#include "prog/world/target/render_tex.h"
 #include "prog/world/view/camera_view.h"
 
 namespace {
@@ -31,8 +32,6 @@ constexpr float kFixedBoundRadius = 999999.0f;
 constexpr float kNear = 1.0f;
 constexpr int kSpecularPower = 50;
 constexpr uint32_t kFixedAmbient = 0x40404040u;
-constexpr uint8_t kSwapAnyTexture = 247;
-constexpr uint8_t kFirstSlotId = 248;
 constexpr uint8_t kRecordSpecial = 0x4;
 constexpr uint32_t kTextureClassPlain = 16, kTextureClassGrey = 1040, kTextureClassSkip = 2064;
 constexpr uint16_t kFormatIndexed8 = 9;
@@ -60,18 +59,9 @@ const Mtx44& PlacementMatrix(const ModelObject* o) {
 
 Vec4 Translation(const Mtx44& m) { return Vec4{m.m[12], m.m[13], m.m[14], 1.0f}; }
 
-// The root of the node's drawing model from W: the node scale into the first frame's world matrix,
-// or the rotation, translation (PC units) and the object's scale.
-void PlaceNode(const ModelObject* o, const ModelData* node, const Mtx44& w) {
-  DwrModel* model = node->drawModel;
-  if (node->nodeScaleOn) {
-    DwrMatrix s = DwrMatrixIdentity(), m;
-    s.m[0] = node->nodeScale[0], s.m[5] = node->nodeScale[1], s.m[10] = node->nodeScale[2];
-    DwrMatrixMultiply(m, s, ToDwr(w));
-    for (int c = 12; c < 15; ++c) m.m[c] *= kPcUnits;
-    if (DwrXFrame* f = model->Frame(0)) f->world = m;
-    return;
-  }
+// The root of a drawing model from W: the rotation, the translation (PC units) and the object's
+// scale.
+void PlaceRoot(const ModelObject* o, DwrModel* model, const Mtx44& w) {
   DwrVector3 angles;
   DwrEulerFromMatrixYXZ(angles, ToDwr(w));
   model->SetRotationXYZ(angles.x, angles.y, angles.z);
@@ -79,10 +69,29 @@ void PlaceNode(const ModelObject* o, const ModelData* node, const Mtx44& w) {
   model->SetScaleXYZ(o->scale.x, o->scale.y, o->scale.z);
 }
 
+// The node's drawing model from W: with the node scale switch, the node scale times W (translation
+// in PC units) into the first frame's world matrix; else its root.
+void PlaceNode(const ModelObject* o, const ModelData* node, const Mtx44& w) {
+  DwrModel* model = node->drawModel;
+  if (!node->nodeScaleOn) {
+    PlaceRoot(o, model, w);
+    return;
+  }
+  DwrMatrix s = DwrMatrixIdentity(), m;
+  s.m[0] = node->nodeScale[0], s.m[5] = node->nodeScale[1], s.m[10] = node->nodeScale[2];
+  DwrMatrixMultiply(m, s, ToDwr(w));
+  for (int c = 12; c < 15; ++c) m.m[c] *= kPcUnits;
+  if (DwrXFrame* f = model->Frame(0)) f->world = m;
+}
+
 void SetCullFor(const ModelObject* o, DwrModel* model) { model->SetCull(o->noCull == 0 ? DWR_CULL_DEFAULT : DWR_CULL_NONE); }
 
 void Add(int layer, DwrNode* node) {
   if (DwrNodeList* list = DrawRunNodeList()) list->Add(layer, node);
+}
+
+void AddDefault(DwrNode* node) {
+  if (DwrNodeList* list = DrawRunNodeList()) list->AddDefault(node);
 }
 
 // The swap node, or the model itself.
@@ -293,7 +302,7 @@ void DefaultNodes(ModelObject* o, bool lookup) {
     model->SetZWrite(o->depthMode != MODEL_DEPTH_NO_WRITE);
     if (!lookup || ModelDrawLookupNode(o, n)) AddDrawn(0, n);
   }
-  if (lookup) Add(0, DwrLutFilterNodeGet(LOOKUP_PLAIN));
+  if (lookup) AddDefault(DwrLutFilterNodeGet(LOOKUP_PLAIN));
   if (o->drawClass == 7) o->flags |= MODEL_DRAW_SECOND_SET;
 }
 
@@ -317,7 +326,7 @@ void Kind2Node(ModelObject* o, bool lookup) {
   }
   if (lookup) {
     Add(1, DwrLutFilterNodeGet(LOOKUP_PLAIN));
-    Add(0, DwrLutFilterNodeGet(LOOKUP_PLAIN));
+    AddDefault(DwrLutFilterNodeGet(LOOKUP_PLAIN));
   }
 }
 
@@ -340,8 +349,8 @@ void ModelDrawCallbackEvent(void* object) {
       MorphWeightsReset(n);
       for (const ModelData::MorphSlot& m : n->morph)
         if (m.track) MorphTrackApply(n, m.frame, m.track);
-      PlaceNode(o, n, o->world);
-      Add(0, model);
+      PlaceRoot(o, model, o->world);
+      AddDefault(model);
       continue;
     }
     if (!model) continue;
@@ -461,13 +470,10 @@ void ModelDrawUVScroll(ModelData* node) {
 // --- Texture swap and palette lookup -----------------------------------------------------------------
 
 int ModelDrawFindTargetTexture(const ModelData* node, uint8_t textureIndex) {
-  const auto* table = static_cast<const uint8_t*>(node->matOverride);
-  if (!table) return -1;
-  for (uint32_t i = 0; i < table[0]; ++i) {
-    const uint8_t* pair = table + 4 + 2 * size_t(i);
-    if ((pair[0] == textureIndex || pair[0] == kSwapAnyTexture) && pair[1] >= kFirstSlotId) return pair[1] - kFirstSlotId;
-  }
-  return -1;
+  // The first pair naming the index decides; a slot id below the first slot's names no slot.
+  const uint8_t id =
+      RenderTexSwapLookup(static_cast<const uint8_t*>(node->matOverride), node->matOverrideLength, textureIndex);
+  return id >= RENDER_TEX_ID_FIRST ? id - RENDER_TEX_ID_FIRST : -1;
 }
 
 DwrNode* ModelDrawTextureSwap(ModelData* node) {

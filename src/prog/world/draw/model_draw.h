@@ -73,7 +73,8 @@ void ModelDrawUVScroll(ModelData* node);
 // The swap node drawing the node's model with its swap table's render-texture slot, or null (no
 // swap, or all MODEL_DRAW_SWAP_NODES used this frame).
 DwrNode* ModelDrawTextureSwap(ModelData* node);
-// The render-texture slot that the swap table gives a record's texture index, or -1.
+// The render-texture slot that the swap table's first pair naming the texture index (or any texture)
+// gives, or -1 (no such pair, or its slot id is below 248).
 int ModelDrawFindTargetTexture(const ModelData* node, uint8_t textureIndex);
 // Adds the lookup node the node's records choose (1), or nothing when the node is not to be drawn (0).
 int ModelDrawLookupNode(ModelObject* object, ModelData* node);

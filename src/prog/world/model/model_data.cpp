@@ -237,14 +237,20 @@ ModelData* ModelSetData(ModelObject* model, uint8_t* block, uint32_t length, uin
   return node;
 }
 
-void ModelDataSetMatOverride(ModelData* node, const void* record) {
+int ModelDataSetMatOverride(ModelData* node, const void* record, uint32_t length) {
+  constexpr uint32_t kSwapHeaderBytes = 4, kSwapPairBytes = 2;
+  const auto* table = static_cast<const uint8_t*>(record);
+  if (!table || length < kSwapHeaderBytes || length < kSwapHeaderBytes + kSwapPairBytes * uint32_t{table[0]}) return 0;
   node->matOverride = record;
+  node->matOverrideLength = length;
   node->drawFlags |= MODEL_DRAW_OVERRIDE;
+  return 1;
 }
 
 void ModelDataClearMatOverride(ModelData* node) {
   node->drawFlags &= ~MODEL_DRAW_OVERRIDE;
   node->matOverride = nullptr;
+  node->matOverrideLength = 0;
 }
 
 void ModelDataSetAlpha(ModelData* node, uint16_t alpha) {

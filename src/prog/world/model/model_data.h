@@ -70,7 +70,8 @@ class ModelData : public BaseObject {
   uint8_t drawFlags = 0;
   uint16_t alpha = 0;
   uint8_t drawMode = 0;
-  const void* matOverride = nullptr;
+  const void* matOverride = nullptr;  // the swap table, matOverrideLength bytes
+  uint32_t matOverrideLength = 0;
   float uvScroll[4] = {};  // u, v offsets and their per-frame steps
   Vec4 bounds[2] = {};
   Mtx44 matrix{};
@@ -100,7 +101,10 @@ ModelData* ModelSetData(ModelObject* model, uint8_t* block, uint32_t length, uin
 ModelData* ModelDataCreate(UnitPool* pool, uint8_t* block, uint32_t length, uint8_t* textures,
                            uint32_t textureLength);
 
-void ModelDataSetMatOverride(ModelData* node, const void* record);
+// The material override is a texture swap table of `length` bytes: byte 0 the pair count, from
+// byte 4 the (texture index, slot id) pairs. 0 (the node unchanged) for a null table or one shorter
+// than its pairs; else 1 with draw flag 0x4 set.
+int ModelDataSetMatOverride(ModelData* node, const void* record, uint32_t length);
 void ModelDataClearMatOverride(ModelData* node);
 // Draw flag 0x4 follows alpha != 0, whatever override record is stored.
 void ModelDataSetAlpha(ModelData* node, uint16_t alpha);

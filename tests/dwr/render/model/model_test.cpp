@@ -210,6 +210,16 @@ TEST_F(Pmd, AFailedSaveReportsItAndKeepsTheOldFile) {
   EXPECT_FALSE(tree_.Exists("keep.pmd.tmp"));
   EXPECT_NE(printed.find("keep.pmd"), std::string::npos);
   EXPECT_EQ(m.SavePmd(tree_.Host("no/such/folder/x.pmd")), 0);
+
+  // A buffer whose source arrays were freed cannot be written: nothing is saved.
+  m.Part(0)->buffers[1]->FreeSourceArrays();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(m.SavePmd(tree_.Host("keep.pmd")), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("source arrays were freed"), std::string::npos);
+  EXPECT_EQ(tree_.Read("keep.pmd"), "old");
+  EXPECT_EQ(m.Save(tree_.Host("keep.pmd")), 0);
+  EXPECT_NE(m.Error().find("keep.pmd"), std::string::npos) << m.Error();
+  EXPECT_EQ(tree_.Read("keep.pmd"), "old");
 }
 
 // ---- The scene ------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,36 @@ TEST_F(XText, CornersWeldByTheirIndicesAndSkinsKeepTheTwoStrongestBones) {
   EXPECT_EQ(m.Part(0)->skins[1]->frame, m.FrameNames().at("B"));
 }
 
+// Meshes without a material list share one default (white) material and are drawn; the load says
+// so once.
+TEST_F(XText, MeshesWithoutAMaterialListGetADefaultMaterial) {
+  const std::string tri = "3;0;0;0;,1;0;0;,0;1;0;;\n1;3;0,1,2;;\n";
+  const std::string text = std::string(xfix::Header()) + "Mesh A {\n" + tri + "}\n" +
+                           "Mesh B {\n" + tri + "MeshMaterialList { 1; 1; 0;; Material { 1;0;0;1;; 1; 0;0;0;; 0;0;0;; } }\n}\n" +
+                           "Mesh C {\n4;0;0;0;,1;0;0;,1;1;0;,0;1;0;;\n2;3;0,1,2;,3;0,2,3;;\n}\n";
+  DwrModel m;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Load(text, m), 1) << m.Error();
+  const std::string printed = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(m.MaterialCount(), 2);
+  const DwrMaterial& fallback = *m.Material(1);
+  EXPECT_EQ(fallback.hasTexture, 0);
+  EXPECT_FLOAT_EQ(fallback.GetDiffuse()[0], 1.0f);
+  EXPECT_FLOAT_EQ(fallback.GetDiffuse()[3], 1.0f);
+  for (int part : {0, 2}) {
+    const DwrXMeshPart& p = *m.Part(m.MeshNames().at(part == 0 ? "A" : "C"));
+    EXPECT_EQ(p.materialMap, (std::vector<int32_t>{1})) << part;
+    EXPECT_EQ(p.faceMaterials, std::vector<int32_t>(size_t(p.TriangleCount()), 0)) << part;
+    ASSERT_EQ(p.buffers.size(), 1u) << part;
+    EXPECT_EQ(p.buffers[0]->GetIndexCount(), 3 * p.TriangleCount()) << part;
+    EXPECT_EQ(p.buffers[0]->GetMaterial(), &fallback);
+  }
+  EXPECT_EQ(m.Part(m.MeshNames().at("B"))->materialMap, (std::vector<int32_t>{0}));
+  EXPECT_NE(printed.find("m.x"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("2 meshes without a material list"), std::string::npos) << printed;
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+}
+
 TEST_F(XText, AHeaderAloneIsAnEmptyModel) {
   DwrModel m;
   EXPECT_EQ(Load(xfix::Header(), m), 1);
@@ -283,6 +314,16 @@ TEST_F(XText, AnimationSetsOfAFileFillTheOneSetNamed) {
   EXPECT_EQ(m.LoadAnimation("bad", tree_.Host("bad.x")), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("bad.x"), std::string::npos);
   EXPECT_NE(m.AnimationError().find("4 values, not 3"), std::string::npos) << m.AnimationError();
+
+  // Binary and compressed files are refused as the model reader refuses them, not read as empty.
+  for (const char* stored : {"tzip", "bin "}) {
+    tree_.File("packed.x", std::string("xof 0303") + stored + "0032\x01\x02\x03AnimationSet");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m.LoadAnimation("packed", tree_.Host("packed.x")), 0) << stored;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("packed.x"), std::string::npos);
+    EXPECT_NE(m.AnimationError().find(std::string("stored as \"") + stored + "\""), std::string::npos)
+        << m.AnimationError();
+  }
 }
 
 }  // namespace
