@@ -162,8 +162,9 @@ uint8_t DrawRole(const BaseObject* unit) {
 // Every built unit in pool order, released ones too (the shading tests the flags itself).
 void EnemyPoolShadingVisit(void (*visit)(const ShadingUnit& unit, void* context), void* context) {
   for (uint32_t i = 0; i < g_EnemyPool.Capacity(); ++i) {
-    EnemyBase* unit = AsUnit(g_EnemyPool.UnitAt(i));
-    if (!(unit->flags & UNIT_LIVE)) continue;
+    BaseObject* slot = g_EnemyPool.UnitAt(i);
+    if (!(slot->flags & UNIT_LIVE)) continue;
+    EnemyBase* unit = AsUnit(slot);
     ShadingUnit u{};
     u.unitFlags = unit->flags;
     u.kind = ShadingKind(unit);
