@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   ok &= WriteIfMissing(root / "etc" / "core.dat", EmptyDataPack(41));
   ok &= WriteIfMissing(root / "etc" / "core.snd", EmptyLinkFile());
   ok &= WriteIfMissing(root / "bgm" / "bgmtbl.dat", EmptyBgmTable());
+  ok &= WriteIfMissing(root / "etc" / "memcard.dat", EmptyDataPack(0));  // the memory-card screen data
   ok &= WriteIfMissing(root / "etc" / "embrek00.esl", std::vector<uint8_t>(8192, 0));  // no enemies placed
   ok &= WriteIfMissing(root / "st1" / "r120.dat", EmptyTagFile());
   ok &= WriteIfMissing(root / "st1" / "r120.snd", EmptyLinkFile());

@@ -22,6 +22,12 @@ bool OpenDecoder(DwrMemoryStream* memory, OggVorbis_File* vf, vorbis_info** info
     ov_clear(vf);
     return Fail(error, "the Ogg stream is not seekable");
   }
+  // Opening a chained file can leave the decoder in a later link: start at the first sample, so that
+  // the reads begin there and the stream information is the first link's.
+  if (ov_pcm_seek(vf, 0) != 0) {
+    ov_clear(vf);
+    return Fail(error, "the Ogg stream cannot be decoded");
+  }
   *info = ov_info(vf, -1);
   if (!*info) {
     ov_clear(vf);
@@ -146,7 +152,13 @@ uint32_t DwrOggFileStream::Read(void* destination, uint32_t count) {
     int link = 0;
     const long got = ov_read(&decoder_->vf, out + done, static_cast<int>(std::min<uint32_t>(count - done, 1u << 20)), 0, 2,
                              1, &link);
-    if (got <= 0 || !SameFormat(&decoder_->vf, link, decoder_->info)) break;
+    if (got < 0) {
+      // A decode error answers nothing: the stream's refill then loops or ends there.
+      position_ += done;
+      state_ = 1;
+      return 0;
+    }
+    if (got == 0 || !SameFormat(&decoder_->vf, link, decoder_->info)) break;
     done += static_cast<uint32_t>(got);
   }
   position_ += done;
@@ -165,8 +177,15 @@ bool DwrOggFileStream::Seek(uint64_t position) {
 
 bool DwrOggFileStream::GetFormat(host::WaveFormat* format, uint64_t* dataStart, uint64_t* dataSize) {
   if (!decoder_) return false;
-  const ogg_int64_t total = ov_pcm_total(&decoder_->vf, -1);
-  dataSize_ = total > 0 ? static_cast<uint64_t>(total) * static_cast<uint64_t>(decoder_->info->channels) * 2 : 0;
+  // The data are the leading links in the first link's format: a chained file that changes its
+  // format ends where its first format ends.
+  uint64_t frames = 0;
+  const long links = ov_streams(&decoder_->vf);
+  for (int link = 0; link < links && SameFormat(&decoder_->vf, link, decoder_->info); ++link) {
+    const ogg_int64_t n = ov_pcm_total(&decoder_->vf, link);
+    if (n > 0) frames += static_cast<uint64_t>(n);
+  }
+  dataSize_ = frames * static_cast<uint64_t>(decoder_->info->channels) * 2;
   if (format) *format = DwrOggPcmFormat(static_cast<uint32_t>(decoder_->info->channels),
                                         static_cast<uint32_t>(decoder_->info->rate));
   if (dataStart) *dataStart = 0;

@@ -12,8 +12,9 @@
 #include "dwr/sound/dwr_memory_stream.h"
 #include "host/audio/audio_device.h"
 
-// The whole file decoded. Refused: not Ogg Vorbis, not seekable, no stream information, no positive
-// length, more channels than two, a chained stream whose links change format, a decode error.
+// The whole file decoded, every link of a chained file from its first sample. Refused: not Ogg Vorbis,
+// not seekable, no stream information, no positive length, more channels than two, a chained stream
+// whose links change format, a decode error.
 bool DwrOggDecode(const uint8_t* file, uint32_t size, std::vector<uint8_t>* pcm, host::WaveFormat* format,
                   std::string* error);
 // The format of decoded PCM for a channel count and rate.
@@ -26,13 +27,14 @@ class DwrOggFileStream : public DwrFileStream {
   ~DwrOggFileStream() override;
 
   bool OpenRead(std::string path) override;
-  // Decoded bytes; a decode error or a link of another format ends the read early.
+  // Decoded bytes; a link of another format ends the read early, a decode error answers 0.
   uint32_t Read(void* destination, uint32_t count) override;
   // To a decoded byte position (whole frames).
   bool Seek(uint64_t position) override;
   uint64_t Tell() override { return position_; }
 
-  // Data start 0, data size = length x channels x 2, and the PCM format; false before OpenRead.
+  // Data start 0, data size = length x channels x 2 (of the leading links in the first link's
+  // format), and the PCM format; false before OpenRead.
   bool GetFormat(host::WaveFormat* format, uint64_t* dataStart, uint64_t* dataSize);
   void CloseOgg();
   const std::string& GetOggError() const { return error_; }

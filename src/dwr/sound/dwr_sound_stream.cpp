@@ -185,18 +185,17 @@ bool DwrSoundStream::FillNext() {
   bool ok = FillData(static_cast<uint8_t*>(first), firstBytes);
   if (ok && second) ok = FillData(static_cast<uint8_t*>(second), secondBytes);
   buffer_->Unlock();
-  if (ended_) {
-    const uint64_t threshold = dataSize_ > segment_ ? dataSize_ - segment_ : dataSize_;
-    if (played_ >= threshold) {
-      played_ = 0;
-      buffer_->Stop();
-    }
+  // Once everything was played (the last segment too) the buffer stops, which ends the worker.
+  if (ended_ && played_ >= dataSize_) {
+    played_ = 0;
+    buffer_->Stop();
   }
   writePosition_ = (writePosition_ + firstBytes + secondBytes) % bufferSize_;
   return ok;
 }
 
 bool DwrSoundStream::SetupNotifications() {
+  JoinWorker();
   notifyEvent_ = std::make_unique<host::AudioEvent>();
   stopEvent_ = std::make_unique<host::AudioEvent>();
   host::AudioNotify table[kNotifications];
@@ -206,7 +205,9 @@ bool DwrSoundStream::SetupNotifications() {
     CloseEvents();
     return false;
   }
-  return buffer_->SetNotificationPositions(kNotifications, table) == host::kAudioOk;
+  if (buffer_->SetNotificationPositions(kNotifications, table) == host::kAudioOk) return true;
+  JoinWorker();
+  return false;
 }
 
 void DwrSoundStream::CloseEvents() {
@@ -215,7 +216,6 @@ void DwrSoundStream::CloseEvents() {
 }
 
 bool DwrSoundStream::StartThread() {
-  JoinWorker();
   running_ = false;
   try {
     thread_ = std::thread([this] { ThreadMain(); });
@@ -233,17 +233,21 @@ void DwrSoundStream::ThreadMain() {
     if (host::AudioEvent::WaitAny(events, 2) != 0) break;
     if (!FillNext()) break;
   }
-  // The buffer stops and lets go of the events before they are freed.
+  // The buffer stops and lets go of the events; JoinWorker frees them once this thread has ended.
   buffer_->Stop();
   buffer_->SetCurrentPosition(0);
   buffer_->SetNotificationPositions(0, nullptr);
-  CloseEvents();
   playing_ = false;
   running_ = false;
 }
 
 void DwrSoundStream::JoinWorker() {
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
+  // A buffer that stops sends the stop notification only when it was playing: the event is set here
+  // too, so that the worker ends whatever state the buffer is in.
+  if (stopEvent_) stopEvent_->Set();
+  thread_.join();
+  CloseEvents();
 }
 
 uint64_t DwrSoundStream::ResumePosition() {

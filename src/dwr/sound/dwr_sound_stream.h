@@ -78,6 +78,7 @@ class DwrSoundStream : public DwrSoundBase {
   // Looping applies while the loop start lies inside the data.
   bool LoopActive() const;
   uint64_t LoopStartBytes() const;
+  // Ends the worker (its stop event set) and waits for it; then frees the events.
   void JoinWorker();
   bool Refuse(const std::string& path, const std::string& fault);
 

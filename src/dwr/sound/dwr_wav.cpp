@@ -10,6 +10,13 @@ bool Fail(std::string* error, const std::string& text) {
   return false;
 }
 
+// Four printable characters, as every chunk id is.
+bool IsChunkId(const uint8_t* id) {
+  for (int i = 0; i < 4; ++i)
+    if (id[i] < 0x20 || id[i] > 0x7E) return false;
+  return true;
+}
+
 }  // namespace
 
 bool DwrWavFormatPlayable(const host::WaveFormat& f) {
@@ -28,11 +35,22 @@ bool DwrWavWalk(const DwrWavReadAt& read, uint64_t fileSize, bool firstFound, Dw
   const uint64_t limit = std::min(riffEnd, fileSize);
   bool haveFormat = false, haveData = false;
   uint64_t formatOffset = 0, formatSize = 0, dataOffset = 0, dataSize = 0;
-  // Each chunk moves the walk on by at least its 8-byte header, so the walk ends.
+  // Each chunk moves the walk on by at least its 8-byte header, so the walk ends. The next chunk
+  // follows a chunk's data directly; after an odd size, where no chunk id stands there, it is taken
+  // one byte further (the pad byte that writers put after odd-sized chunks).
+  bool odd = false;
   for (uint64_t offset = 12; offset + 8 <= limit;) {
     uint8_t chunk[8];
     if (!read(offset, chunk, 8)) break;
+    if (odd && !IsChunkId(chunk) && offset + 9 <= limit) {
+      uint8_t padded[8];
+      if (read(offset + 1, padded, 8) && IsChunkId(padded)) {
+        ++offset;
+        std::memcpy(chunk, padded, sizeof chunk);
+      }
+    }
     const uint64_t size = DwrLoadLE32(chunk + 4);
+    odd = size & 1;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       haveFormat = true;
       formatOffset = offset + 8;

@@ -1,6 +1,10 @@
 // The RIFF WAVE reader of the sound layer: the "fmt " and "data" chunks of a PCM file. The chunk
-// walk is bounded by the RIFF size and by the file; "fmt " must hold at least 16 bytes; the data are
+// walk is bounded by the RIFF size and by the file and takes the pad byte after an odd-sized chunk
+// where the next chunk id stands one byte further; "fmt " must hold at least 16 bytes; the data are
 // cut to what the file holds, in whole frames. Errors say what is wrong (the caller names the file).
+// Refused: no RIFF WAVE header, no "fmt " or "data" chunk, any format tag but 1 (so also IEEE float
+// and the extensible format 0xFFFE), any layout but 1 or 2 channels of 8 or 16 bits at 100 to
+// 200,000 Hz (so also 24- and 32-bit PCM), and data of no whole frame (0 frames).
 #pragma once
 
 #include <cstdint>

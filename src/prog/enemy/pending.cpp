@@ -3,9 +3,6 @@
 
 #include "prog/runtime/memory/work.h"
 
-void EnemyPoolShadingVisit(void (*)(const ShadingUnit&, void*), void*) {}
-void EnemyPoolDrawVisit(void (*)(const DrawCandidate&, void*), void*) {}
-
 // The character pool's player and partner, for the game state machine and the game over.
 void PlayerCreate() {}
 void PlayerWaterEffectsSet() {}
@@ -43,6 +40,8 @@ EnemyBase* EmFindBySetNo(int n) {
   return nullptr;
 }
 EnemyBase* EmSpawnSetEntry(int, int) { return nullptr; }
+// The attachment records of the player and the enemies (least: nothing is attached).
+EnemyBase* EmAttachedUnit(const EnemyBase*) { return nullptr; }
 uint8_t* EmGetSetEntry(const EnemyBase* unit) {
   if (!unit || unit->setNumber == EM_SET_NONE) return nullptr;
   return g_SystemWork->game.enemySet[unit->setNumber];

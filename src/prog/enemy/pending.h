@@ -1,5 +1,5 @@
-// Enemy framework services of parts not built yet (the placement entries and their characters), with
-// least bodies in pending.cpp.
+// Enemy framework services of parts not built yet (the placement entries and their characters, the
+// attachment records), with least bodies in pending.cpp.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@ EnemyBase* EmFindBySetNo(int n);
 // Creates the character of placement entry n (checkKill: refused when it was killed in the current
 // area); null when it cannot be made.
 EnemyBase* EmSpawnSetEntry(int n, int checkKill);
+// The unit attached to a character through its attachment record (the player's, or that of the unit
+// attached to the player), or null.
+EnemyBase* EmAttachedUnit(const EnemyBase* unit);
 // The unit's 32-byte placement entry in SystemWork, null for set number 255.
 uint8_t* EmGetSetEntry(const EnemyBase* unit);
 // Sets (on) or clears bit 0 of entry n's state byte when the entry belongs to the current room.

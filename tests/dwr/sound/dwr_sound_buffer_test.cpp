@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dwr/dwr_temp_tree.h"
+#include "dwr/sound/dwr_memory_stream.h"
 #include "dwr/sound/dwr_ogg.h"
 #include "dwr/sound/dwr_sound_buffer.h"
 #include "dwr/sound/dwr_wav.h"
@@ -38,6 +40,9 @@ TEST(DwrWav, BrokenFilesAreRefusedWithWhatIsWrong) {
       {"fmt past the end", Riff(Chunk("fmt ", FmtData(1, 2, 44100, 16, 16), 16).substr(0, 12)), "no \"data\" chunk"},
       {"float", Riff(Chunk("fmt ", FmtData(3, 2, 44100, 32)) + data), "not PCM (format tag 3)"},
       {"24 bits", Riff(Chunk("fmt ", FmtData(1, 2, 44100, 24)) + data), "unsupported PCM layout"},
+      {"32 bits", Riff(Chunk("fmt ", FmtData(1, 2, 44100, 32)) + data), "unsupported PCM layout"},
+      {"extensible", Riff(Chunk("fmt ", FmtData(0xFFFE, 2, 44100, 16, 40)) + data), "not PCM (format tag 65534)"},
+      {"less than a frame", Riff(fmt + Chunk("data", "abc")), "no sample data"},
       {"6 channels", Riff(Chunk("fmt ", FmtData(1, 6, 44100, 16)) + data), "unsupported PCM layout"},
       {"empty data", Riff(fmt + Chunk("data", "")), "no sample data"},
       {"a chunk past the end", Riff(fmt + Chunk("LIST", "", 0xFFFFFFF0u) + data), "no \"data\" chunk"},
@@ -66,6 +71,32 @@ TEST(DwrWav, TheWalkIsBoundedByTheFileAndTheDataCutToWholeFrames) {
   ASSERT_TRUE(DwrWavParse(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &info, &error));
   EXPECT_EQ(info.format.channels, 2);
   EXPECT_EQ(info.dataSize, 24u);
+}
+
+TEST(DwrWav, AnOddChunkIsFollowedByItsPadByteOrByTheNextChunkDirectly) {
+  const std::string fmt = Chunk("fmt ", FmtData(1, 1, 8000, 16));
+  const std::string data = Chunk("data", Samples(Ramp(5, 1)));
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"padded", Riff(Chunk("LIST", "abc") + '\0' + fmt + data)},
+      {"padded after fmt", Riff(Chunk("fmt ", FmtData(1, 1, 8000, 16, 17)) + '\0' + data)},
+      {"not padded", Riff(Chunk("LIST", "abc") + fmt + data)},
+  };
+  for (const auto& c : cases) {
+    DwrWavInfo info;
+    std::string error;
+    ASSERT_TRUE(DwrWavParse(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), &info, &error))
+        << c.what << ": " << error;
+    EXPECT_EQ(info.dataSize, 10u) << c.what;
+    EXPECT_EQ(info.format.samplesPerSec, 8000u) << c.what;
+    EXPECT_EQ(c.file.substr(info.dataOffset, 10), Samples(Ramp(5, 1))) << c.what;
+    DwrMemoryStream stream;
+    stream.Attach(reinterpret_cast<uint8_t*>(const_cast<char*>(c.file.data())), static_cast<uint32_t>(c.file.size()));
+    ASSERT_TRUE(DwrWavParseStream(stream, &info, &error)) << c.what << ": " << error;
+    EXPECT_EQ(info.dataSize, 10u) << c.what;
+  }
 }
 
 TEST_F(SoundBufferTest, AWavFileLoadsIntoABufferAndItsDuplicatesPlayInTurn) {
@@ -174,6 +205,23 @@ TEST_F(SoundBufferTest, OggFilesDecodeWholeAndBrokenOnesAreRefused) {
   DwrSoundBuffer missing;
   EXPECT_FALSE(missing.LoadFile("none.ogg"));
   EXPECT_FALSE(missing.LastLoadRefused());
+}
+
+// A chained file: a short first link (one audio page, as short effects are) and a longer second one.
+TEST(DwrOggDecode, AChainedFileDecodesEveryLinkFromItsFirstSample) {
+  const std::vector<int16_t> first = Tone(1500, 1, 440, 44100), second = Tone(30000, 1, 220, 44100);
+  const std::string one = Ogg(first, 1, 44100, 1);
+  const std::string chained = one + Ogg(second, 1, 44100, 2);
+  std::vector<uint8_t> alone, pcm;
+  host::WaveFormat format;
+  std::string error;
+  ASSERT_TRUE(DwrOggDecode(reinterpret_cast<const uint8_t*>(one.data()), static_cast<uint32_t>(one.size()), &alone,
+                           &format, &error)) << error;
+  ASSERT_TRUE(DwrOggDecode(reinterpret_cast<const uint8_t*>(chained.data()), static_cast<uint32_t>(chained.size()),
+                           &pcm, &format, &error)) << error;
+  EXPECT_EQ(pcm.size(), (first.size() + second.size()) * 2);
+  ASSERT_GE(pcm.size(), alone.size());
+  EXPECT_TRUE(std::equal(alone.begin(), alone.end(), pcm.begin())) << "the first link comes first";
 }
 
 TEST(DwrSoundBufferNoDevice, EveryLoadAndPlayAnswersZero) {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dwr/dwr_temp_tree.h"
+#include "dwr/files/dwr_path.h"
+#include "dwr/sound/dwr_ogg.h"
 #include "dwr/sound/dwr_sound_stream.h"
 #include "dwr/sound/sound_fixtures.h"
 #include "host/audio/audio_event.h"
@@ -82,6 +87,67 @@ TEST_F(SoundStreamTest, AStreamShorterThanASegmentStopsOnceItWasPlayed) {
   EXPECT_EQ(s.Played(), 0u);
 }
 
+TEST_F(SoundStreamTest, AStreamThatDoesNotLoopPlaysItsLastSegmentBeforeItStops) {
+  // One frame short of nine segments: the end lies just before a segment boundary.
+  constexpr uint32_t kFrames = 9 * 5512 - 1;
+  tree_.File("end.wav", Wav(Numbered(kFrames), 1));
+  DwrSoundStream s;
+  ASSERT_TRUE(s.Open("end.wav"));
+  ASSERT_EQ(s.SegmentSize(), 5512u * 2);
+  ASSERT_TRUE(s.Play());
+  const std::vector<int16_t> out = Play(s, kFrames + 3 * 5512);
+  const std::vector<int16_t> source = Numbered(kFrames);
+  for (uint32_t k = kFrames - 6000; k < kFrames; ++k) ASSERT_EQ(out[2 * k], source[k]) << "output frame " << k;
+  EXPECT_EQ(out[2 * kFrames], 0) << "silence after the data";
+  EXPECT_FALSE(s.IsPlaying());
+  EXPECT_FALSE(s.WorkerRunning());
+}
+
+TEST_F(SoundStreamTest, AChainedOggStreamThatChangesItsRateEndsWithItsFirstLink) {
+  tree_.File("chain.ogg", Ogg(Tone(10000, 1, 440, 44100), 1, 44100, 1) + Ogg(Tone(40000, 1, 220, 22050), 1, 22050, 2));
+  DwrSoundStream s;
+  ASSERT_TRUE(s.Open("chain.ogg")) << s.LastError();
+  EXPECT_EQ(s.Format().samplesPerSec, 44100u);
+  EXPECT_EQ(s.DataSize(), 10000u * 2) << "the first link's data";
+  ASSERT_TRUE(s.Play());
+  const std::vector<int16_t> out = Play(s, 30000);
+  int peak = 0;
+  for (uint32_t k = 0; k < 9000; ++k) peak = std::max(peak, std::abs(static_cast<int>(out[2 * k])));
+  EXPECT_GT(peak, 6000) << "the first link is heard";
+  EXPECT_EQ(out[2 * 25000], 0);
+  EXPECT_FALSE(s.IsPlaying()) << "ended where its data end";
+}
+
+// Opens a stream whose buffer is lost again once the notifications are set and cannot be restored,
+// so that the buffer's play fails after the worker started.
+class UnplayableStream : public DwrSoundStream {
+ protected:
+  bool SetupNotifications() override {
+    const bool ok = DwrSoundStream::SetupNotifications();
+    buffer_->MarkLost();
+    return ok;
+  }
+  bool Restore() override { return false; }
+};
+
+TEST_F(SoundStreamTest, APlayThatFailsEndsItsWorker) {
+  tree_.File("m.wav", Wav(Numbered(100000), 1));
+  UnplayableStream s;
+  ASSERT_TRUE(s.Open("m.wav"));
+  auto play = std::async(std::launch::async, [&] { return s.Play(); });
+  if (play.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Let the worker go, so that the failure is reported instead of hanging the test.
+    s.Buffer()->Restore();
+    s.Buffer()->Play(true);
+    s.Buffer()->Stop();
+    play.wait();
+    FAIL() << "Play waits for a worker that nothing ends";
+  }
+  EXPECT_FALSE(play.get());
+  EXPECT_FALSE(s.IsPlaying());
+  EXPECT_FALSE(s.WorkerRunning());
+}
+
 TEST_F(SoundStreamTest, ALoopStartPastTheEndPlaysOnceInsteadOfSpinning) {
   tree_.File("short.wav", Wav(Numbered(3000), 1));
   for (uint32_t loopStart : {3000u, 100000u}) {
@@ -152,6 +218,31 @@ TEST_F(SoundStreamTest, AnOggStreamDecodesAsItPlays) {
   for (int16_t v : out) peak = std::max(peak, std::abs(static_cast<int>(v)));
   EXPECT_GT(peak, 6000);
   EXPECT_LT(peak, 10000);
+}
+
+TEST_F(SoundStreamTest, AnOggSourceAnswersNothingForAReadThatMeetsADecodeError) {
+  // Noise, so that the audio takes many pages.
+  std::vector<int16_t> noise(4 * 44100);
+  uint32_t seed = 1;
+  for (int16_t& v : noise) v = static_cast<int16_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  std::string file = Ogg(noise, 1, 44100);
+  std::vector<size_t> pages;
+  for (size_t at = file.find("OggS"); at != std::string::npos; at = file.find("OggS", at + 1)) pages.push_back(at);
+  ASSERT_GT(pages.size(), 6u);
+  // A damaged audio page in the middle: its checksum fails and the decoder meets a hole there.
+  const size_t page = pages[pages.size() / 2];
+  file[page + 40] = static_cast<char>(file[page + 40] ^ 0x5a);
+  tree_.File("hole.ogg", file);
+  DwrOggFileStream source;
+  ASSERT_TRUE(source.OpenRead(DwrMakeAbsolutePath("hole.ogg"))) << source.GetOggError();
+  uint64_t size = 0;
+  ASSERT_TRUE(source.GetFormat(nullptr, nullptr, &size));
+  std::vector<uint8_t> out(size);
+  EXPECT_EQ(source.Read(out.data(), static_cast<uint32_t>(size)), 0u);
+  EXPECT_GT(source.Tell(), 0u) << "the bytes before the error were decoded and are passed over";
+  // The stream goes on after a seek.
+  ASSERT_TRUE(source.Seek(0));
+  EXPECT_EQ(source.Read(out.data(), 4096), 4096u);
 }
 
 TEST_F(SoundStreamTest, OpenRefusesWhatItCannotPlay) {

@@ -70,8 +70,9 @@ inline std::vector<int16_t> Ramp(size_t frames, int channels = 2, int base = 0, 
   return s;
 }
 
-// An Ogg Vorbis file of the samples (interleaved, 16-bit).
-inline std::string Ogg(const std::vector<int16_t>& samples, int channels, long rate) {
+// An Ogg Vorbis file of the samples (interleaved, 16-bit); its logical stream has the given serial
+// number. A chained file is two such files one after the other, with different serials.
+inline std::string Ogg(const std::vector<int16_t>& samples, int channels, long rate, int serial = 1) {
   vorbis_info vi;
   vorbis_info_init(&vi);
   if (vorbis_encode_init_vbr(&vi, channels, rate, 0.4f) != 0) return "";
@@ -82,7 +83,7 @@ inline std::string Ogg(const std::vector<int16_t>& samples, int channels, long r
   vorbis_analysis_init(&vd, &vi);
   vorbis_block_init(&vd, &vb);
   ogg_stream_state os;
-  ogg_stream_init(&os, 1);
+  ogg_stream_init(&os, serial);
   std::string out;
   ogg_page page;
   auto flushPages = [&](bool force) {

@@ -6,7 +6,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "prog/runtime/draw/area_shading.h"
+#include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/services/svc_enemy.h"
@@ -16,6 +20,7 @@
 #include "prog/sound/request/snd_request.h"
 #include "prog/sound/work/snd_work.h"
 #include "prog/world/objects/unit_refs.h"
+#include "runtime/draw_fixtures.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace {
@@ -294,6 +299,114 @@ TEST_F(EnemyPoolTest, AHitIsDeliveredOnceAndItsTimerRunsBeforeTheMove) {
   victim->hp = 0;
   victim->routine[0] = EM_ROUTINE_DYING;
   EXPECT_TRUE(EmUnitDying(victim));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnemyPoolTest, PlannersTakeTheirTurnsInTheOrderTheUnitsAreStored) {
+  EnemyBase* units[3];
+  for (EnemyBase*& u : units) {
+    ASSERT_NE(u = New(EM_ID_PLACEHOLDER), nullptr);
+    u->route.planner = 1;
+  }
+  ASSERT_EQ(g_EnemyPool.LiveHead(), units[2]) << "the live list runs from the latest unit";
+  EnemyBase* idle = New(EM_ID_PLACEHOLDER);  // stored fourth, plans nothing
+  for (int frame = 0; frame < 7; ++frame) {
+    g_EnemyPool.MoveAll();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(RouteIsOthersTurn(units[i]), i == frame % 3 ? 0 : 1) << frame << " " << i;
+    EXPECT_EQ(RouteIsOthersTurn(idle), 1);
+  }
+}
+
+// The player, the partner and another character, each standing at x.
+class PoolVisitTest : public EnemyPoolTest {
+ protected:
+  void SetUp() override {
+    EnemyPoolTest::SetUp();
+    for (EnemyBase*& u : units_) {
+      u = New(EM_ID_PLACEHOLDER);
+      u->flags |= UNIT_DATA_BOUND | UNIT_SKELETON;
+      u->shading.flags = SHADING_TAKES_PART;
+    }
+    g_PlayerUnit = units_[0];
+    g_PartnerUnit = units_[1];
+    units_[2]->lightGroup = 3;
+  }
+  void TearDown() override {
+    g_PlayerUnit = g_PartnerUnit = nullptr;
+    SarAreaClear();
+    EnemyPoolTest::TearDown();
+  }
+  EnemyBase* units_[3] = {};
+};
+
+TEST_F(PoolVisitTest, TheFrameDrawSeesTheLiveCharactersWithTheirRolesAndLightGroups) {
+  std::vector<DrawCandidate> seen;
+  EnemyPoolDrawVisit([](const DrawCandidate& u, void* out) { static_cast<std::vector<DrawCandidate>*>(out)->push_back(u); },
+                     &seen);
+  ASSERT_EQ(seen.size(), 3u);
+  const uint8_t roles[3] = {DRAW_ROLE_PLAYER, DRAW_ROLE_PARTNER, DRAW_ROLE_OTHER};
+  for (int i = 0; i < 3; ++i) {
+    const DrawCandidate& c = seen[2 - i];  // the live list runs from the latest unit
+    EXPECT_EQ(c.model, static_cast<ModelObject*>(units_[i]));
+    EXPECT_EQ(c.flags, units_[i]->flags);
+    EXPECT_EQ(c.role, roles[i]);
+    EXPECT_EQ(c.lightGroup, i == 2 ? 3 : 0xFFFF);
+  }
+  // A released character is no longer drawn.
+  g_EnemyPool.Release(units_[2]);
+  seen.clear();
+  EnemyPoolDrawVisit([](const DrawCandidate& u, void* out) { static_cast<std::vector<DrawCandidate>*>(out)->push_back(u); },
+                     &seen);
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(PoolVisitTest, TheFrameDrawRegistersADrawableCharacter) {
+  EnemyBase* u = units_[2];
+  u->drawClass = 6;  // the class drawn without a depth test of its centre
+  u->drawBucket = 0;
+  g_SystemWork->stopFlags = 0;
+  GameFrameDraw();
+  EXPECT_EQ(u->drawSlot, 1);
+  EXPECT_EQ(u->drawBucket, 14);
+  // Under the stop flag of the other characters it is left alone.
+  u->drawBucket = 0;
+  g_SystemWork->stopFlags = STOP_OTHERS;
+  GameFrameDraw();
+  EXPECT_EQ(u->drawBucket, 0);
+  g_SystemWork->stopFlags = 0;
+}
+
+TEST_F(PoolVisitTest, TheAreaShadingReachesTheCharactersOfThePool) {
+  drawtest::BoxAreas boxes;
+  std::vector<uint8_t> block(SAR_HEADER_SIZE + SAR_ENTRY_SIZE, 0);
+  DwrStoreLE32(block.data(), 1);
+  uint8_t* e = block.data() + SAR_HEADER_SIZE;
+  e[2] = 4;  // the player's index
+  e[3] = 5;  // other characters'
+  e[57] = 6;  // the partner's
+  e[56] = 50;  // to half
+  drawtest::BoxShape(e + 4, -100, 100, 0, 1000, -100, 100);
+  ASSERT_EQ(SarAreaSet(block.data(), static_cast<uint32_t>(block.size())), ROOM_BLOCK_TAKEN);
+  EnemyBase* released = New(EM_ID_PLACEHOLDER);
+  released->shading.flags = SHADING_TAKES_PART;
+  g_EnemyPool.Release(released);
+  EnemyBase* outside = New(EM_ID_PLACEHOLDER);
+  outside->shading.flags = SHADING_TAKES_PART;
+  outside->position = Vec4{500, 0, 0, 1};
+  SarAreaUpdate();
+  const int32_t indexes[3] = {4, 6, 5};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(units_[i]->shading.index, indexes[i]) << i;
+    EXPECT_FLOAT_EQ(units_[i]->shading.factor, 0.85f) << i;
+    EXPECT_TRUE(units_[i]->shading.flags & SHADING_ACTIVE) << i;
+  }
+  EXPECT_EQ(released->shading.index, 0) << "a released character is not shaded";
+  EXPECT_FLOAT_EQ(released->shading.factor, 1.0f);
+  EXPECT_EQ(outside->shading.index, 0);
+  EXPECT_FALSE(outside->shading.flags & SHADING_ACTIVE);
 }
 
 }  // namespace

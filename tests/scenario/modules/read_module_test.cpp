@@ -168,6 +168,21 @@ TEST_F(ModuleTest, AFailedReadFailsTheLoadAndLeavesTheSlotFree) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadModuleSlots()[i].data, nullptr);
 }
 
+TEST_F(ModuleTest, AMissingSoundSetFailsTheLoadWithALineNamingIt) {
+  std::remove(tree_.Host("em/em12.snd").c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Get(0x12), nullptr);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("em12.snd"), std::string::npos) << said;
+  EXPECT_EQ(said.find("em12.dat"), std::string::npos) << "the data file is not read: " << said;
+  EXPECT_EQ(ReadModuleFind(0x12), nullptr);
+  EXPECT_EQ(g_prologs, 0);
+  // A row without the preload flag does not read a sound set (0x30).
+  Put("em/em30.dat", scenario_test::TagFile({{"EFF", {1}}}));
+  ModuleRegister("rel/em30.rel", {Prolog, Epilog, nullptr});
+  EXPECT_NE(Get(0x30), nullptr);
+}
+
 TEST_F(ModuleTest, AMinimumSizeGrowsTheBlockWithItsBytesInPlace) {
   const Bytes file = scenario_test::TagFile({{"EFF", {9, 8, 7, 6}}});
   Put("em/em11.dat", file);

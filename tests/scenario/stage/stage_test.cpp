@@ -6,10 +6,12 @@
 
 #include <cstring>
 
+#include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/services/svc_scenario.h"
+#include "prog/scenario/modules/module_tables.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/stage/stage_module.h"
 #include "scenario/scenario_fixtures.h"
@@ -144,6 +146,30 @@ TEST_F(StageTest, AStageChangeLoadsTheStageModuleAndThePlacementList) {
   g.currentRoom = 0x106;
   ASSERT_TRUE(RunInTask(StageChange));
   EXPECT_EQ(RoomManagerGet().module, module);
+  RoomModuleRelease();
+}
+
+// The area moves of a stage change run from the stage's area to the module group's: area 1 into
+// slot 2, then area 2 into slot 3, which the room module loads into (the room load moves 3 into 4).
+TEST_F(StageTest, TheModuleGroupsAreaIsMadeFromTheStagesAreaAndIsCurrentForTheModule) {
+  ASSERT_EQ(MemAreaMove(0, 1), 1);  // the areas of a soft reset
+  ASSERT_EQ(MemSetArea(1), 1);
+  SystemWorkGame& g = g_SystemWork->game;
+  g.previousRoom = 0x0FFF;
+  g.currentRoom = 0x105;
+  ASSERT_TRUE(RunInTask(StageChange));
+  EXPECT_EQ(MemAreaHeap(2), 2);
+  EXPECT_EQ(MemAreaHeap(3), 3) << "area 3 is made from area 2";
+  EXPECT_EQ(MemGetArea(), 3);
+  ASSERT_NE(RoomManagerGet().module, nullptr);
+  // The room load moves area 3 into slot 4; the next module group of the stage makes area 3 anew.
+  ASSERT_EQ(MemAreaMove(3, 4), 1);
+  ASSERT_EQ(MemSetArea(4), 1);
+  g.previousRoom = 0x105;
+  g.currentRoom = 0x10C;
+  ASSERT_TRUE(RunInTask(StageChange));
+  EXPECT_EQ(MemGetArea(), 3);
+  EXPECT_EQ(RoomManagerGet().loadedModule, FileNumberFind("rel/st1_2.rel"));
   RoomModuleRelease();
 }
 

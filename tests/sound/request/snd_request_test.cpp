@@ -342,6 +342,110 @@ TEST_F(SndRequestTest, MuteSilencesTheTrackedSoundsAndUnmuteRestoresThem) {
   EXPECT_EQ(Volume(h), SndVolumeHundredths(90));
 }
 
+TEST_F(SndRequestTest, ALinkedRecordStartsTheNextOneAsASecondLayer) {
+  SndSeParam first = Record(0, 100, -1), second = Record(1, 80, 64), silent = Record(-1, 100, -1);
+  first.linked = silent.linked = SND_PARAM_LINKED;
+  SetPitch(first, 1200, 1200);
+  RoomSounds({first, second, silent, second});
+  float source[3] = {0, 0, -100};
+  const uint32_t h = SndSeRequest(SND_CAT_ROOM, 0, source, 0, 0, nullptr);
+  const uint32_t layer = SndHandleMake(0, SND_CAT_ROOM, 1);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(g_SndWork.room.active[0].linked, layer);
+  EXPECT_EQ(Frequency(layer), 44100u) << "the first layer's pitch";
+  EXPECT_EQ(Volume(layer), SndVolumeHundredths(100)) << "and volume";
+  SndFrameFlush();
+  EXPECT_EQ(SndSeIsPlaying(layer), 0);
+  SndSeStop(h);
+  EXPECT_EQ(SndSeIsPlaying(layer), 1) << "stopped with the first layer";
+  // A record that plays nothing itself still starts its layer, which is then not tracked.
+  g_SndWork.room.active[0] = SndActiveEntry{};
+  EXPECT_EQ(SndSeRequest(SND_CAT_ROOM, 2, source, 0, 0, nullptr), 0u);
+  EXPECT_EQ(SndQueuedRequests(), 1u);
+  SndFrameFlush();
+  EXPECT_EQ(SndSeIsPlaying(layer), 0);
+  for (const SndActiveEntry& e : g_SndWork.room.active) EXPECT_EQ(e.state, 0);
+}
+
+TEST_F(SndRequestTest, SoundModeTwoTakesTheSecondVolumeAndTheSurroundCurves) {
+  // One distance profile naming curves 1, 0, 2, 3, 4 and 5 (none of them present).
+  std::vector<uint8_t> stb(582, 0);
+  DwrStoreLE32(stb.data() + 64, 576);
+  for (uint8_t i = 0; i < 6; ++i) stb[576 + i] = i == 0 ? 1 : i == 1 ? 0 : i;
+  ASSERT_TRUE(SndStbBind(stb.data(), static_cast<uint32_t>(stb.size())));
+  SndSeParam normal = Record(0, 100, -1), other = Record(1, 100, -1);
+  normal.volume2 = other.volume2 = 40;
+  normal.profile = other.profile = 0;
+  other.kind = 2;
+  RoomSounds({normal, other});
+  struct Case {
+    uint8_t mode;
+    int index, volume, pitchCurve, third;
+  } cases[] = {{1, 1, 100, 2, 4}, {2, 1, 40, 3, 5}, {2, 0, 100, 3, 5}, {0, 1, 100, 2, 4}};
+  float source[3] = {0, 0, -100};
+  for (const Case& c : cases) {
+    SndSetSoundMode(c.mode);
+    g_SndWork.room.active[0] = SndActiveEntry{};
+    SndRequestQueueClear();
+    SndHandleToObject(SndHandleMake(0, SND_CAT_ROOM, c.index))->SndObjStopAll();
+    const uint32_t h = SndSeRequest(SND_CAT_ROOM, c.index, source, 0, 0, nullptr);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(Volume(h), SndVolumeHundredths(c.volume)) << int{c.mode} << " " << c.index;
+    const SndActiveEntry& e = g_SndWork.room.active[0];
+    ASSERT_EQ(e.handle, h);
+    EXPECT_EQ(e.pitchCurve, c.pitchCurve) << int{c.mode} << " " << c.index;
+    EXPECT_EQ(e.curve3, c.third) << int{c.mode} << " " << c.index;
+    EXPECT_EQ(e.curve, 0);
+    EXPECT_EQ(e.curve2, 1);
+    // The updates send the same volume.
+    g_SystemWork->game.frameCounter = 2;
+    SndActiveUpdate();
+    EXPECT_EQ(e.currentVolume, c.volume) << int{c.mode} << " " << c.index;
+  }
+  SndSetSoundMode(1);
+  SndStbClear();
+}
+
+TEST_F(SndRequestTest, TheGameSoundsStopButTheEnemiesStayWhileTheFallenPartnerIsShown) {
+  for (const char* folder : {"st1", "em", "wep"}) Sound(std::string("ogg/") + folder + "/s.ogg");
+  List("ogg/st1/r100_prog.out.lst", "\"s.ogg\",1,\n");
+  List("ogg/em/em10_prog.out.lst", "\"s.ogg\",1,\n");
+  List("ogg/wep/wep01_prog.out.lst", "\"s.ogg\",1,\n");
+  SndLoadListRoom(0x100);
+  SndLoadListEnemy(0x10);
+  SndLoadListWeapon(1);
+  Params(SND_CAT_ROOM, {Record(0)});
+  Params(SND_CAT_ENEMY, {Record(0)}, 0x10);
+  Params(SND_CAT_WEAPON, {Record(0)});
+  const struct {
+    bool flag47, partner;
+    int16_t hp;
+    bool enemySpared;
+  } cases[] = {{true, true, 0, true}, {true, true, -5, true}, {true, true, 1, false}, {false, true, 0, false},
+               {true, false, 0, false}};
+  for (const auto& c : cases) {
+    if (c.flag47)
+      StatFlagSet(47);
+    else
+      StatFlagClear(47);
+    TheWorld().partner = c.partner;
+    g_SystemWork->game.partnerHp = c.hp;
+    Frame();  // the enemy request table lets the sound start once a frame
+    const uint32_t room = SndSeRequestRoom(0, nullptr, 0, 0, nullptr);
+    const uint32_t enemy = SndSeRequestEnemy(0, nullptr, 0x10, 0, 0, nullptr);
+    const uint32_t weapon = SndSeRequest(SND_CAT_WEAPON, 0, nullptr, 0, 0, nullptr);
+    SndFrameFlush();
+    ASSERT_EQ(SndSeIsPlaying(room) + SndSeIsPlaying(enemy) + SndSeIsPlaying(weapon), 0);
+    SndStopGameSe();
+    EXPECT_EQ(SndSeIsPlaying(room), 1);
+    EXPECT_EQ(SndSeIsPlaying(weapon), 1);
+    EXPECT_EQ(SndSeIsPlaying(enemy), c.enemySpared ? 0 : 1)
+        << c.flag47 << " " << c.partner << " " << c.hp;
+    SndStopCategory(SND_CAT_ENEMY);
+  }
+  StatFlagClear(47);
+}
+
 TEST_F(SndRequestTest, TheUpdateRunsTheEmittersUnlessAnEventIsOpen) {
   Frame();
   EXPECT_EQ(TheWorld().emitterUpdates, 1);

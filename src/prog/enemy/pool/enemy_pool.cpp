@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "prog/enemy/pending.h"
+#include "prog/runtime/draw/area_shading.h"
+#include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_enemy.h"
@@ -16,6 +19,7 @@ ModelObject* ParkedPartner = nullptr;
 namespace {
 
 constexpr uint32_t kPlannerCandidates = 256;
+constexpr uint8_t kShadingSubUnitOwner = 0x23;  // the attached character that passes its shading on
 
 EnemyBase* AsUnit(BaseObject* unit) { return static_cast<EnemyBase*>(unit); }
 
@@ -101,10 +105,14 @@ bool EnemyPool::AnyStateBit0() const {
 
 void EnemyPool::MoveAll() {
   Sweep();
+  // The planners take their turns in the order the units are stored (the live list runs the other
+  // way: creation pushes at its head).
   RouteUnitState* states[kPlannerCandidates];
   const void* units[kPlannerCandidates];
   uint32_t count = 0;
-  for (BaseObject* unit = LiveHead(); unit && count < sizeof states / sizeof states[0]; unit = unit->next) {
+  for (uint32_t i = 0; i < Capacity() && count < kPlannerCandidates; ++i) {
+    BaseObject* unit = UnitAt(i);
+    if (!UnitIsLive(unit)) continue;
     states[count] = &AsUnit(unit)->route;
     units[count++] = unit;
   }
@@ -136,6 +144,51 @@ void EnemyPoolInit(uint32_t count) {
 }
 
 void EnemyPoolMoveAll() { g_EnemyPool.MoveAll(); }
+
+namespace {
+
+uint8_t ShadingKind(const BaseObject* unit) {
+  if (unit == g_PlayerUnit) return SHADING_KIND_PLAYER;
+  return unit == g_PartnerUnit ? SHADING_KIND_PARTNER : SHADING_KIND_OTHER;
+}
+
+uint8_t DrawRole(const BaseObject* unit) {
+  if (unit == g_PlayerUnit) return DRAW_ROLE_PLAYER;
+  return unit == g_PartnerUnit ? DRAW_ROLE_PARTNER : DRAW_ROLE_OTHER;
+}
+
+}  // namespace
+
+// Every built unit in pool order, released ones too (the shading tests the flags itself).
+void EnemyPoolShadingVisit(void (*visit)(const ShadingUnit& unit, void* context), void* context) {
+  for (uint32_t i = 0; i < g_EnemyPool.Capacity(); ++i) {
+    BaseObject* slot = g_EnemyPool.UnitAt(i);
+    if (!(slot->flags & UNIT_LIVE)) continue;
+    EnemyBase* unit = AsUnit(slot);
+    ShadingUnit u{};
+    u.unitFlags = unit->flags;
+    u.kind = ShadingKind(unit);
+    u.position = unit->position;
+    u.shading = &unit->shading;
+    if (u.kind == SHADING_KIND_PLAYER) {
+      // The unit attached to the player, and that unit's own when it is character 0x23.
+      if (EnemyBase* attached = EmAttachedUnit(unit)) {
+        u.attached = &attached->shading;
+        if (attached->id == kShadingSubUnitOwner)
+          if (EnemyBase* sub = EmAttachedUnit(attached)) u.attachedSub = &sub->shading;
+      }
+    }
+    visit(u, context);
+  }
+}
+
+// The live list, as the frame draw's character pass walks it.
+void EnemyPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context), void* context) {
+  for (BaseObject* unit = g_EnemyPool.LiveHead(); unit; unit = unit->next) {
+    EnemyBase* e = AsUnit(unit);
+    visit(DrawCandidate{static_cast<ModelObject*>(e), e->flags, 0, DrawRole(e), e->lightGroup}, context);
+  }
+}
 
 bool EmUnitDying(const void* unit) {
   const auto* u = static_cast<const EnemyBase*>(unit);

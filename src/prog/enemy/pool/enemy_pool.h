@@ -43,7 +43,8 @@ class EnemyPool : public UnitPool {
   void ReleaseAllButPlayer();
   EnemyBase* FindById(uint8_t id, const EnemyBase* start) const;
   bool AnyStateBit0() const;
-  // The per-frame pass: the sweep, the route planner, then every unit but the player.
+  // The per-frame pass: the sweep, the route planner (among the live units in storage order), then
+  // every unit but the player.
   void MoveAll();
   uint32_t Serial() const { return serial_; }
 

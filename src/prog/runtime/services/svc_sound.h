@@ -5,6 +5,9 @@
 
 // Boot, soft reset, the frame loop and teardown.
 void SndInit();
+// The memory-card screen data that SndInit read after the room sound table (size written); null when
+// they could not be read.
+const uint8_t* SndCardScreenData(uint32_t* size);
 void SndResetWork();     // every soft reset
 void SndGameShutdown();  // the soft-reset teardown
 void SndShutdown();      // when the game is left

@@ -42,12 +42,15 @@ void DataName(uint16_t fileNumber, char* out, size_t size) {
   std::snprintf(out, size, "%s", name ? ReadDataName(name) : "");
 }
 
-void Companion(uint16_t fileNumber, int hint) {
+// Reads the sound-set companion of a data file; false when the read failed (the reader, or ReadWait,
+// names the file).
+bool Companion(uint16_t fileNumber, int hint) {
   const char* name = FileNumberName(fileNumber);
-  if (!name) return;
+  if (!name) return false;
   char companion[64];
   std::snprintf(companion, sizeof companion, "%s", ReadSndName(name, hint));
-  ReadWait(DvdReadName(companion, nullptr, 0, 0, 0, 0, DVD_READ_LINK | DVD_READ_NOW), companion, nullptr, nullptr);
+  return ReadWait(DvdReadName(companion, nullptr, 0, 0, 0, 0, DVD_READ_LINK | DVD_READ_NOW), companion, nullptr,
+                  nullptr) == DVD_DONE;
 }
 
 // Reads a data package (an offset package, not a tagged-block file) into a buffer of `capacity`
@@ -121,7 +124,8 @@ bool Load(ModuleSlot& slot, uint8_t id, void* destination, uint32_t minimumSize)
   if (!row || row->data == 0) return false;
   const bool low = (sw.game.status1 & kStatusLowDetail) && row->lowData != 0;
   const uint16_t dataNumber = low ? row->lowData : row->data;
-  if (row->preload == 1) Companion(dataNumber, 8);
+  // A failed read of the sound set fails the load at once, as every failed read here does.
+  if (row->preload == 1 && !Companion(dataNumber, 8)) return false;
 
   char name[64];
   DataName(dataNumber, name, sizeof name);

@@ -73,8 +73,9 @@ int RouteNextToward(RouteAgent& agent, RouteAgent& target, Vec4* out, uint32_t f
 void RouteGetFleePoint(RouteAgent& agent, const Vec4* threat, Vec4* out);
 void RouteWanderPoint(RouteAgent& agent, Vec4* out);
 
-// The planner of this frame among the characters: every route byte cleared, then the first marked
-// character after the previous planner (else the first marked one).
+// The planner of this frame among the characters, given in the order they are stored: every route
+// byte cleared, then the first marked character stored after the previous planner (else the first
+// marked one).
 void RouteSelectPlanner(RouteUnitState* player, RouteUnitState* const* states, const void* const* units,
                         uint32_t count);
 int RouteIsOthersTurn(const void* unit);

@@ -21,6 +21,7 @@ enum : uint32_t {
   SND_ROOM_RECORD_WORDS = 168,  // offset of the six ambience and six music words in a room record
   BGM_TABLE_ENTRY_SIZE = 52,
   BGM_TABLE_CAPACITY = 0x10000,
+  SND_FIXED_AREA_SIZE = 0x40000,  // the room sound table and the memory-card screen data read at boot
 };
 
 // The table as read at boot. Every offset and count is checked at each access; a room whose entries

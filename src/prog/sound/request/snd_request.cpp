@@ -301,8 +301,10 @@ uint32_t SndSeRequest(int category, int index, const float* position, int subBan
   request.category = static_cast<uint8_t>(category);
   request.pitch = Pitch(p, pitchOffset);
   const uint32_t handle = SndSePlay(request, category, p.subBank, subBank);
+  // The second layer plays whether or not the first one did (a record may play nothing itself and
+  // only start its layer); it is tracked only beside a first layer that plays.
   uint32_t linked = 0;
-  if (handle && (p.linked & SND_PARAM_LINKED)) {
+  if (p.linked & SND_PARAM_LINKED) {
     if (const SndSeParam* next = SndParamRecord(category, static_cast<uint32_t>(index) + 1)) {
       SndRequest second;
       FromRecord(second, *next);

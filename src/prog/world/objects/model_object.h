@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "prog/runtime/draw/area_shading.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/world/collision/hit_body.h"
@@ -126,6 +127,9 @@ class ModelObject : public FrameObject {
   uint16_t drawBucket = 0;     // the ordering table of the last registration
   int32_t lookupOverride = 0;  // 1 and 2 force a palette-lookup mode
   float viewDistance = 0.0f;   // set by the owner; one room's lookup choice reads it
+  // What the frame draw and the area shading read (prog/runtime/draw).
+  uint16_t lightGroup = 0xFFFF;         // lights are selected for the model first; 0xFFFF none
+  ModelShading shading{0, 0, 1.0f};     // SHADING_* flags, area index, factor
 };
 
 // ---- The model pools ----------------------------------------------------------------------------
