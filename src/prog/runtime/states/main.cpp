@@ -149,7 +149,7 @@ void GameResetInit() {
   DataCtrlReset();
   EnemyPoolClear();
   ObjPoolClear();
-  SetObjectPoolClear();
+  SetObjPoolClear();
   LightManagerReset();
   EffectWorkReset();
   EffectTableReset();

@@ -126,6 +126,7 @@ class ModelObject : public FrameObject {
   uint16_t drawBucket = 0;     // the ordering table of the last registration
   int32_t lookupOverride = 0;  // 1 and 2 force a palette-lookup mode
   float viewDistance = 0.0f;   // set by the owner; one room's lookup choice reads it
+  uint16_t lightGroup = 0xFFFF;  // the light manager's group of a room object (0xFFFF: none)
 };
 
 // ---- The model pools ----------------------------------------------------------------------------
