@@ -44,12 +44,12 @@ TEST(ObjFactory, BuiltInKindsBuildTheBaseWithKindSerialAndRoomObjectClass) {
   EXPECT_EQ(a->modelKind, MODEL_KIND_ROOM_OBJECT);
   EXPECT_EQ(a->flags, UNIT_LIVE | UNIT_ACTIVE);
   EXPECT_EQ(g_RoomObjectPool, &g_ObjPool);
-  int builtIn = 0;
-  for (uint32_t k = 0; k < OBJ_KINDS; ++k) builtIn += ObjKindBuiltIn(k);
-  EXPECT_EQ(builtIn, 39);
-  EXPECT_FALSE(ObjKindBuiltIn(7));
-  EXPECT_FALSE(ObjKindBuiltIn(30));
-  EXPECT_FALSE(ObjKindBuiltIn(OBJ_KINDS));
+  // The kinds never filled (7) and the run-time kinds (30, a character module's) need a creator.
+  EXPECT_EQ(g_ObjPool.Create(7), nullptr);
+  EXPECT_EQ(g_ObjPool.Create(30), nullptr);
+  ObjKindCreators[30] = objtest::CreateProbe;
+  EXPECT_NE(g_ObjPool.Create(30), nullptr);
+  ObjKindCreators[30] = nullptr;
 }
 
 int FailingCreator(void*) { return 0; }

@@ -37,8 +37,6 @@ int16_t Trunc16(float v) {
 
 void Sprite2DFrameReset() { g_count = 0; }
 
-uint32_t Sprite2DCount() { return g_count; }
-
 DwrSprite* Sprite2DNext() {
   if (g_count >= SPRITE_2D_LIST) return nullptr;
   DwrSprite* s = &g_list[g_count++];

@@ -21,7 +21,6 @@ inline constexpr float kSprite2DDepth = 0.999f;
 
 // At the top of every frame: the list starts again from its first sprite.
 void Sprite2DFrameReset();
-uint32_t Sprite2DCount();
 // The next sprite of the list, reset to a flat untextured quad (no culling, no depth test or write,
 // the default blend, depth kSprite2DDepth) and added to the current 2D layer; null when all 1,024
 // are taken this frame.

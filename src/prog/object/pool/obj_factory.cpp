@@ -98,8 +98,6 @@ static_assert(BuiltInCount() == 39);
 
 }  // namespace
 
-bool ObjKindBuiltIn(uint32_t kind) { return kind < OBJ_KINDS && kBuiltIn[kind] != nullptr; }
-
 int ObjFactory(void* slot, uint32_t kind) {
   if (kind >= OBJ_KINDS) return 0;
   const ObjKindCreator create = kBuiltIn[kind] ? kBuiltIn[kind] : ObjKindCreators[kind];

@@ -16,8 +16,6 @@ enum : uint32_t {
 using ObjKindCreator = int (*)(void* slot);
 extern ObjKindCreator ObjKindCreators[OBJ_KINDS];
 
-// Whether the kind has a class of its own (built without a creator).
-bool ObjKindBuiltIn(uint32_t kind);
 // The pools' construct operation, reached only through UnitPool::Create and CreateFromEnd: the kind's
 // class in the zero-filled slot and its kind byte; 1 when built. 0 (nothing built, the slot stays
 // free) for a kind past 67, a run-time kind without a creator, or a creator that failed.
