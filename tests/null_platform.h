@@ -66,13 +66,14 @@ inline unsigned& NullPlatformParts() {
   return parts;
 }
 
-inline void NullPlatformUp(unsigned parts = NULL_PLATFORM_ALL, const char* title = "test") {
+// The window (of the device's size), the device and the input on the platform installed.
+inline void PlatformPartsUp(unsigned parts, const char* title, const DwrDeviceParams& device = {}) {
   NullPlatformParts() = parts;
-  host::Install(host::CreateNullPlatform());
   host::NullInputReset();
+  DwrTheWindow().SetSize(static_cast<int>(device.width), static_cast<int>(device.height));
   ASSERT_TRUE(DwrTheWindow().Create(title));
   if (parts & NULL_PLATFORM_DEVICE) {
-    ASSERT_EQ(DwrTheDevice().SetParams(DwrDeviceParams{}), 1);
+    ASSERT_EQ(DwrTheDevice().SetParams(device), 1);
     DwrFrameResetPacing();
   }
   if (parts & NULL_PLATFORM_INPUT) {
@@ -81,6 +82,11 @@ inline void NullPlatformUp(unsigned parts = NULL_PLATFORM_ALL, const char* title
     DwrFrameSetInputRings(&DwrTheKeyboard(), &DwrTheJoystick());
     ASSERT_EQ(DwrTheKeyConfig().LoadDefaults(), 1);
   }
+}
+
+inline void NullPlatformUp(unsigned parts = NULL_PLATFORM_ALL, const char* title = "test") {
+  host::Install(host::CreateNullPlatform());
+  PlatformPartsUp(parts, title);
 }
 
 inline void NullPlatformDown() {

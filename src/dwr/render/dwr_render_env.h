@@ -120,6 +120,10 @@ class DwrRenderEnv : public DwrNode {
   float GetNear() const { return near_; }
   float GetFar() const { return far_; }
   int32_t GetFogMode() const { return fogMode_; }
+  float GetFogStart() const { return fogStart_; }
+  float GetFogEnd() const { return fogEnd_; }
+  float GetFogDensity() const { return fogDensity_; }
+  const float* GetFogColor() const { return fogColour_; }
   int AmbientOverride(const float*& colour) const { return colour = ambient_, ambientEnable_; }
   int DiffuseOverride(const float*& colour) const { return colour = diffuse_, diffuseEnable_; }
   int SpecularOverride(const float*& colour, int32_t& power) const {

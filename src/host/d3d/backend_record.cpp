@@ -150,13 +150,13 @@ class Recorder final : public RecordingBackend {
           s.addressV);
   }
   void SetVertexInput(const VertexInput& in) override {
+    input_ = in;  // kept with the log off too: the vertex lines of later draws read it
     if (Quiet(true)) return;
     std::string attribs;
     for (uint32_t i = 0; i < kMaxAttribs; ++i)
       if (in.attribs[i].enabled)
         attribs += " " + std::to_string(i) + ":" + std::to_string(in.attribs[i].type) + "@" +
                    std::to_string(in.attribs[i].offset);
-    input_ = in;
     State("input %s +%u /%u%s", in.buffer == kUserBuffer ? "user" : ("#" + std::to_string(in.buffer)).c_str(),
           in.offset, in.stride, attribs.c_str());
   }

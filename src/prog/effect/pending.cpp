@@ -3,11 +3,6 @@
 
 #include "prog/runtime/memory/vecmath.h"
 
-#include "prog/runtime/memory/work.h"
-
-void FadeReset() {}
-void FadeUpdate(int) {}
-void PostProcessFrame() {}
 void LightManagerReset() {}
 void EffectWorkReset() {}
 void EffectTableReset() {}
@@ -15,14 +10,6 @@ void EffectCountersReset() {}
 void FilterPipelineInit() {}
 void EffectModelTexturesRelease() {}
 void ScreenFilterSetRelease() {}
-
-void SysSetDisplaySuspend(int on) {
-  if (on)
-    g_SystemWork->sysFlags |= 0x40000u;
-  else
-    g_SystemWork->sysFlags &= ~0x40000u;
-}
-void FadeSet(int, uint32_t, uint32_t, int, float, uint32_t) {}
 
 void EffParticleDrawAll() {}
 void EffDrawAll() {}
@@ -46,8 +33,6 @@ int EffShadowTextureReady() { return 0; }
 int EffSpriteQuadAdd(const Vec4*, uint32_t, uint32_t, float) { return 0; }
 
 // The game state machine, the title and the bonus modes.
-void FadeStop(int) {}
-uint32_t FadeSlotFlags(int) { return 0; }
 void EffParticlePoolInit(uint32_t) {}
 void EffInstanceTableInit(uint32_t) {}
 void EffDataRegister(const uint8_t*, int, int) {}
@@ -63,10 +48,6 @@ void ScreenFilterReset() {}
 void PostProcessReset() {}
 void ScreenFilterControlsSet(int, int) {}
 void ScreenFilterShutdown() {}
-void Sprite2DLoadTpl(const void*) {}
-void Sprite2DDraw(int, int) {}
-void SysSetDisplayMode(int, int) {}
-void SysDbgPrint(int, int, int, int, const char*, ...) {}
 
 // The sound system's footsteps.
 int EffFootWaterTest(int, const Vec4*) { return 0; }
@@ -76,6 +57,13 @@ void EffFootprintSpawn(int, int, const Vec4*) {}
 #include "prog/world/world_services.h"
 bool EffWaterHeight(const Vec4*, float*) { return false; }
 void FilterType2Set(int, float, int, int) {}
+
+// The screen filters of the room's look.
+#include "prog/effect/pending.h"
+int FogFilterEnabled() { return 0; }
+void FogFilterPass() {}
+int FreezeEnabled() { return 0; }
+void FreezePass() {}
 
 // What the world core's helpers start.
 void EffSpawn(ModelObject*, int, const Vec4*, const Vec4*, int, int, uint32_t, uint32_t, const void*, const void*) {}

@@ -7,10 +7,7 @@
 
 #include <vector>
 
-void SetObjectPoolClear() {}
 void EventPlaceholder() {}
-
-void SetObjectPoolDrawVisit(void (*)(const DrawCandidate&, void*), void*) {}
 
 // The game state machine, the snapshot and the side story.
 void RoomExitCallbacksRun() {}
@@ -26,8 +23,6 @@ void SceChapterNumber(int, int* chapter, int* subChapter) {
 }
 void SetObjLoad(const uint8_t*, const uint8_t*, const uint8_t*) {}
 uint32_t SetObjCount() { return 0; }
-void SetObjPoolInit(uint32_t) {}
-void SetObjPoolUpdate() {}
 void AreaBuild(const uint8_t*, const uint8_t*) {}
 void AreaDropTableClear() {}
 void AreaStep() {}

@@ -10,6 +10,7 @@
 #include "dwr/entry/dwr_config.h"
 #include "dwr/files/dwr_stream.h"
 #include "dwr/render/dwr_device.h"
+#include "host/d3d/gl_context.h"
 #include "host/d3d/recording_device.h"
 
 // The lines of a log that start with the prefix.
@@ -50,6 +51,34 @@ class RecordedDwrDevice {
  private:
   testing_d3d::RecordingFactory factory_;
   bool created_ = false;
+};
+
+// DwrTheDevice created on the GL backend of an offscreen window of the given size for the scope (the
+// configured screen size too); Ready() is false when there is no offscreen GL context.
+class GlDwrDevice {
+ public:
+  GlDwrDevice(int width, int height) {
+    if (!testing_d3d::OpenGlWindow(width, height)) return;
+    opened_ = true;
+    DwrScreenConfig.SizeX = width;
+    DwrScreenConfig.SizeY = height;
+    DwrDeviceParams p;
+    p.width = static_cast<uint32_t>(width);
+    p.height = static_cast<uint32_t>(height);
+    ready_ = DwrTheDevice().SetParams(p) == 1 && std::string(DwrSharedDevice->GetBackend().Name()) == "gl";
+  }
+  ~GlDwrDevice() {
+    if (!opened_) return;
+    DwrTheDevice().Release();
+    testing_d3d::CloseGlWindow();
+  }
+  GlDwrDevice(const GlDwrDevice&) = delete;
+  GlDwrDevice& operator=(const GlDwrDevice&) = delete;
+  bool Ready() const { return ready_; }
+
+ private:
+  ScreenConfigScope config_;
+  bool opened_ = false, ready_ = false;
 };
 
 // Reads what was written, from the start.

@@ -7,28 +7,20 @@
 #include "dwr/render/golden.h"
 #include "dwr/render/render_fixture.h"
 #include "dwr/render/scene_fixture.h"
-#include "host/d3d/gl_context.h"
 
 namespace {
 
 using namespace host::d3d;
 
 TEST(LitScene, DrawsItsPictureIntoTheLetterbox) {
-  if (!testing_d3d::OpenGlWindow(scene::kWidth, scene::kHeight)) GTEST_SKIP() << "no offscreen GL context";
-  ScreenConfigScope config;
-  DwrDeviceParams params;
-  params.width = scene::kWidth;
-  params.height = scene::kHeight;
-  ASSERT_EQ(DwrTheDevice().SetParams(params), 1);
-  ASSERT_STREQ(DwrSharedDevice->GetBackend().Name(), "gl");
   std::vector<uint32_t> pixels;
   {
+    GlDwrDevice device(scene::kWidth, scene::kHeight);
+    if (!device.Ready()) GTEST_SKIP() << "no offscreen GL context";
     scene::Scene s;
     s.Draw();
     pixels = golden::BackBuffer(scene::kWidth, scene::kHeight);
   }
-  DwrTheDevice().Release();
-  testing_d3d::CloseGlWindow();
 
   // The bars above and below the 72 lines of the letterbox stay black; both meshes are lit.
   for (int y : {0, 11, 84, 95})

@@ -9,13 +9,18 @@
 
 namespace testing_d3d {
 
-// False (and no platform installed) when no offscreen GL context can be had.
-inline bool OpenGlWindow(int width, int height) {
+// The SDL platform on its offscreen driver, installed.
+inline void InstallOffscreenSdl() {
   // The software driver keeps a few blocks for itself when it is unloaded with the display; held
   // loaded, they stay reachable for the leak checker.
   dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   host::Install(host::CreateSdlPlatform());
+}
+
+// False (and no platform installed) when no offscreen GL context can be had.
+inline bool OpenGlWindow(int width, int height) {
+  InstallOffscreenSdl();
   host::WindowDesc desc;
   desc.width = width;
   desc.height = height;

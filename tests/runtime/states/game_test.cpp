@@ -381,7 +381,10 @@ TEST_F(GameFlow, TheMainMenuPlaysTheAttractMovieAfterSixHundredIdleFrames) {
   const int idle = RunUntil([] { return Title()->step == TITLE_MENU_ATTRACT; }, 700);
   EXPECT_GE(idle, 597);
   EXPECT_LE(idle, 600);
-  ASSERT_GE(RunUntil(InMainMenu, 10), 0);  // the movie (none here) ends at once
+  // The 15-frame fade to black, then the movie (none here) ends at once.
+  const int back = RunUntil(InMainMenu, 40);
+  EXPECT_GE(back, 16);
+  EXPECT_LE(back, 25);
 }
 
 TEST_F(GameFlow, TheFirstTimedCombatModeClearsItsRecords) {

@@ -10,7 +10,6 @@
 #include "dwr/render/model/dwr_model_texture_node.h"
 #include "dwr/render/render_fixture.h"
 #include "dwr/text/dwr_string.h"
-#include "host/d3d/gl_context.h"
 #include "prog/runtime/draw/colour_state.h"
 #include "prog/runtime/draw/ps2_dealtim2.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -123,22 +122,15 @@ TEST_F(ModelDraw, TheSkeletonDrivesTheBonesIntoThePassListAndTheBackend) {
 }
 
 TEST(ModelDrawOnScreen, TwoCharacters) {
-  if (!testing_d3d::OpenGlWindow(drawtest::kWidth, drawtest::kHeight)) GTEST_SKIP() << "no offscreen GL context";
   WorkRecordsClear();
-  ScreenConfigScope config;
-  DwrDeviceParams params;
-  params.width = drawtest::kWidth;
-  params.height = drawtest::kHeight;
-  ASSERT_EQ(DwrTheDevice().SetParams(params), 1);
-  ASSERT_STREQ(DwrSharedDevice->GetBackend().Name(), "gl");
   std::vector<uint32_t> pixels;
   {
+    GlDwrDevice device(drawtest::kWidth, drawtest::kHeight);
+    if (!device.Ready()) GTEST_SKIP() << "no offscreen GL context";
     drawtest::Characters c(2);
     c.Frame();
     pixels = golden::BackBuffer(drawtest::kWidth, drawtest::kHeight);
   }
-  DwrTheDevice().Release();
-  testing_d3d::CloseGlWindow();
   int lit = 0;
   for (uint32_t p : pixels) lit += (p & 0xFFFFFF) > 0x101010;
   EXPECT_GT(lit, 300);

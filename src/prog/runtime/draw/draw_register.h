@@ -1,8 +1,8 @@
 // Draw registrations and the ordering tables. Game code does not draw while it runs: each drawable
 // registers a callback with an object pointer in one of eighteen ordering tables, at a priority that
-// places it among the table's buckets. The post-processing step runs tables 0 to 15 in order; each
-// runs its callbacks bucket by bucket, and they add render nodes to the game node list whose index
-// is the table being run (DrawRunTableGet). Everything here lives for one frame: DrawRegisterReset at
+// places it among the table's buckets. The frame draw (FrameDrawRequests) runs tables 0 to 15 in
+// order; each runs its callbacks bucket by bucket, and they add render nodes to the game node list
+// whose index is the table being run (DrawRunTableGet). Everything here lives for one frame: DrawRegisterReset at
 // the top of the next frame takes the node pool back from its start.
 #pragma once
 

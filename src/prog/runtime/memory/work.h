@@ -49,12 +49,14 @@ enum : uint32_t {
   STATUS1_ROOM_LOADED = 0x10u,         // set at every room load
   STATUS2_MOVES_PENDING = 0x20000000u, // cleared once the characters have moved in a room frame
   STATUS2_SYSTEM_PAUSE = 0x10000000u,
+  STATUS2_SPECIAL_VISION = 0x4000000u,  // the special vision mode's filter and lookup nodes
   STATUS2_KEEP_NEAR = 0x1000u,         // the view keeps its near distance for one frame
   STATUS3_ROOM_FRAME = 0x10000000u,    // cleared at the start of every room frame
   STATUS3_PAIR_REWARD_CLEAR = 0x40000u,  // cleared when the stage 1 pair counter reaches ten
   STATUS3_TITLE = 0x8000u,
   STATUS3_EVENT_PLAYER_IN_HOLD = 0x200u,  // the event player steps while the event tasks are held
   STATUS4_NO_SNAPSHOT = 0x80000000u,
+  STATUS4_SCREEN_PASS = 0x10000000u,   // cleared by the frame draw before its screen layer
   STATUS4_PARTNER_SPAWN = 0x4000000u,  // the room set-up spawns the partner at the stored position
   STATUS4_SLOW_MOTION = 0x8000000u,
   STATUS4_GAME_OVER_VARIANT = 0x1000000u,  // the game-over picture's variant

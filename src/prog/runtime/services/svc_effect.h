@@ -3,9 +3,15 @@
 
 #include <cstdint>
 
+// The fades: all four slots cleared (soft reset); one of the frame loop's two passes (0 before the
+// message windows, 1 after them).
 void FadeReset();
 void FadeUpdate(int pass);
-void PostProcessFrame();
+// The frame draw: the frame's draw requests bucket by bucket (ordering tables 0 to 15), with the
+// environment fog and the screen passes; once a frame after the message windows.
+void FrameDrawRequests();
+// The frame's 2D sprite list starts again (the top of every frame).
+void Sprite2DFrameReset();
 void LightManagerReset();
 void EffectWorkReset();
 void EffectTableReset();
@@ -15,9 +21,10 @@ void EffectModelTexturesRelease();
 void ScreenFilterSetRelease();
 void SysSetDisplaySuspend(int on);
 
-// Starts a fade of slot 0 to 3 between two colours (R, G, B, A bytes, A in the top byte); the float is
-// not read. Mode bit 0x80000000 switches the slot off when it ends.
-void FadeSet(int slot, uint32_t from, uint32_t to, int frames, float unused, uint32_t mode);
+// Starts a fade of slot 0 to 3 between two colours (R, G, B, A bytes, A in the top byte) and answers
+// the slot; the float is not read. A negative mode switches the slot off when it ends, bit 0x1 puts
+// it in the second pass, bit 0x2 holds the start colour two frames longer.
+int FadeSet(int slot, uint32_t from, uint32_t to, int frames, float unused, uint32_t mode);
 
 // What the frame draw, the model lights and the shadows use of the effects and the light manager.
 struct Vec4;
@@ -78,8 +85,10 @@ void ScreenFilterReset();
 void PostProcessReset();
 void ScreenFilterControlsSet(int first, int second);
 void ScreenFilterShutdown();
-// A full-screen picture from a texture pack (null releases it), drawn at (0, 0).
-void Sprite2DLoadTpl(const void* pack);
+// The 2D texture slots from the pictures of a texture pack of `length` bytes (picture i into slot i);
+// every slot is released first, so null only releases them. A refused pack leaves them empty.
+void Sprite2DLoadTpl(void* pack, uint32_t length);
+// Slot 0's picture over the console 2D rectangle from (0, 0) of the given size.
 void Sprite2DDraw(int width, int height);
 // The 2D display size (512 or 640 by 448).
 void SysSetDisplayMode(int width, int height);

@@ -1,19 +1,25 @@
 // What the runtime calls of the room objects. Defined in prog/object.
 #pragma once
 
-void ObjPoolClear();
-void SceneryPackageReset();
+#include <cstdint>
 
-// The room-object pool as the frame draw sees it: each unit in pool order.
+// The two room-object pools: ObjPool (objects created by code) and SetObjPool (the room's set
+// objects). Cleared at every soft reset, sized empty at every room load, stepped once a room frame
+// (ObjUpdateAll), and seen by the frame draw along their live lists.
+void ObjPoolClear();
+void SetObjPoolClear();
+void ObjPoolInit(uint32_t count);
+void SetObjPoolInit(uint32_t count);
+void ObjPoolUpdate();
+void SetObjPoolUpdate();
 struct DrawCandidate;
 void ObjPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context), void* context);
+void SetObjPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context), void* context);
+
+void SceneryPackageReset();
 
 // ---- Used by the game state machine -------------------------------------------------------------
 
-#include <cstdint>
-
-void ObjPoolInit(uint32_t count);
-void ObjPoolUpdate();
 // The room's named model sets: reset, package ("ETM") and creation ("ETS").
 void EtcReset();
 void EtcSetPackage(const uint8_t* block);

@@ -5,7 +5,6 @@
 
 void MathRandSeed(uint32_t seed);
 void RoomDataInit();
-void SetObjectPoolClear();
 void EventPlaceholder();
 void ReadModuleFreeAll();
 void StageModuleRelease();
@@ -21,10 +20,6 @@ void CoreDataLoad();
 class ModelData;
 void MorphWeightsReset(ModelData* node);
 void MorphTrackApply(ModelData* node, float frame, const void* track);
-
-// The set-object pool (scenery models) as the frame draw sees it: each unit in pool order.
-struct DrawCandidate;
-void SetObjectPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context), void* context);
 
 // ---- Used by the game state machine, the snapshot and the side story ------------------------------
 
@@ -75,8 +70,6 @@ void SceChapterNumber(int index, int* chapter, int* subChapter);
 // Scenery models, trigger and item areas, enemy placements.
 void SetObjLoad(const uint8_t* smd0, const uint8_t* smx0, const uint8_t* smd1);
 uint32_t SetObjCount();
-void SetObjPoolInit(uint32_t count);
-void SetObjPoolUpdate();
 void AreaBuild(const uint8_t* aev, const uint8_t* ita);
 void AreaDropTableClear();
 void AreaStep();

@@ -633,20 +633,21 @@ void GameStateEnding() {
     GameRoomMemorySetup();
     sw.stopFlags = STOP_ALL;
     void* picture = nullptr;
+    uint32_t bytes = 0;
     const int id = DvdReadName("Etc/Ending.tpl", nullptr, 0, 0, 0, 0, DVD_READ_NOW | DVD_READ_ALLOC);
     int result;
-    while ((result = DvdPoll(id, nullptr, nullptr, &picture)) == DVD_PENDING) TaskSleep(1);
+    while ((result = DvdPoll(id, &bytes, nullptr, &picture)) == DVD_PENDING) TaskSleep(1);
     if (result != DVD_DONE) {
       SysWarnPrint("Etc/Ending.tpl: the ending picture could not be read (%d)\n", result);
       picture = nullptr;
     }
-    Sprite2DLoadTpl(picture);
+    Sprite2DLoadTpl(picture, bytes);
     FadeFromBlack(0, 30);
     step = 1;
     return;
   }
   if (static_cast<uint32_t>(g_PadWork.TRG) & PADW_CONFIRM) {
-    Sprite2DLoadTpl(nullptr);
+    Sprite2DLoadTpl(nullptr, 0);
     sw.sysFlags |= SYS_FLAG_RESET_REQUEST;
   } else {
     Sprite2DDraw(512, 448);

@@ -149,7 +149,7 @@ void GameResetInit() {
   DataCtrlReset();
   EnemyPoolClear();
   ObjPoolClear();
-  SetObjectPoolClear();
+  SetObjPoolClear();
   LightManagerReset();
   EffectWorkReset();
   EffectTableReset();
@@ -179,7 +179,7 @@ void GameShutdown() {
   sw.sysFlags |= SYS_FLAG_NO_DRAW;
   DrawRegisterReset();
   for (int i = 0; i < 2; ++i) {
-    PostProcessFrame();
+    FrameDrawRequests();
     DrawPacketFlush();
   }
   SubScreenShutdown();
@@ -319,6 +319,7 @@ int GameFrame() {
   DwrFrameEnd();
   SndFrameFlush();
   PrimListClear(kPrimBuckets);
+  Sprite2DFrameReset();
   PadRead();
   ++sw.game.frameCounter;
   FrameParityFlip();
@@ -351,7 +352,7 @@ int GameFrame() {
     LayoutUpdate();
     LayoutDraw();
   }
-  PostProcessFrame();
+  FrameDrawRequests();
   PrimListRun(kPrimBuckets - 1);
   MesWindowsDraw();
   DataCtrlUpdate();
@@ -384,4 +385,5 @@ void GameTeardown() {
   ModelPmdDestroy(nullptr);
   ModelPortraitRelease();
   IdTexReleaseAll();  // before the device goes
+  Sprite2DLoadTpl(nullptr, 0);
 }

@@ -1,0 +1,30 @@
+#include "prog/effect/frame/display_mode.h"
+
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_effect.h"
+
+namespace {
+
+DisplayMode g_mode;
+
+}  // namespace
+
+const DisplayMode& DisplayModeGet() { return g_mode; }
+
+void SysSetDisplayMode(int width, int height) {
+  g_mode.width = static_cast<uint16_t>(width);
+  g_mode.height = static_cast<uint16_t>(height);
+  g_mode.widthF = static_cast<float>(width);
+  g_mode.heightF = static_cast<float>(height);
+  // Depth 0 maps to 0 and -10,000 to 1; y runs down the screen.
+  MtxMakeOrtho(&g_mode.projection, 0.0f, static_cast<float>(height), 0.0f, static_cast<float>(width),
+               kDisplayDepthFar, 0.0f);
+  MtxSetScreenProjection(&g_mode.projection, 1);
+}
+
+void SysSetDisplaySuspend(int on) {
+  if (on)
+    g_SystemWork->sysFlags |= SYS_FLAG_DISPLAY_SUSPENDED;
+  else
+    g_SystemWork->sysFlags &= ~SYS_FLAG_DISPLAY_SUSPENDED;
+}

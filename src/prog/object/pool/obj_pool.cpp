@@ -1,0 +1,71 @@
+#include "prog/object/pool/obj_pool.h"
+
+#include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_object.h"
+#include "prog/scenario/pending.h"
+#include "prog/world/objects/unit_refs.h"
+
+RoomObjectPool g_ObjPool;
+RoomObjectPool g_SetObjPool;
+
+int RoomObjectPool::Construct(void* slot, uintptr_t kind) {
+  if (kind >= OBJ_KINDS || !ObjFactory(slot, static_cast<uint32_t>(kind))) return 0;
+  static_cast<RoomObject*>(slot)->serial = serial_++;
+  return 1;
+}
+
+void ObjRelease(RoomObjectPool* pool, BaseObject* object) {
+  // An object of the other pool would be marked but never unlinked, and its own pool would then
+  // destroy it while it is still listed.
+  if (!pool || !SysIsValidPtr(object) || !pool->Holds(object) || !UnitIsLive(object)) return;
+  ModelRelease(static_cast<ModelObject*>(object));
+  pool->Release(object);
+}
+
+void ObjUpdateAll(RoomObjectPool* pool) {
+  pool->Sweep();
+  const bool paused = g_SystemWork->game.status2 & STATUS2_SYSTEM_PAUSE;
+  for (BaseObject* unit = pool->LiveHead(); unit;) {
+    BaseObject* next = unit->next;  // the object may release itself in its Move
+    if ((unit->flags & UNIT_ACTIVE) && (!paused || (unit->flags & UNIT_PAUSE_RUNNER))) {
+      auto* object = static_cast<RoomObject*>(unit);
+      object->Move();
+      KeyStreamStepModel(object);
+      ModelStorePrevPos(object);
+    }
+    unit = next;
+  }
+}
+
+// ---- The runtime's view of the pools --------------------------------------------------------------
+
+namespace {
+
+void DrawVisit(const RoomObjectPool& pool, void (*visit)(const DrawCandidate&, void*), void* context) {
+  for (BaseObject* unit = pool.LiveHead(); unit; unit = unit->next) {
+    auto* object = static_cast<RoomObject*>(unit);
+    const DrawCandidate c{object, object->flags, object->modelKind, DRAW_ROLE_OTHER, object->lightGroup};
+    visit(c, context);
+  }
+}
+
+}  // namespace
+
+void ObjPoolInit(uint32_t count) {
+  g_ObjPool.Init(count);
+  g_RoomObjectPool = &g_ObjPool;
+}
+void ObjPoolUpdate() { ObjUpdateAll(&g_ObjPool); }
+void ObjPoolClear() {
+  g_ObjPool.Forget();
+  g_RoomObjectPool = &g_ObjPool;
+}
+void ObjPoolDrawVisit(void (*visit)(const DrawCandidate&, void*), void* context) { DrawVisit(g_ObjPool, visit, context); }
+
+void SetObjPoolInit(uint32_t count) { g_SetObjPool.Init(count); }
+void SetObjPoolUpdate() { ObjUpdateAll(&g_SetObjPool); }
+void SetObjPoolClear() { g_SetObjPool.Forget(); }
+void SetObjPoolDrawVisit(void (*visit)(const DrawCandidate&, void*), void* context) {
+  DrawVisit(g_SetObjPool, visit, context);
+}
