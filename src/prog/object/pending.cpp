@@ -16,3 +16,11 @@ void EtcCreateAll(const uint8_t*) {}
 // The scenario engine.
 void EtcUnitFlagClear(int, uint32_t) {}
 bool EtcUnitDead(int) { return false; }
+
+// The effect system's release of its effect objects.
+#include "prog/world/objects/model_object.h"
+void ObjRelease(UnitPool* pool, ModelObject* object) {
+  if (!pool || !object || !pool->Holds(object) || !UnitIsLive(object)) return;
+  ModelRelease(object);
+  pool->Release(object);
+}

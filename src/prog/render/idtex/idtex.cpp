@@ -38,25 +38,6 @@ DwrTexture* Slot(std::unique_ptr<DwrTexture[]>* arrays, uint32_t set, uint32_t i
 
 bool Fits(uint32_t length, uint64_t offset, uint64_t size) { return offset <= length && size <= length - offset; }
 
-// The console picture at a header of a checked pack, with its data bounded by the pack's end.
-TexPictureView PictureView(const TexPack& pack, const uint8_t* header) {
-  const TexPicture pic = TexPictureLoad(header);
-  TexPictureView view;
-  view.width = pic.width;
-  view.height = pic.height;
-  view.depth = pic.format;
-  view.flags = static_cast<uint8_t>(pic.flags);
-  if (pic.pixelOffset <= pack.length) {
-    view.pixels = pack.base + pic.pixelOffset;
-    view.pixelBytes = pack.length - pic.pixelOffset;
-  }
-  if (pic.paletteOffset != 0 && pic.paletteOffset <= pack.length) {
-    view.palette = pack.base + pic.paletteOffset;
-    view.paletteBytes = pack.length - pic.paletteOffset;
-  }
-  return view;
-}
-
 }  // namespace
 
 DwrTexture* IdTexTextures(uint32_t set, uint32_t index) { return Slot(g_textures, set, index); }
@@ -158,7 +139,7 @@ bool IdTex::RegisterSet(uint8_t* pack, uint32_t length, void* aux, uint32_t set,
   for (uint32_t i = 0; i < count; ++i) run[i] = TexturePackEntry(checked, i);
   for (uint32_t i = 0; i < count && i < IDTEX_SET_PICTURES; ++i) {
     DwrImage image;
-    const bool converted = TexConvertToImage(PictureView(checked, run[i]), &image) != 0;
+    const bool converted = TexConvertToImage(TexPackPictureView(checked, run[i]), &image) != 0;
     DwrTexture* texture = IdTexTextures(set, i);
     texture->Release();
     if (converted)
@@ -190,7 +171,7 @@ DwrTexture* IdTex::GetAlphaTexture(uint32_t set, uint32_t index) {
   const uint32_t i = index % IDTEX_SET_PICTURES;
   if (!s || i >= s->count) return alpha;
   DwrImage image;
-  if (!TexConvertToImage(PictureView(s->pack, s->firstEntry[i]), &image)) return alpha;
+  if (!TexConvertToImage(TexPackPictureView(s->pack, s->firstEntry[i]), &image)) return alpha;
   for (int y = 0; y < image.GetHeight(); ++y)
     for (int x = 0; x < image.GetWidth(); ++x) image.SetPixel(x, y, (image.GetPixel(x, y) >> 24) * 0x01010101u);
   alpha->CopyFromImage(image);

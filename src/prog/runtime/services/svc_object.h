@@ -25,3 +25,12 @@ void EtcCreateAll(const uint8_t* block);
 // points left.
 void EtcUnitFlagClear(int n, uint32_t mask);
 bool EtcUnitDead(int n);
+
+// ---- Used by the effect system ----------------------------------------------------------------------
+
+// The room objects' release protocol: a live, unreleased object of the pool leaves its live list and
+// is destroyed by the pool's delete mode; anything else is ignored. The objects themselves come from
+// the room-object pool g_RoomObjectPool (prog/world/objects/unit_refs.h).
+class ModelObject;
+class UnitPool;
+void ObjRelease(UnitPool* pool, ModelObject* object);

@@ -132,7 +132,7 @@ void GameNewDefaults() {
 
 void GameResetInit() {
   TexPageCacheRelease();
-  EffectModelTexturesRelease();
+  EffTexturesReleaseAll();
   ModelPmdDestroy(nullptr);
   ModelPortraitRelease();
   PadInit();
@@ -151,8 +151,8 @@ void GameResetInit() {
   ObjPoolClear();
   SetObjectPoolClear();
   LightManagerReset();
-  EffectWorkReset();
-  EffectTableReset();
+  EffSoftReset();
+  EffTableReset();
   ClothResetAll();
   WorldUnitPoolClear();
   FilterPipelineInit();
@@ -380,7 +380,7 @@ void GameTeardown() {
   MovieRelease();
   ModelPmdReleaseAll();
   TexPageCacheRelease();
-  EffectModelTexturesRelease();
+  EffTexturesReleaseAll();
   ModelPmdDestroy(nullptr);
   ModelPortraitRelease();
   IdTexReleaseAll();  // before the device goes
