@@ -82,12 +82,13 @@ int EffFootInWater(int, const Vec4* position) {
   return 1;
 }
 
-void EffDropSound(int kind, const Vec4* position) {
-  if (EffPrewarmFramesGet() != 0) return;
+int EffDropSound(int kind, const Vec4* position) {
+  if (EffPrewarmFramesGet() != 0) return 0;
   const int sound = kind == 1 ? EFF_DROP_SOUND_SPLASH : kind == 2 ? EFF_DROP_SOUND_TAP : -1;
-  if (sound < 0) return;
+  if (sound < 0) return 0;
   const float at[4] = {position->x, position->y, position->z, position->w};
   SndSeRequest(EFF_DROP_SOUND_CATEGORY, sound, at, 0, 0, nullptr);
+  return 1;
 }
 
 int EffCloakAttach(ModelObject* model) {

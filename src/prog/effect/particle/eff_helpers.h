@@ -24,7 +24,8 @@ void EffSpawnRay(const Vec4* origin, const Vec4* direction);
 int EffFootstepSpawn(int stepKind, int surface, const Vec4* position);
 // 1 when a water surface lies more than 90 above the position.
 int EffFootInWater(int foot, const Vec4* position);
-void EffDropSound(int kind, const Vec4* position);
+// 1 when a landing sound was asked for (kind 1 or 2, and no pre-run going on).
+int EffDropSound(int kind, const Vec4* position);
 // 0 when no render-texture slot could be had.
 int EffCloakAttach(ModelObject* model);
 void EffPlayerWaterPass();

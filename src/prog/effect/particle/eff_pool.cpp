@@ -48,8 +48,9 @@ int FindSlot(uint32_t from, uint32_t to, Test&& test) {
   return -1;
 }
 
-// The ordering table and priority of a particle for this frame; false when it is not drawn.
-bool Placement(EffParticle* p, uint32_t* table, uint32_t* priority) {
+}  // namespace
+
+bool EffParticleLayer(EffParticle* p, uint32_t* table, uint32_t* priority) {
   static constexpr uint8_t kScreenPriority[6] = {6, 4, 5, 1, 2, 3};
   p->layerArg = 0;
   const bool screen = EffJointIsScreen(p->joint);
@@ -91,8 +92,6 @@ bool Placement(EffParticle* p, uint32_t* table, uint32_t* priority) {
   }
   return true;
 }
-
-}  // namespace
 
 // ---- The pool -----------------------------------------------------------------------------------
 
@@ -244,7 +243,7 @@ int EffParticleDrawAll() {
     if (!hook || ((p->effId & EFFID_HIDE_IN_LOOKUP) && lookup)) continue;
     if (((p->flags & PTF_SCREEN_SIDE_CLEAR) && side) || ((p->flags & PTF_SCREEN_SIDE_SET) && !side)) continue;
     uint32_t table = 0, priority = 0;
-    if (!Placement(p, &table, &priority)) continue;
+    if (!EffParticleLayer(p, &table, &priority)) continue;
     p->layer = table;
     if ((p->drawFlags & PDF_BATCHED) && batching) hook = EffBillboardBatch;
     DrawRegister(p, hook, table, priority);

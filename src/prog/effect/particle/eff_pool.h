@@ -56,6 +56,9 @@ void EffParticleForEach(void (*visit)(EffParticle* particle, void* context), voi
 int EffParticleUpdateAll();
 // The draw pass; 0 without effect work.
 int EffParticleDrawAll();
+// The ordering table and priority the draw pass files a particle under (its layerArg set); false
+// when the particle is not drawn this frame.
+bool EffParticleLayer(EffParticle* particle, uint32_t* table, uint32_t* priority);
 
 // Kills by effect id, group, tag and owner (0 or null: any; an owner also needs its serial to match).
 uint32_t EffKillParticles(uint32_t effId, uint32_t group, const void* tag, const ModelObject* owner);
