@@ -119,7 +119,7 @@ inline std::vector<uint8_t> SolidPack(uint32_t n, uint16_t side, uint32_t consol
   return texpack::Build(pictures);
 }
 
-// A soft round spot, brighter in the middle.
+// A soft round spot, brighter in the middle, of a console colour (red in the low byte).
 inline std::vector<uint8_t> SpotPack(uint16_t side, uint32_t rgb) {
   texpack::Picture p{side, side, 0, 0, {}, {}};
   std::vector<uint32_t> words;

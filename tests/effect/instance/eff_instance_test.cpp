@@ -250,6 +250,15 @@ TEST_F(EffInstances, ASequenceWhoseNextStartLiesInThePastEnds) {
   EXPECT_EQ(Live().size(), 1u);
 }
 
+TEST_F(EffInstances, TheElementCursorPassesElement255) {
+  Definition many{2, 0, EFF_JOINT_WORLD, {}, {}, std::vector<Element>(300, Billboard(1))};
+  ASSERT_EQ(RegisterWithSet({many}), 1);
+  EffSpawn(nullptr, -1, nullptr, nullptr, 1, 2, 0, 0, nullptr, nullptr);
+  EffUpdateAll();
+  EXPECT_EQ(Live().size(), 300u);
+  EXPECT_EQ(InstancesInUse(), 0u);  // every element started once: the sequence ended
+}
+
 TEST_F(EffInstances, APreRunMarkerAndAFailingType68StartSucceed) {
   Element marker = Element().Instance(EFF_INSTANCE_PREWARM).U16(EL_LIFETIME, 12);
   Element callback = Billboard(200).Kind(68);  // texture set 200 is not registered: its creation fails

@@ -33,7 +33,7 @@ enum : uint8_t { EFF_PLACE_FIXED = 0x1, EFF_PLACE_GIVEN = 0x2, EFF_PLACE_FOLLOW 
 enum : uint16_t { EFF_JOINT_DEFAULT = 0xFFFF };
 
 struct EffSequence {
-  uint8_t cursor;
+  uint16_t cursor;  // the next element; a definition holds up to 65,535
   uint8_t place;
   uint16_t joint;
   uint32_t seed;

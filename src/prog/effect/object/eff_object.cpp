@@ -144,7 +144,7 @@ bool DebrisSetup(ObjEffectDebris* o, EffElement e, const EffSpawnHeader& h, uint
     o->greyTintOn = 0;
   }
   if (const uint32_t slot = e.U32(EL_OBJ_RENDER_TEX)) EffObjectUseRenderTexture(static_cast<int>(slot) - 1, o);
-  for (int i = 0; i < 3; ++i) o->factors[i] = e.F32(EL_OBJ_FACTORS + 4 * i) * kFactorScale;
+  for (int i = 0; i < 3; ++i) o->bounce[i] = e.F32(EL_OBJ_FACTORS + 4 * i) * kFactorScale;
   VolumeFlags(o, o->debrisFlags);
   if (o->debrisFlags & EOF_NO_CULL) o->noCull = 1;
 
@@ -328,14 +328,9 @@ ModelObject* EffObjectSpawnElement(EffElement e, const EffSpawnHeader& h, uint32
   const uint8_t volumeFlags = static_cast<uint8_t>(0x10 | ((elementFlags & EOF_VOLUME_A) ? 0x4 : 0) |
                                                    ((elementFlags & EOF_VOLUME_B) ? 0x8 : 0));
   if (e.Kind() == EFF_KIND_SET_OBJECT) {
-    if (g_SystemWork->game.currentRoom == kScreenModelRoom) {
-      const char letter = kScreenModelLetters[static_cast<uint8_t>(e.U8(EL_TEXTURE) - kScreenModelFirst) % 11];
-      if (letter) {
-        char name[40];
-        std::snprintf(name, sizeof name, "xScr\\r333\\r333%c.pmd", letter);
-        ModelPmdAttach(name, o, nullptr, MODEL_PMD_CLASS_ROOM);
-      }
-    }
+    char name[32];
+    if (EffScreenModelName(g_SystemWork->game.currentRoom, e.U8(EL_TEXTURE), name, sizeof name))
+      ModelPmdAttach(name, o, nullptr, MODEL_PMD_CLASS_ROOM);
     o->drawClass = DRAW_PASS_ADDITIVE;
     const Vec4 size{o->dataList->bounds[1].x - o->dataList->bounds[0].x, o->dataList->bounds[1].y - o->dataList->bounds[0].y,
                     o->dataList->bounds[1].z - o->dataList->bounds[0].z, 0.0f};
@@ -396,6 +391,14 @@ ObjEffectDebris* EffObjectFromModel(uint8_t* model, uint32_t modelLength, uint8_
   o->frame = EffWorldFrame();
   o->Move();
   return o;
+}
+
+bool EffScreenModelName(uint16_t room, uint8_t byte, char* out, uint32_t size) {
+  if (room != kScreenModelRoom) return false;
+  const char letter = kScreenModelLetters[static_cast<uint8_t>(byte - kScreenModelFirst) % 11];
+  if (!letter) return false;
+  std::snprintf(out, size, "xScr\\r333\\r333%c.pmd", letter);
+  return true;
 }
 
 uint32_t EffKillObjects(uint32_t effId, uint32_t group, const void* tag) {

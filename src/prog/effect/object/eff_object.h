@@ -27,5 +27,9 @@ uint32_t EffKillObjects(uint32_t effId, uint32_t group, const void* tag);
 // Those whose effect id has neither 0x1 nor 0x800; every effect object of the live list.
 void EffKillAllObjects();
 void EffKillListedObjects();
+// The screen model that a set-object element (kind 252) of element byte 2 shows in addition, in room
+// 0x333 only: "xScr\r333\r333a.pmd" (112) to "...i.pmd" (122); false in other rooms and for 115 and
+// 119.
+bool EffScreenModelName(uint16_t room, uint8_t byte, char* out, uint32_t size);
 // Gives an effect object the render-texture look of slot `slot` when that slot is active.
 void EffObjectUseRenderTexture(int slot, ObjEffectBase* object);

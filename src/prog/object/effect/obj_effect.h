@@ -58,7 +58,7 @@ class ObjEffectDebris : public ObjEffectBase {
   uint8_t settled = 0;
   uint32_t debrisFlags = 0;  // the element's flags: 0x1 floor bounce, 0x2 collision bounce, 0x8 motion
   float floorOffset = 0.0f;
-  float factors[3] = {};  // horizontal bounce, vertical bounce and the third
+  float bounce[3] = {};  // horizontal bounce, vertical bounce and the third factor
   MotionData motionData{};
 };
 
