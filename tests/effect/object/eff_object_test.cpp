@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <new>
-
 #include "effect/eff_fixtures.h"
+#include "effect/eff_object_pool.h"
 #include "prog/object/effect/obj_effect.h"
 #include "prog/world/objects/unit_refs.h"
 
@@ -17,22 +15,6 @@ namespace {
 using efftest::Billboard;
 using efftest::Definition;
 using efftest::Element;
-
-// The room-object pool as the factory will hold it: the effect kinds, and plain models for others.
-class TestObjectPool : public UnitPool {
- public:
-  static constexpr uint32_t kSize =
-      (std::max({sizeof(ObjEffectDebris), sizeof(ObjShatter), sizeof(ObjRigidBox)}) + 15) & ~size_t{15};
-  TestObjectPool() : UnitPool(kSize, POOL_DELETE_DEFERRED) {}
-  int Construct(void* slot, uintptr_t kind) override {
-    ModelObject* o = kind == OBJ_KIND_EFFECT_DEBRIS ? new (slot) ObjEffectDebris()
-                     : kind == OBJ_KIND_SHATTER     ? static_cast<ModelObject*>(new (slot) ObjShatter())
-                     : kind == OBJ_KIND_RIGID_BOX   ? static_cast<ModelObject*>(new (slot) ObjRigidBox())
-                                                    : new (slot) ModelObject();
-    o->id = static_cast<uint8_t>(kind);
-    return 1;
-  }
-};
 
 class EffObjects : public efftest::EffectSystem {
  protected:
@@ -61,7 +43,7 @@ class EffObjects : public efftest::EffectSystem {
     for (BaseObject* u = pool_.LiveHead(); u; u = u->next) out.push_back(static_cast<ModelObject*>(u));
     return out;
   }
-  TestObjectPool pool_;
+  efftest::EffectObjectPool pool_;
 };
 
 TEST_F(EffObjects, ElementsMakeTheirKindsFromTheEndOfThePool) {
