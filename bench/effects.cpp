@@ -13,6 +13,7 @@
 #include "dwr/entry/dwr_frame.h"
 #include "dwr/render/dwr_device.h"
 #include "effect/eff_blocks.h"
+#include "effect/eff_frame.h"
 #include "prog/effect/data/eff_registry.h"
 #include "prog/effect/data/eff_system.h"
 #include "prog/effect/instance/eff_instance.h"
@@ -73,14 +74,7 @@ class Particles {
 
   void Frame() {
     EffParticleUpdateAll();
-    DrawRegisterReset();
-    EffectCountersReset();
-    GameNodeListsClear();
-    GameNodeListGet(0)->Add(0, &g_RenderViews[0].env);
-    EffParticleDrawAll();
-    for (uint32_t t = 0; t < OT_RUN_TABLES; ++t) DrawRegisterRun(t);
-    DwrTheDevice().Clear();
-    DwrFrameDraw(GameMainNodeList());
+    efftest::DrawEffectFrame();
   }
 
  private:

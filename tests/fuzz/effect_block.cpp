@@ -9,6 +9,7 @@
 #include "dwr/entry/dwr_frame.h"
 #include "dwr/render/dwr_device.h"
 #include "effect/eff_blocks.h"
+#include "effect/eff_frame.h"
 #include "effect/eff_object_pool.h"
 #include "fuzz/fuzz_seeds.h"
 #include "fuzz/world_fuzz.h"
@@ -83,15 +84,7 @@ void SetUpOnce() {
 }
 
 void DrawFrame() {
-  DrawRegisterReset();
-  EffectCountersReset();
-  GameNodeListsClear();
-  GameNodeListGet(0)->Add(0, &g_RenderViews[0].env);
-  EffParticleDrawAll();
-  EffDrawAll();
-  for (uint32_t t = 0; t < OT_RUN_TABLES; ++t) DrawRegisterRun(t);
-  DwrTheDevice().Clear();
-  DwrFrameDraw(GameMainNodeList());
+  efftest::DrawEffectFrame();
   for (int n = 0; n < OFFSCREEN_NODE_LISTS; ++n) OffscreenNodeListGet(n)->Clear();
 }
 

@@ -14,6 +14,7 @@
 #include "dwr/render/sprite/dwr_polygon_node.h"
 #include "dwr/render/sprite/dwr_sprite.h"
 #include "effect/eff_fixtures.h"
+#include "effect/eff_frame.h"
 #include "host/d3d/gl_context.h"
 #include "prog/effect/particle/eff_classes.h"
 #include "prog/runtime/draw/draw_register.h"
@@ -193,20 +194,6 @@ class BillboardScene {
     }
   }
   bool Registered() const { return registered_; }
-  // The frame's registrations and ordering-table run, the main view's environment first.
-  void Register() {
-    DrawRegisterReset();
-    EffectCountersReset();
-    GameNodeListsClear();
-    GameNodeListGet(0)->Add(0, &g_RenderViews[0].env);
-    EffParticleDrawAll();
-    for (uint32_t t = 0; t < OT_RUN_TABLES; ++t) DrawRegisterRun(t);
-  }
-  void Frame() {
-    Register();
-    DwrTheDevice().Clear();
-    DwrFrameDraw(GameMainNodeList());
-  }
 
  private:
   std::vector<uint8_t> block_;
@@ -224,7 +211,7 @@ TEST_F(EffDrawScene, SpawnedBillboardsReachTheBackendExactlyAsRecorded) {
   BillboardScene scene;
   ASSERT_TRUE(scene.Registered());
   ASSERT_EQ(Live().size(), 6u);
-  scene.Register();
+  efftest::RegisterEffectFrame();
   EXPECT_EQ(EffNodeCountsGet().worldQuads, 5u);  // the batched billboards
   EXPECT_EQ(EffNodeCountsGet().sprites, 1u);     // the screen-aligned one
   EXPECT_EQ(GameNodeListGet(11)->NodeCount(0), 5u);
@@ -248,7 +235,7 @@ TEST_F(EffDrawScene, SpawnedBillboardsOnScreen) {
   {
     BillboardScene scene;
     ASSERT_TRUE(scene.Registered());
-    scene.Frame();
+    efftest::DrawEffectFrame();
     pixels = golden::BackBuffer(kWidth, kHeight);
   }
   EffTexturesReleaseAll();
