@@ -10,6 +10,7 @@
 #include "dwr/render/dwr_texture.h"
 #include "dwr/render/idtex/tex_convert.h"
 #include "prog/effect/data/eff_pack.h"
+#include "prog/effect/particle/eff_particle.h"
 #include "prog/runtime/draw/ps2_dealtim2.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
@@ -330,6 +331,8 @@ DwrTexture* EffParamGet(uint32_t key) {
   DwrTexture* t = TexturesOf((key >> 8) & 0xFF, false);
   return t ? &t[key & 0xFF] : nullptr;
 }
+
+uint16_t EffParticleTexKey(const EffParticle* p) { return static_cast<uint16_t>(p->texture << 8 | p->texFrame); }
 
 int EffModelGet(int slot, uint8_t** textures) {
   if (!g_EffWork || !SlotOk(slot) || g_EffWork->models[slot].owner == EFF_BANK_EMPTY) return 0;

@@ -62,6 +62,9 @@ int EffTexSetOwnerGet(int set, uint32_t* out);
 int EffTexSetDescGet(int set, const uint8_t** out);
 // The PC texture of texture key (set << 8 | picture), or null before the set's first registration.
 DwrTexture* EffParamGet(uint32_t key);
+// The key of a particle's current picture: its texture set (high byte) and picture (low byte).
+class EffParticle;
+uint16_t EffParticleTexKey(const EffParticle* particle);
 int EffModelGet(int slot, uint8_t** textures);
 int EffModelGetAll(int slot, const EffModelSlot** out, const char** name);
 // Motion n of the slot's motion table with the bytes to its block's end; 0 when absent.

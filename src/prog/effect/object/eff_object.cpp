@@ -288,8 +288,10 @@ bool FindModel(EffElement e, ModelSource* out) {
 
 void CopyTagTint(ObjEffectBase* o, const void* tag) {
   if (!tag || !g_RoomObjectPool || !g_RoomObjectPool->Holds(tag)) return;
-  const auto* unit = static_cast<const ModelObject*>(static_cast<const BaseObject*>(tag));
-  if (!UnitIsLive(unit) || !ObjEffectBase::IsEffectKind(unit->id)) return;
+  const auto* slot = static_cast<const BaseObject*>(tag);
+  if (!UnitIsLive(slot)) return;
+  const auto* unit = static_cast<const ModelObject*>(slot);
+  if (!ObjEffectBase::IsEffectKind(unit->id)) return;
   const auto* from = static_cast<const ObjEffectBase*>(unit);
   if (!from->greyTintOn) return;
   for (int c = 0; c < 3; ++c) o->greyTint[c] = from->greyTint[c];
@@ -300,9 +302,10 @@ template <typename Test>
 void ReleaseWhere(Test&& test) {
   if (!g_RoomObjectPool) return;
   for (uint32_t i = 0, n = g_RoomObjectPool->Capacity(); i < n; ++i) {
-    auto* unit = static_cast<ModelObject*>(g_RoomObjectPool->UnitAt(i));
-    if (!UnitIsLive(unit) || !ObjEffectBase::IsEffectKind(unit->id)) continue;
-    if (test(*static_cast<ObjEffectBase*>(unit))) Release(unit);
+    BaseObject* slot = g_RoomObjectPool->UnitAt(i);
+    if (!UnitIsLive(slot)) continue;  // a free slot holds a plain BaseObject
+    auto* unit = static_cast<ModelObject*>(slot);
+    if (ObjEffectBase::IsEffectKind(unit->id) && test(*static_cast<ObjEffectBase*>(unit))) Release(unit);
   }
 }
 

@@ -71,7 +71,7 @@ void ApplyState(DwrRenderState& state, const EffParticle* p, int zTest) {
   state.SetZWrite((p->flags & PTF_DEPTH_WRITE) ? 1 : 0);
 }
 
-DwrTexture* ParticleTexture(const EffParticle* p) { return EffParamGet(uint32_t{p->texture} << 8 | p->texFrame); }
+DwrTexture* ParticleTexture(const EffParticle* p) { return EffParamGet(EffParticleTexKey(p)); }
 
 // Steps 3 to 6 of the billboard hook: the quad's matrix and draw mode; false for an empty set. The
 // batched path turns a camera-facing quad the other way and mirrors it through its picture corners.
