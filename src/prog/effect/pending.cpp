@@ -4,15 +4,9 @@
 #include "prog/runtime/memory/vecmath.h"
 
 void LightManagerReset() {}
-void EffectWorkReset() {}
-void EffectTableReset() {}
-void EffectCountersReset() {}
 void FilterPipelineInit() {}
-void EffectModelTexturesRelease() {}
 void ScreenFilterSetRelease() {}
 
-void EffParticleDrawAll() {}
-void EffDrawAll() {}
 void FilterPipelineRun() {}
 void LightSelectForModel(void*) {}
 EffAfterimageRequest g_EffAfterimage = {0, 1.0f, 1.0f};
@@ -29,16 +23,10 @@ const ShadowLight* LightShadowList(uint32_t* count) {
   *count = 0;
   return nullptr;
 }
-int EffShadowTextureReady() { return 0; }
-int EffSpriteQuadAdd(const Vec4*, uint32_t, uint32_t, float) { return 0; }
 
 // The game state machine, the title and the bonus modes.
-void EffParticlePoolInit(uint32_t) {}
-void EffInstanceTableInit(uint32_t) {}
-void EffDataRegister(const uint8_t*, int, int) {}
 void EffAreaSet(const uint8_t*) {}
 void EffAreaSpawnGroup(int, uint32_t, uint32_t, int, int, int) {}
-void EffFrame() {}
 void LightManagerInit(const uint8_t*) {}
 void LightManagerInstall(const uint8_t*, const uint8_t*, const uint8_t*, uint32_t) {}
 void LightSetEnv(int, int) {}
@@ -48,10 +36,6 @@ void ScreenFilterReset() {}
 void PostProcessReset() {}
 void ScreenFilterControlsSet(int, int) {}
 void ScreenFilterShutdown() {}
-
-// The sound system's footsteps.
-int EffFootWaterTest(int, const Vec4*) { return 0; }
-void EffFootprintSpawn(int, int, const Vec4*) {}
 
 // The water query and the screen filter the camera uses: no water, no filter yet.
 #include "prog/world/world_services.h"
@@ -65,7 +49,11 @@ void FogFilterPass() {}
 int FreezeEnabled() { return 0; }
 void FreezePass() {}
 
-// What the world core's helpers start.
-void EffSpawn(ModelObject*, int, const Vec4*, const Vec4*, int, int, uint32_t, uint32_t, const void*, const void*) {}
-uint32_t EffIdAlloc() { return 0; }
-void EffKill(uint32_t, uint32_t, const void*) {}
+// The light manager's effect lights, the area effects and the water surfaces (prog/effect/pending.h).
+uint32_t LightCollect(const void**, uint32_t, uint32_t) { return 0; }
+void EffAreaUpdate() {}
+int EffWaterInstanceStart(EffInstance*, const uint8_t*) { return 1; }
+void EffWaterInstanceMove(EffInstance*) {}
+void EffWaterInstanceKill(EffInstance*) {}
+int EffAreaSheltered(const Vec4*) { return 0; }
+int EffAreaGroupContains(const Vec4*, uint32_t) { return 0; }

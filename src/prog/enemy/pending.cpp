@@ -13,6 +13,7 @@ void PlCancelAim() {}
 void PlNewGameHitPoints() {
   g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax = 1000;
 }
+bool PlFootstepEffect(int, int*, int*) { return false; }
 
 // The scenario engine.
 void PartnerSpawn(const float[4], float) {}

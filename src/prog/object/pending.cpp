@@ -11,3 +11,4 @@ void EtcCreateAll(const uint8_t*) {}
 // The scenario engine.
 void EtcUnitFlagClear(int, uint32_t) {}
 bool EtcUnitDead(int) { return false; }
+

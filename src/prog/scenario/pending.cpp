@@ -40,6 +40,9 @@ void AreaRoomEntryDefaults() {}
 void AreaUnitPass() {}
 void ItemDropsRestore() {}
 void KeyStreamStepModel(void*) {}
+ModelObject* SetObjGetRaw(int) { return nullptr; }
+ModelObject* EvtModelTableGet(int) { return nullptr; }
+void EvtModelTableClear() {}
 
 // The morph tracks: until the track evaluation is built, a track drives no channel, so every weight
 // becomes 0 as it would for channels the track does not drive.

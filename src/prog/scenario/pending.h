@@ -20,3 +20,11 @@ void KeyStreamStepModel(void* model);  // one step of the key-stream channels of
 // least bodies sit with the character pool (enemy/pending.cpp).
 int SceCountHostiles();
 bool SceUnitIsActive(const void* unit);
+
+// Set object n (0 to 249) without the liveness checks; least body null.
+class ModelObject;
+ModelObject* SetObjGetRaw(int n);
+// The event player's actor models (128, by actor number): entry n or null, and the table cleared
+// (the effect system's build clears it). Least bodies: no actors.
+ModelObject* EvtModelTableGet(int n);
+void EvtModelTableClear();

@@ -69,6 +69,11 @@ void DwrSprite::PlaceUV() {
   vertices_[DWR_SPRITE_BOTTOM_RIGHT].u = u_ + uw_, vertices_[DWR_SPRITE_BOTTOM_RIGHT].v = v_ + vh_;
 }
 
+DwrSprite* DwrSprite::SetCorner(int corner, float x, float y) {
+  vertices_[corner & 3].x = x, vertices_[corner & 3].y = y;
+  return this;
+}
+
 DwrSprite* DwrSprite::SetPosition(float x, float y) { return SetRect(x, y, w_, h_); }
 
 DwrSprite* DwrSprite::SetDepth(float z) {

@@ -49,6 +49,9 @@ class DwrSprite : public DwrNode, public DwrRenderState {
   DwrSprite* SetOffset(float dx, float dy);
   DwrSprite* SetAngle(float radians);
   DwrSprite* SetScale(float factor);
+  // One corner's position (DWR_SPRITE_*), for quads that are no rectangle; the next SetRect places
+  // all four again.
+  DwrSprite* SetCorner(int corner, float x, float y);
 
   DwrTexture* GetTexture() const { return texture_; }
   int GetVisible() const { return visible_; }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "prog/object/effect/obj_effect.h"
 #include "prog/object/pool/room_object.h"
 
 ObjKindCreator ObjKindCreators[OBJ_KINDS] = {};
@@ -17,18 +18,26 @@ int ConstructBase(void* slot) {
   return 1;
 }
 
+// A built-in kind's own class.
+template <class Kind>
+int Construct(void* slot) {
+  static_assert(sizeof(Kind) <= OBJ_UNIT_SIZE);
+  new (slot) Kind();
+  return 1;
+}
+
 // The built-in classes by kind; null for the kinds that code modules fill at run time.
 constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     ConstructBase,  // 0 static model
     ConstructBase,  // 1 flying model
     ConstructBase,  // 2 set object
     ConstructBase,  // 3 model on a curve path
-    ConstructBase,  // 4 effect debris
-    ConstructBase,  // 5 shattering effect model
+    Construct<ObjEffectDebris>,  // 4 effect debris
+    Construct<ObjShatter>,  // 5 shattering effect model
     ConstructBase,  // 6 plain effect model
     nullptr,        // 7
     ConstructBase,  // 8 thrown projectile
-    ConstructBase,  // 9 rigid-body box of an effect
+    Construct<ObjRigidBox>,  // 9 rigid-body box of an effect
     ConstructBase,  // 10 cartridge casing
     ConstructBase,  // 11 held weapon
     nullptr,        // 12

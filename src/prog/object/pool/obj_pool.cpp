@@ -15,7 +15,7 @@ int RoomObjectPool::Construct(void* slot, uintptr_t kind) {
   return 1;
 }
 
-void ObjRelease(RoomObjectPool* pool, BaseObject* object) {
+void ObjRelease(UnitPool* pool, BaseObject* object) {
   // An object of the other pool would be marked but never unlinked, and its own pool would then
   // destroy it while it is still listed.
   if (!pool || !SysIsValidPtr(object) || !pool->Holds(object) || !UnitIsLive(object)) return;

@@ -30,7 +30,7 @@ extern RoomObjectPool g_SetObjPool;
 // Releases an object of this pool that is live and not yet released: ModelRelease, off the live list
 // at once, then by the pool's delete mode. Anything else (null, a low address, a free slot, an object
 // already released, or one this pool does not hold) is left alone.
-void ObjRelease(RoomObjectPool* pool, BaseObject* object);
+void ObjRelease(UnitPool* pool, BaseObject* object);
 // The per-frame pass: the sweep, then every object of the live list with UNIT_ACTIVE (only those with
 // UNIT_PAUSE_RUNNER while the world is paused) gets its Move, its model data's key-stream step and
 // its previous position stored. An object may release itself in its Move.

@@ -40,24 +40,6 @@ bool Fits(uint32_t length, uint64_t offset, uint64_t size) { return offset <= le
 
 }  // namespace
 
-TexPictureView TexPackPictureView(const TexPack& pack, const uint8_t* header) {
-  const TexPicture pic = TexPictureLoad(header);
-  TexPictureView view;
-  view.width = pic.width;
-  view.height = pic.height;
-  view.depth = pic.format;
-  view.flags = static_cast<uint8_t>(pic.flags);
-  if (pic.pixelOffset <= pack.length) {
-    view.pixels = pack.base + pic.pixelOffset;
-    view.pixelBytes = pack.length - pic.pixelOffset;
-  }
-  if (pic.paletteOffset != 0 && pic.paletteOffset <= pack.length) {
-    view.palette = pack.base + pic.paletteOffset;
-    view.paletteBytes = pack.length - pic.paletteOffset;
-  }
-  return view;
-}
-
 DwrTexture* IdTexTextures(uint32_t set, uint32_t index) { return Slot(g_textures, set, index); }
 DwrTexture* IdTexAlphaTextures(uint32_t set, uint32_t index) { return Slot(g_alpha, set, index); }
 

@@ -16,7 +16,6 @@ class DwrTexture;
 struct TexPictureView;
 
 // The console picture at a header of a checked pack, with its data bounded by the pack's end.
-TexPictureView TexPackPictureView(const TexPack& pack, const uint8_t* header);
 
 enum : uint32_t { IDTEX_SETS = 256, IDTEX_SET_PICTURES = 256, IDTEX_CAPACITY = 512 };
 // The first word of the two texture-set block forms.

@@ -27,6 +27,7 @@ uint64_t WithBits(uint64_t v, int lo, int n, uint64_t field) {
 }
 
 char g_lastError[256] = "";
+bool g_quiet = false;  // TexturePackFits: the fault is recorded, not logged
 
 int Refuse(const uint8_t* pack, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int Refuse(const uint8_t* pack, const char* format, ...) {
@@ -37,7 +38,7 @@ int Refuse(const uint8_t* pack, const char* format, ...) {
   va_end(args);
   std::snprintf(g_lastError, sizeof g_lastError, "texture pack %" PRIxPTR ": %s", reinterpret_cast<uintptr_t>(pack),
                 detail);
-  SysWarnPrint("%s\n", g_lastError);
+  if (!g_quiet) SysWarnPrint("%s\n", g_lastError);
   return TEXPACK_REFUSED;
 }
 
@@ -306,6 +307,32 @@ const char* TexFormatName(uint32_t format) {
 // ---- Assign -----------------------------------------------------------------------------------------
 
 const char* TexPackLastError() { return g_lastError; }
+
+bool TexturePackFits(const uint8_t* pack, uint32_t length) {
+  if (!pack) return false;
+  g_quiet = true;
+  const bool fits = PackFits(pack, length);
+  g_quiet = false;
+  return fits;
+}
+
+TexPictureView TexPackPictureView(const TexPack& pack, const uint8_t* header) {
+  const TexPicture pic = TexPictureLoad(header);
+  TexPictureView view;
+  view.width = pic.width;
+  view.height = pic.height;
+  view.depth = pic.format;
+  view.flags = static_cast<uint8_t>(pic.flags);
+  if (pic.pixelOffset <= pack.length) {
+    view.pixels = pack.base + pic.pixelOffset;
+    view.pixelBytes = pack.length - pic.pixelOffset;
+  }
+  if (pic.paletteOffset != 0 && pic.paletteOffset <= pack.length) {
+    view.palette = pack.base + pic.paletteOffset;
+    view.paletteBytes = pack.length - pic.paletteOffset;
+  }
+  return view;
+}
 
 int PS2TEX::Assign(uint8_t* pack, uint32_t length) {
   if (!pack) return TEXPACK_NONE;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "dwr/render/idtex/tex_convert.h"
 #include "prog/runtime/draw/draw_register.h"
 
 enum : uint32_t {
@@ -60,10 +61,15 @@ struct PS2TEX {
   static int Assign(uint8_t* pack, uint32_t length);
 };
 const char* TexPackLastError();
+// Assign's checks alone, writing nothing and logging nothing: false with the fault in
+// TexPackLastError (and false for a null pack).
+bool TexturePackFits(const uint8_t* pack, uint32_t length);
 
 // Pictures of an assigned pack; null (0) when the pack is not marked or an offset leaves it.
 uint32_t TexturePackCount(const TexPack& pack);
 uint8_t* TexturePackEntry(const TexPack& pack, uint32_t n);
+// A picture of a checked pack as the converter takes it, its data bounded by the pack's end.
+TexPictureView TexPackPictureView(const TexPack& pack, const uint8_t* header);
 // The header of mipmap level 1 or 2 of a picture, or null.
 uint8_t* TexPictureMip(const TexPack& pack, const uint8_t* picture, int level);
 // The pixels and palette of a picture (or level header) with their checked sizes in bytes.

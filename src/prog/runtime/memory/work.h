@@ -251,6 +251,7 @@ enum : uint32_t {
   STOP_ROOM_BUILDING = 0x10000u,
   STOP_ROOM_LOAD_CLEAR = 0x2000u,   // cleared at every room load
   STOP_COSTUME_QUESTION = 0x800u,   // cleared while the costume question is asked
+  STOP_NO_BATCHED_BILLBOARDS = 0x200u,  // particles take their own draw hooks, not the batched path
 };
 
 // The game flags (the per-room part's gameFlags): input locked, and the groups of the room state that

@@ -13,11 +13,16 @@ void FrameDrawRequests();
 // The frame's 2D sprite list starts again (the top of every frame).
 void Sprite2DFrameReset();
 void LightManagerReset();
-void EffectWorkReset();
-void EffectTableReset();
+// The effect system: its work record forgotten and the particle types registered again (every soft
+// reset), built with banks 0 and 213 (every room load; 0 without room for it), the instance table
+// forgotten, every effect texture released (soft reset and program end).
+void EffSoftReset();
+int EffSystemInit();
+void EffTableReset();
+void EffTexturesReleaseAll();
+// The effects' per-frame render-node pools from their start again.
 void EffectCountersReset();
 void FilterPipelineInit();
-void EffectModelTexturesRelease();
 void ScreenFilterSetRelease();
 void SysSetDisplaySuspend(int on);
 
@@ -30,7 +35,7 @@ int FadeSet(int slot, uint32_t from, uint32_t to, int frames, float unused, uint
 struct Vec4;
 struct RoomLight;
 struct ShadowLight;
-void EffParticleDrawAll();
+int EffParticleDrawAll();
 void EffDrawAll();
 void FilterPipelineRun();
 // Fills the model's four light entries with the room lights chosen for it.
@@ -65,10 +70,11 @@ int EffSpriteQuadAdd(const Vec4 corners[4], uint32_t argb, uint32_t textureParam
 void FadeStop(int slot);
 // A fade slot's flags word; bit 0 is set while the slot runs.
 uint32_t FadeSlotFlags(int slot);
-// The room's effect pools and data: particles, effect instances, the room effect bank and areas.
-void EffParticlePoolInit(uint32_t count);
-void EffInstanceTableInit(uint32_t count);
-void EffDataRegister(const uint8_t* block, int bank, int zero);
+// The room's effect pools and data: particles, effect instances, the room effect bank (the block
+// with its length, checked whole) and areas.
+int EffPoolCreate(uint32_t count);
+int EffTableCreate(uint32_t count);
+int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode);
 void EffAreaSet(const uint8_t* block);
 void EffAreaSpawnGroup(int list, uint32_t keyLow, uint32_t keyHigh, int value, int group, int mode);
 // One effect frame: mode clear, effect update, particle update, prewarm and the end step.
@@ -94,10 +100,11 @@ void Sprite2DDraw(int width, int height);
 void SysSetDisplayMode(int width, int height);
 // On-screen debug text: draws nothing.
 void SysDbgPrint(int x, int y, int colour, int attribute, const char* format, ...);
+void SysDbgPrintEx(int a, int b, int c, int x, int y, int colour, int attribute, const char* format, ...);
 
 // ---- Used by the sound system's footsteps ------------------------------------------------------
 
 // Non-zero when footstep `foot` (its sound index / 2) stands in water at the position.
-int EffFootWaterTest(int foot, const Vec4* position);
-// The footprint effect of a footstep on a floor of that footprint kind.
-void EffFootprintSpawn(int foot, int kind, const Vec4* position);
+int EffFootInWater(int foot, const Vec4* position);
+// The footstep effect of step kind `foot` on a floor of that surface number.
+int EffFootstepSpawn(int foot, int surface, const Vec4* position);

@@ -35,6 +35,9 @@ void EmHitSetTimer(EmHitRecord* hit, int state, int timer);
 void PlSelectCostume();
 void PlCancelAim();
 void PlNewGameHitPoints();
+// The effect (bank, number) of the player's footsteps of step kind 0 or 1 from its current data
+// record; false without one (the effects' footsteps on surface 4).
+bool PlFootstepEffect(int stepKind, int* bank, int* number);
 
 // ---- Used by the scenario engine ------------------------------------------------------------------
 

@@ -400,9 +400,9 @@ void GameStateLoadRoom() {
   GAME_CALL(EnemyPoolInit, RoomLimitGet(ROOM_LIMIT_CHARACTERS));
   GAME_CALL(ObjPoolInit, RoomLimitGet(ROOM_LIMIT_ROOM_OBJECTS) + 40);
   GAME_CALL(SetObjPoolInit, setObjects + 10);
-  GAME_CALL(EffectWorkReset);
-  GAME_CALL(EffParticlePoolInit, RoomLimitGet(ROOM_LIMIT_PARTICLES));
-  GAME_CALL(EffInstanceTableInit, RoomLimitGet(ROOM_LIMIT_EFFECTS));
+  GAME_CALL(EffSystemInit);
+  GAME_CALL(EffPoolCreate, RoomLimitGet(ROOM_LIMIT_PARTICLES));
+  GAME_CALL(EffTableCreate, RoomLimitGet(ROOM_LIMIT_EFFECTS));
   GAME_CALL(SupportPoolInit, RoomLimitGet(ROOM_LIMIT_SUPPORT));
   GAME_CALL(LightManagerInstall, CoreDataLightBlock(), RoomBlock("LIT", 0), RoomBlock("LIT", 1),
             RoomLimitGet(ROOM_LIMIT_LIGHTS));
@@ -437,7 +437,7 @@ void GameStateLoadRoom() {
   }
   GAME_CALL(EnemySetPrepare);
   (void)RoomBlock("SHD", 0);  // looked up; nothing reads it
-  if (const uint8_t* eff = RoomBlock("EFF", 0)) GAME_CALL(EffDataRegister, eff, 1, 0);
+  if (const uint8_t* eff = RoomBlock("EFF", 0, &length)) GAME_CALL(EffDataRegister, eff, length, 1, 0);
   if (const uint8_t* ear = RoomBlock("EAR", 0)) GAME_CALL(EffAreaSet, ear);
   if (const uint8_t* sar = RoomBlock("SAR", 0, &length)) GAME_CALL(SarAreaSet, sar, length);
   if (const uint8_t* itm = RoomBlock("ITM", 0, &length)) GAME_CALL(RoomItmTableFill, itm, length);

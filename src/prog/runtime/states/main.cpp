@@ -132,7 +132,7 @@ void GameNewDefaults() {
 
 void GameResetInit() {
   TexPageCacheRelease();
-  EffectModelTexturesRelease();
+  EffTexturesReleaseAll();
   ModelPmdDestroy(nullptr);
   ModelPortraitRelease();
   PadInit();
@@ -151,8 +151,8 @@ void GameResetInit() {
   ObjPoolClear();
   SetObjPoolClear();
   LightManagerReset();
-  EffectWorkReset();
-  EffectTableReset();
+  EffSoftReset();
+  EffTableReset();
   ClothResetAll();
   WorldUnitPoolClear();
   FilterPipelineInit();
@@ -381,7 +381,7 @@ void GameTeardown() {
   MovieRelease();
   ModelPmdReleaseAll();
   TexPageCacheRelease();
-  EffectModelTexturesRelease();
+  EffTexturesReleaseAll();
   ModelPmdDestroy(nullptr);
   ModelPortraitRelease();
   IdTexReleaseAll();  // before the device goes

@@ -58,12 +58,12 @@ bool LineBlocked(const float from[3], const float to[3]) {
 
 int FootWater(int foot, const float position[3]) {
   const Vec4 v = ToVec(position);
-  return EffFootWaterTest(foot, &v);
+  return EffFootInWater(foot, &v);
 }
 
 void Footprint(int foot, int kind, const float position[3]) {
   const Vec4 v = ToVec(position);
-  EffFootprintSpawn(foot, kind, &v);
+  EffFootstepSpawn(foot, kind, &v);
 }
 
 constexpr SndNeighbours kDefaults = {RoomFindState, RoomBlockOfRoomData, PlayerPosition, PartnerExists, FseFind,

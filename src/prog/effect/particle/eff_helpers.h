@@ -1,0 +1,31 @@
+// Effect helpers for game code: particles taken straight from one element of a common effect and then
+// given game values (bullet trails, aiming rays), footstep effects by ground, the water test of a
+// footstep, the landing sound of falling particles, render-texture cloaking, and the player's draw pass
+// in water rooms.
+#pragma once
+
+#include <cstdint>
+
+struct Vec4;
+class ModelObject;
+
+// The common effects the helpers take their particles from.
+enum : int {
+  EFF_TRAIL_BANK = 0, EFF_TRAIL_NUMBER = 3,
+  EFF_RAY_BANK = 0, EFF_RAY_NUMBER = 82,
+  EFF_CLOAK_BANK = 37, EFF_CLOAK_NUMBER = 31,
+};
+enum : int { EFF_DROP_SOUND_CATEGORY = 6, EFF_DROP_SOUND_SPLASH = 47, EFF_DROP_SOUND_TAP = 13 };
+
+// Non-zero when the trail was made: the particle of element 0 of (0, 3) from start to end.
+int EffBulletTrail(const Vec4* start, const Vec4* end, float lengthFactor);
+void EffSpawnRay(const Vec4* origin, const Vec4* direction);
+// Footstep effects by step kind (0 or 1) and the ground's surface number (1 to 4).
+int EffFootstepSpawn(int stepKind, int surface, const Vec4* position);
+// 1 when a water surface lies more than 90 above the position.
+int EffFootInWater(int foot, const Vec4* position);
+// 1 when a landing sound was asked for (kind 1 or 2, and no pre-run going on).
+int EffDropSound(int kind, const Vec4* position);
+// 0 when no render-texture slot could be had.
+int EffCloakAttach(ModelObject* model);
+void EffPlayerWaterPass();
