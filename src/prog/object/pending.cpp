@@ -16,3 +16,9 @@ void EtcCreateAll(const uint8_t*) {}
 // The scenario engine.
 void EtcUnitFlagClear(int, uint32_t) {}
 bool EtcUnitDead(int) { return false; }
+
+// The light manager: no placement is an interactive model yet.
+int EtcIsEm57(int, ModelObject** out) {
+  if (out) *out = nullptr;
+  return 0;
+}

@@ -6,7 +6,11 @@
 void FadeReset();
 void FadeUpdate(int pass);
 void PostProcessFrame();
-void LightManagerReset();
+// The light manager's routine table, and its reset: with the table when a new game starts, null at a
+// soft reset.
+struct LightRoutineTable;
+const LightRoutineTable* LightRoutinesGet();
+void LightManagerReset(const LightRoutineTable* routines);
 void EffectWorkReset();
 void EffectTableReset();
 void EffectCountersReset();
@@ -28,6 +32,9 @@ void EffDrawAll();
 void FilterPipelineRun();
 // Fills the model's four light entries with the room lights chosen for it.
 void LightSelectForModel(void* model);
+// The light when it is a live node of the light manager's pool now, else null (a model keeps its
+// choice between frames; the pool goes with the room).
+const RoomLight* LightLiveNode(const RoomLight* light);
 // The afterimage an effect requested this frame (cleared by GameFrameDraw), the second request, and
 // the global fade alpha (255 at start) that RenderTargetCompose uses.
 struct EffAfterimageRequest {
@@ -66,13 +73,20 @@ void EffAreaSet(const uint8_t* block);
 void EffAreaSpawnGroup(int list, uint32_t keyLow, uint32_t keyHigh, int value, int group, int mode);
 // One effect frame: mode clear, effect update, particle update, prewarm and the end step.
 void EffFrame();
-// The light manager: started with the core data's lights, then the core, room ("LIT" 0) and second
-// room ("LIT" 1) tables at every room load, with its pool size.
-void LightManagerInit(const uint8_t* coreLights);
-void LightManagerInstall(const uint8_t* core, const uint8_t* room, const uint8_t* room2, uint32_t poolCount);
-void LightSetEnv(int environment, int argument);
-void LightEnvFinish();
-void LightUpdate();
+// The light manager: its fade curves when a new game starts, then at every room load the default
+// (core), room ("LIT" 0) and second room ("LIT" 1) tables with the size of its pool, the environment
+// and the room-independent light; one light frame a room frame.
+struct LightTableBlock {
+  const uint8_t* data;  // null: none
+  uint32_t length;
+};
+void LightCurvePackSet(const uint8_t* pack, uint32_t length);
+void LightManagerSetTables(LightTableBlock core, LightTableBlock room, LightTableBlock room2, uint32_t poolCount);
+// Applies environment n of the current table (fade flags: 0x80 the environment's own fade frames,
+// else the low byte); 1 when an environment was applied.
+int LightSetEnv(int environment, int fadeFlags);
+void LightAddRoomIndependent();
+int LightUpdate();
 // Screen filters and post-processing.
 void ScreenFilterReset();
 void PostProcessReset();

@@ -150,7 +150,7 @@ void GameResetInit() {
   EnemyPoolClear();
   ObjPoolClear();
   SetObjectPoolClear();
-  LightManagerReset();
+  LightManagerReset(nullptr);
   EffectWorkReset();
   EffectTableReset();
   ClothResetAll();
