@@ -96,7 +96,10 @@ const LightRoutineTable* LightRoutinesGet() { return &LightRoutineTableDefault()
 void LightManagerReset(const LightRoutineTable* routines) {
   LightManager& m = M();
   m.routines = routines;
+  MemOwnedFree(&m.pool.memory);  // unless it went with its area
   LightPoolForget(m.pool);
+  for (MemOwnedBlock& copy : m.copies) MemOwnedFree(&copy);
+  for (LightTableBlock& t : m.tables) t = LightTableBlock{};
   m.pool.releaseMode = LIGHT_RELEASE_AT_ONCE;
   m.current = LightTableBlock{};
   std::memset(m.applied, 0, sizeof m.applied);

@@ -85,11 +85,10 @@ void LightSelectForModel(void* model) {
   if (!o) return;
   for (const RoomLight*& l : o->lights) l = nullptr;
   LightPool& pool = Pool();
+  if (!LightPoolReady(pool)) return;
   uint32_t found = 0;
-  for (uint32_t i = 0; i < pool.limit && found < LIGHT_SELECT_MAX; ++i) {
-    const LightNode* n = LightPoolAt(pool, i);
-    if (n && LightSelects(n, i, o)) o->lights[found++] = n;
-  }
+  for (uint32_t i = 0; i < pool.limit && found < LIGHT_SELECT_MAX; ++i)
+    if (LightSelects(&pool.nodes[i], i, o)) o->lights[found++] = &pool.nodes[i];
 }
 
 const RoomLight* LightLiveNode(const RoomLight* light) {
@@ -100,9 +99,10 @@ const RoomLight* LightLiveNode(const RoomLight* light) {
 void LightCollect(LightCollectList* list, uint32_t mask) {
   list->count = 0;
   LightPool& pool = Pool();
+  if (!LightPoolReady(pool)) return;
   for (uint32_t i = 0; i < pool.limit && list->count < LIGHT_COLLECT_MAX; ++i) {
-    const LightNode* n = LightPoolAt(pool, i);
-    if (n && LiveAndOn(n) && (n->lightMask & mask)) list->lights[list->count++] = n;
+    const LightNode* n = &pool.nodes[i];
+    if (LiveAndOn(n) && (n->lightMask & mask)) list->lights[list->count++] = n;
   }
 }
 
