@@ -48,9 +48,9 @@ extern uint32_t g_FadeAlpha;
 // A light's vector turned by the joint it is attached to (unchanged when it has none); 0 when out is
 // null.
 int LightVectorToWorld(const RoomLight* light, const Vec4* vector, Vec4* out);
-// The current light environment header (ambient floor colours at offsets 0, 92 and 96), or null.
+// The applied light environment header (100 bytes; ambient floor colours at offsets 0, 92 and 96).
 const uint8_t* LightGetEnv();
-// The current light environment's byte for model light class 0 or 1 (the diffuse scale's choice).
+// The applied environment's shading byte for model light class 0 or 1 (0 to 5; the diffuse scale's choice).
 int LightEnvClassByte(int lightClass);
 // The light manager's list as the shadows read it.
 const ShadowLight* LightShadowList(uint32_t* count);
