@@ -3,35 +3,17 @@
 
 #include "prog/runtime/memory/vecmath.h"
 
-void LightManagerReset() {}
 void FilterPipelineInit() {}
 void ScreenFilterSetRelease() {}
 
 void FilterPipelineRun() {}
-void LightSelectForModel(void*) {}
 EffAfterimageRequest g_EffAfterimage = {0, 1.0f, 1.0f};
 int32_t g_EffAfterimage2 = 0;
 uint32_t g_FadeAlpha = 255;
-int LightVectorToWorld(const RoomLight*, const Vec4* vector, Vec4* out) {
-  if (!out) return 0;
-  *out = *vector;
-  return 1;
-}
-const uint8_t* LightGetEnv() { return nullptr; }
-int LightEnvClassByte(int) { return 0; }
-const ShadowLight* LightShadowList(uint32_t* count) {
-  *count = 0;
-  return nullptr;
-}
 
 // The game state machine, the title and the bonus modes.
 void EffAreaSet(const uint8_t*) {}
 void EffAreaSpawnGroup(int, uint32_t, uint32_t, int, int, int) {}
-void LightManagerInit(const uint8_t*) {}
-void LightManagerInstall(const uint8_t*, const uint8_t*, const uint8_t*, uint32_t) {}
-void LightSetEnv(int, int) {}
-void LightEnvFinish() {}
-void LightUpdate() {}
 void ScreenFilterReset() {}
 void PostProcessReset() {}
 void ScreenFilterControlsSet(int, int) {}
@@ -49,11 +31,31 @@ void FogFilterPass() {}
 int FreezeEnabled() { return 0; }
 void FreezePass() {}
 
-// The light manager's effect lights, the area effects and the water surfaces (prog/effect/pending.h).
-uint32_t LightCollect(const void**, uint32_t, uint32_t) { return 0; }
+// The area effects and the water surfaces (prog/effect/pending.h).
 void EffAreaUpdate() {}
 int EffWaterInstanceStart(EffInstance*, const uint8_t*) { return 1; }
 void EffWaterInstanceMove(EffInstance*) {}
 void EffWaterInstanceKill(EffInstance*) {}
 int EffAreaSheltered(const Vec4*) { return 0; }
 int EffAreaGroupContains(const Vec4*, uint32_t) { return 0; }
+
+// What the light manager hands to the screen filters: kept as given.
+#include "prog/effect/light/light_services.h"
+LightFilterGiven g_LightFilterGiven;
+void FogFilterSet(int enable, float nearZ, float farZ, int mode, uint32_t colour, float level) {
+  LightFilterGiven& g = g_LightFilterGiven;
+  g.fogEnable = enable, g.fogNear = nearZ, g.fogFar = farZ, g.fogMode = mode, g.fogColour = colour, g.fogLevel = level;
+  ++g.fogCalls;
+}
+void FogFilterSetRange(int32_t a, int32_t b) {
+  g_LightFilterGiven.fogRange[0] = a;
+  g_LightFilterGiven.fogRange[1] = b;
+}
+void GlareSetEnabled(int on) { g_LightFilterGiven.glareOn = on; }
+void GlareSetSecond(int on) { g_LightFilterGiven.glareSecond = on; }
+void GlareSetLevel(int level) {
+  if (level <= 2) g_LightFilterGiven.glareLevel = level;
+}
+void GlareSetColour(const uint8_t rgb[3]) {
+  for (int i = 0; i < 3; ++i) g_LightFilterGiven.glareColour[i] = rgb[i];
+}

@@ -1,5 +1,5 @@
-// Effect services of parts not built yet (the screen filters of the room's look, the light manager's
-// effect lights, the area effects and the water surfaces), with least bodies in pending.cpp.
+// Effect services of parts not built yet (the screen filters of the room's look, the area effects and
+// the water surfaces), with least bodies in pending.cpp.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,6 @@ void FogFilterPass();     // the fog filter's own screen pass
 int FreezeEnabled();      // the frozen frame (filter 4) is enabled; 0
 void FreezePass();        // the frozen frame's screen pass
 
-// Up to `capacity` lights of the light manager whose light mask has a bit of `mask` into out; the
-// count. Least body: none.
-uint32_t LightCollect(const void** out, uint32_t capacity, uint32_t mask);
 // The room's area effects, once a room frame before the instances. Least body: nothing.
 void EffAreaUpdate();
 // The instance types of the water surfaces and the screen-filter switch (66 to 69): start, move and

@@ -12,3 +12,8 @@ void EtcCreateAll(const uint8_t*) {}
 void EtcUnitFlagClear(int, uint32_t) {}
 bool EtcUnitDead(int) { return false; }
 
+// The light manager: no placement is an interactive model yet.
+int EtcIsEm57(int, ModelObject** out) {
+  if (out) *out = nullptr;
+  return 0;
+}

@@ -144,7 +144,7 @@ TEST_F(ModelLights, AmbientLightsRaiseTheRoomAmbient) {
 
   // A hidden ambient light adds nothing and takes no record.
   model_.flags = 0;
-  amb.flags = 0x8;
+  amb.lightMask = 0x8;
   ModelLightSetup(&model_, ambient_);
   EXPECT_EQ(ambient_[0], 176);
   EXPECT_EQ(render_.lights.size(), 3u);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "prog/effect/light/light_select.h"
 #include "prog/runtime/memory/vecmath.h"
 
 class EffParticle;
@@ -27,7 +28,6 @@ enum : uint32_t {
   EFF_GROUPS = 256,
   EFF_GROUPS_RESERVED = 95,  // 0 to 94 are never handed out
   EFF_ROOM_HOOKS = 8,
-  EFF_LIGHTS = 8,
   EFF_AREA_GROUPS = 32,
   EFF_PREWARM_MAX = 1024,
   EFF_PREWARM_AFTER_BUILD = 200,
@@ -87,8 +87,7 @@ struct EffWork {
   uint8_t modeBits = 0;
   uint8_t darkRoom = 0;
   uint32_t areaGroupsOn = 0;
-  uint32_t lightCount = 0;
-  const void* lights[EFF_LIGHTS] = {};
+  LightCollectList lights{};  // the lights of the particle mask, taken at the draw
   uint32_t noTint = 1;
   uint8_t tint[4] = {255, 255, 255, 255};
   float cameraYaw = 0.0f, cameraPitch = 0.0f;  // degrees

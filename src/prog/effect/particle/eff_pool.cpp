@@ -224,7 +224,7 @@ int EffParticleUpdateAll() {
 int EffParticleDrawAll() {
   if (!g_EffWork) return 0;
   EffWork& w = *g_EffWork;
-  w.lightCount = LightCollect(w.lights, EFF_LIGHTS, 0x8);
+  LightCollect(&w.lights, LIGHT_MASK_PARTICLES);
   if (g_SystemWork->room.gameFlags & GAME_FLAG_FREEZE_EFFECTS) {
     const CamBlock& cam = g_SystemWork->camera;
     w.cameraForward = Vec4{-cam.back.x, -cam.back.y, -cam.back.z, 0.0f};

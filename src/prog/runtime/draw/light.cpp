@@ -265,7 +265,7 @@ void ModelLightSetup(const LightModel* model, uint8_t outAmbient[4]) {
       for (const RoomLight* l : model->lights) {
         if (!l) continue;
         if (l->type == ROOM_LIGHT_AMBIENT) {
-          if (l->flags != 0xFF && (l->flags & 0x8)) continue;
+          if (l->lightMask != 0xFF && (l->lightMask & 0x8)) continue;
           ApplyAmbient(l, ambient, RecordNext());
           continue;
         }

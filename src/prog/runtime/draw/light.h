@@ -23,13 +23,14 @@ enum : uint8_t {
   ROOM_LIGHT_AMBIENT = 7,
 };
 
-// A room light as the model lights read it (the light manager's light node).
+// A room light as the model lights read it: the light manager's light node is this record, extended
+// by the manager's own fields (prog/effect/light/light_node.h).
 struct RoomLight {
   uint8_t type;       // 0 to 7
-  uint8_t flags;      // 0x8 hides an ambient light unless the byte is 255
-  uint8_t colour[3];  // r, g, b
-  uint8_t intensityByte;
-  uint16_t unitId;    // the unit the light belongs to
+  uint8_t lightMask;  // the model groups it lights; 0x8 (particles) hides an ambient light unless 255
+  uint8_t colour[3];  // r, g, b: the current colour
+  uint8_t intensityByte;  // the current colour's alpha: 128 is full strength
+  uint16_t unitId;    // the id of the unit the light is attached to (0xFFFF none)
   float range;        // L
   float intensity;    // I
   float fadeWidth;    // W of types 0, 1, 2 and 7

@@ -249,6 +249,7 @@ enum : uint32_t {
   STOP_FILTERS = 0x100000u,         // also: the model lights take a flat grey ambient
   STOP_SPRITES = 0x20000u,
   STOP_ROOM_BUILDING = 0x10000u,
+  STOP_FOG = 0x4000u,               // the light manager switches the fog filter off
   STOP_ROOM_LOAD_CLEAR = 0x2000u,   // cleared at every room load
   STOP_COSTUME_QUESTION = 0x800u,   // cleared while the costume question is asked
   STOP_NO_BATCHED_BILLBOARDS = 0x200u,  // particles take their own draw hooks, not the batched path

@@ -12,7 +12,11 @@ void FadeUpdate(int pass);
 void FrameDrawRequests();
 // The frame's 2D sprite list starts again (the top of every frame).
 void Sprite2DFrameReset();
-void LightManagerReset();
+// The light manager's routine table, and its reset: with the table when a new game starts, null at a
+// soft reset.
+struct LightRoutineTable;
+const LightRoutineTable* LightRoutinesGet();
+void LightManagerReset(const LightRoutineTable* routines);
 // The effect system: its work record forgotten and the particle types registered again (every soft
 // reset), built with banks 0 and 213 (every room load; 0 without room for it), the instance table
 // forgotten, every effect texture released (soft reset and program end).
@@ -40,6 +44,9 @@ void EffDrawAll();
 void FilterPipelineRun();
 // Fills the model's four light entries with the room lights chosen for it.
 void LightSelectForModel(void* model);
+// The light when it is a live node of the light manager's pool now, else null (a model keeps its
+// choice between frames; the pool goes with the room).
+const RoomLight* LightLiveNode(const RoomLight* light);
 // The afterimage an effect requested this frame (cleared by GameFrameDraw), the second request, and
 // the global fade alpha (255 at start) that RenderTargetCompose uses.
 struct EffAfterimageRequest {
@@ -53,9 +60,9 @@ extern uint32_t g_FadeAlpha;
 // A light's vector turned by the joint it is attached to (unchanged when it has none); 0 when out is
 // null.
 int LightVectorToWorld(const RoomLight* light, const Vec4* vector, Vec4* out);
-// The current light environment header (ambient floor colours at offsets 0, 92 and 96), or null.
+// The applied light environment header (100 bytes; ambient floor colours at offsets 0, 92 and 96).
 const uint8_t* LightGetEnv();
-// The current light environment's byte for model light class 0 or 1 (the diffuse scale's choice).
+// The applied environment's shading byte for model light class 0 or 1 (0 to 5; the diffuse scale's choice).
 int LightEnvClassByte(int lightClass);
 // The light manager's list as the shadows read it.
 const ShadowLight* LightShadowList(uint32_t* count);
@@ -79,13 +86,20 @@ void EffAreaSet(const uint8_t* block);
 void EffAreaSpawnGroup(int list, uint32_t keyLow, uint32_t keyHigh, int value, int group, int mode);
 // One effect frame: mode clear, effect update, particle update, prewarm and the end step.
 void EffFrame();
-// The light manager: started with the core data's lights, then the core, room ("LIT" 0) and second
-// room ("LIT" 1) tables at every room load, with its pool size.
-void LightManagerInit(const uint8_t* coreLights);
-void LightManagerInstall(const uint8_t* core, const uint8_t* room, const uint8_t* room2, uint32_t poolCount);
-void LightSetEnv(int environment, int argument);
-void LightEnvFinish();
-void LightUpdate();
+// The light manager: its fade curves when a new game starts, then at every room load the default
+// (core), room ("LIT" 0) and second room ("LIT" 1) tables with the size of its pool, the environment
+// and the room-independent light; one light frame a room frame.
+struct LightTableBlock {
+  const uint8_t* data;  // null: none
+  uint32_t length;
+};
+void LightCurvePackSet(const uint8_t* pack, uint32_t length);
+void LightManagerSetTables(LightTableBlock core, LightTableBlock room, LightTableBlock room2, uint32_t poolCount);
+// Applies environment n of the current table (fade flags: 0x80 the environment's own fade frames,
+// else the low byte); 1 when an environment was applied.
+int LightSetEnv(int environment, int fadeFlags);
+void LightAddRoomIndependent();
+int LightUpdate();
 // Screen filters and post-processing.
 void ScreenFilterReset();
 void PostProcessReset();

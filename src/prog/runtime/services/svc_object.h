@@ -31,3 +31,9 @@ void EtcCreateAll(const uint8_t* block);
 // points left.
 void EtcUnitFlagClear(int n, uint32_t mask);
 bool EtcUnitDead(int n);
+
+// ---- Used by the light manager ----------------------------------------------------------------------
+
+// 1 with the unit when placement instance n is an interactive scenery model, else 0 with null.
+class ModelObject;
+int EtcIsEm57(int n, ModelObject** out);

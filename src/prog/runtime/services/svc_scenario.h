@@ -25,8 +25,10 @@ void MorphTrackApply(ModelData* node, float frame, const void* track);
 
 // The n-th block with a three-letter tag of a tagged-block file, or null; *length gets its size.
 uint8_t* GetDataExt(void* file, const char* tag, int n, uint32_t* length);
-// Blocks of the core data package "etc/core.das" (null when absent).
-const uint8_t* CoreDataLightBlock();
+// Blocks of the core data package "etc/core.das" (null when absent); *length gets the slot's size:
+// the default light table and the lights' fade curves.
+const uint8_t* CoreDataLightBlock(uint32_t* length = nullptr);
+const uint8_t* CoreDataLightCurves(uint32_t* length);
 const uint8_t* CoreDataCameraBlock();
 // The sizes of the loaded core and option packages (0 when not loaded).
 uint32_t CoreDataSize();

@@ -306,7 +306,12 @@ void GameStateStart() {
   GAME_CALL(SsSystemInit);
   GAME_CALL(LayoutReset);
   ClothResetAll();
-  GAME_CALL(LightManagerInit, CoreDataLightBlock());
+  GAME_CALL(LightManagerReset, LightRoutinesGet());
+  {
+    uint32_t curvesLength = 0;
+    const uint8_t* curves = CoreDataLightCurves(&curvesLength);
+    GAME_CALL(LightCurvePackSet, curves, curvesLength);
+  }
   GAME_CALL(SceScriptStateClear, (sw.sysFlags & SYS_FLAG_SIDE_STORY) ? 1 : 0);
   if (sw.sysFlags & SYS_FLAG_NEW_GAME) {
     GAME_CALL(ItemInitNewGame);
@@ -404,8 +409,13 @@ void GameStateLoadRoom() {
   GAME_CALL(EffPoolCreate, RoomLimitGet(ROOM_LIMIT_PARTICLES));
   GAME_CALL(EffTableCreate, RoomLimitGet(ROOM_LIMIT_EFFECTS));
   GAME_CALL(SupportPoolInit, RoomLimitGet(ROOM_LIMIT_SUPPORT));
-  GAME_CALL(LightManagerInstall, CoreDataLightBlock(), RoomBlock("LIT", 0), RoomBlock("LIT", 1),
-            RoomLimitGet(ROOM_LIMIT_LIGHTS));
+  {
+    LightTableBlock core{}, room{}, room2{};
+    core.data = CoreDataLightBlock(&core.length);
+    room.data = RoomBlock("LIT", 0, &room.length);
+    room2.data = RoomBlock("LIT", 1, &room2.length);
+    GAME_CALL(LightManagerSetTables, core, room, room2, RoomLimitGet(ROOM_LIMIT_LIGHTS));
+  }
   GAME_CALL(AlertEventPoolInit, 20);
 
   // 12 to 16: screen, tables, work size, collision and areas.
@@ -468,7 +478,7 @@ void GameStateLoadRoom() {
   GAME_CALL(SndRoomLoad);
   GAME_CALL(ItemResetOwner);
   GAME_CALL(SsRoomSetup);
-  GAME_CALL(LightEnvFinish);
+  GAME_CALL(LightAddRoomIndependent);
   GAME_CALL(EffAreaSpawnGroup, 1, 0u, 0xFFFFu, 1, 0x2F, 1);
   GAME_CALL(MesReset);
   GAME_CALL(SndRoomAmbienceLoad);

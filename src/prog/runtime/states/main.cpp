@@ -150,7 +150,7 @@ void GameResetInit() {
   EnemyPoolClear();
   ObjPoolClear();
   SetObjPoolClear();
-  LightManagerReset();
+  LightManagerReset(nullptr);
   EffSoftReset();
   EffTableReset();
   ClothResetAll();

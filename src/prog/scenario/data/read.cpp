@@ -193,7 +193,8 @@ void CoreDataLoad() {
 
 void CoreDataReload() { ReadCoreData(); }
 
-const uint8_t* CoreDataLightBlock() { return CoreDataSlot(CORE_SLOT_LIGHTS); }
+const uint8_t* CoreDataLightBlock(uint32_t* length) { return CoreDataSlot(CORE_SLOT_LIGHTS, length); }
+const uint8_t* CoreDataLightCurves(uint32_t* length) { return CoreDataSlot(CORE_SLOT_LIGHT_CURVES, length); }
 const uint8_t* CoreDataCameraBlock() { return CoreDataSlot(CORE_SLOT_CAMERA); }
 
 int ReadMemcardData(void* destination, uint32_t capacity, uint32_t* size) {

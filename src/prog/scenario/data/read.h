@@ -20,6 +20,7 @@ enum : uint32_t {
   CORE_SLOT_VIBRATION = 6,
   CORE_SLOT_LIGHTS = 10,
   CORE_SLOT_CAMERA = 11,
+  CORE_SLOT_LIGHT_CURVES = 14,  // read once when a new game starts
 };
 
 // "etc/core.das" -> "etc/core.dat". The result lives in a static buffer until the next call.

@@ -153,6 +153,7 @@ void RoomLights(ModelObject* o, uint8_t ambient[4]) {
   m.position = o->position;
   m.parts = parts.data();
   m.partCount = static_cast<uint32_t>(parts.size());
+  for (int i = 0; i < 4; ++i) m.lights[i] = LightLiveNode(o->lights[i]);
   ambient[0] = ambient[1] = ambient[2] = ambient[3] = 128;
   ModelLightSetup(&m, ambient);
 }

@@ -27,6 +27,7 @@
 
 class DwrModel;
 class ModelData;
+struct RoomLight;
 struct ShadowCaster;
 
 // Part flags (the motion bits belong to the motion code and are listed so nobody reuses them).
@@ -129,6 +130,12 @@ class ModelObject : public FrameObject {
   float viewDistance = 0.0f;   // set by the owner; one room's lookup choice reads it
   // What the frame draw and the area shading read (prog/runtime/draw).
   uint16_t lightGroup = 0xFFFF;         // lights are selected for the model first; 0xFFFF none
+  // What the light manager reads and writes (prog/effect/light).
+  uint8_t unitClass = 0;                // 5: lit only by the lights of mask 255
+  uint8_t lightMask = 0x1;              // the light groups that may light it
+  uint8_t lightShape = 0;               // & 3: the shape of the range test
+  uint32_t lightEnableMask = 0xFFFFFFFFu;  // bit i: pool node i (below 32) may light it
+  const RoomLight* lights[4] = {};      // chosen by LightSelectForModel
   ModelShading shading{0, 0, 1.0f};     // SHADING_* flags, area index, factor
 };
 

@@ -1,0 +1,32 @@
+// What the drawing reads of the light manager: the up to four lights chosen for each model (pool
+// order, the first four that pass the selection rules), the lights of the particle draw, the shadow
+// casters' view of the pool, and attached directions. LightSelectForModel, LightLiveNode,
+// LightShadowList and LightVectorToWorld are declared in svc_effect.h for the runtime's drawing.
+#pragma once
+
+#include <cstdint>
+
+#include "prog/effect/light/light_node.h"
+
+class ModelObject;
+
+enum : uint32_t { LIGHT_COLLECT_MAX = 8, LIGHT_SELECT_MAX = 4, LIGHT_ENABLE_BITS = 32 };
+constexpr uint8_t LIGHT_MASK_CLASS5 = 255;    // lights only the models of unit class 5
+constexpr uint8_t LIGHT_MASK_PARTICLES = 0x8;
+constexpr uint8_t LIGHT_MASK_MODEL_ROOM = 0x1;  // with LIGHT_MASK_OLD_SET: lit by room lights, not only its own
+constexpr uint8_t UNIT_CLASS_LIGHT_MANAGED = 5;
+// The model's light shape byte & 3: the range test.
+enum : uint8_t { LIGHT_SHAPE_CAPSULE = 0, LIGHT_SHAPE_SPHERE = 1, LIGHT_SHAPE_BOX = 2, LIGHT_SHAPE_SPHERE_B = 3 };
+enum : uint8_t { LIGHT_PARTNER_ID = 2 };
+// Room 0x20e widens the box test by this much.
+constexpr float kLightBoxRoomMargin = 2000.0f;
+
+struct LightCollectList {
+  uint8_t count;
+  const RoomLight* lights[LIGHT_COLLECT_MAX];
+};
+
+// Whether node i of the pool would light the model (the selection rules).
+bool LightSelects(const LightNode* node, uint32_t index, const ModelObject* model);
+// Live, on nodes whose mask shares a bit with mask, in pool order, at most eight.
+void LightCollect(LightCollectList* list, uint32_t mask);
