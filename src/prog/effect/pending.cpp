@@ -81,3 +81,9 @@ void FilterType2Set(int, float, int, int) {}
 void EffSpawn(ModelObject*, int, const Vec4*, const Vec4*, int, int, uint32_t, uint32_t, const void*, const void*) {}
 uint32_t EffIdAlloc() { return 0; }
 void EffKill(uint32_t, uint32_t, const void*) {}
+
+// What the player and the characters call: no effects, no weather.
+void EffKillObjects(uint32_t, uint32_t, const void*) {}
+void EffKillParticles(uint32_t, uint32_t, const void*, const void*) {}
+void EffDataRelease(int, int) {}
+int EffWeatherExposed(const Vec4*) { return 0; }

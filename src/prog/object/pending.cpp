@@ -16,3 +16,6 @@ void EtcCreateAll(const uint8_t*) {}
 // The scenario engine.
 void EtcUnitFlagClear(int, uint32_t) {}
 bool EtcUnitDead(int) { return false; }
+
+// The room-object pool holds no objects of the weapon kinds yet.
+void ObjReleaseByKind(int) {}

@@ -92,3 +92,13 @@ void SysDbgPrint(int x, int y, int colour, int attribute, const char* format, ..
 int EffFootWaterTest(int foot, const Vec4* position);
 // The footprint effect of a footstep on a floor of that footprint kind.
 void EffFootprintSpawn(int foot, int kind, const Vec4* position);
+
+// ---- Used by the player and the characters --------------------------------------------------------
+
+// The live effect-spawned objects and particles of an id, group and tag (0 or null: any) killed.
+void EffKillObjects(uint32_t effectId, uint32_t group, const void* tag);
+void EffKillParticles(uint32_t effectId, uint32_t group, const void* tag, const void* owner);
+// Gives back a use of an effect bank (a mode other than 1 drops every use).
+void EffDataRelease(int bank, int mode);
+// 1 when the room's weather is on and the point lies in no sheltered area.
+int EffWeatherExposed(const Vec4* point);
