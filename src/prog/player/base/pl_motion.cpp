@@ -38,6 +38,8 @@ PlPair PlPairOf(PlMotionEntry* motion, PlMotionEntry* table) {
   return pair;
 }
 
+bool PlMotionEnded(uint16_t status) { return status & (MOT_STATUS_AT_END | MOT_STATUS_WRAPPED); }
+
 namespace {
 
 // A motion that is absent plays as an empty motion of one frame, so that whatever waits for the

@@ -66,6 +66,10 @@ struct PlPair {
 };
 PlPair PlPairOf(PlMotionEntry* motion, PlMotionEntry* table);
 
+// Whether a motion's step ended a play: a motion played once reached its end, or a looping one
+// finished a cycle (the states that wait for "the motion's end" play both kinds).
+bool PlMotionEnded(uint16_t status);
+
 // Plays the pair on the model's body motion (ModelMotSet); false when it has no motion.
 bool PlPlayPair(ModelObject* model, const PlPair& pair, uint32_t blend, int start, uint32_t flags);
 // Plays it on a second motion work (a layer); false when it has no motion.

@@ -35,7 +35,7 @@ void SetRoutine(PlayerBase* p, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   p->routine[0] = a, p->routine[1] = b, p->routine[2] = c, p->routine[3] = d;
 }
 uint16_t Step(PlayerBase* p) { return ModelMotUpdate(p); }
-bool Ended(uint16_t status) { return status & MOT_STATUS_AT_END; }
+bool Ended(uint16_t status) { return PlMotionEnded(status); }
 bool AtFrame(const PlayerBase* p, float f) { return MotCheckFrame(&p->motion, f); }
 PlPair Pair(uint32_t slot) { return PlDataPair(slot, slot + 1); }
 PlPair Single(uint32_t slot) { return PlDataPair(slot, PL_PACKAGE_SLOTS); }

@@ -702,7 +702,7 @@ void PlayerKind4::ArmLayerStep() {
     armLayer.layerWeight = armWeight;
     armState = next;
   };
-  const bool ended = MotStepLayer(this, &armLayer) & MOT_STATUS_AT_END;
+  const bool ended = PlMotionEnded(MotStepLayer(this, &armLayer));
   switch (armState) {
     case kArmHold: case kArmHeld: break;
     case kArmRaise: play(148, kArmRaised); break;
@@ -782,7 +782,7 @@ void PlKind4Attack(EnemyBase* unit) {
         k->armState = kArmLower;
         StatFlagClear(PL_STAT_KIND4_ATTACK);
       }
-      if (status & MOT_STATUS_AT_END) {
+      if (PlMotionEnded(status)) {
         EmHitClear(&k->hitRecord);
         HitBodySetMode(&k->body, 0);
         EndAttack(k, kCoolDownFinished);
@@ -796,7 +796,7 @@ void PlKind4Attack(EnemyBase* unit) {
       step = 31;
       [[fallthrough]];
     case 31:
-      if (ModelMotUpdate(k) & MOT_STATUS_AT_END) toIdle();
+      if (PlMotionEnded(ModelMotUpdate(k))) toIdle();
       break;
     default: toIdle(); break;
   }

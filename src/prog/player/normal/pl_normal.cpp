@@ -44,7 +44,7 @@ void Enter(PlayerBase* p, uint8_t sub, uint8_t step = 0, uint8_t argument = 0) {
 void ToIdle(PlayerBase* p) { Enter(p, PL_NORMAL_IDLE); }
 
 uint16_t Step(PlayerBase* p) { return ModelMotUpdate(p); }
-bool Ended(uint16_t status) { return status & MOT_STATUS_AT_END; }
+bool Ended(uint16_t status) { return PlMotionEnded(status); }
 float Frame(const PlayerBase* p) { return p->motion.position; }
 bool AtFrame(const PlayerBase* p, float f) { return MotCheckFrame(&p->motion, f); }
 
@@ -269,12 +269,11 @@ void PlWallProbe(PlayerBase* p) {
 
 bool PlLedgeCheck(PlayerBase* p) {
   if (StatFlagTest(PL_STAT_NO_LEDGE) || !(p->wallAttr & 0x20)) return false;
+  // Across at the player and across 1000 beyond the wall, 300 up: both clear.
   const float facing = PlWordFloat(p, kWordFacing);
   const Vec4 reverse = Reverse(p->wallNormalProbe);
-  for (float side : {400.0f, -400.0f}) {
-    const Vec4 from = PlTurnedPoint(p, facing, side, 300.0f, 0.0f);
-    if (!Clear(from, Along(from, reverse, 1000.0f))) return false;
-  }
+  const Vec4 left = PlTurnedPoint(p, facing, 400.0f, 300.0f, 0.0f), right = PlTurnedPoint(p, facing, -400.0f, 300.0f, 0.0f);
+  if (!Clear(left, right) || !Clear(Along(left, reverse, 1000.0f), Along(right, reverse, 1000.0f))) return false;
   Vec4 beyond = Along(p->wallHit, reverse, 1500.0f);
   beyond.y = p->position.y;
   const float floor = HitGetFloorY(&HitSysSat, &beyond, nullptr, 300.0f, 9700.0f, 0);
@@ -910,7 +909,7 @@ void PlNormalLadder(PlayerBase* p) {
       const uint16_t status = Step(p);
       if (AtFrame(p, 5.0f)) contact(6, 97);
       if (AtFrame(p, 15.0f)) contact(5, 2);
-      if (status & (MOT_STATUS_WRAPPED | MOT_STATUS_AT_END)) {
+      if (Ended(status)) {
         PlWordSetFloat(p, kWordFacing, PlWordFloat(p, kWordFacing) + sign * 1000.0f);
         if (--p->stateWork[0] <= 0) top(static_cast<uint8_t>(base + 3), last);
       }
@@ -941,7 +940,7 @@ void PlNormalCrouchLook(PlayerBase* p) {
   if (step == 0) {
     PlScopeViewEnd(p);
     CamCrouchViewStart();
-    PlPlayPair(p, Data(89), 3, 0, 5);
+    PlPlayPair(p, Data(89), 3, 0, 1);
     PlHeadLookOff(&p->headLook);
     p->flags |= 0x40u;
     PlWordSetFloat(p, kWordFacing, p->rotation.y);
