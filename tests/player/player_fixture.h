@@ -64,9 +64,12 @@ inline Bytes MotionBlock(uint16_t frames, float travelZ = 0.0f, float turn = 0.0
 
 // ---- The room ---------------------------------------------------------------------------------------
 
+// A wall across z at z (from x0 to x1) facing -z; with axis 1 a wall across x at x = z (from z = x0 to
+// x1) facing -x, with axis 2 the same facing +x.
 struct Wall {
   float x0, x1, z, y0, y1;
   uint32_t attributes;
+  int axis = 0;
 };
 
 // A band of floor from z0 to z1 at a height.
@@ -92,7 +95,12 @@ inline Bytes RoomMesh(const std::vector<Wall>& walls, const std::vector<Floor>& 
   for (const Floor& f : floors) floor(-8000, 8000, f.z0, f.z1, f.y);
   for (const Wall& w : walls) {
     const uint16_t v = static_cast<uint16_t>(s.vertices.size());
-    s.vertices.insert(s.vertices.end(), {{w.x1, w.y0, w.z, 1}, {w.x0, w.y0, w.z, 1}, {w.x0, w.y1, w.z, 1}, {w.x1, w.y1, w.z, 1}});
+    if (w.axis == 0)
+      s.vertices.insert(s.vertices.end(), {{w.x1, w.y0, w.z, 1}, {w.x0, w.y0, w.z, 1}, {w.x0, w.y1, w.z, 1}, {w.x1, w.y1, w.z, 1}});
+    else if (w.axis == 1)
+      s.vertices.insert(s.vertices.end(), {{w.z, w.y0, w.x0, 1}, {w.z, w.y0, w.x1, 1}, {w.z, w.y1, w.x1, 1}, {w.z, w.y1, w.x0, 1}});
+    else
+      s.vertices.insert(s.vertices.end(), {{w.z, w.y0, w.x1, 1}, {w.z, w.y0, w.x0, 1}, {w.z, w.y1, w.x0, 1}, {w.z, w.y1, w.x1, 1}});
     leaf.groups[2].push_back(static_cast<uint16_t>(s.triangles.size()));
     s.triangles.push_back({{v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2)}, w.attributes});
     leaf.groups[2].push_back(static_cast<uint16_t>(s.triangles.size()));
@@ -129,6 +137,7 @@ inline float PackageTravel(uint32_t slot) {
     case 51: return 510.0f;
     case 53: return -265.0f;
     case 55: return 1650.0f;
+    case 88: return 880.0f;  // the pushed prop goes 10 a frame
     case 94: return 940.0f;  // the vault goes 10 a frame
     default: return 0.0f;
   }
