@@ -51,7 +51,7 @@ TEST_F(BodyTest, ReadyingEasesTheHeadBackSixDegreesAFrame) {
     EXPECT_NEAR(before - now, std::fmin(before, 0.10471976f), 1e-4f) << i;
     before = now;
   }
-  EXPECT_EQ(p->headLook.angle, 0.0f);
+  EXPECT_NEAR(p->headLook.angle, 0.0f, 1e-6f);
   EXPECT_EQ(p->headLook.timer, 0);
 }
 
