@@ -301,7 +301,7 @@ TEST_F(NormalTest, EmptySubStatesReturnToIdle) {
 TEST_F(NormalTest, AnAbsentSlotSkipsItsMotionWithOneLine) {
   std::vector<Bytes> slots = PackageSlots(0);
   slots[123].clear();
-  const Bytes pack = scenario_test::DataPack(slots);
+  const Bytes pack = Package(slots);
   PlayerBase* p = MakePlayer();
   PlDataUse(pack.data(), static_cast<uint32_t>(pack.size()), "em/pl00.das");
   testing::internal::CaptureStderr();

@@ -19,7 +19,7 @@ constexpr float kSightLift = 300.0f;
 constexpr float kAlignTurn = 0.2617994f;
 constexpr float kAlignMargin = 400.0f, kAlignSlack = 40.0f, kAlignStep = 40.0f;
 constexpr float kLeadGap = 10.0f, kLeadProbe = 200.0f;
-constexpr float kEdgeHeight = 100.0f, kProbeHeight = 300.0f;
+constexpr float kEdgeHeight = 100.0f;
 constexpr float kSideOffsets[4] = {kMathPi, kMathHalfPi, 0.0f, 4.712389f};
 
 // A point of a frame turned by the yaw around the origin.
@@ -107,8 +107,10 @@ bool PlPushFind(PlPushFinder* f) {
   const Vec4 eye = PlPartPosition(player, 0);
   EnemyBase* found = nullptr;
   for (uint32_t i = 0; i < g_EnemyPool.Capacity() && !found; ++i) {
-    EnemyBase* e = static_cast<EnemyBase*>(g_EnemyPool.UnitAt(i));
-    if (!e || !UnitIsLive(e) || e->id != PL_PROP_ID || e->variant == PL_PROP_VARIANT_FIXED || e->hp <= 0) continue;
+    BaseObject* unit = g_EnemyPool.UnitAt(i);
+    if (!unit || !UnitIsLive(unit)) continue;  // a free slot holds no character
+    EnemyBase* e = static_cast<EnemyBase*>(unit);
+    if (e->id != PL_PROP_ID || e->variant == PL_PROP_VARIANT_FIXED || e->hp <= 0) continue;
     if (std::fabs(e->position.y - saved.y) > kSearchHeight) continue;
     const Vec4 sight{e->position.x, e->position.y + kSightLift, e->position.z, 1.0f};
     if (HitCheckLine(&HitSysSat, &eye, &sight, nullptr, nullptr, HIT_QUERY_SAT_800, 0)) continue;
@@ -232,6 +234,5 @@ bool PlPushStep(PlPushFinder* f) {
   }
   prop->Update();
   if (a || b || collided) MotSet(prop, &prop->motion, nullptr, nullptr, 0, 0, 0);
-  (void)kProbeHeight;
   return b || a || collided;
 }
