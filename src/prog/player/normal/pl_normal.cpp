@@ -310,10 +310,10 @@ bool PlWindowCheck(PlayerBase* p) {
 uint8_t PlPanelTargetMark = 0;
 Vec4 PlPanelTargetPoint{};
 
-EnemyBase* PlPanelCheck(PlayerBase* p, int* kind) {
+EnemyBase* PlPanelCheck(PlayerBase* p, EmVaultPanelInfo* out) {
   const Vec4 from{p->position.x, p->position.y + 400.0f, p->position.z, 1.0f};
   const Vec4 to = PlFramePoint(p, 0.0f, 400.0f, 1000.0f);
-  EmVaultPanelInfo info;
+  EmVaultPanelInfo& info = *out;
   EnemyBase* panel = EmVaultPanelAhead(p, &from, &to, &info);
   if (!panel) return nullptr;
   const float facing = std::atan2(-info.normal.x, -info.normal.z);
@@ -330,8 +330,6 @@ EnemyBase* PlPanelCheck(PlayerBase* p, int* kind) {
     }
   }
   PlPanelTargetPoint = target;
-  if (kind) *kind = info.sideKind;
-  p->stateWork[10] = info.record;
   return panel;
 }
 
@@ -449,10 +447,10 @@ void PlOfferPrompts(PlayerBase* p) {
   if (PlWindowCheck(p)) Offer(p, 4, PromptWindow, 0, 0);
   if (PlLedgeCheck(p)) Offer(p, 5, PromptJumpDown, 0, kUserLedge);
   if (PlFenceCheck(p)) Offer(p, 5, PromptVault, 0, 0);
-  int kind = 0;
-  if (EnemyBase* panel = PlPanelCheck(p, &kind)) {
+  EmVaultPanelInfo panelInfo;
+  if (EnemyBase* panel = PlPanelCheck(p, &panelInfo)) {
     g_promptPanel.Set(panel);
-    const PlPanelPrompt offer = PlPanelPromptFor(p->stateWork[10] & 1, kind);
+    const PlPanelPrompt offer = PlPanelPromptFor(panelInfo.record & 1, panelInfo.sideKind);
     Offer(p, offer.label, offer.panel ? PromptPanel : PromptJumpDown, 0, kUserPanel);
   }
   const PlWallPrompt wall = PlWallPromptFor(p->wallAttr);

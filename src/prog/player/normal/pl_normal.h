@@ -83,8 +83,10 @@ void PlWallProbe(PlayerBase* player);
 bool PlLedgeCheck(PlayerBase* player);
 bool PlFenceCheck(PlayerBase* player);
 bool PlWindowCheck(PlayerBase* player);
-// The vault panel ahead that lets the player's side through (its side kind in *kind), or null.
-EnemyBase* PlPanelCheck(PlayerBase* player, int* kind);
+// The vault panel ahead that lets the player's side through and is wide enough (its point, normal,
+// width, side kind and record bits in *out), or null.
+struct EmVaultPanelInfo;
+EnemyBase* PlPanelCheck(PlayerBase* player, EmVaultPanelInfo* out);
 bool PlBackClear(PlayerBase* player);
 void PlPushBack(PlayerBase* player);
 float PlFloorBeyond(PlayerBase* player);
