@@ -25,8 +25,8 @@ namespace {
 constexpr size_t kHead = 62;
 constexpr int kFrames = 60;
 // The pad bits one input byte holds, bit by bit.
-constexpr uint64_t kPadBits[8] = {PL_PAD_FORWARD, PL_PAD_BACK,   PL_PAD_TURN_UP,        PL_PAD_RUN,
-                                  PL_PAD_ACTION,  PL_PAD_READY,  PL_PAD_QUICK_TURN_PRESS, PL_PAD_AREA_ACTION};
+constexpr uint64_t kPadBits[8] = {PL_PAD_FORWARD, PL_PAD_BACK,  PL_PAD_TURN_UP,          PL_PAD_RUN,
+                                  PL_PAD_ACTION,  PL_PAD_READY, PL_PAD_QUICK_TURN_PRESS, PL_PAD_AREA_ACTION};
 
 std::vector<uint8_t> g_mesh;
 std::vector<std::vector<uint8_t>> g_table;
@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AlertEventPoolInit(4);
   HitSystemInit(0, 4, g_mesh.data(), static_cast<uint32_t>(g_mesh.size()));
   PlDataUse(package.empty() ? nullptr : package.data(), static_cast<uint32_t>(package.size()), "fuzz");
-  static const PlayerKindCreator kCreators[6] = {nullptr, nullptr, PlayerKind2Create, PlayerKind3Create,
-                                                 PlayerKind4Create, PlayerKind5Create};
+  static const PlayerKindCreator kCreators[6] = {nullptr,           nullptr,           PlayerKind2Create,
+                                                 PlayerKind3Create, PlayerKind4Create, PlayerKind5Create};
   PlayerKindCreateHook = kCreators[kind];
   PlayerCreate();
   PlayerBase* p = PlPlayer();

@@ -73,11 +73,14 @@ inline Bytes RoomMesh(const std::vector<Wall>& walls, const std::vector<Floor>& 
   for (const Wall& w : walls) {
     const uint16_t v = static_cast<uint16_t>(s.vertices.size());
     if (w.axis == 0)
-      s.vertices.insert(s.vertices.end(), {{w.x1, w.y0, w.z, 1}, {w.x0, w.y0, w.z, 1}, {w.x0, w.y1, w.z, 1}, {w.x1, w.y1, w.z, 1}});
+      s.vertices.insert(s.vertices.end(),
+                        {{w.x1, w.y0, w.z, 1}, {w.x0, w.y0, w.z, 1}, {w.x0, w.y1, w.z, 1}, {w.x1, w.y1, w.z, 1}});
     else if (w.axis == 1)
-      s.vertices.insert(s.vertices.end(), {{w.z, w.y0, w.x0, 1}, {w.z, w.y0, w.x1, 1}, {w.z, w.y1, w.x1, 1}, {w.z, w.y1, w.x0, 1}});
+      s.vertices.insert(s.vertices.end(),
+                        {{w.z, w.y0, w.x0, 1}, {w.z, w.y0, w.x1, 1}, {w.z, w.y1, w.x1, 1}, {w.z, w.y1, w.x0, 1}});
     else
-      s.vertices.insert(s.vertices.end(), {{w.z, w.y0, w.x1, 1}, {w.z, w.y0, w.x0, 1}, {w.z, w.y1, w.x0, 1}, {w.z, w.y1, w.x1, 1}});
+      s.vertices.insert(s.vertices.end(),
+                        {{w.z, w.y0, w.x1, 1}, {w.z, w.y0, w.x0, 1}, {w.z, w.y1, w.x0, 1}, {w.z, w.y1, w.x1, 1}});
     leaf.groups[2].push_back(static_cast<uint16_t>(s.triangles.size()));
     s.triangles.push_back({{v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2)}, w.attributes});
     leaf.groups[2].push_back(static_cast<uint16_t>(s.triangles.size()));
@@ -153,8 +156,8 @@ inline std::vector<Bytes> PackageSlots(uint8_t kind) {
 // The weapon half of the table: entry e of 40 + e frames; walks and runs travel.
 inline float TableTravel(uint32_t e) {
   switch (e) {
-    case PL_MT_WALK: return 420.0f;       // 10 a frame over 42
-    case PL_MT_RUN: return 1380.0f;       // 30 a frame over 46
+    case PL_MT_WALK: return 420.0f;  // 10 a frame over 42
+    case PL_MT_RUN: return 1380.0f;  // 30 a frame over 46
     case PL_MT_WALK_BACK: return -240.0f;
     default: return 0.0f;
   }

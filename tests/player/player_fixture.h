@@ -12,17 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "player/player_blocks.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
+#include "prog/player/kinds/pl_kinds.h"
 #include "prog/player/normal/pl_normal.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/player/kinds/pl_kinds.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
@@ -30,7 +31,6 @@
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
-#include "player/player_blocks.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace pltest {
@@ -52,7 +52,8 @@ class PlayerTest : public scenario_test::ScenarioTest {
     AlertEventPoolInit(20);
     ActionPromptReset(g_ActionPrompts);
     SetRoom({});
-    for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e) table_.push_back(MotionBlock(static_cast<uint16_t>(40 + e), TableTravel(e)));
+    for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
+      table_.push_back(MotionBlock(static_cast<uint16_t>(40 + e), TableTravel(e)));
     Fixture() = this;
     WepCreateHook = FillTable;
     g_PadWork = PadWork{};

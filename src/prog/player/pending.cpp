@@ -26,7 +26,8 @@ void PlWeaponCreate(PlayerBase* player) {
   if (player->motionTable)
     for (uint32_t i = 0; i < PL_WEAPON_ENTRIES; ++i) PlEntryClear(&player->motionTable->entries[i]);
   if (WepCreateHook) WepCreateHook(player);
-  const bool keep = StatFlagTest(42) || (player->routine[0] == 0 && player->routine[1] == 17 && player->routine[2] != 20);
+  const bool keep =
+      StatFlagTest(42) || (player->routine[0] == 0 && player->routine[1] == 17 && player->routine[2] != 20);
   if (keep) return;
   player->idleStartFrame = player->idleBlendFrames = 0;
   player->routine[0] = 0, player->routine[1] = 0, player->routine[2] = 0, player->routine[3] = 1;
@@ -77,14 +78,18 @@ PartnerBase* PartnerOf(EnemyBase* unit) { return dynamic_cast<PartnerBase*>(unit
 // The modes as far as the interface reads them: go-to and walk-only cleared, active set.
 void PartnerSetMode(PartnerBase* partner, int mode) {
   if (!partner || g_SystemWork->game.partnerHp <= 0) return;
-  partner->modeBits = static_cast<uint16_t>((partner->modeBits & ~(PARTNER_MODE_GO_TO | PARTNER_MODE_WALK_ONLY)) |
-                                            PARTNER_MODE_ACTIVE);
+  partner->modeBits =
+      static_cast<uint16_t>((partner->modeBits & ~(PARTNER_MODE_GO_TO | PARTNER_MODE_WALK_ONLY)) | PARTNER_MODE_ACTIVE);
   switch (mode) {
     case 0: partner->modeBits |= PARTNER_MODE_FROZEN; break;
-    case 1: partner->modeBits = static_cast<uint16_t>((partner->modeBits & ~PARTNER_MODE_FROZEN) | PARTNER_MODE_WAITING); break;
+    case 1:
+      partner->modeBits = static_cast<uint16_t>((partner->modeBits & ~PARTNER_MODE_FROZEN) | PARTNER_MODE_WAITING);
+      break;
     case 2:
     case 3: partner->modeBits &= static_cast<uint16_t>(~(PARTNER_MODE_FROZEN | PARTNER_MODE_WAITING)); break;
-    case 4: partner->modeBits = static_cast<uint16_t>((partner->modeBits & ~PARTNER_MODE_WAITING) | PARTNER_MODE_GO_TO); break;
+    case 4:
+      partner->modeBits = static_cast<uint16_t>((partner->modeBits & ~PARTNER_MODE_WAITING) | PARTNER_MODE_GO_TO);
+      break;
     case 6:
       partner->modeBits = static_cast<uint16_t>((partner->modeBits | PARTNER_MODE_WAITING) & ~PARTNER_MODE_ACTIVE);
       break;

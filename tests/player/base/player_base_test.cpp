@@ -16,9 +16,8 @@ TEST_F(BaseTest, HitPointsComeByKindAndRule) {
     uint8_t kind;
     uint32_t sysFlags;
     int16_t hp;
-  } const cases[] = {{0, 0, 1200},       {0, 0x40000000, 1860}, {1, 0, 600},  {2, 0, 1560},
-                     {2, 0x1000, 1200},  {3, 0, 1680},          {4, 0, 2400}, {5, 0, 1860},
-                     {7, 0, 1200}};
+  } const cases[] = {{0, 0, 1200}, {0, 0x40000000, 1860}, {1, 0, 600},  {2, 0, 1560}, {2, 0x1000, 1200},
+                     {3, 0, 1680}, {4, 0, 2400},          {5, 0, 1860}, {7, 0, 1200}};
   for (const Case& c : cases) {
     SystemWork& sw = *g_SystemWork;
     sw.game.playerKind = c.kind;
@@ -41,8 +40,8 @@ TEST_F(BaseTest, HealthIsMeasuredAgainstTheFixedBase) {
     int16_t hp, max;
     bool healthy;
     int band;
-  } const cases[] = {{0, 800, 1200, true, 0}, {0, 799, 1200, false, 1}, {0, 900, 1860, true, 0},
-                     {0, 399, 1200, false, 2}, {1, 400, 600, true, 0},  {1, 399, 600, false, 1},
+  } const cases[] = {{0, 800, 1200, true, 0},  {0, 799, 1200, false, 1}, {0, 900, 1860, true, 0},
+                     {0, 399, 1200, false, 2}, {1, 400, 600, true, 0},   {1, 399, 600, false, 1},
                      {1, 199, 600, false, 2},  {6, 1200, 1200, true, 2}};
   for (const Case& c : cases) {
     SystemWorkGame& g = g_SystemWork->game;

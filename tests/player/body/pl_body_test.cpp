@@ -75,11 +75,11 @@ TEST_F(BodyTest, TheFootCuesTurnIntoStepSounds) {
     bool footstep;
     int extra, costume;
   } const cases[] = {
-      {0, 0, false, 0, 0, false, 0, 0},   {1, 0, false, 5, 21, true, 42, 0},   {2, 0, false, 5, 25, true, 42, 0},
-      {3, 0, false, 5, 21, true, 47, 0},  {15, 0, false, 5, 25, true, 47, 0},  {21, 0, false, 5, 25, true, 47, 0},
-      {5, 0, false, 5, 0, false, 0, 0},   {9, 0, false, 1, 0, false, 0, 0},    {1, 1, false, 1, 21, true, 0, 0},
-      {2, 2, false, 6, 25, true, 0, 0},   {14, 3, false, 2, 21, true, 0, 0},   {9, 3, true, 2, 0, false, 0, 67},
-      {10, 0, true, 1, 0, false, 0, 69},  {24, 0, true, 1, 0, false, 0, 80},   {99, 0, true, 1, 0, false, 0, 83},
+      {0, 0, false, 0, 0, false, 0, 0},  {1, 0, false, 5, 21, true, 42, 0},  {2, 0, false, 5, 25, true, 42, 0},
+      {3, 0, false, 5, 21, true, 47, 0}, {15, 0, false, 5, 25, true, 47, 0}, {21, 0, false, 5, 25, true, 47, 0},
+      {5, 0, false, 5, 0, false, 0, 0},  {9, 0, false, 1, 0, false, 0, 0},   {1, 1, false, 1, 21, true, 0, 0},
+      {2, 2, false, 6, 25, true, 0, 0},  {14, 3, false, 2, 21, true, 0, 0},  {9, 3, true, 2, 0, false, 0, 67},
+      {10, 0, true, 1, 0, false, 0, 69}, {24, 0, true, 1, 0, false, 0, 80},  {99, 0, true, 1, 0, false, 0, 83},
   };
   for (const Case& c : cases) {
     const PlFootCue f = PlFootCueFor(c.cue, c.surface, c.armoured);
@@ -105,7 +105,7 @@ TEST_F(BodyTest, TheSideSpotIsThePositiveSideTheNegativeOrNone) {
     int spot;
   } const cases[] = {
       {{}, 1},
-      {{{-2000, 1000, -300, 0, 3000, 0, 2}}, 2},                                    // -x closed
+      {{{-2000, 1000, -300, 0, 3000, 0, 2}}, 2},                                     // -x closed
       {{{-2000, 1000, -300, 0, 3000, 0, 2}, {-2000, 1000, 300, 0, 3000, 0, 1}}, 0},  // both closed
   };
   for (const Case& c : cases) {

@@ -16,11 +16,11 @@ TEST_F(DamageTest, TheKindsMapToSubStatesAndArguments) {
     uint8_t kind;
     bool directed, front;
     uint8_t sub, argument;
-  } const cases[] = {
-      {0, false, false, 0, 0}, {1, false, false, 0, 1}, {3, false, false, 0, 3}, {5, false, false, 0, 5},
-      {0, true, true, 0, 1},   {1, true, false, 0, 0},  {2, true, true, 0, 3},   {5, true, false, 0, 4},
-      {6, false, false, 0, 6}, {6, true, true, 0, 6},   {7, false, false, 1, 0}, {8, true, true, 1, 0},
-      {9, false, false, 2, 0}, {10, false, false, 0, 10}, {42, true, true, 0, 42}};
+  } const cases[] = {{0, false, false, 0, 0}, {1, false, false, 0, 1},   {3, false, false, 0, 3},
+                     {5, false, false, 0, 5}, {0, true, true, 0, 1},     {1, true, false, 0, 0},
+                     {2, true, true, 0, 3},   {5, true, false, 0, 4},    {6, false, false, 0, 6},
+                     {6, true, true, 0, 6},   {7, false, false, 1, 0},   {8, true, true, 1, 0},
+                     {9, false, false, 2, 0}, {10, false, false, 0, 10}, {42, true, true, 0, 42}};
   for (const Case& c : cases) {
     const PlReaction r = PlReactionFor(c.kind, c.directed, c.front);
     EXPECT_EQ(r.subState, c.sub) << int{c.kind};
@@ -57,11 +57,11 @@ TEST_F(DamageTest, AHitTurnsByItsDirection) {
   struct Case {
     float direction;  // relative to the yaw, or 123
     uint8_t argument;
-    float turned;     // the yaw after the hit, relative
+    float turned;  // the yaw after the hit, relative
   } const cases[] = {{kPlNoDirection, 1, 0.0f},
-                     {kMathPi, 0, 0.0f},                       // straight behind: the back member, no turn
-                     {1.7453293f, 0, 1.7453293f - kMathPi},     // 100 degrees aside: 80 the other way
-                     {0.3f, 1, 0.3f}};                           // in front: faces it
+                     {kMathPi, 0, 0.0f},                     // straight behind: the back member, no turn
+                     {1.7453293f, 0, 1.7453293f - kMathPi},  // 100 degrees aside: 80 the other way
+                     {0.3f, 1, 0.3f}};                       // in front: faces it
   for (const Case& c : cases) {
     PlayerBase* p = MakePlayer(0, 0, {0, 0, 0, 1}, yaw);
     const float direction = c.direction == kPlNoDirection ? kPlNoDirection : MathWrapAngle(yaw + c.direction);

@@ -42,9 +42,11 @@ class PlayerGame : public NullGame {
     tree_->File("etc/core.dat", scenario_test::Text(Package(std::vector<Bytes>(12))));
     tree_->File("SS/eng/option.dat", scenario_test::Text(Package(std::vector<Bytes>(15))));
     tree_->File("etc/embrek00.esl", scenario_test::Text(Bytes(8192, 0)));
-    for (const char* room : {"st1/r120.dat", "st1/r105.dat", "st1/r106.dat"}) tree_->File(room, scenario_test::Text(RoomFile()));
+    for (const char* room : {"st1/r120.dat", "st1/r105.dat", "st1/r106.dat"})
+      tree_->File(room, scenario_test::Text(RoomFile()));
     tree_->File("em/pl00.dat", scenario_test::Text(Package(PackageSlots(0))));
-    for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e) Table().push_back(MotionBlock(static_cast<uint16_t>(40 + e), TableTravel(e)));
+    for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
+      Table().push_back(MotionBlock(static_cast<uint16_t>(40 + e), TableTravel(e)));
     WepCreateHook = FillTable;
     NullGame::SetUpTestSuite();
   }

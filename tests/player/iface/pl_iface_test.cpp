@@ -23,12 +23,12 @@ TEST_F(IfaceTest, TheStatusBitsFollowTheRoutineBytes) {
     uint8_t main, sub, step;
     uint32_t bits;
   } const cases[] = {
-      {0, 0, 1, 0x1},      {0, 1, 1, 0x2},          {0, 4, 0, 0x2},           {0, 5, 0, 0x2},   {0, 2, 1, 0x4},
-      {0, 3, 3, 0x8},      {0, 6, 0, 0x80000000},   {0, 6, 1, 0x30},          {0, 6, 2, 0x50},  {0, 6, 4, 0x810},
-      {0, 6, 3, 0x80000010}, {0, 6, 5, 0x80000010}, {0, 6, 6, 0x4010},        {0, 11, 2, 0x50}, {0, 7, 0, 0x100},
-      {0, 8, 0, 0x200},    {0, 9, 0, 0x400},        {0, 14, 0, 0x80000},      {0, 16, 0, 0x40000}, {0, 17, 0, 0x8000},
-      {0, 18, 0, 0x10000}, {0, 12, 0, 0x80000000},  {0, 19, 0, 0x80000000},   {1, 0, 0, 0x80},  {4, 0, 0, 0x80},
-      {2, 1, 0, 0x2000},   {3, 0, 0, 0x80000000},   {5, 0, 0, 0x80000000},    {6, 1, 0, 0x80000000},
+      {0, 0, 1, 0x1},        {0, 1, 1, 0x2},         {0, 4, 0, 0x2},         {0, 5, 0, 0x2},        {0, 2, 1, 0x4},
+      {0, 3, 3, 0x8},        {0, 6, 0, 0x80000000},  {0, 6, 1, 0x30},        {0, 6, 2, 0x50},       {0, 6, 4, 0x810},
+      {0, 6, 3, 0x80000010}, {0, 6, 5, 0x80000010},  {0, 6, 6, 0x4010},      {0, 11, 2, 0x50},      {0, 7, 0, 0x100},
+      {0, 8, 0, 0x200},      {0, 9, 0, 0x400},       {0, 14, 0, 0x80000},    {0, 16, 0, 0x40000},   {0, 17, 0, 0x8000},
+      {0, 18, 0, 0x10000},   {0, 12, 0, 0x80000000}, {0, 19, 0, 0x80000000}, {1, 0, 0, 0x80},       {4, 0, 0, 0x80},
+      {2, 1, 0, 0x2000},     {3, 0, 0, 0x80000000},  {5, 0, 0, 0x80000000},  {6, 1, 0, 0x80000000},
   };
   for (const Case& c : cases) {
     p->routine[0] = c.main, p->routine[1] = c.sub, p->routine[2] = c.step;
@@ -49,11 +49,11 @@ TEST_F(IfaceTest, TheKnifeButtonFollowsTheControlType) {
     uint64_t on;
     bool knife;
   } const cases[] = {
-      {false, 0, 0, false, PL_PAD_KNIFE, true},   {false, 0, 0, false, PL_PAD_READY, false},
-      {false, 4, 0, false, PL_PAD_KNIFE, true},   {false, 2, 0, false, PL_PAD_KNIFE, false},
+      {false, 0, 0, false, PL_PAD_KNIFE, true},      {false, 0, 0, false, PL_PAD_READY, false},
+      {false, 4, 0, false, PL_PAD_KNIFE, true},      {false, 2, 0, false, PL_PAD_KNIFE, false},
       {false, 2, 0x1000, false, PL_PAD_KNIFE, true}, {false, 3, 0, false, PL_PAD_KNIFE, false},
-      {true, 0, 0, true, PL_PAD_READY, true},     {true, 0, 0, false, PL_PAD_READY, false},
-      {true, 0, 0, true, PL_PAD_KNIFE, false},    {true, 5, 0, true, PL_PAD_READY, false},
+      {true, 0, 0, true, PL_PAD_READY, true},        {true, 0, 0, false, PL_PAD_READY, false},
+      {true, 0, 0, true, PL_PAD_KNIFE, false},       {true, 5, 0, true, PL_PAD_READY, false},
   };
   for (const Case& c : cases) {
     g_OptionWork->optionBits = c.second ? uint32_t{PL_OPTION_SECOND_CONTROLS} : 0u;
@@ -120,8 +120,8 @@ TEST_F(IfaceTest, TheCostumeComesFromKindAndSetting) {
     uint8_t kind, setting;
     bool progress;
     uint8_t costume;
-  } const cases[] = {{0, 0, false, 0}, {0, 0, true, 1}, {0, 1, false, 3}, {0, 2, false, 4},
-                     {2, 0, false, 0}, {2, 1, false, 1}, {2, 2, false, 3}, {1, 2, false, 2}, {4, 1, false, 1}};
+  } const cases[] = {{0, 0, false, 0}, {0, 0, true, 1},  {0, 1, false, 3}, {0, 2, false, 4}, {2, 0, false, 0},
+                     {2, 1, false, 1}, {2, 2, false, 3}, {1, 2, false, 2}, {4, 1, false, 1}};
   for (const Case& c : cases) {
     SystemWorkGame& g = g_SystemWork->game;
     g.playerKind = c.kind, g.costumeChoice = c.setting, g.playerSet = 0;

@@ -113,8 +113,10 @@ TEST_F(NormalTest, TheWallAttributesGiveTheirLabelsFirstMatchFirst) {
     uint32_t attributes;
     int label, variant;
     uint8_t subState;
-  } const cases[] = {{0x200000 | 0x1000, 8, 0, PL_NORMAL_WALL_A}, {0x200000, 8, 0, PL_NORMAL_WALL_A},
-                     {0x2000 | 0x1000, 9, 0, PL_NORMAL_WALL_B},  {0x1000, 8, 1, PL_NORMAL_WALL_A},
+  } const cases[] = {{0x200000 | 0x1000, 8, 0, PL_NORMAL_WALL_A},
+                     {0x200000, 8, 0, PL_NORMAL_WALL_A},
+                     {0x2000 | 0x1000, 9, 0, PL_NORMAL_WALL_B},
+                     {0x1000, 8, 1, PL_NORMAL_WALL_A},
                      {0x4, 0, 0, 0}};
   for (const Case& c : cases) {
     const PlWallPrompt w = PlWallPromptFor(c.attributes);

@@ -15,7 +15,7 @@ TEST_F(PushTest, TheSideIsWhereThePlayerStandsAndACornerHasNone) {
   struct Case {
     float x, z;
     int32_t side;
-  } const cases[] = {{0, 400, PL_SIDE_FRONT}, {0, -400, PL_SIDE_BACK}, {400, 0, PL_SIDE_RIGHT},
+  } const cases[] = {{0, 400, PL_SIDE_FRONT}, {0, -400, PL_SIDE_BACK},  {400, 0, PL_SIDE_RIGHT},
                      {-400, 0, PL_SIDE_LEFT}, {400, 400, PL_SIDE_NONE}, {-400, -400, PL_SIDE_NONE},
                      {100, 100, PL_SIDE_NONE}};
   for (const Case& c : cases) EXPECT_EQ(PlPushSideOf(c.x, c.z, 350, 350), c.side) << c.x << "," << c.z;
@@ -73,7 +73,7 @@ TEST_F(PushTest, APropPushedIntoAWallIsOutOfItInTheSameFrame) {
     EXPECT_LE(prop->position.z + 350.0f, 1300.0f + 1e-2f) << "frame " << i;
   }
   EXPECT_TRUE(stopped);
-  EXPECT_GT(prop->position.z, 900.0f);  // it did move
+  EXPECT_GT(prop->position.z, 900.0f);    // it did move
   EXPECT_EQ(prop->motion.data, nullptr);  // and stopped
 }
 

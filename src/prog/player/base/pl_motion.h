@@ -30,8 +30,8 @@ struct PlMotionEntry {
 
 enum : uint32_t {
   PL_MOTION_ENTRIES = 109,
-  PL_WEAPON_ENTRIES = 95,     // 0 to 94: the weapon module's
-  PL_KIND_ENTRY_FIRST = 95,   // 95 to 108: the kind's 14 (the hurt motions)
+  PL_WEAPON_ENTRIES = 95,    // 0 to 94: the weapon module's
+  PL_KIND_ENTRY_FIRST = 95,  // 95 to 108: the kind's 14 (the hurt motions)
   PL_KIND_ENTRIES = 14,
   PL_KIND_PACKAGE_FIRST = 49,  // the package slots of the kind's 14
   PL_EVENT_HOOK_WORDS = 12,    // six (motion, key table) pairs

@@ -37,8 +37,6 @@ constexpr uint8_t kAlphaStep = 16;
 constexpr float kFlatFloor = 0.8f;
 constexpr uint32_t kRoutineIdle = 0;
 
-
-
 void SetRoutine(PlayerBase* p, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   p->routine[0] = a, p->routine[1] = b, p->routine[2] = c, p->routine[3] = d;
 }
@@ -65,8 +63,8 @@ constexpr std::array<uint16_t, PL_JOINT_REMAP_ENTRIES> MakeRemap() {
 }
 const std::array<uint16_t, PL_JOINT_REMAP_ENTRIES> PlJointRemap = MakeRemap();
 
-EmRoutine PlMainStateTable[PL_MAIN_STATES] = {PlStateNormal, PlStateDamage, PlStateDie, PlStateOwn,
-                                               nullptr,       PlStateEvent,  PlStateSpecial};
+EmRoutine PlMainStateTable[PL_MAIN_STATES] = {PlStateNormal, PlStateDamage, PlStateDie,    PlStateOwn,
+                                              nullptr,       PlStateEvent,  PlStateSpecial};
 
 PlayerBase* PlayerOf(EnemyBase* unit) { return dynamic_cast<PlayerBase*>(unit); }
 
@@ -264,12 +262,13 @@ bool PlPartnerDownCheck(PlayerBase* player) {
 
 void PlNearFade(PlayerBase* player) {
   const Vec4& eye = g_SystemWork->camera.eye;
-  const bool fade = (player->playerFlags & PL_FLAG_NEAR_FADE) && eye.y >= player->position.y &&
-                    FloorNormal(player).y >= kFlatFloor;
+  const bool fade =
+      (player->playerFlags & PL_FLAG_NEAR_FADE) && eye.y >= player->position.y && FloorNormal(player).y >= kFlatFloor;
   if (fade)
     player->nearAlpha = player->nearAlpha > kAlphaStep ? static_cast<uint8_t>(player->nearAlpha - kAlphaStep) : 0;
   else
-    player->nearAlpha = player->nearAlpha < 255 - kAlphaStep ? static_cast<uint8_t>(player->nearAlpha + kAlphaStep) : 255;
+    player->nearAlpha =
+        player->nearAlpha < 255 - kAlphaStep ? static_cast<uint8_t>(player->nearAlpha + kAlphaStep) : 255;
 }
 
 void PlFadeStep(PlayerBase* player) {
@@ -283,8 +282,7 @@ void PlFadeStep(PlayerBase* player) {
 void PlKnifeToggle(PlayerBase* player) {
   const SystemWork& sw = *g_SystemWork;
   const uint8_t kind = sw.game.playerKind;
-  if (!(kind == PL_KIND_MAIN || kind == PL_KIND_4 || (kind == PL_KIND_2 && (sw.sysFlags & PL_SYS_NO_PARTNER))))
-    return;
+  if (!(kind == PL_KIND_MAIN || kind == PL_KIND_4 || (kind == PL_KIND_2 && (sw.sysFlags & PL_SYS_NO_PARTNER)))) return;
   if (!(g_PadWork.ON & PL_PAD_READY)) player->playerFlags &= ~PL_FLAG_KNIFE;
   if (g_PadWork.TRG & PL_PAD_KNIFE) player->playerFlags ^= PL_FLAG_KNIFE;
 }
@@ -308,8 +306,8 @@ void PlayerBase::Move() {
   PlQuickTurnInput(this);
   PlAlertCheck(this);
   PlFaceChannelStep(&bodyParts);
-  bool moved = !(SameIntegers(position, prevPosition) && routine[0] == PL_MAIN_NORMAL &&
-                 routine[1] == PL_NORMAL_IDLE && routine[2] == 1 && !StatFlagTest(PL_STAT_STILL_BREATH));
+  bool moved = !(SameIntegers(position, prevPosition) && routine[0] == PL_MAIN_NORMAL && routine[1] == PL_NORMAL_IDLE &&
+                 routine[2] == 1 && !StatFlagTest(PL_STAT_STILL_BREATH));
   PlKnifeToggle(this);
   PlLookBackStep(this);
   PlPartnerDownCheck(this);

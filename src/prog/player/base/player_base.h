@@ -40,15 +40,15 @@ enum : uint8_t {
 enum : uint32_t {
   PL_FLAG_NO_WEAPON_YET = 0x1,
   PL_FLAG_EVENT = 0x2,
-  PL_FLAG_VIEW_LOCK = 0x4,        // a view that locked input: released with CamReturnToAreaClear
-  PL_FLAG_CLOSE_VIEW = 0x8,       // the camera's close view (pushing)
+  PL_FLAG_VIEW_LOCK = 0x4,   // a view that locked input: released with CamReturnToAreaClear
+  PL_FLAG_CLOSE_VIEW = 0x8,  // the camera's close view (pushing)
   PL_FLAG_CAMERA_OVERRIDE = 0x10,
   PL_FLAG_ACTION_MARK = 0x40,
-  PL_FLAG_FRAME_80 = 0x80,        // per-frame marks, cleared at the top of every Move
+  PL_FLAG_FRAME_80 = 0x80,  // per-frame marks, cleared at the top of every Move
   PL_FLAG_CLIMBING = 0x100,
   PL_FLAG_LIGHT_OVERRIDE = 0x200,
-  PL_FLAG_NEAR_FADE = 0x800,      // the camera-near fade is allowed
-  PL_FLAG_KNIFE = 0x1000,         // the knife selected in the second control type
+  PL_FLAG_NEAR_FADE = 0x800,  // the camera-near fade is allowed
+  PL_FLAG_KNIFE = 0x1000,     // the knife selected in the second control type
   PL_FLAGS_VIEWS = PL_FLAG_VIEW_LOCK | PL_FLAG_CLOSE_VIEW | PL_FLAG_CAMERA_OVERRIDE | PL_FLAG_LIGHT_OVERRIDE,
   PL_FLAGS_PER_FRAME = PL_FLAG_FRAME_80 | PL_FLAG_CLIMBING,
 };

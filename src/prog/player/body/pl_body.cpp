@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t kUnitStateIgnored = 0x2;   // state bit 1: not looked at
+constexpr uint32_t kUnitStateIgnored = 0x2;     // state bit 1: not looked at
 constexpr uint32_t kUnitStatePriority = 0x200;  // state bit 9: a priority target
 constexpr uint32_t kFlagsDrawn = 0x2;
 
@@ -165,8 +165,8 @@ uint8_t* Writable(const uint8_t* p) { return const_cast<uint8_t*>(p); }
 
 ModelData* NewNode(PlayerBase* p, const PlBlock& data, const PlBlock& textures) {
   if (!data.block || !textures.block) return nullptr;
-  ModelData* node = ModelDataCreate(g_DataPool, Writable(data.block), data.length, Writable(textures.block),
-                                    textures.length);
+  ModelData* node =
+      ModelDataCreate(g_DataPool, Writable(data.block), data.length, Writable(textures.block), textures.length);
   if (node) ModelAddData(p, node);
   return node;
 }
@@ -253,7 +253,8 @@ void PlBodySetHidden(PlayerBase* p, int i, bool hidden) {
     b.nodes[i].node->flags &= ~PL_NODE_HIDDEN;
 }
 
-void PlBodySetHand(PlayerBase* p, PlNode* hand, const PlBlock& data, uint32_t textureSlot, const char* model, int pose) {
+void PlBodySetHand(PlayerBase* p, PlNode* hand, const PlBlock& data, uint32_t textureSlot, const char* model,
+                   int pose) {
   if (hand->node) ModelRemoveDataNode(p, hand->node);
   *hand = PlNode{};
   hand->pose = static_cast<int16_t>(pose);
@@ -355,9 +356,15 @@ PlFootCue PlFootCueFor(uint8_t s, uint8_t surface, bool armoured) {
   PlFootCue c;
   if (s == 0) return c;
   switch (s) {
-    case 1: case 3: case 14: c = {5, 21, true}; break;
-    case 2: case 4: case 15: case 21: c = {5, 25, true}; break;
-    case 5: case 6: c = {5, 0, false}; break;
+    case 1:
+    case 3:
+    case 14: c = {5, 21, true}; break;
+    case 2:
+    case 4:
+    case 15:
+    case 21: c = {5, 25, true}; break;
+    case 5:
+    case 6: c = {5, 0, false}; break;
     default: c = {1, 0, false}; break;
   }
   switch (surface & 7) {
@@ -372,10 +379,27 @@ PlFootCue PlFootCueFor(uint8_t s, uint8_t surface, bool armoured) {
   }
   if (armoured) {
     switch (s) {
-      case 1: case 2: case 8: case 9: case 22: c.costume = 67; break;
-      case 3: case 4: case 10: case 11: c.costume = 69; break;
-      case 14: case 15: case 23: case 24: c.costume = 80; break;
-      case 67: case 68: case 70: case 71: case 97: case 98: case 99: case 100: c.costume = 83; break;
+      case 1:
+      case 2:
+      case 8:
+      case 9:
+      case 22: c.costume = 67; break;
+      case 3:
+      case 4:
+      case 10:
+      case 11: c.costume = 69; break;
+      case 14:
+      case 15:
+      case 23:
+      case 24: c.costume = 80; break;
+      case 67:
+      case 68:
+      case 70:
+      case 71:
+      case 97:
+      case 98:
+      case 99:
+      case 100: c.costume = 83; break;
       default: break;
     }
   }

@@ -18,10 +18,10 @@ class PlayerBase;
 
 enum : uint8_t { PL_LOOK_OFF = 0, PL_LOOK_ACTIVE = 1, PL_LOOK_RESUME = 2 };
 enum : int32_t { PL_LOOK_PRIORITY = 0x7fffffff, PL_LOOK_FRAMES = 20 };
-constexpr float kPlLookMaxAngle = 0.7853982f;   // 45 degrees
-constexpr float kPlLookStep = 0.10471976f;      // 6 degrees a frame
-constexpr float kPlLookRange2 = 2.5e7f;         // 5000 units, squared
-constexpr float kPlLookPreference = 1.0e5f;     // taken off a priority unit's squared distance
+constexpr float kPlLookMaxAngle = 0.7853982f;  // 45 degrees
+constexpr float kPlLookStep = 0.10471976f;     // 6 degrees a frame
+constexpr float kPlLookRange2 = 2.5e7f;        // 5000 units, squared
+constexpr float kPlLookPreference = 1.0e5f;    // taken off a priority unit's squared distance
 
 struct PlHeadLook {
   PlayerBase* owner = nullptr;
@@ -54,7 +54,7 @@ enum : uint8_t {
   PL_ROLE_HEAD = 2,       // the attached head model
   PL_ROLE_HEAD_PART = 3,  // the second head node
   PL_ROLE_ARM = 4,
-  PL_ROLE_VARIANT = 5,    // a head variant's node
+  PL_ROLE_VARIANT = 5,  // a head variant's node
 };
 
 // A model-data node of the body with the drawing model it carries (the name is what was attached;
@@ -87,16 +87,16 @@ enum : int8_t { PL_NODE_NONE = -1 };
 
 struct PlBodyParts {
   PlayerBase* owner = nullptr;
-  PlNode body;                    // the first data node: the body model
-  PlNode nodes[PL_BODY_NODES];    // the further nodes, in the order the kind adds them
+  PlNode body;                  // the first data node: the body model
+  PlNode nodes[PL_BODY_NODES];  // the further nodes, in the order the kind adds them
   uint8_t nodeCount = 0;
-  int8_t face = PL_NODE_NONE;     // index of the face node
-  int8_t attached = PL_NODE_NONE; // the attached head model (its node flag 0x8 hides it)
+  int8_t face = PL_NODE_NONE;      // index of the face node
+  int8_t attached = PL_NODE_NONE;  // the attached head model (its node flag 0x8 hides it)
   PlNode rightHand, leftHand;
-  int16_t leftPrevious = 0;       // the left pose that 99 repeats
-  PlBlock weaponHand;             // the hand data the held weapon stores
+  int16_t leftPrevious = 0;  // the left pose that 99 repeats
+  PlBlock weaponHand;        // the hand data the held weapon stores
   int32_t weaponPose = 0;
-  PlBlock weaponMotionSet;        // the weapon's hand pose data
+  PlBlock weaponMotionSet;  // the weapon's hand pose data
   int32_t holdKind = 0;
   PlFaceChannel faceChannel;
   float twist = 0.0f;
@@ -151,8 +151,8 @@ struct PlFootCue {
   int category = 0;
   int part = 0;
   bool footstep = false;
-  int extra = 0;      // surface 0: 42 or 47 at the root part
-  int costume = 0;    // the armoured costume's clank at part 0
+  int extra = 0;    // surface 0: 42 or 47 at the root part
+  int costume = 0;  // the armoured costume's clank at part 0
 };
 // The cue's sounds for the surface bits and whether the player is the partner character in costume
 // setting 2; a cue of 0 plays nothing (category 0).

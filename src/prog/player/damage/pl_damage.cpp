@@ -128,8 +128,10 @@ void PlAlertCheck(PlayerBase* p) {
   if (p->hitRecord.state || p->hitRecord.timer || PlHp() <= 0) return;
   const Vec4 at = PlPartPosition(p, 0);
   switch (AlertEventFind(&g_AlertEventPool, at, nullptr)) {
-    case 1: case 5: PlDamage(p, 0, 3, 0, 25, kPlNoDirection); break;
-    case 2: case 8: PlDamage(p, 0, 0, 0, 8, kPlNoDirection); break;
+    case 1:
+    case 5: PlDamage(p, 0, 3, 0, 25, kPlNoDirection); break;
+    case 2:
+    case 8: PlDamage(p, 0, 0, 0, 8, kPlNoDirection); break;
     case 4: PlDamage(p, 0, 10, 0, 24, kPlNoDirection); break;
     default: break;
   }
@@ -154,7 +156,13 @@ void PlStopAction(PlayerBase* p) {
     WeaponSetShowFlag(p->weaponHolder.subWeapon, 1, 1);
     WeaponPutAway(main);
     switch (g.weaponId) {
-      case 13: case 19: case 22: case 23: case 25: case 31: case 32: WeaponSetupOwner(main, p); break;
+      case 13:
+      case 19:
+      case 22:
+      case 23:
+      case 25:
+      case 31:
+      case 32: WeaponSetupOwner(main, p); break;
       case WEAPON_HAND_28: p->SetRightHand(PL_HAND_EMPTY); break;
       default: break;
     }
@@ -290,8 +298,12 @@ void DamageHit(PlayerBase* p) {
       uint32_t motion;
       uint32_t table;
       int32_t recover;
-    } kHits[7] = {{71, PL_PACKAGE_SLOTS, 30}, {72, PL_PACKAGE_SLOTS, 35}, {73, PL_PACKAGE_SLOTS, 35},
-                  {74, PL_PACKAGE_SLOTS, 35}, {99, PL_PACKAGE_SLOTS, 35}, {100, PL_PACKAGE_SLOTS, 35},
+    } kHits[7] = {{71, PL_PACKAGE_SLOTS, 30},
+                  {72, PL_PACKAGE_SLOTS, 35},
+                  {73, PL_PACKAGE_SLOTS, 35},
+                  {74, PL_PACKAGE_SLOTS, 35},
+                  {99, PL_PACKAGE_SLOTS, 35},
+                  {100, PL_PACKAGE_SLOTS, 35},
                   {75, 76, 999}};
     const auto& hit = kHits[argument];
     PlPlayPair(p, PlDataPair(hit.motion, hit.table), 5, 0, 1);

@@ -95,7 +95,9 @@ uint32_t PlStatusOf(const PlayerBase* p) {
     case PL_MAIN_NORMAL:
       switch (sub) {
         case PL_NORMAL_IDLE: bits = PL_STATUS_IDLE; break;
-        case PL_NORMAL_WALK: case PL_NORMAL_TURN: case PL_NORMAL_QUICK_TURN: bits = PL_STATUS_WALK; break;
+        case PL_NORMAL_WALK:
+        case PL_NORMAL_TURN:
+        case PL_NORMAL_QUICK_TURN: bits = PL_STATUS_WALK; break;
         case PL_NORMAL_WALK_BACK: bits = PL_STATUS_WALK_BACK; break;
         case PL_NORMAL_RUN: bits = PL_STATUS_RUN; break;
         case PL_NORMAL_WEAPON_READY:
@@ -119,7 +121,8 @@ uint32_t PlStatusOf(const PlayerBase* p) {
         default: bits = PL_STATUS_OTHER; break;
       }
       break;
-    case PL_MAIN_DAMAGE: case PL_MAIN_EXTERNAL: bits = PL_STATUS_DAMAGE; break;
+    case PL_MAIN_DAMAGE:
+    case PL_MAIN_EXTERNAL: bits = PL_STATUS_DAMAGE; break;
     case PL_MAIN_DIE: bits = PL_STATUS_DEAD; break;
     default: bits = PL_STATUS_OTHER; break;
   }
@@ -270,9 +273,14 @@ void PlWeaponRebind() {
   PlayerBase* p = PlPlayer();
   if (!p || Kind() == PL_KIND_PARTNER || !p->weaponHolder.mainWeapon) return;
   switch (g_SystemWork->game.weaponId) {
-    case 13: case 19: case 22: case 23: case 25: case 28: case 31: case 32:
-      WeaponSetupOwner(p->weaponHolder.mainWeapon, p);
-      break;
+    case 13:
+    case 19:
+    case 22:
+    case 23:
+    case 25:
+    case 28:
+    case 31:
+    case 32: WeaponSetupOwner(p->weaponHolder.mainWeapon, p); break;
     default: break;
   }
 }
@@ -569,14 +577,22 @@ void PartnerCommand(int command, int flags) {
       g_EnemyPool.Release(unit);
       g_PartnerUnit = nullptr;
       return;
-    case 3: if (partner) PartnerSetMode(partner, 0); break;
-    case 4: if (partner) PartnerSetMode(partner, 3); break;
+    case 3:
+      if (partner) PartnerSetMode(partner, 0);
+      break;
+    case 4:
+      if (partner) PartnerSetMode(partner, 3);
+      break;
     case 5:
       unit->hitRecord.state &= static_cast<uint8_t>(~EM_HIT_PENDING);
       SetRoutine(unit, 5, 0, 0, 0);
       break;
-    case 6: if (partner) PartnerSetMode(partner, 5); break;
-    case 7: if (partner) PartnerSetMode(partner, 6); break;
+    case 6:
+      if (partner) PartnerSetMode(partner, 5);
+      break;
+    case 7:
+      if (partner) PartnerSetMode(partner, 6);
+      break;
     default: break;
   }
   if (!partner) return;

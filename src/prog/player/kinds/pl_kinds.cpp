@@ -41,7 +41,9 @@ constexpr uint32_t kRoomFlagExtraModel = 0x20;
 constexpr uint32_t kKindWeaponSlotIds[] = {19, 22, 23, 25, 31, 32};
 constexpr uint32_t kEffectGroupPlayer = 63;
 
-void Name(char* out, const char* folder, const char* file) { std::snprintf(out, PL_NODE_NAME, "XFile\\Em\\%s\\%s.pmd", folder, file); }
+void Name(char* out, const char* folder, const char* file) {
+  std::snprintf(out, PL_NODE_NAME, "XFile\\Em\\%s\\%s.pmd", folder, file);
+}
 
 // The body's common set-up of a kind: the effect data of slot 25 as bank 3.
 void RegisterEffects() {
@@ -132,7 +134,8 @@ void AttachEffect(PlayerBase* p, int bank, int number) {
 void PlModelName(char* out, const char* folder, const char* file) { Name(out, folder, file); }
 
 bool PlBreathRoom(uint16_t room) {
-  return InRoom(room, {0x10c, 0x10f, 0x111, 0x112, 0x113, 0x118, 0x11a, 0x11b, 0x11c, 0x11d, 0x20e, 0x229, 0x325, 0x326});
+  return InRoom(room,
+                {0x10c, 0x10f, 0x111, 0x112, 0x113, 0x118, 0x11a, 0x11b, 0x11c, 0x11d, 0x20e, 0x229, 0x325, 0x326});
 }
 
 // ==== PlayerMain =========================================================================================
@@ -331,7 +334,8 @@ void PlayerPartner::SetLeftHandData(const PlBlock& data) {
 void PlayerPartner::BindTable() {
   if (!motionTable) return;
   for (PlMotionEntry& e : motionTable->entries) PlEntryClear(&e);
-  const uint32_t first = g_SystemWork->game.currentRoom == PL_ROOM_CARRIED ? kPartnerCarriedTableSlot : kPartnerTableSlot;
+  const uint32_t first =
+      g_SystemWork->game.currentRoom == PL_ROOM_CARRIED ? kPartnerCarriedTableSlot : kPartnerTableSlot;
   for (uint32_t i = 0; i < PL_WEAPON_ENTRIES; ++i) {
     uint32_t length = 0;
     const uint8_t* block = PlDataSlotQuiet(first + i, &length);
@@ -409,7 +413,8 @@ void PlayerKind2::LoadBody() {
   const bool escorted = c == 2;
   Node(this, 5, 6, "pl0b", escorted ? nullptr : "pl0b0b", PL_ROLE_HEAD_PART);
   Node(this, 7, 6, "pl0b", escorted ? nullptr : "pl0b0c", PL_ROLE_FACE);
-  PlBodyNodeFlags(this, escorted ? Node(this, 8, 9, "pl01", "pl0101") : Node(this, 8, 9, "pl0b", "pl0b0d"), kNodeMark40);
+  PlBodyNodeFlags(this, escorted ? Node(this, 8, 9, "pl01", "pl0101") : Node(this, 8, 9, "pl0b", "pl0b0d"),
+                  kNodeMark40);
   Node(this, 13, 4, "pl16", "pl160j", PL_ROLE_HEAD);
   SetFaceAnim(0);
   SetRightHand(PL_HAND_EMPTY);
@@ -526,7 +531,9 @@ void PlayerKind3::LoadBody() {
 
 void PlayerKind3::SetRightHand(int pose) {
   const int m = bodyParts.weaponPose % 8;
-  const char* file = pose == PL_HAND_WEAPON && m == 3 ? "pl06rh03" : pose == PL_HAND_WEAPON && m == 7 ? "pl06rh07" : "pl06rh00";
+  const char* file = pose == PL_HAND_WEAPON && m == 3   ? "pl06rh03"
+                     : pose == PL_HAND_WEAPON && m == 7 ? "pl06rh07"
+                                                        : "pl06rh00";
   if (pose == PL_HAND_EMPTY)
     Hand(this, &bodyParts.rightHand, PlDataBlock(17), 16, "pl06", "pl06rh00", pose);
   else if (pose == PL_HAND_WEAPON)
@@ -545,7 +552,9 @@ void PlayerKind3::SetLeftHand(int pose) {
     Hand(this, &bodyParts.leftHand, PlDataBlock(20), 16, "pl06", "pl06lh01", pose);
 }
 
-void PlayerKind3::SetLeftHandData(const PlBlock& data) { Hand(this, &bodyParts.leftHand, data, 16, "pl06", "pl06lh01", -1); }
+void PlayerKind3::SetLeftHandData(const PlBlock& data) {
+  Hand(this, &bodyParts.leftHand, data, 16, "pl06", "pl06lh01", -1);
+}
 
 void PlayerKind3::HeadVariant(const PlBlock& data, uint32_t textureSlot) {
   HeadReplace(this, data, textureSlot, "pl06", "pl060h");
@@ -673,7 +682,9 @@ void PlayerKind4::SetLeftHand(int pose) {
     Hand(this, &bodyParts.leftHand, PlDataBlock(19), 16, "pl0a", "pl0alh00", pose);
 }
 
-void PlayerKind4::SetLeftHandData(const PlBlock& data) { Hand(this, &bodyParts.leftHand, data, 16, "pl0a", "pl0alh07", -1); }
+void PlayerKind4::SetLeftHandData(const PlBlock& data) {
+  Hand(this, &bodyParts.leftHand, data, 16, "pl0a", "pl0alh07", -1);
+}
 
 void PlayerKind4::HeadVariant(const PlBlock& data, uint32_t textureSlot) {
   HeadReplace(this, data, textureSlot, "pl0a", "pl0a0h");
@@ -704,11 +715,16 @@ void PlayerKind4::ArmLayerStep() {
   };
   const bool ended = PlMotionEnded(MotStepLayer(this, &armLayer));
   switch (armState) {
-    case kArmHold: case kArmHeld: break;
+    case kArmHold:
+    case kArmHeld: break;
     case kArmRaise: play(148, kArmRaised); break;
-    case kArmRaised: if (ended) play(151, kArmHeld); break;
+    case kArmRaised:
+      if (ended) play(151, kArmHeld);
+      break;
     case kArmLower: play(149, kArmLowered); break;
-    case kArmLowered: if (ended) armState = 0; break;
+    case kArmLowered:
+      if (ended) armState = 0;
+      break;
     default: play(152, kArmHold); break;
   }
 }
@@ -734,8 +750,12 @@ void PlKind4Attack(EnemyBase* unit) {
   PlayerKind4* k = Kind4Of(static_cast<PlayerBase*>(unit));
   if (!k) return;
   uint8_t& step = k->routine[2];
-  const auto playSlot = [k](uint32_t slot, uint32_t flags) { PlPlayPair(k, PlDataPair(slot, PL_PACKAGE_SLOTS), 5, 0, flags); };
-  const auto toIdle = [k] { k->routine[0] = PL_MAIN_NORMAL, k->routine[1] = PL_NORMAL_IDLE, k->routine[2] = 0, k->routine[3] = 0; };
+  const auto playSlot = [k](uint32_t slot, uint32_t flags) {
+    PlPlayPair(k, PlDataPair(slot, PL_PACKAGE_SLOTS), 5, 0, flags);
+  };
+  const auto toIdle = [k] {
+    k->routine[0] = PL_MAIN_NORMAL, k->routine[1] = PL_NORMAL_IDLE, k->routine[2] = 0, k->routine[3] = 0;
+  };
   switch (step) {
     case 0:
       playSlot(141, 1);
@@ -854,7 +874,9 @@ void PlayerKind5::SetLeftHand(int pose) {
   Hand(this, &bodyParts.leftHand, PlDataBlock(19 + static_cast<uint32_t>(pose)), 16, "pl0d", file, pose);
 }
 
-void PlayerKind5::SetLeftHandData(const PlBlock& data) { Hand(this, &bodyParts.leftHand, data, 16, "pl0d", "pl0dlh00", -1); }
+void PlayerKind5::SetLeftHandData(const PlBlock& data) {
+  Hand(this, &bodyParts.leftHand, data, 16, "pl0d", "pl0dlh00", -1);
+}
 void PlayerKind5::SetFaceAnim(int kind) { FaceChannel(this, kind); }
 void PlayerKind5::HeadVariant(const PlBlock& data, uint32_t textureSlot) {
   HeadReplace(this, data, textureSlot, "pl0d", "pl0d0h");

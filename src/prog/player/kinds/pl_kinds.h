@@ -25,13 +25,13 @@ enum : int { PL_EFFECT_BANK_PLAYER = 3 };
 void PlModelName(char* out, const char* folder, const char* file);
 
 // The body operations every kind fills.
-#define PL_KIND_BODY_OPERATIONS                                      \
-  void LoadBody() override;                                          \
-  void BindMotions() override;                                       \
-  void SetRightHand(int pose) override;                              \
-  void SetLeftHand(int pose) override;                               \
-  void SetRightHandData(const PlBlock& data) override;               \
-  void SetLeftHandData(const PlBlock& data) override;                \
+#define PL_KIND_BODY_OPERATIONS                                         \
+  void LoadBody() override;                                             \
+  void BindMotions() override;                                          \
+  void SetRightHand(int pose) override;                                 \
+  void SetLeftHand(int pose) override;                                  \
+  void SetRightHandData(const PlBlock& data) override;                  \
+  void SetLeftHandData(const PlBlock& data) override;                   \
   void HeadVariant(const PlBlock& data, uint32_t textureSlot) override; \
   void HeadVariant2(int flag) override
 

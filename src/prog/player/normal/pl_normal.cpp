@@ -174,8 +174,13 @@ bool PlPromptAllowed(const PlayerBase* p) {
   if (p->playerFlags & PL_FLAG_VIEW_LOCK) return false;
   if (p->routine[0] != PL_MAIN_NORMAL) return false;
   switch (p->routine[1]) {
-    case PL_NORMAL_QUICK_TURN: case PL_NORMAL_WALL_A: case PL_NORMAL_WALL_B: case PL_NORMAL_PUSH:
-    case PL_NORMAL_JUMP_DOWN: case PL_NORMAL_WINDOW_JUMP: case PL_NORMAL_LADDER: return false;
+    case PL_NORMAL_QUICK_TURN:
+    case PL_NORMAL_WALL_A:
+    case PL_NORMAL_WALL_B:
+    case PL_NORMAL_PUSH:
+    case PL_NORMAL_JUMP_DOWN:
+    case PL_NORMAL_WINDOW_JUMP:
+    case PL_NORMAL_LADDER: return false;
     case PL_NORMAL_CUSTOM: return g_SystemWork->game.playerKind != PL_KIND_4;
     default: return true;
   }
@@ -272,7 +277,8 @@ bool PlLedgeCheck(PlayerBase* p) {
   // Across at the player and across 1000 beyond the wall, 300 up: both clear.
   const float facing = PlWordFloat(p, kWordFacing);
   const Vec4 reverse = Reverse(p->wallNormalProbe);
-  const Vec4 left = PlTurnedPoint(p, facing, 400.0f, 300.0f, 0.0f), right = PlTurnedPoint(p, facing, -400.0f, 300.0f, 0.0f);
+  const Vec4 left = PlTurnedPoint(p, facing, 400.0f, 300.0f, 0.0f),
+             right = PlTurnedPoint(p, facing, -400.0f, 300.0f, 0.0f);
   if (!Clear(left, right) || !Clear(Along(left, reverse, 1000.0f), Along(right, reverse, 1000.0f))) return false;
   Vec4 beyond = Along(p->wallHit, reverse, 1500.0f);
   beyond.y = p->position.y;
@@ -490,10 +496,26 @@ void NormalRide(PlayerBase* p) {
 }  // namespace
 
 const PlRoutine PlNormalTable[PL_NORMAL_STATES] = {
-    PlNormalIdle,     PlNormalWalk,          PlNormalWalkBack,   PlNormalRun,          PlNormalTurn,
-    PlNormalQuickTurn, PlNormalWeaponReady,  PlNormalWallActionA, PlNormalWallActionB, PlNormalPush,
-    NormalCustom,     NormalKnife,           PlNormalJumpDown,   nullptr,              PlNormalWindowJump,
-    NormalRide,       PlNormalLadder,        PlNormalCrouchLook, nullptr,              PlNormalVault,
+    PlNormalIdle,
+    PlNormalWalk,
+    PlNormalWalkBack,
+    PlNormalRun,
+    PlNormalTurn,
+    PlNormalQuickTurn,
+    PlNormalWeaponReady,
+    PlNormalWallActionA,
+    PlNormalWallActionB,
+    PlNormalPush,
+    NormalCustom,
+    NormalKnife,
+    PlNormalJumpDown,
+    nullptr,
+    PlNormalWindowJump,
+    NormalRide,
+    PlNormalLadder,
+    PlNormalCrouchLook,
+    nullptr,
+    PlNormalVault,
     PlNormalNoiseAct,
 };
 
@@ -502,8 +524,8 @@ const PlRoutine PlNormalTable[PL_NORMAL_STATES] = {
 void PlNormalIdle(PlayerBase* p) {
   if (p->routine[2] == 0) {
     const bool given = p->routine[3] & 1;
-    PlSetMotionByHealth(p, PL_MT_IDLE, PL_MT_HURT_IDLE, given ? p->idleBlendFrames : 8,
-                        given ? p->idleStartFrame : 0, MOT_PLAY_LOOP);
+    PlSetMotionByHealth(p, PL_MT_IDLE, PL_MT_HURT_IDLE, given ? p->idleBlendFrames : 8, given ? p->idleStartFrame : 0,
+                        MOT_PLAY_LOOP);
     HeadLookPair(p, PL_MT_LOOK_IDLE, 63, 0);
     if (g_SystemWork->game.playerKind == PL_KIND_2 && g_SystemWork->game.costume == 3)
       for (int n = 90; n <= 97; ++n)
@@ -620,8 +642,8 @@ void PlNormalRun(PlayerBase* p) {
 void PlNormalTurn(PlayerBase* p) {
   uint8_t& step = p->routine[2];
   if (step == 0 || step == 2) {
-    PlSetMotionByHealth(p, step == 0 ? PL_MT_TURN_A : PL_MT_TURN_B, step == 0 ? PL_MT_HURT_TURN_A : PL_MT_HURT_TURN_B, 7,
-                        0, 0);
+    PlSetMotionByHealth(p, step == 0 ? PL_MT_TURN_A : PL_MT_TURN_B, step == 0 ? PL_MT_HURT_TURN_A : PL_MT_HURT_TURN_B,
+                        7, 0, 0);
     PlHeadLookOff(&p->headLook);
     ++step;
   }
@@ -847,7 +869,8 @@ void PlNormalWindowJump(PlayerBase* p) {
       p->stateWork[0] = 1;
     }
     if (frame > threshold && PlFloorFound(p)) {
-      if (!p->stateWork[0]) EffSpawn(p, 254, &p->position, nullptr, 3, EffWeatherExposed(&p->position) ? 18 : 17, 0, 0, p, nullptr);
+      if (!p->stateWork[0])
+        EffSpawn(p, 254, &p->position, nullptr, 3, EffWeatherExposed(&p->position) ? 18 : 17, 0, 0, p, nullptr);
       PlPlayPair(p, DataPair(46), 0, 0, 5);
       p->playerFlags |= PL_FLAG_NEAR_FADE;
       step = 4;

@@ -134,8 +134,7 @@ bool PlPushFind(PlPushFinder* f) {
 
 void PlPushStart(PlPushFinder* f, uint8_t mode) {
   f->pushMode = mode;
-  if (EnemyBase* prop = PlPushProp(f))
-    PlPlayPair(prop, PlDataPair(PL_PUSH_MOTION_SLOT, PL_PACKAGE_SLOTS), 0, 0, 5);
+  if (EnemyBase* prop = PlPushProp(f)) PlPlayPair(prop, PlDataPair(PL_PUSH_MOTION_SLOT, PL_PACKAGE_SLOTS), 0, 0, 5);
 }
 
 void PlPushStop(PlPushFinder* f) {
