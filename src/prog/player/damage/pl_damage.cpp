@@ -104,7 +104,8 @@ float PlReactionFacing(float yaw, float direction, bool* front) {
   return *front ? MathWrapAngle(direction) : MathWrapAngle(direction + kMathPi);
 }
 
-void PlDamage(PlayerBase* p, uint8_t kind, int damage, int, uint8_t stagger, float direction) {
+void PlDamage(EnemyBase* unit, uint8_t kind, int damage, int, uint8_t stagger, float direction) {
+  PlayerBase* p = PlayerOf(unit);
   if (!p) return;
   // An event that owns the player ends first; a hit that does not stagger leaves the action going.
   if (p->playerFlags & PL_FLAG_EVENT) PlCancelAction(p);

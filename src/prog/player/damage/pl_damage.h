@@ -36,7 +36,8 @@ PlReaction PlReactionFor(uint8_t kind, bool directed, bool front);
 // back one (wrapped); *front tells which.
 float PlReactionFacing(float yaw, float direction, bool* front);
 
-void PlDamage(PlayerBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction);
+// The reaction to a hit on the player unit (any other unit is ignored), with the stagger budget.
+void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction);
 void PlStopAction(PlayerBase* player);
 void PlCancelAction(PlayerBase* player);
 void PlIdleMotionStart(PlayerBase* player);
