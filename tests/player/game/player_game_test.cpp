@@ -60,14 +60,6 @@ class PlayerGame : public NullGame {
     host::NullInputReset();
     NullGame::TearDown();
   }
-  static void EnterRoom(uint16_t room) {
-    SystemWork& sw = *g_SystemWork;
-    sw.nextRoom = room;
-    sw.nextRoomOption = 1;
-    GameStateSet(GAME_STATE_LEAVE_ROOM);
-    ASSERT_TRUE(RunUntil([] { return g_SystemWork->gameState[0] != GAME_STATE_ROOM; }));
-    ASSERT_TRUE(RunUntil(InRoom));
-  }
   static void Hold(int scancode, int frames) {
     host::NullSetKey(scancode, true);
     for (int i = 0; i < frames; ++i) Frame();
