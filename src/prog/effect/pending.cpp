@@ -59,3 +59,6 @@ void GlareSetLevel(int level) {
 void GlareSetColour(const uint8_t rgb[3]) {
   for (int i = 0; i < 3; ++i) g_LightFilterGiven.glareColour[i] = rgb[i];
 }
+
+// What the player and the characters call: no weather yet.
+int EffWeatherExposed(const Vec4*) { return 0; }

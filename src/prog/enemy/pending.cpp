@@ -3,26 +3,9 @@
 
 #include "prog/runtime/memory/work.h"
 
-// The character pool's player and partner, for the game state machine and the game over.
-void PlayerCreate() {}
-void PlayerWaterEffectsSet() {}
-void PlayerTimeScaleSet(float) {}
-void PlSelectCostume() {}
-void PlCancelAim() {}
-// Least: full hit points of 1000, so that a game without the player module does not end at once.
-void PlNewGameHitPoints() {
-  g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax = 1000;
-}
-bool PlFootstepEffect(int, int*, int*) { return false; }
-
-// The scenario engine.
-void PartnerSpawn(const float[4], float) {}
-void PartnerCommand(int) {}
 void EmSpawnRoomEnemies() {}
 
-// The player classes of kinds 0 and 1 wait for the player subsystem: nothing is built.
 #include "prog/enemy/pool/enemy_pool.h"
-int PlayerClassConstruct(void*, uint8_t) { return 0; }
 // The object-enemy classes wait for their subsystem: a unit of the base class stands in.
 #include <new>
 int ObjEnemyConstruct(void* slot, uint8_t) {
@@ -71,3 +54,27 @@ int SceCountHostiles() {
   }
   return n;
 }
+
+// The damage rules wait for the common family's core: the damage as it is, at least 1 left with
+// flags bit 0; the player's and the partner's hit points live in SystemWork.
+#include "prog/world/objects/unit_refs.h"
+int EmApplyDamageEx(EnemyBase* unit, int damage, int, int flags) {
+  if (!unit) return 0;
+  SystemWorkGame& g = g_SystemWork->game;
+  int16_t* hp = &unit->hp;
+  if (unit == g_PlayerUnit) hp = &g.playerHp;
+  else if (unit == g_PartnerUnit) hp = &g.partnerHp;
+  int left = *hp - (damage > 0 ? damage : 0);
+  if (left < 0) left = 0;
+  if ((flags & 1) && left < 1 && *hp >= 1) left = 1;
+  *hp = static_cast<int16_t>(left);
+  if (hp != &unit->hp) unit->hp = *hp;
+  return left;
+}
+
+// The vault panels and toppling props wait for the object enemies: no panel lets anyone through, no
+// prop stands in a zone or has toppled.
+EnemyBase* EmVaultPanelAhead(const EnemyBase*, const Vec4*, const Vec4*, EmVaultPanelInfo*) { return nullptr; }
+void EmVaultPanelActionTask(uint32_t) {}
+bool EmTopplerInZone(const EnemyBase*, int) { return false; }
+bool EmTopplerToppled(const EnemyBase*) { return false; }

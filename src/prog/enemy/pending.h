@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "prog/runtime/memory/vecmath.h"
+
 class EnemyBase;
 
 // The live pool character whose set number is n, or null.
@@ -18,6 +20,27 @@ EnemyBase* EmAttachedUnit(const EnemyBase* unit);
 uint8_t* EmGetSetEntry(const EnemyBase* unit);
 // Sets (on) or clears bit 0 of entry n's state byte when the entry belongs to the current room.
 void EmSetEntrySetFlag(int n, int on);
+
+// The damage rules: the damage (with a random spread and the difficulty scaling) off the unit's hit
+// points (the player's and the partner's in SystemWork); flags bit 0 keeps at least 1. The hit points
+// left.
+int EmApplyDamageEx(EnemyBase* unit, int damage, int spread, int flags);
+
+// The object enemies the player meets (their classes are not built): the vault panel (id 0x56) a
+// segment reaches and lets the unit through, with its point, normal, width, side kind and record bits;
+// the panel's own action as an event task (its argument the panel's pool ticket); the toppling prop's
+// (id 0x55) zone test for a side, and its toppled mark.
+struct EmVaultPanelInfo {
+  Vec4 point{};
+  Vec4 normal{};
+  float width = 0.0f;
+  int sideKind = 0;
+  uint32_t record = 0;
+};
+EnemyBase* EmVaultPanelAhead(const EnemyBase* unit, const Vec4* from, const Vec4* to, EmVaultPanelInfo* out);
+void EmVaultPanelActionTask(uint32_t ticket);
+bool EmTopplerInZone(const EnemyBase* prop, int side);
+bool EmTopplerToppled(const EnemyBase* prop);
 
 // Placement entry bytes these read.
 enum : uint32_t { EM_SET_ENTRY_SIZE = 32, EM_SET_ENTRY_ROOM = 0x18, EM_SET_ENTRIES = 256 };

@@ -101,3 +101,6 @@ void LayoutElementColoursSet(int, int, const uint8_t[2][4]) {}
 int LayoutElementPatternGet(int, int) { return 0; }
 void LayoutElementPatternSet(int, int, int) {}
 void LayoutAttachChild(int, int, int, int) {}
+
+// The case grid is not built: nobody carries anything.
+int ItemCountOf(int, int) { return 0; }

@@ -17,3 +17,6 @@ int EtcIsEm57(int, ModelObject** out) {
   if (out) *out = nullptr;
   return 0;
 }
+
+// The room-object pool holds no objects of the weapon kinds yet.
+void ObjReleaseByKind(int) {}

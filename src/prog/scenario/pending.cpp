@@ -70,3 +70,8 @@ const uint8_t* RoomHitMeshTable(uint32_t* length) {
   *length = size - at;
   return file + at;
 }
+
+// The traversal sets of the trigger areas: nothing is kept until the areas read them.
+void AreaSetTraverseModel(const uint8_t*, const uint8_t*) {}
+void AreaSetTraverseSet(int, const uint8_t* const[8]) {}
+void AreaResetTraverseSets() {}

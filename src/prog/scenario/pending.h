@@ -14,6 +14,10 @@ void AreaRoomEntryDefaults();  // the areas' room-entry defaults
 void AreaUnitPass();           // the area pass of units that carry areas
 void ItemDropsRestore();       // the recorded item drops of the room
 void KeyStreamStepModel(void* model);  // one step of the key-stream channels of a model's data list
+// The trigger areas' traversal motions (player kind 2): the model's two slots, a row of eight, reset.
+void AreaSetTraverseModel(const uint8_t* motion, const uint8_t* keys);
+void AreaSetTraverseSet(int row, const uint8_t* const blocks[8]);
+void AreaResetTraverseSets();
 
 // The characters as the scenario counts them: live characters of hostile kinds (ids 0x10 to 0x4F)
 // with state bit 5 (active), and whether one unit is live and active. They read characters, so their

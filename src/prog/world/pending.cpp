@@ -18,10 +18,7 @@ int EmSegCylinderTest(const Vec4*, const Vec4*, const Vec4*, const Vec4*, Vec4*,
 // them, until they are built.
 #include "prog/runtime/memory/work.h"
 #include "prog/world/world_services.h"
-uint32_t PlGetStatus() { return 0; }
-int PlIsAiming(const ModelObject*) { return 0; }
 float PlGetAimPitch() { return 0.0f; }
-uint32_t PlGetWeaponId() { return g_SystemWork->game.weaponId; }
 uint32_t PartnerGetStateBits() { return 0; }
 bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
 bool EmChainMovement(const ModelObject*, Vec4*) { return false; }
@@ -29,14 +26,7 @@ const uint8_t* WeaponDataSlot(uint32_t) { return nullptr; }
 
 // What the HUD and the action prompts read of the player, the partner, the trigger areas, the event
 // tasks and the items, until they are built.
-bool PlActionReady() { return true; }
-int PlayerHealthBand() {
-  const SystemWorkGame& g = g_SystemWork->game;
-  if (g.playerKind > 5) return 2;
-  const int max = g.playerKind == 1 ? 600 : 1200;
-  if (g.playerHp * 3 >= 2 * max) return 0;
-  return g.playerHp * 3 < max ? 2 : 1;
-}
+void CamCrouchViewStart() {}
 uint32_t PartnerGetFollowState() { return 0; }
 void AreaMarkTriggered(int) {}
 void AreaEnable(int, int) {}

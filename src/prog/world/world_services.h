@@ -12,15 +12,15 @@ struct Vec4;
 class ModelObject;
 
 // ---- Player and partner ------------------------------------------------------------------------
-// Player status bits (0x4000 crouched, 0x8000 lying; 2, 4, 8 moving); least body 0.
+// Player status bits (the player's routine bytes as bits; 0x20000 in an event). Defined in prog/player.
 uint32_t PlGetStatus();
-// Non-zero while the player aims; least body 0.
-int PlIsAiming(const ModelObject* player);
+// Whether the player aims (the weapon-ready and knife states past their first steps).
+bool PlIsAiming(const ModelObject* player);
 // The aim pitch while aiming, else 0.0.
 float PlGetAimPitch();
-// The equipped weapon id (16 while the player is in its special aim routine); least body: the saved
-// game part's weapon byte.
-uint32_t PlGetWeaponId();
+// The weapon in use: 16 (the knife) in the knife state or while the knife button holds, else the
+// equipped weapon id.
+uint32_t PlEffectiveWeapon();
 // The partner's state bits (0x20000000: the partner is carried); least body 0.
 uint32_t PartnerGetStateBits();
 
@@ -109,10 +109,12 @@ void LayoutElementPatternSet(int set, int element, int pattern);  // and the ele
 void LayoutAttachChild(int childSet, int child, int parentSet, int parent);
 
 // ---- Player, partner, scenario and items as the HUD and the action prompts read them -------------
-// Whether the player accepts an action prompt now; least body true.
-bool PlActionReady();
-// The player's health band (0 fine, 1 caution, 2 danger) from SystemWork.
-int PlayerHealthBand();
+// Whether the player accepts an action prompt now (true without a player).
+bool PlPromptAllowed();
+// The player's health class (0 fine, 1 caution, 2 danger) from SystemWork.
+int PlHealthClass();
+// The camera's crouched-look view; least body nothing.
+void CamCrouchViewStart();
 // The partner's follow state (1 or 2, plus 0x8 event, 0x10 hiding, 0x20 special); least body 0.
 uint32_t PartnerGetFollowState();
 // The trigger areas: an area id's triggered bit, and its switch.

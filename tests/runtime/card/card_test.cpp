@@ -242,6 +242,11 @@ TEST_F(CardScreens, ALoadRestoresTheSnapshotByteForByte) {
   RunToEnd();
 
   EXPECT_TRUE(g_SystemWork->saveKind & GAME_MODE_LOADED);
+  // The load asks for the player's modules again (the costume is chosen anew): that request bit is
+  // the one difference.
+  ASSERT_TRUE(g_SystemWork->game.playerSet & 1u);
+  g_SystemWork->game.playerSet &= static_cast<uint16_t>(~1u);
+  GameSnapshotGamePart(g_GameSnapshot)->playerSet &= static_cast<uint16_t>(~1u);
   const std::vector<uint8_t> loaded = SnapshotBytes();
   ASSERT_EQ(loaded.size(), saved.size());
   for (size_t i = 0; i < loaded.size(); ++i) ASSERT_EQ(loaded[i], saved[i]) << "snapshot byte " << i;

@@ -148,8 +148,10 @@ TEST_F(ModuleTest, AModuleWithoutCodeLeavesNoCreatorBehind) {
   EXPECT_EQ(ReadModuleFind(1)->creator, nullptr);
 }
 
-TEST_F(ModuleTest, ThePartnerCostumePicksTheSlot) {
-  g_SystemWork->game.costume = 2;
+TEST_F(ModuleTest, ThePartnerCostumeSettingPicksTheSlot) {
+  // The costume byte of player kind 0 under setting 2 is 4; the setting, not the byte, picks id 12.
+  g_SystemWork->game.costume = 4;
+  g_SystemWork->game.costumeChoice = 2;
   uint8_t* block = Get(5);
   ASSERT_NE(block, nullptr);
   ModuleSlot* slot = ReadModuleFind(3);

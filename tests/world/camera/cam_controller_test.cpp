@@ -127,6 +127,18 @@ TEST_F(CameraFrames, LowCameraEntryAndExit) {
   EXPECT_EQ(c.blendFrames, 28);
 }
 
+// A player without its skeleton (its package did not load) reads every part at its feet: that is no
+// crouch, and the area's camera stays.
+TEST_F(CameraFrames, APlayerWithoutPartsNeverTakesTheLowCamera) {
+  Place(500, 0, 0);
+  Start(TwoAreas());
+  ModelReleaseParts(&player_);
+  ASSERT_EQ(ModelGetJoint(&player_, 1), nullptr);
+  Frame(500);
+  Frame(500);
+  EXPECT_EQ(g_CamController.mode, CAM_MODE_RAIL);
+}
+
 TEST_F(CameraFrames, OverrideIsIgnoredInTheFrameOfAReturn) {
   Place(500, 0, 0);
   Start(TwoAreas());

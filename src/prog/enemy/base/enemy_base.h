@@ -40,8 +40,9 @@ class EnemyBase : public ModelObject {
   EnemyBase();
   ~EnemyBase() override = default;
 
-  // A cut-scene takes the character, and gives it back.
-  virtual void EventBegin() {}
+  // A cut-scene takes the character (mode 0, or 1 for an event that keeps it standing), and gives it
+  // back.
+  virtual void EventBegin(uintptr_t) {}
   virtual void EventEnd(uintptr_t) {}
   virtual void SetDropItem(int16_t item, int16_t count, int16_t flagA, int16_t flagB, uint8_t extra);
   virtual void ClearDropItem();

@@ -131,6 +131,18 @@ void EnemyPool::MoveAll() {
   }
 }
 
+uint32_t EnemyPoolTicket(const EnemyBase* unit) {
+  uint32_t index = 0;
+  if (!unit || !g_EnemyPool.Holds(unit, &index)) return 0xFFFFFFFFu;
+  return (index & 0xFFFFu) | (unit->slotSerial << 16);
+}
+
+EnemyBase* EnemyPoolFromTicket(uint32_t ticket) {
+  BaseObject* unit = g_EnemyPool.UnitAt(ticket & 0xFFFFu);
+  if (!unit || !UnitIsLive(unit) || (unit->slotSerial & 0xFFFFu) != ticket >> 16) return nullptr;
+  return static_cast<EnemyBase*>(unit);
+}
+
 // ---- The runtime's view of the pool ------------------------------------------------------------------
 
 void EnemyPoolClear() {

@@ -54,6 +54,11 @@ class EnemyPool : public UnitPool {
 
 extern EnemyPool g_EnemyPool;
 
+// A unit as a 32-bit word (a task argument): its slot index in the low 16 bits and the low 16 bits of
+// its slot serial above; and back, null unless that slot holds a live unit with that serial.
+uint32_t EnemyPoolTicket(const EnemyBase* unit);
+EnemyBase* EnemyPoolFromTicket(uint32_t ticket);
+
 // The player classes of kinds 0 and 1 (built with the player subsystem) and the built-in object-enemy
 // classes: each builds its class in the slot, 1 when built.
 int PlayerClassConstruct(void* slot, uint8_t playerKind);

@@ -105,7 +105,8 @@ struct SystemWorkGame {
   uint8_t reserved66[14];         // 66
   float playerPos[4];             // 80
   float playerAngle;              // 96
-  uint8_t reserved100[60];        // 100
+  uint32_t otherMoney;            // 100: the money of the character not played (PlSetKind swaps it)
+  uint8_t reserved104[56];        // 104
   uint32_t status1;               // 160
   uint32_t status2;               // 164
   uint32_t status3;               // 168
@@ -170,6 +171,7 @@ GAME_PART_AT(costumeChoice, 61);
 GAME_PART_AT(playerSet, 64);
 GAME_PART_AT(playerPos, 80);
 GAME_PART_AT(playerAngle, 96);
+GAME_PART_AT(otherMoney, 100);
 GAME_PART_AT(status1, 160);
 GAME_PART_AT(status2, 164);
 GAME_PART_AT(status3, 168);

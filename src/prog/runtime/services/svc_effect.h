@@ -122,3 +122,15 @@ void SysDbgPrintEx(int a, int b, int c, int x, int y, int colour, int attribute,
 int EffFootInWater(int foot, const Vec4* position);
 // The footstep effect of step kind `foot` on a floor of that surface number.
 int EffFootstepSpawn(int foot, int surface, const Vec4* position);
+
+// ---- Used by the player and the characters --------------------------------------------------------
+
+// The live effect-spawned objects and particles of an id, group and tag (0 or null: any) killed; the
+// number killed.
+class ModelObject;
+uint32_t EffKillObjects(uint32_t effectId, uint32_t group, const void* tag);
+uint32_t EffKillParticles(uint32_t effectId, uint32_t group, const void* tag, const ModelObject* owner);
+// Gives back a use of an effect bank (a mode other than 1 drops every use).
+int EffDataRelease(int bank, int mode);
+// 1 when the room's weather is on and the point lies in no sheltered area.
+int EffWeatherExposed(const Vec4* point);

@@ -1,4 +1,5 @@
-// What the runtime calls of the enemy framework. Defined in prog/enemy.
+// What the runtime calls of the enemy framework and of the player (the player's services are defined
+// in prog/player).
 #pragma once
 
 void EnemyPoolClear();
@@ -24,7 +25,8 @@ void PlayerWaterEffectsSet();
 enum : uint32_t { UNIT_FLAG_HITTABLE = 0x20, UNIT_FLAG_RUNS_PAUSED = 0x800 };
 uint32_t PlayerFlagsGet();
 void PlayerMove();  // PlayerBase::Move
-void PlayerTimeScaleSet(float scale);
+// The playback speed of the main player's body motion and main weapon (slow motion).
+void PlSetMotionSpeed(float speed);
 // The player's live position (x, y, z, w) and yaw; false when there is no player.
 bool PlayerPlacementGet(float position[4], float* yaw);
 struct EmHitRecord;
@@ -32,9 +34,13 @@ EmHitRecord* PlayerHitRecord();
 EmHitRecord* PartnerHitRecord();
 int EmHitGetState(const EmHitRecord* hit);
 void EmHitSetTimer(EmHitRecord* hit, int state, int timer);
-void PlSelectCostume();
+// The costume index by the player kind and costume setting (the player modules reload at the next
+// room load).
+int PlSelectCostume();
 void PlCancelAim();
-void PlNewGameHitPoints();
+// Hit points at a game start by player kind; the weapon module released and the player modules
+// reloaded at the next room load.
+void PlGameStartInit();
 // The effect (bank, number) of the player's footsteps of step kind 0 or 1 from its current data
 // record; false without one (the effects' footsteps on surface 4).
 bool PlFootstepEffect(int stepKind, int* bank, int* number);
@@ -43,8 +49,9 @@ bool PlFootstepEffect(int stepKind, int* bank, int* number);
 
 // A unit without hit points in its dying routine (main routine 3).
 bool EmUnitDying(const void* unit);
-// The partner at a position and yaw, and a command to her.
-void PartnerSpawn(const float position[4], float yaw);
-void PartnerCommand(int command);
+// The partner of a type (1 the escorted partner, 2 the armed ally, others the companion of id 2) at a
+// position and yaw, and a command (0 to 7) with its flags.
+void PartnerSpawn(int type, const float position[4], float yaw);
+void PartnerCommand(int command, int flags);
 // The room's enemies from the placement table.
 void EmSpawnRoomEnemies();

@@ -97,6 +97,9 @@ int OptionScreenUpdate();
 void OptionScreenClose();
 int OptionScreenOpenCheck();
 
+// How many of the item the character (0 the main character) carries.
+int ItemCountOf(int character, int item);
+
 // ---- Used by the shop stock ---------------------------------------------------------------------
 
 // The class byte of the item's parameters (ItemGetParam): 1 and 9 are held singly.

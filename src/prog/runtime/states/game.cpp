@@ -319,7 +319,7 @@ void GameStateStart() {
   }
   sw.sysFlags &= ~SYS_FLAG_KEPT_RETURN;
   GAME_CALL(ShopStockReset);
-  GAME_CALL(PlNewGameHitPoints);
+  GAME_CALL(PlGameStartInit);
   g.partnerHp = 600;
   sw.motionScale = 1.0f;
   GamePlayTimeRestart();
@@ -540,10 +540,10 @@ void GameStateRoom() {
   GAME_CALL(ActionPromptUpdate);
   if (!frozen(GAME_FLAG_FREEZE_ROOM_CODE)) GAME_CALL(SceUpdateRoom);
   if (slow()) {
-    PlayerTimeScaleSet(g_GameStatics.slowScale);
+    PlSetMotionSpeed(g_GameStatics.slowScale);
     g_GameStatics.slowActive = 1;
   } else if (g_GameStatics.slowActive) {
-    PlayerTimeScaleSet(1.0f);
+    PlSetMotionSpeed(1.0f);
     g_GameStatics.slowActive = 0;
   }
   if (gated()) {

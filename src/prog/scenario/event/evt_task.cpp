@@ -364,8 +364,8 @@ void SceSetupRoom() {
     EvtRunTasks();
   }
   if (g.status4 & STATUS4_PARTNER_SPAWN) {
-    PartnerSpawn(g.playerPos, g.playerAngle);
-    PartnerCommand(1);
+    PartnerSpawn(1, g.playerPos, g.playerAngle);
+    PartnerCommand(1, 0);
   }
   ItemDropsRestore();
   EmSpawnRoomEnemies();

@@ -110,12 +110,14 @@ void FreeSlot(ModuleSlot& slot) {
   slot = ModuleSlot{};
 }
 
+// The escorted partner's module by the costume setting (0 id 3, 1 id 5, 2 id 12), the one rule that
+// PartnerSpawn uses too; the side story always takes id 3.
 uint8_t CostumeId(uint8_t id) {
   if (id != 3 && id != 5 && id != 12) return id;
   const SystemWork& sw = *g_SystemWork;
   if (sw.sysFlags & SYS_FLAG_SIDE_STORY) return 3;
-  const uint8_t costume = sw.game.costume;
-  return costume == 0 ? 3 : costume == 2 ? 12 : 5;
+  const uint8_t setting = sw.game.costumeChoice;
+  return setting == 1 ? 5 : setting == 2 ? 12 : 3;
 }
 
 bool Load(ModuleSlot& slot, uint8_t id, void* destination, uint32_t minimumSize) {

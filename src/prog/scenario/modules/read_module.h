@@ -34,7 +34,7 @@ enum : uint32_t { MODULE_CHARACTER_SLOTS = 4, MODULE_WEAPON_NONE = 0xFF };
 // The data block of a character module, loaded on demand: destination null lets the reader allocate
 // (grown by a copy to the minimum size, 0 for none); a destination is filled up to the minimum size,
 // its capacity. null when the id has no module, all four slots are in use or a
-// read failed. The costume of SystemWork picks among the partner's costumes 3, 5 and 12. The module's
+// read failed. The costume setting of SystemWork picks among the partner's ids 3, 5 and 12. The module's
 // creator (none for a module without code) is left in EnemyCreateHook.
 uint8_t* ReadModuleGet(uint8_t id, void* destination, uint32_t minimumSize);
 ModuleSlot* ReadModuleFind(uint8_t id);

@@ -116,6 +116,8 @@ void PlayerLowCheck() {
       StatFlagTest(CAM_STAT_NO_WATER_LOW))
     return;
   if (player->motion.camera && player->motion.camera->active) return;
+  // A player without its skeleton (no package loaded) has no part 1 to crouch with.
+  if (!ModelGetJoint(const_cast<ModelObject*>(player), 1)) return;
   const float h = CamPartPosition(player, 1).y - player->position.y;
   if (c.mode == CAM_MODE_LOW) {
     if (h > kCamLowHeight) {

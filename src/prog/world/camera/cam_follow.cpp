@@ -141,7 +141,7 @@ void CamFollow::UseDefaultPresets() {
 
 void CamFollow::SelectPreset() {
   characterClass = CamFollowClass();
-  aimIndex = CamFollowAimIndex(characterClass, PlGetWeaponId());
+  aimIndex = CamFollowAimIndex(characterClass, PlEffectiveWeapon());
   walkPreset = walkTable[characterClass];
   aimPreset = aimTable[aimIndex];
 }

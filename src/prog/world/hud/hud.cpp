@@ -118,7 +118,7 @@ void Gauges(HudWork& hud) {
     L().SetRotation(HUD_SET_GAUGES, EL_ESCORT_FIRST, e * 30 + 88);
   }
 
-  const int playerBand = PlayerHealthBand(), escortBand = HudEscortBand();
+  const int playerBand = PlHealthClass(), escortBand = HudEscortBand();
   Colour(hud.playerColours, hud.bandColours, playerBand, EL_PLAYER_COLOUR);
   Colour(hud.escortColours, hud.bandColours, escortBand, EL_ESCORT_COLOUR);
   Band(playerBand, EL_PLAYER_MARK_FIRST);

@@ -27,7 +27,7 @@ void DefaultEventStart(ActionPromptCallback callback, void* target, uint8_t attr
 }
 uint8_t DefaultAreaId(const void* area) { return static_cast<const uint8_t*>(area)[AREA_ENTRY_ID]; }
 uint8_t DefaultAreaKind(const void* area) { return static_cast<const uint8_t*>(area)[AREA_ENTRY_KIND]; }
-bool DefaultPlayerReady() { return PlActionReady(); }
+bool DefaultPlayerReady() { return PlPromptAllowed(); }
 
 const ActionPromptHooks kDefaults = {DefaultEventStart, DefaultAreaId, DefaultAreaKind, AreaMarkTriggered, AreaEnable,
                                      DefaultPlayerReady};

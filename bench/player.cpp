@@ -1,0 +1,112 @@
+// The player's frame in a room of 60 characters: the character pool's pass with the player's Move
+// (the head look choosing among the 60, the wall probes and prompts of a wall ahead, the push finder
+// at a prop in front) beside the same pass without the player, in one run.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "player/player_blocks.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/player/base/pl_package.h"
+#include "prog/player/base/player_base.h"
+#include "prog/runtime/input/pad.h"
+#include "prog/runtime/reader/alert_event.h"
+#include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/services/svc_world.h"
+#include "prog/world/model/model_data.h"
+#include "prog/world/objects/unit_refs.h"
+#include "prog/world/prompt/action_prompt.h"
+#include "world/work_heap.h"
+
+namespace {
+
+constexpr int kCharacters = 60;
+
+struct Scene {
+  std::vector<uint8_t> mesh, package;
+  std::vector<std::vector<uint8_t>> table;
+  PlayerBase* player = nullptr;
+};
+
+Scene& TheScene();
+
+void FillTable(PlayerBase* p) {
+  Scene& s = TheScene();
+  for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
+    PlEntrySet(&p->motionTable->entries[e], s.table[e].data(), static_cast<uint32_t>(s.table[e].size()));
+}
+
+Scene& TheScene() {
+  static Scene scene;
+  static bool built = false;
+  if (built) return scene;
+  built = true;
+  worldtest::WorkHeapOnce(64u << 20);
+  for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
+    scene.table.push_back(pltest::MotionBlock(static_cast<uint16_t>(40 + e), pltest::TableTravel(e)));
+  scene.mesh = pltest::RoomMesh({{-2000, 2000, 900, 0, 2000, 0x200000 | 0x1000 | 0x20}});
+  scene.package = pltest::Package(pltest::PackageSlots(0));
+  SystemWork& sw = *g_SystemWork;
+  sw.game.playerHp = sw.game.playerHpMax = 1200;
+  ModelPoolsSelect(0);
+  g_PartPools[0].Init(512);
+  g_DataPools[0].Init(64);
+  EnemyPoolInit(kCharacters + 4);
+  AlertEventPoolInit(20);
+  HitSystemInit(0, 4, scene.mesh.data(), static_cast<uint32_t>(scene.mesh.size()));
+  PlDataUse(scene.package.data(), static_cast<uint32_t>(scene.package.size()), "bench");
+  WepCreateHook = FillTable;
+  PlayerCreate();
+  scene.player = PlPlayer();
+  // The characters on a ring around the player, and a prop to push just ahead.
+  for (int i = 0; i < kCharacters; ++i) {
+    auto* e = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+    const float a = 6.2831855f * i / kCharacters, r = 1500.0f + 60.0f * i;
+    e->position = Vec4{r * std::sin(a), 1000.0f, r * std::cos(a) - 2000.0f, 1.0f};
+    e->hp = 10;
+    if (i % 10 == 0) e->stateBits |= 0x200;
+    HitBodyInit(&e->body, 0, 0, 0, 100.0f, 100.0f, 0, 500.0f, 0, 0, 0);
+    e->Update();
+  }
+  auto* prop = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  prop->id = 0x55;
+  prop->hp = 10;
+  prop->position = Vec4{0.0f, 0.0f, 700.0f, 1.0f};
+  prop->rotation.y = 3.1415927f;
+  HitBodyInit(&prop->body, 0, 0, 0, 350.0f, 350.0f, 0, 500.0f, 0, 0, 0);
+  prop->Update();
+  return scene;
+}
+
+void Steady(Scene& s) {
+  PlayerBase* p = s.player;
+  p->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+  p->rotation.y = 0.0f;
+  g_PadWork.ON = g_PadWork.TRG = 0;
+}
+
+void BM_RoomWithoutThePlayer(benchmark::State& state) {
+  Scene& s = TheScene();
+  Steady(s);
+  for (auto _ : state) {
+    ActionPromptReset(g_ActionPrompts);
+    EnemyPoolMoveAll();
+  }
+}
+BENCHMARK(BM_RoomWithoutThePlayer);
+
+void BM_RoomWithThePlayer(benchmark::State& state) {
+  Scene& s = TheScene();
+  Steady(s);
+  for (auto _ : state) {
+    ActionPromptReset(g_ActionPrompts);
+    EnemyPoolMoveAll();
+    PlayerMove();
+  }
+  state.counters["prompts"] = g_ActionPrompts.count;
+  state.counters["looked"] = s.player->headLook.target.Get() != nullptr;
+}
+BENCHMARK(BM_RoomWithThePlayer);
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The player in the real game loop on the null platform: a new game from the title into a room the
+// test builds (a floor in its "SAT" block) with the player package of the fixture; keys held walk and
+// run the player by the motions' root travel and the camera follows him; room after room the work
+// memory stays flat.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "dwr/dwr_temp_tree.h"
+#include "null_game.h"
+#include "player/player_fixture.h"
+#include "prog/runtime/memory/main_mem.h"
+#include "prog/world/camera/cam_controller.h"
+
+namespace pltest {
+namespace {
+
+using scenario_test::Block;
+
+std::vector<Bytes>& Table() {
+  static std::vector<Bytes> table;
+  return table;
+}
+void FillTable(PlayerBase* p) {
+  for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
+    PlEntrySet(&p->motionTable->entries[e], Table()[e].data(), static_cast<uint32_t>(Table()[e].size()));
+}
+
+Bytes RoomFile() {
+  const Bytes floor = RoomMesh({});
+  return scenario_test::TagFile({{"SAT", floor}});
+}
+
+class PlayerGame : public NullGame {
+ protected:
+  static void SetUpTestSuite() {
+    tree_ = new DwrTempTree;
+    base_ = new DwrBaseScope(tree_->Root());
+    const Bytes link = scenario_test::EmptyLinkFile();
+    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd", "em/pl00.snd"})
+      tree_->File(companion, scenario_test::Text(link));
+    tree_->File("etc/core.dat", scenario_test::Text(Package(std::vector<Bytes>(12))));
+    tree_->File("SS/eng/option.dat", scenario_test::Text(Package(std::vector<Bytes>(15))));
+    tree_->File("etc/embrek00.esl", scenario_test::Text(Bytes(8192, 0)));
+    for (const char* room : {"st1/r120.dat", "st1/r105.dat", "st1/r106.dat"})
+      tree_->File(room, scenario_test::Text(RoomFile()));
+    tree_->File("em/pl00.dat", scenario_test::Text(Package(PackageSlots(0))));
+    for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
+      Table().push_back(MotionBlock(static_cast<uint16_t>(40 + e), TableTravel(e)));
+    WepCreateHook = FillTable;
+    NullGame::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    NullGame::TearDownTestSuite();
+    WepCreateHook = nullptr;
+    delete base_;
+    delete tree_;
+  }
+  void TearDown() override {
+    host::NullInputReset();
+    NullGame::TearDown();
+  }
+  static void Hold(int scancode, int frames) {
+    host::NullSetKey(scancode, true);
+    for (int i = 0; i < frames; ++i) Frame();
+    host::NullSetKey(scancode, false);
+  }
+
+  static DwrTempTree* tree_;
+  static DwrBaseScope* base_;
+};
+DwrTempTree* PlayerGame::tree_ = nullptr;
+DwrBaseScope* PlayerGame::base_ = nullptr;
+
+TEST_F(PlayerGame, ANewGameWalksAndRunsThePlayerAndTheCameraFollows) {
+  StartNewGame();
+  PlayerBase* p = PlPlayer();
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(dynamic_cast<PlayerMain*>(p), nullptr);
+  EXPECT_EQ(g_SystemWork->game.playerHp, 1200);
+  ASSERT_NE(p->parts, nullptr);  // the body of the package read from "em/pl00.dat"
+  for (int i = 0; i < 10; ++i) Frame();
+  const Vec4 start = p->position;
+  Hold(kScanW, 40);
+  const float walked = std::hypot(p->position.x - start.x, p->position.z - start.z);
+  EXPECT_GT(walked, 300.0f);  // 10 a frame
+  EXPECT_LT(walked, 420.0f);
+  host::NullSetKey(kScanRightControl, true);
+  const Vec4 before = p->position;
+  Hold(kScanW, 40);
+  host::NullSetKey(kScanRightControl, false);
+  const float ran = std::hypot(p->position.x - before.x, p->position.z - before.z);
+  EXPECT_GT(ran, 2.0f * walked);  // 30 a frame
+  // The follow camera's target is the player's matrix.
+  const Mtx44& target = g_CamController.follow.targetMatrix;
+  EXPECT_NEAR(target.at(3, 0), p->position.x, 50.0f);
+  EXPECT_NEAR(target.at(3, 2), p->position.z, 50.0f);
+}
+
+TEST_F(PlayerGame, RoomAfterRoomTheWorkMemoryStaysFlat) {
+  StartNewGame();
+  for (uint16_t room : {0x105, 0x106}) EnterRoom(room);
+  const int area = MemGetArea();
+  const uint32_t roomBlocks = HeapRecordCount(MemAreaHeap(area));
+  const uint32_t kept = HeapRecordCount(0);
+  for (int i = 0; i < 100; ++i) {
+    EnterRoom(i % 2 ? 0x106 : 0x105);
+    ASSERT_NE(PlPlayer(), nullptr);
+  }
+  EXPECT_EQ(MemGetArea(), area);
+  EXPECT_EQ(HeapRecordCount(MemAreaHeap(area)), roomBlocks);
+  EXPECT_EQ(HeapRecordCount(0), kept);
+}
+
+}  // namespace
+}  // namespace pltest
