@@ -2,9 +2,12 @@
 # The program boots, runs its frame loop at 30 frames a second and ends through the quit question.
 # A second copy started while it runs raises the first and exits 0 at once. SIGINT, SIGTERM and
 # SIGHUP end it through its teardown on both hosts. Invalid settings stop the start with a message.
+# Broken data files (the demo data set, made by the second argument, then broken as a new user's might
+# be) are each refused with one line naming the file, and the game runs on.
 set -euo pipefail
 set -m  # background copies get SIGINT like any other signal
 game="$1"
+demo_data="$2"
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime" GAME_BASE_DIR="$runtime" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -61,3 +64,20 @@ for base in "$runtime/missing" "$runtime/plain"; do
   echo "$err"
   [ "$code" -eq 1 ] && grep -q "GAME_BASE_DIR names $base" <<<"$err"
 done
+
+# Broken data: a FIFO in place of the core package (an open that waited on it would hang the game), a
+# title package too short to hold its slot count. Each is one line naming the file; the game ends.
+data="$runtime/data"
+"$demo_data" "$data" >/dev/null
+rm "$data/etc/core.dat"
+mkfifo "$data/etc/core.dat"
+printf 'ab' >"$data/SS/eng/title.dat"
+code=0
+GAME_BASE_DIR="$data" GAME_QUIT_AFTER_FRAMES=30 timeout 30 "$game" >"$runtime/broken" 2>&1 || code=$?
+cat "$runtime/broken"
+[ "$code" -eq 0 ]
+grep -q "30 frames in" "$runtime/broken"
+[ "$(grep -c 'etc\\core.dat' "$runtime/broken")" -eq 1 ]
+grep -qx 'DVD: etc\\core.dat: not a regular file (a FIFO); it is not read' "$runtime/broken"
+[ "$(grep -c 'SS/eng/title.dat' "$runtime/broken")" -eq 1 ]
+grep -qx 'title: SS/eng/title.dat: 2 bytes, too short for a package' "$runtime/broken"
