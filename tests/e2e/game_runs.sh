@@ -9,14 +9,23 @@ set -m  # background copies get SIGINT like any other signal
 game="$1"
 demo_data="$2"
 runtime=$(mktemp -d)
-trap 'rm -rf "$runtime"' EXIT
+# On a failure the step and what the program wrote (a sanitizer's report among it) are shown before the
+# folder goes.
+show_outputs() {
+  for f in out err first second signalled broken; do
+    if [ -s "$runtime/$f" ]; then echo "--- the program's output ($f):"; cat "$runtime/$f"; fi
+  done
+}
+trap 'echo "failed at line $LINENO: $BASH_COMMAND" >&2' ERR
+trap 'code=$?; trap - ERR; [ "$code" -eq 0 ] || show_outputs >&2; rm -rf "$runtime"; exit "$code"' EXIT
 export XDG_RUNTIME_DIR="$runtime" GAME_BASE_DIR="$runtime" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 socket="$runtime/DIRAZA7ZE-$(id -u).sock"
 wait_for_socket() { for _ in $(seq 100); do [ -S "$socket" ] && return 0; sleep 0.05; done; return 1; }
 # The boot's card check makes the save file (renamed into place whole); a loaded machine may take a while.
 wait_for_save() { for _ in $(seq 400); do [ -f "$runtime/SaveData.dat" ] && return 0; sleep 0.05; done; return 1; }
 
-out=$(GAME_QUIT_AFTER_FRAMES=45 "$game" 2>"$runtime/err")
+GAME_QUIT_AFTER_FRAMES=45 "$game" >"$runtime/out" 2>"$runtime/err"
+out=$(cat "$runtime/out")
 echo "$out"
 grep -q "45 frames in .* per second)" <<<"$out"
 grep -qx "quit question answered yes (no display)" "$runtime/err"
@@ -54,13 +63,15 @@ done
 # Settings that cannot be used stop the start at once, naming what is wrong.
 for value in abc 0 -1; do
   code=0
-  err=$(GAME_QUIT_AFTER_FRAMES="$value" "$game" 2>&1 >/dev/null) || code=$?
+  GAME_QUIT_AFTER_FRAMES="$value" "$game" 2>"$runtime/err" >/dev/null || code=$?
+  err=$(cat "$runtime/err")
   [ "$code" -eq 1 ] && grep -q "GAME_QUIT_AFTER_FRAMES=$value is not a number of frames" <<<"$err"
 done
 touch "$runtime/plain"
 for base in "$runtime/missing" "$runtime/plain"; do
   code=0
-  err=$(GAME_BASE_DIR="$base" GAME_QUIT_AFTER_FRAMES=1 "$game" 2>&1 >/dev/null) || code=$?
+  GAME_BASE_DIR="$base" GAME_QUIT_AFTER_FRAMES=1 "$game" 2>"$runtime/err" >/dev/null || code=$?
+  err=$(cat "$runtime/err")
   echo "$err"
   [ "$code" -eq 1 ] && grep -q "GAME_BASE_DIR names $base" <<<"$err"
 done
