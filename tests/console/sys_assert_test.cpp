@@ -11,7 +11,8 @@ TEST(SysWarnPrint, EachWarningIsOneLineSaidOnce) {
   SysWarnPrint("warn test: %s: %u bytes, too short\n", "a.dat", 2u);  // the same file again
   SysWarnPrint("warn test: %s: refused", "b.dat");                    // a line without its newline
   SysWarnPrint("%s", "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "warn test: a.dat: 2 bytes, too short\nwarn test: b.dat: refused\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "warn test: a.dat: 2 bytes, too short\nwarn test: b.dat: refused\n");
 }
 
 }  // namespace
