@@ -1,8 +1,10 @@
-// The game state machine's costs on the null platform: a frame in a room, a whole room change (leave,
-// enter, load) with the work-memory heap's use before and after, the work memory resident after the
-// boot, a room-entry snapshot, and the rank and timed-mode scoring that run on every kill.
+// The game state machine's costs on the null platform, booted on the demo data set: a frame in a room, a
+// whole room change (leave, enter, load) with the work-memory heap's use before and after, the work memory
+// resident after the boot, a room-entry snapshot, and the rank and timed-mode scoring that run on every kill.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -14,6 +16,7 @@
 
 #include "dwr/entry/dwr_frame.h"
 #include "dwr/entry/dwr_window.h"
+#include "dwr/files/dwr_path.h"
 #include "dwr/input/dwr_input.h"
 #include "dwr/input/dwr_keyconfig.h"
 #include "dwr/render/dwr_device.h"
@@ -31,15 +34,31 @@
 namespace {
 
 enum : int { kReturn = 40 };
+constexpr uint16_t kDemoRoom = 0x120;  // the demo data's one room, the first of a new game
 
 int Frame() {
   DwrTimerTick(0);
   return GameFrame();
 }
 
-// Boots the game and starts a new game from the title's main menu; false when it does not get there.
+// The demo data set (tools/demo_data) in the base directory, so that the boot and the rooms read
+// files in their formats rather than report each one missing; made once.
+bool DemoDataWritten() {
+  static const bool written = [] {
+    const std::string folder = DwrGetBaseDirectory();
+    char* argv[] = {const_cast<char*>(GAME_DEMO_DATA), const_cast<char*>(folder.c_str()), nullptr};
+    pid_t child;
+    if (posix_spawn(&child, GAME_DEMO_DATA, nullptr, nullptr, argv, environ) != 0) return false;
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  return written;
+}
+
+// Boots the game on the demo data and starts a new game from the title's main menu; false when it
+// does not get there.
 bool BootIntoARoom() {
-  if (!BenchUseTempBaseDir()) return false;
+  if (!BenchUseTempBaseDir() || !DemoDataWritten()) return false;
   host::Install(host::CreateNullPlatform());
   host::NullInputReset();
   DwrTheWindow().Create("bench");
@@ -83,7 +102,7 @@ void RoomFrameAndRoomChange(benchmark::State& state) {
   int frames = 0;
   for (auto _ : state) {
     if (change) {
-      g_SystemWork->nextRoom = 0x121;
+      g_SystemWork->nextRoom = kDemoRoom;  // leaves the room and enters it anew
       GameStateSet(GAME_STATE_LEAVE_ROOM);
       do {
         Frame();

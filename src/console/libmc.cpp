@@ -124,22 +124,16 @@ void BlockWrites(const std::string& path, const std::string& what) {
 void ReadSaveFile() {
   const std::string path = McSaveFilePath();
   if (path.empty()) return;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  uint64_t size = 0;
+  std::string refusal;
+  const int fd = KbnFdOpen(path.c_str(), O_RDONLY, &size, &refusal);
   if (fd < 0) {
-    // A missing file is an empty card.
-    if (errno != ENOENT) BlockWrites(path, std::string("the file cannot be opened for reading (") + std::strerror(errno) + ")");
+    if (!refusal.empty())
+      BlockWrites(path, refusal);
+    else if (errno != ENOENT)  // a missing file is an empty card
+      BlockWrites(path, std::string("the file cannot be opened for reading (") + std::strerror(errno) + ")");
     return;
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    BlockWrites(path, "not a regular file");
-    return;
-  }
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
   const uint32_t wanted = size < MC_IMAGE_SIZE ? static_cast<uint32_t>(size) : MC_IMAGE_SIZE;
   const uint32_t got = KbnFdRead(fd, g_image, wanted);
   ::close(fd);

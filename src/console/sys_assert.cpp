@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 #include "dwr/shell/dwr_api.h"
 
@@ -80,7 +83,21 @@ void SysHalt(const char* source, int line) {
 }
 
 void SysLogPrint(const char*, ...) {}
-void SysWarnPrint(const char*, ...) {}
+
+void SysWarnPrint(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string line = VFormat(format, args);
+  va_end(args);
+  if (line.empty()) return;
+  if (line.back() != '\n') line += '\n';
+  static std::mutex mutex;
+  static std::unordered_set<std::string> said;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (said.count(line)) return;
+  if (said.size() < kSysWarnLinesKept) said.insert(line);
+  std::fputs(line.c_str(), stderr);
+}
 void SysChannelPrint(const char*, const char*, ...) {}
 
 int SysFormat(char* buffer, size_t capacity, const char* format, ...) {

@@ -24,7 +24,11 @@ void SysDebugBreak();
 
 // The debug loggers print nothing in this program.
 void SysLogPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A warning (a refused file or block, a request that cannot be met): one line on standard error. A
+// line said before is not said again (a file refused at every load says so once); the first
+// kSysWarnLinesKept distinct lines are remembered, later ones are always printed.
 void SysWarnPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+enum : size_t { kSysWarnLinesKept = 4096 };
 void SysChannelPrint(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Formats into a buffer of the given capacity (always terminated); SysFormat returns 0 and

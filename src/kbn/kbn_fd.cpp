@@ -7,17 +7,40 @@
 
 #include <cstdint>
 
-int KbnFdOpen(const char* path, int flags, uint64_t* size) {
+namespace {
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
+}  // namespace
+
+int KbnFdOpen(const char* path, int flags, uint64_t* size, std::string* refusal) {
+  if (refusal) refusal->clear();
   int fd;
   do {
-    fd = ::open(path, flags | O_CLOEXEC, 0666);
+    fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return -1;
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (refusal) *refusal = std::string("not a regular file (") + KindOf(st.st_mode) + ")";
+    errno = EINVAL;
+    return -1;
+  }
+  // Regular files never block; reads and writes go on as on any descriptor.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   *size = static_cast<uint64_t>(st.st_size);
   return fd;
 }

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-// Opens a file (never a directory) with the given open flags, retried across interruptions; -1 on
-// failure. The file's size at open time goes to *size.
-int KbnFdOpen(const char* path, int flags, uint64_t* size);
+// Opens a regular file with the given open flags, retried across interruptions; -1 on failure. The
+// open never waits: a FIFO, device, socket or folder in the file's place is refused (errno EINVAL)
+// with *refusal, when given, saying what it is ("not a regular file (a FIFO)"); other failures leave
+// errno as the open set it and *refusal empty. The file's size at open time goes to *size.
+int KbnFdOpen(const char* path, int flags, uint64_t* size, std::string* refusal = nullptr);
 
 // Bytes read, fewer at the end of the file or on an error.
 uint32_t KbnFdRead(int fd, void* buffer, uint32_t count);

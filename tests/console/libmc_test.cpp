@@ -379,7 +379,7 @@ TEST_F(CardImage, AFifoInPlaceOfTheSaveFileIsRefusedWithoutWaitingOnIt) {
   EXPECT_EQ(code, 0) << "-1: the load hung on the FIFO";
   EXPECT_TRUE(S_ISFIFO(ModeOf(path)));
   const std::string err = tree_.Read("err");
-  EXPECT_NE(err.find(path + ": not a regular file; saving is refused"), std::string::npos) << err;
+  EXPECT_NE(err.find(path + ": not a regular file (a FIFO); saving is refused"), std::string::npos) << err;
 }
 
 TEST_F(CardImage, AFolderThatCannotBeWrittenFailsTheSaveWithALineNamingTheFile) {

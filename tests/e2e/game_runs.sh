@@ -2,18 +2,30 @@
 # The program boots, runs its frame loop at 30 frames a second and ends through the quit question.
 # A second copy started while it runs raises the first and exits 0 at once. SIGINT, SIGTERM and
 # SIGHUP end it through its teardown on both hosts. Invalid settings stop the start with a message.
+# Broken data files (the demo data set, made by the second argument, then broken as a new user's might
+# be) are each refused with one line naming the file, and the game runs on.
 set -euo pipefail
 set -m  # background copies get SIGINT like any other signal
 game="$1"
+demo_data="$2"
 runtime=$(mktemp -d)
-trap 'rm -rf "$runtime"' EXIT
+# On a failure the step and what the program wrote (a sanitizer's report among it) are shown before the
+# folder goes.
+show_outputs() {
+  for f in out err first second signalled broken; do
+    if [ -s "$runtime/$f" ]; then echo "--- the program's output ($f):"; cat "$runtime/$f"; fi
+  done
+}
+trap 'echo "failed at line $LINENO: $BASH_COMMAND" >&2' ERR
+trap 'code=$?; trap - ERR; [ "$code" -eq 0 ] || show_outputs >&2; rm -rf "$runtime"; exit "$code"' EXIT
 export XDG_RUNTIME_DIR="$runtime" GAME_BASE_DIR="$runtime" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 socket="$runtime/DIRAZA7ZE-$(id -u).sock"
 wait_for_socket() { for _ in $(seq 100); do [ -S "$socket" ] && return 0; sleep 0.05; done; return 1; }
 # The boot's card check makes the save file (renamed into place whole); a loaded machine may take a while.
 wait_for_save() { for _ in $(seq 400); do [ -f "$runtime/SaveData.dat" ] && return 0; sleep 0.05; done; return 1; }
 
-out=$(GAME_QUIT_AFTER_FRAMES=45 "$game" 2>"$runtime/err")
+GAME_QUIT_AFTER_FRAMES=45 "$game" >"$runtime/out" 2>"$runtime/err"
+out=$(cat "$runtime/out")
 echo "$out"
 grep -q "45 frames in .* per second)" <<<"$out"
 grep -qx "quit question answered yes (no display)" "$runtime/err"
@@ -51,13 +63,32 @@ done
 # Settings that cannot be used stop the start at once, naming what is wrong.
 for value in abc 0 -1; do
   code=0
-  err=$(GAME_QUIT_AFTER_FRAMES="$value" "$game" 2>&1 >/dev/null) || code=$?
+  GAME_QUIT_AFTER_FRAMES="$value" "$game" 2>"$runtime/err" >/dev/null || code=$?
+  err=$(cat "$runtime/err")
   [ "$code" -eq 1 ] && grep -q "GAME_QUIT_AFTER_FRAMES=$value is not a number of frames" <<<"$err"
 done
 touch "$runtime/plain"
 for base in "$runtime/missing" "$runtime/plain"; do
   code=0
-  err=$(GAME_BASE_DIR="$base" GAME_QUIT_AFTER_FRAMES=1 "$game" 2>&1 >/dev/null) || code=$?
+  GAME_BASE_DIR="$base" GAME_QUIT_AFTER_FRAMES=1 "$game" 2>"$runtime/err" >/dev/null || code=$?
+  err=$(cat "$runtime/err")
   echo "$err"
   [ "$code" -eq 1 ] && grep -q "GAME_BASE_DIR names $base" <<<"$err"
 done
+
+# Broken data: a FIFO in place of the core package (an open that waited on it would hang the game), a
+# title package too short to hold its slot count. Each is one line naming the file; the game ends.
+data="$runtime/data"
+"$demo_data" "$data" >/dev/null
+rm "$data/etc/core.dat"
+mkfifo "$data/etc/core.dat"
+printf 'ab' >"$data/SS/eng/title.dat"
+code=0
+GAME_BASE_DIR="$data" GAME_QUIT_AFTER_FRAMES=30 timeout 30 "$game" >"$runtime/broken" 2>&1 || code=$?
+cat "$runtime/broken"
+[ "$code" -eq 0 ]
+grep -q "30 frames in" "$runtime/broken"
+[ "$(grep -c 'etc\\core.dat' "$runtime/broken")" -eq 1 ]
+grep -qx 'DVD: etc\\core.dat: not a regular file (a FIFO); it is not read' "$runtime/broken"
+[ "$(grep -c 'SS/eng/title.dat' "$runtime/broken")" -eq 1 ]
+grep -qx 'title: SS/eng/title.dat: 2 bytes, too short for a package' "$runtime/broken"

@@ -48,8 +48,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     WriteSeed(folder, "bmp8", 2, Bmp(3, 2, 8, true, {0, 1, 2, 3, 2, 1}, {1, 2, 3, 4}));
     WriteSeed(folder, "bmp1", 2, Bmp(9, 2, 1, false, std::vector<uint32_t>(18, 1), {0, 0xFFFFFF}));
     WriteSeed(folder, "bmp32", 2, Bmp(3, 2, 32, false, six, {}, 3));
-    const std::vector<uint8_t> bmp = Bmp(3, 2, 4, false, {0, 1, 2, 3, 2, 1}, {1, 2, 3, 4});
-    WriteSeed(folder, "dib4", 3, std::vector<uint8_t>(bmp.begin() + 14, bmp.end()));
+    WriteSeed(folder, "bmp24down", 2, Bmp(3, 2, 24, true, six));
+    const std::vector<uint32_t> ramp = {0, 1, 2, 3, 4, 5};
+    std::vector<uint32_t> grey(256);
+    for (uint32_t i = 0; i < 256; ++i) grey[i] = i * 0x010101u;
+    std::vector<uint8_t> full = Bmp(3, 2, 8, true, ramp, grey);
+    DwrStoreLE32(full.data() + 14 + 32, 0);  // no colour count: the whole table
+    WriteSeed(folder, "bmp8full", 2, full);
+    // 16 bits with 5-6-5 masks (the builder writes 32-bit rows: this one is laid out here).
+    std::vector<uint8_t> b16;
+    Put16(b16, 0x4D42), Put32(b16, 14 + 52 + 8), Put32(b16, 0), Put32(b16, 14 + 52);
+    Put32(b16, 40), Put32(b16, 2), Put32(b16, 2), Put16(b16, 1), Put16(b16, 16), Put32(b16, 3), Put32(b16, 8);
+    Put32(b16, 0), Put32(b16, 0), Put32(b16, 0), Put32(b16, 0);
+    Put32(b16, 0xF800), Put32(b16, 0x07E0), Put32(b16, 0x001F);
+    for (uint16_t p : {0xF800, 0x07E0, 0, 0, 0x001F, 0xFFFF, 0, 0}) Put16(b16, p);
+    WriteSeed(folder, "bmp16", 2, b16);
+    // The same layouts as resources: the header without the file header.
+    auto dib = [&](const char* name, const std::vector<uint8_t>& file) {
+      WriteSeed(folder, name, 3, std::vector<uint8_t>(file.begin() + 14, file.end()));
+    };
+    dib("dib4", Bmp(3, 2, 4, false, {0, 1, 2, 3, 2, 1}, {1, 2, 3, 4}));
+    dib("dib1", Bmp(9, 2, 1, true, std::vector<uint32_t>(18, 1), {0, 0xFFFFFF}));
+    dib("dib8full", full);
+    dib("dib24", Bmp(3, 2, 24, false, six));
+    dib("dib32", Bmp(3, 2, 32, true, six, {}, 3));
+    dib("dib16", b16);
+    WriteSeed(folder, "tga24id", 1, Tga(3, 2, 24, false, six, 2, 0, 5));
     std::vector<uint8_t> mesh;
     Put32(mesh, 12), Put32(mesh, 3), Put16(mesh, 0), Put16(mesh, 1), Put16(mesh, 2), Put32(mesh, 3);
     for (int i = 0; i < 9; ++i) Put32(mesh, 0x3F800000u);

@@ -6,7 +6,6 @@
 // sound system's bank lookups (255 = already loaded). Every sound slot and part is an exact heap
 // block, so that any write past its end is caught.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "dwr/files/dwr_stream.h"
+#include "fuzz/fuzz_seeds.h"
 #include "prog/runtime/reader/aram.h"
 #include "prog/runtime/reader/link_file.h"
 
@@ -51,46 +51,82 @@ void Entry(std::vector<uint8_t>& b, uint32_t directory, uint32_t i, const LinkEn
   for (int w = 0; w < 8; ++w) Put32(b, at + 4 * w, words[w]);
 }
 
-std::vector<uint8_t> Seed(int kind) {
+// The directories of the seed files: each kind reaches other branches of the expansion. Entries are
+// numbered in their directory's order (directory 0, or the nested one at 2048), each ended by its end
+// entry.
+struct Placed {
+  uint32_t directory;
+  LinkEntry entry;
+};
+const std::vector<Placed> kKinds[] = {
+    // two pieces for the next free place
+    {{0, {LINK_MAIN, 10, 0, 1024, 0, 0, 0, 0}}, {0, {LINK_MAIN, 40, 0, 1056, 0, 0, 0, 0}}},
+    // a nested directory with a piece and a skip, and a nesting one level too deep
+    {{0, {LINK_NESTED, 0, 0, 2048, 0, 0, 0, 0}}, {0, {LINK_SKIP, 0, 0, 0, 0, 0, 0, 0}},
+     {2048, {LINK_MAIN, 16, 32, 0, 0, 0, 0, 0}}, {2048, {LINK_NESTED, 0, 0, 0, 0, 0, 0, 0}}},
+    // a sound resource with its part, and a second-block piece
+    {{0, {LINK_SOUND_RESOURCE, 64, 0xfff1, 1024, 3, 9, 0, 0}}, {0, {LINK_SOUND_PART, 32, 1, 1088, 3, 9, 0, 0}},
+     {0, {LINK_SECOND, 48, 0, 1120, 0, 0, 0, 0}}},
+    // every resource and part kind that keeps its own tallies, bank-keyed ones with partners
+    {{0, {LINK_SOUND_RESOURCE, 64, 0xfff2, 1024, 8, 7, 0, 0}}, {0, {LINK_SOUND_PART, 32, 1, 1088, 8, 7, 0, 0}},
+     {0, {LINK_SOUND_PART, 32, 0, 1120, 8, 7, 1, 0}}, {0, {LINK_SOUND_RESOURCE, 32, 0xfff1, 1152, 5, 0, 0, 0}},
+     {0, {LINK_SOUND_RESOURCE, 32, 0, 1184, 6, 0, 0, 0}}, {0, {LINK_SOUND_PART, 32, 1, 1216, 5, 0, 2, 0}},
+     {0, {LINK_SOUND_PART, 32, 1, 1248, 6, 0, 3, 0}}, {0, {LINK_SOUND_RESOURCE, 16, 0, 1280, 3, 4, 0, 0}},
+     {0, {LINK_SOUND_PART, 16, 0, 1296, 3, 4, 0, 0}}},
+    // pieces at given places in the main and the second block, then at the next free ones
+    {{0, {LINK_MAIN, 24, 64, 1024, 0, 0, 0, 0}}, {0, {LINK_MAIN, 40, 0, 1056, 0, 0, 0, 0}},
+     {0, {LINK_SECOND, 48, 256, 1120, 0, 0, 0, 0}}, {0, {LINK_SECOND, 16, 0, 1184, 0, 0, 0, 0}},
+     {0, {LINK_MAIN, 0, 0, 0, 0, 0, 0, 0}}},
+    // refused: a piece outside the file, after one that was placed
+    {{0, {LINK_MAIN, 8, 0, 1024, 0, 0, 0, 0}}, {0, {LINK_MAIN, 64, 0, 3050, 0, 0, 0, 0}}},
+    // refused: an entry of an unknown type in the nested directory
+    {{0, {LINK_NESTED, 0, 0, 2048, 0, 0, 0, 0}}, {2048, {7, 8, 0, 0, 0, 0, 0, 0}}},
+};
+
+std::vector<uint8_t> SeedFile(int kind) {
   std::vector<uint8_t> file(2048 + 1024, 0);
-  switch (kind) {
-    case 0:  // two pieces for the next free place
-      Entry(file, 0, 0, {LINK_MAIN, 10, 0, 1024, 0, 0, 0, 0});
-      Entry(file, 0, 1, {LINK_MAIN, 40, 0, 1056, 0, 0, 0, 0});
-      Entry(file, 0, 2, {LINK_END, 0, 0, 0, 0, 0, 0, 0});
-      break;
-    case 1:  // a nested directory with a piece and a skip
-      Entry(file, 0, 0, {LINK_NESTED, 0, 0, 2048, 0, 0, 0, 0});
-      Entry(file, 0, 1, {LINK_SKIP, 0, 0, 0, 0, 0, 0, 0});
-      Entry(file, 0, 2, {LINK_END, 0, 0, 0, 0, 0, 0, 0});
-      Entry(file, 2048, 0, {LINK_MAIN, 16, 32, 0, 0, 0, 0, 0});
-      Entry(file, 2048, 1, {LINK_END, 0, 0, 0, 0, 0, 0, 0});
-      break;
-    default:  // a sound resource with its part, and a second-block piece
-      Entry(file, 0, 0, {LINK_SOUND_RESOURCE, 64, 0xfff1, 1024, 3, 9, 0, 0});
-      Entry(file, 0, 1, {LINK_SOUND_PART, 32, 1, 1088, 3, 9, 0, 0});
-      Entry(file, 0, 2, {LINK_SECOND, 48, 0, 1120, 0, 0, 0, 0});
-      Entry(file, 0, 3, {LINK_END, 0, 0, 0, 0, 0, 0, 0});
-      break;
-  }
-  const uint8_t head[4] = {static_cast<uint8_t>(kind == 2 ? 5 : 3), 0, 1, 1};
-  std::vector<uint8_t> input(head, head + 4);
-  input.insert(input.end(), file.begin(), file.end());
-  return input;
+  for (size_t i = 1024; i < 2048; ++i) file[i] = static_cast<uint8_t>(i * 7);
+  uint32_t next[2] = {0, 0};
+  for (const Placed& p : kKinds[kind]) Entry(file, p.directory, next[p.directory != 0]++, p.entry);
+  Entry(file, 0, next[0], {LINK_END, 0, 0, 0, 0, 0, 0, 0});
+  if (next[1]) Entry(file, 2048, next[1], {LINK_END, 0, 0, 0, 0, 0, 0, 0});
+  return file;
 }
+
+// The seeds: a file with the mode, block size and slot bytes that make its branches run.
+struct SeedSpec {
+  int kind;
+  uint8_t mode;
+  uint16_t blockSize;
+  uint8_t slot;
+};
+constexpr SeedSpec kSeeds[] = {
+    {0, 3, 256, 1},   // end placement
+    {0, 0, 0, 1},     // no destination: nothing copied
+    {1, 1, 256, 1},   // a block from its start
+    {2, 5, 256, 1},   // with a second block
+    {3, 1, 256, 2},   // the banks are found
+    {3, 1, 256, 255}, // the banks are already loaded: their partners are passed over
+    {4, 5, 512, 1},   // given places in both blocks
+    {4, 8, 0, 1},     // the block holds the file
+    {4, 10, 0, 1},    // the block holds the file, pieces at its end
+    {5, 1, 256, 1},
+    {6, 1, 256, 1},
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* folder = std::getenv("FUZZ_WRITE_SEEDS");
   if (!folder) return 0;
-  for (int kind = 0; kind < 3; ++kind) {
-    const std::vector<uint8_t> seed = Seed(kind);
-    const std::string path = std::string(folder) + "/seed" + std::to_string(kind);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(seed.data(), 1, seed.size(), f);
-      std::fclose(f);
-    }
+  int n = 0;
+  for (const SeedSpec& spec : kSeeds) {
+    const uint8_t head[4] = {spec.mode, static_cast<uint8_t>(spec.blockSize), static_cast<uint8_t>(spec.blockSize >> 8),
+                             spec.slot};
+    std::vector<uint8_t> input(head, head + 4);
+    const std::vector<uint8_t> file = SeedFile(spec.kind);
+    input.insert(input.end(), file.begin(), file.end());
+    FuzzWriteSeed(folder, n++, input.data(), input.size());
   }
   std::exit(0);
 }

@@ -59,11 +59,35 @@ void Check(bool ok, const DwrWavInfo& info, const std::string& error, size_t siz
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* folder = std::getenv("FUZZ_WRITE_SEEDS");
   if (!folder) return 0;
+  std::string extensible = Fmt(2, 44100, 16);
+  extensible[0] = '\xFE', extensible[1] = '\xFF';
+  Put16(extensible, 22);
+  extensible += std::string(22, '\0');
+  std::string floats = Fmt(1, 44100, 32);
+  floats[0] = 3;
   const std::string seeds[] = {
+      // Playable layouts, with other chunks around them and a later pair that the whole-file walk takes.
       Riff(Chunk("fmt ", Fmt(2, 44100, 16)) + Chunk("data", std::string(64, '\1'))),
       Riff(Chunk("LIST", "INFOabcd") + Chunk("fmt ", Fmt(1, 22050, 8)) + Chunk("data", std::string(33, '\x80')) +
            Chunk("fmt ", Fmt(1, 8000, 16))),
       Riff(Chunk("data", std::string(8, '\0')) + Chunk("fmt ", Fmt(2, 48000, 16) + "xx")),
+      Riff(Chunk("fmt ", Fmt(1, 11025, 16)) + Chunk("fact", std::string(4, '\2')) +
+           Chunk("data", std::string(40, '\3'))),
+      // An odd-sized chunk before the data, with and without its pad byte.
+      Riff(Chunk("fmt ", Fmt(1, 8000, 8)) + Chunk("note", "abc") + std::string(1, '\0') +
+           Chunk("data", std::string(16, '\4'))),
+      Riff(Chunk("fmt ", Fmt(1, 8000, 8)) + Chunk("note", "abc") + Chunk("data", std::string(16, '\4'))),
+      // Data cut short by the file, and a RIFF size past the file.
+      Riff(Chunk("fmt ", Fmt(2, 32000, 16)) + Chunk("data", std::string(64, '\5'))).substr(0, 60),
+      // Layouts that are refused: extensible, float, 24 bits, 3 channels, a rate out of range, a short
+      // format chunk, no sample data.
+      Riff(Chunk("fmt ", extensible) + Chunk("data", std::string(16, '\6'))),
+      Riff(Chunk("fmt ", floats) + Chunk("data", std::string(16, '\6'))),
+      Riff(Chunk("fmt ", Fmt(2, 44100, 24)) + Chunk("data", std::string(18, '\6'))),
+      Riff(Chunk("fmt ", Fmt(3, 44100, 16)) + Chunk("data", std::string(18, '\6'))),
+      Riff(Chunk("fmt ", Fmt(1, 50, 8)) + Chunk("data", std::string(18, '\6'))),
+      Riff(Chunk("fmt ", Fmt(1, 8000, 8).substr(0, 14)) + Chunk("data", std::string(18, '\6'))),
+      Riff(Chunk("fmt ", Fmt(2, 8000, 16)) + Chunk("data", std::string(3, '\6'))),
   };
   int n = 0;
   for (const std::string& s : seeds) FuzzWriteSeed(folder, n++, s.data(), s.size());

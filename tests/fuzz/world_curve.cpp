@@ -15,20 +15,46 @@ namespace {
 std::vector<uint8_t> g_model;
 std::vector<uint8_t> g_pack;
 
-void WriteSeeds(const char* folder) {
+// A path of `count` keys 10 apart in time, key k bound to `joints[k % 4]` joints (0 and 1 of the
+// model, and 5, which it does not have) with weights that sum to 100.
+worldtest::Bytes Path(uint16_t count, const uint8_t (&joints)[4]) {
   worldtest::Bytes path;
-  path.U16(0, 3);
-  for (uint32_t k = 0; k < 3; ++k) {
+  path.U16(0, count);
+  for (uint32_t k = 0; k < count; ++k) {
     const uint32_t at = CURVE_PATH_HEADER + CURVE_KEY_SIZE * k;
-    path.F32(at, 10.0f * k), path.F32(at + 16, 1.0f), path.F32(at + 24, 15.0f * k);
-    path.U8(at + 28, static_cast<uint8_t>(k)), path.U8(at + 31, k ? 1 : 0), path.U8(at + 32, 100);
+    path.F32(at, 10.0f * k), path.F32(at + 4, k % 2 ? 5.0f : -5.0f), path.F32(at + 8, 3.0f * k * k);
+    path.F32(at + 12, k % 3 == 2 ? 1.0f : 0.0f), path.F32(at + 16, k % 3 == 2 ? 0.0f : 1.0f);
+    path.F32(at + 24, 10.0f * k);
+    const uint8_t n = joints[k % 4];
+    const uint8_t ids[3] = {static_cast<uint8_t>(k % 2), 1, 5};
+    for (uint8_t j = 0; j < n && j < 3; ++j) path.U8(at + 28 + j, ids[j]), path.U8(at + 32 + j, 100 / n);
+    path.U8(at + 31, n);
   }
-  path.Fit(CURVE_PATH_HEADER + 3 * CURVE_KEY_SIZE);
-  worldfuzz::WriteSeed(folder, "path", path.b);
+  path.Fit(CURVE_PATH_HEADER + CURVE_KEY_SIZE * count);
+  return path;
+}
+
+// A point list of the degree and count, on a curve in space.
+worldtest::Bytes Points(int8_t degree, uint8_t count) {
   worldtest::Bytes points;
-  points.U8(0, 3), points.U8(7, 5);
-  for (uint32_t i = 0; i < 5; ++i) points.F32(CURVE_POINTS_HEADER + CURVE_POINT_SIZE * i + 4, float(i * i));
-  worldfuzz::WriteSeed(folder, "points", points.b);
+  points.U8(0, static_cast<uint8_t>(degree)), points.U8(7, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t at = CURVE_POINTS_HEADER + CURVE_POINT_SIZE * i;
+    points.F32(at, 3.0f * i), points.F32(at + 4, float(i * i)), points.F32(at + 8, i % 2 ? 2.0f : -1.0f);
+  }
+  points.Fit(CURVE_POINTS_HEADER + CURVE_POINT_SIZE * count);
+  return points;
+}
+
+void WriteSeeds(const char* folder) {
+  worldfuzz::WriteSeed(folder, "path", Path(3, {0, 1, 1, 1}).b);
+  worldfuzz::WriteSeed(folder, "path_bound", Path(6, {1, 2, 3, 0}).b);
+  worldfuzz::WriteSeed(folder, "path_one_key", Path(1, {2, 2, 2, 2}).b);
+  worldfuzz::WriteSeed(folder, "points", Points(3, 5).b);
+  worldfuzz::WriteSeed(folder, "points_linear", Points(1, 2).b);
+  worldfuzz::WriteSeed(folder, "points_quadratic", Points(2, 7).b);
+  worldfuzz::WriteSeed(folder, "points_high_degree", Points(5, 12).b);
+  worldfuzz::WriteSeed(folder, "points_many", Points(3, 40).b);
 }
 
 }  // namespace

@@ -111,11 +111,18 @@ bool DwrFileStream::Open(std::string path, int32_t mode) {
     default: return false;
   }
   Close();
+  lastError_.clear();
+  refused_ = false;
   const std::string host = DwrHostPath(path, mode <= kModeReadWrite ? DwrPathUse::Existing : DwrPathUse::Create);
   if (host.empty()) return false;
   uint64_t size = 0;
-  const int fd = KbnFdOpen(host.c_str(), flags, &size);
-  if (fd < 0) return false;
+  std::string refusal;
+  const int fd = KbnFdOpen(host.c_str(), flags, &size, &refusal);
+  if (fd < 0) {
+    refused_ = !refusal.empty();
+    if (refused_) lastError_ = refusal + "; it is not read";
+    return false;
+  }
   handle_ = fd;
   size_ = size;
   if (size_ != 0) state_ = 0;
@@ -143,7 +150,8 @@ void DwrFileStream::Release() {
 }
 
 bool DwrFileStream::LoadWhole(std::string path) {
-  if (!OpenRead(path)) return LoadFromArchive(path);
+  // Only a missing file is looked for in an archive; one that is there but refused stays refused.
+  if (!OpenRead(path)) return !refused_ && LoadFromArchive(path);
   if ((size_ >> 32) != 0) {
     Close();
     return false;

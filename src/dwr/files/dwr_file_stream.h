@@ -53,7 +53,9 @@ class DwrFileStream : public DwrStream {
   // Close, free the buffer, size 0.
   virtual void Release();
 
-  // Why the last LoadFromArchive failed, naming the archive and the entry; empty when it did not.
+  // Why the last open was refused (something other than a regular file in the file's place: opened
+  // without waiting, never read, never looked for in an archive) or why the last LoadFromArchive
+  // failed, naming the archive and the entry; empty when neither happened.
   const std::string& GetLastError() const { return lastError_; }
 
   // The archive cache: archives opened once and kept open, with their work buffers, for the whole run
@@ -70,6 +72,7 @@ class DwrFileStream : public DwrStream {
   std::unique_ptr<uint8_t[]> buffer_;
   int32_t mode_ = 0;
   std::string lastError_;
+  bool refused_ = false;
 };
 
 inline void DwrSetArchiveCache(bool on) { DwrFileStream::SetArchiveCache(on); }

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "dwr/files/dwr_path.h"
+#include "kbn/kbn_fd.h"
 
 namespace {
 
@@ -275,15 +276,11 @@ uint32_t DwrFindFiles(std::vector<std::string>& list, const std::string& base, c
 bool DwrReadWholeFile(const std::string& path, std::string& out) {
   const std::string host = DwrHostPath(path);
   if (host.empty()) return false;
-  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  uint64_t size = 0;
+  const int fd = KbnFdOpen(host.c_str(), O_RDONLY, &size);
   if (fd < 0) return false;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return false;
-  }
   std::string text;
-  text.reserve(static_cast<size_t>(info.st_size));
+  text.reserve(static_cast<size_t>(size));
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = read(fd, buffer, sizeof buffer);

@@ -16,6 +16,7 @@
 #include "dwr/files/dwr_fs.h"
 #include "dwr/files/dwr_path.h"
 #include "dwr/text/dwr_string.h"
+#include "kbn/kbn_fd.h"
 
 DwrWideApiTable DwrWideApi;
 
@@ -145,10 +146,11 @@ bool CopyContents(int from, int to) {
 }
 
 bool CopyHostFile(const std::string& source, const std::string& target, bool failIfExists) {
-  const int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  uint64_t size = 0;
+  const int from = KbnFdOpen(source.c_str(), O_RDONLY, &size);
   if (from < 0) return false;
   struct stat sourceInfo;
-  if (fstat(from, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
+  if (fstat(from, &sourceInfo) != 0) {
     close(from);
     return false;
   }
@@ -337,14 +339,19 @@ int DwrApiCreateFile(const std::string& path, uint32_t access, uint32_t /*shareM
       errno = EINVAL;
       return -1;
   }
-  const int fd = open(host.c_str(), mode, 0666);
+  // Opened without waiting; a folder is taken with FILE_FLAG_BACKUP_SEMANTICS, anything else that is
+  // not a regular file (a FIFO, a device) is refused.
+  const int fd = open(host.c_str(), mode | O_NONBLOCK, 0666);
   if (fd < 0) return -1;
   struct stat info;
-  if (fstat(fd, &info) != 0 || (S_ISDIR(info.st_mode) && !(flags & FILE_FLAG_BACKUP_SEMANTICS))) {
+  const bool known = fstat(fd, &info) == 0;
+  const bool folder = known && S_ISDIR(info.st_mode);
+  if (!known || (folder ? !(flags & FILE_FLAG_BACKUP_SEMANTICS) : !S_ISREG(info.st_mode))) {
     close(fd);
-    errno = EISDIR;
+    errno = folder ? EISDIR : EINVAL;
     return -1;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

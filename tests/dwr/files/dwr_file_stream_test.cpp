@@ -1,15 +1,21 @@
 // The platform's file stream: open modes, whole-file loads, and the fallback to GCA archives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/files/dwr_file_stream.h"
 #include "dwr/files/dwr_path.h"
 #include "kbn/gca_builders.h"
+#include "kbn/kbn_fd.h"
 
 namespace {
 
@@ -165,6 +171,50 @@ TEST_F(DwrFileStreamTest, CachedArchivesStayOpen) {
   DwrFileStream h;
   EXPECT_FALSE(h.LoadWhole("st2\\a.bin"));
   EXPECT_EQ(DwrFileStream::ArchiveCacheSize(), 0u);
+}
+
+TEST_F(DwrFileStreamTest, WhatIsNotARegularFileIsRefusedWithoutWaitingOnIt) {
+  tree_.File("src/st1/r100.dat", "from the archive");
+  kbntest::MakeArchive(tree_.Host("st1.gca"), tree_.Host("src/st1"));
+  tree_.Dir("st1");
+  const std::string fifo = tree_.Host("st1/r100.dat");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // An open that waited for a writer would get this one after a while (so the test ends either
+  // way) and read what it writes.
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 200 && !done; ++i) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        (void)!::write(fd, "x", 1);
+        ::close(fd);
+        return;
+      }
+      usleep(10000);
+    }
+  });
+  DwrFileStream f;
+  const bool loaded = f.LoadWhole("st1\\r100.dat");
+  done = true;
+  writer.join();
+  EXPECT_FALSE(loaded);  // neither read nor taken from the archive
+  EXPECT_EQ(f.GetLastError(), "not a regular file (a FIFO); it is not read");
+
+  struct Case {
+    const char* path;
+    const char* refusal;
+  } cases[] = {{"/dev/null", "not a regular file (a device)"}, {"/tmp", "not a regular file (a folder)"}};
+  for (const Case& c : cases) {
+    uint64_t size = 0;
+    std::string refusal;
+    EXPECT_EQ(KbnFdOpen(c.path, O_RDONLY, &size, &refusal), -1) << c.path;
+    EXPECT_EQ(refusal, c.refusal);
+  }
+  uint64_t size = 0;
+  std::string refusal = "stale";
+  EXPECT_EQ(KbnFdOpen(tree_.Host("none").c_str(), O_RDONLY, &size, &refusal), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(refusal, "");  // missing, not refused
 }
 
 }  // namespace

@@ -163,7 +163,9 @@ TEST_F(IdTexTable, APictureTheConversionRefusesLeavesItsTextureEmpty) {
   DwrStoreLE32(pack.data() + 16 + 40, 20u << 20);
   ASSERT_TRUE(g_IdTex.RegisterSet(pack.data(), uint32_t(pack.size()), nullptr, 9, 1));
   EXPECT_EQ(IdTexTextures(9, 0)->GetD3DTexture(), nullptr);
-  EXPECT_NE(std::strstr(IdTexLastError(), "texture set 9 picture 0"), nullptr) << IdTexLastError();
+  EXPECT_NE(std::strstr(IdTexLastError(), "texture set 9: 1 of its 2 pictures could not be converted (picture 0: "),
+            nullptr)
+      << IdTexLastError();
   EXPECT_NE(IdTexTextures(9, 1)->GetD3DTexture(), nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -188,6 +189,43 @@ TEST(TexturePack, PacksWhoseOffsetsOrSizesLeaveThemAreRefusedUntouched) {
       EXPECT_EQ(PS2TEX::Assign(b.bytes.data(), b.Length()), TEXPACK_REFUSED) << c.what;
     }
   }
+}
+
+// Picture 0's swizzled pixels cover both picture headers; unswizzled, they write over picture 1's
+// header a swizzled picture whose pixels lie 1 GiB past the pack. The headers as checked are the ones
+// used.
+TEST(TexturePack, PixelsThatCoverALaterHeaderDoNotRedirectIt) {
+  constexpr uint32_t kWidth = 64, kHeight = 16, kPixels = kWidth * kHeight;
+  const uint32_t table = TEXPACK_HEADER_SIZE, second = table + TEXPIC_HEADER_SIZE;
+  std::vector<uint8_t> pack(table + kPixels + 512, 0);
+  DwrStoreLE32(&pack[4], 2);
+  DwrStoreLE32(&pack[8], table);
+  TexPicture covering{};
+  covering.width = kWidth, covering.height = kHeight, covering.format = 9, covering.flags = TEXPIC_SWIZZLED;
+  covering.texRegister = uint64_t{TEX_PSM_T8} << 20;
+  covering.pixelOffset = table;  // its pixels start at its own header
+  TexPicture plain = covering;
+  plain.width = 32, plain.flags = 0, plain.pixelOffset = table + kPixels;
+  TexPicture redirected = plain;
+  redirected.flags = TEXPIC_SWIZZLED, redirected.pixelOffset = 0x40000000;
+  TexPictureStore(&pack[table], covering);
+  TexPictureStore(&pack[second], plain);
+  uint8_t evil[TEXPIC_HEADER_SIZE];
+  TexPictureStore(evil, redirected);
+  // Each byte of the redirecting header comes from a source byte outside both headers.
+  const std::vector<uint32_t> src = SourceOf(kWidth, kHeight);
+  for (uint32_t j = 0; j < TEXPIC_HEADER_SIZE; ++j) {
+    const uint32_t from = src[TEXPIC_HEADER_SIZE + j];
+    ASSERT_GE(from, 2 * TEXPIC_HEADER_SIZE) << j;
+    pack[table + from] = evil[j];
+  }
+  const std::vector<uint8_t> secondPixels(pack.begin() + plain.pixelOffset, pack.end());
+
+  ASSERT_EQ(PS2TEX::Assign(pack.data(), static_cast<uint32_t>(pack.size())), TEXPACK_ASSIGN_OK);
+  const TexPicture after = TexPictureLoad(&pack[second]);
+  EXPECT_EQ(after.pixelOffset, plain.pixelOffset);
+  EXPECT_EQ(after.flags, 0);
+  EXPECT_TRUE(std::equal(secondPixels.begin(), secondPixels.end(), pack.begin() + plain.pixelOffset));
 }
 
 TEST(TextureMemory, UploadsTakeBlocksFromTheWindowOncePerFrame) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -120,6 +121,22 @@ TEST_F(StageTest, APlacementListNeverGoesBackInNormalPlay) {
   ASSERT_TRUE(Load(0x10E));  // no list for this room
   EXPECT_EQ(g.enemySetList, 4);
   EXPECT_EQ(LoadedId(), 0x44);
+}
+
+TEST_F(StageTest, AListFileOfAnyOtherSizeIsRefusedWithALineNamingIt) {
+  SystemWorkGame& g = g_SystemWork->game;
+  for (const uint32_t size : {0u, 1u, ENEMY_SET_LIST_SIZE - 1}) {
+    Put(EnemySetListName(0), Bytes(size, 0x40));
+    g.enemySet[0][1] = 0x77;  // a stale entry
+    g.enemySetList = -1;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Load(0x120));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LoadedId(), 0) << size;  // nothing stale is placed
+    EXPECT_NE(err.find("stage: etc\\embrek00.esl: " + std::to_string(size) + " bytes; a placement list has exactly"),
+              std::string::npos)
+        << size << ": " << err;
+  }
 }
 
 TEST_F(StageTest, AStageChangeLoadsTheStageModuleAndThePlacementList) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "console/sys_assert.h"
 #include "dwr/files/dwr_stream.h"
@@ -137,16 +138,24 @@ bool IdTex::RegisterSet(uint8_t* pack, uint32_t length, void* aux, uint32_t set,
   s.pack = checked;
   s.aux = aux;
   for (uint32_t i = 0; i < count; ++i) run[i] = TexturePackEntry(checked, i);
+  // Pictures that cannot be converted stay without a texture; the set says so in one line.
+  uint32_t failed = 0, first = 0;
+  std::string why;
   for (uint32_t i = 0; i < count && i < IDTEX_SET_PICTURES; ++i) {
     DwrImage image;
     const bool converted = TexConvertToImage(TexPackPictureView(checked, run[i]), &image) != 0;
     DwrTexture* texture = IdTexTextures(set, i);
     texture->Release();
-    if (converted)
+    if (converted) {
       texture->CopyFromImage(image);
-    else
-      Refuse("texture set %u picture %u: %s", set, i, TexConvertLastError());
+    } else if (failed++ == 0) {
+      first = i;
+      why = TexConvertLastError();
+    }
   }
+  if (failed)
+    Refuse("texture set %u: %u of its %u pictures could not be converted (picture %u: %s)", set, failed, count, first,
+           why.c_str());
   return true;
 }
 

@@ -128,7 +128,10 @@ void ViewPoll(CardScreenWork* w) {
   if (result == DVD_PENDING) return;
   w->request = 0;
   if (result != DVD_DONE || !data || bytes == 0) {
-    SysWarnPrint("card: ss/cmn/save_j.dat could not be read (%d)\n", result);
+    if (result == DVD_DONE)
+      SysWarnPrint("card: ss/cmn/save_j.dat: %u bytes, no package\n", bytes);
+    else if (!DvdFailureReported(result))
+      SysWarnPrint("card: ss/cmn/save_j.dat could not be read (%d)\n", result);
     if (data) MemFree(data);
     return;
   }

@@ -27,32 +27,30 @@ uint64_t WithBits(uint64_t v, int lo, int n, uint64_t field) {
 }
 
 char g_lastError[256] = "";
-bool g_quiet = false;  // TexturePackFits: the fault is recorded, not logged
 
-int Refuse(const uint8_t* pack, const char* format, ...) __attribute__((format(printf, 2, 3)));
-int Refuse(const uint8_t* pack, const char* format, ...) {
+// Notes why a pack is refused; the caller, which knows the pack's file or set, prints it.
+int Refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int Refuse(const char* format, ...) {
   char detail[192];
   va_list args;
   va_start(args, format);
   std::vsnprintf(detail, sizeof detail, format, args);
   va_end(args);
-  std::snprintf(g_lastError, sizeof g_lastError, "texture pack %" PRIxPTR ": %s", reinterpret_cast<uintptr_t>(pack),
-                detail);
-  if (!g_quiet) SysWarnPrint("%s\n", g_lastError);
+  std::snprintf(g_lastError, sizeof g_lastError, "texture pack: %s", detail);
   return TEXPACK_REFUSED;
 }
 
 bool Fits(uint32_t length, uint64_t offset, uint64_t size) { return offset <= length && size <= length - offset; }
 
 // Checks one picture or level header (already known to lie in the pack) and its data.
-bool PictureFits(const uint8_t* pack, uint32_t length, const TexPicture& pic, const char* what, uint32_t n) {
+bool PictureFits(uint32_t length, const TexPicture& pic, const char* what, uint32_t n) {
   if (!Fits(length, pic.pixelOffset, TexPixelBytes(pic))) {
-    Refuse(pack, "%s %u: %llu pixel bytes at offset %u leave the pack's %u bytes", what, n,
+    Refuse("%s %u: %llu pixel bytes at offset %u leave the pack's %u bytes", what, n,
            static_cast<unsigned long long>(TexPixelBytes(pic)), pic.pixelOffset, length);
     return false;
   }
   if (pic.paletteOffset != 0 && !Fits(length, pic.paletteOffset, TexPaletteBytes(pic))) {
-    Refuse(pack, "%s %u: %u palette bytes at offset %u leave the pack's %u bytes", what, n, TexPaletteBytes(pic),
+    Refuse("%s %u: %u palette bytes at offset %u leave the pack's %u bytes", what, n, TexPaletteBytes(pic),
            pic.paletteOffset, length);
     return false;
   }
@@ -62,25 +60,25 @@ bool PictureFits(const uint8_t* pack, uint32_t length, const TexPicture& pic, co
 // The whole pack: header, picture table, every picture's data and level headers.
 bool PackFits(const uint8_t* pack, uint32_t length) {
   if (length < TEXPACK_HEADER_SIZE) {
-    Refuse(pack, "%u bytes, shorter than the %u-byte header", length, TEXPACK_HEADER_SIZE);
+    Refuse("%u bytes, shorter than the %u-byte header", length, TEXPACK_HEADER_SIZE);
     return false;
   }
   const uint32_t count = DwrLoadLE32(pack + 4), table = DwrLoadLE32(pack + 8);
   if (!Fits(length, table, uint64_t{count} * TEXPIC_HEADER_SIZE)) {
-    Refuse(pack, "%u picture headers at offset %u leave the pack's %u bytes", count, table, length);
+    Refuse("%u picture headers at offset %u leave the pack's %u bytes", count, table, length);
     return false;
   }
   for (uint32_t i = 0; i < count; ++i) {
     const TexPicture pic = TexPictureLoad(pack + table + TEXPIC_HEADER_SIZE * i);
-    if (!PictureFits(pack, length, pic, "picture", i)) return false;
+    if (!PictureFits(length, pic, "picture", i)) return false;
     for (int level = 0; level < 2; ++level) {
       const uint32_t at = pic.mipOffset[level];
       if (at == 0) continue;
       if (!Fits(length, at, TEXPIC_HEADER_SIZE)) {
-        Refuse(pack, "picture %u: mipmap header %d at offset %u leaves the pack's %u bytes", i, level + 1, at, length);
+        Refuse("picture %u: mipmap header %d at offset %u leaves the pack's %u bytes", i, level + 1, at, length);
         return false;
       }
-      if (!PictureFits(pack, length, TexPictureLoad(pack + at), "mipmap level of picture", i)) return false;
+      if (!PictureFits(length, TexPictureLoad(pack + at), "mipmap level of picture", i)) return false;
     }
   }
   return true;
@@ -309,11 +307,7 @@ const char* TexFormatName(uint32_t format) {
 const char* TexPackLastError() { return g_lastError; }
 
 bool TexturePackFits(const uint8_t* pack, uint32_t length) {
-  if (!pack) return false;
-  g_quiet = true;
-  const bool fits = PackFits(pack, length);
-  g_quiet = false;
-  return fits;
+  return pack && PackFits(pack, length);
 }
 
 TexPictureView TexPackPictureView(const TexPack& pack, const uint8_t* header) {
@@ -341,9 +335,13 @@ int PS2TEX::Assign(uint8_t* pack, uint32_t length) {
   if (flags & TEXPACK_ASSIGNED) return TEXPACK_ASSIGN_OK;
   const uint32_t count = DwrLoadLE32(pack + 4), table = DwrLoadLE32(pack + 8);
   SysLogPrint("PS2TEX::Assign(%" PRIxPTR ") : NUM=%d\n", reinterpret_cast<uintptr_t>(pack), static_cast<int>(count));
+  // Every header is taken, as checked, before any pixel changes: a picture's pixels may cover a later
+  // header, which the unswizzle would otherwise rewrite between its check and its use.
+  std::vector<TexPicture> pics(count);
+  for (uint32_t i = 0; i < count; ++i) pics[i] = TexPictureLoad(pack + table + TEXPIC_HEADER_SIZE * i);
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t* header = pack + table + TEXPIC_HEADER_SIZE * i;
-    TexPicture pic = TexPictureLoad(header);
+    TexPicture& pic = pics[i];
     if (pic.mipCount > TEXPIC_MAX_MIPS) pic.mipCount = 0;
     TexPictureStore(header, pic);
     LogPicture(pic);

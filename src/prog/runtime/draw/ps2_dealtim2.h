@@ -56,8 +56,9 @@ enum : int { TEXPACK_ASSIGN_OK = 1, TEXPACK_NONE = 0, TEXPACK_REFUSED = -1 };
 struct PS2TEX {
   // Checks a pack against its length and marks it: mipmap counts above 2 become 0 and swizzled 8-bit
   // pictures are rearranged into rows. A pack already marked is checked and otherwise left alone.
-  // TEXPACK_REFUSED (nothing changed, message in TexPackLastError) for a pack whose count, offsets or
-  // picture data leave it; TEXPACK_NONE for a null pack.
+  // Every picture header is checked, then taken, before the first pixel changes. TEXPACK_REFUSED
+  // (nothing changed, the reason in TexPackLastError for the caller to print with the pack's file or
+  // set) for a pack whose count, offsets or picture data leave it; TEXPACK_NONE for a null pack.
   static int Assign(uint8_t* pack, uint32_t length);
 };
 const char* TexPackLastError();

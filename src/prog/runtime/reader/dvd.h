@@ -22,6 +22,9 @@ enum : int {
   DVD_CANCELLED = -4,
   DVD_UNKNOWN_ID = -5,   // unknown or already reported id
 };
+// Whether the reader has already named the file of a failed poll on standard error (it could not be
+// opened, or it does not fit), so that the caller adds no second line.
+inline bool DvdFailureReported(int result) { return result == DVD_OPEN_FAILED || result == DVD_NO_MEMORY; }
 
 enum : uint32_t {
   DVD_REQUESTS = 16,

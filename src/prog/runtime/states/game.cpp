@@ -187,7 +187,7 @@ uint8_t* GameLoadPackageNow(const char* pattern, uint32_t* size) {
   int result;
   while ((result = DvdPoll(id, &bytes, nullptr, &data)) == DVD_PENDING) TaskSleep(1);
   if (result != DVD_DONE || !data) {
-    SysWarnPrint("%s could not be read (%d)\n", path, result);
+    if (result == DVD_DONE || !DvdFailureReported(result)) SysWarnPrint("%s could not be read (%d)\n", path, result);
     return nullptr;
   }
   // A size of 0 would leave the slot lookups unbounded.
@@ -648,7 +648,8 @@ void GameStateEnding() {
     int result;
     while ((result = DvdPoll(id, &bytes, nullptr, &picture)) == DVD_PENDING) TaskSleep(1);
     if (result != DVD_DONE) {
-      SysWarnPrint("Etc/Ending.tpl: the ending picture could not be read (%d)\n", result);
+      if (!DvdFailureReported(result))
+        SysWarnPrint("Etc/Ending.tpl: the ending picture could not be read (%d)\n", result);
       picture = nullptr;
     }
     Sprite2DLoadTpl(picture, bytes);

@@ -1,6 +1,7 @@
 #include "prog/runtime/states/title.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "console/sys_assert.h"
@@ -90,14 +91,16 @@ int RequestLanguageFile(const char* pattern, uint32_t flags) {
 
 // Polls a request: false while it is pending; true when it has finished, with the data (null when it
 // failed, which is reported and leaves the screen without its data).
-bool PollData(int32_t* request, uint8_t** data, uint32_t* size, const char* what) {
+bool PollData(int32_t* request, uint8_t** data, uint32_t* size, const char* pattern) {
   if (*request == 0) return true;
+  char what[DVD_NAME_SIZE];
+  if (!GameLanguagePath(what, sizeof what, pattern)) std::snprintf(what, sizeof what, "%s", pattern);
   void* address = nullptr;
   uint32_t bytes = 0;
   const int result = *request < 0 ? *request : DvdPoll(*request, &bytes, nullptr, &address);
   if (result == DVD_PENDING) return false;
   if (result != DVD_DONE) {
-    SysWarnPrint("title: %s could not be read (%d)\n", what, result);
+    if (*request < 0 || !DvdFailureReported(result)) SysWarnPrint("title: %s could not be read (%d)\n", what, result);
     address = nullptr;
     bytes = 0;
   } else if (size && address && bytes < 4) {
@@ -606,15 +609,16 @@ void BonusLeave(TitleWork* w) {
 void StateBonus(TitleWork* w) {
   SystemWork& sw = *g_SystemWork;
   const bool timed = sw.sysFlags & SYS_FLAG_TIMED;
+  const char* bonusFile = timed ? "SS/___/omk_t1.dat" : "SS/___/omk_t0.dat";
   const uint32_t trg = Trg();
   switch (w->step) {
     case 0:
-      w->bonusRequest = RequestLanguageFile(timed ? "SS/___/omk_t1.dat" : "SS/___/omk_t0.dat", DVD_READ_ALLOC);
+      w->bonusRequest = RequestLanguageFile(bonusFile, DVD_READ_ALLOC);
       FadeSet(0, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0.0f, 0);
       w->step = 1;
       break;
     case 1:
-      if (!PollData(&w->bonusRequest, &w->bonusData, &w->bonusDataSize, "the bonus title file")) break;
+      if (!PollData(&w->bonusRequest, &w->bonusData, &w->bonusDataSize, bonusFile)) break;
       BgmPlay(0, timed ? 55 : 60, BGM_FLAGS_SCREEN_MUSIC, 0, 0);
       w->step = 2;
       break;

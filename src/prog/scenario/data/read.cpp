@@ -45,7 +45,7 @@ int Wait(int id, const char* name, uint32_t* bytes, void** data, bool report) {
   int result;
   while ((result = DvdPoll(id, bytes, nullptr, data)) == DVD_PENDING) ReadWaitFrame();
   // The reader names the file itself when it cannot open it or it does not fit.
-  if (result < 0 && report && result != DVD_OPEN_FAILED && result != DVD_NO_MEMORY) ReportFailure(name, result);
+  if (result < 0 && report && !DvdFailureReported(result)) ReportFailure(name, result);
   return result;
 }
 

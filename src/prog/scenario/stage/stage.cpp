@@ -231,8 +231,8 @@ const char* EnemySetListName(int index) {
 
 bool EnemySetListAccept(const uint8_t* data, uint32_t size, uint8_t (*table)[32], const char* name) {
   std::memset(table, 0, ENEMY_SET_LIST_SIZE);
-  if (size == 0) return true;
-  if (!data || size != ENEMY_SET_LIST_SIZE) {
+  if (!data) return true;  // no list read (the reader has named the file)
+  if (size != ENEMY_SET_LIST_SIZE) {
     char fault[96];
     std::snprintf(fault, sizeof fault, "%u bytes; a placement list has exactly %u; no enemies are placed", size,
                   ENEMY_SET_LIST_SIZE);

@@ -23,9 +23,9 @@ int EnemySetListIndex(uint16_t room);
 void EnemySetListLoad(uint32_t requestFlags);
 // The name of list n ("etc/embrek00.esl" ... "etc/omake08.esl"), null outside 0 to 18.
 const char* EnemySetListName(int index);
-// Takes a list file into the placement table: exactly 8,192 bytes are copied; 0 bytes clear the
-// table; any other size is refused (the table is cleared, so nothing stale is placed). True when the
-// bytes were taken.
+// Takes a list file into the placement table: exactly 8,192 bytes are copied; no data (no file read)
+// clears the table; any other size, 0 included, is refused with a line naming the file (the table is
+// cleared, so nothing stale is placed). True when the bytes were taken or there were none.
 bool EnemySetListAccept(const uint8_t* data, uint32_t size, uint8_t (*table)[32], const char* name);
 
 void StageFrame();
