@@ -37,6 +37,8 @@ class EnemyPool : public UnitPool {
   int Construct(void* slot, uintptr_t id) override;
   // ModelRelease of a live unit, then the release by the delete mode.
   int Release(BaseObject* unit) override;
+  // The same at once: the unit is destroyed and its slot free before this returns.
+  int ReleaseNow(BaseObject* unit);
 
   // A new array of capacity units; the player, partner and parked partner pointers cleared.
   void InitRoom(uint32_t capacity);

@@ -43,5 +43,6 @@ bool EmUnitDying(const void* unit);
 // The partner at a position and yaw, and a command to her.
 void PartnerSpawn(const float position[4], float yaw);
 void PartnerCommand(int command);
-// The room's enemies from the placement table.
-void EmSpawnRoomEnemies();
+// The room's enemies from the placement table; and the room load's reset of the entries' created bits.
+void EmSpawnRoomSet();
+void EmSetEntriesResetCreated();
