@@ -642,7 +642,7 @@ void EmCommonInit(EnemyBase* base) {
     return;
   }
   EmCommonSetupHook(u);
-  if (const EmBlock effects = EmPackSlot(u, EM_EFFECT_SLOT)) EffDataRegister(effects.data, EM_EFFECT_BANK_ENEMY, 0);
+  if (const EmBlock effects = EmPackSlot(u, EM_EFFECT_SLOT)) EmEffectDataRegister(effects.data, EM_EFFECT_BANK_ENEMY);
   if (!EmCommonSetupModel(u)) {
     u->routine[0] = EM_ROUTINE_REMOVE;
     return;

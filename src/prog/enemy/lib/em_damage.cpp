@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_hit_test.h"
@@ -26,13 +27,16 @@ using Row = int32_t[EM_DAMAGE_GROUPS];
 constexpr Row kStd = {150, 15, 20, 15, 15, 15, 30, 25, 50, 15, 9999, 0};
 constexpr Row kZero = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9999, 0};
 
-struct BaseTable {
-  int32_t v[EM_DAMAGE_KINDS][EM_DAMAGE_GROUPS];
+// A table of one row of N values per damage kind.
+template <class T, uint32_t N>
+struct KindTable {
+  T v[EM_DAMAGE_KINDS][N];
 };
-
-constexpr void Put(BaseTable& t, uint32_t kind, const Row& r) {
-  for (uint32_t g = 0; g < EM_DAMAGE_GROUPS; ++g) t.v[kind][g] = r[g];
+template <class T, uint32_t N>
+constexpr void Put(KindTable<T, N>& t, uint32_t kind, const std::type_identity_t<T> (&row)[N]) {
+  for (uint32_t i = 0; i < N; ++i) t.v[kind][i] = row[i];
 }
+using BaseTable = KindTable<int32_t, EM_DAMAGE_GROUPS>;
 
 constexpr BaseTable MakeBase() {
   BaseTable t{};
@@ -60,13 +64,7 @@ constexpr BaseTable MakeBase() {
 constexpr BaseTable kBase = MakeBase();
 
 using Levels = float[EM_FIREPOWER_LEVELS];
-struct FactorTable {
-  float v[EM_DAMAGE_KINDS][EM_FIREPOWER_LEVELS];
-};
-
-constexpr void Put(FactorTable& t, uint32_t kind, const Levels& l) {
-  for (uint32_t i = 0; i < EM_FIREPOWER_LEVELS; ++i) t.v[kind][i] = l[i];
-}
+using FactorTable = KindTable<float, EM_FIREPOWER_LEVELS>;
 
 constexpr FactorTable MakeFactors() {
   FactorTable t{};
@@ -193,11 +191,13 @@ double EnemyRankScale(uint8_t rank) {
 
 int ApplyOther(EnemyBase* unit, int32_t amount, uint32_t flags) {
   if (unit->hp <= 0) return 0;
+  // An amount of 9999 or more is a kill: it takes the whole store, whatever the rank.
+  const bool kill = amount >= EM_DAMAGE_KILL;
   if (RankScaled(unit->id)) {
-    // An amount that kills whatever it hits is not scaled down (it would leave a strong unit alive).
-    if (amount < EM_DAMAGE_KILL) amount = Trunc(amount * EnemyRankScale(Game().rank));
+    if (!kill) amount = Trunc(amount * EnemyRankScale(Game().rank));
     if (amount > 100) GameRankEvent(EM_RANK_ENEMY_HURT);
   }
+  if (kill) amount = unit->hp;
   unit->hp = Take(unit->hp, amount, flags & EM_DAMAGE_KEEP_ONE);
   if (unit->hp <= 0 && unit->id >= kEnemyFirst && unit->id <= kEnemyLast) GameRankEvent(EM_RANK_ENEMY_DOWN);
   return unit->hp;

@@ -8,6 +8,7 @@
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
@@ -84,6 +85,11 @@ void EmEffectSpawn(ModelObject* owner, int joint, const Vec4* position, const Ve
   }
 }
 
+void EmEffectDataRegister(const uint8_t* block, int bank) {
+  EffDataRegister(block, bank, 0);
+  if (g_observer) g_observer(EmEffectCall{nullptr, bank, -1, Vec4{}, Vec4{}, false, 0, 0, block});
+}
+
 void EmEffectObserve(void (*observer)(const EmEffectCall&)) { g_observer = observer; }
 
 int EmGetHitPos(EnemyBase* unit, Vec4* outPosition, Vec4* outRotation) {
@@ -137,7 +143,8 @@ int EmGetHitPos(EnemyBase* unit, Vec4* outPosition, Vec4* outRotation) {
   return 1;
 }
 
-int EmSpawnHitEffect(EnemyBase* unit, int bank, int number, int jitter, uint32_t effectId, uint32_t group) {
+namespace {
+int SpawnAtHit(EnemyBase* unit, int bank, int number, int jitter, uint32_t effectId, uint32_t group, bool ownRotation) {
   Vec4 p, r;
   if (!EmGetHitPos(unit, &p, &r)) return 0;
   if (jitter) {
@@ -145,20 +152,17 @@ int EmSpawnHitEffect(EnemyBase* unit, int bank, int number, int jitter, uint32_t
     p.y += MathRandSF() * 50.0f;
     p.z += MathRandSF() * 50.0f;
   }
-  EmEffectSpawn(nullptr, -1, &p, &r, bank, number, effectId, group, unit);
+  EmEffectSpawn(nullptr, -1, &p, ownRotation ? &unit->rotation : &r, bank, number, effectId, group, unit);
   return 1;
+}
+}  // namespace
+
+int EmSpawnHitEffect(EnemyBase* unit, int bank, int number, int jitter, uint32_t effectId, uint32_t group) {
+  return SpawnAtHit(unit, bank, number, jitter, effectId, group, false);
 }
 
 int EmSpawnHitEffectOwnRot(EnemyBase* unit, int bank, int number, int jitter, uint32_t effectId, uint32_t group) {
-  Vec4 p, r;
-  if (!EmGetHitPos(unit, &p, &r)) return 0;
-  if (jitter) {
-    p.x += MathRandSF() * 50.0f;
-    p.y += MathRandSF() * 50.0f;
-    p.z += MathRandSF() * 50.0f;
-  }
-  EmEffectSpawn(nullptr, -1, &p, &unit->rotation, bank, number, effectId, group, unit);
-  return 1;
+  return SpawnAtHit(unit, bank, number, jitter, effectId, group, true);
 }
 
 void EmSpawnBloodBurst(EnemyBase* unit) {

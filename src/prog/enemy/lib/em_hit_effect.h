@@ -51,4 +51,6 @@ struct EmEffectCall {
 };
 void EmEffectSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number,
                    uint32_t effectId, uint32_t group, const void* tag);
+// Effect data registered under a bank (the observer sees it with number -1 and no position).
+void EmEffectDataRegister(const uint8_t* block, int bank);
 void EmEffectObserve(void (*observer)(const EmEffectCall& call));

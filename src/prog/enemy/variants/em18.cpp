@@ -185,7 +185,7 @@ void Em18Init(EnemyBase* base) {
   EmPackKeys(u, EmPackSlotOffset(kSlotGreetingKeys), &u->greetingKeys);
   EmPackMotion(u, EmPackSlotOffset(kSlotFarewell), &u->farewell);
   EmPackMotion(u, EmPackSlotOffset(kSlotDeath), &u->death);
-  if (const EmBlock effects = Slot(u, kSlotEffects)) EffDataRegister(effects.data, kEffectBank, 0);
+  if (const EmBlock effects = Slot(u, kSlotEffects)) EmEffectDataRegister(effects.data, kEffectBank);
   ChainPresetInit27(u, &u->chain, false);
   u->flagWord = 0;
   u->headYaw = 0.0f;

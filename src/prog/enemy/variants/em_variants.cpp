@@ -1,6 +1,7 @@
 #include "prog/enemy/variants/em_variants.h"
 
 #include "prog/enemy/common/em_common.h"
+#include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/variants/em18.h"
 #include "prog/runtime/reader/dvdreq.h"
@@ -119,9 +120,9 @@ EmCommon* EmVariantSetup(EmCommon* u) {
   if (module->id == 0x20 && u->variant == 22) u->placeFlags |= EM_PLACE_STYLE_22;
   EmVariantBindResources(u);
   if (module->effectBanks & kBank209)
-    if (const EmBlock b = EmPackSlot(u, EM_EFFECT_SLOT_209)) EffDataRegister(b.data, kEffectBank209, 0);
+    if (const EmBlock b = EmPackSlot(u, EM_EFFECT_SLOT_209)) EmEffectDataRegister(b.data, kEffectBank209);
   if (module->effectBanks & kBank208)
-    if (const EmBlock b = EmPackSlot(u, EM_EFFECT_SLOT_208)) EffDataRegister(b.data, kEffectBank208, 0);
+    if (const EmBlock b = EmPackSlot(u, EM_EFFECT_SLOT_208)) EmEffectDataRegister(b.data, kEffectBank208);
   EmVariantMoveTables(u, EmVariantGroupSlot(u->variant));
   return u;
 }

@@ -1,0 +1,349 @@
+// What the enemy tests share: a fresh character pool on the scenario test's work memory, scripted
+// draws of the shared random generator, a stand-in for the services of the player, the objects, the
+// items and the shot that records every call, an effect log, a scripted player (a pool unit set as the
+// player that a script moves every frame), and a data package of a common enemy built by code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "prog/enemy/common/em_common.h"
+#include "prog/enemy/lib/em_drop.h"
+#include "prog/enemy/lib/em_hit_effect.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/variants/em_variants.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_enemy.h"
+#include "prog/scenario/math/random.h"
+#include "prog/world/model/model_data.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
+#include "scenario/scenario_fixtures.h"
+#include "world/world_fixtures.h"
+
+namespace enemy_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---- Scripted draws ------------------------------------------------------------------------------
+
+// The next draws of MathRand (each a byte); when the script runs dry, 0.
+struct RandScript {
+  static std::deque<uint32_t>& Queue() {
+    static std::deque<uint32_t> q;
+    return q;
+  }
+  static uint32_t& Taken() {
+    static uint32_t n = 0;
+    return n;
+  }
+  static uint32_t Next() {
+    ++Taken();
+    if (Queue().empty()) return 0;
+    const uint32_t v = Queue().front();
+    Queue().pop_front();
+    return v;
+  }
+  static void Set(std::initializer_list<uint32_t> values) {
+    Queue().assign(values.begin(), values.end());
+    Taken() = 0;
+    MathRandSourceSet(Next);
+  }
+  static void Push(uint32_t value) { Queue().push_back(value); }
+  static void Off() {
+    Queue().clear();
+    MathRandSourceSet(nullptr);
+  }
+};
+
+// ---- The services' stand-in ----------------------------------------------------------------------
+
+struct DropRecord {
+  Vec4 position;
+  int item, count, kind;
+  ModelObject* attach;
+};
+struct ShotRecord {
+  ModelObject* owner;
+  Vec4 from, to;
+  int kind, flags;
+  float radius;
+};
+
+class RecordingServices : public EmServiceStandIn {
+ public:
+  void PlDamage(ModelObject*, int reaction, int, int, int, float) override { reactions.push_back(reaction); }
+  void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine) override {
+    ++handOvers;
+    EmServiceStandIn::PlSetExtRoutine(unit, routine);
+  }
+  bool PlHasDamageCutItem() override { return damageCut; }
+  uint32_t PlWeaponMode() override { return weaponMode; }
+  ModelObject* ObjCreateDoorBar(const EmBlock& m, const EmBlock&, const Vec4*, const Vec4*) override {
+    bars.push_back(m.entry);
+    return barObject;
+  }
+  void AreaDropItem(const Vec4* p, int item, int count, int kind, int, ModelObject* attach, int) override {
+    drops.push_back(DropRecord{*p, item, count, kind, attach});
+  }
+  bool ItemTakenTest(int g, int r) override { return taken.count({g, r}) > 0; }
+  void ItemTakenSet(int g, int r) override { taken[{g, r}] = 1; }
+  int ItemCount(int id) override { return counts.count(id) ? counts[id] : 0; }
+  int ItemAmmoTotal(int id) override { return ammo.count(id) ? ammo[id] : 0; }
+  int SsRequest(uint32_t flags, int) override {
+    shopRequests.push_back(flags);
+    return acceptRequests;
+  }
+  int WepShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float radius) override {
+    shots.push_back(ShotRecord{owner, *from, *to, kind, flags, radius});
+    return EmServiceStandIn::WepShoot(owner, from, to, kind, flags, radius);
+  }
+
+  std::vector<int> reactions;
+  int handOvers = 0;
+  bool damageCut = false;
+  uint32_t weaponMode = 0;
+  std::vector<uint16_t> bars;
+  ModelObject* barObject = nullptr;
+  std::vector<DropRecord> drops;
+  std::map<std::pair<int, int>, int> taken;
+  std::map<int, int> counts, ammo;
+  std::vector<uint32_t> shopRequests;
+  int acceptRequests = 1;
+  std::vector<ShotRecord> shots;
+};
+
+// ---- Effects ---------------------------------------------------------------------------------------
+
+struct EffectLog {
+  static std::vector<EmEffectCall>& Calls() {
+    static std::vector<EmEffectCall> calls;
+    return calls;
+  }
+  static void Record(const EmEffectCall& c) { Calls().push_back(c); }
+  static void On() {
+    Calls().clear();
+    EmEffectObserve(Record);
+  }
+  static void Off() { EmEffectObserve(nullptr); }
+  // The (bank, number) pairs in order (data registrations as (bank, -1)).
+  static std::vector<std::pair<int, int>> Pairs() {
+    std::vector<std::pair<int, int>> out;
+    for (const EmEffectCall& c : Calls()) out.push_back({c.bank, c.number});
+    return out;
+  }
+};
+
+// ---- Units ---------------------------------------------------------------------------------------
+
+// A plain character of the pool: the placeholder class, given an id and a place.
+inline EnemyBase* Plain(uint8_t id, const Vec4& at = {0, 0, 0, 1}, int16_t hp = 100) {
+  auto* u = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  if (!u) return nullptr;
+  u->id = id;
+  u->hp = u->hpMax = hp;
+  u->position = u->prevPosition = at;
+  u->CalcMatrix();
+  return u;
+}
+
+// An upright capsule shape on the unit's own frame: from y0 up by length.
+inline void Capsule(EnemyBase* u, float y0, float radius, float length, uint16_t kind = HIT_SHAPE_ACTIVE) {
+  HitShapeInit(u, 0, y0, 0, radius, length, 0, kind);
+}
+
+// The player: a pool unit whose script sets its place, yaw, routine bytes and hit points each frame.
+class ScriptedPlayer : public EnemyBase {
+ public:
+  struct Pose {
+    Vec4 position{0, 0, 0, 1};
+    float yaw = 0.0f;
+    uint8_t routine[4] = {1, 0, 0, 0};
+    int16_t hp = 1000;
+  };
+  std::function<Pose(int frame)> script;
+  int frame = 0;
+  // One frame of the script (the pool's pass leaves the player to its own caller).
+  void Step() {
+    if (!script) return;
+    const Pose p = script(frame++);
+    position = p.position;
+    rotation = Vec4{0, p.yaw, 0, 0};
+    std::memcpy(routine, p.routine, 4);
+    g_SystemWork->game.playerHp = p.hp;
+    CalcMatrix();
+  }
+};
+static_assert(sizeof(ScriptedPlayer) <= ENEMY_UNIT_SIZE);
+
+inline int BuildScriptedPlayer(void* slot) {
+  new (slot) ScriptedPlayer();
+  return 1;
+}
+
+// ---- A common enemy's data package ------------------------------------------------------------------
+
+// The body: 40 joints under joint 0 at 900 up (joint j at x = 10 j so that they can be told apart).
+inline Bytes BodyModel(uint32_t joints = 40) {
+  std::vector<worldtest::Joint> list;
+  list.push_back({255, 0, 900, 0});
+  for (uint32_t j = 1; j < joints; ++j) list.push_back({0, 10.0f * j, 0, 0});
+  return worldtest::ModelBin(list);
+}
+inline Bytes PieceModel() { return worldtest::ModelBin({{255, 0, 0, 0}}); }
+// A 60-frame motion with one translation key on joint 0, and its key table.
+inline Bytes StandMotion(uint16_t frames = 60) {
+  worldtest::Track t{0x04, 0, {{{0, 0}}, {{0, 0}}, {{0, 0}}}};
+  return worldtest::Motion(frames, {t});
+}
+
+// Slots of a package by number; the rest absent. Blocks are 16-byte aligned.
+class PackBuilder {
+ public:
+  explicit PackBuilder(uint32_t slots = 620) : slots_(slots) {}
+  PackBuilder& Slot(uint32_t n, Bytes b) {
+    if (n >= slots_.size()) slots_.resize(n + 1);
+    slots_[n] = std::move(b);
+    return *this;
+  }
+  PackBuilder& Entry(uint32_t offset, Bytes b) { return Slot((offset - 4) / 4, std::move(b)); }
+  Bytes Build() const {
+    const uint32_t n = static_cast<uint32_t>(slots_.size());
+    Bytes pack(4 + 4 * n, 0);
+    scenario_test::PutLE32(pack, 0, n);
+    for (uint32_t k = 0; k < n; ++k) {
+      if (slots_[k].empty()) continue;
+      pack.resize((pack.size() + 15) / 16 * 16, 0);
+      scenario_test::PutLE32(pack, 4 + 4 * k, static_cast<uint32_t>(pack.size()));
+      pack.insert(pack.end(), slots_[k].begin(), slots_[k].end());
+    }
+    pack.resize((pack.size() + 15) / 16 * 16, 0);
+    return pack;
+  }
+
+ private:
+  std::vector<Bytes> slots_;
+};
+
+// A full common enemy: the effect data, the body, every variant resource as a piece, every piece the
+// body Part names by entry, and a stand and a walk motion in every motion group.
+inline PackBuilder CommonPack() {
+  PackBuilder p;
+  p.Slot(EM_EFFECT_SLOT, Bytes(16, 1));
+  p.Slot(1, Bytes(16, 2)).Slot(2, Bytes(16, 3));
+  p.Slot(4, BodyModel()).Slot(5, worldtest::TexturePack());
+  for (uint32_t r = 2; r < EM_RESOURCES; ++r) {
+    const bool texture = r == EM_RES_HEAD_TEXTURE || r == EM_RES_V6_TEXTURE || r == EM_RES_V6_EXTRA_TEXTURE ||
+                         r == EM_RES_GEAR_TEXTURE || r == EM_RES_LEAD_TEXTURE ||
+                         (r >= EM_RES_PAIR_3 && r < EM_RES_BAR_A && (r - EM_RES_PAIR_3) % 3 != 0) ||
+                         r == EM_RES_BAR_A1 || r == EM_RES_BAR_A2 || r == EM_RES_BAR_B1 || r == EM_RES_BAR_B2 ||
+                         r == EM_RES_BAR_C1 || r == EM_RES_BAR_C2 || r == EM_RES_BAR_D1 || r == EM_RES_BAR_E1 ||
+                         r == EM_RES_BAR_E2;
+    p.Slot(4 + r, texture ? worldtest::TexturePack() : PieceModel());
+  }
+  for (uint32_t e : {0x638u, 0x58cu, 0x97cu, 0x994u, 0x988u, 0x93cu, 0x90cu, 0x914u, 0x8f4u, 0x8fcu, 0x904u,
+                     0x894u, 0x8b4u, 0x89cu})
+    p.Entry(e, PieceModel());
+  for (uint32_t e : {0x590u, 0x880u, 0x980u, 0x998u, 0x98cu, 0x940u, 0x910u, 0x8f8u, 0x900u, 0x908u, 0x898u, 0x8b8u, 0x8a0u,
+                     0x794u, 0x798u})
+    p.Entry(e, worldtest::TexturePack());
+  p.Entry(0x8a4, StandMotion()).Entry(0x8a8, StandMotion()).Entry(0x19c, StandMotion(40));
+  for (uint32_t group : {443u, 456u, 460u, 471u, 475u, 479u, 486u}) {
+    p.Slot(group, StandMotion());
+    p.Slot(group + 2, StandMotion(30));
+  }
+  return p;
+}
+
+// ---- The fixture ---------------------------------------------------------------------------------
+
+class EnemyTest : public scenario_test::ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    ModelPoolsSelect(0);
+    g_PartPools[0].Init(4000);
+    g_DataPools[0].Init(1500);
+    EnemyPoolInit(ENEMY_POOL_DEFAULT);
+    EmServiceStandInSet(&services);
+    EffectLog::On();
+    EmDropCountersReset();
+    SystemWorkGame& g = g_SystemWork->game;
+    g.rank = 5;
+    g.difficultyMode = 5;
+    g.playerHp = g.playerHpMax = 1000;
+    g.partnerHp = g.partnerHpMax = 600;
+    g.currentRoom = 0x105;
+    g.enemySetList = 0;
+    g_SystemWork->camera.eye = Vec4{0, 100000, 0, 1};
+  }
+  void TearDown() override {
+    RandScript::Off();
+    EffectLog::Off();
+    EmServiceStandInSet(nullptr);
+    PlayerKindCreateHook = nullptr;
+    g_PlayerUnit = g_PartnerUnit = nullptr;
+    EmCommonSetupHook = nullptr;
+    EnemyPoolClear();
+    ScenarioTest::TearDown();
+  }
+
+  // The scripted player (slot from the player-kind creator, id 0).
+  ScriptedPlayer* NewPlayer() {
+    PlayerKindCreateHook = BuildScriptedPlayer;
+    g_SystemWork->game.playerKind = 2;
+    auto* p = static_cast<ScriptedPlayer*>(g_EnemyPool.Create(EM_ID_PLAYER));
+    g_SystemWork->game.playerKind = 0;
+    g_PlayerUnit = p;
+    return p;
+  }
+
+  // A common enemy of the id built on the package as its module would build it (the variant
+  // module's hooks, the package as its data block); its set-up has not run.
+  EmCommon* NewCommon(uint8_t id, uint8_t variant = 0, const Bytes* pack = nullptr) {
+    packs_.push_back(pack ? *pack : CommonPack().Build());
+    Bytes& data = packs_.back();
+    PlayerKindCreateHook = [](void* slot) { return EmCommonConstruct(slot) ? 1 : 0; };
+    EmCommonSetupHook = EmVariantSetup;
+    EnemyBasePendingData(data.data(), static_cast<uint32_t>(data.size()));
+    g_SystemWork->game.playerKind = 2;
+    auto* u = static_cast<EmCommon*>(g_EnemyPool.Create(EM_ID_PLAYER));
+    g_SystemWork->game.playerKind = 0;
+    EnemyBasePendingData(nullptr, 0);
+    PlayerKindCreateHook = nullptr;
+    if (!u) return nullptr;
+    u->id = id;
+    u->variant = variant;
+    u->hp = u->hpMax = 500;
+    return u;
+  }
+  // The same with its set-up (the first Move) run at the place.
+  EmCommon* SetUpCommon(uint8_t id, uint8_t variant = 0, uint8_t startKind = 0, uint32_t placeFlags = 0,
+                        const Vec4& at = {0, 0, 0, 1}) {
+    EmCommon* u = NewCommon(id, variant);
+    if (!u) return nullptr;
+    u->startKind = startKind;
+    u->placeFlags = placeFlags;
+    u->position = u->prevPosition = at;
+    u->setNumber = 1;
+    u->Move();
+    return u;
+  }
+  // The pool's pass, with the player's script first.
+  void Frame(ScriptedPlayer* player = nullptr) {
+    if (player) player->Step();
+    g_EnemyPool.MoveAll();
+  }
+
+  RecordingServices services;
+  std::deque<Bytes> packs_;
+};
+
+}  // namespace enemy_test
