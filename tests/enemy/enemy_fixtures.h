@@ -276,8 +276,8 @@ class EnemyTest : public scenario_test::ScenarioTest {
     EffectLog::On();
     EmDropCountersReset();
     SystemWorkGame& g = g_SystemWork->game;
-    g.rank = 5;
     g.difficultyMode = 5;
+    SetRank(5);
     g.playerHp = g.playerHpMax = 1000;
     g.partnerHp = g.partnerHpMax = 600;
     g.currentRoom = 0x105;
@@ -293,6 +293,12 @@ class EnemyTest : public scenario_test::ScenarioTest {
     EmCommonSetupHook = nullptr;
     EnemyPoolClear();
     ScenarioTest::TearDown();
+  }
+
+  // The rank with its points at the top of the rank's thousand, so that a rank event does not move it.
+  static void SetRank(uint8_t rank) {
+    g_SystemWork->game.rank = rank;
+    g_SystemWork->game.rankPoints = 1000 * rank + 999;
   }
 
   // The scripted player (slot from the player-kind creator, id 0).
