@@ -93,8 +93,11 @@ class RecordingServices : public EmServiceStandIn {
   void AreaDropItem(const Vec4* p, int item, int count, int kind, int, ModelObject* attach, int) override {
     drops.push_back(DropRecord{*p, item, count, kind, attach});
   }
-  bool ItemTakenTest(int g, int r) override { return taken.count({g, r}) > 0; }
-  void ItemTakenSet(int g, int r) override { taken[{g, r}] = 1; }
+  // Flag numbers 0 name no flag.
+  bool ItemTakenTest(int g, int r) override { return (g || r) && taken.count({g, r}) > 0; }
+  void ItemTakenSet(int g, int r) override {
+    if (g || r) taken[{g, r}] = 1;
+  }
   int ItemCount(int id) override { return counts.count(id) ? counts[id] : 0; }
   int ItemAmmoTotal(int id) override { return ammo.count(id) ? ammo[id] : 0; }
   int SsRequest(uint32_t flags, int) override {
