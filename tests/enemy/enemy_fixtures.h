@@ -286,6 +286,7 @@ class EnemyTest : public scenario_test::ScenarioTest {
     g.currentRoom = 0x105;
     g.enemySetList = 0;
     g_SystemWork->camera.eye = Vec4{0, 100000, 0, 1};
+    g_SystemWork->motionScale = 1.0f;
   }
   void TearDown() override {
     RandScript::Off();
