@@ -45,6 +45,15 @@ class NullGame : public ::testing::Test {
     return done();
   }
   static bool InRoom() { return TaskGetEntry(0) == GameTask && g_SystemWork->gameState[0] == GAME_STATE_ROOM; }
+  // A door to `room`: leaving the current room and loading that one.
+  static void EnterRoom(uint16_t room) {
+    SystemWork& sw = *g_SystemWork;
+    sw.nextRoom = room;
+    sw.nextRoomOption = 1;
+    GameStateSet(GAME_STATE_LEAVE_ROOM);
+    ASSERT_TRUE(RunUntil([] { return g_SystemWork->gameState[0] != GAME_STATE_ROOM; }));
+    ASSERT_TRUE(RunUntil(InRoom));
+  }
   // The title's main menu, Start, and the first room of a new game (0x120).
   static void StartNewGame() {
     g_ResetKeepRecord->menuShown = 1;

@@ -59,14 +59,6 @@ class EnemyRoom : public NullGame {
     EmServiceStandInSet(nullptr);
     NullGame::TearDown();
   }
-  static void EnterRoom(uint16_t room) {
-    SystemWork& sw = *g_SystemWork;
-    sw.nextRoom = room;
-    sw.nextRoomOption = 1;
-    GameStateSet(GAME_STATE_LEAVE_ROOM);
-    ASSERT_TRUE(RunUntil([] { return g_SystemWork->gameState[0] != GAME_STATE_ROOM; }));
-    ASSERT_TRUE(RunUntil(InRoom));
-  }
   static DwrTempTree* tree_;
   static DwrBaseScope* base_;
 };

@@ -82,16 +82,6 @@ class RoomLoad : public NullGame {
     delete tree_;
   }
 
-  // A door to `room`.
-  static void EnterRoom(uint16_t room) {
-    SystemWork& sw = *g_SystemWork;
-    sw.nextRoom = room;
-    sw.nextRoomOption = 1;
-    GameStateSet(GAME_STATE_LEAVE_ROOM);
-    ASSERT_TRUE(RunUntil([] { return g_SystemWork->gameState[0] != GAME_STATE_ROOM; }));
-    ASSERT_TRUE(RunUntil(InRoom));
-  }
-
   static DwrTempTree* tree_;
   static DwrBaseScope* base_;
 };
