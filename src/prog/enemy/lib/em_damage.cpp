@@ -1,6 +1,7 @@
 #include "prog/enemy/lib/em_damage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -23,7 +24,7 @@ namespace {
 
 // ---- The tables ------------------------------------------------------------------------------------
 
-using Row = int32_t[EM_DAMAGE_GROUPS];
+using Row = std::array<int32_t, EM_DAMAGE_GROUPS>;
 constexpr Row kStd = {150, 15, 20, 15, 15, 15, 30, 25, 50, 15, 9999, 0};
 constexpr Row kZero = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9999, 0};
 
@@ -33,7 +34,7 @@ struct KindTable {
   T v[EM_DAMAGE_KINDS][N];
 };
 template <class T, uint32_t N>
-constexpr void Put(KindTable<T, N>& t, uint32_t kind, const std::type_identity_t<T> (&row)[N]) {
+constexpr void Put(KindTable<T, N>& t, uint32_t kind, const std::type_identity_t<std::array<T, N>>& row) {
   for (uint32_t i = 0; i < N; ++i) t.v[kind][i] = row[i];
 }
 using BaseTable = KindTable<int32_t, EM_DAMAGE_GROUPS>;
@@ -63,7 +64,7 @@ constexpr BaseTable MakeBase() {
 }
 constexpr BaseTable kBase = MakeBase();
 
-using Levels = float[EM_FIREPOWER_LEVELS];
+using Levels = std::array<float, EM_FIREPOWER_LEVELS>;
 using FactorTable = KindTable<float, EM_FIREPOWER_LEVELS>;
 
 constexpr FactorTable MakeFactors() {
