@@ -86,6 +86,12 @@ class RecordingServices : public EmServiceStandIn {
   }
   bool PlHasDamageCutItem() override { return damageCut; }
   uint32_t PlWeaponMode() override { return weaponMode; }
+  ModelObject* ObjCreateEnemyProp(const EmBlock&, const EmBlock&, ModelObject*, const Vec4*, const Vec4*) override {
+    if (!propMaker) return nullptr;
+    ModelObject* prop = propMaker();
+    props.push_back(prop);
+    return prop;
+  }
   ModelObject* ObjCreateDoorBar(const EmBlock& m, const EmBlock&, const Vec4*, const Vec4*) override {
     bars.push_back(m.entry);
     return barObject;
@@ -114,6 +120,8 @@ class RecordingServices : public EmServiceStandIn {
   bool damageCut = false;
   uint32_t weaponMode = 0;
   std::vector<uint16_t> bars;
+  std::function<ModelObject*()> propMaker;
+  std::vector<ModelObject*> props;
   ModelObject* barObject = nullptr;
   std::vector<DropRecord> drops;
   std::map<std::pair<int, int>, int> taken;

@@ -133,6 +133,19 @@ TEST_F(EmCommonStartTest, AnAlwaysAwareEnemyHuntsInRoom0x206Only) {
   }
 }
 
+TEST_F(EmCommonStartTest, VariantsTenAndThirteenJoinAPropAndAResetTakesTheOldOneBack) {
+  services.propMaker = [] { return enemy_test::Plain(0x52); };
+  EmCommon* u = SetUpCommon(0x1b, 10);
+  ASSERT_EQ(services.props.size(), 1u);
+  ModelObject* first = services.props[0];
+  EXPECT_EQ(u->bodyLink.object.Get(), first);
+  EXPECT_EQ(u->propMotions[0].base != nullptr, true);
+  u->ResetToHome();
+  ASSERT_EQ(services.props.size(), 2u);
+  EXPECT_FALSE(UnitIsLive(first)) << "the prop it made is not left standing";
+  EXPECT_EQ(u->bodyLink.object.Get(), services.props[1]);
+}
+
 TEST_F(EmCommonStartTest, TheStartEffectByVariantAndRoom) {
   struct Case {
     uint8_t id, variant;

@@ -62,6 +62,12 @@ TEST_F(EmDropTest, TheSpecialIdsCharacterChooserAndFixedItems) {
                                   nullptr, nullptr});
   Put("em/em24.dat", scenario_test::TagFile({{"EFF", {1, 2, 3, 4}}}));
   Put("em/em24.snd", scenario_test::EmptyLinkFile());
+  // Keeping a carried 4096 registered never makes its character (it runs every frame).
+  EnemyBase* carried = Carrier(EM_DROP_SPAWN_0x24);
+  ASSERT_TRUE(RunInTask([&] {
+    for (int i = 0; i < 3; ++i) EmUpdateDropItem(carried);
+  }));
+  EXPECT_EQ(g_EnemyPool.FindById(0x24, nullptr), nullptr);
   EnemyBase* spawner = Carrier(EM_DROP_SPAWN_0x24);
   ASSERT_TRUE(RunInTask([&] { EmDropItem(spawner); }));
   EXPECT_TRUE(services.drops.empty());

@@ -17,7 +17,6 @@
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"

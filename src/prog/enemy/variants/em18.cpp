@@ -13,7 +13,6 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/reader/dvdreq.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/collision/hit_system.h"

@@ -5,7 +5,6 @@
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/variants/em18.h"
 #include "prog/runtime/reader/dvdreq.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/modules/read_module.h"
 
 namespace {
