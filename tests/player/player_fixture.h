@@ -45,6 +45,9 @@ class PlayerTest : public scenario_test::ScenarioTest {
     sw.motionScale = 1.0f;
     sw.game.playerHp = sw.game.playerHpMax = 1200;
     sw.game.partnerHp = sw.game.partnerHpMax = 600;
+    // The damage rules take a hit whole at the middle rank and a normal difficulty.
+    sw.game.rank = 5;
+    sw.game.difficultyMode = 5;
     ModelPoolsSelect(0);
     g_PartPools[0].Init(512);
     g_DataPools[0].Init(128);

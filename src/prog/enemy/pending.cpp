@@ -3,7 +3,6 @@
 
 #include "prog/runtime/memory/work.h"
 
-void EmSpawnRoomEnemies() {}
 
 #include "prog/enemy/pool/enemy_pool.h"
 // The object-enemy classes wait for their subsystem: a unit of the base class stands in.
@@ -13,32 +12,9 @@ int ObjEnemyConstruct(void* slot, uint8_t) {
   return 1;
 }
 
-// The placement entries (least: the characters of the placements are not created yet).
-#include "prog/enemy/pending.h"
-#include "dwr/files/dwr_stream.h"
-EnemyBase* EmFindBySetNo(int n) {
-  for (BaseObject* unit = g_EnemyPool.LiveHead(); unit; unit = unit->next) {
-    EnemyBase* e = static_cast<EnemyBase*>(unit);
-    if (UnitIsLive(e) && e->setNumber != EM_SET_NONE && e->setNumber == n) return e;
-  }
-  return nullptr;
-}
-EnemyBase* EmSpawnSetEntry(int, int) { return nullptr; }
 // The attachment records of the player and the enemies (least: nothing is attached).
+#include "prog/enemy/pending.h"
 EnemyBase* EmAttachedUnit(const EnemyBase*) { return nullptr; }
-uint8_t* EmGetSetEntry(const EnemyBase* unit) {
-  if (!unit || unit->setNumber == EM_SET_NONE) return nullptr;
-  return g_SystemWork->game.enemySet[unit->setNumber];
-}
-void EmSetEntrySetFlag(int n, int on) {
-  if (n < 0 || n >= static_cast<int>(EM_SET_ENTRIES)) return;
-  uint8_t* entry = g_SystemWork->game.enemySet[n];
-  if (DwrLoadLE16(entry + EM_SET_ENTRY_ROOM) != g_SystemWork->game.currentRoom) return;
-  if (on)
-    entry[0] |= EM_SET_STATE_MARKED;
-  else
-    entry[0] &= static_cast<uint8_t>(~EM_SET_STATE_MARKED);
-}
 
 // The scenario engine's count of active hostiles.
 #include "prog/scenario/pending.h"
@@ -55,26 +31,238 @@ int SceCountHostiles() {
   return n;
 }
 
-// The damage rules wait for the common family's core: the damage as it is, at least 1 left with
-// flags bit 0; the player's and the partner's hit points live in SystemWork.
-#include "prog/world/objects/unit_refs.h"
-int EmApplyDamageEx(EnemyBase* unit, int damage, int, int flags) {
-  if (!unit) return 0;
-  SystemWorkGame& g = g_SystemWork->game;
-  int16_t* hp = &unit->hp;
-  if (unit == g_PlayerUnit) hp = &g.playerHp;
-  else if (unit == g_PartnerUnit) hp = &g.partnerHp;
-  int left = *hp - (damage > 0 ? damage : 0);
-  if (left < 0) left = 0;
-  if ((flags & 1) && left < 1 && *hp >= 1) left = 1;
-  *hp = static_cast<int16_t>(left);
-  if (hp != &unit->hp) unit->hp = *hp;
-  return left;
-}
-
 // The vault panels and toppling props wait for the object enemies: no panel lets anyone through, no
 // prop stands in a zone or has toppled.
 EnemyBase* EmVaultPanelAhead(const EnemyBase*, const Vec4*, const Vec4*, EmVaultPanelInfo*) { return nullptr; }
 void EmVaultPanelActionTask(uint32_t) {}
 bool EmTopplerInZone(const EnemyBase*, int) { return false; }
 bool EmTopplerToppled(const EnemyBase*) { return false; }
+
+// ---- What the enemy framework calls of the player, objects, items and weapons ---------------------
+// (prog/enemy/services/em_services.h): each forwards to the installed stand-in, else to the least body.
+#include "prog/enemy/lib/em_hit_test.h"
+#include "prog/enemy/services/em_services.h"
+#include "prog/world/objects/unit_refs.h"
+
+namespace {
+EmServiceStandIn g_leastBodies;
+EmServiceStandIn* g_standIn = nullptr;
+
+
+enum : int { kShotList = EM_SHOT_LIST_SIZE };
+bool AreaKind(int kind) {
+  switch (kind) {
+    case 18: case 19: case 20: case 22: case 23: case 41: case 45: case 46: return true;
+    default: return false;
+  }
+}
+}  // namespace
+
+void EmServiceStandInSet(EmServiceStandIn* standIn) { g_standIn = standIn; }
+EmServiceStandIn& EmServiceStandInGet() { return g_standIn ? *g_standIn : g_leastBodies; }
+
+void EmServiceStandIn::PlDamage(EnemyBase* p, uint8_t kind, int damage, int unused, uint8_t stagger, float direction) {
+  ::PlDamage(p, kind, damage, unused, stagger, direction);
+}
+void EmServiceStandIn::PlSetExtRoutine(EnemyBase* unit, EmRoutine routine) { ::PlSetExtRoutine(unit, routine); }
+void EmServiceStandIn::PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine) {
+  ::PartnerSetExtRoutine(unit, routine);
+}
+bool EmServiceStandIn::PlHasDamageCutItem() { return false; }
+uint32_t EmServiceStandIn::PlWeaponMode() { return 0; }
+ModelObject* EmServiceStandIn::ObjCreateDoorBar(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) {
+  return nullptr;
+}
+void EmServiceStandIn::ObjSetFollow(ModelObject*, ModelObject*, int, int) {}
+ModelObject* EmServiceStandIn::ObjCreateEnemyProp(const EmBlock&, const EmBlock&, ModelObject*, const Vec4*,
+                                                  const Vec4*) {
+  return nullptr;
+}
+void EmServiceStandIn::ObjEnemyPropSetMotions(ModelObject*, const MotionData* const*) {}
+ModelObject* EmServiceStandIn::ObjCreateSwing(const EmBlock&, const EmBlock&, ModelObject*) { return nullptr; }
+void EmServiceStandIn::ObjSwingSetMotion(ModelObject*, ObjSwingChain*, int, const Vec4*, int) {}
+ModelObject* EmServiceStandIn::ObjTakesDrop(uint8_t, const Vec4*, Vec4*, int*) { return nullptr; }
+void EmServiceStandIn::Em60Attach(ModelObject*, ModelObject*, int) {}
+void EmServiceStandIn::EmHeldObjectRemove(ModelObject* object) {
+  if (!object || !g_EnemyPool.Holds(object)) return;
+  static_cast<EnemyBase*>(object)->hp = 0;
+  g_EnemyPool.Release(object);
+}
+void EmServiceStandIn::EmHeldObjectEffect(ModelObject*, int, int) {}
+void EmServiceStandIn::EmHeldObjectSetStateEffect(ModelObject*, int, int) {}
+MountedGun* EmServiceStandIn::MountedGunCreate(int) { return nullptr; }
+void EmServiceStandIn::AreaDropItem(const Vec4*, int, int, int, int, ModelObject*, int) {}
+bool EmServiceStandIn::ItemTakenTest(int, int) { return false; }
+void EmServiceStandIn::ItemTakenSet(int, int) {}
+void EmServiceStandIn::CarriedItemRegister(ModelObject*, const Vec4*, int, int, int) {}
+void EmServiceStandIn::CarriedItemRelease(ModelObject*) {}
+int EmServiceStandIn::ItemCount(int) { return 0; }
+int EmServiceStandIn::ItemAmmoTotal(int) { return 0; }
+bool EmServiceStandIn::ItemDropFixed(int, uint8_t, int*, int*) { return false; }
+// Least: every request is taken (nothing opens), so a caller waiting for it goes on.
+int EmServiceStandIn::SsRequest(uint32_t, int) { return 1; }
+// Least: the hit tests of the shot and the hits posted into the units reached (one target a line).
+int EmServiceStandIn::WepShoot(ModelObject*, const Vec4* from, const Vec4* to, int kind, int flags, float radius) {
+  EmHit hits[kShotList];
+  int count;
+  if (AreaKind(kind)) {
+    count = EmHitTestArea(from, radius, hits, EM_SHOT_MAX_TARGETS, static_cast<uint32_t>(kind),
+                          static_cast<uint32_t>(flags));
+  } else {
+    Vec4 point, normal;
+    uint32_t wall = 0;
+    count = EmHitTestShot(from, to, hits, 1, kShotList, &point, &normal, &wall, static_cast<uint32_t>(kind),
+                          static_cast<uint32_t>(flags));
+  }
+  for (int i = 0; i < count; ++i) {
+    const Vec4* at = AreaKind(kind) ? from : &hits[i].shape->lastHit;
+    EmHitSet(&hits[i].unit->hitRecord, 0, EM_HIT_POST_TIMER, static_cast<uint32_t>(kind), at,
+             static_cast<int32_t>(hits[i].shape->lastDistance[0]), hits[i].shape);
+  }
+  return count;
+}
+
+bool PlHasDamageCutItem() { return EmServiceStandInGet().PlHasDamageCutItem(); }
+uint32_t PlWeaponMode() { return EmServiceStandInGet().PlWeaponMode(); }
+ModelObject* ObjCreateDoorBar(const EmBlock& m, const EmBlock& t, const Vec4* o, const Vec4* r) {
+  return EmServiceStandInGet().ObjCreateDoorBar(m, t, o, r);
+}
+void ObjSetFollow(ModelObject* o, ModelObject* u, int p, int f) { EmServiceStandInGet().ObjSetFollow(o, u, p, f); }
+ModelObject* ObjCreateEnemyProp(const EmBlock& m, const EmBlock& t, ModelObject* o, const Vec4* p, const Vec4* r) {
+  return EmServiceStandInGet().ObjCreateEnemyProp(m, t, o, p, r);
+}
+void ObjEnemyPropSetMotions(ModelObject* p, const MotionData* const m[OBJ_ENEMY_PROP_MOTIONS]) {
+  EmServiceStandInGet().ObjEnemyPropSetMotions(p, m);
+}
+ModelObject* ObjCreateSwing(const EmBlock& m, const EmBlock& t, ModelObject* o) {
+  return EmServiceStandInGet().ObjCreateSwing(m, t, o);
+}
+void ObjSwingSetMotion(ModelObject* o, ObjSwingChain* c, int j, const Vec4* off, int h) {
+  EmServiceStandInGet().ObjSwingSetMotion(o, c, j, off, h);
+}
+ModelObject* ObjTakesDrop(uint8_t k, const Vec4* p, Vec4* r, int* s) { return EmServiceStandInGet().ObjTakesDrop(k, p, r, s); }
+void Em60Attach(ModelObject* o, ModelObject* h, int j) { EmServiceStandInGet().Em60Attach(o, h, j); }
+void EmHeldObjectRemove(ModelObject* o) { EmServiceStandInGet().EmHeldObjectRemove(o); }
+void EmHeldObjectEffect(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectEffect(o, b, n); }
+void EmHeldObjectSetStateEffect(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectSetStateEffect(o, b, n); }
+MountedGun* MountedGunCreate(int kind) { return EmServiceStandInGet().MountedGunCreate(kind); }
+void AreaDropItem(const Vec4* p, int i, int c, int k, int v, ModelObject* a, int s) {
+  EmServiceStandInGet().AreaDropItem(p, i, c, k, v, a, s);
+}
+bool ItemTakenTest(int g, int r) { return EmServiceStandInGet().ItemTakenTest(g, r); }
+void ItemTakenSet(int g, int r) { EmServiceStandInGet().ItemTakenSet(g, r); }
+void CarriedItemRegister(ModelObject* u, const Vec4* p, int i, int c, int k) {
+  EmServiceStandInGet().CarriedItemRegister(u, p, i, c, k);
+}
+void CarriedItemRelease(ModelObject* u) { EmServiceStandInGet().CarriedItemRelease(u); }
+int ItemCount(int id) { return EmServiceStandInGet().ItemCount(id); }
+int ItemAmmoTotal(int id) { return EmServiceStandInGet().ItemAmmoTotal(id); }
+bool ItemDropFixed(int id, uint8_t k, int* i, int* c) { return EmServiceStandInGet().ItemDropFixed(id, k, i, c); }
+int SsRequest(uint32_t f, int m) { return EmServiceStandInGet().SsRequest(f, m); }
+int WepShoot(ModelObject* o, const Vec4* f, const Vec4* t, int k, int fl, float r) {
+  return EmServiceStandInGet().WepShoot(o, f, t, k, fl, r);
+}
+
+// The rooms where the common enemies wear their start effect (the room objects' rule).
+bool RoomEnemyEffectOn(uint16_t room) {
+  return (room >= 0x10C && room <= 0x11E && room != 0x119) || (room >= 0x300 && room <= 0x4FF) ||
+         (room >= 0x508 && room <= 0x50B) || room >= 0x511;
+}
+
+// ---- The common family's shared routines (prog/enemy/pending.h) ------------------------------------
+#include "prog/enemy/common/em_common.h"
+#include "prog/enemy/common/em_common_body.h"
+#include "prog/enemy/lib/em_damage.h"
+#include "prog/enemy/lib/em_drop.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pending.h"
+#include "prog/world/motion/motion.h"
+
+namespace {
+void Routine(EnemyBase* u, uint8_t main, uint8_t sub) {
+  u->routine[0] = main, u->routine[1] = sub, u->routine[2] = u->routine[3] = 0;
+}
+void StartMotion(EmCommon* u, const EmMotionSlot& m, uint32_t blend) {
+  if (m.bound) MotSet(u, &u->motion, &m.data, m.keyed ? &m.keys : nullptr, blend, MOT_PLAY_LOOP | MOT_PLAY_ROOT_MOTION, 0);
+}
+}  // namespace
+
+int EmComputeHitDamage(EmCommon* u) {
+  const EmHitRecord& hit = u->hitRecord;
+  if (hit.kind >= EM_DAMAGE_KINDS) return 100;
+  int near = 1;
+  for (const HitShape* s = &u->hitShape; s; s = s->next)
+    if (s == hit.source) near = s->lastDistance[0] < 36000000.0f ? 1 : 0;
+  return EmGetDamage(u, hit.kind, near);
+}
+
+void EmCommonTakeHit(EmCommon* u) {
+  EmHitRecord& hit = u->hitRecord;
+  if (!(hit.state & EM_HIT_PENDING)) return;
+  const int damage = EmComputeHitDamage(u);
+  EmHitSetTimer(&hit, 0, EM_HIT_POST_TIMER);
+  if (u->hp <= 0 || (u->aiFlags & EM_AI_INACTIVE)) return;
+  EmApplyDamageEx(u, damage, 0, 0);
+  u->staggerReserve = static_cast<int16_t>(u->staggerReserve > damage ? u->staggerReserve - damage : 0);
+  u->recentHitTimer = 300;
+  if (u->hp <= 0) Routine(u, EM_ROUTINE_DYING, 0);
+}
+
+void EmCommonUpdateTarget(EmCommon* u) {
+  if (const ModelObject* partner = g_PartnerUnit) {
+    const float dx = partner->position.x - u->position.x, dz = partner->position.z - u->position.z;
+    u->partnerFlatDist2 = dx * dx + dz * dz;
+  } else {
+    u->partnerFlatDist2 = EM_FAR_DISTANCE2;
+  }
+  if (const ModelObject* player = g_PlayerUnit) u->moveTarget = player->position;
+}
+
+void EmHeadAim(EmCommon*) {}
+void EmSpineAim(EmCommon*) {}
+void EmBodySizeStep(EmCommon*) {}
+void EmDeathSquashStep(EmCommon*) {}
+void EmHeadlessSwingStep(EmCommon*) {}
+void EmMovingPartStep(EmCommon*) {}
+void EmHeldKind8PartStep(EmCommon*) {}
+void EmMotionEventStep(EmCommon*) {}
+void EmSpinSoundStep(EmCommon*) {}
+void EmChainWorkInit(EmCommon*) {}
+void EmCreateBodyProp(EmCommon* u) {
+  if (u->hp > 0) u->placeFlags = (u->placeFlags & ~EM_PLACE_REVIVABLE) | 0x20u;
+}
+void EmChooseHeldObject(EmCommon*) {}
+void EmCommonDropHeld(EmCommon*) {}
+void EmStartStandMotion(EmCommon* u, uint32_t blend) { StartMotion(u, u->motions[0], blend); }
+void EmStartWalkMotion(EmCommon* u, uint32_t blend) { StartMotion(u, u->motions[1], blend); }
+
+void EmMoveStandStill(EnemyBase* base) {
+  auto* u = static_cast<EmCommon*>(base);
+  if (u->hp <= 0) {
+    Routine(u, EM_ROUTINE_DYING, 0);
+    return;
+  }
+  MotUpdate(u);
+  EmSetHandPose(u, EM_HAND_OPEN);
+}
+
+void EmDamageReturn(EnemyBase* base) {
+  auto* u = static_cast<EmCommon*>(base);
+  Routine(u, u->hp > 0 ? EM_ROUTINE_NORMAL : EM_ROUTINE_DYING, 0);
+}
+
+void EmDieCorpse(EnemyBase* base) {
+  auto* u = static_cast<EmCommon*>(base);
+  u->aiFlags |= EM_AI_LYING | EM_AI_DAMAGE_POSE;
+  if (u->routine[2] == 0) {
+    if (!u->deadFlag) {
+      u->deadFlag = 1;
+      EmRecordKill(u);
+      EmCountKill();
+    }
+    EmDropItem(u);
+    EmFlagClear(u, EM_STATE_AWAKE);
+    u->routine[2] = 1;
+  }
+  MotUpdate(u);
+}

@@ -8,11 +8,6 @@ void WorldSpriteCountersReset() {}
 void SpriteSlotsDraw() {}
 
 
-// The enemy framework's segment tests against boxes and cylinders: no hit yet.
-#include "prog/world/collision/hit_body.h"
-int EmSegBoxTest(const Vec4*, const Vec4*, const Mtx44*, const Vec4*, Vec4*, float, float, float) { return 0; }
-int EmSegCylinderTest(const Vec4*, const Vec4*, const Vec4*, const Vec4*, Vec4*, float) { return 0; }
-
 
 // The player and partner, the character pool, the weapon package and the HUD as the camera reads
 // them, until they are built.

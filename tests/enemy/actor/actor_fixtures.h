@@ -68,8 +68,8 @@ class ActorHandleTest : public scenario_test::ScenarioTest {
     ScriptUnit* u = New(id);
     u->flags |= UNIT_DATA_BOUND | UNIT_ACTIVE | UNIT_PAUSE_RUNNER | 0x1000;
     u->routine[0] = 3, u->routine[1] = 4;
-    u->hp = 50, u->hpMax = 60, u->variant = 7, u->behaviourMode = 9, u->scriptParam = 2.5f;
-    u->setFlags = 0xFF;
+    u->hp = 50, u->hpMax = 60, u->variant = 7, u->startKind = 9, u->scriptParam = 2.5f;
+    u->placeFlags = 0xFF;
     u->stateBits = ~0u;
     u->hitRecord.timer = 4;
     u->playerDist2 = 1234.0f;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "prog/enemy/actor/actor_sequence.h"
-#include "prog/enemy/pending.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_enemy.h"
@@ -100,7 +100,7 @@ std::vector<std::function<void(const ActorHandle*)>> Changes() {
 std::string Snapshot(const ScriptUnit* u) {
   char text[256];
   snprintf(text, sizeof text, "%x %d%d%d%d %d %d %g %x %g %g %g %g %x %u %d", u->flags, u->routine[0], u->routine[1],
-           u->routine[2], u->routine[3], u->hp, u->behaviourMode, u->scriptParam, u->setFlags, u->position.x,
+           u->routine[2], u->routine[3], u->hp, u->startKind, u->scriptParam, u->placeFlags, u->position.x,
            u->rotation.x, u->scale.x, u->target.x, u->motion.playFlags, u->command, u->holdSets);
   return text;
 }
@@ -178,7 +178,7 @@ TEST_F(ActorHandleTest, BindingThroughPlacementsFollowsTheAreaSelector) {
   EXPECT_EQ(ActorGet(&h), unit);
   EXPECT_EQ(h.setIndex, 7);
   EXPECT_EQ(h.tag, 1);
-  EXPECT_EQ(entry[0], EM_SET_STATE_CREATED | EM_SET_STATE_MARKED);
+  EXPECT_EQ(entry[0], EM_SET_STATE_CREATED | EM_SET_STATE_ENABLED);
   EXPECT_FALSE(ActorBindEnemy(&h, 300, -1, 0, 1, 1));  // no such entry
 
   // Ex binds an existing character directly and does not mark its entry again.
@@ -190,7 +190,7 @@ TEST_F(ActorHandleTest, BindingThroughPlacementsFollowsTheAreaSelector) {
   EXPECT_EQ(entry[0], EM_SET_STATE_CREATED);
 
   // Release clears the entry's bit 0 and returns the unit.
-  entry[0] |= EM_SET_STATE_MARKED;
+  entry[0] |= EM_SET_STATE_ENABLED;
   ActorRelease(&ex);
   EXPECT_EQ(entry[0], EM_SET_STATE_CREATED);
   EXPECT_FALSE(UnitIsLive(unit));

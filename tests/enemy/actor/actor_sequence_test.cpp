@@ -7,7 +7,7 @@
 #include "enemy/actor/actor_fixtures.h"
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/actor/actor_route.h"
-#include "prog/enemy/pending.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/pending.h"
 #include "prog/world/world_services.h"
@@ -72,7 +72,7 @@ TEST_F(ActorSequenceTest, PoolCullTakesCommonFamilyCharactersOnly) {
   ScriptUnit* other = Hostile(0.0f, 8000.0f);
   other->id = 0x30;  // hostile, but not of the common family
   ScriptUnit* kept = Hostile(0.0f, 6000.0f);
-  kept->setFlags = ACTOR_STATUS_NO_CULL;
+  kept->placeFlags = ACTOR_STATUS_NO_CULL;
   EXPECT_EQ(EnemyCullFarthest(0, 0), 1);
   EXPECT_FALSE(UnitIsLive(common));
   EXPECT_TRUE(UnitIsLive(other));

@@ -275,7 +275,7 @@ TEST_F(PartnerTest, TheExternalRoutineGoesToTheClassThatKeepsIt) {
   EXPECT_EQ(partner->extCalls, 1);
   EXPECT_EQ(partner->extRoutine, routine);
   EXPECT_EQ(partner->routine[0], 4);
-  EXPECT_EQ(partner->linkedUnit, enemy);
+  EXPECT_EQ(partner->linkedUnit.Get(), enemy);
   PartnerClearExtRoutine();
   EXPECT_EQ(partner->routine[0], 0);
   // A partner unit of another class (a bare unit of id 2) gets the routine bytes and nothing more.

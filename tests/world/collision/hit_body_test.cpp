@@ -208,12 +208,12 @@ TEST_F(HitBodyTest, GeometricTests) {
   EXPECT_EQ(HitQuarterTurn(1.0f), 1);
   EXPECT_EQ(HitQuarterTurn(-1.0f), 3);
   EXPECT_EQ(HitQuarterTurn(3.0f), 2);
-  // The line hits on units wait for the enemy framework's segment tests: none yet, "to" comes back.
+  // The line hits on units take the enemy framework's segment tests: the body of push radius 100
+  // round x = 0 is met where the segment starts, on its surface.
   u->body.flags |= HIT_BODY_PUSH;
   Vec4 p, p2;
-  EXPECT_FALSE(UnitsLineHitNearest(&p, &p2, &from, &to, 0x2 | 0x4));
-  EXPECT_EQ(p.x, to.x);
-  EXPECT_EQ(p2.x, to.x);
+  EXPECT_TRUE(UnitsLineHitNearest(&p, &p2, &from, &to, 0x2 | 0x4));
+  EXPECT_NEAR(p.x, -100.0f, kTol);
 }
 
 }  // namespace

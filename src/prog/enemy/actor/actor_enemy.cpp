@@ -1,7 +1,7 @@
 #include "prog/enemy/actor/actor_enemy.h"
 
 #include "prog/enemy/base/enemy_base.h"
-#include "prog/enemy/pending.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/objects/unit_refs.h"
@@ -94,7 +94,7 @@ void ActorBindSlot(int slot, int setIndex, int command, ActorHandle* handles) {
 
 void ActorRelease(ActorHandle* handle) {
   if (EnemyBase* unit = Live(handle)) {
-    if (uint8_t* entry = EmGetSetEntry(unit)) entry[0] &= static_cast<uint8_t>(~EM_SET_STATE_MARKED);
+    if (uint8_t* entry = EmGetSetEntry(unit)) entry[0] &= static_cast<uint8_t>(~EM_SET_STATE_ENABLED);
     g_EnemyPool.Release(unit);
   }
   ActorClear(handle);
@@ -129,10 +129,10 @@ int16_t ActorGetMaxHp(const ActorHandle* handle) {
 }
 uint8_t ActorGetMode(const ActorHandle* handle) {
   const EnemyBase* u = Live(handle);
-  return u ? u->behaviourMode : 0;
+  return u ? u->startKind : 0;
 }
 void ActorSetMode(const ActorHandle* handle, uint8_t mode) {
-  if (EnemyBase* u = Live(handle)) u->behaviourMode = mode;
+  if (EnemyBase* u = Live(handle)) u->startKind = mode;
 }
 float ActorGetParam(const ActorHandle* handle) {
   const EnemyBase* u = Live(handle);
@@ -146,11 +146,11 @@ bool ActorTestFlag(const ActorHandle* handle, uint32_t n) {
   return u && EmFlagTest(u, n) != 0;
 }
 void ActorSetStatus(const ActorHandle* handle, uint32_t bits) {
-  if (EnemyBase* u = Live(handle)) u->setFlags |= bits;
+  if (EnemyBase* u = Live(handle)) u->placeFlags |= bits;
 }
 bool ActorTestStatus(const ActorHandle* handle, uint32_t bits) {
   const EnemyBase* u = Live(handle);
-  return u && (u->setFlags & bits) != 0;
+  return u && (u->placeFlags & bits) != 0;
 }
 
 // ---- Script operations ---------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/base/enemy_base.h"
-#include "prog/enemy/pending.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/scenario/pending.h"
 #include "prog/world/objects/unit_refs.h"
@@ -33,7 +33,7 @@ bool Among(uint8_t v, std::initializer_list<uint8_t> set) {
 // The distance, status and visibility rules both culls share; the squared distance when the unit may
 // go, else a negative value.
 float CullDistance(const EnemyBase* unit, int needOffscreen) {
-  if (unit->setFlags & ACTOR_STATUS_NO_CULL) return -1.0f;
+  if (unit->placeFlags & ACTOR_STATUS_NO_CULL) return -1.0f;
   const float d2 = Dist2(unit->position, PlayerPosition());
   if (d2 <= ACTOR_CULL_MIN_DIST2) return -1.0f;
   if (needOffscreen == 1) {
@@ -44,7 +44,7 @@ float CullDistance(const EnemyBase* unit, int needOffscreen) {
 }
 
 void ReleaseCharacter(EnemyBase* unit) {
-  if (uint8_t* entry = EmGetSetEntry(unit)) entry[0] &= static_cast<uint8_t>(~EM_SET_STATE_MARKED);
+  if (uint8_t* entry = EmGetSetEntry(unit)) entry[0] &= static_cast<uint8_t>(~EM_SET_STATE_ENABLED);
   g_EnemyPool.Release(unit);
 }
 

@@ -12,10 +12,11 @@ constexpr uint32_t kStatusSystemPause = 35;  // status flag 35: the system pause
 constexpr int kEnemySoundCategory = 8;
 
 uint8_t* g_pendingData = nullptr;
+uint32_t g_pendingSize = 0;
 
 }  // namespace
 
-EnemyBase::EnemyBase() : dataBlock(g_pendingData), ownDataBlock(g_pendingData) {
+EnemyBase::EnemyBase() : dataBlock(g_pendingData), ownDataBlock(g_pendingData), dataSize(g_pendingSize) {
   EmHitClear(&hitRecord);
   flags = EM_FLAGS_NEW;
 }
@@ -30,7 +31,10 @@ void EnemyBase::SetDropItem(int16_t item, int16_t count, int16_t flagA, int16_t 
 
 void EnemyBase::ClearDropItem() { SetDropItem(-1, 0, 0, 0, 0); }
 
-void EnemyBasePendingData(uint8_t* block) { g_pendingData = block; }
+void EnemyBasePendingData(uint8_t* block, uint32_t size) {
+  g_pendingData = block;
+  g_pendingSize = block ? size : 0;
+}
 
 void EmFlagSet(EnemyBase* unit, uint32_t n) { unit->stateBits |= 1u << (n & 31u); }
 void EmFlagClear(EnemyBase* unit, uint32_t n) { unit->stateBits &= ~(1u << (n & 31u)); }

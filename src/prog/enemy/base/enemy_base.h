@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "prog/enemy/base/unit_ref.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/scenario/route/route.h"
 #include "prog/world/objects/model_object.h"
@@ -14,7 +15,7 @@
 // Flag bits of a character's flags word beyond the world core's.
 enum : uint32_t {
   EM_FLAG_BUILT = 0x40,              // set on every unit the factory builds
-  EM_FLAG_BUILT_2 = 0x2000000,       // likewise
+  EM_FLAG_BUILT_2 = 0x2000000,       // likewise; the kill record clears it
   EM_FLAG_ON_PLATFORM = 0x20000000,  // carried by a moving platform this frame
   EM_FLAGS_NEW = UNIT_LIVE | UNIT_ACTIVE,  // 0x21, what the constructor sets
 };
@@ -68,33 +69,37 @@ class EnemyBase : public ModelObject {
 
   uint32_t serial = 0;
   EmHitRecord hitRecord{};
+  Vec4 homePosition{0.0f, 0.0f, 0.0f, 1.0f};  // where the placement put it
   float aimOffset[3] = {};
   Vec4 linkSlide{};
   Vec4 linkPos{};
   uint8_t* dataBlock = nullptr;     // the module data block in use
   uint8_t* ownDataBlock = nullptr;  // the unit's own block, restores dataBlock after a lent motion
+  uint32_t dataSize = 0;            // the bytes of the own block (0: not known, nothing is read)
   EmRoutine ownRoutine = nullptr;   // run by the shared main routine 4
-  EnemyBase* linkedUnit = nullptr;
+  UnitRef<EnemyBase> linkedUnit;    // the other unit of a grab
   float playerDist2 = EM_FAR_DISTANCE2;
   float partnerDist2 = EM_FAR_DISTANCE2;
   float linkYaw = 0.0f;
   float territoryRadius = 0.0f;
   uint32_t stateBits = 0;  // bit n is 1 << n
-  uint32_t setFlags = 0;  // the status word: the placement's flags
+  uint32_t placeFlags = 0;  // the placement's flags (set and tested by room scripts too)
   float scriptParam = 0.0f;  // set and read by room scripts
   int16_t hp = 0;
   int16_t hpMax = 0;
   int16_t dropItem[4] = {-1, 0, 0, 0};  // item (-1 none, 0 a random drop), count, two flag numbers
   uint8_t aimPart = 0;
-  uint8_t behaviourMode = 0;
+  uint8_t unitClass = 0;      // 2 for the common family
+  uint8_t startKind = 0;      // how the placement waits (the common family's move start reads it)
   uint8_t setNumber = EM_SET_NONE;
-  uint8_t guardKind = 0;
+  uint8_t behaviourKind = 0;  // the placement's behaviour byte
   uint8_t dropExtra = 0;
   RouteUnitState route{};
 };
 
-// The data block the next EnemyBase constructor takes (the factory sets it around a module creator).
-void EnemyBasePendingData(uint8_t* block);
+// The data block (and its size) the next EnemyBase constructor takes (the factory sets it around a
+// module creator).
+void EnemyBasePendingData(uint8_t* block, uint32_t size);
 
 // Bit n (modulo 32) of a unit's state bits.
 void EmFlagSet(EnemyBase* unit, uint32_t n);

@@ -5,6 +5,7 @@
 #include "prog/enemy/pending.h"
 #include "prog/runtime/draw/area_shading.h"
 #include "prog/runtime/draw/frame_draw.h"
+#include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_enemy.h"
@@ -30,9 +31,10 @@ bool PartnerInPool() { return g_PartnerUnit && g_EnemyPool.Holds(g_PartnerUnit);
 int ConstructModule(void* slot, uint8_t id) {
   uint8_t* data = ReadModuleGet(id, nullptr, 0);
   if (!data || !EnemyCreateHook) return 0;
-  EnemyBasePendingData(data);
+  const ModuleSlot* module = ReadModuleFind(id);
+  EnemyBasePendingData(data, module ? module->dataSize : 0);
   const int built = EnemyCreateHook(slot);
-  EnemyBasePendingData(nullptr);
+  EnemyBasePendingData(nullptr, 0);
   return built;
 }
 
@@ -70,6 +72,14 @@ int EnemyPool::Release(BaseObject* unit) {
   if (!SysIsValidPtr(unit) || !UnitIsLive(unit)) return 0;
   ModelRelease(static_cast<ModelObject*>(unit));
   return UnitPool::Release(unit);
+}
+
+int EnemyPool::ReleaseNow(BaseObject* unit) {
+  const uint8_t mode = DeleteMode();
+  SetDeleteMode(POOL_DELETE_AT_ONCE);
+  const int released = Release(unit);
+  SetDeleteMode(mode);
+  return released;
 }
 
 void EnemyPool::InitRoom(uint32_t capacity) {
@@ -153,6 +163,7 @@ void EnemyPoolClear() {
 void EnemyPoolInit(uint32_t count) {
   g_EnemyPool.Forget();
   g_EnemyPool.InitRoom(count);
+  EmModulesRegister();
 }
 
 void EnemyPoolMoveAll() { g_EnemyPool.MoveAll(); }

@@ -9,8 +9,10 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/world/objects/unit_pool.h"
 
+// A unit's slot: the console's 6,304 bytes held its largest class with 4-byte pointers; the 64-bit
+// pointers and the wider model record of this build need more (every class asserts that it fits).
 enum : uint32_t {
-  ENEMY_UNIT_SIZE = 6304,
+  ENEMY_UNIT_SIZE = 7168,
   ENEMY_POOL_DEFAULT = 60,
 };
 static_assert(sizeof(EnemyBase) <= ENEMY_UNIT_SIZE);
@@ -37,6 +39,8 @@ class EnemyPool : public UnitPool {
   int Construct(void* slot, uintptr_t id) override;
   // ModelRelease of a live unit, then the release by the delete mode.
   int Release(BaseObject* unit) override;
+  // The same at once: the unit is destroyed and its slot free before this returns.
+  int ReleaseNow(BaseObject* unit);
 
   // A new array of capacity units; the player, partner and parked partner pointers cleared.
   void InitRoom(uint32_t capacity);

@@ -315,9 +315,7 @@ void PlayerBase::Move() {
   // The main state. A state without a routine (an external routine never installed, an own routine
   // that is null, a byte past the table) runs nothing and returns to idle; an external routine whose
   // unit is gone gives control back.
-  if (routine[0] == PL_MAIN_EXTERNAL && linkedUnit &&
-      (!UnitIsLive(linkedUnit) || linkedUnit->slotSerial != linkedSerial))
-    PlClearExtRoutine();
+  if (routine[0] == PL_MAIN_EXTERNAL && linkedUnit.Held() && !linkedUnit.Get()) PlClearExtRoutine();
   const EmRoutine state = routine[0] < PL_MAIN_STATES ? PlMainStateTable[routine[0]] : nullptr;
   if (state)
     state(this);

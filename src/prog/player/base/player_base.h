@@ -166,7 +166,6 @@ class PlayerBase : public EnemyBase {
   uint8_t kind46LineSwitch = 0;
   uint8_t carrierStopMark = 0;
   uint8_t vehicleStopMark = 0;
-  uint32_t linkedSerial = 0;  // the slot serial of linkedUnit when it was stored
   const uint16_t* jointRemap = nullptr;
   PlWaterEffects waterTable;  // what waterEffects points at once a table is given
   Vec4 waterPrevious{};

@@ -225,8 +225,7 @@ void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine) {
   PlMainStateTable[PL_MAIN_EXTERNAL] = routine;
   SetRoutine(p, PL_MAIN_EXTERNAL, 0, 0, 0);
   EmHitSetTimer(&p->hitRecord, 0, 10);
-  p->linkedUnit = unit;
-  p->linkedSerial = unit ? unit->slotSerial : 0;
+  p->linkedUnit.Set(unit);
 }
 
 void PlClearExtRoutine() {
@@ -655,7 +654,7 @@ void PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine) {
   SetRoutine(u, 4, 0, 0, 0);
   EmHitSetTimer(&u->hitRecord, 0, 10);
   u->body.flags |= HIT_BODY_PUSH;
-  u->linkedUnit = unit;
+  u->linkedUnit.Set(unit);
 }
 
 void PartnerClearExtRoutine() {

@@ -135,9 +135,6 @@ struct SystemWorkGame {
   uint8_t reserved13572[12];      // 13572
 };
 
-// The state byte of an enemy placement entry (the first byte of each enemySet row).
-enum : uint8_t { ENEMY_SET_CREATED_THIS_VISIT = 0x02 };
-
 #define GAME_PART_AT(field, offset) static_assert(offsetof(SystemWorkGame, field) == (offset), #field)
 GAME_PART_AT(reserved0, 0);
 GAME_PART_AT(playTime, 4);

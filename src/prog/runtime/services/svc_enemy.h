@@ -15,7 +15,7 @@ void EnemyPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context),
 
 #include <cstdint>
 
-void EnemyPoolInit(uint32_t count);  // units of 6,304 bytes; clears the player and partner pointers
+void EnemyPoolInit(uint32_t count);  // units of ENEMY_UNIT_SIZE bytes; clears the player and partner pointers
 void EnemyPoolMoveAll();
 bool PlayerExists();
 bool PartnerExists();
@@ -53,5 +53,6 @@ bool EmUnitDying(const void* unit);
 // position and yaw, and a command (0 to 7) with its flags.
 void PartnerSpawn(int type, const float position[4], float yaw);
 void PartnerCommand(int command, int flags);
-// The room's enemies from the placement table.
-void EmSpawnRoomEnemies();
+// The room's enemies from the placement table; and the room load's reset of the entries' created bits.
+void EmSpawnRoomSet();
+void EmSetEntriesResetCreated();

@@ -63,7 +63,6 @@ constexpr uint32_t kStageSwitchFlags = SYS_FLAG_CHECKPOINT | SYS_FLAG_NEW_GAME |
 constexpr uint64_t kPlentyOfMemory = 0x8000000ull;  // 128 MiB
 constexpr uint32_t kRoomWorkExtra = 0x8000;
 constexpr int kTextureIdLoading = 10;
-constexpr int kEnemySetEntries = 256;
 
 GameTraceHook g_trace = nullptr;
 uint64_t (*g_freeMemoryQuery)() = nullptr;
@@ -474,7 +473,7 @@ void GameStateLoadRoom() {
   GAME_CALL(CamInitRoom);
   GAME_CALL(FrustumRebuild);
   if (const uint8_t* evs = RoomBlock("EVS", 0, &length)) GAME_CALL(EvsRegister, evs, length);
-  for (int i = 0; i < kEnemySetEntries; ++i) g.enemySet[i][0] &= static_cast<uint8_t>(~ENEMY_SET_CREATED_THIS_VISIT);
+  GAME_CALL(EmSetEntriesResetCreated);
   GAME_CALL(SndRoomLoad);
   GAME_CALL(ItemResetOwner);
   GAME_CALL(SsRoomSetup);

@@ -368,7 +368,7 @@ void SceSetupRoom() {
     PartnerCommand(1, 0);
   }
   ItemDropsRestore();
-  EmSpawnRoomEnemies();
+  EmSpawnRoomSet();
   AreaRoomEntryDefaults();
 }
 

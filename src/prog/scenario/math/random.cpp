@@ -5,10 +5,12 @@
 namespace {
 
 uint16_t g_state = 0;
+MathRandSource g_source = nullptr;
 
 float FromBits(uint32_t bits) { return std::bit_cast<float>(bits); }
 
 uint32_t Step() {
+  if (g_source) return g_source() & 0xFFu;
   const uint32_t s = g_state;
   const uint32_t low = (s >> 1) & 0xFFu;
   const uint32_t high = ((s >> 8) + low) & 0xFFu;
@@ -35,6 +37,7 @@ float LcgOneToTwo(uint32_t* state) {
 
 void MathRandSeed(uint32_t seed) { g_state = static_cast<uint16_t>(seed); }
 uint16_t MathRandState() { return g_state; }
+void MathRandSourceSet(MathRandSource source) { g_source = source; }
 uint32_t MathRand() { return Step(); }
 float MathRandF() { return SharedOneToTwo() - 1.0f; }
 float MathRandSF() { return SharedOneToTwo() * 2.0f - 3.0f; }

@@ -53,7 +53,7 @@ bool CamLineCheck(Vec4* hit, Vec4* normal, const Vec4* a, const Vec4* b, uint32_
       const float radius = partner->body.radius * (small ? 0.75f : 1.33f);
       const Vec4 top{centre.x, centre.y + height, centre.z, 1.0f};
       Vec4 q;
-      if (EmSegCylinderTest(a, b, &top, &centre, &q, radius)) {
+      if (EmSegHitsCapsule(a, b, &top, &centre, &q, radius)) {
         if (!small) q.y += kPartnerLift;
         n.any = true, n.point = q, n.normal = none;
       }

@@ -515,11 +515,11 @@ int UnitLineHitBody(Vec4* out, ModelObject* unit, const Vec4* from, const Vec4* 
       const ModelPart* joint = BodyJoint(&b, unit);
       const Mtx44& frame = joint ? joint->world : unit->world;
       const Vec4 centre{b.offset[0], b.offset[1] - b.height, b.offset[2], 1.0f};
-      result = EmSegBoxTest(from, to, &frame, &centre, &hit, b.radius, 2.0f * b.height, b.pushRadius);
+      result = EmSegHitsBox(from, to, &frame, &centre, &hit, b.radius, 2.0f * b.height, b.pushRadius);
     }
   } else if (flags & kLineCylinders) {
     const Vec4 top{unit->position.x, unit->position.y + b.height, unit->position.z, 1.0f};
-    result = EmSegCylinderTest(from, to, &top, &unit->position, &hit, b.pushRadius);
+    result = EmSegHitsCapsule(from, to, &top, &unit->position, &hit, b.pushRadius);
   }
   if (!result) hit = *to;
   if (out) *out = hit;

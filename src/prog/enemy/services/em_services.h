@@ -1,0 +1,161 @@
+// What the enemy framework and the common family call of subsystems built above or beside it: the
+// player and partner, the room objects, the object enemies, the item areas and taken flags, the
+// inventory, the sub-screens and the shot. The enemy folder may not include those folders, so the
+// calls are declared here under the names their owners give them; until an owner is built, its least
+// body sits in prog/enemy/pending.cpp.
+//
+// Every least body forwards to the installed stand-in when one is set (tests record the calls and
+// answer the queries there); without one it does the least that lets an enemy run.
+#pragma once
+
+#include <cstdint>
+
+#include "prog/enemy/base/enemy_base.h"
+
+struct MotionData;
+struct MotFrameTable;
+
+// A block of a data package with the bytes from it to the package's end.
+struct EmBlock {
+  uint8_t* data = nullptr;
+  uint32_t length = 0;
+  uint16_t entry = 0;  // the byte offset of its offset word in the package
+  explicit operator bool() const { return data != nullptr; }
+};
+
+// ---- The player and the partner ------------------------------------------------------------------
+
+// Defined by the player (prog/player): the player's damage reaction of a kind with its damage, stagger
+// and direction (123.0: none); the player and the partner handed to a routine of an enemy or object
+// (routine bytes (4, 0, 0, 0), a no-hit timer of 10, the linked unit). The family calls them through
+// the stand-in (EmServiceStandInGet), whose own operations forward here, so tests can record them.
+void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction);
+void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine);
+void PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine);
+// The rest have least bodies here until their owners are built:
+// Player kind 0 with system flag 0x20 clear holding item 254; least: false.
+bool PlHasDamageCutItem();
+// The player's weapon-mode word (1 while the held weapon object is in its alternative mode); least 0.
+uint32_t PlWeaponMode();
+
+// ---- Room objects --------------------------------------------------------------------------------
+
+// A kind-18 bar object from the blocks at the local offset with the rotation; least: null.
+ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset, const Vec4* rotation);
+// The object follows part `part` of the unit.
+void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag);
+// A kind-22 enemy prop joined to the owner; least: null.
+ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, ModelObject* owner,
+                                const Vec4* position, const Vec4* rotation);
+// The prop's eleven motions (1 to 11).
+enum : uint32_t { OBJ_ENEMY_PROP_MOTIONS = 11 };
+void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]);
+// A kind-29 swinging object of the owner; least: null.
+ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner);
+// The chain record a swinging object hangs by (the object's own chain format): per joint its index,
+// parent and child (255 none), optional weights and flags.
+struct ObjSwingChain {
+  uint32_t count = 0;
+  const uint8_t* joints = nullptr;
+  const uint8_t* parents = nullptr;
+  const uint8_t* children = nullptr;
+  const float* weights = nullptr;
+  const uint8_t* flags = nullptr;
+  uint32_t flagCount = 0;
+  float lengthScale = 0.0f;
+  float coefficientA = 0.0f;
+  float coefficientB = 0.0f;
+  ModelObject* owner = nullptr;  // the record's back pointer
+};
+// Hangs the object from the owner's joint with its chain.
+void ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset, int hold);
+// The rooms where the common enemies wear their start effect.
+bool RoomEnemyEffectOn(uint16_t room);
+// The first live room object of the kind that takes a dropped item at the position, with its resting
+// point and slot; least: null (no room object takes it).
+ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot);
+
+// ---- Object enemies ------------------------------------------------------------------------------
+
+// Holds the Em60 object at the holder's joint.
+void Em60Attach(ModelObject* object, ModelObject* holder, int joint);
+// Removes a held object (drawing off, hit points 0, released the next frame); least: released.
+void EmHeldObjectRemove(ModelObject* object);
+// An effect on the held object now, and the effect it shows in its next state.
+void EmHeldObjectEffect(ModelObject* object, int bank, int number);
+void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number);
+// The mounted gun of kind 0, 1 or 2 assembled from the room's set objects; least: null.
+struct MountedGun;
+MountedGun* MountedGunCreate(int kind);
+
+// ---- Item areas, taken flags and the carried-item display -----------------------------------------
+
+// A pickup area for a dropped item, recorded in the dropped-item table.
+void AreaDropItem(const Vec4* position, int item, int count, int kind, int value, ModelObject* attach, int slot);
+// The item's taken flags (a global and a per-room number, 0 none): test, set both.
+bool ItemTakenTest(int globalFlag, int roomFlag);
+void ItemTakenSet(int globalFlag, int roomFlag);
+// The carried-item display of a character.
+void CarriedItemRegister(ModelObject* unit, const Vec4* position, int item, int count, int kind);
+void CarriedItemRelease(ModelObject* unit);
+
+// ---- The inventory and the sub-screens ------------------------------------------------------------
+
+// The carried count of an item; the ammunition total (carried plus loaded in carried weapons).
+int ItemCount(int id);
+int ItemAmmoTotal(int id);
+// The fixed item a drop id of 4099 to 4101 gives the player kind; false when refused.
+bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count);
+// Nonzero when the sub-screen request was accepted (flag 0x10 the shop).
+enum : uint32_t { SS_REQUEST_SHOP = 0x10 };
+int SsRequest(uint32_t flags, int mode);
+
+// ---- The shot ------------------------------------------------------------------------------------
+
+enum : int { WEP_SHOT_NO_IMPACT = 0x1, WEP_SHOT_NOT_COUNTED = 0x2 };
+// One shot of the damage kind; the number of units hit.
+int WepShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float radius);
+
+// ---- The stand-in --------------------------------------------------------------------------------
+
+// The least bodies themselves, one operation each: every function above forwards to the installed
+// stand-in, else to this class's own operations. Tests derive from it to record the calls and answer
+// the queries.
+class EmServiceStandIn {
+ public:
+  virtual ~EmServiceStandIn() = default;
+  // The player's calls: forwarded to the player's own functions.
+  virtual void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction);
+  virtual void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine);
+  virtual void PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine);
+  virtual bool PlHasDamageCutItem();
+  virtual uint32_t PlWeaponMode();
+  virtual ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset,
+                                        const Vec4* rotation);
+  virtual void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag);
+  virtual ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, ModelObject* owner,
+                                          const Vec4* position, const Vec4* rotation);
+  virtual void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]);
+  virtual ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner);
+  virtual void ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset, int hold);
+  virtual ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot);
+  virtual void Em60Attach(ModelObject* object, ModelObject* holder, int joint);
+  virtual void EmHeldObjectRemove(ModelObject* object);
+  virtual void EmHeldObjectEffect(ModelObject* object, int bank, int number);
+  virtual void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number);
+  virtual MountedGun* MountedGunCreate(int kind);
+  virtual void AreaDropItem(const Vec4* position, int item, int count, int kind, int value, ModelObject* attach,
+                            int slot);
+  virtual bool ItemTakenTest(int globalFlag, int roomFlag);
+  virtual void ItemTakenSet(int globalFlag, int roomFlag);
+  virtual void CarriedItemRegister(ModelObject* unit, const Vec4* position, int item, int count, int kind);
+  virtual void CarriedItemRelease(ModelObject* unit);
+  virtual int ItemCount(int id);
+  virtual int ItemAmmoTotal(int id);
+  virtual bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count);
+  virtual int SsRequest(uint32_t flags, int mode);
+  virtual int WepShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float radius);
+};
+// Installs the stand-in (null: the least bodies again), and the one in use.
+void EmServiceStandInSet(EmServiceStandIn* standIn);
+EmServiceStandIn& EmServiceStandInGet();

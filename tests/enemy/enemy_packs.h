@@ -1,0 +1,112 @@
+// Data packages of characters built by code: a common enemy's (its body, every variant resource and
+// piece as a small block, a stand and a walk motion in every motion group).
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "dwr/files/dwr_stream.h"
+#include "prog/enemy/common/em_common.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/variants/em_variants.h"
+#include "prog/runtime/memory/work.h"
+#include "world/world_fixtures.h"
+
+namespace enemy_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---- A common enemy's data package ------------------------------------------------------------------
+
+// The body: 40 joints under joint 0 at 900 up (joint j at x = 10 j so that they can be told apart).
+inline Bytes BodyModel(uint32_t joints = 40) {
+  std::vector<worldtest::Joint> list;
+  list.push_back({255, 0, 900, 0});
+  for (uint32_t j = 1; j < joints; ++j) list.push_back({0, 10.0f * j, 0, 0});
+  return worldtest::ModelBin(list);
+}
+inline Bytes PieceModel() { return worldtest::ModelBin({{255, 0, 0, 0}}); }
+// A 60-frame motion with one translation key on joint 0, and its key table.
+inline Bytes StandMotion(uint16_t frames = 60) {
+  worldtest::Track t{0x04, 0, {{{0, 0}}, {{0, 0}}, {{0, 0}}}};
+  return worldtest::Motion(frames, {t});
+}
+
+// Slots of a package by number; the rest absent. Blocks are 16-byte aligned.
+class PackBuilder {
+ public:
+  explicit PackBuilder(uint32_t slots = 620) : slots_(slots) {}
+  PackBuilder& Slot(uint32_t n, Bytes b) {
+    if (n >= slots_.size()) slots_.resize(n + 1);
+    slots_[n] = std::move(b);
+    return *this;
+  }
+  PackBuilder& Entry(uint32_t offset, Bytes b) { return Slot((offset - 4) / 4, std::move(b)); }
+  Bytes Build() const {
+    const uint32_t n = static_cast<uint32_t>(slots_.size());
+    Bytes pack(4 + 4 * n, 0);
+    DwrStoreLE32(pack.data(), n);
+    for (uint32_t k = 0; k < n; ++k) {
+      if (slots_[k].empty()) continue;
+      pack.resize((pack.size() + 15) / 16 * 16, 0);
+      DwrStoreLE32(pack.data() + 4 + 4 * k, static_cast<uint32_t>(pack.size()));
+      pack.insert(pack.end(), slots_[k].begin(), slots_[k].end());
+    }
+    pack.resize((pack.size() + 15) / 16 * 16, 0);
+    return pack;
+  }
+
+ private:
+  std::vector<Bytes> slots_;
+};
+
+// A full common enemy: the effect data, the body, every variant resource as a piece, every piece the
+// body Part names by entry, and a stand and a walk motion in every motion group.
+inline PackBuilder CommonPack() {
+  PackBuilder p;
+  p.Slot(EM_EFFECT_SLOT, Bytes(16, 1));
+  p.Slot(1, Bytes(16, 2)).Slot(2, Bytes(16, 3));
+  p.Slot(4, BodyModel()).Slot(5, worldtest::TexturePack());
+  for (uint32_t r = 2; r < EM_RESOURCES; ++r) {
+    const bool texture = r == EM_RES_HEAD_TEXTURE || r == EM_RES_V6_TEXTURE || r == EM_RES_V6_EXTRA_TEXTURE ||
+                         r == EM_RES_GEAR_TEXTURE || r == EM_RES_LEAD_TEXTURE ||
+                         (r >= EM_RES_PAIR_3 && r < EM_RES_BAR_A && (r - EM_RES_PAIR_3) % 3 != 0) ||
+                         r == EM_RES_BAR_A1 || r == EM_RES_BAR_A2 || r == EM_RES_BAR_B1 || r == EM_RES_BAR_B2 ||
+                         r == EM_RES_BAR_C1 || r == EM_RES_BAR_C2 || r == EM_RES_BAR_D1 || r == EM_RES_BAR_E1 ||
+                         r == EM_RES_BAR_E2;
+    p.Slot(4 + r, texture ? worldtest::TexturePack() : PieceModel());
+  }
+  for (uint32_t e : {0x638u, 0x58cu, 0x97cu, 0x994u, 0x988u, 0x93cu, 0x90cu, 0x914u, 0x8f4u, 0x8fcu, 0x904u,
+                     0x894u, 0x8b4u, 0x89cu})
+    p.Entry(e, PieceModel());
+  for (uint32_t e : {0x590u, 0x880u, 0x980u, 0x998u, 0x98cu, 0x940u, 0x910u, 0x8f8u, 0x900u, 0x908u, 0x898u, 0x8b8u, 0x8a0u,
+                     0x794u, 0x798u})
+    p.Entry(e, worldtest::TexturePack());
+  p.Entry(0x8a4, StandMotion()).Entry(0x8a8, StandMotion()).Entry(0x19c, StandMotion(40));
+  for (uint32_t group : {443u, 456u, 460u, 471u, 475u, 479u, 486u}) {
+    p.Slot(group, StandMotion());
+    p.Slot(group + 2, StandMotion(30));
+  }
+  return p;
+}
+
+// A common enemy of the id built on the package as its module would build it (the variant module's
+// hooks, the package as its data block); its set-up has not run. The package must outlive it.
+inline EmCommon* BuildCommon(Bytes& pack, uint8_t id, uint8_t variant) {
+  PlayerKindCreateHook = [](void* slot) { return EmCommonConstruct(slot) ? 1 : 0; };
+  EmCommonSetupHook = EmVariantSetup;
+  EnemyBasePendingData(pack.data(), static_cast<uint32_t>(pack.size()));
+  const uint8_t kind = g_SystemWork->game.playerKind;
+  g_SystemWork->game.playerKind = 2;
+  auto* u = static_cast<EmCommon*>(g_EnemyPool.Create(EM_ID_PLAYER));
+  g_SystemWork->game.playerKind = kind;
+  EnemyBasePendingData(nullptr, 0);
+  PlayerKindCreateHook = nullptr;
+  if (!u) return nullptr;
+  u->id = id;
+  u->variant = variant;
+  return u;
+}
+
+}  // namespace enemy_test

@@ -1,0 +1,110 @@
+// Common enemies in the game loop, headless: a new game's first room places two enemies from its
+// ".esl" list (the variant module "rel\em10.rel" and a data package built here); a hit posted by the
+// test kills one (its kill bit, its item area), and coming back to the room places only the other.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dwr/dwr_temp_tree.h"
+#include "enemy/enemy_fixtures.h"
+#include "null_game.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/runtime/states/game.h"
+#include "prog/scenario/data/read.h"
+#include "prog/scenario/stage/stage.h"
+#include "scenario/scenario_fixtures.h"
+
+namespace {
+
+using enemy_test::Bytes;
+
+Bytes PlacementList() {
+  Bytes list(ENEMY_SET_LIST_SIZE, 0);
+  for (uint32_t n : {0u, 1u}) {
+    uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * n;
+    e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
+    e[EM_SET_ENTRY_ID] = 0x10;
+    e[EM_SET_ENTRY_HP] = 200;
+    e[EM_SET_ENTRY_POSITION + 4] = static_cast<uint8_t>(100 + 100 * n);  // z 1000 and 2000
+    e[EM_SET_ENTRY_ROOM] = 0x20, e[EM_SET_ENTRY_ROOM + 1] = 0x01;        // room 0x120
+  }
+  return list;
+}
+
+class EnemyRoom : public NullGame {
+ protected:
+  static void SetUpTestSuite() {
+    tree_ = new DwrTempTree;
+    base_ = new DwrBaseScope(tree_->Root());
+    const Bytes link = scenario_test::EmptyLinkFile();
+    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "em/em10.snd"})
+      tree_->File(companion, scenario_test::Text(link));
+    std::vector<Bytes> core(12);
+    core[CORE_SLOT_LIGHTS] = Bytes(16, 0);
+    tree_->File("etc/core.dat", scenario_test::Text(scenario_test::DataPack(core)));
+    std::vector<Bytes> option(15);
+    option[OPTION_DATA_LOADING] = Bytes(16, 0);
+    tree_->File("SS/eng/option.dat", scenario_test::Text(scenario_test::DataPack(option)));
+    tree_->File("etc/embrek00.esl", scenario_test::Text(PlacementList()));
+    tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
+    tree_->File("st1/r105.dat", scenario_test::Text(scenario_test::TagFile({{"EFF", Bytes(16, 0)}})));
+    NullGame::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    NullGame::TearDownTestSuite();
+    delete base_;
+    delete tree_;
+  }
+  void TearDown() override {
+    EmServiceStandInSet(nullptr);
+    NullGame::TearDown();
+  }
+  static DwrTempTree* tree_;
+  static DwrBaseScope* base_;
+};
+DwrTempTree* EnemyRoom::tree_ = nullptr;
+DwrBaseScope* EnemyRoom::base_ = nullptr;
+
+TEST_F(EnemyRoom, PlacedEnemiesDieByAHitAndStayDead) {
+  enemy_test::RecordingServices services;
+  EmServiceStandInSet(&services);
+  StartNewGame();
+  SystemWork& sw = *g_SystemWork;
+  ASSERT_EQ(sw.game.currentRoom, 0x120);
+  ASSERT_EQ(sw.game.enemySetList, 0);
+  for (int i = 0; i < 5; ++i) Frame();
+  EnemyBase* first = EmFindBySetNo(0);
+  EnemyBase* second = EmFindBySetNo(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(EmIsCommonFamily(first->id));
+  EXPECT_EQ(first->routine[0], EM_ROUTINE_NORMAL) << "set up in its first frame";
+  EXPECT_FLOAT_EQ(second->position.z, 2000.0f);
+  EXPECT_EQ(sw.game.enemySet[0][EM_SET_ENTRY_STATE], 0x07);
+
+  // The hit: kind 13 takes 9999 from a G0 character.
+  first->SetDropItem(44, 1, 0, 0, 0);
+  const Vec4 at{0, 900, 1000, 1};
+  EmHitSet(&first->hitRecord, 0, EM_HIT_POST_TIMER, 13, &at, 0, &first->hitShape);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(first->hp, 0);
+  EXPECT_EQ(first->routine[0], EM_ROUTINE_DYING);
+  EXPECT_EQ(EmSetIsKilled(0, -1), 1);
+  EXPECT_EQ(EmSetIsKilled(1, -1), 0);
+  ASSERT_EQ(services.drops.size(), 1u);
+  EXPECT_EQ(services.drops[0].item, 44);
+  EXPECT_FLOAT_EQ(services.drops[0].position.z, 1000.0f);
+  EXPECT_EQ(sw.game.chapterKills, 1u);
+
+  // Away and back: only the survivor is placed again.
+  EnterRoom(0x105);
+  EXPECT_EQ(EmFindBySetNo(1), nullptr);
+  EnterRoom(0x120);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(EmFindBySetNo(0), nullptr);
+  ASSERT_NE(EmFindBySetNo(1), nullptr);
+  EXPECT_EQ(sw.game.enemySet[1][EM_SET_ENTRY_STATE], 0x0B);
+  EXPECT_EQ(EmSetIsKilled(0, -1), 1);
+}
+
+}  // namespace
