@@ -87,6 +87,11 @@ DwrSprite* DwrSprite::SetRect(float x, float y, float w, float h) {
   return this;
 }
 
+DwrSprite* DwrSprite::SetCorner(int corner, float x, float y) {
+  vertices_[corner & 3].x = x, vertices_[corner & 3].y = y;
+  return this;
+}
+
 DwrSprite* DwrSprite::SetSize(float w, float h) { return SetRect(x_, y_, w, h); }
 
 DwrSprite* DwrSprite::SetColor(uint32_t argb) { return SetColors(argb, argb, argb, argb); }
