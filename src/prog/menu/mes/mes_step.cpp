@@ -16,6 +16,7 @@ enum Result { kGoOn = 0, kWait = 2, kNothing = 3 };
 // Codes a window runs in one frame (and a page's measuring walks) at most: a message whose calls
 // lead back to themselves stops there instead of running for ever.
 constexpr int kCodeBudget = 16384;
+int g_codesLeft = kCodeBudget;  // of the window's frame, measuring included
 constexpr int kHudSet = 33;
 constexpr uint32_t kStatusNoHudReturn = 0x40000u;  // status word 1: the display is not shown again
 constexpr uint32_t kSysNoLineDrop = SYS_FLAG_EXTRA_B;  // 0x4000: no Japanese one-line drop
@@ -327,7 +328,7 @@ void Measure(MesWindow* w) {
     if (counted && lines < static_cast<int>(MES_LINES)) w->lineWidths[lines++] = static_cast<int16_t>(width);
     width = 0;
   };
-  for (int budget = 0; budget < kCodeBudget; ++budget) {
+  while (g_codesLeft-- > 0) {
     const MesCursor at = w->code;
     if (!w->code.HasCode()) {
       endLine(width > 0);
@@ -416,7 +417,7 @@ void MesStep(MesWindow* w) {
   const bool closeAfter = !(w->liveFlags & MES_LIVE_REFRESHED) && Immediate(w);
   w->liveFlags &= ~MES_LIVE_REFRESHED;
   if (Trg() & (PADW_CONFIRM | PADW_CANCEL)) w->skip = 1;
-  for (int budget = 0; budget < kCodeBudget && (w->liveFlags & MES_LIVE_OPEN); ++budget) {
+  for (g_codesLeft = kCodeBudget; g_codesLeft-- > 0 && (w->liveFlags & MES_LIVE_OPEN);) {
     const MesCursor at = w->code;
     const uint16_t c = w->code.HasCode() ? w->code.Next() : static_cast<uint16_t>(CODE_END);
     if (c >= CODE_GLYPH) {
