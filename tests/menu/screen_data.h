@@ -81,25 +81,26 @@ inline Bytes TextPicture(uint16_t w, uint16_t h, const std::string& text, int sc
   return texpack::Build({{w, h, 0, 0, texpack::Words(pixels), {}}});
 }
 
-// A Western font of 32 x 32 cells (512 x 256, 128 glyphs, 8-bit: palette entry 0 clear, 1 white):
-// glyph g is character g + 32 drawn four times its size from column 2; its width entry spans the
-// letter, the space a third of a cell.
-inline Bytes LetterFontFile() {
-  constexpr uint16_t kW = 512, kH = 256;
-  constexpr uint8_t kCell = 32;
-  std::vector<uint32_t> ink(size_t(kW) * kH, 0);
-  std::vector<std::array<int8_t, 2>> widths(128, {2, 12});
+// A Western font of 16 x 8 cells of cell x cell pixels (128 glyphs, 4-bit: palette entry 0 clear, 1
+// white): glyph g is character g + 32 drawn (cell - 4) / 7 times its size from column 2; its width
+// entry spans the letter, the space's a third of a cell. Cells of 32 for the Western languages, 28
+// and 20 for the Japanese common and system fonts.
+inline Bytes LetterFontFile(uint8_t cell = 32) {
+  const uint16_t w = static_cast<uint16_t>(16 * cell), h = static_cast<uint16_t>(8 * cell);
+  const int scale = (cell - 4) / 7;
+  std::vector<uint32_t> ink(size_t(w) * h, 0);
+  std::vector<std::array<int8_t, 2>> widths(128, {2, static_cast<int8_t>(2 + cell / 3)});
   for (int g = 0; g < 96; ++g) {
     const char c = static_cast<char>(g + 32);
     if (!FaceGlyph(c)) continue;
-    const int cx = (g % 16) * kCell, cy = (g / 16) * kCell;
-    DrawText(ink, kW, cx + 2, cy + 2, 4, std::string(1, c), 1);
-    widths[size_t(g)] = {2, 2 + 5 * 4};
+    DrawText(ink, w, (g % 16) * cell + 2, (g / 16) * cell + 2, scale, std::string(1, c), 1);
+    widths[size_t(g)] = {2, static_cast<int8_t>(2 + 5 * scale)};
   }
-  std::vector<uint8_t> pixels(ink.begin(), ink.end());
-  std::vector<uint32_t> palette(256, 0);
+  std::vector<uint8_t> pixels(ink.size() / 2);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(ink[2 * i] | ink[2 * i + 1] << 4);
+  std::vector<uint32_t> palette(16, 0);
   palette[1] = 0x80FFFFFFu;
-  const Bytes pack = texpack::Build({{kW, kH, 9, 0, pixels, texpack::Words(palette)}});
+  const Bytes pack = texpack::Build({{w, h, 8, 0, pixels, texpack::Words(palette)}});
   Bytes file(16, 0);
   Put32(file, 0, 16);
   file.insert(file.end(), pack.begin(), pack.end());

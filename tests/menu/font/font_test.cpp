@@ -147,8 +147,14 @@ TEST_F(Fonts, ReadsGoThroughTheReaderIntoTheSlotsBufferWithinItsCapacity) {
   FontSlotBuffer(FONT_COMMON, buffer.data(), uint32_t(buffer.size()));
   EXPECT_TRUE(FontLoad(32, 32, "Font/common_p.fnt", FONT_COMMON));
   EXPECT_EQ(FontSlotLength(FONT_COMMON), file_.size());
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(FontLoad(32, 32, "Font/missing.fnt", FONT_COMMON));
+  EXPECT_FALSE(FontLoad(32, 32, "Font/missing.fnt", FONT_COMMON));
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(g_FontRecords[FONT_COMMON].loaded & FONT_LOADED);  // the old font stays
+  const std::string line = "Font/missing.fnt could not be read (-1); its messages show no text\n";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line));  // once
 }
 
 TEST_F(Fonts, TheBootLoadsOneFileInTheWesternLanguagesAndTwoInJapanese) {

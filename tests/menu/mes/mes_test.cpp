@@ -11,6 +11,7 @@
 
 #include "menu/menu_env.h"
 #include "menu/menu_fixtures.h"
+#include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
@@ -92,8 +93,25 @@ TEST_F(Messages, BanksAnswerTheirColumnsMessagesAndNothingPastTheirCount) {
   MesBankSet(MES_BANK_SCREEN, table.data(), uint32_t(table.size()), 1);
   EXPECT_TRUE(MesBankMessage(0, MES_BANK_SCREEN).Valid());
   EXPECT_FALSE(MesBankMessage(1, MES_BANK_SCREEN).Valid());
-  MesBankSet(MES_BANK_SCREEN, table.data(), 10, 1);
-  EXPECT_FALSE(MesBankMessage(0, MES_BANK_SCREEN).Valid());
+  // Banks whose tables or messages leave their length are refused whole, with a line naming them.
+  Bytes countOut = table, messageOut = bank;
+  Put32(countOut, 4, 3);
+  Put32(messageOut, DwrLoadLE32(bank.data() + 8) + 8, 5000);  // the English table's message 0
+  struct Case {
+    const Bytes* bytes;
+    uint32_t length, direct;
+    const char* line;
+  } cases[] = {
+      {&table, 10, 1, "message bank block: bank 2: the direct table's 1 messages leave its 10 bytes"},
+      {&countOut, uint32_t(countOut.size()), 1, "the direct table's 3 messages"},
+      {&bank, 20, 0, "shorter than the language header"},
+      {&messageOut, uint32_t(messageOut.size()), 0, "message 0 of the English table"},
+  };
+  for (const Case& c : cases) {
+    MesBankSet(MES_BANK_SCREEN, c.bytes->data(), c.length, c.direct);
+    EXPECT_FALSE(MesBankMessage(0, MES_BANK_SCREEN).Valid()) << c.line;
+    EXPECT_NE(std::strstr(RoomBlockLastError(), c.line), nullptr) << RoomBlockLastError();
+  }
   EXPECT_FALSE(MesBankMessage(0, 5).Valid());
   // A number past the bank opens message 0 of bank 0; without bank 0 the window stays shut.
   MesWindow* w = Open({Message(Text("zero"))}, 0x2, 7);
@@ -328,6 +346,27 @@ TEST_F(Messages, TheRuntimesPollReadsTheLastQuestionAndAcknowledgesAFinishedWait
   EXPECT_EQ(MesAnswerGet(), 1);
   EXPECT_EQ(MesFontHeight(0), 32);
   EXPECT_EQ(MesFontHeight(1), 25);
+}
+
+TEST_F(Messages, AWindowForgetsABankThatIsGoneAndOpensNothingWithoutOne) {
+  MesWindow* w = Open({Message(Text("abc"))}, 0x40);
+  const Bytes other = LanguageBank({Message(Text("x"))});
+  MesBankSet(MES_BANK_SYSTEM, other.data(), uint32_t(other.size()), 0);  // its data are no bank's now
+  EXPECT_FALSE(w->code.Valid());
+  MesClose(0);
+  MesOpen(0, 0, 0, 0, 0, 0, 0);  // no bank: the code it had
+  EXPECT_FALSE(w->liveFlags & MES_LIVE_OPEN);
+}
+
+TEST_F(Messages, AWindowWithoutItsFontRunsItsCodesAndDrawsNothing) {
+  FontRelease(FONT_COMMON);
+  MesWindow* w = Open({Message(Cat(Cat(Codes{ITEM}, Text("Yes")), Cat(Codes{LINE, ITEM}, Codes{CHOICE})))}, 0x40);
+  Step();
+  Step(PADW_MENU_RIGHT);
+  Step(PADW_CONFIRM);
+  EXPECT_EQ(w->choiceResult, 2);
+  MesDrawAll();
+  EXPECT_TRUE(Sprites(RunBucket(15)).empty());
 }
 
 TEST_F(Messages, BufferedGlyphsDrawInBucketFifteenAndImmediateOnesJoinItsListAfterIt) {

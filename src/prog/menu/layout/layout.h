@@ -70,6 +70,8 @@ struct LayoutTrack {
 float KeyTrackEval(const LayoutTrack& track, float t);
 // The time of its last key (0 without keys).
 float KeyTrackLength(const LayoutTrack& track);
+// That time in whole frames as the 16-bit frame counters hold them (0 to 32,767; 0 for no number).
+int KeyTrackFrames(const LayoutTrack& track);
 
 struct alignas(16) LayoutElement {
   uint8_t flags = LAYOUT_FREE;

@@ -153,7 +153,7 @@ uint8_t LayoutElementTracks(int set, int element) { return E(set, element)->loop
 
 int LayoutElementEndTime(int set, int element) {
   const LayoutTrack* t = LastTrack(E(set, element));
-  return t ? static_cast<int>(KeyTrackLength(*t)) : 0;
+  return t ? KeyTrackFrames(*t) : 0;
 }
 
 void LayoutElementColoursGet(int set, int element, uint8_t colours[2][4]) {

@@ -25,7 +25,7 @@ Key KeyAt(const LayoutTrack& t, uint32_t k) {
 // end with the ended bits set (cleared first at every step).
 void StepFrame(LayoutElement* e, int which, const LayoutTrack& track, uint8_t trackBit, uint8_t endedBits) {
   int16_t& frame = e->frames[which];
-  const int length = static_cast<int>(KeyTrackLength(track));
+  const int length = KeyTrackFrames(track);
   const bool loop = e->loopBits & trackBit;
   e->endedBits = static_cast<uint8_t>(e->endedBits & ~endedBits);
   if (e->reverseBits & trackBit) {
@@ -191,6 +191,11 @@ float KeyTrackEval(const LayoutTrack& track, float t) {
 
 float KeyTrackLength(const LayoutTrack& track) {
   return track.keys && track.count ? KeyAt(track, track.count - 1).time : 0.0f;
+}
+
+int KeyTrackFrames(const LayoutTrack& track) {
+  const float t = KeyTrackLength(track);
+  return !(t > 0.0f) ? 0 : t >= 32767.0f ? 32767 : static_cast<int>(t);
 }
 
 void LayoutManager::Update() {

@@ -22,6 +22,41 @@ bool TableOf(const MesBank& b, uint32_t* table) {
   return RoomBlockFits(b.length, *table, 1, TABLE_OFFSETS_AT);
 }
 
+// A table at `table` whose count and message offsets lie inside the data.
+bool TableFits(const uint8_t* data, uint32_t length, uint32_t table, int bank, const char* where) {
+  if (!RoomBlockFits(length, table, 1, TABLE_OFFSETS_AT)) {
+    RoomBlockRefuse("message bank", "bank %d: the %s table at %u leaves its %u bytes", bank, where, table, length);
+    return false;
+  }
+  const uint32_t count = DwrLoadLE32(data + table + TABLE_COUNT_AT);
+  if (!RoomBlockFits(length, table + TABLE_OFFSETS_AT, count, 4)) {
+    RoomBlockRefuse("message bank", "bank %d: the %s table's %u messages leave its %u bytes", bank, where, count, length);
+    return false;
+  }
+  for (uint32_t n = 0; n < count; ++n) {
+    const uint64_t at = uint64_t{table} + DwrLoadLE32(data + table + TABLE_OFFSETS_AT + 4 * n);
+    if (at + 2 > length) {
+      RoomBlockRefuse("message bank", "bank %d: message %u of the %s table at %llu leaves its %u bytes", bank, n, where,
+                      static_cast<unsigned long long>(at), length);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every table of the data: the one table of a direct bank, else each language column's.
+bool BankFits(const uint8_t* data, uint32_t length, uint32_t direct, int bank) {
+  static const char* const kColumns[6] = {"Japanese", "English", "French", "German", "Italian", "Spanish"};
+  if (direct) return TableFits(data, length, 0, bank, "direct");
+  if (!RoomBlockFits(length, 4, 6, 4)) {
+    RoomBlockRefuse("message bank", "bank %d: %u bytes, shorter than the language header", bank, length);
+    return false;
+  }
+  for (uint32_t column = 0; column < 6; ++column)
+    if (!TableFits(data, length, DwrLoadLE32(data + 4 + 4 * column), bank, kColumns[column])) return false;
+  return true;
+}
+
 }  // namespace
 
 uint16_t MesCursor::Peek() const { return HasCode() ? DwrLoadLE16(base + at) : uint16_t{MES_CODE_NONE}; }
@@ -34,7 +69,14 @@ uint16_t MesCursor::Next() {
 
 void MesBankSet(int bank, const void* data, uint32_t length, uint32_t direct) {
   if (bank < 0 || bank >= MES_BANKS) return;
-  g_MesBanks.banks[bank] = MesBank{static_cast<const uint8_t*>(data), data ? length : 0, direct};
+  const uint8_t* old = g_MesBanks.banks[bank].data;
+  auto* bytes = static_cast<const uint8_t*>(data);
+  if (bytes && !BankFits(bytes, length, direct, bank)) bytes = nullptr;
+  g_MesBanks.banks[bank] = MesBank{bytes, bytes ? length : 0, direct};
+  if (!old || old == bytes) return;
+  for (const MesBank& b : g_MesBanks.banks)
+    if (b.data == old) return;
+  MesBankForget(old);
 }
 
 uint32_t MesBankCount(int bank) {

@@ -38,8 +38,13 @@ struct MesBankTable {
 };
 extern MesBankTable g_MesBanks;
 
-// Points a bank at its data (null: none).
+// Points a bank at its data (null: none). Data whose tables or messages leave its length are refused
+// whole (no bank, and RoomBlockLastError names the fault). Data that no bank holds any longer is
+// forgotten by the windows that read from it (MesBankForget).
 void MesBankSet(int bank, const void* data, uint32_t length, uint32_t direct);
+// The windows' positions in the data dropped (defined by the message system): a window opened again
+// without a bank then has nothing to run instead of reading data its owner may have freed.
+void MesBankForget(const uint8_t* data);
 // Message n of the bank in the current column: a cursor at its first code, invalid when the bank,
 // its table or the message does not exist (a number past the table's count, direct banks too).
 MesCursor MesBankMessage(uint32_t number, int bank);

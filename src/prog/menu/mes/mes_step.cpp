@@ -15,7 +15,7 @@ enum Result { kGoOn = 0, kWait = 2, kNothing = 3 };
 
 // Codes a window runs in one frame (and a page's measuring walks) at most: a message whose calls
 // lead back to themselves stops there instead of running for ever.
-constexpr int kCodeBudget = 16384;
+constexpr int kCodeBudget = 4096;
 int g_codesLeft = kCodeBudget;  // of the window's frame, measuring included
 constexpr int kHudSet = 33;
 constexpr uint32_t kStatusNoHudReturn = 0x40000u;  // status word 1: the display is not shown again

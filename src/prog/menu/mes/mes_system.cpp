@@ -1,6 +1,7 @@
 // The message system's windows, banks, fonts and per-frame passes.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "prog/menu/mes/mes.h"
 #include "prog/runtime/draw/draw_register.h"
@@ -44,6 +45,7 @@ int FontOfKind(int window, int kind, uint32_t flags) {
   if (window == MES_SYSTEM_WINDOW) return FONT_SYSTEM;
   if (!MesJapanese()) return FONT_COMMON;
   if (kind >= 0 && kind < FONT_RECORDS) return kind;
+  if (flags & 0x1) return FONT_COMMON;
   if (flags & 0x2) return FONT_STAGE;
   if (flags & 0x4) return FONT_SCREEN;
   return FONT_COMMON;
@@ -103,6 +105,12 @@ void MesPlaySound(int sound) {
 const MesStyle& MesStyleOf(int style) {
   const int s = style >= 0 && style < 9 ? style : 0;
   return MesJapanese() ? kStylesJapanese[s] : kStylesOther[s];
+}
+
+void MesBankForget(const uint8_t* data) {
+  for (MesWindow& w : g_MesSystem.windows)
+    for (MesCursor* c : {&w.code, &w.messageStart, &w.returnCode})
+      if (c->base == data) *c = MesCursor{};
 }
 
 MesWindow* MesWindowGet(int window) {
