@@ -1,6 +1,5 @@
 #include "prog/menu/layout/layout.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -27,6 +26,7 @@ Vec4 LoadVec4(const uint8_t* p) {
   return Vec4{RoomBlockLoadF32(p), RoomBlockLoadF32(p + 4), RoomBlockLoadF32(p + 8), RoomBlockLoadF32(p + 12)};
 }
 
+// The key tracks by their word (the curve words are checked apart).
 const char* const kTrackNames[LAYOUT_TRACK_WORDS] = {"", "", "path time", "scale", "colour", "rotation"};
 
 // A key track's word checked against the block: false with *bad for one whose keys leave it; true
