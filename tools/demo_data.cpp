@@ -1,7 +1,9 @@
 // Builds the small demo data set that lets the program start on a machine without game data: the
-// configuration file, the first files the title asks for, the core and option packages and the first
-// room of a new game with its placement list and sound sets, in their formats but with no content
-// yet. Files that exist are left alone, so real data copied into the folder is never overwritten.
+// configuration file, the title package (its texture sets, logo and menus), the option package's
+// loading picture, the core package (the system messages and the HUD), the fonts, and the first room
+// of a new game with its placement list and sound sets, in their formats (the screens' data are the
+// screen tests' builders). Files that exist are left alone, so real data copied into the folder is
+// never overwritten.
 //
 // usage: demo_data <folder>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "dwr/files/dwr_stream.h"
+#include "menu/screen_data.h"
 #include "prog/runtime/reader/link_file.h"
 
 namespace fs = std::filesystem;
@@ -74,10 +77,17 @@ int main(int argc, char** argv) {
   bool ok = WriteIfMissing(root / "SetupTool.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
   ok &= WriteIfMissing(root / "SS" / "cmn" / "title.snd", EmptyLinkFile());
   for (const char* language : {"jpn", "eng", "ger", "fra", "esp", "ita"}) {
-    ok &= WriteIfMissing(root / "SS" / language / "title.dat", EmptyDataPack(16));
-    ok &= WriteIfMissing(root / "SS" / language / "option.dat", EmptyDataPack(16));
+    ok &= WriteIfMissing(root / "SS" / language / "title.dat", menutest::TitlePackage());
+    ok &= WriteIfMissing(root / "SS" / language / "option.dat", menutest::OptionPackage());
   }
-  ok &= WriteIfMissing(root / "etc" / "core.dat", EmptyDataPack(41));
+  std::vector<std::vector<uint8_t>> core(41);
+  core[9] = menutest::SystemMessages();
+  core[28] = menutest::HudTextures();
+  core[30] = menutest::HudLayout();
+  ok &= WriteIfMissing(root / "etc" / "core.dat", menutest::Package(core));
+  ok &= WriteIfMissing(root / "Font" / "common_p.fnt", menutest::LetterFontFile(32));
+  ok &= WriteIfMissing(root / "Font" / "common_j.fnt", menutest::LetterFontFile(28));
+  ok &= WriteIfMissing(root / "Font" / "system_j.fnt", menutest::LetterFontFile(20));
   ok &= WriteIfMissing(root / "etc" / "core.snd", EmptyLinkFile());
   ok &= WriteIfMissing(root / "bgm" / "bgmtbl.dat", EmptyBgmTable());
   ok &= WriteIfMissing(root / "etc" / "memcard.dat", EmptyDataPack(0));  // the memory-card screen data

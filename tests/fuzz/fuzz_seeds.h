@@ -51,3 +51,10 @@ inline FuzzSelected FuzzSelect(const uint8_t* data, size_t size) {
   s.valid = true;
   return s;
 }
+
+// Writes a seed of the multi-reader targets: the selector byte, then the bytes.
+inline void FuzzWriteSelectedSeed(const char* folder, int n, uint8_t selector, const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> in = {selector};
+  in.insert(in.end(), bytes.begin(), bytes.end());
+  FuzzWriteSeed(folder, n, in.data(), in.size());
+}

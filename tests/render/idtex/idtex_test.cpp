@@ -10,6 +10,8 @@
 #include "dwr/render/dwr_texture.h"
 #include "dwr/render/render_fixture.h"
 #include "prog/render/idtex/idtex_keys.h"
+#include "prog/render/idtex/idtex_service.h"
+#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/states/game.h"
 #include "render/idtex/tex_pack_builder.h"
@@ -184,6 +186,34 @@ TEST_F(IdTexTable, TextureSetBlocksRegisterEverySetTheyList) {
   EXPECT_FALSE(g_IdTex.LoadPack11(spoilt.data(), uint32_t(spoilt.size()), 2));
   EXPECT_NE(std::strstr(IdTexLastError(), "texture-set block"), nullptr) << IdTexLastError();
   EXPECT_FALSE(g_IdTex.LoadPack11(spoilt.data(), 20, 2));
+}
+
+// The lookups answer a set's pictures only up to its count, and its animation record with the bytes
+// that hold it: a record too short for its frame count counts none.
+TEST_F(IdTexTable, LookupsStayInsideTheSetAndItsAnimationRecord) {
+  const std::vector<uint8_t> two = texpack::Build({{1, 1, 0, 0, texpack::Words({0x80000011u}), {}},
+                                                   {1, 1, 0, 0, texpack::Words({0x80000022u}), {}}});
+  std::vector<uint8_t> block = texpack::Block11({{40, two}, {41, two}}, {6, 7});
+  ASSERT_EQ(IdTexLoadPack(block.data(), uint32_t(block.size()), 2), 1);
+  uint8_t* entry = nullptr;
+  EXPECT_TRUE(IdTexGetPicture(40, 1, &entry));
+  EXPECT_EQ(entry, g_IdTex.GetSet(40)->firstEntry[1]);
+  EXPECT_FALSE(IdTexGetPicture(40, 2, &entry));  // past the set's two pictures
+  EXPECT_FALSE(IdTexGetPicture(42, 0, &entry));
+  EXPECT_EQ(IdTexAnimFrames(40), 6u);
+  EXPECT_EQ(IdTexAnimFrames(41), 7u);
+  IdTexAnim anim;
+  ASSERT_TRUE(IdTexGetAnim(41, &anim));
+  EXPECT_EQ(anim.length, 12u);  // the last record runs to the block's end
+  EXPECT_FALSE(IdTexGetAnim(42, &anim));
+  EXPECT_EQ(IdTexGetTexture(40, 256), nullptr);
+  EXPECT_EQ(IdTexGetTexture(256, 0), nullptr);
+  EXPECT_NE(IdTexGetTexture(42, 0), nullptr);  // an unregistered set: an empty texture
+  g_IdTex.Reset();
+  block.resize(block.size() - 3);  // the last record cut before its frame count
+  ASSERT_EQ(IdTexLoadPack(block.data(), uint32_t(block.size()), 2), 1);
+  EXPECT_EQ(IdTexAnimFrames(41), 0u);
+  EXPECT_EQ(IdTexGetSet(41)->count, 2);
 }
 
 // A package slot registers with the bytes up to the package's end, so a block that runs past it is

@@ -50,20 +50,29 @@ inline std::vector<uint8_t> Words(const std::vector<uint32_t>& words) {
   return out;
 }
 
-// A block of form 11 holding the packs under the set ids.
-inline std::vector<uint8_t> Block11(const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& sets) {
+// A block of form 11 holding the packs under the set ids, and with `anims` one animation record per
+// set (its flip-book frame count at byte 8).
+inline std::vector<uint8_t> Block11(const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& sets,
+                                    const std::vector<uint16_t>& anims = {}) {
   const uint32_t n = static_cast<uint32_t>(sets.size());
-  const uint32_t list = 32, packs = list + 4 + 8 * n;
-  std::vector<uint8_t> out(packs + 4 * (n + 1), 0);
+  const uint32_t list = 32, packs = list + 4 + 8 * n, records = packs + 4 * (n + 1);
+  std::vector<uint8_t> out(records + (anims.empty() ? 0 : 4 * (n + 1)), 0);
   DwrStoreLE32(out.data(), 11);
   DwrStoreLE32(out.data() + 4, list);
   DwrStoreLE32(out.data() + 24, packs);
+  if (!anims.empty()) DwrStoreLE32(out.data() + 28, records);
   DwrStoreLE32(out.data() + list, n);
   for (uint32_t i = 0; i < n; ++i) {
     out[list + 4 + 8 * i] = sets[i].first;
     while (out.size() % 16) out.push_back(0);
     DwrStoreLE32(out.data() + packs + 4 * (i + 1), static_cast<uint32_t>(out.size() - packs));
     out.insert(out.end(), sets[i].second.begin(), sets[i].second.end());
+  }
+  for (uint32_t i = 0; i < n && i < anims.size(); ++i) {
+    DwrStoreLE32(out.data() + records + 4 * (i + 1), static_cast<uint32_t>(out.size() - records));
+    std::vector<uint8_t> record(12, 0);
+    DwrStoreLE16(record.data() + 8, anims[i]);
+    out.insert(out.end(), record.begin(), record.end());
   }
   return out;
 }

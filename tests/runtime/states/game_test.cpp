@@ -151,7 +151,7 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
       // Entering.
       "state 1", "GamePlayTimeUpdate", "GameSnapshotSave", "StageChange",
       // Loading.
-      "state 2", "RenderTexReset", "ModelPmdDestroy", "ModelPmdCacheRelease all", "HudInit", "IdTexLoadOptionPack", "LayoutLoad", "MesReset",
+      "state 2", "RenderTexReset", "ModelPmdDestroy", "ModelPmdCacheRelease all", "HudInit", "IdTexLoadOptionPack", "LayoutLoadOptionSlot", "MesReset",
       "DataCtrlRoomLoadingSet", "BgmStreamsStopAll", "GameRoomMemorySetup", "ReadPlayerModulesLoad", "ReadRoomData",
       "DataCtrlReset", "ActionPromptReset", "RoomSelect", "RoomLimitsSet", "SetObjLoad", "ModelNodePoolInit",
       "ModelNodePoolInit", "EnemyPoolInit", "ObjPoolInit", "SetObjPoolInit", "EffSystemInit", "EffPoolCreate",

@@ -150,6 +150,12 @@ int TexConvertToImage(const TexPictureView& pic, DwrImageBase* image) {
   return 1;
 }
 
+void ImagePasteMasked(const DwrImageBase& source, DwrImageBase& target, int x, int y) {
+  for (int row = 0; row < source.GetHeight(); ++row)
+    for (int column = 0; column < source.GetWidth(); ++column)
+      if (target.GetPixel(x + column, y + row) > 0x00FFFFFFu) target.SetPixel(x + column, y + row, source.GetPixel(column, row));
+}
+
 void ImageOverlayOpaque(const DwrImageBase& source, DwrImageBase& target, int x, int y) {
   for (int row = 0; row < source.GetHeight(); ++row)
     for (int column = 0; column < source.GetWidth(); ++column) {

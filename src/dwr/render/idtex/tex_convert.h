@@ -54,3 +54,6 @@ void TexConvertSetAllocator(TexWorkAlloc alloc);
 
 // Every source pixel whose alpha byte is not 0 to target (x + column, y + row); no blending.
 void ImageOverlayOpaque(const DwrImageBase& source, DwrImageBase& target, int x, int y);
+// Every source pixel to target (x + column, y + row) where the target's pixel has a non-zero alpha
+// byte; no blending.
+void ImagePasteMasked(const DwrImageBase& source, DwrImageBase& target, int x, int y);

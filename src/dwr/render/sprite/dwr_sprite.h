@@ -39,6 +39,9 @@ class DwrSprite : public DwrNode, public DwrRenderState {
   DwrSprite* SetDepth(float z);
   DwrSprite* SetPositionDepth(float x, float y, float z);
   DwrSprite* SetRect(float x, float y, float w, float h);
+  // One vertex's position alone (any quadrilateral; the next SetRect or SetPosition places all four
+  // again).
+  DwrSprite* SetCorner(int corner, float x, float y);
   DwrSprite* SetSize(float w, float h);
   DwrSprite* SetColor(uint32_t argb);
   DwrSprite* SetColors(uint32_t topLeft, uint32_t bottomLeft, uint32_t topRight, uint32_t bottomRight);
@@ -49,9 +52,6 @@ class DwrSprite : public DwrNode, public DwrRenderState {
   DwrSprite* SetOffset(float dx, float dy);
   DwrSprite* SetAngle(float radians);
   DwrSprite* SetScale(float factor);
-  // One corner's position (DWR_SPRITE_*), for quads that are no rectangle; the next SetRect places
-  // all four again.
-  DwrSprite* SetCorner(int corner, float x, float y);
 
   DwrTexture* GetTexture() const { return texture_; }
   int GetVisible() const { return visible_; }

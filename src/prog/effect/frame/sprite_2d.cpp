@@ -6,6 +6,7 @@
 #include "dwr/render/dwr_image.h"
 #include "dwr/render/dwr_texture.h"
 #include "dwr/render/idtex/tex_convert.h"
+#include "dwr/render/sprite/dwr_grid_sprite.h"
 #include "dwr/render/sprite/dwr_sprite.h"
 #include "prog/render/idtex/idtex.h"
 #include "prog/runtime/draw/draw_register.h"
@@ -18,6 +19,8 @@ namespace {
 
 DwrSprite g_list[SPRITE_2D_LIST];
 uint32_t g_count = 0;
+DwrGridSprite g_grids[SPRITE_2D_GRIDS];
+uint32_t g_gridCount = 0;
 DwrTexture g_slots[SPRITE_2D_SLOTS];
 
 // The list of the current draw bucket; between the frame draws, that of the last bucket run.
@@ -35,7 +38,7 @@ int16_t Trunc16(float v) {
 
 }  // namespace
 
-void Sprite2DFrameReset() { g_count = 0; }
+void Sprite2DFrameReset() { g_count = g_gridCount = 0; }
 
 DwrSprite* Sprite2DNext() {
   if (g_count >= SPRITE_2D_LIST) return nullptr;
@@ -49,6 +52,14 @@ DwrSprite* Sprite2DNext() {
   s->SetUV(0.0f, 0.0f, 1.0f, 1.0f);
   if (DwrNodeList* list = CurrentLayer()) list->Add(0, s);
   return s;
+}
+
+DwrGridSprite* Sprite2DGridNext() {
+  if (g_gridCount >= SPRITE_2D_GRIDS) return nullptr;
+  DwrGridSprite* g = &g_grids[g_gridCount++];
+  g->Reset();
+  if (DwrNodeList* list = CurrentLayer()) list->Add(0, g);
+  return g;
 }
 
 DwrTexture* Sprite2DTexture(uint32_t slot) { return slot < SPRITE_2D_SLOTS ? &g_slots[slot] : nullptr; }

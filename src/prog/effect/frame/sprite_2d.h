@@ -9,11 +9,13 @@
 
 #include <cstdint>
 
+class DwrGridSprite;
 class DwrSprite;
 class DwrTexture;
 
 enum : uint32_t {
   SPRITE_2D_LIST = 1024,
+  SPRITE_2D_GRIDS = 256,
   SPRITE_2D_SLOTS = 16,
 };
 // Device depth of the flat full-screen and 2D sprites.
@@ -25,6 +27,9 @@ void Sprite2DFrameReset();
 // the default blend, depth kSprite2DDepth) and added to the current 2D layer; null when all 1,024
 // are taken this frame.
 DwrSprite* Sprite2DNext();
+// The next of the frame's 256 grid sprites (the layouts' warp grids), reset and added to the current
+// 2D layer; null when all are taken this frame.
+DwrGridSprite* Sprite2DGridNext();
 
 // Texture slot n of the 2D pictures; null past the slots.
 DwrTexture* Sprite2DTexture(uint32_t slot);

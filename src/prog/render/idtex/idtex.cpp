@@ -116,7 +116,8 @@ void IdTex::ReleaseSetTextures(uint32_t set) {
       for (uint32_t i = 0; i < IDTEX_SET_PICTURES; ++i) arrays[set][i].Release();
 }
 
-bool IdTex::RegisterSet(uint8_t* pack, uint32_t length, void* aux, uint32_t set, uint32_t ownerTag) {
+bool IdTex::RegisterSet(uint8_t* pack, uint32_t length, void* aux, uint32_t set, uint32_t ownerTag,
+                        uint32_t auxLength) {
   if (set >= IDTEX_SETS) return false;
   IdTexSet& s = sets_[set];
   if (s.ownerTag != 0) return false;
@@ -137,6 +138,7 @@ bool IdTex::RegisterSet(uint8_t* pack, uint32_t length, void* aux, uint32_t set,
   s.ownerTag = ownerTag;
   s.pack = checked;
   s.aux = aux;
+  s.auxLength = aux ? auxLength : 0;
   for (uint32_t i = 0; i < count; ++i) run[i] = TexturePackEntry(checked, i);
   // Pictures that cannot be converted stay without a texture; the set says so in one line.
   uint32_t failed = 0, first = 0;
@@ -189,15 +191,16 @@ DwrTexture* IdTex::GetAlphaTexture(uint32_t set, uint32_t index) {
 
 bool IdTex::GetEntry(uint32_t set, uint32_t index, uint8_t*** out) {
   const IdTexSet* s = GetSet(set);
-  if (!s) return false;
-  *out = s->firstEntry + index % IDTEX_SET_PICTURES;
+  if (!s || index >= s->count) return false;
+  *out = s->firstEntry + index;
   return true;
 }
 
-bool IdTex::GetAux(uint32_t set, void** out) {
+bool IdTex::GetAux(uint32_t set, void** out, uint32_t* length) {
   const IdTexSet* s = GetSet(set);
   if (!s) return false;
   *out = s->aux;
+  if (length) *length = s->auxLength;
   return true;
 }
 
@@ -241,11 +244,15 @@ bool IdTex::LoadBlock(const uint8_t* block, uint32_t length, uint32_t ownerTag, 
       continue;
     }
     void* aux = nullptr;
+    uint32_t auxLength = 0;
     if (withAux) {
       const uint64_t auxAt = uint64_t{auxes} + DwrLoadLE32(block + auxes + 4 * (i + 1));
-      if (auxAt < length) aux = const_cast<uint8_t*>(block + auxAt);
+      if (auxAt < length) {
+        aux = const_cast<uint8_t*>(block + auxAt);
+        auxLength = static_cast<uint32_t>(length - auxAt);
+      }
     }
-    RegisterSet(const_cast<uint8_t*>(block + at), static_cast<uint32_t>(length - at), aux, set, ownerTag);
+    RegisterSet(const_cast<uint8_t*>(block + at), static_cast<uint32_t>(length - at), aux, set, ownerTag, auxLength);
   }
   return true;
 }

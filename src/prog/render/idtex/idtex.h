@@ -25,8 +25,9 @@ struct IdTexSet {
   uint8_t** firstEntry = nullptr;  // the set's run in the picture table
   uint16_t count = 0;
   TexPack pack{nullptr, 0};
-  void* aux = nullptr;
-  uint32_t ownerTag = 0;  // nonzero while registered
+  void* aux = nullptr;      // the set's animation record
+  uint32_t auxLength = 0;   // its bytes to the end of the block that holds it
+  uint32_t ownerTag = 0;    // nonzero while registered
 };
 
 class IdTex {
@@ -36,15 +37,18 @@ class IdTex {
   // Every set unregistered, every entry free, every texture released.
   void Reset();
   // False when the set is taken, the pack is refused or the table has no run for it.
-  bool RegisterSet(uint8_t* pack, uint32_t length, void* aux, uint32_t set, uint32_t ownerTag);
+  bool RegisterSet(uint8_t* pack, uint32_t length, void* aux, uint32_t set, uint32_t ownerTag,
+                   uint32_t auxLength = 0);
   bool ReleaseTag(uint32_t ownerTag);
   // First fit: the first run of count free entries, marked in use; null when there is none.
   uint8_t** AllocEntries(uint32_t count);
 
   DwrTexture* GetTexture(uint32_t set, uint32_t index);
   DwrTexture* GetAlphaTexture(uint32_t set, uint32_t index);
+  // The picture's entry; false for a set not in use or a picture past its count.
   bool GetEntry(uint32_t set, uint32_t index, uint8_t*** out);
-  bool GetAux(uint32_t set, void** out);
+  // The set's animation record and its length (0 when it has none).
+  bool GetAux(uint32_t set, void** out, uint32_t* length = nullptr);
   const IdTexSet* GetSet(uint32_t set) const;
   bool GetPack(uint32_t set, TexPack* out);
   // A texture-set block of the form 3 (first word); false for another form or a refused block.

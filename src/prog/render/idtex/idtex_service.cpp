@@ -1,5 +1,9 @@
-// The texture-id table as the game's other code reaches it (declared in the runtime's svc_menu.h).
+// The texture-id table as the game's other code reaches it: the runtime's wrappers (svc_menu.h) and
+// the lookups (idtex_service.h).
+#include "prog/render/idtex/idtex_service.h"
+
 #include "console/sys_assert.h"
+#include "dwr/files/dwr_stream.h"
 #include "prog/render/idtex/idtex.h"
 #include "prog/runtime/services/svc_menu.h"
 
@@ -16,4 +20,31 @@ int IdTexLoadPack(const void* block, uint32_t length, int tag) {
 void IdTexLoadPack(const void* block, int tag) {
   // A block without its length cannot be checked, so it is not registered.
   if (block) SysLogPrint("IdTexLoadPack: the block of tag %d comes without its length; not registered\n", tag);
+}
+
+// ---- Lookups (idtex_service.h) ------------------------------------------------------------------
+
+DwrTexture* IdTexGetTexture(uint32_t set, uint32_t picture) { return g_IdTex.GetTexture(set, picture); }
+
+bool IdTexGetAnim(uint32_t set, IdTexAnim* out) {
+  void* record = nullptr;
+  uint32_t length = 0;
+  if (!g_IdTex.GetAux(set, &record, &length)) return false;
+  if (out) *out = IdTexAnim{static_cast<const uint8_t*>(record), length};
+  return true;
+}
+
+uint32_t IdTexAnimFrames(uint32_t set) {
+  IdTexAnim anim;
+  if (!IdTexGetAnim(set, &anim) || !anim.record || anim.length < IDTEX_ANIM_FRAMES_AT + 2) return 0;
+  return DwrLoadLE16(anim.record + IDTEX_ANIM_FRAMES_AT);
+}
+
+const IdTexSet* IdTexGetSet(uint32_t set) { return g_IdTex.GetSet(set); }
+
+bool IdTexGetPicture(uint32_t set, uint32_t picture, uint8_t** out) {
+  uint8_t** entry = nullptr;
+  if (!g_IdTex.GetEntry(set, picture, &entry)) return false;
+  if (out) *out = *entry;
+  return true;
 }

@@ -61,7 +61,12 @@ enum : uint32_t {
   LAYOUT_SET_LOADING = 0x2D,  // also the game-over picture
   LAYOUT_SET_CONTINUE = 0x2E,
 };
-void LayoutLoad(const void* block, int filter, int set, int drawOrder, int priority, int zero);
+// A block of `length` bytes loaded into a set (filter: an element id or 255), drawn in the bucket at
+// the priority; mode 0 (1 is the loader's own). The records handled; a block that does not hold what
+// it announces loads nothing and says so.
+int LayoutLoad(const void* block, uint32_t length, int filter, int set, int bucket, int priority, int mode);
+// The form without a length loads nothing: a block that cannot be checked is not taken.
+void LayoutLoad(const void* block, int filter, int set, int bucket, int priority, int mode);
 void LayoutUnload(int filter, int set);
 void LayoutFlagSet(int set, int element, uint32_t mask, int on);
 void LayoutFrameSet(int set, int element, int frame);
@@ -110,4 +115,6 @@ int WeaponCompanionItem(int weapon);
 
 // ---- Used by the scenario engine ------------------------------------------------------------------
 
+// At a stage change: the stage font's block taken anew and the stage font loaded into it (Japanese).
+void MesStageFontAlloc();
 void MesLoadStageFont();

@@ -108,7 +108,7 @@ void YsaStatsDisplay() {
 
 void YsaFinalOpen(const uint8_t* pack, uint32_t size, int variant, int hideElement32) {
   IdTexLoadPackSlot(pack, size, 3, 7);
-  LayoutLoad(DataPackSlot(pack, size, variant ? 5 : 4), LAYOUT_ALL, kStatsSet, 0, 0, 0);
+  LayoutLoadPackSlot(pack, size, variant ? 5 : 4, LAYOUT_ALL, kStatsSet, 0, 0);
   if (variant && hideElement32) LayoutElementShow(kStatsSet, 32, 0);
   g_final = {};
 }
@@ -253,7 +253,7 @@ bool YsaReportRun() {
           r.step = r.firstOpen && r.mode == 0 ? 4 : 1;
           break;
         case 4:  // the intro
-          LayoutLoad(r.layouts[3], LAYOUT_ALL, kViewerSet, 0, 0, 0);
+          LayoutLoadPackSlot(r.file, r.fileSize, 6 + 3, LAYOUT_ALL, kViewerSet, 0, 0);
           SndSysPlay(2);
           r.frame = 0;
           r.step = 5;
@@ -265,7 +265,7 @@ bool YsaReportRun() {
           }
           break;
         case 1:
-          LayoutLoad(r.layouts[0], LAYOUT_ALL, kViewerSet, 0, 0, 0);
+          LayoutLoadPackSlot(r.file, r.fileSize, 6 + 0, LAYOUT_ALL, kViewerSet, 0, 0);
           if (r.firstOpen)
             SndSysPlay(27);
           else
@@ -292,7 +292,7 @@ bool YsaReportRun() {
     case YSA_REPLAY:
       if (r.step == 0) {
         if (r.frame >= 17) {
-          LayoutLoad(r.layouts[1], LAYOUT_ALL, kViewerSet, 0, 0, 0);
+          LayoutLoadPackSlot(r.file, r.fileSize, 6 + 1, LAYOUT_ALL, kViewerSet, 0, 0);
           EvtReplay(EvtReplayChapterBase(6, r.cursor));
           r.step = 1;
         }
@@ -306,7 +306,7 @@ bool YsaReportRun() {
       return true;
     case YSA_PAGE:
       if (r.step == 0) {
-        LayoutLoad(r.layouts[2], LAYOUT_ALL, kViewerSet, 0, 0, 0);
+        LayoutLoadPackSlot(r.file, r.fileSize, 6 + 2, LAYOUT_ALL, kViewerSet, 0, 0);
         FadeFromBlack(0, 10);
         PageShow(r);
         r.step = 1;
@@ -353,7 +353,7 @@ void YsaTitleCardOpen(int code) {
   LayoutReset();
   IdTexReset();
   IdTexLoadPackSlot(g_card.file, g_card.size, 3, 6);
-  LayoutLoad(DataPackSlot(g_card.file, g_card.size, 4), LAYOUT_ALL, kViewerSet, 0, 0, 0);
+  LayoutLoadPackSlot(g_card.file, g_card.size, 4, LAYOUT_ALL, kViewerSet, 0, 0);
   static constexpr int kPairs[4][2] = {{2, 18}, {3, 19}, {4, 20}, {5, 21}};
   for (int i = 0; i < 4; ++i)
     for (int e : kPairs[i]) LayoutFlagSet(kViewerSet, e, LAYOUT_HIGHLIGHT, i == code - 21);

@@ -165,6 +165,16 @@ int IdTexLoadOptionPack(int tag) {
   return IdTexLoadPackSlot(g_SystemWork->optionData, OptionDataSize(), OPTION_DATA_TEXTURES, tag);
 }
 
+int LayoutLoadPackSlot(const void* pack, uint32_t size, uint32_t slot, int filter, int set, int bucket, int priority) {
+  uint32_t length = 0;
+  const uint8_t* block = DataPackSlotSized(pack, size, slot, &length);
+  return block ? LayoutLoad(block, length, filter, set, bucket, priority, 0) : 0;
+}
+
+int LayoutLoadOptionSlot(uint32_t slot, int set, int bucket, int priority) {
+  return LayoutLoadPackSlot(g_SystemWork->optionData, OptionDataSize(), slot, LAYOUT_ALL, set, bucket, priority);
+}
+
 const char* GameLanguageFolder(uint8_t language) {
   switch (language) {
     case 0: return "jpn";
@@ -379,7 +389,7 @@ void GameStateLoadRoom() {
   sw.stopFlags |= STOP_ROOM_BUILDING;
   GAME_CALL(HudInit);
   GAME_CALL(IdTexLoadOptionPack, kTextureIdLoading);
-  GAME_CALL(LayoutLoad, OptionDataSlot(OPTION_DATA_LOADING), LAYOUT_ALL, LAYOUT_SET_LOADING, 15, 0, 0);
+  GAME_CALL(LayoutLoadOptionSlot, OPTION_DATA_LOADING, LAYOUT_SET_LOADING, 15, 0);
   GAME_CALL(MesReset);
   GAME_CALL(DataCtrlRoomLoadingSet, 1);
   GAME_CALL(BgmStreamsStopAll);

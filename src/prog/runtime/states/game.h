@@ -113,6 +113,11 @@ const uint8_t* OptionDataSlot(uint32_t slot);
 int IdTexLoadPackSlot(const void* pack, uint32_t size, uint32_t slot, int tag);
 // The option data package's textures as set `tag`.
 int IdTexLoadOptionPack(int tag);
+// Loads a DataPack slot as a layout block into a set, checked against the bytes up to the pack's end;
+// the records handled (0 for an absent slot).
+int LayoutLoadPackSlot(const void* pack, uint32_t size, uint32_t slot, int filter, int set, int bucket, int priority);
+// The option data package's layout in a slot, whole, into a set.
+int LayoutLoadOptionSlot(uint32_t slot, int set, int bucket, int priority);
 // The language folder of a language byte: "jpn", "eng", "ger", "fra", "esp" or "ita".
 const char* GameLanguageFolder(uint8_t language);
 // Copies a path, writing the current language's folder over the "___" of a path that begins

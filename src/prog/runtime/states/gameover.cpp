@@ -76,7 +76,7 @@ void GameOverTask(uint32_t) {
         if (kind == GAME_OVER_KIND_AUTO)
           kind = PartnerExists() && sw.game.playerHp > 0 ? GAME_OVER_KIND_PARTNER : GAME_OVER_KIND_PLAYER;
         const uint32_t slot = kind == GAME_OVER_KIND_PLAYER ? OPTION_DATA_PLAYER_DEATH : OPTION_DATA_PARTNER_DEATH;
-        LayoutLoad(OptionDataSlot(slot), LAYOUT_ALL, LAYOUT_SET_LOADING, 13, 6, 0);
+        LayoutLoadOptionSlot(slot, LAYOUT_SET_LOADING, 13, 6);
         if (sw.game.status4 & STATUS4_GAME_OVER_VARIANT) {
           LayoutFlagSet(LAYOUT_SET_LOADING, 0, LAYOUT_HIGHLIGHT, 1);
           FadeFromBlack(2, 1);
@@ -91,7 +91,7 @@ void GameOverTask(uint32_t) {
       case 2:
         if (counter >= args.delay + GAME_OVER_MENU_WAIT || (trg & PADW_CONFIRM)) {
           SndStopGameSe();
-          LayoutLoad(OptionDataSlot(OPTION_DATA_CONTINUE_MENU), LAYOUT_ALL, LAYOUT_SET_CONTINUE, 13, 5, 0);
+          LayoutLoadOptionSlot(OPTION_DATA_CONTINUE_MENU, LAYOUT_SET_CONTINUE, 13, 5);
           LayoutAnimReset(LAYOUT_SET_CONTINUE, 0x30);
           LayoutAnimReset(LAYOUT_SET_CONTINUE, 0x40);
           g_GameOverCursor = 1;

@@ -80,7 +80,7 @@ void ResultsScreen() {
   uint32_t size = 0;
   uint8_t* pack = GameLoadPackageNow("SS/___/omk_r1.dat", &size);
   IdTexLoadPackSlot(pack, size, 3, 6);
-  LayoutLoad(DataPackSlot(pack, size, 4), LAYOUT_ALL, kResultsSet, 0, 0, 0);
+  LayoutLoadPackSlot(pack, size, 4, LAYOUT_ALL, kResultsSet, 0, 0);
   RaidRecords records;
   RaidRecordsRead(&records);
   LayoutNumberShow(4, r.kills > 9999 ? 9999 : r.kills, 1, 1, kResultsSet, 0);
@@ -94,7 +94,7 @@ void ResultsScreen() {
   WaitConfirm();
   const uint32_t notice = RAID_FLAG_NOTICE_STAGE0 >> r.stage;
   if (r.flags & notice) {
-    LayoutLoad(DataPackSlot(pack, size, 5), LAYOUT_ALL, kResultsSet + 1, 0, 0, 0);
+    LayoutLoadPackSlot(pack, size, 5, LAYOUT_ALL, kResultsSet + 1, 0, 0);
     for (int s = 0; s < RAID_STAGES; ++s) LayoutElementShow(kResultsSet + 1, 1 + s, Progress(kRaidUnlockFlags[s]));
     MesWindowOpen(200 + r.stage, 100, 300, 1, 0, 0, 4);
     WaitConfirm();
@@ -161,7 +161,7 @@ void RaidStart(const RaidParams* params) {
     CountdownInit(params->minutes, params->seconds, params->hundredths);
   }
   r.hud = GameLoadPackageNow("SS/___/id400.dat", &r.hudSize);
-  LayoutLoad(DataPackSlot(r.hud, r.hudSize, 4), LAYOUT_ALL, kHudSet, 0, 0, 0);
+  LayoutLoadPackSlot(r.hud, r.hudSize, 4, LAYOUT_ALL, kHudSet, 0, 0);
   BgmPlay(0, kRaidMusic[r.character], BGM_FLAGS_SCREEN_MUSIC, 0, 0);
   GameRankReset(2);
   TaskCreate(RAID_TASK_LEVEL, RaidRunTask, 0);
@@ -390,7 +390,7 @@ void RaidMessageScreen(int message) {
   uint32_t size = 0;
   uint8_t* pack = GameLoadPackageNow("SS/___/omk_r0.dat", &size);
   IdTexLoadPackSlot(pack, size, 3, 6);
-  LayoutLoad(DataPackSlot(pack, size, 4), LAYOUT_ALL, kResultsSet, 0, 0, 0);
+  LayoutLoadPackSlot(pack, size, 4, LAYOUT_ALL, kResultsSet, 0, 0);
   FadeFromBlack(0, 15);
   WaitFade();
   const int x = g_OptionWork->language == 4 ? 60 : 100;

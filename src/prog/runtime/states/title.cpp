@@ -116,8 +116,13 @@ bool PollData(int32_t* request, uint8_t** data, uint32_t* size, const char* patt
   return true;
 }
 
-const uint8_t* TitleSlot(const TitleWork* w, uint32_t slot) { return DataPackSlot(w->titleData, w->titleDataSize, slot); }
-const uint8_t* BonusSlot(const TitleWork* w, uint32_t slot) { return DataPackSlot(w->bonusData, w->bonusDataSize, slot); }
+// A layout of the title or bonus package into a set (bucket 0, priority 0).
+void TitleLayout(const TitleWork* w, uint32_t slot, int set) {
+  LayoutLoadPackSlot(w->titleData, w->titleDataSize, slot, LAYOUT_ALL, set, 0, 0);
+}
+void BonusLayout(const TitleWork* w, uint32_t slot, int set) {
+  LayoutLoadPackSlot(w->bonusData, w->bonusDataSize, slot, LAYOUT_ALL, set, 0, 0);
+}
 
 void Go(TitleWork* w, int8_t state, int8_t step) {
   w->state = state;
@@ -143,14 +148,14 @@ bool MenuMove(int32_t* cursor, int first, int count, uint32_t pad) {
 
 void LogoLayoutBuild(TitleWork* w) {
   const bool panorama = g_OptionWork->optionBits & OPTION_FULL_MENU;
-  LayoutLoad(TitleSlot(w, panorama ? TITLE_DATA_LOGO_PANORAMA : TITLE_DATA_LOGO), LAYOUT_ALL, TITLE_SET_LOGO, 0, 0, 0);
+  TitleLayout(w, panorama ? TITLE_DATA_LOGO_PANORAMA : TITLE_DATA_LOGO, TITLE_SET_LOGO);
   LayoutSetTime(TITLE_SET_LOGO, w->frame);
 }
 
 void MainMenuBuild(TitleWork* w) {
   const bool full = g_OptionWork->optionBits & OPTION_FULL_MENU;
   LayoutUnload(LAYOUT_ALL, TITLE_SET_MENU);
-  LayoutLoad(TitleSlot(w, full ? TITLE_DATA_FULL_MENU : TITLE_DATA_SHORT_MENU), LAYOUT_ALL, TITLE_SET_MENU, 0, 0, 0);
+  TitleLayout(w, full ? TITLE_DATA_FULL_MENU : TITLE_DATA_SHORT_MENU, TITLE_SET_MENU);
   w->itemCount = TitleMainMenuItems(w->items);
   if (w->mainCursor >= w->itemCount) w->mainCursor = 0;
   MenuHighlight(TITLE_SET_MENU, w->itemCount, w->mainCursor);
@@ -175,7 +180,7 @@ int ExtrasCount() { return (g_OptionWork->progressBits & PROGRESS_EXTRA_B) ? 5 :
 
 void ExtrasBuild(TitleWork* w) {
   LayoutUnload(LAYOUT_ALL, TITLE_SET_MENU);
-  LayoutLoad(TitleSlot(w, TITLE_DATA_EXTRAS), LAYOUT_ALL, TITLE_SET_MENU, 0, 0, 0);
+  TitleLayout(w, TITLE_DATA_EXTRAS, TITLE_SET_MENU);
   w->itemCount = ExtrasCount();
   if (w->extrasCursor >= w->itemCount) w->extrasCursor = 0;
   for (int i = 0; i < 5; ++i) {
@@ -252,7 +257,7 @@ void StateLoad(TitleWork* w) {
         sw.game.status4 |= STATUS4_ROOM_BUILDING;
         IdTexReset();
         IdTexLoadOptionPack(10);
-        LayoutLoad(OptionDataSlot(OPTION_DATA_LOADING), LAYOUT_ALL, TITLE_SET_LOADING, 0, 0, 0);
+        LayoutLoadOptionSlot(OPTION_DATA_LOADING, TITLE_SET_LOADING, 0, 0);
       }
       return;
     case 1:
@@ -394,14 +399,14 @@ void MenuInput(TitleWork* w) {
       OptionScreenOpen(1);
       IdTexLoadOptionPack(4);
       IdTexLoadPackSlot(w->titleData, w->titleDataSize, TITLE_DATA_OPTION_TEXTURES, 6);
-      LayoutLoad(TitleSlot(w, TITLE_DATA_OPTION_BACK), LAYOUT_ALL, TITLE_SET_OPTION_BACK, 0, 0, 0);
+      TitleLayout(w, TITLE_DATA_OPTION_BACK, TITLE_SET_OPTION_BACK);
       w->savedCounter = w->frame;
       Go(w, TITLE_MENU, TITLE_MENU_OPTIONS);
       SndSysPlay(51);
       break;
     case TITLE_RESULT_NEW_GAME:
       LayoutUnload(LAYOUT_ALL, TITLE_SET_MENU);
-      LayoutLoad(TitleSlot(w, TITLE_DATA_NEW_GAME), LAYOUT_ALL, TITLE_SET_MENU, 0, 0, 0);
+      TitleLayout(w, TITLE_DATA_NEW_GAME, TITLE_SET_MENU);
       w->itemCount = TitleNewGameItems(w->items);
       w->subCursor = 1 < w->itemCount ? 1 : 0;
       MenuHighlight(TITLE_SET_MENU, w->itemCount, w->subCursor);
@@ -442,7 +447,7 @@ void NewGameMenu(TitleWork* w) {
     return;
   }
   static constexpr int kConfirmMessages[4] = {170, 169, 168, 184};
-  LayoutLoad(TitleSlot(w, TITLE_DATA_CONFIRM), LAYOUT_ALL, TITLE_SET_OPTION_BACK, 0, 0, 0);
+  TitleLayout(w, TITLE_DATA_CONFIRM, TITLE_SET_OPTION_BACK);
   MesWindowOpen(kConfirmMessages[w->subCursor & 3], 100, 335 - MesFontHeight(0) - MesFontHeight(1), 0x51, 0, 0, 4);
   MesAnswerSetPending();
   Go(w, TITLE_MENU, TITLE_MENU_CONFIRM);
@@ -452,7 +457,7 @@ void LanguageMenu(TitleWork* w) {
   OptionWork& ow = *g_OptionWork;
   if (w->step == TITLE_MENU_LANGUAGE) {
     LayoutUnload(LAYOUT_ALL, TITLE_SET_MENU);
-    LayoutLoad(TitleSlot(w, TITLE_DATA_LANGUAGE), LAYOUT_ALL, TITLE_SET_MENU, 0, 0, 0);
+    TitleLayout(w, TITLE_DATA_LANGUAGE, TITLE_SET_MENU);
     w->itemCount = 5;
     for (int i = 0; i < 5; ++i) w->items[i] = static_cast<int8_t>(2 + i);
     w->languageCursor = MenuLanguage(ow.language) ? ow.language - 2 : 0;
@@ -627,8 +632,8 @@ void StateBonus(TitleWork* w) {
       break;
     case 3:
       IdTexLoadPackSlot(w->bonusData, w->bonusDataSize, BONUS_TEXTURES, 6);
-      LayoutLoad(BonusSlot(w, BONUS_BACK), LAYOUT_ALL, TITLE_SET_BONUS_BACK, 0, 0, 0);
-      LayoutLoad(BonusSlot(w, BONUS_CHOICE), LAYOUT_ALL, TITLE_SET_BONUS_MENU, 0, 0, 0);
+      BonusLayout(w, BONUS_BACK, TITLE_SET_BONUS_BACK);
+      BonusLayout(w, BONUS_CHOICE, TITLE_SET_BONUS_MENU);
       if (timed)
         for (int c = 1; c < RAID_CHARACTERS; ++c)
           LayoutElementShow(TITLE_SET_BONUS_MENU, 10 + c, ProgressFlag(kCharacters[c].flag));
@@ -671,7 +676,7 @@ void StateBonus(TitleWork* w) {
     case 6:
       if (GameFadeRunning(0)) break;
       LayoutUnload(LAYOUT_ALL, TITLE_SET_BONUS_MENU);
-      LayoutLoad(BonusSlot(w, BONUS_CHARACTERS), LAYOUT_ALL, TITLE_SET_BONUS_MENU, 0, 0, 0);
+      BonusLayout(w, BONUS_CHARACTERS, TITLE_SET_BONUS_MENU);
       FadeFromBlack(0, 5);
       w->step = 7;
       break;
@@ -705,7 +710,7 @@ void StateBonus(TitleWork* w) {
     case 10:
       if (GameFadeRunning(0)) break;
       LayoutUnload(LAYOUT_ALL, TITLE_SET_BONUS_MENU);
-      LayoutLoad(BonusSlot(w, BONUS_STAGES), LAYOUT_ALL, TITLE_SET_BONUS_MENU, 0, 0, 0);
+      BonusLayout(w, BONUS_STAGES, TITLE_SET_BONUS_MENU);
       FadeFromBlack(0, 5);
       w->step = 11;
       break;
@@ -762,8 +767,8 @@ void StateSideStory(TitleWork* w) {
     case 1:
       if (!PollData(&w->bonusRequest, &w->bonusData, &w->bonusDataSize, "SS/___/ysa_ttl.dat")) break;
       IdTexLoadPackSlot(w->bonusData, w->bonusDataSize, BONUS_TEXTURES, 6);
-      LayoutLoad(BonusSlot(w, BONUS_BACK), LAYOUT_ALL, TITLE_SET_BONUS_BACK, 0, 0, 0);
-      LayoutLoad(BonusSlot(w, BONUS_CHOICE), LAYOUT_ALL, TITLE_SET_BONUS_MENU, 0, 0, 0);
+      BonusLayout(w, BONUS_BACK, TITLE_SET_BONUS_BACK);
+      BonusLayout(w, BONUS_CHOICE, TITLE_SET_BONUS_MENU);
       for (int e = 1; e <= 5; e += 2) LayoutElementShow(TITLE_SET_BONUS_MENU, e, 0);
       FadeFromBlack(0, 15);
       w->bonusChoice = 0;

@@ -61,7 +61,7 @@ uint16_t* PairWord(uint16_t room, uint16_t object) { return RoomGetEtcWord(RoomG
 
 void PairCounterShow(int count) {
   uint32_t length = 0;
-  LayoutLoad(CoreDataSlot(kPairLayoutSlot, &length), LAYOUT_ALL, kPairLayoutSet, 13, 6, 0);
+  LayoutLoad(CoreDataSlot(kPairLayoutSlot, &length), length, LAYOUT_ALL, kPairLayoutSet, 13, 6, 0);
   float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   float yaw = 0.0f;
   if (PlayerPlacementGet(position, &yaw)) {
@@ -176,7 +176,7 @@ void StageChange() {
     RoomModuleRelease();
     RoomModuleNumberClear();
     MemAreaFreeAll(4);
-    if (changed) MesLoadStageFont();
+    if (changed) MesStageFontAlloc();
     // Area 3 (the room module group's) is made from area 2 and becomes current for the module.
     MemAreaMove(2, 3);
     MemSetArea(3);
@@ -340,7 +340,7 @@ void ResultsLayoutLoad(const uint8_t* package, uint32_t size) {
   IdTexRelease(4);
   LayoutReset();
   IdTexLoadPackSlot(package, size, 3, 7);
-  LayoutLoad(DataPackSlot(package, size, 4), LAYOUT_ALL, kResultsLayoutSet, 13, 6, 0);
+  LayoutLoadPackSlot(package, size, 4, LAYOUT_ALL, kResultsLayoutSet, 13, 6);
 }
 
 void LayoutDigits(int digits, uint32_t value, int mode, int firstElement, int set, int reverse) {

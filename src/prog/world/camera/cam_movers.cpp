@@ -150,8 +150,8 @@ CamPresetMover::CamPresetMover(const Mtx44* m, int32_t index, uint8_t layout)
     : matrix(m), preset(index), layoutSwitch(layout) {
   Update();
   if (layoutSwitch)
-    if (const uint8_t* data = DataPackSlot(g_SystemWork->coreData, CoreDataSize(), kPresetLayoutSlot))
-      LayoutLoad(data, LAYOUT_ALL, kPresetLayoutSet, kOverlayArea, kLayoutMode, 0);
+    LayoutLoadPackSlot(g_SystemWork->coreData, CoreDataSize(), kPresetLayoutSlot, LAYOUT_ALL, kPresetLayoutSet,
+                       kOverlayArea, kLayoutMode);
 }
 
 CamPresetMover::~CamPresetMover() {

@@ -15,8 +15,8 @@ class ServiceLayout final : public HudLayout {
   void Reset() override { LayoutReset(); }
   bool IsLoaded(int set) override { return LayoutIsLoaded(set); }
   void Load(int slot, int element, int set) override {
-    if (const uint8_t* block = DataPackSlot(g_SystemWork->coreData, CoreDataSize(), static_cast<uint32_t>(slot)))
-      LayoutLoad(block, element, set, HUD_LAYOUT_AREA, HUD_LAYOUT_MODE, 0);
+    LayoutLoadPackSlot(g_SystemWork->coreData, CoreDataSize(), static_cast<uint32_t>(slot), element, set,
+                       HUD_LAYOUT_AREA, HUD_LAYOUT_MODE);
   }
   void Unload(int element, int set) override { LayoutUnload(element, set); }
   void Show(int set, int element, bool on) override { LayoutElementShow(set, element, on ? 1 : 0); }

@@ -1,0 +1,59 @@
+// The message system under the names the runtime (svc_menu.h) and the world core (world_services.h)
+// call it by.
+#include "prog/menu/mes/mes.h"
+#include "prog/runtime/services/svc_menu.h"
+#include "prog/world/world_services.h"
+
+namespace {
+
+// The window whose answer the runtime's polls read: the last one opened that is not immediate (the
+// immediate windows of prompts and overlays, opened again every frame, ask nothing).
+int g_answerWindow = 0;
+
+}  // namespace
+
+void MesWindowsDrawEarly() { MesStepBuffered(); }
+void MesWindowsStep() { MesDrawAll(); }
+void MesWindowsDraw() { MesStepImmediate(); }
+
+void MesWindowSetNumber(int value, int digits, int window, int slot) {
+  MesSetNumber(window, static_cast<uint32_t>(value), static_cast<uint16_t>(digits), slot);
+}
+
+void MesTextStyleSet(int style) { MesSetStyle(0, style); }
+
+void MesWindowOpen(int message, int x, int y, uint32_t flags, int window, int colour, int style) {
+  MesOpen(static_cast<uint16_t>(message), static_cast<int16_t>(x), static_cast<int16_t>(y), flags, window,
+          static_cast<uint8_t>(colour), style);
+  if (!(flags & MES_OPEN_IMMEDIATE) && MesWindowGet(window)) g_answerWindow = window;
+}
+
+// The choice result; a window that asks nothing (no items), or that could not open, answers 1 once it
+// is no longer running, so that a poll for an acknowledgement ends.
+uint8_t MesAnswerGet() {
+  const MesWindow& w = g_MesSystem.windows[g_answerWindow];
+  if (w.choiceResult != MES_RESULT_NONE) return w.choiceResult;
+  const bool running = (w.liveFlags & MES_LIVE_OPEN) && !(w.runFlags & MES_RUN_FINISHED);
+  return running ? 0 : 1;
+}
+
+void MesAnswerSetPending() { g_MesSystem.windows[g_answerWindow].choiceResult = MES_RESULT_NONE; }
+
+uint8_t MesFontHeight(int which) {
+  const MesWindow& w = g_MesSystem.windows[0];
+  return static_cast<uint8_t>(which == 0 ? w.charHeight : w.lineSpacing);
+}
+
+int8_t MesGlyphHeight(int style) { return static_cast<int8_t>(MesStyleOf(style).height); }
+
+// The colour the overlays' windows open with (table entry 0), and the colour of the window last
+// opened.
+void MesColourGet(uint8_t rgba[4]) {
+  const uint32_t c = kMesColours[0];
+  for (int i = 0; i < 4; ++i) rgba[i] = static_cast<uint8_t>(c >> (24 - 8 * i));
+}
+
+void MesColourSet(const uint8_t rgba[4]) {
+  if (MesWindow* w = MesWindowGet(g_MesSystem.current))
+    w->colour = uint32_t{rgba[0]} << 24 | uint32_t{rgba[1]} << 16 | uint32_t{rgba[2]} << 8 | rgba[3];
+}

@@ -1,0 +1,196 @@
+// The real game loop draws its screens through layouts and fonts: the game boots on a data folder
+// built here (the title package with its texture sets, logo and menus, the option package, the core
+// package with the system messages and the HUD's set 33, "Font/common_p.fnt" and room 0x120), shows
+// the title, asks the costume question of a new game in typed glyphs, and enters the room under its
+// HUD. Each of the three frames is checked exactly on the recording backend of the null host and as a
+// picture on the software rasteriser of the SDL host (within golden.h's tolerance).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dwr/dwr_temp_tree.h"
+#include "dwr/entry/dwr_config.h"
+#include "dwr/render/golden.h"
+#include "dwr/render/render_fixture.h"
+#include "host/d3d/gl_context.h"
+#include "menu/screen_data.h"
+#include "null_game.h"
+#include "prog/effect/fade/fade.h"
+#include "prog/menu/layout/layout.h"
+#include "prog/menu/mes/mes.h"
+#include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/services/svc_effect.h"
+#include "prog/world/camera/cam_data.h"
+#include "prog/world/world_services.h"
+#include "scenario/scenario_fixtures.h"
+#include "world/camera/cam_blocks.h"
+
+namespace {
+
+using namespace menutest;
+
+constexpr int kWidth = 160, kHeight = 120;
+enum : int { FRAME_TITLE = 0, FRAME_QUESTION = 1, FRAME_ROOM = 2, FRAMES = 3 };
+const char* const kGolden[FRAMES] = {"title", "costume_question", "room_hud"};
+
+Bytes EmptyEffectPack() {
+  Bytes b(48, 0);
+  Put32(b, 0, 11);
+  return b;
+}
+
+Bytes RoomFile() {
+  Bytes cns(8, 0);
+  const camtest::Setting fixed =
+      camtest::Keyed(1, CAM_TYPE_FIXED, 1, camtest::P(0, 134, -320), camtest::P(0, 60, 0), camtest::P(0, 0, 0));
+  const Bytes cam = camtest::Block({camtest::AreaOf(0, 1, {camtest::P(0, 0, 0)}, 0)}, {fixed});
+  return scenario_test::TagFile({{"CNS", cns}, {"CAM", cam}});
+}
+
+class ScreensLoop : public NullGame {
+ protected:
+  static void Boot(bool gl) {
+    savedConfig_ = DwrScreenConfig;
+    DwrScreenConfig.SizeX = kWidth;
+    DwrScreenConfig.SizeY = kHeight;
+    tree_ = new DwrTempTree;
+    base_ = new DwrBaseScope(tree_->Root());
+    const Bytes link = scenario_test::EmptyLinkFile();
+    for (const char* companion : {"etc/core.snd", "st1/r120.snd"}) tree_->File(companion, scenario_test::Text(link));
+    std::vector<Bytes> core(41);
+    core[4] = core[19] = EmptyEffectPack();
+    core[9] = SystemMessages();
+    core[28] = HudTextures();
+    core[30] = HudLayout();
+    tree_->File("etc/core.dat", scenario_test::Text(Package(core)));
+    tree_->File("SS/eng/option.dat", scenario_test::Text(OptionPackage()));
+    tree_->File("SS/eng/title.dat", scenario_test::Text(TitlePackage()));
+    tree_->File("Font/common_p.fnt", scenario_test::Text(LetterFontFile()));
+    tree_->File("st1/r120.dat", scenario_test::Text(RoomFile()));
+    if (gl) testing_d3d::InstallOffscreenSdl();
+    else host::Install(host::CreateNullPlatform());
+    DwrDeviceParams device;
+    device.width = kWidth;
+    device.height = kHeight;
+    PlatformPartsUp(NULL_PLATFORM_ALL, "game", device);
+    gl_ = gl && host::Current().HasGL();
+    MainViewSetup();
+    SysPs2MemoryInit();
+    GameBoot();
+    FilterTexturesSetup();
+    ScreenFilterSetup();
+  }
+  static void TearDownTestSuite() {
+    NullGame::TearDownTestSuite();
+    delete base_;
+    delete tree_;
+    DwrScreenConfig = savedConfig_;
+  }
+  void TearDown() override {
+    g_OptionWork->progressBits &= ~0x80000000u;
+    NullGame::TearDown();
+  }
+
+  // Runs until the condition holds and the fades have ended, then `capture` around one more frame.
+  static void FrameWhen(const std::function<bool()>& ready, const std::function<void()>& before,
+                        const std::function<void()>& after) {
+    ASSERT_TRUE(RunUntil([&] { return ready() && FadeSlotFlags(0) == 0; }));
+    before();
+    ASSERT_EQ(Frame(), 0);
+    after();
+  }
+
+  // The title's main menu, its costume question and the room, each frame captured by `capture`.
+  static void Play(const std::function<void()>& before, const std::function<void(int)>& after) {
+    g_OptionWork->progressBits |= 0x80000000u;  // a new game asks for the costume
+    g_SystemWork->seenUnlocks = 0;
+    g_ResetKeepRecord->menuShown = 1;
+    GameResetTurnBegin();
+    FrameWhen(
+        [] {
+          const TitleWork* t = TitleCurrentWork();
+          return TaskGetEntry(0) == RootTask && t && t->state == TITLE_MENU && t->step == TITLE_MENU_INPUT &&
+                 LayoutIsLoaded(TITLE_SET_MENU);
+        },
+        before, [&] { after(FRAME_TITLE); });
+    EXPECT_TRUE(LayoutElementShown(TITLE_SET_MENU, 1));   // the cursor's highlight
+    EXPECT_FALSE(LayoutElementShown(TITLE_SET_MENU, 2));
+    // The Start item, taken as the menu takes a confirm on it (the SDL host's keys cannot be scripted).
+    g_SystemWork->game.difficultyMode = 5;
+    TitleWork* title = TitleCurrentWork();
+    title->step = TITLE_MENU_START;
+    title->subStep = 0;
+    title->wait = 0;
+    MesWindow* question = MesWindowGet(0);
+    ASSERT_TRUE(RunUntil([&] { return (question->liveFlags & MES_LIVE_OPEN) && question->choiceEntered; }));
+    before();
+    ASSERT_EQ(Frame(), 0);
+    after(FRAME_QUESTION);
+    EXPECT_EQ(question->choiceCount, 2);
+    EXPECT_GT(question->cursor - question->buffer, 12);
+    question->choiceResult = 2;  // the second item, as the pad would choose it
+    FrameWhen([] { return InRoom() && LayoutIsLoaded(33); }, before, [&] { after(FRAME_ROOM); });
+    EXPECT_EQ(g_SystemWork->game.costumeChoice, 0);  // answer 2 of two
+    EXPECT_TRUE(LayoutElementShown(33, 7));
+    EXPECT_TRUE(LayoutElementShown(33, 8));
+  }
+
+  static DwrTempTree* tree_;
+  static DwrBaseScope* base_;
+  static bool gl_;
+  static DwrScreenConfigValues savedConfig_;
+};
+DwrTempTree* ScreensLoop::tree_ = nullptr;
+DwrBaseScope* ScreensLoop::base_ = nullptr;
+bool ScreensLoop::gl_ = false;
+DwrScreenConfigValues ScreensLoop::savedConfig_;
+
+class ScreensLoopRecorded : public ScreensLoop {
+ protected:
+  static void SetUpTestSuite() { Boot(false); }
+};
+
+TEST_F(ScreensLoopRecorded, TheTitleTheQuestionAndTheHudDrawAsRecorded) {
+  auto& recorder = testing_d3d::Recorder(DwrSharedDevice);
+  std::vector<std::string> logs[FRAMES];
+  Play(
+      [&] {
+        recorder.EnableLog(true);
+        recorder.EnableVertexLog(true);
+        recorder.ClearLog();
+      },
+      [&](int frame) {
+        logs[frame] = testing_d3d::Take(DwrSharedDevice);
+        recorder.EnableLog(false);
+        recorder.EnableVertexLog(false);
+      });
+  // The title's background, three labels, a highlight and the logo; the question's glyphs; the HUD's
+  // frame, dial segments and mark.
+  EXPECT_GE(LogLines(logs[FRAME_TITLE], "drawuser "), 7);
+  EXPECT_GE(LogLines(logs[FRAME_QUESTION], "drawuser "), 13);
+  EXPECT_GE(LogLines(logs[FRAME_ROOM], "drawuser "), 4);
+  for (int f = 0; f < FRAMES; ++f) golden::ExpectLog(logs[f], golden::Path(__FILE__, (std::string(kGolden[f]) + ".log").c_str()));
+}
+
+class ScreensLoopOnScreen : public ScreensLoop {
+ protected:
+  static void SetUpTestSuite() { Boot(true); }
+  void SetUp() override {
+    if (!gl_) GTEST_SKIP() << "no offscreen GL context";
+    ASSERT_STREQ(DwrSharedDevice->GetBackend().Name(), "gl");
+  }
+};
+
+TEST_F(ScreensLoopOnScreen, TheTitleTheQuestionAndTheHudDraw) {
+  std::vector<uint32_t> pictures[FRAMES];
+  Play([] {}, [&](int frame) { pictures[frame] = golden::BackBuffer(kWidth, kHeight); });
+  // The question: light glyphs on the held black of the title's fade.
+  int light = 0;
+  for (uint32_t p : pictures[FRAME_QUESTION]) light += (p & 0xC0C0C0) == 0xC0C0C0;
+  EXPECT_GT(light, 50);
+  for (int f = 0; f < FRAMES; ++f)
+    golden::ExpectPicture(pictures[f], kWidth, kHeight, golden::Path(__FILE__, (std::string(kGolden[f]) + ".argb").c_str()));
+}
+
+}  // namespace
