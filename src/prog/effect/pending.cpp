@@ -68,6 +68,15 @@ void Sprite2DDraw(int, int) {}
 void SysSetDisplayMode(int, int) {}
 void SysDbgPrint(int, int, int, int, const char*, ...) {}
 
+// The scenario engine's lights, tracks and event effect banks.
+void LightGroupEnable(int) {}
+void LightGroupDisable(int) {}
+void LightTableSetEnv(const uint8_t*) {}
+void LightTrackApply(const uint8_t*, float) {}
+void FilterTrackApply(const uint8_t*, float) {}
+void EffDataRegisterBank(const uint8_t*, int) {}
+void EffDataRelease(int, int) {}
+
 // The sound system's footsteps.
 int EffFootWaterTest(int, const Vec4*) { return 0; }
 void EffFootprintSpawn(int, int, const Vec4*) {}

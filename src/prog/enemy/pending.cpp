@@ -57,17 +57,9 @@ void EmSetEntrySetFlag(int n, int on) {
     entry[0] &= static_cast<uint8_t>(~EM_SET_STATE_MARKED);
 }
 
-// The scenario engine's count of active hostiles.
+// The scenario engine: no random drop, no placement record, no breakable prop yet.
 #include "prog/scenario/pending.h"
-bool SceUnitIsActive(const void* unit) {
-  const EnemyBase* e = static_cast<const EnemyBase*>(unit);
-  return e && UnitIsLive(e) && EmFlagTest(e, 5);
-}
-int SceCountHostiles() {
-  int n = 0;
-  for (BaseObject* unit = g_EnemyPool.LiveHead(); unit; unit = unit->next) {
-    const EnemyBase* e = static_cast<const EnemyBase*>(unit);
-    if (e->id >= 0x10 && e->id <= EM_ID_MODULE_LAST && SceUnitIsActive(e)) ++n;
-  }
-  return n;
-}
+bool SceRandomDrop(int, int, int*, int*) { return false; }
+ModelObject* ScePlaceCharacter(const uint8_t*) { return nullptr; }
+int SceBreakPropState(const ModelObject*) { return 0; }
+void SceModuleEventRelease(int) {}

@@ -61,8 +61,26 @@ int WeaponCompanionItem(int) { return -1; }
 void MotIkSetup(ModelObject*, MotWork*) {}
 void MotIkApply(ModelObject*, int) {}
 
-// The scenario engine.
+// The scenario engine: no window opens and nothing is added to the case but what is taken at once.
 void MesLoadStageFont() {}
+void MesLoadEventFont(int) {}
+void MesEventBankSet(const uint8_t*) {}
+void LayoutSetHidden(int, int) {}
+int MesWindowBusy(int) { return 0; }
+void MesAnswerCursorSet(int) {}
+bool ItemGetParam(int, int* defaultCount, int* stackLimit) {
+  *defaultCount = *stackLimit = 1;
+  return true;
+}
+int ItemAdd(int, int) { return 1; }
+int CaseAutoPlace(int, int, int) { return 0; }
+void ItemUse(int, int) {}
+void ItemUseBitSet(uint32_t) {}
+void ItemUseBitsClear() {}
+int SsRequest(uint32_t, int) { return 0; }
+bool ResultsScreenStart(const void*, uint32_t, int) { return false; }
+void ResultsScreenSetFrame(int) {}
+void ResultsScreenEnd() {}
 
 // The layout elements and message windows the camera's first-person overlays drive: nothing loaded.
 #include "prog/world/world_services.h"

@@ -16,3 +16,12 @@ void EtcCreateAll(const uint8_t*) {}
 // The scenario engine.
 void EtcUnitFlagClear(int, uint32_t) {}
 bool EtcUnitDead(int) { return false; }
+ModelObject* EtcGetUnit(int) { return nullptr; }
+// No room object is made until the object factory is built.
+ModelObject* ObjCreatePickup(const uint8_t*, const uint8_t*, const Vec4*, const Vec4*) { return nullptr; }
+ModelObject* ObjCreateItemProp(int, const Vec4*, const Vec4*) { return nullptr; }
+ModelObject* ObjCreateHeld(uint8_t*, uint32_t, uint8_t*, uint32_t, const char*, ModelObject*, int) { return nullptr; }
+ModelObject* ObjCreateEventModel(int, uint8_t*, uint32_t, uint8_t*, uint32_t) { return nullptr; }
+void ObjRelease(ModelObject*) {}
+void ObjPoolEventBegin() {}
+void ObjPoolEventEnd() {}

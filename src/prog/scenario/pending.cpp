@@ -1,61 +1,37 @@
-// Least bodies of the scenario engine, until it is built.
+// Least bodies of the scenario engine, until their parts are built.
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/pending.h"
 
-#include "dwr/render/model/dwr_model.h"
-#include "prog/world/model/model_data.h"
+#include <new>
 
-#include <vector>
+#include "prog/world/objects/model_object.h"
 
-void SetObjectPoolClear() {}
-void EventPlaceholder() {}
+// The set-object pool: plain model objects until the room-object pool's kind 2 is built.
+namespace {
+class SetObjUnitPool : public UnitPool {
+ public:
+  SetObjUnitPool() : UnitPool(sizeof(ModelObject), POOL_DELETE_AT_ONCE) {}
+  int Construct(void* slot, uintptr_t) override {
+    new (slot) ModelObject();
+    return 1;
+  }
+};
+SetObjUnitPool g_setObjPool;
+}  // namespace
 
+void SetObjectPoolClear() { g_setObjPool.Forget(); }
 void SetObjectPoolDrawVisit(void (*)(const DrawCandidate&, void*), void*) {}
+void SetObjPoolInit(uint32_t count) {
+  g_setObjPool.Forget();
+  g_setObjPool.Init(count);
+}
+void SetObjPoolUpdate() {}
+ModelObject* SetObjPoolCreate() { return static_cast<ModelObject*>(g_setObjPool.Create(0)); }
+UnitPool* SetObjPoolGet() { return &g_setObjPool; }
 
 // The game state machine, the snapshot and the side story.
-void RoomExitCallbacksRun() {}
-uint8_t RoomDoorFadeKind() { return 0; }
 uint8_t* RoomKeptMemoryBlock(int) { return nullptr; }
-void EvsRegister(const uint8_t*, uint32_t) {}
-void EventSystemInit(int) {}
-int EvtReplay(int) { return 1; }
-int EvtReplayChapterBase(int, int n) { return n; }
-void SceChapterNumber(int, int* chapter, int* subChapter) {
-  if (chapter) *chapter = 1;
-  if (subChapter) *subChapter = 1;
-}
-void SetObjLoad(const uint8_t*, const uint8_t*, const uint8_t*) {}
-uint32_t SetObjCount() { return 0; }
-void SetObjPoolInit(uint32_t) {}
-void SetObjPoolUpdate() {}
-void AreaBuild(const uint8_t*, const uint8_t*) {}
-void AreaDropTableClear() {}
-void AreaStep() {}
 void EnemySetPrepare() {}
-void SndEmitterLoad(const uint8_t*, uint32_t) {}
-void SndEmitterUpdate() {}
-// Parts of the scenario engine not built yet.
-void SetObjMotionsRelease() {}
-void EvtUpdateAll() {}
-void SceEventLock(int) {}
-void SceEventUnlock() {}
-void SceOneShotClear() {}
-int AreaItemTaken(int) { return 0; }
-void AreaRoomEntryDefaults() {}
-void AreaUnitPass() {}
-void ItemDropsRestore() {}
-void KeyStreamStepModel(void*) {}
-
-// The morph tracks: until the track evaluation is built, a track drives no channel, so every weight
-// becomes 0 as it would for channels the track does not drive.
-void MorphWeightsReset(ModelData* node) {
-  if (node && node->drawModel) node->drawModel->SetMorphWeights(std::vector<float>(10, 0.0f));
-}
-void MorphTrackApply(ModelData* node, float, const void*) { MorphWeightsReset(node); }
-
-// The set objects as the set carrier takes them: none yet.
-#include "prog/world/world_services.h"
-ModelObject* SetObjGet(int) { return nullptr; }
 
 // The room data file's collision-mesh table: the header word at +20, an offset from the file start.
 #include "dwr/files/dwr_stream.h"

@@ -23,12 +23,22 @@ int PlIsAiming(const ModelObject*) { return 0; }
 float PlGetAimPitch() { return 0.0f; }
 uint32_t PlGetWeaponId() { return g_SystemWork->game.weaponId; }
 uint32_t PartnerGetStateBits() { return 0; }
+void PlStartTraversal(const Vec4*, float, int) {}
+void PlEnterSubState17() {}
+bool PlTryAreaAction() { return false; }
+void PlDamage(int, int, int, int, float) {}
+int PlSideSpotCheck() { return 0; }
+void PlSetLeftHand(int) {}
+void PlWeaponRebind() {}
+void PartnerHideAt(const Vec4*, int) {}
+bool PartnerIsFree() { return false; }
+void PartnerDamage(int, int, int, int, float) {}
 bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
 bool EmChainMovement(const ModelObject*, Vec4*) { return false; }
 const uint8_t* WeaponDataSlot(uint32_t) { return nullptr; }
 
-// What the HUD and the action prompts read of the player, the partner, the trigger areas, the event
-// tasks and the items, until they are built.
+// What the HUD and the action prompts read of the player, the partner and the items, until they are
+// built.
 bool PlActionReady() { return true; }
 int PlayerHealthBand() {
   const SystemWorkGame& g = g_SystemWork->game;
@@ -38,8 +48,5 @@ int PlayerHealthBand() {
   return g.playerHp * 3 < max ? 2 : 1;
 }
 uint32_t PartnerGetFollowState() { return 0; }
-void AreaMarkTriggered(int) {}
-void AreaEnable(int, int) {}
-void PromptEventStart(void (*)(void*, int32_t), void*, uint8_t, int, int32_t) {}
 HudWeaponInfo HudWeaponQuery() { return HudWeaponInfo{}; }
 bool PlHeldWeaponGet(PlHeldWeapon*) { return false; }

@@ -5,6 +5,7 @@
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/pending.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/scenario/keystream/key_stream.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void EmUpdate(EnemyBase* unit) {
   unit->Move();
   if (!UnitIsLive(unit)) return;
   unit->flags &= ~EM_FLAG_ON_PLATFORM;
-  KeyStreamStepModel(unit);
+  MotChannelUpdate(unit->dataList);
   if (const uint8_t cue = unit->motion.current.soundCue) {
     const Vec4& at = unit->parts ? unit->parts->jointWorld : unit->position;
     SndSeRequest(kEnemySoundCategory, cue - 1, &at.x, unit->id, 0, &unit->flags);

@@ -86,6 +86,20 @@ void SysSetDisplayMode(int width, int height);
 // On-screen debug text: draws nothing.
 void SysDbgPrint(int x, int y, int colour, int attribute, const char* format, ...);
 
+// ---- Used by the scenario engine --------------------------------------------------------------
+
+// Light groups (0 to 255) switched on and off; events switch group 127 off.
+void LightGroupEnable(int group);
+void LightGroupDisable(int group);
+// A light table made the room's light environment (the event player's light sets and tracks).
+void LightTableSetEnv(const uint8_t* table);
+// The event's light and filter tracks applied at a frame.
+void LightTrackApply(const uint8_t* track, float frame);
+void FilterTrackApply(const uint8_t* track, float frame);
+// Registers a block as an effect bank (events use banks 200 and 201) and gives it back.
+void EffDataRegisterBank(const uint8_t* block, int bank);
+void EffDataRelease(int bank, int mode);
+
 // ---- Used by the sound system's footsteps ------------------------------------------------------
 
 // Non-zero when footstep `foot` (its sound index / 2) stands in water at the position.
