@@ -455,7 +455,7 @@ bool YawWithin(float delta, float low, float high) {
 
 // ---- Dispatch ------------------------------------------------------------------------------------------
 
-uint8_t AreaDispatchKind(const AreaRecord* a) { return a->callback ? AREA_KIND_SCRIPT : AreaKindOf(a); }
+uint8_t AreaDispatchKind(const AreaRecord* a) { return a->callback ? uint8_t{AREA_KIND_SCRIPT} : AreaKindOf(a); }
 
 int AreaDispatchRun(AreaRecord* a, ModelObject* unit, uint8_t kind) {
   return kind < AREA_KINDS ? kDispatch[kind].handler(a, unit) : 0;
