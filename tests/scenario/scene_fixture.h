@@ -216,6 +216,8 @@ class SceneTest : public scenario_test::ScenarioTest {
     ModelNodePoolInit(0, 400);
     ModelNodePoolInit(1, 400);
     SetObjPoolInit(40);
+    HitSystemInit(0, 32, nullptr, 0);
+    HitSystemInit(1, 32, nullptr, 0);
     EvtTaskManagerClear(0);
     EvtSystemRoomInit(2);
     ActionPromptReset(g_ActionPrompts);
