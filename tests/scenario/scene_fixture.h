@@ -30,6 +30,8 @@
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/world/areas/area_shape.h"
+#include "prog/world/model/model_data.h"
 #include "prog/world/prompt/action_prompt.h"
 #include "scenario/scenario_fixtures.h"
 
@@ -42,7 +44,7 @@ struct Calls {
   std::vector<int> messages;                 // mesOpen's message numbers
   std::vector<std::pair<int, int>> effects;  // (bank, number) of effSpawn
   std::vector<std::pair<int, int>> sounds;   // (category, index) of seRequest
-  std::vector<int> fades;                    // slot * 1000 + frames of fades to black
+  std::vector<int> fades;                    // slot * 1000 + frames: to black, negative from black
   std::vector<int> playerDamage, partnerDamage;  // damage values
   std::vector<std::pair<int, int>> added;    // (item, count) of itemAdd
   std::vector<uint32_t> cards;               // card screen modes
@@ -106,7 +108,7 @@ inline void InstallRecorder() {
   n.effKill = [](uint32_t, uint32_t, const void*) {};
   n.effIdAlloc = [] { return 7u; };
   n.fade = [](int slot, uint32_t from, uint32_t to, int frames, uint32_t) {
-    if (from != to && to != 0) Recorded().fades.push_back(slot * 1000 + frames);
+    if (from != to) Recorded().fades.push_back((to ? 1 : -1) * (slot * 1000 + frames));
   };
   n.plStartTraversal = [](const Vec4*, float, int) { ++Recorded().traversals; };
   n.plEnterSubState17 = [] {};
@@ -196,6 +198,46 @@ inline Bytes AreaBlock(bool items, const std::vector<AreaSpec>& specs, int count
   for (const AreaSpec& s : specs) {
     const Bytes e = AreaEntry(s, size);
     b.insert(b.end(), e.begin(), e.end());
+  }
+  return b;
+}
+
+// ---- Set-object blocks ------------------------------------------------------------------------------
+
+struct SetRecord {
+  uint8_t index = 0;
+  uint8_t options = 0;
+  uint8_t model = 0, texture = 0, motion = 255;
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// An "SMD" block: records from 0x10, then the model, texture and motion tables (u32 offsets from each
+// table's start) with their blocks.
+inline Bytes SmdBlock(const std::vector<SetRecord>& records, const std::vector<Bytes>& models,
+                      const std::vector<Bytes>& textures, const std::vector<Bytes>& motions = {}) {
+  Bytes b(0x10 + 64 * records.size(), 0);
+  b[0] = 32;
+  PutLE16(b, 2, static_cast<uint16_t>(records.size()));
+  for (size_t i = 0; i < records.size(); ++i) {
+    const SetRecord& r = records[i];
+    const size_t at = 0x10 + 64 * i;
+    PutF32(b, at, r.x), PutF32(b, at + 4, r.y), PutF32(b, at + 8, r.z);
+    for (int k = 0; k < 3; ++k) PutF32(b, at + 0x20 + 4 * k, 1.0f);
+    b[at + 0x30] = r.model, b[at + 0x31] = r.texture, b[at + 0x32] = r.motion, b[at + 0x33] = r.index;
+    b[at + 0x34] = r.options;
+  }
+  const std::vector<Bytes>* tables[3] = {&models, &textures, &motions};
+  for (int t = 0; t < 3; ++t) {
+    while (b.size() % 16) b.push_back(0);
+    const uint32_t table = static_cast<uint32_t>(b.size());
+    PutLE32(b, 4 + 4 * t, table);
+    const size_t n = tables[t]->size();
+    b.resize(b.size() + 4 * n + 16, 0);
+    for (size_t i = 0; i < n; ++i) {
+      while (b.size() % 16) b.push_back(0);
+      PutLE32(b, table + 4 * i, static_cast<uint32_t>(b.size() - table));
+      b.insert(b.end(), (*tables[t])[i].begin(), (*tables[t])[i].end());
+    }
   }
   return b;
 }

@@ -510,7 +510,7 @@ int AreaItemFlag2(int id) {
 int AreaItemDisplayKind(int item) {
   if (item == 140) return 8;
   const int c = ClassOf(item);
-  if (c >= 1 && c <= 4) return 5;
+  if (c == 1 || c == 3 || c == 4) return 5;
   if (c == 6) return 4;
   if (c >= 8) return 3;
   return 2;

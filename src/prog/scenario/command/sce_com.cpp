@@ -661,12 +661,19 @@ void* ReadResults(const char* name, uint32_t* size) {
   return data;
 }
 
+// The player's place and the room the save is taken in, put back after a chapter end's save.
 struct Placement {
-  float position[4];
-  float angle;
+  Vec4 position, rotation;
   uint16_t room;
   uint8_t option;
 };
+
+void PlacePlayer(const Vec4& position, const Vec4& rotation) {
+  if (ModelObject* p = g_PlayerUnit) {
+    ModelSetPos(p, &position);
+    ModelSetRot(p, &rotation);
+  }
+}
 
 void Results(int index, const char* pattern, int fileIndex) {
   SystemWork& sw = Sw();
@@ -702,13 +709,14 @@ void Results(int index, const char* pattern, int fileIndex) {
   MesAnswerCursorSet(0);
   n.mesOpen(143, SCE_MESSAGE_X, MessageY(339), 0x1001, kMessageWindow, 0, kMessageFont);
   SceWaitMessage();
-  Placement saved{{g.playerPos[0], g.playerPos[1], g.playerPos[2], g.playerPos[3]}, g.playerAngle, g.currentRoom,
-                  g.roomOption};
+  const ModelObject* player = g_PlayerUnit;
+  const Placement saved{player ? player->position : Vec4{}, player ? player->rotation : Vec4{}, g.currentRoom,
+                        g.roomOption};
   AreaRecord* door = g_com.chapterDoor >= 0 ? AreaFind(g_com.chapterDoor) : nullptr;
   if (door && AreaKindOf(door) == AREA_KIND_DOOR) {
-    const Vec4 p = AreaVec(door, AREA_DOOR_POSITION);
-    g.playerPos[0] = p.x, g.playerPos[1] = p.y, g.playerPos[2] = p.z, g.playerPos[3] = 1.0f;
-    g.playerAngle = AreaF32(door, AREA_DOOR_YAW);
+    Vec4 p = AreaVec(door, AREA_DOOR_POSITION);
+    p.w = 1.0f;
+    PlacePlayer(p, Vec4{0.0f, AreaF32(door, AREA_DOOR_YAW), 0.0f, 0.0f});
     g.previousRoom = g.currentRoom;
     g.previousRoomOption = g.roomOption;
     g.currentRoom = static_cast<uint16_t>(door->bytes[AREA_DOOR_STAGE] << 8 | door->bytes[AREA_DOOR_ROOM]);
@@ -740,8 +748,7 @@ void Results(int index, const char* pattern, int fileIndex) {
     SceFadeFromBlack(0, 10);
     g_com.chapterEnd = false;
   } else {
-    for (int i = 0; i < 4; ++i) g.playerPos[i] = saved.position[i];
-    g.playerAngle = saved.angle;
+    PlacePlayer(saved.position, saved.rotation);
     g.currentRoom = saved.room;
     g.roomOption = saved.option;
     door->bytes[AREA_DOOR_FADE] = 2;
