@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -240,6 +241,63 @@ inline Bytes SmdBlock(const std::vector<SetRecord>& records, const std::vector<B
     }
   }
   return b;
+}
+
+// ---- Event files -----------------------------------------------------------------------------------
+
+struct EvtCmd {
+  uint32_t opcode;
+  int16_t cut, frame;
+  Bytes args = {};
+  uint32_t options = 0;
+  int16_t size = -1;  // the record's size word (-1: 16 + the arguments)
+};
+struct EvtBlock {
+  std::string name;
+  Bytes bytes;
+};
+
+// An event file named `name` (room and scene names from it): header, block table, blocks, stream.
+inline Bytes EventFile(const std::string& name, const std::vector<EvtCmd>& commands,
+                       const std::vector<EvtBlock>& blocks = {}, int32_t sound = -1) {
+  Bytes f(0x50, 0);
+  std::memcpy(f.data(), name.data(), std::min<size_t>(name.size(), 31));
+  const size_t slash = name.rfind('/');
+  const std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::memcpy(f.data() + 0x20, base.data(), std::min<size_t>(4, base.size()));
+  if (base.size() > 4) std::memcpy(f.data() + 0x28, base.data() + 4, std::min<size_t>(3, base.size() - 4));
+  PutLE32(f, 0x34, static_cast<uint32_t>(sound));
+  PutLE32(f, 0x48, static_cast<uint32_t>(blocks.size()));
+  PutLE32(f, 0x4C, 0x50);
+  f.resize(0x50 + 64 * blocks.size(), 0);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    std::memcpy(f.data() + 0x50 + 64 * i, blocks[i].name.data(), std::min<size_t>(blocks[i].name.size(), 47));
+    PutLE32(f, 0x50 + 64 * i + 0x30, static_cast<uint32_t>(f.size()));
+    f.insert(f.end(), blocks[i].bytes.begin(), blocks[i].bytes.end());
+  }
+  while (f.size() % 4) f.push_back(0);
+  const uint32_t stream = static_cast<uint32_t>(f.size());
+  for (const EvtCmd& c : commands) {
+    Bytes r(16, 0);
+    PutLE32(r, 0, c.opcode);
+    PutLE32(r, 4, c.options);
+    PutLE16(r, 8, static_cast<uint16_t>(c.cut));
+    PutLE16(r, 10, static_cast<uint16_t>(c.frame));
+    PutLE16(r, 12, static_cast<uint16_t>(c.size >= 0 ? c.size : 16 + static_cast<int>(c.args.size())));
+    r.insert(r.end(), c.args.begin(), c.args.end());
+    f.insert(f.end(), r.begin(), r.end());
+  }
+  PutLE32(f, 0x40, stream);
+  PutLE32(f, 0x44, static_cast<uint32_t>(f.size()) - stream);
+  return f;
+}
+// An explicit cut of n frames, and a call of entry n of the event's function table.
+inline EvtCmd Cut(int16_t cut, uint32_t frames) { return EvtCmd{EVT_OP_CUT, cut, 0, U32(frames)}; }
+inline EvtCmd Call(int16_t cut, int16_t frame, uint32_t entry, uint32_t argument = 0) {
+  Bytes args = U32(entry);
+  const Bytes a = U32(argument);
+  args.insert(args.end(), a.begin(), a.end());
+  return EvtCmd{18, cut, frame, args};
 }
 
 // ---- The fixture ----------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@ class SetObjUnitPool : public UnitPool {
   SetObjUnitPool() : UnitPool(sizeof(ModelObject), POOL_DELETE_AT_ONCE) {}
   int Construct(void* slot, uintptr_t) override {
     new (slot) ModelObject();
+    static_cast<ModelObject*>(slot)->flags = UNIT_LIVE | UNIT_ACTIVE;
     return 1;
   }
 };

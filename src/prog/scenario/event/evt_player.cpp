@@ -142,7 +142,7 @@ bool AddActor(EventInstance* e, const char* name, ModelObject* unit, uint8_t kin
 }
 
 float CutStart(const EventInstance* e) {
-  return (e->flags & EVT_FLAG_FF_STEP) && e->cutFrames > 0 ? static_cast<float>(e->cutFrames - 1) : 0.0f;
+  return (e->eventFlags & EVT_FLAG_FF_STEP) && e->cutFrames > 0 ? static_cast<float>(e->cutFrames - 1) : 0.0f;
 }
 
 // The scene prompt's callback: its presses are counted from the pad by the step.
@@ -206,7 +206,7 @@ bool OpCamera(EventInstance* e, const Command& c) {
   char name[EVT_NAME_SIZE];
   if (const MotionData* camera = EvtBlockMotion(Name(c, 0x10, name))) CamPlayScript(camera, CutStart(e), 0);
   e->lightTrack = e->filterTrack = nullptr;
-  if (!(e->flags & EVT_FLAG_FAST_FORWARD)) SceNeighboursGet().effKill(0, U32(c, 0x14) + 200, nullptr);
+  if (!(e->eventFlags & EVT_FLAG_FAST_FORWARD)) SceNeighboursGet().effKill(0, U32(c, 0x14) + 200, nullptr);
   return true;
 }
 
@@ -320,7 +320,7 @@ bool OpEffectData(EventInstance* e, const Command& c) {
   const uint8_t* block = EvtBlockFind(Name(c, 0x10, name), nullptr);
   if (block && group <= 1) {
     EffDataRegisterBank(block, 200 + static_cast<int>(group));
-    e->flags |= EVT_FLAG_EFFECT_BANK;
+    e->eventFlags |= EVT_FLAG_EFFECT_BANK;
   }
   return true;
 }
@@ -350,7 +350,7 @@ bool OpMessageBank(EventInstance* e, const Command& c) {
   char name[EVT_NAME_SIZE];
   if (const uint8_t* bank = EvtBlockFind(Name(c, 0x10, name), nullptr)) {
     MesEventBankSet(bank);
-    e->flags |= EVT_FLAG_MESSAGE_BANK;
+    e->eventFlags |= EVT_FLAG_MESSAGE_BANK;
   }
   return true;
 }
@@ -388,7 +388,7 @@ bool Init(EventInstance* e, const char* name, const uint8_t* file, uint32_t leng
 
 void Begin(EventInstance* e) {
   SystemWork& sw = *g_SystemWork;
-  SceEventLock((e->flags & EVT_FLAG_FREEZE) ? 1 : 0);
+  SceEventLock((e->eventFlags & EVT_FLAG_FREEZE) ? 1 : 0);
   sw.game.status3 |= kStatus3Running;
   CamClearCurrent();
   if (g_PlayerUnit) g_savedPlace = g_PlayerUnit->position, g_savedTurn = g_PlayerUnit->rotation;
@@ -424,7 +424,7 @@ void Release(EventInstance* e, bool normal) {
     e->state[1] = 1;
     if (normal) return;
   }
-  const bool skipped = e->flags & EVT_FLAG_FAST_FORWARD;
+  const bool skipped = e->eventFlags & EVT_FLAG_FAST_FORWARD;
   char name[32];
   std::snprintf(name, sizeof name, "%s", e->name);
   Pool().Release(e);
@@ -443,12 +443,12 @@ void Drop(EventInstance* e) {
 }
 
 void EndFadeStart(EventInstance* e) {
-  e->flags |= EVT_FLAG_END_FADE_STARTED;
-  if (e->flags & EVT_FLAG_FAST_FORWARD) {
+  e->eventFlags |= EVT_FLAG_END_FADE_STARTED;
+  if (e->eventFlags & EVT_FLAG_FAST_FORWARD) {
     SceNeighboursGet().fade(2, FADE_TRANSPARENT_BLACK, FADE_TRANSPARENT_BLACK, 0, FADE_MODE_END_OFF);
     SceFadeFromBlack(1, 10);
   }
-  if (e->flags & EVT_FLAG_GAME_OVER) GameOverStart(90, GAME_OVER_KIND_AUTO);
+  if (e->eventFlags & EVT_FLAG_GAME_OVER) GameOverStart(90, GAME_OVER_KIND_AUTO);
   e->endDelay = 15;
   g_SystemWork->stopFlags &= ~kStopEventCountdown;
   MesCloseAll();
@@ -493,7 +493,7 @@ bool EvtCreateInstance(const char* name, EventInstance** out) {
     Pool().Release(e);
     return false;
   }
-  e->flags |= EVT_FLAG_START_PENDING;
+  e->eventFlags |= EVT_FLAG_START_PENDING;
   std::snprintf(g_EventSystem.currentName, sizeof g_EventSystem.currentName, "%s", name);
   if (out) *out = e;
   return true;
@@ -521,12 +521,12 @@ EventInstance* EvtFindInstance(const char* name) {
 
 bool EvtPlaying() {
   for (BaseObject* u = Pool().LiveHead(); u; u = u->next)
-    if (UnitIsLive(u) && !(static_cast<EventInstance*>(u)->flags & (EVT_FLAG_HELD | EVT_FLAG_HELD_END))) return true;
+    if (UnitIsLive(u) && !(static_cast<EventInstance*>(u)->eventFlags & (EVT_FLAG_HELD | EVT_FLAG_HELD_END))) return true;
   return false;
 }
 
 bool EvtCallSceneFunc(EventInstance* e, uint8_t phase, uint32_t argument) {
-  if ((e->flags & EVT_FLAG_NO_CALLBACK) || (phase == EVT_PHASE_FRAME && (e->flags & EVT_FLAG_FF_STEP))) return false;
+  if ((e->eventFlags & EVT_FLAG_NO_CALLBACK) || (phase == EVT_PHASE_FRAME && (e->eventFlags & EVT_FLAG_FF_STEP))) return false;
   e->phase = phase;
   char name[EVT_NAME_SIZE];
   SceneName(e, name);
@@ -541,32 +541,32 @@ bool EvtStep(EventInstance* e) {
   if (e->endCountdown > 0 && --e->endCountdown == 0) sw.stopFlags |= kStopEventCountdown;
   if ((sw.sysFlags & SYS_FLAG_QUICK_DOOR) && e->totalFrames > 0 && (sw.game.status1 & kStatus1Settled))
     sw.sysFlags &= ~SYS_FLAG_QUICK_DOOR;
-  while (!(e->flags & EVT_FLAG_ALL_DONE)) {
+  while (!(e->eventFlags & EVT_FLAG_ALL_DONE)) {
     Command c{};
     if (!Read(e, e->current, &c)) return false;
     if (!(c.cut < e->cut || (c.cut == e->cut && c.frame <= e->frame))) break;
     Command previous{};
     const bool hadPrevious = e->previous != EVT_NO_COMMAND && Read(e, e->previous, &previous);
-    if (hadPrevious && previous.cut < 0 && c.cut == 0 && !(e->flags & (EVT_FLAG_FF_STEP | EVT_FLAG_NO_CALLBACK)))
+    if (hadPrevious && previous.cut < 0 && c.cut == 0 && !(e->eventFlags & (EVT_FLAG_FF_STEP | EVT_FLAG_NO_CALLBACK)))
       EvtCallSceneFunc(e, EVT_PHASE_FRAME, 0);
     if (c.opcode >= EVT_OPCODES) return false;
     if (!kHandlers[c.opcode](e, c)) break;
     e->previous = e->current;
     e->current += c.size;
-    if (e->current >= StreamEnd(e)) e->flags |= EVT_FLAG_ALL_DONE;
+    if (e->current >= StreamEnd(e)) e->eventFlags |= EVT_FLAG_ALL_DONE;
   }
-  if ((e->flags & EVT_FLAG_FADE_EARLY) && e->totalFrames == e->eventLength - 30) {
+  if ((e->eventFlags & EVT_FLAG_FADE_EARLY) && e->totalFrames == e->eventLength - 30) {
     SceFadeToBlack(2, 28);
     e->endDelay = 15;
     sw.stopFlags &= ~kStopEventCountdown;
     MesCloseAll();
   }
-  if ((e->flags & EVT_FLAG_FADE_END) && !(e->flags & EVT_FLAG_END_FADE_STARTED) &&
+  if ((e->eventFlags & EVT_FLAG_FADE_END) && !(e->eventFlags & EVT_FLAG_END_FADE_STARTED) &&
       (e->totalFrames == e->eventLength - 30 || e->totalFrames == e->eventLength))
     EndFadeStart(e);
   if (e->lightTrack) LightTrackApply(e->lightTrack, static_cast<float>(e->frame));
   if (e->filterTrack) FilterTrackApply(e->filterTrack, static_cast<float>(e->frame));
-  if (!(e->flags & (EVT_FLAG_FF_STEP | EVT_FLAG_NO_CALLBACK))) EvtCallSceneFunc(e, EVT_PHASE_FRAME, 0);
+  if (!(e->eventFlags & (EVT_FLAG_FF_STEP | EVT_FLAG_NO_CALLBACK))) EvtCallSceneFunc(e, EVT_PHASE_FRAME, 0);
   if (e->promptActive == 1) {
     EvtReleaseScreen(e);
     ActionPromptAdd(g_ActionPrompts, e->promptLabel, 5, PromptPressed, e, PROMPT_ANY_STATE, 5, PROMPT_CALL, 0);
@@ -589,31 +589,31 @@ bool EvtStep(EventInstance* e) {
 
 void EvtFastForward(EventInstance* e, int keepMovie) {
   SystemWork& sw = *g_SystemWork;
-  if ((e->flags & EVT_FLAG_FF_TO_CUT) && e->cut >= e->targetCut) return;
-  e->flags |= EVT_FLAG_FAST_FORWARD;
+  if ((e->eventFlags & EVT_FLAG_FF_TO_CUT) && e->cut >= e->targetCut) return;
+  e->eventFlags |= EVT_FLAG_FAST_FORWARD;
   sw.game.status4 |= kStatus4Skipped;
   MesCloseAll();
   SceFadeToBlack(1, 1);
   Sleep(2);
-  e->flags |= EVT_FLAG_FF_STEP;
+  e->eventFlags |= EVT_FLAG_FF_STEP;
   // Bounded: a stream of n records ends within the frames of its cuts plus a step per record.
   const int64_t limit = int64_t{e->eventLength} + (StreamEnd(e) - StreamStart(e)) / EVT_CMD_HEADER + 2;
-  for (int64_t n = 0; n < limit && !(e->flags & EVT_FLAG_ALL_DONE); ++n) {
-    if ((e->flags & EVT_FLAG_FF_TO_CUT) && e->cut >= e->targetCut) break;
+  for (int64_t n = 0; n < limit && !(e->eventFlags & EVT_FLAG_ALL_DONE); ++n) {
+    if ((e->eventFlags & EVT_FLAG_FF_TO_CUT) && e->cut >= e->targetCut) break;
     if (!EvtStep(e)) {
       Drop(e);
       return;
     }
     if (e->cut >= e->cutCount - 1 && g_PlayerUnit) g_PlayerUnit->Update();
   }
-  e->flags &= ~EVT_FLAG_FF_STEP;
+  e->eventFlags &= ~EVT_FLAG_FF_STEP;
   MesCloseAll();
   e->endCountdown = 0;
   sw.stopFlags &= ~kStopEventCountdown;
   BgmStopEvent(0);
   if (!keepMovie) MovieEventStreamStop();
   EvtCallSceneFunc(e, EVT_PHASE_SKIPPED, 0);
-  if (e->flags & EVT_FLAG_FF_TO_CUT) {
+  if (e->eventFlags & EVT_FLAG_FF_TO_CUT) {
     SceNeighboursGet().fade(2, FADE_TRANSPARENT_BLACK, FADE_TRANSPARENT_BLACK, 0, FADE_MODE_END_OFF);
     SceFadeFromBlack(1, 10);
   }
@@ -626,13 +626,13 @@ void EvtEnd(EventInstance* e) {
     Sleep(1);
   }
   ModelObject* player = g_PlayerUnit;
-  if (!(e->flags & EVT_FLAG_KEEP_PLAYER) && player) {
+  if (!(e->eventFlags & EVT_FLAG_KEEP_PLAYER) && player) {
     const Vec4 place = e->positionNode ? e->positionNode->position : g_savedPlace;
     const Vec4 turn = e->positionNode ? e->positionNode->rotation : g_savedTurn;
     ModelSetPos(player, &place);
     ModelSetRot(player, &turn);
   }
-  if (!(e->flags & EVT_FLAG_NO_PARTNER_END)) PartnerCommand(4);
+  if (!(e->eventFlags & EVT_FLAG_NO_PARTNER_END)) PartnerCommand(4);
   for (uint32_t i = 0; i < e->actors.count; ++i) {
     EvtNameEntry& a = e->actors.entries[i];
     if (!(a.flags & EVT_ENTRY_USED)) continue;
@@ -647,7 +647,7 @@ void EvtEnd(EventInstance* e) {
     }
     a = EvtNameEntry{};
   }
-  if (e->flags & EVT_FLAG_EFFECT_BANK) EffDataRelease(200, 1);
+  if (e->eventFlags & EVT_FLAG_EFFECT_BANK) EffDataRelease(200, 1);
   CamReturnToArea(0);
   sw.stopFlags &= ~kStopEventCountdown;
   if (!(sw.game.status4 & kStatus4FontHeld)) MesLoadStageFont();
@@ -655,7 +655,7 @@ void EvtEnd(EventInstance* e) {
   EvtCallSceneFunc(e, EVT_PHASE_END, 0);
   sw.persistentFlags |= kPersistentEventEnd;
   sw.sysFlags |= SYS_FLAG_EVENT_DONE;
-  if (player && !(e->flags & EVT_FLAG_KEEP_PLAYER)) player->Update();
+  if (player && !(e->eventFlags & EVT_FLAG_KEEP_PLAYER)) player->Update();
   sw.game.status3 &= ~kStatus3Running;
   CamClearCurrent();
   SceEventUnlock(0);
@@ -673,32 +673,32 @@ void EvtUpdateAll() {
       Release(e, false);
       continue;
     }
-    if (e->flags & (EVT_FLAG_HELD | EVT_FLAG_HELD_END)) continue;
-    if (e->flags & EVT_FLAG_START_PENDING) {
-      e->flags &= ~EVT_FLAG_START_PENDING;
+    if (e->eventFlags & (EVT_FLAG_HELD | EVT_FLAG_HELD_END)) continue;
+    if (e->eventFlags & EVT_FLAG_START_PENDING) {
+      e->eventFlags &= ~EVT_FLAG_START_PENDING;
       Begin(e);
     }
-    if (!(e->flags & EVT_FLAG_ALL_DONE)) {
+    if (!(e->eventFlags & EVT_FLAG_ALL_DONE)) {
       if (!EvtStep(e)) {
         Drop(e);
         continue;
       }
-      const bool skipping = e->flags & (EVT_FLAG_NO_SKIP | EVT_FLAG_FAST_FORWARD | EVT_FLAG_ALL_DONE |
+      const bool skipping = e->eventFlags & (EVT_FLAG_NO_SKIP | EVT_FLAG_FAST_FORWARD | EVT_FLAG_ALL_DONE |
                                         EVT_FLAG_END_FADE_STARTED);
       const uint64_t pressed = g_PadWork.TRG;
       const bool replay = g_SystemWork->game.status3 & STATUS3_EVENT_PLAYER_IN_HOLD;
-      if (!skipping && ((pressed & PADW_SKIP) || (e->flags & EVT_FLAG_SKIP_NOW) || (replay && (pressed & kSecondSkip)))) {
+      if (!skipping && ((pressed & PADW_SKIP) || (e->eventFlags & EVT_FLAG_SKIP_NOW) || (replay && (pressed & kSecondSkip)))) {
         EvtFastForward(e, 0);
         if (!UnitIsLive(e)) continue;
       }
     }
-    if (e->flags & EVT_FLAG_ALL_DONE) {
+    if (e->eventFlags & EVT_FLAG_ALL_DONE) {
       if (e->endDelay > 0) --e->endDelay;
       if (e->endDelay <= 0) {
-        if (e->flags & EVT_FLAG_HOLD_AT_END)
-          e->flags |= EVT_FLAG_HELD;
-        else if (e->flags & EVT_FLAG_HOLD_END)
-          e->flags |= EVT_FLAG_HELD_END;
+        if (e->eventFlags & EVT_FLAG_HOLD_AT_END)
+          e->eventFlags |= EVT_FLAG_HELD;
+        else if (e->eventFlags & EVT_FLAG_HOLD_END)
+          e->eventFlags |= EVT_FLAG_HELD_END;
         else
           Release(e, true);
       }
@@ -707,11 +707,11 @@ void EvtUpdateAll() {
 }
 
 void EvtEnableSkip(EventInstance* e) {
-  e->flags |= EVT_FLAG_SKIP_NOW;
-  e->flags &= ~(EVT_FLAG_FAST_FORWARD | EVT_FLAG_FF_TO_CUT | EVT_FLAG_NO_SKIP);
+  e->eventFlags |= EVT_FLAG_SKIP_NOW;
+  e->eventFlags &= ~(EVT_FLAG_FAST_FORWARD | EVT_FLAG_FF_TO_CUT | EVT_FLAG_NO_SKIP);
 }
 
-void EvtDisableSkip(EventInstance* e) { e->flags |= EVT_FLAG_NO_SKIP; }
+void EvtDisableSkip(EventInstance* e) { e->eventFlags |= EVT_FLAG_NO_SKIP; }
 
 void EvtPromptStart(EventInstance* e, uint8_t label) {
   e->promptActive = 1;
@@ -806,20 +806,20 @@ bool EvtPlay(const char* path, int moduleType, uint32_t flags) {
     result = EvtStart(file, length, &e);
   }
   if (result && e) {
-    if (flags & EVT_PLAY_HOLD) e->flags |= EVT_FLAG_HOLD_AT_END | EVT_FLAG_FADE_END;
-    if (flags & EVT_PLAY_GAME_OVER) e->flags |= EVT_FLAG_GAME_OVER;
-    if (flags & EVT_PLAY_HOLD_AT_END) e->flags |= EVT_FLAG_HOLD_AT_END;
-    if (flags & EVT_PLAY_KEEP_PLAYER) e->flags |= EVT_FLAG_KEEP_PLAYER;
-    if (flags & EVT_PLAY_FADE_IN) e->flags |= EVT_FLAG_FADE_EARLY;
-    if (flags & EVT_PLAY_FREEZE) e->flags |= EVT_FLAG_FREEZE;
-    if (flags & EVT_PLAY_NO_PARTNER) e->flags |= EVT_FLAG_NO_PARTNER_END;
+    if (flags & EVT_PLAY_HOLD) e->eventFlags |= EVT_FLAG_HOLD_AT_END | EVT_FLAG_FADE_END;
+    if (flags & EVT_PLAY_GAME_OVER) e->eventFlags |= EVT_FLAG_GAME_OVER;
+    if (flags & EVT_PLAY_HOLD_AT_END) e->eventFlags |= EVT_FLAG_HOLD_AT_END;
+    if (flags & EVT_PLAY_KEEP_PLAYER) e->eventFlags |= EVT_FLAG_KEEP_PLAYER;
+    if (flags & EVT_PLAY_FADE_IN) e->eventFlags |= EVT_FLAG_FADE_EARLY;
+    if (flags & EVT_PLAY_FREEZE) e->eventFlags |= EVT_FLAG_FREEZE;
+    if (flags & EVT_PLAY_NO_PARTNER) e->eventFlags |= EVT_FLAG_NO_PARTNER_END;
     if (flags & EVT_PLAY_FADE_IN) {
       EvtWait(1);
       SceFadeFromBlack(2, 30);
     }
     char name[32];
     std::snprintf(name, sizeof name, "%s", e->name);
-    for (EventInstance* live; (live = EvtFindInstance(name)) && !(live->flags & (EVT_FLAG_HELD | EVT_FLAG_HELD_END));)
+    for (EventInstance* live; (live = EvtFindInstance(name)) && !(live->eventFlags & (EVT_FLAG_HELD | EVT_FLAG_HELD_END));)
       EvtWait(1);
     MovieEventStreamStop();
     if (flags & (EVT_PLAY_HOLD | EVT_PLAY_HOLD_AT_END)) {

@@ -79,7 +79,7 @@ class EventInstance : public BaseObject {
   uint32_t fileLength = 0;
   uint32_t current = 0;                // offset of the next command in the file
   uint32_t previous = EVT_NO_COMMAND;  // offset of the last executed one
-  uint32_t flags = 0;
+  uint32_t eventFlags = 0;  // EVT_FLAG_*
   EvtNameTable actors;
   ModelObject* positionNode = nullptr;
   const EvtFunctionTable* functionTable = nullptr;

@@ -86,6 +86,7 @@ EventPool::EventPool() : UnitPool(sizeof(EventInstance), POOL_DELETE_DEFERRED) {
 
 int EventPool::Construct(void* slot, uintptr_t) {
   new (slot) EventInstance();
+  static_cast<BaseObject*>(static_cast<EventInstance*>(slot))->flags = UNIT_LIVE;
   return 1;
 }
 
