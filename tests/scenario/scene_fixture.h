@@ -213,7 +213,7 @@ struct SetRecord {
 };
 
 // An "SMD" block: records from 0x10, then the model, texture and motion tables (u32 offsets from each
-// table's start) with their blocks.
+// table's start), each followed by its blocks.
 inline Bytes SmdBlock(const std::vector<SetRecord>& records, const std::vector<Bytes>& models,
                       const std::vector<Bytes>& textures, const std::vector<Bytes>& motions = {}) {
   Bytes b(0x10 + 64 * records.size(), 0);
@@ -233,7 +233,7 @@ inline Bytes SmdBlock(const std::vector<SetRecord>& records, const std::vector<B
     const uint32_t table = static_cast<uint32_t>(b.size());
     PutLE32(b, 4 + 4 * t, table);
     const size_t n = tables[t]->size();
-    b.resize(b.size() + 4 * n + 16, 0);
+    b.resize(b.size() + 4 * n, 0);
     for (size_t i = 0; i < n; ++i) {
       while (b.size() % 16) b.push_back(0);
       PutLE32(b, table + 4 * i, static_cast<uint32_t>(b.size() - table));

@@ -111,7 +111,7 @@ void KeyStreamApplyMorph(ModelData* node, float frame, const void* sampled) {
   std::vector<float> weights(KEY_STREAM_WEIGHTS, 0.0f);
   if (c && KeyStreamCheck(c->stream, c->length)) {
     const uint8_t* s = c->stream;
-    const float scale = (node->flags & MODEL_DATA_FLAG8) ? kWeightScale * kEmphasis : kWeightScale;
+    const float scale = (node->drawFlags & MODEL_DRAW_FLAG8) ? kWeightScale * kEmphasis : kWeightScale;
     for (uint32_t t = 0; t < Tracks(s); ++t) {
       if (!(Flag(s, t) & KEY_TRACK_IN_USE)) continue;
       MotEvalState state{frame, static_cast<float>(KeyStreamFrames(s) + 1), MOT_EVAL_NO_CACHE, Kind(s, t),

@@ -56,24 +56,18 @@ struct SetObjects {
 };
 SetObjects g_set;
 
-// The extent of a table: from its offset to the nearest later table or the records, else the block end.
-uint32_t TableEnd(const Block& b, int which) {
-  uint32_t end = b.length;
-  const uint32_t start = b.tables[which];
-  for (uint32_t t : b.tables)
-    if (t > start && t < end) end = t;
-  if (b.recordsAt > start && b.recordsAt < end) end = b.recordsAt;
-  return end;
-}
-
-// The entry of a table: its block and the bytes from it to the block's end; null past the table.
+// The entries of a table: its blocks follow it, so its first entry's offset is its size. An entry must
+// point past the table and inside the block; its block runs to the block's end.
 const uint8_t* Entry(const Block& b, int which, uint32_t index, uint32_t* length) {
   *length = 0;
   if (!b.base) return nullptr;
-  const uint64_t at = uint64_t{b.tables[which]} + 4ull * index;
-  if (at + 4 > TableEnd(b, which)) return nullptr;
-  const uint64_t offset = uint64_t{b.tables[which]} + DwrLoadLE32(b.base + at);
-  if (offset >= b.length) return nullptr;
+  const uint32_t table = b.tables[which];
+  if (uint64_t{table} + 4 > b.length) return nullptr;
+  const uint32_t count = DwrLoadLE32(b.base + table) / 4;
+  if (index >= count || uint64_t{table} + 4ull * (index + 1) > b.length) return nullptr;
+  const uint32_t relative = DwrLoadLE32(b.base + table + 4 * index);
+  const uint64_t offset = uint64_t{table} + relative;
+  if (relative < 4ull * count || offset >= b.length) return nullptr;
   *length = b.length - static_cast<uint32_t>(offset);
   return b.base + offset;
 }
@@ -102,7 +96,7 @@ bool LoadBlock(Block* b, const uint8_t* base, uint32_t length, const char* which
     return false;
   }
   for (uint32_t t : b->tables)
-    if (t >= length) {
+    if (t > length) {
       RoomBlockRefuse("SMD", "%s: a table offset %u lies outside its %u bytes", which, t, length);
       return false;
     }
