@@ -262,7 +262,7 @@ int HandleScript(AreaRecord* a, ModelObject* unit) {
   const uint32_t argument = AreaU32(a, AREA_CALLBACK_ARG);
   const int level = a->bytes[AREA_TASK_LEVEL];
   if (level == 0) {
-    if (TaskControl* current = TaskGetCurrent()) TaskSetUserWord(handle, current);
+    if (g_TaskCurrentControl) TaskSetUserWord(handle, g_TaskCurrentControl);
     a->callback(argument);
   } else {
     EvtTaskStart(level, a->callback, argument, a->bytes[AREA_TASK_ATTR], a->bytes[AREA_PRIORITY] & 15, handle);

@@ -103,7 +103,7 @@ const SceLiftRecord* g_lifts[kLifts] = {};
 SystemWork& Sw() { return *g_SystemWork; }
 
 // The calling event task's control (null outside an event task).
-TaskControl* CallerTask() { return EvtInTask() ? TaskGetCurrent() : nullptr; }
+TaskControl* CallerTask() { return EvtInTask() ? g_TaskCurrentControl : nullptr; }
 
 void HideScreens(bool hide) {
   HudShow(hide ? 0 : 1);
