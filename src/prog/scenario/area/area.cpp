@@ -92,6 +92,11 @@ void Link(const char* tag, uint8_t* block, uint32_t count, uint32_t size, uint8_
                       e[AREA_PRIORITY], e[AREA_KIND]);
       continue;
     }
+    // An item area needs the item data of the 176-byte entries.
+    if (e[AREA_KIND] == AREA_KIND_ITEM && size < AREA_ITEM_ENTRY_SIZE) {
+      RoomBlockRefuse(tag, "entry %u: an item area in %u-byte entries; the entry is left out", i, size);
+      continue;
+    }
     AreaRecord& a = s.records.emplace_back();
     a.bytes = e, a.size = size, a.idBias = bias;
     char fault[96];
@@ -269,8 +274,9 @@ AreaRecord* MakeOnUnit(ModelObject* unit, uint8_t kind, const Vec4 corners[4], f
   a->bytes[AREA_OPTIONS] = options;
   a->bytes[AREA_TRIGGER] = triggerBits;
   a->bytes[AREA_CHECKER] = checker;
-  a->bytes[AREA_FACING] = static_cast<uint8_t>(static_cast<int8_t>(static_cast<int>(facing / kDegree) / 2));
-  a->bytes[AREA_FACING_HALF] = static_cast<uint8_t>(static_cast<int8_t>(static_cast<int>(facingHalf / kDegree) / 2));
+  a->bytes[AREA_FACING] = static_cast<uint8_t>(static_cast<int8_t>(AreaTruncate(facing / kDegree, -256, 255) / 2));
+  a->bytes[AREA_FACING_HALF] =
+      static_cast<uint8_t>(static_cast<int8_t>(AreaTruncate(facingHalf / kDegree, -256, 255) / 2));
   a->bytes[AREA_LABEL] = label;
   AreaSetU16(a, AREA_PART, 0xFFFF);
   a->unit.Set(unit);
@@ -572,19 +578,13 @@ int AreaAttach(int id, ModelObject* unit, uint8_t stateBits) {
   if (!a || !unit || a->unit.Get() == unit) return 0;
   AreaShape s = AreaWorldShape(a);
   if (s.type < AREA_SHAPE_QUAD || s.type > AREA_SHAPE_POINT) return 0;
-  auto local = [unit](float v, float origin, float scale) { return scale == 0.0f ? 0.0f : (v - origin) / scale; };
   const Vec4& p = unit->position;
   const Vec4& k = unit->scale;
-  if (s.type == AREA_SHAPE_QUAD) {
-    for (int i = 0; i < 4; ++i) {
-      s.p[2 * i] = local(s.p[2 * i], p.x, k.x);
-      s.p[2 * i + 1] = local(s.p[2 * i + 1], p.z, k.z);
-    }
-  } else {
-    s.p[0] = local(s.p[0], p.x, k.x);
-    s.p[1] = local(s.p[1], p.z, k.z);
+  for (int i = 0; i < (s.type == AREA_SHAPE_QUAD ? 4 : 1); ++i) {
+    s.p[2 * i] = AreaToLocal(s.p[2 * i], p.x, k.x);
+    s.p[2 * i + 1] = AreaToLocal(s.p[2 * i + 1], p.z, k.z);
   }
-  s.base = local(s.base, p.y, k.y);
+  s.base = AreaToLocal(s.base, p.y, k.y);
   AreaShapeStore(a, s);
   a->bytes[AREA_STATE] |= stateBits;
   AreaSetU16(a, AREA_PART, 0xFFFF);

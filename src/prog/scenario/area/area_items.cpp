@@ -49,6 +49,24 @@ uint8_t* Record(int index) {
 }
 uint16_t RecordRoom(const uint8_t* r) { return DwrLoadLE16(r + 4); }
 
+// Takes the first free dropped-item record for the current room; its index, or -1 when the table is full.
+int RecordTake(uint8_t kind, uint8_t area, uint8_t display, int item, int count, const Vec4* position) {
+  for (int i = 0; i < static_cast<int>(AREA_DROP_RECORDS); ++i) {
+    uint8_t* r = Record(i);
+    if (RecordRoom(r)) continue;
+    r[0] = kind, r[1] = area, r[2] = display, r[3] = 0;
+    DwrStoreLE16(r + 4, g_SystemWork->game.currentRoom);
+    DwrStoreLE16(r + 6, static_cast<uint16_t>(item));
+    DwrStoreLE16(r + 8, static_cast<uint16_t>(count));
+    const Vec4 p = position ? *position : Vec4{};
+    DwrStoreLE16(r + 10, AreaS16Bits(p.x / 10.0f));
+    DwrStoreLE16(r + 12, AreaS16Bits(p.y / 10.0f));
+    DwrStoreLE16(r + 14, AreaS16Bits(p.z / 10.0f));
+    return i;
+  }
+  return -1;
+}
+
 int ClassOf(int item) { return SceNeighboursGet().itemClass(item); }
 
 bool Persistent(int item, int display) {
@@ -232,16 +250,10 @@ bool Resolve(AreaRecord* a) {
   if (id != stored) {
     AreaSetU16(a, AREA_ITEM_ID, static_cast<uint16_t>(id));
     AreaSetU16(a, AREA_ITEM_COUNT, static_cast<uint16_t>(count));
-    for (int i = 0; i < static_cast<int>(AREA_DROP_RECORDS); ++i) {
-      uint8_t* r = Record(i);
-      if (RecordRoom(r)) continue;
-      r[0] = kRecordReplaced, r[1] = static_cast<uint8_t>(AreaIdOf(a)), r[2] = kDisplayByItem, r[3] = 0;
-      DwrStoreLE16(r + 4, g_SystemWork->game.currentRoom);
-      DwrStoreLE16(r + 6, static_cast<uint16_t>(id));
-      DwrStoreLE16(r + 8, static_cast<uint16_t>(count));
+    const int i = RecordTake(kRecordReplaced, static_cast<uint8_t>(AreaIdOf(a)), kDisplayByItem, id, count, nullptr);
+    if (i >= 0) {
       StateOf(a) |= AREA_ITEM_RECORDED;
       AreaSetU16(a, AREA_ITEM_RECORD, static_cast<uint16_t>(i));
-      break;
     }
   }
   return true;
@@ -531,13 +543,13 @@ int AreaItemResolveId(int id, int* outId, int* outCount, const Vec4* position, c
       DwrStoreLE32(entry + 4, 1);
       DwrStoreLE16(entry + 8, 1000);
       const Vec4 p = position ? *position : Vec4{};
-      DwrStoreLE16(entry + 0xC, static_cast<uint16_t>(static_cast<int16_t>(p.x / 10.0f)));
-      DwrStoreLE16(entry + 0xE, static_cast<uint16_t>(static_cast<int16_t>(p.y / 10.0f)));
-      DwrStoreLE16(entry + 0x10, static_cast<uint16_t>(static_cast<int16_t>(p.z / 10.0f)));
+      DwrStoreLE16(entry + 0xC, AreaS16Bits(p.x / 10.0f));
+      DwrStoreLE16(entry + 0xE, AreaS16Bits(p.y / 10.0f));
+      DwrStoreLE16(entry + 0x10, AreaS16Bits(p.z / 10.0f));
       if (rotation) {
         constexpr float kUnits = 32768.0f / 6.2831853f;
-        DwrStoreLE16(entry + 0x12, static_cast<uint16_t>(static_cast<int16_t>(rotation->x * kUnits)));
-        DwrStoreLE16(entry + 0x14, static_cast<uint16_t>(static_cast<int16_t>(rotation->y * kUnits)));
+        DwrStoreLE16(entry + 0x12, AreaS16Bits(rotation->x * kUnits));
+        DwrStoreLE16(entry + 0x14, AreaS16Bits(rotation->y * kUnits));
       }
       DwrStoreLE16(entry + 0x1A, 1);
       ScePlaceCharacter(entry);
@@ -712,11 +724,11 @@ void AreaItemHandToWaiter(AreaRecord* a, ModelObject* enemy) {
 }
 
 void AreaItemAttached(AreaRecord* a, ModelObject* unit) {
-  auto local = [](float v, float origin, float scale) { return scale == 0.0f ? 0.0f : (v - origin) / scale; };
   const Vec4& p = unit->position;
   const Vec4& k = unit->scale;
   const Vec4 item = ItemPosition(a);
-  SetItemPosition(a, Vec4{local(item.x, p.x, k.x), local(item.y, p.y, k.y), local(item.z, p.z, k.z), 1.0f});
+  SetItemPosition(a, Vec4{AreaToLocal(item.x, p.x, k.x), AreaToLocal(item.y, p.y, k.y), AreaToLocal(item.z, p.z, k.z),
+                          1.0f});
   const Vec4 glint = AreaVec(a, AREA_ITEM_GLINT_OFFSET);
   auto scaled = [](float v, float scale) { return scale == 0.0f ? 0.0f : v / scale; };
   AreaSetVec3(a, AREA_ITEM_GLINT_OFFSET, Vec4{scaled(glint.x, k.x), scaled(glint.y, k.y), scaled(glint.z, k.z), 0.0f});
@@ -824,26 +836,16 @@ int AreaItemPickup(AreaRecord* a, ModelObject*) {
 int AreaDropItem(const Vec4* position, int item, int count, int display, int record, ModelObject* unit, int part) {
   AreaRecord* a = AreaNew(AREA_ITEM_ENTRY_SIZE, AREA_KIND_ITEM, 8);
   if (!a) return -1;
-  const uint16_t room = g_SystemWork->game.currentRoom;
   if (display == 0 || display == 6 || display == kDisplayByItem) display = AreaItemDisplayKind(item);
   uint8_t& state = StateOf(a);
   if (record >= 0) {
     state |= AREA_ITEM_RECORDED;
     AreaSetU16(a, AREA_ITEM_RECORD, static_cast<uint16_t>(record));
   } else if (Persistent(item, display)) {
-    for (int i = 0; i < static_cast<int>(AREA_DROP_RECORDS); ++i) {
-      uint8_t* r = Record(i);
-      if (RecordRoom(r)) continue;
-      r[0] = kRecordDropped, r[1] = 0, r[2] = static_cast<uint8_t>(display), r[3] = 0;
-      DwrStoreLE16(r + 4, room);
-      DwrStoreLE16(r + 6, static_cast<uint16_t>(item));
-      DwrStoreLE16(r + 8, static_cast<uint16_t>(count));
-      DwrStoreLE16(r + 10, static_cast<uint16_t>(static_cast<int16_t>(position->x / 10.0f)));
-      DwrStoreLE16(r + 12, static_cast<uint16_t>(static_cast<int16_t>(position->y / 10.0f)));
-      DwrStoreLE16(r + 14, static_cast<uint16_t>(static_cast<int16_t>(position->z / 10.0f)));
+    const int i = RecordTake(kRecordDropped, 0, static_cast<uint8_t>(display), item, count, position);
+    if (i >= 0) {
       state |= AREA_ITEM_RECORDED;
       AreaSetU16(a, AREA_ITEM_RECORD, static_cast<uint16_t>(i));
-      break;
     }
   } else if (record == -1) {
     state |= AREA_ITEM_TIMED;
@@ -912,21 +914,11 @@ int AreaItemDropRecord(ModelObject* unit, const Vec4* position, int item, int co
   if (!Persistent(item, display) || record >= 0) return record;
   for (AreaDropPair& pair : g_AreaSystem.dropPairs) {
     if (pair.unit.Get()) continue;
-    for (int i = 0; i < static_cast<int>(AREA_DROP_RECORDS); ++i) {
-      uint8_t* r = Record(i);
-      if (RecordRoom(r)) continue;
-      r[0] = kRecordDropped, r[1] = 0, r[2] = static_cast<uint8_t>(display), r[3] = 0;
-      DwrStoreLE16(r + 4, g_SystemWork->game.currentRoom);
-      DwrStoreLE16(r + 6, static_cast<uint16_t>(item));
-      DwrStoreLE16(r + 8, static_cast<uint16_t>(count));
-      DwrStoreLE16(r + 10, static_cast<uint16_t>(static_cast<int16_t>(position->x / 10.0f)));
-      DwrStoreLE16(r + 12, static_cast<uint16_t>(static_cast<int16_t>(position->y / 10.0f)));
-      DwrStoreLE16(r + 14, static_cast<uint16_t>(static_cast<int16_t>(position->z / 10.0f)));
-      pair.unit.Set(unit);
-      pair.record = static_cast<int16_t>(i);
-      return i;
-    }
-    return record;
+    const int i = RecordTake(kRecordDropped, 0, static_cast<uint8_t>(display), item, count, position);
+    if (i < 0) return record;
+    pair.unit.Set(unit);
+    pair.record = static_cast<int16_t>(i);
+    return i;
   }
   return record;
 }

@@ -101,6 +101,16 @@ inline void AreaSetVec3(AreaRecord* a, uint32_t at, const Vec4& v) {
   AreaSetF32(a, at, v.x), AreaSetF32(a, at + 4, v.y), AreaSetF32(a, at + 8, v.z);
 }
 
+// A float truncated toward zero into [low, high] (NaN gives 0), and a coordinate in a unit's space.
+inline int32_t AreaTruncate(float v, int32_t low, int32_t high) {
+  if (!(v == v)) return 0;
+  if (v <= static_cast<float>(low)) return low;
+  if (v >= static_cast<float>(high)) return high;
+  return static_cast<int32_t>(v);
+}
+inline uint16_t AreaS16Bits(float v) { return static_cast<uint16_t>(static_cast<int16_t>(AreaTruncate(v, -32768, 32767))); }
+inline float AreaToLocal(float v, float origin, float scale) { return scale == 0.0f ? 0.0f : (v - origin) / scale; }
+
 inline uint8_t AreaKindOf(const AreaRecord* a) { return a->bytes[AREA_KIND]; }
 inline bool AreaEnabled(const AreaRecord* a) { return a->bytes[AREA_STATE] & AREA_ENABLED; }
 inline int AreaIdOf(const AreaRecord* a) { return (a->bytes[AREA_ID] + a->idBias) & 0xFF; }
