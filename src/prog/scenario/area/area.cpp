@@ -47,6 +47,11 @@ bool NeverTested(uint8_t id) {
 }
 
 bool g_walking = false;  // a check pass runs: removed records are not reused meanwhile
+uint32_t g_passStamp = 1;  // the current pass's stamp of the decoded shapes
+
+void NextPassStamp() {
+  if (++g_passStamp == 0) g_passStamp = 1;  // 0 marks a shape never decoded
+}
 
 // ---- Blocks -------------------------------------------------------------------------------------------
 
@@ -141,8 +146,8 @@ bool ApexOnScreen(const AreaShape& s) {
          screen.y < kScreenHeight * 0.9f;
 }
 
-bool HitTest(const AreaRecord* a, const Vec4& body, ModelObject* unit, const Vec4& look) {
-  const AreaShape s = AreaWorldShape(a);
+bool HitTest(AreaRecord* a, const Vec4& body, ModelObject* unit, const Vec4& look) {
+  const AreaShape& s = AreaPassShape(a);
   const Vec4& point = (a->bytes[AREA_OPTIONS] & AREA_OPTION_LOOK_AHEAD) ? look : body;
   if (s.type == AREA_SHAPE_POINT) {
     if (!ConeContains(s, point) || !ApexOnScreen(s)) return false;
@@ -322,7 +327,16 @@ AreaRecord* AreaRecordAt(uint32_t index) {
 
 AreaShape AreaShapeOf(const AreaRecord* a) { return AreaShapeDecode(a->bytes + AREA_SHAPE); }
 
+const AreaShape& AreaPassShape(AreaRecord* a) {
+  if (a->passStamp != g_passStamp) {
+    a->passShape = AreaWorldShape(a);
+    a->passStamp = g_passStamp;
+  }
+  return a->passShape;
+}
+
 void AreaShapeStore(AreaRecord* a, const AreaShape& s) {
+  a->passStamp = 0;
   uint8_t* b = a->bytes + AREA_SHAPE;
   b[0] = s.built, b[1] = s.type, b[2] = s.zero, b[3] = s.spare;
   const float fields[11] = {s.base, s.height, s.radius, s.p[0], s.p[1], s.p[2], s.p[3], s.p[4], s.p[5], s.p[6], s.p[7]};
@@ -670,6 +684,7 @@ int AreaAddStatusOnUnit(ModelObject* unit, const Vec4 corners[4], float height, 
 
 int AreaCheckAll(ModelObject* unit, uint8_t mask) {
   if (!unit) return 0;
+  if (!g_walking) NextPassStamp();  // a check outside the pass sees the shapes as they are now
   if (uint32_t* w = ContactWord(unit)) *w &= ~1u;
   const Vec4 body{unit->position.x, unit->position.y + kBodyRaise, unit->position.z, 1.0f};
   const Vec4 ahead{0.0f, kBodyRaise, kLookAhead, 1.0f};
@@ -744,6 +759,9 @@ void AreaUpdate() {
     else
       StatFlagClear(AREA_STATUS_ACTION2);
   }
+  NextPassStamp();
+  const bool outer = !g_walking;
+  g_walking = true;
   if (g_PlayerUnit && UnitIsLive(g_PlayerUnit)) AreaCheckAll(g_PlayerUnit, AREA_CHECK_PLAYER);
   if (g_CharacterPool)
     for (BaseObject* u = g_CharacterPool->LiveHead(); u; u = u->next) {
@@ -758,6 +776,7 @@ void AreaUpdate() {
       constexpr uint32_t kShown = UNIT_LIVE | UNIT_DATA_BOUND | UNIT_ACTIVE;
       if ((unit->flags & kShown) == kShown && ch.hp > 0) AreaCheckAll(unit, AREA_CHECK_OTHERS);
     }
+  if (outer) g_walking = false;
   StatFlagClear(AREA_STATUS_ACTION);
   StatFlagClear(AREA_STATUS_ACTION2);
 }

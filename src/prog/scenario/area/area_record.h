@@ -48,6 +48,8 @@ struct AreaRecord {
   int partnerCountdown = 0;         // partner points' step 3
   void* dialogueData[2] = {};       // item areas: the pickup-screen model's two files
   float fallSpeed = 0.0f;           // item areas: a falling pickup's speed
+  AreaShape passShape{};            // the world shape, decoded once per pass (stamp 0: none)
+  uint32_t passStamp = 0;
   bool breakSounded = false;        // item areas: the prop's break sound has played
 };
 
@@ -127,6 +129,9 @@ AreaRecord* AreaRecordAt(uint32_t index);
 void AreaSwitch(AreaRecord* a, bool on);
 // The area's shape in the world: moved by its attached unit's matrix (translation only with state bit 3).
 AreaShape AreaWorldShape(const AreaRecord* a);
+// The same, decoded once per area pass (units do not move during the pass; a shape written since is
+// decoded again).
+const AreaShape& AreaPassShape(AreaRecord* a);
 // The facing direction in radians (the attached unit's yaw added unless translation only).
 float AreaFacing(const AreaRecord* a);
 // A new run-time area of the size (zero-filled, id, state bits 0x07), pushed onto its bucket; null when
