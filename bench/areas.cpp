@@ -19,6 +19,7 @@
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/unit_refs.h"
 #include "scenario/scene_builders.h"
+#include "scenario/scene_room.h"
 #include "world/work_heap.h"
 
 namespace {
@@ -35,13 +36,7 @@ Room& TheRoom() {
   static Room room = [] {
     Room r;
     worldtest::WorkHeapOnce(32u << 20);
-    RoomDataInit();
-    g_SystemWork->game.currentRoom = 0x105;
-    RoomSelect(0x105);
-    EnemyPoolClear();
-    EnemyPoolInit(64);
-    HitSystemInit(0, 4, nullptr, 0);
-    HitSystemInit(1, 4, nullptr, 0);
+    scene_test::RoomPools(64, 4, 16, 4);
     std::vector<scene_test::AreaSpec> specs;
     for (int i = 0; i < kAreas; ++i) {
       scene_test::AreaSpec s;
@@ -67,7 +62,6 @@ Room& TheRoom() {
       if (n == 0) g_PlayerUnit = e;
       r.units.push_back(e);
     }
-    g_SystemWork->game.playerHp = 1000;
     return r;
   }();
   return room;

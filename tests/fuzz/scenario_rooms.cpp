@@ -34,6 +34,7 @@
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/unit_refs.h"
 #include "scenario/scene_builders.h"
+#include "scenario/scene_room.h"
 #include "world/world_fixtures.h"
 #include "world/work_heap.h"
 
@@ -61,21 +62,9 @@ void Room() {
     return MemAreaDefine(kRoomArea, MemHeapStart(), 16u << 20) == 1;
   }();
   if (!ready) std::abort();
-  EvtTaskManagerClear(0);
   MemAreaFreeAll(kRoomArea);
   MemSetArea(kRoomArea);
-  RoomDataInit();
-  g_SystemWork->game.currentRoom = 0x105;
-  RoomSelect(0x105);
-  g_SystemWork->game.playerHp = 1000;
-  EnemyPoolClear();
-  EnemyPoolInit(8);
-  ModelNodePoolInit(0, 64);
-  ModelNodePoolInit(1, 64);
-  SetObjPoolInit(64);
-  HitSystemInit(0, 8, nullptr, 0);
-  HitSystemInit(1, 8, nullptr, 0);
-  EvtSystemRoomInit(2);
+  scene_test::RoomPools(8, 64, 64, 8);
   AreaDropTableClear();
   if (auto* p = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER))) {
     p->id = EM_ID_PLAYER;

@@ -36,6 +36,7 @@
 #include "prog/world/prompt/action_prompt.h"
 #include "scenario/scenario_fixtures.h"
 #include "scenario/scene_builders.h"
+#include "scenario/scene_room.h"
 
 namespace scene_test {
 
@@ -130,20 +131,7 @@ class SceneTest : public scenario_test::ScenarioTest {
  protected:
   void SetUp() override {
     ScenarioTest::SetUp();
-    RoomDataInit();
-    g_SystemWork->game.currentRoom = 0x105;
-    RoomSelect(0x105);
-    g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax = 1000;
-    g_SystemWork->game.partnerHp = 600;
-    EnemyPoolClear();
-    EnemyPoolInit(40);
-    ModelNodePoolInit(0, 400);
-    ModelNodePoolInit(1, 400);
-    SetObjPoolInit(40);
-    HitSystemInit(0, 32, nullptr, 0);
-    HitSystemInit(1, 32, nullptr, 0);
-    EvtTaskManagerClear(0);
-    EvtSystemRoomInit(2);
+    RoomPools(40, 40, 400, 32);
     ActionPromptReset(g_ActionPrompts);
     InstallRecorder();
     player_ = Character(0, Vec4{0.0f, 0.0f, 0.0f, 1.0f});

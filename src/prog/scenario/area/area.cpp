@@ -32,7 +32,6 @@ AreaSystem g_AreaSystem;
 namespace {
 
 constexpr uint16_t kAevVersion = 0x104, kItaVersion = 0x105;
-constexpr float kDegree = 0.017453292f;
 constexpr float kBodyRaise = 250.0f, kLookAhead = 550.0f;
 constexpr float kScreenWidth = 512.0f, kScreenHeight = 448.0f;
 // Status flags the player's pad step sets: the action button newly pressed and held.
@@ -134,7 +133,7 @@ bool ConeContains(const AreaShape& s, const Vec4& point) {
   const float length = VecLength(&v);
   if (length > s.radius) return false;
   if (length == 0.0f) return true;
-  const float half = s.p[6] == 0.0f ? 3.14159265f : s.p[6] * 0.5f;
+  const float half = s.p[6] == 0.0f ? kMathPi : s.p[6] * 0.5f;
   return MathAcosClamped(VecDot(&v, &axis) / length) <= half;
 }
 
@@ -154,7 +153,7 @@ bool HitTest(AreaRecord* a, const Vec4& body, ModelObject* unit, const Vec4& loo
   } else {
     if (!AreaShapeContains(&s, &point)) return false;
     if (unit && (a->bytes[AREA_OPTIONS] & AREA_OPTION_FACING)) {
-      const float half = AreaS8(a, AREA_FACING_HALF) * 2.0f * kDegree;
+      const float half = AreaS8(a, AREA_FACING_HALF) * 2.0f * kMathDegree;
       if (std::fabs(MathWrapAngle(AreaFacing(a) - unit->rotation.y)) > half) return false;
     }
   }
@@ -191,7 +190,7 @@ void OfferPrompt(AreaRecord* a, ModelObject* unit, uint8_t c) {
     case AREA_KIND_TRAVERSAL:
       if (a->bytes[AREA_OPTIONS] & AREA_OPTION_LOOK_AHEAD) {
         const Vec4 target = AreaVec(a, AREA_TRAVERSAL_END);
-        if (std::fabs(MathYawStepTo(&unit->position, &target, unit->rotation.y, 3.14159265f)) > 60.0f * kDegree)
+        if (std::fabs(MathYawStepTo(&unit->position, &target, unit->rotation.y, kMathPi)) > 60.0f * kMathDegree)
           return;
       }
       break;
@@ -279,9 +278,9 @@ AreaRecord* MakeOnUnit(ModelObject* unit, uint8_t kind, const Vec4 corners[4], f
   a->bytes[AREA_OPTIONS] = options;
   a->bytes[AREA_TRIGGER] = triggerBits;
   a->bytes[AREA_CHECKER] = checker;
-  a->bytes[AREA_FACING] = static_cast<uint8_t>(static_cast<int8_t>(AreaTruncate(facing / kDegree, -256, 255) / 2));
+  a->bytes[AREA_FACING] = static_cast<uint8_t>(static_cast<int8_t>(AreaTruncate(facing / kMathDegree, -256, 255) / 2));
   a->bytes[AREA_FACING_HALF] =
-      static_cast<uint8_t>(static_cast<int8_t>(AreaTruncate(facingHalf / kDegree, -256, 255) / 2));
+      static_cast<uint8_t>(static_cast<int8_t>(AreaTruncate(facingHalf / kMathDegree, -256, 255) / 2));
   a->bytes[AREA_LABEL] = label;
   AreaSetU16(a, AREA_PART, 0xFFFF);
   a->unit.Set(unit);
@@ -373,7 +372,7 @@ AreaShape AreaWorldShape(const AreaRecord* a) {
 }
 
 float AreaFacing(const AreaRecord* a) {
-  float facing = AreaS8(a, AREA_FACING) * 2.0f * kDegree;
+  float facing = AreaS8(a, AREA_FACING) * 2.0f * kMathDegree;
   const FrameObject* f = AttachedFrame(a);
   if (f && !(a->bytes[AREA_STATE] & AREA_TRANSLATION_ONLY)) facing = MathWrapAngle(facing + FrameYaw(f));
   return facing;

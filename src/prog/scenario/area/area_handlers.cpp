@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kDegree = 0.017453292f;
 constexpr float kNoDirection = 123.0f;
 constexpr int kMessageWindow = 0, kMessageFont = 4;
 constexpr uint32_t kWindowPlain = 1;
@@ -389,7 +387,7 @@ bool LandingClear(const AreaRecord* a, const ModelObject* jumper) {
 
 int HandleJump(AreaRecord* a, ModelObject*) {
   const Vec4 landing = Landing(a);
-  const float yaw = MathWrapAngle(AreaF32(a, AREA_JUMP_YAW) + kPi);
+  const float yaw = MathWrapAngle(AreaF32(a, AREA_JUMP_YAW) + kMathPi);
   SceNeighboursGet().plStartTraversal(&landing, yaw, AreaS8(a, AREA_JUMP_KIND));
   if (a->bytes[AREA_JUMP_CAMERAS]) {
     g_jumpCameraTask = EvtTaskStart(EVT_LEVEL_FIRST, JumpCameraTask, IndexOf(a), EVT_ATTR_SYSTEM_PAUSE, 5, 0);
@@ -448,7 +446,7 @@ constexpr DispatchRow kDispatch[AREA_KINDS] = {
 
 bool YawWithin(float delta, float low, float high) {
   const float d = MathWrapAngle(delta);
-  return d >= low * kDegree && d <= high * kDegree;
+  return d >= low * kMathDegree && d <= high * kMathDegree;
 }
 
 }  // namespace

@@ -44,7 +44,6 @@ uint32_t g_SceRideWord = 0;
 
 namespace {
 
-constexpr float kDegree = 0.017453292f;
 constexpr int kRoomSoundCategory = 6, kSystemSoundCategory = 0;
 constexpr int kMessageWindow = 0, kMessageFont = 4;
 constexpr int kLayoutSets[] = {33, 50, 52};
@@ -134,7 +133,7 @@ struct DoorMotion {
 };
 
 DoorMotion DoorMotionOf(int kind) {
-  constexpr float k110 = 110.0f * kDegree, k160 = 160.0f * kDegree, k90 = 90.0f * kDegree;
+  constexpr float k110 = 110.0f * kMathDegree, k160 = 160.0f * kMathDegree, k90 = 90.0f * kMathDegree;
   switch (kind) {
     case 0: return {MOVE_YAW, -k110, k110};
     case 1:
@@ -582,7 +581,7 @@ void SceDoorAnimate(int kind, int atOnce, int sound, int first, int second, int 
   if (m.what == MOVE_FALL) {
     EvtWait(2);
     for (int i = 0; i < 2; ++i) {
-      PartTurnZ(a, -2.0f * kDegree);
+      PartTurnZ(a, -2.0f * kMathDegree);
       EvtWait(1);
     }
     EvtWait(3);
@@ -595,7 +594,7 @@ void SceDoorAnimate(int kind, int atOnce, int sound, int first, int second, int 
     if (falls) {
       Drop(a, step);
       step += 10.0f;
-      if (m.what == MOVE_FALL) PartTurnZ(a, -1.0f * kDegree);
+      if (m.what == MOVE_FALL) PartTurnZ(a, -1.0f * kMathDegree);
     } else {
       Move(a, unit, m.what, m.first / 30.0f);
       if (m.second != 0.0f) Move(b, nullptr, m.what, m.second / 30.0f);

@@ -21,19 +21,19 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/keystream/key_stream.h"
 #include "prog/scenario/modules/read_module.h"
-#include "prog/world/prompt/action_prompt.h"
 #include "prog/scenario/neighbours/sce_neighbours.h"
 #include "prog/scenario/pending.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/world/prompt/action_prompt.h"
 #include "prog/world/world_services.h"
 
 namespace {
 
-constexpr float kDegree = 0.017453292f;
 constexpr uint32_t kStatus3Running = 0x80000u | 0x10000u;
 constexpr uint32_t kStatus4EventEnded = STATUS4_QUICK_DOOR_OFF;
 constexpr uint32_t kStatus4Skipped = 0x1000000u;
@@ -214,7 +214,7 @@ bool OpPlace(EventInstance* e, const Command& c) {
   char name[EVT_NAME_SIZE], parentName[EVT_NAME_SIZE];
   Name(c, 0x10, name), Name(c, 0x1C, parentName);
   const Vec4 position{F32(c, 0x28), F32(c, 0x2C), F32(c, 0x30), 1.0f};
-  const Vec4 rotation{F32(c, 0x34) * kDegree, F32(c, 0x38) * kDegree, F32(c, 0x3C) * kDegree, 0.0f};
+  const Vec4 rotation{F32(c, 0x34) * kMathDegree, F32(c, 0x38) * kMathDegree, F32(c, 0x3C) * kMathDegree, 0.0f};
   ModelObject* unit = Actor(e, name);
   if (!unit) return true;
   ModelObject* parent = std::strcmp(parentName, "oya0000") == 0 ? g_parents[0] : Actor(e, parentName);

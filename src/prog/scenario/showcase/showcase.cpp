@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kDegree = 0.017453292f;
 constexpr uint32_t kShowcased = 0x4000;
 constexpr uint32_t kGlowEffect = 0xA001, kGlowGroup = 59;
 constexpr int kGlowBank = 213;
@@ -68,8 +66,8 @@ bool TurnsAboutOwnAxis() {
 void Pose() {
   Showcase& s = g_showcase;
   const ShowcasePose* r = s.row;
-  const Vec4 pose{r ? r->rotation[0] * kDegree : 0.0f, r ? r->rotation[1] * kDegree : 0.0f,
-                  r ? r->rotation[2] * kDegree : 0.0f, 0.0f};
+  const Vec4 pose{r ? r->rotation[0] * kMathDegree : 0.0f, r ? r->rotation[1] * kMathDegree : 0.0f,
+                  r ? r->rotation[2] * kMathDegree : 0.0f, 0.0f};
   Mtx44 base, spin, both;
   MtxMakeRotXYZ(&base, &pose);
   MtxMakeRotAxis(&spin, 1, s.spin);
@@ -97,8 +95,8 @@ void ExamineStep() {
   if (on & kPitchDown) pitch = static_cast<int8_t>(190);
   if (on & kTurnLeft) turn = 62;
   if (on & kTurnRight) turn = static_cast<int8_t>(190);
-  if (turn) c.yaw = MathWrapAngle(c.yaw + turn * -0.1f * kDegree);
-  if (pitch) c.pitch = std::clamp(c.pitch + pitch * -0.05f * kDegree, kPitchLow, kPitchHigh);
+  if (turn) c.yaw = MathWrapAngle(c.yaw + turn * -0.1f * kMathDegree);
+  if (pitch) c.pitch = std::clamp(c.pitch + pitch * -0.05f * kMathDegree, kPitchLow, kPitchHigh);
 }
 
 }  // namespace
@@ -157,7 +155,7 @@ void ShowcaseFrame() {
   if (s.mode == SHOWCASE_EXAMINE) {
     ExamineStep();
   } else {
-    s.spin = MathWrapAngle(s.spin + (s.item == 147 ? kPi / 120.0f : kPi / 60.0f));
+    s.spin = MathWrapAngle(s.spin + (s.item == 147 ? kMathPi / 120.0f : kMathPi / 60.0f));
     Pose();
   }
   ModelDrawRegister(s.model);
