@@ -27,7 +27,7 @@
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/keystream/key_stream.h"
+#include "prog/scenario/event/key_stream.h"
 #include "prog/scenario/neighbours/sce_neighbours.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/setobj/set_object.h"

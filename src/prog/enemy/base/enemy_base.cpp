@@ -5,7 +5,7 @@
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/pending.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/scenario/keystream/key_stream.h"
+#include "prog/scenario/event/key_stream.h"
 
 namespace {
 

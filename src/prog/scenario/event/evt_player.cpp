@@ -19,7 +19,7 @@
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/keystream/key_stream.h"
+#include "prog/scenario/event/key_stream.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/neighbours/sce_neighbours.h"
 #include "prog/scenario/pending.h"

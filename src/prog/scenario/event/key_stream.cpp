@@ -1,4 +1,4 @@
-#include "prog/scenario/keystream/key_stream.h"
+#include "prog/scenario/event/key_stream.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // Key-stream channels: forward, looping and reverse play, the morph weights, and streams read in place.
-#include "prog/scenario/keystream/key_stream.h"
+#include "prog/scenario/event/key_stream.h"
 
 #include <gtest/gtest.h>
 
