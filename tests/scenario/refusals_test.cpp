@@ -126,7 +126,15 @@ TEST_F(Refusals, OneRowAFault) {
          EventInstance* e = nullptr;
          return !EvtStart(t.block_.data(), static_cast<uint32_t>(t.block_.size()), &e);
        },
-       ""},
+       "EVD block: event/evd/r105s30.evd: the command at offset"},
+      {"an event file whose block table lies outside it",
+       [&](Refusals& t) {
+         t.block_ = scene_test::EventFile("event/evd/r105s34.evd", {scene_test::Cut(0, 5)}, {{"cam", {3, 0}}});
+         scene_test::PutLE32(t.block_, EVT_FILE_BLOCKS, 1000);
+         return !EvtRegisterData("event/evd/r105s34.evd", t.block_.data(), static_cast<uint32_t>(t.block_.size()), 0, 0) &&
+                !EvtBlockFind("cam", nullptr);
+       },
+       "r105s34.evd: the named-block table lies outside the file"},
       {"an opcode of 33",
        [&](Refusals& t) {
          t.block_ = scene_test::EventFile("event/evd/r105s31.evd", {scene_test::Cut(0, 5), {33, 0, 1}});
@@ -135,7 +143,7 @@ TEST_F(Refusals, OneRowAFault) {
          for (int i = 0; i < 4; ++i) EvtUpdateAll();
          return EvtFindInstance("event/evd/r105s31.evd") == nullptr;
        },
-       ""},
+       "r105s31.evd: the command at offset 100 has an unknown opcode"},
       {"commands naming missing blocks and actors, and a function past the table",
        [&](Refusals& t) {
          t.block_ = scene_test::EventFile(
@@ -152,7 +160,7 @@ TEST_F(Refusals, OneRowAFault) {
   for (const Row& row : rows) {
     EXPECT_TRUE(row.refused(*this)) << row.what;
     if (*row.line) {
-      EXPECT_NE(std::string(RoomBlockLastError()).find(row.line), std::string::npos) << row.what;
+      EXPECT_NE(std::string(RoomBlockLastError()).find(row.line), std::string::npos) << row.what << ": " << RoomBlockLastError();
     }
   }
 }

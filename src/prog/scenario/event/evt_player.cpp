@@ -5,6 +5,7 @@
 
 #include "console/c_task.h"
 #include "dwr/files/dwr_stream.h"
+#include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
@@ -79,6 +80,13 @@ bool Read(const EventInstance* e, uint32_t at, Command* c) {
   c->bytes = r;
   return c->size >= EVT_CMD_HEADER && at + c->size <= end;
 }
+
+// Refuses a scene with a line naming it, the record's offset and the fault; false.
+bool SceneFault(const EventInstance* e, uint32_t at, const char* fault, const char* outcome) {
+  RoomBlockRefuse("EVD", "%.47s: the command at offset %u %s; %s", e->name, at, fault, outcome);
+  return false;
+}
+constexpr const char* kBadRecord = "is under 16 bytes or runs past the stream";
 
 uint32_t U32(const Command& c, uint32_t at) { return at + 4 <= c.size ? DwrLoadLE32(c.bytes + at) : 0; }
 float F32(const Command& c, uint32_t at) {
@@ -381,7 +389,9 @@ bool Init(EventInstance* e, const char* name, const uint8_t* file, uint32_t leng
   g_actorCount = 0;
   e->functionTable = EvtFindTable(name);
   std::snprintf(e->name, sizeof e->name, "%s", name);
-  if (!EvtCountCuts(e, &e->cutCount, &e->eventLength)) return false;
+  uint32_t broken = 0;
+  if (!EvtCountCuts(e, &e->cutCount, &e->eventLength, &broken))
+    return SceneFault(e, broken, kBadRecord, "the scene is not played");
   e->cutFrames = CutFrames(e, 0);
   return true;
 }
@@ -464,12 +474,15 @@ int EvtModelKind(const char* actor) {
   return 0;
 }
 
-bool EvtCountCuts(const EventInstance* e, int32_t* cuts, int32_t* frames) {
+bool EvtCountCuts(const EventInstance* e, int32_t* cuts, int32_t* frames, uint32_t* broken) {
   Command c{};
   int32_t n = 0, total = 0;
   const uint32_t end = StreamEnd(e);
   for (uint32_t at = StreamStart(e); at < end; at += c.size) {
-    if (!Read(e, at, &c)) return false;
+    if (!Read(e, at, &c)) {
+      if (broken) *broken = at;
+      return false;
+    }
     if (c.opcode == EVT_OP_END_OF_CUTS) break;
     if (c.opcode == EVT_OP_CAMERA_CUT || c.opcode == EVT_OP_CUT) ++n, total += CutLength(c);
   }
@@ -502,7 +515,9 @@ bool EvtCreateInstance(const char* name, EventInstance** out) {
 bool EvtStart(const uint8_t* file, uint32_t length, EventInstance** out) {
   if (out) *out = nullptr;
   if (g_SystemWork->room.gameFlags & GAME_FLAG_NO_EVENT_PLAYER) return false;
-  if (!EvtFileCheck(file, length)) return false;
+  char fault[96];
+  if (!EvtFileCheck(file, length, fault, sizeof fault))
+    return (RoomBlockRefuse("EVD", "an event file of %u bytes: %s; it is not played", length, fault), false);
   char name[32];
   std::snprintf(name, sizeof name, "%s", reinterpret_cast<const char*>(file + EVT_FILE_NAME));
   if (!EvtRegisterData(name, file, length, 0, EVT_ENTRY_FREE_DATA)) return false;
@@ -543,13 +558,13 @@ bool EvtStep(EventInstance* e) {
     sw.sysFlags &= ~SYS_FLAG_QUICK_DOOR;
   while (!(e->eventFlags & EVT_FLAG_ALL_DONE)) {
     Command c{};
-    if (!Read(e, e->current, &c)) return false;
+    if (!Read(e, e->current, &c)) return SceneFault(e, e->current, kBadRecord, "the scene is released");
     if (!(c.cut < e->cut || (c.cut == e->cut && c.frame <= e->frame))) break;
     Command previous{};
     const bool hadPrevious = e->previous != EVT_NO_COMMAND && Read(e, e->previous, &previous);
     if (hadPrevious && previous.cut < 0 && c.cut == 0 && !(e->eventFlags & (EVT_FLAG_FF_STEP | EVT_FLAG_NO_CALLBACK)))
       EvtCallSceneFunc(e, EVT_PHASE_FRAME, 0);
-    if (c.opcode >= EVT_OPCODES) return false;
+    if (c.opcode >= EVT_OPCODES) return SceneFault(e, e->current, "has an unknown opcode", "the scene is released");
     if (!kHandlers[c.opcode](e, c)) break;
     e->previous = e->current;
     e->current += c.size;

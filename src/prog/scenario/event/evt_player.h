@@ -136,7 +136,8 @@ void EvtReleaseScreen(EventInstance* instance);
 
 // The event-model kind of an actor name (the prefix table; 0 when no row matches).
 int EvtModelKind(const char* actorName);
-// The cuts of a stream: their number and the frames of all of them; false for a broken stream.
-bool EvtCountCuts(const EventInstance* instance, int32_t* cuts, int32_t* frames);
+// The cuts of a stream: their number and the frames of all of them; false for a broken stream (the
+// broken record's offset in broken, when given).
+bool EvtCountCuts(const EventInstance* instance, int32_t* cuts, int32_t* frames, uint32_t* broken = nullptr);
 // Cleared at every room load (the shared actor list and the parents).
 void EvtPlayerRoomInit();

@@ -135,7 +135,7 @@ const EvtFunctionTable* EvtFindTable(const char* name) {
 
 // ---- Event files and their blocks ----------------------------------------------------------------------
 
-bool EvtFileCheckFault(const uint8_t* file, uint32_t length, char* fault, uint32_t size) {
+bool EvtFileCheck(const uint8_t* file, uint32_t length, char* fault, uint32_t size) {
   if (!file || length < kMagicLength || std::memcmp(file, kMagic, kMagicLength) != 0)
     return Fault(fault, size, "no event file (its first bytes are not \"event\")");
   if (length < EVT_HEADER_SIZE) return Fault(fault, size, "the header does not fit the file");
@@ -156,10 +156,12 @@ bool EvtFileCheckFault(const uint8_t* file, uint32_t length, char* fault, uint32
   return true;
 }
 
-bool EvtFileCheck(const uint8_t* file, uint32_t length) { return EvtFileCheckFault(file, length, nullptr, 0); }
-
 bool EvtRegisterData(const char* name, const uint8_t* file, uint32_t length, uint32_t value, uint8_t flags) {
-  if (!EvtFileCheck(file, length) || !NameFits(name)) return false;
+  char fault[96];
+  if (!name) return false;
+  if (!NameFits(name)) return (RoomBlockRefuse("EVD", "%.47s...: the name has 48 characters or more", name), false);
+  if (!EvtFileCheck(file, length, fault, sizeof fault))
+    return (RoomBlockRefuse("EVD", "%s: %s; it is not registered", name, fault), false);
   EventSystem& s = g_EventSystem;
   if (EvtNameFind(&s.data, name)) return true;
   EvtNameEntry* f = EvtNameAdd(&s.data, name, EVT_KIND_FILE, flags);
@@ -222,7 +224,7 @@ void EvtRegisterEmbedded(const uint8_t* block, uint32_t length) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t offset = DwrLoadLE32(block + table + i * kEmbeddedEntry);
     char fault[96] = "its offset lies outside the block";
-    if (offset >= length || !EvtFileCheckFault(block + offset, length - offset, fault, sizeof fault)) {
+    if (offset >= length || !EvtFileCheck(block + offset, length - offset, fault, sizeof fault)) {
       RoomBlockRefuse("EVS", "event %u: %s; it and the events after it are not registered", i, fault);
       return;
     }
@@ -240,12 +242,14 @@ bool EvtPrepare(const char* path, int loadNow, int moduleType, const uint8_t** o
   if (length) *length = 0;
   EvtNameEntry* e = EvtNameFind(&s.files, path);
   if (!e) {
-    const char* evd = path ? std::strstr(path, "evd/") : nullptr;
-    if (!evd || !NameFits(path)) return false;
+    if (!path) return false;
+    const char* evd = std::strstr(path, "evd/");
+    if (!NameFits(path)) return (RoomBlockRefuse("EVD", "%.47s...: the name has 48 characters or more", path), false);
+    if (!evd) return (RoomBlockRefuse("EVD", "%s: not in an \"evd/\" folder; it is not loaded", path), false);
     e = EvtNameAdd(&s.files, path, EVT_KIND_FILE, EVT_ENTRY_FREE_DATA);
     if (!e || SlotOf(e) >= static_cast<int>(EVT_LOAD_SLOTS)) {
       if (e) EvtNameRemove(&s.files, path);
-      return false;
+      return (RoomBlockRefuse("EVD", "%s: the %u load slots are in use; it is not loaded", path, EVT_LOAD_SLOTS), false);
     }
     DataRecord* record = DataCtrlOpenHostFile(path);
     if (!record) {

@@ -119,8 +119,9 @@ void EvtUnregisterFunc(const char* name);
 bool EvtFindFunc(EvtSceneFunc* out, const char* name);
 const EvtFunctionTable* EvtFindTable(const char* name);
 
-// Whether a file of that length is a sound event file (the checks of the header comment).
-bool EvtFileCheck(const uint8_t* file, uint32_t length);
+// Whether a file of that length is a sound event file (the checks of the header comment); the fault
+// written into fault (of size bytes) when given.
+bool EvtFileCheck(const uint8_t* file, uint32_t length, char* fault = nullptr, uint32_t size = 0);
 bool EvtRegisterData(const char* name, const uint8_t* file, uint32_t length, uint32_t value, uint8_t flags);
 void EvtUnregisterData(const char* name);
 // A named block of the registered files (null when missing), with its bytes to its file's end.
