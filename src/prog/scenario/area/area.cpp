@@ -45,6 +45,8 @@ bool NeverTested(uint8_t id) {
   return id >= 0x50 && id != 0x55;
 }
 
+constexpr uint32_t kPlayerNoActionPrompt = 0x8000u;  // the player's status: no player-action prompt
+
 bool g_walking = false;  // a check pass runs: removed records are not reused meanwhile
 uint32_t g_passStamp = 1;  // the current pass's stamp of the decoded shapes
 
@@ -176,7 +178,7 @@ void OfferPrompt(AreaRecord* a, ModelObject* unit, uint8_t c) {
       if (sw.game.specialMode && SceNeighboursGet().itemClass(AreaU16(a, AREA_ITEM_ID)) != 7) return;
       break;
     case AREA_KIND_PLAYER_ACTION:
-      if (PlGetStatus() & 0x8000u) return;
+      if (PlGetStatus() & kPlayerNoActionPrompt) return;
       break;
     case AREA_KIND_PARTNER:
       if (!g_PartnerUnit || AreaPartnerBusy() || !SceNeighboursGet().partnerIsFree()) return;
@@ -734,8 +736,7 @@ int AreaCheckAll(ModelObject* unit, uint8_t mask) {
 void AreaUpdate() {
   SystemWork& sw = *g_SystemWork;
   AreaSystem& s = g_AreaSystem;
-  constexpr uint32_t kHiding = 0x4000000u | 0x8000000u | 0x10000000u;
-  if (((g_PartnerUnit && (PartnerGetStateBits() & kHiding)) || s.partnerBusy) &&
+  if (AreaPartnerBusy() &&
       !(sw.game.status2 & STATUS2_SYSTEM_PAUSE))
     AreaPartnerStep();
   WaitStep();

@@ -589,8 +589,7 @@ int AreaCanLeaveRoom() {
 }
 
 int AreaPartnerBusy() {
-  constexpr uint32_t kHiding = 0x4000000u | 0x8000000u | 0x10000000u;
-  return (g_PartnerUnit && (PartnerGetStateBits() & kHiding)) || g_AreaSystem.partnerBusy ? 1 : 0;
+  return (g_PartnerUnit && (PartnerGetStateBits() & AREA_PARTNER_HIDING)) || g_AreaSystem.partnerBusy ? 1 : 0;
 }
 
 void AreaSetPartnerHook(int id, TaskEntry function) {
@@ -659,14 +658,14 @@ void AreaMessageRun(const AreaMessageRecord& r) {
     CamSetById(static_cast<uint8_t>(r.camera - 1));
   }
   if (r.message >= 0) {
-    const uint32_t style = (r.camera ? 0x30u : 0x10u) | (r.question ? SCE_STYLE_QUESTION : 0u);
+    const uint32_t style = SCE_STYLE_NO_WAIT | (r.camera ? SCE_STYLE_CAMERA : 0u) | (r.question ? SCE_STYLE_QUESTION : 0u);
     SceMessage(r.message, style, 1, SCE_MESSAGE_X, AreaMessageY(SCE_MESSAGE_Y));
   }
   if (r.sound)
     SceNeighboursGet().seRequest(r.bankSelector ? 0 : kRoomSoundCategory, r.sound - 1, nullptr, 0, 0, nullptr);
   if (r.camera) {
     if (r.message >= 0) SceWaitMessage();
-    if (!(r.options & 0x4)) CamReturnToArea(0);
+    if (!(r.options & AREA_MESSAGE_KEEP_CAMERA)) CamReturnToArea(0);
     SceEventModeOff();
   }
 }

@@ -68,6 +68,10 @@ enum : uint32_t {
   AREA_TRAVERSAL_ROW = 0x94,
   AREA_ZONE_DATA = 0x60,
 };
+// Message options (AREA_MESSAGE_OPTIONS).
+enum : uint8_t { AREA_MESSAGE_KEEP_CAMERA = 0x4 };  // the camera stays after the message
+// The partner's hiding states: going to hide, hidden, coming out.
+enum : uint32_t { AREA_PARTNER_HIDING = 0x4000000u | 0x8000000u | 0x10000000u };
 
 // Door lock kinds, flag targets and wall options.
 enum : uint8_t { AREA_DOOR_OPEN = 0, AREA_DOOR_LOCKED = 1, AREA_DOOR_LOCKED_MESSAGE = 2 };

@@ -38,7 +38,8 @@ constexpr int kRoomSoundCategory = 6, kSystemSoundCategory = 0;
 constexpr int kPickupLevel = EVT_LEVEL_FIRST, kPickupBucket = 15;
 constexpr uint32_t kPickupGameFlag = 0x40000000u;
 constexpr uint32_t kStatus2ItemView = 0x2u;
-constexpr uint32_t kViewStopFlagsKept = 0x10000u | 0x4000000u | 0x2000u | 0x800u | 0x100000u;
+constexpr uint32_t kViewStopFlagsKept =
+    STOP_ROOM_BUILDING | STOP_PARTICLES | STOP_ROOM_LOAD_CLEAR | STOP_COSTUME_QUESTION | STOP_FILTERS;
 constexpr int kMessageWindow = 0, kMessageFont = 4, kMessageBase = 297;
 constexpr uint8_t kRecordDropped = 0, kRecordReplaced = 1;
 constexpr uint8_t kDisplayByItem = 255;

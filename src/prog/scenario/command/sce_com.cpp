@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "console/c_task.h"
 #include "prog/runtime/card/card.h"
@@ -47,13 +48,20 @@ namespace {
 constexpr int kRoomSoundCategory = 6, kSystemSoundCategory = 0;
 constexpr int kMessageWindow = 0, kMessageFont = 4;
 constexpr int kLayoutSets[] = {33, 50, 52};
-constexpr uint32_t kEventModeKeptGameFlags = 0x40000000u | 0x10000u | 0x20000000u | 0x8000000u | 0x4000000u |
-                                             0x800000u | 0x800u | 0x1000000u | 0x40u;
+constexpr uint32_t kEventModeKeptGameFlags = 0x40000000u | 0x10000u | GAME_FLAG_PARTNER_ONLY | GAME_FLAG_FREEZE_EFFECTS |
+                                             GAME_FLAG_FREEZE_ROOM_OBJECTS | GAME_FLAG_FREEZE_ROOM_CODE |
+                                             GAME_FLAG_EVENT_OPEN | GAME_FLAG_FREEZE_LIGHTS | GAME_FLAG_MENU_BIT6;
 constexpr uint32_t kStatus1EventLock = 0x1000u, kStatus1CameraOverride = 0x400u;
 constexpr uint32_t kStatus1EventWatch = 0x4000000u;
 constexpr uint32_t kStatus3LiftRide = 0x20000u;
 constexpr uint32_t kStatus4ReplaySkip = 0x1000000u, kStatus4EventEnded = 0x1000u;
 constexpr uint32_t kSysFlagLock = 0x800u, kSysFlagEvent = 0x400u;
+constexpr uint8_t kAttributesSaved = 0x80;  // a task's saved attribute byte (the task's are 7 bits)
+// The message window's flags: a question or a statement, and those the style bits add.
+constexpr uint32_t kWindowQuestion = 0x1001u, kWindowStatement = 0x1002u;
+constexpr std::pair<uint32_t, uint32_t> kStyleWindowFlags[] = {
+    {SCE_STYLE_CAMERA, 0x10u}, {1u << 6, 0x1000000u}, {1u << 7, 0x40u},
+    {1u << 8, 0x800000u},      {1u << 9, 0x100000u},  {1u << 1, 0x2000000u}};
 constexpr uint32_t kGameFlagLock = 0x100u | GAME_FLAG_AREAS_OFF;
 constexpr int kLightGroupRoomIndependent = 127;
 constexpr int kOneShots = 16, kOneShotLinks = 8, kLifts = 8;
@@ -238,7 +246,7 @@ void ShakeLift(ModelObject* lift, const SceLiftRecord& r, float dy) {
 void SceEventModeOn() {
   SystemWork& sw = Sw();
   if (TaskControl* task = CallerTask(); task && !g_com.modeAttributes) {
-    g_com.modeAttributes = Task::GetFlags(task) | 0x80;  // the high bit marks a saved byte
+    g_com.modeAttributes = Task::GetFlags(task) | kAttributesSaved;
     g_com.modeTask = task;
     Task::SetSystemPauseRun(task, 1);
   }
@@ -267,7 +275,7 @@ void SceEventModeOff() {
     g_com.flagsSaved = false;
   }
   if (g_com.modeAttributes) {
-    if (g_com.modeTask) Task::SetFlags(g_com.modeTask, g_com.modeAttributes & 0x7F);
+    if (g_com.modeTask) Task::SetFlags(g_com.modeTask, g_com.modeAttributes & ~kAttributesSaved);
     g_com.modeAttributes = 0;
     g_com.modeTask = nullptr;
   }
@@ -279,7 +287,7 @@ void SceEventLock(int keepWorld) {
   SystemWork& sw = Sw();
   if (g_EvtTasks.eventLock++ != 0) return;
   if (TaskControl* task = CallerTask()) {
-    g_com.lockAttributes = Task::GetFlags(task) | 0x80;
+    g_com.lockAttributes = Task::GetFlags(task) | kAttributesSaved;
     g_com.lockTask = task;
     Task::SetSystemPauseRun(task, 1);
   }
@@ -335,7 +343,7 @@ void SceEventUnlock(uintptr_t argument) {
   sw.room.gameFlags &= ~kGameFlagLock;
   sw.sysFlags = (sw.sysFlags & ~kSysFlagLock) | (g_com.savedSysFlags & kSysFlagLock);
   if (g_com.lockAttributes) {
-    if (g_com.lockTask) Task::SetFlags(g_com.lockTask, g_com.lockAttributes & 0x7F);
+    if (g_com.lockTask) Task::SetFlags(g_com.lockTask, g_com.lockAttributes & ~kAttributesSaved);
     g_com.lockAttributes = 0;
     g_com.lockTask = nullptr;
   }
@@ -361,13 +369,9 @@ int SceSkipKeyHeld(int order) {
 // ---- Messages -----------------------------------------------------------------------------------------
 
 void SceMessage(int message, uint32_t style, int cursor, int x, int y) {
-  uint32_t flags = (style & 0x1) ? 0x1001u : 0x1002u;
-  if (style & 0x20) flags |= 0x10;
-  if (style & 0x40) flags |= 0x1000000;
-  if (style & 0x80) flags |= 0x40;
-  if (style & 0x100) flags |= 0x800000;
-  if (style & 0x200) flags |= 0x100000;
-  if (style & 0x2) flags |= 0x2000000;
+  uint32_t flags = (style & SCE_STYLE_QUESTION) ? kWindowQuestion : kWindowStatement;
+  for (const auto& [bit, window] : kStyleWindowFlags)
+    if (style & bit) flags |= window;
   MesAnswerCursorSet(cursor - 1);
   if (style & SCE_STYLE_RESET_CHOICE) MesAnswerSetPending();
   SceNeighboursGet().mesOpen(message, x, y, flags, kMessageWindow, 0, kMessageFont);
@@ -378,15 +382,15 @@ void SceMessage(int message, uint32_t style, int cursor, int x, int y) {
 void SceMessageCam(int message, int camera, int sound) {
   if (camera >= 0) CamSetById(static_cast<uint8_t>(camera));
   PlaySound(kRoomSoundCategory, sound, nullptr);
-  SceMessage(message, camera >= 0 ? 32 : 0, 1, SCE_MESSAGE_X, MessageY(SCE_MESSAGE_Y));
+  SceMessage(message, camera >= 0 ? SCE_STYLE_CAMERA : 0u, 1, SCE_MESSAGE_X, MessageY(SCE_MESSAGE_Y));
 }
 
 void SceMessageEx(int message, int camera, int sound, uint32_t flags) {
   AreaMessageRecord r;
-  r.question = flags & 0x1;
+  r.question = flags & SCE_MESSAGE_EX_QUESTION;
   r.message = static_cast<int16_t>(message);
   r.camera = static_cast<uint8_t>(camera + 1);
-  r.bankSelector = (flags & 0x2) ? 1 : 0;
+  r.bankSelector = (flags & SCE_MESSAGE_EX_CORE_BANK) ? 1 : 0;
   r.sound = static_cast<uint16_t>(sound + 1);
   r.options = static_cast<uint8_t>(flags);
   AreaMessageRun(r);
@@ -681,8 +685,8 @@ void Results(int index, const char* pattern, int fileIndex) {
   g.chapter = static_cast<uint8_t>(index + 1);
   if (EvtPlaying()) EvtReleaseAll();
   const uint32_t savedStop = sw.stopFlags, savedGame = sw.room.gameFlags;
-  sw.stopFlags = STOP_ALL & ~(0x2000u | 0x800u | 0x10000u);
-  sw.room.gameFlags = GAME_FLAGS_ALL & ~(GAME_FLAG_FREEZE_ROOM_CODE | 0x40u);
+  sw.stopFlags = STOP_ALL & ~(STOP_ROOM_LOAD_CLEAR | STOP_COSTUME_QUESTION | STOP_ROOM_BUILDING);
+  sw.room.gameFlags = GAME_FLAGS_ALL & ~(GAME_FLAG_FREEZE_ROOM_CODE | GAME_FLAG_MENU_BIT6);
   EvtWait(2);
   char name[DVD_NAME_SIZE];
   if (pattern) {

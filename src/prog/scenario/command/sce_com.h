@@ -23,7 +23,14 @@ int SceSkipKeyHeld(int order);
 
 // Messages (window 0, font kind 4). Style bits: 0 question, 1, 5 to 9 window flags, 4 no wait, 10 answer
 // choice reset.
-enum : uint32_t { SCE_STYLE_QUESTION = 0x1, SCE_STYLE_NO_WAIT = 0x10, SCE_STYLE_RESET_CHOICE = 0x400 };
+enum : uint32_t {
+  SCE_STYLE_QUESTION = 0x1,
+  SCE_STYLE_NO_WAIT = 0x10,
+  SCE_STYLE_CAMERA = 0x20,  // a message under a scripted camera
+  SCE_STYLE_RESET_CHOICE = 0x400,
+};
+// SceMessageEx's flags (the message record's question, sound bank and options).
+enum : uint32_t { SCE_MESSAGE_EX_QUESTION = 0x1, SCE_MESSAGE_EX_CORE_BANK = 0x2 };
 void SceMessage(int message, uint32_t style, int cursor, int x, int y);
 void SceMessageCam(int message, int camera, int sound);
 void SceMessageEx(int message, int camera, int sound, uint32_t flags);

@@ -283,7 +283,7 @@ int SetObjSetupAll(int group) {
 ModelObject* SetObjGet(int index) {
   const uint32_t flags = g_SystemWork->roomFlags;
   if (index < 0 || index >= static_cast<int>(SET_OBJ_TABLE)) {
-    if ((flags & 0x80000000u) && !(flags & kRoomFlagTableOpen)) return nullptr;
+    if ((flags & ROOM_FLAG_PERSISTENT) && !(flags & kRoomFlagTableOpen)) return nullptr;
     index = 0;
   }
   return g_set.table[index].Get();
