@@ -41,6 +41,9 @@ constexpr uint32_t kStatus2ItemView = 0x2u;
 constexpr uint32_t kViewStopFlagsKept =
     STOP_ROOM_BUILDING | STOP_PARTICLES | STOP_ROOM_LOAD_CLEAR | STOP_COSTUME_QUESTION | STOP_FILTERS;
 constexpr int kMessageWindow = 0, kMessageFont = 4, kMessageBase = 297;
+// The pickup dialogue's window flags: the questions by item class and the plain notices.
+constexpr uint32_t kAskItem = 0x111, kAskRounds = 0x211, kAskHealing = 0x411, kAskClass14 = 0x2011;
+constexpr uint32_t kTell = 0x11, kTellMoney = 0x10000011;
 constexpr uint8_t kRecordDropped = 0, kRecordReplaced = 1;
 constexpr uint8_t kDisplayByItem = 255;
 constexpr int kDocumentWaitFrames = 90;
@@ -379,7 +382,7 @@ void PickupTask(uint32_t index) {
     case 1:
     case 9:
     case 3:
-      OpenPickupMessage(17, 0x111);
+      OpenPickupMessage(17, kAskItem);
       question = true;
       notify = itemClass == 3 && ClassOf(sw.game.weaponId) == 3;
       break;
@@ -390,14 +393,14 @@ void PickupTask(uint32_t index) {
       }
       AreaSetU16(a, AREA_ITEM_COUNT, static_cast<uint16_t>(count));
       MesWindowSetNumber(count, 3, kMessageWindow, 0);
-      OpenPickupMessage(19, 0x211);
+      OpenPickupMessage(19, kAskRounds);
       question = true;
       break;
     case 6: {
       static constexpr int kHealing[] = {5, 6, 8, 9, 10, 18, 19, 20, 21, 149, 151};
       bool healing = false;
       for (int h : kHealing) healing |= item == h;
-      OpenPickupMessage(healing && sw.game.playerHp < sw.game.playerHpMax ? 18 : 17, 0x411);
+      OpenPickupMessage(healing && sw.game.playerHp < sw.game.playerHpMax ? 18 : 17, kAskHealing);
       question = true;
       notify = ClassOf(sw.game.weaponId) == 6;
       break;
@@ -405,15 +408,15 @@ void PickupTask(uint32_t index) {
     case 8:
       added = n.itemAdd(item, count) == 1;
       if (item == 115) {
-        OpenPickupMessage(163, 0x11);
+        OpenPickupMessage(163, kTell);
         n.seRequest(kSystemSoundCategory, 64, nullptr, 0, 0, nullptr);
       } else if (item == 117) {
-        OpenPickupMessage(164, 0x11);
+        OpenPickupMessage(164, kTell);
         n.seRequest(kSystemSoundCategory, 0, nullptr, 0, 0, nullptr);
       } else {
         n.seRequest(kSystemSoundCategory, 16, nullptr, 0, 0, nullptr);
         MesWindowSetNumber(count, 6, kMessageWindow, 0);
-        OpenPickupMessage(20, 0x10000011);
+        OpenPickupMessage(20, kTellMoney);
       }
       break;
     case 10: {
@@ -422,7 +425,7 @@ void PickupTask(uint32_t index) {
       break;
     }
     case 14:
-      OpenPickupMessage(17, 0x2011);
+      OpenPickupMessage(17, kAskClass14);
       question = true;
       break;
     case 11:
@@ -431,7 +434,7 @@ void PickupTask(uint32_t index) {
       added = n.itemAdd(item, count) == 1;
       if (itemClass == 5 || itemClass == 12 || itemClass == 7)
         n.seRequest(kSystemSoundCategory, itemClass == 7 ? 0 : 19, nullptr, 0, 0, nullptr);
-      OpenPickupMessage(21, 0x11);
+      OpenPickupMessage(21, kTell);
       break;
   }
   // The item view.

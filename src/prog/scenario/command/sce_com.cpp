@@ -57,8 +57,7 @@ constexpr uint32_t kStatus3LiftRide = 0x20000u;
 constexpr uint32_t kStatus4ReplaySkip = 0x1000000u, kStatus4EventEnded = 0x1000u;
 constexpr uint32_t kSysFlagLock = 0x800u, kSysFlagEvent = 0x400u;
 constexpr uint8_t kAttributesSaved = 0x80;  // a task's saved attribute byte (the task's are 7 bits)
-// The message window's flags: a question or a statement, and those the style bits add.
-constexpr uint32_t kWindowQuestion = 0x1001u, kWindowStatement = 0x1002u;
+// The message window's flags the style bits add.
 constexpr std::pair<uint32_t, uint32_t> kStyleWindowFlags[] = {
     {SCE_STYLE_CAMERA, 0x10u}, {1u << 6, 0x1000000u}, {1u << 7, 0x40u},
     {1u << 8, 0x800000u},      {1u << 9, 0x100000u},  {1u << 1, 0x2000000u}};
@@ -369,7 +368,7 @@ int SceSkipKeyHeld(int order) {
 // ---- Messages -----------------------------------------------------------------------------------------
 
 void SceMessage(int message, uint32_t style, int cursor, int x, int y) {
-  uint32_t flags = (style & SCE_STYLE_QUESTION) ? kWindowQuestion : kWindowStatement;
+  uint32_t flags = (style & SCE_STYLE_QUESTION) ? SCE_WINDOW_QUESTION : SCE_WINDOW_STATEMENT;
   for (const auto& [bit, window] : kStyleWindowFlags)
     if (style & bit) flags |= window;
   MesAnswerCursorSet(cursor - 1);
@@ -710,7 +709,7 @@ void Results(int index, const char* pattern, int fileIndex) {
     }
   }
   MesAnswerCursorSet(0);
-  n.mesOpen(143, SCE_MESSAGE_X, MessageY(339), 0x1001, kMessageWindow, 0, kMessageFont);
+  n.mesOpen(143, SCE_MESSAGE_X, MessageY(339), SCE_WINDOW_QUESTION, kMessageWindow, 0, kMessageFont);
   SceWaitMessage();
   const ModelObject* player = g_PlayerUnit;
   const Placement saved{player ? player->position : Vec4{}, player ? player->rotation : Vec4{}, g.currentRoom,

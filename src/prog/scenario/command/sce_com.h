@@ -29,6 +29,8 @@ enum : uint32_t {
   SCE_STYLE_CAMERA = 0x20,  // a message under a scripted camera
   SCE_STYLE_RESET_CHOICE = 0x400,
 };
+// The message window's flags of a question and of a statement.
+enum : uint32_t { SCE_WINDOW_QUESTION = 0x1001, SCE_WINDOW_STATEMENT = 0x1002 };
 // SceMessageEx's flags (the message record's question, sound bank and options).
 enum : uint32_t { SCE_MESSAGE_EX_QUESTION = 0x1, SCE_MESSAGE_EX_CORE_BANK = 0x2 };
 void SceMessage(int message, uint32_t style, int cursor, int x, int y);

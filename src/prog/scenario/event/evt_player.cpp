@@ -310,7 +310,7 @@ bool OpSubtitle(EventInstance* e, const Command& c) {
   }
   const uint8_t language = g_OptionWork->language;
   if (language != 1 && language != 2)
-    n.mesOpen(message, SCE_MESSAGE_X, SCE_MESSAGE_Y, 0x1002, kSubtitleWindow, 0, kMessageFont);
+    n.mesOpen(message, SCE_MESSAGE_X, SCE_MESSAGE_Y, SCE_WINDOW_STATEMENT, kSubtitleWindow, 0, kMessageFont);
   e->endCountdown = static_cast<int32_t>(U32(c, 0x14));
   return true;
 }
