@@ -7,6 +7,7 @@
 #include <new>
 
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/states/game.h"
 #include "prog/scenario/setobj/set_object.h"
@@ -159,6 +160,24 @@ TEST_F(SceComTest, AOneShotOfASetRoomFlagRunsItsDoneFunctionAtOnce) {
   EXPECT_EQ(used, 1);
   EXPECT_EQ(RoomFlagTest(6, 0x105) != 0, true);
   EXPECT_EQ(AreaIsEnabled(4), 0);
+}
+
+TEST_F(SceComTest, OneShotRecordsAreTakenFromTheRoomsMemoryArea) {
+  AreaSpec spot;
+  spot.id = 4, spot.kind = AREA_KIND_SCRIPT, spot.trigger = 0;
+  Build({spot});
+  // The room's area, as the room load makes it current.
+  constexpr int kRoomArea = 4;
+  const int outer = MemGetArea();
+  ASSERT_EQ(MemAreaDefine(kRoomArea, MemHeapStart(), 1u << 20), 1);
+  MemSetArea(kRoomArea);
+  const uint32_t kept = HeapRecordCount(0);
+  SceAreaOneShot(4, -1, 6, -1, [](uint32_t) {}, nullptr, 0, 0);
+  EXPECT_EQ(HeapRecordCount(MemAreaHeap(kRoomArea)), 1u);
+  EXPECT_EQ(HeapRecordCount(0), kept);
+  SceOneShotTableClear();
+  MemAreaFreeAll(kRoomArea);
+  MemSetArea(outer);
 }
 
 TEST_F(SceComTest, AChapterEndWithoutADoorFadesBackAfterTheSaveQuestion) {
