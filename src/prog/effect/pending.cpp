@@ -19,6 +19,10 @@ void PostProcessReset() {}
 void ScreenFilterControlsSet(int, int) {}
 void ScreenFilterShutdown() {}
 
+// The event player's light and filter tracks: nothing is driven yet.
+void LightTrackApply(const uint8_t*, float) {}
+void FilterTrackApply(const uint8_t*, float) {}
+
 // The water query and the screen filter the camera uses: no water, no filter yet.
 #include "prog/world/world_services.h"
 bool EffWaterHeight(const Vec4*, float*) { return false; }

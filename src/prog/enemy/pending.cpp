@@ -3,7 +3,6 @@
 
 #include "prog/runtime/memory/work.h"
 
-
 #include "prog/enemy/pool/enemy_pool.h"
 // The object-enemy classes wait for their subsystem: a unit of the base class stands in.
 #include <new>
@@ -16,20 +15,12 @@ int ObjEnemyConstruct(void* slot, uint8_t) {
 #include "prog/enemy/pending.h"
 EnemyBase* EmAttachedUnit(const EnemyBase*) { return nullptr; }
 
-// The scenario engine's count of active hostiles.
+// The scenario engine: no random drop, no placement record, no breakable prop yet.
 #include "prog/scenario/pending.h"
-bool SceUnitIsActive(const void* unit) {
-  const EnemyBase* e = static_cast<const EnemyBase*>(unit);
-  return e && UnitIsLive(e) && EmFlagTest(e, 5);
-}
-int SceCountHostiles() {
-  int n = 0;
-  for (BaseObject* unit = g_EnemyPool.LiveHead(); unit; unit = unit->next) {
-    const EnemyBase* e = static_cast<const EnemyBase*>(unit);
-    if (e->id >= 0x10 && e->id <= EM_ID_MODULE_LAST && SceUnitIsActive(e)) ++n;
-  }
-  return n;
-}
+bool SceRandomDrop(int, int, int*, int*) { return false; }
+ModelObject* ScePlaceCharacter(const uint8_t*) { return nullptr; }
+int SceBreakPropState(const ModelObject*) { return 0; }
+void SceModuleEventRelease(int) {}
 
 // The vault panels and toppling props wait for the object enemies: no panel lets anyone through, no
 // prop stands in a zone or has toppled.
@@ -91,7 +82,9 @@ void EmServiceStandIn::EmHeldObjectRemove(ModelObject* object) {
 void EmServiceStandIn::EmHeldObjectEffect(ModelObject*, int, int) {}
 void EmServiceStandIn::EmHeldObjectSetStateEffect(ModelObject*, int, int) {}
 MountedGun* EmServiceStandIn::MountedGunCreate(int) { return nullptr; }
-void EmServiceStandIn::AreaDropItem(const Vec4*, int, int, int, int, ModelObject*, int) {}
+void EmServiceStandIn::AreaDropItem(const Vec4* p, int i, int c, int k, int v, ModelObject* a, int s) {
+  ::AreaDropItem(p, i, c, k, v, a, s);
+}
 bool EmServiceStandIn::ItemTakenTest(int, int) { return false; }
 void EmServiceStandIn::ItemTakenSet(int, int) {}
 void EmServiceStandIn::CarriedItemRegister(ModelObject*, const Vec4*, int, int, int) {}
@@ -99,8 +92,7 @@ void EmServiceStandIn::CarriedItemRelease(ModelObject*) {}
 int EmServiceStandIn::ItemCount(int) { return 0; }
 int EmServiceStandIn::ItemAmmoTotal(int) { return 0; }
 bool EmServiceStandIn::ItemDropFixed(int, uint8_t, int*, int*) { return false; }
-// Least: every request is taken (nothing opens), so a caller waiting for it goes on.
-int EmServiceStandIn::SsRequest(uint32_t, int) { return 1; }
+int EmServiceStandIn::SsRequest(uint32_t flags, int mode) { return ::SsRequest(flags, mode); }
 // Least: the hit tests of the shot and the hits posted into the units reached (one target a line).
 int EmServiceStandIn::WepShoot(ModelObject*, const Vec4* from, const Vec4* to, int kind, int flags, float radius) {
   EmHit hits[kShotList];
@@ -146,9 +138,6 @@ void EmHeldObjectRemove(ModelObject* o) { EmServiceStandInGet().EmHeldObjectRemo
 void EmHeldObjectEffect(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectEffect(o, b, n); }
 void EmHeldObjectSetStateEffect(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectSetStateEffect(o, b, n); }
 MountedGun* MountedGunCreate(int kind) { return EmServiceStandInGet().MountedGunCreate(kind); }
-void AreaDropItem(const Vec4* p, int i, int c, int k, int v, ModelObject* a, int s) {
-  EmServiceStandInGet().AreaDropItem(p, i, c, k, v, a, s);
-}
 bool ItemTakenTest(int g, int r) { return EmServiceStandInGet().ItemTakenTest(g, r); }
 void ItemTakenSet(int g, int r) { EmServiceStandInGet().ItemTakenSet(g, r); }
 void CarriedItemRegister(ModelObject* u, const Vec4* p, int i, int c, int k) {
@@ -158,7 +147,6 @@ void CarriedItemRelease(ModelObject* u) { EmServiceStandInGet().CarriedItemRelea
 int ItemCount(int id) { return EmServiceStandInGet().ItemCount(id); }
 int ItemAmmoTotal(int id) { return EmServiceStandInGet().ItemAmmoTotal(id); }
 bool ItemDropFixed(int id, uint8_t k, int* i, int* c) { return EmServiceStandInGet().ItemDropFixed(id, k, i, c); }
-int SsRequest(uint32_t f, int m) { return EmServiceStandInGet().SsRequest(f, m); }
 int WepShoot(ModelObject* o, const Vec4* f, const Vec4* t, int k, int fl, float r) {
   return EmServiceStandInGet().WepShoot(o, f, t, k, fl, r);
 }

@@ -35,3 +35,22 @@ void MotIkApply(ModelObject*, int) {}
 
 // The case grid is not built: nobody carries anything.
 int ItemCountOf(int, int) { return 0; }
+
+// The scenario engine's event bank, answer cursor and window state; the items and the case (nothing is
+// added to the case but what is taken at once), the sub-screens and the results screen.
+void MesEventBankSet(const uint8_t*) {}
+int MesWindowBusy(int) { return 0; }
+void MesAnswerCursorSet(int) {}
+bool ItemGetParam(int, int* defaultCount, int* stackLimit) {
+  *defaultCount = *stackLimit = 1;
+  return true;
+}
+int ItemAdd(int, int) { return 1; }
+int CaseAutoPlace(int, int, int) { return 0; }
+void ItemUse(int, int) {}
+void ItemUseBitSet(uint32_t) {}
+void ItemUseBitsClear() {}
+int SsRequest(uint32_t, int) { return 0; }
+bool ResultsScreenStart(const void*, uint32_t, int) { return false; }
+void ResultsScreenSetFrame(int) {}
+void ResultsScreenEnd() {}

@@ -20,3 +20,10 @@ int EtcIsEm57(int, ModelObject** out) {
 
 // The room-object pool holds no objects of the weapon kinds yet.
 void ObjReleaseByKind(int) {}
+
+ModelObject* EtcGetUnit(int) { return nullptr; }
+// No room object is made until the object factory is built.
+ModelObject* ObjCreatePickup(const uint8_t*, const uint8_t*, const Vec4*, const Vec4*) { return nullptr; }
+ModelObject* ObjCreateItemProp(int, const Vec4*, const Vec4*) { return nullptr; }
+ModelObject* ObjCreateHeld(uint8_t*, uint32_t, uint8_t*, uint32_t, const char*, ModelObject*, int) { return nullptr; }
+ModelObject* ObjCreateEventModel(int, uint8_t*, uint32_t, uint8_t*, uint32_t) { return nullptr; }

@@ -1,59 +1,14 @@
-// Least bodies of the scenario engine, until it is built.
+// Least bodies of the scenario engine, until their parts are built.
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/pending.h"
 
-#include "dwr/render/model/dwr_model.h"
-#include "prog/world/model/model_data.h"
-
-#include <vector>
-
-void EventPlaceholder() {}
+#include "prog/world/objects/model_object.h"
 
 // The game state machine, the snapshot and the side story.
-void RoomExitCallbacksRun() {}
-uint8_t RoomDoorFadeKind() { return 0; }
 uint8_t* RoomKeptMemoryBlock(int) { return nullptr; }
-void EvsRegister(const uint8_t*, uint32_t) {}
-void EventSystemInit(int) {}
-int EvtReplay(int) { return 1; }
-int EvtReplayChapterBase(int, int n) { return n; }
-void SceChapterNumber(int, int* chapter, int* subChapter) {
-  if (chapter) *chapter = 1;
-  if (subChapter) *subChapter = 1;
-}
-void SetObjLoad(const uint8_t*, const uint8_t*, const uint8_t*) {}
-uint32_t SetObjCount() { return 0; }
-void AreaBuild(const uint8_t*, const uint8_t*) {}
-void AreaDropTableClear() {}
-void AreaStep() {}
 void EnemySetPrepare() {}
-void SndEmitterLoad(const uint8_t*, uint32_t) {}
-void SndEmitterUpdate() {}
-// Parts of the scenario engine not built yet.
-void SetObjMotionsRelease() {}
-void EvtUpdateAll() {}
-void SceEventLock(int) {}
-void SceEventUnlock() {}
-void SceOneShotClear() {}
-int AreaItemTaken(int) { return 0; }
-void AreaRoomEntryDefaults() {}
-void AreaUnitPass() {}
-void ItemDropsRestore() {}
-void KeyStreamStepModel(void*) {}
-ModelObject* SetObjGetRaw(int) { return nullptr; }
 ModelObject* EvtModelTableGet(int) { return nullptr; }
 void EvtModelTableClear() {}
-
-// The morph tracks: until the track evaluation is built, a track drives no channel, so every weight
-// becomes 0 as it would for channels the track does not drive.
-void MorphWeightsReset(ModelData* node) {
-  if (node && node->drawModel) node->drawModel->SetMorphWeights(std::vector<float>(10, 0.0f));
-}
-void MorphTrackApply(ModelData* node, float, const void*) { MorphWeightsReset(node); }
-
-// The set objects as the set carrier takes them: none yet.
-#include "prog/world/world_services.h"
-ModelObject* SetObjGet(int) { return nullptr; }
 
 // The room data file's collision-mesh table: the header word at +20, an offset from the file start.
 #include "dwr/files/dwr_stream.h"
@@ -71,7 +26,3 @@ const uint8_t* RoomHitMeshTable(uint32_t* length) {
   return file + at;
 }
 
-// The traversal sets of the trigger areas: nothing is kept until the areas read them.
-void AreaSetTraverseModel(const uint8_t*, const uint8_t*) {}
-void AreaSetTraverseSet(int, const uint8_t* const[8]) {}
-void AreaResetTraverseSets() {}

@@ -1,33 +1,64 @@
-// Scenario services of parts not built yet (set objects, event player, trigger and item areas,
-// scenario commands), with least bodies in pending.cpp.
+// What the scenario engine calls of the characters (they sit in the enemy framework above it, which
+// defines these in prog/enemy/scenario), and the set-object pool the set objects live in until the
+// room-object pool is built (least bodies in pending.cpp).
 #pragma once
 
 #include <cstdint>
 
-void SetObjMotionsRelease();   // drops the set objects' motion bindings
-void EvtUpdateAll();           // the event player steps every playing cut-scene
-void SceEventLock(int mode);   // the scenario commands' event lock
-void SceEventUnlock();
-void SceOneShotClear();        // the one-shot table of the scenario commands
-int AreaItemTaken(int id);     // 1 when the trigger area exists and its item has been taken
-void AreaRoomEntryDefaults();  // the areas' room-entry defaults
-void AreaUnitPass();           // the area pass of units that carry areas
-void ItemDropsRestore();       // the recorded item drops of the room
-void KeyStreamStepModel(void* model);  // one step of the key-stream channels of a model's data list
-// The trigger areas' traversal motions (player kind 2): the model's two slots, a row of eight, reset.
-void AreaSetTraverseModel(const uint8_t* motion, const uint8_t* keys);
-void AreaSetTraverseSet(int row, const uint8_t* const blocks[8]);
-void AreaResetTraverseSets();
+class ModelObject;
+class UnitPool;
 
-// The characters as the scenario counts them: live characters of hostile kinds (ids 0x10 to 0x4F)
-// with state bit 5 (active), and whether one unit is live and active. They read characters, so their
-// least bodies sit with the character pool (enemy/pending.cpp).
+// The characters as the scenario counts them: live characters of hostile kinds (the common family)
+// with state bit 5 (active), and whether one unit is live and active.
 int SceCountHostiles();
 bool SceUnitIsActive(const void* unit);
+// Live pool characters with an id in [first, last] (last -1: first only) and state bit 5.
+int SceCountEnemies(int first, int last);
+// Each matching live character: its placement entry's room bit cleared and the unit released.
+void SceRemoveEnemies(int first, int last);
+// Each matching live character: the drawn bits 0x02 and 0x20 cleared (hide 1) or set.
+void SceSetEnemiesHidden(int hide, int first, int last);
 
-// Set object n (0 to 249) without the liveness checks; least body null.
-class ModelObject;
-ModelObject* SetObjGetRaw(int n);
+// What the trigger areas and the event player read of a character.
+struct SceCharacter {
+  uint8_t id = 0;
+  int16_t hp = 0;
+  uint32_t stateBits = 0;
+  uint8_t setNumber = 255;
+};
+// False for a unit that is not a live character of the pool.
+bool SceCharacterRead(const ModelObject* unit, SceCharacter* out);
+ModelObject* SceFindBySetNo(int setNumber);
+// The characters' event states: one unit, or every live character (the play lock).
+void SceUnitEventBegin(ModelObject* unit);
+void SceUnitEventEnd(ModelObject* unit, uintptr_t argument);
+void SceCharactersEventBegin();
+void SceCharactersEventEnd(uintptr_t argument);
+// A character's hit record: inactive (state and timer 0), the no-hit timer started, cleared; the
+// player's saved and put back around the play lock.
+bool SceUnitHitFree(const ModelObject* unit);
+void SceUnitHitTimer(ModelObject* unit, int timer);
+void SceUnitHitClear(ModelObject* unit);
+void ScePlayerHitSave();
+void ScePlayerHitRestore();
+// Hands an item to a character as its drop (item, count, global flag, room bit, display kind).
+void SceUnitSetDropItem(ModelObject* unit, int item, int count, int flag, int roomBit, int display);
+// Releases a unit to its pool (the character pool, else the room-object pool).
+void SceUnitRelease(ModelObject* unit);
+// A character made from a 32-byte placement record (character 0x24 of pseudo item 0x1000).
+ModelObject* ScePlaceCharacter(const uint8_t entry[32]);
+// The random drop table of the enemy framework (drop group, mode flag); false when nothing is picked.
+bool SceRandomDrop(int group, int mode, int* item, int* count);
+// A character module's event use given back when its event file is unloaded.
+void SceModuleEventRelease(int moduleType);
+// The state byte of an item's breakable prop (3 hit, 1 released its content).
+int SceBreakPropState(const ModelObject* prop);
+
+// The set-object pool: ModelObject units taken from the front, released with the pool at the room
+// change.
+ModelObject* SetObjPoolCreate();
+UnitPool* SetObjPoolGet();
+
 // The event player's actor models (128, by actor number): entry n or null, and the table cleared
 // (the effect system's build clears it). Least bodies: no actors.
 ModelObject* EvtModelTableGet(int n);

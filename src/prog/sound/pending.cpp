@@ -9,3 +9,5 @@ int MoviePlaying() { return 0; }
 
 // The scenario engine: the event movie's stream.
 void MovieEventStreamStop() {}
+// Movies are refused until the movie task is built; a scene then plays without one.
+bool MovieStart(const char*, uint32_t) { return false; }

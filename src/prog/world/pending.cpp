@@ -15,6 +15,7 @@ void SpriteSlotsDraw() {}
 #include "prog/world/world_services.h"
 float PlGetAimPitch() { return 0.0f; }
 uint32_t PartnerGetStateBits() { return 0; }
+void PartnerDamage(int, int, int, int, float) {}
 bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
 bool EmChainMovement(const ModelObject*, Vec4*) { return false; }
 const uint8_t* WeaponDataSlot(uint32_t) { return nullptr; }
@@ -23,8 +24,5 @@ const uint8_t* WeaponDataSlot(uint32_t) { return nullptr; }
 // tasks and the items, until they are built.
 void CamCrouchViewStart() {}
 uint32_t PartnerGetFollowState() { return 0; }
-void AreaMarkTriggered(int) {}
-void AreaEnable(int, int) {}
-void PromptEventStart(void (*)(void*, int32_t), void*, uint8_t, int, int32_t) {}
 HudWeaponInfo HudWeaponQuery() { return HudWeaponInfo{}; }
 bool PlHeldWeaponGet(PlHeldWeapon*) { return false; }

@@ -23,6 +23,28 @@ float PlGetAimPitch();
 uint32_t PlEffectiveWeapon();
 // The partner's state bits (0x20000000: the partner is carried); least body 0.
 uint32_t PartnerGetStateBits();
+// The player's and the partner's operations that trigger areas and room scripts call.
+// The player's traversal move to a point with a yaw and a jump kind.
+void PlStartTraversal(const Vec4* point, float yaw, int kind);
+// Sub-state 17 of the player's normal routine (the player action).
+void PlEnterSubState17();
+// True when the area-action button started the player's area action this frame.
+bool PlTryAreaAction();
+// The player's damage reaction: kind, damage, the heavy bit, the stagger value and the direction
+// (123.0: none).
+// The player unit's damage from a room's damage area (the player's PlDamage on its own unit).
+void PlDamage(int kind, int damage, int heavy, int stagger, float direction);
+// The player's left-hand pose (7 the traversal grip, 99 back to the pose before).
+void PlSetLeftHand(int pose);
+// The held weapon told that its ammunition or the weapon item changed.
+void PlWeaponRebind();
+// The side-spot check of the look target: 1 a free spot on the positive side, 2 on the negative, 0 none.
+int PlSideSpotCheck();
+// Kind 1 sends the partner to hide at the place (point and facing), 0 orders it to come out.
+void PartnerHideAt(const Vec4* place, int kind);
+// The escorted partner stands free for an order.
+bool PartnerIsFree();
+void PartnerDamage(int kind, int damage, int heavy, int stagger, float direction);
 
 // ---- Character pool ----------------------------------------------------------------------------
 // Whether a live character of the pool has state bit 0 (the alert set); defined by the pool.

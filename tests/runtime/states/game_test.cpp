@@ -146,7 +146,7 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
   const std::vector<std::string> expected = {
       // Leaving.
       "state 4", "SndStopGameSe", "PadLock", "SndRoomDoorSound", "ScreenFilterShutdown", "ScreenFilterControlsSet",
-      "FadeToBlack", "RoomExitCallbacksRun", "ReadModuleFreeAll", "CoreDataReload", "DataCtrlReset", "DvdStop", "WorldTransferQueueStop",
+      "FadeToBlack", "RoomExitCallbacksRun", "SceRoomLeave", "ReadModuleFreeAll", "CoreDataReload", "DataCtrlReset", "DvdStop", "WorldTransferQueueStop",
       "DrawRegisterReset", "SndRoomLeave",
       // Entering.
       "state 1", "GamePlayTimeUpdate", "GameSnapshotSave", "StageChange",
@@ -154,10 +154,10 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
       "state 2", "RenderTexReset", "ModelPmdDestroy", "ModelPmdCacheRelease all", "HudInit", "IdTexLoadOptionPack", "LayoutLoadOptionSlot", "MesReset",
       "DataCtrlRoomLoadingSet", "BgmStreamsStopAll", "GameRoomMemorySetup", "ReadPlayerModulesLoad", "ReadRoomData",
       "DataCtrlReset", "ActionPromptReset", "RoomSelect", "RoomLimitsSet", "SetObjLoad", "ModelNodePoolInit",
-      "ModelNodePoolInit", "EnemyPoolInit", "ObjPoolInit", "SetObjPoolInit", "EffSystemInit", "EffPoolCreate",
+      "ModelNodePoolInit", "EnemyPoolInit", "ObjPoolInit", "SetObjPoolInit", "SetObjSetupAll", "EffSystemInit", "EffPoolCreate",
       "EffTableCreate", "SupportPoolInit", "LightManagerSetTables", "AlertEventPoolInit", "FadeBlack 2",
       "ScreenFilterReset", "PostProcessReset", "RoomItmTableAlloc", "EtcReset", "SarAreaClear", "HitSystemInit",
-      "HitSystemInit", "HitSystemSlotParamsSet", "AreaBuild", "EventSystemInit", "PlayerCreate",
+      "HitSystemInit", "HitSystemSlotParamsSet", "AreaBuild", "EvtSystemRoomInit", "PlayerCreate",
       "PlayerWaterEffectsSet", "EnemySetPrepare", "WorldSpriteSlotsClear", "LightSetEnv", "RoomFseInit",
       "SndEmitterLoad", "CamRoomDataSet", "CamCoreDataSet", "CamInitRoom", "FrustumRebuild", "EmSetEntriesResetCreated",
       "SndRoomLoad",

@@ -226,6 +226,15 @@ TEST_F(ModelDataTest, BadBlocksAreRefusedAndTheModelKeepsItsData) {
   EXPECT_EQ(ModelSetData(&m, blocks_[0].data(), blocks_[0].size(), badPack.data(), 3), nullptr);
   EXPECT_EQ(ModelSetData(&m, nullptr, 0, packs_[0].data(), packs_[0].size()), nullptr);
   EXPECT_EQ(m.dataList, good);
+
+  // A pack lying inside its block (entries of a room block may overlap): its flags word is the block's
+  // bounds offset, which the pack's mark moves outside; the block is checked as the mark leaves it.
+  std::vector<uint8_t> shared = worldtest::ModelBin(ThreeJoints());
+  EXPECT_EQ(ModelSetData(&m, shared.data(), static_cast<uint32_t>(shared.size()), shared.data() + 0x1C,
+                         static_cast<uint32_t>(shared.size()) - 0x1C),
+            nullptr);
+  EXPECT_NE(std::string(RoomBlockLastError()).find("bounds record"), std::string::npos);
+  EXPECT_EQ(m.dataList, good);
 }
 
 }  // namespace

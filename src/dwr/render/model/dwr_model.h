@@ -54,6 +54,7 @@ class DwrModel : public DwrXModel {
   void BlendMorphTargets();
   void SetMorphMode(int on) { morphMode_ = on; }
   void SetMorphWeights(const std::vector<float>& weights) { morphWeights_ = weights; }
+  const std::vector<float>& MorphWeights() const { return morphWeights_; }
 
   // A new child made an instance of the source, with this model as its matrix source; non-zero.
   int AddChild(DwrModel* source);

@@ -15,6 +15,7 @@
 #include "prog/runtime/services/svc_object.h"
 #include "prog/scenario/math/random.h"
 #include "prog/scenario/pending.h"
+#include "prog/scenario/setobj/set_object.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/draw/model_draw.h"
 #include "prog/world/model/model_data.h"

@@ -5,6 +5,7 @@
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/pending.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/scenario/event/key_stream.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void EmUpdate(EnemyBase* unit) {
   unit->Move();
   if (!UnitIsLive(unit)) return;
   unit->flags &= ~EM_FLAG_ON_PLATFORM;
-  KeyStreamStepModel(unit);
+  MotChannelUpdate(unit->dataList);
   if (const uint8_t cue = unit->motion.current.soundCue) {
     const Vec4& at = unit->parts ? unit->parts->jointWorld : unit->position;
     SndSeRequest(kEnemySoundCategory, cue - 1, &at.x, unit->id, 0, &unit->flags);

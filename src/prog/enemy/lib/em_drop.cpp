@@ -330,7 +330,7 @@ int DropAtRoomObject(uint8_t kind, const Vec4* position, int item, int count) {
   int slot = -1;
   ModelObject* taker = ObjTakesDrop(kind, position, &rest, &slot);
   if (!taker) return 0;
-  AreaDropItem(&rest, item, count, kDropKindRandom, -1, taker, slot);
+  EmServiceStandInGet().AreaDropItem(&rest, item, count, kDropKindRandom, -1, taker, slot);
   return 1;
 }
 
@@ -339,7 +339,7 @@ void Place(EnemyBase* unit, int item, int count, int kind) {
   const uint8_t objectKind = RoomObjectKind();
   if (objectKind && DropAtRoomObject(objectKind, &unit->position, item, count)) return;
   CarriedItemRelease(unit);
-  AreaDropItem(&unit->position, item, count, kind, -1, nullptr, -1);
+  EmServiceStandInGet().AreaDropItem(&unit->position, item, count, kind, -1, nullptr, -1);
 }
 
 }  // namespace

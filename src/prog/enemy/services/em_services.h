@@ -91,7 +91,7 @@ MountedGun* MountedGunCreate(int kind);
 // ---- Item areas, taken flags and the carried-item display -----------------------------------------
 
 // A pickup area for a dropped item, recorded in the dropped-item table.
-void AreaDropItem(const Vec4* position, int item, int count, int kind, int value, ModelObject* attach, int slot);
+void AreaDropItem(const Vec4* position, int item, int count, int kind, int value, ModelObject* attach, int slot);  // the areas' own
 // The item's taken flags (a global and a per-room number, 0 none): test, set both.
 bool ItemTakenTest(int globalFlag, int roomFlag);
 void ItemTakenSet(int globalFlag, int roomFlag);
@@ -108,7 +108,7 @@ int ItemAmmoTotal(int id);
 bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count);
 // Nonzero when the sub-screen request was accepted (flag 0x10 the shop).
 enum : uint32_t { SS_REQUEST_SHOP = 0x10 };
-int SsRequest(uint32_t flags, int mode);
+int SsRequest(uint32_t flags, int mode);  // the menus' own (the family calls it through the stand-in)
 
 // ---- The shot ------------------------------------------------------------------------------------
 

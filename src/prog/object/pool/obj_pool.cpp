@@ -3,7 +3,7 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_object.h"
-#include "prog/scenario/pending.h"
+#include "prog/scenario/event/key_stream.h"
 #include "prog/world/objects/unit_refs.h"
 
 RoomObjectPool g_ObjPool;
@@ -31,7 +31,7 @@ void ObjUpdateAll(RoomObjectPool* pool) {
     if ((unit->flags & UNIT_ACTIVE) && (!paused || (unit->flags & UNIT_PAUSE_RUNNER))) {
       auto* object = static_cast<RoomObject*>(unit);
       object->Move();
-      KeyStreamStepModel(object);
+      if (UnitIsLive(object)) MotChannelUpdate(object->dataList);  // its data's key-stream channels
       ModelStorePrevPos(object);
     }
     unit = next;
@@ -69,3 +69,22 @@ void SetObjPoolClear() { g_SetObjPool.Forget(); }
 void SetObjPoolDrawVisit(void (*visit)(const DrawCandidate&, void*), void* context) {
   DrawVisit(g_SetObjPool, visit, context);
 }
+
+void ObjRelease(ModelObject* object) {
+  ObjRelease(&g_ObjPool, object);
+  ObjRelease(&g_SetObjPool, object);
+}
+
+void ObjPoolEventBegin() {
+  for (BaseObject* unit = g_ObjPool.LiveHead(); unit;) {
+    BaseObject* next = unit->next;  // the object may release itself
+    if (UnitIsLive(unit)) static_cast<RoomObject*>(unit)->OnEventLock(0);
+    unit = next;
+  }
+}
+
+// The lock's end gives nothing back: the objects that went at its start stay gone.
+void ObjPoolEventEnd() {}
+
+ModelObject* SetObjPoolCreate() { return static_cast<ModelObject*>(g_SetObjPool.Create(OBJ_KIND_SET_OBJECT)); }
+UnitPool* SetObjPoolGet() { return &g_SetObjPool; }

@@ -105,6 +105,10 @@ float PlReactionFacing(float yaw, float direction, bool* front) {
   return *front ? MathWrapAngle(direction) : MathWrapAngle(direction + kMathPi);
 }
 
+void PlDamage(int kind, int damage, int unused, int stagger, float direction) {
+  PlDamage(PlPlayer(), static_cast<uint8_t>(kind), damage, unused, static_cast<uint8_t>(stagger), direction);
+}
+
 void PlDamage(EnemyBase* unit, uint8_t kind, int damage, int, uint8_t stagger, float direction) {
   PlayerBase* p = PlayerOf(unit);
   if (!p) return;

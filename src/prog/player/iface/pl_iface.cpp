@@ -285,6 +285,10 @@ void PlWeaponRebind() {
   }
 }
 
+void PlSetLeftHand(int pose) {
+  if (PlayerBase* p = PlPlayer()) p->SetLeftHand(pose);
+}
+
 void PlEnterSubState17() {
   if (PlayerBase* p = PlPlayer()) SetRoutine(p, PL_MAIN_NORMAL, PL_NORMAL_CROUCH_LOOK, 0, 0);
 }

@@ -18,6 +18,7 @@
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/services/svc_effect.h"
+#include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/pending.h"
 #include "prog/world/maths/game_math.h"
@@ -399,9 +400,13 @@ PlayerKind2::PlayerKind2() {
   PlCreateCompanions(this);
   LoadBody();
   WeaponKindSetUp(this);
-  AreaSetTraverseModel(PlDataSlot(140, nullptr), PlDataSlot(141, nullptr));
-  const uint8_t* row[8];
-  for (int i = 0; i < 8; ++i) row[i] = PlDataSlot(kKind2Traverse[i], nullptr);
+  uint32_t modelLength = 0, textureLength = 0;
+  // The package lies in the player's writable data buffer; the traversal model binds to it.
+  auto* model = const_cast<uint8_t*>(PlDataSlot(140, &modelLength));
+  auto* texture = const_cast<uint8_t*>(PlDataSlot(141, &textureLength));
+  AreaSetTraverseModel(model, modelLength, texture, textureLength);
+  const MotionData* row[AREA_TRAVERSE_MOTIONS];
+  for (uint32_t i = 0; i < AREA_TRAVERSE_MOTIONS; ++i) row[i] = PlEntryMotion(PlDataEntry(kKind2Traverse[i]));
   AreaSetTraverseSet(0, row);
   AreaResetTraverseSets();
   PlRegisterEffects();

@@ -52,9 +52,11 @@ enum : uint32_t {
   STATUS2_SPECIAL_VISION = 0x4000000u,  // the special vision mode's filter and lookup nodes
   STATUS2_KEEP_NEAR = 0x1000u,         // the view keeps its near distance for one frame
   STATUS3_ROOM_FRAME = 0x10000000u,    // cleared at the start of every room frame
+  STATUS3_PROMPT_REARM = STATUS3_ROOM_FRAME,  // set when a pickup ends: the prompts wait a frame
   STATUS3_PAIR_REWARD_CLEAR = 0x40000u,  // cleared when the stage 1 pair counter reaches ten
   STATUS3_TITLE = 0x8000u,
   STATUS3_EVENT_PLAYER_IN_HOLD = 0x200u,  // the event player steps while the event tasks are held
+  STATUS3_PARTNER_AWAY = 0x1u,         // the partner is away (doors and save points wait for her)
   STATUS4_NO_SNAPSHOT = 0x80000000u,
   STATUS4_SCREEN_PASS = 0x10000000u,   // cleared by the frame draw before its screen layer
   STATUS4_PARTNER_SPAWN = 0x4000000u,  // the room set-up spawns the partner at the stored position
@@ -80,7 +82,8 @@ struct SystemWorkGame {
   uint16_t continueCount;         // 22: at most 999
   uint8_t musicByte;              // 24
   uint8_t normalDifficulty;       // 25
-  uint8_t reserved26[2];          // 26
+  uint8_t specialMode;            // 26: non-zero in the special mode (no item glints, few prompts)
+  uint8_t reserved27;             // 27
   uint32_t money;                 // 28
   uint8_t roomOption;             // 32: entry point
   uint8_t roomOption2;            // 33
@@ -105,8 +108,10 @@ struct SystemWorkGame {
   uint8_t reserved66[14];         // 66
   float playerPos[4];             // 80
   float playerAngle;              // 96
-  uint32_t otherMoney;            // 100: the money of the character not played (PlSetKind swaps it)
-  uint8_t reserved104[56];        // 104
+  uint32_t doorUnlockFlags[8];    // 100: door-unlock flag n under 0x80000000 >> n (lock numbers 0 to 255)
+  uint32_t itemFlags[3];          // 132: the global item-taken flags
+  uint32_t itemFlags2[3];         // 144: the second global item flags (left the prop, landed)
+  uint32_t otherMoney;            // 156: the money of the character not played (PlSetKind swaps it)
   uint32_t status1;               // 160
   uint32_t status2;               // 164
   uint32_t status3;               // 168
@@ -148,6 +153,7 @@ GAME_PART_AT(difficultyMode, 21);
 GAME_PART_AT(continueCount, 22);
 GAME_PART_AT(musicByte, 24);
 GAME_PART_AT(normalDifficulty, 25);
+GAME_PART_AT(specialMode, 26);
 GAME_PART_AT(money, 28);
 GAME_PART_AT(roomOption, 32);
 GAME_PART_AT(roomOption2, 33);
@@ -168,7 +174,10 @@ GAME_PART_AT(costumeChoice, 61);
 GAME_PART_AT(playerSet, 64);
 GAME_PART_AT(playerPos, 80);
 GAME_PART_AT(playerAngle, 96);
-GAME_PART_AT(otherMoney, 100);
+GAME_PART_AT(doorUnlockFlags, 100);
+GAME_PART_AT(itemFlags, 132);
+GAME_PART_AT(itemFlags2, 144);
+GAME_PART_AT(otherMoney, 156);
 GAME_PART_AT(status1, 160);
 GAME_PART_AT(status2, 164);
 GAME_PART_AT(status3, 168);
@@ -221,11 +230,13 @@ enum : uint32_t {
   SYS_FLAG_EXTRA_B = 0x4000u,
   SYS_FLAG_NEW_GAME = 0x2000u,
   SYS_FLAG_SIDE_STORY = 0x1000u,
+  SYS_FLAG_NO_PARTNER = SYS_FLAG_SIDE_STORY,  // the no-partner rule
   SYS_FLAG_ROOM_BUILT = 0x800u,
   SYS_FLAG_QUICK_DOOR = 0x400u,
   SYS_FLAG_NO_RESET = 0x200u,
   SYS_FLAG_RESUME = 0x100u,
   SYS_FLAG_NO_RANK_FLOOR = 0x80u,
+  SYS_FLAG_EVENT_DONE = 0x40u,           // set when a cut-scene ends, cleared by a door
   SYS_FLAG_MODE6 = 0x20u,
   SYS_FLAG_KEEP_RESET_MARK_OFF = 0x8u,   // keeps the persistent flag PERSISTENT_FLAG_RESET cleared
   SYS_FLAG_KEPT_BIT2 = 0x4u,             // kept across soft resets
@@ -267,6 +278,7 @@ enum : uint32_t {
   GAME_FLAG_FREEZE_LIGHTS = 0x1000000u,
   GAME_FLAG_FREEZE_ROOM_CODE = 0x800000u,     // the room's per-frame function
   GAME_FLAG_KEPT_ROOM = 0x400000u,            // set in the kept-room-memory mode and the game over
+  GAME_FLAG_AREAS_OFF = GAME_FLAG_KEPT_ROOM,  // the trigger areas are not tested
   GAME_FLAG_NO_VIBRATION = 0x8000u,
   GAME_FLAG_PARTNER_HELD = 0x1000u,           // game flag 19: the partner is not updated
   GAME_FLAG_EVENT_OPEN = 0x800u,              // game flag 20: an event, menu or sub-screen runs
@@ -335,7 +347,7 @@ struct SystemWork {
   uint8_t developerHost;  // 0 on the PC
   uint8_t debugByte;
   uint8_t cardCheck;
-  uint8_t reserved3;
+  uint8_t alternatePlacement;  // kept across new games and soft resets; selects areas' placement masks
   uint32_t saveKind;
   uint32_t discStatus;
   uint8_t teardown;       // set by the soft-reset teardown and the message reload

@@ -116,6 +116,17 @@ void SysSetDisplayMode(int width, int height);
 void SysDbgPrint(int x, int y, int colour, int attribute, const char* format, ...);
 void SysDbgPrintEx(int a, int b, int c, int x, int y, int colour, int attribute, const char* format, ...);
 
+// ---- Used by the scenario engine --------------------------------------------------------------
+
+// Light groups (0 to 255) switched on and off; events switch group 127 off.
+void LightGroupEnable(uint32_t group);
+void LightGroupDisable(uint32_t group);
+// An event's own light table current (null data: room table 1 again).
+void LightUseTable(LightTableBlock table);
+// The event's light and filter tracks applied at a frame.
+void LightTrackApply(const uint8_t* track, float frame);
+void FilterTrackApply(const uint8_t* track, float frame);
+
 // ---- Used by the sound system's footsteps ------------------------------------------------------
 
 // Non-zero when footstep `foot` (its sound index / 2) stands in water at the position.

@@ -118,3 +118,30 @@ int WeaponCompanionItem(int weapon);
 // At a stage change: the stage font's block taken anew and the stage font loaded into it (Japanese).
 void MesStageFontAlloc();
 void MesLoadStageFont();
+// Shows (1) or hides a whole layout set.
+void LayoutSetHidden(int set, int shown);
+// An event's message bank made message bank 1.
+void MesEventBankSet(const uint8_t* bank);
+// The event font of a stage (its digit 0 to 5).
+void MesLoadEventFont(int stage);
+// The answer cursor of the next question (0 the first choice).
+void MesAnswerCursorSet(int cursor);
+// Bit 0 of a message window's state: the window is open.
+int MesWindowBusy(int window);
+// An item's default pickup count and stack limit (false for an unknown item), adding it to the case
+// (1 when added), its automatic placement into the case grid (1 when placed), its use at once, and the
+// item table's per-frame use bits (bit n below ITEM_USE_BITS; cleared by the trigger-area pass).
+enum : uint32_t { ITEM_USE_BITS = 288 };
+bool ItemGetParam(int item, int* defaultCount, int* stackLimit);
+int ItemAdd(int item, int count);
+int CaseAutoPlace(int item, int count, int slot);
+void ItemUse(int item, int count);
+void ItemUseBitSet(uint32_t n);
+void ItemUseBitsClear();
+// A sub-screen request (flags 0x4 case, 0x10 shop, 0x40 files); 0 while another one is pending.
+int SsRequest(uint32_t flags, int mode);
+// The chapter results screen over its file's data (false when it cannot start), moved to a frame of
+// its layout animation, and ended.
+bool ResultsScreenStart(const void* data, uint32_t size, int index);
+void ResultsScreenSetFrame(int frame);
+void ResultsScreenEnd();

@@ -34,6 +34,26 @@ void EtcUnitFlagClear(int n, uint32_t mask);
 // Releases every live room object of the kind.
 void ObjReleaseByKind(int kind);
 bool EtcUnitDead(int n);
+// The unit of the room's placed scenery object n, or null.
+class ModelObject;
+struct Vec4;
+ModelObject* EtcGetUnit(int n);
+// Room objects the trigger areas and the event player make: a pickup model (kind 25) of item model and
+// texture data at a place; an item's breakable prop (object enemy 0x5C) with its PC model; a held prop
+// (kind 11, from the end of the pool) with model data, texture and PC model on a unit's joint; an event
+// model actor of an event-model kind. Null when none can be made.
+ModelObject* ObjCreatePickup(const uint8_t* model, const uint8_t* texture, const Vec4* position,
+                             const Vec4* rotation);
+ModelObject* ObjCreateItemProp(int item, const Vec4* position, const Vec4* rotation);
+ModelObject* ObjCreateHeld(uint8_t* model, uint32_t modelLength, uint8_t* texture, uint32_t textureLength,
+                           const char* pmd, ModelObject* owner, int joint);
+ModelObject* ObjCreateEventModel(int kind, uint8_t* model, uint32_t modelLength, uint8_t* texture,
+                                 uint32_t textureLength);
+// Releases a live room object: its model released, its slot back to the room-object pool.
+void ObjRelease(ModelObject* object);
+// Every live room object enters (begin) or leaves (end) its event state.
+void ObjPoolEventBegin();
+void ObjPoolEventEnd();
 
 // ---- Used by the light manager ----------------------------------------------------------------------
 

@@ -15,11 +15,11 @@ void RoomDataRelease();
 // Loads "etc/core.das" and the language's "SS/%3s/option.dat".
 void CoreDataLoad();
 
-// The morph tracks of a data node's drawing model: the ten weights set to 0, or replaced by those a
-// track gives at the frame value.
+// The morph weights of a data node's drawing model: the ten set to 0, or those a sampled key-stream
+// channel gives at a frame.
 class ModelData;
-void MorphWeightsReset(ModelData* node);
-void MorphTrackApply(ModelData* node, float frame, const void* track);
+void KeyStreamResetMorph(ModelData* node);
+void KeyStreamApplyMorph(ModelData* node, float frame, const void* channel);
 
 // ---- Used by the game state machine, the snapshot and the side story ------------------------------
 
@@ -64,19 +64,25 @@ void StageChange();
 void SceScriptStateClear(int sideStory);
 void SceSetupRoom();
 void SceUpdateRoom();
-void EvsRegister(const uint8_t* block, uint32_t length);
-void EventSystemInit(int instances);
+// Leaving a room, before its memory goes: the event tasks of levels 7 to 19 killed, every playing
+// cut-scene and every armed one-time event dropped.
+void SceRoomLeave();
+void EvtRegisterEmbedded(const uint8_t* block, uint32_t length);
+void EvtSystemRoomInit(int instances);
 int EvtReplay(int row);
 int EvtReplayChapterBase(int group, int n);
 void SceChapterNumber(int index, int* chapter, int* subChapter);
 // Scenery models, trigger and item areas, enemy placements.
-void SetObjLoad(const uint8_t* smd0, const uint8_t* smx0, const uint8_t* smd1);
-uint32_t SetObjCount();
-void AreaBuild(const uint8_t* aev, const uint8_t* ita);
+uint32_t SetObjLoad(const uint8_t* smd0, uint32_t smd0Length, const uint8_t* smx0, uint32_t smx0Length,
+                    const uint8_t* smd1, uint32_t smd1Length);
+uint32_t SetObjPartCount();
+int SetObjSetupAll(int group);
+// The room's "AEV" and "ITA" blocks (used in place, so writable), either may be null.
+void AreaBuild(uint8_t* aev, uint32_t aevLength, uint8_t* ita, uint32_t itaLength);
 void AreaDropTableClear();
-void AreaStep();
+void AreaUpdate();
 void EnemySetPrepare();
-void SndEmitterLoad(const uint8_t* block, uint32_t length);  // the room's "ESE" block
+void SndEmitterLoad(uint8_t* block, uint32_t length);  // the room's "ESE" block (its counters run in it)
 // The per-frame update of the room's sound emitters (the sound system calls it).
 void SndEmitterUpdate();
 // A room's 216-byte RoomState without touching the room cache, or null (the sound system reads

@@ -102,3 +102,9 @@ void SndLoadListsForFile(const char* path, int kind);
 void BgmStopEvent(int seconds);  // every event-music channel
 void BgmRoomStop(int seconds);
 void MovieEventStreamStop();
+// 1 when the sound exists and loops or streams by itself.
+int SndSeIsLooping(uint32_t handle);
+// Selects sound set n of a room.
+int BgmSetRoomSoundSet(uint16_t room, uint32_t setId);
+// Queues a movie ("movie/<scene>.sfd"); false when it is refused.
+bool MovieStart(const char* name, uint32_t flags);

@@ -407,13 +407,20 @@ void GameStateLoadRoom() {
   uint32_t length = 0;
   const uint8_t* cns = RoomBlock("CNS", 0, &length);
   GAME_CALL(RoomLimitsSet, cns, length);
-  GAME_CALL(SetObjLoad, RoomBlock("SMD", 0), RoomBlock("SMX", 0), RoomBlock("SMD", 1));
-  const uint32_t setObjects = SetObjCount();
+  {
+    uint32_t smd0 = 0, smx0 = 0, smd1 = 0;
+    const uint8_t* a = RoomBlock("SMD", 0, &smd0);
+    const uint8_t* b = RoomBlock("SMX", 0, &smx0);
+    const uint8_t* c = RoomBlock("SMD", 1, &smd1);
+    GAME_CALL(SetObjLoad, a, smd0, b, smx0, c, smd1);
+  }
+  const uint32_t setObjects = SetObjPartCount();
   GAME_CALL(ModelNodePoolInit, 0, RoomLimitGet(ROOM_LIMIT_MODEL_NODES1) + setObjects + 100);
   GAME_CALL(ModelNodePoolInit, 1, RoomLimitGet(ROOM_LIMIT_MODEL_NODES2) + setObjects + 100);
   GAME_CALL(EnemyPoolInit, RoomLimitGet(ROOM_LIMIT_CHARACTERS));
   GAME_CALL(ObjPoolInit, RoomLimitGet(ROOM_LIMIT_ROOM_OBJECTS) + 40);
   GAME_CALL(SetObjPoolInit, setObjects + 10);
+  GAME_CALL(SetObjSetupAll, -1);
   GAME_CALL(EffSystemInit);
   GAME_CALL(EffPoolCreate, RoomLimitGet(ROOM_LIMIT_PARTICLES));
   GAME_CALL(EffTableCreate, RoomLimitGet(ROOM_LIMIT_EFFECTS));
@@ -445,8 +452,13 @@ void GameStateLoadRoom() {
     GAME_CALL(HitSystemInit, 1, RoomLimitGet(ROOM_LIMIT_HIT_SECOND), eat, eatLength);
     GAME_CALL(HitSystemSlotParamsSet);
   }
-  GAME_CALL(AreaBuild, RoomBlock("AEV", 0), RoomBlock("ITA", 0));
-  GAME_CALL(EventSystemInit, 2);
+  {
+    uint32_t aevLength = 0, itaLength = 0;
+    uint8_t* aev = GetDataExt(sw.roomData, "AEV", 0, &aevLength);
+    uint8_t* ita = GetDataExt(sw.roomData, "ITA", 0, &itaLength);
+    GAME_CALL(AreaBuild, aev, aev ? aevLength : 0, ita, ita ? itaLength : 0);
+  }
+  GAME_CALL(EvtSystemRoomInit, 2);
   ClothResetAll();
 
   // 17 to 19: the player, the placements and the optional blocks.
@@ -471,8 +483,8 @@ void GameStateLoadRoom() {
     GAME_CALL(RoomFseInit, fse, fse ? length : 0);
   }
   {
-    const uint8_t* ese = RoomBlock("ESE", 0, &length);
-    GAME_CALL(SndEmitterLoad, ese, length);
+    uint8_t* ese = GetDataExt(sw.roomData, "ESE", 0, &length);
+    GAME_CALL(SndEmitterLoad, ese, ese ? length : 0);
   }
   {
     const uint8_t* cam = RoomBlock("CAM", 0, &length);
@@ -482,7 +494,7 @@ void GameStateLoadRoom() {
   GAME_CALL(CamCoreDataSet, CoreDataCameraBlock());
   GAME_CALL(CamInitRoom);
   GAME_CALL(FrustumRebuild);
-  if (const uint8_t* evs = RoomBlock("EVS", 0, &length)) GAME_CALL(EvsRegister, evs, length);
+  if (const uint8_t* evs = RoomBlock("EVS", 0, &length)) GAME_CALL(EvtRegisterEmbedded, evs, length);
   GAME_CALL(EmSetEntriesResetCreated);
   GAME_CALL(SndRoomLoad);
   GAME_CALL(ItemResetOwner);
@@ -545,7 +557,7 @@ void GameStateRoom() {
   GAME_CALL(GameRankEvent, RANK_EVENT_FRAME);
   for (int i = 0; i < 3; ++i) sw.room.hitSummary[i] = 0;
   GAME_CALL(GameCheckDeath);
-  GAME_CALL(AreaStep);
+  GAME_CALL(AreaUpdate);
   GAME_CALL(ActionPromptUpdate);
   if (!frozen(GAME_FLAG_FREEZE_ROOM_CODE)) GAME_CALL(SceUpdateRoom);
   if (slow()) {
@@ -622,6 +634,7 @@ void GameStateLeaveRoom() {
     }
   }
   if (!(sw.sysFlags & kNoDoorFlags)) GAME_CALL(RoomExitCallbacksRun);
+  GAME_CALL(SceRoomLeave);
   GAME_CALL(ReadModuleFreeAll);
   GAME_CALL(CoreDataReload);
   TaskSleep(1);

@@ -16,7 +16,10 @@
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/runtime/states/game.h"
-#include "prog/scenario/pending.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_items.h"
+#include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/stage/stage.h"
 
@@ -85,26 +88,26 @@ EventTaskSlot* FirstUnstepped(int bucket) {
   return nullptr;
 }
 
-bool Killed(uint32_t entry) {
-  const int list = g_SystemWork->game.enemySetList;
-  if (list < 0 || list >= static_cast<int>(ENEMY_SET_LISTS) || entry >= 256) return false;
-  const uint32_t* words = g_SystemWork->game.enemyKillBits + list * kKillWordsPerList;
-  return FlagWordsTest(words, kKillWordsPerList, entry) != 0;
-}
-
 bool WatchHolds(const EvtWatch& w) {
   switch (w.kind) {
-    case EVT_WATCH_KILLED: return Killed(static_cast<uint32_t>(w.value));
+    case EVT_WATCH_KILLED: return SceSetEntryKilled(static_cast<uint32_t>(w.value));
     case EVT_WATCH_CAMERA: return CamCurrentNumber() == static_cast<int>(w.value);
     case EVT_WATCH_DEAD: return EmUnitDying(reinterpret_cast<const void*>(w.value));
     case EVT_WATCH_CALL: return w.value && reinterpret_cast<EvtWatchFunction>(w.value)() == 1;
     case EVT_WATCH_ETC: return EtcUnitDead(static_cast<int>(w.value));
-    case EVT_WATCH_ITEM: return AreaItemTaken(static_cast<int>(w.value));
+    case EVT_WATCH_ITEM: return AreaIsItemTaken(static_cast<int>(w.value));
     default: return false;
   }
 }
 
 }  // namespace
+
+bool SceSetEntryKilled(uint32_t entry) {
+  const int list = g_SystemWork->game.enemySetList;
+  if (list < 0 || list >= static_cast<int>(ENEMY_SET_LISTS) || entry >= 256) return false;
+  const uint32_t* words = g_SystemWork->game.enemyKillBits + list * kKillWordsPerList;
+  return FlagWordsTest(words, kKillWordsPerList, entry) != 0;
+}
 
 // ---- Tasks ------------------------------------------------------------------------------------------
 
@@ -357,7 +360,7 @@ void SceSetupRoom() {
   m.doorWords[0] = m.doorWords[1] = 0;
   g.progressFlags[0] &= ~kProgressClearedAtSetup;
   EvtTaskKillAll();
-  SceOneShotClear();
+  SceOneShotTableClear();
   if (!(sw.scriptFlags & SCRIPT_FLAG_NO_ROOM_CODE)) {
     EvtWatchClear();
     RoomCallInit(g.currentRoom);
@@ -367,9 +370,9 @@ void SceSetupRoom() {
     PartnerSpawn(1, g.playerPos, g.playerAngle);
     PartnerCommand(1, 0);
   }
-  ItemDropsRestore();
+  AreaDropRestore();
   EmSpawnRoomSet();
-  AreaRoomEntryDefaults();
+  AreaRoomStart();
 }
 
 void SceUpdateRoom() {

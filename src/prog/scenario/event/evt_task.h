@@ -96,6 +96,8 @@ EvtWatch* EvtWatchCall(EvtWatchFunction test, int level, TaskEntry function, uin
 EvtWatch* EvtWatchEtc(uint32_t object, int level, TaskEntry function, uint32_t argument, uint8_t attributes);
 EvtWatch* EvtWatchItem(uint32_t area, int level, TaskEntry function, uint32_t argument, uint8_t attributes);
 void EvtWatchCheck();
+// Whether placement entry n of the loaded list is recorded as killed (no list: not killed).
+bool SceSetEntryKilled(uint32_t entry);
 void EvtWatchClear();
 uint32_t EvtWatchCount();
 

@@ -10,6 +10,7 @@
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/modules/module_tables.h"
 #include "prog/scenario/pending.h"
+#include "prog/scenario/setobj/set_object.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ void RoomModuleLoad(uint16_t room) {
 void RoomModuleRelease() {
   RoomManager& m = g_manager;
   if ((m.flags & ROOM_MODULE_RELEASED) || !m.module) return;
-  SetObjMotionsRelease();
+  SetObjDropMotions();
   m.flags |= ROOM_MODULE_RELEASED;
   ModuleEpilog(m.module);
   HeapFree(0, m.module);  // kept in heap 0 by the load

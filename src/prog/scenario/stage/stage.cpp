@@ -23,7 +23,7 @@
 #include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/pending.h"
+#include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/stage/stage_module.h"
 #include "prog/world/view/camera_view.h"
@@ -131,7 +131,7 @@ void St3TimeoutTask(uint32_t) {
   g.status4 |= STATUS4_GAME_OVER_VARIANT | STATUS4_QUICK_DOOR_OFF;
   GameOverStart(0, GAME_OVER_KIND_PLAYER);
   EvtWait(1);
-  SceEventUnlock();
+  SceEventUnlock(0);
   EvtTaskEnd();
 }
 

@@ -347,9 +347,9 @@ void ModelDrawCallbackEvent(void* object) {
     DwrModel* model = n->drawModel;
     if (n->extra) {
       if (!model) continue;
-      MorphWeightsReset(n);
+      KeyStreamResetMorph(n);
       for (const ModelData::MorphSlot& m : n->morph)
-        if (m.track) MorphTrackApply(n, m.frame, m.track);
+        if (m.track) KeyStreamApplyMorph(n, m.frame, m.track);
       PlaceRoot(o, model, o->world);
       AddDefault(model);
       continue;

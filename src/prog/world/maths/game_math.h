@@ -12,6 +12,7 @@
 constexpr float kMathPi = 3.1415927f;
 constexpr float kMathTwoPi = 6.2831855f;
 constexpr float kMathHalfPi = 1.5707964f;
+constexpr float kMathDegree = 0.017453292f;  // one degree in radians
 
 // ---- Angles ------------------------------------------------------------------------------------
 

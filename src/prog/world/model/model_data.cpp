@@ -64,15 +64,15 @@ void Bind(ModelData* node, uint8_t* block, uint32_t length, uint8_t* textures, u
   node->drawModel = nullptr;
 }
 
-// Checks the block and the pack (the pack is marked on its first use).
+// Checks the pack and the block. The pack is marked on its first use, before the block is checked: a
+// pack lying inside the block changes the block's words as the block is then read.
 bool Acceptable(const uint8_t* block, uint32_t length, uint8_t* textures, uint32_t textureLength) {
   if (!block || !textures) return false;
-  if (!ModelBinCheck(block, length, "model data")) return false;
   if (PS2TEX::Assign(textures, textureLength) != TEXPACK_ASSIGN_OK) {
     RoomBlockRefuse("model textures", "%s", TexPackLastError());
     return false;
   }
-  return true;
+  return ModelBinCheck(block, length, "model data");
 }
 
 bool BuildSkeleton(ModelObject* model, const uint8_t* block) {

@@ -42,6 +42,18 @@ enum : uint32_t { MODEL_DATA_HAS_EXTRA = 0x2, MODEL_DATA_PASS = 0x4, MODEL_DATA_
 // Draw flags.
 enum : uint8_t { MODEL_DRAW_UV_SCROLL = 0x1, MODEL_DRAW_OVERRIDE = 0x4, MODEL_DRAW_FLAG8 = 0x8 };
 
+// The key-stream channel of a data node, driven by the scenario's key streams: the stream playing (null:
+// idle), the bytes it was checked against, its frame, play flags (1 loop, 2 hold, 4 reverse) and whether
+// a cut-scene drives it. The morph slots below are its samples, each pointing back at the channel.
+struct KeyChannel {
+  const uint8_t* stream = nullptr;
+  uint32_t length = 0;
+  int16_t frame = 0;
+  uint8_t playFlags = 0;
+  uint8_t cutScene = 0;
+  uint8_t ending = 0;  // stopped at its end: this frame's sample is drawn, the next step idles it
+};
+
 class ModelData : public BaseObject {
  public:
   ModelData();
@@ -65,8 +77,9 @@ class ModelData : public BaseObject {
   uint32_t textures2Word = 0;
   struct MorphSlot {
     float frame = 0.0f;
-    const void* track = nullptr;
+    const void* track = nullptr;  // the KeyChannel sampled
   } morph[5];
+  KeyChannel channel;
   uint8_t drawFlags = 0;
   uint16_t alpha = 0;
   uint8_t drawMode = 0;

@@ -1,0 +1,269 @@
+// The event system's registries and load slots, and the event player: phases, the command timing, the
+// retry of a command that is not done, the skip, the early fade, broken streams, embedded and loose
+// event files, and the replay table.
+#include "prog/scenario/event/evt_player.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "prog/runtime/draw/room_block.h"
+#include "prog/runtime/input/pad.h"
+#include "prog/scenario/event/evt_replay.h"
+#include "scenario/scene_fixture.h"
+
+namespace {
+
+using scene_test::Call;
+using scene_test::Cut;
+using scene_test::EventFile;
+using scene_test::EvtCmd;
+using scene_test::Recorded;
+
+const char kName[] = "event/evd/r105s01.evd";
+
+std::vector<std::string> g_log;
+int g_notDone = 0;
+
+void Scene(EventInstance* e, uint32_t) { g_log.push_back("phase " + std::to_string(e->phase)); }
+bool Note(EventInstance* e, uint32_t argument) {
+  g_log.push_back("call " + std::to_string(argument) + " at " + std::to_string(e->totalFrames));
+  return true;
+}
+bool NotYet(EventInstance* e, uint32_t) {
+  g_log.push_back("try at " + std::to_string(e->totalFrames));
+  return --g_notDone < 0;
+}
+constexpr EvtTableFunc kEntries[] = {Note, NotYet};
+constexpr EvtFunctionTable kTable = {2, kEntries};
+
+class EvtPlayerTest : public scene_test::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    g_log.clear();
+    g_notDone = 0;
+    EvtRegisterFunc("evt_r105s01_func", Scene);
+    EvtRegisterTable(kName, &kTable);
+  }
+  EventInstance* Start(const std::vector<EvtCmd>& commands) {
+    file_ = EventFile(kName, commands);
+    EventInstance* e = nullptr;
+    EXPECT_TRUE(EvtStart(file_.data(), static_cast<uint32_t>(file_.size()), &e));
+    return e;
+  }
+  // Frames of the event player until no instance is live (at most `limit`); the frames run.
+  static int PlayOut(int limit = 200) {
+    int frames = 0;
+    while (EvtFindInstance(kName) && frames < limit) {
+      EvtUpdateAll();
+      ++frames;
+    }
+    return frames;
+  }
+  scenario_test::Bytes file_;
+};
+
+TEST_F(EvtPlayerTest, PhasesStartEveryFrameAndEndWithSetUpCommandsOnTheFirstFrame) {
+  Start({Call(-1, 0, 0, 1), Cut(0, 2), Call(0, 0, 0, 2), Cut(0, 1), Call(1, 0, 0, 3)});
+  PlayOut();
+  // Frame 0: the start, the set-up command, phase 1 before the first cut-0 command and after the step;
+  // frame 1; frame 2 runs the last command, and the end follows in the same frame.
+  EXPECT_EQ(g_log, (std::vector<std::string>{"phase 0", "call 1 at 0", "phase 1", "call 2 at 0", "phase 1",
+                                             "phase 1", "call 3 at 2", "phase 1", "phase 2"}));
+}
+
+TEST_F(EvtPlayerTest, ACommandThatIsNotDoneIsTriedAgainWhileTimeRuns) {
+  g_notDone = 2;
+  Start({Cut(0, 10), Call(0, 1, 1), Call(0, 1, 0, 9)});
+  PlayOut();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"phase 0", "phase 1", "try at 1", "phase 1", "try at 2", "phase 1",
+                                             "try at 3", "call 9 at 3", "phase 1", "phase 2"}));
+}
+
+TEST_F(EvtPlayerTest, TheSkipFastForwardsToPhaseThreeThenEndsUnlessSkippingIsOff) {
+  SceEventLock(1);  // the replay's lock, around its scenes
+  EventInstance* e = Start({Cut(0, 100), Call(0, 50, 0, 5)});
+  EvtUpdateAll();
+  EvtDisableSkip(e);
+  g_PadWork.TRG = PADW_SKIP;
+  EvtUpdateAll();
+  EXPECT_EQ(e->totalFrames, 2);
+  e->eventFlags &= ~EVT_FLAG_NO_SKIP;
+  EvtUpdateAll();
+  g_PadWork.TRG = 0;
+  PlayOut();
+  std::vector<std::string> tail(g_log.end() - 3, g_log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"call 5 at 50", "phase 3", "phase 2"}));
+  EXPECT_NE(g_SystemWork->game.status4 & 0x1000000u, 0u);
+  SceEventUnlock(0);
+}
+
+TEST_F(EvtPlayerTest, TheEarlyFadeStartsThirtyFramesBeforeTheEndAndEndsFifteenAfterTheLastCommand) {
+  EventInstance* e = Start({Cut(0, 40), Cut(0, 20), Call(1, 5, 0, 1)});
+  e->eventFlags |= EVT_FLAG_FADE_EARLY;
+  int frames = 0;
+  while (Recorded().fades.empty() && frames < 100) EvtUpdateAll(), ++frames;
+  EXPECT_EQ(frames, 31);  // total frames 30 = 60 - 30 when the step runs
+  EXPECT_EQ(Recorded().fades, (std::vector<int>{2028}));
+  while (std::find(g_log.begin(), g_log.end(), "call 1 at 45") == g_log.end() && frames < 100) EvtUpdateAll(), ++frames;
+  const int last = frames;
+  frames += PlayOut();
+  EXPECT_EQ(frames - last, 15);
+}
+
+TEST_F(EvtPlayerTest, BrokenStreamsReleaseTheInstanceWithoutItsEnd) {
+  for (const std::vector<EvtCmd>& broken :
+       {std::vector<EvtCmd>{Cut(0, 10), EvtCmd{33, 0, 1}}, std::vector<EvtCmd>{Cut(0, 10), EvtCmd{0, 0, 1, {}, 0, 0}},
+        std::vector<EvtCmd>{Cut(0, 10), EvtCmd{0, 0, 1, {}, 0, 400}}}) {
+    g_log.clear();
+    file_ = EventFile(kName, broken);
+    EventInstance* e = nullptr;
+    // A record of size 0 or past the stream refuses the file at once (its cuts cannot be counted); an
+    // opcode of 33 stops the step that meets it.
+    const bool started = EvtStart(file_.data(), static_cast<uint32_t>(file_.size()), &e);
+    EXPECT_EQ(started, broken[1].opcode == 33);
+    EXPECT_LE(PlayOut(), 5);
+    EXPECT_EQ(std::find(g_log.begin(), g_log.end(), "phase 2"), g_log.end());
+    EXPECT_EQ(EvtFindInstance(kName), nullptr);
+  }
+}
+
+TEST_F(EvtPlayerTest, TheModelKindOfAnActorNameFollowsThePrefixTable) {
+  EXPECT_EQ(EvtModelKind("em3300a01"), 20);
+  EXPECT_EQ(EvtModelKind("em3300"), 19);
+  EXPECT_EQ(EvtModelKind("pl0000"), 1);
+  EXPECT_EQ(EvtModelKind("pl99"), 5);
+  EXPECT_EQ(EvtModelKind("evm72x"), 16);
+  EXPECT_EQ(EvtModelKind("zz00"), 0);
+}
+
+TEST_F(EvtPlayerTest, FunctionRegistrationsCountAndTheFirstWins) {
+  static int which = 0;
+  EvtRegisterFunc("evt_r100s03_func", [](EventInstance*, uint32_t) { which = 1; });
+  EvtRegisterFunc("evt_r100s03_func", [](EventInstance*, uint32_t) { which = 2; });
+  EvtSceneFunc f = nullptr;
+  ASSERT_TRUE(EvtFindFunc(&f, "evt_r100s03_func"));
+  f(nullptr, 0);
+  EXPECT_EQ(which, 1);
+  EvtUnregisterFunc("evt_r100s03_func");
+  EXPECT_TRUE(EvtFindFunc(&f, "evt_r100s03_func"));
+  EvtUnregisterFunc("evt_r100s03_func");
+  EXPECT_FALSE(EvtFindFunc(&f, "evt_r100s03_func"));
+  EXPECT_FALSE(EvtRegisterFunc(std::string(48, 'a').c_str(), Scene));
+  EXPECT_TRUE(EvtRegisterFunc(std::string(47, 'a').c_str(), Scene));
+}
+
+TEST_F(EvtPlayerTest, FilesLoadThroughEightSlotsFromPathsWithEvd) {
+  for (int i = 0; i < 9; ++i) {
+    const std::string path = "event/evd/r105s1" + std::to_string(i) + ".evd";
+    Put(path, EventFile(path, {Cut(0, 5)}));
+  }
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
+  EXPECT_FALSE(EvtLoad("event/r105s10.evd", 0, &data, &length, 0, 0));
+  for (int i = 0; i < 8; ++i)
+    EXPECT_TRUE(EvtLoad(("event/evd/r105s1" + std::to_string(i) + ".evd").c_str(), 0, &data, &length, 0, 0)) << i;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data)), "event/evd/r105s17.evd");
+  EXPECT_FALSE(EvtLoad("event/evd/r105s18.evd", 0, &data, &length, 0, 0));
+  EXPECT_EQ(EvtNameFind(&g_EventSystem.files, "event/evd/r105s18.evd"), nullptr);
+  // An unload frees a slot for it.
+  EvtUnload("event/evd/r105s10.evd");
+  EXPECT_TRUE(EvtLoad("event/evd/r105s18.evd", 0, &data, &length, 0, 0));
+}
+
+TEST_F(EvtPlayerTest, EmbeddedEventsRegisterTheirBlocksAndBadFilesAreRefused) {
+  const scenario_test::Bytes a = EventFile("event/evd/r105s20.evd", {Cut(0, 3)}, {{"cam_a", {1, 0}}});
+  const scenario_test::Bytes b = EventFile("event/evd/r105s21.evd", {Cut(0, 3)}, {{"cam_b", {2, 0}}});
+  scenario_test::Bytes evs(8 + 16, 0);
+  scene_test::PutLE32(evs, 0, 2);
+  scene_test::PutLE32(evs, 4, 8);
+  scene_test::PutLE32(evs, 8, static_cast<uint32_t>(evs.size()));
+  scene_test::PutLE32(evs, 16, static_cast<uint32_t>(evs.size() + a.size()));
+  evs.insert(evs.end(), a.begin(), a.end());
+  evs.insert(evs.end(), b.begin(), b.end());
+  EvtRegisterEmbedded(evs.data(), static_cast<uint32_t>(evs.size()));
+  uint32_t length = 0;
+  ASSERT_NE(EvtBlockFind("cam_a", &length), nullptr);
+  EXPECT_EQ(EvtBlockFind("cam_b", nullptr)[0], 2);
+  // A table past the block, or an event whose stream runs past its file, is refused with a line.
+  EvtSystemRoomInit(2);
+  scene_test::PutLE32(evs, 0, 1000);
+  EvtRegisterEmbedded(evs.data(), static_cast<uint32_t>(evs.size()));
+  EXPECT_EQ(EvtBlockFind("cam_a", nullptr), nullptr);
+  EXPECT_NE(std::string(RoomBlockLastError()).find("EVS block"), std::string::npos);
+  scene_test::PutLE32(evs, 0, 2);
+  scene_test::PutLE32(evs, 24 + 0x44, 100000);
+  EvtRegisterEmbedded(evs.data(), static_cast<uint32_t>(evs.size()));
+  EXPECT_EQ(EvtBlockFind("cam_a", nullptr), nullptr);
+  EXPECT_NE(std::string(RoomBlockLastError()).find("command stream"), std::string::npos);
+}
+
+TEST_F(EvtPlayerTest, TheReplayTable) {
+  EXPECT_EQ(EvtReplayChapterBase(4, 2), 43);
+  EXPECT_EQ(EvtReplayChapterBase(0, 0), 0);
+  EXPECT_EQ(EvtReplayChapterBase(6, 4), 91);
+  char paths[EVT_REPLAY_PATHS][32];
+  EXPECT_EQ(EvtReplayPaths(49, paths), 8);
+  EXPECT_STREQ(paths[0], "event/evd/r317s00.evd");
+  EXPECT_STREQ(paths[7], "event/evd/r317s05.evd");
+  for (int row = 0; row < EVT_REPLAY_ROWS; ++row) EXPECT_EQ(EvtReplayRowGet(row)->holdFont, row == 49 ? 0u : 1u) << row;
+  EXPECT_EQ(EvtReplayPaths(1, paths), 3);
+  EXPECT_EQ(EvtReplayRoom(1), 0x120);
+  EXPECT_EQ(EvtReplayRowGet(10)->lastFlags, static_cast<uint32_t>(EVT_PLAY_FADE_IN));
+  EXPECT_EQ(EvtReplayRowGet(92), nullptr);
+}
+
+// The replay of a row in an event task, each frame as the room update runs it.
+class EvtReplayTest : public scene_test::SceneTest {
+ protected:
+  static void Row(uint32_t row) {
+    g_result = EvtReplay(static_cast<int>(row));
+    EvtTaskEnd();
+  }
+  void Write(int row) {
+    char paths[EVT_REPLAY_PATHS][32];
+    const int n = EvtReplayPaths(row, paths);
+    for (int i = 0; i < n; ++i) Put(paths[i], EventFile(paths[i], {Cut(0, 20), EvtCmd{0, 0, 15}}));
+  }
+  // Frames until the row's task ends; per frame `each` runs first.
+  int Play(int row, const std::function<void(int)>& each) {
+    g_result = -1;
+    EvtTaskStart(10, Row, static_cast<uint32_t>(row), 0, 5, 0);
+    int frame = 0;
+    for (; frame < 2000 && TaskGetState(10) != TASK_STATE_FREE; ++frame) {
+      each(frame);
+      EvtUpdateAll();
+      EvtRunTasks();
+    }
+    return frame;
+  }
+  static int g_result;
+};
+int EvtReplayTest::g_result = -1;
+
+TEST_F(EvtReplayTest, RowFortyNineHoldsTheEventFontOverItsEightScenes) {
+  Write(49);
+  int unheld = 0;
+  Play(49, [&](int frame) {
+    if (frame > 0 && EvtPlaying() && !(g_SystemWork->game.status4 & 0x8000u)) ++unheld;
+  });
+  EXPECT_EQ(g_result, 1);
+  EXPECT_EQ(Recorded().movies.size(), 8u);
+  EXPECT_EQ(unheld, 0);
+  EXPECT_EQ(g_SystemWork->game.status4 & 0x8000u, 0u);
+  EXPECT_EQ(SceEventLockDepth(), 0);
+}
+
+TEST_F(EvtReplayTest, ASkipEndsTheWholeRow) {
+  Write(1);
+  Play(1, [](int frame) { g_PadWork.TRG = frame == 5 ? uint64_t{PADW_SKIP} : 0; });
+  g_PadWork.TRG = 0;
+  EXPECT_EQ(g_result, 0);
+  EXPECT_EQ(Recorded().movies, (std::vector<std::string>{"movie/r120s00.sfd"}));
+  EXPECT_EQ(g_SystemWork->game.status3 & STATUS3_EVENT_PLAYER_IN_HOLD, 0u);
+}
+
+}  // namespace

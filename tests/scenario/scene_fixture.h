@@ -1,0 +1,197 @@
+// A room as the trigger areas, the scenario commands and the event player see it: the work memory and
+// task levels of the scenario fixture, the room states with room 0x105 selected, a character pool with a
+// stand-in player (and, on request, a partner and other characters), the model and set-object pools,
+// the event system, and a recorder in place of the services of subsystems not built yet; frames as the
+// room state runs them. The blocks the tests load are built with scene_builders.h.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/services/svc_scenario.h"
+#include "prog/runtime/services/svc_world.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_handlers.h"
+#include "prog/scenario/area/area_items.h"
+#include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_player.h"
+#include "prog/scenario/event/evt_system.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/neighbours/sce_neighbours.h"
+#include "prog/scenario/room/roomdata.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
+#include "prog/world/areas/area_shape.h"
+#include "prog/world/model/model_data.h"
+#include "prog/world/prompt/action_prompt.h"
+#include "scenario/scenario_fixtures.h"
+#include "scenario/scene_builders.h"
+#include "scenario/scene_room.h"
+
+namespace scene_test {
+
+// What the stand-ins recorded.
+struct Calls {
+  std::vector<int> messages;                 // mesOpen's message numbers
+  std::vector<std::pair<int, int>> effects;  // (bank, number) of effSpawn
+  std::vector<std::pair<int, int>> sounds;   // (category, index) of seRequest
+  std::vector<int> fades;                    // slot * 1000 + frames: to black, negative from black
+  std::vector<int> playerDamage, partnerDamage;  // damage values
+  std::vector<std::pair<int, int>> added;    // (item, count) of itemAdd
+  std::vector<uint32_t> cards;               // card screen modes
+  std::vector<std::string> movies;
+  std::map<int, int> itemClasses;            // item -> class (0 when not listed)
+  std::map<int, int> stackLimits;
+  uint8_t answer = 1;                        // what mesAnswer answers
+  int busyFrames = 0;                        // mesBusy answers 1 this many times after an open
+  int traversals = 0;
+  uint32_t nextHandle = 1;
+  bool looping = false;
+};
+inline Calls& Recorded() {
+  static Calls c;
+  return c;
+}
+
+inline void InstallRecorder() {
+  Recorded() = Calls{};
+  SceNeighbours& n = SceNeighboursGet();
+  n.mesOpen = [](int message, int, int, uint32_t, int, int, int) {
+    Recorded().messages.push_back(message);
+    Recorded().busyFrames = Recorded().busyFrames > 0 ? Recorded().busyFrames : 0;
+  };
+  n.mesClose = [](int) {};
+  n.mesBusy = [](int) { return Recorded().busyFrames > 0 ? (--Recorded().busyFrames, 1) : 0; };
+  n.mesAnswer = [] { return Recorded().answer; };
+  n.seRequest = [](int category, int index, const float*, int, int32_t, const uint32_t*) {
+    Recorded().sounds.emplace_back(category, index);
+    return Recorded().nextHandle++;
+  };
+  n.seIsLooping = [](uint32_t) { return Recorded().looping ? 1 : 0; };
+  n.seStop = [](uint32_t) { return 1; };
+  n.itemClass = [](int item) {
+    auto it = Recorded().itemClasses.find(item);
+    return it == Recorded().itemClasses.end() ? 0 : it->second;
+  };
+  n.itemParam = [](int item, int* count, int* limit) {
+    *count = 1;
+    auto it = Recorded().stackLimits.find(item);
+    *limit = it == Recorded().stackLimits.end() ? 1 : it->second;
+    return true;
+  };
+  n.itemAdd = [](int item, int count) {
+    Recorded().added.emplace_back(item, count);
+    return 1;
+  };
+  n.caseAutoPlace = [](int item, int count, int) {
+    Recorded().added.emplace_back(item, count);
+    return 1;
+  };
+  n.ssRequest = [](uint32_t, int) { return 0; };
+  n.itemUse = [](int, int) {};
+  n.itemUseBitSet = [](uint32_t) {};
+  n.movieStart = [](const char* name, uint32_t) {
+    Recorded().movies.emplace_back(name);
+    return false;
+  };
+  n.effSpawn = [](ModelObject*, int, const Vec4*, const Vec4*, int bank, int number, uint32_t, uint32_t, const void*,
+                  const void*) { Recorded().effects.emplace_back(bank, number); };
+  n.effKill = [](uint32_t, uint32_t, const void*) {};
+  n.effIdAlloc = [] { return 7u; };
+  n.fade = [](int slot, uint32_t from, uint32_t to, int frames, uint32_t) {
+    if (from != to) Recorded().fades.push_back((to ? 1 : -1) * (slot * 1000 + frames));
+  };
+  n.plStartTraversal = [](const Vec4*, float, int) { ++Recorded().traversals; };
+  n.plEnterSubState17 = [] {};
+  n.plTryAreaAction = [] { return false; };
+  n.plDamage = [](int, int damage, int, int, float) { Recorded().playerDamage.push_back(damage); };
+  n.plSideSpotCheck = [] { return 0; };
+  n.partnerHideAt = [](const Vec4*, int) {};
+  n.partnerIsFree = [] { return true; };
+  n.partnerDamage = [](int, int damage, int, int, float) { Recorded().partnerDamage.push_back(damage); };
+  n.cardScreenStart = [](uint32_t mode, uint32_t) { Recorded().cards.push_back(mode); };
+  n.resultsStart = [](const void*, uint32_t, int) { return true; };
+  n.resultsFrame = [](int) {};
+  n.resultsEnd = [] {};
+}
+
+// ---- The fixture ----------------------------------------------------------------------------------------
+
+class SceneTest : public scenario_test::ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    RoomPools(40, 40, 400, 32);
+    ActionPromptReset(g_ActionPrompts);
+    InstallRecorder();
+    player_ = Character(0, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    g_PlayerUnit = player_;
+    Build();
+  }
+  void TearDown() override {
+    EvtTaskKillAll();
+    SceRoomLeave();
+    SceNeighboursReset();
+    ActionPromptSetHooks(nullptr);
+    g_PlayerUnit = g_PartnerUnit = nullptr;
+    ScenarioTest::TearDown();
+  }
+
+  // A character of the pool with an id at a place (live, drawn, with hit points).
+  static EnemyBase* Character(uint8_t id, const Vec4& at) {
+    auto* e = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+    EXPECT_NE(e, nullptr);
+    if (!e) return nullptr;
+    e->id = id;
+    e->hp = 100;
+    e->flags |= UNIT_LIVE | UNIT_DATA_BOUND | UNIT_ACTIVE;
+    Place(e, at);
+    return e;
+  }
+  static void Place(ModelObject* unit, const Vec4& at, float yaw = 0.0f) {
+    ModelSetPos(unit, &at);
+    const Vec4 r{0.0f, yaw, 0.0f, 0.0f};
+    ModelSetRot(unit, &r);
+    unit->Update();
+  }
+  EnemyBase* Partner(const Vec4& at) {
+    EnemyBase* p = Character(3, at);
+    g_PartnerUnit = p;
+    return p;
+  }
+
+  // The room's blocks (kept alive: the areas are used in place).
+  void Build(const std::vector<AreaSpec>& aev = {}, const std::vector<AreaSpec>& ita = {}) {
+    aev_ = aev.empty() ? Bytes{} : AreaBlock(false, aev);
+    ita_ = ita.empty() ? Bytes{} : AreaBlock(true, ita);
+    AreaBuild(aev_.empty() ? nullptr : aev_.data(), static_cast<uint32_t>(aev_.size()),
+              ita_.empty() ? nullptr : ita_.data(), static_cast<uint32_t>(ita_.size()));
+  }
+  // A room frame's area pass, prompts and event tasks; the level-1 tasks.
+  static void Frame() {
+    ++g_SystemWork->game.frameCounter;
+    AreaUpdate();
+    ActionPromptUpdate(g_ActionPrompts);
+    EvtRunTasks();
+    TaskRunFrame();
+  }
+  static void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+  static uint8_t* EntryOf(int id) { return AreaBytes(AreaFind(id)); }
+
+  EnemyBase* player_ = nullptr;
+  scenario_test::Bytes aev_, ita_;
+};
+
+}  // namespace scene_test
