@@ -145,7 +145,7 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
 
   const std::vector<std::string> expected = {
       // Leaving.
-      "state 4", "SndStopGameSe", "PadLock", "SndRoomDoorSound", "ScreenFilterShutdown", "ScreenFilterControlsSet",
+      "state 4", "SndStopGameSe", "PadLock", "SndRoomDoorSound", "ScreenFilterShutdown", "FreezeSet",
       "FadeToBlack", "RoomExitCallbacksRun", "ReadModuleFreeAll", "CoreDataReload", "DataCtrlReset", "DvdStop", "WorldTransferQueueStop",
       "DrawRegisterReset", "SndRoomLeave",
       // Entering.
@@ -156,13 +156,13 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
       "DataCtrlReset", "ActionPromptReset", "RoomSelect", "RoomLimitsSet", "SetObjLoad", "ModelNodePoolInit",
       "ModelNodePoolInit", "EnemyPoolInit", "ObjPoolInit", "SetObjPoolInit", "EffSystemInit", "EffPoolCreate",
       "EffTableCreate", "SupportPoolInit", "LightManagerSetTables", "AlertEventPoolInit", "FadeBlack 2",
-      "ScreenFilterReset", "PostProcessReset", "RoomItmTableAlloc", "EtcReset", "SarAreaClear", "HitSystemInit",
+      "FilterResetAll", "PostProcessReset", "RoomItmTableAlloc", "EtcReset", "SarAreaClear", "HitSystemInit",
       "HitSystemInit", "HitSystemSlotParamsSet", "AreaBuild", "EventSystemInit", "PlayerCreate",
       "PlayerWaterEffectsSet", "EnemySetPrepare", "WorldSpriteSlotsClear", "LightSetEnv", "RoomFseInit",
       "SndEmitterLoad", "CamRoomDataSet", "CamCoreDataSet", "CamInitRoom", "FrustumRebuild", "SndRoomLoad",
       "ItemResetOwner", "SsRoomSetup", "LightAddRoomIndependent", "EffAreaSpawnGroup", "MesReset", "SndRoomAmbienceLoad",
       "ShopStockRoomUpdate", "FadeStop", "SceSetupRoom", "SndRoomEnter", "BgmRoomResume", "RoomSetBit", "SndRoomDoorSound",
-      "IdTexRelease", "LayoutUnload", "ScreenFilterControlsSet", "FadeStop", "FadeFromBlack", "SsSetOpenDelay",
+      "IdTexRelease", "LayoutUnload", "FreezeSet", "FadeStop", "FadeFromBlack", "SsSetOpenDelay",
       "DataCtrlRoomLoadingSet", "RoomAmbientSet"};
   std::vector<std::string> got;
   for (const std::string& s : g_steps) {
