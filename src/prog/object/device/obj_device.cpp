@@ -7,7 +7,6 @@
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
@@ -60,7 +59,7 @@ void StartMotion(ObjDevice* d, int motion, int keys, int start) {
 // A sound key of the playing motion: the sound at the device; true when one came this frame.
 bool SoundKey(ObjDevice* d, int sound) {
   if (!d->motion.current.soundCue) return false;
-  SndSeRequest(kSoundCategory, sound, &d->position.x, 0, 0, &d->flags);
+  ObjDeviceSound(kSoundCategory, sound, &d->position.x, 0, &d->flags);
   d->motion.current.soundCue = 0;
   return true;
 }

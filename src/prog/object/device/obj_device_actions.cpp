@@ -104,8 +104,8 @@ void Hand(int who, ObjDevice* d, EmRoutine routine) {
 
 // The step sound of a character: (6, n) at it, and (8, 83) with its id as sub-bank.
 void Step(EnemyBase* unit, int sound) {
-  SndSeRequest(kSoundCategory, sound, &unit->position.x, 0, 0, &unit->flags);
-  SndSeRequest(kStepCategory, kStepSound, &unit->position.x, unit->id, 0, &unit->flags);
+  ObjDeviceSound(kSoundCategory, sound, &unit->position.x, 0, &unit->flags);
+  ObjDeviceSound(kStepCategory, kStepSound, &unit->position.x, unit->id, &unit->flags);
 }
 
 template <size_t N>
@@ -113,7 +113,7 @@ void StepSounds(EnemyBase* unit, const StepSound (&sounds)[N], bool partnerExtra
   for (const StepSound& s : sounds)
     if (MotCheckFrame(&unit->motion, s.frame)) {
       Step(unit, s.sound);
-      if (partnerExtra) SndSeRequest(kStepCategory, kStepSound, &unit->position.x, kPartnerEscortId, 0, &unit->flags);
+      if (partnerExtra) ObjDeviceSound(kStepCategory, kStepSound, &unit->position.x, kPartnerEscortId, &unit->flags);
     }
 }
 
@@ -160,7 +160,15 @@ ObjDevice* Device(EnemyBase* unit, int who) {
 
 float TopFloor(const ObjDevice* d) { return ObjDeviceTop(d).y; }
 
+ObjDeviceSoundFn g_sound = SndSeRequest;
+
 }  // namespace
+
+void ObjDeviceSetSoundHook(ObjDeviceSoundFn hook) { g_sound = hook ? hook : SndSeRequest; }
+
+uint32_t ObjDeviceSound(int category, int index, const float* position, int subBank, const uint32_t* tracked) {
+  return g_sound(category, index, position, subBank, 0, tracked);
+}
 
 ObjDevice* ObjDeviceRidden(int who) {
   if (who < 0 || who > 1) return nullptr;
@@ -274,7 +282,7 @@ void ObjDevicePlayerPush(EnemyBase* p) {
   DeviceCamera(d, 2500.0f, 500.0f, 1000.0f, 500.0f);
   const bool ended = Ended(p);
   if (MotCheckFrame(&p->motion, sub1 ? kPushSoundFrameSub1 : kPushSoundFrame))
-    SndSeRequest(kSoundCategory, sub1 ? kPushSoundSub1 : kPushSound, &p->position.x, 0, 0, &p->flags);
+    ObjDeviceSound(kSoundCategory, sub1 ? kPushSoundSub1 : kPushSound, &p->position.x, 0, &p->flags);
   if (ended) Finish(p, 0);
 }
 

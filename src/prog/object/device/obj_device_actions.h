@@ -38,5 +38,12 @@ int ObjDeviceFindForPartnerReady(const ModelObject* partner);
 bool ObjDevicePartnerMayClimb(const ObjDevice* device, const ModelObject* partner);
 void ObjDevicePartnerStart(ObjDevice* device, ModelObject* partner);
 
+// The sound requests of the device and its routines (SndSeRequest unless a test replaces it; null
+// restores it).
+using ObjDeviceSoundFn = uint32_t (*)(int category, int index, const float* position, int subBank, int32_t volume,
+                                      const uint32_t* tracked);
+void ObjDeviceSetSoundHook(ObjDeviceSoundFn hook);
+uint32_t ObjDeviceSound(int category, int index, const float* position, int subBank, const uint32_t* tracked);
+
 // The device the player (0) or the partner (1) is on, while it is the unit it was; null otherwise.
 ObjDevice* ObjDeviceRidden(int who);
