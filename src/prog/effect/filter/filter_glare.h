@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "prog/effect/filter/filter_pipeline.h"
+#include "prog/effect/light/light_services.h"
 
 class FilterGlare : public ScreenFilter {
  public:

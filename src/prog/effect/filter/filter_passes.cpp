@@ -50,7 +50,8 @@ void LightningSet(int value, float level, int count, int state) {
 int32_t LightningDepth(float distance, float nearZ, float farZ) {
   const float d = distance == 0.0f ? kLightningNearest : distance;
   if (!(farZ > nearZ)) return 0;
-  const float z = farZ / (farZ - nearZ) * (1.0f - nearZ / d);
+  // The depth buffer's value of the distance: far / (far - near) x (1 - near / d).
+  const float z = farZ * (d - nearZ) / (d * (farZ - nearZ));
   return static_cast<int32_t>(std::clamp(z, 0.0f, 1.0f) * 65535.0f);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "prog/effect/filter/filter_pipeline.h"
+#include "prog/effect/light/light_services.h"
 
 class FilterLightning : public ScreenFilter {
  public:
@@ -91,10 +92,8 @@ void LightningDrawNow();
 // The depth value of LightningSetByDistance.
 int32_t LightningDepth(float distance, float nearZ, float farZ);
 
-// The fog, as the light manager applies it: enable (0 off), near, far, mode (2 linear, 4 exponential,
-// 5 squared exponential), colour R, G, B and A from the low byte up, light level; the two fog values
-// of its console table. FogFilterEnabled: the enable word is set. FogFilterPass: the filter's pass.
-// (Declared for the light manager in prog/effect/light/light_services.h too.)
+// The fog, as the light manager applies it (FogFilterSet, FogFilterSetRange: light_services.h).
+// FogFilterEnabled: the enable word is set. FogFilterPass: the filter's pass.
 int FogFilterEnabled();
 void FogFilterPass();
 

@@ -56,6 +56,11 @@ bool FiltersOn() { return g_on; }
 
 int FilterCount() { return static_cast<int>(g_filters.size()); }
 
+void FilterInstall(int type, ScreenFilter* filter) {
+  std::unique_ptr<ScreenFilter> owned(filter);
+  if (FilterAt(type)) g_filters[static_cast<size_t>(type)] = std::move(owned);
+}
+
 void FilterPipelineInit() {
   g_filters.clear();
   for (int type = 0; type < FILTER_TYPES; ++type) {

@@ -69,5 +69,7 @@ ScreenFilter* FilterCreate(int type);
 // Whether the filters are switched on: FilterResetAll switches them on, ScreenFilterShutdown off.
 bool FiltersOn();
 
-// For tests: the number of filters created.
+// The number of filters created, and a filter of another class put in the place of a type's (tests
+// watch the pipeline with it); the old one is deleted. Nothing past the created ones.
 int FilterCount();
+void FilterInstall(int type, ScreenFilter* filter);
