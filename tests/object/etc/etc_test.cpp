@@ -94,8 +94,10 @@ TEST_F(Placements, ARecordCountBeyondTheBlockReadsOnlyTheRecordsItHolds) {
 
 TEST_F(Placements, ADoorTakesItsNamesBanksAndDrawingModel) {
   DrawingModels({"XFile\\EtcModel\\Et0d00.pmd"});
-  std::vector<NamedEntry> entries = etctest::TypeEntries(13);
-  entries.push_back({"obm2b.eff", efftest::EffBlock(efftest::Block{})});
+  std::vector<NamedEntry> entries = {{"et0d00.bin", worldtest::ModelBin({{255, 0, 0, 0}})},
+                                     {"et0d00.tpl", worldtest::TexturePack()},
+                                     {"et0d.eff", efftest::EffBlock(efftest::Block{})},
+                                     {"obm2b.eff", efftest::EffBlock(efftest::Block{})}};
   SetPackage(entries);
   const Placement door{13, 5, {100, 0, 200, 1}, {0, 1.5f, 0, 0}};
   ASSERT_EQ(CreateAll({door}), 1);
@@ -170,6 +172,31 @@ TEST_F(Placements, TypesTakingAnEffectModelSlotWaitForIt) {
   EXPECT_EQ(Calls("EmItemBoxCreate")[0].texture, textures.data());
   EXPECT_EQ(Calls("EmItemBoxCreate")[0].variant, 0);
   EXPECT_EQ(Calls("EmItemBoxSetEffectBank")[0].bank, 89);
+  EnemyBase* found = nullptr;
+  EXPECT_EQ(EtcGetItemBox(0, &found), 1);
+  EXPECT_EQ(EtcGetDoor(0, &found), 0);  // an item box is no door
+  EXPECT_EQ(found, nullptr);
+}
+
+TEST(PlacementNames, TypesNameTheirFilesByTwoLowerCaseHexDigitsOrTheirRows) {
+  const struct {
+    uint32_t type;
+    const char *model, *texture, *effect;
+  } cases[] = {
+      {13, "et0d00.bin", "et0d00.tpl", "et0d.eff"}, {0, "et0000.bin", "et0000.tpl", "et00.eff"},
+      {105, "et6900.bin", "et6900.tpl", "et0d.eff"}, {25, "et1400.bin", "et1400.tpl", "et19.eff"},
+      {56, "et0c00.bin", "et0c00.tpl", "et38.eff"}, {30, "et1e00.bin", "et1e00.tpl", "et11.eff"},
+  };
+  for (const auto& c : cases) {
+    const EtcNames n = EtcTypeNames(c.type);
+    EXPECT_STREQ(n.model, c.model) << c.type;
+    EXPECT_STREQ(n.texture, c.texture) << c.type;
+    EXPECT_STREQ(n.effect, c.effect) << c.type;
+  }
+  EXPECT_STREQ(EtcTypeNames(75).draw, "XFile\\EtcModel\\Et4b00.pmd");
+  EXPECT_STREQ(EtcTypeRowGet(75)->drawName, "XFile\\EtcModel\\Et4B00.pmd");  // its row's own, upper case
+  EXPECT_EQ(EtcTypeRowGet(105)->effectBank, 101);
+  EXPECT_EQ(EtcTypeRowGet(106), nullptr);
 }
 
 TEST_F(Placements, PersistentWordsBreakPanelsAndDropLevers) {
@@ -299,6 +326,7 @@ TEST_F(Placements, TheDeviceTypesMakeRoomObjectsWithTheirMotionsAndSteps) {
   auto more = etctest::TypeEntries(8);
   entries.insert(entries.end(), more.begin(), more.end());
   entries.push_back({"et06000.fcv", worldtest::Motion(10, {})});
+  entries.push_back({"et06001.fcv", {1, 0}});  // too short for a motion
   SetPackage(entries);
   Word(3) |= ETC_WORD_USED_UP;
   ASSERT_EQ(CreateAll({{6, 1}, {8, 2}, {6, 3}}), 1);
@@ -310,6 +338,8 @@ TEST_F(Placements, TheDeviceTypesMakeRoomObjectsWithTheirMotionsAndSteps) {
   EXPECT_TRUE(d->control & DEVICE_MOTIONS_GIVEN);
   EXPECT_NE(d->Motion(DEVICE_SET2), nullptr);      // "et06000.fcv"
   EXPECT_EQ(d->Motion(DEVICE_PL_CLIMB_START), nullptr);  // "pl00017.fcv" is not there
+  EXPECT_EQ(d->Motion(DEVICE_PUSH_SUB1), nullptr);       // refused, with a line naming it
+  EXPECT_STREQ(RoomBlockLastError(), "et06001.fcv block: 2 bytes, shorter than a motion header");
   EXPECT_NE(d->drawModel, nullptr);
   EXPECT_EQ(d->drawModel, d->dataList->drawModel);
   EXPECT_EQ(d->modelKind, 6);

@@ -174,10 +174,11 @@ void ObjDeviceSetMotions(ObjDevice* d, const ObjDeviceBlocks& blocks) {
     d->motions[i] = MotionData{};
     d->keys[i] = MotFrameTable{};
     if (!blocks.data[i]) continue;
+    const char* name = blocks.names && blocks.names[i] ? blocks.names[i] : "device motion";
     if (table)
-      MotFrameTableBind(&d->keys[i], blocks.data[i], blocks.length[i], "device key table");
+      MotFrameTableBind(&d->keys[i], blocks.data[i], blocks.length[i], name);
     else
-      MotionDataBind(&d->motions[i], blocks.data[i], blocks.length[i], "device motion");
+      MotionDataBind(&d->motions[i], blocks.data[i], blocks.length[i], name);
   }
   d->control |= DEVICE_MOTIONS_GIVEN;
 }

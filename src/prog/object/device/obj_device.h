@@ -66,10 +66,12 @@ inline constexpr float kDeviceRungUp = 533.3329f;
 inline constexpr float kDeviceRungBack = 194.1173f;
 inline constexpr float kDeviceSubKind1Drop = 1000.0f;
 
-// The twenty blocks of the motion table (data, length; null when missing).
+// The twenty blocks of the motion table (data, length; null when missing) and the names a refused
+// block is reported by (null: "device motion").
 struct ObjDeviceBlocks {
   const uint8_t* data[OBJ_DEVICE_MOTIONS] = {};
   uint32_t length[OBJ_DEVICE_MOTIONS] = {};
+  const char* const* names = nullptr;
 };
 
 class ObjDevice : public RoomObject {

@@ -120,6 +120,7 @@ ModelObject* SetupDevice(const Setup& s, const PlacementData& d) {
   RegisterEffects(s);
   device->SetPauseRun(1);
   ObjDeviceBlocks motions;
+  motions.names = kEtcDeviceMotionNames;
   for (int i = 0; i < OBJ_DEVICE_MOTIONS; ++i)
     motions.data[i] = PackFindEntry(s.package, s.packageLength, kEtcDeviceMotionNames[i], &motions.length[i]);
   ObjDeviceSetMotions(device, motions);
