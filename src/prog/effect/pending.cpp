@@ -1,4 +1,4 @@
-// Least bodies of the effects, lights and screen filters, until they are built.
+// Least bodies of the area effects and the water surfaces, until they are built.
 #include "prog/runtime/services/svc_effect.h"
 
 #include "prog/runtime/memory/vecmath.h"
