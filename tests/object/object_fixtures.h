@@ -40,6 +40,7 @@ class PoolTest {
   explicit PoolTest(uint32_t capacity = 8) {
     worldtest::WorkHeapOnce(16u << 20);
     g_SystemWork->game.status2 = 0;
+    g_SystemWork->stopFlags = 0;  // a game run before may have left them set
     ObjPoolInit(capacity);
     SetObjPoolInit(capacity);
     ObjKindCreators[kProbeKind] = CreateProbe;

@@ -1,15 +1,10 @@
-// Effect services of parts not built yet (the screen filters of the room's look, the area effects and
-// the water surfaces), with least bodies in pending.cpp.
+// Effect services of parts not built yet (the area effects and the water surfaces), with least bodies
+// in pending.cpp.
 #pragma once
 
 #include <cstdint>
 
 struct Vec4;
-
-int FogFilterEnabled();   // the fog filter (filter 3) is enabled; 0
-void FogFilterPass();     // the fog filter's own screen pass
-int FreezeEnabled();      // the frozen frame (filter 4) is enabled; 0
-void FreezePass();        // the frozen frame's screen pass
 
 // The room's area effects, once a room frame before the instances. Least body: nothing.
 void EffAreaUpdate();

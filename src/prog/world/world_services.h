@@ -80,8 +80,8 @@ void EffSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* r
 // killed; least bodies 0 and nothing.
 uint32_t EffIdAlloc();
 void EffKill(uint32_t effectId, uint32_t group, const void* tag);
-// Switches on screen filter type 2 of the filter pipeline.
-void FilterType2Set(int mode, float strength, int level, int flag);
+// Arms the lightning filter (screen filter type 2) with a value, level, count and state.
+void LightningSet(int value, float level, int count, int state);
 
 // ---- Screen layouts and message windows ----------------------------------------------------------
 // Elements by (set, element id); an element that is not loaded takes and answers nothing (zeros).

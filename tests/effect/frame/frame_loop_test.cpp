@@ -12,17 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "dwr/dwr_temp_tree.h"
-#include "dwr/entry/dwr_config.h"
 #include "dwr/render/golden.h"
 #include "dwr/render/model/x_fixture.h"
 #include "dwr/render/render_fixture.h"
-#include "host/d3d/gl_context.h"
-#include "null_game.h"
-#include "prog/effect/fade/fade.h"
-#include "prog/runtime/services/svc_effect.h"
+#include "game_loop.h"
 #include "prog/object/pool/obj_pool.h"
-#include "prog/runtime/draw/frame_draw.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
@@ -35,9 +29,7 @@ namespace {
 
 using scenario_test::Bytes;
 
-constexpr int kWidth = 128, kHeight = 96;
-constexpr uint32_t kPropKind = 16;              // a weapon-module kind: filled at run time
-constexpr uint32_t kCoreEffectBanks[] = {4, 19};  // the core package's slots of effect banks 0 and 213
+constexpr uint32_t kPropKind = 16;  // a weapon-module kind: filled at run time
 constexpr float kJoint = 60.0f;
 
 // A tube of three joints that bends at its middle one every frame in its Move.
@@ -51,13 +43,6 @@ int CreateProp(void* slot) {
   return 1;
 }
 
-// An effect block with no tables: the header's eleven offsets all 0.
-Bytes EmptyEffectPack() {
-  Bytes b(48, 0);
-  scenario_test::PutLE32(b, 0, 11);
-  return b;
-}
-
 Bytes RoomFile() {
   Bytes cns(8, 0);  // no values: the default limits
   const camtest::Setting fixed =
@@ -66,45 +51,13 @@ Bytes RoomFile() {
   return scenario_test::TagFile({{"CNS", cns}, {"CAM", cam}});
 }
 
-class FrameLoop : public NullGame {
+class FrameLoop : public GameLoop {
  protected:
-  // The data folder, the platform of the host (SDL with GL, else null), the view set-up and the boot
-  // as the program's entry runs them.
   static void Boot(bool gl) {
-    savedConfig_ = DwrScreenConfig;
-    DwrScreenConfig.SizeX = kWidth;
-    DwrScreenConfig.SizeY = kHeight;
-    DwrPlatformSettings.vertexShaderEnable = 1;
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd"}) tree_->File(companion, scenario_test::Text(link));
-    std::vector<Bytes> core(20);
-    for (uint32_t slot : kCoreEffectBanks) core[slot] = EmptyEffectPack();
-    tree_->File("etc/core.dat", scenario_test::Text(scenario_test::DataPack(core)));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(scenario_test::DataPack(std::vector<Bytes>(15))));
-    tree_->File("st1/r120.dat", scenario_test::Text(RoomFile()));
-    tree_->File("tube.x", xfix::SkinnedTube(3, 9, 10, kJoint * 0.01f, 0.22f));
-
-    if (gl) testing_d3d::InstallOffscreenSdl();
-    else host::Install(host::CreateNullPlatform());
-    DwrDeviceParams device;
-    device.width = kWidth;
-    device.height = kHeight;
-    PlatformPartsUp(NULL_PLATFORM_ALL, "game", device);
-    gl_ = gl && host::Current().HasGL();
-    MainViewSetup();
-    SysPs2MemoryInit();
-    GameBoot();
-    FilterTexturesSetup();
-    ScreenFilterSetup();
-  }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
-    DwrPlatformSettings.vertexShaderEnable = 0;
-    DwrScreenConfig = savedConfig_;
+    GameLoop::Boot(gl, [](DwrTempTree& tree) {
+      tree.File("st1/r120.dat", scenario_test::Text(RoomFile()));
+      tree.File("tube.x", xfix::SkinnedTube(3, 9, 10, kJoint * 0.01f, 0.22f));
+    });
   }
   void TearDown() override {
     NullGame::TearDown();
@@ -114,21 +67,7 @@ class FrameLoop : public NullGame {
   // A new game into room 0x120, and the prop made there with the test's model and drawing model.
   static void EnterRoomWithProp() {
     ObjKindCreators[kPropKind] = CreateProp;
-    // The title's Start, taken as its menu takes a confirm on it (the SDL host's keys cannot be
-    // scripted, so both hosts start the same way).
-    g_ResetKeepRecord->menuShown = 1;
-    GameResetTurnBegin();
-    ASSERT_TRUE(RunUntil([] {
-      const TitleWork* t = TitleCurrentWork();
-      return TaskGetEntry(0) == RootTask && t && t->state == TITLE_MENU && t->step == TITLE_MENU_INPUT;
-    }));
-    g_SystemWork->game.difficultyMode = 5;
-    TitleWork* title = TitleCurrentWork();
-    title->step = TITLE_MENU_START;
-    title->subStep = 0;
-    title->wait = 0;
-    ASSERT_TRUE(RunUntil(InRoom));
-    ASSERT_EQ(g_SystemWork->game.currentRoom, 0x120);
+    EnterFirstRoom();
     auto* prop = static_cast<RoomObject*>(g_ObjPool.Create(kPropKind));
     ASSERT_NE(prop, nullptr);
     EXPECT_EQ(prop->id, kPropKind);
@@ -139,27 +78,7 @@ class FrameLoop : public NullGame {
     prop->volume.size = Vec4{40, 80, 40, 0};
     ModelGetJoint(prop, 1)->rotation.z = 0.5f;
   }
-
-  // Runs frames until the room's fade-in (slot 0, 20 frames) has counted `count` of them, then one
-  // more frame with `before` and `after` around it.
-  static void FrameAfterFadeCount(uint32_t count, const std::function<void()>& before,
-                                  const std::function<void()>& after) {
-    for (int i = 0; i < 100 && FadeSlotGet(0)->count < count; ++i) ASSERT_EQ(Frame(), 0);
-    ASSERT_EQ(FadeSlotGet(0)->count, count);
-    before();
-    ASSERT_EQ(Frame(), 0);
-    after();
-  }
-
-  static DwrTempTree* tree_;
-  static DwrBaseScope* base_;
-  static bool gl_;
-  static DwrScreenConfigValues savedConfig_;
 };
-DwrTempTree* FrameLoop::tree_ = nullptr;
-DwrBaseScope* FrameLoop::base_ = nullptr;
-bool FrameLoop::gl_ = false;
-DwrScreenConfigValues FrameLoop::savedConfig_;
 
 class FrameLoopRecorded : public FrameLoop {
  protected:

@@ -9,12 +9,18 @@
 
 #include "console/sys_memory.h"
 #include "effect/light/light_table_builder.h"
+#include "prog/effect/filter/filter_glare.h"
+#include "prog/effect/filter/filter_passes.h"
 #include "prog/effect/light/light_manager.h"
 #include "prog/effect/light/light_services.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 
 namespace lighttest {
+
+// The fog and glare filters as the light manager left them.
+inline const FilterFog& Fog() { return *FilterOf<FilterFog>(FILTER_FOG); }
+inline const FilterGlare& Glare() { return *FilterOf<FilterGlare>(FILTER_GLARE); }
 
 class LightTest : public ::testing::Test {
  protected:
@@ -25,11 +31,12 @@ class LightTest : public ::testing::Test {
     MemSystemClear();
     MemBootMap();
     WorkRecordsClear();
-    g_LightFilterGiven = LightFilterGiven{};
+    FilterPipelineInit();  // the fog and glare filters the manager hands its environment to
     LightManagerReset(LightRoutinesGet());
   }
   void TearDown() override {
     LightManagerReset(nullptr);
+    ScreenFilterSetRelease();
     MemSystemClear();
     SysHeapReset();
     std::free(region_);

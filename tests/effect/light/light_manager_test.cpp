@@ -73,14 +73,14 @@ TEST_F(LightManagerTest, TheFogFadesOverTheEnvironmentsFramesAndJumpsWithoutAFad
   EXPECT_EQ(Far(), 5000.0f);
   EXPECT_EQ(0, std::memcmp(g_LightManager.applied + LIGHT_ENV_FOG_COLOUR, kWarm, 4));
   // What the fog filter was given: the fog word is the mode.
-  const LightFilterGiven& g = g_LightFilterGiven;
-  EXPECT_EQ(g.fogEnable, 1);
-  EXPECT_EQ(g.fogMode, 4);
-  EXPECT_EQ(g.fogNear, 1000.0f);
-  EXPECT_EQ(g.fogColour, 0x803264C8u);
-  EXPECT_EQ(g.fogLevel, 1.0f);
-  EXPECT_EQ(g.fogRange[0], 11);
-  EXPECT_EQ(g.fogRange[1], 22);
+  const FilterFog& g = lighttest::Fog();
+  EXPECT_EQ(g.enable, 1);
+  EXPECT_EQ(g.mode, 4);
+  EXPECT_EQ(g.nearZ, 1000.0f);
+  EXPECT_EQ(g.colour, 0x803264C8u);
+  EXPECT_EQ(g.level, 1.0f);
+  EXPECT_EQ(g.range[0], 11);
+  EXPECT_EQ(g.range[1], 22);
   EXPECT_FLOAT_EQ(g_ViewFrustum.farZ, 0.75f * 5000.0f + 1.0f);
   LightUpdate();  // the fade has ended
   EXPECT_EQ(Near(), 1000.0f);
@@ -97,20 +97,20 @@ TEST_F(LightManagerTest, FogOffGoesToTheFilterOnlyAndNoFogFarIsTheViewsFar) {
   Install(Table({Numbered(0), none}));
   g_ViewFar = 777777.0f;
   LightSetEnv(1, 0);
-  EXPECT_EQ(g_LightFilterGiven.fogEnable, 0);
+  EXPECT_EQ(lighttest::Fog().enable, 0);
   EXPECT_EQ(g_ViewFrustum.farZ, 777777.0f);
   LightSetEnv(0, 0);
   EXPECT_FLOAT_EQ(g_ViewFrustum.farZ, 1001.0f);  // fog start 0: the whole far distance
   g_SystemWork->stopFlags |= STOP_FOG;
   g_ViewFrustum.farZ = 5.0f;
   LightApplyFog();
-  EXPECT_EQ(g_LightFilterGiven.fogEnable, 0);
-  EXPECT_EQ(g_LightFilterGiven.fogMode, 0);
+  EXPECT_EQ(lighttest::Fog().enable, 0);
+  EXPECT_EQ(lighttest::Fog().mode, 0);
   EXPECT_EQ(g_ViewFrustum.farZ, 5.0f);
   g_SystemWork->stopFlags &= ~STOP_FOG;
   StatFlagSet(LIGHT_STAT_SPECIAL);
   LightApplyFog();
-  EXPECT_EQ(g_LightFilterGiven.fogEnable, 0);
+  EXPECT_EQ(lighttest::Fog().enable, 0);
 }
 
 TEST_F(LightManagerTest, TheLockAppliesTheRememberedEnvironmentAndSuspensionNone) {
@@ -176,12 +176,12 @@ TEST_F(LightManagerTest, AnEnvironmentSetsGlareDetailColourSetsWindAndRenderMode
   plain.U8(LIGHT_ENV_GLARE_LEVEL, 3).U8(LIGHT_ENV_DETAIL + 2, 9).U8(LIGHT_ENV_RENDER_MODE, 5);
   Install(Table({e, plain}));
   LightSetEnv(0, 0);
-  const LightFilterGiven& g = g_LightFilterGiven;
-  EXPECT_EQ(g.glareOn, 1);
-  EXPECT_EQ(g.glareSecond, 1);
-  EXPECT_EQ(g.glareLevel, 2);
-  EXPECT_EQ(g.glareColour[0], 9);
-  EXPECT_EQ(g.glareColour[2], 7);
+  const FilterGlare& g = lighttest::Glare();
+  EXPECT_EQ(g.enabled, 1);
+  EXPECT_EQ(g.second, 1);
+  EXPECT_EQ(g.level, 2);
+  EXPECT_EQ(g.secondary[0], 9);
+  EXPECT_EQ(g.secondary[2], 7);
   EXPECT_EQ(g_LightManager.detail[0], 7);
   EXPECT_EQ(g_LightManager.detail[1], 2);
   EXPECT_EQ(g_LightManager.detail[2], 5);
@@ -197,7 +197,7 @@ TEST_F(LightManagerTest, AnEnvironmentSetsGlareDetailColourSetsWindAndRenderMode
   EXPECT_NEAR(ChainWind.swayStep, 3.1415927f / 3.0f, 1e-5);
 
   LightSetEnv(1, 0);
-  EXPECT_EQ(g.glareLevel, 2);  // level 3 ignored
+  EXPECT_EQ(g.level, 2);  // level 3 ignored
   EXPECT_EQ(g_LightManager.detail[2], 3);
   EXPECT_EQ(LightColourSet(0)[0], 200);  // the default colour sets again
   EXPECT_EQ(LightColourSet(1)[3], 128);

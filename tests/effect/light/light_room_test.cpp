@@ -107,11 +107,11 @@ TEST_F(LightRoom, TheRoomLoadInstallsTheTablesAndEveryFrameRunsTheLights) {
   EXPECT_GT(g_LightManager.fadeCount, 0);
   EXPECT_EQ(g_LightManager.fadeTarget.nearZ, 500.0f);
   Frame();
-  EXPECT_EQ(g_LightFilterGiven.fogEnable, 1);
-  EXPECT_EQ(g_LightFilterGiven.fogMode, 2);
+  EXPECT_EQ(lighttest::Fog().enable, 1);
+  EXPECT_EQ(lighttest::Fog().mode, 2);
   ASSERT_TRUE(RunUntil([] { return g_LightManager.fadeCount == 0; }, 40));
   EXPECT_EQ(RoomBlockLoadF32(LightGetEnv() + LIGHT_ENV_FOG_NEAR), 500.0f);
-  EXPECT_EQ(g_LightFilterGiven.fogNear, 500.0f);
+  EXPECT_EQ(lighttest::Fog().nearZ, 500.0f);
   LightNode* independent = LightFindByGroup(LIGHT_GROUP_ROOM_INDEPENDENT);
   ASSERT_NE(independent, nullptr);
   EXPECT_EQ(independent->colour[0], 77);

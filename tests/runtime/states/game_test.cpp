@@ -145,7 +145,7 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
 
   const std::vector<std::string> expected = {
       // Leaving.
-      "state 4", "SndStopGameSe", "PadLock", "SndRoomDoorSound", "ScreenFilterShutdown", "ScreenFilterControlsSet",
+      "state 4", "SndStopGameSe", "PadLock", "SndRoomDoorSound", "ScreenFilterShutdown", "FreezeSet",
       "FadeToBlack", "RoomExitCallbacksRun", "SceRoomLeave", "ReadModuleFreeAll", "CoreDataReload", "DataCtrlReset", "DvdStop", "WorldTransferQueueStop",
       "DrawRegisterReset", "SndRoomLeave",
       // Entering.
@@ -156,14 +156,14 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
       "DataCtrlReset", "ActionPromptReset", "RoomSelect", "RoomLimitsSet", "SetObjLoad", "ModelNodePoolInit",
       "ModelNodePoolInit", "EnemyPoolInit", "ObjPoolInit", "SetObjPoolInit", "SetObjSetupAll", "EffSystemInit", "EffPoolCreate",
       "EffTableCreate", "SupportPoolInit", "LightManagerSetTables", "AlertEventPoolInit", "FadeBlack 2",
-      "ScreenFilterReset", "PostProcessReset", "RoomItmTableAlloc", "EtcReset", "SarAreaClear", "HitSystemInit",
+      "FilterResetAll", "PostProcessReset", "RoomItmTableAlloc", "EtcReset", "SarAreaClear", "HitSystemInit",
       "HitSystemInit", "HitSystemSlotParamsSet", "AreaBuild", "EvtSystemRoomInit", "PlayerCreate",
       "PlayerWaterEffectsSet", "EnemySetPrepare", "WorldSpriteSlotsClear", "LightSetEnv", "RoomFseInit",
       "SndEmitterLoad", "CamRoomDataSet", "CamCoreDataSet", "CamInitRoom", "FrustumRebuild", "EmSetEntriesResetCreated",
       "SndRoomLoad",
       "ItemResetOwner", "SsRoomSetup", "LightAddRoomIndependent", "EffAreaSpawnGroup", "MesReset", "SndRoomAmbienceLoad",
       "ShopStockRoomUpdate", "FadeStop", "SceSetupRoom", "SndRoomEnter", "BgmRoomResume", "RoomSetBit", "SndRoomDoorSound",
-      "IdTexRelease", "LayoutUnload", "ScreenFilterControlsSet", "FadeStop", "FadeFromBlack", "SsSetOpenDelay",
+      "IdTexRelease", "LayoutUnload", "FreezeSet", "FadeStop", "FadeFromBlack", "SsSetOpenDelay",
       "DataCtrlRoomLoadingSet", "RoomAmbientSet"};
   std::vector<std::string> got;
   for (const std::string& s : g_steps) {

@@ -41,6 +41,10 @@ void DwrPolygonNode::SetVertexUV(int index, float u, float v) {
   if (DwrLitVertex* p = Grow(index)) p->u = u, p->v = v;
 }
 
+void DwrPolygonNode::SetVertexColor(int index, float r, float g, float b, float a) {
+  if (DwrLitVertex* p = Grow(index)) p->r = r, p->g = g, p->b = b, p->a = a;
+}
+
 void DwrPolygonNode::SetColor(float r, float g, float b, float a) {
   material_.SetDiffuse(r, g, b, a);
   material_.SetAmbient(r, g, b, a);

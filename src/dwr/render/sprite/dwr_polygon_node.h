@@ -42,6 +42,8 @@ class DwrPolygonNode : public DwrNode, public DwrRenderState {
   void SetVertexPosition(int index, float x, float y, float z);
   void SetVertexNormal(int index, float x, float y, float z);
   void SetVertexUV(int index, float u, float v);
+  // The vertex colour, which multiplies its lighting.
+  void SetVertexColor(int index, float r, float g, float b, float a);
   void SetStrip(int strip) { strip_ = strip; }
   void SetList(int list) { strip_ = list ? 0 : 1; }
   void SetVisible(int visible) { visible_ = visible; }

@@ -10,6 +10,7 @@
 #include "dwr/render/dwr_texture.h"
 #include "dwr/render/idtex/tex_convert.h"
 #include "prog/effect/data/eff_pack.h"
+#include "prog/runtime/services/svc_effect.h"
 #include "prog/effect/particle/eff_particle.h"
 #include "prog/runtime/draw/ps2_dealtim2.h"
 #include "prog/world/model/model_data.h"
@@ -334,9 +335,10 @@ DwrTexture* EffParamGet(uint32_t key) {
 
 uint16_t EffParticleTexKey(const EffParticle* p) { return static_cast<uint16_t>(p->texture << 8 | p->texFrame); }
 
-int EffModelGet(int slot, uint8_t** textures) {
+int EffModelGet(int slot, const uint8_t** textures, uint32_t* length) {
   if (!g_EffWork || !SlotOk(slot) || g_EffWork->models[slot].owner == EFF_BANK_EMPTY) return 0;
   *textures = g_EffWork->models[slot].textures;
+  *length = g_EffWork->models[slot].textureLength;
   return 1;
 }
 

@@ -65,7 +65,7 @@ DwrTexture* EffParamGet(uint32_t key);
 // The key of a particle's current picture: its texture set (high byte) and picture (low byte).
 class EffParticle;
 uint16_t EffParticleTexKey(const EffParticle* particle);
-int EffModelGet(int slot, uint8_t** textures);
+// EffModelGet (a slot's texture data) is declared for the placements in svc_effect.h.
 int EffModelGetAll(int slot, const EffModelSlot** out, const char** name);
 // Motion n of the slot's motion table with the bytes to its block's end; 0 when absent.
 int EffModelMotionGet(int slot, uint32_t n, const uint8_t** out, uint32_t* length);

@@ -1,6 +1,7 @@
 #include "prog/effect/frame/display_mode.h"
 
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/states/game.h"
 #include "prog/runtime/services/svc_effect.h"
 
 namespace {
@@ -10,6 +11,13 @@ DisplayMode g_mode;
 }  // namespace
 
 const DisplayMode& DisplayModeGet() { return g_mode; }
+
+bool DisplayIsGame() { return g_mode.width == DISPLAY_WIDTH_GAME && g_mode.height == DISPLAY_HEIGHT; }
+
+bool SysInGameState() {
+  const uint8_t state = g_SystemWork->gameState[0];
+  return state == GAME_STATE_ROOM || state == GAME_STATE_LEAVE_ROOM || state == GAME_STATE_OPTIONS;
+}
 
 void SysSetDisplayMode(int width, int height) {
   g_mode.width = static_cast<uint16_t>(width);

@@ -16,3 +16,7 @@ struct DisplayMode {
   Mtx44 projection{};
 };
 const DisplayMode& DisplayModeGet();
+// Whether the game display (512 by 448) is set.
+bool DisplayIsGame();
+// True while the game state byte is 3 (room), 4 (leave room) or 6 (options).
+bool SysInGameState();

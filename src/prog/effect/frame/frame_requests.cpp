@@ -6,7 +6,7 @@
 #include "dwr/render/dwr_render_env.h"
 #include "dwr/render/filter/dwr_filter_nodes.h"
 #include "dwr/render/filter/dwr_screen_filter.h"
-#include "prog/effect/pending.h"
+#include "prog/effect/filter/filter_passes.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/draw/room_block.h"

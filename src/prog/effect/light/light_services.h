@@ -1,6 +1,5 @@
-// What the light manager hands to the screen filters: the fog filter's settings and the glare of the
-// light environment. Least bodies in prog/effect/pending.cpp until the filters are built; they keep
-// what they were given in g_LightFilterGiven.
+// What the light manager hands to the screen filters (prog/effect/filter): the fog filter's settings
+// and the glare of the light environment.
 #pragma once
 
 #include <cstdint>
@@ -14,16 +13,3 @@ void GlareSetEnabled(int on);
 void GlareSetSecond(int on);
 void GlareSetLevel(int level);  // levels above 2 are ignored
 void GlareSetColour(const uint8_t rgb[3]);
-
-struct LightFilterGiven {
-  int fogEnable = 0;
-  float fogNear = 0.0f, fogFar = 0.0f;
-  int fogMode = 0;
-  uint32_t fogColour = 0;
-  float fogLevel = 0.0f;
-  int32_t fogRange[2] = {};
-  uint32_t fogCalls = 0;
-  int glareOn = 0, glareSecond = 0, glareLevel = 0;
-  uint8_t glareColour[3] = {};
-};
-extern LightFilterGiven g_LightFilterGiven;

@@ -14,6 +14,7 @@
 
 // Flag bits of a character's flags word beyond the world core's.
 enum : uint32_t {
+  EM_FLAG_TINTED = 0x8,              // the tint bytes colour the unit (the room tints of the placements)
   EM_FLAG_BUILT = 0x40,              // set on every unit the factory builds
   EM_FLAG_BUILT_2 = 0x2000000,       // likewise; the kill record clears it
   EM_FLAG_ON_PLATFORM = 0x20000000,  // carried by a moving platform this frame
@@ -94,6 +95,7 @@ class EnemyBase : public ModelObject {
   uint8_t setNumber = EM_SET_NONE;
   uint8_t behaviourKind = 0;  // the placement's behaviour byte
   uint8_t dropExtra = 0;
+  uint8_t tint[3] = {};  // read while EM_FLAG_TINTED is set
   RouteUnitState route{};
 };
 

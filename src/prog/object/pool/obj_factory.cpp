@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "prog/object/device/obj_device.h"
 #include "prog/object/effect/obj_effect.h"
 #include "prog/object/pool/room_object.h"
 
@@ -47,7 +48,7 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     nullptr,        // 16 weapon module
     nullptr,        // 17 weapon module
     ConstructBase,  // 18 barricade bar
-    ConstructBase,  // 19 climbable device
+    Construct<ObjDevice>,  // 19 climbable device
     ConstructBase,  // 20 hanging noise-maker
     ConstructBase,  // 21 mounted gun
     ConstructBase,  // 22 enemy prop

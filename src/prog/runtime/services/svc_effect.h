@@ -26,6 +26,7 @@ void EffTableReset();
 void EffTexturesReleaseAll();
 // The effects' per-frame render-node pools from their start again.
 void EffectCountersReset();
+// The screen filters: the ten created (every soft reset), released (program end).
 void FilterPipelineInit();
 void ScreenFilterSetRelease();
 void SysSetDisplaySuspend(int on);
@@ -47,8 +48,8 @@ void LightSelectForModel(void* model);
 // The light when it is a live node of the light manager's pool now, else null (a model keeps its
 // choice between frames; the pool goes with the room).
 const RoomLight* LightLiveNode(const RoomLight* light);
-// The afterimage an effect requested this frame (cleared by GameFrameDraw), the second request, and
-// the global fade alpha (255 at start) that RenderTargetCompose uses.
+// The afterimage the glare filter requested this frame (lowered by GameFrameDraw before the filters
+// run), the second request, and the global fade alpha (255 at start) that RenderTargetCompose uses.
 struct EffAfterimageRequest {
   int32_t on;
   float alpha;
@@ -100,10 +101,12 @@ void LightManagerSetTables(LightTableBlock core, LightTableBlock room, LightTabl
 int LightSetEnv(int environment, int fadeFlags);
 void LightAddRoomIndependent();
 int LightUpdate();
-// Screen filters and post-processing.
-void ScreenFilterReset();
+// The screen filters switched on and reset (every room load); the frame's afterimage requests and the
+// global fade alpha back to rest (every room load); the frozen frame on or off with its keep flag
+// (room leave and load); the filters switched off (before the slow door fade).
+void FilterResetAll();
 void PostProcessReset();
-void ScreenFilterControlsSet(int first, int second);
+void FreezeSet(int on, int keep);
 void ScreenFilterShutdown();
 // The 2D texture slots from the pictures of a texture pack of `length` bytes (picture i into slot i);
 // every slot is released first, so null only releases them. A refused pack leaves them empty.
@@ -126,6 +129,11 @@ void LightUseTable(LightTableBlock table);
 // The event's light and filter tracks applied at a frame.
 void LightTrackApply(const uint8_t* track, float frame);
 void FilterTrackApply(const uint8_t* track, float frame);
+
+// ---- Used by the scenery placements ---------------------------------------------------------------
+
+// The texture data of effect model slot n with its length; 0 for an empty slot.
+int EffModelGet(int slot, const uint8_t** textures, uint32_t* length);
 
 // ---- Used by the sound system's footsteps ------------------------------------------------------
 

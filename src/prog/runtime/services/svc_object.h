@@ -16,14 +16,13 @@ struct DrawCandidate;
 void ObjPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context), void* context);
 void SetObjPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context), void* context);
 
-void SceneryPackageReset();
-
 // ---- Used by the game state machine -------------------------------------------------------------
 
-// The room's named model sets: reset, package ("ETM") and creation ("ETS").
+// The room's scenery placements: emptied (every soft reset and room load), the named package ("ETM")
+// and the placement records ("ETS"), each with its block's length; 1 when the block was taken.
 void EtcReset();
-void EtcSetPackage(const uint8_t* block);
-void EtcCreateAll(const uint8_t* block);
+int EtcSetPackage(const uint8_t* block, uint32_t length);
+int EtcCreateAll(const uint8_t* block, uint32_t length);
 
 // ---- Used by the scenario engine ------------------------------------------------------------------
 

@@ -437,7 +437,7 @@ void GameStateLoadRoom() {
   // 12 to 16: screen, tables, work size, collision and areas.
   GameTrace("FadeBlack 2");
   FadeBlackAtOnce(2);
-  GAME_CALL(ScreenFilterReset);
+  GAME_CALL(FilterResetAll);
   GAME_CALL(PostProcessReset);
   GAME_CALL(RoomItmTableAlloc);
   GAME_CALL(EtcReset);
@@ -472,9 +472,9 @@ void GameStateLoadRoom() {
   if (const uint8_t* ear = RoomBlock("EAR", 0)) GAME_CALL(EffAreaSet, ear);
   if (const uint8_t* sar = RoomBlock("SAR", 0, &length)) GAME_CALL(SarAreaSet, sar, length);
   if (const uint8_t* itm = RoomBlock("ITM", 0, &length)) GAME_CALL(RoomItmTableFill, itm, length);
-  if (const uint8_t* etm = RoomBlock("ETM", 0)) GAME_CALL(EtcSetPackage, etm);
+  if (const uint8_t* etm = RoomBlock("ETM", 0, &length)) GAME_CALL(EtcSetPackage, etm, length);
   GAME_CALL(WorldSpriteSlotsClear);
-  if (const uint8_t* ets = RoomBlock("ETS", 0)) GAME_CALL(EtcCreateAll, ets);
+  if (const uint8_t* ets = RoomBlock("ETS", 0, &length)) GAME_CALL(EtcCreateAll, ets, length);
 
   // 20 to 23: lights, floor sounds, emitters, camera, events and the rest of the room set-up.
   GAME_CALL(LightSetEnv, 0, -1);
@@ -526,7 +526,7 @@ void GameStateLoadRoom() {
   GAME_CALL(LayoutUnload, LAYOUT_ALL, LAYOUT_SET_LOADING);
   sw.sysFlags &= ~(SYS_FLAG_NEW_GAME | SYS_FLAG_RESUME | SYS_FLAG_CHECKPOINT | SYS_FLAG_KEPT_RETURN);
   sw.scriptFlags &= ~SCRIPT_FLAG_BLACK_EXIT;
-  GAME_CALL(ScreenFilterControlsSet, 0, 1);
+  GAME_CALL(FreezeSet, 0, 1);
   GAME_CALL(FadeStop, 2);
   GAME_CALL(FadeFromBlack, 0, 20, 0u);
   GAME_CALL(SsSetOpenDelay, 15);
@@ -629,7 +629,7 @@ void GameStateLeaveRoom() {
       GAME_CALL(FadeToBlack, 0, 0, 0u);
     } else {
       GAME_CALL(ScreenFilterShutdown);
-      GAME_CALL(ScreenFilterControlsSet, 1, 1);
+      GAME_CALL(FreezeSet, 1, 1);
       GAME_CALL(FadeToBlack, 0, 120, 0u);
     }
   }

@@ -161,7 +161,7 @@ void GameResetInit() {
   RoomDataInit();
   RenderTexReset();
   PrimListReset();
-  SceneryPackageReset();
+  EtcReset();
   EventPlaceholder();
   CameraReset();
   FrustumInit();

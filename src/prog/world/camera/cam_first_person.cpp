@@ -121,7 +121,7 @@ void CamFade::Step(bool changed) {
     level = kFadeLevel;
   }
   const float shown = static_cast<float>(counter) < length ? static_cast<float>(counter) : length;
-  FilterType2Set(1, length > 0.0f ? shown / length * kFilterStrength : 0.0f, 100, 1);
+  LightningSet(1, length > 0.0f ? shown / length * kFilterStrength : 0.0f, 100, 1);
   g_CamScopeDisplay.alpha = 0;
 }
 
