@@ -172,6 +172,7 @@ bool RoomEnemyEffectOn(uint16_t room) {
 // ---- The common family's shared routines (prog/enemy/pending.h) ------------------------------------
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
+#include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/lib/em_set.h"
@@ -218,10 +219,6 @@ void EmCommonUpdateTarget(EmCommon* u) {
   if (const ModelObject* player = g_PlayerUnit) u->moveTarget = player->position;
 }
 
-void EmHeadAim(EmCommon*) {}
-void EmSpineAim(EmCommon*) {}
-void EmBodySizeStep(EmCommon*) {}
-void EmDeathSquashStep(EmCommon*) {}
 void EmHeadlessSwingStep(EmCommon*) {}
 void EmMovingPartStep(EmCommon*) {}
 void EmHeldKind8PartStep(EmCommon*) {}
@@ -232,9 +229,13 @@ void EmCreateBodyProp(EmCommon* u) {
   if (u->hp > 0) u->placeFlags = (u->placeFlags & ~EM_PLACE_REVIVABLE) | 0x20u;
 }
 void EmChooseHeldObject(EmCommon*) {}
-void EmCommonDropHeld(EmCommon*) {}
-void EmStartStandMotion(EmCommon* u, uint32_t blend) { StartMotion(u, u->motions[0], blend); }
-void EmStartWalkMotion(EmCommon* u, uint32_t blend) { StartMotion(u, u->motions[1], blend); }
+// The family's idle and walk choosers, else motion word 0 or 1 of the variant.
+void EmStartStandMotion(EmCommon* u, uint32_t blend) {
+  if (!EmCommonSetIdleMotion(u, blend)) StartMotion(u, u->motions[0], blend);
+}
+void EmStartWalkMotion(EmCommon* u, uint32_t blend) {
+  if (!EmCommonSetWalkMotion(u, blend)) StartMotion(u, u->motions[1], blend);
+}
 
 void EmMoveStandStill(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
@@ -266,3 +267,37 @@ void EmDieCorpse(EnemyBase* base) {
   }
   MotUpdate(u);
 }
+
+// The move table's checks of later issues, the strength factor and the held object's operations.
+void EmCommonCheckPath(EnemyBase*) {}
+void EmCommonCheckPathB(EnemyBase*) {}
+void EmCommonCheckWander(EnemyBase*) {}
+void EmCommonCheckWanderB(EnemyBase*) {}
+void EmCommonCheckGoal(EnemyBase*) {}
+void EmCommonCheckTurn(EnemyBase*) {}
+void EmCommonCheckWanderC(EnemyBase*) {}
+void EmCommonCheckSweep(EnemyBase*) {}
+void EmCommonCheckHoldFront(EnemyBase*) {}
+void EmCommonCheckHoldSide(EnemyBase*) {}
+void EmCommonCheckSeize(EnemyBase*) {}
+void EmCommonCheckSeizeB(EnemyBase*) {}
+float EmCommonStrengthFactor(const EmCommon*) { return 1.0f; }
+void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int part, const Vec4* offset, const Vec4*) {
+  if (!object || !holder) return;
+  Vec4 at = holder->position;
+  if (ModelPart* p = ModelGetJoint(holder, part)) MtxApplyPoint(&p->world, offset, &at);
+  object->position = Vec4{at.x, at.y, at.z, 1.0f};
+}
+void EmHeldObjectSetHitSound(ModelObject*, int, int, int) {}
+void EmHeldObjectSetSoundA(ModelObject*, int, int, int) {}
+void EmHeldObjectSetSoundB(ModelObject*, int, int, int) {}
+void EmHeldObjectSetSoundC(ModelObject*, int, int, int, int) {}
+void EmHeldObjectSetHitEffect(ModelObject*, int, int) {}
+void EmHeldObjectSetEffectB(ModelObject*, int, int) {}
+void EmHeldObjectSetEffectC(ModelObject*, int, int) {}
+void EmHeldObjectThrow(ModelObject*, ModelObject*, const Vec4*, float) {}
+uint32_t EmiPointCount() { return 0; }
+bool EmiPointAt(uint32_t, EmiPointView*) { return false; }
+bool EmHeadPropReady(ModelObject*) { return true; }
+bool EmMountReady(EnemyBase*) { return true; }
+bool PlWeaponRoundsLoaded() { return true; }
