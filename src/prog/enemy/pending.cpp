@@ -122,6 +122,40 @@ int EmServiceStandIn::WepShoot(ModelObject*, const Vec4* from, const Vec4* to, i
   return count;
 }
 
+void EmServiceStandIn::PlClearExtRoutine() { ::PlClearExtRoutine(); }
+void EmServiceStandIn::PartnerClearExtRoutine() { ::PartnerClearExtRoutine(); }
+void EmServiceStandIn::PlShowWeapon(int mode, int force) { ::PlShowWeapon(mode, force); }
+void EmServiceStandIn::PlKillOwnEffects() { ::PlKillOwnEffects(); }
+uint32_t EmServiceStandIn::PlPlayVoice(int n) { return ::PlPlayVoice(n); }
+bool EmServiceStandIn::PlCanUseWeaponAction() { return ::PlCanUseWeaponAction(); }
+void EmServiceStandIn::PlSetHands(int, int) {}
+void EmServiceStandIn::PlHeadVariantSecond(int) {}
+ModelObject* EmServiceStandIn::ObjCreateBodyPart(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, const Vec4*,
+                                                 float, float, int, int) {
+  return nullptr;
+}
+void EmServiceStandIn::ObjBodyPartSetParams(ModelObject*, uint8_t, int) {}
+// Least: the area's hits posted into the characters within the radius.
+int EmServiceStandIn::WepHitArea(const Vec4* point, int kind, float radius, int) {
+  EmHit hits[kShotList];
+  const int count = EmHitTestArea(point, radius, hits, EM_SHOT_MAX_TARGETS, static_cast<uint32_t>(kind), 0);
+  for (int i = 0; i < count; ++i)
+    EmHitSet(&hits[i].unit->hitRecord, 0, EM_HIT_POST_TIMER, static_cast<uint32_t>(kind), point,
+             static_cast<int32_t>(hits[i].shape->lastDistance[0]), hits[i].shape);
+  return count;
+}
+
+void PlSetHands(int r, int l) { EmServiceStandInGet().PlSetHands(r, l); }
+void PlHeadVariantSecond(int n) { EmServiceStandInGet().PlHeadVariantSecond(n); }
+ModelObject* ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, const Vec4* v,
+                               float p0, float p1, int p2, int p3) {
+  return EmServiceStandInGet().ObjCreateBodyPart(m, t, p, r, v, p0, p1, p2, p3);
+}
+void ObjBodyPartSetParams(ModelObject* part, uint8_t f, int p3) { EmServiceStandInGet().ObjBodyPartSetParams(part, f, p3); }
+int WepHitArea(const Vec4* point, int kind, float radius, int value) {
+  return EmServiceStandInGet().WepHitArea(point, kind, radius, value);
+}
+
 bool PlHasDamageCutItem() { return EmServiceStandInGet().PlHasDamageCutItem(); }
 uint32_t PlWeaponMode() { return EmServiceStandInGet().PlWeaponMode(); }
 ModelObject* ObjCreateDoorBar(const EmBlock& m, const EmBlock& t, const Vec4* o, const Vec4* r) {
