@@ -3,6 +3,7 @@
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
+#include "prog/enemy/modules/em09/em09.h"
 #include "prog/enemy/variants/em18.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/modules/read_module.h"
@@ -155,4 +156,5 @@ MODULE_REGISTER("rel\\em20.rel", EmVariantProlog, nullptr, nullptr);
 void EmModulesRegister() {
   for (const EmVariantModule& m : kModules) ModuleRegister(m.file, ModuleEntries{EmVariantProlog, nullptr, nullptr});
   Em18Register();
+  Em09Register();
 }
