@@ -227,7 +227,7 @@ int EmCommonHeldStrike(EmCommon* u) {
     Vec4 from = EmFramePoint(held, 0.0f, 0.0f, segments[i].z0);
     if (segments[i].raised) from.y = u->position.y + 500.0f;
     const Vec4 to = EmFramePoint(held, 0.0f, 0.0f, -1000.0f);
-    const int hit = EmAttackPlayer(&attack, &to, &from, 0);
+    const int hit = EmAttackAlong(&attack, from, to, 0);
     if (hit & 1) {
       Game().playerHp = 1;
       if (EnemyBase* p = EmPlayer()) EmHitSetTimer(&p->hitRecord, 0, 128);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/pending.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -168,10 +169,19 @@ int EmCommonPickChasePoint(EmCommon* u) {
 
 // ---- Shared by the family's helpers ------------------------------------------------------------------
 
+// The unit's frame: its rotation and position, without its scale.
+Mtx44 EmFrameMatrix(const ModelObject* unit) {
+  Mtx44 m;
+  MtxEulerXYZ(&m, &unit->rotation);
+  MtxSetTrans(&m, &unit->position);
+  return m;
+}
+
 Vec4 EmFramePoint(const ModelObject* unit, float x, float y, float z) {
+  const Mtx44 m = EmFrameMatrix(unit);
   const Vec4 local{x, y, z, 1.0f};
   Vec4 out;
-  MtxApplyPoint(&unit->world, &local, &out);
+  MtxApplyPoint(&m, &local, &out);
   out.w = 1.0f;
   return out;
 }
@@ -192,8 +202,9 @@ Vec4 EmPartPosition(ModelObject* unit, int part) {
 }
 
 Vec4 EmToFrame(const ModelObject* unit, const Vec4& world) {
+  const Mtx44 m = EmFrameMatrix(unit);
   Mtx44 inverse;
-  MtxInverseAffine(&unit->world, &inverse);
+  MtxInverseAffine(&m, &inverse);
   Vec4 out;
   MtxApplyPoint(&inverse, &world, &out);
   out.w = 1.0f;
@@ -210,6 +221,19 @@ HitSystem* EmSecondSystem() { return &HitSysSat; }
 
 bool EmLineClear(HitSystem* system, const Vec4& from, const Vec4& to, uint32_t mask) {
   return HitCheckLine(system, &from, &to, nullptr, nullptr, 0, mask) == 0;
+}
+
+int EmAttackAlong(const EmAttackParam* attack, const Vec4& a, const Vec4& b, int playerOnly) {
+  Vec4 centre = b;
+  if (ModelObject* player = g_PlayerUnit) {
+    const Vec4 root = EmRootJointPosition(player);
+    const Vec4 ab{b.x - a.x, b.y - a.y, b.z - a.z, 0.0f};
+    const float n = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
+    float t = n > 0.0f ? ((root.x - a.x) * ab.x + (root.y - a.y) * ab.y + (root.z - a.z) * ab.z) / n : 1.0f;
+    t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+    centre = Vec4{a.x + ab.x * t, a.y + ab.y * t, a.z + ab.z * t, 1.0f};
+  }
+  return EmAttackPlayer(attack, &centre, &a, playerOnly);
 }
 
 float EmFlatDist2(const Vec4& a, const Vec4& b) {

@@ -92,7 +92,8 @@ int EmCommonPickChasePoint(EmCommon* unit);
 
 // ---- Shared by the family's helpers ------------------------------------------------------------------
 
-// The point of a unit's frame (its world matrix), and of a part's.
+// The unit's frame (its rotation and position, without its scale); a point of it, and of a part's.
+Mtx44 EmFrameMatrix(const ModelObject* unit);
 Vec4 EmFramePoint(const ModelObject* unit, float x, float y, float z);
 Vec4 EmPartPoint(ModelObject* unit, int part, float x, float y, float z);
 // The world position of a part (the unit's position without it).
@@ -108,5 +109,9 @@ enum : int { EM_SOUND_CATEGORY = 8 };
 HitSystem* EmMainSystem();
 HitSystem* EmSecondSystem();
 bool EmLineClear(HitSystem* system, const Vec4& from, const Vec4& to, uint32_t mask = 0);
+// A blow along the segment from a to b (EmAttackPlayer's sphere put at the segment's point nearest the
+// player's root, travelling from a).
+struct EmAttackParam;
+int EmAttackAlong(const EmAttackParam* attack, const Vec4& a, const Vec4& b, int playerOnly);
 // The squared horizontal distance and the height difference between two points.
 float EmFlatDist2(const Vec4& a, const Vec4& b);

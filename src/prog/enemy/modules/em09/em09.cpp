@@ -296,7 +296,7 @@ int Em09AttackCheck(Em09* u, uint32_t row) {
   for (int joint : {14, 15, 18, 19}) {
     const ModelPart* p = ModelGetJoint(u, joint);
     if (!p) continue;
-    if (EmAttackPlayer(&u->attacks[row], &p->jointWorld, &p->jointPrev, 1) & 1) {
+    if (EmAttackAlong(&u->attacks[row], p->jointPrev, p->jointWorld, 1) & 1) {
       PlSpawnHitEffect(0, EM_EFFECT_DEFAULT_BANK, EM_EFFECT_DEFAULT_NUMBER);
       if (const uint8_t* table = CoreDataSlot(CORE_SLOT_VIBRATION)) PadVibratePattern(table, 7, 1);
       u->hitDone = 1;
