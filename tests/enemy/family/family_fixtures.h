@@ -42,7 +42,9 @@ class FamilyServices : public enemy_test::RecordingServices {
     calls.push_back(what);
     if (!victim) return;
     victim->routine[0] = victim->routine[1] = victim->routine[2] = victim->routine[3] = 0;
-    if (auto* v = static_cast<EnemyBase*>(victim)) v->dataBlock = v->ownDataBlock;
+    auto* v = static_cast<EnemyBase*>(victim);
+    v->dataBlock = v->ownDataBlock;
+    EmHitClear(&v->hitRecord);
   }
   bool Has(const std::string& call) const {
     for (const std::string& c : calls)

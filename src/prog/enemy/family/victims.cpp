@@ -1,6 +1,7 @@
 #include "prog/enemy/family/victims.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/checks.h"
@@ -109,9 +110,15 @@ bool Gore() { return g_OptionWork->language2 != 0; }
 bool Exposed(EnemyBase* v) { return EffWeatherExposed(&v->position) != 0; }
 bool InWater(EnemyBase* v) { return EmInWaterAtJoint(v, 0); }
 
-// The step byte of the enemy, taken while the victim waits in an earlier step.
+// The step byte of the enemy, taken at the start of the frame while the victim waits in one of its
+// following steps, so that both switch phase in the same frame.
 void TakeStep(EnemyBase* v, const EmCommon* e) {
   if (e->routine[2] > Step(v)) Step(v) = e->routine[2];
+}
+void KeepStep(EnemyBase* v, const EmCommon* e, bool paired, std::initializer_list<uint8_t> waiting) {
+  if (!paired) return;
+  for (uint8_t w : waiting)
+    if (Step(v) == w) return TakeStep(v, e);
 }
 // True once per step: the first frame the victim runs it.
 bool Enter(EnemyBase* v) {
@@ -234,6 +241,7 @@ void PartnerRoutineHeld(EnemyBase* v) {
   Begin(v, e, 10);
   VictimWork& w = Work(v);
   const bool paired = In(e, EM_PAIR_PARTNER_HELD);
+  KeepStep(v, e, paired, {1});
   switch (Step(v)) {
     case 0:
       Play(v, e, 662, 5, MOT_PLAY_ROOT_MOTION);
@@ -247,7 +255,6 @@ void PartnerRoutineHeld(EnemyBase* v) {
         break;
       }
       Follow(v);
-      TakeStep(v, e);
       break;
     case 2:
       Play(v, e, 664, 5, MOT_PLAY_ROOT_MOTION);
@@ -271,6 +278,7 @@ void PlRoutineHeldThrow(EnemyBase* v) {
   Begin(v, e, 10);
   VictimWork& w = Work(v);
   const bool paired = In(e, EM_PAIR_THROW);
+  KeepStep(v, e, paired, {1, 3});
   switch (Step(v)) {
     case 0:
       Play(v, e, 427, 5, MOT_PLAY_ROOT_MOTION);
@@ -285,7 +293,6 @@ void PlRoutineHeldThrow(EnemyBase* v) {
         break;
       }
       Follow(v);
-      TakeStep(v, e);
       break;
     case 2:
       Play(v, e, 429, 5, MOT_PLAY_ROOT_MOTION);
@@ -302,7 +309,6 @@ void PlRoutineHeldThrow(EnemyBase* v) {
     case 3:
       Plays(v);
       if (EmAtFrame(v, 30.0f)) EmVibrate(11);
-      if (paired) TakeStep(v, e);
       break;
     case 4:
       Play(v, e, 428, 5, MOT_PLAY_ROOT_MOTION);
@@ -330,6 +336,7 @@ void PlRoutineHeldUnarmed(EnemyBase* v) {
   StatFlagSet(EM_STAT_PLAYER_HELD);
   StatFlagSet(EM_STAT_WEAPONS_HIDDEN);
   Begin(v, e, 10);
+  KeepStep(v, e, In(e, EM_PAIR_UNARMED), {1});
   switch (Step(v)) {
     case 0:
       Play(v, e, 665, 5, MOT_PLAY_ROOT_MOTION);
@@ -344,7 +351,6 @@ void PlRoutineHeldUnarmed(EnemyBase* v) {
         break;
       }
       Follow(v);
-      TakeStep(v, e);
       break;
     case 2:
       Play(v, e, 666, 5, MOT_PLAY_ROOT_MOTION);
@@ -366,6 +372,7 @@ void PlRoutineHeldFatal(EnemyBase* v) {
   StatFlagSet(EM_STAT_PLAYER_HELD);
   Begin(v, e, 10);
   VictimWork& w = Work(v);
+  KeepStep(v, e, In(e, EM_PAIR_FATAL), {1});
   switch (Step(v)) {
     case 0:
       Play(v, e, 665, 5, MOT_PLAY_ROOT_MOTION);
@@ -380,7 +387,6 @@ void PlRoutineHeldFatal(EnemyBase* v) {
         break;
       }
       Follow(v);
-      TakeStep(v, e);
       break;
     case 2:
       Game().playerHp = 0;
@@ -423,6 +429,7 @@ void PartnerRoutineCarried(EnemyBase* v) {
   if (Game().rank < 2) Timer(v, 30);
   v->dataBlock = e->dataBlock;
   if ((e->routine[0] == EM_ROUTINE_DAMAGE || e->routine[0] == EM_ROUTINE_DYING) && Step(v) < 10) Step(v) = 10;
+  if (Step(v) >= 2 && Step(v) != 10 && Step(v) != 11 && Step(v) != 12 && Step(v) != 13) TakeStep(v, e);
   const uint8_t step = Step(v);
   const bool entered = Enter(v);
   if (step == 0) {
@@ -461,7 +468,6 @@ void PartnerRoutineCarried(EnemyBase* v) {
       Carried(v, e, Vec4{-176.17f, 0.0f, 40.95f, 1.0f});
       Plays(v);
       Struggle(v);
-      TakeStep(v, e);
       break;
     case 4: case 5: case 6: case 7: case 8: case 9: {
       const CarryPose& pose = kCarryPoses[(Step(v) - 4) / 2];
@@ -471,7 +477,6 @@ void PartnerRoutineCarried(EnemyBase* v) {
       Carried(v, e, pose.point);
       Plays(v);
       if (Step(v) < 8 || v->hp > 0) Struggle(v);
-      TakeStep(v, e);
       break;
     }
     case 10:
@@ -500,7 +505,6 @@ void PartnerRoutineCarried(EnemyBase* v) {
       Timer(v, 30);
       Carried(v, e, Vec4{-116.87f, 0.0f, 40.67f, 1.0f});
       Plays(v);
-      TakeStep(v, e);
       break;
     default:
       if (Ended(Plays(v))) Release(v);
@@ -689,6 +693,7 @@ void PlRoutineHeldBite(EnemyBase* v) {
     Svc().PlShowWeapon(0, 0);
     Release(v);
   };
+  if (paired && Step(v) == 1) Step(v) = e->routine[2] > 1 ? e->routine[2] : uint8_t{1};
   switch (Step(v)) {
     case 0:
       Play(v, e, 662, 5, MOT_PLAY_ROOT_MOTION);
@@ -702,8 +707,6 @@ void PlRoutineHeldBite(EnemyBase* v) {
       if (!paired) {
         EmVibrateStop();
         letGo();
-      } else {
-        Step(v) = e->routine[2];
       }
       break;
     case 2:
