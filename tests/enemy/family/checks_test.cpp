@@ -22,10 +22,10 @@ class ChecksTest : public FamilyTest {
  protected:
   // A wall across z at the distance, of the attribute word, on the main system.
   static void Wall(float z, uint32_t attributes) {
-    HitSystemInit(1, 8, nullptr, 0);
+    HitSystemInit(0, 8, nullptr, 0);
     const Vec4 c[4] = {{-8000, 0, 0, 1}, {8000, 0, 0, 1}, {8000, 0, 10, 1}, {-8000, 0, 10, 1}};
     const Vec4 at{0, 0, z, 1}, still{0, 0, 0, 0};
-    ASSERT_NE(HitObjCreateProc(&HitSysEat, &at, &still, c, 3000, attributes, HIT_PROC_WALLS), nullptr);
+    ASSERT_NE(HitObjCreateProc(&HitSysSat, &at, &still, c, 3000, attributes, HIT_PROC_WALLS), nullptr);
   }
 };
 
@@ -191,10 +191,10 @@ TEST_F(ChecksTest, ClimbAndVaultProbesOnTheirFrames) {
   const int climb = EmCommonProbeClimb(u);
   EXPECT_EQ(climb, 0);  // the wall reaches 1200 at both sides: blocked both ways
   // A low wall: the upper probes pass; no floor beyond gives the drop.
-  HitSystemInit(1, 8, nullptr, 0);
+  HitSystemInit(0, 8, nullptr, 0);
   const Vec4 c[4] = {{-8000, 0, 0, 1}, {8000, 0, 0, 1}, {8000, 0, 10, 1}, {-8000, 0, 10, 1}};
   const Vec4 at{0, 0, 600, 1}, still{0, 0, 0, 0};
-  ASSERT_NE(HitObjCreateProc(&HitSysEat, &at, &still, c, 800, 0x20, HIT_PROC_WALLS), nullptr);
+  ASSERT_NE(HitObjCreateProc(&HitSysSat, &at, &still, c, 800, 0x20, HIT_PROC_WALLS), nullptr);
   EXPECT_EQ(EmCommonProbeClimb(u), 2);
   EXPECT_EQ(EmCommonCheckClimb(u), 1);
   EXPECT_EQ(u->routine[1], 67);

@@ -67,7 +67,7 @@ void EmCommonCamPullIn(Vec4* eye, const Vec4& target) {
   if (Length(Sub(*eye, target)) <= 10.0f) return;
   Vec4 far = Along(*eye, target, -EM_CAM_PULL);
   Vec4 hit;
-  if (HitCheckLine(&HitSysSat, &target, &far, &hit, nullptr, 0, EM_CAM_PULL_MASK)) far = hit;
+  if (HitCheckLine(EmSecondSystem(), &target, &far, &hit, nullptr, 0, EM_CAM_PULL_MASK)) far = hit;
   *eye = Along(far, target, EM_CAM_PULL);
 }
 
@@ -98,7 +98,7 @@ void EmCommonCamSide(EmCommon* u) {
   float surface = 0.0f;
   if (EffWaterHeight(&u->position, &surface) && eye.y < surface) eye.y = u->position.y + 1500.0f;
   Vec4 hit;
-  if (HitCheckLine(&HitSysSat, &target, &eye, &hit, nullptr, 0, 0)) eye = Along(hit, target, EM_CAM_PULL);
+  if (HitCheckLine(EmSecondSystem(), &target, &eye, &hit, nullptr, 0, 0)) eye = Along(hit, target, EM_CAM_PULL);
   Take(u, eye, target, EM_CAM_FOV);
 }
 

@@ -379,7 +379,7 @@ int EmCommonProbeClimb(EmCommon* u) {
   if (right) u->vaultPoint = EmFramePoint(u, -300.0f, 0.0f, 0.0f);
   if (left) u->vaultPoint = EmFramePoint(u, 300.0f, 0.0f, 0.0f);
   const Vec4 ahead = EmFramePoint(u, 0.0f, 0.0f, 1000.0f);
-  const float floor = HitGetFloorY(&HitSysSat, &ahead, nullptr, 600.0f, 100000.0f, 0);
+  const float floor = HitGetFloorY(EmMainSystem(), &ahead, nullptr, 600.0f, 100000.0f, 0);
   return floor < u->position.y - 500.0f ? 2 : 1;
 }
 
@@ -418,7 +418,7 @@ int EmCommonProbeVault(EmCommon* u) {
 int EmCommonCheckDrop(EmCommon* u) {
   if ((u->placeFlags & kPlaceNoDrop) && !u->orderKind) return 0;
   if ((Game().frameCounter & 3u) == (u->setNumber & 3u)) {
-    const float floor = HitGetFloorY(&HitSysSat, &u->position, nullptr, 600.0f, 100000.0f, 0);
+    const float floor = HitGetFloorY(EmMainSystem(), &u->position, nullptr, 600.0f, 100000.0f, 0);
     if (floor < u->position.y - 350.0f) {
       u->jumpStart = u->position;
       Switch(u, kSubJump);

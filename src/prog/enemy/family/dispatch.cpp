@@ -216,8 +216,8 @@ bool EmAtFrame(const ModelObject* unit, float frame) {
   return now >= frame - 0.3f && now <= frame + 0.3f;
 }
 
-HitSystem* EmMainSystem() { return &HitSysEat; }
-HitSystem* EmSecondSystem() { return &HitSysSat; }
+HitSystem* EmMainSystem() { return &HitSysSat; }
+HitSystem* EmSecondSystem() { return &HitSysEat; }
 
 bool EmLineClear(HitSystem* system, const Vec4& from, const Vec4& to, uint32_t mask) {
   return HitCheckLine(system, &from, &to, nullptr, nullptr, 0, mask) == 0;

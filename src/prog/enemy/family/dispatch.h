@@ -104,8 +104,8 @@ Vec4 EmToFrame(const ModelObject* unit, const Vec4& world);
 bool EmAtFrame(const ModelObject* unit, float frame);
 // The enemy category of sounds.
 enum : int { EM_SOUND_CATEGORY = 8 };
-// The collision systems the family names: the main system's lines (sight, shots) and the second system
-// (the enemy walls); floors on the walls-and-floors system.
+// The collision systems the family names: the main system (the room's walls and floors, system 0) and
+// the second system (system 1).
 HitSystem* EmMainSystem();
 HitSystem* EmSecondSystem();
 bool EmLineClear(HitSystem* system, const Vec4& from, const Vec4& to, uint32_t mask = 0);

@@ -29,7 +29,7 @@ void ExtraRotation(EmCommon* u, int part, float x, float y, float z) {
 // The floor under the point of the unit's frame, or the unit's own height where there is none.
 float FloorUnder(const EmCommon* u, float z) {
   const Vec4 at = EmFramePoint(u, 0.0f, 1000.0f, z);
-  const float y = HitGetFloorY(&HitSysSat, &at, nullptr, 600.0f, 100000.0f, 0);
+  const float y = HitGetFloorY(EmMainSystem(), &at, nullptr, 600.0f, 100000.0f, 0);
   return y == kHitNoFloor ? u->position.y : y;
 }
 

@@ -197,7 +197,7 @@ void Struggle(EnemyBase* v) {
 
 void PutOnFloor(EnemyBase* v) {
   const Vec4 at{v->position.x, v->position.y, v->position.z, 1.0f};
-  const float y = HitGetFloorY(&HitSysSat, &at, nullptr, 600.0f, 100000.0f, 0);
+  const float y = HitGetFloorY(EmMainSystem(), &at, nullptr, 600.0f, 100000.0f, 0);
   if (y != kHitNoFloor) v->position.y = y;
   EmFlagClear(v, 3);
   Bits(v, true);
