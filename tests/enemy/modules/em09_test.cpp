@@ -46,7 +46,8 @@ TEST_F(Em09Test, AShortAttackTableRefusesTheCharacterInOneLine) {
   packs_.push_back(bytes);
   Em09* u = enemy_test::BuildEm09(packs_.back());
   ASSERT_NE(u, nullptr);
-  u->Move();
+  g_EnemyPool.MoveAll();
+  g_EnemyPool.MoveAll();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(UnitIsLive(u));
   EXPECT_NE(err.find("rel\\em09.rel"), std::string::npos) << err;

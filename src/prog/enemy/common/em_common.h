@@ -24,8 +24,8 @@
 #include "prog/world/motion/motion_data.h"
 
 class ModelData;
-struct EmSharedHelper;
-struct EmSoundHelper;
+class EmSharedHelper;
+class EmSoundHelper;
 
 // ---- aiFlags ------------------------------------------------------------------------------------
 // Per-frame bits are cleared by Move before the routine runs (EM_AI_PER_FRAME_KEEP is the mask that
