@@ -51,14 +51,7 @@ inline PackBuilder Em09Pack() {
 
 // An em09 on the package, as the factory builds it from a module row given to it; its set-up not run.
 inline Em09* BuildEm09(Bytes& pack) {
-  PlayerKindCreateHook = Em09Create;
-  EnemyBasePendingData(pack.data(), static_cast<uint32_t>(pack.size()));
-  const uint8_t kind = g_SystemWork->game.playerKind;
-  g_SystemWork->game.playerKind = 2;
-  auto* u = static_cast<Em09*>(g_EnemyPool.Create(EM_ID_PLAYER));
-  g_SystemWork->game.playerKind = kind;
-  EnemyBasePendingData(nullptr, 0);
-  PlayerKindCreateHook = nullptr;
+  Em09* u = BuildOnPack<Em09>(pack, Em09Create);
   if (u) u->id = EM09_TEST_ID;
   return u;
 }

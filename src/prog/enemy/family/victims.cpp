@@ -142,6 +142,26 @@ int HoldDamage(const EmCommon* e, int base, bool roundUp) {
   return d;
 }
 
+// Steps 0 and 1 of the holds that hide the weapons: motion 665, then following the enemy while it stays
+// in its pairing state (the weapons shown again when it leaves). True when the frame was one of them.
+bool WeaponlessHold(EnemyBase* v, const EmCommon* e, uint8_t pairing) {
+  KeepStep(v, e, In(e, pairing), {1});
+  if (Step(v) > 1) return false;
+  if (Step(v) == 0) {
+    Play(v, e, 665, 5, MOT_PLAY_ROOT_MOTION);
+    Svc().PlShowWeapon(1, 0);
+    HitBodySetSize(&v->body, 480.0f, 400.0f, 10);
+    Step(v) = 1;
+  }
+  if (!In(e, pairing)) {
+    Svc().PlShowWeapon(0, 0);
+    Release(v);
+  } else {
+    Follow(v);
+  }
+  return true;
+}
+
 // ---- The finishing routines' shared parts ----------------------------------------------------------
 
 bool BreakOff() { return Svc().PlCanUseWeaponAction() || (g_PadWork.ON & kPadBreakOff) != 0; }
@@ -336,22 +356,8 @@ void PlRoutineHeldUnarmed(EnemyBase* v) {
   StatFlagSet(EM_STAT_PLAYER_HELD);
   StatFlagSet(EM_STAT_WEAPONS_HIDDEN);
   Begin(v, e, 10);
-  KeepStep(v, e, In(e, EM_PAIR_UNARMED), {1});
+  if (WeaponlessHold(v, e, EM_PAIR_UNARMED)) return Finish(v);
   switch (Step(v)) {
-    case 0:
-      Play(v, e, 665, 5, MOT_PLAY_ROOT_MOTION);
-      Svc().PlShowWeapon(1, 0);
-      HitBodySetSize(&v->body, 480.0f, 400.0f, 10);
-      Step(v) = 1;
-      [[fallthrough]];
-    case 1:
-      if (!In(e, EM_PAIR_UNARMED)) {
-        Svc().PlShowWeapon(0, 0);
-        Release(v);
-        break;
-      }
-      Follow(v);
-      break;
     case 2:
       Play(v, e, 666, 5, MOT_PLAY_ROOT_MOTION);
       Step(v) = 3;
@@ -372,22 +378,8 @@ void PlRoutineHeldFatal(EnemyBase* v) {
   StatFlagSet(EM_STAT_PLAYER_HELD);
   Begin(v, e, 10);
   VictimWork& w = Work(v);
-  KeepStep(v, e, In(e, EM_PAIR_FATAL), {1});
+  if (WeaponlessHold(v, e, EM_PAIR_FATAL)) return Finish(v);
   switch (Step(v)) {
-    case 0:
-      Play(v, e, 665, 5, MOT_PLAY_ROOT_MOTION);
-      Svc().PlShowWeapon(1, 0);
-      HitBodySetSize(&v->body, 480.0f, 400.0f, 10);
-      Step(v) = 1;
-      [[fallthrough]];
-    case 1:
-      if (!In(e, EM_PAIR_FATAL)) {
-        Svc().PlShowWeapon(0, 0);
-        Release(v);
-        break;
-      }
-      Follow(v);
-      break;
     case 2:
       Game().playerHp = 0;
       Effect(v, EM_EFFECT_BANK_ENEMY, 78);
