@@ -93,16 +93,24 @@ inline PackBuilder CommonPack() {
 
 // A common enemy of the id built on the package as its module would build it (the variant module's
 // hooks, the package as its data block); its set-up has not run. The package must outlive it.
-inline EmCommon* BuildCommon(Bytes& pack, uint8_t id, uint8_t variant) {
-  PlayerKindCreateHook = [](void* slot) { return EmCommonConstruct(slot) ? 1 : 0; };
-  EmCommonSetupHook = EmVariantSetup;
+// A character of the creator built on the package as its data block (the factory's slot of a module
+// row); its set-up has not run. The package must outlive it.
+template <class T>
+T* BuildOnPack(Bytes& pack, int (*creator)(void*)) {
+  PlayerKindCreateHook = creator;
   EnemyBasePendingData(pack.data(), static_cast<uint32_t>(pack.size()));
   const uint8_t kind = g_SystemWork->game.playerKind;
   g_SystemWork->game.playerKind = 2;
-  auto* u = static_cast<EmCommon*>(g_EnemyPool.Create(EM_ID_PLAYER));
+  auto* u = static_cast<T*>(g_EnemyPool.Create(EM_ID_PLAYER));
   g_SystemWork->game.playerKind = kind;
   EnemyBasePendingData(nullptr, 0);
   PlayerKindCreateHook = nullptr;
+  return u;
+}
+
+inline EmCommon* BuildCommon(Bytes& pack, uint8_t id, uint8_t variant) {
+  EmCommonSetupHook = EmVariantSetup;
+  auto* u = BuildOnPack<EmCommon>(pack, [](void* slot) { return EmCommonConstruct(slot) ? 1 : 0; });
   if (!u) return nullptr;
   u->id = id;
   u->variant = variant;

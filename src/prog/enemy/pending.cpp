@@ -114,6 +114,40 @@ int EmServiceStandIn::WepShoot(ModelObject*, const Vec4* from, const Vec4* to, i
   return count;
 }
 
+void EmServiceStandIn::PlClearExtRoutine() { ::PlClearExtRoutine(); }
+void EmServiceStandIn::PartnerClearExtRoutine() { ::PartnerClearExtRoutine(); }
+void EmServiceStandIn::PlShowWeapon(int mode, int force) { ::PlShowWeapon(mode, force); }
+void EmServiceStandIn::PlKillOwnEffects() { ::PlKillOwnEffects(); }
+uint32_t EmServiceStandIn::PlPlayVoice(int n) { return ::PlPlayVoice(n); }
+bool EmServiceStandIn::PlCanUseWeaponAction() { return ::PlCanUseWeaponAction(); }
+void EmServiceStandIn::PlSetHands(int, int) {}
+void EmServiceStandIn::PlHeadVariantSecond(int) {}
+ModelObject* EmServiceStandIn::ObjCreateBodyPart(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, const Vec4*,
+                                                 float, float, int, int) {
+  return nullptr;
+}
+void EmServiceStandIn::ObjBodyPartSetParams(ModelObject*, uint8_t, int) {}
+// Least: the area's hits posted into the characters within the radius.
+int EmServiceStandIn::WepHitArea(const Vec4* point, int kind, float radius, int) {
+  EmHit hits[kShotList];
+  const int count = EmHitTestArea(point, radius, hits, EM_SHOT_MAX_TARGETS, static_cast<uint32_t>(kind), 0);
+  for (int i = 0; i < count; ++i)
+    EmHitSet(&hits[i].unit->hitRecord, 0, EM_HIT_POST_TIMER, static_cast<uint32_t>(kind), point,
+             static_cast<int32_t>(hits[i].shape->lastDistance[0]), hits[i].shape);
+  return count;
+}
+
+void PlSetHands(int r, int l) { EmServiceStandInGet().PlSetHands(r, l); }
+void PlHeadVariantSecond(int n) { EmServiceStandInGet().PlHeadVariantSecond(n); }
+ModelObject* ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, const Vec4* v,
+                               float p0, float p1, int p2, int p3) {
+  return EmServiceStandInGet().ObjCreateBodyPart(m, t, p, r, v, p0, p1, p2, p3);
+}
+void ObjBodyPartSetParams(ModelObject* part, uint8_t f, int p3) { EmServiceStandInGet().ObjBodyPartSetParams(part, f, p3); }
+int WepHitArea(const Vec4* point, int kind, float radius, int value) {
+  return EmServiceStandInGet().WepHitArea(point, kind, radius, value);
+}
+
 bool PlHasDamageCutItem() { return EmServiceStandInGet().PlHasDamageCutItem(); }
 uint32_t PlWeaponMode() { return EmServiceStandInGet().PlWeaponMode(); }
 ModelObject* ObjCreateDoorBar(const EmBlock& m, const EmBlock& t, const Vec4* o, const Vec4* r) {
@@ -160,6 +194,7 @@ bool RoomEnemyEffectOn(uint16_t room) {
 // ---- The common family's shared routines (prog/enemy/pending.h) ------------------------------------
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
+#include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/lib/em_set.h"
@@ -206,10 +241,6 @@ void EmCommonUpdateTarget(EmCommon* u) {
   if (const ModelObject* player = g_PlayerUnit) u->moveTarget = player->position;
 }
 
-void EmHeadAim(EmCommon*) {}
-void EmSpineAim(EmCommon*) {}
-void EmBodySizeStep(EmCommon*) {}
-void EmDeathSquashStep(EmCommon*) {}
 void EmHeadlessSwingStep(EmCommon*) {}
 void EmMovingPartStep(EmCommon*) {}
 void EmHeldKind8PartStep(EmCommon*) {}
@@ -220,9 +251,13 @@ void EmCreateBodyProp(EmCommon* u) {
   if (u->hp > 0) u->placeFlags = (u->placeFlags & ~EM_PLACE_REVIVABLE) | 0x20u;
 }
 void EmChooseHeldObject(EmCommon*) {}
-void EmCommonDropHeld(EmCommon*) {}
-void EmStartStandMotion(EmCommon* u, uint32_t blend) { StartMotion(u, u->motions[0], blend); }
-void EmStartWalkMotion(EmCommon* u, uint32_t blend) { StartMotion(u, u->motions[1], blend); }
+// The family's idle and walk choosers, else motion word 0 or 1 of the variant.
+void EmStartStandMotion(EmCommon* u, uint32_t blend) {
+  if (!EmCommonSetIdleMotion(u, blend)) StartMotion(u, u->motions[0], blend);
+}
+void EmStartWalkMotion(EmCommon* u, uint32_t blend) {
+  if (!EmCommonSetWalkMotion(u, blend)) StartMotion(u, u->motions[1], blend);
+}
 
 void EmMoveStandStill(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
@@ -254,3 +289,37 @@ void EmDieCorpse(EnemyBase* base) {
   }
   MotUpdate(u);
 }
+
+// The move table's checks of later issues, the strength factor and the held object's operations.
+void EmCommonCheckPath(EnemyBase*) {}
+void EmCommonCheckPathB(EnemyBase*) {}
+void EmCommonCheckWander(EnemyBase*) {}
+void EmCommonCheckWanderB(EnemyBase*) {}
+void EmCommonCheckGoal(EnemyBase*) {}
+void EmCommonCheckTurn(EnemyBase*) {}
+void EmCommonCheckWanderC(EnemyBase*) {}
+void EmCommonCheckSweep(EnemyBase*) {}
+void EmCommonCheckHoldFront(EnemyBase*) {}
+void EmCommonCheckHoldSide(EnemyBase*) {}
+void EmCommonCheckSeize(EnemyBase*) {}
+void EmCommonCheckSeizeB(EnemyBase*) {}
+float EmCommonStrengthFactor(const EmCommon*) { return 1.0f; }
+void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int part, const Vec4* offset, const Vec4*) {
+  if (!object || !holder) return;
+  Vec4 at = holder->position;
+  if (ModelPart* p = ModelGetJoint(holder, part)) MtxApplyPoint(&p->world, offset, &at);
+  object->position = Vec4{at.x, at.y, at.z, 1.0f};
+}
+void EmHeldObjectSetHitSound(ModelObject*, int, int, int) {}
+void EmHeldObjectSetSoundA(ModelObject*, int, int, int) {}
+void EmHeldObjectSetSoundB(ModelObject*, int, int, int) {}
+void EmHeldObjectSetSoundC(ModelObject*, int, int, int, int) {}
+void EmHeldObjectSetHitEffect(ModelObject*, int, int) {}
+void EmHeldObjectSetEffectB(ModelObject*, int, int) {}
+void EmHeldObjectSetEffectC(ModelObject*, int, int) {}
+void EmHeldObjectThrow(ModelObject*, ModelObject*, const Vec4*, float) {}
+uint32_t EmiPointCount() { return 0; }
+bool EmiPointAt(uint32_t, EmiPointView*) { return false; }
+bool EmHeadPropReady(ModelObject*) { return true; }
+bool EmMountReady(EnemyBase*) { return true; }
+bool PlWeaponRoundsLoaded() { return true; }

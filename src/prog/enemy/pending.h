@@ -10,6 +10,7 @@
 
 class EmCommon;
 class EnemyBase;
+class ModelObject;
 
 // The unit attached to a character through its attachment record (the player's, or that of the unit
 // attached to the player), or null.
@@ -39,11 +40,13 @@ int EmComputeHitDamage(EmCommon* unit);
 // The target tracking (sight bits, target point, distances). Least: the partner's squared ground
 // distance (1e16 without one) and the player's position as the move target.
 void EmCommonUpdateTarget(EmCommon* unit);
-// The steps of Move's step 12 and the per-variant steps. Least: nothing.
+// The posture steps of Move's step 12 (family/dispatch_posture): the head aim, the body twist, the
+// slope posture and the death squash.
 void EmHeadAim(EmCommon* unit);
 void EmSpineAim(EmCommon* unit);
 void EmBodySizeStep(EmCommon* unit);
 void EmDeathSquashStep(EmCommon* unit);
+// The per-variant steps. Least: nothing.
 void EmHeadlessSwingStep(EmCommon* unit);
 void EmMovingPartStep(EmCommon* unit);
 void EmHeldKind8PartStep(EmCommon* unit);
@@ -55,9 +58,10 @@ void EmChainWorkStep(EmCommon* unit);
 void EmCreateBodyProp(EmCommon* unit);
 // The held-object choice of the set-up. Least: nothing held.
 void EmChooseHeldObject(EmCommon* unit);
-// Lets go of the held object (slot 10). Least: nothing.
+// Lets go of the held object (slot 10; family/script).
 void EmCommonDropHeld(EmCommon* unit);
-// The stand and walk motions (looping). Least: motion word 0 (stand) or 1 (walk) of the variant.
+// The stand and walk motions (looping). Least: the family's idle and walk choosers, else motion word 0
+// (stand) or 1 (walk) of the variant.
 void EmStartStandMotion(EmCommon* unit, uint32_t blend);
 void EmStartWalkMotion(EmCommon* unit, uint32_t blend);
 
@@ -68,3 +72,47 @@ void EmStartWalkMotion(EmCommon* unit, uint32_t blend);
 void EmMoveStandStill(EnemyBase* unit);
 void EmDamageReturn(EnemyBase* unit);
 void EmDieCorpse(EnemyBase* unit);
+
+// The checks of the move table's pairs that later issues build (least: nothing): the movement checks
+// of sub-states 10, 11, 16 to 19 and 109 and the hold checks of sub-states 45, 47, 49, 51 and 57.
+void EmCommonCheckPath(EnemyBase* unit);
+void EmCommonCheckPathB(EnemyBase* unit);
+void EmCommonCheckWander(EnemyBase* unit);
+void EmCommonCheckWanderB(EnemyBase* unit);
+void EmCommonCheckGoal(EnemyBase* unit);
+void EmCommonCheckTurn(EnemyBase* unit);
+void EmCommonCheckWanderC(EnemyBase* unit);
+void EmCommonCheckSweep(EnemyBase* unit);
+void EmCommonCheckHoldFront(EnemyBase* unit);
+void EmCommonCheckHoldSide(EnemyBase* unit);
+void EmCommonCheckSeize(EnemyBase* unit);
+void EmCommonCheckSeizeB(EnemyBase* unit);
+// The damage factor of a member's blows by variant (least: 1.0).
+float EmCommonStrengthFactor(const EmCommon* unit);
+
+// The held object's operations (the object enemies' EmHeldObject): attach at a part with a local
+// offset and rotation; the sound and effect records it plays at its own events; the throw (no target:
+// straight on). Least: the attach places it, the records are kept nowhere, the throw lets it fall.
+void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int part, const Vec4* offset, const Vec4* rotation);
+void EmHeldObjectSetHitSound(ModelObject* object, int category, int sound, int subBank);
+void EmHeldObjectSetSoundA(ModelObject* object, int category, int sound, int subBank);
+void EmHeldObjectSetSoundB(ModelObject* object, int category, int sound, int subBank);
+void EmHeldObjectSetSoundC(ModelObject* object, int category, int sound, int subBank, int parameter);
+void EmHeldObjectSetHitEffect(ModelObject* object, int bank, int number);
+void EmHeldObjectSetEffectB(ModelObject* object, int bank, int number);
+void EmHeldObjectSetEffectC(ModelObject* object, int bank, int number);
+void EmHeldObjectThrow(ModelObject* object, ModelObject* target, const Vec4* path, float speed);
+
+// The room's enemy marker points (the "EMI" block) as the family reads them. Least: none.
+struct EmiPointView {
+  Vec4 position{};
+  float yaw = 0.0f;
+  uint8_t kind = 0, subKind = 0, parameterA = 0, parameterB = 0;
+};
+uint32_t EmiPointCount();
+bool EmiPointAt(uint32_t index, EmiPointView* out);
+// The head prop's ready flag (room objects) and the mount's ready query (unit 0x25). Least: ready.
+bool EmHeadPropReady(ModelObject* prop);
+bool EmMountReady(EnemyBase* mount);
+// Whether the equipped weapon has rounds loaded (items). Least: yes.
+bool PlWeaponRoundsLoaded();

@@ -43,7 +43,9 @@ enum : uint16_t { kRoomAware = 0x206, kRoomNoAnchor = 0x301, kRoomNoDropSet0 = 0
 enum : uint8_t { kSetNoAnchor = 18 };
 enum : int { kShadowStep = 8 };
 
-void Report(const EmCommon* u, const char* what) {
+}  // namespace
+
+void EmCommonReportBadState(const EmCommon* u, const char* what) {
   if (u->reportedBadState) return;
   const_cast<EmCommon*>(u)->reportedBadState = 1;
   char text[96];
@@ -53,6 +55,8 @@ void Report(const EmCommon* u, const char* what) {
   std::snprintf(unit, sizeof unit, "character 0x%02x", u->id);
   std::fprintf(stderr, "enemy: %s: %s\n", unit, text);
 }
+
+namespace {
 
 EmCommon* AsCommon(EnemyBase* u) { return static_cast<EmCommon*>(u); }
 
@@ -140,6 +144,7 @@ void Timers(EmCommon* u) {
   Lower(u->linkTimer);
   u->perFrameFlag = 0;
   Lower(u->turnCooldown);
+  Lower(u->engineQuiet);
 }
 
 void Collide(EmCommon* u) {
@@ -287,7 +292,7 @@ void RunMain(EmCommon* u) {
     case EM_ROUTINE_DYING: EmCommonRoutineDie(u); break;
     case EM_ROUTINE_MOTION_ONLY: MotUpdate(u); break;
     case EM_ROUTINE_REMOVE: break;
-    default: Report(u, "a main routine outside 0 to 4 and 255"); break;
+    default: EmCommonReportBadState(u, "a main routine outside 0 to 4 and 255"); break;
   }
 }
 
@@ -335,24 +340,10 @@ void SetScale(EmCommon* u, float s) {
   u->scaleTarget = u->scale;
 }
 
-// The move sub-state 107: at once into the death routine.
-void MoveToDeath(EnemyBase* u) {
-  u->routine[0] = EM_ROUTINE_DYING;
-  u->routine[1] = u->routine[2] = u->routine[3] = 0;
-}
-
-constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
-  std::array<EmMovePair, EM_MOVE_STATES> t{};
-  for (EmMovePair& p : t) p = EmMovePair{nullptr, EmMoveStandStill};
-  t[EM_MOVE_TO_DEATH] = EmMovePair{nullptr, MoveToDeath};
-  return t;
-}
-
 }  // namespace
 
 // ---- Tables -----------------------------------------------------------------------------------------
 
-const std::array<EmMovePair, EM_MOVE_STATES> EmMoveRoutineTable = MakeMoveTable();
 const std::array<EmRoutine, EM_DAMAGE_STATES> EmDamageRoutineTable = [] {
   std::array<EmRoutine, EM_DAMAGE_STATES> t{};
   t.fill(EmDamageReturn);
@@ -444,24 +435,6 @@ EmCommon::~EmCommon() { LetGo(this); }
 
 EmCommon* EmCommonConstruct(void* slot) { return slot ? new (slot) EmCommon() : nullptr; }
 
-void EmCommon::SetPauseRun(int on) {
-  ModelObject::SetPauseRun(on);
-  const auto apply = [on](auto& ref) {
-    if (auto* u = ref.Get())
-      u->SetPauseRun(on);
-    else
-      ref.Clear();
-  };
-  apply(heldObject);
-  apply(heldObject2);
-  apply(em60Object);
-  apply(carriedProp.object);
-  apply(carriedProp2.object);
-  apply(bodyLink.object);
-  apply(bodyLink2);
-  for (auto& prop : bodyLinkProps) apply(prop);
-}
-
 void EmCommon::DropHeldObject() { EmCommonDropHeld(this); }
 
 int EmCommon::IsHunting() const {
@@ -539,16 +512,6 @@ void EmCommon::RideObject(ModelObject* turret, const MotionData* m1, const Motio
   turretFire = 1;
   flags |= EM_FLAG_RIDING;
   routine[0] = EM_ROUTINE_NORMAL, routine[1] = 95, routine[2] = routine[3] = 0;
-}
-
-void EmCommon::Vanish() {
-  EmRecordKill(this);
-  LetGo(this);
-  body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
-  EmFlagClear(this, EM_STATE_AWAKE);
-  flags &= ~EM_FLAG_DRAWN;
-  aiFlags |= EM_AI_INACTIVE;
-  vanished = 1;
 }
 
 void EmCommon::StartScriptMove(int32_t a, int32_t b) {
@@ -737,26 +700,11 @@ void EmCommon::ResetToHome() {
   for (ModelPart* p = parts; p; p = p->nextPart) p->jointPrev = p->jointOlder = p->jointWorld;
 }
 
-void EmCommonRoutineMove(EnemyBase* base) {
-  EmCommon* u = AsCommon(base);
-  if (u->routine[1] >= EM_MOVE_STATES) {
-    Report(u, "a move sub-state outside 0 to 110");
-    return;
-  }
-  if (EmRoutine check = EmMoveRoutineTable[u->routine[1]].check) check(u);
-  if (u->routine[0] != EM_ROUTINE_NORMAL) return;
-  if (u->routine[1] >= EM_MOVE_STATES) {
-    Report(u, "a move sub-state outside 0 to 110");
-    return;
-  }
-  EmMoveRoutineTable[u->routine[1]].routine(u);
-}
-
 void EmCommonRoutineDamage(EnemyBase* base) {
   EmCommon* u = AsCommon(base);
   u->aiFlags |= EM_AI_IN_DAMAGE;
   if (u->routine[1] >= EM_DAMAGE_STATES) {
-    Report(u, "a damage sub-state outside 0 to 21");
+    EmCommonReportBadState(u, "a damage sub-state outside 0 to 21");
     return;
   }
   EmDamageRoutineTable[u->routine[1]](u);
@@ -768,7 +716,7 @@ void EmCommonRoutineDie(EnemyBase* base) {
   u->route.planner = 0;
   u->aiFlags |= EM_AI_IN_DAMAGE;
   if (u->routine[1] >= EM_DIE_STATES) {
-    Report(u, "a death sub-state outside 0 to 5");
+    EmCommonReportBadState(u, "a death sub-state outside 0 to 5");
     return;
   }
   EmDieRoutineTable[u->routine[1]](u);

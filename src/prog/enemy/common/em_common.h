@@ -19,12 +19,13 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/services/em_services.h"
 #include "prog/runtime/draw/shadow.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/world/chain/chain.h"
 #include "prog/world/motion/motion_data.h"
 
 class ModelData;
-struct EmSharedHelper;
-struct EmSoundHelper;
+class EmSharedHelper;
+class EmSoundHelper;
 
 // ---- aiFlags ------------------------------------------------------------------------------------
 // Per-frame bits are cleared by Move before the routine runs (EM_AI_PER_FRAME_KEEP is the mask that
@@ -100,6 +101,9 @@ enum : uint32_t {
   EM_PLACE_STYLE_22 = 0x10000000,
   EM_PLACE_EM60 = 0x80000000,
 };
+
+// The bytes of a member's sound set.
+enum : uint32_t { EM_SOUND_SET_SIZE = 19 };
 
 // The main routines and their table sizes.
 enum : uint32_t { EM_MOVE_STATES = 111, EM_DAMAGE_STATES = 22, EM_DIE_STATES = 6 };
@@ -322,6 +326,28 @@ class EmCommon : public EnemyBase {
   uint8_t rippleCounter = 0, wadeCounter = 0;
   float unitFactor = 1.0f;  // the further value the move start sets to 1
 
+  // The family helpers' work (family/dispatch, checks, cameras). The target tracking writes the yaws,
+  // distances and the pursuit point; voiceHandles are the last voice and the last idle voice.
+  uint8_t soundSet[EM_SOUND_SET_SIZE] = {};
+  int16_t engineTimer = 0, engineQuiet = 0;
+  float headPitch = 0.0f, headYaw = 0.0f, headRoll = 0.0f;
+  float squashFactor = 1.0f;
+  float bodyTwist = 0.0f, bodyPitch = 0.0f, bodyLift = 0.0f;
+  int16_t slopeTimer = 0;
+  uint8_t walkStyle = 0, gaitClass = 0, gripByte = 0, swingHitDone = 0;
+  Vec4 chasePoint{};
+  int32_t roamIndex = -1;
+  float heightToPursuit = 0.0f;
+  Vec4 vaultPoint{}, jumpStart{};
+  int16_t mountCounter = 0;
+  float yawToPursuit = 0.0f, yawToPartner = 0.0f, yawToTarget = 0.0f, absYawToTarget = 0.0f;
+  float targetDist2 = EM_FAR_DISTANCE2;
+  Vec4 pursuitPoint{};
+  MotionData chosenMotion{};  // the motion choosers' pick, and its key table
+  MotFrameTable chosenKeys{};
+  CamBlock camera{};  // the event camera the enemy owns (family/cameras)
+  Vec4 camEyeBase{};
+
   HitShape extraShapes[10];
   ChainDesc chain{};  // variants 6 and 22
   ShadowCaster shadowCaster{};  // on the shared six-point table; its darkness follows shadowFade
@@ -340,7 +366,10 @@ void EmReleaseUnit(BaseObject* unit);
 // Builds an EmCommon in the slot (null for a null slot).
 EmCommon* EmCommonConstruct(void* slot);
 
-// The routines of the main routines 0 to 3.
+// One line (once per unit) naming the character id and the routine bytes of a state outside its table.
+void EmCommonReportBadState(const EmCommon* unit, const char* what);
+
+// The routines of the main routines 0 to 3 (the move routine's runner is family/dispatch's).
 void EmCommonInit(EnemyBase* unit);
 bool EmCommonSetupModel(EmCommon* unit);
 void EmCommonRoutineMove(EnemyBase* unit);

@@ -38,6 +38,20 @@ bool PlHasDamageCutItem();
 // The player's weapon-mode word (1 while the held weapon object is in its alternative mode); least 0.
 uint32_t PlWeaponMode();
 
+// Defined by the player, for the victim routines: the release of an external routine (the player back
+// to his normal state, the partner to her own routines); the weapons shown (mode 0) or hidden (mode 1);
+// the player's own effects ended; a voice of the player; whether he may use a weapon action.
+void PlClearExtRoutine();
+void PartnerClearExtRoutine();
+void PlShowWeapon(int mode, int force);
+void PlKillOwnEffects();
+uint32_t PlPlayVoice(int n);
+bool PlCanUseWeaponAction();
+// Least bodies here: the player's hand poses (right, left; 1 and 99 the held weapon's own); the
+// player's second head variant.
+void PlSetHands(int right, int left);
+void PlHeadVariantSecond(int n);
+
 // ---- Room objects --------------------------------------------------------------------------------
 
 // A kind-18 bar object from the blocks at the local offset with the rotation; least: null.
@@ -74,6 +88,12 @@ bool RoomEnemyEffectOn(uint16_t room);
 // The first live room object of the kind that takes a dropped item at the position, with its resting
 // point and slot; least: null (no room object takes it).
 ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot);
+
+// A loose body part of the blocks at the point with the rotation and the velocity, and its four
+// parameters; its flags byte and third body-part parameter. Least: null.
+ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                               const Vec4* rotation, const Vec4* velocity, float p0, float p1, int p2, int p3);
+void ObjBodyPartSetParams(ModelObject* part, uint8_t flags, int parameter3);
 
 // ---- Object enemies ------------------------------------------------------------------------------
 
@@ -115,6 +135,13 @@ int SsRequest(uint32_t flags, int mode);  // the menus' own (the family calls it
 enum : int { WEP_SHOT_NO_IMPACT = 0x1, WEP_SHOT_NOT_COUNTED = 0x2 };
 // One shot of the damage kind; the number of units hit.
 int WepShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float radius);
+// Hits of the kind posted on the characters within the radius of the point; the number hit.
+int WepHitArea(const Vec4* point, int kind, float radius, int value);
+
+// ---- Effects -------------------------------------------------------------------------------------
+
+// Defined by the effects: a ray from the point along the direction.
+void EffSpawnRay(const Vec4* origin, const Vec4* direction);
 
 // ---- The stand-in --------------------------------------------------------------------------------
 
@@ -155,6 +182,20 @@ class EmServiceStandIn {
   virtual bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count);
   virtual int SsRequest(uint32_t flags, int mode);
   virtual int WepShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float radius);
+  // The victim routines' calls (the player's forwarded to his functions).
+  virtual void PlClearExtRoutine();
+  virtual void PartnerClearExtRoutine();
+  virtual void PlShowWeapon(int mode, int force);
+  virtual void PlKillOwnEffects();
+  virtual uint32_t PlPlayVoice(int n);
+  virtual bool PlCanUseWeaponAction();
+  virtual void PlSetHands(int right, int left);
+  virtual void PlHeadVariantSecond(int n);
+  virtual ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                                         const Vec4* rotation, const Vec4* velocity, float p0, float p1, int p2,
+                                         int p3);
+  virtual void ObjBodyPartSetParams(ModelObject* part, uint8_t flags, int parameter3);
+  virtual int WepHitArea(const Vec4* point, int kind, float radius, int value);
 };
 // Installs the stand-in (null: the least bodies again), and the one in use.
 void EmServiceStandInSet(EmServiceStandIn* standIn);

@@ -3,6 +3,8 @@
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
+#include "prog/enemy/family/dispatch.h"
+#include "prog/enemy/modules/em09/em09.h"
 #include "prog/enemy/variants/em18.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/modules/read_module.h"
@@ -117,6 +119,7 @@ EmCommon* EmVariantSetup(EmCommon* u) {
   else
     u->familyStyle = module->familyStyle;
   if (module->id == 0x20 && u->variant == 22) u->placeFlags |= EM_PLACE_STYLE_22;
+  EmCommonSetSoundSet(u, u->familyStyle);  // the module's style byte picks the sound set
   EmVariantBindResources(u);
   if (module->effectBanks & kBank209)
     if (const EmBlock b = EmPackSlot(u, EM_EFFECT_SLOT_209)) EmEffectDataRegister(b, kEffectBank209);
@@ -155,4 +158,5 @@ MODULE_REGISTER("rel\\em20.rel", EmVariantProlog, nullptr, nullptr);
 void EmModulesRegister() {
   for (const EmVariantModule& m : kModules) ModuleRegister(m.file, ModuleEntries{EmVariantProlog, nullptr, nullptr});
   Em18Register();
+  Em09Register();
 }

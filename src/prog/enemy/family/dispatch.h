@@ -1,0 +1,117 @@
+// The common family's dispatch and the helpers its routines share: the move table of (check, routine)
+// pairs and its runner, the pause-run operation over the held and joined units, the sound sets and
+// voices, the placement of held objects, the idle, walk and run motion choosers, the per-frame head,
+// body and ground posture, the chase point and a few small state helpers.
+#pragma once
+
+#include <cstdint>
+
+#include "prog/enemy/common/em_common.h"
+
+class HitSystem;
+
+// ---- Dispatch -------------------------------------------------------------------------------------
+
+// The main-routine-1 entry (EmCommonRoutineMove): the check of the sub-state's pair, then the routine
+// of the pair of the sub-state the unit is in after it (so a switching check hands the frame on).
+void EmCommonRunBehaviour(EnemyBase* unit);
+// The pair without a check, and sub-state 107's routine: at once into the death routine (3, 0, 0, 0).
+void EmCommonNoCheck(EnemyBase* unit);
+void EmCommonGoDie(EnemyBase* unit);
+
+// ---- Small helpers --------------------------------------------------------------------------------
+
+// Flag n (most significant first) of the third system flag words; the game-flag bit array.
+void SysFlag3Clear(uint32_t n);
+int FlagArrayTest(uint32_t n);
+// The spray of a head hit at part 4, turned from the hit position to the unit.
+void EmCommonHeadHitSpray(EmCommon* unit);
+// Whether the gory variant of the damage and death routines plays.
+int EmCommonRoomRule(const EmCommon* unit);
+// With a scripted goal: routine (1, 19, 0, 0) and 1.
+int EmCommonGoalToTurn(EmCommon* unit);
+// Backs off while shared counter 9 or the attack cooldown runs; 1 when the routine was switched (or is
+// already the back-off state where that counts).
+int EmCommonBackOff(EmCommon* unit);
+
+// ---- Sounds and voices ----------------------------------------------------------------------------
+
+// Sound numbers of a sound set (1, 2, 3, any other); variant 6 then gets 14 first.
+void EmCommonSetSoundSet(EmCommon* unit, int set);
+// The voice slot of a variant.
+int EmCommonVoiceSlot(uint8_t variant);
+void EmCommonVoice(EmCommon* unit, int sound);
+void EmCommonVoiceEx(EmCommon* unit, int sound, int category);
+void EmCommonIdleVoice(EmCommon* unit);
+void EmCommonEngineSound(EmCommon* unit);
+
+// ---- Held objects -----------------------------------------------------------------------------------
+
+// The local offset and rotation of a held kind in the right hand.
+struct EmGrip {
+  Vec4 offset;
+  Vec4 rotation;
+};
+EmGrip EmCommonGripOf(uint8_t kind);
+// Places the held object in the hand by its kind (mirrored for a left-handed member).
+void EmCommonHeldGrip(EmCommon* unit);
+// The sound and effect records of a new held object of the kind.
+void EmCommonHeldSounds(int kind, ModelObject* object, EmCommon* unit);
+
+// ---- Motion choosers ---------------------------------------------------------------------------------
+
+// The data-package slot a chooser picks (motion, and its key table; 0 none).
+struct EmMotionPick {
+  uint32_t motion = 0;
+  uint32_t keys = 0;
+};
+// The family's motion n is slot EM_FAMILY_MOTION_BASE + n of the member's package (the slots below
+// hold the variant resources and the pieces).
+enum : uint32_t { EM_FAMILY_MOTION_BASE = 1024 };
+uint32_t EmFamilyMotionSlot(uint32_t motion);
+EmMotionPick EmCommonIdlePick(const EmCommon* unit);
+EmMotionPick EmCommonWalkPick(const EmCommon* unit);
+EmMotionPick EmCommonRunPick(const EmCommon* unit);
+// The gait: set number modulo 5; 1 in water; 2 and 4 become 1 and 3 under the system flag's two top bits.
+int EmCommonGait(const EmCommon* unit);
+// Each starts its pick on the body motion (play flags 5, mirrored for a left-handed member); false,
+// with nothing started, when the package lacks the motion.
+bool EmCommonSetIdleMotion(EmCommon* unit, uint32_t blend);
+bool EmCommonSetWalkMotion(EmCommon* unit, uint32_t blend);
+bool EmCommonSetRunMotion(EmCommon* unit);
+
+// ---- Posture (Move's step 12, unless inert) -----------------------------------------------------------
+
+// EmHeadAim, EmSpineAim (the body twist), EmBodySizeStep (the slope posture) and EmDeathSquashStep
+// (prog/enemy/pending.h) are the family's posture steps.
+
+// ---- The chase point --------------------------------------------------------------------------------
+
+// 1 when chasePoint was set (the alarm point, or the player by nearness and the status flags).
+int EmCommonPickChasePoint(EmCommon* unit);
+
+// ---- Shared by the family's helpers ------------------------------------------------------------------
+
+// The unit's frame (its rotation and position, without its scale); a point of it, and of a part's.
+Mtx44 EmFrameMatrix(const ModelObject* unit);
+Vec4 EmFramePoint(const ModelObject* unit, float x, float y, float z);
+Vec4 EmPartPoint(ModelObject* unit, int part, float x, float y, float z);
+// The world position of a part (the unit's position without it).
+Vec4 EmPartPosition(ModelObject* unit, int part);
+// The point in the unit's frame (the inverse of its world matrix).
+Vec4 EmToFrame(const ModelObject* unit, const Vec4& world);
+// Frame tests: the motion's frame within 0.3 of f.
+bool EmAtFrame(const ModelObject* unit, float frame);
+// The enemy category of sounds.
+enum : int { EM_SOUND_CATEGORY = 8 };
+// The collision systems the family names: the main system (the room's walls and floors, system 0) and
+// the second system (system 1).
+HitSystem* EmMainSystem();
+HitSystem* EmSecondSystem();
+bool EmLineClear(HitSystem* system, const Vec4& from, const Vec4& to, uint32_t mask = 0);
+// A blow along the segment from a to b (EmAttackPlayer's sphere put at the segment's point nearest the
+// player's root, travelling from a).
+struct EmAttackParam;
+int EmAttackAlong(const EmAttackParam* attack, const Vec4& a, const Vec4& b, int playerOnly);
+// The squared horizontal distance and the height difference between two points.
+float EmFlatDist2(const Vec4& a, const Vec4& b);

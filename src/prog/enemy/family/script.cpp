@@ -1,0 +1,74 @@
+#include "prog/enemy/family/script.h"
+
+#include "prog/enemy/lib/em_drop.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pending.h"
+#include "prog/enemy/services/em_services.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/world/world_services.h"
+
+namespace {
+
+enum : uint16_t { kRoomKeepsHeld = 0x100 };
+enum : uint8_t { kMerchant = 6, kVariantKeepsHeld = 24 };
+enum : uint32_t { kPlaceDropsLit = 0x40 };
+
+bool StaysAboveKeepHp(uint8_t kind) {
+  switch (kind) {
+    case 6: case 7: case 11: case 15: case 16: return true;
+    default: return false;
+  }
+}
+
+template <class T>
+void Release(UnitRef<T>& ref) {
+  EmReleaseUnit(ref.Get());
+  ref.Clear();
+}
+
+}  // namespace
+
+void EmCommonDropHeld(EmCommon* u) {
+  ModelObject* held = u->heldObject.Get();
+  if (!held || u->variant == kMerchant || u->heldKind == EM_HELD_FUSED) return;
+  if (g_SystemWork->game.currentRoom == kRoomKeepsHeld && u->hp > 0) return;
+  if (!(u->aiFlags & EM_AI_TOOL_RUNNING) && !(u->placeFlags & kPlaceDropsLit) &&
+      (u->heldKind == EM_HELD_LIT || u->variant == kVariantKeepsHeld))
+    return;
+  if (StaysAboveKeepHp(u->heldKind) && u->hp > EM_HELD_KEEP_HP) return;
+  EffKill(0, u->effectGroups[2], u);
+  if (u->heldKind == EM_HELD_TOOL) {
+    if (u->hp <= 0 && (u->aiFlags & EM_AI_TOOL_RUNNING)) {
+      EffKill(0, u->effectGroups[0], held);
+      u->aiFlags &= ~EM_AI_TOOL_RUNNING;
+    }
+    return;
+  }
+  EmHeldObjectThrow(held, nullptr, nullptr, EM_DROP_THROW_SPEED);
+  u->heldObject.Clear();
+  u->heldKind = 0;
+}
+
+// Ends the enemy at once and silently: no collision, the kill recorded and its drop bookkeeping, the
+// head prop and its parts given back, the mount reset, the held objects removed, the first further prop
+// given back; inert and done.
+void EmCommon::Vanish() {
+  body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
+  EmRecordKill(this);
+  EmUpdateDropItem(this);
+  EmFlagClear(this, EM_STATE_AWAKE);
+  Release(bodyLink.object);
+  for (auto& prop : bodyLinkProps) Release(prop);
+  if (EnemyBase* mount = bodyLink2.Get()) mount->ScriptReset();
+  bodyLink2.Clear();
+  factors[1] = 1.0f;
+  EmHeldObjectRemove(heldObject.Get());
+  EmHeldObjectRemove(heldObject2.Get());
+  heldObject.Clear();
+  heldObject2.Clear();
+  heldKind = heldKind2 = 0;
+  Release(hangingPropA.object);
+  flags &= ~EM_FLAG_DRAWN;
+  aiFlags |= EM_AI_INACTIVE;
+  vanished = 1;
+}

@@ -1,0 +1,15 @@
+// The common family's script interface beyond the class's own slots (common/em_common): letting go of
+// the held object (slot 10) and the quiet end (slot 31), as room scripts, the hit intake and head
+// destruction call them.
+#pragma once
+
+#include "prog/enemy/common/em_common.h"
+
+// Held kinds the drop names.
+enum : uint8_t { EM_HELD_TOOL = 4, EM_HELD_FUSED = 9, EM_HELD_LIT = 8 };
+// Kinds 6, 7, 11, 15 and 16 stay in the hand above this many hit points.
+enum : int16_t { EM_HELD_KEEP_HP = 300 };
+// The throw's speed when the enemy lets go.
+constexpr float EM_DROP_THROW_SPEED = 20.0f;
+
+// EmCommonDropHeld (prog/enemy/pending.h) is slot 10's body; EmCommon::Vanish is slot 31.
