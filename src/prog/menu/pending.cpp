@@ -11,7 +11,6 @@ void MesSetLanguage(uint8_t) {}
 void MesWindowsDrawEarly() {}
 void MesWindowsStep() {}
 void MesWindowsDraw() {}
-void ItemSetup() {}
 void SubScreenShutdown() {}
 void SubScreenDataRelease() {}
 void MesWindowSetNumber(int, int, int, int) {}
@@ -42,19 +41,10 @@ void LayoutSetTime(int, int) {}
 void LayoutViewerFlagSet(int) {}
 void LayoutElementShow(int, int, int) {}
 void LayoutElementPosSet(int, int, float, float) {}
-void ItemInitNewGame() {}
-uint32_t ItemSaveSize() { return 4612; }
-void ItemSave(void*) {}
-void ItemLoad(const void*) {}
-void ItemResetOwner() {}
-void ItemRearmKept() {}
 void OptionScreenOpen(int) {}
 int OptionScreenUpdate() { return 1; }
 void OptionScreenClose() {}
 int OptionScreenOpenCheck() { return 1; }
-int ItemClassGet(int) { return 0; }
-int WeaponLevelGet(int, int) { return 1; }
-int WeaponCompanionItem(int) { return -1; }
 
 // The leg and arm solver of the motion code: no chains yet.
 #include "prog/world/motion/mot_ik.h"

@@ -45,6 +45,7 @@ enum : uint32_t {
   STATUS1_NO_FLOOR_SOUND = 0x10000000u,
   STATUS1_GAME_OVER = 0x100000u,       // also the task scheduler's game pause
   STATUS1_LAYOUT_UNDER_NO_DRAW = 0x40000u,  // the layouts run while drawing is off
+  STATUS1_NO_RELOAD = 0x40000u,        // the same bit: the inventory loads no rounds
   STATUS1_ROOT_SHADOWS = 0x1000u,      // shadows from the root part on the floor
   STATUS1_ROOM_LOADED = 0x10u,         // set at every room load
   STATUS2_MOVES_PENDING = 0x20000000u, // cleared once the characters have moved in a room frame
@@ -89,18 +90,21 @@ struct SystemWorkGame {
   int16_t playerHpMax;            // 40
   int16_t partnerHp;              // 42: 600 at a new game
   int16_t partnerHpMax;           // 44
-  uint8_t reserved46[4];          // 46
+  uint8_t weaponLevels[4];        // 46: the equipped firearm's four upgrade levels minus 1 (inventory)
   uint8_t weaponId;               // 50
   uint8_t weaponVariant;          // 51
   uint8_t equipment[4];           // 52
-  uint8_t reserved56[2];          // 56
+  uint8_t weaponAmmoKind;         // 56: the equipped firearm's loaded ammunition kind (inventory)
+  uint8_t caseSize;               // 57: copy of the inventory's case size code
   uint8_t playerKind;             // 58: 0 to 5
   uint8_t costume;                // 59
   uint8_t weaponState;            // 60
   uint8_t costumeChoice;          // 61: 0 to 2
   uint8_t reserved62[2];          // 62
   uint16_t playerSet;             // 64: bit 0 loads the player's modules at the next room load
-  uint8_t reserved66[14];         // 66
+  uint8_t reserved66[2];          // 66
+  int32_t secondMoney;            // 68: the second character's money
+  uint8_t reserved72[8];          // 72
   float playerPos[4];             // 80
   float playerAngle;              // 96
   uint8_t reserved100[60];        // 100
@@ -112,7 +116,9 @@ struct SystemWorkGame {
   uint32_t shopFlags[16];         // 784
   uint32_t progressFlags[8];      // 848
   uint32_t stageFlags[5];         // 880
-  uint8_t reserved900[12];        // 900
+  uint32_t timedScore;            // 900: the timed mode's pickup score (item 115)
+  uint32_t timedClock;            // 904: frames the timed mode's pickups added (item 117)
+  uint8_t reserved908[4];         // 908
   uint32_t frameCounter;          // 912
   int32_t scenarioWords[64];      // 916: word 0 the stage-1 pair count, word 2 the stage-3 countdown
   uint8_t enemySet[256][32];      // 1172: EnemySetEntry records
@@ -158,14 +164,18 @@ GAME_PART_AT(playerHp, 38);
 GAME_PART_AT(playerHpMax, 40);
 GAME_PART_AT(partnerHp, 42);
 GAME_PART_AT(partnerHpMax, 44);
+GAME_PART_AT(weaponLevels, 46);
 GAME_PART_AT(weaponId, 50);
 GAME_PART_AT(weaponVariant, 51);
 GAME_PART_AT(equipment, 52);
+GAME_PART_AT(weaponAmmoKind, 56);
+GAME_PART_AT(caseSize, 57);
 GAME_PART_AT(playerKind, 58);
 GAME_PART_AT(costume, 59);
 GAME_PART_AT(weaponState, 60);
 GAME_PART_AT(costumeChoice, 61);
 GAME_PART_AT(playerSet, 64);
+GAME_PART_AT(secondMoney, 68);
 GAME_PART_AT(playerPos, 80);
 GAME_PART_AT(playerAngle, 96);
 GAME_PART_AT(status1, 160);
@@ -177,6 +187,8 @@ GAME_PART_AT(enemyKillBits, 176);
 GAME_PART_AT(shopFlags, 784);
 GAME_PART_AT(progressFlags, 848);
 GAME_PART_AT(stageFlags, 880);
+GAME_PART_AT(timedScore, 900);
+GAME_PART_AT(timedClock, 904);
 GAME_PART_AT(frameCounter, 912);
 GAME_PART_AT(scenarioWords, 916);
 GAME_PART_AT(enemySet, 1172);
