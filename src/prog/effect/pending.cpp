@@ -81,3 +81,11 @@ void FilterType2Set(int, float, int, int) {}
 void EffSpawn(ModelObject*, int, const Vec4*, const Vec4*, int, int, uint32_t, uint32_t, const void*, const void*) {}
 uint32_t EffIdAlloc() { return 0; }
 void EffKill(uint32_t, uint32_t, const void*) {}
+
+// The light manager's table lights and groups, and the 2D sprite list's quads, for the sub-screens.
+// (declared in prog/menu/menu_services.h, which this library cannot include)
+void* LightAddFromTable(const void*, int, int, uint32_t) { return nullptr; }
+void LightNodeRelease(void*) {}
+void LightGroupDisable(int) {}
+int Sprite2DQuad(int, float, float, float, float, float) { return 0; }
+void Sprite2DLoadFile(int, const char*) {}

@@ -41,10 +41,6 @@ void LayoutSetTime(int, int) {}
 void LayoutViewerFlagSet(int) {}
 void LayoutElementShow(int, int, int) {}
 void LayoutElementPosSet(int, int, float, float) {}
-void OptionScreenOpen(int) {}
-int OptionScreenUpdate() { return 1; }
-void OptionScreenClose() {}
-int OptionScreenOpenCheck() { return 1; }
 
 // The leg and arm solver of the motion code: no chains yet.
 #include "prog/world/motion/mot_ik.h"
@@ -91,3 +87,66 @@ void LayoutElementColoursSet(int, int, const uint8_t[2][4]) {}
 int LayoutElementPatternGet(int, int) { return 0; }
 void LayoutElementPatternSet(int, int, int) {}
 void LayoutAttachChild(int, int, int, int) {}
+
+// The three layout managers by number (the main one's set calls above stand for manager 0 until the
+// layout manager is built), the message windows' further calls, and the sub-screens' other share.
+#include <cstdio>
+
+#include "prog/menu/menu_services.h"
+#include "prog/menu/seam/menu_layout.h"
+#include "prog/menu/subscreen/ss_context.h"
+#include "prog/menu/subscreen/ss_other_screens.h"
+#include "prog/runtime/input/pad.h"
+#include "prog/runtime/states/ps2scheduler.h"
+void LayoutMgrReset(int) {}
+int LayoutMgrLoad(int, const void*, uint32_t, int, int, int, int) { return 0; }
+void LayoutMgrUnload(int, int, int) {}
+bool LayoutMgrIsLoaded(int, int) { return false; }
+void LayoutMgrSetHidden(int, int, int) {}
+void LayoutMgrShow(int, int, int, int) {}
+bool LayoutMgrShown(int, int, int) { return false; }
+void LayoutMgrSetFrame(int, int, int, int) {}
+int LayoutMgrFrame(int, int, int) { return 0; }
+int LayoutMgrEndTime(int, int, int) { return 0; }
+uint8_t LayoutMgrEnded(int, int, int) { return 0xF; }
+void LayoutMgrSetTracks(int, int, int, uint8_t) {}
+uint8_t LayoutMgrTracks(int, int, int) { return 0; }
+void LayoutMgrSetReverse(int, int, int, uint8_t) {}
+void LayoutMgrSetActive(int, int, int, int) {}
+void LayoutMgrGetPosition(int, int, int, float* x, float* y) {
+  if (x) *x = 0.0f;
+  if (y) *y = 0.0f;
+}
+void LayoutMgrSetPosition(int, int, int, float, float) {}
+void LayoutMgrGetSize(int, int, int, float* width, float* height) {
+  if (width) *width = 0.0f;
+  if (height) *height = 0.0f;
+}
+void LayoutMgrSetSize(int, int, int, float, float) {}
+void LayoutMgrGetColour(int, int, int, uint8_t rgba[4]) { rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0; }
+void LayoutMgrSetColour(int, int, int, const uint8_t[4]) {}
+void LayoutMgrSetPicture(int, int, int, int) {}
+void LayoutMgrSetRotation(int, int, int, float) {}
+void LayoutMgrAttach(int, int, int, int, int) {}
+void LayoutMgrUpdate(int) {}
+void LayoutMgrDraw(int) {}
+void MesResume(int) {}
+void MesSetCursor(int, int) {}
+uint8_t MesRunFlags(int) { return MES_FINISHED; }
+void MesBankSet(int, const void*, uint32_t) {}
+int MesBankCount(int) { return 0; }
+void MesLangReplace(int, int) {}
+void MesColourTableSet(int, const uint8_t[4]) {}
+void SsVisitEnd(uint32_t) { TaskExit(); }
+void SsWeaponFileName(char* buffer, uint32_t size, int weaponNumber) {
+  std::snprintf(buffer, size, "SS/cmn/ss_wep%02d.dat", weaponNumber);
+}
+void SsFiguresBuild(int, int) {}
+int SsCountAnchor(int) { return 0; }
+uint32_t SsCommLastCall() { return 24; }
+int SsPendingLoader::Run(SsContext* context) { return SsNodeGoTo(this, 0, context); }
+int SsPendingScreen::Run(SsContext* context) {
+  const uint32_t trg = static_cast<uint32_t>(g_PadWork.TRG);
+  if (trg & (PADW_MENU_CLOSE | PADW_CANCEL)) SsNodeGoTo(this, closeLink_, context);
+  return 0;
+}

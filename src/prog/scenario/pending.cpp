@@ -72,3 +72,14 @@ const uint8_t* RoomHitMeshTable(uint32_t* length) {
   *length = size - at;
   return file + at;
 }
+
+// The item showcase, scene messages and the scenery pairs, for the sub-screens.
+// (declared in prog/menu/menu_services.h, which this library cannot include)
+class ModelObject;
+void ShowcaseBegin(uint16_t, ModelObject*, int) {}
+void ShowcaseFrame() {}
+void ShowcaseDraw() {}
+void ShowcaseEnd() {}
+void ShowcaseSetParams(const uint8_t[4]) {}
+void SceMessage(int, uint32_t, int, int, int) {}
+bool SceneryPairUnset(int visitValue, int) { return visitValue == 1; }

@@ -43,3 +43,9 @@ void AreaEnable(int, int) {}
 void PromptEventStart(void (*)(void*, int32_t), void*, uint8_t, int, int32_t) {}
 HudWeaponInfo HudWeaponQuery() { return HudWeaponInfo{}; }
 bool PlHeldWeaponGet(PlHeldWeapon*) { return false; }
+
+// The HUD's overlay element and its animated showing, for the option screen and the sub-screens.
+// (declared in prog/menu/menu_services.h, which this library cannot include)
+void HudOverlaySave() {}
+void HudOverlayRestore() {}
+void HudShowAnimated() {}

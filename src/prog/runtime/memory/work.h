@@ -47,13 +47,16 @@ enum : uint32_t {
   STATUS1_LAYOUT_UNDER_NO_DRAW = 0x40000u,  // the layouts run while drawing is off
   STATUS1_NO_RELOAD = 0x40000u,        // the same bit: the inventory loads no rounds
   STATUS1_ROOT_SHADOWS = 0x1000u,      // shadows from the root part on the floor
+  STATUS1_OPTIONS_ONLY_CLEAR = 0x10000000u,  // the same bit as STATUS1_NO_FLOOR_SOUND: no options
+  STATUS1_NO_OPTIONS_A = 0x400u,       // the options may not open
+  STATUS1_NO_OPTIONS_B = 0x40u,        // the options may not open (the scope view's flag 25)
   STATUS1_ROOM_LOADED = 0x10u,         // set at every room load
   STATUS2_MOVES_PENDING = 0x20000000u, // cleared once the characters have moved in a room frame
   STATUS2_SYSTEM_PAUSE = 0x10000000u,
   STATUS2_KEEP_NEAR = 0x1000u,         // the view keeps its near distance for one frame
   STATUS3_ROOM_FRAME = 0x10000000u,    // cleared at the start of every room frame
   STATUS3_PAIR_REWARD_CLEAR = 0x40000u,  // cleared when the stage 1 pair counter reaches ten
-  STATUS3_TITLE = 0x8000u,
+  STATUS3_TITLE = 0x8000u,             // also: the option screen's first item greyed
   STATUS3_EVENT_PLAYER_IN_HOLD = 0x200u,  // the event player steps while the event tasks are held
   STATUS4_NO_SNAPSHOT = 0x80000000u,
   STATUS4_PARTNER_SPAWN = 0x4000000u,  // the room set-up spawns the partner at the stored position
@@ -415,11 +418,21 @@ static_assert(offsetof(OptionWork, reserved44) == 44);
 static_assert(sizeof(OptionWork) == 56);
 static_assert(std::is_trivially_copyable_v<OptionWork>);
 
-// OptionWork's option bits.
+// OptionWork's option bits. The option screen's bit 0 is the same bit as the title's full menu.
 enum : uint32_t {
   OPTION_FULL_MENU = 0x80000000u,   // the full title menu with the extras and the panorama
-  OPTION_MODE6_OFFER = 0x40000000u, // difficulty mode 6 offered in language 0
-  OPTION_VIBRATION = 0x8000000u,
+  OPTION_INVERT = 0x80000000u,      // option bit 0: the vertical look and aim axis inverted
+  OPTION_MODE6_OFFER = 0x40000000u, // difficulty mode 6 offered in language 0; option bit 1
+  OPTION_VIBRATION = 0x8000000u,    // option bit 4
+  OPTION_WEAPON_STYLE = 0x4000000u, // option bit 5: the weapon-action style
+  OPTION_EXTRAS_SEEN = 0x40000u,    // option bit 13: the extras screen has been shown
+};
+enum : uint32_t {
+  OPTION_BIT_INVERT = 0,
+  OPTION_BIT_SECOND = 1,
+  OPTION_BIT_VIBRATION = 4,
+  OPTION_BIT_WEAPON_STYLE = 5,
+  OPTION_BIT_EXTRAS_SEEN = 13,
 };
 
 // OptionWork's progress bits (progress flag n has the mask 0x80000000 >> n).
