@@ -272,20 +272,13 @@ int SsRequestFile(SsContext* c, const char* name, uint8_t* buffer, uint32_t capa
   return DvdReadName(c->path, buffer, capacity, 0, 0, 0, now ? uint32_t{DVD_READ_NOW} : 0u);
 }
 
-int SsPollFile(int id, const char* name, uint32_t capacity, uint32_t* size) {
+int SsPollFile(int id, const char*, uint32_t, uint32_t* size) {
   uint32_t bytes = 0;
   const int answer = DvdPoll(id, &bytes, nullptr, nullptr);
   if (answer == DVD_PENDING) return 0;
-  if (answer == DVD_DONE) {
-    if (size) *size = bytes;
-    return 1;
-  }
-  if (answer == DVD_NO_MEMORY)
-    SysWarnPrint("%s: refused, larger than its %u-byte buffer\n", name, capacity);
-  else
-    SysWarnPrint("%s: could not be read (%d)\n", name, answer);
-  if (size) *size = 0;
-  return -1;
+  // A failure (a file larger than its buffer among them) has been named by the reader.
+  if (size) *size = answer == DVD_DONE ? bytes : 0;
+  return answer == DVD_DONE ? 1 : -1;
 }
 
 const uint8_t* SsScreenSlot(const SsContext* c, uint32_t slot, uint32_t* length) {

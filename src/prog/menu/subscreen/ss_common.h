@@ -66,7 +66,8 @@ void SsMoneyShow();
 // A file of the data folder requested by the context's path into a buffer of `capacity` bytes;
 // the request id, below 1 when refused.
 int SsRequestFile(SsContext* context, const char* name, uint8_t* buffer, uint32_t capacity, bool now);
-// Polls a request: 1 done (size in *size), 0 pending, -1 failed (a line names the file and the fault).
+// Polls a request: 1 done (size in *size), 0 pending, -1 failed (the reader's line names the file and
+// the fault, a file larger than its buffer among them).
 int SsPollFile(int id, const char* name, uint32_t capacity, uint32_t* size);
 // A slot of the screen data or the case data, with the bytes from it to the pack's end.
 const uint8_t* SsScreenSlot(const SsContext* context, uint32_t slot, uint32_t* length);

@@ -384,11 +384,7 @@ void ColourRooms(SsContext* c, SsMapWork* w) {
     for (int k = 0; k < w->slotCount[r]; ++k) {
       ScreenModel* m = ScreenModelAt(w->firstSlot[r] + static_cast<uint32_t>(k));
       if (!m) continue;
-      int element = state;
-      if (state == SS_ROOM_CURRENT && k > 0) {
-        const int level = RoomLevel(m);
-        if (level != c->playerFloor) element = std::clamp(int{EL_FLOOR} + level, int{EL_FLOOR}, 10);
-      }
+      const int element = SsMapPieceColour(state, k, state == SS_ROOM_CURRENT && k > 0 ? RoomLevel(m) : 0, c->playerFloor);
       if (state == SS_ROOM_HIDDEN) {
         m->flags &= ~UNIT_DATA_BOUND;
         continue;
@@ -435,11 +431,7 @@ void ColourDoors(SsMapWork* w) {
     if (doors[k].joint < 0) continue;
     ScreenModel* m = ScreenModelAt(static_cast<uint32_t>(w->doorFirst + k));
     if (!m) continue;
-    const SsMapDoor& d = doors[k];
-    bool open = d.lock == SS_DOOR_OPEN;
-    if (d.lock == SS_DOOR_PROGRESS) open = Progress(d.flag);
-    if (d.lock == SS_DOOR_FLAG_WORD) open = FlagWordsTest(g_SystemWork->game.stageFlags, 5, d.flag) != 0;
-    const int element = open ? EL_DOOR_OPEN : (d.key != SS_DOOR_NO_KEY && ItemFind(d.key)) ? EL_DOOR_KEY : EL_DOOR_LOCKED;
+    const int element = SsMapDoorColour(doors[k]);
     uint8_t rgba[4] = {};
     L().GetColour(S, SET_COLOURS, element, rgba);
     for (ModelData* node = m->dataList; node; node = ModelDataAt(node, 1)) ModelDataSetColour(node, rgba[0], rgba[1], rgba[2]);
@@ -716,6 +708,19 @@ bool SsMapFloorPosition(const uint8_t* worldMesh, uint32_t worldSize, const uint
   return true;
 }
 
+int SsMapDoorColour(const SsMapDoor& d) {
+  bool open = d.lock == SS_DOOR_OPEN;
+  if (d.lock == SS_DOOR_PROGRESS) open = Progress(d.flag);
+  if (d.lock == SS_DOOR_FLAG_WORD) open = FlagWordsTest(g_SystemWork->game.stageFlags, 5, d.flag) != 0;
+  if (open) return EL_DOOR_OPEN;
+  return d.key != SS_DOOR_NO_KEY && ItemFind(d.key) ? EL_DOOR_KEY : EL_DOOR_LOCKED;
+}
+
+int SsMapPieceColour(int state, int piece, int level, int playerFloor) {
+  if (state != SS_ROOM_CURRENT || piece == 0 || level == playerFloor) return state;
+  return std::clamp(int{EL_FLOOR} + level, int{EL_FLOOR}, 10);
+}
+
 SsMapCameraKey SsMapOverview(int map) {
   const SsMapView* v = SsMapViewOf(map);
   return SsMapCameraKey{Vec4{v->eyeX, v->eyeHeight, v->eyeZ, 1.0f}, Vec4{v->targetX, 0.0f, v->targetZ, 1.0f}};
@@ -956,7 +961,8 @@ int SsMapScreen::Run(SsContext* c) {
     DrawGrid(c, w);
     PlaceMarkers(c, w);
   }
-  g_SsMapCamera = g_SystemWork->camera;
+  // The map camera (which the nodes move) back into SystemWork, turned to fill the viewport.
+  g_SystemWork->camera = g_SsMapCamera;
   SsMapApplyProjection(&g_SystemWork->camera, w->viewport);
   return 0;
 }

@@ -65,6 +65,11 @@ bool SsMapFloorPosition(const uint8_t* worldMesh, uint32_t worldSize, const uint
 // The close view's camera key around a point.
 SsMapCameraKey SsMapCloseView(const SsContext* context, const SsMapWork* work, const Vec4& player);
 SsMapCameraKey SsMapOverview(int map);
+// The colour element of set 25 for a door (16 open, 18 locked with its key carried, 17 locked), and
+// for piece k of a room in a state (the state's own, or 5 + level for the other floors of the current
+// room, held to the table's 10).
+int SsMapDoorColour(const SsMapDoor& door);
+int SsMapPieceColour(int state, int piece, int level, int playerFloor);
 
 class SsMapLoader : public SsNode {
  public:
