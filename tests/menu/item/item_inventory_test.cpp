@@ -289,6 +289,9 @@ TEST_F(ItemTest, ALoadedBlockIsCheckedWhereItCouldMislead) {
   EXPECT_EQ(ItemEntryAt(7)->rounds, 0);
   EXPECT_EQ(ItemEffectiveId(ItemEntryAt(0)), 35);  // 35 and 69 are no pair
   EXPECT_EQ(g_ItemInventory.equipped, nullptr);
+  in.Equip(35, 9);  // an empty slot
+  ItemLoad(in.bytes.data());
+  EXPECT_EQ(g_ItemInventory.equipped, nullptr);
   in.Equip(35, 3);  // names a slot of the inventory: taken
   ItemLoad(in.bytes.data());
   EXPECT_EQ(g_ItemInventory.equipped, ItemEntryAt(3));

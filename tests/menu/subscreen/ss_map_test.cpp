@@ -219,6 +219,12 @@ TEST_F(MapTest, TheProjectionAndTheViewportGuardTheirDivisions) {
   cam.distance = 0.0f;
   EXPECT_FALSE(SsMapProject(w, &cam, Vec4{0, 0, 0, 1}, &x, &y));
   EXPECT_FALSE(SsMapProject(w, &cam, Vec4{0, 20000, 0, 1}, &x, &y));
+  cam.distance = 10000.0f;
+  cam.fov = 0.0f;  // no field of view
+  EXPECT_FALSE(SsMapProject(w, &cam, Vec4{0, 0, 0, 1}, &x, &y));
+  cam.fov = 10.0f;
+  w->viewport.sizeX = 0.0f;  // no viewport
+  EXPECT_FALSE(SsMapProject(w, &cam, Vec4{0, 0, 0, 1}, &x, &y));
   const CamBlock before = cam;
   SsMapViewport flat = SsMapViewportFrom(0, 0, 0, 0);
   SsMapApplyProjection(&cam, flat);  // a viewport of width 0 leaves the camera
