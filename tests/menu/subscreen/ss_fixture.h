@@ -12,6 +12,7 @@
 
 #include "menu/menu_fakes.h"
 #include "menu/menu_fixtures.h"
+#include "menu/subscreen/ss_visit_buffers.h"
 #include "prog/menu/subscreen/ss_common.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/ss_main.h"
@@ -35,24 +36,12 @@ inline Bytes Pack(uint32_t count, const std::vector<uint32_t>& present, uint32_t
 
 class VisitTest : public ItemTest {
  protected:
-  static constexpr uint32_t kLoadCapacity = 0x40000, kModelCapacity = 0x20000;
+  static constexpr uint32_t kLoadCapacity = SsVisitBuffers::kLoadCapacity;
 
   void SetUp() override {
     ItemTest::SetUp();
-    load_.assign(kLoadCapacity, 0);
-    model_.assign(kModelCapacity, 0);
-    draw_.assign(2 * SS_DRAW_HALF_SIZE, 0);
-    caseData_ = Pack(20, {5, 8, 12, 16, 17, 18, 19});
-    g_SsContext = SsContext{};
-    SsContext& c = g_SsContext;
-    std::strcpy(c.path, "SS/eng/");
-    c.loadBuffer = load_.data();
-    c.loadCapacity = kLoadCapacity;
-    c.modelBuffer = model_.data();
-    c.modelCapacity = kModelCapacity;
-    c.caseData = caseData_.data();
-    c.caseDataSize = static_cast<uint32_t>(caseData_.size());
-    SsDrawArenaInit(&c.draw, draw_.data(), SS_DRAW_HALF_SIZE);
+    buffers_.caseData = Pack(20, {5, 8, 12, 16, 17, 18, 19});
+    buffers_.Fill(&g_SsContext);
     g_PadWork.TRG = g_PadWork.REP = g_PadWork.ON = 0;
   }
   void TearDown() override {
@@ -91,7 +80,7 @@ class VisitTest : public ItemTest {
   }
 
   BoundFakes fakes_;
-  Bytes load_, model_, draw_, caseData_;
+  SsVisitBuffers buffers_;
 };
 
 }  // namespace menu_test

@@ -174,25 +174,44 @@ TEST_F(VisitTest, TheCloseNodeWaitsForTheFadeAndBothSwapSlots) {
   SsNodeDestroy(exit);
 }
 
+TEST_F(VisitTest, LightsComeFromTheCaseFilesSlotOnlyWhenItIsThere) {
+  SsContext& c = g_SsContext;
+  SsLightsCreate(&c, nullptr);  // the case file has no such slot
+  EXPECT_EQ(fakes_.host.Count("light 0"), 0);
+  EXPECT_EQ(c.lights[0], nullptr);
+  const uint8_t table[16] = {};
+  SsLightsCreate(&c, table);
+  EXPECT_EQ(fakes_.host.Count("light 2"), 1);
+  SsLightsCreate(&c, table);  // made once
+  EXPECT_EQ(fakes_.host.Count("light 2"), 1);
+  SsLightsRelease(&c);
+  EXPECT_EQ(fakes_.host.Count("light release"), 3);
+}
+
 TEST_F(VisitTest, ScreenModelsNumberTheirOwnersLiveModels) {
   g_ScreenModelPool.Init(8);
-  ASSERT_EQ(ScreenModelCreate(ScreenModelAt(0), 5), 1);
-  ASSERT_EQ(ScreenModelCreate(ScreenModelAt(1), 5), 1);
+  EXPECT_EQ(ScreenModelAt(0), nullptr);  // a free slot holds no screen model
+  ASSERT_EQ(ScreenModelCreate(g_ScreenModelPool.UnitAt(0), 5), 1);
+  ASSERT_EQ(ScreenModelCreate(g_ScreenModelPool.UnitAt(1), 5), 1);
   EXPECT_EQ(ScreenModelAt(0)->index, 0);
   EXPECT_EQ(ScreenModelAt(1)->index, 1);
   EXPECT_EQ(ScreenModelAt(0)->flags & SCREEN_MODEL_FLAGS, SCREEN_MODEL_FLAGS);
   EXPECT_EQ(ScreenModelFind(5, 1), ScreenModelAt(1));
   ScreenModelRelease(ScreenModelAt(0));
-  ASSERT_EQ(ScreenModelCreate(ScreenModelAt(2), 5), 1);
+  EXPECT_EQ(ScreenModelAt(0), nullptr);  // released
+  ASSERT_EQ(ScreenModelCreate(g_ScreenModelPool.UnitAt(2), 5), 1);
   EXPECT_EQ(ScreenModelAt(2)->index, 1);  // the count of the live ones
   EXPECT_EQ(ScreenModelAt(9), nullptr);
 
-  ScreenModelAt(1)->flags |= UNIT_DELETE_REQUESTED;
+  ScreenModel* marked = ScreenModelAt(1);
+  marked->flags |= UNIT_DELETE_REQUESTED;
   ScreenModelReleasePass();
-  EXPECT_NE(ScreenModelAt(1)->flags & UNIT_DELETE_REQUESTED, 0u);  // survives one pass
+  ASSERT_NE(ScreenModelAt(1), nullptr);  // survives one pass
+  EXPECT_NE(ScreenModelAt(1)->flags & UNIT_DELETE_REQUESTED, 0u);
   ScreenModelReleasePass();
-  EXPECT_EQ(ScreenModelAt(1)->flags, 0u);
-  for (BaseObject* u = g_ScreenModelPool.LiveHead(); u; u = u->next) EXPECT_NE(u, ScreenModelAt(1));
+  EXPECT_EQ(ScreenModelAt(1), nullptr);
+  EXPECT_EQ(g_ScreenModelPool.UnitAt(1)->flags, 0u);
+  for (BaseObject* u = g_ScreenModelPool.LiveHead(); u; u = u->next) EXPECT_NE(u, g_ScreenModelPool.UnitAt(1));
   g_ScreenModelShared = 7;
   EXPECT_EQ(ScreenModelPrepareAll(), 8u);
   EXPECT_EQ(g_ScreenModelShared, 0u);

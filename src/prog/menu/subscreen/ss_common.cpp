@@ -67,7 +67,7 @@ void SsPoolsCreate(SsContext* c, uint32_t partCount, uint32_t dataCount, uint32_
   g_DataPools[1].Init(dataCount);
   ModelPoolsSelect(1);
   g_ScreenModelPool.Init(slots);
-  for (uint32_t i = 0; i < g_ScreenModelPool.Capacity(); ++i) ScreenModelCreate(ScreenModelAt(i), 0);
+  for (uint32_t i = 0; i < g_ScreenModelPool.Capacity(); ++i) ScreenModelCreate(g_ScreenModelPool.UnitAt(i), 0);
   g_SsFigures = SsFigures{};
   g_SsFigures.model[0] = ScreenModelAt(SS_SLOT_PLAYER);
   g_SsFigures.model[1] = ScreenModelAt(SS_SLOT_SECOND);
@@ -87,10 +87,11 @@ void SsPoolsRelease(SsContext* c) {
 
 void SsModelsHideExtra(SsContext*) {
   for (uint32_t i = SS_SLOT_FIRST_FREE; i < g_ScreenModelPool.Capacity(); ++i)
-    ScreenModelAt(i)->flags &= ~UNIT_DATA_BOUND;
+    if (ScreenModel* m = ScreenModelAt(i)) m->flags &= ~UNIT_DATA_BOUND;
 }
 
 void SsLightsCreate(SsContext* c, const void* table) {
+  if (!table) return;  // the case file has no such slot
   for (int i = 0; i < 3; ++i)
     if (!c->lights[i]) c->lights[i] = H().LightFromTable(table, i);
 }

@@ -717,7 +717,9 @@ int SsItemScreen::Run(SsContext* c) {
   }
   SsNode* running = current;
   running->Run(c);
-  const int result = static_cast<InnerNode*>(running)->result;
+  // The view node is no InnerNode: only the list and the menu answer a result.
+  const bool answers = running == inner[INNER_LIST] || running == inner[INNER_MENU];
+  const int result = answers ? static_cast<InnerNode*>(running)->result : RESULT_NONE;
   if (running == inner[INNER_LIST]) {
     if (result == RESULT_CLOSE) {
       c->status |= SS_STATUS_ITEMS;

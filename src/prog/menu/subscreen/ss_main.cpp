@@ -177,12 +177,12 @@ SsNode* SsVisitFrame(SsContext* c, const SsGraph& g, SsNode* current) {
     const bool paused = g_SystemWork->game.status2 & STATUS2_SYSTEM_PAUSE;
     for (uint32_t i = 0; i < g_ScreenModelPool.Capacity(); ++i) {
       ScreenModel* m = ScreenModelAt(i);
-      if (!UnitIsLive(m) || (m->flags & (UNIT_DATA_BOUND | UNIT_SKELETON)) != (UNIT_DATA_BOUND | UNIT_SKELETON)) continue;
+      if (!m || !UnitIsLive(m) || (m->flags & (UNIT_DATA_BOUND | UNIT_SKELETON)) != (UNIT_DATA_BOUND | UNIT_SKELETON)) continue;
       if (paused && !(m->flags & UNIT_PAUSE_RUNNER)) continue;
       host.ModelDraw(m);
     }
     for (uint32_t i = 0; i < g_ScreenModelPool.Capacity(); ++i)
-      if (UnitIsLive(ScreenModelAt(i))) host.LightSelect(ScreenModelAt(i));
+      if (ScreenModel* m = ScreenModelAt(i); m && UnitIsLive(m)) host.LightSelect(m);
   }
   return next;
 }

@@ -953,7 +953,7 @@ int SsMapScreen::Run(SsContext* c) {
   } else {
     for (uint32_t i = 0; i < g_ScreenModelPool.Capacity(); ++i) {
       ScreenModel* m = ScreenModelAt(i);
-      if (!UnitIsLive(m)) continue;
+      if (!m || !UnitIsLive(m)) continue;
       m->Update();
       H().LightSelect(m);
     }

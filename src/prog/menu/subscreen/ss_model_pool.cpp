@@ -21,8 +21,8 @@ namespace {
 uint8_t LiveOfOwner(uint8_t owner) {
   uint32_t n = 0;
   for (uint32_t i = 0; i < g_ScreenModelPool.Capacity(); ++i) {
-    BaseObject* unit = g_ScreenModelPool.UnitAt(i);
-    if (UnitIsLive(unit) && static_cast<ScreenModel*>(unit)->owner == owner) ++n;
+    const ScreenModel* unit = ScreenModelAt(i);
+    if (unit && UnitIsLive(unit) && unit->owner == owner) ++n;
   }
   return static_cast<uint8_t>(n);
 }
@@ -46,13 +46,16 @@ int ScreenModelCreate(void* storage, uint8_t owner) {
 
 ScreenModel* ScreenModelFind(uint8_t owner, uint8_t index) {
   for (uint32_t i = 0; i < g_ScreenModelPool.Capacity(); ++i) {
-    auto* unit = static_cast<ScreenModel*>(g_ScreenModelPool.UnitAt(i));
-    if (UnitIsLive(unit) && unit->owner == owner && unit->index == index) return unit;
+    ScreenModel* unit = ScreenModelAt(i);
+    if (unit && UnitIsLive(unit) && unit->owner == owner && unit->index == index) return unit;
   }
   return nullptr;
 }
 
-ScreenModel* ScreenModelAt(uint32_t n) { return static_cast<ScreenModel*>(g_ScreenModelPool.UnitAt(n)); }
+ScreenModel* ScreenModelAt(uint32_t n) {
+  BaseObject* unit = g_ScreenModelPool.UnitAt(n);
+  return unit && !UnitSlotIsFree(unit) ? static_cast<ScreenModel*>(unit) : nullptr;
+}
 
 int ScreenModelReleasePass() {
   for (uint32_t i = 0; i < g_ScreenModelPool.Capacity(); ++i) {
@@ -72,8 +75,8 @@ int ScreenModelReleasePass() {
 
 uint32_t ScreenModelPrepareAll() {
   for (uint32_t i = 0; i < g_ScreenModelPool.Capacity(); ++i) {
-    auto* unit = static_cast<ScreenModel*>(g_ScreenModelPool.UnitAt(i));
-    if (!UnitIsLive(unit) || !(unit->flags & UNIT_ACTIVE)) continue;
+    ScreenModel* unit = ScreenModelAt(i);
+    if (!unit || !UnitIsLive(unit) || !(unit->flags & UNIT_ACTIVE)) continue;
     ScreenModelReleasePass();
     unit->Prepare();
   }

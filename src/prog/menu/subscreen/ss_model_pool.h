@@ -37,6 +37,7 @@ extern uint32_t g_ScreenModelShared;
 // Constructs a screen model in a slot of the pool, its index the number of the owner's live models.
 int ScreenModelCreate(void* storage, uint8_t owner);
 ScreenModel* ScreenModelFind(uint8_t owner, uint8_t index);
+// The screen model in slot n; null for a free slot or past the capacity.
 ScreenModel* ScreenModelAt(uint32_t n);
 // Units marked 0x400 are destroyed, units marked 0x200 get 0x400 (destroyed by the next pass).
 int ScreenModelReleasePass();
