@@ -1,7 +1,8 @@
 // Fuzz target for the save-file loader: the input is the content of "SaveData.dat". It is taken as the
 // card image, the card manager scans it, and every slot file and the system file are read through the
 // card service and judged as the card screens judge them; a slot that passes is restored into the
-// room-entry snapshot. Nothing is written to the disk.
+// room-entry snapshot and loaded from it (the inventory, made at the start, reads its block). Nothing
+// is written to the disk.
 // With FUZZ_WRITE_SEEDS=<folder> in the environment, start-up writes a few seed files there.
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "prog/runtime/card/save_slot.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/states/main.h"
 #include "prog/runtime/states/snapshot.h"
 
@@ -82,6 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   MemSystemClear();
   MemBootMap();
   GameSnapshotCreate();
+  ItemSetup();  // the inventory the loaded block goes into
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // Least bodies of the enemy framework, until it is built.
 #include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/services/svc_menu.h"
 
 #include "prog/runtime/memory/work.h"
 
@@ -89,8 +90,13 @@ bool EmServiceStandIn::ItemTakenTest(int, int) { return false; }
 void EmServiceStandIn::ItemTakenSet(int, int) {}
 void EmServiceStandIn::CarriedItemRegister(ModelObject*, const Vec4*, int, int, int) {}
 void EmServiceStandIn::CarriedItemRelease(ModelObject*) {}
-int EmServiceStandIn::ItemCount(int) { return 0; }
-int EmServiceStandIn::ItemAmmoTotal(int) { return 0; }
+// The inventory's own counts.
+int EmServiceStandIn::ItemCount(int id) {
+  return id < 0 || id > 0xFFFF ? 0 : static_cast<int>(::ItemCount(static_cast<uint16_t>(id)));
+}
+int EmServiceStandIn::ItemAmmoTotal(int id) {
+  return id < 0 || id > 0xFFFF ? 0 : static_cast<int>(ItemCountAmmoFor(static_cast<uint16_t>(id)));
+}
 bool EmServiceStandIn::ItemDropFixed(int, uint8_t, int*, int*) { return false; }
 int EmServiceStandIn::SsRequest(uint32_t flags, int mode) { return ::SsRequest(flags, mode); }
 // Least: the hit tests of the shot and the hits posted into the units reached (one target a line).

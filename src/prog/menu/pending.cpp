@@ -1,7 +1,6 @@
 // Least bodies of the items, sub-screens and option screen, until they are built.
 #include "prog/runtime/services/svc_menu.h"
 
-void ItemSetup() {}
 void SubScreenShutdown() {}
 void SubScreenDataRelease() {}
 
@@ -14,43 +13,78 @@ void SsRoomSetup() {}
 void SsCommonDataReload() {}
 uint32_t SsWordGet() { return 0; }
 void SsWordSet(uint32_t) {}
-void ItemInitNewGame() {}
-uint32_t ItemSaveSize() { return 4612; }
-void ItemSave(void*) {}
-void ItemLoad(const void*) {}
-void ItemResetOwner() {}
-void ItemRearmKept() {}
-void OptionScreenOpen(int) {}
-int OptionScreenUpdate() { return 1; }
-void OptionScreenClose() {}
-int OptionScreenOpenCheck() { return 1; }
-int ItemClassGet(int) { return 0; }
-int WeaponLevelGet(int, int) { return 1; }
-int WeaponCompanionItem(int) { return -1; }
 
 // The leg and arm solver of the motion code: no chains yet.
 #include "prog/world/motion/mot_ik.h"
 void MotIkSetup(ModelObject*, MotWork*) {}
 void MotIkApply(ModelObject*, int) {}
 
-// The case grid is not built: nobody carries anything.
-int ItemCountOf(int, int) { return 0; }
 
-// The scenario engine's event bank, answer cursor and window state; the items and the case (nothing is
-// added to the case but what is taken at once), the sub-screens and the results screen.
+// The scenario engine's event bank, answer cursor and window state; the sub-screen request and the
+// results screen.
 void MesEventBankSet(const uint8_t*) {}
 int MesWindowBusy(int) { return 0; }
 void MesAnswerCursorSet(int) {}
-bool ItemGetParam(int, int* defaultCount, int* stackLimit) {
-  *defaultCount = *stackLimit = 1;
-  return true;
-}
-int ItemAdd(int, int) { return 1; }
-int CaseAutoPlace(int, int, int) { return 0; }
-void ItemUse(int, int) {}
-void ItemUseBitSet(uint32_t) {}
-void ItemUseBitsClear() {}
 int SsRequest(uint32_t, int) { return 0; }
 bool ResultsScreenStart(const void*, uint32_t, int) { return false; }
 void ResultsScreenSetFrame(int) {}
 void ResultsScreenEnd() {}
+
+// The three layout managers by number (the main one's set calls above stand for manager 0 until the
+// layout manager is built), the message windows' further calls, and the sub-screens' other share.
+#include <cstdio>
+
+#include "prog/menu/menu_services.h"
+#include "prog/menu/seam/menu_layout.h"
+#include "prog/menu/subscreen/ss_context.h"
+#include "prog/menu/subscreen/ss_other_screens.h"
+#include "prog/runtime/input/pad.h"
+#include "prog/runtime/states/ps2scheduler.h"
+void LayoutMgrReset(int) {}
+int LayoutMgrLoad(int, const void*, uint32_t, int, int, int, int) { return 0; }
+void LayoutMgrUnload(int, int, int) {}
+bool LayoutMgrIsLoaded(int, int) { return false; }
+void LayoutMgrSetHidden(int, int, int) {}
+void LayoutMgrShow(int, int, int, int) {}
+bool LayoutMgrShown(int, int, int) { return false; }
+void LayoutMgrSetFrame(int, int, int, int) {}
+int LayoutMgrFrame(int, int, int) { return 0; }
+int LayoutMgrEndTime(int, int, int) { return 0; }
+uint8_t LayoutMgrEnded(int, int, int) { return 0xF; }
+void LayoutMgrSetTracks(int, int, int, uint8_t) {}
+uint8_t LayoutMgrTracks(int, int, int) { return 0; }
+void LayoutMgrSetReverse(int, int, int, uint8_t) {}
+void LayoutMgrSetActive(int, int, int, int) {}
+void LayoutMgrGetPosition(int, int, int, float* x, float* y) {
+  if (x) *x = 0.0f;
+  if (y) *y = 0.0f;
+}
+void LayoutMgrSetPosition(int, int, int, float, float) {}
+void LayoutMgrGetSize(int, int, int, float* width, float* height) {
+  if (width) *width = 0.0f;
+  if (height) *height = 0.0f;
+}
+void LayoutMgrSetSize(int, int, int, float, float) {}
+void LayoutMgrGetColour(int, int, int, uint8_t rgba[4]) { rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0; }
+void LayoutMgrSetColour(int, int, int, const uint8_t[4]) {}
+void LayoutMgrSetPicture(int, int, int, int) {}
+void LayoutMgrSetRotation(int, int, int, float) {}
+void LayoutMgrAttach(int, int, int, int, int) {}
+void LayoutMgrUpdate(int) {}
+void LayoutMgrDraw(int) {}
+void MesSetCursor(int, int) {}
+uint8_t MesRunFlags(int) { return MES_FINISHED; }
+void MesColourTableSet(int, const uint8_t[4]) {}
+void SsVisitEnd(uint32_t) { TaskExit(); }
+void SsWeaponFileName(char* buffer, uint32_t size, int weaponNumber) {
+  std::snprintf(buffer, size, "SS/cmn/ss_wep%02d.dat", weaponNumber);
+}
+void SsFiguresBuild(int, int) {}
+int SsCountAnchor(int) { return 0; }
+uint32_t SsCommLastCall() { return 24; }
+int SsPendingLoader::Run(SsContext* context) { return SsNodeGoTo(this, 0, context); }
+int SsPendingScreen::Run(SsContext* context) {
+  const uint32_t trg = static_cast<uint32_t>(g_PadWork.TRG);
+  if (trg & (PADW_MENU_CLOSE | PADW_CANCEL)) SsNodeGoTo(this, closeLink_, context);
+  return 0;
+}

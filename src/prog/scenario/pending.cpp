@@ -26,3 +26,7 @@ const uint8_t* RoomHitMeshTable(uint32_t* length) {
   return file + at;
 }
 
+// The item showcase's drawing and parameters and the scenery pairs, for the sub-screens
+// (prog/menu/menu_services.h, which this library cannot include).
+#include <cstdint>
+bool SceneryPairUnset(int visitValue, int) { return visitValue == 1; }

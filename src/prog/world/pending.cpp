@@ -26,3 +26,9 @@ void CamCrouchViewStart() {}
 uint32_t PartnerGetFollowState() { return 0; }
 HudWeaponInfo HudWeaponQuery() { return HudWeaponInfo{}; }
 bool PlHeldWeaponGet(PlHeldWeapon*) { return false; }
+
+// The HUD's overlay element and its animated showing, for the option screen and the sub-screens.
+// (declared in prog/menu/menu_services.h, which this library cannot include)
+void HudOverlaySave() {}
+void HudOverlayRestore() {}
+void HudShowAnimated() {}

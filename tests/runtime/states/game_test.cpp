@@ -25,6 +25,7 @@
 #include "prog/runtime/states/rank.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/runtime/states/title.h"
+#include "menu/menu_fakes.h"
 #include "runtime/work_records_kept.h"
 
 namespace {
@@ -292,7 +293,18 @@ TEST_F(GameFlow, TheOptionScreenReturnsToTheSavedStateStepsAndGameFlags) {
   sw.room.gameFlags = 0x00000400u;
   g_steps.clear();
   GameTraceSet(Record);
+  menu_test::BoundFakes fakes;
   host::NullSetKey(kScanEscape, true);
+  Frame();
+  host::NullSetKey(kScanEscape, false);
+  ASSERT_GE(RunUntil([] { return State() == GAME_STATE_OPTIONS; }, 10), 0);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(State(), GAME_STATE_OPTIONS);  // the menu stays until it is left
+  // In a room the menu runs in its in-game mode: help flags 148 and font 0.
+  ASSERT_FALSE(fakes.layout.opened.empty());
+  EXPECT_EQ(fakes.layout.opened.back().flags, 148u);
+  EXPECT_EQ(fakes.layout.opened.back().font, 0);
+  host::NullSetKey(kScanEscape, true);  // the options button leaves from the main menu
   Frame();
   host::NullSetKey(kScanEscape, false);
   ASSERT_GE(RunUntil([] { return State() == GAME_STATE_ROOM; }, 10), 0);

@@ -1,21 +1,33 @@
-// The language's folder and letter (svc_menu.h), from OptionWork's language byte.
+// The language's folder and letter (svc_menu.h), from OptionWork's language byte; bytes 8 to 255 name
+// no language, so nothing is written (the letter reads 0).
+#include "prog/menu/option/option_lang.h"
+
 #include <cstring>
 
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_menu.h"
 
 namespace {
-uint8_t Language() { return g_OptionWork ? g_OptionWork->language : 1; }
+
+constexpr uint8_t kLanguages = 8;
+constexpr const char* kFolders[kLanguages] = {"jpn", "eng", "eng", "ger", "fra", "esp", "ita", "eng"};
+constexpr char kLetters[kLanguages] = {'j', 'e', 'e', 'g', 'f', 's', 'i', 'e'};
+
 }  // namespace
 
 void OptionLangFolder(char* buffer) {
-  static const char* const kFolders[8] = {"jpn", "eng", "eng", "ger", "fra", "esp", "ita", "eng"};
-  const uint8_t language = Language();
-  std::memcpy(buffer, kFolders[language < 8 ? language : 1], 3);
+  const uint8_t language = g_OptionWork->language;
+  if (buffer && language < kLanguages) std::memcpy(buffer, kFolders[language], 3);
 }
 
 char OptionLangLetter() {
-  static const char kLetters[8] = {'j', 'e', 'e', 'g', 'f', 's', 'i', 'e'};
-  const uint8_t language = Language();
-  return kLetters[language < 8 ? language : 1];
+  const uint8_t language = g_OptionWork->language;
+  return language < kLanguages ? kLetters[language] : '\0';
+}
+
+bool OptionLangIsEuropean() { return g_OptionWork->language >= 2 && g_OptionWork->language <= 6; }
+
+void OptionVariantFolder(char* path) {
+  if (path) std::memcpy(path, "esy", 3);
 }

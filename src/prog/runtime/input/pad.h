@@ -89,10 +89,18 @@ extern PadWork g_PadWork;
 // Bits of the pad words that the menus and screens test (bits 24 to 31 of ON, TRG, REP...), and the
 // start and select bits of the field words.
 enum : uint32_t {
+  PADW_MAP_LEGEND = 0x200u,    // bit 9: the map screen's legend
   PADW_START = 0x1000u,        // bit 12: start
-  PADW_SELECT = 0x2000u,       // bit 13: select
+  PADW_SELECT = 0x2000u,       // bit 13: select; the options button
   PADW_SUB_UP = 0x4000u,       // bit 14: second stick up
   PADW_SUB_DOWN = 0x8000u,     // bit 15: second stick down
+  PADW_RESULTS_SKIP = 0x10000u,  // bit 16: skips the results' count
+  PADW_CAP_TUNE = 0x20000u,    // bit 17: plays a cap's tune
+  PADW_MENU_CLOSE = 0x100000u, // bit 20: closes a menu
+  PADW_MAP_BUTTON = 0x200000u, // bit 21: the map button
+  PADW_TAB_PREVIOUS = 0x400000u,  // bit 22: the case and item tabs; the map camera down
+  PADW_TAB_NEXT = 0x800000u,   // bit 23: the case and item tabs; the map camera up
+  PADW_TAB_SWITCH = PADW_TAB_PREVIOUS | PADW_TAB_NEXT,
   PADW_MENU_UP = 0x1000000u,   // bit 24
   PADW_MENU_DOWN = 0x2000000u,
   PADW_MENU_RIGHT = 0x4000000u,

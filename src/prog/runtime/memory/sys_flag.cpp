@@ -89,15 +89,22 @@ int GameProgressFlagTest(uint32_t n, SysFlagWhere where) {
   return FlagWordsTest(g_SystemWork->game.progressFlags, kProgressWords, n, where);
 }
 
-void OptionFlagSet(uint32_t n, SysFlagWhere where) {
-  // The record's words are copied out and back: it has byte fields, so no word pointer may write it.
+namespace {
+
+// The record's words are copied out and back: it has byte fields, so no word pointer may write it.
+void OptionWordChange(uint32_t n, bool set, SysFlagWhere where) {
   auto* bytes = reinterpret_cast<unsigned char*>(g_OptionWork);
   const uint32_t at = 4 * WordIndex(sizeof(OptionWork) / 4, n, where);
   uint32_t word;
   std::memcpy(&word, bytes + at, sizeof word);
-  word |= FlagMask(n);
+  word = set ? word | FlagMask(n) : word & ~FlagMask(n);
   std::memcpy(bytes + at, &word, sizeof word);
 }
+
+}  // namespace
+
+void OptionFlagSet(uint32_t n, SysFlagWhere where) { OptionWordChange(n, true, where); }
+void OptionFlagClear(uint32_t n, SysFlagWhere where) { OptionWordChange(n, false, where); }
 
 uint32_t BitTest(const uint32_t* words, uint32_t n) { return words[n / 32] & FlagMask(n); }
 

@@ -48,6 +48,7 @@ int GameProgressFlagTest(uint32_t n, SysFlagWhere where = SysFlagWhere::current(
 // Sets flag n of OptionWork read as fourteen words (bytes 4k to 4k + 3 as word k, the byte fields
 // included).
 void OptionFlagSet(uint32_t n, SysFlagWhere where = SysFlagWhere::current());
+void OptionFlagClear(uint32_t n, SysFlagWhere where = SysFlagWhere::current());
 // The masked bit FlagMask(n) of word n / 32 (non-zero when set); the words are not bounded.
 uint32_t BitTest(const uint32_t* words, uint32_t n);
 

@@ -45,7 +45,11 @@ enum : uint32_t {
   STATUS1_NO_FLOOR_SOUND = 0x10000000u,
   STATUS1_GAME_OVER = 0x100000u,       // also the task scheduler's game pause
   STATUS1_LAYOUT_UNDER_NO_DRAW = 0x40000u,  // the layouts run while drawing is off
+  STATUS1_NO_RELOAD = 0x40000u,        // the same bit: the inventory loads no rounds
   STATUS1_ROOT_SHADOWS = 0x1000u,      // shadows from the root part on the floor
+  STATUS1_OPTIONS_ONLY_CLEAR = 0x10000000u,  // the same bit as STATUS1_NO_FLOOR_SOUND: no options
+  STATUS1_NO_OPTIONS_A = 0x400u,       // the options may not open
+  STATUS1_NO_OPTIONS_B = 0x40u,        // the options may not open (the scope view's flag 25)
   STATUS1_ROOM_LOADED = 0x10u,         // set at every room load
   STATUS2_MOVES_PENDING = 0x20000000u, // cleared once the characters have moved in a room frame
   STATUS2_SYSTEM_PAUSE = 0x10000000u,
@@ -54,7 +58,7 @@ enum : uint32_t {
   STATUS3_ROOM_FRAME = 0x10000000u,    // cleared at the start of every room frame
   STATUS3_PROMPT_REARM = STATUS3_ROOM_FRAME,  // set when a pickup ends: the prompts wait a frame
   STATUS3_PAIR_REWARD_CLEAR = 0x40000u,  // cleared when the stage 1 pair counter reaches ten
-  STATUS3_TITLE = 0x8000u,
+  STATUS3_TITLE = 0x8000u,             // also: the option screen's first item greyed
   STATUS3_EVENT_PLAYER_IN_HOLD = 0x200u,  // the event player steps while the event tasks are held
   STATUS3_PARTNER_AWAY = 0x1u,         // the partner is away (doors and save points wait for her)
   STATUS4_NO_SNAPSHOT = 0x80000000u,
@@ -94,18 +98,21 @@ struct SystemWorkGame {
   int16_t playerHpMax;            // 40
   int16_t partnerHp;              // 42: 600 at a new game
   int16_t partnerHpMax;           // 44
-  uint8_t reserved46[4];          // 46
+  uint8_t weaponLevels[4];        // 46: the equipped firearm's four upgrade levels minus 1 (inventory)
   uint8_t weaponId;               // 50
   uint8_t weaponVariant;          // 51
   uint8_t equipment[4];           // 52
-  uint8_t reserved56[2];          // 56
+  uint8_t weaponAmmoKind;         // 56: the equipped firearm's loaded ammunition kind (inventory)
+  uint8_t caseSize;               // 57: copy of the inventory's case size code
   uint8_t playerKind;             // 58: 0 to 5
   uint8_t costume;                // 59
   uint8_t weaponState;            // 60
   uint8_t costumeChoice;          // 61: 0 to 2
   uint8_t reserved62[2];          // 62
   uint16_t playerSet;             // 64: bit 0 loads the player's modules at the next room load
-  uint8_t reserved66[14];         // 66
+  uint8_t reserved66[2];          // 66
+  int32_t secondMoney;            // 68: the second character's money
+  uint8_t reserved72[8];          // 72
   float playerPos[4];             // 80
   float playerAngle;              // 96
   uint32_t doorUnlockFlags[8];    // 100: door-unlock flag n under 0x80000000 >> n (lock numbers 0 to 255)
@@ -120,7 +127,9 @@ struct SystemWorkGame {
   uint32_t shopFlags[16];         // 784
   uint32_t progressFlags[8];      // 848
   uint32_t stageFlags[5];         // 880
-  uint8_t reserved900[12];        // 900
+  uint32_t timedScore;            // 900: the timed mode's pickup score (item 115)
+  uint32_t timedClock;            // 904: frames the timed mode's pickups added (item 117)
+  uint8_t reserved908[4];         // 908
   uint32_t frameCounter;          // 912
   int32_t scenarioWords[64];      // 916: word 0 the stage-1 pair count, word 2 the stage-3 countdown
   uint8_t enemySet[256][32];      // 1172: EnemySetEntry records
@@ -164,14 +173,18 @@ GAME_PART_AT(playerHp, 38);
 GAME_PART_AT(playerHpMax, 40);
 GAME_PART_AT(partnerHp, 42);
 GAME_PART_AT(partnerHpMax, 44);
+GAME_PART_AT(weaponLevels, 46);
 GAME_PART_AT(weaponId, 50);
 GAME_PART_AT(weaponVariant, 51);
 GAME_PART_AT(equipment, 52);
+GAME_PART_AT(weaponAmmoKind, 56);
+GAME_PART_AT(caseSize, 57);
 GAME_PART_AT(playerKind, 58);
 GAME_PART_AT(costume, 59);
 GAME_PART_AT(weaponState, 60);
 GAME_PART_AT(costumeChoice, 61);
 GAME_PART_AT(playerSet, 64);
+GAME_PART_AT(secondMoney, 68);
 GAME_PART_AT(playerPos, 80);
 GAME_PART_AT(playerAngle, 96);
 GAME_PART_AT(doorUnlockFlags, 100);
@@ -187,6 +200,8 @@ GAME_PART_AT(enemyKillBits, 176);
 GAME_PART_AT(shopFlags, 784);
 GAME_PART_AT(progressFlags, 848);
 GAME_PART_AT(stageFlags, 880);
+GAME_PART_AT(timedScore, 900);
+GAME_PART_AT(timedClock, 904);
 GAME_PART_AT(frameCounter, 912);
 GAME_PART_AT(scenarioWords, 916);
 GAME_PART_AT(enemySet, 1172);
@@ -418,11 +433,21 @@ static_assert(offsetof(OptionWork, reserved44) == 44);
 static_assert(sizeof(OptionWork) == 56);
 static_assert(std::is_trivially_copyable_v<OptionWork>);
 
-// OptionWork's option bits.
+// OptionWork's option bits. The option screen's bit 0 is the same bit as the title's full menu.
 enum : uint32_t {
   OPTION_FULL_MENU = 0x80000000u,   // the full title menu with the extras and the panorama
-  OPTION_MODE6_OFFER = 0x40000000u, // difficulty mode 6 offered in language 0
-  OPTION_VIBRATION = 0x8000000u,
+  OPTION_INVERT = 0x80000000u,      // option bit 0: the vertical look and aim axis inverted
+  OPTION_MODE6_OFFER = 0x40000000u, // difficulty mode 6 offered in language 0; option bit 1
+  OPTION_VIBRATION = 0x8000000u,    // option bit 4
+  OPTION_WEAPON_STYLE = 0x4000000u, // option bit 5: the weapon-action style
+  OPTION_EXTRAS_SEEN = 0x40000u,    // option bit 13: the extras screen has been shown
+};
+enum : uint32_t {
+  OPTION_BIT_INVERT = 0,
+  OPTION_BIT_SECOND = 1,
+  OPTION_BIT_VIBRATION = 4,
+  OPTION_BIT_WEAPON_STYLE = 5,
+  OPTION_BIT_EXTRAS_SEEN = 13,
 };
 
 // OptionWork's progress bits (progress flag n has the mask 0x80000000 >> n).

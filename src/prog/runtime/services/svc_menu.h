@@ -102,8 +102,11 @@ int OptionScreenUpdate();
 void OptionScreenClose();
 int OptionScreenOpenCheck();
 
-// How many of the item the character (0 the main character) carries.
+// How many of the item the character (0 the main character) carries; the current character's count;
+// its ammunition with what its carried firearms hold loaded.
 int ItemCountOf(int character, int item);
+uint32_t ItemCount(uint16_t item);
+uint32_t ItemCountAmmoFor(uint16_t ammo);
 
 // ---- Used by the shop stock ---------------------------------------------------------------------
 

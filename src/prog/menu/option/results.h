@@ -1,0 +1,28 @@
+// The statistic screens: the chapter results, the final records and rank, and the extras screen of
+// the last room; all in layout set 40 of the main layout from a results package (a DataPack).
+#pragma once
+
+#include <cstdint>
+
+enum : uint32_t { RESULTS_RECORDS_FRAMES = 255, RESULTS_WAIT_FRAMES = 300 };
+
+// Digits of a value into elements first + i (direction 0) or first - i (direction 1), i = 0 the
+// units; with suppression the leading zeros are hidden (the units always show).
+void DigitRowShow(int length, uint32_t value, bool suppress, int first, int set, int direction);
+
+void ResultsChapterInit(const uint8_t* pack, uint32_t size, int chapter);
+void ResultsChapterStep();
+void ResultsRecordsInit(const uint8_t* pack, uint32_t size);
+// 1 after 255 frames (TRG 0x10000 jumps there).
+int ResultsRecordsStep();
+void ResultsRankInit(const uint8_t* pack, uint32_t size, int flag);
+// 1 after 300 frames, confirm, cancel or TRG 0x10000.
+int ResultsWaitStep();
+void ResultsHudRestore();
+void ResultsSetFrame(int frame);
+
+// The extras screen: shown once, in difficulty mode 6, while option bit 13 is clear.
+bool ExtrasDue();
+void ExtrasInit();
+// True while the screen runs.
+bool ExtrasStep(int message);
