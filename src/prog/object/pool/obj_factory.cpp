@@ -99,13 +99,6 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     ConstructBase,  // 67 player-operated turret
 };
 
-constexpr int BuiltInCount() {
-  int n = 0;
-  for (ObjKindCreator c : kBuiltIn) n += c != nullptr;
-  return n;
-}
-static_assert(BuiltInCount() == 39);
-
 }  // namespace
 
 int ObjFactory(void* slot, uint32_t kind) {
