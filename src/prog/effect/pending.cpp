@@ -25,8 +25,6 @@ const ShadowLight* LightShadowList(uint32_t* count) {
 }
 
 // The game state machine, the title and the bonus modes.
-void EffAreaSet(const uint8_t*) {}
-void EffAreaSpawnGroup(int, uint32_t, uint32_t, int, int, int) {}
 void LightManagerInit(const uint8_t*) {}
 void LightManagerInstall(const uint8_t*, const uint8_t*, const uint8_t*, uint32_t) {}
 void LightSetEnv(int, int) {}
@@ -37,9 +35,8 @@ void PostProcessReset() {}
 void ScreenFilterControlsSet(int, int) {}
 void ScreenFilterShutdown() {}
 
-// The water query and the screen filter the camera uses: no water, no filter yet.
+// The screen filter the camera uses: no filter yet.
 #include "prog/world/world_services.h"
-bool EffWaterHeight(const Vec4*, float*) { return false; }
 void FilterType2Set(int, float, int, int) {}
 
 // The screen filters of the room's look.
@@ -49,11 +46,30 @@ void FogFilterPass() {}
 int FreezeEnabled() { return 0; }
 void FreezePass() {}
 
-// The light manager's effect lights, the area effects and the water surfaces (prog/effect/pending.h).
+// The light manager's effect lights and the screen filters' requests (prog/effect/pending.h).
 uint32_t LightCollect(const void**, uint32_t, uint32_t) { return 0; }
-void EffAreaUpdate() {}
-int EffWaterInstanceStart(EffInstance*, const uint8_t*) { return 1; }
-void EffWaterInstanceMove(EffInstance*) {}
-void EffWaterInstanceKill(EffInstance*) {}
-int EffAreaSheltered(const Vec4*) { return 0; }
-int EffAreaGroupContains(const Vec4*, uint32_t) { return 0; }
+void FilterGlareSet(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, float, float, float, float) {}
+void FilterColorSet(int32_t, float, float, float, uint8_t, int8_t) {}
+void ParticleFieldStart(uint32_t, uint8_t, uint8_t, uint8_t, uint8_t, float, uint8_t, const Vec4*, const Vec4*, float,
+                        uint8_t) {}
+
+// The player's position.
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
+namespace {
+bool g_playerSet = false;
+Vec4 g_player{};
+}  // namespace
+void PlPositionSet(const Vec4* point) {
+  g_playerSet = point != nullptr;
+  if (point) g_player = *point;
+}
+int PlPositionGet(Vec4* out) {
+  if (g_playerSet) {
+    *out = g_player;
+    return 1;
+  }
+  if (!g_PlayerUnit || !UnitIsLive(g_PlayerUnit)) return 0;
+  *out = g_PlayerUnit->position;
+  return 1;
+}

@@ -56,11 +56,6 @@ int ItemClassGet(int) { return 0; }
 int WeaponLevelGet(int, int) { return 1; }
 int WeaponCompanionItem(int) { return -1; }
 
-// The leg and arm solver of the motion code: no chains yet.
-#include "prog/world/motion/mot_ik.h"
-void MotIkSetup(ModelObject*, MotWork*) {}
-void MotIkApply(ModelObject*, int) {}
-
 // The scenario engine.
 void MesLoadStageFont() {}
 

@@ -73,31 +73,43 @@ Vec4 EffParticle::WorldPosition() const {
 }
 
 int EffParticle::MoveBase() {
-  if (!InWorldFrame() && detachAge != PT_DETACH_NEVER && age >= detachAge) {
-    ApplyFrame(frame->world);
-    frame = EffWorldFrame();
-  }
+  StepDetach();
   if (!(drawFlags & PDF_STILL) && (moveDelay == 0 || age >= moveDelay)) {
     pos.x += vel.x, pos.y += vel.y, pos.z += vel.z, pos.w = 1.0f;
     vel.x += accel.x, vel.y += accel.y, vel.z += accel.z, vel.w = 1.0f;
     vel.x *= drag, vel.y *= drag, vel.z *= drag, vel.w *= drag;
   }
-  if (scaleSpeed != 0.0f && (scaleDelay == 0 || age >= scaleDelay)) {
-    scale += scaleSpeed;
-    scaleSpeed *= scaleDamp;
-    if (scale <= 0.0f) {
-      EffParticleKill(this);
-      return 0;
-    }
-  }
-  if (!(drawFlags & PDF_NO_SPIN)) rot.x += spin.x, rot.y += spin.y, rot.z += spin.z, rot.w = 1.0f;
+  if (!StepScale()) return 0;
+  if (!(drawFlags & PDF_NO_SPIN)) StepSpin();
   if (!FadeColor()) return 0;
+  return StepLife(true);
+}
+
+bool EffParticle::StepDetach() {
+  if (InWorldFrame() || detachAge == PT_DETACH_NEVER || age < detachAge) return false;
+  ApplyFrame(frame->world);
+  frame = EffWorldFrame();
+  return true;
+}
+
+int EffParticle::StepScale() {
+  if (scaleSpeed == 0.0f || (scaleDelay != 0 && age < scaleDelay)) return 1;
+  scale += scaleSpeed;
+  scaleSpeed *= scaleDamp;
+  if (scale > 0.0f) return 1;
+  EffParticleKill(this);
+  return 0;
+}
+
+void EffParticle::StepSpin() { rot.x += spin.x, rot.y += spin.y, rot.z += spin.z, rot.w = 1.0f; }
+
+int EffParticle::StepLife(bool refreshRadius) {
   if (life != 0 && age >= life) {
     EffParticleKill(this);
     return 0;
   }
   ++age;
-  radius = std::sqrt(width * width + height * height) * scale;
+  if (refreshRadius) radius = std::sqrt(width * width + height * height) * scale;
   return 1;
 }
 
@@ -123,6 +135,28 @@ int EffParticle::AnimateTexture() {
   if (drawKind == 0 && !AnimateOne(texture, texSpeed, &texClock, &texFrame)) return 0;
   if ((flags & PTF_TEX2_ANIMATION) && !AnimateOne(texture2, texSpeed, &tex2Clock, &tex2Frame)) return 0;
   return 1;
+}
+
+bool EffParticle::Kill() {
+  EffParticleKill(this);
+  return false;
+}
+
+int EffParticle::MoveCommon() {
+  if (!MoveBase()) return 0;
+  if (!AnimateTexture()) {
+    EffParticleKill(this);
+    return 0;
+  }
+  return 1;
+}
+
+void EffParticle::Clone(const EffParticle& source) {
+  const float keepFloat = classFloat;
+  const DrawPacket keepPacket = packet;
+  static_cast<EffParticleRecord&>(*this) = source;
+  classFloat = keepFloat;
+  packet = keepPacket;
 }
 
 void EffParticle::ApplyFrame(const Mtx44& m) {
