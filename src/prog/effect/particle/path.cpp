@@ -286,6 +286,7 @@ void EffPtArcPreview::LayDots(int dotLife, bool forThisFrame) {
       dot->life = static_cast<uint16_t>(dotLife);
       dot->drawFlags |= PDF_BATCHED;
       if (forThisFrame) {
+        dot->age = dot->life;  // its next move ends it: a dot of this frame only
         dot->drawFlags |= PDF_STILL;
         dot->layer = PT_PREVIEW_TABLE;
         const Vec4 at = dot->WorldPosition();

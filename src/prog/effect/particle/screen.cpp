@@ -9,6 +9,7 @@
 #include "prog/effect/particle/eff_math.h"
 #include "prog/effect/particle/eff_pool.h"
 #include "prog/effect/pending.h"
+#include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/math/random.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr float kScreenW = 512.0f, kScreenH = 448.0f;
 constexpr float kConsoleLeft = 1792.0f, kConsoleTop = 1824.0f, kConsoleLimit = 4095.0f;
-constexpr float kConsoleDepthNear = 524288.0f;
+constexpr float kRenderUnits = 0.01f;
 constexpr float kFixedDepth = 0.999f;
 constexpr float kNoDepthTest = 2.0f;  // outside 0 to 1: the sprite takes the fixed depth without a test
 constexpr float kWrapLeft = 32.0f, kWrapRight = 480.0f, kWrapSpan = 448.0f;
@@ -66,6 +67,12 @@ float EffConeFactor(float halfAngle, const Vec4& position, const Vec4& axis) {
   if (!(1.0f - c > 0.0f)) return 0.0f;
   const Vec4 d = eff::Unit(eff::Sub(position, g_SystemWork->camera.eye));
   return std::max(0.0f, (-eff::Dot(d, axis) - c) / (1.0f - c));
+}
+
+float EffViewDepthToBuffer(float viewDepth) {
+  const RenderView& v = g_RenderViews[0];
+  const float d = -viewDepth * kRenderUnits;
+  return d > 0.0f && v.farZ > v.nearZ ? v.farZ / (v.farZ - v.nearZ) * (1.0f - v.nearZ / d) : -1.0f;
 }
 
 float EffRangeFactor(float range, const Vec4& position) {
@@ -194,7 +201,7 @@ int EffPtLensFlare::Move() {
   prevX = screenX, prevY = screenY, prevDepth = viewDepth;
   screenX = screen.x, screenY = screen.y;
   viewDepth = eff::Point(g_SystemWork->camera.view, screenPos).z;
-  sourceDepth = 1.0f - screen.z / kConsoleDepthNear;
+  sourceDepth = EffViewDepthToBuffer(viewDepth);
   if (!(viewDepth < 0.0f)) {
     intensity = 0.0f;
     return 1;

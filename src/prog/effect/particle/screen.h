@@ -14,6 +14,9 @@
 // within 0 to 1, 1 for a range of 0.
 float EffConeFactor(float halfAngle, const Vec4& position, const Vec4& axis);
 float EffRangeFactor(float range, const Vec4& position);
+// A view-space depth (negative in front, world units) as the main view's depth buffer holds it; -1
+// (outside 0 to 1) at or behind the eye.
+float EffViewDepthToBuffer(float viewDepth);
 
 class EffPtScreenLayer : public EffParticle {
  public:
@@ -41,7 +44,7 @@ class EffPtLensFlare : public EffParticle {
   float coneHalf = 0.0f, sizeFactor = 0.0f, alphaFall = 0.0f, range = 0.0f;
   float screenX = 0.0f, screenY = 0.0f, viewDepth = 0.0f, prevX = 0.0f, prevY = 0.0f, prevDepth = 0.0f;
   float intensity = 0.0f;
-  float sourceDepth = 0.0f;  // the source's depth as the screen sprites take it (0 near, 1 far)
+  float sourceDepth = 0.0f;  // the source's depth in the main view's depth buffer
   uint8_t flareFlags = 0;
   uint32_t seed = 0;
   const uint8_t* element = nullptr;
