@@ -2,7 +2,8 @@
 // with effect banks 0 and 213, room 0x120 with its limits and a fixed camera), a new game starts from
 // the title, and in the room a room object of a kind whose creator sits in ObjKindCreators (as a code
 // module's prolog puts it) carries a model and its drawing model, and an effect of the room's "EFF"
-// block (bank 1) is spawned beside it: billboards of two soft spots, one of them additive. Its frames
+// block (bank 1) is spawned beside it: billboards of two soft spots, one of them additive; the room's
+// "EAR" list and the block's room-wide area effect add one more, started by the room load. Its frames
 // in the room's fade-in (half way) and after it are checked exactly on the recording backend of the
 // null host and as pictures on the software rasteriser of the SDL host.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "host/d3d/gl_context.h"
 #include "null_game.h"
 #include "prog/effect/fade/fade.h"
+#include "prog/effect/area/eff_area.h"
 #include "prog/effect/data/eff_registry.h"
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/particle/eff_nodes.h"
@@ -76,6 +78,10 @@ Bytes RoomEffects() {
   d.elements.push_back(efftest::Billboard(2, 50.0f).V3(EL_POS, 0, 100, -60).U8(EL_BLEND, PT_BLEND_ADD));
   d.elements.push_back(efftest::Billboard(1, 40.0f).V3(EL_POS, 90, 130, 0));
   k.definitions.push_back(d);
+  // The room-wide area effect (area group 0xFFFF): a blue spot low in front of the prop.
+  efftest::Definition roomWide{0, 0, EFF_JOINT_WORLD, {}, {}, {efftest::Billboard(2, 60.0f).V3(EL_POS, -40, 10, -80)}};
+  roomWide.areaGroup = EFF_AREA_ROOM_WIDE;
+  k.areas.push_back(roomWide);
   return efftest::EffBlock(k);
 }
 
@@ -84,7 +90,8 @@ Bytes RoomFile() {
   const camtest::Setting fixed =
       camtest::Keyed(1, CAM_TYPE_FIXED, 1, camtest::P(0, 134, -320), camtest::P(0, 60, 0), camtest::P(0, 0, 0));
   const Bytes cam = camtest::Block({camtest::AreaOf(0, 1, {camtest::P(0, 0, 0)}, 0)}, {fixed});
-  return scenario_test::TagFile({{"CNS", cns}, {"CAM", cam}, {"EFF", RoomEffects()}});
+  const Bytes ear = efftest::AreaList({efftest::Area{3, 0, -500, -500, 500, 500}});
+  return scenario_test::TagFile({{"CNS", cns}, {"CAM", cam}, {"EFF", RoomEffects()}, {"EAR", ear}});
 }
 
 class FrameLoop : public NullGame {
@@ -206,13 +213,24 @@ TEST_F(FrameLoopRecorded, TheRoomFadesInOverTheDrawnPropAsRecorded) {
   recorder.EnableLog(false);
   recorder.EnableVertexLog(false);
   EXPECT_EQ(FadeSlotFlags(0), 0u);  // the fade-in has switched itself off
-  EXPECT_EQ(EffParticleLiveCount(), 3u);
-  // The prop's two materials, the three billboards as batched world quads, then (mid-fade) the fade's
+  // The spawned effect's three billboards and the room-wide area effect's, started at the room load
+  // in group 1 with its pre-run.
+  EXPECT_EQ(EffParticleLiveCount(), 4u);
+  EXPECT_EQ(EffAreaCount(), 1u);
+  int roomWide = 0;
+  for (uint32_t i = 0; i < EffParticleCapacity(); ++i) {
+    const EffParticle* p = EffParticleAt(i);
+    if (!(p->state & PTS_LIVE) || p->group != 1) continue;
+    ++roomWide;
+    EXPECT_GT(p->age, uint32_t{EFF_AREA_PRERUN});
+  }
+  EXPECT_EQ(roomWide, 1);
+  // The prop's two materials, the four billboards as batched world quads, then (mid-fade) the fade's
   // quad over them; the render-texture slots' composition draws the same in both.
   EXPECT_EQ(LogLines(mid, "drawindexed "), 2);
   EXPECT_EQ(LogLines(done, "drawindexed "), 2);
   EXPECT_EQ(LogLines(mid, "drawuser "), LogLines(done, "drawuser ") + 1);
-  EXPECT_EQ(EffNodeCountsGet().worldQuads, 3u);
+  EXPECT_EQ(EffNodeCountsGet().worldQuads, 4u);
   golden::ExpectLog(mid, golden::Path(__FILE__, "room_mid_fade.log"));
   golden::ExpectLog(done, golden::Path(__FILE__, "room_faded_in.log"));
 }
