@@ -1,6 +1,6 @@
 // One particle of every drawn class in one scene, spawned from one effect and moved 16 frames:
 // billboards, a streak, a line, a spark, a tiled sprite, a trail through the world, a remembered
-// trail, a strand, a beam, a reach, a drop and a path, with a lens flare, a screen layer and a
+// trail, a strand, a beam, a reach, a drop landing on the room's floor and a path, with a lens flare, a screen layer and a
 // wrapping sprite on the screen. Compared exactly on the recording backend and as a picture on the
 // software rasteriser.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "host/d3d/gl_context.h"
 #include "prog/effect/particle/eff_classes.h"
 #include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/services/svc_world.h"
 #include "prog/world/view/camera_view.h"
 
 namespace {
@@ -33,6 +34,8 @@ class ClassScene {
     DwrFrameResetPacing();
     MainViewSetup();
     CamUpdate();
+    room_ = worldtest::HitMesh(worldtest::FloorAndWallBox());  // the floor the drop lands on
+    HitSystemInit(0, 8, room_.data(), static_cast<uint32_t>(room_.size()));
     efftest::Block k;
     k.sets.push_back(efftest::TexSet{kOrange, efftest::SpotPack(16, 0x3090FF), 16, 16});
     k.sets.push_back(efftest::TexSet{kBlue, efftest::SpotPack(16, 0xFF8030), 16, 16});
@@ -78,7 +81,7 @@ class ClassScene {
   uint32_t Count() const { return count_; }
 
  private:
-  std::vector<uint8_t> block_;
+  std::vector<uint8_t> block_, room_;
   bool registered_ = false;
   uint32_t count_ = 0;
 };

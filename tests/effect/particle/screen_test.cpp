@@ -55,6 +55,15 @@ TEST_F(ScreenClasses, ALayerTiledAcrossAndDownCoversTheScreenInTheBandShown) {
   EXPECT_NEAR(right, 576 * 1.25f * 2, 1e-2f);
 }
 
+TEST_F(ScreenClasses, ALayerOfASizeThatIsNotANumberDrawsNothing) {
+  EffParticle* p = Spawn(Billboard(1).Kind(EFF_PT_SCREEN_LAYER).Joint(248).U8(EL_CLASS, PT_TILE_ACROSS));
+  ASSERT_NE(p, nullptr);
+  p->width = std::nanf("");
+  const DwrNodeList* list = InTable(12);
+  EffPtScreenLayerDraw(p);
+  EXPECT_EQ(list->TotalCount(), 0u);
+}
+
 TEST_F(ScreenClasses, ALayersAlphaHoldsForItsDelayThenStepsDownToZero) {
   auto* p = SpawnAs<EffPtScreenLayer>(Billboard(1).Kind(EFF_PT_SCREEN_LAYER).Joint(248).Colour(255, 255, 255, 200)
                                           .U8(EL_CLASS + 3, 30).U8(EL_CLASS + 4, static_cast<uint8_t>(-5)));

@@ -67,6 +67,14 @@ TEST_F(StripClasses, AStreakOfFifteenSegmentsDrawsItsLastSixteenFrames) {
   EXPECT_EQ(SpawnAs<EffPtStreak>(Element(e).U8(EL_CLASS, 13))->segments, 2);
 }
 
+TEST_F(StripClasses, AStreakOfNegativeIntervalDrawsAheadOfItsAge) {
+  auto* p = SpawnAs<EffPtStreak>(Billboard(1).Kind(EFF_PT_STREAK).Size(10, 4).V3(EL_VEL, 20, 5, 0).F32(EL_DRAG, 1.0f)
+                                     .U8(EL_CLASS + 1, static_cast<uint8_t>(-3)));
+  ASSERT_NE(p, nullptr);
+  Frame(3);
+  EXPECT_EQ(DrawOne(EffPtStreakDraw, p)->TotalCount(), 15u);  // ages 3, 5, 7 ...: none the same
+}
+
 TEST_F(StripClasses, ASparkOfModeSixDrawsThreeSegmentsTheThirdOnTheFirst) {
   auto* p = SpawnAs<EffPtSpark>(Billboard(1).Kind(EFF_PT_SPARK).U8(EL_CLASS, static_cast<uint8_t>(-2)).V3(EL_VEL, 30, 10, 0)
                                     .F32(EL_DRAG, 1.0f));

@@ -43,7 +43,7 @@ float DampedFactor(uint8_t damping) { return 1.0f - damping / 255.0f; }
 void Common(EffWaterSurface& w, EffElement e) {
   for (int c = 0; c < 4; ++c) {
     w.colour1[c] = e.U8(EL_COLOUR + c);
-    w.colour2[c] = static_cast<uint8_t>(std::clamp(e.F32(EL_DECAY + 4 * c) * 255.0f, 0.0f, 255.0f));
+    w.colour2[c] = EffColourByte(e.F32(EL_DECAY + 4 * c) * 255.0f);
   }
   w.mode = e.U8(EL_WATER_MODE);
   w.textureSet = e.U8(EL_TEXTURE);

@@ -14,8 +14,6 @@
 
 namespace {
 
-uint8_t ToByte(float v) { return v <= 0.0f ? 0 : v >= 255.0f ? 255 : static_cast<uint8_t>(v); }
-
 // One texture animation: 0 when its set is empty or a loop-mode-0 animation passed its last picture.
 int AnimateOne(uint8_t set, uint8_t speed, uint16_t* clock, uint8_t* frame) {
   const uint8_t* d = nullptr;
@@ -175,10 +173,10 @@ void EffParticle::ApplyFrame(const Mtx44& m) {
 int EffParticle::GetDrawColor(uint8_t out[4]) const {
   if (drawFlags & PDF_PREMULTIPLIED) {
     const float a = color[3];
-    for (int c = 0; c < 3; ++c) out[c] = ToByte(color[c] * a / 255.0f);
+    for (int c = 0; c < 3; ++c) out[c] = EffColourByte(color[c] * a / 255.0f);
     out[3] = 255;
   } else {
-    for (int c = 0; c < 4; ++c) out[c] = ToByte(color[c]);
+    for (int c = 0; c < 4; ++c) out[c] = EffColourByte(color[c]);
   }
   if (!(drawFlags & PDF_NO_TINT) && g_EffWork)
     for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>(out[c] * g_EffWork->tint[c] >> 8);
@@ -191,9 +189,9 @@ int EffParticle::GetDrawColor(uint8_t out[4]) const {
       const float span = (static_cast<float>(fadeFar) - static_cast<float>(fadeNear)) * 10.0f;
       const float w = span != 0.0f ? std::max(0.0f, 1.0f - (start - d) / span) : 0.0f;
       if (drawFlags & PDF_PREMULTIPLIED)
-        for (int c = 0; c < 3; ++c) out[c] = ToByte(out[c] * w);
+        for (int c = 0; c < 3; ++c) out[c] = EffColourByte(out[c] * w);
       else
-        out[3] = ToByte(out[3] * w);
+        out[3] = EffColourByte(out[3] * w);
     }
   }
   if ((blend == PT_BLEND_DARKEN || blend == PT_BLEND_DARKEN_FADE) && out[3] > 1)

@@ -150,6 +150,9 @@ struct EffParticleRecord {
   EffDrawHook drawHook = nullptr;  // the hook the draw pass filed the particle with this frame
 };
 
+// A colour channel as a byte: 0 to 255, and 0 for what is not a number.
+inline uint8_t EffColourByte(float v) { return !(v > 0.0f) ? 0 : v >= 255.0f ? 255 : static_cast<uint8_t>(v); }
+
 class EffParticle : public EffParticleRecord {
  public:
   EffParticle() = default;

@@ -279,7 +279,11 @@ int EffDepthKey(const Vec4* position, float radius, float nearLimit) {
     if (nearLimit != 0.0f) return -1;
     d = 0.0f;
   }
-  return static_cast<int>(d * 0.01f);
+  // Far beyond the last bucket (or not a number) a slot far past it; far behind, none.
+  constexpr float kFarSlot = 2.0e9f;
+  const float slot = d * 0.01f;
+  if (!(slot < kFarSlot)) return static_cast<int>(kFarSlot);
+  return slot > -kFarSlot ? static_cast<int>(slot) : -1;
 }
 
 // ---- Kills --------------------------------------------------------------------------------------

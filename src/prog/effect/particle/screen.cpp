@@ -118,7 +118,7 @@ void EffPtScreenLayerDraw(void* particle) {
   uint8_t rgba[4];
   if (!EffTexAnchor(p->texture, &anchor) || !p->GetDrawColor(rgba)) return;
   const float a = std::floor(p->width), b = std::floor(p->height);
-  if (a < 1.0f || b < 1.0f) return;
+  if (!(a >= 1.0f) || !(b >= 1.0f)) return;  // also a size that is not a number
   auto first = [](float at, float size) { return at > 0.0f ? at - std::ceil(at / size) * size : at; };
   const bool across = p->tileFlags & PT_TILE_ACROSS, down = p->tileFlags & PT_TILE_DOWN;
   const int columns = across ? static_cast<int>(kScreenW / a) + 2 : 1, rows = down ? static_cast<int>(kScreenH / b) + 2 : 1;
@@ -249,7 +249,7 @@ int EffPtFlareSource::Setup(const uint8_t* element, uint32_t*) {
   const EffElement e{element};
   filterId = e.U8(EL_CLASS);
   filterArg = e.U8(EL_BLEND);
-  alphaByte = static_cast<uint8_t>(std::clamp(color[3], 0.0f, 255.0f));
+  alphaByte = EffColourByte(color[3]);
   spread = scaleSpeed;
   range = e.F32(0xE0);
   if (e.F32(0xE4) != 0.0f) visFlags |= PT_VIS_SMOOTHED;
@@ -260,7 +260,7 @@ int EffPtFlareSource::Setup(const uint8_t* element, uint32_t*) {
 int EffPtFlareSource::Move() {
   scale = kNoScaleEnd;
   if (!MoveBase()) return 0;
-  alphaByte = static_cast<uint8_t>(std::clamp(color[3], 0.0f, 255.0f));
+  alphaByte = EffColourByte(color[3]);
   spread = scaleSpeed;
   if ((flags & PTF_SHELTER_DARK) && StatFlagTest(STAT_FLAG_EFF_SHELTERED)) alphaByte = 0;
   viewDepth = eff::Point(g_SystemWork->camera.view, worldPos).z;
@@ -268,7 +268,7 @@ int EffPtFlareSource::Move() {
 }
 
 bool EffFlareSourceRequest(EffPtFlareSource* p, EffGlareRequest* out) {
-  auto byte = [](float c) { return static_cast<uint8_t>(std::clamp(c, 0.0f, 255.0f)); };
+  auto byte = [](float c) { return EffColourByte(c); };
   *out = EffGlareRequest{p->filterId, 1, byte(p->color[0]), byte(p->color[1]), byte(p->color[2]), 0, p->filterArg,
                          0.0f, 0.0f, p->spread, 1.0f};
   if (EffJointIsScreen(p->joint)) {
@@ -293,7 +293,7 @@ bool EffFlareSourceRequest(EffPtFlareSource* p, EffGlareRequest* out) {
   } else if (p->alphaByte != 0) {
     alpha = p->alphaByte * EffRangeFactor(p->range, p->worldPos);
   }
-  out->alpha = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 255.0f) / 2);
+  out->alpha = static_cast<uint8_t>(EffColourByte(alpha) / 2);
   out->x = u, out->y = v;
   p->prevX = p->screenX, p->prevY = p->screenY, p->prevDepth = p->viewDepth;
   p->screenX = screen.x, p->screenY = screen.y;

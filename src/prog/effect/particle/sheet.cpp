@@ -313,7 +313,7 @@ void EffPtBeamDraw(void* particle) {
   const Vec4 c[4] = {eff::Dir(r, Vec4{-k, -k, 0, 0}), eff::Dir(r, Vec4{-k, k, 0, 0}), eff::Dir(r, Vec4{k, k, 0, 0}),
                      eff::Dir(r, Vec4{k, -k, 0, 0})};
   uint8_t rgba[4];
-  for (int i = 0; i < 3; ++i) rgba[i] = static_cast<uint8_t>(std::clamp(p->color[i], 0.0f, 255.0f) * 255.0f / 256.0f);
+  for (int i = 0; i < 3; ++i) rgba[i] = static_cast<uint8_t>(EffColourByte(p->color[i]) * 255 / 256);
   rgba[3] = static_cast<uint8_t>(0.8f * 255.0f);
   const float uv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
   for (int i = 0; i < 4; ++i) {
@@ -382,8 +382,8 @@ int EffPtWaveSheet::Move() {
   const Mtx44 turn = eff::Rot(rot);
   MtxTranspose(&turn, &unturn);
   Vec4 wind = eff::Dir(unturn, eff::Mul(vel, 0.1f));
-  for (int c = 0; c < 3; ++c) sheet->colour[c] = static_cast<uint8_t>(std::clamp(color[c], 0.0f, 255.0f) / 2);
-  sheet->colour[3] = static_cast<uint8_t>(std::clamp(color[3], 0.0f, 255.0f) / 2);
+  for (int c = 0; c < 3; ++c) sheet->colour[c] = static_cast<uint8_t>(EffColourByte(color[c]) / 2);
+  sheet->colour[3] = static_cast<uint8_t>(EffColourByte(color[3]) / 2);
   ClothSprings(sheet, 0.98f);
   ClothIntegrate(sheet);
   gust = MathWrapAngle(gust + gustStep);

@@ -155,7 +155,7 @@ void EffPtStreakDraw(void* particle) {
   const int n = p->segments;
   std::vector<int> ages(static_cast<size_t>(n) + 1);
   for (int j = 0; j <= n; ++j) ages[j] = std::max(0, static_cast<int>(p->age) - (p->interval + 1) * j);
-  const int oldest = ages[0], youngest = ages[static_cast<size_t>(n)];
+  const int oldest = *std::max_element(ages.begin(), ages.end()), youngest = *std::min_element(ages.begin(), ages.end());
   auto fly = [&](int steps, std::vector<Vec4>* record, int from) {
     Vec4 at = origin, v = v0;
     for (int t = 0;; ++t) {
@@ -223,10 +223,10 @@ void EffPtLineDraw(void* particle) {
   const Vec4 side = eff::Mul(eff::Unit(eff::Cross(along, eff::Sub(o, g_SystemWork->camera.eye))), p->height * 0.5f);
   if (eff::IsZero(side)) return;
   const float z = std::fabs(eff::Unit(along).z), z2 = z * z, z4 = z2 * z2;
-  const uint8_t rgba[4] = {static_cast<uint8_t>(std::clamp(p->color[0], 0.0f, 255.0f) / 2),
-                           static_cast<uint8_t>(std::clamp(p->color[1], 0.0f, 255.0f) / 2),
-                           static_cast<uint8_t>(std::clamp(p->color[2], 0.0f, 255.0f) / 2),
-                           static_cast<uint8_t>(std::clamp((1.0f - z4 * z4) * p->color[3], 0.0f, 255.0f) / 2)};
+  const uint8_t rgba[4] = {static_cast<uint8_t>(EffColourByte(p->color[0]) / 2),
+                           static_cast<uint8_t>(EffColourByte(p->color[1]) / 2),
+                           static_cast<uint8_t>(EffColourByte(p->color[2]) / 2),
+                           static_cast<uint8_t>(EffColourByte((1.0f - z4 * z4) * p->color[3]) / 2)};
   const Vec4 corners[4] = {eff::Add(e, side), eff::Add(e, eff::Mul(side, -1.0f)), eff::Add(o, side),
                            eff::Add(o, eff::Mul(side, -1.0f))};
   EffSegmentQuadEmit(p, 0, corners, 1, true, rgba, KeyOf(p));
@@ -267,7 +267,7 @@ void EffPtSparkDraw(void* particle) {
   if (EffJointIsScreen(p->joint)) return (void)p->Kill();
   p->drawMtx = eff::Then(eff::WithTranslation(eff::Rot(p->rot), p->pos), FrameWorld(p));
   uint8_t rgba[4];
-  for (int c = 0; c < 4; ++c) rgba[c] = static_cast<uint8_t>(std::clamp(p->color[c], 0.0f, 255.0f));
+  for (int c = 0; c < 4; ++c) rgba[c] = EffColourByte(p->color[c]);
   const CamBlock& cam = g_SystemWork->camera;
   if (p->sparkMode == PT_SPARK_DIAMOND) {
     // The console draws a camera-facing diamond through its packet; here it is one world quad.
@@ -343,7 +343,7 @@ int EffPtScreenTrail::Move() {
 void EffPtScreenTrailDraw(void* particle) {
   auto* p = static_cast<EffPtScreenTrail*>(static_cast<EffParticle*>(particle));
   uint8_t rgba[4];
-  for (int c = 0; c < 4; ++c) rgba[c] = static_cast<uint8_t>(std::clamp(p->color[c], 0.0f, 255.0f) / 2);
+  for (int c = 0; c < 4; ++c) rgba[c] = static_cast<uint8_t>(EffColourByte(p->color[c]) / 2);
   if (p->flags & PTF_DOUBLE_RGB)
     for (int c = 0; c < 3; ++c) rgba[c] = static_cast<uint8_t>(std::min(rgba[c] * 4, 255));
   // Untextured trails are console packets (screen mode) or a line strip (world mode), which no node
