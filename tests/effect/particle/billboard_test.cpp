@@ -28,6 +28,11 @@ TEST_F(BillboardClasses, AStillFrameKeepsOnePictureAndChecksItsFrameByte) {
   Frame(10);
   EXPECT_EQ(still->texFrame, 2);
   EXPECT_EQ(Spawn(Billboard(2).Kind(EFF_PT_STILL_FRAME).U8(EL_CLASS, 4)), nullptr);  // past the four pictures
+  // A set whose descriptor counts no picture gives no random one to choose.
+  efftest::Block none;
+  none.sets.push_back(efftest::TexSet{4, efftest::SolidPack(1, 8, 0x80FFFFFFu), 16, 16, 0, 0, 0, 1});
+  ASSERT_EQ(Register(none, 7), 1);
+  EXPECT_EQ(Spawn(Billboard(4).Kind(EFF_PT_STILL_FRAME).U8(EL_CLASS, 255)), nullptr);
 }
 
 TEST_F(BillboardClasses, AFlutterOfAmplitudeZeroMovesAsAPlainBillboard) {
