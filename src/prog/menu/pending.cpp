@@ -14,11 +14,6 @@ void SsCommonDataReload() {}
 uint32_t SsWordGet() { return 0; }
 void SsWordSet(uint32_t) {}
 
-// The leg and arm solver of the motion code: no chains yet.
-#include "prog/world/motion/mot_ik.h"
-void MotIkSetup(ModelObject*, MotWork*) {}
-void MotIkApply(ModelObject*, int) {}
-
 
 // The scenario engine's event bank, answer cursor and window state; the sub-screen request and the
 // results screen.

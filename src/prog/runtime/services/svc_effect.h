@@ -83,8 +83,10 @@ uint32_t FadeSlotFlags(int slot);
 int EffPoolCreate(uint32_t count);
 int EffTableCreate(uint32_t count);
 int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode);
-void EffAreaSet(const uint8_t* block);
-void EffAreaSpawnGroup(int list, uint32_t keyLow, uint32_t keyHigh, int value, int group, int mode);
+// The room's "EAR" area list of `length` bytes; the area effects of a bank's area-list rows (bank,
+// area group id, effect group, lowest and highest effect-area group, pre-run).
+int EffAreaListSet(const uint8_t* list, uint32_t length);
+int EffAreaSpawnGroup(int bank, uint32_t areaGroup, uint32_t group, int low, int high, int prerun);
 // One effect frame: mode clear, effect update, particle update, prewarm and the end step.
 void EffFrame();
 // The light manager: its fade curves when a new game starts, then at every room load the default
