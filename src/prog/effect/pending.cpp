@@ -22,6 +22,8 @@ void ScreenFilterShutdown() {}
 // The water query and the screen filter the camera uses: no water, no filter yet.
 #include "prog/world/world_services.h"
 bool EffWaterHeight(const Vec4*, float*) { return false; }
+// The shots' impact effect on a surface: none yet.
+void EffHitSurface(const Vec4*, const Vec4*, uint32_t, int) {}
 void FilterType2Set(int, float, int, int) {}
 
 // The screen filters of the room's look.

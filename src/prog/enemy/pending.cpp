@@ -40,22 +40,12 @@ bool EmTopplerToppled(const EnemyBase*) { return false; }
 
 // ---- What the enemy framework calls of the player, objects, items and weapons ---------------------
 // (prog/enemy/services/em_services.h): each forwards to the installed stand-in, else to the least body.
-#include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/services/em_services.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {
 EmServiceStandIn g_leastBodies;
 EmServiceStandIn* g_standIn = nullptr;
-
-
-enum : int { kShotList = EM_SHOT_LIST_SIZE };
-bool AreaKind(int kind) {
-  switch (kind) {
-    case 18: case 19: case 20: case 22: case 23: case 41: case 45: case 46: return true;
-    default: return false;
-  }
-}
 }  // namespace
 
 void EmServiceStandInSet(EmServiceStandIn* standIn) { g_standIn = standIn; }
@@ -69,7 +59,7 @@ void EmServiceStandIn::PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine) 
   ::PartnerSetExtRoutine(unit, routine);
 }
 bool EmServiceStandIn::PlHasDamageCutItem() { return false; }
-uint32_t EmServiceStandIn::PlWeaponMode() { return 0; }
+uint32_t EmServiceStandIn::PlWeaponMode() { return ::PlWeaponMode(); }
 ModelObject* EmServiceStandIn::ObjCreateDoorBar(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) {
   return nullptr;
 }
@@ -101,29 +91,12 @@ int EmServiceStandIn::ItemAmmoTotal(int) { return 0; }
 bool EmServiceStandIn::ItemDropFixed(int, uint8_t, int*, int*) { return false; }
 // Least: every request is taken (nothing opens), so a caller waiting for it goes on.
 int EmServiceStandIn::SsRequest(uint32_t, int) { return 1; }
-// Least: the hit tests of the shot and the hits posted into the units reached (one target a line).
-int EmServiceStandIn::WepShoot(ModelObject*, const Vec4* from, const Vec4* to, int kind, int flags, float radius) {
-  EmHit hits[kShotList];
-  int count;
-  if (AreaKind(kind)) {
-    count = EmHitTestArea(from, radius, hits, EM_SHOT_MAX_TARGETS, static_cast<uint32_t>(kind),
-                          static_cast<uint32_t>(flags));
-  } else {
-    Vec4 point, normal;
-    uint32_t wall = 0;
-    count = EmHitTestShot(from, to, hits, 1, kShotList, &point, &normal, &wall, static_cast<uint32_t>(kind),
-                          static_cast<uint32_t>(flags));
-  }
-  for (int i = 0; i < count; ++i) {
-    const Vec4* at = AreaKind(kind) ? from : &hits[i].shape->lastHit;
-    EmHitSet(&hits[i].unit->hitRecord, 0, EM_HIT_POST_TIMER, static_cast<uint32_t>(kind), at,
-             static_cast<int32_t>(hits[i].shape->lastDistance[0]), hits[i].shape);
-  }
-  return count;
+int EmServiceStandIn::WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags,
+                               float reach) {
+  return ::WepShoot(shooter, from, to, kind, flags, reach);
 }
 
 bool PlHasDamageCutItem() { return EmServiceStandInGet().PlHasDamageCutItem(); }
-uint32_t PlWeaponMode() { return EmServiceStandInGet().PlWeaponMode(); }
 ModelObject* ObjCreateDoorBar(const EmBlock& m, const EmBlock& t, const Vec4* o, const Vec4* r) {
   return EmServiceStandInGet().ObjCreateDoorBar(m, t, o, r);
 }
@@ -159,9 +132,6 @@ int ItemCount(int id) { return EmServiceStandInGet().ItemCount(id); }
 int ItemAmmoTotal(int id) { return EmServiceStandInGet().ItemAmmoTotal(id); }
 bool ItemDropFixed(int id, uint8_t k, int* i, int* c) { return EmServiceStandInGet().ItemDropFixed(id, k, i, c); }
 int SsRequest(uint32_t f, int m) { return EmServiceStandInGet().SsRequest(f, m); }
-int WepShoot(ModelObject* o, const Vec4* f, const Vec4* t, int k, int fl, float r) {
-  return EmServiceStandInGet().WepShoot(o, f, t, k, fl, r);
-}
 
 // The rooms where the common enemies wear their start effect (the room objects' rule).
 bool RoomEnemyEffectOn(uint16_t room) {

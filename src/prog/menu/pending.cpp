@@ -104,3 +104,6 @@ void LayoutAttachChild(int, int, int, int) {}
 
 // The case grid is not built: nobody carries anything.
 int ItemCountOf(int, int) { return 0; }
+int ItemEquippedShots() { return 0; }
+void ItemFireOnce() {}
+bool ItemKnifeCarried() { return false; }

@@ -18,5 +18,3 @@ int EtcIsEm57(int, ModelObject** out) {
   return 0;
 }
 
-// The room-object pool holds no objects of the weapon kinds yet.
-void ObjReleaseByKind(int) {}

@@ -75,3 +75,7 @@ const uint8_t* RoomHitMeshTable(uint32_t* length) {
 void AreaSetTraverseModel(const uint8_t*, const uint8_t*) {}
 void AreaSetTraverseSet(int, const uint8_t* const[8]) {}
 void AreaResetTraverseSets() {}
+
+// The event player's music helpers.
+int EvtBgmStart(int stream, int) { return stream; }
+void EvtBgmStop(int) {}

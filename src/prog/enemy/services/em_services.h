@@ -32,11 +32,11 @@ struct EmBlock {
 void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction);
 void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine);
 void PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine);
+// The player's weapon-mode word (1 while the held weapon object is in its alternative mode).
+uint32_t PlWeaponMode();
 // The rest have least bodies here until their owners are built:
 // Player kind 0 with system flag 0x20 clear holding item 254; least: false.
 bool PlHasDamageCutItem();
-// The player's weapon-mode word (1 while the held weapon object is in its alternative mode); least 0.
-uint32_t PlWeaponMode();
 
 // ---- Room objects --------------------------------------------------------------------------------
 
@@ -112,9 +112,11 @@ int SsRequest(uint32_t flags, int mode);
 
 // ---- The shot ------------------------------------------------------------------------------------
 
-enum : int { WEP_SHOT_NO_IMPACT = 0x1, WEP_SHOT_NOT_COUNTED = 0x2 };
-// One shot of the damage kind; the number of units hit.
-int WepShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float radius);
+enum : int { WEP_SHOT_NO_IMPACT = 0x1, WEP_SHOT_NOT_COUNTED = 0x2, WEP_SHOT_SPREAD = 0x4 };
+// Defined by the player (prog/player/weapon): one ray or blast shot of a damage kind from its shooter
+// (null for none); the number of characters the target search found. The family calls it through the
+// stand-in too.
+int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach);
 
 // ---- The stand-in --------------------------------------------------------------------------------
 
@@ -124,7 +126,7 @@ int WepShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int
 class EmServiceStandIn {
  public:
   virtual ~EmServiceStandIn() = default;
-  // The player's calls: forwarded to the player's own functions.
+  // The player's calls (and the shot): forwarded to the player's own functions.
   virtual void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction);
   virtual void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine);
   virtual void PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine);
@@ -154,7 +156,7 @@ class EmServiceStandIn {
   virtual int ItemAmmoTotal(int id);
   virtual bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count);
   virtual int SsRequest(uint32_t flags, int mode);
-  virtual int WepShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float radius);
+  virtual int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach);
 };
 // Installs the stand-in (null: the least bodies again), and the one in use.
 void EmServiceStandInSet(EmServiceStandIn* standIn);

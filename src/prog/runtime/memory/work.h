@@ -91,7 +91,10 @@ struct SystemWorkGame {
   int16_t playerHpMax;            // 40
   int16_t partnerHp;              // 42: 600 at a new game
   int16_t partnerHpMax;           // 44
-  uint8_t reserved46[4];          // 46
+  uint8_t firepowerLevel;         // 46: the equipped weapon's upgrade levels, copied from its item
+  uint8_t fireRateLevel;          // 47:   entry when it is equipped: firepower 0 to 6, fire rate 0
+  uint8_t reloadLevel;            // 48:   to 4, reload speed 0 to 2
+  uint8_t explosiveShot;          // 49: 1 when the last shot was an explosive one
   uint8_t weaponId;               // 50
   uint8_t weaponVariant;          // 51
   uint8_t equipment[4];           // 52
@@ -106,7 +109,8 @@ struct SystemWorkGame {
   float playerPos[4];             // 80
   float playerAngle;              // 96
   uint32_t otherMoney;            // 100: the money of the character not played (PlSetKind swaps it)
-  uint8_t reserved104[56];        // 104
+  float lastShotPoint[4];         // 104: where the last shot came from, for the enemies
+  uint8_t reserved120[40];        // 120
   uint32_t status1;               // 160
   uint32_t status2;               // 164
   uint32_t status3;               // 168
@@ -158,6 +162,10 @@ GAME_PART_AT(playerHp, 38);
 GAME_PART_AT(playerHpMax, 40);
 GAME_PART_AT(partnerHp, 42);
 GAME_PART_AT(partnerHpMax, 44);
+GAME_PART_AT(firepowerLevel, 46);
+GAME_PART_AT(fireRateLevel, 47);
+GAME_PART_AT(reloadLevel, 48);
+GAME_PART_AT(explosiveShot, 49);
 GAME_PART_AT(weaponId, 50);
 GAME_PART_AT(weaponVariant, 51);
 GAME_PART_AT(equipment, 52);
@@ -169,6 +177,7 @@ GAME_PART_AT(playerSet, 64);
 GAME_PART_AT(playerPos, 80);
 GAME_PART_AT(playerAngle, 96);
 GAME_PART_AT(otherMoney, 100);
+GAME_PART_AT(lastShotPoint, 104);
 GAME_PART_AT(status1, 160);
 GAME_PART_AT(status2, 164);
 GAME_PART_AT(status3, 168);

@@ -99,6 +99,12 @@ int OptionScreenOpenCheck();
 
 // How many of the item the character (0 the main character) carries.
 int ItemCountOf(int character, int item);
+// The equipped weapon's shots left (loaded rounds, or the throwables carried; 0 while the second
+// character plays), and one of them used up.
+int ItemEquippedShots();
+void ItemFireOnce();
+// Whether the knife item is carried.
+bool ItemKnifeCarried();
 
 // ---- Used by the shop stock ---------------------------------------------------------------------
 
