@@ -106,10 +106,9 @@ void CycleInFire(PlayerBase* p) {
     if (PlFamilyPassed(p, 55.0f)) PlFamilySound(p, 2, 23, kPartGun);
     if (PlFamilyPassed(p, 71.0f)) PlFamilySound(p, 2, 9, kPartGun);
   }
-  if (PlFamilyFrame(p) < (loaded ? 65.0f : 25.0f)) return;
   if (PlMotionEnded(status))
     PlFamilyTo(p, 1, 0);
-  else if (!PlFamilyMayAct())
+  else if (PlFamilyFrame(p) >= (loaded ? 65.0f : 25.0f) && !PlFamilyMayAct())
     PlFamilyTo(p, 3, kLowerAfterShot);
 }
 
