@@ -388,6 +388,11 @@ void PlFamilyVibrate() {
 
 void PlFamilySound(PlayerBase* p, int category, int number, int part) { PlSound(p, category, number, part); }
 
+void PlFamilyAimCue(PlayerBase* p) {
+  enum : int { kCue = 40, kCueChosen = 41 };
+  PlFamilySound(p, 1, p->stateWork[PL_WORD_CUE_CHOICE] == 1 ? kCueChosen : kCue, kPartRoot);
+}
+
 // ---- The scripted aim -----------------------------------------------------------------------------------
 
 PlScriptedAim g_PlScriptedAim;

@@ -116,6 +116,8 @@ void PlFamilyScopeOverlay(PlayerBase* player);
 // The view direction of the event camera into stateWork words 9 to 11 (word 12 = 1.0).
 void PlFamilyKeepViewDirection(PlayerBase* player);
 void PlFamilyVibrate();
+// The aim-in's cue of the player's voice: 40, or 41 when stateWork word 2 chose it.
+void PlFamilyAimCue(PlayerBase* player);
 // A sound of the player at a part.
 void PlFamilySound(PlayerBase* player, int category, int number, int part);
 

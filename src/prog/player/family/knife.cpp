@@ -19,7 +19,7 @@
 namespace {
 
 enum : uint8_t { kEntryFromWeapon = 100, kHandKept = 11, kHandWeapon = 1 };
-enum : int { kPartHead = 4, kPartFootA = 20, kPartFootB = 24, kEffectGroupWeapon = 10 };
+enum : int { kPartHead = 4, kEffectGroupWeapon = 10 };
 enum : uint32_t {
   kSlotReady = 34,       // and its keys in 35
   kSlotHold = 128,       // level, up, down: 128, 130, 132
@@ -30,7 +30,7 @@ constexpr float kReachUp = 200.0f, kTipUp = 400.0f, kReachDown = -100.0f, kTipDo
 constexpr float kWaterNear = 100.0f;
 enum : uint16_t { kRoomSplashA = 0x10A, kRoomSplashB = 0x11A };
 enum : uint8_t { kVariantHandOver = 2 };
-enum : int { kKindSlashKind = 16 };
+enum : int { kSlashKind = 16 };
 constexpr float kSlashReach = 6000.0f;
 
 // 1 while the knife came from the held weapon and goes back to it.
@@ -54,7 +54,7 @@ Blade BladeNow(PlayerBase* p) {
 }
 
 void Line(PlayerBase* p, const Vec4& from, const Vec4& to, int flags) {
-  EmServiceStandInGet().WepShoot(p, &from, &to, kKindSlashKind, flags | WEP_SHOT_NO_IMPACT, kSlashReach);
+  EmServiceStandInGet().WepShoot(p, &from, &to, kSlashKind, flags | WEP_SHOT_NO_IMPACT, kSlashReach);
 }
 
 // ---- Step 0: ready --------------------------------------------------------------------------------

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum : int { kPartRoot = 0, kPartDry = 4, kPartHand = 10, kPartFoot = 20 };
+enum : int { kPartDry = 4, kPartHand = 10, kPartFoot = 20 };
 enum : int { kVoiceFirst = 267, kVoiceFourth = 266, kVoiceType = 1, kVoiceCycle = 4 };
 constexpr float kShotEvery = 3.0f;
 
@@ -45,7 +45,7 @@ void AimInStart(PlayerBase* p) {
 void AimInTurn(PlayerBase* p) {
   PlFamilyAimInTurn(p, true);
   PlFamilyMotionStep(p);
-  if (PlFamilyPassed(p, 2.0f)) PlFamilySound(p, 1, Word(p, PL_WORD_CUE_CHOICE) == 1 ? 0x29 : 0x28, kPartRoot);
+  if (PlFamilyPassed(p, 2.0f)) PlFamilyAimCue(p);
   PlFamilyBlendSmooth(p);
   if (PlFamilyFrame(p) >= 5.0f) {
     Word(p, PL_WORD_RELOAD_ENTRY) = 0;

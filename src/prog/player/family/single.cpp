@@ -13,7 +13,6 @@
 
 namespace {
 
-enum : int { kPartRoot = 0 };
 constexpr float kShotStartX = 234.5f;
 constexpr float kLevelAim = 0.1f;  // an aim weight within +-0.1 reloads level
 enum : int32_t { kReAimFrames = 8 };
@@ -141,7 +140,7 @@ void PlSingleAimInStart(PlayerBase* p, uint32_t flags) {
 void PlSingleAimInTurn(PlayerBase* p, bool cue) {
   PlFamilyAimInTurn(p);
   PlFamilyMotionStep(p);
-  if (cue && PlFamilyPassed(p, 2.0f)) PlFamilySound(p, 1, p->stateWork[PL_WORD_CUE_CHOICE] == 1 ? 41 : 40, kPartRoot);
+  if (cue && PlFamilyPassed(p, 2.0f)) PlFamilyAimCue(p);
   if (PlFamilyFrame(p) >= 4.0f) PlFamilyTo(p, 1, 4);
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-enum : int { kPartRoot = 0, kPartGun = 4, kPartHand = 10, kPartFoot = 20 };
+enum : int { kPartGun = 4, kPartHand = 10, kPartFoot = 20 };
 constexpr float kPi = 3.1415927f;
 constexpr float kWeapon8Speed = 1.4f, kPumpFrom = 10.0f, kShotReach = 6000.0f, kLevelAim = 0.1f;
 constexpr float kRingX = 234.5f, kCentreX = -15.5f, kY = -24.0f, kZ = 38.33f;
@@ -54,7 +54,7 @@ void AimInStart(PlayerBase* p) {
 void AimInTurn(PlayerBase* p) {
   if (PlFamilyFrame(p) >= 5.0f) PlAimUpdate(p);
   const float f = PlFamilyFrame(p);
-  if (f >= 1.7f && f <= 2.3f) PlFamilySound(p, 1, p->stateWork[PL_WORD_CUE_CHOICE] == 1 ? 0x29 : 0x28, kPartRoot);
+  if (f >= 1.7f && f <= 2.3f) PlFamilyAimCue(p);
   PlFamilyAimInTurn(p);
   PlFamilyMotionStep(p);
   if (PlFamilyFrame(p) >= (Weapon() == WEAPON_SHOTGUN_8 ? 8.0f : 10.0f)) {

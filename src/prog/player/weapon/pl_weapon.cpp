@@ -42,8 +42,10 @@ void PlWeaponCreate(PlayerBase* player) {
 void PlWeaponUnload(PlayerBase* player) {
   ObjReleaseByKind(kObjKindWeapon);
   PlWeaponHolder& h = player->weaponHolder;
-  for (HeldWeapon* w : {h.mainWeapon, h.subWeapon})
+  for (HeldWeapon* w : {h.mainWeapon, h.subWeapon}) {
+    PlReloadVoiceStop(w);
     if (w) w->ReleaseNow();
+  }
   h.mainWeapon = h.subWeapon = nullptr;
   if (StatFlagTest(kStatViewHeld)) PlScopeViewEnd(player);
   player->playerFlags &= ~PL_FLAG_CAMERA_OVERRIDE;
