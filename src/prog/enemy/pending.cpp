@@ -32,22 +32,12 @@ bool EmTopplerToppled(const EnemyBase*) { return false; }
 
 // ---- What the enemy framework calls of the player, objects, items and weapons ---------------------
 // (prog/enemy/services/em_services.h): each forwards to the installed stand-in, else to the least body.
-#include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/services/em_services.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {
 EmServiceStandIn g_leastBodies;
 EmServiceStandIn* g_standIn = nullptr;
-
-
-enum : int { kShotList = EM_SHOT_LIST_SIZE };
-bool AreaKind(int kind) {
-  switch (kind) {
-    case 18: case 19: case 20: case 22: case 23: case 41: case 45: case 46: return true;
-    default: return false;
-  }
-}
 }  // namespace
 
 void EmServiceStandInSet(EmServiceStandIn* standIn) { g_standIn = standIn; }
@@ -61,7 +51,7 @@ void EmServiceStandIn::PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine) 
   ::PartnerSetExtRoutine(unit, routine);
 }
 bool EmServiceStandIn::PlHasDamageCutItem() { return false; }
-uint32_t EmServiceStandIn::PlWeaponMode() { return 0; }
+uint32_t EmServiceStandIn::PlWeaponMode() { return ::PlWeaponMode(); }
 ModelObject* EmServiceStandIn::ObjCreateDoorBar(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) {
   return nullptr;
 }
@@ -99,25 +89,9 @@ int EmServiceStandIn::ItemAmmoTotal(int id) {
 }
 bool EmServiceStandIn::ItemDropFixed(int, uint8_t, int*, int*) { return false; }
 int EmServiceStandIn::SsRequest(uint32_t flags, int mode) { return ::SsRequest(flags, mode); }
-// Least: the hit tests of the shot and the hits posted into the units reached (one target a line).
-int EmServiceStandIn::WepShoot(ModelObject*, const Vec4* from, const Vec4* to, int kind, int flags, float radius) {
-  EmHit hits[kShotList];
-  int count;
-  if (AreaKind(kind)) {
-    count = EmHitTestArea(from, radius, hits, EM_SHOT_MAX_TARGETS, static_cast<uint32_t>(kind),
-                          static_cast<uint32_t>(flags));
-  } else {
-    Vec4 point, normal;
-    uint32_t wall = 0;
-    count = EmHitTestShot(from, to, hits, 1, kShotList, &point, &normal, &wall, static_cast<uint32_t>(kind),
-                          static_cast<uint32_t>(flags));
-  }
-  for (int i = 0; i < count; ++i) {
-    const Vec4* at = AreaKind(kind) ? from : &hits[i].shape->lastHit;
-    EmHitSet(&hits[i].unit->hitRecord, 0, EM_HIT_POST_TIMER, static_cast<uint32_t>(kind), at,
-             static_cast<int32_t>(hits[i].shape->lastDistance[0]), hits[i].shape);
-  }
-  return count;
+int EmServiceStandIn::WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags,
+                               float reach) {
+  return ::WepShoot(shooter, from, to, kind, flags, reach);
 }
 
 void EmServiceStandIn::PlClearExtRoutine() { ::PlClearExtRoutine(); }
@@ -133,14 +107,8 @@ ModelObject* EmServiceStandIn::ObjCreateBodyPart(const EmBlock&, const EmBlock&,
   return nullptr;
 }
 void EmServiceStandIn::ObjBodyPartSetParams(ModelObject*, uint8_t, int) {}
-// Least: the area's hits posted into the characters within the radius.
-int EmServiceStandIn::WepHitArea(const Vec4* point, int kind, float radius, int) {
-  EmHit hits[kShotList];
-  const int count = EmHitTestArea(point, radius, hits, EM_SHOT_MAX_TARGETS, static_cast<uint32_t>(kind), 0);
-  for (int i = 0; i < count; ++i)
-    EmHitSet(&hits[i].unit->hitRecord, 0, EM_HIT_POST_TIMER, static_cast<uint32_t>(kind), point,
-             static_cast<int32_t>(hits[i].shape->lastDistance[0]), hits[i].shape);
-  return count;
+int EmServiceStandIn::WepHitArea(const Vec4* point, int kind, float reach, int max) {
+  return ::WepHitArea(point, kind, reach, max);
 }
 
 void PlSetHands(int r, int l) { EmServiceStandInGet().PlSetHands(r, l); }
@@ -150,12 +118,8 @@ ModelObject* ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p
   return EmServiceStandInGet().ObjCreateBodyPart(m, t, p, r, v, p0, p1, p2, p3);
 }
 void ObjBodyPartSetParams(ModelObject* part, uint8_t f, int p3) { EmServiceStandInGet().ObjBodyPartSetParams(part, f, p3); }
-int WepHitArea(const Vec4* point, int kind, float radius, int value) {
-  return EmServiceStandInGet().WepHitArea(point, kind, radius, value);
-}
 
 bool PlHasDamageCutItem() { return EmServiceStandInGet().PlHasDamageCutItem(); }
-uint32_t PlWeaponMode() { return EmServiceStandInGet().PlWeaponMode(); }
 ModelObject* ObjCreateDoorBar(const EmBlock& m, const EmBlock& t, const Vec4* o, const Vec4* r) {
   return EmServiceStandInGet().ObjCreateDoorBar(m, t, o, r);
 }
@@ -187,9 +151,6 @@ void CarriedItemRelease(ModelObject* u) { EmServiceStandInGet().CarriedItemRelea
 int ItemCount(int id) { return EmServiceStandInGet().ItemCount(id); }
 int ItemAmmoTotal(int id) { return EmServiceStandInGet().ItemAmmoTotal(id); }
 bool ItemDropFixed(int id, uint8_t k, int* i, int* c) { return EmServiceStandInGet().ItemDropFixed(id, k, i, c); }
-int WepShoot(ModelObject* o, const Vec4* f, const Vec4* t, int k, int fl, float r) {
-  return EmServiceStandInGet().WepShoot(o, f, t, k, fl, r);
-}
 
 // The rooms where the common enemies wear their start effect (the room objects' rule).
 bool RoomEnemyEffectOn(uint16_t room) {

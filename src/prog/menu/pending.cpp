@@ -83,3 +83,5 @@ int SsPendingScreen::Run(SsContext* context) {
   if (trg & (PADW_MENU_CLOSE | PADW_CANCEL)) SsNodeGoTo(this, closeLink_, context);
   return 0;
 }
+// The knife item carried: not known to the inventory yet.
+bool ItemKnifeCarried() { return false; }

@@ -111,9 +111,6 @@ uint16_t EmVaultPanelGetRecord(EnemyBase* panel) {
   return 0;
 }
 
-// The room-object pool holds no objects of the weapon kinds yet.
-void ObjReleaseByKind(int) {}
-
 ModelObject* EtcGetUnit(int) { return nullptr; }
 // No room object is made until the object factory is built.
 ModelObject* ObjCreatePickup(const uint8_t*, const uint8_t*, const Vec4*, const Vec4*) { return nullptr; }

@@ -63,3 +63,8 @@ UnitPool* SetObjPoolGet();
 // (the effect system's build clears it). Least bodies: no actors.
 ModelObject* EvtModelTableGet(int n);
 void EvtModelTableClear();
+
+// The event player's music helpers: a stream of a type started (its channel, -1 none) and a channel
+// stopped. Least bodies: nothing plays; the stream number stands for its channel.
+int EvtBgmStart(int stream, int type);
+void EvtBgmStop(int channel);

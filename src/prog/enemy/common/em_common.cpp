@@ -237,7 +237,7 @@ void Fuse(EmCommon* u) {
   u->hp = 0;
   u->routine[0] = EM_ROUTINE_DYING, u->routine[1] = 5, u->routine[2] = u->routine[3] = 0;
   u->hitRecord.timer = 0;
-  WepShoot(nullptr, &u->position, &u->position, 19, WEP_SHOT_NOT_COUNTED, 6000.0f);
+  EmServiceStandInGet().WepShoot(nullptr, &u->position, &u->position, 19, WEP_SHOT_NOT_COUNTED, 6000.0f);
 }
 
 // The joined unit's joint taken into the space of the enemy's joint 4, as shape 10's offset.

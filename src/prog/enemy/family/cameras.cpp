@@ -168,7 +168,7 @@ int EmCommonFireShot(EmCommon* u) {
   // The shooter is out of its own shot while it is tested; a held timer (0x80) comes back afterwards.
   const uint8_t timer = u->hitRecord.timer;
   u->hitRecord.timer = 1;
-  WepShoot(nullptr, &from, &to, kShotKind, kShotFlags, kShotRange);
+  EmServiceStandInGet().WepShoot(nullptr, &from, &to, kShotKind, kShotFlags, kShotRange);
   Vec4 end = to, normal{};
   uint32_t wall = 0;
   HitShape* hit = PlHitTestShot(&from, &to, &end, &normal, &wall);

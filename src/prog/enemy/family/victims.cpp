@@ -176,7 +176,7 @@ void TurnToward(EnemyBase* v, const EnemyBase* e) {
 void AreaStrike(EnemyBase* v, int kind) {
   for (float y : {1500.0f, 1000.0f}) {
     const Vec4 at = EmFramePoint(v, 0.0f, y, 300.0f);
-    if (WepHitArea(&at, kind, 1200.0f, 10) > 0) Sound(kCategoryPlayer, 15, v);
+    if (EmServiceStandInGet().WepHitArea(&at, kind, 1200.0f, 10) > 0) Sound(kCategoryPlayer, 15, v);
   }
 }
 
@@ -905,7 +905,7 @@ void PlRoutineCombo(EnemyBase* v) {
     for (float f : {13.0f, 14.0f, 15.0f, 16.0f, 17.0f}) {
       if (!EmAtFrame(v, f)) continue;
       const Vec4 at = EmPartPosition(v, 10);
-      if (WepHitArea(&at, 37, 800.0f, 10) > 0) Sound(kCategoryPlayer, 81, v);
+      if (EmServiceStandInGet().WepHitArea(&at, 37, 800.0f, 10) > 0) Sound(kCategoryPlayer, 81, v);
     }
     if (FinisherOver(v, status)) {
       Svc().PlShowWeapon(0, 0);

@@ -32,11 +32,11 @@ struct EmBlock {
 void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction);
 void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine);
 void PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine);
+// The player's weapon-mode word (1 while the held weapon object is in its alternative mode).
+uint32_t PlWeaponMode();
 // The rest have least bodies here until their owners are built:
 // Player kind 0 with system flag 0x20 clear holding item 254; least: false.
 bool PlHasDamageCutItem();
-// The player's weapon-mode word (1 while the held weapon object is in its alternative mode); least 0.
-uint32_t PlWeaponMode();
 
 // Defined by the player, for the victim routines: the release of an external routine (the player back
 // to his normal state, the partner to her own routines); the weapons shown (mode 0) or hidden (mode 1);
@@ -132,11 +132,14 @@ int SsRequest(uint32_t flags, int mode);  // the menus' own (the family calls it
 
 // ---- The shot ------------------------------------------------------------------------------------
 
-enum : int { WEP_SHOT_NO_IMPACT = 0x1, WEP_SHOT_NOT_COUNTED = 0x2 };
-// One shot of the damage kind; the number of units hit.
-int WepShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float radius);
-// Hits of the kind posted on the characters within the radius of the point; the number hit.
-int WepHitArea(const Vec4* point, int kind, float radius, int value);
+enum : int { WEP_SHOT_NO_IMPACT = 0x1, WEP_SHOT_NOT_COUNTED = 0x2, WEP_SHOT_SPREAD = 0x4 };
+// Defined by the player (prog/player/weapon): one ray or blast shot of a damage kind from its shooter
+// (null for none); the number of characters the target search found. The family calls it through the
+// stand-in too.
+int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach);
+// Defined by the player too: hits of the kind posted on the characters within the reach of the point
+// (at most `max`); the number hit.
+int WepHitArea(const Vec4* point, int kind, float reach, int max);
 
 // ---- Effects -------------------------------------------------------------------------------------
 
@@ -151,7 +154,7 @@ void EffSpawnRay(const Vec4* origin, const Vec4* direction);
 class EmServiceStandIn {
  public:
   virtual ~EmServiceStandIn() = default;
-  // The player's calls: forwarded to the player's own functions.
+  // The player's calls (and the shot): forwarded to the player's own functions.
   virtual void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction);
   virtual void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine);
   virtual void PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine);
@@ -181,7 +184,7 @@ class EmServiceStandIn {
   virtual int ItemAmmoTotal(int id);
   virtual bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count);
   virtual int SsRequest(uint32_t flags, int mode);
-  virtual int WepShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float radius);
+  virtual int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach);
   // The victim routines' calls (the player's forwarded to his functions).
   virtual void PlClearExtRoutine();
   virtual void PartnerClearExtRoutine();
@@ -195,7 +198,7 @@ class EmServiceStandIn {
                                          const Vec4* rotation, const Vec4* velocity, float p0, float p1, int p2,
                                          int p3);
   virtual void ObjBodyPartSetParams(ModelObject* part, uint8_t flags, int parameter3);
-  virtual int WepHitArea(const Vec4* point, int kind, float radius, int value);
+  virtual int WepHitArea(const Vec4* point, int kind, float reach, int max);
 };
 // Installs the stand-in (null: the least bodies again), and the one in use.
 void EmServiceStandInSet(EmServiceStandIn* standIn);

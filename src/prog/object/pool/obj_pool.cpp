@@ -52,6 +52,19 @@ void DrawVisit(const RoomObjectPool& pool, void (*visit)(const DrawCandidate&, v
 
 }  // namespace
 
+void ObjReleaseByKind(int kind) {
+  for (BaseObject* unit = g_ObjPool.LiveHead(); unit;) {
+    BaseObject* next = unit->next;
+    if (static_cast<RoomObject*>(unit)->id == kind) ObjRelease(&g_ObjPool, unit);
+    unit = next;
+  }
+}
+
+ModelObject* ObjCreateFromEnd(int kind) {
+  if (kind < 0) return nullptr;
+  return static_cast<RoomObject*>(g_ObjPool.CreateFromEnd(static_cast<uintptr_t>(kind)));
+}
+
 void ObjPoolInit(uint32_t count) {
   g_ObjPool.Init(count);
   g_RoomObjectPool = &g_ObjPool;

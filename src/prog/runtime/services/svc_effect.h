@@ -146,6 +146,11 @@ int EffFootstepSpawn(int foot, int surface, const Vec4* position);
 
 // ---- Used by the player and the characters --------------------------------------------------------
 
+// The impact effect of a shot on a surface (the parameter row of the surface's attribute).
+int EffHitSurface(const Vec4* point, const Vec4* normal, int row, int kind);
+// The water impact of a shot where it meets the surface.
+void EffSpawnShotSplash(const Vec4* position);
+
 // The live effect-spawned objects and particles of an id, group and tag (0 or null: any) killed; the
 // number killed.
 class ModelObject;

@@ -107,6 +107,12 @@ int OptionScreenOpenCheck();
 int ItemCountOf(int character, int item);
 uint32_t ItemCount(uint16_t item);
 uint32_t ItemCountAmmoFor(uint16_t ammo);
+// The equipped weapon's shots left (loaded rounds, or the throwables carried; 0 while the second
+// character plays), and one of them used up (false when none was left).
+uint32_t ItemEquippedShots();
+bool ItemFireOnce();
+// Whether the knife item is carried.
+bool ItemKnifeCarried();
 
 // ---- Used by the shop stock ---------------------------------------------------------------------
 

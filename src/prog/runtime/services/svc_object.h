@@ -32,6 +32,10 @@ void EtcUnitFlagClear(int n, uint32_t mask);
 // ---- Used by the player ---------------------------------------------------------------------------
 // Releases every live room object of the kind.
 void ObjReleaseByKind(int kind);
+// A room object of the kind from the end of the room-object pool; null when the pool has no free slot
+// or the kind cannot be built.
+class ModelObject;
+ModelObject* ObjCreateFromEnd(int kind);
 bool EtcUnitDead(int n);
 // The unit of the room's placed scenery object n, or null.
 class ModelObject;

@@ -763,7 +763,7 @@ void EvtPlacePlayer(float x, float y, float z, float yaw) {
   }
 }
 
-void EvtBgmStart(int stream, int type) { BgmPlay(type, stream, 3, 0, 0); }
+int EvtBgmStart(int stream, int type) { return BgmPlay(type, stream, 3, 0, 0); }
 void EvtBgmStop(int channel) { BgmControl(channel, BGM_CONTROL_STOP, 0, 0); }
 
 void EvtHoldFont(int on) {
