@@ -22,6 +22,9 @@ void ScreenFilterShutdown() {}
 // The water query and the screen filter the camera uses: no water, no filter yet.
 #include "prog/world/world_services.h"
 bool EffWaterHeight(const Vec4*, float*) { return false; }
+// The room objects' ripple on the water: no water yet.
+#include "prog/object/common/obj_calls.h"
+void EffWaterRipple(const Vec4*, float) {}
 void FilterType2Set(int, float, int, int) {}
 
 // The screen filters of the room's look.

@@ -43,6 +43,10 @@ void KeyStreamStepModel(void*) {}
 ModelObject* SetObjGetRaw(int) { return nullptr; }
 ModelObject* EvtModelTableGet(int) { return nullptr; }
 void EvtModelTableClear() {}
+const uint8_t* EvtBlockFind(const char*, uint32_t* length) {
+  if (length) *length = 0;
+  return nullptr;
+}
 
 // The morph tracks: until the track evaluation is built, a track drives no channel, so every weight
 // becomes 0 as it would for channels the track does not drive.

@@ -38,6 +38,14 @@ void ObjUpdateAll(RoomObjectPool* pool) {
   }
 }
 
+void ObjPoolEventBegin() {
+  for (BaseObject* unit = g_ObjPool.LiveHead(); unit;) {
+    BaseObject* next = unit->next;  // the object may release itself
+    static_cast<RoomObject*>(unit)->OnEventLock(0);
+    unit = next;
+  }
+}
+
 // ---- The runtime's view of the pools --------------------------------------------------------------
 
 namespace {
