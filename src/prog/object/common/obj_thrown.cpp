@@ -10,6 +10,7 @@ namespace {
 
 constexpr float kSpinBounce = -0.8f;
 constexpr float kFadeStep = 0.2f;
+constexpr float kFadedOut = 1e-6f;  // what five steps of a fifth leave of 1.0 in floats
 constexpr uint32_t kWaterTouched = 0x8;
 constexpr uint32_t kSphereFlags = HIT_QUERY_LINE_TESTS | HIT_QUERY_SAT_2000;
 
@@ -58,7 +59,7 @@ void ObjThrown::Pose() {
 
 bool ObjThrown::FadeOut() {
   factors[0] -= kFadeStep;
-  if (factors[0] > 0.0f) return false;
+  if (factors[0] > kFadedOut) return false;
   ObjReleaseOwn(this);
   return true;
 }
