@@ -95,6 +95,7 @@ ObjEnemyProp* ObjCreateEnemyProp(uint8_t* model, uint32_t modelLength, uint8_t* 
   o->owner.Set(owner);
   o->holder.Set(holder);
   o->holderPart = part;
+  o->fadeDelay = OBJ_PROP_FADE_DELAY;
   o->SetPauseRun((owner->flags & UNIT_PAUSE_RUNNER) != 0);
   return o;
 }
@@ -539,13 +540,13 @@ void ObjEnemyProp::Move() {
   if (cooldown > 0) --cooldown;
   const bool lateFade = variant == 8 || variant == 9 || variant == 10 || variant == 17;
   const bool attached = !(control & OBJ_PROP_DETACHED);
-  if (attached && carrier && carrier->hp > 0) {
+  const bool carried = attached && carrier && carrier->hp > 0;
+  const bool fading = fadeDelay == 0 && (!carried || variant == 6 || lateFade);
+  if (carried)
     fadeDelay = OBJ_PROP_FADE_DELAY;
-  } else if (!(lateFade && !attached) && fadeDelay > 0) {
+  else if (!(lateFade && !attached) && fadeDelay > 0)
     --fadeDelay;
-  }
-  const bool fadesAlive = variant == 6 || lateFade;
-  if (fadeDelay == 0 && (!attached || !carrier || carrier->hp <= 0 || fadesAlive)) {
+  if (fading) {
     Fade();
     if (factors[0] <= kGoneOpacity) {
       Remove();
