@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "effect/eff_fixtures.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/effect/obj_effect.h"
@@ -144,6 +146,30 @@ TEST_F(EffObjects, SetObjectElementsShowARoomScreenModelOnlyInRoom333) {
   EffSpawn(nullptr, -1, nullptr, nullptr, 2, 4, 0, 0, nullptr, nullptr);
   Frame();
   EXPECT_TRUE(Listed().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class EffBoxSizes : public EffObjects {};
+
+TEST_F(EffBoxSizes, AnElementThatMakesASizeOfZeroOrLessGivesABoxOfSize1) {
+  efftest::Block k;
+  k.models.push_back(efftest::Debris{6, worldtest::ModelBin({{255, 0, 0, 0}}), worldtest::TexturePack(), {}});
+  k.definitions.push_back(
+      Definition{4, 0, EFF_JOINT_WORLD, {}, {}, {Object(EFF_KIND_RIGID_BOX).V3(EL_OBJ_BOX_SIZE, -3, -2.5f, 1)}});
+  ASSERT_EQ(Register(k, 2), 1);
+  EffSpawn(nullptr, -1, nullptr, nullptr, 2, 4, 0, 0, nullptr, nullptr);
+  Frame();
+  const std::vector<ModelObject*> made = Listed();
+  ASSERT_EQ(made.size(), 1u);
+  const auto* box = static_cast<ObjRigidBox*>(made[0]);
+  EXPECT_FLOAT_EQ(box->size[0], 1.0f);
+  EXPECT_FLOAT_EQ(box->size[1], 1.0f);
+  EXPECT_FLOAT_EQ(box->size[2], 350.0f);
+  EXPECT_GT(box->mass, 0.0f);
+  EXPECT_TRUE(std::isfinite(box->centre.y)) << "the first move divides by the mass";
 }
 
 }  // namespace
