@@ -77,7 +77,7 @@ TEST_F(DoorBars, TheFadeStarts90FramesAfterTheScatterSettledOrNot) {
 
 TEST_F(DoorBars, FastPiecesKeepTheFastestSpeedTheTenthsHoldInsteadOfWrapping) {
   ObjDoorBar* bar = Make({0, 1000, 0, 1});
-  const Vec4 fast{5000, 5000, -5000, 0};
+  const Vec4 fast{10000, 10000, -10000, 0};  // at least 5000 units a frame on each axis
   ObjScatter(bar, &fast, 0);
   for (const auto& p : bar->pieces) {
     EXPECT_EQ(p[0], 32767);
