@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/world_fuzz.h"
+#include "object/room_mesh.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/debris/obj_bolt.h"
 #include "prog/object/debris/obj_casing.h"
@@ -22,6 +23,7 @@
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_world.h"
+#include "prog/world/collision/hit_mesh.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
 #include "world/world_fixtures.h"
@@ -53,22 +55,12 @@ void WriteSeeds(const char* folder) {
   worldfuzz::WriteSeed(folder, "newer", Input(worldtest::ModelBin({{255, 0, 10, 0}, {0, 0, 20, 0}, {1, 5, 0, 0}}, o), pack));
 }
 
-std::vector<uint8_t> RoomMesh() {
-  constexpr float R = 20000.0f, W = 3000.0f, H = 5000.0f;
-  worldtest::MeshShape s;
-  s.vertices = {{-R, 0, -R, 1}, {-R, 0, R, 1}, {R, 0, R, 1}, {R, 0, -R, 1},
-                {W, 0, -R, 1},  {W, 0, R, 1},  {W, H, R, 1}, {W, H, -R, 1}};
-  s.triangles = {{{0, 1, 2}, 0x8000}, {{0, 2, 3}}, {{4, 5, 6}}, {{4, 6, 7}}};
-  s.leaves = {{-R, -R, 2 * R, 2 * R, {{0, 1}, {}, {2, 3}}}};
-  return worldtest::HitMesh(s);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   worldfuzz::SeedsAndExit(WriteSeeds);
   worldfuzz::HeapOnce();
-  g_mesh = RoomMesh();
+  g_mesh = objtest::RoomMesh(HIT_ATTR_ROW_2);
   g_carrierModel = Chain(40);
   g_carrierPack = worldtest::TexturePack();
   return 0;

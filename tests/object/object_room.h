@@ -19,22 +19,12 @@
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/collision/hit_system.h"
+#include "object/room_mesh.h"
 #include "world/world_fixtures.h"
 
 namespace objtest {
 
 using worldtest::Joint;
-
-// The floor and wall mesh; the floor's triangles carry the attribute word.
-inline std::vector<uint8_t> RoomMesh(uint32_t floorAttributes = 0) {
-  constexpr float R = 20000.0f, W = 3000.0f, H = 5000.0f;
-  worldtest::MeshShape s;
-  s.vertices = {{-R, 0, -R, 1}, {-R, 0, R, 1}, {R, 0, R, 1}, {R, 0, -R, 1},
-                {W, 0, -R, 1},  {W, 0, R, 1},  {W, H, R, 1}, {W, H, -R, 1}};
-  s.triangles = {{{0, 1, 2}, floorAttributes}, {{0, 2, 3}, floorAttributes}, {{4, 5, 6}}, {{4, 6, 7}}};
-  s.leaves = {{-R, -R, 2 * R, 2 * R, {{0, 1}, {}, {2, 3}}}};
-  return worldtest::HitMesh(s);
-}
 
 struct CallLog {
   static std::vector<ObjCall>& Calls() {
