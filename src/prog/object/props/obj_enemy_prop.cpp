@@ -297,7 +297,7 @@ bool ObjEnemyProp::Attack(int part, int index) {
       ObjSound(11, 18, at, subBank);
       ObjVibrate(kVibration);
       auto* player = static_cast<EnemyBase*>(g_PlayerUnit);
-      if (index == 0 && link[0] && player && player->routine[0] != 4 && unit) {
+      if (index == 0 && link[0] && player && player->routine[0] != 4 && g_EnemyPool.Holds(unit)) {
         PlSetFaceAnim(kGrabFace);
         PlSetExtRoutine(static_cast<EnemyBase*>(unit), GrabRoutine);
         player->rotation.y = MathYawTo(&player->position, &unit->position);
