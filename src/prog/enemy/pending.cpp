@@ -52,15 +52,19 @@ void EmServiceStandIn::PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine) 
 }
 bool EmServiceStandIn::PlHasDamageCutItem() { return false; }
 uint32_t EmServiceStandIn::PlWeaponMode() { return ::PlWeaponMode(); }
-ModelObject* EmServiceStandIn::ObjCreateDoorBar(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) {
-  return nullptr;
+// The room objects' calls: forwarded to the room objects' own functions.
+ModelObject* EmServiceStandIn::ObjCreateDoorBar(const EmBlock& m, const EmBlock& t, const Vec4* o, const Vec4* r) {
+  return ::ObjCreateDoorBar(m, t, o, r);
 }
-void EmServiceStandIn::ObjSetFollow(ModelObject*, ModelObject*, int, int) {}
-ModelObject* EmServiceStandIn::ObjCreateEnemyProp(const EmBlock&, const EmBlock&, ModelObject*, const Vec4*,
-                                                  const Vec4*) {
-  return nullptr;
+void EmServiceStandIn::ObjSetFollow(ModelObject* o, ModelObject* u, int p, int f) { ::ObjSetFollow(o, u, p, f); }
+ModelObject* EmServiceStandIn::ObjCreateEnemyProp(const EmBlock& m, const EmBlock& t, EnemyBase* owner,
+                                                  ModelObject* holder, int part, int variant, int choice,
+                                                  const Vec4* p, const Vec4* r) {
+  return ::ObjCreateEnemyProp(m, t, owner, holder, part, variant, choice, p, r);
 }
-void EmServiceStandIn::ObjEnemyPropSetMotions(ModelObject*, const MotionData* const*) {}
+void EmServiceStandIn::ObjEnemyPropSetMotions(ModelObject* p, const MotionData* const m[OBJ_ENEMY_PROP_MOTIONS]) {
+  ::ObjEnemyPropSetMotions(p, m);
+}
 ModelObject* EmServiceStandIn::ObjCreateSwing(const EmBlock&, const EmBlock&, ModelObject*) { return nullptr; }
 void EmServiceStandIn::ObjSwingSetMotion(ModelObject*, ObjSwingChain*, int, const Vec4*, int) {}
 ModelObject* EmServiceStandIn::ObjTakesDrop(uint8_t, const Vec4*, Vec4*, int*) { return nullptr; }
@@ -120,16 +124,6 @@ ModelObject* ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p
 void ObjBodyPartSetParams(ModelObject* part, uint8_t f, int p3) { EmServiceStandInGet().ObjBodyPartSetParams(part, f, p3); }
 
 bool PlHasDamageCutItem() { return EmServiceStandInGet().PlHasDamageCutItem(); }
-ModelObject* ObjCreateDoorBar(const EmBlock& m, const EmBlock& t, const Vec4* o, const Vec4* r) {
-  return EmServiceStandInGet().ObjCreateDoorBar(m, t, o, r);
-}
-void ObjSetFollow(ModelObject* o, ModelObject* u, int p, int f) { EmServiceStandInGet().ObjSetFollow(o, u, p, f); }
-ModelObject* ObjCreateEnemyProp(const EmBlock& m, const EmBlock& t, ModelObject* o, const Vec4* p, const Vec4* r) {
-  return EmServiceStandInGet().ObjCreateEnemyProp(m, t, o, p, r);
-}
-void ObjEnemyPropSetMotions(ModelObject* p, const MotionData* const m[OBJ_ENEMY_PROP_MOTIONS]) {
-  EmServiceStandInGet().ObjEnemyPropSetMotions(p, m);
-}
 ModelObject* ObjCreateSwing(const EmBlock& m, const EmBlock& t, ModelObject* o) {
   return EmServiceStandInGet().ObjCreateSwing(m, t, o);
 }

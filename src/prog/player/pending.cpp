@@ -45,3 +45,8 @@ void PartnerSense(PartnerBase*) {}
 
 // The effects' footsteps on surface 4: the player's data records carry no footstep effect yet.
 bool PlFootstepEffect(int, int*, int*) { return false; }
+
+// The event models' part set-ups of the player and partner models, and the partner state byte.
+void PlEventModelPartsInit(ModelObject*, int) {}
+void PlEventModelPartsMove(ModelObject*, int) {}
+uint8_t PartnerStateByte() { return 0; }

@@ -88,9 +88,9 @@ bool MakeBar(EmCommon* u, EmPropSlot* slot, const EmBlock& model, const EmBlock&
              const char* name) {
   if (!model || !texture) return false;
   const Vec4 rotation{0.0f, 0.0f, 0.0f, 0.0f};
-  ModelObject* bar = ObjCreateDoorBar(model, texture, &offset, &rotation);
+  ModelObject* bar = EmServiceStandInGet().ObjCreateDoorBar(model, texture, &offset, &rotation);
   if (!bar) return false;
-  ObjSetFollow(bar, u, kFollowPart, 1);
+  EmServiceStandInGet().ObjSetFollow(bar, u, kFollowPart, 1);
   EmObjModelFile(name, slot->file, sizeof slot->file);
   ModelPmdAttach(slot->file, bar, nullptr, MODEL_PMD_CLASS_ROOM);
   slot->object.Set(bar);

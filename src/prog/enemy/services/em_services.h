@@ -54,16 +54,18 @@ void PlHeadVariantSecond(int n);
 
 // ---- Room objects --------------------------------------------------------------------------------
 
-// A kind-18 bar object from the blocks at the local offset with the rotation; least: null.
+// Defined by the room objects (prog/object); the family calls them through the stand-in, whose own
+// operations forward here. A kind-18 bar from the blocks at the local offset with the rotation; the
+// object follows part `part` of the unit (flag: without normalising its axes); a kind-22 prop carried
+// by the owner on the holder's part, of the variant and the drawing-model choice; the prop's eleven
+// motions (1 to 11).
 ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset, const Vec4* rotation);
-// The object follows part `part` of the unit.
 void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag);
-// A kind-22 enemy prop joined to the owner; least: null.
-ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, ModelObject* owner,
-                                const Vec4* position, const Vec4* rotation);
-// The prop's eleven motions (1 to 11).
+ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, EnemyBase* owner, ModelObject* holder,
+                                int part, int variant, int modelChoice, const Vec4* position, const Vec4* rotation);
 enum : uint32_t { OBJ_ENEMY_PROP_MOTIONS = 11 };
 void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]);
+// The rest have least bodies here until their owners are built:
 // A kind-29 swinging object of the owner; least: null.
 ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner);
 // The chain record a swinging object hangs by (the object's own chain format): per joint its index,
@@ -163,7 +165,8 @@ class EmServiceStandIn {
   virtual ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset,
                                         const Vec4* rotation);
   virtual void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag);
-  virtual ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, ModelObject* owner,
+  virtual ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, EnemyBase* owner,
+                                          ModelObject* holder, int part, int variant, int modelChoice,
                                           const Vec4* position, const Vec4* rotation);
   virtual void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]);
   virtual ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner);

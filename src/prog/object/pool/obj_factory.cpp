@@ -3,7 +3,18 @@
 #include <new>
 
 #include "prog/object/device/obj_device.h"
+#include "prog/object/debris/obj_bolt.h"
+#include "prog/object/debris/obj_casing.h"
+#include "prog/object/debris/obj_debris.h"
+#include "prog/object/debris/obj_door_bar.h"
 #include "prog/object/effect/obj_effect.h"
+#include "prog/object/model/obj_effect_model.h"
+#include "prog/object/model/obj_event_model.h"
+#include "prog/object/model/obj_flying_model.h"
+#include "prog/object/model/obj_pickup_model.h"
+#include "prog/object/model/obj_static_model.h"
+#include "prog/object/props/obj_enemy_prop.h"
+#include "prog/object/set/set_obj_unit.h"
 #include "prog/object/pool/room_object.h"
 
 ObjKindCreator ObjKindCreators[OBJ_KINDS] = {};
@@ -29,17 +40,17 @@ int Construct(void* slot) {
 
 // The built-in classes by kind; null for the kinds that code modules fill at run time.
 constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
-    ConstructBase,  // 0 static model
-    ConstructBase,  // 1 flying model
-    ConstructBase,  // 2 set object
+    Construct<ObjStaticModel>,  // 0 static model
+    Construct<ObjFlyingModel>,  // 1 flying model
+    Construct<SetObjUnit>,  // 2 set object
     ConstructBase,  // 3 model on a curve path
     Construct<ObjEffectDebris>,  // 4 effect debris
     Construct<ObjShatter>,  // 5 shattering effect model
-    ConstructBase,  // 6 plain effect model
+    Construct<ObjEffectModel>,  // 6 plain effect model
     nullptr,        // 7
-    ConstructBase,  // 8 thrown projectile
+    Construct<ObjDebris>,  // 8 thrown projectile
     Construct<ObjRigidBox>,  // 9 rigid-body box of an effect
-    ConstructBase,  // 10 cartridge casing
+    Construct<ObjCasing>,  // 10 cartridge casing
     ConstructBase,  // 11 held weapon
     nullptr,        // 12
     nullptr,        // 13
@@ -47,16 +58,16 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     nullptr,        // 15
     nullptr,        // 16 weapon module
     nullptr,        // 17 weapon module
-    ConstructBase,  // 18 barricade bar
+    Construct<ObjDoorBar>,  // 18 barricade bar
     Construct<ObjDevice>,  // 19 climbable device
     ConstructBase,  // 20 hanging noise-maker
     ConstructBase,  // 21 mounted gun
-    ConstructBase,  // 22 enemy prop
+    Construct<ObjEnemyProp>,  // 22 enemy prop
     nullptr,        // 23
-    ConstructBase,  // 24 event model
-    ConstructBase,  // 25 pickup model
+    Construct<ObjEventModel>,  // 24 event model
+    Construct<ObjPickupModel>,  // 25 pickup model
     ConstructBase,  // 26 player weapon projectile
-    ConstructBase,  // 27 bolt
+    Construct<ObjBolt>,  // 27 bolt
     ConstructBase,  // 28 roaming prop
     ConstructBase,  // 29 swinging object
     nullptr,        // 30 character module

@@ -1,5 +1,8 @@
 #include "prog/object/pool/obj_pool.h"
 
+#include "prog/object/common/obj_cast.h"
+#include "prog/object/common/obj_kinds.h"
+
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_object.h"
@@ -34,6 +37,14 @@ void ObjUpdateAll(RoomObjectPool* pool) {
       if (UnitIsLive(object)) MotChannelUpdate(object->dataList);  // its data's key-stream channels
       ModelStorePrevPos(object);
     }
+    unit = next;
+  }
+}
+
+void ObjPoolEventBegin() {
+  for (BaseObject* unit = g_ObjPool.LiveHead(); unit;) {
+    BaseObject* next = unit->next;  // the object may release itself
+    static_cast<RoomObject*>(unit)->OnEventLock(0);
     unit = next;
   }
 }
@@ -83,18 +94,8 @@ void SetObjPoolDrawVisit(void (*visit)(const DrawCandidate&, void*), void* conte
   DrawVisit(g_SetObjPool, visit, context);
 }
 
-void ObjRelease(ModelObject* object) {
-  ObjRelease(&g_ObjPool, object);
-  ObjRelease(&g_SetObjPool, object);
-}
-
-void ObjPoolEventBegin() {
-  for (BaseObject* unit = g_ObjPool.LiveHead(); unit;) {
-    BaseObject* next = unit->next;  // the object may release itself
-    if (UnitIsLive(unit)) static_cast<RoomObject*>(unit)->OnEventLock(0);
-    unit = next;
-  }
-}
+// The scenario's release of a room object it made: through whichever pool holds it.
+void ObjRelease(ModelObject* object) { ObjReleaseOwn(object); }
 
 // The lock's end gives nothing back: the objects that went at its start stay gone.
 void ObjPoolEventEnd() {}

@@ -29,6 +29,9 @@ int EtcCreateAll(const uint8_t* block, uint32_t length);
 // The room's placed scenery object n: clear bits of its unit's flags word; whether its unit has no hit
 // points left.
 void EtcUnitFlagClear(int n, uint32_t mask);
+// The first level of a cut-scene lock: every live object of ObjPool gets its event-lock operation
+// (casings and free bolts release themselves there).
+void ObjPoolEventBegin();
 // ---- Used by the player ---------------------------------------------------------------------------
 // Releases every live room object of the kind.
 void ObjReleaseByKind(int kind);
