@@ -26,7 +26,3 @@ int EffAreaGroupContains(const Vec4*, uint32_t) { return 0; }
 
 // What the player and the characters call: no weather yet.
 int EffWeatherExposed(const Vec4*) { return 0; }
-
-// The light manager's table lights for the sub-screens (prog/menu/menu_services.h, which this library
-// cannot include), and the 2D sprite list's file pictures.
-void Sprite2DLoadFile(int, const char*) {}
