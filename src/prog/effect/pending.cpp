@@ -8,9 +8,6 @@
 void LightTrackApply(const uint8_t*, float) {}
 void FilterTrackApply(const uint8_t*, float) {}
 
-// The 2D sprite list's file pictures (prog/menu/menu_services.h, which this library cannot include).
-void Sprite2DLoadFile(int, const char*) {}
-
 // The player's position as the effects read it: a position tests set, else the world's player unit.
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"

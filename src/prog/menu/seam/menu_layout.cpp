@@ -1,6 +1,6 @@
 #include "prog/menu/seam/menu_layout.h"
 
-#include "prog/menu/mes/mes_bank.h"
+#include "prog/menu/mes/mes.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/world/world_services.h"
 

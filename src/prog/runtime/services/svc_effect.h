@@ -113,6 +113,10 @@ void ScreenFilterShutdown();
 // The 2D texture slots from the pictures of a texture pack of `length` bytes (picture i into slot i);
 // every slot is released first, so null only releases them. A refused pack leaves them empty.
 void Sprite2DLoadTpl(void* pack, uint32_t length);
+// Every 2D texture slot released, then the picture file loaded into the slot by its extension ("argb",
+// "bmp", "tga"); a file that does not load, or a slot past the slots, leaves them all empty and is
+// named once.
+void Sprite2DLoadFile(int slot, const char* name);
 // Slot 0's picture over the console 2D rectangle from (0, 0) of the given size.
 void Sprite2DDraw(int width, int height);
 // The 2D display size (512 or 640 by 448).

@@ -358,8 +358,9 @@ bool OpFilterTrack(EventInstance* e, const Command& c) {
 
 bool OpMessageBank(EventInstance* e, const Command& c) {
   char name[EVT_NAME_SIZE];
-  if (const uint8_t* bank = EvtBlockFind(Name(c, 0x10, name), nullptr)) {
-    MesEventBankSet(bank);
+  uint32_t length = 0;
+  if (const uint8_t* bank = EvtBlockFind(Name(c, 0x10, name), &length)) {
+    MesEventBankSet(bank, length);
     e->eventFlags |= EVT_FLAG_MESSAGE_BANK;
   }
   return true;
