@@ -9,6 +9,12 @@
 #include "prog/enemy/chain/chain_presets.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/em_common_start.h"
+#include "prog/enemy/family/damage/em_death.h"
+#include "prog/enemy/family/held/em_held.h"
+#include "prog/enemy/family/melee/em_melee.h"
+#include "prog/enemy/family/path/em_path.h"
+#include "prog/enemy/family/presentation/em_presentation.h"
+#include "prog/enemy/family/sense/em_sense.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/lib/em_set.h"
@@ -345,6 +351,12 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   std::array<EmMovePair, EM_MOVE_STATES> t{};
   for (EmMovePair& p : t) p = EmMovePair{nullptr, EmMoveStandStill};
   t[EM_MOVE_TO_DEATH] = EmMovePair{nullptr, MoveToDeath};
+  // The walking and order checks, and the strike and hold checks.
+  t[10].check = EmCommonCheckPath, t[11].check = EmCommonCheckPathB;
+  t[16].check = EmCommonCheckWander, t[17].check = EmCommonCheckWanderB, t[109].check = EmCommonCheckWanderC;
+  t[18].check = EmCommonCheckGoal, t[19].check = EmCommonCheckTurn;
+  t[45].check = EmCommonCheckSweep, t[47].check = EmCommonCheckHoldFront, t[49].check = EmCommonCheckHoldSide;
+  t[51].check = EmCommonCheckSeize, t[57].check = EmCommonCheckSeizeB;
   return t;
 }
 
@@ -361,6 +373,8 @@ const std::array<EmRoutine, EM_DAMAGE_STATES> EmDamageRoutineTable = [] {
 const std::array<EmRoutine, EM_DIE_STATES> EmDieRoutineTable = [] {
   std::array<EmRoutine, EM_DIE_STATES> t{};
   t.fill(EmDieCorpse);
+  t[3] = EmCommonDieDissolve;
+  t[5] = EmCommonDieBurst;
   return t;
 }();
 
@@ -585,14 +599,14 @@ void EmCommon::Move() {
     scale.y = scale.y * 0.9f + scaleTarget.y * 0.1f;
     scale.z = scale.z * 0.9f + scaleTarget.z * 0.1f;
   }
-  if (variant == 10 || variant == 13) EmMovingPartStep(this);
+  EmCommonLimbsUpdate(this);
   if (!(aiFlags & EM_AI_INACTIVE)) {
     EmHeadAim(this);
     EmSpineAim(this);
     EmBodySizeStep(this);
     ModelLinkPartMatrices(this);
     EmDeathSquashStep(this);
-    EmHeadlessSwingStep(this);
+    EmCommonHeadSway(this);
     ModelAnchorApply(this);
     ModelFixRootOffset(this);
     Collide(this);
@@ -608,8 +622,8 @@ void EmCommon::Move() {
     flags &= EM_FLAG_CHAIN_KEEP;
   }
   if (droppedObject.Held() && !(routine[0] == EM_ROUTINE_NORMAL && routine[1] == 9)) PutDown(this);
-  EmHeldKind8PartStep(this);
-  if (reviveDelay && --reviveDelay == 0) EmCreateBodyProp(this);
+  EmCommonShowHeldCount(this);
+  if (reviveDelay && --reviveDelay == 0) EmCommonGrowHeadProp(this);
   Wading(this);
   if (bodyLink2.Get() && hp > 0) {
     if (smokeTimer == 0) {
@@ -619,11 +633,11 @@ void EmCommon::Move() {
       --smokeTimer;
     }
   }
-  EmMotionEventStep(this);
+  EmCommonFootCue(this);
   Fuse(this);
   Shape10(this);
   Em60Shapes(this);
-  if (variant == 2) EmSpinSoundStep(this);
+  EmCommonSpinSound(this);
   if ((placeFlags & EM_PLACE_ALWAYS_AWARE) && !(aiFlags & EM_AI_HUNTING) &&
       g_SystemWork->game.currentRoom == kRoomAware)
     StartHunting();
@@ -650,7 +664,7 @@ void EmCommonInit(EnemyBase* base) {
   SetScale(u, EmVariantScale(u->variant, EmBaseScale(u->setNumber, MathRandSF()), false));
   u->mirrorTable = EmMirrorJointTable.data();
   if (u->variant == 6) ChainPresetInit27(u, &u->chain, false);
-  if (u->variant == 22) EmChainWorkInit(u);
+  if (u->variant == 22) EmCommonChainInit(u, &u->chain);
   u->soundSlots = EmSoundHelperGet();
   u->sharedCounters = EmSharedGet();
   u->homePosition = u->position;
@@ -705,7 +719,7 @@ bool EmCommonSetupModel(EmCommon* u) {
   EmSetHandPose(u, EM_HAND_OPEN);
   u->droppedObject.Clear();
   EmAttachCarriedProps(u);
-  EmChooseHeldObject(u);
+  EmCommonEquip(u);
   EmAttachEm60(u);
   EmAttachKind4Gear(u);
   return true;
@@ -726,7 +740,7 @@ void EmCommon::ResetToHome() {
   startKind = homeStartKind;
   for (int slot = 1; slot <= 8; ++slot)
     if (accessory[slot].node) accessory[slot].node->flags |= MODEL_DATA_FLAG8;
-  EmChooseHeldObject(this);
+  EmCommonEquip(this);
   EmAttachEm60(this);
   for (ModelData* node = dataList; node; node = node->nextNode) node->colour[0] = node->colour[1] = node->colour[2] = 255;
   EmCommonMoveStart(this);

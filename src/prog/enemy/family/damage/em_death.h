@@ -1,0 +1,15 @@
+// Two deaths of the common family (main routine 3): the dissolve, in which the body sinks, fades and
+// vanishes, and the burst, in which it is blown apart; and the head prop that grows on a headless
+// member that revives, with its loss and removal.
+#pragma once
+
+class EmCommon;
+class EnemyBase;
+
+// Dying sub-states 3 and 5.
+void EmCommonDieDissolve(EnemyBase* unit);
+void EmCommonDieBurst(EnemyBase* unit);
+
+void EmCommonGrowHeadProp(EmCommon* unit);
+void EmCommonLoseHeadProp(int mode, EmCommon* unit, int dropFlag);
+void EmCommonDetachHeadProp(EmCommon* unit);
