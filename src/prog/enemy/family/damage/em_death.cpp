@@ -3,6 +3,7 @@
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/damage/em_take_damage.h"
 #include "prog/enemy/family/held/em_held.h"
+#include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_drop.h"
@@ -10,7 +11,6 @@
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pending.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
@@ -19,7 +19,7 @@
 namespace {
 
 enum : uint32_t { EM_STATE_DEAD = 8 };
-enum : int { kBankWater = 1 };
+enum : int { kBankWater = 1, kHeadVoiceBank = 137 };
 // The head prop's blocks in the package (the joined prop's, or the second form's for style 1) and its
 // motions.
 enum : uint32_t {
@@ -30,12 +30,6 @@ enum : uint16_t { kRoomPlainPropFirst = 0x400, kRoomPlainPropLast = 0x404 };
 
 EmCommon* Common(EnemyBase* u) { return static_cast<EmCommon*>(u); }
 
-void StopVoices(EmCommon* u) {
-  for (uint32_t& h : u->voiceHandles) {
-    if (h) SndSeStop(h);
-    h = 0;
-  }
-}
 
 void Release(UnitRef<ModelObject>& ref) {
   EmReleaseUnit(ref.Get());
@@ -48,7 +42,7 @@ void RemoveHeld(UnitRef<ModelObject>& ref, uint8_t& kind) {
   kind = 0;
 }
 
-void Sound(EmCommon* u, int number) { SndSeRequest(8, number, &u->position.x, u->id, 0, &u->flags); }
+void Sound(EmCommon* u, int number) { EmSoundRequest(u, 8, number, u->position); }
 
 void DissolveStart(EmCommon* u) {
   u->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
@@ -134,7 +128,7 @@ void EmCommonDieBurst(EnemyBase* base) {
       RemoveHeld(u->heldObject, u->heldKind);
       if (EnemyBase* mount = u->bodyLink2.Get()) Em25Reset(mount);
       u->hp = 0;
-      StopVoices(u);
+      EmCommonStopVoices(u);
       u->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
       EmRecordKill(u);
       EmUpdateDropItem(u);
@@ -150,7 +144,7 @@ void EmCommonDieBurst(EnemyBase* base) {
     case 1:
       if (u->stateTimer > 0 && --u->stateTimer == 0) BurstEffect(u);
       if (u->stateCounter > 0 && --u->stateCounter == 0) {
-        StopVoices(u);
+        EmCommonStopVoices(u);
         EmCommonLoseHeadProp(2, u, 1);
         EmCommonReleaseMount(u);
         Release(u->hangingPropA.object);
@@ -203,13 +197,12 @@ void EmCommonLoseHeadProp(int mode, EmCommon* u, int dropFlag) {
   ModelObject* prop = u->bodyLink.object.Get();
   if (!prop || (mode != 2 && EmArmoured(u))) return;
   EffKill(0, u->effectGroups[4], prop);
-  StopVoices(u);
+  EmCommonStopVoices(u);
   if (mode != 0) {
     DetachProps(u);
     return;
   }
-  u->voiceHandles[1] = SndSeRequest(137, 20 + static_cast<int>(MathRand() % 20), &u->position.x, 0, 0, &u->flags);
-  u->idleVoiceTimer = 120 + static_cast<int32_t>(MathRand() % 120);
+  EmCommonRestartHeadVoice(u);
   if (u->familyStyle == 1) {
     const ModelPart* p = ModelGetJoint(prop, 9);
     EmEffectSpawn(prop, 9, p ? &p->jointWorld : &prop->position, nullptr, EM_EFFECT_BANK_ENEMY, 128, 0, 0, prop);
@@ -226,3 +219,12 @@ void EmCommonLoseHeadProp(int mode, EmCommon* u, int dropFlag) {
 }
 
 void EmCommonDetachHeadProp(EmCommon* u) { DetachProps(u); }
+
+void EmCommonStopVoices(EmCommon* u) {
+  for (uint32_t& h : u->voiceHandles) EmSoundStop(h);
+}
+
+void EmCommonRestartHeadVoice(EmCommon* u) {
+  u->voiceHandles[1] = EmSoundRequest(u, kHeadVoiceBank, 20 + static_cast<int>(MathRand() % 20), u->position);
+  u->idleVoiceTimer = 120 + static_cast<int32_t>(MathRand() % 120);
+}

@@ -11,7 +11,6 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/pending.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/states/raidrunners.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"
@@ -29,7 +28,6 @@ enum : uint8_t {
   kDamageSlump = 9, kDamageLying = 10, kDamageBurn = 11, kDamageCarrying = 12, kDamageStagger = 13,
 };
 enum : uint16_t { kRoomLedgeA = 0x502, kRoomLedgeB = 0x51B };
-enum : int { kVoiceBank = 137 };
 
 bool KindIn(uint32_t k, std::initializer_list<uint32_t> kinds) {
   for (uint32_t x : kinds)
@@ -187,9 +185,11 @@ bool EmCommonHitNear(const EmCommon* u) {
 
 int EmCommonTakeDamage(EmCommon* u) {
   const uint32_t k = u->hitRecord.kind;
-  const int part = EmCommonHitPart(u);
   const bool near = EmCommonHitNear(u);
-  int c = k > 48 ? 100 : EmGetDamage(u, k, near ? 1 : 0);
+  return EmCommonDamageRule(u, k > 48 ? 100 : EmGetDamage(u, k, near ? 1 : 0), k, EmCommonHitPart(u), near);
+}
+
+int EmCommonDamageRule(EmCommon* u, int c, uint32_t k, int part, bool near) {
   if (u->familyStyle == 1) c = Scaled(c, 0.5555556f);
   if (u->familyStyle == 2) c = Scaled(c, 0.45454544f);
   if (u->variant == 2) c = Scaled(c, 0.6666667f);
@@ -310,12 +310,8 @@ void EmCommonHitVoice(EmCommon* u, int painVoice, int dyingVoice) {
   }
   if (!EmHeadless(u)) EmCommonVoice(u, dyingVoice);
   if (!EmHasMountOrProp(u) || EmArmoured(u)) return;
-  for (uint32_t& h : u->voiceHandles) {
-    if (h) SndSeStop(h);
-    h = 0;
-  }
-  u->voiceHandles[1] = SndSeRequest(kVoiceBank, 20 + static_cast<int>(MathRand() % 20), &u->position.x, 0, 0, &u->flags);
-  u->idleVoiceTimer = 120 + static_cast<int32_t>(MathRand() % 120);
+  EmCommonStopVoices(u);
+  EmCommonRestartHeadVoice(u);
 }
 
 int EmCommonScoreClass(const EmCommon* u) {

@@ -8,8 +8,10 @@
 class EmCommon;
 class EnemyBase;
 
-// The damage of the current hit, 0 to 9999.
+// The damage of the current hit, 0 to 9999: the rule on the damage table's amount for its kind.
 int EmCommonTakeDamage(EmCommon* unit);
+// The rule on a table amount c of weapon kind k hitting part (a stored joint, 5 the head, 0 none).
+int EmCommonDamageRule(EmCommon* unit, int c, uint32_t kind, int part, bool near);
 // The hit part of the current hit (the stored joint of the unit's own shape that was hit; 0 none), and
 // whether the hit came from closer than 6000.
 int EmCommonHitPart(const EmCommon* unit);

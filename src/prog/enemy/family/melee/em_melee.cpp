@@ -4,6 +4,7 @@
 
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/decide/em_decide.h"
+#include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/family/sense/em_sense.h"
@@ -14,7 +15,6 @@
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/maths/game_math.h"
@@ -41,9 +41,7 @@ void Vibrate(uint32_t pattern) {
   if (const uint8_t* table = CoreDataSlot(CORE_SLOT_VIBRATION)) PadVibratePattern(table, pattern, 1);
 }
 
-void SoundAt(const EmCommon* u, int category, int number, const Vec4& at) {
-  SndSeRequest(category, number, &at.x, u->id, 0, &u->flags);
-}
+void SoundAt(EmCommon* u, int category, int number, const Vec4& at) { EmSoundRequest(u, category, number, at); }
 
 Vec4 RootOf(ModelObject* unit) {
   const ModelPart* root = ModelGetJoint(unit, 0);
@@ -403,7 +401,7 @@ void EmCommonGrabObjectZone(EmCommon* u) {
 void EmCommonDetachPlayerHead() {
   EnemyBase* player = Player();
   if (!GoreOn() || !player) return;
-  SndSeRequest(1, 62, &player->position.x, 0, 0, &player->flags);
+  EmSoundRequest(player, 1, 62, player->position);
   OnPlayer(69);
   PlHeadVariant2(0);
   const SystemWorkGame& g = g_SystemWork->game;

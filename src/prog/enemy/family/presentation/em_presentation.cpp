@@ -1,4 +1,5 @@
 #include "prog/enemy/family/presentation/em_presentation.h"
+#include "prog/enemy/family/presentation/em_sound.h"
 
 #include <cmath>
 
@@ -28,9 +29,7 @@ Vec4 PartAt(ModelObject* u, int part) {
   return p ? p->jointWorld : u->position;
 }
 
-void Sound(EmCommon* u, int category, int number, const Vec4& at) {
-  SndSeRequest(category, number, &at.x, u->id, 0, &u->flags);
-}
+void Sound(EmCommon* u, int category, int number, const Vec4& at) { EmSoundRequest(u, category, number, at); }
 
 // A footstep of a foot part: the sound there and, out in the rain, a splash on the floor below it.
 void Step(EmCommon* u, int foot, int number) {
@@ -143,12 +142,11 @@ void EmCommonLimbsUpdate(EmCommon* u) {
 void EmCommonSpinSound(EmCommon* u) {
   if (u->variant != 2) return;
   if (u->spinFlag) {
-    if (!u->spinSound || SndSeIsPlaying(u->spinSound)) u->spinSound = SndSeRequest(6, 36, &u->position.x, u->id, 0, &u->flags);
+    if (!u->spinSound || SndSeIsPlaying(u->spinSound)) u->spinSound = EmSoundRequest(u, 6, 36, u->position);
     if (ModelPart* part = ModelGetJoint(u, 34)) part->rotation.x += 0.34906587f;
   } else if (u->spinSound) {
-    SndSeStop(u->spinSound);
+    EmSoundStop(u->spinSound);
     Sound(u, 6, 37, u->position);
-    u->spinSound = 0;
   }
   u->spinFlag = 0;
 }
