@@ -338,12 +338,13 @@ void EmMoveStandStill(EnemyBase* base) {
     return;
   }
   // Waiting: the alert test. Walking (16, 17): toward the move target, trying the attacks. Any other
-  // state ends after 30 frames in the idle chooser.
+  // state ends after 30 frames in the idle chooser (turning, 21, toward the move target meanwhile).
   const uint8_t sub = u->routine[1];
   if (sub <= 1 && !(u->aiFlags & EM_AI_HUNTING)) {
     EmCommonCheckAlert(u, 0);
     return;
   }
+  if (sub == EM_MOVE_TURN) u->rotation.y = MathWrapAngle(u->rotation.y + std::clamp(u->yawToTarget[0], -kLeastTurn, kLeastTurn));
   if (sub == EM_MOVE_HUNT || sub == EM_MOVE_CLOSE_IN) {
     u->rotation.y = MathWrapAngle(u->rotation.y + std::clamp(u->yawToTarget[0], -kLeastTurn, kLeastTurn));
     const Vec4 step{0.0f, 0.0f, sub == EM_MOVE_CLOSE_IN ? kLeastRun : kLeastWalk, 0.0f};

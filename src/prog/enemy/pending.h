@@ -51,7 +51,7 @@ void EmStartWalkMotion(EmCommon* unit, uint32_t blend);
 // The least routines of the move, damage and death tables: a move sub-state stands (its motion runs;
 // at 0 hit points the death routine follows), a waiting one runs the alert test, a walking one (16,
 // 17) walks toward the move target trying the attacks, any other ends after 30 frames in the idle
-// chooser, and the merchant offers its prompt; a damage sub-state offers the finishing prompts (0, 1
+// chooser (the turn, 21, turning toward the move target meanwhile), and the merchant offers its prompt; a damage sub-state offers the finishing prompts (0, 1
 // and 13) and returns to move sub-state 0 or dies; a death sub-state records the kill, counts it and
 // drops the item once, then lies as a corpse.
 void EmMoveStandStill(EnemyBase* unit);

@@ -109,7 +109,7 @@ void EmCommonDieDissolve(EnemyBase* base) {
   }
   if (u->vanished) return;
   u->factors[1] -= 0.1f;
-  if (u->factors[1] > 0.0f) return;
+  if (u->factors[1] > 0.05f) return;  // ten steps of 0.1
   u->factors[1] = 0.0f;
   RemoveHeld(u->heldObject, u->heldKind);
   RemoveHeld(u->heldObject2, u->heldKind2);
