@@ -96,7 +96,9 @@ TEST_F(DamageTest, TheHandlersOfKinds23And46PickByPostureInTheirOrder) {
     EmCommonDecideDamage(u);
     EXPECT_EQ(u->routine[0], c.main) << std::hex << c.flags << std::dec << " hp " << c.hp;
     EXPECT_EQ(u->routine[1], c.sub) << std::hex << c.flags << std::dec << " hp " << c.hp;
-    if (c.react) EXPECT_EQ(u->recoverTimer, 120u);
+    if (c.react) {
+      EXPECT_EQ(u->recoverTimer, 120u);
+    }
   }
   // Kinds 46 and 47 stagger with the hit effect, or slump with the weapon's alternative mode; a kill
   // that does not fall slumps too.
@@ -158,7 +160,9 @@ TEST_F(DamageTest, TheDissolveSinksFadesAndVanishes) {
       EmCommonDieDissolve(u);
       if (deadAt < 0 && EmFlagTest(u, 8)) deadAt = frame;
       if (vanishedAt < 0 && u->vanished) vanishedAt = frame;
-      if (frame == 15) EXPECT_FLOAT_EQ(u->position.y, 0.0f);
+      if (frame == 15) {
+        EXPECT_FLOAT_EQ(u->position.y, 0.0f);
+      }
       if (frame == 20) {
         EXPECT_FLOAT_EQ(u->position.y, -30.0f) << "6 a frame after 15";
         EXPECT_NEAR(u->fadeLevel, 1.0f - 5 * 0.028f, 1e-4f);

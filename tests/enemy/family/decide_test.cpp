@@ -166,7 +166,9 @@ TEST_F(DecideTest, AThrowerWaitsForTheFramesOfItsSetNumber) {
     EmSharedClear(u->sharedCounters, 8);
     RandScript::Set({1});
     EXPECT_EQ(EmCommonCheckRangedThrow(u), frame == 5 ? 1 : 0) << frame;
-    if (frame == 5) EXPECT_EQ(u->routine[1], 36);
+    if (frame == 5) {
+      EXPECT_EQ(u->routine[1], 36);
+    }
   }
   u->ignoreAttackToken = 5;  // the throw-ready countdown lifts the slot
   EmSharedClear(u->sharedCounters, 6);

@@ -158,7 +158,9 @@ TEST_F(PathTest, AGroupWaitsUntilParameterAOthersStandAtItsWaitPoint) {
       if (needed == 0) break;
       others.push_back(Member({500.0f * (i + 1), 0, 0, 1}));
     }
-    if (needed) EXPECT_EQ(EmCommonCheckGroupPoint(u), 1) << "three others at the wait point";
+    if (needed) {
+      EXPECT_EQ(EmCommonCheckGroupPoint(u), 1) << "three others at the wait point";
+    }
     EXPECT_EQ(u->orderKind, 12u);
     EXPECT_FLOAT_EQ(u->goalPoint.x, 0.0f) << "the perception copies the order point next";
     EXPECT_FALSE(u->aiFlags & EM_AI_HUNTING);

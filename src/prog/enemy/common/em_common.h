@@ -24,8 +24,8 @@
 
 class ModelData;
 struct EmGrabZone;
-struct EmSharedHelper;
-struct EmSoundHelper;
+class EmSharedHelper;
+class EmSoundHelper;
 
 // ---- aiFlags ------------------------------------------------------------------------------------
 // Per-frame bits are cleared by Move before the routine runs (EM_AI_PER_FRAME_KEEP is the mask that
@@ -250,7 +250,8 @@ class EmCommon : public EnemyBase {
   // the return point, orderPoint the scripted goal position and orderKind its mode, blockedFrames the
   // stuck counter, unseenFrames the frames out of sight, attackDelay the flee timer, grabCooldown the
   // melee delay, turnCooldown the turn delay, ignoreAttackToken the throw-ready countdown, senseFlagA
-  // and senseFlagB the fixed runs A and B, deviceObject the climbed ladder, partStates the two limb states, familyStyle the gait class.
+  // and senseFlagB the fixed runs A and B, deviceObject the climbed ladder, partStates the two limb
+  // states, familyStyle the gait class.
   Vec4 goalPoint{};            // where goal-directed movement heads
   Vec4 pursuitPoint{};         // the next point toward the player
   Vec4 partnerPursuitPoint{};  // the next point toward the partner
@@ -270,7 +271,7 @@ class EmCommon : public EnemyBase {
   // Damage, melee, finishers, held objects and presentation (family/damage, melee, finish, held,
   // presentation). burnOnHitTimer is the reaction timer, reviveDelay the head-prop delay, stateTimer,
   // stateCounter and stateCounter2 the three death timers, heldObject2 and heldKind2 the belt object.
-  float fadeLevel = 1.0f;
+  float fadeLevel = 1.0f;  // the dissolve's vertical squash, 1.0 to 0.1
   uint32_t recoverTimer = 0;
   EmGrabZone* grabZone = nullptr;  // bound by a variant's module (none yet)
   UnitRef<EnemyBase> pairedUnit;   // the id-0x3B unit

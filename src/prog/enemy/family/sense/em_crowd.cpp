@@ -16,29 +16,36 @@ enum : uint8_t { kCallOut = 13, kClimbA = 61, kClimbB = 63 };
 constexpr float kNear = 3000.0f, kBusyFar = 10000.0f, kBusyCone = 1.0471976f;  // 60 degrees
 
 bool In(const EmCommon* u, uint8_t main, uint8_t sub) { return u->routine[0] == main && u->routine[1] == sub; }
+
+// A pool slot's unit while it is live (a released slot holds no unit of the class any more).
+EnemyBase* LiveUnit(uint32_t slot) {
+  BaseObject* b = g_EnemyPool.UnitAt(slot);
+  return b && UnitIsLive(b) ? static_cast<EnemyBase*>(b) : nullptr;
+}
 }  // namespace
 
 uint32_t EmMemberSlots() { return g_EnemyPool.Capacity(); }
 
 EmCommon* EmMemberAt(uint32_t slot, const EmCommon* self, bool alive) {
-  auto* u = static_cast<EnemyBase*>(g_EnemyPool.UnitAt(slot));
-  if (!u || u == self || !UnitIsLive(u) || !EmIsCommonFamily(u->id) || u->unitClass != EM_UNIT_CLASS_COMMON)
-    return nullptr;
+  EnemyBase* u = LiveUnit(slot);
+  if (!u || u == self || !EmIsCommonFamily(u->id) || u->unitClass != EM_UNIT_CLASS_COMMON) return nullptr;
   if (!EmFlagTest(u, EM_STATE_AWAKE) || (alive && u->hp <= 0)) return nullptr;
   return static_cast<EmCommon*>(u);
 }
 
 EnemyBase* EmUnitOfIdAt(uint32_t slot, uint8_t id) {
-  auto* u = static_cast<EnemyBase*>(g_EnemyPool.UnitAt(slot));
-  return u && UnitIsLive(u) && u->id == id ? u : nullptr;
+  EnemyBase* u = LiveUnit(slot);
+  return u && u->id == id ? u : nullptr;
 }
 
 uint32_t EmObjectSlots() { return g_RoomObjectPool ? g_RoomObjectPool->Capacity() : 0; }
 
 ModelObject* EmObjectOfKindAt(uint32_t slot, uint8_t kind) {
   if (!g_RoomObjectPool) return nullptr;
-  auto* o = static_cast<ModelObject*>(g_RoomObjectPool->UnitAt(slot));
-  return o && UnitIsLive(o) && o->id == kind ? o : nullptr;
+  BaseObject* b = g_RoomObjectPool->UnitAt(slot);
+  if (!b || !UnitIsLive(b)) return nullptr;
+  auto* o = static_cast<ModelObject*>(b);
+  return o->id == kind ? o : nullptr;
 }
 
 int EmCommonCountPartnerChasers(EmCommon* u) {
