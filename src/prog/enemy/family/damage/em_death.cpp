@@ -27,6 +27,7 @@ enum : uint32_t {
   kEntryHeadMotionA = 0x8a4, kEntryHeadMotionB = 0x8a8,
 };
 enum : uint16_t { kRoomPlainPropFirst = 0x400, kRoomPlainPropLast = 0x404 };
+enum : uint32_t { kPlaceRevived = 0x20 };
 
 EmCommon* Common(EnemyBase* u) { return static_cast<EmCommon*>(u); }
 
@@ -163,7 +164,7 @@ void EmCommonDieBurst(EnemyBase* base) {
 
 void EmCommonGrowHeadProp(EmCommon* u) {
   if (u->hp <= 0) return;
-  u->placeFlags = (u->placeFlags & ~EM_PLACE_REVIVABLE) | 0x20u;
+  u->placeFlags = (u->placeFlags & ~EM_PLACE_REVIVABLE) | kPlaceRevived;
   EmEffectSpawn(u, -1, &u->position, nullptr, EM_EFFECT_BANK_ENEMY, u->familyStyle == 1 ? 91 : 8, 0, 0, u);
   if (EmCommonLinkMount(u)) return;
   const bool second = u->familyStyle == 1;

@@ -22,7 +22,7 @@ namespace {
 
 constexpr float kNear2 = 6000.0f * 6000.0f;
 enum : int { kPartHead = 5, kPartCore = 37 };
-enum : uint32_t { kAttrLedge = 0x182810, kPlaceHeadArmour = 0x200, kPlaceScoreTwo = 0x10000000 };
+enum : uint32_t { kAttrLedge = 0x182810, kPlaceHeadArmour = 0x200 };
 enum : uint8_t {
   kDieKnocked = 1, kDieFall = 2, kDamageSurvive = 4, kDamagePosture5 = 5, kDamagePosture6 = 6, kDamageLedge = 7,
   kDamageSlump = 9, kDamageLying = 10, kDamageBurn = 11, kDamageCarrying = 12, kDamageStagger = 13,
@@ -282,7 +282,7 @@ int EmCommonTryLedgeFall(EmCommon* u) {
   }
   if (u->heldKind == 4 && MathRand() % 3 != 0) return 0;
   if (u->variant == 2 || EmArmoured(u) || u->variant == 22) return 0;
-  if ((EmRoom() == kRoomLedgeA && (u->placeFlags & 0x10000000u)) || EmRoom() == kRoomLedgeB) return 0;
+  if ((EmRoom() == kRoomLedgeA && (u->placeFlags & EM_PLACE_STYLE_22)) || EmRoom() == kRoomLedgeB) return 0;
   if (EmRank() > 6 && MathRand() % 100 > 75) return 0;
   if (EmRank() >= 10) return 0;
   static const float kProbe[4][2] = {{0, 800}, {800, 0}, {-800, 0}, {0, -800}};
@@ -315,7 +315,7 @@ void EmCommonHitVoice(EmCommon* u, int painVoice, int dyingVoice) {
 }
 
 int EmCommonScoreClass(const EmCommon* u) {
-  if (u->placeFlags & kPlaceScoreTwo) return 2;
+  if (u->placeFlags & EM_PLACE_STYLE_22) return 2;
   const uint8_t v = u->variant;
   if (v == 2) return 8;
   if (v == 5 || v == 6 || v == 8) return 4;

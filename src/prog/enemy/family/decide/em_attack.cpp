@@ -21,6 +21,8 @@ constexpr float kDeg22_5 = 0.3926991f, kDeg25 = 0.43633232f, kDeg45 = 0.7853982f
 enum : uint32_t { kStatus2NoAttacks = 0x200000u, kStatusNoHeldAttacks = 68, kStatusPartnerSwing = 72 };
 enum : uint16_t { kRoomNoThrows = 0x100, kRoomStairs = 0x11C, kRoomHeldBarred = 0x21B };
 enum : uint32_t { kWallMask = 0x4000, kSeeMask = 0x404000, kPlaceFarThrow = 0x10000, kPlaceAware = 0x40 };
+// The placement flags under which held kind 7 swings rather than lunges.
+enum : uint32_t { kPlaceNoLunge = 0x80000 | 0x1000 | 0x200 | 0x100 };
 enum : uint8_t {
   kMoveGuardBashA = 38, kMoveGuardBashB = 39, kMoveSwing = 38, kMoveLunge = 40, kMoveStab = 41, kMoveChop = 42,
   kMoveHeavy = 47, kMoveHeavyGore = 49, kMoveShoot = 35, kMoveThrowLit = 33, kMoveThrowSpear = 34,
@@ -146,7 +148,7 @@ int EmCommonCheckSwing(EmCommon* u) {
   const bool bareSwinger = u->variant == 2 || u->variant == 24;
   if (swingKind ? !EmHolds(u) : !bareSwinger) return 0;
   if (u->attackCooldown || !TokensFree(u)) return 0;
-  const bool lunge = k == 7 && !(u->placeFlags & 0x81300u) && EmRoom() != kRoomStairs;
+  const bool lunge = k == 7 && !(u->placeFlags & kPlaceNoLunge) && EmRoom() != kRoomStairs;
   bool reach;
   if (EmChasesPartner(u)) {
     if (!bareSwinger && !StatFlagTest(kStatusPartnerSwing)) return 0;

@@ -27,6 +27,12 @@ enum : uint32_t {
 };
 enum : uint32_t { kPlaceNoHearing = 0x10, kPlaceCharge = 0x20, kPlaceAware = 0x40, kPlaceAlert = 0x80, kPlacePost = 0x400 };
 enum : uint8_t { kVoiceWake = 113 };
+enum : uint32_t { kPlaceFarThrow = 0x10000 };
+// The postures and states in which a member does not answer an alarm.
+constexpr uint32_t kAlarmDeaf = EM_AI_IN_DAMAGE | EM_AI_LYING | EM_AI_SCALE_ONE | EM_AI_BUSY_STATE | EM_AI_PARTNER_HELD |
+                                EM_AI_POSTURE_6 | EM_AI_POSTURE_5 | EM_AI_BG_MASKED | EM_AI_POSTURE_4 |
+                                EM_AI_POSTURE_4_SURVIVE;
+static_assert(kAlarmDeaf == 0x101B6818u);
 enum : uint16_t { kRoomHighA = 0x101, kRoomHighB = 0x111, kRoomHighC = 0x400, kRoomHighD = 0x500, kRoomHighE = 0x504 };
 // The four lookout points of the high rooms, chosen at random.
 const Vec4 kLookouts[4] = {{13913, 215, 322, 1}, {10172, 215, 1311, 1}, {14208, 215, -11076, 1}, {23407, 1215, -1110, 1}};
@@ -38,7 +44,7 @@ bool Stays(uint8_t guard) { return guard == 2 || guard == 6 || guard == 7; }
 bool WideSight(uint32_t mode) { return mode == 0 || mode == 6 || mode == 7 || (mode >= 10 && mode <= 13) || mode == 15; }
 
 bool SecondObjectFirst(EmCommon* u) {
-  if (!u->heldObject2.Held() || EmHasMountOrProp(u) || (u->heldObject.Held() && u->heldKind != 5)) return false;
+  if (!u->heldObject2.Get() || EmHasMountOrProp(u) || (u->heldObject.Get() && u->heldKind != 5)) return false;
   u->DropHeldObject();
   EmSetMove(u, EM_MOVE_TAKE_SECOND);
   return true;
@@ -304,7 +310,7 @@ int EmCommonCheckHeldAttack(EmCommon* u) {
     return 1;
   }
   if (u->heldKind == 9 && !u->fuseTimer && (u->routeDist[EM_ROUTE_PLAYER] < 15000.0f || Stays(u->behaviourKind)) &&
-      EmSees(u) && ((u->placeFlags & 0x10000u) || EmPlayerHeightDiff(u) <= 500.0f)) {
+      EmSees(u) && ((u->placeFlags & kPlaceFarThrow) || EmPlayerHeightDiff(u) <= 500.0f)) {
     EmSetMove(u, EM_MOVE_FUSE_ATTACK);
     return 1;
   }
@@ -349,7 +355,7 @@ int EmCommonCheckAlarm(EmCommon* u) {
   static constexpr uint8_t kBusyMoves[] = {64, 65, 67, 68, 69, 72};
   if ((u->hitRecord.state & EM_HIT_PENDING) || u->hp <= 0 || u->em60Object.Get() || u->variant == 2 || EmArmoured(u) ||
       u->variant == 6 || u->startKind == 45 || u->startKind == 55 || u->startKind == 56 || u->usedObject.Get() ||
-      (u->aiFlags & 0x101B6818u))
+      (u->aiFlags & kAlarmDeaf))
     return 0;
   for (uint8_t s : kBusyMoves)
     if (EmInMove(u, s)) return 0;

@@ -196,13 +196,13 @@ void EmCommonThrowExplosive(EmCommon* u) {
   int frames;
   float speed;
   if (below <= 1000.0f) {
-    frames = 50 + static_cast<int>((MathRand() & 0xFFu) % 10);
+    frames = 50 + static_cast<int>(MathRand() % 10);
     speed = d * 0.022222223f;
   } else if (below > 3000.0f) {
-    frames = 70 + static_cast<int>((MathRand() & 0xFFu) % 15);
+    frames = 70 + static_cast<int>(MathRand() % 15);
     speed = d * 0.015384615f;
   } else {
-    frames = 60 + static_cast<int>((MathRand() & 0xFFu) % 15);
+    frames = 60 + static_cast<int>(MathRand() % 15);
     speed = d * 0.018181818f;
   }
   const float r1 = MathRandSF(), r2 = MathRandSF(), r3 = MathRandSF();

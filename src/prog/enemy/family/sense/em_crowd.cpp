@@ -12,6 +12,7 @@
 
 namespace {
 enum : uint16_t { kRoomBusyAnywhere = 0x101 };
+enum : uint32_t { kPlaceNearCall = 0x10 };  // the call reaches 10000, not 25000
 enum : uint8_t { kCallOut = 13, kClimbA = 61, kClimbB = 63 };
 constexpr float kNear = 3000.0f, kBusyFar = 10000.0f, kBusyCone = 1.0471976f;  // 60 degrees
 
@@ -82,7 +83,7 @@ int EmCommonAllyNear(EmCommon* u) {
 }
 
 void EmCommonAlertAllies(EmCommon* u) {
-  const float reach = (u->placeFlags & 0x10u) ? 10000.0f : 25000.0f;
+  const float reach = (u->placeFlags & kPlaceNearCall) ? 10000.0f : 25000.0f;
   if (EmForEachMember(u, true, [&](EmCommon* m) { return EmFlatDist2(u->position, m->position) < reach * reach; }))
     u->StartHunting();
 }

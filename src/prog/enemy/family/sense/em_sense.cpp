@@ -49,7 +49,7 @@ Vec4 PulledBack(const Vec4& from, const Vec4& point) {
 // Steps 5 and 6: the flank point, replaced near the player by the point in front of him.
 Vec4 ApproachPoint(EmCommon* u, ModelObject* player) {
   const float d = std::fmin(std::sqrt(u->playerDist2), 4000.0f) * 0.00025f;
-  if (u->em60Object.Held() || u->variant == 10 || u->variant == 13) {
+  if (u->em60Object.Get() || u->variant == 10 || u->variant == 13) {
     const int r = u->setNumber % 3;
     u->flankSlot = r == 1 ? 7 : r == 2 ? 8 : 0;
   }
