@@ -9,6 +9,7 @@
 #include <string>
 
 #include "enemy/family/family_fixtures.h"
+#include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/world/motion/motion.h"
 
@@ -191,7 +192,7 @@ TEST_F(VictimsTest, TheSeveredHeadsBodyPartComesOnlyFromPresentEntries) {
   OwnPack(p, {{11, 0}, {6, 0}});
   EmCommonDetachPlayerHead();
   ASSERT_EQ(family.bodyParts.size(), 1u);
-  EXPECT_EQ(family.bodyParts[0], EmPackSlotOffset(6));
+  EXPECT_EQ(family.bodyParts[0].a, EmPackSlotOffset(6));
   g_OptionWork->language2 = 0;
 }
 

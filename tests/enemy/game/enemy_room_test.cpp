@@ -107,4 +107,27 @@ TEST_F(EnemyRoom, PlacedEnemiesDieByAHitAndStayDead) {
   EXPECT_EQ(EmSetIsKilled(0, -1), 1);
 }
 
+// A placed enemy sees the player the room starts him at, behind it, and notices him: it hunts (the
+// hunting bit, routines past the waiting ones), turns to him and closes in.
+TEST_F(EnemyRoom, APlacedEnemyNoticesThePlayerAndHunts) {
+  enemy_test::RecordingServices services;
+  EmServiceStandInSet(&services);
+  StartNewGame();
+  ASSERT_TRUE(g_PlayerUnit);
+  EnemyBase* first = nullptr;
+  for (int i = 0; i < 3 && !first; ++i) {
+    Frame();
+    first = EmFindBySetNo(0);
+  }
+  ASSERT_NE(first, nullptr);
+  auto* u = static_cast<EmCommon*>(first);
+  const float start = u->playerDist2;
+  for (int i = 0; i < 90; ++i) Frame();
+  EXPECT_TRUE(u->aiFlags & EM_AI_SEES_PLAYER);
+  EXPECT_TRUE(u->aiFlags & EM_AI_HUNTING);
+  EXPECT_EQ(u->routine[0], EM_ROUTINE_NORMAL);
+  EXPECT_GT(u->routine[1], 1) << "past the waiting states";
+  EXPECT_LT(u->playerDist2, start) << "it turned to him and closed in";
+}
+
 }  // namespace
