@@ -246,17 +246,21 @@ bool RoomEnemyEffectOn(uint16_t room) {
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_drop.h"
+#include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pending.h"
 #include "prog/enemy/family/damage/em_take_damage.h"
 #include "prog/enemy/family/decide/em_attack.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/finish/em_finish.h"
+#include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/family/presentation/em_presentation.h"
+#include "prog/enemy/family/victims.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // The least walk: a turn of at most pi/16 a frame and 40 (running 80) a frame ahead.
@@ -264,6 +268,35 @@ constexpr float kLeastTurn = 0.19634955f, kLeastWalk = 40.0f, kLeastRun = 80.0f;
 constexpr int32_t kLeastStateFrames = 30;
 void Routine(EnemyBase* u, uint8_t main, uint8_t sub) {
   u->routine[0] = main, u->routine[1] = sub, u->routine[2] = u->routine[3] = 0;
+}
+// The victim routine of a pairing sub-state, on the player or (53, 58) the partner.
+struct Paired {
+  uint8_t subState;
+  EmRoutine routine;
+  bool partner;
+};
+constexpr Paired kPairings[] = {
+    {EM_PAIR_HELD_A, PlRoutineHeldA, false},        {EM_PAIR_HELD_FRONT, PlRoutineHeldFront, false},
+    {EM_PAIR_SEVERED, PlRoutineSevered, false},     {EM_PAIR_BITE, PlRoutineHeldBite, false},
+    {EM_PAIR_PARTNER_HELD, PartnerRoutineHeld, true}, {EM_PAIR_THROW, PlRoutineHeldThrow, false},
+    {EM_PAIR_UNARMED, PlRoutineHeldUnarmed, false}, {EM_PAIR_FATAL, PlRoutineHeldFatal, false},
+    {EM_PAIR_CARRY, PartnerRoutineCarried, true},
+};
+const Paired* PairedVictim(uint8_t sub) {
+  for (const Paired& p : kPairings)
+    if (p.subState == sub) return &p;
+  return nullptr;
+}
+// The grab where the two stand: the victim turns to face the enemy, who keeps its distance.
+void Catch(EmCommon* u, const Paired& p) {
+  EnemyBase* victim = static_cast<EnemyBase*>(p.partner ? g_PartnerUnit : g_PlayerUnit);
+  if (!victim || !g_EnemyPool.Holds(victim)) return;
+  const float dx = victim->position.x - u->position.x, dz = victim->position.z - u->position.z;
+  const float d = std::sqrt(dx * dx + dz * dz);
+  if (p.partner)
+    PartnerCatch(u, victim, 0.0f, 0, 0.0f, 0.0f, d, p.routine);
+  else
+    EmCatchPlayer(u, 0.0f, 0, 0.0f, 0.0f, d, p.routine);
 }
 void StartMotion(EmCommon* u, const EmMotionSlot& m, uint32_t blend) {
   if (m.bound) MotSet(u, &u->motion, &m.data, m.keyed ? &m.keys : nullptr, blend, MOT_PLAY_LOOP | MOT_PLAY_ROOT_MOTION, 0);
@@ -303,6 +336,7 @@ void EmMoveStandStill(EnemyBase* base) {
     Routine(u, EM_ROUTINE_DYING, 0);
     return;
   }
+  u->motion.current.events &= static_cast<uint8_t>(~EM_KEY_GRAB);  // a key of this frame only
   MotUpdate(u);
   EmSetHandPose(u, EM_HAND_OPEN);
   if (u->variant == 6) {
@@ -325,10 +359,22 @@ void EmMoveStandStill(EnemyBase* base) {
     EmCommonTaunt(u);
     return;
   }
+  const Paired* pairing = PairedVictim(sub);
   if (u->routine[2] == 0) {
     u->stateTimer = kLeastStateFrames;
     u->routine[2] = 1;
+    if (pairing) Catch(u, *pairing);
   }
+  if (pairing) {
+    // The hold: both move together; its victim lets go when the enemy leaves it (the carry keeps her).
+    EmMoveWithLinked(u, 0.2f, 0.3f);
+    if (sub == EM_PAIR_CARRY || --u->stateTimer > 0) return;
+    u->linkedUnit.Clear();
+    EmCommonDecideIdle(u);
+    return;
+  }
+  // The reach and the charge: their last frame is the grab frame the seizing checks wait for.
+  if ((sub == EM_MOVE_REACH || sub == EM_MOVE_CHARGE) && u->stateTimer == 2) u->motion.current.events |= EM_KEY_GRAB;
   if (--u->stateTimer <= 0) EmCommonDecideIdle(u);
 }
 

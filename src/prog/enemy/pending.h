@@ -47,9 +47,11 @@ void EmStartWalkMotion(EmCommon* unit, uint32_t blend);
 // The least routines of the move, damage and death tables: a move sub-state stands (its motion runs;
 // at 0 hit points the death routine follows), a waiting one runs the alert test, a walking one (16,
 // 17) walks toward the move target trying the attacks, any other ends after 30 frames in the idle
-// chooser (the turn, 21, turning toward the move target meanwhile), and the merchant offers its prompt; a damage sub-state offers the finishing prompts (0, 1
-// and 13) and returns to move sub-state 0 or dies; a death sub-state records the kill, counts it and
-// drops the item once, then lies as a corpse.
+// chooser (the turn, 21, turning toward the move target meanwhile; the reach and the charge, 51 and
+// 57, mark their last frame as the grab frame; a hold hands its victim the routine that pairs with it
+// and moves with it, the carry, 58, keeping her), and the merchant offers its prompt; a damage
+// sub-state offers the finishing prompts (0, 1 and 13) and returns to move sub-state 0 or dies; a
+// death sub-state records the kill, counts it and drops the item once, then lies as a corpse.
 void EmMoveStandStill(EnemyBase* unit);
 void EmDamageReturn(EnemyBase* unit);
 void EmDieCorpse(EnemyBase* unit);

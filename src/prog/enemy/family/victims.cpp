@@ -443,7 +443,7 @@ void PartnerRoutineCarried(EnemyBase* v) {
       }
       if (Game().costume == kCostumeArmoured && EmAtFrame(v, 29.0f)) {
         Step(v) = 10;
-      } else if (EmHitIsActive(&e->hitRecord)) {
+      } else if (EmHitGetState(&e->hitRecord) != 0) {  // just hit (its untouchable timer alone is not)
         Release(v);
       } else if (Ended(status)) {
         Step(v) = 2;

@@ -31,7 +31,7 @@ enum : uint8_t {
   kMoveHoldFront = 48, kMoveSevered = 50, kMoveHoldBite = 52, kMoveHoldUnarmed = 55, kMoveHoldBomb = 56,
   kMoveHoldThrow = 54, kMoveFinishHold = 46, kStepSweep = 5,
 };
-enum : uint8_t { kKeyStrike = 0x1, kKeyGrab = 0x2, kKindBreakAway = 20 };
+enum : uint8_t { kKindBreakAway = 20 };
 enum : uint8_t { kCostumeArmoured = 2, kPlayerKindPartner = 1 };
 
 // The row of a kind: radius, 8, damage, flags, 10.
@@ -321,7 +321,7 @@ void EmCommonTouchObjects(uint32_t kind, const Vec4* hitPoint, EmCommon* u) {
 
 void EmCommonCheckSweep(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
-  if (u->hp <= 0 || u->routine[2] != kStepSweep || !KeyBit(u, kKeyStrike)) return;
+  if (u->hp <= 0 || u->routine[2] != kStepSweep || !KeyBit(u, EM_KEY_STRIKE)) return;
   const bool landed = Sweep(u);
   const uint8_t kind = g_SystemWork->game.playerKind;
   if ((kind == 0 || kind == 3 || kind == 5) && EmGoreOn() && landed && g_SystemWork->game.playerHp <= 0) {
@@ -332,18 +332,18 @@ void EmCommonCheckSweep(EnemyBase* base) {
 
 void EmCommonCheckHoldFront(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
-  if (u->hp > 0 && KeyBit(u, kKeyStrike) && EmHolds(u) && EmCommonHeldStrike(u)) EmSetMove(u, kMoveHoldFront);
+  if (u->hp > 0 && KeyBit(u, EM_KEY_STRIKE) && EmHolds(u) && EmCommonHeldStrike(u)) EmSetMove(u, kMoveHoldFront);
 }
 
 void EmCommonCheckHoldSide(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
-  if (u->hp <= 0 || !KeyBit(u, kKeyStrike) || !EmHolds(u) || !EmCommonHeldStrike(u)) return;
+  if (u->hp <= 0 || !KeyBit(u, EM_KEY_STRIKE) || !EmHolds(u) || !EmCommonHeldStrike(u)) return;
   EmSetMove(u, std::fabs(EmPlayerHeightDiff(u)) > 50.0f ? kMoveHoldFront : kMoveSevered);
 }
 
 void EmCommonCheckSeize(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
-  if (u->hp <= 0 || !KeyBit(u, kKeyGrab)) return;
+  if (u->hp <= 0 || !KeyBit(u, EM_KEY_GRAB)) return;
   if (!EmCommonCheckGrabPlayer(u)) {
     EmCommonCheckCarryPartner(u);
     return;
@@ -361,7 +361,7 @@ void EmCommonCheckSeize(EnemyBase* base) {
 
 void EmCommonCheckSeizeB(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
-  if (u->hp <= 0 || !KeyBit(u, kKeyGrab) || !EmCommonCheckGrabPlayer(u)) return;
+  if (u->hp <= 0 || !KeyBit(u, EM_KEY_GRAB) || !EmCommonCheckGrabPlayer(u)) return;
   if (FacingSameWay(u) && (EmCommonAllyNear(u) || g_PartnerUnit || u->heldKind == 9))
     EmSetMove(u, EmFuseBurns(u) ? kMoveHoldBomb : kMoveHoldUnarmed);
   else

@@ -23,6 +23,8 @@ struct EmGrabZone {
 };
 
 enum : uint32_t { EM_ATTACK_KINDS = 19 };
+// The body motion's key bits the strikes and holds read: the strike frame and the grab frame.
+enum : uint8_t { EM_KEY_STRIKE = 0x1, EM_KEY_GRAB = 0x2 };
 // The attack rows by kind (the record EmAttackPlayer takes).
 extern const std::array<EmAttackParam, EM_ATTACK_KINDS> EmAttackHitTable;
 // The damage factor by variant: 7 1.1, 8 1.5, 9 1.3, 14 to 21 and 23 to 25 1.6, else 1.0.
