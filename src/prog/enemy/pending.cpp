@@ -23,10 +23,11 @@ ModelObject* ScePlaceCharacter(const uint8_t*) { return nullptr; }
 int SceBreakPropState(const ModelObject*) { return 0; }
 void SceModuleEventRelease(int) {}
 
-// The vault panels and toppling props wait for the object enemies: no panel lets anyone through, no
-// prop stands in a zone or has toppled.
+// The vault panels and toppling props wait for the object enemies: no panel lets anyone through or is
+// broken, no prop stands in a zone or has toppled (EmVaultPanelBreakFrom is the object enemies' own).
 EnemyBase* EmVaultPanelAhead(const EnemyBase*, const Vec4*, const Vec4*, EmVaultPanelInfo*) { return nullptr; }
 void EmVaultPanelActionTask(uint32_t) {}
+bool EmVaultPanelBroken(const EnemyBase*) { return false; }
 bool EmTopplerInZone(const EnemyBase*, int) { return false; }
 bool EmTopplerToppled(const EnemyBase*) { return false; }
 
@@ -106,22 +107,104 @@ uint32_t EmServiceStandIn::PlPlayVoice(int n) { return ::PlPlayVoice(n); }
 bool EmServiceStandIn::PlCanUseWeaponAction() { return ::PlCanUseWeaponAction(); }
 void EmServiceStandIn::PlSetHands(int, int) {}
 void EmServiceStandIn::PlHeadVariantSecond(int) {}
-ModelObject* EmServiceStandIn::ObjCreateBodyPart(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, const Vec4*,
-                                                 float, float, int, int) {
-  return nullptr;
-}
-void EmServiceStandIn::ObjBodyPartSetParams(ModelObject*, uint8_t, int) {}
 int EmServiceStandIn::WepHitArea(const Vec4* point, int kind, float reach, int max) {
   return ::WepHitArea(point, kind, reach, max);
 }
 
 void PlSetHands(int r, int l) { EmServiceStandInGet().PlSetHands(r, l); }
 void PlHeadVariantSecond(int n) { EmServiceStandInGet().PlHeadVariantSecond(n); }
-ModelObject* ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, const Vec4* v,
-                               float p0, float p1, int p2, int p3) {
-  return EmServiceStandInGet().ObjCreateBodyPart(m, t, p, r, v, p0, p1, p2, p3);
+
+// Doors, topplers, the held object, units 0x25 and 0x3B, room objects and areas wait for their
+// classes: no door acts, every point is free of topplers, no held object or body part is made, no
+// unit of 0x25 is free, and no ladder, railing or kind-53 object answers.
+int EmServiceStandIn::EmDoorGetState(EnemyBase*) { return EM_DOOR_GONE; }
+void EmServiceStandIn::EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth) {
+  *position = door->position;
+  *yaw = door->rotation.y;
+  *halfWidth = 500.0f;
 }
-void ObjBodyPartSetParams(ModelObject* part, uint8_t f, int p3) { EmServiceStandInGet().ObjBodyPartSetParams(part, f, p3); }
+void EmServiceStandIn::EmDoorOpenFrom(EnemyBase*, const Vec4*) {}
+void EmServiceStandIn::EmDoorStrike(EnemyBase*) {}
+void EmServiceStandIn::EmDoorBreak(EnemyBase*) {}
+void EmServiceStandIn::EmTopplerPushFrom(EnemyBase*, const Vec4*) {}
+void EmServiceStandIn::EmTopplerNudge(EnemyBase*) {}
+bool EmServiceStandIn::EmPointClearOfTopplers(const Vec4*) { return true; }
+ModelObject* EmServiceStandIn::EmHeldObjectCreate(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, int, int) {
+  return nullptr;
+}
+void EmServiceStandIn::EmHeldObjectAttach(ModelObject*, ModelObject*, int, int) {}
+void EmServiceStandIn::EmHeldObjectShow(ModelObject*, int) {}
+void EmServiceStandIn::EmHeldObjectLaunch(ModelObject*, const Vec4*, int) {}
+void EmServiceStandIn::EmHeldObjectChain(ModelObject*, ModelObject*, float, float, int) {}
+void EmServiceStandIn::EmHeldObjectSetFlags(ModelObject*, uint32_t) {}
+void EmServiceStandIn::EmHeldObjectEffectLoop(ModelObject*, int, int) {}
+void EmServiceStandIn::EmHeldObjectSoundRecord(ModelObject*, int, int, ModelObject*, int) {}
+bool EmServiceStandIn::Em25IsFree(EnemyBase*) { return false; }
+bool EmServiceStandIn::Em25IsIdle(EnemyBase*) { return false; }
+void EmServiceStandIn::Em25Attach(EnemyBase*, EnemyBase*, int) {}
+void EmServiceStandIn::Em25ThrowOff(EnemyBase*, int) {}
+void EmServiceStandIn::Em25Reset(EnemyBase*) {}
+void EmServiceStandIn::Em3BLink(EnemyBase*, EnemyBase*) {}
+bool EmServiceStandIn::ObjLadderUsable(ModelObject*, int) { return false; }
+void EmServiceStandIn::ObjLadderReserve(ModelObject*, int, EnemyBase*) {}
+void EmServiceStandIn::ObjLadderRelease(ModelObject*) {}
+bool EmServiceStandIn::ObjRailingTest(ModelObject*, const Vec4*) { return false; }
+bool EmServiceStandIn::ObjKind53Ready(ModelObject*) { return false; }
+void EmServiceStandIn::ObjDetach(ModelObject*) {}
+void EmServiceStandIn::ObjPropDrop(ModelObject*) {}
+ModelObject* EmServiceStandIn::ObjCreateBodyPart(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, const Vec4*,
+                                                 const float*) {
+  return nullptr;
+}
+void EmServiceStandIn::ObjBodyPartSetParams(ModelObject*, int, int) {}
+// The weapons do not store the shot's place yet: the player fired it.
+bool EmServiceStandIn::WepLastShotPoint(Vec4* out) {
+  if (!g_PlayerUnit) return false;
+  *out = g_PlayerUnit->position;
+  return true;
+}
+
+int EmDoorGetState(EnemyBase* d) { return EmServiceStandInGet().EmDoorGetState(d); }
+void EmDoorGetFrame(EnemyBase* d, Vec4* p, float* y, float* w) { EmServiceStandInGet().EmDoorGetFrame(d, p, y, w); }
+void EmDoorOpenFrom(EnemyBase* d, const Vec4* f) { EmServiceStandInGet().EmDoorOpenFrom(d, f); }
+void EmDoorStrike(EnemyBase* d) { EmServiceStandInGet().EmDoorStrike(d); }
+void EmDoorBreak(EnemyBase* d) { EmServiceStandInGet().EmDoorBreak(d); }
+void EmTopplerPushFrom(EnemyBase* p, const Vec4* f) { EmServiceStandInGet().EmTopplerPushFrom(p, f); }
+void EmTopplerNudge(EnemyBase* p) { EmServiceStandInGet().EmTopplerNudge(p); }
+bool EmPointClearOfTopplers(const Vec4* p) { return EmServiceStandInGet().EmPointClearOfTopplers(p); }
+ModelObject* EmHeldObjectCreate(const EmBlock& m, const EmBlock& c, const Vec4* o, const Vec4* r, int f, int k) {
+  return EmServiceStandInGet().EmHeldObjectCreate(m, c, o, r, f, k);
+}
+void EmHeldObjectAttach(ModelObject* o, ModelObject* h, int j, int f) { EmServiceStandInGet().EmHeldObjectAttach(o, h, j, f); }
+void EmHeldObjectShow(ModelObject* o, int s) { EmServiceStandInGet().EmHeldObjectShow(o, s); }
+void EmHeldObjectLaunch(ModelObject* o, const Vec4* v, int f) { EmServiceStandInGet().EmHeldObjectLaunch(o, v, f); }
+void EmHeldObjectChain(ModelObject* o, ModelObject* a, float l, float s, int w) {
+  EmServiceStandInGet().EmHeldObjectChain(o, a, l, s, w);
+}
+void EmHeldObjectSetFlags(ModelObject* o, uint32_t f) { EmServiceStandInGet().EmHeldObjectSetFlags(o, f); }
+void EmHeldObjectEffectLoop(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectEffectLoop(o, b, n); }
+void EmHeldObjectSoundRecord(ModelObject* o, int c, int n, ModelObject* w, int p) {
+  EmServiceStandInGet().EmHeldObjectSoundRecord(o, c, n, w, p);
+}
+bool Em25IsFree(EnemyBase* u) { return EmServiceStandInGet().Em25IsFree(u); }
+bool Em25IsIdle(EnemyBase* u) { return EmServiceStandInGet().Em25IsIdle(u); }
+void Em25Attach(EnemyBase* u, EnemyBase* h, int j) { EmServiceStandInGet().Em25Attach(u, h, j); }
+void Em25ThrowOff(EnemyBase* u, int f) { EmServiceStandInGet().Em25ThrowOff(u, f); }
+void Em25Reset(EnemyBase* u) { EmServiceStandInGet().Em25Reset(u); }
+void Em3BLink(EnemyBase* u, EnemyBase* h) { EmServiceStandInGet().Em3BLink(u, h); }
+bool ObjLadderUsable(ModelObject* l, int t) { return EmServiceStandInGet().ObjLadderUsable(l, t); }
+void ObjLadderReserve(ModelObject* l, int t, EnemyBase* u) { EmServiceStandInGet().ObjLadderReserve(l, t, u); }
+void ObjLadderRelease(ModelObject* l) { EmServiceStandInGet().ObjLadderRelease(l); }
+bool ObjRailingTest(ModelObject* r, const Vec4* p) { return EmServiceStandInGet().ObjRailingTest(r, p); }
+bool ObjKind53Ready(ModelObject* o) { return EmServiceStandInGet().ObjKind53Ready(o); }
+void ObjDetach(ModelObject* o) { EmServiceStandInGet().ObjDetach(o); }
+void ObjPropDrop(ModelObject* o) { EmServiceStandInGet().ObjPropDrop(o); }
+ModelObject* ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, const Vec4* v,
+                               const float q[4]) {
+  return EmServiceStandInGet().ObjCreateBodyPart(m, t, p, r, v, q);
+}
+void ObjBodyPartSetParams(ModelObject* p, int f, int q) { EmServiceStandInGet().ObjBodyPartSetParams(p, f, q); }
+bool WepLastShotPoint(Vec4* o) { return EmServiceStandInGet().WepLastShotPoint(o); }
 
 bool PlHasDamageCutItem() { return EmServiceStandInGet().PlHasDamageCutItem(); }
 ModelObject* ObjCreateSwing(const EmBlock& m, const EmBlock& t, ModelObject* o) {
@@ -142,7 +225,6 @@ void CarriedItemRegister(ModelObject* u, const Vec4* p, int i, int c, int k) {
   EmServiceStandInGet().CarriedItemRegister(u, p, i, c, k);
 }
 void CarriedItemRelease(ModelObject* u) { EmServiceStandInGet().CarriedItemRelease(u); }
-int ItemCount(int id) { return EmServiceStandInGet().ItemCount(id); }
 int ItemAmmoTotal(int id) { return EmServiceStandInGet().ItemAmmoTotal(id); }
 bool ItemDropFixed(int id, uint8_t k, int* i, int* c) { return EmServiceStandInGet().ItemDropFixed(id, k, i, c); }
 
@@ -158,60 +240,82 @@ bool RoomEnemyEffectOn(uint16_t room) {
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_drop.h"
+#include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pending.h"
+#include "prog/enemy/family/damage/em_take_damage.h"
+#include "prog/enemy/family/decide/em_attack.h"
+#include "prog/enemy/family/decide/em_decide.h"
+#include "prog/enemy/family/finish/em_finish.h"
+#include "prog/enemy/family/melee/em_melee.h"
+#include "prog/enemy/family/presentation/em_presentation.h"
+#include "prog/enemy/family/victims.h"
+#include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+// The least walk: a turn of at most pi/16 a frame and 40 (running 80) a frame ahead.
+constexpr float kLeastTurn = 0.19634955f, kLeastWalk = 40.0f, kLeastRun = 80.0f;
+constexpr int32_t kLeastStateFrames = 30;
 void Routine(EnemyBase* u, uint8_t main, uint8_t sub) {
   u->routine[0] = main, u->routine[1] = sub, u->routine[2] = u->routine[3] = 0;
+}
+// The victim routine of a pairing sub-state, on the player or (53, 58) the partner.
+struct Paired {
+  uint8_t subState;
+  EmRoutine routine;
+  bool partner;
+};
+constexpr Paired kPairings[] = {
+    {EM_PAIR_HELD_A, PlRoutineHeldA, false},        {EM_PAIR_HELD_FRONT, PlRoutineHeldFront, false},
+    {EM_PAIR_SEVERED, PlRoutineSevered, false},     {EM_PAIR_BITE, PlRoutineHeldBite, false},
+    {EM_PAIR_PARTNER_HELD, PartnerRoutineHeld, true}, {EM_PAIR_THROW, PlRoutineHeldThrow, false},
+    {EM_PAIR_UNARMED, PlRoutineHeldUnarmed, false}, {EM_PAIR_FATAL, PlRoutineHeldFatal, false},
+    {EM_PAIR_CARRY, PartnerRoutineCarried, true},
+};
+const Paired* PairedVictim(uint8_t sub) {
+  for (const Paired& p : kPairings)
+    if (p.subState == sub) return &p;
+  return nullptr;
+}
+// The grab where the two stand: the victim turns to face the enemy, who keeps its distance.
+void Catch(EmCommon* u, const Paired& p) {
+  EnemyBase* victim = static_cast<EnemyBase*>(p.partner ? g_PartnerUnit : g_PlayerUnit);
+  if (!victim || !g_EnemyPool.Holds(victim)) return;
+  const float dx = victim->position.x - u->position.x, dz = victim->position.z - u->position.z;
+  const float d = std::sqrt(dx * dx + dz * dz);
+  if (p.partner)
+    PartnerCatch(u, victim, 0.0f, 0, 0.0f, 0.0f, d, p.routine);
+  else
+    EmCatchPlayer(u, 0.0f, 0, 0.0f, 0.0f, d, p.routine);
 }
 void StartMotion(EmCommon* u, const EmMotionSlot& m, uint32_t blend) {
   if (m.bound) MotSet(u, &u->motion, &m.data, m.keyed ? &m.keys : nullptr, blend, MOT_PLAY_LOOP | MOT_PLAY_ROOT_MOTION, 0);
 }
 }  // namespace
 
-int EmComputeHitDamage(EmCommon* u) {
-  const EmHitRecord& hit = u->hitRecord;
-  if (hit.kind >= EM_DAMAGE_KINDS) return 100;
-  int near = 1;
-  for (const HitShape* s = &u->hitShape; s; s = s->next)
-    if (s == hit.source) near = s->lastDistance[0] < 36000000.0f ? 1 : 0;
-  return EmGetDamage(u, hit.kind, near);
-}
-
+// The hit intake until the reactions are built: the damage of the family's rule, then the hit handlers
+// of kinds 23 and 42 and of kinds 46 and 47; any other kind that leaves no hit points starts the death.
 void EmCommonTakeHit(EmCommon* u) {
   EmHitRecord& hit = u->hitRecord;
   if (!(hit.state & EM_HIT_PENDING)) return;
-  const int damage = EmComputeHitDamage(u);
+  const int damage = EmCommonTakeDamage(u);
   EmHitSetTimer(&hit, 0, EM_HIT_POST_TIMER);
   if (u->hp <= 0 || (u->aiFlags & EM_AI_INACTIVE)) return;
   EmApplyDamageEx(u, damage, 0, 0);
   u->staggerReserve = static_cast<int16_t>(u->staggerReserve > damage ? u->staggerReserve - damage : 0);
   u->recentHitTimer = 300;
+  switch (hit.kind) {
+    case 23: case 42: EmCommonDecideDamage(u); return;
+    case 46: case 47: EmCommonDecideDie(u); return;
+    default: break;
+  }
   if (u->hp <= 0) Routine(u, EM_ROUTINE_DYING, 0);
 }
 
-void EmCommonUpdateTarget(EmCommon* u) {
-  if (const ModelObject* partner = g_PartnerUnit) {
-    const float dx = partner->position.x - u->position.x, dz = partner->position.z - u->position.z;
-    u->partnerFlatDist2 = dx * dx + dz * dz;
-  } else {
-    u->partnerFlatDist2 = EM_FAR_DISTANCE2;
-  }
-  if (const ModelObject* player = g_PlayerUnit) u->moveTarget = player->position;
-}
-
-void EmHeadlessSwingStep(EmCommon*) {}
-void EmMovingPartStep(EmCommon*) {}
-void EmHeldKind8PartStep(EmCommon*) {}
-void EmMotionEventStep(EmCommon*) {}
-void EmSpinSoundStep(EmCommon*) {}
-void EmChainWorkInit(EmCommon*) {}
-void EmCreateBodyProp(EmCommon* u) {
-  if (u->hp > 0) u->placeFlags = (u->placeFlags & ~EM_PLACE_REVIVABLE) | 0x20u;
-}
-void EmChooseHeldObject(EmCommon*) {}
 // The family's idle and walk choosers, else motion word 0 or 1 of the variant.
 void EmStartStandMotion(EmCommon* u, uint32_t blend) {
   if (!EmCommonSetIdleMotion(u, blend)) StartMotion(u, u->motions[0], blend);
@@ -226,12 +330,53 @@ void EmMoveStandStill(EnemyBase* base) {
     Routine(u, EM_ROUTINE_DYING, 0);
     return;
   }
+  u->motion.current.events &= static_cast<uint8_t>(~EM_KEY_GRAB);  // a key of this frame only
   MotUpdate(u);
   EmSetHandPose(u, EM_HAND_OPEN);
+  if (u->variant == 6) {
+    EmCommonCheckMerchant(u);
+    return;
+  }
+  // Waiting: the alert test. Walking (16, 17): toward the move target, trying the attacks. Any other
+  // state ends after 30 frames in the idle chooser (turning, 21, toward the move target meanwhile).
+  const uint8_t sub = u->routine[1];
+  if (sub <= 1 && !(u->aiFlags & EM_AI_HUNTING)) {
+    EmCommonCheckAlert(u, 0);
+    return;
+  }
+  if (sub == EM_MOVE_TURN) u->rotation.y = MathWrapAngle(u->rotation.y + std::clamp(u->yawToTarget[0], -kLeastTurn, kLeastTurn));
+  if (sub == EM_MOVE_HUNT || sub == EM_MOVE_CLOSE_IN) {
+    u->rotation.y = MathWrapAngle(u->rotation.y + std::clamp(u->yawToTarget[0], -kLeastTurn, kLeastTurn));
+    const Vec4 step{0.0f, 0.0f, sub == EM_MOVE_CLOSE_IN ? kLeastRun : kLeastWalk, 0.0f};
+    ModelMoveLocal(u, &step);
+    if (EmCommonDecideAttack(0, u)) return;
+    EmCommonTaunt(u);
+    return;
+  }
+  const Paired* pairing = PairedVictim(sub);
+  if (u->routine[2] == 0) {
+    u->stateTimer = kLeastStateFrames;
+    u->routine[2] = 1;
+    if (pairing) Catch(u, *pairing);
+  }
+  if (pairing) {
+    // The hold: both move together; its victim lets go when the enemy leaves it (the carry keeps her).
+    EmMoveWithLinked(u, 0.2f, 0.3f);
+    if (sub == EM_PAIR_CARRY || --u->stateTimer > 0) return;
+    u->linkedUnit.Clear();
+    EmCommonDecideIdle(u);
+    return;
+  }
+  // The reach and the charge: their last frame is the grab frame the seizing checks wait for.
+  if ((sub == EM_MOVE_REACH || sub == EM_MOVE_CHARGE) && u->stateTimer == 2) u->motion.current.events |= EM_KEY_GRAB;
+  if (--u->stateTimer <= 0) EmCommonDecideIdle(u);
 }
 
 void EmDamageReturn(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
+  const uint8_t sub = u->routine[1];
+  if (sub == 0 || sub == 1 || sub == 13) EmCommonFinisherPrompt(u);
+  if (sub == 0) EmCommonKneePrompt(u);
   Routine(u, u->hp > 0 ? EM_ROUTINE_NORMAL : EM_ROUTINE_DYING, 0);
 }
 
@@ -251,26 +396,7 @@ void EmDieCorpse(EnemyBase* base) {
   MotUpdate(u);
 }
 
-// The move table's checks of later issues, the strength factor and the held object's operations.
-void EmCommonCheckPath(EnemyBase*) {}
-void EmCommonCheckPathB(EnemyBase*) {}
-void EmCommonCheckWander(EnemyBase*) {}
-void EmCommonCheckWanderB(EnemyBase*) {}
-void EmCommonCheckGoal(EnemyBase*) {}
-void EmCommonCheckTurn(EnemyBase*) {}
-void EmCommonCheckWanderC(EnemyBase*) {}
-void EmCommonCheckSweep(EnemyBase*) {}
-void EmCommonCheckHoldFront(EnemyBase*) {}
-void EmCommonCheckHoldSide(EnemyBase*) {}
-void EmCommonCheckSeize(EnemyBase*) {}
-void EmCommonCheckSeizeB(EnemyBase*) {}
-float EmCommonStrengthFactor(const EmCommon*) { return 1.0f; }
-void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int part, const Vec4* offset, const Vec4*) {
-  if (!object || !holder) return;
-  Vec4 at = holder->position;
-  if (ModelPart* p = ModelGetJoint(holder, part)) MtxApplyPoint(&p->world, offset, &at);
-  object->position = Vec4{at.x, at.y, at.z, 1.0f};
-}
+// The held object's records and throw, the ready queries and the rounds wait for their owners.
 void EmHeldObjectSetHitSound(ModelObject*, int, int, int) {}
 void EmHeldObjectSetSoundA(ModelObject*, int, int, int) {}
 void EmHeldObjectSetSoundB(ModelObject*, int, int, int) {}
@@ -279,8 +405,6 @@ void EmHeldObjectSetHitEffect(ModelObject*, int, int) {}
 void EmHeldObjectSetEffectB(ModelObject*, int, int) {}
 void EmHeldObjectSetEffectC(ModelObject*, int, int) {}
 void EmHeldObjectThrow(ModelObject*, ModelObject*, const Vec4*, float) {}
-uint32_t EmiPointCount() { return 0; }
-bool EmiPointAt(uint32_t, EmiPointView*) { return false; }
 bool EmHeadPropReady(ModelObject*) { return true; }
 bool EmMountReady(EnemyBase*) { return true; }
 bool PlWeaponRoundsLoaded() { return true; }

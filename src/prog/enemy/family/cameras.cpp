@@ -119,7 +119,7 @@ void EmCommonCamFollow(EmCommon* u) {
 }
 
 EmCamPoints EmCommonCamPresetPoints(int kind) {
-  const bool other = g_OptionWork->language2 != 0;
+  const bool other = g_OptionWork->language2 != 0;  // the language copy byte
   switch (kind) {
     case 1:
       return other ? EmCamPoints{{-651.2f, 2688.1f, 147.3f, 1}, {174, 887.6f, -17.1f, 1}, 50}

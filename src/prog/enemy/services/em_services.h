@@ -40,15 +40,17 @@ bool PlHasDamageCutItem();
 
 // Defined by the player, for the victim routines: the release of an external routine (the player back
 // to his normal state, the partner to her own routines); the weapons shown (mode 0) or hidden (mode 1);
-// the player's own effects ended; a voice of the player; whether he may use a weapon action.
+// the player's own effects ended; a voice of the player; whether he may use a weapon action; his face
+// animation.
 void PlClearExtRoutine();
 void PartnerClearExtRoutine();
 void PlShowWeapon(int mode, int force);
 void PlKillOwnEffects();
 uint32_t PlPlayVoice(int n);
 bool PlCanUseWeaponAction();
+void PlSetFaceAnim(int n);
 // Least bodies here: the player's hand poses (right, left; 1 and 99 the held weapon's own); the
-// player's second head variant.
+// player's second head variant (nothing).
 void PlSetHands(int right, int left);
 void PlHeadVariantSecond(int n);
 
@@ -91,12 +93,6 @@ bool RoomEnemyEffectOn(uint16_t room);
 // point and slot; least: null (no room object takes it).
 ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot);
 
-// A loose body part of the blocks at the point with the rotation and the velocity, and its four
-// parameters; its flags byte and third body-part parameter. Least: null.
-ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position,
-                               const Vec4* rotation, const Vec4* velocity, float p0, float p1, int p2, int p3);
-void ObjBodyPartSetParams(ModelObject* part, uint8_t flags, int parameter3);
-
 // ---- Object enemies ------------------------------------------------------------------------------
 
 // Holds the Em60 object at the holder's joint.
@@ -109,6 +105,61 @@ void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number);
 // The mounted gun of kind 0, 1 or 2 assembled from the room's set objects; least: null.
 struct MountedGun;
 MountedGun* MountedGunCreate(int kind);
+
+// Doors (id 0x51): the state, the frame (position, reference yaw, half-width) and the door's
+// actions; least: every door answers EM_DOOR_GONE (no door class is built), its own place and yaw
+// with a half-width of 500, and the actions do nothing.
+enum : int { EM_DOOR_FREE = 0, EM_DOOR_GONE = 1, EM_DOOR_PROPPED = 2, EM_DOOR_LOCKED = 3 };
+int EmDoorGetState(EnemyBase* door);
+void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth);
+void EmDoorOpenFrom(EnemyBase* door, const Vec4* from);
+void EmDoorStrike(EnemyBase* door);
+void EmDoorBreak(EnemyBase* door);
+// Topplers (id 0x55): pushed over away from a point, nudged; whether a point is free of them (least
+// true).
+void EmTopplerPushFrom(EnemyBase* prop, const Vec4* from);
+void EmTopplerNudge(EnemyBase* prop);
+bool EmPointClearOfTopplers(const Vec4* point);
+// The held object (id 0x52): made from a model and its companion at an offset and rotation with an
+// object kind (least: null), attached to a joint of its holder, shown or hidden, launched with a
+// velocity for a number of frames, hung on a chain anchored at its holder, its flags word, a
+// continuous effect and a sound record.
+ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* offset, const Vec4* rotation,
+                                int flag, int kind);
+void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int flag);
+void EmHeldObjectShow(ModelObject* object, int show);
+void EmHeldObjectLaunch(ModelObject* object, const Vec4* velocity, int frames);
+void EmHeldObjectChain(ModelObject* object, ModelObject* anchor, float length, float stiffness, int weight);
+void EmHeldObjectSetFlags(ModelObject* object, uint32_t flags);
+void EmHeldObjectEffectLoop(ModelObject* object, int bank, int number);
+void EmHeldObjectSoundRecord(ModelObject* object, int category, int number, ModelObject* owner, int parameter);
+// Units of ids 0x25 and 0x3B: whether a 0x25 unit is free and idle, takes a holder at a joint, throws
+// it off and resets; a 0x3B unit's link (least: none free, nothing happens).
+bool Em25IsFree(EnemyBase* unit);
+bool Em25IsIdle(EnemyBase* unit);
+void Em25Attach(EnemyBase* unit, EnemyBase* holder, int joint);
+void Em25ThrowOff(EnemyBase* unit, int flag);
+void Em25Reset(EnemyBase* unit);
+void Em3BLink(EnemyBase* unit, EnemyBase* holder);
+// Room objects: a kind-19 ladder's use from below (0) or the top (1) and its reservation; the
+// kind-62 railing's test of a point; the kind-53 ready query; a prop detached or dropped; a body part
+// thrown from a data block (least: null) with its four parameters, and its flags byte and third
+// parameter (-1 leaves one unchanged).
+bool ObjLadderUsable(ModelObject* ladder, int fromTop);
+void ObjLadderReserve(ModelObject* ladder, int fromTop, EnemyBase* user);
+void ObjLadderRelease(ModelObject* ladder);
+bool ObjRailingTest(ModelObject* railing, const Vec4* point);
+bool ObjKind53Ready(ModelObject* object);
+void ObjDetach(ModelObject* object);
+void ObjPropDrop(ModelObject* object);
+ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation,
+                               const Vec4* velocity, const float parameters[4]);
+void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3);
+
+// ---- The shot's place ----------------------------------------------------------------------------
+
+// Where the last shot was fired (the weapons mark status word 2 with it); least: the player's place.
+bool WepLastShotPoint(Vec4* out);
 
 // ---- Item areas, taken flags and the carried-item display -----------------------------------------
 
@@ -123,8 +174,8 @@ void CarriedItemRelease(ModelObject* unit);
 
 // ---- The inventory and the sub-screens ------------------------------------------------------------
 
-// The carried count of an item; the ammunition total (carried plus loaded in carried weapons).
-int ItemCount(int id);
+// The ammunition total (carried plus loaded in carried weapons). The carried count of an item is the
+// inventory's ItemCount, which the family asks through the stand-in (EmServiceStandIn::ItemCount).
 int ItemAmmoTotal(int id);
 // The fixed item a drop id of 4099 to 4101 gives the player kind; false when refused.
 bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count);
@@ -197,11 +248,42 @@ class EmServiceStandIn {
   virtual bool PlCanUseWeaponAction();
   virtual void PlSetHands(int right, int left);
   virtual void PlHeadVariantSecond(int n);
-  virtual ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position,
-                                         const Vec4* rotation, const Vec4* velocity, float p0, float p1, int p2,
-                                         int p3);
-  virtual void ObjBodyPartSetParams(ModelObject* part, uint8_t flags, int parameter3);
   virtual int WepHitArea(const Vec4* point, int kind, float reach, int max);
+  // Doors, topplers, the held object, units 0x25 and 0x3B, room objects and the shot's place.
+  virtual int EmDoorGetState(EnemyBase* door);
+  virtual void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth);
+  virtual void EmDoorOpenFrom(EnemyBase* door, const Vec4* from);
+  virtual void EmDoorStrike(EnemyBase* door);
+  virtual void EmDoorBreak(EnemyBase* door);
+  virtual void EmTopplerPushFrom(EnemyBase* prop, const Vec4* from);
+  virtual void EmTopplerNudge(EnemyBase* prop);
+  virtual bool EmPointClearOfTopplers(const Vec4* point);
+  virtual ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* offset,
+                                          const Vec4* rotation, int flag, int kind);
+  virtual void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int flag);
+  virtual void EmHeldObjectShow(ModelObject* object, int show);
+  virtual void EmHeldObjectLaunch(ModelObject* object, const Vec4* velocity, int frames);
+  virtual void EmHeldObjectChain(ModelObject* object, ModelObject* anchor, float length, float stiffness, int weight);
+  virtual void EmHeldObjectSetFlags(ModelObject* object, uint32_t flags);
+  virtual void EmHeldObjectEffectLoop(ModelObject* object, int bank, int number);
+  virtual void EmHeldObjectSoundRecord(ModelObject* object, int category, int number, ModelObject* owner, int parameter);
+  virtual bool Em25IsFree(EnemyBase* unit);
+  virtual bool Em25IsIdle(EnemyBase* unit);
+  virtual void Em25Attach(EnemyBase* unit, EnemyBase* holder, int joint);
+  virtual void Em25ThrowOff(EnemyBase* unit, int flag);
+  virtual void Em25Reset(EnemyBase* unit);
+  virtual void Em3BLink(EnemyBase* unit, EnemyBase* holder);
+  virtual bool ObjLadderUsable(ModelObject* ladder, int fromTop);
+  virtual void ObjLadderReserve(ModelObject* ladder, int fromTop, EnemyBase* user);
+  virtual void ObjLadderRelease(ModelObject* ladder);
+  virtual bool ObjRailingTest(ModelObject* railing, const Vec4* point);
+  virtual bool ObjKind53Ready(ModelObject* object);
+  virtual void ObjDetach(ModelObject* object);
+  virtual void ObjPropDrop(ModelObject* object);
+  virtual ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                                         const Vec4* rotation, const Vec4* velocity, const float parameters[4]);
+  virtual void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3);
+  virtual bool WepLastShotPoint(Vec4* out);
 };
 // Installs the stand-in (null: the least bodies again), and the one in use.
 void EmServiceStandInSet(EmServiceStandIn* standIn);
