@@ -150,8 +150,6 @@ void EmServiceStandIn::ObjLadderReserve(ModelObject*, int, EnemyBase*) {}
 void EmServiceStandIn::ObjLadderRelease(ModelObject*) {}
 bool EmServiceStandIn::ObjRailingTest(ModelObject*, const Vec4*) { return false; }
 bool EmServiceStandIn::ObjKind53Ready(ModelObject*) { return false; }
-void EmServiceStandIn::ObjDetach(ModelObject*) {}
-void EmServiceStandIn::ObjPropDrop(ModelObject*) {}
 ModelObject* EmServiceStandIn::ObjCreateBodyPart(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, const Vec4*,
                                                  const float*) {
   return nullptr;
@@ -197,8 +195,6 @@ void ObjLadderReserve(ModelObject* l, int t, EnemyBase* u) { EmServiceStandInGet
 void ObjLadderRelease(ModelObject* l) { EmServiceStandInGet().ObjLadderRelease(l); }
 bool ObjRailingTest(ModelObject* r, const Vec4* p) { return EmServiceStandInGet().ObjRailingTest(r, p); }
 bool ObjKind53Ready(ModelObject* o) { return EmServiceStandInGet().ObjKind53Ready(o); }
-void ObjDetach(ModelObject* o) { EmServiceStandInGet().ObjDetach(o); }
-void ObjPropDrop(ModelObject* o) { EmServiceStandInGet().ObjPropDrop(o); }
 ModelObject* ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, const Vec4* v,
                                const float q[4]) {
   return EmServiceStandInGet().ObjCreateBodyPart(m, t, p, r, v, q);

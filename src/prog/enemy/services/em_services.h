@@ -150,8 +150,9 @@ void ObjLadderReserve(ModelObject* ladder, int fromTop, EnemyBase* user);
 void ObjLadderRelease(ModelObject* ladder);
 bool ObjRailingTest(ModelObject* railing, const Vec4* point);
 bool ObjKind53Ready(ModelObject* object);
-void ObjDetach(ModelObject* object);
-void ObjPropDrop(ModelObject* object);
+// The head prop's release: at once, or falling on its own (the room objects').
+void ObjDetach(ModelObject* prop);
+void ObjEnemyPropFall(ModelObject* prop);
 ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation,
                                const Vec4* velocity, const float parameters[4]);
 void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3);
@@ -278,8 +279,6 @@ class EmServiceStandIn {
   virtual void ObjLadderRelease(ModelObject* ladder);
   virtual bool ObjRailingTest(ModelObject* railing, const Vec4* point);
   virtual bool ObjKind53Ready(ModelObject* object);
-  virtual void ObjDetach(ModelObject* object);
-  virtual void ObjPropDrop(ModelObject* object);
   virtual ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position,
                                          const Vec4* rotation, const Vec4* velocity, const float parameters[4]);
   virtual void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3);

@@ -28,6 +28,9 @@ enum : uint32_t {
 };
 enum : uint16_t { kRoomPlainPropFirst = 0x400, kRoomPlainPropLast = 0x404 };
 enum : uint32_t { kPlaceRevived = 0x20 };
+// The head prop hangs on the neck part of its grower; its two further props on the prop itself, in the
+// slot's part. Variant and drawing model are the prop kinds' first (the blocks carry the shape).
+enum : int { kHeadPropPart = 3, kHeadPropVariant = 0, kHeadPropModel = 0 };
 
 EmCommon* Common(EnemyBase* u) { return static_cast<EmCommon*>(u); }
 
@@ -172,20 +175,20 @@ void EmCommonGrowHeadProp(EmCommon* u) {
   const EmBlock texture = EmPackNeed(u, second ? kEntryHeadTextureB : kEntryHeadTexture);
   if (model && texture) {
     const Vec4 zero{0.0f, 0.0f, 0.0f, 1.0f}, still{0.0f, 0.0f, 0.0f, 0.0f};
-    if (ModelObject* prop = ObjCreateEnemyProp(model, texture, u, &zero, &still)) {
+    if (ModelObject* prop = EmServiceStandInGet().ObjCreateEnemyProp(model, texture, u, u, kHeadPropPart, kHeadPropVariant, kHeadPropModel, &zero, &still)) {
       u->bodyLink.object.Set(prop);
       EmPackMotion(u, kEntryHeadMotionA, &u->propMotions[0]);
       EmPackMotion(u, kEntryHeadMotionB, &u->propMotions[1]);
       const MotionData* motions[OBJ_ENEMY_PROP_MOTIONS];
       for (uint32_t i = 0; i < OBJ_ENEMY_PROP_MOTIONS; ++i) motions[i] = &u->propMotions[i == 7 || i == 8 ? 1 : 0];
-      ObjEnemyPropSetMotions(prop, motions);
+      EmServiceStandInGet().ObjEnemyPropSetMotions(prop, motions);
       EmEffectSpawn(prop, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 14, 0, u->effectGroups[4], prop);
       const uint16_t room = EmRoom();
       if ((room < kRoomPlainPropFirst || room > kRoomPlainPropLast) && !second)
         for (int slot : {0, 2})
-          if (ModelObject* part = ObjCreateEnemyProp(model, texture, prop, &zero, &still)) {
+          if (ModelObject* part = EmServiceStandInGet().ObjCreateEnemyProp(model, texture, u, prop, slot, kHeadPropVariant, kHeadPropModel, &zero, &still)) {
             u->bodyLinkProps[slot].Set(part);
-            ObjEnemyPropSetMotions(part, motions);
+            EmServiceStandInGet().ObjEnemyPropSetMotions(part, motions);
             if (part->motion.frameCount > 0) part->motion.position = part->motion.frameCount * 0.5f;
           }
     }
@@ -215,7 +218,7 @@ void EmCommonLoseHeadProp(int mode, EmCommon* u, int dropFlag) {
     DetachProps(u);
     return;
   }
-  ObjPropDrop(prop);
+  ObjEnemyPropFall(prop);
   u->bodyLink.object.Clear();
 }
 
