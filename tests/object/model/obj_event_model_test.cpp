@@ -22,7 +22,8 @@ class EventModels : public objtest::ObjectRoom {
   }
   ObjEventModel* Make(int variant, const Vec4* at = nullptr) {
     const Data d = Model(3);
-    return ObjCreateEventModel(d.model, d.modelLength, d.textures, d.textureLength, at, nullptr, variant);
+    return static_cast<ObjEventModel*>(
+        ObjCreateEventModel(d.model, d.modelLength, d.textures, d.textureLength, at, nullptr, variant));
   }
 };
 
@@ -91,10 +92,10 @@ TEST_F(EventModels, APickupDrawsItsIdModelWhenThereIsOneElseItsItemModel) {
   Put("XFile/Obj/item/itm08.pmd", pmd);
   const Data d = Model(1);
   const Vec4 at{1, 2, 3, 1};
-  ObjPickupModel* seven = ObjCreatePickupModel(7, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
-  ObjPickupModel* six = ObjCreatePickupModel(6, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
-  ObjPickupModel* eight = ObjCreatePickupModel(8, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
-  for (ObjPickupModel* p : {seven, six, eight}) {
+  ModelObject* seven = ObjCreatePickupModel(7, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
+  ModelObject* six = ObjCreatePickupModel(6, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
+  ModelObject* eight = ObjCreatePickupModel(8, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
+  for (ModelObject* p : {seven, six, eight}) {
     ASSERT_NE(p, nullptr);
     EXPECT_NE(p->drawModel, nullptr);
     EXPECT_TRUE(p->flags & UNIT_PAUSE_RUNNER);

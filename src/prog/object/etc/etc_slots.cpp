@@ -87,14 +87,16 @@ int EtcGetGate(int n, EnemyBase** out) { return OfClass(n, ETC_GATE, out); }
 int EtcGetEm58(int n, EnemyBase** out) { return OfClass(n, ETC_EXPLOSIVE, out); }
 int EtcGetBreakProp(int n, EnemyBase** out) { return OfClass(n, ETC_BREAK_PROP, out); }
 
-int EtcGetAnyUnit(int n, EnemyBase** out) {
-  using Getter = int (*)(int, EnemyBase**);
-  for (Getter get : {EtcGetVaultPanel, EtcGetItemBox, EtcGetDoor, EtcGetEm57, EtcGetToppler, EtcGetEm58})
-    if (get(n, out)) return 1;
-  return 0;
-}
-
 // ---- The runtime's and the other subsystems' calls (svc_object.h) --------------------------------
+
+int EtcGetAnyUnit(int n, ModelObject** out) {
+  using Getter = int (*)(int, EnemyBase**);
+  EnemyBase* unit = nullptr;
+  for (Getter get : {EtcGetVaultPanel, EtcGetItemBox, EtcGetDoor, EtcGetEm57, EtcGetToppler, EtcGetEm58})
+    if (get(n, &unit)) break;
+  if (out) *out = unit;
+  return unit ? 1 : 0;
+}
 
 int EtcIsEm57(int n, ModelObject** out) {
   EnemyBase* unit = nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "prog/object/etc/etc_types.h"
+#include "prog/runtime/services/svc_object.h"
 
 class EnemyBase;
 class ModelObject;
@@ -53,5 +54,5 @@ int EtcGetLever(int n, EnemyBase** out);
 int EtcGetGate(int n, EnemyBase** out);
 int EtcGetEm58(int n, EnemyBase** out);
 int EtcGetBreakProp(int n, EnemyBase** out);
-// The vault panel, item box, door, object 0x57, toppler or explosive of instance n, tried in that order.
-int EtcGetAnyUnit(int n, EnemyBase** out);
+// EtcGetAnyUnit (svc_object.h): the vault panel, item box, door, object 0x57, toppler or explosive of
+// instance n, tried in that order.
