@@ -5,6 +5,7 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/room/roomdata.h"
 #include "prog/world/model/model_data.h"
 
 std::vector<ObjPendingCall>& ObjPendingCalls() {

@@ -63,11 +63,6 @@ int EtcGetPackage(int, const uint8_t** out) {
   return g_package ? 1 : 0;
 }
 
-uint16_t* RoomGetEtcWord(int n, uint16_t room) {
-  if (n < 0 || n >= static_cast<int>(ROOM_ETC_WORDS)) return nullptr;
-  return RoomGetEtcWord(RoomGetState(room), static_cast<uint32_t>(n));
-}
-
 int EtcGetUnitOfType(int n, int type, ModelObject** out) {
   const EtcSlot* s = nullptr;
   ModelObject* unit = SlotUnit(n, &s);

@@ -66,8 +66,10 @@ void ObjReleaseByKind(int kind);
 // or the kind cannot be built.
 class ModelObject;
 ModelObject* ObjCreateFromEnd(int kind);
-// Releases a live room object: its model released, its slot back to the room-object pool.
-void ObjRelease(ModelObject* object);
+// Releases a live room object through the pool that holds it (ObjPool or SetObjPool): its model
+// released, its slot given back; anything else is left alone.
+class BaseObject;
+void ObjReleaseOwn(BaseObject* object);
 // Every live room object enters (begin) or leaves (end) its event state.
 void ObjPoolEventBegin();
 void ObjPoolEventEnd();

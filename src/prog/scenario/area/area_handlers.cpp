@@ -191,7 +191,7 @@ ModelObject* TraversalProp(ModelObject* player) {
   ModelObject* prop = ObjCreateFromEnd(kHeldObjectKind);
   if (!prop) return nullptr;
   if (!ModelSetData(prop, g_traverse.model, g_traverse.modelLength, g_traverse.texture, g_traverse.textureLength)) {
-    ObjRelease(prop);
+    ObjReleaseOwn(prop);
     return nullptr;
   }
   ModelPmdAttach(kTraversePropModel, prop, nullptr, MODEL_PMD_CLASS_ROOM);
@@ -255,7 +255,7 @@ void TraversalTask(uint32_t index) {
   SceUnitHitClear(player);
   SceUnitEventEnd(player, 2);
   player->SetPauseRun(0);
-  ObjRelease(prop);
+  ObjReleaseOwn(prop);
   PlSetLeftHand(kTraverseHandBack);
   EndTask();
 }

@@ -640,8 +640,7 @@ void AreaItemSpawnModel(AreaRecord* a) {
     if (!fixed)
       if (const ModelObject* enemy = AreaFindBySetNo(number)) SetItemPosition(a, enemy->position);
   } else if (wait == AREA_WAIT_OBJECT) {
-    RoomState* room = RoomGetState(sw.game.currentRoom);
-    const uint16_t* word = RoomGetEtcWord(room, static_cast<uint32_t>(number));
+    const uint16_t* word = RoomGetEtcWord(number, sw.game.currentRoom);
     ModelObject* object = nullptr;
     waitHolds = EtcGetAnyUnit(number, &object) && word && (*word & 1u);
     uint8_t& display = a->bytes[AREA_ITEM_DISPLAY];

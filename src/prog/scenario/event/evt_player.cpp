@@ -660,9 +660,9 @@ void EvtEnd(EventInstance* e) {
         case EVT_ACTOR_PLAYER: SceUnitEventEnd(a.unit, 0); break;
         case EVT_ACTOR_MODEL:
           ObjEventModelEnd(a.unit);
-          ObjRelease(a.unit);
+          ObjReleaseOwn(a.unit);
           break;
-        case EVT_ACTOR_OBJECT: ObjRelease(a.unit); break;
+        case EVT_ACTOR_OBJECT: ObjReleaseOwn(a.unit); break;
         case EVT_ACTOR_DRIVEN: MotChannelOffAll(a.unit); break;
         default: break;
       }
