@@ -102,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (int variant : {0, 8, 19}) ObjCreateEventModel(m, ml, t, tl, &at, nullptr, variant);
   ObjCreatePickupModel(static_cast<uint16_t>(size % 300), m, ml, t, tl, &at, nullptr);
+  ObjCreateItemProp(static_cast<uint16_t>(size % 300), m, ml, t, tl, &at, nullptr);
   for (int frame = 0; frame < 30; ++frame) {
     g_EnemyPool.MoveAll();
     ObjUpdateAll(&g_ObjPool);

@@ -5,6 +5,7 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/room/roomdata.h"
 #include "prog/world/model/model_data.h"
 
 std::vector<ObjPendingCall>& ObjPendingCalls() {
@@ -110,13 +111,6 @@ uint16_t EmVaultPanelGetRecord(EnemyBase* panel) {
   Record("EmVaultPanelGetRecord", panel);
   return 0;
 }
-
-ModelObject* EtcGetUnit(int) { return nullptr; }
-// No room object is made until the object factory is built.
-ModelObject* ObjCreatePickup(const uint8_t*, const uint8_t*, const Vec4*, const Vec4*) { return nullptr; }
-ModelObject* ObjCreateItemProp(int, const Vec4*, const Vec4*) { return nullptr; }
-ModelObject* ObjCreateHeld(uint8_t*, uint32_t, uint8_t*, uint32_t, const char*, ModelObject*, int) { return nullptr; }
-ModelObject* ObjCreateEventModel(int, uint8_t*, uint32_t, uint8_t*, uint32_t) { return nullptr; }
 
 void EmVaultPanelDestroy(EnemyBase* panel) { Record("EmVaultPanelDestroy", panel); }
 void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* point) {

@@ -133,8 +133,8 @@ TEST_F(RoomObjectsInTheLoop, EveryFamilyMovesIsDrawnAndGoesWithTheRoom) {
   bolt->Update();
   ObjBoltFire(bolt, &fast);
   const Vec4 eventAt = at(900, 0), pickupAt = at(-900, 0);
-  ObjEventModel* actor = ObjCreateEventModel(d.model, d.length, d.textures, d.textureLength, &eventAt, nullptr, 0);
-  ObjPickupModel* pickup = ObjCreatePickupModel(40, d.model, d.length, d.textures, d.textureLength, &pickupAt, nullptr);
+  ModelObject* actor = ObjCreateEventModel(d.model, d.length, d.textures, d.textureLength, &eventAt, nullptr, 0);
+  ModelObject* pickup = ObjCreatePickupModel(40, d.model, d.length, d.textures, d.textureLength, &pickupAt, nullptr);
   auto* set = static_cast<SetObjUnit*>(g_SetObjPool.Create(OBJ_KIND_SET_OBJECT));
   ASSERT_NE(set, nullptr);
   ModelSetData(set, d.model, d.length, d.textures, d.textureLength);

@@ -1,6 +1,7 @@
 // Event models and pickup models: the draw masks by variant and scenario, the chain presets of their
 // variants, the companion of variant 11 (nothing without its two event files), following a part (a
-// unit that goes is dropped), the event word; and the pickup's drawing model by item.
+// unit that goes is dropped), the event word; and the pickup's drawing model by item, and the
+// breakable prop an item hides in.
 #include "prog/object/model/obj_event_model.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "object/object_room.h"
 #include "prog/object/common/obj_kinds.h"
 #include "prog/object/model/obj_pickup_model.h"
+#include "prog/object/pending.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 
@@ -22,7 +24,8 @@ class EventModels : public objtest::ObjectRoom {
   }
   ObjEventModel* Make(int variant, const Vec4* at = nullptr) {
     const Data d = Model(3);
-    return ObjCreateEventModel(d.model, d.modelLength, d.textures, d.textureLength, at, nullptr, variant);
+    return static_cast<ObjEventModel*>(
+        ObjCreateEventModel(d.model, d.modelLength, d.textures, d.textureLength, at, nullptr, variant));
   }
 };
 
@@ -91,16 +94,30 @@ TEST_F(EventModels, APickupDrawsItsIdModelWhenThereIsOneElseItsItemModel) {
   Put("XFile/Obj/item/itm08.pmd", pmd);
   const Data d = Model(1);
   const Vec4 at{1, 2, 3, 1};
-  ObjPickupModel* seven = ObjCreatePickupModel(7, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
-  ObjPickupModel* six = ObjCreatePickupModel(6, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
-  ObjPickupModel* eight = ObjCreatePickupModel(8, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
-  for (ObjPickupModel* p : {seven, six, eight}) {
+  ModelObject* seven = ObjCreatePickupModel(7, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
+  ModelObject* six = ObjCreatePickupModel(6, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
+  ModelObject* eight = ObjCreatePickupModel(8, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
+  for (ModelObject* p : {seven, six, eight}) {
     ASSERT_NE(p, nullptr);
     EXPECT_NE(p->drawModel, nullptr);
     EXPECT_TRUE(p->flags & UNIT_PAUSE_RUNNER);
     EXPECT_EQ(p->volume.flags, OBJ_VOLUME_PICKUP);
   }
   EXPECT_EQ(ModelPmdCacheCount(), 3u) << "idm007, itm06 and itm08";
+}
+
+TEST_F(EventModels, AnItemInAPropMakesTheBreakablePropWithTheItemsModel) {
+  Put("XFile/Obj/item/itm33.pmd", PmdBytes(DwrModel()));
+  const Data d = Model(1);
+  const Vec4 at{100, 0, -50, 1};
+  ModelObject* prop = ObjCreateItemProp(0x133, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
+  ASSERT_NE(prop, nullptr);
+  EXPECT_TRUE(g_EnemyPool.Holds(prop)) << "an object enemy of the character pool";
+  EXPECT_EQ(prop->id, OBJEM_BREAK_PROP);
+  EXPECT_TRUE(prop->flags & OBJ_FLAG_DRAWN);
+  EXPECT_FLOAT_EQ(prop->position.z, -50.0f);
+  EXPECT_NE(prop->drawModel, nullptr) << "itm33, the id's low byte";
+  EXPECT_EQ(ObjCreateItemProp(0x33, nullptr, 0, d.textures, d.textureLength, &at, nullptr), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Set objects: still ones are left alone by the pass (so a hook waits until they move), turning ones
-// turn themselves or only their first part, swaying ones sway about the rotation of their first step.
+// Set objects: the builder's words, mode and moved bit; still ones are left alone by the pass (so a hook
+// waits until they move), turning ones turn themselves or only their first part, swaying ones sway
+// about the rotation of their first step.
 #include "prog/object/set/set_obj_unit.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include "object/object_room.h"
 #include "prog/object/common/obj_kinds.h"
+#include "prog/object/model/obj_static_model.h"
 
 namespace {
 
@@ -18,8 +20,7 @@ class SetObjects : public objtest::ObjectRoom {
     auto* o = static_cast<SetObjUnit*>(g_SetObjPool.Create(OBJ_KIND_SET_OBJECT));
     const Data d = Model(2);
     ModelSetData(o, d.model, d.modelLength, d.textures, d.textureLength);
-    o->variant = mode;
-    if (mode == SET_OBJ_STILL) o->flags &= ~UNIT_ACTIVE;
+    SetObjSetParams(o, nullptr, 0, mode);
     return o;
   }
   static int& Hooked() {
@@ -28,6 +29,33 @@ class SetObjects : public objtest::ObjectRoom {
   }
   static void Hook(SetObjUnit*) { ++Hooked(); }
 };
+
+TEST_F(SetObjects, TheBuilderFillsTheWordsItsBlockHoldsTheModeAndTheMovedBit) {
+  SetObjUnit* o = Make(SET_OBJ_STILL);
+  EXPECT_FALSE(o->flags & UNIT_ACTIVE);
+  // Three words of a longer buffer: the fourth and later stay 0.
+  const uint8_t block[16] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  o->routine[0] = 2;
+  SetObjSetParams(o, block, 12, SET_OBJ_SWAY);
+  EXPECT_EQ(o->params[0], 1u);
+  EXPECT_EQ(o->params[2], 3u);
+  for (uint32_t n = 3; n < SET_OBJ_PARAMS; ++n) EXPECT_EQ(o->params[n], 0u) << n;
+  EXPECT_EQ(o->variant, SET_OBJ_SWAY);
+  EXPECT_TRUE(o->flags & UNIT_ACTIVE);
+  EXPECT_EQ(o->routine[0], 0) << "a sway starts afresh";
+  SetObjSetParams(o, block, sizeof block, SET_OBJ_TURN);
+  EXPECT_EQ(o->params[3], 0xFFFFFFFFu);
+  EXPECT_TRUE(o->flags & UNIT_ACTIVE);
+  SetObjSetParams(o, block, sizeof block, 7);  // no mode of a set object: never moved
+  EXPECT_FALSE(o->flags & UNIT_ACTIVE);
+  // Anything but a live set object is left alone.
+  const Data d = Model(1);
+  ModelObject* other = ObjCreateModel(d.model, d.modelLength, d.textures, d.textureLength, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetObjSetParams(other, block, sizeof block, SET_OBJ_STILL);
+  EXPECT_TRUE(other->flags & UNIT_ACTIVE);
+  SetObjSetParams(nullptr, block, sizeof block, SET_OBJ_TURN);
+}
 
 TEST_F(SetObjects, AStillObjectIsNeverMovedSoItsHookWaits) {
   SetObjUnit* o = Make(SET_OBJ_STILL);

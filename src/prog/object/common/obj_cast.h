@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "prog/runtime/services/svc_object.h"
+
 class BaseObject;
 class RoomObject;
 
@@ -13,8 +15,7 @@ template <class Kind>
 Kind* ObjAs(const void* unit, uint8_t kind) {
   return static_cast<Kind*>(ObjLiveOfKind(unit, kind));
 }
-// Releases the object through the pool that holds it (ObjRelease); anything else is left alone.
-void ObjReleaseOwn(BaseObject* object);
+// ObjReleaseOwn (svc_object.h) releases the object through the pool that holds it (ObjRelease).
 // Every model-data node of a live room object darkened to the colour (32, 32, 32): a burnt prop or
 // bar. The one body of the prop's and the bar's darkening and tint calls.
 class ModelObject;

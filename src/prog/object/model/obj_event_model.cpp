@@ -71,8 +71,8 @@ uint8_t ObjEventModelDrawMask(int variant) {
   }
 }
 
-ObjEventModel* ObjCreateEventModel(uint8_t* model, uint32_t modelLength, uint8_t* textures, uint32_t textureLength,
-                                   const Vec4* position, const Vec4* rotation, int variant) {
+ModelObject* ObjCreateEventModel(uint8_t* model, uint32_t modelLength, uint8_t* textures, uint32_t textureLength,
+                                 const Vec4* position, const Vec4* rotation, int variant) {
   auto* o = static_cast<ObjEventModel*>(g_ObjPool.CreateFromEnd(OBJ_KIND_EVENT_MODEL));
   if (!o || !ObjBind(o, model, modelLength, textures, textureLength)) return nullptr;
   o->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);

@@ -94,9 +94,6 @@ void SetObjPoolDrawVisit(void (*visit)(const DrawCandidate&, void*), void* conte
   DrawVisit(g_SetObjPool, visit, context);
 }
 
-// The scenario's release of a room object it made: through whichever pool holds it.
-void ObjRelease(ModelObject* object) { ObjReleaseOwn(object); }
-
 // The lock's end gives nothing back: the objects that went at its start stay gone.
 void ObjPoolEventEnd() {}
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dwr/files/dwr_stream.h"
+
 #include "prog/object/common/obj_cast.h"
 #include "prog/object/common/obj_kinds.h"
 #include "prog/world/motion/motion.h"
@@ -47,4 +49,18 @@ void SetObjUnit::Move() {
 
 void SetObjSetHook(ModelObject* object, SetObjUnit::Hook hook) {
   if (auto* o = ObjAs<SetObjUnit>(object, OBJ_KIND_SET_OBJECT)) o->hook = hook;
+}
+
+void SetObjSetParams(ModelObject* object, const uint8_t* words, uint32_t length, int mode) {
+  auto* o = ObjAs<SetObjUnit>(object, OBJ_KIND_SET_OBJECT);
+  if (!o) return;
+  for (uint32_t n = 0; n < SET_OBJ_PARAMS; ++n)
+    o->params[n] = words && 4ull * (n + 1) <= length ? DwrLoadLE32(words + 4 * n) : 0;
+  o->variant = static_cast<uint8_t>(mode);
+  if (mode == SET_OBJ_TURN || mode == SET_OBJ_SWAY)
+    o->flags |= UNIT_ACTIVE;
+  else
+    o->flags &= ~UNIT_ACTIVE;
+  // The builder's routine bytes are no sway state: a sway takes its base at its own first step.
+  if (mode == SET_OBJ_SWAY) o->routine[0] = 0;
 }

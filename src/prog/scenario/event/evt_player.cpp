@@ -177,8 +177,9 @@ bool MakeModelActor(EventInstance* e, const Command& c, const char* actor, const
   const uint8_t* m = EvtBlockFind(model, &modelLength);
   const uint8_t* t = EvtBlockFind(texture, &textureLength);
   if (!m) return true;
-  ModelObject* o = ObjCreateEventModel(EvtModelKind(actor), const_cast<uint8_t*>(m), modelLength,
-                                       const_cast<uint8_t*>(t), textureLength);
+  // At the origin with zero rotation.
+  ModelObject* o = ObjCreateEventModel(const_cast<uint8_t*>(m), modelLength, const_cast<uint8_t*>(t), textureLength,
+                                       nullptr, nullptr, EvtModelKind(actor));
   if (!o) return true;
   o->flags |= 0x2001000u;
   o->linkWord = c.options;
@@ -658,7 +659,10 @@ void EvtEnd(EventInstance* e) {
       switch (a.kind) {
         case EVT_ACTOR_PLAYER: SceUnitEventEnd(a.unit, 0); break;
         case EVT_ACTOR_MODEL:
-        case EVT_ACTOR_OBJECT: ObjRelease(a.unit); break;
+          ObjEventModelEnd(a.unit);
+          ObjReleaseOwn(a.unit);
+          break;
+        case EVT_ACTOR_OBJECT: ObjReleaseOwn(a.unit); break;
         case EVT_ACTOR_DRIVEN: MotChannelOffAll(a.unit); break;
         default: break;
       }

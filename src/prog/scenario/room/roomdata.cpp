@@ -304,8 +304,10 @@ void RoomFlagClear(uint32_t n, uint16_t room) {
   if (RoomState* state = RoomGetState(room)) FlagWordsClear(&state->flags, 1, n);
 }
 
-uint16_t* RoomGetEtcWord(RoomState* state, uint32_t n) {
-  return state && n < ROOM_ETC_WORDS ? &state->etcWords[n] : nullptr;
+uint16_t* RoomGetEtcWord(int n, uint16_t room) {
+  if (n < 0 || n >= static_cast<int>(ROOM_ETC_WORDS)) return nullptr;
+  RoomState* state = RoomGetState(room);
+  return state ? &state->etcWords[n] : nullptr;
 }
 
 // ---- Copies ----------------------------------------------------------------------------------------

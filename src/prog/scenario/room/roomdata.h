@@ -91,8 +91,9 @@ void RoomModuleNumberClear();
 int RoomFlagTest(uint32_t n, uint16_t room);
 void RoomFlagSet(uint32_t n, uint16_t room);
 void RoomFlagClear(uint32_t n, uint16_t room);
-// A scenery object's state word (n below 64) of a room's block, or null.
-uint16_t* RoomGetEtcWord(RoomState* state, uint32_t n);
+// Scenery object n's state word (n below 64) of a room's block, or null (n out of range, or the room
+// has no block).
+uint16_t* RoomGetEtcWord(int n, uint16_t room);
 
 // Copies of the allocation (header and blocks). Out writes 16 + 216 n bytes; in and clear take the
 // source's blocks (its header's count, bounded by the source's size) and match live blocks by their

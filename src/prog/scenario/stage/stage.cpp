@@ -57,7 +57,7 @@ constexpr ShopItemRow kPairReward[] = {{SHOP_EMPTY, 0, {0, 0, 0, 0}}};
 
 int g_pairTimer = 0;
 
-uint16_t* PairWord(uint16_t room, uint16_t object) { return RoomGetEtcWord(RoomGetState(room), object); }
+uint16_t* PairWord(uint16_t room, uint16_t object) { return RoomGetEtcWord(object, room); }
 
 void PairCounterShow(int count) {
   uint32_t length = 0;
