@@ -114,7 +114,7 @@ void St3TimeoutTask(uint32_t) {
   SceEventLock(0);
   FadeToBlack(2, 0);
   EvtWait(1);
-  MovieEventStreamStop();
+  MovieEnd();
   g.progressFlags[1] &= ~kCountdownActive;
   CountdownHide();
   MesCloseAll();
@@ -122,8 +122,10 @@ void St3TimeoutTask(uint32_t) {
   BgmRoomStop(1);
   EvtWait(1);
   FadeStop(2);
-  MoviePlay("movie/r333_ev.sfd");
+  MovieStart("movie/r333_ev.sfd", MOVIE_FLAG_KEEP_SYS21);
+  // The game over's task takes the movie's task level: it starts once the movie has ended.
   EvtWait(1);
+  while (MoviePlaying()) EvtWait(1);
   CountdownHide();
   FadeToBlack(2, 0);
   EvtWait(1);
