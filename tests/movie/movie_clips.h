@@ -99,6 +99,7 @@ inline bool Encode(AVFormatContext* out, AVStream* stream, AVCodecContext* codec
 
 // The clip's bytes; empty when a library refuses (the test then fails on it).
 inline std::vector<uint8_t> MakeClip(const ClipSpec& c) {
+  av_log_set_level(AV_LOG_ERROR);
   const bool ffv1 = c.kind == ClipSpec::kFfv1Matroska;
   AVFormatContext* out = nullptr;
   if (avformat_alloc_output_context2(&out, nullptr, ffv1 ? "matroska" : "mpeg", nullptr) < 0) return {};

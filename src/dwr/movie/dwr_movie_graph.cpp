@@ -40,14 +40,19 @@ Texture* DwrMovieGraph::Texture() {
     device_ = DwrSharedDevice;
     uploaded_ = 0;
   }
-  if (serial == uploaded_ || frame->width != width_ || frame->height != height_) return texture_;
-  D3DLOCKED_RECT locked{};
-  if (FAILED(texture_->LockRect(0, &locked, nullptr, 0))) return texture_;
-  const auto* src = reinterpret_cast<const uint8_t*>(frame->pixels.data());
-  auto* dst = static_cast<uint8_t*>(locked.pBits);
-  for (uint32_t y = 0; y < height_; ++y)
-    std::memcpy(dst + size_t(y) * size_t(locked.Pitch), src + size_t(y) * pitch_, pitch_);
-  texture_->UnlockRect(0);
-  uploaded_ = serial;
+  if (serial != uploaded_ && Upload(texture_, *frame)) uploaded_ = serial;
   return texture_;
+}
+
+bool DwrMovieGraph::Upload(host::d3d::Texture* texture, const host::MovieFrame& frame) {
+  D3DSURFACE_DESC desc{};
+  if (FAILED(texture->GetLevelDesc(0, &desc)) || desc.Width != frame.width || desc.Height != frame.height) return false;
+  D3DLOCKED_RECT locked{};
+  if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) return false;
+  const size_t row = size_t(frame.width) * 4;
+  const auto* src = reinterpret_cast<const uint8_t*>(frame.pixels.data());
+  auto* dst = static_cast<uint8_t*>(locked.pBits);
+  for (uint32_t y = 0; y < frame.height; ++y) std::memcpy(dst + size_t(y) * size_t(locked.Pitch), src + y * row, row);
+  texture->UnlockRect(0);
+  return true;
 }

@@ -24,6 +24,9 @@ class DwrMovieGraph {
   // picture or without a device.
   host::d3d::Texture* Texture();
 
+  // A picture of the texture's size into it (one copy; the device uploads it when unlocked).
+  static bool Upload(host::d3d::Texture* texture, const host::MovieFrame& frame);
+
   host::MoviePlayer* Player() const { return player_.get(); }
   uint32_t VideoWidth() const { return width_; }
   uint32_t VideoHeight() const { return height_; }

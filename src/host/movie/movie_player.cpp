@@ -228,7 +228,9 @@ const MovieFrame* MoviePlayer::DueFrame(uint64_t* serial) {
   std::unique_lock lock(mutex_);
   if (voice_) TopUp(lock, false);
   const double now = ClockLocked();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  // After a seek the old picture is wrong: the decoder gets longer to reach the new place.
+  const int waitMs = currentGeneration_ && currentGeneration_ != generation_ ? kSeekWaitMs : kWaitMs;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     while (!pictures_.empty() && (currentGeneration_ != generation_ || pictures_.front().time <= now + kDueSlack)) {
       if (currentGeneration_) spares_.push_back(std::move(current_));

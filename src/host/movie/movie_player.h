@@ -31,7 +31,8 @@ class MoviePlayer {
   static constexpr uint32_t kAheadFrames = kMovieSoundRate / 4;     // written ahead of the mixer
   static constexpr uint32_t kNeededFrames = kMovieSoundRate / 15;   // waited for: two game frames
   static constexpr uint32_t kQueuedSoundFrames = kMovieSoundRate / 2;
-  static constexpr int kWaitMs = 250;  // the longest the clock's reader waits for the decoder
+  static constexpr int kWaitMs = 250;       // the longest the clock's reader waits for the decoder
+  static constexpr int kSeekWaitMs = 2000;  // and for the first picture after a seek
   // A picture within this of the clock is due (containers keep their times to the millisecond).
   static constexpr double kDueSlack = 0.001;
 
@@ -56,7 +57,8 @@ class MoviePlayer {
   // decoder when it has not enough).
   double Clock();
   // The picture due at the clock (the first picture until then); waits briefly for the decoder when
-  // it has not yet told which one that is. `serial` changes whenever the picture does. Null only
+  // it has not yet told which one that is (a decoder that falls behind shows late pictures rather
+  // than hold the game). `serial` changes whenever the picture does. Null only
   // when no picture came at all. The picture stays valid until the next call.
   const MovieFrame* DueFrame(uint64_t* serial);
 

@@ -20,8 +20,13 @@ class MovieTexture : public ::testing::Test {
   static void TearDownTestSuite() { delete tree_; }
   void SetUp() override { ASSERT_TRUE(device_.Created()); }
 
-  // The mixer's share of `seconds`.
-  void Mix(double seconds) { sound_.Output().Render(uint32_t(seconds * 44100)); }
+  // `seconds` of game frames: each the mixer's share of a frame, then the texture drawn.
+  void Mix(double seconds, DwrMovieTexture& t) {
+    for (int i = 0; i < int(std::lround(seconds * 30)); ++i) {
+      sound_.Output().Render(kMixPerFrame);
+      t.GetD3DTexture();
+    }
+  }
   // The picture in the texture: whether it is the lossless clip's picture k.
   static bool Shows(DwrMovieTexture& t, int k) {
     host::d3d::Texture* d = t.GetD3DTexture();
@@ -79,21 +84,21 @@ TEST_F(MovieTexture, ItHoldsThePictureOfTheClockUploadedOncePerPicture) {
   EXPECT_EQ(LogLines(device_.Take(), "texture.update"), 1);
   EXPECT_TRUE(Shows(t, 0));
   EXPECT_EQ(LogLines(device_.Take(), "texture.update"), 0) << "the same picture is not uploaded again";
-  Mix(0.5);
+  Mix(0.5, t);
+  EXPECT_EQ(LogLines(device_.Take(), "texture.update"), 15) << "one upload for each new picture";
   EXPECT_TRUE(Shows(t, 15));
-  EXPECT_EQ(LogLines(device_.Take(), "texture.update"), 1);
   device_.Backend().EnableLog(false);
 
   // A stop stands the clock; a seek moves it and the picture.
   ASSERT_TRUE(t.Stop());
-  Mix(0.7);
+  Mix(0.7, t);
   EXPECT_EQ(t.GetPosition(), 0);
   EXPECT_TRUE(Shows(t, 15));
   ASSERT_TRUE(t.SetPosition(1));
   EXPECT_EQ(t.GetPosition(), 1);
   EXPECT_TRUE(Shows(t, 30));
   ASSERT_TRUE(t.Play());
-  Mix(1.2);
+  Mix(1.2, t);
   EXPECT_EQ(t.GetPosition(), 2);
   EXPECT_TRUE(Shows(t, 59)) << "the last picture stays";
   t.Close();
@@ -107,7 +112,7 @@ TEST_F(MovieTexture, ADeviceResetReopensTheMovieAtTheSecondItReached) {
     DwrMovieTexture t;
     ASSERT_TRUE(t.Open("movie/r100c00.mpg"));
     ASSERT_TRUE(t.Play());
-    Mix(1.6);
+    Mix(1.6, t);
     if (!playing) t.Stop();
     ASSERT_TRUE(Shows(t, 48));
     // The device's reset walks every texture: this one closes before and reopens after.
@@ -116,7 +121,7 @@ TEST_F(MovieTexture, ADeviceResetReopensTheMovieAtTheSecondItReached) {
     EXPECT_EQ(t.GetPosition(), 1) << "the fraction is lost";
     EXPECT_EQ(t.IsPlaying(), playing ? 1 : 0);
     EXPECT_TRUE(Shows(t, 30));
-    Mix(0.5);
+    Mix(0.5, t);
     EXPECT_EQ(t.GetPosition(), 1);
     EXPECT_TRUE(Shows(t, playing ? 45 : 30));
   }

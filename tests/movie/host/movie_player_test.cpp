@@ -21,6 +21,14 @@ std::unique_ptr<host::MovieDecoder> Decoder() {
 
 int Index(const host::MovieFrame* f) { return f ? int(std::lround(f->time * 30.0)) : -1; }
 
+// Game frames on the fake clock, each asking for its picture.
+void Frames(host::MoviePlayer& p, int n) {
+  for (int i = 0; i < n; ++i) {
+    g_now += 1.0 / 30.0;
+    p.DueFrame(nullptr);
+  }
+}
+
 TEST(MoviePlayer, WithoutASoundDeviceTheClockIsMonotonicTimePlayed) {
   host::MoviePlayer p(Decoder(), nullptr, FakeNow);
   EXPECT_FALSE(p.HasVoice());
@@ -29,22 +37,22 @@ TEST(MoviePlayer, WithoutASoundDeviceTheClockIsMonotonicTimePlayed) {
   g_now += 5.0;
   EXPECT_EQ(p.Clock(), 0.0) << "stopped";
   p.Play();
-  g_now += 0.5;
-  EXPECT_DOUBLE_EQ(p.Clock(), 0.5);
   const uint64_t before = serial;
+  Frames(p, 15);
+  EXPECT_NEAR(p.Clock(), 0.5, 1e-9);
   EXPECT_EQ(Index(p.DueFrame(&serial)), 15);
   EXPECT_NE(serial, before);
   p.Stop();
   g_now += 3.0;
-  EXPECT_DOUBLE_EQ(p.Clock(), 0.5);
+  EXPECT_NEAR(p.Clock(), 0.5, 1e-9);
   p.Seek(1.5);
   EXPECT_DOUBLE_EQ(p.Clock(), 1.5);
   EXPECT_EQ(Index(p.DueFrame(&serial)), 45);
   p.Play();
-  g_now += 0.25;
-  EXPECT_DOUBLE_EQ(p.Clock(), 1.75);
+  Frames(p, 7);
+  EXPECT_NEAR(p.Clock(), 1.5 + 7.0 / 30.0, 1e-9);
   EXPECT_EQ(Index(p.DueFrame(&serial)), 52);
-  g_now += 10.0;
+  Frames(p, 30);
   EXPECT_EQ(Index(p.DueFrame(&serial)), 59) << "past the end the last picture stays";
 }
 
@@ -75,6 +83,7 @@ TEST(MoviePlayer, TheVoicePlaysTheMoviesSoundAtFullVolumeAndIsTheClock) {
   // In game-frame pieces, past the end of the sound: the mixer gets the movie's sound, then silence.
   for (int i = 0; i < 75; ++i) {
     EXPECT_DOUBLE_EQ(p.Clock(), double(i * kMixPerFrame) / 44100.0);
+    p.DueFrame(nullptr);
     out.Render(kMixPerFrame);
   }
   const std::vector<int16_t> got = out.Frames();

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -27,6 +28,8 @@ constexpr size_t kMaxQueuedPackets = 256;
 constexpr double kTimeSlack = 1e-6;
 // A seek starts this long before its target.
 constexpr double kSeekPreroll = 1.0;
+
+void IgnoreLog(void*, int, const char*, va_list) {}
 
 int ReadPacket(void* opaque, uint8_t* buffer, int size) {
   auto* input = static_cast<MovieInput*>(opaque);
@@ -294,7 +297,10 @@ bool FfmpegDecoder::Convert(MovieFrame& frame) {
   uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(frame.pixels.data()), nullptr, nullptr, nullptr};
   const int dstStride[4] = {w * 4, 0, 0, 0};
   if (sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, dst, dstStride) != h) return false;
-  for (uint32_t& p : frame.pixels) p |= 0xFF000000u;
+  // The scaler fills alpha with 255 from a picture without alpha; one with alpha is made opaque.
+  const AVPixFmtDescriptor* source = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame_->format));
+  if (source && (source->flags & AV_PIX_FMT_FLAG_ALPHA))
+    for (uint32_t& p : frame.pixels) p |= 0xFF000000u;
   return true;
 }
 
@@ -424,8 +430,9 @@ std::unique_ptr<MovieDecoder> FfmpegMovieOpen(std::unique_ptr<MovieInput> input,
     if (error) *error = "cannot be read";
     return nullptr;
   }
+  // The libraries' own messages are not shown: a fault reaches the caller as the decoder's text.
   static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+  std::call_once(quiet, [] { av_log_set_callback(IgnoreLog); });
   auto decoder = std::make_unique<FfmpegDecoder>(std::move(input));
   if (!decoder->Open(error)) return nullptr;
   return decoder;
