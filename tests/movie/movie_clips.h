@@ -29,6 +29,7 @@ struct ClipSpec {
   bool video = true;
   bool sound = true;
   int burstMs = 50;
+  int soundChannels = 0;     // 0: mono for the lossless clip, stereo for the MPEG one
   enum Kind { kFfv1Matroska, kMpeg1System } kind = kFfv1Matroska;
 };
 
@@ -137,10 +138,7 @@ inline std::vector<uint8_t> MakeClip(const ClipSpec& c) {
     ac = avcodec_alloc_context3(codec);
     ac->sample_rate = rate;
     ac->sample_fmt = AV_SAMPLE_FMT_S16;
-    if (ffv1)
-      av_channel_layout_default(&ac->ch_layout, 1);
-    else
-      av_channel_layout_default(&ac->ch_layout, 2);
+    av_channel_layout_default(&ac->ch_layout, c.soundChannels ? c.soundChannels : ffv1 ? 1 : 2);
     ac->time_base = AVRational{1, rate};
     if (!ffv1) ac->bit_rate = 192000;
     if (out->oformat->flags & AVFMT_GLOBALHEADER) ac->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -25,7 +25,7 @@ ClipSpec Mpeg() {
 
 const std::vector<uint8_t>& Clip(const ClipSpec& c) {
   static std::map<int, std::vector<uint8_t>> made;
-  const int key = c.kind * 4 + c.video * 2 + c.sound;
+  const int key = c.kind * 16 + c.soundChannels * 4 + c.video * 2 + c.sound;
   auto it = made.find(key);
   if (it == made.end()) it = made.emplace(key, movie_test::MakeClip(c)).first;
   return it->second;
@@ -129,6 +129,31 @@ TEST(FfmpegDecoder, ASeekGivesThePictureShownThenAndTheSoundFromThere) {
       EXPECT_LE(t, target + 0.03);
     }
   }
+}
+
+// Two MPEG system streams one after the other, the second's sound in mono: the sound stream changes
+// its layout half way, and each piece is resampled from its own.
+TEST(FfmpegDecoder, SoundThatChangesItsLayoutIsResampledFromEach) {
+  ClipSpec mono = Mpeg();
+  mono.soundChannels = 1;
+  std::vector<uint8_t> bytes = Clip(Mpeg());
+  const std::vector<uint8_t> second = movie_test::MakeClip(mono);
+  ASSERT_FALSE(second.empty());
+  bytes.insert(bytes.end(), second.begin(), second.end());
+  auto d = Open(bytes);
+  ASSERT_NE(d, nullptr);
+  std::vector<int16_t> sound;
+  double t = 0;
+  while (d->NextSound(sound, &t)) {
+  }
+  EXPECT_NEAR(double(sound.size()) / 2 / 44100.0, 4.0, 0.1);
+  // Both clips' bursts are there, the mono clip's as loud on both sides.
+  const std::vector<double> onsets = BurstOnsets(sound, 0.0);
+  ASSERT_EQ(int(onsets.size()), 2 * movie_test::BurstCount(Mpeg()));
+  const size_t at = size_t(onsets.back() * 44100.0 + 100) * 2;
+  ASSERT_LT(at + 1, sound.size());
+  EXPECT_NE(sound[at], 0);
+  EXPECT_EQ(sound[at], sound[at + 1]);
 }
 
 TEST(FfmpegDecoder, FilesItCannotPlayAreRefusedWithTheirFault) {

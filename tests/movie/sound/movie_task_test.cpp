@@ -11,7 +11,9 @@
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/states/gameover.h"
 #include "prog/runtime/states/ps2scheduler.h"
+#include "prog/scenario/stage/stage.h"
 
 namespace {
 
@@ -348,6 +350,32 @@ TEST_F(MovieTaskGame, AKilledMovieTaskStillEndsItsMovie) {
   EXPECT_EQ(MovieTexture().GetGraph(), nullptr);
   EXPECT_EQ(g_MovieRequest.flags, 0u);
   EXPECT_TRUE(MovieStart("movie/r100c00.sfd", MOVIE_PLAIN));
+}
+
+// Stage 3's escape running out of time: the game over's task takes the movie's level a frame after
+// the timeout starts the movie, but the plain movie holds the room code and with it the event task,
+// so the game over starts only after the movie has ended; its kill of the movie's task (left with
+// its exit) still runs the task's end.
+TEST_F(MovieTaskGame, TheEscapesTimeoutPlaysItsMovieBeforeTheGameOver) {
+  SystemWork& sw = *g_SystemWork;
+  tree_->File("movie/r333_ev.mpg", Text(ClipBytes(Short())));
+  sw.game.scenarioWords[2] = 0;
+  St3CountdownResume();  // a countdown at 0 frames
+  St3CountdownCheck();   // as a stage 3 room's frame does: the timeout's event task starts
+  int movieSteps = 0;
+  for (int i = 0; i < 200 && !(sw.game.status1 & STATUS1_GAME_OVER); ++i) {
+    Step();
+    if (MoviePlaying()) ++movieSteps;
+    if (sw.game.status1 & STATUS1_GAME_OVER) {
+      EXPECT_FALSE(MoviePlaying()) << "the game over waits for the movie";
+    }
+  }
+  ASSERT_TRUE(sw.game.status1 & STATUS1_GAME_OVER);
+  EXPECT_GE(movieSteps, 32) << "the half-second movie and its grace steps";
+  EXPECT_EQ(g_MovieRequest.flags, 0u);
+  EXPECT_EQ(MovieTexture().GetGraph(), nullptr);
+  EXPECT_TRUE(sw.sysFlags & SYS_FLAG_QUICK_DOOR) << "its flags keep system flag 21";
+  EXPECT_EQ(sw.game.playerHp, 0);
 }
 
 }  // namespace

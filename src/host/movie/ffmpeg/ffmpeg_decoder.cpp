@@ -68,6 +68,8 @@ class FfmpegDecoder final : public MovieDecoder {
   };
 
   bool OpenCodec(Stream& s, std::string* error);
+  // A resampler from that layout to 44,100 Hz 16-bit stereo; false (none) when it cannot be had.
+  bool SetUpResampler(const AVChannelLayout& layout, int format, int rate);
   // The next packet of a stream, from its queue or the container; null at the end.
   AVPacket* TakePacket(Stream& s);
   // The next decoded frame of a stream into frame_; false at its end or on a fault.
@@ -85,6 +87,9 @@ class FfmpegDecoder final : public MovieDecoder {
   AVPacket* packet_ = nullptr;
   SwsContext* scaler_ = nullptr;
   SwrContext* resampler_ = nullptr;
+  // What the resampler takes.
+  AVChannelLayout soundLayout_{};
+  int soundFormat_ = -1, soundRate_ = 0;
   bool demuxEnded_ = false;
   double start_ = 0.0;
   double lastPicture_ = 0.0;
@@ -111,6 +116,7 @@ FfmpegDecoder::~FfmpegDecoder() {
   av_packet_free(&packet_);
   sws_freeContext(scaler_);
   swr_free(&resampler_);
+  av_channel_layout_uninit(&soundLayout_);
 }
 
 void FfmpegDecoder::ClearQueue(Stream& s) {
@@ -138,6 +144,27 @@ bool FfmpegDecoder::OpenCodec(Stream& s, std::string* error) {
     return false;
   }
   return true;
+}
+
+bool FfmpegDecoder::SetUpResampler(const AVChannelLayout& layout, int format, int rate) {
+  swr_free(&resampler_);
+  av_channel_layout_uninit(&soundLayout_);
+  soundFormat_ = format;
+  soundRate_ = rate;
+  if (av_channel_layout_copy(&soundLayout_, &layout) < 0) return false;
+  if (rate <= 0 || format < 0) return false;
+  AVChannelLayout in{};
+  if (layout.order == AV_CHANNEL_ORDER_UNSPEC || layout.nb_channels <= 0)
+    av_channel_layout_default(&in, layout.nb_channels > 0 ? layout.nb_channels : 1);
+  else
+    av_channel_layout_copy(&in, &layout);
+  AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
+  const bool ok = swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_S16, kMovieSoundRate, &in,
+                                      static_cast<AVSampleFormat>(format), rate, 0, nullptr) >= 0 &&
+                  swr_init(resampler_) >= 0;
+  av_channel_layout_uninit(&in);
+  if (!ok) swr_free(&resampler_);
+  return ok;
 }
 
 bool FfmpegDecoder::Open(std::string* error) {
@@ -190,20 +217,9 @@ bool FfmpegDecoder::Open(std::string* error) {
   // The sound is optional: without a decoder the movie plays silent.
   if (audio_.index >= 0) {
     std::string ignored;
-    if (OpenCodec(audio_, &ignored)) {
-      AVChannelLayout in{};
-      if (audio_.codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || audio_.codec->ch_layout.nb_channels <= 0)
-        av_channel_layout_default(&in, audio_.codec->ch_layout.nb_channels > 0 ? audio_.codec->ch_layout.nb_channels : 1);
-      else
-        av_channel_layout_copy(&in, &audio_.codec->ch_layout);
-      AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
-      if (audio_.codec->sample_rate > 0 &&
-          swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_S16, kMovieSoundRate, &in, audio_.codec->sample_fmt,
-                              audio_.codec->sample_rate, 0, nullptr) >= 0 &&
-          swr_init(resampler_) >= 0)
-        info_.hasSound = true;
-      av_channel_layout_uninit(&in);
-    }
+    if (OpenCodec(audio_, &ignored) &&
+        SetUpResampler(audio_.codec->ch_layout, audio_.codec->sample_fmt, audio_.codec->sample_rate))
+      info_.hasSound = true;
     if (!info_.hasSound) {
       avcodec_free_context(&audio_.codec);
       swr_free(&resampler_);
@@ -353,10 +369,18 @@ bool FfmpegDecoder::NextSound(std::vector<int16_t>& samples, double* time) {
     double t = 0.0;
     int got = 0;
     const size_t at = samples.size();
-    const int64_t delay = swr_get_delay(resampler_, kMovieSoundRate);
     if (Receive(audio_)) {
+      // A piece in another layout than the one before (streams may change it) gets its own
+      // resampler; one that cannot have one is passed over.
+      if ((!resampler_ || frame_->format != soundFormat_ || frame_->sample_rate != soundRate_ ||
+           av_channel_layout_compare(&frame_->ch_layout, &soundLayout_) != 0) &&
+          !SetUpResampler(frame_->ch_layout, frame_->format, frame_->sample_rate)) {
+        av_frame_unref(frame_);
+        continue;
+      }
+      const int64_t delay = swr_get_delay(resampler_, kMovieSoundRate);
       t = FrameTime(audio_) - static_cast<double>(delay) / kMovieSoundRate;
-      const int room = swr_get_out_samples(resampler_, frame_->nb_samples);
+      const int room = frame_->nb_samples > 0 ? swr_get_out_samples(resampler_, frame_->nb_samples) : 0;
       if (room > 0) {
         samples.resize(at + size_t(room) * kMovieSoundChannels);
         uint8_t* out = reinterpret_cast<uint8_t*>(samples.data() + at);
@@ -367,7 +391,8 @@ bool FfmpegDecoder::NextSound(std::vector<int16_t>& samples, double* time) {
       // The end: what the resampler still holds.
       ended = true;
       t = soundEnd_;
-      const int room = static_cast<int>(delay) + 32;
+      if (!resampler_) return false;
+      const int room = static_cast<int>(swr_get_delay(resampler_, kMovieSoundRate)) + 32;
       samples.resize(at + size_t(room) * kMovieSoundChannels);
       uint8_t* out = reinterpret_cast<uint8_t*>(samples.data() + at);
       got = swr_convert(resampler_, &out, room, nullptr, 0);
@@ -413,7 +438,7 @@ bool FfmpegDecoder::Seek(double seconds) {
   }
   if (resampler_) {
     swr_close(resampler_);
-    swr_init(resampler_);
+    if (swr_init(resampler_) < 0) swr_free(&resampler_);
   }
   demuxEnded_ = false;
   hasPending_ = false;

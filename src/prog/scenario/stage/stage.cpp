@@ -123,9 +123,7 @@ void St3TimeoutTask(uint32_t) {
   EvtWait(1);
   FadeStop(2);
   MovieStart("movie/r333_ev.sfd", MOVIE_FLAG_KEEP_SYS21);
-  // The game over's task takes the movie's task level: it starts once the movie has ended.
   EvtWait(1);
-  while (MoviePlaying()) EvtWait(1);
   CountdownHide();
   FadeToBlack(2, 0);
   EvtWait(1);
