@@ -1,5 +1,6 @@
 #include "host/movie/movie_input.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace host {

@@ -1,6 +1,5 @@
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
 
-#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -8,7 +7,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
