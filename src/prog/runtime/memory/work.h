@@ -43,6 +43,8 @@ static_assert(offsetof(CamBlock, eye) == 240 && offsetof(CamBlock, roll) == 272)
 enum : uint32_t {
   STATUS1_HIGH_LIGHTS_NO_SHADOW = 0x80000000u,  // lights of a priority above 0x7F cast no shadow
   STATUS1_NO_FLOOR_SOUND = 0x10000000u,
+  STATUS1_MOVIE_PLAYS = 0x10000000u,   // the same bit: a movie plays (its task has replaced the words)
+  STATUS1_MOVIE_RUNS = 0x4000000u,     // a movie runs (what event scripts wait on)
   STATUS1_GAME_OVER = 0x100000u,       // also the task scheduler's game pause
   STATUS1_LAYOUT_UNDER_NO_DRAW = 0x40000u,  // the layouts run while drawing is off
   STATUS1_NO_RELOAD = 0x40000u,        // the same bit: the inventory loads no rounds

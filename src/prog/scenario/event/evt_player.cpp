@@ -630,7 +630,7 @@ void EvtFastForward(EventInstance* e, int keepMovie) {
   e->endCountdown = 0;
   sw.stopFlags &= ~kStopEventCountdown;
   BgmStopEvent(0);
-  if (!keepMovie) MovieEventStreamStop();
+  if (!keepMovie) MovieEnd();
   EvtCallSceneFunc(e, EVT_PHASE_SKIPPED, 0);
   if (e->eventFlags & EVT_FLAG_FF_TO_CUT) {
     SceNeighboursGet().fade(2, FADE_TRANSPARENT_BLACK, FADE_TRANSPARENT_BLACK, 0, FADE_MODE_END_OFF);
@@ -823,7 +823,7 @@ bool EvtPlay(const char* path, int moduleType, uint32_t flags) {
     const char* dot = std::strchr(base, '.');
     const int stem = static_cast<int>(dot ? dot - base : std::strlen(base));
     std::snprintf(movie, sizeof movie, "movie/%.*s.sfd", stem, base);
-    SceNeighboursGet().movieStart(movie, (flags & EVT_PLAY_MOVIE_BUFFER) ? 0x1400 : 0x400);
+    SceNeighboursGet().movieStart(movie, (flags & EVT_PLAY_MOVIE_BUFFER) ? MOVIE_FLAGS_COMPANION : MOVIE_FLAG_IN_GAME);
     MesCloseAll();
     result = EvtStart(file, length, &e);
   }
@@ -843,7 +843,7 @@ bool EvtPlay(const char* path, int moduleType, uint32_t flags) {
     std::snprintf(name, sizeof name, "%s", e->name);
     for (EventInstance* live; (live = EvtFindInstance(name)) && !(live->eventFlags & (EVT_FLAG_HELD | EVT_FLAG_HELD_END));)
       EvtWait(1);
-    MovieEventStreamStop();
+    MovieEnd();
     if (flags & (EVT_PLAY_HOLD | EVT_PLAY_HOLD_AT_END)) {
       sw.game.status4 |= kStatus4EventEnded;
       return true;

@@ -114,7 +114,7 @@ void St3TimeoutTask(uint32_t) {
   SceEventLock(0);
   FadeToBlack(2, 0);
   EvtWait(1);
-  MovieEventStreamStop();
+  MovieEnd();
   g.progressFlags[1] &= ~kCountdownActive;
   CountdownHide();
   MesCloseAll();
@@ -122,7 +122,7 @@ void St3TimeoutTask(uint32_t) {
   BgmRoomStop(1);
   EvtWait(1);
   FadeStop(2);
-  MoviePlay("movie/r333_ev.sfd");
+  MovieStart("movie/r333_ev.sfd", MOVIE_FLAG_KEEP_SYS21);
   EvtWait(1);
   CountdownHide();
   FadeToBlack(2, 0);
