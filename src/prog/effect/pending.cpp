@@ -24,8 +24,9 @@ void EffWaterInstanceKill(EffInstance*) {}
 int EffAreaSheltered(const Vec4*) { return 0; }
 int EffAreaGroupContains(const Vec4*, uint32_t) { return 0; }
 
-// What the player and the characters call: no weather yet.
+// What the player and the characters call: no weather yet, no tracer particle (the room objects' turret).
 int EffWeatherExposed(const Vec4*) { return 0; }
+int EffTracerSpawn(int, int, const Vec4*, const Vec4*, float, int) { return 0; }
 
 // The light manager's table lights for the sub-screens (prog/menu/menu_services.h, which this library
 // cannot include), and the 2D sprite list's file pictures.

@@ -1,0 +1,127 @@
+// What the room-object kinds of the rides, props, enemy objects and room scripts share: the routine
+// bytes, the drawn bit, the sounds, effects and shots they make (each seen by an observer, so that a
+// test can trace them), joint points and matrices, the kind test of their setters, and the checked
+// roads to the data rooms hand them: room data blocks by their place in the file's offset table,
+// collision meshes of a mesh table and motion blocks. A piece that is absent or refused is named once,
+// by the holder's report bits, and left out.
+#pragma once
+
+#include <cstdint>
+
+#include "prog/object/pool/room_object.h"
+#include "prog/world/motion/motion_data.h"
+
+class HitObject;
+class HitSystem;
+
+// The drawn bit of a model's flags word (the frame draw takes a model with 0x2 and 0x4).
+enum : uint32_t { OBJ_FLAG_DRAWN = UNIT_DATA_BOUND };
+// The shot flags of the kinds' area and line shots.
+enum : int { OBJ_SHOT_NO_IMPACT = 0x1, OBJ_SHOT_NOT_COUNTED = 0x2, OBJ_SHOT_QUIET = 0x3 };
+// Sound categories the kinds use.
+enum : int { OBJ_SOUND_ROOM = 6, OBJ_SOUND_ENEMY = 8 };
+
+// A block handed over with its length (null: none).
+struct ObjBlock {
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
+};
+
+// A slot of the kind (from the front of ObjPool, or from its end) with the model data bound, placed at
+// the position and rotation (null: the origin, unturned; the previous position the same), or null when
+// no slot is free or the data cannot be bound (the slot given back).
+struct PlacementData;
+RoomObject* ObjMake(uint8_t kind, const PlacementData& data, const Vec4* position, const Vec4* rotation,
+                    bool fromEnd = false);
+template <class Kind>
+Kind* ObjMakeAs(const PlacementData& data, const Vec4* position, const Vec4* rotation, bool fromEnd = false) {
+  return static_cast<Kind*>(ObjMake(Kind::kKind, data, position, rotation, fromEnd));
+}
+// The model volume: centre 0, the size, on the part (0 the model), with its flags.
+void ObjVolume(ModelObject* object, uint8_t part, float x, float y, float z, uint8_t flags);
+// The box body the rides and the enemy objects share (offset (0, 1000, -700), half sizes 350 and 700,
+// value 700, height 1000) with background collision and unit pushing off.
+void ObjBoxBody(ModelObject* object);
+
+// Routine bytes: main, sub-state, step and argument.
+void ObjSetRoutine(ModelObject* object, uint8_t main, uint8_t sub, uint8_t step = 0, uint8_t argument = 0);
+// The object of the kind: a live unit of the room-object pool whose kind byte it is; else null. The
+// setters of a kind take any model pointer and ignore what is not theirs.
+RoomObject* ObjOfKind(ModelObject* object, uint8_t kind);
+template <class Kind>
+Kind* ObjAs(ModelObject* object) {
+  return static_cast<Kind*>(ObjOfKind(object, Kind::kKind));
+}
+void ObjShow(ModelObject* object, bool drawn);
+bool ObjDrawn(const ModelObject* object);
+
+// ---- Calls a test can see -------------------------------------------------------------------------
+
+enum class ObjCallKind : uint8_t { Sound, SoundStop, Effect, EffectKill, Shot };
+struct ObjCall {
+  ObjCallKind kind;
+  int bank = 0;     // sound category, effect bank, shot kind
+  int number = 0;   // sound index, effect number, shot flags
+  int subBank = 0;  // a sound's sub-bank
+  Vec4 at{};        // where (a shot's start)
+  Vec4 to{};        // a shot's end
+  float reach = 0.0f;
+  uint32_t effectId = 0, group = 0;
+  const void* tag = nullptr;
+  const ModelObject* owner = nullptr;
+};
+using ObjCallObserver = void (*)(const ObjCall& call);
+void ObjCallObserve(ObjCallObserver observer);
+
+// A sound request at the point (null: none), followed while the tracked flags word lives.
+uint32_t ObjSound(int category, int index, const Vec4* at, int subBank = 0, const uint32_t* tracked = nullptr);
+void ObjSoundStop(uint32_t* handle);
+void ObjEffect(ModelObject* owner, int joint, const Vec4* at, const Vec4* rotation, int bank, int number,
+               uint32_t effectId = 0, uint32_t group = 0, const void* tag = nullptr);
+// Effect instances, effect objects and particles of the id, group and tag.
+void ObjKillEffects(uint32_t effectId, uint32_t group, const void* tag);
+int ObjShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float reach);
+
+// ---- Joints and matrices ---------------------------------------------------------------------------
+
+// Joint n's world matrix, or the object's own when it has no such joint.
+const Mtx44* ObjJointMatrix(ModelObject* object, int joint);
+// The point (given in joint n's frame) in the world.
+Vec4 ObjJointPoint(ModelObject* object, int joint, const Vec4& local);
+// Each axis row normalised; a zero row becomes its own unit axis.
+void ObjNormaliseAxes(Mtx44* m);
+// The local frame of rotation, scale and position.
+Mtx44 ObjFrameMatrix(const ModelObject* object);
+// The matrices from rotation, position and scale, the parts linked.
+void ObjMatrices(ModelObject* object);
+// ModelSetPos by the step.
+void ObjShift(ModelObject* object, const Vec4& delta);
+// The heading (atan2 of the x and z of a matrix's z row).
+float ObjHeading(const Mtx44& m);
+
+// Shows the view from eye to target (up (0, -1, 0), the field in degrees) for this frame.
+void ObjOverrideCamera(const Vec4& eye, const Vec4& target, float fov);
+// Whether the motion ended (or none plays) after this frame's step.
+bool ObjMotionEnded(ModelObject* object);
+
+// ---- Checked room data -----------------------------------------------------------------------------
+
+// Block n of the loaded room data file's offset table with its bytes; null when the room has none.
+const uint8_t* ObjRoomBlock(uint32_t n, uint32_t* length);
+// A report bit: when clear, the line is written (RoomBlockRefuse) and the bit set; when set, nothing.
+void ObjReportOnce(uint32_t* reported, uint32_t bit, const char* what, const char* fault);
+// Motion block n of the room data file bound (false, named once, when absent or refused).
+bool ObjRoomMotion(MotionData* out, uint32_t n, uint32_t* reported, uint32_t bit);
+bool ObjRoomFrameTable(MotFrameTable* out, uint32_t n, uint32_t* reported, uint32_t bit);
+// A handed motion bound under the name (cleared when absent or refused).
+bool ObjBindMotion(MotionData* out, const ObjBlock& block, const char* name);
+bool ObjBindFrameTable(MotFrameTable* out, const ObjBlock& block, const char* name);
+// A collision object of the system from entry `entry` of the room data file's mesh-table block
+// `block`; null, named once, when the block or the entry is absent or refused.
+HitObject* ObjRoomMesh(HitSystem* system, uint32_t block, uint32_t entry, const Vec4* position, const Vec4* rotation,
+                       uint32_t* reported, uint32_t bit);
+// The same from the room data file's collision-mesh table.
+HitObject* ObjRoomTableMesh(HitSystem* system, uint32_t entry, const Vec4* position, const Vec4* rotation,
+                            uint32_t* reported, uint32_t bit);
+// Slots 7 and 8 of the core data package: the invisible companions' model and its textures.
+PlacementData ObjDummyModel();
