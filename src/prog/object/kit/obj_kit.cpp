@@ -246,7 +246,10 @@ HitObject* ObjRoomMesh(HitSystem* system, uint32_t block, uint32_t entry, const 
   char name[40];
   uint32_t length = 0;
   const uint8_t* table = RoomBlockNamed(block, &length, reported, bit, name, sizeof name);
-  HitObject* o = table ? HitObjCreate(system, table, length, position, rotation, entry) : nullptr;
+  HitMeshView view;
+  HitObject* o = table && HitMeshCheck(table, length, entry, name, &view)
+                     ? HitObjCreate(system, table, length, position, rotation, entry)
+                     : nullptr;
   if (!o) *reported |= bit;
   return o;
 }
@@ -265,8 +268,15 @@ HitObject* ObjRoomTableMesh(HitSystem* system, uint32_t entry, const Vec4* posit
   return o;
 }
 
+namespace {
+const PlacementData* g_dummyReplaced = nullptr;
+}  // namespace
+
+void ObjDummyModelReplace(const PlacementData* data) { g_dummyReplaced = data; }
+
 PlacementData ObjDummyModel() {
   enum : uint32_t { kModelSlot = 7, kTextureSlot = 8 };
+  if (g_dummyReplaced) return *g_dummyReplaced;
   PlacementData d;
   d.model = const_cast<uint8_t*>(CoreDataSlot(kModelSlot, &d.modelLength));
   d.texture = const_cast<uint8_t*>(CoreDataSlot(kTextureSlot, &d.textureLength));

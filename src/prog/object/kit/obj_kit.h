@@ -123,5 +123,7 @@ HitObject* ObjRoomMesh(HitSystem* system, uint32_t block, uint32_t entry, const 
 // The same from the room data file's collision-mesh table.
 HitObject* ObjRoomTableMesh(HitSystem* system, uint32_t entry, const Vec4* position, const Vec4* rotation,
                             uint32_t* reported, uint32_t bit);
-// Slots 7 and 8 of the core data package: the invisible companions' model and its textures.
+// Slots 7 and 8 of the core data package: the invisible companions' model and its textures (or the
+// data a test set in their place; null: the core package's again).
 PlacementData ObjDummyModel();
+void ObjDummyModelReplace(const PlacementData* data);

@@ -126,7 +126,7 @@ bool AttackAt(ObjLimb* l, int joint) {
     ObjEffect(owner, -1, nullptr, nullptr, b->effectBank, 44, 0, b->effectGroup, owner);
     ObjSound(kSoundCategory, 34, &at, b->soundBank);
   }
-  if (seize && g_SystemWork->game.playerHp > 0) PlSetExtRoutine(owner, ObjLimbSeizedRoutine);
+  if (seize && g_SystemWork->game.playerHp > 0) EmServiceStandInGet().PlSetExtRoutine(owner, ObjLimbSeizedRoutine);
   return true;
 }
 
@@ -316,14 +316,14 @@ void ObjLimbSeizedRoutine(EnemyBase* player) {
   EnemyBase* owner = player->linkedUnit.Get();
   if (!owner) {
     PlSetSpecialState(0);
-    PlClearExtRoutine();
+    EmServiceStandInGet().PlClearExtRoutine();
     return;
   }
   player->dataBlock = owner->dataBlock;
   if (player->routine[1] == 0) {
     player->routine[1] = 1;
     PlSetSpecialState(kSeizedState);
-    PlPlayVoice(0);
+    EmServiceStandInGet().PlPlayVoice(0);
     ObjLimbCueReset();
     uint16_t flags = (MathRand() & 1) ? MOT_PLAY_ROOT_MOTION | MOT_PLAY_MIRRORED : MOT_PLAY_ROOT_MOTION;
     const float toward = MathYawTo(&player->position, &owner->position);
@@ -346,6 +346,6 @@ void ObjLimbSeizedRoutine(EnemyBase* player) {
   }
   if (ObjMotionEnded(player)) {
     PlSetSpecialState(0);
-    PlClearExtRoutine();
+    EmServiceStandInGet().PlClearExtRoutine();
   }
 }

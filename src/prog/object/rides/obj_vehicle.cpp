@@ -4,6 +4,7 @@
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_damage.h"
+#include "prog/enemy/services/em_services.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/script/room_script.h"
@@ -307,7 +308,7 @@ void GiveRide(ModelObject* o, uint8_t state, bool subStep) {
   ModelObject* partner = g_PartnerUnit;
   if (!v || !partner || static_cast<EnemyBase*>(partner)->hp <= 0) return;
   g_ridden.Set(v);
-  PartnerSetExtRoutine(nullptr, ObjVehiclePartnerRoutine);
+  EmServiceStandInGet().PartnerSetExtRoutine(nullptr, ObjVehiclePartnerRoutine);
   partner->routine[1] = state;
   partner->routine[2] = 0;
   if (subStep) PartnerSetSubStep(1);
@@ -391,7 +392,7 @@ void ObjVehiclePartnerRideC(ModelObject* o) { GiveRide(o, VEHICLE_RIDE_C, true);
 void ObjVehiclePartnerRoutine(EnemyBase* partner) {
   ObjVehicle* v = Vehicle(g_ridden.Get());
   if (!v) {
-    PartnerClearExtRoutine();
+    EmServiceStandInGet().PartnerClearExtRoutine();
     return;
   }
   g_SystemWork->game.status3 |= kStatus3PartnerRiding;
