@@ -16,6 +16,7 @@
 
 #include "enemy/enemy_fixtures.h"
 #include "object/etc/etc_fixtures.h"
+#include "object/kinds/kind_blocks.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/kit/obj_kit.h"
 #include "prog/object/pool/obj_pool.h"
@@ -56,32 +57,10 @@ inline int Count(ObjCallKind kind, int bank, int number) {
   return n;
 }
 
-// A mesh table: the first byte 0x80, the u32 offsets of the meshes from byte 4.
-inline Bytes MeshTable(const std::vector<Bytes>& meshes) {
-  worldtest::Bytes t;
-  t.U8(0, 0x80);
-  uint32_t at = 4 + 4 * static_cast<uint32_t>(meshes.size());
-  at = (at + 15) & ~15u;
-  for (size_t i = 0; i < meshes.size(); ++i) {
-    t.U32(4 + 4 * static_cast<uint32_t>(i), at);
-    for (size_t k = 0; k < meshes[i].size(); ++k) t.U8(at + static_cast<uint32_t>(k), meshes[i][k]);
-    at += (static_cast<uint32_t>(meshes[i].size()) + 15) & ~15u;
-  }
-  t.Fit(at);
-  return t.b;
-}
-inline Bytes Floor() { return worldtest::HitMesh(worldtest::FloorAndWallBox()); }
-
-// A motion of `frames` frames with no tracks, or one that moves joint `joint` by dz a frame along z
-// (a key every frame).
-inline Bytes StillMotion(uint16_t frames) { return worldtest::Motion(frames, {}); }
-inline Bytes SlideMotion(uint16_t frames, uint8_t joint, float dz) {
-  worldtest::Track t{MOT_TARGET_TRANSLATION, joint, {}};
-  t.channels[0] = {{0, 0.0f}, {frames, 0.0f}};
-  t.channels[1] = {{0, 0.0f}, {frames, 0.0f}};
-  for (uint16_t f = 0; f <= frames; ++f) t.channels[2].push_back({f, dz * f});
-  return worldtest::Motion(frames, {t});
-}
+inline Bytes Floor() { return kindblocks::FloorMesh(); }
+using kindblocks::MeshTable;
+using kindblocks::SlideMotion;
+using kindblocks::StillMotion;
 
 // The recording stand-in, also counting the player's and partner's releases and handing the partner
 // her routine as her interface would.
@@ -104,7 +83,7 @@ class KindTest : public etctest::PlacementTest {
   void SetUp() override {
     PlacementTest::SetUp();
     SetObjPoolInit(16);
-    floor_ = Floor();
+    floor_ = kindblocks::FloorMesh();
     ASSERT_EQ(HitSystemInit(0, 64, floor_.data(), Size(floor_)), ROOM_BLOCK_TAKEN);
     ASSERT_EQ(HitSystemInit(1, 64, floor_.data(), Size(floor_)), ROOM_BLOCK_TAKEN);
     dummyModel_ = worldtest::ModelBin({{255, 0, 0, 0}, {0, 0, 0, 0}});
@@ -151,10 +130,11 @@ class KindTest : public etctest::PlacementTest {
   }
   // n joints in a chain, each 100 further along z than its parent.
   PlacementData Chain(int n) {
-    std::vector<worldtest::Joint> joints;
-    for (int i = 0; i < n; ++i)
-      joints.push_back({static_cast<uint8_t>(i == 0 ? 255 : i - 1), 0.0f, 0.0f, i ? 100.0f : 0.0f});
-    return Model(joints);
+    kept_.push_back(kindblocks::ChainModel(n));
+    const Bytes& m = kept_.back();
+    kept_.push_back(kindblocks::NoTextures());
+    const Bytes& t = kept_.back();
+    return PlacementData{const_cast<uint8_t*>(m.data()), Size(m), const_cast<uint8_t*>(t.data()), Size(t)};
   }
   ObjBlock Keep(const Bytes& b) {
     kept_.push_back(b);
@@ -163,17 +143,8 @@ class KindTest : public etctest::PlacementTest {
   // The loaded room data file: its offset table holds the given blocks at their places (an empty
   // "NON" block elsewhere, up to the highest place).
   void RoomFile(const std::map<int, Bytes>& blocks) {
-    const int n = blocks.empty() ? 0 : blocks.rbegin()->first + 1;
-    std::vector<scenario_test::Block> list;
-    for (int i = 0; i < n; ++i) {
-      const auto it = blocks.find(i);
-      if (it == blocks.end())
-        list.push_back(scenario_test::Block{"NON", Bytes(4, 0)});
-      else
-        list.push_back(scenario_test::Block{"BLK", it->second});
-    }
     if (!roomFile_.empty()) TagBlockFileForget(roomFile_.data());
-    roomFile_ = scenario_test::TagFile(list);
+    roomFile_ = kindblocks::RoomFile(std::vector<std::pair<int, Bytes>>(blocks.begin(), blocks.end()));
     ASSERT_TRUE(TagBlockFileRegister(roomFile_.data(), Size(roomFile_), "st3/r334.dat"));
     g_SystemWork->roomData = roomFile_.data();
   }
