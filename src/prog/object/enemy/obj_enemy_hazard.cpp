@@ -33,6 +33,7 @@ constexpr uint16_t kPlayOnce = 0x8001, kPlayLoop = 0x8005, kPlayFall = 0x8004;
 constexpr int kLandWait = 30, kTravelFrames = 90;
 constexpr float kTravelSpeed = 500.0f, kFallStart = -100.0f, kGravity = 15.0f;
 constexpr int kPlayerSound = 1, kFootSound = 5;
+constexpr uint32_t kEyeMask = 0x8000;  // the evade camera's line test
 enum : int { kAlpha = 0 };
 
 // The hazard the player's evade routine belongs to.
@@ -121,7 +122,7 @@ void Static(ObjEnemyHazard* h) {
 void Sweep(ObjEnemyHazard* h) {
   if (h->routine[1] == 0) {
     h->routine[1] = 1;
-    h->timer = (MotDataFrameWord(&h->sweep) & 0x3FFF) - 10;
+    h->timer = ObjMotionFrames(&h->sweep) - 10;
     MotSet(h, &h->motion, h->sweep.base ? &h->sweep : nullptr, nullptr, 0, kPlayOnce, 0);
     h->evaded = 0;
     h->promptChoice = static_cast<int32_t>(MathRand() & 1);
@@ -220,7 +221,7 @@ void Drop(ObjEnemyHazard* h) {
     const Vec4 from = h->position;
     h->position.y += h->velocity.y;
     h->velocity.y -= kGravity;
-    const float floor = HitGetFloorY(&HitSysEat, &from, nullptr, 600.0f, 100000.0f, 0xFFFFFFFFu);
+    const float floor = HitGetFloorY(&HitSysEat, &from, nullptr, 600.0f, 100000.0f, OBJ_HIT_ANY);
     if (floor != kHitNoFloor && h->position.y <= floor) {
       h->position.y = floor;
       ObjSound(OBJ_SOUND_ENEMY, 38, &h->position, kSoundSubBank);
@@ -287,7 +288,7 @@ ObjEnemyHazard* ObjCreateSimpleModel(const PlacementData& data, const Vec4* posi
   auto* h = ObjMakeAs<ObjEnemyHazard>(data, position, rotation);
   if (!h) return nullptr;
   h->SetPauseRun(1);
-  ObjVolume(h, 0, 5000.0f, 5000.0f, 5000.0f, 0x10);
+  ObjVolume(h, 0, 5000.0f, 5000.0f, 5000.0f, OBJ_VOLUME_16);
   HitBodyInit(&h->body, 0.0f, 0.0f, 0.0f, 400.0f, 400.0f, 400, 5000.0f, 0, HIT_BODY_BOX, 0);
   h->body.flags &= ~HIT_BODY_BACKGROUND;
   Enter(h, HAZARD_STATIC);
@@ -382,7 +383,7 @@ void ObjHazardDodgeRoutine(EnemyBase* player) {
     const Vec4 eye = ObjJointPoint(player, -1, Vec4{-376.0f, 575.0f, -1831.0f, 1.0f});
     const Vec4 target = ObjJointPoint(player, -1, Vec4{-244.0f, 809.0f, 52.6f, 1.0f});
     Vec4 seen = eye, point{}, normal{};
-    if (HitCheckLine(&HitSysEat, &target, &eye, &point, &normal, 0, 0x8000)) {
+    if (HitCheckLine(&HitSysEat, &target, &eye, &point, &normal, 0, kEyeMask)) {
       Vec4 d{target.x - point.x, target.y - point.y, target.z - point.z, 0.0f}, n;
       VecNormalizeOrZero(&d, &n);
       seen = Vec4{point.x + n.x * 250.0f, point.y + n.y * 250.0f, point.z + n.z * 250.0f, 1.0f};

@@ -106,7 +106,7 @@ void Flight(ObjEnemyMissile* m) {
   VecScale(&m->velocity, &m->velocity, kSpeedUp);
   if (m->grace == 0) {
     Vec4 point{}, normal{};
-    if (HitCheckLine(&HitSysEat, &from, &m->position, &point, &normal, 0, 0xFFFFFFFFu)) {
+    if (HitCheckLine(&HitSysEat, &from, &m->position, &point, &normal, 0, OBJ_HIT_ANY)) {
       Vec4 back{from.x - point.x, from.y - point.y, from.z - point.z, 0.0f}, dir;
       VecNormalizeOrZero(&back, &dir);
       const Vec4 at{point.x + dir.x * kWallStandOff, point.y + dir.y * kWallStandOff,
@@ -158,7 +158,7 @@ ObjEnemyMissile* ObjCreateEnemyMissile(const PlacementData& data, const Vec4* po
   if (!m) return nullptr;
   m->variant = static_cast<uint8_t>(variant);
   ModelPmdAttach(IsCharge(m) ? kChargeModel : kMissileModel, m, nullptr, MODEL_PMD_CLASS_ROOM);
-  ObjVolume(m, 0, 5000.0f, 5000.0f, 5000.0f, 0x2);
+  ObjVolume(m, 0, 5000.0f, 5000.0f, 5000.0f, OBJ_VOLUME_2);
   ObjBoxBody(m);
   m->MatrixUpdate();
   if (IsCharge(m)) {

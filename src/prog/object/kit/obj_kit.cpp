@@ -173,6 +173,11 @@ void ObjOverrideCamera(const Vec4& eye, const Vec4& target, float fov) {
   CamSetOverride(&block);
 }
 
+int ObjMotionFrames(const MotionData* motion) {
+  constexpr uint16_t kPlayRange = 0x3FFF;
+  return motion && motion->base ? motion->frameWord & kPlayRange : 0;
+}
+
 bool ObjMotionEnded(ModelObject* object) {
   return !object->motion.data || (MotUpdate(object) & MOT_STATUS_AT_END) != 0;
 }

@@ -18,6 +18,12 @@ class HitSystem;
 enum : uint32_t { OBJ_FLAG_DRAWN = UNIT_DATA_BOUND };
 // The shot flags of the kinds' area and line shots.
 enum : int { OBJ_SHOT_NO_IMPACT = 0x1, OBJ_SHOT_NOT_COUNTED = 0x2, OBJ_SHOT_QUIET = 0x3 };
+// The model-volume flag bytes the kinds give (by the numbers 2, 4 and 16 the volumes are set with).
+enum : uint8_t { OBJ_VOLUME_2 = 0x2, OBJ_VOLUME_4 = 0x4, OBJ_VOLUME_16 = 0x10 };
+// A collision query's mask that takes every object.
+enum : uint32_t { OBJ_HIT_ANY = 0xFFFFFFFFu };
+// The collision-body flag the gun, the turret and the attached body set beside the defaults.
+enum : uint16_t { OBJ_BODY_FLAG_2000 = 0x2000 };
 // Sound categories the kinds use.
 enum : int { OBJ_SOUND_ROOM = 6, OBJ_SOUND_ENEMY = 8 };
 
@@ -101,6 +107,8 @@ float ObjHeading(const Mtx44& m);
 
 // Shows the view from eye to target (up (0, -1, 0), the field in degrees) for this frame.
 void ObjOverrideCamera(const Vec4& eye, const Vec4& target, float fov);
+// A motion's play range (the low 14 bits of its frame word); 0 without one.
+int ObjMotionFrames(const MotionData* motion);
 // Whether the motion ended (or none plays) after this frame's step.
 bool ObjMotionEnded(ModelObject* object);
 

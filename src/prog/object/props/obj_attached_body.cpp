@@ -36,8 +36,8 @@ ObjAttachedBody* ObjCreateAttached(ModelObject* owner, int joint, const Vec4* of
                                    int mode) {
   auto* a = ObjMakeAs<ObjAttachedBody>(ObjDummyModel(), nullptr, nullptr);
   if (!a) return nullptr;
-  ObjVolume(a, 0, 1000.0f, 1000.0f, 0.0f, 0x10);
-  HitBodyInit(&a->body, 0.0f, 0.0f, 0.0f, radius, radius, static_cast<int32_t>(radius), height, 0, 0x2000, 10);
+  ObjVolume(a, 0, 1000.0f, 1000.0f, 0.0f, OBJ_VOLUME_16);
+  HitBodyInit(&a->body, 0.0f, 0.0f, 0.0f, radius, radius, static_cast<int32_t>(radius), height, 0, OBJ_BODY_FLAG_2000, 10);
   a->body.flags &= ~HIT_BODY_BACKGROUND;
   HitBodySetMode(&a->body, 1);
   ObjShow(a, false);

@@ -141,7 +141,7 @@ void Attack(ObjLimb* l) {
   if (SeizeReady(l) && l->frameCounter < 2.0f && g_PlayerUnit) {
     const Vec4& p = g_PlayerUnit->position;
     const Vec4 from{p.x, p.y, p.z, 1.0f};
-    const float floor = HitGetFloorY(&HitSysSat, &from, nullptr, 600.0f, 100000.0f, 0xFFFFFFFFu);
+    const float floor = HitGetFloorY(&HitSysSat, &from, nullptr, 600.0f, 100000.0f, OBJ_HIT_ANY);
     l->position = Vec4{p.x, floor == kHitNoFloor ? p.y : floor, p.z, 1.0f};
   }
 }
@@ -227,7 +227,7 @@ ObjLimb* ObjCreateLimb(EnemyBase* owner, int form) {
   if (!l) return nullptr;
   l->form = static_cast<uint8_t>(form);
   ModelPmdAttach(kModels[form], l, nullptr, MODEL_PMD_CLASS_ROOM);
-  ObjVolume(l, 0, 2000.0f, 2000.0f, 2000.0f, 0x2);
+  ObjVolume(l, 0, 2000.0f, 2000.0f, 2000.0f, OBJ_VOLUME_2);
   l->body.flags &= ~HIT_BODY_ON;
   l->owner.Set(owner);
   l->joint = form == 0 ? kOwnerJoint : -1;

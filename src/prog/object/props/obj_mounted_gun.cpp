@@ -212,8 +212,8 @@ ObjMountedGun* ObjCreateMountedGun(const PlacementData& data, const Vec4* positi
   auto* g = ObjMakeAs<ObjMountedGun>(data, position, rotation);
   if (!g) return nullptr;
   ModelPmdAttach(kModel, g, nullptr, MODEL_PMD_CLASS_ROOM);
-  ObjVolume(g, 0, 1000.0f, 1000.0f, 0.0f, 0x4);
-  HitBodyInit(&g->body, 0.0f, 1000.0f, 0.0f, 600.0f, 600.0f, 600, 1000.0f, 0, 0x2000, 10);
+  ObjVolume(g, 0, 1000.0f, 1000.0f, 0.0f, OBJ_VOLUME_4);
+  HitBodyInit(&g->body, 0.0f, 1000.0f, 0.0f, 600.0f, 600.0f, 600, 1000.0f, 0, OBJ_BODY_FLAG_2000, 10);
   HitBodySetMode(&g->body, 3);
   g->body.flags &= ~HIT_BODY_BACKGROUND;
   g->fireRequest = 0;

@@ -59,7 +59,7 @@ void Intact(ObjNoiseMaker* n) {
   --n->noiseTimer;
   g_SystemWork->game.status2 |= kStatus2Noise;
   const Vec4 ahead = ObjJointPoint(n, -1, Vec4{0.0f, 0.0f, kNoiseAhead, 1.0f});
-  const float floor = HitGetFloorY(&HitSysSat, &ahead, nullptr, 1000.0f, 100000.0f, 0xFFFFFFFFu);
+  const float floor = HitGetFloorY(&HitSysSat, &ahead, nullptr, 1000.0f, 100000.0f, OBJ_HIT_ANY);
   ObjNoise& noise = ObjNoiseGet();
   noise.point = Vec4{ahead.x, floor == kHitNoFloor ? ahead.y : floor, ahead.z, 1.0f};
   noise.kind = kNoiseKind;
@@ -108,7 +108,7 @@ ObjNoiseMaker* ObjCreateNoiseMaker(const PlacementData& data, const Vec4* positi
   n->chain.flags = kChainFlags;
   ChainSetup(n, &n->chain, 100.0f);
   n->body.flags &= ~HIT_BODY_ON;
-  ObjVolume(n, 0, 1000.0f, 1000.0f, 0.0f, 0x10);
+  ObjVolume(n, 0, 1000.0f, 1000.0f, 0.0f, OBJ_VOLUME_16);
   n->noiseTimer = 0;
   if (EnemyBase* c = EmAnimPropCreate(ObjDummyModel(), &n->position, &n->rotation, 1)) {
     EmAnimPropAttach(c, n, 1, 0);

@@ -13,7 +13,8 @@
 namespace {
 
 constexpr const char* kModel = "XFile\\Obj\\obm\\obm2e00.pmd";
-constexpr uint32_t kStatus2Hidden = 0x80000u;
+constexpr uint32_t kStatus2Hidden = 0x80000u;  // the item areas' item view
+constexpr uint32_t kFlagClearedEachFrame = 0x4000u;
 constexpr int kEffectPeriod = 30, kEffectCooldown = 15, kPushedFrames = 15;
 constexpr float kShove = 300.0f, kDecay = 0.9f, kStopSquared = 2500.0f, kHomeStep = 50.0f;
 constexpr float kLargeScale = 1.5f;
@@ -92,7 +93,7 @@ void Reacting(ObjRoamer* r) {
 }  // namespace
 
 void ObjRoamer::Move() {
-  flags &= ~0x4000u;
+  flags &= ~kFlagClearedEachFrame;
   if (pushedTimer > 0) --pushedTimer;
   if (effectCooldown > 0) --effectCooldown;
   if (routine[1] == ROAMER_IDLE)
@@ -113,7 +114,7 @@ ObjRoamer* ObjCreateRoamer(const PlacementData& data, const Vec4* position, cons
   if (!r) return nullptr;
   ModelPmdAttach(kModel, r, nullptr, MODEL_PMD_CLASS_ROOM);
   r->body.flags &= ~HIT_BODY_ON;
-  ObjVolume(r, 0, 3000.0f, 3000.0f, 0.0f, 0x10);
+  ObjVolume(r, 0, 3000.0f, 3000.0f, 0.0f, OBJ_VOLUME_16);
   r->effectTimer = static_cast<int32_t>(MathRand() % kEffectPeriod);
   r->home = r->position;
   r->effectGroup = static_cast<uint8_t>(EffIdAlloc());

@@ -99,7 +99,7 @@ ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, const 
   auto* s = ObjMakeAs<ObjSwing>(data, position, rotation, true);
   if (!s) return nullptr;
   s->body.flags &= ~HIT_BODY_ON;
-  ObjVolume(s, 0, 10000.0f, 10000.0f, 100000.0f, 0x2);
+  ObjVolume(s, 0, 10000.0f, 10000.0f, 100000.0f, OBJ_VOLUME_2);
   ObjSetRoutine(s, 1, SWING_FREE);
   Free(s);
   return s;

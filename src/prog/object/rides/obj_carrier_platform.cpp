@@ -95,7 +95,7 @@ ObjCarrierPlatform* ObjCreateCarrierPlatform(const PlacementData& data, const Ve
   auto* p = ObjMakeAs<ObjCarrierPlatform>(data, position, rotation);
   if (!p) return nullptr;
   ModelPmdAttach(kModel, p, nullptr, MODEL_PMD_CLASS_ROOM);
-  ObjVolume(p, 0, 3000.0f, 3000.0f, 3000.0f, 0x10);
+  ObjVolume(p, 0, 3000.0f, 3000.0f, 3000.0f, OBJ_VOLUME_16);
   p->body.flags &= ~HIT_BODY_ON;
   p->MatrixUpdate();
   p->number = number;

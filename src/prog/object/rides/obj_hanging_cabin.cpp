@@ -161,7 +161,7 @@ ObjHangingCabin* ObjCreateHangingCabin(const PlacementData& data, const Vec4* po
   auto* c = ObjMakeAs<ObjHangingCabin>(data, position, rotation);
   if (!c) return nullptr;
   ModelPmdAttach(kModel, c, nullptr, MODEL_PMD_CLASS_ROOM);
-  ObjVolume(c, 0, 5000.0f, 5000.0f, 5000.0f, 0x10);
+  ObjVolume(c, 0, 5000.0f, 5000.0f, 5000.0f, OBJ_VOLUME_16);
   ObjBoxBody(c);
   c->MatrixUpdate();
   Floor(c);

@@ -22,7 +22,7 @@ ObjMotionProp* ObjMotionPropCreate(const PlacementData& data, const Vec4* positi
   auto* p = ObjMakeAs<ObjMotionProp>(data, position, rotation);
   if (!p) return nullptr;
   ModelPmdAttach(kModel, p, nullptr, MODEL_PMD_CLASS_ROOM);
-  ObjVolume(p, 1, 5000.0f, 5000.0f, 5000.0f, 0x10);
+  ObjVolume(p, 1, 5000.0f, 5000.0f, 5000.0f, OBJ_VOLUME_16);
   ObjBoxBody(p);
   ObjSetRoutine(p, 0, 0);
   p->MatrixUpdate();

@@ -207,7 +207,7 @@ void Kill(ModelObject* unit, void*) {
   if (u->hp <= 0) return;
   u->hp = 0;
   ObjSetRoutine(u, 2, 7, 0, 1);
-  u->flags |= 0x10000u;
+  u->flags |= EM_FLAG_DROP_DONE;
 }
 
 void Vanish(ModelObject* unit, void*) {
@@ -275,7 +275,7 @@ ObjRideCars* ObjRideCarsCreate(const PlacementData& data, const Vec4* position, 
   auto* c = ObjMakeAs<ObjRideCars>(data, position, rotation);
   if (!c) return nullptr;
   ModelPmdAttach(kModel, c, nullptr, MODEL_PMD_CLASS_ROOM);
-  ObjVolume(c, 1, 5000.0f, 5000.0f, 5000.0f, 0x4);
+  ObjVolume(c, 1, 5000.0f, 5000.0f, 5000.0f, OBJ_VOLUME_4);
   ObjBoxBody(c);
   ObjSetRoutine(c, RIDE_WAITING, 0);
   c->MatrixUpdate();

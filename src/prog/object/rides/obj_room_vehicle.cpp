@@ -392,7 +392,7 @@ void ObjRoomVehicle::Move() {
 ObjRoomVehicle* ObjCreateRoomVehicle(const PlacementData& data, const Vec4* position, const Vec4* rotation) {
   auto* v = ObjMakeAs<ObjRoomVehicle>(data, position, rotation);
   if (!v) return nullptr;
-  ObjVolume(v, 0, 5000.0f, 10000.0f, 5000.0f, 0x10);
+  ObjVolume(v, 0, 5000.0f, 10000.0f, 5000.0f, OBJ_VOLUME_16);
   v->body.flags &= ~HIT_BODY_ON;
   v->MatrixUpdate();
   ObjSetRoutine(v, ROOM_VEHICLE_SETUP, 0);

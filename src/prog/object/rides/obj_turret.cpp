@@ -268,8 +268,8 @@ ObjPlayerTurret* ObjCreateTurret(const PlacementData& data, const Vec4* position
   auto* t = ObjMakeAs<ObjPlayerTurret>(data, position, rotation);
   if (!t) return nullptr;
   t->turretVariant = variant;
-  ObjVolume(t, 0, 3000.0f, 3000.0f, 3000.0f, 0x4);
-  HitBodyInit(&t->body, 0.0f, 1000.0f, 0.0f, 600.0f, 600.0f, 600, 1000.0f, 0, 0x2000, 10);
+  ObjVolume(t, 0, 3000.0f, 3000.0f, 3000.0f, OBJ_VOLUME_4);
+  HitBodyInit(&t->body, 0.0f, 1000.0f, 0.0f, 600.0f, 600.0f, 600, 1000.0f, 0, OBJ_BODY_FLAG_2000, 10);
   HitBodySetMode(&t->body, 3);
   t->body.flags &= ~HIT_BODY_BACKGROUND;
   t->MatrixUpdate();

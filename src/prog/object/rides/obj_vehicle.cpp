@@ -129,7 +129,7 @@ void Journey(ObjVehicle* v) {
     case kStop: {
       if (entry) Sound(v, s.soundA), Sound(v, s.soundB);
       const MotionData* m = Motion(v, s.motion);
-      const int last = m ? (MotDataFrameWord(m) & 0x3FFF) - 2 : 0;
+      const int last = ObjMotionFrames(m) - 2;
       Play(v, s.motion, kPlay, last > 0 ? last : 0);
       Step(v);
       if (FlagArrayTest(kFlagLeaveStop)) EnterState(v, kWait);
@@ -150,7 +150,7 @@ void Journey(ObjVehicle* v) {
         Sound(v, s.soundA), Sound(v, s.soundB);
         v->status |= VEHICLE_LAST_LEG;
         const MotionData* m = Motion(v, 9);
-        v->endFrame = (m ? MotDataFrameWord(m) & 0x3FFF : 0) - 30;
+        v->endFrame = ObjMotionFrames(m) - 30;
         Play(v, 9);
         v->routine[2] = 0;
       }
@@ -329,7 +329,7 @@ ObjVehicle* ObjCreateVehicle(const PlacementData& data, const Vec4* position, co
   auto* v = ObjMakeAs<ObjVehicle>(data, position, rotation);
   if (!v) return nullptr;
   ModelPmdAttach(kModel, v, nullptr, MODEL_PMD_CLASS_ROOM);
-  ObjVolume(v, 0, 5000.0f, 5000.0f, 5000.0f, 0x4);
+  ObjVolume(v, 0, 5000.0f, 5000.0f, 5000.0f, OBJ_VOLUME_4);
   ObjBoxBody(v);
   v->route = v->routeCopy = route;
   v->MatrixUpdate();
