@@ -148,16 +148,6 @@ void ObjNormaliseAxes(Mtx44* m) {
   }
 }
 
-Mtx44 ObjFrameMatrix(const ModelObject* object) {
-  Mtx44 m;
-  MtxMakeRotXYZ(&m, &object->rotation);
-  MtxMulScale(&m, &object->scale);
-  MtxSetTrans(&m, &object->position);
-  return m;
-}
-
-void ObjMatrices(ModelObject* object) { object->MatrixUpdate(); }
-
 void ObjShift(ModelObject* object, const Vec4& d) {
   const Vec4 to{object->position.x + d.x, object->position.y + d.y, object->position.z + d.z, 1.0f};
   ModelSetPos(object, &to);
@@ -191,19 +181,20 @@ const uint8_t* ObjRoomBlock(uint32_t n, uint32_t* length) {
   return size ? TagBlockAt(file, size, n, length) : nullptr;
 }
 
-void ObjReportOnce(uint32_t* reported, uint32_t bit, const char* what, const char* fault) {
+namespace {
+
+// A report bit: when clear, the line is written (RoomBlockRefuse) and the bit set; when set, nothing.
+void ReportOnce(uint32_t* reported, uint32_t bit, const char* what, const char* fault) {
   if (*reported & bit) return;
   *reported |= bit;
   RoomBlockRefuse(what, "%s", fault);
 }
 
-namespace {
-
 const uint8_t* RoomBlockNamed(uint32_t n, uint32_t* length, uint32_t* reported, uint32_t bit, char* name,
                               size_t nameSize) {
   std::snprintf(name, nameSize, "room data block %u", n);
   const uint8_t* block = ObjRoomBlock(n, length);
-  if (!block) ObjReportOnce(reported, bit, name, "absent; the piece is left out");
+  if (!block) ReportOnce(reported, bit, name, "absent; the piece is left out");
   return block;
 }
 
@@ -265,7 +256,7 @@ HitObject* ObjRoomTableMesh(HitSystem* system, uint32_t entry, const Vec4* posit
   uint32_t length = 0;
   const uint8_t* table = RoomHitMeshTable(&length);
   if (!table) {
-    ObjReportOnce(reported, bit, "collision-mesh table", "absent; the piece is left out");
+    ReportOnce(reported, bit, "collision-mesh table", "absent; the piece is left out");
     return nullptr;
   }
   HitObject* o = HitObjCreate(system, table, length, position, rotation, entry);

@@ -96,10 +96,6 @@ const Mtx44* ObjJointMatrix(ModelObject* object, int joint);
 Vec4 ObjJointPoint(ModelObject* object, int joint, const Vec4& local);
 // Each axis row normalised; a zero row becomes its own unit axis.
 void ObjNormaliseAxes(Mtx44* m);
-// The local frame of rotation, scale and position.
-Mtx44 ObjFrameMatrix(const ModelObject* object);
-// The matrices from rotation, position and scale, the parts linked.
-void ObjMatrices(ModelObject* object);
 // ModelSetPos by the step.
 void ObjShift(ModelObject* object, const Vec4& delta);
 // The heading (atan2 of the x and z of a matrix's z row).
@@ -116,8 +112,6 @@ bool ObjMotionEnded(ModelObject* object);
 
 // Block n of the loaded room data file's offset table with its bytes; null when the room has none.
 const uint8_t* ObjRoomBlock(uint32_t n, uint32_t* length);
-// A report bit: when clear, the line is written (RoomBlockRefuse) and the bit set; when set, nothing.
-void ObjReportOnce(uint32_t* reported, uint32_t bit, const char* what, const char* fault);
 // Motion block n of the room data file bound (false, named once, when absent or refused).
 bool ObjRoomMotion(MotionData* out, uint32_t n, uint32_t* reported, uint32_t bit);
 bool ObjRoomFrameTable(MotFrameTable* out, uint32_t n, uint32_t* reported, uint32_t bit);
