@@ -66,9 +66,18 @@ ModelObject* EmServiceStandIn::ObjCreateEnemyProp(const EmBlock& m, const EmBloc
 void EmServiceStandIn::ObjEnemyPropSetMotions(ModelObject* p, const MotionData* const m[OBJ_ENEMY_PROP_MOTIONS]) {
   ::ObjEnemyPropSetMotions(p, m);
 }
-ModelObject* EmServiceStandIn::ObjCreateSwing(const EmBlock&, const EmBlock&, ModelObject*) { return nullptr; }
-void EmServiceStandIn::ObjSwingSetMotion(ModelObject*, ObjSwingChain*, int, const Vec4*, int) {}
-ModelObject* EmServiceStandIn::ObjTakesDrop(uint8_t, const Vec4*, Vec4*, int*) { return nullptr; }
+// The room objects' own (prog/object/props/obj_swing.cpp, prog/object/rides).
+ModelObject* EmServiceStandIn::ObjCreateSwing(const EmBlock& m, const EmBlock& t, ModelObject* owner) {
+  return ::ObjCreateSwing(m, t, owner ? &owner->position : nullptr, owner ? &owner->rotation : nullptr);
+}
+void EmServiceStandIn::ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset,
+                                         int hold) {
+  ObjSwingSetChainRecord(object, chain);
+  ObjSwingAttach(object, chain ? chain->owner : nullptr, joint, offset, hold);
+}
+ModelObject* EmServiceStandIn::ObjTakesDrop(uint8_t kind, const Vec4* p, Vec4* rest, int* slot) {
+  return ::ObjTakesDrop(kind, p, rest, slot);
+}
 void EmServiceStandIn::Em60Attach(ModelObject*, ModelObject*, int) {}
 void EmServiceStandIn::EmHeldObjectRemove(ModelObject* object) {
   if (!object || !g_EnemyPool.Holds(object)) return;
@@ -203,13 +212,9 @@ void ObjBodyPartSetParams(ModelObject* p, int f, int q) { EmServiceStandInGet().
 bool WepLastShotPoint(Vec4* o) { return EmServiceStandInGet().WepLastShotPoint(o); }
 
 bool PlHasDamageCutItem() { return EmServiceStandInGet().PlHasDamageCutItem(); }
-ModelObject* ObjCreateSwing(const EmBlock& m, const EmBlock& t, ModelObject* o) {
-  return EmServiceStandInGet().ObjCreateSwing(m, t, o);
-}
 void ObjSwingSetMotion(ModelObject* o, ObjSwingChain* c, int j, const Vec4* off, int h) {
   EmServiceStandInGet().ObjSwingSetMotion(o, c, j, off, h);
 }
-ModelObject* ObjTakesDrop(uint8_t k, const Vec4* p, Vec4* r, int* s) { return EmServiceStandInGet().ObjTakesDrop(k, p, r, s); }
 void Em60Attach(ModelObject* o, ModelObject* h, int j) { EmServiceStandInGet().Em60Attach(o, h, j); }
 void EmHeldObjectRemove(ModelObject* o) { EmServiceStandInGet().EmHeldObjectRemove(o); }
 void EmHeldObjectEffect(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectEffect(o, b, n); }

@@ -67,9 +67,18 @@ ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, En
                                 int part, int variant, int modelChoice, const Vec4* position, const Vec4* rotation);
 enum : uint32_t { OBJ_ENEMY_PROP_MOTIONS = 11 };
 void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]);
-// The rest have least bodies here until their owners are built:
-// A kind-29 swinging object of the owner; least: null.
-ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner);
+// Defined by the room objects (prog/object/props/obj_swing.cpp): a kind-29 swinging object of the
+// blocks at the place (null: the origin, unturned), or null; held on one joint of its holder, or
+// between two, at the offsets (keep: the holder's joint matrices used as they are); its chain (null:
+// none), given as the solver's record or as the family's record below. The family reaches them
+// through the stand-in (ObjCreateSwing with the owner's place; ObjSwingSetMotion as the chain and
+// ObjSwingAttach with the record's owner).
+ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation);
+void ObjSwingAttach(ModelObject* object, ModelObject* holder, int joint, const Vec4* offset, int keep);
+void ObjSwingAttachPair(ModelObject* object, ModelObject* holder, int jointA, const Vec4* offsetA, int jointB,
+                        const Vec4* offsetB, int keep);
+struct ChainDesc;
+void ObjSwingSetChain(ModelObject* object, ChainDesc* chain);
 // The chain record a swinging object hangs by (the object's own chain format): per joint its index,
 // parent and child (255 none), optional weights and flags.
 struct ObjSwingChain {
@@ -85,12 +94,16 @@ struct ObjSwingChain {
   float coefficientB = 0.0f;
   ModelObject* owner = nullptr;  // the record's back pointer
 };
-// Hangs the object from the owner's joint with its chain.
+// The family's record as the object's chain (its tables kept by the caller).
+void ObjSwingSetChainRecord(ModelObject* object, const ObjSwingChain* record);
+// Hangs the object from the record owner's joint with its chain.
 void ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset, int hold);
 // The rooms where the common enemies wear their start effect.
 bool RoomEnemyEffectOn(uint16_t room);
-// The first live room object of the kind that takes a dropped item at the position, with its resting
-// point and slot; least: null (no room object takes it).
+// Defined by the room objects (prog/object/rides): the first live room object of the kind (59 the ride
+// cars, 62 the vehicle) that takes a dropped item at the position, with the resting point in the
+// frame of its part and that part as the slot; null when none takes it. The family calls it through
+// the stand-in.
 ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot);
 
 // ---- Object enemies ------------------------------------------------------------------------------

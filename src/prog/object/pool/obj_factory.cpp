@@ -8,6 +8,8 @@
 #include "prog/object/debris/obj_debris.h"
 #include "prog/object/debris/obj_door_bar.h"
 #include "prog/object/effect/obj_effect.h"
+#include "prog/object/enemy/obj_enemy_hazard.h"
+#include "prog/object/enemy/obj_enemy_missile.h"
 #include "prog/object/model/obj_effect_model.h"
 #include "prog/object/model/obj_event_model.h"
 #include "prog/object/model/obj_flying_model.h"
@@ -16,6 +18,19 @@
 #include "prog/object/props/obj_enemy_prop.h"
 #include "prog/object/set/set_obj_unit.h"
 #include "prog/object/pool/room_object.h"
+#include "prog/object/props/obj_attached_body.h"
+#include "prog/object/props/obj_limb.h"
+#include "prog/object/props/obj_mounted_gun.h"
+#include "prog/object/props/obj_noise_maker.h"
+#include "prog/object/props/obj_roamer.h"
+#include "prog/object/props/obj_swing.h"
+#include "prog/object/rides/obj_carrier_platform.h"
+#include "prog/object/rides/obj_hanging_cabin.h"
+#include "prog/object/rides/obj_motion_prop.h"
+#include "prog/object/rides/obj_ride_cars.h"
+#include "prog/object/rides/obj_room_vehicle.h"
+#include "prog/object/rides/obj_turret.h"
+#include "prog/object/rides/obj_vehicle.h"
 
 ObjKindCreator ObjKindCreators[OBJ_KINDS] = {};
 
@@ -60,19 +75,19 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     nullptr,        // 17 weapon module
     Construct<ObjDoorBar>,  // 18 barricade bar
     Construct<ObjDevice>,  // 19 climbable device
-    ConstructBase,  // 20 hanging noise-maker
-    ConstructBase,  // 21 mounted gun
+    Construct<ObjNoiseMaker>,  // 20 hanging noise-maker
+    Construct<ObjMountedGun>,  // 21 mounted gun
     Construct<ObjEnemyProp>,  // 22 enemy prop
     nullptr,        // 23
     Construct<ObjEventModel>,  // 24 event model
     Construct<ObjPickupModel>,  // 25 pickup model
     ConstructBase,  // 26 player weapon projectile
     Construct<ObjBolt>,  // 27 bolt
-    ConstructBase,  // 28 roaming prop
-    ConstructBase,  // 29 swinging object
+    Construct<ObjRoamer>,  // 28 roaming prop
+    Construct<ObjSwing>,  // 29 swinging object
     nullptr,        // 30 character module
-    ConstructBase,  // 31 simple model object
-    ConstructBase,  // 32 invisible collision body
+    Construct<ObjEnemyHazard>,  // 31 simple model object (the enemy hazard)
+    Construct<ObjAttachedBody>,  // 32 invisible collision body
     nullptr,        // 33 weapon module
     ConstructBase,  // 34 weapons-stretch object
     ConstructBase,  // 35 weapon subclass
@@ -93,21 +108,21 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     nullptr,
     nullptr,
     nullptr,
-    ConstructBase,  // 53 weapons-stretch object
+    Construct<ObjHangingCabin>,  // 53 hanging cabin
     nullptr,        // 54 weapon module
-    ConstructBase,  // 55 to 59 weapons-stretch objects and a projectile
-    ConstructBase,
-    ConstructBase,
-    ConstructBase,
-    ConstructBase,
+    Construct<ObjRoomVehicle>,  // 55 room vehicle
+    Construct<ObjEnemyMissile>,  // 56 enemy missile
+    Construct<ObjMotionProp>,  // 57 motion prop
+    ConstructBase,  // 58 projectile
+    Construct<ObjRideCars>,  // 59 ride cars
     nullptr,        // 60 weapon module
     nullptr,        // 61 weapon module
-    ConstructBase,  // 62 vehicle
+    Construct<ObjVehicle>,  // 62 vehicle
     nullptr,        // 63
-    ConstructBase,  // 64 prop
-    ConstructBase,  // 65 enemy limb
+    Construct<ObjCarrierPlatform>,  // 64 carrier platform
+    Construct<ObjLimb>,  // 65 enemy limb
     nullptr,        // 66 weapon module
-    ConstructBase,  // 67 player-operated turret
+    Construct<ObjPlayerTurret>,  // 67 player-operated turret
 };
 
 }  // namespace

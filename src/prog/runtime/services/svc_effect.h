@@ -164,3 +164,6 @@ uint32_t EffKillParticles(uint32_t effectId, uint32_t group, const void* tag, co
 int EffDataRelease(int bank, int mode);
 // 1 when the room's weather is on and the point lies in no sheltered area.
 int EffWeatherExposed(const Vec4* point);
+// A tracer: the first element's particle of effect (bank, number) flying from `from` toward `to` at the
+// speed per frame (flag: the particle's mark); 1 when one was made.
+int EffTracerSpawn(int bank, int number, const Vec4* from, const Vec4* to, float speed, int flag);
