@@ -6,6 +6,9 @@
 
 #include <functional>
 
+#include "prog/effect/light/light_manager.h"
+#include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/services/svc_effect.h"
 #include "console/c_task.h"
 #include "console/sys_memory.h"
 #include "null_platform.h"
@@ -24,6 +27,20 @@ class NullGame : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     TaskSchedulerShutdown();
+    // The screen filters and the light manager (the room's fog among them) outlive the game's memory:
+    // later suites of the binary draw without them.
+    FilterResetAll();
+    LightManagerReset(LightRoutinesGet());
+    static const float kNoFogColour[3] = {0.0f, 0.0f, 0.0f};
+    for (RenderView& view : g_RenderViews) {
+      view.env.SetFogMode(DWR_ENV_FOG_OFF);
+      view.env.SetFogRange(0.0f, 0.0f);
+      view.env.SetFogDensity(0.0f);
+      view.env.SetFogColor(kNoFogColour);
+    }
+    // So are the work records: the next suite starts from cleared ones, as at boot.
+    WorkRecordsClear();
+    g_SystemWork->motionScale = 1.0f;
     NullPlatformDown();
   }
   // A soft reset ends the test's game.

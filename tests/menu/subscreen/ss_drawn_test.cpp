@@ -54,6 +54,7 @@ class DrawnItemScreen : public VisitTest {
  protected:
   void SetUp() override {
     VisitTest::SetUp();
+    Release();  // what an earlier suite of the binary left (its game's fonts among them)
     MenuLayoutBind(nullptr);
     MenuHostBind(&host_);
     g_OptionWork->language = 1;
