@@ -97,8 +97,6 @@ void SysFlag3Clear(uint32_t n) {
   FlagWordsClear(g_SystemWork->game.stageFlags, sizeof g_SystemWork->game.stageFlags / 4, n);
 }
 
-int FlagArrayTest(uint32_t n) { return GameProgressFlagTest(n) ? 1 : 0; }
-
 void EmCommonHeadHitSpray(EmCommon* u) {
   const int number = EffWeatherExposed(&u->position) ? 56 : 37;
   const Vec4 at = EmPartPosition(u, 4);

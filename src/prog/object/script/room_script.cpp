@@ -14,15 +14,3 @@ void ObjSetRotXYZ(ModelObject* model, float x, float y, float z) {
   const Vec4 rotation{x, y, z, 0.0f};
   ModelSetRot(model, &rotation);
 }
-
-void FlagArrayClear(uint32_t n, SysFlagWhere where) {
-  FlagWordsClear(g_SystemWork->room.roomFlagBits, ROOM_FLAG_WORDS, n, where);
-}
-
-void FlagArraySet(uint32_t n, SysFlagWhere where) {
-  FlagWordsSet(g_SystemWork->room.roomFlagBits, ROOM_FLAG_WORDS, n, where);
-}
-
-uint32_t FlagArrayTest(uint32_t n, SysFlagWhere where) {
-  return FlagWordsMask(g_SystemWork->room.roomFlagBits, ROOM_FLAG_WORDS, n, where);
-}
