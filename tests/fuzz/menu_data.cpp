@@ -196,7 +196,7 @@ bool FreshVisit(const uint8_t* file, uint32_t size) {
   if (!FreshMemory()) return false;
   static menu_test::SsVisitBuffers buffers = [] {
     menu_test::SsVisitBuffers b;
-    b.caseData = Pack(std::vector<std::vector<uint8_t>>(20, std::vector<uint8_t>(16, 0)));
+    b.commonData = Pack(std::vector<std::vector<uint8_t>>(20, std::vector<uint8_t>(16, 0)));
     return b;
   }();
   if (size > buffers.load.size()) return false;

@@ -1,18 +1,9 @@
 // Least bodies of the items, sub-screens and option screen, until they are built.
 #include "prog/runtime/services/svc_menu.h"
 
-void SubScreenShutdown() {}
-void SubScreenDataRelease() {}
-
 // The game state machine, the title, the game over and the bonus modes.
-void SsSystemInit() {}
 void SsCloseHook() {}
 void SsOpenHook() {}
-void SsFrameCheck() {}
-void SsRoomSetup() {}
-void SsCommonDataReload() {}
-uint32_t SsWordGet() { return 0; }
-void SsWordSet(uint32_t) {}
 
 // The leg and arm solver of the motion code: no chains yet.
 #include "prog/world/motion/mot_ik.h"
@@ -20,26 +11,18 @@ void MotIkSetup(ModelObject*, MotWork*) {}
 void MotIkApply(ModelObject*, int) {}
 
 
-// The scenario engine's event bank, answer cursor and window state; the sub-screen request and the
-// results screen.
+// The scenario engine's event bank, answer cursor and window state, and the results screen.
 void MesEventBankSet(const uint8_t*) {}
 int MesWindowBusy(int) { return 0; }
 void MesAnswerCursorSet(int) {}
-int SsRequest(uint32_t, int) { return 0; }
 bool ResultsScreenStart(const void*, uint32_t, int) { return false; }
 void ResultsScreenSetFrame(int) {}
 void ResultsScreenEnd() {}
 
 // The three layout managers by number (the main one's set calls above stand for manager 0 until the
-// layout manager is built), the message windows' further calls, and the sub-screens' other share.
-#include <cstdio>
-
+// layout manager is built) and the message windows' further calls.
 #include "prog/menu/menu_services.h"
 #include "prog/menu/seam/menu_layout.h"
-#include "prog/menu/subscreen/ss_context.h"
-#include "prog/menu/subscreen/ss_other_screens.h"
-#include "prog/runtime/input/pad.h"
-#include "prog/runtime/states/ps2scheduler.h"
 void LayoutMgrReset(int) {}
 int LayoutMgrLoad(int, const void*, uint32_t, int, int, int, int) { return 0; }
 void LayoutMgrUnload(int, int, int) {}
@@ -75,16 +58,3 @@ void LayoutMgrDraw(int) {}
 void MesSetCursor(int, int) {}
 uint8_t MesRunFlags(int) { return MES_FINISHED; }
 void MesColourTableSet(int, const uint8_t[4]) {}
-void SsVisitEnd(uint32_t) { TaskExit(); }
-void SsWeaponFileName(char* buffer, uint32_t size, int weaponNumber) {
-  std::snprintf(buffer, size, "SS/cmn/ss_wep%02d.dat", weaponNumber);
-}
-void SsFiguresBuild(int, int) {}
-int SsCountAnchor(int) { return 0; }
-uint32_t SsCommLastCall() { return 24; }
-int SsPendingLoader::Run(SsContext* context) { return SsNodeGoTo(this, 0, context); }
-int SsPendingScreen::Run(SsContext* context) {
-  const uint32_t trg = static_cast<uint32_t>(g_PadWork.TRG);
-  if (trg & (PADW_MENU_CLOSE | PADW_CANCEL)) SsNodeGoTo(this, closeLink_, context);
-  return 0;
-}

@@ -101,3 +101,7 @@ void PartnerSense(PartnerBase*) {}
 
 // The effects' footsteps on surface 4: the player's data records carry no footstep effect yet.
 bool PlFootstepEffect(int, int*, int*) { return false; }
+
+// The main weapon object's settling moves after a sub-screen visit (world_services.h): no weapon
+// object is made yet, so there is nothing to move.
+void PlWeaponSettle(int) {}

@@ -2,7 +2,9 @@
 
 #include "menu/subscreen/ss_fixture.h"
 #include "prog/menu/subscreen/ss_map.h"
-#include "prog/menu/subscreen/ss_other_screens.h"
+#include "prog/menu/subscreen/ss_pzzl.h"
+#include "prog/menu/subscreen/ss_shop.h"
+#include "prog/menu/subscreen/ss_term.h"
 
 namespace {
 
@@ -176,7 +178,7 @@ TEST_F(VisitTest, TheCloseNodeWaitsForTheFadeAndBothSwapSlots) {
 
 TEST_F(VisitTest, LightsComeFromTheCaseFilesSlotOnlyWhenItIsThere) {
   SsContext& c = g_SsContext;
-  SsLightsCreate(&c, nullptr, 0);  // the case file has no such slot
+  SsLightsCreate(&c, nullptr, 0);  // the common file has no such slot
   EXPECT_EQ(fakes_.host.Count("light 0"), 0);
   EXPECT_EQ(c.lights[0], nullptr);
   const uint8_t table[16] = {};
