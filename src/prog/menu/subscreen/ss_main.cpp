@@ -24,6 +24,7 @@
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/states/ps2scheduler.h"
+#include "prog/scenario/event/evt_task.h"
 
 namespace {
 
@@ -209,6 +210,9 @@ void SsBuildGraph(SsContext* c) {
   while (c->running && current) {
     current = SsVisitFrame(c, graph, current);
     if (!swapTask) SsWeaponSwapStep();
+    // The event tasks are the room frame's; while the room stands still the visit steps them (the
+    // game flags a request sets hold them still unless the requester keeps the play lock).
+    if (TaskGetState(0) & TASK_STATE_SUSPENDED) EvtRunTasks();
     TaskSleep(1);
   }
   if (TaskGetEntry(SS_SWAP_TASK_LEVEL) == SsWeaponSwapTask) TaskKill(SS_SWAP_TASK_LEVEL);

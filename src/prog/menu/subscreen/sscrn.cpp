@@ -345,11 +345,14 @@ void SsFrameCheck() {
       SsRequest(SS_REQUEST_MAP, 0);
   }
   if (c.request == 0) return;
-  StatFlagClear(SS_STAT_MAY_OPEN);
-  if (!TaskCreate(SS_VISIT_TASK_LEVEL, SsSessionTask, 0)) {
+  // A creation replaces the level's task: a level held by another task (a movie, a card screen, a
+  // locked-door message, a game over) counts as a visit that could not be created.
+  if (TaskGetState(SS_VISIT_TASK_LEVEL) != TASK_STATE_FREE) {
     SsRequestEnd();
-    StatFlagSet(SS_STAT_MAY_OPEN);
+    return;
   }
+  StatFlagClear(SS_STAT_MAY_OPEN);
+  TaskCreate(SS_VISIT_TASK_LEVEL, SsSessionTask, 0);
 }
 
 // ---- The visit ------------------------------------------------------------------------------------

@@ -1,0 +1,200 @@
+// The pause menu in the real game loop on the null platform: the game boots on a data folder built
+// here (the common and case data of the sub-screens), a new game reaches its first room, the case
+// button opens the case screen over a frozen world while an event task runs on, a piece is lifted,
+// moved and put down by the keys, the close button ends the visit, and the world is as it was; the
+// arrangement, the map word and the communicator block then go through a save slot unchanged.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dwr/dwr_temp_tree.h"
+#include "null_game.h"
+#include "prog/effect/fade/fade.h"
+#include "prog/menu/item/case_board.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/menu/subscreen/ss_context.h"
+#include "prog/menu/subscreen/ss_pzzl.h"
+#include "prog/menu/subscreen/ss_system.h"
+#include "prog/menu/subscreen/sscrn.h"
+#include "prog/runtime/card/save_slot.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/services/svc_render.h"
+#include "prog/runtime/states/snapshot.h"
+#include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
+#include "scenario/scenario_fixtures.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A pack of `count` slots with 16 bytes in each listed one.
+std::string Pack(uint32_t count, const std::vector<uint32_t>& present) {
+  std::vector<Bytes> slots(count);
+  for (uint32_t s : present) slots[s] = Bytes(16, static_cast<uint8_t>(s));
+  return scenario_test::Text(scenario_test::DataPack(slots));
+}
+
+int g_frameChecks = 0;
+void CountChecks(const char* step) {
+  if (std::strcmp(step, "SsFrameCheck") == 0) ++g_frameChecks;
+}
+int g_eventFrames = 0;
+void EventCounter(uint32_t) {
+  for (;;) {
+    ++g_eventFrames;
+    EvtWait(1);
+  }
+}
+
+class SubScreensInTheGame : public NullGame {
+ protected:
+  static void SetUpTestSuite() {
+    tree_ = new DwrTempTree();
+    savedBase_ = DwrGetBaseDirectory();
+    DwrSetBaseDirectory(tree_->Root());
+    tree_->File("SS/eng/ss_cmmn.dat", Pack(20, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17}));
+    tree_->File("SS/eng/ss_pzzl.dat", Pack(411, {403, 404, 405, 409, 410}));
+    NullGame::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    NullGame::TearDownTestSuite();
+    DwrSetBaseDirectory(savedBase_);
+    delete tree_;
+  }
+  void TearDown() override {
+    GameTraceSet(nullptr);
+    NullGame::TearDown();
+  }
+
+  static void Press(int key) {
+    host::NullSetKey(key, true);
+    Frame();
+    host::NullSetKey(key, false);
+    Frame();
+  }
+  static std::vector<uint8_t> Items() {
+    std::vector<uint8_t> b(ITEM_SAVE_SIZE);
+    ItemSave(b.data());
+    return b;
+  }
+
+  static inline DwrTempTree* tree_ = nullptr;
+  static inline std::string savedBase_;
+};
+
+TEST_F(SubScreensInTheGame, TheCaseButtonOpensTheCaseOverAFrozenWorldAndClosingGivesItBack) {
+  StartNewGame();
+  SystemWork& sw = *g_SystemWork;
+  ASSERT_TRUE(g_SsContext.commonData && g_SsContext.caseData);  // the game start read both
+  ItemInventoryClear();
+  ASSERT_TRUE(CaseAutoPlace(35, 1, g_ItemInventory.caseSize));
+  ItemEntry* gun = ItemFind(35);
+  ASSERT_NE(gun, nullptr);
+  const uint8_t x0 = gun->x, y0 = gun->y;
+  ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 600));
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.openDelay <= 0; }, 120));  // the room's entry delay
+  ASSERT_TRUE(InRoom());
+  ASSERT_TRUE(StatFlagTest(SS_STAT_MAY_OPEN));
+
+  const uint32_t gameFlags = sw.room.gameFlags, stopFlags = sw.stopFlags;
+  const int32_t renderMode = RenderModeCurrent;
+  Mtx44 player{};
+  ASSERT_NE(g_PlayerUnit, nullptr);
+  player = g_PlayerUnit->world;
+  EvtTaskStart(12, EventCounter, 0, 0, 5, 0);
+  GameTraceSet(CountChecks);
+
+  host::NullSetKey(kScanI, true);  // the case button
+  Frame();
+  host::NullSetKey(kScanI, false);
+  ASSERT_EQ(TaskGetEntry(SS_VISIT_TASK_LEVEL), SsSessionTask);
+  EXPECT_TRUE(StatFlagTest(SS_STAT_REQUEST_PENDING));
+  EXPECT_FALSE(StatFlagTest(SS_STAT_MAY_OPEN));
+  Frame();
+  EXPECT_EQ(FadeSlotGet(0)->total, 3u);  // the fade to black before the world stands still
+  CamBlock camera;
+  std::memcpy(&camera, &sw.camera, sizeof camera);
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.running && g_SsContext.board; }, 60));
+  EXPECT_TRUE(TaskGetState(0) & TASK_STATE_SUSPENDED);
+  EXPECT_TRUE(StatFlagTest(SS_STAT_MENU_OPEN));
+  EXPECT_TRUE(StatFlagTest(SS_STAT_WORLD_HELD));
+  EXPECT_FALSE(StatFlagTest(SS_STAT_NO_VISIT));
+
+  // The world stands still: no room frame, while the event task runs on.
+  const int checks = g_frameChecks, events = g_eventFrames;
+  CaseBoard* board = g_SsContext.board;
+  ASSERT_NE(CaseGridPieceAtCursor(board->grid), nullptr);
+  Press(kScanF);  // lift
+  ASSERT_NE(board->held, nullptr);
+  Press(kScanD);  // one cell right
+  Press(kScanF);  // put down
+  EXPECT_EQ(board->held, nullptr);
+  EXPECT_EQ(gun->x, x0 + 2);
+  EXPECT_EQ(gun->y, y0);
+  EXPECT_EQ(g_frameChecks, checks);
+  EXPECT_EQ(g_eventFrames, events);  // the request's game flags hold the event tasks too
+
+  Press(kScanI);  // close
+  ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 120));
+  EXPECT_EQ(std::memcmp(&sw.camera, &camera, sizeof camera), 0);
+  EXPECT_EQ(sw.stopFlags, stopFlags);
+  EXPECT_EQ(sw.room.gameFlags, gameFlags);
+  EXPECT_EQ(RenderModeCurrent, renderMode);
+  EXPECT_EQ(std::memcmp(&g_PlayerUnit->world, &player, sizeof player), 0);
+  EXPECT_FALSE(TaskGetState(0) & TASK_STATE_SUSPENDED);
+  EXPECT_TRUE(StatFlagTest(SS_STAT_MAY_OPEN));
+  EXPECT_TRUE(StatFlagTest(SS_STAT_NO_VISIT));
+  EXPECT_FALSE(StatFlagTest(SS_STAT_MENU_OPEN));
+  EXPECT_FALSE(StatFlagTest(SS_STAT_WORLD_HELD));
+  EXPECT_FALSE(StatFlagTest(SS_STAT_REQUEST_PENDING));
+  EXPECT_EQ(gun->x, x0 + 2);  // the arrangement stays
+  Frame();
+  EXPECT_GT(g_frameChecks, checks);  // the room runs again
+
+  // The arrangement, the map word and the communicator block through a save slot.
+  g_SsContext.mapWord = 0x5;
+  SsCommMarkHeard(7);
+  SsCommSetLast(7);
+  const std::vector<uint8_t> items = Items();
+  uint8_t comm[SS_COMM_BLOCK_SIZE];
+  std::memcpy(comm, sw.game.subScreenWords, sizeof comm);
+  static SaveSlot slot;
+  ASSERT_TRUE(SaveSlotWrite(&slot, 5));
+  ItemInventoryClear();
+  g_SsContext.mapWord = 0;
+  SsCommBlockClear();
+  ASSERT_TRUE(SaveSlotRestore(&slot));
+  ASSERT_TRUE(GameSnapshotLoad(g_GameSnapshot));
+  EXPECT_EQ(Items(), items);
+  EXPECT_EQ(g_SsContext.mapWord, 0x5u);
+  EXPECT_EQ(std::memcmp(sw.game.subScreenWords, comm, sizeof comm), 0);
+  EXPECT_TRUE(SsCommHeard(7));
+  EXPECT_EQ(SsCommLastCall(), 7u);
+  EvtTaskKillLevel(12);
+}
+
+TEST_F(SubScreensInTheGame, AnEventModeVisitLetsTheEventTasksRunWhileTheRoomStandsStill) {
+  StartNewGame();
+  ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 600));
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.openDelay <= 0; }, 120));
+  EvtTaskStart(12, EventCounter, 0, 0, 5, 0);
+  GameTraceSet(CountChecks);
+  ASSERT_TRUE(SsRequest(SS_REQUEST_PAUSE, SS_MODE_EVENT));
+  EXPECT_FALSE(SsRequest(SS_REQUEST_MAP, 0));  // one request at a time
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.running && g_SsContext.board; }, 60));
+  const int checks = g_frameChecks, events = g_eventFrames;
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(g_frameChecks, checks);
+  EXPECT_GE(g_eventFrames, events + 5);
+  Press(kScanI);
+  ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 120));
+  EXPECT_EQ(SceEventLockDepth(), 0);  // the visit end released the requester's lock
+  EvtTaskKillLevel(12);
+}
+
+}  // namespace
