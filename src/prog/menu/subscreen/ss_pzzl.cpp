@@ -730,6 +730,14 @@ bool EquipChanged(uint16_t oldId, uint32_t oldShots) {
   return false;
 }
 
+// Whether the partner may take an item now: -1 no partner here (none, or away), 0 not now (no hit
+// points left), 1 yes.
+int8_t PartnerUse() {
+  const SystemWorkGame& g = g_SystemWork->game;
+  if (!g_PartnerUnit || (g.status3 & STATUS3_PARTNER_AWAY)) return -1;
+  return g.partnerHp > 0 ? 1 : 0;
+}
+
 // The item-name caption of the focused piece.
 void Caption(SsContext* c, const SsCaseScreen* screen) {
   L().Show(S, SET_CAPTION, EL_CAPTION_FRAME, true);
@@ -965,6 +973,7 @@ int SsCaseScreen::Enter(SsContext* c) {
     c->dimFlag = 0;
     c->dimCounter = 10;
   }
+  c->partnerUse = PartnerUse();
 
   // The board; a build without work memory leaves none, and the screen closes.
   c->board = &g_board;
