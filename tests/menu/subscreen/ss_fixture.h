@@ -58,7 +58,7 @@ class VisitTest : public ItemTest {
     g_SsContext.running = 1;
     TaskCreate(1, VisitEntry, 0);
   }
-  bool Visiting() const { return TaskGetEntry(1) == VisitEntry; }
+  bool Visiting() const { return TaskGetState(1) != TASK_STATE_FREE && TaskGetEntry(1) == VisitEntry; }
   // One frame with the pad bits newly pressed (and repeating) or held.
   void Step(uint32_t trg = 0, uint32_t rep = 0, uint64_t on = 0) {
     g_PadWork.TRG = trg;

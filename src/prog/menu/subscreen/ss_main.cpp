@@ -217,7 +217,7 @@ void SsBuildGraph(SsContext* c) {
   }
   if (TaskGetEntry(SS_SWAP_TASK_LEVEL) == SsWeaponSwapTask) TaskKill(SS_SWAP_TASK_LEVEL);
   SsGraphDestroy(&graph);
-  SsVisitChainEnd();
+  SsVisitHandBack();
 }
 
 int SsMainProlog(int, ModuleRecord*) {

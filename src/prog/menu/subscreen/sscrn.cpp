@@ -88,10 +88,8 @@ enum : int { WEAPON_SETTLE_MOVES = 10 };
 enum : uint8_t { EVENT_CAMERA_RAN = 1, EVENT_CAMERA_LIGHTS = 2 };
 enum : int { LIGHT_TABLE_SCREENS = 9 };
 
-// Whether the visit holds the world (from the suspension of level 0 to its resumption), and whether
-// the task is on its way to its next entry (a chain), not killed.
+// Whether the visit holds the world (from the suspension of level 0 to its resumption).
 bool g_held = false;
-bool g_leaving = false;
 
 // The world resumed and the request ended: level 0 runs again, the sounds go on, sub-screens may open,
 // the lights of the light mode, the play lock or the game flags back; the result bits stay.
@@ -128,21 +126,17 @@ void Abandon() {
   GiveBack(c, c.eventCamera == EVENT_CAMERA_LIGHTS ? 2 : 1);
 }
 
-// Each entry of the visit's task holds one: a kill that unwinds the task while it holds the world
-// gives the world back.
+// The visit's task holds one over its whole run (the graph runner and the visit end are called from
+// it, not chained, so no kill can fall between two entries): a kill that unwinds the task while it
+// holds the world gives the world back.
 struct KillGuard {
-  KillGuard() { g_leaving = false; }
+  KillGuard() = default;
   ~KillGuard() {
-    if (std::uncaught_exceptions() > 0 && g_held && !g_leaving) Abandon();
+    if (std::uncaught_exceptions() > 0 && g_held) Abandon();
   }
   KillGuard(const KillGuard&) = delete;
   KillGuard& operator=(const KillGuard&) = delete;
 };
-
-[[noreturn]] void Chain(TaskEntry entry) {
-  g_leaving = true;
-  TaskChain(entry, 0);
-}
 
 bool Exactly(uint32_t flags) { return g_SsContext.request == flags; }
 
@@ -268,10 +262,9 @@ void LayOut(SsContext& c) {
 }
 
 // The graph runner, through the ss_main module's prolog when its record has one.
-[[noreturn]] void RunModule(uint32_t) {
-  KillGuard guard;
+[[noreturn]] void RunModule() {
   if (ModuleProlog(g_SsContext.moduleRecord) < 0) SsBuildGraph(&g_SsContext);
-  SsVisitChainEnd();
+  SsVisitHandBack();
 }
 
 void Sleep(int frames) {
@@ -280,7 +273,10 @@ void Sleep(int frames) {
 
 }  // namespace
 
-void SsVisitChainEnd() { Chain(SsVisitEnd); }
+void SsVisitHandBack() {
+  TaskSleep(1);
+  SsVisitEnd(0);
+}
 
 // ---- Requests -------------------------------------------------------------------------------------
 
@@ -424,11 +420,11 @@ void SsSessionTask(uint32_t) {
   // States 4 and 5.
   LayOut(c);
   sw.room.gameFlags &= ~GAME_FLAG_INPUT_LOCKED;
-  Chain(RunModule);
+  TaskSleep(1);
+  RunModule();
 }
 
 void SsVisitEnd(uint32_t) {
-  KillGuard guard;
   SsContext& c = g_SsContext;
   SystemWork& sw = *g_SystemWork;
   SystemWorkGame& g = sw.game;
@@ -500,6 +496,5 @@ void SsVisitEnd(uint32_t) {
   GiveBack(c, c.eventCamera == EVENT_CAMERA_LIGHTS ? 2 : (LightTableIsRoom() ? 1 : 0));
   if (g_OptionWork->language == LANGUAGE_JAPANESE)
     FontAttach(FONT_CELL, FONT_CELL, FontSlotData(FONT_GAME_SLOT), FontSlotLength(FONT_GAME_SLOT), FONT_GAME_SLOT);
-  g_leaving = true;
   TaskExit();
 }

@@ -40,8 +40,8 @@ int SsPickupResult();
 
 // Per frame from the room state.
 void SsFrameCheck();
-// The visit task (task level 1) and the visit end the graph runner chains it into
-// (SsVisitChainEnd).
+// The visit task (task level 1), and the visit end the graph runner hands the task back to a frame
+// after its loop (SsVisitHandBack); both run on the visit task's stack.
 [[noreturn]] void SsSessionTask(uint32_t argument);
 [[noreturn]] void SsVisitEnd(uint32_t argument);
-[[noreturn]] void SsVisitChainEnd();
+[[noreturn]] void SsVisitHandBack();
