@@ -188,9 +188,11 @@ float CaseLayoutFactor() {
 }
 
 bool SsProjectToScreen(float out[2], const Vec4& point) {
+  // Into view space by the camera's basis (its back axis points at the eye: in front is z < 0).
   const CamBlock& cam = g_SystemWork->camera;
-  Vec4 v;
-  MtxApplyPoint(&cam.view, &point, &v);
+  const Vec4 r{point.x - cam.eye.x, point.y - cam.eye.y, point.z - cam.eye.z, 0.0f};
+  const auto dot = [&r](const Vec4& a) { return r.x * a.x + r.y * a.y + r.z * a.z; };
+  const Vec4 v{dot(cam.right), dot(cam.up), dot(cam.back), 1.0f};
   if (v.z >= 0.0f) return false;
   const float d = std::tan(cam.fov * kDegrees * 0.5f) * std::fabs(v.z);
   if (d == 0.0f) return false;
@@ -207,6 +209,12 @@ CaseGrid* CasePieceGrid(CaseBoard* b, const CasePiece* p) {
   return CaseGridHasPiece(b->grid, p) ? b->grid : b->overflow;
 }
 
+void CasePieceFileName(uint16_t item, char* out, uint32_t size) {
+  item = ShownItem(item);
+  const uint16_t drawn = item == 109 ? 53 : item == 64 ? 33 : item;
+  std::snprintf(out, size, "XFile\\Sub\\puzzle\\pec%03x.pmd", drawn);
+}
+
 void CasePieceModelSet(SsContext* c, CasePiece* p) {
   ModelObject* m = PieceModel(p);
   if (!m || !p->entry || !UnitIsLive(m)) return;
@@ -219,9 +227,8 @@ void CasePieceModelSet(SsContext* c, CasePiece* p) {
   ModelRelease(m);
   m->flags |= UNIT_ACTIVE;
   if (!model || !ModelSetData(m, model, modelLength, textures, textureLength)) return;
-  const uint16_t drawn = item == 109 ? 53 : item == 64 ? 33 : item;
   char file[48];
-  std::snprintf(file, sizeof file, "XFile\\Sub\\puzzle\\pec%03x.pmd", drawn);
+  CasePieceFileName(item, file, sizeof file);
   ModelPmdAttach(file, m, nullptr, MODEL_PMD_CLASS_ROOM);
   const Vec4 centre{0.0f, 0.0f, 0.0f, 1.0f}, size{kVolume, kVolume, 0.0f, 0.0f};
   ModelVolumeSet(&m->volume, VOLUME_FIGURE, 0, &centre, &size, 0);

@@ -51,6 +51,9 @@ float CaseLayoutFactor();
 // Projects a world point to layout coordinates (origin at the centre, y up); false behind the camera.
 bool SsProjectToScreen(float out[2], const Vec4& point);
 
+// The drawing model of a piece's item ("pec%03x.pmd": 109 as 53, 64 as 33, item 52 as 83 for the
+// main character in costume 4).
+void CasePieceFileName(uint16_t item, char* out, uint32_t size);
 void CaseVisualsBuild(SsContext* context);
 void CasePieceModelSet(SsContext* context, CasePiece* piece);
 void CasePiecePose(SsContext* context, CasePiece* piece);
