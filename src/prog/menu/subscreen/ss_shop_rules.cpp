@@ -33,8 +33,9 @@ constexpr uint8_t kSellable[] = {ITEM_CLASS_FIREARM, ITEM_CLASS_AMMO, ITEM_CLASS
 
 bool Held(uint16_t item) { return ItemCount(item) > 0; }
 
+// The case the player has: the largest case item held, the small case without one.
 int HeldCaseSize() {
-  int size = -1;
+  int size = 0;
   for (uint16_t id = kCaseItemFirst; id <= kCaseItemLast; ++id)
     if (Held(id)) size = id - kCaseItemFirst;
   return size;
