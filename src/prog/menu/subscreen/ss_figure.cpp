@@ -16,6 +16,7 @@
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
+#include "prog/world/motion/motion_data.h"
 
 namespace {
 
@@ -387,11 +388,16 @@ void Volume(ModelObject* model, uint8_t type) {
   ModelVolumeSet(&model->volume, type, 0, &centre, &size, 0);
 }
 
-void Pose(ModelObject* model, const Packs& packs, const SsFigureSlot& slot) {
+// The poses of the character and the second piece, bound (checked) while they play.
+MotionData g_poses[2];
+
+void Pose(ModelObject* model, const Packs& packs, const SsFigureSlot& slot, MotionData* bound) {
+  *bound = MotionData{};
   if (!model || slot.pack == SS_PACK_NONE) return;
   uint32_t length = 0;
-  const auto* motion = reinterpret_cast<const MotionData*>(packs.Slot(slot, &length));
-  if (motion) ModelMotSet(model, motion, 0, 0, POSE_PLAY_FLAGS, nullptr);
+  const uint8_t* block = packs.Slot(slot, &length);
+  if (block && MotionDataBind(bound, block, length, "sub-screen pose"))
+    ModelMotSet(model, bound, 0, 0, POSE_PLAY_FLAGS, nullptr);
 }
 
 // The plan onto a model (its body and hands) and the weapon models.
@@ -412,8 +418,8 @@ void Apply(const SsFigurePlan& plan, const Packs& packs, ModelObject* figure, Mo
   };
   if (plan.hasWeapon) held(weapon, plan.weapon);
   if (plan.hasSecond) held(second, plan.second);
-  Pose(figure, packs, plan.pose);
-  Pose(second, packs, plan.secondPose);
+  Pose(figure, packs, plan.pose, &g_poses[0]);
+  Pose(second, packs, plan.secondPose, &g_poses[1]);
   figure->Update();
 }
 

@@ -20,6 +20,7 @@
 #include "prog/scenario/event/key_stream.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
+#include "prog/world/motion/motion_data.h"
 #include "prog/world/view/camera_view.h"
 
 SsCommFiles g_SsCommFiles;
@@ -76,12 +77,19 @@ const uint8_t* Slot(const uint8_t* pack, uint32_t size, uint32_t slot, uint32_t*
   return DataPackSlotSized(pack, size, slot, length);
 }
 
-void Idle(ModelObject* face, uint32_t slot) {
+// The faces' motions, bound (checked) while they play: the idle and the talking one of each face.
+MotionData g_motions[2];
+
+void PlayMotion(ModelObject* face, const uint8_t* pack, uint32_t size, uint32_t slot, MotionData* bound) {
+  *bound = MotionData{};
   if (!face) return;
   uint32_t length = 0;
-  const auto* motion =
-      reinterpret_cast<const MotionData*>(Slot(g_SsCommFiles.term, g_SsCommFiles.termSize, slot, &length));
-  if (motion) ModelMotSet(face, motion, 0, 0, 0, nullptr);
+  const uint8_t* block = Slot(pack, size, slot, &length);
+  if (block && MotionDataBind(bound, block, length, "communicator face")) ModelMotSet(face, bound, 0, 0, 0, nullptr);
+}
+
+void Idle(ModelObject* face, uint32_t slot, MotionData* bound) {
+  PlayMotion(face, g_SsCommFiles.term, g_SsCommFiles.termSize, slot, bound);
 }
 
 void ResetChannel(ModelObject* face) {
@@ -231,8 +239,8 @@ int SsCommScreen::Enter(SsContext* c) {
     faces[1]->position = kCallerAt;
     faces[1]->rotation = Vec4{};
   }
-  Idle(faces[0], TERM_SLOT_PLAYER_IDLE);
-  Idle(faces[1], TERM_SLOT_CALLER_IDLE);
+  Idle(faces[0], TERM_SLOT_PLAYER_IDLE, &g_motions[0]);
+  Idle(faces[1], TERM_SLOT_CALLER_IDLE, &g_motions[1]);
   for (ModelObject* m : faces)
     if (m) m->Update();
   ready = 1;
@@ -255,8 +263,7 @@ void SsCommScreen::Talk(SsContext*) {
     ModelObject* face = faces[k];
     if (!face) continue;
     uint32_t length = 0;
-    const auto* motion = reinterpret_cast<const MotionData*>(Slot(f.talk, f.talkSize, kFaces[k].motion, &length));
-    if (motion) ModelMotSet(face, motion, 0, 0, 0, nullptr);
+    PlayMotion(face, f.talk, f.talkSize, kFaces[k].motion, &g_motions[k]);
     const uint8_t* keys = Slot(f.talk, f.talkSize, kFaces[k].keys, &length);
     if (ModelData* node = ModelDataAt(face->dataList, FACE_NODE); node && keys)
       MotChannelSet(node, 0, keys, length, static_cast<uint8_t>(kFaces[k].flags));
@@ -341,8 +348,8 @@ void SsCommScreen::Answers() {
 
 int SsCommScreen::Run(SsContext* c) {
   if (ready && !started && (flags & SS_COMM_SKIP_MODE)) {
-    Idle(faces[0], TERM_SLOT_PLAYER_IDLE);
-    Idle(faces[1], TERM_SLOT_CALLER_IDLE);
+    Idle(faces[0], TERM_SLOT_PLAYER_IDLE, &g_motions[0]);
+    Idle(faces[1], TERM_SLOT_CALLER_IDLE, &g_motions[1]);
     for (ModelObject* m : faces) ResetChannel(m);
     started = 1;
     Show(EL_TALK_A);

@@ -72,10 +72,15 @@ void PlCommEnd() {
 void PlCommMotionStart() {
   PlayerBase* p = PlPlayer();
   if (!p) return;
+  // The pair is checked when it is bound; it stays bound while it plays.
+  static PlMotionEntry motion, keys;
   uint32_t length = 0, keysLength = 0;
-  const auto* motion = reinterpret_cast<const MotionData*>(PlDataSlotQuiet(PL_SLOT_COMM_MOTION, &length));
-  const auto* keys = reinterpret_cast<const MotFrameTable*>(PlDataSlotQuiet(PL_SLOT_COMM_KEYS, &keysLength));
-  if (motion) PlPlayPair(p, PlPair{motion, keys}, 0, 0, COMM_MOTION_FLAGS);
+  const uint8_t* block = PlDataSlotQuiet(PL_SLOT_COMM_MOTION, &length);
+  const uint8_t* table = PlDataSlotQuiet(PL_SLOT_COMM_KEYS, &keysLength);
+  PlEntrySet(&motion, block, length);
+  PlEntrySet(&keys, table, keysLength);
+  const PlPair pair = PlPairOf(&motion, &keys);
+  if (pair.Valid()) PlPlayPair(p, pair, 0, 0, COMM_MOTION_FLAGS);
 }
 
 int PlMotionFrameGet() {
