@@ -1,17 +1,20 @@
 // The enemy framework's per-frame cost: EnemyPool::MoveAll of 60 common enemies (set up on a package
-// built by code, standing) beside 60 bare EnemyBase units; and EmHitTestShot through 60 characters
-// beside a brute-force scan of every shape of every character.
+// built by code, standing; and hunting a player among them) beside 60 bare EnemyBase units and beside
+// the perception's full update of every member; and EmHitTestShot through 60 characters beside a
+// brute-force scan of every shape of every character.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
 #include "enemy/enemy_packs.h"
+#include "prog/enemy/family/sense/em_sense.h"
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
 #include "world/work_heap.h"
 
 namespace {
@@ -26,24 +29,63 @@ void Room() {
   g_EnemyPool.InitRoom(kUnits + 4);
 }
 
-enemy_test::Bytes& Pack() {
-  static enemy_test::Bytes pack = enemy_test::CommonPack().Build();
-  return pack;
+enemy_test::Bytes& Pack() { return enemy_test::CommonPackForRun(); }
+
+// Member i of a grid of 1500 steps, set up (its first Move run).
+EmCommon* GridMember(int i) {
+  EmCommon* u = enemy_test::BuildCommon(Pack(), 0x10, 0);
+  u->hp = u->hpMax = 500;
+  u->setNumber = static_cast<uint8_t>(i);
+  u->position = u->prevPosition = Vec4{static_cast<float>(i % 8) * 1500.0f, 0, static_cast<float>(i / 8) * 1500.0f, 1};
+  u->Move();
+  return u;
 }
 
 void BM_MoveAllCommonEnemies(benchmark::State& state) {
   Room();
-  for (int i = 0; i < kUnits; ++i) {
-    EmCommon* u = enemy_test::BuildCommon(Pack(), 0x10, 0);
-    u->hp = u->hpMax = 500;
-    u->setNumber = static_cast<uint8_t>(i);
-    u->position = u->prevPosition = Vec4{static_cast<float>(i % 8) * 1500.0f, 0, static_cast<float>(i / 8) * 1500.0f, 1};
-    u->Move();
-  }
+  for (int i = 0; i < kUnits; ++i) GridMember(i);
   for (auto _ : state) g_EnemyPool.MoveAll();
   state.SetItemsProcessed(state.iterations() * kUnits);
 }
 BENCHMARK(BM_MoveAllCommonEnemies);
+
+// 60 hunting members around a player who stands among them: the pool's pass, in which one member a
+// frame re-plans its route and target; and the perception's full update of every member, as if each
+// re-planned every frame.
+std::vector<EmCommon*> Hunters() {
+  Room();
+  auto* player = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  player->position = Vec4{5250, 0, 5250, 1};
+  g_PlayerUnit = player;
+  g_SystemWork->game.playerHp = 1000;
+  std::vector<EmCommon*> members;
+  for (int i = 0; i < kUnits; ++i) {
+    EmCommon* u = GridMember(i);
+    u->StartHunting();
+    members.push_back(u);
+  }
+  return members;
+}
+
+void BM_MoveAllHuntingEnemies(benchmark::State& state) {
+  Hunters();
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * kUnits);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllHuntingEnemies);
+
+void BM_TargetUpdateEveryMember(benchmark::State& state) {
+  const std::vector<EmCommon*> members = Hunters();
+  for (auto _ : state)
+    for (EmCommon* u : members) {
+      u->aiFlags |= EM_AI_LINK_TRACKING;  // the full update
+      EmCommonUpdateTarget(u);
+    }
+  state.SetItemsProcessed(state.iterations() * kUnits);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_TargetUpdateEveryMember);
 
 void BM_MoveAllBareUnits(benchmark::State& state) {
   Room();

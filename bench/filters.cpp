@@ -41,8 +41,8 @@ void FieldFrames(benchmark::State& state, bool gl) {
   FilterPipelineInit();
   FilterResetAll();
   MathRandSeed(1);
-  const Vec4 velocity{0, -20, 5, 0};
-  ParticleFieldStart(FIELD_PARTICLES, 220, 230, 255, 200, 0.1f, 0.0f, &velocity, 4.0f, 3.0f, 8.0f);
+  const Vec4 velocity{0, -20, 5, 0}, spread{4, 4, 4, 0};
+  ParticleFieldStart(FIELD_PARTICLES, 220, 230, 255, 200, 0.1f, 0.0f, &velocity, &spread, 3.0f, 8.0f);
   const uint64_t frames = benchframes::DrawFrames(
       state,
       [] {

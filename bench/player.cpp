@@ -1,6 +1,7 @@
 // The player's frame in a room of 60 characters: the character pool's pass with the player's Move
 // (the head look choosing among the 60, the wall probes and prompts of a wall ahead, the push finder
-// at a prop in front) beside the same pass without the player, in one run.
+// at a prop in front), and with the player firing the rapid-fire family locked on among them (every
+// shot through WepShoot past the 60), beside the same pass without the player, in one run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,10 +11,14 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/player/base/player_base.h"
+#include "prog/player/family/rapid.h"
+#include "prog/player/weapon/pl_aim.h"
+#include "prog/player/weapon/wep_data.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_world.h"
+#include "prog/player/base/pl_flags.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
@@ -23,10 +28,19 @@ namespace {
 
 constexpr int kCharacters = 60;
 
+// A weapon that never runs dry and follows the ready button.
+class BenchWeapon : public HeldWeapon {
+ public:
+  int ShotsLeft() override { return 30; }
+  void UseShot() override {}
+  bool ActionAllowed() override { return g_PadWork.ON & PL_PAD_READY; }
+};
+
 struct Scene {
-  std::vector<uint8_t> mesh, package;
+  std::vector<uint8_t> mesh, package, weaponPackage, model, texture;
   std::vector<std::vector<uint8_t>> table;
   PlayerBase* player = nullptr;
+  BenchWeapon weapon;
 };
 
 Scene& TheScene();
@@ -35,6 +49,7 @@ void FillTable(PlayerBase* p) {
   Scene& s = TheScene();
   for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
     PlEntrySet(&p->motionTable->entries[e], s.table[e].data(), static_cast<uint32_t>(s.table[e].size()));
+  p->weaponHolder.mainWeapon = &s.weapon;
 }
 
 Scene& TheScene() {
@@ -47,6 +62,11 @@ Scene& TheScene() {
     scene.table.push_back(pltest::MotionBlock(static_cast<uint16_t>(40 + e), pltest::TableTravel(e)));
   scene.mesh = pltest::RoomMesh({{-2000, 2000, 900, 0, 2000, 0x200000 | 0x1000 | 0x20}});
   scene.package = pltest::Package(pltest::PackageSlots(0));
+  std::vector<std::vector<uint8_t>> weaponSlots(WEP_PACKAGE_SLOTS);
+  for (uint32_t n = 16; n < 64; ++n) weaponSlots[n] = pltest::MotionBlock(80);
+  scene.weaponPackage = pltest::Package(weaponSlots);
+  scene.model = worldtest::ModelBin({{255, 0.0f, 1000.0f, 0.0f}});
+  scene.texture = worldtest::TexturePack();
   SystemWork& sw = *g_SystemWork;
   sw.game.playerHp = sw.game.playerHpMax = 1200;
   ModelPoolsSelect(0);
@@ -66,7 +86,11 @@ Scene& TheScene() {
     e->position = Vec4{r * std::sin(a), 1000.0f, r * std::cos(a) - 2000.0f, 1.0f};
     e->hp = 10;
     if (i % 10 == 0) e->stateBits |= 0x200;
+    e->stateBits |= 0x20;  // active: a lock-on target
     HitBodyInit(&e->body, 0, 0, 0, 100.0f, 100.0f, 0, 500.0f, 0, 0, 0);
+    HitShapeInit(e, 0.0f, -1000.0f, 0.0f, 150.0f, 1500.0f, 0, HIT_SHAPE_ACTIVE);
+    ModelSetData(e, scene.model.data(), static_cast<uint32_t>(scene.model.size()), scene.texture.data(),
+                 static_cast<uint32_t>(scene.texture.size()));
     e->Update();
   }
   auto* prop = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
@@ -108,5 +132,39 @@ void BM_RoomWithThePlayer(benchmark::State& state) {
   state.counters["looked"] = s.player->headLook.target.Get() != nullptr;
 }
 BENCHMARK(BM_RoomWithThePlayer);
+
+void BM_RoomWithThePlayerFiringLockedOn(benchmark::State& state) {
+  Scene& s = TheScene();
+  Steady(s);
+  PlayerBase* p = s.player;
+  WepDataUse(s.weaponPackage.data(), static_cast<uint32_t>(s.weaponPackage.size()));
+  g_SystemWork->game.weaponId = 11;
+  g_OptionWork->optionBits |= PL_OPTION_LOCK_ON;
+  PlWeaponReadyHook = WepFamilyRapid;
+  p->weaponHolder.mainWeapon = &s.weapon;
+  g_PadWork.ON = PL_PAD_READY | PL_PAD_FIRE;
+  g_PadWork.TRG = 0;
+  for (int i = 0; i < 30; ++i) PlayerMove();  // into the burst
+  uint64_t hits = 0;
+  for (auto _ : state) {
+    ActionPromptReset(g_ActionPrompts);
+    EnemyPoolMoveAll();
+    PlayerMove();
+    for (BaseObject* b = g_EnemyPool.LiveHead(); b; b = b->next) {
+      EnemyBase* e = static_cast<EnemyBase*>(b);
+      if (e->hitRecord.state) ++hits;
+      EmHitClear(&e->hitRecord);  // the target takes every shot again
+    }
+  }
+  state.counters["hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+  state.counters["locked"] = p->lockTarget.Get() != nullptr;
+  state.counters["firing"] = p->routine[2] == 2;
+  PlWeaponReadyHook = nullptr;
+  g_OptionWork->optionBits &= ~PL_OPTION_LOCK_ON;
+  WepDataUse(nullptr, 0);
+  Steady(s);
+  p->routine[0] = p->routine[1] = p->routine[2] = p->routine[3] = 0;
+}
+BENCHMARK(BM_RoomWithThePlayerFiringLockedOn);
 
 }  // namespace

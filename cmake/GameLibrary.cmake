@@ -15,18 +15,22 @@ function(_game_include_root target folder)
   set(_root "${root}" PARENT_SCOPE)
 endfunction()
 
-# A library's sources are every source file of its folder and of its subfolders (one per concern).
+# A library's sources are every source file of its folder and of its subfolders (one per concern),
+# less the subfolders named as excluded (a library of their own).
 function(_game_sources out folder)
   set(dir "${CMAKE_SOURCE_DIR}/src/${folder}")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  foreach(sub IN LISTS ARGN)
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/${sub}/")
+  endforeach()
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# game_library(<target> <folder under src> [DEPS targets...] [EXTERNAL targets...])
+# game_library(<target> <folder under src> [DEPS targets...] [EXTERNAL targets...] [EXCLUDE subfolders...])
 # A static library for the layers below the game code (host, kbn, dwr, console).
 function(game_library target folder)
-  cmake_parse_arguments(GL "" "" "DEPS;EXTERNAL" ${ARGN})
-  _game_sources(srcs "${folder}")
+  cmake_parse_arguments(GL "" "" "DEPS;EXTERNAL;EXCLUDE" ${ARGN})
+  _game_sources(srcs "${folder}" ${GL_EXCLUDE})
   _game_include_root(${target} "${folder}")
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC "${_root}")

@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libimgui-dev
   zlib1g-dev libbz2-dev liblzma-dev
   libvorbis-dev libogg-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
 if [ "${1:-}" != game ]; then

@@ -52,6 +52,7 @@ struct Definition {
   Vec4 rotation{0, 0, 0, 0};  // degrees
   std::vector<Element> elements;
   uint16_t countOverride = 0;  // a count that lies about the elements (0: the true one)
+  uint16_t areaGroup = 0;      // area-list rows: the area group id beside the key
 };
 
 inline std::vector<uint8_t> DefinitionBytes(const Definition& d) {
@@ -179,7 +180,9 @@ inline std::vector<uint8_t> EffBlock(const Block& k) {
     std::vector<uint16_t> keys;
     std::vector<std::vector<uint8_t>> entries;
     for (const Definition& d : list) keys.push_back(d.number), entries.push_back(DefinitionBytes(d));
-    out.U32(indexWord, detail::Tables(out, keys, entries, &table));
+    const uint32_t index = detail::Tables(out, keys, entries, &table);
+    for (size_t i = 0; i < list.size(); ++i) out.U16(index + 4 + 8 * static_cast<uint32_t>(i) + 2, list[i].areaGroup);
+    out.U32(indexWord, index);
     out.U32(tableWord, table);
   };
   definitions(k.definitions, 8, 32);
@@ -221,6 +224,46 @@ inline std::vector<uint8_t> EffBlock(const Block& k) {
   }
   out.Align(16);
   return out.b;
+}
+
+// A keyed curve of two keys: (0, 0, 0) at time 0 to (x, 0, 0) at the end time.
+inline std::vector<uint8_t> LineCurve(float x, float endTime) {
+  Bytes c;
+  c.U16(0, 2);
+  for (uint32_t k = 0; k < 2; ++k) {
+    const uint32_t at = 4 + 40 * k;
+    c.F32(at, k ? x : 0.0f), c.F32(at + 16, 1.0f), c.F32(at + 24, k ? endTime : 0.0f);
+  }
+  c.Fit(84);
+  return c.b;
+}
+
+// One area of an "EAR" list: its area group id, flags and an upright quad from (x0, z0) to (x1, z1)
+// between base and base + height.
+struct Area {
+  uint8_t group = 0;
+  uint8_t flags = 0;
+  float x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+  float base = -1000, height = 5000;
+};
+
+// The "EAR" block: a count (claimed, or the areas') and the 152-byte areas.
+inline std::vector<uint8_t> AreaList(const std::vector<Area>& areas, uint32_t claimed = 0) {
+  Bytes b;
+  b.U32(0, claimed ? claimed : static_cast<uint32_t>(areas.size()));
+  for (size_t i = 0; i < areas.size(); ++i) {
+    const Area& a = areas[i];
+    const uint32_t at = 4 + 152 * static_cast<uint32_t>(i);
+    b.U8(at + 14, a.group);
+    b.U8(at + 16, 1), b.U8(at + 17, 1);  // built, a quad
+    b.F32(at + 20, a.base), b.F32(at + 24, a.height);
+    const float corners[8] = {a.x0, a.z0, a.x1, a.z0, a.x1, a.z1, a.x0, a.z1};
+    for (int k = 0; k < 8; ++k) b.F32(at + 32 + 4 * k, corners[k]);
+    b.U8(at + 64, a.flags);
+    b.Fit(at + 152);
+  }
+  if (areas.empty()) b.Fit(4);
+  return b.b;
 }
 
 }  // namespace efftest

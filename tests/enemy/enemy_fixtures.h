@@ -96,7 +96,8 @@ class RecordingServices : public EmServiceStandIn {
   }
   bool PlHasDamageCutItem() override { return damageCut; }
   uint32_t PlWeaponMode() override { return weaponMode; }
-  ModelObject* ObjCreateEnemyProp(const EmBlock&, const EmBlock&, ModelObject*, const Vec4*, const Vec4*) override {
+  ModelObject* ObjCreateEnemyProp(const EmBlock&, const EmBlock&, EnemyBase*, ModelObject*, int, int, int, const Vec4*,
+                                  const Vec4*) override {
     if (!propMaker) return nullptr;
     ModelObject* prop = propMaker();
     props.push_back(prop);

@@ -91,6 +91,12 @@ inline PackBuilder CommonPack() {
   return p;
 }
 
+// One full common enemy's package for a whole run (the fuzz targets' units keep pointing into it).
+inline Bytes& CommonPackForRun() {
+  static Bytes pack = CommonPack().Build();
+  return pack;
+}
+
 // A common enemy of the id built on the package as its module would build it (the variant module's
 // hooks, the package as its data block); its set-up has not run. The package must outlive it.
 // A character of the creator built on the package as its data block (the factory's slot of a module

@@ -6,28 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "dwr/entry/dwr_frame.h"
-#include "dwr/render/dwr_device.h"
 #include "effect/eff_blocks.h"
-#include "effect/eff_frame.h"
-#include "prog/object/pool/obj_pool.h"
+#include "fuzz/effect_fuzz.h"
 #include "fuzz/fuzz_seeds.h"
-#include "fuzz/world_fuzz.h"
-#include "host/d3d/backend_record.h"
-#include "host/d3d/device.h"
-#include "host/host.h"
 #include "prog/effect/data/eff_registry.h"
-#include "prog/effect/data/eff_system.h"
 #include "prog/effect/instance/eff_instance.h"
-#include "prog/effect/particle/eff_nodes.h"
-#include "prog/effect/particle/eff_pool.h"
-#include "prog/runtime/draw/draw_register.h"
-#include "prog/runtime/draw/frame_draw.h"
-#include "prog/runtime/draw/frustum.h"
-#include "prog/world/model/model_data.h"
-#include "prog/world/objects/model_object.h"
-#include "prog/world/objects/unit_refs.h"
-#include "prog/world/view/camera_view.h"
 
 namespace {
 
@@ -37,7 +20,6 @@ using efftest::Element;
 
 constexpr int kFrames = 30;
 
-RoomObjectPool g_objects;
 ModelObject* g_owner = nullptr;
 
 std::vector<uint8_t> Seed() {
@@ -58,41 +40,11 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "empty", efftest::EffBlock(empty));
 }
 
-void SetUpOnce() {
-  worldfuzz::HeapOnce();
-  host::Install(host::CreateNullPlatform());
-  host::d3d::SetBackendFactory([] { return std::unique_ptr<host::d3d::Backend>(host::d3d::CreateRecordingBackend()); });
-  DwrDeviceParams params;
-  params.width = 160;
-  params.height = 120;
-  DwrTheDevice().SetParams(params);
-  MainViewSetup();
-  FrustumInit();
-  const Vec4 eye{0, 200, -1000, 1}, target{0, 0, 0, 1};
-  CamBlockSet(&g_SystemWork->camera, &eye, &target, 0.0f, 50.0f);
-  CamUpdate();
-  ModelPoolsSelect(0);
-  g_PartPools[0].Init(512);
-  g_DataPools[0].Init(64);
-  static std::vector<uint8_t> model = worldtest::ModelBin({{255, 0, 0, 0}, {0, 0, 50, 0}}), pack = worldtest::TexturePack();
-  static ModelObject owner;
-  ModelSetData(&owner, model.data(), uint32_t(model.size()), pack.data(), uint32_t(pack.size()));
-  owner.MatrixUpdate();
-  g_owner = &owner;
-  g_RoomObjectPool = &g_objects;
-  EffSoftReset();
-}
-
-void DrawFrame() {
-  efftest::DrawEffectFrame();
-  for (int n = 0; n < OFFSCREEN_NODE_LISTS; ++n) OffscreenNodeListGet(n)->Clear();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzSeedsIfAsked(WriteSeeds);
-  SetUpOnce();
+  g_owner = effectfuzz::SetUpOnce();
   return 0;
 }
 
@@ -100,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   std::vector<uint8_t> block(data, data + size);  // exactly on the heap: a read past it is caught
   if (!EffSystemInit() || !EffPoolCreate(350) || !EffTableCreate(256)) return 0;
-  g_objects.Init(40);
+  effectfuzz::Objects().Init(40);
   EffSetPrewarmFrames(0);
   if (EffDataRegister(block.data(), uint32_t(block.size()), 1, 0) == 1) {
     for (int n = 0; n < 256; ++n) {
@@ -110,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int f = 0; f < kFrames; ++f) {
       EffFrame();
-      DrawFrame();
+      effectfuzz::DrawFrame();
     }
   }
   EffKillEverything();

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g.rank = static_cast<uint8_t>(data[2] % 11);
   g.rankPoints = 1000 * g.rank + 500;
   g.difficultyMode = data[3];
-  g.equipment[0] = data[4];
+  g.firepowerLevel = data[4];
   g.playerKind = data[5];
   g.costumeChoice = static_cast<uint8_t>(data[6] % 3);
   const uint32_t flags = data[7];

@@ -36,11 +36,6 @@ void WriteSeeds(const char* folder) {
   worldfuzz::WriteSeed(folder, "nolist", seed);
 }
 
-enemy_test::Bytes& Pack() {
-  static enemy_test::Bytes pack = enemy_test::CommonPack().Build();
-  return pack;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -75,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EmSpawnRoomSet();
   for (uint8_t n : family) {
     const uint8_t* e = data + 2 + EM_SET_ENTRY_SIZE * n;
-    EmCommon* u = enemy_test::BuildCommon(Pack(), e[EM_SET_ENTRY_ID], e[EM_SET_ENTRY_VARIANT]);
+    EmCommon* u = enemy_test::BuildCommon(enemy_test::CommonPackForRun(), e[EM_SET_ENTRY_ID], e[EM_SET_ENTRY_VARIANT]);
     if (!u) break;
     u->startKind = e[EM_SET_ENTRY_START_KIND];
     u->placeFlags = DwrLoadLE32(e + EM_SET_ENTRY_FLAGS);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/player_fuzz.h"
 #include "fuzz/world_fuzz.h"
 #include "player/player_blocks.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -76,37 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sw.game.costume = costume;
   sw.game.costumeChoice = costume % 3;
   sw.game.playerHp = sw.game.playerHpMax = 1200;
-  ModelPoolsSelect(0);
-  g_PartPools[0].Init(512);
-  g_DataPools[0].Init(64);
-  g_EnemyPool.InitRoom(8);  // the old array freed (the room load forgets it with its area)
-  AlertEventPoolInit(4);
-  HitSystemInit(0, 4, g_mesh.data(), static_cast<uint32_t>(g_mesh.size()));
-  PlDataUse(package.empty() ? nullptr : package.data(), static_cast<uint32_t>(package.size()), "fuzz");
-  static const PlayerKindCreator kCreators[6] = {nullptr,           nullptr,           PlayerKind2Create,
-                                                 PlayerKind3Create, PlayerKind4Create, PlayerKind5Create};
-  PlayerKindCreateHook = kCreators[kind];
-  PlayerCreate();
-  PlayerBase* p = PlPlayer();
-  if (p) {
-    for (int f = 0; f < kFrames; ++f) {
-      uint64_t on = 0;
-      for (int b = 0; b < 8; ++b)
-        if (data[2 + f] & (1 << b)) on |= kPadBits[b];
-      g_PadWork.TRG = on & ~g_PadWork.ON;
-      g_PadWork.ON = on;
-      PlayerMove();
-    }
-  }
-  // What the player took from the room's area goes back (the room would free the area whole).
-  if (p) {
-    MemFree(p->motionTable);
-    MemFree(p->eventHooks);
-  }
-  if (PlKind5Chain) MemFree(PlKind5Chain);
-  PlKind5Chain = nullptr;
-  PlDataUse(nullptr, 0, nullptr);
-  g_PlayerUnit = nullptr;
-  g_PartnerUnit = nullptr;
+  PlayerBase* p = playerfuzz::MakePlayer(kind, g_mesh, package);
+  if (p) playerfuzz::Step(data + 2, kFrames, kPadBits);
+  playerfuzz::Done(p);
   return 0;
 }

@@ -2,7 +2,8 @@
 // the block. Each must take it or refuse it and never read outside it; what is taken is then run.
 //   0  "AEV" trigger areas: built, room start, three area passes with a player in the room, queries
 //   1  "ITA" item areas: the same
-//   2  "SMD" and "SMX" set objects (a u32 length of the "SMD" part first): loaded, set up, every slot
+//   2  "SMD" and "SMX" set objects (a u32 length of the "SMD" part first): loaded, set up, moved three
+//      frames, every slot
 //   3  "ESE" sound emitters: loaded and updated 200 frames
 //   4  "EVS" embedded events: registered, each started and played 300 frames
 //   5  a key stream: set on a channel, stepped and turned into morph weights
@@ -17,6 +18,7 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/runtime/states/game.h"
@@ -105,6 +107,7 @@ void SetObjects(const uint8_t* data, uint32_t size) {
   SetObjLoad(a.empty() ? nullptr : a.data(), smd, b.empty() ? nullptr : b.data(), static_cast<uint32_t>(b.size()),
              nullptr, 0);
   SetObjSetupAll(-1);
+  for (int frame = 0; frame < 3; ++frame) SetObjPoolUpdate();  // the modes and words the entries gave
   for (int i = 0; i < 252; ++i) {
     SetObjShow(i, i & 1);
     SetObjGet(i);
@@ -165,8 +168,9 @@ void WriteSeeds(const char* folder) {
   Bytes sets(4, 0);
   PutLE32(sets, 0, static_cast<uint32_t>(smd.size()));
   sets.insert(sets.end(), smd.begin(), smd.end());
-  Bytes smx(16 + 144, 0);
-  smx[1] = 1, smx[16] = 4, smx[17] = 1;
+  SetExtraSpec sway;
+  sway.index = 4, sway.hitKind = 1, sway.mode = SET_OBJ_SWAY, sway.params = {0, 0, 0, 0, 0.3f, 0.4f, 0.05f};
+  const Bytes smx = SmxBlock({sway});
   sets.insert(sets.end(), smx.begin(), smx.end());
   FuzzWriteSeed(folder, "smd", with(2, sets));
   Bytes ese(16 + 48, 0);

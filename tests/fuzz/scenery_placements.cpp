@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EnemyBase* unit = nullptr;
     ObjDevice* device = nullptr;
     ModelObject* model = nullptr;
-    EtcGetAnyUnit(n, &unit);
+    EtcGetAnyUnit(n, &model);
     EtcGetLever(n, &unit);
     EtcGetGate(n, &unit);
     EtcGetBreakProp(n, &unit);

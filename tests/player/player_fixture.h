@@ -14,6 +14,7 @@
 
 #include "player/player_blocks.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/services/em_services.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/player/base/player_base.h"
@@ -34,6 +35,24 @@
 #include "scenario/scenario_fixtures.h"
 
 namespace pltest {
+
+// ---- The shots ----------------------------------------------------------------------------------------
+
+// Every shot of the game goes through the services' stand-in: this one keeps each before it is made.
+struct ShotRecord {
+  ModelObject* shooter;
+  Vec4 from, to;
+  int kind, flags;
+  float reach;
+};
+class ShotLog : public EmServiceStandIn {
+ public:
+  int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach) override {
+    shots.push_back(ShotRecord{shooter, *from, *to, kind, flags, reach});
+    return EmServiceStandIn::WepShoot(shooter, from, to, kind, flags, reach);
+  }
+  std::vector<ShotRecord> shots;
+};
 
 // ---- The fixture ------------------------------------------------------------------------------------
 
@@ -60,8 +79,10 @@ class PlayerTest : public scenario_test::ScenarioTest {
     Fixture() = this;
     WepCreateHook = FillTable;
     g_PadWork = PadWork{};
+    EmServiceStandInSet(&shots_);
   }
   void TearDown() override {
+    EmServiceStandInSet(nullptr);
     WepCreateHook = nullptr;
     PlWeaponReadyHook = nullptr;
     PlDataUse(nullptr, 0, nullptr);
@@ -147,6 +168,7 @@ class PlayerTest : public scenario_test::ScenarioTest {
   Bytes mesh_;
   Bytes package_;
   std::vector<Bytes> table_;
+  ShotLog shots_;
 };
 
 }  // namespace pltest

@@ -109,6 +109,7 @@ struct SetRecord {
   uint8_t options = 0;
   uint8_t model = 0, texture = 0, motion = 255;
   float x = 0.0f, y = 0.0f, z = 0.0f;
+  float rx = 0.0f, ry = 0.0f, rz = 0.0f;  // radians
 };
 
 // An "SMD" block: records from 0x10, then the model, texture and motion tables (u32 offsets from each
@@ -122,6 +123,7 @@ inline Bytes SmdBlock(const std::vector<SetRecord>& records, const std::vector<B
     const SetRecord& r = records[i];
     const size_t at = 0x10 + 64 * i;
     PutF32(b, at, r.x), PutF32(b, at + 4, r.y), PutF32(b, at + 8, r.z);
+    PutF32(b, at + 0x10, r.rx), PutF32(b, at + 0x14, r.ry), PutF32(b, at + 0x18, r.rz);
     for (int k = 0; k < 3; ++k) PutF32(b, at + 0x20 + 4 * k, 1.0f);
     b[at + 0x30] = r.model, b[at + 0x31] = r.texture, b[at + 0x32] = r.motion, b[at + 0x33] = r.index;
     b[at + 0x34] = r.options;
@@ -138,6 +140,53 @@ inline Bytes SmdBlock(const std::vector<SetRecord>& records, const std::vector<B
       PutLE32(b, table + 4 * i, static_cast<uint32_t>(b.size() - table));
       b.insert(b.end(), (*tables[t])[i].begin(), (*tables[t])[i].end());
     }
+  }
+  return b;
+}
+
+// An "SMX" block: the entry count in byte 1, then a 144-byte entry per set object: its table index, hit
+// kind, state and motion mode bytes, and from byte 16 its parameter words.
+struct SetExtraSpec {
+  uint8_t index = 0, hitKind = 0, state = 0, mode = 0;
+  std::vector<float> params;  // at most 30
+};
+inline Bytes SmxBlock(const std::vector<SetExtraSpec>& entries) {
+  Bytes b(0x10 + 144 * entries.size(), 0);
+  b[1] = static_cast<uint8_t>(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const SetExtraSpec& e = entries[i];
+    const size_t at = 0x10 + 144 * i;
+    b[at] = e.index, b[at + 1] = e.hitKind, b[at + 2] = e.state, b[at + 3] = e.mode;
+    for (size_t k = 0; k < e.params.size() && k < 30; ++k) PutF32(b, at + 16 + 4 * k, e.params[k]);
+  }
+  return b;
+}
+
+// ---- Room item models ----------------------------------------------------------------------------------
+
+// An "ITM" block: the id list (u32 count, 8-byte records with the id at 4) and the model and texture
+// tables (a word, then one u32 offset from the table's start per id), each block on a 16-byte boundary.
+struct ItmSpec {
+  uint16_t id;
+  Bytes model, texture;
+};
+inline Bytes ItmBlock(const std::vector<ItmSpec>& items) {
+  const uint32_t n = static_cast<uint32_t>(items.size());
+  const uint32_t ids = 16, tableA = ids + 4 + 8 * n, tableB = tableA + 4 + 4 * n;
+  Bytes b(tableB + 4 + 4 * n, 0);
+  PutLE32(b, 4, ids), PutLE32(b, 8, tableA), PutLE32(b, 12, tableB);
+  PutLE32(b, ids, n);
+  auto append = [&b](const Bytes& block) {
+    while (b.size() % 16) b.push_back(0);
+    const uint32_t at = static_cast<uint32_t>(b.size());
+    b.insert(b.end(), block.begin(), block.end());
+    return at;
+  };
+  for (uint32_t i = 0; i < n; ++i) {
+    PutLE16(b, ids + 4 + 8 * i + 4, items[i].id);
+    const uint32_t model = append(items[i].model), texture = append(items[i].texture);
+    PutLE32(b, tableA + 4 + 4 * i, model - tableA);
+    PutLE32(b, tableB + 4 + 4 * i, texture - tableB);
   }
   return b;
 }

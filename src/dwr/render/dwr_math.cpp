@@ -80,6 +80,15 @@ DwrMatrix DwrMatrixIdentity() {
   return r;
 }
 
+DwrMatrix* MtxMakeDiagonal(DwrMatrix* m, float sx, float sy, float sz) {
+  for (float& e : m->m) e = 0.0f;
+  m->m[0] = sx;
+  m->m[5] = sy;
+  m->m[10] = sz;
+  m->m[15] = 1.0f;
+  return m;
+}
+
 void DwrMatrixTranslation(DwrMatrix& out, float x, float y, float z) {
   out = DwrMatrixIdentity();
   out.m[12] = x, out.m[13] = y, out.m[14] = z;

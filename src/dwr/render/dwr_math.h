@@ -23,6 +23,9 @@ struct DwrQuat {
 static_assert(sizeof(DwrQuat) == 16);
 
 DwrMatrix DwrMatrixIdentity();
+// A pure scale: elements 0, 5 and 10 the factors (stored as given), 15 one, the other twelve zero,
+// each written on its own (the matrix needs no alignment beyond a float's); the matrix itself.
+DwrMatrix* MtxMakeDiagonal(DwrMatrix* m, float sx, float sy, float sz);
 void DwrMatrixTranslation(DwrMatrix& out, float x, float y, float z);
 
 void DwrMatrixRotateX(DwrMatrix& out, const DwrMatrix& m, float angle);

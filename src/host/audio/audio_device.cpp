@@ -138,6 +138,11 @@ int32_t AudioBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write) const {
   return kAudioOk;
 }
 
+uint64_t AudioBuffer::PlayedFrames() const {
+  std::lock_guard lock(device_->mutex_);
+  return played_;
+}
+
 int32_t AudioBuffer::GetStatus(uint32_t* status) const {
   std::lock_guard lock(device_->mutex_);
   if (!status) return kAudioInvalidParam;
@@ -285,6 +290,7 @@ void AudioBuffer::MixInto(float* acc, uint32_t frames, std::vector<AudioEvent*>&
     }
     acc[2 * f] += l * gainLeft_;
     acc[2 * f + 1] += r * gainRight_;
+    ++played_;
     position_ += step;
     if (position_ >= end) {
       if (!looping_) {

@@ -94,6 +94,9 @@ class AudioBuffer {
   int32_t Stop();
   int32_t SetCurrentPosition(uint32_t byte);
   int32_t GetCurrentPosition(uint32_t* play, uint32_t* write) const;
+  // Output frames this voice has been mixed into since it was made (a clock that stands while the
+  // voice is stopped).
+  uint64_t PlayedFrames() const;
   int32_t GetStatus(uint32_t* status) const;
   int32_t SetVolume(int32_t hundredths);
   int32_t GetVolume(int32_t* hundredths) const;
@@ -129,6 +132,7 @@ class AudioBuffer {
   WaveFormat format_;
   std::shared_ptr<Memory> memory_;
   uint64_t position_ = 0;  // source frames, 32.32 fixed point
+  uint64_t played_ = 0;    // output frames mixed
   bool playing_ = false;
   bool looping_ = false;
   bool lost_ = false;

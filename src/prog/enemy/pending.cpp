@@ -23,31 +23,22 @@ ModelObject* ScePlaceCharacter(const uint8_t*) { return nullptr; }
 int SceBreakPropState(const ModelObject*) { return 0; }
 void SceModuleEventRelease(int) {}
 
-// The vault panels and toppling props wait for the object enemies: no panel lets anyone through, no
-// prop stands in a zone or has toppled.
+// The vault panels and toppling props wait for the object enemies: no panel lets anyone through or is
+// broken, no prop stands in a zone or has toppled (EmVaultPanelBreakFrom is the object enemies' own).
 EnemyBase* EmVaultPanelAhead(const EnemyBase*, const Vec4*, const Vec4*, EmVaultPanelInfo*) { return nullptr; }
 void EmVaultPanelActionTask(uint32_t) {}
+bool EmVaultPanelBroken(const EnemyBase*) { return false; }
 bool EmTopplerInZone(const EnemyBase*, int) { return false; }
 bool EmTopplerToppled(const EnemyBase*) { return false; }
 
 // ---- What the enemy framework calls of the player, objects, items and weapons ---------------------
 // (prog/enemy/services/em_services.h): each forwards to the installed stand-in, else to the least body.
-#include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/services/em_services.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {
 EmServiceStandIn g_leastBodies;
 EmServiceStandIn* g_standIn = nullptr;
-
-
-enum : int { kShotList = EM_SHOT_LIST_SIZE };
-bool AreaKind(int kind) {
-  switch (kind) {
-    case 18: case 19: case 20: case 22: case 23: case 41: case 45: case 46: return true;
-    default: return false;
-  }
-}
 }  // namespace
 
 void EmServiceStandInSet(EmServiceStandIn* standIn) { g_standIn = standIn; }
@@ -61,19 +52,32 @@ void EmServiceStandIn::PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine) 
   ::PartnerSetExtRoutine(unit, routine);
 }
 bool EmServiceStandIn::PlHasDamageCutItem() { return false; }
-uint32_t EmServiceStandIn::PlWeaponMode() { return 0; }
-ModelObject* EmServiceStandIn::ObjCreateDoorBar(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) {
-  return nullptr;
+uint32_t EmServiceStandIn::PlWeaponMode() { return ::PlWeaponMode(); }
+// The room objects' calls: forwarded to the room objects' own functions.
+ModelObject* EmServiceStandIn::ObjCreateDoorBar(const EmBlock& m, const EmBlock& t, const Vec4* o, const Vec4* r) {
+  return ::ObjCreateDoorBar(m, t, o, r);
 }
-void EmServiceStandIn::ObjSetFollow(ModelObject*, ModelObject*, int, int) {}
-ModelObject* EmServiceStandIn::ObjCreateEnemyProp(const EmBlock&, const EmBlock&, ModelObject*, const Vec4*,
-                                                  const Vec4*) {
-  return nullptr;
+void EmServiceStandIn::ObjSetFollow(ModelObject* o, ModelObject* u, int p, int f) { ::ObjSetFollow(o, u, p, f); }
+ModelObject* EmServiceStandIn::ObjCreateEnemyProp(const EmBlock& m, const EmBlock& t, EnemyBase* owner,
+                                                  ModelObject* holder, int part, int variant, int choice,
+                                                  const Vec4* p, const Vec4* r) {
+  return ::ObjCreateEnemyProp(m, t, owner, holder, part, variant, choice, p, r);
 }
-void EmServiceStandIn::ObjEnemyPropSetMotions(ModelObject*, const MotionData* const*) {}
-ModelObject* EmServiceStandIn::ObjCreateSwing(const EmBlock&, const EmBlock&, ModelObject*) { return nullptr; }
-void EmServiceStandIn::ObjSwingSetMotion(ModelObject*, ObjSwingChain*, int, const Vec4*, int) {}
-ModelObject* EmServiceStandIn::ObjTakesDrop(uint8_t, const Vec4*, Vec4*, int*) { return nullptr; }
+void EmServiceStandIn::ObjEnemyPropSetMotions(ModelObject* p, const MotionData* const m[OBJ_ENEMY_PROP_MOTIONS]) {
+  ::ObjEnemyPropSetMotions(p, m);
+}
+// The room objects' own (prog/object/props/obj_swing.cpp, prog/object/rides).
+ModelObject* EmServiceStandIn::ObjCreateSwing(const EmBlock& m, const EmBlock& t, ModelObject* owner) {
+  return ::ObjCreateSwing(m, t, owner ? &owner->position : nullptr, owner ? &owner->rotation : nullptr);
+}
+void EmServiceStandIn::ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset,
+                                         int hold) {
+  ObjSwingSetChainRecord(object, chain);
+  ObjSwingAttach(object, chain ? chain->owner : nullptr, joint, offset, hold);
+}
+ModelObject* EmServiceStandIn::ObjTakesDrop(uint8_t kind, const Vec4* p, Vec4* rest, int* slot) {
+  return ::ObjTakesDrop(kind, p, rest, slot);
+}
 void EmServiceStandIn::Em60Attach(ModelObject*, ModelObject*, int) {}
 void EmServiceStandIn::EmHeldObjectRemove(ModelObject* object) {
   if (!object || !g_EnemyPool.Holds(object)) return;
@@ -99,25 +103,9 @@ int EmServiceStandIn::ItemAmmoTotal(int id) {
 }
 bool EmServiceStandIn::ItemDropFixed(int, uint8_t, int*, int*) { return false; }
 int EmServiceStandIn::SsRequest(uint32_t flags, int mode) { return ::SsRequest(flags, mode); }
-// Least: the hit tests of the shot and the hits posted into the units reached (one target a line).
-int EmServiceStandIn::WepShoot(ModelObject*, const Vec4* from, const Vec4* to, int kind, int flags, float radius) {
-  EmHit hits[kShotList];
-  int count;
-  if (AreaKind(kind)) {
-    count = EmHitTestArea(from, radius, hits, EM_SHOT_MAX_TARGETS, static_cast<uint32_t>(kind),
-                          static_cast<uint32_t>(flags));
-  } else {
-    Vec4 point, normal;
-    uint32_t wall = 0;
-    count = EmHitTestShot(from, to, hits, 1, kShotList, &point, &normal, &wall, static_cast<uint32_t>(kind),
-                          static_cast<uint32_t>(flags));
-  }
-  for (int i = 0; i < count; ++i) {
-    const Vec4* at = AreaKind(kind) ? from : &hits[i].shape->lastHit;
-    EmHitSet(&hits[i].unit->hitRecord, 0, EM_HIT_POST_TIMER, static_cast<uint32_t>(kind), at,
-             static_cast<int32_t>(hits[i].shape->lastDistance[0]), hits[i].shape);
-  }
-  return count;
+int EmServiceStandIn::WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags,
+                               float reach) {
+  return ::WepShoot(shooter, from, to, kind, flags, reach);
 }
 
 void EmServiceStandIn::PlClearExtRoutine() { ::PlClearExtRoutine(); }
@@ -128,51 +116,105 @@ uint32_t EmServiceStandIn::PlPlayVoice(int n) { return ::PlPlayVoice(n); }
 bool EmServiceStandIn::PlCanUseWeaponAction() { return ::PlCanUseWeaponAction(); }
 void EmServiceStandIn::PlSetHands(int, int) {}
 void EmServiceStandIn::PlHeadVariantSecond(int) {}
-ModelObject* EmServiceStandIn::ObjCreateBodyPart(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, const Vec4*,
-                                                 float, float, int, int) {
-  return nullptr;
-}
-void EmServiceStandIn::ObjBodyPartSetParams(ModelObject*, uint8_t, int) {}
-// Least: the area's hits posted into the characters within the radius.
-int EmServiceStandIn::WepHitArea(const Vec4* point, int kind, float radius, int) {
-  EmHit hits[kShotList];
-  const int count = EmHitTestArea(point, radius, hits, EM_SHOT_MAX_TARGETS, static_cast<uint32_t>(kind), 0);
-  for (int i = 0; i < count; ++i)
-    EmHitSet(&hits[i].unit->hitRecord, 0, EM_HIT_POST_TIMER, static_cast<uint32_t>(kind), point,
-             static_cast<int32_t>(hits[i].shape->lastDistance[0]), hits[i].shape);
-  return count;
+int EmServiceStandIn::WepHitArea(const Vec4* point, int kind, float reach, int max) {
+  return ::WepHitArea(point, kind, reach, max);
 }
 
 void PlSetHands(int r, int l) { EmServiceStandInGet().PlSetHands(r, l); }
 void PlHeadVariantSecond(int n) { EmServiceStandInGet().PlHeadVariantSecond(n); }
-ModelObject* ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, const Vec4* v,
-                               float p0, float p1, int p2, int p3) {
-  return EmServiceStandInGet().ObjCreateBodyPart(m, t, p, r, v, p0, p1, p2, p3);
+
+// Doors, topplers, the held object, units 0x25 and 0x3B, room objects and areas wait for their
+// classes: no door acts, every point is free of topplers, no held object or body part is made, no
+// unit of 0x25 is free, and no ladder, railing or kind-53 object answers.
+int EmServiceStandIn::EmDoorGetState(EnemyBase*) { return EM_DOOR_GONE; }
+void EmServiceStandIn::EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth) {
+  *position = door->position;
+  *yaw = door->rotation.y;
+  *halfWidth = 500.0f;
 }
-void ObjBodyPartSetParams(ModelObject* part, uint8_t f, int p3) { EmServiceStandInGet().ObjBodyPartSetParams(part, f, p3); }
-int WepHitArea(const Vec4* point, int kind, float radius, int value) {
-  return EmServiceStandInGet().WepHitArea(point, kind, radius, value);
+void EmServiceStandIn::EmDoorOpenFrom(EnemyBase*, const Vec4*) {}
+void EmServiceStandIn::EmDoorStrike(EnemyBase*) {}
+void EmServiceStandIn::EmDoorBreak(EnemyBase*) {}
+void EmServiceStandIn::EmTopplerPushFrom(EnemyBase*, const Vec4*) {}
+void EmServiceStandIn::EmTopplerNudge(EnemyBase*) {}
+bool EmServiceStandIn::EmPointClearOfTopplers(const Vec4*) { return true; }
+ModelObject* EmServiceStandIn::EmHeldObjectCreate(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, int, int) {
+  return nullptr;
+}
+void EmServiceStandIn::EmHeldObjectAttach(ModelObject*, ModelObject*, int, int) {}
+void EmServiceStandIn::EmHeldObjectShow(ModelObject*, int) {}
+void EmServiceStandIn::EmHeldObjectLaunch(ModelObject*, const Vec4*, int) {}
+void EmServiceStandIn::EmHeldObjectChain(ModelObject*, ModelObject*, float, float, int) {}
+void EmServiceStandIn::EmHeldObjectSetFlags(ModelObject*, uint32_t) {}
+void EmServiceStandIn::EmHeldObjectEffectLoop(ModelObject*, int, int) {}
+void EmServiceStandIn::EmHeldObjectSoundRecord(ModelObject*, int, int, ModelObject*, int) {}
+bool EmServiceStandIn::Em25IsFree(EnemyBase*) { return false; }
+bool EmServiceStandIn::Em25IsIdle(EnemyBase*) { return false; }
+void EmServiceStandIn::Em25Attach(EnemyBase*, EnemyBase*, int) {}
+void EmServiceStandIn::Em25ThrowOff(EnemyBase*, int) {}
+void EmServiceStandIn::Em25Reset(EnemyBase*) {}
+void EmServiceStandIn::Em3BLink(EnemyBase*, EnemyBase*) {}
+bool EmServiceStandIn::ObjLadderUsable(ModelObject*, int) { return false; }
+void EmServiceStandIn::ObjLadderReserve(ModelObject*, int, EnemyBase*) {}
+void EmServiceStandIn::ObjLadderRelease(ModelObject*) {}
+bool EmServiceStandIn::ObjRailingTest(ModelObject*, const Vec4*) { return false; }
+bool EmServiceStandIn::ObjKind53Ready(ModelObject*) { return false; }
+ModelObject* EmServiceStandIn::ObjCreateBodyPart(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, const Vec4*,
+                                                 const float*) {
+  return nullptr;
+}
+void EmServiceStandIn::ObjBodyPartSetParams(ModelObject*, int, int) {}
+// The weapons do not store the shot's place yet: the player fired it.
+bool EmServiceStandIn::WepLastShotPoint(Vec4* out) {
+  if (!g_PlayerUnit) return false;
+  *out = g_PlayerUnit->position;
+  return true;
 }
 
+int EmDoorGetState(EnemyBase* d) { return EmServiceStandInGet().EmDoorGetState(d); }
+void EmDoorGetFrame(EnemyBase* d, Vec4* p, float* y, float* w) { EmServiceStandInGet().EmDoorGetFrame(d, p, y, w); }
+void EmDoorOpenFrom(EnemyBase* d, const Vec4* f) { EmServiceStandInGet().EmDoorOpenFrom(d, f); }
+void EmDoorStrike(EnemyBase* d) { EmServiceStandInGet().EmDoorStrike(d); }
+void EmDoorBreak(EnemyBase* d) { EmServiceStandInGet().EmDoorBreak(d); }
+void EmTopplerPushFrom(EnemyBase* p, const Vec4* f) { EmServiceStandInGet().EmTopplerPushFrom(p, f); }
+void EmTopplerNudge(EnemyBase* p) { EmServiceStandInGet().EmTopplerNudge(p); }
+bool EmPointClearOfTopplers(const Vec4* p) { return EmServiceStandInGet().EmPointClearOfTopplers(p); }
+ModelObject* EmHeldObjectCreate(const EmBlock& m, const EmBlock& c, const Vec4* o, const Vec4* r, int f, int k) {
+  return EmServiceStandInGet().EmHeldObjectCreate(m, c, o, r, f, k);
+}
+void EmHeldObjectAttach(ModelObject* o, ModelObject* h, int j, int f) { EmServiceStandInGet().EmHeldObjectAttach(o, h, j, f); }
+void EmHeldObjectShow(ModelObject* o, int s) { EmServiceStandInGet().EmHeldObjectShow(o, s); }
+void EmHeldObjectLaunch(ModelObject* o, const Vec4* v, int f) { EmServiceStandInGet().EmHeldObjectLaunch(o, v, f); }
+void EmHeldObjectChain(ModelObject* o, ModelObject* a, float l, float s, int w) {
+  EmServiceStandInGet().EmHeldObjectChain(o, a, l, s, w);
+}
+void EmHeldObjectSetFlags(ModelObject* o, uint32_t f) { EmServiceStandInGet().EmHeldObjectSetFlags(o, f); }
+void EmHeldObjectEffectLoop(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectEffectLoop(o, b, n); }
+void EmHeldObjectSoundRecord(ModelObject* o, int c, int n, ModelObject* w, int p) {
+  EmServiceStandInGet().EmHeldObjectSoundRecord(o, c, n, w, p);
+}
+bool Em25IsFree(EnemyBase* u) { return EmServiceStandInGet().Em25IsFree(u); }
+bool Em25IsIdle(EnemyBase* u) { return EmServiceStandInGet().Em25IsIdle(u); }
+void Em25Attach(EnemyBase* u, EnemyBase* h, int j) { EmServiceStandInGet().Em25Attach(u, h, j); }
+void Em25ThrowOff(EnemyBase* u, int f) { EmServiceStandInGet().Em25ThrowOff(u, f); }
+void Em25Reset(EnemyBase* u) { EmServiceStandInGet().Em25Reset(u); }
+void Em3BLink(EnemyBase* u, EnemyBase* h) { EmServiceStandInGet().Em3BLink(u, h); }
+bool ObjLadderUsable(ModelObject* l, int t) { return EmServiceStandInGet().ObjLadderUsable(l, t); }
+void ObjLadderReserve(ModelObject* l, int t, EnemyBase* u) { EmServiceStandInGet().ObjLadderReserve(l, t, u); }
+void ObjLadderRelease(ModelObject* l) { EmServiceStandInGet().ObjLadderRelease(l); }
+bool ObjRailingTest(ModelObject* r, const Vec4* p) { return EmServiceStandInGet().ObjRailingTest(r, p); }
+bool ObjKind53Ready(ModelObject* o) { return EmServiceStandInGet().ObjKind53Ready(o); }
+ModelObject* ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, const Vec4* v,
+                               const float q[4]) {
+  return EmServiceStandInGet().ObjCreateBodyPart(m, t, p, r, v, q);
+}
+void ObjBodyPartSetParams(ModelObject* p, int f, int q) { EmServiceStandInGet().ObjBodyPartSetParams(p, f, q); }
+bool WepLastShotPoint(Vec4* o) { return EmServiceStandInGet().WepLastShotPoint(o); }
+
 bool PlHasDamageCutItem() { return EmServiceStandInGet().PlHasDamageCutItem(); }
-uint32_t PlWeaponMode() { return EmServiceStandInGet().PlWeaponMode(); }
-ModelObject* ObjCreateDoorBar(const EmBlock& m, const EmBlock& t, const Vec4* o, const Vec4* r) {
-  return EmServiceStandInGet().ObjCreateDoorBar(m, t, o, r);
-}
-void ObjSetFollow(ModelObject* o, ModelObject* u, int p, int f) { EmServiceStandInGet().ObjSetFollow(o, u, p, f); }
-ModelObject* ObjCreateEnemyProp(const EmBlock& m, const EmBlock& t, ModelObject* o, const Vec4* p, const Vec4* r) {
-  return EmServiceStandInGet().ObjCreateEnemyProp(m, t, o, p, r);
-}
-void ObjEnemyPropSetMotions(ModelObject* p, const MotionData* const m[OBJ_ENEMY_PROP_MOTIONS]) {
-  EmServiceStandInGet().ObjEnemyPropSetMotions(p, m);
-}
-ModelObject* ObjCreateSwing(const EmBlock& m, const EmBlock& t, ModelObject* o) {
-  return EmServiceStandInGet().ObjCreateSwing(m, t, o);
-}
 void ObjSwingSetMotion(ModelObject* o, ObjSwingChain* c, int j, const Vec4* off, int h) {
   EmServiceStandInGet().ObjSwingSetMotion(o, c, j, off, h);
 }
-ModelObject* ObjTakesDrop(uint8_t k, const Vec4* p, Vec4* r, int* s) { return EmServiceStandInGet().ObjTakesDrop(k, p, r, s); }
 void Em60Attach(ModelObject* o, ModelObject* h, int j) { EmServiceStandInGet().Em60Attach(o, h, j); }
 void EmHeldObjectRemove(ModelObject* o) { EmServiceStandInGet().EmHeldObjectRemove(o); }
 void EmHeldObjectEffect(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectEffect(o, b, n); }
@@ -184,12 +226,8 @@ void CarriedItemRegister(ModelObject* u, const Vec4* p, int i, int c, int k) {
   EmServiceStandInGet().CarriedItemRegister(u, p, i, c, k);
 }
 void CarriedItemRelease(ModelObject* u) { EmServiceStandInGet().CarriedItemRelease(u); }
-int ItemCount(int id) { return EmServiceStandInGet().ItemCount(id); }
 int ItemAmmoTotal(int id) { return EmServiceStandInGet().ItemAmmoTotal(id); }
 bool ItemDropFixed(int id, uint8_t k, int* i, int* c) { return EmServiceStandInGet().ItemDropFixed(id, k, i, c); }
-int WepShoot(ModelObject* o, const Vec4* f, const Vec4* t, int k, int fl, float r) {
-  return EmServiceStandInGet().WepShoot(o, f, t, k, fl, r);
-}
 
 // The rooms where the common enemies wear their start effect (the room objects' rule).
 bool RoomEnemyEffectOn(uint16_t room) {
@@ -203,60 +241,82 @@ bool RoomEnemyEffectOn(uint16_t room) {
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_drop.h"
+#include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pending.h"
+#include "prog/enemy/family/damage/em_take_damage.h"
+#include "prog/enemy/family/decide/em_attack.h"
+#include "prog/enemy/family/decide/em_decide.h"
+#include "prog/enemy/family/finish/em_finish.h"
+#include "prog/enemy/family/melee/em_melee.h"
+#include "prog/enemy/family/presentation/em_presentation.h"
+#include "prog/enemy/family/victims.h"
+#include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+// The least walk: a turn of at most pi/16 a frame and 40 (running 80) a frame ahead.
+constexpr float kLeastTurn = 0.19634955f, kLeastWalk = 40.0f, kLeastRun = 80.0f;
+constexpr int32_t kLeastStateFrames = 30;
 void Routine(EnemyBase* u, uint8_t main, uint8_t sub) {
   u->routine[0] = main, u->routine[1] = sub, u->routine[2] = u->routine[3] = 0;
+}
+// The victim routine of a pairing sub-state, on the player or (53, 58) the partner.
+struct Paired {
+  uint8_t subState;
+  EmRoutine routine;
+  bool partner;
+};
+constexpr Paired kPairings[] = {
+    {EM_PAIR_HELD_A, PlRoutineHeldA, false},        {EM_PAIR_HELD_FRONT, PlRoutineHeldFront, false},
+    {EM_PAIR_SEVERED, PlRoutineSevered, false},     {EM_PAIR_BITE, PlRoutineHeldBite, false},
+    {EM_PAIR_PARTNER_HELD, PartnerRoutineHeld, true}, {EM_PAIR_THROW, PlRoutineHeldThrow, false},
+    {EM_PAIR_UNARMED, PlRoutineHeldUnarmed, false}, {EM_PAIR_FATAL, PlRoutineHeldFatal, false},
+    {EM_PAIR_CARRY, PartnerRoutineCarried, true},
+};
+const Paired* PairedVictim(uint8_t sub) {
+  for (const Paired& p : kPairings)
+    if (p.subState == sub) return &p;
+  return nullptr;
+}
+// The grab where the two stand: the victim turns to face the enemy, who keeps its distance.
+void Catch(EmCommon* u, const Paired& p) {
+  EnemyBase* victim = static_cast<EnemyBase*>(p.partner ? g_PartnerUnit : g_PlayerUnit);
+  if (!victim || !g_EnemyPool.Holds(victim)) return;
+  const float dx = victim->position.x - u->position.x, dz = victim->position.z - u->position.z;
+  const float d = std::sqrt(dx * dx + dz * dz);
+  if (p.partner)
+    PartnerCatch(u, victim, 0.0f, 0, 0.0f, 0.0f, d, p.routine);
+  else
+    EmCatchPlayer(u, 0.0f, 0, 0.0f, 0.0f, d, p.routine);
 }
 void StartMotion(EmCommon* u, const EmMotionSlot& m, uint32_t blend) {
   if (m.bound) MotSet(u, &u->motion, &m.data, m.keyed ? &m.keys : nullptr, blend, MOT_PLAY_LOOP | MOT_PLAY_ROOT_MOTION, 0);
 }
 }  // namespace
 
-int EmComputeHitDamage(EmCommon* u) {
-  const EmHitRecord& hit = u->hitRecord;
-  if (hit.kind >= EM_DAMAGE_KINDS) return 100;
-  int near = 1;
-  for (const HitShape* s = &u->hitShape; s; s = s->next)
-    if (s == hit.source) near = s->lastDistance[0] < 36000000.0f ? 1 : 0;
-  return EmGetDamage(u, hit.kind, near);
-}
-
+// The hit intake until the reactions are built: the damage of the family's rule, then the hit handlers
+// of kinds 23 and 42 and of kinds 46 and 47; any other kind that leaves no hit points starts the death.
 void EmCommonTakeHit(EmCommon* u) {
   EmHitRecord& hit = u->hitRecord;
   if (!(hit.state & EM_HIT_PENDING)) return;
-  const int damage = EmComputeHitDamage(u);
+  const int damage = EmCommonTakeDamage(u);
   EmHitSetTimer(&hit, 0, EM_HIT_POST_TIMER);
   if (u->hp <= 0 || (u->aiFlags & EM_AI_INACTIVE)) return;
   EmApplyDamageEx(u, damage, 0, 0);
   u->staggerReserve = static_cast<int16_t>(u->staggerReserve > damage ? u->staggerReserve - damage : 0);
   u->recentHitTimer = 300;
+  switch (hit.kind) {
+    case 23: case 42: EmCommonDecideDamage(u); return;
+    case 46: case 47: EmCommonDecideDie(u); return;
+    default: break;
+  }
   if (u->hp <= 0) Routine(u, EM_ROUTINE_DYING, 0);
 }
 
-void EmCommonUpdateTarget(EmCommon* u) {
-  if (const ModelObject* partner = g_PartnerUnit) {
-    const float dx = partner->position.x - u->position.x, dz = partner->position.z - u->position.z;
-    u->partnerFlatDist2 = dx * dx + dz * dz;
-  } else {
-    u->partnerFlatDist2 = EM_FAR_DISTANCE2;
-  }
-  if (const ModelObject* player = g_PlayerUnit) u->moveTarget = player->position;
-}
-
-void EmHeadlessSwingStep(EmCommon*) {}
-void EmMovingPartStep(EmCommon*) {}
-void EmHeldKind8PartStep(EmCommon*) {}
-void EmMotionEventStep(EmCommon*) {}
-void EmSpinSoundStep(EmCommon*) {}
-void EmChainWorkInit(EmCommon*) {}
-void EmCreateBodyProp(EmCommon* u) {
-  if (u->hp > 0) u->placeFlags = (u->placeFlags & ~EM_PLACE_REVIVABLE) | 0x20u;
-}
-void EmChooseHeldObject(EmCommon*) {}
 // The family's idle and walk choosers, else motion word 0 or 1 of the variant.
 void EmStartStandMotion(EmCommon* u, uint32_t blend) {
   if (!EmCommonSetIdleMotion(u, blend)) StartMotion(u, u->motions[0], blend);
@@ -271,12 +331,53 @@ void EmMoveStandStill(EnemyBase* base) {
     Routine(u, EM_ROUTINE_DYING, 0);
     return;
   }
+  u->motion.current.events &= static_cast<uint8_t>(~EM_KEY_GRAB);  // a key of this frame only
   MotUpdate(u);
   EmSetHandPose(u, EM_HAND_OPEN);
+  if (u->variant == 6) {
+    EmCommonCheckMerchant(u);
+    return;
+  }
+  // Waiting: the alert test. Walking (16, 17): toward the move target, trying the attacks. Any other
+  // state ends after 30 frames in the idle chooser (turning, 21, toward the move target meanwhile).
+  const uint8_t sub = u->routine[1];
+  if (sub <= 1 && !(u->aiFlags & EM_AI_HUNTING)) {
+    EmCommonCheckAlert(u, 0);
+    return;
+  }
+  if (sub == EM_MOVE_TURN) u->rotation.y = MathWrapAngle(u->rotation.y + std::clamp(u->yawToTarget[0], -kLeastTurn, kLeastTurn));
+  if (sub == EM_MOVE_HUNT || sub == EM_MOVE_CLOSE_IN) {
+    u->rotation.y = MathWrapAngle(u->rotation.y + std::clamp(u->yawToTarget[0], -kLeastTurn, kLeastTurn));
+    const Vec4 step{0.0f, 0.0f, sub == EM_MOVE_CLOSE_IN ? kLeastRun : kLeastWalk, 0.0f};
+    ModelMoveLocal(u, &step);
+    if (EmCommonDecideAttack(0, u)) return;
+    EmCommonTaunt(u);
+    return;
+  }
+  const Paired* pairing = PairedVictim(sub);
+  if (u->routine[2] == 0) {
+    u->stateTimer = kLeastStateFrames;
+    u->routine[2] = 1;
+    if (pairing) Catch(u, *pairing);
+  }
+  if (pairing) {
+    // The hold: both move together; its victim lets go when the enemy leaves it (the carry keeps her).
+    EmMoveWithLinked(u, 0.2f, 0.3f);
+    if (sub == EM_PAIR_CARRY || --u->stateTimer > 0) return;
+    u->linkedUnit.Clear();
+    EmCommonDecideIdle(u);
+    return;
+  }
+  // The reach and the charge: their last frame is the grab frame the seizing checks wait for.
+  if ((sub == EM_MOVE_REACH || sub == EM_MOVE_CHARGE) && u->stateTimer == 2) u->motion.current.events |= EM_KEY_GRAB;
+  if (--u->stateTimer <= 0) EmCommonDecideIdle(u);
 }
 
 void EmDamageReturn(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
+  const uint8_t sub = u->routine[1];
+  if (sub == 0 || sub == 1 || sub == 13) EmCommonFinisherPrompt(u);
+  if (sub == 0) EmCommonKneePrompt(u);
   Routine(u, u->hp > 0 ? EM_ROUTINE_NORMAL : EM_ROUTINE_DYING, 0);
 }
 
@@ -296,26 +397,7 @@ void EmDieCorpse(EnemyBase* base) {
   MotUpdate(u);
 }
 
-// The move table's checks of later issues, the strength factor and the held object's operations.
-void EmCommonCheckPath(EnemyBase*) {}
-void EmCommonCheckPathB(EnemyBase*) {}
-void EmCommonCheckWander(EnemyBase*) {}
-void EmCommonCheckWanderB(EnemyBase*) {}
-void EmCommonCheckGoal(EnemyBase*) {}
-void EmCommonCheckTurn(EnemyBase*) {}
-void EmCommonCheckWanderC(EnemyBase*) {}
-void EmCommonCheckSweep(EnemyBase*) {}
-void EmCommonCheckHoldFront(EnemyBase*) {}
-void EmCommonCheckHoldSide(EnemyBase*) {}
-void EmCommonCheckSeize(EnemyBase*) {}
-void EmCommonCheckSeizeB(EnemyBase*) {}
-float EmCommonStrengthFactor(const EmCommon*) { return 1.0f; }
-void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int part, const Vec4* offset, const Vec4*) {
-  if (!object || !holder) return;
-  Vec4 at = holder->position;
-  if (ModelPart* p = ModelGetJoint(holder, part)) MtxApplyPoint(&p->world, offset, &at);
-  object->position = Vec4{at.x, at.y, at.z, 1.0f};
-}
+// The held object's records and throw, the ready queries and the rounds wait for their owners.
 void EmHeldObjectSetHitSound(ModelObject*, int, int, int) {}
 void EmHeldObjectSetSoundA(ModelObject*, int, int, int) {}
 void EmHeldObjectSetSoundB(ModelObject*, int, int, int) {}
@@ -324,8 +406,6 @@ void EmHeldObjectSetHitEffect(ModelObject*, int, int) {}
 void EmHeldObjectSetEffectB(ModelObject*, int, int) {}
 void EmHeldObjectSetEffectC(ModelObject*, int, int) {}
 void EmHeldObjectThrow(ModelObject*, ModelObject*, const Vec4*, float) {}
-uint32_t EmiPointCount() { return 0; }
-bool EmiPointAt(uint32_t, EmiPointView*) { return false; }
 bool EmHeadPropReady(ModelObject*) { return true; }
 bool EmMountReady(EnemyBase*) { return true; }
 bool PlWeaponRoundsLoaded() { return true; }

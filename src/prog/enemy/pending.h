@@ -1,7 +1,7 @@
 // Enemy framework services of parts not built yet, with least bodies in pending.cpp: the common
-// family's shared routines (the hit intake, the target tracking, the aim and body steps Move runs,
-// the motion starters, the held-object choice and the routines of the move, damage and death
-// tables), the attachment records and the object enemies the player meets.
+// family's routines of later issues (the hit intake, the stand and walk motions and the routines of
+// the move, damage and death tables), the held object's records and throw, the ready queries of the
+// head prop and the mount, the attachment records and the object enemies the player meets.
 #pragma once
 
 #include <cstdint>
@@ -29,71 +29,35 @@ struct EmVaultPanelInfo {
 };
 EnemyBase* EmVaultPanelAhead(const EnemyBase* unit, const Vec4* from, const Vec4* to, EmVaultPanelInfo* out);
 void EmVaultPanelActionTask(uint32_t ticket);
+// Whether a vault panel is broken; a panel broken away from a point (a carrying enemy), defined by the
+// object enemies (prog/object).
+bool EmVaultPanelBroken(const EnemyBase* panel);
+void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* from);
 bool EmTopplerInZone(const EnemyBase* prop, int side);
 bool EmTopplerToppled(const EnemyBase* prop);
 
 // The hit intake at the top of every Move but the set-up's. Least: a pending hit costs the damage of
-// EmComputeHitDamage; at 0 hit points the death routine.
+// the family's rule; kinds 23, 42, 46 and 47 go to their hit handlers; at 0 hit points the death.
 void EmCommonTakeHit(EmCommon* unit);
-// The damage of the pending hit. Least: EmGetDamage by kind and nearness (100 for kinds above 48).
-int EmComputeHitDamage(EmCommon* unit);
-// The target tracking (sight bits, target point, distances). Least: the partner's squared ground
-// distance (1e16 without one) and the player's position as the move target.
-void EmCommonUpdateTarget(EmCommon* unit);
-// The posture steps of Move's step 12 (family/dispatch_posture): the head aim, the body twist, the
-// slope posture and the death squash.
-void EmHeadAim(EmCommon* unit);
-void EmSpineAim(EmCommon* unit);
-void EmBodySizeStep(EmCommon* unit);
-void EmDeathSquashStep(EmCommon* unit);
-// The per-variant steps. Least: nothing.
-void EmHeadlessSwingStep(EmCommon* unit);
-void EmMovingPartStep(EmCommon* unit);
-void EmHeldKind8PartStep(EmCommon* unit);
-void EmMotionEventStep(EmCommon* unit);
-void EmSpinSoundStep(EmCommon* unit);
-void EmChainWorkInit(EmCommon* unit);
-void EmChainWorkStep(EmCommon* unit);
-// The revival's completion (Move's step 20). Least: placement flag 0x80 cleared, 0x20 set.
-void EmCreateBodyProp(EmCommon* unit);
-// The held-object choice of the set-up. Least: nothing held.
-void EmChooseHeldObject(EmCommon* unit);
-// Lets go of the held object (slot 10; family/script).
-void EmCommonDropHeld(EmCommon* unit);
 // The stand and walk motions (looping). Least: the family's idle and walk choosers, else motion word 0
 // (stand) or 1 (walk) of the variant.
 void EmStartStandMotion(EmCommon* unit, uint32_t blend);
 void EmStartWalkMotion(EmCommon* unit, uint32_t blend);
 
-// The least routines of the move, damage and death tables: a move sub-state stands still (its
-// motion runs; at 0 hit points the death routine follows); a damage sub-state returns to move
-// sub-state 0 or dies; a death sub-state records the kill, counts it and drops the item once, then
-// lies as a corpse.
+// The least routines of the move, damage and death tables: a move sub-state stands (its motion runs;
+// at 0 hit points the death routine follows), a waiting one runs the alert test, a walking one (16,
+// 17) walks toward the move target trying the attacks, any other ends after 30 frames in the idle
+// chooser (the turn, 21, turning toward the move target meanwhile; the reach and the charge, 51 and
+// 57, mark their last frame as the grab frame; a hold hands its victim the routine that pairs with it
+// and moves with it, the carry, 58, keeping her), and the merchant offers its prompt; a damage
+// sub-state offers the finishing prompts (0, 1 and 13) and returns to move sub-state 0 or dies; a
+// death sub-state records the kill, counts it and drops the item once, then lies as a corpse.
 void EmMoveStandStill(EnemyBase* unit);
 void EmDamageReturn(EnemyBase* unit);
 void EmDieCorpse(EnemyBase* unit);
 
-// The checks of the move table's pairs that later issues build (least: nothing): the movement checks
-// of sub-states 10, 11, 16 to 19 and 109 and the hold checks of sub-states 45, 47, 49, 51 and 57.
-void EmCommonCheckPath(EnemyBase* unit);
-void EmCommonCheckPathB(EnemyBase* unit);
-void EmCommonCheckWander(EnemyBase* unit);
-void EmCommonCheckWanderB(EnemyBase* unit);
-void EmCommonCheckGoal(EnemyBase* unit);
-void EmCommonCheckTurn(EnemyBase* unit);
-void EmCommonCheckWanderC(EnemyBase* unit);
-void EmCommonCheckSweep(EnemyBase* unit);
-void EmCommonCheckHoldFront(EnemyBase* unit);
-void EmCommonCheckHoldSide(EnemyBase* unit);
-void EmCommonCheckSeize(EnemyBase* unit);
-void EmCommonCheckSeizeB(EnemyBase* unit);
-// The damage factor of a member's blows by variant (least: 1.0).
-float EmCommonStrengthFactor(const EmCommon* unit);
-
-// The held object's operations (the object enemies' EmHeldObject): attach at a part with a local
-// offset and rotation; the sound and effect records it plays at its own events; the throw (no target:
-// straight on). Least: the attach places it, the records are kept nowhere, the throw lets it fall.
-void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int part, const Vec4* offset, const Vec4* rotation);
+// The held object's sound and effect records it plays at its own events (the object enemies'
+// EmHeldObject) and its throw (no target: straight on). Least: kept nowhere; the throw does nothing.
 void EmHeldObjectSetHitSound(ModelObject* object, int category, int sound, int subBank);
 void EmHeldObjectSetSoundA(ModelObject* object, int category, int sound, int subBank);
 void EmHeldObjectSetSoundB(ModelObject* object, int category, int sound, int subBank);
@@ -103,14 +67,6 @@ void EmHeldObjectSetEffectB(ModelObject* object, int bank, int number);
 void EmHeldObjectSetEffectC(ModelObject* object, int bank, int number);
 void EmHeldObjectThrow(ModelObject* object, ModelObject* target, const Vec4* path, float speed);
 
-// The room's enemy marker points (the "EMI" block) as the family reads them. Least: none.
-struct EmiPointView {
-  Vec4 position{};
-  float yaw = 0.0f;
-  uint8_t kind = 0, subKind = 0, parameterA = 0, parameterB = 0;
-};
-uint32_t EmiPointCount();
-bool EmiPointAt(uint32_t index, EmiPointView* out);
 // The head prop's ready flag (room objects) and the mount's ready query (unit 0x25). Least: ready.
 bool EmHeadPropReady(ModelObject* prop);
 bool EmMountReady(EnemyBase* mount);

@@ -5,6 +5,7 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/room/roomdata.h"
 #include "prog/world/model/model_data.h"
 
 std::vector<ObjPendingCall>& ObjPendingCalls() {
@@ -47,6 +48,96 @@ EnemyBase* Make(const char* name, uint8_t id, const PlacementData& data, const V
 void RecordBank(const char* name, EnemyBase* unit, int bank) { Record(name, unit).bank = bank; }
 
 }  // namespace
+
+// ---- The hit-taking props and the held object ------------------------------------------------------
+
+EnemyBase* EmAnimPropCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int kind) {
+  EnemyBase* prop = Make("EmAnimPropCreate", OBJEM_ANIM_PROP, d, p, r, kind, -1);
+  if (prop) prop->hp = prop->hpMax = OBJEM_ANIM_PROP_HP;
+  return prop;
+}
+
+void EmAnimPropAttach(EnemyBase* prop, ModelObject* unit, int joint, int keep) {
+  ObjPendingCall& c = Record("EmAnimPropAttach", prop);
+  c.variant = joint, c.instance = keep;
+  if (!prop || !unit) return;
+  const ModelPart* part = ModelGetJoint(unit, joint);
+  const Mtx44& m = part ? part->world : unit->world;
+  prop->position = Vec4{m.at(3, 0), m.at(3, 1), m.at(3, 2), 1.0f};
+  prop->CalcMatrix();
+}
+
+int EmAnimPropGetHitKind(EnemyBase* prop) {
+  return prop && (prop->hitRecord.state & EM_HIT_PENDING) ? prop->hitRecord.kind : 0;
+}
+
+void EmAnimPropClearEvent(EnemyBase* prop) {
+  if (prop) EmHitClear(&prop->hitRecord);
+}
+
+void EmAnimPropSetDisabled(EnemyBase* prop, int disabled) {
+  Record("EmAnimPropSetDisabled", prop).variant = disabled;
+  for (HitShape* s = prop ? &prop->hitShape : nullptr; s; s = s->next)
+    s->kind = static_cast<uint16_t>(disabled ? s->kind & ~HIT_SHAPE_ACTIVE : s->kind | HIT_SHAPE_ACTIVE);
+}
+
+void EmHeldObjectFollowJoint(ModelObject* object, ModelObject* holder, int joint) {
+  if (!object || !holder) return;
+  const ModelPart* part = ModelGetJoint(holder, joint);
+  const Mtx44& m = part ? part->world : holder->world;
+  object->position = Vec4{m.at(3, 0), m.at(3, 1), m.at(3, 2), 1.0f};
+}
+
+// ---- The player's, partner's and owners' bytes ----------------------------------------------------
+
+namespace {
+int g_specialState = 0;
+int g_partnerSubStep = 0;
+struct CarryRecord {
+  const ModelObject* unit;
+  uint32_t serial;
+  Vec4 delta;
+};
+std::vector<CarryRecord>& Carries() {
+  static auto* records = new std::vector<CarryRecord>();
+  return *records;
+}
+}  // namespace
+
+int PlSpecialState() { return g_specialState; }
+void PlSetSpecialState(int state) { g_specialState = state; }
+int PlNotCarried() { return 0; }
+int EmCarriedByScript(const ModelObject*) { return 0; }
+void EmCarrySet(ModelObject* unit, const Vec4* delta) {
+  if (!unit) return;
+  auto& all = Carries();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].unit == unit) {
+      all.erase(all.begin() + static_cast<long>(i));
+      break;
+    }
+  if (delta) all.push_back({unit, unit->slotSerial, *delta});
+}
+bool EmCarryGet(const ModelObject* unit, Vec4* delta) {
+  for (const CarryRecord& r : Carries())
+    if (r.unit == unit && r.serial == unit->slotSerial) {
+      if (delta) *delta = r.delta;
+      return true;
+    }
+  return false;
+}
+int PartnerSubStep() { return g_partnerSubStep; }
+void PartnerSetSubStep(int value) { g_partnerSubStep = value; }
+int PartnerCostume() { return 0; }
+
+EmLimbOwner* EmLimbOwnerOf(const EnemyBase* owner) {
+  static auto* records = new std::vector<std::pair<uint32_t, EmLimbOwner>>(1024);
+  uint32_t index = 0;
+  if (!owner || !g_EnemyPool.Holds(owner, &index) || index >= records->size()) return nullptr;
+  auto& r = (*records)[index];
+  if (r.first != owner->slotSerial) r = {owner->slotSerial, EmLimbOwner{}};
+  return &r.second;
+}
 
 EnemyBase* EmDoorCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant, int instance) {
   return Make("EmDoorCreate", OBJEM_DOOR, d, p, r, variant, instance, true);
@@ -110,16 +201,6 @@ uint16_t EmVaultPanelGetRecord(EnemyBase* panel) {
   Record("EmVaultPanelGetRecord", panel);
   return 0;
 }
-
-// The room-object pool holds no objects of the weapon kinds yet.
-void ObjReleaseByKind(int) {}
-
-ModelObject* EtcGetUnit(int) { return nullptr; }
-// No room object is made until the object factory is built.
-ModelObject* ObjCreatePickup(const uint8_t*, const uint8_t*, const Vec4*, const Vec4*) { return nullptr; }
-ModelObject* ObjCreateItemProp(int, const Vec4*, const Vec4*) { return nullptr; }
-ModelObject* ObjCreateHeld(uint8_t*, uint32_t, uint8_t*, uint32_t, const char*, ModelObject*, int) { return nullptr; }
-ModelObject* ObjCreateEventModel(int, uint8_t*, uint32_t, uint8_t*, uint32_t) { return nullptr; }
 
 void EmVaultPanelDestroy(EnemyBase* panel) { Record("EmVaultPanelDestroy", panel); }
 void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* point) {

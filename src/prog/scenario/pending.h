@@ -62,4 +62,12 @@ UnitPool* SetObjPoolGet();
 // The event player's actor models (128, by actor number): entry n or null, and the table cleared
 // (the effect system's build clears it). Least bodies: no actors.
 ModelObject* EvtModelTableGet(int n);
+// The data of a named file of the running event ("obj/objmodel/obm0700.bin") with its length; least
+// body: no event files.
+const uint8_t* EvtBlockFind(const char* name, uint32_t* length);
 void EvtModelTableClear();
+
+// The event player's music helpers: a stream of a type started (its channel, -1 none) and a channel
+// stopped. Least bodies: nothing plays; the stream number stands for its channel.
+int EvtBgmStart(int stream, int type);
+void EvtBgmStop(int channel);

@@ -9,16 +9,13 @@ void SpriteSlotsDraw() {}
 
 
 
-// The player and partner, the character pool, the weapon package and the HUD as the camera reads
-// them, until they are built.
+// The partner, the character pool and the HUD as the camera reads them, until they are built.
 #include "prog/runtime/memory/work.h"
 #include "prog/world/world_services.h"
-float PlGetAimPitch() { return 0.0f; }
 uint32_t PartnerGetStateBits() { return 0; }
 void PartnerDamage(int, int, int, int, float) {}
 bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
 bool EmChainMovement(const ModelObject*, Vec4*) { return false; }
-const uint8_t* WeaponDataSlot(uint32_t) { return nullptr; }
 
 // What the HUD and the action prompts read of the player, the partner, the trigger areas, the event
 // tasks and the items, until they are built.

@@ -16,8 +16,8 @@ class ModelObject;
 uint32_t PlGetStatus();
 // Whether the player aims (the weapon-ready and knife states past their first steps).
 bool PlIsAiming(const ModelObject* player);
-// The aim pitch while aiming, else 0.0.
-float PlGetAimPitch();
+// The aim value (the aim pitch as a fraction of a right angle) while aiming, else 0.0.
+float PlAimValue();
 // The weapon in use: 16 (the knife) in the knife state or while the knife button holds, else the
 // equipped weapon id.
 uint32_t PlEffectiveWeapon();
@@ -59,9 +59,9 @@ bool EmChainMovement(const ModelObject* unit, Vec4* movement);
 // A random float in [0, 1) and in [-1, 1).
 float MathRandF();
 float MathRandSF();
-// Slot n of the loaded weapon data package, checked against its size (null when absent); least body
-// null until the scenario's weapon module offers its size.
-const uint8_t* WeaponDataSlot(uint32_t slot);
+// Slot n of the loaded weapon data package, checked against its size (null when absent), with the
+// bytes from it to the package's end. Defined by the player (prog/player/weapon).
+const uint8_t* WeaponDataSlot(uint32_t slot, uint32_t* length = nullptr);
 
 // The room's live set object n (0 to 249), or null; least body null.
 ModelObject* SetObjGet(int n);

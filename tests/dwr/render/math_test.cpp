@@ -21,6 +21,25 @@ void ExpectNear(const DwrMatrix& a, const DwrMatrix& b, float tolerance = 1e-5f)
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], tolerance) << "element " << i;
 }
 
+TEST(DwrMath, TheDiagonalMatrixOverwritesEveryElement) {
+  const struct {
+    float sx, sy, sz;
+  } cases[] = {{1, 1, 1}, {2.5f, -3, 0.5f}, {0, 4, 0}};
+  for (const auto& c : cases) {
+    // On a float boundary that is not 16-byte aligned, over other values.
+    alignas(16) float block[17];
+    auto* m = reinterpret_cast<DwrMatrix*>(block + 1);
+    *m = Sample(0.7f);
+    ASSERT_EQ(MtxMakeDiagonal(m, c.sx, c.sy, c.sz), m);
+    DwrMatrix want{};
+    want.m[0] = c.sx, want.m[5] = c.sy, want.m[10] = c.sz, want.m[15] = 1.0f;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m->m[i], want.m[i]) << "element " << i;
+  }
+  DwrMatrix m = Sample(0.3f);
+  MtxMakeDiagonal(&m, 1, 1, 1);
+  ExpectNear(m, DwrMatrixIdentity(), 0.0f);
+}
+
 TEST(DwrMath, ProductsAreAFirstAndMayWriteIntoAnInput) {
   DwrMatrix t, r;
   DwrMatrixTranslation(t, 5.0f, 0.0f, 0.0f);

@@ -51,7 +51,7 @@ class FilterScene : public efftest::EffectSystem {
     FilterColorSet(FILTER_MODE_OVERLAY, 60, 20, 120, 0, 0);
     MathRandSeed(3);
     const Vec4 up{0, 12, 0, 0};
-    ParticleFieldStart(16, 255, 230, 160, 255, 1.0f, 255.0f, &up, 0.0f, 10.0f, 0.0f);
+    ParticleFieldStart(16, 255, 230, 160, 255, 1.0f, 255.0f, &up, nullptr, 10.0f, 0.0f);
     for (int i = 0; i < 16; ++i) {
       FieldParticle& p = FieldParticles()[i];
       p.position[0] = -150.0f + 100.0f * static_cast<float>(i % 4);

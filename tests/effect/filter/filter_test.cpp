@@ -93,7 +93,7 @@ TEST_F(Filters, TheTenAreCreatedByTypeAndCallsPastThemDoNothing) {
   FilterColorSet(1, 2, 3, 4, 5, 1);
   LightningSet(1, 1.0f, 2, 0);
   FreezeSet(1, 1);
-  ParticleFieldStart(10, 1, 2, 3, 4, 0.1f, 0.0f, nullptr, 1.0f, 1.0f, 0.0f);
+  ParticleFieldStart(10, 1, 2, 3, 4, 0.1f, 0.0f, nullptr, nullptr, 1.0f, 0.0f);
   EXPECT_EQ(FogFilterEnabled(), 0);
   EXPECT_EQ(FreezeEnabled(), 0);
   EXPECT_EQ(GlareIsEnabled(), 0);
@@ -284,8 +284,8 @@ TEST_F(Filters, TheGlowRoomsDrawATintAndTheGlowOthersResetItsValues) {
 
 TEST_F(Filters, TheParticleFieldKeeps2048StreaksInItsBoxAndDrawsThem) {
   MathRandSeed(7);
-  const Vec4 velocity{10, 0, 0, 0};
-  ParticleFieldStart(5000, 200, 220, 255, 200, 0.5f, 0.0f, &velocity, 2.0f, 3.0f, 4.0f);
+  const Vec4 velocity{10, 0, 0, 0}, spread{2, 0, 0, 0};
+  ParticleFieldStart(5000, 200, 220, 255, 200, 0.5f, 0.0f, &velocity, &spread, 3.0f, 4.0f);
   FilterField& f = Of<FilterField>(FILTER_FIELD);
   EXPECT_EQ(f.count, 2048u);
   const Vec4 eye = g_SystemWork->camera.eye;
@@ -294,6 +294,7 @@ TEST_F(Filters, TheParticleFieldKeeps2048StreaksInItsBoxAndDrawsThem) {
     EXPECT_EQ(p.baseAlpha, 128.0f);
     EXPECT_GE(p.velocity[0], 8.0f);
     EXPECT_LE(p.velocity[0], 12.0f);
+    EXPECT_EQ(p.velocity[1], 0.0f);  // each axis by its own spread
     EXPECT_LE(std::fabs(p.position[1] - eye.y - 500.0f * static_cast<float>(i)), 50000.0f);
   }
   EXPECT_EQ(Registers(FILTER_FIELD), 1u);
@@ -342,7 +343,7 @@ TEST_F(Filters, TheParticleFieldKeeps2048StreaksInItsBoxAndDrawsThem) {
 }
 
 TEST_F(Filters, TheFieldIsOffWithItsStatusBitAndAStartOfNothingClearsIt) {
-  ParticleFieldStart(10, 1, 1, 1, 1, 0.0f, 0.0f, nullptr, 0.0f, 1.0f, 0.0f);
+  ParticleFieldStart(10, 1, 1, 1, 1, 0.0f, 0.0f, nullptr, nullptr, 1.0f, 0.0f);
   g_SystemWork->game.status2 |= STATUS2_FIELD_OFF;
   EXPECT_EQ(Registers(FILTER_FIELD), 0u);
   g_SystemWork->game.status2 &= ~STATUS2_FIELD_OFF;

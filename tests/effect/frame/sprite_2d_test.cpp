@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dwr/dwr_temp_tree.h"
+#include "dwr/render/dwr_image.h"
 #include "dwr/render/dwr_texture.h"
 #include "dwr/render/golden.h"
 #include "dwr/render/render_fixture.h"
@@ -88,6 +90,45 @@ TEST(Sprites2DPack, PicturesFillTheSlotsAndABadPackLeavesThemEmpty) {
   Sprite2DLoadTpl(pack.data(), static_cast<uint32_t>(pack.size()));
   Sprite2DLoadTpl(nullptr, 0);
   EXPECT_EQ(Sprite2DTexture(0)->GetD3DTexture(), nullptr);
+}
+
+// A picture file goes into its slot by its extension, every other slot released first; a file that does
+// not load and a slot past the slots leave them all empty, each named.
+TEST(Sprites2DFile, APictureFileFillsItsSlotAfterEverySlotIsReleased) {
+  RecordedDwrDevice device;
+  DwrTempTree tree;
+  DwrBaseScope base(tree.Root());
+  DwrArgbImage picture;
+  ASSERT_EQ(picture.Create32(12, 6), 1);
+  tree.Dir("XFile/Tex/eng");
+  ASSERT_EQ(picture.SaveFile(tree.Host("XFile/Tex/eng/f03b_eng.argb")), 1);
+  std::vector<uint8_t> pack = flatscene::CheckerPack();
+  Sprite2DLoadTpl(pack.data(), static_cast<uint32_t>(pack.size()));
+  ASSERT_NE(Sprite2DTexture(0)->GetD3DTexture(), nullptr);
+  Sprite2DLoadFile(2, "XFile\\Tex\\eng\\f03b_eng.argb");
+  EXPECT_EQ(Sprite2DTexture(0)->GetD3DTexture(), nullptr);
+  ASSERT_NE(Sprite2DTexture(2)->GetD3DTexture(), nullptr);
+  EXPECT_EQ(Sprite2DTexture(2)->GetWidth(), 16u);  // its sides rounded up
+  struct Case {
+    int slot;
+    const char* name;
+    const char* line;
+  } cases[] = {
+      {1, "XFile\\Tex\\eng\\f04b_eng.argb", "2D picture XFile\\Tex\\eng\\f04b_eng.argb could not be loaded into slot 1"},
+      {1, "XFile\\Tex\\eng\\f03b_eng.png", "could not be loaded into slot 1"},
+      {SPRITE_2D_SLOTS, "XFile\\Tex\\eng\\f03b_eng.argb", "slot 16 is not one of the 16 slots"},
+      {-1, "XFile\\Tex\\eng\\f03b_eng.argb", "slot -1 is not one of the 16 slots"},
+  };
+  for (const Case& c : cases) {
+    Sprite2DLoadFile(2, "XFile\\Tex\\eng\\f03b_eng.argb");
+    testing::internal::CaptureStderr();
+    Sprite2DLoadFile(c.slot, c.name);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.line), std::string::npos) << said;
+    for (uint32_t slot = 0; slot < SPRITE_2D_SLOTS; ++slot) EXPECT_EQ(Sprite2DTexture(slot)->GetD3DTexture(), nullptr) << c.line;
+  }
+  Sprite2DLoadFile(2, nullptr);
+  EXPECT_EQ(Sprite2DTexture(2)->GetD3DTexture(), nullptr);
 }
 
 // x 0 to width, y 0 to 448 (down the screen), depth 0 to -10,000 onto the device's clip box.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "effect/eff_fixtures.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/effect/obj_effect.h"
@@ -28,7 +30,8 @@ class EffObjects : public efftest::EffectSystem {
     k.models.push_back(efftest::Debris{6, worldtest::ModelBin({{255, 0, 0, 0}, {0, 0, 10, 0}}), worldtest::TexturePack(), {}});
     Element debris = Object(EFF_KIND_DEBRIS).Colour(10, 20, 30, 200).Size(200, 400).V3(EL_POS, 5, 6, 7);
     Element box = Object(EFF_KIND_RIGID_BOX).V3(EL_OBJ_BOX_SIZE, 1, 2, 3);
-    k.definitions.push_back(Definition{2, 0, EFF_JOINT_WORLD, {}, {}, {debris, Object(EFF_KIND_SHATTER), box}});
+    Element shatter = Object(EFF_KIND_SHATTER).Colour(255, 255, 255, 255);  // an unseen shatter ends at once
+    k.definitions.push_back(Definition{2, 0, EFF_JOINT_WORLD, {}, {}, {debris, shatter, box}});
     k.definitions.push_back(Definition{3, 0, EFF_JOINT_WORLD, {}, {}, {Object(EFF_KIND_DEBRIS).Joint(100)}});
     ASSERT_EQ(Register(k, 1), 1);
   }
@@ -67,7 +70,7 @@ TEST_F(EffObjects, ElementsMakeTheirKindsFromTheEndOfThePool) {
   EXPECT_FLOAT_EQ(debris->scale.y, 2.0f);
   EXPECT_EQ(debris->drawClass, 8);        // translucent below an alpha of 250
   EXPECT_EQ(debris->dataList->colour[0], 10);
-  EXPECT_FLOAT_EQ(debris->factors[0], 200 / 255.0f);
+  EXPECT_FLOAT_EQ(debris->factors[0], 200 / 128.0f);  // its first Move: alpha 128 is opaque
   EXPECT_EQ(debris->frame, EffWorldFrame());
   const auto* box = static_cast<ObjRigidBox*>(made[2]);
   EXPECT_FLOAT_EQ(box->size[2], 550.0f);
@@ -143,6 +146,30 @@ TEST_F(EffObjects, SetObjectElementsShowARoomScreenModelOnlyInRoom333) {
   EffSpawn(nullptr, -1, nullptr, nullptr, 2, 4, 0, 0, nullptr, nullptr);
   Frame();
   EXPECT_TRUE(Listed().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class EffBoxSizes : public EffObjects {};
+
+TEST_F(EffBoxSizes, AnElementThatMakesASizeOfZeroOrLessGivesABoxOfSize1) {
+  efftest::Block k;
+  k.models.push_back(efftest::Debris{6, worldtest::ModelBin({{255, 0, 0, 0}}), worldtest::TexturePack(), {}});
+  k.definitions.push_back(
+      Definition{4, 0, EFF_JOINT_WORLD, {}, {}, {Object(EFF_KIND_RIGID_BOX).V3(EL_OBJ_BOX_SIZE, -3, -2.5f, 1)}});
+  ASSERT_EQ(Register(k, 2), 1);
+  EffSpawn(nullptr, -1, nullptr, nullptr, 2, 4, 0, 0, nullptr, nullptr);
+  Frame();
+  const std::vector<ModelObject*> made = Listed();
+  ASSERT_EQ(made.size(), 1u);
+  const auto* box = static_cast<ObjRigidBox*>(made[0]);
+  EXPECT_FLOAT_EQ(box->size[0], 1.0f);
+  EXPECT_FLOAT_EQ(box->size[1], 1.0f);
+  EXPECT_FLOAT_EQ(box->size[2], 350.0f);
+  EXPECT_GT(box->mass, 0.0f);
+  EXPECT_TRUE(std::isfinite(box->centre.y)) << "the first move divides by the mass";
 }
 
 }  // namespace

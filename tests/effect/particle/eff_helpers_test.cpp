@@ -21,7 +21,8 @@ class EffHelpers : public efftest::EffectSystem {
   void SetUp() override {
     EffectSystem::SetUp();
     // Bank 0's trail, ray and footstep effects; bank 37's cloak.
-    ASSERT_EQ(RegisterWithSet({Definition{EFF_TRAIL_NUMBER, 0, EFF_JOINT_WORLD, {}, {}, {Billboard(1).U8(EL_BLEND, 1)}},
+    ASSERT_EQ(RegisterWithSet({Definition{EFF_TRAIL_NUMBER, 0, EFF_JOINT_WORLD, {}, {},
+                                          {Billboard(1).Kind(EFF_PT_BEAM).U8(EL_BLEND, 1).F32(0xE4, 500.0f)}},
                                Definition{EFF_RAY_NUMBER, 0, EFF_JOINT_WORLD, {}, {}, {Billboard(1)}},
                                Definition{4, 0, EFF_JOINT_WORLD, {}, {}, {Billboard(1)}}},
                               EFF_TRAIL_BANK),
@@ -39,11 +40,12 @@ TEST_F(EffHelpers, ATrailSpawnedUnderFlag63BlendsNormallyAt80PercentAlpha) {
     if (plain) StatFlagSet(STAT_FLAG_EFF_TRAIL_PLAIN);
     ASSERT_NE(EffBulletTrail(&from, &to, 2.0f), 0);
     StatFlagClear(STAT_FLAG_EFF_TRAIL_PLAIN);
-    auto* trail = dynamic_cast<EffPtPlain*>(Live().back());
+    auto* trail = dynamic_cast<EffPtBeam*>(Live().back());  // the trail's end point and length are the beam's
     ASSERT_NE(trail, nullptr);
     EXPECT_EQ(trail->pos.x, 1.0f);
-    EXPECT_EQ(trail->own[0], 40.0f);
-    EXPECT_EQ(trail->own[2], 60.0f);
+    EXPECT_EQ(trail->beamStart.x, 40.0f);
+    EXPECT_EQ(trail->beamStart.z, 60.0f);
+    EXPECT_EQ(trail->maxLength, 1000.0f);
     EXPECT_EQ(trail->blend, plain ? PT_BLEND_NORMAL : PT_BLEND_ADD);
     EXPECT_FLOAT_EQ(trail->color[3], plain ? 255 * 0.8f : 255.0f);
     EffParticleKill(trail);

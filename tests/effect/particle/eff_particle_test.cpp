@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "effect/eff_fixtures.h"
 #include "prog/effect/particle/eff_classes.h"
+#include "prog/effect/particle/eff_spawn.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/objects/model_object.h"
 
@@ -137,6 +140,35 @@ TEST_F(EffBase, TheDrawColour) {
   EffParticle clear;
   uint8_t out[4];
   EXPECT_EQ(clear.GetDrawColor(out), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Element values that are not numbers give colours of 0, angles of 0 and a depth far past the last
+// bucket, never a conversion out of range.
+TEST_F(EffBase, ValuesThatAreNotNumbersBecomeZeroOrFar) {
+  const float nan = std::nanf("");
+  const struct {
+    float v;
+    uint8_t byte;
+  } rows[] = {{nan, 0}, {-5.0f, 0}, {100.7f, 100}, {300.0f, 255}};
+  for (const auto& r : rows) EXPECT_EQ(EffColourByte(r.v), r.byte) << r.v;
+  Sets(1, EFF_LOOP_WRAP);
+  EffParticle* p = nullptr;
+  uint32_t seed = 1;
+  Mtx44 identity;
+  MtxUnit(&identity);
+  const efftest::Element e = efftest::Billboard(1).U8(EL_DRAW_KIND, 3).F32(EL_ANGLE_A, nan).F32(EL_ANGLE_B, 400);
+  ASSERT_EQ(EffParticleSpawnElement(EffElement{e.b.b.data()}, EffSpawnHeader{}, &seed, nullptr, identity, 0, 0.0f, &p,
+                                    nullptr, nullptr),
+            1);
+  EXPECT_EQ(p->angleA, 0);
+  EXPECT_EQ(p->angleB, 3600);
+  const Vec4 far{0, 0, 1e30f, 1}, lost{nan, 0, 0, 1};
+  EXPECT_GT(EffDepthKey(&far, 0.0f, 0.0f), 1000000);
+  EXPECT_GT(EffDepthKey(&lost, 0.0f, 0.0f), 1000000);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 int g_releases = 0;
-class Counting : public EffPtPlain {
+class Counting : public EffPtBillboard {
  public:
   int Move() override { return 1; }
   void Release() override { ++g_releases; }

@@ -1,6 +1,7 @@
 // A placed common enemy against the scripted player: its set-up and first 30 frames, the routine
 // bytes and the timers frame by frame, compared with the table below. The player walks in from 20000
-// running its normal routine (which holds the attack cooldown at 5) for 15 frames, then stands; at
+// running its normal routine (which holds the attack cooldown at 5) for 15 frames, then stands (the
+// enemy sees him all the way and notices him as he comes within 15000: it calls out); at
 // frame 20 it shoots the enemy with a weapon that kills (the least intake takes the table's damage),
 // and the enemy dies: the kill is recorded, counted and the item dropped once.
 #include <gtest/gtest.h>
@@ -50,36 +51,36 @@ TEST_F(EmCommonTraceTest, SetUpAndThirtyFrames) {
   // at the top of that frame's Move, before the timers count it down.
   const std::string expected =
       "0: 1 0 0 0 | hp 500 pursuit 250 cooldown 0 unseen 0 fade 8 hit 0 recent 0\n"
-      "1: 1 0 0 0 | hp 500 pursuit 249 cooldown 5 unseen 1 fade 16 hit 0 recent 0\n"
-      "2: 1 0 0 0 | hp 500 pursuit 248 cooldown 5 unseen 2 fade 24 hit 0 recent 0\n"
-      "3: 1 0 0 0 | hp 500 pursuit 247 cooldown 5 unseen 3 fade 32 hit 0 recent 0\n"
-      "4: 1 0 0 0 | hp 500 pursuit 246 cooldown 5 unseen 4 fade 40 hit 0 recent 0\n"
-      "5: 1 0 0 0 | hp 500 pursuit 245 cooldown 5 unseen 5 fade 48 hit 0 recent 0\n"
-      "6: 1 0 0 0 | hp 500 pursuit 244 cooldown 5 unseen 6 fade 56 hit 0 recent 0\n"
-      "7: 1 0 0 0 | hp 500 pursuit 243 cooldown 5 unseen 7 fade 64 hit 0 recent 0\n"
-      "8: 1 0 0 0 | hp 500 pursuit 242 cooldown 5 unseen 8 fade 72 hit 0 recent 0\n"
-      "9: 1 0 0 0 | hp 500 pursuit 241 cooldown 5 unseen 9 fade 80 hit 0 recent 0\n"
-      "10: 1 0 0 0 | hp 500 pursuit 240 cooldown 5 unseen 10 fade 88 hit 0 recent 0\n"
-      "11: 1 0 0 0 | hp 500 pursuit 239 cooldown 5 unseen 11 fade 96 hit 0 recent 0\n"
-      "12: 1 0 0 0 | hp 500 pursuit 238 cooldown 5 unseen 12 fade 104 hit 0 recent 0\n"
-      "13: 1 0 0 0 | hp 500 pursuit 237 cooldown 5 unseen 13 fade 112 hit 0 recent 0\n"
-      "14: 1 0 0 0 | hp 500 pursuit 236 cooldown 5 unseen 14 fade 120 hit 0 recent 0\n"
-      "15: 1 0 0 0 | hp 500 pursuit 235 cooldown 4 unseen 15 fade 128 hit 0 recent 0\n"
-      "16: 1 0 0 0 | hp 500 pursuit 234 cooldown 3 unseen 16 fade 136 hit 0 recent 0\n"
-      "17: 1 0 0 0 | hp 500 pursuit 233 cooldown 2 unseen 17 fade 144 hit 0 recent 0\n"
-      "18: 1 0 0 0 | hp 500 pursuit 232 cooldown 1 unseen 18 fade 152 hit 0 recent 0\n"
-      "19: 1 0 0 0 | hp 500 pursuit 231 cooldown 0 unseen 19 fade 160 hit 0 recent 0\n"
-      "20: 3 0 1 0 | hp 0 pursuit 230 cooldown 0 unseen 20 fade 168 hit 10 recent 299\n"
-      "21: 3 0 1 0 | hp 0 pursuit 229 cooldown 0 unseen 21 fade 176 hit 9 recent 298\n"
-      "22: 3 0 1 0 | hp 0 pursuit 228 cooldown 0 unseen 22 fade 184 hit 8 recent 297\n"
-      "23: 3 0 1 0 | hp 0 pursuit 227 cooldown 0 unseen 23 fade 192 hit 7 recent 296\n"
-      "24: 3 0 1 0 | hp 0 pursuit 226 cooldown 0 unseen 24 fade 200 hit 6 recent 295\n"
-      "25: 3 0 1 0 | hp 0 pursuit 225 cooldown 0 unseen 25 fade 208 hit 5 recent 294\n"
-      "26: 3 0 1 0 | hp 0 pursuit 224 cooldown 0 unseen 26 fade 216 hit 4 recent 293\n"
-      "27: 3 0 1 0 | hp 0 pursuit 223 cooldown 0 unseen 27 fade 224 hit 3 recent 292\n"
-      "28: 3 0 1 0 | hp 0 pursuit 222 cooldown 0 unseen 28 fade 232 hit 2 recent 291\n"
-      "29: 3 0 1 0 | hp 0 pursuit 221 cooldown 0 unseen 29 fade 240 hit 1 recent 290\n"
-      "30: 3 0 1 0 | hp 0 pursuit 220 cooldown 0 unseen 30 fade 248 hit 0 recent 289\n";
+      "1: 1 0 0 0 | hp 500 pursuit 249 cooldown 5 unseen 0 fade 16 hit 0 recent 0\n"
+      "2: 1 0 0 0 | hp 500 pursuit 248 cooldown 5 unseen 0 fade 24 hit 0 recent 0\n"
+      "3: 1 0 0 0 | hp 500 pursuit 247 cooldown 5 unseen 0 fade 32 hit 0 recent 0\n"
+      "4: 1 0 0 0 | hp 500 pursuit 246 cooldown 5 unseen 0 fade 40 hit 0 recent 0\n"
+      "5: 1 0 0 0 | hp 500 pursuit 245 cooldown 5 unseen 0 fade 48 hit 0 recent 0\n"
+      "6: 1 0 0 0 | hp 500 pursuit 244 cooldown 5 unseen 0 fade 56 hit 0 recent 0\n"
+      "7: 1 0 0 0 | hp 500 pursuit 243 cooldown 5 unseen 0 fade 64 hit 0 recent 0\n"
+      "8: 1 0 0 0 | hp 500 pursuit 242 cooldown 5 unseen 0 fade 72 hit 0 recent 0\n"
+      "9: 1 0 0 0 | hp 500 pursuit 241 cooldown 5 unseen 0 fade 80 hit 0 recent 0\n"
+      "10: 1 0 0 0 | hp 500 pursuit 240 cooldown 5 unseen 0 fade 88 hit 0 recent 0\n"
+      "11: 1 13 0 0 | hp 500 pursuit 239 cooldown 5 unseen 0 fade 96 hit 0 recent 0\n"
+      "12: 1 13 1 0 | hp 500 pursuit 238 cooldown 5 unseen 0 fade 104 hit 0 recent 0\n"
+      "13: 1 13 1 0 | hp 500 pursuit 237 cooldown 5 unseen 0 fade 112 hit 0 recent 0\n"
+      "14: 1 13 1 0 | hp 500 pursuit 236 cooldown 5 unseen 0 fade 120 hit 0 recent 0\n"
+      "15: 1 13 1 0 | hp 500 pursuit 235 cooldown 4 unseen 0 fade 128 hit 0 recent 0\n"
+      "16: 1 13 1 0 | hp 500 pursuit 234 cooldown 3 unseen 0 fade 136 hit 0 recent 0\n"
+      "17: 1 13 1 0 | hp 500 pursuit 233 cooldown 2 unseen 0 fade 144 hit 0 recent 0\n"
+      "18: 1 13 1 0 | hp 500 pursuit 232 cooldown 1 unseen 0 fade 152 hit 0 recent 0\n"
+      "19: 1 13 1 0 | hp 500 pursuit 231 cooldown 0 unseen 0 fade 160 hit 0 recent 0\n"
+      "20: 3 0 1 0 | hp 0 pursuit 230 cooldown 0 unseen 0 fade 168 hit 10 recent 299\n"
+      "21: 3 0 1 0 | hp 0 pursuit 229 cooldown 0 unseen 0 fade 176 hit 9 recent 298\n"
+      "22: 3 0 1 0 | hp 0 pursuit 228 cooldown 0 unseen 0 fade 184 hit 8 recent 297\n"
+      "23: 3 0 1 0 | hp 0 pursuit 227 cooldown 0 unseen 0 fade 192 hit 7 recent 296\n"
+      "24: 3 0 1 0 | hp 0 pursuit 226 cooldown 0 unseen 0 fade 200 hit 6 recent 295\n"
+      "25: 3 0 1 0 | hp 0 pursuit 225 cooldown 0 unseen 0 fade 208 hit 5 recent 294\n"
+      "26: 3 0 1 0 | hp 0 pursuit 224 cooldown 0 unseen 0 fade 216 hit 4 recent 293\n"
+      "27: 3 0 1 0 | hp 0 pursuit 223 cooldown 0 unseen 0 fade 224 hit 3 recent 292\n"
+      "28: 3 0 1 0 | hp 0 pursuit 222 cooldown 0 unseen 0 fade 232 hit 2 recent 291\n"
+      "29: 3 0 1 0 | hp 0 pursuit 221 cooldown 0 unseen 0 fade 240 hit 1 recent 290\n"
+      "30: 3 0 1 0 | hp 0 pursuit 220 cooldown 0 unseen 0 fade 248 hit 0 recent 289\n";
   EXPECT_EQ(rows.str(), expected);
   EXPECT_EQ(EmSetIsKilled(3, -1), 1);
   EXPECT_EQ(g_SystemWork->game.chapterKills, 1u);

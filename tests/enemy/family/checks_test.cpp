@@ -104,13 +104,13 @@ TEST_F(ChecksTest, MountAttackReaches) {
   };
   for (const Case c : {Case{0, 3000, 1}, Case{0, 3001, 0}, Case{1, 2000, 1}, Case{1, 2001, 0}}) {
     u->routine[0] = 1, u->routine[1] = 0;
-    u->gaitClass = c.gait;
+    u->familyStyle = c.gait;
     u->playerDist2 = c.distance * c.distance;
     EmSharedClear(u->sharedCounters, EM_SHARED_SPECIAL);
     EXPECT_EQ(EmCommonCheckMountAttack(u), c.attacks) << int(c.gait) << " " << c.distance;
   }
   EXPECT_EQ(u->routine[1], 0);
-  u->gaitClass = 0;
+  u->familyStyle = 0;
   u->playerDist2 = 1000.0f * 1000.0f;
   EXPECT_EQ(EmCommonCheckMountAttack(u), 1);
   EXPECT_EQ(u->routine[1], 32);

@@ -9,6 +9,8 @@
 #include <set>
 
 #include "enemy/family/family_fixtures.h"
+#include "prog/enemy/family/melee/em_melee.h"
+#include "prog/enemy/family/path/em_path.h"
 #include "prog/enemy/pending.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/helper/helper_pool.h"
@@ -131,7 +133,7 @@ TEST_F(DispatchTest, MotionChoosersByRuleOrderAndGait) {
   EXPECT_EQ(EmCommonWalkPick(u).keys, 10u);
   u->walkStyle = 1;
   EXPECT_EQ(EmCommonWalkPick(u).motion, 13u);
-  u->gaitClass = 1;
+  u->familyStyle = 1;
   EXPECT_EQ(EmCommonWalkPick(u).motion, 205u);
   u->heldObject.Set(object);
   u->heldKind = 7;
@@ -150,7 +152,7 @@ TEST_F(DispatchTest, MotionChoosersByRuleOrderAndGait) {
   // The top bits of the system flags turn gaits 2 and 4 into 1 and 3.
   u->variant = 0;
   u->heldObject.Clear();
-  u->gaitClass = 0, u->walkStyle = 0;
+  u->familyStyle = 0, u->walkStyle = 0;
   g_SystemWork->sysFlags |= 0x40000000u;
   EXPECT_EQ(EmCommonGait(u), 1);
   g_SystemWork->sysFlags &= ~0xC0000000u;
@@ -189,7 +191,7 @@ TEST_F(DispatchTest, AChooserStartsItsPickFromThePackage) {
 
 TEST_F(DispatchTest, SquashOnlyInDeathSubState3) {
   EmCommon* u = Enemy();
-  u->squashFactor = 0.5f;
+  u->fadeLevel = 0.5f;
   ModelLinkPartMatrices(u);
   const Mtx44 before = u->parts->world;
   for (const auto& r : {std::array<uint8_t, 2>{3, 2}, std::array<uint8_t, 2>{1, 3}}) {

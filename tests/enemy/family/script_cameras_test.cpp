@@ -57,7 +57,7 @@ TEST_F(ScriptTest, SetGoalHeightsAndWhileCarrying) {
   u->ScriptCommandTo(&above, 9);
   EXPECT_EQ(u->GetOrderMode(), 9u);
   EXPECT_FLOAT_EQ(u->orderPoint.y, 5000.0f);  // no floor: the given height
-  EXPECT_FLOAT_EQ(u->moveTarget.y, 5000.0f);
+  EXPECT_FLOAT_EQ(u->goalPoint.y, 5000.0f);
   u->aiFlags |= EM_AI_PARTNER_HELD;
   const Vec4 other{100, 0, 0, 1};
   u->ScriptCommandTo(&other, 1);

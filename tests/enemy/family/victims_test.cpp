@@ -9,6 +9,7 @@
 #include <string>
 
 #include "enemy/family/family_fixtures.h"
+#include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/world/motion/motion.h"
 
@@ -121,14 +122,26 @@ TEST_F(VictimsTest, TheCarriedPartnerWalksAgainWhenHerCarrierGoes) {
   g_PartnerUnit = partner;
   Pair(e, EM_PAIR_CARRY, 0);
   Install(partner, e, PartnerRoutineCarried);
+  EmHitSetTimer(&e->hitRecord, 0, 2);  // the carry check's untouchable frames: no hit
   PartnerRoutineCarried(partner);
   EXPECT_EQ(partner->routine[2], 1);
   EXPECT_TRUE(EmFlagTest(partner, 3));
+  EXPECT_EQ(partner->routine[0], 4) << "still carried";
   // The enemy hit while she is still being lifted: she is dropped (step 10) the same frame.
   e->routine[0] = 2;
   PartnerRoutineCarried(partner);
   EXPECT_EQ(partner->routine[2], 11);
-  e->routine[0] = 1;
+  // A hit on the carrier while she is lifted lets her go at once.
+  Pair(e, EM_PAIR_CARRY, 0);
+  Install(partner, e, PartnerRoutineCarried);
+  PartnerRoutineCarried(partner);
+  ASSERT_EQ(partner->routine[2], 1);
+  const Vec4 from{0, 0, 0, 1};
+  EmHitSet(&e->hitRecord, 0, EM_HIT_POST_TIMER, 13, &from, 0, &e->hitShape);
+  PartnerRoutineCarried(partner);
+  EXPECT_EQ(partner->routine[0], 0) << "released";
+  EmHitClear(&e->hitRecord);
+  Install(partner, e, PartnerRoutineCarried);
   g_EnemyPool.ReleaseNow(e);
   PartnerRoutineCarried(partner);
   EXPECT_TRUE(family.Has("partner released"));
@@ -191,7 +204,7 @@ TEST_F(VictimsTest, TheSeveredHeadsBodyPartComesOnlyFromPresentEntries) {
   OwnPack(p, {{11, 0}, {6, 0}});
   EmCommonDetachPlayerHead();
   ASSERT_EQ(family.bodyParts.size(), 1u);
-  EXPECT_EQ(family.bodyParts[0], EmPackSlotOffset(6));
+  EXPECT_EQ(family.bodyParts[0].a, EmPackSlotOffset(6));
   g_OptionWork->language2 = 0;
 }
 

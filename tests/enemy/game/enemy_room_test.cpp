@@ -8,7 +8,10 @@
 #include "dwr/dwr_temp_tree.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
+#include "prog/enemy/family/victims.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/player/base/player_base.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/states/game.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/stage/stage.h"
@@ -62,6 +65,14 @@ class EnemyRoom : public NullGame {
   static DwrTempTree* tree_;
   static DwrBaseScope* base_;
 };
+// The recording stand-in, but the player's hand-over is the player's own.
+struct HandingServices : enemy_test::RecordingServices {
+  void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine) override {
+    ++handOvers;
+    EmServiceStandIn::PlSetExtRoutine(unit, routine);
+  }
+};
+
 DwrTempTree* EnemyRoom::tree_ = nullptr;
 DwrBaseScope* EnemyRoom::base_ = nullptr;
 
@@ -105,6 +116,47 @@ TEST_F(EnemyRoom, PlacedEnemiesDieByAHitAndStayDead) {
   ASSERT_NE(EmFindBySetNo(1), nullptr);
   EXPECT_EQ(sw.game.enemySet[1][EM_SET_ENTRY_STATE], 0x0B);
   EXPECT_EQ(EmSetIsKilled(0, -1), 1);
+}
+
+// A placed enemy sees the player the room starts him at, behind it, and notices him: it hunts (the
+// hunting bit, routines past the waiting ones), turns to him and closes in, through the perception,
+// the alert test and the choosers; then the move table's checks and the victim routines take over.
+TEST_F(EnemyRoom, APlacedEnemyNoticesThePlayerAndHunts) {
+  HandingServices services;
+  EmServiceStandInSet(&services);
+  StartNewGame();
+  ASSERT_TRUE(g_PlayerUnit);
+  EnemyBase* first = nullptr;
+  for (int i = 0; i < 3 && !first; ++i) {
+    Frame();
+    first = EmFindBySetNo(0);
+  }
+  ASSERT_NE(first, nullptr);
+  auto* u = static_cast<EmCommon*>(first);
+  const float start = u->playerDist2;
+  for (int i = 0; i < 90; ++i) Frame();
+  EXPECT_TRUE(u->aiFlags & EM_AI_SEES_PLAYER);
+  EXPECT_TRUE(u->aiFlags & EM_AI_HUNTING);
+  EXPECT_EQ(u->routine[0], EM_ROUTINE_NORMAL);
+  EXPECT_GT(u->routine[1], 1) << "past the waiting states";
+  EXPECT_LT(u->playerDist2, start) << "it turned to him and closed in";
+
+  // Within its reach it reaches for him (the move table's check of the reach seizes him on its grab
+  // frame): the hold he faces, the bite, hands him its victim routine, which he runs as his external
+  // routine while the hold lasts; when it ends he is let go, back to his own routines and untouchable
+  // for 30 frames.
+  auto* player = static_cast<EnemyBase*>(g_PlayerUnit);
+  for (int i = 0; i < 120 && player->routine[0] != PL_MAIN_EXTERNAL; ++i) Frame();
+  ASSERT_EQ(player->routine[0], PL_MAIN_EXTERNAL) << "seized";
+  EXPECT_EQ(services.handOvers, 1);
+  EXPECT_EQ(PlMainStateTable[PL_MAIN_EXTERNAL], &PlRoutineHeldBite);
+  EXPECT_EQ(u->routine[1], EM_PAIR_BITE);
+  EXPECT_EQ(player->linkedUnit.Get(), u);
+  EXPECT_TRUE(StatFlagTest(EM_STAT_PLAYER_HELD));
+  for (int i = 0; i < 60 && player->routine[0] == PL_MAIN_EXTERNAL; ++i) Frame();
+  EXPECT_EQ(player->routine[0], PL_MAIN_NORMAL) << "let go";
+  EXPECT_NE(u->routine[1], EM_PAIR_BITE);
+  EXPECT_GT(player->hitRecord.timer, 20) << "untouchable after the hold";
 }
 
 }  // namespace

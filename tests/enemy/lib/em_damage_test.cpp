@@ -58,7 +58,7 @@ TEST_F(EmDamageTest, TheTableByIdKindLevelRangePlayerKindAndWeaponMode) {
   };
   for (const Case& c : cases) {
     EnemyBase* u = enemy_test::Plain(c.id);
-    g_SystemWork->game.equipment[0] = c.level;
+    g_SystemWork->game.firepowerLevel = c.level;
     g_SystemWork->game.playerKind = c.playerKind;
     services.weaponMode = c.weaponMode;
     EXPECT_EQ(EmGetDamage(u, c.kind, c.near), c.damage)

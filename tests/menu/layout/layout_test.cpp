@@ -20,8 +20,10 @@ using namespace menutest;
 
 class Layout : public ScreenTest {
  protected:
+  // The manager keeps pointers into a loaded block (its tracks), so the fixture keeps the block.
   int Load(const Bytes& b, int set, int filter = LAYOUT_ALL, int mode = 0) {
-    return LayoutLoad(b.data(), static_cast<uint32_t>(b.size()), filter, set, 0, 0, mode);
+    blocks_.push_back(b);
+    return LayoutLoad(blocks_.back().data(), static_cast<uint32_t>(b.size()), filter, set, 0, 0, mode);
   }
   // Texture set `set` of n solid 8 x 8 pictures (with an animation record of `frames` when given).
   void Register(uint8_t set, int n = 1, uint16_t frames = 0) {
@@ -30,6 +32,7 @@ class Layout : public ScreenTest {
     ASSERT_EQ(IdTexLoadPack(textures_.back().data(), uint32_t(textures_.back().size()), 7), 1);
   }
   std::vector<Bytes> textures_;
+  std::vector<Bytes> blocks_;  // every block loaded, kept while the layouts point into it
 };
 
 TEST(KeyTrack, HermiteBetweenKeysZeroOutside) {

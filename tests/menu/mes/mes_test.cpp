@@ -283,7 +283,7 @@ TEST_F(Messages, BadCodesAndNumbersAreBounded) {
   EXPECT_TRUE(w->liveFlags & MES_LIVE_OPEN);
   w = Open({Message(Codes{CALL, 0}), Message(Cat(Codes{COLOUR, 40}, Text("c")))}, 0x40, 1);
   Step();
-  EXPECT_EQ(w->buffer[0].colour, kMesColours[0]);
+  EXPECT_EQ(w->buffer[0].colour, g_MesColours[0]);
 }
 
 TEST_F(Messages, LanguagePatchesWriteTheWindowsCopyNotTheBank) {
@@ -388,6 +388,100 @@ TEST_F(Messages, BufferedGlyphsDrawInBucketFifteenAndImmediateOnesJoinItsListAft
   NextFrame();
   MesWindowsStep();
   EXPECT_TRUE(RunBucket(15).empty());
+}
+
+// The calls the screens make beside the open: a question's cursor (put past the last item it starts
+// on the last), the run flags (a window that is shut answers finished), the colour table's entries.
+TEST_F(Messages, ScreensSetTheCursorReadTheRunFlagsAndFillTheColourTable) {
+  const Codes twoChoices = Message(Cat(Cat(Codes{ITEM}, Text("Y")), Cat(Cat(Codes{LINE, ITEM}, Text("N")), Codes{CHOICE})));
+  MesWindow* w = Open({twoChoices}, 0x40);
+  MesSetCursor(0, 1);
+  Step();
+  EXPECT_EQ(Glyphs(w)[2], 1);  // the second marker lit
+  Step(PADW_CONFIRM);
+  EXPECT_EQ(w->choiceResult, 2);
+  for (int past : {2, 7, 300}) {
+    w = Open({twoChoices}, 0x40);
+    MesSetCursor(0, past);
+    Step();
+    EXPECT_EQ(w->choiceCursor, 1) << past;
+    Step(PADW_CONFIRM);
+    EXPECT_EQ(w->choiceResult, 2) << past;  // never an answer the question does not have
+  }
+  w = Open({twoChoices}, 0x40);
+  MesSetCursor(0, -3);
+  MesSetCursor(MES_WINDOW_COUNT, 1);
+  Step();
+  EXPECT_EQ(w->choiceCursor, 0);
+
+  // Running while it types or waits; finished at the end, still running when it stays open; a shut
+  // window (closed early, never opened, or none) answers finished.
+  w = Open({Message(Codes{PAUSE, 0xFFFF})}, 0x40);
+  Step();
+  EXPECT_EQ(MesRunFlags(0), MES_RUN_RUNNING);
+  MesResume(0);
+  Step();
+  Step();
+  EXPECT_EQ(MesRunFlags(0), MES_RUN_FINISHED);
+  Open({Message(Text("a"))}, 0x40 | MES_OPEN_STAY);
+  Step();
+  Step();
+  EXPECT_EQ(MesRunFlags(0), MES_RUN_RUNNING | MES_RUN_FINISHED);
+  Open({Message(Text("a"))}, 0x40);
+  MesClose(0);
+  EXPECT_EQ(MesRunFlags(0), MES_RUN_FINISHED);
+  EXPECT_EQ(MesRunFlags(9), MES_RUN_FINISHED);
+  EXPECT_EQ(MesRunFlags(MES_WINDOW_COUNT), MES_RUN_FINISHED);
+
+  // Entries 8 and 9 colour a window at its open and at code 6; an index past the table is ignored.
+  const uint8_t owned[4] = {0x10, 0x20, 0x30, 0x40}, missing[4] = {0x50, 0x60, 0x70, 0x80};
+  const uint32_t last = g_MesColours[MES_COLOURS - 1];
+  MesColourTableSet(8, owned);
+  MesColourTableSet(9, missing);
+  MesColourTableSet(MES_COLOURS, owned);
+  MesColourTableSet(-1, owned);
+  EXPECT_EQ(g_MesColours[MES_COLOURS - 1], last);
+  bank_ = LanguageBank({Message(Cat(Text("a"), Cat(Codes{COLOUR, 9}, Text("b"))))});
+  MesBankSet(MES_BANK_SYSTEM, bank_.data(), uint32_t(bank_.size()), 0);
+  MesOpen(0, 0, 0, 0x41, 0, 8, 0);
+  Step();
+  EXPECT_EQ(w->buffer[0].colour, 0x10203040u);
+  EXPECT_EQ(w->buffer[1].colour, 0x50607080u);
+  const uint8_t none[4] = {};
+  MesColourTableSet(8, none);
+  MesColourTableSet(9, none);
+}
+
+// The scenario's calls: the answer cursor of the question asking or of the next one opened, the busy
+// bit, and an event's bank as bank 1 with its length.
+TEST_F(Messages, TheScenarioSetsTheAnswerCursorReadsTheBusyBitAndBringsItsBank) {
+  const Codes twoChoices = Message(Cat(Codes{ITEM, ITEM}, Codes{CHOICE}));
+  bank_ = LanguageBank({twoChoices, Message(Text("prompt"))});
+  MesBankSet(MES_BANK_SYSTEM, bank_.data(), uint32_t(bank_.size()), 0);
+  MesTextStyleSet(0);
+  MesAnswerCursorSet(1);                  // before the question, as the message command does
+  MesWindowOpen(1, 0, 0, 0xC1, 1, 0, 4);  // an immediate prompt does not take it
+  MesWindowOpen(0, 100, 100, 0x51, 0, 0, 4);
+  EXPECT_EQ(MesWindowGet(0)->choiceCursor, 1);
+  Step();
+  Step(PADW_CONFIRM);
+  EXPECT_EQ(MesAnswerGet(), 2);
+  MesWindowOpen(0, 100, 100, 0x51, 0, 0, 4);  // the next question starts on the first again
+  EXPECT_EQ(MesWindowGet(0)->choiceCursor, 0);
+  MesAnswerCursorSet(1);  // while it asks: at once
+  EXPECT_EQ(MesWindowGet(0)->choiceCursor, 1);
+  EXPECT_EQ(MesWindowBusy(0), 1);
+  MesClose(0);
+  EXPECT_EQ(MesWindowBusy(0), 0);
+  EXPECT_EQ(MesWindowBusy(MES_WINDOW_COUNT), 0);
+
+  const Bytes event = LanguageBank({Message(Text("evt"))});
+  MesEventBankSet(event.data(), uint32_t(event.size()));
+  EXPECT_EQ(MesBankCount(MES_BANK_ROOM), 1u);
+  EXPECT_EQ(MesBankMessage(0, MES_BANK_ROOM).base, event.data());
+  MesEventBankSet(event.data(), 20);  // shorter than its header: refused, named
+  EXPECT_FALSE(MesBankMessage(0, MES_BANK_ROOM).Valid());
+  EXPECT_NE(std::strstr(RoomBlockLastError(), "bank 1"), nullptr) << RoomBlockLastError();
 }
 
 }  // namespace

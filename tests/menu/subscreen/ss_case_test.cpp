@@ -176,7 +176,7 @@ TEST_F(CaseScreenTest, GivingAnItemToAnAbsentOrUnfitPartnerShowsItsNotice) {
     SCOPED_TRACE(away);
     ItemInventoryClear();
     ASSERT_TRUE(CaseAutoPlace(kRecovery, 1, 0));
-    g_SystemWork->game.status3 = away ? STATUS3_PARTNER_AWAY : 0;
+    g_SystemWork->game.status3 = away ? uint32_t{STATUS3_PARTNER_AWAY} : 0u;
     g_SystemWork->game.partnerHp = 0;
     fakes_.layout.Clear();
     Open(SS_REQUEST_PAUSE);

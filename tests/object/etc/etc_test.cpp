@@ -126,8 +126,9 @@ TEST_F(Placements, ADoorTakesItsNamesBanksAndDrawingModel) {
   EXPECT_EQ(found, unit);
   EXPECT_EQ(EtcGetItemBox(5, &found), 0);  // the slot is used, but by a door
   EXPECT_EQ(found, nullptr);
-  EXPECT_EQ(EtcGetAnyUnit(5, &found), 1);
-  EXPECT_EQ(found, unit);
+  ModelObject* any = nullptr;
+  EXPECT_EQ(EtcGetAnyUnit(5, &any), 1);
+  EXPECT_EQ(any, unit);
   // A door comes from the end of the character pool.
   EXPECT_EQ(unit, g_EnemyPool.UnitAt(g_EnemyPool.Capacity() - 1));
 }
@@ -226,7 +227,8 @@ TEST_F(Placements, PersistentWordsBreakPanelsAndDropLevers) {
   EXPECT_EQ(EtcGetLever(9, &found), 0);
   EXPECT_EQ(found, nullptr);
   EXPECT_EQ(g_EffWork->useCounts[88 + 14], 0);
-  EXPECT_EQ(EtcGetAnyUnit(8, &found), 0);  // levers are not found by it
+  ModelObject* any = nullptr;
+  EXPECT_EQ(EtcGetAnyUnit(8, &any), 0);  // levers are not found by it
 }
 
 TEST_F(Placements, RowsExtrasAndDeviations) {
@@ -347,7 +349,7 @@ TEST_F(Placements, TheDeviceTypesMakeRoomObjectsWithTheirMotionsAndSteps) {
   EXPECT_EQ(ObjDeviceGetSteps(d), 8);
   EXPECT_EQ(ObjDeviceGetSubKind(d), 1);
   EXPECT_EQ(EtcGetDevice(3, &d), 0);  // its persistent word says it is gone
-  EnemyBase* any = nullptr;
+  ModelObject* any = nullptr;
   EXPECT_EQ(EtcGetAnyUnit(1, &any), 0);
   EXPECT_FALSE(EtcUnitDead(1));
 }

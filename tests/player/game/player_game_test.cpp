@@ -1,14 +1,18 @@
 // The player in the real game loop on the null platform: a new game from the title into a room the
 // test builds (a floor in its "SAT" block) with the player package of the fixture; keys held walk and
 // run the player by the motions' root travel and the camera follows him; room after room the work
-// memory stays flat.
+// memory stays flat; weapon 1's module (a stand-in registered here, with the single-shot family and the
+// recording fake weapon) is loaded with its package from the data folder, and the keys ready, fire and
+// reload it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "dwr/dwr_temp_tree.h"
 #include "null_game.h"
-#include "player/player_fixture.h"
+#include "player/weapon_fixture.h"
+#include "prog/player/family/single.h"
+#include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/world/camera/cam_controller.h"
 
@@ -25,6 +29,26 @@ void FillTable(PlayerBase* p) {
   for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
     PlEntrySet(&p->motionTable->entries[e], Table()[e].data(), static_cast<uint32_t>(Table()[e].size()));
 }
+
+// Weapon 1's module as the game loads it: its prolog hands the create hook (the fake weapon) and the
+// single-shot family, its epilog takes them back.
+FakeWeapon g_gameWeapon;
+void CreateGameWeapon(PlayerBase* p) {
+  FillTable(p);
+  g_gameWeapon = FakeWeapon{};
+  g_gameWeapon.shots = 1;
+  p->weaponHolder.mainWeapon = &g_gameWeapon;
+}
+int Wep01Prolog(int, ModuleRecord*) {
+  WepCreateHook = CreateGameWeapon;
+  PlWeaponReadyHook = WepFamilySingle;
+  return 1;
+}
+int Wep01Epilog(int, ModuleRecord*) {
+  WepModuleHooksClear();
+  return 1;
+}
+int NoEntry(int, ModuleRecord*) { return 1; }
 
 Bytes RoomFile() {
   const Bytes floor = RoomMesh({});
@@ -45,6 +69,9 @@ class PlayerGame : public NullGame {
     for (const char* room : {"st1/r120.dat", "st1/r105.dat", "st1/r106.dat"})
       tree_->File(room, scenario_test::Text(RoomFile()));
     tree_->File("em/pl00.dat", scenario_test::Text(Package(PackageSlots(0))));
+    tree_->File("em/wep01.snd", scenario_test::Text(link));
+    tree_->File("em/wep01.dat", scenario_test::Text(WeaponPackage(WeaponSlotFrames())));
+    ModuleRegister("rel/wep01.rel", ModuleEntries{Wep01Prolog, Wep01Epilog, NoEntry});
     for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
       Table().push_back(MotionBlock(static_cast<uint16_t>(40 + e), TableTravel(e)));
     WepCreateHook = FillTable;
@@ -110,6 +137,43 @@ TEST_F(PlayerGame, RoomAfterRoomTheWorkMemoryStaysFlat) {
   EXPECT_EQ(MemGetArea(), area);
   EXPECT_EQ(HeapRecordCount(MemAreaHeap(area)), roomBlocks);
   EXPECT_EQ(HeapRecordCount(0), kept);
+}
+
+TEST_F(PlayerGame, TheKeysReadyFireAndReloadWeapon1ThroughItsModule) {
+  StartNewGame();
+  g_SystemWork->game.weaponId = 1;
+  EnterRoom(0x105);
+  ASSERT_EQ(PlWeaponReadyHook, WepFamilySingle);
+  PlayerBase* p = PlPlayer();
+  ASSERT_EQ(p->weaponHolder.mainWeapon, &g_gameWeapon);
+  std::vector<uint32_t> statuses;
+  const auto note = [&] {
+    const uint32_t s = PlGetStatus();
+    if (statuses.empty() || statuses.back() != s) statuses.push_back(s);
+  };
+  host::NullSetKey(kScanRightShift, true);  // ready
+  for (int i = 0; i < 25; ++i) Frame(), note();
+  host::NullSetKey(kScanReturn, true);  // fire
+  for (int i = 0; i < 20; ++i) Frame(), note();
+  host::NullSetKey(kScanReturn, false);
+  for (int i = 0; i < 5; ++i) Frame(), note();
+  host::NullSetKey(kScanRightControl, true);  // reload
+  for (int i = 0; i < 3; ++i) Frame(), note();
+  host::NullSetKey(kScanRightControl, false);
+  for (int i = 0; i < 10; ++i) Frame(), note();
+  host::NullSetKey(kScanRightShift, false);
+  EXPECT_EQ(g_gameWeapon.used, 1);
+  // The aim-in, the hold, the shot, the hold, the reload.
+  const std::vector<uint32_t> expected{PL_STATUS_OTHER, PL_STATUS_READY | PL_STATUS_AIM_HOLD,
+                                       PL_STATUS_READY | PL_STATUS_FIRE, PL_STATUS_READY | PL_STATUS_AIM_HOLD,
+                                       PL_STATUS_READY | PL_STATUS_RELOAD};
+  EXPECT_EQ(statuses, expected);
+  // A new game frees the module: its epilog leaves neither hook.
+  PlGameStartInit();
+  EXPECT_EQ(PlWeaponReadyHook, nullptr);
+  EXPECT_EQ(WepCreateHook, nullptr);
+  WepCreateHook = FillTable;
+  g_SystemWork->game.weaponId = 0;
 }
 
 }  // namespace

@@ -170,12 +170,12 @@ TEST_F(KindsTest, KindFoursAttackShootsToFrame15AndCoolsDown) {
   ASSERT_TRUE(RunTo(PL_MAIN_NORMAL, PL_NORMAL_IDLE, 300));
   // Fired: area shots of kind 45 with a reach of 3000 while the motion is at frame 15 at most.
   start();
-  g_PlPendingShots = PlPendingShots{};
+  shots_.shots.clear();
   press(PL_PAD_FIRE);
   for (int i = 0; i < 200 && p->routine[1] == PL_NORMAL_CUSTOM; ++i) press(0);
-  EXPECT_EQ(g_PlPendingShots.count, 15);
-  EXPECT_EQ(g_PlPendingShots.kind, 45);
-  EXPECT_EQ(g_PlPendingShots.reach, 3000.0f);
+  ASSERT_EQ(shots_.shots.size(), 15u);
+  EXPECT_EQ(shots_.shots.back().kind, 45);
+  EXPECT_EQ(shots_.shots.back().reach, 3000.0f);
   EXPECT_EQ(p->routine[1], PL_NORMAL_IDLE);
   EXPECT_EQ(p->coolDown, 1350 - 1);
   // While it cools down the attack does not start.

@@ -106,9 +106,13 @@ TEST_F(RoomItems, FillsByTheLowByteOfEachId) {
   ASSERT_EQ(RoomItmTableFill(b.data(), static_cast<uint32_t>(b.size())), ROOM_BLOCK_TAKEN);
   const uint8_t* first = nullptr;
   const uint8_t* second = nullptr;
-  ASSERT_EQ(RoomItmGet(0x12, &first, &second), 1);
+  uint32_t firstLength = 0, secondLength = 0;
+  ASSERT_EQ(RoomItmGet(0x12, &first, &second, &firstLength, &secondLength), 1);
   EXPECT_EQ(*first, 0xA0);
   EXPECT_EQ(*second, 0xB0);
+  // Each block may use the bytes up to the end of the "ITM" block.
+  EXPECT_EQ(first + firstLength, b.data() + b.size());
+  EXPECT_EQ(second + secondLength, b.data() + b.size());
   ASSERT_EQ(RoomItmGet(0xFF, &first, &second), 1);  // id 0x1FF fills entry 0xFF
   EXPECT_EQ(*first, 0xA1);
   ASSERT_EQ(RoomItmGet(0x40, &first, &second), 1);  // 0x140 came later and replaced 0x40
@@ -116,8 +120,9 @@ TEST_F(RoomItems, FillsByTheLowByteOfEachId) {
 
   const uint8_t* untouched = reinterpret_cast<const uint8_t*>(&b);
   second = untouched;
-  EXPECT_EQ(RoomItmGet(0x13, &first, &second), 0);
+  EXPECT_EQ(RoomItmGet(0x13, &first, &second, &firstLength), 0);
   EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(firstLength, 0u);
   EXPECT_EQ(second, untouched);
   EXPECT_EQ(RoomItmTableFill(nullptr, 0), ROOM_BLOCK_NONE);
 }

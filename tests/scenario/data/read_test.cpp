@@ -27,7 +27,7 @@ class ReadTest : public scenario_test::ScenarioTest {
 };
 
 TEST_F(ReadTest, TheRoomFileLandsInTheRoomBufferWithItsFourBlocks) {
-  Put("st1/r105.dat", TagFile({{"RTP", Route()}, {"MDT", {1, 2}}, {"OSD", {3}}, {"EMI", {0, 0, 0, 0}}}));
+  Put("st1/r105.dat", TagFile({{"RTP", Route()}, {"MDT", {1, 2}}, {"OSD", {3}}, {"EMI", Bytes(16, 0)}}));
   SystemWork& sw = *g_SystemWork;
   sw.game.currentRoom = 0x105;
   ASSERT_TRUE(RunInTask(ReadRoomData));

@@ -5,11 +5,9 @@
 // save and a load of "SaveData.dat" and a re-entry.
 #include <gtest/gtest.h>
 
-#include <new>
 #include <string>
 #include <vector>
 
-#include "dwr/dwr_temp_tree.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/card/card.h"
 #include "prog/runtime/input/pad.h"
@@ -24,7 +22,8 @@
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
-#include "null_game.h"
+#include "scenario/harness/room_game.h"
+#include "scenario/harness/stand_in_player.h"
 #include "scenario/scene_fixture.h"
 
 namespace {
@@ -32,6 +31,7 @@ namespace {
 using scenario_test::Block;
 using scenario_test::Bytes;
 using scene_test::AreaSpec;
+using scene_test::StandIn;
 using scene_test::F32s;
 using scene_test::U16;
 using scene_test::U8;
@@ -62,67 +62,13 @@ Bytes RoomB() {
   return scenario_test::TagFile({{"ITA", scene_test::AreaBlock(true, {item})}, {"EVS", evs}});
 }
 
-// The player's stand-in (the player module is not built yet): a character that does the player's pad
-// step, the action requests (status flags 1 and 2) and the prompt press (status flag 17).
-struct StandInPlayer : EnemyBase {
-  void Move() override {
-    const uint64_t trg = g_PadWork.TRG, on = g_PadWork.ON;
-    for (const auto& [flag, set] : {std::pair{1u, (trg & (1ull << 10)) != 0}, std::pair{2u, (on & (1ull << 10)) != 0},
-                                     std::pair{17u, (trg & (1ull << 40)) != 0}}) {
-      if (set)
-        StatFlagSet(flag);
-      else
-        StatFlagClear(flag);
-    }
-  }
-};
-static_assert(sizeof(StandInPlayer) <= ENEMY_UNIT_SIZE);
-
-class PlayableRoom : public NullGame {
+class PlayableRoom : public RoomGame {
  protected:
   static void SetUpTestSuite() {
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r106.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    tree_->File("st1/r120.dat", scenario_test::Text(RoomA()));
-    tree_->File("st1/r106.dat", scenario_test::Text(RoomB()));
-    tree_->File(kScene, scenario_test::Text(scene_test::EventFile(
-                            kScene, {scene_test::Cut(0, 200), scene_test::EvtCmd{0, 0, 150}})));
-    NullGame::SetUpTestSuite();
+    BootOn({{"st1/r120.dat", RoomA()},
+            {"st1/r106.dat", RoomB()},
+            {kScene, scene_test::EventFile(kScene, {scene_test::Cut(0, 200), scene_test::EvtCmd{0, 0, 150}})}});
   }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
-  }
-
-  // The player's stand-in: a unit of the character pool at the room's origin (the player module is not
-  // built yet).
-  static void StandIn() {
-    BaseObject* slot = g_EnemyPool.Create(EM_ID_PLACEHOLDER);
-    ASSERT_NE(slot, nullptr);
-    const uint32_t flags = slot->flags, serial = slot->slotSerial;
-    BaseObject* next = slot->next;
-    static_cast<EnemyBase*>(slot)->~EnemyBase();
-    auto* p = new (slot) StandInPlayer();
-    p->flags = flags, p->slotSerial = serial, p->next = next;
-    p->id = EM_ID_PLAYER;
-    p->hp = 1000;
-    const Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f};
-    ModelSetPos(p, &origin);
-    p->Update();
-    g_PlayerUnit = p;
-  }
-  // A key held for one frame.
-  static void Press(int scancode) {
-    host::NullSetKey(scancode, true);
-    Frame();
-    host::NullSetKey(scancode, false);
-    Frame();
-  }
-  static bool InRoom(uint16_t room) { return NullGame::InRoom() && g_SystemWork->game.currentRoom == room; }
 
   static void Script(uint32_t) {
     EvtLoad(kScene, 0, nullptr, nullptr, 0, 0);
@@ -130,12 +76,8 @@ class PlayableRoom : public NullGame {
     EvtTaskEnd();
   }
 
-  static DwrTempTree* tree_;
-  static DwrBaseScope* base_;
   static inline bool g_played = false;
 };
-DwrTempTree* PlayableRoom::tree_ = nullptr;
-DwrBaseScope* PlayableRoom::base_ = nullptr;
 
 TEST_F(PlayableRoom, ThroughADoorToAnItemAndASkippedScene) {
   StartNewGame();

@@ -122,7 +122,8 @@ TEST_F(RoomLoad, FromTheTitleToALoadedRoom) {
   EXPECT_EQ(sw.room.roomBlocks[ROOM_BLOCK_ROUTE], GetDataExt(sw.roomData, "RTP", 0, nullptr));
   EXPECT_EQ(sw.room.roomMessage, GetDataExt(sw.roomData, "MDT", 0, nullptr));
   EXPECT_EQ(sw.room.roomBlocks[ROOM_BLOCK_OSD], GetDataExt(sw.roomData, "OSD", 0, nullptr));
-  EXPECT_EQ(sw.room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS], GetDataExt(sw.roomData, "EMI", 0, nullptr));
+  // The marked "EMI" block read as marker points: its first word as their count does not fit, refused.
+  EXPECT_EQ(sw.room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS], nullptr);
   EXPECT_EQ(sw.room.roomCamera, GetDataExt(sw.roomData, "CAM", 0, nullptr));
   EXPECT_EQ(RouteCount(), 2);
   EXPECT_EQ(RoomLimitGet(ROOM_LIMIT_CHARACTERS), 40u);

@@ -206,9 +206,9 @@ TEST_F(StageTest, APairDestroyedInOneRoomCountsInBoth) {
   g.currentRoom = 0x103;
   g.scenarioWords[0] = 0;
   EXPECT_TRUE(StagePairOpen(1, 1));
-  RoomGetEtcWord(RoomGetState(0x113), 0x0F)[0] |= 1u;
+  RoomGetEtcWord(0x0F, 0x113)[0] |= 1u;
   StageFrame();
-  EXPECT_TRUE(*RoomGetEtcWord(RoomGetState(0x103), 0x0F) & 1u);
+  EXPECT_TRUE(*RoomGetEtcWord(0x0F, 0x103) & 1u);
   EXPECT_EQ(g.scenarioWords[0], 1);
   EXPECT_EQ(StagePairTimer(), 299);  // shown for 300 frames, this one included
   EXPECT_FALSE(StagePairOpen(1, 1));
@@ -218,7 +218,7 @@ TEST_F(StageTest, APairDestroyedInOneRoomCountsInBoth) {
   EXPECT_EQ(StagePairTimer(), 298);
   // Ten pairs: the reward flag.
   for (uint16_t object : {0x10, 0x11, 0x12, 0x14, 0x13, 0x15, 4, 5, 6})
-    RoomGetEtcWord(RoomGetState(object < 0x0F ? 0x108 : 0x103), object)[0] |= 1u;
+    RoomGetEtcWord(object, object < 0x0F ? 0x108 : 0x103)[0] |= 1u;
   StageFrame();
   EXPECT_EQ(g.scenarioWords[0], 10);
   EXPECT_EQ(StagePairTimer(), 599);

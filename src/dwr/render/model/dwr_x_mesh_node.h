@@ -32,8 +32,9 @@ struct DwrXTexCoord {
 };
 static_assert(sizeof(DwrXTexCoord) == 8);
 
+// A vertex colour; a new one is (0, 0, 0, 0).
 struct DwrXColour {
-  float r, g, b, a;
+  float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
 };
 static_assert(sizeof(DwrXColour) == 16);
 

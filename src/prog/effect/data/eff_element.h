@@ -30,6 +30,13 @@ enum : uint32_t {
 
 // The status flags the effect system reads (StatFlagTest numbering).
 enum : uint32_t {
+  STAT_FLAG_EFF_GAME_PAUSE = 11,    // the game pause (shakes end at once)
+  STAT_FLAG_EFF_WATER = 22,         // a water surface of type 66 or 69 stands
+  STAT_FLAG_EFF_WATER2 = 30,        // a water surface of type 67 stands
+  STAT_FLAG_EFF_SHELTERED = 38,     // the area reference point is under shelter (fields and sprites fade)
+  STAT_FLAG_EFF_ROOM_SHELTERED = 52,  // the room's own shelter, copied into 38 every room frame
+  STAT_FLAG_EFF_WEATHER = 53,       // the room has weather
+  STAT_FLAG_EFF_AREA_BY_CAMERA = 79,  // the area effects follow the camera's eye, not the player
   STAT_FLAG_EFF_PAUSE = 35,         // the world pause
   STAT_FLAG_EFF_SCREEN_LAYER = 36,  // set by the draw pass for render-texture particles
   STAT_FLAG_EFF_LOOKUP = 37,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "prog/effect/area/eff_area.h"
 #include "prog/effect/data/eff_registry.h"
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/particle/eff_classes.h"
@@ -75,12 +76,6 @@ uint32_t EffPrewarm() {
   }
   g_prewarm = 0;
   return steps;
-}
-
-int EffAreaListSet(const uint8_t* list) {
-  if (!g_EffWork || g_EffWork->areaList) return 0;
-  g_EffWork->areaList = list;
-  return 1;
 }
 
 void EffRoomHookSet(int index, EffRoomHook modeHook, EffRoomHook normalHook) {

@@ -27,9 +27,6 @@ int32_t EffPrewarmFramesGet();
 // the count is 0. The steps run.
 uint32_t EffPrewarm();
 
-// 0 without storing when a list is already set.
-int EffAreaListSet(const uint8_t* list);
-
 void EffRoomHookSet(int index, EffRoomHook modeHook, EffRoomHook normalHook);
 // Mode hook 0 while the mode bits hold EFF_MODE_HOOKS, else normal hook 0.
 void EffRoomHookRun();

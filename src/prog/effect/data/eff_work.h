@@ -76,6 +76,7 @@ struct EffWork {
   EffBankSlot areaLists[EFF_BANKS];
   EffBankSlot curves[EFF_BANKS];
   const uint8_t* areaList = nullptr;  // the room's effect-area list
+  uint32_t areaCount = 0;             // its areas that its block holds
   const uint8_t* picturePool[EFF_PICTURE_POOL] = {};
   uint8_t useCounts[EFF_BANKS] = {};
   uint8_t picturePoolMap[(EFF_PICTURE_POOL + 7) / 8] = {};

@@ -124,7 +124,7 @@ void FilterField::Draw() {
 }
 
 void ParticleFieldStart(uint32_t count, int r, int g, int b, int targetAlpha, float fadeSpeed, float startAlpha,
-                        const Vec4* baseVelocity, float spread, float streakLength, float alphaFloor) {
+                        const Vec4* baseVelocity, const Vec4* spread, float streakLength, float alphaFloor) {
   FilterField* f = Field();
   if (!f) return;
   f->count = std::min<uint32_t>(count, FIELD_PARTICLES);
@@ -135,14 +135,15 @@ void ParticleFieldStart(uint32_t count, int r, int g, int b, int targetAlpha, fl
   f->baseVelocity = baseVelocity ? *baseVelocity : Vec4{};
   f->streakLength = streakLength;
   f->alphaFloor = alphaFloor;
-  float eye[3], base[3];
+  float eye[3], base[3], range[3];
   Xyz(g_SystemWork->camera.eye, eye);
   Xyz(f->baseVelocity, base);
+  Xyz(spread ? *spread : Vec4{}, range);
   for (uint32_t i = 0; i < f->count; ++i) {
     FieldParticle& p = g_particles[i];
     for (int k = 0; k < 3; ++k) {
       p.position[k] = eye[k] + MathRandSF() * kSpawnSpread + kSpawnStep * static_cast<float>(i);
-      p.velocity[k] = base[k] + MathRandSF() * spread;
+      p.velocity[k] = base[k] + MathRandSF() * range[k];
     }
     p.baseAlpha = kBaseAlpha;
     p.alpha = 0.0f;

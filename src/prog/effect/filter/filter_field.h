@@ -47,7 +47,7 @@ FieldParticle* FieldParticles();
 
 // Starts the field: count clamped to 2,048; each streak at the camera plus a random offset in
 // [-50,000, 50,000) and 500 x its index per axis, moving at the base velocity plus a random spread
-// per axis, base alpha 128.
+// per axis (the spread's own axis each), base alpha 128.
 void ParticleFieldStart(uint32_t count, int r, int g, int b, int targetAlpha, float fadeSpeed, float startAlpha,
-                        const Vec4* baseVelocity, float spread, float streakLength, float alphaFloor);
+                        const Vec4* baseVelocity, const Vec4* spread, float streakLength, float alphaFloor);
 void ParticleFieldClear();

@@ -111,6 +111,17 @@ void Sprite2DLoadTpl(void* pack, uint32_t length) {
   }
 }
 
+void Sprite2DLoadFile(int slot, const char* name) {
+  for (DwrTexture& t : g_slots) t.Release();
+  if (!name) return;
+  DwrTexture* texture = slot >= 0 ? Sprite2DTexture(static_cast<uint32_t>(slot)) : nullptr;
+  if (!texture) {
+    SysWarnPrint("2D picture %s: slot %d is not one of the %u slots\n", name, slot, SPRITE_2D_SLOTS);
+    return;
+  }
+  if (!texture->Load(name)) SysWarnPrint("2D picture %s could not be loaded into slot %d\n", name, slot);
+}
+
 void Sprite2DDraw(int width, int height) {
   Sprite2DQuadSlot0(0.0f, 0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
 }

@@ -7,6 +7,7 @@
 #include "prog/effect/data/eff_random.h"
 #include "prog/effect/data/eff_registry.h"
 #include "prog/effect/particle/eff_pool.h"
+#include "prog/effect/particle/screen.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/math/random.h"
@@ -119,19 +120,29 @@ void Age(EffInstance* r) {
   if (r->emit.lifetime != 0 && r->frameCount >= r->emit.lifetime) EffInstanceKill(r);
 }
 
-bool CurveOwnerBound(const CurvePath& path) {
+bool CurvePoint(const CurvePath& path, ModelObject* owner, float t, Vec4* out) {
+  uint16_t key = 0;
+  return EffCurvePoint(path, owner, t, &key, out);
+}
+
+}  // namespace
+
+bool EffCurveHasJointKeys(const CurvePath& path) {
   for (uint32_t i = 0; i < path.count; ++i)
     if (CurvePathKey(&path, i).jointCount) return true;
   return false;
 }
 
-bool CurvePoint(const CurvePath& path, ModelObject* owner, float t, Vec4* out) {
-  uint16_t key = 0;
-  if (owner && CurveOwnerBound(path)) return CurveSample(&path, owner, t, &key, out);
-  return CurvePathSample(&path, t, &key, out);
+bool EffCurvePoint(const CurvePath& path, ModelObject* owner, float t, uint16_t* key, Vec4* out) {
+  if (owner && EffCurveHasJointKeys(path)) return CurveSample(&path, owner, t, key, out);
+  return CurvePathSample(&path, t, key, out);
 }
 
-}  // namespace
+bool EffCurveBind(int bank, int number, CurvePath* path) {
+  const uint8_t* end = nullptr;
+  const uint8_t* block = EffCurveFind(bank, number, &end);
+  return block && CurvePathBind(block, static_cast<uint32_t>(end - block), path);
+}
 
 bool EffOwnerGone(const EffInstance* r) {
   return r->owner && (!UnitIsLive(r->owner) || r->owner->slotSerial != r->ownerSerial);
@@ -208,12 +219,8 @@ void EffEmitterMove(EffInstance* r) {
 void EffPathEmitterMove(EffInstance* r) {
   if (OwnerPaused(r) || !Place(r)) return;
   EffEmitter& e = r->emit;
-  const uint8_t* curveBlock = nullptr;
-  const uint8_t* end = nullptr;
   CurvePath path;
-  if (!(curveBlock = EffCurveFind(e.curveBank, e.curveNumber, &end)) ||
-      !CurvePathBind(curveBlock, static_cast<uint32_t>(end - curveBlock), &path))
-    return;
+  if (!EffCurveBind(e.curveBank, e.curveNumber, &path)) return;
   const LifeFactors f = Factors(r);
   if (BurstDue(r, f)) {
     const uint32_t count = e.burst + 1u;
@@ -280,7 +287,7 @@ int EffFlareStart(EffInstance* r, EffElement el, const EffChildPlace& place) {
   const float cone = el.F32(EL_FLARE_CONE);
   if (cone != 0.0f) {
     f.flags |= EFF_FLARE_DIRECTIONAL;
-    f.halfCos = std::cos(MathWrapAngle(cone) * kHalfAngle);
+    f.coneHalf = MathWrapAngle(cone) * kHalfAngle;
     Mtx44 m;
     const Vec4 angles{el.F32(EL_FLARE_ANGLE_X) * kEffDegToRad, el.F32(EL_FLARE_ANGLE_Y) * kEffDegToRad, 0.0f, 0.0f};
     MtxMakeRotXYZ(&m, &angles);
@@ -310,18 +317,12 @@ void EffFlareMove(EffInstance* r) {
   Vec4 screen;
   if (!CamProjectPoint(&light, &screen)) return;
   f.screen = screen;
-  const CamBlock& cam = g_SystemWork->camera;
   const float cx = kScreenWidth / 2, cy = kScreenHeight / 2;
   const float d = std::hypot(screen.x - cx, screen.y - cy);
   const float q = d / (f.falloff * 0.7f * kScreenHeight);
   float brightness = 1.0f - q * q;
-  if (f.flags & EFF_FLARE_DIRECTIONAL) {
-    Vec4 toLight{light.x - cam.eye.x, light.y - cam.eye.y, light.z - cam.eye.z, 0.0f};
-    VecNormalizeOrZero(&toLight, &toLight);
-    const float dot = toLight.x * direction.x + toLight.y * direction.y + toLight.z * direction.z;
-    brightness *= f.halfCos < 1.0f ? std::max(0.0f, (-dot - f.halfCos) / (1.0f - f.halfCos)) : 0.0f;
-  }
-  if (f.range != 0.0f) brightness *= std::clamp(1.0f - VecDistance(&light, &cam.eye) / f.range, 0.0f, 1.0f);
+  if (f.flags & EFF_FLARE_DIRECTIONAL) brightness *= EffConeFactor(f.coneHalf, light, direction);
+  brightness *= EffRangeFactor(f.range, light);
   if (f.flags & EFF_FLARE_OCCLUSION) {
     if (!(brightness > 0.01f) || !g_PlayerUnit) return;
     Vec4 hit{}, normal{};

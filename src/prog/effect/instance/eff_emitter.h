@@ -10,6 +10,7 @@
 #include "prog/effect/instance/eff_instance.h"
 
 class ModelObject;
+struct CurvePath;
 
 // What a sequence hands a child at its start.
 struct EffChildPlace {
@@ -28,6 +29,13 @@ int EffFlareStart(EffInstance* child, EffElement element, const EffChildPlace& p
 void EffEmitterMove(EffInstance* instance);
 void EffPathEmitterMove(EffInstance* instance);
 void EffFlareMove(EffInstance* instance);
+
+// Curves of the effect data: bound by (bank, number) (false when absent or refused), whether a key
+// names joints, and a point at time t, owner-bound where keys name joints and there is an owner
+// (false outside [0, end time)); the key cursor is the caller's, kept between calls.
+bool EffCurveBind(int bank, int number, CurvePath* path);
+bool EffCurveHasJointKeys(const CurvePath& path);
+bool EffCurvePoint(const CurvePath& path, ModelObject* owner, float t, uint16_t* key, Vec4* out);
 
 // Whether the owner (set) has gone or its slot holds another unit now.
 bool EffOwnerGone(const EffInstance* instance);

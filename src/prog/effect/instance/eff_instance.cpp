@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "prog/effect/area/eff_water.h"
 #include "prog/effect/data/eff_random.h"
 #include "prog/effect/data/eff_registry.h"
 #include "prog/effect/data/eff_system.h"
 #include "prog/effect/instance/eff_emitter.h"
 #include "prog/effect/object/eff_object.h"
 #include "prog/effect/particle/eff_pool.h"
-#include "prog/effect/pending.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -166,6 +166,7 @@ void SpawnAt(const Vec4* position, int bank, int number) {
 
 int EffTableCreate(uint32_t n) {
   MemOwnedFree(&g_tableBlock);
+  EffWaterReset();
   g_table = nullptr;
   g_count = 0;
   const uint64_t bytes = uint64_t{n} * sizeof(EffInstance);
@@ -177,6 +178,7 @@ int EffTableCreate(uint32_t n) {
 }
 
 void EffTableReset() {
+  EffWaterReset();
   g_table = nullptr;
   g_count = 0;
   g_spawnCounter = 0;

@@ -61,7 +61,7 @@ struct EffEmitter {
 struct EffFlare {
   Vec4 lightOffset;
   Vec4 direction;
-  float halfCos, falloff, coupling, range;
+  float coneHalf, falloff, coupling, range;
   uint16_t joint;
   uint8_t elementJoint;
   uint16_t flags;
@@ -70,6 +70,27 @@ struct EffFlare {
   uint8_t pieceBank, pieceNumber;
 };
 enum : uint16_t { EFF_FLARE_DIRECTIONAL = 0x1, EFF_FLARE_OCCLUSION = 0x2 };
+
+// A water surface (types 66, 67 and 69): its matrix pair (scale, rotation, position), sizes, colours
+// and the values its element gives; type 69 keeps its start place, type 67 its height factor and mask.
+struct EffWaterSurface {
+  Mtx44 matrix;
+  Mtx44 inverse;
+  uint16_t sizeX, sizeZ;
+  float scale;
+  float params[2];
+  uint8_t colour1[4];
+  uint8_t colour2[4];
+  uint8_t mode, textureSet, byte203, damping;
+  uint16_t value204, value208;
+  Vec4 position;   // type 69's start place
+  Vec4 rotation;
+  float startHeight;
+  uint8_t bounded;
+  uint8_t marker;  // type 69: the element byte kept with its marked flag
+  float heightFactor;  // type 67
+  uint32_t mask;       // type 67
+};
 
 struct EffInstance {
   EffSpawnHeader head;
@@ -88,6 +109,7 @@ struct EffInstance {
     EffSequence seq;
     EffEmitter emit;
     EffFlare flare;
+    EffWaterSurface water;
   };
 };
 

@@ -1,5 +1,6 @@
 #include "prog/effect/object/eff_object.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -248,7 +249,8 @@ bool BoxSetup(ObjRigidBox* o, EffElement e, const EffSpawnHeader& h, uint32_t* s
   o->prevCentre = o->centre;
   MtxUnit(&o->orientation);
   o->bodyAngularVelocity = EffSpread3(seed, e.V3(EL_SPIN), e.V3(EL_SPIN_SPREAD));
-  for (int i = 0; i < 3; ++i) o->size[i] = e.F32(EL_OBJ_BOX + 4 * i) * 100.0f + 250.0f;
+  // A size of 0 or less would make a box of no mass, which the motion divides by: 1 at least.
+  for (int i = 0; i < 3; ++i) o->size[i] = std::max(e.F32(EL_OBJ_BOX + 4 * i) * 100.0f + 250.0f, 1.0f);
   const float x = o->size[0], y = o->size[1], z = o->size[2];
   o->mass = x * y * z * kEffBoxDensity * 1e-9f;
   const Vec4 v = EffSpread3(seed, e.V3(EL_VEL), e.V3(EL_VEL_SPREAD));

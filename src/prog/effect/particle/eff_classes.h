@@ -1,8 +1,6 @@
 // The particle type registry (EffRegisterAll: each type's create hook and draw hook) and the classes
-// behind the types. The classes of the particle types are not built yet: every registered type makes
-// the plain class, whose Move is the usual MoveBase then AnimateTexture; the types with draw hooks of
-// their own draw nothing until their classes come (11, 14 and 71, whose hooks end in the shared
-// billboard hook, use it). A pool slot is as large as the largest class, rounded to 16 bytes.
+// behind the types (billboard.h, path.h, strip.h, sheet.h, screen.h, control.h). A pool slot is as
+// large as the largest class, rounded to 16 bytes.
 //
 // Also the eight particle callbacks through which room code lets particles call back into it.
 #pragma once
@@ -11,18 +9,31 @@
 #include <cstdint>
 #include <new>
 
+#include "prog/effect/particle/billboard.h"
+#include "prog/effect/particle/control.h"
 #include "prog/effect/particle/eff_particle.h"
 #include "prog/effect/particle/eff_pool.h"
-
-// The plain class: the usual Move, and eight words of its own (a trail's end point and length).
-class EffPtPlain : public EffParticle {
- public:
-  int Move() override;
-  float own[8] = {};
-};
+#include "prog/effect/particle/path.h"
+#include "prog/effect/particle/screen.h"
+#include "prog/effect/particle/sheet.h"
+#include "prog/effect/particle/strip.h"
 
 // The pool's slot size: the largest particle class, rounded to 16 bytes.
-constexpr uint32_t kEffParticleSlot = (std::max<uint32_t>({sizeof(EffParticle), sizeof(EffPtPlain)}) + 15u) & ~15u;
+constexpr uint32_t kEffParticleSlot =
+    (std::max<uint32_t>({sizeof(EffParticle), sizeof(EffPtBillboard), sizeof(EffPtStillFrame), sizeof(EffPtFlutter),
+                         sizeof(EffPtSway), sizeof(EffPtJitter), sizeof(EffPtJointJitter), sizeof(EffPtRepelled),
+                         sizeof(EffPtFloorSnap), sizeof(EffPtFloater), sizeof(EffPtSurfacing),
+                         sizeof(EffPtAreaExcluded), sizeof(EffPtCameraSpace), sizeof(EffPtReach), sizeof(EffPtSurface),
+                         sizeof(EffPtCurvePath), sizeof(EffPtDrop), sizeof(EffPtAmbientField), sizeof(EffPtArcPreview),
+                         sizeof(EffPtStreak), sizeof(EffPtLine), sizeof(EffPtSpark), sizeof(EffPtScreenTrail),
+                         sizeof(EffPtTrail), sizeof(EffPtStrand), sizeof(EffPtTrailBuffer), sizeof(EffPtTiledSprite),
+                         sizeof(EffPtHeatHaze), sizeof(EffPtBeam), sizeof(EffPtWaveSheet), sizeof(EffPtScreenLayer),
+                         sizeof(EffPtScreenWrap), sizeof(EffPtLensFlare), sizeof(EffPtFlareSource),
+                         sizeof(EffPtFilterRequest), sizeof(EffPtGroundSpawner), sizeof(EffPtShake),
+                         sizeof(EffPtSeaControl), sizeof(EffPtPositionCall), sizeof(EffPtRippleRings),
+                         sizeof(EffPtParamOnly), sizeof(EffPtInert)}) +
+     15u) &
+    ~15u;
 
 // The create hook of a class: a slot constructed as T, or the dummy particle.
 template <class T>
@@ -37,8 +48,6 @@ EffParticle* EffCreateParticle() {
 void EffRegisterAll();
 // Whether the type's draw hook is the shared billboard hook.
 bool EffTypeUsesBillboard(uint32_t type);
-// The draw hook of the types whose own hooks are not built yet: nothing is drawn.
-void EffDrawPending(void* particle);
 
 enum : uint32_t { EFF_CALLBACKS = 8 };
 using EffParticleCallback = void (*)(const void* argument);

@@ -11,6 +11,7 @@
 #include "dwr/render/target/dwr_render_target.h"
 #include "prog/effect/data/eff_element.h"
 #include "prog/effect/data/eff_registry.h"
+#include "prog/effect/particle/eff_math.h"
 #include "prog/effect/particle/eff_nodes.h"
 #include "prog/effect/particle/eff_particle.h"
 #include "prog/effect/particle/eff_pool.h"
@@ -42,49 +43,45 @@ constexpr float kUnitUV[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
 
 int g_blendSwitch = 0;
 
-// a followed by b (v' = v a b).
-Mtx44 Then(const Mtx44& a, const Mtx44& b) {
-  Mtx44 out;
-  MtxMul(&b, &a, &out);
-  return out;
-}
+using eff::Then;
 
-Mtx44 RotZ(float a) {
-  Mtx44 m;
-  MtxMakeRotAxis(&m, 'z', a);
-  return m;
-}
+}  // namespace
 
-Mtx44 RotXYZ(float x, float y, float z) {
-  Mtx44 m;
-  const Vec4 angles{x, y, z, 0.0f};
-  MtxMakeRotXYZ(&m, &angles);
-  return m;
-}
+bool EffBlendIsAdditive(uint8_t blend) { return blend != PT_BLEND_NORMAL && blend != PT_BLEND_PREMULTIPLIED; }
 
-bool Additive(uint8_t blend) { return blend != PT_BLEND_NORMAL && blend != PT_BLEND_PREMULTIPLIED; }
-
-void ApplyState(DwrRenderState& state, const EffParticle* p, int zTest) {
-  state.SetBlend(Additive(p->blend) ? DWR_BLEND_ADD : DWR_BLEND_DEFAULT);
+void EffNodeStateSet(DwrRenderState& state, const EffParticle* p, int zTest) {
+  state.SetBlend(EffBlendIsAdditive(p->blend) ? DWR_BLEND_ADD : DWR_BLEND_DEFAULT);
   state.SetCull(DWR_CULL_NONE);
   state.SetZTest(zTest);
   state.SetZWrite((p->flags & PTF_DEPTH_WRITE) ? 1 : 0);
 }
 
-DwrTexture* ParticleTexture(const EffParticle* p) { return EffParamGet(EffParticleTexKey(p)); }
+DwrTexture* EffParticleTexture(const EffParticle* p) { return EffParamGet(EffParticleTexKey(p)); }
 
-// Steps 3 to 6 of the billboard hook: the quad's matrix and draw mode; false for an empty set. The
-// batched path turns a camera-facing quad the other way and mirrors it through its picture corners.
-bool QuadMatrix(EffParticle* p, bool batched, Mtx44* out) {
+bool EffTexAnchor(uint8_t set, EffAnchor* out) {
   const uint8_t* d = nullptr;
-  if (!EffTexSetDescGet(p->texture, &d)) return false;
-  const float w = p->width * p->scale, h = p->height * p->scale;
+  if (!EffTexSetDescGet(set, &d)) return false;
   const int16_t anchorX = static_cast<int16_t>(DwrLoadLE16(d + EFF_DESC_ANCHOR_X));
   const int16_t anchorY = static_cast<int16_t>(DwrLoadLE16(d + EFF_DESC_ANCHOR_Y));
   const float texW = std::max<float>(1.0f, DwrLoadLE16(d + EFF_DESC_WIDTH));
   const float texH = std::max<float>(1.0f, DwrLoadLE16(d + EFF_DESC_HEIGHT));
-  const float ax = anchorX ? -anchorX / texW : -0.5f;
-  const float ay = anchorY ? anchorY / texH - 1.0f : -0.5f;
+  out->x = anchorX ? -anchorX / texW : -0.5f;
+  out->y = anchorY ? anchorY / texH - 1.0f : -0.5f;
+  return true;
+}
+
+Vec4 EffCameraFacingAngles() {
+  const CamBlock& cam = g_SystemWork->camera;
+  const float dx = cam.target.x - cam.eye.x, dy = cam.target.y - cam.eye.y, dz = cam.target.z - cam.eye.z;
+  const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
+  return Vec4{-MathAsinClamped(len > 0.0f ? dy / len : 0.0f), std::atan2(dx, dz), 0.0f, 0.0f};
+}
+
+bool EffQuadPlace(EffParticle* p, bool batched, Mtx44* out) {
+  EffAnchor anchor;
+  if (!EffTexAnchor(p->texture, &anchor)) return false;
+  const float w = p->width * p->scale, h = p->height * p->scale;
+  const float ax = anchor.x, ay = anchor.y;
   Mtx44 m;
   MtxUnit(&m);
   m.m[0] = w, m.m[5] = h, m.m[12] = ax * w, m.m[13] = ay * h;
@@ -94,7 +91,7 @@ bool QuadMatrix(EffParticle* p, bool batched, Mtx44* out) {
   };
   if (EffJointIsScreen(p->joint)) {
     mirror((p->flags & PTF_MIRROR_X) != 0, !(p->flags & PTF_MIRROR_Y));
-    m = Then(m, RotZ(p->rot.z));
+    m = Then(m, eff::RotZ(p->rot.z));
     m.m[12] += p->pos.x, m.m[13] += p->pos.y, m.m[14] += p->pos.z;
     p->drawMode = PT_DRAW_SCREEN;
   } else {
@@ -102,16 +99,12 @@ bool QuadMatrix(EffParticle* p, bool batched, Mtx44* out) {
     const bool facing = !(p->flags & (PTF_FRAME_ORIENTED | PTF_FACE_YAW));
     if (!(batched && facing)) mirror((p->flags & PTF_MIRROR_X) != 0, (p->flags & PTF_MIRROR_Y) != 0);
     if (facing) {
-      const CamBlock& cam = g_SystemWork->camera;
-      const float dx = cam.target.x - cam.eye.x, dy = cam.target.y - cam.eye.y, dz = cam.target.z - cam.eye.z;
-      const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
-      const float pitch = -MathAsinClamped(len > 0.0f ? dy / len : 0.0f), yaw = std::atan2(dx, dz);
-      m = Then(Then(m, RotZ(batched ? -p->rot.z : p->rot.z)), RotXYZ(pitch, yaw, 0.0f));
+      m = Then(Then(m, eff::RotZ(batched ? -p->rot.z : p->rot.z)), eff::Rot(EffCameraFacingAngles()));
       const Vec4 at = p->WorldPosition();
       m.m[12] += at.x, m.m[13] += at.y, m.m[14] += at.z;
     } else {
-      m = Then(m, RotXYZ(p->rot.x, p->rot.y, p->rot.z));
-      if (p->flags & PTF_FACE_YAW) m = Then(m, RotXYZ(0.0f, EffCameraYawGet() * kDegToRadExact, 0.0f));
+      m = Then(m, eff::Rot(p->rot));
+      if (p->flags & PTF_FACE_YAW) m = Then(m, eff::RotY(EffCameraYawGet() * kDegToRadExact));
       m.m[12] += p->pos.x, m.m[13] += p->pos.y, m.m[14] += p->pos.z;
       if (!p->InWorldFrame()) m = Then(m, p->frame->world);
     }
@@ -120,6 +113,8 @@ bool QuadMatrix(EffParticle* p, bool batched, Mtx44* out) {
   *out = m;
   return true;
 }
+
+namespace {
 
 uint32_t PackColour(const uint8_t rgba[4]) {
   auto scaled = [](uint8_t c) { return static_cast<uint32_t>((c * 255 + 128) / 256); };
@@ -133,10 +128,12 @@ int RenderTexLayer(uint32_t effId) {
   return -1;
 }
 
-// A screen sprite from four effect-screen corners; depth from the first corner's (0 to 1) or the fixed
-// depth without a depth test.
-int ScreenSprite(EffParticle* p, const Vec4 pts[4], float depth, const uint8_t rgba[4], DwrTexture* texture,
-                 const float uv[4][2]) {
+}  // namespace
+
+uint32_t EffSpriteColour(const uint8_t rgba[4]) { return PackColour(rgba); }
+
+int EffScreenSpriteEmit(EffParticle* p, const Vec4 pts[4], float depth, const uint8_t rgba[4], DwrTexture* texture,
+                        const float uv[4][2]) {
   DwrNodeList* list = nullptr;
   float sx = g_Screen2D.scaleX * 1.25f, sy = g_Screen2D.scaleY, oy = g_Screen2D.offsetY, lift = 60.0f, ys = 0.8035714f;
   if (p->flags & PTF_RENDER_TEXTURE) {
@@ -160,10 +157,12 @@ int ScreenSprite(EffParticle* p, const Vec4 pts[4], float depth, const uint8_t r
   s->SetUV(uv[0][0], uv[0][1], uv[3][0] - uv[0][0], uv[3][1] - uv[0][1]);
   s->SetColor(PackColour(rgba));
   s->SetTexture(texture);
-  ApplyState(*s, p, inRange ? 1 : 0);
+  EffNodeStateSet(*s, p, inRange ? 1 : 0);
   list->Add(static_cast<int>(p->layerArg), s);
   return 1;
 }
+
+namespace {
 
 // The batched path's colour and position by room.
 void RoomColour(const EffParticle* p, uint8_t rgba[4], uint8_t* blend) {
@@ -224,13 +223,13 @@ void EmitTriangle(DwrPolygonNode* node, const Corner& a, const Corner& b, const 
   EmitTriangle(node, m, b, c, depth + 1);
 }
 
-void NodeLook(DwrPolygonNode* node, const EffParticle* p, const uint8_t rgba[4], DwrTexture* texture) {
+}  // namespace
+
+void EffNodeLookSet(DwrPolygonNode* node, const EffParticle* p, const uint8_t rgba[4], DwrTexture* texture) {
   node->SetColor(rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f);
   node->SetTexture(texture);
-  ApplyState(*node, p, 1);
+  EffNodeStateSet(*node, p, 1);
 }
-
-}  // namespace
 
 void EffRenderTexBlendSwitchSet(int on) { g_blendSwitch = on; }
 
@@ -242,7 +241,7 @@ void EffBillboardDraw(void* particle) {
     EffShapedDraw(p, p->drawArg, p->drawKind);
     return;
   }
-  if (!QuadMatrix(p, false, &p->drawMtx)) return;
+  if (!EffQuadPlace(p, false, &p->drawMtx)) return;
   if (p->drawFlags & PDF_SURFACE)
     EffQuadEmitGrid(p);
   else
@@ -253,9 +252,9 @@ void EffBillboardBatch(void* particle) {
   auto* p = static_cast<EffParticle*>(particle);
   uint8_t rgba[4];
   if (!p->GetDrawColor(rgba)) return;
-  DwrTexture* texture = ParticleTexture(p);
+  DwrTexture* texture = EffParticleTexture(p);
   RoomColour(p, rgba, &p->blend);
-  if (!QuadMatrix(p, true, &p->drawMtx)) return;
+  if (!EffQuadPlace(p, true, &p->drawMtx)) return;
   float uv[4][2];
   const bool facing = !(p->flags & (PTF_FRAME_ORIENTED | PTF_FACE_YAW));
   for (int i = 0; i < 4; ++i) {
@@ -269,29 +268,37 @@ void EffBillboardBatch(void* particle) {
     MtxApplyPoint(&m, &kUnitQuad[i], &c[i]);
     c[i].x *= kRenderUnits, c[i].y *= kRenderUnits, c[i].z *= kRenderUnits, c[i].w = 1.0f;
   }
+  DwrPolygonNode* node = EffWorldQuadSplit(p, c, uv, rgba, texture);
+  if (!node) return;
+  const uint16_t room = g_SystemWork->game.currentRoom;
+  const bool bright = p->flags & (PTF_DOUBLE_RGB | PTF_ALPHA_X4);
+  const int copies = bright && room == 0x222 ? 2 : bright && room == 0x210 ? 4 : 1;
+  for (int i = 1; i < copies; ++i) DrawRunNodeList()->Add(static_cast<int>(p->layerArg), node);
+}
+
+DwrPolygonNode* EffWorldQuadSplit(EffParticle* p, const Vec4 c[4], const float uv[4][2], const uint8_t rgba[4],
+                                  DwrTexture* texture) {
   DwrNodeList* list = DrawRunNodeList();
-  if (!list) return;
+  if (!list) return nullptr;
   const float limit = static_cast<float>(EFF_BATCH_DIAGONAL);
   DwrPolygonNode* node = nullptr;
   if (Dist(c[0], c[3]) >= limit || Dist(c[1], c[2]) >= limit) {
-    if (!(node = EffLargeNodeTake())) return;
+    if (!(node = EffLargeNodeTake())) return nullptr;
     node->SetList(1);
     Corner k[4];
     for (int i = 0; i < 4; ++i) k[i] = Corner{c[i], uv[i][0], uv[i][1]};
     EmitTriangle(node, k[0], k[1], k[2], 0);
     EmitTriangle(node, k[1], k[3], k[2], 0);
   } else {
-    if (!(node = EffWorldQuadTake())) return;
+    if (!(node = EffWorldQuadTake())) return nullptr;
     for (int i = 0; i < 4; ++i) {
       node->SetVertexPosition(i, c[i].x, c[i].y, c[i].z);
       node->SetVertexUV(i, uv[i][0], uv[i][1]);
     }
   }
-  NodeLook(node, p, rgba, texture);
-  const uint16_t room = g_SystemWork->game.currentRoom;
-  const bool bright = p->flags & (PTF_DOUBLE_RGB | PTF_ALPHA_X4);
-  const int copies = bright && room == 0x222 ? 2 : bright && room == 0x210 ? 4 : 1;
-  for (int i = 0; i < copies; ++i) list->Add(static_cast<int>(p->layerArg), node);
+  EffNodeLookSet(node, p, rgba, texture);
+  list->Add(static_cast<int>(p->layerArg), node);
+  return node;
 }
 
 void EffShapedDraw(EffParticle* p, uint8_t drawArg, uint8_t drawKind) {
@@ -301,7 +308,7 @@ void EffShapedDraw(EffParticle* p, uint8_t drawArg, uint8_t drawKind) {
   if (!EffEntryIsUsed(p->texture)) return;
   const float scale = p->scale;
   if (p->bank == kLargerBank) p->scale *= kLargerScale;
-  const bool placed = QuadMatrix(p, false, &p->drawMtx);
+  const bool placed = EffQuadPlace(p, false, &p->drawMtx);
   p->scale = scale;
   if (!placed) return;
   const Mtx44& m = p->drawMtx;
@@ -331,7 +338,7 @@ void EffShapedDraw(EffParticle* p, uint8_t drawArg, uint8_t drawKind) {
   int32_t flags = p->bank == kLargerBank ? 0x81 : 0x1;
   if (p->flags & (PTF_DOUBLE_RGB | PTF_ALPHA_X4)) flags |= DWR_GRID_MASK_THRICE;
   grid->SetFlags(flags);
-  grid->SetBlend(Additive(p->blend) ? 1 : 0);
+  grid->SetBlend(EffBlendIsAdditive(p->blend) ? 1 : 0);
   grid->SetTexture(EffParamGet(uint32_t{p->texture2} << 8 | p->tex2Frame));
   grid->SetColor(rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f);
   list->Add(static_cast<int>(p->layerArg), grid);
@@ -342,7 +349,7 @@ void EffShapedDraw(EffParticle* p, uint8_t drawArg, uint8_t drawKind) {
 int EffQuadEmit(EffParticle* p) {
   uint8_t rgba[4];
   if (!p->GetDrawColor(rgba)) return 0;
-  return EffQuadSubmit(p, kUnitQuad, p->drawMtx, rgba, ParticleTexture(p), kUnitUV);
+  return EffQuadSubmit(p, kUnitQuad, p->drawMtx, rgba, EffParticleTexture(p), kUnitUV);
 }
 
 // The surface class's grid: no node on this platform (the hook always sets a draw mode first).
@@ -355,10 +362,10 @@ int EffQuadSubmit(EffParticle* p, const Vec4 corners[4], const Mtx44& matrix, co
     case PT_DRAW_FRAME: return EffWorldQuadEmit(p, corners, matrix, rgba, texture, uv);
     case PT_DRAW_SCREEN:
       EffQuadProjectScreen(pts, corners, &matrix, 4, !(p->drawFlags & PDF_CONSOLE_ASPECT));
-      return ScreenSprite(p, pts, pts[0].z, rgba, texture, uv);
+      return EffScreenSpriteEmit(p, pts, pts[0].z, rgba, texture, uv);
     default:
       if (!EffQuadProject(pts, corners, &matrix, 4)) return 0;
-      return ScreenSprite(p, pts, 1.0f - pts[0].z / kConsoleDepthNear, rgba, texture, uv);
+      return EffScreenSpriteEmit(p, pts, 1.0f - pts[0].z / kConsoleDepthNear, rgba, texture, uv);
   }
 }
 
@@ -374,7 +381,7 @@ int EffWorldQuadEmit(EffParticle* p, const Vec4 corners[4], const Mtx44& matrix,
     node->SetVertexPosition(i, c.x * kRenderUnits, c.y * kRenderUnits, c.z * kRenderUnits);
     node->SetVertexUV(i, uv[i][0], uv[i][1]);
   }
-  NodeLook(node, p, rgba, texture);
+  EffNodeLookSet(node, p, rgba, texture);
   list->Add(static_cast<int>(p->layerArg), node);
   return 1;
 }

@@ -15,6 +15,8 @@
 
 #include "prog/runtime/memory/vecmath.h"
 
+class DwrPolygonNode;
+class DwrRenderState;
 class DwrTexture;
 class EffParticle;
 
@@ -36,6 +38,41 @@ int EffQuadSubmit(EffParticle* particle, const Vec4 corners[4], const Mtx44& mat
 // The frame-space form: a world quad with corners x 0.01.
 int EffWorldQuadEmit(EffParticle* particle, const Vec4 corners[4], const Mtx44& matrix, const uint8_t rgba[4],
                      DwrTexture* texture, const float uv[4][2]);
+
+// A screen sprite from four effect-screen corners (the render-texture variant for particles with
+// PTF_RENDER_TEXTURE); depth 0 to 1, else the fixed depth without a depth test. 0 when none was left.
+int EffScreenSpriteEmit(EffParticle* particle, const Vec4 corners[4], float depth, const uint8_t rgba[4],
+                        DwrTexture* texture, const float uv[4][2]);
+// A sprite's packed colour: each channel c * 255 / 256 rounded, A in the top byte.
+uint32_t EffSpriteColour(const uint8_t rgba[4]);
+
+// ---- What the class hooks share with the shared hook ----
+
+// The quad's place (the billboard hook's steps 3 to 6): size, anchor, mirror and orientation into the
+// matrix, the draw mode set; false for an empty texture set. The batched path turns a camera-facing
+// quad the other way and leaves its mirroring to the picture corners.
+bool EffQuadPlace(EffParticle* particle, bool batched, Mtx44* out);
+// The picture's anchor as fractions of the quad (-0.5, -0.5 when centred); false for an empty set.
+struct EffAnchor {
+  float x, y;
+};
+bool EffTexAnchor(uint8_t set, EffAnchor* out);
+// The (pitch, yaw, 0) that turns a quad to face the camera.
+Vec4 EffCameraFacingAngles();
+// The current picture's PC texture.
+DwrTexture* EffParticleTexture(const EffParticle* particle);
+// Blend modes 0 and 4 blend normally, the others additively.
+bool EffBlendIsAdditive(uint8_t blend);
+// Blend, no culling, the depth test, depth writing by PTF_DEPTH_WRITE.
+void EffNodeStateSet(DwrRenderState& state, const EffParticle* particle, int zTest);
+// A polygon node's colour (R, G, B, A / 255 through its material), texture and state.
+void EffNodeLookSet(DwrPolygonNode* node, const EffParticle* particle, const uint8_t rgba[4], DwrTexture* texture);
+
+// A quad of four corners in render units in the running table's list: one world quad, or (either
+// diagonal 400 or longer) a large node of triangles halved until their edges are within 400. The
+// node added once; null when its pool is used up.
+DwrPolygonNode* EffWorldQuadSplit(EffParticle* particle, const Vec4 corners[4], const float uv[4][2],
+                                  const uint8_t rgba[4], DwrTexture* texture);
 
 // The room 0x10C switch of the render-texture variant: while 0, particles drawn there blend normally.
 void EffRenderTexBlendSwitchSet(int on);

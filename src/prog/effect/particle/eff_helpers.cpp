@@ -1,5 +1,6 @@
 #include "prog/effect/particle/eff_helpers.h"
 
+#include "prog/effect/area/eff_water.h"
 #include "prog/effect/data/eff_element.h"
 #include "prog/effect/data/eff_system.h"
 #include "prog/effect/instance/eff_instance.h"
@@ -28,8 +29,6 @@ constexpr int kFootEffects[2][3] = {{4, 22, 4}, {5, 23, 5}};
 
 uint8_t g_cloakLook[6] = {};
 
-void EffWaterRipple(const Vec4*) {}
-
 }  // namespace
 
 int EffBulletTrail(const Vec4* start, const Vec4* end, float lengthFactor) {
@@ -37,9 +36,9 @@ int EffBulletTrail(const Vec4* start, const Vec4* end, float lengthFactor) {
   if (!EffParticleFromElement(EFF_TRAIL_BANK, EFF_TRAIL_NUMBER, 0, &p, 0)) return 0;
   p->pos = *start;
   p->pos.w = 1.0f;
-  if (auto* trail = dynamic_cast<EffPtPlain*>(p)) {
-    trail->own[0] = end->x, trail->own[1] = end->y, trail->own[2] = end->z, trail->own[3] = end->w;
-    trail->own[4] *= lengthFactor;
+  if (auto* trail = dynamic_cast<EffPtBeam*>(p)) {
+    trail->beamStart = *end;
+    trail->maxLength *= lengthFactor;
   }
   if (StatFlagTest(STAT_FLAG_EFF_TRAIL_PLAIN)) {
     p->blend = PT_BLEND_NORMAL;
@@ -78,7 +77,7 @@ int EffFootstepSpawn(int stepKind, int surface, const Vec4* position) {
 int EffFootInWater(int, const Vec4* position) {
   float height = 0.0f;
   if (!EffWaterHeight(position, &height) || height - position->y <= kFootWaterDepth) return 0;
-  EffWaterRipple(position);
+  EffWaterRipple(position, 0.0f);
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "dwr/render/sprite/dwr_grid_sprite.h"
 #include "dwr/render/sprite/dwr_polygon_node.h"
 #include "dwr/render/sprite/dwr_sprite.h"
+#include "prog/effect/particle/eff_pool.h"
 
 namespace {
 
@@ -45,4 +46,5 @@ void EffectCountersReset() {
   g_largeNodes.Reset();
   g_sprites.Reset();
   g_grids.Reset();
+  EffParticleRegistrationsClear();
 }

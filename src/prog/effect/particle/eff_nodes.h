@@ -23,5 +23,6 @@ struct EffNodeCounts {
   uint32_t worldQuads, largeNodes, sprites, grids;
 };
 EffNodeCounts EffNodeCountsGet();
-// Every pool from its start again (the frame loop's, once a frame).
+// Every pool from its start again, and the particles' registration marks cleared (the frame loop's,
+// once a frame).
 void EffectCountersReset();

@@ -14,8 +14,6 @@
 
 namespace {
 
-uint8_t ToByte(float v) { return v <= 0.0f ? 0 : v >= 255.0f ? 255 : static_cast<uint8_t>(v); }
-
 // One texture animation: 0 when its set is empty or a loop-mode-0 animation passed its last picture.
 int AnimateOne(uint8_t set, uint8_t speed, uint16_t* clock, uint8_t* frame) {
   const uint8_t* d = nullptr;
@@ -73,31 +71,43 @@ Vec4 EffParticle::WorldPosition() const {
 }
 
 int EffParticle::MoveBase() {
-  if (!InWorldFrame() && detachAge != PT_DETACH_NEVER && age >= detachAge) {
-    ApplyFrame(frame->world);
-    frame = EffWorldFrame();
-  }
+  StepDetach();
   if (!(drawFlags & PDF_STILL) && (moveDelay == 0 || age >= moveDelay)) {
     pos.x += vel.x, pos.y += vel.y, pos.z += vel.z, pos.w = 1.0f;
     vel.x += accel.x, vel.y += accel.y, vel.z += accel.z, vel.w = 1.0f;
     vel.x *= drag, vel.y *= drag, vel.z *= drag, vel.w *= drag;
   }
-  if (scaleSpeed != 0.0f && (scaleDelay == 0 || age >= scaleDelay)) {
-    scale += scaleSpeed;
-    scaleSpeed *= scaleDamp;
-    if (scale <= 0.0f) {
-      EffParticleKill(this);
-      return 0;
-    }
-  }
-  if (!(drawFlags & PDF_NO_SPIN)) rot.x += spin.x, rot.y += spin.y, rot.z += spin.z, rot.w = 1.0f;
+  if (!StepScale()) return 0;
+  if (!(drawFlags & PDF_NO_SPIN)) StepSpin();
   if (!FadeColor()) return 0;
+  return StepLife(true);
+}
+
+bool EffParticle::StepDetach() {
+  if (InWorldFrame() || detachAge == PT_DETACH_NEVER || age < detachAge) return false;
+  ApplyFrame(frame->world);
+  frame = EffWorldFrame();
+  return true;
+}
+
+int EffParticle::StepScale() {
+  if (scaleSpeed == 0.0f || (scaleDelay != 0 && age < scaleDelay)) return 1;
+  scale += scaleSpeed;
+  scaleSpeed *= scaleDamp;
+  if (scale > 0.0f) return 1;
+  EffParticleKill(this);
+  return 0;
+}
+
+void EffParticle::StepSpin() { rot.x += spin.x, rot.y += spin.y, rot.z += spin.z, rot.w = 1.0f; }
+
+int EffParticle::StepLife(bool refreshRadius) {
   if (life != 0 && age >= life) {
     EffParticleKill(this);
     return 0;
   }
   ++age;
-  radius = std::sqrt(width * width + height * height) * scale;
+  if (refreshRadius) radius = std::sqrt(width * width + height * height) * scale;
   return 1;
 }
 
@@ -125,6 +135,28 @@ int EffParticle::AnimateTexture() {
   return 1;
 }
 
+bool EffParticle::Kill() {
+  EffParticleKill(this);
+  return false;
+}
+
+int EffParticle::MoveCommon() {
+  if (!MoveBase()) return 0;
+  if (!AnimateTexture()) {
+    EffParticleKill(this);
+    return 0;
+  }
+  return 1;
+}
+
+void EffParticle::Clone(const EffParticle& source) {
+  const float keepFloat = classFloat;
+  const DrawPacket keepPacket = packet;
+  static_cast<EffParticleRecord&>(*this) = source;
+  classFloat = keepFloat;
+  packet = keepPacket;
+}
+
 void EffParticle::ApplyFrame(const Mtx44& m) {
   MtxApplyPoint(&m, &pos, &pos);
   pos.w = 1.0f;
@@ -141,10 +173,10 @@ void EffParticle::ApplyFrame(const Mtx44& m) {
 int EffParticle::GetDrawColor(uint8_t out[4]) const {
   if (drawFlags & PDF_PREMULTIPLIED) {
     const float a = color[3];
-    for (int c = 0; c < 3; ++c) out[c] = ToByte(color[c] * a / 255.0f);
+    for (int c = 0; c < 3; ++c) out[c] = EffColourByte(color[c] * a / 255.0f);
     out[3] = 255;
   } else {
-    for (int c = 0; c < 4; ++c) out[c] = ToByte(color[c]);
+    for (int c = 0; c < 4; ++c) out[c] = EffColourByte(color[c]);
   }
   if (!(drawFlags & PDF_NO_TINT) && g_EffWork)
     for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>(out[c] * g_EffWork->tint[c] >> 8);
@@ -157,9 +189,9 @@ int EffParticle::GetDrawColor(uint8_t out[4]) const {
       const float span = (static_cast<float>(fadeFar) - static_cast<float>(fadeNear)) * 10.0f;
       const float w = span != 0.0f ? std::max(0.0f, 1.0f - (start - d) / span) : 0.0f;
       if (drawFlags & PDF_PREMULTIPLIED)
-        for (int c = 0; c < 3; ++c) out[c] = ToByte(out[c] * w);
+        for (int c = 0; c < 3; ++c) out[c] = EffColourByte(out[c] * w);
       else
-        out[3] = ToByte(out[3] * w);
+        out[3] = EffColourByte(out[3] * w);
     }
   }
   if ((blend == PT_BLEND_DARKEN || blend == PT_BLEND_DARKEN_FADE) && out[3] > 1)

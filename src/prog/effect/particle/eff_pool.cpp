@@ -156,8 +156,12 @@ void* EffParticleSlotAlloc(uint32_t) {
   if (n == 0) return &Dummy();
   if (g_cursor >= n) g_cursor = 0;
   const uint32_t c = g_cursor;
-  auto free = [](const EffParticle* p) { return !Live(p); };
-  auto expendable = [](const EffParticle* p) { return Live(p) && (p->flags & PTF_RECYCLABLE); };
+  // A particle filed in this frame's tables keeps its slot until its hook has run: a hook that makes
+  // particles (the arc preview's dots) would otherwise hand that registration a new particle.
+  auto free = [](const EffParticle* p) { return !Live(p) && !(p->state & PTS_REGISTERED); };
+  auto expendable = [](const EffParticle* p) {
+    return Live(p) && (p->flags & PTF_RECYCLABLE) && !(p->state & PTS_REGISTERED);
+  };
   int i = FindSlot(c, n, free);
   if (i < 0) i = FindSlot(0, c, free);
   if (i < 0) i = FindSlot(c, n, expendable);
@@ -246,9 +250,24 @@ int EffParticleDrawAll() {
     if (!EffParticleLayer(p, &table, &priority)) continue;
     p->layer = table;
     if ((p->drawFlags & PDF_BATCHED) && batching) hook = EffBillboardBatch;
-    DrawRegister(p, hook, table, priority);
+    EffParticleDrawRegister(p, hook, table, priority);
   }
   return 1;
+}
+
+void EffParticleDrawRegister(EffParticle* p, EffDrawHook hook, uint32_t table, uint32_t priority) {
+  p->drawHook = hook;
+  p->state |= PTS_REGISTERED;
+  DrawRegister(p, EffParticleDrawRun, table, priority);
+}
+
+void EffParticleDrawRun(void* particle) {
+  auto* p = static_cast<EffParticle*>(particle);
+  if (Live(p) && p->drawHook) p->drawHook(p);
+}
+
+void EffParticleRegistrationsClear() {
+  for (uint32_t i = 0, n = EffParticleCapacity(); i < n; ++i) Particle(i)->state &= static_cast<uint8_t>(~PTS_REGISTERED);
 }
 
 int EffDepthKey(const Vec4* position, float radius, float nearLimit) {
@@ -260,7 +279,11 @@ int EffDepthKey(const Vec4* position, float radius, float nearLimit) {
     if (nearLimit != 0.0f) return -1;
     d = 0.0f;
   }
-  return static_cast<int>(d * 0.01f);
+  // Far beyond the last bucket (or not a number) a slot far past it; far behind, none.
+  constexpr float kFarSlot = 2.0e9f;
+  const float slot = d * 0.01f;
+  if (!(slot < kFarSlot)) return static_cast<int>(kFarSlot);
+  return slot > -kFarSlot ? static_cast<int>(slot) : -1;
 }
 
 // ---- Kills --------------------------------------------------------------------------------------

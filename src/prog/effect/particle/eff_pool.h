@@ -17,7 +17,6 @@ class ModelObject;
 enum : uint32_t { EFF_PARTICLE_TYPES = 256 };
 
 using EffCreateHook = EffParticle* (*)();
-using EffDrawHook = void (*)(void* particle);
 
 // Frees the old pool; n slots from the current memory area, zero-filled. 0 for n = 0, a failed
 // allocation or no effect work.
@@ -56,6 +55,12 @@ void EffParticleForEach(void (*visit)(EffParticle* particle, void* context), voi
 int EffParticleUpdateAll();
 // The draw pass; 0 without effect work.
 int EffParticleDrawAll();
+// Files the particle in an ordering table with its hook: the table runs EffParticleDrawRun, which
+// calls the hook only while the particle is live, and the slot is not recycled before then.
+void EffParticleDrawRegister(EffParticle* particle, EffDrawHook hook, uint32_t table, uint32_t priority);
+void EffParticleDrawRun(void* particle);
+// Every particle's registration mark cleared (with the node pools, every frame).
+void EffParticleRegistrationsClear();
 // The ordering table and priority the draw pass files a particle under (its layerArg set); false
 // when the particle is not drawn this frame.
 bool EffParticleLayer(EffParticle* particle, uint32_t* table, uint32_t* priority);

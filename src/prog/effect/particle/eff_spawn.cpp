@@ -17,8 +17,6 @@ namespace {
 constexpr uint8_t kNoTextureTypes[] = {3, 9, 12};
 constexpr uint8_t kNeverFromElements = 63, kTypeWithoutParticle = 17, kTypeWhenNotPickup = 11, kTypeSurface = 27;
 
-uint8_t ClampByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
-
 bool IsZero3(const Vec4& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 void ApplyOverride(EffParticle* p, const EffOverride& o, EffElement e, uint32_t* seed) {
@@ -38,13 +36,13 @@ void ApplyOverride(EffParticle* p, const EffOverride& o, EffElement e, uint32_t*
   if (o.mulMask & EFF_OVERRIDE_VEL) p->vel.x *= o.vel[0], p->vel.y *= o.vel[1], p->vel.z *= o.vel[2], p->vel.w *= o.vel[3];
   if (o.mulMask & EFF_OVERRIDE_SIZE_BIT) p->width *= o.width, p->height *= o.height;
   if (o.mulMask & EFF_OVERRIDE_COLOUR) {
-    for (int c = 0; c < 4; ++c) p->baseColor[c] = ClampByte(o.colour[c] * p->baseColor[c] / 255.0f);
+    for (int c = 0; c < 4; ++c) p->baseColor[c] = EffColourByte(o.colour[c] * p->baseColor[c] / 255.0f);
     colour = true;
   }
   if (o.addMask & EFF_OVERRIDE_VEL) p->vel.x += o.vel[0], p->vel.y += o.vel[1], p->vel.z += o.vel[2], p->vel.w += o.vel[3];
   if (o.addMask & EFF_OVERRIDE_SIZE_BIT) p->width += o.width, p->height += o.height;
   if (o.addMask & EFF_OVERRIDE_COLOUR) {
-    for (int c = 0; c < 4; ++c) p->baseColor[c] = ClampByte(static_cast<float>(p->baseColor[c]) + o.colour[c]);
+    for (int c = 0; c < 4; ++c) p->baseColor[c] = EffColourByte(static_cast<float>(p->baseColor[c]) + o.colour[c]);
     colour = true;
   }
   if (colour)
@@ -54,7 +52,8 @@ void ApplyOverride(EffParticle* p, const EffOverride& o, EffElement e, uint32_t*
 // Draw kinds 3 and 4 keep their angles in tenths of degrees within one turn, kind 7 as whole units
 // within 10; the element is left as loaded.
 void StoreAngles(EffParticle* p, EffElement e) {
-  const float a = e.F32(EL_ANGLE_A), b = e.F32(EL_ANGLE_B);
+  auto number = [](float v) { return v == v ? v : 0.0f; };  // an angle that is not a number counts as 0
+  const float a = number(e.F32(EL_ANGLE_A)), b = number(e.F32(EL_ANGLE_B));
   if (p->drawKind == 3 || p->drawKind == 4) {
     p->angleA = static_cast<int16_t>(std::clamp(a, -360.0f, 360.0f) * 10.0f);
     p->angleB = static_cast<int16_t>(std::clamp(b, -360.0f, 360.0f) * 10.0f);

@@ -9,6 +9,12 @@
 #include "prog/enemy/chain/chain_presets.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/em_common_start.h"
+#include "prog/enemy/family/damage/em_death.h"
+#include "prog/enemy/family/dispatch.h"
+#include "prog/enemy/family/held/em_held.h"
+#include "prog/enemy/family/presentation/em_presentation.h"
+#include "prog/enemy/family/script.h"
+#include "prog/enemy/family/sense/em_sense.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/lib/em_set.h"
@@ -237,7 +243,7 @@ void Fuse(EmCommon* u) {
   u->hp = 0;
   u->routine[0] = EM_ROUTINE_DYING, u->routine[1] = 5, u->routine[2] = u->routine[3] = 0;
   u->hitRecord.timer = 0;
-  WepShoot(nullptr, &u->position, &u->position, 19, WEP_SHOT_NOT_COUNTED, 6000.0f);
+  EmServiceStandInGet().WepShoot(nullptr, &u->position, &u->position, 19, WEP_SHOT_NOT_COUNTED, 6000.0f);
 }
 
 // The joined unit's joint taken into the space of the enemy's joint 4, as shape 10's offset.
@@ -352,6 +358,8 @@ const std::array<EmRoutine, EM_DAMAGE_STATES> EmDamageRoutineTable = [] {
 const std::array<EmRoutine, EM_DIE_STATES> EmDieRoutineTable = [] {
   std::array<EmRoutine, EM_DIE_STATES> t{};
   t.fill(EmDieCorpse);
+  t[3] = EmCommonDieDissolve;
+  t[5] = EmCommonDieBurst;
   return t;
 }();
 
@@ -474,7 +482,7 @@ void EmCommon::OrderGoTo(const Vec4* point, uint32_t kind) {
   if (!point || (aiFlags & EM_AI_PARTNER_HELD)) return;
   orderKind = kind;
   orderPoint = OnFloor(*point);
-  moveTarget = Vec4{point->x, point->y, point->z, 1.0f};
+  goalPoint = Vec4{point->x, point->y, point->z, 1.0f};  // the given height, not the floor's
   StartTravel(this, 0);
 }
 
@@ -483,7 +491,7 @@ void EmCommon::OrderGoToObject(ModelObject* unit, int flag, const Vec4* point) {
   if (!point && !unit) return;
   orderKind = flag ? 3 : 4;
   orderPoint = OnFloor(point ? *point : unit->position);
-  moveTarget = orderPoint;
+  goalPoint = orderPoint;
   orderUnit.Set(unit);
   StartTravel(this, EM_AI_LINK_TRACKING);
 }
@@ -548,14 +556,14 @@ void EmCommon::Move() {
     scale.y = scale.y * 0.9f + scaleTarget.y * 0.1f;
     scale.z = scale.z * 0.9f + scaleTarget.z * 0.1f;
   }
-  if (variant == 10 || variant == 13) EmMovingPartStep(this);
+  EmCommonLimbsUpdate(this);
   if (!(aiFlags & EM_AI_INACTIVE)) {
     EmHeadAim(this);
     EmSpineAim(this);
     EmBodySizeStep(this);
     ModelLinkPartMatrices(this);
     EmDeathSquashStep(this);
-    EmHeadlessSwingStep(this);
+    EmCommonHeadSway(this);
     ModelAnchorApply(this);
     ModelFixRootOffset(this);
     Collide(this);
@@ -571,8 +579,8 @@ void EmCommon::Move() {
     flags &= EM_FLAG_CHAIN_KEEP;
   }
   if (droppedObject.Held() && !(routine[0] == EM_ROUTINE_NORMAL && routine[1] == 9)) PutDown(this);
-  EmHeldKind8PartStep(this);
-  if (reviveDelay && --reviveDelay == 0) EmCreateBodyProp(this);
+  EmCommonShowHeldCount(this);
+  if (reviveDelay && --reviveDelay == 0) EmCommonGrowHeadProp(this);
   Wading(this);
   if (bodyLink2.Get() && hp > 0) {
     if (smokeTimer == 0) {
@@ -582,11 +590,11 @@ void EmCommon::Move() {
       --smokeTimer;
     }
   }
-  EmMotionEventStep(this);
+  EmCommonFootCue(this);
   Fuse(this);
   Shape10(this);
   Em60Shapes(this);
-  if (variant == 2) EmSpinSoundStep(this);
+  EmCommonSpinSound(this);
   if ((placeFlags & EM_PLACE_ALWAYS_AWARE) && !(aiFlags & EM_AI_HUNTING) &&
       g_SystemWork->game.currentRoom == kRoomAware)
     StartHunting();
@@ -613,7 +621,7 @@ void EmCommonInit(EnemyBase* base) {
   SetScale(u, EmVariantScale(u->variant, EmBaseScale(u->setNumber, MathRandSF()), false));
   u->mirrorTable = EmMirrorJointTable.data();
   if (u->variant == 6) ChainPresetInit27(u, &u->chain, false);
-  if (u->variant == 22) EmChainWorkInit(u);
+  if (u->variant == 22) EmCommonChainInit(u, &u->chain);
   u->soundSlots = EmSoundHelperGet();
   u->sharedCounters = EmSharedGet();
   u->homePosition = u->position;
@@ -668,7 +676,7 @@ bool EmCommonSetupModel(EmCommon* u) {
   EmSetHandPose(u, EM_HAND_OPEN);
   u->droppedObject.Clear();
   EmAttachCarriedProps(u);
-  EmChooseHeldObject(u);
+  EmCommonEquip(u);
   EmAttachEm60(u);
   EmAttachKind4Gear(u);
   return true;
@@ -689,7 +697,7 @@ void EmCommon::ResetToHome() {
   startKind = homeStartKind;
   for (int slot = 1; slot <= 8; ++slot)
     if (accessory[slot].node) accessory[slot].node->flags |= MODEL_DATA_FLAG8;
-  EmChooseHeldObject(this);
+  EmCommonEquip(this);
   EmAttachEm60(this);
   for (ModelData* node = dataList; node; node = node->nextNode) node->colour[0] = node->colour[1] = node->colour[2] = 255;
   EmCommonMoveStart(this);

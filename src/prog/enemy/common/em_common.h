@@ -24,6 +24,7 @@
 #include "prog/world/motion/motion_data.h"
 
 class ModelData;
+struct EmGrabZone;
 class EmSharedHelper;
 class EmSoundHelper;
 
@@ -107,6 +108,8 @@ enum : uint32_t { EM_SOUND_SET_SIZE = 19 };
 
 // The main routines and their table sizes.
 enum : uint32_t { EM_MOVE_STATES = 111, EM_DAMAGE_STATES = 22, EM_DIE_STATES = 6 };
+// The four route distances of EmCommon::routeDist.
+enum : uint32_t { EM_ROUTE_PLAYER = 0, EM_ROUTE_PARTNER = 1, EM_ROUTE_HOME_PLAYER = 2, EM_ROUTE_HOME_SELF = 3 };
 enum : uint8_t { EM_ROUTINE_MOTION_ONLY = 4 };
 enum : uint8_t { EM_MOVE_TO_DEATH = 107 };
 enum : uint8_t { EM_UNIT_CLASS_COMMON = 2, EM_ID_EM60 = 0x60 };
@@ -244,7 +247,45 @@ class EmCommon : public EnemyBase {
   int32_t stateWord = 0;
   int32_t scriptArgs[2] = {};
   float partnerFlatDist2 = EM_FAR_DISTANCE2;  // the target tracking's squared ground distance to the partner
-  float routeDist[4] = {};                    // the sensing step's four route distances
+  float routeDist[4] = {};                    // the sensing step's four route distances (EM_ROUTE_*)
+
+  // Perception, decisions and movement checks (family/sense, decide, path). Fields named apart by the
+  // family's parts keep one name (docs/ARCHITECTURE.md): homePosition the spawn point, anchorPosition
+  // the return point, orderPoint the scripted goal position and orderKind its mode, blockedFrames the
+  // stuck counter, unseenFrames the frames out of sight, attackDelay the flee timer, grabCooldown the
+  // melee delay, turnCooldown the turn delay, ignoreAttackToken the throw-ready countdown, senseFlagA
+  // and senseFlagB the fixed runs A and B, deviceObject the climbed ladder, partStates the two limb
+  // states, familyStyle the gait class.
+  Vec4 goalPoint{};            // where goal-directed movement heads
+  Vec4 pursuitPoint{};         // the next point toward the player
+  Vec4 partnerPursuitPoint{};  // the next point toward the partner
+  Vec4 alarmPoint{};           // an approach, alarm or jump target
+  Vec4 returnFrom{};           // where the way home started
+  float yawToPursuit[2] = {};  // signed turn toward pursuitPoint, then its size
+  float yawToPartner[2] = {};
+  float yawToTarget[2] = {};
+  float targetDist2 = 0.0f;    // squared ground distance to the move target or goal point
+  float heightToPursuit = 0.0f;
+  float chosenYaw = 0.0f;
+  UnitRef<EnemyBase> vaultPanel;
+  uint32_t waitTimer = 0;
+  uint16_t sideStepBlock = 0, sideStepFrames = 0, restTimer = 0;
+  uint8_t probeParity = 0, flankSlot = 0, goalActive = 0, longJump = 0;
+
+  // Damage, melee, finishers, held objects and presentation (family/damage, melee, finish, held,
+  // presentation). burnOnHitTimer is the reaction timer, reviveDelay the head-prop delay, stateTimer,
+  // stateCounter and stateCounter2 the three death timers, heldObject2 and heldKind2 the belt object.
+  float fadeLevel = 1.0f;  // the dissolve's vertical squash, 1.0 to 0.1
+  uint32_t recoverTimer = 0;
+  EmGrabZone* grabZone = nullptr;  // bound by a variant's module (none yet)
+  UnitRef<EnemyBase> pairedUnit;   // the id-0x3B unit
+  MotWork blendWork{};             // the second layer of the directional motion
+  float blendWeight = 0.0f;        // -256 to 256
+  float swayBend = 0.0f, swayPhase = 0.0f;
+  int16_t blendFrame = 0;
+  uint32_t spinSound = 0;
+  uint8_t scoreDone = 0, attackHitDone = 0, heldCount = 0, talkDone = 0, cueCountdown = 0, spinFlag = 0;
+  uint8_t blendFrames = 0;
 
   // Variant resources (EmVariantSetup): blocks, motion words, the body word and the style.
   EmBlock resources[EM_RESOURCES] = {};
@@ -326,23 +367,18 @@ class EmCommon : public EnemyBase {
   uint8_t rippleCounter = 0, wadeCounter = 0;
   float unitFactor = 1.0f;  // the further value the move start sets to 1
 
-  // The family helpers' work (family/dispatch, checks, cameras). The target tracking writes the yaws,
-  // distances and the pursuit point; voiceHandles are the last voice and the last idle voice.
+  // The family helpers' work (family/dispatch, checks, cameras); voiceHandles are the last voice and
+  // the last idle voice. The death squash reads fadeLevel, the gait rules familyStyle.
   uint8_t soundSet[EM_SOUND_SET_SIZE] = {};
   int16_t engineTimer = 0, engineQuiet = 0;
   float headPitch = 0.0f, headYaw = 0.0f, headRoll = 0.0f;
-  float squashFactor = 1.0f;
   float bodyTwist = 0.0f, bodyPitch = 0.0f, bodyLift = 0.0f;
   int16_t slopeTimer = 0;
-  uint8_t walkStyle = 0, gaitClass = 0, gripByte = 0, swingHitDone = 0;
+  uint8_t walkStyle = 0, gripByte = 0, swingHitDone = 0;
   Vec4 chasePoint{};
   int32_t roamIndex = -1;
-  float heightToPursuit = 0.0f;
   Vec4 vaultPoint{}, jumpStart{};
   int16_t mountCounter = 0;
-  float yawToPursuit = 0.0f, yawToPartner = 0.0f, yawToTarget = 0.0f, absYawToTarget = 0.0f;
-  float targetDist2 = EM_FAR_DISTANCE2;
-  Vec4 pursuitPoint{};
   MotionData chosenMotion{};  // the motion choosers' pick, and its key table
   MotFrameTable chosenKeys{};
   CamBlock camera{};  // the event camera the enemy owns (family/cameras)

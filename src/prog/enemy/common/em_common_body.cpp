@@ -88,9 +88,9 @@ bool MakeBar(EmCommon* u, EmPropSlot* slot, const EmBlock& model, const EmBlock&
              const char* name) {
   if (!model || !texture) return false;
   const Vec4 rotation{0.0f, 0.0f, 0.0f, 0.0f};
-  ModelObject* bar = ObjCreateDoorBar(model, texture, &offset, &rotation);
+  ModelObject* bar = EmServiceStandInGet().ObjCreateDoorBar(model, texture, &offset, &rotation);
   if (!bar) return false;
-  ObjSetFollow(bar, u, kFollowPart, 1);
+  EmServiceStandInGet().ObjSetFollow(bar, u, kFollowPart, 1);
   EmObjModelFile(name, slot->file, sizeof slot->file);
   ModelPmdAttach(slot->file, bar, nullptr, MODEL_PMD_CLASS_ROOM);
   slot->object.Set(bar);
@@ -235,7 +235,7 @@ void MakeHand(EmCommon* u, bool right, const EmBlock& block, const char* name) {
 void MakeHanging(EmCommon* u, EmPropSlot* slot, ObjSwingChain* chain, const EmBlock& model, const EmBlock& texture,
                  const char* name, int joint) {
   if (!model || !texture) return;
-  ModelObject* prop = ObjCreateSwing(model, texture, u);
+  ModelObject* prop = EmServiceStandInGet().ObjCreateSwing(model, texture, u);
   if (!prop) return;
   EmObjModelFile(name, slot->file, sizeof slot->file);
   ModelPmdAttach(slot->file, prop, nullptr, MODEL_PMD_CLASS_ROOM);

@@ -21,6 +21,8 @@ enum : uint32_t {
   kEntryCorpse = 0x19c,
 };
 enum : uint16_t { kRoomAware = 0x206 };
+// The joined prop hangs on the enemy's part 36, is variant 4 and draws the second prop model.
+constexpr int kPropPart = 36, kPropVariant = 4, kPropModel = 1;
 enum : uint32_t { kEffectIdStart = 0x800 };
 constexpr float kRouteFar = 100000000.0f;
 constexpr float kTerritoryDefault = 20000.0f;
@@ -82,7 +84,8 @@ void JoinProp(EmCommon* u) {
   const EmBlock model = EmPackNeed(u, kEntryPropModel), texture = EmPackNeed(u, kEntryPropTexture);
   if (!model || !texture) return;
   const Vec4 zero{0.0f, 0.0f, 0.0f, 1.0f}, still{0.0f, 0.0f, 0.0f, 0.0f};
-  ModelObject* prop = ObjCreateEnemyProp(model, texture, u, &zero, &still);
+  ModelObject* prop =
+      EmServiceStandInGet().ObjCreateEnemyProp(model, texture, u, u, kPropPart, kPropVariant, kPropModel, &zero, &still);
   if (!prop) return;
   u->bodyLink.object.Set(prop);
   EmPackMotion(u, kEntryPropMotionA, &u->propMotions[0]);
@@ -90,7 +93,7 @@ void JoinProp(EmCommon* u) {
   const MotionData* motions[OBJ_ENEMY_PROP_MOTIONS];
   for (uint32_t i = 0; i < OBJ_ENEMY_PROP_MOTIONS; ++i)
     motions[i] = (i == 7 || i == 8) ? &u->propMotions[1] : &u->propMotions[0];  // motions 8 and 9 the second
-  ObjEnemyPropSetMotions(prop, motions);
+  EmServiceStandInGet().ObjEnemyPropSetMotions(prop, motions);
 }
 
 void HeldEffects(EmCommon* u) {
@@ -160,7 +163,7 @@ void EmCommonMoveStart(EmCommon* u) {
       const EmBlock& lead = u->resources[EM_RES_LEAD];
       const EmBlock& texture = u->resources[EM_RES_LEAD_TEXTURE];
       if (lead && texture)
-        if (ModelObject* bar = ObjCreateDoorBar(lead, texture, &u->position, &u->rotation)) {
+        if (ModelObject* bar = EmServiceStandInGet().ObjCreateDoorBar(lead, texture, &u->position, &u->rotation)) {
           ModelPmdAttach("XFile\\Obj\\obm\\obm2300.pmd", bar, nullptr, MODEL_PMD_CLASS_ROOM);
           u->droppedObject.Set(bar);
         }

@@ -119,7 +119,7 @@ void EmCommonCamFollow(EmCommon* u) {
 }
 
 EmCamPoints EmCommonCamPresetPoints(int kind) {
-  const bool other = g_OptionWork->language2 != 0;
+  const bool other = g_OptionWork->language2 != 0;  // the language copy byte
   switch (kind) {
     case 1:
       return other ? EmCamPoints{{-651.2f, 2688.1f, 147.3f, 1}, {174, 887.6f, -17.1f, 1}, 50}
@@ -168,7 +168,7 @@ int EmCommonFireShot(EmCommon* u) {
   // The shooter is out of its own shot while it is tested; a held timer (0x80) comes back afterwards.
   const uint8_t timer = u->hitRecord.timer;
   u->hitRecord.timer = 1;
-  WepShoot(nullptr, &from, &to, kShotKind, kShotFlags, kShotRange);
+  EmServiceStandInGet().WepShoot(nullptr, &from, &to, kShotKind, kShotFlags, kShotRange);
   Vec4 end = to, normal{};
   uint32_t wall = 0;
   HitShape* hit = PlHitTestShot(&from, &to, &end, &normal, &wall);

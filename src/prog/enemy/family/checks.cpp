@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/dispatch.h"
+#include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/pending.h"
@@ -41,12 +43,6 @@ enum : int { kPlayerRunMain = 0, kPlayerRunSub = 3, kPlayerReadySub = 6 };
 SystemWorkGame& Game() { return g_SystemWork->game; }
 EmSharedHelper* Shared(const EmCommon* u) { return u->sharedCounters; }
 
-void Switch(EmCommon* u, uint8_t sub, uint8_t argument = 0) {
-  u->routine[0] = EM_ROUTINE_NORMAL, u->routine[1] = sub, u->routine[2] = 0, u->routine[3] = argument;
-}
-
-Vec4 Above(const Vec4& p, float h) { return Vec4{p.x, p.y + h, p.z, 1.0f}; }
-
 bool HitIdle(const EnemyBase* u) { return !EmHitIsActive(&u->hitRecord); }
 
 // The player (or partner) inside the seizing box of the enemy's frame: x -400 to 400 exclusive, y -500
@@ -63,8 +59,8 @@ bool SideProbesClear(const EmCommon* u, const ModelObject* victim) {
   const auto at = [&](float x, float y, float z) {
     return Vec4{u->position.x + x * c + z * s, u->position.y + y, u->position.z - x * s + z * c, 1.0f};
   };
-  return EmLineClear(EmSecondSystem(), at(300, 500, 0), at(300, 500, 500)) &&
-         EmLineClear(EmSecondSystem(), at(-300, 500, 0), at(-300, 500, 500));
+  return EmWallsClear(at(300, 500, 0), at(300, 500, 500)) &&
+         EmWallsClear(at(-300, 500, 0), at(-300, 500, 500));
 }
 
 // The victim within pi/4 of the enemy's facing.
@@ -97,21 +93,23 @@ void EmVibrate(uint32_t pattern) {
 }
 void EmVibrateStop() { PadVibrateStop(1); }
 
-EnemyBase* EmPlayer() { return static_cast<EnemyBase*>(g_PlayerUnit); }
-EnemyBase* EmPartner() { return static_cast<EnemyBase*>(g_PartnerUnit); }
+EnemyBase* EmPlayer() { return g_PlayerUnit && g_EnemyPool.Holds(g_PlayerUnit) ? static_cast<EnemyBase*>(g_PlayerUnit) : nullptr; }
+EnemyBase* EmPartner() {
+  return g_PartnerUnit && g_EnemyPool.Holds(g_PartnerUnit) ? static_cast<EnemyBase*>(g_PartnerUnit) : nullptr;
+}
 
 // ---- Roaming ------------------------------------------------------------------------------------------
 
 int EmCommonPickEmiRoamPoint(EmCommon*) {
   const uint32_t count = EmiPointCount();
   int matching = 0;
-  EmiPointView p;
+  EmiPoint p;
   for (uint32_t i = 0; i < count; ++i)
-    if (EmiPointAt(i, &p) && p.kind == EM_MARKER_ROAM_KIND && p.subKind == EM_MARKER_ROAM_SUBKIND) ++matching;
+    if (EmiPointGet(i, &p) && p.kind == EM_MARKER_ROAM_KIND && p.subKind == EM_MARKER_ROAM_SUBKIND) ++matching;
   if (matching == 0) return -1;
   int n = static_cast<int>(MathRand() % static_cast<uint32_t>(matching));
   for (uint32_t i = 0; i < count; ++i)
-    if (EmiPointAt(i, &p) && p.kind == EM_MARKER_ROAM_KIND && p.subKind == EM_MARKER_ROAM_SUBKIND && n-- == 0)
+    if (EmiPointGet(i, &p) && p.kind == EM_MARKER_ROAM_KIND && p.subKind == EM_MARKER_ROAM_SUBKIND && n-- == 0)
       return static_cast<int>(i);
   return -1;
 }
@@ -127,8 +125,8 @@ int EmCommonPickRoamTarget(EmCommon* u) {
 }
 
 Vec4 EmCommonRoamTargetPos(int index) {
-  EmiPointView p;
-  if (index >= 0 && static_cast<uint32_t>(index) < EmiPointCount() && EmiPointAt(static_cast<uint32_t>(index), &p) &&
+  EmiPoint p;
+  if (index >= 0 && static_cast<uint32_t>(index) < EmiPointCount() && EmiPointGet(static_cast<uint32_t>(index), &p) &&
       p.kind == EM_MARKER_ROAM_KIND && p.subKind == EM_MARKER_ROAM_SUBKIND)
     return p.position;
   Vec4 out{};
@@ -150,8 +148,8 @@ int EmCommonUpdateRoamTarget(EmCommon* u) {
   const Vec4 goal = EmCommonRoamTargetPos(u->roamIndex);
   RouteAgent agent{u->position, u->body.flags, u->id, &u->route};
   if (!RouteNextPoint(agent, &goal, &u->moveTarget, 0, nullptr)) u->moveTarget = goal;
-  u->yawToTarget = MathYawDelta(&u->position, &u->moveTarget, u->rotation.y);
-  u->absYawToTarget = std::fabs(u->yawToTarget);
+  u->yawToTarget[0] = MathYawDelta(&u->position, &u->moveTarget, u->rotation.y);
+  u->yawToTarget[1] = std::fabs(u->yawToTarget[0]);
   u->targetDist2 = EmFlatDist2(u->position, u->moveTarget);
   return 1;
 }
@@ -167,8 +165,8 @@ int EmCommonCheckGrabPartner(EmCommon* u) {
     return 0;
   if (u->attackCooldown != 0 || partner->hp <= 0 || !(u->aiFlags & EM_AI_SEES_PARTNER)) return 0;
   if (std::fabs(partner->position.y - u->position.y) > 300.0f || u->partnerFlatDist2 > 1210000.0f) return 0;
-  if (!EmLineClear(EmMainSystem(), Above(u->position, 1500), Above(partner->position, 1500))) return 0;
-  Switch(u, kSubSeizePartner, 1);
+  if (!EmMainClear(EmRaised(u->position, 1500), EmRaised(partner->position, 1500))) return 0;
+  EmSetMove(u, kSubSeizePartner, 1);
   return 1;
 }
 
@@ -179,7 +177,7 @@ int EmCommonCheckGrabPlayer(EmCommon* u) {
   if (u->grabCooldown > EM_GRAB_COUNTDOWN_MAX || StatFlagTest(kStatPlayerHeld)) return 0;
   if ((u->aiFlags & EM_AI_HEAD_DESTROYED) && (u->placeFlags & kPlaceNoGrabHeadless)) return 0;
   if (!InSeizeBox(u, player)) return 0;
-  if (!EmLineClear(EmSecondSystem(), Above(u->position, 500), Above(player->position, 500))) return 0;
+  if (!EmWallsClear(EmRaised(u->position, 500), EmRaised(player->position, 500))) return 0;
   if (!SideProbesClear(u, player)) return 0;
   EmHitSetTimer(&player->hitRecord, 0, 2);
   EmHitSetTimer(&u->hitRecord, 0, 2);
@@ -199,17 +197,17 @@ int EmCommonCheckCarryPartner(EmCommon* u) {
   if (!InSeizeBox(u, partner)) return 0;
   EmHitSetTimer(&partner->hitRecord, 0, 2);
   EmHitSetTimer(&u->hitRecord, 0, 2);
-  const Vec4 a = Above(u->position, 500), b = Above(partner->position, 500);
-  if (!EmLineClear(EmMainSystem(), a, b) || !EmLineClear(EmSecondSystem(), a, b) || !SideProbesClear(u, partner))
+  const Vec4 a = EmRaised(u->position, 500), b = EmRaised(partner->position, 500);
+  if (!EmMainClear(a, b) || !EmWallsClear(a, b) || !SideProbesClear(u, partner))
     return 0;
   StatFlagSet(kStatPartnerHeld);
   StatFlagSet(kStatPartnerHeldB);
   u->orderKind = 0;
   if (partner->id == kPartnerCarriedId4) {
-    Switch(u, kSubCarryId4);
+    EmSetMove(u, kSubCarryId4);
   } else {
     u->aiFlags |= EM_AI_PARTNER_HELD;
-    Switch(u, kSubCarry);
+    EmSetMove(u, kSubCarry);
   }
   return 1;
 }
@@ -253,7 +251,7 @@ int EmCommonSwingHitPartner(EmCommon* u) {
   EmSharedSet(Shared(u), EM_SHARED_BACK_OFF, 30);
   EmEffectSpawn(partner, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 40, 0, 0, partner);
   const EmAttackParam touch{300.0f, 0, 0, 0, 0, 0};
-  const Vec4 from = Above(partner->position, 1300);
+  const Vec4 from = EmRaised(partner->position, 1300);
   if (HitShape* shape = EmAttackTestPartner(&touch, &u->position, &from))
     EmHitSet(&partner->hitRecord, 0, 10, 24, &u->position, static_cast<int32_t>(shape->lastDistance[0]), shape);
   return 1;
@@ -279,19 +277,19 @@ int EmCommonCheckMountAttack(EmCommon* u) {
   ModelObject* prop = u->bodyLink.object.Get();
   if ((!mount && !prop) || u->attackCooldown != 0 || EmSharedTest(Shared(u), EM_SHARED_SPECIAL)) return 0;
   if ((prop && !EmHeadPropReady(prop)) || (mount && !EmMountReady(mount))) return 0;
-  const float reach = mount ? (u->mountCounter > 0 ? 1300.0f : 3500.0f) : (u->gaitClass == 1 ? 2000.0f : 3000.0f);
+  const float reach = mount ? (u->mountCounter > 0 ? 1300.0f : 3500.0f) : (u->familyStyle == 1 ? 2000.0f : 3000.0f);
   EnemyBase* partner = EmPartner();
   if (u->aiFlags & EM_AI_PARTNER_TARGET) {
     if (!partner || !(u->aiFlags & EM_AI_SEES_PARTNER) || u->partnerFlatDist2 > 1500.0f * 1500.0f) return 0;
-    if (std::fabs(partner->position.y - u->position.y) > 1500.0f || std::fabs(u->yawToPartner) > kQuarter) return 0;
-    if (!EmLineClear(EmSecondSystem(), Above(u->position, 1500), Above(partner->position, 1500), kWallMask)) return 0;
+    if (std::fabs(partner->position.y - u->position.y) > 1500.0f || u->yawToPartner[1] > kQuarter) return 0;
+    if (!EmWallsClear(EmRaised(u->position, 1500), EmRaised(partner->position, 1500), kWallMask)) return 0;
   } else {
     const ModelObject* player = g_PlayerUnit;
     if (!player || !(u->aiFlags & EM_AI_SEES_PLAYER) || u->playerDist2 > reach * reach) return 0;
-    if (std::fabs(player->position.y - u->position.y) > 1500.0f || std::fabs(u->yawToPursuit) > kQuarter) return 0;
-    if (!EmLineClear(EmSecondSystem(), Above(u->position, 1500), Above(player->position, 1500))) return 0;
+    if (std::fabs(player->position.y - u->position.y) > 1500.0f || u->yawToPursuit[1] > kQuarter) return 0;
+    if (!EmWallsClear(EmRaised(u->position, 1500), EmRaised(player->position, 1500))) return 0;
   }
-  Switch(u, kSubMountAttack);
+  EmSetMove(u, kSubMountAttack);
   EmCommonRankCounters();
   return 1;
 }
@@ -299,13 +297,13 @@ int EmCommonCheckMountAttack(EmCommon* u) {
 int EmCommonCheckSpecialClose(EmCommon* u) {
   if ((u->variant != 10 && u->variant != 13) || !(u->aiFlags & EM_AI_HUNTING) || u->attackCooldown != 0) return 0;
   if (EmSharedTest(Shared(u), EM_SHARED_SPECIAL) || !(u->aiFlags & EM_AI_SEES_PLAYER)) return 0;
-  if (std::fabs(u->yawToPursuit) > kQuarter || std::fabs(u->pursuitPoint.y - u->position.y) > 1500.0f) return 0;
+  if (u->yawToPursuit[1] > kQuarter || std::fabs(u->pursuitPoint.y - u->position.y) > 1500.0f) return 0;
   if (EmFlatDist2(u->position, u->pursuitPoint) > 1400.0f * 1400.0f) return 0;
-  if (!EmLineClear(EmSecondSystem(), Above(u->position, 1500), Above(u->pursuitPoint, 1500), kWallMask)) return 0;
+  if (!EmWallsClear(EmRaised(u->position, 1500), EmRaised(u->pursuitPoint, 1500), kWallMask)) return 0;
   if (u->partStates[0] == 4 || u->partStates[1] == 4) {
-    Switch(u, kSubSpecialArmour);
+    EmSetMove(u, kSubSpecialArmour);
   } else {
-    Switch(u, kSubSpecialClose);
+    EmSetMove(u, kSubSpecialClose);
     EmCommonRankCounters();
   }
   return 1;
@@ -322,9 +320,9 @@ int EmCommonCheckSpecialRange(EmCommon* u) {
     u->throwPause = 150;
     return 0;
   }
-  if (!EmLineClear(EmMainSystem(), Above(u->position, 1500), Above(player->position, 1500))) return 0;
+  if (!EmMainClear(EmRaised(u->position, 1500), EmRaised(player->position, 1500))) return 0;
   const bool far = u->playerDist2 > 5000.0f * 5000.0f || (u->playerDist2 > 3000.0f * 3000.0f && MathRand() % 10 >= 5);
-  Switch(u, far ? kSubSpecialFar : kSubSpecialNear);
+  EmSetMove(u, far ? kSubSpecialFar : kSubSpecialNear);
   EmCommonRankCounters();
   return 1;
 }
@@ -336,7 +334,7 @@ int EmCommonCheckDodgeRun(EmCommon* u) {
   const Vec4 p = EmToFrame(player, u->position);
   const float side = std::fabs(p.x);
   if (p.z < 1500.0f || p.z > 5000.0f || side < 500.0f || side > 3000.0f) return 0;
-  Switch(u, kSubDodge);
+  EmSetMove(u, kSubDodge);
   return 1;
 }
 
@@ -352,7 +350,7 @@ int EmCommonPlayerAimsAt(EmCommon* u) {
   if (u->playerDist2 > 8000.0f * 8000.0f || !(u->aiFlags & EM_AI_HUNTING)) return 0;
   if (u->bodyLink2.Get() || u->bodyLink.object.Get() || (u->aiFlags & EM_AI_HEAD_DESTROYED)) return 0;
   if (Game().rank <= 3 || u->em60Object.Get() || u->variant == 2 || u->variant == 10 || u->variant == 13) return 0;
-  if ((u->placeFlags & kPlaceAimGait) && (u->gaitClass == 1 || u->gaitClass == 2)) return 0;
+  if ((u->placeFlags & kPlaceAimGait) && (u->familyStyle == 1 || u->familyStyle == 2)) return 0;
   if (Game().weaponId == 16 || !PlWeaponRoundsLoaded() || !InFront(u, player)) return 0;
   const Vec4 head = EmPartPoint(u, 4, 0.0f, 150.0f, 0.0f);
   const ModelPart* hand = ModelGetJoint(player, 10);
@@ -385,10 +383,10 @@ int EmCommonProbeClimb(EmCommon* u) {
 
 int EmCommonCheckClimb(EmCommon* u) {
   switch (EmCommonProbeClimb(u)) {
-    case 1: Switch(u, kSubClimb); return 1;
+    case 1: EmSetMove(u, kSubClimb); return 1;
     case 2:
       if ((u->placeFlags & kPlaceNoDrop) && !u->orderKind) return 0;
-      Switch(u, kSubJump, 1);
+      EmSetMove(u, kSubJump, 1);
       return 1;
     default: return 0;
   }
@@ -421,7 +419,7 @@ int EmCommonCheckDrop(EmCommon* u) {
     const float floor = HitGetFloorY(EmMainSystem(), &u->position, nullptr, 600.0f, 100000.0f, 0);
     if (floor < u->position.y - 350.0f) {
       u->jumpStart = u->position;
-      Switch(u, kSubJump);
+      EmSetMove(u, kSubJump);
       return 1;
     }
   }
@@ -429,6 +427,6 @@ int EmCommonCheckDrop(EmCommon* u) {
   const int probe = EmCommonProbeVault(u);
   if (probe == 0) return 0;
   u->jumpStart = u->position;
-  Switch(u, kSubJump, probe == 2 ? 1 : 0);
+  EmSetMove(u, kSubJump, probe == 2 ? 1 : 0);
   return 1;
 }

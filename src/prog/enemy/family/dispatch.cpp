@@ -3,6 +3,10 @@
 #include <array>
 #include <cmath>
 
+#include "prog/enemy/family/decide/em_decide.h"
+#include "prog/enemy/family/melee/em_melee.h"
+#include "prog/enemy/family/path/em_path.h"
+#include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/pending.h"
@@ -18,10 +22,6 @@
 namespace {
 
 EmCommon* AsCommon(EnemyBase* u) { return static_cast<EmCommon*>(u); }
-
-void Switch(EmCommon* u, uint8_t sub, uint8_t argument = 0) {
-  u->routine[0] = EM_ROUTINE_NORMAL, u->routine[1] = sub, u->routine[2] = 0, u->routine[3] = argument;
-}
 
 // The sub-states whose pair has a check: the movement checks and the hold checks.
 struct CheckOf {
@@ -107,7 +107,7 @@ void EmCommonHeadHitSpray(EmCommon* u) {
 }
 
 int EmCommonRoomRule(const EmCommon* u) {
-  if (g_OptionWork->language2 != 0) return 1;
+  if (EmGoreOn()) return 1;
   const uint16_t room = g_SystemWork->game.currentRoom;
   if (room == 0x400 || room == 0x403 || room == 0x404) return 0;
   switch (u->variant) {
@@ -121,7 +121,7 @@ int EmCommonRoomRule(const EmCommon* u) {
 
 int EmCommonGoalToTurn(EmCommon* u) {
   if (!u->orderKind) return 0;
-  Switch(u, kGoalTurn);
+  EmSetMove(u, kGoalTurn);
   return 1;
 }
 
@@ -129,15 +129,15 @@ int EmCommonBackOff(EmCommon* u) {
   if (!EmSharedTest(u->sharedCounters, kSharedBackOff) && u->attackCooldown == 0) return 0;
   const bool inBackOff = u->routine[0] == EM_ROUTINE_NORMAL && u->routine[1] == kBackOff;
   if (u->behaviourKind == 3) {
-    if (!inBackOff) Switch(u, kBackOff);
+    if (!inBackOff) EmSetMove(u, kBackOff);
     return 1;
   }
   if (u->playerDist2 > 2000.0f * 2000.0f) {
     if (u->behaviourKind == 2 || u->behaviourKind == 6 || u->behaviourKind == 7 || inBackOff) return 0;
-    Switch(u, kBackOff);
+    EmSetMove(u, kBackOff);
     return 1;
   }
-  Switch(u, u->heldObject.Get() && u->heldKind == 4 ? kBackOff : kHoldBack);
+  EmSetMove(u, u->heldObject.Get() && u->heldKind == 4 ? kBackOff : kHoldBack);
   return 1;
 }
 
@@ -169,23 +169,6 @@ int EmCommonPickChasePoint(EmCommon* u) {
 
 // ---- Shared by the family's helpers ------------------------------------------------------------------
 
-// The unit's frame: its rotation and position, without its scale.
-Mtx44 EmFrameMatrix(const ModelObject* unit) {
-  Mtx44 m;
-  MtxEulerXYZ(&m, &unit->rotation);
-  MtxSetTrans(&m, &unit->position);
-  return m;
-}
-
-Vec4 EmFramePoint(const ModelObject* unit, float x, float y, float z) {
-  const Mtx44 m = EmFrameMatrix(unit);
-  const Vec4 local{x, y, z, 1.0f};
-  Vec4 out;
-  MtxApplyPoint(&m, &local, &out);
-  out.w = 1.0f;
-  return out;
-}
-
 Vec4 EmPartPoint(ModelObject* unit, int part, float x, float y, float z) {
   const ModelPart* p = ModelGetJoint(unit, part);
   if (!p) return EmFramePoint(unit, x, y, z);
@@ -201,26 +184,9 @@ Vec4 EmPartPosition(ModelObject* unit, int part) {
   return p ? Vec4{p->jointWorld.x, p->jointWorld.y, p->jointWorld.z, 1.0f} : unit->position;
 }
 
-Vec4 EmToFrame(const ModelObject* unit, const Vec4& world) {
-  const Mtx44 m = EmFrameMatrix(unit);
-  Mtx44 inverse;
-  MtxInverseAffine(&m, &inverse);
-  Vec4 out;
-  MtxApplyPoint(&inverse, &world, &out);
-  out.w = 1.0f;
-  return out;
-}
-
 bool EmAtFrame(const ModelObject* unit, float frame) {
   const float now = MotGetTime(&unit->motion);
   return now >= frame - 0.3f && now <= frame + 0.3f;
-}
-
-HitSystem* EmMainSystem() { return &HitSysSat; }
-HitSystem* EmSecondSystem() { return &HitSysEat; }
-
-bool EmLineClear(HitSystem* system, const Vec4& from, const Vec4& to, uint32_t mask) {
-  return HitCheckLine(system, &from, &to, nullptr, nullptr, 0, mask) == 0;
 }
 
 int EmAttackAlong(const EmAttackParam* attack, const Vec4& a, const Vec4& b, int playerOnly) {
@@ -234,9 +200,4 @@ int EmAttackAlong(const EmAttackParam* attack, const Vec4& a, const Vec4& b, int
     centre = Vec4{a.x + ab.x * t, a.y + ab.y * t, a.z + ab.z * t, 1.0f};
   }
   return EmAttackPlayer(attack, &centre, &a, playerOnly);
-}
-
-float EmFlatDist2(const Vec4& a, const Vec4& b) {
-  const float dx = a.x - b.x, dz = a.z - b.z;
-  return dx * dx + dz * dz;
 }

@@ -7,8 +7,7 @@
 #include <cstdint>
 
 #include "prog/enemy/common/em_common.h"
-
-class HitSystem;
+#include "prog/enemy/family/sense/em_frame.h"
 
 // ---- Dispatch -------------------------------------------------------------------------------------
 
@@ -82,8 +81,12 @@ bool EmCommonSetRunMotion(EmCommon* unit);
 
 // ---- Posture (Move's step 12, unless inert) -----------------------------------------------------------
 
-// EmHeadAim, EmSpineAim (the body twist), EmBodySizeStep (the slope posture) and EmDeathSquashStep
-// (prog/enemy/pending.h) are the family's posture steps.
+// The head aim, the body twist (EmSpineAim), the slope posture (EmBodySizeStep), and after the part
+// matrices are linked the death squash (on fadeLevel).
+void EmHeadAim(EmCommon* unit);
+void EmSpineAim(EmCommon* unit);
+void EmBodySizeStep(EmCommon* unit);
+void EmDeathSquashStep(EmCommon* unit);
 
 // ---- The chase point --------------------------------------------------------------------------------
 
@@ -92,26 +95,15 @@ int EmCommonPickChasePoint(EmCommon* unit);
 
 // ---- Shared by the family's helpers ------------------------------------------------------------------
 
-// The unit's frame (its rotation and position, without its scale); a point of it, and of a part's.
-Mtx44 EmFrameMatrix(const ModelObject* unit);
-Vec4 EmFramePoint(const ModelObject* unit, float x, float y, float z);
+// The unit's yaw frames, the distances and the line tests are sense/em_frame's. A point of a part's
+// frame (the unit's frame without the part), and a part's world position (the unit's without it).
 Vec4 EmPartPoint(ModelObject* unit, int part, float x, float y, float z);
-// The world position of a part (the unit's position without it).
 Vec4 EmPartPosition(ModelObject* unit, int part);
-// The point in the unit's frame (the inverse of its world matrix).
-Vec4 EmToFrame(const ModelObject* unit, const Vec4& world);
 // Frame tests: the motion's frame within 0.3 of f.
 bool EmAtFrame(const ModelObject* unit, float frame);
 // The enemy category of sounds.
 enum : int { EM_SOUND_CATEGORY = 8 };
-// The collision systems the family names: the main system (the room's walls and floors, system 0) and
-// the second system (system 1).
-HitSystem* EmMainSystem();
-HitSystem* EmSecondSystem();
-bool EmLineClear(HitSystem* system, const Vec4& from, const Vec4& to, uint32_t mask = 0);
 // A blow along the segment from a to b (EmAttackPlayer's sphere put at the segment's point nearest the
 // player's root, travelling from a).
 struct EmAttackParam;
 int EmAttackAlong(const EmAttackParam* attack, const Vec4& a, const Vec4& b, int playerOnly);
-// The squared horizontal distance and the height difference between two points.
-float EmFlatDist2(const Vec4& a, const Vec4& b);

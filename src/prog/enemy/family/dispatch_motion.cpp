@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "prog/enemy/family/dispatch.h"
+#include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/pending.h"
@@ -26,11 +27,6 @@ enum : uint16_t { kEngineGap = 150 };
 
 uint16_t Busy() { return static_cast<uint16_t>(20 + MathRand() % 20); }
 int32_t IdleGap() { return static_cast<int32_t>(120 + MathRand() % 120); }
-
-void Stop(uint32_t& handle) {
-  if (handle) SndSeStop(handle);
-  handle = 0;
-}
 
 bool LeftHanded(const EmCommon* u) { return (u->placeFlags & EM_PLACE_MIRRORED) != 0; }
 // The kind of the held object while it is there.
@@ -82,16 +78,16 @@ int EmCommonVoiceSlot(uint8_t variant) {
 }
 
 void EmCommonVoice(EmCommon* u, int sound) {
-  Stop(u->voiceHandles[0]);
-  Stop(u->voiceHandles[1]);
+  EmSoundStop(u->voiceHandles[0]);
+  EmSoundStop(u->voiceHandles[1]);
   if (u->aiFlags & EM_AI_HEAD_DESTROYED) return;
   u->voiceHandles[0] = EmSoundHelperReplay(u->soundSlots, u, Busy(), sound, EmCommonVoiceSlot(u->variant));
   u->idleVoiceTimer = IdleGap();
 }
 
 void EmCommonVoiceEx(EmCommon* u, int sound, int category) {
-  Stop(u->voiceHandles[0]);
-  Stop(u->voiceHandles[1]);
+  EmSoundStop(u->voiceHandles[0]);
+  EmSoundStop(u->voiceHandles[1]);
   if (u->aiFlags & EM_AI_HEAD_DESTROYED) return;
   u->voiceHandles[0] = EmSoundHelperPlayAt(u->soundSlots, u, Busy(), sound, kIdleVoiceSlot, category);
   u->idleVoiceTimer = IdleGap();
@@ -114,7 +110,7 @@ void EmCommonEngineSound(EmCommon* u) {
     index = 75;
   } else {
     if (u->engineQuiet != 0) return;
-    Stop(u->engineSoundHandle);
+    EmSoundStop(u->engineSoundHandle);
     index = 62;
   }
   u->engineQuiet = kEngineGap;
@@ -153,7 +149,10 @@ void EmCommonHeldGrip(EmCommon* u) {
       g.offset.x = -g.offset.x, g.rotation.z = kPi - g.rotation.z;
     }
   }
-  EmHeldObjectAttach(object, u, LeftHanded(u) ? 16 : 10, &g.offset, &g.rotation);
+  // The grip is the object's place in the hand's frame.
+  object->position = g.offset;
+  object->rotation = g.rotation;
+  EmHeldObjectAttach(object, u, LeftHanded(u) ? 16 : 10, LeftHanded(u) ? 1 : 0);
   if (kind == 6) EmEffectSpawn(object, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 73, 0, u->effectGroups[0], object);
   if (kind == 8 || kind == 12) u->gripByte = 2;
 }
@@ -212,7 +211,7 @@ EmMotionPick EmCommonWalkPick(const EmCommon* u) {
   if (held == 1) return Gaits(330, 331, gait);
   if (held && Hunting(u) && !(u->aiFlags & EM_AI_RETURNING)) return Gaits(215, 216, gait);
   if (u->variant == 6) return {167, 170};
-  if (u->gaitClass == 1) return Gaits(205, 206, gait);
+  if (u->familyStyle == 1) return Gaits(205, 206, gait);
   if (u->walkStyle == 1) return Gaits(13, 14, gait);
   return Gaits(7, 8, gait);
 }

@@ -115,7 +115,7 @@ void EmDeathSquashStep(EmCommon* u) {
   for (ModelPart* p = u->parts; p; p = p->nextPart) {
     const Vec4 at = p->jointWorld;
     Mtx44 out;
-    MtxScale(&p->world, &out, 1.0f, u->squashFactor, 1.0f);
+    MtxScale(&p->world, &out, 1.0f, u->fadeLevel, 1.0f);
     p->world = out;
     MtxSetTrans(&p->world, &at);
   }

@@ -12,4 +12,5 @@ enum : int16_t { EM_HELD_KEEP_HP = 300 };
 // The throw's speed when the enemy lets go.
 constexpr float EM_DROP_THROW_SPEED = 20.0f;
 
-// EmCommonDropHeld (prog/enemy/pending.h) is slot 10's body; EmCommon::Vanish is slot 31.
+// Slot 10's body (EmCommon::DropHeldObject); EmCommon::Vanish is slot 31.
+void EmCommonDropHeld(EmCommon* unit);

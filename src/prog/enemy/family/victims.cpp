@@ -6,6 +6,10 @@
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/checks.h"
 #include "prog/enemy/family/dispatch.h"
+#include "prog/enemy/family/decide/em_decide.h"
+#include "prog/enemy/family/melee/em_melee.h"
+#include "prog/enemy/family/presentation/em_sound.h"
+#include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_link.h"
@@ -54,7 +58,7 @@ EmCommon* Holder(const EnemyBase* v) {
   EnemyBase* e = v->linkedUnit.Get();
   return e && EmIsCommonFamily(e->id) ? static_cast<EmCommon*>(e) : nullptr;
 }
-bool In(const EmCommon* e, uint8_t sub) { return e && e->routine[0] == EM_ROUTINE_NORMAL && e->routine[1] == sub; }
+bool In(const EmCommon* e, uint8_t sub) { return e && EmInMove(e, sub); }
 
 void Timer(EnemyBase* v, int frames) { EmHitSetTimer(&v->hitRecord, 0, frames); }
 
@@ -100,13 +104,8 @@ void Sound(int category, int number, ModelObject* at, int subBank = 0) {
 uint32_t StoredSound(int category, int number, ModelObject* at) {
   return SndSeRequest(category, number, &at->position.x, 0, 0, &at->flags);
 }
-void StopSound(uint32_t& handle) {
-  if (handle) SndSeStop(handle);
-  handle = 0;
-}
 void Effect(ModelObject* on, int bank, int number) { EmEffectSpawn(on, -1, nullptr, nullptr, bank, number, 0, 0, on); }
 
-bool Gore() { return g_OptionWork->language2 != 0; }
 bool Exposed(EnemyBase* v) { return EffWeatherExposed(&v->position) != 0; }
 bool InWater(EnemyBase* v) { return EmInWaterAtJoint(v, 0); }
 
@@ -176,7 +175,7 @@ void TurnToward(EnemyBase* v, const EnemyBase* e) {
 void AreaStrike(EnemyBase* v, int kind) {
   for (float y : {1500.0f, 1000.0f}) {
     const Vec4 at = EmFramePoint(v, 0.0f, y, 300.0f);
-    if (WepHitArea(&at, kind, 1200.0f, 10) > 0) Sound(kCategoryPlayer, 15, v);
+    if (EmServiceStandInGet().WepHitArea(&at, kind, 1200.0f, 10) > 0) Sound(kCategoryPlayer, 15, v);
   }
 }
 
@@ -444,7 +443,7 @@ void PartnerRoutineCarried(EnemyBase* v) {
       }
       if (Game().costume == kCostumeArmoured && EmAtFrame(v, 29.0f)) {
         Step(v) = 10;
-      } else if (EmHitIsActive(&e->hitRecord)) {
+      } else if (EmHitGetState(&e->hitRecord) != 0) {  // just hit (its untouchable timer alone is not)
         Release(v);
       } else if (Ended(status)) {
         Step(v) = 2;
@@ -599,7 +598,7 @@ void PlRoutineHeldFront(EnemyBase* v) {
       Play(v, e, 256, 5, MOT_PLAY_ROOT_MOTION);
       HitBodySetSize(&v->body, 400.0f, 700.0f, 10);
       w.sound = StoredSound(kCategoryPlayer, 12, v);
-      if (!Gore()) Sound(kCategoryObject, 92, v);
+      if (!EmGoreOn()) Sound(kCategoryObject, 92, v);
       Step(v) = 1;
       [[fallthrough]];
     case 1: {
@@ -607,7 +606,7 @@ void PlRoutineHeldFront(EnemyBase* v) {
       if (Game().playerHp <= 0) {
         Step(v) = 4;
       } else if (!In(e, EM_PAIR_HELD_FRONT)) {
-        StopSound(w.sound);
+        EmSoundStop(w.sound);
         Release(v);
       } else if (Ended(status) || e->routine[2] == 2) {
         Step(v) = 2;
@@ -616,7 +615,7 @@ void PlRoutineHeldFront(EnemyBase* v) {
     }
     case 2:
       Play(v, e, 257, 5, MOT_PLAY_ROOT_MOTION | ((e && (e->placeFlags & EM_PLACE_MIRRORED)) ? uint32_t{MOT_PLAY_MIRRORED} : 0u));
-      StopSound(w.sound);
+      EmSoundStop(w.sound);
       Step(v) = 3;
       [[fallthrough]];
     case 3:
@@ -624,8 +623,8 @@ void PlRoutineHeldFront(EnemyBase* v) {
       break;
     case 4:
       Play(v, e, 75, 5, MOT_PLAY_ROOT_MOTION, 76, true);
-      if (!Gore()) {
-        StopSound(w.sound);
+      if (!EmGoreOn()) {
+        EmSoundStop(w.sound);
         Svc().PlPlayVoice(13);
         Effect(v, EM_EFFECT_BANK_ENEMY, 87);
       }
@@ -634,8 +633,8 @@ void PlRoutineHeldFront(EnemyBase* v) {
       [[fallthrough]];
     default:
       if (EmAtFrame(v, 72.0f)) Effect(v, EM_EFFECT_BANK_ENEMY, 77);
-      if (w.counter > 0 && --w.counter == 0 && Gore()) {
-        StopSound(w.sound);
+      if (w.counter > 0 && --w.counter == 0 && EmGoreOn()) {
+        EmSoundStop(w.sound);
         EmCommonDetachPlayerHead();
       }
       Plays(v);
@@ -658,8 +657,8 @@ void PlRoutineSevered(EnemyBase* v) {
   if (Step(v) == 1) {
     if (EmAtFrame(v, 18.0f) && Game().playerHp > 0) {
       Game().playerHp = 0;
-      StopSound(w.sound);
-      if (Gore()) {
+      EmSoundStop(w.sound);
+      if (EmGoreOn()) {
         EmCommonDetachPlayerHead();
       } else {
         Svc().PlPlayVoice(13);
@@ -671,7 +670,7 @@ void PlRoutineSevered(EnemyBase* v) {
     if (EmAtFrame(v, 71.0f)) Sound(kCategoryWorld, 5, v);
     if (Ended(Follow(v))) Step(v) = 2;
   }
-  if (Game().playerHp <= 0) StopSound(w.sound);
+  if (Game().playerHp <= 0) EmSoundStop(w.sound);
   Finish(v);
 }
 
@@ -905,7 +904,7 @@ void PlRoutineCombo(EnemyBase* v) {
     for (float f : {13.0f, 14.0f, 15.0f, 16.0f, 17.0f}) {
       if (!EmAtFrame(v, f)) continue;
       const Vec4 at = EmPartPosition(v, 10);
-      if (WepHitArea(&at, 37, 800.0f, 10) > 0) Sound(kCategoryPlayer, 81, v);
+      if (EmServiceStandInGet().WepHitArea(&at, 37, 800.0f, 10) > 0) Sound(kCategoryPlayer, 81, v);
     }
     if (FinisherOver(v, status)) {
       Svc().PlShowWeapon(0, 0);
@@ -986,26 +985,4 @@ void PlRoutineSuplex(EnemyBase* v) {
     }
   }
   Finish(v);
-}
-
-// ---- The severed head ------------------------------------------------------------------------------------
-
-void EmCommonDetachPlayerHead() {
-  EnemyBase* p = EmPlayer();
-  if (!Gore() || !p) return;
-  Sound(kCategoryPlayer, 62, p);
-  Effect(p, EM_EFFECT_BANK_ENEMY, 69);
-  Svc().PlHeadVariantSecond(0);
-  const SystemWorkGame& g = Game();
-  const uint32_t modelSlot = g.playerKind == 2 ? 12 : (g.playerKind == 0 && g.costumeChoice == 2) ? 136 : 6;
-  const EmBlock texture = EmPackSlot(p, 11), model = EmPackSlot(p, modelSlot);
-  if (!texture || !model) return;  // an absent entry makes no body part
-  const Vec4 at = g.playerKind == 2 ? EmPartPoint(p, 3, 0.0f, 84.0f, 0.0f) : EmPartPoint(p, 3, 0.0f, 68.0f, 28.0f);
-  const Vec4 push{0.0f, 50.0f, -25.0f, 1.0f};
-  Vec4 velocity;
-  VecRotateXYZ(&push, &p->rotation, &velocity);
-  ModelObject* part = ObjCreateBodyPart(model, texture, &at, &p->rotation, &velocity, 10.0f, 150.0f, 1000, 17);
-  if (!part) return;
-  ObjBodyPartSetParams(part, 1, 4);
-  Effect(part, EM_EFFECT_BANK_ENEMY, 70);
 }

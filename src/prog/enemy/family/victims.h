@@ -34,11 +34,6 @@ void PlRoutineKnee(EnemyBase* victim);
 void PlRoutineKneeB(EnemyBase* victim);
 void PlRoutineSuplex(EnemyBase* victim);
 
-// The player's head severed (only with the gore byte set): sounds, effects, the second head variant
-// and a loose body part from the player's own package (entries read through the checked accessor: an
-// absent entry makes no body part).
-void EmCommonDetachPlayerHead();
-
 // The enemy's pairing sub-states.
 enum : uint8_t {
   EM_PAIR_HELD_A = 46, EM_PAIR_HELD_FRONT = 48, EM_PAIR_SEVERED = 50, EM_PAIR_BITE = 52, EM_PAIR_PARTNER_HELD = 53,

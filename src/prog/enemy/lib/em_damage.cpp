@@ -258,7 +258,7 @@ int EmDamageGroup(uint8_t id) {
 }
 
 int EmFirepowerLevel() {
-  const int level = g_SystemWork->game.equipment[0];
+  const int level = g_SystemWork->game.firepowerLevel;
   constexpr int kLevels = EM_FIREPOWER_LEVELS;
   return level < kLevels ? level : kLevels - 1;
 }
@@ -282,7 +282,7 @@ int EmGetDamage(const EnemyBase* unit, uint32_t kind, int near) {
     }
   }
   int result = Trunc(factor * base + 0.5f);
-  if (kind == EM_KIND_WEAPON_MODE && PlWeaponMode() == 1) result = EM_DAMAGE_SPECIAL;
+  if (kind == EM_KIND_WEAPON_MODE && EmServiceStandInGet().PlWeaponMode() == 1) result = EM_DAMAGE_SPECIAL;
   return result;
 }
 

@@ -28,10 +28,12 @@ bool EasyMode() { return Mode() == 1 || Mode() == 3; }
 int Stage() { return Game().currentRoom >> 8; }
 uint16_t Room() { return Game().currentRoom; }
 uint32_t Draw() { return MathRand() & 0xFFu; }
+// The inventory's count of an item, through the services' stand-in.
+int Held(int id) { return EmServiceStandInGet().ItemCount(id); }
 
 bool Owns(std::initializer_list<int> ids) {
   for (int id : ids)
-    if (ItemCount(id) > 0) return true;
+    if (Held(id) > 0) return true;
   return false;
 }
 bool GroupS() { return Owns({44, 71, 45, 148}); }
@@ -140,7 +142,7 @@ bool Limit(bool holds) {
 bool AmmoNormal(Choice* out) {
   const Supplies s = Read(false);
   if (Draw() % 100 > 60 && FirstStep(s, out)) return true;
-  if (ItemCount(55) > 0 && Draw() % 100 > 79) return *out = {26, Draw() % 10 < 8 ? 5 : 0}, true;
+  if (Held(55) > 0 && Draw() % 100 > 79) return *out = {26, Draw() % 10 < 8 ? 5 : 0}, true;
   const uint32_t b = Draw() % 100;
   const uint32_t threshold = EasyMode() ? 5 : 9;
   if (Limit(s.low24) && b < 20 && GroupS()) return *out = Item24(s), true;
@@ -150,13 +152,13 @@ bool AmmoNormal(Choice* out) {
     return *out = Item0(), true;
   if (Limit(s.t70 < (Mode() == 1 ? 20 : 10)) && b >= 70 && b <= 79 && GroupY()) return *out = Item70(7), true;
   if (b >= 90 && b <= 92) {
-    if ((Sys() & SYS_FLAG_SIDE_STORY) && ItemCount(16) > 0 && Draw() % 100 < 75) return *out = {17, 1}, true;
+    if ((Sys() & SYS_FLAG_SIDE_STORY) && Held(16) > 0 && Draw() % 100 < 75) return *out = {17, 1}, true;
     const uint32_t v = Draw() % 5;
     return *out = {v < 2 ? 1 : v < 4 ? 2 : 14, 0}, true;
   }
   if (Limit(s.low24) && GroupS() && Draw() % 10 >= threshold) return *out = Item24(s), true;
   if (Limit(s.t32 < s.l32) && GroupR() && Draw() % 10 >= threshold) return *out = Item32(s, false), true;
-  if (ItemCount(54) > 0 && Limit(s.t70 < (Mode() == 1 ? 20 : 10)) && Draw() % 10 > 7) return *out = Item70(8), true;
+  if (Held(54) > 0 && Limit(s.t70 < (Mode() == 1 ? 20 : 10)) && Draw() % 10 > 7) return *out = Item70(8), true;
   if (GroupM() && Draw() % 100 > 91) return *out = Item7(), true;
   if (GroupX() && Draw() % 100 > 96) return *out = Item0(), true;
   if (Draw() % 100 <= 60) return false;
@@ -231,7 +233,7 @@ bool Common(uint8_t id, uint32_t flags, int a, int h, Choice* out) {
     if (Draw() % 10 >= 8 || g_noHealCounter >= 3) {
       int item = 6;
       if (Game().playerHp <= 500) item = Draw() % 100 >= 25 ? 6 : 5;
-      if (ItemCount(6) > 0 && Draw() % 100 >= 75) item = 25;
+      if (Held(6) > 0 && Draw() % 100 >= 75) item = 25;
       g_noHealCounter = 0;
       return *out = {item, 0}, true;
     }
@@ -328,7 +330,7 @@ int DropAtRoomObject(uint8_t kind, const Vec4* position, int item, int count) {
   if (RoomObjectKind() != kind) return 0;
   Vec4 rest{};
   int slot = -1;
-  ModelObject* taker = ObjTakesDrop(kind, position, &rest, &slot);
+  ModelObject* taker = EmServiceStandInGet().ObjTakesDrop(kind, position, &rest, &slot);
   if (!taker) return 0;
   EmServiceStandInGet().AreaDropItem(&rest, item, count, kDropKindRandom, -1, taker, slot);
   return 1;
@@ -352,8 +354,8 @@ int EmAmmoScore() {
 }
 
 int EmHealScore() {
-  return ItemCount(6) + ItemCount(5) + ItemCount(18) + ItemCount(19) + ItemCount(21) + ItemCount(20) +
-         2 * ItemCount(22);
+  return Held(6) + Held(5) + Held(18) + Held(19) + Held(21) + Held(20) +
+         2 * Held(22);
 }
 
 uint32_t EmDropRunCounter() { return g_runCounter; }
@@ -449,7 +451,7 @@ int EmDropPosAdjust(Vec4* position) {
   if (const uint8_t kind = RoomObjectKind()) {
     Vec4 rest{};
     int slot = -1;
-    if (ObjTakesDrop(kind, position, &rest, &slot)) {
+    if (EmServiceStandInGet().ObjTakesDrop(kind, position, &rest, &slot)) {
       *position = rest;
       return 1;
     }

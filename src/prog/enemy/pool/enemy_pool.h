@@ -12,7 +12,7 @@
 // A unit's slot: the console's 6,304 bytes held its largest class with 4-byte pointers; the 64-bit
 // pointers and the wider model record of this build need more (every class asserts that it fits).
 enum : uint32_t {
-  ENEMY_UNIT_SIZE = 7168,
+  ENEMY_UNIT_SIZE = 7680,
   ENEMY_POOL_DEFAULT = 60,
 };
 static_assert(sizeof(EnemyBase) <= ENEMY_UNIT_SIZE);

@@ -135,5 +135,5 @@ void SceUnitRelease(ModelObject* unit) {
   if (g_EnemyPool.Holds(unit))
     g_EnemyPool.Release(unit);
   else
-    ObjRelease(unit);
+    ObjReleaseOwn(unit);
 }

@@ -32,40 +32,53 @@ struct EmBlock {
 void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction);
 void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine);
 void PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine);
+// The player's weapon-mode word (1 while the held weapon object is in its alternative mode).
+uint32_t PlWeaponMode();
 // The rest have least bodies here until their owners are built:
 // Player kind 0 with system flag 0x20 clear holding item 254; least: false.
 bool PlHasDamageCutItem();
-// The player's weapon-mode word (1 while the held weapon object is in its alternative mode); least 0.
-uint32_t PlWeaponMode();
 
 // Defined by the player, for the victim routines: the release of an external routine (the player back
 // to his normal state, the partner to her own routines); the weapons shown (mode 0) or hidden (mode 1);
-// the player's own effects ended; a voice of the player; whether he may use a weapon action.
+// the player's own effects ended; a voice of the player; whether he may use a weapon action; his face
+// animation.
 void PlClearExtRoutine();
 void PartnerClearExtRoutine();
 void PlShowWeapon(int mode, int force);
 void PlKillOwnEffects();
 uint32_t PlPlayVoice(int n);
 bool PlCanUseWeaponAction();
+void PlSetFaceAnim(int n);
 // Least bodies here: the player's hand poses (right, left; 1 and 99 the held weapon's own); the
-// player's second head variant.
+// player's second head variant (nothing).
 void PlSetHands(int right, int left);
 void PlHeadVariantSecond(int n);
 
 // ---- Room objects --------------------------------------------------------------------------------
 
-// A kind-18 bar object from the blocks at the local offset with the rotation; least: null.
+// Defined by the room objects (prog/object); the family calls them through the stand-in, whose own
+// operations forward here. A kind-18 bar from the blocks at the local offset with the rotation; the
+// object follows part `part` of the unit (flag: without normalising its axes); a kind-22 prop carried
+// by the owner on the holder's part, of the variant and the drawing-model choice; the prop's eleven
+// motions (1 to 11).
 ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset, const Vec4* rotation);
-// The object follows part `part` of the unit.
 void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag);
-// A kind-22 enemy prop joined to the owner; least: null.
-ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, ModelObject* owner,
-                                const Vec4* position, const Vec4* rotation);
-// The prop's eleven motions (1 to 11).
+ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, EnemyBase* owner, ModelObject* holder,
+                                int part, int variant, int modelChoice, const Vec4* position, const Vec4* rotation);
 enum : uint32_t { OBJ_ENEMY_PROP_MOTIONS = 11 };
 void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]);
-// A kind-29 swinging object of the owner; least: null.
-ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner);
+// Defined by the room objects (prog/object/props/obj_swing.cpp): a kind-29 swinging object of the
+// blocks at the place (null: the origin, unturned), or null; held on one joint of its holder, or
+// between two, at the offsets (keep: the holder's joint matrices used as they are); its chain (null:
+// none), given as the solver's record or as the family's record below. The family reaches them
+// through the stand-in (ObjCreateSwing with the owner's place; ObjSwingSetMotion as the chain and
+// ObjSwingAttach with the record's owner).
+ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation);
+void ObjSwingAttach(ModelObject* object, ModelObject* holder, int joint, const Vec4* offset, int keep);
+void ObjSwingAttachPair(ModelObject* object, ModelObject* holder, int jointA, const Vec4* offsetA, int jointB,
+                        const Vec4* offsetB, int keep);
+struct ChainDesc;
+void ObjSwingSetChain(ModelObject* object, ChainDesc* chain);
 // The chain record a swinging object hangs by (the object's own chain format): per joint its index,
 // parent and child (255 none), optional weights and flags.
 struct ObjSwingChain {
@@ -81,19 +94,17 @@ struct ObjSwingChain {
   float coefficientB = 0.0f;
   ModelObject* owner = nullptr;  // the record's back pointer
 };
-// Hangs the object from the owner's joint with its chain.
+// The family's record as the object's chain (its tables kept by the caller).
+void ObjSwingSetChainRecord(ModelObject* object, const ObjSwingChain* record);
+// Hangs the object from the record owner's joint with its chain.
 void ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset, int hold);
 // The rooms where the common enemies wear their start effect.
 bool RoomEnemyEffectOn(uint16_t room);
-// The first live room object of the kind that takes a dropped item at the position, with its resting
-// point and slot; least: null (no room object takes it).
+// Defined by the room objects (prog/object/rides): the first live room object of the kind (59 the ride
+// cars, 62 the vehicle) that takes a dropped item at the position, with the resting point in the
+// frame of its part and that part as the slot; null when none takes it. The family calls it through
+// the stand-in.
 ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot);
-
-// A loose body part of the blocks at the point with the rotation and the velocity, and its four
-// parameters; its flags byte and third body-part parameter. Least: null.
-ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position,
-                               const Vec4* rotation, const Vec4* velocity, float p0, float p1, int p2, int p3);
-void ObjBodyPartSetParams(ModelObject* part, uint8_t flags, int parameter3);
 
 // ---- Object enemies ------------------------------------------------------------------------------
 
@@ -108,6 +119,62 @@ void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number);
 struct MountedGun;
 MountedGun* MountedGunCreate(int kind);
 
+// Doors (id 0x51): the state, the frame (position, reference yaw, half-width) and the door's
+// actions; least: every door answers EM_DOOR_GONE (no door class is built), its own place and yaw
+// with a half-width of 500, and the actions do nothing.
+enum : int { EM_DOOR_FREE = 0, EM_DOOR_GONE = 1, EM_DOOR_PROPPED = 2, EM_DOOR_LOCKED = 3 };
+int EmDoorGetState(EnemyBase* door);
+void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth);
+void EmDoorOpenFrom(EnemyBase* door, const Vec4* from);
+void EmDoorStrike(EnemyBase* door);
+void EmDoorBreak(EnemyBase* door);
+// Topplers (id 0x55): pushed over away from a point, nudged; whether a point is free of them (least
+// true).
+void EmTopplerPushFrom(EnemyBase* prop, const Vec4* from);
+void EmTopplerNudge(EnemyBase* prop);
+bool EmPointClearOfTopplers(const Vec4* point);
+// The held object (id 0x52): made from a model and its companion at an offset and rotation with an
+// object kind (least: null), attached to a joint of its holder, shown or hidden, launched with a
+// velocity for a number of frames, hung on a chain anchored at its holder, its flags word, a
+// continuous effect and a sound record.
+ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* offset, const Vec4* rotation,
+                                int flag, int kind);
+void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int flag);
+void EmHeldObjectShow(ModelObject* object, int show);
+void EmHeldObjectLaunch(ModelObject* object, const Vec4* velocity, int frames);
+void EmHeldObjectChain(ModelObject* object, ModelObject* anchor, float length, float stiffness, int weight);
+void EmHeldObjectSetFlags(ModelObject* object, uint32_t flags);
+void EmHeldObjectEffectLoop(ModelObject* object, int bank, int number);
+void EmHeldObjectSoundRecord(ModelObject* object, int category, int number, ModelObject* owner, int parameter);
+// Units of ids 0x25 and 0x3B: whether a 0x25 unit is free and idle, takes a holder at a joint, throws
+// it off and resets; a 0x3B unit's link (least: none free, nothing happens).
+bool Em25IsFree(EnemyBase* unit);
+bool Em25IsIdle(EnemyBase* unit);
+void Em25Attach(EnemyBase* unit, EnemyBase* holder, int joint);
+void Em25ThrowOff(EnemyBase* unit, int flag);
+void Em25Reset(EnemyBase* unit);
+void Em3BLink(EnemyBase* unit, EnemyBase* holder);
+// Room objects: a kind-19 ladder's use from below (0) or the top (1) and its reservation; the
+// kind-62 railing's test of a point; the kind-53 ready query; a prop detached or dropped; a body part
+// thrown from a data block (least: null) with its four parameters, and its flags byte and third
+// parameter (-1 leaves one unchanged).
+bool ObjLadderUsable(ModelObject* ladder, int fromTop);
+void ObjLadderReserve(ModelObject* ladder, int fromTop, EnemyBase* user);
+void ObjLadderRelease(ModelObject* ladder);
+bool ObjRailingTest(ModelObject* railing, const Vec4* point);
+bool ObjKind53Ready(ModelObject* object);
+// The head prop's release: at once, or falling on its own (the room objects').
+void ObjDetach(ModelObject* prop);
+void ObjEnemyPropFall(ModelObject* prop);
+ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation,
+                               const Vec4* velocity, const float parameters[4]);
+void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3);
+
+// ---- The shot's place ----------------------------------------------------------------------------
+
+// Where the last shot was fired (the weapons mark status word 2 with it); least: the player's place.
+bool WepLastShotPoint(Vec4* out);
+
 // ---- Item areas, taken flags and the carried-item display -----------------------------------------
 
 // A pickup area for a dropped item, recorded in the dropped-item table.
@@ -121,8 +188,8 @@ void CarriedItemRelease(ModelObject* unit);
 
 // ---- The inventory and the sub-screens ------------------------------------------------------------
 
-// The carried count of an item; the ammunition total (carried plus loaded in carried weapons).
-int ItemCount(int id);
+// The ammunition total (carried plus loaded in carried weapons). The carried count of an item is the
+// inventory's ItemCount, which the family asks through the stand-in (EmServiceStandIn::ItemCount).
 int ItemAmmoTotal(int id);
 // The fixed item a drop id of 4099 to 4101 gives the player kind; false when refused.
 bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count);
@@ -132,11 +199,14 @@ int SsRequest(uint32_t flags, int mode);  // the menus' own (the family calls it
 
 // ---- The shot ------------------------------------------------------------------------------------
 
-enum : int { WEP_SHOT_NO_IMPACT = 0x1, WEP_SHOT_NOT_COUNTED = 0x2 };
-// One shot of the damage kind; the number of units hit.
-int WepShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float radius);
-// Hits of the kind posted on the characters within the radius of the point; the number hit.
-int WepHitArea(const Vec4* point, int kind, float radius, int value);
+enum : int { WEP_SHOT_NO_IMPACT = 0x1, WEP_SHOT_NOT_COUNTED = 0x2, WEP_SHOT_SPREAD = 0x4 };
+// Defined by the player (prog/player/weapon): one ray or blast shot of a damage kind from its shooter
+// (null for none); the number of characters the target search found. The family calls it through the
+// stand-in too.
+int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach);
+// Defined by the player too: hits of the kind posted on the characters within the reach of the point
+// (at most `max`); the number hit.
+int WepHitArea(const Vec4* point, int kind, float reach, int max);
 
 // ---- Effects -------------------------------------------------------------------------------------
 
@@ -151,7 +221,7 @@ void EffSpawnRay(const Vec4* origin, const Vec4* direction);
 class EmServiceStandIn {
  public:
   virtual ~EmServiceStandIn() = default;
-  // The player's calls: forwarded to the player's own functions.
+  // The player's calls (and the shot): forwarded to the player's own functions.
   virtual void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction);
   virtual void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine);
   virtual void PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine);
@@ -160,7 +230,8 @@ class EmServiceStandIn {
   virtual ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset,
                                         const Vec4* rotation);
   virtual void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag);
-  virtual ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, ModelObject* owner,
+  virtual ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, EnemyBase* owner,
+                                          ModelObject* holder, int part, int variant, int modelChoice,
                                           const Vec4* position, const Vec4* rotation);
   virtual void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]);
   virtual ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner);
@@ -181,7 +252,7 @@ class EmServiceStandIn {
   virtual int ItemAmmoTotal(int id);
   virtual bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count);
   virtual int SsRequest(uint32_t flags, int mode);
-  virtual int WepShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float radius);
+  virtual int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach);
   // The victim routines' calls (the player's forwarded to his functions).
   virtual void PlClearExtRoutine();
   virtual void PartnerClearExtRoutine();
@@ -191,11 +262,40 @@ class EmServiceStandIn {
   virtual bool PlCanUseWeaponAction();
   virtual void PlSetHands(int right, int left);
   virtual void PlHeadVariantSecond(int n);
+  virtual int WepHitArea(const Vec4* point, int kind, float reach, int max);
+  // Doors, topplers, the held object, units 0x25 and 0x3B, room objects and the shot's place.
+  virtual int EmDoorGetState(EnemyBase* door);
+  virtual void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth);
+  virtual void EmDoorOpenFrom(EnemyBase* door, const Vec4* from);
+  virtual void EmDoorStrike(EnemyBase* door);
+  virtual void EmDoorBreak(EnemyBase* door);
+  virtual void EmTopplerPushFrom(EnemyBase* prop, const Vec4* from);
+  virtual void EmTopplerNudge(EnemyBase* prop);
+  virtual bool EmPointClearOfTopplers(const Vec4* point);
+  virtual ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* offset,
+                                          const Vec4* rotation, int flag, int kind);
+  virtual void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int flag);
+  virtual void EmHeldObjectShow(ModelObject* object, int show);
+  virtual void EmHeldObjectLaunch(ModelObject* object, const Vec4* velocity, int frames);
+  virtual void EmHeldObjectChain(ModelObject* object, ModelObject* anchor, float length, float stiffness, int weight);
+  virtual void EmHeldObjectSetFlags(ModelObject* object, uint32_t flags);
+  virtual void EmHeldObjectEffectLoop(ModelObject* object, int bank, int number);
+  virtual void EmHeldObjectSoundRecord(ModelObject* object, int category, int number, ModelObject* owner, int parameter);
+  virtual bool Em25IsFree(EnemyBase* unit);
+  virtual bool Em25IsIdle(EnemyBase* unit);
+  virtual void Em25Attach(EnemyBase* unit, EnemyBase* holder, int joint);
+  virtual void Em25ThrowOff(EnemyBase* unit, int flag);
+  virtual void Em25Reset(EnemyBase* unit);
+  virtual void Em3BLink(EnemyBase* unit, EnemyBase* holder);
+  virtual bool ObjLadderUsable(ModelObject* ladder, int fromTop);
+  virtual void ObjLadderReserve(ModelObject* ladder, int fromTop, EnemyBase* user);
+  virtual void ObjLadderRelease(ModelObject* ladder);
+  virtual bool ObjRailingTest(ModelObject* railing, const Vec4* point);
+  virtual bool ObjKind53Ready(ModelObject* object);
   virtual ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position,
-                                         const Vec4* rotation, const Vec4* velocity, float p0, float p1, int p2,
-                                         int p3);
-  virtual void ObjBodyPartSetParams(ModelObject* part, uint8_t flags, int parameter3);
-  virtual int WepHitArea(const Vec4* point, int kind, float radius, int value);
+                                         const Vec4* rotation, const Vec4* velocity, const float parameters[4]);
+  virtual void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3);
+  virtual bool WepLastShotPoint(Vec4* out);
 };
 // Installs the stand-in (null: the least bodies again), and the one in use.
 void EmServiceStandInSet(EmServiceStandIn* standIn);

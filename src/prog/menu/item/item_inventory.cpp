@@ -79,10 +79,10 @@ void SetLoose(ItemEntry& attachment) {
 
 void StoreEquippedLevels(const ItemEntry& firearm) {
   SystemWorkGame& g = g_SystemWork->game;
-  g.weaponLevels[WEAPON_STAT_FIREPOWER] = Nibble(firearm.upgradeA, 0);
-  g.weaponLevels[WEAPON_STAT_SPEED] = Nibble(firearm.upgradeA, 1);
-  g.weaponLevels[WEAPON_STAT_RELOAD] = Nibble(firearm.upgradeB, 0);
-  g.weaponLevels[WEAPON_STAT_CAPACITY] = Nibble(firearm.upgradeB, 1);
+  g.firepowerLevel = Nibble(firearm.upgradeA, 0);
+  g.fireRateLevel = Nibble(firearm.upgradeA, 1);
+  g.reloadLevel = Nibble(firearm.upgradeB, 0);
+  g.capacityLevel = Nibble(firearm.upgradeB, 1);
 }
 
 void ClearUsableWords() {

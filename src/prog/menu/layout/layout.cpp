@@ -1,6 +1,7 @@
 #include "prog/menu/layout/layout.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "console/sys_assert.h"
@@ -52,6 +53,17 @@ int LayoutDataVersion(const uint8_t* block, uint32_t length) {
 }
 
 bool LayoutIsDummy(const LayoutElement* e) { return e == &g_dummy; }
+
+void LayoutHoldPicture(LayoutElement* e, int picture) {
+  e->textureFlags |= LAYOUT_TEX_HOLD_FIRST;
+  e->picture = static_cast<uint8_t>(picture);
+}
+
+int LayoutEndTime(const LayoutElement* e) {
+  for (const LayoutTrack* t : {&e->rotationTrack, &e->colourTrack, &e->scaleTrack, &e->pathTime})
+    if (t->keys) return KeyTrackFrames(*t);
+  return 0;
+}
 
 // ---- The manager -------------------------------------------------------------------------------
 
@@ -253,6 +265,8 @@ int LayoutManager::LoadRecords(const Block& b, int filter, int mode, int depth) 
     e->height = RoomBlockLoadF32(rec + LAYOUT_REC_HEIGHT);
     std::memcpy(e->colour, rec + LAYOUT_REC_COLOUR, 4);
     if (b.version == 2) std::memcpy(e->colour2, rec + LAYOUT_REC_COLOUR2, 4);
+    // Until its first update the element shows (and answers) its loaded colour.
+    for (int c = 0; c < 4; ++c) e->currentColour[c] = e->colour[c];
     e->baseRotation = LoadVec4(rec + LAYOUT_REC_ROTATION);
     if (b.version == 1) e->baseRotation.w = 1.0f;
     e->blend = rec[f.blend];

@@ -1,7 +1,7 @@
 // The screen-layout manager: trees of layout elements loaded from layout data blocks into numbered
 // sets (0 to 255), found by (element id, set), animated by their key tracks and texture flip-books
 // and drawn every frame as 2D sprites. The main instance (g_LayoutMain) serves the whole game; the
-// sub-screens keep instances of their own.
+// sub-screens keep two of their own (layout_mgr.h numbers the three).
 //
 // Blocks are checked whole against their length before anything is made of them: a block whose
 // records or tracks leave it loads nothing and says so (RoomBlockLastError, "layout block: ...").
@@ -186,6 +186,11 @@ void LayoutUpdateSubtree(LayoutElement* e);
 void LayoutElementDraw(void* element);
 // True for the dummy element that Find answers on a miss.
 bool LayoutIsDummy(const LayoutElement* e);
+// The current picture held against the flip-book (texture flag 0x2).
+void LayoutHoldPicture(LayoutElement* e, int picture);
+// The length in frames of the element's last track present (rotation, colour, scale, path time); 0
+// without one.
+int LayoutEndTime(const LayoutElement* e);
 
 // The main instance's operations under their interface names (svc_menu.h declares those the runtime
 // calls: LayoutInit, LayoutReset, LayoutLoad, LayoutUnload, LayoutUpdate, LayoutDraw).

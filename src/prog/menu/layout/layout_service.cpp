@@ -1,9 +1,9 @@
 // The main layout instance as the runtime (svc_menu.h) and the world core (world_services.h) reach
 // it: elements by (set, element id), each call on the element LayoutFind answers, so an element that
-// is not loaded takes writes without effect and answers zeros.
-#include <initializer_list>
-
+// is not loaded takes writes without effect and answers zeros. Calls the menus make of every manager
+// are those of layout_mgr.h on the main one.
 #include "prog/menu/layout/layout.h"
+#include "prog/menu/layout/layout_mgr.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/world/world_services.h"
 
@@ -11,30 +11,15 @@ namespace {
 
 LayoutElement* E(int set, int element) { return LayoutFind(element, set); }
 
-void SetFlag(LayoutElement* e, uint8_t mask, bool on) {
-  e->flags = on ? static_cast<uint8_t>(e->flags | mask) : static_cast<uint8_t>(e->flags & ~mask);
-}
-
-// The picture shown, held against the flip-book (the image frame, the style of the overlays).
-void HoldPicture(int set, int element, int picture) {
-  LayoutElement* e = E(set, element);
-  e->textureFlags |= LAYOUT_TEX_HOLD_FIRST;
-  e->picture = static_cast<uint8_t>(picture);
-}
-
-// The length of the element's last track (rotation, colour, scale, path time: the first present).
-const LayoutTrack* LastTrack(const LayoutElement* e) {
-  for (const LayoutTrack* t : {&e->rotationTrack, &e->colourTrack, &e->scaleTrack, &e->pathTime})
-    if (t->keys) return t;
-  return nullptr;
-}
 
 }  // namespace
 
 // ---- svc_menu.h -------------------------------------------------------------------------------------
 
 void LayoutFlagSet(int set, int element, uint32_t mask, int on) {
-  SetFlag(E(set, element), static_cast<uint8_t>(mask), on != 0);
+  LayoutElement* e = E(set, element);
+  const auto bits = static_cast<uint8_t>(mask);
+  e->flags = on ? static_cast<uint8_t>(e->flags | bits) : static_cast<uint8_t>(e->flags & ~bits);
 }
 
 void LayoutFrameSet(int set, int element, int frame) { LayoutSetFrame(E(set, element), frame); }
@@ -63,13 +48,8 @@ void LayoutSetTime(int set, int frame) {
 }
 
 void LayoutViewerFlagSet(int on) { g_LayoutMain.SetViewerFlag(on); }
-void LayoutElementShow(int set, int element, int on) { SetFlag(E(set, element), LAYOUT_DRAWN, on != 0); }
-
-void LayoutElementPosSet(int set, int element, float x, float y) {
-  LayoutElement* e = E(set, element);
-  e->basePosition.x = x;
-  e->basePosition.y = y;
-}
+void LayoutElementShow(int set, int element, int on) { LayoutMgrShow(MENU_LAYOUT_MAIN, set, element, on); }
+void LayoutElementPosSet(int set, int element, float x, float y) { LayoutMgrSetPosition(MENU_LAYOUT_MAIN, set, element, x, y); }
 
 // ---- world_services.h ---------------------------------------------------------------------------------
 
@@ -82,8 +62,9 @@ void LayoutElementPlaceSet(int set, int element, const LayoutPlace& place) {
   E(set, element)->basePosition = Vec4{place.x, place.y, place.extra[0], place.extra[1]};
 }
 
-void LayoutElementStyleSet(int set, int element, int style) { HoldPicture(set, element, style); }
-void LayoutElementImageFrameSet(int set, int element, int frame) { HoldPicture(set, element, frame); }
+// A style and an image frame are the picture shown, held against the flip-book.
+void LayoutElementStyleSet(int set, int element, int style) { LayoutHoldPicture(E(set, element), style); }
+void LayoutElementImageFrameSet(int set, int element, int frame) { LayoutHoldPicture(E(set, element), frame); }
 
 void LayoutElementRotationSet(int set, int element, float x, float y, float z) {
   Vec4& r = E(set, element)->baseRotation;
@@ -115,14 +96,11 @@ void LayoutElementScaleSet(int set, int element, float x, float y) {
 }
 
 void LayoutElementSizeGet(int set, int element, float* width, float* height) {
-  const LayoutElement* e = E(set, element);
-  if (width) *width = e->width;
-  if (height) *height = e->height;
+  LayoutMgrGetSize(MENU_LAYOUT_MAIN, set, element, width, height);
 }
 
 void LayoutElementSizeSet(int set, int element, float width, float height) {
-  LayoutElement* e = E(set, element);
-  e->width = width, e->height = height;
+  LayoutMgrSetSize(MENU_LAYOUT_MAIN, set, element, width, height);
 }
 
 // The reference value of the zoom bar's marks: the element's own base y.
@@ -141,20 +119,11 @@ void LayoutElementTrackFrameSet(int set, int element, int which, uint16_t frame)
   if (which >= 0 && which < 4) E(set, element)->frames[which] = static_cast<int16_t>(frame);
 }
 
-bool LayoutIsLoaded(int set) { return g_LayoutMain.IsLoaded(set); }
-bool LayoutElementShown(int set, int element) { return E(set, element)->flags & LAYOUT_DRAWN; }
-
-void LayoutElementTracksSet(int set, int element, uint8_t bits) {
-  LayoutElement* e = E(set, element);
-  e->loopBits = static_cast<uint8_t>((e->loopBits & ~LAYOUT_LOOP_ALL) | (bits & LAYOUT_LOOP_ALL));
-}
-
-uint8_t LayoutElementTracks(int set, int element) { return E(set, element)->loopBits & LAYOUT_LOOP_ALL; }
-
-int LayoutElementEndTime(int set, int element) {
-  const LayoutTrack* t = LastTrack(E(set, element));
-  return t ? KeyTrackFrames(*t) : 0;
-}
+bool LayoutIsLoaded(int set) { return LayoutMgrIsLoaded(MENU_LAYOUT_MAIN, set); }
+bool LayoutElementShown(int set, int element) { return LayoutMgrShown(MENU_LAYOUT_MAIN, set, element); }
+void LayoutElementTracksSet(int set, int element, uint8_t bits) { LayoutMgrSetTracks(MENU_LAYOUT_MAIN, set, element, bits); }
+uint8_t LayoutElementTracks(int set, int element) { return LayoutMgrTracks(MENU_LAYOUT_MAIN, set, element); }
+int LayoutElementEndTime(int set, int element) { return LayoutMgrEndTime(MENU_LAYOUT_MAIN, set, element); }
 
 void LayoutElementColoursGet(int set, int element, uint8_t colours[2][4]) {
   const LayoutElement* e = E(set, element);
@@ -176,7 +145,5 @@ void LayoutElementPatternSet(int set, int element, int pattern) {
 }
 
 void LayoutAttachChild(int childSet, int child, int parentSet, int parent) {
-  LayoutElement* c = E(childSet, child);
-  if (LayoutIsDummy(c)) return;
-  LayoutAttachChild(E(parentSet, parent), c);
+  LayoutMgrAttach(MENU_LAYOUT_MAIN, childSet, child, parentSet, parent);
 }

@@ -135,6 +135,13 @@ void MesLoadEventFont(int n);
 void MesOpen(uint16_t number, int16_t x, int16_t y, uint32_t flags, int window, uint8_t colour, int fontKind);
 void MesClose(int window);
 void MesResume(int window);
+// A question's cursor on item n (from 0): set after the open, before the choice is reached; an item
+// past the choice's last starts it on the last.
+void MesSetCursor(int window, int item);
+// The run flags as callers test them (MES_RUN_RUNNING, MES_RUN_FINISHED): a window that is not open
+// has nothing left to type and answers finished, so a wait for its end ends (windows of 16 and more
+// too).
+uint8_t MesRunFlags(int window);
 void MesSetStyle(int window, int style);
 void MesSetCharSize(int window, int width, int height);
 // The number for slot 0 or 1 of the window's code 10: the divisor 10^(digits - 1) (digits 0: the
@@ -162,7 +169,11 @@ struct MesStyle {
   int16_t letterSpacing, lineSpacing;
 };
 const MesStyle& MesStyleOf(int style);  // style 0 to 8 (others as 0) of the language's table
-extern const uint32_t kMesColours[12];
+// The colour table (0xRRGGBBAA) windows take their colours from at the open and at code 6; screens set
+// entries of their own (8 and 9) before they open their texts. An index past the table does nothing.
+enum : int { MES_COLOURS = 12 };
+extern uint32_t g_MesColours[MES_COLOURS];
+void MesColourTableSet(int index, const uint8_t rgba[4]);
 
 // The category-0 system sounds of the choices (tests listen in; null restores the sound system).
 using MesSoundSink = void (*)(int sound);

@@ -158,7 +158,9 @@ Result ChoiceWait(MesWindow* w, const MesCursor& at) {
   const int count = std::min<int>(w->choiceCount, MES_CHOICES);
   w->code = at;
   if (!w->choiceEntered) {
-    if ((w->openFlags & MES_OPEN_CURSOR_LAST) && count > 0) w->choiceCursor = static_cast<int8_t>(count - 1);
+    // The cursor starts on the last item with the flag, or when its owner put it past the last.
+    if (count > 0 && ((w->openFlags & MES_OPEN_CURSOR_LAST) || w->choiceCursor >= count))
+      w->choiceCursor = static_cast<int8_t>(count - 1);
     Highlight(w);
     w->choiceEntered = 1;
     return kWait;
@@ -265,7 +267,7 @@ Result Exec(MesWindow* w, uint16_t code, const MesCursor& at) {
       if (!Immediate(w)) w->speed = static_cast<int16_t>(operand), w->typingCounter = 0;
       return kGoOn;
     case CODE_COLOUR:
-      if (operand < 12) w->colour = kMesColours[operand];
+      if (operand < MES_COLOURS) w->colour = g_MesColours[operand];
       return kGoOn;
     case CODE_ITEM: return ChoiceItem(w);
     case CODE_CHOICE: return ChoiceWait(w, at);

@@ -1,4 +1,5 @@
 // The message system's windows, banks, fonts and per-frame passes.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -15,7 +16,7 @@
 MesSystem g_MesSystem;
 int g_MesLastStyle = 0;
 
-const uint32_t kMesColours[12] = {0xe5d9cff0, 0xe5d9cff0, 0xe5d9cff0, 0xe5d9cff0, 0xe5d9cff0, 0x707070ff,
+uint32_t g_MesColours[MES_COLOURS] = {0xe5d9cff0, 0xe5d9cff0, 0xe5d9cff0, 0xe5d9cff0, 0xe5d9cff0, 0x707070ff,
                                   0x707070ff, 0x52df73ff, 0x00000000, 0x00000000, 0xdba600ff, 0xd03030ff};
 
 namespace {
@@ -246,7 +247,7 @@ void MesOpen(uint16_t number, int16_t x, int16_t y, uint32_t flags, int window, 
   w->penY = w->startY = y;
   w->alpha = 255;
   w->code18 = 255;
-  w->colour = kMesColours[colour < 12 ? colour : 0];
+  w->colour = g_MesColours[colour < MES_COLOURS ? colour : 0];
   w->openFlags = flags;
   w->speed = (flags & MES_OPEN_NO_DELAY) ? 0 : 1;
   w->bucket = 15;
@@ -274,6 +275,22 @@ void MesClose(int window) {
 
 void MesResume(int window) {
   if (MesWindow* w = MesWindowGet(window)) w->pauseCounter = 1;
+}
+
+void MesSetCursor(int window, int item) {
+  if (MesWindow* w = MesWindowGet(window))
+    w->choiceCursor = static_cast<int8_t>(std::clamp(item, 0, static_cast<int>(MES_CHOICES) - 1));
+}
+
+uint8_t MesRunFlags(int window) {
+  const MesWindow* w = MesWindowGet(window);
+  if (!w || !(w->liveFlags & MES_LIVE_OPEN)) return MES_RUN_FINISHED;
+  return static_cast<uint8_t>(w->runFlags & (MES_RUN_RUNNING | MES_RUN_FINISHED));
+}
+
+void MesColourTableSet(int index, const uint8_t rgba[4]) {
+  if (index < 0 || index >= MES_COLOURS) return;
+  g_MesColours[index] = uint32_t{rgba[0]} << 24 | uint32_t{rgba[1]} << 16 | uint32_t{rgba[2]} << 8 | rgba[3];
 }
 
 void MesSetStyle(int window, int style) {

@@ -2,6 +2,7 @@
 
 #include "prog/menu/menu_services.h"
 #include "prog/effect/frame/sprite_2d.h"
+#include "prog/menu/layout/layout_mgr.h"
 #include "prog/effect/light/light_manager.h"
 #include "prog/menu/option/report_viewer.h"
 #include "prog/runtime/input/vibration.h"

@@ -1,11 +1,12 @@
 // What the menus and sub-screens do to the layout managers and the message windows: one seam, the
 // manager named on every layout call (MENU_LAYOUT_MAIN, _SCREEN, _PANEL). The game's form forwards to
-// the layout and message services (prog/menu/menu_services.h, svc_menu.h); tests bind one that records.
+// the layout managers (prog/menu/layout/layout_mgr.h) and the message system (prog/menu/mes); tests
+// bind one that records.
 #pragma once
 
 #include <cstdint>
 
-#include "prog/menu/menu_services.h"
+#include "prog/menu/layout/layout_mgr.h"
 
 // Message open flags: the bank by its bit (the lowest set bit wins), and the window's modes.
 enum : uint32_t {

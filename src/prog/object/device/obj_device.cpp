@@ -7,6 +7,7 @@
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/room/roomdata.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"

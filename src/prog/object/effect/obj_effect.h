@@ -1,7 +1,9 @@
-// The room objects that effects create from their elements: effect debris (kind 4), a shattering model
-// (kind 5) and a rigid box (kind 9). Each carries the three effect words (effect id, group, tag) by
-// which the effect kills release it, and the fields the effect system's object spawner fills from the
-// element. Their per-frame behaviour (Move) is not built yet: they stand where they were made.
+// The room objects that effects create from their elements: effect debris (kind 4: a particle with a
+// model, moving, spinning, scaling and fading, bouncing on the floor or the room and settling), a
+// shattering model (kind 5: its parts fly apart from a growing sphere and bounce) and a rigid box
+// (kind 9: a rigid body under gravity with contacts against the room, the other boxes and the player,
+// water drag and damping). Each carries the three effect words (effect id, group, tag) by which the
+// effect kills release it, and the fields the effect system's object spawner fills from the element.
 //
 // The factory builds them for their kinds (obj_factory.cpp) in the room-object pool.
 #pragma once
@@ -33,9 +35,21 @@ class ObjEffectBase : public RoomObject {
   uint8_t renderLook[3] = {};  // the render-texture look's three drawing bytes
 };
 
+// Debris flags (the element's) the Move reads.
+enum : uint32_t { OBJ_DEBRIS_FLOOR_BOUNCE = 0x1, OBJ_DEBRIS_ROOM_BOUNCE = 0x2, OBJ_DEBRIS_MOTION = 0x8 };
+// Shatter element flags the Move reads.
+enum : uint32_t {
+  OBJ_SHATTER_FLOOR_BOUNCE = 0x1,
+  OBJ_SHATTER_ROOM_BOUNCE = 0x2,
+  OBJ_SHATTER_LAY_FLAT = 0x8,
+  OBJ_SHATTER_ADDITIVE = 0x400000,  // the element forced the additive pass
+};
+// The draw-pass selector values the Moves set.
+enum : uint8_t { OBJ_PASS_OPAQUE = 0, OBJ_PASS_ADDITIVE = 2, OBJ_PASS_TRANSLUCENT = 8 };
+
 class ObjEffectDebris : public ObjEffectBase {
  public:
-  void Move() override {}
+  void Move() override;
 
   Vec4 vel{};
   float drag = 0.0f;
@@ -58,9 +72,13 @@ class ObjEffectDebris : public ObjEffectBase {
   MotionData motionData{};
 };
 
+// A shatter's part: attached, flying or at rest. Its state, velocity, spin and world position are kept
+// in the part's chain record (a shatter's model swings no chain): pin, velocity, target and position.
+enum : uint8_t { OBJ_SHATTER_ATTACHED = 0, OBJ_SHATTER_FLYING = 1, OBJ_SHATTER_AT_REST = 2 };
+
 class ObjShatter : public ObjEffectBase {
  public:
-  void Move() override {}
+  void Move() override;
 
   Vec4 spin{};
   float widthFactor = 1.0f, heightFactor = 1.0f, scaleValue = 1.0f, scaleSpeed = 0.0f, scaleAccel = 0.0f;
@@ -75,11 +93,15 @@ class ObjShatter : public ObjEffectBase {
   float floorOffset = 0.0f;
   float bounce[2] = {};  // horizontal, vertical
   uint32_t seed = 0;
+
+ private:
+  void Shatter(float radius, float baseSpeed, float speedSpread, float spinSpread);
+  void MoveParts();
 };
 
 class ObjRigidBox : public ObjEffectBase {
  public:
-  void Move() override {}
+  void Move() override;
 
   float mass = 0.0f;
   float inertia[3] = {};
@@ -93,6 +115,18 @@ class ObjRigidBox : public ObjEffectBase {
   Vec4 torque{};
   Vec4 bodyAngularVelocity{};
   float drawScale[3] = {};
+
+  // A contact: the box's point (a corner), the surface point it reached and the outward normal there.
+  struct Contact {
+    Vec4 point, hit, normal;
+  };
+  enum : uint32_t { CONTACTS_MAX = 5 };
+
+ private:
+  uint32_t FindContacts(Contact out[CONTACTS_MAX]) const;
+  void Respond(const Contact& c);
+  void ForceAt(const Vec4& force, const Vec4& point);
+  void Integrate();
 };
 
 // Moves a shatter into a frame: position and rotation through the matrix, the centre offset as a

@@ -10,6 +10,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_object.h"
+#include "prog/scenario/room/roomdata.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 

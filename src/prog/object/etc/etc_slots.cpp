@@ -63,11 +63,6 @@ int EtcGetPackage(int, const uint8_t** out) {
   return g_package ? 1 : 0;
 }
 
-uint16_t* RoomGetEtcWord(int n, uint16_t room) {
-  if (n < 0 || n >= static_cast<int>(ROOM_ETC_WORDS)) return nullptr;
-  return RoomGetEtcWord(RoomGetState(room), static_cast<uint32_t>(n));
-}
-
 int EtcGetUnitOfType(int n, int type, ModelObject** out) {
   const EtcSlot* s = nullptr;
   ModelObject* unit = SlotUnit(n, &s);
@@ -87,14 +82,16 @@ int EtcGetGate(int n, EnemyBase** out) { return OfClass(n, ETC_GATE, out); }
 int EtcGetEm58(int n, EnemyBase** out) { return OfClass(n, ETC_EXPLOSIVE, out); }
 int EtcGetBreakProp(int n, EnemyBase** out) { return OfClass(n, ETC_BREAK_PROP, out); }
 
-int EtcGetAnyUnit(int n, EnemyBase** out) {
-  using Getter = int (*)(int, EnemyBase**);
-  for (Getter get : {EtcGetVaultPanel, EtcGetItemBox, EtcGetDoor, EtcGetEm57, EtcGetToppler, EtcGetEm58})
-    if (get(n, out)) return 1;
-  return 0;
-}
-
 // ---- The runtime's and the other subsystems' calls (svc_object.h) --------------------------------
+
+int EtcGetAnyUnit(int n, ModelObject** out) {
+  using Getter = int (*)(int, EnemyBase**);
+  EnemyBase* unit = nullptr;
+  for (Getter get : {EtcGetVaultPanel, EtcGetItemBox, EtcGetDoor, EtcGetEm57, EtcGetToppler, EtcGetEm58})
+    if (get(n, &unit)) break;
+  if (out) *out = unit;
+  return unit ? 1 : 0;
+}
 
 int EtcIsEm57(int n, ModelObject** out) {
   EnemyBase* unit = nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "prog/object/etc/etc_types.h"
+#include "prog/runtime/services/svc_object.h"
 
 class EnemyBase;
 class ModelObject;
@@ -36,8 +37,7 @@ const uint8_t* EtcPackage(uint32_t* length = nullptr);
 // Room scripts: writes the package (null when none); 1 when there is one. The first argument is not read.
 int EtcGetPackage(int ignored, const uint8_t** out);
 
-// Word n (below 64) of the room's persistent state; null past 63 or without a state block.
-uint16_t* RoomGetEtcWord(int n, uint16_t room);
+// RoomGetEtcWord (n, room) (prog/scenario/room/roomdata.h): word n of a room's persistent state.
 
 // The unit of instance n when its slot is used, still holds the same unit and the record's type is
 // exactly `type` (EtcGetUnitOfType) or of the class (the typed accessors): 1 with the unit, else 0
@@ -53,5 +53,5 @@ int EtcGetLever(int n, EnemyBase** out);
 int EtcGetGate(int n, EnemyBase** out);
 int EtcGetEm58(int n, EnemyBase** out);
 int EtcGetBreakProp(int n, EnemyBase** out);
-// The vault panel, item box, door, object 0x57, toppler or explosive of instance n, tried in that order.
-int EtcGetAnyUnit(int n, EnemyBase** out);
+// EtcGetAnyUnit (svc_object.h): the vault panel, item box, door, object 0x57, toppler or explosive of
+// instance n, tried in that order.

@@ -10,8 +10,6 @@ enum : uint32_t {
   // One slot size for every kind: the largest kind class must fit (each class asserts it).
   OBJ_UNIT_SIZE = 2048,
 };
-// The set objects' kind (the room's set-object list builds them in the set-object pool).
-enum : uint8_t { OBJ_KIND_SET_OBJECT = 2 };
 
 // Builds its kind's class in the zero-filled slot; non-zero when it did. A creator that fails must
 // leave the slot unbuilt.

@@ -1,5 +1,8 @@
 #include "prog/object/pool/obj_pool.h"
 
+#include "prog/object/common/obj_cast.h"
+#include "prog/object/common/obj_kinds.h"
+
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_object.h"
@@ -38,6 +41,14 @@ void ObjUpdateAll(RoomObjectPool* pool) {
   }
 }
 
+void ObjPoolEventBegin() {
+  for (BaseObject* unit = g_ObjPool.LiveHead(); unit;) {
+    BaseObject* next = unit->next;  // the object may release itself
+    static_cast<RoomObject*>(unit)->OnEventLock(0);
+    unit = next;
+  }
+}
+
 // ---- The runtime's view of the pools --------------------------------------------------------------
 
 namespace {
@@ -51,6 +62,19 @@ void DrawVisit(const RoomObjectPool& pool, void (*visit)(const DrawCandidate&, v
 }
 
 }  // namespace
+
+void ObjReleaseByKind(int kind) {
+  for (BaseObject* unit = g_ObjPool.LiveHead(); unit;) {
+    BaseObject* next = unit->next;
+    if (static_cast<RoomObject*>(unit)->id == kind) ObjRelease(&g_ObjPool, unit);
+    unit = next;
+  }
+}
+
+ModelObject* ObjCreateFromEnd(int kind) {
+  if (kind < 0) return nullptr;
+  return static_cast<RoomObject*>(g_ObjPool.CreateFromEnd(static_cast<uintptr_t>(kind)));
+}
 
 void ObjPoolInit(uint32_t count) {
   g_ObjPool.Init(count);
@@ -68,19 +92,6 @@ void SetObjPoolUpdate() { ObjUpdateAll(&g_SetObjPool); }
 void SetObjPoolClear() { g_SetObjPool.Forget(); }
 void SetObjPoolDrawVisit(void (*visit)(const DrawCandidate&, void*), void* context) {
   DrawVisit(g_SetObjPool, visit, context);
-}
-
-void ObjRelease(ModelObject* object) {
-  ObjRelease(&g_ObjPool, object);
-  ObjRelease(&g_SetObjPool, object);
-}
-
-void ObjPoolEventBegin() {
-  for (BaseObject* unit = g_ObjPool.LiveHead(); unit;) {
-    BaseObject* next = unit->next;  // the object may release itself
-    if (UnitIsLive(unit)) static_cast<RoomObject*>(unit)->OnEventLock(0);
-    unit = next;
-  }
 }
 
 // The lock's end gives nothing back: the objects that went at its start stay gone.

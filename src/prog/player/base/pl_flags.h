@@ -13,6 +13,7 @@ enum : uint64_t {
   PL_PAD_TURN_DOWN = PlPadBit(2),  // turns with decreasing yaw
   PL_PAD_TURN_UP = PlPadBit(3),    // turns with increasing yaw
   PL_PAD_READY = PlPadBit(4),
+  PL_PAD_LOCK_SWITCH = PlPadBit(5),
   PL_PAD_RUN = PlPadBit(6),
   PL_PAD_FIRE = PlPadBit(7),
   PL_PAD_QUICK_TURN = PlPadBit(8),   // never set by the pad: PlQuickTurnInput sets it in TRG
@@ -70,7 +71,11 @@ enum : uint32_t {
 };
 
 // ---- The option word -------------------------------------------------------------------------------
-enum : uint32_t { PL_OPTION_SECOND_CONTROLS = 0x4000000 };
+enum : uint32_t {
+  PL_OPTION_INVERT_PITCH = 0x80000000u,  // the aim's vertical steering inverted
+  PL_OPTION_LOCK_ON = 0x20000000,
+  PL_OPTION_SECOND_CONTROLS = 0x4000000,
+};
 
 // ---- Rooms -----------------------------------------------------------------------------------------
 enum : uint16_t {

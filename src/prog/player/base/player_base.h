@@ -18,6 +18,7 @@
 #include "prog/player/base/pl_unit_ref.h"
 #include "prog/player/body/pl_body.h"
 #include "prog/player/pending.h"
+#include "prog/player/weapon/pl_weapon.h"
 #include "prog/player/push/pl_push.h"
 #include "prog/world/mover/mover.h"
 
@@ -169,6 +170,7 @@ class PlayerBase : public EnemyBase {
   const uint16_t* jointRemap = nullptr;
   PlWaterEffects waterTable;  // what waterEffects points at once a table is given
   Vec4 waterPrevious{};
+  PlWeaponFamilyFn familySeen = nullptr;  // the weapon-ready hook the ready state ran last
 };
 
 // The one player: the world's g_PlayerUnit when it is a PlayerBase (a stand-in unit of another class

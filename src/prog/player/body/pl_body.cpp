@@ -28,12 +28,6 @@ constexpr uint32_t kFlagsDrawn = 0x2;
 
 bool NoPartnerRule() { return g_SystemWork->sysFlags & PL_SYS_NO_PARTNER; }
 
-Vec4 AimPoint(EnemyBase* unit) {
-  Vec4 p = unit->position;
-  if (const ModelPart* part = ModelGetJoint(unit, unit->aimPart)) p = part->jointWorld;
-  return Vec4{p.x + unit->aimOffset[0], p.y + unit->aimOffset[1], p.z + unit->aimOffset[2], 1.0f};
-}
-
 void Extra(ModelObject* model, int n, float yaw) {
   if (ModelPart* part = ModelGetJoint(model, n)) {
     part->extraRotation[0] = 0.0f;
@@ -49,6 +43,12 @@ void CopyName(PlNode* node, const char* name) {
 }
 
 }  // namespace
+
+Vec4 PlUnitAimPoint(EnemyBase* unit) {
+  Vec4 p = unit->position;
+  if (const ModelPart* part = ModelGetJoint(unit, unit->aimPart)) p = part->jointWorld;
+  return Vec4{p.x + unit->aimOffset[0], p.y + unit->aimOffset[1], p.z + unit->aimOffset[2], 1.0f};
+}
 
 // ---- Head look ---------------------------------------------------------------------------------------
 
@@ -94,7 +94,7 @@ EnemyBase* PlHeadLookTarget(PlayerBase* p) {
   for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next) {
     EnemyBase* e = static_cast<EnemyBase*>(u);
     if (e == p || e == g_PartnerUnit || (e->stateBits & kUnitStateIgnored) || e->hp <= 0) continue;
-    const Vec4 aim = AimPoint(e);
+    const Vec4 aim = PlUnitAimPoint(e);
     float d = MathDistSq(&eye, &aim);
     if (e->stateBits & kUnitStatePriority) d -= kPlLookPreference;
     if (d >= bestDistance) continue;
@@ -128,7 +128,7 @@ void PlHeadLookStep(PlHeadLook* look) {
   }
   if (p->routine[0] != PL_MAIN_NORMAL || p->routine[1] > 3) look->timer = 0;
   if (look->timer > 0 && current) {
-    const Vec4 root = PlPartPosition(p, 0), aim = AimPoint(current);
+    const Vec4 root = PlPartPosition(p, 0), aim = PlUnitAimPoint(current);
     const float wanted = MathYawDelta(&root, &aim, p->rotation.y);
     float angle = look->angle + MathAngleStep(look->angle, wanted, kPlLookStep);
     angle = std::fmax(-kPlLookMaxAngle, std::fmin(kPlLookMaxAngle, angle));
@@ -291,16 +291,20 @@ void PlSetWeaponMotionSet(PlBodyParts* parts, const PlBlock& data, int32_t holdK
   parts->holdKind = holdKind;
 }
 
-void PlReadyFrameCommon(PlayerBase* p, float, float, float) {
+void PlReadyFrameCommon(PlayerBase* p, float a, float b, float c) {
   PlTwistApply(p);
   ModelLinkPartMatrices(p);
-  WeaponSetShowFlag(p->weaponHolder.mainWeapon, 2, 1);
+  if (HeldWeapon* w = p->weaponHolder.mainWeapon) {
+    w->Update();
+    w->showBits |= WEP_SHOW_RAY_DRAWN;
+    w->HandFollow(a, b, c);
+  }
 }
 
 void PlFaceReset(PlayerBase* p) {
   p->SetFaceAnim(0);
   const SystemWorkGame& g = g_SystemWork->game;
-  if (g.playerKind == PL_KIND_4 && g.weaponId == WEAPON_HAND_28) WeaponSetShowFlag(p->weaponHolder.mainWeapon, 2, 1);
+  if (g.playerKind == PL_KIND_4 && g.weaponId == WEAPON_HAND_28) WepSetShowFlag(p->weaponHolder.mainWeapon, 2, 1);
   p->motion.speed = 1.0f;
 }
 

@@ -8,8 +8,10 @@
 #include <cstdint>
 
 #include "prog/player/base/pl_motion.h"
+#include "prog/runtime/memory/vecmath.h"
 #include "prog/player/base/pl_unit_ref.h"
 
+class EnemyBase;
 class ModelData;
 class ModelObject;
 class PlayerBase;
@@ -41,6 +43,9 @@ void PlHeadLookOff(PlHeadLook* look);
 void PlHeadLookStateSet(PlHeadLook* look, uint8_t state);
 void PlHeadLookPlay(PlayerBase* player, const PlPair& pose, int start);
 EnemyBase* PlHeadLookTarget(PlayerBase* player);
+// Where one looks and aims at a unit: its aim part's joint (its position without one) plus its aim
+// offset.
+Vec4 PlUnitAimPoint(EnemyBase* unit);
 void PlHeadLookStep(PlHeadLook* look);
 
 // ---- Body parts ----------------------------------------------------------------------------------

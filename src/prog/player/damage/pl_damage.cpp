@@ -158,8 +158,9 @@ void PlStopAction(PlayerBase* p) {
   p->motion.speed = 1.0f;
   UnitSlideInit(&p->slide);
   const SystemWorkGame& g = g_SystemWork->game;
-  if (WeaponBase* main = p->weaponHolder.mainWeapon) {
-    WeaponSetShowFlag(p->weaponHolder.subWeapon, 1, 1);
+  if (HeldWeapon* main = p->weaponHolder.mainWeapon) {
+    WepSetShowFlag(p->weaponHolder.subWeapon, 1, 1);
+    PlReloadVoiceStop(main);  // a reload cut short keeps no voice playing
     WeaponPutAway(main);
     switch (g.weaponId) {
       case 13:

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/services/em_services.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/player/damage/pl_damage.h"
@@ -39,7 +40,6 @@ namespace {
 constexpr uint32_t kNodeMark40 = 0x40, kNodeMark20 = 0x20;
 constexpr uint32_t kEffectFlagAttached = 0x800;
 constexpr uint32_t kRoomFlagExtraModel = 0x20;
-constexpr uint32_t kKindWeaponSlotIds[] = {19, 22, 23, 25, 31, 32};
 constexpr uint32_t kEffectGroupPlayer = 63;
 
 void Name(char* out, const char* folder, const char* file) {
@@ -598,20 +598,6 @@ void MoveToEnd(PlayerBase* p, int i) {
   *end = node;
 }
 
-bool SecondSlotWeapon() {
-  const uint8_t id = g_SystemWork->game.weaponId;
-  for (uint32_t w : kKindWeaponSlotIds)
-    if (w == id) return true;
-  return false;
-}
-
-void ShowWeapon(PlayerBase* p, bool show) {
-  if (g_SystemWork->game.weaponId == WEAPON_PISTOL_KNIFE) return;
-  WeaponBase* w = SecondSlotWeapon() ? p->weaponHolder.subWeapon : p->weaponHolder.mainWeapon;
-  if (!show) WeaponPutAway(w);
-  WeaponSetShowFlag(w, 2, show ? 1 : 0);
-}
-
 void KillGroup(PlayerBase* p) {
   EffKill(0, kEffectGroupPlayer, p);
   EffKillObjects(0, kEffectGroupPlayer, p);
@@ -623,7 +609,7 @@ void EndAttack(PlayerKind4* k, int32_t coolDown) {
   StatFlagClear(PL_STAT_KIND4_ATTACK);
   k->coolDown = coolDown;
   KillGroup(k);
-  ShowWeapon(k, true);
+  PlKnifeWeaponShow(k, true);
 }
 
 }  // namespace
@@ -774,7 +760,7 @@ void PlKind4Attack(EnemyBase* unit) {
       EffSpawn(k, -1, nullptr, nullptr, PL_EFFECT_BANK_PLAYER, 10, 0, kEffectGroupPlayer, k, nullptr);
       PlSound(k, 1, 81, -1);
       PlSound(k, 1, 82, -1);
-      ShowWeapon(k, false);
+      PlKnifeWeaponShow(k, false);
       PlBodySetHidden(k, k->bodyParts.attached, false);
       step = 10;
       break;
@@ -804,7 +790,8 @@ void PlKind4Attack(EnemyBase* unit) {
       [[fallthrough]];
     case 21: {
       const uint16_t status = ModelMotUpdate(k);
-      if (k->motion.position <= 15.0f) WepShoot(k, &k->position, &k->position, kAttackShotKind, 0, kAttackReach);
+      if (k->motion.position <= 15.0f)
+        EmServiceStandInGet().WepShoot(k, &k->position, &k->position, kAttackShotKind, 0, kAttackReach);
       if (MotCheckFrame(&k->motion, 30.0f)) {
         k->armState = kArmLower;
         StatFlagClear(PL_STAT_KIND4_ATTACK);

@@ -8,6 +8,7 @@
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/player/damage/pl_damage.h"
+#include "prog/player/family/knife.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/partner/partner_base.h"
 #include "prog/runtime/input/pad.h"
@@ -690,6 +691,12 @@ void PlNormalWeaponReady(PlayerBase* p) {
   if (g_SystemWork->game.playerKind == PL_KIND_PARTNER || !PlWeaponReadyHook) {
     ToIdle(p);
     return;
+  }
+  // A module switch replaces the family: the new one starts at its first step, never on the old
+  // one's step bytes.
+  if (PlWeaponReadyHook != p->familySeen) {
+    p->familySeen = PlWeaponReadyHook;
+    p->routine[2] = p->routine[3] = 0;
   }
   PlWeaponReadyHook(p);
   p->FreeStateHook();

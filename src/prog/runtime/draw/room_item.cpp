@@ -53,20 +53,20 @@ int RoomItmTableFill(const uint8_t* block, uint32_t length) {
   for (uint32_t i = 0; i < n; ++i) {
     const uint16_t id = DwrLoadLE16(block + ids + 4 + ITM_ID_RECORD * i + 4);
     RoomItmEntry& e = g_table[id & 0xFF];
-    e.first = block + tableA + DwrLoadLE32(block + tableA + 4 + 4 * i);
-    e.second = block + tableB + DwrLoadLE32(block + tableB + 4 + 4 * i);
+    const uint32_t a = tableA + DwrLoadLE32(block + tableA + 4 + 4 * i);
+    const uint32_t b = tableB + DwrLoadLE32(block + tableB + 4 + 4 * i);
+    e = RoomItmEntry{block + a, block + b, length - a, length - b};
   }
   return ROOM_BLOCK_TAKEN;
 }
 
-int RoomItmGet(uint32_t id, const uint8_t** first, const uint8_t** second) {
-  if (!g_table) {
-    *first = nullptr;
-    return 0;
-  }
-  const RoomItmEntry& e = g_table[id & 0xFF];
+int RoomItmGet(uint32_t id, const uint8_t** first, const uint8_t** second, uint32_t* firstLength,
+               uint32_t* secondLength) {
+  const RoomItmEntry e = g_table ? g_table[id & 0xFF] : RoomItmEntry{};
   *first = e.first;
+  if (firstLength) *firstLength = e.first ? e.firstLength : 0;
   if (!e.first) return 0;
   *second = e.second;
+  if (secondLength) *secondLength = e.second ? e.secondLength : 0;
   return e.second ? 1 : 0;
 }

@@ -43,6 +43,8 @@ static_assert(offsetof(CamBlock, eye) == 240 && offsetof(CamBlock, roll) == 272)
 enum : uint32_t {
   STATUS1_HIGH_LIGHTS_NO_SHADOW = 0x80000000u,  // lights of a priority above 0x7F cast no shadow
   STATUS1_NO_FLOOR_SOUND = 0x10000000u,
+  STATUS1_MOVIE_PLAYS = 0x10000000u,   // the same bit: a movie plays (its task has replaced the words)
+  STATUS1_MOVIE_RUNS = 0x4000000u,     // a movie runs (what event scripts wait on)
   STATUS1_GAME_OVER = 0x100000u,       // also the task scheduler's game pause
   STATUS1_LAYOUT_UNDER_NO_DRAW = 0x40000u,  // the layouts run while drawing is off
   STATUS1_NO_RELOAD = 0x40000u,        // the same bit: the inventory loads no rounds
@@ -98,7 +100,10 @@ struct SystemWorkGame {
   int16_t playerHpMax;            // 40
   int16_t partnerHp;              // 42: 600 at a new game
   int16_t partnerHpMax;           // 44
-  uint8_t weaponLevels[4];        // 46: the equipped firearm's four upgrade levels minus 1 (inventory)
+  uint8_t firepowerLevel;         // 46: the equipped firearm's upgrade levels minus 1, copied from its
+  uint8_t fireRateLevel;          // 47:   item entry when it is equipped (inventory): firepower 0 to 6,
+  uint8_t reloadLevel;            // 48:   fire rate 0 to 4, reload speed 0 to 2, capacity
+  uint8_t capacityLevel;          // 49
   uint8_t weaponId;               // 50
   uint8_t weaponVariant;          // 51
   uint8_t equipment[4];           // 52
@@ -173,7 +178,10 @@ GAME_PART_AT(playerHp, 38);
 GAME_PART_AT(playerHpMax, 40);
 GAME_PART_AT(partnerHp, 42);
 GAME_PART_AT(partnerHpMax, 44);
-GAME_PART_AT(weaponLevels, 46);
+GAME_PART_AT(firepowerLevel, 46);
+GAME_PART_AT(fireRateLevel, 47);
+GAME_PART_AT(reloadLevel, 48);
+GAME_PART_AT(capacityLevel, 49);
 GAME_PART_AT(weaponId, 50);
 GAME_PART_AT(weaponVariant, 51);
 GAME_PART_AT(equipment, 52);
@@ -403,7 +411,10 @@ struct SystemWork {
   uint8_t soundWordAlternate;  // 0 to 4: room sound word 1 + n is used while system flag 0x100 is set
   uint8_t doorVariant;         // 0 to 4: which sound of a door entry plays; 0 again after the arrival
   uint8_t roomSoundVariant;    // non-zero: no door sound in room 0x10e, a loud ambience start in 0x117
-  uint8_t tail[127];
+  uint8_t explosiveShot;       // 1 when the player's last shot was an explosive one
+  uint8_t reservedTail[2];
+  float lastShotPoint[4];      // where the player's last shot came from, for the enemies
+  uint8_t tail[108];
 };
 static_assert(offsetof(SystemWork, resetFirst) == 20, "the head is 20 bytes");
 static_assert(offsetof(SystemWork, stopFlags) == offsetof(SystemWork, sysFlags) + 4,

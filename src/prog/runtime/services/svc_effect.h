@@ -83,8 +83,10 @@ uint32_t FadeSlotFlags(int slot);
 int EffPoolCreate(uint32_t count);
 int EffTableCreate(uint32_t count);
 int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode);
-void EffAreaSet(const uint8_t* block);
-void EffAreaSpawnGroup(int list, uint32_t keyLow, uint32_t keyHigh, int value, int group, int mode);
+// The room's "EAR" area list of `length` bytes; the area effects of a bank's area-list rows (bank,
+// area group id, effect group, lowest and highest effect-area group, pre-run).
+int EffAreaListSet(const uint8_t* list, uint32_t length);
+int EffAreaSpawnGroup(int bank, uint32_t areaGroup, uint32_t group, int low, int high, int prerun);
 // One effect frame: mode clear, effect update, particle update, prewarm and the end step.
 void EffFrame();
 // The light manager: its fade curves when a new game starts, then at every room load the default
@@ -111,6 +113,10 @@ void ScreenFilterShutdown();
 // The 2D texture slots from the pictures of a texture pack of `length` bytes (picture i into slot i);
 // every slot is released first, so null only releases them. A refused pack leaves them empty.
 void Sprite2DLoadTpl(void* pack, uint32_t length);
+// Every 2D texture slot released, then the picture file loaded into the slot by its extension ("argb",
+// "bmp", "tga"); a file that does not load, or a slot past the slots, leaves them all empty and is
+// named once.
+void Sprite2DLoadFile(int slot, const char* name);
 // Slot 0's picture over the console 2D rectangle from (0, 0) of the given size.
 void Sprite2DDraw(int width, int height);
 // The 2D display size (512 or 640 by 448).
@@ -144,6 +150,11 @@ int EffFootstepSpawn(int foot, int surface, const Vec4* position);
 
 // ---- Used by the player and the characters --------------------------------------------------------
 
+// The impact effect of a shot on a surface (the parameter row of the surface's attribute).
+int EffHitSurface(const Vec4* point, const Vec4* normal, int row, int kind);
+// The water impact of a shot where it meets the surface.
+void EffSpawnShotSplash(const Vec4* position);
+
 // The live effect-spawned objects and particles of an id, group and tag (0 or null: any) killed; the
 // number killed.
 class ModelObject;
@@ -153,3 +164,6 @@ uint32_t EffKillParticles(uint32_t effectId, uint32_t group, const void* tag, co
 int EffDataRelease(int bank, int mode);
 // 1 when the room's weather is on and the point lies in no sheltered area.
 int EffWeatherExposed(const Vec4* point);
+// A tracer: the first element's particle of effect (bank, number) flying from `from` toward `to` at the
+// speed per frame (flag: the particle's mark); 1 when one was made.
+int EffTracerSpawn(int bank, int number, const Vec4* from, const Vec4* to, float speed, int flag);

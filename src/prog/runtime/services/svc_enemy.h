@@ -56,3 +56,6 @@ void PartnerCommand(int command, int flags);
 // The room's enemies from the placement table; and the room load's reset of the entries' created bits.
 void EmSpawnRoomSet();
 void EmSetEntriesResetCreated();
+// The room's enemy marker points ("EMI") as the room load hands them over (null: none): the block back
+// when it is kept, null when it is refused (too short for its count; the room plays on without markers).
+void* EmiBlockTake(void* block, uint32_t length);

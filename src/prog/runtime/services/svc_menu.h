@@ -111,6 +111,12 @@ int OptionScreenOpenCheck();
 int ItemCountOf(int character, int item);
 uint32_t ItemCount(uint16_t item);
 uint32_t ItemCountAmmoFor(uint16_t ammo);
+// The equipped weapon's shots left (loaded rounds, or the throwables carried; 0 while the second
+// character plays), and one of them used up (false when none was left).
+uint32_t ItemEquippedShots();
+bool ItemFireOnce();
+// Whether the knife item is carried.
+bool ItemKnifeCarried();
 
 // ---- Used by the shop stock ---------------------------------------------------------------------
 
@@ -127,13 +133,13 @@ void MesStageFontAlloc();
 void MesLoadStageFont();
 // Shows (1) or hides a whole layout set.
 void LayoutSetHidden(int set, int shown);
-// An event's message bank made message bank 1.
-void MesEventBankSet(const uint8_t* bank);
+// An event's message bank (length bytes, language-indexed) made message bank 1.
+void MesEventBankSet(const uint8_t* bank, uint32_t length);
 // The event font of a stage (its digit 0 to 5).
 void MesLoadEventFont(int stage);
-// The answer cursor of the next question (0 the first choice).
+// The answer cursor (0 the first choice) of the question that is asking, else of the next one opened.
 void MesAnswerCursorSet(int cursor);
-// Bit 0 of a message window's state: the window is open.
+// Bit 0 of a message window's state: the window is open (0 for windows of 16 and more).
 int MesWindowBusy(int window);
 // An item's default pickup count and stack limit (false for an unknown item), adding it to the case
 // (1 when added), its automatic placement into the case grid (1 when placed), its use at once, and the

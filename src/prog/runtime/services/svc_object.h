@@ -26,30 +26,50 @@ int EtcCreateAll(const uint8_t* block, uint32_t length);
 
 // ---- Used by the scenario engine ------------------------------------------------------------------
 
+class ModelObject;
+struct Vec4;
+
 // The room's placed scenery object n: clear bits of its unit's flags word; whether its unit has no hit
 // points left.
 void EtcUnitFlagClear(int n, uint32_t mask);
+bool EtcUnitDead(int n);
+// The vault panel, item box, door, object 0x57, toppler or explosive placed as instance n: 1 with its
+// unit, else 0 with null.
+int EtcGetAnyUnit(int n, ModelObject** out);
+// Room objects the trigger areas and the event player make, each block with its length; null when the
+// pool is full or the data are refused.
+// A pickup model (kind 25) of the item, drawn by the item's own model file, at the place.
+ModelObject* ObjCreatePickupModel(uint16_t item, uint8_t* model, uint32_t modelLength, uint8_t* textures,
+                                  uint32_t textureLength, const Vec4* position, const Vec4* rotation);
+// The breakable prop an item hides in (object enemy 0x5C) with the item's model data, drawn by
+// "XFile\Obj\item\itm%02x.pmd".
+ModelObject* ObjCreateItemProp(uint16_t item, uint8_t* model, uint32_t modelLength, uint8_t* textures,
+                               uint32_t textureLength, const Vec4* position, const Vec4* rotation);
+// An event model (kind 24, from the end of the pool) of the variant (the event player's kind by actor
+// name), at the place (zero when null); its companion released at the event's end.
+ModelObject* ObjCreateEventModel(uint8_t* model, uint32_t modelLength, uint8_t* textures, uint32_t textureLength,
+                                 const Vec4* position, const Vec4* rotation, int variant);
+void ObjEventModelEnd(ModelObject* model);
+// The set-object builder's parameters of a set object (kind 2): the 30 little-endian words of the block
+// (as many as its length holds, the rest 0) and its motion mode; only a turning or swaying object is
+// moved every frame, and a swaying one takes its base rotation at its next step. Anything but a live
+// set object is ignored.
+enum : uint8_t { SET_OBJ_STILL = 0, SET_OBJ_TURN = 1, SET_OBJ_SWAY = 2 };  // motion modes
+void SetObjSetParams(ModelObject* object, const uint8_t* words, uint32_t length, int mode);
+// The first level of a cut-scene lock: every live object of ObjPool gets its event-lock operation
+// (casings and free bolts release themselves there).
+void ObjPoolEventBegin();
 // ---- Used by the player ---------------------------------------------------------------------------
 // Releases every live room object of the kind.
 void ObjReleaseByKind(int kind);
-bool EtcUnitDead(int n);
-// The unit of the room's placed scenery object n, or null.
+// A room object of the kind from the end of the room-object pool; null when the pool has no free slot
+// or the kind cannot be built.
 class ModelObject;
-struct Vec4;
-ModelObject* EtcGetUnit(int n);
-// Room objects the trigger areas and the event player make: a pickup model (kind 25) of item model and
-// texture data at a place; an item's breakable prop (object enemy 0x5C) with its PC model; a held prop
-// (kind 11, from the end of the pool) with model data, texture and PC model on a unit's joint; an event
-// model actor of an event-model kind. Null when none can be made.
-ModelObject* ObjCreatePickup(const uint8_t* model, const uint8_t* texture, const Vec4* position,
-                             const Vec4* rotation);
-ModelObject* ObjCreateItemProp(int item, const Vec4* position, const Vec4* rotation);
-ModelObject* ObjCreateHeld(uint8_t* model, uint32_t modelLength, uint8_t* texture, uint32_t textureLength,
-                           const char* pmd, ModelObject* owner, int joint);
-ModelObject* ObjCreateEventModel(int kind, uint8_t* model, uint32_t modelLength, uint8_t* texture,
-                                 uint32_t textureLength);
-// Releases a live room object: its model released, its slot back to the room-object pool.
-void ObjRelease(ModelObject* object);
+ModelObject* ObjCreateFromEnd(int kind);
+// Releases a live room object through the pool that holds it (ObjPool or SetObjPool): its model
+// released, its slot given back; anything else is left alone.
+class BaseObject;
+void ObjReleaseOwn(BaseObject* object);
 // Every live room object enters (begin) or leaves (end) its event state.
 void ObjPoolEventBegin();
 void ObjPoolEventEnd();

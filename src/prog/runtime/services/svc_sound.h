@@ -15,8 +15,11 @@ void SndShutdown();      // when the game is left
 void SndFrameFlush();
 // Before the task pass: tracked sounds, ambience fades, finished music entries.
 void SndFrameUpdate();
-void MovieStop();
-void MovieRelease();
+void MovieInit();  // at boot
+// The soft-reset teardown: a playing movie stopped and closed, its request cleared.
+void MovieAbort();
+// The game's teardown: the movie closed.
+void MovieClose();
 
 // Music by type (0 room music, 1 event music) and index, or by channel (index -1: entry `type`).
 // Flags: 1 open, 2 play, 3 both, 0x80000003 resume a faded-out room track (the screens start their
@@ -92,9 +95,21 @@ uint32_t SndSeRequest(int category, int index, const float* position, int subBan
 int SndSeIsPlaying(uint32_t handle);
 int SndSeStop(uint32_t handle);
 void SndSysPlay(int index);  // system sound n
-// Movies.
-int MoviePlay(const char* name);
+// Movies ("movie/<name>.<ext>", played from the file of the extension mpg). MovieStart refuses
+// (false) while a movie plays and a name of 32 characters or more or without a three-letter
+// extension; inside a task it waits while the previous movie's task ends. Flags: plain (the game
+// stands still, the skip button ends it), in-game (the game keeps drawing, only MovieSkip ends it)
+// with or without system flag 21 at its end, and system flag 21 set and kept after a plain one.
+enum : uint32_t {
+  MOVIE_PLAIN = 0,
+  MOVIE_FLAG_IN_GAME = 0x400u,
+  MOVIE_FLAG_NO_SYS21 = 0x1000u,
+  MOVIE_FLAG_KEEP_SYS21 = 0x2000u,
+  MOVIE_FLAGS_COMPANION = MOVIE_FLAG_IN_GAME | MOVIE_FLAG_NO_SYS21,  // a cut-scene's companion movie
+};
+bool MovieStart(const char* name, uint32_t flags);
 void MovieSkip();
+// 1 while a movie's request is active.
 int MoviePlaying();
 
 // ---- Used by the scenario engine ------------------------------------------------------------------
@@ -104,10 +119,9 @@ int MoviePlaying();
 void SndLoadListsForFile(const char* path, int kind);
 void BgmStopEvent(int seconds);  // every event-music channel
 void BgmRoomStop(int seconds);
-void MovieEventStreamStop();
+// Ends a playing movie: the game's words restored, the movie stopped.
+void MovieEnd();
 // 1 when the sound exists and loops or streams by itself.
 int SndSeIsLooping(uint32_t handle);
 // Selects sound set n of a room.
 int BgmSetRoomSoundSet(uint16_t room, uint32_t setId);
-// Queues a movie ("movie/<scene>.sfd"); false when it is refused.
-bool MovieStart(const char* name, uint32_t flags);

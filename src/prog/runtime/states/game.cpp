@@ -469,7 +469,7 @@ void GameStateLoadRoom() {
   GAME_CALL(EnemySetPrepare);
   (void)RoomBlock("SHD", 0);  // looked up; nothing reads it
   if (const uint8_t* eff = RoomBlock("EFF", 0, &length)) GAME_CALL(EffDataRegister, eff, length, 1, 0);
-  if (const uint8_t* ear = RoomBlock("EAR", 0)) GAME_CALL(EffAreaSet, ear);
+  if (const uint8_t* ear = RoomBlock("EAR", 0, &length)) GAME_CALL(EffAreaListSet, ear, length);
   if (const uint8_t* sar = RoomBlock("SAR", 0, &length)) GAME_CALL(SarAreaSet, sar, length);
   if (const uint8_t* itm = RoomBlock("ITM", 0, &length)) GAME_CALL(RoomItmTableFill, itm, length);
   if (const uint8_t* etm = RoomBlock("ETM", 0, &length)) GAME_CALL(EtcSetPackage, etm, length);
@@ -500,7 +500,7 @@ void GameStateLoadRoom() {
   GAME_CALL(ItemResetOwner);
   GAME_CALL(SsRoomReset);
   GAME_CALL(LightAddRoomIndependent);
-  GAME_CALL(EffAreaSpawnGroup, 1, 0u, 0xFFFFu, 1, 0x2F, 1);
+  GAME_CALL(EffAreaSpawnGroup, 1, 0xFFFFu, 1u, 0, 47, 1);  // the room-wide area effects, group 1, pre-run
   GAME_CALL(MesReset);
   GAME_CALL(SndRoomAmbienceLoad);
 

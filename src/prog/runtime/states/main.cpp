@@ -107,6 +107,7 @@ void GameBoot() {
   MathRandSeed(3383);
   DrawRegisterReset();
   SndInit();
+  MovieInit();
   LayoutInit(160);
   IdTexInit();
   MesInit();
@@ -186,7 +187,7 @@ void GameShutdown() {
   MemSetArea(0);
   DvdStop();
   WorldDmaQueueDrain();
-  MovieStop();
+  MovieAbort();
   TaskKillAll();
   ReadModuleFreeAll();
   StageModuleRelease();
@@ -378,7 +379,7 @@ void GameMain() {
 
 void GameTeardown() {
   SndShutdown();
-  MovieRelease();
+  MovieClose();
   ModelPmdReleaseAll();
   TexPageCacheRelease();
   EffTexturesReleaseAll();

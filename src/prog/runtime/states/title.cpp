@@ -562,7 +562,7 @@ void StateMenu(TitleWork* w) {
         if (GameFadeRunning(0)) break;
         SysSetDisplaySuspend(1);
         SysSetDisplayMode(512, 448);
-        MoviePlay(TitleAttractMovieNext());
+        MovieStart(TitleAttractMovieNext(), MOVIE_PLAIN);
         w->subStep = 1;
         break;
       }

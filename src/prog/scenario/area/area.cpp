@@ -213,8 +213,7 @@ uint32_t* ContactWord(const ModelObject* unit) {
 // ---- Waits ---------------------------------------------------------------------------------------------
 
 bool ObjectDone(int number) {
-  RoomState* state = RoomGetState(g_SystemWork->game.currentRoom);
-  const uint16_t* word = number >= 0 ? RoomGetEtcWord(state, static_cast<uint32_t>(number)) : nullptr;
+  const uint16_t* word = RoomGetEtcWord(number, g_SystemWork->game.currentRoom);
   return word && (*word & 1u);
 }
 
@@ -621,8 +620,7 @@ void AreaWaitEnemy(int id, int setNumber, int mode) {
 }
 
 void AreaWaitObject(int id, int objectNumber, int mode) {
-  RoomState* state = RoomGetState(g_SystemWork->game.currentRoom);
-  if (objectNumber < 0 || !RoomGetEtcWord(state, static_cast<uint32_t>(objectNumber))) return;
+  if (!RoomGetEtcWord(objectNumber, g_SystemWork->game.currentRoom)) return;
   SetWait(id, AREA_WAIT_OBJECT, objectNumber, mode, ObjectDone(objectNumber));
 }
 

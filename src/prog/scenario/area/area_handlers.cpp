@@ -27,6 +27,7 @@
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
+#include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
@@ -179,8 +180,27 @@ struct TraverseSets {
 TraverseSets g_traverse;  // survives room changes until it is reset
 
 constexpr int kTraverseJoint = 16, kTraverseLeftHand = 7, kTraverseHandBack = 99;
+constexpr int kHeldObjectKind = 11;  // the room-object kind of held objects, made from the pool's end
+constexpr const char* kTraversePropModel = "XFile\\Obj\\obm\\obm9d00.pmd";
 constexpr int kTraverseEffectBank = 3, kTraverseSoundCategory = 5;
 constexpr uint32_t kUnitFlagShown = 0x10, kUnitFlagTraversing = 0x200000;
+
+// The traversal prop: a held object with the traversal model data on the player's joint, running in
+// the world pause and drawn without a bound test; null when it cannot be made or bound.
+ModelObject* TraversalProp(ModelObject* player) {
+  ModelObject* prop = ObjCreateFromEnd(kHeldObjectKind);
+  if (!prop) return nullptr;
+  if (!ModelSetData(prop, g_traverse.model, g_traverse.modelLength, g_traverse.texture, g_traverse.textureLength)) {
+    ObjReleaseOwn(prop);
+    return nullptr;
+  }
+  ModelPmdAttach(kTraversePropModel, prop, nullptr, MODEL_PMD_CLASS_ROOM);
+  const Vec4 zero{};
+  ModelSetPartFrame(prop, player, kTraverseJoint, &zero, &zero);
+  prop->SetPauseRun(1);
+  prop->flags |= UNIT_FIXED_BOUND;
+  return prop;
+}
 
 void TraversalTask(uint32_t index) {
   AreaRecord* a = AreaAt(index);
@@ -206,10 +226,8 @@ void TraversalTask(uint32_t index) {
   SceUnitHitTimer(player, 0x80);
   player->flags = (player->flags & ~kUnitFlagShown) | kUnitFlagTraversing;
   player->Update();
-  ModelObject* prop = ObjCreateHeld(g_traverse.model, g_traverse.modelLength, g_traverse.texture,
-                                    g_traverse.textureLength, "XFile\\Obj\\obm\\obm9d00.pmd", player, kTraverseJoint);
+  ModelObject* prop = TraversalProp(player);
   if (!prop) EndTask();
-  prop->SetPauseRun(1);
   for (int phase = 0; phase < r.phases; ++phase) {
     SsSetOpenDelay(20);
     const MotionData* own = g_traverse.motions[row][2 * phase];
@@ -237,7 +255,7 @@ void TraversalTask(uint32_t index) {
   SceUnitHitClear(player);
   SceUnitEventEnd(player, 2);
   player->SetPauseRun(0);
-  ObjRelease(prop);
+  ObjReleaseOwn(prop);
   PlSetLeftHand(kTraverseHandBack);
   EndTask();
 }

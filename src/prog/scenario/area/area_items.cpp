@@ -295,11 +295,28 @@ void DelayFree(void* a, void* b) {
 // ---- The pickup dialogue ------------------------------------------------------------------------------
 
 
-void* LoadNow(const char* name) {
+// An item's pickup model data from the room's item table, each block with its length.
+struct ItemModelData {
+  const uint8_t* model = nullptr;
+  uint32_t modelLength = 0;
+  const uint8_t* texture = nullptr;
+  uint32_t textureLength = 0;
+  // The binder takes writable blocks (it marks the texture pack).
+  uint8_t* Model() const { return const_cast<uint8_t*>(model); }
+  uint8_t* Texture() const { return const_cast<uint8_t*>(texture); }
+};
+ItemModelData ItemModel(int item) {
+  ItemModelData d;
+  RoomItmGet(static_cast<uint32_t>(item), &d.model, &d.texture, &d.modelLength, &d.textureLength);
+  return d;
+}
+
+void* LoadNow(const char* name, uint32_t* length) {
   const int id = DvdReadName(name, nullptr, 0, 0, 0, 0, DVD_READ_NOW | DVD_READ_ALLOC);
   void* data = nullptr;
   int result;
-  while ((result = DvdPoll(id, nullptr, nullptr, &data)) == DVD_PENDING) EvtWait(1);
+  *length = 0;
+  while ((result = DvdPoll(id, length, nullptr, &data)) == DVD_PENDING) EvtWait(1);
   return result == DVD_DONE ? data : nullptr;
 }
 
@@ -308,9 +325,12 @@ bool DialogueModel(AreaRecord* a, int item) {
   char model[32], texture[32];
   std::snprintf(model, sizeof model, "SS/cmn/itm%02x.bin", item & 0xFF);
   std::snprintf(texture, sizeof texture, "SS/cmn/itm%02x.tpl", item & 0xFF);
-  void* m = LoadNow(model);
-  void* t = m ? LoadNow(texture) : nullptr;
-  ModelObject* unit = t ? ObjCreatePickup(static_cast<uint8_t*>(m), static_cast<uint8_t*>(t), nullptr, nullptr) : nullptr;
+  uint32_t ml = 0, tl = 0;
+  void* m = LoadNow(model, &ml);
+  void* t = m ? LoadNow(texture, &tl) : nullptr;
+  ModelObject* unit = t ? ObjCreatePickupModel(static_cast<uint16_t>(item), static_cast<uint8_t*>(m), ml,
+                                               static_cast<uint8_t*>(t), tl, nullptr, nullptr)
+                        : nullptr;
   if (!unit) {
     if (m) MemFree(m);
     if (t) MemFree(t);
@@ -634,19 +654,18 @@ void AreaItemSpawnModel(AreaRecord* a) {
     if (!fixed)
       if (const ModelObject* enemy = AreaFindBySetNo(number)) SetItemPosition(a, enemy->position);
   } else if (wait == AREA_WAIT_OBJECT) {
-    RoomState* room = RoomGetState(sw.game.currentRoom);
-    const uint16_t* word = RoomGetEtcWord(room, static_cast<uint32_t>(number));
-    waitHolds = word && (*word & 1u);
+    const uint16_t* word = RoomGetEtcWord(number, sw.game.currentRoom);
+    ModelObject* object = nullptr;
+    waitHolds = EtcGetAnyUnit(number, &object) && word && (*word & 1u);
     uint8_t& display = a->bytes[AREA_ITEM_DISPLAY];
     if ((sw.sysFlags & SYS_FLAG_NO_PARTNER) && display >= 3 && display <= 6) display = 2;
-    if (!fixed)
-      if (const ModelObject* object = EtcGetUnit(number)) {
-        Vec4 p = object->position;
-        p.y += 50.0f;
-        SetItemPosition(a, p);
-        if (!(AreaF32(a, AREA_ITEM_ROTATION_GIVEN) > 0.0f) && g_PlayerUnit)
-          AreaSetF32(a, AREA_ITEM_ROTATION + 4, MathYawTo(&object->position, &g_PlayerUnit->position));
-      }
+    if (!fixed && object) {
+      Vec4 p = object->position;
+      p.y += 50.0f;
+      SetItemPosition(a, p);
+      if (!(AreaF32(a, AREA_ITEM_ROTATION_GIVEN) > 0.0f) && g_PlayerUnit)
+        AreaSetF32(a, AREA_ITEM_ROTATION + 4, MathYawTo(&object->position, &g_PlayerUnit->position));
+    }
   }
   if (Taken(a) || !waitHolds) {
     AreaItemHide(a);
@@ -702,22 +721,23 @@ void AreaItemSpawnModel(AreaRecord* a) {
     HookToCarrier(a);
     return;
   }
-  const uint8_t* model = nullptr;
-  const uint8_t* texture = nullptr;
+  ItemModelData d;
   if (item >= 262 && item <= 266) {
-    model = DataPackSlot(sw.coreData, CoreDataSize(), 7);
-    texture = DataPackSlot(sw.coreData, CoreDataSize(), 8);
+    d.model = CoreDataSlot(CORE_SLOT_COMMON_MODEL, &d.modelLength);
+    d.texture = CoreDataSlot(CORE_SLOT_COMMON_TEXTURE, &d.textureLength);
   } else {
-    RoomItmGet(static_cast<uint32_t>(item), &model, &texture);
+    d = ItemModel(item);
   }
-  if ((!model || !texture) && a->bytes[AREA_ITEM_DISPLAY] == 0) a->bytes[AREA_ITEM_DISPLAY] = 1;
+  if ((!d.model || !d.texture) && a->bytes[AREA_ITEM_DISPLAY] == 0) a->bytes[AREA_ITEM_DISPLAY] = 1;
   const Vec4 position = ItemPosition(a);
   const Vec4 rotation{AreaF32(a, AREA_ITEM_ROTATION), AreaF32(a, AREA_ITEM_ROTATION + 4), 0.0f, 0.0f};
   ModelObject* unit = nullptr;
   if (state & AREA_ITEM_IN_PROP)
-    unit = ObjCreateItemProp(item, &position, &rotation);
-  else if (model && texture)
-    unit = ObjCreatePickup(model, texture, &position, &rotation);
+    unit = ObjCreateItemProp(static_cast<uint16_t>(item), d.Model(), d.modelLength, d.Texture(), d.textureLength,
+                             &position, &rotation);
+  else if (d.model && d.texture)
+    unit = ObjCreatePickupModel(static_cast<uint16_t>(item), d.Model(), d.modelLength, d.Texture(), d.textureLength,
+                                &position, &rotation);
   if (unit) a->pickup.Set(unit);
   if (!a->bytes[AREA_ITEM_GLINT_GROUP]) StartGlint(a, false);
   HookToCarrier(a);
@@ -882,12 +902,11 @@ int AreaDropItem(const Vec4* position, int item, int count, int display, int rec
   p.y += display == 8 ? 1000.0f : 100.0f;
   SetItemPosition(a, p);
   RebuildCylinder(a);
-  const uint8_t* model = nullptr;
-  const uint8_t* texture = nullptr;
-  RoomItmGet(static_cast<uint32_t>(item), &model, &texture);
+  ItemModelData d = ItemModel(item);
   const Vec4 rotation{};
-  if (model && texture)
-    if (ModelObject* pickup = ObjCreatePickup(model, texture, &p, &rotation)) {
+  if (d.model && d.texture)
+    if (ModelObject* pickup = ObjCreatePickupModel(static_cast<uint16_t>(item), d.Model(), d.modelLength, d.Texture(),
+                                                   d.textureLength, &p, &rotation)) {
       a->pickup.Set(pickup);
       ShowPickup(a, display == 7 || display == 8);
     }

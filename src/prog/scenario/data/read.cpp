@@ -9,6 +9,7 @@
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/reader/read.h"
+#include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/states/game.h"
@@ -140,7 +141,9 @@ void ReadRoomData() {
   sw.room.roomBlocks[ROOM_BLOCK_ROUTE] = route;
   sw.room.roomMessage = GetDataExt(sw.roomData, "MDT", 0, nullptr);
   sw.room.roomBlocks[ROOM_BLOCK_OSD] = GetDataExt(sw.roomData, "OSD", 0, nullptr);
-  sw.room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = GetDataExt(sw.roomData, "EMI", 0, nullptr);
+  uint32_t markerLength = 0;
+  void* markers = GetDataExt(sw.roomData, "EMI", 0, &markerLength);
+  sw.room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = EmiBlockTake(markers, markerLength);
   RouteLoad(static_cast<const uint8_t*>(route), routeLength, name);
 }
 
@@ -154,6 +157,7 @@ void RoomDataRelease() {
   sw.roomData = nullptr;
   g_roomDataSize = 0;
   RouteLoad(nullptr, 0, nullptr);
+  sw.room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = EmiBlockTake(nullptr, 0);
 }
 
 void ReadCoreData() {

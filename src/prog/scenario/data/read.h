@@ -18,6 +18,8 @@ enum : uint32_t {
 enum : uint32_t {
   CORE_SLOT_TEXTURES = 3,
   CORE_SLOT_VIBRATION = 6,
+  CORE_SLOT_COMMON_MODEL = 7,    // the common model data (pickup models, debris, room-object models)
+  CORE_SLOT_COMMON_TEXTURE = 8,  // and its textures
   CORE_SLOT_LIGHTS = 10,
   CORE_SLOT_CAMERA = 11,
   CORE_SLOT_LIGHT_CURVES = 14,  // read once when a new game starts

@@ -177,8 +177,9 @@ bool MakeModelActor(EventInstance* e, const Command& c, const char* actor, const
   const uint8_t* m = EvtBlockFind(model, &modelLength);
   const uint8_t* t = EvtBlockFind(texture, &textureLength);
   if (!m) return true;
-  ModelObject* o = ObjCreateEventModel(EvtModelKind(actor), const_cast<uint8_t*>(m), modelLength,
-                                       const_cast<uint8_t*>(t), textureLength);
+  // At the origin with zero rotation.
+  ModelObject* o = ObjCreateEventModel(const_cast<uint8_t*>(m), modelLength, const_cast<uint8_t*>(t), textureLength,
+                                       nullptr, nullptr, EvtModelKind(actor));
   if (!o) return true;
   o->flags |= 0x2001000u;
   o->linkWord = c.options;
@@ -358,8 +359,9 @@ bool OpFilterTrack(EventInstance* e, const Command& c) {
 
 bool OpMessageBank(EventInstance* e, const Command& c) {
   char name[EVT_NAME_SIZE];
-  if (const uint8_t* bank = EvtBlockFind(Name(c, 0x10, name), nullptr)) {
-    MesEventBankSet(bank);
+  uint32_t length = 0;
+  if (const uint8_t* bank = EvtBlockFind(Name(c, 0x10, name), &length)) {
+    MesEventBankSet(bank, length);
     e->eventFlags |= EVT_FLAG_MESSAGE_BANK;
   }
   return true;
@@ -628,7 +630,7 @@ void EvtFastForward(EventInstance* e, int keepMovie) {
   e->endCountdown = 0;
   sw.stopFlags &= ~kStopEventCountdown;
   BgmStopEvent(0);
-  if (!keepMovie) MovieEventStreamStop();
+  if (!keepMovie) MovieEnd();
   EvtCallSceneFunc(e, EVT_PHASE_SKIPPED, 0);
   if (e->eventFlags & EVT_FLAG_FF_TO_CUT) {
     SceNeighboursGet().fade(2, FADE_TRANSPARENT_BLACK, FADE_TRANSPARENT_BLACK, 0, FADE_MODE_END_OFF);
@@ -657,7 +659,10 @@ void EvtEnd(EventInstance* e) {
       switch (a.kind) {
         case EVT_ACTOR_PLAYER: SceUnitEventEnd(a.unit, 0); break;
         case EVT_ACTOR_MODEL:
-        case EVT_ACTOR_OBJECT: ObjRelease(a.unit); break;
+          ObjEventModelEnd(a.unit);
+          ObjReleaseOwn(a.unit);
+          break;
+        case EVT_ACTOR_OBJECT: ObjReleaseOwn(a.unit); break;
         case EVT_ACTOR_DRIVEN: MotChannelOffAll(a.unit); break;
         default: break;
       }
@@ -763,7 +768,7 @@ void EvtPlacePlayer(float x, float y, float z, float yaw) {
   }
 }
 
-void EvtBgmStart(int stream, int type) { BgmPlay(type, stream, 3, 0, 0); }
+int EvtBgmStart(int stream, int type) { return BgmPlay(type, stream, 3, 0, 0); }
 void EvtBgmStop(int channel) { BgmControl(channel, BGM_CONTROL_STOP, 0, 0); }
 
 void EvtHoldFont(int on) {
@@ -818,7 +823,7 @@ bool EvtPlay(const char* path, int moduleType, uint32_t flags) {
     const char* dot = std::strchr(base, '.');
     const int stem = static_cast<int>(dot ? dot - base : std::strlen(base));
     std::snprintf(movie, sizeof movie, "movie/%.*s.sfd", stem, base);
-    SceNeighboursGet().movieStart(movie, (flags & EVT_PLAY_MOVIE_BUFFER) ? 0x1400 : 0x400);
+    SceNeighboursGet().movieStart(movie, (flags & EVT_PLAY_MOVIE_BUFFER) ? MOVIE_FLAGS_COMPANION : MOVIE_FLAG_IN_GAME);
     MesCloseAll();
     result = EvtStart(file, length, &e);
   }
@@ -838,7 +843,7 @@ bool EvtPlay(const char* path, int moduleType, uint32_t flags) {
     std::snprintf(name, sizeof name, "%s", e->name);
     for (EventInstance* live; (live = EvtFindInstance(name)) && !(live->eventFlags & (EVT_FLAG_HELD | EVT_FLAG_HELD_END));)
       EvtWait(1);
-    MovieEventStreamStop();
+    MovieEnd();
     if (flags & (EVT_PLAY_HOLD | EVT_PLAY_HOLD_AT_END)) {
       sw.game.status4 |= kStatus4EventEnded;
       return true;

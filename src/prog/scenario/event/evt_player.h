@@ -129,7 +129,8 @@ EventInstance* EvtFindInstance(const char* name);
 
 // Helpers of the scripts while a scene plays.
 void EvtPlacePlayer(float x, float y, float z, float yaw);
-void EvtBgmStart(int stream, int type);
+// A music or voice stream started without waiting; its channel, which EvtBgmStop takes.
+int EvtBgmStart(int stream, int type);
 void EvtBgmStop(int channel);
 void EvtHoldFont(int on);
 void EvtReleaseScreen(EventInstance* instance);

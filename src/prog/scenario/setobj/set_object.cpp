@@ -7,6 +7,7 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_object.h"
 #include "prog/scenario/pending.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr uint32_t kHeader = 0x10, kPartList = 0x14;
+// "SMX" entry offsets.
+constexpr uint32_t kSmxHitKind = 1, kSmxState = 2, kSmxProperty = 3, kSmxValue = 4, kSmxOptions = 8, kSmxParams = 16;
 constexpr uint8_t kFlagPartList = 0x1, kVersionMotionZero = 32;
 constexpr uint32_t kSharedModelFlag = 0x80000;
 constexpr uint32_t kRoomFlagTableOpen = 0x2000000u;
@@ -146,11 +149,13 @@ void ApplyExtra(ModelObject* o, int index) {
     const uint8_t* e = g_set.smx + kHeader + i * SET_OBJ_SMX_SIZE;
     if (e[0] != index) continue;
     SetObjExtra& x = g_set.extra[index];
-    x.hitKind = e[1], x.state = e[2], x.property = e[3];
-    x.value = DwrLoadLE32(e + 4), x.options = DwrLoadLE32(e + 8);
-    std::memcpy(x.shape, e + 16, sizeof x.shape);
+    x.hitKind = e[kSmxHitKind], x.state = e[kSmxState], x.property = e[kSmxProperty];
+    x.value = DwrLoadLE32(e + kSmxValue), x.options = DwrLoadLE32(e + kSmxOptions);
+    std::memcpy(x.params, e + kSmxParams, sizeof x.params);
     g_set.hasExtra[index] = true;
     if (x.hitKind) o->body.flags |= HIT_BODY_PUSH;
+    // The parameter words and the motion mode (the property byte) of the set object.
+    SetObjSetParams(o, x.params, sizeof x.params, x.property);
     return;
   }
 }
@@ -272,6 +277,7 @@ int SetObjSetupAll(int group) {
     if (p.group != -2 && p.group != group) continue;
     p.group = group;
     if (!Setup(i, o, room)) return -1;
+    SetObjSetParams(o, nullptr, 0, SET_OBJ_STILL);  // unless its "SMX" entry gives a mode
     if (index != SET_OBJ_NO_TABLE) ApplyExtra(o, index);
     if (!s.hasExtra[index < SET_OBJ_TABLE ? index : 0] || index >= SET_OBJ_TABLE)
       o->body.flags &= static_cast<uint16_t>(~HIT_BODY_PUSH);

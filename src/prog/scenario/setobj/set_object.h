@@ -11,7 +11,8 @@
 // the block when it is loaded; a record whose table index is 250 to 253 or whose model, texture or
 // motion index lies past its table is refused (a line names the block) and the others stay. "SMX": byte
 // 1 the entry count, 144-byte entries from 0x10, each for the set object of the table index in its
-// byte 0.
+// byte 0: byte 1 its hit kind, 2 a state, 3 its motion mode, u32 at 4 a value and at 8 option bits,
+// and from 16 its 30 parameter words. An object without an entry stands still and is never moved.
 #pragma once
 
 #include <cstdint>
@@ -62,10 +63,11 @@ ModelObject* SetObjCreate(uint8_t* model, uint32_t modelLength, uint8_t* texture
 void SetObjDropMotions();
 // The room whose scenery files a room uses.
 uint16_t SetObjSceneryRoom(uint16_t room);
-// The "SMX" settings kept for a table slot (null when it has none).
+// The "SMX" settings kept for a table slot (null when it has none); the property byte is the object's
+// motion mode and the 120 bytes from offset 16 its 30 parameter words (SetObjSetParams, svc_object.h).
 struct SetObjExtra {
   uint8_t hitKind, state, property;
   uint32_t value, options;
-  uint8_t shape[120];
+  uint8_t params[120];
 };
 const SetObjExtra* SetObjExtraGet(int index);

@@ -57,7 +57,7 @@ constexpr ShopItemRow kPairReward[] = {{SHOP_EMPTY, 0, {0, 0, 0, 0}}};
 
 int g_pairTimer = 0;
 
-uint16_t* PairWord(uint16_t room, uint16_t object) { return RoomGetEtcWord(RoomGetState(room), object); }
+uint16_t* PairWord(uint16_t room, uint16_t object) { return RoomGetEtcWord(object, room); }
 
 void PairCounterShow(int count) {
   uint32_t length = 0;
@@ -114,7 +114,7 @@ void St3TimeoutTask(uint32_t) {
   SceEventLock(0);
   FadeToBlack(2, 0);
   EvtWait(1);
-  MovieEventStreamStop();
+  MovieEnd();
   g.progressFlags[1] &= ~kCountdownActive;
   CountdownHide();
   MesCloseAll();
@@ -122,7 +122,7 @@ void St3TimeoutTask(uint32_t) {
   BgmRoomStop(1);
   EvtWait(1);
   FadeStop(2);
-  MoviePlay("movie/r333_ev.sfd");
+  MovieStart("movie/r333_ev.sfd", MOVIE_FLAG_KEEP_SYS21);
   EvtWait(1);
   CountdownHide();
   FadeToBlack(2, 0);

@@ -190,7 +190,7 @@ Mtx44 CamFollow::CalcTarget() {
 
 void CamFollow::UpdateStick() {
   if (PlIsAiming(CamPlayer())) {
-    vertical = PlGetAimPitch();
+    vertical = PlAimValue();
     horizontal = 0.0f;
     return;
   }

@@ -77,8 +77,8 @@ void PlaceNode(const ModelObject* o, const ModelData* node, const Mtx44& w) {
     PlaceRoot(o, model, w);
     return;
   }
-  DwrMatrix s = DwrMatrixIdentity(), m;
-  s.m[0] = node->nodeScale[0], s.m[5] = node->nodeScale[1], s.m[10] = node->nodeScale[2];
+  DwrMatrix s, m;
+  MtxMakeDiagonal(&s, node->nodeScale[0], node->nodeScale[1], node->nodeScale[2]);
   DwrMatrixMultiply(m, s, ToDwr(w));
   for (int c = 12; c < 15; ++c) m.m[c] *= kPcUnits;
   if (DwrXFrame* f = model->Frame(0)) f->world = m;

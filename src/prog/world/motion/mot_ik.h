@@ -1,6 +1,6 @@
-// The leg and arm solver that the motion code runs (owned by the menu subsystem's motion support):
-// its set-up when a motion starts and its per-frame step after the first link of the unscaled
-// skeleton. Least bodies in prog/menu/pending.cpp until it is built.
+// The leg and arm solver that the motion code runs: its set-up when a motion starts and its per-frame
+// step after the first link of the unscaled skeleton. They are the two-bone limb chains of
+// prog/effect/limb (LimbChainSetup, LimbChainPass), which define them.
 #pragma once
 
 class ModelObject;
@@ -8,5 +8,6 @@ struct MotWork;
 
 // Marks the chains of the motion's solver tracks on the model's joints.
 void MotIkSetup(ModelObject* model, MotWork* motion);
-// Places the chains' ends on the floor; may set MOT_STATE_RELINK on the main motion.
+// Places the chains' ends on the floor; sets MOT_STATE_RELINK on the main motion when it turned any
+// joint (their local matrices are written, so the second link carries the parts below them).
 void MotIkApply(ModelObject* model, int mode);

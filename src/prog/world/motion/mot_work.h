@@ -35,6 +35,7 @@ enum : uint16_t {
 
 // State flags.
 enum : uint32_t {
+  MOT_STATE_FLOOR_FOLLOW = 0x40000,    // the limb chains raise their ends to the floor under them
   MOT_STATE_KEEP_SCALE = 0x80000,      // the cross-fade keeps the current scale
   MOT_STATE_SKIPPED = 0x100000,        // the last update skipped the pose (off screen)
   MOT_STATE_DISTANCE_TEST = 0x200000,

@@ -63,6 +63,16 @@ struct PartChain {
   uint8_t pin = 0;         // bit 0: held on the target
 };
 
+// The two-bone limb chain state of a part (prog/effect/limb): the bone length to the next joint up
+// and the last twist angle (ends and middle joints), the bend axis in the end's bind frame and the
+// rest vector from the root (ends).
+struct PartLimb {
+  float length = 0.0f;
+  float twist = 0.0f;
+  Vec4 bendAxis{};
+  Vec4 rest{};
+};
+
 class ModelPart : public FrameObject {
  public:
   ModelPart* nextPart = nullptr;
@@ -75,6 +85,7 @@ class ModelPart : public FrameObject {
   Vec4 savedScale{};
   uint16_t keyCaches[2 * PART_KEY_CACHE_SET] = {};
   PartChain chain{};
+  PartLimb limb{};
 };
 
 class ModelObject : public FrameObject {

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/render/model/dwr_model.h"
+#include "dwr/render/model/dwr_x_mesh_node.h"
 #include "dwr/render/model/dwr_x_parser_base.h"
 #include "dwr/render/model/x_fixture.h"
 
@@ -32,6 +34,16 @@ class Tokens : public DwrXParserBase {
  private:
   std::string text_;
 };
+
+TEST(XColour, ANewColourIsZeroWhateverItsMemoryHeld) {
+  alignas(DwrXColour) unsigned char raw[sizeof(DwrXColour)];
+  std::memset(raw, 0xAB, sizeof raw);
+  const DwrXColour* c = new (raw) DwrXColour;
+  EXPECT_EQ(c->r, 0.0f);
+  EXPECT_EQ(c->g, 0.0f);
+  EXPECT_EQ(c->b, 0.0f);
+  EXPECT_EQ(c->a, 0.0f);
+}
 
 TEST(XTokens, WordsNumbersAndQuotedText) {
   Tokens t("  Frame {\n -1.5e-3; 1.5,\"tex\\a b\r\n.tga\"; ab7 }");

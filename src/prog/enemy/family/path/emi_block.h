@@ -1,0 +1,38 @@
+// The room's enemy marker points: the room data block "EMI" (a u32 count, 12 bytes the family does not
+// read, then 64-byte points: f32 x, y, z, w, f32 yaw, u8 kind, sub-kind, parameter A, parameter B, 40
+// bytes of other enemy types), kept with its length as the room load hands it over and refused when
+// its count does not fit. And the special jump block that the set-up of rooms 0x513 and 0x532 stores.
+//
+// Both are answered only while the room data they came with is loaded.
+#pragma once
+
+#include <cstdint>
+
+#include "prog/runtime/memory/vecmath.h"
+#include "prog/runtime/services/svc_enemy.h"
+
+enum : uint32_t { EMI_HEADER_SIZE = 16, EMI_POINT_SIZE = 64 };
+// Point kinds the family reads.
+enum : uint8_t { EMI_KIND_JUMP = 1, EMI_KIND_ESCAPE = 5, EMI_KIND_GATHER = 12, EMI_KIND_GROUP = 15 };
+// Sub-kinds: jump points 0 and 1 (the two approach sides) and 2 (a throw point); escape points 0 exit
+// and 1 entry; group points 0 wait, 1 target and 2 trigger.
+enum : uint8_t {
+  EMI_JUMP_SIDE_A = 0, EMI_JUMP_SIDE_B = 1, EMI_JUMP_THROW = 2,
+  EMI_ESCAPE_EXIT = 0, EMI_ESCAPE_ENTRY = 1,
+  EMI_GROUP_WAIT = 0, EMI_GROUP_TARGET = 1, EMI_GROUP_TRIGGER = 2,
+};
+
+struct EmiPoint {
+  Vec4 position;
+  float yaw;
+  uint8_t kind, subKind, paramA, paramB;
+};
+
+// The number of points of the current room (0 without a kept block), and point n.
+uint32_t EmiPointCount();
+bool EmiPointGet(uint32_t n, EmiPoint* out);
+
+// The jump block: kept with its length (a null or empty block is refused, "jump block: ..."); whether
+// one is stored for the current room.
+int EmJumpBlockSet(const void* block, uint32_t length);
+bool EmJumpBlockStored();

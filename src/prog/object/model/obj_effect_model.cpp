@@ -1,0 +1,7 @@
+#include "prog/object/model/obj_effect_model.h"
+
+void ObjEffectModel::Move() {
+  CalcMatrix();
+  ModelCalcPartMatrices(this);
+  ModelLinkPartMatrices(this);
+}

@@ -1,0 +1,7 @@
+// The hand-reload family (weapon 28's module): the weapon fires a projectile of its own, and the next
+// one is loaded by hand inside the fire step; there is no reload step.
+#pragma once
+
+class PlayerBase;
+
+void WepFamilyHandReload(PlayerBase* player);

@@ -1,0 +1,65 @@
+// The weapon data package of the current weapon (SystemWork's weapon data, which the weapon module
+// slot loaded with its size): slots are read only through the checked DataPack access, and the motions
+// the action families play from it are bound once per slot and package. A slot the package lacks
+// plays nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "prog/player/base/pl_motion.h"
+
+enum : uint32_t { WEP_PACKAGE_SLOTS = 128 };
+
+// The motion slots of the package that the action families play (the weapon's own model, texture and
+// effect slots lie below 16). A pose set is three slots: level, up and down.
+enum : uint32_t {
+  WEP_SLOT_REST_SET = 8,   // the weapon's hand-pose set at rest (hold kind 9)
+  WEP_SLOT_HOLD_SET = 9,   // ... while aiming (hold kind 10)
+  WEP_SLOT_AIM_IN_KEYS = 16,
+  WEP_SLOT_AIM_IN = 17,   // every pose of the aim-in
+  WEP_SLOT_HOLD = 18,     // hold: 18, 22, 24
+  WEP_SLOT_FIRE = 19,     // fire: 19, 23, 25
+  WEP_SLOT_LOWER = 20,
+  WEP_SLOT_RELOAD = 21,   // reload level 0; levels 1 and 2 in 26 and 27
+  WEP_SLOT_RELOAD_1 = 26,
+  WEP_SLOT_RELOAD_2 = 27,
+  WEP_SLOT_SCOPE = 40,       // the scope's zoom-in
+  WEP_SLOT_SCOPE_FIRE = 41,  // every pose of a scoped shot
+  WEP_SLOT_BOLT = 42,
+  WEP_SLOT_LOWER_2 = 43,   // the other lowering (the scope family's after a reload cut short)
+  WEP_SLOT_REST = 44,      // the weapon's own rest after it
+  WEP_SLOT_HAND_OVER = 45,
+  WEP_SLOT_SIDE_STEP_A = 46,  // pad ON 0x4 (and 47 for ON 0x8)
+  WEP_SLOT_SIDE_STEP_B = 47,
+  WEP_SLOT_FIRE_CYCLE = 48,   // fire and cycle: 48, 49, 50
+  WEP_SLOT_THROW = 51,        // 51, 52, 53
+  WEP_SLOT_LAST_THROW = 54,   // 54, 55, 56
+  WEP_SLOT_CHARGE = 57,       // 57, 58, 59
+  WEP_SLOT_CHARGED_FIRE = 60, // 60, 61, 62
+};
+
+// A pose set: the level, up and down slots.
+struct WepPoseSet {
+  uint32_t level, up, down;
+};
+constexpr WepPoseSet kWepHold{WEP_SLOT_HOLD, 22, 24};
+constexpr WepPoseSet kWepFire{WEP_SLOT_FIRE, 23, 25};
+constexpr WepPoseSet kWepAimIn{WEP_SLOT_AIM_IN, WEP_SLOT_AIM_IN, WEP_SLOT_AIM_IN};
+constexpr WepPoseSet kWepFireCycle{WEP_SLOT_FIRE_CYCLE, 49, 50};
+constexpr WepPoseSet kWepThrow{WEP_SLOT_THROW, 52, 53};
+constexpr WepPoseSet kWepLastThrow{WEP_SLOT_LAST_THROW, 55, 56};
+constexpr WepPoseSet kWepCharge{WEP_SLOT_CHARGE, 58, 59};
+constexpr WepPoseSet kWepChargedFire{WEP_SLOT_CHARGED_FIRE, 61, 62};
+constexpr WepPoseSet kWepScopeFire{WEP_SLOT_SCOPE_FIRE, WEP_SLOT_SCOPE_FIRE, WEP_SLOT_SCOPE_FIRE};
+
+// The slot's bytes to the package's end (null when absent, or when no package is loaded).
+const uint8_t* WepDataSlot(uint32_t slot, uint32_t* length);
+// The slot as a block.
+PlBlock WepDataBlock(uint32_t slot);
+// The slot as a motion (no key table), and as a motion with the key table of another slot.
+PlPair WepDataPair(uint32_t slot);
+PlPair WepDataPairKeyed(uint32_t slot, uint32_t tableSlot);
+// Reads another package in place of SystemWork's (tests and the fuzz target); null goes back.
+void WepDataUse(const uint8_t* package, uint32_t size);
+// Forgets the bound motions (a new package).
+void WepDataReset();
