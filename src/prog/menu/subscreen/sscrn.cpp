@@ -93,19 +93,13 @@ bool g_held = false;
 
 // The world resumed and the request ended: level 0 runs again, the sounds go on, sub-screens may open,
 // the lights of the light mode, the play lock or the game flags back; the result bits stay.
-void GiveBack(SsContext& c, int lightMode) {
+void GiveBack(int lightMode) {
   TaskResume(0);
   SndMenuResume();
   StatFlagSet(SS_STAT_MAY_OPEN);
   StatFlagSet(SS_STAT_NO_VISIT);
-  StatFlagClear(SS_STAT_REQUEST_PENDING);
   LightSubScreenLeave(lightMode);
-  if (c.requestMode & SS_MODE_EVENT)
-    SceEventUnlock(0);
-  else
-    g_SystemWork->room.gameFlags = c.savedGameFlags;
-  c.request = 0;
-  c.requestMode = 0;
+  SsRequestEnd();
 }
 
 // What the visit set up, undone when its task is killed while it holds the world (a game over started
@@ -123,7 +117,7 @@ void Abandon() {
   std::memcpy(&sw.camera, &c.camera, sizeof c.camera);
   sw.stopFlags = c.savedStopFlags;
   StatFlagClear(SS_STAT_WORLD_HELD);
-  GiveBack(c, c.eventCamera == EVENT_CAMERA_LIGHTS ? 2 : 1);
+  GiveBack(c.eventCamera == EVENT_CAMERA_LIGHTS ? 2 : 1);
 }
 
 // The visit's task holds one over its whole run (the graph runner and the visit end are called from
@@ -493,7 +487,7 @@ void SsVisitEnd(uint32_t) {
   H().HudOverlayRestore();
   H().FadeSet(0, FADE_OPAQUE_BLACK, FADE_TRANSPARENT_BLACK, RESTORE_FADE_FRAMES, kRestoreFadeMode);
   g_held = false;
-  GiveBack(c, c.eventCamera == EVENT_CAMERA_LIGHTS ? 2 : (LightTableIsRoom() ? 1 : 0));
+  GiveBack(c.eventCamera == EVENT_CAMERA_LIGHTS ? 2 : (LightTableIsRoom() ? 1 : 0));
   if (g_OptionWork->language == LANGUAGE_JAPANESE)
     FontAttach(FONT_CELL, FONT_CELL, FontSlotData(FONT_GAME_SLOT), FontSlotLength(FONT_GAME_SLOT), FONT_GAME_SLOT);
   TaskExit();
