@@ -1,10 +1,6 @@
 // Least bodies of the items, sub-screens and option screen, until they are built.
 #include "prog/runtime/services/svc_menu.h"
 
-// The game state machine, the title, the game over and the bonus modes.
-void SsCloseHook() {}
-void SsOpenHook() {}
-
 // The results screen.
 bool ResultsScreenStart(const void*, uint32_t, int) { return false; }
 void ResultsScreenSetFrame(int) {}

@@ -62,6 +62,10 @@ uint8_t* SsTalkBuffer() { return g_talkBuffer; }
 
 const char* SsCaseFileName() { return g_SystemWork->game.playerKind > 1 ? "omk_pzzl.dat" : "ss_pzzl.dat"; }
 
+// The hooks around a screen's load and the title's sub-screen use: nothing to do here.
+void SsOpenHook() {}
+void SsCloseHook() {}
+
 bool SsLoadCommon(int) {
   SsContext& c = g_SsContext;
   c.regionBase = g_region;
