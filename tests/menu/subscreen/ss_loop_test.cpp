@@ -2,9 +2,11 @@
 // here (the common and case data of the sub-screens), a new game reaches its first room, the case
 // button opens the case screen over a frozen world while an event task runs on, a piece is lifted,
 // moved and put down by the keys, the close button ends the visit, and the world is as it was; the
-// arrangement, the map word and the communicator block then go through a save slot unchanged.
+// arrangement, the map word and the communicator block then go through a save slot unchanged. A room
+// script's communicator call opens the communicator screen, which the skip button ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,9 +19,11 @@
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/ss_pzzl.h"
 #include "prog/menu/subscreen/ss_system.h"
+#include "prog/menu/subscreen/ss_term.h"
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/runtime/card/save_slot.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_render.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/command/sce_com.h"
@@ -49,6 +53,12 @@ void EventCounter(uint32_t) {
     ++g_eventFrames;
     EvtWait(1);
   }
+}
+
+// A room script's call 23 (the one that fades instead of showing the device), then its end.
+void CommCallScript(uint32_t) {
+  SsCommCall(23, 1, 0.0f, 0.0f, 0.0f, 0.0f);
+  EvtTaskEnd();
 }
 
 class SubScreensInTheGame : public NullGame {
@@ -92,7 +102,7 @@ TEST_F(SubScreensInTheGame, TheCaseButtonOpensTheCaseOverAFrozenWorldAndClosingG
   SystemWork& sw = *g_SystemWork;
   ASSERT_TRUE(g_SsContext.commonData && g_SsContext.caseData);  // the game start read both
   ItemInventoryClear();
-  ASSERT_TRUE(CaseAutoPlace(35, 1, g_ItemInventory.caseSize));
+  ASSERT_TRUE(CaseAutoPlace(uint16_t{35}, 1u, g_ItemInventory.caseSize));
   ItemEntry* gun = ItemFind(35);
   ASSERT_NE(gun, nullptr);
   const uint8_t x0 = gun->x, y0 = gun->y;
@@ -195,6 +205,51 @@ TEST_F(SubScreensInTheGame, AnEventModeVisitLetsTheEventTasksRunWhileTheRoomStan
   ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 120));
   EXPECT_EQ(SceEventLockDepth(), 0);  // the visit end released the requester's lock
   EvtTaskKillLevel(12);
+}
+
+TEST_F(SubScreensInTheGame, ARoomScriptsCallOpensTheCommunicatorOverTheFrozenWorldAndSkipEndsIt) {
+  StartNewGame();
+  SystemWork& sw = *g_SystemWork;
+  ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 600));
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.openDelay <= 0; }, 120));
+  // The communicator's files: "ss_term.dat", the stage's operator package with call 23's timeline
+  // (a subtitle for 200 frames, then the end entry at frame 200) and bank, the call's conversation file.
+  tree_->File("SS/eng/ss_term.dat", Pack(16, {3, 4, 7, 8, 12, 13}));
+  std::vector<Bytes> op(32, Bytes(16, 0));
+  Bytes& timeline = op[SsCommTimelineSlot(23)];
+  timeline = Bytes(32, 0);
+  timeline[12] = 200;  // start 0, message 0, 200 frames
+  timeline[20] = 200;  // start 200, message and duration -1
+  std::fill(timeline.begin() + 24, timeline.end(), uint8_t{0xFF});
+  tree_->File("op/op" + std::string(sw.game.currentRoom >> 8 < 10 ? "0" : "") + std::to_string(sw.game.currentRoom >> 8) + ".dat",
+              scenario_test::Text(scenario_test::DataPack(op)));
+  tree_->File(std::string("SS/cmn/ss_oc") + SsCommCallCode(23) + ".dat", Pack(4, {0, 1, 2, 3}));
+  const uint32_t gameFlags = sw.room.gameFlags;
+  g_SsContext.status = 0;
+
+  EventTaskSlot* script = EvtTaskStart(12, CommCallScript, 0, 0, 5, 0);
+  ASSERT_NE(script, nullptr);
+  const int level = EvtSlotLevel(script);
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.running && g_SsCommFiles.talk != nullptr; }, 300));
+  EXPECT_EQ(g_SsContext.request, SS_REQUEST_COMM);
+  EXPECT_NE(g_SsCommFiles.term, nullptr);
+  EXPECT_NE(g_SsCommFiles.op, nullptr);
+  EXPECT_TRUE(TaskGetState(0) & TASK_STATE_SUSPENDED);
+  EXPECT_TRUE(SsCommHeard(23));
+  for (int i = 0; i < 40; ++i) Frame();
+  EXPECT_TRUE(g_SsContext.running);  // the conversation's 200 frames still run
+
+  host::NullSetKey(kScanEscape, true);  // the skip button
+  Frame();
+  host::NullSetKey(kScanEscape, false);
+  ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 120));
+  EXPECT_TRUE(g_SsContext.status & SS_STATUS_COMM);
+  EXPECT_FALSE(TaskGetState(0) & TASK_STATE_SUSPENDED);
+  EXPECT_TRUE(g_SsContext.caseData);  // read again over the communicator's work
+  ASSERT_TRUE(RunUntil([level] { return TaskGetState(level) == TASK_STATE_FREE; }, 120));
+  EXPECT_EQ(SceEventLockDepth(), 0);
+  EXPECT_EQ(sw.room.gameFlags, gameFlags);
+  EXPECT_TRUE(StatFlagTest(SS_STAT_MAY_OPEN));
 }
 
 }  // namespace
