@@ -5,6 +5,7 @@
 
 #include "menu/subscreen/ss_fixture.h"
 #include "prog/menu/item/case_board.h"
+#include "prog/runtime/memory/main_mem.h"
 #include "prog/menu/subscreen/ss_pzzl.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/objects/model_object.h"
@@ -219,6 +220,30 @@ TEST_F(CaseScreenTest, APickupThatFitsNowhereIsHeldWithoutLiftingWhatLiesUnderTh
   ASSERT_NE(b->held, nullptr);
   EXPECT_EQ(b->held->entry->id, kRecovery);
   EXPECT_NE(CaseGridPieceAtCursor(b->overflow), nullptr);  // still lying where it lay
+}
+
+// A host that uses up the current memory area when the case screen makes its lights, just before it
+// builds its board: the board's pieces cannot be taken.
+class MemoryEatingHost : public menu_test::FakeHost {
+ public:
+  void* LightFromTable(const void* table, uint32_t length, int light) override {
+    for (uint32_t size = 0x10000; size >= 16; size /= 2)
+      while (void* p = MemAlloc(size, "fill", 0, 0, MEM_AREA_CURRENT, 16)) taken.push_back(p);
+    return FakeHost::LightFromTable(table, length, light);
+  }
+  std::vector<void*> taken;
+};
+
+TEST_F(CaseScreenTest, ABoardThatCannotBeBuiltClosesTheScreenWithoutOne) {
+  ASSERT_TRUE(CaseAutoPlace(kGun, 1, 0));
+  MemoryEatingHost host;
+  MenuHostBind(&host);
+  StartVisit(SS_REQUEST_PAUSE);
+  ASSERT_TRUE(StepUntil([&host] { return !host.taken.empty(); }));
+  EXPECT_EQ(Board(), nullptr);
+  EXPECT_TRUE(StepUntil([this] { return !Visiting(); }, 120));
+  for (void* p : host.taken) MemFree(p);
+  MenuHostBind(&fakes_.host);
 }
 
 }  // namespace
