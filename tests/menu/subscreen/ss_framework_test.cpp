@@ -237,4 +237,28 @@ TEST_F(VisitTest, AVisitRunsUntilItsCloseNodeAndGivesEverythingBack) {
   EXPECT_TRUE(g_SsContext.status & SS_STATUS_ITEMS);
 }
 
+// A task that holds level 4 as the sound loader does while it takes in bodies.
+int g_loaderFrames = 0;
+void LoaderStandIn(uint32_t) {
+  for (;;) {
+    ++g_loaderFrames;
+    TaskSleep(1);
+  }
+}
+
+TEST_F(VisitTest, AVisitLeavesATaskHoldingTheSwapLevelRunning) {
+  Put("SS/eng/ss_item.dat", menu_test::Pack(8, {3, 5, 6}));
+  TaskCreate(SS_SWAP_TASK_LEVEL, LoaderStandIn, 0);
+  StartVisit(SS_REQUEST_ITEMS);
+  ASSERT_TRUE(StepUntil([] { return g_SsContext.itemWork != nullptr; }));
+  const int frames = g_loaderFrames;
+  Steps(3);
+  EXPECT_EQ(TaskGetEntry(SS_SWAP_TASK_LEVEL), LoaderStandIn);
+  EXPECT_GT(g_loaderFrames, frames);
+  Step(PADW_CANCEL);
+  ASSERT_TRUE(StepUntil([&] { return !Visiting(); }));
+  EXPECT_EQ(TaskGetEntry(SS_SWAP_TASK_LEVEL), LoaderStandIn);  // the visit's end leaves it too
+  TaskKill(SS_SWAP_TASK_LEVEL);
+}
+
 }  // namespace

@@ -204,9 +204,10 @@ void SsBuildGraph(SsContext* c) {
   SsNode* current = built ? graph.first : graph.close;
   if (current) current->Enter(c);
   SsWeaponSwapReset();
-  // The sound loader may hold level 4 (its bodies are taken in while the swap task holds it); the
-  // swap then steps in this loop instead.
-  const bool swapTask = TaskCreate(SS_SWAP_TASK_LEVEL, SsWeaponSwapTask, 0) != nullptr;
+  // The sound loader may hold level 4 (a creation there would overwrite it; its bodies are taken in
+  // while the swap task holds the level): the swap then steps in this loop instead.
+  const bool swapTask = TaskGetState(SS_SWAP_TASK_LEVEL) == TASK_STATE_FREE &&
+                        TaskCreate(SS_SWAP_TASK_LEVEL, SsWeaponSwapTask, 0) != nullptr;
   while (c->running && current) {
     current = SsVisitFrame(c, graph, current);
     if (!swapTask) SsWeaponSwapStep();
