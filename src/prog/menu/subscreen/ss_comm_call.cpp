@@ -63,7 +63,7 @@ ModelObject* DeviceCreate() {
   return device;
 }
 
-void Cleanup(SsContext& c) {
+void SsCommCallCleanup(SsContext& c) {
   H().MusicStop(c.callMusic);
   c.callMusic = -1;
   if (c.deviceUnit) ObjRelease(&g_ObjPool, static_cast<ModelObject*>(c.deviceUnit));
@@ -135,7 +135,7 @@ void SsCommCall(uint32_t call, int mode, float x, float y, float z, float yaw) {
     c.openDelay = 0;
     Wait(1);
   }
-  Cleanup(c);
+  SsCommCallCleanup(c);
   if (moved) PlPlacementSet(saved, savedYaw);
   sw.sysFlags &= ~SYS_FLAG_QUICK_DOOR;
   SceEventUnlock(0);

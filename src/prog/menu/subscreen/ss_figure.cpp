@@ -92,7 +92,7 @@ void AddHand(SsFigurePlan* plan, const SsFigurePart& part) {
 
 constexpr const char* kMainFolders[5] = {"pl00", "pl08", "pl09", "pl10", "pl19"};
 
-void BodyMain(SsFigurePlan* plan, uint8_t costume) {
+void SsBodyMain(SsFigurePlan* plan, uint8_t costume) {
   const int c = costume % 5;
   const char* f = kMainFolders[c];
   char stem[16];
@@ -113,7 +113,7 @@ void BodyMain(SsFigurePlan* plan, uint8_t costume) {
   AddBody(plan, Part(Pl(8), Pl(6), stem));
 }
 
-void BodyKind1(SsFigurePlan* plan, uint8_t costume) {
+void SsBodyKind1(SsFigurePlan* plan, uint8_t costume) {
   static constexpr const char* kFolders[3] = {"pl01", "pl05", "pl17"};
   const int c = costume % 3;
   char stem[16];
@@ -127,7 +127,7 @@ void BodyKind1(SsFigurePlan* plan, uint8_t costume) {
   AddHand(plan, Part(Pl(c == 2 ? 21 : 20), Pl(4), stem));
 }
 
-void BodyKind2(SsFigurePlan* plan, uint8_t costume) {
+void SsBodyKind2(SsFigurePlan* plan, uint8_t costume) {
   static constexpr const char* kBodies[4] = {"pl0b0a", "pl0c0a", "pl0100", "pl160a"};
   const int c = costume % 4;
   AddBody(plan, Part(Pl(3), Pl(4), kBodies[c]));
@@ -136,13 +136,13 @@ void BodyKind2(SsFigurePlan* plan, uint8_t costume) {
   AddBody(plan, Part(Pl(8), Pl(9), c == 2 ? "pl0101" : "pl0b0d"));
 }
 
-void BodyKind3(SsFigurePlan* plan) {
+void SsBodyKind3(SsFigurePlan* plan) {
   AddBody(plan, Part(Pl(3), Pl(4), "pl060a"));
   AddBody(plan, Part(Pl(5), Pl(6), "pl060b"));
   AddBody(plan, Part(Pl(19), Pl(16), "pl06lh00"));
 }
 
-void BodyKind4(SsFigurePlan* plan) {
+void SsBodyKind4(SsFigurePlan* plan) {
   AddBody(plan, Part(Pl(3), Pl(4), "pl0a0a"));
   AddBody(plan, Part(Pl(5), Pl(6), "pl0a0b"));
   AddBody(plan, Part(Pl(7), Pl(8), "pl0a0e"));
@@ -150,7 +150,7 @@ void BodyKind4(SsFigurePlan* plan) {
   AddBody(plan, Part(Pl(19), Pl(16), "pl0alh00"));
 }
 
-void BodyKind5(SsFigurePlan* plan) {
+void SsBodyKind5(SsFigurePlan* plan) {
   AddBody(plan, Part(Pl(3), Pl(4), "pl0d0a"));
   AddBody(plan, Part(Pl(9), Pl(4), "pl0d0e"));
   AddBody(plan, Part(Pl(7), Pl(6), "pl0d0c"));
@@ -450,17 +450,17 @@ SsFigurePlan SsFigurePlanFor(uint8_t kind, uint8_t costume, uint8_t number, uint
   plan.yaw = kind == 0 ? -0.3f : -0.5f;
   switch (kind) {
     case 0:
-      BodyMain(&plan, costume);
+      SsBodyMain(&plan, costume);
       WeaponMain(&plan, costume, number, variant, random);
       break;
     case 1:
-      BodyKind1(&plan, costume);
+      SsBodyKind1(&plan, costume);
       plan.pose = Cm(random % 8 == 0 ? 23 : costume % 3 == 2 ? 22 : 21);
       break;
-    case 2: BodyKind2(&plan, costume), WeaponOther(&plan, kind, number, variant); break;
-    case 3: BodyKind3(&plan), WeaponOther(&plan, kind, number, variant); break;
-    case 4: BodyKind4(&plan), WeaponOther(&plan, kind, number, variant); break;
-    case 5: BodyKind5(&plan), WeaponOther(&plan, kind, number, variant); break;
+    case 2: SsBodyKind2(&plan, costume), WeaponOther(&plan, kind, number, variant); break;
+    case 3: SsBodyKind3(&plan), WeaponOther(&plan, kind, number, variant); break;
+    case 4: SsBodyKind4(&plan), WeaponOther(&plan, kind, number, variant); break;
+    case 5: SsBodyKind5(&plan), WeaponOther(&plan, kind, number, variant); break;
     default: break;
   }
   plan.drawSecond = false;

@@ -148,9 +148,9 @@ class Inner : public SsNode {
 
 // ---- Browse ---------------------------------------------------------------------------------------
 
-class BrowseNode : public Inner {
+class CaseBrowseNode : public Inner {
  public:
-  BrowseNode() : Inner(4) {}
+  CaseBrowseNode() : Inner(4) {}
   uint32_t intent = 0;
 
   int Enter(SsContext* c) override {
@@ -297,9 +297,9 @@ class BrowseNode : public Inner {
 
 // ---- Hold -----------------------------------------------------------------------------------------
 
-class HoldNode : public Inner {
+class CaseHoldNode : public Inner {
  public:
-  HoldNode() : Inner(1) {}
+  CaseHoldNode() : Inner(1) {}
   int Enter(SsContext* c) override {
     H().HudShowAnimated();
     PlayBackward(S, SET_PAGE, EL_ROOT);
@@ -348,9 +348,9 @@ class HoldNode : public Inner {
 
 // ---- Command ----------------------------------------------------------------------------------------
 
-class CommandNode : public Inner {
+class CaseCommandNode : public Inner {
  public:
-  CommandNode() : Inner(3) {}
+  CaseCommandNode() : Inner(3) {}
 
   int Enter(SsContext* c) override {
     CaseBoard* b = c->board;
@@ -603,9 +603,9 @@ class CommandNode : public Inner {
 
 // ---- Combine ----------------------------------------------------------------------------------------
 
-class CombineNode : public Inner {
+class CaseCombineNode : public Inner {
  public:
-  CombineNode() : Inner(2) {}
+  CaseCombineNode() : Inner(2) {}
   int Enter(SsContext*) override {
     step = 0;
     return 0;
@@ -674,9 +674,9 @@ class CombineNode : public Inner {
 
 // ---- Exchange ---------------------------------------------------------------------------------------
 
-class ExchangeNode : public Inner {
+class CaseExchangeNode : public Inner {
  public:
-  ExchangeNode() : Inner(1) {}
+  CaseExchangeNode() : Inner(1) {}
   int Enter(SsContext*) override {
     step = 0;
     return 0;
@@ -719,7 +719,7 @@ class PassNode : public Inner {
   PassNode() : Inner(0) {}
 };
 
-bool EquipChanged(uint16_t oldId, uint32_t oldShots) {
+bool CaseEquipChangeCheck(uint16_t oldId, uint32_t oldShots) {
   const uint16_t now = g_ItemInventory.equippedId;
   if (now != oldId) return true;
   const uint8_t cls = ItemGetClass(oldId);
@@ -917,14 +917,14 @@ int SsCaseLoader::Run(SsContext* c) {
 
 int SsCaseScreen::Enter(SsContext* c) {
   state = 0;
-  inner[CASE_INNER_HOLD] = SsNodeCreate<HoldNode>();
+  inner[CASE_INNER_HOLD] = SsNodeCreate<CaseHoldNode>();
   inner[CASE_INNER_PASS_A] = SsNodeCreate<PassNode>();
   inner[CASE_INNER_PASS_B] = SsNodeCreate<PassNode>();
-  inner[CASE_INNER_BROWSE] = SsNodeCreate<BrowseNode>();
-  inner[CASE_INNER_COMMAND] = SsNodeCreate<CommandNode>();
-  inner[CASE_INNER_COMBINE] = SsNodeCreate<CombineNode>();
+  inner[CASE_INNER_BROWSE] = SsNodeCreate<CaseBrowseNode>();
+  inner[CASE_INNER_COMMAND] = SsNodeCreate<CaseCommandNode>();
+  inner[CASE_INNER_COMBINE] = SsNodeCreate<CaseCombineNode>();
   inner[CASE_INNER_EXAMINE] = SsNodeCreate<SsItemViewNode>();
-  inner[CASE_INNER_EXCHANGE] = SsNodeCreate<ExchangeNode>();
+  inner[CASE_INNER_EXCHANGE] = SsNodeCreate<CaseExchangeNode>();
   SsNode* browse = inner[CASE_INNER_BROWSE];
   SsNodeLink(browse, 0, inner[CASE_INNER_COMMAND]);
   SsNodeLink(browse, 1, inner[CASE_INNER_HOLD]);
@@ -1069,7 +1069,7 @@ int SsCaseScreen::Run(SsContext* c) {
   const uint16_t oldId = g_ItemInventory.equippedId;
   const uint32_t oldShots = ItemEquippedShots();
   const int32_t oldPhase = phase;
-  auto* browse = static_cast<BrowseNode*>(inner[CASE_INNER_BROWSE]);
+  auto* browse = static_cast<CaseBrowseNode*>(inner[CASE_INNER_BROWSE]);
   if (phase == CASE_PHASE_BOARD) {
     SsNode* running = current;
     running->Run(c);
@@ -1120,7 +1120,7 @@ int SsCaseScreen::Run(SsContext* c) {
       H().Sound(SE_CURSOR);
     }
   }
-  if (EquipChanged(oldId, oldShots)) SsWeaponSwapPost(g_ItemInventory.equippedId, 0);
+  if (CaseEquipChangeCheck(oldId, oldShots)) SsWeaponSwapPost(g_ItemInventory.equippedId, 0);
   if (phase != oldPhase) c->highlightRestart |= 0x2;
   nameSuppress = 0;
   return 0;

@@ -105,7 +105,7 @@ void Line(SsContext* c, const Mtx44& m, float x0, float y0, float x1, float y1, 
 
 // The cells of a piece drawn: its frame as lines along the cells' outer edges, or a quad over each
 // cell in a colour.
-void PieceOutline(SsContext* c, const CasePiece* p, int kind, const uint8_t rgba[4]) {
+void CasePieceOutline(SsContext* c, const CasePiece* p, int kind, const uint8_t rgba[4]) {
   CaseBoard* b = c->board;
   const CaseGrid* g = CasePieceGrid(b, p);
   if (!g) return;
@@ -382,7 +382,7 @@ void CaseCountsUpdate(SsContext* c) {
     float at[2];
     if (value >= 0 && n < SS_COUNT_SETS && CornerOnScreen(c, p, 1, at))
       SsCountLabel(SS_COUNT_SETS_FIRST + n, value, at, SS_LABEL_SKIP_ZEROS);
-    PieceOutline(c, p, held ? OUTLINE_HELD : OUTLINE_FRAME, nullptr);
+    CasePieceOutline(c, p, held ? OUTLINE_HELD : OUTLINE_FRAME, nullptr);
   }
 }
 
@@ -416,7 +416,7 @@ void CaseMarkersUpdate(SsContext* c, bool on) {
     uint8_t rgba[4];
     Colour(kMarkers[k], rgba);
     rgba[3] = MARKER_ALPHA;
-    PieceOutline(c, pieces[k], OUTLINE_MARKER, rgba);
+    CasePieceOutline(c, pieces[k], OUTLINE_MARKER, rgba);
   }
 }
 
@@ -457,15 +457,15 @@ void CaseHighlightUpdate(SsContext* c, bool on) {
   if (c->highlightMode == 1) {
     if (c->highlightRestart) L().SetFrame(S, SET_MARKS, EL_CURSOR, 0);
     Colour(EL_CURSOR, rgba);
-    if (under) PieceOutline(c, under, OUTLINE_CURSOR, rgba);
+    if (under) CasePieceOutline(c, under, OUTLINE_CURSOR, rgba);
   } else if (c->highlightMode == 2) {
     if (c->highlightRestart & 0x3) L().SetFrame(S, SET_MARKS, EL_COMBINE, 0);
     if (c->highlightRestart & 0x2) L().SetFrame(S, SET_MARKS, EL_SELECTED, 0);
     Colour(EL_COMBINE, rgba);
-    if (under) PieceOutline(c, under, OUTLINE_CURSOR, rgba);
+    if (under) CasePieceOutline(c, under, OUTLINE_CURSOR, rgba);
     if (g_CaseSelected) {
       Colour(EL_SELECTED, rgba);
-      PieceOutline(c, g_CaseSelected, OUTLINE_SELECTED, rgba);
+      CasePieceOutline(c, g_CaseSelected, OUTLINE_SELECTED, rgba);
     }
   }
   c->highlightRestart = 0;

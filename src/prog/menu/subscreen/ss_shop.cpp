@@ -154,9 +154,9 @@ class ShopNode : public SsNode {
 
 // ---- Top ------------------------------------------------------------------------------------------
 
-class TopNode : public ShopNode {
+class ShopTopNode : public ShopNode {
  public:
-  TopNode() : ShopNode(3) {}
+  ShopTopNode() : ShopNode(3) {}
   int Enter(SsContext* c) override {
     ShopWork* w = ShopWorkOf(c);
     ShopListsRefresh(&w->lists);
@@ -301,9 +301,9 @@ class ListNode : public ShopNode {
 
 // ---- Sell -----------------------------------------------------------------------------------------
 
-class SellListNode : public ListNode {
+class ShopSellListNode : public ListNode {
  public:
-  SellListNode() : ListNode(SHOP_LIST_SELL) {}
+  ShopSellListNode() : ListNode(SHOP_LIST_SELL) {}
 
  protected:
   void Choose(SsContext* c, ShopWork* w, const ShopListLine& line) override {
@@ -316,9 +316,9 @@ class SellListNode : public ListNode {
   }
 };
 
-class SellCountNode : public ShopNode {
+class ShopSellCountNode : public ShopNode {
  public:
-  SellCountNode() : ShopNode(2) {}
+  ShopSellCountNode() : ShopNode(2) {}
   int Enter(SsContext* c) override {
     ShopWorkOf(c)->heldFrames = 0;
     return 0;
@@ -363,9 +363,9 @@ class SellCountNode : public ShopNode {
   }
 };
 
-class SellConfirmNode : public ShopNode {
+class ShopSellConfirmNode : public ShopNode {
  public:
-  SellConfirmNode() : ShopNode(1) {}
+  ShopSellConfirmNode() : ShopNode(1) {}
   int Run(SsContext* c) override {
     ShopWork* w = ShopWorkOf(c);
     const uint8_t answer = L().MesAnswer();
@@ -390,9 +390,9 @@ class SellConfirmNode : public ShopNode {
 
 // ---- Buy ------------------------------------------------------------------------------------------
 
-class BuyListNode : public ListNode {
+class ShopBuyListNode : public ListNode {
  public:
-  BuyListNode() : ListNode(SHOP_LIST_BUY) {}
+  ShopBuyListNode() : ListNode(SHOP_LIST_BUY) {}
 
  protected:
   void Choose(SsContext* c, ShopWork* w, const ShopListLine& line) override {
@@ -404,9 +404,9 @@ class BuyListNode : public ListNode {
   }
 };
 
-class BuyConfirmNode : public ShopNode {
+class ShopBuyConfirmNode : public ShopNode {
  public:
-  BuyConfirmNode() : ShopNode(3) {}
+  ShopBuyConfirmNode() : ShopNode(3) {}
   int Enter(SsContext* c) override {
     ShopWork* w = ShopWorkOf(c);
     if (!CaseShapeFind(w->item)) {
@@ -479,9 +479,9 @@ void Commit(SsContext* c, ShopWork* w, const CasePiece* placed) {
   Voice(w, LINE_BOUGHT);
 }
 
-class BuyPlaceNode : public ShopNode {
+class ShopBuyPlaceNode : public ShopNode {
  public:
-  BuyPlaceNode() : ShopNode(3) {}
+  ShopBuyPlaceNode() : ShopNode(3) {}
   int Run(SsContext* c) override {
     Commit(c, ShopWorkOf(c), nullptr);
     SsNodeGoTo(this, 0, c);
@@ -489,9 +489,9 @@ class BuyPlaceNode : public ShopNode {
   }
 };
 
-class BuyCommitNode : public ShopNode {
+class ShopBuyCommitNode : public ShopNode {
  public:
-  BuyCommitNode() : ShopNode(2) {}
+  ShopBuyCommitNode() : ShopNode(2) {}
   int Run(SsContext* c) override {
     ShopWork* w = ShopWorkOf(c);
     CasePiece placed = c->board && c->board->fresh ? *c->board->fresh : CasePiece{};
@@ -595,9 +595,9 @@ class CaseSpareNode : public ShopNode {
 
 // ---- Tune up --------------------------------------------------------------------------------------
 
-class TuneListNode : public ListNode {
+class ShopTuneListNode : public ListNode {
  public:
-  TuneListNode() : ListNode(SHOP_LIST_TUNE) {}
+  ShopTuneListNode() : ListNode(SHOP_LIST_TUNE) {}
   int Enter(SsContext*) override {
     ShopUpgradeRowsHide();
     return 0;
@@ -614,9 +614,9 @@ class TuneListNode : public ListNode {
   }
 };
 
-class TuneStatNode : public ShopNode {
+class ShopTuneStatNode : public ShopNode {
  public:
-  TuneStatNode() : ShopNode(2) {}
+  ShopTuneStatNode() : ShopNode(2) {}
   int Run(SsContext* c) override {
     ShopWork* w = ShopWorkOf(c);
     ItemEntry* e = w->entry;
@@ -681,9 +681,9 @@ class TuneStatNode : public ShopNode {
   }
 };
 
-class TuneConfirmNode : public ShopNode {
+class ShopTuneConfirmNode : public ShopNode {
  public:
-  TuneConfirmNode() : ShopNode(1) {}
+  ShopTuneConfirmNode() : ShopNode(1) {}
   int Enter(SsContext* c) override {
     ShopWork* w = ShopWorkOf(c);
     const bool special = ShopSpecialOpen(w->entry);
@@ -786,17 +786,17 @@ int SsShopLoader::Run(SsContext* c) {
 
 int SsShopScreen::Enter(SsContext* c) {
   state = 0;
-  nodes[SHOP_TOP] = SsNodeCreate<TopNode>();
-  nodes[SHOP_SELL_LIST] = SsNodeCreate<SellListNode>();
-  nodes[SHOP_SELL_COUNT] = SsNodeCreate<SellCountNode>();
-  nodes[SHOP_SELL_CONFIRM] = SsNodeCreate<SellConfirmNode>();
-  nodes[SHOP_BUY_LIST] = SsNodeCreate<BuyListNode>();
-  nodes[SHOP_BUY_CONFIRM] = SsNodeCreate<BuyConfirmNode>();
-  nodes[SHOP_BUY_PLACE] = SsNodeCreate<BuyPlaceNode>();
-  nodes[SHOP_BUY_COMMIT] = SsNodeCreate<BuyCommitNode>();
-  nodes[SHOP_TUNE_LIST] = SsNodeCreate<TuneListNode>();
-  nodes[SHOP_TUNE_STAT] = SsNodeCreate<TuneStatNode>();
-  nodes[SHOP_TUNE_CONFIRM] = SsNodeCreate<TuneConfirmNode>();
+  nodes[SHOP_TOP] = SsNodeCreate<ShopTopNode>();
+  nodes[SHOP_SELL_LIST] = SsNodeCreate<ShopSellListNode>();
+  nodes[SHOP_SELL_COUNT] = SsNodeCreate<ShopSellCountNode>();
+  nodes[SHOP_SELL_CONFIRM] = SsNodeCreate<ShopSellConfirmNode>();
+  nodes[SHOP_BUY_LIST] = SsNodeCreate<ShopBuyListNode>();
+  nodes[SHOP_BUY_CONFIRM] = SsNodeCreate<ShopBuyConfirmNode>();
+  nodes[SHOP_BUY_PLACE] = SsNodeCreate<ShopBuyPlaceNode>();
+  nodes[SHOP_BUY_COMMIT] = SsNodeCreate<ShopBuyCommitNode>();
+  nodes[SHOP_TUNE_LIST] = SsNodeCreate<ShopTuneListNode>();
+  nodes[SHOP_TUNE_STAT] = SsNodeCreate<ShopTuneStatNode>();
+  nodes[SHOP_TUNE_CONFIRM] = SsNodeCreate<ShopTuneConfirmNode>();
   nodes[SHOP_CASE_OPEN] = SsNodeCreate<CaseOpenNode>();
   nodes[SHOP_CASE_MOVE] = SsNodeCreate<CaseMoveNode>();
   nodes[SHOP_CASE_CLOSE] = SsNodeCreate<CaseCloseNode>();
