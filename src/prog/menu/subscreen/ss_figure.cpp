@@ -49,7 +49,6 @@ constexpr SsFigureSlot Pl(uint16_t n) { return {SS_PACK_PLAYER, n}; }
 constexpr SsFigureSlot Wp(uint16_t n) { return {SS_PACK_WEAPON, n}; }
 constexpr SsFigureSlot Cm(uint16_t n) { return {SS_PACK_COMMON, n}; }
 constexpr SsFigureSlot Tm(uint16_t n) { return {SS_PACK_TERM, n}; }
-constexpr SsFigureSlot kNone{};
 
 // The drawing model's path of a file stem: "plXX..." in its folder of XFile\Em, "rh"/"lh" hand files
 // in the costume's hand folder, "wep", "bal", "obm" and "tel" files in theirs; a full path as it is.

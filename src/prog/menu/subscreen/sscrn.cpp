@@ -60,8 +60,6 @@ enum : uint32_t {
 enum : uint32_t { PROGRESS_STAGE_3 = 47, PROGRESS_STAGE_2 = 40, PROGRESS_STAGE_1 = 29 };
 // Render modes of a visit.
 enum : int { RENDER_COMM = 8, RENDER_SCREENS = 13 };
-// The system flag under which texture set 6 goes with the screens (the timed mode's).
-constexpr uint32_t kTimedMode = SYS_FLAG_TIMED;
 enum : int { TEXTURE_COMMON = 8, TEXTURE_ROOM_OVERLAY = 6, SET_ROOM_OVERLAY = 44 };
 constexpr uint16_t kOverlayRoom = 0x22C;
 // Common data slots.
