@@ -3,7 +3,8 @@
 // button opens the case screen over a frozen world while an event task runs on, a piece is lifted,
 // moved and put down by the keys, the close button ends the visit, and the world is as it was; the
 // arrangement, the map word and the communicator block then go through a save slot unchanged. A room
-// script's communicator call opens the communicator screen, which the skip button ends.
+// script's communicator call opens the communicator screen, which the skip button ends; the
+// merchant's request opens the shop, which the cancel button leaves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/ss_pzzl.h"
+#include "prog/menu/subscreen/ss_shop.h"
 #include "prog/menu/subscreen/ss_system.h"
 #include "prog/menu/subscreen/ss_term.h"
 #include "prog/menu/subscreen/sscrn.h"
@@ -250,6 +252,35 @@ TEST_F(SubScreensInTheGame, ARoomScriptsCallOpensTheCommunicatorOverTheFrozenWor
   EXPECT_EQ(SceEventLockDepth(), 0);
   EXPECT_EQ(sw.room.gameFlags, gameFlags);
   EXPECT_TRUE(StatFlagTest(SS_STAT_MAY_OPEN));
+}
+
+TEST_F(SubScreensInTheGame, TheMerchantsRequestOpensTheShopOverTheFrozenWorldAndCancelLeavesIt) {
+  StartNewGame();
+  SystemWork& sw = *g_SystemWork;
+  ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 600));
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.openDelay <= 0; }, 120));
+  tree_->File("SS/eng/ss_shop.dat", Pack(9, {3, 4, 5, 6, 7, 8}));
+  StatFlagSet(77);  // greeted in this room: the menu at once
+  const uint32_t gameFlags = sw.room.gameFlags, stopFlags = sw.stopFlags;
+  const uint32_t money = sw.game.money;
+
+  ASSERT_TRUE(SsRequest(SS_REQUEST_SHOP, 0));  // as the merchant asks
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.running && g_SsContext.shopWork != nullptr; }, 120));
+  EXPECT_TRUE(TaskGetState(0) & TASK_STATE_SUSPENDED);
+  EXPECT_TRUE(StatFlagTest(SS_STAT_WORLD_HELD));
+  for (int i = 0; i < 10; ++i) Frame();
+
+  host::NullSetKey(kScanRightControl, true);  // cancel at the top: the shop ends
+  Frame();
+  host::NullSetKey(kScanRightControl, false);
+  ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 120));
+  EXPECT_TRUE(g_SsContext.status & SS_STATUS_SHOP);
+  EXPECT_FALSE(TaskGetState(0) & TASK_STATE_SUSPENDED);
+  EXPECT_EQ(sw.room.gameFlags, gameFlags);
+  EXPECT_EQ(sw.stopFlags, stopFlags);
+  EXPECT_EQ(sw.game.money, money);
+  EXPECT_TRUE(StatFlagTest(SS_STAT_MAY_OPEN));
+  EXPECT_FALSE(StatFlagTest(SS_STAT_REQUEST_PENDING));
 }
 
 }  // namespace
