@@ -89,6 +89,12 @@ class SubScreensInTheGame : public NullGame {
     host::NullSetKey(key, false);
     Frame();
   }
+  // A new game in its first room, with no visit running and the room's entry delay over.
+  static void StartInRoom() {
+    StartNewGame();
+    ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 600));
+    ASSERT_TRUE(RunUntil([] { return g_SsContext.openDelay <= 0; }, 120));
+  }
   static std::vector<uint8_t> Items() {
     std::vector<uint8_t> b(ITEM_SAVE_SIZE);
     ItemSave(b.data());
@@ -191,9 +197,7 @@ TEST_F(SubScreensInTheGame, TheCaseButtonOpensTheCaseOverAFrozenWorldAndClosingG
 }
 
 TEST_F(SubScreensInTheGame, AnEventModeVisitLetsTheEventTasksRunWhileTheRoomStandsStill) {
-  StartNewGame();
-  ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 600));
-  ASSERT_TRUE(RunUntil([] { return g_SsContext.openDelay <= 0; }, 120));
+  ASSERT_NO_FATAL_FAILURE(StartInRoom());
   EvtTaskStart(12, EventCounter, 0, 0, 5, 0);
   GameTraceSet(CountChecks);
   ASSERT_TRUE(SsRequest(SS_REQUEST_PAUSE, SS_MODE_EVENT));
@@ -210,10 +214,8 @@ TEST_F(SubScreensInTheGame, AnEventModeVisitLetsTheEventTasksRunWhileTheRoomStan
 }
 
 TEST_F(SubScreensInTheGame, ARoomScriptsCallOpensTheCommunicatorOverTheFrozenWorldAndSkipEndsIt) {
-  StartNewGame();
+  ASSERT_NO_FATAL_FAILURE(StartInRoom());
   SystemWork& sw = *g_SystemWork;
-  ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 600));
-  ASSERT_TRUE(RunUntil([] { return g_SsContext.openDelay <= 0; }, 120));
   // The communicator's files: "ss_term.dat", the stage's operator package with call 23's timeline
   // (a subtitle for 200 frames, then the end entry at frame 200) and bank, the call's conversation file.
   tree_->File("SS/eng/ss_term.dat", Pack(16, {3, 4, 7, 8, 12, 13}));
@@ -255,10 +257,8 @@ TEST_F(SubScreensInTheGame, ARoomScriptsCallOpensTheCommunicatorOverTheFrozenWor
 }
 
 TEST_F(SubScreensInTheGame, TheMerchantsRequestOpensTheShopOverTheFrozenWorldAndCancelLeavesIt) {
-  StartNewGame();
+  ASSERT_NO_FATAL_FAILURE(StartInRoom());
   SystemWork& sw = *g_SystemWork;
-  ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 600));
-  ASSERT_TRUE(RunUntil([] { return g_SsContext.openDelay <= 0; }, 120));
   tree_->File("SS/eng/ss_shop.dat", Pack(9, {3, 4, 5, 6, 7, 8}));
   StatFlagSet(77);  // greeted in this room: the menu at once
   const uint32_t gameFlags = sw.room.gameFlags, stopFlags = sw.stopFlags;
