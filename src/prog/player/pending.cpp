@@ -46,6 +46,10 @@ void PartnerSense(PartnerBase*) {}
 // The effects' footsteps on surface 4: the player's data records carry no footstep effect yet.
 bool PlFootstepEffect(int, int*, int*) { return false; }
 
+// The main weapon object's settling moves after a sub-screen visit (world_services.h): no weapon
+// object is made yet, so there is nothing to move.
+void PlWeaponSettle(int) {}
+
 // The event models' part set-ups of the player and partner models, and the partner state byte.
 void PlEventModelPartsInit(ModelObject*, int) {}
 void PlEventModelPartsMove(ModelObject*, int) {}

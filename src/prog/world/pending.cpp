@@ -29,3 +29,17 @@ bool PlHeldWeaponGet(PlHeldWeapon*) { return false; }
 void HudOverlaySave() {}
 void HudOverlayRestore() {}
 void HudShowAnimated() {}
+
+// The area camera's override around a sub-screen visit, until its mover is built: nothing is kept,
+// the start raises its two status flags.
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/world/camera/cam_controller.h"
+void CamAreaOverrideSave(uint32_t* a, uint32_t* b) {
+  if (a) *a = 0;
+  if (b) *b = 0;
+}
+void CamAreaOverrideStart(uint32_t, uint32_t, const Vec4*, const Vec4*) {
+  StatFlagSet(21);
+  StatFlagSet(16);
+}
+void CamMoverSetParams(float, float, float, float) {}

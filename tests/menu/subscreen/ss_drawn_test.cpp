@@ -58,7 +58,7 @@ class DrawnItemScreen : public VisitTest {
     MenuLayoutBind(nullptr);
     MenuHostBind(&host_);
     g_OptionWork->language = 1;
-    buffers_.caseData = menu_test::CaseData();
+    buffers_.commonData = menu_test::CommonData();
     buffers_.Fill(&g_SsContext);
     Put("SS/eng/ss_item.dat", menu_test::ItemData());
     Put("Font/common_p.fnt", menutest::LetterFontFile());

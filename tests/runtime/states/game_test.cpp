@@ -162,7 +162,7 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
       "PlayerWaterEffectsSet", "EnemySetPrepare", "WorldSpriteSlotsClear", "LightSetEnv", "RoomFseInit",
       "SndEmitterLoad", "CamRoomDataSet", "CamCoreDataSet", "CamInitRoom", "FrustumRebuild", "EmSetEntriesResetCreated",
       "SndRoomLoad",
-      "ItemResetOwner", "SsRoomSetup", "LightAddRoomIndependent", "EffAreaSpawnGroup", "MesReset", "SndRoomAmbienceLoad",
+      "ItemResetOwner", "SsRoomReset", "LightAddRoomIndependent", "EffAreaSpawnGroup", "MesReset", "SndRoomAmbienceLoad",
       "ShopStockRoomUpdate", "FadeStop", "SceSetupRoom", "SndRoomEnter", "BgmRoomResume", "RoomSetBit", "SndRoomDoorSound",
       "IdTexRelease", "LayoutUnload", "FreezeSet", "FadeStop", "FadeFromBlack", "SsSetOpenDelay",
       "DataCtrlRoomLoadingSet", "RoomAmbientSet"};

@@ -65,6 +65,9 @@ int SndLoaderBusy();
 
 enum : int { SND_CATEGORY_SYSTEM = 0, SND_CATEGORY_ROOM = 6 };
 void SndStopGameSe();
+// The sounds held while a sub-screen visit runs, and back.
+void SndMenuPause();
+void SndMenuResume();
 void SndStopCategory(int category);
 // Room exit and room load, in the order the game states call them.
 uint32_t SndRoomDoorSound(int arriving);  // 0 leaving, 1 arriving; the handle or 0
