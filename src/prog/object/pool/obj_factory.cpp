@@ -27,6 +27,12 @@ int Construct(void* slot) {
   return 1;
 }
 
+// A built-in kind whose class the weapons define.
+template <uint32_t Kind>
+int ConstructWeapon(void* slot) {
+  return ObjWeaponConstruct(slot, Kind);
+}
+
 // The built-in classes by kind; null for the kinds that code modules fill at run time.
 constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     ConstructBase,  // 0 static model
@@ -40,7 +46,7 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     ConstructBase,  // 8 thrown projectile
     Construct<ObjRigidBox>,  // 9 rigid-body box of an effect
     ConstructBase,  // 10 cartridge casing
-    ConstructBase,  // 11 held weapon
+    ConstructWeapon<11>,  // 11 held weapon
     nullptr,        // 12
     nullptr,        // 13
     nullptr,        // 14
@@ -55,7 +61,7 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     nullptr,        // 23
     ConstructBase,  // 24 event model
     ConstructBase,  // 25 pickup model
-    ConstructBase,  // 26 player weapon projectile
+    ConstructWeapon<26>,  // 26 player weapon projectile
     ConstructBase,  // 27 bolt
     ConstructBase,  // 28 roaming prop
     ConstructBase,  // 29 swinging object
@@ -63,15 +69,15 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     ConstructBase,  // 31 simple model object
     ConstructBase,  // 32 invisible collision body
     nullptr,        // 33 weapon module
-    ConstructBase,  // 34 weapons-stretch object
-    ConstructBase,  // 35 weapon subclass
+    ConstructWeapon<34>,  // 34 weapons-stretch object
+    ConstructWeapon<35>,  // 35 weapon subclass
     nullptr,        // 36 weapon module
     nullptr,        // 37 weapon module
     ConstructBase,  // 38 prop
     nullptr,        // 39 weapon module
     nullptr,        // 40 weapon module
-    ConstructBase,  // 41 player weapon projectile
-    ConstructBase,  // 42 player weapon projectile
+    ConstructWeapon<41>,  // 41 player weapon projectile
+    ConstructWeapon<42>,  // 42 player weapon projectile
     nullptr,        // 43 to 52 weapon modules
     nullptr,
     nullptr,
@@ -84,11 +90,11 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     nullptr,
     ConstructBase,  // 53 weapons-stretch object
     nullptr,        // 54 weapon module
-    ConstructBase,  // 55 to 59 weapons-stretch objects and a projectile
+    ConstructBase,  // 55 to 57 weapons-stretch objects
     ConstructBase,
     ConstructBase,
-    ConstructBase,
-    ConstructBase,
+    ConstructWeapon<58>,  // 58 player weapon projectile
+    ConstructBase,  // 59 weapons-stretch object
     nullptr,        // 60 weapon module
     nullptr,        // 61 weapon module
     ConstructBase,  // 62 vehicle
