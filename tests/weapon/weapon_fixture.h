@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/eff_blocks.h"
 #include "player/player_fixture.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/player/weapon/wep_data.h"
@@ -42,13 +43,13 @@ class ServiceLog : public WeaponServices {
     Log("eff " + std::to_string(bank) + "/" + std::to_string(number) + " g" + std::to_string(group));
     if (position) effectAt.push_back(*position);
   }
-  int EffDataRegister(const uint8_t*, uint32_t, int bank, int) override {
+  int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode) override {
     ++banks[bank];
-    return 1;
+    return forwardEffectData ? WeaponServices::EffDataRegister(block, length, bank, mode) : 1;
   }
-  int EffDataRelease(int bank, int) override {
+  int EffDataRelease(int bank, int mode) override {
     --banks[bank];
-    return 1;
+    return forwardEffectData ? WeaponServices::EffDataRelease(bank, mode) : 1;
   }
   void EffKill(uint32_t, uint32_t, const void*) override {}
   uint32_t EffKillParticles(uint32_t, uint32_t, const void*, const ModelObject*) override { return 0; }
@@ -131,6 +132,7 @@ class ServiceLog : public WeaponServices {
   uint32_t handles = 0;
   uint32_t shots = 5, capacity = 10;
   bool canReload = true;
+  bool forwardEffectData = false;  // the effect data to the real registry as well
   int hits = 0;
   bool water = false;
   float waterLevel = 0.0f, waterFromX = -1e9f;
@@ -144,13 +146,16 @@ class ServiceLog : public WeaponServices {
 // ---- The packages -----------------------------------------------------------------------------------
 
 // A weapon package: the model and texture slots given, every other slot up to 127 a motion of as many
-// frames as its number (slot 0 a frame); the absent slots left out.
+// frames as its number (slot 0 a frame); the absent slots left out, an empty effect block in the
+// effect slot.
 inline Bytes WeaponPackageOf(const std::set<uint32_t>& models, const std::set<uint32_t>& textures,
-                             const std::set<uint32_t>& absent = {}) {
+                             const std::set<uint32_t>& absent = {}, uint32_t effectSlot = 0xFFFF) {
   std::vector<Bytes> slots(WEP_PACKAGE_SLOTS);
   for (uint32_t n = 0; n < WEP_PACKAGE_SLOTS; ++n) {
     if (absent.count(n)) continue;
-    if (models.count(n))
+    if (n == effectSlot)
+      slots[n] = efftest::EffBlock({});
+    else if (models.count(n))
       slots[n] = pltest::BodyModel();
     else if (textures.count(n))
       slots[n] = worldtest::TexturePack();
@@ -196,7 +201,10 @@ class WeaponObjectTest : public pltest::PlayerTest {
   }
 
   // The player of the kind (weapon number and variant set first) with the weapon package.
+  // The module a test started last is ended first: its create hook would build for the new player.
   PlayerBase* Player(uint8_t weapon, uint8_t variant = 0, uint8_t kind = 0, uint8_t costume = 0) {
+    if (module_) module_->entries.epilog(0, nullptr);
+    module_ = nullptr;
     SystemWork& sw = *g_SystemWork;
     sw.game.weaponId = weapon;
     sw.game.weaponVariant = variant;

@@ -12,6 +12,8 @@
 
 namespace {
 
+enum : int { kEffRegisterCounted = 0 };
+
 const WepModule* const kModules[] = {&kWep00, &kWep01, &kWep02, &kWep03, &kWep04, &kWep05, &kWep06, &kWep07, &kWep08,
                                      &kWep09, &kWep10, &kWep11, &kWep12, &kWep13, &kWep14, &kWep15, &kWep16, &kWep17,
                                      &kWep19, &kWep26, &kWep27, &kWep28, &kWep29, &kWep30, &kWep33, &kWep34, &kWep35,
@@ -70,7 +72,9 @@ void WepDiscard(WeaponBase* weapon) {
 void WepEffectDataRegister(uint16_t slot, int bank) {
   if (bank <= 0) return;
   const PlBlock block = WepSlotBlock(slot);
-  if (!block.block || !WepSvc().EffDataRegister(block.block, block.length, bank, 1)) return;
+  // Registered in the counting mode: a bank already in use then adds a use and says so (the single
+  // mode adds the use too, yet answers 0, and the use would never be given back).
+  if (!block.block || !WepSvc().EffDataRegister(block.block, block.length, bank, kEffRegisterCounted)) return;
   // One registration is held at a time: a hook run again before the unload gives its first use back.
   if (WepEffectBankHeld) WepSvc().EffDataRelease(WepEffectBankHeld, 1);
   WepEffectBankHeld = bank;
