@@ -62,7 +62,7 @@ void WeaponBase::Move() {
   PerFrame();
   const bool permitted = (showBits & WEP_SHOW_PERMISSIONS) == WEP_SHOW_PERMISSIONS;
   const bool ownerShown = !owner || ((owner->flags & kWepDrawn) && !(g_SystemWork->stopFlags & STOP_PLAYER));
-  if (permitted && ownerShown)
+  if (permitted && ownerShown && Drawable())
     flags |= kWepDrawn;
   else
     flags &= ~kWepDrawn;
@@ -96,7 +96,7 @@ void WeaponBase::ReturnToIdle() {
 void WeaponBase::PutAway() {
   WepSetShowFlag(this, 1, 1);
   WepSetShowFlag(this, 2, 1);
-  flags |= kWepDrawn;
+  if (Drawable()) flags |= kWepDrawn;
   if (state == WEP_STATE_RELOAD) FinishReload(0);
   body.flags &= static_cast<uint16_t>(~HIT_BODY_PUSH);
   ReturnToIdle();

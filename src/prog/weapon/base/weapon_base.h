@@ -40,6 +40,9 @@ class WeaponBase : public RoomObject, public HeldWeapon {
   virtual void StateLower() {}
   virtual void StateReload() {}
   virtual void StateExtra() {}
+  // False for the classes that hold nothing to draw (the empty hands): never drawn, whatever the
+  // permissions.
+  virtual bool Drawable() const { return true; }
   // Binds the class's model and motions for the owner; false when the object is left without them
   // (the create hooks then make no weapon of it). The base stores the default aim sway.
   virtual bool Load(PlayerBase* owner);

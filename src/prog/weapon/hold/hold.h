@@ -12,6 +12,7 @@ class WepHands00 : public WeaponBase {
   void SetupOwner(PlayerBase* owner) override;
   void SetupOwnerMotions() override;
   bool ActionAllowed() override;
+  bool Drawable() const override { return false; }
 };
 // True while the unlimited-throw flag (status flag 104) is set and the ready button is held.
 bool WepEmptyActionAllowed();
@@ -22,6 +23,7 @@ class WepDefaultHold : public WeaponBase {
  public:
   void SetupOwner(PlayerBase* owner) override;
   void SetupOwnerMotions() override;
+  bool Drawable() const override { return false; }
 };
 // The create hook of the four default-hold modules: the kind-61 object, the kind's motion set and
 // hands, then the main slot and SetupOwner.
