@@ -1,7 +1,11 @@
-// The cartridge guns and the families kept with the weapons: weapon 1's shot and refill frames by
-// reload level, the refill frames that variant 3 of weapon 11 and level 2 of weapon 14 borrow, and
-// PlReady17 lowering the weapon from a step its table lacks.
+// The cartridge guns and the families kept with the weapons: each gun's fire state (its sounds, the
+// shot-noise flag, its casings and the frame they leave, whether it ends by itself), weapon 1's refill
+// frames by reload level, the refill frames that variant 3 of weapon 11 and level 2 of weapon 14
+// borrow, and PlReady17 lowering the weapon from a step its table lacks.
+#include <cmath>
+
 #include "prog/player/normal/pl_normal.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/weapon/guns/guns.h"
 #include "prog/weapon/launchers/launcher14.h"
 #include "prog/weapon/ready/pl_ready.h"
@@ -47,6 +51,51 @@ TEST_F(GunTest, Weapon1FiresSlot49WithSounds0And2ItsMuzzleFlashAndOneCasing) {
   EXPECT_EQ(w->motion.data, WepDataPair(54).motion);
 }
 
+TEST_F(GunTest, EachGunsFireStateSoundsMarksEjectsAndEndsAsItsClassSays) {
+  struct Case {
+    const char* module;
+    uint8_t weapon, variant, kind;
+    std::set<uint32_t> models, textures;
+    std::vector<std::string> sounds;  // on the first frame
+    bool noise;
+    int casingFrame;  // the frame of the one casing (0: none)
+    bool ends;        // the state ends with its motion
+  } const cases[] = {
+      {"rel\\wep01.rel", 1, 0, 0, {5}, {4}, {"snd 2/0", "snd 2/2"}, true, 1, true},
+      {"rel\\wep02.rel", 2, 0, 0, {5}, {4}, {"snd 2/0", "snd 2/1", "snd 2/2"}, true, 1, true},
+      {"rel\\wep02.rel", 2, 1, 0, {6}, {4}, {"snd 2/24"}, false, 1, true},
+      {"rel\\wep15.rel", 15, 0, 0, {5}, {4}, {"snd 2/0", "snd 2/2", "snd 2/4"}, true, 0, false},
+      {"rel\\wep07.rel", 7, 0, 0, {4}, {5}, {"snd 2/0"}, true, 22, true},  // the motion's frame 20
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.module) + " variant " + std::to_string(c.variant));
+    PlayerBase* p = Player(c.weapon, c.variant, c.kind);
+    UseWeaponPackage(WeaponPackageOf(c.models, c.textures));
+    WeaponBase* w = Create(c.module, p);
+    ASSERT_NE(w, nullptr);
+    StatFlagClear(WEP_STAT_SHOT_NOISE);
+    log_.Since();
+    WepSetState(w, WEP_STATE_FIRE);
+    Step();
+    std::vector<std::string> sounds;
+    int casingFrame = 0, casings = 0;
+    for (const std::string& e : log_.Since()) {
+      if (e.rfind("snd 2/", 0) == 0) sounds.push_back(e);
+      if (e.rfind("casing", 0) == 0) casingFrame = 1, ++casings;
+    }
+    EXPECT_EQ(sounds, c.sounds);
+    EXPECT_EQ(StatFlagTest(WEP_STAT_SHOT_NOISE), c.noise);
+    for (int i = 2; i <= 100; ++i) {
+      Step();
+      for (const std::string& e : log_.Since())
+        if (e.rfind("casing", 0) == 0) casingFrame = i, ++casings;
+    }
+    EXPECT_EQ(casingFrame, c.casingFrame);
+    EXPECT_EQ(casings, c.casingFrame ? 1 : 0);
+    EXPECT_EQ(w->state == WEP_STATE_FIRE, !c.ends);
+  }
+}
+
 TEST_F(GunTest, Weapon1RefillsAtItsReloadLevelsFrame) {
   PlayerBase* p = Player(1);
   UseWeaponPackage(WeaponPackageOf({5}, {4}));
@@ -73,6 +122,56 @@ TEST_F(GunTest, Weapon11Variant3RefillsOnVariant2sFrames) {
   EXPECT_EQ(refill(3), refill(2));
   for (float f : refill(3)) EXPECT_GT(f, 0.0f);
   EXPECT_NE(refill(2), refill(0));
+}
+
+TEST_F(GunTest, Weapon14LaunchesAt1500Or600AndTheStrongShotAtFirepower3) {
+  struct Case {
+    uint8_t ammoKind, firepower;
+    float speed;
+    const char* unit;
+  } const cases[] = {{0, 0, 1500.0f, "em5f 0"}, {1, 0, 600.0f, "em5f 0"}, {0, 3, 1500.0f, "em5f 1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ammoKind) + "/" + std::to_string(c.firepower));
+    PlayerBase* p = Player(14);
+    UseWeaponPackage(WeaponPackageOf({7}, {6}));
+    WeaponBase* w = Create("rel\\wep14.rel", p);
+    ASSERT_NE(w, nullptr);
+    g_SystemWork->game.weaponAmmoKind = c.ammoKind;
+    g_SystemWork->game.firepowerLevel = c.firepower;
+    log_.unitVelocity.clear();
+    log_.calls.clear();
+    log_.mark = 0;
+    WepSetState(w, WEP_STATE_FIRE);
+    Steps(30);
+    ASSERT_EQ(log_.unitVelocity.size(), 1u);
+    const Vec4 v = log_.unitVelocity[0];
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), c.speed, 0.5f);
+    EXPECT_EQ(log_.Count(c.unit), 1);
+  }
+  g_SystemWork->game.weaponAmmoKind = 0;
+  g_SystemWork->game.firepowerLevel = 0;
+}
+
+TEST_F(GunTest, TheAutoGunOfKind2AsksNoAmmunition) {
+  PlayerBase* p = Player(12, 0, 2);
+  UseWeaponPackage(WeaponPackageOf({5}, {4}));
+  WeaponBase* w = Create("rel\\wep49.rel", p);
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->AmmoQuery());
+}
+
+TEST_F(GunTest, Wep50LaunchesOnTheFireStatesFrame2) {
+  PlayerBase* p = Player(48, 0, 2);
+  UseWeaponPackage(WeaponPackageOf({4}, {5}));
+  WeaponBase* w = Create("rel\\wep50.rel", p);
+  ASSERT_NE(w, nullptr);
+  WepSetState(w, WEP_STATE_FIRE);
+  int launched = 0;
+  for (int i = 1; i <= 10 && !launched; ++i) {
+    Step();
+    if (!log_.unitVelocity.empty()) launched = i;
+  }
+  EXPECT_EQ(launched, 3);  // the state's frame 2, its first being frame 0
 }
 
 TEST_F(GunTest, Weapon14RefillsAtLevel0sFrameAtLevel2) {
