@@ -244,6 +244,15 @@ class WeaponObjectTest : public pltest::PlayerTest {
     }
     return limit;
   }
+  // Passes of the room objects until the object is gone (at most limit); the passes it took (0: still
+  // there).
+  static int UntilGone(const BaseObject* object, int limit) {
+    for (int i = 1; i <= limit; ++i) {
+      ObjUpdateAll(&g_ObjPool);
+      if (!UnitIsLive(object)) return i;
+    }
+    return 0;
+  }
   static int Live(uint8_t kind) {
     int n = 0;
     for (BaseObject* u = g_ObjPool.LiveHead(); u; u = u->next)

@@ -40,14 +40,6 @@ class ShotTest : public WeaponObjectTest {
     log_.mark = 0;
     return s;
   }
-  // Frames of the room objects until the shot is gone; the frames it took (0: still there).
-  static int UntilGone(ObjLauncherShot* s, int limit) {
-    for (int i = 1; i <= limit; ++i) {
-      ObjUpdateAll(&g_ObjPool);
-      if (!UnitIsLive(s)) return i;
-    }
-    return 0;
-  }
   std::vector<int> Kinds() const {
     std::vector<int> kinds;
     for (const pltest::ShotRecord& r : log_.shoots) kinds.push_back(r.kind);

@@ -50,14 +50,6 @@ class ThrownTest : public WeaponObjectTest {
     if (t) Place(t, Vec4{0.0f, 1000.0f, 0.0f, 1.0f}, Vec4{0.0f, 0.0f, 50.0f, 0.0f});
     return t;
   }
-  // Frames of the room objects until the object is gone (at most limit); the frames it took.
-  static int UntilGone(ThrownObject* t, int limit) {
-    for (int i = 1; i <= limit; ++i) {
-      ObjUpdateAll(&g_ObjPool);
-      if (!UnitIsLive(t)) return i;
-    }
-    return 0;
-  }
   Bytes room_;
 };
 
