@@ -4,6 +4,7 @@
 // borrow, and PlReady17 lowering the weapon from a step its table lacks.
 #include <cmath>
 
+#include "prog/player/base/pl_flags.h"
 #include "prog/player/normal/pl_normal.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/weapon/guns/guns.h"
@@ -110,6 +111,34 @@ TEST_F(GunTest, Weapon1RefillsAtItsReloadLevelsFrame) {
   }
 }
 
+TEST_F(GunTest, Weapon3DropsItsMagazineAtItsReloadLevelsFrame) {
+  PlayerBase* p = Player(3);
+  std::vector<Bytes> slots(WEP_PACKAGE_SLOTS);
+  for (uint32_t n = 0; n < WEP_PACKAGE_SLOTS; ++n) slots[n] = pltest::MotionBlock(static_cast<uint16_t>(n ? n : 1));
+  slots[5] = slots[66] = pltest::BodyModel();
+  slots[4] = slots[67] = worldtest::TexturePack();
+  slots[53] = pltest::MotionBlock(80);  // the reload motions long enough to pass every drop frame
+  UseWeaponPackage(pltest::Package(slots));
+  WeaponBase* w = Create("rel\\wep03.rel", p);
+  ASSERT_EQ(w, nullptr);  // wep03 builds nothing itself: wep02's hook makes its class
+  w = Create("rel\\wep02.rel", p);
+  ASSERT_NE(dynamic_cast<WepGun03*>(static_cast<RoomObject*>(w)), nullptr);
+  const int expected[] = {55, 51, 39};
+  for (uint8_t level = 0; level < 3; ++level) {
+    g_SystemWork->game.reloadLevel = level;
+    w->ReturnToIdle();
+    log_.Since();
+    WepSetState(w, WEP_STATE_RELOAD);
+    int dropped = 0;
+    for (int i = 1; i <= 100 && !dropped; ++i) {
+      Step();
+      for (const std::string& e : log_.Since())
+        if (e.rfind("casing m1", 0) == 0) dropped = i;
+    }
+    EXPECT_EQ(dropped - 2, expected[level]) << int{level};
+  }
+}
+
 TEST_F(GunTest, Weapon11Variant3RefillsOnVariant2sFrames) {
   ObjKindCreators[45] = WepConstruct<WepGun11>;
   auto* gun = static_cast<CartridgeGun*>(static_cast<RoomObject*>(g_ObjPool.CreateFromEnd(45)));
@@ -178,6 +207,29 @@ TEST_F(GunTest, Weapon14RefillsAtLevel0sFrameAtLevel2) {
   EXPECT_EQ(WepLauncher14RefillFrame(0), 74.0f);
   EXPECT_EQ(WepLauncher14RefillFrame(1), 58.0f);
   EXPECT_EQ(WepLauncher14RefillFrame(2), 74.0f);  // it plays the level-0 motion
+}
+
+TEST_F(GunTest, Weapon17FiresInBurstsOfThreeWhileTheTriggerIsHeld) {
+  PlayerBase* p = Player(17);
+  UseWeaponPackage(WeaponPackageOf({5}, {4}));
+  ASSERT_NE(Create("rel\\wep17.rel", p), nullptr);
+  ASSERT_EQ(PlWeaponReadyHook, PlReady17);
+  log_.shots = log_.capacity = 30;
+  Steps(25, PL_PAD_READY);
+  std::vector<int> shotFrames;
+  for (int i = 0; i < 60; ++i) {
+    const uint32_t before = log_.shots;
+    Step(PL_PAD_READY | PL_PAD_FIRE);
+    if (log_.shots < before) shotFrames.push_back(i);
+  }
+  // Shots two frames apart, three to a burst, the bursts apart by more.
+  std::vector<size_t> bursts{0};
+  for (size_t k = 0; k < shotFrames.size(); ++k) {
+    if (k && shotFrames[k] - shotFrames[k - 1] > 2) bursts.push_back(0);
+    ++bursts.back();
+  }
+  ASSERT_GE(bursts.size(), 4u);
+  for (size_t b = 0; b + 1 < bursts.size(); ++b) EXPECT_EQ(bursts[b], 3u) << b;  // the last may be cut off
 }
 
 TEST_F(GunTest, Ready17LowersTheWeaponFromAStepItsTableLacks) {
