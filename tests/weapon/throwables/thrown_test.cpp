@@ -159,5 +159,16 @@ TEST_F(ThrownTest, The300FrameFusesEndWithoutABlast) {
   }
 }
 
+TEST_F(ThrownTest, ACutSceneLockReleasesEveryThrownObject) {
+  std::vector<ThrownObject*> thrown;
+  for (uint8_t weapon : {uint8_t{19}, uint8_t{22}, uint8_t{23}, uint8_t{25}}) thrown.push_back(Throw(weapon));
+  for (ThrownObject* t : thrown) {
+    ASSERT_NE(t, nullptr);
+    t->OnEventLock(1);
+    EXPECT_FALSE(UnitIsLive(t));
+  }
+  EXPECT_TRUE(log_.shoots.empty());  // gone without a blast
+}
+
 }  // namespace
 }  // namespace weptest
