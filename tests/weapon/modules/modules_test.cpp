@@ -3,6 +3,7 @@
 // the effect bank it registers and the unload gives back, the epilog's clearing), and every create form
 // with a full pool, a failing Load and an absent package slot.
 #include <map>
+#include <type_traits>
 
 #include "dwr/dwr_temp_tree.h"
 #include "prog/effect/data/eff_system.h"
@@ -15,9 +16,12 @@
 #include "prog/scenario/modules/module_tables.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/weapon/guns/guns.h"
+#include "prog/weapon/launchers/launcher13.h"
 #include "prog/weapon/launchers/launcher14.h"
+#include "prog/weapon/launchers/launcher_shot.h"
 #include "prog/weapon/modules/wep_module_files.h"
 #include "prog/weapon/ready/pl_ready.h"
+#include "prog/weapon/throwables/thrown_object.h"
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
@@ -64,6 +68,22 @@ TEST(WeaponTables, KindWeaponVariantAndCostumeSettingChooseTheRowAndItsFiles) {
   }
   // A saved weapon number past the tables has no row at all.
   EXPECT_EQ(ModuleWeaponRow(0, ReadWeaponRemap(0, 0, 49, 0)), nullptr);
+}
+
+TEST_F(WeaponObjectTest, TheFactoryBuildsTheWeaponsBuiltInKindsWithoutAModule) {
+  const auto is = [](uint8_t kind, auto* type) {
+    using T = std::remove_pointer_t<decltype(type)>;
+    auto* o = static_cast<RoomObject*>(g_ObjPool.CreateFromEnd(kind));
+    return o && dynamic_cast<T*>(o) != nullptr && o->id == kind;
+  };
+  EXPECT_TRUE(is(WEP_KIND_HELD_PROP, static_cast<WeaponBase*>(nullptr)));
+  EXPECT_TRUE(is(26, static_cast<ThrownGrenade19*>(nullptr)));
+  EXPECT_TRUE(is(34, static_cast<ObjLauncherShot*>(nullptr)));
+  EXPECT_TRUE(is(35, static_cast<WepLauncher13*>(nullptr)));
+  EXPECT_TRUE(is(41, static_cast<ThrownGrenade22*>(nullptr)));
+  EXPECT_TRUE(is(42, static_cast<ThrownGrenade23*>(nullptr)));
+  EXPECT_TRUE(is(58, static_cast<ThrownImpact25*>(nullptr)));
+  EXPECT_EQ(g_ObjPool.CreateFromEnd(45), nullptr);  // a run-time kind without its module
 }
 
 // ---- Every module through the loader ------------------------------------------------------------------
