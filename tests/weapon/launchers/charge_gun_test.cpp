@@ -1,6 +1,9 @@
 // The charge gun of weapon 46: it is not ready again for 60 frames after a shot, an uncharged release
-// makes three blast spheres, a charged one five beams that count as one shot, and the held full
-// charge pulses the pad every 9 frames.
+// makes three blast spheres (none where a wall stands between the muzzle and it), a charged one five
+// beams that count as one shot, and the held full charge pulses the pad every 9 frames.
+#include <cmath>
+
+#include "prog/runtime/services/svc_world.h"
 #include "prog/weapon/launchers/charge_gun.h"
 #include "weapon/weapon_fixture.h"
 
@@ -75,6 +78,34 @@ TEST_F(ChargeTest, TheHeldFullChargePulsesEvery9Frames) {
   }
   ASSERT_GE(pulses.size(), 4u);
   for (size_t k = 1; k < pulses.size(); ++k) EXPECT_EQ(pulses[k] - pulses[k - 1], 9);
+}
+
+TEST_F(ChargeTest, ASphereBehindAWallFromTheMuzzleMakesNoShot) {
+  WeaponBase* w = Gun();
+  ASSERT_NE(w, nullptr);
+  Step();
+  const FrameObject* rootPart = ModelGetPart(w, 0);
+  const Mtx44& root = rootPart ? rootPart->world : w->world;
+  const auto point = [](const Mtx44& m, float x) {
+    const Vec4 local{x, 0.0f, 0.0f, 1.0f};
+    Vec4 out{};
+    MtxApplyPoint(&m, &local, &out);
+    return out;
+  };
+  // A wall across the gun's axis between the middle sphere and the far one.
+  const Vec4 mid = point(root, -1500.0f), far = point(root, -3000.0f);
+  ASSERT_GT(std::fabs(far.x - mid.x), 1000.0f);  // the gun lies along x
+  const float x = 0.5f * (mid.x + far.x);
+  const Bytes room = pltest::RoomMesh({{-8000.0f, 8000.0f, x, -5000.0f, 5000.0f, 0, 1},
+                                       {-8000.0f, 8000.0f, x, -5000.0f, 5000.0f, 0, 2}});
+  HitSystemInit(1, 8, room.data(), static_cast<uint32_t>(room.size()));
+  log_.shoots.clear();
+  WepSetState(w, WEP_STATE_FIRE);
+  Step();
+  std::vector<float> reaches;
+  for (const pltest::ShotRecord& r : log_.shoots) reaches.push_back(r.reach);
+  EXPECT_EQ(reaches, (std::vector<float>{1800.0f, 800.0f}));
+  HitSystemInit(1, 8, nullptr, 0);
 }
 
 }  // namespace
