@@ -97,17 +97,24 @@ TEST_F(GunTest, EachGunsFireStateSoundsMarksEjectsAndEndsAsItsClassSays) {
   }
 }
 
-TEST_F(GunTest, Weapon1RefillsAtItsReloadLevelsFrame) {
-  PlayerBase* p = Player(1);
-  UseWeaponPackage(WeaponPackageOf({5}, {4}));
-  WeaponBase* w = Create("rel\\wep01.rel", p);
-  ASSERT_NE(w, nullptr);
-  const int expected[] = {31, 26, 17, 17};  // a saved level past 2 reads level 2
-  for (uint8_t level = 0; level < 4; ++level) {
-    g_SystemWork->game.reloadLevel = level;
-    w->ReturnToIdle();
-    // The state's first frame starts the motion; the refill comes as the motion passes its frame.
-    EXPECT_EQ(RefillFrame(w) - 2, expected[level]) << int{level};
+TEST_F(GunTest, EachGunRefillsAtItsReloadLevelsFrame) {
+  struct Case {
+    const char* module;
+    uint8_t weapon;
+    int frames[4];  // by reload level 0 to 3 (a saved level past 2 reads level 2)
+  } const cases[] = {{"rel\\wep01.rel", 1, {31, 26, 17, 17}}, {"rel\\wep15.rel", 15, {34, 34, 34, 34}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    PlayerBase* p = Player(c.weapon);
+    UseWeaponPackage(WeaponPackageOf({5}, {4}));
+    WeaponBase* w = Create(c.module, p);
+    ASSERT_NE(w, nullptr);
+    for (uint8_t level = 0; level < 4; ++level) {
+      g_SystemWork->game.reloadLevel = level;
+      w->ReturnToIdle();
+      // The state's first frame starts the motion; the refill comes as the motion passes its frame.
+      EXPECT_EQ(RefillFrame(w) - 2, c.frames[level]) << int{level};
+    }
   }
 }
 
