@@ -1,14 +1,10 @@
-// Least bodies of the partner classes and the thrown objects' launch, until they are built: a partner
-// unit keeps the fields the interface writes.
+// Least bodies of the partner classes, until they are built: a partner unit keeps the fields the
+// interface writes.
 #include "prog/player/pending.h"
 
 #include "prog/player/base/player_base.h"
 #include "prog/player/partner/partner_base.h"
-#include "prog/player/weapon/held_weapon.h"
 #include "prog/runtime/memory/work.h"
-
-// The thrown object's flight belongs to the weapon objects: it stays where it was made.
-void ThrownObjectLaunch(ModelObject*, const Vec4*, float) {}
 
 // ---- The partner classes -------------------------------------------------------------------------
 

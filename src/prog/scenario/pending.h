@@ -71,3 +71,7 @@ void EvtModelTableClear();
 // stopped. Least bodies: nothing plays; the stream number stands for its channel.
 int EvtBgmStart(int stream, int type);
 void EvtBgmStop(int channel);
+
+// Every weapon module registered with the module registry (defined with the weapons, prog/weapon): the
+// weapon load calls it before it asks for a module.
+void WeaponModulesRegister();

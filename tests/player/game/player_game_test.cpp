@@ -1,9 +1,8 @@
 // The player in the real game loop on the null platform: a new game from the title into a room the
 // test builds (a floor in its "SAT" block) with the player package of the fixture; keys held walk and
 // run the player by the motions' root travel and the camera follows him; room after room the work
-// memory stays flat; weapon 1's module (a stand-in registered here, with the single-shot family and the
-// recording fake weapon) is loaded with its package from the data folder, and the keys ready, fire and
-// reload it.
+// memory stays flat; weapon 1's module is loaded with its package from the data folder, and the keys
+// ready, fire and reload it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +10,8 @@
 #include "dwr/dwr_temp_tree.h"
 #include "null_game.h"
 #include "player/weapon_fixture.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/menu/item/item_sets.h"
 #include "prog/player/family/single.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/memory/main_mem.h"
@@ -20,7 +21,10 @@ namespace pltest {
 namespace {
 
 using scenario_test::Block;
+enum : uint16_t { kHandgunItem = 33 };
 
+// The weapon half of the motion table for the walks and runs of the new game's weapon, whose module
+// the data folder lacks.
 std::vector<Bytes>& Table() {
   static std::vector<Bytes> table;
   return table;
@@ -30,25 +34,15 @@ void FillTable(PlayerBase* p) {
     PlEntrySet(&p->motionTable->entries[e], Table()[e].data(), static_cast<uint32_t>(Table()[e].size()));
 }
 
-// Weapon 1's module as the game loads it: its prolog hands the create hook (the fake weapon) and the
-// single-shot family, its epilog takes them back.
-FakeWeapon g_gameWeapon;
-void CreateGameWeapon(PlayerBase* p) {
-  FillTable(p);
-  g_gameWeapon = FakeWeapon{};
-  g_gameWeapon.shots = 1;
-  p->weaponHolder.mainWeapon = &g_gameWeapon;
+// Weapon 1's package: the gun's model (slot 5) and textures (slot 4) beside the families' motions.
+Bytes Weapon01Package() {
+  std::vector<Bytes> slots(WEP_PACKAGE_SLOTS);
+  for (const auto& [slot, n] : WeaponSlotFrames()) slots[slot] = MotionBlock(n);
+  slots[WEP_SLOT_REST_SET] = slots[WEP_SLOT_HOLD_SET] = Bytes(16, 1);
+  slots[5] = BodyModel();
+  slots[4] = worldtest::TexturePack();
+  return Package(slots);
 }
-int Wep01Prolog(int, ModuleRecord*) {
-  WepCreateHook = CreateGameWeapon;
-  PlWeaponReadyHook = WepFamilySingle;
-  return 1;
-}
-int Wep01Epilog(int, ModuleRecord*) {
-  WepModuleHooksClear();
-  return 1;
-}
-int NoEntry(int, ModuleRecord*) { return 1; }
 
 Bytes RoomFile() {
   const Bytes floor = RoomMesh({});
@@ -70,8 +64,7 @@ class PlayerGame : public NullGame {
       tree_->File(room, scenario_test::Text(RoomFile()));
     tree_->File("em/pl00.dat", scenario_test::Text(Package(PackageSlots(0))));
     tree_->File("em/wep01.snd", scenario_test::Text(link));
-    tree_->File("em/wep01.dat", scenario_test::Text(WeaponPackage(WeaponSlotFrames())));
-    ModuleRegister("rel/wep01.rel", ModuleEntries{Wep01Prolog, Wep01Epilog, NoEntry});
+    tree_->File("em/wep01.dat", scenario_test::Text(Weapon01Package()));
     for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
       Table().push_back(MotionBlock(static_cast<uint16_t>(40 + e), TableTravel(e)));
     WepCreateHook = FillTable;
@@ -141,11 +134,16 @@ TEST_F(PlayerGame, RoomAfterRoomTheWorkMemoryStaysFlat) {
 
 TEST_F(PlayerGame, TheKeysReadyFireAndReloadWeapon1ThroughItsModule) {
   StartNewGame();
-  g_SystemWork->game.weaponId = 1;
+  ASSERT_TRUE(ItemAdd(kHandgunItem, 1));
+  ASSERT_TRUE(ItemEquip(ItemFind(kHandgunItem)));
+  ItemStoreEquippedWeapon();
+  ASSERT_EQ(g_SystemWork->game.weaponId, 1);
   EnterRoom(0x105);
   ASSERT_EQ(PlWeaponReadyHook, WepFamilySingle);
   PlayerBase* p = PlPlayer();
-  ASSERT_EQ(p->weaponHolder.mainWeapon, &g_gameWeapon);
+  ASSERT_NE(p->weaponHolder.mainWeapon, nullptr);  // weapon 1's own object
+  const uint32_t rounds = ItemEquippedShots();
+  ASSERT_GT(rounds, 0u);
   std::vector<uint32_t> statuses;
   const auto note = [&] {
     const uint32_t s = PlGetStatus();
@@ -154,15 +152,15 @@ TEST_F(PlayerGame, TheKeysReadyFireAndReloadWeapon1ThroughItsModule) {
   host::NullSetKey(kScanRightShift, true);  // ready
   for (int i = 0; i < 25; ++i) Frame(), note();
   host::NullSetKey(kScanReturn, true);  // fire
-  for (int i = 0; i < 20; ++i) Frame(), note();
+  Frame(), note();
   host::NullSetKey(kScanReturn, false);
-  for (int i = 0; i < 5; ++i) Frame(), note();
+  for (int i = 0; i < 25; ++i) Frame(), note();
   host::NullSetKey(kScanRightControl, true);  // reload
   for (int i = 0; i < 3; ++i) Frame(), note();
   host::NullSetKey(kScanRightControl, false);
   for (int i = 0; i < 10; ++i) Frame(), note();
   host::NullSetKey(kScanRightShift, false);
-  EXPECT_EQ(g_gameWeapon.used, 1);
+  EXPECT_EQ(ItemEquippedShots(), rounds - 1);
   // The aim-in, the hold, the shot, the hold, the reload.
   const std::vector<uint32_t> expected{PL_STATUS_OTHER, PL_STATUS_READY | PL_STATUS_AIM_HOLD,
                                        PL_STATUS_READY | PL_STATUS_FIRE, PL_STATUS_READY | PL_STATUS_AIM_HOLD,
@@ -173,7 +171,6 @@ TEST_F(PlayerGame, TheKeysReadyFireAndReloadWeapon1ThroughItsModule) {
   EXPECT_EQ(PlWeaponReadyHook, nullptr);
   EXPECT_EQ(WepCreateHook, nullptr);
   WepCreateHook = FillTable;
-  g_SystemWork->game.weaponId = 0;
 }
 
 }  // namespace

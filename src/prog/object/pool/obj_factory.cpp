@@ -53,6 +53,12 @@ int Construct(void* slot) {
   return 1;
 }
 
+// A built-in kind whose class the weapons define.
+template <uint32_t Kind>
+int ConstructWeapon(void* slot) {
+  return ObjWeaponConstruct(slot, Kind);
+}
+
 // The built-in classes by kind; null for the kinds that code modules fill at run time.
 constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     Construct<ObjStaticModel>,  // 0 static model
@@ -66,7 +72,7 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     Construct<ObjDebris>,  // 8 thrown projectile
     Construct<ObjRigidBox>,  // 9 rigid-body box of an effect
     Construct<ObjCasing>,  // 10 cartridge casing
-    ConstructBase,  // 11 held weapon
+    ConstructWeapon<11>,  // 11 held weapon
     nullptr,        // 12
     nullptr,        // 13
     nullptr,        // 14
@@ -81,7 +87,7 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     nullptr,        // 23
     Construct<ObjEventModel>,  // 24 event model
     Construct<ObjPickupModel>,  // 25 pickup model
-    ConstructBase,  // 26 player weapon projectile
+    ConstructWeapon<26>,  // 26 player weapon projectile
     Construct<ObjBolt>,  // 27 bolt
     Construct<ObjRoamer>,  // 28 roaming prop
     Construct<ObjSwing>,  // 29 swinging object
@@ -89,15 +95,15 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     Construct<ObjEnemyHazard>,  // 31 simple model object (the enemy hazard)
     Construct<ObjAttachedBody>,  // 32 invisible collision body
     nullptr,        // 33 weapon module
-    ConstructBase,  // 34 weapons-stretch object
-    ConstructBase,  // 35 weapon subclass
+    ConstructWeapon<34>,  // 34 weapons-stretch object
+    ConstructWeapon<35>,  // 35 weapon subclass
     nullptr,        // 36 weapon module
     nullptr,        // 37 weapon module
     ConstructBase,  // 38 prop
     nullptr,        // 39 weapon module
     nullptr,        // 40 weapon module
-    ConstructBase,  // 41 player weapon projectile
-    ConstructBase,  // 42 player weapon projectile
+    ConstructWeapon<41>,  // 41 player weapon projectile
+    ConstructWeapon<42>,  // 42 player weapon projectile
     nullptr,        // 43 to 52 weapon modules
     nullptr,
     nullptr,
@@ -113,7 +119,7 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     Construct<ObjRoomVehicle>,  // 55 room vehicle
     Construct<ObjEnemyMissile>,  // 56 enemy missile
     Construct<ObjMotionProp>,  // 57 motion prop
-    ConstructBase,  // 58 projectile
+    ConstructWeapon<58>,  // 58 player weapon projectile
     Construct<ObjRideCars>,  // 59 ride cars
     nullptr,        // 60 weapon module
     nullptr,        // 61 weapon module

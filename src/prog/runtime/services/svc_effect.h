@@ -155,6 +155,14 @@ int EffHitSurface(const Vec4* point, const Vec4* normal, int row, int kind);
 // The water impact of a shot where it meets the surface.
 void EffSpawnShotSplash(const Vec4* position);
 
+// Used by the weapons: a particle of one element of an effect at a point with its two size values
+// scaled (its blend plain with `plain`), and one laid from start along end - start with its colour
+// scaled by rgba / 255, drawn as a ray from its first frame (1 when made); the underwater blast at a
+// position (bank 0 number 21, bank 1 number 47 in rooms 0x10A, 0x10B, 0x11A and 0x11B).
+int EffParticleAtPoint(int bank, int number, int element, const Vec4* point, float sizeFactor, int plain);
+int EffParticleAlong(int bank, int number, int element, const Vec4* start, const Vec4* end, const uint8_t rgba[4]);
+void EffWaterBlast(const Vec4* position);
+
 // The live effect-spawned objects and particles of an id, group and tag (0 or null: any) killed; the
 // number killed.
 class ModelObject;
