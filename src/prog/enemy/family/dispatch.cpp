@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "prog/enemy/common/move/em_move_pursuit.h"
+#include "prog/enemy/common/move/em_move_wait.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/family/path/em_path.h"
@@ -41,6 +43,8 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   std::array<EmMovePair, EM_MOVE_STATES> t{};
   for (EmMovePair& p : t) p = EmMovePair{EmCommonNoCheck, EmMoveStandStill};
   for (const CheckOf& c : kChecks) t[c.subState].check = c.check;
+  for (const EmMoveRow& r : kEmMovePursuitRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveWaitRows) t[r.subState].routine = r.routine;
   t[EM_MOVE_TO_DEATH].routine = EmCommonGoDie;
   return t;
 }
