@@ -66,6 +66,8 @@ ModelObject* EmServiceStandIn::ObjCreateEnemyProp(const EmBlock& m, const EmBloc
 void EmServiceStandIn::ObjEnemyPropSetMotions(ModelObject* p, const MotionData* const m[OBJ_ENEMY_PROP_MOTIONS]) {
   ::ObjEnemyPropSetMotions(p, m);
 }
+bool EmServiceStandIn::ObjEnemyPropFlagA(ModelObject* p) { return ::ObjEnemyPropFlagA(p); }
+void EmServiceStandIn::ObjEnemyPropSetState(ModelObject* p, int a) { ::ObjEnemyPropSetState(p, a); }
 ModelObject* EmServiceStandIn::ObjCreateSwing(const EmBlock&, const EmBlock&, ModelObject*) { return nullptr; }
 void EmServiceStandIn::ObjSwingSetMotion(ModelObject*, ObjSwingChain*, int, const Vec4*, int) {}
 ModelObject* EmServiceStandIn::ObjTakesDrop(uint8_t, const Vec4*, Vec4*, int*) { return nullptr; }
@@ -352,6 +354,8 @@ void EmStartWalkMotion(EmCommon* u, uint32_t blend) {
   if (!EmCommonSetWalkMotion(u, blend)) StartMotion(u, u->motions[1], blend);
 }
 
+int EmTryCoverPoint(EmCommon*) { return 0; }
+int EmTryLookoutStart(EmCommon*, int) { return 0; }
 int EmSenseTrace(EmCommon* u) { return (u->aiFlags & EM_AI_SEES_PLAYER) ? 1 : 0; }
 
 void EmMoveStandStill(EnemyBase* base) {

@@ -47,6 +47,10 @@ void EmStartWalkMotion(EmCommon* unit, uint32_t blend);
 // The move states' sensing of the player's trace (the searching and look-around states). Least: the
 // player in clear sight.
 int EmSenseTrace(EmCommon* unit);
+// The cover and lookout markers of the waiting states: 1 when one switched the unit (to 23, 24 or 26).
+// Least: none found.
+int EmTryCoverPoint(EmCommon* unit);
+int EmTryLookoutStart(EmCommon* unit, int argument);
 
 // The least routines of the move, damage and death tables: a move sub-state stands (its motion runs;
 // at 0 hit points the death routine follows), a waiting one runs the alert test, a walking one (16,

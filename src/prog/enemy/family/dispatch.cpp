@@ -3,7 +3,9 @@
 #include <array>
 #include <cmath>
 
+#include "prog/enemy/common/move/em_move_hidden.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
+#include "prog/enemy/common/move/em_move_recover.h"
 #include "prog/enemy/common/move/em_move_wait.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/melee/em_melee.h"
@@ -45,6 +47,8 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   for (const CheckOf& c : kChecks) t[c.subState].check = c.check;
   for (const EmMoveRow& r : kEmMovePursuitRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveWaitRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveHiddenRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveRecoverRows) t[r.subState].routine = r.routine;
   t[EM_MOVE_TO_DEATH].routine = EmCommonGoDie;
   return t;
 }

@@ -67,6 +67,9 @@ ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, En
                                 int part, int variant, int modelChoice, const Vec4* position, const Vec4* rotation);
 enum : uint32_t { OBJ_ENEMY_PROP_MOTIONS = 11 };
 void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]);
+// The prop's flag A, and its state set (the lying enemy's prop let go).
+bool ObjEnemyPropFlagA(ModelObject* prop);
+void ObjEnemyPropSetState(ModelObject* prop, int argument);
 // The rest have least bodies here until their owners are built:
 // A kind-29 swinging object of the owner; least: null.
 ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner);
@@ -258,6 +261,8 @@ class EmServiceStandIn {
                                           ModelObject* holder, int part, int variant, int modelChoice,
                                           const Vec4* position, const Vec4* rotation);
   virtual void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]);
+  virtual bool ObjEnemyPropFlagA(ModelObject* prop);
+  virtual void ObjEnemyPropSetState(ModelObject* prop, int argument);
   virtual ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner);
   virtual void ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset, int hold);
   virtual ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot);
