@@ -7,6 +7,7 @@
 #include "prog/enemy/common/move/em_move_pursuit.h"
 #include "prog/enemy/common/move/em_move_recover.h"
 #include "prog/enemy/common/move/em_move_wait.h"
+#include "prog/enemy/common/move/em_move_work.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/family/path/em_path.h"
@@ -49,6 +50,7 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   for (const EmMoveRow& r : kEmMoveWaitRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveHiddenRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveRecoverRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveWorkRows) t[r.subState].routine = r.routine;
   t[EM_MOVE_TO_DEATH].routine = EmCommonGoDie;
   return t;
 }
