@@ -3,9 +3,11 @@
 #include <array>
 #include <cmath>
 
+#include "prog/enemy/common/move/em_move_gunner.h"
 #include "prog/enemy/common/move/em_move_hidden.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
 #include "prog/enemy/common/move/em_move_recover.h"
+#include "prog/enemy/common/move/em_move_set_piece.h"
 #include "prog/enemy/common/move/em_move_wait.h"
 #include "prog/enemy/common/move/em_move_work.h"
 #include "prog/enemy/family/decide/em_decide.h"
@@ -51,6 +53,8 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   for (const EmMoveRow& r : kEmMoveHiddenRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveRecoverRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveWorkRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveGunnerRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveSetPieceRows) t[r.subState].routine = r.routine;
   t[EM_MOVE_TO_DEATH].routine = EmCommonGoDie;
   return t;
 }
