@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "prog/enemy/common/move/em_move_ambush.h"
 #include "prog/enemy/common/move/em_move_gunner.h"
 #include "prog/enemy/common/move/em_move_hidden.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -55,6 +56,7 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   for (const EmMoveRow& r : kEmMoveWorkRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveGunnerRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveSetPieceRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveAmbushRows) t[r.subState].routine = r.routine;
   t[EM_MOVE_TO_DEATH].routine = EmCommonGoDie;
   return t;
 }

@@ -45,7 +45,7 @@ float FloorUnder(const Vec4& at) { return HitGetFloorY(EmMainSystem(), &at, null
 void ToDrop(EmCommon* u, float floor) {
   u->anchorPosition = u->position;
   u->anchorPosition.y = floor;
-  u->alarmPoint = u->position;
+  u->jumpStart = u->position;
   EmSetMove(u, kDrop);
 }
 
@@ -179,7 +179,7 @@ void EmMoveWaitThenDrop(EnemyBase* base) {
   } else {
     MotUpdate(u);
     if (Triggered(u)) {
-      u->alarmPoint = u->position;
+      u->jumpStart = u->position;
       u->startKind = 0;
       u->aiFlags |= kDropPosture;
       EmSetMove(u, kDrop);
@@ -210,7 +210,7 @@ void EmMoveWaitThenRun(EnemyBase* base) {
       u->hitRecord.timer = 10;
       MotUpdate(u);
       if (EmCommonCheckDrop(u)) {
-        u->alarmPoint = u->position;
+        u->jumpStart = u->position;
         u->startKind = 0;
       }
       break;
