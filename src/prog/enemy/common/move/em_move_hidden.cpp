@@ -81,8 +81,8 @@ void EmAppear(EmCommon* u) {
   MotUpdate(u);
   u->drawAlpha = 1.0f;
   u->hiddenFlag = 0;
+  EmFlagSet(u, EM_STATE_AWAKE);  // awake first: the hunt starts only for an awake unit
   u->StartHunting();
-  EmFlagSet(u, EM_STATE_AWAKE);
   u->hitRecord.timer = 0;
   u->startKind = 0;
   u->aiFlags &= ~EM_AI_INACTIVE;
