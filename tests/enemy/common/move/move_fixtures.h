@@ -149,6 +149,7 @@ class MoveTest : public enemy_test::EnemyTest {
       ScriptedPlayer::Pose pose;
       pose.position = at;
       pose.yaw = yaw;
+      pose.routine[0] = 0;  // not his normal routine, which holds the enemies' attack cooldown
       return pose;
     };
     p->prevPosition = at;

@@ -265,7 +265,8 @@ void EmMoveSidestep(EnemyBase* base) {
 
 void EmMoveStayDown(EnemyBase* base) {
   EmCommon* u = AsCommon(base);
-  if (u->routine[2] == 0) {
+  const bool first = u->routine[2] == 0;
+  if (first) {
     const bool quick = u->behaviourKind >= 6 && u->behaviourKind <= 8;
     u->lyingTimer = quick ? 0 : static_cast<int16_t>(60 + MathRand() % 60);
     u->routine[2] = 1;
@@ -274,7 +275,7 @@ void EmMoveStayDown(EnemyBase* base) {
   EmFlagSet(u, EM_STATE_AIRBORNE);
   MotUpdate(u);
   PropRule(u);
-  if (u->lyingTimer > 0) --u->lyingTimer;
+  if (!first && u->lyingTimer > 0) --u->lyingTimer;
   if (u->lyingTimer <= 0) EmSetMove(u, kGetUp);
   EmSetHandPose(u, EM_HAND_OPEN);
 }
