@@ -117,10 +117,9 @@ bool EmUpwardThrow(const Vec4& hand, const Vec4& aim, float drift, Vec4* velocit
   // The flight lasts k frames; with none (straight above or below) there is no arc to throw.
   if (!(k > 0.0f)) return false;
   const float g = d.y / ((1.0f + k) * k * 0.5f);
-  const Vec4 local{drift, g * k, 350.0f, 0.0f};
-  Mtx44 turn;
-  MtxMakeRotAxis(&turn, 1, std::atan2(d.x, d.z));
-  MtxApplyVector(&turn, &local, velocity);
+  // (drift, g k, 350) turned about the vertical toward the aim: the local z along the way to it.
+  const float yaw = std::atan2(d.x, d.z), c = std::cos(yaw), s = std::sin(yaw);
+  *velocity = Vec4{drift * c + 350.0f * s, g * k, -drift * s + 350.0f * c, 0.0f};
   *fallStep = g;
   return true;
 }
