@@ -45,11 +45,13 @@ void OnCabin(EmCommon* u) {
   PlaceAt(u, joint->world, 51.9f, -2757.56f, -1419.8f, std::atan2(joint->world.m[8], joint->world.m[10]));
 }
 
+// Joint 0 of the ridden object is its root: its own frame where it names no part 0.
 void OnRide(EmCommon* u) {
   ModelObject* link = u->scriptLink.Get();
-  const ModelPart* joint = link ? ModelGetJoint(link, 0) : nullptr;
-  if (!joint) return;
-  PlaceAt(u, joint->world, u->stateWord != 0 ? 465.71f : -604.1f, 550.9f, -1243.91f, link->rotation.y);
+  if (!link) return;
+  const ModelPart* joint = ModelGetJoint(link, 0);
+  PlaceAt(u, joint ? joint->world : link->world, u->stateWord != 0 ? 465.71f : -604.1f, 550.9f, -1243.91f,
+          link->rotation.y);
 }
 
 void OnTurret(EmCommon* u) {
