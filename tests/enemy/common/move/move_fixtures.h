@@ -107,9 +107,10 @@ inline enemy_test::PackBuilder MovePack() {
     uint16_t frames;
   };
   for (E e : {E{0x14, 5}, E{0x60, 20}, E{0x58, 20}, E{0x18, 40}, E{0x6bc, 10}, E{0x6c4, 10}, E{0x6cc, 10},
-              E{0x20, 10}, E{0x6d4, 10}, E{0x6dc, 10}, E{0x454, 20}, E{0x458, 20}, E{0x84, 12}, E{0x2b8, 10},
+              E{0x20, 10}, E{0x6d4, 10}, E{0x6dc, 10}, E{0x454, 20}, E{0x458, 20}, E{0x84, 12},
               E{0x268, 10}, E{0x26c, 10}, E{0x1cc, 10}, E{0xc00, 12}, E{0xc04, 16}, E{0xc08, 40}, E{0xc0c, 12}})
     p.Entry(e.entry, enemy_test::StandMotion(e.frames));
+  p.Entry(0x2b8, enemy_test::WalkMotion(10));  // the gunner's walk in and the brace
   return p;
 }
 
