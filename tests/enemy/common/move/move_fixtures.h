@@ -1,6 +1,7 @@
-// What the move-state tests share: a stand-in that records the mounted gun, the cabin, the turret, the
-// held-object throws, the Em60's flight and the lever chain; a package with the motions the states name
-// by entry; common enemies placed beside the scripted player; and the routine bytes as text.
+// What the move-state tests share, on the family's fixture (its sound log, floors and walls): a stand-in
+// that also records the mounted gun, the cabin, the turret, the held-object throws, the Em60's flight and
+// the lever chain; a package with the motions the states name by entry; common enemies placed beside the
+// scripted player; and the routine bytes as text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "enemy/enemy_fixtures.h"
+#include "enemy/family/family_fixtures.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/lib/em_pack.h"
@@ -49,7 +51,7 @@ struct TestGun : MountedGun {
   bool FiresNow() override { return true; }
 };
 
-class MoveServices : public enemy_test::RecordingServices {
+class MoveServices : public family_test::FamilyServices {
  public:
   MountedGun* MountedGunCreate(int kind) override {
     gunKinds.push_back(kind);
@@ -89,14 +91,7 @@ class MoveServices : public enemy_test::RecordingServices {
   std::vector<std::string> calls;
 };
 
-// The sounds the move states request, as (category, number).
-struct SoundLog {
-  static std::vector<std::pair<int, int>>& Calls() {
-    static std::vector<std::pair<int, int>> calls;
-    return calls;
-  }
-  static void Record(const EmSoundCall& c) { Calls().push_back({c.category, c.number}); }
-};
+using family_test::SoundLog;
 
 // The common package with the motions the move states start by entry (frames as given), and the three
 // special motions' blocks at entries 0xc00 to 0xc0c.
@@ -114,18 +109,12 @@ inline enemy_test::PackBuilder MovePack() {
   return p;
 }
 
-class MoveTest : public enemy_test::EnemyTest {
+class MoveTest : public family_test::FamilyTest {
  protected:
   void SetUp() override {
-    EnemyTest::SetUp();
+    FamilyTest::SetUp();
     EmServiceStandInSet(&moves);
-    SoundLog::Calls().clear();
-    EmSoundObserve(SoundLog::Record);
     pack_ = MovePack().Build();
-  }
-  void TearDown() override {
-    EmSoundObserve(nullptr);
-    EnemyTest::TearDown();
   }
 
   // A common enemy on the move package, placed with the start kind and flags and set up (its first

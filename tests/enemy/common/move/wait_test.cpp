@@ -67,8 +67,7 @@ TEST_F(WaitTest, ALookoutTriggersItsFellowsAndOnlyKindTwoSoundsTheAlarm) {
     EXPECT_EQ(u->stateTimer, 0) << "clamped";
     EXPECT_TRUE(fellow->placeFlags & 0x1);
     EXPECT_FALSE(guard->placeFlags & 0x1);
-    const bool alarm = std::count(SoundLog::Calls().begin(), SoundLog::Calls().end(), std::make_pair(6, 4)) > 0;
-    EXPECT_EQ(alarm, kind == 2);
+    EXPECT_EQ(SoundLog::Count(6, 4) > 0, kind == 2);
     Frames(12);
     EXPECT_EQ(u->routine[2], 3) << "faded out";
     EXPECT_FALSE(u->flags & EM_FLAG_DRAWN);
@@ -157,6 +156,33 @@ TEST_F(WaitTest, ADormantEnemyWakesWithItsHitPoints) {
     EXPECT_EQ(u->routine[1], timer == 0 ? 57 : 99);
     Frames(3);
     EXPECT_EQ(u->routine[1] == 99, false) << "left after its count";
+    u->Vanish();
+  }
+}
+
+// Sub-state 4 runs in once triggered and drops (67) at the first frame in which the floor 200 ahead
+// lies more than 350 below it, taking that floor as its home height; a step of 350 or 300 does not.
+TEST_F(WaitTest, TheHiddenRunnerDropsOnlyAtAnEdgeOfMoreThan350) {
+  for (float low : {-360.0f, -350.0f, -300.0f}) {
+    SCOPED_TRACE(low);
+    HitSystemInit(0, 16, nullptr, 0);
+    Floor(0, -5000, 1000);
+    Floor(low, 1000, 9000);
+    PlayerAt({0, 0, 8000, 1});
+    EmCommon* u = Placed(21);
+    ASSERT_EQ(u->routine[1], 4);
+    u->placeFlags |= 0x1;
+    int frames = 0;
+    while (u->routine[1] == 4 && frames < 40) Frames(1), ++frames;
+    if (low < -350.0f) {
+      EXPECT_EQ(u->routine[1], 67);
+      EXPECT_FLOAT_EQ(u->anchorPosition.y, low);
+      EXPECT_GT(u->position.z, 750.0f) << "at the edge";
+      EXPECT_LT(u->position.z, 1000.0f);
+    } else {
+      EXPECT_EQ(u->routine[1], 4);
+      EXPECT_GT(u->position.z, 1000.0f) << "ran on over it";
+    }
     u->Vanish();
   }
 }
