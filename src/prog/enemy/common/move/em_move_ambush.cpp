@@ -201,7 +201,8 @@ void EmMoveThrowUpward(EnemyBase* base) {
       [[fallthrough]];
     default:
       FaceAim(u);
-      if (EmKeyEvent(u, 0x4) && u->heldObject2.Get()) {
+      // A new object only for an empty hand (a throw that could not leave keeps its object).
+      if (EmKeyEvent(u, 0x4) && u->heldObject2.Get() && !u->heldObject.Get()) {
         ModelObject* made = EmCommonCreateHeld(u, u->heldKind2);
         u->heldObject.Set(made);
         u->heldKind = made ? u->heldKind2 : 0;
