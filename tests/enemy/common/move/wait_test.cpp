@@ -28,6 +28,8 @@ TEST_F(WaitTest, AWatcherFadesFarAwayInTenFramesAndShowsAgainAtOnce) {
   while ((u->flags & EM_FLAG_DRAWN) && frames < 20) Frame(player_), ++frames;
   EXPECT_EQ(frames, 10) << "ten steps of 0.1";
   EXPECT_EQ(u->drawAlpha, 0.0f);
+  ASSERT_NE(u->dataList, nullptr);
+  EXPECT_EQ(u->dataList->colour[3], 0) << "the body drawn with the alpha";
   EXPECT_EQ(u->hitRecord.timer, 0x80);
   EXPECT_EQ(u->body.flags & HIT_BODY_ON, 0);
   EXPECT_TRUE(u->aiFlags & EM_AI_INACTIVE);
@@ -35,6 +37,7 @@ TEST_F(WaitTest, AWatcherFadesFarAwayInTenFramesAndShowsAgainAtOnce) {
   PlayerAt({0, 0, 40000, 1});
   Frames(1);
   EXPECT_TRUE(Shown(u));
+  EXPECT_EQ(u->dataList->colour[3], 255);
   EXPECT_EQ(u->hitRecord.timer, 0);
   EXPECT_FALSE(u->aiFlags & EM_AI_INACTIVE);
 

@@ -79,7 +79,7 @@ void EmAppear(EmCommon* u) {
   u->body.flags |= HIT_BODY_ON;
   u->flags |= EM_FLAG_DRAWN;
   MotUpdate(u);
-  u->drawAlpha = 1.0f;
+  EmSetDrawAlpha(u, 1.0f);
   u->hiddenFlag = 0;
   EmFlagSet(u, EM_STATE_AWAKE);  // awake first: the hunt starts only for an awake unit
   u->StartHunting();

@@ -15,6 +15,7 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pending.h"
 #include "prog/scenario/math/random.h"
+#include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 
@@ -57,9 +58,15 @@ void EmStartHeldTool(EmCommon* u, int number) {
   u->burnSoundTimer = 60;
 }
 
+void EmSetDrawAlpha(EmCommon* u, float alpha) {
+  u->drawAlpha = alpha < 0.0f ? 0.0f : alpha;
+  const uint8_t opacity = static_cast<uint8_t>(u->drawAlpha * 255.0f + 0.5f);
+  for (ModelData* node = u->dataList; node; node = node->nextNode) node->colour[3] = opacity;
+}
+
 void EmHideUnit(EmCommon* u) {
   u->flags &= ~EM_FLAG_DRAWN;
-  u->drawAlpha = 0.0f;
+  EmSetDrawAlpha(u, 0.0f);
   Untouchable(u, 0x80);
   u->aiFlags |= EM_AI_INACTIVE;
   u->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
@@ -72,7 +79,7 @@ void EmShowUnit(EmCommon* u) {
     Untouchable(u, 0);
   }
   u->body.flags |= HIT_BODY_ON;
-  u->drawAlpha = 1.0f;
+  EmSetDrawAlpha(u, 1.0f);
 }
 
 // ---- 0: stand guard -------------------------------------------------------------------------------
@@ -138,7 +145,7 @@ void EmMoveWatch(EnemyBase* base) {
           }
           if (Triggered(u)) u->StartHunting();
         } else if (u->drawAlpha > 0.0f) {
-          u->drawAlpha -= 0.1f;
+          EmSetDrawAlpha(u, u->drawAlpha - 0.1f);
           if (u->drawAlpha <= 0.0001f) EmHideUnit(u);  // ten steps of 0.1 (the float sum's rounding allowed)
         }
         Merchant(u);
@@ -244,11 +251,11 @@ void EmMoveLookout(EnemyBase* base) {
         --u->stateTimer;
         break;
       }
-      u->drawAlpha -= 0.1f;
+      EmSetDrawAlpha(u, u->drawAlpha - 0.1f);
       if (u->drawAlpha <= 0.0001f) {
         u->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
         u->flags &= ~EM_FLAG_DRAWN;
-        u->drawAlpha = 0.0f;
+        EmSetDrawAlpha(u, 0.0f);
         EmFlagClear(u, EM_STATE_AWAKE);
         u->routine[2] = 3;
       }

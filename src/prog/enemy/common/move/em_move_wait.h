@@ -22,6 +22,8 @@ void EmMoveFacePlayer(EnemyBase* unit);      // 104
 // The held kind-4 tool started: its running effect on the held object (bank 16, number), the tool bit
 // and the two sound timers.
 void EmStartHeldTool(EmCommon* unit, int number);
+// The draw alpha (1.0 drawn, 0.0 invisible): kept and given to every body node's opacity.
+void EmSetDrawAlpha(EmCommon* unit, float alpha);
 // Hidden from sight and shots, and shown again (the watchers, lookouts and hidden starts).
 void EmHideUnit(EmCommon* unit);
 void EmShowUnit(EmCommon* unit);
