@@ -211,4 +211,49 @@ TEST_F(WorkTest, TheToolRevWaitsForItsMotion) {
   EXPECT_TRUE(u->aiFlags & EM_AI_TOOL_RUNNING);
 }
 
+// The lever man on its ledge chooses an action at once when the player comes within 2000 below it, and
+// waits without counting while untriggered; the brace holds 70 frames, then crouches (26, argument 1).
+TEST_F(WorkTest, TheLedgeAndTheBraceLeaveOnTheirRules) {
+  PlayerAt({0, -5000, 9000, 1});
+  EmCommon* u = Placed(42, 0, {0, 0, 0, 1});
+  ASSERT_EQ(u->routine[1], 85);
+  Frames(30);
+  EXPECT_EQ(Bytes4(u), "1 85 1 0");
+  EXPECT_EQ(u->stateTimer, 0) << "untriggered";
+  PlayerAt({0, -1900, 9000, 1});
+  Frames(1);
+  EXPECT_NE(u->routine[1], 85);
+
+  EmCommon* b = Placed(46, 0, {3000, 0, 0, 1});
+  ASSERT_EQ(b->routine[1], 88);
+  int frames = 0;
+  while (b->routine[1] == 88 && frames < 100) EmMoveBrace(b), ++frames;
+  EXPECT_EQ(frames, 70) << "its 70 frames";
+  EXPECT_EQ(Bytes4(b), "1 26 0 1");
+}
+
+// The scripted jump holds until its special motions are set, waits at its fixed point facing -pi/2,
+// and on the trigger jumps in hunting, shielded for 30 frames, then looks around (89).
+TEST_F(WorkTest, TheScriptedJumpWaitsAtItsPointAndLooksAroundAfter) {
+  PlayerAt({34588, -2000, -35000, 1});
+  EmCommon* u = Placed(53);
+  ASSERT_EQ(u->routine[1], 94);
+  Frames(5);
+  EXPECT_EQ(u->routine[2], 1);
+  u->SetScriptMotions(PackMotion(0xc00), PackMotion(0xc04), nullptr, nullptr);
+  Frames(2);
+  EXPECT_EQ(u->routine[2], 3);
+  EXPECT_FLOAT_EQ(u->position.x, 34588.95f);
+  EXPECT_FLOAT_EQ(u->rotation.y, -1.5707964f);
+  u->placeFlags |= 0x1;
+  Frames(2);
+  EXPECT_EQ(u->routine[2], 5);
+  EXPECT_TRUE(u->aiFlags & EM_AI_HUNTING);
+  EXPECT_EQ(u->body.flags & HIT_BODY_BACKGROUND, 0) << "no collision while it jumps";
+  int frames = 0;
+  while (u->routine[1] == 94 && frames < 60) Frames(1), ++frames;
+  EXPECT_EQ(u->routine[1], 89);
+  EXPECT_TRUE(u->body.flags & HIT_BODY_BACKGROUND);
+}
+
 }  // namespace
