@@ -74,7 +74,7 @@ float SidewaysDrift() {
 
 void Throw(EmCommon* u) {
   ModelObject* held = u->heldObject.Get();
-  if (!held) return;
+  if (!held || !g_PlayerUnit) return;
   const Vec4 aim = AimPoint();
   const Vec4 hand{held->world.m[12], held->world.m[13], held->world.m[14], 1.0f};
   Vec4 v;
