@@ -112,6 +112,16 @@ TEST_F(PursuitTest, TheHeadlessRuleEndsAHeadlessEnemy) {
   EXPECT_EQ(u->routine[0], EM_ROUTINE_NORMAL) << "until its cycle ends";
   for (int i = 0; i < 40 && u->routine[0] == EM_ROUTINE_NORMAL; ++i) EmMoveWalkTrack(u);
   EXPECT_EQ(Bytes4(u), "2 9 0 0");
+
+  // Out of the world: the walk and the run end an enemy below -99000.
+  for (uint8_t sub : {16, 17}) {
+    u->hp = 100;
+    u->aiFlags &= ~EM_AI_HEAD_DESTROYED;
+    u->position.y = -99001.0f;
+    EmSetMove(u, sub);
+    (sub == 16 ? EmMoveWalkTrack : EmMoveRunToward)(u);
+    EXPECT_EQ(u->hp, 0) << int(sub);
+  }
 }
 
 // Down for 60 + draw % 60 frames, then up (31); behaviour kinds 6 to 8 get up in the first frame.

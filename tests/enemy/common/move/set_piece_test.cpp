@@ -184,4 +184,26 @@ TEST_F(SetPieceTest, TheTurretGunnerFiresReloadsFlinchesAndGoesDownWithIt) {
   EXPECT_FALSE(EmFlagTest(u, EM_STATE_AWAKE));
 }
 
+// The jolt hands the player his ride only while the partner's hit points are above 0 too.
+TEST_F(SetPieceTest, TheJoltRideWaitsForThePartnersHitPoints) {
+  for (int16_t partnerHp : {600, 0}) {
+    SCOPED_TRACE(partnerHp);
+    moves.calls.clear();
+    PlayerAt({0, 0, 9000, 1});
+    g_SystemWork->game.partnerHp = partnerHp;
+    EmCommon* cabin = Placed(0, 0, {0, 5000, 0, 1});
+    moves.cabin = cabin;
+    moves.cabinFrame = 1286.0f;
+    EmCommon* u = Placed(49);
+    ASSERT_EQ(u->routine[1], 86);
+    u->SetScriptMotions(PackMotion(0xc00), PackMotion(0xc0c), PackMotion(0xc08), nullptr);
+    for (int i = 0; i < 40 && u->routine[2] < 5; ++i) Frames(1);
+    ASSERT_EQ(u->routine[2], 5);
+    EXPECT_EQ(std::count(moves.calls.begin(), moves.calls.end(), "jolt"), 1);
+    EXPECT_EQ(std::count(moves.calls.begin(), moves.calls.end(), "player rides"), partnerHp > 0 ? 1 : 0);
+    u->Vanish();
+    cabin->Vanish();
+  }
+}
+
 }  // namespace
