@@ -1,5 +1,6 @@
 // The enemy framework's per-frame cost: EnemyPool::MoveAll of 60 common enemies (set up on a package
-// built by code, standing; and hunting a player among them) beside 60 bare EnemyBase units and beside
+// built by code, standing; hunting a player among them; and hunting him in the pursuit states, walking,
+// running, moving off, looking round, turning and holding) beside 60 bare EnemyBase units and beside
 // the perception's full update of every member; and EmHitTestShot through 60 characters beside a
 // brute-force scan of every shape of every character.
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "enemy/enemy_packs.h"
+#include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/sense/em_sense.h"
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -74,6 +76,17 @@ void BM_MoveAllHuntingEnemies(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveAllHuntingEnemies);
+
+// The hunters put into the pursuit states in turn; they go on from there on their own.
+void BM_MoveAllPursuingEnemies(benchmark::State& state) {
+  static const uint8_t kStates[] = {16, 17, 18, 20, 21, 27};
+  int i = 0;
+  for (EmCommon* u : Hunters()) EmSetMove(u, kStates[i++ % 6]);
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * kUnits);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllPursuingEnemies);
 
 void BM_TargetUpdateEveryMember(benchmark::State& state) {
   const std::vector<EmCommon*> members = Hunters();

@@ -66,6 +66,8 @@ ModelObject* EmServiceStandIn::ObjCreateEnemyProp(const EmBlock& m, const EmBloc
 void EmServiceStandIn::ObjEnemyPropSetMotions(ModelObject* p, const MotionData* const m[OBJ_ENEMY_PROP_MOTIONS]) {
   ::ObjEnemyPropSetMotions(p, m);
 }
+bool EmServiceStandIn::ObjEnemyPropFlagA(ModelObject* p) { return ::ObjEnemyPropFlagA(p); }
+void EmServiceStandIn::ObjEnemyPropSetState(ModelObject* p, int a) { ::ObjEnemyPropSetState(p, a); }
 // The room objects' own (prog/object/props/obj_swing.cpp, prog/object/rides).
 ModelObject* EmServiceStandIn::ObjCreateSwing(const EmBlock& m, const EmBlock& t, ModelObject* owner) {
   return ::ObjCreateSwing(m, t, owner ? &owner->position : nullptr, owner ? &owner->rotation : nullptr);
@@ -87,6 +89,34 @@ void EmServiceStandIn::EmHeldObjectRemove(ModelObject* object) {
 void EmServiceStandIn::EmHeldObjectEffect(ModelObject*, int, int) {}
 void EmServiceStandIn::EmHeldObjectSetStateEffect(ModelObject*, int, int) {}
 MountedGun* EmServiceStandIn::MountedGunCreate(int) { return nullptr; }
+// The Em60 object's flight, the held object's throws, the cabin, the kind-20 turret and the lever chain
+// wait for their classes: nothing moves, no cabin moves, no turret is spent or wrecked.
+void EmServiceStandIn::Em60Scatter(EnemyBase*, ModelObject*, float) {}
+void EmServiceStandIn::EmHeldObjectLob(ModelObject*, const Vec4*, int, float) {}
+void EmServiceStandIn::EmHeldObjectLaunchStraight(ModelObject*, const Vec4*, int) {}
+// The hanging cabin's own (prog/object/rides/obj_hanging_cabin.cpp).
+ModelObject* EmServiceStandIn::ObjCabinFindMoving() { return ::ObjCabinFindMoving(); }
+float EmServiceStandIn::ObjCabinMotionFrame(ModelObject* c) { return ::ObjCabinMotionFrame(c); }
+void EmServiceStandIn::ObjCabinShake(ModelObject* c) { ::ObjCabinShake(c); }
+void EmServiceStandIn::ObjCabinShakeFall(ModelObject* c) { ::ObjCabinShakeFall(c); }
+void EmServiceStandIn::ObjCabinFallMotion(ModelObject* c) { ::ObjCabinFallMotion(c); }
+void EmServiceStandIn::ObjKind20SetFlag(ModelObject*) {}
+void EmServiceStandIn::ObjKind20ClearFlag(ModelObject*) {}
+bool EmServiceStandIn::ObjKind20IsSpent(ModelObject*) { return false; }
+void EmServiceStandIn::ObjKind20Reload(ModelObject*) {}
+bool EmServiceStandIn::ObjKind20IsWrecked(ModelObject*) { return false; }
+void EmServiceStandIn::EmLeverReleaseChain(ModelObject*) {}
+void Em60Scatter(EnemyBase* e, ModelObject* t, float s) { EmServiceStandInGet().Em60Scatter(e, t, s); }
+void EmHeldObjectLob(ModelObject* o, const Vec4* v, int r, float g) { EmServiceStandInGet().EmHeldObjectLob(o, v, r, g); }
+void EmHeldObjectLaunchStraight(ModelObject* o, const Vec4* v, int r) {
+  EmServiceStandInGet().EmHeldObjectLaunchStraight(o, v, r);
+}
+void ObjKind20SetFlag(ModelObject* t) { EmServiceStandInGet().ObjKind20SetFlag(t); }
+void ObjKind20ClearFlag(ModelObject* t) { EmServiceStandInGet().ObjKind20ClearFlag(t); }
+bool ObjKind20IsSpent(ModelObject* t) { return EmServiceStandInGet().ObjKind20IsSpent(t); }
+void ObjKind20Reload(ModelObject* t) { EmServiceStandInGet().ObjKind20Reload(t); }
+bool ObjKind20IsWrecked(ModelObject* t) { return EmServiceStandInGet().ObjKind20IsWrecked(t); }
+void EmLeverReleaseChain(ModelObject* u) { EmServiceStandInGet().EmLeverReleaseChain(u); }
 void EmServiceStandIn::AreaDropItem(const Vec4* p, int i, int c, int k, int v, ModelObject* a, int s) {
   ::AreaDropItem(p, i, c, k, v, a, s);
 }
@@ -325,6 +355,10 @@ void EmStartWalkMotion(EmCommon* u, uint32_t blend) {
   if (!EmCommonSetWalkMotion(u, blend)) StartMotion(u, u->motions[1], blend);
 }
 
+int EmTryCoverPoint(EmCommon*) { return 0; }
+int EmTryLookoutStart(EmCommon*, int) { return 0; }
+int EmSenseTrace(EmCommon* u) { return (u->aiFlags & EM_AI_SEES_PLAYER) ? 1 : 0; }
+
 void EmMoveStandStill(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
   if (u->hp <= 0) {
@@ -345,7 +379,14 @@ void EmMoveStandStill(EnemyBase* base) {
     EmCommonCheckAlert(u, 0);
     return;
   }
-  if (sub == EM_MOVE_TURN) u->rotation.y = MathWrapAngle(u->rotation.y + std::clamp(u->yawToTarget[0], -kLeastTurn, kLeastTurn));
+  const bool reach = sub == EM_MOVE_REACH || sub == EM_MOVE_CHARGE;
+  if (sub == EM_MOVE_TURN || reach)
+    u->rotation.y = MathWrapAngle(u->rotation.y + std::clamp(u->yawToTarget[0], -kLeastTurn, kLeastTurn));
+  if (reach) {
+    // The reach and the charge step on toward the move target.
+    const Vec4 step{0.0f, 0.0f, kLeastWalk, 0.0f};
+    ModelMoveLocal(u, &step);
+  }
   if (sub == EM_MOVE_HUNT || sub == EM_MOVE_CLOSE_IN) {
     u->rotation.y = MathWrapAngle(u->rotation.y + std::clamp(u->yawToTarget[0], -kLeastTurn, kLeastTurn));
     const Vec4 step{0.0f, 0.0f, sub == EM_MOVE_CLOSE_IN ? kLeastRun : kLeastWalk, 0.0f};
@@ -356,6 +397,7 @@ void EmMoveStandStill(EnemyBase* base) {
   }
   const Paired* pairing = PairedVictim(sub);
   if (u->routine[2] == 0) {
+    EmStartStandMotion(u, 10);  // stands in place (a walk playing on would carry it off)
     u->stateTimer = kLeastStateFrames;
     u->routine[2] = 1;
     if (pairing) Catch(u, *pairing);

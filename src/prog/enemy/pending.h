@@ -44,6 +44,14 @@ void EmCommonTakeHit(EmCommon* unit);
 void EmStartStandMotion(EmCommon* unit, uint32_t blend);
 void EmStartWalkMotion(EmCommon* unit, uint32_t blend);
 
+// The move states' sensing of the player's trace (the searching and look-around states). Least: the
+// player in clear sight.
+int EmSenseTrace(EmCommon* unit);
+// The cover and lookout markers of the waiting states: 1 when one switched the unit (to 23, 24 or 26).
+// Least: none found.
+int EmTryCoverPoint(EmCommon* unit);
+int EmTryLookoutStart(EmCommon* unit, int argument);
+
 // The least routines of the move, damage and death tables: a move sub-state stands (its motion runs;
 // at 0 hit points the death routine follows), a waiting one runs the alert test, a walking one (16,
 // 17) walks toward the move target trying the attacks, any other ends after 30 frames in the idle

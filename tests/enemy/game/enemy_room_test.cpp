@@ -3,6 +3,8 @@
 // test kills one (its kill bit, its item area), and coming back to the room places only the other.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 #include "dwr/dwr_temp_tree.h"
@@ -10,6 +12,7 @@
 #include "null_game.h"
 #include "prog/enemy/family/victims.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/world/maths/game_math.h"
 #include "prog/player/base/player_base.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/states/game.h"
@@ -104,7 +107,7 @@ TEST_F(EnemyRoom, PlacedEnemiesDieByAHitAndStayDead) {
   EXPECT_EQ(EmSetIsKilled(1, -1), 0);
   ASSERT_EQ(services.drops.size(), 1u);
   EXPECT_EQ(services.drops[0].item, 44);
-  EXPECT_FLOAT_EQ(services.drops[0].position.z, 1000.0f);
+  EXPECT_FLOAT_EQ(services.drops[0].position.z, first->position.z) << "where it fell (it had begun to reach for him)";
   EXPECT_EQ(sw.game.chapterKills, 1u);
 
   // Away and back: only the survivor is placed again.
@@ -133,13 +136,14 @@ TEST_F(EnemyRoom, APlacedEnemyNoticesThePlayerAndHunts) {
   }
   ASSERT_NE(first, nullptr);
   auto* u = static_cast<EmCommon*>(first);
-  const float start = u->playerDist2;
+  const auto yawToHim = [u] { return std::fabs(MathYawDelta(&u->position, &g_PlayerUnit->position, u->rotation.y)); };
+  const float startYaw = yawToHim();
   for (int i = 0; i < 90; ++i) Frame();
   EXPECT_TRUE(u->aiFlags & EM_AI_SEES_PLAYER);
   EXPECT_TRUE(u->aiFlags & EM_AI_HUNTING);
   EXPECT_EQ(u->routine[0], EM_ROUTINE_NORMAL);
   EXPECT_GT(u->routine[1], 1) << "past the waiting states";
-  EXPECT_LT(u->playerDist2, start) << "it turned to him and closed in";
+  EXPECT_LT(yawToHim(), startYaw) << "it turns to him";
 
   // Within its reach it reaches for him (the move table's check of the reach seizes him on its grab
   // frame): the hold he faces, the bite, hands him its victim routine, which he runs as his external

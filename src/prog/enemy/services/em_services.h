@@ -67,6 +67,9 @@ ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, En
                                 int part, int variant, int modelChoice, const Vec4* position, const Vec4* rotation);
 enum : uint32_t { OBJ_ENEMY_PROP_MOTIONS = 11 };
 void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]);
+// The prop's flag A, and its state set (the lying enemy's prop let go).
+bool ObjEnemyPropFlagA(ModelObject* prop);
+void ObjEnemyPropSetState(ModelObject* prop, int argument);
 // Defined by the room objects (prog/object/props/obj_swing.cpp): a kind-29 swinging object of the
 // blocks at the place (null: the origin, unturned), or null; held on one joint of its holder, or
 // between two, at the offsets (keep: the holder's joint matrices used as they are); its chain (null:
@@ -115,9 +118,46 @@ void EmHeldObjectRemove(ModelObject* object);
 // An effect on the held object now, and the effect it shows in its next state.
 void EmHeldObjectEffect(ModelObject* object, int bank, int number);
 void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number);
-// The mounted gun of kind 0, 1 or 2 assembled from the room's set objects; least: null.
-struct MountedGun;
+// The mounted gun of kind 0, 1 or 2 assembled from the room's set objects; least: null. Its operations
+// are the gun's slots 5 to 16.
+struct MountedGun {
+  virtual ~MountedGun() = default;
+  virtual void Pivot(Vec4* out) = 0;                    // 5
+  virtual void Matrix(Mtx44* out, int mountFrame) = 0;  // 6: 1 the mount frame, 0 the barrel frame
+  virtual float Yaw() = 0;                              // 7
+  virtual float SweepBase() = 0;                        // 8
+  virtual void AimLateral(float input) = 0;             // 9
+  virtual void AimVertical(float input) = 0;            // 10
+  virtual void Turn(float yawStep) = 0;                 // 11
+  virtual void Sweep(float angle) = 0;                  // 12
+  virtual void Hold() = 0;                              // 13
+  virtual void Start() = 0;                             // 14
+  virtual bool Hits(const Vec4* point) = 0;             // 15
+  virtual bool FiresNow() = 0;                          // 16
+};
 MountedGun* MountedGunCreate(int kind);
+// The Em60 object flung off toward a target (null: straight on) at a speed; least: nothing.
+void Em60Scatter(EnemyBase* em60, ModelObject* target, float speed);
+// The held object thrown: lobbed with a velocity, an attack row of the family's blow table and a fall
+// step, or launched straight with the velocity and the row; least: nothing.
+void EmHeldObjectLob(ModelObject* object, const Vec4* velocity, int attackRow, float fallStep);
+void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, int attackRow);
+// Defined by the hanging cabin (prog/object/rides): the moving one and its motion frame, its shake, its
+// fall and the jolt motion. The family calls them through the stand-in.
+ModelObject* ObjCabinFindMoving();
+float ObjCabinMotionFrame(ModelObject* cabin);
+void ObjCabinShake(ModelObject* cabin);
+void ObjCabinShakeFall(ModelObject* cabin);
+void ObjCabinFallMotion(ModelObject* cabin);
+// The kind-20 turret (room object): its fire request set and cleared, spent, reloaded (40 shots) and
+// wrecked; least: never spent or wrecked.
+void ObjKind20SetFlag(ModelObject* turret);
+void ObjKind20ClearFlag(ModelObject* turret);
+bool ObjKind20IsSpent(ModelObject* turret);
+void ObjKind20Reload(ModelObject* turret);
+bool ObjKind20IsWrecked(ModelObject* turret);
+// The lever chain an order unit holds, let go; least: nothing.
+void EmLeverReleaseChain(ModelObject* unit);
 
 // Doors (id 0x51): the state, the frame (position, reference yaw, half-width) and the door's
 // actions; least: every door answers EM_DOOR_GONE (no door class is built), its own place and yaw
@@ -234,6 +274,8 @@ class EmServiceStandIn {
                                           ModelObject* holder, int part, int variant, int modelChoice,
                                           const Vec4* position, const Vec4* rotation);
   virtual void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]);
+  virtual bool ObjEnemyPropFlagA(ModelObject* prop);
+  virtual void ObjEnemyPropSetState(ModelObject* prop, int argument);
   virtual ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner);
   virtual void ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset, int hold);
   virtual ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot);
@@ -242,6 +284,20 @@ class EmServiceStandIn {
   virtual void EmHeldObjectEffect(ModelObject* object, int bank, int number);
   virtual void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number);
   virtual MountedGun* MountedGunCreate(int kind);
+  virtual void Em60Scatter(EnemyBase* em60, ModelObject* target, float speed);
+  virtual void EmHeldObjectLob(ModelObject* object, const Vec4* velocity, int attackRow, float fallStep);
+  virtual void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, int attackRow);
+  virtual ModelObject* ObjCabinFindMoving();
+  virtual float ObjCabinMotionFrame(ModelObject* cabin);
+  virtual void ObjCabinShake(ModelObject* cabin);
+  virtual void ObjCabinShakeFall(ModelObject* cabin);
+  virtual void ObjCabinFallMotion(ModelObject* cabin);
+  virtual void ObjKind20SetFlag(ModelObject* turret);
+  virtual void ObjKind20ClearFlag(ModelObject* turret);
+  virtual bool ObjKind20IsSpent(ModelObject* turret);
+  virtual void ObjKind20Reload(ModelObject* turret);
+  virtual bool ObjKind20IsWrecked(ModelObject* turret);
+  virtual void EmLeverReleaseChain(ModelObject* unit);
   virtual void AreaDropItem(const Vec4* position, int item, int count, int kind, int value, ModelObject* attach,
                             int slot);
   virtual bool ItemTakenTest(int globalFlag, int roomFlag);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "prog/object/pending.h"
+#include "prog/enemy/services/em_services.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/ride_carry.h"
 #include "prog/runtime/input/vibration.h"
@@ -258,4 +259,19 @@ void ObjCabinFallMotion(ModelObject* o) {
   if (!c || !c->fallWork || !c->hitMotion.base) return;
   StartLayer(c, &c->hitMotion);
   Shake(10, 30.0f);
+}
+
+// The enemy family's queries (em_services.h): the first live cabin whose motion carries it, and the
+// time of the motion it plays (-1 with none or for another object).
+ModelObject* ObjCabinFindMoving() {
+  for (BaseObject* b = g_ObjPool.LiveHead(); b; b = b->next) {
+    auto* o = static_cast<ModelObject*>(b);
+    if (ObjCabinIsMoving(o)) return o;
+  }
+  return nullptr;
+}
+
+float ObjCabinMotionFrame(ModelObject* o) {
+  const ObjHangingCabin* c = Cabin(o);
+  return c && c->motion.data ? c->motion.currentTime : -1.0f;
 }
