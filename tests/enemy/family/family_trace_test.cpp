@@ -74,9 +74,9 @@ class FamilyTraceTest : public FamilyTest {
 
 // It notices him within 15000 and calls out; 30 frames later it closes in (he faces it); when he runs
 // at it within 3500 it charges; then it hunts and reaches for him within 1100. The reach's grab frame
-// seizes him once he stands in its box (212): he faces it, so the bite hold (52) hands him its routine,
-// which follows it for the hold's 30 frames and lets him go in the frame after it leaves (242); then it
-// backs off while the seizure's counters run.
+// seizes him once he stands in its box (212): he faces it, so the front hold (52) hands him the bite's
+// routine; he does not mash, so at the hold's frame 35 (248) it finishes him (step 2) and his routine
+// follows it into the bite (step 3), which lasts past frame 300.
 TEST_F(FamilyTraceTest, AnEnemyNoticesThePlayerCallsOutAndHuntsHim) {
   const std::string expected =
       "0: 1 0 0 0 | sees 1 hunts 0 partner 0 | him 0 1 0 0 | target 0 20000\n"
@@ -111,20 +111,17 @@ TEST_F(FamilyTraceTest, AnEnemyNoticesThePlayerCallsOutAndHuntsHim) {
       "200: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
       "210: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
       "212: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 0 0 | target 0 6000\n"
-      "213: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target 0 6000\n"
-      "220: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target 0 6000\n"
-      "230: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target 0 6000\n"
-      "240: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target 0 6000\n"
-      "241: 1 18 0 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target 0 6000\n"
-      "242: 1 18 1 0 | sees 1 hunts 1 partner 0 | him 0 0 0 0 | target 0 6000\n"
-      "243: 1 18 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "250: 1 18 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "260: 1 18 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "270: 1 18 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "271: 1 18 0 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "272: 1 18 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "280: 1 18 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "290: 1 18 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n";
+      "213: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -4 5926\n"
+      "220: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -13 5768\n"
+      "230: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -14 5754\n"
+      "240: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -14 5754\n"
+      "248: 1 52 2 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -14 5754\n"
+      "249: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -14 5754\n"
+      "250: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -14 5754\n"
+      "260: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -14 5754\n"
+      "270: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -14 5754\n"
+      "280: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -14 5754\n"
+      "290: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -14 5754\n";
   EXPECT_EQ(Run(false, 300), expected);
 }
 

@@ -142,9 +142,9 @@ TEST_F(EnemyRoom, APlacedEnemyNoticesThePlayerAndHunts) {
   EXPECT_LT(u->playerDist2, start) << "it turned to him and closed in";
 
   // Within its reach it reaches for him (the move table's check of the reach seizes him on its grab
-  // frame): the hold he faces, the bite, hands him its victim routine, which he runs as his external
-  // routine while the hold lasts; when it ends he is let go, back to his own routines and untouchable
-  // for 30 frames.
+  // frame): the hold he faces, the front hold, hands him the bite's victim routine, which he runs as his
+  // external routine while the hold lasts (he does not mash: it finishes him, then lets go); when it
+  // ends he is let go, back to his own routines and untouchable for 30 frames.
   auto* player = static_cast<EnemyBase*>(g_PlayerUnit);
   for (int i = 0; i < 120 && player->routine[0] != PL_MAIN_EXTERNAL; ++i) Frame();
   ASSERT_EQ(player->routine[0], PL_MAIN_EXTERNAL) << "seized";
@@ -153,7 +153,7 @@ TEST_F(EnemyRoom, APlacedEnemyNoticesThePlayerAndHunts) {
   EXPECT_EQ(u->routine[1], EM_PAIR_BITE);
   EXPECT_EQ(player->linkedUnit.Get(), u);
   EXPECT_TRUE(StatFlagTest(EM_STAT_PLAYER_HELD));
-  for (int i = 0; i < 60 && player->routine[0] == PL_MAIN_EXTERNAL; ++i) Frame();
+  for (int i = 0; i < 240 && player->routine[0] == PL_MAIN_EXTERNAL; ++i) Frame();
   EXPECT_EQ(player->routine[0], PL_MAIN_NORMAL) << "let go";
   EXPECT_NE(u->routine[1], EM_PAIR_BITE);
   EXPECT_GT(player->hitRecord.timer, 20) << "untouchable after the hold";

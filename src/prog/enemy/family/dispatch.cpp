@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "prog/enemy/common/move/holds.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/family/path/em_path.h"
@@ -42,6 +43,7 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   for (EmMovePair& p : t) p = EmMovePair{EmCommonNoCheck, EmMoveStandStill};
   for (const CheckOf& c : kChecks) t[c.subState].check = c.check;
   t[EM_MOVE_TO_DEATH].routine = EmCommonGoDie;
+  for (const EmHoldsMoveRow& r : EmHoldsMoveRows) t[r.subState].routine = r.routine;
   return t;
 }
 
