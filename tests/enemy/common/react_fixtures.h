@@ -14,6 +14,7 @@
 #include "prog/enemy/common/damage/em_intake.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/runtime/reader/alert_event.h"
+#include "world/world_fixtures.h"
 
 namespace react_test {
 
@@ -73,20 +74,41 @@ class ReactTest : public family_test::FamilyTest {
     u->routine[0] = EM_ROUTINE_NORMAL, u->routine[1] = u->routine[2] = u->routine[3] = 0;
     return u;
   }
-  // The package with the family's motions (n, frames) added, for the enemies made after it.
-  EmCommon* WithMotions(std::initializer_list<std::pair<uint32_t, uint16_t>> motions, uint8_t variant = 0,
-                        const Vec4& at = {0, 0, 0, 1}) {
+  // A family motion of the frames, with a key table in slot `keys` (0 none) whose frames carry events.
+  struct MotionSpec {
+    uint32_t motion;
+    uint16_t frames;
+    uint32_t keys = 0;
+    std::vector<std::pair<int, uint8_t>> events = {};
+  };
+  // A common enemy set up on the package with the family's motions added, in move sub-state 0.
+  EmCommon* WithMotions(std::initializer_list<MotionSpec> motions, uint8_t variant = 0, const Vec4& at = {0, 0, 0, 1}) {
     enemy_test::PackBuilder p = enemy_test::CommonPack();
-    for (const auto& [n, frames] : motions) p.Slot(1024 + n, enemy_test::StandMotion(frames));
+    for (const MotionSpec& m : motions) {
+      p.Slot(1024 + m.motion, enemy_test::StandMotion(m.frames));
+      if (!m.keys) continue;
+      std::vector<std::pair<uint8_t, uint16_t>> table;
+      for (int f = 0; f <= m.frames; ++f) {
+        uint8_t e = 0;
+        for (const auto& [frame, bits] : m.events)
+          if (frame == f) e = bits;
+        table.push_back({e, static_cast<uint16_t>(f * 64)});
+      }
+      p.Slot(1024 + m.keys, worldtest::FrameTable(table));
+    }
     Bytes pack = p.Build();
     EmCommon* u = NewCommon(0x10, variant, &pack);
     if (!u) return nullptr;
     u->position = u->prevPosition = at;
     u->setNumber = 1;
     u->Move();
+    u->variant = variant;
     u->routine[0] = EM_ROUTINE_NORMAL, u->routine[1] = u->routine[2] = u->routine[3] = 0;
     return u;
   }
+  // The damage or death routine of this frame as the dispatchers run it (their per-frame bit first).
+  static void Damage(EmCommon* u) { EmCommonRoutineDamage(u); }
+  static void Die(EmCommon* u) { EmCommonRoutineDie(u); }
 
   ReactServices react;
 };
