@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "enemy/family/family_fixtures.h"
 #include "prog/enemy/common/damage/em_intake.h"
 #include "prog/enemy/hit/em_hit.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "world/world_fixtures.h"
 
@@ -45,12 +47,24 @@ class ReactTest : public family_test::FamilyTest {
   void SetUp() override {
     FamilyTest::SetUp();
     EmServiceStandInSet(&react);
-    AlertEventPoolCreate(&g_AlertEventPool);
+    randState_ = MathRandState();
+    ownAlerts_ = g_AlertEventPool.entries == nullptr;
+    if (ownAlerts_) AlertEventPoolCreate(&g_AlertEventPool);
+    playerKind_ = g_SystemWork->game.playerKind;
     g_SystemWork->game.playerKind = 0;
   }
   void TearDown() override {
-    AlertEventPoolDestroy(&g_AlertEventPool);
+    for (uint32_t flag : {34u, 46u, 48u, 50u}) StatFlagClear(flag);  // the intake's and the holds' own
+    std::memset(g_SystemWork->game.enemyKillBits, 0, sizeof g_SystemWork->game.enemyKillBits);  // the kills
+    g_SystemWork->game.playerKind = playerKind_;
+    if (ownAlerts_) AlertEventPoolDestroy(&g_AlertEventPool);
     FamilyTest::TearDown();
+    MathRandSeed(randState_);  // the shared generator as the tests after these found it
+  }
+  // The room's alert events cleared.
+  static void ClearAlerts() {
+    AlertEventPoolDestroy(&g_AlertEventPool);
+    AlertEventPoolCreate(&g_AlertEventPool);
   }
 
   // The enemy's own shape of the joint (null when it has none).
@@ -111,6 +125,11 @@ class ReactTest : public family_test::FamilyTest {
   static void Die(EmCommon* u) { EmCommonRoutineDie(u); }
 
   ReactServices react;
+
+ private:
+  bool ownAlerts_ = false;
+  uint16_t randState_ = 0;
+  uint8_t playerKind_ = 0;
 };
 
 }  // namespace react_test

@@ -69,8 +69,7 @@ TEST_F(IntakeTest, AlertEventsReactByPostureAndVariant) {
     if (c.kind != 2) EXPECT_EQ(u->areaGuardTimer, 120u) << c.what;
     if (c.variant == 10) EXPECT_FLOAT_EQ(u->hitRecord.position.z, 9000.0f) << "the player's place";
     if (c.posture == 0 && c.variant == 0 && c.kind == 1) EXPECT_EQ(u->hp, 500) << "no damage";
-    AlertEventPoolDestroy(&g_AlertEventPool);
-    AlertEventPoolCreate(&g_AlertEventPool);
+    ClearAlerts();
     g_EnemyPool.ReleaseNow(u);
   }
 }

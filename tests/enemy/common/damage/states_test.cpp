@@ -121,6 +121,8 @@ class LedgeTest : public StatesTest {
     EmCommon* u = WithMotions({{62, 40, 63, ledge}, {66, 40, 67, ledge}, {82, 30}, {83, 20}, {90, 30}, {92, 0}},
                               0, {0, 0, -280, 1});
     u->hp = u->hpMax = 5000;
+    RandScript::Set({});  // every draw 1: the front knock-down of slots 66/67, the fall of 82, the landing 83
+    for (int i = 0; i < 2000; ++i) RandScript::Push(1);
     return u;
   }
   std::string Trace(EmCommon* u, int frames) {
@@ -141,22 +143,23 @@ class LedgeTest : public StatesTest {
 TEST_F(LedgeTest, AKnockDownOffALedgeFallsAndLands) {
   EmCommon* u = OnTheLedge(-2000.0f);
   Enter(u, 4, 5, 2, kFront);
-  // The ledge check of frame 5 sees the lower floor under the point (50, 0, -50): the fall (step 3)
+  // The knock-down plays unmirrored (argument 1) and sends it backwards; the ledge check of frame 5
+  // sees the lower floor under the point (50, 0, -50): the fall (step 3)
   // lasts 10 frames and costs 10 x 50 (499 at rank 5's scale); it lies (step 5) and then lies in the
   // move routine (sub-state 30).
   EXPECT_EQ(Trace(u, 200),
-            "0: 2 4 1 0 | falling 0 | y 0 hp 5000\n"
-            "6: 2 4 3 0 | falling 0 | y 0 hp 5000\n"
-            "7: 2 4 3 0 | falling 1 | y -120 hp 5000\n"
-            "8: 2 4 3 0 | falling 2 | y -260 hp 5000\n"
-            "9: 2 4 3 0 | falling 3 | y -420 hp 5000\n"
-            "10: 2 4 3 0 | falling 4 | y -600 hp 5000\n"
-            "11: 2 4 3 0 | falling 5 | y -800 hp 5000\n"
-            "12: 2 4 3 0 | falling 6 | y -1020 hp 5000\n"
-            "13: 2 4 3 0 | falling 7 | y -1260 hp 5000\n"
-            "14: 2 4 3 0 | falling 8 | y -1520 hp 5000\n"
-            "15: 2 4 3 0 | falling 9 | y -1800 hp 5000\n"
-            "16: 2 4 5 0 | falling 10 | y -2000 hp 4501\n"
+            "0: 2 4 1 1 | falling 0 | y 0 hp 5000\n"
+            "6: 2 4 3 1 | falling 0 | y 0 hp 5000\n"
+            "7: 2 4 3 1 | falling 1 | y -120 hp 5000\n"
+            "8: 2 4 3 1 | falling 2 | y -260 hp 5000\n"
+            "9: 2 4 3 1 | falling 3 | y -420 hp 5000\n"
+            "10: 2 4 3 1 | falling 4 | y -600 hp 5000\n"
+            "11: 2 4 3 1 | falling 5 | y -800 hp 5000\n"
+            "12: 2 4 3 1 | falling 6 | y -1020 hp 5000\n"
+            "13: 2 4 3 1 | falling 7 | y -1260 hp 5000\n"
+            "14: 2 4 3 1 | falling 8 | y -1520 hp 5000\n"
+            "15: 2 4 3 1 | falling 9 | y -1800 hp 5000\n"
+            "16: 2 4 5 1 | falling 10 | y -2000 hp 4501\n"
             "37: 1 30 0 0 | falling 10 | y -2000 hp 4501\n");
 }
 
