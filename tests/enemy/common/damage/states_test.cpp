@@ -118,7 +118,7 @@ class LedgeTest : public StatesTest {
     Floor(0.0f, -300.0f, 5000.0f);
     if (lowerFloor > kHitNoFloor) Floor(lowerFloor, -20000.0f, -300.0f);
     const std::vector<std::pair<int, uint8_t>> ledge = {{5, EM_KEY_LEDGE}};
-    EmCommon* u = WithMotions({{62, 40, 63, ledge}, {66, 40, 67, ledge}, {82, 30}, {83, 20}, {90, 30}, {92, 0}},
+    EmCommon* u = WithMotions({{62, 40, 63, ledge}, {66, 40, 67, ledge}, {82, 30}, {83, 20}, {90, 30}},
                               0, {0, 0, -280, 1});
     u->hp = u->hpMax = 5000;
     RandScript::Set({});  // every draw 1: the front knock-down of slots 66/67, the fall of 82, the landing 83
