@@ -197,6 +197,7 @@ void FirstHit(EmCommon* u) {
   StatFlagSet(kStatusFirstHit);
   float* p = g_SystemWork->lastShotPoint;
   p[0] = u->position.x, p[1] = u->position.y, p[2] = u->position.z, p[3] = u->position.w;
+  g_SystemWork->explosiveShot = 0;  // the record's flag byte
 }
 
 // The posture reactions shared by the ranged and blast choosers: 1 when one decided. weak: a dead
