@@ -247,3 +247,44 @@ TEST_F(StatesTest, ADeadEnemyWithALegHitDiesWhenTheMotionEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The head flinch throws the carried prop off (always for variant 2), but only the unit it took: a
+// prop released and its slot given to another unit is not touched.
+TEST_F(StatesTest, TheHeadFlinchThrowsOnlyTheLivePropItTook) {
+  EmCommon* u = Standing(2, 5000);
+  EnemyBase* prop = enemy_test::Plain(0x70, {0, 0, -30000, 1});
+  u->carriedProp.object.Set(prop);
+  u->carriedPropKind = 1;
+  Enter(u, 1, 2, 5, kFront);
+  Damage(u);
+  ASSERT_EQ(react.scattered.size(), 1u);
+  EXPECT_EQ(react.scattered[0].first, prop);
+  EXPECT_EQ(react.scattered[0].second, 2);
+  EXPECT_EQ(u->carriedProp.object.Get(), nullptr);
+
+  EnemyBase* gone = enemy_test::Plain(0x70, {0, 0, -31000, 1});
+  u->carriedProp.object.Set(gone);
+  g_EnemyPool.ReleaseNow(gone);
+  EnemyBase* stranger = enemy_test::Plain(0x71, {0, 0, -32000, 1});
+  ASSERT_EQ(static_cast<void*>(stranger), static_cast<void*>(gone)) << "the slot is taken again";
+  Enter(u, 1, 2, 5, kFront);
+  Damage(u);
+  EXPECT_EQ(react.scattered.size(), 1u) << "the stranger is not thrown";
+}
+
+TEST_F(StatesTest, TheKillingGrabCatchesThePlayerAndDiesAtItsEnd) {
+  EmCommon* u = WithMotions({{697, 40}});
+  u->hp = 5000;
+  Enter(u, 21, 0, 2, kFront);
+  Damage(u);
+  EXPECT_EQ(react.handOvers, 1) << "the player is caught";
+  EXPECT_EQ(u->hp, 0);
+  int frames = 1;
+  while (u->routine[0] == EM_ROUTINE_DAMAGE && frames < 100) Damage(u), ++frames;
+  EXPECT_EQ(Bytes4(u), "3 0 0 1");
+  EXPECT_GE(frames, 40) << "at the end of its motion";
+}
+
+}  // namespace
