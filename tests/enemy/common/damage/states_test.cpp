@@ -78,15 +78,21 @@ TEST_F(StatesTest, TheFlinchGuardDecidesWhenAnotherHitCutsIn) {
 }
 
 TEST_F(StatesTest, TheLegFlinchesOfferTheFollowUpEveryFrame) {
+  StandingPlayer({0, 0, 1200, 1}, kMathPi);
   EmCommon* u = WithMotions({{56, 30}, {80, 30}});
   Enter(u, 0, 2, 20, kFront);
   RandScript::Set({0});  // no lying stagger (the draw of 2)
-  Damage(u);
-  RandScript::Off();
-  EXPECT_EQ(u->stateWord, 1) << "the stagger's follow-up";
-  EXPECT_EQ(u->stateTimer, 9);
-  for (int i = 0; i < 10; ++i) Damage(u);
-  EXPECT_EQ(u->stateWord, 1) << "kept while the stagger lasts";
+  int offered = 0, frames = 0;
+  for (; frames < 20 && u->routine[0] == EM_ROUTINE_DAMAGE; ++frames) {
+    ActionPromptReset(g_ActionPrompts);
+    Track(u);
+    Damage(u);
+    if (frames == 0) RandScript::Off();
+    EXPECT_EQ(u->stateWord, 1) << "the stagger's follow-up";
+    if (g_ActionPrompts.count > 0) ++offered;
+  }
+  EXPECT_EQ(offered, frames) << "offered every frame";
+  EXPECT_EQ(frames, 20);
 }
 
 TEST_F(StatesTest, TheDazeLoopsFiveToNineTimes) {
