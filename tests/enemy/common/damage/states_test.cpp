@@ -294,3 +294,27 @@ TEST_F(StatesTest, TheKillingGrabCatchesThePlayerAndDiesAtItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blown away (18): after its 12 guarded frames it lands on a floor under it and pays 50 a frame of
+// flight; a flight whose motion ends before any landing kills.
+TEST_F(StatesTest, ABlownAwayEnemyLandsOrDiesWhenItsFlightEnds) {
+  for (bool floor : {true, false}) {
+    if (floor) Floor(0.0f, -5000.0f, 5000.0f);
+    EmCommon* u = WithMotions({{692, 60}, {693, 20}}, 0, {0, 0, floor ? 0.0f : 20000.0f, 1});
+    u->hp = 5000;
+    Enter(u, 18, 37, 2, kFront);
+    for (int i = 0; i < 100 && u->routine[0] == EM_ROUTINE_DAMAGE && u->routine[2] < 2; ++i) Damage(u);
+    EXPECT_EQ(u->routine[2], 2) << "landed";
+    if (floor) {
+      EXPECT_EQ(u->stateCounter2, 13) << "the guarded frames and the landing frame";
+      EXPECT_EQ(u->hp, 5000 - static_cast<int>(13 * 50 * (2.0 - 5 * static_cast<double>(0.2f))));
+    } else {
+      EXPECT_EQ(u->hp, 0) << "the flight ended in the air";
+    }
+    g_EnemyPool.ReleaseNow(u);
+  }
+}
+
+}  // namespace
