@@ -93,6 +93,8 @@ inline PackBuilder CommonPack() {
     p.Slot(group, StandMotion());
     p.Slot(group + 2, WalkMotion());
   }
+  // The grab holds' motions (the family's motions 654 to 661: slot 1024 + n).
+  for (uint32_t m : {654u, 655u, 657u, 659u, 660u}) p.Slot(1024 + m, StandMotion(60));
   return p;
 }
 

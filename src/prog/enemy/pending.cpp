@@ -91,7 +91,6 @@ void EmServiceStandIn::EmHeldObjectSetStateEffect(ModelObject*, int, int) {}
 MountedGun* EmServiceStandIn::MountedGunCreate(int) { return nullptr; }
 // The Em60 object's flight, the held object's throws, the cabin, the kind-20 turret and the lever chain
 // wait for their classes: nothing moves, no cabin moves, no turret is spent or wrecked.
-void EmServiceStandIn::Em60Scatter(EnemyBase*, ModelObject*, float) {}
 void EmServiceStandIn::EmHeldObjectLob(ModelObject*, const Vec4*, int, float) {}
 void EmServiceStandIn::EmHeldObjectLaunchStraight(ModelObject*, const Vec4*, int) {}
 // The hanging cabin's own (prog/object/rides/obj_hanging_cabin.cpp).
@@ -106,7 +105,6 @@ bool EmServiceStandIn::ObjKind20IsSpent(ModelObject*) { return false; }
 void EmServiceStandIn::ObjKind20Reload(ModelObject*) {}
 bool EmServiceStandIn::ObjKind20IsWrecked(ModelObject*) { return false; }
 void EmServiceStandIn::EmLeverReleaseChain(ModelObject*) {}
-void Em60Scatter(EnemyBase* e, ModelObject* t, float s) { EmServiceStandInGet().Em60Scatter(e, t, s); }
 void EmHeldObjectLob(ModelObject* o, const Vec4* v, int r, float g) { EmServiceStandInGet().EmHeldObjectLob(o, v, r, g); }
 void EmHeldObjectLaunchStraight(ModelObject* o, const Vec4* v, int r) {
   EmServiceStandInGet().EmHeldObjectLaunchStraight(o, v, r);
@@ -240,6 +238,14 @@ ModelObject* ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p
 }
 void ObjBodyPartSetParams(ModelObject* p, int f, int q) { EmServiceStandInGet().ObjBodyPartSetParams(p, f, q); }
 bool WepLastShotPoint(Vec4* o) { return EmServiceStandInGet().WepLastShotPoint(o); }
+// The mash counter and the scatter are the player's and the room objects' own; the guard object's
+// scatter waits for the object enemies.
+void EmServiceStandIn::PlMashReset() { ::PlMashReset(); }
+void EmServiceStandIn::PlMashCount() { ::PlMashCount(); }
+int32_t EmServiceStandIn::PlMashGet() { return ::PlMashGet(); }
+void EmServiceStandIn::ObjScatter(ModelObject* p, const Vec4* v, int m) { ::ObjScatter(p, v, m); }
+void EmServiceStandIn::Em60Scatter(EnemyBase*, const Vec4*, float) {}
+void Em60Scatter(EnemyBase* o, const Vec4* d, float s) { EmServiceStandInGet().Em60Scatter(o, d, s); }
 
 bool PlHasDamageCutItem() { return EmServiceStandInGet().PlHasDamageCutItem(); }
 void ObjSwingSetMotion(ModelObject* o, ObjSwingChain* c, int j, const Vec4* off, int h) {
@@ -302,9 +308,8 @@ struct Paired {
 };
 constexpr Paired kPairings[] = {
     {EM_PAIR_HELD_A, PlRoutineHeldA, false},        {EM_PAIR_HELD_FRONT, PlRoutineHeldFront, false},
-    {EM_PAIR_SEVERED, PlRoutineSevered, false},     {EM_PAIR_BITE, PlRoutineHeldBite, false},
-    {EM_PAIR_PARTNER_HELD, PartnerRoutineHeld, true}, {EM_PAIR_THROW, PlRoutineHeldThrow, false},
-    {EM_PAIR_UNARMED, PlRoutineHeldUnarmed, false}, {EM_PAIR_FATAL, PlRoutineHeldFatal, false},
+    {EM_PAIR_SEVERED, PlRoutineSevered, false},     {EM_PAIR_PARTNER_HELD, PartnerRoutineHeld, true},
+    {EM_PAIR_THROW, PlRoutineHeldThrow, false},     {EM_PAIR_FATAL, PlRoutineHeldFatal, false},
     {EM_PAIR_CARRY, PartnerRoutineCarried, true},
 };
 const Paired* PairedVictim(uint8_t sub) {
@@ -328,25 +333,6 @@ void StartMotion(EmCommon* u, const EmMotionSlot& m, uint32_t blend) {
 }
 }  // namespace
 
-// The hit intake until the reactions are built: the damage of the family's rule, then the hit handlers
-// of kinds 23 and 42 and of kinds 46 and 47; any other kind that leaves no hit points starts the death.
-void EmCommonTakeHit(EmCommon* u) {
-  EmHitRecord& hit = u->hitRecord;
-  if (!(hit.state & EM_HIT_PENDING)) return;
-  const int damage = EmCommonTakeDamage(u);
-  EmHitSetTimer(&hit, 0, EM_HIT_POST_TIMER);
-  if (u->hp <= 0 || (u->aiFlags & EM_AI_INACTIVE)) return;
-  EmApplyDamageEx(u, damage, 0, 0);
-  u->staggerReserve = static_cast<int16_t>(u->staggerReserve > damage ? u->staggerReserve - damage : 0);
-  u->recentHitTimer = 300;
-  switch (hit.kind) {
-    case 23: case 42: EmCommonDecideDamage(u); return;
-    case 46: case 47: EmCommonDecideDie(u); return;
-    default: break;
-  }
-  if (u->hp <= 0) Routine(u, EM_ROUTINE_DYING, 0);
-}
-
 // The family's idle and walk choosers, else motion word 0 or 1 of the variant.
 void EmStartStandMotion(EmCommon* u, uint32_t blend) {
   if (!EmCommonSetIdleMotion(u, blend)) StartMotion(u, u->motions[0], blend);
@@ -357,8 +343,6 @@ void EmStartWalkMotion(EmCommon* u, uint32_t blend) {
 
 int EmTryCoverPoint(EmCommon*) { return 0; }
 int EmTryLookoutStart(EmCommon*, int) { return 0; }
-int EmSenseTrace(EmCommon* u) { return (u->aiFlags & EM_AI_SEES_PLAYER) ? 1 : 0; }
-
 void EmMoveStandStill(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
   if (u->hp <= 0) {
@@ -413,30 +397,6 @@ void EmMoveStandStill(EnemyBase* base) {
   // The reach and the charge: their last frame is the grab frame the seizing checks wait for.
   if ((sub == EM_MOVE_REACH || sub == EM_MOVE_CHARGE) && u->stateTimer == 2) u->motion.current.events |= EM_KEY_GRAB;
   if (--u->stateTimer <= 0) EmCommonDecideIdle(u);
-}
-
-void EmDamageReturn(EnemyBase* base) {
-  auto* u = static_cast<EmCommon*>(base);
-  const uint8_t sub = u->routine[1];
-  if (sub == 0 || sub == 1 || sub == 13) EmCommonFinisherPrompt(u);
-  if (sub == 0) EmCommonKneePrompt(u);
-  Routine(u, u->hp > 0 ? EM_ROUTINE_NORMAL : EM_ROUTINE_DYING, 0);
-}
-
-void EmDieCorpse(EnemyBase* base) {
-  auto* u = static_cast<EmCommon*>(base);
-  u->aiFlags |= EM_AI_LYING | EM_AI_DAMAGE_POSE;
-  if (u->routine[2] == 0) {
-    if (!u->deadFlag) {
-      u->deadFlag = 1;
-      EmRecordKill(u);
-      EmCountKill();
-    }
-    EmDropItem(u);
-    EmFlagClear(u, EM_STATE_AWAKE);
-    u->routine[2] = 1;
-  }
-  MotUpdate(u);
 }
 
 // The held object's records and throw, the ready queries and the rounds wait for their owners.

@@ -36,33 +36,23 @@ void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* from);
 bool EmTopplerInZone(const EnemyBase* prop, int side);
 bool EmTopplerToppled(const EnemyBase* prop);
 
-// The hit intake at the top of every Move but the set-up's. Least: a pending hit costs the damage of
-// the family's rule; kinds 23, 42, 46 and 47 go to their hit handlers; at 0 hit points the death.
-void EmCommonTakeHit(EmCommon* unit);
 // The stand and walk motions (looping). Least: the family's idle and walk choosers, else motion word 0
 // (stand) or 1 (walk) of the variant.
 void EmStartStandMotion(EmCommon* unit, uint32_t blend);
 void EmStartWalkMotion(EmCommon* unit, uint32_t blend);
 
-// The move states' sensing of the player's trace (the searching and look-around states). Least: the
-// player in clear sight.
-int EmSenseTrace(EmCommon* unit);
 // The cover and lookout markers of the waiting states: 1 when one switched the unit (to 23, 24 or 26).
 // Least: none found.
 int EmTryCoverPoint(EmCommon* unit);
 int EmTryLookoutStart(EmCommon* unit, int argument);
 
-// The least routines of the move, damage and death tables: a move sub-state stands (its motion runs;
-// at 0 hit points the death routine follows), a waiting one runs the alert test, a walking one (16,
-// 17) walks toward the move target trying the attacks, any other ends after 30 frames in the idle
-// chooser (the turn, 21, turning toward the move target meanwhile; the reach and the charge, 51 and
-// 57, mark their last frame as the grab frame; a hold hands its victim the routine that pairs with it
-// and moves with it, the carry, 58, keeping her), and the merchant offers its prompt; a damage
-// sub-state offers the finishing prompts (0, 1 and 13) and returns to move sub-state 0 or dies; a
-// death sub-state records the kill, counts it and drops the item once, then lies as a corpse.
+// The least routine of the move sub-states not built yet: it stands (its motion runs; at 0 hit points
+// the death routine follows), a waiting one runs the alert test, a walking one (16, 17) walks toward
+// the move target trying the attacks, any other ends after 30 frames in the idle chooser (the turn,
+// 21, turning toward the move target meanwhile; the reach and the charge, 51 and 57, mark their last
+// frame as the grab frame; a hold hands its victim the routine that pairs with it and moves with it,
+// the carry, 58, keeping her), and the merchant offers its prompt.
 void EmMoveStandStill(EnemyBase* unit);
-void EmDamageReturn(EnemyBase* unit);
-void EmDieCorpse(EnemyBase* unit);
 
 // The held object's sound and effect records it plays at its own events (the object enemies'
 // EmHeldObject) and its throw (no target: straight on). Least: kept nowhere; the throw does nothing.

@@ -74,9 +74,10 @@ class FamilyTraceTest : public FamilyTest {
 
 // It notices him within 15000 and calls out; 30 frames later it runs toward him (17) on its real run
 // state, charges (57) when he runs at it within 3500, walks (16) and reaches for him (51) within 1100.
-// The reach's grab frame seizes him once he stands in its box (192): he faces it, so the bite hold (52)
-// hands him its routine, which follows it for the hold's 30 frames and lets him go in the frame after it
-// leaves; then it moves off (18) and holds (27) while the seizure's counters run.
+// The reach's grab frame seizes him once he stands in its box (192): he faces it, so the front hold (52)
+// hands him the bite's routine; he does not mash, so at the hold's frame 35 (228) it finishes him (step
+// 2) and his routine follows it into the bite (step 3); when the bite ends (289) it moves off (18) and
+// holds (27), letting him go.
 TEST_F(FamilyTraceTest, AnEnemyNoticesThePlayerCallsOutAndHuntsHim) {
   const std::string expected =
       "0: 1 0 1 0 | sees 1 hunts 0 partner 0 | him 0 1 0 0 | target 0 20000\n"
@@ -109,20 +110,21 @@ TEST_F(FamilyTraceTest, AnEnemyNoticesThePlayerCallsOutAndHuntsHim) {
       "180: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
       "190: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
       "192: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 0 0 | target 0 6000\n"
-      "193: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target 0 6000\n"
-      "200: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target 0 6000\n"
-      "210: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target 0 6000\n"
-      "220: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target 0 6000\n"
-      "221: 1 18 0 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target 0 6000\n"
-      "222: 1 27 0 0 | sees 1 hunts 1 partner 0 | him 0 0 0 0 | target 0 6000\n"
-      "223: 1 27 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "230: 1 27 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "240: 1 27 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "250: 1 27 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "260: 1 27 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "270: 1 27 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "280: 1 27 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "290: 1 27 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n";
+      "193: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -27 5984\n"
+      "200: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -85 5950\n"
+      "210: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -90 5947\n"
+      "220: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -90 5947\n"
+      "228: 1 52 2 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -90 5947\n"
+      "229: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
+      "230: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
+      "240: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
+      "250: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
+      "260: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
+      "270: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
+      "280: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
+      "289: 1 18 0 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
+      "290: 1 27 0 0 | sees 1 hunts 1 partner 0 | him 0 0 0 0 | target -90 5947\n"
+      "291: 1 27 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n";
   EXPECT_EQ(Run(false, 300), expected);
 }
 

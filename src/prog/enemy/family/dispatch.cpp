@@ -11,6 +11,7 @@
 #include "prog/enemy/common/move/em_move_set_piece.h"
 #include "prog/enemy/common/move/em_move_wait.h"
 #include "prog/enemy/common/move/em_move_work.h"
+#include "prog/enemy/common/move/holds.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/family/path/em_path.h"
@@ -57,6 +58,7 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   for (const EmMoveRow& r : kEmMoveGunnerRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveSetPieceRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveAmbushRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : EmHoldsMoveRows) t[r.subState].routine = r.routine;
   t[EM_MOVE_TO_DEATH].routine = EmCommonGoDie;
   return t;
 }

@@ -49,6 +49,10 @@ void PlKillOwnEffects();
 uint32_t PlPlayVoice(int n);
 bool PlCanUseWeaponAction();
 void PlSetFaceAnim(int n);
+// Defined by the player, for the grab holds: the button-mash counter cleared, counted this frame, read.
+void PlMashReset();
+void PlMashCount();
+int32_t PlMashGet();
 // Least bodies here: the player's hand poses (right, left; 1 and 99 the held weapon's own); the
 // player's second head variant (nothing).
 void PlSetHands(int right, int left);
@@ -136,8 +140,6 @@ struct MountedGun {
   virtual bool FiresNow() = 0;                          // 16
 };
 MountedGun* MountedGunCreate(int kind);
-// The Em60 object flung off toward a target (null: straight on) at a speed; least: nothing.
-void Em60Scatter(EnemyBase* em60, ModelObject* target, float speed);
 // The held object thrown: lobbed with a velocity, an attack row of the family's blow table and a fall
 // step, or launched straight with the velocity and the row; least: nothing.
 void EmHeldObjectLob(ModelObject* object, const Vec4* velocity, int attackRow, float fallStep);
@@ -206,6 +208,10 @@ bool ObjKind53Ready(ModelObject* object);
 // The head prop's release: at once, or falling on its own (the room objects').
 void ObjDetach(ModelObject* prop);
 void ObjEnemyPropFall(ModelObject* prop);
+// Defined by the room objects: a carried prop thrown off with a velocity in one of its scatter modes.
+void ObjScatter(ModelObject* prop, const Vec4* velocity, int mode);
+// The guard object (Em60) scattered, with a direction (null none) and a speed; least: nothing.
+void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed);
 ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation,
                                const Vec4* velocity, const float parameters[4]);
 void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3);
@@ -284,7 +290,6 @@ class EmServiceStandIn {
   virtual void EmHeldObjectEffect(ModelObject* object, int bank, int number);
   virtual void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number);
   virtual MountedGun* MountedGunCreate(int kind);
-  virtual void Em60Scatter(EnemyBase* em60, ModelObject* target, float speed);
   virtual void EmHeldObjectLob(ModelObject* object, const Vec4* velocity, int attackRow, float fallStep);
   virtual void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, int attackRow);
   virtual ModelObject* ObjCabinFindMoving();
@@ -352,6 +357,12 @@ class EmServiceStandIn {
                                          const Vec4* rotation, const Vec4* velocity, const float parameters[4]);
   virtual void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3);
   virtual bool WepLastShotPoint(Vec4* out);
+  // The grab holds' and the throw-offs' calls (the player's and the room objects' forwarded).
+  virtual void PlMashReset();
+  virtual void PlMashCount();
+  virtual int32_t PlMashGet();
+  virtual void ObjScatter(ModelObject* prop, const Vec4* velocity, int mode);
+  virtual void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed);
 };
 // Installs the stand-in (null: the least bodies again), and the one in use.
 void EmServiceStandInSet(EmServiceStandIn* standIn);

@@ -57,7 +57,7 @@ class MoveServices : public family_test::FamilyServices {
     gunKinds.push_back(kind);
     return gun;
   }
-  void Em60Scatter(EnemyBase*, ModelObject*, float speed) override { scatters.push_back(speed); }
+  void Em60Scatter(EnemyBase*, const Vec4*, float speed) override { scatters.push_back(speed); }
   void EmHeldObjectLob(ModelObject*, const Vec4* v, int row, float g) override {
     lobs.push_back(*v), rows.push_back(row), fallSteps.push_back(g);
   }

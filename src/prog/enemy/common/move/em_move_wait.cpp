@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "prog/enemy/common/damage/em_intake.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
