@@ -31,6 +31,16 @@ EnemyBase* EmVaultPanelAhead(const EnemyBase* unit, const Vec4* from, const Vec4
 void EmVaultPanelActionTask(uint32_t ticket);
 bool EmTopplerInZone(const EnemyBase* prop, int side);
 bool EmTopplerToppled(const EnemyBase* prop);
+// A usable door (id 0x51) within the unit's reach, or null; and its opening away from a point.
+EnemyBase* EmDoorFindNear(const EnemyBase* unit);
+void EmDoorOpenFrom(EnemyBase* door, const Vec4* from);
+// The two supply scores the armed ally compares to choose what it throws: from the player's counts of
+// items 4, 24, 32 and 114, and of items 5, 6 and 18 to 22. Least: the sums of the counts.
+int DropScoreFirst();
+int DropScoreSecond();
+// The lake creature's (id 0x2F) body test: nonzero with the contact when the point touches its body
+// capsules within the radius. Least: no body is touched.
+int EmCreatureBodyTest(EnemyBase* creature, const Vec4* point, float radius, Vec4* out);
 
 // The hit intake at the top of every Move but the set-up's. Least: a pending hit costs the damage of
 // EmComputeHitDamage; at 0 hit points the death routine.

@@ -68,3 +68,8 @@ void EvtModelTableClear();
 // stopped. Least bodies: nothing plays; the stream number stands for its channel.
 int EvtBgmStart(int stream, int type);
 void EvtBgmStop(int channel);
+
+// The ladder a trigger area marks at a point, as the partner's action check reads it: its height
+// change (positive up) and its rung count. Least body: no area marks one.
+struct Vec4;
+bool AreaLadderAt(const Vec4* point, float* heightChange, int* rungs);

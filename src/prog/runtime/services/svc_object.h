@@ -63,3 +63,22 @@ void ObjPoolEventEnd();
 // 1 with the unit when placement instance n is an interactive scenery model, else 0 with null.
 class ModelObject;
 int EtcIsEm57(int n, ModelObject** out);
+
+// ---- Kinds a character module fills -------------------------------------------------------------
+// A room object whose behaviour a character module below the room objects owns (the armed ally's
+// thrown supply, kind 30): the module's prolog binds the kind's step routine with the bytes of work
+// it keeps; the factory then builds the kind as a module object whose Move runs the routine with its
+// work, zero-filled at creation. False for work above OBJ_MODULE_WORK bytes or a kind that another
+// creator fills. Clear takes the kind back (objects already made stop moving).
+using ObjModuleStep = void (*)(ModelObject* object, void* work);
+enum : uint32_t { OBJ_MODULE_WORK = 256 };
+bool ObjModuleKindSet(int kind, ObjModuleStep step, uint32_t workSize);
+void ObjModuleKindClear(int kind);
+// The work of a module object (16-byte aligned), null for any other object.
+void* ObjModuleWork(ModelObject* object);
+
+// ---- The lake boat's objects ------------------------------------------------------------------------
+// A hand-held object (kind 27) thrown from its holder with a velocity; a roaming prop (kind 28) bumped
+// by the boat's hull. Least bodies (the room objects' kinds 27 and 28 are not built): nothing moves.
+void ObjHeldThrow(ModelObject* object, const Vec4* velocity);
+void ObjBumpReact(ModelObject* object);
