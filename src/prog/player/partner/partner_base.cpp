@@ -202,6 +202,8 @@ void PartnerSetMode(PartnerBase* p, int mode) {
     case 4:
       m = static_cast<uint16_t>((m & ~PARTNER_MODE_WAITING) | PARTNER_MODE_GO_TO);
       if (p->goToPoint.x == kPartnerNoPoint && p->goToYaw == kPartnerNoPoint) {
+        // No order to keep: she stays idle rather than walk toward the marker's x.
+        m &= static_cast<uint16_t>(~PARTNER_MODE_GO_TO);
         PtRoutine(p, 0, 0, 0, 1);
         break;
       }
@@ -271,6 +273,7 @@ uint32_t PartnerGetStateBits() {
 
 void PartnerVoice(PartnerBase* p, int category, int index) {
   if (p->voiceHandle) SndSeStop(p->voiceHandle);
+  p->lastVoice = static_cast<int16_t>(index);
   const Vec4 head = PtJoint(p, 4);
   p->voiceHandle = SndSeRequest(category, index, &head.x, p->id, 0, &p->flags);
 }
@@ -762,13 +765,6 @@ int PlayerPhase() {
   return static_cast<int>(player->motion.position * 100.0f / count) % 100;
 }
 
-// The step toward the target: 160 running or 100 walking beyond 600, scaled from 310 to 600.
-float StepLength(float distance, bool run) {
-  const float full = run ? 160.0f : 100.0f;
-  if (distance > 600.0f) return full;
-  if (distance <= 310.0f) return 0.0f;
-  return (distance - 310.0f) * full / 290.0f;
-}
 
 // The action check's results that following takes.
 bool FollowingAction(PartnerBase* p, int code) {
@@ -830,11 +826,7 @@ void PartnerFollowing(PartnerBase* p) {
       PtTurnToYaw(p, yaw, kTurn6);
     }
     MotUpdate(p);
-    const float length = StepLength(p->targetDistance, isRun);
-    if (length > 0.0f) {
-      p->position.x += std::sin(p->rotation.y) * length;
-      p->position.z += std::cos(p->rotation.y) * length;
-    }
+    PartnerStepToward(p, p->targetDistance, isRun);
     // Arrival.
     if (toPoint && p->targetDistance <= 400.0f) {
       step = 3;
@@ -889,6 +881,14 @@ void PartnerFollowing(PartnerBase* p) {
       ((s & PL_STATUS_EVENT) && p->targetDistance <= 1000.0f && !goTo))
     return PtRoutine(p, 0, PARTNER_STAND, 0, 1);
   FollowingAction(p, PartnerActionCheck(p));
+}
+
+float PartnerStepToward(PartnerBase* p, float distance, bool run) {
+  const float full = run ? 160.0f : 100.0f;
+  const float length = distance > 600.0f ? full : distance <= 310.0f ? 0.0f : (distance - 310.0f) * full / 290.0f;
+  p->position.x += std::sin(p->rotation.y) * length;
+  p->position.z += std::cos(p->rotation.y) * length;
+  return length;
 }
 
 // ==== The frame ========================================================================================

@@ -172,6 +172,7 @@ class PartnerBase : public CompanionBase {
   MotFrameTable dropTable{};
   UnitSlide slide{};
   uint32_t voiceHandle = 0;
+  int16_t lastVoice = -1;  // the index of the last voice she started
   HitShape shapes[4];
   int32_t lookDelay = 0;
   Vec4 previousPosition{};
@@ -206,4 +207,7 @@ void PartnerHazardCheck(PartnerBase* partner);
 // The special action the surroundings offer (a code of the table; 0 none).
 int PartnerActionCheck(PartnerBase* partner);
 bool PartnerEnemyBehind(PartnerBase* partner);
+// Her step toward the target along her facing (PartnerStepToward): 160 running or 100 walking beyond
+// 600, scaled down from there to 310, none at 310 or less; the step made.
+float PartnerStepToward(PartnerBase* partner, float distance, bool run);
 void PartnerFindGuidePoint(PartnerBase* partner);

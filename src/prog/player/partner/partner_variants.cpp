@@ -96,13 +96,13 @@ PartnerEscorted::PartnerEscorted() {
 void PartnerEscorted::LoadBody() {
   modelKind = 7;
   const char* folder = kFolders[Costume()];
-  char name[48], file[16];
+  char file[16];
   std::snprintf(file, sizeof file, "%s00", folder);
-  Name(name, sizeof name, folder, file);
-  UnitPackBindBody(&pack, this, PT_SLOT_BODY, PT_SLOT_TEXTURES, name);
+  Name(models[0], sizeof models[0], folder, file);
+  UnitPackBindBody(&pack, this, PT_SLOT_BODY, PT_SLOT_TEXTURES, models[0]);
   std::snprintf(file, sizeof file, "%s01", folder);
-  Name(name, sizeof name, folder, file);
-  secondBody = UnitPackAddNode(&pack, this, 8, 7, name);
+  Name(models[1], sizeof models[1], folder, file);
+  secondBody = UnitPackAddNode(&pack, this, 8, 7, models[1]);
   const uint16_t room = g_SystemWork->game.currentRoom;
   if (secondBody && room != kRoomSecondBodyA && room != kRoomSecondBodyB) secondBody->flags |= kSecondBodyMark;
   SetHands(0);
@@ -110,16 +110,16 @@ void PartnerEscorted::LoadBody() {
 
 void PartnerEscorted::SetHands(int pose) {
   const char* folder = kFolders[Costume()];
-  char name[48], file[16];
+  char file[16];
   if (rightHand) ModelRemoveDataNode(this, rightHand);
   const uint32_t right = pose == 1 ? 12 : pose == 3 ? 13 : 11;
   std::snprintf(file, sizeof file, "%srh%02d", folder, pose & 3);
-  Name(name, sizeof name, folder, file);
-  rightHand = UnitPackAddNode(&pack, this, right, 16, name);
+  Name(models[2], sizeof models[2], folder, file);
+  rightHand = UnitPackAddNode(&pack, this, right, 16, models[2]);
   if (leftHand) ModelRemoveDataNode(this, leftHand);
   std::snprintf(file, sizeof file, "%slh%02d", folder, pose == 1 ? 1 : 0);
-  Name(name, sizeof name, folder, file);
-  leftHand = UnitPackAddNode(&pack, this, pose == 1 ? 15 : 14, 16, name);
+  Name(models[3], sizeof models[3], folder, file);
+  leftHand = UnitPackAddNode(&pack, this, pose == 1 ? 15 : 14, 16, models[3]);
 }
 
 void PartnerEscorted::SetFace(int expression) {

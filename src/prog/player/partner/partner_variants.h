@@ -29,6 +29,8 @@ class PartnerEscorted : public PartnerBase {
   ModelData* rightHand = nullptr;
   ModelData* leftHand = nullptr;
   ModelData* secondBody = nullptr;
+  // The drawing models she attached: body, second body, right hand, left hand.
+  char models[4][40] = {};
 };
 
 class PartnerVariantC : public PartnerBase {
