@@ -1,0 +1,130 @@
+// The armed ally: its hit count, the request levels, the supply by the drop scores, the thrown supply's
+// flight and its module's epilog, on the player's test room with the ally's package loaded as the game
+// loads it.
+#include "prog/player/ally/armed_ally.h"
+
+#include <gtest/gtest.h>
+
+#include "player/companion_fixture.h"
+#include "prog/enemy/hit/em_hit.h"
+#include "prog/object/pool/obj_pool.h"
+
+namespace pltest {
+namespace {
+
+class AllyTest : public CompanionTest {
+ protected:
+  ArmedAlly* MakeAlly(Vec4 at = {0, 0, 2000, 1}) {
+    MakePlayer();
+    EnemyBase* unit = Spawn(PARTNER_SPAWN_ARMED_ALLY, at);
+    auto* a = dynamic_cast<ArmedAlly*>(unit);
+    EXPECT_NE(a, nullptr);
+    return a;
+  }
+  static void Hit(ArmedAlly* a, uint8_t kind) {
+    a->hitRecord.state = EM_HIT_PENDING;
+    a->hitRecord.kind = kind;
+    a->hitRecord.position = Vec4{a->position.x, a->position.y, a->position.z + 1000.0f, 1.0f};
+    a->hitRecord.timer = 0;
+  }
+  static int LiveOfKind(int kind) {
+    int n = 0;
+    for (BaseObject* u = g_ObjPool.LiveHead(); u; u = u->next)
+      if (static_cast<RoomObject*>(u)->id == kind) ++n;
+    return n;
+  }
+};
+
+TEST_F(AllyTest, TheFifthOrdinaryHitDownsItTheFourthSetsStateBitTenAndKind23ChangesNothing) {
+  ArmedAlly* a = MakeAlly();
+  ASSERT_NE(a, nullptr);
+  Hit(a, 23);
+  AllyHitCheck(a);
+  EXPECT_EQ(a->hitsLeft, 5);
+  EXPECT_EQ(a->allyFlags & ALLY_FLAG_HIT_DUE, 0) << "kind 23 only clears the pending hit";
+  EXPECT_EQ(a->hitRecord.state & EM_HIT_PENDING, 0);
+  for (int n = 1; n <= 5; ++n) {
+    Hit(a, 2);
+    AllyHitCheck(a);
+    EXPECT_EQ(a->hitsLeft, 5 - n);
+    EXPECT_EQ((a->stateBits & (1u << 10)) != 0, n >= 4) << "hit " << n;
+    EXPECT_EQ((a->allyFlags & ALLY_FLAG_DOWN) != 0, n == 5) << "hit " << n;
+    EXPECT_EQ(a->allyFlags & ALLY_FLAG_HIT_DUE, ALLY_FLAG_HIT_DUE);
+    EXPECT_EQ(a->hitRecord.timer, EM_HIT_TIMER_HOLD);
+  }
+}
+
+TEST_F(AllyTest, TheRequestLevelsAndTheRequestRule) {
+  ArmedAlly* a = MakeAlly();
+  ASSERT_NE(a, nullptr);
+  const int levels[] = {0, 2, -1, -1, -1, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 2, 1, -1};
+  for (int type = 0; type < 18; ++type) EXPECT_EQ(a->RequestLevel(type), levels[type]) << "type " << type;
+  AllyController& c = a->controller;
+  c.depth = 0;
+  EXPECT_TRUE(AllyRequestAction(&c, 11));
+  EXPECT_EQ(c.depth, 1);
+  EXPECT_EQ(a->routine[0], 11);
+  EXPECT_FALSE(AllyRequestAction(&c, 5)) << "a lower level is refused";
+  EXPECT_EQ(a->routine[0], 11);
+  EXPECT_TRUE(AllyRequestAction(&c, 13)) << "the same level is taken";
+  EXPECT_TRUE(AllyRequestAction(&c, 15));
+  EXPECT_EQ(c.depth, 2);
+  EXPECT_FALSE(AllyRequestAction(&c, 3)) << "an unknown type is refused";
+  EXPECT_EQ(c.doneFlags & ALLY_DONE, 0u);
+}
+
+TEST_F(AllyTest, TheSupplyByTheDropScoresAndTheDraw) {
+  const struct {
+    int first, second, d, item;
+  } cases[] = {{5, 5, 0, 4},  {5, 5, 74, 4},  {5, 5, 75, 1}, {5, 5, 79, 1}, {5, 5, 80, 2},
+               {5, 5, 89, 2}, {5, 5, 90, 14}, {5, 5, 99, 14}, {1, 2, 21, 6}, {1, 2, 20, 5}, {1, 2, 0, 5}};
+  for (const auto& c : cases)
+    EXPECT_EQ(AllySupplyItem(c.first, c.second, c.d), c.item) << c.first << " " << c.second << " " << c.d;
+}
+
+TEST_F(AllyTest, ASupplyThatHitsAWallLandsTwoHundredOutAndOneThatFlies150FramesIsRemoved) {
+  ArmedAlly* a = MakeAlly();
+  ASSERT_NE(a, nullptr);
+  SetRoom({{-4000, 4000, 3000, 0, 4000, 0}});
+  const Vec4 hand{0, 1000, 2000, 1};
+  ModelObject* o = AllyThrownItemCreate(&hand, 0.0f);
+  ASSERT_NE(o, nullptr);
+  auto* w = static_cast<AllyThrownItem*>(ObjModuleWork(o));
+  ASSERT_NE(w, nullptr);
+  w->velocity = Vec4{0, 0, 300, 0};
+  w->acceleration = Vec4{};
+  for (int i = 0; i < 10 && !w->flightState; ++i) AllyThrownItemStep(o, w);
+  ASSERT_EQ(w->flightState, 1);
+  EXPECT_NEAR(o->position.z, 3000.0f - 200.0f, 1.0f) << "pushed out of the wall along its normal";
+  EXPECT_NEAR(o->position.y, 0.0f, 1.0f) << "on the floor under it";
+  // Up into the empty sky: removed after 150 frames without a drop.
+  const Vec4 high{0, 1000, 0, 1};
+  ModelObject* lost = AllyThrownItemCreate(&high, 0.0f);
+  ASSERT_NE(lost, nullptr);
+  auto* lw = static_cast<AllyThrownItem*>(ObjModuleWork(lost));
+  lw->velocity = Vec4{0, 10, 0, 0};
+  lw->acceleration = Vec4{};
+  const int before = LiveOfKind(ALLY_THROWN_KIND);
+  int frames = 0;
+  while (LiveOfKind(ALLY_THROWN_KIND) == before && frames < 200) {
+    AllyThrownItemStep(lost, lw);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 151);
+}
+
+TEST_F(AllyTest, TheModulesEpilogReleasesEveryThrownSupply) {
+  ArmedAlly* a = MakeAlly();
+  ASSERT_NE(a, nullptr);
+  const Vec4 hand{0, 1000, 2000, 1};
+  for (int i = 0; i < 3; ++i) ASSERT_NE(AllyThrownItemCreate(&hand, 0.0f), nullptr);
+  EXPECT_EQ(LiveOfKind(ALLY_THROWN_KIND), 3);
+  g_EnemyPool.Release(a);
+  g_PartnerUnit = nullptr;
+  ASSERT_TRUE(RunInTask([] { ReadModuleFree(ReadModuleFind(PARTNER_ID_ARMED_ALLY)); }));
+  EXPECT_EQ(LiveOfKind(ALLY_THROWN_KIND), 0);
+  EXPECT_EQ(AllyThrownItemCreate(&hand, 0.0f), nullptr) << "the kind is no longer built";
+}
+
+}  // namespace
+}  // namespace pltest
