@@ -1,0 +1,129 @@
+// The chase vehicle on a straight path of the test room: boarding needs a path, speed and the pursuit
+// counter under the pads, the unequal sideways steps, the trail closing in and the caught end.
+#include "prog/player/ride/chase_vehicle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "player/companion_fixture.h"
+#include "prog/world/curve/curve_path.h"
+#include "prog/world/maths/game_math.h"
+#include "world/world_fixtures.h"
+
+namespace pltest {
+namespace {
+
+class ChaseVehicleTest : public CompanionTest {
+ protected:
+  void SetUp() override {
+    CompanionTest::SetUp();
+    // Two keys along +z, the time equal to the distance: 2,000,000 long.
+    worldtest::Bytes b;
+    b.U16(0, 2);
+    for (uint32_t k = 0; k < 2; ++k) {
+      const uint32_t at = CURVE_PATH_HEADER + k * CURVE_KEY_SIZE;
+      b.F32(at, 0.0f), b.F32(at + 4, 0.0f), b.F32(at + 8, k * 2.0e6f);
+      b.F32(at + 16, 1.0f);
+      b.F32(at + 24, k * 2.0e6f);
+    }
+    b.Fit(CURVE_PATH_HEADER + 2 * CURVE_KEY_SIZE);
+    block_ = b.b;
+    ASSERT_TRUE(CurvePathBind(block_.data(), static_cast<uint32_t>(block_.size()), &path_));
+  }
+  ChaseVehicle* MakeVehicle() {
+    MakePlayer();
+    auto* v = dynamic_cast<ChaseVehicle*>(Create(0x0E));
+    EXPECT_NE(v, nullptr);
+    if (v) v->Move();  // its set-up frame
+    return v;
+  }
+  ChaseVehicle* Running() {
+    ChaseVehicle* v = MakeVehicle();
+    if (!v) return nullptr;
+    v->SetPath(&path_);
+    v->StartRun();
+    return v;
+  }
+  static void Frames(ChaseVehicle* v, int n, uint64_t on) {
+    for (int i = 0; i < n; ++i) {
+      g_PadWork.TRG = on & ~g_PadWork.previousON;
+      g_PadWork.ON = on;
+      g_PadWork.previousON = on;
+      v->Move();
+    }
+  }
+  std::vector<uint8_t> block_;
+  CurvePath path_{};
+};
+
+TEST_F(ChaseVehicleTest, WithoutAPathThereIsNoBoarding) {
+  ChaseVehicle* v = MakeVehicle();
+  ASSERT_NE(v, nullptr);
+  v->Board();
+  EXPECT_EQ(v->routine[1], CHASE_PARKED);
+  EXPECT_EQ(PlPlayer()->rideUnit.Get(), nullptr);
+  v->SetPath(&path_);
+  v->Board();
+  EXPECT_EQ(v->routine[1], CHASE_BOARDING);
+  EXPECT_EQ(PlPlayer()->rideUnit.Get(), v);
+}
+
+TEST_F(ChaseVehicleTest, ForwardHeldKeepsTopSpeedAndAFullPursuitCounterAndAtCruiseItLasts150Frames) {
+  ChaseVehicle* v = Running();
+  ASSERT_NE(v, nullptr);
+  Frames(v, 60, PL_PAD_FORWARD);
+  EXPECT_FLOAT_EQ(v->speed, kChaseTop);
+  EXPECT_EQ(v->gauge, 240);
+  const float full = v->pursuit;
+  Frames(v, 30, PL_PAD_FORWARD);
+  EXPECT_FLOAT_EQ(v->pursuit, full) << "at top speed the pursuit counter does not drain";
+  Frames(v, 40, PL_PAD_BACK);
+  EXPECT_FLOAT_EQ(v->speed, kChaseSlow);
+  // At cruise the full counter drains by 640 a frame: caught in the 150th frame.
+  ChaseVehicle* w = Running();
+  ASSERT_NE(w, nullptr);
+  int frames = 0;
+  while (w->routine[1] == CHASE_RUN && frames < 400) Frames(w, 1, 0), ++frames;
+  EXPECT_EQ(frames, 150);
+  EXPECT_EQ(w->routine[1], CHASE_CAUGHT_STATE);
+  EXPECT_EQ(g_SystemWork->game.playerHp, 0);
+}
+
+TEST_F(ChaseVehicleTest, SidewaysSteps80OneWayAnd50TheOtherUpTo400) {
+  ChaseVehicle* v = Running();
+  ASSERT_NE(v, nullptr);
+  const struct {
+    uint64_t on;
+    int frames;
+    float speed;
+  } cases[] = {{PL_PAD_TURN_UP, 1, 80}, {PL_PAD_TURN_UP, 4, 400}, {PL_PAD_TURN_UP, 3, 400},
+               {PL_PAD_TURN_DOWN, 1, 350}, {PL_PAD_TURN_DOWN, 20, -400},
+               {PL_PAD_TURN_UP | PL_PAD_TURN_DOWN, 1, -320}};
+  for (const auto& c : cases) {
+    Frames(v, c.frames, c.on | PL_PAD_FORWARD);
+    EXPECT_NEAR(v->lateralSpeed, c.speed, 1e-3f) << c.on << " x" << c.frames;
+  }
+  Frames(v, 1, PL_PAD_FORWARD);
+  EXPECT_NEAR(v->lateralSpeed, -320.0f * 0.87f, 1e-2f) << "released, it eases off";
+}
+
+TEST_F(ChaseVehicleTest, TheTrailClosesFrom8000To4000AsThePursuitDrains) {
+  ChaseVehicle* v = Running();
+  ASSERT_NE(v, nullptr);
+  ModelObject* trail = v->trailObject.Get();
+  ASSERT_NE(trail, nullptr);
+  Frames(v, 60, PL_PAD_FORWARD);  // at top speed the counter holds still
+  const auto behind = [&] { return MathDistance(&v->position, &trail->position); };
+  const struct {
+    float pursuit, distance;
+  } cases[] = {{kChasePursuit, 8000}, {kChasePursuit / 2, 6000}, {kChasePursuit / 4, 5000}, {0, 4000}};
+  for (const auto& c : cases) {
+    v->pursuit = c.pursuit;
+    Frames(v, 1, PL_PAD_FORWARD);
+    EXPECT_NEAR(behind(), c.distance, 2.0f) << c.pursuit;
+  }
+}
+
+}  // namespace
+}  // namespace pltest
