@@ -503,7 +503,7 @@ int SsFileScreen::Enter(SsContext* c) {
   if (c->request == SS_REQUEST_FILE && SsFileDocument(c->pickupItem)) {
     const uint16_t id = c->pickupItem;
     w->direct = 1;
-    ItemAdd(id, 1);
+    ItemAdd(id, 1u);
     w->secondClose = std::find(std::begin(kSecondClose), std::end(kSecondClose), id) != std::end(kSecondClose);
     if (Japanese()) L().MesCharSize(WINDOW_PAGE, GLYPH_JAPANESE, GLYPH_JAPANESE);
     FillReading(w, id);
