@@ -41,19 +41,6 @@ const ClassOf kClasses[7] = {{PartnerVariantACreate, 2}, {PartnerEscortedCreate,
 std::vector<uint8_t> g_mesh, g_player, g_path;
 CurvePath g_curve;
 
-// The unit of a class on the package, in the pool (built through the player slot's creator hook).
-EnemyBase* Build(const ClassOf& c, std::vector<uint8_t>& pack) {
-  PlayerKindCreateHook = c.create;
-  EnemyBasePendingData(pack.empty() ? nullptr : pack.data(), static_cast<uint32_t>(pack.size()));
-  g_SystemWork->game.playerKind = 2;
-  auto* u = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLAYER));
-  g_SystemWork->game.playerKind = 0;
-  EnemyBasePendingData(nullptr, 0);
-  PlayerKindCreateHook = nullptr;
-  if (u) u->id = c.id;
-  return u;
-}
-
 // What the unit took from the room's area goes back (the room would free the area whole).
 void Forget(EnemyBase* u) {
   UnitPack* pack = nullptr;
@@ -119,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ObjPoolInit(16);
   std::vector<uint8_t> player = g_player;
   PlayerBase* p = playerfuzz::MakePlayer(0, g_mesh, player);
-  EnemyBase* u = p ? Build(c, pack) : nullptr;
+  EnemyBase* u = p ? pltest::BuildOnPackage(c.create, c.id, pack) : nullptr;
   if (u) {
     const Vec4 at{0, 0, 1500, 1};
     ModelSetPosRotY(u, &at, 0.0f);

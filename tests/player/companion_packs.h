@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "enemy/enemy_packs.h"
 #include "player/player_blocks.h"
 
 namespace pltest {
@@ -37,5 +38,13 @@ inline PackSpec ArmedAllySpec() { return PackSpec{{4, 6, 7, 8, 11}, {5, 12}, {{1
 inline PackSpec GunnerSpec() { return PackSpec{{3, 6, 7, 8, 14}, {4, 5, 9, 13}, {{20, 400.0f}, {22, 1320.0f}}, 64}; }
 inline PackSpec VehicleSpec() { return PackSpec{{4}, {5}, {}, 50}; }
 inline PackSpec BoatSpec() { return PackSpec{{4, 6, 34, 36}, {5, 35, 37}, {}, 48}; }
+
+// A unit of a companion class on a package, in the pool as its module builds it, with its character
+// id; null when the class refused.
+inline EnemyBase* BuildOnPackage(int (*create)(void*), uint8_t id, std::vector<uint8_t>& pack) {
+  EnemyBase* u = enemy_test::BuildOnPack<EnemyBase>(pack, create);
+  if (u) u->id = id;
+  return u;
+}
 
 }  // namespace pltest
