@@ -1,0 +1,118 @@
+// The lake boat: its two-point hull under drive, the turn on the spot, the rope's circle, and the
+// rider's tables (the swim distance, the mash cap and gain, the landing zones).
+#include "prog/player/ride/lake_boat.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "player/companion_fixture.h"
+#include "prog/world/maths/game_math.h"
+
+namespace pltest {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+class LakeBoatTest : public CompanionTest {
+ protected:
+  LakeBoat* MakeBoat() {
+    MakePlayer();
+    auto* b = dynamic_cast<LakeBoat*>(Create(0x0F));
+    EXPECT_NE(b, nullptr);
+    if (!b) return nullptr;
+    b->Move();  // its set-up frame
+    const Vec4 at{0, 0, 0, 1};
+    b->Place(&at, 0.0f);
+    return b;
+  }
+  static float Hull(const LakeBoat* b) { return std::sqrt(MathDistSqXZ(&b->points[0].pos, &b->points[1].pos)); }
+  static void Drive(LakeBoat* b, uint32_t bits, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      b->driveBits = bits;
+      LakeBoatDrive(b);
+      LakeBoatPhysics(b);
+    }
+  }
+};
+
+TEST_F(LakeBoatTest, TheHullPointsStay4000ApartUnderDrive) {
+  LakeBoat* b = MakeBoat();
+  ASSERT_NE(b, nullptr);
+  EXPECT_NEAR(Hull(b), 4000.0f, 1.0f);
+  const Vec4 start = b->points[0].pos;
+  Drive(b, BOAT_DRIVE_FORWARD, 60);
+  EXPECT_NEAR(Hull(b), 4000.0f, 1.0f);
+  EXPECT_GT(b->points[0].pos.z - start.z, 1000.0f) << "forward drives the bow ahead";
+  Drive(b, BOAT_DRIVE_FORWARD | BOAT_DRIVE_TURN_A, 60);
+  EXPECT_NEAR(Hull(b), 4000.0f, 1.0f);
+}
+
+TEST_F(LakeBoatTest, ATurnWithoutForwardTurnsOnTheSpot) {
+  const struct {
+    uint32_t bits;
+    float steer, thrust;  // the stern's push in the boat's frame
+  } cases[] = {{BOAT_DRIVE_TURN_A, -kPi / 8, 25.0f},
+               {BOAT_DRIVE_TURN_B, kPi / 8, 25.0f},
+               {BOAT_DRIVE_TURN_A | BOAT_DRIVE_BACK, -kPi / 8, -12.5f},
+               {BOAT_DRIVE_TURN_B | BOAT_DRIVE_FORWARD, kPi / 20, 50.0f}};
+  for (const auto& c : cases) {
+    LakeBoat* b = MakeBoat();
+    ASSERT_NE(b, nullptr);
+    b->points[1].vel = Vec4{};
+    b->driveBits = c.bits;
+    LakeBoatDrive(b);
+    EXPECT_NEAR(b->steerAngle, c.steer, 1e-5f) << c.bits;
+    const float yaw = b->rotation.y + c.steer;
+    EXPECT_NEAR(b->points[1].vel.x, std::sin(yaw) * c.thrust, 1e-3f) << c.bits;
+    EXPECT_NEAR(b->points[1].vel.z, std::cos(yaw) * c.thrust, 1e-3f) << c.bits;
+    EXPECT_EQ(b->driveBits, 0u) << "the request is the frame's";
+    g_EnemyPool.Release(b);
+  }
+}
+
+TEST_F(LakeBoatTest, ABowAtTheRopesLengthStaysOnItsCircle) {
+  LakeBoat* b = MakeBoat();
+  ASSERT_NE(b, nullptr);
+  BoatPoint& bow = b->points[0];
+  bow.tetherPoint = Vec4{bow.pos.x, bow.pos.y, bow.pos.z + 30000.0f, 1.0f};
+  bow.ropeLength = 30000.0f;
+  // Driven away from the tether (held each frame, as the tow holds it), the bow keeps to the rope's
+  // length.
+  b->rotation.y = kPi;
+  for (int i = 0; i < 90; ++i) {
+    bow.tethered = 1;
+    Drive(b, BOAT_DRIVE_FORWARD, 1);
+  }
+  // The relaxation ends each pass with the hull's distance, which leaves the bow a few units off.
+  EXPECT_NEAR(std::sqrt(MathDistSqXZ(&bow.pos, &bow.tetherPoint)), 30000.0f, 10.0f);
+  EXPECT_NEAR(Hull(b), 4000.0f, 1.0f);
+}
+
+TEST_F(LakeBoatTest, TheRidersTables) {
+  const struct {
+    int boatHp, playerHp, bit;
+    float distance;
+  } swims[] = {{900, 1, 1, 15000}, {500, 800, 0, 15000}, {500, 799, 0, 17000}, {500, 400, 1, 19000},
+               {500, 399, 0, 24000}, {500, 2, 1, 26000}, {500, 1, 0, 26000}, {500, 1, 1, 28000}};
+  for (const auto& s : swims)
+    EXPECT_FLOAT_EQ(BoatSwimDistance(s.boatHp, s.playerHp, s.bit), s.distance) << s.boatHp << " " << s.playerHp;
+  const int caps[] = {12, 12, 12, 12, 8, 8, 8, 4, 4, 4, 4};
+  for (uint8_t rank = 0; rank <= 10; ++rank) EXPECT_EQ(BoatMashCap(rank), caps[rank]) << int{rank};
+  EXPECT_EQ(BoatMashGain(5, 1), 3);
+  EXPECT_EQ(BoatMashGain(5, 0), 3);
+  EXPECT_EQ(BoatMashGain(5, 2), 5);
+  EXPECT_EQ(BoatMashGain(12, 1), 6);
+  const struct {
+    float x, z;
+    int zone;
+  } zones[] = {{-48000, 22350, 0}, {-48000 + 6999, 22350, 0}, {-48000, 22350 + 7001, -1},
+               {124900, 148110, 1}, {124900 - 4000, 148110 + 4000, 1}, {0, 0, -1}};
+  for (const auto& z : zones) {
+    const Vec4 at{z.x, 0, z.z, 1};
+    EXPECT_EQ(BoatLandingZone(&at), z.zone) << z.x << " " << z.z;
+  }
+}
+
+}  // namespace
+}  // namespace pltest
