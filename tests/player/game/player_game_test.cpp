@@ -3,18 +3,22 @@
 // run the player by the motions' root travel and the camera follows him; room after room the work
 // memory stays flat; weapon 1's module (a stand-in registered here, with the single-shot family and the
 // recording fake weapon) is loaded with its package from the data folder, and the keys ready, fire and
-// reload it.
+// reload it; the room set-up spawns the partner from her module and package, she follows the walking
+// player and her death starts the game over.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "dwr/dwr_temp_tree.h"
 #include "null_game.h"
+#include "player/companion_packs.h"
 #include "player/weapon_fixture.h"
 #include "prog/player/family/single.h"
+#include "prog/player/partner/partner_base.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/maths/game_math.h"
 
 namespace pltest {
 namespace {
@@ -61,7 +65,8 @@ class PlayerGame : public NullGame {
     tree_ = new DwrTempTree;
     base_ = new DwrBaseScope(tree_->Root());
     const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd", "em/pl00.snd"})
+    for (const char* companion :
+         {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd", "em/pl00.snd", "em/pl11.snd"})
       tree_->File(companion, scenario_test::Text(link));
     tree_->File("etc/core.dat", scenario_test::Text(Package(std::vector<Bytes>(12))));
     tree_->File("SS/eng/option.dat", scenario_test::Text(Package(std::vector<Bytes>(15))));
@@ -69,6 +74,9 @@ class PlayerGame : public NullGame {
     for (const char* room : {"st1/r120.dat", "st1/r105.dat", "st1/r106.dat"})
       tree_->File(room, scenario_test::Text(RoomFile()));
     tree_->File("em/pl00.dat", scenario_test::Text(Package(PackageSlots(0))));
+    PackSpec partner = PartnerSpec();
+    partner.travel = {{21, 1000.0f}, {24, 3000.0f}};  // her walk and run carry her root forward
+    tree_->File("em/pl11.dat", scenario_test::Text(CompanionPackage(partner)));
     tree_->File("em/wep01.snd", scenario_test::Text(link));
     tree_->File("em/wep01.dat", scenario_test::Text(WeaponPackage(WeaponSlotFrames())));
     ModuleRegister("rel/wep01.rel", ModuleEntries{Wep01Prolog, Wep01Epilog, NoEntry});
@@ -174,6 +182,37 @@ TEST_F(PlayerGame, TheKeysReadyFireAndReloadWeapon1ThroughItsModule) {
   EXPECT_EQ(WepCreateHook, nullptr);
   WepCreateHook = FillTable;
   g_SystemWork->game.weaponId = 0;
+}
+
+TEST_F(PlayerGame, TheSetUpSpawnsHerSheFollowsTheWalkingPlayerAndHerDeathEndsTheGame) {
+  StartNewGame();
+  SystemWorkGame& g = g_SystemWork->game;
+  g.status4 |= STATUS4_PARTNER_SPAWN;
+  g.partnerHp = g.partnerHpMax = 600;
+  EnterRoom(0x105);
+  PartnerBase* p = PartnerCurrent();
+  ASSERT_NE(p, nullptr) << "the room set-up spawns the escorted partner";
+  EXPECT_NE(p->parts, nullptr) << "her body from \"em/pl11.dat\"";
+  for (int i = 0; i < 10; ++i) Frame();
+  const ModelObject* player = g_PlayerUnit;
+  ASSERT_NE(player, nullptr);
+  const Vec4 start = p->position;
+  // The player walks ahead (W) for 90 frames, then stands: she follows and keeps up.
+  host::NullSetKey(kScanW, true);
+  float farthest = 0.0f;
+  for (int i = 0; i < 90; ++i) {
+    Frame();
+    farthest = std::fmax(farthest, std::sqrt(MathDistSqXZ(&p->position, &player->position)));
+  }
+  host::NullSetKey(kScanW, false);
+  for (int i = 0; i < 120; ++i) Frame();
+  EXPECT_GT(std::sqrt(MathDistSqXZ(&p->position, &start)), 300.0f) << "she walked after him";
+  EXPECT_LT(std::sqrt(MathDistSqXZ(&p->position, &player->position)), 1200.0f) << "and caught up";
+  EXPECT_LT(farthest, 3000.0f);
+  // Her hit points at 0: the game over starts.
+  EXPECT_EQ(g.status1 & STATUS1_GAME_OVER, 0u);
+  g.partnerHp = 0;
+  ASSERT_TRUE(RunUntil([] { return (g_SystemWork->game.status1 & STATUS1_GAME_OVER) != 0; }));
 }
 
 }  // namespace
