@@ -8,6 +8,8 @@
 
 #include "player/companion_fixture.h"
 #include "prog/enemy/lib/em_pack.h"
+#include "prog/player/ally/ally_gunner.h"
+#include "prog/player/ally/armed_ally.h"
 
 namespace pltest {
 namespace {
@@ -81,6 +83,67 @@ TEST_F(PartnerVariantTest, TheThirdVariantStartsWith1200HitPoints) {
   auto* c = dynamic_cast<PartnerVariantC*>(BuildOnPackage(PartnerVariantCCreate, 12, pack));
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->hp, 1200);
+}
+
+}  // namespace
+}  // namespace pltest
+
+namespace pltest {
+namespace {
+
+// Every partner call of the interface with each class in the partner pointer: the three partner
+// variants, the armed ally and player kind 2's companion (id 2 in that kind's table).
+TEST_F(PartnerVariantTest, EveryPartnerCallWithEachClassPresent) {
+  const struct {
+    int (*create)(void*);
+    uint8_t id;
+    PackSpec spec;
+    bool commands;  // takes the go-to and wait orders (a PartnerBase that is not id 2)
+    uint32_t stateBits;  // after the set-up frame 3000 from the player: following, free
+  } cases[] = {{PartnerVariantACreate, 2, PartnerSpec(), false, 0},
+               {PartnerEscortedCreate, 3, PartnerSpec(), true, 0x20000002},
+               {PartnerVariantCCreate, 12, PartnerSpec(), true, 0},
+               {ArmedAllyCreate, 4, ArmedAllySpec(), false, 0},
+               {AllyGunnerCreate, 2, GunnerSpec(), false, 0}};
+  for (const auto& c : cases) {
+    MakePlayer();
+    std::vector<uint8_t> pack = CompanionPackage(c.spec);
+    EnemyBase* u = BuildOnPackage(c.create, c.id, pack);
+    ASSERT_NE(u, nullptr) << int{c.id};
+    const Vec4 at{0, 0, 3000, 1};
+    ModelSetPosRotY(u, &at, 0.0f);
+    g_PartnerUnit = u;
+    u->Move();  // its set-up frame
+    const std::string what = "id " + std::to_string(c.id);
+    EXPECT_EQ(PartnerGetStateBits(), c.stateBits) << what;
+    const Vec4 point{500, 0, 3000, 1};
+    PartnerGoTo(point.x, point.y, point.z, kPartnerNoPoint, 0);
+    if (PartnerBase* p = PartnerOf(u)) {
+      EXPECT_EQ((p->modeBits & PARTNER_MODE_GO_TO) != 0, c.commands) << what;
+    }
+    PartnerSetWaitPoint(&point, 0.0f);
+    PartnerSetFace(1);
+    PartnerSetHands(1);
+    PartnerSetLookDelay(10);
+    PartnerStopVoice();
+    PartnerIsFree();
+    PartnerIsAvailable();
+    PartnerCanReach();
+    auto* enemy = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+    const EmRoutine held = [](EnemyBase*) {};
+    PartnerSetExtRoutine(enemy, held);
+    EXPECT_EQ(u->routine[0], 4) << what;
+    EXPECT_EQ(CompanionOf(u)->extRoutine, held) << what;
+    u->Move();
+    PartnerClearExtRoutine();
+    EXPECT_EQ(u->routine[0], 0) << what;
+    for (int i = 0; i < 5; ++i) u->Move();
+    PartnerCommand(2, 0);  // id 2 takes no command: it stays
+    EXPECT_EQ(g_PartnerUnit == nullptr, c.id != PARTNER_ID_NO_COMMANDS) << what;
+    g_EnemyPool.Release(u);
+    g_PartnerUnit = nullptr;
+    g_EnemyPool.Release(enemy);
+  }
 }
 
 }  // namespace
