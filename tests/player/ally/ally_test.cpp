@@ -126,5 +126,52 @@ TEST_F(AllyTest, TheModulesEpilogReleasesEveryThrownSupply) {
   EXPECT_EQ(AllyThrownItemCreate(&hand, 0.0f), nullptr) << "the kind is no longer built";
 }
 
+TEST_F(AllyTest, TheGoalByPriority) {
+  ArmedAlly* a = MakeAlly();
+  ASSERT_NE(a, nullptr);
+  auto* enemy = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  enemy->hp = 10;
+  const struct {
+    uint8_t allyFlags, senseFlags, behaviour;
+    bool target;
+    uint16_t room;
+    int goal;
+  } cases[] = {
+      {ALLY_FLAG_HIT_DUE, ALLY_SENSE_EXPLOSIVE, 0, true, 0, ALLY_GOAL_HIT},
+      {0, ALLY_SENSE_EXPLOSIVE | ALLY_SENSE_AIMED_AT, 0, true, 0, ALLY_GOAL_EXPLOSIVE},
+      {ALLY_FLAG_DOWN, ALLY_SENSE_REACTED, 0, true, 0, ALLY_GOAL_AIM_LIFTED},
+      {ALLY_FLAG_DOWN, ALLY_SENSE_AIMED_AT, 0, true, 0, ALLY_GOAL_DOWN},
+      {0, ALLY_SENSE_AIMED_AT | ALLY_SENSE_REACTED, 2, true, 0, ALLY_GOAL_AIMED_AT},
+      {0, 0, 2, true, 0, ALLY_GOAL_ESCORT},
+      {ALLY_FLAG_POINT_REACHED, 0, 2, true, 0, ALLY_GOAL_COMBAT},
+      {0, ALLY_SENSE_PROP_ZONE, 1, true, 0, ALLY_GOAL_PROP_ZONE},
+      {0, 0, 1, true, 0, ALLY_GOAL_LOOK_AROUND},
+      {0, ALLY_SENSE_SUPPLY, 0, true, 0, ALLY_GOAL_SUPPLY},
+      {0, ALLY_SENSE_SUPPLY, 0, true, 0x11C, ALLY_GOAL_COMBAT},  // the player inside the room-0x11C zone
+      {0, 0, 0, true, 0, ALLY_GOAL_COMBAT},
+      {0, 0, 0, false, 0, ALLY_GOAL_FOLLOW},
+  };
+  for (const auto& c : cases) {
+    g_SystemWork->game.currentRoom = c.room;
+    const Vec4 at = c.room ? Vec4{112000, 0, -46500, 1} : Vec4{0, 0, 0, 1};
+    ModelSetPosRotY(PlPlayer(), &at, 0.0f);
+    AllyGoalSet(&a->goal, ALLY_GOAL_NONE);
+    a->goal.taskState = 2;
+    a->allyFlags = c.allyFlags;
+    a->senses.senseFlags = c.senseFlags;
+    a->behaviourKind = c.behaviour;
+    a->goal.goalFlags = 0;
+    a->senses.target.Clear();
+    if (c.target) a->senses.target.Set(enemy);
+    AllyChooseGoal(a);
+    EXPECT_EQ(a->goal.goalId, c.goal) << "flags " << int{c.allyFlags} << " senses " << int{c.senseFlags};
+    EXPECT_EQ(a->goal.goalType, a->goal.goalId);
+    if (c.senseFlags == ALLY_SENSE_SUPPLY) {
+      EXPECT_EQ(a->senses.senseFlags & ALLY_SENSE_SUPPLY, 0) << "the trigger is cleared either way";
+    }
+  }
+  g_SystemWork->game.currentRoom = 0;
+}
+
 }  // namespace
 }  // namespace pltest
