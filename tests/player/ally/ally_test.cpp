@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "player/companion_fixture.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/object/pool/obj_pool.h"
@@ -171,6 +173,42 @@ TEST_F(AllyTest, TheGoalByPriority) {
     }
   }
   g_SystemWork->game.currentRoom = 0;
+}
+
+TEST_F(AllyTest, TheKnifePointedAtItTakesAFixedHalfAngleWhateverThePlayersYaw) {
+  ArmedAlly* a = MakeAlly();
+  ASSERT_NE(a, nullptr);
+  PlayerBase* player = PlPlayer();
+  g_SystemWork->game.weaponId = 16;
+  const struct {
+    float yaw, off;
+    bool aimed;
+  } cases[] = {{0.0f, 0.0f, true},  {0.0f, 0.6f, true},  {0.0f, 0.9f, false},
+               {2.0f, 0.3f, true},  {2.0f, -0.7f, true}, {-2.5f, 1.2f, false}};
+  for (const auto& c : cases) {
+    const Vec4 origin{0, 0, 0, 1};
+    ModelSetPosRotY(player, &origin, c.yaw);
+    const Vec4 there{std::sin(c.yaw + c.off) * 1500.0f, 0, std::cos(c.yaw + c.off) * 1500.0f, 1};
+    ModelSetPosRotY(a, &there, 0.0f);
+    player->routine[0] = 0, player->routine[1] = 6, player->routine[2] = 1;  // ready
+    a->senses.senseFlags = 0;
+    AllySensesUpdate(a);
+    EXPECT_EQ((a->senses.senseFlags & ALLY_SENSE_AIMED_AT) != 0, c.aimed) << c.yaw << " " << c.off;
+  }
+  g_SystemWork->game.weaponId = 0;
+}
+
+TEST_F(AllyTest, ATalkThatPlaysNothingLeavesTheVoiceHandleAt0) {
+  ArmedAlly* a = MakeAlly();
+  ASSERT_NE(a, nullptr);
+  AllyController& c = a->controller;
+  EXPECT_EQ(c.talkVoice, ALLY_VOICE_NONE);
+  c.talkVoice = 77;  // a voice still playing
+  g_SystemWork->game.playerHp = 0;  // nothing is said while the player is down
+  AllyTalkSay(&c, 113, 14, 60);
+  EXPECT_EQ(c.talkVoice, 0u) << "a sound handle of 0 is none, as everywhere";
+  EXPECT_EQ(c.talkActive, 0);
+  g_SystemWork->game.playerHp = 1200;
 }
 
 }  // namespace
