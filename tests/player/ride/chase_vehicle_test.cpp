@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "player/companion_fixture.h"
+#include "prog/runtime/input/pad.h"
+#include "prog/runtime/states/gameover.h"
 #include "prog/world/curve/curve_path.h"
 #include "prog/world/maths/game_math.h"
 #include "world/world_fixtures.h"
@@ -88,6 +90,38 @@ TEST_F(ChaseVehicleTest, ForwardHeldKeepsTopSpeedAndAFullPursuitCounterAndAtCrui
   EXPECT_EQ(frames, 150);
   EXPECT_EQ(w->routine[1], CHASE_CAUGHT_STATE);
   EXPECT_EQ(g_SystemWork->game.playerHp, 0);
+  // Caught: the game over starts 30 frames on, the player in his caught step.
+  w->Move();
+  EXPECT_NE(g_SystemWork->game.status1 & STATUS1_GAME_OVER, 0u);
+  EXPECT_EQ(g_GameOverArgs.delay, 30u);
+  EXPECT_EQ(PlPlayer()->routine[2], CHASE_STEP_CAUGHT);
+  EXPECT_TRUE(w->targetFlags & CHASE_CAUGHT);
+}
+
+TEST_F(ChaseVehicleTest, TheFirstTrickJumpAndTheLaterOnesPlayTheirOwnMotions) {
+  const struct {
+    uint32_t buttons;
+    int slot;
+    int32_t word;  // the player's jump kind
+  } jumps[] = {{0, 10, 0}, {PAD_R1 | PAD_L1, 19, 2}, {PAD_R1, 10, 0}};
+  // The first jump with the trick press plays slot 13 (kind 1); every jump after the first is a later
+  // one.
+  ChaseVehicle* first = Running();
+  ASSERT_NE(first, nullptr);
+  g_PadChannels[0].button = PAD_R1 | PAD_L1;
+  first->routine[1] = CHASE_JUMP, first->routine[2] = 0;
+  first->Move();
+  EXPECT_EQ(PlayingOf(first), 13);
+  EXPECT_EQ(PlPlayer()->stateWork[0], 1);
+  EXPECT_EQ(PlPlayer()->routine[2], CHASE_STEP_JUMP);
+  for (const auto& j : jumps) {
+    g_PadChannels[0].button = j.buttons;
+    first->routine[1] = CHASE_JUMP, first->routine[2] = 0;
+    first->Move();
+    EXPECT_EQ(PlayingOf(first), j.slot) << j.buttons;
+    EXPECT_EQ(PlPlayer()->stateWork[0], j.word) << j.buttons;
+  }
+  g_PadChannels[0].button = 0;
 }
 
 TEST_F(ChaseVehicleTest, SidewaysSteps80OneWayAnd50TheOtherUpTo400) {
