@@ -89,6 +89,49 @@ TEST_F(LakeBoatTest, ABowAtTheRopesLengthStaysOnItsCircle) {
   EXPECT_NEAR(Hull(b), 4000.0f, 1.0f);
 }
 
+TEST_F(LakeBoatTest, TheFerriesArriveAfterTheirTimersAtTheirLandingPoints) {
+  const struct {
+    uint8_t state;
+    int forward, arrive;
+    float yaw, x, y, z;
+  } cases[] = {{BOAT_ARRIVAL_A, 45, 75, 1.47f, -500.0f, -2280.0f, -16870.0f},
+               {BOAT_ARRIVAL_B, 65, 95, 1.568879f, 38250.0f, -15000.0f, 52360.0f},
+               {BOAT_ARRIVAL_C, 65, 95, 1.57f, -46610.0f, -15000.0f, 39280.0f}};
+  for (const auto& c : cases) {
+    LakeBoat* b = MakeBoat();
+    ASSERT_NE(b, nullptr);
+    b->routine[0] = EM_ROUTINE_NORMAL, b->routine[1] = c.state, b->routine[2] = b->routine[3] = 0;
+    int frames = 0, driven = 0;
+    while (b->routine[1] == c.state && frames < 200) {
+      const int32_t left = b->stateTimer;
+      b->Move();
+      ++frames;
+      if (b->stateTimer != left) ++driven;  // a frame of the drive forward
+    }
+    EXPECT_EQ(frames, c.arrive) << int{c.state};
+    EXPECT_EQ(driven, c.forward) << int{c.state};
+    EXPECT_EQ(b->routine[1], BOAT_MOORED);
+    const PlayerBase* p = PlPlayer();
+    EXPECT_EQ(p->routine[2], BOAT_STEP_LAND);
+    EXPECT_FLOAT_EQ(PlWordFloat(p, 8), c.yaw);
+    EXPECT_FLOAT_EQ(PlWordFloat(p, 9), c.x);
+    EXPECT_FLOAT_EQ(PlWordFloat(p, 10), c.y);
+    EXPECT_FLOAT_EQ(PlWordFloat(p, 11), c.z);
+    g_EnemyPool.Release(b);
+  }
+}
+
+TEST_F(LakeBoatTest, WithoutACreatureTheRopeIsUntetheredAndHidden) {
+  LakeBoat* b = MakeBoat();
+  ASSERT_NE(b, nullptr);
+  b->routine[0] = EM_ROUTINE_NORMAL, b->routine[1] = BOAT_TOWED, b->routine[2] = b->routine[3] = 0;
+  for (int i = 0; i < 5; ++i) b->Move();
+  EXPECT_EQ(b->points[0].tethered, 0u);
+  if (ModelObject* rope = b->rope.Get()) {
+    EXPECT_EQ(rope->flags & UNIT_DATA_BOUND, 0u) << "not drawn";
+  }
+}
+
 TEST_F(LakeBoatTest, TheRidersTables) {
   const struct {
     int boatHp, playerHp, bit;
