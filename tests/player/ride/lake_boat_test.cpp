@@ -89,6 +89,25 @@ TEST_F(LakeBoatTest, ABowAtTheRopesLengthStaysOnItsCircle) {
   EXPECT_NEAR(Hull(b), 4000.0f, 1.0f);
 }
 
+TEST_F(LakeBoatTest, TheWallStopsTheBoatButNotTheFerries) {
+  for (const uint8_t variant : {0, 1}) {
+    LakeBoat* b = MakeBoat();
+    ASSERT_NE(b, nullptr);
+    SetRoom({{-20000, 20000, 8000, -2000, 4000, 0}});
+    b->variant = variant;
+    Drive(b, BOAT_DRIVE_FORWARD, 150);
+    const float bow = b->points[0].pos.z;
+    if (BoatIsFerry(b)) {
+      EXPECT_GT(bow, 8000.0f) << "a ferry keeps to its course through the walls";
+    } else {
+      EXPECT_LT(bow, 8000.0f - 250.0f) << "the bow is held off the wall";
+      EXPECT_GT(bow, 6000.0f) << "it got there";
+    }
+    EXPECT_NEAR(Hull(b), 4000.0f, 1.0f);
+    g_EnemyPool.Release(b);
+  }
+}
+
 TEST_F(LakeBoatTest, TheFerriesArriveAfterTheirTimersAtTheirLandingPoints) {
   const struct {
     uint8_t state;
