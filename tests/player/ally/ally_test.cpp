@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "player/companion_fixture.h"
@@ -209,6 +210,41 @@ TEST_F(AllyTest, ATalkThatPlaysNothingLeavesTheVoiceHandleAt0) {
   EXPECT_EQ(c.talkVoice, 0u) << "a sound handle of 0 is none, as everywhere";
   EXPECT_EQ(c.talkActive, 0);
   g_SystemWork->game.playerHp = 1200;
+}
+
+TEST_F(AllyTest, TheSupplyTriggerEvery1800Frames) {
+  ArmedAlly* a = MakeAlly();
+  ASSERT_NE(a, nullptr);
+  std::vector<int> set;
+  for (int frame = 1; frame <= 3700; ++frame) {
+    AllySensesUpdate(a);
+    if (a->senses.senseFlags & ALLY_SENSE_SUPPLY) set.push_back(frame);
+    a->senses.senseFlags &= static_cast<uint8_t>(~ALLY_SENSE_SUPPLY);
+  }
+  EXPECT_EQ(set, (std::vector<int>{1800, 3600}));
+}
+
+TEST_F(AllyTest, ALossOfHitPointsIsRemarkedOn30FramesLaterOnce) {
+  ArmedAlly* a = MakeAlly({0, 0, 1500, 1});
+  ASSERT_NE(a, nullptr);
+  g_SystemWork->game.playerHp = 1200;
+  const auto frame = [a] {
+    AllyGoalSet(&a->goal, ALLY_GOAL_FOLLOW);
+    AllyChooseGoal(a);
+  };
+  frame();
+  g_SystemWork->game.playerHp = 900;
+  std::vector<int> remarks;
+  for (int n = 0; n < 400; ++n) {
+    frame();
+    if (a->controller.talkActive) remarks.push_back(n);
+    a->controller.talkActive = 0;
+    if (n == 200) g_SystemWork->game.playerHp = 850;  // a second loss, after the first was taken in
+  }
+  ASSERT_FALSE(remarks.empty());
+  EXPECT_EQ(remarks.front(), 30);
+  EXPECT_EQ(std::count(remarks.begin(), remarks.end(), 30), 1);
+  EXPECT_EQ(remarks, (std::vector<int>{30, 231})) << "one remark for each loss";
 }
 
 }  // namespace
