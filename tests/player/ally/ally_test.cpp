@@ -247,5 +247,25 @@ TEST_F(AllyTest, ALossOfHitPointsIsRemarkedOn30FramesLaterOnce) {
   EXPECT_EQ(remarks, (std::vector<int>{30, 231})) << "one remark for each loss";
 }
 
+TEST_F(AllyTest, TenShotsThenAReload) {
+  ArmedAlly* a = MakeAlly({0, 0, 1500, 1});
+  ASSERT_NE(a, nullptr);
+  auto* enemy = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  enemy->hp = 100;
+  enemy->position = Vec4{0, 0, 7000, 1};
+  enemy->Update();
+  std::string events;  // S a shot, R the reload, one per attack
+  for (int frame = 0; frame < 4000 && events.size() < 12; ++frame) {
+    a->senses.target.Set(enemy);
+    const size_t shots = shots_.shots.size();
+    const uint8_t step = a->routine[0] == ALLY_ACT_ATTACK ? a->routine[1] : 0;
+    a->Move();
+    enemy->hp = 100;
+    if (a->routine[0] == ALLY_ACT_ATTACK && step == 2 && a->routine[1] == 3)
+      events += shots_.shots.size() > shots ? 'S' : 'R';
+  }
+  EXPECT_EQ(events.substr(0, 11), "SSSSSSSSSSR");
+}
+
 }  // namespace
 }  // namespace pltest
