@@ -151,6 +151,38 @@ TEST_F(LakeBoatTest, WithoutACreatureTheRopeIsUntetheredAndHidden) {
   }
 }
 
+TEST_F(LakeBoatTest, ReadyTakesTheHarpoonAndReleasingDropsIt) {
+  LakeBoat* b = MakeBoat();
+  ASSERT_NE(b, nullptr);
+  BoatRiderStart(b, BOAT_STEP_STEER);
+  PlayerBase* p = PlPlayer();
+  RoomFrames(5);
+  ASSERT_EQ(p->routine[2], BOAT_STEP_STEER);
+  EXPECT_EQ(p->rideUnit.Get(), b);
+  RoomFrames(40, PL_PAD_READY);
+  EXPECT_EQ(p->routine[2], BOAT_STEP_READY);
+  ModelObject* harpoon = p->heldHarpoon.Get();
+  ASSERT_NE(harpoon, nullptr) << "in his right hand";
+  RoomFrames(60);
+  EXPECT_EQ(p->heldHarpoon.Get(), nullptr) << "released, it is dropped";
+  EXPECT_EQ(p->routine[2], BOAT_STEP_STEER);
+}
+
+TEST_F(LakeBoatTest, AGoneBoatGivesThePlayerBackHisOwnRoutine) {
+  LakeBoat* b = MakeBoat();
+  ASSERT_NE(b, nullptr);
+  BoatRiderStart(b, BOAT_STEP_STEER);
+  PlayerBase* p = PlPlayer();
+  RoomFrames(3);
+  ASSERT_EQ(PlCharacterHook, BoatRideHook);
+  g_EnemyPool.Release(b);
+  RoomFrames(2);
+  EXPECT_EQ(PlCharacterHook, nullptr);
+  EXPECT_EQ(p->rideUnit.Get(), nullptr);
+  EXPECT_EQ(p->dataBlock, p->ownDataBlock);
+  EXPECT_NE(p->routine[1], PL_NORMAL_RIDE) << "he stands again";
+}
+
 TEST_F(LakeBoatTest, TheRidersTables) {
   const struct {
     int boatHp, playerHp, bit;
