@@ -4,7 +4,7 @@
 // memory stays flat; weapon 1's module (a stand-in registered here, with the single-shot family and the
 // recording fake weapon) is loaded with its package from the data folder, and the keys ready, fire and
 // reload it; the room set-up spawns the partner from her module and package, she follows the walking
-// player and her death starts the game over.
+// player, ducks when he aims at her and her death starts the game over.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -184,9 +184,10 @@ TEST_F(PlayerGame, TheKeysReadyFireAndReloadWeapon1ThroughItsModule) {
   g_SystemWork->game.weaponId = 0;
 }
 
-TEST_F(PlayerGame, TheSetUpSpawnsHerSheFollowsTheWalkingPlayerAndHerDeathEndsTheGame) {
+TEST_F(PlayerGame, TheSetUpSpawnsHerSheFollowsTheWalkingPlayerDucksWhenHeAimsAndHerDeathEndsTheGame) {
   StartNewGame();
   SystemWorkGame& g = g_SystemWork->game;
+  g.weaponId = 1;
   g.status4 |= STATUS4_PARTNER_SPAWN;
   g.partnerHp = g.partnerHpMax = 600;
   EnterRoom(0x105);
@@ -209,10 +210,26 @@ TEST_F(PlayerGame, TheSetUpSpawnsHerSheFollowsTheWalkingPlayerAndHerDeathEndsThe
   EXPECT_GT(std::sqrt(MathDistSqXZ(&p->position, &start)), 300.0f) << "she walked after him";
   EXPECT_LT(std::sqrt(MathDistSqXZ(&p->position, &player->position)), 1200.0f) << "and caught up";
   EXPECT_LT(farthest, 3000.0f);
+  // He turns to her and readies the weapon (right shift): in his line of fire she ducks, crouching with
+  // her head covered (motion 69, then 70 held).
+  PlayerBase* pl = PlPlayer();
+  ModelSetPosRotY(pl, &pl->position, MathYawTo(&pl->position, &p->position));
+  host::NullSetKey(kScanRightShift, true);
+  bool ducked = false;
+  for (int i = 0; i < 60 && !ducked; ++i) {
+    Frame();
+    const int playing = p->motion.data ? p->motion.data->frameWord & 0x3FFF : 0;
+    ducked = p->routine[0] == PARTNER_MAIN_NORMAL && p->routine[1] == PARTNER_LINE_OF_FIRE &&
+             (playing == 69 || playing == 70);
+  }
+  host::NullSetKey(kScanRightShift, false);
+  EXPECT_TRUE(ducked);
+  for (int i = 0; i < 60; ++i) Frame();
   // Her hit points at 0: the game over starts.
   EXPECT_EQ(g.status1 & STATUS1_GAME_OVER, 0u);
   g.partnerHp = 0;
   ASSERT_TRUE(RunUntil([] { return (g_SystemWork->game.status1 & STATUS1_GAME_OVER) != 0; }));
+  g.weaponId = 0;
 }
 
 }  // namespace
