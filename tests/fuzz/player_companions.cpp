@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   b.U16(0, 2);
   for (uint32_t k = 0; k < 2; ++k) {
     const uint32_t at = CURVE_PATH_HEADER + k * CURVE_KEY_SIZE;
-    b.F32(at + 8, k * 2.0e6f), b.F32(at + 16, 1.0f), b.F32(at + 24, k * 2.0e6f);
+    b.F32(at + 8, k * 2.0e6f - 50000.0f), b.F32(at + 16, 1.0f), b.F32(at + 24, k * 2.0e6f);
+    b.U8(at + 31, 1), b.U8(at + 32, 100);  // bound to the path frame's root
   }
   b.Fit(CURVE_PATH_HEADER + 2 * CURVE_KEY_SIZE);
   g_path = b.b;

@@ -20,14 +20,16 @@ class ChaseVehicleTest : public CompanionTest {
  protected:
   void SetUp() override {
     CompanionTest::SetUp();
-    // Two keys along +z, the time equal to the distance: 2,000,000 long.
+    // Two keys along +z, the time equal to the distance: 2,000,000 long, from z = -50000 (a run starts
+    // 50000 along it: at the room's origin).
     worldtest::Bytes b;
     b.U16(0, 2);
     for (uint32_t k = 0; k < 2; ++k) {
       const uint32_t at = CURVE_PATH_HEADER + k * CURVE_KEY_SIZE;
-      b.F32(at, 0.0f), b.F32(at + 4, 0.0f), b.F32(at + 8, k * 2.0e6f);
+      b.F32(at, 0.0f), b.F32(at + 4, 0.0f), b.F32(at + 8, k * 2.0e6f - 50000.0f);
       b.F32(at + 16, 1.0f);
       b.F32(at + 24, k * 2.0e6f);
+      b.U8(at + 31, 1), b.U8(at + 32, 100);  // bound to the path frame's root
     }
     b.Fit(CURVE_PATH_HEADER + 2 * CURVE_KEY_SIZE);
     block_ = b.b;
@@ -124,6 +126,28 @@ TEST_F(ChaseVehicleTest, TheFirstTrickJumpAndTheLaterOnesPlayTheirOwnMotions) {
   g_PadChannels[0].button = 0;
 }
 
+TEST_F(ChaseVehicleTest, AWallAheadCrashesTheRide) {
+  SetRoom({{-2000, 2000, 6000, 0, 2000, 0x800}});
+  ChaseVehicle* v = Running();
+  ASSERT_NE(v, nullptr);
+  int frames = 0;
+  while (v->routine[1] == CHASE_RUN && frames < 60) {
+    Frames(v, 1, PL_PAD_FORWARD), ++frames;
+  }
+  EXPECT_EQ(v->routine[1], CHASE_CRASH);
+  EXPECT_LT(v->position.z, 6000.0f - 2500.0f + 1440.0f) << "within 3500 of the wall";
+  EXPECT_EQ(g_SystemWork->game.playerHp, 0);
+  v->Move();
+  EXPECT_EQ(PlPlayer()->routine[2], CHASE_STEP_CRASH);
+  // A wall without the attribute is no crash.
+  SetRoom({{-2000, 2000, 6000, 0, 2000, 0x10}});
+  g_SystemWork->game.playerHp = 1200;
+  ChaseVehicle* w = Running();
+  ASSERT_NE(w, nullptr);
+  Frames(w, 20, PL_PAD_FORWARD);
+  EXPECT_EQ(w->routine[1], CHASE_RUN);
+}
+
 TEST_F(ChaseVehicleTest, SidewaysSteps80OneWayAnd50TheOtherUpTo400) {
   ChaseVehicle* v = Running();
   ASSERT_NE(v, nullptr);
@@ -151,7 +175,10 @@ TEST_F(ChaseVehicleTest, TheTrailClosesFrom8000To4000AsThePursuitDrains) {
   const auto behind = [&] { return MathDistance(&v->position, &trail->position); };
   const struct {
     float pursuit, distance;
-  } cases[] = {{kChasePursuit, 8000}, {kChasePursuit / 2, 6000}, {kChasePursuit / 4, 5000}, {0, 4000}};
+  } cases[] = {{kChasePursuit, 8000},
+               {kChasePursuit / 2, 6000},
+               {kChasePursuit / 4, 5000},
+               {kChasePursuit / 96, 4041.67f}};  // at 0 it is caught
   for (const auto& c : cases) {
     v->pursuit = c.pursuit;
     Frames(v, 1, PL_PAD_FORWARD);
