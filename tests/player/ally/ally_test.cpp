@@ -11,6 +11,7 @@
 #include "player/companion_fixture.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/world/maths/game_math.h"
 
 namespace pltest {
 namespace {
@@ -265,6 +266,25 @@ TEST_F(AllyTest, TenShotsThenAReload) {
       events += shots_.shots.size() > shots ? 'S' : 'R';
   }
   EXPECT_EQ(events.substr(0, 11), "SSSSSSSSSSR");
+}
+
+TEST_F(AllyTest, APlayer6000AwayIsRunToAndReachedWithin1500) {
+  ArmedAlly* a = MakeAlly({0, 0, 6000, 1});
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->behaviourKind, 0);
+  bool ran = false;
+  int frames = 0;
+  const ModelObject* player = g_PlayerUnit;
+  for (; frames < 900 && std::sqrt(MathDistSqXZ(&a->position, &player->position)) > 1500.0f; ++frames) {
+    a->Move();
+    ran = ran || a->routine[0] == ALLY_ACT_RUN;
+  }
+  EXPECT_TRUE(ran) << "beyond 5000 it runs";
+  EXPECT_LT(frames, 900);
+  for (int i = 0; i < 120; ++i) a->Move();
+  const float d = std::sqrt(MathDistSqXZ(&a->position, &player->position));
+  EXPECT_LE(d, 1500.0f) << "it stays with him";
+  EXPECT_NE(a->routine[0], ALLY_ACT_RUN);
 }
 
 }  // namespace
