@@ -69,6 +69,18 @@ TEST_F(LakeBoatTest, ATurnWithoutForwardTurnsOnTheSpot) {
     EXPECT_EQ(b->driveBits, 0u) << "the request is the frame's";
     g_EnemyPool.Release(b);
   }
+  // Towed by the creature, the turn on the spot is half as sharp and twice as strong.
+  LakeBoat* b = MakeBoat();
+  ASSERT_NE(b, nullptr);
+  auto* creature = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  creature->id = BOAT_CREATURE_ID;
+  creature->hp = 100;
+  b->monster.Set(creature);
+  b->points[1].vel = Vec4{};
+  b->driveBits = BOAT_DRIVE_TURN_B;
+  LakeBoatDrive(b);
+  EXPECT_NEAR(b->steerAngle, kPi / 16, 1e-5f);
+  EXPECT_NEAR(std::hypot(b->points[1].vel.x, b->points[1].vel.z), 50.0f, 1e-3f);
 }
 
 TEST_F(LakeBoatTest, ABowAtTheRopesLengthStaysOnItsCircle) {
