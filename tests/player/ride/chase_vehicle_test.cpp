@@ -148,6 +148,29 @@ TEST_F(ChaseVehicleTest, AWallAheadCrashesTheRide) {
   EXPECT_EQ(w->routine[1], CHASE_RUN);
 }
 
+TEST_F(ChaseVehicleTest, APitEndsTheRideAndARampThrowsItIntoAJump) {
+  // A pit at 3000 to 4000: the fall, the player down and the game over 30 frames on.
+  SetRoom({}, {{-8000, 3000, 0.0f}, {3000, 4000, 0.0f, 0x2000}, {4000, 8000, 0.0f}});
+  ChaseVehicle* v = Running();
+  ASSERT_NE(v, nullptr);
+  for (int i = 0; i < 30 && v->routine[1] == CHASE_RUN; ++i) Frames(v, 1, PL_PAD_FORWARD);
+  EXPECT_EQ(v->routine[1], CHASE_FALL);
+  EXPECT_GE(v->position.z, 3000.0f - 1440.0f);
+  v->Move();
+  EXPECT_EQ(g_SystemWork->game.playerHp, 0);
+  EXPECT_EQ(PlPlayer()->routine[2], CHASE_STEP_FALL);
+  EXPECT_EQ(g_GameOverArgs.delay, 30u);
+  // A ramp there: a jump.
+  g_SystemWork->game.status1 &= ~STATUS1_GAME_OVER;
+  g_SystemWork->game.playerHp = 1200;
+  SetRoom({}, {{-8000, 3000, 0.0f}, {3000, 4000, 0.0f, 0x80000}, {4000, 8000, 0.0f}});
+  ChaseVehicle* w = Running();
+  ASSERT_NE(w, nullptr);
+  for (int i = 0; i < 30 && w->routine[1] == CHASE_RUN; ++i) Frames(w, 1, PL_PAD_FORWARD);
+  EXPECT_EQ(w->routine[1], CHASE_JUMP);
+  EXPECT_FLOAT_EQ(w->vertSpeed, 200.0f);
+}
+
 TEST_F(ChaseVehicleTest, SidewaysSteps80OneWayAnd50TheOtherUpTo400) {
   ChaseVehicle* v = Running();
   ASSERT_NE(v, nullptr);
