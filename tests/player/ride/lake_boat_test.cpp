@@ -8,6 +8,7 @@
 
 #include "player/companion_fixture.h"
 #include "prog/world/maths/game_math.h"
+#include "prog/world/view/camera_view.h"
 
 namespace pltest {
 namespace {
@@ -193,6 +194,27 @@ TEST_F(LakeBoatTest, AGoneBoatGivesThePlayerBackHisOwnRoutine) {
   EXPECT_EQ(p->rideUnit.Get(), nullptr);
   EXPECT_EQ(p->dataBlock, p->ownDataBlock);
   EXPECT_NE(p->routine[1], PL_NORMAL_RIDE) << "he stands again";
+}
+
+TEST_F(LakeBoatTest, AimedAtTheScreenCentreTheHarpoonFliesTo25000AheadOfTheCamera) {
+  MakePlayer();
+  PlayerBase* p = PlPlayer();
+  CamResetBlock();  // eye (0, 1000, 2000) looking at the origin
+  CamBlock& cam = g_SystemWork->camera;
+  CamCalcViewMatrix(&cam);
+  p->aimYaw = 0.0f;
+  p->rideSteer = (180.0f - 224.0f) / 0.390625f;  // the aim point at the screen's centre
+  float x = 0.0f, y = 0.0f;
+  BoatAimScreenPoint(p, &x, &y);
+  EXPECT_FLOAT_EQ(x, 256.0f);
+  EXPECT_FLOAT_EQ(y, 224.0f);
+  const Vec4 target = BoatThrowTarget(p);
+  Vec4 ahead;
+  VecSub(&cam.target, &cam.eye, &ahead);
+  VecNormalizeOrZero(&ahead, &ahead);
+  EXPECT_NEAR(target.x, cam.eye.x + ahead.x * 25000.0f, 25.0f);
+  EXPECT_NEAR(target.y, cam.eye.y + ahead.y * 25000.0f, 25.0f);
+  EXPECT_NEAR(target.z, cam.eye.z + ahead.z * 25000.0f, 25.0f);
 }
 
 TEST_F(LakeBoatTest, TheRidersTables) {

@@ -639,7 +639,7 @@ Vec4 BoatThrowTarget(const PlayerBase* p) {
   float x = 0.0f, y = 0.0f;
   BoatAimScreenPoint(p, &x, &y);
   Vec4 dir;
-  CamScreenToWorldDir(x, y, &dir);
+  CamScreenRay(x, y, &dir);
   const Vec4& eye = g_SystemWork->camera.eye;
   return Vec4{eye.x + dir.x * 25000.0f, eye.y + dir.y * 25000.0f, eye.z + dir.z * 25000.0f, 1.0f};
 }
