@@ -217,6 +217,47 @@ TEST_F(LakeBoatTest, AimedAtTheScreenCentreTheHarpoonFliesTo25000AheadOfTheCamer
   EXPECT_NEAR(target.z, cam.eye.z + ahead.z * 25000.0f, 25.0f);
 }
 
+TEST_F(LakeBoatTest, TheRiderViewsEyeTargetAndBlend) {
+  LakeBoat* b = MakeBoat();
+  ASSERT_NE(b, nullptr);
+  const Vec4 boat{1000, 0, 2000, 1}, rider{1300, 0, 2200, 1};
+  b->Place(&boat, 0.0f);  // yaw 0: each frame's offsets add to its point
+  PlayerBase* p = PlPlayer();
+  ModelSetPosRotY(p, &rider, 0.0f);
+  const auto at = [](const Vec4& o, float x, float y, float z) { return Vec4{o.x + x, o.y + y, o.z + z, 1}; };
+  const struct {
+    int view;
+    float blend;
+    Vec4 eye, target;
+    float fov;  // 0: eased from the block's own
+  } cases[] = {
+      {BOAT_VIEW_NORMAL, 0, at(boat, -1000, 1500, -5000), at(boat, 0, 1000, 5000), 0},
+      {BOAT_VIEW_AIMING, 0, at(boat, -500, 1900, -1500), at(boat, 0, 1500, 5000), 0},
+      {BOAT_VIEW_SCRIPTED_AIM, 1.0f, at(rider, -500, 1850, -1800), at(rider, 0, -200, 10000), 0},
+      {BOAT_VIEW_SCRIPTED_STAND, 1.0f, at(rider, -300, 1700, -2500), at(rider, 0, 1600, 10000), 40},
+      {BOAT_VIEW_BOAT_SIDE, 1.0f, at(boat, -3500, 2000, -2000), at(boat, 5000, -500, 500), 40},
+      {BOAT_VIEW_FAR, 1.0f, at(rider, 0, -2000, -40000), rider, 40},
+  };
+  for (const auto& c : cases) {
+    // The published camera already there: a blended view lands on its own eye and target.
+    g_SystemWork->camera.eye = c.eye;
+    g_SystemWork->camera.target = c.target;
+    b->camera.fov = 40.0f;
+    BoatView(b, p, c.view, c.blend);
+    const CamBlock& v = b->camera;
+    EXPECT_NEAR(MathDistance(&v.eye, &c.eye), 0.0f, 0.5f) << "view " << c.view;
+    EXPECT_NEAR(MathDistance(&v.target, &c.target), 0.0f, 0.5f) << "view " << c.view;
+    EXPECT_FLOAT_EQ(v.fov, c.fov ? c.fov : 0.9f * 40.0f + 4.0f) << "view " << c.view;
+  }
+  // The normal view moves the eye half and the target three tenths of the way from the camera's.
+  const Vec4 eye = at(boat, -1000, 1500, -5000), target = at(boat, 0, 1000, 5000);
+  g_SystemWork->camera.eye = at(eye, 0, 0, -2000);
+  g_SystemWork->camera.target = at(target, 1000, 0, 0);
+  BoatView(b, p, BOAT_VIEW_NORMAL, 0.0f);
+  EXPECT_NEAR(b->camera.eye.z, eye.z - 1000.0f, 0.5f);
+  EXPECT_NEAR(b->camera.target.x, target.x + 700.0f, 0.5f);
+}
+
 TEST_F(LakeBoatTest, TheRidersTables) {
   const struct {
     int boatHp, playerHp, bit;
