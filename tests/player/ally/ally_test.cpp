@@ -287,5 +287,28 @@ TEST_F(AllyTest, APlayer6000AwayIsRunToAndReachedWithin1500) {
   EXPECT_NE(a->routine[0], ALLY_ACT_RUN);
 }
 
+TEST_F(AllyTest, AHitDuringTheLookAroundGivesTheHitGoalAndALaterLookAroundEndsAtOnce) {
+  ArmedAlly* a = MakeAlly();
+  ASSERT_NE(a, nullptr);
+  a->behaviourKind = 1;
+  AllyGoalSet(&a->goal, ALLY_GOAL_NONE);
+  AllyChooseGoal(a);
+  ASSERT_EQ(a->goal.goalId, ALLY_GOAL_LOOK_AROUND);
+  for (int i = 0; i < 20; ++i) AllyRunTask(a);
+  EXPECT_EQ(a->goal.goalFlags & ALLY_GOAL_TWIST_DONE, 0) << "still looking around";
+  Hit(a, 2);
+  AllyHitCheck(a);
+  AllyChooseGoal(a);
+  EXPECT_EQ(a->goal.goalId, ALLY_GOAL_HIT);
+  // The reaction over, the look-around is chosen again and ends in its first frame.
+  AllyGoalSet(&a->goal, ALLY_GOAL_NONE);
+  AllyChooseGoal(a);
+  ASSERT_EQ(a->goal.goalId, ALLY_GOAL_LOOK_AROUND);
+  AllyRunTask(a);
+  EXPECT_EQ(a->goal.goalFlags & ALLY_GOAL_TWIST_DONE, ALLY_GOAL_TWIST_DONE);
+  AllyChooseGoal(a);
+  EXPECT_EQ(a->goal.goalId, ALLY_GOAL_FOLLOW);
+}
+
 }  // namespace
 }  // namespace pltest
