@@ -209,5 +209,23 @@ TEST_F(ChaseVehicleTest, TheTrailClosesFrom8000To4000AsThePursuitDrains) {
   }
 }
 
+TEST_F(ChaseVehicleTest, TheLeanBlendOfAMotionOfNoFramesStaysAtFrame0) {
+  MakePlayer();
+  std::vector<Bytes> slots(12);
+  slots[4] = BodyModel();
+  slots[5] = worldtest::TexturePack();
+  slots[7] = MotionBlock(0);
+  slots[8] = MotionBlock(8);
+  std::vector<uint8_t> pack = Package(slots);
+  auto* v = dynamic_cast<ChaseVehicle*>(BuildOnPackage(ChaseVehicleCreate, 0x0E, pack));
+  ASSERT_NE(v, nullptr);
+  v->Move();
+  ASSERT_NE(UnitPackMotion(&v->pack, 7), nullptr);
+  int32_t blend = 3, frame = 5;
+  RideLeanBlend(&v->pack, v, &v->leanLayer, 7, 8, 8, 40.0f, &blend, &frame);
+  EXPECT_EQ(frame, 0);
+  EXPECT_EQ(blend, 2);
+}
+
 }  // namespace
 }  // namespace pltest
