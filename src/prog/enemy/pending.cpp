@@ -14,6 +14,8 @@ int ObjEnemyConstruct(void* slot, uint8_t) {
 
 // The attachment records of the player and the enemies (least: nothing is attached).
 #include "prog/enemy/pending.h"
+#include "prog/enemy/services/em_services.h"
+#include <initializer_list>
 EnemyBase* EmAttachedUnit(const EnemyBase*) { return nullptr; }
 
 // The scenario engine: no random drop, no placement record, no breakable prop yet.
@@ -30,6 +32,18 @@ void EmVaultPanelActionTask(uint32_t) {}
 bool EmVaultPanelBroken(const EnemyBase*) { return false; }
 bool EmTopplerInZone(const EnemyBase*, int) { return false; }
 bool EmTopplerToppled(const EnemyBase*) { return false; }
+EnemyBase* EmDoorFindNear(const EnemyBase*) { return nullptr; }
+int EmCreatureBodyTest(EnemyBase*, const Vec4*, float, Vec4*) { return 0; }
+int DropScoreFirst() {
+  int s = 0;
+  for (int item : {4, 24, 32, 114}) s += EmServiceStandInGet().ItemCount(item);
+  return s;
+}
+int DropScoreSecond() {
+  int s = 0;
+  for (int item : {5, 6, 18, 19, 20, 21, 22}) s += EmServiceStandInGet().ItemCount(item);
+  return s;
+}
 
 // ---- What the enemy framework calls of the player, objects, items and weapons ---------------------
 // (prog/enemy/services/em_services.h): each forwards to the installed stand-in, else to the least body.

@@ -35,6 +35,16 @@ bool EmVaultPanelBroken(const EnemyBase* panel);
 void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* from);
 bool EmTopplerInZone(const EnemyBase* prop, int side);
 bool EmTopplerToppled(const EnemyBase* prop);
+// A usable door (id 0x51) within the unit's reach, or null (its opening is em_services.h's
+// EmDoorOpenFrom).
+EnemyBase* EmDoorFindNear(const EnemyBase* unit);
+// The two supply scores the armed ally compares to choose what it throws: from the player's counts of
+// items 4, 24, 32 and 114, and of items 5, 6 and 18 to 22. Least: the sums of the counts.
+int DropScoreFirst();
+int DropScoreSecond();
+// The lake creature's (id 0x2F) body test: nonzero with the contact when the point touches its body
+// capsules within the radius. Least: no body is touched.
+int EmCreatureBodyTest(EnemyBase* creature, const Vec4* point, float radius, Vec4* out);
 
 // The stand and walk motions (looping). Least: the family's idle and walk choosers, else motion word 0
 // (stand) or 1 (walk) of the variant.

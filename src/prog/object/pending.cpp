@@ -208,3 +208,7 @@ void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* point) {
   if (point) c.position = *point;
 }
 
+
+// The lake boat's objects (svc_object.h): the thrown harpoon and the bumped props do not move yet.
+void ObjHeldThrow(ModelObject*, const Vec4*) {}
+void ObjBumpReact(ModelObject*) {}

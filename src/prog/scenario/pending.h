@@ -75,3 +75,8 @@ void EvtBgmStop(int channel);
 // Every weapon module registered with the module registry (defined with the weapons, prog/weapon): the
 // weapon load calls it before it asks for a module.
 void WeaponModulesRegister();
+
+// The ladder a trigger area marks at a point, as the partner's action check reads it: its height
+// change (positive up) and its rung count. Least body: no area marks one.
+struct Vec4;
+bool AreaLadderAt(const Vec4* point, float* heightChange, int* rungs);

@@ -9,18 +9,16 @@ void SpriteSlotsDraw() {}
 
 
 
-// The partner, the character pool and the HUD as the camera reads them, until they are built.
+// The partner's damage area, the doors and the chains as the camera reads them, until they are built.
 #include "prog/runtime/memory/work.h"
 #include "prog/world/world_services.h"
-uint32_t PartnerGetStateBits() { return 0; }
 void PartnerDamage(int, int, int, int, float) {}
 bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
 bool EmChainMovement(const ModelObject*, Vec4*) { return false; }
 
-// What the HUD and the action prompts read of the player, the partner, the trigger areas, the event
-// tasks and the items, until they are built.
+// What the HUD and the action prompts read of the player, the trigger areas, the event tasks and the
+// items, until they are built.
 void CamCrouchViewStart() {}
-uint32_t PartnerGetFollowState() { return 0; }
 HudWeaponInfo HudWeaponQuery() { return HudWeaponInfo{}; }
 bool PlHeldWeaponGet(PlHeldWeapon*) { return false; }
 

@@ -21,7 +21,7 @@ float PlAimValue();
 // The weapon in use: 16 (the knife) in the knife state or while the knife button holds, else the
 // equipped weapon id.
 uint32_t PlEffectiveWeapon();
-// The partner's state bits (0x20000000: the partner is carried); least body 0.
+// The partner's state bits (0x20000000: she follows free); defined in prog/player.
 uint32_t PartnerGetStateBits();
 // The player's and the partner's operations that trigger areas and room scripts call.
 // The player's traversal move to a point with a yaw and a jump kind.
@@ -137,7 +137,8 @@ bool PlPromptAllowed();
 int PlHealthClass();
 // The camera's crouched-look view; least body nothing.
 void CamCrouchViewStart();
-// The partner's follow state (1 or 2, plus 0x8 event, 0x10 hiding, 0x20 special); least body 0.
+// The partner's follow state (1 or 2, plus 0x8 lifted, 0x10 waiting at a place, 0x20 special);
+// defined in prog/player.
 uint32_t PartnerGetFollowState();
 // The trigger areas: an area id's triggered bit, and its switch.
 void AreaMarkTriggered(int id);

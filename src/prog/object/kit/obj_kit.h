@@ -9,14 +9,13 @@
 #include <cstdint>
 
 #include "prog/object/common/obj_calls.h"
+#include "prog/object/common/obj_kinds.h"
 #include "prog/object/pool/room_object.h"
 #include "prog/world/motion/motion_data.h"
 
 class HitObject;
 class HitSystem;
 
-// The drawn bit of a model's flags word (the frame draw takes a model with 0x2 and 0x4).
-enum : uint32_t { OBJ_FLAG_DRAWN = UNIT_DATA_BOUND };
 // The shot flags of the kinds' area and line shots.
 enum : int { OBJ_SHOT_NO_IMPACT = 0x1, OBJ_SHOT_NOT_COUNTED = 0x2, OBJ_SHOT_QUIET = 0x3 };
 // The model-volume flag bytes the kinds give (by the numbers 2, 4 and 16 the volumes are set with).

@@ -94,6 +94,8 @@ uint32_t SndSeRequest(int category, int index, const float* position, int subBan
 // 1 when the sound has ended or no longer exists, 0 while it plays.
 int SndSeIsPlaying(uint32_t handle);
 int SndSeStop(uint32_t handle);
+// A playing sound's pitch parameter set to value - 200 (the engine sounds' gauge).
+int SndSeSetVolumePitch(uint32_t handle, int value);
 void SndSysPlay(int index);  // system sound n
 // Movies ("movie/<name>.<ext>", played from the file of the extension mpg). MovieStart refuses
 // (false) while a movie plays and a name of 32 characters or more or without a three-letter
