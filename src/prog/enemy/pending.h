@@ -16,10 +16,11 @@ class ModelObject;
 // attached to the player), or null.
 EnemyBase* EmAttachedUnit(const EnemyBase* unit);
 
-// The object enemies the player meets (their classes are not built): the vault panel (id 0x56) a
-// segment reaches and lets the unit through, with its point, normal, width, side kind and record bits;
-// the panel's own action as an event task (its argument the panel's pool ticket); the toppling prop's
-// (id 0x55) zone test for a side, and its toppled mark.
+// The object enemies the player meets (defined by the object enemies, prog/objem): the vault panel
+// (id 0x56) a segment reaches and lets the unit through, with its point, normal, width, side kind and
+// record bits; the panel's vault as an event task (its argument the panel's pool ticket); whether a
+// panel is broken, and broken away from a point; the toppler's (id 0x55) zone limit on a side (true
+// when it was put back on the zone's edge), and whether it has fallen or broken.
 struct EmVaultPanelInfo {
   Vec4 point{};
   Vec4 normal{};
@@ -29,12 +30,13 @@ struct EmVaultPanelInfo {
 };
 EnemyBase* EmVaultPanelAhead(const EnemyBase* unit, const Vec4* from, const Vec4* to, EmVaultPanelInfo* out);
 void EmVaultPanelActionTask(uint32_t ticket);
-// Whether a vault panel is broken; a panel broken away from a point (a carrying enemy), defined by the
-// object enemies (prog/object).
 bool EmVaultPanelBroken(const EnemyBase* panel);
 void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* from);
-bool EmTopplerInZone(const EnemyBase* prop, int side);
+bool EmTopplerInZone(EnemyBase* prop, int side);
 bool EmTopplerToppled(const EnemyBase* prop);
+// Every character the pool releases is told to the object enemies (its held objects go with it).
+class BaseObject;
+void ObjEnemyUnitReleased(const BaseObject* unit);
 
 // The hit intake at the top of every Move but the set-up's. Least: a pending hit costs the damage of
 // the family's rule; kinds 23, 42, 46 and 47 go to their hit handlers; at 0 hit points the death.
@@ -56,16 +58,18 @@ void EmMoveStandStill(EnemyBase* unit);
 void EmDamageReturn(EnemyBase* unit);
 void EmDieCorpse(EnemyBase* unit);
 
-// The held object's sound and effect records it plays at its own events (the object enemies'
-// EmHeldObject) and its throw (no target: straight on). Least: kept nowhere; the throw does nothing.
+// The held object's sound and effect records (category, index, sub-bank; bank, number; 255 none):
+// shot, tumbling to the floor, a missile meeting the background, its flight (repeated every
+// `interval` frames), and its throw as a tumble (shape 0 to 3, a velocity or null, the gravity).
+// Defined by the object enemies (prog/objem/held).
 void EmHeldObjectSetHitSound(ModelObject* object, int category, int sound, int subBank);
-void EmHeldObjectSetSoundA(ModelObject* object, int category, int sound, int subBank);
-void EmHeldObjectSetSoundB(ModelObject* object, int category, int sound, int subBank);
-void EmHeldObjectSetSoundC(ModelObject* object, int category, int sound, int subBank, int parameter);
+void EmHeldObjectSetTumbleSound(ModelObject* object, int category, int sound, int subBank);
+void EmHeldObjectSetLandSound(ModelObject* object, int category, int sound, int subBank);
+void EmHeldObjectSetFlightSound(ModelObject* object, int category, int sound, int subBank, int interval);
 void EmHeldObjectSetHitEffect(ModelObject* object, int bank, int number);
-void EmHeldObjectSetEffectB(ModelObject* object, int bank, int number);
-void EmHeldObjectSetEffectC(ModelObject* object, int bank, int number);
-void EmHeldObjectThrow(ModelObject* object, ModelObject* target, const Vec4* path, float speed);
+void EmHeldObjectSetTumbleEffect(ModelObject* object, int bank, int number);
+void EmHeldObjectSetSplashEffect(ModelObject* object, int bank, int number);
+void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, float gravity);
 
 // The head prop's ready flag (room objects) and the mount's ready query (unit 0x25). Least: ready.
 bool EmHeadPropReady(ModelObject* prop);
