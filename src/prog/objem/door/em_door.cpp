@@ -30,7 +30,7 @@ enum : int { SOUND_PLAYER = 1, SOUND_HAND_A = 66, SOUND_HAND_B = 65 };
 
 // The record bits of a door knocked flat toward the side.
 uint16_t FlatRecord(int side) {
-  return static_cast<uint16_t>(OBJEM_RECORD_DESTROYED) | static_cast<uint16_t>(side ? DOOR_RECORD_FLAT_1 : DOOR_RECORD_FLAT_0);
+  return static_cast<uint16_t>(OBJEM_RECORD_DESTROYED | (side ? DOOR_RECORD_FLAT_1 : DOOR_RECORD_FLAT_0));
 }
 
 float OpenTarget(const EmDoor* d) { return d->closedYaw + (d->openSide ? -kHalfPi : kHalfPi); }
@@ -116,7 +116,7 @@ void SwingOpen(EmDoor* d) {
       [[fallthrough]];
     case 1: {
       const float target = OpenTarget(d);
-      d->rotation.y = MathAngleStep(d->rotation.y, target, d->openSide ? 0.5235988f : 0.4487990f);
+      d->rotation.y += MathAngleStep(d->rotation.y, target, d->openSide ? 0.5235988f : 0.4487990f);
       if (d->pushFrames) {
         d->pushFrames = 0;
         if (d->routine[3]) PushTest(d, 24, false);

@@ -22,13 +22,12 @@ enum : uint32_t {
   DOOR_PANEL_MATRICES = 0xFFC0u,
 };
 enum : uint8_t { DOOR_HOLD_SCRIPT = 0x1, DOOR_HOLD_HEAVY = 0x2 };
-enum : uint16_t {
-  DOOR_RECORD_BACK_BAR = 0x2,
-  DOOR_RECORD_FRONT_BAR = 0x4,
-  DOOR_RECORD_BOARD_1 = 0x8,  // variant 4: its panel
-  DOOR_RECORD_FLAT_0 = 0x40,
-  DOOR_RECORD_FLAT_1 = 0x80,
-};
+// Record word bits beside the destroyed bit.
+constexpr uint16_t DOOR_RECORD_BACK_BAR = 0x2;
+constexpr uint16_t DOOR_RECORD_FRONT_BAR = 0x4;
+constexpr uint16_t DOOR_RECORD_BOARD_1 = 0x8;  // board 2 0x10, board 3 0x20; variant 4: its panel
+constexpr uint16_t DOOR_RECORD_FLAT_0 = 0x40;
+constexpr uint16_t DOOR_RECORD_FLAT_1 = 0x80;
 enum : int { DOOR_UNLOCKED = 153, DOOR_UNLOCK_FLAGS = 256 };
 enum : uint8_t {
   DOOR_REST = 0,

@@ -10,7 +10,7 @@
 
 enum : uint8_t { OBJEM_50 = 0x50, OBJEM_HELD_OBJECT = 0x52 };
 
-enum : uint16_t { OBJEM_RECORD_DESTROYED = 0x1 };
+constexpr uint16_t OBJEM_RECORD_DESTROYED = 0x1;
 enum : uint8_t { OBJEM_BANK_NONE = 255, OBJEM_RECORD_NONE = 255 };
 // Room sounds are category 6; state bits every class uses.
 enum : int { OBJEM_ROOM_SOUND = 6 };

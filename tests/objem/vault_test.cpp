@@ -1,0 +1,122 @@
+// The vault panel: who may vault through it, its break and bang, and the vault's timeline.
+#include "objem/objem_fixtures.h"
+
+namespace {
+
+using objemtest::ObjemTest;
+
+class VaultTest : public ObjemTest {
+ protected:
+  EnemyBase* Unit(uint8_t id) {
+    auto* u = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+    u->id = id;
+    return u;
+  }
+};
+
+TEST_F(VaultTest, TheCheckWantsTheTwoPointsOnTheTwoSidesAndTheUnitAllowed) {
+  EmVaultPanel* p = Panel(0);
+  EnemyBase* player = Unit(0);
+  EnemyBase* enemy = Unit(0x10);
+  const Vec4 front{0, 400, -900, 1}, back{0, 400, 900, 1}, frontNear{0, 400, -200, 1};
+  Vec4 direction{};
+  EXPECT_TRUE(EmVaultPanelCheck(player, &front, &back, p, nullptr, &direction, nullptr));
+  EXPECT_FLOAT_EQ(direction.z, 1.0f);
+  EXPECT_TRUE(EmVaultPanelCheck(enemy, &back, &front, p, nullptr, &direction, nullptr));
+  EXPECT_FLOAT_EQ(direction.z, -1.0f);
+  EXPECT_FALSE(EmVaultPanelCheck(player, &front, &frontNear, p, nullptr, nullptr, nullptr));  // one side
+  EXPECT_FALSE(EmVaultPanelCheck(nullptr, &front, &back, p, nullptr, nullptr, nullptr));
+  const Vec4 wide{2000, 400, 900, 1};
+  EXPECT_FALSE(EmVaultPanelCheck(player, &front, &wide, p, nullptr, nullptr, nullptr));  // outside its zone
+  EmVaultPanelAllow(p, 0, 2);
+  EXPECT_FALSE(EmVaultPanelCheck(enemy, &back, &front, p, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(EmVaultPanelCheck(player, &front, &back, p, nullptr, nullptr, nullptr));
+  EXPECT_EQ(EmVaultPanelAllowed(p, 2), 0);
+  EXPECT_EQ(EmVaultPanelAllowed(p, 1), 1);
+  EmVaultPanelInfo info;
+  EXPECT_EQ(EmVaultPanelAhead(player, &front, &back, &info), p);
+  EXPECT_FLOAT_EQ(info.width, 1300.0f);
+  EXPECT_EQ(info.sideKind, 0);
+}
+
+TEST_F(VaultTest, KindOneLetsThePlayerThroughOnlyBrokenAndKindTwoNobodyUntilAllowed) {
+  EnemyBase* player = Unit(0);
+  const Vec4 front{0, 400, -900, 1}, back{0, 400, 900, 1};
+  EmVaultPanel* window = Panel(1);
+  EXPECT_FALSE(EmVaultPanelCheck(player, &front, &back, window, nullptr, nullptr, nullptr));
+  EmVaultPanelBreakFrom(window, &front);
+  EXPECT_TRUE(EmVaultPanelBroken(window));
+  EXPECT_TRUE(EmVaultPanelCheck(player, &front, &back, window, nullptr, nullptr, nullptr));
+  EmVaultPanel* wall = Panel(2, Vec4{0, 0, 20000, 1}, 0.0f, 4);
+  const Vec4 wallFront{0, 400, 19100, 1}, wallBack{0, 400, 20900, 1};
+  EXPECT_FALSE(EmVaultPanelCheck(player, &wallFront, &wallBack, wall, nullptr, nullptr, nullptr));
+  EmVaultPanelAllow(wall, 1, 0);
+  EXPECT_TRUE(EmVaultPanelCheck(player, &wallFront, &wallBack, wall, nullptr, nullptr, nullptr));
+}
+
+TEST_F(VaultTest, ABangNeverBreaksAndAnUnbreakablePanelIgnoresTheBreak) {
+  EmVaultPanel* p = Panel(0);
+  p->hp = 30;
+  EmVaultPanelBang(p);
+  EXPECT_EQ(p->hp, 1);
+  EXPECT_EQ(p->shake, 10);
+  EXPECT_EQ(Sounds(OBJEM_ROOM_SOUND, 58), 1);
+  EmVaultPanelSetFlag(p, VAULT_FLAG_UNBREAKABLE, 1);
+  const Vec4 at{0, 0, -500, 1};
+  EmVaultPanelBreakFrom(p, &at);
+  EXPECT_EQ(p->hp, 1);
+  EmVaultPanelDestroy(p);
+  EXPECT_EQ(p->hp, 0);
+  EXPECT_EQ(Word(3), OBJEM_RECORD_DESTROYED);
+}
+
+// Bank 255 spawns nothing but the break sound still plays; the bank set spawns the break effect.
+TEST_F(VaultTest, BankTwoFiftyFiveKeepsTheSound) {
+  for (const int bank : {255, 91}) {
+    Played().clear();
+    EmVaultPanel* p = Panel(3);
+    EmVaultPanelSetEffectBank(p, bank);
+    const Vec4 at{0, 0, -500, 1};
+    EmVaultPanelBreakFrom(p, &at);
+    EXPECT_EQ(Sounds(OBJEM_ROOM_SOUND, 59), 1) << bank;
+    EXPECT_EQ(Effects(91, 6), bank == 91 ? 1 : 0);
+    EXPECT_FALSE(p->flags & OBJEM_FLAG_DRAWN);  // kind 3 has no broken model
+    g_EnemyPool.ReleaseNow(p);
+  }
+  Played().clear();
+  EmDoor* d = Door();
+  EmDoorBreak(d, nullptr);
+  EXPECT_EQ(Sounds(OBJEM_ROOM_SOUND, 55), 1);
+  for (const ObjCall& c : Played()) EXPECT_NE(c.kind, OBJ_CALL_EFFECT);
+}
+
+TEST_F(VaultTest, TheVaultTimelineOfEachSide) {
+  struct Expect {
+    int breakFrame, sound5, sound18, sound19;
+  };
+  const Expect sides[3] = {{15, 35, 41, 44}, {16, 45, 51, 55}, {13, 40, 55, 57}};
+  for (int side = 0; side < 3; ++side) {
+    EmVaultPanel* p = Panel(0);
+    EnemyBase* player = Unit(0);
+    int broke = -1;
+    std::vector<int> at5, at18, at19, voices;
+    for (int i = 0; i < 60; ++i) {
+      Played().clear();
+      if (EmVaultPanelVaultFrame(p, player, side, i, player->position)) broke = i;
+      if (Sounds(5, 5)) at5.push_back(i);
+      if (Sounds(5, 18)) at18.push_back(i);
+      if (Sounds(5, 19)) at19.push_back(i);
+      if (Sounds(1, 41) || Sounds(1, 52) || Sounds(1, 67)) voices.push_back(i);
+    }
+    EXPECT_EQ(broke, sides[side].breakFrame) << side;
+    EXPECT_EQ(at5, std::vector<int>{sides[side].sound5}) << side;
+    EXPECT_EQ(at18, std::vector<int>{sides[side].sound18}) << side;
+    EXPECT_EQ(at19, std::vector<int>{sides[side].sound19}) << side;
+    EXPECT_EQ(voices, (std::vector<int>{3, 4, 5})) << side;
+    EXPECT_EQ(p->hp, 0);
+    g_EnemyPool.ReleaseNow(p);
+    g_EnemyPool.ReleaseNow(player);
+  }
+}
+
+}  // namespace
