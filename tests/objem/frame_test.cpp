@@ -1,6 +1,9 @@
-// What every object enemy shares: the factory, the effect banks of enemy types.
+// What every object enemy shares: the factory, the effect banks of enemy types, the camera's door axis.
+#include <cmath>
+
 #include "objem/objem_fixtures.h"
 #include "prog/objem/frame/objem_effect_bank.h"
+#include "prog/world/world_services.h"
 
 namespace {
 
@@ -51,6 +54,22 @@ TEST_F(FrameTest, AnIgnoredHitKindOnlyClearsThePendingHit) {
   EXPECT_FALSE(d->hitRecord.state & EM_HIT_PENDING);
   EXPECT_EQ(d->hp, 1000);
   EXPECT_TRUE(Played().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameTest, TheCameraReadsADoorsClosedFacing) {
+  EmDoor* d = Door(1, Vec4{0, 0, 0, 1}, 1.0f);
+  d->rotation.y = 2.0f;  // swinging: the closed facing stays
+  Vec4 axis{};
+  ASSERT_TRUE(EmDoorDirection(d, &axis));
+  EXPECT_NEAR(axis.x, std::sin(1.0f), 1e-6f);
+  EXPECT_NEAR(axis.z, std::cos(1.0f), 1e-6f);
+  auto* plain = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  plain->id = OBJEM_DOOR;
+  EXPECT_FALSE(EmDoorDirection(plain, &axis));
 }
 
 }  // namespace

@@ -20,7 +20,21 @@ TEST_F(HeldTest, AHeldObjectGoesInTheFrameItsHolderDies) {
   Step(h);
   EXPECT_TRUE(UnitIsLive(h));
   g_EnemyPool.Release(holder);
-  EXPECT_FALSE(UnitIsLive(h));  // before any further step
+  EXPECT_FALSE(h->flags & OBJEM_FLAG_DRAWN);  // not drawn in the holder's death frame
+  EXPECT_EQ(h->hp, 0);
+  g_EnemyPool.MoveAll();  // the pass of that frame: the holder is gone, the object follows
+  EXPECT_FALSE(UnitIsLive(h));
+}
+
+TEST_F(HeldTest, AHolderDyingLaterInThePassTakesItsObjectOutOfThatFrame) {
+  auto* holder = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  EmHeldObject* h = Held();  // the newer unit steps first
+  EmHeldObjectAttach(h, holder, 0, 0);
+  EmUpdate(h);
+  g_EnemyPool.Release(holder);  // the holder's own step ends it
+  EXPECT_FALSE(h->flags & OBJEM_FLAG_DRAWN);
+  EmUpdate(h);
+  EXPECT_FALSE(UnitIsLive(h));
 }
 
 TEST_F(HeldTest, AHolderGoneFromItsSlotIsNotTakenForTheUnitThatFollowsIt) {

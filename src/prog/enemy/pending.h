@@ -34,7 +34,8 @@ bool EmVaultPanelBroken(const EnemyBase* panel);
 void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* from);
 bool EmTopplerInZone(EnemyBase* prop, int side);
 bool EmTopplerToppled(const EnemyBase* prop);
-// Every character the pool releases is told to the object enemies (its held objects go with it).
+// Every character the pool releases is told to the object enemies (its held objects are removed with
+// it and leave the live list in their own step: the pool's passes keep the next unit across a release).
 class BaseObject;
 void ObjEnemyUnitReleased(const BaseObject* unit);
 

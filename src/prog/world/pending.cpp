@@ -14,7 +14,6 @@ void SpriteSlotsDraw() {}
 #include "prog/world/world_services.h"
 uint32_t PartnerGetStateBits() { return 0; }
 void PartnerDamage(int, int, int, int, float) {}
-bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
 bool EmChainMovement(const ModelObject*, Vec4*) { return false; }
 
 // What the HUD and the action prompts read of the player, the partner, the trigger areas, the event

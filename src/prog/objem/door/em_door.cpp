@@ -16,6 +16,7 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/world/world_services.h"
 
 namespace {
 
@@ -491,4 +492,12 @@ void EmDoorSetBrokenOpen(EnemyBase* door, int side) {
 }
 void EmDoorSetSilent(EnemyBase* door) {
   if (EmDoor* d = DoorOf(door)) d->silent = 1;
+}
+
+// The camera's door axis (prog/world/world_services.h): the closed leaf's forward axis.
+bool EmDoorDirection(const ModelObject* door, Vec4* out) {
+  const EmDoor* d = door ? DoorOf(static_cast<EnemyBase*>(const_cast<ModelObject*>(door))) : nullptr;
+  if (!d) return false;
+  *out = Vec4{std::sin(d->closedYaw), 0.0f, std::cos(d->closedYaw), 0.0f};
+  return true;
 }

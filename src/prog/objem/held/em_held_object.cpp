@@ -504,11 +504,11 @@ void EmHeldObjectSetArea(ModelObject* object, int area) {
   if (EmHeldObject* h = HeldOf(object)) h->linkedArea = area;
 }
 
+// Removed, not released: the pool's passes keep the next unit of the live list across a release, so
+// the object leaves the list in its own vanishing state (in this pass when it comes later in it).
 void EmHeldObjectsDropHolder(const BaseObject* holder) {
-  for (BaseObject* u = g_EnemyPool.LiveHead(); u;) {
-    BaseObject* next = u->next;
+  for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next) {
     auto* h = dynamic_cast<EmHeldObject*>(static_cast<EnemyBase*>(u));
-    if (h && h->holder.unit == holder) g_EnemyPool.Release(h);
-    u = next;
+    if (h && h->holder.unit == holder) EmHeldObjectRemove(h);
   }
 }

@@ -70,5 +70,6 @@ void EmHeldObjectFollowJoint(EmHeldObject* object, bool placementOnly);
 void EmHeldObjectDropStuck(EnemyBase* object);
 void EmHeldObjectSetHitShape(ModelObject* object, float radius, float length, const Vec4* offset);
 void EmHeldObjectSetArea(ModelObject* object, int area);
-// Every held object whose holder is the unit goes back to the pool with it.
+// Every held object whose holder is the unit is removed with it: not drawn, no hit points, gone at its
+// next step.
 void EmHeldObjectsDropHolder(const BaseObject* holder);
