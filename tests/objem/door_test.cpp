@@ -284,6 +284,10 @@ TEST_F(DoorRoutineTest, ASecondPressWithinFortyFiveFramesTurnsTheHandOpeningInto
     } else {
       EXPECT_EQ(hand.given.size(), 1u);
       EXPECT_TRUE(d->doorBits & DOOR_IN_USE);
+      // He was taken to his place beside the leaf, facing along it.
+      EXPECT_NEAR(player->position.x, -638.54f, 1.0f);
+      EXPECT_NEAR(player->position.z, -440.4f, 1.0f);
+      EXPECT_NEAR(player->rotation.y, 0.0f, 1e-4f);
     }
     g_EnemyPool.ReleaseNow(d);
     g_EnemyPool.ReleaseNow(player);

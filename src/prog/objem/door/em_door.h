@@ -81,6 +81,8 @@ class EmDoor : public EnemyBase {
   // The player's door routines: frames counted by the routine, the second-press window.
   int32_t routineFrame = 0;
   int32_t pressWindow = 0;
+  Vec4 handPoint{};  // where the hand opening takes the player, and his yaw there
+  float handYaw = 0.0f;
   uint8_t bothLeaves = 0;
 };
 static_assert(sizeof(EmDoor) <= 7680);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "prog/enemy/family/sense/em_crowd.h"
+#include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/services/em_services.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/frame/objem_frame.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+constexpr float kPi = 3.1415927f;
 constexpr float kDeg45 = 0.7853982f, kDeg90 = 1.5707964f, kDeg135 = 2.3561945f;
 constexpr float kPartnerNear2 = 5000.0f * 5000.0f;
 enum : int { PROMPT_TEXT_DOOR = 16, PROMPT_KIND_DOOR = 5 };
@@ -90,6 +92,9 @@ void HandOpen(EnemyBase* player) {
   if (player->routine[2] == 0) {
     const bool behind = YawOff(d, player->rotation.y) > kDeg90;
     const int side = behind ? 0 : 1;
+    d->handPoint = EmYawFramePoint(d->position, d->closedYaw, -638.54f, 0.0f, behind ? 440.4f : -440.4f);
+    d->handPoint.y = player->position.y;
+    d->handYaw = behind ? d->closedYaw + kPi : d->closedYaw;
     EmDoorOpenByHand(d, side);
     EmDoor* p = both ? Pair(d) : nullptr;
     if (p && !(p->doorBits & DOOR_OPEN)) {
@@ -104,6 +109,11 @@ void HandOpen(EnemyBase* player) {
     return;
   }
   ++d->routineFrame;
+  player->rotation.y = MathWrapAngle(player->rotation.y + MathAngleStep(player->rotation.y, d->handYaw, kPi / 16.0f));
+  if (!both) {
+    player->position.x += (d->handPoint.x - player->position.x) * 0.1f;
+    player->position.z += (d->handPoint.z - player->position.z) * 0.1f;
+  }
   if (d->pressWindow > 0) {
     --d->pressWindow;
     if (g_PadWork.TRG & PROMPT_BUTTON_B) {
