@@ -120,3 +120,41 @@ TEST_F(VaultTest, TheVaultTimelineOfEachSide) {
 }
 
 }  // namespace
+
+namespace {
+
+using etctest::NamedEntry;
+using objemtest::Bytes;
+
+// The broken model and the vault motions come from the room's package through its checked lookup: a
+// missing or refused entry is skipped (the panel keeps its model, the vault has no motion).
+TEST_F(VaultTest, TheBrokenModelAndTheVaultMotionsAreTakenOnlyWhenTheyHold) {
+  const Bytes broken = worldtest::ModelBin({{255, 0, 0, 0}, {0, 0, 10, 0}, {1, 0, 10, 0}});
+  const Bytes garbage(40, 0xEE);
+  struct Case {
+    const char* name;
+    std::vector<NamedEntry> entries;
+    bool swapped, motion;
+  };
+  const Case cases[] = {
+      {"missing", {}, false, false},
+      {"refused", {{"et0001.bin", garbage}, {"pl00536.fcv", garbage}}, false, false},
+      {"held", {{"et0001.bin", broken}, {"et0000.tpl", worldtest::TexturePack()},
+                {"pl00536.fcv", worldtest::Motion(10, {})}}, true, true},
+  };
+  for (const Case& c : cases) {
+    kept_.push_back(etctest::NamedPack(c.entries));
+    const Bytes& pack = kept_.back();
+    const Vec4 at{0, 0, 0, 1}, turn{};
+    auto* p = static_cast<EmVaultPanel*>(EmVaultPanelCreate(Data(), &at, &turn, 0, 3, pack.data(), uint32_t(pack.size())));
+    ASSERT_NE(p, nullptr) << c.name;
+    const uint8_t* before = p->dataList->block;
+    EXPECT_EQ(p->vaultMotions[2].base != nullptr, c.motion) << c.name;
+    EmVaultPanelDestroy(p);
+    EXPECT_EQ(p->hp, 0) << c.name;
+    EXPECT_EQ(p->dataList->block != before, c.swapped) << c.name;
+    g_EnemyPool.ReleaseNow(p);
+  }
+}
+
+}  // namespace

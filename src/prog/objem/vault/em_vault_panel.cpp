@@ -118,7 +118,7 @@ void Areas(EmVaultPanel* p) {
                         {-500.0f, -2000.0f, 1000.0f, 1.0f},
                         {-500.0f, -2000.0f, -1000.0f, 1.0f}};
   for (int i = 0; i < 2; ++i)
-    p->areas[i] = AreaAddStatusOnUnit(p, quad, 3000.0f, 3, 0, 0, 5, i == 0 ? 0.0f : -kPi, 1.3962635f, 1, 0, nullptr);
+    p->areas[i] = AreaAddStatusOnUnit(p, quad, 3000.0f, 3, 0, 0, 5, i == 0 ? 0.0f : -kPi, 1.3962635f, 0, 1, nullptr);
 }
 
 // The hit intake: shots, blasts and alerts.
@@ -361,8 +361,9 @@ void EmVaultPanelDestroy(EnemyBase* panel) {
     PlacementData broken;
     broken.model = PackFindEntry(p->package, p->packageLength, row.model, &broken.modelLength);
     broken.texture = PackFindEntry(p->package, p->packageLength, row.texture, &broken.textureLength);
+    // The broken model's drawing model hangs on its node, as the intact one's did.
     if (broken.model && ModelSetData(p, broken.model, broken.modelLength, broken.texture, broken.textureLength))
-      ModelPmdAttach(row.drawing, p, nullptr, MODEL_PMD_CLASS_ROOM);
+      ModelPmdAttach(row.drawing, nullptr, p->dataList, MODEL_PMD_CLASS_ROOM);
   }
   if (row.breakEffect) ObjEffect(p, -1, nullptr, nullptr, p->effectBank, 9, 1, 0, p);
   p->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
