@@ -105,3 +105,19 @@ TEST_F(HeldTest, AThrowWithoutAVelocityGivesEachPointItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HeldTest, AShotPlacedObjectVanishesWithItsArea) {
+  EmHeldObject* h = Held();
+  EmHeldObjectSetArea(h, 250);  // no such area: the removal is refused, the link still goes
+  EmHeldObjectSetHitEffect(h, 0, 24);
+  Hit(h, 1, Vec4{0, 0, 100, 1});
+  Step(h);
+  EXPECT_EQ(h->linkedArea, -1);
+  EXPECT_EQ(Effects(0, 24), 1);
+  Step(h);
+  EXPECT_FALSE(UnitIsLive(h));
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "prog/object/common/obj_calls.h"
 #include "prog/objem/frame/objem_frame.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/area/area.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
@@ -102,7 +103,7 @@ void TakeHit(EmHeldObject* h) {
     Effect(h, h->hitEffect);
     ObjemSetState(h, HELD_VANISHING);
     Sound(h, h->hitSound);
-    h->linkedArea = -1;
+    if (h->linkedArea >= 0) AreaRemove(h->linkedArea), h->linkedArea = -1;
     return;
   }
   const float yaw = std::atan2(h->hitRecord.position.x - h->position.x, h->hitRecord.position.z - h->position.z);
