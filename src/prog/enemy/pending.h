@@ -1,7 +1,8 @@
 // Enemy framework services of parts not built yet, with least bodies in pending.cpp: the common
 // family's routines of later issues (the hit intake, the stand and walk motions and the routines of
-// the move, damage and death tables), the held object's records and throw, the ready queries of the
-// head prop and the mount, the attachment records and the object enemies the player meets.
+// the move, damage and death tables), the ready queries of the head prop and the mount and the
+// attachment records. Declared here too, defined by the object enemies (prog/objem): the held
+// object's records and throw, and the object enemies the player meets.
 #pragma once
 
 #include <cstdint>
