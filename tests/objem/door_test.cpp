@@ -4,6 +4,7 @@
 
 #include "objem/objem_fixtures.h"
 #include "prog/enemy/services/em_services.h"
+#include "prog/player/base/pl_package.h"
 #include "prog/runtime/input/pad.h"
 
 namespace {
@@ -303,6 +304,30 @@ TEST_F(DoorRoutineTest, ALockedDoorOffersNoPrompt) {
   DoorUnlockFlagSet(7);
   Step(d);
   EXPECT_EQ(g_ActionPrompts.count, 1);
+}
+
+// With the player package's entry 30 the hand opening plays it on the door, its sound at frame 15,
+// and is open when it ends.
+TEST_F(DoorTest, TheHandOpeningPlaysThePlayerPackagesDoorMotion) {
+  worldtest::Bytes pack;
+  const uint32_t slots = 31, header = 4 + 4 * slots;
+  pack.U32(0, slots);
+  pack.U32(4 + 4 * 30, header);
+  const objemtest::Bytes motion = worldtest::Motion(20, {});
+  pack.Fit(header + uint32_t(motion.size()));
+  std::copy(motion.begin(), motion.end(), pack.b.begin() + header);
+  PlDataUse(pack.b.data(), uint32_t(pack.b.size()), "em/pl00.das");
+  ASSERT_NE(DoorHandMotion(), nullptr);
+  EmDoor* d = Door();
+  EmDoorOpenByHand(d, 1);
+  int frames = 0;
+  while (d->routine[1] == DOOR_BY_HAND && frames < 100) Step(d), ++frames;
+  EXPECT_EQ(d->motion.data, DoorHandMotion());
+  EXPECT_LT(frames, 40);
+  EXPECT_TRUE(d->doorBits & DOOR_OPEN);
+  EXPECT_EQ(Sounds(1, 65), 1);
+  PlDataUse(nullptr, 0, nullptr);
+  PlDataReset();
 }
 
 }  // namespace

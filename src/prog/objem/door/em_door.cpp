@@ -142,9 +142,10 @@ void SwingOpen(EmDoor* d) {
   d->Update();
 }
 
-// Opened by hand: the leaf follows the opening over the hand-opening's frames, its sound at the
-// middle (without the player package's door track the swing is the door's own).
+// Opened by hand: the hand opening's motion plays on the door, its sound at frame 15; without the
+// player package's entry the leaf turns over the opening's frames by itself.
 void ByHand(EmDoor* d) {
+  const MotionData* motion = DoorHandMotion();
   if (d->routine[2] == 0) {
     d->doorBits |= DOOR_IN_USE;
     DoorDropBarricades(d);
@@ -152,23 +153,33 @@ void ByHand(EmDoor* d) {
     d->openSide = d->routine[3] & 1;
     d->timer = 0;
     TellHeldObjects(d);
+    if (motion) MotSet(d, &d->motion, motion, nullptr, 0, (d->routine[3] == 1 || d->routine[3] == 3) ? 65 : 1, 0);
     d->routine[2] = 1;
   }
   ++d->timer;
-  const float target = OpenTarget(d);
-  d->rotation.y = d->closedYaw + MathWrapAngle(target - d->closedYaw) * std::fmin(1.0f, d->timer / float(kHandFrames));
-  if (d->timer == static_cast<int>(kHandSoundFrame)) {
+  bool ended;
+  bool soundFrame;
+  if (motion) {
+    ended = (MotUpdate(d) & MOT_STATUS_AT_END) != 0;
+    soundFrame = MotCheckFrame(&d->motion, kHandSoundFrame);
+  } else {
+    const float target = OpenTarget(d);
+    d->rotation.y = d->closedYaw + MathWrapAngle(target - d->closedYaw) * std::fmin(1.0f, d->timer / float(kHandFrames));
+    ended = d->timer >= kHandFrames;
+    soundFrame = d->timer == static_cast<int>(kHandSoundFrame);
+    d->Update();
+  }
+  if (soundFrame) {
     if (!d->silent) {
       const bool heavy = d->variant == 0 || d->variant == 3 || d->variant == 6 || d->variant >= 8;
       d->handSound = ObjSound(SOUND_PLAYER, heavy ? SOUND_HAND_A : SOUND_HAND_B, &d->position, 0);
     }
     d->silent = 0;
   }
-  if (d->timer >= kHandFrames) {
+  if (ended) {
     d->doorBits |= DOOR_IN_USE | DOOR_OPEN;
     ObjemSetState(d, DOOR_REST);
   }
-  d->Update();
 }
 
 void SwingClosed(EmDoor* d, bool script) {

@@ -135,6 +135,10 @@ void DoorBarricadeUpkeep(EmDoor* d);
 void DoorPrompt(EmDoor* d);
 int DoorStrikeSound(const EmDoor* d, bool kick);
 int DoorOpenSound(const EmDoor* d, bool bash, int* category);
+// The hand opening's motion, entry 30 of the player's data package (tracks for the door and the
+// player); null when the package lacks it (the opening then runs on the door's own frames).
+struct MotionData;
+const MotionData* DoorHandMotion();
 // Notes the door-use point of the user in SystemWork.
 void DoorNoteUse(const Vec4& position);
 // Whether no toppler blocks the swing.

@@ -8,8 +8,10 @@
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/frame/objem_frame.h"
 #include "prog/objem/toppler/em_toppler.h"
+#include "prog/player/base/pl_package.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/world/maths/game_math.h"
+#include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
 
@@ -22,6 +24,7 @@ enum : int { PROMPT_TEXT_DOOR = 16, PROMPT_KIND_DOOR = 5 };
 // The player's routines count their own frames: the kick strikes at 14 and shakes at 17, the shove
 // opens at 14, both end at 30; the hand opening ends at 40 and takes a second press for 45.
 constexpr int kStrikeFrame = 14, kShakeFrame = 17, kRoutineEnd = 30, kHandEnd = 40, kPressWindow = 45;
+enum : uint32_t { PL_SLOT_DOOR_HAND = 30 };
 enum : uint8_t { ROUTINE_KICK = 0, ROUTINE_KICK_RUN = 1, ROUTINE_SHOVE = 2, ROUTINE_SHOVE_RUN = 3 };
 
 Vec4 g_doorUsePoint{};
@@ -103,6 +106,7 @@ void HandOpen(EnemyBase* player) {
     }
     d->routineFrame = 0;
     d->pressWindow = kPressWindow;
+    if (const MotionData* motion = DoorHandMotion()) PlPlayPair(player, PlPair{motion, nullptr}, 0, 0, 0);
     EmHitSetTimer(&player->hitRecord, 0, 38);
     HitBodySwitch(&player->body, false);
     player->routine[2] = 1;
@@ -126,7 +130,8 @@ void HandOpen(EnemyBase* player) {
       return;
     }
   }
-  if (d->routineFrame >= kHandEnd) {
+  const bool ended = DoorHandMotion() ? PlMotionEnded(MotUpdate(player)) : d->routineFrame >= kHandEnd;
+  if (ended) {
     HitBodySwitch(&player->body, true);
     EmServiceStandInGet().PlClearExtRoutine();
     EmHitSetTimer(&player->hitRecord, 0, 10);
@@ -175,6 +180,12 @@ void PartnerDoor(EnemyBase* partner) {
 }
 
 }  // namespace
+
+const MotionData* DoorHandMotion() {
+  uint32_t length = 0;
+  if (!PlDataSlotQuiet(PL_SLOT_DOOR_HAND, &length)) return nullptr;
+  return PlEntryMotion(PlDataEntry(PL_SLOT_DOOR_HAND));
+}
 
 void DoorNoteUse(const Vec4& position) {
   g_doorUsePoint = position;
