@@ -110,3 +110,17 @@ TEST_F(TopplerTest, AToppledObjectInTheSwingBlocksTheDoorAndHalvesItsStrike) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TopplerTest, ACollapseBreaksItWithTheCommandsDirectionForKindFour) {
+  for (const int kind : {0, 4}) {
+    EmToppler* t = Toppler(kind);
+    EmTopplerCollapse(t, nullptr);
+    EXPECT_EQ(t->routine[1], TOPPLER_BROKEN);
+    EXPECT_EQ(t->routine[3], kind == 4 ? TOPPLE_COMMAND : 0);
+    g_EnemyPool.ReleaseNow(t);
+  }
+}
+
+}  // namespace

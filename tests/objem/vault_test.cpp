@@ -1,5 +1,6 @@
 // The vault panel: who may vault through it, its break and bang, and the vault's timeline.
 #include "objem/objem_fixtures.h"
+#include "prog/runtime/reader/alert_event.h"
 
 namespace {
 
@@ -155,6 +156,38 @@ TEST_F(VaultTest, TheBrokenModelAndTheVaultMotionsAreTakenOnlyWhenTheyHold) {
     EXPECT_EQ(p->dataList->block != before, c.swapped) << c.name;
     g_EnemyPool.ReleaseNow(p);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A disabled panel ignores shots; enabled, a shot of damage mode 1 (kind 0) costs 500, and an alert
+// of a blast at the panel breaks it whatever the weapon.
+TEST_F(VaultTest, ADisabledPanelIgnoresHitsAndABlastAlertBreaksIt) {
+  EmVaultPanel* p = Panel(0);
+  EmVaultPanelEnable(p, 0);
+  EXPECT_FALSE(EmVaultPanelIsEnabled(p));
+  Hit(p, 1, Vec4{0, 500, -100, 1});
+  Step(p);
+  EXPECT_EQ(p->hp, 1000);
+  EmVaultPanelEnable(p, 1);
+  ASSERT_TRUE(AlertEventPoolCreate(&g_AlertEventPool));
+  ASSERT_TRUE(AlertEventAdd(&g_AlertEventPool, 4, 10, p->position, 1000.0f, 1000.0f));
+  Step(p);
+  EXPECT_EQ(p->hp, 0);
+  EXPECT_EQ(Word(3), OBJEM_RECORD_DESTROYED);
+  AlertEventPoolDestroy(&g_AlertEventPool);
+}
+
+TEST_F(VaultTest, AClearedPanelLetsUnitsThroughAndAHitStillBreaksIt) {
+  EmVaultPanel* p = Panel(0);
+  EmVaultPanelEnable(p, 0);
+  EmVaultPanelClear(p);
+  EXPECT_EQ(p->hp, 0);
+  EXPECT_TRUE(EmVaultPanelIsEnabled(p));
+  EXPECT_FALSE(p->holdFlags & (VAULT_HOLD_MAIN | VAULT_HOLD_SECOND));
+  EXPECT_EQ(Word(3), 0);  // cleared, not broken
 }
 
 }  // namespace

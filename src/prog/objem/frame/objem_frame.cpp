@@ -71,8 +71,6 @@ void ObjemRoomSound(const EnemyBase* unit, int index, int category) {
   ObjSound(category, index, &unit->position, 0);
 }
 
-void ObjemMatrixStep(ModelObject* unit) { unit->Update(); }
-
 HitObject* ObjemBoxPlace(HitObject* box, HitSystem* system, const Vec4& position, const Vec4& rotation,
                          const Vec4 corners[4], float height, uint32_t attributes) {
   if (box && UnitIsLive(box)) {

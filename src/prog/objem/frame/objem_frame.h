@@ -46,9 +46,6 @@ void ObjemEffect(EnemyBase* unit, uint8_t bank, int number, const Vec4* position
                  const Vec4* rotation = nullptr);
 void ObjemRoomSound(const EnemyBase* unit, int index, int category = OBJEM_ROOM_SOUND);
 
-// The local matrix from rotation, position and scale, the parts computed and linked.
-void ObjemMatrixStep(ModelObject* unit);
-
 // A floor-standing box of a collision system that follows a unit: made from the footprint (four
 // corners in the unit's space at the box's foot) and the height on first need, else switched on and
 // moved to the position and rotation; and switched off.
