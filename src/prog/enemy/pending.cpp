@@ -5,12 +5,6 @@
 #include "prog/runtime/memory/work.h"
 
 #include "prog/enemy/pool/enemy_pool.h"
-// The object-enemy classes wait for their subsystem: a unit of the base class stands in.
-#include <new>
-int ObjEnemyConstruct(void* slot, uint8_t) {
-  new (slot) EnemyBase();
-  return 1;
-}
 
 // The attachment records of the player and the enemies (least: nothing is attached).
 #include "prog/enemy/pending.h"
@@ -23,16 +17,8 @@ EnemyBase* EmAttachedUnit(const EnemyBase*) { return nullptr; }
 bool SceRandomDrop(int, int, int*, int*) { return false; }
 ModelObject* ScePlaceCharacter(const uint8_t*) { return nullptr; }
 int SceBreakPropState(const ModelObject*) { return 0; }
-void SceModuleEventRelease(int) {}
 
-// The vault panels and toppling props wait for the object enemies: no panel lets anyone through or is
-// broken, no prop stands in a zone or has toppled (EmVaultPanelBreakFrom is the object enemies' own).
-EnemyBase* EmVaultPanelAhead(const EnemyBase*, const Vec4*, const Vec4*, EmVaultPanelInfo*) { return nullptr; }
-void EmVaultPanelActionTask(uint32_t) {}
-bool EmVaultPanelBroken(const EnemyBase*) { return false; }
-bool EmTopplerInZone(const EnemyBase*, int) { return false; }
-bool EmTopplerToppled(const EnemyBase*) { return false; }
-EnemyBase* EmDoorFindNear(const EnemyBase*) { return nullptr; }
+// The lake creature's body and the ally's supply scores wait for their owners.
 int EmCreatureBodyTest(EnemyBase*, const Vec4*, float, Vec4*) { return 0; }
 int DropScoreFirst() {
   int s = 0;
@@ -95,13 +81,33 @@ ModelObject* EmServiceStandIn::ObjTakesDrop(uint8_t kind, const Vec4* p, Vec4* r
   return ::ObjTakesDrop(kind, p, rest, slot);
 }
 void EmServiceStandIn::Em60Attach(ModelObject*, ModelObject*, int) {}
-void EmServiceStandIn::EmHeldObjectRemove(ModelObject* object) {
-  if (!object || !g_EnemyPool.Holds(object)) return;
-  static_cast<EnemyBase*>(object)->hp = 0;
-  g_EnemyPool.Release(object);
+// The object enemies' calls: forwarded to their own functions (prog/objem).
+void EmServiceStandIn::EmHeldObjectRemove(ModelObject* o) { ::EmHeldObjectRemove(o); }
+void EmServiceStandIn::EmHeldObjectEffect(ModelObject* o, int b, int n) { ::EmHeldObjectEffect(o, b, n); }
+void EmServiceStandIn::EmHeldObjectSetStateEffect(ModelObject* o, int b, int n) { ::EmHeldObjectSetStateEffect(o, b, n); }
+int EmServiceStandIn::EmDoorGetState(EnemyBase* d) { return ::EmDoorGetState(d); }
+void EmServiceStandIn::EmDoorGetFrame(EnemyBase* d, Vec4* p, float* y, float* w) { ::EmDoorGetFrame(d, p, y, w); }
+void EmServiceStandIn::EmDoorOpenFrom(EnemyBase* d, const Vec4* f) { ::EmDoorOpenFrom(d, f, 0, 0, 0); }
+void EmServiceStandIn::EmDoorStrike(EnemyBase* d, const Vec4* f) { ::EmDoorStrike(d, EM_DOOR_STRIKE_BLOW, f, 0); }
+void EmServiceStandIn::EmDoorBreak(EnemyBase* d, const Vec4* f) { ::EmDoorBreak(d, f); }
+void EmServiceStandIn::EmTopplerPushFrom(EnemyBase* p, const Vec4* f) { ::EmTopplerPushFrom(p, f); }
+void EmServiceStandIn::EmTopplerShake(EnemyBase* p) { ::EmTopplerShake(p); }
+bool EmServiceStandIn::EmPointClearOfTopplers(const Vec4* p) { return ::EmPointClearOfTopplers(p); }
+ModelObject* EmServiceStandIn::EmHeldObjectCreate(const EmBlock& m, const EmBlock& c, const Vec4* o, const Vec4* r,
+                                                  int f, int k) {
+  return ::EmHeldObjectCreate(m, c, o, r, f, k);
 }
-void EmServiceStandIn::EmHeldObjectEffect(ModelObject*, int, int) {}
-void EmServiceStandIn::EmHeldObjectSetStateEffect(ModelObject*, int, int) {}
+void EmServiceStandIn::EmHeldObjectAttach(ModelObject* o, ModelObject* h, int j, int f) { ::EmHeldObjectAttach(o, h, j, f); }
+void EmServiceStandIn::EmHeldObjectShow(ModelObject* o, int s) { ::EmHeldObjectShow(o, s); }
+void EmServiceStandIn::EmHeldObjectLaunch(ModelObject* o, const Vec4* v, int f) { ::EmHeldObjectLaunch(o, v, f); }
+void EmServiceStandIn::EmHeldObjectChain(ModelObject* o, ModelObject* a, float l, float s, int w) {
+  ::EmHeldObjectChain(o, a, l, s, w);
+}
+void EmServiceStandIn::EmHeldObjectSetFlags(ModelObject* o, uint32_t f) { ::EmHeldObjectSetFlags(o, f); }
+void EmServiceStandIn::EmHeldObjectEffectLoop(ModelObject* o, int b, int n) { ::EmHeldObjectEffectLoop(o, b, n); }
+void EmServiceStandIn::EmHeldObjectSoundRecord(ModelObject* o, int c, int n, ModelObject* w, int p) {
+  ::EmHeldObjectSoundRecord(o, c, n, w, p);
+}
 MountedGun* EmServiceStandIn::MountedGunCreate(int) { return nullptr; }
 // The Em60 object's flight, the held object's throws, the cabin, the kind-20 turret and the lever chain
 // wait for their classes: nothing moves, no cabin moves, no turret is spent or wrecked.
@@ -165,31 +171,8 @@ int EmServiceStandIn::WepHitArea(const Vec4* point, int kind, float reach, int m
 void PlSetHands(int r, int l) { EmServiceStandInGet().PlSetHands(r, l); }
 void PlHeadVariantSecond(int n) { EmServiceStandInGet().PlHeadVariantSecond(n); }
 
-// Doors, topplers, the held object, units 0x25 and 0x3B, room objects and areas wait for their
-// classes: no door acts, every point is free of topplers, no held object or body part is made, no
-// unit of 0x25 is free, and no ladder, railing or kind-53 object answers.
-int EmServiceStandIn::EmDoorGetState(EnemyBase*) { return EM_DOOR_GONE; }
-void EmServiceStandIn::EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth) {
-  *position = door->position;
-  *yaw = door->rotation.y;
-  *halfWidth = 500.0f;
-}
-void EmServiceStandIn::EmDoorOpenFrom(EnemyBase*, const Vec4*) {}
-void EmServiceStandIn::EmDoorStrike(EnemyBase*) {}
-void EmServiceStandIn::EmDoorBreak(EnemyBase*) {}
-void EmServiceStandIn::EmTopplerPushFrom(EnemyBase*, const Vec4*) {}
-void EmServiceStandIn::EmTopplerNudge(EnemyBase*) {}
-bool EmServiceStandIn::EmPointClearOfTopplers(const Vec4*) { return true; }
-ModelObject* EmServiceStandIn::EmHeldObjectCreate(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, int, int) {
-  return nullptr;
-}
-void EmServiceStandIn::EmHeldObjectAttach(ModelObject*, ModelObject*, int, int) {}
-void EmServiceStandIn::EmHeldObjectShow(ModelObject*, int) {}
-void EmServiceStandIn::EmHeldObjectLaunch(ModelObject*, const Vec4*, int) {}
-void EmServiceStandIn::EmHeldObjectChain(ModelObject*, ModelObject*, float, float, int) {}
-void EmServiceStandIn::EmHeldObjectSetFlags(ModelObject*, uint32_t) {}
-void EmServiceStandIn::EmHeldObjectEffectLoop(ModelObject*, int, int) {}
-void EmServiceStandIn::EmHeldObjectSoundRecord(ModelObject*, int, int, ModelObject*, int) {}
+// Units 0x25 and 0x3B, room objects and areas wait for their classes: no body part is made, no unit
+// of 0x25 is free, and no ladder, railing or kind-53 object answers.
 bool EmServiceStandIn::Em25IsFree(EnemyBase*) { return false; }
 bool EmServiceStandIn::Em25IsIdle(EnemyBase*) { return false; }
 void EmServiceStandIn::Em25Attach(EnemyBase*, EnemyBase*, int) {}
@@ -213,28 +196,6 @@ bool EmServiceStandIn::WepLastShotPoint(Vec4* out) {
   return true;
 }
 
-int EmDoorGetState(EnemyBase* d) { return EmServiceStandInGet().EmDoorGetState(d); }
-void EmDoorGetFrame(EnemyBase* d, Vec4* p, float* y, float* w) { EmServiceStandInGet().EmDoorGetFrame(d, p, y, w); }
-void EmDoorOpenFrom(EnemyBase* d, const Vec4* f) { EmServiceStandInGet().EmDoorOpenFrom(d, f); }
-void EmDoorStrike(EnemyBase* d) { EmServiceStandInGet().EmDoorStrike(d); }
-void EmDoorBreak(EnemyBase* d) { EmServiceStandInGet().EmDoorBreak(d); }
-void EmTopplerPushFrom(EnemyBase* p, const Vec4* f) { EmServiceStandInGet().EmTopplerPushFrom(p, f); }
-void EmTopplerNudge(EnemyBase* p) { EmServiceStandInGet().EmTopplerNudge(p); }
-bool EmPointClearOfTopplers(const Vec4* p) { return EmServiceStandInGet().EmPointClearOfTopplers(p); }
-ModelObject* EmHeldObjectCreate(const EmBlock& m, const EmBlock& c, const Vec4* o, const Vec4* r, int f, int k) {
-  return EmServiceStandInGet().EmHeldObjectCreate(m, c, o, r, f, k);
-}
-void EmHeldObjectAttach(ModelObject* o, ModelObject* h, int j, int f) { EmServiceStandInGet().EmHeldObjectAttach(o, h, j, f); }
-void EmHeldObjectShow(ModelObject* o, int s) { EmServiceStandInGet().EmHeldObjectShow(o, s); }
-void EmHeldObjectLaunch(ModelObject* o, const Vec4* v, int f) { EmServiceStandInGet().EmHeldObjectLaunch(o, v, f); }
-void EmHeldObjectChain(ModelObject* o, ModelObject* a, float l, float s, int w) {
-  EmServiceStandInGet().EmHeldObjectChain(o, a, l, s, w);
-}
-void EmHeldObjectSetFlags(ModelObject* o, uint32_t f) { EmServiceStandInGet().EmHeldObjectSetFlags(o, f); }
-void EmHeldObjectEffectLoop(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectEffectLoop(o, b, n); }
-void EmHeldObjectSoundRecord(ModelObject* o, int c, int n, ModelObject* w, int p) {
-  EmServiceStandInGet().EmHeldObjectSoundRecord(o, c, n, w, p);
-}
 bool Em25IsFree(EnemyBase* u) { return EmServiceStandInGet().Em25IsFree(u); }
 bool Em25IsIdle(EnemyBase* u) { return EmServiceStandInGet().Em25IsIdle(u); }
 void Em25Attach(EnemyBase* u, EnemyBase* h, int j) { EmServiceStandInGet().Em25Attach(u, h, j); }
@@ -266,9 +227,6 @@ void ObjSwingSetMotion(ModelObject* o, ObjSwingChain* c, int j, const Vec4* off,
   EmServiceStandInGet().ObjSwingSetMotion(o, c, j, off, h);
 }
 void Em60Attach(ModelObject* o, ModelObject* h, int j) { EmServiceStandInGet().Em60Attach(o, h, j); }
-void EmHeldObjectRemove(ModelObject* o) { EmServiceStandInGet().EmHeldObjectRemove(o); }
-void EmHeldObjectEffect(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectEffect(o, b, n); }
-void EmHeldObjectSetStateEffect(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectSetStateEffect(o, b, n); }
 MountedGun* MountedGunCreate(int kind) { return EmServiceStandInGet().MountedGunCreate(kind); }
 bool ItemTakenTest(int g, int r) { return EmServiceStandInGet().ItemTakenTest(g, r); }
 void ItemTakenSet(int g, int r) { EmServiceStandInGet().ItemTakenSet(g, r); }
@@ -413,15 +371,7 @@ void EmMoveStandStill(EnemyBase* base) {
   if (--u->stateTimer <= 0) EmCommonDecideIdle(u);
 }
 
-// The held object's records and throw, the ready queries and the rounds wait for their owners.
-void EmHeldObjectSetHitSound(ModelObject*, int, int, int) {}
-void EmHeldObjectSetSoundA(ModelObject*, int, int, int) {}
-void EmHeldObjectSetSoundB(ModelObject*, int, int, int) {}
-void EmHeldObjectSetSoundC(ModelObject*, int, int, int, int) {}
-void EmHeldObjectSetHitEffect(ModelObject*, int, int) {}
-void EmHeldObjectSetEffectB(ModelObject*, int, int) {}
-void EmHeldObjectSetEffectC(ModelObject*, int, int) {}
-void EmHeldObjectThrow(ModelObject*, ModelObject*, const Vec4*, float) {}
+// The ready queries and the rounds wait for their owners.
 bool EmHeadPropReady(ModelObject*) { return true; }
 bool EmMountReady(EnemyBase*) { return true; }
 bool PlWeaponRoundsLoaded() { return true; }

@@ -1,7 +1,8 @@
 // Enemy framework services of parts not built yet, with least bodies in pending.cpp: the common
 // family's routines of later issues (the hit intake, the stand and walk motions and the routines of
-// the move, damage and death tables), the held object's records and throw, the ready queries of the
-// head prop and the mount, the attachment records and the object enemies the player meets.
+// the move, damage and death tables), the ready queries of the head prop and the mount and the
+// attachment records. Declared here too, defined by the object enemies (prog/objem): the held
+// object's records and throw, and the object enemies the player meets.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,11 @@ class ModelObject;
 // attached to the player), or null.
 EnemyBase* EmAttachedUnit(const EnemyBase* unit);
 
-// The object enemies the player meets (their classes are not built): the vault panel (id 0x56) a
-// segment reaches and lets the unit through, with its point, normal, width, side kind and record bits;
-// the panel's own action as an event task (its argument the panel's pool ticket); the toppling prop's
-// (id 0x55) zone test for a side, and its toppled mark.
+// The object enemies the player meets (defined by the object enemies, prog/objem): the vault panel
+// (id 0x56) a segment reaches and lets the unit through, with its point, normal, width, side kind and
+// record bits; the panel's vault as an event task (its argument the panel's pool ticket); whether a
+// panel is broken, and broken away from a point; the toppler's (id 0x55) zone limit on a side (true
+// when it was put back on the zone's edge), and whether it has fallen or broken.
 struct EmVaultPanelInfo {
   Vec4 point{};
   Vec4 normal{};
@@ -29,15 +31,10 @@ struct EmVaultPanelInfo {
 };
 EnemyBase* EmVaultPanelAhead(const EnemyBase* unit, const Vec4* from, const Vec4* to, EmVaultPanelInfo* out);
 void EmVaultPanelActionTask(uint32_t ticket);
-// Whether a vault panel is broken; a panel broken away from a point (a carrying enemy), defined by the
-// object enemies (prog/object).
 bool EmVaultPanelBroken(const EnemyBase* panel);
 void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* from);
-bool EmTopplerInZone(const EnemyBase* prop, int side);
+bool EmTopplerInZone(EnemyBase* prop, int side);
 bool EmTopplerToppled(const EnemyBase* prop);
-// A usable door (id 0x51) within the unit's reach, or null (its opening is em_services.h's
-// EmDoorOpenFrom).
-EnemyBase* EmDoorFindNear(const EnemyBase* unit);
 // The two supply scores the armed ally compares to choose what it throws: from the player's counts of
 // items 4, 24, 32 and 114, and of items 5, 6 and 18 to 22. Least: the sums of the counts.
 int DropScoreFirst();
@@ -45,6 +42,10 @@ int DropScoreSecond();
 // The lake creature's (id 0x2F) body test: nonzero with the contact when the point touches its body
 // capsules within the radius. Least: no body is touched.
 int EmCreatureBodyTest(EnemyBase* creature, const Vec4* point, float radius, Vec4* out);
+// Every character the pool releases is told to the object enemies (its held objects are removed with
+// it and leave the live list in their own step: the pool's passes keep the next unit across a release).
+class BaseObject;
+void ObjEnemyUnitReleased(const BaseObject* unit);
 
 // The stand and walk motions (looping). Least: the family's idle and walk choosers, else motion word 0
 // (stand) or 1 (walk) of the variant.
@@ -64,16 +65,18 @@ int EmTryLookoutStart(EmCommon* unit, int argument);
 // the carry, 58, keeping her), and the merchant offers its prompt.
 void EmMoveStandStill(EnemyBase* unit);
 
-// The held object's sound and effect records it plays at its own events (the object enemies'
-// EmHeldObject) and its throw (no target: straight on). Least: kept nowhere; the throw does nothing.
+// The held object's sound and effect records (category, index, sub-bank; bank, number; 255 none):
+// shot, tumbling to the floor, a missile meeting the background, its flight (repeated every
+// `interval` frames), and its throw as a tumble (shape 0 to 3, a velocity or null, the gravity).
+// Defined by the object enemies (prog/objem/held).
 void EmHeldObjectSetHitSound(ModelObject* object, int category, int sound, int subBank);
-void EmHeldObjectSetSoundA(ModelObject* object, int category, int sound, int subBank);
-void EmHeldObjectSetSoundB(ModelObject* object, int category, int sound, int subBank);
-void EmHeldObjectSetSoundC(ModelObject* object, int category, int sound, int subBank, int parameter);
+void EmHeldObjectSetTumbleSound(ModelObject* object, int category, int sound, int subBank);
+void EmHeldObjectSetLandSound(ModelObject* object, int category, int sound, int subBank);
+void EmHeldObjectSetFlightSound(ModelObject* object, int category, int sound, int subBank, int interval);
 void EmHeldObjectSetHitEffect(ModelObject* object, int bank, int number);
-void EmHeldObjectSetEffectB(ModelObject* object, int bank, int number);
-void EmHeldObjectSetEffectC(ModelObject* object, int bank, int number);
-void EmHeldObjectThrow(ModelObject* object, ModelObject* target, const Vec4* path, float speed);
+void EmHeldObjectSetTumbleEffect(ModelObject* object, int bank, int number);
+void EmHeldObjectSetSplashEffect(ModelObject* object, int bank, int number);
+void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, float gravity);
 
 // The head prop's ready flag (room objects) and the mount's ready query (unit 0x25). Least: ready.
 bool EmHeadPropReady(ModelObject* prop);

@@ -81,13 +81,6 @@ void EmAnimPropSetDisabled(EnemyBase* prop, int disabled) {
     s->kind = static_cast<uint16_t>(disabled ? s->kind & ~HIT_SHAPE_ACTIVE : s->kind | HIT_SHAPE_ACTIVE);
 }
 
-void EmHeldObjectFollowJoint(ModelObject* object, ModelObject* holder, int joint) {
-  if (!object || !holder) return;
-  const ModelPart* part = ModelGetJoint(holder, joint);
-  const Mtx44& m = part ? part->world : holder->world;
-  object->position = Vec4{m.at(3, 0), m.at(3, 1), m.at(3, 2), 1.0f};
-}
-
 // ---- The player's, partner's and owners' bytes ----------------------------------------------------
 
 namespace {
@@ -139,14 +132,8 @@ EmLimbOwner* EmLimbOwnerOf(const EnemyBase* owner) {
   return &r.second;
 }
 
-EnemyBase* EmDoorCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant, int instance) {
-  return Make("EmDoorCreate", OBJEM_DOOR, d, p, r, variant, instance, true);
-}
 EnemyBase* EmItemBoxCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant, int instance) {
   return Make("EmItemBoxCreate", OBJEM_ITEM_BOX, d, p, r, variant, instance);
-}
-EnemyBase* EmTopplerCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant, int instance) {
-  return Make("EmTopplerCreate", OBJEM_TOPPLER, d, p, r, variant, instance);
 }
 EnemyBase* EmExplosiveCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant, int instance) {
   return Make("EmExplosiveCreate", OBJEM_EXPLOSIVE, d, p, r, variant, instance);
@@ -171,42 +158,20 @@ EnemyBase* EmLeverCreate(const PlacementData& d, const Vec4* p, const Vec4* r, i
 EnemyBase* Em61Create(const PlacementData& d, const Vec4* p, const Vec4* r, int instance) {
   return Make("Em61Create", OBJEM_61, d, p, r, -1, instance);
 }
-EnemyBase* EmVaultPanelCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int panel, int instance,
-                              const uint8_t*, uint32_t) {
-  return Make("EmVaultPanelCreate", OBJEM_VAULT_PANEL, d, p, r, panel, instance);
-}
 
 void EmItemBoxSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmItemBoxSetEffectBank", u, bank); }
-void EmDoorSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmDoorSetEffectBank", u, bank); }
-void EmTopplerSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmTopplerSetEffectBank", u, bank); }
 void EmExplosiveSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmExplosiveSetEffectBank", u, bank); }
 void EmGateSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmGateSetEffectBank", u, bank); }
 void EmBreakPropSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmBreakPropSetEffectBank", u, bank); }
 void Em61SetEffectBank(EnemyBase* u, int bank) { RecordBank("Em61SetEffectBank", u, bank); }
-void EmVaultPanelSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmVaultPanelSetEffectBank", u, bank); }
 void Em57SetEffect(EnemyBase* u, int bank) { RecordBank("Em57SetEffect", u, bank); }
 
 void EmItemBoxSetModel(EnemyBase* box, const PlacementData& d, const char* drawingModel) {
   ObjPendingCall& c = Record("EmItemBoxSetModel", box);
   c.model = d.model, c.texture = d.texture, c.text = drawingModel ? drawingModel : "";
 }
-void EmDoorSetBar(EnemyBase* door, const PlacementData& bar) {
-  ObjPendingCall& c = Record("EmDoorSetBar", door);
-  c.model = bar.model, c.texture = bar.texture;
-}
-void EmDoorInitParts(EnemyBase* door) { Record("EmDoorInitParts", door); }
 void Em61SetMotion(EnemyBase* u, const uint8_t* motion, uint32_t) { Record("Em61SetMotion", u).model = motion; }
 
-uint16_t EmVaultPanelGetRecord(EnemyBase* panel) {
-  Record("EmVaultPanelGetRecord", panel);
-  return 0;
-}
-
-void EmVaultPanelDestroy(EnemyBase* panel) { Record("EmVaultPanelDestroy", panel); }
-void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* point) {
-  ObjPendingCall& c = Record("EmVaultPanelBreakFrom", panel);
-  if (point) c.position = *point;
-}
 
 
 // The lake boat's objects (svc_object.h): the thrown harpoon and the bumped props do not move yet.

@@ -40,6 +40,9 @@ enum : uint8_t {
 };
 
 // ---- Object enemies ----------------------------------------------------------------------------
+// The door, the toppler and the vault panel (their creators, effect banks, the door's boards and part
+// shapes, the panel's record word, destroy and break) are defined by the object enemies (prog/objem);
+// the others keep their least bodies here.
 
 EnemyBase* EmDoorCreate(const PlacementData& data, const Vec4* position, const Vec4* rotation, int variant, int instance);
 EnemyBase* EmItemBoxCreate(const PlacementData& data, const Vec4* position, const Vec4* rotation, int variant,
@@ -68,10 +71,10 @@ void Em61SetEffectBank(EnemyBase* unit, int bank);
 void EmVaultPanelSetEffectBank(EnemyBase* unit, int bank);
 void Em57SetEffect(EnemyBase* unit, int bank);
 
-// A box's second model (types 46 and 47), a door's bar (type 9), a door's part boxes, object 0x61's
+// A box's second model (types 46 and 47), a door's boards (type 9), a door's part boxes, object 0x61's
 // motion.
 void EmItemBoxSetModel(EnemyBase* box, const PlacementData& data, const char* drawingModel);
-void EmDoorSetBar(EnemyBase* door, const PlacementData& bar);
+void EmDoorAddBoards(EnemyBase* door, const PlacementData& boards);
 void EmDoorInitParts(EnemyBase* door);
 void Em61SetMotion(EnemyBase* unit, const uint8_t* motion, uint32_t length);
 // A vault panel: its persistent word (0 none), broken at once (its persistent word marked), broken
@@ -95,8 +98,9 @@ int EmAnimPropGetHitKind(EnemyBase* prop);
 void EmAnimPropClearEvent(EnemyBase* prop);
 // The disabled bit: a disabled prop takes no hits. Least: its shapes switched off and on.
 void EmAnimPropSetDisabled(EnemyBase* prop, int disabled);
-// A held object enemy kept at a joint of its holder. Least: placed there.
-void EmHeldObjectFollowJoint(ModelObject* object, ModelObject* holder, int joint);
+// A held object enemy placed again at its holder's joint (anything else is ignored); defined by the
+// object enemies (prog/objem/held).
+void EmHeldObjectFollowHolder(ModelObject* object);
 
 // ---- What the room objects read of the player, the partner and their owners -------------------------
 

@@ -13,7 +13,6 @@ void SpriteSlotsDraw() {}
 #include "prog/runtime/memory/work.h"
 #include "prog/world/world_services.h"
 void PartnerDamage(int, int, int, int, float) {}
-bool EmDoorDirection(const ModelObject*, Vec4*) { return false; }
 bool EmChainMovement(const ModelObject*, Vec4*) { return false; }
 
 // What the HUD and the action prompts read of the player, the trigger areas, the event tasks and the

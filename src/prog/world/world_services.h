@@ -49,7 +49,8 @@ void PartnerDamage(int kind, int damage, int heavy, int stagger, float direction
 // ---- Character pool ----------------------------------------------------------------------------
 // Whether a live character of the pool has state bit 0 (the alert set); defined by the pool.
 bool EmPoolAnyStateBit0();
-// The stored facing direction of a door character (id 0x51); least body false (its forward axis).
+// The stored facing direction of a door character (id 0x51): its closed yaw's forward axis, false for a
+// unit that is no door (defined by the object enemies).
 bool EmDoorDirection(const ModelObject* door, Vec4* out);
 // True with the character's explicit chain-movement vector while bit 0 of its chain-override byte is
 // set (its swinging chains follow that vector, not the model's movement); least body false.

@@ -241,7 +241,7 @@ void Fuse(EmCommon* u) {
   if (u->fuseTimer < 1000) --u->fuseTimer;
   if (++u->fuseBeeps % 6 == 0) SndSeRequest(8, 149, &u->position.x, u->id, 0, &u->flags);
   if (u->fuseTimer != 0) return;
-  EmHeldObjectRemove(held);
+  EmServiceStandInGet().EmHeldObjectRemove(held);
   u->heldObject.Clear();
   u->heldKind = 0;
   u->hp = 0;

@@ -115,15 +115,10 @@ ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint
 
 // ---- Object enemies ------------------------------------------------------------------------------
 
-// Holds the Em60 object at the holder's joint.
+// Least bodies here: the Em60 object held at the holder's joint (nothing), and the mounted gun of kind
+// 0, 1 or 2 assembled from the room's set objects (null).
 void Em60Attach(ModelObject* object, ModelObject* holder, int joint);
-// Removes a held object (drawing off, hit points 0, released the next frame); least: released.
-void EmHeldObjectRemove(ModelObject* object);
-// An effect on the held object now, and the effect it shows in its next state.
-void EmHeldObjectEffect(ModelObject* object, int bank, int number);
-void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number);
-// The mounted gun of kind 0, 1 or 2 assembled from the room's set objects; least: null. Its operations
-// are the gun's slots 5 to 16.
+// The mounted gun's operations are the gun's slots 5 to 16.
 struct MountedGun {
   virtual ~MountedGun() = default;
   virtual void Pivot(Vec4* out) = 0;                    // 5
@@ -161,33 +156,49 @@ bool ObjKind20IsWrecked(ModelObject* turret);
 // The lever chain an order unit holds, let go; least: nothing.
 void EmLeverReleaseChain(ModelObject* unit);
 
-// Doors (id 0x51): the state, the frame (position, reference yaw, half-width) and the door's
-// actions; least: every door answers EM_DOOR_GONE (no door class is built), its own place and yaw
-// with a half-width of 500, and the actions do nothing.
+// Defined by the object enemies (prog/objem); the family calls them through the stand-in, whose own
+// operations forward here.
+// The held object removed (drawing off, hit points 0, released in its vanishing state); an effect on
+// it now, and the effect it shows when it tumbles.
+void EmHeldObjectRemove(ModelObject* object);
+void EmHeldObjectEffect(ModelObject* object, int bank, int number);
+void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number);
+
+// Doors (id 0x51): the state (in this order: destroyed 1, held 3, in use 1, barricaded 3, blocked by a
+// toppler 2, locked 3, else free 0); the frame (the middle of the closed leaf, the closed yaw, the
+// half-width); opened from a point (a bash, silent, forced to fall over), struck from a point (a
+// blow, a kick or only a shake) and broken from a point.
 enum : int { EM_DOOR_FREE = 0, EM_DOOR_GONE = 1, EM_DOOR_PROPPED = 2, EM_DOOR_LOCKED = 3 };
+enum : int { EM_DOOR_STRIKE_BLOW = 0, EM_DOOR_STRIKE_KICK = 1, EM_DOOR_STRIKE_SHAKE = 2 };
 int EmDoorGetState(EnemyBase* door);
 void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth);
-void EmDoorOpenFrom(EnemyBase* door, const Vec4* from);
-void EmDoorStrike(EnemyBase* door);
-void EmDoorBreak(EnemyBase* door);
-// Topplers (id 0x55): pushed over away from a point, nudged; whether a point is free of them (least
-// true).
-void EmTopplerPushFrom(EnemyBase* prop, const Vec4* from);
-void EmTopplerNudge(EnemyBase* prop);
+void EmDoorOpenFrom(EnemyBase* door, const Vec4* position, int bash, int silent, int forced);
+void EmDoorStrike(EnemyBase* door, int mode, const Vec4* position, int silent);
+void EmDoorBreak(EnemyBase* door, const Vec4* position);
+// A usable door within the unit's reach (null: none), and the partner's use of it (she opens it as the
+// player's companion does).
+EnemyBase* EmDoorFindNear(const EnemyBase* unit);
+void EmDoorPartnerUse(EnemyBase* door);
+// Topplers (id 0x55): pushed from a point (a kind-1 toppler pushed from behind topples, any other
+// push breaks it), shaken; whether no standing toppler's footprint reaches the point.
+void EmTopplerPushFrom(EnemyBase* toppler, const Vec4* position);
+void EmTopplerShake(EnemyBase* toppler);
 bool EmPointClearOfTopplers(const Vec4* point);
-// The held object (id 0x52): made from a model and its companion at an offset and rotation with an
-// object kind (least: null), attached to a joint of its holder, shown or hidden, launched with a
-// velocity for a number of frames, hung on a chain anchored at its holder, its flags word, a
-// continuous effect and a sound record.
-ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* offset, const Vec4* rotation,
-                                int flag, int kind);
-void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int flag);
+// The held object (id 0x52): made from a model and its textures at a position and rotation with a
+// variant and a kind (its drawing model; null when the pool is full or the model is refused),
+// attached to a joint of its holder (keeping the joint's scale), shown or hidden, launched with a
+// velocity for a number of frames, hung on a swinging chain (gravity, damping, length) that collides
+// with the anchor, its hold flags, a repeating effect and a repeating sound (category, index, the
+// owner's id as sub-bank, the interval).
+ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* position,
+                                const Vec4* rotation, int variant, int kind);
+void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int keepScale);
 void EmHeldObjectShow(ModelObject* object, int show);
 void EmHeldObjectLaunch(ModelObject* object, const Vec4* velocity, int frames);
-void EmHeldObjectChain(ModelObject* object, ModelObject* anchor, float length, float stiffness, int weight);
+void EmHeldObjectChain(ModelObject* object, ModelObject* anchor, float gravity, float damping, int length);
 void EmHeldObjectSetFlags(ModelObject* object, uint32_t flags);
 void EmHeldObjectEffectLoop(ModelObject* object, int bank, int number);
-void EmHeldObjectSoundRecord(ModelObject* object, int category, int number, ModelObject* owner, int parameter);
+void EmHeldObjectSoundRecord(ModelObject* object, int category, int number, ModelObject* owner, int interval);
 // Units of ids 0x25 and 0x3B: whether a 0x25 unit is free and idle, takes a holder at a joint, throws
 // it off and resets; a 0x3B unit's link (least: none free, nothing happens).
 bool Em25IsFree(EnemyBase* unit);
@@ -328,10 +339,10 @@ class EmServiceStandIn {
   virtual int EmDoorGetState(EnemyBase* door);
   virtual void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth);
   virtual void EmDoorOpenFrom(EnemyBase* door, const Vec4* from);
-  virtual void EmDoorStrike(EnemyBase* door);
-  virtual void EmDoorBreak(EnemyBase* door);
+  virtual void EmDoorStrike(EnemyBase* door, const Vec4* from);
+  virtual void EmDoorBreak(EnemyBase* door, const Vec4* from);
   virtual void EmTopplerPushFrom(EnemyBase* prop, const Vec4* from);
-  virtual void EmTopplerNudge(EnemyBase* prop);
+  virtual void EmTopplerShake(EnemyBase* prop);
   virtual bool EmPointClearOfTopplers(const Vec4* point);
   virtual ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* offset,
                                           const Vec4* rotation, int flag, int kind);

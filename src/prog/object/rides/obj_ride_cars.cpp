@@ -112,7 +112,7 @@ void CarryUnit(ObjRideCars* c, ModelObject* unit) {
 
 void CarryOne(ModelObject* unit, void* context) { CarryUnit(static_cast<ObjRideCars*>(context), unit); }
 
-void FollowHeld(ModelObject* unit, void*) { EmHeldObjectFollowJoint(unit, nullptr, -1); }
+void FollowHeld(ModelObject* unit, void*) { EmHeldObjectFollowHolder(unit); }
 bool IsHeldObject(ModelObject* unit) { return unit->id == OBJEM_HELD_OBJECT; }
 
 void RunOver(ObjRideCars* c) {

@@ -197,7 +197,7 @@ void CarryOne(ModelObject* unit, void* context) {
 }
 
 bool IsHeldObject(ModelObject* unit) { return unit->id == kCarriedHolder; }
-void FollowHeld(ModelObject* unit, void*) { EmHeldObjectFollowJoint(unit, nullptr, -1); }
+void FollowHeld(ModelObject* unit, void*) { EmHeldObjectFollowHolder(unit); }
 
 void Ram(ObjVehicle* v) {
   const Vec4 now = ObjJointPoint(v, kRamPart, Vec4{0, 0, 0, 1});

@@ -527,7 +527,7 @@ int PartnerActionCheck(PartnerBase* p) {
   // 6: a door within reach.
   if (!(p->requestBits & PARTNER_REQUEST_PLAYER_NEAR))
     if (EnemyBase* door = EmDoorFindNear(p)) {
-      EmDoorOpenFrom(door, &p->position);
+      EmDoorPartnerUse(door);
       return 6;
     }
   // 8: a way down at the wall ahead.
