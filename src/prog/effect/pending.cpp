@@ -28,3 +28,5 @@ int PlPositionGet(Vec4* out) {
   *out = g_PlayerUnit->position;
   return 1;
 }
+
+void EffPlayerInWater() {}

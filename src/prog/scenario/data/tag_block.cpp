@@ -76,6 +76,16 @@ uint8_t* TagBlockFind(uint8_t* file, uint32_t size, const char* tag, int n, uint
   return nullptr;
 }
 
+uint8_t* TagBlockAt(uint8_t* file, uint32_t size, int n, uint32_t* length) {
+  if (length) *length = 0;
+  if (n < 0 || !TagBlockCountFits(file, size)) return nullptr;
+  const uint32_t count = Count(file);
+  const uint32_t j = static_cast<uint32_t>(n);
+  if (j >= count || !OffsetValid(OffsetOf(file, j), count, size)) return nullptr;
+  if (length) *length = LengthOf(file, size, count, j);
+  return file + OffsetOf(file, j);
+}
+
 bool TagBlockFileRegister(const void* file, uint32_t size, const char* name) {
   if (!file) return false;
   KnownFile* f = Find(file);

@@ -18,6 +18,8 @@ enum : uint32_t {
 // *length (when given) receives the bytes from the block to the next block or the file's end.
 // Nothing is reported.
 uint8_t* TagBlockFind(uint8_t* file, uint32_t size, const char* tag, int n, uint32_t* length);
+// Block n (0-based, in the order of the offset table) whatever its tag, checked the same way.
+uint8_t* TagBlockAt(uint8_t* file, uint32_t size, int n, uint32_t* length);
 // Whether the header and both tables fit the size.
 bool TagBlockCountFits(const uint8_t* file, uint32_t size);
 

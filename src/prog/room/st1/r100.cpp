@@ -1,0 +1,2 @@
+void R100Init() {}
+void R100Frame() {}
