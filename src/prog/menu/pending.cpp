@@ -35,7 +35,12 @@ void SsWeaponFileName(char* buffer, uint32_t size, int weaponNumber) {
 }
 void SsFiguresBuild(int, int) {}
 int SsCountAnchor(int) { return 0; }
-uint32_t SsCommLastCall() { return 24; }
+namespace {
+uint32_t g_lastCall = 24;  // none
+}  // namespace
+uint32_t SsCommLastCall() { return g_lastCall; }
+void SsCommMarkHeard(int call) { g_lastCall = static_cast<uint32_t>(call); }
+void SsCommCall(int call, int, float, float, float, float) { SsCommMarkHeard(call); }
 int SsPendingLoader::Run(SsContext* context) { return SsNodeGoTo(this, 0, context); }
 int SsPendingScreen::Run(SsContext* context) {
   const uint32_t trg = static_cast<uint32_t>(g_PadWork.TRG);

@@ -105,6 +105,13 @@ void EmDoorSetBar(EnemyBase* door, const PlacementData& bar) {
   c.model = bar.model, c.texture = bar.texture;
 }
 void EmDoorInitParts(EnemyBase* door) { Record("EmDoorInitParts", door); }
+void EmDoorSetOpen(EnemyBase* door, int side) { Record("EmDoorSetOpen", door).variant = side; }
+void EmDoorClose(EnemyBase* door) { Record("EmDoorClose", door); }
+void EmDoorRelease(EnemyBase* door) { Record("EmDoorRelease", door); }
+void EmVaultPanelAllow(EnemyBase* panel, int front, int back) {
+  ObjPendingCall& c = Record("EmVaultPanelAllow", panel);
+  c.variant = front, c.instance = back;
+}
 void Em61SetMotion(EnemyBase* u, const uint8_t* motion, uint32_t) { Record("Em61SetMotion", u).model = motion; }
 
 uint16_t EmVaultPanelGetRecord(EnemyBase* panel) {

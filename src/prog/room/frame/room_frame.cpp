@@ -1,5 +1,8 @@
 #include "prog/room/frame/room_frame.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -9,6 +12,11 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/base_object.h"
+#include "prog/world/objects/model_object.h"
+
+namespace {
+constexpr uint8_t ROOM_EVENT_BLOCK_KIND = 7, ROOM_EVENT_BLOCK_FLAGS = 2;
+}  // namespace
 
 void* RoomWorkAlloc(uint32_t size) { return MemAllocClear(size, nullptr, 0, 1, MEM_AREA_CURRENT, 16); }
 
@@ -40,3 +48,37 @@ BaseObject* RoomUnitGet(const RoomUnitRef& ref) {
 }
 
 const HitSurfaceRow g_RoomWallRow2 = {1, {{1, 44}, {1, 47}, {1, 46}, {1, 45}, {1, 32}, {1, 32}, {1, 43}, {1, 47}}};
+
+ModelPart* RoomModelPart(ModelObject* model, int n) {
+  if (!model || n < 0 || n >= model->partCount) return nullptr;
+  ModelPart* part = model->parts;
+  for (int i = 0; part && i < n; ++i) part = part->nextPart;
+  return part;
+}
+
+void RoomEventBlockRegister(const char* name, int block) {
+  uint32_t length = 0;
+  const uint8_t* bytes = RoomDataBlock(block, &length);
+  if (!bytes) return;
+  EvtNameEntry* entry = EvtNameAdd(&g_EventSystem.blocks, name, ROOM_EVENT_BLOCK_KIND, ROOM_EVENT_BLOCK_FLAGS);
+  if (!entry) return;
+  entry->data = bytes;
+  entry->length = length;
+  entry->value = 0;
+}
+
+namespace {
+RoomTraceHook g_trace = nullptr;
+}  // namespace
+
+void RoomTraceSet(RoomTraceHook hook) { g_trace = hook; }
+
+void RoomTrace(const char* format, ...) {
+  if (!g_trace) return;
+  char line[96];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  g_trace(line);
+}

@@ -14,6 +14,8 @@
 #include "prog/scenario/event/evt_system.h"
 
 class BaseObject;
+class ModelObject;
+class ModelPart;
 struct HitSurfaceRow;
 struct EventTaskSlot;
 
@@ -69,3 +71,15 @@ enum : uint32_t {
 // Parameter row 2 of the enemy-wall collision system that the stage-1 water rooms store.
 enum : uint32_t { ROOM_WALL_ROW = 2 };
 extern const HitSurfaceRow g_RoomWallRow2;
+
+// Part n of a model (from 0), or null past its parts: a step on a part the model lacks is skipped.
+ModelPart* RoomModelPart(ModelObject* model, int n);
+// Registers a room data block under a name for the event files (kind 7), skipped when absent.
+void RoomEventBlockRegister(const char* name, int block);
+
+// The outside calls of the room files are traced by name (and the numbers the helper adds) through
+// an installed hook, as the game states trace their steps; no hook, no cost but the test.
+using RoomTraceHook = void (*)(const char* call);
+void RoomTraceSet(RoomTraceHook hook);
+void RoomTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#define ROOM_CALL(fn, ...) (RoomTrace("%s", #fn), fn(__VA_ARGS__))

@@ -149,6 +149,10 @@ void ItemUseBitSet(uint32_t n);
 void ItemUseBitsClear();
 // A sub-screen request (flags 0x4 case, 0x10 shop, 0x40 files); 0 while another one is pending.
 int SsRequest(uint32_t flags, int mode);
+// Scripted communicator call n (mode 0 the player's device motion, 1 a fade; the player placed at the
+// point and yaw), and call n marked heard (and kept as the last call). Least: the call is marked heard.
+void SsCommCall(int call, int mode, float x, float y, float z, float yaw);
+void SsCommMarkHeard(int call);
 // The chapter results screen over its file's data (false when it cannot start), moved to a frame of
 // its layout animation, and ended.
 bool ResultsScreenStart(const void* data, uint32_t size, int index);
