@@ -9,6 +9,7 @@
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/data/tag_block.h"
+#include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/base_object.h"
@@ -26,6 +27,11 @@ EventTaskSlot* RoomTaskStart(TaskEntry script, uint32_t argument, uint8_t attrib
 
 void RoomAreaSet(int area, TaskEntry script, uint8_t attributes) {
   AreaSetCallback(area, ROOM_TASK_LEVEL, 0, script, 0, attributes);
+}
+
+bool RoomPlayScene(const char* file, uint32_t flags) {
+  RoomTrace("EvtPlay %s", file);
+  return EvtPlay(file, 0, flags);
 }
 
 int RoomMessageY() { return AreaMessageY(SCE_MESSAGE_Y); }

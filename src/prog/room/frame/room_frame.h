@@ -40,6 +40,9 @@ T* RoomWorkTake(T** holder) {
 EventTaskSlot* RoomTaskStart(TaskEntry script, uint32_t argument, uint8_t attributes);
 // An area of the room's data that starts the script at the highest free level when it fires.
 void RoomAreaSet(int area, TaskEntry script, uint8_t attributes);
+// A cut-scene "event/evd/<scene>.evd" played through the event player (waits in the event task until
+// it ends); false when it did not start.
+bool RoomPlayScene(const char* file, uint32_t flags);
 // A message at the standard place (x 100, y 335 less window 0's two layout bytes), answer cursor 1.
 void RoomMessage(int message, uint32_t style);
 int RoomMessageY();

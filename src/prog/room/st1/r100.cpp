@@ -135,10 +135,6 @@ void PlacePlayer(const Vec4& position, float yaw) {
   Place(g_PlayerUnit, position, rotation);
   g_PlayerUnit->Update();
 }
-void PlayScene(const char* file, uint32_t flags) {
-  RoomTrace("EvtPlay %s", file);
-  EvtPlay(file, 0, flags);
-}
 
 // A room data block's model and texture as a set object, with its drawing model; null when either
 // block is absent or the object cannot be made.
@@ -232,7 +228,7 @@ void Area1Event(uint32_t) {
   BgmRoomStop(3);
   PauseRun(Model(g_work->obm2a00), 1);
   PauseRun(Model(g_work->obm2d00), 1);
-  PlayScene("event/evd/r100s30.evd", 0);
+  RoomPlayScene("event/evd/r100s30.evd", 0);
   SceEventUnlock(0);
   if (g_PlayerUnit) PlacePlayer(back, g_PlayerUnit->rotation.y);
   EvtTaskEnd();
@@ -306,7 +302,7 @@ void ActorScene(int area) {
   }
   StatFlagSet(kStatusSceneHold);
   if (g_work->promptSound != static_cast<uint32_t>(-1)) SndSeStop(g_work->promptSound);
-  PlayScene(scene, EVT_PLAY_KEEP_FILE);
+  RoomPlayScene(scene, EVT_PLAY_KEEP_FILE);
   SndAmbienceDuck(0, 0);
   PauseRun(one, 0), PauseRun(two, 0);
   PauseRun(Model(g_work->obm2a00), 0);
@@ -349,7 +345,7 @@ void Area10Event(uint32_t) {
   SetFlag(kFlagScene03);
   SysFlagSet(ROOM_SYS_FLAG_SCENE);
   EvtWait(2);
-  PlayScene("event/evd/r100s03.evd", 0);
+  RoomPlayScene("event/evd/r100s03.evd", 0);
   StatFlagClear(kStatusScene115);
   SysFlagSet(ROOM_SYS_FLAG_SCENE);
   EvtWait(2);
@@ -383,7 +379,7 @@ void WatchEvent(uint32_t handle) {
   BgmRoomStop(0);
   DataCtrlSetMode(0);
   LateBind();
-  PlayScene("event/evd/r100s20.evd", 0);
+  RoomPlayScene("event/evd/r100s20.evd", 0);
   StatFlagClear(kStatusScene115);
   SysFlagSet(ROOM_SYS_FLAG_SCENE);
   for (int i = 0; i < 3; ++i) {
@@ -427,7 +423,7 @@ void FirstEntryEvent(uint32_t) {
   if (noScene || GameProgressFlagTest(ROOM_PROGRESS_SCENE_SKIPPED))
     SysFlagClear(ROOM_SYS_FLAG_SCENE);
   else
-    PlayScene("event/evd/r100s40.evd", 0);
+    RoomPlayScene("event/evd/r100s40.evd", 0);
   SetObjShow(68, 1);
   StatFlagClear(kStatusSceneHold);
   PlacePlayer({-99685.0f, -484.0f, -1343.0f, 1.0f}, 2.246f);

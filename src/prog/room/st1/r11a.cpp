@@ -27,7 +27,10 @@ struct R11aWork {
 R11aWork* g_work = nullptr;
 
 // An entry's character, made unless it exists or is recorded as killed, and marked.
-void MakeSure(int entry) { ActorFindEnemy(entry, -1, 0, 1, 1); }
+void MakeSure(int entry) {
+  RoomTrace("ActorFindEnemy %d", entry);
+  ActorFindEnemy(entry, -1, 0, 1, 1);
+}
 
 // One wave under a global flag: its first step makes the first entry, its second the other.
 struct Wave {

@@ -65,19 +65,19 @@ void EndingTask(uint32_t) {
   EvtWait(1);
   if (g_SystemWork->game.playthroughCount != 0) {
     BlackNow(kShopFade);
-    SsRequest(SS_REQUEST_SHOP, 0);
+    ROOM_CALL(SsRequest, SS_REQUEST_SHOP, 0);
     EvtWait(1);
   }
   SceEventUnlock(0);
   SceEventLock(0);
   GameProgressFlagClear(ROOM_PROGRESS_SCENE_SKIPPED);
   SysSetDisplaySuspend(1);
-  EvtPlay("event/evd/r120s99.evd", 0, 0);
+  RoomPlayScene("event/evd/r120s99.evd", 0);
   BlackNow(kSceneFade);
   EvtWait(1);
   if (g_MovieRequest.flags & MOVIE_REQ_SKIP) Skipped();
-  if (!GameProgressFlagTest(ROOM_PROGRESS_SCENE_SKIPPED)) EvtPlay("event/evd/r120s00.evd", 0, 0);
-  if (!GameProgressFlagTest(ROOM_PROGRESS_SCENE_SKIPPED)) EvtPlay("event/evd/r120s01.evd", 0, 0);
+  if (!GameProgressFlagTest(ROOM_PROGRESS_SCENE_SKIPPED)) RoomPlayScene("event/evd/r120s00.evd", 0);
+  if (!GameProgressFlagTest(ROOM_PROGRESS_SCENE_SKIPPED)) RoomPlayScene("event/evd/r120s01.evd", 0);
   BlackNow(kSceneFade);
   EvtWait(1);
   SceEventUnlock(0);
@@ -85,7 +85,7 @@ void EndingTask(uint32_t) {
   SysFlagSet(ROOM_SYS_FLAG_SCENE);
   const Vec4 position{-109450.0f, -515.0f, 820.0f, 1.0f};
   const Vec4 angles{};
-  SceJumpRoom(kNextRoom, &position, &angles, 0, 0);
+  ROOM_CALL(SceJumpRoom, kNextRoom, &position, &angles, 0, 0);
   EvtTaskEnd();
 }
 
