@@ -26,7 +26,7 @@ inline std::vector<std::string>& Trace() {
 }
 
 // Room 0x100's file: the models and textures of its set objects and actor models, motions of 30
-// frames where it takes them, fillers elsewhere.
+// frames where it takes them, fillers elsewhere, and the blocks named absent refused.
 inline Bytes R100File(const std::vector<int>& absent = {}) {
   std::vector<scenario_test::Block> blocks;
   const Bytes motion = worldtest::Motion(30, {});
@@ -35,10 +35,12 @@ inline Bytes R100File(const std::vector<int>& absent = {}) {
     if (n == 23 || n == 25 || n == 30 || n == 32 || n == 43) bytes = worldtest::ModelBin({{255, 0.0f, 0.0f, 0.0f}});
     if (n == 24 || n == 26 || n == 31 || n == 44) bytes = worldtest::TexturePack();
     if (n == 37 || n == 38 || n == 47 || n == 48) bytes = motion;
-    if (std::count(absent.begin(), absent.end(), n)) bytes.clear();
     blocks.push_back({"BLK", bytes});
   }
-  return scenario_test::TagFile(blocks);
+  Bytes file = scenario_test::TagFile(blocks);
+  // An absent block's offset points past the file.
+  for (int n : absent) scenario_test::PutLE32(file, 16 + 4 * n, static_cast<uint32_t>(file.size() + 16));
+  return file;
 }
 
 class RoomTest : public scene_test::SceneTest {

@@ -222,7 +222,8 @@ void Area1Event(uint32_t) {
   const Vec4 back = g_PlayerUnit ? g_PlayerUnit->position : Vec4{};
   SceEventLock(0);
   if (BgmIsActive(1, 10, 16)) {
-    ROOM_CALL(BgmPlay, 1, 10, BGM_STOP, 0, 0);
+    RoomTrace("BgmPlay 1 10 %u 0 0", static_cast<unsigned>(BGM_STOP));
+    BgmPlay(1, 10, BGM_STOP, 0, 0);
     while (BgmIsActive(1, 10, 16)) EvtWait(1);
   }
   BgmRoomStop(3);
@@ -702,7 +703,10 @@ void R100Frame() {
   if (!Flag(kFlagArea7Or8) && (AreaIsTouched(7) || AreaIsTouched(8))) SetFlag(kFlagArea7Or8);
   if (!Flag(kFlagStreamsFaded) && Flag(kFlagScene03) && !AreaIsTouched(13) && !StatFlagTest(kStatusArea13)) {
     SetFlag(kFlagStreamsFaded);
-    for (int stream : {4, 5, 6}) ROOM_CALL(BgmPlay, 1, stream, BGM_FADE, 400, 0);
+    for (int stream : {4, 5, 6}) {
+      RoomTrace("BgmPlay 1 %d %u 400 0", stream, static_cast<unsigned>(BGM_FADE));
+      BgmPlay(1, stream, BGM_FADE, 400, 0);
+    }
   }
   if (Flag(kFlagSecondHalf)) return;
   ModelObject* one = Model(g_work->actorOne);
