@@ -13,8 +13,8 @@
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
+#include "room/room_files.h"
 #include "scenario/scene_fixture.h"
-#include "world/world_fixtures.h"
 
 namespace room_test {
 
@@ -23,24 +23,6 @@ using scenario_test::Bytes;
 inline std::vector<std::string>& Trace() {
   static std::vector<std::string> lines;
   return lines;
-}
-
-// Room 0x100's file: the models and textures of its set objects and actor models, motions of 30
-// frames where it takes them, fillers elsewhere, and the blocks named absent refused.
-inline Bytes R100File(const std::vector<int>& absent = {}) {
-  std::vector<scenario_test::Block> blocks;
-  const Bytes motion = worldtest::Motion(30, {});
-  for (int n = 0; n < 49; ++n) {
-    Bytes bytes = {1, 2, 3, 4};
-    if (n == 23 || n == 25 || n == 30 || n == 32 || n == 43) bytes = worldtest::ModelBin({{255, 0.0f, 0.0f, 0.0f}});
-    if (n == 24 || n == 26 || n == 31 || n == 44) bytes = worldtest::TexturePack();
-    if (n == 37 || n == 38 || n == 47 || n == 48) bytes = motion;
-    blocks.push_back({"BLK", bytes});
-  }
-  Bytes file = scenario_test::TagFile(blocks);
-  // An absent block's offset points past the file.
-  for (int n : absent) scenario_test::PutLE32(file, 16 + 4 * n, static_cast<uint32_t>(file.size() + 16));
-  return file;
 }
 
 class RoomTest : public scene_test::SceneTest {
