@@ -21,6 +21,7 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_sound.h"
+#include "prog/runtime/states/game.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/emitter/snd_emitter.h"
@@ -80,6 +81,7 @@ enum : uint32_t { kPlaceFlagScripted = 0x1, kPlaceFlagReleased = 0x80 };
 enum : uint8_t { kModuleScripted = 0x12, kModule2A = 0x2A, kModule21 = 0x21 };
 enum : int { kDoor = 2, kPanelA = 0, kPanelB = 1 };
 enum : int { kSoundCategoryRoom = 6 };
+constexpr uint32_t kScriptedTextureEntry = 596;
 
 // The placements the late half binds, in the work block's order; entry 3 takes part only above
 // difficulty mode 3.
@@ -594,11 +596,22 @@ void R100Init() {
   g_work->promptSound = static_cast<uint32_t>(-1);
   for (uint8_t id : {kModuleScripted, kModule2A, kModule21}) ROOM_CALL(ReadModuleGet, id, nullptr, 0);
   const Vec4 zero{};
-  if (ReadModuleFind(kModuleScripted)) {
+  if (ModuleSlot* scripted = ReadModuleFind(kModuleScripted)) {
     const Vec4 at{45442.0f, -430.0f, -8800.0f, 1.0f};
     if (ModelObject* o = CreateObject(43, 44, at, zero, "XFile\\Obj\\obm\\obm4100.pmd")) {
       o->flags |= UNIT_FIXED_BOUND;
       RoomUnitSet(&g_work->obm4100, o);
+    }
+    // The second object: block 45 with the texture pack of the character's package entry.
+    uint32_t modelLength = 0, textureLength = 0;
+    uint8_t* model = RoomDataBlock(45, &modelLength);
+    auto* texture = const_cast<uint8_t*>(
+        DataPackSlotSized(scripted->data, scripted->dataSize, kScriptedTextureEntry, &textureLength));
+    if (model && texture) {
+      if (ModelObject* o = ROOM_CALL(SetObjCreate, model, modelLength, texture, textureLength, &at, &zero, nullptr, 1)) {
+        o->flags |= UNIT_FIXED_BOUND;
+        ModelPmdAttach("XFile\\Obj\\obm\\obm4101.pmd", o, nullptr, MODEL_PMD_CLASS_ROOM);
+      }
     }
     EffAreaGroupSet(18, 1);
   }
