@@ -1,11 +1,15 @@
 // Room 0x100 on recording fakes: what its set-up calls in each half, the first-entry scene and its
-// communicator call, entry 3 by the difficulty, the actor prompt's countdown, the streams' fade, and
-// the blocks it takes by index (an absent one skipped).
+// communicator call, entry 3 by the difficulty, the actor prompt's countdown, the streams' fade, the
+// blocks it takes by index (an absent one skipped), and door 2 and the vault panels it commands.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "prog/menu/menu_services.h"
+#include "prog/object/etc/etc_slots.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/services/svc_object.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/stage/stage_rooms.h"
@@ -164,6 +168,74 @@ TEST_F(R100, AnAbsentModelBlockEndsTheSetUpAndAnAbsentMotionIsSkipped) {
   Start(0, 5, {23});  // obm2a00 cannot be made: the set-up ends there
   EXPECT_EQ(Calls("SetObjCreate"), 0);
   EXPECT_FALSE(Traced("RoomTaskStart"));
+}
+
+}  // namespace
+
+namespace {
+
+// Door 2 and vault panels 0 and 1 placed, as the scenery placements record them.
+class R100Objects : public R100 {
+ protected:
+  void SetUp() override {
+    R100::SetUp();
+    EtcReset();
+    for (auto& [instance, type, id] : {std::tuple{2, 13, 0x51}, std::tuple{0, 0, 0x56}, std::tuple{1, 7, 0x56}}) {
+      records_.emplace_back(64, 0);
+      scenario_test::PutLE16(records_.back(), ETS_TYPE, static_cast<uint16_t>(type));
+      scenario_test::PutLE16(records_.back(), ETS_INSTANCE, static_cast<uint16_t>(instance));
+      units_.push_back(Character(static_cast<uint8_t>(id), Vec4{0, 0, 0, 1}));
+      EtcSlotRecord(static_cast<uint32_t>(instance), records_.back().data(), units_.back());
+    }
+  }
+  void TearDown() override {
+    EtcReset();
+    R100::TearDown();
+  }
+  static std::vector<std::string> Calls(EnemyBase* unit) {
+    std::vector<std::string> names;
+    for (const ObjPendingCall& c : ObjPendingCalls())
+      if (c.unit == unit && (names.empty() || names.back() != c.name)) names.push_back(c.name);
+    return names;
+  }
+  static int Allowed(EnemyBase* panel) {
+    int n = 0;
+    for (const ObjPendingCall& c : ObjPendingCalls()) n += c.unit == panel && c.variant == 1 && c.instance == 1;
+    return n;
+  }
+  std::vector<scenario_test::Bytes> records_;
+  std::vector<EnemyBase*> units_;
+};
+
+TEST_F(R100Objects, TheDoorIsHeldOpenUntilTheAlertThenClosesAndThePanelsOpenWithTheSecondHalf) {
+  EnemyBase* door = units_[0];
+  EnemyBase* panel = units_[1];
+  GameProgressFlagSet(64);  // the alarm: the late enemies are not yet released
+  GameProgressFlagClear(0);
+  Start(kFirstEntryDone);
+  RoomFrames(R100Frame, 3);
+  EXPECT_EQ(Calls(door), (std::vector<std::string>{"EmDoorSetOpen"}));
+  EXPECT_EQ(Allowed(panel), 0);
+  RoomGetState(kRoom)->flags |= kScene03 | kSecondHalf;
+  RoomFrames(R100Frame, 3);
+  EXPECT_EQ(Allowed(panel), 1);
+  EXPECT_EQ(Calls(door), (std::vector<std::string>{"EmDoorSetOpen"}));
+  GameProgressFlagSet(0);  // the door's alert
+  RoomFrames(R100Frame, 3);
+  EXPECT_TRUE(Traced("SndSeRequest 40"));
+  EXPECT_EQ(Calls(door), (std::vector<std::string>{"EmDoorSetOpen", "EmDoorClose"}));
+  GameProgressFlagClear(64);  // the alarm off: the panel task releases the late enemies
+  RoomFrames(R100Frame, 3);
+  EXPECT_NE(RoomGetState(kRoom)->flags & (0x80000000u >> 4), 0u);
+  EXPECT_EQ(Calls(door), (std::vector<std::string>{"EmDoorSetOpen", "EmDoorClose", "EmDoorRelease"}));
+  GameProgressFlagClear(0);
+}
+
+TEST_F(R100Objects, WithoutTheDoorOrAPanelTheirTasksEndAtOnce) {
+  EtcReset();
+  Start(kFirstEntryDone);
+  RoomFrames(R100Frame, 3);
+  EXPECT_TRUE(ObjPendingCalls().empty());
 }
 
 }  // namespace
