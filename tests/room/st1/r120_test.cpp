@@ -2,10 +2,13 @@
 // step only after a finished game, and the room change to 0x100 with system flag 21 set.
 #include <gtest/gtest.h>
 
+#include "prog/effect/fade/fade.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/stage/stage_rooms.h"
+#include "prog/sound/movie/movie.h"
 #include "room/room_fixture.h"
 
 namespace {
@@ -84,9 +87,45 @@ TEST_F(R120, SkippingTheSecondSceneDropsTheThird) {
   EXPECT_EQ(g_SystemWork->nextRoom, 0x100);
 }
 
+TEST_F(R120, TheMoviesSkipRequestAfterTheFirstSceneDropsTheOthers) {
+  RoomTraceSet([](const char* line) {
+    Trace().push_back(line);
+    if (std::string(line) == kS99) g_MovieRequest.flags |= MOVIE_REQ_SKIP;
+  });
+  const uint32_t saved = g_MovieRequest.flags;
+  Play();
+  g_MovieRequest.flags = saved;
+  EXPECT_NE(GameProgressFlagTest(ROOM_PROGRESS_SCENE_SKIPPED), 0);
+  EXPECT_FALSE(Traced(kS00));
+  EXPECT_FALSE(Traced(kS01));
+}
+
 TEST_F(R120, TheSceneCallbacksFadeAtTheirCutsAndTheLastSetsSystemFlag21) {
   Enter(0x120);
   Init(R120Init);
+  EvtTaskKillAll();
+  struct Case {
+    const char* callback;
+    int cut, frame;
+    uint32_t frames;
+    uint8_t toAlpha;  // 0 from black, 255 to black
+  };
+  for (const Case& c : {Case{"evt_r120s00_func", 0, 120, 60, 0}, Case{"evt_r120s00_func", 8, 50, 60, 255},
+                        Case{"evt_r120s01_func", 0, 0, 150, 0}, Case{"evt_r120s01_func", 14, 370, 215, 255}}) {
+    FadeStop(2);
+    EvtSceneFunc f = nullptr;
+    ASSERT_TRUE(EvtFindFunc(&f, c.callback));
+    EventInstance e;
+    e.phase = EVT_PHASE_FRAME, e.cut = c.cut, e.frame = c.frame + 1;
+    f(&e, 0);
+    EXPECT_EQ(FadeSlotGet(2)->flags & FADE_RUNNING, 0) << c.callback << " " << c.cut;  // not its frame
+    e.frame = c.frame;
+    f(&e, 0);
+    ASSERT_NE(FadeSlotGet(2)->flags & FADE_RUNNING, 0) << c.callback << " " << c.cut;
+    EXPECT_EQ(FadeSlotGet(2)->total, c.frames);
+    EXPECT_EQ(FadeSlotGet(2)->to[3], c.toAlpha);
+  }
+  FadeStop(2);
   EvtSceneFunc s01 = nullptr;
   ASSERT_TRUE(EvtFindFunc(&s01, "evt_r120s01_func"));
   SysFlagClear(ROOM_SYS_FLAG_SCENE);
