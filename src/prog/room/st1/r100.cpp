@@ -554,6 +554,7 @@ void SurfaceSetUp() {
     ModelObject* o = SetObjGet(n);
     if (!o || !o->dataList) continue;
     ModelDataSetMatOverride(o->dataList, g_surfaceOverride, sizeof g_surfaceOverride);
+    ModelDataSetAlpha(o->dataList, 255);
   }
 }
 
