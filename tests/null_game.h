@@ -12,11 +12,15 @@
 #include "console/c_task.h"
 #include "console/sys_memory.h"
 #include "null_platform.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/states/game.h"
 #include "prog/runtime/states/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/title.h"
+#include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_task.h"
 
 class NullGame : public ::testing::Test {
  protected:
@@ -71,8 +75,20 @@ class NullGame : public ::testing::Test {
     ASSERT_TRUE(RunUntil([] { return g_SystemWork->gameState[0] != GAME_STATE_ROOM; }));
     ASSERT_TRUE(RunUntil(InRoom));
   }
-  // The title's main menu, Start, and the first room of a new game (0x120).
-  static void StartNewGame() {
+  // Room 0x120's closing sequence (its ending task sends the player to room 0x100) stopped at its
+  // first step, for the suites that use the first room as a plain room: its task killed, the play
+  // lock, stop flag 1, the display suspension and its fades undone.
+  static void QuietFirstRoom() {
+    EvtTaskKillAll();
+    while (SceEventLockDepth() > 0) SceEventUnlock(0);
+    SysFlagClear(32 + 1);
+    SysSetDisplaySuspend(0);
+    FadeStop(1);
+    FadeStop(2);
+  }
+  // The title's main menu, Start, and the first room of a new game (0x120), quiet unless asked to
+  // keep its own script.
+  static void StartNewGame(bool keepRoomScript = false) {
     g_ResetKeepRecord->menuShown = 1;
     GameResetTurnBegin();
     ASSERT_TRUE(RunUntil([] {
@@ -84,5 +100,6 @@ class NullGame : public ::testing::Test {
     Frame();
     host::NullSetKey(kScanReturn, false);
     ASSERT_TRUE(RunUntil(InRoom));
+    if (!keepRoomScript) QuietFirstRoom();
   }
 };

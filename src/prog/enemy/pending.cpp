@@ -375,3 +375,5 @@ void EmMoveStandStill(EnemyBase* base) {
 bool EmHeadPropReady(ModelObject*) { return true; }
 bool EmMountReady(EnemyBase*) { return true; }
 bool PlWeaponRoundsLoaded() { return true; }
+int EmCommonIsAlert(EnemyBase*) { return 0; }
+void EmCommonSetScriptMotion(EnemyBase*, const uint8_t*, uint32_t, int, int, int) {}

@@ -83,3 +83,8 @@ bool EmHeadPropReady(ModelObject* prop);
 bool EmMountReady(EnemyBase* mount);
 // Whether the equipped weapon has rounds loaded (items). Least: yes.
 bool PlWeaponRoundsLoaded();
+
+// Room scripts' queries and commands of a common-family character: whether it is alert (1) and a
+// script motion from a room data block with three parameters. Least: not alert; the motion ignored.
+int EmCommonIsAlert(EnemyBase* unit);
+void EmCommonSetScriptMotion(EnemyBase* unit, const uint8_t* motion, uint32_t length, int a, int b, int c);

@@ -82,6 +82,12 @@ void Em61SetMotion(EnemyBase* unit, const uint8_t* motion, uint32_t length);
 uint16_t EmVaultPanelGetRecord(EnemyBase* panel);
 void EmVaultPanelDestroy(EnemyBase* panel);
 void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* point);
+// What room scripts command of a door and of a vault panel: held open toward a side, closed (each
+// frame until shut), given back to its own rest; vaulting forbidden or allowed from either side.
+void EmDoorSetOpen(EnemyBase* door, int side);
+void EmDoorClose(EnemyBase* door);
+void EmDoorRelease(EnemyBase* door);
+void EmVaultPanelAllow(EnemyBase* panel, int front, int back);
 
 // ---- The hit-taking props and the held object (id 0x5D, 0x52) ------------------------------------------
 

@@ -86,6 +86,7 @@ class GameFlow : public NullGame {
     Frames(12);  // the pad port is ready
     Press(kScanReturn);
     ASSERT_GE(RunUntil([] { return TaskGetEntry(0) == GameTask && State() == GAME_STATE_ROOM; }), 0);
+    QuietFirstRoom();
   }
 };
 
