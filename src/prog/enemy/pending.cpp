@@ -246,6 +246,22 @@ int32_t EmServiceStandIn::PlMashGet() { return ::PlMashGet(); }
 void EmServiceStandIn::ObjScatter(ModelObject* p, const Vec4* v, int m) { ::ObjScatter(p, v, m); }
 void EmServiceStandIn::Em60Scatter(EnemyBase*, const Vec4*, float) {}
 void Em60Scatter(EnemyBase* o, const Vec4* d, float s) { EmServiceStandInGet().Em60Scatter(o, d, s); }
+// The carry's and the body link's calls: the prop's are the room objects' own; the id-0x25 unit's
+// attacks, the screen fill and the room's effect reset wait for their owners.
+void EmServiceStandIn::ObjEnemyPropRelease(ModelObject* p) { ::ObjEnemyPropRelease(p); }
+bool EmServiceStandIn::ObjEnemyPropFlagB(ModelObject* p) { return ::ObjEnemyPropFlagB(p); }
+void EmServiceStandIn::Em25NearAttack(EnemyBase*) {}
+void EmServiceStandIn::Em25FarAttack(EnemyBase*) {}
+bool EmServiceStandIn::Em25AttackHit(EnemyBase*) { return false; }
+bool EmServiceStandIn::Em25PartnerNearer(EnemyBase*) { return false; }
+void EmServiceStandIn::ScreenFillSet(uint8_t, uint8_t, uint8_t, uint8_t) {}
+void EmServiceStandIn::EffKillAllRoom() {}
+void Em25NearAttack(EnemyBase* u) { EmServiceStandInGet().Em25NearAttack(u); }
+void Em25FarAttack(EnemyBase* u) { EmServiceStandInGet().Em25FarAttack(u); }
+bool Em25AttackHit(EnemyBase* u) { return EmServiceStandInGet().Em25AttackHit(u); }
+bool Em25PartnerNearer(EnemyBase* u) { return EmServiceStandInGet().Em25PartnerNearer(u); }
+void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { EmServiceStandInGet().ScreenFillSet(r, g, b, a); }
+void EffKillAllRoom() { EmServiceStandInGet().EffKillAllRoom(); }
 
 bool PlHasDamageCutItem() { return EmServiceStandInGet().PlHasDamageCutItem(); }
 void ObjSwingSetMotion(ModelObject* o, ObjSwingChain* c, int j, const Vec4* off, int h) {
