@@ -296,6 +296,7 @@ bool RoomEnemyEffectOn(uint16_t room) {
 #include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pending.h"
+#include "prog/enemy/family/checks.h"
 #include "prog/enemy/family/damage/em_take_damage.h"
 #include "prog/enemy/family/decide/em_attack.h"
 #include "prog/enemy/family/decide/em_decide.h"
@@ -316,17 +317,15 @@ constexpr int32_t kLeastStateFrames = 30;
 void Routine(EnemyBase* u, uint8_t main, uint8_t sub) {
   u->routine[0] = main, u->routine[1] = sub, u->routine[2] = u->routine[3] = 0;
 }
-// The victim routine of a pairing sub-state, on the player or (53, 58) the partner.
+// The victim routine of a pairing sub-state not built yet, on the player.
 struct Paired {
   uint8_t subState;
   EmRoutine routine;
-  bool partner;
 };
 constexpr Paired kPairings[] = {
-    {EM_PAIR_HELD_A, PlRoutineHeldA, false},        {EM_PAIR_HELD_FRONT, PlRoutineHeldFront, false},
-    {EM_PAIR_SEVERED, PlRoutineSevered, false},     {EM_PAIR_PARTNER_HELD, PartnerRoutineHeld, true},
-    {EM_PAIR_THROW, PlRoutineHeldThrow, false},     {EM_PAIR_FATAL, PlRoutineHeldFatal, false},
-    {EM_PAIR_CARRY, PartnerRoutineCarried, true},
+    {EM_PAIR_HELD_A, PlRoutineHeldA},
+    {EM_PAIR_HELD_FRONT, PlRoutineHeldFront},
+    {EM_PAIR_SEVERED, PlRoutineSevered},
 };
 const Paired* PairedVictim(uint8_t sub) {
   for (const Paired& p : kPairings)
@@ -335,14 +334,10 @@ const Paired* PairedVictim(uint8_t sub) {
 }
 // The grab where the two stand: the victim turns to face the enemy, who keeps its distance.
 void Catch(EmCommon* u, const Paired& p) {
-  EnemyBase* victim = static_cast<EnemyBase*>(p.partner ? g_PartnerUnit : g_PlayerUnit);
-  if (!victim || !g_EnemyPool.Holds(victim)) return;
+  EnemyBase* victim = EmPlayer();
+  if (!victim) return;
   const float dx = victim->position.x - u->position.x, dz = victim->position.z - u->position.z;
-  const float d = std::sqrt(dx * dx + dz * dz);
-  if (p.partner)
-    PartnerCatch(u, victim, 0.0f, 0, 0.0f, 0.0f, d, p.routine);
-  else
-    EmCatchPlayer(u, 0.0f, 0, 0.0f, 0.0f, d, p.routine);
+  EmCatchPlayer(u, 0.0f, 0, 0.0f, 0.0f, std::sqrt(dx * dx + dz * dz), p.routine);
 }
 void StartMotion(EmCommon* u, const EmMotionSlot& m, uint32_t blend) {
   if (m.bound) MotSet(u, &u->motion, &m.data, m.keyed ? &m.keys : nullptr, blend, MOT_PLAY_LOOP | MOT_PLAY_ROOT_MOTION, 0);
@@ -365,7 +360,6 @@ void EmMoveStandStill(EnemyBase* base) {
     Routine(u, EM_ROUTINE_DYING, 0);
     return;
   }
-  u->motion.current.events &= static_cast<uint8_t>(~EM_KEY_GRAB);  // a key of this frame only
   MotUpdate(u);
   EmSetHandPose(u, EM_HAND_OPEN);
   if (u->variant == 6) {
@@ -403,15 +397,13 @@ void EmMoveStandStill(EnemyBase* base) {
     if (pairing) Catch(u, *pairing);
   }
   if (pairing) {
-    // The hold: both move together; its victim lets go when the enemy leaves it (the carry keeps her).
+    // The hold: both move together; its victim lets go when the enemy leaves it.
     EmMoveWithLinked(u, 0.2f, 0.3f);
-    if (sub == EM_PAIR_CARRY || --u->stateTimer > 0) return;
+    if (--u->stateTimer > 0) return;
     u->linkedUnit.Clear();
     EmCommonDecideIdle(u);
     return;
   }
-  // The reach and the charge: their last frame is the grab frame the seizing checks wait for.
-  if ((sub == EM_MOVE_REACH || sub == EM_MOVE_CHARGE) && u->stateTimer == 2) u->motion.current.events |= EM_KEY_GRAB;
   if (--u->stateTimer <= 0) EmCommonDecideIdle(u);
 }
 

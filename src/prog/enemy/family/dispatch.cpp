@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "prog/enemy/common/move/body_link.h"
+#include "prog/enemy/common/move/carry.h"
 #include "prog/enemy/common/move/em_move_ambush.h"
 #include "prog/enemy/common/move/em_move_gunner.h"
 #include "prog/enemy/common/move/em_move_hidden.h"
@@ -65,6 +66,7 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   for (const EmMoveRow& r : kEmMoveGrabRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveBodyLinkRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveThrowRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveCarryRows) t[r.subState].routine = r.routine;
   t[EM_MOVE_TO_DEATH].routine = EmCommonGoDie;
   return t;
 }
