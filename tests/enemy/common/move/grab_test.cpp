@@ -40,6 +40,7 @@ TEST_F(GrabTest, ALungeIntoTheFrontHoldThatThePlayerBreaksFree) {
   attack.mashPerFrame = 1;
   EmCommon* u = WithEntries({{0x218, 30, {{2, 0x8}, {8, 0x8}, {14, 0x2}}, true}});
   u->aiFlags |= EM_AI_HUNTING;
+  u->grabCooldown = 0;  // the set-up draws 0 to 149; the grab test waits for 45
   RandScript::Set({});
   EmSetMove(u, 51);
   std::ostringstream rows;
