@@ -1,7 +1,8 @@
 // The grab attempts and grab holds: a lunge into the front hold the player breaks free of, traced
-// frame by frame; the lunge's direction classes and tracking rate; the leap's miss and its cooldown;
-// the struggle hold's drain after its grace and the mash that frees; the bomb hold's blast that takes
-// the enemy with it, and the mash that frees; the partner of kind 4 who frees herself.
+// frame by frame; the lunge's direction classes and tracking rate; the hold its check chooses; the
+// leap's miss and its cooldown; the struggle hold's drain after its grace and the mash that frees; the
+// bomb hold's blast that takes the enemy with it, and the mash that frees; the partner of kind 4 who
+// frees herself.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "enemy/common/move/attack_fixtures.h"
 #include "prog/enemy/common/damage/em_react_frame.h"
 #include "prog/enemy/common/move/grab.h"
+#include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/family/victims.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/camera/cam_controller.h"
@@ -82,6 +84,42 @@ TEST_F(GrabTest, TheLungeChoosesItsMotionByTheBearingAndTracksAtARateByRank) {
   EXPECT_NEAR(u->yawStep, kMathPi / 30.0f, 1e-6f) << "a third below rank 4";
   SetRank(4);
   EXPECT_NEAR(EmGrabLungeRate(), kMathPi / 10.0f, 1e-6f);
+}
+
+// The lunge's check at its grab frame: player kind 1 struggles (54); else the front hold (52) unless
+// the enemy stands behind him with the partner about, or holds a kind-9 object: then the bomb hold
+// (56) with the fuse burning, the rear hold (55) without.
+TEST_F(GrabTest, TheLungesCheckChoosesTheHold) {
+  struct Case {
+    float hisYaw;  // 0: he faces away (the enemy is behind him)
+    bool partner;
+    uint8_t held;
+    int32_t fuse;
+    uint8_t playerKind;
+    uint8_t hold;
+  } cases[] = {
+      {kMathPi, false, 0, 0, 0, 52}, {0.0f, false, 0, 0, 0, 52}, {0.0f, true, 0, 0, 0, 55},
+      {0.0f, true, 9, 100, 0, 56},   {kMathPi, false, 9, 100, 0, 56}, {kMathPi, false, 9, 0, 0, 55},
+      {kMathPi, true, 0, 0, 1, 54},
+  };
+  EnemyBase* her = enemy_test::Plain(3, {0, 0, -8000, 1}, 600);
+  for (const Case& c : cases) {
+    ScriptedPlayer* p = Standing({0, 0, 400, 1}, c.hisYaw);
+    EmCommon* u = WithEntries({});
+    g_PartnerUnit = c.partner ? her : nullptr;
+    g_SystemWork->game.playerKind = c.playerKind;
+    u->aiFlags |= EM_AI_SEES_PLAYER;
+    u->grabCooldown = 0;
+    u->heldKind = c.held, u->fuseTimer = c.fuse;
+    u->routine[1] = 51, u->routine[2] = 1;
+    u->motion.current.events = 0x2;
+    EmCommonCheckSeize(u);
+    EXPECT_EQ(u->routine[1], c.hold) << c.hisYaw << " " << c.partner << " " << int(c.held) << " " << c.fuse;
+    g_EnemyPool.ReleaseNow(u);
+    g_EnemyPool.ReleaseNow(p);
+  }
+  g_PartnerUnit = nullptr;
+  g_SystemWork->game.playerKind = 0;
 }
 
 // A leap that finds nobody in its box at its grab frame ends in the chooser with a cooldown of 300
