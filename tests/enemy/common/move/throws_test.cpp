@@ -1,7 +1,7 @@
 // The throws and thrower posts: the plain throw's sideways part by rank; the armed arc by the player's
 // height; the post of argument 0 that keeps within 10 degrees of its post yet throws into its box; the
-// fixed thrower along its set-up facing at each trigger; the outpost thrower leaving its post for a
-// player inside; the stock's fetch, which takes a live pending object and loops on an empty or gone one.
+// fixed thrower along its set-up facing at each trigger; the outpost thrower's wait while the player
+// keeps outside, and its leaving the post for a player inside; the stock's fetch, which takes a live pending object and loops on an empty or gone one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -99,6 +99,22 @@ TEST_F(ThrowsTest, TheFixedThrowerThrowsAlongItsFacingAtEachTrigger) {
   ASSERT_EQ(attack.launched.size(), 1u);
   EXPECT_FALSE(u->placeFlags & 0x1) << "the trigger is used up";
   EXPECT_NEAR(u->rotation.y, 0.5f, 0.05f) << "along its set-up facing, not at the player";
+}
+
+// While the player keeps outside, the outpost thrower lights after 60 to 89 frames (60 with every draw
+// 0) and throws at the throw motion's event.
+TEST_F(ThrowsTest, TheOutpostThrowerThrowsAfterItsWaitWhileThePlayerIsOutside) {
+  Standing({0, 0, 8000, 1}, kMathPi);
+  EmCommon* u = Thrower(108, 1);
+  RandScript::Set({});
+  int first = -1;
+  for (int i = 0; i < 120 && first < 0; ++i) {
+    g_EnemyPool.MoveAll();
+    if (!attack.launched.empty()) first = i;
+  }
+  EXPECT_GE(first, 60) << "not before its wait";
+  EXPECT_LE(first, 60 + 30) << "the wait, the throw motion's event";
+  EXPECT_EQ(u->routine[1], 108);
 }
 
 TEST_F(ThrowsTest, TheOutpostThrowerLeavesItsPostForAPlayerInside) {
