@@ -11,6 +11,7 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/world/maths/game_math.h"
 #include "world/world_fixtures.h"
 
 namespace enemy_test {
@@ -36,6 +37,24 @@ inline Bytes StandMotion(uint16_t frames = 60) {
 inline Bytes WalkMotion(uint16_t frames = 30) {
   worldtest::Track t{MOT_TARGET_ROOT_TRANSLATION, 0, {{{0, 0}}, {{0, 0}}, {{0, 0}, {frames, 40.0f * frames}}}};
   return worldtest::Motion(frames, {t});
+}
+
+// A motion of the frames whose root turns by the angle over them.
+inline Bytes TurnMotion(uint16_t frames, float angle) {
+  worldtest::Track t{MOT_TARGET_ROOT_ROTATION, 0, {{{0, 0}}, {{0, 0}, {frames, angle}}, {{0, 0}}}};
+  return worldtest::Motion(frames, {t});
+}
+
+// A key table of a motion of the frames: per frame its event bits (those of the list, else none).
+inline Bytes KeyTable(int frames, const std::vector<std::pair<int, uint8_t>>& events) {
+  std::vector<std::pair<uint8_t, uint16_t>> table;
+  for (int f = 0; f <= frames; ++f) {
+    uint8_t e = 0;
+    for (const auto& [frame, bits] : events)
+      if (frame == f) e = bits;
+    table.push_back({e, static_cast<uint16_t>(f * 64)});
+  }
+  return worldtest::FrameTable(table);
 }
 
 // Slots of a package by number; the rest absent. Blocks are 16-byte aligned.
@@ -95,6 +114,15 @@ inline PackBuilder CommonPack() {
   }
   // The grab holds' motions (the family's motions 654 to 661: slot 1024 + n).
   for (uint32_t m : {654u, 655u, 657u, 659u, 660u}) p.Slot(1024 + m, StandMotion(60));
+  // The grab lunge's three motions and the leap (30 frames; the front lunge and the leap carry the root
+  // 40 a frame ahead, the side and back lunges turn it by a quarter and a half turn over the first 12
+  // frames): tracking (0x8) on frames 2 to 12, the grab frame (0x2) at 14.
+  std::vector<std::pair<int, uint8_t>> lunge;
+  for (int f = 2; f <= 12; ++f) lunge.push_back({f, 0x8});
+  lunge.push_back({14, 0x2});
+  for (uint32_t e : {0x218u, 0x220u, 0x228u, 0x238u})
+    p.Entry(e, e == 0x220 ? TurnMotion(12, kMathHalfPi) : e == 0x228 ? TurnMotion(12, kMathPi) : WalkMotion(30))
+        .Entry(e + 4, KeyTable(30, lunge));
   return p;
 }
 

@@ -221,6 +221,22 @@ int32_t EmServiceStandIn::PlMashGet() { return ::PlMashGet(); }
 void EmServiceStandIn::ObjScatter(ModelObject* p, const Vec4* v, int m) { ::ObjScatter(p, v, m); }
 void EmServiceStandIn::Em60Scatter(EnemyBase*, const Vec4*, float) {}
 void Em60Scatter(EnemyBase* o, const Vec4* d, float s) { EmServiceStandInGet().Em60Scatter(o, d, s); }
+// The carry's and the body link's calls: the prop's are the room objects' own; the id-0x25 unit's
+// attacks, the screen fill and the room's effect reset wait for their owners.
+void EmServiceStandIn::ObjEnemyPropRelease(ModelObject* p) { ::ObjEnemyPropRelease(p); }
+bool EmServiceStandIn::ObjEnemyPropFlagB(ModelObject* p) { return ::ObjEnemyPropFlagB(p); }
+void EmServiceStandIn::Em25NearAttack(EnemyBase*) {}
+void EmServiceStandIn::Em25FarAttack(EnemyBase*) {}
+bool EmServiceStandIn::Em25AttackHit(EnemyBase*) { return false; }
+bool EmServiceStandIn::Em25PartnerNearer(EnemyBase*) { return false; }
+void EmServiceStandIn::ScreenFillSet(uint8_t, uint8_t, uint8_t, uint8_t) {}
+void EmServiceStandIn::EffKillAllRoom() {}
+void Em25NearAttack(EnemyBase* u) { EmServiceStandInGet().Em25NearAttack(u); }
+void Em25FarAttack(EnemyBase* u) { EmServiceStandInGet().Em25FarAttack(u); }
+bool Em25AttackHit(EnemyBase* u) { return EmServiceStandInGet().Em25AttackHit(u); }
+bool Em25PartnerNearer(EnemyBase* u) { return EmServiceStandInGet().Em25PartnerNearer(u); }
+void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { EmServiceStandInGet().ScreenFillSet(r, g, b, a); }
+void EffKillAllRoom() { EmServiceStandInGet().EffKillAllRoom(); }
 
 bool PlHasDamageCutItem() { return EmServiceStandInGet().PlHasDamageCutItem(); }
 void ObjSwingSetMotion(ModelObject* o, ObjSwingChain* c, int j, const Vec4* off, int h) {
@@ -252,6 +268,7 @@ bool RoomEnemyEffectOn(uint16_t room) {
 #include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pending.h"
+#include "prog/enemy/family/checks.h"
 #include "prog/enemy/family/damage/em_take_damage.h"
 #include "prog/enemy/family/decide/em_attack.h"
 #include "prog/enemy/family/decide/em_decide.h"
@@ -272,17 +289,15 @@ constexpr int32_t kLeastStateFrames = 30;
 void Routine(EnemyBase* u, uint8_t main, uint8_t sub) {
   u->routine[0] = main, u->routine[1] = sub, u->routine[2] = u->routine[3] = 0;
 }
-// The victim routine of a pairing sub-state, on the player or (53, 58) the partner.
+// The victim routine of a pairing sub-state not built yet, on the player.
 struct Paired {
   uint8_t subState;
   EmRoutine routine;
-  bool partner;
 };
 constexpr Paired kPairings[] = {
-    {EM_PAIR_HELD_A, PlRoutineHeldA, false},        {EM_PAIR_HELD_FRONT, PlRoutineHeldFront, false},
-    {EM_PAIR_SEVERED, PlRoutineSevered, false},     {EM_PAIR_PARTNER_HELD, PartnerRoutineHeld, true},
-    {EM_PAIR_THROW, PlRoutineHeldThrow, false},     {EM_PAIR_FATAL, PlRoutineHeldFatal, false},
-    {EM_PAIR_CARRY, PartnerRoutineCarried, true},
+    {EM_PAIR_HELD_A, PlRoutineHeldA},
+    {EM_PAIR_HELD_FRONT, PlRoutineHeldFront},
+    {EM_PAIR_SEVERED, PlRoutineSevered},
 };
 const Paired* PairedVictim(uint8_t sub) {
   for (const Paired& p : kPairings)
@@ -291,14 +306,10 @@ const Paired* PairedVictim(uint8_t sub) {
 }
 // The grab where the two stand: the victim turns to face the enemy, who keeps its distance.
 void Catch(EmCommon* u, const Paired& p) {
-  EnemyBase* victim = static_cast<EnemyBase*>(p.partner ? g_PartnerUnit : g_PlayerUnit);
-  if (!victim || !g_EnemyPool.Holds(victim)) return;
+  EnemyBase* victim = EmPlayer();
+  if (!victim) return;
   const float dx = victim->position.x - u->position.x, dz = victim->position.z - u->position.z;
-  const float d = std::sqrt(dx * dx + dz * dz);
-  if (p.partner)
-    PartnerCatch(u, victim, 0.0f, 0, 0.0f, 0.0f, d, p.routine);
-  else
-    EmCatchPlayer(u, 0.0f, 0, 0.0f, 0.0f, d, p.routine);
+  EmCatchPlayer(u, 0.0f, 0, 0.0f, 0.0f, std::sqrt(dx * dx + dz * dz), p.routine);
 }
 void StartMotion(EmCommon* u, const EmMotionSlot& m, uint32_t blend) {
   if (m.bound) MotSet(u, &u->motion, &m.data, m.keyed ? &m.keys : nullptr, blend, MOT_PLAY_LOOP | MOT_PLAY_ROOT_MOTION, 0);
@@ -321,7 +332,6 @@ void EmMoveStandStill(EnemyBase* base) {
     Routine(u, EM_ROUTINE_DYING, 0);
     return;
   }
-  u->motion.current.events &= static_cast<uint8_t>(~EM_KEY_GRAB);  // a key of this frame only
   MotUpdate(u);
   EmSetHandPose(u, EM_HAND_OPEN);
   if (u->variant == 6) {
@@ -359,15 +369,13 @@ void EmMoveStandStill(EnemyBase* base) {
     if (pairing) Catch(u, *pairing);
   }
   if (pairing) {
-    // The hold: both move together; its victim lets go when the enemy leaves it (the carry keeps her).
+    // The hold: both move together; its victim lets go when the enemy leaves it.
     EmMoveWithLinked(u, 0.2f, 0.3f);
-    if (sub == EM_PAIR_CARRY || --u->stateTimer > 0) return;
+    if (--u->stateTimer > 0) return;
     u->linkedUnit.Clear();
     EmCommonDecideIdle(u);
     return;
   }
-  // The reach and the charge: their last frame is the grab frame the seizing checks wait for.
-  if ((sub == EM_MOVE_REACH || sub == EM_MOVE_CHARGE) && u->stateTimer == 2) u->motion.current.events |= EM_KEY_GRAB;
   if (--u->stateTimer <= 0) EmCommonDecideIdle(u);
 }
 

@@ -60,9 +60,8 @@ int EmTryLookoutStart(EmCommon* unit, int argument);
 // The least routine of the move sub-states not built yet: it stands (its motion runs; at 0 hit points
 // the death routine follows), a waiting one runs the alert test, a walking one (16, 17) walks toward
 // the move target trying the attacks, any other ends after 30 frames in the idle chooser (the turn,
-// 21, turning toward the move target meanwhile; the reach and the charge, 51 and 57, mark their last
-// frame as the grab frame; a hold hands its victim the routine that pairs with it and moves with it,
-// the carry, 58, keeping her), and the merchant offers its prompt.
+// 21, turning toward the move target meanwhile; a hold, 46, 48 or 50, hands its victim the routine
+// that pairs with it and moves with it), and the merchant offers its prompt.
 void EmMoveStandStill(EnemyBase* unit);
 
 // The held object's sound and effect records (category, index, sub-bank; bank, number; 255 none):

@@ -101,14 +101,7 @@ class ReactTest : public family_test::FamilyTest {
     for (const MotionSpec& m : motions) {
       p.Slot(1024 + m.motion, enemy_test::StandMotion(m.frames));
       if (!m.keys) continue;
-      std::vector<std::pair<uint8_t, uint16_t>> table;
-      for (int f = 0; f <= m.frames; ++f) {
-        uint8_t e = 0;
-        for (const auto& [frame, bits] : m.events)
-          if (frame == f) e = bits;
-        table.push_back({e, static_cast<uint16_t>(f * 64)});
-      }
-      p.Slot(1024 + m.keys, worldtest::FrameTable(table));
+      p.Slot(1024 + m.keys, enemy_test::KeyTable(m.frames, m.events));
     }
     Bytes pack = p.Build();
     EmCommon* u = NewCommon(0x10, variant, &pack);

@@ -73,11 +73,9 @@ class FamilyTraceTest : public FamilyTest {
 };
 
 // It notices him within 15000 and calls out; 30 frames later it runs toward him (17) on its real run
-// state, charges (57) when he runs at it within 3500, walks (16) and reaches for him (51) within 1100.
-// The reach's grab frame seizes him once he stands in its box (192): he faces it, so the front hold (52)
-// hands him the bite's routine; he does not mash, so at the hold's frame 35 (228) it finishes him (step
-// 2) and his routine follows it into the bite (step 3); when the bite ends (289) it moves off (18) and
-// holds (27), letting him go.
+// state, charges (57) when he runs at it within 3500, and leaps; he stands beyond the leap's box at its
+// grab frame, so it misses and draws its grab cooldown (300 with every draw 0): its reaches (51) within
+// 1100 miss too while the cooldown runs, each ending in the walk (16) toward him.
 TEST_F(FamilyTraceTest, AnEnemyNoticesThePlayerCallsOutAndHuntsHim) {
   const std::string expected =
       "0: 1 0 1 0 | sees 1 hunts 0 partner 0 | him 0 1 0 0 | target 0 20000\n"
@@ -103,35 +101,41 @@ TEST_F(FamilyTraceTest, AnEnemyNoticesThePlayerCallsOutAndHuntsHim) {
       "140: 1 57 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
       "150: 1 57 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
       "160: 1 57 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "161: 1 16 0 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "162: 1 51 0 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "163: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
+      "163: 1 16 0 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
+      "164: 1 51 0 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
+      "165: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
       "170: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
       "180: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
       "190: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
-      "192: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 0 0 | target 0 6000\n"
-      "193: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -27 5984\n"
-      "200: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -85 5950\n"
-      "210: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -90 5947\n"
-      "220: 1 52 1 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -90 5947\n"
-      "228: 1 52 2 0 | sees 1 hunts 1 partner 0 | him 4 0 1 0 | target -90 5947\n"
-      "229: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
-      "230: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
-      "240: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
-      "250: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
-      "260: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
-      "270: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
-      "280: 1 52 3 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
-      "289: 1 18 0 0 | sees 1 hunts 1 partner 0 | him 4 0 3 0 | target -90 5947\n"
-      "290: 1 27 0 0 | sees 1 hunts 1 partner 0 | him 0 0 0 0 | target -90 5947\n"
-      "291: 1 27 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n";
+      "196: 1 16 0 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
+      "197: 1 51 0 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
+      "198: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
+      "200: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
+      "210: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
+      "220: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 8247 -1069\n"
+      "229: 1 16 0 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 8247 -1069\n"
+      "230: 1 51 0 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 8247 -1069\n"
+      "231: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 8247 -1069\n"
+      "240: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 8247 -1069\n"
+      "250: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 8247 -1069\n"
+      "260: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 8247 -1069\n"
+      "262: 1 16 0 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 8247 -1069\n"
+      "263: 1 51 0 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 8247 -1069\n"
+      "264: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 8247 -1069\n"
+      "270: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 8233 -1057\n"
+      "280: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 8233 -1057\n"
+      "290: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
+      "295: 1 21 0 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
+      "296: 1 51 0 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n"
+      "297: 1 51 1 0 | sees 1 hunts 1 partner 0 | him 0 3 0 0 | target 0 6000\n";
   EXPECT_EQ(Run(false, 300), expected);
 }
 
 // From the first frame after the call (calling out is no waiting state) the partner is the prey; it runs
-// toward her (17), walks (16) and within 1100 of her reaches (51) until its grab frame finds her in the
-// seizing box (186): the carry (58) hands her the carried routine, and she rides on its shoulder,
-// struggling (step 2), while the carry lasts; the player is no prey then.
+// toward her (17), walks (16) and within 1100 reaches (51, the player's reach: argument 0), whose lunge
+// tracks the player; the second reach carries it to him and its grab frame finds him in the box (205):
+// the player's test comes first, so it holds him in the front hold (52), finishing him at the hold's
+// frame 35 (241).
 TEST_F(FamilyTraceTest, WithThePartnerNearerByRouteItHuntsHer) {
   const std::string expected =
       "0: 1 0 1 0 | sees 1 hunts 0 partner 0 | her 0 0 0 0 | target 0 20000\n"
@@ -161,19 +165,22 @@ TEST_F(FamilyTraceTest, WithThePartnerNearerByRouteItHuntsHer) {
       "160: 1 51 1 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
       "170: 1 51 1 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
       "180: 1 51 1 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
-      "186: 1 58 1 0 | sees 1 hunts 1 partner 1 | her 4 0 0 0 | target 1500 5000\n"
-      "187: 1 58 1 0 | sees 1 hunts 1 partner 0 | her 4 0 2 0 | target 0 6000\n"
-      "190: 1 58 1 0 | sees 1 hunts 1 partner 0 | her 4 0 2 0 | target 0 6000\n"
-      "200: 1 58 1 0 | sees 1 hunts 1 partner 0 | her 4 0 2 0 | target 0 6000\n"
-      "210: 1 58 1 0 | sees 1 hunts 1 partner 0 | her 4 0 2 0 | target 0 6000\n"
-      "220: 1 58 1 0 | sees 1 hunts 1 partner 0 | her 4 0 2 0 | target 0 6000\n"
-      "230: 1 58 1 0 | sees 1 hunts 1 partner 0 | her 4 0 2 0 | target 0 6000\n"
-      "240: 1 58 1 0 | sees 1 hunts 1 partner 0 | her 4 0 2 0 | target 0 6000\n"
-      "250: 1 58 1 0 | sees 1 hunts 1 partner 0 | her 4 0 2 0 | target 0 6000\n"
-      "260: 1 58 1 0 | sees 1 hunts 1 partner 0 | her 4 0 2 0 | target 0 6000\n"
-      "270: 1 58 1 0 | sees 1 hunts 1 partner 0 | her 4 0 2 0 | target 0 6000\n"
-      "280: 1 58 1 0 | sees 1 hunts 1 partner 0 | her 4 0 2 0 | target 0 6000\n"
-      "290: 1 58 1 0 | sees 1 hunts 1 partner 0 | her 4 0 2 0 | target 0 6000\n";
+      "188: 1 16 0 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "189: 1 51 0 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "190: 1 51 1 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "200: 1 51 1 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "205: 1 52 1 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "210: 1 52 1 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "220: 1 52 1 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "230: 1 52 1 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "240: 1 52 1 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "241: 1 52 2 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "242: 1 52 3 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "250: 1 52 3 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "260: 1 52 3 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "270: 1 52 3 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "280: 1 52 3 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n"
+      "290: 1 52 3 0 | sees 1 hunts 1 partner 1 | her 0 0 0 0 | target 1500 5000\n";
   EXPECT_EQ(Run(true, 300), expected);
 }
 

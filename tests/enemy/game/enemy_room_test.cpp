@@ -150,10 +150,10 @@ TEST_F(EnemyRoom, APlacedEnemyNoticesThePlayerAndHunts) {
   EXPECT_GT(u->routine[1], 1) << "past the waiting states";
   EXPECT_LT(yawToHim(), startYaw) << "it turns to him";
 
-  // Within its reach it reaches for him (the move table's check of the reach seizes him on its grab
-  // frame): the hold he faces, the front hold, hands him the bite's victim routine, which he runs as his
-  // external routine while the hold lasts (he does not mash: it finishes him, then lets go); when it
-  // ends he is let go, back to his own routines and untouchable for 30 frames.
+  // Within its reach it lunges for him (the lunge's check seizes him on its grab frame): the hold he
+  // faces, the front hold, hands him the bite's victim routine, which he runs as his external routine
+  // while the hold lasts. The test's hit (kind 13, which kills) ends the hold: the enemy goes to its
+  // damage routine, and he is let go, back to his own routines and untouchable for 30 frames.
   auto* player = static_cast<EnemyBase*>(g_PlayerUnit);
   for (int i = 0; i < 120 && player->routine[0] != PL_MAIN_EXTERNAL; ++i) Frame();
   ASSERT_EQ(player->routine[0], PL_MAIN_EXTERNAL) << "seized";
@@ -162,9 +162,13 @@ TEST_F(EnemyRoom, APlacedEnemyNoticesThePlayerAndHunts) {
   EXPECT_EQ(u->routine[1], EM_PAIR_BITE);
   EXPECT_EQ(player->linkedUnit.Get(), u);
   EXPECT_TRUE(StatFlagTest(EM_STAT_PLAYER_HELD));
-  for (int i = 0; i < 240 && player->routine[0] == PL_MAIN_EXTERNAL; ++i) Frame();
-  EXPECT_EQ(player->routine[0], PL_MAIN_NORMAL) << "let go";
-  EXPECT_NE(u->routine[1], EM_PAIR_BITE);
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_EQ(player->routine[0], PL_MAIN_EXTERNAL) << "still held";
+  const Vec4 at{u->position.x, 900, u->position.z, 1};
+  EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, 13, &at, 0, &u->hitShape);
+  for (int i = 0; i < 10 && player->routine[0] == PL_MAIN_EXTERNAL; ++i) Frame();
+  EXPECT_EQ(player->routine[0], PL_MAIN_NORMAL) << "let go when the enemy is hit";
+  EXPECT_NE(u->routine[0], EM_ROUTINE_NORMAL) << "hurt";
   EXPECT_GT(player->hitRecord.timer, 20) << "untouchable after the hold";
 }
 

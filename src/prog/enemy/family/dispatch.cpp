@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "prog/enemy/common/move/body_link.h"
+#include "prog/enemy/common/move/carry.h"
 #include "prog/enemy/common/move/em_move_ambush.h"
 #include "prog/enemy/common/move/em_move_gunner.h"
 #include "prog/enemy/common/move/em_move_hidden.h"
@@ -11,7 +13,9 @@
 #include "prog/enemy/common/move/em_move_set_piece.h"
 #include "prog/enemy/common/move/em_move_wait.h"
 #include "prog/enemy/common/move/em_move_work.h"
+#include "prog/enemy/common/move/grab.h"
 #include "prog/enemy/common/move/holds.h"
+#include "prog/enemy/common/move/throws.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/family/path/em_path.h"
@@ -59,6 +63,10 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   for (const EmMoveRow& r : kEmMoveSetPieceRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveAmbushRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : EmHoldsMoveRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveGrabRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveBodyLinkRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveThrowRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveCarryRows) t[r.subState].routine = r.routine;
   t[EM_MOVE_TO_DEATH].routine = EmCommonGoDie;
   return t;
 }

@@ -458,7 +458,7 @@ void PartnerRoutineCarried(EnemyBase* v) {
       }
       Carried(v, e, Vec4{-176.17f, 0.0f, 40.95f, 1.0f});
       Plays(v);
-      Struggle(v);
+      if (v->hp > 0) Struggle(v);  // carried off at the goal (16, 17) she lies still and silent
       break;
     case 4: case 5: case 6: case 7: case 8: case 9: {
       const CarryPose& pose = kCarryPoses[(Step(v) - 4) / 2];

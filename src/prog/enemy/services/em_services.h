@@ -270,6 +270,21 @@ int WepHitArea(const Vec4* point, int kind, float reach, int max);
 // Defined by the effects: a ray from the point along the direction.
 void EffSpawnRay(const Vec4* origin, const Vec4* direction);
 
+// ---- The carry's and the body link's calls --------------------------------------------------------
+
+// The kind-22 prop let go toward the target and its strike-hit flag (the room objects' own); the
+// id-0x25 unit's near attack (slot 12), far attack (slot 14), attack hit (slot 13) and whether the partner is nearer
+// its owner than the player by more than 3000 (slot 24) (least: none, no hit, no). The screen filled
+// with a colour (bytes r, g, b, a) and every effect of the room ended (least: nothing).
+void ObjEnemyPropRelease(ModelObject* prop);
+bool ObjEnemyPropFlagB(ModelObject* prop);
+void Em25NearAttack(EnemyBase* unit);
+void Em25FarAttack(EnemyBase* unit);
+bool Em25AttackHit(EnemyBase* unit);
+bool Em25PartnerNearer(EnemyBase* unit);
+void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+void EffKillAllRoom();
+
 // ---- The stand-in --------------------------------------------------------------------------------
 
 // The least bodies themselves, one operation each: every function above forwards to the installed
@@ -374,6 +389,15 @@ class EmServiceStandIn {
   virtual int32_t PlMashGet();
   virtual void ObjScatter(ModelObject* prop, const Vec4* velocity, int mode);
   virtual void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed);
+  // The carry's and the body link's calls.
+  virtual void ObjEnemyPropRelease(ModelObject* prop);
+  virtual bool ObjEnemyPropFlagB(ModelObject* prop);
+  virtual void Em25NearAttack(EnemyBase* unit);
+  virtual void Em25FarAttack(EnemyBase* unit);
+  virtual bool Em25AttackHit(EnemyBase* unit);
+  virtual bool Em25PartnerNearer(EnemyBase* unit);
+  virtual void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+  virtual void EffKillAllRoom();
 };
 // Installs the stand-in (null: the least bodies again), and the one in use.
 void EmServiceStandInSet(EmServiceStandIn* standIn);

@@ -52,23 +52,9 @@ Vec4 PlayerAt(int joint) {
 void PlayerHitTimer(int frames) {
   if (EnemyBase* p = EmPlayer()) EmHitSetTimer(&p->hitRecord, 0, frames);
 }
-// The grab sound's handle lies in the fifth state word.
-void GrabSoundStop(EmCommon* u) {
-  uint32_t h = static_cast<uint32_t>(u->stateWord5);
-  EmSoundStop(h);
-  u->stateWord5 = 0;
-}
-void GrabSoundStart(EmCommon* u, const Vec4& at) {
-  EmSoundRequest(u, EM_SOUND_CATEGORY, kGrabSound, at);
-  u->stateWord5 = static_cast<int32_t>(EmSoundRequest(u, EM_SOUND_CATEGORY, kGrabSound, at));
-}
-void ClearHold(EmCommon* u) {
-  u->aiFlags &= ~EM_AI_SCALE_ONE;
-  u->body.flags &= static_cast<uint16_t>(~EM_BODY_EXPOSED);
-}
 // The end of a throw-off: alive the enemy lies, dead it dies.
 void ThrownEnd(EmCommon* u) {
-  ClearHold(u);
+  EmHoldClear(u);
   EmCommonSetCooldownByRank(u, 1);
   if (u->hp > 0)
     EmSetMove(u, EM_MOVE_LYING);
@@ -112,12 +98,6 @@ void ThrowKeys(EmCommon* u, int soundJoint) {
   u->lastVoice = EM_VOICE_GRUNT;
   EmVoiceHurtOrDie(u, EM_VOICE_GRUNT, EM_VOICE_DEATH);
 }
-// After every frame of a hold.
-void HoldFrame(EmCommon* u) {
-  u->linkPos = u->position;
-  EmSetHandPose(u, EM_HAND_POSE_1);
-  if (EmReactKeys(u) & EM_KEY_LANDS) AlertEventAdd(&g_AlertEventPool, 3, 2, u->position, 1500.0f, 800.0f);
-}
 bool Struggles(EmCommon* u) {
   return (EmMoveWithLinked(u, 0.3f, 0.2f) & MOT_STATUS_AT_END) || EmReactEnded(u);
 }
@@ -128,6 +108,28 @@ bool CutAway() {
 }
 
 }  // namespace
+
+void EmGrabSoundStop(EmCommon* u) {
+  uint32_t h = static_cast<uint32_t>(u->stateWord5);
+  EmSoundStop(h);
+  u->stateWord5 = 0;
+}
+
+void EmGrabSoundStart(EmCommon* u, const Vec4& at) {
+  EmSoundRequest(u, EM_SOUND_CATEGORY, kGrabSound, at);
+  u->stateWord5 = static_cast<int32_t>(EmSoundRequest(u, EM_SOUND_CATEGORY, kGrabSound, at));
+}
+
+void EmHoldClear(EmCommon* u) {
+  u->aiFlags &= ~EM_AI_SCALE_ONE;
+  u->body.flags &= static_cast<uint16_t>(~EM_BODY_EXPOSED);
+}
+
+void EmHoldFrame(EmCommon* u) {
+  u->linkPos = u->position;
+  EmSetHandPose(u, EM_HAND_POSE_1);
+  if (EmReactKeys(u) & EM_KEY_LANDS) AlertEventAdd(&g_AlertEventPool, 3, 2, u->position, 1500.0f, 800.0f);
+}
 
 int EmGrabHoldDamage(const EmCommon* u) {
   int damage = static_cast<int>(EmCommonStrengthFactor(u) * 10.0f);
@@ -158,7 +160,7 @@ void EmMoveGrabHoldFront(EnemyBase* base) {
       u->stateTimer = 15;
       u->stateCounter = 40;
       u->stateCounter2 = PlayerHp();
-      GrabSoundStart(u, u->position);
+      EmGrabSoundStart(u, u->position);
       u->routine[3] = 0;
       svc.PlMashReset();
       GameRankEvent(kRankGrab);
@@ -170,8 +172,8 @@ void EmMoveGrabHoldFront(EnemyBase* base) {
       EmCommonCamFollow(u);
       svc.PlMashCount();
       if (EmAtFrame(u, 44.0f)) {
-        GrabSoundStop(u);
-        GrabSoundStart(u, u->position);
+        EmGrabSoundStop(u);
+        EmGrabSoundStart(u, u->position);
       }
       if (EnemyBase* p = EmPlayer()) EmApplyDamageEx(p, EmGrabHoldDamage(u), 0, EM_DAMAGE_KEEP_ONE);
       if (Struggles(u) || EmAtFrame(u, 35.0f)) {
@@ -188,7 +190,7 @@ void EmMoveGrabHoldFront(EnemyBase* base) {
     case 2:
       EmReactPlay(u, 655, 656, 5, EM_PLAY_ONCE);
       u->stateTimer = 48;
-      GrabSoundStop(u);
+      EmGrabSoundStop(u);
       EmVoiceSay(u, EM_VOICE_GRAB);
       if (!CutAway()) EmCommonCamSide(u);
       u->routine[2] = 3;
@@ -208,7 +210,7 @@ void EmMoveGrabHoldFront(EnemyBase* base) {
       else
         EmCommonCamShoulder(u);
       if (ended) {
-        ClearHold(u);
+        EmHoldClear(u);
         if (EmHeadless(u) && u->headlessGraceTimer == 0 && u->hp == 1) u->hp = 0;
         if (u->hp > 0)
           EmCommonDecideIdle(u);
@@ -223,7 +225,7 @@ void EmMoveGrabHoldFront(EnemyBase* base) {
         PlSetFaceAnim(1);
         EmCatchPlayer(u, 0.0f, 2, -280.09f, 0.0f, 364.05f, PlRoutineHeldBite);
       }
-      GrabSoundStop(u);
+      EmGrabSoundStop(u);
       u->routine[3] = 1;
       u->stateTimer = 55;
       ThrownOff(u, kMashFrontLow, kMashFrontHigh, 75, 162, -1);
@@ -247,7 +249,7 @@ void EmMoveGrabHoldFront(EnemyBase* base) {
     }
     default: break;
   }
-  HoldFrame(u);
+  EmHoldFrame(u);
 }
 
 void EmMoveGrabHoldRear(EnemyBase* base) {
@@ -268,7 +270,7 @@ void EmMoveGrabHoldRear(EnemyBase* base) {
       EmHitSetTimer(&u->hitRecord, 0, 0);
       u->stateTimer = 15;
       if (u->fuseTimer) u->fuseTimer = 30;
-      GrabSoundStart(u, PlayerAt(4));
+      EmGrabSoundStart(u, PlayerAt(4));
       u->routine[3] = 0;
       svc.PlMashReset();
       StatFlagSet(kStatusHold);
@@ -290,7 +292,7 @@ void EmMoveGrabHoldRear(EnemyBase* base) {
     }
     case 2:
       EmReactPlay(u, 660, 661, 5, EM_PLAY_ONCE);
-      GrabSoundStop(u);
+      EmGrabSoundStop(u);
       ThrownOff(u, kMashRearLow, kMashRearHigh, 74, 161, 4);
       u->routine[2] = 3;
       [[fallthrough]];
@@ -305,8 +307,8 @@ void EmMoveGrabHoldRear(EnemyBase* base) {
       break;
     case 4:
       EmReactPlay(u, 86, 87, 5, EM_PLAY_ONCE);
-      GrabSoundStop(u);
-      ClearHold(u);
+      EmGrabSoundStop(u);
+      EmHoldClear(u);
       u->routine[2] = 5;
       [[fallthrough]];
     case 5:
@@ -317,7 +319,7 @@ void EmMoveGrabHoldRear(EnemyBase* base) {
       break;
     default: break;
   }
-  HoldFrame(u);
+  EmHoldFrame(u);
 }
 
 void EmMoveScriptedHeadBurst(EnemyBase* base) {

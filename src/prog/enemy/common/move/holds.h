@@ -8,6 +8,7 @@
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/common/move/em_move_rows.h"
+#include "prog/runtime/memory/vecmath.h"
 
 class EmCommon;
 
@@ -21,6 +22,14 @@ int EmGrabHoldDamage(const EmCommon* unit);
 // The damage the enemy takes when thrown off by n presses: 100 below `low`, 9999 from `high`, between
 // them 100 or 9999 on a random bit (100 for a headless enemy).
 int EmGrabBreakDamage(const EmCommon* unit, int32_t presses, int32_t low, int32_t high);
+
+// What the holds (52 to 56) share: the grab sound started (two requests, the second's handle kept in
+// stateWord5) and stopped; the hold's marks cleared (the scale held at 1, the exposed body); the frame's
+// tail (the linked position, hand pose 1, the landing's alert event).
+void EmGrabSoundStart(EmCommon* unit, const Vec4& at);
+void EmGrabSoundStop(EmCommon* unit);
+void EmHoldClear(EmCommon* unit);
+void EmHoldFrame(EmCommon* unit);
 
 // The move table's rows of these states (applied by the move table's maker).
 inline constexpr EmMoveRow EmHoldsMoveRows[] = {
