@@ -4,6 +4,7 @@
 
 #include "prog/enemy/common/damage/em_intake.h"
 #include "prog/enemy/common/damage/em_react_frame.h"
+#include "prog/enemy/common/move/em_move_pursuit.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/family/damage/em_take_damage.h"
@@ -63,7 +64,7 @@ struct Pick {
 
 // The held kinds' and the guard object's motions of a case.
 void HeldPick(EmCommon* u, Pick& p, uint8_t kind, const uint32_t slots[3][2], uint32_t guard) {
-  const uint32_t mirror = EmPlacementMirror(u);
+  const uint32_t mirror = EmPlacementMirror(u, EM_PLAY_ONCE);
   for (int i = 0; i < 3; ++i) {
     static const uint8_t kKinds[3] = {1, 6, 4};
     if (kind != kKinds[i]) continue;
@@ -80,7 +81,7 @@ void DropPick(EmCommon* u, Pick& p, bool mirroredSide) {
     u->lastVoice = EM_VOICE_GRUNT;
     u->DropHeldObject();
   }
-  if (u->em60Object.Get()) p = Pick{373, 374, EmPlacementMirror(u)};
+  if (u->em60Object.Get()) p = Pick{373, 374, EmPlacementMirror(u, EM_PLAY_ONCE)};
 }
 // The random choice of cases 1 to 4: without a joined unit, on a random bit, slots 50/51.
 bool ShortFlinch(EmCommon* u, Pick& p, uint32_t flags) {
@@ -98,7 +99,7 @@ void SidePick(EmCommon* u, Pick& p, uint32_t flags) {
   if (d == 1) p = Pick{54, 55, flags}, u->lastVoice = EM_VOICE_FLINCH;
   if (d == 2) p = Pick{80, 81, flags}, u->aiFlags |= EM_AI_LYING_ALT, u->stateTimer = kUncut;
   CoverDelay(u) = 0;
-  if (u->em60Object.Get()) p = Pick{371, 372, EmPlacementMirror(u)}, u->stateTimer = 0;
+  if (u->em60Object.Get()) p = Pick{371, 372, EmPlacementMirror(u, EM_PLAY_ONCE)}, u->stateTimer = 0;
 }
 // Cases 8 and 9.
 void LegPick(EmCommon* u, Pick& p, uint32_t flags) {
@@ -113,7 +114,7 @@ void LegPick(EmCommon* u, Pick& p, uint32_t flags) {
   }
   CoverDelay(u) = 0;
   if (u->em60Object.Get()) {
-    p = Pick{371, 372, EmPlacementMirror(u)};
+    p = Pick{371, 372, EmPlacementMirror(u, EM_PLAY_ONCE)};
     u->stateTimer = 0;
     u->stateWord = kFollowGuard;
   }
@@ -264,7 +265,7 @@ void EmDamageHeadFlinch(EnemyBase* base) {
     Variant6Pieces(u);
     static const uint32_t kFront[3] = {43, 45, 47};
     const uint32_t m = FromFront(u) ? kFront[Draw3()] : (Bit() ? 45u : 43u);
-    EmReactPlay(u, m, m + 1, 6, EmPlacementMirror(u));
+    EmReactPlay(u, m, m + 1, 6, EmPlacementMirror(u, EM_PLAY_ONCE));
     u->stateTimer = 15;
     VoiceDelay(u) = 2;
     if (u->carriedProp.object.Get() && ((MathRand() & 0xFFu) % 10 > 4 || u->variant == 2)) EmThrowCarriedProp(u);
@@ -340,7 +341,7 @@ void EmDamageDazed(EnemyBase* base) {
   switch (u->routine[2]) {
     case 0:
       EmReactStart(u);
-      EmReactPlay(u, 685, 686, 6, EmPlacementMirror(u), static_cast<int>((MathRand() & 0xFFu) % 5));
+      EmReactPlay(u, 685, 686, 6, EmPlacementMirror(u, EM_PLAY_ONCE), static_cast<int>((MathRand() & 0xFFu) % 5));
       u->stateTimer = 15;
       VoiceDelay(u) = 2;
       EmCommonWaterSplash(u, 0);

@@ -2,6 +2,7 @@
 
 #include "prog/enemy/common/damage/em_intake.h"
 #include "prog/enemy/common/damage/em_react_frame.h"
+#include "prog/enemy/common/move/em_move_pursuit.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/family/damage/em_death.h"
@@ -454,7 +455,7 @@ void EmDamageBurning(EnemyBase* base) {
   if (u->routine[2] == 0) {
     EmReactStart(u);
     Variant6Reset(u);
-    EmReactPlay(u, 100, 101, 3, EmPlacementMirror(u), static_cast<int>(Byte() % 5));
+    EmReactPlay(u, 100, 101, 3, EmPlacementMirror(u, EM_PLAY_ONCE), static_cast<int>(Byte() % 5));
     EmApplyDamage(u, 500, 0);
     if (u->routine[3] == 0) {
       EffKill(0, u->effectGroups[2], u);

@@ -59,9 +59,6 @@ bool EmReactStep(EmCommon* u) {
 
 uint8_t EmReactKeys(const EmCommon* u) { return u->motion.current.events; }
 
-uint32_t EmPlacementMirror(const EmCommon* u) {
-  return (u->placeFlags & EM_PLACE_MIRRORED) ? EM_PLAY_MIRROR : EM_PLAY_ONCE;
-}
 uint32_t EmOppositeMirror(const EmCommon* u) {
   return ((u->motion.playFlags & MOT_PLAY_MIRRORED) ? 0u : uint32_t{MOT_PLAY_MIRRORED}) | EM_PLAY_ONCE;
 }

@@ -34,8 +34,8 @@ void EmReactPlay(EmCommon* unit, uint32_t motion, uint32_t keys, uint32_t blend,
 bool EmReactStep(EmCommon* unit);
 bool EmReactEnded(const EmCommon* unit);
 uint8_t EmReactKeys(const EmCommon* unit);
-// Play flags: by the placement mirror, with the current mirror inverted, by a random bit.
-uint32_t EmPlacementMirror(const EmCommon* unit);
+// Play flags: with the current mirror inverted, by a random bit (by the placement mirror is the move
+// states' EmPlacementMirror).
 uint32_t EmOppositeMirror(const EmCommon* unit);
 uint32_t EmRandomMirror();
 // aiFlags lying bits and state bit 3.
