@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "prog/enemy/common/move/em_move_ambush.h"
+#include "prog/enemy/common/move/em_move_climb.h"
 #include "prog/enemy/common/move/em_move_gunner.h"
 #include "prog/enemy/common/move/em_move_hidden.h"
+#include "prog/enemy/common/move/em_move_notice.h"
+#include "prog/enemy/common/move/em_move_obstacles.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
 #include "prog/enemy/common/move/em_move_recover.h"
 #include "prog/enemy/common/move/em_move_set_piece.h"
@@ -59,6 +62,9 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   for (const EmMoveRow& r : kEmMoveSetPieceRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveAmbushRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : EmHoldsMoveRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveNoticeRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveObstacleRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveClimbRows) t[r.subState].routine = r.routine;
   t[EM_MOVE_TO_DEATH].routine = EmCommonGoDie;
   return t;
 }
