@@ -2,6 +2,7 @@
 // only from near the player's height, and a call passed on only on its key frame.
 #include "enemy/common/move/scripted_fixtures.h"
 
+#include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_notice.h"
 
 namespace {
@@ -92,6 +93,23 @@ TEST_F(NoticeTest, TheReadyingKeyFrameLightsTheFuseAndTheTrail) {
   RunWhile(u, 15, 20);
   EXPECT_EQ(u->fuseTimer, 9999);
   EXPECT_EQ(scripted.trails, std::vector<int>{4703}) << "bank 16 number 47, three copies";
+}
+
+// The shout turns toward the player by at most pi/16 a frame with the hand in pose 2; an order given
+// meanwhile takes the enemy to 19 at the end of that very frame.
+TEST_F(NoticeTest, TheShoutTurnsToThePlayerAndGivesWayToAnOrder) {
+  PlayerAt({3000, 0, 0, 1});
+  Frames(1);
+  EmCommon* u = InState(13, {{0x1cc, 12, 0x1d0, {{4, 0x20}}}});
+  ASSERT_NE(u, nullptr);
+  Run(u);
+  EXPECT_NEAR(u->rotation.y, 0.19634955f, 1e-4f);
+  Run(u, 5);
+  EXPECT_EQ(u->handPose, EM_HAND_POSE_2);
+  const Vec4 to{0, 0, 9000, 1};
+  u->OrderGoTo(&to, 1);
+  Run(u);
+  EXPECT_EQ(u->routine[1], 19);
 }
 
 // An answering enemy passes the call on (kind 3, at its place) only on its motion's key frame 0x10,
