@@ -90,6 +90,31 @@ TEST_F(ClimbTest, TheHopRisesOnlyToAFloorBetweenZeroAnd1000) {
   }
 }
 
+// A drop steps off, falls at 400 a frame and 20 more each frame, lands on the floor found under it (the
+// landing sound 8/5), and ends with attackCooldown 15; its alert goes out on key event 0x10.
+TEST_F(ClimbTest, ADropFallsToTheFloorAndLandsOnIt) {
+  PlayerAt({0, 0, -30000, 1});
+  Floor(-2000.0f, -3000.0f, 3000.0f);
+  EmCommon* u = InState(67, {{0x84, 4, 0x88, {{2, 0x10}}}, {0x94, 6, 0, {}}}, {0, 0, 0, 1});
+  ASSERT_NE(u, nullptr);
+  move_test::SoundLog::Calls().clear();
+  int f = 0;
+  while (u->routine[2] < 3 && f < 10) Run(u), ++f;
+  Vec4 at;
+  EXPECT_EQ(AlertEventFind(&g_AlertEventPool, Vec4{0, 0, 0, 1}, &at), 3);
+  EXPECT_EQ(u->routine[2], 3);
+  EXPECT_FLOAT_EQ(u->position.y, -400.0f) << "the fall's first frame with the step that starts it";
+  Run(u);
+  EXPECT_FLOAT_EQ(u->position.y, -820.0f);
+  while (u->routine[2] == 3 && f < 40) Run(u), ++f;
+  EXPECT_GE(u->routine[2], 4);
+  EXPECT_FLOAT_EQ(u->position.y, -2000.0f);
+  EXPECT_EQ(move_test::SoundLog::Count(8, 5), 1);
+  RunWhile(u, 67, 20);
+  EXPECT_NE(u->routine[1], 67);
+  EXPECT_EQ(u->attackCooldown, 15);
+}
+
 // A leap whose landing lies 500 below has no gravity before key event 0x4: the enemy keeps its height
 // while airborne (key 0x40), then falls at 33.3 a frame more each frame; a level leap rises first.
 TEST_F(ClimbTest, ALeapLanding500BelowMovesLevelUntilItsKeyFrame) {
