@@ -1,5 +1,6 @@
 // Climbing: the ladder's step count against the mount and the loop, the ladder pushed away under every
-// climber, the hop's rise from the floor ahead, and the level leap down until its key frame.
+// climber, the hop's rise from the floor ahead, the drop's fall and landing, and the level leap down
+// until its key frame.
 #include "enemy/common/move/scripted_fixtures.h"
 
 #include <cmath>
