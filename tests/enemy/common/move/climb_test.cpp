@@ -72,6 +72,29 @@ TEST_F(ClimbTest, PushingTheLadderAwayKnocksEveryClimberDown) {
   EXPECT_EQ(late->attackCooldown, 15);
 }
 
+// Raising a ladder: the enemy eases to its stand point beside the ladder, the ladder plays its motion
+// set 1 on frame 31, the enemy holds it (the next hit lets go) from then until frame 113, when the
+// ladder is forgotten.
+TEST_F(ClimbTest, RaisingALadderPlaysItOnce31FramesInAndForgetsItAt113) {
+  PlayerAt({0, 0, -30000, 1});
+  EnemyBase* ladder = enemy_test::Plain(0x60, {0, 0, 0, 1});
+  EmCommon* u = InState(66, {{0x2e8, 150, 0, {}}}, {200, 0, 1000, 1});
+  ASSERT_NE(u, nullptr);
+  u->deviceObject.Set(ladder);
+  Run(u, 30);
+  EXPECT_TRUE(scripted.plays.empty());
+  EXPECT_FALSE(u->aiFlags & EM_AI_DEVICE_IN_USE);
+  Run(u);
+  EXPECT_EQ(scripted.plays, std::vector<int>{1});
+  EXPECT_TRUE(u->aiFlags & EM_AI_DEVICE_IN_USE);
+  EXPECT_NEAR(u->position.z, 1432.8f, 1.0f) << "at the stand point";
+  Run(u, 81);
+  EXPECT_TRUE(u->deviceObject.Held());
+  Run(u);
+  EXPECT_FALSE(u->deviceObject.Held());
+  EXPECT_EQ(scripted.plays.size(), 1u);
+}
+
 // The hop's rise is the floor 4000 ahead less the enemy's height (found from 600 above it), but none at
 // all when that floor lies above 1000 or below 0, whatever the enemy's own height.
 TEST_F(ClimbTest, TheHopRisesOnlyToAFloorBetweenZeroAnd1000) {
