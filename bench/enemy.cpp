@@ -1,6 +1,6 @@
 // The enemy framework's per-frame cost: EnemyPool::MoveAll of 60 common enemies (set up on a package
 // built by code, standing; hunting a player among them; hunting him in the pursuit states, walking,
-// running, moving off, looking round, turning and holding; and shot every frame) beside 60 bare
+// running, moving off, looking round, turning and holding; shot every frame; and carrying out orders) beside 60 bare
 // EnemyBase units and beside the perception's full update of every member; and EmHitTestShot through
 // 60 characters beside a brute-force scan of every shape of every character.
 #include <benchmark/benchmark.h>
@@ -118,6 +118,21 @@ void BM_MoveAllShotEnemies(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveAllShotEnemies);
+
+// The 60 members each given a script order to a point 40000 off (kind 1: run there, notice nobody),
+// carrying it out in sub-state 19 with its checks.
+void BM_MoveAllOrderedEnemies(benchmark::State& state) {
+  const std::vector<EmCommon*> members = Hunters();
+  for (EmCommon* u : members) {
+    const Vec4 to{u->position.x + 40000.0f, 0, u->position.z, 1};
+    u->OrderGoTo(&to, 1);
+    EmSetMove(u, EM_MOVE_GOAL);
+  }
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * kUnits);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllOrderedEnemies);
 
 void BM_MoveAllBareUnits(benchmark::State& state) {
   Room();

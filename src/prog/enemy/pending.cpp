@@ -125,6 +125,13 @@ bool EmServiceStandIn::ObjKind20IsSpent(ModelObject*) { return false; }
 void EmServiceStandIn::ObjKind20Reload(ModelObject*) {}
 bool EmServiceStandIn::ObjKind20IsWrecked(ModelObject*) { return false; }
 void EmServiceStandIn::EmLeverReleaseChain(ModelObject*) {}
+void EmServiceStandIn::EmHeldObjectSetTrail(ModelObject*, int, int, int, const Vec4&, int) {}
+void EmServiceStandIn::EmLeverResetChain(ModelObject*) {}
+void EmServiceStandIn::EmVaultPanelStrike(EnemyBase*) {}
+int EmServiceStandIn::ObjDeviceGetState(ModelObject*) { return 0; }
+int EmServiceStandIn::ObjDeviceGetVariant(ModelObject*) { return 0; }
+int EmServiceStandIn::ObjDeviceGetSteps(ModelObject*) { return 0; }
+void EmServiceStandIn::ObjDevicePlay(ModelObject*, int) {}
 void EmHeldObjectLob(ModelObject* o, const Vec4* v, int r, float g) { EmServiceStandInGet().EmHeldObjectLob(o, v, r, g); }
 void EmHeldObjectLaunchStraight(ModelObject* o, const Vec4* v, int r) {
   EmServiceStandInGet().EmHeldObjectLaunchStraight(o, v, r);

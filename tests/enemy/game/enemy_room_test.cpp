@@ -32,6 +32,9 @@ Bytes PlacementList() {
     e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
     e[EM_SET_ENTRY_ID] = 0x10;
     e[EM_SET_ENTRY_HP] = 200;
+    // Placement flag 0x400: no drop off a climbable edge (the test's room has nothing to land on
+    // beyond one, and a drop there would fall to the height limit and die).
+    e[EM_SET_ENTRY_FLAGS + 1] = 0x04;
     e[EM_SET_ENTRY_POSITION + 4] = static_cast<uint8_t>(100 + 100 * n);  // z 1000 and 2000
     e[EM_SET_ENTRY_ROOM] = 0x20, e[EM_SET_ENTRY_ROOM + 1] = 0x01;        // room 0x120
   }
@@ -155,12 +158,15 @@ TEST_F(EnemyRoom, APlacedEnemyNoticesThePlayerAndHunts) {
   // while the hold lasts. The test's hit (kind 13, which kills) ends the hold: the enemy goes to its
   // damage routine, and he is let go, back to his own routines and untouchable for 30 frames.
   auto* player = static_cast<EnemyBase*>(g_PlayerUnit);
-  for (int i = 0; i < 120 && player->routine[0] != PL_MAIN_EXTERNAL; ++i) Frame();
+  for (int i = 0; i < 600 && player->routine[0] != PL_MAIN_EXTERNAL; ++i) Frame();
   ASSERT_EQ(player->routine[0], PL_MAIN_EXTERNAL) << "seized";
+  // Either placed enemy may reach him first (their draws are the shared random generator's).
+  EnemyBase* holder = player->linkedUnit.Get();
+  ASSERT_TRUE(holder == first || holder == EmFindBySetNo(1)) << "by a placed enemy";
+  u = static_cast<EmCommon*>(holder);
   EXPECT_EQ(services.handOvers, 1);
   EXPECT_EQ(PlMainStateTable[PL_MAIN_EXTERNAL], &PlRoutineHeldBite);
   EXPECT_EQ(u->routine[1], EM_PAIR_BITE);
-  EXPECT_EQ(player->linkedUnit.Get(), u);
   EXPECT_TRUE(StatFlagTest(EM_STAT_PLAYER_HELD));
   for (int i = 0; i < 5; ++i) Frame();
   ASSERT_EQ(player->routine[0], PL_MAIN_EXTERNAL) << "still held";

@@ -383,9 +383,10 @@ int EmCommonProbeClimb(EmCommon* u) {
 
 int EmCommonCheckClimb(EmCommon* u) {
   switch (EmCommonProbeClimb(u)) {
-    case 1: EmSetMove(u, kSubClimb); return 1;
+    case 1: u->jumpStart = u->vaultPoint, EmSetMove(u, kSubClimb); return 1;
     case 2:
       if ((u->placeFlags & kPlaceNoDrop) && !u->orderKind) return 0;
+      u->jumpStart = u->vaultPoint;
       EmSetMove(u, kSubJump, 1);
       return 1;
     default: return 0;

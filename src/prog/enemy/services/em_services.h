@@ -383,6 +383,19 @@ class EmServiceStandIn {
                                          const Vec4* rotation, const Vec4* velocity, const float parameters[4]);
   virtual void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3);
   virtual bool WepLastShotPoint(Vec4* out);
+  // The noticing, order, obstacle and climbing states' calls (least: nothing happens, a device answers
+  // state 0, variant 0 and no steps, no lever chain, no rideable unit). The held object's trail (bank,
+  // number, joint, offset, count); the lever chain of an order unit reset; a vault panel struck (25 or
+  // 50 hit points, never below 1, in its own code); a kind-19 device's state word, variant, step count,
+  // and its motion set played.
+  virtual void EmHeldObjectSetTrail(ModelObject* object, int bank, int number, int joint, const Vec4& offset,
+                                    int count);
+  virtual void EmLeverResetChain(ModelObject* unit);
+  virtual void EmVaultPanelStrike(EnemyBase* panel);
+  virtual int ObjDeviceGetState(ModelObject* device);
+  virtual int ObjDeviceGetVariant(ModelObject* device);
+  virtual int ObjDeviceGetSteps(ModelObject* device);
+  virtual void ObjDevicePlay(ModelObject* device, int set);
   // The grab holds' and the throw-offs' calls (the player's and the room objects' forwarded).
   virtual void PlMashReset();
   virtual void PlMashCount();

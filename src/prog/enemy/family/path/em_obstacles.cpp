@@ -128,8 +128,8 @@ int EmCommonVaultProbe(EmCommon* u) {
 int EmCommonCheckVault(EmCommon* u) {
   if (g_SystemWork->game.currentRoom == kRoomSearchNoVault && (u->aiFlags & EM_AI_SEARCHING)) return 0;
   switch (EmCommonVaultProbe(u)) {
-    case 1: EmSetMove(u, kMoveVault); return 1;
-    case 2: EmSetMove(u, kMoveDrop, 1); return 1;
+    case 1: u->jumpStart = u->alarmPoint, EmSetMove(u, kMoveVault); return 1;
+    case 2: u->jumpStart = u->alarmPoint, EmSetMove(u, kMoveDrop, 1); return 1;
     case 3: EmSetMove(u, kMoveThrough); return 1;
     case 4: EmSetMove(u, kMoveWait); return 1;
     default: return 0;
