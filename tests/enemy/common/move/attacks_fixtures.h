@@ -1,0 +1,98 @@
+// What the attack-state tests share: a stand-in that also records the self-propelled shots and answers
+// the mash count, motions by package entry with key tables whose frames carry events, an enemy put
+// straight into an attack sub-state, and a scripted player with a body who keeps the hit points he is
+// left with.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "enemy/common/move/move_fixtures.h"
+#include "prog/enemy/family/decide/em_decide.h"
+
+namespace attack_test {
+
+using enemy_test::ScriptedPlayer;
+
+class AttackServices : public move_test::MoveServices {
+ public:
+  void EmHeldObjectShootFrom(ModelObject*, EnemyBase*, const Vec4* v, int row) override {
+    shells.push_back(*v);
+    shellRows.push_back(row);
+  }
+  void PlMashReset() override { ++mashResets; }
+  int32_t PlMashGet() override { return mash; }
+  std::vector<Vec4> shells;
+  std::vector<int> shellRows;
+  int32_t mash = 0;
+  int mashResets = 0;
+};
+
+class AttackTest : public move_test::MoveTest {
+ protected:
+  void SetUp() override {
+    MoveTest::SetUp();
+    EmServiceStandInSet(&attacks);
+  }
+  // A motion of the entry with its key table at entry + 4 (or `keys`): events at frames.
+  struct Keyed {
+    uint32_t entry;
+    uint16_t frames;
+    std::vector<std::pair<int, uint8_t>> events = {};
+    uint32_t keys = 0;
+  };
+  void Motions(std::initializer_list<Keyed> list) {
+    enemy_test::PackBuilder p = move_test::MovePack();
+    for (const Keyed& m : list) {
+      p.Entry(m.entry, enemy_test::StandMotion(m.frames));
+      std::vector<std::pair<uint8_t, uint16_t>> table;
+      for (int f = 0; f <= m.frames; ++f) {
+        uint8_t e = 0;
+        for (const auto& [frame, bits] : m.events)
+          if (frame == f) e = bits;
+        table.push_back({e, static_cast<uint16_t>(f * 64)});
+      }
+      p.Entry(m.keys ? m.keys : m.entry + 4, worldtest::FrameTable(table));
+    }
+    pack_ = p.Build();
+  }
+  // A set-up enemy of the variant at the place, hunting, put into the sub-state with the argument.
+  EmCommon* In(uint8_t sub, uint8_t argument = 0, uint8_t variant = 0, const Vec4& at = {0, 0, 0, 1}) {
+    EmCommon* u = Placed(0, 0, at, variant);
+    if (!u) return nullptr;
+    u->variant = variant;
+    u->aiFlags |= EM_AI_HUNTING;
+    EmSetMoveStep(u, sub, 0, argument);
+    return u;
+  }
+  // The scripted player with a capsule body, keeping the hit points he is left with.
+  ScriptedPlayer* Victim(const Vec4& at, float yaw = kMathPi) {
+    ScriptedPlayer* p = player_ ? player_ : (player_ = NewPlayer());
+    p->script = [at, yaw](int) {
+      ScriptedPlayer::Pose pose;
+      pose.position = at, pose.yaw = yaw;
+      pose.routine[0] = 0;
+      pose.hp = g_SystemWork->game.playerHp;
+      return pose;
+    };
+    enemy_test::Capsule(p, 0, 300, 1800);
+    p->Step();
+    return p;
+  }
+  // A plain object held by the enemy at a place.
+  ModelObject* Hold(EmCommon* u, const Vec4& at, uint8_t kind) {
+    EnemyBase* held = enemy_test::Plain(0x30, at);
+    u->heldObject.Set(held);
+    u->heldKind = kind;
+    return held;
+  }
+  // An enemy of an earlier case out of the way: motion only, far off.
+  static void Idle(EmCommon* u) {
+    u->routine[0] = EM_ROUTINE_MOTION_ONLY;
+    u->position = Vec4{0, 0, -90000, 1};
+  }
+
+  AttackServices attacks;
+};
+
+}  // namespace attack_test
