@@ -42,7 +42,7 @@ class AttackTest : public move_test::MoveTest {
     uint32_t keys = 0;
   };
   void Motions(std::initializer_list<Keyed> list) {
-    enemy_test::PackBuilder p = move_test::MovePack();
+    enemy_test::PackBuilder p = enemy_test::CommonPack();  // its body has joints (the move package has none)
     for (const Keyed& m : list) {
       p.Entry(m.entry, enemy_test::StandMotion(m.frames));
       std::vector<std::pair<uint8_t, uint16_t>> table;
@@ -58,8 +58,11 @@ class AttackTest : public move_test::MoveTest {
   }
   // A set-up enemy of the variant at the place, hunting, put into the sub-state with the argument.
   EmCommon* In(uint8_t sub, uint8_t argument = 0, uint8_t variant = 0, const Vec4& at = {0, 0, 0, 1}) {
-    EmCommon* u = Placed(0, 0, at, variant);
+    EmCommon* u = NewCommon(0x10, variant, &pack_);  // on a copy kept by the fixture
     if (!u) return nullptr;
+    u->position = u->prevPosition = at;
+    u->setNumber = 1;
+    u->Move();
     u->variant = variant;
     u->aiFlags |= EM_AI_HUNTING;
     EmSetMoveStep(u, sub, 0, argument);
