@@ -9,6 +9,9 @@
 
 #include "enemy/common/move/move_fixtures.h"
 #include "prog/enemy/family/decide/em_decide.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/world/camera/cam_controller.h"
+#include "prog/world/helper/helper_pool.h"
 
 namespace attack_test {
 
@@ -33,6 +36,15 @@ class AttackTest : public move_test::MoveTest {
   void SetUp() override {
     MoveTest::SetUp();
     EmServiceStandInSet(&attacks);
+    language2_ = g_OptionWork->language2;
+  }
+  void TearDown() override {
+    g_OptionWork->language2 = language2_;  // the option work outlives the fixture
+    if (EmSharedHelper* shared = EmSharedGet())  // so does the room's shared record
+      for (int timer = 0; timer <= 12; ++timer) EmSharedClear(shared, timer);
+    for (uint32_t flag : {47u, 48u, 50u, 65u, 66u}) StatFlagClear(flag);  // the holds' status flags
+    CamSetOverride(nullptr);  // the catches' close-up cameras are the frame's override
+    MoveTest::TearDown();
   }
   // A motion of the entry with its key table at entry + 4 (or `keys`): events at frames.
   struct Keyed {
@@ -96,6 +108,9 @@ class AttackTest : public move_test::MoveTest {
   }
 
   AttackServices attacks;
+
+ private:
+  uint8_t language2_ = 0;
 };
 
 }  // namespace attack_test
