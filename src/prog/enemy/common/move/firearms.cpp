@@ -72,9 +72,10 @@ Vec4 AimPoint(EmCommon* u) {
 // Rule 2's blend into the pitch (blendWeight).
 void BlendPitch(EmCommon* u, float pitch, float keep) { u->blendWeight = u->blendWeight * keep + pitch * (1.0f - keep); }
 
-// Rule 3: the base motion and, on the layer, the up or down motion weighted by the pitch.
-void AimBlend(EmCommon* u, uint32_t base, uint32_t up, uint32_t down, uint32_t upKeys, uint32_t downKeys) {
-  if (!EmPackMotion(u, base, &u->aimMotions[0])) return;
+// Rule 3: the base motion and, on the layer, the up or down motion weighted by the pitch. The pose is
+// started anew at its own frame every call, so its cycle ends where that frame wraps to 0: true then.
+bool AimBlend(EmCommon* u, uint32_t base, uint32_t up, uint32_t down, uint32_t upKeys, uint32_t downKeys) {
+  if (!EmPackMotion(u, base, &u->aimMotions[0])) return true;
   const bool haveUp = EmPackMotion(u, up, &u->aimMotions[1]);
   const bool haveDown = EmPackMotion(u, down, &u->aimMotions[2]);
   const bool upKeyed = upKeys && EmPackKeys(u, upKeys, &u->aimKeys[0]);
@@ -85,6 +86,7 @@ void AimBlend(EmCommon* u, uint32_t base, uint32_t up, uint32_t down, uint32_t u
   const MotFrameTable* keys = u->blendWeight < 0.0f ? upTable : downTable;
   EmCommonBlendMotions(keys, kFlags, u, &u->aimMotions[0], upTable, haveUp ? &u->aimMotions[1] : &u->aimMotions[0],
                        downTable, haveDown ? &u->aimMotions[2] : &u->aimMotions[0]);
+  return u->blendFrame == 0;
 }
 
 // Rule 6: the frame tail of 33, 34 and 35; true when the enemy died into the damage routine.
@@ -239,8 +241,8 @@ void EmMoveCrossbow(EnemyBase* base) {
       [[fallthrough]];
     case 5: {
       BlendPitch(u, EmAimPitch(u, 3, aim, false), 0.9f);
-      AimBlend(u, 0x4bc, 0x4d0, 0x4dc, 0x4d4, 0x4e0);
-      const bool ended = EmMotionEnded(MotUpdate(u));
+      const bool ended = AimBlend(u, 0x4bc, 0x4d0, 0x4dc, 0x4d4, 0x4e0);
+      MotUpdate(u);
       if (EmKeyEvent(u, kKeyRaise)) u->heldThrowState = kHeldThrowAiming;
       if (EmKeyEvent(u, kKeyShot)) Bolt(u);
       if (!ended) break;
@@ -365,11 +367,13 @@ void EmMoveLauncher(EnemyBase* base) {
       u->routine[2] = 5;
       [[fallthrough]];
     }
-    case 5:
+    case 5: {
       BlendPitch(u, EmAimPitch(u, 3, aim, false), 0.9f);
-      AimBlend(u, 0x610, 0x61c, 0x624, 0, 0);
-      if (EmMotionEnded(MotUpdate(u))) u->routine[2] = 6;
+      const bool ended = AimBlend(u, 0x610, 0x61c, 0x624, 0, 0);
+      MotUpdate(u);
+      if (ended) u->routine[2] = 6;
       break;
+    }
     case 6:
       EmMoveMotion(u, 0x628, 0x62c, 10, kFlags);
       u->routine[2] = 7;
@@ -442,8 +446,8 @@ void EmMoveMachineGun(EnemyBase* base) {
       const Vec4 aim = g_PlayerUnit ? EmRaised(g_PlayerUnit->position, 1200.0f) : u->position;
       BlendPitch(u, EmAimPitch(u, 0, aim, true), 0.95f);
       ModelAnchorSet(u, 21);
-      AimBlend(u, 0x66c, 0x674, 0x67c, 0, 0);
-      const bool ended = EmMotionEnded(MotUpdate(u));
+      const bool ended = AimBlend(u, 0x66c, 0x674, 0x67c, 0, 0);
+      MotUpdate(u);
       if (!ended) {
         if (u->stateTimer == 2 && EmCommonFireShot(u)) u->stateCounter = std::min(u->stateCounter, 8);
         if (--u->stateTimer <= 0) {
