@@ -46,17 +46,19 @@ class AttackTest : public move_test::MoveTest {
     CamSetOverride(nullptr);  // the catches' close-up cameras are the frame's override
     MoveTest::TearDown();
   }
-  // A motion of the entry with its key table at entry + 4 (or `keys`): events at frames.
+  // A motion of the entry (standing, or walking) with its key table at entry + 4 (or `keys`): events at
+  // frames.
   struct Keyed {
     uint32_t entry;
     uint16_t frames;
     std::vector<std::pair<int, uint8_t>> events = {};
     uint32_t keys = 0;
+    bool walks = false;  // the root goes 40 ahead a frame
   };
   void Motions(std::initializer_list<Keyed> list) {
     enemy_test::PackBuilder p = enemy_test::CommonPack();  // its body has joints (the move package has none)
     for (const Keyed& m : list) {
-      p.Entry(m.entry, enemy_test::StandMotion(m.frames));
+      p.Entry(m.entry, m.walks ? enemy_test::WalkMotion(m.frames) : enemy_test::StandMotion(m.frames));
       std::vector<std::pair<uint8_t, uint16_t>> table;
       for (int f = 0; f <= m.frames; ++f) {
         uint8_t e = 0;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "enemy/common/move/attacks_fixtures.h"
+#include "prog/enemy/family/checks.h"
+#include "prog/enemy/family/melee/em_melee.h"
+#include "prog/enemy/lib/em_damage.h"
 #include "prog/runtime/states/rank.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
@@ -115,6 +118,39 @@ TEST_F(BlowsTest, TheRelentlessAdvanceHurtsAtEveryBlowEventAndHoldsAfterALandedO
   for (int f = 0; f < 30 && u->routine[1] == 109; ++f) Frame(player_);
   EXPECT_EQ(g_SystemWork->game.playerHp, 0) << "row 12 kills";
   EXPECT_EQ(u->routine[1], EM_MOVE_HOLD);
+}
+
+}  // namespace
+
+namespace {
+
+// In the game loop: a hunting enemy of variant 24 (it strikes with its body) walks up to the player
+// standing 3000 ahead, swings, and his hit points fall by row 18's damage by the variant's factor under
+// the rank rules of the player's damage.
+TEST_F(BlowsTest, AHuntingEnemyClosesInAndStrikesThePlayer) {
+  Motions({{0x200, 30, {{25, 0x1}}, 0, true}});  // the swing carries it 40 a frame toward him
+  enemy_test::RandScript::Set({});
+  SetRank(5);
+  Victim({0, 0, 3000, 1});
+  EmCommon* u = In(16, 0, 24);
+  g_SystemWork->game.playerHp = 5000;  // well above the blow: no rule keeps him at 1
+  int frames = 0;
+  bool swung = false;
+  while (g_SystemWork->game.playerHp == 5000 && frames < 400) {
+    Frame(player_);
+    swung = swung || u->routine[1] == 38;
+    ++frames;
+  }
+  ASSERT_TRUE(swung) << "it closed in and swung";
+  const int hp = g_SystemWork->game.playerHp;
+  uint8_t flags = 0;
+  const int damage = EmCommonStrikeDamage(u, 18, &flags);
+  EXPECT_EQ(damage, static_cast<int>(570 * 1.6f));
+  g_SystemWork->game.playerHp = 5000;
+  enemy_test::RandScript::Set({});
+  EmApplyDamageEx(EmPlayer(), damage, 0, flags);
+  EXPECT_EQ(hp, g_SystemWork->game.playerHp) << "the strike's damage under the rank rules";
+  EXPECT_LT(hp, 5000 - 800);
 }
 
 }  // namespace
