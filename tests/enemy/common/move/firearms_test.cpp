@@ -101,3 +101,34 @@ TEST_F(FirearmsTest, TheWaitToLaunchGoesOnlyOnTheTrigger) {
 }
 
 }  // namespace
+
+namespace {
+
+// The machine gun's burst: at most 51 shots, and once the player is more than 120 degrees behind, six
+// counting the last one fired before (five more).
+TEST_F(FirearmsTest, TheMachineGunsBurstIsCutWhenThePlayerGetsBehind) {
+  Motions({{0x660, 5}, {0x668, 10, {}, kQuietKeys}, {0x670, 10, {}, kQuietKeys}, {0x678, 10, {}, kQuietKeys},
+           {0x66c, 10, {}, kQuietKeys}, {0x674, 10, {}, kQuietKeys}, {0x67c, 10, {}, kQuietKeys},
+           {0x4e4, 8, {}, kQuietKeys}});
+  SetRank(5);
+  struct Case {
+    int behindAfter;  // shots before the player steps behind the gun (0: never)
+    size_t shots;
+  } cases[] = {{0, 51}, {10, 15}};
+  for (const Case& c : cases) {
+    Victim({0, 0, 9000, 1});
+    attacks.shots.clear();
+    EmCommon* u = In(35, 0, 2);
+    u->placeFlags |= kFirstShot;
+    u->stateTimer = 0;
+    for (int f = 0; f < 200 && u->routine[1] == 35; ++f) {
+      if (c.behindAfter && attacks.shots.size() == static_cast<size_t>(c.behindAfter)) Victim({0, 0, -9000, 1});
+      Frame(player_);
+      if (u->routine[2] >= 6 || (!attacks.shots.empty() && u->routine[2] <= 3)) break;  // the burst is over
+    }
+    EXPECT_EQ(attacks.shots.size(), c.shots) << c.behindAfter;
+    Idle(u);
+  }
+}
+
+}  // namespace
