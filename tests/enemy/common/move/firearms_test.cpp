@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "enemy/common/move/attacks_fixtures.h"
+#include <functional>
+#include <sstream>
+#include <string>
+
 #include "prog/world/maths/game_math.h"
 
 namespace {
@@ -129,6 +133,49 @@ TEST_F(FirearmsTest, TheMachineGunsBurstIsCutWhenThePlayerGetsBehind) {
     EXPECT_EQ(attacks.shots.size(), c.shots) << c.behindAfter;
     Idle(u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The routine bytes and the bolts left, a row where they change.
+std::string Trace(const std::function<void()>& frame, const std::function<std::string()>& bytes, const EmCommon* u,
+                  int frames, const std::vector<Vec4>& bolts) {
+  std::ostringstream rows;
+  std::string last;
+  for (int f = 0; f < frames; ++f) {
+    frame();
+    const std::string key = bytes() + " | bolts " + std::to_string(u->boltCount) + " shot " +
+                            std::to_string(bolts.size());
+    if (key != last) rows << f << ": " << key << "\n";
+    last = key;
+  }
+  return rows.str();
+}
+
+// Rank 4 with the trigger: raised until its key 0x4, aimed 30 frames (every draw 0), two bolts a firing
+// cycle apart, the reload facing the player (the draw of 0 skips the step-in search), aiming again and
+// waiting off screen.
+TEST_F(FirearmsTest, TheCrossbowsVolleyTrace) {
+  SetRank(4);
+  EmCommon* u = Armed(33, 8);
+  u->boltModel[0] = u->boltModel[1] = EmBlock{bolt_, sizeof bolt_, 0};
+  const std::string trace = Trace([this] { Frame(player_); }, [u] { return Bytes4(u); }, u, 100, attacks.lobs);
+  const std::string expected =
+      "0: 1 33 1 0 | bolts 2 shot 0\n"
+      "3: 1 33 2 0 | bolts 2 shot 0\n"
+      "4: 1 33 3 0 | bolts 2 shot 0\n"
+      "35: 1 33 4 0 | bolts 2 shot 0\n"
+      "36: 1 33 5 0 | bolts 2 shot 0\n"
+      "38: 1 33 5 0 | bolts 1 shot 1\n"
+      "48: 1 33 5 0 | bolts 0 shot 2\n"
+      "55: 1 33 6 0 | bolts 0 shot 2\n"
+      "56: 1 33 7 0 | bolts 0 shot 2\n"
+      "58: 1 33 7 0 | bolts 2 shot 2\n"
+      "66: 1 33 2 0 | bolts 2 shot 2\n"
+      "67: 1 33 3 0 | bolts 2 shot 2\n";
+  EXPECT_EQ(trace, expected);
 }
 
 }  // namespace
