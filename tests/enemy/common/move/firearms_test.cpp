@@ -179,3 +179,26 @@ TEST_F(FirearmsTest, TheCrossbowsVolleyTrace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A crossbow released while it is aimed, and another unit built in its slot, is not the enemy's: no bolt
+// is made from it and the attack puts the weapon away.
+TEST_F(FirearmsTest, AWeaponGoneWhileAimingIsNeverUsed) {
+  SetRank(5);
+  EmCommon* u = Armed(33, 8);
+  u->boltModel[0] = u->boltModel[1] = EmBlock{bolt_, sizeof bolt_, 0};
+  for (int f = 0; f < 10; ++f) Frame(player_);
+  ASSERT_EQ(u->routine[2], 3) << "aiming";
+  EnemyBase* weapon = static_cast<EnemyBase*>(u->heldObject.Get());
+  g_EnemyPool.ReleaseNow(weapon);
+  EnemyBase* other = enemy_test::Plain(0x30, {0, 1000, 0, 1});
+  ASSERT_EQ(static_cast<void*>(other), static_cast<void*>(weapon)) << "the slot is taken again";
+  Frame(player_);
+  EXPECT_EQ(u->routine[2], 8) << "put away";
+  for (int f = 0; f < 40; ++f) Frame(player_);
+  EXPECT_TRUE(attacks.lobs.empty());
+  EXPECT_NE(u->routine[1], 33);
+}
+
+}  // namespace
