@@ -109,7 +109,8 @@ TEST_F(FirearmsTest, TheWaitToLaunchGoesOnlyOnTheTrigger) {
 namespace {
 
 // The machine gun's burst: at most 51 shots, and once the player is more than 120 degrees behind, six
-// counting the last one fired before (five more).
+// counting the last one fired before (five more); at the first shot the body stands 20 degrees below the
+// yaw toward him.
 TEST_F(FirearmsTest, TheMachineGunsBurstIsCutWhenThePlayerGetsBehind) {
   Motions({{0x660, 5}, {0x668, 10, {}, kQuietKeys}, {0x670, 10, {}, kQuietKeys}, {0x678, 10, {}, kQuietKeys},
            {0x66c, 10, {}, kQuietKeys}, {0x674, 10, {}, kQuietKeys}, {0x67c, 10, {}, kQuietKeys},
@@ -125,12 +126,15 @@ TEST_F(FirearmsTest, TheMachineGunsBurstIsCutWhenThePlayerGetsBehind) {
     EmCommon* u = In(35, 0, 2);
     u->placeFlags |= kFirstShot;
     u->stateTimer = 0;
+    float firstShotYaw = 1.0f;
     for (int f = 0; f < 200 && u->routine[1] == 35; ++f) {
       if (c.behindAfter && attacks.shots.size() == static_cast<size_t>(c.behindAfter)) Victim({0, 0, -9000, 1});
       Frame(player_);
+      if (attacks.shots.size() == 1 && firstShotYaw == 1.0f) firstShotYaw = u->rotation.y;
       if (u->routine[2] >= 6 || (!attacks.shots.empty() && u->routine[2] <= 3)) break;  // the burst is over
     }
     EXPECT_EQ(attacks.shots.size(), c.shots) << c.behindAfter;
+    EXPECT_NEAR(firstShotYaw, -0.34906587f, 0.01f) << "the side-held gun: the body 20 degrees off his yaw";
     Idle(u);
   }
 }

@@ -403,7 +403,7 @@ void EmMoveMachineGun(EnemyBase* base) {
       u->routine[2] = 1;
       [[fallthrough]];
     case 1:
-      u->rotation.y = MathWrapAngle(MathAngleStep(u->rotation.y, GunGoalYaw(u), kDeg3));
+      u->rotation.y = MathWrapAngle(u->rotation.y + MathAngleStep(u->rotation.y, GunGoalYaw(u), kDeg3));
       if (EmMotionEnded(MotUpdate(u))) u->routine[2] = OrderPending(u) ? 6 : 2;
       break;
     case 2:
@@ -415,7 +415,8 @@ void EmMoveMachineGun(EnemyBase* base) {
       u->spinFlag = 1;
       u->heldThrowState = kHeldThrowAiming;
       const float d = GunDistance(u);
-      u->rotation.y = MathWrapAngle(MathAngleStep(u->rotation.y, GunGoalYaw(u), kDeg2 * 5000.0f / d));
+      u->rotation.y =
+          MathWrapAngle(u->rotation.y + MathAngleStep(u->rotation.y, GunGoalYaw(u), kDeg2 * 5000.0f / d));
       u->blendWeight = u->blendWeight * 0.95f + 6.4f;
       ModelAnchorSet(u, 21);
       AimBlend(u, 0x668, 0x670, 0x678, 0, 0);
