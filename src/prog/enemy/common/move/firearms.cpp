@@ -452,7 +452,7 @@ void EmMoveMachineGun(EnemyBase* base) {
       if (!ended) {
         if (u->stateTimer == 2 && EmCommonFireShot(u)) u->stateCounter = std::min(u->stateCounter, 8);
         if (--u->stateTimer <= 0) {
-          if (u->yawToTarget[1] > kDeg120 || EmPlayerYawAbs(u) > kDeg120) u->stateCounter = std::min(u->stateCounter, 5);
+          if (EmPlayerYawAbs(u) > kDeg120) u->stateCounter = std::min(u->stateCounter, 5);
           if (u->stateCounter > 0) {
             --u->stateCounter;
             u->routine[2] = 4;

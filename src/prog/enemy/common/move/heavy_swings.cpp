@@ -105,17 +105,17 @@ void EmMoveSwingBoth(EnemyBase* base) {
   if (ended) {
     Ending(u);
     CalmOrChoose(u);
-  } else if (EmKeyEvent(u, kKeyDecide) && !u->attackHitDone) {
-    if (u->traceTimer && MathRand() % 10 > 4 && EmCommonCheckSpecialRange(u)) return Tail(u);
-    if (u->traceTimer && EmFlatDist2(u->position, u->pursuitPoint) > 4000.0f * 4000.0f && !EmInMove(u, kMoveRun)) {
+  } else if (EmKeyEvent(u, kKeyDecide)) {
+    // A miss with a fresh trace: the throw, else the run after a far target; every other case calms.
+    const bool chase = !u->attackHitDone && u->traceTimer && MathRand() % 10 > 4;
+    if (chase && EmCommonCheckSpecialRange(u)) return Tail(u);
+    if (chase && EmFlatDist2(u->position, u->pursuitPoint) > 4000.0f * 4000.0f && !EmInMove(u, kMoveRun)) {
       EmCommonVoiceEx(u, 113, kCategoryBody);
       u->walkGait = 0;
       EmSetMove(u, kMoveRun);
     } else {
       u->traceTimer = 0;
     }
-  } else if (EmKeyEvent(u, kKeyDecide)) {
-    u->traceTimer = 0;
   }
   Tail(u);
 }
