@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "enemy/common/move/attacks_fixtures.h"
+#include "prog/enemy/common/move/heavy_swings.h"
 #include "prog/runtime/states/gameover.h"
 #include "prog/world/maths/game_math.h"
 
@@ -72,6 +73,35 @@ TEST_F(HeavySwingsTest, AKillingOverheadBlowStartsTheFinisherOnlyWithTheLanguage
     EXPECT_NEAR(MotGetTime(&u->motion), 125.0f, 0.5f) << "frame 124 at the start of the frame it ends the game in";
     EXPECT_EQ(g_GameOverArgs.delay, 2u);
     EXPECT_EQ(g_GameOverArgs.kind, 0u);
+    Idle(u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The swing series ends at the next cycle end once the enemy stands within 1000 of the player's route
+// point, and sets the cooldown though nothing landed; farther off it goes on for its 10 to 14 cycles.
+TEST_F(HeavySwingsTest, TheSeriesEndsAtTheCycleEndWithinAThousandOfTheRoutePoint) {
+  Motions({{0x484, 10, {}, 0x998}});
+  enemy_test::RandScript::Set({});
+  SetRank(5);
+  struct Case {
+    float playerZ;
+    bool ended;
+  } cases[] = {{600, true}, {20000, false}};
+  for (const Case& c : cases) {
+    Victim({0, 0, c.playerZ, 1});
+    EmCommon* u = In(44, 0, 10);
+    // The routine alone, frame by frame, on a route point the test holds (the room has no routes).
+    for (int f = 0; f < 30 && u->routine[1] == 44; ++f) {
+      u->pursuitPoint = player_->position;
+      u->yawToPursuit[1] = 0.0f;
+      EmMoveSwingSeries(u);
+    }
+    EXPECT_EQ(u->routine[1] != 44, c.ended) << c.playerZ;
+    if (c.ended) EXPECT_EQ(u->attackCooldown, 15) << "set without a hit";
     Idle(u);
   }
 }
