@@ -1,8 +1,9 @@
 // The enemy framework's per-frame cost: EnemyPool::MoveAll of 60 common enemies (set up on a package
 // built by code, standing; hunting a player among them; hunting him in the pursuit states, walking,
-// running, moving off, looking round, turning and holding; shot every frame; and carrying out orders) beside 60 bare
-// EnemyBase units and beside the perception's full update of every member; and EmHitTestShot through
-// 60 characters beside a brute-force scan of every shape of every character.
+// running, moving off, looking round, turning and holding; in the attack states; shot every frame; and
+// carrying out orders) beside 60 bare EnemyBase units and beside the perception's full update of every
+// member; and EmHitTestShot through 60 characters beside a brute-force scan of every shape of every
+// character.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -88,6 +89,21 @@ void BM_MoveAllPursuingEnemies(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveAllPursuingEnemies);
+
+// The hunters put into the attack states in turn (firearms, blows, heavy swings, the tool swing); they
+// go on from there on their own, the player's hit points kept up.
+void BM_MoveAllAttackingEnemies(benchmark::State& state) {
+  static const uint8_t kStates[] = {33, 34, 35, 38, 39, 40, 41, 42, 43, 44, 45, 47, 109};
+  int i = 0;
+  for (EmCommon* u : Hunters()) EmSetMove(u, kStates[i++ % (sizeof kStates)]);
+  for (auto _ : state) {
+    g_SystemWork->game.playerHp = 1000;
+    g_EnemyPool.MoveAll();
+  }
+  state.SetItemsProcessed(state.iterations() * kUnits);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllAttackingEnemies);
 
 void BM_TargetUpdateEveryMember(benchmark::State& state) {
   const std::vector<EmCommon*> members = Hunters();

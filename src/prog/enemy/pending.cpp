@@ -113,6 +113,7 @@ MountedGun* EmServiceStandIn::MountedGunCreate(int) { return nullptr; }
 // wait for their classes: nothing moves, no cabin moves, no turret is spent or wrecked.
 void EmServiceStandIn::EmHeldObjectLob(ModelObject*, const Vec4*, int, float) {}
 void EmServiceStandIn::EmHeldObjectLaunchStraight(ModelObject*, const Vec4*, int) {}
+void EmServiceStandIn::EmHeldObjectShootFrom(ModelObject*, EnemyBase*, const Vec4*, int) {}
 // The hanging cabin's own (prog/object/rides/obj_hanging_cabin.cpp).
 ModelObject* EmServiceStandIn::ObjCabinFindMoving() { return ::ObjCabinFindMoving(); }
 float EmServiceStandIn::ObjCabinMotionFrame(ModelObject* c) { return ::ObjCabinMotionFrame(c); }
@@ -135,6 +136,9 @@ void EmServiceStandIn::ObjDevicePlay(ModelObject*, int) {}
 void EmHeldObjectLob(ModelObject* o, const Vec4* v, int r, float g) { EmServiceStandInGet().EmHeldObjectLob(o, v, r, g); }
 void EmHeldObjectLaunchStraight(ModelObject* o, const Vec4* v, int r) {
   EmServiceStandInGet().EmHeldObjectLaunchStraight(o, v, r);
+}
+void EmHeldObjectShootFrom(ModelObject* o, EnemyBase* owner, const Vec4* v, int r) {
+  EmServiceStandInGet().EmHeldObjectShootFrom(o, owner, v, r);
 }
 void ObjKind20SetFlag(ModelObject* t) { EmServiceStandInGet().ObjKind20SetFlag(t); }
 void ObjKind20ClearFlag(ModelObject* t) { EmServiceStandInGet().ObjKind20ClearFlag(t); }

@@ -392,6 +392,13 @@ class EmCommon : public EnemyBase {
   Vec4 runTarget{};
   int32_t burstDelay = 0, gunArrived = 0;
   uint8_t holdingEffectDone = 0;
+  // The firearms' work (common/move/firearms): the crossbow's bolts left, the bolt's model and texture
+  // (empty: no bolt is made), the shot mark, and the aim pose's base, up and down motions with the up and
+  // down key tables. The aim pitch is blendWeight, its blend length blendFrames and frame blendFrame.
+  uint8_t boltCount = 2, shotFired = 0;
+  EmBlock boltModel[2] = {};
+  MotionData aimMotions[3] = {};
+  MotFrameTable aimKeys[2] = {};
 
   HitShape extraShapes[10];
   ChainDesc chain{};  // variants 6 and 22

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "prog/enemy/common/move/blows.h"
 #include "prog/enemy/common/move/body_link.h"
 #include "prog/enemy/common/move/carry.h"
 #include "prog/enemy/common/move/em_move_ambush.h"
@@ -17,9 +18,12 @@
 #include "prog/enemy/common/move/em_move_set_piece.h"
 #include "prog/enemy/common/move/em_move_wait.h"
 #include "prog/enemy/common/move/em_move_work.h"
+#include "prog/enemy/common/move/firearms.h"
 #include "prog/enemy/common/move/grab.h"
+#include "prog/enemy/common/move/heavy_swings.h"
 #include "prog/enemy/common/move/holds.h"
 #include "prog/enemy/common/move/throws.h"
+#include "prog/enemy/common/move/tool.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/family/path/em_path.h"
@@ -75,6 +79,10 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   for (const EmMoveRow& r : kEmMoveObstacleRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveClimbRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveOrderRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmFirearmsRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmBlowsRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmHeavySwingRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmToolRows) t[r.subState].routine = r.routine;
   t[EM_MOVE_TO_DEATH].routine = EmCommonGoDie;
   return t;
 }

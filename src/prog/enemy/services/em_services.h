@@ -139,6 +139,8 @@ MountedGun* MountedGunCreate(int kind);
 // step, or launched straight with the velocity and the row; least: nothing.
 void EmHeldObjectLob(ModelObject* object, const Vec4* velocity, int attackRow, float fallStep);
 void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, int attackRow);
+// The held object launched as a self-propelled shot of its owner with the velocity and the row.
+void EmHeldObjectShootFrom(ModelObject* object, EnemyBase* owner, const Vec4* velocity, int attackRow);
 // Defined by the hanging cabin (prog/object/rides): the moving one and its motion frame, its shake, its
 // fall and the jolt motion. The family calls them through the stand-in.
 ModelObject* ObjCabinFindMoving();
@@ -318,6 +320,7 @@ class EmServiceStandIn {
   virtual MountedGun* MountedGunCreate(int kind);
   virtual void EmHeldObjectLob(ModelObject* object, const Vec4* velocity, int attackRow, float fallStep);
   virtual void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, int attackRow);
+  virtual void EmHeldObjectShootFrom(ModelObject* object, EnemyBase* owner, const Vec4* velocity, int attackRow);
   virtual ModelObject* ObjCabinFindMoving();
   virtual float ObjCabinMotionFrame(ModelObject* cabin);
   virtual void ObjCabinShake(ModelObject* cabin);

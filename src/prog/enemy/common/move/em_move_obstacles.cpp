@@ -130,7 +130,7 @@ void EmMoveBash(EnemyBase* base) {
 
 // ---- 62: kick --------------------------------------------------------------------------------------
 
-void EmMoveKick(EnemyBase* base) {
+void EmMoveBashKick(EnemyBase* base) {
   EmCommon* u = AsCommon(base);
   StartBash(u, true);
   if (!BashFrame(u) && EmKeyEvent(u, 0x1)) {

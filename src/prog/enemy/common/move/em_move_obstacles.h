@@ -5,9 +5,9 @@
 
 void EmMoveStepOver(EnemyBase* unit);      // 60
 void EmMoveBash(EnemyBase* unit);          // 61
-void EmMoveKick(EnemyBase* unit);          // 62
+void EmMoveBashKick(EnemyBase* unit);          // 62
 void EmMoveBreakThrough(EnemyBase* unit);  // 63
 
 inline constexpr EmMoveRow kEmMoveObstacleRows[] = {
-    {60, EmMoveStepOver}, {61, EmMoveBash}, {62, EmMoveKick}, {63, EmMoveBreakThrough},
+    {60, EmMoveStepOver}, {61, EmMoveBash}, {62, EmMoveBashKick}, {63, EmMoveBreakThrough},
 };
