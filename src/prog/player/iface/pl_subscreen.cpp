@@ -6,6 +6,7 @@
 #include "prog/player/pending.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/motion/motion.h"
+#include "prog/world/objects/unit_refs.h"
 #include "prog/world/world_services.h"
 
 namespace {
@@ -42,6 +43,13 @@ void PlWeaponReplace(uint8_t number, uint8_t variant) {
   if (p) PlWeaponUnload(p);
   PlSetWeapon(number, variant);
   if (p) PlWeaponCreate(p);
+}
+
+void PlWeaponSettle(int frames) {
+  PlayerBase* p = PlPlayer();
+  auto* weapon = p ? dynamic_cast<ModelObject*>(p->weaponHolder.mainWeapon) : nullptr;
+  if (!weapon || !UnitIsLive(weapon)) return;
+  for (int i = 0; i < frames; ++i) weapon->Move();
 }
 
 void PlWeaponOwnerRefresh() {
