@@ -1,0 +1,97 @@
+// The demo data set read back through the game's readers: every room file's blocks are found where
+// the room set-up looks for them, and the game booted on the whole set goes through the title's new
+// game into r120 and on into r100 without a single error line.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "demo_files.h"
+#include "dwr/dwr_temp_tree.h"
+#include "dwr/files/dwr_stream.h"
+#include "null_game.h"
+#include "prog/runtime/states/game.h"
+#include "prog/scenario/data/tag_block.h"
+#include "prog/world/collision/hit_system.h"
+#include "scenario/scenario_fixtures.h"
+
+namespace {
+
+const demo::File* Find(const demo::Files& files, const std::string& path) {
+  for (const demo::File& f : files)
+    if (f.path == path) return &f;
+  return nullptr;
+}
+
+TEST(DemoFiles, EachPathIsWrittenOnceAndNoneIsEmpty) {
+  std::set<std::string> seen;
+  for (const demo::File& f : demo::All()) {
+    EXPECT_TRUE(seen.insert(f.path).second) << f.path << " is listed twice";
+    EXPECT_FALSE(f.bytes.empty()) << f.path;
+  }
+}
+
+// The blocks each room's set-up and code look up, by tag (and the blocks r100 takes by number).
+TEST(DemoFiles, TheRoomFilesHoldTheirBlocks) {
+  demo::Files files = demo::All();
+  struct Room {
+    const char* path;
+    std::vector<const char*> tags;
+    uint32_t blocks;
+  };
+  const Room rooms[] = {{"st1/r120.dat", {"CNS", "SAT", "EAT", "CAM", "LIT", "MDT"}, 6},
+                        {"st1/r100.dat", {"CNS", "SAT", "EAT", "CAM", "LIT", "EFF", "AEV", "ITA", "MDT", "ETM", "ETS"}, 49}};
+  for (const Room& room : rooms) {
+    SCOPED_TRACE(room.path);
+    demo::File* f = const_cast<demo::File*>(Find(files, room.path));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(TagBlockCountFits(f->bytes.data(), uint32_t(f->bytes.size())));
+    EXPECT_GE(DwrLoadLE32(f->bytes.data()), room.blocks);
+    for (const char* tag : room.tags) {
+      uint32_t length = 0;
+      EXPECT_NE(TagBlockFind(f->bytes.data(), uint32_t(f->bytes.size()), tag, 0, &length), nullptr) << tag;
+      EXPECT_GT(length, 0u) << tag;
+    }
+  }
+}
+
+// The game on the demo data, headless.
+class DemoGame : public NullGame {
+ protected:
+  static void SetUpTestSuite() {
+    tree_ = new DwrTempTree;
+    base_ = new DwrBaseScope(tree_->Root());
+    for (const demo::File& f : demo::All()) tree_->File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
+    NullGame::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    NullGame::TearDownTestSuite();
+    delete base_;
+    delete tree_;
+  }
+  static inline DwrTempTree* tree_ = nullptr;
+  static inline DwrBaseScope* base_ = nullptr;
+};
+
+TEST_F(DemoGame, ANewGameReachesR120ThenR100WithNoErrorLine) {
+  testing::internal::CaptureStderr();
+  StartNewGame();
+  EXPECT_EQ(g_SystemWork->game.currentRoom, 0x120);
+  for (int i = 0; i < 30; ++i) Frame();
+  EnterRoom(0x100);
+  EXPECT_EQ(g_SystemWork->game.currentRoom, 0x100);
+  for (int i = 0; i < 60; ++i) Frame();
+  // Lines of parts not built yet, not of the demo data: the boot's card check asks its question
+  // before the core package's messages are read, and the weapon a new game holds has no code module.
+  const std::vector<std::string> notOurs = {"message 5 of bank 0: neither it nor message 0 of bank 0 is loaded",
+                                            "DVD: em\\wep02."};
+  std::istringstream err(testing::internal::GetCapturedStderr());
+  for (std::string line; std::getline(err, line);) {
+    bool known = false;
+    for (const std::string& k : notOurs) known |= line.rfind(k, 0) == 0;
+    EXPECT_TRUE(known) << line;
+  }
+}
+
+}  // namespace

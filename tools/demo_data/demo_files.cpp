@@ -1,0 +1,15 @@
+#include "demo_files.h"
+
+namespace demo {
+
+Files All() {
+  Files files;
+  AddScreens(files);
+  AddFonts(files);
+  AddRooms(files);
+  AddPlayer(files);
+  AddSounds(files);
+  return files;
+}
+
+}  // namespace demo

@@ -1,0 +1,35 @@
+// The demo data set, built by code in the game's own formats: each kind of content adds its files
+// (a path under the data folder and the bytes) to the list. The demo-data program writes the list,
+// and the demo-data test reads every file back through the game's readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+struct File {
+  std::string path;  // under the data folder, '/' between folders
+  std::vector<uint8_t> bytes;
+};
+using Files = std::vector<File>;
+
+// "SetupTool.ini", the title and option packages of every language, the core package (system
+// messages, HUD) and the memory-card screen data.
+void AddScreens(Files& files);
+// "Font/common_p.fnt", "Font/common_j.fnt" and "Font/system_j.fnt": glyphs drawn with FreeType
+// from the system's free face.
+void AddFonts(Files& files);
+// The rooms of a new game ("st1/r120.dat", "st1/r100.dat"), their sound companions and the enemy
+// placement list.
+void AddRooms(Files& files);
+// The player's package.
+void AddPlayer(Files& files);
+// The sound sets, the music table and its music.
+void AddSounds(Files& files);
+
+// Every file of the set, in the order above.
+Files All();
+
+}  // namespace demo

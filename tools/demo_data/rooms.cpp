@@ -1,0 +1,264 @@
+// The rooms of a new game: "st1/r120.dat", the closing room that plays its three scenes and sends the
+// player on, and "st1/r100.dat", the first hall, each with limits, floor and walls for both collision
+// systems, camera areas, lights, effects, areas, messages and (r100) the door, vault panels and
+// toppler with the models and motions its code takes by block number; their scenes as event files
+// and the sound companions.
+#include <cstring>
+#include <string>
+
+#include "demo_files.h"
+#include "effect/eff_blocks.h"
+#include "effect/light/light_table_builder.h"
+#include "menu/menu_fixtures.h"
+#include "object/etc/etc_blocks.h"
+#include "prog/runtime/states/game.h"
+#include "prog/object/etc/etc_types.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_items.h"
+#include "prog/world/camera/cam_data.h"
+#include "scenario/scenario_fixtures.h"
+#include "scenario/scene_builders.h"
+#include "world/camera/cam_blocks.h"
+#include "world/world_fixtures.h"
+
+namespace demo {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using scenario_test::Block;
+
+// ---- Blocks every room has -------------------------------------------------------------------------
+
+// A "CNS" block: the limits given as (index, value); the others keep their defaults.
+Bytes Limits(const std::vector<std::pair<uint32_t, uint32_t>>& values) {
+  const uint32_t n = ROOM_LIMITS, words = n / 32 + 1;
+  Bytes b(4 + 4 * words + 4 * n, 0);
+  scenario_test::PutLE32(b, 0, n);
+  for (const auto& [index, value] : values) {
+    const size_t presence = 4 + 4 * (index / 32);
+    scenario_test::PutLE32(b, presence, DwrLoadLE32(b.data() + presence) | 1u << (index % 32));
+    scenario_test::PutLE32(b, 4 + 4 * words + 4 * index, value);
+  }
+  return b;
+}
+
+Bytes RoomLimits() {
+  return Limits({{ROOM_LIMIT_CHARACTERS, 24}, {ROOM_LIMIT_ROOM_OBJECTS, 32}, {ROOM_LIMIT_LIGHTS, 16},
+                 {ROOM_LIMIT_WORK_SIZE, 0x1000}});
+}
+
+// A hall: the floor over [x0, x1] x [z0, z1] at height y (group 0, facing up) and its four walls,
+// `height` high, facing in (group 2), in one leaf.
+Bytes Hall(float x0, float z0, float x1, float z1, float y, float height) {
+  worldtest::MeshShape s;
+  const float top = y + height;
+  s.vertices = {{x0, y, z0, 1},   {x0, y, z1, 1},   {x1, y, z1, 1},   {x1, y, z0, 1},
+                {x0, top, z0, 1}, {x0, top, z1, 1}, {x1, top, z1, 1}, {x1, top, z0, 1}};
+  s.triangles = {{{0, 1, 2}}, {{0, 2, 3}},   // floor
+                 {{0, 4, 5}}, {{0, 5, 1}},   // x = x0, facing +x
+                 {{2, 6, 7}}, {{2, 7, 3}},   // x = x1, facing -x
+                 {{3, 7, 4}}, {{3, 4, 0}},   // z = z0, facing +z
+                 {{1, 5, 6}}, {{1, 6, 2}}};  // z = z1, facing -z
+  s.leaves = {{x0, z0, x1 - x0, z1 - z0, {{0, 1}, {}, {2, 3, 4, 5, 6, 7, 8, 9}}}};
+  return worldtest::HitMesh(s);
+}
+
+// Two camera areas split at x = split, each watched by a camera that tracks the player from a corner.
+Bytes Cameras(float x0, float z0, float x1, float z1, float split, float y) {
+  using namespace camtest;
+  const float eyeY = y + 2600.0f, lookY = y + 800.0f;
+  const Setting west = Keyed(1, CAM_TYPE_TRACK, 1, P(x0 + 1500, eyeY, z0 + 1500), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0));
+  const Setting east = Keyed(2, CAM_TYPE_TRACK, 1, P(x1 - 1500, eyeY, z1 - 1500), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0));
+  return camtest::Block({AreaOf(0, 1, Square(x0, z0, split, z1), 0), AreaOf(0, 2, Square(split, z0, x1, z1), 1)}, {west, east});
+}
+
+// One environment: a warm light over the middle of the room and a cold one by the far wall.
+Bytes Lights(float x, float y, float z) {
+  lighttest::Env env;
+  lighttest::Rec warm;
+  warm.range = 40000.0f;
+  warm.position = Vec4{x, y + 3000.0f, z, 1};
+  lighttest::Rec cold = warm;
+  cold.colour[0] = 60, cold.colour[1] = 90, cold.colour[2] = 160;
+  cold.position = Vec4{x + 20000.0f, y + 3000.0f, z - 10000.0f, 1};
+  env.lights = {warm, cold};
+  return lighttest::Table({env});
+}
+
+// A room's messages ("MDT"): the given numbers with their texts, the others empty.
+Bytes Messages(const std::vector<std::pair<size_t, std::string>>& texts) {
+  size_t n = 0;
+  for (const auto& t : texts) n = std::max(n, t.first + 1);
+  std::vector<std::vector<uint16_t>> messages(n, menutest::Message({}));
+  for (const auto& [number, text] : texts) messages[number] = menutest::Message(menutest::Text(text));
+  return menutest::LanguageBank(messages);
+}
+
+// A script area (kind 2) numbered id: a cylinder at (x, z) from y up.
+scene_test::AreaSpec ScriptArea(uint8_t id, float x, float z, float y, float radius = 1500.0f) {
+  scene_test::AreaSpec a;
+  a.kind = AREA_KIND_SCRIPT, a.id = id, a.x = x, a.z = z, a.base = y - 500.0f, a.height = 4000.0f, a.radius = radius;
+  return a;
+}
+
+// A scene of `cuts` cuts of `frames` frames each.
+Bytes Scene(const std::string& name, int cuts, uint32_t frames) {
+  std::vector<scene_test::EvtCmd> commands;
+  for (int c = 0; c < cuts; ++c) commands.push_back(scene_test::Cut(static_cast<int16_t>(c), frames));
+  return scene_test::EventFile(name, commands);
+}
+
+// ---- r120 ------------------------------------------------------------------------------------------
+
+constexpr float kR120Y = 0.0f;
+
+Bytes R120() {
+  return scenario_test::TagFile({{"CNS", RoomLimits()},
+                                 {"SAT", Hall(-4000, -4000, 4000, 4000, kR120Y, 3000)},
+                                 {"EAT", Hall(-4000, -4000, 4000, 4000, kR120Y, 3000)},
+                                 {"CAM", Cameras(-4000, -4000, 4000, 4000, 0, kR120Y)},
+                                 {"LIT", Lights(0, kR120Y, 0)},
+                                 {"MDT", Messages({{0, "The night is over."}})}});
+}
+
+// ---- r100 ------------------------------------------------------------------------------------------
+
+// The hall spans the places r100's code puts things at: the player's arrival (-109450, -515, 820),
+// the scripted character (-77630, 860, -36500), the set objects from x -120225 to -60821.
+constexpr float kX0 = -125000, kZ0 = -42000, kX1 = -55000, kZ1 = 8000, kY = -520, kSplit = -90000;
+
+Bytes R100Areas() {
+  // r100's areas by number (its code turns them on and off and hangs its events on them), each at
+  // a place its script names or near the arrival.
+  std::vector<scene_test::AreaSpec> areas = {
+      ScriptArea(1, -102000, 1500, kY),      ScriptArea(4, -118000, -2000, kY),  ScriptArea(5, -116000, -6000, kY),
+      ScriptArea(6, -100000, -8000, kY),     ScriptArea(7, -95000, -14000, kY),  ScriptArea(8, -92000, -18000, kY),
+      ScriptArea(10, -80000, -37000, kY),    ScriptArea(11, -104000, -500, kY),  ScriptArea(12, -98000, -3000, kY),
+      ScriptArea(13, -84000, -30000, kY, 6000), ScriptArea(21, -80540, -12073, kY), ScriptArea(22, -70000, -20000, kY),
+      ScriptArea(24, -102000, 4000, kY),     ScriptArea(25, -103500, 2500, kY, 800), ScriptArea(26, -101500, 2500, kY, 800),
+      ScriptArea(27, -112251, -4420, kY),    ScriptArea(28, -90000, -25000, kY), ScriptArea(30, -88000, -25000, kY),
+      ScriptArea(34, -66000, -10000, kY),    ScriptArea(35, -62000, -10000, kY), ScriptArea(37, -119000, -9000, kY),
+      ScriptArea(38, -121000, -3000, kY),    ScriptArea(39, -121000, 1000, kY),
+  };
+  return scene_test::AreaBlock(false, areas);
+}
+
+// The item to pick up, lying a few steps from the arrival.
+constexpr uint16_t kItemId = 20;
+
+Bytes R100Items() {
+  scene_test::AreaSpec item;
+  item.kind = AREA_KIND_ITEM, item.id = 1, item.trigger = 0, item.x = -106000, item.z = 820, item.base = kY - 500;
+  item.radius = 800.0f;
+  item.data = {{AREA_ITEM_POSITION, scene_test::F32s({-106000.0f, kY, 820.0f})},
+               {AREA_ITEM_ID, scene_test::U16(kItemId)},
+               {AREA_ITEM_COUNT, scene_test::U16(1)},
+               {AREA_ITEM_DISPLAY, scene_test::U8(2)},
+               {AREA_ITEM_ROOM_BIT, scene_test::U16(1)},
+               {AREA_ITEM_STATE, scene_test::U8(AREA_ITEM_ALWAYS_VISIBLE)}};
+  return scene_test::AreaBlock(true, {item});
+}
+
+// The door (instance 2), the two vault panels (0 and 1) and a toppler (3), and the package of the
+// model, texture and effect data their types look up.
+constexpr uint16_t kDoorType = 13, kPanel0Type = 0, kPanel1Type = 7, kTopplerType = 21;
+
+Bytes R100Placements() {
+  return etctest::Ets({{kDoorType, 2, Vec4{-96000, kY, -6000, 1}, Vec4{0, 1.5708f, 0, 0}},
+                       {kPanel0Type, 0, Vec4{-86000, kY, -30000, 1}, Vec4{}},
+                       {kPanel1Type, 1, Vec4{-82000, kY, -30000, 1}, Vec4{}},
+                       {kTopplerType, 3, Vec4{-108000, kY, -3000, 1}, Vec4{}}});
+}
+
+Bytes R100PlacementPackage() {
+  std::vector<etctest::NamedEntry> entries;
+  for (uint16_t type : {kDoorType, kPanel0Type, kPanel1Type, kTopplerType}) {
+    const std::vector<etctest::NamedEntry> e = etctest::TypeEntries(type);
+    entries.insert(entries.end(), e.begin(), e.end());
+  }
+  entries.push_back({kEtcDoorEffect, efftest::EffBlock(efftest::Block{})});
+  return etctest::NamedPack(entries);
+}
+
+// A model of `joints` joints in a chain `step` apart.
+Bytes Chain(int joints, float step) {
+  std::vector<worldtest::Joint> j{{255, 0, 0, 0}};
+  for (int i = 1; i < joints; ++i) j.push_back({static_cast<uint8_t>(i - 1), 0, step, 0});
+  return worldtest::ModelBin(j);
+}
+
+// A motion of `frames` frames that sways joint 1 about y.
+Bytes Sway(uint16_t frames, float amount) {
+  worldtest::Track t;
+  t.target = 1, t.joint = 1;
+  t.channels[1] = {{0, 0.0f}, {static_cast<uint16_t>(frames / 2), amount}, {frames, 0.0f}};
+  return worldtest::Motion(frames, {t});
+}
+
+// Blocks 23 to 48 as r100's code takes them by number: models, texture packs and motions.
+std::vector<Block> R100NumberedBlocks() {
+  const Bytes pack = worldtest::TexturePack();
+  std::vector<Block> b(26);
+  auto at = [&](int n) -> Block& { return b[size_t(n - 23)]; };
+  for (int n = 23; n <= 48; ++n) at(n) = {"DMY", Bytes(16, 0)};
+  at(23) = {"BIN", Chain(16, 40)}, at(24) = {"TPL", pack};  // obm2a00: parts 10 to 15 are moved
+  at(25) = {"BIN", Chain(2, 100)}, at(26) = {"TPL", pack};  // obm2d00
+  at(30) = {"BIN", Chain(3, 60)}, at(31) = {"TPL", pack};   // the two actors and their second models
+  at(32) = {"BIN", Chain(3, 60)};
+  at(33) = {"BIN", Chain(3, 60)}, at(34) = {"TPL", pack};
+  at(35) = {"BIN", Chain(3, 60)}, at(36) = {"TPL", pack};
+  at(37) = {"MOT", Sway(60, 0.2f)}, at(38) = {"MOT", Sway(60, -0.2f)};  // standing
+  for (int n : {40, 41, 42}) at(n) = {"MOT", Sway(90, 0.4f)};         // placements 6 to 8
+  at(43) = {"BIN", Chain(2, 80)}, at(44) = {"TPL", pack};               // obm4100 and obm4101
+  at(45) = {"BIN", Chain(2, 80)};
+  at(47) = {"MOT", Sway(40, 0.6f)}, at(48) = {"MOT", Sway(40, -0.6f)};  // the prompt
+  return b;
+}
+
+Bytes R100() {
+  std::vector<Block> blocks = {{"CNS", RoomLimits()},
+                               {"SAT", Hall(kX0, kZ0, kX1, kZ1, kY, 4000)},
+                               {"EAT", Hall(kX0, kZ0, kX1, kZ1, kY, 4000)},
+                               {"CAM", Cameras(kX0, kZ0, kX1, kZ1, kSplit, kY)},
+                               {"LIT", Lights(-95000, kY, -15000)},
+                               {"EFF", efftest::EffBlock(efftest::Block{})},
+                               {"AEV", R100Areas()},
+                               {"ITA", R100Items()},
+                               {"MDT", Messages({{11, "The door slams shut."},
+                                                 {12, "Someone has been here."},
+                                                 {13, "He does not move."},
+                                                 {14, "The hall lies still."},
+                                                 {15, "Not yet."},
+                                                 {40, "Something moved up there."},
+                                                 {47, "Listen."},
+                                                 {51, "Hello."},
+                                                 {52, "Good evening."}})},
+                               {"ETM", R100PlacementPackage()},
+                               {"ETS", R100Placements()}};
+  while (blocks.size() < 23) blocks.push_back({"DMY", Bytes(16, 0)});
+  const std::vector<Block> numbered = R100NumberedBlocks();
+  blocks.insert(blocks.end(), numbered.begin(), numbered.end());
+  return scenario_test::TagFile(blocks);
+}
+
+}  // namespace
+
+void AddRooms(Files& files) {
+  const Bytes link = scenario_test::EmptyLinkFile();
+  files.push_back({"st1/r120.dat", R120()});
+  files.push_back({"st1/r120.snd", link});
+  files.push_back({"st1/r100.dat", R100()});
+  files.push_back({"st1/r100.snd", link});
+  // The closing scenes of r120 and the scenes of r100, a few seconds each.
+  for (const char* scene : {"r120s99", "r120s00", "r120s01"}) {
+    const std::string name = std::string("event/evd/") + scene + ".evd";
+    files.push_back({name, Scene(name, 2, 45)});
+  }
+  for (const char* scene : {"r100s03", "r100s20", "r100s30", "r100s40", "r100s41", "r100s43", "r100s44"}) {
+    const std::string name = std::string("event/evd/") + scene + ".evd";
+    files.push_back({name, Scene(name, 1, 60)});
+  }
+  files.push_back({"etc/embrek00.esl", Bytes(8192, 0)});  // no enemies placed
+}
+
+}  // namespace demo
