@@ -10,9 +10,13 @@
 #include "demo_files.h"
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/files/dwr_stream.h"
+#include "dwr/sound/dwr_ogg.h"
 #include "null_game.h"
 #include "prog/runtime/states/game.h"
 #include "prog/scenario/data/tag_block.h"
+#include "prog/sound/ambience/snd_room.h"
+#include "prog/sound/list/snd_list.h"
+#include "prog/sound/music/bgm.h"
 #include "prog/world/collision/hit_system.h"
 #include "scenario/scenario_fixtures.h"
 
@@ -56,6 +60,32 @@ TEST(DemoFiles, TheRoomFilesHoldTheirBlocks) {
   }
 }
 
+// Every sound decodes; r100's music (track 0, where the music table points) is eight seconds of stereo.
+TEST(DemoFiles, TheSoundsDecode) {
+  const demo::Files files = demo::All();
+  int sounds = 0;
+  for (const demo::File& f : files) {
+    if (f.path.size() < 4 || f.path.compare(f.path.size() - 4, 4, ".ogg") != 0) continue;
+    std::vector<uint8_t> pcm;
+    host::WaveFormat format{};
+    std::string error;
+    EXPECT_TRUE(DwrOggDecode(f.bytes.data(), uint32_t(f.bytes.size()), &pcm, &format, &error)) << f.path << ": " << error;
+    EXPECT_FALSE(pcm.empty()) << f.path;
+    ++sounds;
+  }
+  EXPECT_GE(sounds, 30);
+  std::string track = BgmTrackPath(0, 0);
+  for (char& c : track) c = c == '\\' ? '/' : c;
+  const demo::File* music = Find(files, track);
+  ASSERT_NE(music, nullptr) << track;
+  std::vector<uint8_t> pcm;
+  host::WaveFormat format{};
+  std::string error;
+  ASSERT_TRUE(DwrOggDecode(music->bytes.data(), uint32_t(music->bytes.size()), &pcm, &format, &error)) << error;
+  EXPECT_EQ(format.channels, 2);
+  EXPECT_GE(pcm.size(), 8u * 22050u * 4u);
+}
+
 // The game on the demo data, headless.
 class DemoGame : public NullGame {
  protected:
@@ -82,6 +112,14 @@ TEST_F(DemoGame, ANewGameReachesR120ThenR100WithNoErrorLine) {
   EnterRoom(0x100);
   EXPECT_EQ(g_SystemWork->game.currentRoom, 0x100);
   for (int i = 0; i < 60; ++i) Frame();
+  // r100's room sounds come from its list (the null host has no sound device to load them into).
+  const SndLists& lists = SndListsGet();
+  ASSERT_EQ(lists.roomListRoom, 0x100);
+  ASSERT_EQ(lists.room.count(0), 1u);
+  EXPECT_EQ(lists.room.at(0).size(), 42u);
+  uint32_t sets = 0;
+  EXPECT_NE(BgmTableRoomEntries(0x100, &sets), nullptr);
+  EXPECT_EQ(sets, 2u);
   // Lines of parts not built yet, not of the demo data: the boot's card check asks its question
   // before the core package's messages are read, and the weapon a new game holds has no code module.
   const std::vector<std::string> notOurs = {"message 5 of bank 0: neither it nor message 0 of bank 0 is loaded",
