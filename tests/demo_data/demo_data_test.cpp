@@ -12,6 +12,8 @@
 #include "dwr/files/dwr_stream.h"
 #include "dwr/sound/dwr_ogg.h"
 #include "null_game.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/runtime/states/game.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/sound/ambience/snd_room.h"
@@ -112,6 +114,11 @@ TEST_F(DemoGame, ANewGameReachesR120ThenR100WithNoErrorLine) {
   EnterRoom(0x100);
   EXPECT_EQ(g_SystemWork->game.currentRoom, 0x100);
   for (int i = 0; i < 60; ++i) Frame();
+  // The common enemy of the placement list stands in r100.
+  EnemyBase* enemy = EmFindBySetNo(0);
+  ASSERT_NE(enemy, nullptr);
+  EXPECT_TRUE(EmIsCommonFamily(enemy->id));
+  EXPECT_GT(enemy->hp, 0);
   // r100's room sounds come from its list (the null host has no sound device to load them into).
   const SndLists& lists = SndListsGet();
   ASSERT_EQ(lists.roomListRoom, 0x100);
@@ -121,9 +128,11 @@ TEST_F(DemoGame, ANewGameReachesR120ThenR100WithNoErrorLine) {
   EXPECT_NE(BgmTableRoomEntries(0x100, &sets), nullptr);
   EXPECT_EQ(sets, 2u);
   // Lines of parts not built yet, not of the demo data: the boot's card check asks its question
-  // before the core package's messages are read, and the weapon a new game holds has no code module.
+  // before the core package's messages are read, the weapon a new game holds has no code module, and
+  // a character's data package (an offset package, as the character reads it) is also registered as a
+  // tagged-block file, whose check refuses it.
   const std::vector<std::string> notOurs = {"message 5 of bank 0: neither it nor message 0 of bank 0 is loaded",
-                                            "DVD: em\\wep02."};
+                                            "DVD: em\\wep02.", "GetDataExt: em\\em10.dat: block 0"};
   std::istringstream err(testing::internal::GetCapturedStderr());
   for (std::string line; std::getline(err, line);) {
     bool known = false;

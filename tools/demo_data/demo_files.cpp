@@ -7,6 +7,7 @@ Files All() {
   AddScreens(files);
   AddFonts(files);
   AddRooms(files);
+  AddEnemies(files);
   AddPlayer(files);
   AddSounds(files);
   return files;

@@ -21,9 +21,10 @@ void AddScreens(Files& files);
 // "Font/common_p.fnt", "Font/common_j.fnt" and "Font/system_j.fnt": glyphs drawn with FreeType
 // from the system's free face.
 void AddFonts(Files& files);
-// The rooms of a new game ("st1/r120.dat", "st1/r100.dat"), their sound companions and the enemy
-// placement list.
+// The rooms of a new game ("st1/r120.dat", "st1/r100.dat"), their scenes and sound companions.
 void AddRooms(Files& files);
+// The enemy placement list and the data of the one common enemy it places in r100.
+void AddEnemies(Files& files);
 // The player's package.
 void AddPlayer(Files& files);
 // The sound sets, the music table and its music.

@@ -258,7 +258,6 @@ void AddRooms(Files& files) {
     const std::string name = std::string("event/evd/") + scene + ".evd";
     files.push_back({name, Scene(name, 1, 60)});
   }
-  files.push_back({"etc/embrek00.esl", Bytes(8192, 0)});  // no enemies placed
 }
 
 }  // namespace demo
