@@ -11,6 +11,8 @@
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/files/dwr_stream.h"
 #include "dwr/sound/dwr_ogg.h"
+#include "host/movie/ffmpeg/ffmpeg_decoder.h"
+#include "host/movie/movie_decoder.h"
 #include "null_game.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
@@ -86,6 +88,22 @@ TEST(DemoFiles, TheSoundsDecode) {
   ASSERT_TRUE(DwrOggDecode(music->bytes.data(), uint32_t(music->bytes.size()), &pcm, &format, &error)) << error;
   EXPECT_EQ(format.channels, 2);
   EXPECT_GE(pcm.size(), 8u * 22050u * 4u);
+}
+
+// The movie opens through the game's movie decoder and gives its three seconds of pictures and sound.
+TEST(DemoFiles, TheMoviePlays) {
+  host::MovieUseFfmpeg();
+  const std::vector<uint8_t> movie = demo::FileBytes("movie/r100c00.mpg");
+  ASSERT_FALSE(movie.empty());
+  std::string error;
+  std::unique_ptr<host::MovieDecoder> decoder = host::MovieDecoderOpen(host::MovieMemoryInput(movie), &error);
+  ASSERT_NE(decoder, nullptr) << error;
+  EXPECT_EQ(decoder->Info().width, 320u);
+  EXPECT_TRUE(decoder->Info().hasSound);
+  host::MovieFrame frame;
+  int pictures = 0;
+  while (decoder->NextFrame(frame)) ++pictures;
+  EXPECT_GE(pictures, 85);
 }
 
 // The game on the demo data, headless.

@@ -29,8 +29,15 @@ void AddEnemies(Files& files);
 void AddPlayer(Files& files);
 // The sound sets, the music table and its music.
 void AddSounds(Files& files);
+// The movie r100 plays.
+void AddMovies(Files& files);
 
 // Every file of the set, in the order above.
 Files All();
+
+// For the fuzz targets' seeds: the bytes of the set's file at the path (empty when there is none), and
+// the first block of the tag from each room file of the set.
+std::vector<uint8_t> FileBytes(const std::string& path);
+std::vector<std::vector<uint8_t>> RoomBlocks(const char* tag);
 
 }  // namespace demo

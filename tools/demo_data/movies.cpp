@@ -1,0 +1,18 @@
+// The movie r100 plays when the player reaches its area 21 ("movie/r100c00.sfd", read as
+// "movie/r100c00.mpg"): three seconds of MPEG-1 pictures and sound made with the FFmpeg libraries the
+// game plays movies with.
+#include "demo_files.h"
+#include "movie/movie_clips.h"
+
+namespace demo {
+
+void AddMovies(Files& files) {
+  movie_test::ClipSpec clip;
+  clip.kind = movie_test::ClipSpec::kMpeg1System;
+  clip.width = 320, clip.height = 240;
+  clip.frames = 90;
+  clip.changeEvery = 30;
+  files.push_back({"movie/r100c00.mpg", movie_test::MakeClip(clip)});
+}
+
+}  // namespace demo
