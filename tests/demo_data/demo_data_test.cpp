@@ -10,6 +10,7 @@
 #include "demo_files.h"
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/files/dwr_stream.h"
+#include "dwr/render/model/dwr_model.h"
 #include "dwr/sound/dwr_ogg.h"
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
 #include "host/movie/movie_decoder.h"
@@ -18,6 +19,9 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/runtime/states/game.h"
 #include "prog/scenario/data/tag_block.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/world/model/model_data.h"
+#include "prog/world/objects/model_object.h"
 #include "prog/sound/ambience/snd_room.h"
 #include "prog/sound/list/snd_list.h"
 #include "prog/sound/music/bgm.h"
@@ -90,6 +94,19 @@ TEST(DemoFiles, TheSoundsDecode) {
   EXPECT_GE(pcm.size(), 8u * 22050u * 4u);
 }
 
+// Every drawing model loads through the model reader and holds triangles.
+TEST(DemoFiles, TheDrawingModelsLoad) {
+  int models = 0;
+  for (const demo::File& f : demo::All()) {
+    if (f.path.size() < 4 || f.path.compare(f.path.size() - 4, 4, ".pmd") != 0) continue;
+    DwrModel model;
+    EXPECT_TRUE(model.LoadFromMemory(f.bytes.data(), uint32_t(f.bytes.size()), 0)) << f.path;
+    EXPECT_GT(model.CountTriangles(), 0) << f.path;
+    ++models;
+  }
+  EXPECT_GE(models, 60);
+}
+
 // The movie opens through the game's movie decoder and gives its three seconds of pictures and sound.
 TEST(DemoFiles, TheMoviePlays) {
   host::MovieUseFfmpeg();
@@ -132,6 +149,13 @@ TEST_F(DemoGame, ANewGameReachesR120ThenR100WithNoErrorLine) {
   EnterRoom(0x100);
   EXPECT_EQ(g_SystemWork->game.currentRoom, 0x100);
   for (int i = 0; i < 60; ++i) Frame();
+  // The scenery's set objects carry their drawing models on the data node the draw walks.
+  for (int k : {0, 1, 35}) {
+    ModelObject* scenery = SetObjGet(k);
+    ASSERT_NE(scenery, nullptr) << k;
+    ASSERT_NE(scenery->dataList, nullptr) << k;
+    EXPECT_NE(scenery->dataList->drawModel, nullptr) << k;
+  }
   // The common enemy of the placement list stands in r100.
   EnemyBase* enemy = EmFindBySetNo(0);
   ASSERT_NE(enemy, nullptr);

@@ -1,56 +1,33 @@
-// The title as the demo data set shows it: the game boots on the whole set and reaches the title's
-// main menu; that frame is checked exactly on the recording backend of the null host and as a picture
-// on the software rasteriser of the SDL host (within golden.h's tolerance): the drawn picture fills
-// the screen behind the logo and the menu.
+// The title and r100 as the demo data set shows them: the game boots on the whole set, reaches the
+// title's main menu, starts a new game and goes on into r100; the frames at the menu and in r100 are
+// checked exactly on the recording backend of the null host and as pictures on the software
+// rasteriser of the SDL host (within golden.h's tolerance): the drawn picture fills the screen behind
+// the logo and the menu, and r100's tiled floor, walls, pillars and crates fill the room's view.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "demo_files.h"
-#include "dwr/dwr_temp_tree.h"
-#include "dwr/entry/dwr_config.h"
 #include "dwr/render/golden.h"
 #include "dwr/render/render_fixture.h"
-#include "host/d3d/gl_context.h"
-#include "null_game.h"
-#include "prog/menu/layout/layout.h"
+#include "game_loop.h"
 #include "prog/effect/fade/fade.h"
-#include "prog/runtime/draw/frame_draw.h"
-#include "prog/runtime/services/svc_effect.h"
+#include "prog/menu/layout/layout.h"
+#include "prog/world/camera/cam_controller.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
 #include "prog/world/world_services.h"
 
 namespace {
 
-constexpr int kWidth = 160, kHeight = 120;
-
-class DemoTitle : public NullGame {
+// The game loop of the frame tests (the program's vertex shaders) on the whole demo set.
+class DemoTitle : public GameLoop {
  protected:
   static void Boot(bool gl) {
-    savedConfig_ = DwrScreenConfig;
-    DwrScreenConfig.SizeX = kWidth;
-    DwrScreenConfig.SizeY = kHeight;
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
-    for (const demo::File& f : demo::All()) tree_->File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
-    if (gl) testing_d3d::InstallOffscreenSdl();
-    else host::Install(host::CreateNullPlatform());
-    DwrDeviceParams device;
-    device.width = kWidth;
-    device.height = kHeight;
-    PlatformPartsUp(NULL_PLATFORM_ALL, "game", device);
-    gl_ = gl && host::Current().HasGL();
-    MainViewSetup();
-    SysPs2MemoryInit();
-    GameBoot();
-    FilterTexturesSetup();
-    ScreenFilterSetup();
-  }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
-    DwrScreenConfig = savedConfig_;
+    GameLoop::Boot(gl, [](DwrTempTree& tree) {
+      for (const demo::File& f : demo::All()) tree.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
+    });
   }
 
   // Runs to the title's main menu with its fades done, then `before`, one frame, `after`.
@@ -67,10 +44,18 @@ class DemoTitle : public NullGame {
     after();
   }
 
-  static inline DwrTempTree* tree_ = nullptr;
-  static inline DwrBaseScope* base_ = nullptr;
-  static inline bool gl_ = false;
-  static inline DwrScreenConfigValues savedConfig_;
+  // A new game from the title's Start into r100, the player where r120's ending sends it (this room
+  // change comes by no door, so the camera starts again there), with the fades done and the camera
+  // settled.
+  static void IntoR100() {
+    EnterFirstRoom();
+    EnterRoom(0x100);
+    ASSERT_NE(g_PlayerUnit, nullptr);
+    g_PlayerUnit->position = Vec4{-109450, -515, 820, 1};
+    CamInitRoom();
+    ASSERT_TRUE(RunUntil([] { return FadeSlotFlags(0) == 0 && FadeSlotFlags(2) == 0; }, 300));
+    for (int i = 0; i < 60; ++i) Frame();
+  }
 };
 
 class DemoTitleRecorded : public DemoTitle {
@@ -112,6 +97,38 @@ TEST_F(DemoTitleOnScreen, ThePictureFillsTheScreenBehindTheMenu) {
   for (uint32_t p : picture) sky += ((p >> 16) & 0xFF) > 24 && (p & 0xFF) > 40;
   EXPECT_GT(sky, kWidth * kHeight / 4);
   golden::ExpectPicture(picture, kWidth, kHeight, golden::Path(__FILE__, "title.argb"));
+}
+
+// r100 in suites of their own (each boots afresh, so the log's handles do not hang on the title's
+// tests): its scenery (the tiled floor, the walls, pillars and crates) and placements are drawn models.
+class DemoRoomRecorded : public DemoTitle {
+ protected:
+  static void SetUpTestSuite() { Boot(false); }
+};
+
+TEST_F(DemoRoomRecorded, R100DrawsItsSceneryAsRecorded) {
+  IntoR100();
+  auto& recorder = testing_d3d::Recorder(DwrSharedDevice);
+  recorder.EnableLog(true);
+  recorder.ClearLog();
+  ASSERT_EQ(Frame(), 0);
+  const std::vector<std::string> log = testing_d3d::Take(DwrSharedDevice);
+  recorder.EnableLog(false);
+  EXPECT_GE(LogLines(log, "drawindexed "), 40);  // 35 floor pieces, walls, pillars, crates, placements
+  golden::ExpectLog(log, golden::Path(__FILE__, "r100.log"));
+}
+
+class DemoRoomOnScreen : public DemoTitleOnScreen {};
+
+TEST_F(DemoRoomOnScreen, R100DrawsItsScenery) {
+  IntoR100();
+  ASSERT_EQ(Frame(), 0);
+  const std::vector<uint32_t> picture = golden::BackBuffer(kWidth, kHeight);
+  // The floor and walls fill the view: beside the letterbox's bands and the HUD few pixels are black.
+  int dark = 0;
+  for (uint32_t p : picture) dark += (p & 0xF0F0F0) == 0;
+  EXPECT_LT(dark, kWidth * kHeight / 2);
+  golden::ExpectPicture(picture, kWidth, kHeight, golden::Path(__FILE__, "r100.argb"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ Files All() {
   AddRooms(files);
   AddEnemies(files);
   AddPlayer(files);
+  AddModels(files);
   AddSounds(files);
   AddMovies(files);
   return files;

@@ -29,6 +29,8 @@ void AddEnemies(Files& files);
 void AddPlayer(Files& files);
 // The sound sets, the music table and its music.
 void AddSounds(Files& files);
+// The drawing models of the rooms' scenery, the characters and the placements.
+void AddModels(Files& files);
 // The movie r100 plays.
 void AddMovies(Files& files);
 

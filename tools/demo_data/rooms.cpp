@@ -11,6 +11,7 @@
 #include "effect/light/light_table_builder.h"
 #include "menu/menu_fixtures.h"
 #include "object/etc/etc_blocks.h"
+#include "prog/runtime/draw/light.h"
 #include "prog/runtime/states/game.h"
 #include "prog/object/etc/etc_types.h"
 #include "prog/scenario/area/area.h"
@@ -63,25 +64,34 @@ Bytes Hall(float x0, float z0, float x1, float z1, float y, float height) {
   return worldtest::HitMesh(s);
 }
 
-// Two camera areas split at x = split, each watched by a camera that tracks the player from a corner.
-Bytes Cameras(float x0, float z0, float x1, float z1, float split, float y) {
+// Two camera areas split at x = split, each watched by a camera that tracks the player from the eye
+// given (about 3000 above the floor).
+Bytes Cameras(float x0, float z0, float x1, float z1, float split, float y, Vec4 westEye, Vec4 eastEye) {
   using namespace camtest;
-  const float eyeY = y + 2600.0f, lookY = y + 800.0f;
-  const Setting west = Keyed(1, CAM_TYPE_TRACK, 1, P(x0 + 1500, eyeY, z0 + 1500), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0));
-  const Setting east = Keyed(2, CAM_TYPE_TRACK, 1, P(x1 - 1500, eyeY, z1 - 1500), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0));
+  const float lookY = y + 800.0f;
+  const Setting west = Keyed(1, CAM_TYPE_TRACK, 1, P(westEye.x, y + 3000, westEye.z), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0));
+  const Setting east = Keyed(2, CAM_TYPE_TRACK, 1, P(eastEye.x, y + 3000, eastEye.z), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0));
   return camtest::Block({AreaOf(0, 1, Square(x0, z0, split, z1), 0), AreaOf(0, 2, Square(split, z0, x1, z1), 1)}, {west, east});
 }
 
-// One environment: a warm light over the middle of the room and a cold one by the far wall.
+// One environment: a dim ambient light, a cool light from above, a warm lamp over (x, y, z) and a cold
+// one toward the far wall.
 Bytes Lights(float x, float y, float z) {
   lighttest::Env env;
+  lighttest::Rec ambient;
+  ambient.type = ROOM_LIGHT_AMBIENT;
+  ambient.colour[0] = 70, ambient.colour[1] = 66, ambient.colour[2] = 80;
+  lighttest::Rec above = ambient;
+  above.type = ROOM_LIGHT_DIRECTIONAL;
+  above.colour[0] = 90, above.colour[1] = 90, above.colour[2] = 110;
+  above.position = Vec4{0.3f, -1.0f, 0.2f, 0};
   lighttest::Rec warm;
-  warm.range = 40000.0f;
+  warm.range = 60000.0f;
   warm.position = Vec4{x, y + 3000.0f, z, 1};
   lighttest::Rec cold = warm;
   cold.colour[0] = 60, cold.colour[1] = 90, cold.colour[2] = 160;
   cold.position = Vec4{x + 20000.0f, y + 3000.0f, z - 10000.0f, 1};
-  env.lights = {warm, cold};
+  env.lights = {ambient, above, warm, cold};
   return lighttest::Table({env});
 }
 
@@ -108,6 +118,18 @@ Bytes Scene(const std::string& name, int cuts, uint32_t frames) {
   return scene_test::EventFile(name, commands);
 }
 
+// The scenery's set objects ("SMD"): records 0 to n - 1, record k drawn by "xScr\r<room>\r<room>_<k>.pmd"
+// (models.cpp) where one is made, each at its place (the others at `rest`), all on a one-joint model.
+Bytes Scenery(uint32_t n, const std::vector<std::pair<uint8_t, Vec4>>& placed, Vec4 rest) {
+  std::vector<scene_test::SetRecord> records(n);
+  for (uint32_t k = 0; k < n; ++k) {
+    records[k].index = static_cast<uint8_t>(k);
+    records[k].x = rest.x, records[k].y = rest.y, records[k].z = rest.z;
+  }
+  for (const auto& [k, at] : placed) records[k].x = at.x, records[k].y = at.y, records[k].z = at.z;
+  return scene_test::SmdBlock(records, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()});
+}
+
 // ---- r120 ------------------------------------------------------------------------------------------
 
 constexpr float kR120Y = 0.0f;
@@ -116,9 +138,14 @@ Bytes R120() {
   return scenario_test::TagFile({{"CNS", RoomLimits()},
                                  {"SAT", Hall(-4000, -4000, 4000, 4000, kR120Y, 3000)},
                                  {"EAT", Hall(-4000, -4000, 4000, 4000, kR120Y, 3000)},
-                                 {"CAM", Cameras(-4000, -4000, 4000, 4000, 0, kR120Y)},
+                                 {"CAM", Cameras(-4000, -4000, 4000, 4000, 0, kR120Y, Vec4{-3500, 0, 3500, 1}, Vec4{3500, 0, -3500, 1})},
                                  {"LIT", Lights(0, kR120Y, 0)},
-                                 {"MDT", Messages({{0, "The night is over."}})}});
+                                 {"MDT", Messages({{0, "The night is over."}})},
+                                 {"SMD", Scenery(5,
+                                                 {{0, Vec4{0, kR120Y, 0, 1}}, {1, Vec4{0, kR120Y, -4000, 1}},
+                                                  {2, Vec4{0, kR120Y, 4000, 1}}, {3, Vec4{-4000, kR120Y, 0, 1}},
+                                                  {4, Vec4{4000, kR120Y, 0, 1}}},
+                                                 Vec4{0, kR120Y, 0, 1})}});
 }
 
 // ---- r100 ------------------------------------------------------------------------------------------
@@ -215,11 +242,33 @@ std::vector<Block> R100NumberedBlocks() {
   return b;
 }
 
+// The hall's floor in 7 x 5 pieces of 10000 (records 0 to 34, row by row from the -x, -z corner),
+// its walls (36 to 39: -z, +z, -x, +x, each about its middle), three pillars (40 to 42), and the crates
+// that r100's code shows and hides (35, 55, 56, 68) near the arrival.
+Bytes R100Scenery() {
+  std::vector<std::pair<uint8_t, Vec4>> placed;
+  for (int k = 0; k < 35; ++k)
+    placed.push_back({static_cast<uint8_t>(k), Vec4{kX0 + 5000 + 10000 * (k % 7), kY, kZ0 + 5000 + 10000 * (k / 7), 1}});
+  const float midX = (kX0 + kX1) / 2, midZ = (kZ0 + kZ1) / 2;
+  placed.push_back({36, Vec4{midX, kY, kZ0, 1}});
+  placed.push_back({37, Vec4{midX, kY, kZ1, 1}});
+  placed.push_back({38, Vec4{kX0, kY, midZ, 1}});
+  placed.push_back({39, Vec4{kX1, kY, midZ, 1}});
+  placed.push_back({40, Vec4{-100000, kY, -12000, 1}});
+  placed.push_back({41, Vec4{-80000, kY, -12000, 1}});
+  placed.push_back({42, Vec4{-70000, kY, -30000, 1}});
+  placed.push_back({35, Vec4{-104000, kY, 3000, 1}});
+  placed.push_back({55, Vec4{-112000, kY, 4000, 1}});
+  placed.push_back({56, Vec4{-113000, kY, 2000, 1}});
+  placed.push_back({68, Vec4{-106000, kY, 5000, 1}});
+  return Scenery(69, placed, Vec4{kX0 + 1000, kY, kZ0 + 1000, 1});
+}
+
 Bytes R100() {
   std::vector<Block> blocks = {{"CNS", RoomLimits()},
                                {"SAT", Hall(kX0, kZ0, kX1, kZ1, kY, 4000)},
                                {"EAT", Hall(kX0, kZ0, kX1, kZ1, kY, 4000)},
-                               {"CAM", Cameras(kX0, kZ0, kX1, kZ1, kSplit, kY)},
+                               {"CAM", Cameras(kX0, kZ0, kX1, kZ1, kSplit, kY, Vec4{-116000, 0, 6500, 1}, Vec4{-58000, 0, -39000, 1})},
                                {"LIT", Lights(-95000, kY, -15000)},
                                {"EFF", efftest::EffBlock(efftest::Block{})},
                                {"AEV", R100Areas()},
@@ -234,7 +283,8 @@ Bytes R100() {
                                                  {51, "Hello."},
                                                  {52, "Good evening."}})},
                                {"ETM", R100PlacementPackage()},
-                               {"ETS", R100Placements()}};
+                               {"ETS", R100Placements()},
+                               {"SMD", R100Scenery()}};
   while (blocks.size() < 23) blocks.push_back({"DMY", Bytes(16, 0)});
   const std::vector<Block> numbered = R100NumberedBlocks();
   blocks.insert(blocks.end(), numbered.begin(), numbered.end());
