@@ -19,6 +19,7 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/runtime/states/game.h"
 #include "prog/scenario/data/tag_block.h"
+#include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
@@ -92,6 +93,19 @@ TEST(DemoFiles, TheSoundsDecode) {
   ASSERT_TRUE(DwrOggDecode(music->bytes.data(), uint32_t(music->bytes.size()), &pcm, &format, &error)) << error;
   EXPECT_EQ(format.channels, 2);
   EXPECT_GE(pcm.size(), 8u * 22050u * 4u);
+}
+
+// Every scene is a whole event file, named as the path that plays it.
+TEST(DemoFiles, TheScenesAreWholeEventFiles) {
+  int scenes = 0;
+  for (const demo::File& f : demo::All()) {
+    if (f.path.size() < 4 || f.path.compare(f.path.size() - 4, 4, ".evd") != 0) continue;
+    char fault[96] = "";
+    EXPECT_TRUE(EvtFileCheck(f.bytes.data(), uint32_t(f.bytes.size()), fault, sizeof fault)) << f.path << ": " << fault;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.bytes.data())), f.path);
+    ++scenes;
+  }
+  EXPECT_EQ(scenes, 10);
 }
 
 // Every drawing model loads through the model reader and holds triangles.

@@ -111,10 +111,10 @@ scene_test::AreaSpec ScriptArea(uint8_t id, float x, float z, float y, float rad
   return a;
 }
 
-// A scene of `cuts` cuts of `frames` frames each.
-Bytes Scene(const std::string& name, int cuts, uint32_t frames) {
+// A scene of cuts of the given frame counts.
+Bytes Scene(const std::string& name, const std::vector<uint32_t>& cuts) {
   std::vector<scene_test::EvtCmd> commands;
-  for (int c = 0; c < cuts; ++c) commands.push_back(scene_test::Cut(static_cast<int16_t>(c), frames));
+  for (size_t c = 0; c < cuts.size(); ++c) commands.push_back(scene_test::Cut(static_cast<int16_t>(c), cuts[c]));
   return scene_test::EventFile(name, commands);
 }
 
@@ -299,14 +299,18 @@ void AddRooms(Files& files) {
   files.push_back({"st1/r120.snd", link});
   files.push_back({"st1/r100.dat", R100()});
   files.push_back({"st1/r100.snd", link});
-  // The closing scenes of r120 and the scenes of r100, a few seconds each.
-  for (const char* scene : {"r120s99", "r120s00", "r120s01"}) {
+  // The closing scenes of r120, long enough for the fades its scene functions start at their cuts
+  // and frames (r120s00: in at cut 0 frame 120 over 60, out at cut 8 frame 50 over 60; r120s01: in
+  // from cut 0 frame 0 over 150), the rest of their cuts short; r100's scenes two seconds each.
+  const std::vector<std::pair<const char*, std::vector<uint32_t>>> scenes = {
+      {"r120s99", {45, 45}},
+      {"r120s00", {200, 20, 20, 20, 20, 20, 20, 20, 110}},
+      {"r120s01", {160, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}},
+      {"r100s03", {60}}, {"r100s20", {60}}, {"r100s30", {60}}, {"r100s40", {60}},
+      {"r100s41", {60}}, {"r100s43", {60}}, {"r100s44", {60}}};
+  for (const auto& [scene, cuts] : scenes) {
     const std::string name = std::string("event/evd/") + scene + ".evd";
-    files.push_back({name, Scene(name, 2, 45)});
-  }
-  for (const char* scene : {"r100s03", "r100s20", "r100s30", "r100s40", "r100s41", "r100s43", "r100s44"}) {
-    const std::string name = std::string("event/evd/") + scene + ".evd";
-    files.push_back({name, Scene(name, 1, 60)});
+    files.push_back({name, Scene(name, cuts)});
   }
 }
 
