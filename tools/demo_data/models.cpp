@@ -46,6 +46,15 @@ void Box(xfix::Mesh& m, float x0, float y0, float z0, float x1, float y1, float 
   Quad(m, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1}, material);
 }
 
+// A "MeshVertexColors" block of the colours, vertex by vertex.
+std::string ColourBlock(const std::vector<std::array<float, 4>>& colour) {
+  std::string s = " MeshVertexColors {\n  " + std::to_string(colour.size()) + ";\n";
+  for (size_t i = 0; i < colour.size(); ++i)
+    s += "  " + std::to_string(i) + ";" + xfix::Num(colour[i][0]) + ";" + xfix::Num(colour[i][1]) + ";" +
+         xfix::Num(colour[i][2]) + ";" + xfix::Num(colour[i][3]) + ";;" + (i + 1 < colour.size() ? ",\n" : ";\n");
+  return s + " }\n";
+}
+
 // The mesh's vertex colours (each vertex the diffuse colour of the first face that uses it), as the
 // ".x" block the drawing models' shaders colour by.
 std::string VertexColours(const xfix::Mesh& mesh) {
@@ -56,29 +65,26 @@ std::string VertexColours(const xfix::Mesh& mesh) {
     for (int v : mesh.faces[f])
       if (!set[size_t(v)]) colour[size_t(v)] = mesh.materials[size_t(material)].diffuse, set[size_t(v)] = true;
   }
-  std::string s = " MeshVertexColors {\n  " + std::to_string(colour.size()) + ";\n";
-  for (size_t i = 0; i < colour.size(); ++i)
-    s += "  " + std::to_string(i) + ";" + xfix::Num(colour[i][0]) + ";" + xfix::Num(colour[i][1]) + ";" +
-         xfix::Num(colour[i][2]) + ";" + xfix::Num(colour[i][3]) + ";;" + (i + 1 < colour.size() ? ",\n" : ";\n");
-  return s + " }\n";
+  return ColourBlock(colour);
 }
 
-// The ".pmd" bytes of a model of one frame "bone__00" holding the mesh.
-Bytes Pmd(const std::string& path, const xfix::Mesh& mesh) {
-  xfix::Frame root;
-  root.name = "bone__00";
-  root.meshes.push_back(mesh);
-  std::string text = std::string(xfix::Header()) + xfix::FrameText(root);
+// Inserts the colour block into the model text, before its mesh's material list.
+std::string WithColours(std::string text, const std::string& colours) {
   const size_t materials = text.find(" MeshMaterialList {");
-  if (materials != std::string::npos) text.insert(text.rfind('\n', materials) + 1, VertexColours(mesh));
-  DwrModel model;
-  if (!model.LoadFromMemory(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 1)) {
-    std::fprintf(stderr, "demo_data: the model %s could not be made\n", path.c_str());
-    return {};
-  }
-  return PmdBytes(model);
+  if (materials != std::string::npos) text.insert(text.rfind('\n', materials) + 1, colours);
+  return text;
 }
 
+// A skinned tube of the model tests' builder, its lower rings one colour and its upper ones another.
+std::string Figure(int bones, int rings, int sides, float segment, float radius, std::array<float, 4> low,
+                   std::array<float, 4> high) {
+  std::vector<std::array<float, 4>> colour;
+  for (int r = 0; r < rings; ++r)
+    for (int k = 0; k < sides; ++k) colour.push_back(2 * r < rings ? low : high);
+  return WithColours(xfix::SkinnedTube(bones, rings, sides, segment, radius), ColourBlock(colour));
+}
+
+// The ".pmd" bytes of the ".x" text's model (empty, with a line, when the model library refuses it).
 Bytes PmdText(const std::string& path, const std::string& text) {
   DwrModel model;
   if (!model.LoadFromMemory(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 1)) {
@@ -86,6 +92,14 @@ Bytes PmdText(const std::string& path, const std::string& text) {
     return {};
   }
   return PmdBytes(model);
+}
+
+// The ".pmd" bytes of a model of one frame "bone__00" holding the mesh.
+Bytes Pmd(const std::string& path, const xfix::Mesh& mesh) {
+  xfix::Frame root;
+  root.name = "bone__00";
+  root.meshes.push_back(mesh);
+  return PmdText(path, WithColours(std::string(xfix::Header()) + xfix::FrameText(root), VertexColours(mesh)));
 }
 
 void Add(Files& files, const std::string& path, const xfix::Mesh& mesh) { files.push_back({path, Pmd(path, mesh)}); }
@@ -133,6 +147,10 @@ xfix::Mesh BoxModel(const char* name, float w, float h, float d, float r, float 
 
 }  // namespace
 
+constexpr std::array<float, 4> kCoat{0.20f, 0.25f, 0.45f, 1}, kShirt{0.75f, 0.72f, 0.65f, 1},
+    kSkin{0.85f, 0.68f, 0.55f, 1}, kHair{0.25f, 0.16f, 0.10f, 1}, kRags{0.35f, 0.30f, 0.22f, 1},
+    kPale{0.62f, 0.66f, 0.58f, 1};
+
 void AddModels(Files& files) {
   constexpr int kR100FloorPieces = 35;
   // The rooms' scenery by set-object record (rooms.cpp places them): r100's floor in 35 pieces of
@@ -152,10 +170,10 @@ void AddModels(Files& files) {
   for (int side = 0; side < 4; ++side) scenery(0x120, 1 + side, Wall(side, 80.0f, 30.0f));
 
   // The player: a column skinned to joints 0 to 3 from the hips up, and legs to the floor.
-  files.push_back({"XFile/Em/pl00/pl000a.pmd", PmdText("pl000a", xfix::SkinnedTube(4, 10, 10, 2.6f, 2.2f))});
-  files.push_back({"XFile/Em/pl00/pl000j.pmd", PmdText("pl000j", xfix::SkinnedTube(1, 4, 10, 2.0f, 1.4f))});
+  files.push_back({"XFile/Em/pl00/pl000a.pmd", PmdText("pl000a", Figure(4, 10, 10, 2.6f, 2.2f, kCoat, kShirt))});
+  files.push_back({"XFile/Em/pl00/pl000j.pmd", PmdText("pl000j", Figure(1, 4, 10, 2.0f, 1.4f, kSkin, kHair))});
   // The common enemy's body, from its joint 0 up.
-  files.push_back({"XFile/Em/em10/em1000.pmd", PmdText("em1000", xfix::SkinnedTube(1, 8, 10, 8.0f, 2.4f))});
+  files.push_back({"XFile/Em/em10/em1000.pmd", PmdText("em1000", Figure(1, 8, 10, 8.0f, 2.4f, kRags, kPale))});
   // The door (type 13), the vault panels (0, 7), the toppler (21) and r100's set objects and actors.
   Add(files, "XFile/EtcModel/Et0d00.pmd", BoxModel("Door", 12, 22, 1, 0.35f, 0.22f, 0.12f));
   Add(files, "XFile/EtcModel/Et0000.pmd", BoxModel("Panel", 10, 1, 10, 0.4f, 0.4f, 0.45f));
@@ -164,7 +182,7 @@ void AddModels(Files& files) {
   for (const char* name : {"obm2a00", "obm2d00", "obm4100", "obm4101"})
     Add(files, std::string("XFile/Obj/obm/") + name + ".pmd", BoxModel("Prop", 8, 8, 8, 0.45f, 0.40f, 0.30f));
   for (const char* name : {"pl0700", "pl0700a"})
-    files.push_back({std::string("XFile/Em/pl07/") + name + ".pmd", PmdText(name, xfix::SkinnedTube(3, 8, 10, 4.0f, 2.0f))});
+    files.push_back({std::string("XFile/Em/pl07/") + name + ".pmd", PmdText(name, Figure(3, 8, 10, 4.0f, 2.0f, kCoat, kPale))});
   // The item (20) lying by the arrival.
   Add(files, "XFile/Obj/item/itm14.pmd", BoxModel("Item", 2, 1, 3, 0.8f, 0.7f, 0.2f));
 }
