@@ -1,14 +1,17 @@
 // The enemy framework's per-frame cost: EnemyPool::MoveAll of 60 common enemies (set up on a package
-// built by code, standing; and hunting a player among them) beside 60 bare EnemyBase units and beside
-// the perception's full update of every member; and EmHitTestShot through 60 characters beside a
-// brute-force scan of every shape of every character.
+// built by code, standing; hunting a player among them; hunting him in the pursuit states, walking,
+// running, moving off, looking round, turning and holding; and shot every frame) beside 60 bare
+// EnemyBase units and beside the perception's full update of every member; and EmHitTestShot through
+// 60 characters beside a brute-force scan of every shape of every character.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
 #include "enemy/enemy_packs.h"
+#include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/sense/em_sense.h"
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/services/svc_enemy.h"
@@ -75,6 +78,17 @@ void BM_MoveAllHuntingEnemies(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveAllHuntingEnemies);
 
+// The hunters put into the pursuit states in turn; they go on from there on their own.
+void BM_MoveAllPursuingEnemies(benchmark::State& state) {
+  static const uint8_t kStates[] = {16, 17, 18, 20, 21, 27};
+  int i = 0;
+  for (EmCommon* u : Hunters()) EmSetMove(u, kStates[i++ % 6]);
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * kUnits);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllPursuingEnemies);
+
 void BM_TargetUpdateEveryMember(benchmark::State& state) {
   const std::vector<EmCommon*> members = Hunters();
   for (auto _ : state)
@@ -86,6 +100,24 @@ void BM_TargetUpdateEveryMember(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_TargetUpdateEveryMember);
+
+// The 60 hunting members each shot in the body every frame (hit points enough to live): the pool's
+// pass with the hit intake, the choosers and the flinch states.
+void BM_MoveAllShotEnemies(benchmark::State& state) {
+  const std::vector<EmCommon*> members = Hunters();
+  for (EmCommon* u : members) u->hp = u->hpMax = 30000;
+  const Vec4 from{5250, 1000, 5250, 1};
+  for (auto _ : state) {
+    for (EmCommon* u : members) {
+      u->hp = 30000;
+      EmHitSet(&u->hitRecord, 0, 0, 2, &from, 0, &u->hitShape);
+    }
+    g_EnemyPool.MoveAll();
+  }
+  state.SetItemsProcessed(state.iterations() * kUnits);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllShotEnemies);
 
 void BM_MoveAllBareUnits(benchmark::State& state) {
   Room();

@@ -1,22 +1,29 @@
 // The player's frame in a room of 60 characters: the character pool's pass with the player's Move
 // (the head look choosing among the 60, the wall probes and prompts of a wall ahead, the push finder
 // at a prop in front), and with the player firing the rapid-fire family locked on among them (every
-// shot through WepShoot past the 60), beside the same pass without the player, in one run.
+// shot through WepShoot past the 60), with the partner following him and the armed ally fighting among
+// the 60, beside the same pass without the player, in one run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "player/companion_packs.h"
 #include "player/player_blocks.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/player/base/player_base.h"
+#include "prog/player/ally/armed_ally.h"
 #include "prog/player/family/rapid.h"
+#include "prog/player/iface/pl_iface.h"
+#include "prog/player/partner/partner_base.h"
+#include "prog/player/partner/partner_variants.h"
 #include "prog/player/weapon/pl_aim.h"
 #include "prog/player/weapon/wep_data.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/world/model/model_data.h"
@@ -39,6 +46,7 @@ class BenchWeapon : public HeldWeapon {
 struct Scene {
   std::vector<uint8_t> mesh, package, weaponPackage, model, texture;
   std::vector<std::vector<uint8_t>> table;
+  std::vector<uint8_t> partnerPackage, allyPackage;
   PlayerBase* player = nullptr;
   BenchWeapon weapon;
 };
@@ -72,7 +80,7 @@ Scene& TheScene() {
   ModelPoolsSelect(0);
   g_PartPools[0].Init(512);
   g_DataPools[0].Init(64);
-  EnemyPoolInit(kCharacters + 4);
+  EnemyPoolInit(kCharacters + 8);  // the player, the prop, the partner and the ally among them
   AlertEventPoolInit(20);
   HitSystemInit(0, 4, scene.mesh.data(), static_cast<uint32_t>(scene.mesh.size()));
   PlDataUse(scene.package.data(), static_cast<uint32_t>(scene.package.size()), "bench");
@@ -166,5 +174,49 @@ void BM_RoomWithThePlayerFiringLockedOn(benchmark::State& state) {
   p->routine[0] = p->routine[1] = p->routine[2] = p->routine[3] = 0;
 }
 BENCHMARK(BM_RoomWithThePlayerFiringLockedOn);
+
+void BM_RoomWithThePartnerFollowingAndTheAllyFighting(benchmark::State& state) {
+  Scene& s = TheScene();
+  Steady(s);
+  ObjPoolInit(16);
+  g_SystemWork->game.partnerHp = g_SystemWork->game.partnerHpMax = 600;
+  s.partnerPackage = pltest::CompanionPackage(pltest::PartnerSpec());
+  s.allyPackage = pltest::CompanionPackage(pltest::ArmedAllySpec());
+  EnemyBase* partner = pltest::BuildOnPackage(PartnerEscortedCreate, PARTNER_ID_ESCORTED, s.partnerPackage);
+  EnemyBase* ally = pltest::BuildOnPackage(ArmedAllyCreate, PARTNER_ID_ARMED_ALLY, s.allyPackage);
+  if (!partner || !ally) {
+    state.SkipWithError("the companions could not be built");
+    return;
+  }
+  const Vec4 behind{0.0f, 0.0f, -3000.0f, 1.0f}, beside{800.0f, 0.0f, 0.0f, 1.0f};
+  ModelSetPosRotY(partner, &behind, 0.0f);
+  ModelSetPosRotY(ally, &beside, 0.0f);
+  partner->stateBits |= 1u;
+  g_PartnerUnit = partner;
+  // The room's route planner hands the ally its candidates in turn; here it is given one of the ring.
+  auto* armed = static_cast<ArmedAlly*>(ally);
+  for (BaseObject* b = g_EnemyPool.LiveHead(); b; b = b->next)
+    if (static_cast<EnemyBase*>(b)->id == EM_ID_PLACEHOLDER && AllyCanShoot(armed, static_cast<EnemyBase*>(b))) {
+      armed->senses.target.Set(static_cast<EnemyBase*>(b));
+      break;
+    }
+  for (int i = 0; i < 10; ++i) EnemyPoolMoveAll();  // their set-up frames
+  uint64_t following = 0, fighting = 0;
+  for (auto _ : state) {
+    ActionPromptReset(g_ActionPrompts);
+    EnemyPoolMoveAll();
+    PlayerMove();
+    following += partner->routine[0] == PARTNER_MAIN_NORMAL && partner->routine[1] == PARTNER_FOLLOW;
+    fighting += armed->goal.goalId == ALLY_GOAL_COMBAT;
+    partner->position.z = -3000.0f;  // kept behind: she follows every frame
+  }
+  state.counters["following"] = benchmark::Counter(static_cast<double>(following), benchmark::Counter::kAvgIterations);
+  state.counters["fighting"] = benchmark::Counter(static_cast<double>(fighting), benchmark::Counter::kAvgIterations);
+  g_PartnerUnit = nullptr;
+  g_EnemyPool.Release(partner);
+  g_EnemyPool.Release(ally);
+  Steady(s);
+}
+BENCHMARK(BM_RoomWithThePartnerFollowingAndTheAllyFighting);
 
 }  // namespace

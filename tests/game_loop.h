@@ -85,6 +85,7 @@ class GameLoop : public NullGame {
     title->wait = 0;
     ASSERT_TRUE(RunUntil(InRoom));
     ASSERT_EQ(g_SystemWork->game.currentRoom, 0x120);
+    QuietFirstRoom();
   }
 
   // Runs frames until the room's fade-in (slot 0, 20 frames) has counted `count` of them, then one

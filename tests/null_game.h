@@ -6,14 +6,21 @@
 
 #include <functional>
 
+#include "prog/effect/light/light_manager.h"
+#include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/services/svc_effect.h"
 #include "console/c_task.h"
 #include "console/sys_memory.h"
 #include "null_platform.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/states/game.h"
 #include "prog/runtime/states/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/title.h"
+#include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_task.h"
 
 class NullGame : public ::testing::Test {
  protected:
@@ -24,6 +31,20 @@ class NullGame : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     TaskSchedulerShutdown();
+    // The screen filters and the light manager (the room's fog among them) outlive the game's memory:
+    // later suites of the binary draw without them.
+    FilterResetAll();
+    LightManagerReset(LightRoutinesGet());
+    static const float kNoFogColour[3] = {0.0f, 0.0f, 0.0f};
+    for (RenderView& view : g_RenderViews) {
+      view.env.SetFogMode(DWR_ENV_FOG_OFF);
+      view.env.SetFogRange(0.0f, 0.0f);
+      view.env.SetFogDensity(0.0f);
+      view.env.SetFogColor(kNoFogColour);
+    }
+    // So are the work records: the next suite starts from cleared ones, as at boot.
+    WorkRecordsClear();
+    g_SystemWork->motionScale = 1.0f;
     NullPlatformDown();
   }
   // A soft reset ends the test's game.
@@ -54,8 +75,20 @@ class NullGame : public ::testing::Test {
     ASSERT_TRUE(RunUntil([] { return g_SystemWork->gameState[0] != GAME_STATE_ROOM; }));
     ASSERT_TRUE(RunUntil(InRoom));
   }
-  // The title's main menu, Start, and the first room of a new game (0x120).
-  static void StartNewGame() {
+  // Room 0x120's closing sequence (its ending task sends the player to room 0x100) stopped at its
+  // first step, for the suites that use the first room as a plain room: its task killed, the play
+  // lock, stop flag 1, the display suspension and its fades undone.
+  static void QuietFirstRoom() {
+    EvtTaskKillAll();
+    while (SceEventLockDepth() > 0) SceEventUnlock(0);
+    SysFlagClear(32 + 1);
+    SysSetDisplaySuspend(0);
+    FadeStop(1);
+    FadeStop(2);
+  }
+  // The title's main menu, Start, and the first room of a new game (0x120), quiet unless asked to
+  // keep its own script.
+  static void StartNewGame(bool keepRoomScript = false) {
     g_ResetKeepRecord->menuShown = 1;
     GameResetTurnBegin();
     ASSERT_TRUE(RunUntil([] {
@@ -67,5 +100,6 @@ class NullGame : public ::testing::Test {
     Frame();
     host::NullSetKey(kScanReturn, false);
     ASSERT_TRUE(RunUntil(InRoom));
+    if (!keepRoomScript) QuietFirstRoom();
   }
 };

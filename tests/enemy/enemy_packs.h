@@ -32,6 +32,11 @@ inline Bytes StandMotion(uint16_t frames = 60) {
   worldtest::Track t{0x04, 0, {{{0, 0}}, {{0, 0}}, {{0, 0}}}};
   return worldtest::Motion(frames, {t});
 }
+// A 30-frame walk whose root goes 1200 ahead over the cycle (40 a frame).
+inline Bytes WalkMotion(uint16_t frames = 30) {
+  worldtest::Track t{MOT_TARGET_ROOT_TRANSLATION, 0, {{{0, 0}}, {{0, 0}}, {{0, 0}, {frames, 40.0f * frames}}}};
+  return worldtest::Motion(frames, {t});
+}
 
 // Slots of a package by number; the rest absent. Blocks are 16-byte aligned.
 class PackBuilder {
@@ -86,8 +91,10 @@ inline PackBuilder CommonPack() {
   p.Entry(0x8a4, StandMotion()).Entry(0x8a8, StandMotion()).Entry(0x19c, StandMotion(40));
   for (uint32_t group : {443u, 456u, 460u, 471u, 475u, 479u, 486u}) {
     p.Slot(group, StandMotion());
-    p.Slot(group + 2, StandMotion(30));
+    p.Slot(group + 2, WalkMotion());
   }
+  // The grab holds' motions (the family's motions 654 to 661: slot 1024 + n).
+  for (uint32_t m : {654u, 655u, 657u, 659u, 660u}) p.Slot(1024 + m, StandMotion(60));
   return p;
 }
 

@@ -9,13 +9,22 @@
 //      are eight frames of newly pressed pad words, the rest is the file as its loader leaves it in the
 //      load buffer; the screen is entered over it, run for the eight frames and left, in a work memory
 //      made afresh (the game's seams with their least bodies)
+//   4  a sub-screen visit's own file: the first byte picks the case data, "ss_shop.dat", "ss_term.dat",
+//      the stage's operator package, the call's conversation file or the equipped weapon's "ss_wep*.dat",
+//      the next the communicator call, the next 32 bytes eight pad words (each pressed for one frame of
+//      eight), the rest is the file; it is written into a data folder beside small valid others, the
+//      visit (pause, shop or communicator) runs over them for 64 frames on task level 1 and is killed
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "console/sys_memory.h"
+#include "dwr/dwr_temp_tree.h"
 #include "fuzz/fuzz_seeds.h"
+#include "menu/menu_fakes.h"
 #include "menu/subscreen/ss_visit_buffers.h"
 #include "kbn/kbn_endian.h"
 #include "prog/menu/item/case_board.h"
@@ -24,11 +33,21 @@
 #include "prog/menu/subscreen/ss_cap.h"
 #include "prog/menu/subscreen/ss_common.h"
 #include "prog/menu/subscreen/ss_context.h"
+#include "prog/menu/subscreen/ss_figure.h"
 #include "prog/menu/subscreen/ss_file.h"
 #include "prog/menu/subscreen/ss_item.h"
 #include "prog/menu/subscreen/ss_map.h"
+#include "prog/menu/subscreen/ss_main.h"
 #include "prog/menu/subscreen/ss_map_data.h"
+#include "prog/menu/subscreen/ss_system.h"
+#include "prog/menu/subscreen/ss_term.h"
+#include "prog/menu/subscreen/ss_weapon_swap.h"
+#include "dwr/files/dwr_path.h"
+#include "prog/runtime/card/shop_stock.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/reader/aram.h"
+#include "prog/runtime/reader/datactrl.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/memory/main_mem.h"
@@ -196,7 +215,7 @@ bool FreshVisit(const uint8_t* file, uint32_t size) {
   if (!FreshMemory()) return false;
   static menu_test::SsVisitBuffers buffers = [] {
     menu_test::SsVisitBuffers b;
-    b.caseData = Pack(std::vector<std::vector<uint8_t>>(20, std::vector<uint8_t>(16, 0)));
+    b.commonData = Pack(std::vector<std::vector<uint8_t>>(20, std::vector<uint8_t>(16, 0)));
     return b;
   }();
   if (size > buffers.load.size()) return false;
@@ -245,6 +264,92 @@ void ScreenFile(const uint8_t* data, uint32_t size) {
   if (!FreshMemory()) std::abort();  // what the other readers run on
 }
 
+// ---- A visit's own files ---------------------------------------------------------------------------
+
+enum : uint8_t { VISIT_CASE, VISIT_SHOP, VISIT_TERM, VISIT_OPERATOR, VISIT_TALK, VISIT_WEAPON, VISIT_FILES };
+constexpr uint16_t kVisitRoom = 0x105;  // the stage of "op/op01.dat"
+enum : uint32_t { STAT_SHOP_GREETED = 77 };
+
+std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::vector<uint8_t> Slots(uint32_t count, uint32_t fill) {
+  return Pack(std::vector<std::vector<uint8_t>>(count, std::vector<uint8_t>(fill, 0)));
+}
+
+// The data folder of the visits, the game's base directory from the first visit input on.
+DwrTempTree& VisitTree() {
+  static DwrTempTree* tree = [] {
+    auto* t = new DwrTempTree();
+    DwrSetBaseDirectory(t->Root());
+    return t;
+  }();
+  return *tree;
+}
+
+void Visit(const uint8_t* data, uint32_t size) {
+  if (size < 34) return;
+  const uint8_t which = data[0] % VISIT_FILES;
+  const uint32_t call = data[1] % SS_COMM_CALL_COUNT;
+  const uint8_t* pads = data + 2;
+  const std::string file(reinterpret_cast<const char*>(data + 34), size - 34);
+
+  WorkRecordsClear();
+  DataCtrlInit();
+  AuxMemorySetSize(AUX_MEMORY_SIZE_DEFAULT);
+  if (!FreshMemory()) return;
+  g_ItemInventory.owner = ITEM_OWNER_MAIN;
+  for (uint16_t item : {35, 63, 6, 88}) CaseAutoPlace(item, 1, 0);
+  ItemEquip(ItemFind(35));
+  SystemWork& sw = *g_SystemWork;
+  sw.game.currentRoom = kVisitRoom;
+  sw.game.money = 1000000;
+
+  // The files: small valid ones, the fed one over its own.
+  char weapon[SS_PATH_SIZE] = "SS/cmn/ss_wep00.dat";
+  SsWeaponDataName(weapon, sizeof weapon, WeaponGetNumber(35));
+  char talk[SS_PATH_SIZE] = {};
+  std::snprintf(talk, sizeof talk, "SS/cmn/ss_oc%s.dat", SsCommCallCode(call) ? SsCommCallCode(call) : "101");
+  std::vector<std::vector<uint8_t>> op(32, std::vector<uint8_t>(16, 0));
+  op[SsCommTimelineSlot(call)].clear();
+  for (int32_t w : {0, 0, 0, 40, 0, 30, -1, 10}) PutU32(op[SsCommTimelineSlot(call)], static_cast<uint32_t>(w));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[VISIT_FILES] = {{"SS/eng/ss_pzzl.dat", Text(Slots(411, 16))}, {"SS/eng/ss_shop.dat", Text(Slots(9, 16))},
+                          {"SS/eng/ss_term.dat", Text(Slots(16, 16))},  {"op/op01.dat", Text(Pack(op))},
+                          {talk, Text(Slots(4, 16))},                   {weapon, Text(Slots(40, 16))}};
+  DwrTempTree& tree = VisitTree();
+  tree.File("SS/eng/ss_cmmn.dat", Text(Slots(20, 16)));
+  for (uint8_t k = 0; k < VISIT_FILES; ++k) tree.File(files[k].name, k == which ? file : files[k].bytes);
+
+  static menu_test::SsVisitBuffers buffers;
+  menu_test::BoundFakes fakes;
+  SsContext& c = g_SsContext;
+  buffers.Fill(&c);
+  SsLoadCommon(0);
+  ShopStockReset();
+  const ShopItemRow stock[] = {{35, 1, {}}, {6, 3, {}}, {SHOP_EMPTY, 0, {}}};
+  ShopStockAddItems(&g_ShopStock, stock, SHOP_ADD_PLAIN);
+  StatFlagSet(STAT_SHOP_GREETED);
+  c.currentCall = call;
+  c.callMusic = 5;
+  c.request = which == VISIT_SHOP ? SS_REQUEST_SHOP
+              : (which == VISIT_TERM || which == VISIT_OPERATOR || which == VISIT_TALK) ? SS_REQUEST_COMM
+                                                                                        : SS_REQUEST_PAUSE;
+  c.running = 1;
+  TaskCreate(1, [](uint32_t) { SsBuildGraph(&g_SsContext); }, 0);
+  for (int f = 0; f < 64; ++f) {
+    g_PadWork.TRG = g_PadWork.REP = f % 8 == 0 ? KbnLoadU32(pads + 4 * (f / 8)) : 0;
+    TaskRunFrame();
+    DvdService();
+  }
+  g_PadWork.TRG = g_PadWork.REP = 0;
+  TaskKill(1);
+  TaskKill(SS_SWAP_TASK_LEVEL);
+  g_SsCommFiles = SsCommFiles{};
+  g_SsContext = SsContext{};
+  if (!FreshMemory()) std::abort();
+}
+
 void WriteSeeds(const char* folder) {
   // An inventory of a few items, one attached, one equipped.
   std::vector<uint8_t> block(ITEM_SAVE_SIZE, 0);
@@ -284,6 +389,15 @@ void WriteSeeds(const char* folder) {
     const char* names[] = {"item_screen", "file_screen", "map_screen", "cap_screen"};
     FuzzWriteSeed(folder, names[screen], Selected(3, body));
   }
+  // Each visit file: 40 slots of 16 bytes, call 0, with confirm, a move, confirm and cancel.
+  for (uint8_t which = 0; which < VISIT_FILES; ++which) {
+    std::vector<uint8_t> body{which, 0};
+    for (uint32_t pad : {uint32_t{PADW_CONFIRM}, uint32_t{PADW_MENU_DOWN}, uint32_t{PADW_CONFIRM}, 0u, uint32_t{PADW_CANCEL},
+                         0u, uint32_t{PADW_MENU_CLOSE}, 0u}) PutU32(body, pad);
+    body.insert(body.end(), file.begin(), file.end());
+    const char* names[] = {"visit_case", "visit_shop", "visit_term", "visit_operator", "visit_talk", "visit_weapon"};
+    FuzzWriteSeed(folder, names[which], Selected(4, body));
+  }
 }
 
 }  // namespace
@@ -299,11 +413,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSelected in = FuzzSelect(data, size);
   if (!in.valid) return 0;
-  switch (in.selector % 4) {
+  switch (in.selector % 5) {
     case 0: Inventory(in.data(), in.size()); break;
     case 1: ObjectPack(in.data(), in.size()); break;
     case 2: TwoMeshes(in.data(), in.size()); break;
-    default: ScreenFile(in.data(), in.size()); break;
+    case 3: ScreenFile(in.data(), in.size()); break;
+    default: Visit(in.data(), in.size()); break;
   }
   return 0;
 }

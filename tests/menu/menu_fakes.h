@@ -47,6 +47,7 @@ class FakeLayout : public MenuLayout {
   std::map<int, int> styles;
   std::set<int> closed;           // windows closed since the last Clear
   uint8_t answer = 0;
+  int choiceCursor = -1;
   uint8_t runFlags = 0x2;
   int bankCount = 0;
   int fontHeight[2] = {20, 4};
@@ -139,6 +140,7 @@ class FakeLayout : public MenuLayout {
   void MesResume(int window) override { Log("resume " + std::to_string(window)); }
   void MesCursor(int window, int a) override { Log("cursor " + std::to_string(window) + " " + std::to_string(a)); }
   uint8_t MesAnswer() override { return answer; }
+  int MesChoiceCursor(int) override { return choiceCursor; }
   uint8_t MesRunFlags(int) override { return runFlags; }
   int MesFontHeight(int which) override { return fontHeight[which & 1]; }
   void MesBank(int bank, const void* table, uint32_t length) override {

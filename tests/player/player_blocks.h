@@ -49,9 +49,10 @@ struct Wall {
   int axis = 0;
 };
 
-// A band of floor from z0 to z1 at a height.
+// A band of floor from z0 to z1 at a height, with its attribute bits.
 struct Floor {
   float z0, z1, y;
+  uint32_t attributes = 0;
 };
 
 // Floors (one at height 0 over the whole room when none is given) and walls across z that face -z
@@ -60,16 +61,16 @@ struct Floor {
 inline Bytes RoomMesh(const std::vector<Wall>& walls, const std::vector<Floor>& floors = {}) {
   worldtest::MeshShape s;
   worldtest::MeshLeaf leaf{-8000, -8000, 16000, 16000, {}};
-  const auto floor = [&](float x0, float x1, float z0, float z1, float y) {
+  const auto floor = [&](float x0, float x1, float z0, float z1, float y, uint32_t attributes) {
     const uint16_t v = static_cast<uint16_t>(s.vertices.size());
     s.vertices.insert(s.vertices.end(), {{x0, y, z0, 1}, {x0, y, z1, 1}, {x1, y, z1, 1}, {x1, y, z0, 1}});
     leaf.groups[0].push_back(static_cast<uint16_t>(s.triangles.size()));
-    s.triangles.push_back({{v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2)}});
+    s.triangles.push_back({{v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2)}, attributes});
     leaf.groups[0].push_back(static_cast<uint16_t>(s.triangles.size()));
-    s.triangles.push_back({{v, static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 3)}});
+    s.triangles.push_back({{v, static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 3)}, attributes});
   };
-  if (floors.empty()) floor(-8000, 8000, -8000, 8000, 0.0f);
-  for (const Floor& f : floors) floor(-8000, 8000, f.z0, f.z1, f.y);
+  if (floors.empty()) floor(-8000, 8000, -8000, 8000, 0.0f, 0);
+  for (const Floor& f : floors) floor(-8000, 8000, f.z0, f.z1, f.y, f.attributes);
   for (const Wall& w : walls) {
     const uint16_t v = static_cast<uint16_t>(s.vertices.size());
     if (w.axis == 0)

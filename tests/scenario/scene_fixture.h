@@ -97,7 +97,8 @@ inline void InstallRecorder() {
     Recorded().added.emplace_back(item, count);
     return 1;
   };
-  n.ssRequest = [](uint32_t, int) { return 0; };
+  n.ssPickup = [](uint32_t, uint16_t, uint16_t) { return false; };
+  n.ssPickupResult = [] { return 0; };
   n.itemUse = [](int, int) {};
   n.itemUseBitSet = [](uint32_t) {};
   n.movieStart = [](const char* name, uint32_t) {

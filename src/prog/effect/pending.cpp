@@ -28,3 +28,9 @@ int PlPositionGet(Vec4* out) {
   *out = g_PlayerUnit->position;
   return 1;
 }
+
+// The room objects' turret: no tracer particle yet.
+int EffTracerSpawn(int, int, const Vec4*, const Vec4*, float, int) { return 0; }
+
+// The player's water byte (the room's water check): nothing is set yet.
+void EffPlayerInWater() {}

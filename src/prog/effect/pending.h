@@ -9,3 +9,7 @@ struct Vec4;
 // else the world's player unit; 0 without either.
 int PlPositionGet(Vec4* out);
 void PlPositionSet(const Vec4* point);
+
+// The player-in-water check a room runs every frame: the player's water byte 0 while its joint 3 lies
+// below a water surface at its position, else 7 (the byte is the player class's). Least body: nothing.
+void EffPlayerInWater();

@@ -5,15 +5,11 @@
 #include "prog/runtime/memory/work.h"
 
 #include "prog/enemy/pool/enemy_pool.h"
-// The object-enemy classes wait for their subsystem: a unit of the base class stands in.
-#include <new>
-int ObjEnemyConstruct(void* slot, uint8_t) {
-  new (slot) EnemyBase();
-  return 1;
-}
 
 // The attachment records of the player and the enemies (least: nothing is attached).
 #include "prog/enemy/pending.h"
+#include "prog/enemy/services/em_services.h"
+#include <initializer_list>
 EnemyBase* EmAttachedUnit(const EnemyBase*) { return nullptr; }
 
 // The scenario engine: no random drop, no placement record, no breakable prop yet.
@@ -21,15 +17,19 @@ EnemyBase* EmAttachedUnit(const EnemyBase*) { return nullptr; }
 bool SceRandomDrop(int, int, int*, int*) { return false; }
 ModelObject* ScePlaceCharacter(const uint8_t*) { return nullptr; }
 int SceBreakPropState(const ModelObject*) { return 0; }
-void SceModuleEventRelease(int) {}
 
-// The vault panels and toppling props wait for the object enemies: no panel lets anyone through or is
-// broken, no prop stands in a zone or has toppled (EmVaultPanelBreakFrom is the object enemies' own).
-EnemyBase* EmVaultPanelAhead(const EnemyBase*, const Vec4*, const Vec4*, EmVaultPanelInfo*) { return nullptr; }
-void EmVaultPanelActionTask(uint32_t) {}
-bool EmVaultPanelBroken(const EnemyBase*) { return false; }
-bool EmTopplerInZone(const EnemyBase*, int) { return false; }
-bool EmTopplerToppled(const EnemyBase*) { return false; }
+// The lake creature's body and the ally's supply scores wait for their owners.
+int EmCreatureBodyTest(EnemyBase*, const Vec4*, float, Vec4*) { return 0; }
+int DropScoreFirst() {
+  int s = 0;
+  for (int item : {4, 24, 32, 114}) s += EmServiceStandInGet().ItemCount(item);
+  return s;
+}
+int DropScoreSecond() {
+  int s = 0;
+  for (int item : {5, 6, 18, 19, 20, 21, 22}) s += EmServiceStandInGet().ItemCount(item);
+  return s;
+}
 
 // ---- What the enemy framework calls of the player, objects, items and weapons ---------------------
 // (prog/enemy/services/em_services.h): each forwards to the installed stand-in, else to the least body.
@@ -66,18 +66,75 @@ ModelObject* EmServiceStandIn::ObjCreateEnemyProp(const EmBlock& m, const EmBloc
 void EmServiceStandIn::ObjEnemyPropSetMotions(ModelObject* p, const MotionData* const m[OBJ_ENEMY_PROP_MOTIONS]) {
   ::ObjEnemyPropSetMotions(p, m);
 }
-ModelObject* EmServiceStandIn::ObjCreateSwing(const EmBlock&, const EmBlock&, ModelObject*) { return nullptr; }
-void EmServiceStandIn::ObjSwingSetMotion(ModelObject*, ObjSwingChain*, int, const Vec4*, int) {}
-ModelObject* EmServiceStandIn::ObjTakesDrop(uint8_t, const Vec4*, Vec4*, int*) { return nullptr; }
-void EmServiceStandIn::Em60Attach(ModelObject*, ModelObject*, int) {}
-void EmServiceStandIn::EmHeldObjectRemove(ModelObject* object) {
-  if (!object || !g_EnemyPool.Holds(object)) return;
-  static_cast<EnemyBase*>(object)->hp = 0;
-  g_EnemyPool.Release(object);
+bool EmServiceStandIn::ObjEnemyPropFlagA(ModelObject* p) { return ::ObjEnemyPropFlagA(p); }
+void EmServiceStandIn::ObjEnemyPropSetState(ModelObject* p, int a) { ::ObjEnemyPropSetState(p, a); }
+// The room objects' own (prog/object/props/obj_swing.cpp, prog/object/rides).
+ModelObject* EmServiceStandIn::ObjCreateSwing(const EmBlock& m, const EmBlock& t, ModelObject* owner) {
+  return ::ObjCreateSwing(m, t, owner ? &owner->position : nullptr, owner ? &owner->rotation : nullptr);
 }
-void EmServiceStandIn::EmHeldObjectEffect(ModelObject*, int, int) {}
-void EmServiceStandIn::EmHeldObjectSetStateEffect(ModelObject*, int, int) {}
+void EmServiceStandIn::ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset,
+                                         int hold) {
+  ObjSwingSetChainRecord(object, chain);
+  ObjSwingAttach(object, chain ? chain->owner : nullptr, joint, offset, hold);
+}
+ModelObject* EmServiceStandIn::ObjTakesDrop(uint8_t kind, const Vec4* p, Vec4* rest, int* slot) {
+  return ::ObjTakesDrop(kind, p, rest, slot);
+}
+void EmServiceStandIn::Em60Attach(ModelObject*, ModelObject*, int) {}
+// The object enemies' calls: forwarded to their own functions (prog/objem).
+void EmServiceStandIn::EmHeldObjectRemove(ModelObject* o) { ::EmHeldObjectRemove(o); }
+void EmServiceStandIn::EmHeldObjectEffect(ModelObject* o, int b, int n) { ::EmHeldObjectEffect(o, b, n); }
+void EmServiceStandIn::EmHeldObjectSetStateEffect(ModelObject* o, int b, int n) { ::EmHeldObjectSetStateEffect(o, b, n); }
+int EmServiceStandIn::EmDoorGetState(EnemyBase* d) { return ::EmDoorGetState(d); }
+void EmServiceStandIn::EmDoorGetFrame(EnemyBase* d, Vec4* p, float* y, float* w) { ::EmDoorGetFrame(d, p, y, w); }
+void EmServiceStandIn::EmDoorOpenFrom(EnemyBase* d, const Vec4* f) { ::EmDoorOpenFrom(d, f, 0, 0, 0); }
+void EmServiceStandIn::EmDoorStrike(EnemyBase* d, const Vec4* f) { ::EmDoorStrike(d, EM_DOOR_STRIKE_BLOW, f, 0); }
+void EmServiceStandIn::EmDoorBreak(EnemyBase* d, const Vec4* f) { ::EmDoorBreak(d, f); }
+void EmServiceStandIn::EmTopplerPushFrom(EnemyBase* p, const Vec4* f) { ::EmTopplerPushFrom(p, f); }
+void EmServiceStandIn::EmTopplerShake(EnemyBase* p) { ::EmTopplerShake(p); }
+bool EmServiceStandIn::EmPointClearOfTopplers(const Vec4* p) { return ::EmPointClearOfTopplers(p); }
+ModelObject* EmServiceStandIn::EmHeldObjectCreate(const EmBlock& m, const EmBlock& c, const Vec4* o, const Vec4* r,
+                                                  int f, int k) {
+  return ::EmHeldObjectCreate(m, c, o, r, f, k);
+}
+void EmServiceStandIn::EmHeldObjectAttach(ModelObject* o, ModelObject* h, int j, int f) { ::EmHeldObjectAttach(o, h, j, f); }
+void EmServiceStandIn::EmHeldObjectShow(ModelObject* o, int s) { ::EmHeldObjectShow(o, s); }
+void EmServiceStandIn::EmHeldObjectLaunch(ModelObject* o, const Vec4* v, int f) { ::EmHeldObjectLaunch(o, v, f); }
+void EmServiceStandIn::EmHeldObjectChain(ModelObject* o, ModelObject* a, float l, float s, int w) {
+  ::EmHeldObjectChain(o, a, l, s, w);
+}
+void EmServiceStandIn::EmHeldObjectSetFlags(ModelObject* o, uint32_t f) { ::EmHeldObjectSetFlags(o, f); }
+void EmServiceStandIn::EmHeldObjectEffectLoop(ModelObject* o, int b, int n) { ::EmHeldObjectEffectLoop(o, b, n); }
+void EmServiceStandIn::EmHeldObjectSoundRecord(ModelObject* o, int c, int n, ModelObject* w, int p) {
+  ::EmHeldObjectSoundRecord(o, c, n, w, p);
+}
 MountedGun* EmServiceStandIn::MountedGunCreate(int) { return nullptr; }
+// The Em60 object's flight, the held object's throws, the cabin, the kind-20 turret and the lever chain
+// wait for their classes: nothing moves, no cabin moves, no turret is spent or wrecked.
+void EmServiceStandIn::EmHeldObjectLob(ModelObject*, const Vec4*, int, float) {}
+void EmServiceStandIn::EmHeldObjectLaunchStraight(ModelObject*, const Vec4*, int) {}
+// The hanging cabin's own (prog/object/rides/obj_hanging_cabin.cpp).
+ModelObject* EmServiceStandIn::ObjCabinFindMoving() { return ::ObjCabinFindMoving(); }
+float EmServiceStandIn::ObjCabinMotionFrame(ModelObject* c) { return ::ObjCabinMotionFrame(c); }
+void EmServiceStandIn::ObjCabinShake(ModelObject* c) { ::ObjCabinShake(c); }
+void EmServiceStandIn::ObjCabinShakeFall(ModelObject* c) { ::ObjCabinShakeFall(c); }
+void EmServiceStandIn::ObjCabinFallMotion(ModelObject* c) { ::ObjCabinFallMotion(c); }
+void EmServiceStandIn::ObjKind20SetFlag(ModelObject*) {}
+void EmServiceStandIn::ObjKind20ClearFlag(ModelObject*) {}
+bool EmServiceStandIn::ObjKind20IsSpent(ModelObject*) { return false; }
+void EmServiceStandIn::ObjKind20Reload(ModelObject*) {}
+bool EmServiceStandIn::ObjKind20IsWrecked(ModelObject*) { return false; }
+void EmServiceStandIn::EmLeverReleaseChain(ModelObject*) {}
+void EmHeldObjectLob(ModelObject* o, const Vec4* v, int r, float g) { EmServiceStandInGet().EmHeldObjectLob(o, v, r, g); }
+void EmHeldObjectLaunchStraight(ModelObject* o, const Vec4* v, int r) {
+  EmServiceStandInGet().EmHeldObjectLaunchStraight(o, v, r);
+}
+void ObjKind20SetFlag(ModelObject* t) { EmServiceStandInGet().ObjKind20SetFlag(t); }
+void ObjKind20ClearFlag(ModelObject* t) { EmServiceStandInGet().ObjKind20ClearFlag(t); }
+bool ObjKind20IsSpent(ModelObject* t) { return EmServiceStandInGet().ObjKind20IsSpent(t); }
+void ObjKind20Reload(ModelObject* t) { EmServiceStandInGet().ObjKind20Reload(t); }
+bool ObjKind20IsWrecked(ModelObject* t) { return EmServiceStandInGet().ObjKind20IsWrecked(t); }
+void EmLeverReleaseChain(ModelObject* u) { EmServiceStandInGet().EmLeverReleaseChain(u); }
 void EmServiceStandIn::AreaDropItem(const Vec4* p, int i, int c, int k, int v, ModelObject* a, int s) {
   ::AreaDropItem(p, i, c, k, v, a, s);
 }
@@ -114,31 +171,8 @@ int EmServiceStandIn::WepHitArea(const Vec4* point, int kind, float reach, int m
 void PlSetHands(int r, int l) { EmServiceStandInGet().PlSetHands(r, l); }
 void PlHeadVariantSecond(int n) { EmServiceStandInGet().PlHeadVariantSecond(n); }
 
-// Doors, topplers, the held object, units 0x25 and 0x3B, room objects and areas wait for their
-// classes: no door acts, every point is free of topplers, no held object or body part is made, no
-// unit of 0x25 is free, and no ladder, railing or kind-53 object answers.
-int EmServiceStandIn::EmDoorGetState(EnemyBase*) { return EM_DOOR_GONE; }
-void EmServiceStandIn::EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth) {
-  *position = door->position;
-  *yaw = door->rotation.y;
-  *halfWidth = 500.0f;
-}
-void EmServiceStandIn::EmDoorOpenFrom(EnemyBase*, const Vec4*) {}
-void EmServiceStandIn::EmDoorStrike(EnemyBase*) {}
-void EmServiceStandIn::EmDoorBreak(EnemyBase*) {}
-void EmServiceStandIn::EmTopplerPushFrom(EnemyBase*, const Vec4*) {}
-void EmServiceStandIn::EmTopplerNudge(EnemyBase*) {}
-bool EmServiceStandIn::EmPointClearOfTopplers(const Vec4*) { return true; }
-ModelObject* EmServiceStandIn::EmHeldObjectCreate(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, int, int) {
-  return nullptr;
-}
-void EmServiceStandIn::EmHeldObjectAttach(ModelObject*, ModelObject*, int, int) {}
-void EmServiceStandIn::EmHeldObjectShow(ModelObject*, int) {}
-void EmServiceStandIn::EmHeldObjectLaunch(ModelObject*, const Vec4*, int) {}
-void EmServiceStandIn::EmHeldObjectChain(ModelObject*, ModelObject*, float, float, int) {}
-void EmServiceStandIn::EmHeldObjectSetFlags(ModelObject*, uint32_t) {}
-void EmServiceStandIn::EmHeldObjectEffectLoop(ModelObject*, int, int) {}
-void EmServiceStandIn::EmHeldObjectSoundRecord(ModelObject*, int, int, ModelObject*, int) {}
+// Units 0x25 and 0x3B, room objects and areas wait for their classes: no body part is made, no unit
+// of 0x25 is free, and no ladder, railing or kind-53 object answers.
 bool EmServiceStandIn::Em25IsFree(EnemyBase*) { return false; }
 bool EmServiceStandIn::Em25IsIdle(EnemyBase*) { return false; }
 void EmServiceStandIn::Em25Attach(EnemyBase*, EnemyBase*, int) {}
@@ -162,28 +196,6 @@ bool EmServiceStandIn::WepLastShotPoint(Vec4* out) {
   return true;
 }
 
-int EmDoorGetState(EnemyBase* d) { return EmServiceStandInGet().EmDoorGetState(d); }
-void EmDoorGetFrame(EnemyBase* d, Vec4* p, float* y, float* w) { EmServiceStandInGet().EmDoorGetFrame(d, p, y, w); }
-void EmDoorOpenFrom(EnemyBase* d, const Vec4* f) { EmServiceStandInGet().EmDoorOpenFrom(d, f); }
-void EmDoorStrike(EnemyBase* d) { EmServiceStandInGet().EmDoorStrike(d); }
-void EmDoorBreak(EnemyBase* d) { EmServiceStandInGet().EmDoorBreak(d); }
-void EmTopplerPushFrom(EnemyBase* p, const Vec4* f) { EmServiceStandInGet().EmTopplerPushFrom(p, f); }
-void EmTopplerNudge(EnemyBase* p) { EmServiceStandInGet().EmTopplerNudge(p); }
-bool EmPointClearOfTopplers(const Vec4* p) { return EmServiceStandInGet().EmPointClearOfTopplers(p); }
-ModelObject* EmHeldObjectCreate(const EmBlock& m, const EmBlock& c, const Vec4* o, const Vec4* r, int f, int k) {
-  return EmServiceStandInGet().EmHeldObjectCreate(m, c, o, r, f, k);
-}
-void EmHeldObjectAttach(ModelObject* o, ModelObject* h, int j, int f) { EmServiceStandInGet().EmHeldObjectAttach(o, h, j, f); }
-void EmHeldObjectShow(ModelObject* o, int s) { EmServiceStandInGet().EmHeldObjectShow(o, s); }
-void EmHeldObjectLaunch(ModelObject* o, const Vec4* v, int f) { EmServiceStandInGet().EmHeldObjectLaunch(o, v, f); }
-void EmHeldObjectChain(ModelObject* o, ModelObject* a, float l, float s, int w) {
-  EmServiceStandInGet().EmHeldObjectChain(o, a, l, s, w);
-}
-void EmHeldObjectSetFlags(ModelObject* o, uint32_t f) { EmServiceStandInGet().EmHeldObjectSetFlags(o, f); }
-void EmHeldObjectEffectLoop(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectEffectLoop(o, b, n); }
-void EmHeldObjectSoundRecord(ModelObject* o, int c, int n, ModelObject* w, int p) {
-  EmServiceStandInGet().EmHeldObjectSoundRecord(o, c, n, w, p);
-}
 bool Em25IsFree(EnemyBase* u) { return EmServiceStandInGet().Em25IsFree(u); }
 bool Em25IsIdle(EnemyBase* u) { return EmServiceStandInGet().Em25IsIdle(u); }
 void Em25Attach(EnemyBase* u, EnemyBase* h, int j) { EmServiceStandInGet().Em25Attach(u, h, j); }
@@ -201,19 +213,20 @@ ModelObject* ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p
 }
 void ObjBodyPartSetParams(ModelObject* p, int f, int q) { EmServiceStandInGet().ObjBodyPartSetParams(p, f, q); }
 bool WepLastShotPoint(Vec4* o) { return EmServiceStandInGet().WepLastShotPoint(o); }
+// The mash counter and the scatter are the player's and the room objects' own; the guard object's
+// scatter waits for the object enemies.
+void EmServiceStandIn::PlMashReset() { ::PlMashReset(); }
+void EmServiceStandIn::PlMashCount() { ::PlMashCount(); }
+int32_t EmServiceStandIn::PlMashGet() { return ::PlMashGet(); }
+void EmServiceStandIn::ObjScatter(ModelObject* p, const Vec4* v, int m) { ::ObjScatter(p, v, m); }
+void EmServiceStandIn::Em60Scatter(EnemyBase*, const Vec4*, float) {}
+void Em60Scatter(EnemyBase* o, const Vec4* d, float s) { EmServiceStandInGet().Em60Scatter(o, d, s); }
 
 bool PlHasDamageCutItem() { return EmServiceStandInGet().PlHasDamageCutItem(); }
-ModelObject* ObjCreateSwing(const EmBlock& m, const EmBlock& t, ModelObject* o) {
-  return EmServiceStandInGet().ObjCreateSwing(m, t, o);
-}
 void ObjSwingSetMotion(ModelObject* o, ObjSwingChain* c, int j, const Vec4* off, int h) {
   EmServiceStandInGet().ObjSwingSetMotion(o, c, j, off, h);
 }
-ModelObject* ObjTakesDrop(uint8_t k, const Vec4* p, Vec4* r, int* s) { return EmServiceStandInGet().ObjTakesDrop(k, p, r, s); }
 void Em60Attach(ModelObject* o, ModelObject* h, int j) { EmServiceStandInGet().Em60Attach(o, h, j); }
-void EmHeldObjectRemove(ModelObject* o) { EmServiceStandInGet().EmHeldObjectRemove(o); }
-void EmHeldObjectEffect(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectEffect(o, b, n); }
-void EmHeldObjectSetStateEffect(ModelObject* o, int b, int n) { EmServiceStandInGet().EmHeldObjectSetStateEffect(o, b, n); }
 MountedGun* MountedGunCreate(int kind) { return EmServiceStandInGet().MountedGunCreate(kind); }
 bool ItemTakenTest(int g, int r) { return EmServiceStandInGet().ItemTakenTest(g, r); }
 void ItemTakenSet(int g, int r) { EmServiceStandInGet().ItemTakenSet(g, r); }
@@ -267,9 +280,8 @@ struct Paired {
 };
 constexpr Paired kPairings[] = {
     {EM_PAIR_HELD_A, PlRoutineHeldA, false},        {EM_PAIR_HELD_FRONT, PlRoutineHeldFront, false},
-    {EM_PAIR_SEVERED, PlRoutineSevered, false},     {EM_PAIR_BITE, PlRoutineHeldBite, false},
-    {EM_PAIR_PARTNER_HELD, PartnerRoutineHeld, true}, {EM_PAIR_THROW, PlRoutineHeldThrow, false},
-    {EM_PAIR_UNARMED, PlRoutineHeldUnarmed, false}, {EM_PAIR_FATAL, PlRoutineHeldFatal, false},
+    {EM_PAIR_SEVERED, PlRoutineSevered, false},     {EM_PAIR_PARTNER_HELD, PartnerRoutineHeld, true},
+    {EM_PAIR_THROW, PlRoutineHeldThrow, false},     {EM_PAIR_FATAL, PlRoutineHeldFatal, false},
     {EM_PAIR_CARRY, PartnerRoutineCarried, true},
 };
 const Paired* PairedVictim(uint8_t sub) {
@@ -293,25 +305,6 @@ void StartMotion(EmCommon* u, const EmMotionSlot& m, uint32_t blend) {
 }
 }  // namespace
 
-// The hit intake until the reactions are built: the damage of the family's rule, then the hit handlers
-// of kinds 23 and 42 and of kinds 46 and 47; any other kind that leaves no hit points starts the death.
-void EmCommonTakeHit(EmCommon* u) {
-  EmHitRecord& hit = u->hitRecord;
-  if (!(hit.state & EM_HIT_PENDING)) return;
-  const int damage = EmCommonTakeDamage(u);
-  EmHitSetTimer(&hit, 0, EM_HIT_POST_TIMER);
-  if (u->hp <= 0 || (u->aiFlags & EM_AI_INACTIVE)) return;
-  EmApplyDamageEx(u, damage, 0, 0);
-  u->staggerReserve = static_cast<int16_t>(u->staggerReserve > damage ? u->staggerReserve - damage : 0);
-  u->recentHitTimer = 300;
-  switch (hit.kind) {
-    case 23: case 42: EmCommonDecideDamage(u); return;
-    case 46: case 47: EmCommonDecideDie(u); return;
-    default: break;
-  }
-  if (u->hp <= 0) Routine(u, EM_ROUTINE_DYING, 0);
-}
-
 // The family's idle and walk choosers, else motion word 0 or 1 of the variant.
 void EmStartStandMotion(EmCommon* u, uint32_t blend) {
   if (!EmCommonSetIdleMotion(u, blend)) StartMotion(u, u->motions[0], blend);
@@ -320,6 +313,8 @@ void EmStartWalkMotion(EmCommon* u, uint32_t blend) {
   if (!EmCommonSetWalkMotion(u, blend)) StartMotion(u, u->motions[1], blend);
 }
 
+int EmTryCoverPoint(EmCommon*) { return 0; }
+int EmTryLookoutStart(EmCommon*, int) { return 0; }
 void EmMoveStandStill(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
   if (u->hp <= 0) {
@@ -340,7 +335,14 @@ void EmMoveStandStill(EnemyBase* base) {
     EmCommonCheckAlert(u, 0);
     return;
   }
-  if (sub == EM_MOVE_TURN) u->rotation.y = MathWrapAngle(u->rotation.y + std::clamp(u->yawToTarget[0], -kLeastTurn, kLeastTurn));
+  const bool reach = sub == EM_MOVE_REACH || sub == EM_MOVE_CHARGE;
+  if (sub == EM_MOVE_TURN || reach)
+    u->rotation.y = MathWrapAngle(u->rotation.y + std::clamp(u->yawToTarget[0], -kLeastTurn, kLeastTurn));
+  if (reach) {
+    // The reach and the charge step on toward the move target.
+    const Vec4 step{0.0f, 0.0f, kLeastWalk, 0.0f};
+    ModelMoveLocal(u, &step);
+  }
   if (sub == EM_MOVE_HUNT || sub == EM_MOVE_CLOSE_IN) {
     u->rotation.y = MathWrapAngle(u->rotation.y + std::clamp(u->yawToTarget[0], -kLeastTurn, kLeastTurn));
     const Vec4 step{0.0f, 0.0f, sub == EM_MOVE_CLOSE_IN ? kLeastRun : kLeastWalk, 0.0f};
@@ -351,6 +353,7 @@ void EmMoveStandStill(EnemyBase* base) {
   }
   const Paired* pairing = PairedVictim(sub);
   if (u->routine[2] == 0) {
+    EmStartStandMotion(u, 10);  // stands in place (a walk playing on would carry it off)
     u->stateTimer = kLeastStateFrames;
     u->routine[2] = 1;
     if (pairing) Catch(u, *pairing);
@@ -368,39 +371,9 @@ void EmMoveStandStill(EnemyBase* base) {
   if (--u->stateTimer <= 0) EmCommonDecideIdle(u);
 }
 
-void EmDamageReturn(EnemyBase* base) {
-  auto* u = static_cast<EmCommon*>(base);
-  const uint8_t sub = u->routine[1];
-  if (sub == 0 || sub == 1 || sub == 13) EmCommonFinisherPrompt(u);
-  if (sub == 0) EmCommonKneePrompt(u);
-  Routine(u, u->hp > 0 ? EM_ROUTINE_NORMAL : EM_ROUTINE_DYING, 0);
-}
-
-void EmDieCorpse(EnemyBase* base) {
-  auto* u = static_cast<EmCommon*>(base);
-  u->aiFlags |= EM_AI_LYING | EM_AI_DAMAGE_POSE;
-  if (u->routine[2] == 0) {
-    if (!u->deadFlag) {
-      u->deadFlag = 1;
-      EmRecordKill(u);
-      EmCountKill();
-    }
-    EmDropItem(u);
-    EmFlagClear(u, EM_STATE_AWAKE);
-    u->routine[2] = 1;
-  }
-  MotUpdate(u);
-}
-
-// The held object's records and throw, the ready queries and the rounds wait for their owners.
-void EmHeldObjectSetHitSound(ModelObject*, int, int, int) {}
-void EmHeldObjectSetSoundA(ModelObject*, int, int, int) {}
-void EmHeldObjectSetSoundB(ModelObject*, int, int, int) {}
-void EmHeldObjectSetSoundC(ModelObject*, int, int, int, int) {}
-void EmHeldObjectSetHitEffect(ModelObject*, int, int) {}
-void EmHeldObjectSetEffectB(ModelObject*, int, int) {}
-void EmHeldObjectSetEffectC(ModelObject*, int, int) {}
-void EmHeldObjectThrow(ModelObject*, ModelObject*, const Vec4*, float) {}
+// The ready queries and the rounds wait for their owners.
 bool EmHeadPropReady(ModelObject*) { return true; }
 bool EmMountReady(EnemyBase*) { return true; }
 bool PlWeaponRoundsLoaded() { return true; }
+int EmCommonIsAlert(EnemyBase*) { return 0; }
+void EmCommonSetScriptMotion(EnemyBase*, const uint8_t*, uint32_t, int, int, int) {}

@@ -1,7 +1,8 @@
 // Enemy framework services of parts not built yet, with least bodies in pending.cpp: the common
 // family's routines of later issues (the hit intake, the stand and walk motions and the routines of
-// the move, damage and death tables), the held object's records and throw, the ready queries of the
-// head prop and the mount, the attachment records and the object enemies the player meets.
+// the move, damage and death tables), the ready queries of the head prop and the mount and the
+// attachment records. Declared here too, defined by the object enemies (prog/objem): the held
+// object's records and throw, and the object enemies the player meets.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,11 @@ class ModelObject;
 // attached to the player), or null.
 EnemyBase* EmAttachedUnit(const EnemyBase* unit);
 
-// The object enemies the player meets (their classes are not built): the vault panel (id 0x56) a
-// segment reaches and lets the unit through, with its point, normal, width, side kind and record bits;
-// the panel's own action as an event task (its argument the panel's pool ticket); the toppling prop's
-// (id 0x55) zone test for a side, and its toppled mark.
+// The object enemies the player meets (defined by the object enemies, prog/objem): the vault panel
+// (id 0x56) a segment reaches and lets the unit through, with its point, normal, width, side kind and
+// record bits; the panel's vault as an event task (its argument the panel's pool ticket); whether a
+// panel is broken, and broken away from a point; the toppler's (id 0x55) zone limit on a side (true
+// when it was put back on the zone's edge), and whether it has fallen or broken.
 struct EmVaultPanelInfo {
   Vec4 point{};
   Vec4 normal{};
@@ -29,46 +31,60 @@ struct EmVaultPanelInfo {
 };
 EnemyBase* EmVaultPanelAhead(const EnemyBase* unit, const Vec4* from, const Vec4* to, EmVaultPanelInfo* out);
 void EmVaultPanelActionTask(uint32_t ticket);
-// Whether a vault panel is broken; a panel broken away from a point (a carrying enemy), defined by the
-// object enemies (prog/object).
 bool EmVaultPanelBroken(const EnemyBase* panel);
 void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* from);
-bool EmTopplerInZone(const EnemyBase* prop, int side);
+bool EmTopplerInZone(EnemyBase* prop, int side);
 bool EmTopplerToppled(const EnemyBase* prop);
+// The two supply scores the armed ally compares to choose what it throws: from the player's counts of
+// items 4, 24, 32 and 114, and of items 5, 6 and 18 to 22. Least: the sums of the counts.
+int DropScoreFirst();
+int DropScoreSecond();
+// The lake creature's (id 0x2F) body test: nonzero with the contact when the point touches its body
+// capsules within the radius. Least: no body is touched.
+int EmCreatureBodyTest(EnemyBase* creature, const Vec4* point, float radius, Vec4* out);
+// Every character the pool releases is told to the object enemies (its held objects are removed with
+// it and leave the live list in their own step: the pool's passes keep the next unit across a release).
+class BaseObject;
+void ObjEnemyUnitReleased(const BaseObject* unit);
 
-// The hit intake at the top of every Move but the set-up's. Least: a pending hit costs the damage of
-// the family's rule; kinds 23, 42, 46 and 47 go to their hit handlers; at 0 hit points the death.
-void EmCommonTakeHit(EmCommon* unit);
 // The stand and walk motions (looping). Least: the family's idle and walk choosers, else motion word 0
 // (stand) or 1 (walk) of the variant.
 void EmStartStandMotion(EmCommon* unit, uint32_t blend);
 void EmStartWalkMotion(EmCommon* unit, uint32_t blend);
 
-// The least routines of the move, damage and death tables: a move sub-state stands (its motion runs;
-// at 0 hit points the death routine follows), a waiting one runs the alert test, a walking one (16,
-// 17) walks toward the move target trying the attacks, any other ends after 30 frames in the idle
-// chooser (the turn, 21, turning toward the move target meanwhile; the reach and the charge, 51 and
-// 57, mark their last frame as the grab frame; a hold hands its victim the routine that pairs with it
-// and moves with it, the carry, 58, keeping her), and the merchant offers its prompt; a damage
-// sub-state offers the finishing prompts (0, 1 and 13) and returns to move sub-state 0 or dies; a
-// death sub-state records the kill, counts it and drops the item once, then lies as a corpse.
-void EmMoveStandStill(EnemyBase* unit);
-void EmDamageReturn(EnemyBase* unit);
-void EmDieCorpse(EnemyBase* unit);
+// The cover and lookout markers of the waiting states: 1 when one switched the unit (to 23, 24 or 26).
+// Least: none found.
+int EmTryCoverPoint(EmCommon* unit);
+int EmTryLookoutStart(EmCommon* unit, int argument);
 
-// The held object's sound and effect records it plays at its own events (the object enemies'
-// EmHeldObject) and its throw (no target: straight on). Least: kept nowhere; the throw does nothing.
+// The least routine of the move sub-states not built yet: it stands (its motion runs; at 0 hit points
+// the death routine follows), a waiting one runs the alert test, a walking one (16, 17) walks toward
+// the move target trying the attacks, any other ends after 30 frames in the idle chooser (the turn,
+// 21, turning toward the move target meanwhile; the reach and the charge, 51 and 57, mark their last
+// frame as the grab frame; a hold hands its victim the routine that pairs with it and moves with it,
+// the carry, 58, keeping her), and the merchant offers its prompt.
+void EmMoveStandStill(EnemyBase* unit);
+
+// The held object's sound and effect records (category, index, sub-bank; bank, number; 255 none):
+// shot, tumbling to the floor, a missile meeting the background, its flight (repeated every
+// `interval` frames), and its throw as a tumble (shape 0 to 3, a velocity or null, the gravity).
+// Defined by the object enemies (prog/objem/held).
 void EmHeldObjectSetHitSound(ModelObject* object, int category, int sound, int subBank);
-void EmHeldObjectSetSoundA(ModelObject* object, int category, int sound, int subBank);
-void EmHeldObjectSetSoundB(ModelObject* object, int category, int sound, int subBank);
-void EmHeldObjectSetSoundC(ModelObject* object, int category, int sound, int subBank, int parameter);
+void EmHeldObjectSetTumbleSound(ModelObject* object, int category, int sound, int subBank);
+void EmHeldObjectSetLandSound(ModelObject* object, int category, int sound, int subBank);
+void EmHeldObjectSetFlightSound(ModelObject* object, int category, int sound, int subBank, int interval);
 void EmHeldObjectSetHitEffect(ModelObject* object, int bank, int number);
-void EmHeldObjectSetEffectB(ModelObject* object, int bank, int number);
-void EmHeldObjectSetEffectC(ModelObject* object, int bank, int number);
-void EmHeldObjectThrow(ModelObject* object, ModelObject* target, const Vec4* path, float speed);
+void EmHeldObjectSetTumbleEffect(ModelObject* object, int bank, int number);
+void EmHeldObjectSetSplashEffect(ModelObject* object, int bank, int number);
+void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, float gravity);
 
 // The head prop's ready flag (room objects) and the mount's ready query (unit 0x25). Least: ready.
 bool EmHeadPropReady(ModelObject* prop);
 bool EmMountReady(EnemyBase* mount);
 // Whether the equipped weapon has rounds loaded (items). Least: yes.
 bool PlWeaponRoundsLoaded();
+
+// Room scripts' queries and commands of a common-family character: whether it is alert (1) and a
+// script motion from a room data block with three parameters. Least: not alert; the motion ignored.
+int EmCommonIsAlert(EnemyBase* unit);
+void EmCommonSetScriptMotion(EnemyBase* unit, const uint8_t* motion, uint32_t length, int a, int b, int c);

@@ -49,14 +49,91 @@ void RecordBank(const char* name, EnemyBase* unit, int bank) { Record(name, unit
 
 }  // namespace
 
-EnemyBase* EmDoorCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant, int instance) {
-  return Make("EmDoorCreate", OBJEM_DOOR, d, p, r, variant, instance, true);
+// ---- The hit-taking props and the held object ------------------------------------------------------
+
+EnemyBase* EmAnimPropCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int kind) {
+  EnemyBase* prop = Make("EmAnimPropCreate", OBJEM_ANIM_PROP, d, p, r, kind, -1);
+  if (prop) prop->hp = prop->hpMax = OBJEM_ANIM_PROP_HP;
+  return prop;
 }
+
+void EmAnimPropAttach(EnemyBase* prop, ModelObject* unit, int joint, int keep) {
+  ObjPendingCall& c = Record("EmAnimPropAttach", prop);
+  c.variant = joint, c.instance = keep;
+  if (!prop || !unit) return;
+  const ModelPart* part = ModelGetJoint(unit, joint);
+  const Mtx44& m = part ? part->world : unit->world;
+  prop->position = Vec4{m.at(3, 0), m.at(3, 1), m.at(3, 2), 1.0f};
+  prop->CalcMatrix();
+}
+
+int EmAnimPropGetHitKind(EnemyBase* prop) {
+  return prop && (prop->hitRecord.state & EM_HIT_PENDING) ? prop->hitRecord.kind : 0;
+}
+
+void EmAnimPropClearEvent(EnemyBase* prop) {
+  if (prop) EmHitClear(&prop->hitRecord);
+}
+
+void EmAnimPropSetDisabled(EnemyBase* prop, int disabled) {
+  Record("EmAnimPropSetDisabled", prop).variant = disabled;
+  for (HitShape* s = prop ? &prop->hitShape : nullptr; s; s = s->next)
+    s->kind = static_cast<uint16_t>(disabled ? s->kind & ~HIT_SHAPE_ACTIVE : s->kind | HIT_SHAPE_ACTIVE);
+}
+
+// ---- The player's, partner's and owners' bytes ----------------------------------------------------
+
+namespace {
+int g_specialState = 0;
+int g_partnerSubStep = 0;
+struct CarryRecord {
+  const ModelObject* unit;
+  uint32_t serial;
+  Vec4 delta;
+};
+std::vector<CarryRecord>& Carries() {
+  static auto* records = new std::vector<CarryRecord>();
+  return *records;
+}
+}  // namespace
+
+int PlSpecialState() { return g_specialState; }
+void PlSetSpecialState(int state) { g_specialState = state; }
+int PlNotCarried() { return 0; }
+int EmCarriedByScript(const ModelObject*) { return 0; }
+void EmCarrySet(ModelObject* unit, const Vec4* delta) {
+  if (!unit) return;
+  auto& all = Carries();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].unit == unit) {
+      all.erase(all.begin() + static_cast<long>(i));
+      break;
+    }
+  if (delta) all.push_back({unit, unit->slotSerial, *delta});
+}
+bool EmCarryGet(const ModelObject* unit, Vec4* delta) {
+  for (const CarryRecord& r : Carries())
+    if (r.unit == unit && r.serial == unit->slotSerial) {
+      if (delta) *delta = r.delta;
+      return true;
+    }
+  return false;
+}
+int PartnerSubStep() { return g_partnerSubStep; }
+void PartnerSetSubStep(int value) { g_partnerSubStep = value; }
+int PartnerCostume() { return 0; }
+
+EmLimbOwner* EmLimbOwnerOf(const EnemyBase* owner) {
+  static auto* records = new std::vector<std::pair<uint32_t, EmLimbOwner>>(1024);
+  uint32_t index = 0;
+  if (!owner || !g_EnemyPool.Holds(owner, &index) || index >= records->size()) return nullptr;
+  auto& r = (*records)[index];
+  if (r.first != owner->slotSerial) r = {owner->slotSerial, EmLimbOwner{}};
+  return &r.second;
+}
+
 EnemyBase* EmItemBoxCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant, int instance) {
   return Make("EmItemBoxCreate", OBJEM_ITEM_BOX, d, p, r, variant, instance);
-}
-EnemyBase* EmTopplerCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant, int instance) {
-  return Make("EmTopplerCreate", OBJEM_TOPPLER, d, p, r, variant, instance);
 }
 EnemyBase* EmExplosiveCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant, int instance) {
   return Make("EmExplosiveCreate", OBJEM_EXPLOSIVE, d, p, r, variant, instance);
@@ -81,40 +158,22 @@ EnemyBase* EmLeverCreate(const PlacementData& d, const Vec4* p, const Vec4* r, i
 EnemyBase* Em61Create(const PlacementData& d, const Vec4* p, const Vec4* r, int instance) {
   return Make("Em61Create", OBJEM_61, d, p, r, -1, instance);
 }
-EnemyBase* EmVaultPanelCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int panel, int instance,
-                              const uint8_t*, uint32_t) {
-  return Make("EmVaultPanelCreate", OBJEM_VAULT_PANEL, d, p, r, panel, instance);
-}
 
 void EmItemBoxSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmItemBoxSetEffectBank", u, bank); }
-void EmDoorSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmDoorSetEffectBank", u, bank); }
-void EmTopplerSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmTopplerSetEffectBank", u, bank); }
 void EmExplosiveSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmExplosiveSetEffectBank", u, bank); }
 void EmGateSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmGateSetEffectBank", u, bank); }
 void EmBreakPropSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmBreakPropSetEffectBank", u, bank); }
 void Em61SetEffectBank(EnemyBase* u, int bank) { RecordBank("Em61SetEffectBank", u, bank); }
-void EmVaultPanelSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmVaultPanelSetEffectBank", u, bank); }
 void Em57SetEffect(EnemyBase* u, int bank) { RecordBank("Em57SetEffect", u, bank); }
 
 void EmItemBoxSetModel(EnemyBase* box, const PlacementData& d, const char* drawingModel) {
   ObjPendingCall& c = Record("EmItemBoxSetModel", box);
   c.model = d.model, c.texture = d.texture, c.text = drawingModel ? drawingModel : "";
 }
-void EmDoorSetBar(EnemyBase* door, const PlacementData& bar) {
-  ObjPendingCall& c = Record("EmDoorSetBar", door);
-  c.model = bar.model, c.texture = bar.texture;
-}
-void EmDoorInitParts(EnemyBase* door) { Record("EmDoorInitParts", door); }
 void Em61SetMotion(EnemyBase* u, const uint8_t* motion, uint32_t) { Record("Em61SetMotion", u).model = motion; }
 
-uint16_t EmVaultPanelGetRecord(EnemyBase* panel) {
-  Record("EmVaultPanelGetRecord", panel);
-  return 0;
-}
 
-void EmVaultPanelDestroy(EnemyBase* panel) { Record("EmVaultPanelDestroy", panel); }
-void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* point) {
-  ObjPendingCall& c = Record("EmVaultPanelBreakFrom", panel);
-  if (point) c.position = *point;
-}
 
+// The lake boat's objects (svc_object.h): the thrown harpoon and the bumped props do not move yet.
+void ObjHeldThrow(ModelObject*, const Vec4*) {}
+void ObjBumpReact(ModelObject*) {}

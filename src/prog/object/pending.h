@@ -40,6 +40,9 @@ enum : uint8_t {
 };
 
 // ---- Object enemies ----------------------------------------------------------------------------
+// The door, the toppler and the vault panel (their creators, effect banks, the door's boards and part
+// shapes, the panel's record word, destroy and break) are defined by the object enemies (prog/objem);
+// the others keep their least bodies here.
 
 EnemyBase* EmDoorCreate(const PlacementData& data, const Vec4* position, const Vec4* rotation, int variant, int instance);
 EnemyBase* EmItemBoxCreate(const PlacementData& data, const Vec4* position, const Vec4* rotation, int variant,
@@ -68,10 +71,10 @@ void Em61SetEffectBank(EnemyBase* unit, int bank);
 void EmVaultPanelSetEffectBank(EnemyBase* unit, int bank);
 void Em57SetEffect(EnemyBase* unit, int bank);
 
-// A box's second model (types 46 and 47), a door's bar (type 9), a door's part boxes, object 0x61's
+// A box's second model (types 46 and 47), a door's boards (type 9), a door's part boxes, object 0x61's
 // motion.
 void EmItemBoxSetModel(EnemyBase* box, const PlacementData& data, const char* drawingModel);
-void EmDoorSetBar(EnemyBase* door, const PlacementData& bar);
+void EmDoorAddBoards(EnemyBase* door, const PlacementData& boards);
 void EmDoorInitParts(EnemyBase* door);
 void Em61SetMotion(EnemyBase* unit, const uint8_t* motion, uint32_t length);
 // A vault panel: its persistent word (0 none), broken at once (its persistent word marked), broken
@@ -79,6 +82,57 @@ void Em61SetMotion(EnemyBase* unit, const uint8_t* motion, uint32_t length);
 uint16_t EmVaultPanelGetRecord(EnemyBase* panel);
 void EmVaultPanelDestroy(EnemyBase* panel);
 void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* point);
+// What room scripts command of a door and of a vault panel: held open toward a side, closed (each
+// frame until shut), given back to its own rest; vaulting forbidden or allowed from either side.
+void EmDoorSetOpen(EnemyBase* door, int side);
+void EmDoorClose(EnemyBase* door);
+void EmDoorRelease(EnemyBase* door);
+void EmVaultPanelAllow(EnemyBase* panel, int front, int back);
+
+// ---- The hit-taking props and the held object (id 0x5D, 0x52) ------------------------------------------
+
+enum : uint8_t { OBJEM_ANIM_PROP = 0x5D, OBJEM_HELD_OBJECT = 0x52 };
+enum : int16_t { OBJEM_ANIM_PROP_HP = 1000 };
+// The companion that takes hits for a room object: a prop unit with 1,000 hit points at the place.
+// Least: a unit of the pool with the model data bound (null when either fails).
+EnemyBase* EmAnimPropCreate(const PlacementData& data, const Vec4* position, const Vec4* rotation, int kind);
+// The prop follows joint n of the unit (keep: its orientation is kept). Least: placed there now.
+void EmAnimPropAttach(EnemyBase* prop, ModelObject* unit, int joint, int keepOrientation);
+// The damage kind of this frame's hit (0 none), and the event cleared. Least: the pending hit of its
+// record, and the record cleared.
+int EmAnimPropGetHitKind(EnemyBase* prop);
+void EmAnimPropClearEvent(EnemyBase* prop);
+// The disabled bit: a disabled prop takes no hits. Least: its shapes switched off and on.
+void EmAnimPropSetDisabled(EnemyBase* prop, int disabled);
+// A held object enemy placed again at its holder's joint (anything else is ignored); defined by the
+// object enemies (prog/objem/held).
+void EmHeldObjectFollowHolder(ModelObject* object);
+
+// ---- What the room objects read of the player, the partner and their owners -------------------------
+
+// The player's special-state byte (0 none; 10 held by an enemy's limb). Least: kept here.
+int PlSpecialState();
+void PlSetSpecialState(int state);
+// The player's not-carried byte: the moving platforms leave him alone. Least: 0.
+int PlNotCarried();
+// A unit's carried-by-script byte, and its carry record (the carried bit and the frame's delta; null
+// clears it). Least: 0, and the record kept by the unit's slot serial.
+int EmCarriedByScript(const ModelObject* unit);
+void EmCarrySet(ModelObject* unit, const Vec4* delta);
+bool EmCarryGet(const ModelObject* unit, Vec4* delta);
+// The partner's sub-step byte, and her costume. Least: kept here, costume 0.
+int PartnerSubStep();
+void PartnerSetSubStep(int value);
+int PartnerCostume();
+
+// The bytes of the limbs' owner (enemy type 0x3F) that the limbs read and write, with its effect bank
+// and group and its model package. Least: a record per character slot, zero until the owner fills it.
+struct EmLimbOwner {
+  uint8_t seizeReady = 0, seized = 0, phase = 0, hitReaction = 0;
+  uint8_t effectBank = 0, effectGroup = 0;
+  uint8_t soundBank = 0;
+};
+EmLimbOwner* EmLimbOwnerOf(const EnemyBase* owner);
 
 // ---- Player and partner --------------------------------------------------------------------------
 

@@ -1,16 +1,7 @@
-// What the player calls of the partner classes, which are not built yet. The least bodies
-// (pending.cpp) let the player act without a partner class: the partner operations change only the
-// routine bytes and the fields the interface itself declares. The thrown objects' launch, which the
-// weapon objects own, has its least body there too (prog/player/weapon/held_weapon.h declares it).
+// What the player calls of subsystems that are not built yet, with least bodies in pending.cpp.
 #pragma once
 
 #include <cstdint>
-
-// ---- The partner classes -------------------------------------------------------------------------
-
-class PartnerBase;
-void PartnerSetMode(PartnerBase* partner, int mode);
-void PartnerSense(PartnerBase* partner);
 
 // What the room objects' event models call of the player and partner (declared for them in
 // prog/object/common/obj_calls.h): the part set-ups of the player's and partner's models by the event

@@ -30,3 +30,6 @@ const uint8_t* RoomHitMeshTable(uint32_t* length) {
 // (prog/menu/menu_services.h, which this library cannot include).
 #include <cstdint>
 bool SceneryPairUnset(int visitValue, int) { return visitValue == 1; }
+
+// The partner's ladder areas (prog/scenario/pending.h): no area kind carries one yet.
+bool AreaLadderAt(const Vec4*, float*, int*) { return false; }

@@ -49,7 +49,9 @@ void SceUnitRelease(ModelObject* unit);
 ModelObject* ScePlaceCharacter(const uint8_t entry[32]);
 // The random drop table of the enemy framework (drop group, mode flag); false when nothing is picked.
 bool SceRandomDrop(int group, int mode, int* item, int* count);
-// A character module's event use given back when its event file is unloaded.
+// A character module's event use taken when its event file is loaded (its effect data registered),
+// and given back when it is unloaded (defined by the object enemies).
+void SceModuleEventRegister(int moduleType);
 void SceModuleEventRelease(int moduleType);
 // The state byte of an item's breakable prop (3 hit, 1 released its content).
 int SceBreakPropState(const ModelObject* prop);
@@ -71,3 +73,12 @@ void EvtModelTableClear();
 // stopped. Least bodies: nothing plays; the stream number stands for its channel.
 int EvtBgmStart(int stream, int type);
 void EvtBgmStop(int channel);
+
+// Every weapon module registered with the module registry (defined with the weapons, prog/weapon): the
+// weapon load calls it before it asks for a module.
+void WeaponModulesRegister();
+
+// The ladder a trigger area marks at a point, as the partner's action check reads it: its height
+// change (positive up) and its rung count. Least body: no area marks one.
+struct Vec4;
+bool AreaLadderAt(const Vec4* point, float* heightChange, int* rungs);

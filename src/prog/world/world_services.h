@@ -21,7 +21,7 @@ float PlAimValue();
 // The weapon in use: 16 (the knife) in the knife state or while the knife button holds, else the
 // equipped weapon id.
 uint32_t PlEffectiveWeapon();
-// The partner's state bits (0x20000000: the partner is carried); least body 0.
+// The partner's state bits (0x20000000: she follows free); defined in prog/player.
 uint32_t PartnerGetStateBits();
 // The player's and the partner's operations that trigger areas and room scripts call.
 // The player's traversal move to a point with a yaw and a jump kind.
@@ -49,7 +49,8 @@ void PartnerDamage(int kind, int damage, int heavy, int stagger, float direction
 // ---- Character pool ----------------------------------------------------------------------------
 // Whether a live character of the pool has state bit 0 (the alert set); defined by the pool.
 bool EmPoolAnyStateBit0();
-// The stored facing direction of a door character (id 0x51); least body false (its forward axis).
+// The stored facing direction of a door character (id 0x51): its closed yaw's forward axis, false for a
+// unit that is no door (defined by the object enemies).
 bool EmDoorDirection(const ModelObject* door, Vec4* out);
 // True with the character's explicit chain-movement vector while bit 0 of its chain-override byte is
 // set (its swinging chains follow that vector, not the model's movement); least body false.
@@ -137,7 +138,8 @@ bool PlPromptAllowed();
 int PlHealthClass();
 // The camera's crouched-look view; least body nothing.
 void CamCrouchViewStart();
-// The partner's follow state (1 or 2, plus 0x8 event, 0x10 hiding, 0x20 special); least body 0.
+// The partner's follow state (1 or 2, plus 0x8 lifted, 0x10 waiting at a place, 0x20 special);
+// defined in prog/player.
 uint32_t PartnerGetFollowState();
 // The trigger areas: an area id's triggered bit, and its switch.
 void AreaMarkTriggered(int id);
@@ -162,3 +164,29 @@ struct PlHeldWeapon {
   int32_t limit[2] = {};
 };
 bool PlHeldWeaponGet(PlHeldWeapon* out);
+
+// ---- The player as the sub-screens' visits and communicator calls use it (prog/player/iface/
+// pl_subscreen.cpp) ------------------------------------------------------------------------------------
+// Whether the player's routine bytes allow a pause menu now (true without a player).
+bool PlMenuAllowed();
+// Whether the player's main routine is 0 (true without a player).
+bool PlRoutineIdle();
+// The held weapon replaced by weapon number and variant: unloaded, set and created again.
+void PlWeaponReplace(uint8_t number, uint8_t variant);
+// The main weapon object's per-frame move run `frames` times (nothing without one).
+void PlWeaponSettle(int frames);
+// The held weapon's set-up of its owner again, for the weapon numbers whose weapon keeps the player
+// (13, 19, 22, 23, 25, 28, 31 and 32; never in scenario kind 1).
+void PlWeaponOwnerRefresh();
+// The costume chosen again and the body reloaded.
+void PlCostumeReload();
+// The communicator call's hold of the player: script mode, running while the world is paused and the
+// call's player flag (begin), and back (end); the communicator motion (slot 120 of the player's
+// package, played once) and the player's current whole motion frame (0 without a motion).
+void PlCommBegin();
+void PlCommEnd();
+void PlCommMotionStart();
+int PlMotionFrameGet();
+void PlRightHandSet(int pose);
+// The player moved to a position with a yaw (nothing without a player).
+void PlPlacementSet(const float position[4], float yaw);

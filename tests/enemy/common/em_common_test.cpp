@@ -189,7 +189,7 @@ TEST_F(EmCommonTest, TheShadowFadesOutInThirtyTwoFramesAndBackIn) {
 TEST_F(EmCommonTest, AFuseOfAThousandBeepsWithoutCountingAndAnEmptyFuseBlows) {
   EmCommon* u = SetUpCommon(0x10);
   u->position = u->prevPosition = Vec4{300, 0, 400, 1};
-  EnemyBase* held = enemy_test::Plain(0x52);
+  auto* held = static_cast<EnemyBase*>(g_EnemyPool.Create(0x52));  // the held object's own class
   u->heldObject.Set(held);
   u->heldKind = 9;
   u->fuseTimer = 1000;
@@ -204,6 +204,7 @@ TEST_F(EmCommonTest, AFuseOfAThousandBeepsWithoutCountingAndAnEmptyFuseBlows) {
   EXPECT_EQ(u->routine[1], 5);
   EXPECT_EQ(u->heldKind, 0);
   EXPECT_FALSE(u->heldObject.Held());
+  held->Move();  // the removed object goes in its vanishing state
   EXPECT_FALSE(UnitIsLive(held));
   ASSERT_EQ(services.shots.size(), 1u);
   const enemy_test::ShotRecord& s = services.shots[0];

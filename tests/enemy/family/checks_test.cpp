@@ -39,6 +39,7 @@ TEST_F(ChecksTest, NoMarkersAndNoRoutesGiveNoRoamTarget) {
 
 TEST_F(ChecksTest, TheSeizingBoxAtItsEdgesAndTheCountdown) {
   EmCommon* u = Enemy();
+  u->grabCooldown = 0;  // the move start draws it: the shared generator's state is no part of this test
   enemy_test::ScriptedPlayer* p = PlayerAt({0, 0, 500, 1});
   struct Case {
     Vec4 at;

@@ -66,8 +66,8 @@ class FamilyServices : public enemy_test::RecordingServices {
     *position = door->position, *yaw = door->rotation.y, *halfWidth = 500.0f;
   }
   void EmDoorOpenFrom(EnemyBase* door, const Vec4*) override { doorsOpened.push_back(door); }
-  void EmDoorStrike(EnemyBase* door) override { doorsStruck.push_back(door); }
-  void EmDoorBreak(EnemyBase* door) override { doorsBroken.push_back(door); }
+  void EmDoorStrike(EnemyBase* door, const Vec4*) override { doorsStruck.push_back(door); }
+  void EmDoorBreak(EnemyBase* door, const Vec4*) override { doorsBroken.push_back(door); }
   void EmTopplerPushFrom(EnemyBase* prop, const Vec4*) override { pushed.push_back(prop); }
   ModelObject* EmHeldObjectCreate(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, int, int kind) override {
     created.push_back(kind);

@@ -67,7 +67,8 @@ TEST_F(ScriptTest, SetGoalHeightsAndWhileCarrying) {
 
 TEST_F(ScriptTest, DieQuietlyIsSilentAndDone) {
   EmCommon* u = Enemy();
-  EnemyBase* object = enemy_test::Plain(0x30);
+  auto* object = static_cast<EnemyBase*>(g_EnemyPool.Create(0x52));  // the held object's own class
+  object->hp = 100;
   u->heldObject.Set(object);
   u->heldKind = 5;
   u->flags |= EM_FLAG_DRAWN;

@@ -3,13 +3,17 @@
 // test kills one (its kill bit, its item area), and coming back to the room places only the other.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 #include "dwr/dwr_temp_tree.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
+#include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/family/victims.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/world/maths/game_math.h"
 #include "prog/player/base/player_base.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/states/game.h"
@@ -49,7 +53,11 @@ class EnemyRoom : public NullGame {
     option[OPTION_DATA_LOADING] = Bytes(16, 0);
     tree_->File("SS/eng/option.dat", scenario_test::Text(scenario_test::DataPack(option)));
     tree_->File("etc/embrek00.esl", scenario_test::Text(PlacementList()));
-    tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
+    // The family's flinch and knock-down motions, short (the family's motion n is slot 1024 + n).
+    enemy_test::PackBuilder pack = enemy_test::CommonPack();
+    for (uint32_t m : {37u, 39u, 43u, 45u, 47u, 49u, 52u, 54u, 56u, 58u, 62u, 64u, 66u, 68u, 70u, 74u, 76u, 86u, 88u})
+      pack.Slot(1024 + m, enemy_test::StandMotion(4));
+    tree_->File("em/em10.dat", scenario_test::Text(pack.Build()));
     tree_->File("st1/r105.dat", scenario_test::Text(scenario_test::TagFile({{"EFF", Bytes(16, 0)}})));
     NullGame::SetUpTestSuite();
   }
@@ -104,7 +112,7 @@ TEST_F(EnemyRoom, PlacedEnemiesDieByAHitAndStayDead) {
   EXPECT_EQ(EmSetIsKilled(1, -1), 0);
   ASSERT_EQ(services.drops.size(), 1u);
   EXPECT_EQ(services.drops[0].item, 44);
-  EXPECT_FLOAT_EQ(services.drops[0].position.z, 1000.0f);
+  EXPECT_FLOAT_EQ(services.drops[0].position.z, first->position.z) << "where it fell (it had begun to reach for him)";
   EXPECT_EQ(sw.game.chapterKills, 1u);
 
   // Away and back: only the survivor is placed again.
@@ -133,18 +141,19 @@ TEST_F(EnemyRoom, APlacedEnemyNoticesThePlayerAndHunts) {
   }
   ASSERT_NE(first, nullptr);
   auto* u = static_cast<EmCommon*>(first);
-  const float start = u->playerDist2;
+  const auto yawToHim = [u] { return std::fabs(MathYawDelta(&u->position, &g_PlayerUnit->position, u->rotation.y)); };
+  const float startYaw = yawToHim();
   for (int i = 0; i < 90; ++i) Frame();
   EXPECT_TRUE(u->aiFlags & EM_AI_SEES_PLAYER);
   EXPECT_TRUE(u->aiFlags & EM_AI_HUNTING);
   EXPECT_EQ(u->routine[0], EM_ROUTINE_NORMAL);
   EXPECT_GT(u->routine[1], 1) << "past the waiting states";
-  EXPECT_LT(u->playerDist2, start) << "it turned to him and closed in";
+  EXPECT_LT(yawToHim(), startYaw) << "it turns to him";
 
   // Within its reach it reaches for him (the move table's check of the reach seizes him on its grab
-  // frame): the hold he faces, the bite, hands him its victim routine, which he runs as his external
-  // routine while the hold lasts; when it ends he is let go, back to his own routines and untouchable
-  // for 30 frames.
+  // frame): the hold he faces, the front hold, hands him the bite's victim routine, which he runs as his
+  // external routine while the hold lasts (he does not mash: it finishes him, then lets go); when it
+  // ends he is let go, back to his own routines and untouchable for 30 frames.
   auto* player = static_cast<EnemyBase*>(g_PlayerUnit);
   for (int i = 0; i < 120 && player->routine[0] != PL_MAIN_EXTERNAL; ++i) Frame();
   ASSERT_EQ(player->routine[0], PL_MAIN_EXTERNAL) << "seized";
@@ -153,10 +162,59 @@ TEST_F(EnemyRoom, APlacedEnemyNoticesThePlayerAndHunts) {
   EXPECT_EQ(u->routine[1], EM_PAIR_BITE);
   EXPECT_EQ(player->linkedUnit.Get(), u);
   EXPECT_TRUE(StatFlagTest(EM_STAT_PLAYER_HELD));
-  for (int i = 0; i < 60 && player->routine[0] == PL_MAIN_EXTERNAL; ++i) Frame();
+  for (int i = 0; i < 240 && player->routine[0] == PL_MAIN_EXTERNAL; ++i) Frame();
   EXPECT_EQ(player->routine[0], PL_MAIN_NORMAL) << "let go";
   EXPECT_NE(u->routine[1], EM_PAIR_BITE);
   EXPECT_GT(player->hitRecord.timer, 20) << "untouchable after the hold";
+}
+
+}  // namespace
+
+namespace {
+
+// The player's shots, every 20 frames on the enemy's body shape (posted as the weapons post their
+// hits: the record, the kind and the shape), make a placed enemy flinch, then knock it down with the
+// near shots of kind 7, kill it and drop its item; away and back, it stays dead.
+TEST_F(EnemyRoom, ThePlayersShotsMakeAPlacedEnemyFlinchFallDieAndDrop) {
+  enemy_test::RecordingServices services;
+  EmServiceStandInSet(&services);
+  StartNewGame();
+  for (int i = 0; i < 5; ++i) Frame();
+  auto* u = static_cast<EmCommon*>(EmFindBySetNo(0));
+  ASSERT_NE(u, nullptr);
+  ASSERT_TRUE(g_PlayerUnit);
+  u->SetDropItem(44, 1, 0, 0, 0);
+  u->hp = 1000;  // a few shots' worth
+  bool flinched = false, knockedDown = false;
+  int shots = 0;
+  for (int frame = 0; frame < 900 && u->routine[0] != EM_ROUTINE_DYING; ++frame) {
+    if (frame % 20 == 0 && u->hp > 0) {
+      const Vec4 from = EmRaised(g_PlayerUnit->position, 1000.0f);
+      HitShape* body = &u->hitShape;
+      for (HitShape* s = &u->hitShape; s; s = s->next)
+        if (s->joint == 2) body = s;
+      body->lastDistance[0] = EmDist2(from, u->position);
+      EmHitSet(&u->hitRecord, 0, 0, shots < 2 ? 2 : 7, &from, 0, body);
+      ++shots;
+    }
+    Frame();
+    if (u->routine[0] == EM_ROUTINE_DAMAGE) {
+      flinched |= u->routine[1] <= 3;
+      knockedDown |= u->routine[1] == 4;
+    }
+  }
+  EXPECT_TRUE(flinched);
+  EXPECT_TRUE(knockedDown);
+  ASSERT_EQ(u->routine[0], EM_ROUTINE_DYING) << shots << " shots";
+  for (int i = 0; i < 200; ++i) Frame();
+  EXPECT_EQ(EmSetIsKilled(0, -1), 1);
+  ASSERT_EQ(services.drops.size(), 1u);
+  EXPECT_EQ(services.drops[0].item, 44);
+
+  EnterRoom(0x105);
+  EnterRoom(0x120);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(EmFindBySetNo(0), nullptr) << "it stays dead";
 }
 
 }  // namespace

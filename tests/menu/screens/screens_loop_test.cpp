@@ -130,6 +130,8 @@ class ScreensLoop : public NullGame {
     EXPECT_EQ(question->choiceCount, 2);
     EXPECT_GT(question->cursor - question->buffer, 12);
     question->choiceResult = 2;  // the second item, as the pad would choose it
+    ASSERT_TRUE(RunUntil(InRoom));
+    QuietFirstRoom();  // the first room's closing sequence would hide the HUD
     FrameWhen([] { return InRoom() && LayoutIsLoaded(33); }, before, [&] { after(FRAME_ROOM); });
     EXPECT_EQ(g_SystemWork->game.costumeChoice, 0);  // answer 2 of two
     EXPECT_TRUE(LayoutElementShown(33, 7));

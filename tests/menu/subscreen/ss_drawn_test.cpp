@@ -54,10 +54,11 @@ class DrawnItemScreen : public VisitTest {
  protected:
   void SetUp() override {
     VisitTest::SetUp();
+    Release();  // what an earlier suite of the binary left (its game's fonts among them)
     MenuLayoutBind(nullptr);
     MenuHostBind(&host_);
     g_OptionWork->language = 1;
-    buffers_.caseData = menu_test::CaseData();
+    buffers_.commonData = menu_test::CommonData();
     buffers_.Fill(&g_SsContext);
     Put("SS/eng/ss_item.dat", menu_test::ItemData());
     Put("Font/common_p.fnt", menutest::LetterFontFile());

@@ -1,5 +1,5 @@
 // A sub-screen visit run the way the sub-screen task will run it: a task on level 1 runs SsBuildGraph
-// on the context the test fills (path, load and model buffers, draw arena, case data), frame by frame
+// on the context the test fills (path, load and model buffers, draw arena, common data), frame by frame
 // with scripted pad words, over the recording layout and host; the screens' files are written into the
 // data folder by code.
 #pragma once
@@ -40,7 +40,7 @@ class VisitTest : public ItemTest {
 
   void SetUp() override {
     ItemTest::SetUp();
-    buffers_.caseData = Pack(20, {5, 8, 12, 16, 17, 18, 19});
+    buffers_.commonData = Pack(20, {5, 8, 12, 16, 17, 18, 19});
     buffers_.Fill(&g_SsContext);
     g_PadWork.TRG = g_PadWork.REP = g_PadWork.ON = 0;
   }
@@ -58,7 +58,7 @@ class VisitTest : public ItemTest {
     g_SsContext.running = 1;
     TaskCreate(1, VisitEntry, 0);
   }
-  bool Visiting() const { return TaskGetEntry(1) == VisitEntry; }
+  bool Visiting() const { return TaskGetState(1) != TASK_STATE_FREE && TaskGetEntry(1) == VisitEntry; }
   // One frame with the pad bits newly pressed (and repeating) or held.
   void Step(uint32_t trg = 0, uint32_t rep = 0, uint64_t on = 0) {
     g_PadWork.TRG = trg;

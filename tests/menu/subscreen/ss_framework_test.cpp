@@ -2,7 +2,9 @@
 
 #include "menu/subscreen/ss_fixture.h"
 #include "prog/menu/subscreen/ss_map.h"
-#include "prog/menu/subscreen/ss_other_screens.h"
+#include "prog/menu/subscreen/ss_pzzl.h"
+#include "prog/menu/subscreen/ss_shop.h"
+#include "prog/menu/subscreen/ss_term.h"
 
 namespace {
 
@@ -176,7 +178,7 @@ TEST_F(VisitTest, TheCloseNodeWaitsForTheFadeAndBothSwapSlots) {
 
 TEST_F(VisitTest, LightsComeFromTheCaseFilesSlotOnlyWhenItIsThere) {
   SsContext& c = g_SsContext;
-  SsLightsCreate(&c, nullptr, 0);  // the case file has no such slot
+  SsLightsCreate(&c, nullptr, 0);  // the common file has no such slot
   EXPECT_EQ(fakes_.host.Count("light 0"), 0);
   EXPECT_EQ(c.lights[0], nullptr);
   const uint8_t table[16] = {};
@@ -233,6 +235,30 @@ TEST_F(VisitTest, AVisitRunsUntilItsCloseNodeAndGivesEverythingBack) {
   EXPECT_EQ(g_ScreenModelPool.Capacity(), 0u);
   EXPECT_EQ(TaskGetState(SS_SWAP_TASK_LEVEL) & 0x7F, 0);
   EXPECT_TRUE(g_SsContext.status & SS_STATUS_ITEMS);
+}
+
+// A task that holds level 4 as the sound loader does while it takes in bodies.
+int g_loaderFrames = 0;
+void LoaderStandIn(uint32_t) {
+  for (;;) {
+    ++g_loaderFrames;
+    TaskSleep(1);
+  }
+}
+
+TEST_F(VisitTest, AVisitLeavesATaskHoldingTheSwapLevelRunning) {
+  Put("SS/eng/ss_item.dat", menu_test::Pack(8, {3, 5, 6}));
+  TaskCreate(SS_SWAP_TASK_LEVEL, LoaderStandIn, 0);
+  StartVisit(SS_REQUEST_ITEMS);
+  ASSERT_TRUE(StepUntil([] { return g_SsContext.itemWork != nullptr; }));
+  const int frames = g_loaderFrames;
+  Steps(3);
+  EXPECT_EQ(TaskGetEntry(SS_SWAP_TASK_LEVEL), LoaderStandIn);
+  EXPECT_GT(g_loaderFrames, frames);
+  Step(PADW_CANCEL);
+  ASSERT_TRUE(StepUntil([&] { return !Visiting(); }));
+  EXPECT_EQ(TaskGetEntry(SS_SWAP_TASK_LEVEL), LoaderStandIn);  // the visit's end leaves it too
+  TaskKill(SS_SWAP_TASK_LEVEL);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ inline Bytes ItemNames() {
   return menutest::LanguageBank(names);
 }
 
-// "ss_item.dat": 3 the screen's text, 4 its texture sets (id 9), 5 the menu, 6 the panels. The case
+// "ss_item.dat": 3 the screen's text, 4 its texture sets (id 9), 5 the menu, 6 the panels. The common
 // data: 8 the count label, 12 set 20, 16 set 30, 17 the lights.
 inline Bytes ItemData() {
   std::vector<Bytes> slots(8);
@@ -108,7 +108,7 @@ inline Bytes ItemData() {
   slots[6] = ItemPanels();
   return menutest::Package(slots);
 }
-inline Bytes CaseData() {
+inline Bytes CommonData() {
   std::vector<Bytes> slots(20);
   slots[8] = CountLabelLayout();
   slots[12] = LabelColours();

@@ -1,4 +1,4 @@
-// The buffers a sub-screen visit runs on (load, model, draw arena) and the case file, handed to a
+// The buffers a sub-screen visit runs on (load, model, draw arena) and the common file, handed to a
 // fresh context the way the sub-screen task fills it; shared by the visit tests and the fuzz target.
 #pragma once
 
@@ -15,7 +15,7 @@ struct SsVisitBuffers {
   std::vector<uint8_t> load = std::vector<uint8_t>(kLoadCapacity);
   std::vector<uint8_t> model = std::vector<uint8_t>(kModelCapacity);
   std::vector<uint8_t> draw = std::vector<uint8_t>(2 * SS_DRAW_HALF_SIZE);
-  std::vector<uint8_t> caseData;
+  std::vector<uint8_t> commonData;
 
   // A fresh context on the buffers, with the language path "SS/eng/".
   void Fill(SsContext* c) {
@@ -25,8 +25,8 @@ struct SsVisitBuffers {
     c->loadCapacity = kLoadCapacity;
     c->modelBuffer = model.data();
     c->modelCapacity = kModelCapacity;
-    c->caseData = caseData.data();
-    c->caseDataSize = static_cast<uint32_t>(caseData.size());
+    c->commonData = commonData.data();
+    c->commonDataSize = static_cast<uint32_t>(commonData.size());
     SsDrawArenaInit(&c->draw, draw.data(), SS_DRAW_HALF_SIZE);
   }
 };

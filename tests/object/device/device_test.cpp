@@ -12,6 +12,7 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/device/obj_device.h"
 #include "prog/object/device/obj_device_actions.h"
+#include "prog/objem/vault/em_vault_panel.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
 
@@ -309,11 +310,14 @@ TEST_F(Device, PushingOverFallsAndLiesAndRaisingStandsItAgainBreakingPanels) {
 
   // A panel near the top and one far from it, then the raise from the device's left.
   const Bytes ets = etctest::Ets({{0, 10}, {0, 11}});
-  EnemyBase* near = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
-  EnemyBase* far = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
-  near->hp = far->hp = 1;
-  near->position = top;
-  far->position = Vec4{top.x + 3000, top.y, top.z, 1};
+  static Bytes panelModel = worldtest::ModelBin({{255, 0, 0, 0}}), panelTextures = worldtest::TexturePack();
+  const PlacementData panelData{panelModel.data(), uint32_t(panelModel.size()), panelTextures.data(),
+                                uint32_t(panelTextures.size())};
+  const Vec4 farAt{top.x + 3000, top.y, top.z, 1}, still{};
+  EnemyBase* near = EmVaultPanelCreate(panelData, &top, &still, 1, 10, nullptr, 0);
+  EnemyBase* far = EmVaultPanelCreate(panelData, &farAt, &still, 1, 11, nullptr, 0);
+  ASSERT_NE(near, nullptr);
+  ASSERT_NE(far, nullptr);
   ASSERT_EQ(EtcSlotRecord(10, ets.data() + 16, near), 1);
   ASSERT_EQ(EtcSlotRecord(11, ets.data() + 80, far), 1);
   ObjPendingCalls().clear();
@@ -331,8 +335,8 @@ TEST_F(Device, PushingOverFallsAndLiesAndRaisingStandsItAgainBreakingPanels) {
   EXPECT_EQ(ObjDeviceGetState(d), DEVICE_STANDING);
   ASSERT_EQ(g_sounds.size(), 1u);
   EXPECT_EQ(g_sounds[0].index, 65);
-  ASSERT_EQ(Calls("EmVaultPanelBreakFrom").size(), 1u);
-  EXPECT_EQ(Calls("EmVaultPanelBreakFrom")[0].unit, near);
+  EXPECT_EQ(near->hp, 0);  // the panel in reach of the top broke
+  EXPECT_GT(far->hp, 0);
 }
 
 TEST_F(Device, TheFallStartsFromTheFrameItsAngleGives) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "object/etc/etc_fixtures.h"
+#include "prog/objem/door/em_door.h"
+#include "prog/objem/vault/em_vault_panel.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/device/obj_device.h"
 #include "prog/object/etc/named_pack.h"
@@ -101,23 +103,24 @@ TEST_F(Placements, ADoorTakesItsNamesBanksAndDrawingModel) {
   SetPackage(entries);
   const Placement door{13, 5, {100, 0, 200, 1}, {0, 1.5f, 0, 0}};
   ASSERT_EQ(CreateAll({door}), 1);
-  const auto made = Calls("EmDoorCreate");
-  ASSERT_EQ(made.size(), 1u);
-  EnemyBase* unit = made[0].unit;
+  // The door class made from the record: its variant, record index, place and turn, its data bound.
+  EnemyBase* unit = nullptr;
+  ASSERT_EQ(EtcGetDoor(5, &unit), 1);
   ASSERT_NE(unit, nullptr);
   EXPECT_EQ(unit->id, OBJEM_DOOR);
-  EXPECT_EQ(made[0].variant, 1);
-  EXPECT_EQ(made[0].instance, 5);
-  EXPECT_EQ(made[0].position.z, 200.0f);
-  EXPECT_EQ(made[0].rotation.y, 1.5f);
-  EXPECT_EQ(made[0].model, PackFindEntry(package_.data(), uint32_t(package_.size()), "et0d00.bin"));
-  EXPECT_EQ(made[0].texture, PackFindEntry(package_.data(), uint32_t(package_.size()), "et0d00.tpl"));
+  const auto* d = static_cast<const EmDoor*>(unit);
+  EXPECT_EQ(d->variant, 1);
+  EXPECT_EQ(d->record, 5);
+  EXPECT_EQ(d->position.z, 200.0f);
+  EXPECT_EQ(d->rotation.y, 1.5f);
+  EXPECT_EQ(d->closedYaw, 1.5f);
+  EXPECT_EQ(d->hp, 1000);
+  ASSERT_NE(d->dataList, nullptr);
   // Its own effect data as bank 88 + 13, told to the door, and the doors' "obm2b.eff" as bank 205.
-  ASSERT_EQ(Calls("EmDoorSetEffectBank").size(), 1u);
-  EXPECT_EQ(Calls("EmDoorSetEffectBank")[0].bank, 101);
+  EXPECT_EQ(d->effectBank, 101);
   EXPECT_EQ(g_EffWork->useCounts[101], 1);
   EXPECT_EQ(g_EffWork->useCounts[205], 1);
-  EXPECT_TRUE(Calls("EmDoorInitParts").empty());  // type 13 has no part boxes
+  for (const HitShape& panel : d->panelShapes) EXPECT_EQ(panel.kind, 0);  // type 13 has no part shapes
   EXPECT_NE(unit->drawModel, nullptr);             // attached: also the main drawing model
   EXPECT_EQ(unit->modelKind, 6);
   EXPECT_TRUE(unit->flags & UNIT_PAUSE_RUNNER);
@@ -143,7 +146,11 @@ TEST_F(Placements, TypesOneHundredFourAndFiveShareBankOneHundredOneWithThirteen)
   SetPackage(entries);
   ASSERT_EQ(CreateAll({{13, 0}, {104, 1}, {105, 2}}), 1);
   EXPECT_EQ(g_EffWork->useCounts[101], 3);
-  for (const ObjPendingCall& c : Calls("EmDoorSetEffectBank")) EXPECT_EQ(c.bank, 101);
+  for (int n = 0; n < 3; ++n) {
+    EnemyBase* door = nullptr;
+    ASSERT_EQ(EtcGetDoor(n, &door), 1) << n;
+    EXPECT_EQ(static_cast<const EmDoor*>(door)->effectBank, 101) << n;
+  }
 }
 
 TEST_F(Placements, NamesAreCaseSensitiveAndMissingDataMakeNothing) {
@@ -151,9 +158,7 @@ TEST_F(Placements, NamesAreCaseSensitiveAndMissingDataMakeNothing) {
   entries[0].name = "ET0D00.BIN";
   SetPackage(entries);
   ASSERT_EQ(CreateAll({{13, 3}}), 1);
-  ASSERT_EQ(Calls("EmDoorCreate").size(), 1u);
-  EXPECT_EQ(Calls("EmDoorCreate")[0].model, nullptr);
-  EXPECT_EQ(Calls("EmDoorCreate")[0].unit, nullptr);
+  EXPECT_EQ(g_EnemyPool.FindById(OBJEM_DOOR, nullptr), nullptr);  // no model data: the unit went back
   EXPECT_EQ(EtcSlotGet(3)->used, 0u);
   EnemyBase* found = nullptr;
   EXPECT_EQ(EtcGetDoor(3, &found), 0);
@@ -209,17 +214,20 @@ TEST_F(Placements, PersistentWordsBreakPanelsAndDropLevers) {
   Word(7) |= ETC_WORD_USED_UP;
   Word(9) |= ETC_WORD_USED_UP;
   ASSERT_EQ(CreateAll({{0, 6}, {0, 7}, {14, 8}, {14, 9}}), 1);
-  const auto panels = Calls("EmVaultPanelCreate");
-  ASSERT_EQ(panels.size(), 2u);
-  EXPECT_EQ(panels[0].variant, 0);  // panel number 0
-  ASSERT_EQ(Calls("EmVaultPanelDestroy").size(), 1u);
-  EXPECT_EQ(Calls("EmVaultPanelDestroy")[0].unit, panels[1].unit);
+  ModelObject* intact = nullptr;
+  ModelObject* broken = nullptr;
+  ASSERT_EQ(EtcGetAnyUnit(6, &intact), 1);
+  ASSERT_EQ(EtcGetAnyUnit(7, &broken), 1);
+  ASSERT_EQ(intact->id, OBJEM_VAULT_PANEL);
+  EXPECT_EQ(intact->variant, 0);  // panel number 0
+  EXPECT_GT(static_cast<EnemyBase*>(intact)->hp, 0);
+  EXPECT_EQ(static_cast<EnemyBase*>(broken)->hp, 0);  // destroyed at once by its word
   // The intact panel's drawing model hangs on its first node only; the broken one has none.
-  ASSERT_NE(panels[0].unit->dataList, nullptr);
-  EXPECT_NE(panels[0].unit->dataList->drawModel, nullptr);
-  EXPECT_EQ(panels[0].unit->drawModel, nullptr);
-  EXPECT_EQ(panels[1].unit->dataList->drawModel, nullptr);
-  EXPECT_EQ(Calls("EmVaultPanelSetEffectBank")[0].bank, 88);
+  ASSERT_NE(intact->dataList, nullptr);
+  EXPECT_NE(intact->dataList->drawModel, nullptr);
+  EXPECT_EQ(intact->drawModel, nullptr);
+  EXPECT_EQ(broken->dataList->drawModel, nullptr);
+  EXPECT_EQ(static_cast<const EmVaultPanel*>(intact)->effectBank, 88);
   // The used-up lever is not created; the other is, attached, with no effect data of its own.
   EnemyBase* found = nullptr;
   EXPECT_EQ(EtcGetLever(8, &found), 1);
@@ -252,11 +260,16 @@ TEST_F(Placements, RowsExtrasAndDeviations) {
   const uint8_t* pack = package_.data();
   const uint32_t length = static_cast<uint32_t>(package_.size());
   // Type 9: the door bar, "obm4c.eff" as bank 207 (none there: nothing registered) beside its own bank 97.
-  ASSERT_EQ(Calls("EmDoorSetBar").size(), 1u);
-  EXPECT_EQ(Calls("EmDoorSetBar")[0].model, PackFindEntry(pack, length, "obm4c00.bin"));
-  EXPECT_EQ(Calls("EmDoorSetBar")[0].texture, PackFindEntry(pack, length, "obm4c00.tpl"));
-  EXPECT_EQ(Calls("EmDoorSetEffectBank")[0].bank, 97);
-  EXPECT_EQ(Calls("EmDoorCreate")[0].variant, 3);
+  EnemyBase* unit = nullptr;
+  ASSERT_EQ(EtcGetDoor(0, &unit), 1);
+  const auto* door = static_cast<const EmDoor*>(unit);
+  ModelObject* boards = door->boards.Get();
+  ASSERT_NE(boards, nullptr);
+  ASSERT_NE(boards->dataList, nullptr);
+  EXPECT_EQ(boards->dataList->block, PackFindEntry(pack, length, "obm4c00.bin"));
+  for (int count : door->boardCount) EXPECT_EQ(count, 2);
+  EXPECT_EQ(door->effectBank, 97);
+  EXPECT_EQ(door->variant, 3);
   // Types 40 and 27: gates keep running in a pause only as their class says; 40 has no drawing model,
   // 27 registers "et0f.eff" as bank 103.
   const auto gates = Calls("EmGateCreate");

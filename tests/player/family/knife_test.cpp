@@ -95,7 +95,7 @@ TEST_F(KnifeTest, TheChargeGunChargesWhileHeldFiresOnReleaseAndTakesItsViewOnlyW
   for (const uint8_t variant : {uint8_t{0}, uint8_t{1}}) {
     g_SystemWork->game.weaponVariant = variant;
     PlayerBase* p = Armed(WepFamilyCharge, 46, 3);
-    weapon_.classCounter = WEP_CHARGE_KIND;
+    weapon_.classCounter = WEP_CHARGE_READY;
     weapon_.chargeLimit = 10;
     ToHold(p, PL_PAD_READY);
     Frames(20, PL_PAD_READY | PL_PAD_FIRE);
@@ -114,13 +114,14 @@ TEST_F(KnifeTest, TheChargeGunChargesWhileHeldFiresOnReleaseAndTakesItsViewOnlyW
   }
 }
 
-TEST_F(KnifeTest, AWeaponWithoutTheChargingFlagFiresOnAPress) {
+TEST_F(KnifeTest, AChargeGunNotYetRecoveredNeitherChargesNorFiresOnAPress) {
   PlayerBase* p = Armed(WepFamilyCharge, 46, 3);
   ToHold(p, PL_PAD_READY);
-  Frame(PL_PAD_READY | PL_PAD_FIRE);
-  EXPECT_EQ(Routine(), "(0,6,2,0)");
-  Frame(PL_PAD_READY | PL_PAD_FIRE);
-  EXPECT_TRUE(weapon_.Logged("Fire"));
+  Frames(5, PL_PAD_READY | PL_PAD_FIRE);
+  Frames(2, PL_PAD_READY);
+  EXPECT_EQ(p->routine[2], 1);
+  EXPECT_FALSE(weapon_.classCounter & WEP_CHARGE_CHARGING);
+  EXPECT_FALSE(weapon_.Logged("Fire"));
 }
 
 }  // namespace

@@ -1,26 +1,34 @@
 // The player in the real game loop on the null platform: a new game from the title into a room the
 // test builds (a floor in its "SAT" block) with the player package of the fixture; keys held walk and
 // run the player by the motions' root travel and the camera follows him; room after room the work
-// memory stays flat; weapon 1's module (a stand-in registered here, with the single-shot family and the
-// recording fake weapon) is loaded with its package from the data folder, and the keys ready, fire and
-// reload it.
+// memory stays flat; weapon 1's module is loaded with its package from the data folder, and the keys
+// ready, fire and reload it; the room set-up spawns the partner from her module and package, she
+// follows the walking player, ducks when he aims at her and her death starts the game over.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "dwr/dwr_temp_tree.h"
 #include "null_game.h"
+#include "player/companion_packs.h"
 #include "player/weapon_fixture.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/menu/item/item_sets.h"
 #include "prog/player/family/single.h"
+#include "prog/player/partner/partner_base.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/maths/game_math.h"
 
 namespace pltest {
 namespace {
 
 using scenario_test::Block;
+enum : uint16_t { kHandgunItem = 33 };
 
+// The weapon half of the motion table for the walks and runs of the new game's weapon, whose module
+// the data folder lacks.
 std::vector<Bytes>& Table() {
   static std::vector<Bytes> table;
   return table;
@@ -30,25 +38,15 @@ void FillTable(PlayerBase* p) {
     PlEntrySet(&p->motionTable->entries[e], Table()[e].data(), static_cast<uint32_t>(Table()[e].size()));
 }
 
-// Weapon 1's module as the game loads it: its prolog hands the create hook (the fake weapon) and the
-// single-shot family, its epilog takes them back.
-FakeWeapon g_gameWeapon;
-void CreateGameWeapon(PlayerBase* p) {
-  FillTable(p);
-  g_gameWeapon = FakeWeapon{};
-  g_gameWeapon.shots = 1;
-  p->weaponHolder.mainWeapon = &g_gameWeapon;
+// Weapon 1's package: the gun's model (slot 5) and textures (slot 4) beside the families' motions.
+Bytes Weapon01Package() {
+  std::vector<Bytes> slots(WEP_PACKAGE_SLOTS);
+  for (const auto& [slot, n] : WeaponSlotFrames()) slots[slot] = MotionBlock(n);
+  slots[WEP_SLOT_REST_SET] = slots[WEP_SLOT_HOLD_SET] = Bytes(16, 1);
+  slots[5] = BodyModel();
+  slots[4] = worldtest::TexturePack();
+  return Package(slots);
 }
-int Wep01Prolog(int, ModuleRecord*) {
-  WepCreateHook = CreateGameWeapon;
-  PlWeaponReadyHook = WepFamilySingle;
-  return 1;
-}
-int Wep01Epilog(int, ModuleRecord*) {
-  WepModuleHooksClear();
-  return 1;
-}
-int NoEntry(int, ModuleRecord*) { return 1; }
 
 Bytes RoomFile() {
   const Bytes floor = RoomMesh({});
@@ -61,7 +59,8 @@ class PlayerGame : public NullGame {
     tree_ = new DwrTempTree;
     base_ = new DwrBaseScope(tree_->Root());
     const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd", "em/pl00.snd"})
+    for (const char* companion :
+         {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd", "em/pl00.snd", "em/pl11.snd"})
       tree_->File(companion, scenario_test::Text(link));
     tree_->File("etc/core.dat", scenario_test::Text(Package(std::vector<Bytes>(12))));
     tree_->File("SS/eng/option.dat", scenario_test::Text(Package(std::vector<Bytes>(15))));
@@ -69,9 +68,11 @@ class PlayerGame : public NullGame {
     for (const char* room : {"st1/r120.dat", "st1/r105.dat", "st1/r106.dat"})
       tree_->File(room, scenario_test::Text(RoomFile()));
     tree_->File("em/pl00.dat", scenario_test::Text(Package(PackageSlots(0))));
+    PackSpec partner = PartnerSpec();
+    partner.travel = {{21, 1000.0f}, {24, 3000.0f}};  // her walk and run carry her root forward
+    tree_->File("em/pl11.dat", scenario_test::Text(CompanionPackage(partner)));
     tree_->File("em/wep01.snd", scenario_test::Text(link));
-    tree_->File("em/wep01.dat", scenario_test::Text(WeaponPackage(WeaponSlotFrames())));
-    ModuleRegister("rel/wep01.rel", ModuleEntries{Wep01Prolog, Wep01Epilog, NoEntry});
+    tree_->File("em/wep01.dat", scenario_test::Text(Weapon01Package()));
     for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
       Table().push_back(MotionBlock(static_cast<uint16_t>(40 + e), TableTravel(e)));
     WepCreateHook = FillTable;
@@ -141,11 +142,16 @@ TEST_F(PlayerGame, RoomAfterRoomTheWorkMemoryStaysFlat) {
 
 TEST_F(PlayerGame, TheKeysReadyFireAndReloadWeapon1ThroughItsModule) {
   StartNewGame();
-  g_SystemWork->game.weaponId = 1;
+  ASSERT_TRUE(ItemAdd(kHandgunItem, 1));
+  ASSERT_TRUE(ItemEquip(ItemFind(kHandgunItem)));
+  ItemStoreEquippedWeapon();
+  ASSERT_EQ(g_SystemWork->game.weaponId, 1);
   EnterRoom(0x105);
   ASSERT_EQ(PlWeaponReadyHook, WepFamilySingle);
   PlayerBase* p = PlPlayer();
-  ASSERT_EQ(p->weaponHolder.mainWeapon, &g_gameWeapon);
+  ASSERT_NE(p->weaponHolder.mainWeapon, nullptr);  // weapon 1's own object
+  const uint32_t rounds = ItemEquippedShots();
+  ASSERT_GT(rounds, 0u);
   std::vector<uint32_t> statuses;
   const auto note = [&] {
     const uint32_t s = PlGetStatus();
@@ -154,15 +160,15 @@ TEST_F(PlayerGame, TheKeysReadyFireAndReloadWeapon1ThroughItsModule) {
   host::NullSetKey(kScanRightShift, true);  // ready
   for (int i = 0; i < 25; ++i) Frame(), note();
   host::NullSetKey(kScanReturn, true);  // fire
-  for (int i = 0; i < 20; ++i) Frame(), note();
+  Frame(), note();
   host::NullSetKey(kScanReturn, false);
-  for (int i = 0; i < 5; ++i) Frame(), note();
+  for (int i = 0; i < 25; ++i) Frame(), note();
   host::NullSetKey(kScanRightControl, true);  // reload
   for (int i = 0; i < 3; ++i) Frame(), note();
   host::NullSetKey(kScanRightControl, false);
   for (int i = 0; i < 10; ++i) Frame(), note();
   host::NullSetKey(kScanRightShift, false);
-  EXPECT_EQ(g_gameWeapon.used, 1);
+  EXPECT_EQ(ItemEquippedShots(), rounds - 1);
   // The aim-in, the hold, the shot, the hold, the reload.
   const std::vector<uint32_t> expected{PL_STATUS_OTHER, PL_STATUS_READY | PL_STATUS_AIM_HOLD,
                                        PL_STATUS_READY | PL_STATUS_FIRE, PL_STATUS_READY | PL_STATUS_AIM_HOLD,
@@ -173,7 +179,63 @@ TEST_F(PlayerGame, TheKeysReadyFireAndReloadWeapon1ThroughItsModule) {
   EXPECT_EQ(PlWeaponReadyHook, nullptr);
   EXPECT_EQ(WepCreateHook, nullptr);
   WepCreateHook = FillTable;
-  g_SystemWork->game.weaponId = 0;
+}
+
+TEST_F(PlayerGame, TheSetUpSpawnsHerSheFollowsTheWalkingPlayerDucksWhenHeAimsAndHerDeathEndsTheGame) {
+  StartNewGame();
+  SystemWorkGame& g = g_SystemWork->game;
+  g.status4 |= STATUS4_PARTNER_SPAWN;
+  g.partnerHp = g.partnerHpMax = 600;
+  EnterRoom(0x105);
+  PartnerBase* p = PartnerCurrent();
+  ASSERT_NE(p, nullptr) << "the room set-up spawns the escorted partner";
+  EXPECT_NE(p->parts, nullptr) << "her body from \"em/pl11.dat\"";
+  for (int i = 0; i < 10; ++i) Frame();
+  const ModelObject* player = g_PlayerUnit;
+  ASSERT_NE(player, nullptr);
+  const Vec4 start = p->position;
+  // The player walks ahead (W) for 90 frames, then stands: she follows and keeps up.
+  host::NullSetKey(kScanW, true);
+  float farthest = 0.0f;
+  for (int i = 0; i < 90; ++i) {
+    Frame();
+    farthest = std::fmax(farthest, std::sqrt(MathDistSqXZ(&p->position, &player->position)));
+  }
+  host::NullSetKey(kScanW, false);
+  for (int i = 0; i < 120; ++i) Frame();
+  EXPECT_GT(std::sqrt(MathDistSqXZ(&p->position, &start)), 300.0f) << "she walked after him";
+  EXPECT_LT(std::sqrt(MathDistSqXZ(&p->position, &player->position)), 1200.0f) << "and caught up";
+  EXPECT_LT(farthest, 3000.0f);
+  // With weapon 1 equipped (the test's weapon package carries no walk motions, so he walked empty-handed)
+  // he comes back into the room, turns to her and readies it (right shift): in his line of fire she
+  // ducks, crouching with her head covered (motion 69, then 70 held).
+  ASSERT_TRUE(ItemAdd(kHandgunItem, 1));
+  ASSERT_TRUE(ItemEquip(ItemFind(kHandgunItem)));
+  ItemStoreEquippedWeapon();
+  ASSERT_EQ(g.weaponId, 1);
+  g.status4 |= STATUS4_PARTNER_SPAWN;
+  EnterRoom(0x105);
+  p = PartnerCurrent();
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 10; ++i) Frame();
+  PlayerBase* pl = PlPlayer();
+  ModelSetPosRotY(pl, &pl->position, MathYawTo(&pl->position, &p->position));
+  host::NullSetKey(kScanRightShift, true);
+  bool ducked = false;
+  for (int i = 0; i < 60 && !ducked; ++i) {
+    Frame();
+    const int playing = p->motion.data ? p->motion.data->frameWord & 0x3FFF : 0;
+    ducked = p->routine[0] == PARTNER_MAIN_NORMAL && p->routine[1] == PARTNER_LINE_OF_FIRE &&
+             (playing == 69 || playing == 70);
+  }
+  host::NullSetKey(kScanRightShift, false);
+  EXPECT_TRUE(ducked);
+  for (int i = 0; i < 60; ++i) Frame();
+  // Her hit points at 0: the game over starts.
+  EXPECT_EQ(g.status1 & STATUS1_GAME_OVER, 0u);
+  g.partnerHp = 0;
+  ASSERT_TRUE(RunUntil([] { return (g_SystemWork->game.status1 & STATUS1_GAME_OVER) != 0; }));
+  g.weaponId = 0;
 }
 
 }  // namespace

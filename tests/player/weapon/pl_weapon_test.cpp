@@ -47,32 +47,33 @@ TEST_F(HolderTest, TheCreateClearsTheWeaponsEntriesAndKeepsTheKinds) {
   EXPECT_EQ(Routine(), "(0,0,0,1)");
 }
 
-TEST_F(HolderTest, TheUnloadGivesBackThePreviousWeaponsEffectBankButNotBeforeTheFirstLoad) {
+TEST_F(HolderTest, TheUnloadGivesBackOnlyTheEffectBankTheCreateHookRegistered) {
   EffSoftReset();
   ASSERT_EQ(EffSystemInit(), 1);
   g_EffWork->useCounts[56] = 3;  // weapon 1's bank
-  PlayerBase* p = Armed(WepFamilySingle, 1, 0);  // the kind's set-up unloads before its first load
-  EXPECT_EQ(g_EffWork->useCounts[56], 3);
+  PlayerBase* p = Armed(WepFamilySingle, 1, 0);  // the fake's hook registers nothing
   EXPECT_FALSE(p->playerFlags & PL_FLAG_NO_WEAPON_YET);
   PlWeaponUnload(p);
-  EXPECT_EQ(g_EffWork->useCounts[56], 2);
+  EXPECT_EQ(g_EffWork->useCounts[56], 3);
   EXPECT_EQ(weapon_.released, 1);
   EXPECT_EQ(offHand_.released, 1);
   EXPECT_EQ(p->weaponHolder.mainWeapon, nullptr);
   EXPECT_EQ(p->weaponHolder.subWeapon, nullptr);
+  WepEffectBankHeld = 56;  // as a weapon module's hook keeps it
+  PlWeaponUnload(p);
+  EXPECT_EQ(g_EffWork->useCounts[56], 2);
+  EXPECT_EQ(WepEffectBankHeld, 0);
+  PlWeaponUnload(p);
+  EXPECT_EQ(g_EffWork->useCounts[56], 2);
   g_EffWork = nullptr;
 }
 
-TEST_F(HolderTest, TheGripClassesAndEffectBanks) {
+TEST_F(HolderTest, TheGripClasses) {
   struct Case {
     uint32_t weapon;
-    int grip, bank;
-  } const cases[] = {{1, 0, 56},  {43, 0, 0},  {5, 1, 60}, {48, 1, 83}, {16, 2, 77},
-                     {26, 2, 0},  {0, 3, 0},   {20, 3, 72}, {49, 3, 0},  {255, 3, 0}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(WepGetGripType(c.weapon), c.grip) << c.weapon;
-    EXPECT_EQ(WepEffectBank(c.weapon), c.bank) << c.weapon;
-  }
+    int grip;
+  } const cases[] = {{1, 0}, {43, 0}, {5, 1}, {48, 1}, {16, 2}, {26, 2}, {0, 3}, {20, 3}, {49, 3}, {255, 3}};
+  for (const Case& c : cases) EXPECT_EQ(WepGetGripType(c.weapon), c.grip) << c.weapon;
 }
 
 }  // namespace

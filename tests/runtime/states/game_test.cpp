@@ -86,6 +86,7 @@ class GameFlow : public NullGame {
     Frames(12);  // the pad port is ready
     Press(kScanReturn);
     ASSERT_GE(RunUntil([] { return TaskGetEntry(0) == GameTask && State() == GAME_STATE_ROOM; }), 0);
+    QuietFirstRoom();
   }
 };
 
@@ -162,7 +163,7 @@ TEST_F(GameFlow, ARoomChangeRunsEveryStepInOrder) {
       "PlayerWaterEffectsSet", "EnemySetPrepare", "WorldSpriteSlotsClear", "LightSetEnv", "RoomFseInit",
       "SndEmitterLoad", "CamRoomDataSet", "CamCoreDataSet", "CamInitRoom", "FrustumRebuild", "EmSetEntriesResetCreated",
       "SndRoomLoad",
-      "ItemResetOwner", "SsRoomSetup", "LightAddRoomIndependent", "EffAreaSpawnGroup", "MesReset", "SndRoomAmbienceLoad",
+      "ItemResetOwner", "SsRoomReset", "LightAddRoomIndependent", "EffAreaSpawnGroup", "MesReset", "SndRoomAmbienceLoad",
       "ShopStockRoomUpdate", "FadeStop", "SceSetupRoom", "SndRoomEnter", "BgmRoomResume", "RoomSetBit", "SndRoomDoorSound",
       "IdTexRelease", "LayoutUnload", "FreezeSet", "FadeStop", "FadeFromBlack", "SsSetOpenDelay",
       "DataCtrlRoomLoadingSet", "RoomAmbientSet"};

@@ -44,6 +44,22 @@ TEST_F(TagBlockTest, FindsTheNthBlockOfATagWhateverItsFourthByte) {
   EXPECT_EQ(GetDataExt(nullptr, "LIT", 0, nullptr), nullptr);
 }
 
+TEST_F(TagBlockTest, BlocksByTheirPlaceInTheOffsetTable) {
+  Bytes file = TagFile({{"MDT", {5, 5}}, {"EMI", {6, 6, 6}}, {"OSD", {8}}});
+  const uint32_t size = static_cast<uint32_t>(file.size());
+  uint32_t length = 0;
+  uint8_t* second = TagBlockAt(file.data(), size, 1, &length);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second[0], 6);
+  EXPECT_EQ(length, 3u);
+  EXPECT_EQ(TagBlockAt(file.data(), size, 3, &length), nullptr);
+  EXPECT_EQ(length, 0u);
+  PutLE32(file, 16 + 4 * 2, size + 4);  // past the end
+  EXPECT_EQ(TagBlockAt(file.data(), size, 2, nullptr), nullptr);
+  PutLE32(file, 0, 0x10000000u);  // tables that do not fit
+  EXPECT_EQ(TagBlockAt(file.data(), size, 0, nullptr), nullptr);
+}
+
 TEST_F(TagBlockTest, ABlockCountOfZeroFindsNothing) {
   Bytes file = TagFile({});
   ASSERT_TRUE(TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "empty"));

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "prog/player/family/scope.h"
+#include "prog/player/weapon/held_weapon.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/services/svc_scenario.h"
@@ -39,7 +41,7 @@ class ModuleTest : public scenario_test::ScenarioTest {
     g_prologs = g_epilogs = 0;
     EnemyCreateHook = nullptr;
     for (const char* code : {"rel/em11.rel", "rel/em12.rel", "rel/em14.rel", "rel/em15.rel", "rel/em17.rel",
-                             "rel/pl11.rel", "rel/wep09.rel", "rel/pl02.rel"})
+                             "rel/pl11.rel", "rel/pl02.rel"})
       ModuleRegister(code, {Prolog, Epilog, nullptr});
     for (const char* data : {"em/em11", "em/em12", "em/em14", "em/em15", "em/em17", "em/pl18", "em/wep24",
                              "em/pl16"}) {
@@ -196,19 +198,24 @@ TEST_F(ModuleTest, AMinimumSizeGrowsTheBlockWithItsBytesInPlace) {
   EXPECT_EQ(GetDataExt(block, "EFF", 0, nullptr)[0], 9);
 }
 
+// The weapon load registers the weapon modules itself (module wep09 here): its prolog hands the
+// player a ready hook, its epilog takes it back.
 TEST_F(ModuleTest, TheWeaponModuleLoadsOncePerWeapon) {
   SystemWork& sw = *g_SystemWork;
   sw.game.weaponId = 9;
+  PlWeaponReadyHook = nullptr;
   ASSERT_TRUE(RunInTask([] { ReadWeaponModuleLoad(9, 2); }));
   EXPECT_EQ(ReadWeaponLoadedId(), 0x18);
   ASSERT_NE(sw.weaponData, nullptr);
-  EXPECT_EQ(g_prologs, 1);
+  EXPECT_NE(PlWeaponReadyHook, nullptr);  // the prolog ran
+  PlWeaponReadyHook = nullptr;
   std::remove(tree_.Host("em/wep24.dat").c_str());
   ASSERT_TRUE(RunInTask([] { ReadWeaponModuleLoad(9, 2); }));
-  EXPECT_EQ(g_prologs, 1);
+  EXPECT_EQ(PlWeaponReadyHook, nullptr);  // nothing loaded again
   // Another weapon whose file is missing: the old one goes, the load ends without a module.
+  PlWeaponReadyHook = WepFamilyScope;
   ASSERT_TRUE(RunInTask([] { ReadWeaponModuleLoad(1, 0); }));
-  EXPECT_EQ(g_epilogs, 1);
+  EXPECT_EQ(PlWeaponReadyHook, nullptr);  // the epilog ran
   EXPECT_EQ(sw.weaponData, nullptr);
   EXPECT_EQ(ReadWeaponLoadedId(), MODULE_WEAPON_NONE);  // the next load tries again
 }
@@ -252,10 +259,10 @@ TEST_F(ModuleTest, ARestoredSnapshotMakesTheNextWeaponLoadReload) {
   ASSERT_TRUE(GameSnapshotSave(snapshot, SNAPSHOT_KIND_ROOM));
   ASSERT_TRUE(GameSnapshotLoad(snapshot));
   EXPECT_EQ(ReadWeaponLoadedId(), MODULE_WEAPON_NONE);
+  PlWeaponReadyHook = nullptr;
   ASSERT_TRUE(RunInTask([] { ReadWeaponModuleLoad(9, 2); }));
   EXPECT_EQ(ReadWeaponLoadedId(), 0x18);
-  EXPECT_EQ(g_prologs, 2);
-  EXPECT_EQ(g_epilogs, 1);  // the module in memory went first
+  EXPECT_NE(PlWeaponReadyHook, nullptr);  // the module was started again
   MemFree(snapshot);
   g_GameSnapshot = nullptr;
   g_WorkMemory = nullptr;

@@ -10,6 +10,7 @@
 #include "prog/effect/pending.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_effect.h"
 
 namespace {
 
@@ -252,6 +253,12 @@ void EffWaterReset() {
 
 void EffWaterRipple(const Vec4*, float) {}
 void EffWaterRippleB(const Vec4*, float) {}
+
+void EffWaterBlast(const Vec4* position) {
+  const uint16_t room = g_SystemWork->game.currentRoom;
+  const bool lake = room == 0x10A || room == 0x10B || room == 0x11A || room == 0x11B;
+  EffSpawn(nullptr, -1, position, nullptr, lake ? 1 : 0, lake ? 47 : 21, 0, 0, nullptr, nullptr);
+}
 
 void EffSeaFollowCameraSet(int on) { g_sea.followCamera = static_cast<uint8_t>(on); }
 void EffSeaHeightOverrideSet(int on) { g_sea.heightOverride = static_cast<uint8_t>(on); }

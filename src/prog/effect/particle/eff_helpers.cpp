@@ -6,6 +6,7 @@
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/particle/eff_classes.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/services/svc_world.h"
@@ -44,6 +45,28 @@ int EffBulletTrail(const Vec4* start, const Vec4* end, float lengthFactor) {
     p->blend = PT_BLEND_NORMAL;
     p->color[3] *= kTrailPlainAlpha;
   }
+  return 1;
+}
+
+int EffParticleAtPoint(int bank, int number, int element, const Vec4* point, float sizeFactor, int plain) {
+  EffParticle* p = nullptr;
+  if (!point || !EffParticleFromElement(bank, number, element, &p, 1)) return 0;
+  p->pos = Vec4{point->x, point->y, point->z, 1.0f};
+  p->width *= sizeFactor;
+  p->height *= sizeFactor;
+  if (plain) p->blend = PT_BLEND_NORMAL;
+  return 1;
+}
+
+int EffParticleAlong(int bank, int number, int element, const Vec4* start, const Vec4* end, const uint8_t rgba[4]) {
+  EffParticle* p = nullptr;
+  if (!start || !end || !EffParticleFromElement(bank, number, element, &p, 1)) return 0;
+  p->pos = Vec4{start->x, start->y, start->z, 1.0f};
+  p->extra = Vec4{end->x - start->x, end->y - start->y, end->z - start->z, 0.0f};
+  if (auto* beam = dynamic_cast<EffPtBeam*>(p)) beam->beamStart = Vec4{end->x, end->y, end->z, 1.0f};
+  for (int i = 0; i < 4; ++i) p->color[i] *= rgba[i] * (1.0f / 255.0f);
+  p->drawFlags |= PDF_RAY;
+  p->texFrame = 0, p->texClock = 0, p->tex2Frame = 0, p->tex2Clock = 0;
   return 1;
 }
 

@@ -7,6 +7,10 @@
 #include <new>
 
 #include "prog/enemy/chain/chain_presets.h"
+#include "prog/enemy/common/damage/em_flinch.h"
+#include "prog/enemy/common/damage/em_intake.h"
+#include "prog/enemy/common/damage/em_knockdown.h"
+#include "prog/enemy/common/death/em_die.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/em_common_start.h"
 #include "prog/enemy/family/damage/em_death.h"
@@ -237,7 +241,7 @@ void Fuse(EmCommon* u) {
   if (u->fuseTimer < 1000) --u->fuseTimer;
   if (++u->fuseBeeps % 6 == 0) SndSeRequest(8, 149, &u->position.x, u->id, 0, &u->flags);
   if (u->fuseTimer != 0) return;
-  EmHeldObjectRemove(held);
+  EmServiceStandInGet().EmHeldObjectRemove(held);
   u->heldObject.Clear();
   u->heldKind = 0;
   u->hp = 0;
@@ -350,18 +354,16 @@ void SetScale(EmCommon* u, float s) {
 
 // ---- Tables -----------------------------------------------------------------------------------------
 
-const std::array<EmRoutine, EM_DAMAGE_STATES> EmDamageRoutineTable = [] {
-  std::array<EmRoutine, EM_DAMAGE_STATES> t{};
-  t.fill(EmDamageReturn);
-  return t;
-}();
-const std::array<EmRoutine, EM_DIE_STATES> EmDieRoutineTable = [] {
-  std::array<EmRoutine, EM_DIE_STATES> t{};
-  t.fill(EmDieCorpse);
-  t[3] = EmCommonDieDissolve;
-  t[5] = EmCommonDieBurst;
-  return t;
-}();
+const std::array<EmRoutine, EM_DAMAGE_STATES> EmDamageRoutineTable = {
+    EmDamageFlinch,      EmDamageHeadFlinch, EmDamageMovingFlinch, EmDamageLegHit,     EmDamageKnockDown,
+    EmDamageFallBack,    EmDamageFallClimb,  EmDamageOverRailing,  EmDamageStagger,    EmDamageCollapse,
+    EmDamageLyingHit,    EmDamageBurning,    EmDamageDropPartner,  EmDamageDazed,      EmDamageTurnArmoured,
+    EmDamageTurnCore,    EmDamageThrown,     EmDamageTurnVariant2, EmDamageBlownAway,  EmDamageStruck,
+    EmDamageFinisher,    EmDamageKillingGrab,
+};
+const std::array<EmRoutine, EM_DIE_STATES> EmDieRoutineTable = {
+    EmDieCorpse, EmDieLying, EmDieStanding, EmCommonDieDissolve, EmDieCollapse, EmCommonDieBurst,
+};
 
 const std::array<uint8_t, 2 * EM_MIRROR_JOINTS> EmMirrorJointTable = [] {
   std::array<uint8_t, 2 * EM_MIRROR_JOINTS> t{};

@@ -384,6 +384,15 @@ class EmCommon : public EnemyBase {
   CamBlock camera{};  // the event camera the enemy owns (family/cameras)
   Vec4 camEyeBase{};
 
+  // The move states' work (common/move): the turn's goal yaw (the gunner's sweep phase), the walk's
+  // last yaw step, the draw alpha the watchers and lookouts fade, the hidden run's target, the gunner's
+  // sweep base, arrival and burst delay, the fall side the damage routine reads, and the mark of the
+  // held object's lasting effect.
+  float bodyYaw = 0.0f, yawStep = 0.0f, drawAlpha = 1.0f, sweepBase = 0.0f, fallYaw = 0.0f;
+  Vec4 runTarget{};
+  int32_t burstDelay = 0, gunArrived = 0;
+  uint8_t holdingEffectDone = 0;
+
   HitShape extraShapes[10];
   ChainDesc chain{};  // variants 6 and 22
   ShadowCaster shadowCaster{};  // on the shared six-point table; its darkness follows shadowFade

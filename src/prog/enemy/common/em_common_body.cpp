@@ -235,7 +235,7 @@ void MakeHand(EmCommon* u, bool right, const EmBlock& block, const char* name) {
 void MakeHanging(EmCommon* u, EmPropSlot* slot, ObjSwingChain* chain, const EmBlock& model, const EmBlock& texture,
                  const char* name, int joint) {
   if (!model || !texture) return;
-  ModelObject* prop = ObjCreateSwing(model, texture, u);
+  ModelObject* prop = EmServiceStandInGet().ObjCreateSwing(model, texture, u);
   if (!prop) return;
   EmObjModelFile(name, slot->file, sizeof slot->file);
   ModelPmdAttach(slot->file, prop, nullptr, MODEL_PMD_CLASS_ROOM);

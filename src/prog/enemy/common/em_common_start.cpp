@@ -100,8 +100,8 @@ void HeldEffects(EmCommon* u) {
   if (u->startKind == 20 || u->startKind == 21) return;
   ModelObject* held = u->heldObject.Get();
   if (u->heldKind == 7 && held) {
-    EmHeldObjectEffect(held, EM_EFFECT_BANK_ENEMY, 20);
-    EmHeldObjectSetStateEffect(held, EM_EFFECT_BANK_ENEMY, 28);
+    EmServiceStandInGet().EmHeldObjectEffect(held, EM_EFFECT_BANK_ENEMY, 20);
+    EmServiceStandInGet().EmHeldObjectSetStateEffect(held, EM_EFFECT_BANK_ENEMY, 28);
   }
   if (u->heldKind == 8 && held) EmEffectSpawn(held, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 31, 0, u->effectGroups[3], held);
 }

@@ -3,6 +3,15 @@
 #include <array>
 #include <cmath>
 
+#include "prog/enemy/common/move/em_move_ambush.h"
+#include "prog/enemy/common/move/em_move_gunner.h"
+#include "prog/enemy/common/move/em_move_hidden.h"
+#include "prog/enemy/common/move/em_move_pursuit.h"
+#include "prog/enemy/common/move/em_move_recover.h"
+#include "prog/enemy/common/move/em_move_set_piece.h"
+#include "prog/enemy/common/move/em_move_wait.h"
+#include "prog/enemy/common/move/em_move_work.h"
+#include "prog/enemy/common/move/holds.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/family/path/em_path.h"
@@ -41,6 +50,15 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   std::array<EmMovePair, EM_MOVE_STATES> t{};
   for (EmMovePair& p : t) p = EmMovePair{EmCommonNoCheck, EmMoveStandStill};
   for (const CheckOf& c : kChecks) t[c.subState].check = c.check;
+  for (const EmMoveRow& r : kEmMovePursuitRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveWaitRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveHiddenRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveRecoverRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveWorkRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveGunnerRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveSetPieceRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveAmbushRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : EmHoldsMoveRows) t[r.subState].routine = r.routine;
   t[EM_MOVE_TO_DEATH].routine = EmCommonGoDie;
   return t;
 }
@@ -96,8 +114,6 @@ void EmCommon::SetPauseRun(int on) {
 void SysFlag3Clear(uint32_t n) {
   FlagWordsClear(g_SystemWork->game.stageFlags, sizeof g_SystemWork->game.stageFlags / 4, n);
 }
-
-int FlagArrayTest(uint32_t n) { return GameProgressFlagTest(n) ? 1 : 0; }
 
 void EmCommonHeadHitSpray(EmCommon* u) {
   const int number = EffWeatherExposed(&u->position) ? 56 : 37;

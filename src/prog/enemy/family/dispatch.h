@@ -20,9 +20,9 @@ void EmCommonGoDie(EnemyBase* unit);
 
 // ---- Small helpers --------------------------------------------------------------------------------
 
-// Flag n (most significant first) of the third system flag words; the game-flag bit array.
+// Flag n (most significant first) of the third system flag words (the game-flag bit array is the
+// runtime's FlagArrayTest).
 void SysFlag3Clear(uint32_t n);
-int FlagArrayTest(uint32_t n);
 // The spray of a head hit at part 4, turned from the hit position to the unit.
 void EmCommonHeadHitSpray(EmCommon* unit);
 // Whether the gory variant of the damage and death routines plays.

@@ -152,7 +152,7 @@ void EmCommonHeldGrip(EmCommon* u) {
   // The grip is the object's place in the hand's frame.
   object->position = g.offset;
   object->rotation = g.rotation;
-  EmHeldObjectAttach(object, u, LeftHanded(u) ? 16 : 10, LeftHanded(u) ? 1 : 0);
+  EmServiceStandInGet().EmHeldObjectAttach(object, u, LeftHanded(u) ? 16 : 10, LeftHanded(u) ? 1 : 0);
   if (kind == 6) EmEffectSpawn(object, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 73, 0, u->effectGroups[0], object);
   if (kind == 8 || kind == 12) u->gripByte = 2;
 }
@@ -161,13 +161,13 @@ void EmCommonHeldSounds(int kind, ModelObject* object, EmCommon* u) {
   if (kind == 0 || kind == 9 || !object) return;
   const int bank = u->id;
   EmHeldObjectSetHitSound(object, EM_SOUND_CATEGORY, 63, bank);
-  EmHeldObjectSetSoundB(object, EM_SOUND_CATEGORY, kind == 7 ? 70 : 11, bank);
+  EmHeldObjectSetLandSound(object, EM_SOUND_CATEGORY, kind == 7 ? 70 : 11, bank);
   const int a = (kind == 1 || kind == 6 || kind == 8 || kind == 12) ? 65 : kind == 7 ? 67 : 64;
-  EmHeldObjectSetSoundA(object, EM_SOUND_CATEGORY, a, bank);
-  EmHeldObjectSetSoundC(object, EM_SOUND_CATEGORY, kind == 7 ? 66 : 69, bank, 4);
+  EmHeldObjectSetTumbleSound(object, EM_SOUND_CATEGORY, a, bank);
+  EmHeldObjectSetFlightSound(object, EM_SOUND_CATEGORY, kind == 7 ? 66 : 69, bank, 4);
   EmHeldObjectSetHitEffect(object, 0, 24);
-  EmHeldObjectSetEffectB(object, EM_EFFECT_BANK_ENEMY, 11);
-  EmHeldObjectSetEffectC(object, 1, 55);
+  EmHeldObjectSetTumbleEffect(object, EM_EFFECT_BANK_ENEMY, 11);
+  EmHeldObjectSetSplashEffect(object, 1, 55);
 }
 
 // ---- Motion choosers ---------------------------------------------------------------------------------

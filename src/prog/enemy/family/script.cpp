@@ -44,7 +44,7 @@ void EmCommonDropHeld(EmCommon* u) {
     }
     return;
   }
-  EmHeldObjectThrow(held, nullptr, nullptr, EM_DROP_THROW_SPEED);
+  EmHeldObjectThrow(held, 0, nullptr, EM_DROP_THROW_SPEED);
   u->heldObject.Clear();
   u->heldKind = 0;
 }
@@ -62,8 +62,8 @@ void EmCommon::Vanish() {
   if (EnemyBase* mount = bodyLink2.Get()) mount->ScriptReset();
   bodyLink2.Clear();
   factors[1] = 1.0f;
-  EmHeldObjectRemove(heldObject.Get());
-  EmHeldObjectRemove(heldObject2.Get());
+  EmServiceStandInGet().EmHeldObjectRemove(heldObject.Get());
+  EmServiceStandInGet().EmHeldObjectRemove(heldObject2.Get());
   heldObject.Clear();
   heldObject2.Clear();
   heldKind = heldKind2 = 0;

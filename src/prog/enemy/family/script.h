@@ -9,7 +9,7 @@
 enum : uint8_t { EM_HELD_TOOL = 4, EM_HELD_FUSED = 9, EM_HELD_LIT = 8 };
 // Kinds 6, 7, 11, 15 and 16 stay in the hand above this many hit points.
 enum : int16_t { EM_HELD_KEEP_HP = 300 };
-// The throw's speed when the enemy lets go.
+// The gravity of the tumble when the enemy lets go.
 constexpr float EM_DROP_THROW_SPEED = 20.0f;
 
 // Slot 10's body (EmCommon::DropHeldObject); EmCommon::Vanish is slot 31.

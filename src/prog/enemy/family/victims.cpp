@@ -737,8 +737,7 @@ void PlRoutineHeldBite(EnemyBase* v) {
         if (Game().playerHp <= 0) {
           Step(v) = 6;
         } else {
-          Svc().PlShowWeapon(0, 0);
-          e->routine[0] = EM_ROUTINE_NORMAL, e->routine[1] = 0, e->routine[2] = 10, e->routine[3] = 0;
+          Svc().PlShowWeapon(0, 0);  // the enemy's hold ends itself
         }
       }
       break;

@@ -330,7 +330,7 @@ int DropAtRoomObject(uint8_t kind, const Vec4* position, int item, int count) {
   if (RoomObjectKind() != kind) return 0;
   Vec4 rest{};
   int slot = -1;
-  ModelObject* taker = ObjTakesDrop(kind, position, &rest, &slot);
+  ModelObject* taker = EmServiceStandInGet().ObjTakesDrop(kind, position, &rest, &slot);
   if (!taker) return 0;
   EmServiceStandInGet().AreaDropItem(&rest, item, count, kDropKindRandom, -1, taker, slot);
   return 1;
@@ -451,7 +451,7 @@ int EmDropPosAdjust(Vec4* position) {
   if (const uint8_t kind = RoomObjectKind()) {
     Vec4 rest{};
     int slot = -1;
-    if (ObjTakesDrop(kind, position, &rest, &slot)) {
+    if (EmServiceStandInGet().ObjTakesDrop(kind, position, &rest, &slot)) {
       *position = rest;
       return 1;
     }

@@ -7,6 +7,7 @@
 #include "prog/runtime/reader/read.h"
 #include "prog/runtime/states/game.h"
 #include "prog/scenario/modules/module_tables.h"
+#include "prog/scenario/modules/read_module.h"
 #include "prog/world/motion/motion_data.h"
 
 namespace {
@@ -38,7 +39,10 @@ EmBlock EmPackSlot(const EnemyBase* unit, uint32_t slot) { return EmPackEntry(un
 
 const char* EmPackFileName(const EnemyBase* unit) {
   if (!unit) return kNoModule;
-  const ModuleDataRow* row = ModuleCharacterRow(g_SystemWork->game.playerKind, unit->id);
+  // The module loaded for the unit (the escorted partner's id 3 is loaded as 5 or 12 by costume).
+  const ModuleSlot* slot = ReadModuleFind(unit->id);
+  const uint8_t id = slot ? static_cast<uint8_t>(slot->id) : unit->id;
+  const ModuleDataRow* row = ModuleCharacterRow(g_SystemWork->game.playerKind, id);
   const char* name = row && row->data ? FileNumberName(row->data) : nullptr;
   return name ? name : kNoModule;
 }

@@ -71,7 +71,9 @@ int EnemyPool::Release(BaseObject* unit) {
   // A unit already released, or a slot never built, is left alone.
   if (!SysIsValidPtr(unit) || !UnitIsLive(unit)) return 0;
   ModelRelease(static_cast<ModelObject*>(unit));
-  return UnitPool::Release(unit);
+  const int released = UnitPool::Release(unit);
+  ObjEnemyUnitReleased(unit);
+  return released;
 }
 
 int EnemyPool::ReleaseNow(BaseObject* unit) {

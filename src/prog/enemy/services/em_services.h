@@ -49,6 +49,10 @@ void PlKillOwnEffects();
 uint32_t PlPlayVoice(int n);
 bool PlCanUseWeaponAction();
 void PlSetFaceAnim(int n);
+// Defined by the player, for the grab holds: the button-mash counter cleared, counted this frame, read.
+void PlMashReset();
+void PlMashCount();
+int32_t PlMashGet();
 // Least bodies here: the player's hand poses (right, left; 1 and 99 the held weapon's own); the
 // player's second head variant (nothing).
 void PlSetHands(int right, int left);
@@ -67,9 +71,21 @@ ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, En
                                 int part, int variant, int modelChoice, const Vec4* position, const Vec4* rotation);
 enum : uint32_t { OBJ_ENEMY_PROP_MOTIONS = 11 };
 void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]);
-// The rest have least bodies here until their owners are built:
-// A kind-29 swinging object of the owner; least: null.
-ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner);
+// The prop's flag A, and its state set (the lying enemy's prop let go).
+bool ObjEnemyPropFlagA(ModelObject* prop);
+void ObjEnemyPropSetState(ModelObject* prop, int argument);
+// Defined by the room objects (prog/object/props/obj_swing.cpp): a kind-29 swinging object of the
+// blocks at the place (null: the origin, unturned), or null; held on one joint of its holder, or
+// between two, at the offsets (keep: the holder's joint matrices used as they are); its chain (null:
+// none), given as the solver's record or as the family's record below. The family reaches them
+// through the stand-in (ObjCreateSwing with the owner's place; ObjSwingSetMotion as the chain and
+// ObjSwingAttach with the record's owner).
+ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation);
+void ObjSwingAttach(ModelObject* object, ModelObject* holder, int joint, const Vec4* offset, int keep);
+void ObjSwingAttachPair(ModelObject* object, ModelObject* holder, int jointA, const Vec4* offsetA, int jointB,
+                        const Vec4* offsetB, int keep);
+struct ChainDesc;
+void ObjSwingSetChain(ModelObject* object, ChainDesc* chain);
 // The chain record a swinging object hangs by (the object's own chain format): per joint its index,
 // parent and child (255 none), optional weights and flags.
 struct ObjSwingChain {
@@ -85,54 +101,104 @@ struct ObjSwingChain {
   float coefficientB = 0.0f;
   ModelObject* owner = nullptr;  // the record's back pointer
 };
-// Hangs the object from the owner's joint with its chain.
+// The family's record as the object's chain (its tables kept by the caller).
+void ObjSwingSetChainRecord(ModelObject* object, const ObjSwingChain* record);
+// Hangs the object from the record owner's joint with its chain.
 void ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset, int hold);
 // The rooms where the common enemies wear their start effect.
 bool RoomEnemyEffectOn(uint16_t room);
-// The first live room object of the kind that takes a dropped item at the position, with its resting
-// point and slot; least: null (no room object takes it).
+// Defined by the room objects (prog/object/rides): the first live room object of the kind (59 the ride
+// cars, 62 the vehicle) that takes a dropped item at the position, with the resting point in the
+// frame of its part and that part as the slot; null when none takes it. The family calls it through
+// the stand-in.
 ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot);
 
 // ---- Object enemies ------------------------------------------------------------------------------
 
-// Holds the Em60 object at the holder's joint.
+// Least bodies here: the Em60 object held at the holder's joint (nothing), and the mounted gun of kind
+// 0, 1 or 2 assembled from the room's set objects (null).
 void Em60Attach(ModelObject* object, ModelObject* holder, int joint);
-// Removes a held object (drawing off, hit points 0, released the next frame); least: released.
+// The mounted gun's operations are the gun's slots 5 to 16.
+struct MountedGun {
+  virtual ~MountedGun() = default;
+  virtual void Pivot(Vec4* out) = 0;                    // 5
+  virtual void Matrix(Mtx44* out, int mountFrame) = 0;  // 6: 1 the mount frame, 0 the barrel frame
+  virtual float Yaw() = 0;                              // 7
+  virtual float SweepBase() = 0;                        // 8
+  virtual void AimLateral(float input) = 0;             // 9
+  virtual void AimVertical(float input) = 0;            // 10
+  virtual void Turn(float yawStep) = 0;                 // 11
+  virtual void Sweep(float angle) = 0;                  // 12
+  virtual void Hold() = 0;                              // 13
+  virtual void Start() = 0;                             // 14
+  virtual bool Hits(const Vec4* point) = 0;             // 15
+  virtual bool FiresNow() = 0;                          // 16
+};
+MountedGun* MountedGunCreate(int kind);
+// The held object thrown: lobbed with a velocity, an attack row of the family's blow table and a fall
+// step, or launched straight with the velocity and the row; least: nothing.
+void EmHeldObjectLob(ModelObject* object, const Vec4* velocity, int attackRow, float fallStep);
+void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, int attackRow);
+// Defined by the hanging cabin (prog/object/rides): the moving one and its motion frame, its shake, its
+// fall and the jolt motion. The family calls them through the stand-in.
+ModelObject* ObjCabinFindMoving();
+float ObjCabinMotionFrame(ModelObject* cabin);
+void ObjCabinShake(ModelObject* cabin);
+void ObjCabinShakeFall(ModelObject* cabin);
+void ObjCabinFallMotion(ModelObject* cabin);
+// The kind-20 turret (room object): its fire request set and cleared, spent, reloaded (40 shots) and
+// wrecked; least: never spent or wrecked.
+void ObjKind20SetFlag(ModelObject* turret);
+void ObjKind20ClearFlag(ModelObject* turret);
+bool ObjKind20IsSpent(ModelObject* turret);
+void ObjKind20Reload(ModelObject* turret);
+bool ObjKind20IsWrecked(ModelObject* turret);
+// The lever chain an order unit holds, let go; least: nothing.
+void EmLeverReleaseChain(ModelObject* unit);
+
+// Defined by the object enemies (prog/objem); the family calls them through the stand-in, whose own
+// operations forward here.
+// The held object removed (drawing off, hit points 0, released in its vanishing state); an effect on
+// it now, and the effect it shows when it tumbles.
 void EmHeldObjectRemove(ModelObject* object);
-// An effect on the held object now, and the effect it shows in its next state.
 void EmHeldObjectEffect(ModelObject* object, int bank, int number);
 void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number);
-// The mounted gun of kind 0, 1 or 2 assembled from the room's set objects; least: null.
-struct MountedGun;
-MountedGun* MountedGunCreate(int kind);
 
-// Doors (id 0x51): the state, the frame (position, reference yaw, half-width) and the door's
-// actions; least: every door answers EM_DOOR_GONE (no door class is built), its own place and yaw
-// with a half-width of 500, and the actions do nothing.
+// Doors (id 0x51): the state (in this order: destroyed 1, held 3, in use 1, barricaded 3, blocked by a
+// toppler 2, locked 3, else free 0); the frame (the middle of the closed leaf, the closed yaw, the
+// half-width); opened from a point (a bash, silent, forced to fall over), struck from a point (a
+// blow, a kick or only a shake) and broken from a point.
 enum : int { EM_DOOR_FREE = 0, EM_DOOR_GONE = 1, EM_DOOR_PROPPED = 2, EM_DOOR_LOCKED = 3 };
+enum : int { EM_DOOR_STRIKE_BLOW = 0, EM_DOOR_STRIKE_KICK = 1, EM_DOOR_STRIKE_SHAKE = 2 };
 int EmDoorGetState(EnemyBase* door);
 void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth);
-void EmDoorOpenFrom(EnemyBase* door, const Vec4* from);
-void EmDoorStrike(EnemyBase* door);
-void EmDoorBreak(EnemyBase* door);
-// Topplers (id 0x55): pushed over away from a point, nudged; whether a point is free of them (least
-// true).
-void EmTopplerPushFrom(EnemyBase* prop, const Vec4* from);
-void EmTopplerNudge(EnemyBase* prop);
+void EmDoorOpenFrom(EnemyBase* door, const Vec4* position, int bash, int silent, int forced);
+void EmDoorStrike(EnemyBase* door, int mode, const Vec4* position, int silent);
+void EmDoorBreak(EnemyBase* door, const Vec4* position);
+// A usable door within the unit's reach (null: none), and the partner's use of it (she opens it as the
+// player's companion does).
+EnemyBase* EmDoorFindNear(const EnemyBase* unit);
+void EmDoorPartnerUse(EnemyBase* door);
+// Topplers (id 0x55): pushed from a point (a kind-1 toppler pushed from behind topples, any other
+// push breaks it), shaken; whether no standing toppler's footprint reaches the point.
+void EmTopplerPushFrom(EnemyBase* toppler, const Vec4* position);
+void EmTopplerShake(EnemyBase* toppler);
 bool EmPointClearOfTopplers(const Vec4* point);
-// The held object (id 0x52): made from a model and its companion at an offset and rotation with an
-// object kind (least: null), attached to a joint of its holder, shown or hidden, launched with a
-// velocity for a number of frames, hung on a chain anchored at its holder, its flags word, a
-// continuous effect and a sound record.
-ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* offset, const Vec4* rotation,
-                                int flag, int kind);
-void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int flag);
+// The held object (id 0x52): made from a model and its textures at a position and rotation with a
+// variant and a kind (its drawing model; null when the pool is full or the model is refused),
+// attached to a joint of its holder (keeping the joint's scale), shown or hidden, launched with a
+// velocity for a number of frames, hung on a swinging chain (gravity, damping, length) that collides
+// with the anchor, its hold flags, a repeating effect and a repeating sound (category, index, the
+// owner's id as sub-bank, the interval).
+ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* position,
+                                const Vec4* rotation, int variant, int kind);
+void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int keepScale);
 void EmHeldObjectShow(ModelObject* object, int show);
 void EmHeldObjectLaunch(ModelObject* object, const Vec4* velocity, int frames);
-void EmHeldObjectChain(ModelObject* object, ModelObject* anchor, float length, float stiffness, int weight);
+void EmHeldObjectChain(ModelObject* object, ModelObject* anchor, float gravity, float damping, int length);
 void EmHeldObjectSetFlags(ModelObject* object, uint32_t flags);
 void EmHeldObjectEffectLoop(ModelObject* object, int bank, int number);
-void EmHeldObjectSoundRecord(ModelObject* object, int category, int number, ModelObject* owner, int parameter);
+void EmHeldObjectSoundRecord(ModelObject* object, int category, int number, ModelObject* owner, int interval);
 // Units of ids 0x25 and 0x3B: whether a 0x25 unit is free and idle, takes a holder at a joint, throws
 // it off and resets; a 0x3B unit's link (least: none free, nothing happens).
 bool Em25IsFree(EnemyBase* unit);
@@ -153,6 +219,10 @@ bool ObjKind53Ready(ModelObject* object);
 // The head prop's release: at once, or falling on its own (the room objects').
 void ObjDetach(ModelObject* prop);
 void ObjEnemyPropFall(ModelObject* prop);
+// Defined by the room objects: a carried prop thrown off with a velocity in one of its scatter modes.
+void ObjScatter(ModelObject* prop, const Vec4* velocity, int mode);
+// The guard object (Em60) scattered, with a direction (null none) and a speed; least: nothing.
+void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed);
 ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation,
                                const Vec4* velocity, const float parameters[4]);
 void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3);
@@ -221,6 +291,8 @@ class EmServiceStandIn {
                                           ModelObject* holder, int part, int variant, int modelChoice,
                                           const Vec4* position, const Vec4* rotation);
   virtual void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]);
+  virtual bool ObjEnemyPropFlagA(ModelObject* prop);
+  virtual void ObjEnemyPropSetState(ModelObject* prop, int argument);
   virtual ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner);
   virtual void ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset, int hold);
   virtual ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot);
@@ -229,6 +301,19 @@ class EmServiceStandIn {
   virtual void EmHeldObjectEffect(ModelObject* object, int bank, int number);
   virtual void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number);
   virtual MountedGun* MountedGunCreate(int kind);
+  virtual void EmHeldObjectLob(ModelObject* object, const Vec4* velocity, int attackRow, float fallStep);
+  virtual void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, int attackRow);
+  virtual ModelObject* ObjCabinFindMoving();
+  virtual float ObjCabinMotionFrame(ModelObject* cabin);
+  virtual void ObjCabinShake(ModelObject* cabin);
+  virtual void ObjCabinShakeFall(ModelObject* cabin);
+  virtual void ObjCabinFallMotion(ModelObject* cabin);
+  virtual void ObjKind20SetFlag(ModelObject* turret);
+  virtual void ObjKind20ClearFlag(ModelObject* turret);
+  virtual bool ObjKind20IsSpent(ModelObject* turret);
+  virtual void ObjKind20Reload(ModelObject* turret);
+  virtual bool ObjKind20IsWrecked(ModelObject* turret);
+  virtual void EmLeverReleaseChain(ModelObject* unit);
   virtual void AreaDropItem(const Vec4* position, int item, int count, int kind, int value, ModelObject* attach,
                             int slot);
   virtual bool ItemTakenTest(int globalFlag, int roomFlag);
@@ -254,10 +339,10 @@ class EmServiceStandIn {
   virtual int EmDoorGetState(EnemyBase* door);
   virtual void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth);
   virtual void EmDoorOpenFrom(EnemyBase* door, const Vec4* from);
-  virtual void EmDoorStrike(EnemyBase* door);
-  virtual void EmDoorBreak(EnemyBase* door);
+  virtual void EmDoorStrike(EnemyBase* door, const Vec4* from);
+  virtual void EmDoorBreak(EnemyBase* door, const Vec4* from);
   virtual void EmTopplerPushFrom(EnemyBase* prop, const Vec4* from);
-  virtual void EmTopplerNudge(EnemyBase* prop);
+  virtual void EmTopplerShake(EnemyBase* prop);
   virtual bool EmPointClearOfTopplers(const Vec4* point);
   virtual ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* offset,
                                           const Vec4* rotation, int flag, int kind);
@@ -283,6 +368,12 @@ class EmServiceStandIn {
                                          const Vec4* rotation, const Vec4* velocity, const float parameters[4]);
   virtual void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3);
   virtual bool WepLastShotPoint(Vec4* out);
+  // The grab holds' and the throw-offs' calls (the player's and the room objects' forwarded).
+  virtual void PlMashReset();
+  virtual void PlMashCount();
+  virtual int32_t PlMashGet();
+  virtual void ObjScatter(ModelObject* prop, const Vec4* velocity, int mode);
+  virtual void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed);
 };
 // Installs the stand-in (null: the least bodies again), and the one in use.
 void EmServiceStandInSet(EmServiceStandIn* standIn);

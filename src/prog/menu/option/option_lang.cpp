@@ -16,9 +16,11 @@ constexpr char kLetters[kLanguages] = {'j', 'e', 'e', 'g', 'f', 's', 'i', 'e'};
 
 }  // namespace
 
+const char* OptionLangFolderOf(uint8_t language) { return language < kLanguages ? kFolders[language] : nullptr; }
+
 void OptionLangFolder(char* buffer) {
-  const uint8_t language = g_OptionWork->language;
-  if (buffer && language < kLanguages) std::memcpy(buffer, kFolders[language], 3);
+  const char* folder = OptionLangFolderOf(g_OptionWork->language);
+  if (buffer && folder) std::memcpy(buffer, folder, 3);
 }
 
 char OptionLangLetter() {

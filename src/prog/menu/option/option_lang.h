@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+// The folder letters of a language byte ("jpn", "eng", ...), null for the bytes 8 to 255.
+const char* OptionLangFolderOf(uint8_t language);
 // True for the language bytes 2 to 6.
 bool OptionLangIsEuropean();
 // Writes "esy" over the first three characters (the map's object files of the easy mode).

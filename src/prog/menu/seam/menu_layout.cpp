@@ -1,6 +1,7 @@
 #include "prog/menu/seam/menu_layout.h"
 
 #include "prog/menu/mes/mes.h"
+#include "prog/menu/mes/mes_bank.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/world/world_services.h"
 
@@ -45,6 +46,10 @@ class ServiceLayout final : public MenuLayout {
   void MesResume(int window) override { ::MesResume(window); }
   void MesCursor(int window, int answer) override { MesSetCursor(window, answer); }
   uint8_t MesAnswer() override { return MesAnswerGet(); }
+  int MesChoiceCursor(int window) override {
+    const MesWindow* w = MesWindowGet(window);
+    return w && w->choiceCount > 0 ? w->choiceCursor : -1;
+  }
   uint8_t MesRunFlags(int window) override { return ::MesRunFlags(window); }
   int MesFontHeight(int which) override { return ::MesFontHeight(which); }
   void MesBank(int bank, const void* table, uint32_t length) override { MesBankSet(bank, table, length, 0); }

@@ -59,6 +59,8 @@ class MenuLayout {
   virtual void MesResume(int window) = 0;
   virtual void MesCursor(int window, int answer) = 0;
   virtual uint8_t MesAnswer() = 0;  // 0 until the question is answered, then the answer from 1
+  // The choice cursor of a window's open question (0 the first answer), -1 without a question.
+  virtual int MesChoiceCursor(int window) = 0;
   virtual uint8_t MesRunFlags(int window) = 0;
   virtual int MesFontHeight(int which) = 0;  // window 0's character height (0) and line spacing (1)
   virtual void MesBank(int bank, const void* table, uint32_t length) = 0;

@@ -25,7 +25,7 @@ MenuHost& H() { return MenuHostGet(); }
 uint32_t Trg() { return static_cast<uint32_t>(g_PadWork.TRG); }
 uint32_t Rep() { return static_cast<uint32_t>(g_PadWork.REP); }
 
-enum : uint32_t { CAP_SLOT_TEXT = 3, CAP_SLOT_TEXTURES = 4, CAP_SLOT_GRID = 5, CASE_SLOT_CAP_LIGHTS = 19, CASE_SLOT_LIGHTS = 17 };
+enum : uint32_t { CAP_SLOT_TEXT = 3, CAP_SLOT_TEXTURES = 4, CAP_SLOT_GRID = 5, COMMON_SLOT_CAP_LIGHTS = 19, COMMON_SLOT_LIGHTS = 17 };
 enum : int { SET_GRID = 20, SET_TABS = 0, SET_MONEY = 2, SET_HUD = 33, SET_HUD_B = 50, SET_HUD_C = 52, SET_VIEW_TEXT = 39 };
 enum : int { EL_CURSOR = 254, EL_TEXT_FRAME = 255, CAP_PICTURE_BASE = 219 };
 enum : int { RESULT_STAY = 0, RESULT_ITEMS = 1, RESULT_CLOSE = 2 };
@@ -139,7 +139,7 @@ int SsCapScreen::Enter(SsContext* c) {
   SsLoadSet(S, c->screenData, c->screenDataSize, CAP_SLOT_GRID, SET_GRID, 5, 6);
   uint32_t length = 0;
   {
-    const void* lights = SsCaseSlot(c, CASE_SLOT_CAP_LIGHTS, &length);
+    const void* lights = SsCommonSlot(c, COMMON_SLOT_CAP_LIGHTS, &length);
     SsLightsCreate(c, lights, length);
   }
   SsScreenText(BANK_SCREEN, c->screenData, c->screenDataSize, CAP_SLOT_TEXT);
@@ -161,7 +161,7 @@ int SsCapScreen::Leave(SsContext* c) {
   SsLightsRelease(c);
   uint32_t length = 0;
   {
-    const void* lights = SsCaseSlot(c, CASE_SLOT_LIGHTS, &length);
+    const void* lights = SsCommonSlot(c, COMMON_SLOT_LIGHTS, &length);
     SsLightsCreate(c, lights, length);
   }
   if (result == RESULT_ITEMS) {

@@ -11,6 +11,7 @@
 #include "prog/menu/menu_services.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/subscreen/ss_model_pool.h"
+#include "prog/menu/subscreen/ss_system.h"
 #include "prog/runtime/draw/frustum.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
@@ -92,7 +93,7 @@ void SsModelsHideExtra(SsContext*) {
 }
 
 void SsLightsCreate(SsContext* c, const void* table, uint32_t length) {
-  if (!table) return;  // the case file has no such slot
+  if (!table) return;  // the common file has no such slot
   for (int i = 0; i < 3; ++i)
     if (!c->lights[i]) c->lights[i] = H().LightFromTable(table, length, i);
 }
@@ -287,8 +288,8 @@ const uint8_t* SsScreenSlot(const SsContext* c, uint32_t slot, uint32_t* length)
   return DataPackSlotSized(c->screenData, c->screenDataSize, slot, length);
 }
 
-const uint8_t* SsCaseSlot(const SsContext* c, uint32_t slot, uint32_t* length) {
-  return DataPackSlotSized(c->caseData, c->caseDataSize, slot, length);
+const uint8_t* SsCommonSlot(const SsContext* c, uint32_t slot, uint32_t* length) {
+  return DataPackSlotSized(c->commonData, c->commonDataSize, slot, length);
 }
 
 bool SsLoaderBegin(SsContext* c, uint32_t caseSlot, int set, int bucket, int priority) {
@@ -297,7 +298,7 @@ bool SsLoaderBegin(SsContext* c, uint32_t caseSlot, int set, int bucket, int pri
   SsUnloadScreenSets();
   SsUnloadPanelSets();
   SsOpenHook();
-  SsLoadSet(S, c->caseData, c->caseDataSize, caseSlot, set, bucket, priority);
+  SsLoadSet(S, c->commonData, c->commonDataSize, caseSlot, set, bucket, priority);
   return true;
 }
 

@@ -69,11 +69,11 @@ int SsRequestFile(SsContext* context, const char* name, uint8_t* buffer, uint32_
 // Polls a request: 1 done (size in *size), 0 pending, -1 failed (the reader's line names the file and
 // the fault, a file larger than its buffer among them).
 int SsPollFile(int id, const char* name, uint32_t capacity, uint32_t* size);
-// A slot of the screen data or the case data, with the bytes from it to the pack's end.
+// A slot of the screen data or the common data, with the bytes from it to the pack's end.
 const uint8_t* SsScreenSlot(const SsContext* context, uint32_t slot, uint32_t* length);
-const uint8_t* SsCaseSlot(const SsContext* context, uint32_t slot, uint32_t* length);
+const uint8_t* SsCommonSlot(const SsContext* context, uint32_t slot, uint32_t* length);
 // A loader's first step: false until the leaving screen's close callback has finished (none counts as
-// finished); then the shared sets unloaded and the loader's set of the case data loaded.
+// finished); then the shared sets unloaded and the loader's set of the common data loaded.
 bool SsLoaderBegin(SsContext* context, uint32_t caseSlot, int set, int bucket, int priority);
 // A loader's wait for its file: false while it is read; then the screen data (none after a failure,
 // which a line names).

@@ -1,21 +1,26 @@
 // SsContext: the one record of a sub-screen visit, shared by the request and visit code, the graph
 // runner and every screen node. One field per thing, whichever part names it: the context callback is
 // `closeCallback`, the no-model-draw byte `hideModels`, the result bits `status`, the shared-data bits
-// hold `poolsLive` as bit 0, the model fade is `dimFlag` with `dimCounter`, layouts A and B are the
+// hold `poolsLive` as bit 0, the model fade is `dimFlag` with `dimCounter`, the menu bar's entries are
+// the tab fields, the examine item and model `viewEntry` and `viewModel`, layouts A and B are the
 // screen and panel layout managers (MENU_LAYOUT_SCREEN, MENU_LAYOUT_PANEL), and the draw buffer is the
-// two-half arena of SsDrawBufFlip and SsDrawBufAlloc.
+// two-half arena of SsDrawBufFlip and SsDrawBufAlloc. The common data ("ss_cmmn.dat") is
+// `commonData`, the case data ("ss_pzzl.dat" or "omk_pzzl.dat") `caseData`, both in the sub-screen
+// region.
 #pragma once
 
 #include <cstdint>
 
 #include "prog/runtime/memory/work.h"
 
+struct CaseBoard;
 struct ItemEntry;
 class ModelObject;
 struct ModuleRecord;
 struct SsContext;
 
-// Request flags (their low byte picks the graph; tested in this order).
+// Request flags (their low byte picks the graph; tested in the order shop, communicator, map, case,
+// items, files; anything else opens the case screen).
 enum : uint32_t {
   SS_REQUEST_PAUSE = 0x1,     // the pause button in the field: the case screen
   SS_REQUEST_MAP = 0x2,
@@ -35,6 +40,14 @@ enum : uint32_t {
   SS_STATUS_SHOP = 0x10000,
   SS_STATUS_CAPS = 0x80000,
 };
+// Request mode bits.
+enum : uint32_t {
+  SS_MODE_EVENT = 0x1,            // the requester holds the scene play lock instead of the game flags
+  SS_MODE_NO_WEAPON_CHANGE = 0x2,
+  SS_MODE_SPARE_NOTICE = 0x4,     // the case screen gives its notice when the spare area holds pieces
+};
+// The case screen's result bit: the player left the board for the menu bar or closed.
+enum : uint32_t { SS_STATUS_CASE = 0x2 };
 enum : uint32_t { SS_SHARED_POOLS_LIVE = 0x1 };
 // Tabs of the tab bar.
 enum : uint8_t { SS_TAB_ITEMS = 0, SS_TAB_CASE = 1, SS_TAB_MAP = 2, SS_TAB_FILES = 3, SS_TAB_CLOSE = 4 };
@@ -79,10 +92,11 @@ struct SsContext {
   uint8_t eventCamera = 0, areaCamera = 0, weaponRefresh = 0, item254Held = 0;
   uint8_t* regionBase = nullptr;
   uint32_t bytesLoaded = 0, screenAreaStart = 0, commonOffset = 0, caseOffset = 0;
-  uint8_t* commonData = nullptr;
+  uint8_t* commonData = nullptr;  // a DataPack: the screens' shared layouts, lights, fonts and texts
   uint32_t commonDataSize = 0;
-  uint8_t* caseData = nullptr;   // a DataPack: layout and light slots of the screens
+  uint8_t* caseData = nullptr;    // a DataPack: the case screen's models, textures and panel
   uint32_t caseDataSize = 0;
+  uint32_t caseCapacity = 0;      // the bytes the case data's place holds
   uint8_t* screenData = nullptr;  // the current screen's DataPack
   uint32_t screenDataSize = 0;
   uint8_t* weaponData = nullptr;  // the pause menu's weapon figure data
@@ -95,6 +109,7 @@ struct SsContext {
   int16_t dimCounter = 0;    // 0 to 10
   int8_t caseSize[2] = {};
   uint16_t pickupItem = 0, pickupCount = 0;
+  ItemEntry* pickupEntry = nullptr;
   uint32_t currentCall = 0;
   int32_t callMusic = -1;
   void* deviceUnit = nullptr;
@@ -120,6 +135,14 @@ struct SsContext {
   void* fileWork = nullptr;
   void* mapWork = nullptr;
   void* capWork = nullptr;
+  // The case and shop screens'.
+  CaseBoard* board = nullptr;
+  uint8_t highlightMode = 0;     // 0 none, 1 browse cursor, 2 combine cursor
+  uint8_t highlightRestart = 0;  // bit 0 the cursor moved, bit 1 the phase changed
+  uint8_t commandCursor = 0;
+  int8_t partnerUse = -1;        // -1 no partner to give an item, 0 refused now, 1 allowed
+  uint8_t usedOnSelf = 0, usedOnPartner = 0;
+  void* shopWork = nullptr;
 };
 extern SsContext g_SsContext;
 

@@ -13,6 +13,7 @@
 #include "prog/menu/seam/menu_layout.h"
 #include "prog/menu/subscreen/ss_common.h"
 #include "prog/menu/subscreen/ss_context.h"
+#include "prog/menu/subscreen/ss_system.h"
 #include "prog/menu/subscreen/ss_draw_queue.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
@@ -31,7 +32,7 @@ uint32_t Trg() { return static_cast<uint32_t>(g_PadWork.TRG); }
 uint32_t Rep() { return static_cast<uint32_t>(g_PadWork.REP); }
 
 enum : uint32_t { FILE_SLOT_TEXT = 4, FILE_SLOT_TEXTURES = 5, FILE_SLOT_SET25 = 7, FILE_SLOT_SET30 = 8, FILE_SLOT_SET29 = 9,
-                  FILE_SLOT_TRANSCRIPTS = 9, CASE_SLOT_SET20 = 12, CASE_SLOT_TEXT = 5, CASE_SLOT_LIGHTS = 18 };
+                  FILE_SLOT_TRANSCRIPTS = 9, COMMON_SLOT_SET20 = 12, COMMON_SLOT_TEXT = 5, COMMON_SLOT_LIGHTS = 18 };
 enum : int { SET_CURSORS = 20, SET_LIST = 25, SET_PAGES = 29, SET_READER = 30 };
 enum : int { BANK_CASE = 0, BANK_SCREEN = 2, BANK_NAMES = 3 };
 enum : int { WINDOW_PAGE = 0, WINDOW_PAGE_B = 1, WINDOW_CAPTION = 4, WINDOW_ROW_FIRST = 8 };
@@ -471,7 +472,7 @@ int SsFileScreen::Enter(SsContext* c) {
   SsNodeLink(reader, 0, indexNode);
   SsCameraSetup(&g_SystemWork->camera);
   SsScreenTextures(c, FILE_SLOT_TEXTURES);
-  if (!L().IsLoaded(S, SET_CURSORS)) SsLoadSet(S, c->caseData, c->caseDataSize, CASE_SLOT_SET20, SET_CURSORS, 5, 2);
+  if (!L().IsLoaded(S, SET_CURSORS)) SsLoadSet(S, c->commonData, c->commonDataSize, COMMON_SLOT_SET20, SET_CURSORS, 5, 2);
   SsLoadSet(S, c->screenData, c->screenDataSize, FILE_SLOT_SET25, SET_LIST, 3, 2);
   SsLoadSet(S, c->screenData, c->screenDataSize, FILE_SLOT_SET29, SET_PAGES, 13, 4);
   SsLoadSet(S, c->screenData, c->screenDataSize, FILE_SLOT_SET30, SET_READER, 13, 2);
@@ -480,7 +481,7 @@ int SsFileScreen::Enter(SsContext* c) {
   L().Show(S, SET_READER, 4, false);
   uint32_t length = 0;
   {
-    const void* lights = SsCaseSlot(c, CASE_SLOT_LIGHTS, &length);
+    const void* lights = SsCommonSlot(c, COMMON_SLOT_LIGHTS, &length);
     SsLightsCreate(c, lights, length);
   }
   if (c->tabPrevious == SS_TAB_MAP && c->request != SS_REQUEST_FILE) {
@@ -488,7 +489,7 @@ int SsFileScreen::Enter(SsContext* c) {
     c->hudTimer = 10;
   }
   SsScreenText(BANK_SCREEN, c->screenData, c->screenDataSize, FILE_SLOT_TEXT);
-  SsScreenText(BANK_CASE, c->caseData, c->caseDataSize, CASE_SLOT_TEXT);
+  SsScreenText(BANK_CASE, c->commonData, c->commonDataSize, COMMON_SLOT_TEXT);
   auto* w = static_cast<SsFileWork*>(MemAllocClear(sizeof(SsFileWork), "ss_file", 0, 0, MEM_AREA_CURRENT, 16));
   c->fileWork = w ? new (w) SsFileWork() : nullptr;
   if (!w) return 0;

@@ -10,6 +10,8 @@
 #include "prog/menu/seam/menu_layout.h"
 #include "prog/menu/subscreen/ss_common.h"
 #include "prog/menu/subscreen/ss_context.h"
+#include "prog/menu/subscreen/ss_figure.h"
+#include "prog/menu/subscreen/ss_system.h"
 #include "prog/menu/subscreen/ss_model_pool.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/input/pad.h"
@@ -31,8 +33,8 @@ MenuHost& H() { return MenuHostGet(); }
 uint32_t Trg() { return static_cast<uint32_t>(g_PadWork.TRG); }
 uint32_t Rep() { return static_cast<uint32_t>(g_PadWork.REP); }
 
-// Case data slots and sets.
-enum : uint32_t { CASE_SLOT_SET20 = 12, CASE_SLOT_LABELS = 8, CASE_SLOT_SET30 = 16, CASE_SLOT_LIGHTS = 17 };
+// Common data slots and sets.
+enum : uint32_t { COMMON_SLOT_SET20 = 12, COMMON_SLOT_LABELS = 8, COMMON_SLOT_SET30 = 16, COMMON_SLOT_LIGHTS = 17 };
 // Item data slots.
 enum : uint32_t { ITEM_SLOT_TEXT = 3, ITEM_SLOT_TEXTURES = 4, ITEM_SLOT_MENU = 5, ITEM_SLOT_PANELS = 6 };
 enum : int { SET_CURSORS = 20, SET_PANELS = 21, SET_MENU = 22, SET_TITLE = 30, SET_VIEW_TEXT = 39, LABEL_SETS = 64 };
@@ -389,7 +391,7 @@ int SsScreenLoader::Run(SsContext* c) {
       if (m) m->factors[SS_MODEL_DIM] = 0.0f;
   switch (state) {
     case 0:
-      if (!SsLoaderBegin(c, CASE_SLOT_SET20, SET_CURSORS, 5, 2)) return 0;
+      if (!SsLoaderBegin(c, COMMON_SLOT_SET20, SET_CURSORS, 5, 2)) return 0;
       wait_ = 0;
       state = 1;
       return 0;
@@ -408,7 +410,7 @@ int SsScreenLoader::Run(SsContext* c) {
       } else {
         SsPoolsRelease(c);
         SsPoolsCreate(c);
-        SsFiguresBuild(WeaponGetNumber(g_ItemInventory.equippedId), WeaponGetVariant(g_ItemInventory.equippedId));
+        SsCharacterModelSetup();
         SsLightsRelease(c);
         H().HudFade(1);
         H().HudShowNow();
@@ -612,24 +614,24 @@ int SsItemScreen::Enter(SsContext* c) {
 
   SsCameraSetup(&g_SystemWork->camera);
   SsScreenTextures(c, ITEM_SLOT_TEXTURES);
-  if (!L().IsLoaded(S, SET_CURSORS)) SsLoadSet(S, c->caseData, c->caseDataSize, CASE_SLOT_SET20, SET_CURSORS, 5, 2);
+  if (!L().IsLoaded(S, SET_CURSORS)) SsLoadSet(S, c->commonData, c->commonDataSize, COMMON_SLOT_SET20, SET_CURSORS, 5, 2);
   SsLoadSet(P, c->screenData, c->screenDataSize, ITEM_SLOT_PANELS, SET_PANELS, 5, 6);
   for (int list = 0; list < SS_ITEM_LISTS; ++list)
     for (int k = 0; k < SS_ITEM_SLOTS_SHOWN; ++k) {
       const int set = LABEL_SETS + SS_ITEM_SLOTS_SHOWN * list + k;
-      SsLoadSet(P, c->caseData, c->caseDataSize, CASE_SLOT_LABELS, set, 5, 5);
+      SsLoadSet(P, c->commonData, c->commonDataSize, COMMON_SLOT_LABELS, set, 5, 5);
       L().Show(P, set, SsCountAnchor(set), false);
       L().Attach(P, set, SsCountAnchor(set), SET_PANELS, kSlots[list][k]);
     }
   SsLoadSet(S, c->screenData, c->screenDataSize, ITEM_SLOT_MENU, SET_MENU, 5, 4);
-  SsLoadSet(S, c->caseData, c->caseDataSize, CASE_SLOT_SET30, SET_TITLE, 13, 1);
+  SsLoadSet(S, c->commonData, c->commonDataSize, COMMON_SLOT_SET30, SET_TITLE, 13, 1);
   L().Show(S, SET_TITLE, 0, false);
   L().Show(S, SET_TITLE, 2, false);
   for (int e : {97, 98, 113, 114}) L().Show(S, SET_MENU, e, false);
   for (int e : {96, 112}) L().SetFrame(S, SET_MENU, e, 0);
   uint32_t length = 0;
   {
-    const void* lights = SsCaseSlot(c, CASE_SLOT_LIGHTS, &length);
+    const void* lights = SsCommonSlot(c, COMMON_SLOT_LIGHTS, &length);
     SsLightsCreate(c, lights, length);
   }
   if (c->tabPrevious == SS_TAB_MAP && !ItemsOnly(c)) {

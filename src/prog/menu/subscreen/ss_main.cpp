@@ -3,23 +3,28 @@
 #include "console/sys_assert.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/item/item_param.h"
-#include "prog/menu/menu_services.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/seam/menu_layout.h"
 #include "prog/menu/subscreen/ss_cap.h"
 #include "prog/menu/subscreen/ss_common.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/ss_draw_queue.h"
+#include "prog/menu/subscreen/ss_figure.h"
 #include "prog/menu/subscreen/ss_file.h"
 #include "prog/menu/subscreen/ss_item.h"
 #include "prog/menu/subscreen/ss_map.h"
 #include "prog/menu/subscreen/ss_model_pool.h"
-#include "prog/menu/subscreen/ss_other_screens.h"
+#include "prog/menu/subscreen/ss_pzzl.h"
+#include "prog/menu/subscreen/ss_shop.h"
+#include "prog/menu/subscreen/ss_term.h"
 #include "prog/menu/subscreen/ss_weapon_swap.h"
+#include "prog/menu/subscreen/sscrn.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvd.h"
+#include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/states/ps2scheduler.h"
+#include "prog/scenario/event/evt_task.h"
 
 namespace {
 
@@ -57,8 +62,9 @@ void LoadWeaponData(SsContext* c) {
     c->weaponDataCapacity = SS_REGION_SIZE - SS_WEAPON_DATA_AT;
   }
   if (!c->weaponData || g_SystemWork->game.playerKind == 1) return;
-  char name[SS_PATH_SIZE];
-  SsWeaponFileName(name, sizeof name, WeaponGetNumber(g_ItemInventory.equippedId));
+  char name[SS_PATH_SIZE] = {};
+  SsWeaponDataName(name, sizeof name, WeaponGetNumber(g_ItemInventory.equippedId));
+  if (!name[0]) return;
   const int id = DvdReadName(name, c->weaponData, c->weaponDataCapacity, 0, 0, 0, DVD_READ_NOW);
   if (id > 0) SsPollFile(id, name, c->weaponDataCapacity, nullptr);
 }
@@ -193,19 +199,26 @@ void SsBuildGraph(SsContext* c) {
   if (built && graph.pause) {
     LoadWeaponData(c);
     SsPoolsCreate(c);
-    SsFiguresBuild(WeaponGetNumber(g_ItemInventory.equippedId), WeaponGetVariant(g_ItemInventory.equippedId));
+    SsCharacterModelSetup();
   }
   SsNode* current = built ? graph.first : graph.close;
   if (current) current->Enter(c);
   SsWeaponSwapReset();
-  TaskCreate(SS_SWAP_TASK_LEVEL, SsWeaponSwapTask, 0);
+  // The sound loader may hold level 4 (a creation there would overwrite it; its bodies are taken in
+  // while the swap task holds the level): the swap then steps in this loop instead.
+  const bool swapTask = TaskGetState(SS_SWAP_TASK_LEVEL) == TASK_STATE_FREE &&
+                        TaskCreate(SS_SWAP_TASK_LEVEL, SsWeaponSwapTask, 0) != nullptr;
   while (c->running && current) {
     current = SsVisitFrame(c, graph, current);
+    if (!swapTask) SsWeaponSwapStep();
+    // The event tasks are the room frame's; while the room stands still the visit steps them (the
+    // game flags a request sets hold them still unless the requester keeps the play lock).
+    if (TaskGetState(0) & TASK_STATE_SUSPENDED) EvtRunTasks();
     TaskSleep(1);
   }
-  TaskKill(SS_SWAP_TASK_LEVEL);
+  if (TaskGetEntry(SS_SWAP_TASK_LEVEL) == SsWeaponSwapTask) TaskKill(SS_SWAP_TASK_LEVEL);
   SsGraphDestroy(&graph);
-  TaskChain(SsVisitEnd, 0);
+  SsVisitHandBack();
 }
 
 int SsMainProlog(int, ModuleRecord*) {
@@ -222,3 +235,5 @@ int SsMainUnresolved(int, ModuleRecord*) {
   SysLogPrint("unresolved...\n");
   SysHalt(__FILE__, __LINE__);
 }
+
+MODULE_REGISTER("rel\\sscrn.rel", SsMainProlog, SsMainEpilog, SsMainUnresolved);

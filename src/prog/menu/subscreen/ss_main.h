@@ -40,7 +40,7 @@ void SsGraphDestroy(SsGraph* graph);
 // One frame of the loop (steps 1 to 7; the caller sleeps); the node to run next.
 SsNode* SsVisitFrame(SsContext* context, const SsGraph& graph, SsNode* current);
 
-// The whole visit; chains the task into the visit end and never returns.
+// The whole visit; hands the task to the visit end and never returns.
 [[noreturn]] void SsBuildGraph(SsContext* context);
 
 // The module's entries.

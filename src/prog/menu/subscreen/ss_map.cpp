@@ -43,7 +43,7 @@ uint64_t On() { return g_PadWork.ON; }
 
 enum : uint32_t { MAP_SLOT_TEXTURES = 3, MAP_SLOT_SET25 = 4, MAP_SLOT_SET20 = 5, MAP_SLOT_SET16 = 6, MAP_SLOT_PANELS = 7,
                   MAP_SLOT_SET29 = 10, MAP_SLOT_DOOR = 11, MAP_SLOT_DOOR_TEX = 12, MAP_SLOT_ROOM_TEX = 13,
-                  MAP_SLOT_EMPTY_LAYER = 14, MAP_SLOT_LAYER_TEX = 15, CASE_SLOT_SET17 = 12, CASE_SLOT_LIGHTS = 19 };
+                  MAP_SLOT_EMPTY_LAYER = 14, MAP_SLOT_LAYER_TEX = 15, COMMON_SLOT_SET17 = 12, COMMON_SLOT_LIGHTS = 19 };
 enum : uint32_t { OBJECTS_SLOT_LOCATOR = 3, OBJECTS_SLOT_LAYER0 = 5 };
 enum : int { SET_HUD = 33, SET_HUD_B = 50, SET_FRAME = 17, SET_COLOURS = 25, SET_MARKERS = 20, SET_LEGEND = 16, SET_CAPTIONS = 29 };
 enum : int { PANEL_LAYER4 = 20, PANEL_TREASURES = 21, PANEL_COLLECTIBLES = 22 };
@@ -767,7 +767,7 @@ int SsMapLoader::Enter(SsContext* c) {
 int SsMapLoader::Run(SsContext* c) {
   switch (state) {
     case 0:
-      if (!SsLoaderBegin(c, CASE_SLOT_SET17, SET_FRAME, 8, 1)) return 0;
+      if (!SsLoaderBegin(c, COMMON_SLOT_SET17, SET_FRAME, 8, 1)) return 0;
       wait_ = 0;
       state = 1;
       return 0;
@@ -824,7 +824,7 @@ int SsMapScreen::Enter(SsContext* c) {
   current = inner[NODE_START];
 
   SsScreenTextures(c, MAP_SLOT_TEXTURES);
-  if (!L().IsLoaded(S, SET_FRAME)) SsLoadSet(S, c->caseData, c->caseDataSize, CASE_SLOT_SET17, SET_FRAME, 8, 1);
+  if (!L().IsLoaded(S, SET_FRAME)) SsLoadSet(S, c->commonData, c->commonDataSize, COMMON_SLOT_SET17, SET_FRAME, 8, 1);
   SsLoadSet(S, c->screenData, c->screenDataSize, MAP_SLOT_SET25, SET_COLOURS, 13, 3);
   for (int k = 0; k < 3; ++k)
     SsLoadSet(P, c->screenData, c->screenDataSize, MAP_SLOT_PANELS + static_cast<uint32_t>(k), PANEL_LAYER4 + k, 13, 5);
@@ -835,7 +835,7 @@ int SsMapScreen::Enter(SsContext* c) {
   L().Show(S, SET_LEGEND, EL_LEGEND_HIGHLIGHT, false);
   uint32_t length = 0;
   {
-    const void* lights = SsCaseSlot(c, CASE_SLOT_LIGHTS, &length);
+    const void* lights = SsCommonSlot(c, COMMON_SLOT_LIGHTS, &length);
     SsLightsCreate(c, lights, length);
   }
 

@@ -1,9 +1,9 @@
 #include "prog/menu/subscreen/ss_weapon_swap.h"
 
 #include "prog/menu/item/item_param.h"
-#include "prog/menu/menu_services.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/subscreen/ss_common.h"
+#include "prog/menu/subscreen/ss_figure.h"
 #include "prog/menu/subscreen/ss_model_pool.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvd.h"
@@ -65,8 +65,12 @@ void SsWeaponSwapStep() {
         s.state = SS_SWAP_REBUILD;
         return;
       }
-      char name[SS_PATH_SIZE];
-      SsWeaponFileName(name, sizeof name, WeaponGetNumber(s.current->weapon));
+      char name[SS_PATH_SIZE] = {};
+      SsWeaponDataName(name, sizeof name, WeaponGetNumber(s.current->weapon));
+      if (!name[0]) {
+        s.state = SS_SWAP_REBUILD;
+        return;
+      }
       s.request = DvdReadName(name, c.weaponData, c.weaponDataCapacity, 0, 0, 0, 0);
       if (s.request > 0) s.state = SS_SWAP_WAIT;
       return;
@@ -75,7 +79,7 @@ void SsWeaponSwapStep() {
       if (DvdPoll(s.request, nullptr, nullptr, nullptr) != DVD_PENDING) s.state = SS_SWAP_REBUILD;
       return;
     case SS_SWAP_REBUILD:
-      SsFiguresBuild(WeaponGetNumber(s.current->weapon), WeaponGetVariant(s.current->weapon));
+      SsCharacterModelSetup();
       FiguresFade(0.0f, false);
       SsCharacterModelsUpdate();
       s.current->pending = 0;

@@ -31,25 +31,36 @@ ObjCall Call(ObjCallKind kind, int a, int b, const Vec4* position) {
 
 void ObjCallObserve(void (*observer)(const ObjCall&)) { g_observer = observer; }
 
-uint32_t ObjSound(int category, int index, const Vec4* position, int subBank) {
+uint32_t ObjSound(int category, int index, const Vec4* position, int subBank, const uint32_t* tracked) {
   if (category == OBJ_SOUND_NONE) return 0;
   ObjCall c = Call(OBJ_CALL_SOUND, category, index, position);
   c.subBank = subBank;
   Tell(c);
-  return SndSeRequest(category, index, position ? &position->x : nullptr, subBank, 0, nullptr);
+  return SndSeRequest(category, index, position ? &position->x : nullptr, subBank, 0, tracked);
+}
+
+void ObjSoundStop(uint32_t* handle) {
+  if (!*handle) return;
+  Tell(Call(OBJ_CALL_SOUND_STOP, 0, static_cast<int>(*handle), nullptr));
+  SndSeStop(*handle);
+  *handle = 0;
 }
 
 void ObjEffect(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number,
                uint32_t effectId, uint32_t group, const void* tag) {
   if (bank < 0 || number < 0 || bank == OBJ_EFFECT_NONE || number == OBJ_EFFECT_NONE) return;
   ObjCall c = Call(OBJ_CALL_EFFECT, bank, number, position);
-  c.owner = owner, c.joint = joint, c.effectId = effectId, c.group = group;
+  c.owner = owner, c.joint = joint, c.effectId = effectId, c.group = group, c.tag = tag;
+  if (!position && owner) c.position = owner->position;
   if (rotation) c.rotation = *rotation;
   Tell(c);
   EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, nullptr);
 }
 
 void ObjEffectsKill(uint32_t effectId, uint32_t group, const void* tag) {
+  ObjCall c = Call(OBJ_CALL_EFFECT_KILL, 0, 0, nullptr);
+  c.effectId = effectId, c.group = group, c.tag = tag;
+  Tell(c);
   EffKill(effectId, group, tag);
   EffKillParticles(effectId, group, tag, nullptr);
   EffKillObjects(effectId, group, tag);
@@ -64,7 +75,7 @@ int ObjShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int
   ObjCall c = Call(OBJ_CALL_SHOT, kind, flags, from);
   c.owner = owner, c.to = *to, c.value = reach;
   Tell(c);
-  return WepShoot(owner, from, to, kind, flags, reach);
+  return EmServiceStandInGet().WepShoot(owner, from, to, kind, flags, reach);
 }
 
 void ObjAlert(int kind, int frames, const Vec4* position, float radius, float height) {

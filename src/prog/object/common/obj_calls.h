@@ -22,6 +22,8 @@ enum ObjCallKind : uint8_t {
   OBJ_CALL_RIPPLE,     // value = strength
   OBJ_CALL_ALERT,      // a = kind, b = frames, value = radius
   OBJ_CALL_SHAKE,      // a = frames, value = amplitude, b = axes
+  OBJ_CALL_SOUND_STOP,   // b = the handle
+  OBJ_CALL_EFFECT_KILL,  // effectId, group, tag
 };
 struct ObjCall {
   ObjCallKind kind;
@@ -31,14 +33,17 @@ struct ObjCall {
   int joint;
   uint32_t effectId, group;
   bool placed;  // a position was given
-  Vec4 position, rotation, to;
+  Vec4 position, rotation, to;  // an effect without a position: its owner's
   float value;
+  const void* tag;
 };
 // The observer sees every call (null: none).
 void ObjCallObserve(void (*observer)(const ObjCall& call));
 
-// A placed sound (SndSeRequest with no volume override and nothing tracked); none for category 255.
-uint32_t ObjSound(int category, int index, const Vec4* position, int subBank);
+// A placed sound (SndSeRequest with no volume override), followed while the tracked flags word lives
+// (null: nothing tracked); none for category 255. Its stop clears the handle.
+uint32_t ObjSound(int category, int index, const Vec4* position, int subBank = 0, const uint32_t* tracked = nullptr);
+void ObjSoundStop(uint32_t* handle);
 // An effect of registered data (bank, number); none for bank or number 255 or -1.
 void ObjEffect(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number,
                uint32_t effectId = 0, uint32_t group = 0, const void* tag = nullptr);
@@ -46,7 +51,8 @@ void ObjEffect(ModelObject* owner, int joint, const Vec4* position, const Vec4* 
 void ObjEffectsKill(uint32_t effectId, uint32_t group, const void* tag);
 // Pattern n of the core package's vibration table on pad port 1.
 void ObjVibrate(uint32_t pattern);
-// One shot of a weapon kind along the segment (WepShoot); the number of units hit.
+// One shot of a weapon kind along the segment (WepShoot, through the enemy services so that tests
+// record it); the number of units hit.
 int ObjShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float reach);
 // An alert event at the point for the frames.
 void ObjAlert(int kind, int frames, const Vec4* position, float radius, float height);

@@ -154,7 +154,7 @@ ModelObject* SetupObjectEnemy(const Setup& s, const PlacementData& d) {
   if (s.row->extras & ETC_EXTRA_DOOR_BAR) {
     PlacementData bar = Entry(s, kDoorBarModel);
     bar.texture = PackFindEntry(s.package, s.packageLength, kDoorBarTexture, &bar.textureLength);
-    EmDoorSetBar(unit, bar);
+    EmDoorAddBoards(unit, bar);
   }
   if (s.row->extras & ETC_EXTRA_SECOND_MODEL) {
     PlacementData second = Entry(s, s.row->secondModel);

@@ -8,6 +8,8 @@
 #include "prog/object/debris/obj_debris.h"
 #include "prog/object/debris/obj_door_bar.h"
 #include "prog/object/effect/obj_effect.h"
+#include "prog/object/enemy/obj_enemy_hazard.h"
+#include "prog/object/enemy/obj_enemy_missile.h"
 #include "prog/object/model/obj_effect_model.h"
 #include "prog/object/model/obj_event_model.h"
 #include "prog/object/model/obj_flying_model.h"
@@ -16,6 +18,19 @@
 #include "prog/object/props/obj_enemy_prop.h"
 #include "prog/object/set/set_obj_unit.h"
 #include "prog/object/pool/room_object.h"
+#include "prog/object/props/obj_attached_body.h"
+#include "prog/object/props/obj_limb.h"
+#include "prog/object/props/obj_mounted_gun.h"
+#include "prog/object/props/obj_noise_maker.h"
+#include "prog/object/props/obj_roamer.h"
+#include "prog/object/props/obj_swing.h"
+#include "prog/object/rides/obj_carrier_platform.h"
+#include "prog/object/rides/obj_hanging_cabin.h"
+#include "prog/object/rides/obj_motion_prop.h"
+#include "prog/object/rides/obj_ride_cars.h"
+#include "prog/object/rides/obj_room_vehicle.h"
+#include "prog/object/rides/obj_turret.h"
+#include "prog/object/rides/obj_vehicle.h"
 
 ObjKindCreator ObjKindCreators[OBJ_KINDS] = {};
 
@@ -38,6 +53,12 @@ int Construct(void* slot) {
   return 1;
 }
 
+// A built-in kind whose class the weapons define.
+template <uint32_t Kind>
+int ConstructWeapon(void* slot) {
+  return ObjWeaponConstruct(slot, Kind);
+}
+
 // The built-in classes by kind; null for the kinds that code modules fill at run time.
 constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     Construct<ObjStaticModel>,  // 0 static model
@@ -51,7 +72,7 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     Construct<ObjDebris>,  // 8 thrown projectile
     Construct<ObjRigidBox>,  // 9 rigid-body box of an effect
     Construct<ObjCasing>,  // 10 cartridge casing
-    ConstructBase,  // 11 held weapon
+    ConstructWeapon<11>,  // 11 held weapon
     nullptr,        // 12
     nullptr,        // 13
     nullptr,        // 14
@@ -60,29 +81,29 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     nullptr,        // 17 weapon module
     Construct<ObjDoorBar>,  // 18 barricade bar
     Construct<ObjDevice>,  // 19 climbable device
-    ConstructBase,  // 20 hanging noise-maker
-    ConstructBase,  // 21 mounted gun
+    Construct<ObjNoiseMaker>,  // 20 hanging noise-maker
+    Construct<ObjMountedGun>,  // 21 mounted gun
     Construct<ObjEnemyProp>,  // 22 enemy prop
     nullptr,        // 23
     Construct<ObjEventModel>,  // 24 event model
     Construct<ObjPickupModel>,  // 25 pickup model
-    ConstructBase,  // 26 player weapon projectile
+    ConstructWeapon<26>,  // 26 player weapon projectile
     Construct<ObjBolt>,  // 27 bolt
-    ConstructBase,  // 28 roaming prop
-    ConstructBase,  // 29 swinging object
+    Construct<ObjRoamer>,  // 28 roaming prop
+    Construct<ObjSwing>,  // 29 swinging object
     nullptr,        // 30 character module
-    ConstructBase,  // 31 simple model object
-    ConstructBase,  // 32 invisible collision body
+    Construct<ObjEnemyHazard>,  // 31 simple model object (the enemy hazard)
+    Construct<ObjAttachedBody>,  // 32 invisible collision body
     nullptr,        // 33 weapon module
-    ConstructBase,  // 34 weapons-stretch object
-    ConstructBase,  // 35 weapon subclass
+    ConstructWeapon<34>,  // 34 weapons-stretch object
+    ConstructWeapon<35>,  // 35 weapon subclass
     nullptr,        // 36 weapon module
     nullptr,        // 37 weapon module
     ConstructBase,  // 38 prop
     nullptr,        // 39 weapon module
     nullptr,        // 40 weapon module
-    ConstructBase,  // 41 player weapon projectile
-    ConstructBase,  // 42 player weapon projectile
+    ConstructWeapon<41>,  // 41 player weapon projectile
+    ConstructWeapon<42>,  // 42 player weapon projectile
     nullptr,        // 43 to 52 weapon modules
     nullptr,
     nullptr,
@@ -93,21 +114,21 @@ constexpr ObjKindCreator kBuiltIn[OBJ_KINDS] = {
     nullptr,
     nullptr,
     nullptr,
-    ConstructBase,  // 53 weapons-stretch object
+    Construct<ObjHangingCabin>,  // 53 hanging cabin
     nullptr,        // 54 weapon module
-    ConstructBase,  // 55 to 59 weapons-stretch objects and a projectile
-    ConstructBase,
-    ConstructBase,
-    ConstructBase,
-    ConstructBase,
+    Construct<ObjRoomVehicle>,  // 55 room vehicle
+    Construct<ObjEnemyMissile>,  // 56 enemy missile
+    Construct<ObjMotionProp>,  // 57 motion prop
+    ConstructWeapon<58>,  // 58 player weapon projectile
+    Construct<ObjRideCars>,  // 59 ride cars
     nullptr,        // 60 weapon module
     nullptr,        // 61 weapon module
-    ConstructBase,  // 62 vehicle
+    Construct<ObjVehicle>,  // 62 vehicle
     nullptr,        // 63
-    ConstructBase,  // 64 prop
-    ConstructBase,  // 65 enemy limb
+    Construct<ObjCarrierPlatform>,  // 64 carrier platform
+    Construct<ObjLimb>,  // 65 enemy limb
     nullptr,        // 66 weapon module
-    ConstructBase,  // 67 player-operated turret
+    Construct<ObjPlayerTurret>,  // 67 player-operated turret
 };
 
 }  // namespace

@@ -16,6 +16,11 @@ enum : uint32_t {
 using ObjKindCreator = int (*)(void* slot);
 extern ObjKindCreator ObjKindCreators[OBJ_KINDS];
 
+// The weapon objects' built-in kinds (11 the held prop, 26, 41, 42 and 58 the thrown objects, 34 the
+// launcher's shot, 35 the single-shot launcher): their classes live with the weapons (prog/weapon),
+// which define this; 1 when built.
+int ObjWeaponConstruct(void* slot, uint32_t kind);
+
 // The pools' construct operation, reached only through UnitPool::Create and CreateFromEnd: the kind's
 // class in the zero-filled slot and its kind byte; 1 when built. 0 (nothing built, the slot stays
 // free) for a kind past 67, a run-time kind without a creator, or a creator that failed.

@@ -7,6 +7,8 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_object.h"
 #include "prog/scenario/event/key_stream.h"
+#include "prog/world/model/model_data.h"
+#include "prog/world/model/model_pmd.h"
 #include "prog/world/objects/unit_refs.h"
 
 RoomObjectPool g_ObjPool;
@@ -74,6 +76,20 @@ void ObjReleaseByKind(int kind) {
 ModelObject* ObjCreateFromEnd(int kind) {
   if (kind < 0) return nullptr;
   return static_cast<RoomObject*>(g_ObjPool.CreateFromEnd(static_cast<uintptr_t>(kind)));
+}
+
+ModelObject* ObjCreateHeld(uint8_t* model, uint32_t modelLength, uint8_t* texture, uint32_t textureLength,
+                           const char* drawingModel, ModelObject* owner, int joint) {
+  ModelObject* held = ObjCreateFromEnd(OBJ_KIND_HELD);
+  if (!held) return nullptr;
+  if (!ModelSetData(held, model, modelLength, texture, textureLength)) {
+    ObjReleaseOwn(held);
+    return nullptr;
+  }
+  if (drawingModel) ModelPmdAttach(drawingModel, held, nullptr, MODEL_PMD_CLASS_ROOM);
+  const Vec4 zero{};
+  ModelSetPartFrame(held, owner, joint, &zero, &zero);
+  return held;
 }
 
 void ObjPoolInit(uint32_t count) {

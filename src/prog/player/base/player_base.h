@@ -155,8 +155,8 @@ class PlayerBase : public EnemyBase {
   float opacity = 1.0f;
   uint8_t nearAlpha = 255;  // the camera-near fade's alpha byte
   float rideSteer = 0.0f;
-  EnemyBase* rideUnit = nullptr;
-  void* heldHarpoon = nullptr;
+  UnitRef<EnemyBase> rideUnit;       // the ridden vehicle or boat, live with the serial it had
+  UnitRef<ModelObject> heldHarpoon;  // the boat's hand harpoon in the right hand
   float aimYaw = 0.0f;
   // Fields other parts read.
   int32_t mashCounter = 0;

@@ -4,6 +4,7 @@
 
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/pending.h"
+#include "prog/player/base/pl_effects.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/player/iface/pl_iface.h"
@@ -78,10 +79,6 @@ void EasePartBack(PlayerBase* p) {
 bool BelowWater(const Vec4& at, float margin) {
   float height = 0.0f;
   return EffWaterHeight(&at, &height) && at.y + margin < height;
-}
-
-void Vibrate(int index) {
-  if (const uint8_t* table = CoreDataSlot(CORE_SLOT_VIBRATION)) PadVibratePattern(table, index, 1);
 }
 
 }  // namespace
@@ -432,7 +429,7 @@ void PlStateDie(EnemyBase* unit) {
   if (step == 1) {
     const uint8_t kind = g_SystemWork->game.playerKind;
     const bool early = kind == PL_KIND_PARTNER || kind == PL_KIND_2;
-    if (AtFrame(p, early ? 33.0f : 40.0f) || AtFrame(p, early ? 59.0f : 70.0f)) Vibrate(kCorePadPattern);
+    if (AtFrame(p, early ? 33.0f : 40.0f) || AtFrame(p, early ? 59.0f : 70.0f)) PlVibrate(kCorePadPattern);
     if (Ended(status)) step = 2;
   }
 }

@@ -141,10 +141,8 @@ void Hold(PlayerBase* p) {
     WeaponDown(p);
     return;
   }
-  if (Flags(p) & WEP_CHARGE_KIND)
-    Charge(p);
-  else if (PlFirePressed())
-    PlFamilyTo(p, 2, 0);
+  // A charge starts only once the weapon has recovered from its last shot; before, a press does nothing.
+  if (Flags(p) & WEP_CHARGE_READY) Charge(p);
 }
 
 // ---- Step 2: fire -------------------------------------------------------------------------------------

@@ -9,7 +9,10 @@
 #include "prog/player/damage/pl_damage.h"
 #include "prog/player/kinds/pl_kinds.h"
 #include "prog/player/normal/pl_normal.h"
+#include "prog/player/ally/ally_unit.h"
 #include "prog/player/partner/partner_base.h"
+#include "prog/player/partner/partner_variants.h"
+#include "prog/player/ride/ride_common.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -528,7 +531,14 @@ void PlWaterStep(PlayerBase* p) {
 
 // ---- The runtime's player and partner ----------------------------------------------------------------
 
-void PlayerCreate() { g_EnemyPool.CreateAt(EM_ID_PLAYER, 0); }
+void PlayerCreate() {
+  // The companion and ride modules known to the registry before the room's characters are made (a
+  // registration already in place, a test's stand-in, is kept).
+  PartnerModulesRegister(false);
+  AllyModulesRegister(false);
+  RideModulesRegister(false);
+  g_EnemyPool.CreateAt(EM_ID_PLAYER, 0);
+}
 
 // The room load gives no table: the player starts every room without water effects until the room
 // hands its own (PlSetWaterEffects).
@@ -654,7 +664,7 @@ void PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine) {
   EnemyBase* u = PartnerUnitOrNull();
   if (!u) return;
   // The class keeps the routine where it runs it (dispatched on the class, not on the id byte).
-  if (PartnerBase* p = PartnerOf(u)) p->SetExtRoutine(routine);
+  if (CompanionBase* c = CompanionOf(u)) c->SetExtRoutine(routine);
   SetRoutine(u, 4, 0, 0, 0);
   EmHitSetTimer(&u->hitRecord, 0, 10);
   u->body.flags |= HIT_BODY_PUSH;
@@ -669,7 +679,7 @@ void PartnerClearExtRoutine() {
   if (id == PARTNER_ID_NO_COMMANDS || id == PARTNER_ID_ARMED_ALLY) {
     u->dataBlock = u->ownDataBlock;
     EmHitClear(&u->hitRecord);
-    if (p) p->RestoreAfterExternal();
+    if (CompanionBase* c = CompanionOf(u)) c->RestoreAfterExternal();
   } else if (id == PARTNER_ID_ESCORTED) {
     u->dataBlock = u->ownDataBlock;
     EmHitClear(&u->hitRecord);

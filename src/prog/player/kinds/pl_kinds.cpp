@@ -6,6 +6,7 @@
 
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/services/em_services.h"
+#include "prog/player/base/pl_effects.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/player/damage/pl_damage.h"
@@ -598,11 +599,7 @@ void MoveToEnd(PlayerBase* p, int i) {
   *end = node;
 }
 
-void KillGroup(PlayerBase* p) {
-  EffKill(0, kEffectGroupPlayer, p);
-  EffKillObjects(0, kEffectGroupPlayer, p);
-  EffKillParticles(0, kEffectGroupPlayer, p, p);
-}
+void KillGroup(PlayerBase* p) { PlKillEffectGroup(p, kEffectGroupPlayer, p); }
 
 void EndAttack(PlayerKind4* k, int32_t coolDown) {
   k->armState = kArmLower;

@@ -4,6 +4,7 @@
 
 PlWeaponCreateFn WepCreateHook = nullptr;
 PlWeaponFamilyFn PlWeaponReadyHook = nullptr;
+int WepEffectBankHeld = 0;
 
 void WepModuleHooksClear() {
   WepCreateHook = nullptr;

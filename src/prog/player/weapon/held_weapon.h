@@ -39,7 +39,7 @@ enum : uint8_t {
   WEP_CHARGE_CHARGING = 0x2,
   WEP_CHARGE_CHARGED = 0x4,
   WEP_CHARGE_VIEW = 0x8,  // the charged view taken
-  WEP_CHARGE_KIND = 0x10,  // a weapon of the charging kind
+  WEP_CHARGE_READY = 0x10,  // recovered from the last shot: a charge may start
 };
 
 // The four aim-sway floats of a weapon, by their index in aimSway.
@@ -157,6 +157,9 @@ extern PlWeaponFamilyFn PlWeaponReadyHook;
 // What every weapon module's epilog calls: both hooks cleared, so that a freed module leaves neither
 // a weapon to create nor a family to run.
 void WepModuleHooksClear();
+// The effect bank the create hook registered for the weapon (0 none): the weapon unload gives back
+// that use and no other.
+extern int WepEffectBankHeld;
 
 // ---- The throwables' flying object ----------------------------------------------------------------
 

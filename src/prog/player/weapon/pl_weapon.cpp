@@ -50,8 +50,8 @@ void PlWeaponUnload(PlayerBase* player) {
   if (StatFlagTest(kStatViewHeld)) PlScopeViewEnd(player);
   player->playerFlags &= ~PL_FLAG_CAMERA_OVERRIDE;
   PlBodySetHidden(player, player->bodyParts.attached, false);
-  if (!(player->playerFlags & PL_FLAG_NO_WEAPON_YET))
-    if (const int bank = WepEffectBank(g_SystemWork->game.weaponId)) EffDataRelease(bank, 1);
+  if (WepEffectBankHeld) EffDataRelease(WepEffectBankHeld, 1);
+  WepEffectBankHeld = 0;
   player->playerFlags &= ~PL_FLAG_NO_WEAPON_YET;
   EffKillParticles(0, kEffectGroupWeapon, player, player);
   EffKill(0, kEffectGroupWeapon, player);
@@ -94,31 +94,6 @@ int WepGetGripType(uint32_t id) {
       return 2;
     default:
       return 3;
-  }
-}
-
-int WepEffectBank(uint32_t id) {
-  switch (id) {
-    case 1: return 56;
-    case 2: case 3: case 18: return 57;
-    case 4: return 59;
-    case 5: return 60;
-    case 6: return 61;
-    case 7: case 33: return 62;
-    case 8: return 63;
-    case 9: return 64;
-    case 10: return 71;
-    case 11: case 20: return 72;
-    case 12: return 73;
-    case 13: return 74;
-    case 14: return 75;
-    case 15: return 76;
-    case 16: return 77;
-    case 17: return 78;
-    case 19: case 22: case 23: case 25: case 31: case 32: return 80;
-    case 28: case 48: return 83;
-    case 46: return 87;
-    default: return 0;
   }
 }
 

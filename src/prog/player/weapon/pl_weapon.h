@@ -62,8 +62,6 @@ void PlReloadVoiceStop(HeldWeapon* weapon);
 
 // The grip class of a weapon id: 0, 1, 2, or 3 for none.
 int WepGetGripType(uint32_t id);
-// The effect bank of a weapon id's effects, 0 for none.
-int WepEffectBank(uint32_t id);
 // Whether the weapon id keeps its objects in the holder's second slot (the throwables).
 bool WepIsThrowable(uint32_t id);
 

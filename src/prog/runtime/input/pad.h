@@ -110,9 +110,10 @@ enum : uint32_t {
   PADW_CONFIRM = 0x80000000u,  // bit 31: square
 };
 
-// Bits 36 and 37: second stick right and left.
+// Bits 36 and 37: second stick right and left; bit 38: the case screen's lift button (circle).
 constexpr uint64_t PADW_SUB_RIGHT = uint64_t{1} << 36;
 constexpr uint64_t PADW_SUB_LEFT = uint64_t{1} << 37;
+constexpr uint64_t PADW_LIFT = uint64_t{1} << 38;
 
 // Bit k of ON is set when channel 0's button word has any bit of entry k.
 extern const uint32_t PadWordMaskTable[64];

@@ -115,3 +115,15 @@ void UnlockClear(uint32_t n, SysFlagWhere where) {
 void GameFlagsSetMask(uint32_t mask) { g_SystemWork->room.gameFlags |= mask; }
 void StopFlagsSetMask(uint32_t mask) { g_SystemWork->stopFlags |= mask; }
 void StopFlagsClearMask(uint32_t mask) { g_SystemWork->stopFlags &= ~mask; }
+
+void FlagArraySet(uint32_t n, SysFlagWhere where) {
+  FlagWordsSet(g_SystemWork->room.roomFlagBits, ROOM_FLAG_WORDS, n, where);
+}
+
+void FlagArrayClear(uint32_t n, SysFlagWhere where) {
+  FlagWordsClear(g_SystemWork->room.roomFlagBits, ROOM_FLAG_WORDS, n, where);
+}
+
+uint32_t FlagArrayTest(uint32_t n, SysFlagWhere where) {
+  return FlagWordsMask(g_SystemWork->room.roomFlagBits, ROOM_FLAG_WORDS, n, where);
+}

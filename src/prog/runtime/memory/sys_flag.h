@@ -45,6 +45,14 @@ void GameProgressFlagSet(uint32_t n, SysFlagWhere where = SysFlagWhere::current(
 void GameProgressFlagClear(uint32_t n, SysFlagWhere where = SysFlagWhere::current());
 int GameProgressFlagTest(uint32_t n, SysFlagWhere where = SysFlagWhere::current());
 
+// The global game flags: the bit array of SystemWork after the game flag word (the per-room part's
+// roomFlagBits, 2048 flags, numbered from the top bit of its first word: flag n is word n / 32 under
+// 0x80000000 >> (n mod 32)), read and written by characters, weapons, room objects and room scripts. A
+// flag number past the array halts with the caller's file and line. The test answers the masked bit.
+void FlagArraySet(uint32_t n, SysFlagWhere where = SysFlagWhere::current());
+void FlagArrayClear(uint32_t n, SysFlagWhere where = SysFlagWhere::current());
+uint32_t FlagArrayTest(uint32_t n, SysFlagWhere where = SysFlagWhere::current());
+
 // Sets flag n of OptionWork read as fourteen words (bytes 4k to 4k + 3 as word k, the byte fields
 // included).
 void OptionFlagSet(uint32_t n, SysFlagWhere where = SysFlagWhere::current());

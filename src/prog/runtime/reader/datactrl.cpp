@@ -520,6 +520,7 @@ void DataCtrlSetUpdateEnabled(uint8_t enabled) { g_DataCtrl.updateEnabled = enab
 // update-enabled byte (cleared while the options run).
 void DataCtrlRoomLoadingSet(uint8_t on) { DataCtrlSetDeferred(on); }
 void DataCtrlPauseSet(uint8_t on) { DataCtrlSetUpdateEnabled(on); }
+void DataCtrlSetMode(uint8_t mode) { DataCtrlSetUpdateEnabled(mode); }
 
 void DataCtrlUpdate() {
   DataCtrl& dc = g_DataCtrl;

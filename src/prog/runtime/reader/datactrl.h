@@ -113,6 +113,9 @@ void DataCtrlSetUpdateEnabled(uint8_t enabled);
 // The game state machine's names for the deferred byte (set while a room loads) and the update byte.
 void DataCtrlRoomLoadingSet(uint8_t on);
 void DataCtrlPauseSet(uint8_t on);
+// The room scripts' name for the update byte: mode 0 holds the transfers around a cut-scene, 1 lets
+// them run again.
+void DataCtrlSetMode(uint8_t mode);
 
 // Once per frame.
 void DataCtrlUpdate();

@@ -580,6 +580,15 @@ bool ModuleRegister(const char* name, const ModuleEntries& entries) {
   return true;
 }
 
+bool ModuleRegisterIfNone(const char* name, const ModuleEntries& entries) {
+  const int row = name ? RowOfName(name) : -1;
+  if (row < 0 || !HasCode(row)) return false;
+  const ModuleEntries& set = g_sets[SharedRow(row)];
+  if (set.prolog || set.epilog || set.unresolved) return false;
+  g_sets[SharedRow(row)] = entries;
+  return true;
+}
+
 void ModuleRegistryClear() {
   for (ModuleEntries& e : g_sets) e = {};
 }

@@ -47,6 +47,9 @@ struct ModuleEntries {
 // "rel\st5_0.rel"), so registering any of them sets the stage's. False for a name the registry does
 // not hold and for the tool modules, which have no code.
 bool ModuleRegister(const char* name, const ModuleEntries& entries);
+// The same only while the name has no routines yet (a module's own registration that leaves one
+// installed before it, a stand-in of a test, in place); false when nothing was registered.
+bool ModuleRegisterIfNone(const char* name, const ModuleEntries& entries);
 // Forgets every registered routine.
 void ModuleRegistryClear();
 // Whether the registry knows the module number; and the DAT name of a known number (null otherwise).

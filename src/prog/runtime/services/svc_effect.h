@@ -155,6 +155,14 @@ int EffHitSurface(const Vec4* point, const Vec4* normal, int row, int kind);
 // The water impact of a shot where it meets the surface.
 void EffSpawnShotSplash(const Vec4* position);
 
+// Used by the weapons: a particle of one element of an effect at a point with its two size values
+// scaled (its blend plain with `plain`), and one laid from start along end - start with its colour
+// scaled by rgba / 255, drawn as a ray from its first frame (1 when made); the underwater blast at a
+// position (bank 0 number 21, bank 1 number 47 in rooms 0x10A, 0x10B, 0x11A and 0x11B).
+int EffParticleAtPoint(int bank, int number, int element, const Vec4* point, float sizeFactor, int plain);
+int EffParticleAlong(int bank, int number, int element, const Vec4* start, const Vec4* end, const uint8_t rgba[4]);
+void EffWaterBlast(const Vec4* position);
+
 // The live effect-spawned objects and particles of an id, group and tag (0 or null: any) killed; the
 // number killed.
 class ModelObject;
@@ -164,3 +172,6 @@ uint32_t EffKillParticles(uint32_t effectId, uint32_t group, const void* tag, co
 int EffDataRelease(int bank, int mode);
 // 1 when the room's weather is on and the point lies in no sheltered area.
 int EffWeatherExposed(const Vec4* point);
+// A tracer: the first element's particle of effect (bank, number) flying from `from` toward `to` at the
+// speed per frame (flag: the particle's mark); 1 when one was made.
+int EffTracerSpawn(int bank, int number, const Vec4* from, const Vec4* to, float speed, int flag);

@@ -20,8 +20,9 @@ void MesWindowsDrawEarly();
 void MesWindowsStep();
 void MesWindowsDraw();
 void ItemSetup();
-void SubScreenShutdown();
-void SubScreenDataRelease();
+// The sub-screens' memory released (while a visit holds it) and, at soft reset, their module record.
+void SsMemRelease();
+void SsModuleRelease();
 
 // Puts a number into a message window for the message's number slot.
 void MesWindowSetNumber(int value, int digits, int window, int slot);
@@ -38,7 +39,7 @@ void MesAnswerSetPending();
 uint8_t MesFontHeight(int which);  // the two font-height bytes (0 and 1)
 // Sub-screens: the system ("SS/___/" and "ss_cmmn.dat"), hooks around the title, the per-frame
 // button check, the open delay, the room set-up and the communicator word of the snapshot.
-void SsSystemInit();
+void SsGameInit();
 void SsCloseHook();
 void SsOpenHook();
 void SsFrameCheck();
@@ -47,10 +48,13 @@ void SsFrameCheck();
 void SsSetOpenDelay(int frames);
 void SsRaiseOpenDelay(int frames);
 int SsOpenDelay();
-void SsRoomSetup();
-void SsCommonDataReload();
-uint32_t SsWordGet();
-void SsWordSet(uint32_t word);
+void SsRoomReset();
+// The common and case data read again (0: at once); false when either could not be read.
+bool SsLoadCommon(int background);
+// The map word of the snapshot: SsSaveWordSize bytes, little-endian.
+uint32_t SsSaveWordSize();
+void SsSaveWordGet(void* out);
+void SsSaveWordSet(const void* in);
 // Layouts: load a block into a set, unload (element filter or 255), element flags (bit 8 highlight),
 // frames and animations, the set's time, and the report viewer's flag.
 enum : uint32_t { LAYOUT_HIGHLIGHT = 0x8, LAYOUT_ALL = 255 };
@@ -149,6 +153,13 @@ void ItemUseBitSet(uint32_t n);
 void ItemUseBitsClear();
 // A sub-screen request (flags 0x4 case, 0x10 shop, 0x40 files); 0 while another one is pending.
 int SsRequest(uint32_t flags, int mode);
+// A pickup's request of the case screen (4) or the file screen (0x40) with the item and its count;
+// false while another request is pending. Its answer: -1 while the visit has not answered, else the
+// result byte (the case screen's 1 when the item was placed), 0 for a withdrawn request.
+bool SsPickupRequest(uint32_t flags, uint16_t item, uint16_t count);
+int SsPickupResult();
+// A scripted communicator call (in an event task; calls 0 to 23).
+void SsCommCall(uint32_t call, int mode, float x, float y, float z, float yaw);
 // The chapter results screen over its file's data (false when it cannot start), moved to a frame of
 // its layout animation, and ended.
 bool ResultsScreenStart(const void* data, uint32_t size, int index);

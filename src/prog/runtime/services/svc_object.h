@@ -66,6 +66,10 @@ void ObjReleaseByKind(int kind);
 // or the kind cannot be built.
 class ModelObject;
 ModelObject* ObjCreateFromEnd(int kind);
+// A held object (kind 11, from the end of the pool) of the model data, drawn by the drawing model (null:
+// none), on the owner's joint; null when the pool is full or the data are refused (the slot given back).
+ModelObject* ObjCreateHeld(uint8_t* model, uint32_t modelLength, uint8_t* texture, uint32_t textureLength,
+                           const char* drawingModel, ModelObject* owner, int joint);
 // Releases a live room object through the pool that holds it (ObjPool or SetObjPool): its model
 // released, its slot given back; anything else is left alone.
 class BaseObject;
@@ -79,3 +83,22 @@ void ObjPoolEventEnd();
 // 1 with the unit when placement instance n is an interactive scenery model, else 0 with null.
 class ModelObject;
 int EtcIsEm57(int n, ModelObject** out);
+
+// ---- Kinds a character module fills -------------------------------------------------------------
+// A room object whose behaviour a character module below the room objects owns (the armed ally's
+// thrown supply, kind 30): the module's prolog binds the kind's step routine with the bytes of work
+// it keeps; the factory then builds the kind as a module object whose Move runs the routine with its
+// work, zero-filled at creation. False for work above OBJ_MODULE_WORK bytes or a kind that another
+// creator fills. Clear takes the kind back (objects already made stop moving).
+using ObjModuleStep = void (*)(ModelObject* object, void* work);
+enum : uint32_t { OBJ_MODULE_WORK = 256 };
+bool ObjModuleKindSet(int kind, ObjModuleStep step, uint32_t workSize);
+void ObjModuleKindClear(int kind);
+// The work of a module object (16-byte aligned), null for any other object.
+void* ObjModuleWork(ModelObject* object);
+
+// ---- The lake boat's objects ------------------------------------------------------------------------
+// A hand-held object (kind 27) thrown from its holder with a velocity; a roaming prop (kind 28) bumped
+// by the boat's hull. Least bodies (the room objects' kinds 27 and 28 are not built): nothing moves.
+void ObjHeldThrow(ModelObject* object, const Vec4* velocity);
+void ObjBumpReact(ModelObject* object);

@@ -65,6 +65,9 @@ int SndLoaderBusy();
 
 enum : int { SND_CATEGORY_SYSTEM = 0, SND_CATEGORY_ROOM = 6 };
 void SndStopGameSe();
+// The sounds held while a sub-screen visit runs, and back.
+void SndMenuPause();
+void SndMenuResume();
 void SndStopCategory(int category);
 // Room exit and room load, in the order the game states call them.
 uint32_t SndRoomDoorSound(int arriving);  // 0 leaving, 1 arriving; the handle or 0
@@ -91,6 +94,8 @@ uint32_t SndSeRequest(int category, int index, const float* position, int subBan
 // 1 when the sound has ended or no longer exists, 0 while it plays.
 int SndSeIsPlaying(uint32_t handle);
 int SndSeStop(uint32_t handle);
+// A playing sound's pitch parameter set to value - 200 (the engine sounds' gauge).
+int SndSeSetVolumePitch(uint32_t handle, int value);
 void SndSysPlay(int index);  // system sound n
 // Movies ("movie/<name>.<ext>", played from the file of the extension mpg). MovieStart refuses
 // (false) while a movie plays and a name of 32 characters or more or without a three-letter

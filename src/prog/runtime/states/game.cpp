@@ -312,7 +312,7 @@ void GameStateStart() {
         MemAlloc(GAME_EXTRA_WEAPON_DATA_SIZE, GAME_SOURCE, 0, 0, MEM_AREA_CURRENT, 16);
   if (g.difficultyMode == 0) g.difficultyMode = g.normalDifficulty ? 5 : 3;
   GAME_CALL(MesReload);
-  GAME_CALL(SsSystemInit);
+  GAME_CALL(SsGameInit);
   GAME_CALL(LayoutReset);
   ClothResetAll();
   GAME_CALL(LightManagerReset, LightRoutinesGet());
@@ -498,7 +498,7 @@ void GameStateLoadRoom() {
   GAME_CALL(EmSetEntriesResetCreated);
   GAME_CALL(SndRoomLoad);
   GAME_CALL(ItemResetOwner);
-  GAME_CALL(SsRoomSetup);
+  GAME_CALL(SsRoomReset);
   GAME_CALL(LightAddRoomIndependent);
   GAME_CALL(EffAreaSpawnGroup, 1, 0xFFFFu, 1u, 0, 47, 1);  // the room-wide area effects, group 1, pre-run
   GAME_CALL(MesReset);
@@ -655,7 +655,7 @@ void GameStateLeaveRoom() {
   GameStateSet(GAME_STATE_ENTER_ROOM);
   const uint8_t loaded = g_GameStatics.loadedDataPlayerKind;
   if ((sw.sysFlags & SYS_FLAG_RESUME) && loaded != GAME_PLAYER_KIND_NONE && loaded != g.playerKind)
-    GAME_CALL(SsCommonDataReload);
+    GAME_CALL(SsLoadCommon, 0);
 }
 
 void GameStateEnding() {

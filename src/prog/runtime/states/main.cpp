@@ -183,7 +183,7 @@ void GameShutdown() {
     FrameDrawRequests();
     DrawPacketFlush();
   }
-  SubScreenShutdown();
+  SsMemRelease();
   MemSetArea(0);
   DvdStop();
   WorldDmaQueueDrain();
@@ -193,7 +193,7 @@ void GameShutdown() {
   StageModuleRelease();
   ReadPlayerModulesFree();
   RoomDataRelease();
-  SubScreenDataRelease();
+  SsModuleRelease();
   MemFreeToolBlocks();
   ScreenFilterSetRelease();
   for (int heap = 0; heap < MEM_HEAPS; ++heap) HeapFreeForReset(heap);

@@ -146,10 +146,7 @@ bool GameSnapshotSave(GameSnapshot* s, int32_t kind) {
   sw.game.snapshotKind = kind;
   if (auto* game = GameSnapshotGamePart(s)) std::memcpy(game, &sw.game, SNAPSHOT_GAME_SIZE);
   if (uint8_t* rooms = GameSnapshotRoomPart(s)) RoomStateSaveAll(rooms, GameSnapshotRoomRows(s));
-  if (uint8_t* word = GameSnapshotSsWordPart(s)) {
-    const uint32_t value = SsWordGet();
-    std::memcpy(word, &value, sizeof value);
-  }
+  if (uint8_t* word = GameSnapshotSsWordPart(s)) SsSaveWordGet(word);
   if (uint8_t* shop = GameSnapshotShopPart(s)) ShopStockSave(shop);
   if (uint8_t* items = GameSnapshotItemPart(s)) ItemSave(items);
   return true;
@@ -194,11 +191,7 @@ bool GameSnapshotLoad(GameSnapshot* s) {
     return true;
   }
   if (const uint8_t* rooms = GameSnapshotRoomPart(s)) RoomStateLoadAll(rooms, rows);
-  if (const uint8_t* word = GameSnapshotSsWordPart(s)) {
-    uint32_t value;
-    std::memcpy(&value, word, sizeof value);
-    SsWordSet(value);
-  }
+  if (const uint8_t* word = GameSnapshotSsWordPart(s)) SsSaveWordSet(word);
   if (const uint8_t* shop = GameSnapshotShopPart(s)) ShopStockLoad(shop);
   if (const uint8_t* items = GameSnapshotItemPart(s)) ItemLoad(items);
   PlSelectCostume();

@@ -180,7 +180,6 @@ struct TraverseSets {
 TraverseSets g_traverse;  // survives room changes until it is reset
 
 constexpr int kTraverseJoint = 16, kTraverseLeftHand = 7, kTraverseHandBack = 99;
-constexpr int kHeldObjectKind = 11;  // the room-object kind of held objects, made from the pool's end
 constexpr const char* kTraversePropModel = "XFile\\Obj\\obm\\obm9d00.pmd";
 constexpr int kTraverseEffectBank = 3, kTraverseSoundCategory = 5;
 constexpr uint32_t kUnitFlagShown = 0x10, kUnitFlagTraversing = 0x200000;
@@ -188,15 +187,9 @@ constexpr uint32_t kUnitFlagShown = 0x10, kUnitFlagTraversing = 0x200000;
 // The traversal prop: a held object with the traversal model data on the player's joint, running in
 // the world pause and drawn without a bound test; null when it cannot be made or bound.
 ModelObject* TraversalProp(ModelObject* player) {
-  ModelObject* prop = ObjCreateFromEnd(kHeldObjectKind);
+  ModelObject* prop = ObjCreateHeld(g_traverse.model, g_traverse.modelLength, g_traverse.texture,
+                                    g_traverse.textureLength, kTraversePropModel, player, kTraverseJoint);
   if (!prop) return nullptr;
-  if (!ModelSetData(prop, g_traverse.model, g_traverse.modelLength, g_traverse.texture, g_traverse.textureLength)) {
-    ObjReleaseOwn(prop);
-    return nullptr;
-  }
-  ModelPmdAttach(kTraversePropModel, prop, nullptr, MODEL_PMD_CLASS_ROOM);
-  const Vec4 zero{};
-  ModelSetPartFrame(prop, player, kTraverseJoint, &zero, &zero);
   prop->SetPauseRun(1);
   prop->flags |= UNIT_FIXED_BOUND;
   return prop;

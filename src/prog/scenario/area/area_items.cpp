@@ -47,6 +47,9 @@ constexpr uint32_t kTell = 0x11, kTellMoney = 0x10000011;
 constexpr uint8_t kRecordDropped = 0, kRecordReplaced = 1;
 constexpr uint8_t kDisplayByItem = 255;
 constexpr int kDocumentWaitFrames = 90;
+// The pickup's sub-screen requests: the case screen for an item that does not fit, the file screen
+// for a document.
+constexpr uint32_t kRequestCase = 0x4, kRequestFile = 0x40;
 
 uint8_t* Record(int index) {
   return index >= 0 && index < static_cast<int>(AREA_DROP_RECORDS) ? g_SystemWork->game.droppedItems[index] : nullptr;
@@ -376,6 +379,14 @@ void EndDialogue(AreaRecord* a, bool taken) {
   }
 }
 
+// The case screen with the item that did not fit: true when the player placed it.
+bool CaseScreen(const SceNeighbours& n, int item, int count) {
+  if (!n.ssPickup(kRequestCase, static_cast<uint16_t>(item), static_cast<uint16_t>(count))) return false;
+  int answer = -1;
+  while ((answer = n.ssPickupResult()) < 0) EvtWait(1);
+  return answer == 1;
+}
+
 void PickupTask(uint32_t index) {
   AreaRecord* a = AreaRecordAt(index);
   if (!a) {
@@ -441,7 +452,10 @@ void PickupTask(uint32_t index) {
       break;
     case 10: {
       int waited = 0;
-      while (!(added = n.ssRequest(0x40, item) != 0) && waited++ < kDocumentWaitFrames) EvtWait(1);
+      while (!(added = n.ssPickup(kRequestFile, static_cast<uint16_t>(item), static_cast<uint16_t>(count))) &&
+             waited++ < kDocumentWaitFrames)
+        EvtWait(1);
+      while (added && n.ssPickupResult() < 0) EvtWait(1);
       break;
     }
     case 14:
@@ -479,7 +493,7 @@ void PickupTask(uint32_t index) {
       EvtWait(1);
     }
     if (answer == 1) {
-      taken = n.caseAutoPlace(item, count, 0) == 1 || n.ssRequest(0x4, item) != 0;
+      taken = n.caseAutoPlace(item, count, 0) == 1 || CaseScreen(n, item, count);
     } else if (answer == 2) {
       refused = true;
     } else {

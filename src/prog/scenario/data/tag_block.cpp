@@ -76,6 +76,17 @@ uint8_t* TagBlockFind(uint8_t* file, uint32_t size, const char* tag, int n, uint
   return nullptr;
 }
 
+uint8_t* TagBlockAt(uint8_t* file, uint32_t size, uint32_t n, uint32_t* length) {
+  if (length) *length = 0;
+  if (!TagBlockCountFits(file, size)) return nullptr;
+  const uint32_t count = Count(file);
+  if (n >= count) return nullptr;
+  const uint32_t at = OffsetOf(file, n);
+  if (!OffsetValid(at, count, size)) return nullptr;
+  if (length) *length = LengthOf(file, size, count, n);
+  return file + at;
+}
+
 bool TagBlockFileRegister(const void* file, uint32_t size, const char* name) {
   if (!file) return false;
   KnownFile* f = Find(file);

@@ -18,6 +18,9 @@ enum : uint32_t {
 // *length (when given) receives the bytes from the block to the next block or the file's end.
 // Nothing is reported.
 uint8_t* TagBlockFind(uint8_t* file, uint32_t size, const char* tag, int n, uint32_t* length);
+// Block n (0-based) of the offset table, checked the same way; null when n lies past the count or its
+// offset outside the blocks.
+uint8_t* TagBlockAt(uint8_t* file, uint32_t size, uint32_t n, uint32_t* length);
 // Whether the header and both tables fit the size.
 bool TagBlockCountFits(const uint8_t* file, uint32_t size);
 

@@ -275,6 +275,7 @@ bool EvtPrepare(const char* path, int loadNow, int moduleType, const uint8_t** o
     if (block && !slot.copied) {
       std::memcpy(block, data, size);
       slot.copied = 1;
+      SceModuleEventRegister(slot.moduleType);
     }
     if (block) data = block;
   }

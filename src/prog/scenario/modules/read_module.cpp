@@ -15,6 +15,7 @@
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/modules/module_tables.h"
+#include "prog/scenario/pending.h"
 
 CharacterCreator EnemyCreateHook = nullptr;
 
@@ -256,7 +257,7 @@ const ModuleSlot* ReadModuleSlots() { return g_characterSlots; }
 
 // ---- The weapon module ------------------------------------------------------------------------------
 
-uint8_t ReadWeaponRemap(uint8_t kind, uint8_t costume, uint8_t id, uint8_t variant) {
+uint8_t ReadWeaponRemap(uint8_t kind, uint8_t costumeSetting, uint8_t id, uint8_t variant) {
   const bool family13 = id == 0x13 || id == 0x16 || id == 0x17 || id == 0x19 || id == 0x1F || id == 0x20;
   switch (kind) {
     case 2:
@@ -277,14 +278,14 @@ uint8_t ReadWeaponRemap(uint8_t kind, uint8_t costume, uint8_t id, uint8_t varia
   if (id == 0x0E && variant == 1) return 0x19;
   if (id == 0x2E && variant == 1) return 0x2F;
   if (id == 0x0D && variant == 2) return 0x1E;
-  if (id == 0x0C && costume == 2) return 0x2D;
+  if (id == 0x0C && costumeSetting == 2) return 0x2D;
   return id;
 }
 
 void ReadWeaponModuleLoad(uint8_t weaponId, uint8_t variant) {
   SystemWork& sw = *g_SystemWork;
   const uint8_t kind = sw.game.playerKind;
-  const uint8_t id = ReadWeaponRemap(kind, sw.game.costume, weaponId, variant);
+  const uint8_t id = ReadWeaponRemap(kind, sw.game.costumeChoice, weaponId, variant);
   const ModuleDataRow* row = ModuleWeaponRow(kind, id);
   if (!row || row->data == 0) return;
   if (g_weaponLoadedId != MODULE_WEAPON_NONE && g_weaponLoadedId == id) return;
@@ -299,6 +300,7 @@ void ReadWeaponModuleLoad(uint8_t weaponId, uint8_t variant) {
     capacity = GAME_EXTRA_WEAPON_DATA_SIZE;
   }
   g_weaponSlot = ModuleSlot{};
+  WeaponModulesRegister();
   if (!LoadFixed(g_weaponSlot, row->data, row->code, buffer, capacity)) {
     g_weaponSlot = ModuleSlot{};
     g_weaponLoadedId = SystemWeaponLoaded() = MODULE_WEAPON_NONE;

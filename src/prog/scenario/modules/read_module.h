@@ -48,8 +48,8 @@ void ReadWeaponModuleFree();
 void ReadWeaponModuleForget();
 const ModuleSlot& ReadWeaponSlot();
 uint8_t ReadWeaponLoadedId();
-// The weapon row a weapon id and variant use for the player kind and costume.
-uint8_t ReadWeaponRemap(uint8_t playerKind, uint8_t costume, uint8_t weaponId, uint8_t variant);
+// The weapon row a weapon id and variant use for the player kind and costume setting (0 to 2).
+uint8_t ReadWeaponRemap(uint8_t playerKind, uint8_t costumeSetting, uint8_t weaponId, uint8_t variant);
 
 void ReadPlayerModulesLoad(int playerKind, int costume);
 void ReadPlayerModulesFree();

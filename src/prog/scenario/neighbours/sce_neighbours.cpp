@@ -13,7 +13,7 @@ void Fade(int slot, uint32_t from, uint32_t to, int frames, uint32_t mode) { Fad
 
 constexpr SceNeighbours kDefaults = {
     MesWindowOpen,    MesClose,     MesWindowBusy,   MesAnswerGet,   SndSeRequest,        SndSeIsLooping,
-    SndSeStop,        ItemClassGet, ItemGetParam,    ItemAdd,        CaseAutoPlace,       SsRequest,
+    SndSeStop,        ItemClassGet, ItemGetParam,    ItemAdd,        CaseAutoPlace,       SsPickupRequest, SsPickupResult,
     ItemUse,          ItemUseBitSet, MovieStart,     EffSpawn,       EffKill,             EffIdAlloc,
     Fade,             PlStartTraversal, PlEnterSubState17, PlTryAreaAction, PlDamage,     PlSideSpotCheck,
     PartnerHideAt,    PartnerIsFree, PartnerDamage,  CardScreenStartOpt, ResultsScreenStart, ResultsScreenSetFrame,

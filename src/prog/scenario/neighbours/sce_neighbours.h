@@ -29,8 +29,10 @@ struct SceNeighbours {
   bool (*itemParam)(int item, int* defaultCount, int* stackLimit);
   int (*itemAdd)(int item, int count);
   int (*caseAutoPlace)(int item, int count, int slot);
-  // 0 while another request is pending or the screen cannot open.
-  int (*ssRequest)(uint32_t flags, int mode);
+  // A pickup's sub-screen request (false while another is pending) and its answer (-1 pending, else
+  // the result byte).
+  bool (*ssPickup)(uint32_t flags, uint16_t item, uint16_t count);
+  int (*ssPickupResult)();
   void (*itemUse)(int item, int count);
   void (*itemUseBitSet)(uint32_t n);
   // ---- Movies ---------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/sys_assert.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/dvd.h"
@@ -291,9 +292,13 @@ void RoomModuleNumberClear() { g_manager.loadedModule = 0; }
 
 void StageModuleRelease() { RoomModuleRelease(); }
 
-int RoomFlagTest(uint32_t n, uint16_t room) {
+int RoomFlagTest(uint32_t n, uint16_t room, SysFlagWhere where) {
   RoomState* state = RoomGetState(room);
-  return state ? FlagWordsTest(&state->flags, 1, n) : 0;
+  if (!state) {
+    if (n >= 32) SysHalt(where.file_name(), where.lineNumber());
+    return 0;
+  }
+  return static_cast<int>(FlagWordsMask(&state->flags, 1, n, where));
 }
 
 void RoomFlagSet(uint32_t n, uint16_t room) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "prog/runtime/memory/sys_flag.h"
+
 using RoomFunction = void (*)();
 
 enum : uint32_t {
@@ -87,8 +89,9 @@ void RoomModuleLoad(uint16_t room);
 void RoomModuleRelease();
 void RoomModuleNumberClear();
 
-// The room flag word of a room's block; flag numbers of 32 and more halt.
-int RoomFlagTest(uint32_t n, uint16_t room);
+// The room flag word of a room's block (the word after its first): the masked bit of flag n (numbered
+// from the top bit), non-zero when set; a flag number of 32 or more halts with the caller's line.
+int RoomFlagTest(uint32_t n, uint16_t room, SysFlagWhere where = SysFlagWhere::current());
 void RoomFlagSet(uint32_t n, uint16_t room);
 void RoomFlagClear(uint32_t n, uint16_t room);
 // Scenery object n's state word (n below 64) of a room's block, or null (n out of range, or the room

@@ -21,6 +21,7 @@ constexpr uint32_t kStatus1ClearColour = 0x40u;
 
 constexpr float kDegToRad = kMathPi / 180.0f;
 constexpr float kScreenWidth = 640.0f, kScreenHeight = 480.0f;
+constexpr float kConsoleScreenWidth = 512.0f, kConsoleScreenHeight = 448.0f;
 
 const Vec4 kWorldUp{0.0f, -1.0f, 0.0f, 0.0f};
 
@@ -203,13 +204,31 @@ int CamProjectPoint(const Vec4* point, Vec4* out) {
   return view.z < 0.0f ? 1 : 0;
 }
 
+namespace {
+
+// The display's size in pixels (the camera's screen without one).
+void DisplaySize(float* w, float* h) {
+  *w = g_Screen2D.displayWidth > 0.0f ? g_Screen2D.displayWidth : kScreenWidth;
+  *h = g_Screen2D.displayHeight > 0.0f ? g_Screen2D.displayHeight : kScreenHeight;
+}
+
+}  // namespace
+
 void CamScreenToWorldDir(float x, float y, Vec4* out) {
   const CamBlock& b = g_SystemWork->camera;
-  const float w = g_Screen2D.displayWidth > 0.0f ? g_Screen2D.displayWidth : kScreenWidth;
-  const float h = g_Screen2D.displayHeight > 0.0f ? g_Screen2D.displayHeight : kScreenHeight;
+  float w = 0.0f, h = 0.0f;
+  DisplaySize(&w, &h);
   const Vec4 local{-(x - w / 2.0f) / w * kScreenWidth, (y - h / 2.0f) / h * kScreenHeight,
                    -240.0f / std::tan(b.fov * kDegToRad / 2.0f), 1.0f};
   MtxApplyVector(&b.camera, &local, out);
+}
+
+void CamScreenRay(float x, float y, Vec4* out) {
+  float w = 0.0f, h = 0.0f;
+  DisplaySize(&w, &h);
+  CamScreenToWorldDir(x * w / kConsoleScreenWidth, y * h / kConsoleScreenHeight, out);
+  out->w = 0.0f;
+  VecNormalizeOrZero(out, out);
 }
 
 void CamPublishToRenderer(const CamBlock* block) {

@@ -62,6 +62,8 @@ void CamProjectionModeSet(int mode);
 int CamProjectPoint(const Vec4* point, Vec4* out);
 // The world direction through a screen pixel, from the published block.
 void CamScreenToWorldDir(float x, float y, Vec4* out);
+// The unit direction through a point of the 512 x 448 console screen (centre (256, 224)).
+void CamScreenRay(float x, float y, Vec4* out);
 void CamPublishToRenderer(const CamBlock* block);
 // Sets status word 1 bit 0x40 and keeps the colour.
 void CamSetClearColour(uint32_t colour, int unused);

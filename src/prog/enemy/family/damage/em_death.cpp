@@ -41,7 +41,7 @@ void Release(UnitRef<ModelObject>& ref) {
 }
 
 void RemoveHeld(UnitRef<ModelObject>& ref, uint8_t& kind) {
-  if (ModelObject* o = ref.Get()) EmHeldObjectRemove(o);
+  if (ModelObject* o = ref.Get()) EmServiceStandInGet().EmHeldObjectRemove(o);
   ref.Clear();
   kind = 0;
 }

@@ -179,10 +179,12 @@ int EmCommonHitPart(const EmCommon* u) {
   return s ? s->joint : 0;
 }
 
-bool EmCommonHitNear(const EmCommon* u) {
+float EmCommonHitDistance2(const EmCommon* u) {
   const HitShape* s = OwnShape(u);
-  return !s || s->lastDistance[0] < kNear2;
+  return s ? s->lastDistance[0] : 0.0f;
 }
+
+bool EmCommonHitNear(const EmCommon* u) { return EmCommonHitDistance2(u) < kNear2; }
 
 int EmCommonTakeDamage(EmCommon* u) {
   const uint32_t k = u->hitRecord.kind;

@@ -16,6 +16,8 @@ int EmCommonDamageRule(EmCommon* unit, int c, uint32_t kind, int part, bool near
 // whether the hit came from closer than 6000.
 int EmCommonHitPart(const EmCommon* unit);
 bool EmCommonHitNear(const EmCommon* unit);
+// The squared distance the hit test recorded in the struck shape (0 when it is none of the unit's).
+float EmCommonHitDistance2(const EmCommon* unit);
 int EmCommonIsArmoredPart(const EmCommon* unit, int part);
 void EmCommonDecideDamage(EmCommon* unit);
 void EmCommonDecideDie(EmCommon* unit);

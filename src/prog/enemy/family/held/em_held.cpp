@@ -137,15 +137,15 @@ ModelObject* EmCommonCreateHeld(EmCommon* u, int kind) {
   EmBlock model, companion;
   if (!Model(u, row.modelKind, &model, &companion)) return nullptr;
   const Vec4 zero{0.0f, 0.0f, 0.0f, 1.0f}, still{0.0f, 0.0f, 0.0f, 0.0f};
-  ModelObject* object = EmHeldObjectCreate(model, companion, &zero, &still, 0, row.objectKind);
+  ModelObject* object = EmServiceStandInGet().EmHeldObjectCreate(model, companion, &zero, &still, 0, row.objectKind);
   if (!object) return nullptr;
-  if (kind == 11) EmHeldObjectChain(object, u, 25.0f, 0.6f, 100);
+  if (kind == 11) EmServiceStandInGet().EmHeldObjectChain(object, u, 25.0f, 0.6f, 100);
   if (kind == 15) {
-    EmHeldObjectEffectLoop(object, kBankGear, 0);
-    EmHeldObjectSoundRecord(object, 8, 96, u, 19);
+    EmServiceStandInGet().EmHeldObjectEffectLoop(object, kBankGear, 0);
+    EmServiceStandInGet().EmHeldObjectSoundRecord(object, 8, 96, u, 19);
   }
   EmCommonHeldSounds(kind, object, u);
-  if (kind != 4 && kind != 5 && kind != 8 && kind != 11 && kind != 12) EmHeldObjectSetFlags(object, kHeldFlagNoCatch);
+  if (kind != 4 && kind != 5 && kind != 8 && kind != 11 && kind != 12) EmServiceStandInGet().EmHeldObjectSetFlags(object, kHeldFlagNoCatch);
   return object;
 }
 
@@ -166,11 +166,11 @@ void EmCommonEquipSecond(EmCommon* u) {
   }
   u->heldKind2 = static_cast<uint8_t>(kind);
   u->heldObject2.Set(object);
-  if (u->variant == 6) EmHeldObjectShow(object, 0);
+  if (u->variant == 6) EmServiceStandInGet().EmHeldObjectShow(object, 0);
   const bool left = f & EM_PLACE_MIRRORED;
   object->position = Vec4{left ? -140.0f : 140.0f, -30.0f, -150.0f, 1.0f};
   object->rotation = left ? Vec4{-kMathHalfPi, 0.0f, 0.4f * kMathPi, 0.0f} : Vec4{kMathHalfPi, 0.0f, 0.6f * kMathPi, 0.0f};
-  EmHeldObjectAttach(object, u, kBeltJoint, 0);
+  EmServiceStandInGet().EmHeldObjectAttach(object, u, kBeltJoint, 0);
 }
 
 void EmCommonShowHeldCount(EmCommon* u) {
@@ -210,7 +210,7 @@ void EmCommonThrowExplosive(EmCommon* u) {
   const Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f};
   Vec4 velocity = EmYawFramePoint(origin, u->rotation.y, 20.0f + 5.0f * r1, 50.0f + 5.0f * r2, speed + 5.0f * r3);
   velocity.w = 0.0f;
-  EmHeldObjectLaunch(held, &velocity, frames);
+  EmServiceStandInGet().EmHeldObjectLaunch(held, &velocity, frames);
   u->heldObject.Clear();
   u->fuseTimer = 0;
   u->heldKind = 0;

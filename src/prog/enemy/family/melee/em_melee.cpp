@@ -25,7 +25,7 @@
 
 namespace {
 
-enum : uint32_t { kSysFlagFullBlow = 26, kStatusWeaponsHidden = 50 };
+enum : uint32_t { kStatusWeaponsHidden = 50 };
 enum : uint32_t { kPlaceHalfBlow = 0x4, kPlaceLeftHanded = 0x1000000 };
 enum : uint8_t {
   kMoveHoldFront = 48, kMoveSevered = 50, kMoveHoldBite = 52, kMoveHoldUnarmed = 55, kMoveHoldBomb = 56,
@@ -264,7 +264,7 @@ int EmCommonStrikeDamage(const EmCommon* u, uint32_t kind, uint8_t* flags) {
     damage = u->stateWord == 0 ? 640 : u->stateWord == 1 ? 320 : 160;  // the script value
   else
     damage = static_cast<int>(static_cast<float>(row.damage) * EmCommonStrengthFactor(u));
-  if ((u->placeFlags & kPlaceHalfBlow) && !SysFlagTest(kSysFlagFullBlow)) damage = damage / 2 + 1;
+  if ((u->placeFlags & kPlaceHalfBlow) && !SysFlagTest(EM_SYS_FLAG_FULL_BLOW)) damage = damage / 2 + 1;
   if (StatFlagTest(kStatusWeaponsHidden) && EmRank() > 3) {
     damage = EM_DAMAGE_KILL;
     *flags = EM_ATTACK_KEEP_ONE;

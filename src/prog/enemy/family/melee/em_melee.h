@@ -23,6 +23,9 @@ struct EmGrabZone {
 };
 
 enum : uint32_t { EM_ATTACK_KINDS = 19 };
+// System flag 26 (bit 0x20 of the system flag word): the blows and holds of placement flag 0x4 are not
+// halved.
+enum : uint32_t { EM_SYS_FLAG_FULL_BLOW = 26 };
 // The body motion's key bits the strikes and holds read: the strike frame and the grab frame.
 enum : uint8_t { EM_KEY_STRIKE = 0x1, EM_KEY_GRAB = 0x2 };
 // The attack rows by kind (the record EmAttackPlayer takes).

@@ -1,0 +1,126 @@
+// The object enemies' per-frame cost in a floored room: the character pool's pass over 20 doors
+// swinging open and shut, 10 standing topplers and 30 held objects tumbling to the floor (thrown again
+// when they come to rest), beside the same pass over the 10 topplers alone.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "prog/enemy/pending.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/objem/door/em_door.h"
+#include "prog/objem/held/em_held_object.h"
+#include "prog/objem/toppler/em_toppler.h"
+#include "prog/runtime/services/svc_object.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_world.h"
+#include "prog/scenario/math/random.h"
+#include "prog/scenario/room/roomdata.h"
+#include "prog/world/model/model_data.h"
+#include "tests/world/work_heap.h"
+#include "tests/world/world_fixtures.h"
+
+namespace {
+
+constexpr int kDoors = 20, kTopplers = 10, kHeld = 30;
+
+std::vector<uint8_t> g_floor, g_model, g_pack;
+std::vector<EnemyBase*> g_held;
+
+std::vector<uint8_t> Floor() {
+  constexpr float R = 20000.0f;
+  worldtest::MeshShape s;
+  s.vertices = {{-R, 0, -R, 1}, {-R, 0, R, 1}, {R, 0, R, 1}, {R, 0, -R, 1}};
+  s.triangles = {{{0, 1, 2}}, {{0, 2, 3}}};
+  s.leaves = {{-R - 1, -R - 1, 2 * R + 2, 2 * R + 2, {{0, 1}, {}, {}}}};
+  return worldtest::HitMesh(s);
+}
+
+PlacementData Data() {
+  return PlacementData{g_model.data(), uint32_t(g_model.size()), g_pack.data(), uint32_t(g_pack.size())};
+}
+
+void Room() {
+  static bool ready = [] {
+    worldtest::WorkHeapOnce(64u << 20);
+    g_floor = Floor();
+    g_model = worldtest::ModelBin({{255, 0, 0, 0}, {0, 0, 100, 0}, {1, 0, 100, 0}});
+    g_pack = worldtest::TexturePack();
+    return true;
+  }();
+  (void)ready;
+  ModelPoolsSelect(0);
+  g_PartPools[0].Init(2000);
+  g_DataPools[0].Init(400);
+  g_EnemyPool.InitRoom(kDoors + kTopplers + kHeld + 8);
+  ObjPoolInit(16);
+  RoomDataInit();
+  g_SystemWork->game.currentRoom = 0x103;
+  g_SystemWork->motionScale = 1.0f;
+  for (int system = 0; system < 2; ++system) HitSystemInit(system, 256, g_floor.data(), uint32_t(g_floor.size()));
+  g_held.clear();
+}
+
+void Topplers() {
+  for (int i = 0; i < kTopplers; ++i) {
+    const Vec4 at{-15000.0f + 3000.0f * i, 0, 12000, 1}, turn{};
+    EmTopplerCreate(Data(), &at, &turn, i % 2, 20 + i);
+  }
+}
+
+void Doors() {
+  for (int i = 0; i < kDoors; ++i) {
+    const Vec4 at{-15000.0f + 1500.0f * i, 0, 0, 1}, turn{};
+    EmDoorCreate(Data(), &at, &turn, i % 2 ? 1 : 0, i);
+  }
+}
+
+void Throw(EnemyBase* h) {
+  const Vec4 velocity{(MathRandF() - 0.5f) * 60.0f, 60.0f, (MathRandF() - 0.5f) * 60.0f, 0};
+  h->position = Vec4{(MathRandF() - 0.5f) * 10000.0f, 800.0f, -8000.0f + (MathRandF() - 0.5f) * 4000.0f, 1};
+  h->Update();
+  EmHeldObjectThrow(h, static_cast<int>(MathRand() & 3), &velocity, HELD_GRAVITY);
+}
+
+void HeldObjects() {
+  const EmBlock model{g_model.data(), uint32_t(g_model.size())}, pack{g_pack.data(), uint32_t(g_pack.size())};
+  const Vec4 at{0, 800, -8000, 1}, turn{};
+  for (int i = 0; i < kHeld; ++i) {
+    EnemyBase* h = static_cast<EnemyBase*>(EmHeldObjectCreate(model, pack, &at, &turn, 0, 34));
+    Throw(h);
+    g_held.push_back(h);
+  }
+}
+
+void BM_ObjectEnemyPassTopplersOnly(benchmark::State& state) {
+  Room();
+  Topplers();
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * kTopplers);
+}
+BENCHMARK(BM_ObjectEnemyPassTopplersOnly);
+
+void BM_ObjectEnemyPassDoorsTopplersAndTumbles(benchmark::State& state) {
+  Room();
+  Topplers();
+  Doors();
+  HeldObjects();
+  int frame = 0;
+  for (auto _ : state) {
+    g_EnemyPool.MoveAll();
+    ++g_SystemWork->game.frameCounter;
+    if (++frame % 10 == 0)
+      for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next) {
+        auto* e = static_cast<EnemyBase*>(u);
+        if (e->id == OBJEM_DOOR && !(static_cast<EmDoor*>(e)->doorBits & DOOR_IN_USE)) {
+          const Vec4 from{e->position.x - 650.0f, 0, (frame / 10) % 2 ? -1000.0f : 1000.0f, 1};
+          EmDoorOpenFrom(e, &from, 0, 1, 0);
+        }
+      }
+    for (EnemyBase* h : g_held)
+      if (h->routine[1] == HELD_RESTING) Throw(h);
+  }
+  state.SetItemsProcessed(state.iterations() * (kDoors + kTopplers + kHeld));
+}
+BENCHMARK(BM_ObjectEnemyPassDoorsTopplersAndTumbles);
+
+}  // namespace

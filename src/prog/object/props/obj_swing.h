@@ -1,0 +1,34 @@
+// ObjSwing, room-object kind 29: a model a character carries. It lies free, hangs on one joint of its
+// holder or between two of them, swings a chain of its parts, and fades away when its creator drops
+// it; it goes with its holder. The enemy family reaches it through its services (the stand-in's
+// ObjCreateSwing and ObjSwingSetMotion forward here; em_services.h declares these functions).
+#pragma once
+
+#include <cstdint>
+
+#include "prog/enemy/base/unit_ref.h"
+#include "prog/object/pool/room_object.h"
+#include "prog/world/chain/chain.h"
+
+// Its routines (the sub-state byte under main routine 1).
+enum : uint8_t { SWING_FREE = 0, SWING_DROPPED = 1, SWING_GONE = 2, SWING_HELD = 3 };
+// The control word: the holder's joint matrices are used as they are (else their axes are normalised).
+enum : uint32_t { SWING_KEEP_MATRICES = 0x2 };
+
+class ObjSwing : public RoomObject {
+ public:
+  static constexpr uint8_t kKind = 29;
+  void Move() override;
+
+  uint32_t control = 0;
+  UnitRef<ModelObject> holder;
+  int32_t jointA = 0, jointB = 0;
+  Vec4 offsetA{0, 0, 0, 1}, offsetB{0, 0, 0, 1};
+  int32_t timer = 0;
+  ChainDesc* chain = nullptr;
+  ChainDesc ownChain{};  // the chain an enemy's record gave, when it gave one
+};
+
+// The chain-record fields of ObjSwingChain as the solver takes them (prog/enemy/services).
+struct ObjSwingChain;
+void ObjSwingChainDesc(const ObjSwingChain& record, ChainDesc* out);

@@ -1,0 +1,54 @@
+// EmToppler (id 0x55): a tall piece of furniture the player pushes within a zone, enemies shove or
+// shake, gunfire wears down and blasts topple or break; it stands on collision boxes of its own and
+// keeps its broken state in its record word.
+#pragma once
+
+#include <cstdint>
+
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/services/em_services.h"
+#include "prog/object/pending.h"
+
+class HitObject;
+
+enum : uint8_t { TOPPLER_STANDING = 0, TOPPLER_TOPPLING = 1, TOPPLER_BROKEN = 2, TOPPLER_SHAKEN = 3 };
+// Directions of the argument byte.
+enum : uint8_t {
+  TOPPLE_FROM_BEHIND = 0,
+  TOPPLE_FROM_FRONT = 1,
+  TOPPLE_SIDE_A = 2,
+  TOPPLE_SIDE_B = 3,
+  TOPPLE_SILENT = 4,
+  TOPPLE_COMMAND = 5,
+};
+enum : uint8_t { TOPPLER_ZONE_SET = 0x10 };
+
+class EmToppler : public EnemyBase {
+ public:
+  void Move() override;
+
+  float width = 700.0f;   // half-width (x)
+  float height = 1000.0f;
+  float depth = 400.0f;   // half-depth (z)
+  float toppleSpeed = 0.0f;
+  int32_t shake = 0;
+  float blastGuard = 0.0f;
+  HitObject* boxes[3] = {};
+  uint8_t brokenOnce = 0;
+  uint8_t effectBank = 255;
+  uint8_t record = 255;
+  Vec4 zonePosition{};
+  float zoneYaw = 0.0f;
+  float zone[4] = {};  // a, b, c, d
+  uint8_t zoneFlags = 0;
+  HitShape extraShapes[4]{};
+};
+static_assert(sizeof(EmToppler) <= 7680);
+
+// EmTopplerCreate and EmTopplerSetEffectBank are declared with the placements' calls
+// (prog/object/pending.h), the push, the shake and the point test with the enemy framework's
+// (prog/enemy/services/em_services.h), the zone limit (EmTopplerInZone) in prog/enemy/pending.h.
+void EmTopplerSetZone(EnemyBase* toppler, float a, float b, float c, float d);
+void EmTopplerCollapse(EnemyBase* toppler, const Vec4* position);
+// The eight footprint points (corners and side middles at its own height) in world space.
+void EmTopplerFootprint(const EnemyBase* toppler, Vec4 out[8]);

@@ -1,0 +1,16 @@
+#include "prog/player/base/pl_effects.h"
+
+#include "prog/runtime/input/vibration.h"
+#include "prog/runtime/services/svc_effect.h"
+#include "prog/scenario/data/read.h"
+#include "prog/world/world_services.h"
+
+void PlVibrate(int pattern) {
+  if (const uint8_t* table = CoreDataSlot(CORE_SLOT_VIBRATION)) PadVibratePattern(table, pattern, 1);
+}
+
+void PlKillEffectGroup(const void* tag, uint32_t group, const ModelObject* owner) {
+  EffKillParticles(0, group, tag, owner);
+  EffKill(0, group, tag);
+  EffKillObjects(0, group, tag);
+}

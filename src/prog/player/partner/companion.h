@@ -1,0 +1,20 @@
+// CompanionBase: what every class that can stand in the partner pointer shares for the interface of
+// enemies and rooms (iface/pl_iface.h): the external routine that main routine 4 runs while an enemy
+// holds it, and the restore after it. The partner classes (PartnerBase and its variants) and the
+// allies (AllyUnit: the armed ally and the companion of player kind 2) derive from it; the interface
+// reaches them only through CompanionOf, which answers null for a unit of any other class.
+#pragma once
+
+#include "prog/enemy/base/enemy_base.h"
+
+class CompanionBase : public EnemyBase {
+ public:
+  // Keeps the routine main routine 4 runs (the allies also mark it installed).
+  virtual void SetExtRoutine(EmRoutine routine) { extRoutine = routine; }
+  // What the class restores when an enemy gives it back (PartnerClearExtRoutine); nothing here.
+  virtual void RestoreAfterExternal() {}
+
+  EmRoutine extRoutine = nullptr;
+};
+
+CompanionBase* CompanionOf(EnemyBase* unit);

@@ -1,0 +1,12 @@
+// Module wep35: weapon 0 of player kind 3, the default hold (kind 61, no model and no effect data).
+#include "prog/weapon/hold/hold.h"
+#include "prog/weapon/modules/wep_module_files.h"
+
+const WepModule kWep35{"rel\\wep35.rel",
+                       WepDefaultHoldCreate,
+                       nullptr,
+                       {{61, WepConstruct<WepDefaultHold>}},
+                       {61, WEP_MODULE_NO_KIND},
+                       nullptr,
+                       nullptr,
+                       WepModuleEntries<kWep35>()};

@@ -1,0 +1,11 @@
+// Module wep40: weapon 10 of player kind 2 (Wep40Rifle, kind 48, effect data of slot 7 as bank 71).
+#include "prog/weapon/guns/guns.h"
+#include "prog/weapon/modules/wep_module_files.h"
+#include "prog/weapon/ready/pl_ready.h"
+
+namespace {
+void Create(PlayerBase* player) { WepCreateMain(player, 48, 7, 71); }
+}  // namespace
+
+const WepModule kWep40{"rel\\wep40.rel",         Create,  PlReady09, {{48, WepConstruct<Wep40Rifle>}},
+                       {48, WEP_MODULE_NO_KIND}, nullptr, nullptr,   WepModuleEntries<kWep40>()};

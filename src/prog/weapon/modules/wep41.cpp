@@ -1,0 +1,14 @@
+// Module wep41: the throwing weapons of player kind 3: the spare and the one in the hand (kind 60); the effect data of
+// slot 3 as bank 80.
+#include "prog/weapon/modules/wep_module_files.h"
+#include "prog/weapon/ready/pl_ready.h"
+#include "prog/weapon/throwables/throwable.h"
+
+const WepModule kWep41{"rel\\wep41.rel",
+                       WepThrowableCreate,
+                       PlReady19,
+                       {{60, WepConstruct<WepThrowable>}},
+                       {60, WEP_MODULE_NO_KIND},
+                       nullptr,
+                       nullptr,
+                       WepModuleEntries<kWep41>()};

@@ -1,0 +1,75 @@
+// What every object enemy shares: the factory, the effect banks of enemy types, the camera's door axis.
+#include <cmath>
+
+#include "objem/objem_fixtures.h"
+#include "prog/objem/frame/objem_effect_bank.h"
+#include "prog/world/world_services.h"
+
+namespace {
+
+using objemtest::ObjemTest;
+
+TEST(EmTypeEffectBank, TheTypesWithABankAndTheRest) {
+  const struct {
+    int type, bank;
+  } cases[] = {{3, 4},   {4, 7},   {16, -1}, {17, 16}, {24, 16}, {32, 16}, {33, -1}, {34, 26}, {43, 35},
+               {44, 36}, {45, 37}, {46, -1}, {47, 39}, {48, 40}, {49, 41}, {50, 42}, {53, 44}, {54, 45},
+               {57, 47}, {63, 52}, {64, -1}, {0, -1},  {-1, -1}};
+  for (const auto& c : cases) EXPECT_EQ(EmTypeEffectBank(c.type), c.bank) << c.type;
+  EXPECT_FALSE(EmTypeEffectRegister(16));  // no bank
+  EXPECT_FALSE(EmTypeEffectRegister(17));  // no module loaded
+}
+
+class FrameTest : public ObjemTest {};
+
+TEST_F(FrameTest, ThePoolBuildsTheClassOfEachIdAndADoorFromTheEnd) {
+  auto* held = static_cast<EnemyBase*>(g_EnemyPool.Create(OBJEM_HELD_OBJECT));
+  auto* toppler = static_cast<EnemyBase*>(g_EnemyPool.Create(OBJEM_TOPPLER));
+  auto* panel = static_cast<EnemyBase*>(g_EnemyPool.Create(OBJEM_VAULT_PANEL));
+  auto* other = static_cast<EnemyBase*>(g_EnemyPool.Create(0x5B));
+  EXPECT_NE(dynamic_cast<EmHeldObject*>(held), nullptr);
+  EXPECT_NE(dynamic_cast<EmToppler*>(toppler), nullptr);
+  EXPECT_NE(dynamic_cast<EmVaultPanel*>(panel), nullptr);
+  EXPECT_EQ(dynamic_cast<EmDoor*>(other), nullptr);
+  EXPECT_EQ(held->flags & EM_FLAGS_NEW, EM_FLAGS_NEW);
+  EmDoor* door = Door();
+  EXPECT_EQ(static_cast<void*>(door), static_cast<void*>(g_EnemyPool.UnitAt(g_EnemyPool.Capacity() - 1)));
+  EXPECT_EQ(door->hp, 1000);
+  EXPECT_TRUE(EmFlagTest(door, OBJEM_STATE_INTACT));
+}
+
+TEST_F(FrameTest, ModelDataThatCannotBeBoundGivesTheSlotBack) {
+  const PlacementData none{};
+  const Vec4 at{0, 0, 0, 1};
+  EXPECT_EQ(EmDoorCreate(none, &at, &at, 1, 1), nullptr);
+  EXPECT_EQ(EmTopplerCreate(none, &at, &at, 1, 1), nullptr);
+  EXPECT_EQ(EmVaultPanelCreate(none, &at, &at, 0, 1, nullptr, 0), nullptr);
+  EXPECT_EQ(g_EnemyPool.LiveHead(), nullptr);
+}
+
+TEST_F(FrameTest, AnIgnoredHitKindOnlyClearsThePendingHit) {
+  EmDoor* d = Door();
+  Hit(d, 42, Vec4{-650, 1000, -100, 1});
+  Step(d);
+  EXPECT_FALSE(d->hitRecord.state & EM_HIT_PENDING);
+  EXPECT_EQ(d->hp, 1000);
+  EXPECT_TRUE(Played().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameTest, TheCameraReadsADoorsClosedFacing) {
+  EmDoor* d = Door(1, Vec4{0, 0, 0, 1}, 1.0f);
+  d->rotation.y = 2.0f;  // swinging: the closed facing stays
+  Vec4 axis{};
+  ASSERT_TRUE(EmDoorDirection(d, &axis));
+  EXPECT_NEAR(axis.x, std::sin(1.0f), 1e-6f);
+  EXPECT_NEAR(axis.z, std::cos(1.0f), 1e-6f);
+  auto* plain = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  plain->id = OBJEM_DOOR;
+  EXPECT_FALSE(EmDoorDirection(plain, &axis));
+}
+
+}  // namespace

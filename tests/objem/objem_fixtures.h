@@ -1,0 +1,112 @@
+// A fixture for the object enemies: the placement fixture's pools, effects and room states, a player
+// unit, the sounds and effects the objects play, and makers of doors, topplers, panels and held
+// objects from small model data built by code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "object/etc/etc_fixtures.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/family/sense/em_frame.h"
+#include "prog/enemy/pending.h"
+#include "prog/object/common/obj_calls.h"
+#include "prog/objem/door/em_door.h"
+#include "prog/objem/frame/objem_frame.h"
+#include "prog/objem/held/em_held_object.h"
+#include "prog/objem/toppler/em_toppler.h"
+#include "prog/objem/vault/em_vault_panel.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/world/objects/unit_refs.h"
+#include "prog/world/prompt/action_prompt.h"
+
+namespace objemtest {
+
+using Bytes = etctest::Bytes;
+
+inline std::vector<ObjCall>& Played() {
+  static std::vector<ObjCall> calls;
+  return calls;
+}
+
+class ObjemTest : public etctest::PlacementTest {
+ protected:
+  void SetUp() override {
+    PlacementTest::SetUp();
+    Played().clear();
+    ObjCallObserve([](const ObjCall& c) { Played().push_back(c); });
+    ActionPromptReset(g_ActionPrompts);
+    std::fill(std::begin(g_SystemWork->game.doorUnlockFlags), std::end(g_SystemWork->game.doorUnlockFlags), 0u);
+  }
+  void TearDown() override {
+    g_PlayerUnit = nullptr;
+    ObjCallObserve(nullptr);
+    ActionPromptReset(g_ActionPrompts);
+    PlacementTest::TearDown();
+  }
+
+  PlacementData Data(int joints = 1) {
+    std::vector<worldtest::Joint> js(joints, worldtest::Joint{255, 0, 0, 0});
+    for (int i = 1; i < joints; ++i) js[i] = worldtest::Joint{0, 0, 100, 0};
+    kept_.push_back(worldtest::ModelBin(js));
+    Bytes& model = kept_.back();
+    kept_.push_back(worldtest::TexturePack());
+    Bytes& pack = kept_.back();
+    return PlacementData{model.data(), uint32_t(model.size()), pack.data(), uint32_t(pack.size())};
+  }
+  EmDoor* Door(int variant = 1, Vec4 at = {0, 0, 0, 1}, float yaw = 0.0f, int record = 1) {
+    const Vec4 rotation{0, yaw, 0, 0};
+    return static_cast<EmDoor*>(EmDoorCreate(Data(), &at, &rotation, variant, record));
+  }
+  EmToppler* Toppler(int kind = 0, Vec4 at = {0, 0, 0, 1}, float yaw = 0.0f, int record = 2) {
+    const Vec4 rotation{0, yaw, 0, 0};
+    return static_cast<EmToppler*>(EmTopplerCreate(Data(3), &at, &rotation, kind, record));
+  }
+  EmVaultPanel* Panel(int kind = 0, Vec4 at = {0, 0, 0, 1}, float yaw = 0.0f, int record = 3) {
+    const Vec4 rotation{0, yaw, 0, 0};
+    return static_cast<EmVaultPanel*>(EmVaultPanelCreate(Data(), &at, &rotation, kind, record, nullptr, 0));
+  }
+  EmHeldObject* Held(int kind = 34) {
+    const PlacementData d = Data(2);
+    const Vec4 at{0, 0, 0, 1}, still{};
+    return static_cast<EmHeldObject*>(
+        EmHeldObjectCreate(EmBlock{d.model, d.modelLength}, EmBlock{d.texture, d.textureLength}, &at, &still, 0, kind));
+  }
+  EnemyBase* Player(Vec4 at, float yaw = 0.0f) {
+    auto* p = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+    p->id = EM_ID_PLAYER;
+    p->position = p->prevPosition = at;
+    p->rotation.y = yaw;
+    g_PlayerUnit = p;
+    return p;
+  }
+  // One frame of the unit: the pool's driver, with the frame counter and the prompt list of a frame.
+  static void Step(EnemyBase* u, int frames = 1) {
+    for (int i = 0; i < frames && UnitIsLive(u); ++i) {
+      ActionPromptReset(g_ActionPrompts);
+      EmUpdate(u);
+      ++g_SystemWork->game.frameCounter;
+    }
+  }
+  static void Hit(EnemyBase* u, uint8_t kind, const Vec4& at, const void* source = nullptr, int32_t value = 0) {
+    EmHitSet(&u->hitRecord, EM_HIT_PENDING, 0, kind, &at, value, source);
+  }
+  static int Sounds(int category, int index) {
+    int n = 0;
+    for (const ObjCall& c : Played()) n += c.kind == OBJ_CALL_SOUND && c.a == category && c.b == index;
+    return n;
+  }
+  static int Effects(int bank, int number) {
+    int n = 0;
+    for (const ObjCall& c : Played()) n += c.kind == OBJ_CALL_EFFECT && c.a == bank && c.b == number;
+    return n;
+  }
+
+  std::deque<Bytes> kept_;
+};
+
+}  // namespace objemtest
+
+using objemtest::Played;

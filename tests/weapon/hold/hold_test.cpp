@@ -1,0 +1,86 @@
+// The weapons that hold no firearm and the throwables in the hand: the empty hands and default holds
+// are never drawn and take the player package's motion set 17 (16 for kind 2), the empty hand acts
+// only under status flag 104, and the pair of throwables is shown by the stock, the light ones at half
+// size.
+#include "prog/player/base/pl_flags.h"
+#include "prog/player/weapon/pl_weapon.h"
+#include "prog/runtime/input/pad.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/weapon/hold/hold.h"
+#include "weapon/weapon_fixture.h"
+
+namespace weptest {
+namespace {
+
+class HoldTest : public WeaponObjectTest {};
+
+TEST_F(HoldTest, TheEmptyHandsAreNeverDrawnAndTakeTheKindsMotionSet) {
+  struct Case {
+    const char* module;
+    uint8_t kind;
+    uint32_t set;  // the player package's slot
+  } const cases[] = {{"rel\\wep00.rel", 0, 17}, {"rel\\wep34.rel", 2, 16}, {"rel\\wep35.rel", 3, 17},
+                     {"rel\\wep36.rel", 4, 17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    PlayerBase* p = Player(0, 0, c.kind);
+    UseWeaponPackage(WeaponPackageOf({}, {}));
+    WeaponBase* w = Create(c.module, p);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(p->bodyParts.weaponMotionSet.block, PlDataBlock(c.set).block);
+    for (int i = 0; i < 3; ++i) {
+      Step();
+      EXPECT_FALSE(w->flags & kWepDrawn);
+    }
+    w->PutAway();
+    Step();
+    EXPECT_FALSE(w->flags & kWepDrawn);
+  }
+}
+
+TEST_F(HoldTest, TheEmptyHandActsOnlyUnderTheUnlimitedThrowFlag) {
+  PlayerBase* p = Player(0);
+  UseWeaponPackage(WeaponPackageOf({}, {}));
+  WeaponBase* w = Create("rel\\wep00.rel", p);
+  ASSERT_NE(w, nullptr);
+  for (bool flag : {false, true})
+    for (bool ready : {false, true}) {
+      if (flag)
+        StatFlagSet(WEP_STAT_UNLIMITED_THROW);
+      else
+        StatFlagClear(WEP_STAT_UNLIMITED_THROW);
+      g_PadWork.ON = ready ? uint64_t{PL_PAD_READY} : 0;
+      EXPECT_EQ(w->ActionAllowed(), flag && ready) << flag << ready;
+    }
+  StatFlagClear(WEP_STAT_UNLIMITED_THROW);
+  g_PadWork.ON = 0;
+}
+
+TEST_F(HoldTest, ThePairOfThrowablesIsShownByTheStockAndTheLightOnesAtHalfSize) {
+  for (uint8_t weapon : {uint8_t{19}, uint8_t{25}}) {
+    SCOPED_TRACE(int{weapon});
+    PlayerBase* p = Player(weapon);
+    UseWeaponPackage(WeaponPackageOf({}, {}));
+    log_.shots = 2;
+    WeaponBase* spare = Create("rel\\wep19.rel", p);
+    ASSERT_NE(spare, nullptr);
+    WeaponBase* hand = WepBase(p->weaponHolder.subWeapon);
+    ASSERT_NE(hand, nullptr);
+    const float size = weapon == 25 ? 0.5f : 1.0f;
+    EXPECT_EQ(spare->parts->scale.x, size);
+    EXPECT_EQ(hand->parts->scale.x, size);
+    struct Stock {
+      uint32_t shots;
+      bool spareShown, handShown;
+    } const stocks[] = {{2, true, true}, {1, false, true}, {0, false, false}, {3, true, true}};
+    for (const Stock& s : stocks) {
+      log_.shots = s.shots;
+      spare->SetupOwnerMotions();
+      EXPECT_EQ((spare->showBits & WEP_SHOW_PERMISSION_FIRST) != 0, s.spareShown) << s.shots;
+      EXPECT_EQ((hand->showBits & WEP_SHOW_PERMISSION_FIRST) != 0, s.handShown) << s.shots;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace weptest
