@@ -5,6 +5,7 @@
 // the logo and the menu, and r100's tiled floor, walls, pillars and crates fill the room's view.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "dwr/render/golden.h"
 #include "dwr/render/render_fixture.h"
 #include "game_loop.h"
+#include "prog/menu/subscreen/ss_context.h"
+#include "prog/runtime/services/svc_sound.h"
+#include "host/movie/ffmpeg/ffmpeg_decoder.h"
 #include "prog/effect/fade/fade.h"
 #include "prog/menu/layout/layout.h"
 #include "prog/world/camera/cam_controller.h"
@@ -25,6 +29,7 @@ namespace {
 class DemoTitle : public GameLoop {
  protected:
   static void Boot(bool gl) {
+    host::MovieUseFfmpeg();  // r100 plays a movie on its first entry, as the program does
     GameLoop::Boot(gl, [](DwrTempTree& tree) {
       for (const demo::File& f : demo::All()) tree.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
     });
@@ -44,12 +49,19 @@ class DemoTitle : public GameLoop {
     after();
   }
 
-  // A new game from the title's Start into r100, the player where r120's ending sends it (this room
-  // change comes by no door, so the camera starts again there), with the fades done and the camera
-  // settled.
+  // A new game from the title's Start into r100: its first-entry scene plays its movie (timed by the
+  // clock, as on screen) and the communicator's call rings and closes; then the player is put where
+  // r120's ending sends it (this room change comes by no door, so the camera starts again there), with
+  // the fades done and the camera settled.
   static void IntoR100() {
     EnterFirstRoom();
     EnterRoom(0x100);
+    ASSERT_TRUE(RunUntil([] { return MoviePlaying() != 0; }, 300));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (MoviePlaying() && std::chrono::steady_clock::now() < deadline) ASSERT_EQ(Frame(), 0);
+    ASSERT_FALSE(MoviePlaying());
+    ASSERT_TRUE(RunUntil([] { return g_SsContext.request == SS_REQUEST_COMM; }, 300));
+    ASSERT_TRUE(RunUntil([] { return g_SsContext.request == 0 && !g_SsContext.running; }, 600));
     ASSERT_NE(g_PlayerUnit, nullptr);
     g_PlayerUnit->position = Vec4{-109450, -515, 820, 1};
     CamInitRoom();

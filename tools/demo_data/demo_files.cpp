@@ -14,6 +14,7 @@ Files All() {
   AddModels(files);
   AddSounds(files);
   AddMovies(files);
+  AddSubScreens(files);
   return files;
 }
 

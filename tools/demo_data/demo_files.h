@@ -31,8 +31,10 @@ void AddPlayer(Files& files);
 void AddSounds(Files& files);
 // The drawing models of the rooms' scenery, the characters and the placements.
 void AddModels(Files& files);
-// The movie r100 plays.
+// The movies r100 plays.
 void AddMovies(Files& files);
+// The sub-screens' files (the case, the shop and the communicator).
+void AddSubScreens(Files& files);
 
 // Every file of the set, in the order above.
 Files All();

@@ -35,6 +35,10 @@ void AddEnemies(Files& files) {
   files.push_back({"etc/embrek00.esl", PlacementList()});
   files.push_back({"em/em10.dat", enemy_test::CommonPack().Slot(EM_EFFECT_SLOT, efftest::EffBlock(efftest::Block{})).Build()});
   files.push_back({"em/em10.snd", scenario_test::EmptyLinkFile()});
+  // The sound sets of the modules r100 loads (0x12, 0x2A, 0x21): none of their sounds is played here.
+  // The sound sets of the modules r100 loads (0x12, 0x2A, 0x21). Their packages are left out: the
+  // modules have no code yet, and a package would stop the game at the module's lookup.
+  for (const char* set : {"em/em12.snd", "em/em2a.snd", "em/em21.snd"}) files.push_back({set, scenario_test::EmptyLinkFile()});
 }
 
 }  // namespace demo

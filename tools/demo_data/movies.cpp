@@ -13,6 +13,8 @@ void AddMovies(Files& files) {
   clip.frames = 90;
   clip.changeEvery = 30;
   files.push_back({"movie/r100c00.mpg", movie_test::MakeClip(clip)});
+  // The scene r100 plays on its first entry.
+  files.push_back({"movie/r100s40.mpg", movie_test::MakeClip(clip)});
 }
 
 }  // namespace demo
