@@ -121,20 +121,23 @@ TEST(DemoFiles, TheDrawingModelsLoad) {
   EXPECT_GE(models, 60);
 }
 
-// The movie opens through the game's movie decoder and gives its three seconds of pictures and sound.
-TEST(DemoFiles, TheMoviePlays) {
+// Each movie (r100's area movie, its first-entry scene, the title's attract clip) opens through the
+// game's movie decoder and gives its three seconds of pictures and sound.
+TEST(DemoFiles, TheMoviesPlay) {
   host::MovieUseFfmpeg();
-  const std::vector<uint8_t> movie = demo::FileBytes("movie/r100c00.mpg");
-  ASSERT_FALSE(movie.empty());
-  std::string error;
-  std::unique_ptr<host::MovieDecoder> decoder = host::MovieDecoderOpen(host::MovieMemoryInput(movie), &error);
-  ASSERT_NE(decoder, nullptr) << error;
-  EXPECT_EQ(decoder->Info().width, 320u);
-  EXPECT_TRUE(decoder->Info().hasSound);
-  host::MovieFrame frame;
-  int pictures = 0;
-  while (decoder->NextFrame(frame)) ++pictures;
-  EXPECT_GE(pictures, 85);
+  for (const char* path : {"movie/r100c00.mpg", "movie/r100s40.mpg", "movie/demo1.mpg"}) {
+    const std::vector<uint8_t> movie = demo::FileBytes(path);
+    ASSERT_FALSE(movie.empty()) << path;
+    std::string error;
+    std::unique_ptr<host::MovieDecoder> decoder = host::MovieDecoderOpen(host::MovieMemoryInput(movie), &error);
+    ASSERT_NE(decoder, nullptr) << path << ": " << error;
+    EXPECT_EQ(decoder->Info().width, 320u) << path;
+    EXPECT_TRUE(decoder->Info().hasSound) << path;
+    host::MovieFrame frame;
+    int pictures = 0;
+    while (decoder->NextFrame(frame)) ++pictures;
+    EXPECT_GE(pictures, 85) << path;
+  }
 }
 
 // The game on the demo data, headless.

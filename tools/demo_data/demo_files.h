@@ -31,7 +31,7 @@ void AddPlayer(Files& files);
 void AddSounds(Files& files);
 // The drawing models of the rooms' scenery, the characters and the placements.
 void AddModels(Files& files);
-// The movies r100 plays.
+// The movies r100 and the title play.
 void AddMovies(Files& files);
 // The sub-screens' files (the case, the shop and the communicator).
 void AddSubScreens(Files& files);
