@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,12 @@
 #include "dwr/render/golden.h"
 #include "dwr/render/render_fixture.h"
 #include "game_loop.h"
-#include "prog/menu/subscreen/ss_context.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
+#include "null_platform.h"
 #include "prog/effect/fade/fade.h"
 #include "prog/menu/layout/layout.h"
+#include "prog/menu/subscreen/ss_context.h"
+#include "prog/runtime/services/svc_sound.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
@@ -128,6 +130,20 @@ TEST_F(DemoRoomRecorded, R100DrawsItsSceneryAsRecorded) {
   recorder.EnableLog(false);
   EXPECT_GE(LogLines(log, "drawindexed "), 40);  // 35 floor pieces, walls, pillars, crates, placements
   golden::ExpectLog(log, golden::Path(__FILE__, "r100.log"));
+
+  // W held for a second: the player walks on the weapon's walk motion, by its root's travel.
+  const Vec4 from = g_PlayerUnit->position;
+  host::NullSetKey(kScanW, true);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  host::NullSetKey(kScanW, false);
+  const float dx = g_PlayerUnit->position.x - from.x, dz = g_PlayerUnit->position.z - from.z;
+  EXPECT_GT(std::sqrt(dx * dx + dz * dz), 150.0f);
+  recorder.EnableLog(true);
+  recorder.ClearLog();
+  ASSERT_EQ(Frame(), 0);
+  const std::vector<std::string> walked = testing_d3d::Take(DwrSharedDevice);
+  recorder.EnableLog(false);
+  golden::ExpectLog(walked, golden::Path(__FILE__, "r100_walked.log"));
 }
 
 class DemoRoomOnScreen : public DemoTitleOnScreen {};
