@@ -1,3 +1,4 @@
+// fuzz-link: demo_content
 // Fuzz target for the enemy placements: [list byte][room byte][placement table bytes ...]. The bytes
 // fill the set table (the rest zero) with the current list and room they give. The room's entries are
 // spawned (every module id taken as an object enemy: the spawner runs without the module loader), the
@@ -8,6 +9,7 @@
 #include <deque>
 #include <vector>
 
+#include "demo_files.h"
 #include "enemy/enemy_packs.h"
 #include "fuzz/world_fuzz.h"
 #include "prog/enemy/lib/em_set.h"
@@ -34,6 +36,10 @@ void WriteSeeds(const char* folder) {
   worldfuzz::WriteSeed(folder, "room", seed);
   seed[0] = 19;
   worldfuzz::WriteSeed(folder, "nolist", seed);
+  std::vector<uint8_t> demoList = {0, 0x00};  // the demo data's list, in r100
+  const std::vector<uint8_t> list = demo::FileBytes("etc/embrek00.esl");
+  demoList.insert(demoList.end(), list.begin(), list.end());
+  worldfuzz::WriteSeed(folder, "demo", demoList);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
+// fuzz-link: demo_content
 // Fuzz target for the font files: [cell byte] then the file, attached to the common font with cells of
 // 20, 28 or 32 pixels; a file taken has every glyph of its table (and past it) drawn, never reading
 // outside the file; a refused one leaves the font as it was.
 #include <cstdint>
 #include <vector>
 
+#include "demo_files.h"
 #include "fuzz/fuzz_seeds.h"
 #include "fuzz/screen_fuzz.h"
 #include "menu/screen_data.h"
@@ -17,6 +19,10 @@ void WriteSeeds(const char* folder) {
                                                    menutest::FontFile(112, 56, 28, menutest::Widths(8))};
   const uint8_t cells[] = {2, 2, 1};
   for (size_t n = 0; n < files.size(); ++n) FuzzWriteSelectedSeed(folder, static_cast<int>(n), cells[n], files[n]);
+  // The demo data's fonts, each with its own cell.
+  FuzzWriteSelectedSeed(folder, 3, 2, demo::FileBytes("Font/common_p.fnt"));
+  FuzzWriteSelectedSeed(folder, 4, 1, demo::FileBytes("Font/common_j.fnt"));
+  FuzzWriteSelectedSeed(folder, 5, 0, demo::FileBytes("Font/system_j.fnt"));
 }
 
 }  // namespace

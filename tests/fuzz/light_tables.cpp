@@ -1,3 +1,4 @@
+// fuzz-link: demo_content
 // Fuzz target for the light tables: the input is installed as the room's light table (upgraded on a copy
 // when its version is older) and as the default one, also serving as the light curve pack; every
 // environment it names is applied with and without fade, its lights are added in each way, the lights
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "demo_files.h"
 #include "effect/light/light_table_builder.h"
 #include "fuzz/world_fuzz.h"
 #include "prog/effect/light/light_manager.h"
@@ -37,6 +39,9 @@ void WriteSeeds(const char* folder) {
   Env many = e;
   many.countOverride = 1000;
   worldfuzz::WriteSeed(folder, "overlong", lighttest::Table({e, many}, 30));
+  int n = 0;  // the demo rooms' lights
+  for (const std::vector<uint8_t>& block : demo::RoomBlocks("LIT"))
+    worldfuzz::WriteSeed(folder, ("demo" + std::to_string(n++)).c_str(), block);
 }
 
 }  // namespace

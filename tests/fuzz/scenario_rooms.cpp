@@ -1,3 +1,4 @@
+// fuzz-link: demo_content
 // Fuzz target for the blocks that make a room playable: the first byte picks the reader, the rest is
 // the block. Each must take it or refuse it and never read outside it; what is taken is then run.
 //   0  "AEV" trigger areas: built, room start, three area passes with a player in the room, queries
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "demo_files.h"
 #include "console/sys_assert.h"
 #include "dwr/render/model/dwr_model.h"
 #include "fuzz/fuzz_seeds.h"
@@ -162,6 +164,8 @@ void WriteSeeds(const char* folder) {
   item.kind = AREA_KIND_ITEM, item.id = 3, item.data = {{0x84, U16(0x1003)}};
   FuzzWriteSeed(folder, "aev", with(0, AreaBlock(false, {door, flag})));
   FuzzWriteSeed(folder, "ita", with(1, AreaBlock(true, {item})));
+  for (const Bytes& aev : demo::RoomBlocks("AEV")) FuzzWriteSeed(folder, "demo_aev", with(0, aev));  // r100's areas
+  for (const Bytes& ita : demo::RoomBlocks("ITA")) FuzzWriteSeed(folder, "demo_ita", with(1, ita));
   SetRecord r;
   r.index = 4;
   const Bytes smd = SmdBlock({r}, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()});

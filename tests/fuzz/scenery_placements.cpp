@@ -1,3 +1,4 @@
+// fuzz-link: demo_content
 // Fuzz target for the scenery placements: the input's first two bytes split it into a named package
 // ("ETM") and placement records ("ETS"); the package is checked and set, every record creates its
 // placement, every instance is asked for by each accessor, every name of the device table is looked up,
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "demo_files.h"
 #include "console/sys_assert.h"
 #include "fuzz/world_fuzz.h"
 #include "object/etc/etc_blocks.h"
@@ -46,6 +48,9 @@ void WriteSeeds(const char* folder) {
   worldfuzz::WriteSeed(folder, "placements",
                        Input(package, etctest::Ets({{0, 1}, {6, 2}, {13, 3}, {14, 4}, {20, 5}, {46, 6}, {66, 7}, {6, 2}})));
   worldfuzz::WriteSeed(folder, "overlong", Input(package, etctest::Ets({{13, 1}, {20, 70}}, 200)));
+  // r100's door, vault panels and toppler with their package.
+  const std::vector<std::vector<uint8_t>> etm = demo::RoomBlocks("ETM"), ets = demo::RoomBlocks("ETS");
+  if (!etm.empty() && !ets.empty()) worldfuzz::WriteSeed(folder, "demo", Input(etm[0], ets[0]));
   std::vector<uint8_t> broken = package;
   broken[32] = 8;  // the first entry's size below 64
   worldfuzz::WriteSeed(folder, "broken", Input(broken, etctest::Ets({{13, 1}})));

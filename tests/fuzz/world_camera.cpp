@@ -1,3 +1,4 @@
+// fuzz-link: demo_content
 // Fuzz target for the room camera data: [pad byte] then the camera block. A block the reader takes is
 // installed and the room camera runs on it for a walk of the player over every area's first point,
 // with the settings chosen by id, a scope view and a look view on the way.
@@ -5,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "demo_files.h"
 #include "fuzz/world_fuzz.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
@@ -46,6 +48,9 @@ void WriteSeeds(const char* folder) {
                                                 Keyed(4, 4, 3, P(0, 0, 0), P(0, 0, 0), P(900, 0, 300))},
                                     {{1, 0, 1, 0, 2, 8}});
   worldfuzz::WriteSeed(folder, "rail_motion_railfree", Input(0x03, rooms));
+  int n = 0;  // the demo rooms' camera areas
+  for (const std::vector<uint8_t>& block : demo::RoomBlocks("CAM"))
+    worldfuzz::WriteSeed(folder, ("demo" + std::to_string(n++)).c_str(), Input(0x01, block));
   camtest::Entry d = a;
   d.setting = 0;
   worldfuzz::WriteSeed(folder, "follow_orbit", Input(0x1C, camtest::Block({d, b}, {follow, Keyed(5, 5, 0, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0))}, {}, "B402")));

@@ -1,3 +1,4 @@
+// fuzz-link: demo_content
 // Fuzz target for the collision-mesh reader: [table index u8] then a "SAT" block. The block is checked
 // and made the room's object 0; a taken room is then queried throughout (lines, floors, sphere moves, a
 // moved second object and a unit body's background check).
@@ -5,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "demo_files.h"
 #include "fuzz/world_fuzz.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/services/svc_world.h"
@@ -23,6 +25,13 @@ void WriteSeeds(const char* folder) {
   std::vector<uint8_t> table = {1, 0x80, 0, 0, 0, 12, 0, 0, 0, 12, 0, 0, 0};
   table.insert(table.end(), mesh.begin(), mesh.end());
   worldfuzz::WriteSeed(folder, "table", table);
+  int n = 0;  // the demo rooms' floors and walls
+  for (const char* tag : {"SAT", "EAT"})
+    for (const std::vector<uint8_t>& block : demo::RoomBlocks(tag)) {
+      std::vector<uint8_t> in = {0};
+      in.insert(in.end(), block.begin(), block.end());
+      worldfuzz::WriteSeed(folder, ("demo" + std::to_string(n++)).c_str(), in);
+    }
 }
 
 }  // namespace

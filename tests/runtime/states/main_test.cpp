@@ -9,8 +9,12 @@
 
 #include "console/c_task.h"
 #include "console/sys_memory.h"
+#include "dwr/dwr_temp_tree.h"
 #include "dwr/files/dwr_path.h"
+#include "menu/screen_data.h"
+#include "scenario/scenario_fixtures.h"
 #include "null_platform.h"
+#include "prog/menu/mes/mes_bank.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
@@ -150,6 +154,30 @@ TEST_F(GameLoop, FrameCounterAndParityAdvanceOncePerFrame) {
   EXPECT_EQ(g_SystemWork->game.frameCounter, frames + 3);
   EXPECT_EQ(g_SystemWork->frameParity & 1u, (parity & 1u) ^ 1u);
   EXPECT_EQ(TaskGetState(0) & 0x7F, TASK_STATE_SLEEP);  // the root task sleeps between frames
+}
+
+// The boot's card check asks its questions in the system bank: the root task sets the banks from the
+// core package as soon as it is read, before the title or a game starts.
+TEST(Boot, TheCoreMessagesAreInTheSystemBankOnceTheCorePackageIsRead) {
+  DwrTempTree tree;
+  std::vector<menutest::Bytes> core(21);
+  core[9] = menutest::SystemMessages();
+  tree.File("etc/core.dat", scenario_test::Text(scenario_test::DataPack(core)));
+  DwrBaseScope base(tree.Root());
+  NullPlatformUp();
+  SysPs2MemoryInit();
+  GameBoot();
+  GameResetTurnBegin();
+  for (int frame = 0; frame < 60 && !g_SystemWork->coreData; ++frame) {
+    DwrTimerTick(0);
+    GameFrame();
+  }
+  ASSERT_NE(g_SystemWork->coreData, nullptr);
+  DwrTimerTick(0);
+  GameFrame();
+  EXPECT_TRUE(MesBankMessage(5, MES_BANK_SYSTEM).Valid());
+  TaskSchedulerShutdown();
+  NullPlatformDown();
 }
 
 // A second boot (as a second GameMain does) finds the same block, zeroed again, with a fresh heap

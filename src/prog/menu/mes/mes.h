@@ -124,6 +124,9 @@ MesWindow* MesWindowGet(int window);
 
 // Boot, game start, room load, language, stage and event fonts.
 void MesInit();
+// The system, room, screen and item banks from the core package's messages (the boot sets them as
+// soon as the package is read, so the card check's questions have their text).
+void MesCoreBanksSet();
 void MesReload();
 void MesReset();
 void MesSetLanguage(uint8_t language);

@@ -140,13 +140,17 @@ void MesInit() {
   }
 }
 
-void MesReload() {
+void MesCoreBanksSet() {
   uint32_t length = 0;
   const uint8_t* system = CoreDataSlot(kCoreSystemMessages, &length);
   for (int b : {MES_BANK_SYSTEM, MES_BANK_ROOM, MES_BANK_SCREEN}) MesBankSet(b, system, length, 0);
   const uint8_t* items = CoreDataSlot(kCoreItemNames, &length);
   MesBankSet(MES_BANK_ITEMS, items, length, 0);
   g_MesBanks.banks[MES_BANK_CARD].direct = 0;
+}
+
+void MesReload() {
+  MesCoreBanksSet();
   if (MesJapanese())
     FontLoad(28, 28, "Font/common_j.fnt", FONT_COMMON);
   else

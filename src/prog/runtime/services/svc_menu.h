@@ -30,6 +30,7 @@ void MesWindowSetNumber(int value, int digits, int window, int slot);
 // ---- Used by the game state machine, the title, the game over and the bonus modes ---------------
 
 // Messages: reload of the fonts and banks, reset of the windows, windows and the answer byte.
+void MesCoreBanksSet();
 void MesReload();
 void MesReset();
 void MesTextStyleSet(int style);

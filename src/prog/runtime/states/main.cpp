@@ -295,6 +295,7 @@ void RootTask(uint32_t) {
   GameSnapshotCreate();
   ItemSetup();
   CoreDataLoad();
+  MesCoreBanksSet();
   auto* title = static_cast<uint8_t*>(
       MemAllocClear(TITLE_WORK_SIZE, SYS_SOURCE_PROG("main"), 0, 0, MEM_AREA_CURRENT, 16));
   for (;;) {

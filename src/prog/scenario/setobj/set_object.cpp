@@ -182,7 +182,7 @@ bool Setup(uint32_t i, ModelObject* o, uint16_t room) {
   }
   char name[48];
   std::snprintf(name, sizeof name, "xScr\\r%03x\\r%03x_%03u.pmd", room, room, i);
-  o->drawModel = ModelPmdInstance(name, kSceneryCache);
+  ModelPmdAttach(name, o, nullptr, kSceneryCache);  // on its first data node, which the draw walks
   if (g_set.smd[1].base && o->dataList) {
     uint32_t packLength = 0;
     if (uint8_t* pack = const_cast<uint8_t*>(Entry(g_set.smd[1], 1, 0, &packLength)))

@@ -1,0 +1,162 @@
+// The title and r100 as the demo data set shows them: the game boots on the whole set, reaches the
+// title's main menu, starts a new game and goes on into r100; the frames at the menu and in r100 are
+// checked exactly on the recording backend of the null host and as pictures on the software
+// rasteriser of the SDL host (within golden.h's tolerance): the drawn picture fills the screen behind
+// the logo and the menu, and r100's tiled floor, walls, pillars and crates fill the room's view.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "demo_files.h"
+#include "dwr/render/golden.h"
+#include "dwr/render/render_fixture.h"
+#include "game_loop.h"
+#include "host/movie/ffmpeg/ffmpeg_decoder.h"
+#include "null_platform.h"
+#include "prog/effect/fade/fade.h"
+#include "prog/menu/layout/layout.h"
+#include "prog/menu/subscreen/ss_context.h"
+#include "prog/runtime/services/svc_sound.h"
+#include "prog/world/camera/cam_controller.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
+#include "prog/world/world_services.h"
+
+namespace {
+
+// The game loop of the frame tests (the program's vertex shaders) on the whole demo set.
+class DemoTitle : public GameLoop {
+ protected:
+  static void Boot(bool gl) {
+    host::MovieUseFfmpeg();  // r100 plays a movie on its first entry, as the program does
+    GameLoop::Boot(gl, [](DwrTempTree& tree) {
+      for (const demo::File& f : demo::All()) tree.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
+    });
+  }
+
+  // Runs to the title's main menu with its fades done, then `before`, one frame, `after`.
+  static void AtTheMenu(const std::function<void()>& before, const std::function<void()>& after) {
+    g_ResetKeepRecord->menuShown = 1;
+    GameResetTurnBegin();
+    ASSERT_TRUE(RunUntil([] {
+      const TitleWork* t = TitleCurrentWork();
+      return TaskGetEntry(0) == RootTask && t && t->state == TITLE_MENU && t->step == TITLE_MENU_INPUT &&
+             LayoutIsLoaded(TITLE_SET_MENU) && FadeSlotFlags(0) == 0;
+    }));
+    before();
+    ASSERT_EQ(Frame(), 0);
+    after();
+  }
+
+  // A new game from the title's Start into r100: its first-entry scene plays its movie (timed by the
+  // clock, as on screen) and the communicator's call rings and closes; then the player is put where
+  // r120's ending sends it (this room change comes by no door, so the camera starts again there), with
+  // the fades done and the camera settled.
+  static void IntoR100() {
+    EnterFirstRoom();
+    EnterRoom(0x100);
+    ASSERT_TRUE(RunUntil([] { return MoviePlaying() != 0; }, 300));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (MoviePlaying() && std::chrono::steady_clock::now() < deadline) ASSERT_EQ(Frame(), 0);
+    ASSERT_FALSE(MoviePlaying());
+    ASSERT_TRUE(RunUntil([] { return g_SsContext.request == SS_REQUEST_COMM; }, 300));
+    ASSERT_TRUE(RunUntil([] { return g_SsContext.request == 0 && !g_SsContext.running; }, 600));
+    ASSERT_NE(g_PlayerUnit, nullptr);
+    g_PlayerUnit->position = Vec4{-109450, -515, 820, 1};
+    CamInitRoom();
+    ASSERT_TRUE(RunUntil([] { return FadeSlotFlags(0) == 0 && FadeSlotFlags(2) == 0; }, 300));
+    for (int i = 0; i < 60; ++i) Frame();
+  }
+};
+
+class DemoTitleRecorded : public DemoTitle {
+ protected:
+  static void SetUpTestSuite() { Boot(false); }
+};
+
+TEST_F(DemoTitleRecorded, ThePictureTheLogoAndTheMenuDrawAsRecorded) {
+  auto& recorder = testing_d3d::Recorder(DwrSharedDevice);
+  std::vector<std::string> log;
+  AtTheMenu(
+      [&] {
+        recorder.EnableLog(true);
+        recorder.EnableVertexLog(true);
+        recorder.ClearLog();
+      },
+      [&] {
+        log = testing_d3d::Take(DwrSharedDevice);
+        recorder.EnableLog(false);
+        recorder.EnableVertexLog(false);
+      });
+  EXPECT_GE(LogLines(log, "drawuser "), 7);  // the picture, the labels, a highlight and the logo
+  golden::ExpectLog(log, golden::Path(__FILE__, "title.log"));
+}
+
+class DemoTitleOnScreen : public DemoTitle {
+ protected:
+  static void SetUpTestSuite() { Boot(true); }
+  void SetUp() override {
+    if (!gl_) GTEST_SKIP() << "no offscreen GL context";
+  }
+};
+
+TEST_F(DemoTitleOnScreen, ThePictureFillsTheScreenBehindTheMenu) {
+  std::vector<uint32_t> picture;
+  AtTheMenu([] {}, [&] { picture = golden::BackBuffer(kWidth, kHeight); });
+  // The dusk sky: most pixels are neither black nor the menu's grey.
+  int sky = 0;
+  for (uint32_t p : picture) sky += ((p >> 16) & 0xFF) > 24 && (p & 0xFF) > 40;
+  EXPECT_GT(sky, kWidth * kHeight / 4);
+  golden::ExpectPicture(picture, kWidth, kHeight, golden::Path(__FILE__, "title.argb"));
+}
+
+// r100 in suites of their own (each boots afresh, so the log's handles do not hang on the title's
+// tests): its scenery (the tiled floor, the walls, pillars and crates) and placements are drawn models.
+class DemoRoomRecorded : public DemoTitle {
+ protected:
+  static void SetUpTestSuite() { Boot(false); }
+};
+
+TEST_F(DemoRoomRecorded, R100DrawsItsSceneryAsRecorded) {
+  IntoR100();
+  auto& recorder = testing_d3d::Recorder(DwrSharedDevice);
+  recorder.EnableLog(true);
+  recorder.ClearLog();
+  ASSERT_EQ(Frame(), 0);
+  const std::vector<std::string> log = testing_d3d::Take(DwrSharedDevice);
+  recorder.EnableLog(false);
+  EXPECT_GE(LogLines(log, "drawindexed "), 40);  // 35 floor pieces, walls, pillars, crates, placements
+  golden::ExpectLog(log, golden::Path(__FILE__, "r100.log"));
+
+  // W held for a second: the player walks on the weapon's walk motion, by its root's travel.
+  const Vec4 from = g_PlayerUnit->position;
+  host::NullSetKey(kScanW, true);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  host::NullSetKey(kScanW, false);
+  const float dx = g_PlayerUnit->position.x - from.x, dz = g_PlayerUnit->position.z - from.z;
+  EXPECT_GT(std::sqrt(dx * dx + dz * dz), 150.0f);
+  recorder.EnableLog(true);
+  recorder.ClearLog();
+  ASSERT_EQ(Frame(), 0);
+  const std::vector<std::string> walked = testing_d3d::Take(DwrSharedDevice);
+  recorder.EnableLog(false);
+  golden::ExpectLog(walked, golden::Path(__FILE__, "r100_walked.log"));
+}
+
+class DemoRoomOnScreen : public DemoTitleOnScreen {};
+
+TEST_F(DemoRoomOnScreen, R100DrawsItsScenery) {
+  IntoR100();
+  ASSERT_EQ(Frame(), 0);
+  const std::vector<uint32_t> picture = golden::BackBuffer(kWidth, kHeight);
+  // The floor and walls fill the view: beside the letterbox's bands and the HUD few pixels are black.
+  int dark = 0;
+  for (uint32_t p : picture) dark += (p & 0xF0F0F0) == 0;
+  EXPECT_LT(dark, kWidth * kHeight / 2);
+  golden::ExpectPicture(picture, kWidth, kHeight, golden::Path(__FILE__, "r100.argb"));
+}
+
+}  // namespace

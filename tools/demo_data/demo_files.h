@@ -1,0 +1,47 @@
+// The demo data set, built by code in the game's own formats: each kind of content adds its files
+// (a path under the data folder and the bytes) to the list. The demo-data program writes the list,
+// and the demo-data test reads every file back through the game's readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+struct File {
+  std::string path;  // under the data folder, '/' between folders
+  std::vector<uint8_t> bytes;
+};
+using Files = std::vector<File>;
+
+// "SetupTool.ini", the title and option packages of every language, the core package (system
+// messages, HUD) and the memory-card screen data.
+void AddScreens(Files& files);
+// "Font/common_p.fnt", "Font/common_j.fnt" and "Font/system_j.fnt": glyphs drawn with FreeType
+// from the system's free face.
+void AddFonts(Files& files);
+// The rooms of a new game ("st1/r120.dat", "st1/r100.dat"), their scenes and sound companions.
+void AddRooms(Files& files);
+// The enemy placement list and the data of the one common enemy it places in r100.
+void AddEnemies(Files& files);
+// The player's package.
+void AddPlayer(Files& files);
+// The sound sets, the music table and its music.
+void AddSounds(Files& files);
+// The drawing models of the rooms' scenery, the characters and the placements.
+void AddModels(Files& files);
+// The movies r100 and the title play.
+void AddMovies(Files& files);
+// The sub-screens' files (the case, the shop and the communicator).
+void AddSubScreens(Files& files);
+
+// Every file of the set, in the order above.
+Files All();
+
+// For the fuzz targets' seeds: the bytes of the set's file at the path (empty when there is none), and
+// the first block of the tag from each room file of the set.
+std::vector<uint8_t> FileBytes(const std::string& path);
+std::vector<std::vector<uint8_t>> RoomBlocks(const char* tag);
+
+}  // namespace demo

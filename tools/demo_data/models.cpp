@@ -1,0 +1,190 @@
+// The drawing models (".pmd", written by the model library from ".x" text built here): the rooms'
+// scenery (a tiled floor, the walls, pillars and crates), the player's figure, the common enemy, the
+// door, the vault panels, the toppler, the item and r100's set objects and actors. Sizes are in the
+// drawing models' units, a hundredth of the world's.
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "demo_files.h"
+#include "dwr/render/model/dwr_model.h"
+#include "dwr/render/model/x_fixture.h"
+#include "fuzz/model_fuzz.h"
+
+namespace demo {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using xfix::Vec3;
+
+xfix::Material Colour(float r, float g, float b) {
+  xfix::Material m;
+  m.diffuse = {r, g, b, 1.0f};
+  m.specular = {0.1f, 0.1f, 0.1f};
+  m.emissive = {0.5f * r, 0.5f * g, 0.5f * b};  // half lit by itself, so that dark corners still show
+  return m;
+}
+
+// A quad of corners a, b, c, d (counter-clockwise seen from the side it faces in the world's right-
+// handed terms, which is clockwise in the drawing models' left-handed ones: their front faces).
+void Quad(xfix::Mesh& mesh, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, int material) {
+  const int at = static_cast<int>(mesh.positions.size());
+  for (const Vec3& p : {a, b, c, d}) mesh.positions.push_back(p), mesh.normals.push_back(normal), mesh.uvs.push_back({0, 0});
+  mesh.faces.push_back({at, at + 1, at + 2});
+  mesh.faces.push_back({at, at + 2, at + 3});
+  mesh.faceMaterials.push_back(material);
+  mesh.faceMaterials.push_back(material);
+}
+
+// A box from (x0, y0, z0) to (x1, y1, z1), its faces outward.
+void Box(xfix::Mesh& m, float x0, float y0, float z0, float x1, float y1, float z1, int material) {
+  Quad(m, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {0, 1, 0}, material);
+  Quad(m, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, {0, -1, 0}, material);
+  Quad(m, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {-1, 0, 0}, material);
+  Quad(m, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, {1, 0, 0}, material);
+  Quad(m, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {0, 0, -1}, material);
+  Quad(m, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1}, material);
+}
+
+// A "MeshVertexColors" block of the colours, vertex by vertex.
+std::string ColourBlock(const std::vector<std::array<float, 4>>& colour) {
+  std::string s = " MeshVertexColors {\n  " + std::to_string(colour.size()) + ";\n";
+  for (size_t i = 0; i < colour.size(); ++i)
+    s += "  " + std::to_string(i) + ";" + xfix::Num(colour[i][0]) + ";" + xfix::Num(colour[i][1]) + ";" +
+         xfix::Num(colour[i][2]) + ";" + xfix::Num(colour[i][3]) + ";;" + (i + 1 < colour.size() ? ",\n" : ";\n");
+  return s + " }\n";
+}
+
+// The mesh's vertex colours (each vertex the diffuse colour of the first face that uses it), as the
+// ".x" block the drawing models' shaders colour by.
+std::string VertexColours(const xfix::Mesh& mesh) {
+  std::vector<std::array<float, 4>> colour(mesh.positions.size(), {1, 1, 1, 1});
+  std::vector<bool> set(mesh.positions.size(), false);
+  for (size_t f = 0; f < mesh.faces.size(); ++f) {
+    const int material = mesh.faceMaterials.size() == 1 ? mesh.faceMaterials[0] : mesh.faceMaterials[f];
+    for (int v : mesh.faces[f])
+      if (!set[size_t(v)]) colour[size_t(v)] = mesh.materials[size_t(material)].diffuse, set[size_t(v)] = true;
+  }
+  return ColourBlock(colour);
+}
+
+// Inserts the colour block into the model text, before its mesh's material list.
+std::string WithColours(std::string text, const std::string& colours) {
+  const size_t materials = text.find(" MeshMaterialList {");
+  if (materials != std::string::npos) text.insert(text.rfind('\n', materials) + 1, colours);
+  return text;
+}
+
+// A skinned tube of the model tests' builder, its lower rings one colour and its upper ones another.
+std::string Figure(int bones, int rings, int sides, float segment, float radius, std::array<float, 4> low,
+                   std::array<float, 4> high) {
+  std::vector<std::array<float, 4>> colour;
+  for (int r = 0; r < rings; ++r)
+    for (int k = 0; k < sides; ++k) colour.push_back(2 * r < rings ? low : high);
+  return WithColours(xfix::SkinnedTube(bones, rings, sides, segment, radius), ColourBlock(colour));
+}
+
+// The ".pmd" bytes of the ".x" text's model (empty, with a line, when the model library refuses it).
+Bytes PmdText(const std::string& path, const std::string& text) {
+  DwrModel model;
+  if (!model.LoadFromMemory(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 1)) {
+    std::fprintf(stderr, "demo_data: the model %s could not be made\n", path.c_str());
+    return {};
+  }
+  return PmdBytes(model);
+}
+
+// The ".pmd" bytes of a model of one frame "bone__00" holding the mesh.
+Bytes Pmd(const std::string& path, const xfix::Mesh& mesh) {
+  xfix::Frame root;
+  root.name = "bone__00";
+  root.meshes.push_back(mesh);
+  return PmdText(path, WithColours(std::string(xfix::Header()) + xfix::FrameText(root), VertexColours(mesh)));
+}
+
+void Add(Files& files, const std::string& path, const xfix::Mesh& mesh) { files.push_back({path, Pmd(path, mesh)}); }
+
+// A floor of w x d tiles of `tile` units in two stones, centred on the origin.
+xfix::Mesh Floor(int w, int d, float tile) {
+  xfix::Mesh m;
+  m.name = "Floor";
+  m.materials = {Colour(0.42f, 0.38f, 0.33f), Colour(0.30f, 0.27f, 0.24f)};
+  const float x0 = -0.5f * w * tile, z0 = -0.5f * d * tile;
+  for (int i = 0; i < w; ++i)
+    for (int j = 0; j < d; ++j) {
+      const float x = x0 + i * tile, z = z0 + j * tile;
+      Quad(m, {x, 0, z}, {x, 0, z + tile}, {x + tile, 0, z + tile}, {x + tile, 0, z}, {0, 1, 0}, (i + j) % 2);
+    }
+  return m;
+}
+
+// One wall of a hall, `length` long and `h` high, about its middle at the origin, facing in: side 0
+// the wall at -z (facing +z), 1 at +z, 2 at -x, 3 at +x; with a darker band along its foot.
+xfix::Mesh Wall(int side, float length, float h) {
+  xfix::Mesh m;
+  m.name = "Wall";
+  m.materials = {Colour(0.55f, 0.50f, 0.44f), Colour(0.25f, 0.20f, 0.18f)};
+  const float a = -length / 2, b = length / 2, band = h * 0.12f;
+  for (int part = 0; part < 2; ++part) {
+    const float lo = part == 0 ? band : 0, hi = part == 0 ? h : band;
+    switch (side) {
+      case 0: Quad(m, {a, lo, 0}, {a, hi, 0}, {b, hi, 0}, {b, lo, 0}, {0, 0, 1}, part); break;
+      case 1: Quad(m, {b, lo, 0}, {b, hi, 0}, {a, hi, 0}, {a, lo, 0}, {0, 0, -1}, part); break;
+      case 2: Quad(m, {0, lo, b}, {0, hi, b}, {0, hi, a}, {0, lo, a}, {1, 0, 0}, part); break;
+      default: Quad(m, {0, lo, a}, {0, hi, a}, {0, hi, b}, {0, lo, b}, {-1, 0, 0}, part); break;
+    }
+  }
+  return m;
+}
+
+xfix::Mesh BoxModel(const char* name, float w, float h, float d, float r, float g, float b, float lift = 0) {
+  xfix::Mesh m;
+  m.name = name;
+  m.materials = {Colour(r, g, b)};
+  Box(m, -w / 2, lift, -d / 2, w / 2, lift + h, d / 2, 0);
+  return m;
+}
+
+}  // namespace
+
+constexpr std::array<float, 4> kCoat{0.20f, 0.25f, 0.45f, 1}, kShirt{0.75f, 0.72f, 0.65f, 1},
+    kSkin{0.85f, 0.68f, 0.55f, 1}, kHair{0.25f, 0.16f, 0.10f, 1}, kRags{0.35f, 0.30f, 0.22f, 1},
+    kPale{0.62f, 0.66f, 0.58f, 1};
+
+void AddModels(Files& files) {
+  constexpr int kR100FloorPieces = 35;
+  // The rooms' scenery by set-object record (rooms.cpp places them): r100's floor in 35 pieces of
+  // 100 x 100 (records 0 to 34; each piece near the camera is lit as a near object), its four walls
+  // (36 to 39), three pillars (40 to 42) and the crates its code shows and hides (35, 55, 56, 68);
+  // r120's floor and walls (0 to 4).
+  auto scenery = [&files](int room, int record, const xfix::Mesh& mesh) {
+    char path[40];
+    std::snprintf(path, sizeof path, "xScr/r%03x/r%03x_%03d.pmd", room, room, record);
+    Add(files, path, mesh);
+  };
+  for (int k = 0; k < kR100FloorPieces; ++k) scenery(0x100, k, Floor(5, 5, 20.0f));
+  for (int side = 0; side < 4; ++side) scenery(0x100, 36 + side, Wall(side, side < 2 ? 700.0f : 500.0f, 40.0f));
+  for (int k = 40; k <= 42; ++k) scenery(0x100, k, BoxModel("Pillar", 8, 40, 8, 0.48f, 0.44f, 0.40f));
+  for (int k : {35, 55, 56, 68}) scenery(0x100, k, BoxModel("Crate", 6, 6, 6, 0.50f, 0.34f, 0.18f));
+  scenery(0x120, 0, Floor(8, 8, 10.0f));
+  for (int side = 0; side < 4; ++side) scenery(0x120, 1 + side, Wall(side, 80.0f, 30.0f));
+
+  // The player: a column skinned to joints 0 to 3 from the hips up, and legs to the floor.
+  files.push_back({"XFile/Em/pl00/pl000a.pmd", PmdText("pl000a", Figure(4, 10, 10, 2.6f, 2.2f, kCoat, kShirt))});
+  files.push_back({"XFile/Em/pl00/pl000j.pmd", PmdText("pl000j", Figure(1, 4, 10, 2.0f, 1.4f, kSkin, kHair))});
+  // The common enemy's body, from its joint 0 up.
+  files.push_back({"XFile/Em/em10/em1000.pmd", PmdText("em1000", Figure(1, 8, 10, 8.0f, 2.4f, kRags, kPale))});
+  // The door (type 13), the vault panels (0, 7), the toppler (21) and r100's set objects and actors.
+  Add(files, "XFile/EtcModel/Et0d00.pmd", BoxModel("Door", 12, 22, 1, 0.35f, 0.22f, 0.12f));
+  Add(files, "XFile/EtcModel/Et0000.pmd", BoxModel("Panel", 10, 1, 10, 0.4f, 0.4f, 0.45f));
+  Add(files, "XFile/EtcModel/Et0700.pmd", BoxModel("Panel", 10, 1, 10, 0.4f, 0.4f, 0.45f));
+  Add(files, "XFile/EtcModel/Et1500.pmd", BoxModel("Toppler", 6, 18, 4, 0.3f, 0.25f, 0.2f));
+  for (const char* name : {"obm2a00", "obm2d00", "obm4100", "obm4101"})
+    Add(files, std::string("XFile/Obj/obm/") + name + ".pmd", BoxModel("Prop", 8, 8, 8, 0.45f, 0.40f, 0.30f));
+  for (const char* name : {"pl0700", "pl0700a"})
+    files.push_back({std::string("XFile/Em/pl07/") + name + ".pmd", PmdText(name, Figure(3, 8, 10, 4.0f, 2.0f, kCoat, kPale))});
+  // The item (20) lying by the arrival.
+  Add(files, "XFile/Obj/item/itm14.pmd", BoxModel("Item", 2, 1, 3, 0.8f, 0.7f, 0.2f));
+}
+
+}  // namespace demo

@@ -1,0 +1,22 @@
+// The movies: the one r100 plays when the player reaches its area 21 ("movie/r100c00.sfd", read as
+// "movie/r100c00.mpg"), r100's first-entry scene and the title's attract clip, each three seconds of
+// MPEG-1 pictures and sound made with the FFmpeg libraries the game plays movies with.
+#include "demo_files.h"
+#include "movie/movie_clips.h"
+
+namespace demo {
+
+void AddMovies(Files& files) {
+  movie_test::ClipSpec clip;
+  clip.kind = movie_test::ClipSpec::kMpeg1System;
+  clip.width = 320, clip.height = 240;
+  clip.frames = 90;
+  clip.changeEvery = 30;
+  files.push_back({"movie/r100c00.mpg", movie_test::MakeClip(clip)});
+  // The scene r100 plays on its first entry, and the title's attract clip ("movie/demo1.sfd" and
+  // "movie/demo1.avi" in turn, both read as "movie/demo1.mpg").
+  files.push_back({"movie/r100s40.mpg", movie_test::MakeClip(clip)});
+  files.push_back({"movie/demo1.mpg", movie_test::MakeClip(clip)});
+}
+
+}  // namespace demo

@@ -1,0 +1,317 @@
+// The rooms of a new game: "st1/r120.dat", the closing room that plays its three scenes and sends the
+// player on, and "st1/r100.dat", the first hall, each with limits, floor and walls for both collision
+// systems, camera areas, lights, effects, areas, messages and (r100) the door, vault panels and
+// toppler with the models and motions its code takes by block number; their scenes as event files
+// and the sound companions.
+#include <cstring>
+#include <string>
+
+#include "demo_files.h"
+#include "effect/eff_blocks.h"
+#include "effect/light/light_table_builder.h"
+#include "menu/menu_fixtures.h"
+#include "object/etc/etc_blocks.h"
+#include "prog/runtime/draw/light.h"
+#include "prog/runtime/states/game.h"
+#include "prog/object/etc/etc_types.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_items.h"
+#include "prog/world/camera/cam_data.h"
+#include "scenario/scenario_fixtures.h"
+#include "scenario/scene_builders.h"
+#include "world/camera/cam_blocks.h"
+#include "world/world_fixtures.h"
+
+namespace demo {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using scenario_test::Block;
+
+// ---- Blocks every room has -------------------------------------------------------------------------
+
+// A "CNS" block: the limits given as (index, value); the others keep their defaults.
+Bytes Limits(const std::vector<std::pair<uint32_t, uint32_t>>& values) {
+  const uint32_t n = ROOM_LIMITS, words = n / 32 + 1;
+  Bytes b(4 + 4 * words + 4 * n, 0);
+  scenario_test::PutLE32(b, 0, n);
+  for (const auto& [index, value] : values) {
+    const size_t presence = 4 + 4 * (index / 32);
+    scenario_test::PutLE32(b, presence, DwrLoadLE32(b.data() + presence) | 1u << (index % 32));
+    scenario_test::PutLE32(b, 4 + 4 * words + 4 * index, value);
+  }
+  return b;
+}
+
+Bytes RoomLimits() {
+  return Limits({{ROOM_LIMIT_CHARACTERS, 24}, {ROOM_LIMIT_ROOM_OBJECTS, 32}, {ROOM_LIMIT_LIGHTS, 16},
+                 {ROOM_LIMIT_WORK_SIZE, 0x1000}});
+}
+
+// A hall: the floor over [x0, x1] x [z0, z1] at height y (group 0, facing up) and its four walls,
+// `height` high, facing in (group 2), in one leaf.
+Bytes Hall(float x0, float z0, float x1, float z1, float y, float height) {
+  worldtest::MeshShape s;
+  const float top = y + height;
+  s.vertices = {{x0, y, z0, 1},   {x0, y, z1, 1},   {x1, y, z1, 1},   {x1, y, z0, 1},
+                {x0, top, z0, 1}, {x0, top, z1, 1}, {x1, top, z1, 1}, {x1, top, z0, 1}};
+  s.triangles = {{{0, 1, 2}}, {{0, 2, 3}},   // floor
+                 {{0, 4, 5}}, {{0, 5, 1}},   // x = x0, facing +x
+                 {{2, 6, 7}}, {{2, 7, 3}},   // x = x1, facing -x
+                 {{3, 7, 4}}, {{3, 4, 0}},   // z = z0, facing +z
+                 {{1, 5, 6}}, {{1, 6, 2}}};  // z = z1, facing -z
+  s.leaves = {{x0, z0, x1 - x0, z1 - z0, {{0, 1}, {}, {2, 3, 4, 5, 6, 7, 8, 9}}}};
+  return worldtest::HitMesh(s);
+}
+
+// Two camera areas split at x = split, each watched by a camera that tracks the player from the eye
+// given (about 3000 above the floor).
+Bytes Cameras(float x0, float z0, float x1, float z1, float split, float y, Vec4 westEye, Vec4 eastEye) {
+  using namespace camtest;
+  const float lookY = y + 800.0f;
+  const Setting west = Keyed(1, CAM_TYPE_TRACK, 1, P(westEye.x, y + 3000, westEye.z), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0));
+  const Setting east = Keyed(2, CAM_TYPE_TRACK, 1, P(eastEye.x, y + 3000, eastEye.z), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0));
+  return camtest::Block({AreaOf(0, 1, Square(x0, z0, split, z1), 0), AreaOf(0, 2, Square(split, z0, x1, z1), 1)}, {west, east});
+}
+
+// One environment: a dim ambient light, a cool light from above, a warm lamp over (x, y, z) and a cold
+// one toward the far wall.
+Bytes Lights(float x, float y, float z) {
+  lighttest::Env env;
+  lighttest::Rec ambient;
+  ambient.type = ROOM_LIGHT_AMBIENT;
+  ambient.colour[0] = 70, ambient.colour[1] = 66, ambient.colour[2] = 80;
+  lighttest::Rec above = ambient;
+  above.type = ROOM_LIGHT_DIRECTIONAL;
+  above.colour[0] = 90, above.colour[1] = 90, above.colour[2] = 110;
+  above.position = Vec4{0.3f, -1.0f, 0.2f, 0};
+  lighttest::Rec warm;
+  warm.range = 60000.0f;
+  warm.position = Vec4{x, y + 3000.0f, z, 1};
+  lighttest::Rec cold = warm;
+  cold.colour[0] = 60, cold.colour[1] = 90, cold.colour[2] = 160;
+  cold.position = Vec4{x + 20000.0f, y + 3000.0f, z - 10000.0f, 1};
+  env.lights = {ambient, above, warm, cold};
+  return lighttest::Table({env});
+}
+
+// A room's messages ("MDT"): the given numbers with their texts, the others empty.
+Bytes Messages(const std::vector<std::pair<size_t, std::string>>& texts) {
+  size_t n = 0;
+  for (const auto& t : texts) n = std::max(n, t.first + 1);
+  std::vector<std::vector<uint16_t>> messages(n, menutest::Message({}));
+  for (const auto& [number, text] : texts) messages[number] = menutest::Message(menutest::Text(text));
+  return menutest::LanguageBank(messages);
+}
+
+// A script area (kind 2) numbered id: a cylinder at (x, z) from y up.
+scene_test::AreaSpec ScriptArea(uint8_t id, float x, float z, float y, float radius = 1500.0f) {
+  scene_test::AreaSpec a;
+  a.kind = AREA_KIND_SCRIPT, a.id = id, a.x = x, a.z = z, a.base = y - 500.0f, a.height = 4000.0f, a.radius = radius;
+  return a;
+}
+
+// A scene of cuts of the given frame counts.
+Bytes Scene(const std::string& name, const std::vector<uint32_t>& cuts) {
+  std::vector<scene_test::EvtCmd> commands;
+  for (size_t c = 0; c < cuts.size(); ++c) commands.push_back(scene_test::Cut(static_cast<int16_t>(c), cuts[c]));
+  return scene_test::EventFile(name, commands);
+}
+
+// The scenery's set objects ("SMD"): records 0 to n - 1, record k drawn by "xScr\r<room>\r<room>_<k>.pmd"
+// (models.cpp) where one is made, each at its place (the others at `rest`), all on a one-joint model.
+Bytes Scenery(uint32_t n, const std::vector<std::pair<uint8_t, Vec4>>& placed, Vec4 rest) {
+  std::vector<scene_test::SetRecord> records(n);
+  for (uint32_t k = 0; k < n; ++k) {
+    records[k].index = static_cast<uint8_t>(k);
+    records[k].x = rest.x, records[k].y = rest.y, records[k].z = rest.z;
+  }
+  for (const auto& [k, at] : placed) records[k].x = at.x, records[k].y = at.y, records[k].z = at.z;
+  return scene_test::SmdBlock(records, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()});
+}
+
+// ---- r120 ------------------------------------------------------------------------------------------
+
+constexpr float kR120Y = 0.0f;
+
+Bytes R120() {
+  return scenario_test::TagFile({{"CNS", RoomLimits()},
+                                 {"SAT", Hall(-4000, -4000, 4000, 4000, kR120Y, 3000)},
+                                 {"EAT", Hall(-4000, -4000, 4000, 4000, kR120Y, 3000)},
+                                 {"CAM", Cameras(-4000, -4000, 4000, 4000, 0, kR120Y, Vec4{-3500, 0, 3500, 1}, Vec4{3500, 0, -3500, 1})},
+                                 {"LIT", Lights(0, kR120Y, 0)},
+                                 {"MDT", Messages({{0, "The night is over."}})},
+                                 {"SMD", Scenery(5,
+                                                 {{0, Vec4{0, kR120Y, 0, 1}}, {1, Vec4{0, kR120Y, -4000, 1}},
+                                                  {2, Vec4{0, kR120Y, 4000, 1}}, {3, Vec4{-4000, kR120Y, 0, 1}},
+                                                  {4, Vec4{4000, kR120Y, 0, 1}}},
+                                                 Vec4{0, kR120Y, 0, 1})}});
+}
+
+// ---- r100 ------------------------------------------------------------------------------------------
+
+// The hall spans the places r100's code puts things at: the player's arrival (-109450, -515, 820),
+// the scripted character (-77630, 860, -36500), the set objects from x -120225 to -60821.
+constexpr float kX0 = -125000, kZ0 = -42000, kX1 = -55000, kZ1 = 8000, kY = -520, kSplit = -90000;
+
+Bytes R100Areas() {
+  // r100's areas by number (its code turns them on and off and hangs its events on them), each at
+  // a place its script names or near the arrival.
+  std::vector<scene_test::AreaSpec> areas = {
+      ScriptArea(1, -102000, 1500, kY),      ScriptArea(4, -118000, -2000, kY),  ScriptArea(5, -116000, -6000, kY),
+      ScriptArea(6, -100000, -8000, kY),     ScriptArea(7, -95000, -14000, kY),  ScriptArea(8, -92000, -18000, kY),
+      ScriptArea(10, -80000, -37000, kY),    ScriptArea(11, -104000, -500, kY),  ScriptArea(12, -98000, -3000, kY),
+      ScriptArea(13, -84000, -30000, kY, 6000), ScriptArea(21, -80540, -12073, kY), ScriptArea(22, -70000, -20000, kY),
+      ScriptArea(24, -102000, 4000, kY),     ScriptArea(25, -103500, 2500, kY, 800), ScriptArea(26, -101500, 2500, kY, 800),
+      ScriptArea(27, -112251, -4420, kY),    ScriptArea(28, -90000, -25000, kY), ScriptArea(30, -88000, -25000, kY),
+      ScriptArea(34, -66000, -10000, kY),    ScriptArea(35, -62000, -10000, kY), ScriptArea(37, -119000, -9000, kY),
+      ScriptArea(38, -121000, -3000, kY),    ScriptArea(39, -121000, 1000, kY),
+  };
+  return scene_test::AreaBlock(false, areas);
+}
+
+// The item to pick up, lying a few steps from the arrival.
+constexpr uint16_t kItemId = 20;
+
+Bytes R100Items() {
+  scene_test::AreaSpec item;
+  item.kind = AREA_KIND_ITEM, item.id = 1, item.trigger = 0, item.x = -106000, item.z = 820, item.base = kY - 500;
+  item.radius = 800.0f;
+  item.data = {{AREA_ITEM_POSITION, scene_test::F32s({-106000.0f, kY, 820.0f})},
+               {AREA_ITEM_ID, scene_test::U16(kItemId)},
+               {AREA_ITEM_COUNT, scene_test::U16(1)},
+               {AREA_ITEM_DISPLAY, scene_test::U8(2)},
+               {AREA_ITEM_ROOM_BIT, scene_test::U16(1)},
+               {AREA_ITEM_STATE, scene_test::U8(AREA_ITEM_ALWAYS_VISIBLE)}};
+  return scene_test::AreaBlock(true, {item});
+}
+
+// The door (instance 2), the two vault panels (0 and 1) and a toppler (3), and the package of the
+// model, texture and effect data their types look up.
+constexpr uint16_t kDoorType = 13, kPanel0Type = 0, kPanel1Type = 7, kTopplerType = 21;
+
+Bytes R100Placements() {
+  return etctest::Ets({{kDoorType, 2, Vec4{-96000, kY, -6000, 1}, Vec4{0, 1.5708f, 0, 0}},
+                       {kPanel0Type, 0, Vec4{-86000, kY, -30000, 1}, Vec4{}},
+                       {kPanel1Type, 1, Vec4{-82000, kY, -30000, 1}, Vec4{}},
+                       {kTopplerType, 3, Vec4{-108000, kY, -3000, 1}, Vec4{}}});
+}
+
+Bytes R100PlacementPackage() {
+  std::vector<etctest::NamedEntry> entries;
+  for (uint16_t type : {kDoorType, kPanel0Type, kPanel1Type, kTopplerType}) {
+    const std::vector<etctest::NamedEntry> e = etctest::TypeEntries(type);
+    entries.insert(entries.end(), e.begin(), e.end());
+  }
+  entries.push_back({kEtcDoorEffect, efftest::EffBlock(efftest::Block{})});
+  return etctest::NamedPack(entries);
+}
+
+// A model of `joints` joints in a chain `step` apart.
+Bytes Chain(int joints, float step) {
+  std::vector<worldtest::Joint> j{{255, 0, 0, 0}};
+  for (int i = 1; i < joints; ++i) j.push_back({static_cast<uint8_t>(i - 1), 0, step, 0});
+  return worldtest::ModelBin(j);
+}
+
+// A motion of `frames` frames that sways joint 1 about y.
+Bytes Sway(uint16_t frames, float amount) {
+  worldtest::Track t;
+  t.target = 1, t.joint = 1;
+  t.channels[1] = {{0, 0.0f}, {static_cast<uint16_t>(frames / 2), amount}, {frames, 0.0f}};
+  return worldtest::Motion(frames, {t});
+}
+
+// Blocks 23 to 48 as r100's code takes them by number: models, texture packs and motions.
+std::vector<Block> R100NumberedBlocks() {
+  const Bytes pack = worldtest::TexturePack();
+  std::vector<Block> b(26);
+  auto at = [&](int n) -> Block& { return b[size_t(n - 23)]; };
+  for (int n = 23; n <= 48; ++n) at(n) = {"DMY", Bytes(16, 0)};
+  at(23) = {"BIN", Chain(16, 40)}, at(24) = {"TPL", pack};  // obm2a00: parts 10 to 15 are moved
+  at(25) = {"BIN", Chain(2, 100)}, at(26) = {"TPL", pack};  // obm2d00
+  at(30) = {"BIN", Chain(3, 60)}, at(31) = {"TPL", pack};   // the two actors and their second models
+  at(32) = {"BIN", Chain(3, 60)};
+  at(33) = {"BIN", Chain(3, 60)}, at(34) = {"TPL", pack};
+  at(35) = {"BIN", Chain(3, 60)}, at(36) = {"TPL", pack};
+  at(37) = {"MOT", Sway(60, 0.2f)}, at(38) = {"MOT", Sway(60, -0.2f)};  // standing
+  for (int n : {40, 41, 42}) at(n) = {"MOT", Sway(90, 0.4f)};         // placements 6 to 8
+  at(43) = {"BIN", Chain(2, 80)}, at(44) = {"TPL", pack};               // obm4100 and obm4101
+  at(45) = {"BIN", Chain(2, 80)};
+  at(47) = {"MOT", Sway(40, 0.6f)}, at(48) = {"MOT", Sway(40, -0.6f)};  // the prompt
+  return b;
+}
+
+// The hall's floor in 7 x 5 pieces of 10000 (records 0 to 34, row by row from the -x, -z corner),
+// its walls (36 to 39: -z, +z, -x, +x, each about its middle), three pillars (40 to 42), and the crates
+// that r100's code shows and hides (35, 55, 56, 68) near the arrival.
+Bytes R100Scenery() {
+  std::vector<std::pair<uint8_t, Vec4>> placed;
+  for (int k = 0; k < 35; ++k)
+    placed.push_back({static_cast<uint8_t>(k), Vec4{kX0 + 5000 + 10000 * (k % 7), kY, kZ0 + 5000 + 10000 * (k / 7), 1}});
+  const float midX = (kX0 + kX1) / 2, midZ = (kZ0 + kZ1) / 2;
+  placed.push_back({36, Vec4{midX, kY, kZ0, 1}});
+  placed.push_back({37, Vec4{midX, kY, kZ1, 1}});
+  placed.push_back({38, Vec4{kX0, kY, midZ, 1}});
+  placed.push_back({39, Vec4{kX1, kY, midZ, 1}});
+  placed.push_back({40, Vec4{-100000, kY, -12000, 1}});
+  placed.push_back({41, Vec4{-80000, kY, -12000, 1}});
+  placed.push_back({42, Vec4{-70000, kY, -30000, 1}});
+  placed.push_back({35, Vec4{-104000, kY, 3000, 1}});
+  placed.push_back({55, Vec4{-112000, kY, 4000, 1}});
+  placed.push_back({56, Vec4{-113000, kY, 2000, 1}});
+  placed.push_back({68, Vec4{-106000, kY, 5000, 1}});
+  return Scenery(69, placed, Vec4{kX0 + 1000, kY, kZ0 + 1000, 1});
+}
+
+Bytes R100() {
+  std::vector<Block> blocks = {{"CNS", RoomLimits()},
+                               {"SAT", Hall(kX0, kZ0, kX1, kZ1, kY, 4000)},
+                               {"EAT", Hall(kX0, kZ0, kX1, kZ1, kY, 4000)},
+                               {"CAM", Cameras(kX0, kZ0, kX1, kZ1, kSplit, kY, Vec4{-116000, 0, 6500, 1}, Vec4{-58000, 0, -39000, 1})},
+                               {"LIT", Lights(-95000, kY, -15000)},
+                               {"EFF", efftest::EffBlock(efftest::Block{})},
+                               {"AEV", R100Areas()},
+                               {"ITA", R100Items()},
+                               {"MDT", Messages({{11, "The door slams shut."},
+                                                 {12, "Someone has been here."},
+                                                 {13, "He does not move."},
+                                                 {14, "The hall lies still."},
+                                                 {15, "Not yet."},
+                                                 {40, "Something moved up there."},
+                                                 {47, "Listen."},
+                                                 {51, "Hello."},
+                                                 {52, "Good evening."}})},
+                               {"ETM", R100PlacementPackage()},
+                               {"ETS", R100Placements()},
+                               {"SMD", R100Scenery()}};
+  while (blocks.size() < 23) blocks.push_back({"DMY", Bytes(16, 0)});
+  const std::vector<Block> numbered = R100NumberedBlocks();
+  blocks.insert(blocks.end(), numbered.begin(), numbered.end());
+  return scenario_test::TagFile(blocks);
+}
+
+}  // namespace
+
+void AddRooms(Files& files) {
+  const Bytes link = scenario_test::EmptyLinkFile();
+  files.push_back({"st1/r120.dat", R120()});
+  files.push_back({"st1/r120.snd", link});
+  files.push_back({"st1/r100.dat", R100()});
+  files.push_back({"st1/r100.snd", link});
+  // The closing scenes of r120, long enough for the fades its scene functions start at their cuts
+  // and frames (r120s00: in at cut 0 frame 120 over 60, out at cut 8 frame 50 over 60; r120s01: in
+  // from cut 0 frame 0 over 150), the rest of their cuts short; r100's scenes two seconds each.
+  const std::vector<std::pair<const char*, std::vector<uint32_t>>> scenes = {
+      {"r120s99", {45, 45}},
+      {"r120s00", {200, 20, 20, 20, 20, 20, 20, 20, 110}},
+      {"r120s01", {160, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}},
+      {"r100s03", {60}}, {"r100s20", {60}}, {"r100s30", {60}}, {"r100s40", {60}},
+      {"r100s41", {60}}, {"r100s43", {60}}, {"r100s44", {60}}};
+  for (const auto& [scene, cuts] : scenes) {
+    const std::string name = std::string("event/evd/") + scene + ".evd";
+    files.push_back({name, Scene(name, cuts)});
+  }
+}
+
+}  // namespace demo

@@ -1,0 +1,79 @@
+// The screens' data: the configuration, the title package (a drawn picture behind the logo and the
+// menus of the screen tests' builders), the option package, the core package's system messages and
+// HUD, and the memory-card screen data.
+#include <cmath>
+#include <string>
+
+#include "demo_files.h"
+#include "menu/screen_data.h"
+
+namespace demo {
+namespace {
+
+using menutest::Bytes;
+
+// Console colour words: red in the low byte, alpha 0x80 opaque.
+constexpr uint32_t Console(uint32_t r, uint32_t g, uint32_t b) { return 0x80000000u | b << 16 | g << 8 | r; }
+
+// The title's picture, 256 x 128: a dusk sky over a dark ridge, a pale moon, lit windows of a house
+// on the ridge.
+Bytes TitlePicture() {
+  constexpr int w = 256, h = 128;
+  std::vector<uint32_t> pixels(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float t = static_cast<float>(y) / h;
+      uint32_t r = static_cast<uint32_t>(20 + 90 * t), g = static_cast<uint32_t>(16 + 30 * t),
+               b = static_cast<uint32_t>(60 + 40 * t);
+      const float mx = static_cast<float>(x - 190), my = static_cast<float>(y - 34);
+      if (mx * mx + my * my < 14.0f * 14.0f) r = 230, g = 226, b = 200;
+      const float ridge = 92.0f + 10.0f * std::sin(static_cast<float>(x) * 0.035f) + 5.0f * std::sin(static_cast<float>(x) * 0.11f);
+      const bool house = x >= 60 && x < 96 && y >= 72 && static_cast<float>(y) < ridge + 4.0f;
+      const bool roof = x >= 54 && x < 102 && y >= 60 && y < 72 && std::abs(x - 78) <= (y - 60) * 2;
+      if (static_cast<float>(y) >= ridge || house || roof) r = 10, g = 8, b = 14;
+      if (house && ((x - 66) % 10 < 5) && (x >= 66) && (x < 92) && y >= 78 && y < 84) r = 240, g = 200, b = 90;
+      pixels[size_t(y) * w + size_t(x)] = Console(r, g, b);
+    }
+  return texpack::Build({{w, h, 0, 0, texpack::Words(pixels), {}}});
+}
+
+Bytes TitleTextures() {
+  using namespace menutest;
+  std::vector<std::pair<uint8_t, Bytes>> sets = {
+      {TITLE_TEX_BACK, TitlePicture()},
+      {TITLE_TEX_LOGO, TextPicture(256, 32, "VESPERINE", 3, Console(0xF0, 0xD0, 0x90), 0)},
+      {TITLE_TEX_HIGHLIGHT, SolidPack(8, 8, {Console(0x60, 0x40, 0x20)})},
+  };
+  for (size_t i = 0; i < TitleWords().size(); ++i)
+    sets.push_back({static_cast<uint8_t>(TITLE_TEX_FIRST_WORD + i), TextPicture(128, 16, TitleWords()[i], 2, 0x80F0F0F0u, 0)});
+  return texpack::Block11(sets);
+}
+
+Bytes TitlePackage() {
+  std::vector<Bytes> slots(16);
+  slots[3] = TitleTextures();
+  slots[5] = slots[6] = menutest::LogoLayout();
+  slots[7] = slots[8] = menutest::MenuLayout({0, 1, 2, 3});
+  slots[9] = menutest::MenuLayout({4, 5});
+  return menutest::Package(slots);
+}
+
+}  // namespace
+
+void AddScreens(Files& files) {
+  const std::string ini = "[SCREEN]\r\nSizeX=1024\r\nSizeY=600\r\nMode=1\r\nType=1\r\n";
+  files.push_back({"SetupTool.ini", Bytes(ini.begin(), ini.end())});
+  const Bytes title = TitlePackage(), option = menutest::OptionPackage();
+  for (const char* language : {"jpn", "eng", "ger", "fra", "esp", "ita"}) {
+    files.push_back({std::string("SS/") + language + "/title.dat", title});
+    files.push_back({std::string("SS/") + language + "/option.dat", option});
+  }
+  std::vector<Bytes> core(41);
+  core[9] = menutest::SystemMessages();
+  core[28] = menutest::HudTextures();
+  core[30] = menutest::HudLayout();
+  files.push_back({"etc/core.dat", menutest::Package(core)});
+  files.push_back({"etc/memcard.dat", menutest::Package({})});
+}
+
+}  // namespace demo
