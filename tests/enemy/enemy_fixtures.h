@@ -21,6 +21,7 @@
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/services/svc_world.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
@@ -220,6 +221,7 @@ class EnemyTest : public scenario_test::ScenarioTest {
     g_PartPools[0].Init(4000);
     g_DataPools[0].Init(1500);
     EnemyPoolInit(ENEMY_POOL_DEFAULT);
+    SupportPoolInit(32);  // in this test's heap: the last test's pool went with its heap
     EmServiceStandInSet(&services);
     EffectLog::On();
     EmDropCountersReset();
