@@ -240,6 +240,9 @@ class EnemyTest : public scenario_test::ScenarioTest {
     EffectLog::Off();
     EmServiceStandInSet(nullptr);
     PlayerKindCreateHook = nullptr;
+    // The pool forgets its units without their destructors: the scripted players' scripts go first.
+    for (BaseObject* unit = g_EnemyPool.LiveHead(); unit; unit = unit->next)
+      if (auto* scripted = dynamic_cast<ScriptedPlayer*>(unit)) scripted->script = nullptr;
     g_PlayerUnit = g_PartnerUnit = nullptr;
     EmCommonSetupHook = nullptr;
     EnemyPoolClear();

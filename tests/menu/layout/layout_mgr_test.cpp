@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "menu/menu_env.h"
 #include "menu/menu_fixtures.h"
@@ -30,9 +32,17 @@ class LayoutManagers : public ScreenTest {
     LayoutMgrRelease(S);
     LayoutMgrRelease(P);
     ScreenTest::TearDown();
+    Kept().clear();
+  }
+  // A loaded layout reads its block where it lies: the test keeps a copy until its end.
+  static std::vector<std::unique_ptr<Bytes>>& Kept() {
+    static std::vector<std::unique_ptr<Bytes>> blocks;
+    return blocks;
   }
   static int Load(int manager, const Bytes& b, int set = kSet) {
-    return LayoutMgrLoad(manager, b.data(), static_cast<uint32_t>(b.size()), LAYOUT_ALL, set, 5, 2);
+    Kept().push_back(std::make_unique<Bytes>(b));
+    const Bytes& kept = *Kept().back();
+    return LayoutMgrLoad(manager, kept.data(), static_cast<uint32_t>(kept.size()), LAYOUT_ALL, set, 5, 2);
   }
   static LayoutElement* At(int manager, int element, int set = kSet) { return LayoutMgrGet(manager)->Find(element, set); }
 };

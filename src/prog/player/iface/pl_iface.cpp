@@ -63,9 +63,10 @@ bool FireBlocked() {
   return true;
 }
 
+// The partner unit as a character: null when absent, gone, or a plain model (a test's stand-in).
 EnemyBase* PartnerUnitOrNull() {
   ModelObject* u = g_PartnerUnit;
-  return u && UnitIsLive(u) ? static_cast<EnemyBase*>(u) : nullptr;
+  return u && UnitIsLive(u) ? dynamic_cast<EnemyBase*>(u) : nullptr;
 }
 
 void HitBits(EnemyBase* u, bool on) {
