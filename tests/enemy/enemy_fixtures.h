@@ -240,12 +240,9 @@ class EnemyTest : public scenario_test::ScenarioTest {
     EffectLog::Off();
     EmServiceStandInSet(nullptr);
     PlayerKindCreateHook = nullptr;
-    // The pool forgets its units without their destructors: the scripted players' scripts go first.
-    for (BaseObject* unit = g_EnemyPool.LiveHead(); unit; unit = unit->next)
-      if (auto* scripted = dynamic_cast<ScriptedPlayer*>(unit)) scripted->script = nullptr;
     g_PlayerUnit = g_PartnerUnit = nullptr;
     EmCommonSetupHook = nullptr;
-    EnemyPoolClear();
+    ClearPool();
     ScenarioTest::TearDown();
   }
 
@@ -256,6 +253,14 @@ class EnemyTest : public scenario_test::ScenarioTest {
   }
 
   // The scripted player (slot from the player-kind creator, id 0).
+  // The pool cleared: it forgets its units without their destructors, so the scripted players'
+  // scripts are freed first.
+  static void ClearPool() {
+    for (uint32_t i = 0; BaseObject* unit = g_EnemyPool.UnitAt(i); ++i)
+      if (auto* scripted = dynamic_cast<ScriptedPlayer*>(unit)) scripted->script = nullptr;
+    EnemyPoolClear();
+  }
+
   ScriptedPlayer* NewPlayer() {
     PlayerKindCreateHook = BuildScriptedPlayer;
     g_SystemWork->game.playerKind = 2;

@@ -39,7 +39,7 @@ TEST_F(DecideTest, TheSightRangeIs15000WithoutAGoalAnd6000WithAnOrderOfTheNarrow
     int alerted;
   } cases[] = {{14900, 0, 1}, {15100, 0, 0}, {5900, 1, 1}, {6100, 1, 0}, {14900, 12, 1}, {6100, 9, 0}};
   for (const Case& c : cases) {
-    EnemyPoolClear();
+    ClearPool();
     EnemyPoolInit(ENEMY_POOL_DEFAULT);
     EmCommon* u = Facing(c.z);
     u->orderKind = c.order;

@@ -137,7 +137,7 @@ TEST_F(FinishTest, TheCallbacksInstallTheFinishingRoutines) {
 
 TEST_F(FinishTest, TheMerchantTalksFirstOrOpensTheShopByRoom) {
   for (uint16_t room : {0x301, 0x20F, 0x305, 0x105}) {
-    EnemyPoolClear();
+    ClearPool();
     EnemyPoolInit(ENEMY_POOL_DEFAULT);
     family.shopRequests.clear();
     g_SystemWork->game.currentRoom = room;

@@ -87,7 +87,7 @@ TEST_F(HeldTest, TheFusedExplosiveFliesWithTheSpeedOfItsDistanceAtLeast4000) {
   } cases[] = {{6, 2000, 0, 4000, 1.0f / 45, 50, 59},   {7, 5000, 0, 6000, 1.0f / 45, 50, 59},
                {6, 8000, -2000, 8000, 1.0f / 55, 60, 74}, {6, 8000, -4000, 8000, 1.0f / 65, 70, 84}};
   for (const Case& c : cases) {
-    EnemyPoolClear();
+    ClearPool();
     EnemyPoolInit(ENEMY_POOL_DEFAULT);
     SetRank(c.rank);
     StandingPlayer({0, c.y, c.z, 1}, kMathPi);

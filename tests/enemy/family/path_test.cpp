@@ -148,7 +148,7 @@ TEST_F(PathTest, ACarryingMemberPushesTopplersTheOthersWaitOrPush) {
 TEST_F(PathTest, AGroupWaitsUntilParameterAOthersStandAtItsWaitPoint) {
   StandingPlayer({10000, 0, 0, 1}, 0.0f);
   for (uint8_t needed : {0, 3}) {
-    EnemyPoolClear();
+    ClearPool();
     EnemyPoolInit(ENEMY_POOL_DEFAULT);
     StandingPlayer({10000, 0, 0, 1}, 0.0f);
     Bytes block = EmiBlock({{{0, 0, 1000, 1}, 0, 15, 0, needed, 7},
@@ -222,7 +222,7 @@ TEST_F(PathTest, TheLongJumpRowsOfRooms0x513And0x532) {
   };
   uint8_t block[16] = {};
   for (const Case& c : cases) {
-    EnemyPoolClear();
+    ClearPool();
     EnemyPoolInit(ENEMY_POOL_DEFAULT);
     HitSystemInit(0, 16, nullptr, 0);
     g_SystemWork->game.currentRoom = c.room;

@@ -77,7 +77,8 @@ TEST_F(PartnerBaseTest, WalkingAndRunningSwitchAt3000AndAt550) {
   p->Move();
   EXPECT_EQ(p->routine[3], 1) << "beyond 3000 she runs";
   EXPECT_EQ(PlayingOf(p), PT_SLOT_RUN);
-  ModelSetPosRotY(p, new Vec4{0, 0, -600, 1}, 0.0f);
+  const Vec4 near{0, 0, -600, 1};
+  ModelSetPosRotY(p, &near, 0.0f);
   p->Move();
   EXPECT_EQ(p->routine[3], 1) << "at 600 she keeps running";
   p->position = Vec4{0, 0, -540, 1};

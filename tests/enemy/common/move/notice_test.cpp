@@ -56,7 +56,7 @@ TEST_F(NoticeTest, TheHandTakesOrMakesItsObjectAndReadiesOnlyNearThePlayersHeigh
                         Case{"made, none made", 0.0f, 0x10000, false, false, false},
                         Case{"slot retaken", 0.0f, 0, true, false, false}}) {
     SCOPED_TRACE(c.what);
-    EnemyPoolClear();
+    ClearPool();
     EnemyPoolInit(ENEMY_POOL_DEFAULT);
     player_ = nullptr;
     PlayerAt({0, 0, 3000, 1});

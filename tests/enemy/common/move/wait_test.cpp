@@ -53,7 +53,7 @@ TEST_F(WaitTest, AWatcherFadesFarAwayInTenFramesAndShowsAgainAtOnce) {
 TEST_F(WaitTest, ALookoutTriggersItsFellowsAndOnlyKindTwoSoundsTheAlarm) {
   for (uint8_t kind : {2, 3}) {
     SCOPED_TRACE(int(kind));
-    EnemyPoolClear();
+    ClearPool();
     EnemyPoolInit(ENEMY_POOL_DEFAULT);
     player_ = nullptr;
     SoundLog::Calls().clear();
