@@ -37,17 +37,17 @@ Room& TheRoom() {
     Room r;
     worldtest::WorkHeapOnce(32u << 20);
     scene_test::RoomPools(64, 4, 16, 4);
-    std::vector<scene_test::AreaSpec> specs;
+    std::vector<scene_test::AreaDef> defs;
     for (int i = 0; i < kAreas; ++i) {
-      scene_test::AreaSpec s;
+      scene_test::AreaDef s;
       s.id = static_cast<uint8_t>(i);
       s.priority = static_cast<uint8_t>(i % 16);
       s.checker = AREA_CHECK_PLAYER | AREA_CHECK_OTHERS;
       s.x = (i % kGrid) * kSpacing, s.z = (i / kGrid) * kSpacing, s.radius = kRadius;
       s.base = -500.0f, s.height = 2000.0f;
-      specs.push_back(s);
+      defs.push_back(s);
     }
-    r.block = scene_test::AreaBlock(false, specs);
+    r.block = scene_test::AreaBlock(false, defs);
     AreaBuild(r.block.data(), static_cast<uint32_t>(r.block.size()), nullptr, 0);
     std::srand(7);
     for (int n = 0; n < kCharacters; ++n) {

@@ -18,8 +18,8 @@ namespace {
 
 const std::vector<uint8_t>& Clip() {
   static const std::vector<uint8_t> clip = [] {
-    movie_test::ClipSpec c;
-    c.kind = movie_test::ClipSpec::kMpeg1System;
+    movie_test::ClipDef c;
+    c.kind = movie_test::ClipDef::kMpeg1System;
     c.width = 640;
     c.height = 480;
     c.frames = 60;

@@ -180,8 +180,8 @@ void BM_RoomWithThePartnerFollowingAndTheAllyFighting(benchmark::State& state) {
   Steady(s);
   ObjPoolInit(16);
   g_SystemWork->game.partnerHp = g_SystemWork->game.partnerHpMax = 600;
-  s.partnerPackage = pltest::CompanionPackage(pltest::PartnerSpec());
-  s.allyPackage = pltest::CompanionPackage(pltest::ArmedAllySpec());
+  s.partnerPackage = pltest::CompanionPackage(pltest::PartnerDef());
+  s.allyPackage = pltest::CompanionPackage(pltest::ArmedAllyDef());
   EnemyBase* partner = pltest::BuildOnPackage(PartnerEscortedCreate, PARTNER_ID_ESCORTED, s.partnerPackage);
   EnemyBase* ally = pltest::BuildOnPackage(ArmedAllyCreate, PARTNER_ID_ARMED_ALLY, s.allyPackage);
   if (!partner || !ally) {

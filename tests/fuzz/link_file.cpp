@@ -94,13 +94,13 @@ std::vector<uint8_t> SeedFile(int kind) {
 }
 
 // The seeds: a file with the mode, block size and slot bytes that make its branches run.
-struct SeedSpec {
+struct SeedDef {
   int kind;
   uint8_t mode;
   uint16_t blockSize;
   uint8_t slot;
 };
-constexpr SeedSpec kSeeds[] = {
+constexpr SeedDef kSeeds[] = {
     {0, 3, 256, 1},   // end placement
     {0, 0, 0, 1},     // no destination: nothing copied
     {1, 1, 256, 1},   // a block from its start
@@ -120,11 +120,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* folder = std::getenv("FUZZ_WRITE_SEEDS");
   if (!folder) return 0;
   int n = 0;
-  for (const SeedSpec& spec : kSeeds) {
-    const uint8_t head[4] = {spec.mode, static_cast<uint8_t>(spec.blockSize), static_cast<uint8_t>(spec.blockSize >> 8),
-                             spec.slot};
+  for (const SeedDef& def : kSeeds) {
+    const uint8_t head[4] = {def.mode, static_cast<uint8_t>(def.blockSize), static_cast<uint8_t>(def.blockSize >> 8),
+                             def.slot};
     std::vector<uint8_t> input(head, head + 4);
-    const std::vector<uint8_t> file = SeedFile(spec.kind);
+    const std::vector<uint8_t> file = SeedFile(def.kind);
     input.insert(input.end(), file.begin(), file.end());
     FuzzWriteSeed(folder, n++, input.data(), input.size());
   }

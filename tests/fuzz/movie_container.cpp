@@ -25,14 +25,14 @@ void Touch(const host::MovieFrame& f) {
 }
 
 void WriteSeeds(const char* folder) {
-  using movie_test::ClipSpec;
-  ClipSpec c;
+  using movie_test::ClipDef;
+  ClipDef c;
   c.width = 48;
   c.height = 32;
   c.frames = 6;
   c.changeEvery = 3;
   int n = 0;
-  for (ClipSpec::Kind kind : {ClipSpec::kFfv1Matroska, ClipSpec::kMpeg1System}) {
+  for (ClipDef::Kind kind : {ClipDef::kFfv1Matroska, ClipDef::kMpeg1System}) {
     c.kind = kind;
     for (bool sound : {true, false}) {
       c.sound = sound;

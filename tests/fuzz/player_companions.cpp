@@ -52,24 +52,24 @@ void Forget(EnemyBase* u) {
   if (pack) pack->entries = nullptr;
 }
 
-std::vector<uint8_t> Input(uint8_t which, uint8_t flags, const pltest::PackSpec& spec) {
+std::vector<uint8_t> Input(uint8_t which, uint8_t flags, const pltest::PackDef& def) {
   std::vector<uint8_t> in{which, flags};
   for (int i = 0; i < kFrames; ++i) in.push_back(static_cast<uint8_t>(i < 40 ? 0x1 : i < 80 ? 0x8 | 0x1 : 0x10 | 0x20));
-  const std::vector<uint8_t> pack = pltest::CompanionPackage(spec);
+  const std::vector<uint8_t> pack = pltest::CompanionPackage(def);
   in.insert(in.end(), pack.begin(), pack.end());
   return in;
 }
 
 void WriteSeeds(const char* folder) {
-  const pltest::PackSpec specs[7] = {pltest::PartnerSpec(),   pltest::PartnerSpec(), pltest::PartnerSpec(),
-                                     pltest::ArmedAllySpec(), pltest::GunnerSpec(),  pltest::VehicleSpec(),
-                                     pltest::BoatSpec()};
+  const pltest::PackDef defs[7] = {pltest::PartnerDef(),   pltest::PartnerDef(), pltest::PartnerDef(),
+                                     pltest::ArmedAllyDef(), pltest::GunnerDef(),  pltest::VehicleDef(),
+                                     pltest::BoatDef()};
   for (uint8_t c = 0; c < 7; ++c) {
     char name[16];
     std::snprintf(name, sizeof name, "class%u", c);
-    worldfuzz::WriteSeed(folder, name, Input(c, 1, specs[c]));
+    worldfuzz::WriteSeed(folder, name, Input(c, 1, defs[c]));
   }
-  pltest::PackSpec few = pltest::PartnerSpec();
+  pltest::PackDef few = pltest::PartnerDef();
   few.slots = 20;  // the motions past slot 19 absent
   worldfuzz::WriteSeed(folder, "short", Input(1, 0, few));
 }

@@ -158,7 +158,7 @@ void WriteSeeds(const char* folder) {
     b.insert(b.begin(), selector);
     return b;
   };
-  AreaSpec door, flag, item;
+  AreaDef door, flag, item;
   door.kind = AREA_KIND_DOOR, door.id = 1, door.data = {{0x70, U8(1)}, {0x71, U8(6)}};
   flag.kind = AREA_KIND_FLAG, flag.id = 2, flag.priority = 7, flag.data = {{0x62, U16(70)}};
   item.kind = AREA_KIND_ITEM, item.id = 3, item.data = {{0x84, U16(0x1003)}};
@@ -172,7 +172,7 @@ void WriteSeeds(const char* folder) {
   Bytes sets(4, 0);
   PutLE32(sets, 0, static_cast<uint32_t>(smd.size()));
   sets.insert(sets.end(), smd.begin(), smd.end());
-  SetExtraSpec sway;
+  SetExtraDef sway;
   sway.index = 4, sway.hitKind = 1, sway.mode = SET_OBJ_SWAY, sway.params = {0, 0, 0, 0, 0.3f, 0.4f, 0.05f};
   const Bytes smx = SmxBlock({sway});
   sets.insert(sets.end(), smx.begin(), smx.end());

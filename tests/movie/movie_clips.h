@@ -21,7 +21,7 @@ extern "C" {
 
 namespace movie_test {
 
-struct ClipSpec {
+struct ClipDef {
   int width = 318, height = 240;
   int fps = 30;
   int frames = 60;           // 2 s
@@ -36,7 +36,7 @@ struct ClipSpec {
 constexpr uint32_t kBackgrounds[] = {0x203040, 0x804020, 0x208040, 0x602080, 0x808000, 0x008080, 0x404040};
 
 // The picture of index k, as X8R8G8B8 (alpha 255).
-inline uint32_t ClipPixel(const ClipSpec& c, int k, int x, int y) {
+inline uint32_t ClipPixel(const ClipDef& c, int k, int x, int y) {
   if (y < 24 && x < 8 * 32) return ((k >> (x / 32)) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
   const uint32_t bg = kBackgrounds[(k / c.changeEvery) % 7];
   const uint32_t r = ((bg >> 16) & 0xFF) ^ (static_cast<uint32_t>(x) & 0x1F);
@@ -46,11 +46,11 @@ inline uint32_t ClipPixel(const ClipSpec& c, int k, int x, int y) {
 }
 
 // The time (seconds) of burst n: at picture n x changeEvery.
-inline double BurstTime(const ClipSpec& c, int n) { return double(n * c.changeEvery) / c.fps; }
-inline int BurstCount(const ClipSpec& c) { return (c.frames + c.changeEvery - 1) / c.changeEvery; }
+inline double BurstTime(const ClipDef& c, int n) { return double(n * c.changeEvery) / c.fps; }
+inline int BurstCount(const ClipDef& c) { return (c.frames + c.changeEvery - 1) / c.changeEvery; }
 
 // A sample of the sound at time t (mono, -1 to 1): a 1 kHz burst after every change.
-inline double ClipSound(const ClipSpec& c, double t) {
+inline double ClipSound(const ClipDef& c, double t) {
   const double period = double(c.changeEvery) / c.fps;
   const double into = std::fmod(t, period);
   if (t >= double(c.frames) / c.fps || into >= c.burstMs / 1000.0) return 0.0;
@@ -99,9 +99,9 @@ inline bool Encode(AVFormatContext* out, AVStream* stream, AVCodecContext* codec
 }  // namespace detail
 
 // The clip's bytes; empty when a library refuses (the test then fails on it).
-inline std::vector<uint8_t> MakeClip(const ClipSpec& c) {
+inline std::vector<uint8_t> MakeClip(const ClipDef& c) {
   av_log_set_level(AV_LOG_ERROR);
-  const bool ffv1 = c.kind == ClipSpec::kFfv1Matroska;
+  const bool ffv1 = c.kind == ClipDef::kFfv1Matroska;
   AVFormatContext* out = nullptr;
   if (avformat_alloc_output_context2(&out, nullptr, ffv1 ? "matroska" : "mpeg", nullptr) < 0) return {};
   detail::MemoryOut memory;

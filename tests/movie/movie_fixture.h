@@ -24,24 +24,24 @@ namespace movie_test {
 constexpr uint32_t kMixPerFrame = 44100 / 30;
 
 // The clips below "movie" in the test's data folder, made once per process.
-inline ClipSpec Mpeg() {
-  ClipSpec c;
-  c.kind = ClipSpec::kMpeg1System;
+inline ClipDef Mpeg() {
+  ClipDef c;
+  c.kind = ClipDef::kMpeg1System;
   return c;
 }
-inline ClipSpec Short() {
-  ClipSpec c;
+inline ClipDef Short() {
+  ClipDef c;
   c.frames = 15;
   return c;
 }
-inline ClipSpec Silent() {
-  ClipSpec c;
+inline ClipDef Silent() {
+  ClipDef c;
   c.video = false;
-  c.kind = ClipSpec::kMpeg1System;
+  c.kind = ClipDef::kMpeg1System;
   return c;
 }
 
-inline const std::vector<uint8_t>& ClipBytes(const ClipSpec& c) {
+inline const std::vector<uint8_t>& ClipBytes(const ClipDef& c) {
   static std::map<std::string, std::vector<uint8_t>> made;
   const std::string key = std::to_string(c.kind) + "/" + std::to_string(c.frames) + "/" + std::to_string(c.video) +
                           std::to_string(c.sound);
@@ -55,11 +55,11 @@ inline std::string Text(const std::vector<uint8_t>& bytes) { return std::string(
 // The files: r100c00 the lossless clip, r101c00 the MPEG one, r102c00 half a second, r503s10 (a
 // letterbox event) the lossless clip again; a truncated and a video-less one.
 inline void WriteClips(const DwrTempTree& tree) {
-  tree.File("movie/r100c00.mpg", Text(ClipBytes(ClipSpec{})));
+  tree.File("movie/r100c00.mpg", Text(ClipBytes(ClipDef{})));
   tree.File("movie/r101c00.mpg", Text(ClipBytes(Mpeg())));
   tree.File("movie/r102c00.mpg", Text(ClipBytes(Short())));
-  tree.File("movie/r503s10.mpg", Text(ClipBytes(ClipSpec{})));
-  const std::vector<uint8_t>& whole = ClipBytes(ClipSpec{});
+  tree.File("movie/r503s10.mpg", Text(ClipBytes(ClipDef{})));
+  const std::vector<uint8_t>& whole = ClipBytes(ClipDef{});
   tree.File("movie/r104c00.mpg", Text(std::vector<uint8_t>(whole.begin(), whole.begin() + 2000)));
   tree.File("movie/r105c00.mpg", Text(ClipBytes(Silent())));
 }

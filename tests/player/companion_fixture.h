@@ -29,11 +29,11 @@ class CompanionTest : public PlayerTest {
     const Bytes link = scenario_test::EmptyLinkFile();
     for (const char* name : {"pl11", "pl15", "pl18", "pl10", "pl14", "pl1a", "pl0e", "pl0f"})
       Put(std::string("em/") + name + ".snd", link);
-    for (const char* name : {"pl11", "pl15", "pl18", "pl10"}) Put(std::string("em/") + name + ".dat", CompanionPackage(PartnerSpec()));
-    Put("em/pl14.dat", CompanionPackage(ArmedAllySpec()));
-    Put("em/pl1a.dat", CompanionPackage(GunnerSpec()));
-    Put("em/pl0e.dat", CompanionPackage(VehicleSpec()));
-    Put("em/pl0f.dat", CompanionPackage(BoatSpec()));
+    for (const char* name : {"pl11", "pl15", "pl18", "pl10"}) Put(std::string("em/") + name + ".dat", CompanionPackage(PartnerDef()));
+    Put("em/pl14.dat", CompanionPackage(ArmedAllyDef()));
+    Put("em/pl1a.dat", CompanionPackage(GunnerDef()));
+    Put("em/pl0e.dat", CompanionPackage(VehicleDef()));
+    Put("em/pl0f.dat", CompanionPackage(BoatDef()));
     // Core slots 7 and 8: the vehicle's trail and path model; 8 and 9: the thrown supply's.
     std::vector<Bytes> core(12);
     core[7] = BodyModel();

@@ -13,7 +13,7 @@
 
 namespace {
 
-using scene_test::AreaSpec;
+using scene_test::AreaDef;
 using scene_test::Bytes;
 using scene_test::U16;
 using scene_test::U8;
@@ -29,15 +29,15 @@ TEST_F(Refusals, OneRowAFault) {
     std::function<bool(Refusals&)> refused;  // true when the fault was refused and the rest stayed
     const char* line;                         // in the refusal's line ("" none)
   };
-  auto areas = [](Refusals& t, std::vector<AreaSpec> specs, bool items = false, int count = -1) {
-    t.block_ = scene_test::AreaBlock(items, specs, count);
+  auto areas = [](Refusals& t, std::vector<AreaDef> defs, bool items = false, int count = -1) {
+    t.block_ = scene_test::AreaBlock(items, defs, count);
     if (items)
       AreaBuild(nullptr, 0, t.block_.data(), static_cast<uint32_t>(t.block_.size()));
     else
       AreaBuild(t.block_.data(), static_cast<uint32_t>(t.block_.size()), nullptr, 0);
   };
-  auto spec = [](uint8_t id, uint8_t kind = 0, uint8_t priority = 0) {
-    AreaSpec s;
+  auto def = [](uint8_t id, uint8_t kind = 0, uint8_t priority = 0) {
+    AreaDef s;
     s.id = id, s.kind = kind, s.priority = priority;
     return s;
   };
@@ -48,31 +48,31 @@ TEST_F(Refusals, OneRowAFault) {
   };
   const std::vector<Row> rows = {
       {"an area count past the block",
-       [&](Refusals& t) { return areas(t, {spec(1)}, false, 3), AreaFirst() == nullptr; }, "AEV block: 3 entries"},
+       [&](Refusals& t) { return areas(t, {def(1)}, false, 3), AreaFirst() == nullptr; }, "AEV block: 3 entries"},
       {"an area of priority 16",
-       [&](Refusals& t) { return areas(t, {spec(1, 0, 16), spec(2)}), !AreaFind(1) && AreaFind(2); }, "priority 16"},
+       [&](Refusals& t) { return areas(t, {def(1, 0, 16), def(2)}), !AreaFind(1) && AreaFind(2); }, "priority 16"},
       {"an area of kind 22",
-       [&](Refusals& t) { return areas(t, {spec(1, 22), spec(2)}), !AreaFind(1) && AreaFind(2); }, "kind 22"},
+       [&](Refusals& t) { return areas(t, {def(1, 22), def(2)}), !AreaFind(1) && AreaFind(2); }, "kind 22"},
       {"an item area among 160-byte entries",
-       [&](Refusals& t) { return areas(t, {spec(1, AREA_KIND_ITEM), spec(2)}), !AreaFind(1) && AreaFind(2); },
+       [&](Refusals& t) { return areas(t, {def(1, AREA_KIND_ITEM), def(2)}), !AreaFind(1) && AreaFind(2); },
        "an item area in 160-byte entries"},
       {"a door to a room not in the room table",
        [&](Refusals& t) {
-         AreaSpec door = spec(1, AREA_KIND_DOOR);
+         AreaDef door = def(1, AREA_KIND_DOOR);
          door.data = {{AREA_DOOR_STAGE, U8(9)}, {AREA_DOOR_ROOM, U8(200)}};
          return areas(t, {door}), AreaFind(1) && !AreaIsEnabled(1);
        },
        "next room 9c8"},
       {"an item-use bit past 288",
        [&](Refusals& t) {
-         AreaSpec use = spec(1, AREA_KIND_ITEM_USE);
+         AreaDef use = def(1, AREA_KIND_ITEM_USE);
          use.data = {{AREA_ITEM_USE_BIT, U16(288)}};
          return areas(t, {use}), AreaFind(1) && !AreaIsEnabled(1);
        },
        "item-use bit 288"},
       {"a global taken flag past the item flags",
        [&](Refusals& t) {
-         AreaSpec item = spec(1, AREA_KIND_ITEM);
+         AreaDef item = def(1, AREA_KIND_ITEM);
          item.data = {{AREA_ITEM_FLAG, U16(96)}};
          return areas(t, {item}, true), !AreaIsEnabled(129);
        },

@@ -40,12 +40,12 @@ inline Bytes EmptyLinkFile() {
   return file;
 }
 
-struct RoutePointSpec {
+struct RoutePointDef {
   float x, y, z;
   std::vector<uint16_t> neighbours;
 };
 // An "RTP" block: header, points, neighbour list, next-hop table (hops[from][to], 0xFF none).
-inline Bytes RouteBlock(const std::vector<RoutePointSpec>& points, const std::vector<std::vector<uint8_t>>& hops) {
+inline Bytes RouteBlock(const std::vector<RoutePointDef>& points, const std::vector<std::vector<uint8_t>>& hops) {
   const uint32_t n = static_cast<uint32_t>(points.size());
   uint32_t entries = 0;
   for (const auto& p : points) entries += static_cast<uint32_t>(p.neighbours.size());

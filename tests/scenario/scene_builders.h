@@ -31,7 +31,7 @@ inline void PutF32(Bytes& b, size_t at, float f) {
 
 inline void Put8(Bytes& b, size_t at, uint8_t v) { b[at] = v; }
 
-struct AreaSpec {
+struct AreaDef {
   uint8_t kind = AREA_KIND_PRESENCE;
   uint8_t id = 0;
   uint8_t priority = 0;
@@ -44,7 +44,7 @@ struct AreaSpec {
   std::vector<std::pair<uint32_t, Bytes>> data;  // bytes written at entry offsets
 };
 
-inline Bytes AreaEntry(const AreaSpec& s, uint32_t size) {
+inline Bytes AreaEntry(const AreaDef& s, uint32_t size) {
   Bytes e(size, 0);
   Put8(e, AREA_SHAPE, 1);
   Put8(e, AREA_SHAPE + 1, s.shape);
@@ -89,13 +89,13 @@ inline Bytes F32s(std::initializer_list<float> values) {
 }
 
 // "AEV" (version 0x104, 160-byte entries) or "ITA" (0x105, 176).
-inline Bytes AreaBlock(bool items, const std::vector<AreaSpec>& specs, int count = -1) {
+inline Bytes AreaBlock(bool items, const std::vector<AreaDef>& defs, int count = -1) {
   const uint32_t size = items ? AREA_ITEM_ENTRY_SIZE : AREA_ENTRY_SIZE;
   Bytes b(AREA_BLOCK_HEADER, 0);
   std::memcpy(b.data(), items ? "ITA" : "AEV", 4);
   PutLE16(b, 4, items ? 0x105 : 0x104);
-  PutLE16(b, 6, static_cast<uint16_t>(count < 0 ? specs.size() : static_cast<size_t>(count)));
-  for (const AreaSpec& s : specs) {
+  PutLE16(b, 6, static_cast<uint16_t>(count < 0 ? defs.size() : static_cast<size_t>(count)));
+  for (const AreaDef& s : defs) {
     const Bytes e = AreaEntry(s, size);
     b.insert(b.end(), e.begin(), e.end());
   }
@@ -146,15 +146,15 @@ inline Bytes SmdBlock(const std::vector<SetRecord>& records, const std::vector<B
 
 // An "SMX" block: the entry count in byte 1, then a 144-byte entry per set object: its table index, hit
 // kind, state and motion mode bytes, and from byte 16 its parameter words.
-struct SetExtraSpec {
+struct SetExtraDef {
   uint8_t index = 0, hitKind = 0, state = 0, mode = 0;
   std::vector<float> params;  // at most 30
 };
-inline Bytes SmxBlock(const std::vector<SetExtraSpec>& entries) {
+inline Bytes SmxBlock(const std::vector<SetExtraDef>& entries) {
   Bytes b(0x10 + 144 * entries.size(), 0);
   b[1] = static_cast<uint8_t>(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
-    const SetExtraSpec& e = entries[i];
+    const SetExtraDef& e = entries[i];
     const size_t at = 0x10 + 144 * i;
     b[at] = e.index, b[at + 1] = e.hitKind, b[at + 2] = e.state, b[at + 3] = e.mode;
     for (size_t k = 0; k < e.params.size() && k < 30; ++k) PutF32(b, at + 16 + 4 * k, e.params[k]);
@@ -166,11 +166,11 @@ inline Bytes SmxBlock(const std::vector<SetExtraSpec>& entries) {
 
 // An "ITM" block: the id list (u32 count, 8-byte records with the id at 4) and the model and texture
 // tables (a word, then one u32 offset from the table's start per id), each block on a 16-byte boundary.
-struct ItmSpec {
+struct ItmDef {
   uint16_t id;
   Bytes model, texture;
 };
-inline Bytes ItmBlock(const std::vector<ItmSpec>& items) {
+inline Bytes ItmBlock(const std::vector<ItmDef>& items) {
   const uint32_t n = static_cast<uint32_t>(items.size());
   const uint32_t ids = 16, tableA = ids + 4 + 8 * n, tableB = tableA + 4 + 4 * n;
   Bytes b(tableB + 4 + 4 * n, 0);

@@ -172,7 +172,7 @@ class SceneTest : public scenario_test::ScenarioTest {
   }
 
   // The room's blocks (kept alive: the areas are used in place).
-  void Build(const std::vector<AreaSpec>& aev = {}, const std::vector<AreaSpec>& ita = {}) {
+  void Build(const std::vector<AreaDef>& aev = {}, const std::vector<AreaDef>& ita = {}) {
     aev_ = aev.empty() ? Bytes{} : AreaBlock(false, aev);
     ita_ = ita.empty() ? Bytes{} : AreaBlock(true, ita);
     AreaBuild(aev_.empty() ? nullptr : aev_.data(), static_cast<uint32_t>(aev_.size()),

@@ -7,8 +7,8 @@
 namespace demo {
 
 void AddMovies(Files& files) {
-  movie_test::ClipSpec clip;
-  clip.kind = movie_test::ClipSpec::kMpeg1System;
+  movie_test::ClipDef clip;
+  clip.kind = movie_test::ClipDef::kMpeg1System;
   clip.width = 320, clip.height = 240;
   clip.frames = 90;
   clip.changeEvery = 30;

@@ -105,8 +105,8 @@ Bytes Messages(const std::vector<std::pair<size_t, std::string>>& texts) {
 }
 
 // A script area (kind 2) numbered id: a cylinder at (x, z) from y up.
-scene_test::AreaSpec ScriptArea(uint8_t id, float x, float z, float y, float radius = 1500.0f) {
-  scene_test::AreaSpec a;
+scene_test::AreaDef ScriptArea(uint8_t id, float x, float z, float y, float radius = 1500.0f) {
+  scene_test::AreaDef a;
   a.kind = AREA_KIND_SCRIPT, a.id = id, a.x = x, a.z = z, a.base = y - 500.0f, a.height = 4000.0f, a.radius = radius;
   return a;
 }
@@ -157,7 +157,7 @@ constexpr float kX0 = -125000, kZ0 = -42000, kX1 = -55000, kZ1 = 8000, kY = -520
 Bytes R100Areas() {
   // r100's areas by number (its code turns them on and off and hangs its events on them), each at
   // a place its script names or near the arrival.
-  std::vector<scene_test::AreaSpec> areas = {
+  std::vector<scene_test::AreaDef> areas = {
       ScriptArea(1, -102000, 1500, kY),      ScriptArea(4, -118000, -2000, kY),  ScriptArea(5, -116000, -6000, kY),
       ScriptArea(6, -100000, -8000, kY),     ScriptArea(7, -95000, -14000, kY),  ScriptArea(8, -92000, -18000, kY),
       ScriptArea(10, -80000, -37000, kY),    ScriptArea(11, -104000, -500, kY),  ScriptArea(12, -98000, -3000, kY),
@@ -174,7 +174,7 @@ Bytes R100Areas() {
 constexpr uint16_t kItemId = 20;
 
 Bytes R100Items() {
-  scene_test::AreaSpec item;
+  scene_test::AreaDef item;
   item.kind = AREA_KIND_ITEM, item.id = 1, item.trigger = 0, item.x = -106000, item.z = 820, item.base = kY - 500;
   item.radius = 800.0f;
   item.data = {{AREA_ITEM_POSITION, scene_test::F32s({-106000.0f, kY, 820.0f})},

@@ -89,16 +89,16 @@ class ReactTest : public family_test::FamilyTest {
     return u;
   }
   // A family motion of the frames, with a key table in slot `keys` (0 none) whose frames carry events.
-  struct MotionSpec {
+  struct MotionDef {
     uint32_t motion;
     uint16_t frames;
     uint32_t keys = 0;
     std::vector<std::pair<int, uint8_t>> events = {};
   };
   // A common enemy set up on the package with the family's motions added, in move sub-state 0.
-  EmCommon* WithMotions(std::initializer_list<MotionSpec> motions, uint8_t variant = 0, const Vec4& at = {0, 0, 0, 1}) {
+  EmCommon* WithMotions(std::initializer_list<MotionDef> motions, uint8_t variant = 0, const Vec4& at = {0, 0, 0, 1}) {
     enemy_test::PackBuilder p = enemy_test::CommonPack();
-    for (const MotionSpec& m : motions) {
+    for (const MotionDef& m : motions) {
       p.Slot(1024 + m.motion, enemy_test::StandMotion(m.frames));
       if (!m.keys) continue;
       p.Slot(1024 + m.keys, enemy_test::KeyTable(m.frames, m.events));

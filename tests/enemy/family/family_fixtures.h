@@ -185,8 +185,8 @@ class FamilyTest : public enemy_test::EnemyTest {
   void* Markers(Bytes& block) { return Markers(&block, static_cast<uint32_t>(block.size())); }
 
   // The room's trigger areas (kept while the test runs: the areas are read in place).
-  void Areas(const std::vector<scene_test::AreaSpec>& specs) {
-    areas_ = scene_test::AreaBlock(false, specs);
+  void Areas(const std::vector<scene_test::AreaDef>& defs) {
+    areas_ = scene_test::AreaBlock(false, defs);
     AreaBuild(areas_.data(), static_cast<uint32_t>(areas_.size()), nullptr, 0);
   }
 

@@ -67,9 +67,9 @@ TEST_F(PathTest, WithoutMarkersTheChecksDoNothingAndTheEscapeTakesTheDoorAreas) 
   EXPECT_EQ(u->goalPoint.x, 0.0f);
   EXPECT_EQ(u->goalPoint.z, 0.0f);
   // The door areas compete by the rule: the first one toward the player is replaced by the second.
-  scene_test::AreaSpec door;
+  scene_test::AreaDef door;
   door.kind = AREA_KIND_DOOR, door.id = 1, door.z = 3000;
-  scene_test::AreaSpec exit = door;
+  scene_test::AreaDef exit = door;
   exit.id = 2, exit.x = -4000, exit.z = -1000;
   Areas({door, exit});
   EmCommonFindEscapePoint(u);
@@ -177,7 +177,7 @@ TEST_F(PathTest, AJumpAreaAheadSendsTheMemberUp) {
   EmCommon* u = Member({0, 0, 0, 1});
   Track(u);
   u->moveTarget.y = 2000;
-  scene_test::AreaSpec jump;
+  scene_test::AreaDef jump;
   jump.kind = AREA_KIND_JUMP, jump.id = 1;
   jump.data = {{AREA_JUMP_POINT, scene_test::F32s({0, 0, 600, 1})},
                {AREA_JUMP_YAW, scene_test::F32s({0.3f})},

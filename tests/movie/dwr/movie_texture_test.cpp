@@ -34,7 +34,7 @@ class MovieTexture : public ::testing::Test {
     host::d3d::D3DLOCKED_RECT locked{};
     if (host::d3d::FAILED(d->LockRect(0, &locked, nullptr, host::d3d::D3DLOCK_READONLY))) return false;
     bool same = true;
-    const ClipSpec c;
+    const ClipDef c;
     for (int y = 0; y < c.height && same; y += 7)
       for (int x = 0; x < c.width && same; x += 5)
         same = static_cast<const uint32_t*>(locked.pBits)[size_t(y) * (locked.Pitch / 4) + x] == ClipPixel(c, k, x, y);

@@ -10,20 +10,20 @@
 
 namespace {
 
-using movie_test::ClipSpec;
+using movie_test::ClipDef;
 
 std::unique_ptr<host::MovieDecoder> Open(const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
   std::string ignored;
   return host::FfmpegMovieOpen(host::MovieMemoryInput(bytes), error ? error : &ignored);
 }
 
-ClipSpec Mpeg() {
-  ClipSpec c;
-  c.kind = ClipSpec::kMpeg1System;
+ClipDef Mpeg() {
+  ClipDef c;
+  c.kind = ClipDef::kMpeg1System;
   return c;
 }
 
-const std::vector<uint8_t>& Clip(const ClipSpec& c) {
+const std::vector<uint8_t>& Clip(const ClipDef& c) {
   static std::map<int, std::vector<uint8_t>> made;
   const int key = c.kind * 16 + c.soundChannels * 4 + c.video * 2 + c.sound;
   auto it = made.find(key);
@@ -48,7 +48,7 @@ std::vector<double> BurstOnsets(const std::vector<int16_t>& stereo, double start
 }
 
 TEST(FfmpegDecoder, TheLosslessClipGivesItsPicturesExactlyAndItsBurstsOnTheChanges) {
-  const ClipSpec c;
+  const ClipDef c;
   const std::vector<uint8_t>& bytes = Clip(c);
   ASSERT_FALSE(bytes.empty());
   auto d = Open(bytes);
@@ -78,7 +78,7 @@ TEST(FfmpegDecoder, TheLosslessClipGivesItsPicturesExactlyAndItsBurstsOnTheChang
 }
 
 TEST(FfmpegDecoder, TheMpegClipGivesWhatABareDecodeGives) {
-  const ClipSpec c = Mpeg();
+  const ClipDef c = Mpeg();
   const std::vector<uint8_t>& bytes = Clip(c);
   ASSERT_FALSE(bytes.empty());
   const std::vector<movie_test::BareFrame> bare = movie_test::BareDecode(bytes, host::kFfmpegMovieScaleFlags);
@@ -104,7 +104,7 @@ TEST(FfmpegDecoder, TheMpegClipGivesWhatABareDecodeGives) {
 }
 
 TEST(FfmpegDecoder, ASeekGivesThePictureShownThenAndTheSoundFromThere) {
-  for (const ClipSpec& c : {ClipSpec{}, Mpeg()}) {
+  for (const ClipDef& c : {ClipDef{}, Mpeg()}) {
     const std::vector<movie_test::BareFrame> bare = movie_test::BareDecode(Clip(c), host::kFfmpegMovieScaleFlags);
     ASSERT_EQ(bare.size(), 60u);
     auto d = Open(Clip(c));
@@ -134,7 +134,7 @@ TEST(FfmpegDecoder, ASeekGivesThePictureShownThenAndTheSoundFromThere) {
 // Two MPEG system streams one after the other, the second's sound in mono: the sound stream changes
 // its layout half way, and each piece is resampled from its own.
 TEST(FfmpegDecoder, SoundThatChangesItsLayoutIsResampledFromEach) {
-  ClipSpec mono = Mpeg();
+  ClipDef mono = Mpeg();
   mono.soundChannels = 1;
   std::vector<uint8_t> bytes = Clip(Mpeg());
   const std::vector<uint8_t> second = movie_test::MakeClip(mono);
@@ -157,10 +157,10 @@ TEST(FfmpegDecoder, SoundThatChangesItsLayoutIsResampledFromEach) {
 }
 
 TEST(FfmpegDecoder, FilesItCannotPlayAreRefusedWithTheirFault) {
-  ClipSpec silent;
+  ClipDef silent;
   silent.video = false;
-  silent.kind = ClipSpec::kMpeg1System;
-  std::vector<uint8_t> truncated(Clip(ClipSpec{}).begin(), Clip(ClipSpec{}).begin() + 2000);
+  silent.kind = ClipDef::kMpeg1System;
+  std::vector<uint8_t> truncated(Clip(ClipDef{}).begin(), Clip(ClipDef{}).begin() + 2000);
   struct Case {
     std::vector<uint8_t> bytes;
     const char* fault;

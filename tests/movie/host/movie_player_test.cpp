@@ -16,7 +16,7 @@ double FakeNow() { return g_now; }
 
 std::unique_ptr<host::MovieDecoder> Decoder() {
   std::string error;
-  return host::FfmpegMovieOpen(host::MovieMemoryInput(ClipBytes(ClipSpec{})), &error);
+  return host::FfmpegMovieOpen(host::MovieMemoryInput(ClipBytes(ClipDef{})), &error);
 }
 
 int Index(const host::MovieFrame* f) { return f ? int(std::lround(f->time * 30.0)) : -1; }

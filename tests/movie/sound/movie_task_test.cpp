@@ -66,7 +66,7 @@ std::vector<size_t> Onsets(const std::vector<int16_t>& stereo, size_t from) {
 // Plays a movie to its end, checking at every frame that the texture holds the picture the clock
 // asks for (the last one whose time the clock has reached), and that every burst reaches the mixer
 // within 40 ms of the first frame showing the picture of its change.
-void PlaysInStep(const ClipSpec& c, const char* name, const std::vector<BareFrame>& pictures) {
+void PlaysInStep(const ClipDef& c, const char* name, const std::vector<BareFrame>& pictures) {
   const size_t start = MovieGame::Recorded();
   ASSERT_TRUE(MovieStart(name, MOVIE_PLAIN));
   std::vector<size_t> shownAt(pictures.size(), SIZE_MAX);  // the mixer's frame when each first showed
@@ -98,7 +98,7 @@ void PlaysInStep(const ClipSpec& c, const char* name, const std::vector<BareFram
 }
 
 TEST_F(MovieTaskGame, TheLosslessClipShowsEveryPictureExactlyWhenTheClockAsksForIt) {
-  const ClipSpec c;
+  const ClipDef c;
   std::vector<BareFrame> pictures;
   for (int k = 0; k < c.frames; ++k) {
     BareFrame f{double(k) / c.fps, std::vector<uint32_t>(size_t(c.width) * c.height)};

@@ -15,7 +15,7 @@ class AllyGunnerTest : public CompanionTest {
  protected:
   AllyGunner* MakeGunner() {
     MakePlayer();
-    pack_ = CompanionPackage(GunnerSpec());
+    pack_ = CompanionPackage(GunnerDef());
     auto* a = dynamic_cast<AllyGunner*>(BuildOnPackage(AllyGunnerCreate, 2, pack_));
     EXPECT_NE(a, nullptr);
     if (a) {

@@ -68,7 +68,7 @@ class PlayerGame : public NullGame {
     for (const char* room : {"st1/r120.dat", "st1/r105.dat", "st1/r106.dat"})
       tree_->File(room, scenario_test::Text(RoomFile()));
     tree_->File("em/pl00.dat", scenario_test::Text(Package(PackageSlots(0))));
-    PackSpec partner = PartnerSpec();
+    PackDef partner = PartnerDef();
     partner.travel = {{21, 1000.0f}, {24, 3000.0f}};  // her walk and run carry her root forward
     tree_->File("em/pl11.dat", scenario_test::Text(CompanionPackage(partner)));
     tree_->File("em/wep01.snd", scenario_test::Text(link));

@@ -79,7 +79,7 @@ TEST_F(PartnerVariantTest, TheThirdVariantStartsWith1200HitPoints) {
   // No module row names "rel/pl12.rel" (id 12 is the escorted partner's third costume): the variant is
   // built on its package as its module would build it.
   MakePlayer();
-  std::vector<uint8_t> pack = CompanionPackage(PartnerSpec());
+  std::vector<uint8_t> pack = CompanionPackage(PartnerDef());
   auto* c = dynamic_cast<PartnerVariantC*>(BuildOnPackage(PartnerVariantCCreate, 12, pack));
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->hp, 1200);
@@ -97,17 +97,17 @@ TEST_F(PartnerVariantTest, EveryPartnerCallWithEachClassPresent) {
   const struct {
     int (*create)(void*);
     uint8_t id;
-    PackSpec spec;
+    PackDef def;
     bool commands;  // takes the go-to and wait orders (a PartnerBase that is not id 2)
     uint32_t stateBits;  // after the set-up frame 3000 from the player: following, free
-  } cases[] = {{PartnerVariantACreate, 2, PartnerSpec(), false, 0},
-               {PartnerEscortedCreate, 3, PartnerSpec(), true, 0x20000002},
-               {PartnerVariantCCreate, 12, PartnerSpec(), true, 0},
-               {ArmedAllyCreate, 4, ArmedAllySpec(), false, 0},
-               {AllyGunnerCreate, 2, GunnerSpec(), false, 0}};
+  } cases[] = {{PartnerVariantACreate, 2, PartnerDef(), false, 0},
+               {PartnerEscortedCreate, 3, PartnerDef(), true, 0x20000002},
+               {PartnerVariantCCreate, 12, PartnerDef(), true, 0},
+               {ArmedAllyCreate, 4, ArmedAllyDef(), false, 0},
+               {AllyGunnerCreate, 2, GunnerDef(), false, 0}};
   for (const auto& c : cases) {
     MakePlayer();
-    std::vector<uint8_t> pack = CompanionPackage(c.spec);
+    std::vector<uint8_t> pack = CompanionPackage(c.def);
     EnemyBase* u = BuildOnPackage(c.create, c.id, pack);
     ASSERT_NE(u, nullptr) << int{c.id};
     const Vec4 at{0, 0, 3000, 1};

@@ -16,9 +16,9 @@ constexpr float kPi = 3.14159265f;
 
 class LookoutTest : public CompanionTest {
  protected:
-  Pl03Lookout* Make(PackSpec spec) {
+  Pl03Lookout* Make(PackDef def) {
     MakePlayer();
-    pack_ = CompanionPackage(spec);
+    pack_ = CompanionPackage(def);
     // No module row names "rel/pl03.rel": the lookout is built on its package as its creator builds it.
     return dynamic_cast<Pl03Lookout*>(BuildOnPackage(Pl03LookoutCreate, 0x03, pack_));
   }
@@ -26,13 +26,13 @@ class LookoutTest : public CompanionTest {
 };
 
 TEST_F(LookoutTest, ASetUpWithoutItsModelIsTriedAgainEveryFrame) {
-  Pl03Lookout* u = Make(PackSpec{{}, {}, {}, 3});  // slots 3 and on absent
+  Pl03Lookout* u = Make(PackDef{{}, {}, {}, 3});  // slots 3 and on absent
   ASSERT_NE(u, nullptr);
   for (int i = 0; i < 3; ++i) {
     u->Move();
     EXPECT_EQ(u->routine[0], EM_ROUTINE_INIT) << "frame " << i;
   }
-  Pl03Lookout* v = Make(PackSpec{{3}, {4}, {}, 8});
+  Pl03Lookout* v = Make(PackDef{{3}, {4}, {}, 8});
   ASSERT_NE(v, nullptr);
   v->Move();
   EXPECT_EQ(v->routine[0], EM_ROUTINE_NORMAL);
@@ -40,7 +40,7 @@ TEST_F(LookoutTest, ASetUpWithoutItsModelIsTriedAgainEveryFrame) {
 }
 
 TEST_F(LookoutTest, ItTurnsTowardAFarPlayerAndStopsWhenHeIsNear) {
-  Pl03Lookout* u = Make(PackSpec{{3}, {4}, {}, 8});
+  Pl03Lookout* u = Make(PackDef{{3}, {4}, {}, 8});
   ASSERT_NE(u, nullptr);
   u->Move();  // set up as if the player were far: it faces
   EXPECT_EQ(u->routine[1], LOOKOUT_FACE);

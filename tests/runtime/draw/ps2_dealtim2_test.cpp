@@ -11,7 +11,7 @@
 
 namespace {
 
-struct PicSpec {
+struct PicDef {
   uint16_t width = 32, height = 16;
   uint32_t psm = TEX_PSM_T8;
   uint16_t flags = 0;
@@ -27,10 +27,10 @@ struct PackBuilder {
   std::vector<uint32_t> headerAt, pixelsAt, paletteAt;
   std::vector<uint32_t> levelAt[2];
 
-  explicit PackBuilder(const std::vector<PicSpec>& pics) {
+  explicit PackBuilder(const std::vector<PicDef>& pics) {
     const uint32_t n = static_cast<uint32_t>(pics.size());
     uint32_t at = TEXPACK_HEADER_SIZE + TEXPIC_HEADER_SIZE * n;
-    for (const PicSpec& p : pics)
+    for (const PicDef& p : pics)
       for (int l = 0; l < 2; ++l) {
         levelAt[l].push_back(l < p.levels ? at : 0);
         if (l < p.levels) at += TEXPIC_HEADER_SIZE;
@@ -39,7 +39,7 @@ struct PackBuilder {
     DwrStoreLE32(&bytes[4], n);
     DwrStoreLE32(&bytes[8], TEXPACK_HEADER_SIZE);
     for (uint32_t i = 0; i < n; ++i) {
-      const PicSpec& p = pics[i];
+      const PicDef& p = pics[i];
       TexPicture t{};
       t.width = p.width, t.height = p.height, t.format = 9, t.flags = p.flags, t.blocks = p.blocks;
       t.mipCount = p.mipCount;
@@ -104,12 +104,12 @@ TEST(TexturePack, UnswizzleMovesBytesByTheConsoleTable) {
 }
 
 TEST(TexturePack, AssignFixesThePackOnce) {
-  PicSpec swizzled;
+  PicDef swizzled;
   swizzled.flags = TEXPIC_SWIZZLED;
   swizzled.palette = true;
-  PicSpec plain;
+  PicDef plain;
   plain.mipCount = 5;
-  PicSpec mipped;
+  PicDef mipped;
   mipped.mipCount = 2;
   mipped.levels = 2;
   PackBuilder b({swizzled, plain, mipped});
@@ -148,11 +148,11 @@ TEST(TexturePack, AssignFixesThePackOnce) {
 }
 
 TEST(TexturePack, PacksWhoseOffsetsOrSizesLeaveThemAreRefusedUntouched) {
-  PicSpec pic;
+  PicDef pic;
   pic.palette = true;
   pic.mipCount = 1;
   pic.levels = 1;
-  const PackBuilder good({pic, PicSpec{}});
+  const PackBuilder good({pic, PicDef{}});
   const uint32_t first = TEXPACK_HEADER_SIZE, level = good.levelAt[0][0];
   struct Case {
     const char* what;
@@ -229,10 +229,10 @@ TEST(TexturePack, PixelsThatCoverALaterHeaderDoNotRedirectIt) {
 }
 
 TEST(TextureMemory, UploadsTakeBlocksFromTheWindowOncePerFrame) {
-  PicSpec pal;
+  PicDef pal;
   pal.palette = true;
   pal.blocks = 10;
-  PicSpec mip;
+  PicDef mip;
   mip.blocks = 4;
   mip.mipCount = 2;
   mip.levels = 2;

@@ -12,7 +12,7 @@
 
 namespace {
 
-using scene_test::AreaSpec;
+using scene_test::AreaDef;
 using scene_test::F32s;
 using scene_test::Recorded;
 using scene_test::U16;
@@ -21,8 +21,8 @@ using scene_test::U8;
 
 constexpr float kDegree = 0.017453292f;
 
-AreaSpec Door(uint8_t id, uint8_t stage, uint8_t room) {
-  AreaSpec s;
+AreaDef Door(uint8_t id, uint8_t stage, uint8_t room) {
+  AreaDef s;
   s.kind = AREA_KIND_DOOR, s.id = id;
   s.data = {{AREA_DOOR_POSITION, F32s({100.0f, 200.0f, 300.0f})},
             {AREA_DOOR_YAW, F32s({1.25f})},
@@ -61,7 +61,7 @@ TEST_F(AreaHandlersTest, ALockedDoorWithTheMessageKindOpensOnItsSecondUse) {
   for (uint8_t kind : {0, 2}) {
     g_SystemWork->game.playerKind = kind;
     std::fill(std::begin(g_SystemWork->game.doorUnlockFlags), std::end(g_SystemWork->game.doorUnlockFlags), 0u);
-    AreaSpec door = Door(1, 1, 6);
+    AreaDef door = Door(1, 1, 6);
     door.data.push_back({AREA_DOOR_LOCK_KIND, U8(AREA_DOOR_LOCKED_MESSAGE)});
     door.data.push_back({AREA_DOOR_LOCK_FLAG, U8(40)});
     Build({door});
@@ -114,7 +114,7 @@ TEST_F(AreaHandlersTest, TheExitFadeAndTheHooksReachTheLeaveRoomState) {
   static std::vector<uint32_t> order;
   order.clear();
   for (uint8_t fade : {0, 1, 2}) {
-    AreaSpec door = Door(1, 1, 6);
+    AreaDef door = Door(1, 1, 6);
     door.data.push_back({AREA_DOOR_FADE, U8(fade)});
     Build({door});
     AreaTrigger(1);
@@ -135,7 +135,7 @@ TEST_F(AreaHandlersTest, TheExitFadeAndTheHooksReachTheLeaveRoomState) {
 }
 
 TEST_F(AreaHandlersTest, ADamageAreaFiredByThePartnerStillDamagesThePlayer) {
-  AreaSpec damage;
+  AreaDef damage;
   damage.kind = AREA_KIND_DAMAGE, damage.id = 1, damage.checker = AREA_CHECK_PLAYER | AREA_CHECK_PARTNER;
   damage.data = {{AREA_DAMAGE_VALUE, U32(35)}, {AREA_DAMAGE_LIFETIME, U32(5)}};
   Build({damage});
@@ -147,7 +147,7 @@ TEST_F(AreaHandlersTest, ADamageAreaFiredByThePartnerStillDamagesThePlayer) {
 }
 
 TEST_F(AreaHandlersTest, WallsAreBuiltForQuadsOnly) {
-  AreaSpec quad, cylinder;
+  AreaDef quad, cylinder;
   quad.kind = cylinder.kind = AREA_KIND_WALL;
   quad.id = 1, quad.shape = AREA_SHAPE_QUAD, cylinder.id = 2;
   Build({quad, cylinder});
@@ -161,7 +161,7 @@ TEST_F(AreaHandlersTest, WallsAreBuiltForQuadsOnly) {
 }
 
 TEST_F(AreaHandlersTest, ALandingIsBlockedByCharactersUpToId0x20Only) {
-  AreaSpec jump;
+  AreaDef jump;
   jump.kind = AREA_KIND_JUMP, jump.id = 1;
   jump.data = {{AREA_JUMP_POINT, F32s({0.0f, 0.0f, 0.0f, 1.0f})}, {AREA_JUMP_YAW, F32s({0.0f})}};
   Build({jump});
@@ -177,7 +177,7 @@ TEST_F(AreaHandlersTest, ALandingIsBlockedByCharactersUpToId0x20Only) {
 }
 
 TEST_F(AreaHandlersTest, LookTargetsTakeSixtyDegreesAndEightyOnceChosen) {
-  AreaSpec look;
+  AreaDef look;
   look.kind = AREA_KIND_LOOK, look.id = 1;
   look.data = {{AREA_LOOK_POINT, F32s({0.0f, 0.0f, 1000.0f, 1.0f})},
                {AREA_LOOK_YAW, F32s({0.0f})},
@@ -201,7 +201,7 @@ TEST_F(AreaHandlersTest, LookTargetsTakeSixtyDegreesAndEightyOnceChosen) {
 }
 
 TEST_F(AreaHandlersTest, TraversalWorksInPlayerKindTwoOnly) {
-  AreaSpec traversal;
+  AreaDef traversal;
   traversal.kind = AREA_KIND_TRAVERSAL, traversal.id = 1, traversal.data = {{AREA_TRAVERSAL_ROW, U8(1)}};
   Build({traversal});
   for (uint8_t kind : {0, 2}) {
@@ -214,7 +214,7 @@ TEST_F(AreaHandlersTest, TraversalWorksInPlayerKindTwoOnly) {
 }
 
 TEST_F(AreaHandlersTest, ItemUseStatusPresenceAndWarpAreas) {
-  AreaSpec presence, status, warp;
+  AreaDef presence, status, warp;
   presence.id = 1;
   status.kind = AREA_KIND_STATUS, status.id = 2;
   warp.kind = AREA_KIND_WARP, warp.id = 3;

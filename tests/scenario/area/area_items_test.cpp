@@ -14,14 +14,14 @@
 
 namespace {
 
-using scene_test::AreaSpec;
+using scene_test::AreaDef;
 using scene_test::F32s;
 using scene_test::Recorded;
 using scene_test::U16;
 using scene_test::U8;
 
-AreaSpec Item(uint8_t id, uint16_t item, uint16_t count, uint8_t display = 2, uint16_t roomBit = 3) {
-  AreaSpec s;
+AreaDef Item(uint8_t id, uint16_t item, uint16_t count, uint8_t display = 2, uint16_t roomBit = 3) {
+  AreaDef s;
   s.kind = AREA_KIND_ITEM, s.id = id, s.trigger = 0;
   s.data = {{AREA_ITEM_POSITION, F32s({0.0f, 0.0f, 0.0f, 1.0f})}, {AREA_ITEM_ID, U16(item)},
             {AREA_ITEM_COUNT, U16(count)}, {AREA_ITEM_DISPLAY, U8(display)},
@@ -166,7 +166,7 @@ TEST_F(AreaItemsTest, ARecordedDropReturnsWithinTenUnitsOnReEntry) {
 }
 
 TEST_F(AreaItemsTest, AnItemBehindAWallAtEveryHeightOffersNoPrompt) {
-  AreaSpec item = Item(1, 20, 10);
+  AreaDef item = Item(1, 20, 10);
   item.data.back() = {AREA_ITEM_STATE, U8(0)};
   item.data[0] = {AREA_ITEM_POSITION, F32s({0.0f, 0.0f, 1000.0f, 1.0f})};
   item.z = 1000.0f, item.radius = 1500.0f;

@@ -12,14 +12,14 @@
 
 namespace {
 
-using scene_test::AreaSpec;
+using scene_test::AreaDef;
 using scene_test::Recorded;
 using scene_test::U16;
 using scene_test::U8;
 
 // A flag area that sets global flag `flag` when it fires.
-AreaSpec FlagArea(uint8_t id, uint16_t flag, uint8_t priority = 0) {
-  AreaSpec s;
+AreaDef FlagArea(uint8_t id, uint16_t flag, uint8_t priority = 0) {
+  AreaDef s;
   s.kind = AREA_KIND_FLAG, s.id = id, s.priority = priority;
   s.data = {{AREA_FLAG_TARGET, U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_NUMBER, U16(flag)}};
   return s;
@@ -36,7 +36,7 @@ class AreaTest : public scene_test::SceneTest {
 };
 
 TEST_F(AreaTest, BucketsFromFifteenDownFileOrderWithinAndItemsFirst) {
-  AreaSpec a, b, c, d, item;
+  AreaDef a, b, c, d, item;
   a.id = 1, a.priority = 3;
   b.id = 2, b.priority = 15;
   c.id = 3, c.priority = 3;
@@ -59,7 +59,7 @@ TEST_F(AreaTest, BucketsFromFifteenDownFileOrderWithinAndItemsFirst) {
 }
 
 TEST_F(AreaTest, ACylinderHoldsFromBaseLessHundredToBelowItsTopAndInsideItsRadius) {
-  AreaSpec cylinder;
+  AreaDef cylinder;
   cylinder.id = 1, cylinder.base = 1000.0f, cylinder.height = 500.0f, cylinder.radius = 400.0f;
   Build({cylinder});
   // The body point is the unit's position raised by 250.
@@ -76,7 +76,7 @@ TEST_F(AreaTest, ACylinderHoldsFromBaseLessHundredToBelowItsTopAndInsideItsRadiu
 }
 
 TEST_F(AreaTest, OfTwoExclusiveAreasOnlyTheFirstThatTakesOverBlocksTheOther) {
-  AreaSpec first, second;
+  AreaDef first, second;
   first.kind = second.kind = AREA_KIND_MESSAGE;  // exclusive, returns 1
   first.id = 1, first.priority = 9, second.id = 2, second.priority = 8;
   first.data = second.data = {{AREA_MESSAGE_NUMBER, U16(40)}};
@@ -94,7 +94,7 @@ TEST_F(AreaTest, OfTwoExclusiveAreasOnlyTheFirstThatTakesOverBlocksTheOther) {
 }
 
 TEST_F(AreaTest, AOneShotFiresOnceAndSwitchesItselfOff) {
-  AreaSpec once = FlagArea(1, 5);
+  AreaDef once = FlagArea(1, 5);
   once.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
   Build({once});
   Frame();
@@ -106,7 +106,7 @@ TEST_F(AreaTest, AOneShotFiresOnceAndSwitchesItselfOff) {
 }
 
 TEST_F(AreaTest, APressIsSeenByThePassOfOneFrameOnly) {
-  AreaSpec button = FlagArea(1, 6);
+  AreaDef button = FlagArea(1, 6);
   button.trigger = AREA_TRIGGER_ACTION;
   Build({button});
   Frame();
@@ -120,7 +120,7 @@ TEST_F(AreaTest, APressIsSeenByThePassOfOneFrameOnly) {
 }
 
 TEST_F(AreaTest, ADoorWithTheActionBitFiresOnTheSecondButtonToo) {
-  AreaSpec door;
+  AreaDef door;
   door.kind = AREA_KIND_DOOR, door.id = 1, door.trigger = AREA_TRIGGER_ACTION;
   door.data = {{AREA_DOOR_STAGE, U8(1)}, {AREA_DOOR_ROOM, U8(6)}};
   Build({door});
@@ -132,7 +132,7 @@ TEST_F(AreaTest, ADoorWithTheActionBitFiresOnTheSecondButtonToo) {
 
 TEST_F(AreaTest, ScriptAreasNeedACallbackAndRunItWithTheUnitAsItsUserWord) {
   static uint32_t seen = 0;
-  AreaSpec script;
+  AreaDef script;
   script.kind = AREA_KIND_SCRIPT, script.id = 1;
   // Whatever the file holds in the run-time words, nothing is read from them.
   script.data = {{0x40, scene_test::U32(0xFFFFFFFF)}, {0x4C, scene_test::U32(0xDEADBEEF)}};
@@ -152,7 +152,7 @@ TEST_F(AreaTest, ScriptAreasNeedACallbackAndRunItWithTheUnitAsItsUserWord) {
 }
 
 TEST_F(AreaTest, WhichCharactersTheAreasTest) {
-  AreaSpec others = FlagArea(1, 8);
+  AreaDef others = FlagArea(1, 8);
   others.checker = AREA_CHECK_OTHERS;
   Build({others});
   Place(player_, Vec4{9000.0f, 0.0f, 0.0f, 1.0f});
@@ -175,7 +175,7 @@ TEST_F(AreaTest, WhichCharactersTheAreasTest) {
 }
 
 TEST_F(AreaTest, APromptingAreaOffersItsPromptAndFiresThroughIt) {
-  AreaSpec door;
+  AreaDef door;
   door.kind = AREA_KIND_DOOR, door.id = 3, door.trigger = AREA_TRIGGER_PROMPT, door.priority = 4;
   door.data = {{AREA_DOOR_STAGE, U8(1)}, {AREA_DOOR_ROOM, U8(6)}, {AREA_LABEL, U8(16)}};
   Build({door});
@@ -231,7 +231,7 @@ TEST_F(AreaTest, RunTimeAreasTakeTheLowestFreeIdFollowTheirUnitAndGoWhenRemoved)
 }
 
 TEST_F(AreaTest, RefusedBlocksAndEntriesAreNamedAndLeftOut) {
-  AreaSpec ok, priority, kind, row;
+  AreaDef ok, priority, kind, row;
   ok.id = 1, priority.id = 2, priority.priority = 16, kind.id = 3, kind.kind = 22;
   row.id = 4, row.kind = AREA_KIND_TRAVERSAL, row.data = {{AREA_TRAVERSAL_ROW, U8(12)}};
   Build({ok, priority, kind, row});
@@ -251,7 +251,7 @@ TEST_F(AreaTest, RefusedBlocksAndEntriesAreNamedAndLeftOut) {
 }
 
 TEST_F(AreaTest, TheFacingWindowIncludesItsEnds) {
-  AreaSpec facing = FlagArea(1, 12);
+  AreaDef facing = FlagArea(1, 12);
   facing.options = AREA_OPTION_FACING;
   facing.data.push_back({AREA_FACING, U8(45)});       // 90 degrees
   facing.data.push_back({AREA_FACING_HALF, U8(10)});  // +-20 degrees

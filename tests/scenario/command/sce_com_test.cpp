@@ -16,7 +16,7 @@
 
 namespace {
 
-using scene_test::AreaSpec;
+using scene_test::AreaDef;
 using scene_test::F32s;
 using scene_test::Recorded;
 using scene_test::U16;
@@ -138,7 +138,7 @@ TEST_F(SceComTest, ChapterNumbersWordsAndTheSkipKey) {
 TEST_F(SceComTest, AOneShotOfASetRoomFlagRunsItsDoneFunctionAtOnce) {
   static int used = 0, done = 0;
   used = done = 0;
-  AreaSpec spot;
+  AreaDef spot;
   spot.id = 4, spot.kind = AREA_KIND_SCRIPT, spot.trigger = 0;
   Build({spot});
   RoomFlagSet(6, 0x105);
@@ -163,7 +163,7 @@ TEST_F(SceComTest, AOneShotOfASetRoomFlagRunsItsDoneFunctionAtOnce) {
 }
 
 TEST_F(SceComTest, OneShotRecordsAreTakenFromTheRoomsMemoryArea) {
-  AreaSpec spot;
+  AreaDef spot;
   spot.id = 4, spot.kind = AREA_KIND_SCRIPT, spot.trigger = 0;
   Build({spot});
   // The room's area, as the room load makes it current.

@@ -17,7 +17,7 @@ using scenario_test::PutF32;
 using scenario_test::PutLE16;
 using scenario_test::PutLE32;
 
-struct Spec {
+struct Def {
   uint16_t room;
   bool position;
   float x;
@@ -25,7 +25,7 @@ struct Spec {
 
 // Stages 0 (none), 1 (rooms 105 x3, 106) and 2 (room 200); names after the lists.
 Bytes Table(uint32_t stageCount = 3) {
-  const std::vector<std::vector<Spec>> stages = {
+  const std::vector<std::vector<Def>> stages = {
       {}, {{0x105, true, 10}, {0x105, true, 20}, {0x105, false, 30}, {0x106, true, 40}}, {{0x200, true, 50}}};
   Bytes t(4 + 4 * stages.size(), 0);
   PutLE32(t, 0, stageCount);

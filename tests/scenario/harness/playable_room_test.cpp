@@ -30,7 +30,7 @@ namespace {
 
 using scenario_test::Block;
 using scenario_test::Bytes;
-using scene_test::AreaSpec;
+using scene_test::AreaDef;
 using scene_test::StandIn;
 using scene_test::F32s;
 using scene_test::U16;
@@ -40,14 +40,14 @@ constexpr int kItemArea = 128 + 4;
 const char kScene[] = "event/evd/r106s00.evd";
 
 Bytes RoomA() {
-  AreaSpec door;
+  AreaDef door;
   door.kind = AREA_KIND_DOOR, door.id = 1, door.trigger = 0, door.radius = 1500.0f;
   door.data = {{0x60, F32s({0.0f, 0.0f, 0.0f})}, {0x70, U8(1)}, {0x71, U8(6)}, {0x78, U8(1)}};
   return scenario_test::TagFile({{"AEV", scene_test::AreaBlock(false, {door})}});
 }
 
 Bytes RoomB() {
-  AreaSpec item;
+  AreaDef item;
   item.kind = AREA_KIND_ITEM, item.id = 4, item.trigger = 0;
   item.data = {{AREA_ITEM_ID, U16(20)}, {AREA_ITEM_COUNT, U16(5)}, {AREA_ITEM_DISPLAY, U8(2)},
                {AREA_ITEM_ROOM_BIT, U16(3)}, {AREA_ITEM_STATE, U8(AREA_ITEM_ALWAYS_VISIBLE)}};

@@ -35,7 +35,7 @@
 namespace {
 
 using scenario_test::Bytes;
-using scene_test::AreaSpec;
+using scene_test::AreaDef;
 using scene_test::F32s;
 using scene_test::U16;
 using scene_test::U8;
@@ -71,15 +71,15 @@ Bytes SetObjects() {
 }
 
 Bytes SetExtras() {
-  scene_test::SetExtraSpec turn, sway;
+  scene_test::SetExtraDef turn, sway;
   turn.index = 1, turn.mode = SET_OBJ_TURN, turn.params = {kTurn[0], kTurn[1], kTurn[2]};
   // Words 0 to 2 the z wave (still), 3 the counter, 4 to 6 the x wave, 7 to 9 the y wave (still).
   sway.index = 2, sway.mode = SET_OBJ_SWAY, sway.params = {0, 0, 0, 0, kSwayPhase, kSwayAmplitude, kSwayFrequency};
   return scene_test::SmxBlock({turn, sway});
 }
 
-AreaSpec Item(uint8_t id, const Vec4& at, uint8_t waitKind = AREA_WAIT_NONE, uint8_t waitNumber = 0) {
-  AreaSpec a;
+AreaDef Item(uint8_t id, const Vec4& at, uint8_t waitKind = AREA_WAIT_NONE, uint8_t waitNumber = 0) {
+  AreaDef a;
   a.kind = AREA_KIND_ITEM, a.id = id, a.trigger = 0, a.x = at.x, a.z = at.z;
   a.data = {{AREA_ITEM_ID, U16(kItem)},         {AREA_ITEM_COUNT, U16(1)},
             {AREA_ITEM_DISPLAY, U8(2)},         {AREA_ITEM_ROOM_BIT, U16(id)},
@@ -90,7 +90,7 @@ AreaSpec Item(uint8_t id, const Vec4& at, uint8_t waitKind = AREA_WAIT_NONE, uin
 }
 
 Bytes RoomFile() {
-  AreaSpec traversal;
+  AreaDef traversal;
   traversal.kind = AREA_KIND_TRAVERSAL, traversal.id = kTraversal;
   traversal.trigger = AREA_TRIGGER_ONCE;  // the room start makes it a prompt
   traversal.x = kTraversalAt.x, traversal.z = kTraversalAt.z;

@@ -152,7 +152,7 @@ TEST_F(GunTest, Weapon11Variant3RefillsOnVariant2sFrames) {
   ASSERT_NE(gun, nullptr);
   const auto refill = [&](uint8_t variant) {
     g_SystemWork->game.weaponVariant = variant;
-    const GunSpec s = gun->Spec();
+    const GunDef s = gun->Def();
     return std::vector<float>(std::begin(s.refill), std::end(s.refill));
   };
   EXPECT_EQ(refill(3), refill(2));

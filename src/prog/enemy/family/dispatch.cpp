@@ -15,7 +15,7 @@
 #include "prog/enemy/common/move/em_move_orders.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
 #include "prog/enemy/common/move/em_move_recover.h"
-#include "prog/enemy/common/move/em_move_set_piece.h"
+#include "prog/enemy/common/move/em_move_staged.h"
 #include "prog/enemy/common/move/em_move_wait.h"
 #include "prog/enemy/common/move/em_move_work.h"
 #include "prog/enemy/common/move/firearms.h"
@@ -68,7 +68,7 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   for (const EmMoveRow& r : kEmMoveRecoverRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveWorkRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveGunnerRows) t[r.subState].routine = r.routine;
-  for (const EmMoveRow& r : kEmMoveSetPieceRows) t[r.subState].routine = r.routine;
+  for (const EmMoveRow& r : kEmMoveStagedRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveAmbushRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : EmHoldsMoveRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveGrabRows) t[r.subState].routine = r.routine;

@@ -27,7 +27,7 @@ bool GunCostumeSettingSpecial() {
   return g.costumeChoice == kCostumeSettingArmoured && g.playerKind == 0;
 }
 
-void GunSounds(GunSpec& s, std::initializer_list<GunSound> sounds) {
+void GunSounds(GunDef& s, std::initializer_list<GunSound> sounds) {
   size_t i = 0;
   for (const GunSound& sound : sounds)
     if (i < GUN_FIRE_SOUNDS) s.fireSounds[i++] = sound;
@@ -43,7 +43,7 @@ WepCasing GunHandCasing(Vec4 point, uint16_t modelSlot, int32_t lifetime, int mo
 }
 
 bool CartridgeGun::Load(PlayerBase* owner) {
-  const GunSpec s = Spec();
+  const GunDef s = Def();
   if (!WepBindModel(this, s.modelSlot, s.textureSlot, s.file)) {
     if (s.releaseOnFail) ObjRelease(&g_ObjPool, this);
     return false;
@@ -69,7 +69,7 @@ bool CartridgeGun::Load(PlayerBase* owner) {
 }
 
 void CartridgeGun::SetupOwner(PlayerBase* owner) {
-  const GunSpec s = Spec();
+  const GunDef s = Def();
   WepBindEntries(owner, s.binds, s.bindCount);
   WepBindEntries(owner, s.binds2, s.bindCount2);
   if (s.handsInSetupOwner)
@@ -79,23 +79,23 @@ void CartridgeGun::SetupOwner(PlayerBase* owner) {
 }
 
 void CartridgeGun::SetupOwnerMotions() {
-  const GunSpec s = Spec();
+  const GunDef s = Def();
   if (!s.handsInSetupOwner) Hands(s);
 }
 
-void CartridgeGun::Hands(const GunSpec& s) {
+void CartridgeGun::Hands(const GunDef& s) {
   PlayerBase* p = OwnerPlayer();
   WepOwnerMotionSet(p, s.motionSet, s.holdKind);
   WepOwnerHands(p, s.left, s.right);
 }
 
-void CartridgeGun::Casing(const GunSpec& s) {
+void CartridgeGun::Casing(const GunDef& s) {
   WepEjectCasing(this, s.casing);
   Sound(this, s.casingSound);
 }
 
 void CartridgeGun::StateFire() {
-  const GunSpec s = Spec();
+  const GunDef s = Def();
   if (step == 0) {
     const bool shots = WepSvc().ItemEquippedShots() != 0;
     const uint16_t slot = shots ? s.fireMotion : s.fireEmptyMotion;
@@ -130,7 +130,7 @@ void CartridgeGun::MotionState(uint16_t slot) {
 }
 
 void CartridgeGun::StateReload() {
-  const GunSpec s = Spec();
+  const GunDef s = Def();
   if (step == 0) {
     reloadLevel_ = PlReloadLevel();
     const bool shots = WepSvc().ItemEquippedShots() != 0;
@@ -146,7 +146,7 @@ void CartridgeGun::StateReload() {
   if (s.reloadEnds && ModelGetMotFrame(this) != MOT_STATUS_RUNNING) state = step = 0;
 }
 
-void CartridgeGun::ReloadFrame(const GunSpec& s, int level) {
+void CartridgeGun::ReloadFrame(const GunDef& s, int level) {
   for (const GunReloadCue& cue : s.cues) {
     if (cue.frame[level] < 0.0f || cue.sound[level] < 0 || !Passed(cue.frame[level])) continue;
     const uint32_t handle = WepSoundAtPart(this, 0, cue.sound[level]);

@@ -3,7 +3,8 @@
 // writes state 3 (fire) and 5 (reload); the gun answers with its fire motion, sounds, shot-noise flag,
 // muzzle effect, casing and pad vibration, and refills the magazine at the reload motion's refill frame
 // of the equipped weapon's reload level. What differs between the guns is data: each class gives its
-// spec for the current variant, costume and player kind, and overrides only what the data cannot say.
+// definition for the current variant, costume and player kind, and overrides only what the data cannot
+// say.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,7 @@ struct GunReloadCue {
   bool keep = false;  // the handle becomes the state's sound
 };
 
-struct GunSpec {
+struct GunDef {
   // Load.
   uint16_t modelSlot = 5, textureSlot = 4;
   const char* file = nullptr;
@@ -84,8 +85,8 @@ class CartridgeGun : public WeaponBase {
   void StateFire() override;
   void StateReload() override;
 
-  // The spec for the current variant, costume and player kind.
-  virtual GunSpec Spec() const = 0;
+  // The definition for the current variant, costume and player kind.
+  virtual GunDef Def() const = 0;
 
  protected:
   // The reload motion's frame passed (false on the frame it started).
@@ -93,28 +94,28 @@ class CartridgeGun : public WeaponBase {
   // A state of one motion: the slot started on its first frame, the state over at its end.
   void MotionState(uint16_t slot);
   // A frame of the state at the given level (the refill frame and the cues).
-  virtual void ReloadFrame(const GunSpec& spec, int level);
+  virtual void ReloadFrame(const GunDef& def, int level);
   // After the fire state's first frame.
   virtual void FireStarted() {}
-  void Hands(const GunSpec& spec);
-  void Casing(const GunSpec& spec);
+  void Hands(const GunDef& def);
+  void Casing(const GunDef& def);
 
   int reloadLevel_ = 0;  // the level the reload started at
 };
 
-// The variant, player kind and costume the specs read.
+// The variant, player kind and costume the definitions read.
 uint8_t GunVariant();
 uint8_t GunPlayerKind();
 uint8_t GunCostume();
 bool GunCostumeSettingSpecial();  // costume setting 2 with player kind 0
-// Spec builders shared by the classes: the binding list, the fire sounds, a casing from the right hand
+// Definition builders shared by the classes: the binding list, the fire sounds, a casing from the right hand
 // (its texture in the slot after the model's).
 template <size_t N>
-void GunBinds(GunSpec& spec, const WepEntryBind (&binds)[N]) {
-  spec.binds = binds;
-  spec.bindCount = N;
+void GunBinds(GunDef& def, const WepEntryBind (&binds)[N]) {
+  def.binds = binds;
+  def.bindCount = N;
 }
-void GunSounds(GunSpec& spec, std::initializer_list<GunSound> sounds);
+void GunSounds(GunDef& def, std::initializer_list<GunSound> sounds);
 WepCasing GunHandCasing(Vec4 point, uint16_t modelSlot, int32_t lifetime, int modelChoice);
 constexpr Vec4 kGunEjectHandgun{-109.0f, -22.0f, 90.0f, 1.0f};
 constexpr Vec4 kGunEjectShotgun{-201.0f, -6.9f, 1.8f, 1.0f};

@@ -82,7 +82,7 @@ constexpr WepEntryBind kBindAuto[] = {{0, 12},
                                       {91, 36},
                                       {87, 37}};
 
-void ClearSecondHand(GunSpec& s) {
+void ClearSecondHand(GunDef& s) {
   s.binds2 = kClearSecondHand;
   s.bindCount2 = std::size(kClearSecondHand);
 }
@@ -95,7 +95,7 @@ constexpr Vec4 kOffsetHandgun{22.5f, 0.0f, -5.0f, 1.0f};
 
 // The 8.121 model set-up: mesh and texture slots, the file, the offset on the owner's joint 10, the
 // volume on part 0.
-void Model(GunSpec& s, uint16_t mesh, uint16_t texture, const char* file, Vec4 offset) {
+void Model(GunDef& s, uint16_t mesh, uint16_t texture, const char* file, Vec4 offset) {
   s.modelSlot = mesh, s.textureSlot = texture;
   s.file = file;
   s.attachOffset = offset;
@@ -103,8 +103,8 @@ void Model(GunSpec& s, uint16_t mesh, uint16_t texture, const char* file, Vec4 o
 }
 
 // The two shotguns: the fire motion, shell and pump sound at frame 20, the reload played once.
-GunSpec Shotgun(const char* file) {
-  GunSpec s;
+GunDef Shotgun(const char* file) {
+  GunDef s;
   Model(s, 4, 5, file, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
   s.idle = 48;
   GunBinds(s, kBindShotgun);
@@ -125,8 +125,8 @@ GunSpec Shotgun(const char* file) {
 }
 
 // The two rifles: no fire motion of their own, never over by themselves.
-GunSpec Rifle(uint16_t mesh, const char* file, Vec4 offset) {
-  GunSpec s;
+GunDef Rifle(uint16_t mesh, const char* file, Vec4 offset) {
+  GunDef s;
   Model(s, mesh, 8, file, offset);
   s.idle = 33;
   s.releaseOnFail = true;
@@ -141,8 +141,8 @@ GunSpec Rifle(uint16_t mesh, const char* file, Vec4 offset) {
 }
 
 // The two machine guns (wep39's and wep27's): variants 1 and 3 silenced.
-GunSpec MachineGun(const char* file, Vec4 offset) {
-  GunSpec s;
+GunDef MachineGun(const char* file, Vec4 offset) {
+  GunDef s;
   const uint8_t v = GunVariant();
   const bool silenced = v == 1 || v == 3, steady = v == 2 || v == 3;
   Model(s, 5, 4, file, offset);
@@ -163,8 +163,8 @@ GunSpec MachineGun(const char* file, Vec4 offset) {
 
 }  // namespace
 
-GunSpec Wep38Handgun::Spec() const {
-  GunSpec s;
+GunDef Wep38Handgun::Def() const {
+  GunDef s;
   const uint8_t v = GunVariant();
   Model(s, 5, 4, "XFile\\Em\\wep\\wep3800.pmd", kOffsetHandgun);
   s.body = true;
@@ -194,8 +194,8 @@ GunSpec Wep38Handgun::Spec() const {
   return s;
 }
 
-GunSpec Wep54Handgun::Spec() const {
-  GunSpec s;
+GunDef Wep54Handgun::Def() const {
+  GunDef s;
   const bool second = GunVariant() == 1;
   Model(s, 5, 4, "XFile\\Em\\wep\\wep5400.pmd", kOffsetHandgun);
   s.idle = 51, s.emptyIdle = 56;
@@ -215,8 +215,8 @@ GunSpec Wep54Handgun::Spec() const {
   return s;
 }
 
-GunSpec Wep44Handgun::Spec() const {
-  GunSpec s;
+GunDef Wep44Handgun::Def() const {
+  GunDef s;
   Model(s, 5, 4, "XFile\\Em\\wep\\wep0600.pmd", Vec4{0.0f, 0.0f, 0.0f, 1.0f});
   s.idle = 51, s.emptyIdle = 57;
   GunBinds(s, kBindWep44);
@@ -235,8 +235,8 @@ GunSpec Wep44Handgun::Spec() const {
   return s;
 }
 
-GunSpec Wep33Shotgun::Spec() const {
-  GunSpec s = Shotgun("XFile\\Em\\wep\\wep3300.pmd");
+GunDef Wep33Shotgun::Def() const {
+  GunDef s = Shotgun("XFile\\Em\\wep\\wep3300.pmd");
   s.motionSet = 6, s.right = 2;
   GunLevels<int16_t>(s.reloadSound, 7, 7, 7);
   GunLevels(s.cues[0].frame, 66.0f, 60.0f, 40.0f);
@@ -244,8 +244,8 @@ GunSpec Wep33Shotgun::Spec() const {
   return s;
 }
 
-GunSpec Wep48Shotgun::Spec() const {
-  GunSpec s = Shotgun("XFile\\Em\\wep\\wep4800.pmd");
+GunDef Wep48Shotgun::Def() const {
+  GunDef s = Shotgun("XFile\\Em\\wep\\wep4800.pmd");
   ClearSecondHand(s);
   s.motionSet = ByCostume(52, 6, 6), s.right = 5;
   for (int i = 0; i < 2; ++i) {
@@ -259,9 +259,9 @@ GunSpec Wep48Shotgun::Spec() const {
   return s;
 }
 
-GunSpec Wep40Rifle::Spec() const {
+GunDef Wep40Rifle::Def() const {
   const bool first = GunVariant() == 0;
-  GunSpec s = Rifle(first ? 9 : 10, first ? "XFile\\Em\\wep\\wep4000.pmd" : "XFile\\Em\\wep\\wep4001.pmd",
+  GunDef s = Rifle(first ? 9 : 10, first ? "XFile\\Em\\wep\\wep4000.pmd" : "XFile\\Em\\wep\\wep4001.pmd",
                     Vec4{0.5f, -5.0f, -3.0f, 1.0f});
   s.motionSet = ByCostume(62, 61, 12), s.holdKind = 6;
   GunLevels<uint16_t>(s.reloadMotion, 36, 36, 36);
@@ -270,8 +270,8 @@ GunSpec Wep40Rifle::Spec() const {
   return s;
 }
 
-GunSpec Wep47Rifle::Spec() const {
-  GunSpec s = Rifle(9, "XFile\\Em\\wep\\wep1000.pmd", Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+GunDef Wep47Rifle::Def() const {
+  GunDef s = Rifle(9, "XFile\\Em\\wep\\wep1000.pmd", Vec4{0.0f, 0.0f, 0.0f, 1.0f});
   s.motionSet = 12, s.holdKind = 4;
   GunLevels<uint16_t>(s.reloadMotion, 36, 32, 37);
   GunLevels<uint16_t>(s.reloadEmptyMotion, 36, 32, 37);
@@ -279,8 +279,8 @@ GunSpec Wep47Rifle::Spec() const {
   return s;
 }
 
-GunSpec Wep39MachineGun::Spec() const {
-  GunSpec s = MachineGun("XFile\\Em\\wep\\wep3900.pmd", Vec4{35.0f, -25.0f, 4.0f, 1.0f});
+GunDef Wep39MachineGun::Def() const {
+  GunDef s = MachineGun("XFile\\Em\\wep\\wep3900.pmd", Vec4{35.0f, -25.0f, 4.0f, 1.0f});
   const uint8_t v = GunVariant();
   const bool silenced = v == 1 || v == 3;
   s.motionSet = ByCostume(58, 57, 11), s.holdKind = 3, s.left = 1, s.right = 1;
@@ -291,8 +291,8 @@ GunSpec Wep39MachineGun::Spec() const {
   return s;
 }
 
-GunSpec Wep27MachineGun::Spec() const {
-  GunSpec s = MachineGun("XFile\\Em\\wep\\wep2700.pmd", Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+GunDef Wep27MachineGun::Def() const {
+  GunDef s = MachineGun("XFile\\Em\\wep\\wep2700.pmd", Vec4{0.0f, 0.0f, 0.0f, 1.0f});
   const uint8_t v = GunVariant();
   if (v == 1 || v == 3)
     GunSounds(s, {{24}, {21}});
@@ -307,8 +307,8 @@ GunSpec Wep27MachineGun::Spec() const {
   return s;
 }
 
-GunSpec Wep49AutoGun::Spec() const {
-  GunSpec s;
+GunDef Wep49AutoGun::Def() const {
+  GunDef s;
   Model(s, 5, 4, "XFile\\Em\\wep\\wep4900.pmd", Vec4{0.0f, 0.0f, 0.0f, 1.0f});
   s.idle = 40;
   GunBinds(s, kBindAuto);

@@ -115,13 +115,13 @@ constexpr WepEntryBind kBindGun17[] = {{0, 9},
                                        {63, 66},
                                        {64, 67}};
 
-void Reload(GunSpec& s, uint16_t a, uint16_t b, uint16_t c, uint16_t ea, uint16_t eb, uint16_t ec) {
+void Reload(GunDef& s, uint16_t a, uint16_t b, uint16_t c, uint16_t ea, uint16_t eb, uint16_t ec) {
   GunLevels(s.reloadMotion, a, b, c);
   GunLevels(s.reloadEmptyMotion, ea, eb, ec);
 }
-void ReloadSounds(GunSpec& s, int16_t a, int16_t b, int16_t c) { GunLevels(s.reloadSound, a, b, c); }
-void Refill(GunSpec& s, float a, float b, float c) { GunLevels(s.refill, a, b, c); }
-void AimBytes(GunSpec& s, uint8_t a, uint8_t b, uint8_t c) {
+void ReloadSounds(GunDef& s, int16_t a, int16_t b, int16_t c) { GunLevels(s.reloadSound, a, b, c); }
+void Refill(GunDef& s, float a, float b, float c) { GunLevels(s.refill, a, b, c); }
+void AimBytes(GunDef& s, uint8_t a, uint8_t b, uint8_t c) {
   s.aimBytes[0] = a, s.aimBytes[1] = b, s.aimBytes[2] = c;
   s.setsAimBytes = true;
 }
@@ -130,8 +130,8 @@ void AimBytes(GunSpec& s, uint8_t a, uint8_t b, uint8_t c) {
 
 // ---- Weapons 1, 3, 5, 10 and 11 ----------------------------------------------------------------------
 
-GunSpec WepGun01::Spec() const {
-  GunSpec s;
+GunDef WepGun01::Def() const {
+  GunDef s;
   const uint8_t v = GunVariant();
   s.modelSlot = v == 1 ? 6 : 5;
   s.file = (v & 1) ? "XFile\\Em\\wep\\wep0101.pmd" : "XFile\\Em\\wep\\wep0100.pmd";
@@ -154,8 +154,8 @@ GunSpec WepGun01::Spec() const {
   return s;
 }
 
-GunSpec WepGun03::Spec() const {
-  GunSpec s;
+GunDef WepGun03::Def() const {
+  GunDef s;
   const bool second = GunVariant() == 2;
   s.modelSlot = second ? 6 : 5;
   s.file = second ? "XFile\\Em\\wep\\wep0301.pmd" : "XFile\\Em\\wep\\wep0300.pmd";
@@ -181,7 +181,7 @@ GunSpec WepGun03::Spec() const {
 void WepGun03::StateRaise() { MotionState(58); }
 void WepGun03::StateLower() { MotionState(59); }
 
-void WepGun03::ReloadFrame(const GunSpec& s, int level) {
+void WepGun03::ReloadFrame(const GunDef& s, int level) {
   CartridgeGun::ReloadFrame(s, level);
   static constexpr float kDrop[GUN_LEVELS] = {55.0f, 51.0f, 39.0f};
   if (!Passed(kDrop[level])) return;
@@ -196,8 +196,8 @@ void WepGun03::ReloadFrame(const GunSpec& s, int level) {
   WepEjectCasing(this, magazine);
 }
 
-GunSpec WepGun05::Spec() const {
-  GunSpec s;
+GunDef WepGun05::Def() const {
+  GunDef s;
   s.file = "XFile\\Em\\wep\\wep0500.pmd";
   s.itemId = 41;
   s.body = true;
@@ -215,8 +215,8 @@ GunSpec WepGun05::Spec() const {
   return s;
 }
 
-GunSpec WepGun10::Spec() const {
-  GunSpec s;
+GunDef WepGun10::Def() const {
+  GunDef s;
   s.modelSlot = 9, s.textureSlot = 8;
   s.file = "XFile\\Em\\wep\\wep1000.pmd";
   s.idle = 33;
@@ -234,8 +234,8 @@ GunSpec WepGun10::Spec() const {
   return s;
 }
 
-GunSpec WepGun11::Spec() const {
-  GunSpec s;
+GunDef WepGun11::Def() const {
+  GunDef s;
   const uint8_t v = GunVariant();
   s.modelSlot = v == 1 ? 6 : v == 2 ? 7 : v == 3 ? 8 : 5;
   s.file = GunPlayerKind() == 3 ? "XFile\\Em\\wep\\wep2900.pmd"
@@ -269,8 +269,8 @@ GunSpec WepGun11::Spec() const {
 
 // ---- Weapons 2, 4, 6 and 15 ------------------------------------------------------------------------
 
-GunSpec WepGun02::Spec() const {
-  GunSpec s;
+GunDef WepGun02::Def() const {
+  GunDef s;
   const uint8_t v = GunVariant();
   s.modelSlot = v == 1 ? 6 : 5;
   s.file = v == 1 ? "XFile\\Em\\wep\\wep0201.pmd" : "XFile\\Em\\wep\\wep0200.pmd";
@@ -295,8 +295,8 @@ GunSpec WepGun02::Spec() const {
   return s;
 }
 
-GunSpec WepGun04::Spec() const {
-  GunSpec s;
+GunDef WepGun04::Def() const {
+  GunDef s;
   const bool second = GunVariant() == 1;
   s.modelSlot = second ? 6 : 5;
   s.file = second ? "XFile\\Em\\wep\\wep0401.pmd" : "XFile\\Em\\wep\\wep0400.pmd";
@@ -317,8 +317,8 @@ GunSpec WepGun04::Spec() const {
   return s;
 }
 
-GunSpec WepGun06::Spec() const {
-  GunSpec s;
+GunDef WepGun06::Def() const {
+  GunDef s;
   const bool second = GunVariant() == 1;
   s.modelSlot = second ? 6 : 5;
   s.file = second ? "XFile\\Em\\wep\\wep0601.pmd" : "XFile\\Em\\wep\\wep0600.pmd";
@@ -339,8 +339,8 @@ GunSpec WepGun06::Spec() const {
   return s;
 }
 
-GunSpec WepGun15::Spec() const {
-  GunSpec s;
+GunDef WepGun15::Def() const {
+  GunDef s;
   s.file = "XFile\\Em\\wep\\wep1500.pmd";
   s.idle = 51;
   GunBinds(s, kBindHandgun);
@@ -358,8 +358,8 @@ GunSpec WepGun15::Spec() const {
 
 // ---- Weapons 7, 8, 9, 12 and 17 -----------------------------------------------------------------------
 
-GunSpec WepGun07::Spec() const {
-  GunSpec s;
+GunDef WepGun07::Def() const {
+  GunDef s;
   s.modelSlot = 4, s.textureSlot = 5;
   s.file = "XFile\\Em\\wep\\wep0700.pmd";
   s.itemId = 44;
@@ -383,8 +383,8 @@ GunSpec WepGun07::Spec() const {
   return s;
 }
 
-GunSpec WepGun08::Spec() const {
-  GunSpec s;
+GunDef WepGun08::Def() const {
+  GunDef s;
   s.modelSlot = 4, s.textureSlot = 5;
   s.file = "XFile\\Em\\wep\\wep0800.pmd";
   s.itemId = 45;
@@ -406,8 +406,8 @@ GunSpec WepGun08::Spec() const {
   return s;
 }
 
-GunSpec WepGun09::Spec() const {
-  GunSpec s;
+GunDef WepGun09::Def() const {
+  GunDef s;
   s.modelSlot = 9, s.textureSlot = 8;
   s.file = "XFile\\Em\\wep\\wep0900.pmd";
   s.itemId = 46;
@@ -438,13 +438,13 @@ bool WepGun09::Load(PlayerBase* owner) {
 
 void WepGun09::FireStarted() { motion.speed = 1.0f; }
 
-void WepGun09::ReloadFrame(const GunSpec& s, int level) {
+void WepGun09::ReloadFrame(const GunDef& s, int level) {
   if (Passed(s.refill[level])) WepMuzzleEffect(this, 64, 0);
   CartridgeGun::ReloadFrame(s, level);
 }
 
-GunSpec WepGun12::Spec() const {
-  GunSpec s;
+GunDef WepGun12::Def() const {
+  GunDef s;
   s.file = GunCostume() == 4 ? "XFile\\Em\\wep\\wep4900.pmd" : "XFile\\Em\\wep\\wep1200.pmd";
   s.itemId = 52;
   s.idle = 40;
@@ -493,8 +493,8 @@ void WepGun12::PutAway() {
   }
 }
 
-GunSpec WepGun17::Spec() const {
-  GunSpec s;
+GunDef WepGun17::Def() const {
+  GunDef s;
   s.file = "XFile\\Em\\wep\\wep1700.pmd";
   s.itemId = 3;
   s.idle = 53, s.emptyIdle = 55;

@@ -27,9 +27,9 @@ class CarryTest : public AttackTest {
     g_PartnerUnit = her_;
     g_SystemWork->game.partnerHp = 600;
     // Two door areas: one toward the player, one away from him.
-    scene_test::AreaSpec toward;
+    scene_test::AreaDef toward;
     toward.kind = AREA_KIND_DOOR, toward.id = 1, toward.z = 3000;
-    scene_test::AreaSpec away = toward;
+    scene_test::AreaDef away = toward;
     away.id = 2, away.z = -2500;
     Areas({toward, away});
   }

@@ -1,4 +1,4 @@
-// Work, guns, set pieces and the ambush: the worker's route, the work in place, the change of form, the
+// Work, guns, staged scenes and the ambush: the worker's route, the work in place, the change of form, the
 // look around, the script pair, the ambush's reach and the upward thrower.
 #include "enemy/common/move/move_fixtures.h"
 

@@ -1,4 +1,4 @@
-// The set-piece states of the common enemy: the cabin stomp 86, the ride 92, the scripted jump 94 and
+// The staged states of the common enemy: the cabin stomp 86, the ride 92, the scripted jump 94 and
 // the turret gunner 95; and the routines the cabin hands the player and the partner.
 #pragma once
 
@@ -14,6 +14,6 @@ void EmMoveTurretGunner(EnemyBase* unit);  // 95
 void PlCabinRideRoutine(EnemyBase* victim);
 void PartnerCabinRideRoutine(EnemyBase* victim);
 
-inline constexpr EmMoveRow kEmMoveSetPieceRows[] = {
+inline constexpr EmMoveRow kEmMoveStagedRows[] = {
     {86, EmMoveCabinStomp}, {92, EmMoveRideProp}, {94, EmMoveScriptJump}, {95, EmMoveTurretGunner},
 };

@@ -1,4 +1,4 @@
-#include "prog/enemy/common/move/em_move_set_piece.h"
+#include "prog/enemy/common/move/em_move_staged.h"
 
 #include <cmath>
 

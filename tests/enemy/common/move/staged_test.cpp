@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "prog/enemy/common/move/em_move_gunner.h"
-#include "prog/enemy/common/move/em_move_set_piece.h"
+#include "prog/enemy/common/move/em_move_staged.h"
 #include "prog/enemy/family/decide/em_decide.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using move_test::MoveTest;
 using move_test::TestGun;
 
-class SetPieceTest : public MoveTest {
+class StagedTest : public MoveTest {
  protected:
   // An operator of the start kind on the gun at the place, walked in and mounted (step 3 reached).
   EmCommon* Operator(uint8_t startKind, const Vec4& gunAt) {
@@ -32,7 +32,7 @@ class SetPieceTest : public MoveTest {
 
 // Below rank 4 the vertical aim input stays within 25 and the gun turns at pi/4096 a frame; from rank 4
 // the limits double.
-TEST_F(SetPieceTest, TheGunnersAimLimitsByRank) {
+TEST_F(StagedTest, TheGunnersAimLimitsByRank) {
   for (uint8_t rank : {3, 4}) {
     SCOPED_TRACE(int(rank));
     SetRank(rank);
@@ -52,7 +52,7 @@ TEST_F(SetPieceTest, TheGunnersAimLimitsByRank) {
 
 // A player 45 degrees off the operator's facing draws no burst from 82 (30 degrees) but does from 84
 // (64 degrees, in its sector beyond X -53000).
-TEST_F(SetPieceTest, FortyFiveDegreesOffFiresOnlyFromThePost) {
+TEST_F(StagedTest, FortyFiveDegreesOffFiresOnlyFromThePost) {
   for (uint8_t kind : {39, 41}) {
     SCOPED_TRACE(int(kind));
     gun_ = TestGun{};
@@ -68,7 +68,7 @@ TEST_F(SetPieceTest, FortyFiveDegreesOffFiresOnlyFromThePost) {
 }
 
 // Sub-state 83 holds its fire while the player's X is above -32000: silent at -31000, firing at -33000.
-TEST_F(SetPieceTest, TheBlindSideGunnerFiresOnlyBeyondItsLine) {
+TEST_F(StagedTest, TheBlindSideGunnerFiresOnlyBeyondItsLine) {
   for (float x : {-31000.0f, -33000.0f}) {
     SCOPED_TRACE(x);
     gun_ = TestGun{};
@@ -85,7 +85,7 @@ TEST_F(SetPieceTest, TheBlindSideGunnerFiresOnlyBeyondItsLine) {
 
 // Without a gun the operator runs its timers and motions only; killed, it falls to one side into damage
 // sub-state 7.
-TEST_F(SetPieceTest, AGunnerWithoutAGunRunsItsTimersAndFallsWhenKilled) {
+TEST_F(StagedTest, AGunnerWithoutAGunRunsItsTimersAndFallsWhenKilled) {
   PlayerAt({0, 0, 9000, 1});
   moves.gun = nullptr;
   EmCommon* u = Placed(39);
@@ -101,7 +101,7 @@ TEST_F(SetPieceTest, AGunnerWithoutAGunRunsItsTimersAndFallsWhenKilled) {
 
 // The cabin cues the stomp only in a frame at exactly 682.0 (start kind 44); then four stamps shake it,
 // the fifth makes it fall and leaves the enemy untouchable.
-TEST_F(SetPieceTest, TheCabinStompStartsAtItsCueFrameAndStampsFiveTimes) {
+TEST_F(StagedTest, TheCabinStompStartsAtItsCueFrameAndStampsFiveTimes) {
   PlayerAt({0, 0, 9000, 1});
   g_SystemWork->game.partnerHp = 600;
   EmCommon* cabin = Placed(0, 0, {0, 5000, 0, 1});
@@ -127,7 +127,7 @@ TEST_F(SetPieceTest, TheCabinStompStartsAtItsCueFrameAndStampsFiveTimes) {
 
 // The rider sits at local x -604.1 of its link's joint 0 with stateWord 0, at 465.71 otherwise; when
 // killed it plays its fall and records the kill at its end.
-TEST_F(SetPieceTest, TheRiderSitsOnItsSideAndFallsWhenKilled) {
+TEST_F(StagedTest, TheRiderSitsOnItsSideAndFallsWhenKilled) {
   PlayerAt({0, 0, 90000, 1});
   for (int32_t side : {0, 1}) {
     SCOPED_TRACE(side);
@@ -155,7 +155,7 @@ TEST_F(SetPieceTest, TheRiderSitsOnItsSideAndFallsWhenKilled) {
 
 // The turret gunner starts the turret's fire on the trigger, reloads it when spent, flinches for 90
 // frames of the ride-hit timer, and goes down with it when it is wrecked.
-TEST_F(SetPieceTest, TheTurretGunnerFiresReloadsFlinchesAndGoesDownWithIt) {
+TEST_F(StagedTest, TheTurretGunnerFiresReloadsFlinchesAndGoesDownWithIt) {
   PlayerAt({0, 0, 90000, 1});
   EmCommon* turret = Placed(0, 0, {0, 0, 3000, 1});
   EmCommon* u = Placed(0);
@@ -185,7 +185,7 @@ TEST_F(SetPieceTest, TheTurretGunnerFiresReloadsFlinchesAndGoesDownWithIt) {
 }
 
 // The jolt hands the player his ride only while the partner's hit points are above 0 too.
-TEST_F(SetPieceTest, TheJoltRideWaitsForThePartnersHitPoints) {
+TEST_F(StagedTest, TheJoltRideWaitsForThePartnersHitPoints) {
   for (int16_t partnerHp : {600, 0}) {
     SCOPED_TRACE(partnerHp);
     moves.calls.clear();
