@@ -10,15 +10,11 @@ set(GAME_TEST_PCH
 
 # ccache caches compiles over a precompiled header only when told that the header's macros and time
 # stamps may be taken as they are.
-if(CCACHE_PROGRAM)
-  find_program(GAME_ENV_PROGRAM env)
-endif()
-
 function(game_test_build_lean target)
   target_compile_options(${target} PRIVATE -O0)
   target_precompile_headers(${target} PRIVATE ${GAME_TEST_PCH})
-  if(CCACHE_PROGRAM AND GAME_ENV_PROGRAM)
+  if(CCACHE_PROGRAM)
     set_target_properties(${target} PROPERTIES
-      CXX_COMPILER_LAUNCHER "${GAME_ENV_PROGRAM};CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+      CXX_COMPILER_LAUNCHER "${GAME_CCACHE_LAUNCHER};CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
   endif()
 endfunction()
