@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "dwr/thread/dwr_clock.h"
+#include "dwr/entry/dwr_frame.h"
 #include "sys_assert.h"
 
 #define LIB_EEKERNEL_SOURCE SYS_SOURCE_CONSOLE("lib_eekernel")
@@ -28,8 +28,8 @@ int ConsoleClockRead(ConsoleClock*) { return 0; }
 }  // namespace
 
 uint64_t SysSecondsNow() {
-  const uint32_t ms = g_msClock ? g_msClock() : DwrTimeMs();
-  return ms / 1000u;
+  if (g_msClock) return g_msClock() / 1000u;
+  return static_cast<uint64_t>(std::floor(DwrGameSeconds()));
 }
 
 void SysMsClockSet(SysMsClock clock) { g_msClock = clock; }

@@ -7,9 +7,9 @@
 
 // ---- Clocks ------------------------------------------------------------------------------------
 
-// The millisecond clock / 1000, truncated (the high word is 0).
+// The game clock (DwrGameSeconds: the millisecond clock, or a pad script's frames) in whole seconds.
 uint64_t SysSecondsNow();
-// Replaces the millisecond clock (tests); null restores the platform clock.
+// Replaces the clock by a millisecond clock (tests); null restores the game clock.
 using SysMsClock = uint32_t (*)();
 void SysMsClockSet(SysMsClock clock);
 

@@ -5,6 +5,10 @@
 #include <string>
 
 #include "console/sys_assert.h"
+#include "dwr/entry/dwr_frame.h"
+#include "dwr/input/dwr_pad_script.h"
+#include "dwr/thread/dwr_clock.h"
+#include "null_platform.h"
 
 namespace {
 
@@ -25,6 +29,28 @@ TEST(LibEeKernel, SecondsNowTruncatesTheMillisecondClock) {
   SysMsClockSet(nullptr);
   // The platform clock again: some small number of seconds, with a high word of 0.
   EXPECT_LT(SysSecondsNow(), uint64_t{1} << 32);
+}
+
+// The play time's clock is the game clock: while a pad script drives, whole seconds of its frames.
+TEST(LibEeKernel, SecondsNowCountsTheFramesWhileAScriptDrives) {
+  NullPlatformUp(NULL_PLATFORM_DEVICE);
+  const DwrPadScript script;
+  DwrPadScriptInstall(&script);
+  const uint64_t expected[] = {0, 0, 1, 2};  // after 0, 29, 45 and 60 frames
+  const int frames[] = {0, 29, 16, 15};
+  for (int i = 0; i < 4; ++i) {
+    for (int f = 0; f < frames[i]; ++f) {
+      DwrTimerTick(0);
+      DwrFrameEnd();
+    }
+    DwrSleepMs(10);
+    EXPECT_EQ(SysSecondsNow(), expected[i]) << i;
+  }
+  DwrPadScriptInstall(nullptr);
+  NullPlatformDown();
+  const uint64_t wall = DwrTimeMs() / 1000u;
+  const uint64_t now = SysSecondsNow();
+  EXPECT_TRUE(now == wall || now == wall + 1) << "the wall clock again";
 }
 
 TEST(LibEeKernel, ClocksWithoutAConsoleReadZero) {

@@ -3,7 +3,8 @@
 # A second copy started while it runs raises the first and exits 0 at once. SIGINT, SIGTERM and
 # SIGHUP end it through its teardown on both hosts. Invalid settings stop the start with a message.
 # Broken data files (the demo data set, made by the second argument, then broken as a new user's might
-# be) are each refused with one line naming the file, and the game runs on.
+# be) are each refused with one line naming the file, and the game runs on. A pad script plays the
+# pad; a bad one is refused.
 set -euo pipefail
 set -m  # background copies get SIGINT like any other signal
 game="$1"
@@ -66,6 +67,23 @@ for value in abc 0 -1; do
   GAME_QUIT_AFTER_FRAMES="$value" "$game" 2>"$runtime/err" >/dev/null || code=$?
   err=$(cat "$runtime/err")
   [ "$code" -eq 1 ] && grep -q "GAME_QUIT_AFTER_FRAMES=$value is not a number of frames" <<<"$err"
+done
+# A pad script drives the run (here start held for a few frames on the title); one with a bad line, or
+# a file that cannot be read, stops the start with one line naming the file and the fault.
+printf '# the title\n20 -\n5 start\n10 - main=0,-127\n' >"$runtime/good.pad"
+GAME_PAD_SCRIPT="$runtime/good.pad" GAME_QUIT_AFTER_FRAMES=60 "$game" >"$runtime/out" 2>"$runtime/err"
+grep -q "60 frames in" "$runtime/out"
+! grep -q "GAME_PAD_SCRIPT" "$runtime/err"
+printf '20 -\n5 start+jump\n' >"$runtime/bad.pad"
+for run in "bad.pad|$runtime/bad.pad: line 2: unknown button 'jump'" \
+           "missing.pad|$runtime/missing.pad: cannot be read (No such file or directory)"; do
+  file="${run%%|*}"
+  line="GAME_PAD_SCRIPT: ${run#*|}"
+  code=0
+  GAME_PAD_SCRIPT="$runtime/$file" GAME_QUIT_AFTER_FRAMES=60 "$game" 2>"$runtime/err" >/dev/null || code=$?
+  cat "$runtime/err"
+  [ "$code" -eq 1 ]
+  [ "$(cat "$runtime/err")" = "$line" ]
 done
 touch "$runtime/plain"
 for base in "$runtime/missing" "$runtime/plain"; do

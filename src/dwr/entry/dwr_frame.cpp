@@ -7,10 +7,12 @@
 #include "dwr/entry/dwr_config.h"
 #include "dwr/entry/dwr_exception.h"
 #include "dwr/entry/dwr_window.h"
+#include "dwr/input/dwr_pad_script.h"
 #include "dwr/render/dwr_device.h"
 #include "dwr/render/dwr_node.h"
 #include "dwr/render/dwr_render_env.h"
 #include "dwr/render/post/dwr_post_effects.h"
+#include "dwr/sound/dwr_sound_device.h"
 #include "dwr/thread/dwr_clock.h"
 #include "dwr/thread/dwr_lock.h"
 #include "dwr/tweak/dwr_tweak.h"
@@ -22,6 +24,7 @@ DwrRingBuffer* g_keyboard = nullptr;
 DwrRingBuffer* g_joystick = nullptr;
 uint32_t g_quitAfter = 0;
 uint32_t g_frameCount = 0;
+uint64_t g_frameEnds = 0;
 // Frame ends that took their frame (returned), and when the first, second and latest of them did.
 uint32_t g_framesTaken = 0;
 uint32_t g_firstTakenMs = 0;
@@ -74,6 +77,14 @@ void DwrFrameSetQuitAfter(uint32_t frames) { g_quitAfter = frames; }
 
 uint32_t DwrFrameCount() { return g_frameCount; }
 
+uint64_t DwrFrameEnds() { return g_frameEnds; }
+
+double DwrGameSeconds() {
+  if (DwrPadScripted())
+    return static_cast<double>(g_frameEnds - DwrPadScriptOriginFrameEnd()) / DWR_GAME_FRAME_RATE;
+  return DwrTimeMs() / 1000.0;
+}
+
 uint32_t DwrFrameFirstMs() { return g_framesTaken ? g_firstTakenMs : 0; }
 
 double DwrFramePacedRate() {
@@ -92,6 +103,10 @@ void DwrTimerTick(uint32_t) {
 }
 
 void DwrFrameEnd() {
+  // The game clock and a paced mixer move by one frame at every frame end, drawn or not.
+  ++g_frameEnds;
+  if (host::AudioDevice* audio = DwrSoundHost(); audio && audio->Paced())
+    audio->MixPaced(host::kOutputRate / DWR_GAME_FRAME_RATE);
   // The unattended quit is asked and answered in the frame that reaches the count, also when the
   // frame is skipped (a skipped frame pumps no messages), so runs end after exactly that many frames.
   if (++g_frameCount == g_quitAfter) {
@@ -126,7 +141,8 @@ void DwrFrameEnd() {
   FrameTaken();
 
   const uint32_t n = g_pacing.ticksTaken;
-  if (n < 2) {
+  // A scripted run draws every frame: what a frame does must not depend on how late it was.
+  if (n < 2 || DwrPadScripted()) {
     g_pacing.skipDraw = 0;
     g_pacing.framesLeftToSkip = 0;
   } else {

@@ -8,8 +8,10 @@ class DwrNode;
 class DwrRingBuffer;
 
 // Sleeps until at least one tick has come (pumping the window's messages once per wake-up, and at
-// least every 50 ms when no tick comes), decides which coming frames are not drawn, takes the frame's input snapshots, presents and clears the previous frame. Throws
-// DwrException("EXIT") once the message loop has ended.
+// least every 50 ms when no tick comes), decides which coming frames are not drawn, takes the frame's
+// input snapshots, presents and clears the previous frame. Throws DwrException("EXIT") once the
+// message loop has ended. While a pad script is installed every frame is drawn, however many ticks a
+// late frame finds, and a paced sound device mixes the frame's 1/30 s.
 void DwrFrameEnd();
 // Draws the root node into the 16:9 letterboxed viewport, unless this frame is skipped.
 void DwrFrameDraw(DwrNode* root);
@@ -40,6 +42,13 @@ void DwrFrameResetPacing();
 void DwrFrameSetQuitAfter(uint32_t frames);
 // Frame ends since the pacing was reset.
 uint32_t DwrFrameCount();
+// Frame ends since the program started (never reset).
+uint64_t DwrFrameEnds();
+// The game's clock in seconds: the monotonic clock (DwrTimeMs / 1000), or while a pad script is
+// installed its frames, the frame ends since the install / 30, whatever the wall clock does.
+double DwrGameSeconds();
+// The game frames a second of the game clock holds while scripted.
+inline constexpr uint32_t DWR_GAME_FRAME_RATE = 30;
 // When (DwrTimeMs) the first frame end took its frame, the end of the boot; 0 before.
 uint32_t DwrFrameFirstMs();
 // Frames a second from the second frame taken to the latest (the first may catch up with the boot's

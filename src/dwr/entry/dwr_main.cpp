@@ -20,6 +20,7 @@
 #include "dwr/files/dwr_path.h"
 #include "dwr/input/dwr_input.h"
 #include "dwr/input/dwr_keyconfig.h"
+#include "dwr/input/dwr_pad_script.h"
 #include "dwr/render/dwr_device.h"
 #include "dwr/render/dwr_texture.h"
 #include "dwr/render/post/dwr_post_effects.h"
@@ -83,6 +84,8 @@ struct Strings {
 Strings g_strings;
 
 DwrInstanceChannel g_channel;
+// GAME_PAD_SCRIPT's steps, installed for the whole run.
+DwrPadScript g_padScript;
 
 int OnCommand(DwrWindow*, uint32_t, uintptr_t wParam, intptr_t) {
   if ((wParam & 0xFFFF) == kCommandVersion)
@@ -269,6 +272,14 @@ bool DwrParseQuitAfter(const char* text, uint32_t& frames, std::string& error) {
   return true;
 }
 
+bool DwrLoadPadScriptSetting(const char* path, DwrPadScript& script, std::string& error) {
+  script.Clear();
+  if (path == nullptr || *path == '\0') return true;
+  if (script.LoadFile(path, &error)) return true;
+  error = "GAME_PAD_SCRIPT: " + error;
+  return false;
+}
+
 bool DwrFitScreenSize(int largestX, int largestY, std::string& message) {
   const int fitX = std::max(800, std::min(DwrScreenConfig.SizeX, largestX));
   const int fitY = std::max(600, std::min(DwrScreenConfig.SizeY, largestY));
@@ -376,6 +387,10 @@ int DwrProgramMain(const DwrGameEntry& game) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  if (!DwrLoadPadScriptSetting(std::getenv("GAME_PAD_SCRIPT"), g_padScript, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
   DwrSetBaseDirectoryToExeDir();
   if (!BaseDirectoryUsable(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
@@ -396,6 +411,9 @@ int DwrProgramMain(const DwrGameEntry& game) {
     g_channel.Listen(kInstanceKey);
   }
   EndingSignals signals;
+  // Before the devices: a scripted run's sound device is paced from the start.
+  const char* scriptPath = std::getenv("GAME_PAD_SCRIPT");
+  DwrPadScriptInstall(scriptPath && *scriptPath ? &g_padScript : nullptr);
   InstallPlatform();
 
   const std::string configPath = DwrPathJoin(DwrGetBaseDirectory(), kConfigFile);
@@ -412,6 +430,7 @@ int DwrProgramMain(const DwrGameEntry& game) {
   window.SetSize(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY);
   // What every way out undoes.
   auto leave = [&] {
+    DwrPadScriptInstall(nullptr);
     DwrUnregisterWindowHandlers(window);
     window.SetPumpHook(nullptr);
     host::Install(nullptr);

@@ -12,13 +12,19 @@ struct DwrGameEntry {
 };
 
 // Returns the program's exit code: the last WM_QUIT's value (0), 128 + the signal's number when
-// SIGINT, SIGTERM or SIGHUP ended the game, 1 when the start failed (an invalid setting, a base
-// folder that is not one, no window, no platform services).
+// SIGINT, SIGTERM or SIGHUP ended the game, 1 when the start failed (an invalid setting, a pad script
+// that cannot be used, a base folder that is not one, no window, no platform services). With
+// GAME_PAD_SCRIPT set its script drives the pad for the whole run (dwr_pad_script.h).
 int DwrProgramMain(const DwrGameEntry& game);
 
 // GAME_QUIT_AFTER_FRAMES: unset or empty gives 0 (never); otherwise a whole number of frames from 1
 // up. False, with a message naming the setting, for any other text.
 bool DwrParseQuitAfter(const char* text, uint32_t& frames, std::string& error);
+// GAME_PAD_SCRIPT: unset or empty leaves the script empty (the run is not scripted); otherwise the
+// file's steps. False, with one line naming the setting, the file and the fault, when the file
+// cannot be read or has a bad line.
+class DwrPadScript;
+bool DwrLoadPadScriptSetting(const char* path, DwrPadScript& script, std::string& error);
 // Fits DwrScreenConfig's size to the largest client size the host allows, never below 800 by 600.
 // False when it did not fit, with a message naming the configuration file and its [SCREEN] values.
 bool DwrFitScreenSize(int largestX, int largestY, std::string& message);

@@ -8,6 +8,7 @@
 #include "dwr/files/dwr_wide.h"
 #include "dwr/input/dwr_dik.h"
 #include "dwr/input/dwr_input.h"
+#include "dwr/input/dwr_pad_script.h"
 
 namespace {
 
@@ -285,7 +286,32 @@ DwrKeyConfig& DwrTheKeyConfig() {
   return config;
 }
 
+namespace {
+
+// Bytes 2 and 3 of the record, active low, from the pad bits 0 to 13 set in `held`; the word.
+uint16_t WriteButtons(uint8_t* record, uint16_t held) {
+  uint16_t word = 0;
+  for (int b = 0; b <= DWR_PAD_START; ++b)
+    if (held & (1u << b)) word = static_cast<uint16_t>(word | kButtonValues[b]);
+  const uint16_t low = static_cast<uint16_t>(~word);
+  record[2] = static_cast<uint8_t>(low >> 8);
+  record[3] = static_cast<uint8_t>(low & 0xFF);
+  return low;
+}
+
+// A scripted read: the next step's buttons, and its sticks as the emulation gives them (127 centred).
+uint16_t ScriptedRead(uint8_t* record) {
+  const DwrPadStep step = DwrPadScriptNext();
+  const uint16_t low = WriteButtons(record, step.buttons);
+  const int8_t sticks[4] = {step.subX, step.subY, step.mainX, step.mainY};
+  for (int i = 0; i < 4; ++i) record[4 + i] = static_cast<uint8_t>(sticks[i] + 127);
+  return low;
+}
+
+}  // namespace
+
 uint16_t DwrKeyboardPadRead(uint8_t* record) {
+  if (DwrPadScripted()) return ScriptedRead(record);
   static constexpr struct {
     int key;
     uint16_t bit;
@@ -307,14 +333,16 @@ uint16_t DwrKeyboardPadRead(uint8_t* record) {
 }
 
 void DwrPadRead(uint8_t* record) {
-  DwrKeyConfig& config = DwrTheKeyConfig();
-  config.Update();
-  uint16_t word = 0;
-  for (int b = 0; b <= DWR_PAD_START; ++b)
-    if (config.State(b) != 0) word = static_cast<uint16_t>(word | kButtonValues[b]);
-  const uint16_t low = static_cast<uint16_t>(~word);
-  record[2] = static_cast<uint8_t>(low >> 8);
-  record[3] = static_cast<uint8_t>(low & 0xFF);
-  for (int i = 0; i < 4; ++i) record[4 + i] = static_cast<uint8_t>(config.State(DWR_PAD_SUB_X_BYTE + i) & 0xFF);
+  if (DwrPadScripted()) {
+    ScriptedRead(record);
+  } else {
+    DwrKeyConfig& config = DwrTheKeyConfig();
+    config.Update();
+    uint16_t held = 0;
+    for (int b = 0; b <= DWR_PAD_START; ++b)
+      if (config.State(b) != 0) held = static_cast<uint16_t>(held | (1u << b));
+    WriteButtons(record, held);
+    for (int i = 0; i < 4; ++i) record[4 + i] = static_cast<uint8_t>(config.State(DWR_PAD_SUB_X_BYTE + i) & 0xFF);
+  }
   DwrTheJoystick().RefreshMotor();
 }

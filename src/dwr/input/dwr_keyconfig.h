@@ -91,10 +91,11 @@ class DwrKeyConfig : public DwrPadEmulation {
 DwrKeyConfig& DwrTheKeyConfig();
 
 // The pad emulation into a console pad record (32 bytes, preset by the caller): the global key
-// configuration on the global devices. Also renews a running controller motor.
+// configuration on the global devices, or the next step of an installed pad script (dwr_pad_script.h),
+// which then reads no device. Also renews a running controller motor.
 void DwrPadRead(uint8_t* record);
 // The fixed-key pad read: both devices read now, then the button bytes of the record (2 high, 3 low)
 // from fixed keys, active-low: Q L2, O R2, W L1, I R1, J triangle, K circle, M cross, N square,
-// F select, G start, S up, X right, Z down, A left. Answers the active-low word. Nothing in the game
-// calls it.
+// F select, G start, S up, X right, Z down, A left. Answers the active-low word. With a pad script
+// installed the buttons and sticks are its next step's. Nothing in the game calls it.
 uint16_t DwrKeyboardPadRead(uint8_t* record);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "dwr/entry/dwr_frame.h"
+#include "dwr/input/dwr_pad_script.h"
 #include "dwr/render/dwr_device.h"
 #include "dwr/sound/dwr_sound_device.h"
 
@@ -15,7 +17,10 @@ DwrMovieGraph::~DwrMovieGraph() {
 bool DwrMovieGraph::Build(std::unique_ptr<host::MovieInput> input, bool sound, std::string* error) {
   std::unique_ptr<host::MovieDecoder> decoder = host::MovieDecoderOpen(std::move(input), error);
   if (!decoder) return false;
-  player_ = std::make_unique<host::MoviePlayer>(std::move(decoder), sound ? DwrSoundHost() : nullptr);
+  // A scripted run plays on the game's clock, silent: the movie's time is the frames played.
+  const bool scripted = DwrPadScripted();
+  player_ = std::make_unique<host::MoviePlayer>(std::move(decoder), sound && !scripted ? DwrSoundHost() : nullptr,
+                                                scripted ? DwrGameSeconds : host::MovieSteadySeconds);
   width_ = player_->Info().width;
   height_ = player_->Info().height;
   pitch_ = width_ * 4;

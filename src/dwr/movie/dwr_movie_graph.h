@@ -18,7 +18,8 @@ class DwrMovieGraph {
   ~DwrMovieGraph();
 
   // Opens the movie on the installed decoder, with its sound on the process's sound device when
-  // `sound` is on; false with the fault.
+  // `sound` is on; false with the fault. While a pad script is installed the movie plays silent on
+  // the game clock (DwrGameSeconds).
   bool Build(std::unique_ptr<host::MovieInput> input, bool sound, std::string* error);
   // The texture holding the picture due now (uploaded when it changed); null before the first
   // picture or without a device.

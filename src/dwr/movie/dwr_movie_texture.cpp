@@ -53,7 +53,10 @@ bool DwrMovieTexture::SetPosition(int64_t seconds) {
 }
 
 int64_t DwrMovieTexture::GetPosition() {
-  return graph_ ? static_cast<int64_t>(std::trunc(graph_->Player()->Clock())) : 0;
+  // A microsecond of slack: a clock of whole frames (n / 30 s, not exact in binary) that reaches a
+  // second counts it, whatever frame the movie started at.
+  constexpr double kSlack = 1e-6;
+  return graph_ ? static_cast<int64_t>(std::trunc(graph_->Player()->Clock() + kSlack)) : 0;
 }
 
 int64_t DwrMovieTexture::GetDuration() {

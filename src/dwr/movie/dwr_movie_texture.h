@@ -33,7 +33,7 @@ class DwrMovieTexture : public DwrTexture {
   virtual bool Play();
   virtual bool Stop();
   virtual bool SetPosition(int64_t seconds);
-  // Whole seconds, truncated; 0 while closed.
+  // Whole seconds, truncated (a microsecond short of a second counts it); 0 while closed.
   virtual int64_t GetPosition();
   virtual int64_t GetDuration();
   virtual void Close();

@@ -1,5 +1,7 @@
 #include "dwr/sound/dwr_sound_device.h"
 
+#include "dwr/input/dwr_pad_script.h"
+
 namespace {
 
 std::shared_ptr<host::AudioDevice>& Device() {
@@ -40,7 +42,10 @@ bool DwrSoundDevice::Create(void* window) {
 bool DwrSoundDevice::CreateDevice() {
   ReleaseDevice();
   std::shared_ptr<host::AudioDevice> device = host::AudioDevice::Open();
+  // A scripted run answers the same with or without an output: it gets a silent one, paced.
+  if (!device && DwrPadScripted()) device = host::AudioDevice::OpenSilent();
   if (!device) return false;
+  device->SetPaced(DwrPadScripted());
   Device() = device;
   if (primary_ && device->SetCooperativeLevel(window_, host::kCooperativePriority) == host::kAudioOk) {
     host::BufferDesc desc;

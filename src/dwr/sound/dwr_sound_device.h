@@ -31,7 +31,8 @@ class DwrSoundDevice : public DwrSoundBase {
   virtual bool Create(const DwrSoundDeviceParams& params);
   virtual bool Create(void* window);
   // Releases any previous device; opens one; with the primary flag takes the priority level and
-  // sets the primary format (falling back to the normal level when that fails).
+  // sets the primary format (falling back to the normal level when that fails). While a pad script
+  // is installed the device is paced (and silent when no output can be had).
   virtual bool CreateDevice();
   // Releases the primary buffer, then the device.
   virtual void ReleaseDevice();

@@ -11,6 +11,12 @@
 #include "dwr/sound/dwr_sound_device.h"
 #include "dwr/sound/dwr_wav.h"
 
+namespace {
+
+constexpr int kWorkerStartWaitMs = 1000;
+
+}  // namespace
+
 DwrSoundStream::DwrSoundStream() = default;
 
 DwrSoundStream::~DwrSoundStream() { Close(); }
@@ -223,6 +229,9 @@ bool DwrSoundStream::StartThread() {
     return false;
   }
   while (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Waiting before the buffer plays: every wake-up of the worker comes from a mix (or a stop) that
+  // follows, which a paced device waits out.
+  host::AudioEvent::WaitForWaiter(stopEvent_.get(), kWorkerStartWaitMs);
   return true;
 }
 

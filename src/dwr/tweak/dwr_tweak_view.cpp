@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dwr/entry/dwr_window.h"
+#include "dwr/input/dwr_pad_script.h"
 #include "dwr/tweak/dwr_tweak.h"
 #include "dwr/tweak/dwr_tweak_gl.h"
 #include "host/host.h"
@@ -27,7 +28,8 @@ struct View {
 View g_view;
 
 int WatchEvent(void*, SDL_Event* event) {
-  if (g_view.active && g_view.context) {
+  // A scripted run takes no input but its script: the panel changes nothing while one drives.
+  if (g_view.active && g_view.context && !DwrPadScripted()) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(g_view.context);
     ImGui_ImplSDL2_ProcessEvent(event);

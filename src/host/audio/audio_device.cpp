@@ -16,6 +16,8 @@ struct AudioBuffer::Memory {
 namespace {
 
 constexpr uint32_t kMaxBufferBytes = 256u << 20;
+// The longest a paced mix waits for the threads it woke.
+constexpr int kPacedIdleWaitMs = 1000;
 
 AudioDevice::Output& Selected() {
   static AudioDevice::Output output = [] {
@@ -320,23 +322,34 @@ void AudioBuffer::MixInto(float* acc, uint32_t frames, std::vector<AudioEvent*>&
 void AudioDevice::SelectOutput(Output output) { Selected() = output; }
 AudioDevice::Output AudioDevice::SelectedOutput() { return Selected(); }
 
-std::shared_ptr<AudioDevice> AudioDevice::Open() {
-  std::unique_ptr<AudioOutput> output;
-  switch (Selected()) {
-    case Output::kNone:
-      return nullptr;
-    case Output::kSdl:
-      output = CreateSdlAudioOutput();
-      break;
-    case Output::kRecording:
-      output = std::make_unique<AudioRecording>();
-      break;
-  }
+// Nothing is heard: for a paced device that has no output to be had.
+class AudioSilence final : public AudioOutput {
+ public:
+  const char* Name() const override { return "silent"; }
+  bool Start(AudioDevice*) override { return true; }
+  void Stop() override {}
+};
+
+std::shared_ptr<AudioDevice> AudioDevice::Start(std::unique_ptr<AudioOutput> output) {
   std::shared_ptr<AudioDevice> device(new AudioDevice(std::move(output)));
   if (!device->output_->Start(device.get())) return nullptr;
   device->started_ = true;
   return device;
 }
+
+std::shared_ptr<AudioDevice> AudioDevice::Open() {
+  switch (Selected()) {
+    case Output::kNone:
+      return nullptr;
+    case Output::kSdl:
+      return Start(CreateSdlAudioOutput());
+    case Output::kRecording:
+      return Start(std::make_unique<AudioRecording>());
+  }
+  return nullptr;
+}
+
+std::shared_ptr<AudioDevice> AudioDevice::OpenSilent() { return Start(std::make_unique<AudioSilence>()); }
 
 AudioDevice::AudioDevice(std::unique_ptr<AudioOutput> output) : output_(std::move(output)) {}
 
@@ -407,6 +420,14 @@ int32_t AudioDevice::DuplicateBuffer(const std::shared_ptr<AudioBuffer>& origina
 
 void AudioDevice::Mix(int16_t* out, uint32_t frames) {
   std::lock_guard lock(mutex_);
+  if (paced_)
+    std::memset(out, 0, static_cast<size_t>(frames) * kOutputChannels * sizeof(int16_t));
+  else
+    MixVoices(out, frames);
+  if (tap_) tap_(out, frames);
+}
+
+void AudioDevice::MixVoices(int16_t* out, uint32_t frames) {
   accumulator_.assign(static_cast<size_t>(frames) * 2, 0.0f);
   fire_.clear();
   for (size_t i = 0; i < buffers_.size(); ++i) {
@@ -419,7 +440,27 @@ void AudioDevice::Mix(int16_t* out, uint32_t frames) {
   }
   for (AudioEvent* e : fire_) e->Set();
   fire_.clear();
-  if (tap_) tap_(out, frames);
+}
+
+void AudioDevice::SetPaced(bool on) {
+  std::lock_guard lock(mutex_);
+  paced_ = on;
+}
+
+bool AudioDevice::Paced() const {
+  std::lock_guard lock(mutex_);
+  return paced_;
+}
+
+void AudioDevice::MixPaced(uint32_t frames) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!paced_ || frames == 0) return;
+    pacedBlock_.resize(static_cast<size_t>(frames) * kOutputChannels);
+    MixVoices(pacedBlock_.data(), frames);
+  }
+  // Not under the mixer's lock: the woken workers lock their voices.
+  AudioEvent::WaitIdle(kPacedIdleWaitMs);
 }
 
 std::unique_lock<std::recursive_mutex> AudioDevice::Hold() { return std::unique_lock(mutex_); }

@@ -162,6 +162,8 @@ class AudioDevice : public std::enable_shared_from_this<AudioDevice> {
   static Output SelectedOutput();
   // A device on the selected output, started; null when there is no output (no device, or kNone).
   static std::shared_ptr<AudioDevice> Open();
+  // A device on no output at all: nothing is heard and only MixPaced moves its voices.
+  static std::shared_ptr<AudioDevice> OpenSilent();
 
   ~AudioDevice();
   AudioDevice(const AudioDevice&) = delete;
@@ -178,8 +180,15 @@ class AudioDevice : public std::enable_shared_from_this<AudioDevice> {
   // frequency.
   int32_t DuplicateBuffer(const std::shared_ptr<AudioBuffer>& original, std::shared_ptr<AudioBuffer>* out);
 
-  // Mixes the next `frames` stereo frames into out (the output calls this).
+  // Mixes the next `frames` stereo frames into out (the output calls this); silence while paced.
   void Mix(int16_t* out, uint32_t frames);
+  // Paced: the output plays silence and the voices move only by MixPaced, so that what they answer
+  // (playing or not, positions, notifications) follows the caller's frames, not the output's clock.
+  void SetPaced(bool on);
+  bool Paced() const;
+  // While paced: mixes `frames` frames unheard, then waits (a second at most) until every thread that
+  // its notifications woke waits again or has ended, so that what they do belongs to this mix.
+  void MixPaced(uint32_t frames);
   // Holds the mixer: no mixing happens while the lock is kept (voice calls still work).
   std::unique_lock<std::recursive_mutex> Hold();
   // Sees every mixed block (on the output's thread); empty to remove.
@@ -193,7 +202,9 @@ class AudioDevice : public std::enable_shared_from_this<AudioDevice> {
  private:
   friend class AudioBuffer;
   explicit AudioDevice(std::unique_ptr<AudioOutput> output);
+  static std::shared_ptr<AudioDevice> Start(std::unique_ptr<AudioOutput> output);
   void Note(uint32_t voice, AudioOp op, int64_t value);
+  void MixVoices(int16_t* out, uint32_t frames);
 
   mutable std::recursive_mutex mutex_;
   std::unique_ptr<AudioOutput> output_;
@@ -204,6 +215,8 @@ class AudioDevice : public std::enable_shared_from_this<AudioDevice> {
   std::vector<float> accumulator_;
   std::vector<AudioEvent*> fire_;
   std::function<void(const int16_t*, uint32_t)> tap_;
+  bool paced_ = false;
+  std::vector<int16_t> pacedBlock_;
 };
 
 // Where mixed frames go.

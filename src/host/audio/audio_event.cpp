@@ -41,6 +41,29 @@ int BlockedWaits() {
   return n;
 }
 
+// Threads that took an event from WaitAny and have not waited again or ended (under the lock).
+int g_working = 0;
+
+// Marks the thread at work from the event it took until its next wait or its end.
+struct WorkMark {
+  bool working = false;
+  void Begin() {
+    if (!working) ++g_working;
+    working = true;
+  }
+  void End() {
+    if (working) --g_working;
+    working = false;
+  }
+  ~WorkMark() {
+    if (!working) return;
+    std::lock_guard lock(Lock());
+    End();
+    Condition().notify_all();
+  }
+};
+thread_local WorkMark t_work;
+
 }  // namespace
 
 AudioEvent::~AudioEvent() = default;
@@ -66,6 +89,7 @@ bool AudioEvent::IsSet() const {
 int AudioEvent::WaitAny(AudioEvent* const* events, int count, int timeoutMs) {
   if (!events || count <= 0) return -1;
   std::unique_lock lock(Lock());
+  t_work.End();
   Wait wait{events, count, false};
   Waits().push_back(&wait);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
@@ -88,6 +112,7 @@ int AudioEvent::WaitAny(AudioEvent* const* events, int count, int timeoutMs) {
     }
   }
   Waits().erase(std::find(Waits().begin(), Waits().end(), &wait));
+  if (taken >= 0) t_work.Begin();
   Condition().notify_all();
   return taken;
 }
@@ -96,6 +121,23 @@ bool AudioEvent::WaitQuiet(int waiters, int timeoutMs) {
   std::unique_lock lock(Lock());
   return Condition().wait_for(lock, std::chrono::milliseconds(timeoutMs),
                               [&] { return BlockedWaits() >= waiters; });
+}
+
+bool AudioEvent::WaitForWaiter(const AudioEvent* event, int timeoutMs) {
+  std::unique_lock lock(Lock());
+  return Condition().wait_for(lock, std::chrono::milliseconds(timeoutMs), [event] {
+    for (const Wait* w : Waits())
+      if (w->blocked && Holds(*w, event)) return true;
+    return false;
+  });
+}
+
+bool AudioEvent::WaitIdle(int timeoutMs) {
+  std::unique_lock lock(Lock());
+  const int own = t_work.working ? 1 : 0;
+  return Condition().wait_for(lock, std::chrono::milliseconds(timeoutMs), [own] {
+    return g_working == own && static_cast<size_t>(BlockedWaits()) == Waits().size();
+  });
 }
 
 }  // namespace host

@@ -22,6 +22,11 @@ class AudioEvent {
   // True as soon as at least `waiters` threads wait in WaitAny with none of their events set; false
   // when that does not happen within the time-out. Lets a test step a worker one wake-up at a time.
   static bool WaitQuiet(int waiters, int timeoutMs);
+  // True as soon as a thread blocks in WaitAny on `event`; false after the time-out.
+  static bool WaitForWaiter(const AudioEvent* event, int timeoutMs);
+  // True as soon as no other thread that WaitAny woke is still at work (each waits again or has ended) and
+  // no waiter has an event set that it has not taken yet; false after the time-out.
+  static bool WaitIdle(int timeoutMs);
 
  private:
   bool set_ = false;

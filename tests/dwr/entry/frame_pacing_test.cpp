@@ -7,10 +7,13 @@
 #include "dwr/entry/dwr_exception.h"
 #include "dwr/entry/dwr_frame.h"
 #include "dwr/entry/dwr_window.h"
+#include "dwr/input/dwr_pad_script.h"
+#include "dwr/sound/dwr_sound_device.h"
 #include "dwr/render/dwr_device.h"
 #include "dwr/render/dwr_node.h"
 #include "dwr/thread/dwr_clock.h"
 #include "host/host.h"
+#include "dwr/sound/sound_fixtures.h"
 #include "null_platform.h"
 
 namespace {
@@ -175,6 +178,47 @@ TEST_F(FramePacing, FrameDrawRunsPhaseThreeInTheLetterboxUnlessTheFrameIsSkipped
   DwrLetterbox(1024, 768, y, h);
   EXPECT_EQ(h, 576);
   EXPECT_EQ(y, 96);
+}
+
+// A scripted run: the game clock is the frame ends since the install / 30 however long the frames
+// take, a late frame still draws, and the paced sound device mixes 1/30 s at every frame end.
+TEST_F(FramePacing, WhileScriptedTheGameClockIsTheFramesAndEveryFrameIsDrawnAndMixed) {
+  const double wall = DwrTimeMs() / 1000.0;
+  EXPECT_NEAR(DwrGameSeconds(), wall, 0.5) << "the wall clock without a script";
+  DwrTimerTick(0);
+  DwrFrameEnd();  // frame ends before the install do not count
+
+  DwrPadScript script;
+  script.Add(1, DWR_PAD_BUTTON_START);
+  DwrPadScriptInstall(&script);
+  const sound_test::RecordingDevice sound;
+  ASSERT_TRUE(DwrSoundHost()->Paced());
+  host::BufferDesc desc;
+  desc.flags = host::kBufferCtrlVolume;
+  desc.bytes = 44100 * 4;
+  desc.format = host::WaveFormat{1, 2, 44100, 44100 * 4, 4, 16, 0};
+  std::shared_ptr<host::AudioBuffer> voice;
+  ASSERT_EQ(DwrSoundHost()->CreateBuffer(desc, &voice), host::kAudioOk);
+  voice->Play(true);
+  EXPECT_EQ(DwrGameSeconds(), 0.0);
+  for (int frame = 0; frame < 90; ++frame) {
+    SCOPED_TRACE(frame);
+    // Every tenth frame is late: it finds five ticks, and the clock stands still a while.
+    const int ticks = frame % 10 == 3 ? 5 : 1;
+    for (int i = 0; i < ticks; ++i) DwrTimerTick(0);
+    if (frame % 30 == 0) DwrSleepMs(20);
+    const uint32_t presents = DwrTheDevice().PresentCount();
+    DwrFrameEnd();
+    EXPECT_EQ(DwrFrameGetPacing().skipDraw, 0u);
+    EXPECT_EQ(DwrTheDevice().PresentCount(), presents + 1);
+  }
+  EXPECT_EQ(DwrGameSeconds(), 3.0);
+  EXPECT_EQ(voice->PlayedFrames(), 90u * 1470u);
+  EXPECT_EQ(DwrSoundHost()->Recording()->Frames().size(), 0u) << "nothing reaches the output";
+
+  DwrPadScriptInstall(nullptr);
+  EXPECT_FALSE(DwrSoundHost()->Paced());
+  EXPECT_NEAR(DwrGameSeconds(), DwrTimeMs() / 1000.0, 0.5);
 }
 
 }  // namespace

@@ -103,6 +103,28 @@ TEST_F(SoundStreamTest, AStreamThatDoesNotLoopPlaysItsLastSegmentBeforeItStops) 
   EXPECT_FALSE(s.WorkerRunning());
 }
 
+// On a paced device the worker that a frame's mix wakes has refilled (or stopped the stream) when the
+// mix returns: a second of sound stops at the same frame every time, the 30th of 1,470 frames, whose
+// mix plays the last of the data and passes the end of the eighth segment of 5,512 frames.
+TEST_F(SoundStreamTest, APacedStreamEndsAtTheFrameItsLengthGives) {
+  tree_.File("second.wav", Wav(Numbered(44100), 1));
+  DwrSoundHost()->SetPaced(true);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    DwrSoundStream s;
+    ASSERT_TRUE(s.Open("second.wav"));
+    ASSERT_TRUE(s.Play());
+    int frames = 0;
+    while (s.IsPlaying() && frames < 100) {
+      DwrSoundHost()->MixPaced(1470);
+      ++frames;
+    }
+    EXPECT_EQ(frames, 30);
+    EXPECT_FALSE(s.WorkerRunning());
+  }
+  DwrSoundHost()->SetPaced(false);
+}
+
 TEST_F(SoundStreamTest, AChainedOggStreamThatChangesItsRateEndsWithItsFirstLink) {
   tree_.File("chain.ogg", Ogg(Tone(10000, 1, 440, 44100), 1, 44100, 1) + Ogg(Tone(40000, 1, 220, 22050), 1, 22050, 2));
   DwrSoundStream s;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -257,6 +259,41 @@ TEST_F(AudioTest, TheRecordingLogsEveryVoiceChange) {
                                              host::AudioOp::kStop, host::AudioOp::kRelease}));
 }
 
+// Paced: the output hears silence and the voices move only by the frames' mixes, so a sound of half a
+// second plays for 15 frames of 1/30 s; its notifications fire in those mixes.
+TEST_F(AudioTest, APacedDeviceMovesItsVoicesOnlyByTheFramesMixes) {
+  std::shared_ptr<AudioBuffer> voice = Voice(Ramp(22050, 100, 0));
+  AudioEvent half, stopped;
+  const host::AudioNotify table[] = {{22050 * 2, &half}, {host::kNotifyAtStop, &stopped}};
+  ASSERT_EQ(voice->SetNotificationPositions(2, table), host::kAudioOk);
+  device_->SetPaced(true);
+  ASSERT_TRUE(device_->Paced());
+  voice->Play(false);
+  const std::vector<int16_t> heard = Render(44100);
+  EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](int16_t v) { return v == 0; })) << "the output hears silence";
+  EXPECT_EQ(voice->PlayedFrames(), 0u) << "the output's mixing moves nothing";
+  uint32_t status = 0;
+  for (int frame = 0; frame < 15; ++frame) {
+    voice->GetStatus(&status);
+    EXPECT_EQ(status & host::kStatusPlaying, host::kStatusPlaying) << frame;
+    EXPECT_EQ(half.IsSet(), frame >= 8) << frame;
+    device_->MixPaced(1470);
+  }
+  voice->GetStatus(&status);
+  EXPECT_EQ(status & host::kStatusPlaying, 0u) << "ended with the 15th frame";
+  EXPECT_TRUE(stopped.IsSet());
+  EXPECT_EQ(voice->PlayedFrames(), 22050u);
+
+  device_->SetPaced(false);
+  device_->MixPaced(1470);  // does nothing once the device is not paced
+  voice->Play(false);
+  EXPECT_NE(Render(100)[0], 0) << "heard again";
+
+  std::shared_ptr<AudioDevice> silent = AudioDevice::OpenSilent();
+  ASSERT_TRUE(silent);
+  EXPECT_STREQ(silent->OutputName(), "silent");
+}
+
 TEST(AudioEvent, SignalsCoalesceAndWaitAnyTakesTheFirstSet) {
   AudioEvent a, b;
   AudioEvent* both[] = {&a, &b};
@@ -285,6 +322,32 @@ TEST(AudioEvent, WaitQuietSeesAWaiterBlockAgainAfterItsWakeUp) {
   EXPECT_EQ(wakeUps, 2);
   stop.Set();
   worker.join();
+}
+
+// A paced mix returns only once the workers it woke have done their work and wait again (or ended).
+TEST(AudioEvent, WaitIdleWaitsForTheWorkersAWakeUpStarted) {
+  AudioEvent e, stop;
+  AudioEvent* list[] = {&e, &stop};
+  std::atomic<int> done{0};
+  std::thread worker([&] {
+    while (AudioEvent::WaitAny(list, 2) == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      ++done;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    done = 100;
+  });
+  ASSERT_TRUE(AudioEvent::WaitForWaiter(&e, 2000));
+  for (int i = 1; i <= 3; ++i) {
+    e.Set();
+    ASSERT_TRUE(AudioEvent::WaitIdle(2000));
+    EXPECT_EQ(done, i);
+  }
+  stop.Set();
+  ASSERT_TRUE(AudioEvent::WaitIdle(2000));
+  EXPECT_EQ(done, 100) << "a worker that ends is idle once its thread has gone";
+  worker.join();
+  EXPECT_FALSE(AudioEvent::WaitForWaiter(&e, 10));
 }
 
 // The SDL output on the dummy driver: the mixed blocks seen by the tap are the sum of the voices.

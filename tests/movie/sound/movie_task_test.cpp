@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dwr/entry/dwr_frame.h"
+#include "dwr/input/dwr_pad_script.h"
+#include "dwr/thread/dwr_clock.h"
 #include "movie/movie_fixture.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
@@ -318,6 +321,56 @@ TEST_F(MovieTaskGame, FilesThatCannotPlayEndAtTheFirstStepWithOneLineAndTheGameG
   }
   EnterRoom(0x121);
   EXPECT_EQ(sw.game.currentRoom, 0x121);
+}
+
+// Asked for again and again (a room that replays its scene), a file that cannot play gives its line
+// once; every request still ends at its first step. A file that plays is not remembered.
+TEST_F(MovieTaskGame, AFileThatCannotPlayIsTriedOnceAndEveryRequestForItEnds) {
+  std::string said;
+  for (int request = 0; request < 3; ++request) {
+    SCOPED_TRACE(request);
+    ASSERT_TRUE(MovieStart("movie/r1fec00.sfd", MOVIE_PLAIN));
+    testing::internal::CaptureStderr();
+    Step();
+    said += testing::internal::GetCapturedStderr();
+    Step();
+    EXPECT_FALSE(MoviePlaying());
+    EXPECT_TRUE(g_MovieRequest.flags & MOVIE_REQ_ENDED);
+    StepUntilIdle();
+  }
+  EXPECT_EQ(said, "movie: movie\\r1fec00.mpg: no such file\n");
+  for (int request = 0; request < 2; ++request) {
+    ASSERT_TRUE(MovieStart("movie/r102c00.sfd", MOVIE_PLAIN));
+    Step();
+    EXPECT_NE(MovieTexture().GetGraph(), nullptr) << request;
+    StepUntilIdle();
+  }
+}
+
+// While a pad script drives, a movie plays silent on the game clock: it ends at the frame its length
+// gives (60 frames for two seconds, then the grace), however the mixer and the wall clock go.
+TEST_F(MovieTaskGame, UnderAScriptAMovieEndsAtTheFrameItsLengthGives) {
+  const DwrPadScript script;
+  struct Installed {
+    explicit Installed(const DwrPadScript& s) { DwrPadScriptInstall(&s); }
+    ~Installed() { DwrPadScriptInstall(nullptr); }
+  } installed(script);
+  for (const int sleepy : {0, 1}) {
+    SCOPED_TRACE(sleepy);
+    ASSERT_TRUE(MovieStart("movie/r100c00.sfd", MOVIE_PLAIN));
+    int frames = 0;
+    while (MoviePlaying() && frames < 400) {
+      Frame();  // no mixing: the clock is the frames
+      if (sleepy && frames % 20 == 0) DwrSleepMs(30);
+      if (frames == 1) {
+        ASSERT_NE(MovieTexture().GetGraph(), nullptr);
+        EXPECT_FALSE(MovieTexture().GetGraph()->Player()->HasVoice()) << "silent";
+      }
+      ++frames;
+    }
+    EXPECT_EQ(frames, 92) << "the task's first turn, 60 to the end, 31 of grace";
+    StepUntilIdle();
+  }
 }
 
 TEST_F(MovieTaskGame, AnAbortedMovieLeavesNoRequestForTheNextToWaitOn) {

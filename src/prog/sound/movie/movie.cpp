@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "dwr/movie/dwr_movie_texture.h"
 #include "dwr/render/sprite/dwr_sprite.h"
@@ -26,6 +28,9 @@ int g_grace = MOVIE_GRACE_STEPS;
 // leaves the newer request alone.
 uint32_t g_started = 0;
 int g_taskLevel = -1;  // where the last movie's task was made
+// The files that could not be opened or played in this run: asked for again, they end at once
+// without a second line.
+std::set<std::string> g_unplayable;
 
 constexpr uint32_t kMovieStatus = STATUS1_MOVIE_PLAYS | STATUS1_MOVIE_RUNS;
 // System flag 21 (the room exit's quick fade) is the quick-door bit.
@@ -60,7 +65,7 @@ DwrMovieTexture& MovieTexture() { return g_texture; }
 DwrSprite& MovieSprite() { return g_sprite; }
 int MovieGraceCounter() { return g_grace; }
 
-void MovieInit() {}
+void MovieInit() { g_unplayable.clear(); }
 
 const char* MovieNameFault(const char* name) {
   if (!name) return "no name";
@@ -199,10 +204,11 @@ void MovieTask(uint32_t) {
   r.savedGameFlags = sw.room.gameFlags;
   r.savedStopFlags = sw.stopFlags;
   CoInitialize();
-  if (g_texture.Open(file) && g_texture.Play()) {
+  if (!g_unplayable.count(file) && g_texture.Open(file) && g_texture.Play()) {
     r.position = 0;
     r.duration = static_cast<uint16_t>(g_texture.GetDuration());
   } else {
+    g_unplayable.insert(file);
     g_texture.Close();
     r.flags |= MOVIE_REQ_ENDED;
   }

@@ -1,7 +1,8 @@
 // Event movies: one request record describes the movie asked for; MovieStart fills it and starts
 // the movie task, which plays the file through the module's movie texture, draws it every frame as a
 // screen sprite, holds the game still through the game's flag words while it plays, and ends on the
-// movie's end (and 31 steps of grace), a skip request or the skip button.
+// movie's end (and 31 steps of grace), a skip request or the skip button. A file that could not be
+// opened or played is remembered for the run: a later request for it ends at its first step, silently.
 #pragma once
 
 #include <cstdint>
