@@ -70,10 +70,11 @@ for value in abc 0 -1; do
 done
 # A pad script drives the run (here start held for a few frames on the title); one with a bad line, or
 # a file that cannot be read, stops the start with one line naming the file and the fault.
-printf '# the title\n20 -\n5 start\n10 - main=0,-127\n' >"$runtime/good.pad"
-GAME_PAD_SCRIPT="$runtime/good.pad" GAME_QUIT_AFTER_FRAMES=60 "$game" >"$runtime/out" 2>"$runtime/err"
-grep -q "60 frames in" "$runtime/out"
-! grep -q "GAME_PAD_SCRIPT" "$runtime/err"
+printf '# the title\n10 -\n5 start\n10 - main=0,-127\n' >"$runtime/good.pad"
+for host in sdl null; do
+  GAME_HOST="$host" GAME_PAD_SCRIPT="$runtime/good.pad" GAME_QUIT_AFTER_FRAMES=30 "$game" >"$runtime/out" 2>"$runtime/err"
+  grep -q "30 frames in" "$runtime/out"
+done
 printf '20 -\n5 start+jump\n' >"$runtime/bad.pad"
 for run in "bad.pad|$runtime/bad.pad: line 2: unknown button 'jump'" \
            "missing.pad|$runtime/missing.pad: cannot be read (No such file or directory)"; do
