@@ -1,5 +1,6 @@
 // The vault panel: who may vault through it, its break and bang, and the vault's timeline.
 #include "objem/objem_fixtures.h"
+#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/reader/alert_event.h"
 
 namespace {
@@ -69,6 +70,23 @@ TEST_F(VaultTest, ABangNeverBreaksAndAnUnbreakablePanelIgnoresTheBreak) {
   EmVaultPanelDestroy(p);
   EXPECT_EQ(p->hp, 0);
   EXPECT_EQ(Word(3), OBJEM_RECORD_DESTROYED);
+}
+
+// An enemy's blow reaches the panel through the enemy services: 50 hit points, 25 while a toppler
+// stands against it, and never below 1.
+TEST_F(VaultTest, AnEnemysBlowBangsThePanelByItsOwnRule) {
+  EmServiceStandIn own;  // the services' own bodies
+  EmVaultPanel* p = Panel(0);
+  p->hp = 120;
+  own.EmVaultPanelStrike(p);
+  EXPECT_EQ(p->hp, 70);
+  EXPECT_EQ(p->shake, 10);
+  Toppler(0, Vec4{0, -100, 300, 1});
+  own.EmVaultPanelStrike(p);
+  EXPECT_EQ(p->hp, 45);
+  p->hp = 20;
+  own.EmVaultPanelStrike(p);
+  EXPECT_EQ(p->hp, 1);
 }
 
 // Bank 255 spawns nothing but the break sound still plays; the bank set spawns the break effect.

@@ -12,10 +12,23 @@
 #include <initializer_list>
 EnemyBase* EmAttachedUnit(const EnemyBase*) { return nullptr; }
 
-// The scenario engine: no random drop, no placement record, no breakable prop yet.
+// The scenario engine's calls of the characters: the random drop table is the family's chooser
+// (mode 1 never suppressed, money the fallback), a placement record of 32 bytes is a scripted entry;
+// no breakable prop yet.
+#include "prog/enemy/lib/em_drop.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/scenario/pending.h"
-bool SceRandomDrop(int, int, int*, int*) { return false; }
-ModelObject* ScePlaceCharacter(const uint8_t*) { return nullptr; }
+#include <cstring>
+bool SceRandomDrop(int group, int mode, int* item, int* count) {
+  if (group < 0 || group > 0xFF) return false;
+  return EmChooseDrop(static_cast<uint8_t>(group), item, count, mode ? uint32_t{EM_CHOOSE_ALWAYS} : 0u) != 0;
+}
+ModelObject* ScePlaceCharacter(const uint8_t entry[32]) {
+  if (!entry) return nullptr;
+  uint8_t copy[EM_SET_ENTRY_SIZE];
+  std::memcpy(copy, entry, sizeof copy);
+  return EmSpawnFromEntry(copy);
+}
 int SceBreakPropState(const ModelObject*) { return 0; }
 
 // The lake creature's body and the ally's supply scores wait for their owners.
@@ -34,9 +47,12 @@ int DropScoreSecond() {
 // ---- What the enemy framework calls of the player, objects, items and weapons ---------------------
 // (prog/enemy/services/em_services.h): each forwards to the installed stand-in, else to the least body.
 #include "prog/enemy/services/em_services.h"
+#include "prog/enemy/family/melee/em_melee.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {
+enum : int { kItemDamageCut = 254 };
 EmServiceStandIn g_leastBodies;
 EmServiceStandIn* g_standIn = nullptr;
 }  // namespace
@@ -51,7 +67,10 @@ void EmServiceStandIn::PlSetExtRoutine(EnemyBase* unit, EmRoutine routine) { ::P
 void EmServiceStandIn::PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine) {
   ::PartnerSetExtRoutine(unit, routine);
 }
-bool EmServiceStandIn::PlHasDamageCutItem() { return false; }
+// Player kind 0, system flag 26 (the word's bit 0x20) clear, item 254 in the inventory.
+bool EmServiceStandIn::PlHasDamageCutItem() {
+  return g_SystemWork->game.playerKind == 0 && !SysFlagTest(EM_SYS_FLAG_FULL_BLOW) && ItemCount(kItemDamageCut) > 0;
+}
 uint32_t EmServiceStandIn::PlWeaponMode() { return ::PlWeaponMode(); }
 // The room objects' calls: forwarded to the room objects' own functions.
 ModelObject* EmServiceStandIn::ObjCreateDoorBar(const EmBlock& m, const EmBlock& t, const Vec4* o, const Vec4* r) {
@@ -128,7 +147,7 @@ bool EmServiceStandIn::ObjKind20IsWrecked(ModelObject*) { return false; }
 void EmServiceStandIn::EmLeverReleaseChain(ModelObject*) {}
 void EmServiceStandIn::EmHeldObjectSetTrail(ModelObject*, int, int, int, const Vec4&, int) {}
 void EmServiceStandIn::EmLeverResetChain(ModelObject*) {}
-void EmServiceStandIn::EmVaultPanelStrike(EnemyBase*) {}
+void EmServiceStandIn::EmVaultPanelStrike(EnemyBase* p) { ::EmVaultPanelBang(p); }
 int EmServiceStandIn::ObjDeviceGetState(ModelObject*) { return 0; }
 int EmServiceStandIn::ObjDeviceGetVariant(ModelObject*) { return 0; }
 int EmServiceStandIn::ObjDeviceGetSteps(ModelObject*) { return 0; }
@@ -149,8 +168,12 @@ void EmLeverReleaseChain(ModelObject* u) { EmServiceStandInGet().EmLeverReleaseC
 void EmServiceStandIn::AreaDropItem(const Vec4* p, int i, int c, int k, int v, ModelObject* a, int s) {
   ::AreaDropItem(p, i, c, k, v, a, s);
 }
-bool EmServiceStandIn::ItemTakenTest(int, int) { return false; }
-void EmServiceStandIn::ItemTakenSet(int, int) {}
+// The item areas' taken flags (and the second flag, set with them).
+bool EmServiceStandIn::ItemTakenTest(int g, int r) { return AreaItemTestTakenN(g, r) != 0; }
+void EmServiceStandIn::ItemTakenSet(int g, int r) {
+  AreaItemMarkTakenN(g, r);
+  AreaItemMarkFlag2N(g, r);
+}
 void EmServiceStandIn::CarriedItemRegister(ModelObject*, const Vec4*, int, int, int) {}
 void EmServiceStandIn::CarriedItemRelease(ModelObject*) {}
 // The inventory's own counts.
@@ -160,7 +183,11 @@ int EmServiceStandIn::ItemCount(int id) {
 int EmServiceStandIn::ItemAmmoTotal(int id) {
   return id < 0 || id > 0xFFFF ? 0 : static_cast<int>(ItemCountAmmoFor(static_cast<uint16_t>(id)));
 }
-bool EmServiceStandIn::ItemDropFixed(int, uint8_t, int*, int*) { return false; }
+// The item areas' pseudo ids 4099 to 4101 (by the current player kind).
+bool EmServiceStandIn::ItemDropFixed(int id, uint8_t kind, int* item, int* count) {
+  if (id < EM_DROP_FIXED_FIRST || id > EM_DROP_FIXED_LAST || kind != g_SystemWork->game.playerKind) return false;
+  return AreaItemResolveId(id, item, count, nullptr, nullptr) != 0;
+}
 int EmServiceStandIn::SsRequest(uint32_t flags, int mode) { return ::SsRequest(flags, mode); }
 int EmServiceStandIn::WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags,
                                float reach) {
@@ -200,10 +227,11 @@ ModelObject* EmServiceStandIn::ObjCreateBodyPart(const EmBlock&, const EmBlock&,
   return nullptr;
 }
 void EmServiceStandIn::ObjBodyPartSetParams(ModelObject*, int, int) {}
-// The weapons do not store the shot's place yet: the player fired it.
+// The shot's place the weapons record in the system work (none before the first shot).
 bool EmServiceStandIn::WepLastShotPoint(Vec4* out) {
-  if (!g_PlayerUnit) return false;
-  *out = g_PlayerUnit->position;
+  const float* p = g_SystemWork->lastShotPoint;
+  if (p[3] != 1.0f) return false;
+  *out = Vec4{p[0], p[1], p[2], 1.0f};
   return true;
 }
 
@@ -232,8 +260,8 @@ int32_t EmServiceStandIn::PlMashGet() { return ::PlMashGet(); }
 void EmServiceStandIn::ObjScatter(ModelObject* p, const Vec4* v, int m) { ::ObjScatter(p, v, m); }
 void EmServiceStandIn::Em60Scatter(EnemyBase*, const Vec4*, float) {}
 void Em60Scatter(EnemyBase* o, const Vec4* d, float s) { EmServiceStandInGet().Em60Scatter(o, d, s); }
-// The carry's and the body link's calls: the prop's are the room objects' own; the id-0x25 unit's
-// attacks, the screen fill and the room's effect reset wait for their owners.
+// The carry's and the body link's calls: the prop's are the room objects' own and the room's effect
+// reset the effects'; the id-0x25 unit's attacks and the screen fill wait for their owners.
 void EmServiceStandIn::ObjEnemyPropRelease(ModelObject* p) { ::ObjEnemyPropRelease(p); }
 bool EmServiceStandIn::ObjEnemyPropFlagB(ModelObject* p) { return ::ObjEnemyPropFlagB(p); }
 void EmServiceStandIn::Em25NearAttack(EnemyBase*) {}
@@ -241,7 +269,7 @@ void EmServiceStandIn::Em25FarAttack(EnemyBase*) {}
 bool EmServiceStandIn::Em25AttackHit(EnemyBase*) { return false; }
 bool EmServiceStandIn::Em25PartnerNearer(EnemyBase*) { return false; }
 void EmServiceStandIn::ScreenFillSet(uint8_t, uint8_t, uint8_t, uint8_t) {}
-void EmServiceStandIn::EffKillAllRoom() {}
+void EmServiceStandIn::EffKillAllRoom() { ::EffKillEverything(); }
 void Em25NearAttack(EnemyBase* u) { EmServiceStandInGet().Em25NearAttack(u); }
 void Em25FarAttack(EnemyBase* u) { EmServiceStandInGet().Em25FarAttack(u); }
 bool Em25AttackHit(EnemyBase* u) { return EmServiceStandInGet().Em25AttackHit(u); }
@@ -390,9 +418,12 @@ void EmMoveStandStill(EnemyBase* base) {
   if (--u->stateTimer <= 0) EmCommonDecideIdle(u);
 }
 
-// The ready queries and the rounds wait for their owners.
+// The ready queries and the rounds wait for their owners; a room script asks a common member whether it
+// hunts (its slot 11).
 bool EmHeadPropReady(ModelObject*) { return true; }
 bool EmMountReady(EnemyBase*) { return true; }
 bool PlWeaponRoundsLoaded() { return true; }
-int EmCommonIsAlert(EnemyBase*) { return 0; }
+int EmCommonIsAlert(EnemyBase* u) {
+  return u && u->unitClass == EM_UNIT_CLASS_COMMON && u->ScriptHoldTest(0, 0) ? 1 : 0;
+}
 void EmCommonSetScriptMotion(EnemyBase*, const uint8_t*, uint32_t, int, int, int) {}

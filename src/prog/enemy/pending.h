@@ -83,7 +83,8 @@ bool EmMountReady(EnemyBase* mount);
 // Whether the equipped weapon has rounds loaded (items). Least: yes.
 bool PlWeaponRoundsLoaded();
 
-// Room scripts' queries and commands of a common-family character: whether it is alert (1) and a
-// script motion from a room data block with three parameters. Least: not alert; the motion ignored.
+// Room scripts' queries and commands of a common-family character: whether it is alert (1: a member
+// that hunts, its slot 11) and a script motion from a room data block with three parameters (least:
+// ignored).
 int EmCommonIsAlert(EnemyBase* unit);
 void EmCommonSetScriptMotion(EnemyBase* unit, const uint8_t* motion, uint32_t length, int a, int b, int c);

@@ -246,4 +246,42 @@ TEST_F(PathTest, TheLongJumpRowsOfRooms0x513And0x532) {
   EXPECT_EQ(std::string(RoomBlockLastError()), "jump block: 0 bytes: the block is empty");
 }
 
+// The step-in (jump-down) points: a side point 1500 to 2500 away whose landing 2000 to its side lies
+// within 1200 gives its yaw and 23 (argument 1 for side A, 0 for side B); the throw point within 1500
+// gives 26 to a crossbow carrier only; the player must stand 5000 or more from the point within 60
+// degrees of its yaw.
+TEST_F(PathTest, AStepInPointTakesTheMemberOnlyWhereTheRuleHolds) {
+  struct Case {
+    const char* name;
+    Marker point;
+    uint8_t held;
+    Vec4 player;
+    uint8_t sub, argument;  // 0: no switch
+  } cases[] = {
+      {"side A", {{-2000, 0, 0, 1}, 0.3f, EMI_KIND_JUMP, EMI_JUMP_SIDE_A, 0, 0}, 0, {0, 0, 9000, 1}, 23, 1},
+      {"side B", {{2000, 0, 0, 1}, -0.3f, EMI_KIND_JUMP, EMI_JUMP_SIDE_B, 0, 0}, 0, {0, 0, 9000, 1}, 23, 0},
+      {"throw point", {{1000, 0, 0, 1}, 0.0f, EMI_KIND_JUMP, EMI_JUMP_THROW, 0, 0}, 8, {0, 0, 9000, 1}, 26, 0},
+      {"throw point, no crossbow", {{1000, 0, 0, 1}, 0.0f, EMI_KIND_JUMP, EMI_JUMP_THROW, 0, 0}, 0, {0, 0, 9000, 1}, 0, 0},
+      {"player near the point", {{-2000, 0, 0, 1}, 0.0f, EMI_KIND_JUMP, EMI_JUMP_SIDE_A, 0, 0}, 0, {-2000, 0, 4000, 1}, 0, 0},
+      {"player off its yaw", {{-2000, 0, 0, 1}, 0.0f, EMI_KIND_JUMP, EMI_JUMP_SIDE_A, 0, 0}, 0, {-9000, 0, -2000, 1}, 0, 0},
+      {"point too near", {{-1200, 0, 0, 1}, 0.0f, EMI_KIND_JUMP, EMI_JUMP_SIDE_A, 0, 0}, 0, {0, 0, 9000, 1}, 0, 0},
+      {"landing too far", {{-2000, 0, 0, 1}, 0.0f, EMI_KIND_JUMP, EMI_JUMP_SIDE_B, 0, 0}, 0, {0, 0, 9000, 1}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Bytes block = EmiBlock({c.point});
+    Markers(block);
+    StandingPlayer(c.player, 0.0f);
+    EmCommon* u = Member({0, 0, 0, 1});
+    u->heldKind = c.held;
+    u->routine[1] = 16;
+    EXPECT_EQ(EmCommonCheckJumpDown(u), c.sub ? 1 : 0) << c.name;
+    EXPECT_EQ(u->routine[1], c.sub ? c.sub : 16) << c.name;
+    if (c.sub == 23) {
+      EXPECT_EQ(u->routine[3], c.argument) << c.name;
+      EXPECT_FLOAT_EQ(u->rotation.y, c.point.yaw) << c.name;
+    }
+    g_EnemyPool.ReleaseNow(u);
+  }
+}
+
 }  // namespace

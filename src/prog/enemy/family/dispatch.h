@@ -82,7 +82,8 @@ bool EmCommonSetRunMotion(EmCommon* unit);
 // ---- Posture (Move's step 12, unless inert) -----------------------------------------------------------
 
 // The head aim, the body twist (EmSpineAim), the slope posture (EmBodySizeStep), and after the part
-// matrices are linked the death squash (on fadeLevel).
+// matrices are linked the death squash (on fadeLevel). The body twist also turns the machine gun's
+// joints for each of its shots; it does nothing to a unit idle far away (EM_AI_INACTIVE).
 void EmHeadAim(EmCommon* unit);
 void EmSpineAim(EmCommon* unit);
 void EmBodySizeStep(EmCommon* unit);

@@ -61,6 +61,7 @@ void EmHeadAim(EmCommon* u) {
 }
 
 void EmSpineAim(EmCommon* u) {
+  if (u->aiFlags & EM_AI_INACTIVE) return;  // idle far away: the twist and the joints are left alone
   if ((u->aiFlags & EM_AI_AIMING) && g_PlayerUnit) {
     const bool left = u->placeFlags & EM_PLACE_MIRRORED;
     const Vec4 from = EmFramePoint(u, left ? 300.0f : -300.0f, 0.0f, 0.0f);

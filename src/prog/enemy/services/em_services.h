@@ -34,8 +34,8 @@ void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine);
 void PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine);
 // The player's weapon-mode word (1 while the held weapon object is in its alternative mode).
 uint32_t PlWeaponMode();
-// The rest have least bodies here until their owners are built:
-// Player kind 0 with system flag 0x20 clear holding item 254; least: false.
+// Player kind 0 with system flag 0x20 clear holding item 254 (the inventory's count; the stand-in's own
+// body, as the player has none of its own).
 bool PlHasDamageCutItem();
 
 // Defined by the player, for the victim routines: the release of an external routine (the player back
@@ -186,6 +186,9 @@ void EmDoorPartnerUse(EnemyBase* door);
 void EmTopplerPushFrom(EnemyBase* toppler, const Vec4* position);
 void EmTopplerShake(EnemyBase* toppler);
 bool EmPointClearOfTopplers(const Vec4* point);
+// Vault panels (id 0x56): a blow that shakes the panel without breaking it (50 hit points, 25 with a
+// toppler against it, never below 1). The family calls it through the stand-in (EmVaultPanelStrike).
+void EmVaultPanelBang(EnemyBase* panel);
 // The held object (id 0x52): made from a model and its textures at a position and rotation with a
 // variant and a kind (its drawing model; null when the pool is full or the model is refused),
 // attached to a joint of its holder (keeping the joint's scale), shown or hidden, launched with a
@@ -231,16 +234,25 @@ void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3);
 
 // ---- The shot's place ----------------------------------------------------------------------------
 
-// Where the last shot was fired (the weapons mark status word 2 with it); least: the player's place.
+// Where the last shot was fired (the weapons mark status word 2 with it and record the place in the
+// system work); false before any shot.
 bool WepLastShotPoint(Vec4* out);
 
 // ---- Item areas, taken flags and the carried-item display -----------------------------------------
 
 // A pickup area for a dropped item, recorded in the dropped-item table.
 void AreaDropItem(const Vec4* position, int item, int count, int kind, int value, ModelObject* attach, int slot);  // the areas' own
-// The item's taken flags (a global and a per-room number, 0 none): test, set both.
+// The item's taken flags (a global and a per-room number, 0 none): test, set both (the taken flag and
+// the second flag). The item areas' own.
 bool ItemTakenTest(int globalFlag, int roomFlag);
 void ItemTakenSet(int globalFlag, int roomFlag);
+// The item areas' taken flags by their two numbers (the first and the second flag) and their pseudo
+// item ids (1 with the item and count that result), as the scenario declares them; its header cannot
+// be included beside AreaDropItem above.
+int AreaItemTestTakenN(int flag, int roomBit);
+void AreaItemMarkTakenN(int flag, int roomBit);
+void AreaItemMarkFlag2N(int flag, int roomBit);
+int AreaItemResolveId(int id, int* outId, int* outCount, const Vec4* position, const Vec4* rotation);
 // The carried-item display of a character.
 void CarriedItemRegister(ModelObject* unit, const Vec4* position, int item, int count, int kind);
 void CarriedItemRelease(ModelObject* unit);
@@ -250,7 +262,8 @@ void CarriedItemRelease(ModelObject* unit);
 // The ammunition total (carried plus loaded in carried weapons). The carried count of an item is the
 // inventory's ItemCount, which the family asks through the stand-in (EmServiceStandIn::ItemCount).
 int ItemAmmoTotal(int id);
-// The fixed item a drop id of 4099 to 4101 gives the player kind; false when refused.
+// The fixed item a drop id of 4099 to 4101 gives the player kind (the item areas' pseudo ids); false
+// when refused.
 bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count);
 // Nonzero when the sub-screen request was accepted (flag 0x10 the shop).
 enum : uint32_t { SS_REQUEST_SHOP = 0x10 };
@@ -277,7 +290,8 @@ void EffSpawnRay(const Vec4* origin, const Vec4* direction);
 // The kind-22 prop let go toward the target and its strike-hit flag (the room objects' own); the
 // id-0x25 unit's near attack (slot 12), far attack (slot 14), attack hit (slot 13) and whether the partner is nearer
 // its owner than the player by more than 3000 (slot 24) (least: none, no hit, no). The screen filled
-// with a colour (bytes r, g, b, a) and every effect of the room ended (least: nothing).
+// with a colour (bytes r, g, b, a; least: nothing) and every effect of the room ended (the effects'
+// own).
 void ObjEnemyPropRelease(ModelObject* prop);
 bool ObjEnemyPropFlagB(ModelObject* prop);
 void Em25NearAttack(EnemyBase* unit);
@@ -286,6 +300,9 @@ bool Em25AttackHit(EnemyBase* unit);
 bool Em25PartnerNearer(EnemyBase* unit);
 void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 void EffKillAllRoom();
+// Defined by the effects: every live instance, particle and effect object ended whatever its id, and
+// status flag 58 cleared (the stand-in's EffKillAllRoom).
+void EffKillEverything();
 
 // ---- The stand-in --------------------------------------------------------------------------------
 
@@ -388,9 +405,9 @@ class EmServiceStandIn {
   virtual bool WepLastShotPoint(Vec4* out);
   // The noticing, order, obstacle and climbing states' calls (least: nothing happens, a device answers
   // state 0, variant 0 and no steps, no lever chain, no rideable unit). The held object's trail (bank,
-  // number, joint, offset, count); the lever chain of an order unit reset; a vault panel struck (25 or
-  // 50 hit points, never below 1, in its own code); a kind-19 device's state word, variant, step count,
-  // and its motion set played.
+  // number, joint, offset, count); the lever chain of an order unit reset; a vault panel struck (the
+  // panel's own EmVaultPanelBang); a kind-19 device's state word, variant, step count, and its motion
+  // set played.
   virtual void EmHeldObjectSetTrail(ModelObject* object, int bank, int number, int joint, const Vec4& offset,
                                     int count);
   virtual void EmLeverResetChain(ModelObject* unit);

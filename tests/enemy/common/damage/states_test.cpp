@@ -10,6 +10,7 @@
 #include "prog/enemy/common/damage/em_knockdown.h"
 #include "prog/enemy/common/damage/em_react_frame.h"
 #include "prog/enemy/family/damage/em_take_damage.h"
+#include "prog/enemy/family/path/emi_block.h"
 #include "prog/world/maths/game_math.h"
 
 namespace {
@@ -73,6 +74,30 @@ TEST_F(StatesTest, TheFlinchGuardDecidesWhenAnotherHitCutsIn) {
       if (!(u->aiFlags & EM_AI_IN_DAMAGE)) open = frame;
     }
     EXPECT_EQ(open, c.firstOpenFrame) << int(c.held);
+    g_EnemyPool.ReleaseNow(u);
+  }
+}
+
+// The body flinch searches for a step-in point once, 10 frames in: a side point whose landing is where
+// the enemy stands takes it to 23 then, not before; a flinch case that clears the delay never searches.
+TEST_F(StatesTest, TheBodyFlinchStepsInToAJumpPointAfterTenFrames) {
+  family_test::Bytes block =
+      family_test::EmiBlock({family_test::Marker{{-2000, 0, 0, 1}, 0.0f, EMI_KIND_JUMP, EMI_JUMP_SIDE_A, 0, 0}});
+  Markers(block);
+  struct Case {
+    const Vec4& from;
+    int joint, switchFrame;  // 0: it never switches within 40 frames
+  } cases[] = {{kFront, 2, 10}, {kBack, 2, 0}};
+  for (const Case& c : cases) {
+    EmCommon* u = WithMotions({{68, 60}, {37, 60}, {39, 60}});
+    Enter(u, 0, 2, c.joint, c.from);
+    int switched = 0;
+    for (int frame = 1; frame <= 40 && !switched; ++frame) {
+      Damage(u);
+      if (u->routine[0] != EM_ROUTINE_DAMAGE) switched = frame;
+    }
+    EXPECT_EQ(switched, c.switchFrame) << (&c.from == &kFront ? "front" : "back");
+    if (c.switchFrame) EXPECT_EQ(Bytes4(u), "1 23 0 1");
     g_EnemyPool.ReleaseNow(u);
   }
 }

@@ -55,8 +55,10 @@ class AttackTest : public move_test::MoveTest {
     uint32_t keys = 0;
     bool walks = false;  // the root goes 40 ahead a frame
   };
-  void Motions(std::initializer_list<Keyed> list) {
+  // A body other than the common one's replaces it when given.
+  void Motions(std::initializer_list<Keyed> list, const enemy_test::Bytes& body = {}) {
     enemy_test::PackBuilder p = enemy_test::CommonPack();  // its body has joints (the move package has none)
+    if (!body.empty()) p.Slot(4, body);
     for (const Keyed& m : list) {
       p.Entry(m.entry, m.walks ? enemy_test::WalkMotion(m.frames) : enemy_test::StandMotion(m.frames));
       std::vector<std::pair<uint8_t, uint16_t>> table;

@@ -6,6 +6,7 @@
 
 #include "enemy/common/move/attacks_fixtures.h"
 #include "prog/enemy/family/checks.h"
+#include "prog/enemy/family/victims.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/runtime/states/rank.h"
@@ -151,6 +152,69 @@ TEST_F(BlowsTest, AHuntingEnemyClosesInAndStrikesThePlayer) {
   EmApplyDamageEx(EmPlayer(), damage, 0, flags);
   EXPECT_EQ(hp, g_SystemWork->game.playerHp) << "the strike's damage under the rank rules";
   EXPECT_LT(hp, 5000 - 800);
+}
+
+}  // namespace
+
+namespace {
+
+// The kick strikes from its foot joint and again 500 below it: a player reached only at the joint's
+// height and one reached only low down are both kicked (the test body's joints stand at the root's
+// height, the kick's reach is 350).
+TEST_F(BlowsTest, TheKickStrikesAtTheFootAndFiveHundredBelowIt) {
+  Motions({{0x5b8, 20, {{6, 0x1}}}});
+  SetRank(5);
+  struct Case {
+    const char* name;
+    float y0, length;  // the player's capsule, radius 50, beside the foot
+  } cases[] = {{"at the foot", -50, 300}, {"500 below it", -700, 150}};
+  for (const Case& c : cases) {
+    enemy_test::RandScript::Set({});
+    Victim({0, 0, 330, 1});
+    enemy_test::Capsule(player_, c.y0, 50, c.length);
+    g_SystemWork->game.playerHp = 1000;
+    EmHitClear(&player_->hitRecord);
+    EmCommon* u = In(39);
+    for (int f = 0; f < 22 && u->routine[1] == 39; ++f) Frame(player_);
+    EXPECT_LT(g_SystemWork->game.playerHp, 1000) << c.name;
+    g_EnemyPool.ReleaseNow(u);  // its body would push the next one off its place
+  }
+}
+
+// The catching lunge's box on its blow key: 500 to each side, 0 to 3500 ahead, 500 below to 1500 above;
+// a player within it is caught (his routine the strangling hold's), one outside is not. The lunge's
+// first frames turn it toward him, so the box is asked of an enemy that stands as placed.
+TEST_F(BlowsTest, TheLungeCatchesOnlyWithinItsBox) {
+  Motions({{0x210, 20, {{1, 0x1}}}});
+  SetRank(5);
+  struct Case {
+    Vec4 at;
+    bool caught;
+  } cases[] = {
+      {{0, 0, 3400, 1}, true},     {{450, 0, 100, 1}, true},   {{-450, 1400, 1000, 1}, true},
+      {{0, 0, 3600, 1}, false},    {{600, 0, 1000, 1}, false}, {{0, 0, -100, 1}, false},
+      {{0, 1600, 1000, 1}, false}, {{0, -600, 1000, 1}, false},
+  };
+  for (const Case& c : cases) {
+    Victim(c.at);
+    player_->ownRoutine = nullptr;
+    EmHitClear(&player_->hitRecord);
+    EmCommon* u = In(40);
+    u->attackHitDone = 0;
+    EXPECT_EQ(EmCommonCheckGrabZone(u), c.caught ? 1 : 0) << c.at.x << " " << c.at.y << " " << c.at.z;
+    EXPECT_EQ(player_->ownRoutine == &PlRoutineStrangled, c.caught) << c.at.x << " " << c.at.y << " " << c.at.z;
+    g_EnemyPool.ReleaseNow(u);
+  }
+  // In the state: the blow key with the tool in hand catches him once.
+  Victim({0, 0, 1000, 1});
+  player_->ownRoutine = nullptr;
+  EmHitClear(&player_->hitRecord);
+  EmCommon* u = In(40);
+  Hold(u, {0, 1000, 300, 1}, 4);
+  const int handOvers = attacks.handOvers;
+  for (int f = 0; f < 3; ++f) Frame(player_);
+  EXPECT_EQ(player_->ownRoutine, &PlRoutineStrangled);
+  EXPECT_EQ(attacks.handOvers - handOvers, 1);
 }
 
 }  // namespace

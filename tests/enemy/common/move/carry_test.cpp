@@ -4,7 +4,13 @@
 // flag; freed within those 30 frames, the enemy chooses again.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "enemy/common/move/attack_fixtures.h"
+#include "prog/effect/area/eff_water.h"
+#include "prog/effect/data/eff_element.h"
+#include "prog/effect/instance/eff_instance.h"
 #include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/family/victims.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -102,6 +108,48 @@ TEST_F(CarryTest, NearAnEntryMarkerTheGoalSwitchesToItsExit) {
   Step(player_, her_);
   EXPECT_FLOAT_EQ(u->goalPoint.x, -9000.0f);
   EXPECT_FLOAT_EQ(u->goalPoint.z, 500.0f);
+}
+
+// Every jump of the carry into water splashes once: the splash with its own sound (6, 22), or in room
+// 0x311 that room's splash (effect 1/3 and sound 6, 10); a second jump splashes again.
+TEST_F(CarryTest, EveryJumpIntoWaterSplashesOnce) {
+  // The sea 200 up: the enemy's root stands in it and its head above it.
+  std::vector<uint8_t> element(256, 0);
+  const float height = 200.0f, width = 1.0f;
+  std::memcpy(element.data() + EL_POS + 4, &height, 4);
+  std::memcpy(element.data() + EL_WIDTH, &width, 4);
+  EffInstance sea{};
+  sea.state = EFF_INST_IN_USE, sea.type = EFF_TYPE_WATER3;
+  ASSERT_EQ(EffWaterInstanceStart(&sea, element.data()), 1);
+  StatFlagSet(STAT_FLAG_EFF_WATER);
+  Floor(0, -20000, 20000);
+  struct Case {
+    uint16_t room;
+    int category, number, bank, effect;
+  } cases[] = {{0x100, 6, 22, 1, 51}, {0x311, 6, 10, 1, 3}};
+  const uint16_t room = g_SystemWork->game.currentRoom;
+  for (const Case& c : cases) {
+    g_SystemWork->game.currentRoom = c.room;
+    EmCommon* u = Carrier();
+    Until(u, 3, 60);
+    ASSERT_EQ(u->routine[2], 3) << "walking off with her";
+    for (int jump = 0; jump < 2; ++jump) {
+      family_test::SoundLog::Calls().clear();
+      enemy_test::EffectLog::Calls().clear();
+      u->routine[2] = 6;
+      Until(u, 3, 200);
+      ASSERT_EQ(u->routine[2], 3) << "landed and walking again";
+      int splashes = 0;
+      for (const auto& [bank, number] : enemy_test::EffectLog::Pairs()) splashes += bank == c.bank && number == c.effect;
+      EXPECT_EQ(family_test::SoundLog::Count(c.category, c.number), 1) << c.room << " jump " << jump;
+      EXPECT_EQ(family_test::SoundLog::Count(6, 22) + family_test::SoundLog::Count(6, 10), 1) << c.room;
+      EXPECT_EQ(splashes, 1) << c.room << " jump " << jump;
+    }
+    g_EnemyPool.ReleaseNow(u);
+  }
+  g_SystemWork->game.currentRoom = room;
+  StatFlagClear(STAT_FLAG_EFF_WATER);
+  EffWaterReset();
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "enemy/common/move/attacks_fixtures.h"
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
 
+#include "prog/enemy/common/move/firearms.h"
+#include "prog/enemy/family/path/emi_block.h"
+#include "prog/enemy/family/sense/em_frame.h"
 #include "prog/world/maths/game_math.h"
 
 namespace {
@@ -109,8 +114,8 @@ TEST_F(FirearmsTest, TheWaitToLaunchGoesOnlyOnTheTrigger) {
 namespace {
 
 // The machine gun's burst: at most 51 shots, and once the player is more than 120 degrees behind, six
-// counting the last one fired before (five more); at the first shot the body stands 20 degrees below the
-// yaw toward him.
+// counting the last one fired before (five more); a shot that hits him leaves eight more, nine with it;
+// at the first shot the body stands 20 degrees below the yaw toward him.
 TEST_F(FirearmsTest, TheMachineGunsBurstIsCutWhenThePlayerGetsBehind) {
   Motions({{0x660, 5}, {0x668, 10, {}, kQuietKeys}, {0x670, 10, {}, kQuietKeys}, {0x678, 10, {}, kQuietKeys},
            {0x66c, 10, {}, kQuietKeys}, {0x674, 10, {}, kQuietKeys}, {0x67c, 10, {}, kQuietKeys},
@@ -119,9 +124,13 @@ TEST_F(FirearmsTest, TheMachineGunsBurstIsCutWhenThePlayerGetsBehind) {
   struct Case {
     int behindAfter;  // shots before the player steps behind the gun (0: never)
     size_t shots;
-  } cases[] = {{0, 51}, {10, 15}};
+    bool hit;  // his body wide enough for every shot to hit it
+  } cases[] = {{0, 51, false}, {10, 15, false}, {0, 9, true}};
   for (const Case& c : cases) {
     Victim({0, 0, 9000, 1});
+    if (c.hit) enemy_test::Capsule(player_, -20000, 20000, 40000);
+    g_SystemWork->game.playerHp = 30000;
+    EmHitClear(&player_->hitRecord);
     attacks.shots.clear();
     EmCommon* u = In(35, 0, 2);
     u->placeFlags |= kFirstShot;
@@ -133,7 +142,7 @@ TEST_F(FirearmsTest, TheMachineGunsBurstIsCutWhenThePlayerGetsBehind) {
       if (attacks.shots.size() == 1 && firstShotYaw == 1.0f) firstShotYaw = u->rotation.y;
       if (u->routine[2] >= 6 || (!attacks.shots.empty() && u->routine[2] <= 3)) break;  // the burst is over
     }
-    EXPECT_EQ(attacks.shots.size(), c.shots) << c.behindAfter;
+    EXPECT_EQ(attacks.shots.size(), c.shots) << c.behindAfter << (c.hit ? " hit" : "");
     EXPECT_NEAR(firstShotYaw, -0.34906587f, 0.01f) << "the side-held gun: the body 20 degrees off his yaw";
     Idle(u);
   }
@@ -203,6 +212,87 @@ TEST_F(FirearmsTest, AWeaponGoneWhileAimingIsNeverUsed) {
   for (int f = 0; f < 40; ++f) Frame(player_);
   EXPECT_TRUE(attacks.lobs.empty());
   EXPECT_NE(u->routine[1], 33);
+}
+
+}  // namespace
+
+namespace {
+
+// The firearms end on a step-in point when one suits (a side point 2000 to the enemy's left, landing
+// where it stands): the crossbow's emptied volley (on a draw with its low two bits set), its reload
+// ending off the player's line, its put-away, and the machine gun's put-away.
+TEST_F(FirearmsTest, TheFirearmsStepInToAJumpPointWhereTheyEnd) {
+  family_test::Bytes block =
+      family_test::EmiBlock({family_test::Marker{{-2000, 0, 0, 1}, 0.0f, EMI_KIND_JUMP, EMI_JUMP_SIDE_A, 0, 0}});
+  Markers(block);
+  SetRank(5);
+  struct Case {
+    const char* name;
+    uint8_t sub, step, variant;
+    Vec4 player;
+  } cases[] = {
+      {"the emptied volley", 33, 4, 0, {0, 0, 6000, 1}},
+      {"the reload off his line", 33, 6, 0, {3000, 0, 6000, 1}},
+      {"the crossbow put away", 33, 8, 0, {0, 0, 6000, 1}},
+      {"the machine gun put away", 35, 6, 2, {0, 0, 6000, 1}},
+  };
+  for (const Case& c : cases) {
+    enemy_test::RandScript::Set({});
+    for (int i = 0; i < 400; ++i) enemy_test::RandScript::Push(1);
+    Victim(c.player);
+    EmCommon* u = Armed(c.sub, 8);
+    u->variant = c.variant;
+    u->boltCount = 1;
+    u->routine[2] = c.step;
+    for (int f = 0; f < 60 && u->routine[1] == c.sub; ++f) Frame(player_);
+    EXPECT_EQ(u->routine[1], 23) << c.name;
+    EXPECT_EQ(u->routine[3], 1) << c.name << ": side A";
+    Idle(u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A shot of the machine gun turns its joints by the body twist eased toward the player (here joint 10,
+// the gun's, hangs from joints 2 and 1, which take half the twist each) and puts the twist back after
+// it; a gunner idle far away turns nothing, so its shot leaves along the joint as it stood.
+TEST_F(FirearmsTest, EachMachineGunShotTurnsTheGunJointsAndPutsTheTwistBack) {
+  std::vector<worldtest::Joint> joints{{255, 0, 900, 0}};
+  for (uint8_t j = 1; j < 40; ++j) {
+    const uint8_t parent = j == 2 ? 1 : j == 10 ? 2 : 0;
+    joints.push_back({parent, 10.0f * j, 0, 0});
+  }
+  Motions({{0x66c, 10, {}, kQuietKeys}, {0x674, 10, {}, kQuietKeys}, {0x67c, 10, {}, kQuietKeys}},
+          worldtest::ModelBin(joints));
+  SetRank(5);
+  Victim({6000, 0, 6000, 1});
+  EmCommon* u = In(35, 0, 2);
+  for (int f = 0; f < 3; ++f) Frame(player_);
+  const Vec4 rotation = u->rotation;
+  const uint32_t aiFlags = u->aiFlags;
+  float yaws[2];
+  for (int idle = 0; idle < 2; ++idle) {
+    u->rotation = rotation;
+    u->blendWeight = 0.0f, u->blendFrame = 0, u->blendFrames = 0;
+    u->bodyTwist = 0.0f;
+    u->aiFlags = (aiFlags & ~EM_AI_INACTIVE) | EM_AI_AIMING | (idle ? EM_AI_INACTIVE : 0u);
+    u->routine[2] = 5, u->stateTimer = 2, u->stateCounter = 10;
+    enemy_test::RandScript::Set({});
+    attacks.shots.clear();
+    EmMoveMachineGun(u);
+    ASSERT_EQ(attacks.shots.size(), 1u) << idle;
+    const Vec4& s = attacks.shots[0].from;
+    const Vec4& t = attacks.shots[0].to;
+    yaws[idle] = std::atan2(t.x - s.x, t.z - s.z);
+    EXPECT_EQ(u->bodyTwist, 0.0f) << (idle ? "idle" : "aiming") << ": the twist is put back";
+  }
+  // The twist of the shot: a tenth of the way from 0 toward the turn to him from 300 to the gun side.
+  const Vec4 side = EmFramePoint(u, -300.0f, 0.0f, 0.0f);
+  const float turn = std::clamp(MathYawDelta(&side, &player_->position, u->rotation.y), -kMathPi / 4, kMathPi / 4);
+  EXPECT_GT(std::fabs(turn), 0.1f);
+  EXPECT_NEAR(std::fabs(MathWrapAngle(yaws[0] - yaws[1])), std::fabs(0.1f * turn), 0.002f);
 }
 
 }  // namespace

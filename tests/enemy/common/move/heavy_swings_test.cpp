@@ -3,9 +3,12 @@
 // and the finisher ends the game at motion frame 124.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "enemy/common/move/attacks_fixtures.h"
 #include "prog/enemy/common/move/heavy_swings.h"
 #include "prog/runtime/states/gameover.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 
 namespace {
@@ -102,6 +105,62 @@ TEST_F(HeavySwingsTest, TheSeriesEndsAtTheCycleEndWithinAThousandOfTheRoutePoint
     }
     EXPECT_EQ(u->routine[1] != 44, c.ended) << c.playerZ;
     if (c.ended) EXPECT_EQ(u->attackCooldown, 15) << "set without a hit";
+    Idle(u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The charge's run steers toward the player only while he is beyond 7000 and within 30 degrees of its
+// heading; once either fails it runs straight on for good, though he is far and ahead again.
+TEST_F(HeavySwingsTest, TheChargeStopsSteeringForGoodOnceThePlayerIsNearOrWide) {
+  Motions({{0x42c, 200, {}, 0x998}});
+  enemy_test::RandScript::Set({});
+  SetRank(5);
+  const auto at = [](float yaw, float d) { return Vec4{d * std::sin(yaw), 0, d * std::cos(yaw), 1}; };
+  struct Case {
+    const char* name;
+    Vec4 first;  // where he stands for the first 5 frames, then 0.3 off at 20000
+    bool steersAfter;
+  } cases[] = {{"far and ahead", at(0.3f, 20000), true}, {"near", at(0.3f, 6000), false}, {"wide", at(0.7f, 20000), false}};
+  for (const Case& c : cases) {
+    Victim(c.first);
+    EmCommon* u = In(45);
+    u->routine[2] = 2;  // the run
+    for (int f = 0; f < 5; ++f) Frame(player_);
+    ASSERT_EQ(u->routine[2], 3) << c.name;
+    Victim(at(0.3f + u->rotation.y, 20000));
+    const float before = u->rotation.y;
+    for (int f = 0; f < 3; ++f) Frame(player_);
+    EXPECT_EQ(u->rotation.y != before, c.steersAfter) << c.name;
+    Idle(u);
+  }
+}
+
+// The overhead blow whose weapon meets a wall (a line 1440 up from the enemy to 1650 ahead) marks the
+// wall, then the stuck weapon leaves the body exposed for 120 frames; without the wall neither happens.
+TEST_F(HeavySwingsTest, AnOverheadBlowIntoAWallLeavesTheWeaponStuckFor120Frames) {
+  Motions({{0x478, 20, {{3, 0x2}, {6, 0x4}}}, {0x468, 200}});
+  SetRank(5);
+  for (bool wall : {true, false}) {
+    enemy_test::RandScript::Set({});
+    HitSystemInit(1, 16, nullptr, 0);
+    if (wall) Wall(&HitSysEat, {-2000, 0, 1000, 1}, {2000, 0, 1000, 1}, 0);
+    Victim({0, 0, 9000, 1});
+    EmCommon* u = In(45);
+    u->routine[2] = 4;  // the blow
+    enemy_test::EffectLog::Calls().clear();
+    int exposed = 0;
+    for (int f = 0; f < 200 && u->routine[1] == 45; ++f) {
+      Frame(player_);
+      if (u->routine[2] == 7 && (u->body.flags & EM_BODY_EXPOSED) && u->exposeFrames == 2) ++exposed;  // set this frame
+    }
+    int marks = 0;
+    for (const auto& [bank, number] : enemy_test::EffectLog::Pairs()) marks += bank == EM_EFFECT_BANK_ENEMY && number == 124;
+    EXPECT_EQ(marks, wall ? 1 : 0) << wall;
+    EXPECT_EQ(exposed, wall ? 120 : 0) << wall;
     Idle(u);
   }
 }

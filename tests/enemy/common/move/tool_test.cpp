@@ -93,3 +93,28 @@ TEST_F(ToolTest, TheSecondSwingsLevelCatchOnlyWithinFiftyInHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+// The swing's blow meeting the partner where the player would stand: she takes 9999 (her hit points
+// gone), nobody is caught and the swing plays on; the player, out of reach, keeps his.
+TEST_F(ToolTest, TheBlowOnThePartnerKillsHerAndCatchesNobody) {
+  enemy_test::RandScript::Set({});
+  Victim({0, 0, 9000, 1});
+  EmHitClear(&player_->hitRecord);
+  g_SystemWork->game.playerHp = 1000;
+  EnemyBase* her = enemy_test::Plain(3, {0, 0, 600, 1}, 600);
+  enemy_test::Capsule(her, 0, 300, 1800);
+  g_PartnerUnit = her;
+  g_SystemWork->game.partnerHp = 600;
+  EmCommon* u = In(47);
+  Hold(u, {0, 1000, 600, 1}, 4);
+  for (int f = 0; f < 40 && g_SystemWork->game.partnerHp > 0; ++f) Frame(player_);
+  EXPECT_EQ(g_SystemWork->game.partnerHp, 0);
+  EXPECT_EQ(u->routine[1], 47) << "no catch";
+  EXPECT_EQ(her->ownRoutine, nullptr);
+  EXPECT_EQ(g_SystemWork->game.playerHp, 1000);
+  g_PartnerUnit = nullptr;
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/family/finish/em_finish.h"
+#include "prog/enemy/family/path/em_markers.h"
 #include "prog/enemy/family/presentation/em_presentation.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_hit_effect.h"
@@ -251,8 +252,9 @@ void EmDamageFlinch(EnemyBase* base) {
     } else {
       EmCommonDecideIdle(u);
     }
-  } else if (!(keys & EM_KEY_LYING) && CoverDelay(u) > 0) {
-    --CoverDelay(u);  // the step-in point search waits for its Part
+  } else if (!(keys & EM_KEY_LYING) && CoverDelay(u) > 0 && --CoverDelay(u) == 0 && EmCommonCheckJumpDown(u)) {
+    Finish(u);  // the step-in point took the enemy out of the flinch
+    return;
   }
   FollowUp(u);
   Finish(u);

@@ -93,12 +93,6 @@ void Land(EmCommon* u, int32_t limit, bool always) {
   if (always || u->variant != 6) EmApplyDamageEx(u, FallFrames(u) * EM_FALL_DAMAGE_PER_FRAME, 0, 0);
   KillBelowLimit(u);
 }
-// Water entry, once per state while stateWord is 0.
-void WaterEntry(EmCommon* u) {
-  if (u->stateWord || !EmInWaterAtJoint(u, 0)) return;
-  u->stateWord = 1;
-  EmCommonWaterSplash(u, 1);
-}
 // The ends of the ground states: argument 0; alive lying, dead to the corpse (argument dieArg).
 void GroundEnd(EmCommon* u, uint8_t dieArg) {
   u->routine[3] = 0;
@@ -159,7 +153,7 @@ bool FallStep(EmCommon* u) {
   const Vec4 d = EmYawFramePoint(Vec4{0.0f, 0.0f, 0.0f, 0.0f}, u->rotation.y, u->fallVelocity[0], u->fallVelocity[1],
                                  u->fallVelocity[2]);
   u->position.x += d.x, u->position.y += d.y, u->position.z += d.z;
-  WaterEntry(u);
+  EmCommonWaterEntry(u);
   return Landed(u);
 }
 
@@ -212,7 +206,7 @@ void EmDamageKnockDown(EnemyBase* base) {
       const uint8_t keys = EmReactKeys(u);
       if (keys & EM_KEY_LANDS) Airborne(u, EM_AI_BG_MASKED);
       if (keys & EM_KEY_SECOND) EmCommonWaterSplash(u, 1);
-      WaterEntry(u);
+      EmCommonWaterEntry(u);
       if ((u->aiFlags & EM_AI_BG_MASKED) && !LedgePassed(u)) {
         const float floor = Floor(u);
         if (floor != kHitNoFloor && floor < u->position.y && u->position.y - floor < kPull) u->position.y = floor;
@@ -356,7 +350,7 @@ void EmDamageOverRailing(EnemyBase* base) {
       const bool ended = EmReactStep(u);
       if (EmReactKeys(u) & EM_KEY_LEDGE) {
         ++u->stateTimer;
-        WaterEntry(u);
+        EmCommonWaterEntry(u);
       }
       const float floor = Floor(u);
       if (floor != kHitNoFloor && floor >= u->position.y) {
@@ -374,7 +368,7 @@ void EmDamageOverRailing(EnemyBase* base) {
       Airborne(u, EM_AI_BG_MASKED | EM_AI_NO_BACKGROUND);
       u->position.x += u->fallVelocity[0], u->position.y += u->fallVelocity[1], u->position.z += u->fallVelocity[2];
       u->fallVelocity[1] -= kGravity;
-      WaterEntry(u);
+      EmCommonWaterEntry(u);
       if (EmRoom() == kRoomDeepWater && !u->stateWord && u->position.y <= kDeepWaterHeight) {
         const Vec4 at{u->position.x, kDeepWaterHeight, u->position.z, 1.0f};
         EmEffectSpawn(u, -1, &at, nullptr, 1, 6, 0, u->effectGroups[0], u);
@@ -394,7 +388,7 @@ void EmDamageOverRailing(EnemyBase* base) {
         if (!EmInWaterAtJoint(u, 0))
           LandingEffect(u);
         else
-          WaterEntry(u);
+          EmCommonWaterEntry(u);
       } else {
         u->hp = 0;
       }
@@ -521,7 +515,7 @@ void EmDamageThrown(EnemyBase* base) {
     }
   }
   if (keys & EM_KEY_SECOND) EmCommonWaterSplash(u, 1);
-  WaterEntry(u);
+  EmCommonWaterEntry(u);
   if (ended) EmReactEnd(u);
   if (keys & EM_KEY_LANDS) Noise(u, 1200.0f);
   Finish(u);
@@ -553,7 +547,7 @@ void EmDamageBlownAway(EnemyBase* base) {
         ++FallFrames(u);
         EmHitSetTimer(&u->hitRecord, 0, 2);
         Airborne(u, EM_AI_BG_MASKED);
-        WaterEntry(u);
+        EmCommonWaterEntry(u);
         if (u->stateTimer > 0) {
           --u->stateTimer;
           const float floor = Floor(u);

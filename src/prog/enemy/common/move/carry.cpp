@@ -38,8 +38,7 @@ namespace {
 enum : uint32_t { kPlay = MOT_PLAY_ROOT_MOTION, kPlayLoop = MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP };
 enum : uint32_t { kPlaceHighPost = 0x400, kStatusLost = 57, kSysPauseWorld = 4, kStageCarryCue = 114 };
 enum : uint8_t { kCostumeNoCarry = 2, kBehaviourCarrier = 5, kDamagePutDown = 12 };
-enum : uint16_t { kRoomDarkWater = 0x311 };
-enum : int { kCategoryWater = 6, kBankWater = 1, kBankLost = 4 };
+enum : int { kBankLost = 4 };
 // The steps.
 enum : uint8_t {
   kLift = 0, kLifting = 1, kWalkStart = 2, kWalk = 3, kClimb = 4, kClimbing = 5, kJump = 6, kFalling = 7,
@@ -59,19 +58,6 @@ void RouteToGoal(EmCommon* u) {
   u->yawToPursuit[0] = MathYawDelta(&u->position, &u->pursuitPoint, u->rotation.y);
   u->yawToPursuit[1] = std::fabs(u->yawToPursuit[0]);
   u->targetDist2 = EmFlatDist2(u->position, u->goalPoint);
-}
-
-// The splash of a jump into water, once a jump.
-void JumpSplash(EmCommon* u) {
-  if (u->stateWord || !EmInWaterAtJoint(u, 0)) return;
-  u->stateWord = 1;
-  if (g_SystemWork->game.currentRoom == kRoomDarkWater) {
-    EmEffectSpawn(u, -1, &u->position, nullptr, kBankWater, 3, 0, u->effectGroups[0], u);
-    EmSoundRequest(u, kCategoryWater, 10, u->position);
-  } else {
-    EmCommonWaterSplash(u, 1);
-    EmSoundRequest(u, kCategoryWater, 22, u->position);
-  }
 }
 
 // The walk's order of tests: obstacles, doors and topplers, climbs, drops, the goal.
@@ -221,7 +207,7 @@ void EmMoveCarryPartner(EnemyBase* base) {
       u->aiFlags |= EM_AI_POSTURE_4_SURVIVE | EM_AI_BG_MASKED;
       EmFlagSet(u, EM_STATE_AIRBORNE);
       MotUpdate(u);
-      JumpSplash(u);
+      EmCommonWaterEntry(u);
       if (EmKeyEvent(u, EM_MOTION_EVENT_NO_BACKGROUND)) break;
       const Vec4 from{u->position.x, u->prevPosition.y, u->position.z, 1.0f};
       const float floor = HitGetFloorY(EmMainSystem(), &from, nullptr, 600.0f, 100000.0f, 0);
@@ -241,7 +227,7 @@ void EmMoveCarryPartner(EnemyBase* base) {
         EmEffectSpawn(u, -1, &u->position, &u->rotation, EM_EFFECT_BANK_ENEMY, EffWeatherExposed(&u->position) ? 49 : 23, 0,
                       u->effectGroups[0], u);
       else
-        JumpSplash(u);
+        EmCommonWaterEntry(u);
       u->routine[2] = kLandEnd;
       break;
     case kLandEnd:

@@ -11,6 +11,7 @@
 #include "prog/enemy/family/decide/em_attack.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/dispatch.h"
+#include "prog/enemy/family/path/em_markers.h"
 #include "prog/enemy/family/presentation/em_presentation.h"
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/family/sense/em_crowd.h"
@@ -29,6 +30,7 @@
 #include "prog/world/world_services.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
+#include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {
@@ -143,8 +145,8 @@ void Bolt(EmCommon* u) {
   }
 }
 
-// The step-in point search's answer (none is built: it never switches).
-bool StepIn(EmCommon*) { return false; }
+// The step-in point search (the jump-down markers): true when it switched the enemy to 23 or 26.
+bool StepIn(EmCommon* u) { return EmCommonCheckJumpDown(u) != 0; }
 
 // Steps 8 and 9 of the crossbow and 6 and 7 of the gun: the put-away motion, then the next action.
 void PutAwayEnd(EmCommon* u) {
@@ -156,6 +158,17 @@ float GunGoalYaw(EmCommon* u) {
   if (!g_PlayerUnit) return u->rotation.y;
   const Vec4 from = EmPartPosition(u, 10);
   return MathWrapAngle(u->rotation.y + MathYawStepTo(&from, &g_PlayerUnit->position, u->rotation.y, kPi) - kDeg20);
+}
+
+// One shot of the burst: the body twist turns the gun joints toward the player, the part matrices are
+// rebuilt so the shot leaves along them, and the twist is put back. 1 on a hit on the player.
+int GunShot(EmCommon* u) {
+  const float twist = u->bodyTwist;
+  EmSpineAim(u);
+  ModelLinkPartMatrices(u);
+  const int hit = EmCommonFireShot(u);
+  u->bodyTwist = twist;
+  return hit;
 }
 
 float GunDistance(const EmCommon* u) {
@@ -450,7 +463,7 @@ void EmMoveMachineGun(EnemyBase* base) {
       const bool ended = AimBlend(u, 0x66c, 0x674, 0x67c, 0, 0);
       MotUpdate(u);
       if (!ended) {
-        if (u->stateTimer == 2 && EmCommonFireShot(u)) u->stateCounter = std::min(u->stateCounter, 8);
+        if (u->stateTimer == 2 && GunShot(u)) u->stateCounter = std::min(u->stateCounter, 8);
         if (--u->stateTimer <= 0) {
           if (EmPlayerYawAbs(u) > kDeg120) u->stateCounter = std::min(u->stateCounter, 5);
           if (u->stateCounter > 0) {

@@ -201,6 +201,17 @@ void EmCommonWaterSplash(EmCommon* u, int size) {
   u->splashTimer = big ? 10 : 5;
 }
 
+void EmCommonWaterEntry(EmCommon* u) {
+  if (u->stateWord || !EmInWaterAtJoint(u, 0)) return;
+  u->stateWord = 1;
+  if (EmRoom() == kRoomSplashOwn) {
+    EmEffectSpawn(u, -1, &u->position, nullptr, kBankWater, 3, 0, u->effectGroups[0], u);
+    Sound(u, 6, 10, u->position);
+    return;
+  }
+  EmCommonWaterSplash(u, 1);  // the splash plays its own sound
+}
+
 void EmCommonImpactEffect(EmCommon* u) {
   Vec4 hit, normal;
   const uint32_t attributes = HitCheckLine(&HitSysEat, &u->prevPosition, &u->position, &hit, &normal, 0, 0);

@@ -1,0 +1,136 @@
+// What the enemy framework asks of subsystems now built, through its services: the shot's place the
+// weapons record, the item areas' taken flags and fixed drops, the damage-cut item, the room's effect
+// reset, the scenario's random drop, and a room script's alert query.
+#include <gtest/gtest.h>
+
+#include "enemy/family/family_fixtures.h"
+#include "prog/effect/data/eff_element.h"
+#include "prog/enemy/family/decide/em_decide.h"
+#include "prog/enemy/family/melee/em_melee.h"
+#include "prog/enemy/lib/em_drop.h"
+#include "prog/enemy/pending.h"
+#include "prog/runtime/memory/sys_flag.h"
+
+// The item areas' second flag (their header clashes with the enemy services' declarations).
+int AreaItemTestFlag2N(int flag, int roomBit);
+
+namespace {
+
+using enemy_test::RandScript;
+using family_test::FamilyTest;
+
+constexpr uint32_t kStatus2Shot = 0x20000000u;
+
+class ServicesTest : public FamilyTest {
+ protected:
+  void TearDown() override {
+    g_SystemWork->game.status2 &= ~kStatus2Shot;
+    for (float& w : g_SystemWork->lastShotPoint) w = 0.0f;
+    FamilyTest::TearDown();
+  }
+  EmServiceStandIn own_;  // the services' own bodies, without a test's answers
+};
+
+// A shot fired while the enemy sees the player (though not as its sight would alert it: he stands 8000
+// behind it) alerts it when the weapons recorded the shot within 25000 of it; no shot recorded, none.
+TEST_F(ServicesTest, AShotAlertsOnlyNearWhereTheWeaponsRecordedIt) {
+  StandingPlayer({0, 0, -8000, 1}, 0.0f);
+  struct Case {
+    const char* name;
+    Vec4 shot;
+    bool recorded, alerted;
+  } cases[] = {{"near", {0, 0, 20000, 1}, true, true}, {"far", {0, 0, 30000, 1}, true, false}, {"none", {}, false, false}};
+  for (const Case& c : cases) {
+    EmCommon* u = Member({0, 0, 0, 1});
+    u->aiFlags |= EM_AI_SEES_PLAYER;
+    u->playerDist2 = 8000.0f * 8000.0f;
+    u->yawToPursuit[1] = kMathPi;
+    u->routeDist[EM_ROUTE_PLAYER] = 8000.0f;
+    g_SystemWork->game.status2 |= kStatus2Shot;
+    const float w = c.recorded ? 1.0f : 0.0f;
+    const float shot[4] = {c.shot.x, c.shot.y, c.shot.z, w};
+    for (int i = 0; i < 4; ++i) g_SystemWork->lastShotPoint[i] = shot[i];
+    EXPECT_EQ(EmCommonCheckAlert(u, 0), c.alerted ? 1 : 0) << c.name;
+    g_EnemyPool.ReleaseNow(u);
+  }
+}
+
+// The drop's taken flags are the item areas': setting marks the taken and the second flag, the test
+// reads the taken one; the fixed drops 4099 to 4101 are the areas' pseudo ids by the player kind.
+TEST_F(ServicesTest, TheDropsTakenFlagsAndFixedItemsAreTheItemAreas) {
+  EXPECT_FALSE(own_.ItemTakenTest(5, 0));
+  own_.ItemTakenSet(5, 0);
+  EXPECT_TRUE(own_.ItemTakenTest(5, 0));
+  EXPECT_EQ(AreaItemTestTakenN(5, 0), 1);
+  EXPECT_EQ(AreaItemTestFlag2N(5, 0), 1);
+  EXPECT_FALSE(own_.ItemTakenTest(6, 0));
+  struct Case {
+    int id;
+    uint8_t kind;
+    bool given;
+    int item, count;
+  } cases[] = {{4099, 2, true, 32, 100}, {4099, 3, true, 1, 1}, {4100, 4, true, 114, 10},
+               {4101, 2, true, 4, 20},   {4098, 2, false, 0, 0}, {4102, 2, false, 0, 0}};
+  const uint8_t kind = g_SystemWork->game.playerKind;
+  for (const Case& c : cases) {
+    g_SystemWork->game.playerKind = c.kind;
+    int item = 0, count = 0;
+    EXPECT_EQ(own_.ItemDropFixed(c.id, c.kind, &item, &count), c.given) << c.id << " kind " << int(c.kind);
+    if (c.given) {
+      EXPECT_EQ(item, c.item) << c.id;
+      EXPECT_EQ(count, c.count) << c.id;
+    }
+  }
+  g_SystemWork->game.playerKind = kind;
+}
+
+// The damage-cut item counts for player kind 0 holding item 254 while system flag 26 is clear.
+TEST_F(ServicesTest, TheDamageCutItemOnlyForKindZeroHoldingItWithoutFlag26) {
+  struct Case {
+    uint8_t kind;
+    int held;
+    bool flag26, cut;
+  } cases[] = {{0, 1, false, true}, {0, 0, false, false}, {1, 1, false, false}, {0, 1, true, false}};
+  const uint8_t kind = g_SystemWork->game.playerKind;
+  for (const Case& c : cases) {
+    g_SystemWork->game.playerKind = c.kind;
+    family.counts[254] = c.held;
+    c.flag26 ? SysFlagSet(EM_SYS_FLAG_FULL_BLOW) : SysFlagClear(EM_SYS_FLAG_FULL_BLOW);
+    EXPECT_EQ(family.EmServiceStandIn::PlHasDamageCutItem(), c.cut) << int(c.kind) << " " << c.held << " " << c.flag26;
+  }
+  SysFlagClear(EM_SYS_FLAG_FULL_BLOW);
+  g_SystemWork->game.playerKind = kind;
+}
+
+// The room's effect reset is the effects' own: it clears status flag 58 with every effect.
+TEST_F(ServicesTest, TheRoomsEffectResetIsTheEffects) {
+  StatFlagSet(STAT_FLAG_EFF_WATER3);
+  own_.EffKillAllRoom();
+  EXPECT_FALSE(StatFlagTest(STAT_FLAG_EFF_WATER3));
+}
+
+// The item areas' random pseudo id 0x1002 draws from the family's chooser (never suppressed, money the
+// fallback).
+TEST_F(ServicesTest, TheScenariosRandomDropIsTheFamilysChooser) {
+  int item = -1, count = -1, expectedItem = -2, expectedCount = -2;
+  RandScript::Set({50, 8, 3, 1, 2, 5});
+  ASSERT_EQ(EmChooseDrop(0x10, &expectedItem, &expectedCount, EM_CHOOSE_ALWAYS), 1);
+  RandScript::Set({50, 8, 3, 1, 2, 5});
+  ASSERT_EQ(AreaItemResolveId(0x1002, &item, &count, nullptr, nullptr), 1);
+  EXPECT_EQ(item, expectedItem);
+  EXPECT_EQ(count, expectedCount);
+}
+
+// A room script's alert query: 1 for a hunting member of the family, 0 for a calm one or another unit.
+TEST_F(ServicesTest, ARoomScriptAsksWhetherAMemberHunts) {
+  EmCommon* u = Member({0, 0, 0, 1});
+  EXPECT_EQ(EmCommonIsAlert(u), 0);
+  EmFlagSet(u, EM_STATE_AWAKE);
+  u->aiFlags |= EM_AI_HUNTING;
+  EXPECT_EQ(EmCommonIsAlert(u), 1);
+  EnemyBase* other = enemy_test::Plain(0x51);
+  EXPECT_EQ(EmCommonIsAlert(other), 0);
+  EXPECT_EQ(EmCommonIsAlert(nullptr), 0);
+}
+
+}  // namespace
