@@ -187,17 +187,8 @@ TEST_F(DemoGame, ANewGameReachesR120ThenR100WithNoErrorLine) {
   uint32_t sets = 0;
   EXPECT_NE(BgmTableRoomEntries(0x100, &sets), nullptr);
   EXPECT_EQ(sets, 2u);
-  // Lines of parts not built yet, not of the demo data: the modules r100 loads (0x12, 0x2A, 0x21)
-  // have no code, so their packages are left out, and a character's data package (an offset package,
-  // as the character reads it) is also registered as a tagged-block file, whose check refuses it.
-  const std::vector<std::string> notOurs = {"DVD: em\\em12.dat", "DVD: em\\em2a.dat", "DVD: em\\em21.dat",
-                                            "GetDataExt: em\\em10.dat: block 0"};
   std::istringstream err(testing::internal::GetCapturedStderr());
-  for (std::string line; std::getline(err, line);) {
-    bool known = false;
-    for (const std::string& k : notOurs) known |= line.rfind(k, 0) == 0;
-    EXPECT_TRUE(known) << line;
-  }
+  for (std::string line; std::getline(err, line);) ADD_FAILURE() << line;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The enemies: the placement list of stage 1's first rooms ("etc/embrek00.esl") with one common
-// enemy (character 0x10) standing in r100 a few steps from the player's arrival, and that
-// character's data package (its body, pieces and motions) with its sound companion.
+// enemy (character 0x10) standing in r100 a few steps from the player's arrival, that character's
+// data package (its body, pieces and motions) with its sound companion, and the packages of the
+// modules r100 loads itself.
 #include "demo_files.h"
 #include "dwr/files/dwr_stream.h"
 #include "effect/eff_blocks.h"
@@ -14,6 +15,8 @@ namespace {
 
 constexpr uint8_t kCommonEnemy = 0x10;
 constexpr uint32_t kEntry = 0;  // not one of the entries r100's script binds or spawns itself
+constexpr uint32_t kEm21Slots = 39;  // slots 0 to 38
+constexpr uint32_t kEm2aSlots = 30;  // slots 0 to 29
 
 std::vector<uint8_t> PlacementList() {
   std::vector<uint8_t> list(ENEMY_SET_LIST_SIZE, 0);
@@ -33,12 +36,15 @@ std::vector<uint8_t> PlacementList() {
 
 void AddEnemies(Files& files) {
   files.push_back({"etc/embrek00.esl", PlacementList()});
-  files.push_back({"em/em10.dat", enemy_test::CommonPack().Slot(EM_EFFECT_SLOT, efftest::EffBlock(efftest::Block{})).Build()});
-  files.push_back({"em/em10.snd", scenario_test::EmptyLinkFile()});
-  // The sound sets of the modules r100 loads (0x12, 0x2A, 0x21): none of their sounds is played here.
-  // The sound sets of the modules r100 loads (0x12, 0x2A, 0x21). Their packages are left out: the
-  // modules have no code yet, and a package would stop the game at the module's lookup.
-  for (const char* set : {"em/em12.snd", "em/em2a.snd", "em/em21.snd"}) files.push_back({set, scenario_test::EmptyLinkFile()});
+  // The modules r100 loads: 0x12 is a variant module of the common family and takes its package as
+  // em10 does; 0x2A and 0x21 are enemy types not built yet, whose modules build no unit: their
+  // packages carry the slot count of the type with every slot absent. None of their sounds is played.
+  for (const char* pack : {"em/em10.dat", "em/em12.dat"})
+    files.push_back({pack, enemy_test::CommonPack().Slot(EM_EFFECT_SLOT, efftest::EffBlock(efftest::Block{})).Build()});
+  files.push_back({"em/em21.dat", enemy_test::PackBuilder(kEm21Slots).Build()});
+  files.push_back({"em/em2a.dat", enemy_test::PackBuilder(kEm2aSlots).Build()});
+  for (const char* set : {"em/em10.snd", "em/em12.snd", "em/em2a.snd", "em/em21.snd"})
+    files.push_back({set, scenario_test::EmptyLinkFile()});
 }
 
 }  // namespace demo

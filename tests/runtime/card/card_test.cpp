@@ -28,6 +28,7 @@
 #include "prog/runtime/states/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/snapshot.h"
+#include "prog/scenario/event/evt_task.h"
 
 namespace {
 
@@ -255,6 +256,33 @@ TEST_F(CardScreens, ALoadRestoresTheSnapshotByteForByte) {
   for (size_t i = 0; i < sizeof savedGame; ++i) ASSERT_EQ(game[i], want[i]) << "game part byte " << i;
   EXPECT_EQ(g_ShopStock.discount, 15);
   EXPECT_FALSE(g_SystemWork->sysFlags & 0x200u);  // the access is over
+}
+
+// The slot's difficulty copy (byte 30) lies over the game part's loaded-list byte: a save leaves the
+// live list alone, and a load takes the saved room's list (room 0x310 uses list 6), not the copy.
+TEST_F(CardScreens, TheLoadedEnemyListSurvivesTheDifficultyCopy) {
+  SystemWorkGame& g = g_SystemWork->game;
+  g.currentRoom = 0x310;
+  g.enemySetList = 6;
+  g.enemyKillBits[6 * 8] = 0x80000000u;  // list 6's entry 0 was killed
+  Save();
+  EXPECT_EQ(g.enemySetList, 6);
+  EXPECT_EQ(GameSnapshotGamePart(g_GameSnapshot)->enemySetList, 6);
+  const std::string file = SaveFile();
+  ASSERT_EQ(file.size(), MC_IMAGE_SIZE);
+  const auto* slot = reinterpret_cast<const uint8_t*>(file.data()) + SlotOffset(1);
+  EXPECT_EQ(slot[SLOT_AT_DIFFICULTY_COPY], 5);
+  EXPECT_EQ(slot[SLOT_AT_DIFFICULTY], 5);
+
+  g.enemySetList = -1;
+  g.enemyKillBits[6 * 8] = 0;
+  ResetCard();
+  Screen(CARD_MODE_LOAD);
+  RunToEnd();
+  ASSERT_TRUE(g_SystemWork->saveKind & GAME_MODE_LOADED);
+  EXPECT_EQ(g.enemySetList, 6);
+  EXPECT_EQ(GameSnapshotGamePart(g_GameSnapshot)->enemySetList, 6);
+  EXPECT_TRUE(SceSetEntryKilled(0));  // the enemy killed before the save stays dead
 }
 
 // The title's load screen: CardScreenStart waits in its own task for the screen to end.

@@ -88,6 +88,27 @@ TEST_F(TagBlockTest, AnOffsetOutsideTheFileRefusesThatBlockOnly) {
   EXPECT_EQ(length, 3u);  // to the end: the refused offsets bound nothing
 }
 
+// Whether bytes read whole as a tagged-block file: what module data must be to be registered.
+TEST(TagBlockWhole, ACountThatFitsAndEveryBlockInside) {
+  const Bytes good = TagFile({{"EFF", {1, 2}}, {"EVS", {}}});  // the empty last block sits at the end
+  Bytes outside = good, inHeader = good, hugeCount = good;
+  PutLE32(outside, 16, static_cast<uint32_t>(good.size()) + 1);
+  PutLE32(inHeader, 16, 12);
+  PutLE32(hugeCount, 0, 0x10000000u);
+  // A character's offset package: its count and offsets read as a tagged file put a block at 0.
+  const Bytes pack = scenario_test::DataPack({{}, {}, {}, {}, Bytes(32, 7), Bytes(32, 8)});
+  const struct {
+    const char* what;
+    Bytes bytes;
+    bool whole;
+  } cases[] = {{"tagged file", good, true},        {"no blocks", TagFile({}), true},
+               {"block past the end", outside, false}, {"block in the tables", inHeader, false},
+               {"tables too long", hugeCount, false},  {"offset package", pack, false},
+               {"shorter than a header", Bytes(8, 0), false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(TagBlockFileWhole(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), c.whole) << c.what;
+}
+
 TEST_F(TagBlockTest, AnUnknownBufferIsNotRead) {
   Bytes file = TagFile({{"RTP", {1}}});
   EXPECT_EQ(GetDataExt(file.data(), "RTP", 0, nullptr), nullptr);

@@ -64,6 +64,20 @@ class ModuleTest : public scenario_test::ScenarioTest {
   }
 };
 
+// Module data are registered for GetDataExt only when they are a whole tagged-block file: a
+// character's offset package loads without a line and stays unknown to it.
+TEST_F(ModuleTest, ACharactersOffsetPackageLoadsQuietlyAndIsNoTaggedFile) {
+  Put("em/em14.dat", scenario_test::DataPack({{}, {}, {}, {}, Bytes(64, 4), Bytes(64, 5)}));
+  testing::internal::CaptureStderr();
+  uint8_t* pack = Get(0x14);
+  uint8_t* tagged = Get(0x11);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_NE(pack, nullptr);
+  EXPECT_EQ(TagBlockFileSize(pack), 0u);
+  ASSERT_NE(tagged, nullptr);
+  EXPECT_NE(GetDataExt(tagged, "EFF", 0, nullptr), nullptr);
+}
+
 TEST(ModuleTables, RowsByPlayerKind) {
   const struct {
     uint8_t kind;

@@ -159,4 +159,6 @@ void EmModulesRegister() {
   for (const EmVariantModule& m : kModules) ModuleRegister(m.file, ModuleEntries{EmVariantProlog, nullptr, nullptr});
   Em18Register();
   Em09Register();
+  Em21Register();
+  Em2aRegister();
 }

@@ -143,9 +143,6 @@ bool SaveSlotWrite(SaveSlot* slot, uint32_t slotIndex) {
   const uint32_t kind = (mode & GAME_MODE_CHAPTER_SAVE) ? SAVE_KIND_CHAPTER
                         : (mode & GAME_MODE_NEW_ROUND) ? SAVE_KIND_NEW_ROUND
                                                         : SAVE_KIND_ORDINARY;
-  // The header's difficulty copy (slot byte 30) is made in the game part itself, so that the slot
-  // stays a copy of the snapshot and a load gives back the snapshot byte for byte.
-  reinterpret_cast<uint8_t*>(&sw.game)[SLOT_AT_DIFFICULTY_COPY - 16] = sw.game.difficultyMode;
   if (!GameSnapshotSave(snapshot, static_cast<int32_t>(kind))) return false;
 
   std::memset(static_cast<void*>(slot), 0, sizeof *slot);
@@ -162,7 +159,9 @@ bool SaveSlotWrite(SaveSlot* slot, uint32_t slotIndex) {
   if (const uint8_t* word = GameSnapshotSsWordPart(snapshot)) std::memcpy(slot->ssWord, word, sizeof slot->ssWord);
   if (const uint8_t* shop = GameSnapshotShopPart(snapshot)) std::memcpy(slot->shop, shop, sizeof slot->shop);
 
-  bytes[SLOT_AT_DIFFICULTY_COPY] = bytes[SLOT_AT_DIFFICULTY];  // already so, from the game part
+  // The header's difficulty copy lies over the game part's loaded-list byte: it is made in the slot
+  // only, never in the game (SaveSlotRestore takes the list back from the room).
+  bytes[SLOT_AT_DIFFICULTY_COPY] = bytes[SLOT_AT_DIFFICULTY];
   DwrStoreLE32(bytes + 4, SAVE_SLOT_VERSION);
   DwrStoreLE32(bytes, CrcCompute(bytes + 4, SAVE_SLOT_HEADER_SIZE - 4));
   DwrStoreLE32(bytes + SLOT_AT_BODY_CRC, CrcCompute(bytes, SLOT_AT_BODY_CRC));
@@ -206,7 +205,10 @@ bool SaveSlotRestore(const SaveSlot* slot) {
   if (uint8_t* word = GameSnapshotSsWordPart(snapshot)) std::memcpy(word, slot->ssWord, sizeof slot->ssWord);
   if (uint8_t* shop = GameSnapshotShopPart(snapshot)) std::memcpy(shop, slot->shop, sizeof slot->shop);
   if (!GameSnapshotLoad(snapshot)) return false;
-  GameSnapshotSave(snapshot, g_SystemWork->game.snapshotKind);
+  // The slot's loaded-list byte holds the difficulty copy: the list is the saved room's.
+  SystemWorkGame& game = g_SystemWork->game;
+  game.enemySetList = static_cast<int8_t>(EnemySetListIndex(game.currentRoom));
+  GameSnapshotSave(snapshot, game.snapshotKind);
   g_SystemWork->saveKind |= GAME_MODE_LOADED;
   SysFlagClear(kCardAccessFlag);
   return true;

@@ -84,6 +84,8 @@ enum : uint32_t {
 };
 static_assert(offsetof(SaveSlot, game) + offsetof(SystemWorkGame, difficultyMode) == SLOT_AT_DIFFICULTY);
 static_assert(offsetof(SaveSlot, game) + offsetof(SystemWorkGame, snapshotKind) == SLOT_AT_SNAPSHOT_KIND);
+// The header's difficulty copy lies over the game part's loaded placement list byte.
+static_assert(offsetof(SaveSlot, game) + offsetof(SystemWorkGame, enemySetList) == SLOT_AT_DIFFICULTY_COPY);
 
 // The system file: OptionWork's first 56 bytes and their CRC.
 enum : uint32_t { SYSTEM_FILE_AT_PROGRESS = 4, SYSTEM_FILE_AT_RECORDS = 16, SYSTEM_FILE_AT_MARKER = 40, SYSTEM_FILE_AT_CRC = 56 };
@@ -117,13 +119,14 @@ void SaveSlotTitle(int32_t kind, uint8_t chapter, uint8_t stage, char out[32]);
 void SaveSlotRoomRange(uint8_t stage, uint32_t rows, uint32_t* first, uint32_t* count);
 
 // Builds slot `slotIndex` (0 ... 19) of the game as it stands: takes a fresh snapshot and copies it
-// into `slot`, with both CRCs; hands the title to the save icon and records the slot as the one saved
-// last. False when there is no snapshot.
+// into `slot`, with both CRCs and the difficulty copy (in the slot only); hands the title to the save
+// icon and records the slot as the one saved last. False when there is no snapshot.
 bool SaveSlotWrite(SaveSlot* slot, uint32_t slotIndex);
 // Builds the system file from OptionWork; `cardWord1` is word 1 of the system file on the card when
 // the save began (0 when there was none).
 void SystemFileBuild(uint8_t* file, uint32_t cardWord1);
 // Takes a verified system file's progress bits, records and unlock markers into OptionWork.
 void SystemFileApply(const uint8_t* file);
-// Puts a verified slot back into the snapshot and the game. False when there is no snapshot.
+// Puts a verified slot back into the snapshot and the game; the loaded placement list is the saved
+// room's (the slot's byte holds the difficulty copy). False when there is no snapshot.
 bool SaveSlotRestore(const SaveSlot* slot);

@@ -60,6 +60,8 @@ uint8_t* RoomKeptMemoryBlock(int which);
 // Entering a room: the stage's memory areas and room module when the stage or the module group
 // changes, then the room's enemy placement list.
 void StageChange();
+// The enemy placement list of a room by the game's flags: 0 to 18, or -1 for none.
+int EnemySetListIndex(uint16_t room);
 // Scripts: their state, the room's set-up and per-frame functions, event scripts and replays.
 void SceScriptStateClear(int sideStory);
 void SceSetupRoom();

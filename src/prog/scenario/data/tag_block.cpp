@@ -60,6 +60,16 @@ bool TagBlockCountFits(const uint8_t* file, uint32_t size) {
   return n <= (size - TAG_BLOCK_HEADER) / 8;
 }
 
+bool TagBlockFileWhole(const uint8_t* file, uint32_t size) {
+  if (!TagBlockCountFits(file, size)) return false;
+  const uint32_t n = Count(file);
+  for (uint32_t j = 0; j < n; ++j) {
+    const uint32_t at = OffsetOf(file, j);
+    if (!OffsetValid(at, n, size) && at != size) return false;
+  }
+  return true;
+}
+
 uint8_t* TagBlockFind(uint8_t* file, uint32_t size, const char* tag, int n, uint32_t* length) {
   if (length) *length = 0;
   if (!tag || std::strlen(tag) < 3 || n < 0 || !TagBlockCountFits(file, size)) return nullptr;

@@ -23,6 +23,10 @@ uint8_t* TagBlockFind(uint8_t* file, uint32_t size, const char* tag, int n, uint
 uint8_t* TagBlockAt(uint8_t* file, uint32_t size, uint32_t n, uint32_t* length);
 // Whether the header and both tables fit the size.
 bool TagBlockCountFits(const uint8_t* file, uint32_t size);
+// Whether the bytes read whole as a tagged-block file: a count whose tables fit and every block inside
+// the file (an empty block at its end included). An offset package is as a rule none. Nothing is
+// reported.
+bool TagBlockFileWhole(const uint8_t* file, uint32_t size);
 
 // Makes a loaded file known to GetDataExt under its name (for messages); reports what is refused.
 // Registering the same address again replaces the entry. False when the whole file is refused.

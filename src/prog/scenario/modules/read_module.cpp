@@ -167,7 +167,9 @@ bool Load(ModuleSlot& slot, uint8_t id, void* destination, uint32_t minimumSize)
     data = grown;
     dataSize = minimumSize;
   }
-  TagBlockFileRegister(data, bytes, name);
+  // Only data that read whole as a tagged-block file are made known to GetDataExt: a character's
+  // package is an offset package, which the tagged file's check would refuse.
+  if (TagBlockFileWhole(data, bytes)) TagBlockFileRegister(data, bytes, name);
 
   ModuleRecord* record = nullptr;
   uint32_t codeSize = 0;
