@@ -7,7 +7,7 @@
 #include "effect/eff_blocks.h"
 #include "player/player_blocks.h"
 #include "prog/player/weapon/wep_data.h"
-#include "scenario/scenario_fixtures.h"
+#include "scenario/data_packs.h"
 
 namespace demo {
 namespace {
