@@ -220,8 +220,9 @@ inline Bytes HudLayout() {
   return LayoutBlock(2, {root, first, second, mark, frame});
 }
 
-// The system messages (core slot 9): message 165 the costume question, 182 its three-costume form.
-inline Bytes SystemMessages() {
+// The system messages (core slot 9): message 165 the costume question, 182 its three-costume form;
+// the others empty.
+inline std::vector<std::vector<uint16_t>> SystemMessageList() {
   std::vector<std::vector<uint16_t>> messages(183, Message({}));
   const std::vector<uint16_t> item{7};
   auto question = [&](const std::vector<std::string>& choices) {
@@ -232,7 +233,8 @@ inline Bytes SystemMessages() {
   };
   messages[165] = question({"Usual", "Special"});
   messages[182] = question({"Usual", "Special", "Other"});
-  return LanguageBank(messages);
+  return messages;
 }
+inline Bytes SystemMessages() { return LanguageBank(SystemMessageList()); }
 
 }  // namespace menutest

@@ -1,12 +1,14 @@
 // Builders of the player's test data, for the tests, the fuzz target and the benchmark: motions that
-// carry their root, a room mesh of floors and walls, and a player package whose body slots hold a
-// model or a texture pack and every other slot a motion as many frames long as its slot number (so
-// that a trace tells which one plays). The weapon's half of the motion table is made of motions of
-// 40 + e frames for entry e; walks and runs travel.
+// carry their root and their key tables, a room mesh of floors and walls, and a player package whose
+// body slots hold a model or a texture pack, the key slots of the hurt motions their key tables and
+// every other slot a motion as many frames long as its slot number (so that a trace tells which one
+// plays). The weapon's half of the motion table is made of motions of 40 + e frames for entry e and
+// the key tables of the free movement's pairs; walks and runs travel.
 #pragma once
 
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "prog/player/base/pl_motion.h"
@@ -37,6 +39,15 @@ inline Bytes MotionBlock(uint16_t frames, float travelZ = 0.0f, float turn = 0.0
   }
   (void)t;
   return worldtest::Motion(frames, tracks);
+}
+
+// The key table of a looping motion of `frames` frames: an entry a frame, its time the frame, no
+// events. A cycle then plays every frame once and wraps from the last to the first, so a root that
+// travels evenly steps evenly (an entry for the end frame would stand still once a cycle).
+inline Bytes KeyTable(uint16_t frames) {
+  std::vector<std::pair<uint8_t, uint16_t>> entries;
+  for (uint32_t f = 0; f < frames; ++f) entries.push_back({0, static_cast<uint16_t>(f * 64)});
+  return worldtest::FrameTable(entries);
 }
 
 // ---- The room ---------------------------------------------------------------------------------------
@@ -138,6 +149,12 @@ inline float PackageTravel(uint32_t slot) {
   }
 }
 
+// The kind's 14 (slots 49 to 62) are seven pairs: each motion's key table in the slot after it.
+inline bool PackageKeySlot(uint32_t slot) {
+  return slot > PL_KIND_PACKAGE_FIRST && slot < PL_KIND_PACKAGE_FIRST + PL_KIND_ENTRIES &&
+         (slot - PL_KIND_PACKAGE_FIRST) % 2 == 1;
+}
+
 inline std::vector<Bytes> PackageSlots(uint8_t kind) {
   std::vector<Bytes> slots(kPackageSlots);
   const std::set<uint32_t> textures = TextureSlots(kind);
@@ -148,6 +165,8 @@ inline std::vector<Bytes> PackageSlots(uint8_t kind) {
       slots[n] = BodyModel();
     else if (n == 25)
       slots[n] = Bytes{'E', 'F', 'F', 0};
+    else if (PackageKeySlot(n))
+      slots[n] = KeyTable(static_cast<uint16_t>(n - 1));
     else
       slots[n] = MotionBlock(static_cast<uint16_t>(n), PackageTravel(n));
   }
@@ -161,6 +180,19 @@ inline float TableTravel(uint32_t e) {
     case PL_MT_RUN: return 1380.0f;  // 30 a frame over 46
     case PL_MT_WALK_BACK: return -240.0f;
     default: return 0.0f;
+  }
+}
+
+// Entry e of the weapon half: the key table of the motion before it for the pairs the free movement
+// plays (idle, walk, run, walk back, quick turn, the two turns, the head looks), else the motion of
+// 40 + e frames.
+inline Bytes TableEntry(uint32_t e) {
+  switch (e) {
+    case PL_MT_IDLE + 1: case PL_MT_WALK + 1: case PL_MT_RUN + 1: case PL_MT_WALK_BACK + 1:
+    case PL_MT_QUICK_TURN + 1: case PL_MT_TURN_A + 1: case PL_MT_TURN_B + 1:
+    case PL_MT_LOOK_WALK + 1: case PL_MT_LOOK_IDLE + 1: case PL_MT_LOOK_RUN + 1:
+      return KeyTable(static_cast<uint16_t>(40 + e - 1));
+    default: return MotionBlock(static_cast<uint16_t>(40 + e), TableTravel(e));
   }
 }
 

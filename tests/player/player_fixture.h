@@ -75,7 +75,7 @@ class PlayerTest : public scenario_test::ScenarioTest {
     ActionPromptReset(g_ActionPrompts);
     SetRoom({});
     for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
-      table_.push_back(MotionBlock(static_cast<uint16_t>(40 + e), TableTravel(e)));
+      table_.push_back(TableEntry(e));
     Fixture() = this;
     WepCreateHook = FillTable;
     g_PadWork = PadWork{};

@@ -8,7 +8,7 @@
 #include "enemy/enemy_packs.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/scenario/stage/stage.h"
-#include "scenario/scenario_fixtures.h"
+#include "scenario/data_packs.h"
 
 namespace demo {
 namespace {

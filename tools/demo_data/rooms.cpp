@@ -17,7 +17,7 @@
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_items.h"
 #include "prog/world/camera/cam_data.h"
-#include "scenario/scenario_fixtures.h"
+#include "scenario/data_packs.h"
 #include "scenario/scene_builders.h"
 #include "world/camera/cam_blocks.h"
 #include "world/world_fixtures.h"

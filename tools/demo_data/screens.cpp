@@ -1,6 +1,6 @@
 // The screens' data: the configuration, the title package (a drawn picture behind the logo and the
-// menus of the screen tests' builders), the option package, the core package's system messages and
-// HUD, and the memory-card screen data.
+// menus of the screen tests' builders), the option package, the core package's system messages (with
+// the card screens' texts) and HUD, and the memory-card screen data.
 #include <cmath>
 #include <string>
 
@@ -49,6 +49,59 @@ Bytes TitleTextures() {
   return texpack::Block11(sets);
 }
 
+// Codes of the message streams: a new line, a choice's item, the wait for the choice (with no items,
+// for the confirm button).
+enum : uint16_t { kMesLine = 3, kMesItem = 7, kMesChoice = 8 };
+
+// The card screens' messages by number: the notices wait for the confirm button, the questions for
+// yes or no. The boot's question whether to make the system data (5) is left empty: it answers yes
+// at once, so that a first start makes "SaveData.dat" without waiting for a press.
+struct CardText {
+  uint16_t number;
+  const char* text;
+  bool question;
+};
+constexpr CardText kCardTexts[] = {
+    {0, "No memory card is inserted.", false},
+    {1, "The game could not be saved.", false},
+    {2, "There is not enough free space on the memory card.", false},
+    {3, "No memory card is inserted.", false},
+    {4, "This memory card cannot be used.", false},
+    {12, "The game was saved.", false},
+    {20, "The game could not be loaded.", false},
+    {21, "The memory card was changed.", false},
+    {22, "This save is damaged.", false},
+    {23, "There is not enough free space on the memory card.", false},
+    {24, "No memory card is inserted.\nThe game goes on without saving.", false},
+    {26, "This memory card cannot be used.\nThe game goes on without saving.", false},
+    {28, "The memory card could not be read.", false},
+    {29, "This save is damaged.", false},
+    {34, "There is not enough free space to save over it.", false},
+    {35, "There is not enough free space on the memory card.", false},
+    {36, "There is not enough free space for the system data.", false},
+    {37, "The system data are damaged.", false},
+    {40, "The game was saved.", false},
+    {41, "The system data could not be saved.", false},
+    {42, "There is not enough free space to save over it.", false},
+    {45, "There is not enough free space for the system data.", false},
+    {48, "Load this game?", true},
+    {50, "Save the game here?", true},
+    {51, "This save is of the other story.\nSave over it?", true},
+};
+
+// The system messages of the screen tests with the card screens' texts.
+Bytes SystemMessages() {
+  using menutest::Cat, menutest::Text;
+  std::vector<std::vector<uint16_t>> messages = menutest::SystemMessageList();
+  for (const CardText& c : kCardTexts) {
+    std::vector<uint16_t> codes = Text(c.text);
+    if (c.question) codes = Cat(Cat(Cat(Cat(codes, {kMesLine, kMesItem}), Text("Yes")), {kMesItem}), Text("  No"));
+    codes.push_back(kMesChoice);
+    messages[c.number] = menutest::Message(codes);
+  }
+  return menutest::LanguageBank(messages);
+}
+
 Bytes TitlePackage() {
   std::vector<Bytes> slots(16);
   slots[3] = TitleTextures();
@@ -69,11 +122,14 @@ void AddScreens(Files& files) {
     files.push_back({std::string("SS/") + language + "/option.dat", option});
   }
   std::vector<Bytes> core(41);
-  core[9] = menutest::SystemMessages();
+  core[9] = SystemMessages();
   core[28] = menutest::HudTextures();
   core[30] = menutest::HudLayout();
   files.push_back({"etc/core.dat", menutest::Package(core)});
   files.push_back({"etc/memcard.dat", menutest::Package({})});
+  // The card screens' package (textures, the back and the slot list's layouts), its slots empty: the
+  // screens read it and ask their questions over the room.
+  files.push_back({"SS/cmn/save_j.dat", menutest::Package(std::vector<Bytes>(3))});
 }
 
 }  // namespace demo

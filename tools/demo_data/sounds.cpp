@@ -5,7 +5,7 @@
 #include <string>
 
 #include "demo_files.h"
-#include "scenario/scenario_fixtures.h"
+#include "scenario/data_packs.h"
 #include "sound/room_sound_table.h"
 
 namespace demo {

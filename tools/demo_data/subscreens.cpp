@@ -2,7 +2,7 @@
 // communicator's screen data, stage 1's operator package and the conversation of call 101 that r100
 // rings. Their slots are empty: the screens open on them and show nothing of their own.
 #include "demo_files.h"
-#include "scenario/scenario_fixtures.h"
+#include "scenario/data_packs.h"
 
 namespace demo {
 namespace {

@@ -89,9 +89,11 @@ TEST_F(BodyTest, TheFootCuesTurnIntoStepSounds) {
     EXPECT_EQ(f.extra, c.extra) << int{c.cue};
     EXPECT_EQ(f.costume, c.costume) << int{c.cue};
   }
-  // A cue plays once: the byte is cleared, the footstep flag marks that frame only.
+  // A cue plays once: the byte is cleared, the footstep flag marks that frame only. The idle's key
+  // table gives the cue at the frame the idle steps to next.
   PlayerBase* p = MakePlayer();
-  p->motion.current.soundCue = 2;
+  const uint32_t next = static_cast<uint32_t>(p->motion.position) + 1;
+  table_[PL_MT_IDLE + 1][4 + 4 * next + 1] = 2;
   Frame();
   EXPECT_EQ(p->motion.current.soundCue, 0);
   EXPECT_TRUE(StatFlagTest(PL_STAT_FOOTSTEP));

@@ -74,7 +74,7 @@ class PlayerGame : public NullGame {
     tree_->File("em/wep01.snd", scenario_test::Text(link));
     tree_->File("em/wep01.dat", scenario_test::Text(Weapon01Package()));
     for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
-      Table().push_back(MotionBlock(static_cast<uint16_t>(40 + e), TableTravel(e)));
+      Table().push_back(TableEntry(e));
     WepCreateHook = FillTable;
     NullGame::SetUpTestSuite();
   }

@@ -74,6 +74,7 @@ TEST_F(NormalTest, WalkToRunAndBackKeepThePhase) {
 
 TEST_F(NormalTest, AWalkOfNoFramesHandsTheRunTheFirstFrame) {
   table_[PL_MT_WALK] = MotionBlock(0, 0.0f);
+  table_[PL_MT_WALK + 1] = KeyTable(0);
   PlayerBase* p = MakePlayer();
   Frames(3, kForward);
   Frame(kForward | PL_PAD_RUN);
@@ -92,6 +93,33 @@ TEST_F(NormalTest, WalkAndRunTurnByTheirRates) {
   before = p->rotation.y;
   Frames(10, kForward | PL_PAD_RUN | PL_PAD_TURN_DOWN);
   EXPECT_NEAR(before - p->rotation.y, 10 * 1.1f * 0.041887905f, 1e-4f);
+}
+
+// Every frame of a walk, a run and a walk back goes as far as the motion's root goes in a frame,
+// healthy and hurt, across the cycle's wrap: the key table beside each motion plays it frame by frame.
+TEST_F(NormalTest, TheWalkTravelsEvenlyEveryFrame) {
+  struct Case {
+    const char* name;
+    uint64_t on;
+    bool hurt;
+    float step;
+  } const cases[] = {{"walk", kForward, false, 10.0f},      {"run", kForward | PL_PAD_RUN, false, 30.0f},
+                     {"walk back", kBack, false, 5.0f},     {"hurt walk", kForward, true, 10.0f},
+                     {"hurt run", kForward | PL_PAD_RUN, true, 30.0f}, {"hurt walk back", kBack, true, 5.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_SystemWork->game.playerHp = c.hurt ? 300 : 1200;
+    PlayerBase* p = MakePlayer();
+    Frames(3, c.on);
+    std::string uneven;
+    for (int f = 0; f < 100; ++f) {
+      const Vec4 before = p->position;
+      Frame(c.on);
+      const float step = std::hypot(p->position.x - before.x, p->position.z - before.z);
+      if (std::fabs(step - c.step) > 0.05f) uneven += " " + std::to_string(f) + ":" + std::to_string(step);
+    }
+    EXPECT_TRUE(uneven.empty()) << "frames off the step of " << c.step << ":" << uneven;
+  }
 }
 
 // ---- Prompts --------------------------------------------------------------------------------------
