@@ -7,8 +7,10 @@
 #include "effect/eff_blocks.h"
 #include "enemy/enemy_packs.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/variants/em_variants.h"
 #include "prog/scenario/stage/stage.h"
 #include "scenario/data_packs.h"
+#include "world/world_fixtures.h"
 
 namespace demo {
 namespace {
@@ -32,6 +34,33 @@ std::vector<uint8_t> PlacementList() {
   return list;
 }
 
+// A standing body for the common family's joint numbers: the root on the floor (the motions move it),
+// the spine, chest, neck and head above the hips, the arms from the chest's sides and the legs from
+// the hips, so that the family's hit shapes (head on joint 4, chest on 1, arms on 7, 8, 13 and 14,
+// legs on 18, 19, 22 and 23) stand where a body would and shots at chest height meet them.
+std::vector<uint8_t> StandingBody() {
+  constexpr float kHips = 1000.0f;
+  std::vector<worldtest::Joint> j(40, worldtest::Joint{0, 0.0f, kHips, 0.0f});
+  j[0] = {255, 0, 0, 0};
+  j[1] = {0, 0, kHips + 100, 0};  // spine, 1100
+  j[2] = {1, 0, 250, 0};          // chest, 1350
+  j[3] = {2, 0, 200, 0};          // neck, 1550
+  j[4] = {3, 0, 150, 0};          // head, 1700
+  j[7] = {2, -200, 150, 0}, j[8] = {7, -300, 0, 0}, j[9] = {8, -300, 0, 0};     // left arm
+  j[13] = {2, 200, 150, 0}, j[14] = {13, 300, 0, 0}, j[15] = {14, 300, 0, 0};   // right arm
+  j[18] = {0, -150, kHips, 0}, j[19] = {18, 0, -450, 0}, j[20] = {19, 0, -450, 0};  // left leg
+  j[22] = {0, 150, kHips, 0}, j[23] = {22, 0, -450, 0}, j[24] = {23, 0, -450, 0};   // right leg
+  return worldtest::ModelBin(j);
+}
+
+// The common family's package of the enemy tests' builder on the standing body.
+std::vector<uint8_t> CommonEnemyPack() {
+  return enemy_test::CommonPack()
+      .Slot(EM_EFFECT_SLOT, efftest::EffBlock(efftest::Block{}))
+      .Slot(uint32_t{EM_VARIANT_RESOURCE_SLOT} + uint32_t{EM_RES_BODY}, StandingBody())
+      .Build();
+}
+
 }  // namespace
 
 void AddEnemies(Files& files) {
@@ -39,8 +68,7 @@ void AddEnemies(Files& files) {
   // The modules r100 loads: 0x12 is a variant module of the common family and takes its package as
   // em10 does; 0x2A and 0x21 are enemy types not built yet, whose modules build no unit: their
   // packages carry the slot count of the type with every slot absent. None of their sounds is played.
-  for (const char* pack : {"em/em10.dat", "em/em12.dat"})
-    files.push_back({pack, enemy_test::CommonPack().Slot(EM_EFFECT_SLOT, efftest::EffBlock(efftest::Block{})).Build()});
+  for (const char* pack : {"em/em10.dat", "em/em12.dat"}) files.push_back({pack, CommonEnemyPack()});
   files.push_back({"em/em21.dat", enemy_test::PackBuilder(kEm21Slots).Build()});
   files.push_back({"em/em2a.dat", enemy_test::PackBuilder(kEm2aSlots).Build()});
   for (const char* set : {"em/em10.snd", "em/em12.snd", "em/em2a.snd", "em/em21.snd"})

@@ -3,6 +3,7 @@
 // systems, camera areas, lights, effects, areas, messages and (r100) the door, vault panels and
 // toppler with the models and motions its code takes by block number; their scenes as event files
 // and the sound companions.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -154,6 +155,17 @@ Bytes R120() {
 // the scripted character (-77630, 860, -36500), the set objects from x -120225 to -60821.
 constexpr float kX0 = -125000, kZ0 = -42000, kX1 = -55000, kZ1 = 8000, kY = -520, kSplit = -90000;
 
+// Where r100's first-entry scene leaves the player, and the way he faces then.
+constexpr float kFirstEntryX = -99685, kFirstEntryZ = -1343, kFirstEntryYaw = 2.246f;
+// A point `ahead` along the first-entry facing (+z of that yaw) and `across` along its +x.
+Vec4 FirstEntryPoint(float ahead, float across) {
+  const float s = std::sin(kFirstEntryYaw), c = std::cos(kFirstEntryYaw);
+  return Vec4{kFirstEntryX + across * c + ahead * s, kY, kFirstEntryZ - across * s + ahead * c, 1};
+}
+// Door 5's hinge: its leaf (1300 wide, along its local -x from the hinge) stands across the way 2000
+// ahead of that point.
+const Vec4 kDoor5Hinge = FirstEntryPoint(2000.0f, 650.0f);
+
 Bytes R100Areas() {
   // r100's areas by number (its code turns them on and off and hangs its events on them), each at
   // a place its script names or near the arrival.
@@ -167,6 +179,11 @@ Bytes R100Areas() {
       ScriptArea(34, -66000, -10000, kY),    ScriptArea(35, -62000, -10000, kY), ScriptArea(37, -119000, -9000, kY),
       ScriptArea(38, -121000, -3000, kY),    ScriptArea(39, -121000, 1000, kY),
   };
+  // The save point, beside where the first-entry scene leaves the player.
+  scene_test::AreaDef save;
+  save.kind = AREA_KIND_SAVE, save.id = 40, save.x = kFirstEntryX - 1500, save.z = kFirstEntryZ + 1200;
+  save.base = kY - 500, save.height = 4000, save.radius = 800;
+  areas.push_back(save);
   return scene_test::AreaBlock(false, areas);
 }
 
@@ -187,11 +204,14 @@ Bytes R100Items() {
 }
 
 // The door (instance 2), the two vault panels (0 and 1) and a toppler (3), and the package of the
-// model, texture and effect data their types look up.
+// model, texture and effect data their types look up. Door 2 is held open by r100's script for the
+// whole first half; door 5, a plain leaf a few steps ahead of where the first-entry scene leaves the
+// player, facing the way he faces, is the one he opens by hand.
 constexpr uint16_t kDoorType = 13, kPanel0Type = 0, kPanel1Type = 7, kTopplerType = 21;
 
 Bytes R100Placements() {
   return etctest::Ets({{kDoorType, 2, Vec4{-96000, kY, -6000, 1}, Vec4{0, 1.5708f, 0, 0}},
+                       {kDoorType, 5, Vec4{kDoor5Hinge.x, kY, kDoor5Hinge.z, 1}, Vec4{0, kFirstEntryYaw, 0, 0}},
                        {kPanel0Type, 0, Vec4{-86000, kY, -30000, 1}, Vec4{}},
                        {kPanel1Type, 1, Vec4{-82000, kY, -30000, 1}, Vec4{}},
                        {kTopplerType, 3, Vec4{-108000, kY, -3000, 1}, Vec4{}}});

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dwr/render/back_buffer_read.h"
 #include "dwr/render/dwr_device.h"
 #include "dwr/render/dwr_image.h"
 
@@ -42,21 +43,9 @@ inline bool Updating() {
 
 // The device's back buffer, read back (the main thread only).
 inline std::vector<uint32_t> BackBuffer(int width, int height) {
-  using namespace host::d3d;
-  Surface* back = nullptr;
-  Surface* copy = nullptr;
-  DwrSharedDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-  DwrSharedDevice->CreateOffscreenPlainSurface(uint32_t(width), uint32_t(height), D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                               &copy, nullptr);
-  EXPECT_EQ(DwrSharedDevice->GetRenderTargetData(back, copy), D3D_OK);
-  D3DLOCKED_RECT locked{};
-  copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-  const auto* p = static_cast<const uint32_t*>(locked.pBits);
-  std::vector<uint32_t> out(p, p + size_t(width) * size_t(height));
-  copy->UnlockRect();
-  copy->Release();
-  back->Release();
-  return out;
+  std::vector<uint32_t> pixels = DwrBackBufferRead(width, height);
+  EXPECT_FALSE(pixels.empty()) << "the back buffer could not be read";
+  return pixels;
 }
 
 // Compares (or, when updating, writes) the picture; skips the test after writing.

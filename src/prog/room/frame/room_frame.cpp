@@ -5,6 +5,7 @@
 
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/states/game.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/command/sce_com.h"
@@ -17,9 +18,27 @@
 
 namespace {
 constexpr uint8_t ROOM_EVENT_BLOCK_KIND = 7, ROOM_EVENT_BLOCK_FLAGS = 2;
+
+// The last block given and the room it was given in.
+struct {
+  void* block;
+  uint32_t size;
+  uint16_t room;
+} g_roomWork{};
 }  // namespace
 
-void* RoomWorkAlloc(uint32_t size) { return MemAllocClear(size, nullptr, 0, 1, MEM_AREA_CURRENT, 16); }
+void* RoomWorkAlloc(uint32_t size) {
+  void* block = MemAllocClear(size, nullptr, 0, 1, MEM_AREA_CURRENT, 16);
+  g_roomWork = {block, block ? size : 0, g_SystemWork->game.currentRoom};
+  return block;
+}
+
+const void* RoomWorkCurrent(uint32_t* size) {
+  const SystemWork& sw = *g_SystemWork;
+  const bool current = g_roomWork.block && sw.gameState[0] == GAME_STATE_ROOM && g_roomWork.room == sw.game.currentRoom;
+  *size = current ? g_roomWork.size : 0;
+  return current ? g_roomWork.block : nullptr;
+}
 
 EventTaskSlot* RoomTaskStart(TaskEntry script, uint32_t argument, uint8_t attributes) {
   return EvtTaskStart(ROOM_TASK_LEVEL, script, argument, attributes, ROOM_TASK_LIST, 0);

@@ -30,6 +30,9 @@ enum : uint8_t { ROOM_TASK_INHERIT = 0, ROOM_TASK_PLAIN = 1, ROOM_TASK_SYSTEM_PA
 // The room's work block: `size` zero-filled bytes of the current memory area, aligned to 16, which the
 // next room load frees. Null when the area is full.
 void* RoomWorkAlloc(uint32_t size);
+// The block RoomWorkAlloc gave last while the room that took it is the current room in its room
+// state (its size in `size`); else null and 0. For the checks that compare the game's state.
+const void* RoomWorkCurrent(uint32_t* size);
 template <class T>
 T* RoomWorkTake(T** holder) {
   *holder = static_cast<T*>(RoomWorkAlloc(sizeof(T)));

@@ -66,9 +66,9 @@ TEST_F(IntakeTest, AlertEventsReactByPostureAndVariant) {
     EmCommonTakeHit(u);
     EXPECT_EQ(Bytes4(u), c.routine) << c.what;
     EXPECT_EQ(u->hp <= 0, c.killed) << c.what;
-    if (c.kind != 2) EXPECT_EQ(u->areaGuardTimer, 120u) << c.what;
-    if (c.variant == 10) EXPECT_FLOAT_EQ(u->hitRecord.position.z, 9000.0f) << "the player's place";
-    if (c.posture == 0 && c.variant == 0 && c.kind == 1) EXPECT_EQ(u->hp, 500) << "no damage";
+    if (c.kind != 2) { EXPECT_EQ(u->areaGuardTimer, 120u) << c.what; }
+    if (c.variant == 10) { EXPECT_FLOAT_EQ(u->hitRecord.position.z, 9000.0f) << "the player's place"; }
+    if (c.posture == 0 && c.variant == 0 && c.kind == 1) { EXPECT_EQ(u->hp, 500) << "no damage"; }
     ClearAlerts();
     g_EnemyPool.ReleaseNow(u);
   }

@@ -97,7 +97,7 @@ TEST_F(StatesTest, TheBodyFlinchStepsInToAJumpPointAfterTenFrames) {
       if (u->routine[0] != EM_ROUTINE_DAMAGE) switched = frame;
     }
     EXPECT_EQ(switched, c.switchFrame) << (&c.from == &kFront ? "front" : "back");
-    if (c.switchFrame) EXPECT_EQ(Bytes4(u), "1 23 0 1");
+    if (c.switchFrame) { EXPECT_EQ(Bytes4(u), "1 23 0 1"); }
     g_EnemyPool.ReleaseNow(u);
   }
 }
@@ -130,7 +130,7 @@ TEST_F(StatesTest, TheDazeLoopsFiveToNineTimes) {
       if (u->routine[2] == 1 && RandScript::Queue().empty()) RandScript::Push(draw);
       Damage(u);
       if (u->routine[2] == 2) ++looping;
-      if (frame == 0) EXPECT_EQ(u->stateTimer, 14);
+      if (frame == 0) { EXPECT_EQ(u->stateTimer, 14); }
     }
     RandScript::Off();
     const int loops = 5 + static_cast<int>(draw);

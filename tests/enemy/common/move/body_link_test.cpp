@@ -41,7 +41,7 @@ TEST_F(BodyLinkTest, TheMountAttacksNearWithin1600AndFarBeyondItStartingTheLinkT
     g_EnemyPool.MoveAll();
     ASSERT_EQ(attack.calls.size(), 1u) << c.z;
     EXPECT_EQ(attack.calls[0], c.call);
-    if (c.timer) EXPECT_NEAR(u->linkTimer, c.timer, 1) << "300 + a draw, counted from the next frame";
+    if (c.timer) { EXPECT_NEAR(u->linkTimer, c.timer, 1) << "300 + a draw, counted from the next frame"; }
     EXPECT_GT(MotGetTime(&u->motion), 25.0f) << "the body from frame 30";
     g_EnemyPool.ReleaseNow(u);
     g_EnemyPool.ReleaseNow(mount);

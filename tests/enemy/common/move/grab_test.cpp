@@ -154,8 +154,8 @@ TEST_F(GrabTest, TheStruggleHoldDrainsAfterItsGraceUnlessHeMashesPastTen) {
       if (freed >= 0) break;
     }
     EXPECT_EQ(freed, c.freedAt) << c.perFrame;
-    if (c.freedAt < 0) EXPECT_EQ(g_SystemWork->game.playerHp, c.hpAt80);
-    if (c.freedAt >= 0) EXPECT_EQ(g_SystemWork->game.playerHp, c.hpAt80) << "eleven frames of drain: the eleventh press frees";
+    if (c.freedAt < 0) { EXPECT_EQ(g_SystemWork->game.playerHp, c.hpAt80); }
+    if (c.freedAt >= 0) { EXPECT_EQ(g_SystemWork->game.playerHp, c.hpAt80) << "eleven frames of drain: the eleventh press frees"; }
     g_EnemyPool.ReleaseNow(u);
     g_EnemyPool.ReleaseNow(p);
   }

@@ -104,7 +104,7 @@ TEST_F(HeavySwingsTest, TheSeriesEndsAtTheCycleEndWithinAThousandOfTheRoutePoint
       EmMoveSwingSeries(u);
     }
     EXPECT_EQ(u->routine[1] != 44, c.ended) << c.playerZ;
-    if (c.ended) EXPECT_EQ(u->attackCooldown, 15) << "set without a hit";
+    if (c.ended) { EXPECT_EQ(u->attackCooldown, 15) << "set without a hit"; }
     Idle(u);
   }
 }

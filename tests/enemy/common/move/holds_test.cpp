@@ -142,7 +142,7 @@ TEST_F(HoldsTest, ADyingPlayerCannotBreakFree) {
   for (int frame = 0; frame < 60 && u->routine[2] < 2; ++frame) {
     VictimFrame(p);
     g_EnemyPool.MoveAll();
-    if (u->routine[2] == 1) EXPECT_GE(g_SystemWork->game.playerHp, 1) << "the hold alone keeps one";
+    if (u->routine[2] == 1) { EXPECT_GE(g_SystemWork->game.playerHp, 1) << "the hold alone keeps one"; }
   }
   EXPECT_GE(react.mash, 10) << "he mashed well";
   EXPECT_EQ(u->routine[2], 2) << "finished, not broken free";

@@ -50,7 +50,7 @@ TEST_F(OrdersTest, ArrivalIsMeasuredInThreeDimensions) {
     Run(u, 2);
     EXPECT_EQ(u->routine[1], c.next);
     EXPECT_EQ(u->orderKind == 0, c.arrives);
-    if (c.arrives) EXPECT_EQ(u->anchorPosition.x, u->position.x);
+    if (c.arrives) { EXPECT_EQ(u->anchorPosition.x, u->position.x); }
     g_EnemyPool.ReleaseNow(u);
   }
 }

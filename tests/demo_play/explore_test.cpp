@@ -1,0 +1,112 @@
+// Exploration (temporary): EXPLORE_SCRIPT names a pad script.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "demo_files.h"
+#include "demo_play/demo_play.h"
+#include "dwr/dwr_temp_tree.h"
+#include "host/movie/ffmpeg/ffmpeg_decoder.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/menu/mes/mes.h"
+#include "prog/menu/subscreen/ss_context.h"
+#include "prog/player/base/player_base.h"
+#include "prog/runtime/states/game.h"
+#include "prog/runtime/states/title.h"
+#include "prog/scenario/command/sce_com.h"
+#include "prog/world/prompt/action_prompt.h"
+#include "console/c_task.h"
+#include "prog/player/weapon/held_weapon.h"
+#include "prog/runtime/services/svc_enemy.h"
+#include "prog/enemy/lib/em_hit_test.h"
+#include "prog/world/collision/hit_shape.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/player/iface/pl_iface.h"
+#include "prog/runtime/states/ps2scheduler.h"
+
+namespace {
+
+void Show(uint64_t f) {
+  const TitleWork* t = TitleCurrentWork();
+  const SystemWork& sw = *g_SystemWork;
+  PlayerBase* p = PlPlayer();
+  std::printf("%5lu title=%d/%d game=%d/%d room=%x", (unsigned long)f, t ? t->state : -1, t ? t->step : -1,
+              sw.gameState[0], sw.gameState[1], sw.game.currentRoom);
+  if (p)
+    std::printf(" pl=(%.0f %.0f %.0f y%.2f) r=%d/%d/%d hp=%d", p->position.x, p->position.y, p->position.z,
+                p->rotation.y, p->routine[0], p->routine[1], p->routine[2], p->hp);
+  const ActionPromptEntry* pr = ActionPromptChosen();
+  std::printf(" lock=%d prompt=%d ss=%d/%d", SceEventLockDepth(), pr ? pr->caption : -1, g_SsContext.request,
+              g_SsContext.running);
+  for (int w = 0; w < 4; ++w)
+    if (MesRunFlags(w) != 2) std::printf(" mes%d=%x", w, MesRunFlags(w));
+  for (EnemyBase* d = g_EnemyPool.FindById(0x51, nullptr); d; d = g_EnemyPool.FindById(0x51, d))
+    std::printf(" door=%d/%d", d->routine[0], d->routine[1]);
+  if (EnemyBase* e = EmFindBySetNo(0)) {
+    std::printf(" em=(%.0f %.0f) r=%d/%d/%d hp=%d", e->position.x, e->position.z, e->routine[0], e->routine[1], e->routine[2], e->hp);
+    int n = 0;
+    for (HitShape* h = &e->hitShape; h; h = h->next) ++n;
+    const HitShape& h = e->hitShape;
+    {
+      Vec4 a{}, b{}; float r = 0;
+      const bool ok = EmShapeEnds(e, &e->hitShape, &a, &b, &r);
+      std::printf(" ends=%d a=(%.0f %.0f %.0f) b=(%.0f %.0f %.0f) r=%.0f", ok, a.x, a.y, a.z, b.x, b.y, b.z, r);
+    }
+    std::printf(" hittable=%d shapes=%d k=%x j=%d r=%.0f len=%.0f off=(%.0f %.0f %.0f) rec=%x/%d", (e->flags & UNIT_FLAG_HITTABLE) ? 1 : 0, n, h.kind, h.joint, h.radius, h.length, h.offset[0], h.offset[1], h.offset[2], e->hitRecord.state, e->hitRecord.timer);
+    if (PlayerBase* pl = PlPlayer()) {
+      Vec4 from = pl->position; from.y += 1200; Vec4 to = e->position; to.y += 1000;
+      to.x = from.x + (to.x - from.x) * 3; to.z = from.z + (to.z - from.z) * 3;
+      EmHit hits[8]; Vec4 pt, nm; uint32_t wall = 0;
+      std::printf(" probe=%d", EmHitTestShot(&from, &to, hits, 2, 8, &pt, &nm, &wall, 1, 0));
+    }
+  }
+  if (PlayerBase* pl = PlPlayer(); pl && pl->weaponHolder.mainWeapon) {
+    const Vec4& m = pl->weaponHolder.mainWeapon->muzzle;
+    std::printf(" muzzle=(%.0f %.0f %.0f) shot=(%.0f %.0f %.0f)", m.x, m.y, m.z, g_SystemWork->lastShotPoint[0], g_SystemWork->lastShotPoint[1], g_SystemWork->lastShotPoint[2]);
+  }
+  std::printf(" st=%x shots=%u hits=%u/%u", PlGetStatus(), ItemEquippedShots(), (unsigned)sw.game.totalHits, (unsigned)sw.game.totalShots);
+  std::printf("\n");
+}
+
+TEST(Explore, Run) {
+  const char* path = std::getenv("EXPLORE_SCRIPT");
+  if (!path) GTEST_SKIP();
+  demo_play::Script script;
+  std::string error;
+  ASSERT_TRUE(script.pad.LoadFile(path, &error)) << error;
+  DwrTempTree tree;
+  for (const demo::File& f : demo::All()) tree.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
+  host::MovieUseFfmpeg();
+  demo_play::Run run;
+  ASSERT_TRUE(run.Boot(tree.Root(), demo_play::Host::Null, 320, 240, script, &error)) << error;
+  const int every = std::getenv("EXPLORE_EVERY") ? std::atoi(std::getenv("EXPLORE_EVERY")) : 30;
+  uint64_t stepEnd = 0;
+  size_t step = 0;
+  uint64_t tf = 0;
+  float tx = 0, tz = 0, tyaw = 0;
+  if (const char* t = std::getenv("EXPLORE_TELEPORT")) std::sscanf(t, "%lu %f %f %f", &tf, &tx, &tz, &tyaw);
+  run.PlayTo(script.pad.Frames() + 60, [&](uint64_t f) {
+    if (tf && f == tf) {
+      PlayerBase* p = PlPlayer();
+      p->position.x = tx, p->position.z = tz, p->rotation.y = tyaw;
+    }
+    bool boundary = false;
+    while (step < script.pad.Steps().size() && f > stepEnd) {
+      stepEnd += script.pad.Steps()[step].frames;
+      ++step;
+      boundary = true;
+    }
+    if (boundary) std::printf("-- step %zu: %s", step, [&] {
+      DwrPadScript one;
+      one.Add(script.pad.Steps()[step - 1]);
+      return one.Text();
+    }().c_str());
+    if (f % every == 0 || boundary) Show(f);
+  });
+  run.Shutdown();
+}
+
+}  // namespace
