@@ -95,7 +95,8 @@ TEST(DemoFiles, TheSoundsDecode) {
   EXPECT_GE(pcm.size(), 8u * 22050u * 4u);
 }
 
-// Every scene is a whole event file, named as the path that plays it.
+// Every scene is a whole event file, named as the path that plays it, with the movie the event player
+// plays beside it.
 TEST(DemoFiles, TheScenesAreWholeEventFiles) {
   int scenes = 0;
   for (const demo::File& f : demo::All()) {
@@ -106,6 +107,10 @@ TEST(DemoFiles, TheScenesAreWholeEventFiles) {
     ++scenes;
   }
   EXPECT_EQ(scenes, 10);
+  for (const std::string& scene : demo::SceneNames()) {
+    EXPECT_FALSE(demo::FileBytes("event/evd/" + scene + ".evd").empty()) << scene;
+    EXPECT_FALSE(demo::FileBytes("movie/" + scene + ".mpg").empty()) << scene;
+  }
 }
 
 // Every drawing model loads through the model reader and holds triangles.

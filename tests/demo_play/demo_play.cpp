@@ -30,19 +30,166 @@
 #include "prog/scenario/math/random.h"
 #include "prog/sound/work/snd_work.h"
 #include "prog/world/objects/model_object.h"
+#include "demo_files.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/menu/mes/mes.h"
+#include "prog/objem/door/em_door.h"
+#include "prog/object/pending.h"
+#include "prog/player/base/player_base.h"
+#include "prog/room/frame/room_frame.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/states/game.h"
+#include "prog/runtime/states/title.h"
+#include "prog/scenario/event/evt_player.h"
+#include <cmath>
 
 namespace demo_play {
 
 std::string Script::PhaseOf(uint64_t frame) const {
   std::string phase = "the boot";
   for (const Checkpoint& c : checkpoints)
-    if (c.frame <= frame) phase = c.name;
+    if (c.reachedAt && c.reachedAt <= frame) phase = c.name;
   return phase;
+}
+
+// ---- The script ---------------------------------------------------------------------------------
+
+namespace {
+
+// Appends steps and checkpoints at the script's current frame.
+class Builder {
+ public:
+  explicit Builder(Script& s) : s_(s) {}
+  void Wait(uint32_t frames) { Hold(0, frames); }
+  void Hold(uint16_t buttons, uint32_t frames) {
+    s_.pad.Add(frames, buttons);
+    at_ += frames;
+  }
+  // A press of two frames and the wait after it.
+  void Press(uint16_t buttons, uint32_t after) {
+    Hold(buttons, 2);
+    Wait(after);
+  }
+  void Check(const char* name, std::function<std::string()> check) { s_.checkpoints.push_back({name, at_, std::move(check)}); }
+
+ private:
+  Script& s_;
+  uint64_t at_ = 0;
+};
+
+std::string Expect(bool holds, const std::string& otherwise) { return holds ? "" : otherwise; }
+
+std::string InRoom(uint16_t room) {
+  const SystemWork& sw = *g_SystemWork;
+  char text[96];
+  std::snprintf(text, sizeof text, "in room %x, state %u (want room %x, state %u)", sw.game.currentRoom,
+                sw.gameState[0], room, unsigned(GAME_STATE_ROOM));
+  return Expect(sw.game.currentRoom == room && sw.gameState[0] == GAME_STATE_ROOM, text);
+}
+
+float FlatDistance(const Vec4& p, demo::WayPoint q) { return std::hypot(p.x - q.x, p.z - q.z); }
+
+// The player free to move in r100, within `reach` of the point `ahead` along the way.
+std::string PlayerOnTheWay(float ahead, float reach) {
+  if (std::string room = InRoom(0x100); !room.empty()) return room;
+  const PlayerBase* p = PlPlayer();
+  if (!p) return "no player";
+  const float d = FlatDistance(p->position, demo::R100Way(ahead));
+  char text[128];
+  std::snprintf(text, sizeof text, "the player stands at (%.0f, %.0f), %.0f from the way's point %.0f ahead",
+                p->position.x, p->position.z, d, ahead);
+  return Expect(d <= reach, text);
+}
+
+EmDoor* DoorFive() {
+  const demo::WayPoint hinge = demo::R100Way(demo::kR100DoorAhead, 650.0f);
+  for (EnemyBase* d = g_EnemyPool.FindById(OBJEM_DOOR, nullptr); d; d = g_EnemyPool.FindById(OBJEM_DOOR, d))
+    if (FlatDistance(d->position, hinge) < 1.0f) return dynamic_cast<EmDoor*>(d);
+  return nullptr;
+}
+
+}  // namespace
+
+Script DemoPlayScript(Scenes scenes) {
+  Script s;
+  Builder b(s);
+  // The title: its opening skipped, the menu, New game.
+  b.Wait(200);
+  for (int i = 0; i < 3; ++i) b.Press(DWR_PAD_BUTTON_START, 20);
+  b.Wait(20);
+  b.Check("the title's menu", [] {
+    const TitleWork* t = TitleCurrentWork();
+    return Expect(t && t->state == TITLE_MENU && t->step == TITLE_MENU_INPUT, "the title is not at its menu");
+  });
+  b.Press(DWR_PAD_BUTTON_START, 28);
+  b.Check("r120's closing scenes", [] {
+    if (std::string room = InRoom(0x120); !room.empty()) return room;
+    return Expect(EvtFindInstance("event/evd/r120s99.evd") != nullptr, "r120s99 does not play");
+  });
+  // r120's scenes, skipped (select, the cut-scene skip) or played out, and r100's first entry.
+  if (scenes == Scenes::Skipped) {
+    b.Press(DWR_PAD_BUTTON_SELECT, 58);
+    b.Check("r100 after the skip", [] {
+      return Expect(GameProgressFlagTest(ROOM_PROGRESS_SCENE_SKIPPED) != 0, "progress flag 59 is clear") +
+             PlayerOnTheWay(0.0f, 1.0f);
+    });
+  } else {
+    b.Wait(960);
+    b.Check("r100 after the scenes", [] {
+      return Expect(GameProgressFlagTest(ROOM_PROGRESS_SCENE_SKIPPED) == 0, "progress flag 59 is set") +
+             PlayerOnTheWay(0.0f, 1.0f);
+    });
+  }
+  // Along the way: the message of area 12 on the way in, closed; door 5 opened by hand; the item.
+  b.Hold(DWR_PAD_BUTTON_UP, 150);
+  b.Wait(20);
+  b.Check("area 12's message", [] { return Expect((MesRunFlags(0) & MES_RUN_RUNNING) != 0, "no message is open"); });
+  b.Press(DWR_PAD_BUTTON_CROSS, 30);
+  b.Hold(DWR_PAD_BUTTON_UP, 70);
+  b.Wait(10);
+  b.Check("before door 5", [] {
+    const EmDoor* door = DoorFive();
+    if (!door) return std::string("door 5 is not there");
+    return Expect(!(door->doorBits & DOOR_IN_USE), "door 5 is already open") + PlayerOnTheWay(1550.0f, 100.0f);
+  });
+  b.Press(DWR_PAD_BUTTON_CROSS, 70);
+  b.Check("door 5 opened", [] {
+    const EmDoor* door = DoorFive();
+    return Expect(door && (door->doorBits & DOOR_OPEN), "door 5 is not open");
+  });
+  b.Hold(DWR_PAD_BUTTON_UP, 150);
+  b.Wait(20);
+  b.Press(DWR_PAD_BUTTON_SQUARE, 60);
+  b.Check("the item taken", [] { return Expect(ItemCount(demo::kR100ItemId) == 1, "the item is not in the case"); });
+  // The save point: its prompt, the first slot, yes, and the notice closed.
+  b.Hold(DWR_PAD_BUTTON_UP, 200);
+  b.Wait(20);
+  b.Check("at the save point", [] { return PlayerOnTheWay(demo::kR100SaveAhead, 800.0f); });
+  for (int i = 0; i < 4; ++i) b.Press(DWR_PAD_BUTTON_SQUARE, 60);
+  b.Check("saved", [] { return Expect(g_SystemWork->game.saveCount == 1, "the game was not saved"); });
+  // A soft reset (start, select, L1 and R1 held), the title's Load, the first slot, yes.
+  b.Hold(DWR_PAD_BUTTON_START | DWR_PAD_BUTTON_SELECT | DWR_PAD_BUTTON_L1 | DWR_PAD_BUTTON_R1, 40);
+  b.Wait(120);
+  b.Check("the title after the reset", [] {
+    const TitleWork* t = TitleCurrentWork();
+    return Expect(t && t->state == TITLE_MENU && t->step == TITLE_MENU_INPUT, "the title is not at its menu") +
+           Expect(ItemCount(demo::kR100ItemId) == 0, "the case still holds the item");
+  });
+  b.Press(DWR_PAD_BUTTON_DOWN, 20);
+  b.Press(DWR_PAD_BUTTON_START, 60);
+  b.Press(DWR_PAD_BUTTON_SQUARE, 60);
+  b.Press(DWR_PAD_BUTTON_SQUARE, 120);
+  b.Check("the save loaded into r100", [] {
+    return InRoom(0x100) + Expect(ItemCount(demo::kR100ItemId) == 1, "the item is not in the case") +
+           Expect(g_SystemWork->game.saveCount == 1, "the save count is not the saved one");
+  });
+  b.Wait(30);
+  return s;
 }
 
 // ---- The run ------------------------------------------------------------------------------------
 
-bool Run::Boot(const std::string& dataFolder, Host host, int width, int height, const Script& script,
+bool Run::Boot(const std::string& dataFolder, Host host, int width, int height, Script& script,
                std::string* error) {
   script_ = &script;
   nextCheckpoint_ = 0;
@@ -111,17 +258,32 @@ std::vector<uint32_t> Run::Picture() const {
 }
 
 std::string Run::PlayTo(uint64_t frames, const std::function<void(uint64_t)>& afterFrame) {
+  std::vector<Checkpoint>& checks = script_->checkpoints;
   while (frames_ < frames) {
     Frame();
     if (afterFrame) afterFrame(frames_);
-    const std::vector<Checkpoint>& checks = script_->checkpoints;
-    for (; nextCheckpoint_ < checks.size() && checks[nextCheckpoint_].frame <= frames_; ++nextCheckpoint_) {
-      const std::string fault = checks[nextCheckpoint_].check ? checks[nextCheckpoint_].check() : "";
-      if (!fault.empty())
-        return "at frame " + std::to_string(frames_) + ", checkpoint \"" + checks[nextCheckpoint_].name + "\": " + fault;
+    for (; nextCheckpoint_ < checks.size() && checks[nextCheckpoint_].frame <= DwrPadScriptFrame(); ++nextCheckpoint_) {
+      Checkpoint& c = checks[nextCheckpoint_];
+      c.reachedAt = frames_;
+      const std::string fault = c.check ? c.check() : "";
+      if (!fault.empty()) return "at frame " + std::to_string(frames_) + ", checkpoint \"" + c.name + "\": " + fault;
     }
   }
   return "";
+}
+
+std::string Run::PlayScript(const std::function<void(uint64_t)>& afterFrame) {
+  const uint64_t end = script_->pad.Frames();
+  std::string fault;
+  // The pad is read from the frame its port is up, and not while a soft reset restarts it: the run
+  // ends when every step has been read, within a bound of game frames.
+  while (fault.empty() && DwrPadScriptFrame() < end && frames_ < end + kFramesUnread)
+    fault = PlayTo(frames_ + 1, afterFrame);
+  if (fault.empty() && DwrPadScriptFrame() < end)
+    fault = "the pad read " + std::to_string(DwrPadScriptFrame()) + " of the script's " + std::to_string(end) + " frames";
+  if (fault.empty() && nextCheckpoint_ < script_->checkpoints.size())
+    fault = "checkpoint \"" + script_->checkpoints[nextCheckpoint_].name + "\" was never reached";
+  return fault;
 }
 
 void Run::Shutdown() {
@@ -161,6 +323,17 @@ void PointerAsOffset(std::vector<uint8_t>& bytes, size_t at) {
   uint64_t value = 0;
   if (p) value = p >= start && p < start + SysHeapRegionSize() ? uint64_t(p - start) + 1 : ~uint64_t{0};
   std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+// Records of no fixed layout (the room's work block, the sound work) hold host pointers among their
+// fields: every aligned 64-bit word that can only be a user-space address (2^40 and up, below 2^47;
+// no pair of the game's floats or counts reads so) is taken as one.
+void PointersAsOffsets(std::vector<uint8_t>& bytes) {
+  for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+    uint64_t value = 0;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    if (value >= (uint64_t{1} << 40) && value < (uint64_t{1} << 47)) PointerAsOffset(bytes, at);
+  }
 }
 
 struct Field {
@@ -229,8 +402,12 @@ std::vector<Section> DemoPlayImage() {
   image.push_back({"option work", BytesOf(*g_OptionWork)});
   uint32_t roomBytes = 0;
   const auto* room = static_cast<const uint8_t*>(RoomWorkCurrent(&roomBytes));
-  image.push_back({"room work", room ? std::vector<uint8_t>(room, room + roomBytes) : std::vector<uint8_t>{}});
-  image.push_back({"sound work", BytesOf(g_SndWork)});
+  std::vector<uint8_t> roomWork = room ? std::vector<uint8_t>(room, room + roomBytes) : std::vector<uint8_t>{};
+  PointersAsOffsets(roomWork);
+  image.push_back({"room work", std::move(roomWork)});
+  std::vector<uint8_t> sound = BytesOf(g_SndWork);
+  PointersAsOffsets(sound);
+  image.push_back({"sound work", std::move(sound)});
   image.push_back({"random state", BytesOf(MathRandState())});
   image.push_back({"pad words", BytesOf(g_PadWork)});
   std::vector<uint8_t> characters;
@@ -330,8 +507,4 @@ std::string ImageDifference(const std::vector<Section>& a, const std::vector<Sec
   return "";
 }
 
-}  // namespace demo_play
-
-namespace demo_play {
-Script DemoPlayScript(Scenes) { return Script{}; }
 }  // namespace demo_play

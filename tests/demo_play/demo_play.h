@@ -23,8 +23,9 @@ namespace demo_play {
 // What must hold at a frame of the run: empty when it does, else what is wrong.
 struct Checkpoint {
   std::string name;
-  uint64_t frame = 0;  // checked after this many frames of the run
+  uint64_t frame = 0;  // checked once the pad has read this many frames of the script
   std::function<std::string()> check;
+  uint64_t reachedAt = 0;  // the run's game frame at which it was checked (0: not yet)
 };
 
 enum class Scenes { PlayedOut, Skipped };
@@ -32,7 +33,8 @@ enum class Scenes { PlayedOut, Skipped };
 struct Script {
   DwrPadScript pad;
   std::vector<Checkpoint> checkpoints;
-  // The checkpoint whose phase a frame lies in (the last one at or before it), for messages.
+  // The checkpoint a game frame of a run lies after (the last one checked at or before it), for
+  // messages.
   std::string PhaseOf(uint64_t frame) const;
 };
 
@@ -47,20 +49,24 @@ class Run {
  public:
   // Boots the game on the data folder (the demo data already written there) with the script
   // installed from its first pad read. False with the reason when the host or the boot fails.
-  bool Boot(const std::string& dataFolder, Host host, int width, int height, const Script& script,
-            std::string* error);
+  bool Boot(const std::string& dataFolder, Host host, int width, int height, Script& script, std::string* error);
   // One frame of the game loop (a soft reset restarts the reset loop, as the program's main does).
   void Frame();
   uint64_t Frames() const { return frames_; }
   bool OnGl() const { return gl_; }
   // The back buffer (GL: read back; null: empty).
   std::vector<uint32_t> Picture() const;
-  // Every frame up to `frames`, checking the checkpoints on the way; the first failure, or "".
+  // Every frame up to `frames`, checking the checkpoints the pad reaches on the way; the first
+  // failure, or "".
   std::string PlayTo(uint64_t frames, const std::function<void(uint64_t)>& afterFrame = {});
+  // The whole script: until the pad has read all of it (within kFramesUnread game frames more), then
+  // every checkpoint must have been reached.
+  std::string PlayScript(const std::function<void(uint64_t)>& afterFrame = {});
+  static constexpr uint64_t kFramesUnread = 200;
   void Shutdown();
 
  private:
-  const Script* script_ = nullptr;
+  Script* script_ = nullptr;
   size_t nextCheckpoint_ = 0;
   uint64_t frames_ = 0;
   bool gl_ = false;

@@ -19,6 +19,10 @@
 #include "prog/scenario/command/sce_com.h"
 #include "prog/world/prompt/action_prompt.h"
 #include "console/c_task.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_record.h"
+#include "prog/scenario/event/evt_player.h"
+#include "prog/runtime/input/pad.h"
 #include "prog/player/weapon/held_weapon.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/enemy/lib/em_hit_test.h"
@@ -38,8 +42,15 @@ void Show(uint64_t f) {
   if (p)
     std::printf(" pl=(%.0f %.0f %.0f y%.2f) r=%d/%d/%d hp=%d", p->position.x, p->position.y, p->position.z,
                 p->rotation.y, p->routine[0], p->routine[1], p->routine[2], p->hp);
+  std::printf(" on=%llx trg=%llx", (unsigned long long)g_PadWork.ON, (unsigned long long)g_PadWork.TRG);
+  for (const char* n : {"event/evd/r120s99.evd", "event/evd/r120s00.evd", "event/evd/r120s01.evd", "event/evd/r100s40.evd"})
+    if (EventInstance* ev = EvtFindInstance(n)) std::printf(" %s=%x", n, ev->eventFlags);
   const ActionPromptEntry* pr = ActionPromptChosen();
-  std::printf(" lock=%d prompt=%d ss=%d/%d", SceEventLockDepth(), pr ? pr->caption : -1, g_SsContext.request,
+  if (pr && pr->mode == PROMPT_AREA) {
+    const auto* a = static_cast<const AreaRecord*>(pr->target);
+    std::printf(" area=%d/k%d", AreaIdOf(a), AreaKindOf(a));
+  }
+  std::printf(" lock=%d prompt=%d/k%d/m%d ss=%d/%d", SceEventLockDepth(), pr ? pr->caption : -1, pr ? pr->kind : -1, pr ? pr->mode : -1, g_SsContext.request,
               g_SsContext.running);
   for (int w = 0; w < 4; ++w)
     if (MesRunFlags(w) != 2) std::printf(" mes%d=%x", w, MesRunFlags(w));
@@ -50,23 +61,24 @@ void Show(uint64_t f) {
     int n = 0;
     for (HitShape* h = &e->hitShape; h; h = h->next) ++n;
     const HitShape& h = e->hitShape;
-    {
+    if (std::getenv("EXPLORE_HITS")) {
       Vec4 a{}, b{}; float r = 0;
       const bool ok = EmShapeEnds(e, &e->hitShape, &a, &b, &r);
       std::printf(" ends=%d a=(%.0f %.0f %.0f) b=(%.0f %.0f %.0f) r=%.0f", ok, a.x, a.y, a.z, b.x, b.y, b.z, r);
     }
-    std::printf(" hittable=%d shapes=%d k=%x j=%d r=%.0f len=%.0f off=(%.0f %.0f %.0f) rec=%x/%d", (e->flags & UNIT_FLAG_HITTABLE) ? 1 : 0, n, h.kind, h.joint, h.radius, h.length, h.offset[0], h.offset[1], h.offset[2], e->hitRecord.state, e->hitRecord.timer);
-    if (PlayerBase* pl = PlPlayer()) {
+    if (std::getenv("EXPLORE_HITS")) std::printf(" hittable=%d shapes=%d k=%x j=%d r=%.0f len=%.0f off=(%.0f %.0f %.0f) rec=%x/%d", (e->flags & UNIT_FLAG_HITTABLE) ? 1 : 0, n, h.kind, h.joint, h.radius, h.length, h.offset[0], h.offset[1], h.offset[2], e->hitRecord.state, e->hitRecord.timer);
+    if (PlayerBase* pl = PlPlayer(); pl && std::getenv("EXPLORE_HITS")) {
       Vec4 from = pl->position; from.y += 1200; Vec4 to = e->position; to.y += 1000;
       to.x = from.x + (to.x - from.x) * 3; to.z = from.z + (to.z - from.z) * 3;
       EmHit hits[8]; Vec4 pt, nm; uint32_t wall = 0;
       std::printf(" probe=%d", EmHitTestShot(&from, &to, hits, 2, 8, &pt, &nm, &wall, 1, 0));
     }
   }
-  if (PlayerBase* pl = PlPlayer(); pl && pl->weaponHolder.mainWeapon) {
+  if (PlayerBase* pl = PlPlayer(); pl && pl->weaponHolder.mainWeapon && std::getenv("EXPLORE_HITS")) {
     const Vec4& m = pl->weaponHolder.mainWeapon->muzzle;
     std::printf(" muzzle=(%.0f %.0f %.0f) shot=(%.0f %.0f %.0f)", m.x, m.y, m.z, g_SystemWork->lastShotPoint[0], g_SystemWork->lastShotPoint[1], g_SystemWork->lastShotPoint[2]);
   }
+  std::printf(" item20=%u saves=%u", ItemCount(20), unsigned(sw.game.saveCount));
   std::printf(" st=%x shots=%u hits=%u/%u", PlGetStatus(), ItemEquippedShots(), (unsigned)sw.game.totalHits, (unsigned)sw.game.totalShots);
   std::printf("\n");
 }
@@ -76,7 +88,10 @@ TEST(Explore, Run) {
   if (!path) GTEST_SKIP();
   demo_play::Script script;
   std::string error;
-  ASSERT_TRUE(script.pad.LoadFile(path, &error)) << error;
+  if (std::string(path) == "skipped" || std::string(path) == "played")
+    script = demo_play::DemoPlayScript(std::string(path) == "skipped" ? demo_play::Scenes::Skipped : demo_play::Scenes::PlayedOut);
+  else
+    ASSERT_TRUE(script.pad.LoadFile(path, &error)) << error;
   DwrTempTree tree;
   for (const demo::File& f : demo::All()) tree.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
   host::MovieUseFfmpeg();
@@ -89,6 +104,8 @@ TEST(Explore, Run) {
   float tx = 0, tz = 0, tyaw = 0;
   if (const char* t = std::getenv("EXPLORE_TELEPORT")) std::sscanf(t, "%lu %f %f %f", &tf, &tx, &tz, &tyaw);
   run.PlayTo(script.pad.Frames() + 60, [&](uint64_t f) {
+    if (const char* k = std::getenv("EXPLORE_REMOVE_ENEMY"); k && f == uint64_t(std::atoi(k)))
+      if (EnemyBase* e = EmFindBySetNo(0)) g_EnemyPool.Release(e);
     if (tf && f == tf) {
       PlayerBase* p = PlPlayer();
       p->position.x = tx, p->position.z = tz, p->rotation.y = tyaw;

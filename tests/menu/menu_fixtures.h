@@ -158,6 +158,15 @@ inline std::vector<uint16_t> Cat(std::vector<uint16_t> a, const std::vector<uint
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
+// The codes of a window that waits: a new line (3), an item (7) and the choice (8), which with no
+// items waits for a press and with items for an answer.
+enum : uint16_t { kMesCodeLine = 3, kMesCodeItem = 7, kMesCodeChoice = 8 };
+// A statement that stays until a press closes it.
+inline std::vector<uint16_t> Statement(const std::string& s) { return Cat(Text(s), {kMesCodeChoice}); }
+// A question answered yes (1) or no (2).
+inline std::vector<uint16_t> Question(const std::string& s) {
+  return Cat(Cat(Cat(Cat(Text(s), {kMesCodeLine, kMesCodeItem}), Text("Yes")), {kMesCodeItem}), Cat(Text("  No"), {kMesCodeChoice}));
+}
 
 // A message table: a word, the count, the offsets from the table, the messages.
 inline Bytes MesTable(const std::vector<std::vector<uint16_t>>& messages) {

@@ -23,6 +23,19 @@ void AddScreens(Files& files);
 void AddFonts(Files& files);
 // The rooms of a new game ("st1/r120.dat", "st1/r100.dat"), their scenes and sound companions.
 void AddRooms(Files& files);
+// The names of the rooms' scenes ("r120s99" ...): each has its event file and its movie.
+std::vector<std::string> SceneNames();
+// The way through r100 that the demo's play follows: from where r100's first-entry scene leaves the
+// player (kR100WayX, kR100WayZ) facing kR100WayYaw, door 5 stands across it 2000 ahead, the item lies
+// 3800 ahead, the save point is 5500 ahead and the common enemy waits 9000 ahead, facing back.
+constexpr float kR100WayX = -99685.0f, kR100WayZ = -1343.0f, kR100WayYaw = 2.246f, kR100Floor = -520.0f;
+constexpr float kR100DoorAhead = 2000.0f, kR100ItemAhead = 3800.0f, kR100SaveAhead = 5500.0f, kR100EnemyAhead = 9000.0f;
+constexpr uint16_t kR100ItemId = 20;  // the item lying on the way
+struct WayPoint {
+  float x, z;
+};
+// The point `ahead` along the way and `across` to its side (+x of the way's frame).
+WayPoint R100Way(float ahead, float across = 0.0f);
 // The enemy placement list and the data of the one common enemy it places in r100.
 void AddEnemies(Files& files);
 // The player's package.
@@ -31,7 +44,7 @@ void AddPlayer(Files& files);
 void AddSounds(Files& files);
 // The drawing models of the rooms' scenery, the characters and the placements.
 void AddModels(Files& files);
-// The movies r100 and the title play.
+// The movies: r100's area movie, one for every scene, and the title's attract clip.
 void AddMovies(Files& files);
 // The sub-screens' files (the case, the shop and the communicator).
 void AddSubScreens(Files& files);

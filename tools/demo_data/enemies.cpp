@@ -3,10 +3,14 @@
 // data package (its body, pieces and motions) with its sound companion, and the packages of the
 // modules r100 loads itself.
 #include "demo_files.h"
+
+#include <cmath>
+
 #include "dwr/files/dwr_stream.h"
 #include "effect/eff_blocks.h"
 #include "enemy/enemy_packs.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/world/maths/game_math.h"
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/scenario/stage/stage.h"
 #include "scenario/data_packs.h"
@@ -26,10 +30,13 @@ std::vector<uint8_t> PlacementList() {
   e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
   e[EM_SET_ENTRY_ID] = kCommonEnemy;
   DwrStoreLE16(e + EM_SET_ENTRY_HP, 200);
-  // (-101000, -520, -5000) in tenths, turned half round toward the arrival.
-  const int16_t position[3] = {-10100, -52, -500};
-  for (int k = 0; k < 3; ++k) DwrStoreLE16(e + EM_SET_ENTRY_POSITION + 2 * k, static_cast<uint16_t>(position[k]));
-  DwrStoreLE16(e + EM_SET_ENTRY_ROTATION + 2, 16384);
+  // On the demo's way through r100, facing back along it.
+  const WayPoint at = R100Way(kR100EnemyAhead);
+  const float position[3] = {at.x, kR100Floor, at.z};
+  for (int k = 0; k < 3; ++k)
+    DwrStoreLE16(e + EM_SET_ENTRY_POSITION + 2 * k, static_cast<uint16_t>(static_cast<int16_t>(std::lround(position[k] / EM_SET_POSITION_SCALE))));
+  const float back = kR100WayYaw - kMathPi;
+  DwrStoreLE16(e + EM_SET_ENTRY_ROTATION + 2, static_cast<uint16_t>(static_cast<int16_t>(std::lround(back / EM_SET_ANGLE_SCALE))));
   DwrStoreLE16(e + EM_SET_ENTRY_ROOM, 0x100);
   return list;
 }

@@ -1,6 +1,7 @@
 // The movies: the one r100 plays when the player reaches its area 21 ("movie/r100c00.sfd", read as
-// "movie/r100c00.mpg"), r100's first-entry scene and the title's attract clip, each three seconds of
-// MPEG-1 pictures and sound made with the FFmpeg libraries the game plays movies with.
+// "movie/r100c00.mpg"), one for every scene (the event player plays "movie/<scene>.sfd" beside each)
+// and the title's attract clip, each three seconds of MPEG-1 pictures and sound made with the FFmpeg
+// libraries the game plays movies with.
 #include "demo_files.h"
 #include "movie/movie_clips.h"
 
@@ -12,11 +13,12 @@ void AddMovies(Files& files) {
   clip.width = 320, clip.height = 240;
   clip.frames = 90;
   clip.changeEvery = 30;
-  files.push_back({"movie/r100c00.mpg", movie_test::MakeClip(clip)});
-  // The scene r100 plays on its first entry, and the title's attract clip ("movie/demo1.sfd" and
-  // "movie/demo1.avi" in turn, both read as "movie/demo1.mpg").
-  files.push_back({"movie/r100s40.mpg", movie_test::MakeClip(clip)});
-  files.push_back({"movie/demo1.mpg", movie_test::MakeClip(clip)});
+  const std::vector<uint8_t> movie = movie_test::MakeClip(clip);
+  files.push_back({"movie/r100c00.mpg", movie});
+  for (const std::string& scene : SceneNames()) files.push_back({"movie/" + scene + ".mpg", movie});
+  // The title's attract clip ("movie/demo1.sfd" and "movie/demo1.avi" in turn, both read as
+  // "movie/demo1.mpg").
+  files.push_back({"movie/demo1.mpg", movie});
 }
 
 }  // namespace demo

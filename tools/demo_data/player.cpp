@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kEffectSlot = 25;  // the package's effect data (bank 3)
 constexpr uint32_t kWeaponModelSlot = 5, kWeaponTextureSlot = 4, kWeaponEffectSlot = 3;
+constexpr size_t kDoorHandSlot = 30;  // the motion a door opened by hand and its opener play
 
 // A motion of the player: its frames, the root's travel forward over them and its turn.
 struct Motion {
@@ -80,6 +81,8 @@ void AddPlayer(Files& files) {
   std::vector<std::vector<uint8_t>> slots = pltest::PackageSlots(0);
   slots[kEffectSlot] = efftest::EffBlock(efftest::Block{});
   for (const Motion& m : kHurtTurns) slots[m.slot] = pltest::MotionBlock(m.frames, m.z, m.turn);
+  // No hand-opening motion (the door's slot 30): a door opened by hand turns its leaf by itself.
+  slots[kDoorHandSlot].clear();
   files.push_back({"em/pl00.dat", pltest::Package(slots)});
   files.push_back({"em/pl00.snd", scenario_test::EmptyLinkFile()});
   files.push_back({"em/wep02.dat", WeaponPackage()});

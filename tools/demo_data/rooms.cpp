@@ -96,19 +96,28 @@ Bytes Lights(float x, float y, float z) {
   return lighttest::Table({env});
 }
 
-// A room's messages ("MDT"): the given numbers with their texts, the others empty.
+// A room's messages ("MDT"): the given numbers with their texts, each staying until a press closes
+// it, the others empty.
 Bytes Messages(const std::vector<std::pair<size_t, std::string>>& texts) {
   size_t n = 0;
   for (const auto& t : texts) n = std::max(n, t.first + 1);
   std::vector<std::vector<uint16_t>> messages(n, menutest::Message({}));
-  for (const auto& [number, text] : texts) messages[number] = menutest::Message(menutest::Text(text));
+  for (const auto& [number, text] : texts) messages[number] = menutest::Message(menutest::Statement(text));
   return menutest::LanguageBank(messages);
 }
 
-// A script area (kind 2) numbered id: a cylinder at (x, z) from y up.
+// A script area (kind 2) numbered id: a cylinder at (x, z) from y up, fired by touch.
 scene_test::AreaDef ScriptArea(uint8_t id, float x, float z, float y, float radius = 1500.0f) {
   scene_test::AreaDef a;
   a.kind = AREA_KIND_SCRIPT, a.id = id, a.x = x, a.z = z, a.base = y - 500.0f, a.height = 4000.0f, a.radius = radius;
+  return a;
+}
+
+// The same fired once (the area switches itself off): the areas whose events show a message or play
+// a scene, which would start again every frame the player stands in them.
+scene_test::AreaDef ScriptAreaOnce(uint8_t id, float x, float z, float y, float radius = 1500.0f) {
+  scene_test::AreaDef a = ScriptArea(id, x, z, y, radius);
+  a.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
   return a;
 }
 
@@ -155,47 +164,42 @@ Bytes R120() {
 // the scripted character (-77630, 860, -36500), the set objects from x -120225 to -60821.
 constexpr float kX0 = -125000, kZ0 = -42000, kX1 = -55000, kZ1 = 8000, kY = -520, kSplit = -90000;
 
-// Where r100's first-entry scene leaves the player, and the way he faces then.
-constexpr float kFirstEntryX = -99685, kFirstEntryZ = -1343, kFirstEntryYaw = 2.246f;
-// A point `ahead` along the first-entry facing (+z of that yaw) and `across` along its +x.
-Vec4 FirstEntryPoint(float ahead, float across) {
-  const float s = std::sin(kFirstEntryYaw), c = std::cos(kFirstEntryYaw);
-  return Vec4{kFirstEntryX + across * c + ahead * s, kY, kFirstEntryZ - across * s + ahead * c, 1};
-}
-// Door 5's hinge: its leaf (1300 wide, along its local -x from the hinge) stands across the way 2000
-// ahead of that point.
-const Vec4 kDoor5Hinge = FirstEntryPoint(2000.0f, 650.0f);
+static_assert(kY == kR100Floor);
+
+// Door 5's hinge: its leaf (1300 wide, along its local -x from the hinge) stands across the way.
+const WayPoint kDoor5Hinge = R100Way(kR100DoorAhead, 650.0f);
 
 Bytes R100Areas() {
   // r100's areas by number (its code turns them on and off and hangs its events on them), each at
   // a place its script names or near the arrival.
   std::vector<scene_test::AreaDef> areas = {
-      ScriptArea(1, -102000, 1500, kY),      ScriptArea(4, -118000, -2000, kY),  ScriptArea(5, -116000, -6000, kY),
+      ScriptAreaOnce(1, -102000, 1500, kY),  ScriptArea(4, -118000, -2000, kY),  ScriptArea(5, -116000, -6000, kY),
       ScriptArea(6, -100000, -8000, kY),     ScriptArea(7, -95000, -14000, kY),  ScriptArea(8, -92000, -18000, kY),
-      ScriptArea(10, -80000, -37000, kY),    ScriptArea(11, -104000, -500, kY),  ScriptArea(12, -98000, -3000, kY),
-      ScriptArea(13, -84000, -30000, kY, 6000), ScriptArea(21, -80540, -12073, kY), ScriptArea(22, -70000, -20000, kY),
-      ScriptArea(24, -102000, 4000, kY),     ScriptArea(25, -103500, 2500, kY, 800), ScriptArea(26, -101500, 2500, kY, 800),
-      ScriptArea(27, -112251, -4420, kY),    ScriptArea(28, -90000, -25000, kY), ScriptArea(30, -88000, -25000, kY),
+      ScriptArea(10, -80000, -37000, kY),    ScriptAreaOnce(11, -104000, -500, kY), ScriptAreaOnce(12, -98000, -3000, kY),
+      ScriptArea(13, -84000, -30000, kY, 6000), ScriptArea(21, -80540, -12073, kY), ScriptAreaOnce(22, -70000, -20000, kY),
+      ScriptAreaOnce(24, -102000, 4000, kY), ScriptAreaOnce(25, -103500, 2500, kY, 800), ScriptAreaOnce(26, -101500, 2500, kY, 800),
+      ScriptAreaOnce(27, -112251, -4420, kY), ScriptArea(28, -90000, -25000, kY), ScriptArea(30, -88000, -25000, kY),
       ScriptArea(34, -66000, -10000, kY),    ScriptArea(35, -62000, -10000, kY), ScriptArea(37, -119000, -9000, kY),
       ScriptArea(38, -121000, -3000, kY),    ScriptArea(39, -121000, 1000, kY),
   };
-  // The save point, beside where the first-entry scene leaves the player.
+  // The save point, on the way beyond the item.
+  const WayPoint at = R100Way(kR100SaveAhead);
   scene_test::AreaDef save;
-  save.kind = AREA_KIND_SAVE, save.id = 40, save.x = kFirstEntryX - 1500, save.z = kFirstEntryZ + 1200;
+  save.kind = AREA_KIND_SAVE, save.id = 40, save.x = at.x, save.z = at.z;
   save.base = kY - 500, save.height = 4000, save.radius = 800;
   areas.push_back(save);
   return scene_test::AreaBlock(false, areas);
 }
 
-// The item to pick up, lying a few steps from the arrival.
-constexpr uint16_t kItemId = 20;
+// The item to pick up, lying on the way beyond door 5.
 
 Bytes R100Items() {
+  const WayPoint at = R100Way(kR100ItemAhead);
   scene_test::AreaDef item;
-  item.kind = AREA_KIND_ITEM, item.id = 1, item.trigger = 0, item.x = -106000, item.z = 820, item.base = kY - 500;
+  item.kind = AREA_KIND_ITEM, item.id = 1, item.trigger = 0, item.x = at.x, item.z = at.z, item.base = kY - 500;
   item.radius = 800.0f;
-  item.data = {{AREA_ITEM_POSITION, scene_test::F32s({-106000.0f, kY, 820.0f})},
-               {AREA_ITEM_ID, scene_test::U16(kItemId)},
+  item.data = {{AREA_ITEM_POSITION, scene_test::F32s({at.x, kY, at.z})},
+               {AREA_ITEM_ID, scene_test::U16(kR100ItemId)},
                {AREA_ITEM_COUNT, scene_test::U16(1)},
                {AREA_ITEM_DISPLAY, scene_test::U8(2)},
                {AREA_ITEM_ROOM_BIT, scene_test::U16(1)},
@@ -211,7 +215,7 @@ constexpr uint16_t kDoorType = 13, kPanel0Type = 0, kPanel1Type = 7, kTopplerTyp
 
 Bytes R100Placements() {
   return etctest::Ets({{kDoorType, 2, Vec4{-96000, kY, -6000, 1}, Vec4{0, 1.5708f, 0, 0}},
-                       {kDoorType, 5, Vec4{kDoor5Hinge.x, kY, kDoor5Hinge.z, 1}, Vec4{0, kFirstEntryYaw, 0, 0}},
+                       {kDoorType, 5, Vec4{kDoor5Hinge.x, kY, kDoor5Hinge.z, 1}, Vec4{0, kR100WayYaw, 0, 0}},
                        {kPanel0Type, 0, Vec4{-86000, kY, -30000, 1}, Vec4{}},
                        {kPanel1Type, 1, Vec4{-82000, kY, -30000, 1}, Vec4{}},
                        {kTopplerType, 3, Vec4{-108000, kY, -3000, 1}, Vec4{}}});
@@ -311,7 +315,31 @@ Bytes R100() {
   return scenario_test::TagFile(blocks);
 }
 
+// The closing scenes of r120, long enough for the fades its scene functions start at their cuts and
+// frames (r120s00: in at cut 0 frame 120 over 60, out at cut 8 frame 50 over 60; r120s01: in from cut
+// 0 frame 0 over 150), the rest of their cuts short; r100's scenes two seconds each.
+const std::vector<std::pair<std::string, std::vector<uint32_t>>>& SceneCuts() {
+  static const std::vector<std::pair<std::string, std::vector<uint32_t>>> scenes = {
+      {"r120s99", {45, 45}},
+      {"r120s00", {200, 20, 20, 20, 20, 20, 20, 20, 110}},
+      {"r120s01", {160, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}},
+      {"r100s03", {60}}, {"r100s20", {60}}, {"r100s30", {60}}, {"r100s40", {60}},
+      {"r100s41", {60}}, {"r100s43", {60}}, {"r100s44", {60}}};
+  return scenes;
+}
+
 }  // namespace
+
+WayPoint R100Way(float ahead, float across) {
+  const float s = std::sin(kR100WayYaw), c = std::cos(kR100WayYaw);
+  return {kR100WayX + across * c + ahead * s, kR100WayZ - across * s + ahead * c};
+}
+
+std::vector<std::string> SceneNames() {
+  std::vector<std::string> names;
+  for (const auto& scene : SceneCuts()) names.push_back(scene.first);
+  return names;
+}
 
 void AddRooms(Files& files) {
   const Bytes link = scenario_test::EmptyLinkFile();
@@ -319,16 +347,7 @@ void AddRooms(Files& files) {
   files.push_back({"st1/r120.snd", link});
   files.push_back({"st1/r100.dat", R100()});
   files.push_back({"st1/r100.snd", link});
-  // The closing scenes of r120, long enough for the fades its scene functions start at their cuts
-  // and frames (r120s00: in at cut 0 frame 120 over 60, out at cut 8 frame 50 over 60; r120s01: in
-  // from cut 0 frame 0 over 150), the rest of their cuts short; r100's scenes two seconds each.
-  const std::vector<std::pair<const char*, std::vector<uint32_t>>> scenes = {
-      {"r120s99", {45, 45}},
-      {"r120s00", {200, 20, 20, 20, 20, 20, 20, 20, 110}},
-      {"r120s01", {160, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}},
-      {"r100s03", {60}}, {"r100s20", {60}}, {"r100s30", {60}}, {"r100s40", {60}},
-      {"r100s41", {60}}, {"r100s43", {60}}, {"r100s44", {60}}};
-  for (const auto& [scene, cuts] : scenes) {
+  for (const auto& [scene, cuts] : SceneCuts()) {
     const std::string name = std::string("event/evd/") + scene + ".evd";
     files.push_back({name, Scene(name, cuts)});
   }

@@ -49,10 +49,6 @@ Bytes TitleTextures() {
   return texpack::Block11(sets);
 }
 
-// Codes of the message streams: a new line, a choice's item, the wait for the choice (with no items,
-// for the confirm button).
-enum : uint16_t { kMesLine = 3, kMesItem = 7, kMesChoice = 8 };
-
 // The card screens' messages by number: the notices wait for the confirm button, the questions for
 // yes or no. The boot's question whether to make the system data (5) is left empty: it answers yes
 // at once, so that a first start makes "SaveData.dat" without waiting for a press.
@@ -91,13 +87,9 @@ constexpr CardText kCardTexts[] = {
 
 // The system messages of the screen tests with the card screens' texts.
 Bytes SystemMessages() {
-  using menutest::Cat, menutest::Text;
   std::vector<std::vector<uint16_t>> messages = menutest::SystemMessageList();
   for (const CardText& c : kCardTexts) {
-    std::vector<uint16_t> codes = Text(c.text);
-    if (c.question) codes = Cat(Cat(Cat(Cat(codes, {kMesLine, kMesItem}), Text("Yes")), {kMesItem}), Text("  No"));
-    codes.push_back(kMesChoice);
-    messages[c.number] = menutest::Message(codes);
+    messages[c.number] = menutest::Message(c.question ? menutest::Question(c.text) : menutest::Statement(c.text));
   }
   return menutest::LanguageBank(messages);
 }
