@@ -35,7 +35,6 @@ namespace {
 
 enum : int { kReturn = 40 };
 constexpr uint16_t kDemoRoom = 0x120;  // the first room of a new game on the demo data
-constexpr uint16_t kDemoHall = 0x100;  // the demo data's hall, where r120 sends the player
 
 int Frame() {
   DwrTimerTick(0);
@@ -123,31 +122,6 @@ void RoomFrameAndRoomChange(benchmark::State& state) {
 }
 BENCHMARK(RoomFrameAndRoomChange)->Arg(0)->Arg(1)->ArgNames({"change"});
 
-// A minute of the demo data's hall r100 (1800 frames at 30 a second, its scenery, placements, enemy
-// and item in place) on the null host, in multiples of real time (the goal is 10).
-void DemoHallMinute(benchmark::State& state) {
-  if (!BootIntoARoom()) {
-    state.SkipWithError("the game did not reach a room");
-    Shutdown();
-    return;
-  }
-  g_SystemWork->nextRoom = kDemoHall;
-  GameStateSet(GAME_STATE_LEAVE_ROOM);
-  for (int i = 0; i < 400 && !(g_SystemWork->gameState[0] == GAME_STATE_ROOM && g_SystemWork->game.currentRoom == kDemoHall); ++i)
-    Frame();
-  if (g_SystemWork->game.currentRoom != kDemoHall) {
-    state.SkipWithError("the game did not reach r100");
-    Shutdown();
-    return;
-  }
-  constexpr int kMinute = 1800;
-  for (auto _ : state)
-    for (int i = 0; i < kMinute; ++i) Frame();
-  state.counters["x_real_time"] =
-      benchmark::Counter(60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  Shutdown();
-}
-BENCHMARK(DemoHallMinute)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Bytes of the range that are resident in memory.
 double ResidentBytes(const void* start, size_t size) {

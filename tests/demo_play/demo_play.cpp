@@ -199,13 +199,14 @@ bool Run::Boot(const std::string& dataFolder, Host host, int width, int height, 
   DwrSetBaseDirectory(dataFolder);
   DwrScreenConfig.SizeX = width;
   DwrScreenConfig.SizeY = height;
+  // The program's platform start turns the vertex shaders on, on every host.
+  DwrPlatformSettings.vertexShaderEnable = 1;
   if (host == Host::Gl) {
     // The software driver stays loaded: unloaded with the display it leaves blocks the leak checker
     // reports.
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     host::Install(host::CreateSdlPlatform());
-    DwrPlatformSettings.vertexShaderEnable = 1;
   } else {
     host::Install(host::CreateNullPlatform());
   }

@@ -207,3 +207,56 @@ TEST(DemoPlayDeterminism, TheRunWithTheScenesPlayedOutGivesTheSameStateEveryFram
 }
 
 }  // namespace
+
+namespace {
+
+// The frames after three checkpoints of the skipped run, drawn on each host: the title's menu, r100
+// as the player arrives on the way, and r100 after door 5 has opened.
+const std::vector<std::string> kDrawnAt = {"the title's menu", "r100 after the skip", "door 5 opened"};
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(DemoPlayDrawn, TheRecordedFramesMatchTheirLogs) {
+  DwrTempTree scratch;
+  Keep keep;
+  keep.drawnAt = kDrawnAt;
+  keep.drawings = scratch.Root();
+  Child c = Start(Host::Null, Scenes::Skipped, keep);
+  std::string said;
+  ASSERT_TRUE(Finish(c, &said)) << said;
+  for (const std::string& at : kDrawnAt) {
+    SCOPED_TRACE(at);
+    const std::vector<std::string> log = ReadLines(DrawingPath(keep.drawings, at, false));
+    EXPECT_GT(log.size(), 10u);
+    const std::string name = DrawingPath("", at, false).substr(1);
+    golden::ExpectLog(log, golden::Path(__FILE__, name.c_str()));
+  }
+}
+
+TEST(DemoPlayDrawn, TheFramesOnScreenMatchTheirPictures) {
+  DwrTempTree scratch;
+  Keep keep;
+  keep.drawnAt = kDrawnAt;
+  keep.drawings = scratch.Root();
+  Child c = Start(Host::Gl, Scenes::Skipped, keep);
+  std::string said;
+  const bool ran = Finish(c, &said);
+  if (!ran && said.rfind("boot:", 0) == 0) GTEST_SKIP() << said;
+  ASSERT_TRUE(ran) << said;
+  for (const std::string& at : kDrawnAt) {
+    SCOPED_TRACE(at);
+    DwrArgbImage picture;
+    ASSERT_EQ(picture.LoadFile(DrawingPath(keep.drawings, at, true)), 1);
+    const auto* p = reinterpret_cast<const uint32_t*>(picture.GetPixels());
+    const std::vector<uint32_t> pixels(p, p + size_t(kWidth) * kHeight);
+    const std::string name = DrawingPath("", at, true).substr(1);
+    golden::ExpectPicture(pixels, kWidth, kHeight, golden::Path(__FILE__, name.c_str()));
+  }
+}
+
+}  // namespace

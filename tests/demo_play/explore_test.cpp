@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <string>
+#include <sstream>
+#include <vector>
 
 #include "demo_files.h"
 #include "demo_play/demo_play.h"
@@ -19,6 +21,7 @@
 #include "prog/scenario/command/sce_com.h"
 #include "prog/world/prompt/action_prompt.h"
 #include "console/c_task.h"
+#include "prog/world/camera/cam_controller.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/event/evt_player.h"
@@ -78,6 +81,7 @@ void Show(uint64_t f) {
     const Vec4& m = pl->weaponHolder.mainWeapon->muzzle;
     std::printf(" muzzle=(%.0f %.0f %.0f) shot=(%.0f %.0f %.0f)", m.x, m.y, m.z, g_SystemWork->lastShotPoint[0], g_SystemWork->lastShotPoint[1], g_SystemWork->lastShotPoint[2]);
   }
+  std::printf(" cam=%d/%d", g_CamController.areaId, g_CamController.settingId);
   std::printf(" item20=%u saves=%u", ItemCount(20), unsigned(sw.game.saveCount));
   std::printf(" st=%x shots=%u hits=%u/%u", PlGetStatus(), ItemEquippedShots(), (unsigned)sw.game.totalHits, (unsigned)sw.game.totalShots);
   std::printf("\n");
@@ -96,7 +100,14 @@ TEST(Explore, Run) {
   for (const demo::File& f : demo::All()) tree.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
   host::MovieUseFfmpeg();
   demo_play::Run run;
-  ASSERT_TRUE(run.Boot(tree.Root(), demo_play::Host::Null, 320, 240, script, &error)) << error;
+  const bool gl = std::getenv("EXPLORE_GL") != nullptr;
+  const int w = gl ? 640 : 320, h = gl ? 480 : 240;
+  ASSERT_TRUE(run.Boot(tree.Root(), gl ? demo_play::Host::Gl : demo_play::Host::Null, w, h, script, &error)) << error;
+  std::vector<uint64_t> shots;
+  if (const char* t = std::getenv("EXPLORE_SHOTS")) {
+    std::istringstream in(t);
+    for (uint64_t f; in >> f;) shots.push_back(f);
+  }
   const int every = std::getenv("EXPLORE_EVERY") ? std::atoi(std::getenv("EXPLORE_EVERY")) : 30;
   uint64_t stepEnd = 0;
   size_t step = 0;
@@ -106,6 +117,15 @@ TEST(Explore, Run) {
   run.PlayTo(script.pad.Frames() + 60, [&](uint64_t f) {
     if (const char* k = std::getenv("EXPLORE_REMOVE_ENEMY"); k && f == uint64_t(std::atoi(k)))
       if (EnemyBase* e = EmFindBySetNo(0)) g_EnemyPool.Release(e);
+    for (uint64_t at : shots)
+      if (at == f && gl) {
+        const std::vector<uint32_t> px = run.Picture();
+        const std::string path = "/tmp/shot" + std::to_string(f) + ".ppm";
+        FILE* out = std::fopen(path.c_str(), "wb");
+        std::fprintf(out, "P6 %d %d 255\n", w, h);
+        for (uint32_t p : px) { const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)}; std::fwrite(rgb, 1, 3, out); }
+        std::fclose(out);
+      }
     if (tf && f == tf) {
       PlayerBase* p = PlPlayer();
       p->position.x = tx, p->position.z = tz, p->rotation.y = tyaw;

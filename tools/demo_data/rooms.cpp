@@ -66,13 +66,29 @@ Bytes Hall(float x0, float z0, float x1, float z1, float y, float height) {
 }
 
 // Two camera areas split at x = split, each watched by a camera that tracks the player from the eye
-// given (about 3000 above the floor).
-Bytes Cameras(float x0, float z0, float x1, float z1, float split, float y, Vec4 westEye, Vec4 eastEye) {
+// given (about 3000 above the floor); and any closer views, tested first, each a fixed camera.
+struct CloseView {
+  float x0, z0, x1, z1;  // the area
+  Vec4 eye, target;      // heights above the floor in y
+};
+Bytes Cameras(float x0, float z0, float x1, float z1, float split, float y, Vec4 westEye, Vec4 eastEye,
+              const std::vector<CloseView>& close = {}) {
   using namespace camtest;
   const float lookY = y + 800.0f;
-  const Setting west = Keyed(1, CAM_TYPE_TRACK, 1, P(westEye.x, y + 3000, westEye.z), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0));
-  const Setting east = Keyed(2, CAM_TYPE_TRACK, 1, P(eastEye.x, y + 3000, eastEye.z), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0));
-  return camtest::Block({AreaOf(0, 1, Square(x0, z0, split, z1), 0), AreaOf(0, 2, Square(split, z0, x1, z1), 1)}, {west, east});
+  std::vector<Setting> settings = {
+      Keyed(1, CAM_TYPE_TRACK, 1, P(westEye.x, y + 3000, westEye.z), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0)),
+      Keyed(2, CAM_TYPE_TRACK, 1, P(eastEye.x, y + 3000, eastEye.z), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0))};
+  std::vector<Entry> areas;
+  for (const CloseView& v : close) {
+    const int setting = static_cast<int>(settings.size());
+    settings.push_back(Keyed(static_cast<uint8_t>(setting + 1), CAM_TYPE_FIXED, 1, P(v.eye.x, y + v.eye.y, v.eye.z),
+                             P(v.target.x, y + v.target.y, v.target.z), P(0, 0, 0)));
+    areas.push_back(AreaOf(0, static_cast<uint8_t>(setting + 1), Square(v.x0, v.z0, v.x1, v.z1), setting,
+                           CAM_AREA_PRIORITY | CAM_AREA_CALM | CAM_AREA_ALERT));
+  }
+  areas.push_back(AreaOf(0, 1, Square(x0, z0, split, z1), 0));
+  areas.push_back(AreaOf(0, 2, Square(split, z0, x1, z1), 1));
+  return camtest::Block(areas, settings);
 }
 
 // One environment: a dim ambient light, a cool light from above, a warm lamp over (x, y, z) and a cold
@@ -168,6 +184,13 @@ static_assert(kY == kR100Floor);
 
 // Door 5's hinge: its leaf (1300 wide, along its local -x from the hinge) stands across the way.
 const WayPoint kDoor5Hinge = R100Way(kR100DoorAhead, 650.0f);
+
+// The view of the demo's way: from behind and above its start, over door 5, the item and the save
+// point to where the enemy waits.
+CloseView WayView() {
+  const WayPoint eye = R100Way(-2000.0f, 1200.0f), target = R100Way(3500.0f);
+  return {-101500.0f, -9000.0f, -90500.0f, 500.0f, Vec4{eye.x, 2400.0f, eye.z, 1}, Vec4{target.x, 600.0f, target.z, 1}};
+}
 
 Bytes R100Areas() {
   // r100's areas by number (its code turns them on and off and hangs its events on them), each at
@@ -292,7 +315,8 @@ Bytes R100() {
   std::vector<Block> blocks = {{"CNS", RoomLimits()},
                                {"SAT", Hall(kX0, kZ0, kX1, kZ1, kY, 4000)},
                                {"EAT", Hall(kX0, kZ0, kX1, kZ1, kY, 4000)},
-                               {"CAM", Cameras(kX0, kZ0, kX1, kZ1, kSplit, kY, Vec4{-116000, 0, 6500, 1}, Vec4{-58000, 0, -39000, 1})},
+                               {"CAM", Cameras(kX0, kZ0, kX1, kZ1, kSplit, kY, Vec4{-116000, 0, 6500, 1}, Vec4{-58000, 0, -39000, 1},
+                                               {WayView()})},
                                {"LIT", Lights(-95000, kY, -15000)},
                                {"EFF", efftest::EffBlock(efftest::Block{})},
                                {"AEV", R100Areas()},
