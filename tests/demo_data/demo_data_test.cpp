@@ -107,9 +107,10 @@ TEST(DemoFiles, TheScenesAreWholeEventFiles) {
     ++scenes;
   }
   EXPECT_EQ(scenes, 10);
+  const demo::Files files = demo::All();
   for (const std::string& scene : demo::SceneNames()) {
-    EXPECT_FALSE(demo::FileBytes("event/evd/" + scene + ".evd").empty()) << scene;
-    EXPECT_FALSE(demo::FileBytes("movie/" + scene + ".mpg").empty()) << scene;
+    EXPECT_NE(Find(files, "event/evd/" + scene + ".evd"), nullptr) << scene;
+    EXPECT_NE(Find(files, "movie/" + scene + ".mpg"), nullptr) << scene;
   }
 }
 

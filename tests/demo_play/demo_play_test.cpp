@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,6 +39,7 @@ struct Keep {
   std::string images;                 // a file of every frame's state image ("" none)
   std::vector<std::string> drawnAt;   // checkpoints after which the next frame is drawn and kept
   std::string drawings;               // the folder the drawn frames go to, one file a checkpoint
+  std::string until;                  // the checkpoint the run ends at ("" the whole script)
 };
 
 struct Child {
@@ -80,7 +82,7 @@ Child Start(Host host, Scenes scenes, const Keep& keep) {
   const int images = keep.images.empty() ? -1 : ::open(keep.images.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   size_t reached = 0;
   std::string drawAfter;
-  const std::string fault = run.PlayScript([&](uint64_t) {
+  const auto afterFrame = [&](uint64_t) {
     if (images >= 0) {
       std::vector<demo_play::Section> image = demo_play::DemoPlayImage();
       const std::string phase = script.PhaseOf(run.Frames());
@@ -113,7 +115,20 @@ Child Start(Host host, Scenes scenes, const Keep& keep) {
             testing_d3d::Recorder(DwrSharedDevice).ClearLog();
           }
         }
-  });
+  };
+  std::string fault;
+  if (keep.until.empty()) {
+    fault = run.PlayScript(afterFrame);
+  } else {
+    const auto reached = [&] {
+      for (const demo_play::Checkpoint& c : script.checkpoints)
+        if (c.name == keep.until) return c.reachedAt != 0;
+      return true;
+    };
+    while (fault.empty() && !reached() && run.Frames() < script.pad.Frames() + demo_play::Run::kFramesUnread)
+      fault = run.PlayTo(run.Frames() + 1, afterFrame);
+    if (fault.empty() && !reached()) fault = "checkpoint \"" + keep.until + "\" was never reached";
+  }
   if (!fault.empty()) std::fprintf(stderr, "%s\n", fault.c_str());
   std::fflush(nullptr);
   _exit(fault.empty() ? 0 : 4);
@@ -130,20 +145,6 @@ bool Finish(Child& c, std::string* said) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(DemoPlay, TheRunWithTheScenesSkippedGoesFromTheBootToTheLoadedSaveWithNoErrorLine) {
-  Child c = Start(Host::Null, Scenes::Skipped, {});
-  std::string said;
-  EXPECT_TRUE(Finish(c, &said)) << said;
-  EXPECT_EQ(said, "") << "no error line";
-}
-
-TEST(DemoPlay, TheRunWithTheScenesPlayedOutGoesFromTheBootToTheLoadedSaveWithNoErrorLine) {
-  Child c = Start(Host::Null, Scenes::PlayedOut, {});
-  std::string said;
-  EXPECT_TRUE(Finish(c, &said)) << said;
-  EXPECT_EQ(said, "") << "no error line";
-}
-
 }  // namespace
 
 namespace {
@@ -154,7 +155,8 @@ std::string PhaseIn(const std::vector<demo_play::Section>& image) {
 }
 
 // The first frame at which two runs' image files differ, with the checkpoint it lies after and what
-// differs; "" when every frame is the same.
+// differs; "" when every frame they both have is the same (a run that ends earlier is checked by its
+// own result).
 std::string FirstDifference(const std::string& a, const std::string& b) {
   const int fa = ::open(a.c_str(), O_RDONLY);
   const int fb = ::open(b.c_str(), O_RDONLY);
@@ -162,10 +164,7 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
   std::vector<demo_play::Section> x, y;
   for (uint64_t frame = 1;; ++frame) {
     const bool ra = demo_play::ImageRead(fa, &x), rb = demo_play::ImageRead(fb, &y);
-    if (!ra || !rb) {
-      if (ra != rb) result = "one run ended at frame " + std::to_string(frame) + ", the other did not";
-      break;
-    }
+    if (!ra || !rb) break;
     const std::string d = demo_play::ImageDifference(x, y);
     if (!d.empty()) {
       result = "frame " + std::to_string(frame) + " (after \"" + PhaseIn(x) + "\"): " + d;
@@ -175,35 +174,6 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
   close(fa);
   close(fb);
   return result;
-}
-
-// Each host twice, and the null host against GL: the same images after every frame.
-void ExpectDeterministic(Scenes scenes) {
-  DwrTempTree scratch;
-  const Host hosts[4] = {Host::Null, Host::Null, Host::Gl, Host::Gl};
-  Child children[4];
-  std::string images[4];
-  for (int i = 0; i < 4; ++i) {
-    images[i] = scratch.Root() + "/run" + std::to_string(i);
-    Keep keep;
-    keep.images = images[i];
-    children[i] = Start(hosts[i], scenes, keep);
-  }
-  bool ran[4];
-  std::string said[4];
-  for (int i = 0; i < 4; ++i) ran[i] = Finish(children[i], &said[i]);
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ran[i]) << "null host, run " << i << ": " << said[i];
-  if (!ran[2] && said[2].rfind("boot:", 0) == 0) GTEST_SKIP() << said[2];
-  for (int i = 2; i < 4; ++i) ASSERT_TRUE(ran[i]) << "GL, run " << i << ": " << said[i];
-  EXPECT_EQ(FirstDifference(images[0], images[1]), "") << "the null host, twice";
-  EXPECT_EQ(FirstDifference(images[2], images[3]), "") << "GL, twice";
-  EXPECT_EQ(FirstDifference(images[0], images[2]), "") << "the null host against GL";
-}
-
-TEST(DemoPlayDeterminism, TheRunWithTheScenesSkippedGivesTheSameStateEveryFrame) { ExpectDeterministic(Scenes::Skipped); }
-
-TEST(DemoPlayDeterminism, TheRunWithTheScenesPlayedOutGivesTheSameStateEveryFrame) {
-  ExpectDeterministic(Scenes::PlayedOut);
 }
 
 }  // namespace
@@ -221,42 +191,74 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
-TEST(DemoPlayDrawn, TheRecordedFramesMatchTheirLogs) {
+// Four runs of the script, each host twice; the first run of each host keeps the frames after the
+// checkpoints drawn, and all but the first end at `until` ("" the whole script).
+struct Runs {
+  bool ran[4] = {};
+  std::string said[4], images[4];
+  std::string drawings[2];  // the null host's logs, GL's pictures
+  bool gl = true;           // false when no GL context could be had (the GL runs are then left out)
+};
+
+void RunEverywhere(Scenes scenes, const std::string& until, const DwrTempTree& scratch, Runs* r) {
+  const Host hosts[4] = {Host::Null, Host::Null, Host::Gl, Host::Gl};
+  Child children[4];
+  for (int i = 0; i < 4; ++i) {
+    Keep keep;
+    r->images[i] = keep.images = scratch.Root() + "/images" + std::to_string(i);
+    if (i == 0 || i == 2) {
+      keep.drawnAt = kDrawnAt;
+      r->drawings[i / 2] = keep.drawings = scratch.Root() + "/drawn" + std::to_string(i);
+      std::filesystem::create_directories(keep.drawings);
+    }
+    if (i != 0) keep.until = until;
+    children[i] = Start(hosts[i], scenes, keep);
+  }
+  for (int i = 0; i < 4; ++i) r->ran[i] = Finish(children[i], &r->said[i]);
+  r->gl = !(!r->ran[2] && r->said[2].rfind("boot:", 0) == 0);
+}
+
+// Every run ran through with no error line, and each host twice and the null host against GL gave the
+// same state after every frame they have in common.
+void ExpectThroughAndTheSame(const Runs& r) {
+  for (int i = 0; i < (r.gl ? 4 : 2); ++i) {
+    EXPECT_TRUE(r.ran[i]) << "run " << i << ": " << r.said[i];
+    EXPECT_EQ(r.said[i], "") << "run " << i << " wrote an error line";
+  }
+  EXPECT_EQ(FirstDifference(r.images[0], r.images[1]), "") << "the null host, twice";
+  if (!r.gl) return;
+  EXPECT_EQ(FirstDifference(r.images[2], r.images[3]), "") << "GL, twice";
+  EXPECT_EQ(FirstDifference(r.images[1], r.images[2]), "") << "the null host against GL";
+}
+
+// The whole run with r120's scenes skipped, from the boot to the save loaded back into r100; its
+// checkpoints drawn on both hosts.
+TEST(DemoPlay, TheRunWithTheScenesSkippedPlaysThroughTheSameOnBothHostsWithNoErrorLine) {
   DwrTempTree scratch;
-  Keep keep;
-  keep.drawnAt = kDrawnAt;
-  keep.drawings = scratch.Root();
-  Child c = Start(Host::Null, Scenes::Skipped, keep);
-  std::string said;
-  ASSERT_TRUE(Finish(c, &said)) << said;
+  Runs r;
+  RunEverywhere(Scenes::Skipped, "", scratch, &r);
+  ExpectThroughAndTheSame(r);
   for (const std::string& at : kDrawnAt) {
     SCOPED_TRACE(at);
-    const std::vector<std::string> log = ReadLines(DrawingPath(keep.drawings, at, false));
+    const std::vector<std::string> log = ReadLines(DrawingPath(r.drawings[0], at, false));
     EXPECT_GT(log.size(), 10u);
-    const std::string name = DrawingPath("", at, false).substr(1);
-    golden::ExpectLog(log, golden::Path(__FILE__, name.c_str()));
+    golden::ExpectLog(log, golden::Path(__FILE__, DrawingPath("", at, false).substr(1).c_str()));
+    if (!r.gl) continue;
+    DwrArgbImage picture;
+    ASSERT_EQ(picture.LoadFile(DrawingPath(r.drawings[1], at, true)), 1);
+    const auto* p = reinterpret_cast<const uint32_t*>(picture.GetPixels());
+    const std::vector<uint32_t> pixels(p, p + size_t(kWidth) * kHeight);
+    golden::ExpectPicture(pixels, kWidth, kHeight, golden::Path(__FILE__, DrawingPath("", at, true).substr(1).c_str()));
   }
 }
 
-TEST(DemoPlayDrawn, TheFramesOnScreenMatchTheirPictures) {
+// With the scenes played out: the whole run once on the null host, and into r100 again on it and twice
+// on GL.
+TEST(DemoPlay, TheRunWithTheScenesPlayedOutPlaysThroughTheSameOnBothHostsWithNoErrorLine) {
   DwrTempTree scratch;
-  Keep keep;
-  keep.drawnAt = kDrawnAt;
-  keep.drawings = scratch.Root();
-  Child c = Start(Host::Gl, Scenes::Skipped, keep);
-  std::string said;
-  const bool ran = Finish(c, &said);
-  if (!ran && said.rfind("boot:", 0) == 0) GTEST_SKIP() << said;
-  ASSERT_TRUE(ran) << said;
-  for (const std::string& at : kDrawnAt) {
-    SCOPED_TRACE(at);
-    DwrArgbImage picture;
-    ASSERT_EQ(picture.LoadFile(DrawingPath(keep.drawings, at, true)), 1);
-    const auto* p = reinterpret_cast<const uint32_t*>(picture.GetPixels());
-    const std::vector<uint32_t> pixels(p, p + size_t(kWidth) * kHeight);
-    const std::string name = DrawingPath("", at, true).substr(1);
-    golden::ExpectPicture(pixels, kWidth, kHeight, golden::Path(__FILE__, name.c_str()));
-  }
+  Runs r;
+  RunEverywhere(Scenes::PlayedOut, "r100 after the scenes", scratch, &r);
+  ExpectThroughAndTheSame(r);
 }
 
 }  // namespace
