@@ -32,6 +32,7 @@
 #include "prog/world/collision/hit_shape.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/player/iface/pl_iface.h"
+#include "prog/player/weapon/pl_aim.h"
 #include "prog/runtime/states/ps2scheduler.h"
 
 namespace {
@@ -68,6 +69,11 @@ void Show(uint64_t f) {
       Vec4 a{}, b{}; float r = 0;
       const bool ok = EmShapeEnds(e, &e->hitShape, &a, &b, &r);
       std::printf(" ends=%d a=(%.0f %.0f %.0f) b=(%.0f %.0f %.0f) r=%.0f", ok, a.x, a.y, a.z, b.x, b.y, b.z, r);
+      // With EXPLORE_SHAPES, every damage shape's ends and radius.
+      if (std::getenv("EXPLORE_SHAPES"))
+        for (HitShape* s = &e->hitShape; s; s = s->next)
+          if (EmShapeEnds(e, s, &a, &b, &r))
+            std::printf(" [j%d (%.0f %.0f %.0f)-(%.0f %.0f %.0f) r%.0f]", s->joint, a.x, a.y, a.z, b.x, b.y, b.z, r);
     }
     if (std::getenv("EXPLORE_HITS")) std::printf(" hittable=%d shapes=%d k=%x j=%d r=%.0f len=%.0f off=(%.0f %.0f %.0f) rec=%x/%d", (e->flags & UNIT_FLAG_HITTABLE) ? 1 : 0, n, h.kind, h.joint, h.radius, h.length, h.offset[0], h.offset[1], h.offset[2], e->hitRecord.state, e->hitRecord.timer);
     if (PlayerBase* pl = PlPlayer(); pl && std::getenv("EXPLORE_HITS")) {
@@ -80,6 +86,12 @@ void Show(uint64_t f) {
   if (PlayerBase* pl = PlPlayer(); pl && pl->weaponHolder.mainWeapon && std::getenv("EXPLORE_HITS")) {
     const Vec4& m = pl->weaponHolder.mainWeapon->muzzle;
     std::printf(" muzzle=(%.0f %.0f %.0f) shot=(%.0f %.0f %.0f)", m.x, m.y, m.z, g_SystemWork->lastShotPoint[0], g_SystemWork->lastShotPoint[1], g_SystemWork->lastShotPoint[2]);
+    if (const ModelPart* hand = ModelGetJoint(pl, 10)) {
+      const Mtx44& w = hand->world;
+      // The hand's place and its local -x axis (the shot's direction).
+      std::printf(" hand=(%.0f %.0f %.0f) -x=(%.2f %.2f %.2f) aim=%.2f", w.m[12], w.m[13], w.m[14], -w.m[0], -w.m[1],
+                  -w.m[2], g_PlAim.value);
+    }
   }
   std::printf(" cam=%d/%d", g_CamController.areaId, g_CamController.settingId);
   std::printf(" item20=%u saves=%u", ItemCount(20), unsigned(sw.game.saveCount));

@@ -10,6 +10,7 @@
 
 #include "player/player_fixture.h"
 #include "prog/player/family/family.h"
+#include "prog/player/family/single.h"
 #include "prog/player/weapon/held_weapon.h"
 #include "prog/player/weapon/pl_aim.h"
 #include "prog/player/weapon/wep_data.h"
@@ -40,7 +41,10 @@ class FakeWeapon : public HeldWeapon {
   void KnifeSwitch() override { Log("KnifeSwitch"); }
   void SetupOwner(PlayerBase*) override { Log("SetupOwner"); }
   void LauncherSetAim(const Vec4*, const Vec4*) override { Log("LauncherSetAim"); }
-  void AimRay(int, int skip, int) override { Log(skip ? "RayKept" : "Ray"); }
+  void AimRay(int, int skip, int) override {
+    Log(skip ? "RayKept" : "Ray");
+    if (!skip) ++raysInStep[PlPlayer()->routine[2]];
+  }
 
   bool Logged(const std::string& what) const {
     for (const std::string& c : calls)
@@ -59,20 +63,26 @@ class FakeWeapon : public HeldWeapon {
   int released = 0;
   bool canReload = true;
   std::vector<std::string> calls;
+  std::map<int, int> raysInStep;  // the rays recomputed, by the family's step they were made in
 };
 
-// The motion frames of the weapon package's slots (every other slot is absent).
-inline std::map<uint32_t, uint16_t> WeaponSlotFrames() {
-  std::map<uint32_t, uint16_t> f{{WEP_SLOT_AIM_IN, 12}, {WEP_SLOT_LOWER, 20},   {WEP_SLOT_RELOAD, 60},
-                                 {WEP_SLOT_RELOAD_1, 50}, {WEP_SLOT_RELOAD_2, 40}, {WEP_SLOT_SCOPE, 10},
-                                 {WEP_SLOT_SCOPE_FIRE, 15}, {WEP_SLOT_BOLT, 40}, {WEP_SLOT_LOWER_2, 10},
-                                 {WEP_SLOT_HAND_OVER, 30}, {WEP_SLOT_SIDE_STEP_A, 30}, {WEP_SLOT_SIDE_STEP_B, 30}};
-  for (uint32_t s : {kWepHold.level, kWepHold.up, kWepHold.down}) f[s] = 30;
-  for (const WepPoseSet& set : {kWepFire, kWepFireCycle, kWepChargedFire})
+// The motion frames of the weapon package's slots (every other slot is absent): the aim-in, hold,
+// fire, lower and reloads where the layout puts them (the common slots, or the handguns' where the
+// single-shot family reads them), the other families' motions in their slots.
+inline std::map<uint32_t, uint16_t> WeaponSlotFrames(const WepFamilySlots& layout = kWepSlotsCommon) {
+  std::map<uint32_t, uint16_t> f{{WEP_SLOT_SCOPE, 10},      {WEP_SLOT_SCOPE_FIRE, 15},  {WEP_SLOT_BOLT, 40},
+                                 {WEP_SLOT_LOWER_2, 10},    {WEP_SLOT_HAND_OVER, 30},   {WEP_SLOT_SIDE_STEP_A, 30},
+                                 {WEP_SLOT_SIDE_STEP_B, 30}};
+  for (const WepPoseSet& set : {kWepFireCycle, kWepChargedFire})
     for (uint32_t s : {set.level, set.up, set.down}) f[s] = 80;
   for (const WepPoseSet& set : {kWepThrow, kWepLastThrow})
     for (uint32_t s : {set.level, set.up, set.down}) f[s] = 40;
   for (uint32_t s : {kWepCharge.level, kWepCharge.up, kWepCharge.down}) f[s] = 20;
+  f[layout.aimIn] = 12;
+  f[layout.lower] = 20;
+  f[layout.reload[0]] = 60, f[layout.reload[1]] = 50, f[layout.reload[2]] = 40;
+  for (uint32_t s : {layout.hold.level, layout.hold.up, layout.hold.down}) f[s] = 30;
+  for (uint32_t s : {layout.fire.level, layout.fire.up, layout.fire.down}) f[s] = 80;
   return f;
 }
 
@@ -117,8 +127,10 @@ class WeaponTest : public PlayerTest {
     WepDataUse(weaponPackage_.data(), static_cast<uint32_t>(weaponPackage_.size()));
   }
 
-  // A player holding the fake weapon with the family as its ready hook.
+  // A player holding the fake weapon with the family as its ready hook (the single-shot family on a
+  // package of the handguns' layout).
   PlayerBase* Armed(PlWeaponFamilyFn family, uint8_t weapon, int shots, uint8_t kind = 0) {
+    if (family == WepFamilySingle) UsePackage(WeaponSlotFrames(kWepSlotsHandgun));
     g_SystemWork->game.weaponId = weapon;
     weapon_ = FakeWeapon{};
     offHand_ = FakeWeapon{};

@@ -33,7 +33,7 @@ TEST_F(RapidTest, FiveLoadedShotsFireThreeFramesApartThenOneDryFireBackToTheHold
   }
   EXPECT_EQ(weapon_.used, 5);
   EXPECT_EQ(g_PlAim.recoilScale, 0.2f);
-  EXPECT_EQ(weapon_.Count("Ray"), 5);  // the sight line recomputed at each shot
+  EXPECT_EQ(weapon_.raysInStep[2], 5);  // the sight line recomputed at each shot
 }
 
 TEST_F(RapidTest, AReloadFromTheAimInHoldsAtOnceAndOneFromTheHoldBlendsIn) {

@@ -38,10 +38,11 @@ void FillTable(PlayerBase* p) {
     PlEntrySet(&p->motionTable->entries[e], Table()[e].data(), static_cast<uint32_t>(Table()[e].size()));
 }
 
-// Weapon 1's package: the gun's model (slot 5) and textures (slot 4) beside the families' motions.
+// Weapon 1's package: the gun's model (slot 5) and textures (slot 4) beside the single-shot family's
+// motions in the handguns' slots.
 Bytes Weapon01Package() {
   std::vector<Bytes> slots(WEP_PACKAGE_SLOTS);
-  for (const auto& [slot, n] : WeaponSlotFrames()) slots[slot] = MotionBlock(n);
+  for (const auto& [slot, n] : WeaponSlotFrames(kWepSlotsHandgun)) slots[slot] = MotionBlock(n);
   slots[WEP_SLOT_REST_SET] = slots[WEP_SLOT_HOLD_SET] = Bytes(16, 1);
   slots[5] = BodyModel();
   slots[4] = worldtest::TexturePack();

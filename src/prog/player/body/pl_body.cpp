@@ -291,13 +291,12 @@ void PlSetWeaponMotionSet(PlBodyParts* parts, const PlBlock& data, int32_t holdK
   parts->holdKind = holdKind;
 }
 
-void PlReadyFrameCommon(PlayerBase* p, float a, float b, float c) {
+void PlReadyFrameCommon(PlayerBase* p, int drawBeam, int skipTest, int strong) {
   PlTwistApply(p);
   ModelLinkPartMatrices(p);
   if (HeldWeapon* w = p->weaponHolder.mainWeapon) {
     w->Update();
-    w->showBits |= WEP_SHOW_RAY_DRAWN;
-    w->HandFollow(a, b, c);
+    WepAimRay(w, drawBeam, skipTest, strong);
   }
 }
 

@@ -139,7 +139,9 @@ int PlBodyNames(const PlBodyParts* parts, const char* out[], int capacity);
 void PlTwistSet(PlBodyParts* parts, float angle);
 void PlTwistApply(PlayerBase* player);
 void PlSetWeaponMotionSet(PlBodyParts* parts, const PlBlock& data, int32_t holdKind);
-void PlReadyFrameCommon(PlayerBase* player, float a, float b, float c);
+// The upper body of a ready frame: the twist, the part matrices, the held weapon's matrices and its
+// aim ray (drawn as the player's, with the ray's three arguments).
+void PlReadyFrameCommon(PlayerBase* player, int drawBeam, int skipTest, int strong);
 void PlFaceReset(PlayerBase* player);
 void PlFaceChannelPlay(PlBodyParts* parts, uint32_t slot);
 void PlFaceChannelStop(PlBodyParts* parts);

@@ -50,7 +50,7 @@ constexpr PlFamilyStep kHold[] = {PlSingleHoldStart, PlSingleHoldMotionSides, Pl
 
 void Hold(PlayerBase* p) {
   if (!PlFamilyRunSubStep(p, kHold, 5)) return;
-  PlReadyFrameCommon(p, 1.0f, 0.0f, 0.0f);
+  PlReadyFrameCommon(p, 1, 0, 0);
   PlAimUpdate(p);
   if (!PlFamilyMayAct()) {
     if (p->playerFlags & PL_FLAG_ACTION_MARK)

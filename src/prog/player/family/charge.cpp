@@ -134,7 +134,7 @@ void Charge(PlayerBase* p) {
 
 void Hold(PlayerBase* p) {
   if (!PlFamilyRunSubStep(p, kHold, 5)) return;
-  PlReadyFrameCommon(p, 0.0f, 0.0f, 0.0f);
+  PlReadyFrameCommon(p, 0, 0, 0);
   if (!PlFamilyMayAct()) {
     ViewBack(p);
     PlFamilyRelease(p, false);

@@ -193,14 +193,10 @@ void PlFamilyPlay(PlayerBase* p, const PlPair& pair, uint32_t blend, uint32_t fl
   PlPlayPair(p, pair, blend, start, flags);
 }
 
-PlPair PlFamilyReloadMotionAt(int level) {
-  switch (level) {
-    case 1: return WepDataPair(WEP_SLOT_RELOAD_1);
-    case 2: return WepDataPair(WEP_SLOT_RELOAD_2);
-    default: return WepDataPair(WEP_SLOT_RELOAD);
-  }
+PlPair PlFamilyReloadMotionAt(int level, const WepFamilySlots& slots) {
+  return WepDataPair(slots.reload[level == 1 || level == 2 ? level : 0]);
 }
-PlPair PlFamilyReloadMotion() { return PlFamilyReloadMotionAt(PlReloadLevel()); }
+PlPair PlFamilyReloadMotion(const WepFamilySlots& slots) { return PlFamilyReloadMotionAt(PlReloadLevel(), slots); }
 
 // ---- The shared pieces of aiming -------------------------------------------------------------------
 
@@ -294,12 +290,12 @@ void PlFamilyLowerMotion(PlayerBase* p, uint32_t blend) {
   }
 }
 
-void PlFamilyLowerSingle(PlayerBase* p) {
+void PlFamilyLowerSingle(PlayerBase* p, const WepFamilySlots& slots) {
   HeldWeapon* w = p->weaponHolder.mainWeapon;
   WepSetState(w, WEP_STATE_LOWER);
   if (PlIsHealthy(p)) {
     const bool late = p->routine[3] != 0;
-    PlFamilyPlay(p, WepDataPair(WEP_SLOT_LOWER), late ? 5 : 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP, late ? 3 : 0);
+    PlFamilyPlay(p, WepDataPair(slots.lower), late ? 5 : 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP, late ? 3 : 0);
     PlFamilyEnter(p, PL_NORMAL_IDLE, 2, 0);
   } else {
     p->idleBlendFrames = 15;

@@ -69,8 +69,8 @@ void PlFamilyAimStart(PlayerBase* player, const WepPoseSet& poses, uint32_t blen
 // A motion of the weapon package (or of the motion table, or of the player's package) on the body.
 void PlFamilyPlay(PlayerBase* player, const PlPair& pair, uint32_t blend, uint32_t flags, int start = 0);
 // The weapon package's reload motion of the reload level.
-PlPair PlFamilyReloadMotion();
-PlPair PlFamilyReloadMotionAt(int level);
+PlPair PlFamilyReloadMotion(const WepFamilySlots& slots = kWepSlotsCommon);
+PlPair PlFamilyReloadMotionAt(int level, const WepFamilySlots& slots = kWepSlotsCommon);
 
 // ---- The shared pieces of aiming -------------------------------------------------------------------
 
@@ -101,7 +101,7 @@ void PlFamilyFirePoses(PlayerBase* player, const WepPoseSet& poses);
 // own blend-in of 15 frames).
 void PlFamilyLowerMotion(PlayerBase* player, uint32_t blend);
 // The single-shot family's lower, shared by the throw and bolt-action families.
-void PlFamilyLowerSingle(PlayerBase* player);
+void PlFamilyLowerSingle(PlayerBase* player, const WepFamilySlots& slots = kWepSlotsCommon);
 // The side steps of the hold step (sub-steps 2 and 3): entered from sub-step 1 while ON 0x4 or 0x8 is
 // held (their motion started), kept while it stays held, with their two footsteps.
 void PlFamilySideStepEnter(PlayerBase* player);

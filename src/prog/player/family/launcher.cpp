@@ -109,7 +109,7 @@ constexpr PlFamilyStep kHold[] = {ViewIn, ViewMotion, PlFamilySideStep, PlFamily
 
 void Hold(PlayerBase* p) {
   if (!PlFamilyRunSubStep(p, kHold, 5)) return;
-  PlReadyFrameCommon(p, 0.0f, 0.0f, 0.0f);
+  PlReadyFrameCommon(p, 0, 0, 0);
   HeldWeapon* w = Main(p);
   if (!PlFamilyMayAct()) {
     WepSetShowFlag(w, 1, 1);

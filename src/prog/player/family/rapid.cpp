@@ -98,7 +98,7 @@ constexpr PlFamilyStep kHold[] = {HoldStart, HoldMotion, nullptr, nullptr, HoldF
 void Hold(PlayerBase* p) {
   if (!PlFamilyRunSubStep(p, kHold, 5)) return;
   PlAimUpdate(p);
-  PlReadyFrameCommon(p, 1.0f, 0.0f, 0.0f);
+  PlReadyFrameCommon(p, 1, 0, 0);
   if (!PlFamilyMayAct()) {
     PlFamilyRelease(p, false);
     return;

@@ -99,7 +99,7 @@ constexpr PlFamilyStep kHold[] = {ScopeIn, ScopeMotion, ScopeBack};
 
 void Hold(PlayerBase* p) {
   if (!PlFamilyRunSubStep(p, kHold, 3)) return;
-  PlReadyFrameCommon(p, 0.0f, 0.0f, 0.0f);
+  PlReadyFrameCommon(p, 0, 0, 0);
   HeldWeapon* w = Main(p);
   if (PlFamilyFrame(p) >= 2.0f && Word(p, PL_WORD_CUE) == 0) {
     PlFamilySound(p, 2, 9, kPartRoot);

@@ -34,8 +34,10 @@ void ClearAimingMark(PlayerBase* p) {
 
 // ---- Step 0: aim in -------------------------------------------------------------------------------
 
+constexpr const WepFamilySlots& kSlots = kWepSlotsHandgun;
+
 void AimInStart(PlayerBase* p) {
-  PlSingleAimInStart(p, MOT_PLAY_LOOP);
+  PlSingleAimInStart(p, MOT_PLAY_LOOP, kSlots);
   AimingMark(p, true);
 }
 void AimInTurn(PlayerBase* p) { PlSingleAimInTurn(p, true); }
@@ -54,12 +56,14 @@ void AimIn(PlayerBase* p) {
 
 // ---- Step 1: aim hold ---------------------------------------------------------------------------------
 
-constexpr PlFamilyStep kHold[] = {PlSingleHoldStart, PlSingleHoldMotion, nullptr, nullptr, PlSingleHoldFinish};
+void HoldStart(PlayerBase* p) { PlSingleHoldStart(p, kSlots); }
+
+constexpr PlFamilyStep kHold[] = {HoldStart, PlSingleHoldMotion, nullptr, nullptr, PlSingleHoldFinish};
 
 void Hold(PlayerBase* p) {
   if (!PlFamilyRunSubStep(p, kHold, 5)) return;
   PlAimUpdate(p);
-  PlReadyFrameCommon(p, 1.0f, 0.0f, 0.0f);
+  PlReadyFrameCommon(p, 1, 0, 0);
   if (PlFamilyMayAct()) {
     if (PlFamilyFireRequest(p, 23, false)) PlFamilyTo(p, 2, 0);
     return;
@@ -67,7 +71,7 @@ void Hold(PlayerBase* p) {
   if (p->playerFlags & PL_FLAG_ACTION_MARK)
     PlFamilyEnter(p, PL_NORMAL_CROUCH_LOOK, 0, 0);
   else
-    PlFamilyLowerSingle(p);
+    PlFamilyLowerSingle(p, kSlots);
   ClearAimingMark(p);
 }
 
@@ -76,7 +80,7 @@ void Hold(PlayerBase* p) {
 void Shot(PlayerBase* p) {
   HeldWeapon* w = Main(p);
   WepUseShot(w);
-  PlFamilyAimStart(p, kWepFire, 0, MOT_PLAY_LOOP);
+  PlFamilyAimStart(p, kSlots.fire, 0, MOT_PLAY_LOOP);
   PlFamilyMotionStep(p);
   PlFamilyBlendSmooth(p, PlAimYawOffset(p));
   ClearAimingMark(p);
@@ -102,14 +106,15 @@ void Fire(PlayerBase* p) { PlFamilyRunSubStep(p, kFire, 2); }
 // ---- Step 4: reload ---------------------------------------------------------------------------------
 
 void ReloadStart(PlayerBase* p) {
-  PlFamilyPlay(p, PlFamilyReloadMotion(), 3, MOT_PLAY_ROOT_MOTION);
+  PlFamilyPlay(p, PlFamilyReloadMotion(kSlots), 3, MOT_PLAY_ROOT_MOTION);
   WepSetState(Main(p), WEP_STATE_RELOAD);
   p->routine[3] = 1;
 }
 
-void ReloadPlay(PlayerBase* p) { PlSingleReloadDone(p, PlFamilyMotionStep(p)); }
+void ReloadPlay(PlayerBase* p) { PlSingleReloadDone(p, PlFamilyMotionStep(p), kSlots); }
+void ReAimStart(PlayerBase* p) { PlSingleReAimStart(p, kSlots); }
 
-constexpr PlFamilyStep kReload[] = {ReloadStart, ReloadPlay, PlSingleReAimStart, PlSingleReAim};
+constexpr PlFamilyStep kReload[] = {ReloadStart, ReloadPlay, ReAimStart, PlSingleReAim};
 
 void Reload(PlayerBase* p) { PlFamilyRunSubStep(p, kReload, 4); }
 
@@ -122,7 +127,7 @@ void WepFamilySingle(PlayerBase* p) {
   PlLockOnStep(p);
 }
 
-void PlSingleAimInStart(PlayerBase* p, uint32_t flags) {
+void PlSingleAimInStart(PlayerBase* p, uint32_t flags, const WepFamilySlots& slots) {
   p->stateWork[PL_WORD_CUE] = 0;
   p->weaponHolder.aimPitchStep = 0.0f;
   PlLockOnAcquire(p);
@@ -131,7 +136,7 @@ void PlSingleAimInStart(PlayerBase* p, uint32_t flags) {
   PlAimYawOffsetSet(p, 0.0f);
   WepSetState(Main(p), WEP_STATE_RAISE);
   p->weaponHolder.aimYawPending = CamTakeAimYaw();
-  const PlPair level = WepDataPairKeyed(WEP_SLOT_AIM_IN, WEP_SLOT_AIM_IN_KEYS), pose = WepDataPair(WEP_SLOT_AIM_IN);
+  const PlPair level = WepDataPairKeyed(slots.aimIn, slots.aimInKeys), pose = WepDataPair(slots.aimIn);
   PlAimMotionStart(&g_PlAimBlend, p, level, pose, pose, 0, 3, flags, 0);
   PlAimBlendSet(&g_PlAimBlend, g_PlAim.value);
   p->routine[3] = 1;
@@ -149,8 +154,9 @@ void PlSingleAimInSettle(PlayerBase* p) {
   if (PlFamilyFrame(p) >= 4.0f) PlFamilyTo(p, 1, 4);
 }
 
-void PlSingleHoldStart(PlayerBase* p) {
-  PlFamilyAimStart(p, kWepHold, 3, MOT_PLAY_LOOP);
+void PlSingleHoldStart(PlayerBase* p) { PlSingleHoldStart(p, kWepSlotsCommon); }
+void PlSingleHoldStart(PlayerBase* p, const WepFamilySlots& slots) {
+  PlFamilyAimStart(p, slots.hold, 3, MOT_PLAY_LOOP);
   p->routine[3] = 1;
 }
 
@@ -165,14 +171,14 @@ void PlSingleHoldFinish(PlayerBase* p) {
   if (PlMotionEnded(PlFamilyMotionStep(p)) || PlFamilyMoving()) p->routine[3] = 0;
 }
 
-void PlSingleReloadDone(PlayerBase* p, uint16_t status) {
+void PlSingleReloadDone(PlayerBase* p, uint16_t status, const WepFamilySlots& slots) {
   const bool done = PlFamilyFrame(p) >= PlReloadDoneFrame();
   const bool ready = PlFamilyMayAct();
   if (done && !ready) {
     if (p->playerFlags & PL_FLAG_ACTION_MARK)
       PlFamilyEnter(p, PL_NORMAL_CROUCH_LOOK, 0, 0);
     else
-      PlFamilyLowerSingle(p);
+      PlFamilyLowerSingle(p, slots);
     return;
   }
   if (std::fabs(g_PlAim.value) > kLevelAim) {
@@ -182,8 +188,9 @@ void PlSingleReloadDone(PlayerBase* p, uint16_t status) {
   }
 }
 
-void PlSingleReAimStart(PlayerBase* p) {
-  PlFamilyAimStart(p, kWepHold, 9, MOT_PLAY_LOOP);
+void PlSingleReAimStart(PlayerBase* p) { PlSingleReAimStart(p, kWepSlotsCommon); }
+void PlSingleReAimStart(PlayerBase* p, const WepFamilySlots& slots) {
+  PlFamilyAimStart(p, slots.hold, 9, MOT_PLAY_LOOP);
   p->stateWork[PL_WORD_RELOAD_ENTRY] = 0;
   p->routine[3] = 3;
 }

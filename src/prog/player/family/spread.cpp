@@ -107,7 +107,7 @@ constexpr PlFamilyStep kHold[] = {HoldStart, PlSingleHoldMotionSides, PlFamilySi
 void Hold(PlayerBase* p) {
   if (!PlFamilyRunSubStep(p, kHold, 5)) return;
   PlAimUpdate(p);
-  PlReadyFrameCommon(p, 1.0f, 0.0f, 0.0f);
+  PlReadyFrameCommon(p, 1, 0, 0);
   if (!PlFamilyMayAct()) {
     if (p->playerFlags & PL_FLAG_ACTION_MARK)
       PlFamilyEnter(p, PL_NORMAL_CROUCH_LOOK, 0, 0);

@@ -74,8 +74,6 @@ class HeldWeapon {
   virtual void UseShot();
   // The event hold (a cut-scene takes the owner).
   virtual void EventHold() {}
-  // The per-frame hand-follow step of the ready states.
-  virtual void HandFollow(float, float, float) {}
   // Weapon 13's knife hand-over in variant 2.
   virtual void KnifeSwitch() {}
   // The launchers' loaded shot shown (1) or hidden: their load and cycle steps.

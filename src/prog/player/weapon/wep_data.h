@@ -52,6 +52,22 @@ constexpr WepPoseSet kWepCharge{WEP_SLOT_CHARGE, 58, 59};
 constexpr WepPoseSet kWepChargedFire{WEP_SLOT_CHARGED_FIRE, 61, 62};
 constexpr WepPoseSet kWepScopeFire{WEP_SLOT_SCOPE_FIRE, WEP_SLOT_SCOPE_FIRE, WEP_SLOT_SCOPE_FIRE};
 
+// Where a family finds its aim-in (with its key table), hold and fire poses, lower and reloads (by
+// reload level) in its weapons' packages.
+struct WepFamilySlots {
+  uint32_t aimInKeys, aimIn;
+  WepPoseSet hold, fire;
+  uint32_t lower;
+  uint32_t reload[3];
+};
+// The slots above.
+constexpr WepFamilySlots kWepSlotsCommon{WEP_SLOT_AIM_IN_KEYS, WEP_SLOT_AIM_IN, kWepHold, kWepFire, WEP_SLOT_LOWER,
+                                         {WEP_SLOT_RELOAD, WEP_SLOT_RELOAD_1, WEP_SLOT_RELOAD_2}};
+// The handguns' packages: the gun binds their slots 10 to 31 (the player's walks, run, turns and head
+// looks) and 47 and 48 into the motion table and keeps its own motions from 49 on, so the single-shot
+// family's poses take 32 to 43.
+constexpr WepFamilySlots kWepSlotsHandgun{32, 33, {34, 35, 36}, {37, 38, 39}, 40, {41, 42, 43}};
+
 // The slot's bytes to the package's end (null when absent, or when no package is loaded).
 const uint8_t* WepDataSlot(uint32_t slot, uint32_t* length);
 // The slot as a block.

@@ -181,8 +181,7 @@ void Lower17(PlayerBase* p);
 
 void AimFrame(PlayerBase* p, bool is14) {
   if (p->routine[2] != kStepAim || p->routine[1] != PL_NORMAL_WEAPON_READY) return;
-  PlReadyFrameCommon(p, 0.0f, 0.0f, 0.0f);
-  WepAimRay(Main(p), is14 ? ((Variant() & 1) == 0) : 1, 0, 0);
+  PlReadyFrameCommon(p, is14 ? ((Variant() & 1) == 0) : 1, 0, 0);
   if (!PlFamilyMayAct()) {
     if (p->playerFlags & PL_FLAG_ACTION_MARK)
       PlFamilyEnter(p, PL_NORMAL_CROUCH_LOOK, 0, 0);

@@ -1,0 +1,100 @@
+// The game on the demo data, headless: in r100 the player readies the handgun a new game gives him,
+// 4000 in front of the common enemy and facing it, and shoots: the shots hit (the game's tally and
+// the enemy's hit points), and it falls before the gun is empty or it reaches him.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "demo_files.h"
+#include "dwr/dwr_temp_tree.h"
+#include "host/movie/ffmpeg/ffmpeg_decoder.h"
+#include "null_game.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/menu/subscreen/ss_context.h"
+#include "prog/player/base/player_base.h"
+#include "prog/player/iface/pl_iface.h"
+#include "prog/player/normal/pl_normal.h"
+#include "prog/runtime/services/svc_menu.h"
+#include "prog/runtime/services/svc_sound.h"
+#include "prog/world/maths/game_math.h"
+
+namespace {
+
+class DemoShoot : public NullGame {
+ protected:
+  static void SetUpTestSuite() {
+    tree_ = new DwrTempTree;
+    base_ = new DwrBaseScope(tree_->Root());
+    for (const demo::File& f : demo::All()) tree_->File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
+    host::MovieUseFfmpeg();  // r100 plays a movie on its first entry, as the program does
+    NullGame::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    NullGame::TearDownTestSuite();
+    delete base_;
+    delete tree_;
+  }
+  void TearDown() override {
+    host::NullInputReset();
+    NullGame::TearDown();
+  }
+  static inline DwrTempTree* tree_ = nullptr;
+  static inline DwrBaseScope* base_ = nullptr;
+};
+
+float Across(const Vec4& a, const Vec4& b) { return std::hypot(b.x - a.x, b.z - a.z); }
+
+TEST_F(DemoShoot, TheHandgunsShotsHitTheEnemyAheadAndItFallsBeforeTheGunIsEmptyOrItReachesHim) {
+  StartNewGame();
+  EnterRoom(0x100);
+  // r100's first entry: its movie, then the communicator's call; then the player has his control.
+  ASSERT_TRUE(RunUntil([] { return MoviePlaying() != 0; }, 300));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (MoviePlaying() && std::chrono::steady_clock::now() < deadline) ASSERT_EQ(Frame(), 0);
+  ASSERT_FALSE(MoviePlaying());
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.request == SS_REQUEST_COMM; }, 300));
+  ASSERT_TRUE(RunUntil([] {
+    const PlayerBase* p = PlPlayer();
+    return !g_SsContext.running && SceEventLockDepth() == 0 && p && p->routine[0] == 0 &&
+           p->routine[1] == PL_NORMAL_IDLE;
+  }, 600));
+  EnemyBase* enemy = EmFindBySetNo(0);
+  ASSERT_NE(enemy, nullptr);
+  const int16_t full = enemy->hp;
+  ASSERT_GT(full, 0);
+  PlayerBase* p = PlPlayer();
+  p->position = Vec4{enemy->position.x, enemy->position.y, enemy->position.z + 4000.0f, 1.0f};
+  p->rotation.y = MathYawTo(&p->position, &enemy->position);
+  for (int i = 0; i < 5; ++i) Frame();
+
+  const SystemWorkGame& g = g_SystemWork->game;
+  const uint32_t rounds = ItemEquippedShots(), hits = g.totalHits, shots = g.totalShots;
+  ASSERT_GT(rounds, 0u);
+  host::NullSetKey(kScanRightShift, true);  // ready
+  for (int i = 0; i < 25; ++i) Frame();
+  ASSERT_EQ(p->routine[1], PL_NORMAL_WEAPON_READY);
+  // A press of fire a second, until the enemy is down or the gun is empty.
+  uint32_t fired = 0;
+  while (enemy->routine[0] != EM_ROUTINE_DYING && ItemEquippedShots() > 0 && fired < rounds) {
+    host::NullSetKey(kScanReturn, true);
+    Frame();
+    host::NullSetKey(kScanReturn, false);
+    for (int i = 0; i < 29 && enemy->routine[0] != EM_ROUTINE_DYING; ++i) Frame();
+    if (++fired == 1) {
+      EXPECT_EQ(g.totalShots, shots + 1);
+      EXPECT_EQ(g.totalHits, hits + 1) << "the first shot missed";
+      EXPECT_LT(enemy->hp, full);
+    }
+  }
+  host::NullSetKey(kScanRightShift, false);
+  EXPECT_EQ(enemy->routine[0], EM_ROUTINE_DYING) << "still standing after " << fired << " shots";
+  EXPECT_EQ(g.totalShots - shots, fired);
+  EXPECT_EQ(g.totalHits - hits, fired) << "every shot hit";
+  EXPECT_GT(ItemEquippedShots(), 0u);
+  EXPECT_GT(Across(enemy->position, p->position), 1000.0f) << "it reached him";
+}
+
+}  // namespace
