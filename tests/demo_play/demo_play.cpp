@@ -33,6 +33,7 @@
 #include "demo_files.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/mes/mes.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/object/pending.h"
 #include "prog/player/base/player_base.h"
@@ -156,6 +157,18 @@ Script DemoPlayScript(Scenes scenes) {
   b.Check("door 5 opened", [] {
     const EmDoor* door = DoorFive();
     return Expect(door && (door->doorBits & DOOR_OPEN), "door 5 is not open");
+  });
+  // The enemy beyond the door, waiting or coming on: the gun readied (R1 held) and fired (square)
+  // until it falls.
+  b.Hold(DWR_PAD_BUTTON_R1, 30);
+  for (int i = 0; i < 3; ++i) {
+    b.Hold(DWR_PAD_BUTTON_R1 | DWR_PAD_BUTTON_SQUARE, 2);
+    b.Hold(DWR_PAD_BUTTON_R1, 30);
+  }
+  b.Wait(60);
+  b.Check("the enemy down", [] {
+    const EnemyBase* enemy = EmFindBySetNo(0);
+    return Expect(!enemy || enemy->routine[0] == EM_ROUTINE_DYING || enemy->hp <= 0, "the enemy stands");
   });
   b.Hold(DWR_PAD_BUTTON_UP, 150);
   b.Wait(20);

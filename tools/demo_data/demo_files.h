@@ -27,9 +27,9 @@ void AddRooms(Files& files);
 std::vector<std::string> SceneNames();
 // The way through r100 that the demo's play follows: from where r100's first-entry scene leaves the
 // player (kR100WayX, kR100WayZ) facing kR100WayYaw, door 5 stands across it 2000 ahead, the item lies
-// 3800 ahead, the save point is 5500 ahead and the common enemy waits 9000 ahead, facing back.
+// 3800 ahead, the save point is 5500 ahead and the common enemy waits 6500 ahead, facing back.
 constexpr float kR100WayX = -99685.0f, kR100WayZ = -1343.0f, kR100WayYaw = 2.246f, kR100Floor = -520.0f;
-constexpr float kR100DoorAhead = 2000.0f, kR100ItemAhead = 3800.0f, kR100SaveAhead = 5500.0f, kR100EnemyAhead = 9000.0f;
+constexpr float kR100DoorAhead = 2000.0f, kR100ItemAhead = 3800.0f, kR100SaveAhead = 5500.0f, kR100EnemyAhead = 6500.0f;
 constexpr uint16_t kR100ItemId = 20;  // the item lying on the way
 struct WayPoint {
   float x, z;
