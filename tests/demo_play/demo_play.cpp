@@ -194,7 +194,8 @@ Script DemoPlayScript(Scenes scenes) {
   b.Press(DWR_PAD_BUTTON_SQUARE, 120);
   b.Check("the save loaded into r100", [] {
     return InRoom(0x100) + Expect(ItemCount(demo::kR100ItemId) == 1, "the item is not in the case") +
-           Expect(g_SystemWork->game.saveCount == 1, "the save count is not the saved one");
+           Expect(g_SystemWork->game.saveCount == 1, "the save count is not the saved one") +
+           Expect(EmFindBySetNo(0) == nullptr, "the enemy killed before the save stands again");
   });
   b.Wait(30);
   return s;
