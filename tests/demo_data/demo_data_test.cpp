@@ -14,7 +14,7 @@
 #include "dwr/sound/dwr_ogg.h"
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
 #include "host/movie/movie_decoder.h"
-#include "null_game.h"
+#include "demo_data/demo_game.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/runtime/states/game.h"
@@ -147,23 +147,7 @@ TEST(DemoFiles, TheMoviesPlay) {
 }
 
 // The game on the demo data, headless.
-class DemoGame : public NullGame {
- protected:
-  static void SetUpTestSuite() {
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
-    for (const demo::File& f : demo::All()) tree_->File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
-    host::MovieUseFfmpeg();  // r100 plays a movie on its first entry, as the program does
-    NullGame::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
-  }
-  static inline DwrTempTree* tree_ = nullptr;
-  static inline DwrBaseScope* base_ = nullptr;
-};
+using DemoGame = DemoGameOnData;
 
 TEST_F(DemoGame, ANewGameReachesR120ThenR100WithNoErrorLine) {
   testing::internal::CaptureStderr();

@@ -10,7 +10,7 @@
 #include "demo_files.h"
 #include "dwr/dwr_temp_tree.h"
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
-#include "null_game.h"
+#include "demo_data/demo_game.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/menu/subscreen/ss_context.h"
@@ -23,27 +23,7 @@
 
 namespace {
 
-class DemoShoot : public NullGame {
- protected:
-  static void SetUpTestSuite() {
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
-    for (const demo::File& f : demo::All()) tree_->File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
-    host::MovieUseFfmpeg();  // r100 plays a movie on its first entry, as the program does
-    NullGame::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
-  }
-  void TearDown() override {
-    host::NullInputReset();
-    NullGame::TearDown();
-  }
-  static inline DwrTempTree* tree_ = nullptr;
-  static inline DwrBaseScope* base_ = nullptr;
-};
+using DemoShoot = DemoGameOnData;
 
 float Across(const Vec4& a, const Vec4& b) { return std::hypot(b.x - a.x, b.z - a.z); }
 

@@ -10,7 +10,7 @@
 
 #include "demo_files.h"
 #include "dwr/dwr_temp_tree.h"
-#include "null_game.h"
+#include "demo_data/demo_game.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/normal/pl_normal.h"
 #include "prog/runtime/card/card.h"
@@ -21,19 +21,8 @@
 namespace {
 
 // The game booted on the whole demo set, headless, in r120 after a new game.
-class DemoPlay : public NullGame {
+class DemoKeys : public DemoGameOnData {
  protected:
-  static void SetUpTestSuite() {
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
-    for (const demo::File& f : demo::All()) tree_->File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
-    NullGame::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
-  }
   void SetUp() override {
     StartNewGame();
     ASSERT_NE(g_PlayerUnit, nullptr);
@@ -61,11 +50,9 @@ class DemoPlay : public NullGame {
   }
 
   Vec4 start_{};
-  static inline DwrTempTree* tree_ = nullptr;
-  static inline DwrBaseScope* base_ = nullptr;
 };
 
-using DemoPlayerMoves = DemoPlay;
+using DemoPlayerMoves = DemoKeys;
 
 float Across(const Vec4& a, const Vec4& b) { return std::hypot(b.x - a.x, b.z - a.z); }
 
@@ -133,7 +120,7 @@ TEST_F(DemoPlayerMoves, TheStandingPlayerTurnsLeftAndRight) {
   g.playerHp = healthy;
 }
 
-using DemoCard = DemoPlay;
+using DemoCard = DemoKeys;
 
 std::vector<int>& Opened() {
   static std::vector<int> numbers;
