@@ -46,10 +46,10 @@ if [ -z "${GAME_BASE_DIR:-}" ]; then
   build/default/tools/demo_data build/default/bin
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
-  echo "starting (no display: the window is drawn offscreen; Ctrl-C ends the game)"
+  echo "starting (no display: the window is drawn offscreen and the sound goes nowhere; Ctrl-C ends the game)"
   export SDL_VIDEODRIVER=offscreen
+  export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 else
   echo "starting"
 fi
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 exec build/default/bin/game "$@"

@@ -3,6 +3,7 @@
 // door, the vault panels, the toppler, the item and r100's set objects and actors. Sizes are in the
 // drawing models' units, a hundredth of the world's.
 #include <array>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -82,6 +83,78 @@ std::string Figure(int bones, int rings, int sides, float segment, float radius,
   for (int r = 0; r < rings; ++r)
     for (int k = 0; k < sides; ++k) colour.push_back(2 * r < rings ? low : high);
   return WithColours(xfix::SkinnedTube(bones, rings, sides, segment, radius), ColourBlock(colour));
+}
+
+// A standing figure: a tube skinned to a chain of `bones` bones `segment` apart (the chain of the
+// character's first joints), reaching `below` under the first bone (to the floor, on it alone) and
+// `above` over the last (the head, on it alone), its lower half one colour and its upper half
+// another. Units of the drawing model: a hundredth of the game's.
+std::string StandingFigure(int bones, float segment, float below, float above, float radius, std::array<float, 4> low,
+                           std::array<float, 4> high) {
+  constexpr int kSides = 10, kRingsBelow = 4, kRingsAbove = 3;
+  const float top = segment * static_cast<float>(bones - 1);
+  std::vector<float> heights;
+  for (int r = 0; below > 0.0f && r < kRingsBelow; ++r) heights.push_back(-below + below * static_cast<float>(r) / kRingsBelow);
+  for (int k = 0; k < bones; ++k) heights.push_back(segment * static_cast<float>(k));
+  for (int r = 1; r <= kRingsAbove; ++r) heights.push_back(top + above * static_cast<float>(r) / kRingsAbove);
+  const float middle = (top + above - below) / 2.0f;
+  xfix::Mesh mesh;
+  mesh.name = "Figure";
+  std::vector<std::array<float, 4>> colour;
+  for (size_t r = 0; r < heights.size(); ++r)
+    for (int s = 0; s < kSides; ++s) {
+      const float a = 6.2831853f * static_cast<float>(s) / kSides;
+      // Narrower at the head, wider at the shoulders.
+      const float width = heights[r] > top ? radius * 0.6f : radius;
+      mesh.positions.push_back({width * std::cos(a), heights[r], width * std::sin(a)});
+      mesh.normals.push_back({std::cos(a), 0.0f, std::sin(a)});
+      mesh.uvs.push_back({static_cast<float>(s) / kSides, static_cast<float>(r) / static_cast<float>(heights.size() - 1)});
+      colour.push_back(heights[r] <= middle ? low : high);
+    }
+  for (size_t r = 0; r + 1 < heights.size(); ++r)
+    for (int s = 0; s < kSides; ++s) {
+      const int a = static_cast<int>(r) * kSides + s, b = static_cast<int>(r) * kSides + (s + 1) % kSides;
+      mesh.faces.push_back({a, a + kSides, b});
+      mesh.faces.push_back({b, a + kSides, b + kSides});
+      mesh.faceMaterials.push_back(0);
+      mesh.faceMaterials.push_back(0);
+    }
+  mesh.materials = {xfix::Material{}};
+  mesh.skins.resize(size_t(bones));
+  for (int k = 0; k < bones; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "bone__%02d", k);
+    mesh.skins[size_t(k)].bone = name;
+    mesh.skins[size_t(k)].offset = xfix::Translation(0, -segment * static_cast<float>(k), 0);
+  }
+  for (size_t r = 0; r < heights.size(); ++r) {
+    const float at = std::clamp(heights[r] / segment, 0.0f, static_cast<float>(bones - 1));
+    const int k0 = static_cast<int>(at), k1 = std::min(bones - 1, k0 + 1);
+    const float t = at - static_cast<float>(k0);
+    for (int s = 0; s < kSides; ++s) {
+      const int v = static_cast<int>(r) * kSides + s;
+      mesh.skins[size_t(k0)].vertices.push_back(v);
+      mesh.skins[size_t(k0)].weights.push_back(1.0f - t);
+      if (k1 != k0 && t > 0.0f) {
+        mesh.skins[size_t(k1)].vertices.push_back(v);
+        mesh.skins[size_t(k1)].weights.push_back(t);
+      }
+    }
+  }
+  xfix::Frame root;
+  root.name = "Root";
+  root.meshes.push_back(mesh);
+  xfix::Frame* parent = &root;
+  for (int k = 0; k < bones; ++k) {
+    xfix::Frame bone;
+    char name[32];
+    std::snprintf(name, sizeof name, "bone__%02d", k);
+    bone.name = name;
+    bone.matrix = xfix::Translation(0, k == 0 ? 0.0f : segment, 0);
+    parent->children.push_back(bone);
+    parent = &parent->children.back();
+  }
+  return WithColours(std::string(xfix::Header()) + xfix::FrameText(root), ColourBlock(colour));
 }
 
 // The ".pmd" bytes of the ".x" text's model (empty, with a line, when the model library refuses it).
@@ -169,11 +242,12 @@ void AddModels(Files& files) {
   scenery(0x120, 0, Floor(8, 8, 10.0f));
   for (int side = 0; side < 4; ++side) scenery(0x120, 1 + side, Wall(side, 80.0f, 30.0f));
 
-  // The player: a column skinned to joints 0 to 3 from the hips up, and legs to the floor.
-  files.push_back({"XFile/Em/pl00/pl000a.pmd", PmdText("pl000a", Figure(4, 10, 10, 2.6f, 2.2f, kCoat, kShirt))});
+  // The player: legs from the floor to his hips (joint 0, 1000 up), the body on joints 0 to 3 (100
+  // apart) and the shoulders and neck above.
+  files.push_back({"XFile/Em/pl00/pl000a.pmd", PmdText("pl000a", StandingFigure(4, 1.0f, 10.0f, 3.5f, 1.7f, kCoat, kShirt))});
   files.push_back({"XFile/Em/pl00/pl000j.pmd", PmdText("pl000j", Figure(1, 4, 10, 2.0f, 1.4f, kSkin, kHair))});
-  // The common enemy's body, from its joint 0 up.
-  files.push_back({"XFile/Em/em10/em1000.pmd", PmdText("em1000", Figure(1, 8, 10, 8.0f, 2.4f, kRags, kPale))});
+  // The common enemy's body, from its joint 0 on the floor up to its head.
+  files.push_back({"XFile/Em/em10/em1000.pmd", PmdText("em1000", StandingFigure(1, 1.0f, 0.0f, 17.0f, 1.8f, kRags, kPale))});
   // The door (type 13), the vault panels (0, 7), the toppler (21) and r100's set objects and actors.
   Add(files, "XFile/EtcModel/Et0d00.pmd", BoxModel("Door", 12, 22, 1, 0.35f, 0.22f, 0.12f));
   Add(files, "XFile/EtcModel/Et0000.pmd", BoxModel("Panel", 10, 1, 10, 0.4f, 0.4f, 0.45f));
