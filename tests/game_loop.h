@@ -18,7 +18,7 @@
 #include "prog/runtime/services/svc_effect.h"
 #include "scenario/scenario_fixtures.h"
 
-class GameLoop : public NullGame {
+class GameLoop : public NullGameOnTree {
  protected:
   static constexpr int kWidth = 128, kHeight = 96;
 
@@ -36,8 +36,7 @@ class GameLoop : public NullGame {
     DwrScreenConfig.SizeX = kWidth;
     DwrScreenConfig.SizeY = kHeight;
     DwrPlatformSettings.vertexShaderEnable = 1;
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
+    TreeUp();
     const scenario_test::Bytes link = scenario_test::EmptyLinkFile();
     for (const char* companion : {"etc/core.snd", "st1/r120.snd"}) tree_->File(companion, scenario_test::Text(link));
     std::vector<scenario_test::Bytes> core(20);
@@ -62,9 +61,7 @@ class GameLoop : public NullGame {
     ScreenFilterSetup();
   }
   static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
+    NullGameOnTree::TearDownTestSuite();
     DwrPlatformSettings.vertexShaderEnable = 0;
     DwrScreenConfig = savedConfig_;
   }
@@ -99,12 +96,8 @@ class GameLoop : public NullGame {
     after();
   }
 
-  static DwrTempTree* tree_;
-  static DwrBaseScope* base_;
   static bool gl_;
   static DwrScreenConfigValues savedConfig_;
 };
-inline DwrTempTree* GameLoop::tree_ = nullptr;
-inline DwrBaseScope* GameLoop::base_ = nullptr;
 inline bool GameLoop::gl_ = false;
 inline DwrScreenConfigValues GameLoop::savedConfig_;

@@ -10,6 +10,7 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "console/c_task.h"
+#include "dwr/dwr_temp_tree.h"
 #include "console/sys_memory.h"
 #include "null_platform.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -102,4 +103,24 @@ class NullGame : public ::testing::Test {
     ASSERT_TRUE(RunUntil(InRoom));
     if (!keepRoomScript) QuietFirstRoom();
   }
+};
+
+// The game booted on a data folder of the suite's own: `TreeUp` makes the folder and points the game's
+// base at it, the suite writes its files, then boots (NullGame::SetUpTestSuite); the folder goes after
+// the suite.
+class NullGameOnTree : public NullGame {
+ protected:
+  static void TreeUp() {
+    tree_ = new DwrTempTree;
+    base_ = new DwrBaseScope(tree_->Root());
+  }
+  static void TearDownTestSuite() {
+    NullGame::TearDownTestSuite();
+    delete base_;
+    delete tree_;
+    base_ = nullptr;
+    tree_ = nullptr;
+  }
+  static inline DwrTempTree* tree_ = nullptr;
+  static inline DwrBaseScope* base_ = nullptr;
 };

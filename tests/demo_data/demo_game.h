@@ -10,24 +10,16 @@
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
 #include "null_game.h"
 
-class DemoGameOnData : public NullGame {
+class DemoGameOnData : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
+    TreeUp();
     for (const demo::File& f : demo::All()) tree_->File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
     host::MovieUseFfmpeg();
     NullGame::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
   }
   void TearDown() override {
     host::NullInputReset();
     NullGame::TearDown();
   }
-  static inline DwrTempTree* tree_ = nullptr;
-  static inline DwrBaseScope* base_ = nullptr;
 };

@@ -64,22 +64,19 @@ inline void WriteClips(const DwrTempTree& tree) {
   tree.File("movie/r105c00.mpg", Text(ClipBytes(Silent())));
 }
 
-class MovieGame : public NullGame {
+class MovieGame : public NullGameOnTree {
  public:
   using NullGame::Frame;
   static void SetUpTestSuite() {
     host::MovieUseFfmpeg();
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
+    TreeUp();
     WriteClips(*tree_);
     sound_ = new sound_test::RecordingDevice;
     NullGame::SetUpTestSuite();
   }
   static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
+    NullGameOnTree::TearDownTestSuite();
     delete sound_;
-    delete base_;
-    delete tree_;
   }
 
   static host::AudioRecording& Recording() { return sound_->Output(); }
@@ -122,12 +119,8 @@ class MovieGame : public NullGame {
     return words;
   }
 
-  static DwrTempTree* tree_;
-  static DwrBaseScope* base_;
   static sound_test::RecordingDevice* sound_;
 };
-inline DwrTempTree* MovieGame::tree_ = nullptr;
-inline DwrBaseScope* MovieGame::base_ = nullptr;
 inline sound_test::RecordingDevice* MovieGame::sound_ = nullptr;
 
 }  // namespace movie_test

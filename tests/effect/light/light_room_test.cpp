@@ -53,11 +53,10 @@ Bytes RoomFile() {
   return scenario_test::TagFile({{"CNS", cns}, {"LIT", RoomTable()}, {"LIT", lighttest::Table({Env{}})}});
 }
 
-class LightRoom : public NullGame {
+class LightRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
+    TreeUp();
     const Bytes link = scenario_test::EmptyLinkFile();
     for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd"})
       tree_->File(companion, scenario_test::Text(link));
@@ -69,16 +68,7 @@ class LightRoom : public NullGame {
     tree_->File("st1/r105.dat", scenario_test::Text(RoomFile()));
     NullGame::SetUpTestSuite();
   }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
-  }
-  static DwrTempTree* tree_;
-  static DwrBaseScope* base_;
 };
-DwrTempTree* LightRoom::tree_ = nullptr;
-DwrBaseScope* LightRoom::base_ = nullptr;
 
 TEST_F(LightRoom, TheRoomLoadInstallsTheTablesAndEveryFrameRunsTheLights) {
   StartNewGame();

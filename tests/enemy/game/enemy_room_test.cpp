@@ -41,11 +41,10 @@ Bytes PlacementList() {
   return list;
 }
 
-class EnemyRoom : public NullGame {
+class EnemyRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
+    TreeUp();
     const Bytes link = scenario_test::EmptyLinkFile();
     for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "em/em10.snd"})
       tree_->File(companion, scenario_test::Text(link));
@@ -64,17 +63,10 @@ class EnemyRoom : public NullGame {
     tree_->File("st1/r105.dat", scenario_test::Text(scenario_test::TagFile({{"EFF", Bytes(16, 0)}})));
     NullGame::SetUpTestSuite();
   }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
-  }
   void TearDown() override {
     EmServiceStandInSet(nullptr);
     NullGame::TearDown();
   }
-  static DwrTempTree* tree_;
-  static DwrBaseScope* base_;
 };
 // The recording stand-in, but the player's hand-over is the player's own.
 struct HandingServices : enemy_test::RecordingServices {
@@ -84,8 +76,6 @@ struct HandingServices : enemy_test::RecordingServices {
   }
 };
 
-DwrTempTree* EnemyRoom::tree_ = nullptr;
-DwrBaseScope* EnemyRoom::base_ = nullptr;
 
 TEST_F(EnemyRoom, PlacedEnemiesDieByAHitAndStayDead) {
   enemy_test::RecordingServices services;

@@ -22,21 +22,12 @@
 namespace {
 
 // The game with a base directory of its own, where the card's file is written.
-class ItemsInTheGame : public NullGame {
+class ItemsInTheGame : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
-    tree_ = new DwrTempTree();
-    savedBase_ = DwrGetBaseDirectory();
-    DwrSetBaseDirectory(tree_->Root());
+    TreeUp();
     NullGame::SetUpTestSuite();
   }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    DwrSetBaseDirectory(savedBase_);
-    delete tree_;
-  }
-  static inline DwrTempTree* tree_ = nullptr;
-  static inline std::string savedBase_;
 };
 
 std::vector<uint8_t> Block() {

@@ -48,14 +48,13 @@ Bytes RoomFile() {
   return scenario_test::TagFile({{"CNS", cns}, {"CAM", cam}});
 }
 
-class ScreensLoop : public NullGame {
+class ScreensLoop : public NullGameOnTree {
  protected:
   static void Boot(bool gl) {
     savedConfig_ = DwrScreenConfig;
     DwrScreenConfig.SizeX = kWidth;
     DwrScreenConfig.SizeY = kHeight;
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
+    TreeUp();
     const Bytes link = scenario_test::EmptyLinkFile();
     for (const char* companion : {"etc/core.snd", "st1/r120.snd"}) tree_->File(companion, scenario_test::Text(link));
     std::vector<Bytes> core(41);
@@ -82,9 +81,7 @@ class ScreensLoop : public NullGame {
     ScreenFilterSetup();
   }
   static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
+    NullGameOnTree::TearDownTestSuite();
     DwrScreenConfig = savedConfig_;
   }
   void TearDown() override {
@@ -138,13 +135,9 @@ class ScreensLoop : public NullGame {
     EXPECT_TRUE(LayoutElementShown(33, 8));
   }
 
-  static DwrTempTree* tree_;
-  static DwrBaseScope* base_;
   static bool gl_;
   static DwrScreenConfigValues savedConfig_;
 };
-DwrTempTree* ScreensLoop::tree_ = nullptr;
-DwrBaseScope* ScreensLoop::base_ = nullptr;
 bool ScreensLoop::gl_ = false;
 DwrScreenConfigValues ScreensLoop::savedConfig_;
 

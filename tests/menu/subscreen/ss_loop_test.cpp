@@ -63,20 +63,13 @@ void CommCallScript(uint32_t) {
   EvtTaskEnd();
 }
 
-class SubScreensInTheGame : public NullGame {
+class SubScreensInTheGame : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
-    tree_ = new DwrTempTree();
-    savedBase_ = DwrGetBaseDirectory();
-    DwrSetBaseDirectory(tree_->Root());
+    TreeUp();
     tree_->File("SS/eng/ss_cmmn.dat", Pack(20, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17}));
     tree_->File("SS/eng/ss_pzzl.dat", Pack(411, {403, 404, 405, 409, 410}));
     NullGame::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    DwrSetBaseDirectory(savedBase_);
-    delete tree_;
   }
   void TearDown() override {
     GameTraceSet(nullptr);
@@ -101,8 +94,6 @@ class SubScreensInTheGame : public NullGame {
     return b;
   }
 
-  static inline DwrTempTree* tree_ = nullptr;
-  static inline std::string savedBase_;
 };
 
 TEST_F(SubScreensInTheGame, TheCaseButtonOpensTheCaseOverAFrozenWorldAndClosingGivesItBack) {

@@ -53,11 +53,10 @@ Bytes RoomFile() {
   return scenario_test::TagFile({{"CNS", Bytes(8, 0)}, {"CAM", cam}, {"SAT", mesh}, {"EAT", mesh}});
 }
 
-class RoomObjectsInTheLoop : public NullGame {
+class RoomObjectsInTheLoop : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
+    TreeUp();
     const Bytes link = scenario_test::EmptyLinkFile();
     for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd"})
       tree_->File(companion, scenario_test::Text(link));
@@ -70,11 +69,6 @@ class RoomObjectsInTheLoop : public NullGame {
     tree_->File("st1/r120.dat", scenario_test::Text(RoomFile()));
     tree_->File("st1/r105.dat", scenario_test::Text(scenario_test::TagFile({{"CNS", Bytes(8, 0)}})));
     NullGame::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
   }
   void TearDown() override {
     ObjCallObserve(nullptr);
@@ -93,12 +87,8 @@ class RoomObjectsInTheLoop : public NullGame {
     packs_.push_back(worldtest::TexturePack());
     return Data{blocks_.back().data(), uint32_t(blocks_.back().size()), packs_.back().data(), uint32_t(packs_.back().size())};
   }
-  static DwrTempTree* tree_;
-  static DwrBaseScope* base_;
   std::vector<Bytes> blocks_, packs_;
 };
-DwrTempTree* RoomObjectsInTheLoop::tree_ = nullptr;
-DwrBaseScope* RoomObjectsInTheLoop::base_ = nullptr;
 
 TEST_F(RoomObjectsInTheLoop, EveryFamilyMovesIsDrawnAndGoesWithTheRoom) {
   StartNewGame();

@@ -80,11 +80,10 @@ Bytes RoomFile() {
   return scenario_test::TagFile(blocks);
 }
 
-class ObjectRoom : public NullGame {
+class ObjectRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
+    TreeUp();
     const Bytes link = scenario_test::EmptyLinkFile();
     for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd"})
       tree_->File(companion, scenario_test::Text(link));
@@ -97,11 +96,6 @@ class ObjectRoom : public NullGame {
     tree_->File("st1/r120.dat", scenario_test::Text(RoomFile()));
     tree_->File("st1/r105.dat", scenario_test::Text(scenario_test::TagFile({{"EFF", Bytes(16, 0)}})));
     NullGame::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
   }
   void TearDown() override {
     ObjCallObserve(nullptr);
@@ -121,11 +115,7 @@ class ObjectRoom : public NullGame {
     return n;
   }
   std::deque<Bytes> kept_;
-  static DwrTempTree* tree_;
-  static DwrBaseScope* base_;
 };
-DwrTempTree* ObjectRoom::tree_ = nullptr;
-DwrBaseScope* ObjectRoom::base_ = nullptr;
 
 TEST_F(ObjectRoom, TheKindsMoveAreDrawnFireFromThePadAndGoWithTheRoom) {
   StartNewGame();

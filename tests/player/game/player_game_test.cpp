@@ -54,11 +54,10 @@ Bytes RoomFile() {
   return scenario_test::TagFile({{"SAT", floor}});
 }
 
-class PlayerGame : public NullGame {
+class PlayerGame : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
+    TreeUp();
     const Bytes link = scenario_test::EmptyLinkFile();
     for (const char* companion :
          {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd", "em/pl00.snd", "em/pl11.snd"})
@@ -80,10 +79,8 @@ class PlayerGame : public NullGame {
     NullGame::SetUpTestSuite();
   }
   static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
+    NullGameOnTree::TearDownTestSuite();
     WepCreateHook = nullptr;
-    delete base_;
-    delete tree_;
   }
   void TearDown() override {
     host::NullInputReset();
@@ -95,11 +92,7 @@ class PlayerGame : public NullGame {
     host::NullSetKey(scancode, false);
   }
 
-  static DwrTempTree* tree_;
-  static DwrBaseScope* base_;
 };
-DwrTempTree* PlayerGame::tree_ = nullptr;
-DwrBaseScope* PlayerGame::base_ = nullptr;
 
 TEST_F(PlayerGame, ANewGameWalksAndRunsThePlayerAndTheCameraFollows) {
   StartNewGame();

@@ -11,15 +11,14 @@
 #include "null_game.h"
 #include "scenario/scenario_fixtures.h"
 
-class RoomGame : public NullGame {
+class RoomGame : public NullGameOnTree {
  protected:
   using Files = std::vector<std::pair<std::string, scenario_test::Bytes>>;
 
   // The folder: "etc/core.snd" and each room's companion ("st1/r106.snd" for "st1/r106.dat"), then
   // the files; the game boots on it.
   static void BootOn(const Files& files) {
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
+    TreeUp();
     const std::string link = scenario_test::Text(scenario_test::EmptyLinkFile());
     tree_->File("etc/core.snd", link);
     for (const auto& [name, bytes] : files) {
@@ -28,11 +27,6 @@ class RoomGame : public NullGame {
       tree_->File(name, scenario_test::Text(bytes));
     }
     NullGame::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
   }
 
   // A key held for one frame.
@@ -44,6 +38,4 @@ class RoomGame : public NullGame {
   }
   static bool InRoom(uint16_t room) { return NullGame::InRoom() && g_SystemWork->game.currentRoom == room; }
 
-  static inline DwrTempTree* tree_ = nullptr;
-  static inline DwrBaseScope* base_ = nullptr;
 };

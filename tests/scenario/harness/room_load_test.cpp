@@ -54,11 +54,10 @@ Bytes RoomFile() {
   return scenario_test::TagFile(blocks);
 }
 
-class RoomLoad : public NullGame {
+class RoomLoad : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
+    TreeUp();
     const Bytes link = scenario_test::EmptyLinkFile();
     for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd"})
       tree_->File(companion, scenario_test::Text(link));
@@ -76,17 +75,8 @@ class RoomLoad : public NullGame {
 
     NullGame::SetUpTestSuite();
   }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
-  }
 
-  static DwrTempTree* tree_;
-  static DwrBaseScope* base_;
 };
-DwrTempTree* RoomLoad::tree_ = nullptr;
-DwrBaseScope* RoomLoad::base_ = nullptr;
 
 TEST_F(RoomLoad, FromTheTitleToALoadedRoom) {
   StartNewGame();

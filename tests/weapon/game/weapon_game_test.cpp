@@ -48,11 +48,10 @@ Bytes RoomFile() {
   return scenario_test::TagFile({{"SAT", mesh}, {"EAT", mesh}});
 }
 
-class WeaponGame : public NullGame {
+class WeaponGame : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
-    tree_ = new DwrTempTree;
-    base_ = new DwrBaseScope(tree_->Root());
+    TreeUp();
     const Bytes link = scenario_test::EmptyLinkFile();
     for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd", "em/pl00.snd",
                                   "em/wep01.snd", "em/wep19.snd", "em/wep14.snd"})
@@ -67,11 +66,6 @@ class WeaponGame : public NullGame {
     tree_->File("em/wep19.dat", scenario_test::Text(WeaponPackageOf({}, {})));
     tree_->File("em/wep14.dat", scenario_test::Text(WeaponPackageOf({7}, {6})));
     NullGame::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    NullGame::TearDownTestSuite();
-    delete base_;
-    delete tree_;
   }
   void SetUp() override { WepServicesSet(&log_); }
   void TearDown() override {
@@ -101,11 +95,7 @@ class WeaponGame : public NullGame {
     Frames(after);
   }
   GameLog log_;
-  static DwrTempTree* tree_;
-  static DwrBaseScope* base_;
 };
-DwrTempTree* WeaponGame::tree_ = nullptr;
-DwrBaseScope* WeaponGame::base_ = nullptr;
 
 TEST_F(WeaponGame, Weapon1FiresAndReloadsAGrenadeBouncesAndBlowsUpAndWeapon14Fires) {
   StartNewGame();
