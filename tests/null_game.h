@@ -55,6 +55,9 @@ class NullGame : public ::testing::Test {
     }
   }
 
+ public:
+  // A frame of the real loop, and frames until `done` (false when the loop ends first): public, for
+  // the helpers that play a stretch of a suite's game.
   static int Frame() {
     DwrTimerTick(0);
     return GameFrame();
@@ -66,6 +69,8 @@ class NullGame : public ::testing::Test {
     }
     return done();
   }
+
+ protected:
   static bool InRoom() { return TaskGetEntry(0) == GameTask && g_SystemWork->gameState[0] == GAME_STATE_ROOM; }
   // A door to `room`: the room is left and the next one loaded through the real room change.
   static void EnterRoom(uint16_t room) {

@@ -3,12 +3,15 @@
 // a movie on its first entry, as the program does), the keys released after every test.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "demo_files.h"
 #include "dwr/dwr_temp_tree.h"
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
 #include "null_game.h"
+#include "prog/menu/subscreen/ss_context.h"
+#include "prog/runtime/services/svc_sound.h"
 
 class DemoGameOnData : public NullGameOnTree {
  protected:
@@ -23,3 +26,13 @@ class DemoGameOnData : public NullGameOnTree {
     NullGame::TearDown();
   }
 };
+
+// r100's first entry on the demo data, from the room change on: its movie plays out (timed by the
+// clock, as on screen, ten seconds at most) and the communicator's call rings.
+inline void DemoR100MovieThenCall() {
+  ASSERT_TRUE(NullGame::RunUntil([] { return MoviePlaying() != 0; }, 300));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (MoviePlaying() && std::chrono::steady_clock::now() < deadline) ASSERT_EQ(NullGame::Frame(), 0);
+  ASSERT_FALSE(MoviePlaying());
+  ASSERT_TRUE(NullGame::RunUntil([] { return g_SsContext.request == SS_REQUEST_COMM; }, 300));
+}

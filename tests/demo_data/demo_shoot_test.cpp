@@ -3,7 +3,6 @@
 // the enemy's hit points), and it falls before the gun is empty or it reaches him.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -31,11 +30,7 @@ TEST_F(DemoShoot, TheHandgunsShotsHitTheEnemyAheadAndItFallsBeforeTheGunIsEmptyO
   StartNewGame();
   EnterRoom(0x100);
   // r100's first entry: its movie, then the communicator's call; then the player has his control.
-  ASSERT_TRUE(RunUntil([] { return MoviePlaying() != 0; }, 300));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (MoviePlaying() && std::chrono::steady_clock::now() < deadline) ASSERT_EQ(Frame(), 0);
-  ASSERT_FALSE(MoviePlaying());
-  ASSERT_TRUE(RunUntil([] { return g_SsContext.request == SS_REQUEST_COMM; }, 300));
+  ASSERT_NO_FATAL_FAILURE(DemoR100MovieThenCall());
   ASSERT_TRUE(RunUntil([] {
     const PlayerBase* p = PlPlayer();
     return !g_SsContext.running && SceEventLockDepth() == 0 && p && p->routine[0] == 0 &&

@@ -5,11 +5,11 @@
 // the logo and the menu, and r100's tiled floor, walls, pillars and crates fill the room's view.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "demo_data/demo_game.h"
 #include "demo_files.h"
 #include "dwr/render/golden.h"
 #include "dwr/render/render_fixture.h"
@@ -58,11 +58,7 @@ class DemoTitle : public GameLoop {
   static void IntoR100() {
     EnterFirstRoom();
     EnterRoom(0x100);
-    ASSERT_TRUE(RunUntil([] { return MoviePlaying() != 0; }, 300));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (MoviePlaying() && std::chrono::steady_clock::now() < deadline) ASSERT_EQ(Frame(), 0);
-    ASSERT_FALSE(MoviePlaying());
-    ASSERT_TRUE(RunUntil([] { return g_SsContext.request == SS_REQUEST_COMM; }, 300));
+    ASSERT_NO_FATAL_FAILURE(DemoR100MovieThenCall());
     ASSERT_TRUE(RunUntil([] { return g_SsContext.request == 0 && !g_SsContext.running; }, 600));
     ASSERT_NE(g_PlayerUnit, nullptr);
     g_PlayerUnit->position = Vec4{-109450, -515, 820, 1};

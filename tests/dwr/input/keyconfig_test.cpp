@@ -6,6 +6,7 @@
 
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/input/dwr_dik.h"
+#include "dwr/input/pad_record.h"
 #include "null_platform.h"
 
 namespace {
@@ -163,7 +164,7 @@ TEST_F(KeyConfigFile, AMissingFileGivesTheDefaults) {
 }
 
 // The emulation on the global devices, with the default bindings, fed by the null platform.
-class PadEmulation : public ::testing::Test {
+class PadEmulation : public ::testing::Test, protected PadRecord {
  protected:
   void SetUp() override { NullPlatformUp(NULL_PLATFORM_INPUT, "pad"); }
   void TearDown() override { NullPlatformDown(); }
@@ -172,17 +173,7 @@ class PadEmulation : public ::testing::Test {
     host::NullPlugController(true);
     DwrTheWindow().PumpMessages();
   }
-  // One tick's sample, then the record as the pad library's read presets and fills it.
-  void Read() {
-    NullPlatformSample();
-    for (uint8_t& b : record_) b = 0;
-    record_[2] = record_[3] = 0xFF;
-    for (int i = 4; i < 8; ++i) record_[i] = 128;
-    DwrPadRead(record_);
-  }
   int32_t State(int bit) const { return DwrTheKeyConfig().State(bit); }
-  uint16_t Buttons() const { return static_cast<uint16_t>(~(record_[2] << 8 | record_[3])); }
-  uint8_t record_[32];
 };
 
 TEST_F(PadEmulation, NothingHeldGivesARestingRecord) {

@@ -7,6 +7,7 @@
 
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/input/dwr_dik.h"
+#include "dwr/input/pad_record.h"
 #include "null_platform.h"
 
 namespace {
@@ -130,23 +131,13 @@ TEST(DwrPadScript, AFileLoadsWholeOrNamesItselfAndTheFault) {
 }
 
 // The pad read on the null platform's devices, with and without a script.
-class ScriptedPad : public ::testing::Test {
+class ScriptedPad : public ::testing::Test, protected PadRecord {
  protected:
   void SetUp() override { NullPlatformUp(NULL_PLATFORM_INPUT, "pad"); }
   void TearDown() override {
     DwrPadScriptInstall(nullptr);
     NullPlatformDown();
   }
-  // One tick's sample, then the record as the pad library presets and fills it.
-  void Read() {
-    NullPlatformSample();
-    for (uint8_t& b : record_) b = 0;
-    record_[2] = record_[3] = 0xFF;
-    for (int i = 4; i < 8; ++i) record_[i] = 128;
-    DwrPadRead(record_);
-  }
-  uint16_t Buttons() const { return static_cast<uint16_t>(~(record_[2] << 8 | record_[3])); }
-  uint8_t record_[32];
 };
 
 TEST_F(ScriptedPad, EachReadTakesTheNextFramesStepAndNoDevice) {
