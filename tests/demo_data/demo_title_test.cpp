@@ -2,7 +2,8 @@
 // title's main menu, starts a new game and goes on into r100; the frames at the menu and in r100 are
 // checked exactly on the recording backend of the null host and as pictures on the software
 // rasteriser of the SDL host (within golden.h's tolerance): the drawn picture fills the screen behind
-// the logo and the menu, and r100's tiled floor, walls, pillars and crates fill the room's view.
+// the logo and the menu, r100's tiled floor, walls, pillars and crates fill the room's view, and the
+// game over's words, backdrop and menu lie over the frozen room.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "prog/effect/fade/fade.h"
 #include "prog/menu/layout/layout.h"
 #include "prog/menu/subscreen/ss_context.h"
+#include "prog/runtime/states/gameover.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/objects/model_object.h"
@@ -65,6 +67,15 @@ class DemoTitle : public GameLoop {
     CamInitRoom();
     ASSERT_TRUE(RunUntil([] { return FadeSlotFlags(0) == 0 && FadeSlotFlags(2) == 0; }, 300));
     for (int i = 0; i < 60; ++i) Frame();
+  }
+
+  // r100 as above, then the player's life gone: the game over's words and backdrop over the frozen
+  // room and its menu, Continue lit.
+  static void IntoGameOver() {
+    ASSERT_NO_FATAL_FAILURE(IntoR100());
+    g_SystemWork->game.playerHp = 0;
+    ASSERT_TRUE(RunUntil([] { return GameOverStep() == 4; }, 600));
+    for (int i = 0; i < 30; ++i) Frame();
   }
 };
 
@@ -118,12 +129,7 @@ class DemoRoomRecorded : public DemoTitle {
 
 TEST_F(DemoRoomRecorded, R100DrawsItsSceneryAsRecorded) {
   IntoR100();
-  auto& recorder = testing_d3d::Recorder(DwrSharedDevice);
-  recorder.EnableLog(true);
-  recorder.ClearLog();
-  ASSERT_EQ(Frame(), 0);
-  const std::vector<std::string> log = testing_d3d::Take(DwrSharedDevice);
-  recorder.EnableLog(false);
+  const std::vector<std::string> log = RecordedLog([] { ASSERT_EQ(Frame(), 0); }, false);
   EXPECT_GE(LogLines(log, "drawindexed "), 40);  // 35 floor pieces, walls, pillars, crates, placements
   golden::ExpectLog(log, golden::Path(__FILE__, "r100.log"));
 
@@ -134,12 +140,21 @@ TEST_F(DemoRoomRecorded, R100DrawsItsSceneryAsRecorded) {
   host::NullSetKey(kScanW, false);
   const float dx = g_PlayerUnit->position.x - from.x, dz = g_PlayerUnit->position.z - from.z;
   EXPECT_GT(std::sqrt(dx * dx + dz * dz), 150.0f);
-  recorder.EnableLog(true);
-  recorder.ClearLog();
-  ASSERT_EQ(Frame(), 0);
-  const std::vector<std::string> walked = testing_d3d::Take(DwrSharedDevice);
-  recorder.EnableLog(false);
+  const std::vector<std::string> walked = RecordedLog([] { ASSERT_EQ(Frame(), 0); }, false);
   golden::ExpectLog(walked, golden::Path(__FILE__, "r100_walked.log"));
+}
+
+// The game over, in a suite of its own for the log's handles.
+class DemoGameOverRecorded : public DemoTitle {
+ protected:
+  static void SetUpTestSuite() { Boot(false); }
+};
+
+TEST_F(DemoGameOverRecorded, TheWordsTheBackdropAndTheMenuDrawAsRecorded) {
+  ASSERT_NO_FATAL_FAILURE(IntoGameOver());
+  const std::vector<std::string> log = RecordedLog([] { ASSERT_EQ(Frame(), 0); }, true);
+  EXPECT_GE(LogLines(log, "drawuser "), 5);  // the backdrop, the words, two labels and a light
+  golden::ExpectLog(log, golden::Path(__FILE__, "game_over.log"));
 }
 
 class DemoRoomOnScreen : public DemoTitleOnScreen {};
@@ -153,6 +168,13 @@ TEST_F(DemoRoomOnScreen, R100DrawsItsScenery) {
   for (uint32_t p : picture) dark += (p & 0xF0F0F0) == 0;
   EXPECT_LT(dark, kWidth * kHeight / 2);
   golden::ExpectPicture(picture, kWidth, kHeight, golden::Path(__FILE__, "r100.argb"));
+}
+
+TEST_F(DemoRoomOnScreen, TheGameOverDrawsItsWordsAndMenuOverTheRoom) {
+  ASSERT_NO_FATAL_FAILURE(IntoGameOver());
+  ASSERT_EQ(Frame(), 0);
+  const std::vector<uint32_t> picture = golden::BackBuffer(kWidth, kHeight);
+  golden::ExpectPicture(picture, kWidth, kHeight, golden::Path(__FILE__, "game_over.argb"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The screens' data: the configuration, the title package (a drawn picture behind the logo and the
-// menus of the screen tests' builders), the option package, the core package's system messages (with
-// the card screens' texts) and HUD, and the memory-card screen data.
+// menus of the screen tests' builders), the option package (the loading picture, the game over's
+// picture and menu), the core package's system messages (with the card screens' texts and the game
+// over's question) and HUD, and the memory-card screen data.
 #include <cmath>
 #include <string>
 
@@ -49,8 +50,8 @@ Bytes TitleTextures() {
   return texpack::Block11(sets);
 }
 
-// The card screens' messages by number: the notices wait for the confirm button, the questions for
-// yes or no. The boot's question whether to make the system data (5) is left empty: it answers yes
+// The card screens' messages by number, and the game over's question whether to quit: the notices
+// wait for the confirm button, the questions for yes or no. The boot's question whether to make the system data (5) is left empty: it answers yes
 // at once, so that a first start makes "SaveData.dat" without waiting for a press.
 struct CardText {
   uint16_t number;
@@ -83,6 +84,7 @@ constexpr CardText kCardTexts[] = {
     {48, "Load this game?", true},
     {50, "Save the game here?", true},
     {51, "This save is of the other story.\nSave over it?", true},
+    {162, "Quit the game and return to the title?", true},
 };
 
 // The system messages of the screen tests with the card screens' texts.
@@ -92,6 +94,63 @@ Bytes SystemMessages() {
     messages[c.number] = menutest::Message(c.question ? menutest::Question(c.text) : menutest::Statement(c.text));
   }
   return menutest::LanguageBank(messages);
+}
+
+// The option package's texture sets (owner 10): the loading word (as the screen tests' package), the
+// game over's words, its backdrop and the light behind its menu's choice.
+enum : uint8_t {
+  OPTION_TEX_LOADING = 30,
+  OPTION_TEX_GAME_OVER = 31,
+  OPTION_TEX_CONTINUE = 32,
+  OPTION_TEX_QUIT = 33,
+  OPTION_TEX_BACKDROP = 34,
+  OPTION_TEX_LIGHT = 35,
+};
+
+// The game over's picture (either death's): the words over a darkened screen. Element 0, the
+// picture's variant overlay, is left out: the game over hides it.
+Bytes DeathLayout() {
+  using menutest::Quad;
+  return menutest::LayoutBlock(2, {Quad(1, OPTION_TEX_GAME_OVER, 0, 60, 512, 96),
+                                   Quad(2, OPTION_TEX_BACKDROP, 0, 0, 640, 480)});
+}
+
+// The game over's menu: Continue on the left, Quit on the right (the menu's left and right choose),
+// elements 0 and 1 the lights the game over shows behind the chosen one, the labels 10 and 11 over
+// them.
+Bytes ContinueMenuLayout() {
+  using menutest::Quad;
+  std::vector<menutest::Rec> records;
+  const struct {
+    uint8_t light, label, word;
+    float x;
+  } kChoices[] = {{0, 10, OPTION_TEX_CONTINUE, -130.0f}, {1, 11, OPTION_TEX_QUIT, 130.0f}};
+  for (const auto& c : kChoices) {
+    records.push_back(Quad(c.label, c.word, c.x, -90, 240, 30));
+    menutest::Rec light = Quad(c.light, OPTION_TEX_LIGHT, c.x, -90, 250, 36);
+    light.link = static_cast<uint8_t>(100 + c.light);
+    records.push_back(light);
+  }
+  return menutest::LayoutBlock(2, records);
+}
+
+// "SS/___/option.dat": slot 3 the textures, 4 the loading picture, 5 and 6 the pictures of the
+// player's and the partner's death, 7 the game over's menu.
+Bytes OptionPackage() {
+  using namespace menutest;
+  std::vector<Bytes> slots(16);
+  slots[3] = texpack::Block11({
+      {OPTION_TEX_LOADING, TextPicture(64, 16, "LOADING", 2, 0x80C0C0C0u, 0)},
+      {OPTION_TEX_GAME_OVER, TextPicture(256, 48, "GAME OVER", 4, Console(0xC0, 0x18, 0x10), 0)},
+      {OPTION_TEX_CONTINUE, TextPicture(128, 16, "CONTINUE", 2, 0x80F0F0F0u, 0)},
+      {OPTION_TEX_QUIT, TextPicture(128, 16, "QUIT", 2, 0x80F0F0F0u, 0)},
+      {OPTION_TEX_BACKDROP, SolidPack(8, 8, {0x60000000u})},
+      {OPTION_TEX_LIGHT, SolidPack(8, 8, {Console(0x60, 0x20, 0x18)})},
+  });
+  slots[4] = LayoutBlock(2, {Quad(0, OPTION_TEX_LOADING, 200, -200, 192, 48)});
+  slots[5] = slots[6] = DeathLayout();
+  slots[7] = ContinueMenuLayout();
+  return Package(slots);
 }
 
 Bytes TitlePackage() {
@@ -108,7 +167,7 @@ Bytes TitlePackage() {
 void AddScreens(Files& files) {
   const std::string ini = "[SCREEN]\r\nSizeX=1024\r\nSizeY=600\r\nMode=1\r\nType=1\r\n";
   files.push_back({"SetupTool.ini", Bytes(ini.begin(), ini.end())});
-  const Bytes title = TitlePackage(), option = menutest::OptionPackage();
+  const Bytes title = TitlePackage(), option = OptionPackage();
   for (const char* language : {"jpn", "eng", "ger", "fra", "esp", "ita"}) {
     files.push_back({std::string("SS/") + language + "/title.dat", title});
     files.push_back({std::string("SS/") + language + "/option.dat", option});

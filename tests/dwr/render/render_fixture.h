@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,19 @@ inline int LogLines(const std::vector<std::string>& log, const std::string& pref
   int n = 0;
   for (const std::string& l : log) n += l.rfind(prefix, 0) == 0;
   return n;
+}
+
+// The shared device's log of what `draw` draws (its vertices too when asked), the logging off again.
+inline std::vector<std::string> RecordedLog(const std::function<void()>& draw, bool vertices) {
+  host::d3d::RecordingBackend& recorder = testing_d3d::Recorder(DwrSharedDevice);
+  recorder.EnableLog(true);
+  recorder.EnableVertexLog(vertices);
+  recorder.ClearLog();
+  draw();
+  std::vector<std::string> log = testing_d3d::Take(DwrSharedDevice);
+  recorder.EnableLog(false);
+  recorder.EnableVertexLog(false);
+  return log;
 }
 
 // The configured screen size, put back when the scope ends.

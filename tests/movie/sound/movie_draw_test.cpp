@@ -55,14 +55,7 @@ class MovieDrawRecorded : public MovieDraw {
 
 TEST_F(MovieDrawRecorded, TheMoviesSpriteDrawsItsTextureInTheBand) {
   PlayToPicture15();
-  auto& recorder = testing_d3d::Recorder(DwrSharedDevice);
-  recorder.EnableLog(true);
-  recorder.EnableVertexLog(true);
-  recorder.ClearLog();
-  ASSERT_EQ(Frame(), 0);
-  const std::vector<std::string> log = testing_d3d::Take(DwrSharedDevice);
-  recorder.EnableLog(false);
-  recorder.EnableVertexLog(false);
+  const std::vector<std::string> log = RecordedLog([] { ASSERT_EQ(Frame(), 0); }, true);
   spritelog::Names names;
   spritelog::Add(names, MovieTexture().GetD3DTexture(), "movie");
   spritelog::State state;

@@ -31,7 +31,8 @@ uint16_t CountOne(uint16_t n) { return n >= kCounterMax ? kCounterMax : static_c
 
 }  // namespace
 
-int GameOverStep() { return g_step; }
+// A soft reset kills the task where it stands; the new game's status no longer has the game over.
+int GameOverStep() { return (g_SystemWork->game.status1 & STATUS1_GAME_OVER) ? g_step : -1; }
 
 void GameOverStart(uint32_t delay, uint32_t kind) {
   SystemWork& sw = *g_SystemWork;
