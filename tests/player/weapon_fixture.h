@@ -9,8 +9,15 @@
 #include <vector>
 
 #include "player/player_fixture.h"
+#include "prog/player/family/bolt.h"
+#include "prog/player/family/charge.h"
 #include "prog/player/family/family.h"
+#include "prog/player/family/hand_reload.h"
+#include "prog/player/family/launcher.h"
+#include "prog/player/family/rapid.h"
+#include "prog/player/family/scope.h"
 #include "prog/player/family/single.h"
+#include "prog/player/family/spread.h"
 #include "prog/player/weapon/held_weapon.h"
 #include "prog/player/weapon/pl_aim.h"
 #include "prog/player/weapon/wep_data.h"
@@ -67,8 +74,8 @@ class FakeWeapon : public HeldWeapon {
 };
 
 // The motion frames of the weapon package's slots (every other slot is absent): the aim-in, hold,
-// fire, lower and reloads where the layout puts them (the common slots, or the handguns' where the
-// single-shot family reads them), the other families' motions in their slots.
+// fire, lower and reloads where the layout puts them (the common slots, or the layout of the family
+// the package arms), the other families' motions in their slots.
 inline std::map<uint32_t, uint16_t> WeaponSlotFrames(const WepFamilySlots& layout = kWepSlotsCommon) {
   std::map<uint32_t, uint16_t> f{{WEP_SLOT_SCOPE, 10},      {WEP_SLOT_SCOPE_FIRE, 15},  {WEP_SLOT_BOLT, 40},
                                  {WEP_SLOT_LOWER_2, 10},    {WEP_SLOT_HAND_OVER, 30},   {WEP_SLOT_SIDE_STEP_A, 30},
@@ -84,6 +91,17 @@ inline std::map<uint32_t, uint16_t> WeaponSlotFrames(const WepFamilySlots& layou
   for (uint32_t s : {layout.hold.level, layout.hold.up, layout.hold.down}) f[s] = 30;
   for (uint32_t s : {layout.fire.level, layout.fire.up, layout.fire.down}) f[s] = 80;
   return f;
+}
+
+// The layout of the family's packages (the common one for the families that keep it).
+inline const WepFamilySlots& FamilyLayout(PlWeaponFamilyFn family) {
+  static const std::map<PlWeaponFamilyFn, const WepFamilySlots*> kLayouts{
+      {WepFamilySingle, &kWepSlotsHandgun},         {WepFamilySpread, &kWepSlotsShotgun},
+      {WepFamilyRapid, &kWepSlotsMachineGun},       {WepFamilyScope, &kWepSlotsRifle},
+      {WepFamilyLauncher, &kWepSlotsLauncher},      {WepFamilyHandReload, &kWepSlotsHandReload},
+      {WepFamilyBoltAction, &kWepSlotsBoltAction}, {WepFamilyCharge, &kWepSlotsChargeGun}};
+  const auto it = kLayouts.find(family);
+  return it == kLayouts.end() ? kWepSlotsCommon : *it->second;
 }
 
 inline Bytes WeaponPackage(const std::map<uint32_t, uint16_t>& frames) {
@@ -122,15 +140,19 @@ class WeaponTest : public PlayerTest {
     PlayerTest::TearDown();
   }
 
+  virtual void AdjustFrames(std::map<uint32_t, uint16_t>&, const WepFamilySlots&) {}
   void UsePackage(const std::map<uint32_t, uint16_t>& frames) {
     weaponPackage_ = WeaponPackage(frames);
     WepDataUse(weaponPackage_.data(), static_cast<uint32_t>(weaponPackage_.size()));
   }
 
-  // A player holding the fake weapon with the family as its ready hook (the single-shot family on a
-  // package of the handguns' layout).
+  // A player holding the fake weapon with the family as its ready hook, on a package of the family's
+  // layout (with the fixture's changes to its frames).
   PlayerBase* Armed(PlWeaponFamilyFn family, uint8_t weapon, int shots, uint8_t kind = 0) {
-    if (family == WepFamilySingle) UsePackage(WeaponSlotFrames(kWepSlotsHandgun));
+    const WepFamilySlots& layout = FamilyLayout(family);
+    std::map<uint32_t, uint16_t> frames = WeaponSlotFrames(layout);
+    AdjustFrames(frames, layout);
+    UsePackage(frames);
     g_SystemWork->game.weaponId = weapon;
     weapon_ = FakeWeapon{};
     offHand_ = FakeWeapon{};

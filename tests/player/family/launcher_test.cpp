@@ -13,11 +13,8 @@ namespace {
 // The launcher's aim-in lasts to frame 32.
 class LauncherTest : public CameraWeaponTest {
  public:
-  void SetUp() override {
-    CameraWeaponTest::SetUp();
-    auto frames = WeaponSlotFrames();
-    frames[WEP_SLOT_AIM_IN] = 40;
-    UsePackage(frames);
+  void AdjustFrames(std::map<uint32_t, uint16_t>& frames, const WepFamilySlots& layout) override {
+    frames[layout.aimIn] = 40;
   }
 };
 

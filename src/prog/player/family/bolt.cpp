@@ -25,6 +25,10 @@ void Cycle(PlayerBase* p) {
 
 // ---- Step 0: aim in -------------------------------------------------------------------------------
 
+constexpr const WepFamilySlots& kSlots = kWepSlotsBoltAction;
+
+void AimInStart(PlayerBase* p) { PlBoltAimInStart(p, kSlots); }
+
 void AimInTurn(PlayerBase* p) {
   PlFamilyAimInTurn(p);
   const uint16_t status = PlFamilyMotionStep(p);
@@ -32,7 +36,7 @@ void AimInTurn(PlayerBase* p) {
   if (PlMotionEnded(status)) PlFamilyTo(p, 1, 0);
 }
 
-constexpr PlFamilyStep kAimIn[] = {PlBoltAimInStart, AimInTurn, PlBoltAimInSettle};
+constexpr PlFamilyStep kAimIn[] = {AimInStart, AimInTurn, PlBoltAimInSettle};
 
 void AimIn(PlayerBase* p) {
   if (!PlFamilyRunSubStep(p, kAimIn, 3)) return;
@@ -45,7 +49,9 @@ void AimIn(PlayerBase* p) {
 
 // ---- Step 1: aim hold ---------------------------------------------------------------------------------
 
-constexpr PlFamilyStep kHold[] = {PlSingleHoldStart, PlSingleHoldMotionSides, PlFamilySideStep, PlFamilySideStep,
+void HoldStart(PlayerBase* p) { PlSingleHoldStart(p, kSlots); }
+
+constexpr PlFamilyStep kHold[] = {HoldStart, PlSingleHoldMotionSides, PlFamilySideStep, PlFamilySideStep,
                                   PlSingleHoldFinish};
 
 void Hold(PlayerBase* p) {
@@ -56,7 +62,7 @@ void Hold(PlayerBase* p) {
     if (p->playerFlags & PL_FLAG_ACTION_MARK)
       PlFamilyEnter(p, PL_NORMAL_CROUCH_LOOK, 0, 0);
     else
-      PlFamilyLowerSingle(p);
+      PlFamilyLowerSingle(p, kSlots);
     return;
   }
   const bool loaded = WepHasShots(Main(p));
@@ -83,7 +89,7 @@ void Shot(PlayerBase* p) {
   if (WepHasShots(w)) {
     PlFamilyAimStart(p, kWepFireCycle, 0, MOT_PLAY_LOOP);
   } else {
-    PlFamilyAimStart(p, kWepFire, 0, MOT_PLAY_LOOP);
+    PlFamilyAimStart(p, kSlots.fire, 0, MOT_PLAY_LOOP);
     if (w) w->classCounter |= WEP_MARK_UNLOADED;
   }
   PlFamilyMotionStep(p);
@@ -116,12 +122,12 @@ constexpr PlFamilyStep kFire[] = {Shot, CycleInFire};
 
 void Fire(PlayerBase* p) { PlFamilyRunSubStep(p, kFire, 2); }
 
-void Lower(PlayerBase* p) { PlFamilyLowerSingle(p); }
+void Lower(PlayerBase* p) { PlFamilyLowerSingle(p, kSlots); }
 
 // ---- Step 4: reload or cycle --------------------------------------------------------------------------
 
 void ReloadStart(PlayerBase* p) {
-  PlFamilyPlay(p, WepDataPair(WEP_SLOT_RELOAD), 3, MOT_PLAY_ROOT_MOTION);
+  PlFamilyPlay(p, WepDataPair(kSlots.reload[0]), 3, MOT_PLAY_ROOT_MOTION);
   WepSetState(Main(p), WEP_STATE_RELOAD);
   p->routine[3] = 1;
 }
@@ -136,10 +142,12 @@ void ReloadPlay(PlayerBase* p) {
   if (PlFamilyPassed(p, 37.0f)) PlFamilySound(p, 2, 22, kPartGun);
   if (PlFamilyPassed(p, 42.0f)) PlFamilySound(p, 2, 23, kPartGun);
   if (PlFamilyPassed(p, 58.0f)) PlFamilySound(p, 2, 9, kPartGun);
-  PlSingleReloadDone(p, status);
+  PlSingleReloadDone(p, status, kSlots);
 }
 
-constexpr PlFamilyStep kReload[] = {ReloadStart, ReloadPlay, PlSingleReAimStart, PlSingleReAim};
+void ReAimStart(PlayerBase* p) { PlSingleReAimStart(p, kSlots); }
+
+constexpr PlFamilyStep kReload[] = {ReloadStart, ReloadPlay, ReAimStart, PlSingleReAim};
 
 void Reload(PlayerBase* p) { PlFamilyRunSubStep(p, kReload, 4); }
 
@@ -147,8 +155,9 @@ constexpr PlFamilyStep kSteps[] = {AimIn, Hold, Fire, Lower, Reload};
 
 }  // namespace
 
-void PlBoltAimInStart(PlayerBase* p) {
-  PlSingleAimInStart(p, (p->playerFlags & PL_FLAG_ACTION_MARK) ? MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP : MOT_PLAY_LOOP);
+void PlBoltAimInStart(PlayerBase* p, const WepFamilySlots& slots) {
+  PlSingleAimInStart(p, (p->playerFlags & PL_FLAG_ACTION_MARK) ? MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP : MOT_PLAY_LOOP,
+                     slots);
 }
 
 void PlBoltAimInSettle(PlayerBase* p) {

@@ -18,6 +18,8 @@ enum : int32_t { kHoldKindRest = 9, kHoldKindAim = 10 };
 enum : uint8_t { kChargeFlags = WEP_CHARGE_CHARGING | WEP_CHARGE_CHARGED | WEP_CHARGE_VIEW };
 constexpr float kRecoverFrom = 31.0f;
 
+constexpr const WepFamilySlots& kSlots = kWepSlotsChargeGun;
+
 HeldWeapon* Main(PlayerBase* p) { return p->weaponHolder.mainWeapon; }
 uint8_t Flags(PlayerBase* p) { return Main(p) ? Main(p)->classCounter : 0; }
 
@@ -50,7 +52,7 @@ void AimInStart(PlayerBase* p) {
   p->twistSource.twist = 0.0f;
   PlSetWeaponMotionSet(&p->bodyParts, WepDataBlock(WEP_SLOT_HOLD_SET), kHoldKindAim);
   PlHeadLookSet(&p->headLook, PlPair{}, PlPair{}, 0);
-  PlFamilyAimStart(p, kWepAimIn, 3, MOT_PLAY_NO_CAMERA);
+  PlFamilyAimStart(p, WepAimInSet(kSlots), 3, MOT_PLAY_NO_CAMERA);
   PlAimBlendSet(&g_PlAimBlend, g_PlAim.value);
   PlFamilyMotionStep(p);
   g_PlAim.value = g_PlAim.target = g_PlAim.rate = 0.0f;
@@ -91,7 +93,7 @@ void AimIn(PlayerBase* p) {
 
 void HoldStart(PlayerBase* p) {
   WepSetState(Main(p), WEP_STATE_CHARGE);
-  PlFamilyAimStart(p, kWepHold, 3, MOT_PLAY_LOOP);
+  PlFamilyAimStart(p, kSlots.hold, 3, MOT_PLAY_LOOP);
   PlAimBlendSet(&g_PlAimBlend, g_PlAim.value);
   PlFamilyMotionStep(p);
   p->routine[3] = 1;
@@ -152,7 +154,7 @@ void Shot(PlayerBase* p) {
   const bool charged = Flags(p) & WEP_CHARGE_CHARGED;
   if (w) w->Fire();
   SetFlags(p, 0, kChargeFlags);
-  PlFamilyAimStart(p, charged ? kWepChargedFire : kWepFire, 3, MOT_PLAY_LOOP);
+  PlFamilyAimStart(p, charged ? kWepChargedFire : kSlots.fire, 3, MOT_PLAY_LOOP);
   PlAimBlendSet(&g_PlAimBlend, g_PlAim.value);
   PlFamilyMotionStep(p);
   WepSetState(w, WEP_STATE_FIRE);
@@ -174,7 +176,7 @@ void Fire(PlayerBase* p) { PlFamilyRunSubStep(p, kFire, 2); }
 
 void Lower(PlayerBase* p) {
   ViewBack(p);
-  PlFamilyLowerMotion(p, 7);
+  PlFamilyLowerMotion(p, 7, kSlots);
   WeaponDown(p);
   PlFamilyTwistBack(p);
 }

@@ -279,9 +279,9 @@ void PlFamilyFirePoses(PlayerBase* p, const WepPoseSet& poses) {
   PlFamilyMotionStep(p);
 }
 
-void PlFamilyLowerMotion(PlayerBase* p, uint32_t blend) {
+void PlFamilyLowerMotion(PlayerBase* p, uint32_t blend, const WepFamilySlots& slots) {
   if (PlIsHealthy(p)) {
-    PlFamilyPlay(p, WepDataPair(WEP_SLOT_LOWER), blend, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
+    PlFamilyPlay(p, WepDataPair(slots.lower), blend, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
     PlFamilyEnter(p, PL_NORMAL_IDLE, 2, 0);
   } else {
     p->idleStartFrame = 0;

@@ -99,7 +99,7 @@ void PlFamilyPose(PlayerBase* player);
 void PlFamilyFirePoses(PlayerBase* player, const WepPoseSet& poses);
 // The lowering motion (healthy: played with the blend, then standing plays it out; hurt: standing's
 // own blend-in of 15 frames).
-void PlFamilyLowerMotion(PlayerBase* player, uint32_t blend);
+void PlFamilyLowerMotion(PlayerBase* player, uint32_t blend, const WepFamilySlots& slots = kWepSlotsCommon);
 // The single-shot family's lower, shared by the throw and bolt-action families.
 void PlFamilyLowerSingle(PlayerBase* player, const WepFamilySlots& slots = kWepSlotsCommon);
 // The side steps of the hold step (sub-steps 2 and 3): entered from sub-step 1 while ON 0x4 or 0x8 is

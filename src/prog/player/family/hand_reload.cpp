@@ -27,6 +27,10 @@ void Load(PlayerBase* p) {
 
 // ---- Step 0: aim in -------------------------------------------------------------------------------
 
+constexpr const WepFamilySlots& kSlots = kWepSlotsHandReload;
+
+void AimInStart(PlayerBase* p) { PlBoltAimInStart(p, kSlots); }
+
 void AimInTurn(PlayerBase* p) {
   PlFamilyAimInTurn(p);
   const uint16_t status = PlFamilyMotionStep(p);
@@ -35,7 +39,7 @@ void AimInTurn(PlayerBase* p) {
   if (PlMotionEnded(status)) PlFamilyTo(p, 1, 0);
 }
 
-constexpr PlFamilyStep kAimIn[] = {PlBoltAimInStart, AimInTurn, PlBoltAimInSettle};
+constexpr PlFamilyStep kAimIn[] = {AimInStart, AimInTurn, PlBoltAimInSettle};
 
 void AimIn(PlayerBase* p) {
   if (!PlFamilyRunSubStep(p, kAimIn, 3)) return;
@@ -47,7 +51,9 @@ void AimIn(PlayerBase* p) {
 
 // ---- Step 1: aim hold ---------------------------------------------------------------------------------
 
-constexpr PlFamilyStep kHold[] = {PlSingleHoldStart, PlSingleHoldMotionSides, PlFamilySideStep, PlFamilySideStep,
+void HoldStart(PlayerBase* p) { PlSingleHoldStart(p, kSlots); }
+
+constexpr PlFamilyStep kHold[] = {HoldStart, PlSingleHoldMotionSides, PlFamilySideStep, PlFamilySideStep,
                                   PlSingleHoldFinish};
 
 void Hold(PlayerBase* p) {
@@ -66,7 +72,7 @@ void Hold(PlayerBase* p) {
 void Shot(PlayerBase* p) {
   HeldWeapon* w = Main(p);
   WepUseShot(w);
-  PlFamilyFirePoses(p, kWepFire);
+  PlFamilyFirePoses(p, kSlots.fire);
   p->stateWork[PL_WORD_LOCKOUT] = p->stateWork[PL_WORD_FIRED] = 1;
   WepSetState(w, WEP_STATE_FIRE);
   p->SetRightHand(0);
@@ -96,7 +102,7 @@ void Lower(PlayerBase* p) {
   WepSetShowFlag(OffHand(p), 1, 0);
   WepSetState(Main(p), WEP_STATE_LOWER);
   if (PlIsHealthy(p)) {
-    PlFamilyPlay(p, WepDataPair(WEP_SLOT_LOWER), 3, MOT_PLAY_ROOT_MOTION, p->routine[3]);
+    PlFamilyPlay(p, WepDataPair(kSlots.lower), 3, MOT_PLAY_ROOT_MOTION, p->routine[3]);
     PlFamilyEnter(p, PL_NORMAL_IDLE, 2, 0);
   } else {
     p->idleBlendFrames = 15;

@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr const WepFamilySlots& kSlots = kWepSlotsLauncher;
 enum : int { kPartRoot = 0, kPartFootA = 20 };
 enum : uint8_t { kVariantKeeps = 2 };  // the variant that keeps the launcher in the hand
 constexpr float kLockTurnRate = 0.31415927f;
@@ -29,7 +30,7 @@ void KnifeSheathed(PlayerBase* p, bool shown) { PlBodySetHidden(p, p->bodyParts.
 // ---- Step 0: aim in -------------------------------------------------------------------------------
 
 void AimInStart(PlayerBase* p) {
-  PlScopeAimInStart(p);
+  PlScopeAimInStart(p, kSlots);
   g_PlAim.value = g_PlAim.target = g_PlAim.rate = 0.0f;
   HeldWeapon* w = Main(p);
   if (p->playerFlags & PL_FLAG_HANDED_OVER) {
@@ -84,7 +85,7 @@ void AimIn(PlayerBase* p) {
 // ---- Step 1: aim hold ---------------------------------------------------------------------------------
 
 void ViewIn(PlayerBase* p) {
-  PlFamilyAimStart(p, kWepHold, 3, MOT_PLAY_LOOP);
+  PlFamilyAimStart(p, kSlots.hold, 3, MOT_PLAY_LOOP);
   PlAimBlendSet(&g_PlAimBlend, g_PlAim.value);
   PlFamilyMotionStep(p);
   WepSetShowFlag(Main(p), 1, 0);
@@ -139,7 +140,7 @@ void Hold(PlayerBase* p) {
 void Shot(PlayerBase* p) {
   HeldWeapon* w = Main(p);
   WepUseShot(w);
-  PlFamilyFirePoses(p, kWepFire);
+  PlFamilyFirePoses(p, kSlots.fire);
   WepSetShowFlag(w, 1, 1);
   WepSetState(w, WEP_STATE_FIRE);
   PlFamilyVibrate();
@@ -185,7 +186,7 @@ void LowerStart(PlayerBase* p) {
                      PlTablePair(p, PL_MT_KNIFE_READY + 2), 0, 3, MOT_PLAY_LOOP, 0);
     p->routine[3] = 3;
   } else {
-    PlFamilyPlay(p, WepDataPair(WEP_SLOT_LOWER), 7, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
+    PlFamilyPlay(p, WepDataPair(kSlots.lower), 7, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
     p->routine[3] = 1;
   }
 }

@@ -28,6 +28,8 @@ bool VoicedReload() {
 
 // ---- Step 0: aim in -------------------------------------------------------------------------------
 
+constexpr const WepFamilySlots& kSlots = kWepSlotsMachineGun;
+
 void AimInStart(PlayerBase* p) {
   Word(p, PL_WORD_CUE) = 0;
   PlAimYawOffsetSet(p, 0.0f);
@@ -37,7 +39,7 @@ void AimInStart(PlayerBase* p) {
   PlHeadLookSet(&p->headLook, PlPair{}, PlPair{}, 0);
   if (g_SystemWork->game.weaponId == WEAPON_AUTO_11) PlFamilySound(p, 2, 9, kPartHand);
   PlLockOnAcquire(p);
-  PlFamilyAimStart(p, kWepAimIn, 3, MOT_PLAY_LOOP);
+  PlFamilyAimStart(p, WepAimInSet(kSlots), 3, MOT_PLAY_LOOP);
   PlAimBlendSet(&g_PlAimBlend, g_PlAim.value);
   p->routine[3] = 1;
 }
@@ -81,7 +83,7 @@ void HoldStart(PlayerBase* p) {
   // A reload that came from the aim-in holds its pose at once; the mark is spent here.
   const uint32_t blend = Word(p, PL_WORD_RELOAD_ENTRY) ? 0 : 3;
   Word(p, PL_WORD_RELOAD_ENTRY) = 0;
-  PlFamilyAimStart(p, kWepHold, blend, MOT_PLAY_LOOP);
+  PlFamilyAimStart(p, kSlots.hold, blend, MOT_PLAY_LOOP);
   PlAimBlendSet(&g_PlAimBlend, g_PlAim.value);
   PlFamilyMotionStep(p);
   p->routine[3] = 1;
@@ -118,9 +120,9 @@ void Shot(PlayerBase* p) {
   if (Word(p, PL_WORD_BURST_B) == 0) {
     PlFamilyPose(p);
     PlFamilyHandShot(p, 0.0f);
-    PlFamilyFirePoses(p, kWepFire);
+    PlFamilyFirePoses(p, kSlots.fire);
   } else {
-    PlFamilyFirePoses(p, kWepFire);
+    PlFamilyFirePoses(p, kSlots.fire);
     PlFamilyPose(p);
     PlFamilyHandShot(p, 0.0f);
   }
@@ -165,7 +167,7 @@ void Fire(PlayerBase* p) {
 // ---- Step 3: lower ----------------------------------------------------------------------------------
 
 void Lower(PlayerBase* p) {
-  PlFamilyLowerMotion(p, 3);
+  PlFamilyLowerMotion(p, 3, kSlots);
   PlFamilyMotionStep(p);
 }
 
@@ -173,14 +175,14 @@ void Lower(PlayerBase* p) {
 
 void ReloadStart(PlayerBase* p) {
   HeldWeapon* w = Main(p);
-  PlPair motion = PlFamilyReloadMotion();
+  PlPair motion = PlFamilyReloadMotion(kSlots);
   if (VoicedReload() && w) {
     int stream = kVoiceFirst;
-    motion = PlFamilyReloadMotionAt(1);
+    motion = PlFamilyReloadMotionAt(1, kSlots);
     if (++w->classTally >= kVoiceCycle) {
       w->classTally = 0;
       stream = kVoiceFourth;
-      motion = PlFamilyReloadMotionAt(2);
+      motion = PlFamilyReloadMotionAt(2, kSlots);
     }
     PlReloadVoiceStop(w);
     w->streamHandle = EvtBgmStart(stream, kVoiceType);

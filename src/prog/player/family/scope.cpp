@@ -19,6 +19,7 @@
 
 namespace {
 
+constexpr const WepFamilySlots& kSlots = kWepSlotsRifle;
 enum : int { kPartRoot = 0, kPartGun = 4 };
 enum : int32_t { kHoldLockout = 5, kReleaseWait = 10 };
 constexpr float kLongShot = 200000.0f, kShotReach = 6000.0f, kBoltLeave = 25.0f;
@@ -56,7 +57,7 @@ void ScopeOn(PlayerBase* p) {
 // ---- Step 0: aim in -------------------------------------------------------------------------------
 
 void AimInStart(PlayerBase* p) {
-  PlScopeAimInStart(p);
+  PlScopeAimInStart(p, kSlots);
   Word(p, PL_WORD_CUE) = Word(p, PL_WORD_LOCKOUT) = 0;
 }
 
@@ -219,13 +220,13 @@ void Lower(PlayerBase* p) {
     return;
   }
   if (Weapon() == WEAPON_RIFLE_10) {
-    PlFamilyPlay(p, WepDataPair(WEP_SLOT_LOWER), 5, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
+    PlFamilyPlay(p, WepDataPair(kSlots.lower), 5, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
   } else if (Word(p, PL_WORD_RELOAD_ENTRY)) {
     PlFamilyPlay(p, WepDataPair(WEP_SLOT_LOWER_2), 0, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
     WepReturnToIdle(w);
     WepSetState(w, WEP_STATE_IDLE);
   } else {
-    const WepPoseSet lower{WEP_SLOT_LOWER, WEP_SLOT_LOWER, WEP_SLOT_LOWER};
+    const WepPoseSet lower{kSlots.lower, kSlots.lower, kSlots.lower};
     PlFamilyAimStart(p, lower, 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
   }
   PlAimBlendSet(&g_PlAimBlend, g_PlAim.value);
@@ -237,7 +238,7 @@ void Lower(PlayerBase* p) {
 void ReloadStart(PlayerBase* p) {
   g_PlAim.value = g_PlAim.target = 0.0f;
   PlScopeViewEnd(p);
-  PlFamilyPlay(p, PlFamilyReloadMotion(), 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
+  PlFamilyPlay(p, PlFamilyReloadMotion(kSlots), 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
   PlFamilyMotionStep(p);
   p->weaponHolder.reloading = 1;
   WepSetState(Main(p), WEP_STATE_RELOAD);
@@ -275,12 +276,12 @@ constexpr PlFamilyStep kSteps[] = {AimIn, Hold, Fire, Lower, Reload, LockTurn};
 
 }  // namespace
 
-void PlScopeAimInStart(PlayerBase* p) {
+void PlScopeAimInStart(PlayerBase* p, const WepFamilySlots& slots) {
   p->weaponHolder.aimPitch = p->weaponHolder.aimPitchStep = 0.0f;
   p->weaponHolder.aimYawPending = CamTakeAimYaw();
   PlHeadLookSet(&p->headLook, PlPair{}, PlPair{}, 0);
   PlLockOnAcquire(p);
-  PlFamilyAimStart(p, kWepAimIn, 3, MOT_PLAY_LOOP);
+  PlFamilyAimStart(p, WepAimInSet(slots), 3, MOT_PLAY_LOOP);
   PlAimBlendSet(&g_PlAimBlend, g_PlAim.value);
   PlFamilyMotionStep(p);
   p->routine[3] = 1;

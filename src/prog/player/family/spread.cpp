@@ -35,6 +35,8 @@ void Released(PlayerBase* p) {
 
 // ---- Step 0: aim in -------------------------------------------------------------------------------
 
+constexpr const WepFamilySlots& kSlots = kWepSlotsShotgun;
+
 void AimInStart(PlayerBase* p) {
   p->stateWork[PL_WORD_CUE] = 0;
   p->weaponHolder.pumpCountdown = 0;
@@ -45,7 +47,7 @@ void AimInStart(PlayerBase* p) {
   p->weaponHolder.aimYawPending = CamTakeAimYaw();
   PlLockOnAcquire(p);
   const uint32_t flags = (p->playerFlags & PL_FLAG_ACTION_MARK) ? MOT_PLAY_LOOP : MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP;
-  PlFamilyAimStart(p, kWepAimIn, 3, flags);
+  PlFamilyAimStart(p, WepAimInSet(kSlots), 3, flags);
   if (Weapon() == WEAPON_SHOTGUN_8) p->motion.speed = kWeapon8Speed;
   PlAimBlendSet(&g_PlAimBlend, g_PlAim.value);
   p->routine[3] = 1;
@@ -90,14 +92,14 @@ void AimIn(PlayerBase* p) {
 // ---- Step 1: aim hold ---------------------------------------------------------------------------------
 
 void HoldStart(PlayerBase* p) {
-  PlFamilyAimStart(p, kWepHold, 3, MOT_PLAY_LOOP);
+  PlFamilyAimStart(p, kSlots.hold, 3, MOT_PLAY_LOOP);
   PlAimBlendSet(&g_PlAimBlend, g_PlAim.value);
   PlFamilyMotionStep(p);
   p->routine[3] = 1;
 }
 
 void Lower(PlayerBase* p) {
-  PlFamilyLowerMotion(p, 3);
+  PlFamilyLowerMotion(p, 3, kSlots);
   PlFamilyMotionStep(p);
 }
 
@@ -140,7 +142,7 @@ void Pellets(PlayerBase* p) {
 void Shot(PlayerBase* p) {
   HeldWeapon* w = Main(p);
   WepUseShot(w);
-  PlFamilyFirePoses(p, kWepFire);
+  PlFamilyFirePoses(p, kSlots.fire);
   PlFamilyPose(p);
   Pellets(p);
   p->stateWork[PL_WORD_FIRED] = p->stateWork[PL_WORD_LOCKOUT] = 1;
@@ -171,7 +173,7 @@ void Fire(PlayerBase* p) { PlFamilyRunSubStep(p, kFire, 2); }
 // ---- Step 4: reload ---------------------------------------------------------------------------------
 
 void ReloadStart(PlayerBase* p) {
-  PlFamilyPlay(p, PlFamilyReloadMotion(), 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
+  PlFamilyPlay(p, PlFamilyReloadMotion(kSlots), 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
   PlFamilyMotionStep(p);
   p->weaponHolder.pumpCountdown = 0;
   p->weaponHolder.reloading = 1;
@@ -201,12 +203,14 @@ void ReloadPlay(PlayerBase* p) {
   }
 }
 
+void ReAimStart(PlayerBase* p) { PlSingleReAimStart(p, kSlots); }
+
 void ReAim(PlayerBase* p) {
   p->weaponHolder.reloading = 0;
   PlSingleReAim(p);
 }
 
-constexpr PlFamilyStep kReload[] = {ReloadStart, ReloadPlay, PlSingleReAimStart, ReAim};
+constexpr PlFamilyStep kReload[] = {ReloadStart, ReloadPlay, ReAimStart, ReAim};
 
 void Reload(PlayerBase* p) { PlFamilyRunSubStep(p, kReload, 4); }
 

@@ -1,6 +1,7 @@
 // The spread-shot family (weapon modules wep07, wep08, wep33, wep48): one trigger pull fires 13
 // pellets (19 with weapon 8) in a hexagonal spread, a pump motion follows each shot, side steps while
-// aiming, and the weapon holder's pump countdown runs down every frame.
+// aiming, and the weapon holder's pump countdown runs down every frame. Its poses are the shotguns'
+// slots of their packages (kWepSlotsShotgun).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The throwing family (the throwables: weapon modules wep19, wep30, wep41, wep42, wep45): each throw
 // makes a thrown object of the room-object pool and uses up one item; the last item ends the stance.
+// Its poses are the common slots (kWepSlotsCommon), which its weapons leave free.
 #pragma once
 
 class PlayerBase;
