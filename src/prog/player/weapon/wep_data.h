@@ -63,7 +63,8 @@ struct WepFamilySlots {
 };
 // The aim-in as a pose set (the families that play it without its key table).
 constexpr WepPoseSet WepAimInSet(const WepFamilySlots& s) { return {s.aimIn, s.aimIn, s.aimIn}; }
-// The slots above (the throw family's: its weapons bind 7 to 13 and 25 to 38, none of them).
+// The slots above (the throw family's: its weapons bind 7 to 13 and 25 to 38, of these only the fire's
+// down pose and the reload levels 1 and 2, which it never plays).
 constexpr WepFamilySlots kWepSlotsCommon{WEP_SLOT_AIM_IN_KEYS, WEP_SLOT_AIM_IN, kWepHold, kWepFire, WEP_SLOT_LOWER,
                                          {WEP_SLOT_RELOAD, WEP_SLOT_RELOAD_1, WEP_SLOT_RELOAD_2}};
 // The handguns' packages: the gun binds their slots 10 to 31 (the player's walks, run, turns and head
