@@ -74,12 +74,12 @@ class FakeWeapon : public HeldWeapon {
 };
 
 // The motion frames of the weapon package's slots (every other slot is absent): the aim-in, hold,
-// fire, lower and reloads where the layout puts them (the common slots, or the layout of the family
-// the package arms), the other families' motions in their slots.
+// fire, lower, reloads and side steps where the layout puts them (the common slots, or the layout of
+// the family the package arms, over any other family's motion in the same slot), the other families'
+// motions in their slots.
 inline std::map<uint32_t, uint16_t> WeaponSlotFrames(const WepFamilySlots& layout = kWepSlotsCommon) {
-  std::map<uint32_t, uint16_t> f{{WEP_SLOT_SCOPE, 10},      {WEP_SLOT_SCOPE_FIRE, 15},  {WEP_SLOT_BOLT, 40},
-                                 {WEP_SLOT_LOWER_2, 10},    {WEP_SLOT_HAND_OVER, 30},   {WEP_SLOT_SIDE_STEP_A, 30},
-                                 {WEP_SLOT_SIDE_STEP_B, 30}};
+  std::map<uint32_t, uint16_t> f{{WEP_SLOT_SCOPE, 10},   {WEP_SLOT_SCOPE_FIRE, 15}, {WEP_SLOT_BOLT, 40},
+                                 {WEP_SLOT_LOWER_2, 10}, {WEP_SLOT_HAND_OVER, 30}};
   for (const WepPoseSet& set : {kWepFireCycle, kWepChargedFire})
     for (uint32_t s : {set.level, set.up, set.down}) f[s] = 80;
   for (const WepPoseSet& set : {kWepThrow, kWepLastThrow})
@@ -90,6 +90,7 @@ inline std::map<uint32_t, uint16_t> WeaponSlotFrames(const WepFamilySlots& layou
   f[layout.reload[0]] = 60, f[layout.reload[1]] = 50, f[layout.reload[2]] = 40;
   for (uint32_t s : {layout.hold.level, layout.hold.up, layout.hold.down}) f[s] = 30;
   for (uint32_t s : {layout.fire.level, layout.fire.up, layout.fire.down}) f[s] = 80;
+  f[layout.sideStep[0]] = f[layout.sideStep[1]] = 30;
   return f;
 }
 

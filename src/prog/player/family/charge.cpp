@@ -102,7 +102,7 @@ void HoldStart(PlayerBase* p) {
 void HoldMotion(PlayerBase* p) {
   if (!(Flags(p) & WEP_CHARGE_VIEW)) PlAimUpdate(p);
   PlFamilyMotionStep(p);
-  PlFamilySideStepEnter(p);
+  PlFamilySideStepEnter(p, kSlots);
 }
 
 void HoldFinish(PlayerBase* p) {

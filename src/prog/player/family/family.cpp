@@ -306,13 +306,13 @@ void PlFamilyLowerSingle(PlayerBase* p, const WepFamilySlots& slots) {
   PlFamilyTwistBack(p);
 }
 
-void PlFamilySideStepEnter(PlayerBase* p) {
+void PlFamilySideStepEnter(PlayerBase* p, const WepFamilySlots& slots) {
   const uint64_t on = g_PadWork.ON;
   if (on & PL_PAD_TURN_DOWN) {
-    PlFamilyPlay(p, WepDataPair(WEP_SLOT_SIDE_STEP_A), 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
+    PlFamilyPlay(p, WepDataPair(slots.sideStep[0]), 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
     p->routine[3] = 2;
   } else if (on & PL_PAD_TURN_UP) {
-    PlFamilyPlay(p, WepDataPair(WEP_SLOT_SIDE_STEP_B), 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
+    PlFamilyPlay(p, WepDataPair(slots.sideStep[1]), 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
     p->routine[3] = 3;
   }
 }

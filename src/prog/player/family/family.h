@@ -103,8 +103,9 @@ void PlFamilyLowerMotion(PlayerBase* player, uint32_t blend, const WepFamilySlot
 // The single-shot family's lower, shared by the throw and bolt-action families.
 void PlFamilyLowerSingle(PlayerBase* player, const WepFamilySlots& slots = kWepSlotsCommon);
 // The side steps of the hold step (sub-steps 2 and 3): entered from sub-step 1 while ON 0x4 or 0x8 is
-// held (their motion started), kept while it stays held, with their two footsteps.
-void PlFamilySideStepEnter(PlayerBase* player);
+// held (their motion, the layout's first or second side step, started), kept while it stays held, with
+// their two footsteps.
+void PlFamilySideStepEnter(PlayerBase* player, const WepFamilySlots& slots = kWepSlotsCommon);
 void PlFamilySideStep(PlayerBase* player);
 // A new press of the lock-on switch in the hold step with the lock-on option: a new target found turns
 // to it (step 5).

@@ -52,8 +52,9 @@ void AimIn(PlayerBase* p) {
 // ---- Step 1: aim hold ---------------------------------------------------------------------------------
 
 void HoldStart(PlayerBase* p) { PlSingleHoldStart(p, kSlots); }
+void HoldMotion(PlayerBase* p) { PlSingleHoldMotionSides(p, kSlots); }
 
-constexpr PlFamilyStep kHold[] = {HoldStart, PlSingleHoldMotionSides, PlFamilySideStep, PlFamilySideStep,
+constexpr PlFamilyStep kHold[] = {HoldStart, HoldMotion, PlFamilySideStep, PlFamilySideStep,
                                   PlSingleHoldFinish};
 
 void Hold(PlayerBase* p) {

@@ -99,7 +99,7 @@ void ViewIn(PlayerBase* p) {
 
 void ViewMotion(PlayerBase* p) {
   PlFamilyMotionStep(p);
-  PlFamilySideStepEnter(p);
+  PlFamilySideStepEnter(p, kSlots);
 }
 
 void ViewFinish(PlayerBase* p) {

@@ -162,9 +162,10 @@ void PlSingleHoldStart(PlayerBase* p, const WepFamilySlots& slots) {
 
 void PlSingleHoldMotion(PlayerBase* p) { PlFamilyMotionStep(p); }
 
-void PlSingleHoldMotionSides(PlayerBase* p) {
+void PlSingleHoldMotionSides(PlayerBase* p) { PlSingleHoldMotionSides(p, kWepSlotsCommon); }
+void PlSingleHoldMotionSides(PlayerBase* p, const WepFamilySlots& slots) {
   PlFamilyMotionStep(p);
-  PlFamilySideStepEnter(p);
+  PlFamilySideStepEnter(p, slots);
 }
 
 void PlSingleHoldFinish(PlayerBase* p) {

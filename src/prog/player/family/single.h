@@ -24,8 +24,10 @@ void PlSingleAimInSettle(PlayerBase* player);
 void PlSingleHoldStart(PlayerBase* player);
 void PlSingleHoldStart(PlayerBase* player, const WepFamilySlots& slots);
 void PlSingleHoldMotion(PlayerBase* player);
-// The hold motion of the families with side steps: a side step starts while ON 0x4 or 0x8 is held.
+// The hold motion of the families with side steps: a side step (the layout's) starts while ON 0x4 or
+// 0x8 is held.
 void PlSingleHoldMotionSides(PlayerBase* player);
+void PlSingleHoldMotionSides(PlayerBase* player, const WepFamilySlots& slots);
 void PlSingleHoldFinish(PlayerBase* player);
 // The reload's done rules once its motion plays (tilted: wait for the done frame, then aim again;
 // level: play it out) with the released-ready exit; the re-aim sub-steps 2 and 3.

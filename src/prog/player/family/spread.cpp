@@ -103,7 +103,9 @@ void Lower(PlayerBase* p) {
   PlFamilyMotionStep(p);
 }
 
-constexpr PlFamilyStep kHold[] = {HoldStart, PlSingleHoldMotionSides, PlFamilySideStep, PlFamilySideStep,
+void HoldMotion(PlayerBase* p) { PlSingleHoldMotionSides(p, kSlots); }
+
+constexpr PlFamilyStep kHold[] = {HoldStart, HoldMotion, PlFamilySideStep, PlFamilySideStep,
                                   PlSingleHoldFinish};
 
 void Hold(PlayerBase* p) {
