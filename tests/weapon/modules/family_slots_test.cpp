@@ -1,7 +1,7 @@
 // The weapons of every action family built by their modules on a package whose every slot is a motion
 // as long as its number: no weapon binds into the player's motion table a slot of its family's own
-// layout, and the family, aiming, firing and lowering with the weapon, plays none of the motions it
-// bound.
+// layout, nor plays or sets one as its own; the family, aiming, firing and lowering with the weapon,
+// plays none of the motions it bound, and its side steps none the weapon binds or plays.
 #include <set>
 
 #include "player/weapon_fixture.h"
@@ -52,9 +52,45 @@ std::vector<WeaponRow> Weapons() {
 
 // The slots of a family's layout.
 std::set<int> LayoutSlots(const WepFamilySlots& s) {
-  return {int(s.aimInKeys),  int(s.aimIn),     int(s.hold.level), int(s.hold.up),    int(s.hold.down),
-          int(s.fire.level), int(s.fire.up),   int(s.fire.down),  int(s.lower),      int(s.reload[0]),
-          int(s.reload[1]),  int(s.reload[2])};
+  return {int(s.aimInKeys),  int(s.aimIn),     int(s.hold.level),  int(s.hold.up),     int(s.hold.down),
+          int(s.fire.level), int(s.fire.up),   int(s.fire.down),   int(s.lower),       int(s.reload[0]),
+          int(s.reload[1]),  int(s.reload[2]), int(s.sideStep[0]), int(s.sideStep[1])};
+}
+
+// The slots of the runs (first, last).
+std::set<int> Runs(std::initializer_list<std::pair<int, int>> runs) {
+  std::set<int> slots;
+  for (const auto& [first, last] : runs)
+    for (int n = first; n <= last; ++n) slots.insert(n);
+  return slots;
+}
+
+// The package slots each family's weapons play or set as their own motions and motion sets (their
+// guns' and launchers' motion numbers, the throwables' sets); what they bind is read from the player.
+struct OwnRow {
+  const char* name;
+  PlWeaponFamilyFn family;
+  std::set<int> own;
+};
+const std::vector<OwnRow>& WeaponOwnSlots() {
+  static const std::vector<OwnRow> kOwn{
+      {"single", WepFamilySingle, Runs({{49, 65}})},
+      {"spread", WepFamilySpread, Runs({{6, 6}, {42, 42}, {44, 44}, {46, 49}, {52, 52}})},
+      {"rapid", WepFamilyRapid, Runs({{11, 11}, {38, 50}, {57, 58}})},
+      {"scope", WepFamilyScope, Runs({{12, 12}, {32, 34}, {36, 37}, {61, 62}})},
+      {"launcher", WepFamilyLauncher, Runs({{6, 6}, {28, 30}})},
+      {"hand reload", WepFamilyHandReload, Runs({{6, 6}, {42, 46}})},
+      {"bolt action", WepFamilyBoltAction, Runs({{6, 6}, {37, 41}, {44, 45}})},
+      {"charge", WepFamilyCharge, Runs({{8, 8}, {33, 33}, {35, 37}, {47, 48}})},
+      {"throw", WepFamilyThrow, Runs({{6, 6}, {39, 40}})}};
+  return kOwn;
+}
+const std::set<int>& WeaponOwn(PlWeaponFamilyFn family) {
+  for (const OwnRow& r : WeaponOwnSlots())
+    if (r.family == family) return r.own;
+  ADD_FAILURE() << "no row of the weapons' own slots";
+  static const std::set<int> kNone;
+  return kNone;
 }
 
 class FamilySlotsTest : public WeaponObjectTest {
@@ -97,6 +133,38 @@ TEST_F(FamilySlotsTest, NoWeaponBindsASlotOfItsFamilysOwnLayout) {
     EXPECT_FALSE(bound.empty());
     for (int slot : LayoutSlots(pltest::FamilyLayout(a.family)))
       EXPECT_FALSE(bound.count(slot)) << "slot " << slot << " is one the weapon binds";
+  }
+}
+
+// Every family's layout, side steps included, against the table of what its weapons play or set.
+TEST_F(FamilySlotsTest, NoFamilysLayoutHoldsASlotItsWeaponsPlayOrSet) {
+  for (const OwnRow& r : WeaponOwnSlots()) {
+    SCOPED_TRACE(r.name);
+    for (int slot : LayoutSlots(pltest::FamilyLayout(r.family)))
+      EXPECT_FALSE(r.own.count(slot)) << "slot " << slot << " is one the weapons play or set";
+  }
+}
+
+// Every weapon of the families with side steps held at the aim hold turning down, then up: each side
+// step plays a motion of the package that the weapon neither binds nor plays as its own.
+TEST_F(FamilySlotsTest, TheSideStepsPlayNoneOfTheMotionsTheirWeaponBindsOrPlays) {
+  const std::set<PlWeaponFamilyFn> stepping{WepFamilySpread,     WepFamilyLauncher, WepFamilyHandReload,
+                                            WepFamilyBoltAction, WepFamilyCharge,   WepFamilyThrow};
+  for (const WeaponRow& a : Weapons()) {
+    if (!stepping.count(a.family)) continue;
+    SCOPED_TRACE(std::string(a.module) + " weapon " + std::to_string(a.weapon) + " kind " + std::to_string(a.kind));
+    PlayerBase* p = Arm(a);
+    const std::set<int> bound = Bound(p);
+    Steps(70, kReady);
+    for (const auto& [pad, subStep] : {std::pair{PL_PAD_TURN_DOWN, 2}, std::pair{PL_PAD_TURN_UP, 3}}) {
+      Steps(3, kReady | pad);
+      ASSERT_EQ(p->routine[3], subStep) << "no side step";
+      const int slot = Playing();
+      EXPECT_GT(slot, 0);
+      EXPECT_FALSE(bound.count(slot)) << "slot " << slot << " is one the weapon binds";
+      EXPECT_FALSE(WeaponOwn(a.family).count(slot)) << "slot " << slot << " is one the weapon plays or sets";
+      Steps(3, kReady);
+    }
   }
 }
 
