@@ -54,7 +54,7 @@ constexpr WepPoseSet kWepChargedFire{WEP_SLOT_CHARGED_FIRE, 61, 62};
 constexpr WepPoseSet kWepScopeFire{WEP_SLOT_SCOPE_FIRE, WEP_SLOT_SCOPE_FIRE, WEP_SLOT_SCOPE_FIRE};
 
 // Where a family finds its aim-in (with its key table), hold and fire poses, lower, reloads (by
-// reload level) and the hold's side steps (pad ON 0x4, then ON 0x8) in its weapons' packages.
+// reload level) and the hold's side steps (turning down, then up) in its weapons' packages.
 struct WepFamilySlots {
   uint32_t aimInKeys, aimIn;
   WepPoseSet hold, fire;
