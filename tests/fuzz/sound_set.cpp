@@ -81,8 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (g_SndTables.paramSizes[c] > SND_PARAM_TABLE_SIZE) std::abort();
     SndRandomGroupsBuild(c);
     for (uint32_t i = 0; i < SndParamCount(c) + 2; ++i) {
+      // Indices past the table come back as they went in; a variation the table picked is one of its records.
       int index = static_cast<int>(i);
-      if (SndRandomVariation(c, &index) && (index < 0 || static_cast<uint32_t>(index) >= SND_PARAM_RECORDS)) std::abort();
+      if (SndRandomVariation(c, &index) && index != static_cast<int>(i) &&
+          (index < 0 || static_cast<uint32_t>(index) >= SndParamCount(c)))
+        std::abort();
       SndSeRequest(c, static_cast<int>(i), nullptr, 0, 0, nullptr);
     }
   }
