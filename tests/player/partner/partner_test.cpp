@@ -8,6 +8,7 @@
 
 #include "player/companion_fixture.h"
 #include "prog/player/partner/partner_internal.h"
+#include "prog/player/partner/partner_room.h"
 #include "prog/runtime/reader/alert_event.h"
 
 namespace pltest {
@@ -281,6 +282,39 @@ TEST_F(PartnerBaseTest, TheActionCheckTakesTheFirstMatchOfTheWallsBuilt) {
       EXPECT_EQ(p->actionKind, c.kind);
     }
   }
+}
+
+// The room objects' answers as the test sets them.
+struct ScriptedRoom final : PartnerRoom {
+  bool start = false, raised = false;
+  bool StartAction(ModelObject*) override { return start; }
+  bool RaisedAhead(const ModelObject*) override { return raised; }
+};
+
+// A room object's own action on her is code 5, one raised ahead code 11; following, code 11 leaves her
+// waiting below it (sub-state 19) until the lines between them are clear both ways, then she stands.
+TEST_F(PartnerBaseTest, ARoomObjectsActionIsCode5AndARaisedTopAheadLeavesHerWaitingBelowIt) {
+  ScriptedRoom room;
+  PartnerRoomBind(&room);
+  PartnerBase* p = Pair({0, 0, 0, 1});
+  ASSERT_NE(p, nullptr);
+  const Vec4 origin{0, 0, 0, 1}, far{0, 0, 6000, 1};
+  ModelSetPosRotY(p, &origin, 0.0f);
+  ModelSetPosRotY(PlPlayer(), &far, 0.0f);
+  p->playerStatus = PlGetStatus();
+  PartnerSense(p);
+  EXPECT_EQ(PartnerActionCheck(p), 0);
+  room.start = true;
+  EXPECT_EQ(PartnerActionCheck(p), 5);
+  room.start = false, room.raised = true;
+  EXPECT_EQ(PartnerActionCheck(p), 11);
+  Set(p, PARTNER_MAIN_NORMAL, PARTNER_FOLLOW, 1);
+  p->Move();
+  EXPECT_EQ(p->routine[1], PARTNER_WAIT_BELOW);
+  room.raised = false;
+  for (int i = 0; i < 5 && p->routine[1] == PARTNER_WAIT_BELOW; ++i) p->Move();
+  EXPECT_EQ(p->routine[1], PARTNER_STAND) << "nothing stands between them";
+  PartnerRoomBind(nullptr);
 }
 
 // ---- The special actions -------------------------------------------------------------------------------

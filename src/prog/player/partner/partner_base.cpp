@@ -11,6 +11,7 @@
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/partner/partner_internal.h"
+#include "prog/player/partner/partner_room.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
@@ -524,6 +525,8 @@ int PartnerActionCheck(PartnerBase* p) {
       return 2;
     }
   }
+  // 5: a room object starts its own action on her (a climbable device takes her up).
+  if (PartnerRoomGet().StartAction(p)) return 5;
   // 6: a door within reach.
   if (!(p->requestBits & PARTNER_REQUEST_PLAYER_NEAR))
     if (EnemyBase* door = EmDoorFindNear(p)) {
@@ -571,6 +574,8 @@ int PartnerActionCheck(PartnerBase* p) {
     p->counters[0] = rungs;
     return 9;
   }
+  // 11: a room object's top raised ahead of her.
+  if (PartnerRoomGet().RaisedAhead(p)) return 11;
   return 0;
 }
 
