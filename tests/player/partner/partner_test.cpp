@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 
 #include "player/companion_fixture.h"
 #include "prog/player/partner/partner_internal.h"
@@ -181,6 +182,52 @@ TEST_F(PartnerBaseTest, TheIdlePauseIsAByteOfSixtyTo255Frames) {
     p->Move();
     ASSERT_GE(p->idleCountdown, 59);
   }
+}
+
+// Face A fades in while an enemy stands behind her and out 30 to 93 frames after it has gone.
+TEST_F(PartnerBaseTest, TheOverlayExpressionFollowsAnEnemyBehindHer) {
+  PartnerBase* p = Pair({0, 0, 3000, 1});
+  ASSERT_NE(p, nullptr);
+  p->modeBits |= PARTNER_MODE_WAITING;
+  p->Move();
+  EXPECT_EQ(p->overlayFade, PARTNER_OVERLAY_NONE);
+  auto* enemy = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  ASSERT_NE(enemy, nullptr);
+  enemy->hp = 100;
+  const Vec4 behind{p->position.x - std::sin(p->rotation.y) * 2000.0f, p->position.y,
+                    p->position.z - std::cos(p->rotation.y) * 2000.0f, 1.0f};
+  ModelSetPosRotY(enemy, &behind, 0.0f);
+  p->Move();
+  EXPECT_EQ(p->overlayFade, PARTNER_OVERLAY_IN);
+  enemy->hp = 0;
+  int frames = 0;
+  while (p->overlayFade == PARTNER_OVERLAY_IN && frames < 200) p->Move(), ++frames;
+  EXPECT_EQ(p->overlayFade, PARTNER_OVERLAY_OUT);
+  EXPECT_GE(frames, 30);
+  EXPECT_LE(frames, 93);
+}
+
+// The head part takes the rotation script's choices, and holds still without hit points.
+TEST_F(PartnerBaseTest, TheHeadScriptTurnsTheHeadPartUntilSheHasNoHitPoints) {
+  PartnerBase* p = Pair({0, 0, 3000, 1});
+  ASSERT_NE(p, nullptr);
+  p->modeBits |= PARTNER_MODE_WAITING;
+  bool turned = false;
+  for (int i = 0; i < 10 * PARTNER_HEAD_SCRIPT_FRAMES && !turned; ++i) {
+    p->Move();
+    turned = p->headScriptPitch != 0.0f || p->headScriptRoll != 0.0f;
+  }
+  ASSERT_TRUE(turned);
+  const ModelPart* head = ModelGetJoint(p, PARTNER_HEAD_JOINT);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->extraRotation[0], p->headScriptPitch) << "the link of the frame turned it";
+  EXPECT_EQ(head->extraRotation[2], p->headScriptRoll);
+  g_SystemWork->game.partnerHp = 0;
+  const float pitch = p->headScriptPitch, roll = p->headScriptRoll;
+  for (int i = 0; i < 2 * PARTNER_HEAD_SCRIPT_FRAMES; ++i) p->Move();
+  EXPECT_EQ(p->headScriptPitch, pitch);
+  EXPECT_EQ(p->headScriptRoll, roll);
+  g_SystemWork->game.partnerHp = 600;
 }
 
 TEST_F(PartnerBaseTest, WaitingSheCallsThePlayerEvery151Frames) {
