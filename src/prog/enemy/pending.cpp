@@ -9,6 +9,7 @@
 // The attachment records of the player and the enemies (least: nothing is attached).
 #include "prog/enemy/pending.h"
 #include "prog/enemy/services/em_services.h"
+#include "prog/enemy/services/em_player_port.h"
 #include <initializer_list>
 EnemyBase* EmAttachedUnit(const EnemyBase*) { return nullptr; }
 
@@ -200,8 +201,8 @@ void EmServiceStandIn::PlShowWeapon(int mode, int force) { ::PlShowWeapon(mode, 
 void EmServiceStandIn::PlKillOwnEffects() { ::PlKillOwnEffects(); }
 uint32_t EmServiceStandIn::PlPlayVoice(int n) { return ::PlPlayVoice(n); }
 bool EmServiceStandIn::PlCanUseWeaponAction() { return ::PlCanUseWeaponAction(); }
-void EmServiceStandIn::PlSetHands(int, int) {}
-void EmServiceStandIn::PlHeadVariantSecond(int) {}
+void EmServiceStandIn::PlSetHands(int r, int l) { EmPlayerPortGet().SetHands(r, l); }
+void EmServiceStandIn::PlHeadVariantSecond(int n) { EmPlayerPortGet().HeadVariantSecond(n); }
 int EmServiceStandIn::WepHitArea(const Vec4* point, int kind, float reach, int max) {
   return ::WepHitArea(point, kind, reach, max);
 }
@@ -422,7 +423,6 @@ void EmMoveStandStill(EnemyBase* base) {
 // hunts (its slot 11).
 bool EmHeadPropReady(ModelObject*) { return true; }
 bool EmMountReady(EnemyBase*) { return true; }
-bool PlWeaponRoundsLoaded() { return true; }
 int EmCommonIsAlert(EnemyBase* u) {
   return u && u->unitClass == EM_UNIT_CLASS_COMMON && u->ScriptHoldTest(0, 0) ? 1 : 0;
 }

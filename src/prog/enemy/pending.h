@@ -80,8 +80,6 @@ void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, flo
 // The head prop's ready flag (room objects) and the mount's ready query (unit 0x25). Least: ready.
 bool EmHeadPropReady(ModelObject* prop);
 bool EmMountReady(EnemyBase* mount);
-// Whether the equipped weapon has rounds loaded (items). Least: yes.
-bool PlWeaponRoundsLoaded();
 
 // Room scripts' queries and commands of a common-family character: whether it is alert (1: a member
 // that hunts, its slot 11) and a script motion from a room data block with three parameters (least:

@@ -81,47 +81,7 @@ void EmAnimPropSetDisabled(EnemyBase* prop, int disabled) {
     s->kind = static_cast<uint16_t>(disabled ? s->kind & ~HIT_SHAPE_ACTIVE : s->kind | HIT_SHAPE_ACTIVE);
 }
 
-// ---- The player's, partner's and owners' bytes ----------------------------------------------------
-
-namespace {
-int g_specialState = 0;
-int g_partnerSubStep = 0;
-struct CarryRecord {
-  const ModelObject* unit;
-  uint32_t serial;
-  Vec4 delta;
-};
-std::vector<CarryRecord>& Carries() {
-  static auto* records = new std::vector<CarryRecord>();
-  return *records;
-}
-}  // namespace
-
-int PlSpecialState() { return g_specialState; }
-void PlSetSpecialState(int state) { g_specialState = state; }
-int PlNotCarried() { return 0; }
-int EmCarriedByScript(const ModelObject*) { return 0; }
-void EmCarrySet(ModelObject* unit, const Vec4* delta) {
-  if (!unit) return;
-  auto& all = Carries();
-  for (size_t i = 0; i < all.size(); ++i)
-    if (all[i].unit == unit) {
-      all.erase(all.begin() + static_cast<long>(i));
-      break;
-    }
-  if (delta) all.push_back({unit, unit->slotSerial, *delta});
-}
-bool EmCarryGet(const ModelObject* unit, Vec4* delta) {
-  for (const CarryRecord& r : Carries())
-    if (r.unit == unit && r.serial == unit->slotSerial) {
-      if (delta) *delta = r.delta;
-      return true;
-    }
-  return false;
-}
-int PartnerSubStep() { return g_partnerSubStep; }
-void PartnerSetSubStep(int value) { g_partnerSubStep = value; }
-int PartnerCostume() { return 0; }
+// ---- The owners' bytes ---------------------------------------------------------------------------
 
 EmLimbOwner* EmLimbOwnerOf(const EnemyBase* owner) {
   static auto* records = new std::vector<std::pair<uint32_t, EmLimbOwner>>(1024);

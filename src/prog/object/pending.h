@@ -108,22 +108,7 @@ void EmAnimPropSetDisabled(EnemyBase* prop, int disabled);
 // object enemies (prog/objem/held).
 void EmHeldObjectFollowHolder(ModelObject* object);
 
-// ---- What the room objects read of the player, the partner and their owners -------------------------
-
-// The player's special-state byte (0 none; 10 held by an enemy's limb). Least: kept here.
-int PlSpecialState();
-void PlSetSpecialState(int state);
-// The player's not-carried byte: the moving platforms leave him alone. Least: 0.
-int PlNotCarried();
-// A unit's carried-by-script byte, and its carry record (the carried bit and the frame's delta; null
-// clears it). Least: 0, and the record kept by the unit's slot serial.
-int EmCarriedByScript(const ModelObject* unit);
-void EmCarrySet(ModelObject* unit, const Vec4* delta);
-bool EmCarryGet(const ModelObject* unit, Vec4* delta);
-// The partner's sub-step byte, and her costume. Least: kept here, costume 0.
-int PartnerSubStep();
-void PartnerSetSubStep(int value);
-int PartnerCostume();
+// ---- What the room objects read of the limbs' owners ------------------------------------------------
 
 // The bytes of the limbs' owner (enemy type 0x3F) that the limbs read and write, with its effect bank
 // and group and its model package. Least: a record per character slot, zero until the owner fills it.

@@ -385,6 +385,27 @@ TEST_F(Device, HideAllKeepsEachHiddenStateAndTheQueriesSeeTheDevices) {
   EXPECT_FALSE(ObjDeviceAnyLying(&unit));
 }
 
+// The partner waits below a standing device whose top rises at least 45 degrees ahead of her.
+TEST_F(Device, AStandingDevicesTopRaisedAheadOfAUnit) {
+  ObjDevice* d = Make();
+  ModelObject unit;
+  unit.position = Vec4{0, 0, 300, 1};
+  unit.rotation.y = 3.14159265f;  // toward the device
+  const Vec4 top = ObjDeviceTop(d);
+  ASSERT_GE(top.y, std::fabs(top.z - 300.0f)) << "the fixture's device is steep from there";
+  EXPECT_TRUE(ObjDeviceRaisedAhead(&unit));
+  unit.rotation.y = 0.0f;
+  EXPECT_FALSE(ObjDeviceRaisedAhead(&unit)) << "behind her";
+  unit.rotation.y = 3.14159265f;
+  unit.position = Vec4{0, 0, 1200, 1};
+  EXPECT_FALSE(ObjDeviceRaisedAhead(&unit)) << "beyond 1000";
+  unit.position = Vec4{0, top.y, 300, 1};
+  EXPECT_FALSE(ObjDeviceRaisedAhead(&unit)) << "level with its top";
+  unit.position = Vec4{0, 0, 300, 1};
+  ObjDeviceReset(d);
+  EXPECT_FALSE(ObjDeviceRaisedAhead(&unit)) << "lying";
+}
+
 TEST_F(Device, ThePartnerClimbsAFacedDeviceOnceFarFromThePlayer) {
   ObjDevice* d = Make();
   GiveMotions(d, {{DEVICE_PARTNER_CLIMB_START, worldtest::Motion(20, {})},

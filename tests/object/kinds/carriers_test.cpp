@@ -10,6 +10,7 @@
 #include "prog/object/rides/obj_hanging_cabin.h"
 #include "prog/object/rides/obj_room_vehicle.h"
 #include "prog/object/script/room_script.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/states/gameover.h"
 #include "prog/runtime/states/ps2scheduler.h"

@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr uint32_t kChainFlags = 0xE00000;  // what the chain sets' steps clear
+
 class EventModels : public objtest::ObjectRoom {
  protected:
   void TearDown() override {
@@ -54,6 +56,19 @@ TEST_F(EventModels, Variant11WithoutItsFilesMakesNothingAndChainVariantsSetUpTwo
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->chainCount, OBJ_EVENT_CHAINS);
   EXPECT_EQ(Make(0)->chainCount, 0);
+}
+
+// Variants 1, 2 and 4 swing the player's, the partner's and the room objects' chain sets: their step
+// clears the three model flags every frame; a variant without chains leaves them.
+TEST_F(EventModels, ThePlayersAndPartnersModelsSwingThePlayersChainSets) {
+  for (int variant : {1, 2, 4, 0}) {
+    ObjEventModel* m = Make(variant);
+    ASSERT_NE(m, nullptr) << variant;
+    m->flags |= kChainFlags;
+    m->Move();
+    EXPECT_EQ(m->flags & kChainFlags, variant ? 0u : kChainFlags) << variant;
+    ObjRelease(&g_ObjPool, m);
+  }
 }
 
 TEST_F(EventModels, AFollowedUnitIsFollowedUntilItGoes) {

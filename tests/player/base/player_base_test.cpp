@@ -103,7 +103,12 @@ TEST_F(BaseTest, ConstructionBuildsTheBodyCapsulesAndCompanionsInTheUnit) {
     EXPECT_LT(static_cast<const uint8_t*>(c) - begin, static_cast<ptrdiff_t>(ENEMY_UNIT_SIZE));
   EXPECT_EQ(p->body.radius, 400.0f);
   EXPECT_EQ(p->body.pushRadius, 200.0f);
-  EXPECT_EQ(p->body.joint, 2);
+  // The body and the volume sit on the first joint (stored + 1), as every character reads the words.
+  EXPECT_EQ(p->body.joint, 1);
+  EXPECT_EQ(p->volume.part, 1);
+  // Draw class 7 (two passes), model kind 0: the room lights him.
+  EXPECT_EQ(p->drawClass, 7);
+  EXPECT_EQ(p->modelKind, 0);
   struct Shape {
     uint16_t joint;
     float radius, length;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "player/player_fixture.h"
+#include "prog/runtime/services/svc_effect.h"
 
 namespace pltest {
 namespace {
@@ -120,6 +121,29 @@ TEST_F(BodyTest, TheSideSpotIsThePositiveSideTheNegativeOrNone) {
   SetRoom({});
   MakePlayer();
   EXPECT_EQ(PlSideSpotCheck(), 0);  // no wall ahead
+}
+
+}  // namespace
+}  // namespace pltest
+
+namespace pltest {
+namespace {
+
+// The effects' footsteps on surface 4 take the player's own pair of the step kind, and none without
+// one.
+TEST_F(BodyTest, TheFootstepsOnSurface4TakeThePlayersPairs) {
+  PlayerBase* p = MakePlayer();
+  const Vec4 at{0, 0, 0, 1};
+  int bank = 0, number = 0;
+  EXPECT_FALSE(PlFootstepEffect(0, &bank, &number));
+  EXPECT_EQ(EffFootstepSpawn(0, 4, &at), 0);
+  p->footstepEffects[1][0] = 3, p->footstepEffects[1][1] = 12;
+  ASSERT_TRUE(PlFootstepEffect(1, &bank, &number));
+  EXPECT_EQ(bank, 3);
+  EXPECT_EQ(number, 12);
+  EXPECT_EQ(EffFootstepSpawn(1, 4, &at), 1);
+  EXPECT_FALSE(PlFootstepEffect(0, &bank, &number)) << "step kind 0 has none";
+  EXPECT_FALSE(PlFootstepEffect(2, &bank, &number));
 }
 
 }  // namespace

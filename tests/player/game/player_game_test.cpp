@@ -14,6 +14,8 @@
 #include "player/weapon_fixture.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/item/item_sets.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/player/ally/armed_ally.h"
 #include "prog/player/family/single.h"
 #include "prog/player/partner/partner_base.h"
 #include "prog/runtime/reader/dvdreq.h"
@@ -49,6 +51,17 @@ Bytes Weapon01Package() {
   return Package(slots);
 }
 
+// The placement list: room 0x106 places the armed ally (character id 4) 3000 ahead of the start.
+Bytes PlacementList() {
+  Bytes list(8192, 0);
+  uint8_t* e = list.data();
+  e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
+  e[EM_SET_ENTRY_ID] = PARTNER_ID_ARMED_ALLY;
+  scenario_test::PutLE16(list, EM_SET_ENTRY_POSITION + 4, 300);  // z 3000
+  scenario_test::PutLE16(list, EM_SET_ENTRY_ROOM, 0x106);
+  return list;
+}
+
 Bytes RoomFile() {
   const Bytes floor = RoomMesh({});
   return scenario_test::TagFile({{"SAT", floor}});
@@ -60,17 +73,18 @@ class PlayerGame : public NullGameOnTree {
     TreeUp();
     const Bytes link = scenario_test::EmptyLinkFile();
     for (const char* companion :
-         {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd", "em/pl00.snd", "em/pl11.snd"})
+         {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd", "em/pl00.snd", "em/pl11.snd", "em/pl14.snd"})
       tree_->File(companion, scenario_test::Text(link));
     tree_->File("etc/core.dat", scenario_test::Text(Package(std::vector<Bytes>(12))));
     tree_->File("SS/eng/option.dat", scenario_test::Text(Package(std::vector<Bytes>(15))));
-    tree_->File("etc/embrek00.esl", scenario_test::Text(Bytes(8192, 0)));
+    tree_->File("etc/embrek00.esl", scenario_test::Text(PlacementList()));
     for (const char* room : {"st1/r120.dat", "st1/r105.dat", "st1/r106.dat"})
       tree_->File(room, scenario_test::Text(RoomFile()));
     tree_->File("em/pl00.dat", scenario_test::Text(Package(PackageSlots(0))));
     PackDef partner = PartnerDef();
     partner.travel = {{21, 1000.0f}, {24, 3000.0f}};  // her walk and run carry her root forward
     tree_->File("em/pl11.dat", scenario_test::Text(CompanionPackage(partner)));
+    tree_->File("em/pl14.dat", scenario_test::Text(CompanionPackage(ArmedAllyDef())));
     tree_->File("em/wep01.snd", scenario_test::Text(link));
     tree_->File("em/wep01.dat", scenario_test::Text(Weapon01Package()));
     for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
@@ -230,6 +244,27 @@ TEST_F(PlayerGame, TheSetUpSpawnsHerSheFollowsTheWalkingPlayerDucksWhenHeAimsAnd
   g.partnerHp = 0;
   ASSERT_TRUE(RunUntil([] { return (g_SystemWork->game.status1 & STATUS1_GAME_OVER) != 0; }));
   g.weaponId = 0;
+}
+
+// Room 0x106's placement names the armed ally: the room's enemy set-up spawns it as the partner
+// ("rel/pl14.rel" with its package from the data folder) at the entry's point, and the frame loop
+// moves it.
+TEST_F(PlayerGame, ARoomsPlacementSpawnsTheArmedAllyAsThePartnerAndTheLoopMovesIt) {
+  StartNewGame();
+  EnterRoom(0x106);
+  auto* ally = dynamic_cast<ArmedAlly*>(static_cast<ModelObject*>(g_PartnerUnit));
+  ASSERT_NE(ally, nullptr) << "the placement's character id 4";
+  EXPECT_EQ(ally->id, PARTNER_ID_ARMED_ALLY);
+  EXPECT_EQ(ally->setNumber, 0);
+  EXPECT_TRUE(ally->stateBits & 1u) << "spawned as the partner";
+  EXPECT_NEAR(ally->position.z, 3000.0f, 1.0f);
+  EXPECT_EQ(EmFindBySetNo(0), ally) << "placed once";
+  const float shown = ally->motion.currentTime;
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_EQ(static_cast<ModelObject*>(g_PartnerUnit), ally);
+  EXPECT_EQ(ally->goal.goalId, 2) << "its first goal";
+  EXPECT_GE(ally->motion.currentTime - shown, 59.0f) << "its idle motion plays every frame";
+  EXPECT_GE(ally->fidgetCounter, 30) << "its head fidget counts";
 }
 
 }  // namespace

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "player/player_fixture.h"
+#include "player/weapon_fixture.h"
+#include "prog/enemy/services/em_player_port.h"
+#include "prog/enemy/services/em_services.h"
 #include "prog/player/partner/partner_base.h"
+#include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/flags/game_flags.h"
@@ -232,6 +238,21 @@ TEST_F(PartnerTest, ASpawnFarAwayPlacesHerAtThePoint) {
   EXPECT_FLOAT_EQ(partner->position.z, 1000.0f);
 }
 
+TEST_F(PartnerTest, HerRideSubStepIsHerOwn) {
+  MakePlayer();
+  EXPECT_EQ(PartnerSubStep(), 0);
+  PartnerSetSubStep(1);
+  TestPartner* partner = Spawn({0, 0, 5000, 1}, 0.0f);
+  ASSERT_NE(partner, nullptr);
+  EXPECT_EQ(PartnerSubStep(), 0) << "nothing kept without her";
+  PartnerSetSubStep(1);
+  EXPECT_EQ(partner->rideSubStep, 1);
+  EXPECT_EQ(PartnerSubStep(), 1);
+  const Vec4 delta{0, 0, 7, 0};
+  EmCarrySet(partner, &delta);
+  EXPECT_EQ(partner->carry.delta.z, 7.0f);
+}
+
 TEST_F(PartnerTest, CommandTwoReleasesHerAndTouchesNothingElse) {
   MakePlayer();
   TestPartner* partner = Spawn({0, 0, 1000, 1}, 0.0f);
@@ -314,6 +335,67 @@ TEST_F(IfaceTest, EveryPartnerCallWithoutAPartnerDoesNothing) {
   StatFlagSet(PL_STAT_PARTNER_NO_CALL);
   EXPECT_EQ(PartnerCanReach(), -1);
   EXPECT_EQ(PartnerCurrent(), nullptr);
+}
+
+// What the room objects read and write of the player is his own: the special state, the vault's
+// not-carried mark and the carry record; another character's record holds only while its slot's serial
+// does.
+TEST_F(IfaceTest, TheRoomObjectsBytesAreThePlayersOwn) {
+  PlayerBase* p = MakePlayer();
+  PlSetSpecialState(10);
+  EXPECT_EQ(p->specialState, 10);
+  EXPECT_EQ(PlSpecialState(), 10);
+  EXPECT_EQ(PlNotCarried(), 0);
+  p->playerFlags |= PL_FLAG_CLIMBING;
+  EXPECT_EQ(PlNotCarried(), 1);
+  const Vec4 delta{1, 2, 3, 0};
+  Vec4 got{};
+  EmCarrySet(p, &delta);
+  ASSERT_TRUE(EmCarryGet(p, &got));
+  EXPECT_EQ(got.z, 3.0f);
+  EXPECT_EQ(p->carry.carried, 1);
+  p->carry.byScript = 1;
+  EXPECT_EQ(EmCarriedByScript(p), 1);
+  EmCarrySet(p, nullptr);
+  EXPECT_FALSE(EmCarryGet(p, &got));
+  auto* other = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  EmCarrySet(other, &delta);
+  EXPECT_TRUE(EmCarryGet(other, nullptr));
+  EXPECT_EQ(EmCarriedByScript(other), 0);
+  ++other->slotSerial;  // another character in the slot
+  EXPECT_FALSE(EmCarryGet(other, nullptr));
+  // The partner state byte is her costume setting.
+  for (uint8_t setting : {0, 1, 2}) {
+    g_SystemWork->game.costumeChoice = setting;
+    EXPECT_EQ(PartnerCostume(), setting);
+    EXPECT_EQ(PartnerStateByte(), setting);
+  }
+  g_SystemWork->game.costumeChoice = 0;
+}
+
+// The enemies' calls of his hands, his second head and his rounds reach the player through the port
+// the boot installs.
+TEST_F(IfaceTest, TheEnemyPortReachesThePlayersHandsHeadAndRounds) {
+  PlayerBase* p = MakePlayer();
+  EXPECT_TRUE(EmPlayerPortGet().WeaponRoundsLoaded()) << "the least form";
+  PlayerPortsInstall();
+  // The held weapon answers for its rounds.
+  FakeWeapon weapon;
+  p->weaponHolder.mainWeapon = &weapon;
+  weapon.shots = 0;
+  EXPECT_FALSE(PlWeaponRoundsLoaded());
+  weapon.shots = 3;
+  EXPECT_TRUE(PlWeaponRoundsLoaded());
+  p->weaponHolder.mainWeapon = nullptr;
+  EmServiceStandInGet().PlSetHands(0, 3);
+  EXPECT_STREQ(p->bodyParts.rightHand.name, "XFile\\Em\\pl00\\rh00.pmd");
+  EXPECT_STREQ(p->bodyParts.leftHand.name, "XFile\\Em\\pl00\\lh03.pmd");
+  EmServiceStandInGet().PlHeadVariantSecond(0);
+  bool severed = false;
+  for (uint8_t i = 0; i < p->bodyParts.nodeCount; ++i)
+    severed = severed || std::string(p->bodyParts.nodes[i].name).find("pl000g") != std::string::npos;
+  EXPECT_TRUE(severed);
+  EmPlayerPortBind(nullptr);
 }
 
 TEST_F(IfaceTest, APoolTicketNamesOnlyTheUnitItWasTakenFor) {

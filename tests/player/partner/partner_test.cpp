@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 
 #include "player/companion_fixture.h"
 #include "prog/player/partner/partner_internal.h"
+#include "prog/player/partner/partner_room.h"
 #include "prog/runtime/reader/alert_event.h"
 
 namespace pltest {
@@ -182,6 +184,52 @@ TEST_F(PartnerBaseTest, TheIdlePauseIsAByteOfSixtyTo255Frames) {
   }
 }
 
+// Face A fades in while an enemy stands behind her and out 30 to 93 frames after it has gone.
+TEST_F(PartnerBaseTest, TheOverlayExpressionFollowsAnEnemyBehindHer) {
+  PartnerBase* p = Pair({0, 0, 3000, 1});
+  ASSERT_NE(p, nullptr);
+  p->modeBits |= PARTNER_MODE_WAITING;
+  p->Move();
+  EXPECT_EQ(p->overlayFade, PARTNER_OVERLAY_NONE);
+  auto* enemy = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  ASSERT_NE(enemy, nullptr);
+  enemy->hp = 100;
+  const Vec4 behind{p->position.x - std::sin(p->rotation.y) * 2000.0f, p->position.y,
+                    p->position.z - std::cos(p->rotation.y) * 2000.0f, 1.0f};
+  ModelSetPosRotY(enemy, &behind, 0.0f);
+  p->Move();
+  EXPECT_EQ(p->overlayFade, PARTNER_OVERLAY_IN);
+  enemy->hp = 0;
+  int frames = 0;
+  while (p->overlayFade == PARTNER_OVERLAY_IN && frames < 200) p->Move(), ++frames;
+  EXPECT_EQ(p->overlayFade, PARTNER_OVERLAY_OUT);
+  EXPECT_GE(frames, 30);
+  EXPECT_LE(frames, 93);
+}
+
+// The head part takes the rotation script's choices, and holds still without hit points.
+TEST_F(PartnerBaseTest, TheHeadScriptTurnsTheHeadPartUntilSheHasNoHitPoints) {
+  PartnerBase* p = Pair({0, 0, 3000, 1});
+  ASSERT_NE(p, nullptr);
+  p->modeBits |= PARTNER_MODE_WAITING;
+  bool turned = false;
+  for (int i = 0; i < 10 * PARTNER_HEAD_SCRIPT_FRAMES && !turned; ++i) {
+    p->Move();
+    turned = p->headScriptPitch != 0.0f || p->headScriptRoll != 0.0f;
+  }
+  ASSERT_TRUE(turned);
+  const ModelPart* head = ModelGetJoint(p, PARTNER_HEAD_JOINT);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->extraRotation[0], p->headScriptPitch) << "the link of the frame turned it";
+  EXPECT_EQ(head->extraRotation[2], p->headScriptRoll);
+  g_SystemWork->game.partnerHp = 0;
+  const float pitch = p->headScriptPitch, roll = p->headScriptRoll;
+  for (int i = 0; i < 2 * PARTNER_HEAD_SCRIPT_FRAMES; ++i) p->Move();
+  EXPECT_EQ(p->headScriptPitch, pitch);
+  EXPECT_EQ(p->headScriptRoll, roll);
+  g_SystemWork->game.partnerHp = 600;
+}
+
 TEST_F(PartnerBaseTest, WaitingSheCallsThePlayerEvery151Frames) {
   PartnerBase* p = Pair({0, 0, 5000, 1});
   ASSERT_NE(p, nullptr);
@@ -281,6 +329,39 @@ TEST_F(PartnerBaseTest, TheActionCheckTakesTheFirstMatchOfTheWallsBuilt) {
       EXPECT_EQ(p->actionKind, c.kind);
     }
   }
+}
+
+// The room objects' answers as the test sets them.
+struct ScriptedRoom final : PartnerRoom {
+  bool start = false, raised = false;
+  bool StartAction(ModelObject*) override { return start; }
+  bool RaisedAhead(const ModelObject*) override { return raised; }
+};
+
+// A room object's own action on her is code 5, one raised ahead code 11; following, code 11 leaves her
+// waiting below it (sub-state 19) until the lines between them are clear both ways, then she stands.
+TEST_F(PartnerBaseTest, ARoomObjectsActionIsCode5AndARaisedTopAheadLeavesHerWaitingBelowIt) {
+  ScriptedRoom room;
+  PartnerRoomBind(&room);
+  PartnerBase* p = Pair({0, 0, 0, 1});
+  ASSERT_NE(p, nullptr);
+  const Vec4 origin{0, 0, 0, 1}, far{0, 0, 6000, 1};
+  ModelSetPosRotY(p, &origin, 0.0f);
+  ModelSetPosRotY(PlPlayer(), &far, 0.0f);
+  p->playerStatus = PlGetStatus();
+  PartnerSense(p);
+  EXPECT_EQ(PartnerActionCheck(p), 0);
+  room.start = true;
+  EXPECT_EQ(PartnerActionCheck(p), 5);
+  room.start = false, room.raised = true;
+  EXPECT_EQ(PartnerActionCheck(p), 11);
+  Set(p, PARTNER_MAIN_NORMAL, PARTNER_FOLLOW, 1);
+  p->Move();
+  EXPECT_EQ(p->routine[1], PARTNER_WAIT_BELOW);
+  room.raised = false;
+  for (int i = 0; i < 5 && p->routine[1] == PARTNER_WAIT_BELOW; ++i) p->Move();
+  EXPECT_EQ(p->routine[1], PARTNER_STAND) << "nothing stands between them";
+  PartnerRoomBind(nullptr);
 }
 
 // ---- The special actions -------------------------------------------------------------------------------

@@ -58,6 +58,17 @@ TEST_F(PartnerVariantTest, HerSecondBodyIsMarkedOutsideRooms20aAnd20b) {
   }
 }
 
+// Draw class 7 draws her second body in its own pass; model kind 0 gives her the room's light set-up,
+// which her drop shadow needs.
+TEST_F(PartnerVariantTest, SheIsDrawnInTwoPassesAndLitByTheRoom) {
+  auto* p = dynamic_cast<PartnerEscorted*>(SpawnWith(0));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->drawClass, 7);
+  EXPECT_EQ(p->modelKind, 0);
+  EXPECT_TRUE(p->flags & UNIT_ROOM_LIT);
+  EXPECT_NE(p->shadow, nullptr);
+}
+
 TEST_F(PartnerVariantTest, TheHandModelsByPose) {
   auto* p = dynamic_cast<PartnerEscorted*>(SpawnWith(0));
   ASSERT_NE(p, nullptr);

@@ -8,6 +8,7 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/pending.h"
+#include "prog/enemy/services/em_player_port.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_sound.h"

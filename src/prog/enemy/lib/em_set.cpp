@@ -4,11 +4,13 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {
 
-enum : uint8_t { kIdFromEnd1 = 15, kIdFromEnd2 = 0x25 };
+enum : uint8_t { kIdFromEnd1 = 15, kIdFromEnd2 = 0x25, kIdArmedAlly = 4 };
+enum : int { kSpawnArmedAlly = 2 };  // PartnerSpawn's type of the armed ally
 enum : int { kSetNoneIndex = 255, kLastEntry = 254 };
 
 SystemWorkGame& Game() { return g_SystemWork->game; }
@@ -132,6 +134,24 @@ EnemyBase* EmFindBySetNo(int n) {
 
 int EmSetNoLiveUnit(int n) { return n == kSetNoneIndex || !EmFindBySetNo(n) ? 1 : 0; }
 
+namespace {
+
+// The armed ally's entry places it as the partner (PartnerSpawn's armed-ally type) at its point and
+// yaw; the partner takes the entry's set number, so the entry places it once.
+void SpawnAlly(uint8_t* entry, uint8_t setNumber) {
+  const uint8_t* p = entry + EM_SET_ENTRY_POSITION;
+  const float point[4] = {S16(p) * EM_SET_POSITION_SCALE, S16(p + 2) * EM_SET_POSITION_SCALE,
+                          S16(p + 4) * EM_SET_POSITION_SCALE, 1.0f};
+  const float yaw = S16(entry + EM_SET_ENTRY_ROTATION + 2) * EM_SET_ANGLE_SCALE;
+  PartnerSpawn(kSpawnArmedAlly, point, yaw);
+  auto* ally = dynamic_cast<EnemyBase*>(g_PartnerUnit);
+  if (!ally || ally->id != kIdArmedAlly) return;
+  ally->setNumber = setNumber;
+  entry[EM_SET_ENTRY_STATE] |= EM_SET_STATE_CREATED;
+}
+
+}  // namespace
+
 void EmSpawnRoomSet() {
   const bool listed = EmSetListIndex(-1) >= 0;
   for (int n = 0; n <= kLastEntry; ++n) {
@@ -140,7 +160,10 @@ void EmSpawnRoomSet() {
     if (!(state & EM_SET_STATE_ENABLED) || (state & EM_SET_STATE_CREATED)) continue;
     if (listed && EmSetIsKilled(n, -1)) continue;
     if (!InCurrentRoom(entry) || EmFindBySetNo(n) || entry[EM_SET_ENTRY_ID] == 0) continue;
-    Create(entry, static_cast<uint8_t>(n));
+    if (entry[EM_SET_ENTRY_ID] == kIdArmedAlly)
+      SpawnAlly(entry, static_cast<uint8_t>(n));
+    else
+      Create(entry, static_cast<uint8_t>(n));
   }
 }
 

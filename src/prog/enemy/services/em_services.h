@@ -53,8 +53,8 @@ void PlSetFaceAnim(int n);
 void PlMashReset();
 void PlMashCount();
 int32_t PlMashGet();
-// Least bodies here: the player's hand poses (right, left; 1 and 99 the held weapon's own); the
-// player's second head variant (nothing).
+// The player's hand poses (right, left; 1 and 99 the held weapon's own) and second head variant,
+// through the stand-in to the player's port (em_player_port.h).
 void PlSetHands(int right, int left);
 void PlHeadVariantSecond(int n);
 

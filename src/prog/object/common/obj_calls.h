@@ -83,9 +83,3 @@ uint32_t PlPlayVoice(int n);
 void PlSetFaceAnim(int n);
 // The player back on its own routines after an object drove it (PlSetExtRoutine).
 void PlClearExtRoutine();
-// The player and partner: the part set-ups an event model of the player's or the partner's model
-// takes by its variant (1, 2, 4) and their per-frame steps, and the partner state byte of the game
-// (least bodies in prog/player/pending.cpp: no set-up, state 0).
-void PlEventModelPartsInit(ModelObject* model, int variant);
-void PlEventModelPartsMove(ModelObject* model, int variant);
-uint8_t PartnerStateByte();

@@ -23,6 +23,7 @@ constexpr uint8_t kVolumeFlags = 0x10;
 constexpr float kNearTop = 2000.0f;
 constexpr float kLyingReach = 1000.0f;
 constexpr float kLyingHeight = 40000.0f;
+constexpr float kRaisedHalfAngle = 0.7853982f;  // ahead: within 45 degrees of the facing
 // The sounds of its motions' sound keys.
 constexpr int kSoundCategory = 6;
 constexpr int kSoundFall = 63;
@@ -328,6 +329,20 @@ bool ObjDeviceAnyLying(const ModelObject* unit) {
     const float dx = d->position.x - unit->position.x, dz = d->position.z - unit->position.z;
     if (dx * dx + dz * dz <= kLyingReach * kLyingReach && std::fabs(d->position.y - unit->position.y) <= kLyingHeight)
       found = true;
+  });
+  return found;
+}
+
+bool ObjDeviceRaisedAhead(const ModelObject* unit) {
+  bool found = false;
+  ForEachDevice([&](ObjDevice* d) {
+    if (found || d->state != DEVICE_STANDING || !ObjDeviceIsVisible(d)) return;
+    const float dx = d->position.x - unit->position.x, dz = d->position.z - unit->position.z;
+    if (dx * dx + dz * dz > kLyingReach * kLyingReach) return;
+    if (std::fabs(MathWrapAngle(MathYawTo(&unit->position, &d->position) - unit->rotation.y)) > kRaisedHalfAngle) return;
+    const Vec4 top = ObjDeviceTop(d);
+    const float tx = top.x - unit->position.x, tz = top.z - unit->position.z;
+    found = top.y - unit->position.y >= std::sqrt(tx * tx + tz * tz);  // 45 degrees or steeper
   });
   return found;
 }

@@ -134,5 +134,8 @@ bool ObjDeviceNearTop(const Vec4* point);
 Vec4 ObjDeviceTop(const ObjDevice* device);
 // Whether a device that is not standing lies within 1000 units of the unit (at most 40000 off in height).
 bool ObjDeviceAnyLying(const ModelObject* unit);
+// Whether a standing, visible device within 1000 units and 45 degrees of the unit's facing has its top at
+// least 45 degrees above the unit.
+bool ObjDeviceRaisedAhead(const ModelObject* unit);
 // The partner's climb: hands her to a near standing device she faces (ObjDevicePartner); 1 when found.
 int ObjDeviceFindForPartner(ModelObject* partner);

@@ -8,6 +8,8 @@
 #include "prog/object/common/obj_make.h"
 #include "prog/object/model/obj_static_model.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/player/chain/pl_event_chains.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/pending.h"

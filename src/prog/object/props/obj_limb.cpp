@@ -9,6 +9,7 @@
 #include "prog/enemy/services/em_services.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/game.h"

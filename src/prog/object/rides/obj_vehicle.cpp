@@ -8,6 +8,7 @@
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/script/room_script.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/math/random.h"

@@ -6,6 +6,7 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/kit/obj_kit.h"
 #include "prog/object/pending.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/chain/chain.h"
 #include "prog/world/maths/game_math.h"

@@ -90,7 +90,7 @@ void AllyTalkSay(AllyController* c, int message, int voice, int frames) {
     MesCloseAll();
   }
   if (!a || g_SystemWork->game.playerHp <= 0) return;
-  const Vec4 at = AllyPart(a, 1);
+  const Vec4 at = AllyPart(a, ALLY_FIRST_PART);
   c->talkVoice = SndSeRequest(kSoundAlly, voice, &at.x, a->id, 0, &a->flags);
   MesWindowOpen(message, kMessageX, kMessageY - MesFontHeight(0) - MesFontHeight(1), 1, kTalkWindow, 0, kFontKind);
   c->talkCountdown = frames;
@@ -120,7 +120,7 @@ Vec4 AllyPart(ModelObject* unit, int part) {
 bool AllyCanShoot(AllyUnit* a, EnemyBase* u) {
   if (!u || !UnitIsLive(u) || (u->flags & UNIT_DELETING) || u->hp <= 0 || u->id <= kLastNonEnemy) return false;
   if (EmFlagTest(u, 1)) return false;
-  const Vec4 from = AllyPart(a, 1), to = AllyPart(u, 1);
+  const Vec4 from = AllyPart(a, ALLY_FIRST_PART), to = AllyPart(u, ALLY_FIRST_PART);
   if (HitCheckLine(&HitSysEat, &from, &to, nullptr, nullptr, 0, kFilterCharacterWalls)) return false;
   if (!a->ShotTestsDoors()) return true;
   for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
@@ -181,7 +181,7 @@ bool AllyAimAt(AllyUnit* a) {
   AllyPlay(a, s.aimLevel, 0, 3, MOT_PLAY_LOOP);
   PlayAimPose(a, true);
   if (!target) return false;
-  const Vec4 from = AllyPart(a, 1), to = AllyPart(target, 1);
+  const Vec4 from = AllyPart(a, ALLY_FIRST_PART), to = AllyPart(target, ALLY_FIRST_PART);
   Vec4 d;
   VecSub(&to, &from, &d);
   c.aimWeight = MathPitch(&d) / kMathHalfPi;
@@ -262,7 +262,7 @@ void AllyShoot(AllyUnit* a) {
   a->hp = hp;
   if (ModelObject* gun = a->weaponObject.Get())
     EffSpawn(gun, -1, nullptr, nullptr, a->shotBank, a->shotNumber, 0, kGunGroup, gun, nullptr);
-  const Vec4 at = AllyPart(a, 1);
+  const Vec4 at = AllyPart(a, ALLY_FIRST_PART);
   SndSeRequest(kSoundAlly, 0, &at.x, a->id, 0, &a->flags);
 }
 

@@ -152,6 +152,8 @@ bool AllyPlay(AllyUnit* ally, uint32_t slot, uint32_t keys, uint32_t blend, uint
 uint16_t AllyStep(AllyUnit* ally);
 bool AllyEnded(uint16_t status);
 float AllyTurnToward(AllyUnit* ally, const Vec4* point, float max);
+// The world position of joint n (the unit's position without one); the first part is the root joint.
+enum : int { ALLY_FIRST_PART = 0 };
 Vec4 AllyPart(ModelObject* unit, int part);
 // The aim poses started and the weight toward the target set; false without a target.
 bool AllyAimAt(AllyUnit* ally);

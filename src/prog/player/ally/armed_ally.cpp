@@ -43,6 +43,8 @@ constexpr uint32_t kLoop = MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP, kOnce = MOT_PLA
 constexpr float kAttackTurn = 0.39269909f, kAttackAimed = 0.19634955f, kThrowTurn = 0.31415927f;
 constexpr float kKnifeHalfAngle = kPi / 4.0f;  // the knife-pointing test's half-angle (fixed)
 constexpr float kAimOff = 0.2617994f;
+constexpr int kGestureBlend = 10;         // a one-shot motion the table leaves unmarked
+constexpr float kWallStandOff = 200.0f;  // a supply landing on a wall stands off along its normal
 enum : uint32_t { kSupplyFrames = 1800 };
 enum : uint16_t { kRoomZone = 0x11C };
 enum : int { kGameFlagDown = 2 };
@@ -74,11 +76,11 @@ void ActHit(ArmedAlly* a) {
   uint8_t& step = a->routine[1];
   if (step == 0) {
     const uint8_t v = c.variant;
-    if (v <= 5) AllyPlay(a, 31 + v, 0, 5, kOnce), step = 1;
-    else if (v == 6) AllyPlay(a, 37, 0, 5, kOnce), step = 10;
-    else if (v == 7) AllyPlay(a, 39, 0, 5, kOnce), step = 10;
-    else AllyPlay(a, 41, 0, 5, kOnce), step = 20;
-    const Vec4 at = AllyPart(a, 1);
+    if (v <= 5) AllyPlay(a, 31 + v, 0, kGestureBlend, kOnce), step = 1;
+    else if (v == 6) AllyPlay(a, 37, 0, kGestureBlend, kOnce), step = 10;
+    else if (v == 7) AllyPlay(a, 39, 0, kGestureBlend, kOnce), step = 10;
+    else AllyPlay(a, 41, 0, kGestureBlend, kOnce), step = 20;
+    const Vec4 at = AllyPart(a, ALLY_FIRST_PART);
     SndSeRequest(8, 9, &at.x, a->id, 0, &a->flags);
     a->remarkCountdown = 0;
   }
@@ -410,7 +412,7 @@ void AllyHitCheck(ArmedAlly* a) {
         }
         if (EnemyBase* player = static_cast<EnemyBase*>(g_PlayerUnit)) c.targetUnit.Set(player);
         c.variant = UnitIsFacingPoint(a, &hit.position, kMathHalfPi) ? 2 : 3;
-        const Vec4 at = AllyPart(a, 1);
+        const Vec4 at = AllyPart(a, ALLY_FIRST_PART);
         SndSeRequest(8, 19, &at.x, a->id, 0, &a->flags);
         break;
       }
@@ -844,8 +846,10 @@ void AllyThrownItemStep(ModelObject* o, void* work) {
     if (HitCheckLine(&HitSysSat, &from, &o->position, &hit, &normal, 0, 0)) {
       o->position = hit;
       if (normal.y > -0.5f && normal.y < 0.5f) {
-        o->position.x += normal.x * 200.0f;
-        o->position.z += normal.z * 200.0f;
+        Vec4 off;
+        VecScale(&normal, &off, kWallStandOff);
+        VecAdd(&o->position, &off, &o->position);
+        o->position.w = 1.0f;
       }
       const float floor = HitGetFloorY(&HitSysSat, &o->position, nullptr, 600.0f, 100000.0f, 0);
       if (floor != kHitNoFloor) o->position.y = floor;

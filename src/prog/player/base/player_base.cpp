@@ -29,7 +29,7 @@ namespace {
 constexpr int kMemAreaCurrent = 13;
 constexpr uint32_t kEnemyFlagSquashed = 3;  // state bit 3, cleared at the top of every frame
 constexpr uint32_t kModelFlagsPlayer = 0x7000000;
-constexpr uint8_t kDrawKindPlayer = 7;
+constexpr uint8_t kDrawClassPlayer = 7;  // two passes: the nodes flagged MODEL_DATA_SECOND_SET apart
 constexpr uint32_t kHitBodyFlags = 0x1000;
 constexpr float kFloorRayAhead = 800.0f;
 constexpr uint32_t kFloorRowBit = 0x4;
@@ -102,10 +102,10 @@ void PlCreateCompanions(PlayerBase* player) {
 void PlInitBody(PlayerBase* player) {
   PlHeadLookInit(&player->headLook, player);
   player->flags |= kModelFlagsPlayer;
-  player->modelKind = kDrawKindPlayer;
+  player->drawClass = kDrawClassPlayer;
   const Vec4 centre{0.0f, 0.0f, 0.0f, 1.0f}, size{1000.0f, 1000.0f, 0.0f, 0.0f};
-  ModelVolumeSet(&player->volume, 0, 2, &centre, &size, 1);
-  HitBodyInit(&player->body, 0.0f, -200.0f, 0.0f, kPlBodyRadius, kPlBodyPush, 400, 800.0f, 2, kHitBodyFlags,
+  ModelVolumeSet(&player->volume, 0, 1, &centre, &size, 1);
+  HitBodyInit(&player->body, 0.0f, -200.0f, 0.0f, kPlBodyRadius, kPlBodyPush, 400, 800.0f, 1, kHitBodyFlags,
               PL_BODY_SIZE_FRAMES);
   player->aimPart = 2;
   player->aimOffset[0] = player->aimOffset[1] = player->aimOffset[2] = 0.0f;

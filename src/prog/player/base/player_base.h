@@ -17,7 +17,7 @@
 #include "prog/player/base/pl_motion.h"
 #include "prog/player/base/pl_unit_ref.h"
 #include "prog/player/body/pl_body.h"
-#include "prog/player/pending.h"
+#include "prog/player/base/unit_carry.h"
 #include "prog/player/weapon/pl_weapon.h"
 #include "prog/player/push/pl_push.h"
 #include "prog/world/mover/mover.h"
@@ -62,6 +62,8 @@ constexpr float kPlNoDirection = 123.0f;  // a hit without a direction
 // The player's collision body and capsules (PlInitBody).
 constexpr float kPlBodyRadius = 400.0f, kPlBodyPush = 200.0f;
 enum : int { PL_BODY_SIZE_FRAMES = 10 };
+
+enum : int32_t { PL_EFFECT_NONE = 255 };  // an effect pair's bank or number that names none
 
 // Water-effect pairs (effect bank, number): idle ripple, walking splash, running splash.
 struct PlWaterEffects {
@@ -167,6 +169,10 @@ class PlayerBase : public EnemyBase {
   uint8_t kind46LineSwitch = 0;
   uint8_t carrierStopMark = 0;
   uint8_t vehicleStopMark = 0;
+  uint8_t specialState = 0;  // 0 none; 10 seized by an enemy's limb (the room objects set it)
+  UnitCarry carry;           // the platforms' and the room vehicle's record
+  // The footstep effects on surface 4 (bank, number) of step kinds 0 and 1; PL_EFFECT_NONE for none.
+  int32_t footstepEffects[2][2] = {{PL_EFFECT_NONE, PL_EFFECT_NONE}, {PL_EFFECT_NONE, PL_EFFECT_NONE}};
   const uint16_t* jointRemap = nullptr;
   PlWaterEffects waterTable;  // what waterEffects points at once a table is given
   Vec4 waterPrevious{};

@@ -11,6 +11,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
+#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
@@ -424,13 +425,24 @@ void PlFootSound(PlayerBase* p) {
   if (c.costume) PlSound(p, 1, c.costume, 0);
 }
 
+// The effects' footsteps on surface 4 take the player's own pair of the step kind.
+bool PlFootstepEffect(int stepKind, int* bank, int* number) {
+  const PlayerBase* p = PlPlayer();
+  if (!p || stepKind < 0 || stepKind > 1) return false;
+  const int32_t* pair = p->footstepEffects[stepKind];
+  if (pair[0] == PL_EFFECT_NONE || pair[1] == PL_EFFECT_NONE) return false;
+  if (bank) *bank = pair[0];
+  if (number) *number = pair[1];
+  return true;
+}
+
 // ---- Side spot ---------------------------------------------------------------------------------------
 
 namespace {
 
 // The way from the hit point to the side point, and 1000 units from the side point back out from the
 // wall, must both be clear.
-bool SideSpotTest(const Vec4& hit, const Vec4& side, const Vec4& normal) {
+bool PlSideSpotTest(const Vec4& hit, const Vec4& side, const Vec4& normal) {
   const Vec4 away{side.x + normal.x * 1000.0f, side.y, side.z + normal.z * 1000.0f, 1.0f};
   return !HitCheckLine(&HitSysSat, &hit, &side, nullptr, nullptr, 0, 0) &&
          !HitCheckLine(&HitSysSat, &side, &away, nullptr, nullptr, 0, 0);
@@ -452,7 +464,7 @@ int PlSideSpotCheck() {
   const Vec4 along{normal.z, 0.0f, -normal.x, 0.0f};
   for (float d : {500.0f, -500.0f, 1000.0f, -1000.0f}) {
     const Vec4 side{start.x + along.x * d, start.y, start.z + along.z * d, 1.0f};
-    if (SideSpotTest(start, side, normal)) return d > 0.0f ? 1 : 2;
+    if (PlSideSpotTest(start, side, normal)) return d > 0.0f ? 1 : 2;
   }
   return 0;
 }

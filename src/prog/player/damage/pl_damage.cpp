@@ -445,7 +445,7 @@ void PlStateOwn(EnemyBase* unit) {
 
 namespace {
 
-void EventHold(PlayerBase* p) {
+void PlEventHold(PlayerBase* p) {
   if (p->routine[2] == 0) p->routine[2] = 1;
   if (!Ended(Step(p))) return;
   if (p->stateFlags & PL_STATE_EVENT_RETURN) {
@@ -454,7 +454,7 @@ void EventHold(PlayerBase* p) {
   }
 }
 
-void EventWalkTo(PlayerBase* p) {
+void PlEventWalkTo(PlayerBase* p) {
   uint8_t& step = p->routine[2];
   const Vec4 target{PlWordFloat(p, 9), PlWordFloat(p, 10), PlWordFloat(p, 11), 1.0f};
   const float rate = PlWordFloat(p, kWordDirection);
@@ -490,7 +490,7 @@ void EventWalkTo(PlayerBase* p) {
   }
 }
 
-void EventIdle(PlayerBase* p) {
+void PlEventIdle(PlayerBase* p) {
   uint8_t& step = p->routine[2];
   if (step == 2) {
     PlIdleMotionStart(p);
@@ -506,9 +506,9 @@ void EventIdle(PlayerBase* p) {
 void PlStateEvent(EnemyBase* unit) {
   PlayerBase* p = static_cast<PlayerBase*>(unit);
   switch (p->routine[1]) {
-    case PL_EVENT_HOLD: EventHold(p); break;
-    case PL_EVENT_WALK_TO: EventWalkTo(p); break;
-    case PL_EVENT_IDLE: EventIdle(p); break;
+    case PL_EVENT_HOLD: PlEventHold(p); break;
+    case PL_EVENT_WALK_TO: PlEventWalkTo(p); break;
+    case PL_EVENT_IDLE: PlEventIdle(p); break;
     default: SetRoutine(p, PL_MAIN_NORMAL, PL_NORMAL_IDLE, 0, 0); break;
   }
 }

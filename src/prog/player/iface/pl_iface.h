@@ -114,3 +114,22 @@ bool PartnerResetIfIdle();
 bool PartnerIsFree();
 bool PartnerIsAvailable();
 int PartnerCanReach();
+
+// ---- What the room objects read and write of the player and the partner (iface/pl_room_bytes) -----
+// The player's special-state byte (0 none; 10 seized by an enemy's limb); 0 without a player.
+int PlSpecialState();
+void PlSetSpecialState(int state);
+// 1 while the player's vault marks him (playerFlags 0x100): the moving platforms leave him alone.
+int PlNotCarried();
+// A character's carry record (unit_carry.h): the player's and the companion's their own, any other
+// character's kept by its pool slot while the slot's serial holds. EmCarrySet with null clears it.
+int EmCarriedByScript(const ModelObject* unit);
+void EmCarrySet(ModelObject* unit, const Vec4* delta);
+bool EmCarryGet(const ModelObject* unit, Vec4* delta);
+// The companion's ride sub-step byte (0 without one).
+int PartnerSubStep();
+void PartnerSetSubStep(int value);
+// The partner's costume setting (2 the armoured outfit), which the event models call the partner
+// state byte.
+int PartnerCostume();
+uint8_t PartnerStateByte();

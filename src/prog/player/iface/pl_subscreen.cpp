@@ -3,7 +3,6 @@
 #include "prog/player/base/pl_package.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
-#include "prog/player/pending.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"

@@ -124,7 +124,7 @@ bool InRoom(uint16_t room, std::initializer_list<uint16_t> rooms) {
 }
 
 void AttachEffect(PlayerBase* p, int bank, int number) {
-  EffSpawn(p, -1, nullptr, nullptr, bank, number, 0, kEffectFlagAttached, p, nullptr);
+  EffSpawn(p, -1, nullptr, nullptr, bank, number, kEffectFlagAttached, 0, p, nullptr);
 }
 
 }  // namespace
@@ -368,9 +368,12 @@ void PlayerPartner::Move() {
     if (ModelPart* part = ModelGetJoint(this, kBreathJoints[i])) {
       part->position = restPositions[i];
       part->position.y += lift;
-      part->CalcMatrix();
-      if (part->parent) MtxMul(&part->local, &part->parent->world, &part->world);
     }
+  // Joint 26's matrix is rebuilt from its parent (29 and 30 follow at the next frame's matrices).
+  if (ModelPart* part = ModelGetJoint(this, kBreathJoints[2])) {
+    part->CalcMatrix();
+    if (part->parent) MtxMul(&part->local, &part->parent->world, &part->world);
+  }
 }
 
 void PlayerPartner::ChainInit() { ChainSetPartnerInit(this, chains, g_SystemWork->game.costumeChoice, false); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/player/base/unit_carry.h"
 
 class CompanionBase : public EnemyBase {
  public:
@@ -15,6 +16,8 @@ class CompanionBase : public EnemyBase {
   virtual void RestoreAfterExternal() {}
 
   EmRoutine extRoutine = nullptr;
+  UnitCarry carry;          // the platforms' and the room vehicle's record
+  uint8_t rideSubStep = 0;  // the sub-step byte the vehicle sets while she rides it
 };
 
 CompanionBase* CompanionOf(EnemyBase* unit);

@@ -11,6 +11,7 @@
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/partner/partner_internal.h"
+#include "prog/player/partner/partner_room.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
@@ -33,6 +34,8 @@ constexpr float kNear2 = 4000000.0f;  // 2000
 constexpr float kEnemyNear2 = 1000000.0f, kEnemyFar2 = 16000000.0f;
 constexpr float kHeadStep = 6.0f * kPtDegree, kHeadBack = 9.0f * kPtDegree, kHeadMax = 45.0f * kPtDegree;
 constexpr float kDriftStep = 1.8f * kPtDegree, kDriftMax = 18.0f * kPtDegree;
+constexpr int kOverlayHoldMin = 30, kOverlayHoldSpread = 64;  // 30 to 93 frames
+constexpr float kHeadScriptRate = 0.1f;
 constexpr float kTurn12 = 12.0f * kPtDegree, kTurn6 = 6.0f * kPtDegree;
 constexpr uint8_t kFollowFrames = 5;
 constexpr float kOverlayFade = 0.14f;
@@ -524,6 +527,8 @@ int PartnerActionCheck(PartnerBase* p) {
       return 2;
     }
   }
+  // 5: a room object starts its own action on her (a climbable device takes her up).
+  if (PartnerRoomGet().StartAction(p)) return 5;
   // 6: a door within reach.
   if (!(p->requestBits & PARTNER_REQUEST_PLAYER_NEAR))
     if (EnemyBase* door = EmDoorFindNear(p)) {
@@ -571,6 +576,8 @@ int PartnerActionCheck(PartnerBase* p) {
     p->counters[0] = rungs;
     return 9;
   }
+  // 11: a room object's top raised ahead of her.
+  if (PartnerRoomGet().RaisedAhead(p)) return 11;
   return 0;
 }
 
@@ -919,6 +926,49 @@ void HeadStep(PartnerBase* p) {
     }
 }
 
+// The overlay expression: face A fades in while an enemy stands behind her and out 30 to 93 frames
+// after the last frame one did.
+void OverlayStep(PartnerBase* p) {
+  if (p->overlayPhase < 255) ++p->overlayPhase;
+  if (PtHp() > 0 && PartnerEnemyBehind(p)) {
+    if (p->overlayFade != PARTNER_OVERLAY_IN) {
+      p->overlayFade = PARTNER_OVERLAY_IN, p->overlayPhase = 0;
+      p->SetFace(PARTNER_FACE_A_IN);
+    }
+    p->overlayCountdown = static_cast<int16_t>(kOverlayHoldMin + MathRand() % kOverlayHoldSpread);
+    return;
+  }
+  if (p->overlayFade != PARTNER_OVERLAY_IN || --p->overlayCountdown > 0) return;
+  p->overlayFade = PARTNER_OVERLAY_OUT, p->overlayPhase = 0;
+  p->SetFace(PARTNER_FACE_A_OUT);
+}
+
+// The head part's rotation script: every 88 frames a random entry of the table becomes the goal and the
+// head eases toward it; without hit points it stops where it is.
+void HeadScriptStep(PartnerBase* p) {
+  if (PtHp() <= 0) return;
+  static constexpr float kScript[][2] = {{0.0f, 0.0f},
+                                         {2.0f * kPtDegree, 0.0f},
+                                         {-2.0f * kPtDegree, 1.0f * kPtDegree},
+                                         {1.0f * kPtDegree, -2.0f * kPtDegree},
+                                         {-1.0f * kPtDegree, 2.0f * kPtDegree},
+                                         {3.0f * kPtDegree, 0.0f}};
+  constexpr uint32_t kEntries = sizeof kScript / sizeof kScript[0];
+  if (p->headScriptCountdown == 0) {
+    p->headScriptCountdown = PARTNER_HEAD_SCRIPT_FRAMES;
+    p->headScriptEntry = static_cast<uint8_t>(MathRand() % kEntries);
+  }
+  --p->headScriptCountdown;
+  const float* goal = kScript[p->headScriptEntry];
+  p->headScriptPitch += (goal[0] - p->headScriptPitch) * kHeadScriptRate;
+  p->headScriptRoll += (goal[1] - p->headScriptRoll) * kHeadScriptRate;
+  if (ModelPart* head = ModelGetJoint(p, PARTNER_HEAD_JOINT)) {
+    head->partFlags |= PART_EXTRA_ROTATION;
+    head->extraRotation[0] = p->headScriptPitch;
+    head->extraRotation[2] = p->headScriptRoll;
+  }
+}
+
 void BreathStep(PartnerBase* p) {
   const bool still = StatFlagTest(PT_STAT_NO_WATER) || StatFlagTest(PT_STAT_STILL);
   const float moved = p->parts ? MathDistance(&p->parts->jointWorld, &p->parts->jointPrev) : 0.0f;
@@ -1043,6 +1093,8 @@ void PartnerBase::Move() {
     if (overlayWeight <= 0.0f) blendLayer = nullptr;
   }
   HeadStep(this);
+  OverlayStep(this);
+  HeadScriptStep(this);
   UnitSlideStep(&slide);
   FadeStep(this);
   ModelLinkPartMatrices(this);

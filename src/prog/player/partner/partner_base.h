@@ -113,6 +113,13 @@ enum : uint32_t {
   PARTNER_FOLLOW_SPECIAL = 0x20,
 };
 
+// The overlay expression's fade direction (overlayFade).
+enum : uint8_t { PARTNER_OVERLAY_NONE = 0, PARTNER_OVERLAY_OUT = 1, PARTNER_OVERLAY_IN = 2 };
+// The face expressions of SetFace: face A played in and held, and played back out.
+enum : int { PARTNER_FACE_A_IN = 1, PARTNER_FACE_A_OUT = 3 };
+// The head part the rotation script turns, the frames between its choices.
+enum : int { PARTNER_HEAD_JOINT = 4, PARTNER_HEAD_SCRIPT_FRAMES = 88 };
+
 constexpr float kPartnerNoPoint = 193.0f;  // a go-to yaw (or x) that means none
 constexpr float kPartnerNoDirection = 123.0f;  // a hit without a direction
 enum : uint32_t { PARTNER_PACK_SLOTS = 130 };
@@ -141,7 +148,7 @@ class PartnerBase : public CompanionBase {
   float headYaw = 0.0f;  // the head's turn toward the player (held to +-45 degrees)
   uint16_t modeBits = 0;     // PARTNER_MODE_*
   uint16_t requestBits = 0;  // PARTNER_REQUEST_*
-  uint8_t overlayFade = 0, overlayPhase = 0;
+  uint8_t overlayFade = 0, overlayPhase = 0;  // PARTNER_OVERLAY_*; the frames of the current fade
   int16_t overlayCountdown = 0;
   uint8_t walkPhase = 0, walkBlend = 0;
   uint8_t idleCountdown = 0;
@@ -186,6 +193,10 @@ class PartnerBase : public CompanionBase {
   Vec4 waterPrevious{};
   int32_t stepFrames = 0;  // a counter of the running action's frames
   uint8_t lastPrompt = 0;
+  // The head part's rotation script: the frames to the next choice, the entry chosen, and the extra
+  // pitch and roll the head has eased to.
+  uint8_t headScriptCountdown = 0, headScriptEntry = 0;
+  float headScriptPitch = 0.0f, headScriptRoll = 0.0f;
 };
 
 // The partner pointer as a PartnerBase; null without a partner or for a unit of another class.

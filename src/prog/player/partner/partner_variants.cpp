@@ -11,6 +11,7 @@
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/event/key_stream.h"
 #include "prog/scenario/modules/read_module.h"
+#include "prog/world/draw/model_draw.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/objects/unit_refs.h"
@@ -29,7 +30,8 @@ namespace {
 const char* const kFolders[3] = {"pl01", "pl05", "pl17"};
 enum : int { kEffectBankPartner = 4 };
 enum : uint16_t { kRoomSecondBodyA = 0x20a, kRoomSecondBodyB = 0x20b };
-constexpr uint32_t kSecondBodyMark = 0x40;
+constexpr uint32_t kSecondBodyMark = MODEL_DATA_SECOND_SET;
+constexpr uint8_t kDrawClassPartner = 7;  // two passes, the second body apart
 
 int Costume() { return g_SystemWork->game.costumeChoice % 3; }
 
@@ -94,7 +96,7 @@ PartnerEscorted::PartnerEscorted() {
 }
 
 void PartnerEscorted::LoadBody() {
-  modelKind = 7;
+  drawClass = kDrawClassPartner;
   const char* folder = kFolders[Costume()];
   char file[16];
   std::snprintf(file, sizeof file, "%s00", folder);

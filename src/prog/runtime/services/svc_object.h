@@ -18,6 +18,9 @@ void SetObjPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context)
 
 // ---- Used by the game state machine -------------------------------------------------------------
 
+// The boot binds the room objects' answers to the partner (PartnerRoom: the climbable devices).
+void ObjPartnerRoomInstall();
+
 // The room's scenery placements: emptied (every soft reset and room load), the named package ("ETM")
 // and the placement records ("ETS"), each with its block's length; 1 when the block was taken.
 void EtcReset();

@@ -106,6 +106,8 @@ void GameBoot() {
   LightDefaultInit();
   MathRandSeed(3383);
   DrawRegisterReset();
+  PlayerPortsInstall();
+  ObjPartnerRoomInstall();
   SndInit();
   MovieInit();
   LayoutInit(160);
