@@ -138,8 +138,8 @@ class FamilySlotsTest : public WeaponObjectTest {
 // slots its weapons bind but it never plays: the test below covers it).
 TEST_F(FamilySlotsTest, NoWeaponBindsASlotOfItsFamilysOwnLayout) {
   for (const WeaponRow& a : Weapons()) {
-    // The modules' own families read the slots their Parts name; their side steps and reloads are
-    // checked below.
+    // The modules' own families play their fixed poses; their side steps and reloads are checked
+    // below.
     if (&Layout(a.family) == &kWepSlotsCommon || a.family == PlReady14 || a.family == PlReady17) continue;
     SCOPED_TRACE(std::string(a.module) + " weapon " + std::to_string(a.weapon) + " kind " + std::to_string(a.kind));
     PlayerBase* p = Arm(a);

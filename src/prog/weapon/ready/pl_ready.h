@@ -28,13 +28,13 @@ inline constexpr PlWeaponFamilyFn PlReady28 = WepFamilyHandReload;
 inline constexpr PlWeaponFamilyFn PlReady46 = WepFamilyCharge;
 inline constexpr PlWeaponFamilyFn PlReady48 = WepFamilyBoltAction;
 
-// The slots of the package the two families of the weapon modules play besides the poses their
-// Parts name (17 to 26, the fire poses by weapon): the hold's side steps and the reloads, which the
-// Parts leave open. They take slots their weapons leave free. Weapon 14's launcher binds 10 to 16,
-// 27, 28 and 37 to 51 (the common side steps 46 and 47 among them, its head look's pair) and plays
-// or sets 8 and 29 to 36; at reload level 2 it plays level 0's reload. Module wep17's guns, WepGun17
-// and WepGun03 (weapon 3), bind 9 to 15, 24 to 31 (26 and 27 the key tables of weapon 17's turns),
-// 47, 48 and 64 to 71 and play or set 4 to 9, 36, 37, 39, 40, 42, 43 and 49 to 67.
+// The slots of the package the two families of the weapon modules play: their own poses (17 to 26,
+// the fire poses by weapon) and, from slots their weapons leave free, the hold's side steps and the
+// reloads. Weapon 14's launcher binds 10 to 16, 27, 28 and 37 to 51 (the common side steps 46 and 47
+// among them, its head look's pair) and plays or sets 8 and 29 to 36; at reload level 2 it plays level
+// 0's reload. Module wep17's guns, WepGun17 and WepGun03 (weapon 3), bind 9 to 15, 24 to 31 (26 and 27
+// the key tables of weapon 17's turns), 47, 48 and 64 to 71 and play or set 4 to 9, 36, 37, 39, 40,
+// 42, 43 and 49 to 67.
 inline constexpr WepFamilySlots kWepSlotsReady14{
     WEP_SLOT_AIM_IN_KEYS, WEP_SLOT_AIM_IN, kWepHold, kWepFire, WEP_SLOT_LOWER,
     {WEP_SLOT_RELOAD, WEP_SLOT_RELOAD_1, WEP_SLOT_RELOAD}, {52, 53}};
