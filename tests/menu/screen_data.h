@@ -220,6 +220,36 @@ inline Bytes HudLayout() {
   return LayoutBlock(2, {root, first, second, mark, frame});
 }
 
+// ---- The chapter results -----------------------------------------------------------------------------
+
+// "SS/___/chap01.dat": slot 3 the digit pictures (set 70: 0 to 9, then the percent and the separator
+// pictures 10 and 11, registered under owner 7), slot 4 the results layout (set 40): the chapter labels
+// (elements 0 to 2 and 3 to 5, 26 the minor number less one), the hit ratios (6 to 8 and 10 to 12 with
+// the percent in 9 and 13), the kills (27, 14 to 16 and 28, 17 to 19) and the continues (20 to 22 and
+// 23 to 25), a row each, the finished chapter's on the left.
+enum : uint8_t { RESULTS_TEX_DIGITS = 70 };
+inline Bytes ResultsPackage() {
+  std::vector<texpack::Picture> pictures;
+  for (const char* text : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "%", "-"}) {
+    std::vector<uint32_t> pixels(16 * 16, 0x80402010u);
+    DrawText(pixels, 16, 3, 1, 2, text, 0x80F0F0F0u);
+    pictures.push_back({16, 16, 0, 0, texpack::Words(pixels), {}});
+  }
+  const std::vector<std::vector<int>> rows = {{0, 1, 2, -1, 3, 4, 5, 26}, {6, 7, 8, 9, 10, 11, 12, 13},
+                                              {27, 14, 15, 16, 28, 17, 18, 19}, {20, 21, 22, -1, 23, 24, 25, -1}};
+  std::vector<Rec> records;
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c)
+      if (rows[r][c] >= 0) {
+        const float x = (c < 4 ? -230.0f : 60.0f) + 40.0f * static_cast<float>(c % 4);
+        records.push_back(Quad(static_cast<uint8_t>(rows[r][c]), RESULTS_TEX_DIGITS, x, 120.0f - 70.0f * static_cast<float>(r), 36, 48));
+      }
+  std::vector<Bytes> slots(8);
+  slots[3] = texpack::Block11({{RESULTS_TEX_DIGITS, texpack::Build(pictures)}});
+  slots[4] = LayoutBlock(2, records);
+  return Package(slots);
+}
+
 // The system messages (core slot 9): message 165 the costume question, 182 its three-costume form;
 // the others empty.
 inline std::vector<std::vector<uint16_t>> SystemMessageList() {

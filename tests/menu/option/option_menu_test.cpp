@@ -79,6 +79,33 @@ TEST_F(OptionMenuTest, TheMainMenuSkipsItsHiddenRowsAndGreysTheDataItemOverTheTi
   EXPECT_EQ(g_OptionMenu.state, OPTION_STATE_SUB);  // the settings
 }
 
+// The highlight's colour track restarts whenever the item changes: a cursor move or a cancel that puts
+// the cursor on the back item, in the main menu and the sub-menus; a cancel already there changes none.
+TEST_F(OptionMenuTest, TheHighlightRestartsWhenACancelMovesTheCursor) {
+  OptionMenuOpen(OPTION_MENU_IN_GAME);
+  int& highlight = fakes_.layout.At(M, 42, 8).frame;
+  highlight = 17;
+  Press(PADW_CANCEL);
+  EXPECT_EQ(Item(), 4);
+  EXPECT_EQ(highlight, 0);
+  Press(PADW_MENU_UP);
+  Press(PADW_MENU_UP);
+  EXPECT_EQ(Item(), 0);
+  Press(PADW_CONFIRM);  // the data sub-menu
+  ASSERT_EQ(g_OptionMenu.state, OPTION_STATE_SUB);
+  highlight = 17;
+  Press(PADW_CANCEL);
+  EXPECT_EQ(Sub(), 3);
+  EXPECT_EQ(highlight, 0);
+  highlight = 17;
+  Press(PADW_MENU_UP);
+  EXPECT_EQ(highlight, 0);
+  Press(PADW_MENU_DOWN);
+  highlight = 17;
+  Press(PADW_CANCEL);  // on the back item: back to the main menu
+  EXPECT_EQ(g_OptionMenu.state, OPTION_STATE_MAIN);
+}
+
 TEST_F(OptionMenuTest, TheOptionsButtonLeavesFromTheMainMenuOnly) {
   OptionMenuOpen(OPTION_MENU_IN_GAME);
   Press(PADW_MENU_DOWN);

@@ -2,8 +2,10 @@
 // built here (the title package with its texture sets, logo and menus, the option package, the core
 // package with the system messages and the HUD's set 33, "Font/common_p.fnt" and room 0x120), shows
 // the title, asks the costume question of a new game in typed glyphs, and enters the room under its
-// HUD. Each of the three frames is checked exactly on the recording backend of the null host and as a
-// picture on the software rasteriser of the SDL host (within golden.h's tolerance).
+// HUD. Each of the four frames is checked exactly on the recording backend of the null host and as a
+// picture on the software rasteriser of the SDL host (within golden.h's tolerance). Then the room's
+// chapter ends: its results screen shows the chapter's records over the held black, and the HUD comes
+// back once the save question is answered.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +24,7 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/world/camera/cam_data.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/world/world_services.h"
 #include "scenario/scenario_fixtures.h"
 #include "world/camera/cam_blocks.h"
@@ -31,8 +34,21 @@ namespace {
 using namespace menutest;
 
 constexpr int kWidth = 160, kHeight = 120;
-enum : int { FRAME_TITLE = 0, FRAME_QUESTION = 1, FRAME_ROOM = 2, FRAMES = 3 };
-const char* const kGolden[FRAMES] = {"title", "costume_question", "room_hud"};
+enum : int { FRAME_TITLE = 0, FRAME_QUESTION = 1, FRAME_ROOM = 2, FRAME_RESULTS = 3, FRAMES = 4 };
+const char* const kGolden[FRAMES] = {"title", "costume_question", "room_hud", "chapter_results"};
+enum : int { SET_RESULTS = 40 };
+
+// A room script's chapter end: chapter index 0 (chapter 1-1), no door.
+void ChapterEndScript(uint32_t) {
+  SceChapterEnd(0, -1);
+  EvtTaskEnd();
+}
+
+// The picture a shown element of the results holds (-1 hidden).
+int Shows(int element) {
+  const LayoutElement* e = LayoutFind(element, SET_RESULTS);
+  return LayoutElementShown(SET_RESULTS, element) ? e->picture : -1;
+}
 
 Bytes EmptyEffectPack() {
   Bytes b(48, 0);
@@ -59,7 +75,9 @@ class ScreensLoop : public NullGameOnTree {
     for (const char* companion : {"etc/core.snd", "st1/r120.snd"}) tree_->File(companion, scenario_test::Text(link));
     std::vector<Bytes> core(41);
     core[4] = core[19] = EmptyEffectPack();
-    core[9] = SystemMessages();
+    std::vector<std::vector<uint16_t>> messages = SystemMessageList();
+    messages[143] = Question("Save the game?");  // the chapter end's save question
+    core[9] = LanguageBank(messages);
     core[28] = HudTextures();
     core[30] = HudLayout();
     tree_->File("etc/core.dat", scenario_test::Text(Package(core)));
@@ -67,6 +85,7 @@ class ScreensLoop : public NullGameOnTree {
     tree_->File("SS/eng/title.dat", scenario_test::Text(TitlePackage()));
     tree_->File("Font/common_p.fnt", scenario_test::Text(LetterFontFile()));
     tree_->File("st1/r120.dat", scenario_test::Text(RoomFile()));
+    tree_->File("SS/eng/chap01.dat", scenario_test::Text(ResultsPackage()));
     if (gl) testing_d3d::InstallOffscreenSdl();
     else host::Install(host::CreateNullPlatform());
     DwrDeviceParams device;
@@ -133,6 +152,21 @@ class ScreensLoop : public NullGameOnTree {
     EXPECT_EQ(g_SystemWork->game.costumeChoice, 0);  // answer 2 of two
     EXPECT_TRUE(LayoutElementShown(33, 7));
     EXPECT_TRUE(LayoutElementShown(33, 8));
+
+    // The chapter's records: 2 hits of 3 shots, 12 kills, 1,200 continues over 12,000 kills in all.
+    SystemWorkGame& g = g_SystemWork->game;
+    g.chapterShots = 3, g.chapterHits = 2, g.totalShots = 8, g.totalHits = 8;
+    g.chapterKills = 12, g.totalKills = 12000, g.chapterContinues = 0, g.totalContinues = 1200;
+    ASSERT_NE(EvtTaskStart(EVT_LEVEL_FIRST + 5, ChapterEndScript, 0, 0, 2, 0), nullptr);  // a room task
+    FrameWhen([] { return LayoutIsLoaded(SET_RESULTS) && FadeSlotFlags(0) == 0; }, before,
+              [&] { after(FRAME_RESULTS); });
+    EXPECT_FALSE(LayoutIsLoaded(33));  // the HUD gives way
+    const std::vector<int> shown = {Shows(0),  Shows(1),  Shows(2),  Shows(3),  Shows(5),  Shows(26), Shows(6),
+                                    Shows(7),  Shows(8),  Shows(9),  Shows(10), Shows(11), Shows(12), Shows(27),
+                                    Shows(14), Shows(15), Shows(16), Shows(28), Shows(17), Shows(18), Shows(19),
+                                    Shows(20), Shows(21), Shows(22), Shows(23), Shows(24), Shows(25)};
+    EXPECT_EQ(shown, (std::vector<int>{1, 11, 1, 1, 2, 0, -1, 6, 7, 10, 1, 0, 0, -1,
+                                       -1, 1, 2, 9, 9, 9, 9, -1, -1, 0, 9, 9, 9}));
   }
 
   static bool gl_;
@@ -166,6 +200,22 @@ TEST_F(ScreensLoopRecorded, TheTitleTheQuestionAndTheHudDrawAsRecorded) {
   EXPECT_GE(LogLines(logs[FRAME_QUESTION], "drawuser "), 13);
   EXPECT_GE(LogLines(logs[FRAME_ROOM], "drawuser "), 4);
   for (int f = 0; f < FRAMES; ++f) golden::ExpectLog(logs[f], golden::Path(__FILE__, (std::string(kGolden[f]) + ".log").c_str()));
+
+  // The save question after the results' 90 frames, answered "no" with the keys (the second choice,
+  // then confirm): the results end, the HUD is back and the chapter's records are cleared.
+  MesWindow* window = MesWindowGet(0);
+  ASSERT_TRUE(RunUntil([&] { return (window->liveFlags & MES_LIVE_OPEN) && window->choiceEntered; }, 400));
+  for (int scan : {kScanD, kScanReturn}) {
+    for (int i = 0; i < 10; ++i) Frame();  // the choices' delay, and the pad port's repeat
+    host::NullSetKey(scan, true);
+    Frame();
+    host::NullSetKey(scan, false);
+    Frame();
+  }
+  EXPECT_EQ(MesAnswerGet(), 2);
+  ASSERT_TRUE(RunUntil([] { return !LayoutIsLoaded(SET_RESULTS) && LayoutIsLoaded(33); }, 200));
+  EXPECT_EQ(g_SystemWork->game.chapterShots, 0u);
+  EXPECT_EQ(g_SystemWork->game.chapterKills, 0u);
 }
 
 class ScreensLoopOnScreen : public ScreensLoop {

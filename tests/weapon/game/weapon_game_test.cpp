@@ -11,6 +11,11 @@
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/item/item_sets.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/player/base/pl_flags.h"
+#include "prog/runtime/draw/colour_state.h"
+#include "prog/weapon/base/weapon_base.h"
+#include "prog/world/draw/model_draw.h"
+#include "prog/world/model/model_data.h"
 #include "prog/weapon/throwables/thrown_object.h"
 #include "weapon/weapon_fixture.h"
 
@@ -151,6 +156,49 @@ TEST_F(WeaponGame, Weapon1FiresAndReloadsAGrenadeBouncesAndBlowsUpAndWeapon14Fir
   host::NullSetKey(kScanRightShift, false);
   EXPECT_EQ(log_.launches, 1);
   EXPECT_NEAR(log_.launchSpeed, 1500.0f, 1.0f);
+}
+
+// The held weapon follows the player: his slow motion slows its motion, his opacity fade reaches its
+// draw, and the unit its aim ray met is forgotten at the top of his frame.
+TEST_F(WeaponGame, TheHeldWeaponTakesThePlayersSlowMotionAndOpacity) {
+  StartNewGame();
+  Equip(kHandgunItem, 1, 1);
+  PlayerBase* player = PlPlayer();
+  WeaponBase* w = WepBase(player->weaponHolder.mainWeapon);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->motion.data, nullptr);  // its idle motion, 51 frames
+  ASSERT_NE(w->dataList, nullptr);
+  const auto advance = [w] {
+    const float before = w->motion.position;
+    Frame();
+    return w->motion.position - before;
+  };
+  const float normal = advance();
+  ASSERT_GT(normal, 0.0f);
+  SystemWorkGame& g = g_SystemWork->game;
+  g_GameStatics.slowScale = 0.25f;
+  g_GameStatics.slowDivisor = 1;  // the room objects move every frame
+  g.status4 |= STATUS4_SLOW_MOTION;
+  EXPECT_NEAR(advance(), normal * 0.25f, 1e-4f);
+  EXPECT_NEAR(advance(), normal * 0.25f, 1e-4f);
+  g.status4 &= ~STATUS4_SLOW_MOTION;
+  EXPECT_NEAR(advance(), normal, 1e-4f);
+
+  player->fadeStep = 0.25f;
+  StatFlagSet(PL_STAT_FADE_OUT);
+  Frames(2);
+  EXPECT_FLOAT_EQ(w->dataList->factor, 0.5f);
+  ModelDrawColorSetup(w);
+  EXPECT_EQ(g_ColourChannels[0].material[3], 127);  // half the model's opacity
+  Frames(2);
+  EXPECT_EQ(ModelDrawColorSetup(w), 0.0f);  // faded out: not drawn
+  StatFlagClear(PL_STAT_FADE_OUT);
+  Frames(4);
+  EXPECT_FLOAT_EQ(w->dataList->factor, 1.0f);
+
+  w->aimHitUnit = player;
+  Frame();
+  EXPECT_EQ(w->aimHitUnit, nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "prog/weapon/guns/guns.h"
 #include "prog/weapon/launchers/launcher14.h"
 #include "prog/weapon/ready/pl_ready.h"
+#include "prog/world/camera/cam_controller.h"
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
@@ -17,6 +18,14 @@ namespace {
 
 class GunTest : public WeaponObjectTest {
  public:
+  // The player of a table's next row, the parts, model data and pool of the last given back.
+  PlayerBase* RowPlayer(uint8_t weapon, uint8_t variant, uint8_t kind) {
+    g_PartPools[0].Init(512);
+    g_DataPools[0].Init(128);
+    PlayerBase* p = Player(weapon, variant, kind);
+    ObjPoolInit(kPoolSlots);
+    return p;
+  }
   // The frame of the reload state on which the magazine is refilled (0: none within 200).
   int RefillFrame(WeaponBase* w) {
     log_.Since();
@@ -67,10 +76,24 @@ TEST_F(GunTest, EachGunsFireStateSoundsMarksEjectsAndEndsAsItsClassSays) {
       {"rel\\wep02.rel", 2, 1, 0, {6}, {4}, {"snd 2/24"}, false, 1, true},
       {"rel\\wep15.rel", 15, 0, 0, {5}, {4}, {"snd 2/0", "snd 2/2", "snd 2/4"}, true, 0, false},
       {"rel\\wep07.rel", 7, 0, 0, {4}, {5}, {"snd 2/0"}, true, 22, true},  // the motion's frame 20
+      // The other player kinds' firearms.
+      {"rel\\wep38.rel", 1, 0, 2, {5}, {4}, {"snd 2/0", "snd 2/2"}, true, 1, true},
+      {"rel\\wep38.rel", 1, 1, 2, {5}, {4},
+       {"snd 2/21", "snd 2/26", "snd 2/28", "snd 2/25", "snd 2/27", "snd 2/29", "snd 2/24"}, false, 1, true},
+      {"rel\\wep54.rel", 4, 0, 2, {5}, {4}, {"snd 2/2", "snd 2/4", "snd 2/0"}, true, 1, true},
+      {"rel\\wep44.rel", 6, 0, 5, {5}, {4}, {"snd 2/2", "snd 2/0"}, true, 1, false},
+      {"rel\\wep33.rel", 33, 0, 0, {4}, {5}, {"snd 2/0"}, true, 22, true},
+      {"rel\\wep48.rel", 7, 0, 2, {4}, {5}, {"snd 2/0"}, true, 22, true},
+      {"rel\\wep40.rel", 10, 0, 2, {9}, {8}, {"snd 2/0", "snd 2/4"}, true, 0, false},
+      {"rel\\wep47.rel", 10, 0, 5, {9}, {8}, {"snd 2/0", "snd 2/4"}, true, 0, false},
+      {"rel\\wep39.rel", 11, 0, 2, {5}, {4}, {"snd 2/0", "snd 2/21"}, true, 1, true},
+      {"rel\\wep39.rel", 11, 1, 2, {5}, {4}, {"snd 2/24", "snd 2/21"}, false, 1, true},
+      {"rel\\wep27.rel", 11, 0, 0, {5}, {4}, {"snd 2/0"}, true, 1, true},
+      {"rel\\wep49.rel", 12, 0, 2, {5}, {4}, {"snd 2/0", "snd 2/21"}, true, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.module) + " variant " + std::to_string(c.variant));
-    PlayerBase* p = Player(c.weapon, c.variant, c.kind);
+    PlayerBase* p = RowPlayer(c.weapon, c.variant, c.kind);
     UseWeaponPackage(WeaponPackageOf(c.models, c.textures));
     WeaponBase* w = Create(c.module, p);
     ASSERT_NE(w, nullptr);
@@ -100,16 +123,27 @@ TEST_F(GunTest, EachGunsFireStateSoundsMarksEjectsAndEndsAsItsClassSays) {
 TEST_F(GunTest, EachGunRefillsAtItsReloadLevelsFrame) {
   struct Case {
     const char* module;
-    uint8_t weapon;
-    int frames[4];  // by reload level 0 to 3 (a saved level past 2 reads level 2)
-  } const cases[] = {{"rel\\wep01.rel", 1, {31, 26, 17, 17}}, {"rel\\wep15.rel", 15, {34, 34, 34, 34}}};
+    uint8_t weapon, kind;
+    std::set<uint32_t> models, textures;
+    int frames[4];  // by reload level 0 to 3 (a saved level past 2 reads level 2); -1 not checked
+  } const cases[] = {
+      {"rel\\wep01.rel", 1, 0, {5}, {4}, {31, 26, 17, 17}},  {"rel\\wep15.rel", 15, 0, {5}, {4}, {34, 34, 34, 34}},
+      {"rel\\wep38.rel", 1, 2, {5}, {4}, {31, 26, 17, 17}},  {"rel\\wep54.rel", 4, 2, {5}, {4}, {32, 27, 17, 17}},
+      {"rel\\wep44.rel", 6, 5, {5}, {4}, {44, 37, 22, 22}},  {"rel\\wep33.rel", 33, 0, {4}, {5}, {30, 26, 17, 17}},
+      {"rel\\wep48.rel", 7, 2, {4}, {5}, {30, 26, 17, 17}},  {"rel\\wep40.rel", 10, 2, {9}, {8}, {34, 34, 34, 34}},
+      // Here a slot's motion is as long as its number: wep47's level-1 motion (32) and wep49's level-0
+      // one (39) end before their frames 34 and 40.
+      {"rel\\wep47.rel", 10, 5, {9}, {8}, {34, -1, 34, 34}},  {"rel\\wep39.rel", 11, 2, {5}, {4}, {40, 33, 19, 19}},
+      {"rel\\wep49.rel", 12, 2, {5}, {4}, {-1, 34, 28, 28}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
-    PlayerBase* p = Player(c.weapon);
-    UseWeaponPackage(WeaponPackageOf({5}, {4}));
+    PlayerBase* p = RowPlayer(c.weapon, 0, c.kind);
+    UseWeaponPackage(WeaponPackageOf(c.models, c.textures));
     WeaponBase* w = Create(c.module, p);
     ASSERT_NE(w, nullptr);
     for (uint8_t level = 0; level < 4; ++level) {
+      if (c.frames[level] < 0) continue;
       g_SystemWork->game.reloadLevel = level;
       w->ReturnToIdle();
       // The state's first frame starts the motion; the refill comes as the motion passes its frame.
@@ -186,6 +220,35 @@ TEST_F(GunTest, Weapon14LaunchesAt1500Or600AndTheStrongShotAtFirepower3) {
   }
   g_SystemWork->game.weaponAmmoKind = 0;
   g_SystemWork->game.firepowerLevel = 0;
+}
+
+// Variant 0 fires with its muzzle effect and ejects a shell at frame 24; the sighted variant 1 does
+// neither, and its shot leaves beside the sight's eye toward what the sight's line meets.
+TEST_F(GunTest, Weapon14sSightedVariantFiresWithoutMuzzleOrShellAlongTheSightsLine) {
+  for (uint8_t variant : {0, 1}) {
+    SCOPED_TRACE(int(variant));
+    PlayerBase* p = Player(14, variant);
+    UseWeaponPackage(WeaponPackageOf({7}, {6}));
+    WeaponBase* w = Create("rel\\wep14.rel", p);
+    ASSERT_NE(w, nullptr);
+    const Vec4 eye{0.0f, 1500.0f, -1000.0f, 1.0f}, target{0.0f, 1500.0f, 9000.0f, 1.0f};
+    CamEventStart(&eye, &target);
+    log_.unitAt.clear();
+    log_.unitVelocity.clear();
+    log_.calls.clear();
+    log_.mark = 0;
+    WepSetState(w, WEP_STATE_FIRE);
+    Steps(40);
+    EXPECT_EQ(log_.Count("eff 75/0 g10"), variant == 0 ? 1 : 0);
+    EXPECT_EQ(log_.CountPrefix("casing"), variant == 0 ? 1 : 0);
+    ASSERT_EQ(log_.unitVelocity.size(), 1u);
+    if (variant == 1) {
+      const Vec4 at = log_.unitAt[0], v = log_.unitVelocity[0];
+      EXPECT_LT(std::hypot(at.x - eye.x, at.y - eye.y, at.z - eye.z), 400.0f);  // (-100, -100, -300) off the eye
+      EXPECT_NEAR(std::hypot(v.x, v.y, v.z), 1500.0f, 0.5f);
+      EXPECT_GT(v.z, 0.0f);  // ahead, toward the sight's target
+    }
+  }
 }
 
 TEST_F(GunTest, TheAutoGunOfKind2AsksNoAmmunition) {

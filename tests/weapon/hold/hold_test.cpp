@@ -6,7 +6,10 @@
 #include "prog/player/weapon/pl_weapon.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/menu/subscreen/ss_comm_call.h"
+#include "prog/object/pool/obj_pool.h"
 #include "prog/weapon/hold/hold.h"
+#include "prog/world/model/model_data.h"
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
@@ -80,6 +83,28 @@ TEST_F(HoldTest, ThePairOfThrowablesIsShownByTheStockAndTheLightOnesAtHalfSize) 
       EXPECT_EQ((hand->showBits & WEP_SHOW_PERMISSION_FIRST) != 0, s.handShown) << s.shots;
     }
   }
+}
+
+// The communicator device of a call is a held prop on the player's joint 16, turned into the grip, and
+// follows him: drawn while he is.
+TEST_F(HoldTest, TheCommunicatorDeviceHangsOnThePlayersJointSixteen) {
+  PlayerBase* p = Player(0);
+  auto* device = static_cast<ModelObject*>(g_ObjPool.CreateFromEnd(WEP_KIND_HELD_PROP));
+  ASSERT_NE(device, nullptr);
+  Bytes model = pltest::BodyModel(), textures = worldtest::TexturePack();
+  ASSERT_NE(ModelSetData(device, model.data(), uint32_t(model.size()), textures.data(), uint32_t(textures.size())),
+            nullptr);
+  SsCommDeviceHold(device, p);
+  WeaponBase* held = WepBase(dynamic_cast<HeldWeapon*>(device));
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->owner, p);
+  EXPECT_EQ(device->parts->parent, ModelGetPart(p, 16));
+  EXPECT_FLOAT_EQ(device->parts->position.x, 111.0f);
+  EXPECT_FLOAT_EQ(device->parts->position.z, 66.0f);
+  EXPECT_FLOAT_EQ(device->parts->rotation.z, -0.73304f);
+  p->flags &= ~kWepDrawn;
+  device->Move();
+  EXPECT_FALSE(device->flags & kWepDrawn);  // hidden with him
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "prog/player/normal/pl_normal.h"
 #include "prog/player/weapon/pl_aim.h"
 #include "prog/weapon/modules/wep_modules.h"
+#include "prog/weapon/ready/pl_ready.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
 #include "weapon/weapon_fixture.h"
@@ -47,7 +48,16 @@ std::vector<WeaponRow> Weapons() {
       {"rel\\wep41.rel", 3, 19, 0, none, none, WepFamilyThrow}, {"rel\\wep42.rel", 4, 22, 0, none, none, WepFamilyThrow},
       {"rel\\wep45.rel", 5, 19, 0, none, none, WepFamilyThrow}, {"rel\\wep28.rel", 4, 28, 0, m4, t5, WepFamilyHandReload},
       {"rel\\wep50.rel", 2, 48, 0, m4, t5, WepFamilyBoltAction}, {"rel\\wep51.rel", 0, 46, 0, m7, t6, WepFamilyCharge},
+      {"rel\\wep14.rel", 0, 14, 0, m7, t6, PlReady14},   {"rel\\wep14.rel", 0, 14, 1, m7, t6, PlReady14},
+      {"rel\\wep17.rel", 0, 17, 0, m5, t4, PlReady17},   {"rel\\wep17.rel", 0, 3, 0, m5, t4, PlReady17},
   };
+}
+
+// The layout a family reads (the modules' own families: theirs).
+const WepFamilySlots& Layout(PlWeaponFamilyFn family) {
+  if (family == PlReady14) return kWepSlotsReady14;
+  if (family == PlReady17) return kWepSlotsReady17;
+  return pltest::FamilyLayout(family);
 }
 
 // The slots of a family's layout.
@@ -82,7 +92,9 @@ const std::vector<OwnRow>& WeaponOwnSlots() {
       {"hand reload", WepFamilyHandReload, Runs({{6, 6}, {42, 46}})},
       {"bolt action", WepFamilyBoltAction, Runs({{6, 6}, {37, 41}, {44, 45}})},
       {"charge", WepFamilyCharge, Runs({{8, 8}, {33, 33}, {35, 37}, {47, 48}})},
-      {"throw", WepFamilyThrow, Runs({{6, 6}, {39, 40}})}};
+      {"throw", WepFamilyThrow, Runs({{6, 6}, {39, 40}})},
+      {"ready 14", PlReady14, Runs({{8, 8}, {29, 36}})},
+      {"ready 17", PlReady17, Runs({{4, 9}, {36, 37}, {39, 40}, {42, 43}, {49, 67}})}};
   return kOwn;
 }
 const std::set<int>& WeaponOwn(PlWeaponFamilyFn family) {
@@ -126,12 +138,14 @@ class FamilySlotsTest : public WeaponObjectTest {
 // slots its weapons bind but it never plays: the test below covers it).
 TEST_F(FamilySlotsTest, NoWeaponBindsASlotOfItsFamilysOwnLayout) {
   for (const WeaponRow& a : Weapons()) {
-    if (&pltest::FamilyLayout(a.family) == &kWepSlotsCommon) continue;
+    // The modules' own families play their fixed poses; their side steps and reloads are checked
+    // below.
+    if (&Layout(a.family) == &kWepSlotsCommon || a.family == PlReady14 || a.family == PlReady17) continue;
     SCOPED_TRACE(std::string(a.module) + " weapon " + std::to_string(a.weapon) + " kind " + std::to_string(a.kind));
     PlayerBase* p = Arm(a);
     const std::set<int> bound = Bound(p);
     EXPECT_FALSE(bound.empty());
-    for (int slot : LayoutSlots(pltest::FamilyLayout(a.family)))
+    for (int slot : LayoutSlots(Layout(a.family)))
       EXPECT_FALSE(bound.count(slot)) << "slot " << slot << " is one the weapon binds";
   }
 }
@@ -140,7 +154,7 @@ TEST_F(FamilySlotsTest, NoWeaponBindsASlotOfItsFamilysOwnLayout) {
 TEST_F(FamilySlotsTest, NoFamilysLayoutHoldsASlotItsWeaponsPlayOrSet) {
   for (const OwnRow& r : WeaponOwnSlots()) {
     SCOPED_TRACE(r.name);
-    for (int slot : LayoutSlots(pltest::FamilyLayout(r.family)))
+    for (int slot : LayoutSlots(Layout(r.family)))
       EXPECT_FALSE(r.own.count(slot)) << "slot " << slot << " is one the weapons play or set";
   }
 }
@@ -148,8 +162,8 @@ TEST_F(FamilySlotsTest, NoFamilysLayoutHoldsASlotItsWeaponsPlayOrSet) {
 // Every weapon of the families with side steps held at the aim hold turning down, then up: each side
 // step plays a motion of the package that the weapon neither binds nor plays as its own.
 TEST_F(FamilySlotsTest, TheSideStepsPlayNoneOfTheMotionsTheirWeaponBindsOrPlays) {
-  const std::set<PlWeaponFamilyFn> stepping{WepFamilySpread,     WepFamilyLauncher, WepFamilyHandReload,
-                                            WepFamilyBoltAction, WepFamilyCharge,   WepFamilyThrow};
+  const std::set<PlWeaponFamilyFn> stepping{WepFamilySpread, WepFamilyLauncher, WepFamilyHandReload, WepFamilyBoltAction,
+                                            WepFamilyCharge, WepFamilyThrow,    PlReady14,           PlReady17};
   for (const WeaponRow& a : Weapons()) {
     if (!stepping.count(a.family)) continue;
     SCOPED_TRACE(std::string(a.module) + " weapon " + std::to_string(a.weapon) + " kind " + std::to_string(a.kind));
@@ -164,6 +178,27 @@ TEST_F(FamilySlotsTest, TheSideStepsPlayNoneOfTheMotionsTheirWeaponBindsOrPlays)
       EXPECT_FALSE(bound.count(slot)) << "slot " << slot << " is one the weapon binds";
       EXPECT_FALSE(WeaponOwn(a.family).count(slot)) << "slot " << slot << " is one the weapon plays or sets";
       Steps(3, kReady);
+    }
+  }
+}
+
+// The modules' own families reloading at each level from the aim hold: each reload plays a motion of
+// the package that the weapon neither binds nor plays as its own.
+TEST_F(FamilySlotsTest, TheModulesFamiliesReloadOnNoneOfTheMotionsTheirWeaponBindsOrPlays) {
+  for (const WeaponRow& a : Weapons()) {
+    if (a.family != PlReady14 && a.family != PlReady17) continue;
+    for (uint8_t level = 0; level < 3; ++level) {
+      SCOPED_TRACE(std::string(a.module) + " weapon " + std::to_string(a.weapon) + " level " + std::to_string(level));
+      PlayerBase* p = Arm(a);
+      g_SystemWork->game.reloadLevel = level;
+      const std::set<int> bound = Bound(p);
+      Steps(70, kReady);
+      Steps(2, kReady | PL_PAD_RELOAD);
+      ASSERT_EQ(p->routine[2], 4) << "no reload";
+      const int slot = Playing();
+      EXPECT_EQ(slot, int(PlFamilyReloadMotionAt(level, Layout(a.family)).motion->frameWord));
+      EXPECT_FALSE(bound.count(slot)) << "slot " << slot << " is one the weapon binds";
+      EXPECT_FALSE(WeaponOwn(a.family).count(slot)) << "slot " << slot << " is one the weapon plays or sets";
     }
   }
 }
@@ -191,7 +226,7 @@ TEST_F(FamilySlotsTest, TheFamilysPosesAreNoneOfTheMotionsItsWeaponBindsForThePl
     for (int i = 0; i < 10; ++i) step(kFire);
     for (int i = 0; i < 60; ++i) step(kReady);
     for (int i = 0; i < 20; ++i) step(0);
-    EXPECT_TRUE(played.count(int(pltest::FamilyLayout(a.family).aimIn))) << "no aim-in from the layout";
+    EXPECT_TRUE(played.count(int(Layout(a.family).aimIn))) << "no aim-in from the layout";
     for (int slot : played) EXPECT_FALSE(bound.count(slot)) << "slot " << slot << " is one the weapon binds";
   }
 }

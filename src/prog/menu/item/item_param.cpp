@@ -123,7 +123,7 @@ constexpr UpgradeRow kModeLevels[] = {
 struct CombineRow {
   uint16_t a, b, result;
 };
-constexpr CombineRow kCombine[ITEM_COMBINE_ROWS] = {
+constexpr CombineRow ItemCombineTable[ITEM_COMBINE_ROWS] = {
     {35, 63, 36},    {37, 66, 38},    {48, 67, 50},    {46, 68, 107},   {153, 68, 107},  {46, 197, 153},
     {107, 197, 153}, {47, 69, 108},   {81, 69, 108},   {47, 197, 81},   {108, 197, 81},  {54, 170, 171},
     {65, 34, 40},    {6, 6, 18},      {18, 6, 19},     {6, 25, 20},     {6, 28, 22},     {25, 28, 168},
@@ -272,7 +272,7 @@ void WeaponModeLevels(uint16_t item, uint8_t levels[WEAPON_STATS]) {
 }
 
 bool ItemCombineFind(uint16_t a, uint16_t b, uint16_t* result) {
-  for (const CombineRow& row : kCombine) {
+  for (const CombineRow& row : ItemCombineTable) {
     if ((row.a == a && row.b == b) || (row.a == b && row.b == a)) {
       if (result) *result = row.result;
       return true;
@@ -282,7 +282,7 @@ bool ItemCombineFind(uint16_t a, uint16_t b, uint16_t* result) {
 }
 
 bool ItemIsCombinable(uint16_t item) {
-  for (const CombineRow& row : kCombine)
+  for (const CombineRow& row : ItemCombineTable)
     if (row.a == item || row.b == item) return true;
   return false;
 }

@@ -32,6 +32,12 @@ int WeaponCompanionItem(int weapon) {
   return ammo == ITEM_NO_ID || ammo == 255 ? -1 : ammo;
 }
 
+// The knife is the item of weapon 16, carried when the current character holds an entry of it.
+bool ItemKnifeCarried() {
+  enum : uint8_t { kWeaponKnife = 16 };
+  return ItemCount(WeaponItemFromNumber(kWeaponKnife, 0)) != 0;
+}
+
 int ItemCountOf(int character, int item) {
   if (character < 0 || character > 0xFF || item < 0 || item > 0xFFFF) return 0;
   return static_cast<int>(ItemCountOwned(static_cast<uint16_t>(item), static_cast<uint8_t>(character)));

@@ -12,8 +12,8 @@ void ItemInitNewGame();
 void ItemStartingSet();
 // 0 the bonus scenario, 1 the side story.
 void ItemBonusModeSet(int selector);
-// The timed mode by the character selector (the scenario kind); false for selector 1, which gets
-// nothing.
+// The timed mode by the character selector (the scenario kind), each set after the small case;
+// false for selector 1, which gets the case and no item.
 bool ItemTimedModeSet(int selector);
 // The shooting gallery's loadouts 0 and 1 (its room keeps the inventory block around them).
 void ItemGallerySet(int choice);

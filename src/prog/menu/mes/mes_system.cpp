@@ -74,7 +74,7 @@ void StepWindows(bool buffered) {
 
 void DrawGlyphRecord(void* record) { MesGlyphDraw(*static_cast<const MesGlyph*>(record)); }
 
-void DrawWindow(MesWindow* w) {
+void MesWindowDraw(MesWindow* w) {
   if (!w->buffer) return;
   const uint32_t priority = (w->openFlags & MES_OPEN_PRIORITY) ? w->priority : 0;
   for (MesGlyph* g = w->buffer; g < w->cursor; ++g) DrawRegister(g, DrawGlyphRecord, w->bucket, priority);
@@ -347,9 +347,9 @@ void MesDrawAll() {
   if (g_SystemWork->stopFlags & kStopMessages) return;
   MesWindow* system = &g_MesSystem.windows[MES_SYSTEM_WINDOW];
   if (system->liveFlags & MES_LIVE_OPEN) {
-    DrawWindow(system);
+    MesWindowDraw(system);
     return;
   }
   for (MesWindow& w : g_MesSystem.windows)
-    if (w.liveFlags & MES_LIVE_OPEN) DrawWindow(&w);
+    if (w.liveFlags & MES_LIVE_OPEN) MesWindowDraw(&w);
 }

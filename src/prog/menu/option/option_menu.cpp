@@ -132,6 +132,12 @@ void Paint(const int (&elements)[N], int cursor, Greyed greyed, Hidden hidden) {
 
 // Moves a cursor within [0, last] by the newly pressed up and down bits, skipping what `skip` says;
 // sound 52 on a change. True when it moved.
+// The cursor put on an item: a change restarts the highlight's colour track.
+void Select(uint8_t& cursor, uint8_t item) {
+  if (cursor != item) L().SetFrame(M, SET_MENU, EL_HIGHLIGHT, 0);
+  cursor = item;
+}
+
 template <typename Skip>
 bool Move(uint8_t& cursor, int last, Skip skip) {
   const uint32_t trg = Trg();
@@ -215,7 +221,7 @@ void MainStep() {
       Leave();
       return;
     }
-    m.item = OPTION_ITEM_LEAVE;
+    Select(m.item, OPTION_ITEM_LEAVE);
     H().Sound(SE_BACK);
   } else if (trg & PADW_CONFIRM) {
     if (m.item == OPTION_ITEM_LEAVE) {
@@ -313,7 +319,7 @@ int DataStep() {
       ToMain();
       return 0;
     }
-    m.subItem = DATA_BACK;
+    Select(m.subItem, DATA_BACK);
     H().Sound(SE_BACK);
   } else {
     Move(m.subItem, DATA_BACK, greyed);
@@ -385,7 +391,7 @@ void SettingsStep() {
       ToMain();
       return;
     }
-    m.subItem = SET_BACK;
+    Select(m.subItem, SET_BACK);
     H().Sound(SE_BACK);
   } else if (trg & (PADW_MENU_LEFT | PADW_MENU_RIGHT)) {
     const bool left = trg & PADW_MENU_LEFT;
@@ -418,7 +424,7 @@ void ScreenStep() {
   uint8_t& row = m.subState;
   if (trg & (PADW_CANCEL | PADW_CONFIRM)) {
     if (row == 0 && (trg & PADW_CANCEL)) {
-      row = 1;
+      Select(row, 1);
       H().Sound(SE_BACK);
     } else if (row == 1) {
       L().Unload(M, LAYOUT_ALL, SET_MENU);
@@ -440,8 +446,7 @@ void ScreenStep() {
   } else if (trg & (PADW_MENU_UP | PADW_MENU_DOWN)) {
     const uint8_t next = (trg & PADW_MENU_UP) ? 0 : 1;
     if (next != row) {
-      row = next;
-      L().SetFrame(M, SET_MENU, EL_HIGHLIGHT, 0);
+      Select(row, next);
       H().Sound(SE_ITEM);
     }
   }

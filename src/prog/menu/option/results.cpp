@@ -163,6 +163,25 @@ void ResultsHudRestore() { H().HudRebuild(); }
 
 void ResultsSetFrame(int frame) { L().SetFrame(M, LAYOUT_ALL, LAYOUT_ALL, frame); }
 
+// ---- The chapter results screen as the chapter-end sequence runs it ------------------------------
+
+bool ResultsScreenStart(const void* data, uint32_t size, int index) {
+  const auto* pack = static_cast<const uint8_t*>(data);
+  uint32_t length = 0;
+  if (!pack || !DataPackSlotSized(pack, size, SLOT_LAYOUT, &length)) return false;
+  ResultsChapterInit(pack, size, index);
+  ResultsChapterStep();
+  return true;
+}
+
+void ResultsScreenSetFrame(int frame) { ResultsSetFrame(frame); }
+
+void ResultsScreenEnd() {
+  L().Unload(M, LAYOUT_ALL, SET_RESULTS);
+  IdTexRelease(TEXTURE_OWNER);
+  ResultsHudRestore();
+}
+
 // ---- The extras screen ----------------------------------------------------------------------------
 
 bool ExtrasDue() {

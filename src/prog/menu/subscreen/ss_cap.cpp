@@ -33,9 +33,9 @@ enum : int { SE_BACK = 5, SE_VIEW = 26, SE_MOVE = 10 };
 enum : int { BANK_SCREEN = 2, WINDOW_TEXT = 0, STYLE_TEXT = 2, LANGUAGE_JAPANESE = 0 };
 enum : int { FADE_FRAMES = 5, RETURN_FADE_FRAMES = 7 };
 
-class GridNode : public SsNode {
+class SsCapGridNode : public SsNode {
  public:
-  GridNode() : SsNode(1) {}
+  SsCapGridNode() : SsNode(1) {}
   int Run(SsContext* c) override {
     result = RESULT_STAY;
     SsCapCursor* cur = SsCapCursorGet(c);
@@ -131,7 +131,7 @@ int SsCapLoader::Run(SsContext* c) {
 int SsCapScreen::Enter(SsContext* c) {
   state = 0;
   result = RESULT_STAY;
-  grid = SsNodeCreate<GridNode>();
+  grid = SsNodeCreate<SsCapGridNode>();
   view = SsNodeCreate<SsItemViewNode>();
   SsNodeLink(grid, 0, view);
   SsNodeLink(view, 0, grid);
@@ -196,7 +196,7 @@ int SsCapScreen::Run(SsContext* c) {
   SsNode* running = current;
   running->Run(c);
   if (running == grid) {
-    const int r = static_cast<GridNode*>(grid)->result;
+    const int r = static_cast<SsCapGridNode*>(grid)->result;
     if (r == RESULT_ITEMS || r == RESULT_CLOSE) {
       result = r;
       c->status |= SS_STATUS_CAPS;

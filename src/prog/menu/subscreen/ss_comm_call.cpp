@@ -16,8 +16,10 @@
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/modules/read_module.h"
+#include "prog/weapon/base/weapon_base.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
+#include "prog/world/objects/unit_refs.h"
 #include "prog/world/world_services.h"
 
 namespace {
@@ -32,7 +34,7 @@ enum : int { CALL_FADE_MODE = 1, FADE_WAIT = 60, FADE_FRAMES = 10, DEVICE_WAIT =
 enum : int { TEXTURE_OVERLAY = 7, SET_OVERLAY = 40 };
 // The device: a held object of kind 11 from the room-object pool's end with the player package's model.
 enum : uint32_t { OBJ_KIND_HELD = 11, PL_SLOT_DEVICE_MODEL = 118, PL_SLOT_DEVICE_TEXTURES = 119 };
-enum : int { HAND_DEVICE = 2, HAND_PREVIOUS = 99 };
+enum : int { HAND_DEVICE = 2, HAND_PREVIOUS = 99, DEVICE_JOINT = 16 };
 constexpr char kDeviceModel[] = "XFile\\Obj\\obm\\obm2c00.pmd";
 enum : int { CLEANUP_FRAMES_0 = 3, CLEANUP_FRAMES_1 = 10 };
 constexpr uint32_t kFadeEndOff = FADE_MODE_END_OFF;
@@ -57,6 +59,7 @@ ModelObject* DeviceCreate() {
     ObjRelease(&g_ObjPool, device);
     return nullptr;
   }
+  SsCommDeviceHold(device, g_PlayerUnit);
   device->SetPauseRun(1);
   PlRightHandSet(HAND_DEVICE);
   ModelPmdAttach(kDeviceModel, device, nullptr, MODEL_PMD_CLASS_ROOM);
@@ -76,6 +79,11 @@ void SsCommCallCleanup(SsContext& c) {
 }
 
 }  // namespace
+
+void SsCommDeviceHold(ModelObject* device, ModelObject* holder) {
+  const Vec4 offset{111.0f, -22.0f, 66.0f, 1.0f}, turn{-0.48869f, 0.31416f, -0.73304f, 0.0f};
+  WepAttach(WepBase(dynamic_cast<HeldWeapon*>(device)), holder, DEVICE_JOINT, &offset, &turn);
+}
 
 int SsCommMusic(uint32_t call) {
   for (uint32_t n : kLongRings)

@@ -5,8 +5,13 @@
 
 #include <cstdint>
 
+class ModelObject;
+
 // The music stream of a call's ringing (stream type 1).
 int SsCommMusic(uint32_t call);
 // In an event task: call 0 to 23, mode 1 without the player's motion; x 0.0 leaves the player where
 // he stands, else he is moved to (x, y, z) turned to yaw and put back afterwards.
 void SsCommCall(uint32_t call, int mode, float x, float y, float z, float yaw);
+// The device (a held prop of the room-object pool) in the holder's hand: on joint 16, turned into the
+// grip.
+void SsCommDeviceHold(ModelObject* device, ModelObject* holder);

@@ -183,7 +183,7 @@ void OpenPage(SsFileWork* w) {
 
 // ---- The index ------------------------------------------------------------------------------------
 
-class IndexNode : public ResultNode {
+class SsFileIndexNode : public ResultNode {
  public:
   int Run(SsContext* c) override {
     SsFileWork* w = SsFileWorkGet(c);
@@ -329,9 +329,9 @@ void PageNumbers(SsFileWork* w) {
   L().Show(S, SET_READER, EL_END, last);
 }
 
-class ReaderNode : public SsNode {
+class SsFileReaderNode : public SsNode {
  public:
-  ReaderNode() : SsNode(1) {}
+  SsFileReaderNode() : SsNode(1) {}
   int Enter(SsContext* c) override {
     SsFileWork* w = SsFileWorkGet(c);
     state = 0;
@@ -466,8 +466,8 @@ SsFileWork* SsFileWorkGet(SsContext* c) { return static_cast<SsFileWork*>(c->fil
 int SsFileScreen::Enter(SsContext* c) {
   state = 0;
   tabBar = 0;
-  indexNode = SsNodeCreate<IndexNode>();
-  reader = SsNodeCreate<ReaderNode>();
+  indexNode = SsNodeCreate<SsFileIndexNode>();
+  reader = SsNodeCreate<SsFileReaderNode>();
   SsNodeLink(indexNode, 0, reader);
   SsNodeLink(reader, 0, indexNode);
   SsCameraSetup(&g_SystemWork->camera);
@@ -577,7 +577,7 @@ int SsFileScreen::Run(SsContext* c) {
   SsNode* running = current;
   running->Run(c);
   if (running == indexNode) {
-    const int result = static_cast<IndexNode*>(running)->result;
+    const int result = static_cast<SsFileIndexNode*>(running)->result;
     if (result == RESULT_CLOSE) {
       if (w->music && w->musicHandle >= 0) H().MusicFadeOut(w->musicHandle);
       c->status |= SS_STATUS_FILES;

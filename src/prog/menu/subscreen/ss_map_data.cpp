@@ -129,7 +129,7 @@ const Doors& D() {
 
 // ---- Layers, views, bounds, objectives, treasures -------------------------------------------------
 
-constexpr uint8_t kLayers[SS_MAPS][SS_MAP_LAYERS] = {
+constexpr uint8_t SsMapLayers[SS_MAPS][SS_MAP_LAYERS] = {
     {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {1, 0, 1, 0, 0}, {1, 0, 0, 0, 0},
     {1, 1, 1, 1, 1}, {1, 1, 0, 0, 1}, {1, 1, 0, 0, 1}, {1, 1, 1, 1, 1}, {1, 1, 0, 0, 1}, {0, 0, 1, 0, 0},
     {0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}, {1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 0, 1, 0, 0},
@@ -167,7 +167,7 @@ constexpr SsMapBounds kBounds[SS_MAPS] = {
     {-2000, -14000, 6000, -2000},
 };
 
-const std::vector<uint16_t> kObjectives[SS_MAPS] = {
+const std::vector<uint16_t> SsMapObjective[SS_MAPS] = {
     {}, {0, 17, 18, 19, 20, 21, 44, 167, 168, 23, 11, 46}, {40, 15, 45, 68, 35, 69}, {70, 71, 72}, {}, {0, 73},
     {0, 74, 75}, {0, 76, 77, 78}, {}, {0, 184, 79, 80, 81, 82, 83}, {0, 84, 85}, {}, {}, {}, {}, {}, {}, {},
     {0, 187, 188, 189}, {0, 193, 190, 191, 194, 192}, {0, 199, 200, 201}, {}, {0, 195, 196, 197, 198}, {}, {}, {},
@@ -179,9 +179,9 @@ std::vector<uint8_t> Range(int first, int last) {
   return v;
 }
 
-struct Treasures {
+struct SsMapTreasure {
   std::vector<uint8_t> rows[SS_MAPS];
-  Treasures() {
+  SsMapTreasure() {
     rows[1] = {14, 6, 7, 5, 1, 13, 16, 4, 8, 15, 21, 22, 23, 24};
     rows[2] = Range(37, 48);
     rows[2].push_back(95);
@@ -203,8 +203,8 @@ struct Treasures {
   }
 };
 
-const Treasures& Tr() {
-  static const Treasures t;
+const SsMapTreasure& Tr() {
+  static const SsMapTreasure t;
   return t;
 }
 
@@ -351,7 +351,7 @@ const SsMapDoor* SsMapDoors(int map, int* count) {
   return D().rows[map].data();
 }
 
-const uint8_t* SsMapLayerFlags(int map) { return kLayers[ValidMap(map) ? map : 0]; }
+const uint8_t* SsMapLayerFlags(int map) { return SsMapLayers[ValidMap(map) ? map : 0]; }
 
 const SsMapView* SsMapViewOf(int map) {
   static const Views views;
@@ -365,8 +365,8 @@ const uint16_t* SsMapObjectiveFlags(int map, int* count) {
     *count = 0;
     return nullptr;
   }
-  *count = static_cast<int>(kObjectives[map].size());
-  return kObjectives[map].data();
+  *count = static_cast<int>(SsMapObjective[map].size());
+  return SsMapObjective[map].data();
 }
 
 const uint8_t* SsMapTreasureFlags(int map, int* count) {

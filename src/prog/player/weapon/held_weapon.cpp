@@ -85,7 +85,7 @@ void WeaponSetOpacity(HeldWeapon* w, float opacity) {
   if (w) w->SetOpacity(opacity);
 }
 void WeaponClearFrameWord(HeldWeapon* w) {
-  if (w) w->ClearFrameWord();
+  if (w) w->aimHitUnit = nullptr;
 }
 
 int WepShotsLeft(HeldWeapon* w) { return w ? w->ShotsLeft() : 0; }

@@ -78,10 +78,9 @@ class HeldWeapon {
   virtual void KnifeSwitch() {}
   // The launchers' loaded shot shown (1) or hidden: their load and cycle steps.
   virtual void SetShotVisible(int) {}
+  // The owner's motion speed and opacity, handed on every frame the owner sets its own.
   virtual void SetMotionSpeed(float) {}
   virtual void SetOpacity(float) {}
-  // The per-frame word the owner clears at the top of its frame.
-  virtual void ClearFrameWord() {}
   // Parented to the owner's right hand with the hold motion (variant 2 or force 1), else holstered.
   virtual void HoldInHand(int) {}
   // Parented to the owner's part 2 with the carry motion.
@@ -137,6 +136,7 @@ void WeaponEventHold(HeldWeapon* weapon);
 void WeaponSetMotionSpeed(HeldWeapon* weapon, float speed);
 void WeaponSetPauseRun(HeldWeapon* weapon, int on);
 void WeaponSetOpacity(HeldWeapon* weapon, float opacity);
+// The per-frame word the owner clears at the top of its frame: the unit the aim ray met.
 void WeaponClearFrameWord(HeldWeapon* weapon);
 // Whether the weapon has loaded shots, and one of them used up.
 bool WepHasShots(HeldWeapon* weapon);

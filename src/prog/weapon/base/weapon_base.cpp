@@ -7,6 +7,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/weapon/base/weapon_aim.h"
 #include "prog/weapon/weapon_services.h"
+#include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 
@@ -125,6 +126,12 @@ void WeaponBase::ReleaseNow() {
   g_ObjPool.SetDeleteMode(POOL_DELETE_AT_ONCE);
   ObjRelease(&g_ObjPool, this);
   g_ObjPool.SetDeleteMode(mode);
+}
+
+void WeaponBase::SetMotionSpeed(float speed) { motion.speed = speed; }
+
+void WeaponBase::SetOpacity(float opacity) {
+  for (ModelData* node = dataList; node; node = node->nextNode) node->factor = opacity;
 }
 
 int WeaponBase::ShotsLeft() { return static_cast<int>(WepSvc().ItemEquippedShots()); }

@@ -58,6 +58,10 @@ class WeaponBase : public RoomObject, public HeldWeapon {
   void ReleaseNow() override;
   int ShotsLeft() override;
   void UseShot() override;
+  // The owner's body motion speed (slow motion) on the weapon's own motion.
+  void SetMotionSpeed(float speed) override;
+  // The owner's opacity on the weapon's model data, which the draw multiplies with the two factors.
+  void SetOpacity(float opacity) override;
 
   // The owner when it is the player (null otherwise).
   PlayerBase* OwnerPlayer() const;

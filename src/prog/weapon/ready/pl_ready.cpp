@@ -164,18 +164,20 @@ void Aim14Start(PlayerBase* p) {
   if (Sighted14()) SightOn(p);
   AimStart(p, kWepHold);
 }
-void Aim17Start(PlayerBase* p) { AimStart(p, WepPoseSet{WEP_SLOT_AIM_IN, 22, 24}); }
-void AimTurn(PlayerBase* p) {
+void Aim17Start(PlayerBase* p) { AimStart(p, kWepSlotsReady17.hold); }
+void AimTurn(PlayerBase* p, const WepFamilySlots& slots) {
   if (!Sighted14()) PlAimUpdate(p);
   PlFamilyMotionStep(p);
-  PlFamilySideStepEnter(p);
+  PlFamilySideStepEnter(p, slots);
 }
+void Aim14Turn(PlayerBase* p) { AimTurn(p, kWepSlotsReady14); }
+void Aim17Turn(PlayerBase* p) { AimTurn(p, kWepSlotsReady17); }
 void AimOnce(PlayerBase* p) {
   if (PlMotionEnded(PlFamilyMotionStep(p)) || (g_PadWork.ON & PL_PAD_MOVES)) p->routine[3] = 0;
 }
 
-constexpr PlFamilyStep kAim14[] = {Aim14Start, AimTurn, PlFamilySideStep, PlFamilySideStep, AimOnce};
-constexpr PlFamilyStep kAim17[] = {Aim17Start, AimTurn, PlFamilySideStep, PlFamilySideStep, AimOnce};
+constexpr PlFamilyStep kAim14[] = {Aim14Start, Aim14Turn, PlFamilySideStep, PlFamilySideStep, AimOnce};
+constexpr PlFamilyStep kAim17[] = {Aim17Start, Aim17Turn, PlFamilySideStep, PlFamilySideStep, AimOnce};
 
 void Lower17(PlayerBase* p);
 
@@ -284,8 +286,7 @@ void Lower17(PlayerBase* p) { LowerWith(p, p->routine[3] != 0 ? 5 : 3); }
 
 void ReloadStart(PlayerBase* p, bool is14) {
   if (is14) SightOff(p);
-  const PlPair reload =
-      is14 ? WepDataPair(PlReloadLevel() == 1 ? WEP_SLOT_RELOAD_1 : WEP_SLOT_RELOAD) : PlFamilyReloadMotion();
+  const PlPair reload = PlFamilyReloadMotion(is14 ? kWepSlotsReady14 : kWepSlotsReady17);
   PlFamilyPlay(p, reload, 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
   AimSet(p);
   WepSetState(Main(p), WEP_STATE_RELOAD);
