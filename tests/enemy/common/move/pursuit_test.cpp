@@ -201,6 +201,24 @@ TEST_F(PursuitTest, AStepInWithoutAnAttackTakesACoverMarker) {
   u->Vanish();
 }
 
+// The hold's home rule (27, not returning) orders the enemy to its group's target marker (order kind 12)
+// rather than stepping in when the player is seen from its side point.
+TEST_F(PursuitTest, TheHoldsHomeRuleTakesTheGroupOrder) {
+  PlayerAt({0, 0, 6000, 1});
+  Frames(1);
+  auto block = family_test::EmiBlock({{{0, 0, 1000, 1}, 0.0f, EMI_KIND_GROUP, EMI_GROUP_WAIT, 0, 3},
+                                      {{0, 0, 6500, 1}, 0.0f, EMI_KIND_GROUP, EMI_GROUP_TRIGGER, 0, 3},
+                                      {{4000, 0, 8000, 1}, 0.0f, EMI_KIND_GROUP, EMI_GROUP_TARGET, 0, 3}});
+  ASSERT_NE(Markers(block), nullptr);
+  EmCommon* u = Placed(0);
+  EmSetMove(u, 27);
+  g_SystemWork->game.frameCounter = u->setNumber;  // the side point's frame
+  EmMoveHold(u);
+  EXPECT_EQ(u->orderKind, 12u);
+  EXPECT_NE(u->routine[1], 23);
+  u->Vanish();
+}
+
 // The crouch rises after its 120 + draw % 90 frames with argument 0, without a hunt; with argument 1
 // it waits until the player is near, triggered or ordered.
 TEST_F(PursuitTest, TheCrouchRisesOnItsTimeOnlyWithArgumentZero) {
