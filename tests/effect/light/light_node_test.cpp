@@ -17,6 +17,7 @@
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "scenario/scenario_fixtures.h"
+#include "world/model_object_pool.h"
 
 namespace {
 
@@ -24,16 +25,6 @@ using lighttest::Active;
 using lighttest::Env;
 using lighttest::Rec;
 using lighttest::Table;
-
-// Room objects as plain models.
-class ObjectPool : public UnitPool {
- public:
-  ObjectPool() : UnitPool(sizeof(ModelObject), POOL_DELETE_AT_ONCE) {}
-  int Construct(void* slot, uintptr_t) override {
-    new (slot) ModelObject();
-    return 1;
-  }
-};
 
 class LightNodeTest : public lighttest::LightTest {
  protected:
@@ -57,7 +48,7 @@ class LightNodeTest : public lighttest::LightTest {
     LightCurvePackSet(curves_.empty() ? nullptr : curves_.data(), static_cast<uint32_t>(curves_.size()));
     return LightAdd(LIGHT_TABLE_ROOM, 0, 0, 0);
   }
-  ObjectPool objects_;
+  worldtest::ModelObjectPool objects_;  // room objects as plain models
   std::vector<uint8_t> curves_;
 };
 

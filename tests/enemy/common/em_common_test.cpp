@@ -9,6 +9,8 @@
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/common/em_common_start.h"
 #include "prog/enemy/lib/em_hit_test.h"
+#include "prog/effect/data/eff_system.h"
+#include "prog/effect/particle/eff_pool.h"
 #include "prog/world/actor/actor_handle.h"
 
 namespace {
@@ -255,6 +257,27 @@ TEST_F(EmCommonTest, TheCarriedPropKeepsRunningWhilePausedWhenTheRoomAsks) {
   g_SystemWork->game.status2 &= ~0x4000000u;
   u->Move();
   EXPECT_FALSE(prop->flags & UNIT_PAUSE_RUNNER);
+}
+
+TEST_F(EmCommonTest, LeavingTheWorkStateEndsTheParticlesOfItsEffectGroupToo) {
+  EffSoftReset();
+  ASSERT_EQ(EffSystemInit(), 1);
+  ASSERT_EQ(EffPoolCreate(8), 1);
+  EmCommon* u = SetUpCommon(0x10, 0, 5);  // start kind 5 keeps it in the work state (7)
+  const auto particle = [&](uint8_t group) {
+    EffParticle* p = nullptr;
+    EffParticleCreate(&p, 0);
+    p->group = group;
+    p->tag = u;
+    return p;
+  };
+  EffParticle* work = particle(u->effectGroups[2]);
+  EffParticle* other = particle(u->effectGroups[0]);
+  u->routine[0] = EM_ROUTINE_NORMAL, u->routine[1] = 16, u->routine[2] = u->routine[3] = 0;
+  u->Move();
+  EXPECT_FALSE(work->state & PTS_LIVE);
+  EXPECT_TRUE(other->state & PTS_LIVE);
+  EffSoftReset();
 }
 
 TEST_F(EmCommonTest, TheScriptSlotsThroughActorHandles) {

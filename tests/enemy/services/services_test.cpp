@@ -1,6 +1,6 @@
 // What the enemy framework asks of subsystems now built, through its services: the shot's place the
 // weapons record, the item areas' taken flags and fixed drops, the damage-cut item, the room's effect
-// reset, the scenario's random drop, and a room script's alert query.
+// reset, the scenario's random drop, and a room script's alert query and script motion.
 #include <gtest/gtest.h>
 
 #include "enemy/family/family_fixtures.h"
@@ -8,8 +8,10 @@
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/lib/em_drop.h"
+#include "prog/enemy/family/script.h"
 #include "prog/enemy/pending.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "world/world_fixtures.h"
 
 // The item areas' second flag (their header clashes with the enemy services' declarations).
 int AreaItemTestFlag2N(int flag, int roomBit);
@@ -131,6 +133,23 @@ TEST_F(ServicesTest, ARoomScriptAsksWhetherAMemberHunts) {
   EnemyBase* other = enemy_test::Plain(0x51);
   EXPECT_EQ(EmCommonIsAlert(other), 0);
   EXPECT_EQ(EmCommonIsAlert(nullptr), 0);
+}
+
+// A room script's motion block becomes a member's first special motion, bound; a block that is no motion
+// and a unit of another class take nothing.
+TEST_F(ServicesTest, ARoomScriptGivesAMemberItsMotionFromARoomBlock) {
+  EmCommon* u = Member({0, 0, 0, 1});
+  const std::vector<uint8_t> motion = worldtest::Motion(30, {});
+  const std::vector<uint8_t> junk = {1, 2, 3, 4};
+  EmCommonSetScriptMotion(u, junk.data(), static_cast<uint32_t>(junk.size()), 0, 0, 0);
+  EXPECT_EQ(u->specialMotion[0], nullptr);
+  EmCommonSetScriptMotion(u, motion.data(), static_cast<uint32_t>(motion.size()), 0, 0, 0);
+  ASSERT_NE(u->specialMotion[0], nullptr);
+  EXPECT_EQ(u->specialMotion[0]->base, motion.data());
+  EXPECT_EQ(u->specialMotion[0]->length, motion.size());
+  EnemyBase* other = enemy_test::Plain(0x51);
+  EmCommonSetScriptMotion(other, motion.data(), static_cast<uint32_t>(motion.size()), 0, 0, 0);  // ignored
+  EmCommonSetScriptMotion(nullptr, motion.data(), static_cast<uint32_t>(motion.size()), 0, 0, 0);
 }
 
 }  // namespace

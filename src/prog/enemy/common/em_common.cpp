@@ -573,7 +573,7 @@ void EmCommon::Move() {
   ShadowFade(this);
   uint8_t keptIn = 0;
   if (KeptInState(startKind, &keptIn) && !(routine[0] == EM_ROUTINE_NORMAL && routine[1] == keptIn))
-    EffKill(0, effectGroups[2], this);
+    EmEffectKillGroup(effectGroups[2], this);
   HeldKind4(this);
   if (variant == 6) ChainPresetMove27(this, &chain);
   if (variant == 22) {

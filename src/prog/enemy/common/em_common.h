@@ -216,6 +216,7 @@ class EmCommon : public EnemyBase {
   void SetSpecialMotion(const MotionData* motion, const MotFrameTable* keys);  // 21
   void SetScriptMotions(const MotionData* m1, const MotionData* m2, const MotionData* m3,
                         const MotionData* m4);                   // 22
+  void SetScriptMotion(const MotionData* m1) { specialMotion[0] = m1; }  // motion 1 alone, as rooms give it
   void SetScriptArgument(int32_t value) { scriptArgs[0] = value; }  // 23
   void SetScriptRide(const MotionData* m1, const MotionData* m2, ModelObject* link, int32_t side);  // 24
   void RideObject(ModelObject* turret, const MotionData* m1, const MotionData* m2, const MotionData* m3,
@@ -302,6 +303,7 @@ class EmCommon : public EnemyBase {
   // Script motions (owned by the caller).
   const MotionData* specialMotion[4] = {};
   const MotFrameTable* specialKeys[2] = {};
+  MotionData roomMotion{};  // a room block a room script gave (EmCommonSetScriptMotion), bound
 
   // Held and carried objects, joined units.
   UnitRef<ModelObject> heldObject, heldObject2;

@@ -2,6 +2,7 @@
 
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
+#include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/pending.h"

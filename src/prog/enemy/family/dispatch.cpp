@@ -60,7 +60,7 @@ enum : int { kSharedBackOff = 9 };
 
 constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   std::array<EmMovePair, EM_MOVE_STATES> t{};
-  for (EmMovePair& p : t) p = EmMovePair{EmCommonNoCheck, EmMoveStandStill};
+  for (EmMovePair& p : t) p = EmMovePair{EmCommonNoCheck, nullptr};
   for (const CheckOf& c : kChecks) t[c.subState].check = c.check;
   for (const EmMoveRow& r : kEmMovePursuitRows) t[r.subState].routine = r.routine;
   for (const EmMoveRow& r : kEmMoveWaitRows) t[r.subState].routine = r.routine;
@@ -86,6 +86,14 @@ constexpr std::array<EmMovePair, EM_MOVE_STATES> MakeMoveTable() {
   t[EM_MOVE_TO_DEATH].routine = EmCommonGoDie;
   return t;
 }
+
+// Every sub-state has its routine.
+constexpr bool EveryStateHasARoutine() {
+  for (const EmMovePair& p : MakeMoveTable())
+    if (!p.routine) return false;
+  return true;
+}
+static_assert(EveryStateHasARoutine());
 
 }  // namespace
 

@@ -78,6 +78,10 @@ int EmCommonGait(const EmCommon* unit);
 bool EmCommonSetIdleMotion(EmCommon* unit, uint32_t blend);
 bool EmCommonSetWalkMotion(EmCommon* unit, uint32_t blend);
 bool EmCommonSetRunMotion(EmCommon* unit);
+// The stand and walk motions (looping): the idle and walk choosers, else the variant's motion word 0
+// (stand) or 1 (walk).
+void EmStartStandMotion(EmCommon* unit, uint32_t blend);
+void EmStartWalkMotion(EmCommon* unit, uint32_t blend);
 
 // ---- Posture (Move's step 12, unless inert) -----------------------------------------------------------
 

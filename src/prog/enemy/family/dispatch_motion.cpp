@@ -241,3 +241,16 @@ bool EmCommonSetWalkMotion(EmCommon* u, uint32_t blend) {
 }
 
 bool EmCommonSetRunMotion(EmCommon* u) { return Start(u, EmCommonRunPick(u), 5, true, false, 0); }
+
+namespace {
+void StartWord(EmCommon* u, const EmMotionSlot& m, uint32_t blend) {
+  if (m.bound) MotSet(u, &u->motion, &m.data, m.keyed ? &m.keys : nullptr, blend, MOT_PLAY_LOOP | MOT_PLAY_ROOT_MOTION, 0);
+}
+}  // namespace
+
+void EmStartStandMotion(EmCommon* u, uint32_t blend) {
+  if (!EmCommonSetIdleMotion(u, blend)) StartWord(u, u->motions[0], blend);
+}
+void EmStartWalkMotion(EmCommon* u, uint32_t blend) {
+  if (!EmCommonSetWalkMotion(u, blend)) StartWord(u, u->motions[1], blend);
+}

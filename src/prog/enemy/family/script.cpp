@@ -1,10 +1,12 @@
 #include "prog/enemy/family/script.h"
 
 #include "prog/enemy/lib/em_drop.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pending.h"
 #include "prog/enemy/services/em_services.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/world/motion/motion_data.h"
 #include "prog/world/world_services.h"
 
 namespace {
@@ -71,4 +73,23 @@ void EmCommon::Vanish() {
   flags &= ~EM_FLAG_DRAWN;
   aiFlags |= EM_AI_INACTIVE;
   vanished = 1;
+}
+
+namespace {
+EmCommon* Member(EnemyBase* unit) {
+  return unit && g_EnemyPool.Holds(unit) && UnitIsLive(unit) && unit->unitClass == EM_UNIT_CLASS_COMMON
+             ? static_cast<EmCommon*>(unit)
+             : nullptr;
+}
+}  // namespace
+
+int EmCommonIsAlert(EnemyBase* unit) {
+  const EmCommon* u = Member(unit);
+  return u && u->IsHunting() ? 1 : 0;
+}
+
+void EmCommonSetScriptMotion(EnemyBase* unit, const uint8_t* motion, uint32_t length, int, int, int) {
+  EmCommon* u = Member(unit);
+  if (!u || !motion || !MotionDataBind(&u->roomMotion, motion, length, "script motion")) return;
+  u->SetScriptMotion(&u->roomMotion);
 }

@@ -14,3 +14,11 @@ constexpr float EM_DROP_THROW_SPEED = 20.0f;
 
 // Slot 10's body (EmCommon::DropHeldObject); EmCommon::Vanish is slot 31.
 void EmCommonDropHeld(EmCommon* unit);
+
+// What room scripts ask and give a character of the pool: whether it is a common member that hunts (1:
+// slot 11), and a script motion from a room data block (its bytes), bound into the member and kept as
+// its first special motion, the others left as they are (the three further words room scripts pass
+// are 0 and unused). Anything else (no live member, a block that is no motion) is refused: 0, nothing
+// kept.
+int EmCommonIsAlert(EnemyBase* unit);
+void EmCommonSetScriptMotion(EnemyBase* unit, const uint8_t* motion, uint32_t length, int b, int c, int d);

@@ -90,6 +90,12 @@ void EmEffectDataRegister(const EmBlock& block, int bank) {
   if (g_observer) g_observer(EmEffectCall{nullptr, bank, -1, Vec4{}, Vec4{}, false, 0, 0, block.data});
 }
 
+void EmEffectKillGroup(uint32_t group, const void* tag) {
+  EffKillParticles(0, group, tag, nullptr);
+  EffKill(0, group, tag);
+  EffKillObjects(0, group, tag);
+}
+
 void EmEffectObserve(void (*observer)(const EmEffectCall&)) { g_observer = observer; }
 
 int EmGetHitPos(EnemyBase* unit, Vec4* outPosition, Vec4* outRotation) {

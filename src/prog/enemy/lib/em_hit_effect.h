@@ -55,4 +55,7 @@ void EmEffectSpawn(ModelObject* owner, int joint, const Vec4* position, const Ve
 // Effect data of a package block registered under a bank, checked against the bytes the block reaches
 // (the observer sees it with number -1 and no position).
 void EmEffectDataRegister(const EmBlock& block, int bank);
+// Everything of an effect group a tag owns: its particles, its effect instances and its effect objects
+// (the lights and sounds they carry).
+void EmEffectKillGroup(uint32_t group, const void* tag);
 void EmEffectObserve(void (*observer)(const EmEffectCall& call));

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "prog/enemy/lib/em_attach.h"
 #include "prog/enemy/pending.h"
 #include "prog/runtime/draw/area_shading.h"
 #include "prog/runtime/draw/frame_draw.h"
@@ -197,10 +198,10 @@ void EnemyPoolShadingVisit(void (*visit)(const ShadingUnit& unit, void* context)
     u.shading = &unit->shading;
     if (u.kind == SHADING_KIND_PLAYER) {
       // The unit attached to the player, and that unit's own when it is character 0x23.
-      if (EnemyBase* attached = EmAttachedUnit(unit)) {
+      if (ModelObject* attached = EmAttachedUnit(unit)) {
         u.attached = &attached->shading;
         if (attached->id == kShadingSubUnitOwner)
-          if (EnemyBase* sub = EmAttachedUnit(attached)) u.attachedSub = &sub->shading;
+          if (ModelObject* sub = EmAttachedUnit(attached)) u.attachedSub = &sub->shading;
       }
     }
     visit(u, context);

@@ -1,8 +1,10 @@
 // What the scenario engine reads and does of the characters (declared in prog/scenario/pending.h):
-// counts, removal and hiding by id, the event states of the play lock, hit records and drop items.
+// counts, removal and hiding by id, the event states of the play lock, hit records and drop items, the
+// random drop table and a scripted placement.
 #include <cstring>
 
 #include "prog/enemy/hit/em_hit.h"
+#include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/pending.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -136,4 +138,17 @@ void SceUnitRelease(ModelObject* unit) {
     g_EnemyPool.Release(unit);
   else
     ObjReleaseOwn(unit);
+}
+
+// The random drop table is the family's chooser (mode 1 never suppressed, money the fallback).
+bool SceRandomDrop(int group, int mode, int* item, int* count) {
+  if (group < 0 || group > 0xFF) return false;
+  return EmChooseDrop(static_cast<uint8_t>(group), item, count, mode ? uint32_t{EM_CHOOSE_ALWAYS} : 0u) != 0;
+}
+// A placement record of 32 bytes is a scripted entry.
+ModelObject* ScePlaceCharacter(const uint8_t entry[32]) {
+  if (!entry) return nullptr;
+  uint8_t copy[EM_SET_ENTRY_SIZE];
+  std::memcpy(copy, entry, sizeof copy);
+  return EmSpawnFromEntry(copy);
 }

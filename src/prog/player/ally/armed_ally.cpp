@@ -4,6 +4,7 @@
 #include <new>
 
 #include "prog/enemy/hit/em_hit.h"
+#include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/pending.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/services/em_services.h"
@@ -863,7 +864,7 @@ void AllyThrownItemStep(ModelObject* o, void* work) {
     return;
   }
   const int d = static_cast<int>(MathRand() % 100);
-  const int item = AllySupplyItem(DropScoreFirst(), DropScoreSecond(), d);
+  const int item = AllySupplyItem(EmAmmoScore(), EmHealScore(), d);
   PlKillEffectGroup(o, kThrownGroup);
   EmServiceStandInGet().AreaDropItem(&o->position, item, 0, 255, -1, nullptr, -1);
   ObjReleaseOwn(o);

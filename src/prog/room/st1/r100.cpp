@@ -8,6 +8,7 @@
 #include "prog/effect/area/eff_area.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/family/dispatch.h"
+#include "prog/enemy/family/script.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pending.h"
 #include "prog/menu/mes/mes.h"

@@ -45,6 +45,21 @@ TEST_F(ClimbTest, ALadderOfFourStepsEndsAfterTheMount) {
   }
 }
 
+// The wall climb's mount turns toward the climbing yaw by at most pi/8 a frame and stays there.
+TEST_F(ClimbTest, TheWallClimbTurnsToItsYawByAnEighthOfPiAFrame) {
+  PlayerAt({0, 0, 30000, 1});
+  EmCommon* u = InState(65, {{0x310, 30, 0x314, {}}}, {0, 0, 0, 1}, 8);
+  ASSERT_NE(u, nullptr);
+  u->chosenYaw = 1.0f;
+  u->alarmPoint = Vec4{0, 0, 100, 1};
+  const float kPi8 = 0.3926991f;
+  for (float expected : {kPi8, 2 * kPi8, 1.0f, 1.0f}) {
+    Run(u);
+    ASSERT_EQ(u->routine[1], 65);
+    EXPECT_NEAR(u->rotation.y, expected, 1e-4f);
+  }
+}
+
 // A ladder pushed away (device state 3) knocks down every enemy on it, the one mounting too: damage
 // sub-state 6 with the hit at the player's place. A ladder whose slot another unit took is no ladder:
 // the climb ends at once.

@@ -1,10 +1,11 @@
 // Pursuit and recovery: the turn-around rule, the run's stop distance, variant 22's hand-over, the
-// room's attack bar, the headless rule, the lying times, the waiting latches, the crouch's rise and the
-// sidestep's probes.
+// room's attack bar, the headless rule, the lying times, the waiting latches, the post's lookout, the
+// step-in's cover marker, the crouch's rise and the sidestep's probes.
 #include "enemy/common/move/move_fixtures.h"
 
 #include "prog/enemy/common/move/em_move_recover.h"
 #include "prog/enemy/family/decide/em_decide.h"
+#include "prog/enemy/family/path/emi_block.h"
 
 namespace {
 
@@ -161,6 +162,61 @@ TEST_F(PursuitTest, TheTerritoryWaitKeepsTheLatchThePostClearsIt) {
     EXPECT_EQ((u->placeFlags & 0x1) != 0, sub == 25);
     u->Vanish();
   }
+}
+
+// When its wait runs out the post (24) looks out from its raised side point: a player seen from there
+// sends it stepping in (23, its argument kept), hunting, on its frame of the set number.
+TEST_F(PursuitTest, ThePostStepsInWhenItsLookoutSeesThePlayer) {
+  PlayerAt({0, 0, 6000, 1});
+  Frames(1);
+  EmCommon* u = Placed(0);
+  EmSetMove(u, 24, 1);
+  EmMoveWaitPost(u);
+  u->stateTimer = 0;
+  g_SystemWork->game.frameCounter = u->setNumber + 1;  // not its frame: it waits on
+  EmMoveWaitPost(u);
+  EXPECT_EQ(u->routine[1], 24);
+  g_SystemWork->game.frameCounter = u->setNumber;
+  EmMoveWaitPost(u);
+  EXPECT_EQ(Bytes4(u), "1 23 0 1");
+  EXPECT_TRUE(u->aiFlags & EM_AI_HUNTING);
+  u->Vanish();
+}
+
+// A step-in that starts no attack takes a cover marker within 1000 (the post, 24, on the marker's yaw)
+// before it chooses again.
+TEST_F(PursuitTest, AStepInWithoutAnAttackTakesACoverMarker) {
+  PlayerAt({0, 0, 9000, 1});
+  Frames(1);
+  auto block = family_test::EmiBlock({{{500, 0, 0, 1}, 0.5f, EMI_KIND_JUMP, EMI_JUMP_SIDE_B, 0, 0}});
+  ASSERT_NE(Markers(block), nullptr);
+  EmCommon* u = Placed(0);
+  u->StartHunting();
+  EmSetMove(u, 23);
+  u->attackDelay = 1000;  // no attack starts
+  int n = 0;
+  while (u->routine[1] == 23 && n < 300) EmMoveStepIn(u), ++n;
+  EXPECT_EQ(Bytes4(u), "1 24 0 1");
+  EXPECT_FLOAT_EQ(u->rotation.y, 0.5f);
+  u->Vanish();
+}
+
+// The hold's home rule (27, not returning) orders the enemy to its group's target marker (order kind 12)
+// rather than stepping in when the player is seen from its side point.
+TEST_F(PursuitTest, TheHoldsHomeRuleTakesTheGroupOrder) {
+  PlayerAt({0, 0, 6000, 1});
+  Frames(1);
+  auto block = family_test::EmiBlock({{{0, 0, 1000, 1}, 0.0f, EMI_KIND_GROUP, EMI_GROUP_WAIT, 0, 3},
+                                      {{0, 0, 6500, 1}, 0.0f, EMI_KIND_GROUP, EMI_GROUP_TRIGGER, 0, 3},
+                                      {{4000, 0, 8000, 1}, 0.0f, EMI_KIND_GROUP, EMI_GROUP_TARGET, 0, 3}});
+  ASSERT_NE(Markers(block), nullptr);
+  EmCommon* u = Placed(0);
+  EmSetMove(u, 27);
+  g_SystemWork->game.frameCounter = u->setNumber;  // the side point's frame
+  EmMoveHold(u);
+  EXPECT_EQ(u->orderKind, 12u);
+  EXPECT_NE(u->routine[1], 23);
+  u->Vanish();
 }
 
 // The crouch rises after its 120 + draw % 90 frames with argument 0, without a hunt; with argument 1

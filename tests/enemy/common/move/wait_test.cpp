@@ -5,6 +5,8 @@
 #include "prog/enemy/common/move/em_move_hidden.h"
 #include "prog/enemy/common/move/em_move_wait.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/scenario/data/tag_block.h"
+#include "scenario/tag_file.h"
 
 namespace {
 
@@ -188,6 +190,35 @@ TEST_F(WaitTest, TheHiddenRunnerDropsOnlyAtAnEdgeOfMoreThan350) {
     }
     u->Vanish();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The jump down (103) plays the room's jump motion, the room data file's blocks whose offset words lie
+// at 0x78 and 0x7c (blocks 26 and 27), and stands where the room has no such motion.
+TEST_F(WaitTest, TheJumpDownPlaysTheRoomsJumpMotion) {
+  std::vector<scenario_test::Block> blocks(28, scenario_test::Block{"BLK", {1, 2, 3, 4}});
+  blocks[26].bytes = worldtest::Motion(20, {});
+  blocks[27].bytes = worldtest::FrameTable({{0, 0}, {0, 20 * 64}});
+  scenario_test::Bytes file = scenario_test::TagFile(blocks);
+  const uint32_t size = static_cast<uint32_t>(file.size());
+  ASSERT_TRUE(TagBlockFileRegister(file.data(), size, "st1/test.dat"));
+  const uint8_t* jump = TagBlockAt(file.data(), size, 26, nullptr);
+  for (bool roomHasIt : {true, false}) {
+    SCOPED_TRACE(roomHasIt);
+    g_SystemWork->roomData = roomHasIt ? file.data() : nullptr;
+    PlayerAt({0, 0, 20000, 1});
+    EmCommon* u = Placed(0);
+    u->routine[0] = EM_ROUTINE_NORMAL, u->routine[1] = 103, u->routine[2] = u->routine[3] = 0;
+    Frames(1);
+    ASSERT_NE(u->motion.data, nullptr);
+    EXPECT_EQ(u->motion.data->base == jump, roomHasIt);
+    u->Vanish();
+  }
+  g_SystemWork->roomData = nullptr;
+  TagBlockFileForget(file.data());
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ void ClimbSteps(EmCommon* u, const ClimbForm& f) {
       ClimbPosture(u);
       if (f.ladder) PinHorizontal(u);
       TakeOffset(u, 0.3f, true);
-      if (!f.ladder) u->rotation.y = MathAngleStep(u->rotation.y, u->chosenYaw, kPi8);
+      if (!f.ladder) u->rotation.y = MathWrapAngle(u->rotation.y + MathAngleStep(u->rotation.y, u->chosenYaw, kPi8));
       ApplyRoot(u);
       if (EmMotionEnded(MotUpdate(u))) {
         u->stateTimer -= f.mountCost;

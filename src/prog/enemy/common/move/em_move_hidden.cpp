@@ -13,7 +13,9 @@
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/pending.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
+#include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/route/route.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
@@ -41,6 +43,24 @@ void Hide(EmCommon* u) {
 
 // The floor under a point, searched from 600 above to 100000 below.
 float FloorUnder(const Vec4& at) { return HitGetFloorY(EmMainSystem(), &at, nullptr, 600.0f, 100000.0f, 0); }
+
+// The room's jump motion: the blocks of the room data file whose offset words lie at 0x78 (the motion)
+// and 0x7c (its key table), bound into the unit's chosen motion; false when the room has none.
+constexpr uint32_t kRoomJumpMotion = 0x78, kRoomJumpKeys = 0x7c;
+bool RoomMotion(EmCommon* u, uint32_t entry, uint32_t keys, uint32_t blend, uint32_t flags) {
+  auto* file = static_cast<uint8_t*>(g_SystemWork->roomData);
+  const uint32_t size = file ? TagBlockFileSize(file) : 0;
+  const auto block = [&](uint32_t at, uint32_t* length) {
+    return TagBlockAt(file, size, (at - TAG_BLOCK_HEADER) / 4, length);
+  };
+  uint32_t length = 0;
+  const uint8_t* motion = block(entry, &length);
+  if (!motion || !MotionDataBind(&u->chosenMotion, motion, length, "room jump motion")) return false;
+  const uint8_t* table = block(keys, &length);
+  const bool keyed = table && MotFrameTableBind(&u->chosenKeys, table, length, "room jump keys");
+  MotSet(u, &u->motion, &u->chosenMotion, keyed ? &u->chosenKeys : nullptr, blend, flags, 0);
+  return true;
+}
 
 void ToDrop(EmCommon* u, float floor) {
   u->anchorPosition = u->position;
@@ -106,7 +126,8 @@ void EmMoveHiddenWalkIn(EnemyBase* base) {
     u->routine[2] = 2;
   }
   EmStartWalkMotion(u, 0);
-  EmAppear(u);
+  MotUpdate(u);
+  EmAppear(u);  // its own step too
   if (g_SystemWork->game.currentRoom == kRoomPursuit) u->pursuitTimer = 150;
   EmCommonDecideIdle(u);
   EmSetHandPose(u, EM_HAND_OPEN);
@@ -161,7 +182,11 @@ void EmMoveHiddenRunIn(EnemyBase* base) {
       u->aiFlags |= EM_AI_NO_BACKGROUND;
       EmTurnToward(u, u->runTarget, kPi20);
       MotUpdate(u);
-      const float floor = FloorUnder(EmFramePoint(u, 0.0f, 0.0f, 200.0f));
+      // 200 ahead through the world matrix (its scale and tilt with it).
+      const Vec4 ahead{0.0f, 0.0f, 200.0f, 1.0f};
+      Vec4 probe{};
+      MtxApplyPoint(&u->world, &ahead, &probe);
+      const float floor = FloorUnder(probe);
       if (floor < u->position.y - 350.0f) ToDrop(u, floor);
       break;
     }
@@ -257,7 +282,7 @@ void EmMoveJumpDown(EnemyBase* base) {
   };
   switch (u->routine[2]) {
     case 0:
-      EmMoveMotion(u, 0x78, 0x7c, 3, MOT_PLAY_ROOT_MOTION);
+      if (!RoomMotion(u, kRoomJumpMotion, kRoomJumpKeys, 3, MOT_PLAY_ROOT_MOTION)) EmStartStandMotion(u, 3);
       EmCommonVoiceEx(u, u->soundSet[kVoiceJump], EM_SOUND_CATEGORY);
       u->routine[2] = 1;
       break;

@@ -378,7 +378,7 @@ void HoldHomeRule(EmCommon* u) {
   const bool near = EmSees(u) && u->playerDist2 <= 15000.0f * 15000.0f &&
                     u->routeDist[EM_ROUTE_HOME_SELF] <= u->territoryRadius + 10000.0f;
   if (!(u->aiFlags & EM_AI_RETURNING) || near) {
-    EmCommonCheckAmbush(u, 0);
+    EmCommonCheckGroupPoint(u);  // an order to the group's marker
     return;
   }
   u->actionPick = static_cast<uint8_t>(MathRand() % 3);

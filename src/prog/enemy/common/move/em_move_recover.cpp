@@ -6,6 +6,7 @@
 #include "prog/enemy/family/checks.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/dispatch.h"
+#include "prog/enemy/family/path/em_markers.h"
 #include "prog/enemy/family/presentation/em_presentation.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_hit_effect.h"
@@ -83,7 +84,7 @@ void EmMoveStepIn(EnemyBase* base) {
   }
   if (EmMotionEnded(MotUpdate(u))) {
     u->ignoreAttackToken = 1;
-    if (!EmTryAttacks(u) && !EmTryCoverPoint(u)) EmCommonDecideIdle(u);
+    if (!EmTryAttacks(u) && !EmCommonCheckDropPoint(u)) EmCommonDecideIdle(u);
   } else if (EmKeyEvent(u, 0x1)) {
     u->ignoreAttackToken = 1;
     if (EmTryAttacks(u)) return;
@@ -111,7 +112,7 @@ void EmMoveWaitPost(EnemyBase* base) {
     if (u->stateTimer > 0) --u->stateTimer;
     if (u->stateTimer == 0) {
       const bool hunting = (u->aiFlags & EM_AI_HUNTING) != 0;
-      if (EmTryLookoutStart(u, u->routine[3])) {
+      if (EmCommonCheckAmbush(u, u->routine[3])) {
         if (EmInMove(u, kStepIn) && !hunting) {
           u->StartHunting();
           EmCommonVoiceEx(u, u->soundSet[kVoiceShout], EM_SOUND_CATEGORY);

@@ -48,11 +48,7 @@ void BusyTail(EmCommon* u) {
     EmSetHandPose(u, EM_HAND_OPEN);
 }
 
-void KillGroup(EmCommon* u, uint8_t group) {
-  EffKillParticles(0, group, u, nullptr);
-  EffKill(0, group, u);
-  EffKillObjects(0, group, u);
-}
+void KillGroup(EmCommon* u, uint8_t group) { EmEffectKillGroup(group, u); }
 
 void Effect(EmCommon* u, int number, uint8_t group) {
   EmEffectSpawn(u, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, number, 0, group, u);

@@ -138,11 +138,7 @@ void Bolt(EmCommon* u) {
     ShotRecords(u, bolt, 128, 32);
     Sound(u, 127);
   }
-  if (u->boltCount == 0) {
-    EffKillParticles(0, u->effectGroups[3], weapon, nullptr);
-    EffKill(0, u->effectGroups[3], weapon);
-    EffKillObjects(0, u->effectGroups[3], weapon);
-  }
+  if (u->boltCount == 0) EmEffectKillGroup(u->effectGroups[3], weapon);
 }
 
 // The step-in point search (the jump-down markers): true when it switched the enemy to 23 or 26.
