@@ -19,8 +19,9 @@ show_outputs() {
 }
 trap 'echo "failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 # A copy still running (a step failed while it ran) is ended before the folder goes.
-trap 'code=$?; trap - ERR; [ "$code" -eq 0 ] || show_outputs >&2; kill $(jobs -p) 2>/dev/null; rm -rf "$runtime"
-      exit "$code"' EXIT
+trap 'code=$?; trap - ERR; [ "$code" -eq 0 ] || show_outputs >&2
+      for job in $(jobs -p); do kill "$job" 2>/dev/null || true; done
+      rm -rf "$runtime"; exit "$code"' EXIT
 export XDG_RUNTIME_DIR="$runtime" GAME_BASE_DIR="$runtime" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 socket="$runtime/DIRAZA7ZE-$(id -u).sock"
 # Polls the test every 50 ms while the copy `pid` runs: a loaded machine may take a while to boot (a
