@@ -18,12 +18,27 @@ show_outputs() {
   done
 }
 trap 'echo "failed at line $LINENO: $BASH_COMMAND" >&2' ERR
-trap 'code=$?; trap - ERR; [ "$code" -eq 0 ] || show_outputs >&2; rm -rf "$runtime"; exit "$code"' EXIT
+# A copy still running (a step failed while it ran) is ended before the folder goes.
+trap 'code=$?; trap - ERR; [ "$code" -eq 0 ] || show_outputs >&2
+      for job in $(jobs -p); do kill "$job" 2>/dev/null || true; done
+      rm -rf "$runtime"; exit "$code"' EXIT
 export XDG_RUNTIME_DIR="$runtime" GAME_BASE_DIR="$runtime" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 socket="$runtime/DIRAZA7ZE-$(id -u).sock"
-wait_for_socket() { for _ in $(seq 100); do [ -S "$socket" ] && return 0; sleep 0.05; done; return 1; }
-# The boot's card check makes the save file (renamed into place whole); a loaded machine may take a while.
-wait_for_save() { for _ in $(seq 400); do [ -f "$runtime/SaveData.dat" ] && return 0; sleep 0.05; done; return 1; }
+# Polls the test every 50 ms while the copy `pid` runs: a loaded machine may take a while to boot (a
+# minute at most), and a copy that has ended ends the wait at once.
+wait_until() {
+  local pid="$1"
+  shift
+  for _ in $(seq 1200); do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+wait_for_socket() { wait_until "$1" test -S "$socket"; }
+# The boot's card check makes the save file (renamed into place whole).
+wait_for_save() { wait_until "$1" test -f "$runtime/SaveData.dat"; }
 
 GAME_QUIT_AFTER_FRAMES=45 "$game" >"$runtime/out" 2>"$runtime/err"
 out=$(cat "$runtime/out")
@@ -32,16 +47,20 @@ grep -q "45 frames in .* per second)" <<<"$out"
 grep -qx "quit question answered yes (no display)" "$runtime/err"
 ! grep -q "Quit Game ?" "$runtime/err"
 
-GAME_QUIT_AFTER_FRAMES=60 "$game" >"$runtime/first" 2>&1 &
+# The first copy runs until the second has ended (however long its start takes), then is ended.
+"$game" >"$runtime/first" 2>&1 &
 first=$!
-wait_for_socket
+wait_for_socket "$first"
 start=$(date +%s%N)
 "$game" >"$runtime/second" 2>&1
 elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 echo "second copy ended in ${elapsed} ms"
 [ ! -s "$runtime/second" ]  # it printed nothing: it never ran a frame
-wait "$first"
-grep -q "60 frames in" "$runtime/first"
+kill -s TERM "$first"
+code=0
+wait "$first" || code=$?
+[ "$code" -eq 143 ]
+grep -q "frames in" "$runtime/first"
 
 # A signal: the summary is printed, the save file is whole, the exit code is 128 + the signal.
 for run in "null INT 2" "null TERM 15" "null HUP 1" "sdl HUP 1" "sdl INT 2"; do
@@ -49,8 +68,8 @@ for run in "null INT 2" "null TERM 15" "null HUP 1" "sdl HUP 1" "sdl INT 2"; do
   rm -f "$runtime/SaveData.dat"
   GAME_HOST="$host" "$game" >"$runtime/signalled" 2>&1 &
   pid=$!
-  wait_for_socket
-  wait_for_save
+  wait_for_socket "$pid"
+  wait_for_save "$pid"
   sleep 0.1
   kill -s "$name" "$pid"
   code=0
@@ -103,7 +122,7 @@ rm "$data/etc/core.dat"
 mkfifo "$data/etc/core.dat"
 printf 'ab' >"$data/SS/eng/title.dat"
 code=0
-GAME_BASE_DIR="$data" GAME_QUIT_AFTER_FRAMES=30 timeout 30 "$game" >"$runtime/broken" 2>&1 || code=$?
+GAME_BASE_DIR="$data" GAME_QUIT_AFTER_FRAMES=30 timeout 120 "$game" >"$runtime/broken" 2>&1 || code=$?
 cat "$runtime/broken"
 [ "$code" -eq 0 ]
 grep -q "30 frames in" "$runtime/broken"

@@ -20,7 +20,8 @@ bool DwrMovieGraph::Build(std::unique_ptr<host::MovieInput> input, bool sound, s
   // A scripted run plays on the game's clock, silent: the movie's time is the frames played.
   const bool scripted = DwrPadScripted();
   player_ = std::make_unique<host::MoviePlayer>(std::move(decoder), sound && !scripted ? DwrSoundHost() : nullptr,
-                                                scripted ? DwrGameSeconds : host::MovieSteadySeconds);
+                                                scripted ? DwrGameSeconds : host::MovieSteadySeconds,
+                                                scripted ? host::MoviePace::kStepped : host::MoviePace::kRunning);
   width_ = player_->Info().width;
   height_ = player_->Info().height;
   pitch_ = width_ * 4;

@@ -21,8 +21,12 @@ double MovieSteadySeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-MoviePlayer::MoviePlayer(std::unique_ptr<MovieDecoder> decoder, AudioDevice* audio, MovieClockSource clock)
-    : decoder_(std::move(decoder)), info_(decoder_->Info()), clock_(clock ? clock : MovieSteadySeconds) {
+MoviePlayer::MoviePlayer(std::unique_ptr<MovieDecoder> decoder, AudioDevice* audio, MovieClockSource clock,
+                         MoviePace clockPace)
+    : decoder_(std::move(decoder)),
+      info_(decoder_->Info()),
+      clock_(clock ? clock : MovieSteadySeconds),
+      clockPace_(clockPace) {
   if (audio && info_.hasSound) {
     audio_ = audio;
     BufferDesc desc;
@@ -105,6 +109,15 @@ void MoviePlayer::Run() {
   }
 }
 
+MoviePace MoviePlayer::PaceLocked() const {
+  if (!voice_) return clockPace_;
+  return audio_->Paced() || audio_->Recording() ? MoviePace::kStepped : MoviePace::kRunning;
+}
+
+std::chrono::milliseconds MoviePlayer::WaitFor(int running) const {
+  return std::chrono::milliseconds(PaceLocked() == MoviePace::kStepped ? kSteppedWaitMs : running);
+}
+
 uint64_t MoviePlayer::PlayedLocked() const { return voice_ ? voice_->PlayedFrames() - originPlayed_ : 0; }
 
 double MoviePlayer::ClockLocked() {
@@ -144,7 +157,7 @@ void MoviePlayer::WriteRing(uint64_t at, const int16_t* samples, uint32_t frames
 
 void MoviePlayer::TopUp(std::unique_lock<std::mutex>& lock, bool wait) {
   if (wait) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + WaitFor(kWaitMs);
     while (!soundEnded_ && !quit_ &&
            written_ + queued_.size() / kMovieSoundChannels < PlayedLocked() + kNeededFrames &&
            changed_.wait_until(lock, deadline) != std::cv_status::timeout) {
@@ -229,8 +242,8 @@ const MovieFrame* MoviePlayer::DueFrame(uint64_t* serial) {
   if (voice_) TopUp(lock, false);
   const double now = ClockLocked();
   // After a seek the old picture is wrong: the decoder gets longer to reach the new place.
-  const int waitMs = currentGeneration_ && currentGeneration_ != generation_ ? kSeekWaitMs : kWaitMs;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        WaitFor(currentGeneration_ && currentGeneration_ != generation_ ? kSeekWaitMs : kWaitMs);
   for (;;) {
     while (!pictures_.empty() && (currentGeneration_ != generation_ || pictures_.front().time <= now + kDueSlack)) {
       if (currentGeneration_) spares_.push_back(std::move(current_));

@@ -1,6 +1,7 @@
 // The movie texture on the recording device and the recording sound device: what it answers while
 // closed, the picture it holds for the clock (uploaded once per new picture, at the video's own
-// size), the time in whole seconds, a stop and a seek, and the device's loss and reset.
+// size), the time in whole seconds, a stop and a seek, an open over an open movie, and the device's
+// loss and reset.
 #include <gtest/gtest.h>
 
 #include "dwr/render/render_fixture.h"
@@ -104,6 +105,18 @@ TEST_F(MovieTexture, ItHoldsThePictureOfTheClockUploadedOncePerPicture) {
   t.Close();
   EXPECT_EQ(t.GetD3DTexture(), nullptr);
   EXPECT_EQ(t.GetPosition(), 0);
+}
+
+TEST_F(MovieTexture, AnOpenOverAnOpenMovieClosesItFirst) {
+  DwrMovieTexture t;
+  const uint32_t before = DwrSoundHost()->LiveBuffers();
+  ASSERT_TRUE(t.Open("movie/r100c00.mpg"));
+  ASSERT_TRUE(t.Play());
+  Mix(0.5, t);
+  ASSERT_TRUE(t.Open("movie/r503s10.mpg"));
+  EXPECT_EQ(DwrSoundHost()->LiveBuffers(), before + 1) << "one movie's voice";
+  EXPECT_EQ(t.GetPosition(), 0);
+  EXPECT_TRUE(Shows(t, 0)) << "the new movie's first picture";
 }
 
 TEST_F(MovieTexture, ADeviceResetReopensTheMovieAtTheSecondItReached) {

@@ -1,7 +1,10 @@
 // The movie player over the FFmpeg decoder: its clock without a sound device (monotonic time, here a
 // fake one) and with one (what the mixer has played of its voice), the picture due, stops and seeks,
-// and the voice's sound, which is the movie's own.
+// the voice's sound, which is the movie's own, and a stepped clock's wait for a slow decoder.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
 #include "host/movie/movie_player.h"
@@ -30,7 +33,7 @@ void Frames(host::MoviePlayer& p, int n) {
 }
 
 TEST(MoviePlayer, WithoutASoundDeviceTheClockIsMonotonicTimePlayed) {
-  host::MoviePlayer p(Decoder(), nullptr, FakeNow);
+  host::MoviePlayer p(Decoder(), nullptr, FakeNow, host::MoviePace::kStepped);
   EXPECT_FALSE(p.HasVoice());
   uint64_t serial = 0;
   EXPECT_EQ(Index(p.DueFrame(&serial)), 0) << "the first picture waits on screen";
@@ -96,6 +99,30 @@ TEST(MoviePlayer, TheVoicePlaysTheMoviesSoundAtFullVolumeAndIsTheClock) {
   p.Stop();
   out.Render(44100);
   EXPECT_DOUBLE_EQ(p.Clock(), 2.5);
+}
+
+// The decoder, taking far longer than a running clock's wait over its second picture.
+class SlowSecondPicture : public host::MovieDecoder {
+ public:
+  const host::MovieInfo& Info() const override { return inner_->Info(); }
+  bool NextFrame(host::MovieFrame& frame) override {
+    if (pictures_++ == 1) std::this_thread::sleep_for(std::chrono::milliseconds(4 * host::MoviePlayer::kWaitMs));
+    return inner_->NextFrame(frame);
+  }
+  bool NextSound(std::vector<int16_t>& samples, double* time) override { return inner_->NextSound(samples, time); }
+  bool Seek(double seconds) override { return inner_->Seek(seconds); }
+
+ private:
+  std::unique_ptr<host::MovieDecoder> inner_ = Decoder();
+  int pictures_ = 0;
+};
+
+TEST(MoviePlayer, ASteppedClockShowsThePictureDueAtEveryStepHoweverSlowTheDecoder) {
+  host::MoviePlayer p(std::make_unique<SlowSecondPicture>(), nullptr, FakeNow, host::MoviePace::kStepped);
+  p.Play();
+  EXPECT_EQ(Index(p.DueFrame(nullptr)), 0);
+  Frames(p, 1);
+  EXPECT_EQ(Index(p.DueFrame(nullptr)), 1) << "the step waited for the picture due at it";
 }
 
 }  // namespace
