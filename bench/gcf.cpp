@@ -1,11 +1,7 @@
-// GCF block codec against bzip2 (level 9) and xz (preset 6) on the same inputs: compression and
-// decompression throughput (of the plain bytes) and the ratio coded / plain.
-//
-// GCF codes 1 MiB blocks independently, as the archive layer does; bzip2 and xz each code the whole
-// input as one stream.
+// GCF block codec on text-like, binary-like and run-heavy inputs: compression and decompression
+// throughput (of the plain bytes) and the ratio coded / plain. It codes 1 MiB blocks independently, as
+// the archive layer does.
 #include <benchmark/benchmark.h>
-#include <bzlib.h>
-#include <lzma.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -136,62 +132,13 @@ Bytes GcfDecompress(const Bytes& in, size_t size) {
   return out;
 }
 
-Bytes Bz2Compress(const Bytes& in) {
-  Bytes out(in.size() + in.size() / 100 + 600);
-  unsigned int len = static_cast<unsigned int>(out.size());
-  if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &len,
-                               const_cast<char*>(reinterpret_cast<const char*>(in.data())),
-                               static_cast<unsigned int>(in.size()), 9, 0, 0) != BZ_OK) {
-    return {};
-  }
-  out.resize(len);
-  return out;
-}
-
-Bytes Bz2Decompress(const Bytes& in, size_t size) {
-  Bytes out(size);
-  unsigned int len = static_cast<unsigned int>(size);
-  if (BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out.data()), &len,
-                                 const_cast<char*>(reinterpret_cast<const char*>(in.data())),
-                                 static_cast<unsigned int>(in.size()), 0, 0) != BZ_OK) {
-    return {};
-  }
-  out.resize(len);
-  return out;
-}
-
-Bytes XzCompress(const Bytes& in) {
-  Bytes out(lzma_stream_buffer_bound(in.size()));
-  size_t pos = 0;
-  if (lzma_easy_buffer_encode(6, LZMA_CHECK_CRC32, nullptr, in.data(), in.size(), out.data(), &pos, out.size()) !=
-      LZMA_OK) {
-    return {};
-  }
-  out.resize(pos);
-  return out;
-}
-
-Bytes XzDecompress(const Bytes& in, size_t size) {
-  Bytes out(size);
-  uint64_t memlimit = UINT64_MAX;
-  size_t in_pos = 0;
-  size_t out_pos = 0;
-  if (lzma_stream_buffer_decode(&memlimit, 0, nullptr, in.data(), &in_pos, in.size(), out.data(), &out_pos,
-                                out.size()) != LZMA_OK) {
-    return {};
-  }
-  out.resize(out_pos);
-  return out;
-}
-
 struct Codecs {
   const char* name;
   Bytes (*compress)(const Bytes&);
   Bytes (*decompress)(const Bytes&, size_t);
 };
 
-const Codecs kCodecs[] = {
-    {"gcf", GcfCompress, GcfDecompress}, {"bzip2", Bz2Compress, Bz2Decompress}, {"xz", XzCompress, XzDecompress}};
+const Codecs kCodecs[] = {{"gcf", GcfCompress, GcfDecompress}};
 
 void Compress(benchmark::State& state, const Codecs* codec, const Input* input) {
   Bytes coded;

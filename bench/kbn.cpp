@@ -1,8 +1,7 @@
-// Archive library: CRC-32 against zlib's crc32, SHA-1, the archive cipher, and extraction throughput
+// Archive library: CRC-32, SHA-1, the archive cipher, and extraction throughput
 // of the three data layouts (raw, coded per entry, coded solid and enciphered).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,17 +51,6 @@ void BM_Crc32Kbn(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_Crc32Kbn)->Arg(64)->Arg(4096)->Arg(1 << 20);
-
-void BM_Crc32Zlib(benchmark::State& state) {
-  const auto data = RandomBytes(static_cast<size_t>(state.range(0)));
-  uLong c = crc32(0L, Z_NULL, 0);
-  for (auto _ : state) {
-    c = crc32(c, data.data(), static_cast<uInt>(data.size()));
-    benchmark::DoNotOptimize(c);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
-BENCHMARK(BM_Crc32Zlib)->Arg(64)->Arg(4096)->Arg(1 << 20);
 
 void BM_Sha1(benchmark::State& state) {
   const auto data = RandomBytes(1 << 20);

@@ -7,7 +7,6 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config ccache git
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libimgui-dev
-  zlib1g-dev libbz2-dev liblzma-dev
   libvorbis-dev libogg-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
