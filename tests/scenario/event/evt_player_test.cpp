@@ -341,7 +341,7 @@ void PutF32(scenario_test::Bytes& b, size_t at, float v) {
 }
 
 // A scene that made an event light table current leaves the room's table current at its end (unless
-// the light lock holds), and the end starts the event's end sound.
+// the light lock holds: then the scene's stays), and the end starts the event's end sound.
 TEST_F(EvtPlayerTest, TheEndPutsTheRoomsLightsBackAndStartsTheEndSound) {
   FilterPipelineInit();
   LightManagerReset(LightRoutinesGet());
@@ -351,14 +351,18 @@ TEST_F(EvtPlayerTest, TheEndPutsTheRoomsLightsBackAndStartsTheEndSound) {
   for (const bool locked : {false, true}) {
     SCOPED_TRACE(locked);
     Recorded().sounds.clear();
-    if (locked) StatFlagSet(73);
-    file_ = EventFile(kName, {Cut(0, 2), EvtCmd{14, 0, 0, NameArg("lit", 48)}}, {{"lit", scene}}, 9);
+    if (locked) StatFlagSet(LIGHT_STAT_ENV_LOCK);
+    // A later command keeps the scene stepping past the frame of its light command.
+    file_ = EventFile(kName, {Cut(0, 3), EvtCmd{14, 0, 0, NameArg("lit", 48)}, EvtCmd{0, 0, 1}}, {{"lit", scene}}, 9);
     EventInstance* e = nullptr;
     ASSERT_TRUE(EvtStart(file_.data(), static_cast<uint32_t>(file_.size()), &e));
+    EvtUpdateAll();
+    ASSERT_EQ(EvtFindInstance(kName), e);
+    EXPECT_FALSE(LightTableIsRoom());
     PlayOut();
-    if (!locked) EXPECT_TRUE(LightTableIsRoom());
+    EXPECT_EQ(LightTableIsRoom(), !locked);
     EXPECT_EQ(std::count(Recorded().sounds.begin(), Recorded().sounds.end(), std::make_pair(0, 9)), 2);
-    StatFlagClear(73);
+    StatFlagClear(LIGHT_STAT_ENV_LOCK);
     LightUseTable(LightTableBlock{});
   }
   LightManagerReset(nullptr);
@@ -371,7 +375,7 @@ TEST_F(EvtPlayerTest, TheSceneCameraIsPlacedInItsParentsFrame) {
   MtxUnit(&player_->world);
   player_->world.m[12] = 100.0f;
   EvtSetParents(player_, nullptr, nullptr);
-  for (const char* parent : {""}) {
+  for (const char* parent : {"oya0000", ""}) {
     SCOPED_TRACE(parent);
     scenario_test::Bytes args(0x34, 0);
     const scenario_test::Bytes name = NameArg("cam0000", 12), up = NameArg(parent, 12);

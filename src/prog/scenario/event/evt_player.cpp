@@ -243,7 +243,7 @@ bool OpPlace(EventInstance* e, const Command& c) {
     MtxEulerXYZ(&local, &rotation);
     local.m[12] = position.x, local.m[13] = position.y, local.m[14] = position.z;
     if (parent)
-      MtxMul(&local, &parent->world, &e->cameraFrame);
+      MtxMul(&parent->world, &local, &e->cameraFrame);  // the local frame first, then the parent's
     else
       e->cameraFrame = local;
     CamMotionSetAttach(&e->cameraFrame);
