@@ -12,7 +12,7 @@ class ModelObject;
 struct SsContext;
 struct ModuleRecord;
 
-// ---- The item showcase (scenario/pending.cpp) -----------------------------------------------------
+// ---- The item showcase (scenario/showcase/showcase.cpp) ------------------------------------------
 void ShowcaseDraw();
 
 // ---- Scenery pairs (scenario/stage/stage.cpp) ----------------------------------------------------
