@@ -13,7 +13,7 @@
 #include "prog/effect/area/eff_area.h"
 #include "prog/effect/data/eff_registry.h"
 #include "prog/effect/instance/eff_instance.h"
-#include "prog/effect/pending.h"
+#include "prog/effect/player/eff_player.h"
 #include "prog/runtime/memory/sys_flag.h"
 
 namespace {

@@ -12,10 +12,10 @@ class ModelObject;
 struct SsContext;
 struct ModuleRecord;
 
-// ---- The item showcase (scenario/pending.cpp) -----------------------------------------------------
+// ---- The item showcase (scenario/showcase/showcase.cpp) ------------------------------------------
 void ShowcaseDraw();
 
-// ---- Scenery pairs (scenario/pending.cpp) ---------------------------------------------------------
+// ---- Scenery pairs (scenario/stage/stage.cpp) ----------------------------------------------------
 // True when the visit value is 1 and neither scenery placement of collectible i has its state bit 0.
 bool SceneryPairUnset(int visitValue, int collectible);
 

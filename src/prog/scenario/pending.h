@@ -1,6 +1,6 @@
 // What the scenario engine calls of the characters (they sit in the enemy framework above it, which
-// defines these in prog/enemy/scenario), and the set-object pool the set objects live in until the
-// room-object pool is built (least bodies in pending.cpp).
+// defines these in prog/enemy/scenario), the set-object pool the set objects live in (defined with the
+// room-object pools), and a few scenario names other libraries call.
 #pragma once
 
 #include <cstdint>
@@ -61,16 +61,11 @@ int SceBreakPropState(const ModelObject* prop);
 ModelObject* SetObjPoolCreate();
 UnitPool* SetObjPoolGet();
 
-// The event player's actor models (128, by actor number): entry n or null, and the table cleared
-// (the effect system's build clears it). Least bodies: no actors.
-ModelObject* EvtModelTableGet(int n);
-// The data of a named file of the running event ("obj/objmodel/obm0700.bin") with its length; least
-// body: no event files.
+// The data of a named file of the running event ("obj/objmodel/obm0700.bin") with its length.
 const uint8_t* EvtBlockFind(const char* name, uint32_t* length);
-void EvtModelTableClear();
 
-// The event player's music helpers: a stream of a type started (its channel, -1 none) and a channel
-// stopped. Least bodies: nothing plays; the stream number stands for its channel.
+// The event player's music helpers (defined in event/evt_player.cpp): a stream of a type started (its
+// channel, -1 none) and a channel stopped.
 int EvtBgmStart(int stream, int type);
 void EvtBgmStop(int channel);
 
@@ -79,6 +74,6 @@ void EvtBgmStop(int channel);
 void WeaponModulesRegister();
 
 // The ladder a trigger area marks at a point, as the partner's action check reads it: its height
-// change (positive up) and its rung count. Least body: no area marks one.
+// change (positive up) and its rung count (defined with the areas, prog/scenario/area/area.cpp).
 struct Vec4;
 bool AreaLadderAt(const Vec4* point, float* heightChange, int* rungs);

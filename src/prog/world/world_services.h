@@ -1,9 +1,9 @@
 // What the world core's camera, areas and first-person views use of other subsystems, grouped by
 // owner. The random numbers are the scenario engine's (prog/scenario/math/random.h, which the world may
 // not include); the screen layouts and message windows are the menu subsystem's (prog/menu/layout and
-// mes). The rest have the least body that lets the camera run: in prog/effect/pending.cpp for its
-// owner, in prog/world/pending.cpp for the player and partner, the character pool's alert test, the
-// weapon package and the world's own HUD. The owner moves the body into its module when it is built.
+// mes); the effects' are built. The rest have the least body that lets the camera run, in
+// prog/world/pending.cpp: the player and partner, the character pool's alert test, the weapon package
+// and the world's own HUD. The owner moves the body into its module when it is built.
 #pragma once
 
 #include <cstdint>

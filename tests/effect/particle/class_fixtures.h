@@ -14,7 +14,7 @@
 #include "prog/effect/area/eff_water.h"
 #include "prog/effect/particle/eff_classes.h"
 #include "prog/effect/particle/eff_spawn.h"
-#include "prog/effect/pending.h"
+#include "prog/effect/player/eff_player.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/draw/room_block.h"

@@ -69,6 +69,22 @@ TEST_F(EffHelpers, ARayWithAZeroDirectionStandsStillAndIsStillMade) {
   EXPECT_TRUE(Live()[1]->effId & EFFID_PAUSE_RUN);
 }
 
+// The turret's tracer: element 0 of (bank, number) flies from the muzzle toward the far point at the
+// speed; its mark lets it run through the world pause; an effect without data makes none.
+TEST_F(EffHelpers, ATracerFliesFromItsStartTowardItsEndAtTheSpeed) {
+  const Vec4 from{100, 0, 0, 1}, to{100, 0, 5000, 1};
+  for (const int mark : {0, 1}) {
+    SCOPED_TRACE(mark);
+    ASSERT_EQ(EffTracerSpawn(EFF_TRAIL_BANK, 4, &from, &to, 3000.0f, mark), 1);
+    const EffParticle* t = Live().back();
+    EXPECT_EQ(t->pos.x, 100.0f);
+    EXPECT_NEAR(t->vel.z, 3000.0f, 1e-3f);
+    EXPECT_NEAR(t->vel.x, 0.0f, 1e-6f);
+    EXPECT_EQ((t->effId & EFFID_PAUSE_RUN) != 0, mark == 1);
+  }
+  EXPECT_EQ(EffTracerSpawn(1, 12, &from, &to, 3000.0f, 0), 0);
+}
+
 TEST_F(EffHelpers, FootstepsSpawnBySurfaceAndNotForOtherKinds) {
   const Vec4 at{0, 0, 0, 1};
   EXPECT_EQ(EffFootstepSpawn(2, 1, &at), 0);

@@ -14,7 +14,7 @@
 #include "world/world_fixtures.h"
 
 // The item areas' second flag (their header clashes with the enemy services' declarations).
-int AreaItemTestFlag2N(int flag, int roomBit);
+int AreaItemTestFlag2(int flag, int roomBit);
 
 namespace {
 
@@ -63,8 +63,8 @@ TEST_F(ServicesTest, TheDropsTakenFlagsAndFixedItemsAreTheItemAreas) {
   EXPECT_FALSE(own_.ItemTakenTest(5, 0));
   own_.ItemTakenSet(5, 0);
   EXPECT_TRUE(own_.ItemTakenTest(5, 0));
-  EXPECT_EQ(AreaItemTestTakenN(5, 0), 1);
-  EXPECT_EQ(AreaItemTestFlag2N(5, 0), 1);
+  EXPECT_EQ(AreaItemTestTaken(5, 0), 1);
+  EXPECT_EQ(AreaItemTestFlag2(5, 0), 1);
   EXPECT_FALSE(own_.ItemTakenTest(6, 0));
   struct Case {
     int id;

@@ -5,14 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/event/evt_replay.h"
+#include "prog/scenario/modules/read_module.h"
+#include "effect/light/light_table_builder.h"
+#include "prog/effect/light/light_manager.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/services/svc_effect.h"
+#include "prog/world/motion/motion_data.h"
 #include "scenario/scene_fixture.h"
+#include "world/world_fixtures.h"
 
 namespace {
 
@@ -174,6 +185,56 @@ TEST_F(EvtPlayerTest, FilesLoadThroughEightSlotsFromPathsWithEvd) {
   EXPECT_TRUE(EvtLoad("event/evd/r105s18.evd", 0, &data, &length, 0, 0));
 }
 
+// The reader opens files by names under 32 characters: a longer path is refused before any read.
+TEST_F(EvtPlayerTest, APathOfThirtyTwoCharactersOrMoreIsRefusedWithALine) {
+  const std::string longPath = "event/evd/r105s10_extra_long.evd";  // 32 characters
+  ASSERT_EQ(longPath.size(), 32u);
+  Put(longPath, EventFile(longPath, {Cut(0, 5)}));
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
+  EXPECT_FALSE(EvtLoad(longPath.c_str(), 0, &data, &length, 0, 0));
+  EXPECT_NE(std::string(RoomBlockLastError()).find("32 characters or more"), std::string::npos);
+  EXPECT_EQ(EvtNameFind(&g_EventSystem.files, longPath.c_str()), nullptr);
+}
+
+// An event loaded with a module type goes into the module's block only when it fits: a module held
+// with a smaller block keeps its bytes and the scene plays from the reader's copy.
+TEST_F(EvtPlayerTest, AModuleBlockTakesTheEventFileOnlyWhenItFits) {
+  int (*noEntry)(int, ModuleRecord*) = [](int, ModuleRecord*) { return 1; };
+  for (const char* code : {"rel/em14.rel", "rel/em15.rel"}) ModuleRegister(code, {noEntry, noEntry, nullptr});
+  for (const char* data : {"em/em14", "em/em15"}) {
+    Put(std::string(data) + ".dat", scenario_test::TagFile({{"EFF", {1, 2, 3, 4}}}));
+    Put(std::string(data) + ".snd", scenario_test::EmptyLinkFile());
+  }
+  const char kSmall[] = "event/evd/r105s50.evd", kBig[] = "event/evd/r105s51.evd";
+  Put(kSmall, EventFile(kSmall, {Cut(0, 5)}, {{"big", scenario_test::Bytes(4096, 7)}}));
+  Put(kBig, EventFile(kBig, {Cut(0, 5)}, {{"big", scenario_test::Bytes(4096, 7)}}));
+  uint8_t* small = nullptr;
+  uint8_t* roomy = nullptr;
+  ASSERT_TRUE(RunInTask([&] {
+    small = ReadModuleGet(0x14, nullptr, 0);
+    roomy = ReadModuleGet(0x15, nullptr, 8192);
+  }));
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(roomy, nullptr);
+  const uint32_t smallSize = ReadModuleFind(0x14)->dataSize;
+  const scenario_test::Bytes before(small, small + smallSize);
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
+  ASSERT_TRUE(EvtLoad(kSmall, 0x14, &data, &length, 0, 0));
+  EXPECT_NE(data, small);
+  EXPECT_GT(length, smallSize);
+  EXPECT_EQ(scenario_test::Bytes(small, small + smallSize), before);
+  EXPECT_NE(std::string(RoomBlockLastError()).find("do not fit"), std::string::npos);
+  ASSERT_TRUE(EvtLoad(kBig, 0x15, &data, &length, 0, 0));
+  EXPECT_EQ(data, roomy);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(roomy)), kBig);
+  EvtUnload(kSmall);
+  EvtUnload(kBig);
+  RunInTask(ReadModuleFreeAll);
+  ModuleRegistryClear();
+}
+
 TEST_F(EvtPlayerTest, EmbeddedEventsRegisterTheirBlocksAndBadFilesAreRefused) {
   const scenario_test::Bytes a = EventFile("event/evd/r105s20.evd", {Cut(0, 3)}, {{"cam_a", {1, 0}}});
   const scenario_test::Bytes b = EventFile("event/evd/r105s21.evd", {Cut(0, 3)}, {{"cam_b", {2, 0}}});
@@ -266,4 +327,134 @@ TEST_F(EvtReplayTest, ASkipEndsTheWholeRow) {
   EXPECT_EQ(g_SystemWork->game.status3 & STATUS3_EVENT_PLAYER_IN_HOLD, 0u);
 }
 
+// ---- The end, the scene camera, the costumes and the actors' visibility ---------------------------------
+
+scenario_test::Bytes NameArg(const std::string& name, size_t size) {
+  scenario_test::Bytes b(size, 0);
+  std::memcpy(b.data(), name.data(), std::min(name.size(), size - 1));
+  return b;
+}
+void PutF32(scenario_test::Bytes& b, size_t at, float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, 4);
+  scene_test::PutLE32(b, at, u);
+}
+
+// A scene that made an event light table current leaves the room's table current at its end (unless
+// the light lock holds: then the scene's stays), and the end starts the event's end sound.
+TEST_F(EvtPlayerTest, TheEndPutsTheRoomsLightsBackAndStartsTheEndSound) {
+  FilterPipelineInit();
+  LightManagerReset(LightRoutinesGet());
+  const std::vector<uint8_t> room = lighttest::Table({lighttest::Env{}});
+  const std::vector<uint8_t> scene = lighttest::Table({lighttest::Env{}});
+  LightManagerSetTables({}, lighttest::Block(room), {}, 8);
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked);
+    Recorded().sounds.clear();
+    if (locked) StatFlagSet(LIGHT_STAT_ENV_LOCK);
+    // A later command keeps the scene stepping past the frame of its light command.
+    file_ = EventFile(kName, {Cut(0, 3), EvtCmd{14, 0, 0, NameArg("lit", 48)}, EvtCmd{0, 0, 1}}, {{"lit", scene}}, 9);
+    EventInstance* e = nullptr;
+    ASSERT_TRUE(EvtStart(file_.data(), static_cast<uint32_t>(file_.size()), &e));
+    EvtUpdateAll();
+    ASSERT_EQ(EvtFindInstance(kName), e);
+    EXPECT_FALSE(LightTableIsRoom());
+    PlayOut();
+    EXPECT_EQ(LightTableIsRoom(), !locked);
+    EXPECT_EQ(std::count(Recorded().sounds.begin(), Recorded().sounds.end(), std::make_pair(0, 9)), 2);
+    StatFlagClear(LIGHT_STAT_ENV_LOCK);
+    LightUseTable(LightTableBlock{});
+  }
+  LightManagerReset(nullptr);
+  ScreenFilterSetRelease();
+}
+
+// Opcode 9 on "cam0000" places the scene camera's frame: at the position and rotation, in the frame of
+// the parent ("oya0000", the parents handed to the event system) when one is named.
+TEST_F(EvtPlayerTest, TheSceneCameraIsPlacedInItsParentsFrame) {
+  MtxUnit(&player_->world);
+  player_->world.m[12] = 100.0f;
+  EvtSetParents(player_, nullptr, nullptr);
+  for (const char* parent : {"oya0000", ""}) {
+    SCOPED_TRACE(parent);
+    scenario_test::Bytes args(0x34, 0);
+    const scenario_test::Bytes name = NameArg("cam0000", 12), up = NameArg(parent, 12);
+    std::copy(name.begin(), name.end(), args.begin());
+    std::copy(up.begin(), up.end(), args.begin() + 0x0C);
+    PutF32(args, 0x18, 1.0f), PutF32(args, 0x1C, 2.0f), PutF32(args, 0x20, 3.0f);
+    PutF32(args, 0x28, 90.0f);  // degrees about y
+    const std::string scene = std::string("event/evd/r105s0") + (*parent ? "2" : "3") + ".evd";
+    file_ = EventFile(scene, {Cut(0, 3), EvtCmd{9, 0, 0, args}, EvtCmd{0, 0, 2}});
+    EventInstance* e = nullptr;
+    ASSERT_TRUE(EvtStart(file_.data(), static_cast<uint32_t>(file_.size()), &e));
+    EvtUpdateAll();
+    EXPECT_FLOAT_EQ(e->cameraFrame.m[12], *parent ? 101.0f : 1.0f);
+    EXPECT_FLOAT_EQ(e->cameraFrame.m[13], 2.0f);
+    EXPECT_NEAR(e->cameraFrame.m[0], 0.0f, 1e-6f);  // turned a quarter about y
+    EvtReleaseAll();
+  }
+  EvtSetParents(nullptr, nullptr, nullptr);
+}
+
+// Opcode 4's shared names follow the costumes: the main player's in a costume other than 0, the
+// partner's in her armoured outfit; other names and other costumes keep theirs.
+TEST_F(EvtPlayerTest, TheActorDataNamesFollowTheCostumes) {
+  struct Case {
+    uint8_t costume, setting;
+    const char *model, *texture, *wantModel, *wantTexture;
+  };
+  for (const Case& c : {Case{0, 0, "ev000e", "ev000e", "ev000e", "ev000e"},
+                        Case{1, 0, "ev000e", "ev001e", "em/pl00/pl000a.bin", "em/pl00/pl000a.tpl"},
+                        Case{0, 2, "ev0104", "ev0105", "ev0104", "event/model/ev0100/ev0100.tpl"},
+                        Case{0, 1, "ev0104", "ev0104", "ev0104", "ev0104"},
+                        Case{3, 2, "em1000", "em1000", "em1000", "em1000"}}) {
+    SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.costume) + "/" + std::to_string(c.setting));
+    g_SystemWork->game.costume = c.costume;
+    g_SystemWork->game.costumeChoice = c.setting;
+    char model[EVT_NAME_SIZE], texture[EVT_NAME_SIZE];
+    std::snprintf(model, sizeof model, "%s", c.model);
+    std::snprintf(texture, sizeof texture, "%s", c.texture);
+    EvtCostumeNames(model, texture);
+    EXPECT_STREQ(model, c.wantModel);
+    EXPECT_STREQ(texture, c.wantTexture);
+  }
+  g_SystemWork->game.costume = g_SystemWork->game.costumeChoice = 0;
+}
+
+// A model actor whose motion's root scale is 0 is hidden each step and shown again when it grows;
+// actors of other kinds and models without such a key are left alone.
+TEST_F(EvtPlayerTest, ModelActorsAreShownAndHiddenByTheirMotionsVisibilityKey) {
+  auto scaleMotion = [](float x) {
+    worldtest::Track t{MOT_TARGET_SCALE, 0, {{{0, x}, {600, x}}, {{0, 1.0f}, {600, 1.0f}}, {{0, 1.0f}, {600, 1.0f}}}};
+    return worldtest::Motion(10, {t});
+  };
+  const std::vector<uint8_t> hidden = scaleMotion(0.0f), shown = scaleMotion(1.0f);
+  const std::vector<uint8_t> plain = worldtest::Motion(10, {worldtest::Track{MOT_TARGET_ROTATION, 0, {}}});
+  MotionData hide{}, show{}, other{};
+  ASSERT_EQ(MotionDataBind(&hide, hidden.data(), static_cast<uint32_t>(hidden.size()), "hide"), 1);
+  ASSERT_EQ(MotionDataBind(&show, shown.data(), static_cast<uint32_t>(shown.size()), "show"), 1);
+  ASSERT_EQ(MotionDataBind(&other, plain.data(), static_cast<uint32_t>(plain.size()), "other"), 1);
+  EnemyBase* model = Character(0x10, Vec4{0, 0, 0, 1});
+  file_ = EventFile(kName, {Cut(0, 9), EvtCmd{0, 0, 8}});
+  EventInstance* e = nullptr;
+  ASSERT_TRUE(EvtStart(file_.data(), static_cast<uint32_t>(file_.size()), &e));
+  EvtUpdateAll();
+  EvtNameEntry* a = EvtNameAdd(&e->actors, "em1000", EVT_ACTOR_MODEL, 0);
+  ASSERT_NE(a, nullptr);
+  a->unit = model;
+  EvtNameEntry* p = EvtNameAdd(&e->actors, "pl0000", EVT_ACTOR_PLAYER, 0);
+  ASSERT_NE(p, nullptr);
+  p->unit = player_;
+  player_->motion.data = &hide;
+  for (const auto& [motion, drawn] : {std::pair{&hide, false}, std::pair{&show, true}, std::pair{&other, true}}) {
+    model->motion.data = motion;
+    EvtUpdateAll();
+    EXPECT_EQ((model->flags & UNIT_DATA_BOUND) != 0, drawn);
+  }
+  EXPECT_TRUE(player_->flags & UNIT_DATA_BOUND);
+  model->motion.data = player_->motion.data = nullptr;
+  EvtReleaseAll();
+}
+
 }  // namespace
+

@@ -214,6 +214,10 @@ TEST_F(StageTest, APairDestroyedInOneRoomCountsInBoth) {
   EXPECT_FALSE(StagePairOpen(1, 1));
   EXPECT_TRUE(StagePairOpen(1, 2));
   EXPECT_FALSE(StagePairOpen(0, 2));
+  // The map's collectible i is pair row i + 1, and only for the visit value 1.
+  EXPECT_FALSE(SceneryPairUnset(1, 0));
+  EXPECT_TRUE(SceneryPairUnset(1, 1));
+  EXPECT_FALSE(SceneryPairUnset(0, 1));
   StageFrame();
   EXPECT_EQ(StagePairTimer(), 298);
   // Ten pairs: the reward flag.

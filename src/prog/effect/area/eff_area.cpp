@@ -8,7 +8,7 @@
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/object/eff_object.h"
 #include "prog/effect/particle/eff_pool.h"
-#include "prog/effect/pending.h"
+#include "prog/effect/player/eff_player.h"
 #include "prog/runtime/draw/floor_sound.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/sys_flag.h"

@@ -7,7 +7,6 @@
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/particle/eff_math.h"
 #include "prog/effect/filter/filter_field.h"
-#include "prog/effect/pending.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"

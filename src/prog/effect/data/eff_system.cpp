@@ -8,7 +8,7 @@
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/particle/eff_classes.h"
 #include "prog/effect/particle/eff_pool.h"
-#include "prog/effect/pending.h"
+#include "prog/scenario/event/evt_player.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"

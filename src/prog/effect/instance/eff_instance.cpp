@@ -13,6 +13,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/math/random.h"
+#include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/pending.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"

@@ -11,7 +11,7 @@
 #include "prog/effect/particle/eff_math.h"
 #include "prog/effect/particle/eff_pool.h"
 #include "prog/effect/area/eff_area.h"
-#include "prog/effect/pending.h"
+#include "prog/effect/player/eff_player.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"

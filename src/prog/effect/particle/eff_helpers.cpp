@@ -82,6 +82,16 @@ void EffSpawnRay(const Vec4* origin, const Vec4* direction) {
   p->drawFlags |= PDF_RAY;
 }
 
+int EffTracerSpawn(int bank, int number, const Vec4* from, const Vec4* to, float speed, int flag) {
+  EffParticle* p = nullptr;
+  if (!from || !to || !EffParticleFromElement(bank, number, 0, &p, flag)) return 0;
+  p->pos = Vec4{from->x, from->y, from->z, 1.0f};
+  Vec4 d{to->x - from->x, to->y - from->y, to->z - from->z, 0.0f};
+  VecNormalizeOrZero(&d, &d);
+  p->vel = Vec4{d.x * speed, d.y * speed, d.z * speed, 0.0f};
+  return 1;
+}
+
 int EffFootstepSpawn(int stepKind, int surface, const Vec4* position) {
   if (stepKind < 0 || stepKind > 1 || surface < 1 || surface > 4) return 0;
   if (surface < 4) {

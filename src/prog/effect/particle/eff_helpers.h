@@ -20,6 +20,9 @@ enum : int { EFF_DROP_SOUND_CATEGORY = 6, EFF_DROP_SOUND_SPLASH = 47, EFF_DROP_S
 // Non-zero when the trail was made: the particle of element 0 of (0, 3) from start to end.
 int EffBulletTrail(const Vec4* start, const Vec4* end, float lengthFactor);
 void EffSpawnRay(const Vec4* origin, const Vec4* direction);
+// A tracer (the turret's): the particle of element 0 of (bank, number) at `from`, flying toward `to` at
+// the speed per frame; flag 1 lets it run during the world pause. EffTracerSpawn of svc_effect.h.
+int EffTracerSpawn(int bank, int number, const Vec4* from, const Vec4* to, float speed, int flag);
 // Footstep effects by step kind (0 or 1) and the ground's surface number (1 to 4).
 int EffFootstepSpawn(int stepKind, int surface, const Vec4* position);
 // 1 when a water surface lies more than 90 above the position.

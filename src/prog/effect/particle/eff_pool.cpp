@@ -8,7 +8,6 @@
 #include "prog/effect/data/eff_work.h"
 #include "prog/effect/particle/eff_classes.h"
 #include "prog/effect/particle/eff_draw.h"
-#include "prog/effect/pending.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"

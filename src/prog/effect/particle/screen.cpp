@@ -10,7 +10,6 @@
 #include "prog/effect/particle/eff_pool.h"
 #include "prog/effect/filter/filter_colour.h"
 #include "prog/effect/filter/filter_glare.h"
-#include "prog/effect/pending.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"

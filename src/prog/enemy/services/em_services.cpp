@@ -99,10 +99,10 @@ void EmServiceStandIn::AreaDropItem(const Vec4* p, int i, int c, int k, int v, M
   ::AreaDropItem(p, i, c, k, v, a, s);
 }
 // The item areas' taken flags (and the second flag, set with them).
-bool EmServiceStandIn::ItemTakenTest(int g, int r) { return AreaItemTestTakenN(g, r) != 0; }
+bool EmServiceStandIn::ItemTakenTest(int g, int r) { return AreaItemTestTaken(g, r) != 0; }
 void EmServiceStandIn::ItemTakenSet(int g, int r) {
-  AreaItemMarkTakenN(g, r);
-  AreaItemMarkFlag2N(g, r);
+  AreaItemMarkTaken(g, r);
+  AreaItemMarkFlag2(g, r);
 }
 // The inventory's own counts.
 int EmServiceStandIn::ItemCount(int id) {

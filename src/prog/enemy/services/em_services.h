@@ -249,9 +249,9 @@ void ItemTakenSet(int globalFlag, int roomFlag);
 // The item areas' taken flags by their two numbers (the first and the second flag) and their pseudo
 // item ids (1 with the item and count that result), as the scenario declares them; its header cannot
 // be included beside AreaDropItem above.
-int AreaItemTestTakenN(int flag, int roomBit);
-void AreaItemMarkTakenN(int flag, int roomBit);
-void AreaItemMarkFlag2N(int flag, int roomBit);
+int AreaItemTestTaken(int flag, int roomBit);
+void AreaItemMarkTaken(int flag, int roomBit);
+void AreaItemMarkFlag2(int flag, int roomBit);
 int AreaItemResolveId(int id, int* outId, int* outCount, const Vec4* position, const Vec4* rotation);
 // The carried-item display of a character.
 void CarriedItemRegister(ModelObject* unit, const Vec4* position, int item, int count, int kind);

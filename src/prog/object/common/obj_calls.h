@@ -73,7 +73,7 @@ extern ObjNoisePoint g_ObjNoisePoint;
 
 // ---- Defined by the subsystems above ----------------------------------------------------------------
 // The effects: the world frame of free particles and debris, and a ripple of a strength on the water
-// (least body in prog/effect/pending.cpp until the water surfaces are built).
+// (least body in prog/effect/area/eff_water.cpp until the water surfaces are built).
 FrameObject* EffWorldFrame();
 void EffWaterRipple(const Vec4* position, float strength);
 // An effect group of its own (95 to 254; 255 when none is free) and its return.

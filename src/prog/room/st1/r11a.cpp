@@ -1,6 +1,6 @@
 // Room 0x11a, a water passage: its enemies come in pairs chosen by the room the player came from and
 // are released in two waves by global flags 1 and 0 (room flags 0 to 3 record the four steps).
-#include "prog/effect/pending.h"
+#include "prog/effect/particle/eff_helpers.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/family/dispatch.h"
 #include "prog/room/frame/room_frame.h"
@@ -75,4 +75,4 @@ void R11aInit() {
   RoomTaskStart(WaveTask, 0, ROOM_TASK_INHERIT);
 }
 
-void R11aFrame() { EffPlayerInWater(); }
+void R11aFrame() { EffPlayerWaterPass(); }

@@ -132,9 +132,9 @@ void LightGroupEnable(uint32_t group);
 void LightGroupDisable(uint32_t group);
 // An event's own light table current (null data: room table 1 again).
 void LightUseTable(LightTableBlock table);
-// The event's light and filter tracks applied at a frame.
-void LightTrackApply(const uint8_t* track, float frame);
-void FilterTrackApply(const uint8_t* track, float frame);
+// The event player's light and filter tracks at a frame (prog/effect/data/eff_track.h).
+void LightTrackApply(const uint8_t* track, uint32_t length, float frame);
+void FilterTrackApply(const uint8_t* track, uint32_t length, float frame);
 
 // ---- Used by the scenery placements ---------------------------------------------------------------
 

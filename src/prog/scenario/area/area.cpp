@@ -402,13 +402,18 @@ void AreaSwitch(AreaRecord* a, bool on) {
   }
 }
 
-AreaRecord* AreaNew(uint32_t size, uint8_t kind, uint8_t priority) {
-  AreaSystem& s = g_AreaSystem;
+int AreaCountFreeId() {
   bool used[AREA_IDS] = {};
   for (const AreaRecord* a = AreaFirst(); a; a = AreaNext(a)) used[AreaIdOf(a)] = true;
   int id = 0;
   while (id < static_cast<int>(AREA_IDS) && used[id]) ++id;
-  if (id == static_cast<int>(AREA_IDS)) return nullptr;
+  return id < static_cast<int>(AREA_IDS) ? id : -1;
+}
+
+AreaRecord* AreaNew(uint32_t size, uint8_t kind, uint8_t priority) {
+  AreaSystem& s = g_AreaSystem;
+  const int id = AreaCountFreeId();
+  if (id < 0) return nullptr;
   auto* bytes = static_cast<uint8_t*>(MemAllocClear(size, "area", 0, 0, MEM_AREA_CURRENT, 16));
   if (!bytes) return nullptr;
   AreaRecord* a;
@@ -798,3 +803,7 @@ void AreaUnitPass() {
   for (AreaRecord* a = AreaFirst(); a; a = AreaNext(a))
     if (AreaEnabled(a) && AreaKindOf(a) == AREA_KIND_WALL) AreaWallsFollow(a);
 }
+
+// No area kind of the "AEV" data carries a ladder (height change and rung count), so no point lies in
+// a ladder area; the partner's ladder check stays quiet.
+bool AreaLadderAt(const Vec4*, float*, int*) { return false; }

@@ -542,10 +542,10 @@ bool AreaItemDataCheck(const AreaRecord* a, char* fault, uint32_t size) {
   return true;
 }
 
-void AreaItemMarkTakenN(int flag, int roomBit) { Mark(false, flag, roomBit); }
-int AreaItemTestTakenN(int flag, int roomBit) { return Test(false, flag, roomBit); }
-void AreaItemMarkFlag2N(int flag, int roomBit) { Mark(true, flag, roomBit); }
-int AreaItemTestFlag2N(int flag, int roomBit) { return Test(true, flag, roomBit); }
+void AreaItemMarkTaken(int flag, int roomBit) { Mark(false, flag, roomBit); }
+int AreaItemTestTaken(int flag, int roomBit) { return Test(false, flag, roomBit); }
+void AreaItemMarkFlag2(int flag, int roomBit) { Mark(true, flag, roomBit); }
+int AreaItemTestFlag2(int flag, int roomBit) { return Test(true, flag, roomBit); }
 
 int AreaIsItemTaken(int id) {
   const AreaRecord* a = AreaFind(id);

@@ -96,10 +96,10 @@ int AreaGiveItemToUnit(ModelObject* unit, int id);
 void AreaBindItemModel(int id, ModelObject* model);
 void AreaClearTimedItems();
 // The taken flags by their two numbers (global flag, room bit; 0 and 0: never marked).
-void AreaItemMarkTakenN(int flag, int roomBit);
-int AreaItemTestTakenN(int flag, int roomBit);
-void AreaItemMarkFlag2N(int flag, int roomBit);
-int AreaItemTestFlag2N(int flag, int roomBit);
+void AreaItemMarkTaken(int flag, int roomBit);
+int AreaItemTestTaken(int flag, int roomBit);
+void AreaItemMarkFlag2(int flag, int roomBit);
+int AreaItemTestFlag2(int flag, int roomBit);
 // Pseudo item ids: 1 with the item and count that result (an id below 0x1000 stands for itself with
 // count 0).
 int AreaItemResolveId(int id, int* outId, int* outCount, const Vec4* position, const Vec4* rotation);

@@ -136,6 +136,8 @@ const AreaShape& AreaPassShape(AreaRecord* a);
 float AreaFacing(const AreaRecord* a);
 // A new run-time area of the size (zero-filled, id, state bits 0x07), pushed onto its bucket; null when
 // no memory or no id is left.
+// The lowest id 0 to 255 that no area of the list carries, or -1 when all are taken.
+int AreaCountFreeId();
 AreaRecord* AreaNew(uint32_t size, uint8_t kind, uint8_t priority);
 // Unlinks the area and frees a run-time area's bytes.
 void AreaUnlinkFree(AreaRecord* a);

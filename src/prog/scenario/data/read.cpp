@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dwr/files/dwr_stream.h"
 #include "prog/runtime/draw/ps2_dealtim2.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
@@ -17,8 +18,12 @@
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/route/route.h"
+#include "prog/world/world_services.h"
 
 namespace {
+
+// The room data file's header word that holds the offset of its collision-mesh table.
+constexpr uint32_t kRoomHitMeshWord = 20;
 
 constexpr uint32_t kNameSize = 64;
 constexpr uint32_t kMemcardFileNumber = 89;
@@ -212,4 +217,15 @@ int ReadStageOpData(void* destination, uint32_t capacity, void** data) {
   char name[32];
   std::snprintf(name, sizeof name, "op/op%02d.dat", g_SystemWork->game.currentRoom >> 8);
   return ReadWait(DvdReadName(name, destination, capacity, 0, 0, 0, DVD_READ_NOW), name, nullptr, data);
+}
+
+const uint8_t* RoomHitMeshTable(uint32_t* length) {
+  *length = 0;
+  const auto* file = static_cast<const uint8_t*>(g_SystemWork->roomData);
+  const uint32_t size = file ? TagBlockFileSize(file) : 0;
+  if (size < kRoomHitMeshWord + 4) return nullptr;
+  const uint32_t at = DwrLoadLE32(file + kRoomHitMeshWord);
+  if (at == 0 || at >= size) return nullptr;
+  *length = size - at;
+  return file + at;
 }

@@ -27,7 +27,10 @@
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/vecmath.h"
 #include "prog/world/motion/motion.h"
+#include "prog/world/motion/motion_data.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
@@ -47,6 +50,12 @@ constexpr uint64_t kPromptPress = 0x100u;
 constexpr uint32_t kGameFlagPromptOff = 0x100u;
 constexpr int kSubtitleWindow = 15, kMessageFont = 4;
 constexpr uint32_t kOptionNegative = 0x80000000u, kOptionAttach = 0x40000000u;
+constexpr char kSceneCamera[] = "cam0000";
+constexpr char kPlayerEventModel[] = "em/pl00/pl000a.bin", kPlayerEventTexture[] = "em/pl00/pl000a.tpl";
+constexpr char kSharedEventTexture[] = "event/model/ev0100/ev0100.tpl";
+constexpr uint8_t kArmouredOutfit = 2;
+// The light manager's environment lock (status flag 73): the room's lights stay as they are.
+constexpr uint32_t kStatLightLock = 73;
 
 struct Command {
   uint32_t at;  // offset in the file
@@ -58,8 +67,10 @@ struct Command {
   const uint8_t* bytes;
 };
 
-ModelObject* g_actors[EVT_ACTOR_LIST] = {};
-uint32_t g_actorCount = 0;
+// The event actor table: the actors of the running scene by actor number (effects with the event
+// bit take their owners from it).
+ModelObject* EvtModelTable[EVT_ACTOR_LIST] = {};
+uint32_t g_evtModelCount = 0;
 ModelObject* g_parents[3] = {};
 Vec4 g_savedPlace{}, g_savedTurn{};
 
@@ -145,7 +156,7 @@ bool AddActor(EventInstance* e, const char* name, ModelObject* unit, uint8_t kin
   EvtNameEntry* a = EvtNameAdd(&e->actors, name, kind, flags);
   if (!a) return false;
   a->unit = unit;
-  if (g_actorCount < EVT_ACTOR_LIST) g_actors[g_actorCount++] = unit;
+  if (g_evtModelCount < EVT_ACTOR_LIST) EvtModelTable[g_evtModelCount++] = unit;
   return true;
 }
 
@@ -206,14 +217,15 @@ bool OpModel(EventInstance* e, const Command& c) {
 bool OpActorData(EventInstance* e, const Command& c) {
   char actor[EVT_NAME_SIZE], model[EVT_NAME_SIZE], texture[EVT_NAME_SIZE];
   Name(c, 0x10, actor), Name(c, 0x28, model), Name(c, 0x58, texture);
-  for (const char* shared : {"ev000e", "ev0104", "ev0105", "ev001e"})
-    if (std::strcmp(texture, shared) == 0) std::snprintf(texture, sizeof texture, "event/model/ev0100/ev0100.tpl");
+  EvtCostumeNames(model, texture);
   return MakeModelActor(e, c, actor, model, texture);
 }
 
 bool OpCamera(EventInstance* e, const Command& c) {
   char name[EVT_NAME_SIZE];
-  if (const MotionData* camera = EvtBlockMotion(Name(c, 0x10, name))) CamPlayScript(camera, CutStart(e), 0);
+  if (const MotionData* camera = EvtBlockMotion(Name(c, 0x10, name))) {
+    CamPlayScript(camera, CutStart(e), 0);
+  }
   e->lightTrack = e->filterTrack = nullptr;
   if (!(e->eventFlags & EVT_FLAG_FAST_FORWARD)) SceNeighboursGet().effKill(0, U32(c, 0x14) + 200, nullptr);
   return true;
@@ -224,9 +236,21 @@ bool OpPlace(EventInstance* e, const Command& c) {
   Name(c, 0x10, name), Name(c, 0x1C, parentName);
   const Vec4 position{F32(c, 0x28), F32(c, 0x2C), F32(c, 0x30), 1.0f};
   const Vec4 rotation{F32(c, 0x34) * kMathDegree, F32(c, 0x38) * kMathDegree, F32(c, 0x3C) * kMathDegree, 0.0f};
+  ModelObject* parent = std::strcmp(parentName, "oya0000") == 0 ? g_parents[0] : Actor(e, parentName);
+  if (std::strcmp(name, kSceneCamera) == 0) {
+    // The scene camera: its path runs in the frame placed here (relative to the parent's, when given).
+    Mtx44 local;
+    MtxEulerXYZ(&local, &rotation);
+    local.m[12] = position.x, local.m[13] = position.y, local.m[14] = position.z;
+    if (parent)
+      MtxMul(&parent->world, &local, &e->cameraFrame);  // the local frame first, then the parent's
+    else
+      e->cameraFrame = local;
+    CamMotionSetAttach(&e->cameraFrame);
+    return true;
+  }
   ModelObject* unit = Actor(e, name);
   if (!unit) return true;
-  ModelObject* parent = std::strcmp(parentName, "oya0000") == 0 ? g_parents[0] : Actor(e, parentName);
   if ((c.options & kOptionAttach) && parent) {
     ModelSetPartFrame(unit, parent, static_cast<int>(U32(c, 0x40)), &position, &rotation);
     return true;
@@ -246,7 +270,6 @@ bool OpMotion(EventInstance* e, const Command& c) {
   ModelObject* unit = Actor(e, Name(c, 0x10, name));
   const MotionData* data = EvtBlockMotion(Name(c, 0x1C, motion));
   if (!unit || !data) return true;
-  MotChannelOffAll(unit);
   MotSet(unit, &unit->motion, data, nullptr, 0, 1, static_cast<int>(CutStart(e)));
   return true;
 }
@@ -347,13 +370,13 @@ bool OpFade(EventInstance*, const Command& c) {
 
 bool OpLightTrack(EventInstance* e, const Command& c) {
   char name[EVT_NAME_SIZE];
-  e->lightTrack = EvtBlockFind(Name(c, 0x10, name), nullptr);
+  e->lightTrack = EvtBlockFind(Name(c, 0x10, name), &e->lightTrackLength);
   return true;
 }
 
 bool OpFilterTrack(EventInstance* e, const Command& c) {
   char name[EVT_NAME_SIZE];
-  e->filterTrack = EvtBlockFind(Name(c, 0x10, name), nullptr);
+  e->filterTrack = EvtBlockFind(Name(c, 0x10, name), &e->filterTrackLength);
   return true;
 }
 
@@ -390,7 +413,7 @@ bool Init(EventInstance* e, const char* name, const uint8_t* file, uint32_t leng
       EVT_ACTOR_ENTRIES * static_cast<uint32_t>(sizeof(EvtNameEntry)), "evt actors", 0, 0, MEM_AREA_CURRENT, 16));
   if (!e->actors.entries) return false;
   e->actors.count = EVT_ACTOR_ENTRIES;
-  g_actorCount = 0;
+  EvtModelTableClear();
   e->functionTable = EvtFindTable(name);
   std::snprintf(e->name, sizeof e->name, "%s", name);
   uint32_t broken = 0;
@@ -495,9 +518,60 @@ bool EvtCountCuts(const EventInstance* e, int32_t* cuts, int32_t* frames, uint32
 }
 
 void EvtPlayerRoomInit() {
-  for (ModelObject*& a : g_actors) a = nullptr;
-  g_actorCount = 0;
+  EvtModelTableClear();
   for (ModelObject*& p : g_parents) p = nullptr;
+}
+
+ModelObject* EvtModelTableGet(int n) {
+  if (n < 0 || n >= static_cast<int>(EVT_ACTOR_LIST)) return nullptr;
+  ModelObject* unit = EvtModelTable[n];
+  return unit && UnitIsLive(unit) ? unit : nullptr;
+}
+
+void EvtModelTableClear() {
+  for (ModelObject*& a : EvtModelTable) a = nullptr;
+  g_evtModelCount = 0;
+}
+
+void EvtCostumeNames(char model[EVT_NAME_SIZE], char texture[EVT_NAME_SIZE]) {
+  const SystemWorkGame& g = g_SystemWork->game;
+  // The main player's event model (ev000e, ev001e) in a costume other than 0 is the player's own, as
+  // the scene's begin registered it; the partner's (ev0104, ev0105) in her armoured outfit (costume
+  // setting 2) takes the shared texture.
+  for (const char* own : {"ev000e", "ev001e"}) {
+    if (g.costume == 0 || g.playerKind != 0) break;
+    if (std::strcmp(model, own) == 0) std::snprintf(model, EVT_NAME_SIZE, "%s", kPlayerEventModel);
+    if (std::strcmp(texture, own) == 0) std::snprintf(texture, EVT_NAME_SIZE, "%s", kPlayerEventTexture);
+  }
+  for (const char* partner : {"ev0104", "ev0105"})
+    if (g.costumeChoice == kArmouredOutfit && std::strcmp(texture, partner) == 0)
+      std::snprintf(texture, EVT_NAME_SIZE, "%s", kSharedEventTexture);
+}
+
+bool EvtActorVisibleByMotion(const ModelObject* unit) {
+  const MotionData* data = unit->motion.data;
+  if (!data) return true;
+  for (uint32_t t = 0; t < data->trackCount; ++t) {
+    if (MotTrackTarget(data, t) != MOT_TARGET_SCALE || MotTrackJoint(data, t) != 0) continue;
+    MotEvalState state{unit->motion.currentTime, static_cast<float>(MotDataFrameWord(data)), MOT_EVAL_NO_CACHE,
+                       MotTrackKind(data, t), MotTrackAddress(data, t)};
+    float scale[3] = {1.0f, 1.0f, 1.0f};
+    uint16_t caches[3] = {};
+    MotEvalTrack(&state, scale, caches, true);
+    return scale[0] > 0.0f;
+  }
+  return true;
+}
+
+void EvtActorsShowByMotion(EventInstance* e) {
+  for (uint32_t i = 0; i < e->actors.count; ++i) {
+    const EvtNameEntry& a = e->actors.entries[i];
+    if (!(a.flags & EVT_ENTRY_USED) || a.kind != EVT_ACTOR_MODEL || !a.unit || !UnitIsLive(a.unit)) continue;
+    if (EvtActorVisibleByMotion(a.unit))
+      a.unit->flags |= UNIT_DATA_BOUND;
+    else
+      a.unit->flags &= ~UNIT_DATA_BOUND;
+  }
 }
 
 bool EvtCreateInstance(const char* name, EventInstance** out) {
@@ -583,9 +657,10 @@ bool EvtStep(EventInstance* e) {
   if ((e->eventFlags & EVT_FLAG_FADE_END) && !(e->eventFlags & EVT_FLAG_END_FADE_STARTED) &&
       (e->totalFrames == e->eventLength - 30 || e->totalFrames == e->eventLength))
     EndFadeStart(e);
-  if (e->lightTrack) LightTrackApply(e->lightTrack, static_cast<float>(e->frame));
-  if (e->filterTrack) FilterTrackApply(e->filterTrack, static_cast<float>(e->frame));
+  if (e->lightTrack) LightTrackApply(e->lightTrack, e->lightTrackLength, static_cast<float>(e->frame));
+  if (e->filterTrack) FilterTrackApply(e->filterTrack, e->filterTrackLength, static_cast<float>(e->frame));
   if (!(e->eventFlags & (EVT_FLAG_FF_STEP | EVT_FLAG_NO_CALLBACK))) EvtCallSceneFunc(e, EVT_PHASE_FRAME, 0);
+  EvtActorsShowByMotion(e);
   if (e->promptActive == 1) {
     EvtReleaseScreen(e);
     ActionPromptAdd(g_ActionPrompts, e->promptLabel, 5, PromptPressed, e, PROMPT_ANY_STATE, 5, PROMPT_CALL, 0);
@@ -623,7 +698,10 @@ void EvtFastForward(EventInstance* e, int keepMovie) {
       Drop(e);
       return;
     }
-    if (e->cut >= e->cutCount - 1 && g_PlayerUnit) g_PlayerUnit->Update();
+    if (e->cut >= e->cutCount - 1) {
+      if (g_PlayerUnit) g_PlayerUnit->Update();
+      if (e->positionNode && UnitIsLive(e->positionNode)) e->positionNode->Update();
+    }
   }
   e->eventFlags &= ~EVT_FLAG_FF_STEP;
   MesCloseAll();
@@ -640,10 +718,10 @@ void EvtFastForward(EventInstance* e, int keepMovie) {
 
 void EvtEnd(EventInstance* e) {
   SystemWork& sw = *g_SystemWork;
-  while (sw.game.status1 & kStatus1Settled) {
-    if (!InTask()) break;
-    Sleep(1);
-  }
+  if (EvtInTask())
+    EvtWaitMovieEnded();
+  else
+    while (InTask() && (sw.game.status1 & kStatus1Settled)) Sleep(1);
   ModelObject* player = g_PlayerUnit;
   if (!(e->eventFlags & EVT_FLAG_KEEP_PLAYER) && player) {
     const Vec4 place = e->positionNode ? e->positionNode->position : g_savedPlace;
@@ -670,6 +748,13 @@ void EvtEnd(EventInstance* e) {
     a = EvtNameEntry{};
   }
   if (e->eventFlags & EVT_FLAG_EFFECT_BANK) EffDataRelease(200, 1);
+  // The room's lights again: room table 1 and the camera area's environment (or 0).
+  if (!StatFlagTest(kStatLightLock)) {
+    LightUseTable(LightTableBlock{});
+    const int group = CamGetCurrentGroup();
+    LightSetEnv(group < 0 ? 0 : group, -1);
+  }
+  CamMotionSetAttach(nullptr);
   CamReturnToArea(0);
   sw.stopFlags &= ~kStopEventCountdown;
   if (!(sw.game.status4 & kStatus4FontHeld)) MesLoadStageFont();
@@ -677,7 +762,9 @@ void EvtEnd(EventInstance* e) {
   EvtCallSceneFunc(e, EVT_PHASE_END, 0);
   sw.persistentFlags |= kPersistentEventEnd;
   sw.sysFlags |= SYS_FLAG_EVENT_DONE;
-  if (player && !(e->eventFlags & EVT_FLAG_KEEP_PLAYER)) player->Update();
+  if (player && UnitIsLive(player)) player->Update();
+  const int32_t sound = static_cast<int32_t>(DwrLoadLE32(e->file + EVT_FILE_SOUND));
+  if (sound >= 0) SceNeighboursGet().seRequest(0, sound, nullptr, 0, 0, nullptr);
   sw.game.status3 &= ~kStatus3Running;
   CamClearCurrent();
   SceEventUnlock(0);

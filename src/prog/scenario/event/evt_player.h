@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "prog/runtime/memory/vecmath.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/world/objects/base_object.h"
 
@@ -97,6 +98,8 @@ class EventInstance : public BaseObject {
   uint8_t phase = 0;
   const uint8_t* lightTrack = nullptr;
   const uint8_t* filterTrack = nullptr;
+  uint32_t lightTrackLength = 0, filterTrackLength = 0;
+  Mtx44 cameraFrame{};  // the scene camera's frame ("cam0000"), which its path runs in
   int32_t endDelay = 0;
   int32_t jump = 0;
   int32_t targetCut = 0;                // with EVT_FLAG_FF_TO_CUT
@@ -142,3 +145,16 @@ int EvtModelKind(const char* actorName);
 bool EvtCountCuts(const EventInstance* instance, int32_t* cuts, int32_t* frames, uint32_t* broken = nullptr);
 // Cleared at every room load (the shared actor list and the parents).
 void EvtPlayerRoomInit();
+// The event actor table (128, by actor number): entry n while live, or null; cleared when an instance
+// is initialised, at every room load and when the effect system is built.
+ModelObject* EvtModelTableGet(int n);
+void EvtModelTableClear();
+// Opcode 4's names by the costumes: the main player's event model ("ev000e", "ev001e") in a costume
+// other than 0 becomes the player's own registered model and texture (player kind 0); the partner's
+// ("ev0104", "ev0105") in costume setting 2 takes the shared texture "event/model/ev0100/ev0100.tpl".
+void EvtCostumeNames(char model[EVT_NAME_SIZE], char texture[EVT_NAME_SIZE]);
+// The visibility key of a model actor's motion: a root scale track whose x is 0 or less at the
+// motion's time hides it; without one it is shown.
+bool EvtActorVisibleByMotion(const ModelObject* unit);
+// Step 7's visibility: every model actor drawn (UNIT_DATA_BOUND) or hidden by its motion.
+void EvtActorsShowByMotion(EventInstance* instance);

@@ -244,7 +244,11 @@ bool EvtPrepare(const char* path, int loadNow, int moduleType, const uint8_t** o
   if (!e) {
     if (!path) return false;
     const char* evd = std::strstr(path, "evd/");
-    if (!NameFits(path)) return (RoomBlockRefuse("EVD", "%.47s...: the name has 48 characters or more", path), false);
+    // The reader opens a file by a name under 32 characters (and halts when it stores a longer one).
+    if (std::strlen(path) >= DATA_CTRL_NAME_SIZE)
+      return (RoomBlockRefuse("EVD", "%.31s...: the path has %u characters or more; it is not loaded", path,
+                              DATA_CTRL_NAME_SIZE),
+              false);
     if (!evd) return (RoomBlockRefuse("EVD", "%s: not in an \"evd/\" folder; it is not loaded", path), false);
     e = EvtNameAdd(&s.files, path, EVT_KIND_FILE, EVT_ENTRY_FREE_DATA);
     if (!e || SlotOf(e) >= static_cast<int>(EVT_LOAD_SLOTS)) {
@@ -271,13 +275,19 @@ bool EvtPrepare(const char* path, int loadNow, int moduleType, const uint8_t** o
   const uint8_t* data = record->data;
   const uint32_t size = record->size;
   if (slot.moduleType) {
+    // A module already held keeps its block whatever size is asked: the file goes into it only when it
+    // fits, else the scene plays from the reader's copy.
     uint8_t* block = ReadModuleGet(slot.moduleType, nullptr, std::max(size, minimumSize));
-    if (block && !slot.copied) {
+    const ModuleSlot* module = block ? ReadModuleFind(slot.moduleType) : nullptr;
+    if (block && !slot.copied && module && module->dataSize >= size) {
       std::memcpy(block, data, size);
       slot.copied = 1;
       SceModuleEventRegister(slot.moduleType);
+    } else if (block && !slot.copied) {
+      RoomBlockRefuse("EVD", "%s: %u bytes do not fit the %u-byte block of module 0x%x; it plays from its own copy",
+                      path, size, module ? module->dataSize : 0u, static_cast<unsigned>(slot.moduleType));
     }
-    if (block) data = block;
+    if (slot.copied && block) data = block;
   }
   (void)loadNow;
   e->data = data, e->length = size;

@@ -156,6 +156,14 @@ void EvtWait(int frames) {
   for (int i = 0; i < frames; ++i) TaskSleep(1);
 }
 
+void EvtWaitMovieStarted() {
+  while (EvtInTask() && !(g_SystemWork->game.status1 & STATUS1_MOVIE_RUNS)) EvtWait(1);
+}
+
+void EvtWaitMovieEnded() {
+  while (EvtInTask() && (g_SystemWork->game.status1 & STATUS1_MOVIE_RUNS)) EvtWait(1);
+}
+
 void EvtTaskEnd() {
   if (!EvtInTask()) return;
   Unlink(SlotOf(CallingLevel()));

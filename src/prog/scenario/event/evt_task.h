@@ -81,6 +81,11 @@ void EvtTaskKillLevel(int level);
 void EvtTaskKillByFunc(TaskEntry function);
 void EvtTaskKillAll();
 bool EvtInTask();
+// In an event task: waits a frame at a time until the movie task has opened its movie (status bit
+// 0x4000000 of the first status word set), or while it plays (until the bit is clear again). Outside
+// an event task they return at once.
+void EvtWaitMovieStarted();
+void EvtWaitMovieEnded();
 EventTaskSlot* EvtCurrent();
 void EvtRunTasks();
 // The level of a slot.

@@ -7,6 +7,9 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/reader/dvdreq.h"
+#include "prog/runtime/reader/read.h"
+#include "prog/runtime/states/main.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/modules/module_tables.h"
@@ -368,4 +371,25 @@ void RoomStateReplayClear(const uint8_t* in, uint32_t rows) {
 void RoomStateRange(int sideStory, uint32_t* first, uint32_t* count) {
   *first = sideStory ? g_manager.extraFirst : g_manager.mainFirst;
   *count = sideStory ? g_manager.extraRooms : g_manager.mainRooms;
+}
+
+uint8_t* RoomKeptMemoryBlock(int which) {
+  // Two blocks kept in heap 0 for the whole run, taken the first time a kept-room-memory mode asks.
+  static uint8_t* blocks[2] = {};
+  static const uint8_t* owner = nullptr;  // the work memory they lie in
+  if (which < 0 || which > 1) return nullptr;
+  if (owner != g_WorkMemory) blocks[0] = blocks[1] = nullptr, owner = g_WorkMemory;
+  const uint32_t modes = SYS_FLAG_KEPT_MODE | SYS_FLAG_KEPT_RETURN;
+  if (!blocks[0] && (g_SystemWork->sysFlags & modes)) {
+    for (uint8_t*& b : blocks) {
+      b = static_cast<uint8_t*>(MemAllocClear(ROOM_KEPT_MEMORY_SIZE, "kept room memory", 0, 0, MEM_AREA_CURRENT, 64));
+      if (b) MemKeep(b);
+    }
+    if (!blocks[0] || !blocks[1]) {
+      ReadErrorPrint("room", "kept room memory", "no work memory for the two blocks; the room memory is not kept");
+      for (uint8_t*& b : blocks)
+        if (b) HeapFree(0, b), b = nullptr;
+    }
+  }
+  return blocks[which];
 }

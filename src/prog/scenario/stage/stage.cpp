@@ -357,3 +357,12 @@ void LayoutDigits(int digits, uint32_t value, int mode, int firstElement, int se
 void LayoutNumberShow(int digits, uint32_t value, int hideLeadingZeros, int firstElement, int set, int reverse) {
   LayoutDigits(digits, value, hideLeadingZeros ? 1 : 0, firstElement, set, reverse);
 }
+
+bool SceneryPairUnset(int visitValue, int collectible) {
+  return visitValue == 1 && StagePairOpen(1, collectible + 1);
+}
+
+void EnemySetPrepare() {
+  const int index = EnemySetListIndex(g_SystemWork->game.currentRoom);
+  if (index > LoadedList()) EnemySetListLoad(DVD_READ_NOW);
+}

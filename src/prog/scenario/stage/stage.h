@@ -30,6 +30,12 @@ bool EnemySetListAccept(const uint8_t* data, uint32_t size, uint8_t (*table)[32]
 
 void StageFrame();
 bool StagePairOpen(int kind, int row);
+// The map screen's collectibles on map 1: collectible i (0 to 14) is pair row i + 1, unset while the
+// visit value is 1 and neither room's object word has bit 0 (StagePairOpen).
+bool SceneryPairUnset(int visitValue, int collectible);
+// The room load's placement step: the room's list when the room entry's stage change has not loaded
+// it (a later list only, as the entry's rule keeps it).
+void EnemySetPrepare();
 // The point lies in the quad (x and z; edges inside).
 bool StagePointInQuad(const Vec4* point, const Vec4* quad);
 
