@@ -27,8 +27,10 @@ class DispatchTest : public FamilyTest {};
 
 TEST_F(DispatchTest, TwelveSubStatesHaveTheirChecksAnd107GoesToDeath) {
   const std::set<int> checked{10, 11, 16, 17, 18, 19, 45, 47, 49, 51, 57, 109};
-  for (int s = 0; s < int(EM_MOVE_STATES); ++s)
+  for (int s = 0; s < int(EM_MOVE_STATES); ++s) {
     EXPECT_EQ(EmMoveRoutineTable[s].check != EmCommonNoCheck, checked.count(s) == 1) << s;
+    EXPECT_NE(EmMoveRoutineTable[s].routine, nullptr) << s;
+  }
   EXPECT_EQ(EmMoveRoutineTable[10].check, EmCommonCheckPath);
   EXPECT_EQ(EmMoveRoutineTable[57].check, EmCommonCheckSeizeB);
   EmCommon* u = Enemy();

@@ -93,7 +93,10 @@ constexpr bool EveryStateHasARoutine() {
     if (!p.routine) return false;
   return true;
 }
+// (The UBSan build cannot fold function addresses; its tests check the table instead.)
+#ifndef GAME_SANITIZE_UNDEFINED
 static_assert(EveryStateHasARoutine());
+#endif
 
 }  // namespace
 
