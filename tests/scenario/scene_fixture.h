@@ -18,6 +18,7 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/scenario/area/area.h"
@@ -57,6 +58,9 @@ struct Calls {
   int traversals = 0;
   uint32_t nextHandle = 1;
   bool looping = false;
+  std::vector<int> reports;                  // reportStart's chapters, -1 for each reportClose
+  std::vector<int> reportDelays;             // the sub-screens' open delay at each reportStep
+  int reportSteps = 3;                       // reportStep's calls until it answers 0; below 0 no start
 };
 inline Calls& Recorded() {
   static Calls c;
@@ -124,6 +128,15 @@ inline void InstallRecorder() {
   n.resultsStart = [](const void*, uint32_t, int) { return true; };
   n.resultsFrame = [](int) {};
   n.resultsEnd = [] {};
+  n.reportStart = [](int chapter) {
+    Recorded().reports.push_back(chapter);
+    return Recorded().reportSteps >= 0;
+  };
+  n.reportStep = [] {
+    Recorded().reportDelays.push_back(SsOpenDelay());
+    return --Recorded().reportSteps > 0 ? 1 : 0;
+  };
+  n.reportClose = [] { Recorded().reports.push_back(-1); };
 }
 
 // ---- The fixture ----------------------------------------------------------------------------------------

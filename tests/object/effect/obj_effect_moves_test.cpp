@@ -1,8 +1,8 @@
 // The effect objects' moves, on objects made by the factory and filled by hand: debris that keeps its
 // colour without a fade-in, detaches keeping its world place and direction, stops spinning on a floor
 // bounce and reverses its spin off a wall, goes when its owner's slot holds a new unit, and settles;
-// a shatter that frees every part at growth 255 and one that never fades; rigid boxes brought back
-// from below the world and pushed apart by their corners.
+// a shatter that frees every part at growth 255, one that never fades and parts laid flat; rigid boxes
+// brought back from below the world and pushed apart by their corners.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,6 +138,37 @@ TEST_F(EffectMoves, AShatterOfGrowth255FreesEveryPartAtOnceAndOneThatNeverFadesE
   EXPECT_EQ(s->drawClass, OBJ_PASS_OPAQUE);
   Frames(2);
   EXPECT_FALSE(Live(s));
+}
+
+// A part laid flat turns by 0.1 a landing frame toward level, from 1.2 down to 0.4, and keeps flying,
+// slow in the air too, until at most 0.4 is left to turn.
+TEST_F(EffectMoves, AShatterPartLaidFlatTurnsDownStepByStepBeforeItRests) {
+  auto* s = Make<ObjShatter>(OBJ_KIND_SHATTER, 1);
+  s->position = Vec4{0, 200, 0, 1};
+  s->widthFactor = s->heightFactor = s->scaleValue = 1.0f;
+  for (int c = 0; c < 4; ++c) s->color[c] = 255.0f, s->colorMul[c] = 1.0f;
+  s->settings[0] = 1, s->settings[1] = 255;  // freed at once, thrown up at 8 a frame
+  s->damping = 1.0f, s->gravity = -5.0f;
+  s->elementFlags = OBJ_SHATTER_FLOOR_BOUNCE | OBJ_SHATTER_LAY_FLAT;
+  s->life = 500;
+  s->scaleStart = 1000;
+  ModelPart* p = s->parts;
+  ASSERT_NE(p, nullptr);
+  p->rotation.x = 1.2f;
+  float last = p->rotation.x;
+  int frames = 0;
+  while (frames < 100) {
+    Frames(1), ++frames;
+    if (p->chain.pin != OBJ_SHATTER_FLYING) break;
+    ASSERT_LE(p->rotation.x, last + 1e-5f);
+    ASSERT_GE(last - p->rotation.x, -1e-5f);
+    ASSERT_LE(last - p->rotation.x, 0.1f + 1e-5f);
+    last = p->rotation.x;
+  }
+  EXPECT_EQ(p->chain.pin, OBJ_SHATTER_AT_REST);
+  EXPECT_NEAR(p->chain.position.y, 0.0f, 1.0f) << "it rests on the floor, not where it was slow in the air";
+  EXPECT_GT(p->rotation.x, 0.25f);
+  EXPECT_LE(p->rotation.x, 0.4f + 1e-5f);
 }
 
 TEST_F(EffectMoves, ABoxBelowTheWorldComesBackAndTwoBoxesPushEachOtherApart) {

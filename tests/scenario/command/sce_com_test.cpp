@@ -6,9 +6,11 @@
 
 #include <new>
 
+#include "prog/effect/fade/fade.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/states/game.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "scenario/scene_fixture.h"
@@ -200,6 +202,34 @@ TEST_F(SceComTest, AChapterEndWithoutADoorFadesBackAfterTheSaveQuestion) {
   EXPECT_STREQ(name, "SS/eng/chap02.dat");
   SceChapterResultsName(17, name, sizeof name);
   EXPECT_STREQ(name, "SS/eng/chap06.dat");
+}
+
+// The second character's chapter end (index 20, her first chapter) opens her report after the save
+// question: started at chapter 0, stepped a frame at a time with the sub-screens held off for five
+// frames at every step until it answers 0, then closed on black. A report that cannot start is skipped.
+TEST_F(SceComTest, TheSecondCharactersChapterEndOpensHerReportUntilSheLeavesIt) {
+  GameStateSet(GAME_STATE_ROOM);
+  g_OptionWork->language = 1;
+  for (int steps : {3, -1}) {
+    SCOPED_TRACE(steps);
+    Recorded().reportSteps = steps;
+    ASSERT_TRUE(Run([] { SceChapterEndB(20, -1); }));
+    for (int i = 0; i < 200 && TaskGetState(EVT_LEVEL_FIRST) != TASK_STATE_FREE; ++i) {
+      EvtRunTasks();
+      FadeUpdate(0), FadeUpdate(1);  // the frame loop's fade passes, which end the held black's fade
+    }
+    EXPECT_EQ(TaskGetState(EVT_LEVEL_FIRST), TASK_STATE_FREE);
+    EXPECT_EQ(Recorded().messages, (std::vector<int>{143}));
+    if (steps > 0) {
+      EXPECT_EQ(Recorded().reports, (std::vector<int>{0, -1}));
+      EXPECT_EQ(Recorded().reportDelays, (std::vector<int>{5, 5, 5}));
+      EXPECT_EQ(FadeSlotGet(0)->current[3], 0xFF) << "closed on black";
+    } else {
+      EXPECT_EQ(Recorded().reports, (std::vector<int>{0}));
+      EXPECT_TRUE(Recorded().reportDelays.empty());
+    }
+    Recorded() = scene_test::Calls{};
+  }
 }
 
 TEST_F(SceComTest, ADepartingLiftIsAtFullSpeedAfterFiftyFramesAndJumps) {

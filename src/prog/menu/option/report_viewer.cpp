@@ -1,6 +1,7 @@
 #include "prog/menu/option/report_viewer.h"
 
 #include "prog/menu/seam/menu_host.h"
+#include "prog/effect/fade/fade.h"
 #include "prog/runtime/states/eye_of_ysa.h"
 
 ReportViewerDriver g_ReportViewer;
@@ -27,6 +28,18 @@ void ReportViewerDriverStart(int mode) {
   g_ReportViewer = ReportViewerDriver{};
   g_ReportViewer.state = mode == 1 ? REPORT_REPLAY : REPORT_LIST;
 }
+
+bool ReportViewerChapterStart(int chapter) {
+  YsaReportLoad();
+  if (!g_YsaReport.file) return false;
+  YsaReportOpen(1);
+  YsaReportSetChapter(chapter);
+  ReportViewerDriverStart(1);
+  for (int slot = 0; slot < static_cast<int>(FADE_SLOTS); ++slot) MenuHostGet().FadeStop(slot);
+  return true;
+}
+
+void ReportViewerClose() { YsaReportClose(); }
 
 int ReportViewerStep() {
   ReportViewerDriver& v = g_ReportViewer;

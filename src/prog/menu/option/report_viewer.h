@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "prog/runtime/services/svc_menu.h"
+
 enum : uint8_t { REPORT_LIST = 0, REPORT_REPLAY = 1, REPORT_PAGES = 2, REPORT_CLOSING = 3 };
 
 struct ReportViewerDriver {
@@ -17,8 +19,7 @@ extern ReportViewerDriver g_ReportViewer;
 
 // Starts the driver in the runtime viewer's mode: 0 at the list, 1 at the replay.
 void ReportViewerDriverStart(int mode);
-// One frame: 1 while the viewer runs, 0 once it has finished on black.
-int ReportViewerStep();
+// One frame (ReportViewerStep, svc_menu.h): 1 while the viewer runs, 0 once it has finished on black.
 // The runtime viewer's screens: the list (1 a chapter chosen, 2 left, 0 running), the replay and the
 // pages (1 done, 0 running).
 int ReportViewerList();

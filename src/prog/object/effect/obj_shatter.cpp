@@ -80,12 +80,12 @@ void ObjShatter::MoveParts() {
         c.velocity.x *= bounce[0], c.velocity.z *= bounce[0];
         c.velocity.y *= -bounce[1];
         VecScale(&c.target, &c.target, kSpinFloor);
-        if (elementFlags & OBJ_SHATTER_LAY_FLAT) {
-          p->rotation.x = MathAngleStep(p->rotation.x, 0.0f, kFlatStep);
-          turnLeft = std::fabs(p->rotation.x);
-        }
+        if (elementFlags & OBJ_SHATTER_LAY_FLAT)
+          p->rotation.x = MathWrapAngle(p->rotation.x + MathAngleStep(p->rotation.x, 0.0f, kFlatStep));
       }
     }
+    // A part still turning flat keeps flying, in the air between bounces too.
+    if (elementFlags & OBJ_SHATTER_LAY_FLAT) turnLeft = std::fabs(p->rotation.x);
     MtxApplyVector(&world, &c.velocity, &step);
     if (VecLength(&step) < kRestSpeed && !(turnLeft > kFlatLeft)) c.pin = OBJ_SHATTER_AT_REST;
   }

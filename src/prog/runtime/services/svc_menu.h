@@ -166,3 +166,10 @@ void SsCommCall(uint32_t call, int mode, float x, float y, float z, float yaw);
 bool ResultsScreenStart(const void* data, uint32_t size, int index);
 void ResultsScreenSetFrame(int frame);
 void ResultsScreenEnd();
+// The second character's report viewer at her chapter end: its package read and the viewer started at
+// the replay of the finished chapter (0 to 4) with every fade stopped, false (with a line naming the
+// file) when the package cannot be read; stepped once a frame (1 while it runs, 0 once it has finished
+// on black); closed.
+bool ReportViewerChapterStart(int chapter);
+int ReportViewerStep();
+void ReportViewerClose();

@@ -769,7 +769,20 @@ void SceChapterResults(uint32_t) {
 }
 
 void SceChapterResultsB(uint32_t) {
+  enum : int { REPORT_FIRST_CHAPTER = 20, REPORT_OPEN_DELAY = 5 };
   Results(g_com.chapterIndex, "SS/___/ysa_c%02d.dat", g_com.chapterIndex - 19);
+  // Her chapter's report follows: its replay, its pages, then the list until she leaves it on black.
+  auto& n = SceNeighboursGet();
+  if (n.reportStart(g_com.chapterIndex - REPORT_FIRST_CHAPTER)) {
+    do {
+      SsSetOpenDelay(REPORT_OPEN_DELAY);
+      EvtWait(1);
+    } while (n.reportStep());
+    while (GameFadeRunning(0)) EvtWait(1);
+    FadeSet(0, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0.0f, 0);
+    EvtWait(2);
+    n.reportClose();
+  }
   EvtTaskEnd();
 }
 

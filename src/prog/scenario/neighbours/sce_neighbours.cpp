@@ -17,7 +17,7 @@ constexpr SceNeighbours kDefaults = {
     ItemUse,          ItemUseBitSet, MovieStart,     EffSpawn,       EffKill,             EffIdAlloc,
     Fade,             PlStartTraversal, PlEnterSubState17, PlTryAreaAction, PlDamage,     PlSideSpotCheck,
     PartnerHideAt,    PartnerIsFree, PartnerDamage,  CardScreenStartOpt, ResultsScreenStart, ResultsScreenSetFrame,
-    ResultsScreenEnd};
+    ResultsScreenEnd, ReportViewerChapterStart, ReportViewerStep, ReportViewerClose};
 
 SceNeighbours g_neighbours = kDefaults;
 

@@ -58,6 +58,11 @@ struct SceNeighbours {
   bool (*resultsStart)(const void* data, uint32_t size, int index);
   void (*resultsFrame)(int frame);
   void (*resultsEnd)();
+  // The second character's report viewer at her chapter end: started at the chapter (false when its
+  // package cannot be read), stepped once a frame (0 once it has finished on black), closed.
+  bool (*reportStart)(int chapter);
+  int (*reportStep)();
+  void (*reportClose)();
 };
 
 SceNeighbours& SceNeighboursGet();
