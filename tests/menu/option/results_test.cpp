@@ -96,6 +96,13 @@ TEST_F(ResultsTest, TheExtrasScreenIsShownOnceInMode6) {
   EXPECT_FALSE(ExtrasStep(183));
 }
 
+// Without its package ("SS/eng/ysa_rep.dat" is not in the reader's reach here) the chapter end's
+// report does not start: no fade is touched and the caller skips it.
+TEST_F(ResultsTest, AChapterEndsReportStartsOnlyWithItsPackage) {
+  EXPECT_FALSE(ReportViewerChapterStart(0));
+  EXPECT_FALSE(fakes_.host.Logged("fade stop 0"));
+}
+
 TEST_F(ResultsTest, TheReportViewerRunsUntilItsFadeHasReachedBlack) {
   ReportViewerDriverStart(1);  // the replay first
   fakes_.host.reportReplay = 1;
