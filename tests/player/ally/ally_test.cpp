@@ -268,6 +268,64 @@ TEST_F(AllyTest, TenShotsThenAReload) {
   EXPECT_EQ(events.substr(0, 11), "SSSSSSSSSSR");
 }
 
+// A hit reaction is a one-shot motion the table leaves unmarked: it blends in over 10 frames.
+TEST_F(AllyTest, AHitReactionBlendsInOverTenFrames) {
+  ArmedAlly* a = MakeAlly();
+  ASSERT_NE(a, nullptr);
+  Hit(a, 2);
+  for (int i = 0; i < 5 && a->routine[0] != ALLY_ACT_HIT; ++i) a->Move();
+  ASSERT_EQ(a->routine[0], ALLY_ACT_HIT);
+  EXPECT_EQ(a->motion.blendTotal, 10);
+}
+
+// The ally's "first part" is its root joint: the aim pitch runs from its root to the target's.
+TEST_F(AllyTest, TheAimPitchRunsFromTheRootJoint) {
+  ArmedAlly* a = MakeAlly();
+  ASSERT_NE(a, nullptr);
+  auto* enemy = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  ASSERT_NE(enemy, nullptr);
+  enemy->position = Vec4{0, 0, 7000, 1};
+  enemy->Update();
+  a->controller.targetUnit.Set(enemy);
+  ASSERT_TRUE(AllyAimAt(a));
+  const ModelPart* root = ModelGetJoint(a, 0);
+  const ModelPart* second = ModelGetJoint(a, 1);
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(second, nullptr);
+  const Vec4 to = AllyPart(enemy, 0);
+  const auto weightFrom = [&](const Vec4& from) {
+    Vec4 d;
+    VecSub(&to, &from, &d);
+    return MathPitch(&d) / kMathHalfPi;
+  };
+  ASSERT_GT(std::fabs(weightFrom(root->jointWorld) - weightFrom(second->jointWorld)), 1e-3f)
+      << "the two joints tell the readings apart";
+  EXPECT_NEAR(a->controller.aimWeight, weightFrom(root->jointWorld), 1e-5f);
+}
+
+// Each attack step has a frame of its own: the step that takes aim leaves the turn to the next frame,
+// even with the target straight ahead.
+TEST_F(AllyTest, TheAttacksAimStepEndsItsFrame) {
+  ArmedAlly* a = MakeAlly({0, 0, 1500, 1});
+  ASSERT_NE(a, nullptr);
+  auto* enemy = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  enemy->hp = 100;
+  enemy->position = Vec4{0, 0, 7000, 1};
+  enemy->Update();
+  int seen = 0;
+  for (int frame = 0; frame < 1000 && seen < 3; ++frame) {
+    a->senses.target.Set(enemy);
+    const bool aimStep = a->routine[0] == ALLY_ACT_ATTACK && a->routine[1] == 0;
+    a->Move();
+    enemy->hp = 100;
+    if (aimStep && a->routine[0] == ALLY_ACT_ATTACK) {
+      EXPECT_EQ(a->routine[1], 1) << "frame " << frame;
+      ++seen;
+    }
+  }
+  EXPECT_EQ(seen, 3);
+}
+
 TEST_F(AllyTest, APlayer6000AwayIsRunToAndReachedWithin1500) {
   ArmedAlly* a = MakeAlly({0, 0, 6000, 1});
   ASSERT_NE(a, nullptr);

@@ -85,6 +85,26 @@ TEST_F(BaseTest, TheFloorCheckOfRoom100RunsOnlyWhileAWeaponIsReadied) {
   EXPECT_FALSE(StatFlagTest(PL_STAT_FLOOR_MARK));
 }
 
+// The opacity fade: under status flag 18 the opacity drops by its step to 0, without it it rises to 1;
+// his model data take it, so the draw fades him.
+TEST_F(BaseTest, TheOpacityFadeStepsAndHisModelDataTakeIt) {
+  PlayerBase* p = MakePlayer();
+  ASSERT_NE(p->dataList, nullptr);
+  p->fadeStep = 0.25f;
+  StatFlagSet(PL_STAT_FADE_OUT);
+  PlFadeStep(p);
+  PlFadeStep(p);
+  EXPECT_FLOAT_EQ(p->opacity, 0.5f);
+  EXPECT_FLOAT_EQ(p->dataList->factor, 0.5f);
+  for (int i = 0; i < 3; ++i) PlFadeStep(p);
+  EXPECT_EQ(p->opacity, 0.0f);
+  StatFlagClear(PL_STAT_FADE_OUT);
+  PlFadeStep(p);
+  EXPECT_FLOAT_EQ(p->dataList->factor, 0.25f);
+  for (int i = 0; i < 5; ++i) PlFadeStep(p);
+  EXPECT_EQ(p->opacity, 1.0f);
+}
+
 TEST_F(BaseTest, ConstructionBuildsTheBodyCapsulesAndCompanionsInTheUnit) {
   PlayerBase* p = MakePlayer();
   ASSERT_EQ(static_cast<ModelObject*>(p), g_PlayerUnit);

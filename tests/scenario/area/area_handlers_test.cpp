@@ -8,6 +8,7 @@
 #include "prog/runtime/states/game.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/route/route.h"
+#include "prog/world/objects/base_object.h"
 #include "scenario/scene_fixture.h"
 
 namespace {
@@ -211,6 +212,22 @@ TEST_F(AreaHandlersTest, TraversalWorksInPlayerKindTwoOnly) {
     EvtRunTasks();
     EXPECT_EQ((g_SystemWork->room.gameFlags & GAME_FLAG_INPUT_LOCKED) != 0, kind == 2) << int(kind);
   }
+}
+
+// No traversal model is installed, so the prop cannot be made: the traversal ends at once and hands the
+// player back unlocked and shown.
+TEST_F(AreaHandlersTest, ATraversalWhosePropCannotBeMadeGivesThePlayerBack) {
+  AreaDef traversal;
+  traversal.kind = AREA_KIND_TRAVERSAL, traversal.id = 1, traversal.data = {{AREA_TRAVERSAL_ROW, U8(1)}};
+  Build({traversal});
+  g_SystemWork->game.playerKind = 2;
+  g_SystemWork->room.gameFlags = 0;
+  AreaTrigger(1);
+  EvtRunTasks();
+  ASSERT_NE(g_SystemWork->room.gameFlags & GAME_FLAG_INPUT_LOCKED, 0u) << "the traversal started";
+  for (int i = 0; i < 4; ++i) EvtRunTasks();
+  EXPECT_EQ(g_SystemWork->room.gameFlags & GAME_FLAG_INPUT_LOCKED, 0u);
+  EXPECT_NE(player_->flags & UNIT_ROOM_LIT, 0u) << "the unit flag the traversal cleared is back";
 }
 
 TEST_F(AreaHandlersTest, ItemUseStatusPresenceAndWarpAreas) {

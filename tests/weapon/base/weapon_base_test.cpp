@@ -1,6 +1,10 @@
 // The weapon base class: the visibility rule, the state routine and PerFrame of Move, the put-away and
 // the end of a reload, the aim ray with its beam, hold-fire mark and aim dot, the muzzle table and the
-// attach and detach operations.
+// attach and detach operations; the draw class it keeps and the light class three rooms give it; the
+// player's floor check with a weapon readied.
+#include "prog/player/base/pl_flags.h"
+#include "prog/player/base/player_base.h"
+#include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/weapon/base/weapon_aim.h"
@@ -53,6 +57,23 @@ TEST_F(BaseTest, TheWeaponIsDrawnOnlyWithAllThreePermissionsAndItsOwnerShown) {
   g_SystemWork->stopFlags = 0;
   WepSetShowFlag(w, 3, 0);  // no permission 3: nothing changes
   EXPECT_EQ(w->showBits & WEP_SHOW_PERMISSIONS, 0);
+}
+
+// The held weapon draws in its own class 4 everywhere; rooms 0x321, 0x513 and 0x519 give it the
+// player's light class.
+TEST_F(BaseTest, TheDrawClassIsTheWeaponsOwnAndThreeRoomsTakeThePlayersLightClass) {
+  PlayerBase* p = Player(1);
+  WeaponBase* w = Prop();
+  ASSERT_NE(w, nullptr);
+  p->lightClass = 5;
+  for (const uint16_t room : {uint16_t{0x105}, uint16_t{0x321}, uint16_t{0x513}, uint16_t{0x519}}) {
+    g_SystemWork->game.currentRoom = room;
+    w->lightClass = 0;
+    ObjUpdateAll(&g_ObjPool);
+    EXPECT_EQ(w->drawClass, 4) << std::hex << room;
+    EXPECT_EQ(w->lightClass, room == 0x105 ? 0 : 5) << std::hex << room;
+  }
+  g_SystemWork->game.currentRoom = 0x105;
 }
 
 TEST_F(BaseTest, StateZeroRunsNoStateRoutineButStillPerFrame) {
@@ -119,10 +140,10 @@ TEST_F(BaseTest, TheMuzzleTableTakesFiveHundredPastItsRows) {
   }
 }
 
-// The shots' collision: one wall across x at the given x.
-void ShotWall(float x) {
+// The shots' collision: one wall across x at the given x (axis 2), or across z at the given z (axis 0).
+void ShotWall(float at, int axis = 2) {
   static Bytes mesh;
-  mesh = pltest::RoomMesh({pltest::Wall{-8000.0f, 8000.0f, x, -8000.0f, 8000.0f, 0, 2}});
+  mesh = pltest::RoomMesh({pltest::Wall{-8000.0f, 8000.0f, at, -8000.0f, 8000.0f, 0, axis}});
   HitSystemInit(1, 8, mesh.data(), static_cast<uint32_t>(mesh.size()));
 }
 
@@ -177,6 +198,31 @@ TEST_F(BaseTest, AHoldFireSurfaceWithinTwentyThousandRaisesStatusFlag64) {
   StatFlagClear(WEP_STAT_HOLD_FIRE);
   w->AimRay(0, 0, 0);
   EXPECT_FALSE(StatFlagTest(WEP_STAT_HOLD_FIRE));
+}
+
+// The player's floor check with a weapon readied: a surface of row bit 0x4 met by the ray 800 ahead
+// raises status flag 64; one past the ray's end, or of another row, does not.
+TEST_F(BaseTest, ThePlayersFloorCheckFindsAMarkedSurfaceWithinEightHundredAhead) {
+  UseWeaponPackage(WeaponPackageOf({5}, {4}));
+  PlayerBase* p = Player(1);
+  ASSERT_NE(Create("rel\\wep01.rel", p), nullptr);
+  g_PadWork.ON = PL_PAD_READY;
+  struct Case {
+    float ahead;
+    uint8_t lead;
+    bool marks;
+  } const cases[] = {{700.0f, 0x4, true}, {900.0f, 0x4, false}, {700.0f, 0x0, false}, {700.0f, 0x2, false}};
+  for (const Case& c : cases) {
+    ShotWall(p->position.z + c.ahead, 0);
+    HitSurfaceRow row{};
+    row.lead = c.lead;
+    HitSysSetSlotParams(&HitSysEat, HitAttrRowIndex(0), &row);
+    StatFlagClear(PL_STAT_FLOOR_MARK);
+    EXPECT_EQ(PlFloorFlagCheck(p), c.marks) << c.ahead << " " << int{c.lead};
+    EXPECT_EQ(StatFlagTest(PL_STAT_FLOOR_MARK), c.marks) << c.ahead << " " << int{c.lead};
+  }
+  g_PadWork.ON = 0;
+  StatFlagClear(PL_STAT_FLOOR_MARK);
 }
 
 TEST_F(BaseTest, TheAimDotGrowsWithItsDistanceAndTakesTheNearFormulaInTheBeamRooms) {

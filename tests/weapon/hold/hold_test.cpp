@@ -59,6 +59,24 @@ TEST_F(HoldTest, TheEmptyHandActsOnlyUnderTheUnlimitedThrowFlag) {
   g_PadWork.ON = 0;
 }
 
+// Creating the empty hands gives the player stock hands 1 and 0, unless status flag 42 keeps his own.
+TEST_F(HoldTest, TheEmptyHandsKeepThePlayersHandsUnderFlag42) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    PlayerBase* p = Player(0);
+    UseWeaponPackage(WeaponPackageOf({}, {}));
+    p->SetLeftHand(3);
+    ASSERT_EQ(p->bodyParts.leftPrevious, 3);
+    if (keep)
+      StatFlagSet(WEP_STAT_KEEP_HANDS);
+    else
+      StatFlagClear(WEP_STAT_KEEP_HANDS);
+    ASSERT_NE(Create("rel\\wep00.rel", p), nullptr);
+    EXPECT_EQ(p->bodyParts.leftPrevious, keep ? 3 : 1);
+  }
+  StatFlagClear(WEP_STAT_KEEP_HANDS);
+}
+
 TEST_F(HoldTest, ThePairOfThrowablesIsShownByTheStockAndTheLightOnesAtHalfSize) {
   for (uint8_t weapon : {uint8_t{19}, uint8_t{25}}) {
     SCOPED_TRACE(int{weapon});

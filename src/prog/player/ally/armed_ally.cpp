@@ -175,7 +175,7 @@ void ActAttack(ArmedAlly* a) {
       if (!target) return Done(a);
       AllyAimAt(a);
       step = 1;
-      [[fallthrough]];
+      break;
     case 1: {
       if (!target) return Done(a);
       AllyAimApply(a);

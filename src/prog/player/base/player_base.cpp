@@ -20,6 +20,7 @@
 #include "prog/world/camera/cam_follow.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
+#include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/world_services.h"
@@ -276,6 +277,7 @@ void PlFadeStep(PlayerBase* player) {
     player->opacity = std::fmax(0.0f, player->opacity - player->fadeStep);
   else
     player->opacity = std::fmin(1.0f, player->opacity + player->fadeStep);
+  ModelSetOpacity(player, player->opacity);
   WeaponSetOpacity(player->weaponHolder.mainWeapon, player->opacity);
 }
 

@@ -195,6 +195,19 @@ ModelObject* TraversalProp(ModelObject* player) {
   return prop;
 }
 
+// Hands the player back: input unlocked, shown, hit record cleared, event over, the pause-run stopped and
+// the left hand's pose restored; the prop, when one was made, is released.
+[[noreturn]] void TraversalEnd(ModelObject* player, ModelObject* prop) {
+  g_SystemWork->room.gameFlags &= ~GAME_FLAG_INPUT_LOCKED;
+  player->flags |= kUnitFlagShown;
+  SceUnitHitClear(player);
+  SceUnitEventEnd(player, 2);
+  player->SetPauseRun(0);
+  if (prop) ObjReleaseOwn(prop);
+  PlSetLeftHand(kTraverseHandBack);
+  EndTask();
+}
+
 void TraversalTask(uint32_t index) {
   AreaRecord* a = AreaAt(index);
   ModelObject* player = g_PlayerUnit;
@@ -219,8 +232,9 @@ void TraversalTask(uint32_t index) {
   SceUnitHitTimer(player, 0x80);
   player->flags = (player->flags & ~kUnitFlagShown) | kUnitFlagTraversing;
   player->Update();
+  // A prop that cannot be made ends the traversal at once, but not with the player locked and hidden.
   ModelObject* prop = TraversalProp(player);
-  if (!prop) EndTask();
+  if (!prop) TraversalEnd(player, nullptr);
   for (int phase = 0; phase < r.phases; ++phase) {
     SsSetOpenDelay(20);
     const MotionData* own = g_traverse.motions[row][2 * phase];
@@ -243,14 +257,7 @@ void TraversalTask(uint32_t index) {
       EvtWait(1);
     }
   }
-  g_SystemWork->room.gameFlags &= ~GAME_FLAG_INPUT_LOCKED;
-  player->flags |= kUnitFlagShown;
-  SceUnitHitClear(player);
-  SceUnitEventEnd(player, 2);
-  player->SetPauseRun(0);
-  ObjReleaseOwn(prop);
-  PlSetLeftHand(kTraverseHandBack);
-  EndTask();
+  TraversalEnd(player, prop);
 }
 
 // ---- Handlers -----------------------------------------------------------------------------------------

@@ -17,7 +17,7 @@ enum : uint8_t { kDrawKindHeld = 4 };
 constexpr float kVolumeSize = 500.0f;
 
 // The rooms whose held weapons take the player's draw pass (his water rooms).
-bool TakesPlayerPass(uint16_t room) { return room == 0x321 || room == 0x513 || room == 0x519; }
+bool TakesPlayerLight(uint16_t room) { return room == 0x321 || room == 0x513 || room == 0x519; }
 
 }  // namespace
 
@@ -69,7 +69,8 @@ void WeaponBase::Move() {
     flags &= ~kWepDrawn;
   if (owner) factors[0] = owner->factors[0], factors[1] = owner->factors[1];
   drawClass = kDrawKindHeld;
-  if (TakesPlayerPass(g_SystemWork->game.currentRoom) && g_PlayerUnit) drawClass = g_PlayerUnit->drawClass;
+  // The draw class stays the held weapon's own; the three rooms hand it the player's light class.
+  if (TakesPlayerLight(g_SystemWork->game.currentRoom) && g_PlayerUnit) lightClass = g_PlayerUnit->lightClass;
   if (motion.data)
     MotUpdate(this);
   else
@@ -130,9 +131,7 @@ void WeaponBase::ReleaseNow() {
 
 void WeaponBase::SetMotionSpeed(float speed) { motion.speed = speed; }
 
-void WeaponBase::SetOpacity(float opacity) {
-  for (ModelData* node = dataList; node; node = node->nextNode) node->factor = opacity;
-}
+void WeaponBase::SetOpacity(float opacity) { ModelSetOpacity(this, opacity); }
 
 int WeaponBase::ShotsLeft() { return static_cast<int>(WepSvc().ItemEquippedShots()); }
 void WeaponBase::UseShot() { WepSvc().ItemFireOnce(); }

@@ -253,6 +253,10 @@ void ModelDataClearMatOverride(ModelData* node) {
   node->matOverrideLength = 0;
 }
 
+void ModelSetOpacity(ModelObject* model, float opacity) {
+  for (ModelData* node = model->dataList; node; node = node->nextNode) node->factor = opacity;
+}
+
 void ModelDataSetAlpha(ModelData* node, uint16_t alpha) {
   node->alpha = alpha;
   if (alpha)

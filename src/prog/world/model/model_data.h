@@ -124,6 +124,8 @@ void ModelDataSetAlpha(ModelData* node, uint16_t alpha);
 void ModelDataSetMode(ModelData* node, uint8_t mode);
 // Bytes 5, 6 and 7 of every record-table entry.
 void ModelDataSetColour(ModelData* node, uint8_t r, uint8_t g, uint8_t b);
+// The opacity on every data node of the model (the draw's third factor, beside the model's two).
+void ModelSetOpacity(ModelObject* model, float opacity);
 // The pack's second word is read when the pack holds one.
 void ModelDataSetTexPack2(ModelData* node, uint8_t* pack, uint32_t length);
 
