@@ -47,11 +47,11 @@ TEST_F(DoorTest, TheStateFollowsItsOrderOfTests) {
   }
 }
 
-// The swing from an opener in front: a quarter turn at the side's step, two frames of rattle, open.
+// The swing from an opener behind: a quarter turn at the side's step, two frames of rattle, open.
 TEST_F(DoorTest, ASwingTurnsAQuarterThenRattlesTwoFramesAndCloses) {
   EmDoor* d = Door();
-  const Vec4 front{-650, 0, -1000, 1};
-  EmDoorOpenFrom(d, &front, 0, 0, 0);
+  const Vec4 behind{-650, 0, -1000, 1};
+  EmDoorOpenFrom(d, &behind, 0, 0, 0);
   std::vector<float> yaws;
   for (int i = 0; i < 7; ++i) Step(d), yaws.push_back(d->rotation.y);
   EXPECT_EQ(d->openSide, 0);  // away from the opener: closed yaw + 90 degrees
@@ -152,8 +152,8 @@ TEST_F(DoorTest, TheRecordWordMakesTheDoorLieFlatOrStayDestroyed) {
 
 TEST_F(DoorTest, AFallenDoorMarksTheSideItLiesToward) {
   EmDoor* d = Door(3, Vec4{0, 0, 0, 1}, 0.0f, 1);
-  const Vec4 behind{-650, 0, 1000, 1};
-  EmDoorBreak(d, &behind);
+  const Vec4 front{-650, 0, 1000, 1};
+  EmDoorBreak(d, &front);
   Step(d, 40);
   EXPECT_EQ(Word(1), OBJEM_RECORD_DESTROYED | DOOR_RECORD_FLAT_1);
   EXPECT_FLOAT_EQ(d->rotation.x, -kHalfPi);
@@ -215,6 +215,89 @@ TEST_F(DoorTest, BoardsTakeTwoBlowsEachTopBoardFirst) {
   EXPECT_TRUE(EmDoorCanOpen(d, &at));
   d->boardCount[1] = 1;
   EXPECT_FALSE(EmDoorCanOpen(d, &at));
+}
+
+// The front of a door lies within a right angle of its closed yaw, on its front bar's side (z +80).
+TEST_F(DoorTest, TheBarOnTheSideOfTheBlowOrTheHitIsTheOneThatTakesIt) {
+  struct Case {
+    float z;
+    int side;
+  };
+  for (const Case c : {Case{800.0f, 0}, Case{-800.0f, 1}}) {
+    EmDoor* d = Door(1, Vec4{0, 0, 0, 1}, 0.0f, 1);
+    EmDoorAddBar(d, Data(2), 1, 0, 1);
+    EmDoorAddBar(d, Data(2), 0, 0, 1);
+    const Vec4 from{-650, 900, c.z, 1};
+    EmDoorStrike(d, EM_DOOR_STRIKE_BLOW, &from, 1);
+    EXPECT_EQ(d->barCount[c.side], 14) << c.z;
+    EXPECT_EQ(d->barCount[1 - c.side], 15) << c.z;
+    // A hit of another kind knocks off the bar on the side it came from.
+    Hit(d, 5, from);
+    Step(d);
+    EXPECT_EQ(d->bars[c.side].Get(), nullptr) << c.z;
+    EXPECT_NE(d->bars[1 - c.side].Get(), nullptr) << c.z;
+    EXPECT_EQ(d->doorBits & (DOOR_BAR_FRONT | DOOR_BAR_BACK), c.side == 0 ? DOOR_BAR_BACK : DOOR_BAR_FRONT) << c.z;
+    g_EnemyPool.ReleaseNow(d);
+  }
+  // A panelled door broken from the front shows break effect 5, from behind 4.
+  for (const Case c : {Case{2000.0f, 5}, Case{-2000.0f, 4}}) {
+    Played().clear();
+    Word(2) = 0;
+    EmDoor* d = Door(0, Vec4{0, 0, 0, 1}, 0.0f, 2);
+    EmDoorSetEffectBank(d, 91);
+    Hit(d, 5, Vec4{-650, 900, c.z, 1});
+    Step(d);
+    EXPECT_EQ(d->routine[1], DOOR_DESTROYED) << c.z;
+    EXPECT_EQ(Effects(91, c.side), 1) << c.z;
+    EXPECT_EQ(Effects(91, 9 - c.side), 0) << c.z;
+    g_EnemyPool.ReleaseNow(d);
+  }
+}
+
+// A script's hold shields only a panelled door from shots; a plain door's bar still falls.
+TEST_F(DoorTest, AScriptHoldShieldsOnlyAPanelledDoor) {
+  const Vec4 at{-1150, 900, 800, 1};
+  for (const int variant : {1, 0}) {
+    Word(1) = 0;
+    EmDoor* d = Door(variant, Vec4{0, 0, 0, 1}, 0.0f, 1);
+    EmDoorAddBar(d, Data(2), 1, 0, 0);
+    d->hold |= DOOR_HOLD_SCRIPT;
+    Hit(d, 1, at, &d->barShapes[0]);
+    Step(d);
+    EXPECT_EQ(d->bars[0].Get() == nullptr, variant == 1) << variant;
+    g_EnemyPool.ReleaseNow(d);
+  }
+}
+
+// A shot's hit effect shows where it struck the shape, not at the muzzle it was posted from.
+TEST_F(DoorTest, AShotsHitEffectsShowOnTheShapeItStruck) {
+  EmDoor* d = Door(1, Vec4{0, 0, 0, 1}, 0.0f, 1);
+  EmDoorSetEffectBank(d, 91);
+  EmDoorAddBar(d, Data(2), 1, 0, 1);
+  Step(d);
+  const Vec4 muzzle{-1150, 900, 6000, 1};
+  Hit(d, 1, muzzle, &d->barShapes[0]);
+  Step(d);
+  Hit(d, 1, muzzle, &d->leafShapes[0]);
+  Step(d);
+  int seen = 0;
+  for (const EmEffectCall& c : Spawned()) {
+    if (!((c.bank == 205 && c.number == 0) || (c.bank == 91 && c.number == 2))) continue;
+    ++seen;
+    ASSERT_TRUE(c.placed);
+    EXPECT_LT(std::fabs(c.position.z), 1000.0f) << c.bank;  // on the leaf, 6000 from the muzzle
+  }
+  EXPECT_EQ(seen, 2);
+}
+
+// Only a door with hit points pushes the units beside it.
+TEST_F(DoorTest, ADestroyedDoorNoLongerPushes) {
+  EmDoor* d = Door(1, Vec4{0, 0, 0, 1}, 0.0f, 1);
+  Step(d);
+  EXPECT_TRUE(d->body.flags & HIT_BODY_PUSH);
+  EmDoorBreak(d, nullptr);
+  Step(d);
+  EXPECT_FALSE(d->body.flags & HIT_BODY_PUSH);
 }
 
 TEST_F(DoorTest, APairedLeafGoneFromItsSlotIsNotTakenForTheUnitThatFollowsIt) {

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "objem/objem_fixtures.h"
+#include "prog/runtime/memory/sys_flag.h"
 
 namespace {
 
@@ -58,11 +59,17 @@ TEST_F(HeldTest, IgnoredKindsLeaveItAndOthersKnockItAway) {
   EXPECT_EQ(Sounds(8, 63), 0);
   auto* holder = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
   EmHeldObjectAttach(h, holder, 0, 0);
+  StatFlagClear(46);
+  g_SystemWork->game.rankPoints = 5000;
+  const int32_t points = g_SystemWork->game.rankPoints;
   Hit(h, 1, Vec4{0, 0, 100, 1});
   Step(h);
   EXPECT_EQ(h->routine[1], HELD_TUMBLING);
   EXPECT_FALSE(h->holder.Held());
   EXPECT_EQ(Sounds(8, 63), 1);
+  // Knocking it away counts as a strike and an enemy reaction of the rank.
+  EXPECT_TRUE(StatFlagTest(46));
+  EXPECT_GT(g_SystemWork->game.rankPoints, points);
 }
 
 // With its three points on one spot the tumble's pairs have no length to keep: they are left alone

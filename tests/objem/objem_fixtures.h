@@ -11,6 +11,7 @@
 #include "object/etc/etc_fixtures.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/family/sense/em_frame.h"
+#include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/pending.h"
 #include "prog/object/common/obj_calls.h"
 #include "prog/objem/door/em_door.h"
@@ -30,6 +31,11 @@ inline std::vector<ObjCall>& Played() {
   static std::vector<ObjCall> calls;
   return calls;
 }
+// The effects spawned through the enemy framework (the hit effects at a hit's point).
+inline std::vector<EmEffectCall>& Spawned() {
+  static std::vector<EmEffectCall> calls;
+  return calls;
+}
 
 class ObjemTest : public etctest::PlacementTest {
  protected:
@@ -37,12 +43,15 @@ class ObjemTest : public etctest::PlacementTest {
     PlacementTest::SetUp();
     Played().clear();
     ObjCallObserve([](const ObjCall& c) { Played().push_back(c); });
+    Spawned().clear();
+    EmEffectObserve([](const EmEffectCall& c) { Spawned().push_back(c); });
     ActionPromptReset(g_ActionPrompts);
     std::fill(std::begin(g_SystemWork->game.doorUnlockFlags), std::end(g_SystemWork->game.doorUnlockFlags), 0u);
   }
   void TearDown() override {
     g_PlayerUnit = nullptr;
     ObjCallObserve(nullptr);
+    EmEffectObserve(nullptr);
     ActionPromptReset(g_ActionPrompts);
     PlacementTest::TearDown();
   }
@@ -110,3 +119,4 @@ class ObjemTest : public etctest::PlacementTest {
 }  // namespace objemtest
 
 using objemtest::Played;
+using objemtest::Spawned;

@@ -1,4 +1,6 @@
 // The vault panel: who may vault through it, its break and bang, and the vault's timeline.
+#include <cmath>
+
 #include "objem/objem_fixtures.h"
 #include "prog/enemy/services/em_services.h"
 #include "prog/runtime/reader/alert_event.h"
@@ -20,12 +22,16 @@ TEST_F(VaultTest, TheCheckWantsTheTwoPointsOnTheTwoSidesAndTheUnitAllowed) {
   EmVaultPanel* p = Panel(0);
   EnemyBase* player = Unit(0);
   EnemyBase* enemy = Unit(0x10);
+  // The panel faces +z: a point at z 900 is in front of it, one at z -900 behind.
   const Vec4 front{0, 400, -900, 1}, back{0, 400, 900, 1}, frontNear{0, 400, -200, 1};
   Vec4 direction{};
+  // From behind to the front: the direction points back to the unit, so a unit facing against it
+  // (yaw 0, towards +z) faces the panel.
   EXPECT_TRUE(EmVaultPanelCheck(player, &front, &back, p, nullptr, &direction, nullptr));
-  EXPECT_FLOAT_EQ(direction.z, 1.0f);
-  EXPECT_TRUE(EmVaultPanelCheck(enemy, &back, &front, p, nullptr, &direction, nullptr));
   EXPECT_FLOAT_EQ(direction.z, -1.0f);
+  EXPECT_NEAR(std::atan2(-direction.x, -direction.z), 0.0f, 1e-6f);
+  EXPECT_TRUE(EmVaultPanelCheck(enemy, &back, &front, p, nullptr, &direction, nullptr));
+  EXPECT_FLOAT_EQ(direction.z, 1.0f);
   EXPECT_FALSE(EmVaultPanelCheck(player, &front, &frontNear, p, nullptr, nullptr, nullptr));  // one side
   EXPECT_FALSE(EmVaultPanelCheck(nullptr, &front, &back, p, nullptr, nullptr, nullptr));
   const Vec4 wide{2000, 400, 900, 1};
@@ -196,6 +202,28 @@ TEST_F(VaultTest, ADisabledPanelIgnoresHitsAndABlastAlertBreaksIt) {
   EXPECT_EQ(p->hp, 0);
   EXPECT_EQ(Word(3), OBJEM_RECORD_DESTROYED);
   AlertEventPoolDestroy(&g_AlertEventPool);
+}
+
+// A shot that does not break the panel shows its hit effect on the panel, not at the muzzle.
+TEST_F(VaultTest, AShotsHitEffectShowsOnThePanel) {
+  for (const uint8_t kind : {uint8_t{2}, uint8_t{1}}) {
+    Spawned().clear();
+    EmVaultPanel* p = Panel(0, Vec4{0, 0, 0, 1}, 0.0f, 4 + kind);
+    EmVaultPanelSetEffectBank(p, 91);
+    Step(p);
+    Hit(p, kind, Vec4{0, 500, -6000, 1}, &p->hitShape);
+    Step(p);
+    ASSERT_GT(p->hp, 0) << int(kind);
+    int seen = 0;
+    for (const EmEffectCall& c : Spawned()) {
+      if (c.bank != 91 || c.number != 5) continue;
+      ++seen;
+      EXPECT_LT(std::fabs(c.position.z), 1000.0f) << int(kind);
+      EXPECT_EQ(c.effectId, kind == 1 ? 0u : 2049u) << int(kind);
+    }
+    EXPECT_EQ(seen, 1) << int(kind);
+    g_EnemyPool.ReleaseNow(p);
+  }
 }
 
 TEST_F(VaultTest, AClearedPanelLetsUnitsThroughAndAHitStillBreaksIt) {

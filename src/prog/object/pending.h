@@ -83,11 +83,12 @@ uint16_t EmVaultPanelGetRecord(EnemyBase* panel);
 void EmVaultPanelDestroy(EnemyBase* panel);
 void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* point);
 // What room scripts command of a door and of a vault panel: held open toward a side, closed (each
-// frame until shut), given back to its own rest; vaulting forbidden or allowed from either side.
+// frame until shut), given back to its own rest; vaulting allowed (allow 1) or forbidden for the
+// player and the partner (which 1), the enemies (which 2) or both (which 0).
 void EmDoorSetOpen(EnemyBase* door, int side);
 void EmDoorClose(EnemyBase* door);
 void EmDoorRelease(EnemyBase* door);
-void EmVaultPanelAllow(EnemyBase* panel, int front, int back);
+void EmVaultPanelAllow(EnemyBase* panel, int allow, int which);
 
 // ---- The hit-taking props and the held object (id 0x5D, 0x52) ------------------------------------------
 

@@ -320,6 +320,10 @@ TEST_F(Device, PushingOverFallsAndLiesAndRaisingStandsItAgainBreakingPanels) {
   ASSERT_NE(far, nullptr);
   ASSERT_EQ(EtcSlotRecord(10, ets.data() + 16, near), 1);
   ASSERT_EQ(EtcSlotRecord(11, ets.data() + 80, far), 1);
+  // A room script's panel lies in no scenery slot; it breaks as well.
+  const Vec4 scriptedAt{top.x, top.y, top.z + 500, 1};
+  EnemyBase* scripted = EmVaultPanelCreate(panelData, &scriptedAt, &still, 1, 255, nullptr, 0);
+  ASSERT_NE(scripted, nullptr);
   ObjPendingCalls().clear();
   g_sounds.clear();
   player_->position = Vec4{-500, 0, -300, 1};
@@ -335,7 +339,8 @@ TEST_F(Device, PushingOverFallsAndLiesAndRaisingStandsItAgainBreakingPanels) {
   EXPECT_EQ(ObjDeviceGetState(d), DEVICE_STANDING);
   ASSERT_EQ(g_sounds.size(), 1u);
   EXPECT_EQ(g_sounds[0].index, 65);
-  EXPECT_EQ(near->hp, 0);  // the panel in reach of the top broke
+  EXPECT_EQ(near->hp, 0);  // the panels in reach of the top broke
+  EXPECT_EQ(scripted->hp, 0);
   EXPECT_GT(far->hp, 0);
 }
 
@@ -420,24 +425,39 @@ TEST_F(Device, ThePartnerClimbsAFacedDeviceOnceFarFromThePlayer) {
   EXPECT_EQ(d->promptDelay, 90);
   ASSERT_EQ(Handed("PartnerSetExtRoutine"), ObjDevicePartnerClimb);
   EXPECT_EQ(ObjDeviceFindForPartner(partner), 0);  // the delay holds it now
-  g_sounds.clear();
-  g_SystemWork->game.status2 = 0;
-  int frame = 0;
-  for (; frame < 300 && Calls("PartnerClearExtRoutine").empty(); ++frame) {
-    g_frame = frame;
-    ObjDevicePartnerClimb(partner);
+  // Start (70 at 9, 69 at 18), the rungs running out (6 - 4 = 2 leaves no loop), the end (67, 69, 70);
+  // the escort's step sound (8, 83) with sub-bank 3 follows each only while her state byte is 2.
+  for (const uint8_t state : {uint8_t{2}, uint8_t{0}}) {
+    g_SystemWork->game.costumeChoice = state;
+    if (state != 2) {  // climb again from the bottom
+      ObjPendingCalls().clear();
+      d->promptDelay = 0;
+      partner->position = Vec4{0, 0, 800, 1};
+      partner->rotation.y = 3.14159265f;
+      ASSERT_EQ(ObjDeviceFindForPartner(partner), 1);
+    }
+    g_sounds.clear();
+    g_SystemWork->game.status2 = 0;
+    int frame = 0;
+    for (; frame < 300 && Calls("PartnerClearExtRoutine").empty(); ++frame) {
+      g_frame = frame;
+      ObjDevicePartnerClimb(partner);
+    }
+    ASSERT_FALSE(Calls("PartnerClearExtRoutine").empty());
+    EXPECT_TRUE(g_SystemWork->game.status2 & 0x8u);
+    EXPECT_TRUE(d->control & DEVICE_NO_PROMPT);
+    std::vector<int> sounds;
+    int escort = 0;
+    for (const Sound& s : g_sounds) {
+      if (s.category == 6) sounds.push_back(s.index);
+      escort += s.category == 8 && s.index == 83 && s.subBank == 3;
+    }
+    EXPECT_EQ(sounds, (std::vector<int>{70, 69, 67, 69, 70})) << int(state);
+    EXPECT_EQ(escort, state == 2 ? 5 : 0) << int(state);
+    EXPECT_EQ(g_sounds.size(), state == 2 ? 10u : 5u) << int(state);
+    EXPECT_FLOAT_EQ(partner->position.y, ObjDeviceTop(d).y);
   }
-  ASSERT_FALSE(Calls("PartnerClearExtRoutine").empty());
-  EXPECT_TRUE(g_SystemWork->game.status2 & 0x8u);
-  EXPECT_TRUE(d->control & DEVICE_NO_PROMPT);
-  // Start (70 at 9, 69 at 18), the rungs running out (6 - 4 = 2 leaves no loop), the end (67, 69, 70),
-  // each with the escort's extra step sound.
-  std::vector<int> sounds;
-  for (const Sound& s : g_sounds)
-    if (s.category == 6) sounds.push_back(s.index);
-  EXPECT_EQ(sounds, (std::vector<int>{70, 69, 67, 69, 70}));
-  EXPECT_EQ(g_sounds.size(), 15u);
-  EXPECT_FLOAT_EQ(partner->position.y, ObjDeviceTop(d).y);
+  g_SystemWork->game.costumeChoice = 0;
   // Too near the player: no climb.
   ObjPendingCalls().clear();
   d->promptDelay = 0;

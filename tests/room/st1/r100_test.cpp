@@ -160,6 +160,19 @@ TEST_F(R100, TheStreamsFadeOnceAfterScene03WithFlagFourAndTime400) {
   EXPECT_NE(RoomGetState(kRoom)->flags & (0x80000000u >> 12), 0u);
 }
 
+// Music started in the always mode stops with a fade once room flag 4 turns it to follow the alert
+// and no enemy is near.
+TEST_F(R100, TheAlwaysMusicStopsWhenFlagFourTurnsItToTheAlert) {
+  Start(kFirstEntryDone | kScene03);
+  RoomFrames(R100Frame, 2);
+  RoomGetState(kRoom)->flags |= kSecondHalf;
+  RoomFrames(R100Frame, 3);
+  EXPECT_EQ(Calls("BgmRoomStop"), 0);
+  RoomGetState(kRoom)->flags |= 0x80000000u >> 4;
+  RoomFrames(R100Frame, 3);
+  EXPECT_EQ(Calls("BgmRoomStop"), 1);
+}
+
 TEST_F(R100, AnAbsentModelBlockEndsTheSetUpAndAnAbsentMotionIsSkipped) {
   Start(0, 5, {37, 47, 48});  // the motions absent: the actors still stand
   EXPECT_EQ(Calls("SetObjCreate"), 4);
@@ -202,10 +215,10 @@ class R100Objects : public R100 {
         names.push_back(t);
     return names;
   }
-  // 1 once the panels' task let both panels through.
+  // 1 once the panels' task let everybody through both panels.
   static int Allowed(EnemyBase*) {
     int n = 0;
-    for (const std::string& t : Trace()) n += t == "EmVaultPanelAllow";
+    for (const std::string& t : Trace()) n += t == "EmVaultPanelAllow 1 0";  // both kinds of unit
     return n >= 2 ? 1 : 0;
   }
   std::vector<scenario_test::Bytes> records_;

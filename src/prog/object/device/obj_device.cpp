@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/object/device/obj_device_actions.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/object/pending.h"
@@ -93,16 +94,15 @@ void Moving(ObjDevice* d) {
   }
 }
 
-// Every live vault panel with hit points, not broken, within 2000 units of the top breaks from it.
+// Every live vault panel of the pool (placed or made by a room script) with hit points, not broken,
+// within 2000 units of the top breaks from it.
 void BreakPanels(ObjDevice* d) {
   const Vec4 top = ObjDeviceTop(d);
-  for (int n = 0; n < static_cast<int>(ETC_SLOTS); ++n) {
-    EnemyBase* panel = nullptr;
-    if (!EtcGetVaultPanel(n, &panel) || !UnitIsLive(panel) || panel->hp <= 0) continue;
-    const uint16_t* word = RoomGetEtcWord(n, g_SystemWork->game.currentRoom);
-    if (word && (*word & ETC_WORD_USED_UP)) continue;
+  EmForEachUnitOfId(OBJEM_VAULT_PANEL, [&](EnemyBase* panel) {
+    if (panel->hp <= 0 || (EmVaultPanelGetRecord(panel) & ETC_WORD_USED_UP)) return false;
     if (MathDistance(&panel->position, &top) <= kPanelReach) EmVaultPanelBreakFrom(panel, &top);
-  }
+    return false;
+  });
 }
 
 void SetAnimation(ObjDevice* d) {

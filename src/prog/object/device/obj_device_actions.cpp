@@ -4,6 +4,7 @@
 
 #include "prog/object/device/obj_device.h"
 #include "prog/object/pending.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_sound.h"
@@ -46,6 +47,7 @@ constexpr float kPartnerHeight = 40000.0f;
 constexpr int kPartnerStartTimer = 8, kPartnerEndTimer = 35, kPartnerEndTimerSub1 = 40;
 constexpr uint32_t kStatus2PartnerClimbing = 0x8u;
 constexpr uint8_t kPartnerEscortId = 3;
+constexpr uint8_t kPartnerStepState = 2;  // the partner state byte that adds the escort's step sound
 constexpr uint32_t kPromptBucket = 2;
 constexpr int kPromptKind = 1;
 
@@ -112,13 +114,20 @@ void Step(EnemyBase* unit, int sound) {
   ObjDeviceSound(kStepCategory, kStepSound, &unit->position.x, unit->id, &unit->flags);
 }
 
+// The player's rung steps, or the partner's: (6, n) alone, and the escort's (8, 83) with sub-bank 3
+// when her state byte is 2.
 template <size_t N>
-void StepSounds(EnemyBase* unit, const StepSound (&sounds)[N], bool partnerExtra = false) {
-  for (const StepSound& s : sounds)
-    if (MotCheckFrame(&unit->motion, s.frame)) {
+void StepSounds(EnemyBase* unit, const StepSound (&sounds)[N], bool partner = false) {
+  const bool escortStep = partner && unit->id == kPartnerEscortId && PartnerStateByte() == kPartnerStepState;
+  for (const StepSound& s : sounds) {
+    if (!MotCheckFrame(&unit->motion, s.frame)) continue;
+    if (!partner) {
       Step(unit, s.sound);
-      if (partnerExtra) ObjDeviceSound(kStepCategory, kStepSound, &unit->position.x, kPartnerEscortId, &unit->flags);
+      continue;
     }
+    ObjDeviceSound(kSoundCategory, s.sound, &unit->position.x, 0, &unit->flags);
+    if (escortStep) ObjDeviceSound(kStepCategory, kStepSound, &unit->position.x, kPartnerEscortId, &unit->flags);
+  }
 }
 
 void Play(EnemyBase* unit, const ObjDevice* d, int slot, uint32_t blend, uint32_t flags) {
@@ -340,7 +349,6 @@ void ObjDevicePartnerClimb(EnemyBase* u) {
   Ride& r = g_rides[1];
   SystemWork& sw = *g_SystemWork;
   const bool sub1 = d->variant == 1;
-  const bool extra = u->id == kPartnerEscortId;
   d->control |= DEVICE_NO_PROMPT;
   if (r.phase == RIDE_ENTER) {
     u->rotation.y = MathWrapAngle(d->rotation.y + kPi);
@@ -357,7 +365,7 @@ void ObjDevicePartnerClimb(EnemyBase* u) {
     case RIDE_LOOP:
       if (r.phase == RIDE_START && r.timer > 0) --r.timer;
       if (r.phase == RIDE_LOOP || r.timer == 0) sw.game.status2 |= kStatus2PartnerClimbing;
-      StepSounds(u, r.phase == RIDE_START ? kPartnerStart : kPartnerLoop, extra);
+      StepSounds(u, r.phase == RIDE_START ? kPartnerStart : kPartnerLoop, true);
       if (!ended) break;
       r.counter -= r.phase == RIDE_START ? 4 : 2;
       if (r.counter - 2 > 0) {
@@ -375,9 +383,9 @@ void ObjDevicePartnerClimb(EnemyBase* u) {
         sw.game.status2 |= kStatus2PartnerClimbing;
       }
       if (sub1)
-        StepSounds(u, kPartnerEndSub1, extra);
+        StepSounds(u, kPartnerEndSub1, true);
       else
-        StepSounds(u, kPartnerEnd, extra);
+        StepSounds(u, kPartnerEnd, true);
       if (ended) {
         u->position.y = TopFloor(d);
         u->body.flags = static_cast<uint16_t>((u->body.flags | HIT_BODY_BACKGROUND) & ~HIT_BODY_RANK2);

@@ -44,7 +44,8 @@ void Rattle(float* angle, float target) {
 void BuildFrame(EmDoor* d) { d->frameOrigin = EmYawFramePoint(d->position, d->closedYaw, -d->halfWidth, 0.0f, 0.0f); }
 
 // Sub-state 1's side: away from the opener.
-void SideFromOpener(EmDoor* d) { d->openSide = DoorInFront(d, d->openerPosition) ? 0 : 1; }
+// Side 0 opens away from an opener behind the door (more than a right angle from its closed yaw).
+void SideFromOpener(EmDoor* d) { d->openSide = DoorInFront(d, d->openerPosition) ? 1 : 0; }
 
 // The held objects near the door let go of what they stuck to.
 void TellHeldObjects(EmDoor* d) {
@@ -358,7 +359,9 @@ uint32_t SecondAttributes(const EmDoor* d) {
 
 void WallUpkeep(EmDoor* d) {
   for (HitObject* w : d->walls) ObjemBoxOff(w);
+  d->body.flags &= static_cast<uint16_t>(~HIT_BODY_PUSH);
   if (d->hp <= 0) return;
+  d->body.flags |= HIT_BODY_PUSH;
   for (int i = 0; i < static_cast<int>(DOOR_WALLS); ++i) {
     if (!WallWanted(d, i)) continue;
     const WallRow r = Wall(d, i);
@@ -375,7 +378,7 @@ EmDoor* DoorOf(EnemyBase* unit) { return unit && UnitIsLive(unit) ? dynamic_cast
 
 Vec4 DoorLocal(const EmDoor* d, const Vec4& point) { return EmToYawFrame(d->frameOrigin, d->closedYaw, point); }
 Vec4 DoorWorld(const EmDoor* d, float x, float y, float z) { return EmYawFramePoint(d->frameOrigin, d->closedYaw, x, y, z); }
-bool DoorInFront(const EmDoor* d, const Vec4& position) { return DoorLocal(d, position).z < 0.0f; }
+bool DoorInFront(const EmDoor* d, const Vec4& position) { return DoorLocal(d, position).z > 0.0f; }
 
 bool DoorUnlockFlagSet(int n) {
   if (n < 0 || n >= DOOR_UNLOCK_FLAGS) return false;

@@ -1,6 +1,7 @@
 // The door's bars, boards and panels, its damage intake by variant family, the strike and the break.
 #include <cmath>
 
+#include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/object/debris/obj_door_bar.h"
@@ -35,8 +36,13 @@ void HidePart(ModelObject* m, int n) {
 bool PanelFamily(const EmDoor* d) { return d->variant == 0 || d->variant == 3 || d->variant >= 8; }
 bool Heavy(const EmDoor* d) { return (d->hold & DOOR_HOLD_HEAVY) != 0; }
 
-// The hit point of the pending hit, or the door's own place.
-const Vec4& HitPoint(const EmDoor* d) { return d->hitRecord.position; }
+// Where the pending hit came from: the shot's start, the blast's centre or the hitter's point.
+const Vec4& HitFrom(const EmDoor* d) { return d->hitRecord.position; }
+
+// An effect at the point the pending hit struck the door's shape, turned toward the hitter.
+void HitEffect(EmDoor* d, uint8_t bank, int number) {
+  if (bank != OBJEM_BANK_NONE) EmSpawnHitEffect(d, bank, number, 0, 0, 0);
+}
 
 // One hit on bar i (0 front, 1 back), or knocked off now.
 void BarHit(EmDoor* d, int i, bool now, bool count = true) {
@@ -45,7 +51,7 @@ void BarHit(EmDoor* d, int i, bool now, bool count = true) {
   if (!now && count) d->barCount[i] = Heavy(d) ? d->barCount[i] - 1 : 0;
   if (!now) {
     ObjemRoomSound(d, 82);
-    ObjEffect(nullptr, -1, &HitPoint(d), &d->rotation, BANK_BARS, 0, 0, 0, d);
+    HitEffect(d, BANK_BARS, 0);
     ObjEffect(bar, -1, nullptr, nullptr, BANK_BARS, 1, 0, 0, d);
   }
   if (d->barCount[i] <= 0 || now) {
@@ -66,7 +72,8 @@ void BoardOff(EmDoor* d, int i) {
   if (!boards || d->boardCount[i] < 1) return;
   ShapeOff(d->boardShapes[i]);
   d->boardCount[i] = 0;
-  ObjEffect(nullptr, -1, &boards->position, &boards->rotation, BANK_SPLINTERS, i + 1, 0, 0, d);
+  const Vec4 at = EmPartPosition(boards, i + 1);
+  ObjEffect(nullptr, -1, &at, &boards->rotation, BANK_SPLINTERS, i + 1, 0, 0, d);
   HidePart(boards, i + 1);
   ObjemRoomSound(d, 22);
   ObjemRecordMark(d->record, static_cast<uint16_t>(DOOR_RECORD_BOARD_1 << i));
@@ -75,19 +82,22 @@ void BoardOff(EmDoor* d, int i) {
 // The panel n (1 to 8) after the caller lowered the counter.
 void PanelRule(EmDoor* d, int n, uint8_t kind) {
   if (d->panelCounter > 0.0f) {
-    ObjemEffect(d, d->effectBank, (kind == 7 || kind == 8 || kind == 33) ? 3 : 2, &HitPoint(d));
+    HitEffect(d, d->effectBank, (kind == 7 || kind == 8 || kind == 33) ? 3 : 2);
     return;
   }
   d->panelCounter = 1.0f + static_cast<float>(MathRand() & 1u);
   HidePart(d, n);
   ShapeOff(d->panelShapes[n - 1]);
   if (d->variant == 4) {
-    ObjemEffect(d, d->effectBank, 0, &HitPoint(d));
+    // At the panel, facing away from where the hit came from.
+    const Vec4 at = EmPartPosition(d, n), from = HitFrom(d);
+    const Vec4 away{0.0f, std::atan2(at.x - from.x, at.z - from.z), 0.0f, 0.0f};
+    ObjemEffect(d, d->effectBank, 0, &at, &away);
     ObjemRoomSound(d, 59);
     ObjemRecordMark(d->record, DOOR_RECORD_BOARD_1);
     d->doorBits |= DOOR_PANEL_MATRICES;
   } else {
-    ObjemEffect(d, d->effectBank, 0, &HitPoint(d));
+    HitEffect(d, d->effectBank, 0);
     ObjemRoomSound(d, 54);
     d->doorBits |= 0x8000u >> (n - 1);
   }
@@ -154,10 +164,10 @@ void FamilyA(EmDoor* d, uint8_t kind, const Struck& s, bool near) {
     if (d->variant == 2 || d->variant == 3 || d->variant == 7) {
       BarHit(d, 0, true), BarHit(d, 1, true);
     } else {
-      BarHit(d, DoorInFront(d, HitPoint(d)) ? 0 : 1, true);
+      BarHit(d, DoorInFront(d, HitFrom(d)) ? 0 : 1, true);
     }
     for (int i = 0; i < 3; ++i) BoardOff(d, i);
-    ObjemEffect(d, d->effectBank, 2, &HitPoint(d));
+    HitEffect(d, d->effectBank, 2);
     return;
   }
   if (s.bar >= 0) {
@@ -170,15 +180,16 @@ void FamilyA(EmDoor* d, uint8_t kind, const Struck& s, bool near) {
     d->panelCounter = 0.0f;
     PanelRule(d, s.panel, kind);
   } else {
-    ObjemEffect(d, d->effectBank, g == GROUP_BLAST ? 3 : 2, &HitPoint(d));
+    HitEffect(d, d->effectBank, g == GROUP_BLAST ? 3 : 2);
   }
 }
 
 void BreakFrom(EmDoor* d, const Vec4& from);
 
 void FamilyD(EmDoor* d, uint8_t kind, const Struck& s, bool near) {
+  if (d->hold & DOOR_HOLD_SCRIPT) return HitEffect(d, d->effectBank, 2);
   const KindGroup g = GroupOf(kind);
-  if (g == GROUP_OTHER) return BreakFrom(d, HitPoint(d));
+  if (g == GROUP_OTHER) return BreakFrom(d, HitFrom(d));
   if (s.bar >= 0) {
     if (g == GROUP_SHOT) BarHit(d, s.bar, false);
     else if (g == GROUP_BLAST) BarBlast(d, s.bar, near);
@@ -199,7 +210,7 @@ void FamilyD(EmDoor* d, uint8_t kind, const Struck& s, bool near) {
     }
     PanelRule(d, s.panel, kind);
   } else {
-    ObjemEffect(d, d->effectBank, g == GROUP_BLAST ? 3 : 2, &HitPoint(d));
+    HitEffect(d, d->effectBank, g == GROUP_BLAST ? 3 : 2);
   }
   if (PanelBits(d) > 3) {
     for (HitObject* w : d->walls) ObjemBoxOff(w);
@@ -243,7 +254,6 @@ void DoorTakeHit(EmDoor* d) {
     return;
   }
   if (d->hp <= 0) return;
-  if (d->hold & DOOR_HOLD_SCRIPT) return ObjemEffect(d, d->effectBank, 2, &HitPoint(d));
   const bool near = d->playerDist2 < kNear2;
   if (PanelFamily(d))
     FamilyD(d, kind, s, near);

@@ -6,7 +6,9 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/common/obj_calls.h"
 #include "prog/objem/frame/objem_frame.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/states/rank.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"
@@ -20,6 +22,9 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr int kParticlePasses = 30;
+// A knocked-away object counts as the player's strike (status flag 46) and an enemy reaction for the rank.
+enum : uint32_t { kStatusStruck = 46 };
+enum : int { kRankEventReaction = 9 };
 constexpr float kRestSpeed2 = 25.0f;
 constexpr uint32_t kHeldEffectId = 2048;
 enum : uint16_t { ROOM_QUICK_FADE_A = 0x30F, ROOM_QUICK_FADE_B = 0x334 };
@@ -111,6 +116,8 @@ void TakeHit(EmHeldObject* h) {
   EmHeldObjectThrow(h, 0, &v, HELD_GRAVITY);
   Sound(h, h->hitSound);
   Effect(h, h->hitEffect);
+  StatFlagSet(kStatusStruck);
+  GameRankEvent(kRankEventReaction);
 }
 
 void Placed(EmHeldObject* h) {
@@ -335,7 +342,7 @@ void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int
 }
 
 void EmHeldObjectFollowHolder(ModelObject* object) {
-  if (EmHeldObject* h = HeldOf(object)) EmHeldObjectFollowJoint(h, false);
+  if (EmHeldObject* h = HeldOf(object)) EmHeldObjectFollowJoint(h, true);
 }
 
 void EmHeldObjectFollowJoint(EmHeldObject* h, bool placementOnly) {

@@ -4,6 +4,7 @@
 
 #include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/enemy/family/sense/em_frame.h"
+#include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/pending.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/common/obj_calls.h"
@@ -152,7 +153,9 @@ void TakeHit(EmVaultPanel* p) {
   }
   if (p->hp <= 0) return EmVaultPanelBreakFrom(p, &p->hitRecord.position, breakFlag, 0);
   if (kind != 1) ObjSound(OBJEM_ROOM_SOUND, 46, &p->position, 0);
-  ObjEffect(nullptr, -1, &p->hitRecord.position, &p->rotation, p->effectBank, 5, kEffectId, kEffectGroup, p);
+  // At the point the hit struck the panel's shape; a bullet's is the plain hit effect.
+  if (p->effectBank != OBJEM_BANK_NONE)
+    EmSpawnHitEffect(p, p->effectBank, 5, 0, kind == 1 ? 0 : kEffectId, kind == 1 ? 0 : kEffectGroup);
 }
 
 void FirstFrame(EmVaultPanel* p) {
@@ -301,8 +304,9 @@ bool EmVaultPanelCheck(EnemyBase* unit, const Vec4* from, const Vec4* to, EnemyB
   if (std::fabs(zone.x) > 500.0f || std::fabs(zone.z) > 1000.0f || zone.y < -2000.0f || zone.y > 1000.0f) return false;
   if (unit->id > 15 ? Flag(p, VAULT_FLAG_NO_ENEMY) : Flag(p, VAULT_FLAG_NO_PLAYER)) return false;
   if (unit->id == 0 && p->variant == 1 && p->hp > 0) return false;
-  const bool fromFront = EmToYawFrame(p->position, p->rotation.y, *from).z < 0.0f;
-  const bool toFront = zone.z < 0.0f;
+  // In front: within a right angle of the panel's yaw. The direction points back to the unit's side.
+  const bool fromFront = EmToYawFrame(p->position, p->rotation.y, *from).z > 0.0f;
+  const bool toFront = zone.z > 0.0f;
   if (fromFront == toFront) return false;
   const float dir = fromFront ? 1.0f : -1.0f;
   if (direction) *direction = EmYawFramePoint(Vec4{}, p->rotation.y, 0.0f, 0.0f, dir), direction->w = 0.0f;

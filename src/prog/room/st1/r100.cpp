@@ -83,6 +83,7 @@ enum : uint32_t { kPlaceFlagScripted = 0x1, kPlaceFlagReleased = 0x80 };
 enum : uint8_t { kModuleScripted = 0x12, kModule2A = 0x2A, kModule21 = 0x21 };
 enum : int { kDoor = 2, kPanelA = 0, kPanelB = 1 };
 enum : int { kSoundCategoryRoom = 6 };
+constexpr uint32_t kNoPromptSound = 0xFFFFFFFFu;
 constexpr uint32_t kScriptedTextureEntry = 596;
 
 // The placements the late half binds, in the work block's order; entry 3 takes part only above
@@ -129,9 +130,10 @@ void Hide(ModelObject* m) {
 void PartScale(ModelObject* m, int part, float scale) {
   if (ModelPart* p = RoomModelPart(m, part)) p->scale = Vec4{scale, scale, scale, 1.0f};
 }
-void RoomSound(int n, const Vec4* at) {
+// A room sound; its handle (0 when none plays).
+uint32_t RoomSound(int n, const Vec4* at) {
   RoomTrace("SndSeRequest %d", n);
-  SndSeRequest(kSoundCategoryRoom, n, at ? &at->x : nullptr, 0, 0, nullptr);
+  return SndSeRequest(kSoundCategoryRoom, n, at ? &at->x : nullptr, 0, 0, nullptr);
 }
 void PlacePlayer(const Vec4& position, float yaw) {
   if (!g_PlayerUnit) return;
@@ -306,7 +308,7 @@ void ActorScene(int area) {
     scene = "event/evd/r100s44.evd";
   }
   StatFlagSet(kStatusSceneHold);
-  if (g_work->promptSound != static_cast<uint32_t>(-1)) SndSeStop(g_work->promptSound);
+  if (g_work->promptSound != kNoPromptSound) RoomTrace("SndSeStop %u", g_work->promptSound), SndSeStop(g_work->promptSound);
   RoomPlayScene(scene, EVT_PLAY_KEEP_FILE);
   SndAmbienceDuck(0, 0);
   PauseRun(one, 0), PauseRun(two, 0);
@@ -473,6 +475,11 @@ void DoorTask(uint32_t) {
   EvtTaskEnd();
 }
 
+void PanelAllow(EnemyBase* panel, int allow, int which) {
+  RoomTrace("EmVaultPanelAllow %d %d", allow, which);
+  EmVaultPanelAllow(panel, allow, which);
+}
+
 void PanelTask(uint32_t) {
   EnemyBase* a = nullptr;
   EnemyBase* b = nullptr;
@@ -481,8 +488,8 @@ void PanelTask(uint32_t) {
     EmVaultPanelAllow(a, 0, 0), EmVaultPanelAllow(b, 0, 0);
     EvtWait(1);
   }
-  ROOM_CALL(EmVaultPanelAllow, a, 1, 1);
-  ROOM_CALL(EmVaultPanelAllow, b, 1, 1);
+  // Both panels let everybody through: the player and the partner, and the enemies.
+  PanelAllow(a, 1, 0), PanelAllow(b, 1, 0);
   while (!Flag(kFlagLateReleased)) {
     if (!FlagArrayTest(kGlobalAlarmOn)) {
       SetFlag(kFlagLateReleased);
@@ -525,14 +532,14 @@ void MusicTask(uint32_t) {
     if (Flag(kFlagLateReleased)) always = false;
     if (always) {
       if (near) always = false;
-      else BgmRoomPlay(1, 0, 1);
+      else BgmRoomPlay(1, 0, 1), playing = true;
     }
     if (!always) {
       if (near) {
         BgmRoomPlay(1, 0, 1);
         playing = true;
       } else if (playing) {
-        BgmRoomStop(3);
+        ROOM_CALL(BgmRoomStop, 3);
         playing = false;
         EvtWait(150);
       }
@@ -596,7 +603,7 @@ ModelObject* CreateActor(int modelBlock, const char* drawing, const MotionData& 
 void R100Init() {
   SysFlagClear(ROOM_SYS_FLAG_SCENE);
   if (!RoomWorkTake(&g_work)) return;
-  g_work->promptSound = static_cast<uint32_t>(-1);
+  g_work->promptSound = kNoPromptSound;
   for (uint8_t id : {kModuleScripted, kModule2A, kModule21}) ROOM_CALL(ReadModuleGet, id, nullptr, 0);
   const Vec4 zero{};
   if (ModuleSlot* scripted = ReadModuleFind(kModuleScripted)) {
@@ -643,11 +650,13 @@ void R100Init() {
   if (ModelPart* p = RoomModelPart(a, 10)) p->rotation.x = 0.4363f;
   for (int part : {11, 13, 15}) PartScale(a, part, 0.0f);
   ModelCalcPartMatrices(a);
+  a->flags |= UNIT_ROOM_LIT;
   a->SetPauseRun(0);
   ModelObject* d = CreateObject(25, 26, {-60821.0f, -55.0f, -17230.0f, 1.0f}, {0.0f, -1.501f, 0.0f, 0.0f},
                                 "XFile\\Obj\\obm\\obm2d00.pmd");
   if (!d) return;
   RoomUnitSet(&g_work->obm2d00, d);
+  d->flags |= UNIT_ROOM_LIT;
   d->SetPauseRun(0);
 
   if (late) {
@@ -738,13 +747,12 @@ void R100Frame() {
   int message = 51;
   if (FlagArrayTest(kGlobalActorOne)) {
     PlayMotion(one, g_work->promptOne, 10);
-    RoomSound(6, &one->position);
+    g_work->promptSound = RoomSound(6, &one->position);
     message = 52;
   } else {
     PlayMotion(two, g_work->promptTwo, 10);
-    RoomSound(5, &one->position);
+    g_work->promptSound = RoomSound(5, &one->position);
   }
-  g_work->promptSound = 0;
   RoomTrace("MesOpen %d", message);
   MesOpen(static_cast<uint16_t>(message), SCE_MESSAGE_X, static_cast<int16_t>(RoomMessageY() - 8), 82, 0, 0, 4);
   g_work->promptCountdown = static_cast<int32_t>(one->motion.frameCount);
