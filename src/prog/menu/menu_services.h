@@ -1,7 +1,6 @@
-// What the menus and sub-screens use of parts not built yet, as those parts will name it: the item
-// showcase, the scenery pairs and the HUD's overlay.
-// The screens reach all of it through their seams (prog/menu/seam); the least bodies live in the
-// owners' pending.cpp.
+// What the menus and sub-screens use of the scenario engine's parts under the names those parts give
+// it: the item showcase and the scenery pairs. The screens reach all of it through their seams
+// (prog/menu/seam). The HUD's overlay and animated showing are the HUD's (prog/world/hud/hud.h).
 #pragma once
 
 #include <cstdint>
@@ -19,8 +18,3 @@ void ShowcaseDraw();
 // True when the visit value is 1 and neither scenery placement of collectible i has its state bit 0.
 bool SceneryPairUnset(int visitValue, int collectible);
 
-
-// ---- The HUD's overlay and animation (world/pending.cpp) ------------------------------------------
-void HudOverlaySave();
-void HudOverlayRestore();
-void HudShowAnimated();

@@ -1,9 +1,8 @@
 // What the world core's camera, areas and first-person views use of other subsystems, grouped by
 // owner. The random numbers are the scenario engine's (prog/scenario/math/random.h, which the world may
 // not include); the screen layouts and message windows are the menu subsystem's (prog/menu/layout and
-// mes); the effects' are built. The rest have the least body that lets the camera run, in
-// prog/world/pending.cpp: the player and partner, the character pool's alert test, the weapon package
-// and the world's own HUD. The owner moves the body into its module when it is built.
+// mes); the effects' are built. The rest are defined by their owners: the player and partner, the
+// character pool, the weapon package and the items.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +43,8 @@ int PlSideSpotCheck();
 void PartnerHideAt(const Vec4* place, int kind);
 // The escorted partner stands free for an order.
 bool PartnerIsFree();
+// The partner's reaction to a damage area: the damage with the direction (123.0: none), the heavy bit
+// choosing the heavy reaction; nothing without a live partner. Defined in prog/player.
 void PartnerDamage(int kind, int damage, int heavy, int stagger, float direction);
 
 // ---- Character pool ----------------------------------------------------------------------------
@@ -53,7 +54,8 @@ bool EmPoolAnyStateBit0();
 // unit that is no door (defined by the object enemies).
 bool EmDoorDirection(const ModelObject* door, Vec4* out);
 // True with the character's explicit chain-movement vector while bit 0 of its chain-override byte is
-// set (its swinging chains follow that vector, not the model's movement); least body false.
+// set (its swinging chains follow that vector, not the model's movement); false for a unit that is no
+// character. Defined by the enemy framework.
 bool EmChainMovement(const ModelObject* unit, Vec4* movement);
 
 // ---- Scenario: random numbers and the weapon package ---------------------------------------------
@@ -136,7 +138,7 @@ void LayoutAttachChild(int childSet, int child, int parentSet, int parent);
 bool PlPromptAllowed();
 // The player's health class (0 fine, 1 caution, 2 danger) from SystemWork.
 int PlHealthClass();
-// The camera's crouched-look view; least body nothing.
+// The camera's crouched-look view: the low camera at once (prog/world/camera).
 void CamCrouchViewStart();
 // The partner's follow state (1 or 2, plus 0x8 lifted, 0x10 waiting at a place, 0x20 special);
 // defined in prog/player.
@@ -148,7 +150,8 @@ void AreaEnable(int id, int on);
 void PromptEventStart(void (*callback)(void* target, int32_t user), void* target, uint8_t attribute, int bucket,
                       int32_t user);
 // The equipped weapon as the HUD shows it: its class and sub-class, its rounds, and whether it counts
-// rounds and has ammunition left in the case; least body: no weapon (class 0).
+// rounds and has ammunition left in the case; no weapon is class 0. Defined by the items (prog/menu/
+// item).
 struct HudWeaponInfo {
   int weaponClass = 0, subClass = 0;
   int rounds = 0;
@@ -157,7 +160,7 @@ struct HudWeaponInfo {
 };
 HudWeaponInfo HudWeaponQuery();
 // The weapon object the player's weapon holder holds, as the HUD's timer gauge reads it: its flag byte
-// and its two timers with their limits; false when it holds none; least body false.
+// and its two timers with their limits; false when it holds none. Defined by the player.
 struct PlHeldWeapon {
   uint8_t flags = 0;
   int32_t timer[2] = {};

@@ -21,7 +21,9 @@
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/hud/hud.h"
 #include "prog/world/maths/game_math.h"
+#include "world/hud/fake_layout.h"
 
 namespace pltest {
 namespace {
@@ -186,6 +188,51 @@ TEST_F(PlayerGame, TheKeysReadyFireAndReloadWeapon1ThroughItsModule) {
   PlGameStartInit();
   EXPECT_EQ(PlWeaponReadyHook, nullptr);
   EXPECT_EQ(WepCreateHook, nullptr);
+  WepCreateHook = FillTable;
+}
+
+// The HUD's weapon part in the room frames: the equipped weapon's icon and its rounds, counted down by a
+// shot, and the held weapon object the timer gauge reads.
+TEST_F(PlayerGame, TheHudShowsTheHeldWeaponAndItsRoundsAndAShotCountsThemDown) {
+  hudtest::BoundLayout bound;
+  auto image = [&](int element) { return bound.layout.At(HUD_SET_GAUGES, element).image; };
+  StartNewGame();
+  ASSERT_TRUE(ItemAdd(kHandgunItem, 1));
+  ASSERT_TRUE(ItemEquip(ItemFind(kHandgunItem)));
+  ItemStoreEquippedWeapon();
+  EnterRoom(0x105);
+  Frame();
+  const uint32_t rounds = ItemEquippedShots();
+  ASSERT_GT(rounds, 0u);
+  const HudWeaponInfo info = HudWeaponQuery();
+  EXPECT_EQ(info.weaponClass, 1);
+  EXPECT_EQ(info.rounds, static_cast<int>(rounds));
+  EXPECT_FALSE(info.noCount);
+  EXPECT_EQ(g_HudWork.weaponIcon, HudWeaponIcon(1));
+  EXPECT_TRUE(bound.layout.At(HUD_SET_WEAPON, HudWeaponIcon(1)).shown);
+  EXPECT_EQ(image(11), static_cast<int>(rounds % 10));  // units
+  EXPECT_EQ(image(10), static_cast<int>(rounds / 10 % 10));  // tens
+  PlHeldWeapon held;
+  ASSERT_TRUE(PlHeldWeaponGet(&held));  // weapon 1's own object
+
+  host::NullSetKey(kScanRightShift, true);  // ready
+  for (int i = 0; i < 25; ++i) Frame();
+  host::NullSetKey(kScanReturn, true);  // fire
+  Frame();
+  host::NullSetKey(kScanReturn, false);
+  for (int i = 0; i < 5; ++i) Frame();
+  host::NullSetKey(kScanRightShift, false);
+  ASSERT_EQ(ItemEquippedShots(), rounds - 1);
+  EXPECT_EQ(image(11), static_cast<int>((rounds - 1) % 10));
+  EXPECT_EQ(image(10), static_cast<int>((rounds - 1) / 10 % 10));
+
+  // The empty hand: no weapon part, no held object to read.
+  ASSERT_TRUE(ItemEquip(nullptr));
+  Frame();
+  EXPECT_EQ(HudWeaponQuery().weaponClass, 0);
+  EXPECT_EQ(g_HudWork.weaponIcon, HudWeaponIcon(0));
+  EXPECT_FALSE(bound.layout.IsLoaded(HUD_SET_WEAPON));
+  PlGameStartInit();
   WepCreateHook = FillTable;
 }
 

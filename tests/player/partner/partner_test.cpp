@@ -11,6 +11,7 @@
 #include "prog/player/partner/partner_internal.h"
 #include "prog/player/partner/partner_room.h"
 #include "prog/runtime/reader/alert_event.h"
+#include "prog/world/world_services.h"
 
 namespace pltest {
 namespace {
@@ -477,6 +478,37 @@ TEST_F(PartnerBaseTest, TheHitCheckByKindAndCostume) {
     EnemyPoolInit(16);
   }
   g_SystemWork->game.costumeChoice = 0;
+}
+
+// A damage area's hit: the damage, the light or heavy reaction turned to the side it comes from, and
+// the death routine once her hit points are used up.
+TEST_F(PartnerBaseTest, ADamageAreaHurtsHerWithTheReactionOfItsHeavyBitAndItsDirection) {
+  const struct {
+    int damage, heavy;
+    float direction;  // the area's; 123.0 none
+    uint8_t main;
+    int reaction, hp;
+  } cases[] = {
+      {100, 0, 0.0f, 1, 1, 500},                  // from ahead: the light front form
+      {100, 1, 0.0f, 1, 3, 500},                  // heavy
+      {100, 1, 3.14159f, 1, 2, 500},              // from behind
+      {100, 0, kPartnerNoDirection, 1, 0, 500},   // no direction: the reaction as given
+      {600, 0, 0.0f, 2, 1, 0},                    // the last hit points: the death routine
+  };
+  for (const auto& c : cases) {
+    g_SystemWork->game.partnerHp = 600;
+    PartnerBase* p = Pair({0, 0, 3000, 1});
+    ASSERT_NE(p, nullptr);
+    PartnerDamage(10, c.damage, c.heavy, 0xFF, c.direction);
+    const std::string what = "damage " + std::to_string(c.damage) + " heavy " + std::to_string(c.heavy);
+    EXPECT_EQ(p->routine[0], c.main) << what;
+    if (c.main == 1) {
+      EXPECT_EQ(p->actionKind, c.reaction) << what;
+    }
+    EXPECT_EQ(g_SystemWork->game.partnerHp, c.hp) << what;
+    EnemyPoolInit(16);
+  }
+  PartnerDamage(10, 100, 0, 0xFF, 0.0f);  // no partner: nothing
 }
 
 TEST_F(PartnerBaseTest, TheHazardKinds) {

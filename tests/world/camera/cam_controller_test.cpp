@@ -127,6 +127,34 @@ TEST_F(CameraFrames, LowCameraEntryAndExit) {
   EXPECT_EQ(c.blendFrames, 28);
 }
 
+// The crouched look takes the low camera at once, before the pose has dropped; a second start leaves the
+// running one alone, and a player-driven view keeps the camera.
+TEST_F(CameraFrames, TheCrouchViewTakesTheLowCameraAtOnce) {
+  Place(500, 0, 0);
+  Start(TwoAreas());
+  CamController& c = g_CamController;
+  Crouch(500);
+  CamCrouchViewStart();
+  EXPECT_EQ(c.mode, CAM_MODE_LOW);
+  EXPECT_EQ(c.blendFrames, 3);
+  const CamMover* mover = c.mover;
+  ASSERT_NE(dynamic_cast<const CamLowMover*>(mover), nullptr);
+  Frame(500);
+  CamCrouchViewStart();
+  EXPECT_EQ(c.mover, mover);
+  EXPECT_EQ(c.blendFrames, 2);
+
+  CamReturnToAreaClear();
+  Crouch(1200);
+  Frame(500);
+  Frame(500);
+  ASSERT_NE(c.mode, CAM_MODE_LOW);
+  StatFlagSet(CAM_STAT_PLAYER_VIEW);
+  CamCrouchViewStart();
+  EXPECT_NE(c.mode, CAM_MODE_LOW);
+  StatFlagClear(CAM_STAT_PLAYER_VIEW);
+}
+
 // A player without its skeleton (its package did not load) reads every part at its feet: that is no
 // crouch, and the area's camera stays.
 TEST_F(CameraFrames, APlayerWithoutPartsNeverTakesTheLowCamera) {

@@ -116,6 +116,31 @@ TEST_F(Hud, CountdownVisibilityAndSaveRestore) {
   EXPECT_EQ(El(HUD_SET_COUNTDOWN, COUNTDOWN_ELEMENT).frame, 17);
 }
 
+// The overlay save around a screen hides the running countdown and its restore shows it again; a
+// restore with no save held (or a second one) leaves the countdown as it runs.
+TEST_F(Hud, TheOverlaySaveHidesTheCountdownAndOnlyAHeldSaveIsRestored) {
+  HudInit(g_HudWork);
+  CountdownStart(900);
+  CountdownShow();
+  HudOverlaySave();
+  EXPECT_FALSE(El(HUD_SET_COUNTDOWN, COUNTDOWN_ELEMENT).shown);
+  HudOverlayRestore();
+  EXPECT_TRUE(El(HUD_SET_COUNTDOWN, COUNTDOWN_ELEMENT).shown);
+  EXPECT_EQ(CountdownGetFrames(), 900);
+
+  CountdownSetFrames(450);
+  HudOverlayRestore();  // the save was taken back already
+  EXPECT_EQ(CountdownGetFrames(), 450);
+  EXPECT_EQ(CountdownRunning(), 1);
+
+  // The animated showing: shown, tracks on, from its first frame.
+  El(HUD_SET_GAUGES, 0).frame = 30;
+  HudShowAnimated();
+  EXPECT_TRUE(El(HUD_SET_GAUGES, 0).shown);
+  EXPECT_EQ(El(HUD_SET_GAUGES, 0).tracks, HUD_TRACKS_ALL);
+  EXPECT_EQ(El(HUD_SET_GAUGES, 0).frame, 0);
+}
+
 TEST_F(Hud, EscortGaugeAngles) {
   ModelObject partner;
   partner.id = HUD_PARTNER_ESCORT;

@@ -141,7 +141,7 @@ int EffCloakAttach(ModelObject* model) {
   return 1;
 }
 
-void EffPlayerWaterPass() {
+void EffPlayerInWater() {
   ModelObject* player = g_PlayerUnit;
   if (!player) return;
   float height = 0.0f;

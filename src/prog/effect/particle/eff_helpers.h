@@ -31,4 +31,6 @@ int EffFootInWater(int foot, const Vec4* position);
 int EffDropSound(int kind, const Vec4* position);
 // 0 when no render-texture slot could be had.
 int EffCloakAttach(ModelObject* model);
-void EffPlayerWaterPass();
+// The player's draw class by water: the under-water pass while his joint 3 lies below a water surface
+// at his position, else the above-water pass (the water rooms' per-frame check).
+void EffPlayerInWater();

@@ -5,6 +5,7 @@
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/pending.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/world/world_services.h"
 #include "prog/scenario/event/key_stream.h"
 
 namespace {
@@ -75,4 +76,11 @@ void EmUpdate(EnemyBase* unit) {
   }
   ModelStorePrevPos(unit);
   unit->factors[0] = 1.0f;
+}
+
+bool EmChainMovement(const ModelObject* unit, Vec4* movement) {
+  const auto* e = dynamic_cast<const EnemyBase*>(unit);
+  if (!e || !(e->chainOverride & EM_CHAIN_OVERRIDE)) return false;
+  *movement = e->chainMovement;
+  return true;
 }

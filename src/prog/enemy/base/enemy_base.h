@@ -34,6 +34,8 @@ enum : uint8_t {
 enum : uint8_t { EM_SET_NONE = 255 };
 constexpr float EM_FAR_DISTANCE2 = 1.0e16f;
 
+enum : uint8_t { EM_CHAIN_OVERRIDE = 0x1 };
+
 class EnemyBase;
 using EmRoutine = void (*)(EnemyBase* unit);
 
@@ -74,6 +76,10 @@ class EnemyBase : public ModelObject {
   float aimOffset[3] = {};
   Vec4 linkSlide{};
   Vec4 linkPos{};
+  // Bit 0 (EM_CHAIN_OVERRIDE): the swinging chains follow chainMovement instead of the model's own
+  // movement (EmChainMovement, world_services.h).
+  uint8_t chainOverride = 0;
+  Vec4 chainMovement{};
   uint8_t* dataBlock = nullptr;     // the module data block in use
   uint8_t* ownDataBlock = nullptr;  // the unit's own block, restores dataBlock after a lent motion
   uint32_t dataSize = 0;            // the bytes of the own block (0: not known, nothing is read)

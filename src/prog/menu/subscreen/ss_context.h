@@ -101,7 +101,7 @@ struct SsContext {
   uint32_t screenDataSize = 0;
   uint8_t* weaponData = nullptr;  // the pause menu's weapon figure data
   uint32_t weaponDataCapacity = 0;
-  uint32_t areaCameraValues[2] = {};
+  const void* areaCameraValues[2] = {};  // the look view's overlay record and data
   void* screenUnits[SS_SCREEN_UNITS] = {};
   uint8_t* workBuffer = nullptr;
   uint8_t paneValues[2] = {};

@@ -28,7 +28,8 @@ enum : int { kTimerHeld = EM_HIT_TIMER_HOLD };
 
 // Reactions (the action kind of the damage routine).
 enum : int {
-  kFront = 0, kBack = 1, kNone = 6, kBlastFront = 7, kBlastFrontUp = 8, kBlastBack = 9, kBlastBackUp = 10, kDropped = 11,
+  kFront = 0, kBack = 1, kHeavyFront = 2, kNone = 6, kBlastFront = 7, kBlastFrontUp = 8, kBlastBack = 9,
+  kBlastBackUp = 10, kDropped = 11,
 };
 
 void NoHit(PartnerBase* p, int frames) { EmHitSetTimer(&p->hitRecord, 0, frames); }
@@ -363,4 +364,15 @@ void PartnerMotionSounds(PartnerBase* p) {
     default: break;
   }
   if (clank) SndSeRequest(8, clank, &p->position.x, p->id, 0, nullptr);
+}
+
+// ---- The damage areas --------------------------------------------------------------------------------
+
+// A damage area's hit: the light reaction, or the heavy one with the area's heavy bit; turned to the
+// side the direction comes from (none: 123.0). Hit points used up end in the death routine.
+void PartnerDamage(int, int damage, int heavy, int, float direction) {
+  PartnerBase* p = PartnerCurrent();
+  if (!p) return;
+  PartnerTakeDamage(p, damage, direction, heavy ? kHeavyFront : kFront);
+  if (g_SystemWork->game.partnerHp <= 0) Die(p);
 }

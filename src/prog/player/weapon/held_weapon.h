@@ -93,6 +93,12 @@ class HeldWeapon {
   virtual void LauncherSetAim(const Vec4*, const Vec4*) {}
   // The collision body's unit-push bit.
   virtual void SetBodyPush(bool) {}
+  // The two timers with their limits that the HUD's timer gauge shows: none first (0 of 0), then the
+  // charge counter; a weapon that recovers between shots gives its recovery first.
+  virtual void GaugeTimers(int32_t timer[2], int32_t limit[2]) const {
+    timer[0] = limit[0] = 0;
+    timer[1] = chargeCounter, limit[1] = chargeLimit;
+  }
   // Out of its pool at once (the weapon unload), not deferred.
   virtual void ReleaseNow() {}
 

@@ -53,12 +53,12 @@ void IdTexReleaseAll() {
 
 const char* IdTexLastError() { return g_error; }
 
-void IdTexLoadArgb(const char* path, uint32_t set, uint32_t index) {
+bool IdTexLoadArgb(const char* path, uint32_t set, uint32_t index) {
   DwrTexture* texture = IdTexTextures(set, index);
-  if (!texture) return;
+  if (!texture) return false;
   texture->Release();
   DwrArgbImage image;
-  if (image.LoadFile(path)) texture->CopyFromImage(image);
+  return path && image.LoadFile(path) && texture->CopyFromImage(image);
 }
 
 // ---- The table ---------------------------------------------------------------------------------------

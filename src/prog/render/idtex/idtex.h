@@ -81,7 +81,7 @@ DwrTexture* IdTexTextures(uint32_t set, uint32_t index);
 DwrTexture* IdTexAlphaTextures(uint32_t set, uint32_t index);
 // Releases every texture of both arrays.
 void IdTexReleaseAll();
-// Fills texture (set, index) from an ".argb" file (empty when it does not load).
-void IdTexLoadArgb(const char* path, uint32_t set, uint32_t index);
+// Fills texture (set, index) from an ".argb" file; false, the texture empty, when it does not load.
+bool IdTexLoadArgb(const char* path, uint32_t set, uint32_t index);
 
 const char* IdTexLastError();

@@ -6,10 +6,19 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/render/idtex/idtex.h"
 #include "prog/runtime/services/svc_menu.h"
+#include "prog/runtime/services/svc_render.h"
 
 void IdTexInit() { g_IdTex.Init("IdTex", IDTEX_CAPACITY); }
 
 void IdTexReset() { g_IdTex.Reset(); }
+
+// The texture page cache is the table's two page arrays (the pictures and their alpha copies, 256 x
+// 256 each): its release is theirs.
+void TexPageCacheRelease() { IdTexReleaseAll(); }
+
+int TextureLoadArgb(int id, const char* path) {
+  return IdTexLoadArgb(path, static_cast<uint32_t>(id), 0) ? 1 : 0;  // a negative id is past the table
+}
 
 void IdTexRelease(int tag) { g_IdTex.ReleaseTag(static_cast<uint32_t>(tag)); }
 

@@ -2,6 +2,7 @@
 
 #include "console/libdma.h"
 #include "console/libgraph.h"
+#include "prog/render/frame/render_frame.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_render.h"
 
@@ -57,6 +58,7 @@ int RenderModeSet(int mode, int type) {
     RenderModeCurrent = RenderModeSaved;
   }
   RenderModeLastType = type;
+  ++g_RenderFrame.modeSets;
   RenderModeSpecular = RenderModeCurrent >= 10 && RenderModeCurrent <= 13 ? 1 : 0;
   const uint8_t* block = RenderModeBlock(RenderModeCurrent);
   ConsoleDmaSend(block ? block : g_blocks[0]);

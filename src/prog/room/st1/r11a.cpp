@@ -75,4 +75,4 @@ void R11aInit() {
   RoomTaskStart(WaveTask, 0, ROOM_TASK_INHERIT);
 }
 
-void R11aFrame() { EffPlayerWaterPass(); }
+void R11aFrame() { EffPlayerInWater(); }

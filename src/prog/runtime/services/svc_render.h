@@ -14,7 +14,10 @@ extern int32_t RenderModeLastType;  // the type of the last accepted call
 extern uint8_t RenderModeSpecular;  // 1 in modes 10 to 13
 void RenderStartup();                 // packet buffer, frame parity 0
 void RenderBuffersSelect(uint32_t parity);
+// The texture page cache's two page tables released (prog/render/idtex: the texture-id table's
+// picture and alpha arrays).
 void TexPageCacheRelease();
+// The renderer's per-frame counts zeroed (prog/render/frame).
 void RenderFrameCountersReset();
 
 // What the frame draw, the view set-up and the model lights use of the renderer.
@@ -26,8 +29,10 @@ extern uint16_t g_RenderDisplaySize[2];
 
 // ---- Used by the game state machine and the title -------------------------------------------------
 
-// The room texture objects (released whole at every room load, in passes).
+// The room texture objects (released whole at every room load, in passes; prog/render/room). A range
+// past the table is cut at its end.
 enum : uint32_t { ROOM_TEXTURE_OBJECTS = 65536 };
 void RoomTexturesRelease(uint32_t first, uint32_t count);
-// Loads a raw ARGB image file as texture `id` of the game's texture table; 0 when it cannot.
+// Loads a raw ARGB image file as picture 0 of texture set `id` of the texture-id table; 0 (the
+// picture empty) when it cannot.
 int TextureLoadArgb(int id, const char* path);

@@ -76,6 +76,11 @@ bool WepChargeGun46::Load(PlayerBase* p) {
 
 void WepChargeGun46::SetupOwner(PlayerBase* p) { WepBindEntries(p, kBind); }
 
+void WepChargeGun46::GaugeTimers(int32_t timer[2], int32_t limit[2]) const {
+  timer[0] = recovery, limit[0] = recoveryLimit;
+  timer[1] = chargeCounter, limit[1] = chargeLimit;
+}
+
 void WepChargeGun46::PerFrame() {
   if (classCounter & WEP_CHARGE_READY) return;
   if (++recovery >= recoveryLimit) {

@@ -16,6 +16,8 @@ class WepChargeGun46 : public WepGripWeapon {
   void StateCharge() override;
   void StateFire() override;
   void StateLower() override;
+  // The recovery after a shot, then the charge.
+  void GaugeTimers(int32_t timer[2], int32_t limit[2]) const override;
 
   // The shot of a release: the spheres, or with a full charge the beams; the hits summed.
   int Shot(bool charged);

@@ -108,6 +108,13 @@ void MotionCamStep() {
   c.activeOwner = owner;
 }
 
+void LowCameraEnter(CamController& c) {
+  c.blendFrames = kCamLowEnterBlend;
+  c.blended = CamViewOf(c.block);
+  c.mode = CAM_MODE_LOW;
+  CamMoverBuild<CamLowMover>(c.block);
+}
+
 // The player crouching or lying (part 1 within 500 of the feet) gets the low camera.
 void PlayerLowCheck() {
   CamController& c = C();
@@ -126,10 +133,7 @@ void PlayerLowCheck() {
       c.areaControl = CAM_AREAS_REAPPLY;
     }
   } else if (h <= kCamLowHeight) {
-    c.blendFrames = kCamLowEnterBlend;
-    c.blended = CamViewOf(c.block);
-    c.mode = CAM_MODE_LOW;
-    CamMoverBuild<CamLowMover>(c.block);
+    LowCameraEnter(c);
   }
 }
 
@@ -369,6 +373,14 @@ void CamReturnToAreaClear() {
   CamReturnToAreaKill();
 }
 
+// The crouched look takes the low camera at once, not when its pose has dropped below the low height;
+// a player-driven view keeps the camera.
+void CamCrouchViewStart() {
+  CamController& c = C();
+  if (c.mode == CAM_MODE_LOW || StatFlagTest(CAM_STAT_PLAYER_VIEW)) return;
+  LowCameraEnter(c);
+}
+
 void CamSetById(uint8_t id) {
   CamController& c = C();
   const CamData* d = c.data;
@@ -479,6 +491,19 @@ void CamOverlayGetRecord(const void** record, const void** data) {
 
 void CamOverlaySetLimits(float pitchLower, float pitchUpper, float yawLower, float yawUpper) {
   if (CamOverlayMover* m = MoverAs<CamOverlayMover>()) m->SetLimits(pitchLower, pitchUpper, yawLower, yawUpper);
+}
+
+void CamAreaOverrideSave(const void** record, const void** data) {
+  *record = *data = nullptr;
+  CamOverlayGetRecord(record, data);
+}
+
+void CamAreaOverrideStart(const void* record, const void* data, const Vec4* eye, const Vec4* target) {
+  CamStartOverlayView(eye, target, record, data);
+}
+
+void CamMoverSetParams(float pitchLower, float pitchUpper, float yawLower, float yawUpper) {
+  CamOverlaySetLimits(pitchLower, pitchUpper, yawLower, yawUpper);
 }
 
 void CamStartObjectView() {

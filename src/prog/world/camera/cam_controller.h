@@ -167,12 +167,12 @@ void CamMotionSetAttach(const Mtx44* matrix);
 // Sets the block to show for this frame instead of the controller's (ignored in a frame in which a
 // return operation ran).
 void CamSetOverride(const CamBlock* block);
-// The area camera's override as a sub-screen visit keeps and restarts it: its mover's two values, its
-// start (status flags 21 and 16) from them with an eye and a target, and the mover's four parameters.
-// Least bodies in prog/world/pending.cpp until the area override mover is built.
-void CamAreaOverrideSave(uint32_t* a, uint32_t* b);
-void CamAreaOverrideStart(uint32_t a, uint32_t b, const Vec4* eye, const Vec4* target);
-void CamMoverSetParams(float p0, float p1, float p2, float p3);
+// The area camera's override as a sub-screen visit keeps and restarts it: the names the visit gives
+// the look view's operations above. The save copies the look mover's overlay record and data (null
+// when no look mover runs), the start is CamStartOverlayView and the parameters its turn limits.
+void CamAreaOverrideSave(const void** record, const void** data);
+void CamAreaOverrideStart(const void* record, const void* data, const Vec4* eye, const Vec4* target);
+void CamMoverSetParams(float pitchLower, float pitchUpper, float yawLower, float yawUpper);
 
 // ---- What CamUpdate calls ------------------------------------------------------------------------
 

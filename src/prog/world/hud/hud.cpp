@@ -401,6 +401,25 @@ void HudFade(int out) {
   }
 }
 
+void HudShowAnimated() { HudFade(0); }
+
+namespace {
+CountdownSave g_overlaySave;
+bool g_overlaySaved = false;
+}  // namespace
+
+void HudOverlaySave() {
+  CountdownSaveState(&g_overlaySave);
+  g_overlaySaved = true;
+}
+
+// Only a held save is restored, once: a restore without one would put an empty countdown back.
+void HudOverlayRestore() {
+  if (!g_overlaySaved) return;
+  g_overlaySaved = false;
+  CountdownRestore(g_overlaySave);
+}
+
 void HudLayoutReset() { L().Reset(); }
 
 int HudAuxLayout(int mode) {

@@ -46,6 +46,12 @@ int HudSetVisible(int mode);
 void HudShowNow();
 void HudShowStill();
 void HudFade(int out);
+// The HUD shown with its tracks playing from their start (HudFade(0)).
+void HudShowAnimated();
+// The overlay element (the countdown, element 16 of set 35) saved and hidden around a screen, and
+// restored (CountdownSaveState and CountdownRestore on the HUD's one kept record).
+void HudOverlaySave();
+void HudOverlayRestore();
 void HudLayoutReset();
 int HudAuxLayout(int mode);
 int HudEscortBand();
