@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Mtx44 frame;
     for (int i = -2; i <= 34; ++i) {
       const float t = end * static_cast<float>(i % 2 ? 32 - i : i) / 32.0f;
-      CurvePathSample(&path, t, &index, &out);
+      CurveSampleLinear(&path, t, &index, &out);
       CurveSample(&path, &model, t, &index, &out);
       CurvePathFrame(&path, &model, t, &index, &frame);
     }

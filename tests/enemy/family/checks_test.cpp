@@ -54,14 +54,14 @@ TEST_F(ChecksTest, TheSeizingBoxAtItsEdgesAndTheCountdown) {
     p->CalcMatrix();
     EmHitSetTimer(&p->hitRecord, 0, 0);
     u->aiFlags |= EM_AI_SEES_PLAYER;
-    EXPECT_EQ(EmCommonCheckGrabPlayer(u), c.seized ? 1 : 0) << c.at.x << " " << c.at.y << " " << c.at.z;
+    EXPECT_EQ(EmGrabTestPlayer(u), c.seized ? 1 : 0) << c.at.x << " " << c.at.y << " " << c.at.z;
   }
   // The countdown: 45 seizes, 46 does not; a seize sets shared counters 6 = 30 and 8 = 120.
   p->position = Vec4{0, 0, 500, 1};
   for (int countdown : {46, 45}) {
     EmHitSetTimer(&p->hitRecord, 0, 0);
     u->grabCooldown = countdown;
-    EXPECT_EQ(EmCommonCheckGrabPlayer(u), countdown <= EM_GRAB_COUNTDOWN_MAX ? 1 : 0) << countdown;
+    EXPECT_EQ(EmGrabTestPlayer(u), countdown <= EM_GRAB_COUNTDOWN_MAX ? 1 : 0) << countdown;
   }
   EXPECT_EQ(u->sharedCounters->timers[EM_SHARED_SPECIAL], 30);
   EXPECT_EQ(u->sharedCounters->timers[EM_SHARED_SPECIAL_B], 120);
@@ -69,7 +69,7 @@ TEST_F(ChecksTest, TheSeizingBoxAtItsEdgesAndTheCountdown) {
   // Held already: none.
   EmHitSetTimer(&p->hitRecord, 0, 0);
   StatFlagSet(48);
-  EXPECT_EQ(EmCommonCheckGrabPlayer(u), 0);
+  EXPECT_EQ(EmGrabTestPlayer(u), 0);
   StatFlagClear(48);
 }
 
@@ -126,27 +126,27 @@ TEST_F(ChecksTest, SpecialAttacksOfTheArmouredVariants) {
   u->aiFlags |= EM_AI_HUNTING | EM_AI_SEES_PLAYER;
   u->attackCooldown = 0, u->throwPause = 0;
   u->pursuitPoint = Vec4{0, 0, 1400, 1};
-  EXPECT_EQ(EmCommonCheckSpecialClose(u), 1);
+  EXPECT_EQ(EmTryPropSwing(u), 1);
   EXPECT_EQ(u->routine[1], 43);
   EmSharedClear(u->sharedCounters, EM_SHARED_SPECIAL);
   u->pursuitPoint = Vec4{0, 0, 1401, 1};
-  EXPECT_EQ(EmCommonCheckSpecialClose(u), 0);
+  EXPECT_EQ(EmTryPropSwing(u), 0);
   // The range attack: 3500 to 15000; a first draw of 0 (mod 4) sets the ranged timer instead.
   u->playerDist2 = 4000.0f * 4000.0f;
   RandScript::Set({4});
-  EXPECT_EQ(EmCommonCheckSpecialRange(u), 0);
+  EXPECT_EQ(EmTryPropThrow(u), 0);
   EXPECT_EQ(u->throwPause, 150);
   u->throwPause = 0;
   RandScript::Set({1, 5});
-  EXPECT_EQ(EmCommonCheckSpecialRange(u), 1);
+  EXPECT_EQ(EmTryPropThrow(u), 1);
   EXPECT_EQ(u->routine[1], 45);
   EmSharedClear(u->sharedCounters, EM_SHARED_SPECIAL);
   RandScript::Set({1, 4});
-  EXPECT_EQ(EmCommonCheckSpecialRange(u), 1);
+  EXPECT_EQ(EmTryPropThrow(u), 1);
   EXPECT_EQ(u->routine[1], 44);
   EmSharedClear(u->sharedCounters, EM_SHARED_SPECIAL);
   u->playerDist2 = 3499.0f * 3499.0f;
-  EXPECT_EQ(EmCommonCheckSpecialRange(u), 0);
+  EXPECT_EQ(EmTryPropThrow(u), 0);
 }
 
 TEST_F(ChecksTest, DodgeAndTheRunAndAimTests) {

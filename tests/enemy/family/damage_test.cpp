@@ -211,8 +211,8 @@ TEST_F(DamageTest, TheScoreClassesAndOneReportAMember) {
     u->variant = c.variant, u->placeFlags = c.flags;
     EXPECT_EQ(EmCommonScoreClass(u), c.score) << int(c.variant);
   }
-  EmCommonScoreKill(u);
-  EmCommonScoreKill(u);
+  EmScoreKill(u);
+  EmScoreKill(u);
   EXPECT_EQ(u->scoreDone, 1);
 }
 

@@ -43,23 +43,23 @@ TEST_F(DecideTest, TheSightRangeIs15000WithoutAGoalAnd6000WithAnOrderOfTheNarrow
     EnemyPoolInit(ENEMY_POOL_DEFAULT);
     EmCommon* u = Facing(c.z);
     u->orderKind = c.order;
-    EXPECT_EQ(EmCommonCheckAlert(u, 0), c.alerted) << c.z << " mode " << c.order;
+    EXPECT_EQ(EmCheckNotice(u, 0), c.alerted) << c.z << " mode " << c.order;
     EXPECT_EQ((u->aiFlags & EM_AI_HUNTING) != 0, c.alerted != 0);
   }
   // Within 3500 anything in sight alerts, whatever the facing.
   EmCommon* u = Facing(3000);
   u->rotation.y = kMathPi;
   Track(u);
-  EXPECT_EQ(EmCommonCheckAlert(u, 0), 1);
+  EXPECT_EQ(EmCheckNotice(u, 0), 1);
 }
 
 TEST_F(DecideTest, OnlyOneMemberCallsOutAtATime) {
   StandingPlayer({0, 0, 12000, 1}, 0.0f);  // facing away
   EmCommon* a = Member({0, 0, 0, 1}), *b = Member({500, 0, 0, 1});
   Track(a), Track(b);
-  EmCommonDecideAlerted(a);
+  EmNoticeReact(a);
   EXPECT_EQ(a->routine[1], EM_MOVE_CALL_OUT);
-  EmCommonDecideAlerted(b);
+  EmNoticeReact(b);
   EXPECT_NE(b->routine[1], EM_MOVE_CALL_OUT) << "the idle chooser instead";
   EXPECT_TRUE(b->aiFlags & EM_AI_HUNTING);
 }
@@ -73,7 +73,7 @@ TEST_F(DecideTest, ABundleCarrier2500FromThePlayerFleesFor120Frames) {
   Hold(u, 8);
   u->StartHunting();
   Track(u);
-  EmCommonDecideIdle(u);
+  EmChooseAction(u);
   EXPECT_EQ(u->routine[1], EM_MOVE_CLOSE_IN);
   EXPECT_EQ(u->attackDelay, 120);
   for (int frame = 1; frame <= 3; ++frame) {
@@ -88,22 +88,22 @@ TEST_F(DecideTest, AtRanks0And1HalfTheMeleeAttacksBecomeAHoldWithACooldownOf30) 
   SetRank(0);
   EmCommon* u = Facing(1000);
   RandScript::Set({3});
-  EXPECT_EQ(EmCommonDecideMelee(u), 1);
+  EXPECT_EQ(EmTryGrabPlayer(u), 1);
   EXPECT_EQ(u->routine[1], EM_MOVE_REACH) << "a draw below 5 reaches";
   Clear(u);
   RandScript::Set({7});
-  EXPECT_EQ(EmCommonDecideMelee(u), 1);
+  EXPECT_EQ(EmTryGrabPlayer(u), 1);
   EXPECT_EQ(u->routine[1], EM_MOVE_HOLD);
   EXPECT_EQ(u->attackCooldown, 30);
   // Already holding, it reaches; from rank 2 it always does.
   u->attackCooldown = 0;
   RandScript::Set({7});
-  EXPECT_EQ(EmCommonDecideMelee(u), 1);
+  EXPECT_EQ(EmTryGrabPlayer(u), 1);
   EXPECT_EQ(u->routine[1], EM_MOVE_REACH);
   SetRank(2);
   Clear(u);
   RandScript::Set({9});
-  EmCommonDecideMelee(u);
+  EmTryGrabPlayer(u);
   EXPECT_EQ(u->routine[1], EM_MOVE_REACH);
   // A blade at rank 1 (on screen below rank 4): the same hold-back (a draw of 5 or more).
   SetRank(1);
@@ -111,7 +111,7 @@ TEST_F(DecideTest, AtRanks0And1HalfTheMeleeAttacksBecomeAHoldWithACooldownOf30) 
   EmCommon* v = Facing(1500);
   Hold(v, 1);
   RandScript::Set({5});
-  EXPECT_EQ(EmCommonCheckStab(v), 1);
+  EXPECT_EQ(EmTryHeld1Attack(v), 1);
   EXPECT_EQ(v->routine[1], EM_MOVE_HOLD);
   EXPECT_EQ(v->attackCooldown, 30);
 }
@@ -122,17 +122,17 @@ TEST_F(DecideTest, TheChargeDrawsTheMeleeDelayOfTheGrabCooldown) {
   Track(u);
   u->grabCooldown = 0;
   RandScript::Set({1, 200});  // the random bit, then the delay
-  EXPECT_EQ(EmCommonDecideMelee(u), 0);
+  EXPECT_EQ(EmTryGrabPlayer(u), 0);
   EXPECT_EQ(u->grabCooldown, 300 + 200);
   RandScript::Set({0});
-  EXPECT_EQ(EmCommonDecideMelee(u), 0) << "no charge while the delay runs";
+  EXPECT_EQ(EmTryGrabPlayer(u), 0) << "no charge while the delay runs";
   Frame(player);
   EXPECT_EQ(u->grabCooldown, 499) << "the per-frame update counts it down";
   u->grabCooldown = 0;
   Track(u);
   Clear(u);
   RandScript::Set({0});
-  EXPECT_EQ(EmCommonDecideMelee(u), 1);
+  EXPECT_EQ(EmTryGrabPlayer(u), 1);
   EXPECT_EQ(u->routine[1], EM_MOVE_CHARGE);
 }
 
@@ -166,7 +166,7 @@ TEST_F(DecideTest, AThrowerWaitsForTheFramesOfItsSetNumber) {
     EmSharedClear(u->sharedCounters, 6);
     EmSharedClear(u->sharedCounters, 8);
     RandScript::Set({1});
-    EXPECT_EQ(EmCommonCheckRangedThrow(u), frame == 5 ? 1 : 0) << frame;
+    EXPECT_EQ(EmTryLeapAttack(u), frame == 5 ? 1 : 0) << frame;
     if (frame == 5) {
       EXPECT_EQ(u->routine[1], 36);
     }
@@ -176,7 +176,7 @@ TEST_F(DecideTest, AThrowerWaitsForTheFramesOfItsSetNumber) {
   EmSharedClear(u->sharedCounters, 8);
   g_SystemWork->game.frameCounter = 40;
   RandScript::Set({1});
-  EXPECT_EQ(EmCommonCheckRangedThrow(u), 1);
+  EXPECT_EQ(EmTryLeapAttack(u), 1);
 }
 
 TEST_F(DecideTest, TheToolSwingNeverPicksTheGoryFormWithTheSecondLanguageByte0) {
@@ -187,7 +187,7 @@ TEST_F(DecideTest, TheToolSwingNeverPicksTheGoryFormWithTheSecondLanguageByte0) 
     Clear(u);
     EmSharedClear(u->sharedCounters, 6);
     RandScript::Set({0});
-    EXPECT_EQ(EmCommonCheckHeavySwing(u), 1);
+    EXPECT_EQ(EmTryHeld4Attack(u), 1);
     EXPECT_EQ(u->routine[1], gore ? 49 : 47);
   }
 }
@@ -214,14 +214,14 @@ TEST_F(DecideTest, TheCrowdAndTheWayHome) {
   k->routeDist[EM_ROUTE_PLAYER] = 9000, k->routeDist[EM_ROUTE_HOME_PLAYER] = 9000;
   k->anchorPosition = Vec4{0, 0, -5000, 1};
   Clear(k);
-  EXPECT_EQ(EmCommonCheckReturn(k), 1);
+  EXPECT_EQ(EmTryGoHome(k), 1);
   EXPECT_TRUE(k->aiFlags & EM_AI_RETURNING);
   EXPECT_FLOAT_EQ(k->returnFrom.z, 0.0f);
-  EXPECT_EQ(EmCommonCheckReturn(k), 0) << "already on its way";
+  EXPECT_EQ(EmTryGoHome(k), 0) << "already on its way";
   k->aiFlags &= ~EM_AI_RETURNING;
   k->anchorPosition = Vec4{0, 0, -2000, 1};
   Clear(k);
-  EXPECT_EQ(EmCommonCheckReturn(k), 1);
+  EXPECT_EQ(EmTryGoHome(k), 1);
   EXPECT_FALSE(k->aiFlags & EM_AI_RETURNING) << "within 2500 of home it only holds";
 }
 

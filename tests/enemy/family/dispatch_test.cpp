@@ -224,20 +224,20 @@ TEST_F(DispatchTest, HeadAimIsHeldToItsLimits) {
 
 TEST_F(DispatchTest, BackOffAndTheRoomRule) {
   EmCommon* u = Enemy();
-  EXPECT_EQ(EmCommonBackOff(u), 0);
+  EXPECT_EQ(EmTryBackOff(u), 0);
   u->attackCooldown = 10;
   u->playerDist2 = 3000.0f * 3000.0f;
   u->behaviourKind = 2;
-  EXPECT_EQ(EmCommonBackOff(u), 0);
+  EXPECT_EQ(EmTryBackOff(u), 0);
   u->behaviourKind = 0;
-  EXPECT_EQ(EmCommonBackOff(u), 1);
+  EXPECT_EQ(EmTryBackOff(u), 1);
   EXPECT_EQ(u->routine[1], 27);
-  EXPECT_EQ(EmCommonBackOff(u), 0);  // already holding back
+  EXPECT_EQ(EmTryBackOff(u), 0);  // already holding back
   u->behaviourKind = 3;
-  EXPECT_EQ(EmCommonBackOff(u), 1);
+  EXPECT_EQ(EmTryBackOff(u), 1);
   u->behaviourKind = 0;
   u->playerDist2 = 1000.0f * 1000.0f;
-  EXPECT_EQ(EmCommonBackOff(u), 1);
+  EXPECT_EQ(EmTryBackOff(u), 1);
   EXPECT_EQ(u->routine[1], 18);
 
   g_OptionWork->language2 = 0;

@@ -97,7 +97,7 @@ TEST_F(HeldTest, TheFusedExplosiveFliesWithTheSpeedOfItsDistanceAtLeast4000) {
     u->heldKind = 9;
     u->fuseTimer = 100;
     family.launched.clear();
-    EmCommonThrowExplosive(u);
+    EmThrowArmed(u);
     ASSERT_EQ(family.launched.size(), 1u);
     const float speed = c.distance * c.factor;
     EXPECT_NEAR(family.launchVelocity.z, speed, 5.0f) << "z " << c.z;

@@ -96,24 +96,24 @@ TEST_F(PathTest, ALockedDoorEndsTheScanEvenWithAFreeDoorBehindIt) {
   EnemyBase* locked = enemy_test::Plain(0x51, {0, 0, 500, 1});
   EnemyBase* free = enemy_test::Plain(0x51, {0, 0, 300, 1});
   family.doorState[locked] = EM_DOOR_LOCKED;
-  EXPECT_EQ(EmCommonCheckDoorPath(u, 0), 0);
+  EXPECT_EQ(EmTryBashDoor(u, 0), 0);
   EXPECT_TRUE(family.doorsOpened.empty());
   EXPECT_EQ(u->routine[1], 0);
   family.doorState[locked] = EM_DOOR_GONE;
   family.doorState.erase(locked);
   locked->hp = 0;  // no longer a door that counts
-  EXPECT_EQ(EmCommonCheckDoorPath(u, 0), 1);
+  EXPECT_EQ(EmTryBashDoor(u, 0), 1);
   EXPECT_EQ(u->routine[1], 61) << "the free door: it waits";
   // Carrying the partner it opens the door and goes on; with the player far it opens and walks on.
   EmSetMove(u, 16);
   u->aiFlags |= EM_AI_PARTNER_HELD;
-  EXPECT_EQ(EmCommonCheckDoorPath(u, 0), 1);
+  EXPECT_EQ(EmTryBashDoor(u, 0), 1);
   ASSERT_EQ(family.doorsOpened.size(), 1u);
   EXPECT_EQ(family.doorsOpened[0], free);
   EXPECT_EQ(u->routine[1], 16);
   u->aiFlags &= ~EM_AI_PARTNER_HELD;
   u->playerDist2 = 6000.0f * 6000.0f;
-  EXPECT_EQ(EmCommonCheckDoorPath(u, 0), 0);
+  EXPECT_EQ(EmTryBashDoor(u, 0), 0);
   EXPECT_EQ(family.doorsOpened.size(), 2u);
   // The check of the walking state tries doors only on frame 9 of the stuck cycle.
   u->playerDist2 = 1000.0f * 1000.0f;

@@ -133,7 +133,7 @@ TEST_F(SenseTest, CrowdQueries) {
   EXPECT_EQ(EmCommonAllyInLine(u), 1) << "in the corridor toward the player";
   other->position.x = 300;
   EXPECT_EQ(EmCommonAllyInLine(u), 0) << "beyond 250 sideways";
-  EXPECT_EQ(EmCommonAllyNear(u), 1);
+  EXPECT_EQ(EmAllyNear(u), 1);
   EXPECT_EQ(EmCommonNoClimberNear(u), 1);
   other->routine[1] = 61;
   EXPECT_EQ(EmCommonNoClimberNear(u), 0);

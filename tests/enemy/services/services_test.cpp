@@ -52,7 +52,7 @@ TEST_F(ServicesTest, AShotAlertsOnlyNearWhereTheWeaponsRecordedIt) {
     const float w = c.recorded ? 1.0f : 0.0f;
     const float shot[4] = {c.shot.x, c.shot.y, c.shot.z, w};
     for (int i = 0; i < 4; ++i) g_SystemWork->lastShotPoint[i] = shot[i];
-    EXPECT_EQ(EmCommonCheckAlert(u, 0), c.alerted ? 1 : 0) << c.name;
+    EXPECT_EQ(EmCheckNotice(u, 0), c.alerted ? 1 : 0) << c.name;
     g_EnemyPool.ReleaseNow(u);
   }
 }

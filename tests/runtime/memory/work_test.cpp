@@ -78,7 +78,7 @@ TEST_F(WorkTest, BootClearsBothRecords) {
 TEST_F(WorkTest, PlayTimeCountsClockSeconds) {
   SystemWork& sw = *g_SystemWork;
   g_nowMs = 100'000;
-  GamePlayTimeRestart();
+  GamePlayTimeMark();
   EXPECT_EQ(sw.frameTimerBase, 100u);
 
   struct Step {
@@ -116,11 +116,11 @@ TEST_F(WorkTest, PlayTimeNeverExceedsItsLimit) {
   EXPECT_EQ(sw.game.playTime, GAME_PLAY_TIME_MAX);
 
   uint32_t h, m, s;
-  GamePlayTimeSplit(GAME_PLAY_TIME_MAX, &h, &m, &s);
+  SysSplitSeconds(GAME_PLAY_TIME_MAX, &h, &m, &s);
   EXPECT_EQ(h * 10000 + m * 100 + s, 995959u);
-  GamePlayTimeSplit(400000, &h, &m, &s);
+  SysSplitSeconds(400000, &h, &m, &s);
   EXPECT_EQ(h * 10000 + m * 100 + s, 995959u);
-  GamePlayTimeSplit(3725, &h, &m, &s);
+  SysSplitSeconds(3725, &h, &m, &s);
   EXPECT_EQ(h * 10000 + m * 100 + s, 10205u);
 }
 

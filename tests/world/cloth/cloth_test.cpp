@@ -38,36 +38,36 @@ class Cloth : public ::testing::Test {
   }
   void TearDown() override {
     for (ClothGrid& c : g_ClothGrids)
-      if (ClothIsUsed(&c)) ClothRelease(&c);
+      if (ClothIsUsed(&c)) ClothGridRelease(&c);
   }
 };
 
 TEST_F(Cloth, TheTableHandsOutEightRecords) {
   for (int i = 0; i < int(CLOTH_RECORDS); ++i) {
     ClothGrid* c = nullptr;
-    ASSERT_TRUE(ClothFindFree(&c));
+    ASSERT_TRUE(ClothGridAcquire(&c));
     EXPECT_EQ(c, &g_ClothGrids[i]);
-    ClothCreate(c, Params(3, 3));
+    ClothGridInit(c, Params(3, 3));
     EXPECT_EQ(c->flags, CLOTH_FLAGS_NEW);
     EXPECT_TRUE(ClothIsUsed(c));
   }
   ClothGrid* none = nullptr;
-  EXPECT_FALSE(ClothFindFree(&none));
-  ClothRelease(&g_ClothGrids[3]);
-  ASSERT_TRUE(ClothFindFree(&none));
+  EXPECT_FALSE(ClothGridAcquire(&none));
+  ClothGridRelease(&g_ClothGrids[3]);
+  ASSERT_TRUE(ClothGridAcquire(&none));
   EXPECT_EQ(none, &g_ClothGrids[3]);
   ClothResetAll();
   for (ClothGrid& c : g_ClothGrids) EXPECT_FALSE(ClothIsUsed(&c));
   // A grid without points takes no memory and stays free.
-  ClothCreate(&g_ClothGrids[0], Params(0, 4));
+  ClothGridInit(&g_ClothGrids[0], Params(0, 4));
   EXPECT_FALSE(ClothIsUsed(&g_ClothGrids[0]));
 }
 
 TEST_F(Cloth, PinnedRowsNeverMove) {
   for (int pinFour : {0, 1}) {
     ClothGrid* c = nullptr;
-    ASSERT_TRUE(ClothFindFree(&c));
-    ClothCreate(c, Params(7, 6, pinFour));
+    ASSERT_TRUE(ClothGridAcquire(&c));
+    ClothGridInit(c, Params(7, 6, pinFour));
     const int fixed = ClothFixedRows(c);
     EXPECT_EQ(fixed, pinFour ? 4 : 1);
     std::vector<Vec4> top(c->positions, c->positions + fixed * c->columns);
@@ -75,9 +75,9 @@ TEST_F(Cloth, PinnedRowsNeverMove) {
       EXPECT_NEAR(top[1].z, -2.0f * std::sin(kMathPi / 3.0f), 1e-5f);  // the pleat
     }
     for (int frame = 0; frame < 200; ++frame) {
-      for (int col = 0; col < c->columns; ++col) ClothPush(c, col, frame % c->rows, 30.0f);
-      ClothSprings(c, 0.98f);
-      ClothIntegrate(c);
+      for (int col = 0; col < c->columns; ++col) ClothGridDisplace(c, col, frame % c->rows, 30.0f);
+      ClothGridRelax(c, 0.98f);
+      ClothGridIntegrate(c);
     }
     for (size_t i = 0; i < top.size(); ++i) {
       EXPECT_EQ(c->positions[i].x, top[i].x) << i;
@@ -86,14 +86,14 @@ TEST_F(Cloth, PinnedRowsNeverMove) {
     }
     // The rows below moved.
     EXPECT_NE(c->positions[fixed * c->columns].z, 0.0f);
-    ClothRelease(c);
+    ClothGridRelease(c);
   }
 }
 
 TEST_F(Cloth, CreatedHangingAtRestAndSpringsOnlyPull) {
   ClothGrid* c = nullptr;
-  ASSERT_TRUE(ClothFindFree(&c));
-  ClothCreate(c, Params(4, 5));
+  ASSERT_TRUE(ClothGridAcquire(&c));
+  ClothGridInit(c, Params(4, 5));
   // Settled: every row a little below its rest place, stretched by gravity, not piled up.
   for (int r = 1; r < c->rows; ++r) EXPECT_LT(c->positions[r * 4].y, c->positions[(r - 1) * 4].y) << r;
   EXPECT_NEAR(c->radius, 40.0f, 1e-5f);
@@ -103,10 +103,10 @@ TEST_F(Cloth, CreatedHangingAtRestAndSpringsOnlyPull) {
   c->positions[5] = c->positions[4];
   c->positions[5].y += 1.0f;  // closer than the column spacing to its left neighbour
   const Vec4 leftBefore = c->velocities[4];
-  ClothSprings(c, 1.0f);
+  ClothGridRelax(c, 1.0f);
   EXPECT_LE(c->velocities[4].x, leftBefore.x + 1e-6f);  // nothing pushes it to the left... or right
-  ClothPush(c, 99, 0, 5.0f);  // outside the grid: ignored
-  ClothPush(c, -1, 2, 5.0f);
+  ClothGridDisplace(c, 99, 0, 5.0f);  // outside the grid: ignored
+  ClothGridDisplace(c, -1, 2, 5.0f);
 }
 
 // The frame's camera and views, then one frame of registrations and ordering tables.
@@ -141,11 +141,11 @@ class ClothScene {
 
 ClothGrid* Banner() {
   ClothGrid* c = nullptr;
-  if (!ClothFindFree(&c)) return nullptr;
-  ClothCreate(c, Params(7, 5));
+  if (!ClothGridAcquire(&c)) return nullptr;
+  ClothGridInit(c, Params(7, 5));
   c->colour[0] = 128, c->colour[1] = 80, c->colour[2] = 32;
-  for (int col = 0; col < 7; ++col) ClothPush(c, col, 4, 40.0f);
-  for (int i = 0; i < 6; ++i) ClothSprings(c, 0.98f), ClothIntegrate(c);
+  for (int col = 0; col < 7; ++col) ClothGridDisplace(c, col, 4, 40.0f);
+  for (int i = 0; i < 6; ++i) ClothGridRelax(c, 0.98f), ClothGridIntegrate(c);
   return c;
 }
 
@@ -173,8 +173,8 @@ TEST_F(Cloth, StripsGoIntoTheBucketsPassList) {
   // The late-drawn rooms use bucket 11; a one-row cloth and an undrawn one add nothing.
   g_SystemWork->game.currentRoom = 0x104;
   ClothGrid* row = nullptr;
-  ASSERT_TRUE(ClothFindFree(&row));
-  ClothCreate(row, Params(5, 1));
+  ASSERT_TRUE(ClothGridAcquire(&row));
+  ClothGridInit(row, Params(5, 1));
   scene.Register();
   EXPECT_EQ(GameNodeListGet(CLOTH_BUCKET)->NodeCount(0), 0u);
   EXPECT_EQ(GameNodeListGet(CLOTH_BUCKET_NEAR)->NodeCount(0), 4u);
@@ -189,15 +189,15 @@ TEST_F(Cloth, ThePoolOfStripsRunsOutAndRefillsEveryFrame) {
   ClothScene scene;
   for (int i = 0; i < 3; ++i) {
     ClothGrid* c = nullptr;
-    ASSERT_TRUE(ClothFindFree(&c));
-    ClothCreate(c, Params(2, 255));  // 254 strips each
+    ASSERT_TRUE(ClothGridAcquire(&c));
+    ClothGridInit(c, Params(2, 255));  // 254 strips each
   }
   ClothGrid* c = nullptr;
-  ASSERT_TRUE(ClothFindFree(&c));
-  ClothCreate(c, Params(2, 255));
+  ASSERT_TRUE(ClothGridAcquire(&c));
+  ClothGridInit(c, Params(2, 255));
   ClothGrid* d = nullptr;
-  ASSERT_TRUE(ClothFindFree(&d));
-  ClothCreate(d, Params(2, 100));
+  ASSERT_TRUE(ClothGridAcquire(&d));
+  ClothGridInit(d, Params(2, 100));
   for (int frame = 0; frame < 2; ++frame) {
     scene.Register();
     EXPECT_EQ(GameNodeListGet(CLOTH_BUCKET)->NodeCount(0), uint32_t(CLOTH_DRAW_NODES)) << frame;
@@ -235,7 +235,7 @@ TEST(ClothOnScreen, Banner) {
     scene.Register();
     scene.Draw();
     pixels = golden::BackBuffer(kWidth, kHeight);
-    ClothRelease(c);
+    ClothGridRelease(c);
   }
   DwrTheDevice().Release();
   testing_d3d::CloseGlWindow();

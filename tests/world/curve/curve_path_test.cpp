@@ -73,30 +73,30 @@ TEST(CurvePath, SamplesBetweenKeysAndFailsOutsideTheTimes) {
   EXPECT_FALSE(CurvePathIsBound(&path));
   uint16_t index = 0;
   Vec4 out{};
-  ASSERT_TRUE(CurvePathSample(&path, 0.0f, &index, &out));  // time 0: the first key
+  ASSERT_TRUE(CurveSampleLinear(&path, 0.0f, &index, &out));  // time 0: the first key
   EXPECT_FLOAT_EQ(out.x, 0.0f);
-  ASSERT_TRUE(CurvePathSample(&path, 5.0f, &index, &out));
+  ASSERT_TRUE(CurveSampleLinear(&path, 5.0f, &index, &out));
   EXPECT_FLOAT_EQ(out.x, 5.0f);
-  ASSERT_TRUE(CurvePathSample(&path, 20.0f, &index, &out));
+  ASSERT_TRUE(CurveSampleLinear(&path, 20.0f, &index, &out));
   EXPECT_FLOAT_EQ(out.x, 10.0f);
   EXPECT_FLOAT_EQ(out.y, 10.0f);
   EXPECT_EQ(index, 1);
   const uint16_t kept = index;
-  EXPECT_FALSE(CurvePathSample(&path, 30.0f, &index, &out));  // the end time itself fails
+  EXPECT_FALSE(CurveSampleLinear(&path, 30.0f, &index, &out));  // the end time itself fails
   EXPECT_EQ(out.x, 0.0f);
   EXPECT_EQ(index, kept);
-  EXPECT_FALSE(CurvePathSample(&path, -1.0f, &index, &out));
-  EXPECT_FALSE(CurvePathSample(&path, NAN, &index, &out));
+  EXPECT_FALSE(CurveSampleLinear(&path, -1.0f, &index, &out));
+  EXPECT_FALSE(CurveSampleLinear(&path, NAN, &index, &out));
 
   // Backwards, one key at a time; a stale index past the keys starts from the last.
   index = 2;
-  ASSERT_TRUE(CurvePathSample(&path, 29.0f, &index, &out));
+  ASSERT_TRUE(CurveSampleLinear(&path, 29.0f, &index, &out));
   EXPECT_EQ(index, 2);
-  ASSERT_TRUE(CurvePathSample(&path, 9.0f, &index, &out));
+  ASSERT_TRUE(CurveSampleLinear(&path, 9.0f, &index, &out));
   EXPECT_EQ(index, 1);
   EXPECT_FLOAT_EQ(out.x, 9.0f);
   index = 900;
-  ASSERT_TRUE(CurvePathSample(&path, 1.0f, &index, &out));
+  ASSERT_TRUE(CurveSampleLinear(&path, 1.0f, &index, &out));
   EXPECT_FLOAT_EQ(out.x, 1.0f);
   EXPECT_EQ(index, 1);
 }
@@ -107,7 +107,7 @@ TEST(CurvePath, AFirstKeyAfterTimeZeroIsHeld) {
   ASSERT_TRUE(CurvePathBind(b.data(), uint32_t(b.size()), &path));
   uint16_t index = 1;
   Vec4 out{};
-  ASSERT_TRUE(CurvePathSample(&path, 2.0f, &index, &out));  // before the first key: never key -1
+  ASSERT_TRUE(CurveSampleLinear(&path, 2.0f, &index, &out));  // before the first key: never key -1
   EXPECT_FLOAT_EQ(out.x, 4.0f);
   EXPECT_EQ(index, 0);
 }
@@ -151,7 +151,7 @@ TEST(CurvePath, FramesFaceAlongTheCurve) {
   ASSERT_TRUE(CurvePathBind(b.data(), uint32_t(b.size()), &path));
   uint16_t index = 0;
   Mtx44 f;
-  // Unbound keys have zero key matrices: callers take CurvePathSample for those. Bind to nothing
+  // Unbound keys have zero key matrices: callers take CurveSampleLinear for those. Bind to nothing
   // but check the untransformed frame through an identity model-less key instead.
   ASSERT_TRUE(CurvePathFrame(&path, nullptr, 5.0f, &index, &f));
   EXPECT_FALSE(CurvePathFrame(&path, nullptr, 20.0f, &index, &f));

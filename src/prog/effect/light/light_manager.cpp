@@ -56,7 +56,7 @@ const LightTableBlock& TableOfKind(int kind) {
 }
 
 // Every light of an environment as nodes from the front of the pool, with their record index; the first.
-LightNode* AddAll(const uint8_t* env, bool back) {
+LightNode* LightNodesAddAll(const uint8_t* env, bool back) {
   LightNode* first = nullptr;
   const uint32_t count = LightEnvLightCount(env);
   for (uint32_t i = 0; i < count; ++i) {
@@ -75,7 +75,7 @@ LightNode* AddFrom(const LightTableBlock& table, int env, int light, uint32_t fl
     return LightNodeAdd(LightEnvRecord(e, static_cast<uint32_t>(light)), -1, (flags & 0xFFu) | LIGHT_NODE_LIVE | LIGHT_NODE_ON,
                         back);
   }
-  if (light == LIGHT_ADD_ALL || light == LIGHT_ADD_ALL_AND_HEADER) node = AddAll(e, back);
+  if (light == LIGHT_ADD_ALL || light == LIGHT_ADD_ALL_AND_HEADER) node = LightNodesAddAll(e, back);
   if (light == LIGHT_ADD_HEADER || light == LIGHT_ADD_ALL_AND_HEADER) LightApplyEnv(e, -1);
   return node;
 }
@@ -166,7 +166,7 @@ int LightSetEnv(int n, int fadeFlags) {
   if (!env) return 0;  // no environment 0 either: nothing changes
   LightReleaseEnvLights();
   LightApplyEnv(env, fadeFlags);
-  AddAll(env, false);
+  LightNodesAddAll(env, false);
   if (!StatFlagTest(LIGHT_STAT_EVENT)) LightUpdate();
   return 1;
 }
@@ -230,7 +230,7 @@ void LightSetEnvSpecial() {
   if (!env) return;
   LightReleaseEnvLights();
   LightApplyEnv(env, 0);
-  AddAll(env, false);
+  LightNodesAddAll(env, false);
 }
 
 void LightAddRoomIndependent() {

@@ -333,7 +333,7 @@ void EffWaveSheetSize(float width, float height, int* columns, int* rows) {
 
 int EffPtWaveSheet::Setup(const uint8_t* element, uint32_t*) {
   const EffElement e{element};
-  if (!EffTexSetPackGet(texture, &sheetTexture) || !ClothFindFree(&sheet)) return 0;
+  if (!EffTexSetPackGet(texture, &sheetTexture) || !ClothGridAcquire(&sheet)) return 0;
   int columns = 0, rows = 0;
   EffWaveSheetSize(width, height, &columns, &rows);
   float columnSpacing = e.F32(0xD8) * 0.1f + 1.0f;
@@ -349,7 +349,7 @@ int EffPtWaveSheet::Setup(const uint8_t* element, uint32_t*) {
                      kSheetScale,
                      EffParamGet(uint32_t{texture} << 8),
                      (flags & PTF_FRAME_ORIENTED) ? 0 : 1};
-  ClothCreate(sheet, params);
+  ClothGridInit(sheet, params);
   if (!ClothIsUsed(sheet)) {
     sheet = nullptr;
     return 0;
@@ -376,7 +376,7 @@ int EffPtWaveSheet::Move() {
     const Mtx44 turned = eff::Then(eff::Rot(rot), frame->world);
     MtxToEulerXYZ(&turned, &angles);
     const Vec4 at = WorldPosition();
-    ClothPlace(sheet, &angles, &at);
+    ClothGridSetFrame(sheet, &angles, &at);
   }
   Mtx44 unturn;
   const Mtx44 turn = eff::Rot(rot);
@@ -384,8 +384,8 @@ int EffPtWaveSheet::Move() {
   Vec4 wind = eff::Dir(unturn, eff::Mul(vel, 0.1f));
   for (int c = 0; c < 3; ++c) sheet->colour[c] = static_cast<uint8_t>(EffColourByte(color[c]) / 2);
   sheet->colour[3] = static_cast<uint8_t>(EffColourByte(color[3]) / 2);
-  ClothSprings(sheet, 0.98f);
-  ClothIntegrate(sheet);
+  ClothGridRelax(sheet, 0.98f);
+  ClothGridIntegrate(sheet);
   gust = MathWrapAngle(gust + gustStep);
   const float g = std::sin(gust) * std::sin(gust * 0.3f) * gustAmount + 1.0f;
   wind = eff::Mul(wind, g);
@@ -396,7 +396,7 @@ int EffPtWaveSheet::Move() {
   for (int r = 0; r < rows; ++r) {
     float b = phaseV;
     for (int c = 0; c < columns; ++c) {
-      ClothPush(sheet, c, r, (std::sin(b) * ampV * 0.025f + std::sin(a) * ampU * 0.025f + waveBase) * g);
+      ClothGridDisplace(sheet, c, r, (std::sin(b) * ampV * 0.025f + std::sin(a) * ampU * 0.025f + waveBase) * g);
       Vec4& v = sheet->velocities[r * columns + c];
       v.x += wind.x, v.y += wind.y, v.z += wind.z;
       b += (MathRandF() * phaseJitter + 1.0f) * waveLenV / static_cast<float>(columns);
@@ -407,6 +407,6 @@ int EffPtWaveSheet::Move() {
 }
 
 void EffPtWaveSheet::Release() {
-  if (sheet) ClothRelease(sheet);
+  if (sheet) ClothGridRelease(sheet);
   sheet = nullptr;
 }

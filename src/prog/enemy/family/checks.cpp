@@ -157,7 +157,7 @@ int EmCommonUpdateRoamTarget(EmCommon* u) {
 
 // ---- Seizing --------------------------------------------------------------------------------------------
 
-int EmCommonCheckGrabPartner(EmCommon* u) {
+int EmTryGrabPartner(EmCommon* u) {
   EnemyBase* partner = EmPartner();
   if (!partner || u->bodyLink2.Get() || HeldKind(u) == 4 || StatFlagTest(kStatNoSeizeA) || StatFlagTest(kStatNoSeizeB))
     return 0;
@@ -171,7 +171,7 @@ int EmCommonCheckGrabPartner(EmCommon* u) {
   return 1;
 }
 
-int EmCommonCheckGrabPlayer(EmCommon* u) {
+int EmGrabTestPlayer(EmCommon* u) {
   EnemyBase* player = EmPlayer();
   if (!player || !HitIdle(player) || Game().playerHp <= 0) return 0;
   if (u->hp <= 0 || !(u->flags & EM_FLAG_DRAWN) || !(u->aiFlags & EM_AI_SEES_PLAYER)) return 0;
@@ -188,7 +188,7 @@ int EmCommonCheckGrabPlayer(EmCommon* u) {
   return 1;
 }
 
-int EmCommonCheckCarryPartner(EmCommon* u) {
+int EmGrabTestPartner(EmCommon* u) {
   EnemyBase* partner = EmPartner();
   if (!partner || partner->id == kPartnerNoCarry || !HitIdle(partner) || partner->hp <= 0 || u->hp <= 0) return 0;
   if (!(u->flags & EM_FLAG_DRAWN) || !(u->aiFlags & EM_AI_SEES_PARTNER)) return 0;
@@ -295,7 +295,7 @@ int EmCommonCheckMountAttack(EmCommon* u) {
   return 1;
 }
 
-int EmCommonCheckSpecialClose(EmCommon* u) {
+int EmTryPropSwing(EmCommon* u) {
   if ((u->variant != 10 && u->variant != 13) || !(u->aiFlags & EM_AI_HUNTING) || u->attackCooldown != 0) return 0;
   if (EmSharedTest(Shared(u), EM_SHARED_SPECIAL) || !(u->aiFlags & EM_AI_SEES_PLAYER)) return 0;
   if (u->yawToPursuit[1] > kQuarter || std::fabs(u->pursuitPoint.y - u->position.y) > 1500.0f) return 0;
@@ -310,7 +310,7 @@ int EmCommonCheckSpecialClose(EmCommon* u) {
   return 1;
 }
 
-int EmCommonCheckSpecialRange(EmCommon* u) {
+int EmTryPropThrow(EmCommon* u) {
   if ((u->variant != 10 && u->variant != 13) || !(u->aiFlags & EM_AI_HUNTING)) return 0;
   if (u->attackCooldown != 0 || u->throwPause != 0 || EmSharedTest(Shared(u), EM_SHARED_SPECIAL)) return 0;
   if ((u->aiFlags & EM_AI_PARTNER_TARGET) && EmPartner()) return 0;
@@ -345,7 +345,7 @@ int EmCommonPlayerRunsAt(const EmCommon* u) {
   return std::fabs(EmToFrame(player, u->position).x) <= 1500.0f ? 1 : 0;
 }
 
-int EmCommonPlayerAimsAt(EmCommon* u) {
+int EmPlayerAimsAt(EmCommon* u) {
   ModelObject* player = g_PlayerUnit;
   if (!player || player->routine[0] != kPlayerRunMain || player->routine[1] != kPlayerReadySub) return 0;
   if (u->playerDist2 > 8000.0f * 8000.0f || !(u->aiFlags & EM_AI_HUNTING)) return 0;
@@ -415,7 +415,7 @@ int EmCommonProbeVault(EmCommon* u) {
   return 0;
 }
 
-int EmCommonCheckDrop(EmCommon* u) {
+int EmCheckDropOff(EmCommon* u) {
   if ((u->placeFlags & kPlaceNoDrop) && !u->orderKind) return 0;
   if ((Game().frameCounter & 3u) == (u->setNumber & 3u)) {
     const float floor = HitGetFloorY(EmMainSystem(), &u->position, nullptr, 600.0f, 100000.0f, 0);

@@ -27,9 +27,9 @@ int EmCommonUpdateRoamTarget(EmCommon* unit);
 
 // ---- Seizing --------------------------------------------------------------------------------------------
 
-int EmCommonCheckGrabPartner(EmCommon* unit);
-int EmCommonCheckGrabPlayer(EmCommon* unit);
-int EmCommonCheckCarryPartner(EmCommon* unit);
+int EmTryGrabPartner(EmCommon* unit);
+int EmGrabTestPlayer(EmCommon* unit);
+int EmGrabTestPartner(EmCommon* unit);
 int EmCommonHeldStrike(EmCommon* unit);
 int EmCommonSwingHitPartner(EmCommon* unit);
 
@@ -39,11 +39,11 @@ int EmCommonSwingHitPartner(EmCommon* unit);
 // above rank 3).
 void EmCommonRankCounters();
 int EmCommonCheckMountAttack(EmCommon* unit);
-int EmCommonCheckSpecialClose(EmCommon* unit);
-int EmCommonCheckSpecialRange(EmCommon* unit);
+int EmTryPropSwing(EmCommon* unit);
+int EmTryPropThrow(EmCommon* unit);
 int EmCommonCheckDodgeRun(EmCommon* unit);
 int EmCommonPlayerRunsAt(const EmCommon* unit);
-int EmCommonPlayerAimsAt(EmCommon* unit);
+int EmPlayerAimsAt(EmCommon* unit);
 
 // ---- Stuck against walls ---------------------------------------------------------------------------------
 
@@ -52,7 +52,7 @@ int EmCommonProbeClimb(EmCommon* unit);
 int EmCommonCheckClimb(EmCommon* unit);
 // 0 nothing, 1 a wall to jump, 2 one to jump down from.
 int EmCommonProbeVault(EmCommon* unit);
-int EmCommonCheckDrop(EmCommon* unit);
+int EmCheckDropOff(EmCommon* unit);
 
 // ---- Shared --------------------------------------------------------------------------------------------
 

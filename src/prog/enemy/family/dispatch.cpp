@@ -176,7 +176,7 @@ int EmCommonGoalToTurn(EmCommon* u) {
   return 1;
 }
 
-int EmCommonBackOff(EmCommon* u) {
+int EmTryBackOff(EmCommon* u) {
   if (!EmSharedTest(u->sharedCounters, kSharedBackOff) && u->attackCooldown == 0) return 0;
   const bool inBackOff = u->routine[0] == EM_ROUTINE_NORMAL && u->routine[1] == kBackOff;
   if (u->behaviourKind == 3) {

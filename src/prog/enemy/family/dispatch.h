@@ -31,7 +31,7 @@ int EmCommonRoomRule(const EmCommon* unit);
 int EmCommonGoalToTurn(EmCommon* unit);
 // Backs off while shared counter 9 or the attack cooldown runs; 1 when the routine was switched (or is
 // already the back-off state where that counts).
-int EmCommonBackOff(EmCommon* unit);
+int EmTryBackOff(EmCommon* unit);
 
 // ---- Sounds and voices ----------------------------------------------------------------------------
 

@@ -133,7 +133,7 @@ int ResultsRecordsStep() {
   DigitRowShow(4, std::min<uint32_t>(g.totalKills, STAT_KILLS_MAX), true, 20, SET_RESULTS, DIRECTION_DOWN);
   DigitRowShow(3, Continues(g.totalContinues), true, 35, SET_RESULTS, DIRECTION_DOWN);
   uint32_t hours = 0, minutes = 0, seconds = 0;
-  GamePlayTimeSplit(g.playTime, &hours, &minutes, &seconds);
+  SysSplitSeconds(g.playTime, &hours, &minutes, &seconds);
   DigitRowShow(2, hours, false, 54, SET_RESULTS, DIRECTION_DOWN);
   DigitRowShow(2, minutes, false, 52, SET_RESULTS, DIRECTION_DOWN);
   DigitRowShow(2, seconds, false, 50, SET_RESULTS, DIRECTION_DOWN);

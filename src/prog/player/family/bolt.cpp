@@ -66,7 +66,7 @@ void Hold(PlayerBase* p) {
       PlFamilyLowerSingle(p, kSlots);
     return;
   }
-  const bool loaded = WepHasShots(Main(p));
+  const bool loaded = WepHasShot(Main(p));
   const bool pressed = PlFirePressed();
   if ((pressed || PlFireHeld()) && loaded) {
     if (Unloaded(p)) {
@@ -87,7 +87,7 @@ void Hold(PlayerBase* p) {
 void Shot(PlayerBase* p) {
   HeldWeapon* w = Main(p);
   WepUseShot(w);
-  if (WepHasShots(w)) {
+  if (WepHasShot(w)) {
     PlFamilyAimStart(p, kWepFireCycle, 0, MOT_PLAY_LOOP);
   } else {
     PlFamilyAimStart(p, kSlots.fire, 0, MOT_PLAY_LOOP);

@@ -162,7 +162,7 @@ bool PlFamilyReloadRequest(PlayerBase* p, int32_t word0, bool kindException) {
 bool PlFamilyFireRequest(PlayerBase* p, int dryNumber, bool kindException) {
   HeldWeapon* w = p->weaponHolder.mainWeapon;
   if (PlFirePressed()) {
-    if (WepHasShots(w)) return true;
+    if (WepHasShot(w)) return true;
     if (PlFamilyMayReload(p, kindException)) {
       p->weaponHolder.reloadFlags |= PL_RELOAD_REQUESTED;
       p->stateWork[PL_WORD_RELOAD_ENTRY] = 0;
@@ -170,7 +170,7 @@ bool PlFamilyFireRequest(PlayerBase* p, int dryNumber, bool kindException) {
       return false;
     }
     PlFamilySound(p, 2, dryNumber, kPartDry);
-  } else if (PlFireHeld() && WepHasShots(w)) {
+  } else if (PlFireHeld() && WepHasShot(w)) {
     return true;
   }
   PlFamilyReloadRequest(p, 1, kindException);

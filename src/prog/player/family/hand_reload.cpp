@@ -65,7 +65,7 @@ void Hold(PlayerBase* p) {
     PlFamilyRelease(p, false);
     return;
   }
-  if ((PlFirePressed() || PlFireHeld()) && WepHasShots(Main(p))) PlFamilyTo(p, 2, 0);
+  if ((PlFirePressed() || PlFireHeld()) && WepHasShot(Main(p))) PlFamilyTo(p, 2, 0);
 }
 
 // ---- Step 2: fire and the hand reload ------------------------------------------------------------------

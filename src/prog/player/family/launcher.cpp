@@ -60,7 +60,7 @@ void FromKnifePlay(PlayerBase* p) {
   if (!PlFamilyMayAct()) {
     KnifeSheathed(p, true);
     ToRest(p);
-    WepReturnToIdle(Main(p));
+    WepIdle(Main(p));
     PlFamilyRelease(p, true);
     return;
   }
@@ -75,7 +75,7 @@ void AimIn(PlayerBase* p) {
   if (!PlFamilyRunSubStep(p, kAimIn, 4) || p->routine[3] == 3) return;
   if (!PlFamilyMayAct()) {
     ToRest(p);
-    WepReturnToIdle(Main(p));
+    WepIdle(Main(p));
     PlFamilyRelease(p, true);
     return;
   }
@@ -118,7 +118,7 @@ void Hold(PlayerBase* p) {
     PlFamilyRelease(p, false);
     return;
   }
-  if (PlFireHeld() && WepHasShots(w)) {
+  if (PlFireHeld() && WepHasShot(w)) {
     PlFamilyKeepViewDirection(p);
     const Vec4 view{PlWordFloat(p, PL_WORD_VIEW), PlWordFloat(p, PL_WORD_VIEW + 1), PlWordFloat(p, PL_WORD_VIEW + 2), 0};
     g_PlAim.value = g_PlAim.target = MathPitch(&view) * kPlTwoOverPi;

@@ -145,7 +145,7 @@ void Recover(PlayerBase* p) {
   }
   if (PlFireHeld()) {
     Word(p, PL_WORD_RELOAD_ENTRY) = 1;
-    if (WepHasShots(w)) {
+    if (WepHasShot(w)) {
       p->routine[3] = 0;
     } else {
       PlFamilySound(p, 2, 23, kPartDry);

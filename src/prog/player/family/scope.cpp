@@ -108,9 +108,9 @@ void Hold(PlayerBase* p) {
   }
   if (Word(p, PL_WORD_LOCKOUT) > 0) --Word(p, PL_WORD_LOCKOUT);
   if (PlFamilyMayAct()) {
-    if (PlFireHeld() && Word(p, PL_WORD_LOCKOUT) == 0 && WepHasShots(w)) {
+    if (PlFireHeld() && Word(p, PL_WORD_LOCKOUT) == 0 && WepHasShot(w)) {
       PlFamilyTo(p, 2, 0);
-    } else if (PlFirePressed() && !WepHasShots(w)) {
+    } else if (PlFirePressed() && !WepHasShot(w)) {
       if (PlFamilyMayReload(p, false)) {
         WepSetShowFlag(w, 1, 1);
         p->weaponHolder.reloadFlags |= PL_RELOAD_REQUESTED;
@@ -159,7 +159,7 @@ void Recover(PlayerBase* p) {
   PlFamilyMotionStep(p);
   const int32_t waited = ++Word(p, PL_WORD_LOCKOUT);
   if (waited > interval) {
-    if (Weapon() == WEAPON_RIFLE_9 && WepHasShots(Main(p))) {
+    if (Weapon() == WEAPON_RIFLE_9 && WepHasShot(Main(p))) {
       p->routine[3] = 2;
     } else {
       Word(p, PL_WORD_LOCKOUT) = kHoldLockout;
@@ -223,7 +223,7 @@ void Lower(PlayerBase* p) {
     PlFamilyPlay(p, WepDataPair(kSlots.lower), 5, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
   } else if (Word(p, PL_WORD_RELOAD_ENTRY)) {
     PlFamilyPlay(p, WepDataPair(WEP_SLOT_LOWER_2), 0, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
-    WepReturnToIdle(w);
+    WepIdle(w);
     WepSetState(w, WEP_STATE_IDLE);
   } else {
     const WepPoseSet lower{kSlots.lower, kSlots.lower, kSlots.lower};

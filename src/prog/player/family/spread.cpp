@@ -164,7 +164,7 @@ void Pump(PlayerBase* p) {
   PlFamilyMotionStep(p);
   if (PlFamilyFrame(p) >= kPumpFrom) PlFamilyPose(p);
   if (PlFamilyFrame(p) < PumpFrame()) return;
-  if (ready && PlFireHeld() && !WepHasShots(Main(p))) PlFamilySound(p, 2, 3, kPartGun);
+  if (ready && PlFireHeld() && !WepHasShot(Main(p))) PlFamilySound(p, 2, 3, kPartGun);
   PlFamilyTo(p, 1, 4);
 }
 

@@ -39,7 +39,7 @@ void WepHoldInHand(HeldWeapon* w, int force) {
 void WepHolster(HeldWeapon* w) {
   if (w) w->Holster();
 }
-void WepReturnToIdle(HeldWeapon* w) {
+void WepIdle(HeldWeapon* w) {
   if (w) w->ReturnToIdle();
 }
 
@@ -89,7 +89,7 @@ void WeaponClearFrameWord(HeldWeapon* w) {
 }
 
 int WepShotsLeft(HeldWeapon* w) { return w ? w->ShotsLeft() : 0; }
-bool WepHasShots(HeldWeapon* w) { return WepShotsLeft(w) != 0; }
+bool WepHasShot(HeldWeapon* w) { return WepShotsLeft(w) != 0; }
 void WepUseShot(HeldWeapon* w) {
   if (w) w->UseShot();
 }

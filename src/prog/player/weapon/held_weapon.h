@@ -125,7 +125,7 @@ void WepSetShowFlag(HeldWeapon* weapon, int permission, int on);
 bool WepShowFlag(const HeldWeapon* weapon, int permission);
 void WepHoldInHand(HeldWeapon* weapon, int force);
 void WepHolster(HeldWeapon* weapon);
-void WepReturnToIdle(HeldWeapon* weapon);
+void WepIdle(HeldWeapon* weapon);
 // The aim ray with the player's own arguments: the drawn mark set, then the ray.
 void WepAimRay(HeldWeapon* weapon, int drawBeam, int skipTest, int strong);
 // The sight line the rapid-fire family updates: recomputed (keep 0) or carried on (keep 1).
@@ -145,7 +145,7 @@ void WeaponSetOpacity(HeldWeapon* weapon, float opacity);
 // The per-frame word the owner clears at the top of its frame: the unit the aim ray met.
 void WeaponClearFrameWord(HeldWeapon* weapon);
 // Whether the weapon has loaded shots, and one of them used up.
-bool WepHasShots(HeldWeapon* weapon);
+bool WepHasShot(HeldWeapon* weapon);
 void WepUseShot(HeldWeapon* weapon);
 int WepShotsLeft(HeldWeapon* weapon);
 

@@ -175,7 +175,7 @@ void ViewRow(const CardScreenWork* w, int row) {
   LayoutFrameSet(kSetList, e + 3, k);
   LayoutNumberShow(3, DwrLoadLE16(h + SLOT_AT_SAVE_COUNT), 0, e + 4, kSetList, 0);
   uint32_t hours = 0, minutes = 0, seconds = 0;
-  GamePlayTimeSplit(DwrLoadLE32(h + SLOT_AT_PLAY_TIME), &hours, &minutes, &seconds);
+  SysSplitSeconds(DwrLoadLE32(h + SLOT_AT_PLAY_TIME), &hours, &minutes, &seconds);
   LayoutNumberShow(2, hours, 0, e + 7, kSetList, 0);
   LayoutNumberShow(2, minutes, 0, e + 9, kSetList, 0);
   LayoutNumberShow(2, seconds, 0, e + 11, kSetList, 0);

@@ -58,9 +58,9 @@ void GamePlayTimeUpdate() {
   sw.frameTimerBase = now;
 }
 
-void GamePlayTimeRestart() { g_SystemWork->frameTimerBase = static_cast<uint32_t>(SysSecondsNow()); }
+void GamePlayTimeMark() { g_SystemWork->frameTimerBase = static_cast<uint32_t>(SysSecondsNow()); }
 
-void GamePlayTimeSplit(uint32_t seconds, uint32_t* hours, uint32_t* minutes, uint32_t* secs) {
+void SysSplitSeconds(uint32_t seconds, uint32_t* hours, uint32_t* minutes, uint32_t* secs) {
   if (seconds > GAME_PLAY_TIME_MAX) seconds = GAME_PLAY_TIME_MAX;
   *hours = seconds / 3600;
   *minutes = seconds / 60 % 60;

@@ -520,8 +520,8 @@ void SystemWorkClearRoom();
 void WorkRecordsBindConsole();
 
 // Adds the clock seconds since the frame-timer base to the play time (at most GAME_PLAY_TIME_MAX)
-// and moves the base; GamePlayTimeRestart only moves the base.
+// and moves the base; GamePlayTimeMark only moves the base.
 void GamePlayTimeUpdate();
-void GamePlayTimeRestart();
+void GamePlayTimeMark();
 // Hours, minutes and seconds of a play time, limited like the play time.
-void GamePlayTimeSplit(uint32_t seconds, uint32_t* hours, uint32_t* minutes, uint32_t* secs);
+void SysSplitSeconds(uint32_t seconds, uint32_t* hours, uint32_t* minutes, uint32_t* secs);

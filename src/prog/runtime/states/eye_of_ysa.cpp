@@ -48,7 +48,7 @@ struct TitleCard {
 
 void ShowPlayTime(uint32_t seconds) {
   uint32_t h, m, s;
-  GamePlayTimeSplit(seconds, &h, &m, &s);
+  SysSplitSeconds(seconds, &h, &m, &s);
   LayoutNumberShow(2, h, 0, 21, kStatsSet, 0);
   LayoutNumberShow(2, m, 0, 19, kStatsSet, 0);
   LayoutNumberShow(2, s, 0, 17, kStatsSet, 0);

@@ -291,7 +291,7 @@ void GameTask(uint32_t) {
   std::memset(sw.gameState, 0, sizeof sw.gameState);
   for (;;) {
     uint32_t hours, minutes, seconds;
-    GamePlayTimeSplit(sw.game.playTime, &hours, &minutes, &seconds);
+    SysSplitSeconds(sw.game.playTime, &hours, &minutes, &seconds);
     SysDbgPrint(20, 16, 7, 0, "%d:%02d:%02d %08X", static_cast<int>(hours), static_cast<int>(minutes),
                 static_cast<int>(seconds), g_PadChannels[0].button);
     const uint8_t state = sw.gameState[0];
@@ -331,7 +331,7 @@ void GameStateStart() {
   GAME_CALL(PlGameStartInit);
   g.partnerHp = 600;
   sw.motionScale = 1.0f;
-  GamePlayTimeRestart();
+  GamePlayTimeMark();
   for (uint16_t& c : g.roomScriptCounters) c = 4000;
   if (sw.sysFlags & SYS_FLAG_RESUME) {
     g_GameStatics.loadedDataPlayerKind = GAME_PLAYER_KIND_NONE;
@@ -703,7 +703,7 @@ void GameStateOptions() {
   }
   if (step == 1) {
     if (OptionScreenUpdate() != 1) return;
-    GamePlayTimeRestart();
+    GamePlayTimeMark();
     step = 2;
     return;
   }

@@ -223,7 +223,7 @@ void GameNewRoundReset() {
   g.progressFlags[1] |= progress;
   g.playerHp = g.playerHpMax;
   g.partnerHp = g.partnerHpMax;
-  GamePlayTimeRestart();
+  GamePlayTimeMark();
   GameRankInit();
 }
 

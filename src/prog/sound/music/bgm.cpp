@@ -139,7 +139,7 @@ void StreamOpen(int channel, const std::string& name) {
   }
 }
 
-bool ChannelControl(int channel, int index, uint32_t flags, int volume, int type, int time) {
+bool BgmChannelControl(int channel, int index, uint32_t flags, int volume, int type, int time) {
   const int frames = Frames(time);
   const int master = type == 0 ? g_roomMaster : g_eventMaster;
   SndStream& s = g_streams[channel];
@@ -260,7 +260,7 @@ int BgmPlay(int type, int index, uint32_t flags, int time, int volume) {
   }
   e->stopping = flags == BGM_STOP || (flags == BGM_FADE && volume == 0);
   const int channel = e->channel;
-  return ChannelControl(channel, e->index, flags, volume, type, time) ? channel : -1;
+  return BgmChannelControl(channel, e->index, flags, volume, type, time) ? channel : -1;
 }
 
 int BgmControl(int channel, int command, int time, int volume) {
@@ -271,7 +271,7 @@ int BgmControl(int channel, int command, int time, int volume) {
   if (flags != BGM_PLAY && flags != BGM_FADE && flags != BGM_STOP) return 0;
   if (flags == BGM_PLAY && volume == 0 && time == 0) volume = e->baseVolume;
   if (flags == BGM_STOP || (flags == BGM_FADE && volume == 0)) e->stopping = 1;
-  return ChannelControl(channel, e->index, flags, volume, 1, time) ? 1 : 0;
+  return BgmChannelControl(channel, e->index, flags, volume, 1, time) ? 1 : 0;
 }
 
 int BgmStop(int channel) { return BgmControl(channel, BGM_CONTROL_STOP, 0, 0); }
@@ -288,7 +288,7 @@ int BgmFadeSeconds(int channel, int seconds, int volume) {
     m.remaining = 0;
     e->stopping = 0;
   }
-  return ChannelControl(channel, e->index, BGM_FADE, volume, e->type, seconds * 200) ? 1 : 0;
+  return BgmChannelControl(channel, e->index, BGM_FADE, volume, e->type, seconds * 200) ? 1 : 0;
 }
 
 int BgmFadeToByIndex(int type, int index, int volume, int time) {

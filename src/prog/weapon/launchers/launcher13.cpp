@@ -79,8 +79,8 @@ bool WepLauncher13::Load(PlayerBase* p) {
   Hang(inHand ? kOwnerHand : kOwnerBack, inHand ? kMotionInHand : kMotionBack);
   idleMotion = emptyIdleMotion = WepSlotMotion(inHand ? kMotionInHand : kMotionIdle);
   ReturnToIdle();
-  if (WepHasShots(this)) LoadShot();
-  if (p && !WepHasShots(this)) p->playerFlags |= PL_FLAG_HANDED_OVER;
+  if (WepHasShot(this)) LoadShot();
+  if (p && !WepHasShot(this)) p->playerFlags |= PL_FLAG_HANDED_OVER;
   WepSetSway(this, kWepSwayDefault);
   return true;
 }
@@ -128,7 +128,7 @@ void WepLauncher13::SetupOwnerMotions() {
   LoadShot();
 }
 
-bool WepLauncher13::ActionAllowed() { return (g_PadWork.ON & PL_PAD_READY) && WepHasShots(this); }
+bool WepLauncher13::ActionAllowed() { return (g_PadWork.ON & PL_PAD_READY) && WepHasShot(this); }
 
 void WepLauncher13::LauncherSetAim(const Vec4* start, const Vec4* end) {
   aimStart = *start;

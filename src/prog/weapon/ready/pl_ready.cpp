@@ -252,7 +252,7 @@ void Fire17Shot(PlayerBase* p) {
 void Fire17Recover(PlayerBase* p) {
   PlFamilyMotionStep(p);
   if (Is17() && PlFamilyMayAct() && PlFireHeld() && PlFamilyPassed(p, 1.0f) &&
-      p->stateWork[PL_WORD_BURST_A] < kBurstShots && WepHasShots(Main(p))) {
+      p->stateWork[PL_WORD_BURST_A] < kBurstShots && WepHasShot(Main(p))) {
     p->routine[3] = 0;
     return;
   }

@@ -42,7 +42,7 @@ void ClothResetAll() {
   for (ClothGrid& c : g_ClothGrids) c.flags = 0;
 }
 
-bool ClothFindFree(ClothGrid** out) {
+bool ClothGridAcquire(ClothGrid** out) {
   for (ClothGrid& c : g_ClothGrids)
     if (!(c.flags & CLOTH_IN_USE)) {
       if (out) *out = &c;
@@ -55,19 +55,19 @@ bool ClothIsUsed(const ClothGrid* cloth) { return cloth && (cloth->flags & CLOTH
 
 int ClothFixedRows(const ClothGrid* cloth) { return cloth->pinFourRows ? 4 : 1; }
 
-void ClothPlace(ClothGrid* cloth, const Vec4* rotation, const Vec4* position) {
+void ClothGridSetFrame(ClothGrid* cloth, const Vec4* rotation, const Vec4* position) {
   MtxMakeRotXYZ(&cloth->matrix, rotation);
   MtxSetTrans(&cloth->matrix, position);
 }
 
-void ClothCreate(ClothGrid* cloth, ClothParams p) {
+void ClothGridInit(ClothGrid* cloth, ClothParams p) {
   cloth->columns = p.columns;
   cloth->rows = p.rows;
   cloth->columnSpacing = p.columnSpacing;
   cloth->rowSpacing = p.rowSpacing;
   cloth->scale = p.scale;
   cloth->pinFourRows = p.pinFourRows;
-  ClothPlace(cloth, &p.rotation, &p.position);
+  ClothGridSetFrame(cloth, &p.rotation, &p.position);
   const uint32_t points = uint32_t{p.rows} * p.columns;
   void* buffer = points ? MemAlloc(points * 3 * sizeof(Vec4), nullptr, 0, 0, MEM_AREA_CURRENT, 16) : nullptr;
   if (!buffer) {
@@ -87,8 +87,8 @@ void ClothCreate(ClothGrid* cloth, ClothParams p) {
       At(cloth->velocities, cloth, c, r) = Vec4{0, 0, 0, 0};
     }
   for (uint32_t n = 0; n < CLOTH_SETTLE_STEPS; ++n) {
-    ClothSprings(cloth, kSettleDamping);
-    ClothIntegrate(cloth);
+    ClothGridRelax(cloth, kSettleDamping);
+    ClothGridIntegrate(cloth);
   }
   const float half = p.columns * p.columnSpacing * 0.5f * p.scale;
   const Vec4 middle{half, 0, 0, 1};
@@ -100,7 +100,7 @@ void ClothCreate(ClothGrid* cloth, ClothParams p) {
   cloth->texture = p.texture;
 }
 
-void ClothSprings(ClothGrid* cloth, float damping) {
+void ClothGridRelax(ClothGrid* cloth, float damping) {
   if (!cloth->positions) return;
   const int columns = cloth->columns, rows = cloth->rows;
   for (int r = 0; r < rows; ++r)
@@ -125,7 +125,7 @@ void ClothSprings(ClothGrid* cloth, float damping) {
     }
 }
 
-void ClothIntegrate(ClothGrid* cloth) {
+void ClothGridIntegrate(ClothGrid* cloth) {
   if (!cloth->positions) return;
   for (int r = ClothFixedRows(cloth); r < cloth->rows; ++r)
     for (int c = 0; c < cloth->columns; ++c) {
@@ -135,14 +135,14 @@ void ClothIntegrate(ClothGrid* cloth) {
     }
 }
 
-void ClothPush(ClothGrid* cloth, int column, int row, float amount) {
+void ClothGridDisplace(ClothGrid* cloth, int column, int row, float amount) {
   if (!cloth->velocities || column < 0 || column >= cloth->columns || row < 0 || row >= cloth->rows) return;
   Vec4& v = At(cloth->velocities, cloth, column, row);
   v.z += amount;
   v.y += amount * 0.5f;
 }
 
-void ClothRelease(ClothGrid* cloth) {
+void ClothGridRelease(ClothGrid* cloth) {
   if (cloth->buffer) MemFree(cloth->buffer);
   cloth->buffer = nullptr;
   cloth->positions = cloth->normals = cloth->velocities = nullptr;

@@ -1,7 +1,7 @@
 // Hanging cloths: rectangular grids of mass points joined by stretch-only springs, pinned along the
 // top, pushed by wind impulses and drawn as textured, unlit triangle strips. Eight records live for
-// the whole run; the effect that owns a cloth creates it, steps it every frame (ClothSprings,
-// ClothIntegrate, ClothPush) and releases it. Drawing takes polygon nodes from a pool of
+// the whole run; the effect that owns a cloth creates it, steps it every frame (ClothGridRelax,
+// ClothGridIntegrate, ClothGridDisplace) and releases it. Drawing takes polygon nodes from a pool of
 // CLOTH_DRAW_NODES shared by all cloths and refilled every frame: strips past it are skipped.
 #pragma once
 
@@ -63,17 +63,17 @@ struct ClothParams {
 extern ClothGrid g_ClothGrids[CLOTH_RECORDS];
 
 void ClothResetAll();
-bool ClothFindFree(ClothGrid** out);
+bool ClothGridAcquire(ClothGrid** out);
 bool ClothIsUsed(const ClothGrid* cloth);
 // Lays the grid out and lets it hang for CLOTH_SETTLE_STEPS steps; a grid without points, or whose
 // memory cannot be had, leaves the record free.
-void ClothCreate(ClothGrid* cloth, ClothParams params);
-void ClothPlace(ClothGrid* cloth, const Vec4* rotation, const Vec4* position);
-void ClothSprings(ClothGrid* cloth, float damping);
-void ClothIntegrate(ClothGrid* cloth);
+void ClothGridInit(ClothGrid* cloth, ClothParams params);
+void ClothGridSetFrame(ClothGrid* cloth, const Vec4* rotation, const Vec4* position);
+void ClothGridRelax(ClothGrid* cloth, float damping);
+void ClothGridIntegrate(ClothGrid* cloth);
 // A wind impulse on one point (ignored outside the grid).
-void ClothPush(ClothGrid* cloth, int column, int row, float amount);
-void ClothRelease(ClothGrid* cloth);
+void ClothGridDisplace(ClothGrid* cloth, int column, int row, float amount);
+void ClothGridRelease(ClothGrid* cloth);
 // Once a frame: every drawn cloth registered in its ordering table; the node pool starts again.
 void ClothRegisterDraw();
 // The draw callback (a ClothGrid): one strip node for each pair of neighbouring rows.

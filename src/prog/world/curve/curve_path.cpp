@@ -136,7 +136,7 @@ bool CurvePathIsBound(const CurvePath* path) {
   return false;
 }
 
-bool CurvePathSample(const CurvePath* path, float t, uint16_t* index, Vec4* out) {
+bool CurveSampleLinear(const CurvePath* path, float t, uint16_t* index, Vec4* out) {
   Span s;
   if (!Search(path, t, index, &s)) {
     *out = Vec4{0, 0, 0, out->w};

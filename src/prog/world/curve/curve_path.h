@@ -50,8 +50,8 @@ float CurveGetEndTime(const CurvePath* path);
 bool CurvePathIsBound(const CurvePath* path);
 // The position at time t, interpolated linearly between the keys around it; false with out = 0 when t
 // lies outside [0, end time). index is the caller's search start, left on the key found.
-bool CurvePathSample(const CurvePath* path, float t, uint16_t* index, Vec4* out);
-// As CurvePathSample, each key point first moved by its key matrix on the model.
+bool CurveSampleLinear(const CurvePath* path, float t, uint16_t* index, Vec4* out);
+// As CurveSampleLinear, each key point first moved by its key matrix on the model.
 bool CurveSample(const CurvePath* path, ModelObject* model, float t, uint16_t* index, Vec4* out);
 // A whole frame (side, up, forward rows, position) on the Hermite curve through the keys; outside
 // [0, end time) the identity and false.

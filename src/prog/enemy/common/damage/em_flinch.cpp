@@ -232,7 +232,7 @@ void EmDamageFlinch(EnemyBase* base) {
     const Pick p = FlinchPick(u, c);
     EmReactPlay(u, p.motion, p.keys, 6, p.flags);
     u->stateWord4 = 10;
-    EmCommonWaterSplash(u, 0);
+    EmSplashStep(u, 0);
     if (u->em60Object.Get()) u->stateTimer = 0;
   }
   Voice(u, u->lastVoice);
@@ -250,7 +250,7 @@ void EmDamageFlinch(EnemyBase* base) {
       EmLyingFlags(u);
       EmSetMove(u, EM_MOVE_LYING);
     } else {
-      EmCommonDecideIdle(u);
+      EmChooseAction(u);
     }
   } else if (!(keys & EM_KEY_LYING) && CoverDelay(u) > 0 && --CoverDelay(u) == 0 && EmCommonCheckJumpDown(u)) {
     Finish(u);  // the step-in point took the enemy out of the flinch
@@ -272,11 +272,11 @@ void EmDamageHeadFlinch(EnemyBase* base) {
     VoiceDelay(u) = 2;
     if (u->carriedProp.object.Get() && ((MathRand() & 0xFFu) % 10 > 4 || u->variant == 2)) EmThrowCarriedProp(u);
     EmThrowSecondProp(u);
-    EmCommonWaterSplash(u, 0);
+    EmSplashStep(u, 0);
   }
   Voice(u, EM_VOICE_HURT);
   Guard(u);
-  if (EmReactStep(u)) EmCommonDecideIdle(u);
+  if (EmReactStep(u)) EmChooseAction(u);
   EmCommonFinisherPrompt(u);
   Finish(u);
 }
@@ -287,9 +287,9 @@ void EmDamageMovingFlinch(EnemyBase* base) {
     EmReactStart(u);
     EmReactPlay(u, 86, 87, 6, EmRandomMirror());
     EmVoiceHurtOrDie(u, EM_VOICE_GRUNT, EM_VOICE_DEATH);
-    EmCommonWaterSplash(u, 0);
+    EmSplashStep(u, 0);
   }
-  if (EmReactStep(u)) EmCommonDecideIdle(u);
+  if (EmReactStep(u)) EmChooseAction(u);
   Finish(u);
 }
 
@@ -301,7 +301,7 @@ void EmDamageLegHit(EnemyBase* base) {
     EmReactPlay(u, 88, 89, 3, (j == 19 || j == 20) ? EM_PLAY_MIRROR : EM_PLAY_ONCE);
     u->aiFlags &= ~EM_AI_LYING_ALT;
     EmVoiceHurtOrDie(u, EM_VOICE_GRUNT, EM_VOICE_DEATH);
-    EmCommonWaterSplash(u, 0);
+    EmSplashStep(u, 0);
   }
   const bool ended = EmReactStep(u);
   if (EmReactKeys(u) & EM_KEY_GROUND) EmGroundEffect(u);
@@ -326,7 +326,7 @@ void EmDamageDropPartner(EnemyBase* base) {
   if (u->routine[2] == 0) {
     EmReactStart(u);
     EmReactPlay(u, 88, 89, 3, EM_PLAY_ONCE);
-    EmCommonWaterSplash(u, 0);
+    EmSplashStep(u, 0);
     u->aiFlags &= ~EM_AI_LYING_ALT;
   }
   const bool ended = EmReactStep(u);
@@ -346,7 +346,7 @@ void EmDamageDazed(EnemyBase* base) {
       EmReactPlay(u, 685, 686, 6, EmPlacementMirror(u, EM_PLAY_ONCE), static_cast<int>((MathRand() & 0xFFu) % 5));
       u->stateTimer = 15;
       VoiceDelay(u) = 2;
-      EmCommonWaterSplash(u, 0);
+      EmSplashStep(u, 0);
       [[fallthrough]];
     case 1:
       Voice(u, EM_VOICE_HURT);
@@ -367,7 +367,7 @@ void EmDamageDazed(EnemyBase* base) {
       }
       break;
     default:
-      if (EmReactStep(u)) EmCommonDecideIdle(u);
+      if (EmReactStep(u)) EmChooseAction(u);
       break;
   }
   EmCommonFinisherPrompt(u);
@@ -386,7 +386,7 @@ void EmDamageTurnArmoured(EnemyBase* base) {
   }
   const bool ended = EmReactStep(u);
   if (EmReactKeys(u) & EM_KEY_GROUND) EmVoiceSay(u, EM_VOICE_TURN);
-  if (ended) EmCommonDecideIdle(u);
+  if (ended) EmChooseAction(u);
   Finish(u);
 }
 
@@ -408,7 +408,7 @@ void EmDamageTurnCore(EnemyBase* base) {
     u->stateFloat[1] = turn(u->stateFloat[1]);
     u->rotation.y = turn(u->rotation.y);
   }
-  if (EmReactStep(u)) EmCommonDecideIdle(u);
+  if (EmReactStep(u)) EmChooseAction(u);
   Finish(u);
 }
 
@@ -420,6 +420,6 @@ void EmDamageTurnVariant2(EnemyBase* base) {
     EmReactPlay(u, FromFront(u) ? 403 : 405, FromFront(u) ? 404 : 406, 3, EM_PLAY_ONCE);
     EmVoiceHurtOrDie(u, EM_VOICE_PAIN, EM_VOICE_DEATH);
   }
-  if (EmReactStep(u)) EmCommonDecideIdle(u);
+  if (EmReactStep(u)) EmChooseAction(u);
   Finish(u);
 }

@@ -85,7 +85,7 @@ void HeadKill(EmCommon* u) {
 void Kill(EmCommon* u) {
   EmRecordKill(u);
   EmUpdateDropItem(u);
-  EmCommonScoreKill(u);
+  EmScoreKill(u);
 }
 bool Burning(EmCommon* u) {
   if (!u->burnOnHitTimer) return false;

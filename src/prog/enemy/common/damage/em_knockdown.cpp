@@ -153,7 +153,7 @@ bool FallStep(EmCommon* u) {
   const Vec4 d = EmYawFramePoint(Vec4{0.0f, 0.0f, 0.0f, 0.0f}, u->rotation.y, u->fallVelocity[0], u->fallVelocity[1],
                                  u->fallVelocity[2]);
   u->position.x += d.x, u->position.y += d.y, u->position.z += d.z;
-  EmCommonWaterEntry(u);
+  EmWaterCheck(u);
   return Landed(u);
 }
 
@@ -167,7 +167,7 @@ void EmDamageKnockDown(EnemyBase* base) {
       EmDropKit(u);
       EmVoiceHurtOrDie(u, EM_VOICE_GRUNT, EM_VOICE_DEATH);
       Variant6Reset(u);
-      EmCommonWaterSplash(u, 1);
+      EmSplashStep(u, 1);
       u->routine[3] = Bit() ? 1 : 0;
       u->stateFloat[0] = 1.0f;
       u->stateWord = LedgePassed(u) = FallFrames(u) = 0;
@@ -205,8 +205,8 @@ void EmDamageKnockDown(EnemyBase* base) {
       NoHit(u);
       const uint8_t keys = EmReactKeys(u);
       if (keys & EM_KEY_LANDS) Airborne(u, EM_AI_BG_MASKED);
-      if (keys & EM_KEY_SECOND) EmCommonWaterSplash(u, 1);
-      EmCommonWaterEntry(u);
+      if (keys & EM_KEY_SECOND) EmSplashStep(u, 1);
+      EmWaterCheck(u);
       if ((u->aiFlags & EM_AI_BG_MASKED) && !LedgePassed(u)) {
         const float floor = Floor(u);
         if (floor != kHitNoFloor && floor < u->position.y && u->position.y - floor < kPull) u->position.y = floor;
@@ -263,7 +263,7 @@ void EmDamageFallBack(EnemyBase* base) {
     u->aiFlags |= EM_AI_LYING_ALT;
     EmVoiceHurtOrDie(u, EM_VOICE_GRUNT, EM_VOICE_DEATH);
     EmDropKit(u);
-    EmCommonWaterSplash(u, 1);
+    EmSplashStep(u, 1);
   }
   EmHitSetTimer(&u->hitRecord, 0, 2);
   const bool ended = EmReactStep(u);
@@ -290,7 +290,7 @@ void EmDamageFallClimb(EnemyBase* base) {
       EmVoiceHurtOrDie(u, EM_VOICE_FLY, EM_VOICE_FLY);
       EmDropKit(u);
       u->stateTimer = 0;
-      EmCommonWaterSplash(u, 1);
+      EmSplashStep(u, 1);
       GameRankEvent(kRankHit);
       u->stateWord5 = 0;  // the motion-done byte
       break;
@@ -334,7 +334,7 @@ void EmDamageOverRailing(EnemyBase* base) {
       u->stateTimer = 0;
       u->stateCounter = 15;
       u->stateWord = 0;
-      EmCommonWaterSplash(u, 1);
+      EmSplashStep(u, 1);
       u->stateFloat[1] = MathWrapAngle(u->chosenYaw - u->rotation.y);
       u->stateWord4 = 20;
       break;
@@ -350,7 +350,7 @@ void EmDamageOverRailing(EnemyBase* base) {
       const bool ended = EmReactStep(u);
       if (EmReactKeys(u) & EM_KEY_LEDGE) {
         ++u->stateTimer;
-        EmCommonWaterEntry(u);
+        EmWaterCheck(u);
       }
       const float floor = Floor(u);
       if (floor != kHitNoFloor && floor >= u->position.y) {
@@ -368,7 +368,7 @@ void EmDamageOverRailing(EnemyBase* base) {
       Airborne(u, EM_AI_BG_MASKED | EM_AI_NO_BACKGROUND);
       u->position.x += u->fallVelocity[0], u->position.y += u->fallVelocity[1], u->position.z += u->fallVelocity[2];
       u->fallVelocity[1] -= kGravity;
-      EmCommonWaterEntry(u);
+      EmWaterCheck(u);
       if (EmRoom() == kRoomDeepWater && !u->stateWord && u->position.y <= kDeepWaterHeight) {
         const Vec4 at{u->position.x, kDeepWaterHeight, u->position.z, 1.0f};
         EmEffectSpawn(u, -1, &at, nullptr, 1, 6, 0, u->effectGroups[0], u);
@@ -388,7 +388,7 @@ void EmDamageOverRailing(EnemyBase* base) {
         if (!EmInWaterAtJoint(u, 0))
           LandingEffect(u);
         else
-          EmCommonWaterEntry(u);
+          EmWaterCheck(u);
       } else {
         u->hp = 0;
       }
@@ -414,7 +414,7 @@ void EmDamageStagger(EnemyBase* base) {
     u->routine[3] = Bit() ? 1 : 0;
     if (u->hp <= 0) EmDropKit(u);
     if (!EmHeadless(u)) EmVoiceSay(u, EM_VOICE_FALL);
-    EmCommonWaterSplash(u, 0);
+    EmSplashStep(u, 0);
     GameRankEvent(kRankHit);
     u->stateWord4 = 10;
   }
@@ -435,7 +435,7 @@ void EmDamageCollapse(EnemyBase* base) {
     u->aiFlags &= ~EM_AI_LYING_ALT;
     if (u->hp <= 0) EmDropKit(u);
     if (!EmHeadless(u)) EmVoiceSay(u, EM_VOICE_FALL);
-    EmCommonWaterSplash(u, 0);
+    EmSplashStep(u, 0);
     u->stateWord4 = 10;
   }
   const bool ended = EmReactStep(u);
@@ -459,7 +459,7 @@ void EmDamageBurning(EnemyBase* base) {
     Sound(u, EM_SOUND_CATEGORY, 142, u->position);
     Sound(u, EM_SOUND_CATEGORY, 144, u->position);
     EmVoiceSay(u, EM_VOICE_HURT);
-    EmCommonWaterSplash(u, 0);
+    EmSplashStep(u, 0);
     u->stateTimer = 50;
     u->aiFlags &= ~EM_AI_LYING_ALT;
   }
@@ -490,7 +490,7 @@ void EmDamageThrown(EnemyBase* base) {
     PlacePlayer(u, -2.01f, 628.03f);
     EmVoiceHurtOrDie(u, EM_VOICE_GRUNT, EM_VOICE_DEATH);
     EmDropKit(u);
-    EmCommonWaterSplash(u, 1);
+    EmSplashStep(u, 1);
     u->stateWord = LedgePassed(u) = FallFrames(u) = 0;
     EmApplyDamage(u, Byte() % 100 > 39 ? 300 : EM_DAMAGE_KILL, 0);
     if (u->hp > 0) EmEffectSpawn(u, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 132, 0, u->effectGroups[0], u);
@@ -514,8 +514,8 @@ void EmDamageThrown(EnemyBase* base) {
       Sound(u, kCategoryPlayer, 18, u->position);
     }
   }
-  if (keys & EM_KEY_SECOND) EmCommonWaterSplash(u, 1);
-  EmCommonWaterEntry(u);
+  if (keys & EM_KEY_SECOND) EmSplashStep(u, 1);
+  EmWaterCheck(u);
   if (ended) EmReactEnd(u);
   if (keys & EM_KEY_LANDS) Noise(u, 1200.0f);
   Finish(u);
@@ -530,7 +530,7 @@ void EmDamageBlownAway(EnemyBase* base) {
       if (g_PlayerUnit) u->rotation.y = MathWrapAngle(g_PlayerUnit->rotation.y + kMathPi);
       EmVoiceHurtOrDie(u, EM_VOICE_GRUNT, EM_VOICE_DEATH);
       EmDropKit(u);
-      EmCommonWaterSplash(u, 1);
+      EmSplashStep(u, 1);
       u->aiFlags |= EM_AI_LYING_ALT;
       u->stateTimer = 12;
       u->stateWord = LedgePassed(u) = FallFrames(u) = 0;
@@ -547,7 +547,7 @@ void EmDamageBlownAway(EnemyBase* base) {
         ++FallFrames(u);
         EmHitSetTimer(&u->hitRecord, 0, 2);
         Airborne(u, EM_AI_BG_MASKED);
-        EmCommonWaterEntry(u);
+        EmWaterCheck(u);
         if (u->stateTimer > 0) {
           --u->stateTimer;
           const float floor = Floor(u);
@@ -583,8 +583,8 @@ void EmDamageStruck(EnemyBase* base) {
       EmDropKit(u);
     }
     if (!EmHeadless(u)) EmVoiceSay(u, EM_VOICE_FALL);
-    EmCommonDetachHeadProp(u);
-    EmCommonWaterSplash(u, 0);
+    EmDetachProp(u);
+    EmSplashStep(u, 0);
     GameRankEvent(kRankHit);
     u->stateWord4 = 10;
   }
@@ -603,7 +603,7 @@ void EmDamageFinisher(EnemyBase* base) {
     u->routine[3] = 0;
     PlacePlayer(u, -28.49f, 1382.54f);
     EmDropKit(u);
-    EmCommonWaterSplash(u, 1);
+    EmSplashStep(u, 1);
     u->stateWord = LedgePassed(u) = FallFrames(u) = 0;
     EmApplyDamage(u, Byte() % 100 > 39 ? 1000 : EM_DAMAGE_KILL, 0);
     u->aiFlags |= EM_AI_LYING_ALT;
@@ -622,7 +622,7 @@ void EmDamageFinisher(EnemyBase* base) {
     u->lastVoice = EM_VOICE_GRUNT;
     EmVoiceHurtOrDie(u, EM_VOICE_GRUNT, EM_VOICE_DEATH);
   }
-  if (keys & EM_KEY_SECOND) EmCommonWaterSplash(u, 1);
+  if (keys & EM_KEY_SECOND) EmSplashStep(u, 1);
   if (ended) EmReactEnd(u);
   Finish(u);
 }
@@ -635,7 +635,7 @@ void EmDamageKillingGrab(EnemyBase* base) {
     EmReactPlay(u, 697, 698, 0, EM_PLAY_ONCE);
     EmEffectSpawn(u, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 144, 0, u->effectGroups[0], u);
     EmCatchPlayer(u, 0.0f, 2, -75.21f, 0.0f, 1076.1f, PlRoutineSuplex);
-    EmCommonWaterSplash(u, 1);
+    EmSplashStep(u, 1);
     u->hp = 0;
     u->aiFlags &= ~EM_AI_LYING_ALT;
     u->stateTimer = 30;
@@ -647,7 +647,7 @@ void EmDamageKillingGrab(EnemyBase* base) {
     if (g_PlayerUnit) u->position.y = g_PlayerUnit->position.y;
     u->aiFlags |= EM_AI_BG_MASKED;
   }
-  if (keys & EM_KEY_SECOND) EmCommonWaterSplash(u, 1);
+  if (keys & EM_KEY_SECOND) EmSplashStep(u, 1);
   bool ended;
   if (u->stateTimer > 0) {
     --u->stateTimer;
@@ -663,7 +663,7 @@ void EmDamageKillingGrab(EnemyBase* base) {
     Sound(u, kCategoryPlayer, 76, EmPartPosition(u, 4));
     EmVoiceHurtOrDie(u, EM_VOICE_GRUNT, EM_VOICE_DEATH);
     EmDropKit(u);
-    EmCommonScoreKill(u);
+    EmScoreKill(u);
   }
   u->linkPos = u->position;
   if (EmReactKeys(u) & EM_KEY_LANDS) Noise(u, 1500.0f);

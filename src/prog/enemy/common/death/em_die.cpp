@@ -69,7 +69,7 @@ void EmDieCorpse(EnemyBase* base) {
         EmSetLanternModel(u, 0);
         EmShowVariant6Extra(u, 1);
       }
-      EmCommonScoreKill(u);
+      EmScoreKill(u);
       EmRecordKill(u);
       if (u->variant != 6) {
         if (!u->deadFlag) EmCountKill();
@@ -101,7 +101,7 @@ void EmDieCorpse(EnemyBase* base) {
         u->routine[2] = 2;
         break;
       }
-      if (!EmGoreOn()) EmCommonDetachHeadProp(u);
+      if (!EmGoreOn()) EmDetachProp(u);
       EmSetDying(u, kDieSink);
       EmSharedSet(u->sharedCounters, EM_SHARED_SINK_PAUSE, static_cast<uint16_t>(15 + (MathRand() & 0xFFu) % 10));
       break;
@@ -117,7 +117,7 @@ void EmDieLying(EnemyBase* base) {
   EmLyingFlags(u);
   if (u->routine[2] == 0) {
     EmResetHeadTurn(u);
-    EmCommonScoreKill(u);
+    EmScoreKill(u);
     const bool alt = u->aiFlags & EM_AI_LYING_ALT;
     EmReactPlay(u, alt ? 106 : 107, 0, 6, EM_PLAY_ONCE);
     u->stateTimer = alt ? 70 : 74;
@@ -138,14 +138,14 @@ void EmDieStanding(EnemyBase* base) {
       EmSetLanternModel(u, 0);
       EmShowVariant6Extra(u, 0);
     }
-    EmCommonScoreKill(u);
+    EmScoreKill(u);
     EmReactPlay(u, 102, 103, 15, EM_PLAY_ONCE);
     u->aiFlags &= ~EM_AI_LYING_ALT;
     EmVoiceHurtOrDie(u, EM_VOICE_GRUNT, EM_VOICE_DEATH);
     EmDropKit(u);
     if (u->variant != 6) EmUpdateDropItem(u);
     u->stateTimer = kDropFrame;
-    EmCommonWaterSplash(u, 0);
+    EmSplashStep(u, 0);
     EmSoundStop(u->engineSoundHandle);
     if (EmArmoured(u)) {
       EmEffectSpawn(u, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 133, 0, u->effectGroups[0], u);
@@ -173,12 +173,12 @@ void EmDieCollapse(EnemyBase* base) {
   EmCommon* u = Common(base);
   if (u->routine[2] == 0) {
     EmResetHeadTurn(u);
-    EmCommonScoreKill(u);
+    EmScoreKill(u);
     EmReactPlay(u, 88, 89, 3, EM_PLAY_ONCE);
     u->aiFlags &= ~EM_AI_LYING_ALT;
     u->hp = 0;
     EmVoiceHurtOrDie(u, EM_VOICE_GRUNT, EM_VOICE_DEATH);
-    EmCommonWaterSplash(u, 0);
+    EmSplashStep(u, 0);
     EmSoundStop(u->engineSoundHandle);
     EmDropKit(u);
     u->routine[2] = 1;

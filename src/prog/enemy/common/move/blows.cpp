@@ -169,7 +169,7 @@ void EmMoveSwing(EnemyBase* base) {
   if (EmKeyEvent(u, kKeyBlow)) SwingBlows(u, row);
   if (ended) {
     EmBlowEnding(u, u->heldKind == 15 || u->variant == 2 ? 90 : 0);
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
   }
   Hand(u);
 }
@@ -194,7 +194,7 @@ void EmMoveKick(EnemyBase* base) {
   }
   if (ended) {
     EmBlowEnding(u);
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
   }
   Hand(u);
 }
@@ -222,7 +222,7 @@ void EmMoveLunge(EnemyBase* base) {
   if (EmKeyEvent(u, kKeySwish)) u->lungeSoundHandle = EmSoundRequest(u, EM_SOUND_CATEGORY, 141, u->position);
   if (ended) {
     EmBlowEnding(u);
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
   }
   Hand(u);
 }
@@ -249,7 +249,7 @@ void EmMoveThrust(EnemyBase* base) {
   }
   if (ended) {
     EmBlowEnding(u);
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
   }
   Hand(u);
 }
@@ -280,7 +280,7 @@ void EmMoveHighLow(EnemyBase* base) {
   }
   if (ended) {
     EmBlowEnding(u);
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
   }
   Hand(u);
 }

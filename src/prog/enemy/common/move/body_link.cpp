@@ -69,7 +69,7 @@ void EmMoveBodyLinkStrike(EnemyBase* base) {
         const uint8_t rank = EmRank();
         u->attackCooldown = rank < 2 ? 90 : rank < 4 ? 45 : 15;
       }
-      EmCommonDecideIdle(u);
+      EmChooseAction(u);
     }
   }
   EmSetHandPose(u, EM_HAND_OPEN);

@@ -67,7 +67,7 @@ void CarryStep(EmCommon* u) {
     case 2: u->routine[2] = kJump; return;
     default: break;
   }
-  EmCommonCheckDoorPath(u, 0);
+  EmTryBashDoor(u, 0);
   EmCommonCheckTopplerPath(u);
   if (u->routine[1] != EM_PAIR_CARRY) return;  // a door or prop check took the frame
   switch (EmCommonProbeClimb(u)) {
@@ -179,7 +179,7 @@ void EmMoveCarryPartner(EnemyBase* base) {
       else if (Carried())
         CarryStep(u);
       else
-        EmCommonDecideIdle(u);
+        EmChooseAction(u);
       break;
     case kClimb: {
       EmMoveMotion(u, 0x248, 0x24c, 10, kPlay);
@@ -207,7 +207,7 @@ void EmMoveCarryPartner(EnemyBase* base) {
       u->aiFlags |= EM_AI_POSTURE_4_SURVIVE | EM_AI_BG_MASKED;
       EmFlagSet(u, EM_STATE_AIRBORNE);
       MotUpdate(u);
-      EmCommonWaterEntry(u);
+      EmWaterCheck(u);
       if (EmKeyEvent(u, EM_MOTION_EVENT_NO_BACKGROUND)) break;
       const Vec4 from{u->position.x, u->prevPosition.y, u->position.z, 1.0f};
       const float floor = HitGetFloorY(EmMainSystem(), &from, nullptr, 600.0f, 100000.0f, 0);
@@ -227,7 +227,7 @@ void EmMoveCarryPartner(EnemyBase* base) {
         EmEffectSpawn(u, -1, &u->position, &u->rotation, EM_EFFECT_BANK_ENEMY, EffWeatherExposed(&u->position) ? 49 : 23, 0,
                       u->effectGroups[0], u);
       else
-        EmCommonWaterEntry(u);
+        EmWaterCheck(u);
       u->routine[2] = kLandEnd;
       break;
     case kLandEnd:
@@ -241,7 +241,7 @@ void EmMoveCarryPartner(EnemyBase* base) {
     case kStopping:
       MotUpdate(u);
       if (!Carried()) {
-        EmCommonDecideIdle(u);
+        EmChooseAction(u);
       } else if (--u->stateCounter2 <= 0) {
         StopTheWorld(u, partner);
         u->routine[2] = kLost;

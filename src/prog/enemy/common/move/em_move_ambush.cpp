@@ -137,7 +137,7 @@ void EmMoveAmbush(EnemyBase* base) {
   if (u->orderKind) return EmSetMove(u, kOrder);
   if ((u->aiFlags & EM_AI_SEES_PLAYER) && u->yawToPursuit[1] > kHalfPi) {
     u->StartHunting();
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
   } else if (g_PlayerUnit) {
     const Vec4 q = PlayerAhead(30.0f);
     const Vec4 p = EmFramePoint(u, 0.0f, 0.0f, 1000.0f);
@@ -239,7 +239,7 @@ void EmMoveToolStartRun(EnemyBase* base) {
     default:
       MotUpdate(u);
       u->heightToPursuit = 2000.0f;  // the drop test runs at any height change
-      if (!EmCommonCheckDrop(u)) EmCommonCheckClimb(u);
+      if (!EmCheckDropOff(u)) EmCommonCheckClimb(u);
       break;
   }
   EmSetHandPose(u, EM_HAND_OPEN);
@@ -271,7 +271,7 @@ void EmMoveToolRevOnCue(EnemyBase* base) {
       break;
     default:
       if (EmMotionEnded(MotUpdate(u))) {
-        EmCommonDecideIdle(u);
+        EmChooseAction(u);
         break;
       }
       if (EmInFrameWindow(u, 40.0f)) {

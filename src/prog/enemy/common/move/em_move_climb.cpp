@@ -43,7 +43,7 @@ uint32_t MirrorOnZero(const EmCommon* u, uint32_t flags) { return u->routine[3] 
 
 void Done(EmCommon* u) {
   u->attackCooldown = 15;
-  EmCommonDecideIdle(u);
+  EmChooseAction(u);
 }
 
 // The motion's root displacement, divided by the enemy's scale, applied to the enemy.

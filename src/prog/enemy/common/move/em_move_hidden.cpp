@@ -129,7 +129,7 @@ void EmMoveHiddenWalkIn(EnemyBase* base) {
   MotUpdate(u);
   EmAppear(u);  // its own step too
   if (g_SystemWork->game.currentRoom == kRoomPursuit) u->pursuitTimer = 150;
-  EmCommonDecideIdle(u);
+  EmChooseAction(u);
   EmSetHandPose(u, EM_HAND_OPEN);
 }
 
@@ -234,7 +234,7 @@ void EmMoveWaitThenRun(EnemyBase* base) {
     default:
       u->hitRecord.timer = 10;
       MotUpdate(u);
-      if (EmCommonCheckDrop(u)) {
+      if (EmCheckDropOff(u)) {
         u->jumpStart = u->position;
         u->startKind = 0;
       }
@@ -314,7 +314,7 @@ void EmMoveJumpDown(EnemyBase* base) {
     default:
       if (EmMotionEnded(MotUpdate(u))) {
         u->attackCooldown = 15;
-        EmCommonDecideIdle(u);
+        EmChooseAction(u);
       }
       break;
   }

@@ -54,7 +54,7 @@ void StartAtPhase(EmCommon* u, uint32_t blend, int phase) {
 // After shouting or arming: on at a run (placement bit 0x2000000) or the idle chooser.
 void RunOrChoose(EmCommon* u) {
   if (u->placeFlags & kPlaceRunAfter) return EmSetMoveStep(u, kRun, 0, 0);
-  EmCommonDecideIdle(u);
+  EmChooseAction(u);
 }
 
 // Sub-states 10 and 11: the gait from a random phase for 120 frames, then on in the hunting gait.
@@ -151,7 +151,7 @@ void EmMoveTakeOut(EnemyBase* base) {
     else if (u->heldObject.Get() && MayReady(u))
       EmSetMoveStep(u, kReady, 0, 0);
     else
-      EmCommonDecideIdle(u);
+      EmChooseAction(u);
   }
   EmSetHandPose(u, EM_HAND_OPEN);
 }
@@ -238,7 +238,7 @@ void EmMoveAnswerCall(EnemyBase* base) {
     u->routine[2] = 1;
   }
   u->aiFlags |= EM_AI_BUSY_STATE;
-  if (EmMotionEnded(MotUpdate(u))) EmCommonDecideIdle(u);
+  if (EmMotionEnded(MotUpdate(u))) EmChooseAction(u);
   EmSetHandPose(u, EM_HAND_OPEN);
   u->aiFlags |= EM_AI_BUSY_STATE;
   if (EmKeyEvent(u, 0x10)) AlertEventAdd(&g_AlertEventPool, 3, 2, u->position, 1500.0f, 500.0f);

@@ -27,7 +27,7 @@ bool HoldsTool(const EmCommon* u) { return u->heldKind == kHeldTool && u->heldOb
 
 void Backs(EmCommon* u) {
   u->attackCooldown = 15;
-  EmCommonDecideIdle(u);
+  EmChooseAction(u);
 }
 
 // The bashing motion (the tool's own while the enemy holds one), the effort voice; step 1.
@@ -64,7 +64,7 @@ void CutShort(EmCommon* u) {
   if (EmMotionEnded(MotUpdate(u))) Backs(u);
 }
 
-bool NothingAhead(EmCommon* u) { return !EmCommonDoorAhead(u) && !EmCommonTopplerAhead(u); }
+bool NothingAhead(EmCommon* u) { return !EmDoorAhead(u) && !EmTopplerAhead(u); }
 
 // The panel being broken, while it is live (alive, hit points) with the serial it was taken with.
 EnemyBase* LivePanel(EmCommon* u) {
@@ -97,7 +97,7 @@ void EmMoveStepOver(EnemyBase* base) {
     EmFlagSet(u, EM_STATE_AIRBORNE);
   }
   if (ended) {
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
     u->senseFlagA = u->senseFlagB = 0;  // the fixed runs of start kinds 0x1d and 0x21
   }
   EmSetHandPose(u, EM_HAND_OPEN);
@@ -111,15 +111,15 @@ void EmMoveBash(EnemyBase* base) {
   StartBash(u, false);
   if (!BashFrame(u)) {
     if (EmKeyEvent(u, 0x20) && !EmKeyEvent(u, 0x1)) {
-      EmCommonStrikeDoors(u, kDoorsStrike);
-      EmCommonPushToppler(u, kTopplerStrike);
+      EmStrikeDoors(u, kDoorsStrike);
+      EmPushTopplers(u, kTopplerStrike);
     } else if (EmKeyEvent(u, 0x1)) {
       if (HoldsTool(u)) {
-        EmCommonStrikeDoors(u, kDoorsBreak);
-        EmCommonPushToppler(u, kTopplerPush);
+        EmStrikeDoors(u, kDoorsBreak);
+        EmPushTopplers(u, kTopplerPush);
       } else {
-        const int result = EmCommonStrikeDoors(u, kDoorsOpenOrStrike);
-        EmCommonPushToppler(u, result == kStruckOnly ? kTopplerStrike : kTopplerPush);
+        const int result = EmStrikeDoors(u, kDoorsOpenOrStrike);
+        EmPushTopplers(u, result == kStruckOnly ? kTopplerStrike : kTopplerPush);
       }
     } else if (EmKeyEvent(u, 0x4) && NothingAhead(u)) {
       u->routine[2] = 2;
@@ -134,8 +134,8 @@ void EmMoveBashKick(EnemyBase* base) {
   EmCommon* u = AsCommon(base);
   StartBash(u, true);
   if (!BashFrame(u) && EmKeyEvent(u, 0x1)) {
-    EmCommonStrikeDoors(u, kDoorsBreak);
-    EmCommonPushToppler(u, kTopplerPush);
+    EmStrikeDoors(u, kDoorsBreak);
+    EmPushTopplers(u, kTopplerPush);
   }
   EmSetHandPose(u, EM_HAND_OPEN);
 }
@@ -149,8 +149,8 @@ void EmMoveBreakThrough(EnemyBase* base) {
   if (!BashFrame(u)) {
     if (EmKeyEvent(u, 0x20) && !EmKeyEvent(u, 0x1)) {
       if (EnemyBase* panel = LivePanel(u)) EmServiceStandInGet().EmVaultPanelStrike(panel);
-      EmCommonStrikeDoors(u, kDoorsStrike);
-      EmCommonPushToppler(u, kTopplerStrike);
+      EmStrikeDoors(u, kDoorsStrike);
+      EmPushTopplers(u, kTopplerStrike);
     } else if (EmKeyEvent(u, 0x1)) {
       bool broke = false;
       if (EnemyBase* panel = LivePanel(u)) {
@@ -163,10 +163,10 @@ void EmMoveBreakThrough(EnemyBase* base) {
         }
       }
       if (!HoldsTool(u) && !broke) {
-        EmCommonPushToppler(u, kTopplerStrike);
+        EmPushTopplers(u, kTopplerStrike);
       } else {
-        EmCommonStrikeDoors(u, kDoorsBreak);
-        EmCommonPushToppler(u, kTopplerPush);
+        EmStrikeDoors(u, kDoorsBreak);
+        EmPushTopplers(u, kTopplerPush);
       }
     } else if (EmKeyEvent(u, 0x4) && !LivePanel(u) && NothingAhead(u)) {
       u->routine[2] = 2;

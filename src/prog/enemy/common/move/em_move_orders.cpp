@@ -70,7 +70,7 @@ void NoticedOnOrder(EmCommon* u, bool alertOthers) {
   EmStartKindReturn(u, kWalk);
 }
 
-bool NoticesOnOrder(EmCommon* u) { return EmCommonCheckAlert(u, 2) && Hunting(u); }
+bool NoticesOnOrder(EmCommon* u) { return EmCheckNotice(u, 2) && Hunting(u); }
 
 // Order kinds 12 and 13: the prey in clear sight within 1500 in height and 4000.
 bool PreyInSight(const EmCommon* u) {
@@ -84,7 +84,7 @@ bool PreyInSight(const EmCommon* u) {
 void HuntNow(EmCommon* u) {
   u->StartHunting();
   DropOrder(u, false);
-  EmCommonDecideIdle(u);
+  EmChooseAction(u);
 }
 
 // The rules on the way to the order point.
@@ -120,7 +120,7 @@ void Arrive(EmCommon* u) {
     case kOrderWaitWalk: case kOrderWaitRun: u->routine[2] = 8; return;
     case kOrderLadderTop:
       DropOrder(u, false);
-      if (!EmCommonCheckLadderTop(u) || !EmInMove(u, kRaiseLadder)) EmCommonDecideIdle(u);
+      if (!EmCommonCheckLadderTop(u) || !EmInMove(u, kRaiseLadder)) EmChooseAction(u);
       return;
     case kOrderGroupPoint: return HuntNow(u);
     case kOrderHide:
@@ -196,7 +196,7 @@ void CallInPlace(EmCommon* u) {
   if (EmKeyEvent(u, 0x8)) u->aiFlags |= EM_AI_SPINE_REVERSE;
   if (!ended) return;
   DropOrder(u, false);
-  EmCommonDecideIdle(u);
+  EmChooseAction(u);
 }
 
 // Steps 8 and 9: the waiting motion until it ends or the player is noticed.
@@ -300,8 +300,8 @@ void EmMoveCircuit(EnemyBase* base) {
   EmTurnToward(u, u->pursuitPoint, kPi256);
   if (EmFlatDist2(u->position, point) < 1.0e6f) u->stateCounter2 = (index + 1) % 7;
   MotUpdate(u);
-  if (EmCommonCheckAlert(u, 0)) return;
-  if (Hunting(u)) return EmCommonDecideIdle(u);
+  if (EmCheckNotice(u, 0)) return;
+  if (Hunting(u)) return EmChooseAction(u);
   EmSetHandPose(u, EM_HAND_OPEN);
   if (!lead) return u->droppedObject.Clear();
   lead->position = EmFramePoint(u, 0.0f, 0.0f, 1700.0f);
@@ -486,7 +486,7 @@ void EmMoveSpecialMotion(EnemyBase* base) {
       break;
     default:
       if (EmMotionEnded(MotUpdate(u))) {
-        if (!EmCommonGoalToTurn(u)) EmCommonDecideIdle(u);
+        if (!EmCommonGoalToTurn(u)) EmChooseAction(u);
       } else if (EmKeyEvent(u, 0x1)) {
         EmSoundRequest(u, 6, 9, u->position);
       }

@@ -212,10 +212,10 @@ void EmMoveWalkTrack(EnemyBase* base) {
     if (u->stateTimer == 0) {
       if (EmCommonCheckDodgeRun(u)) return;
     } else {
-      u->stateCounter = EmCommonPlayerAimsAt(u) ? u->stateCounter + 1 : 0;
+      u->stateCounter = EmPlayerAimsAt(u) ? u->stateCounter + 1 : 0;
       if (u->stateCounter > 10) return EmSetMove(u, MathRand() % 3 == 0 ? kLookRound : kSideStep);
     }
-    if (EmCommonCheckAlert(u, 0)) return;
+    if (EmCheckNotice(u, 0)) return;
     if ((u->aiFlags & EM_AI_SEARCHING) && cycle && (MathRand() & 1u) && u->searchCounter >= 151 && u->variant == 10)
       return EmSetMove(u, kRest);
     EmFrameTail(u, true, true);
@@ -259,7 +259,7 @@ void EmMoveRunToward(EnemyBase* base) {
   const float dist = PlayerRouteDist(u);
   if (u->variant == 22 && dist < 5000.0f) return EmSetMove(u, kChainState);
   if (dist >= stop || u->stateTimer == 0) {
-    if (EmCommonCheckAlert(u, 0)) return;
+    if (EmCheckNotice(u, 0)) return;
   } else {
     return ToGait(u, kWalk);
   }
@@ -389,21 +389,21 @@ void HoldDecide(EmCommon* u) {
   const bool free = u->stateCounter == 0 && !EmSharedTest(u->sharedCounters, kSharedBackOff) &&
                     !EmSharedTest(u->sharedCounters, kSharedToken) && u->attackCooldown == 0;
   if (!free) return HoldHomeRule(u);
-  if (EmCommonCheckReturn(u) || EmTryAttacks(u)) return;
+  if (EmTryGoHome(u) || EmTryAttacks(u)) return;
   const uint8_t b = u->behaviourKind;
   if (b == 0 || b == 2 || b == 6 || b == 7) {
     if (EmCommonDecideRetreat(u)) {
       if (EmInMove(u, kHold)) u->routine[2] = 1, u->stateCounter = 35;
       return;
     }
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
     return;
   }
   if (u->routeDist[EM_ROUTE_HOME_PLAYER] >= u->territoryRadius) {
-    if (u->placeFlags & EM_PLACE_ALWAYS_AWARE) return EmCommonDecideIdle(u);
+    if (u->placeFlags & EM_PLACE_ALWAYS_AWARE) return EmChooseAction(u);
     return HoldHomeRule(u);
   }
-  EmCommonDecideIdle(u);
+  EmChooseAction(u);
 }
 
 }  // namespace
@@ -468,7 +468,7 @@ void EmMoveFaceUp(EnemyBase* base) {
   if (EmPlayerYawAbs(u) <= kDeg45)
     EmTryAttacks(u);
   else if (!EmTargetDown())
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
   EmFrameTail(u, false, false);
   EmHeadlessRule(u, false);
   EmDeathRule(u);

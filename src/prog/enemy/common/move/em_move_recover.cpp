@@ -61,7 +61,7 @@ void EmMoveShyAside(EnemyBase* base) {
     EmTurnToPlayer(u, kPi32);
   }
   if (EmMotionEnded(MotUpdate(u))) {
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
   } else if (EmTryAttacks(u)) {
     return;
   }
@@ -84,7 +84,7 @@ void EmMoveStepIn(EnemyBase* base) {
   }
   if (EmMotionEnded(MotUpdate(u))) {
     u->ignoreAttackToken = 1;
-    if (!EmTryAttacks(u) && !EmCommonCheckDropPoint(u)) EmCommonDecideIdle(u);
+    if (!EmTryAttacks(u) && !EmCommonCheckDropPoint(u)) EmChooseAction(u);
   } else if (EmKeyEvent(u, 0x1)) {
     u->ignoreAttackToken = 1;
     if (EmTryAttacks(u)) return;
@@ -120,7 +120,7 @@ void EmMoveWaitPost(EnemyBase* base) {
         return;
       }
     }
-    if (PlayerRouteDist(u) < 4000.0f) EmCommonDecideIdle(u);
+    if (PlayerRouteDist(u) < 4000.0f) EmChooseAction(u);
   }();
   Tail(u);
 }
@@ -142,7 +142,7 @@ void EmMoveWaitTerritory(EnemyBase* base) {
     }
     if (u->routeDist[EM_ROUTE_HOME_PLAYER] < u->territoryRadius) {
       u->StartHunting();
-      EmCommonDecideIdle(u);
+      EmChooseAction(u);
     }
   }();
   Tail(u);
@@ -197,7 +197,7 @@ void EmMoveCrouchRise(EnemyBase* base) {
       if (EmMotionEnded(MotUpdate(u))) {
         u->ignoreAttackToken = 1;
         if (!EmTryAttacks(u))
-          EmCommonDecideIdle(u);
+          EmChooseAction(u);
         else if (EmInMove(u, kThrowLit))
           u->routine[2] = 2;  // the throw joins at its step 2
       }
@@ -239,14 +239,14 @@ void EmMoveSidestep(EnemyBase* base) {
     }
     case 1:
       if (EmMotionEnded(MotUpdate(u))) {
-        EmCommonDecideIdle(u);
+        EmChooseAction(u);
         break;
       }
       if (u->stateTimer > 0) {
         --u->stateTimer;
         break;
       }
-      u->stateCounter = EmCommonPlayerAimsAt(u) ? u->stateCounter + 1 : 0;
+      u->stateCounter = EmPlayerAimsAt(u) ? u->stateCounter + 1 : 0;
       if (u->stateCounter > 10) u->routine[2] = 2;
       break;
     case 2:
@@ -254,7 +254,7 @@ void EmMoveSidestep(EnemyBase* base) {
       u->routine[2] = 3;
       break;
     default:
-      if (EmMotionEnded(MotUpdate(u))) EmCommonDecideIdle(u);
+      if (EmMotionEnded(MotUpdate(u))) EmChooseAction(u);
       break;
   }
   Tail(u);
@@ -304,7 +304,7 @@ void EmMoveGetUp(EnemyBase* base) {
   }
   const bool ended = EmMotionEnded(MotUpdate(u));
   PropRule(u);
-  if (EmKeyEvent(u, 0x2)) EmCommonWaterSplash(u, 0);
+  if (EmKeyEvent(u, 0x2)) EmSplashStep(u, 0);
   EmSetHandPose(u, EM_HAND_OPEN);
-  if (ended) EmCommonDecideIdle(u);
+  if (ended) EmChooseAction(u);
 }

@@ -334,7 +334,7 @@ void EmMoveTurretGunner(EnemyBase* base) {
         u->sharedCounted = 0;
         EmSharedAdd(u->sharedCounters, 4, static_cast<uint16_t>(-1));
       }
-      EmCommonDetachHeadProp(u);
+      EmDetachProp(u);
       if (turret) ObjKind20ClearFlag(turret);
       u->motion.stateFlags &= ~kMotionCulled;
       u->routine[2] = 7;

@@ -104,11 +104,11 @@ void EmMoveStand(EnemyBase* base) {
     if (u->orderKind) return EmSetMove(u, kOrder);
     if (Merchant(u)) return;
     if (EmTargetDown()) return EmSetMove(u, kHold);
-    if (EmCommonCheckAlert(u, 0)) return;
+    if (EmCheckNotice(u, 0)) return;
     if (Triggered(u)) u->StartHunting();
     if (Hunting(u)) {
       EmCommonAlertAllies(u);
-      EmCommonDecideIdle(u);
+      EmChooseAction(u);
     }
   }();
   Tail(u);
@@ -139,10 +139,10 @@ void EmMoveWatch(EnemyBase* base) {
           MotUpdate(u);
           if (u->orderKind) return EmSetMove(u, kOrder);
           if (!Hunting(u)) {
-            if (EmCommonCheckAlert(u, 0)) return;
+            if (EmCheckNotice(u, 0)) return;
           } else if (u->routeDist[EM_ROUTE_HOME_PLAYER] < u->territoryRadius ||
                      (u->placeFlags & EM_PLACE_ALWAYS_AWARE) || (u->aiFlags & EM_AI_PARTNER_TARGET)) {
-            return EmCommonDecideIdle(u);
+            return EmChooseAction(u);
           }
           if (Triggered(u)) u->StartHunting();
         } else if (u->drawAlpha > 0.0f) {
@@ -349,7 +349,7 @@ void EmMoveWaitTimed(EnemyBase* base) {
       return;
     }
     u->StartHunting();
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
   }();
   EmSetHandPose(u, EM_HAND_OPEN);
 }
@@ -365,13 +365,13 @@ void EmMoveIdleNotice(EnemyBase* base) {
       u->routine[2] = 1;
     }
     MotUpdate(u);
-    if (EmCommonCheckAlert(u, 0)) return;
+    if (EmCheckNotice(u, 0)) return;
     if (!Hunting(u) && !u->orderKind) return;
     if (u->stateTimer > 0) {
       --u->stateTimer;
       return;
     }
-    if (!EmCommonGoalToTurn(u)) EmCommonDecideIdle(u);
+    if (!EmCommonGoalToTurn(u)) EmChooseAction(u);
   }();
   EmSetHandPose(u, EM_HAND_OPEN);
 }
@@ -391,9 +391,9 @@ void EmMoveCalmDown(EnemyBase* base) {
       u->searchCounter = 0;
       for (uint8_t& item : u->handItems)
         if (item != 4) item = 3;
-      return EmCommonDecideIdle(u);
+      return EmChooseAction(u);
     }
-    if (EmSenseTrace(u)) EmCommonDecideIdle(u);
+    if (EmSenseTrace(u)) EmChooseAction(u);
   }();
   EmSetHandPose(u, EM_HAND_OPEN);
 }
@@ -407,8 +407,8 @@ void EmMoveIdleWatch(EnemyBase* base) {
     u->routine[2] = 1;
   }
   MotUpdate(u);
-  if (EmCommonCheckAlert(u, 0)) return;
-  if (Hunting(u)) return EmCommonDecideIdle(u);
+  if (EmCheckNotice(u, 0)) return;
+  if (Hunting(u)) return EmChooseAction(u);
   EmSetHandPose(u, EM_HAND_OPEN);
 }
 
@@ -427,10 +427,10 @@ void EmMoveFacePlayer(EnemyBase* base) {
     if (u->orderKind) return EmSetMove(u, kOrder);
     if (Merchant(u)) return;
     if (EmTargetDown()) return EmSetMove(u, kHold);
-    if (EmCommonCheckAlert(u, 0)) return;
+    if (EmCheckNotice(u, 0)) return;
     if (u->playerDist2 < 9e6f) {
       u->startKind = 0;
-      return EmCommonDecideIdle(u);
+      return EmChooseAction(u);
     }
     EmTryAttacks(u);
   }();

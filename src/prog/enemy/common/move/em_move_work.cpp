@@ -41,9 +41,9 @@ const EmWorkRoute kWorkRoutes[3] = {
 
 // The busy states' end: the notice test, then the open hand, or the action chooser once hunting.
 void BusyTail(EmCommon* u) {
-  if (EmCommonCheckAlert(u, 0)) return;
+  if (EmCheckNotice(u, 0)) return;
   if (Hunting(u))
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
   else
     EmSetHandPose(u, EM_HAND_OPEN);
 }
@@ -218,7 +218,7 @@ void EmMoveReveal(EnemyBase* base) {
     if (ModelData* node = u->accessory[slot].node) node->flags &= ~MODEL_DATA_FLAG8;
   u->placeFlags |= kPlaceMayRevive;
   u->StartHunting();
-  EmCommonDecideIdle(u);
+  EmChooseAction(u);
   EmSetHandPose(u, EM_HAND_OPEN);
 }
 
@@ -236,7 +236,7 @@ void EmMoveWaitAbove(EnemyBase* base) {
       MotUpdate(u);
       const ModelObject* player = g_PlayerUnit;
       if (player && u->position.y < player->position.y + 2000.0f) {
-        EmCommonDecideIdle(u);
+        EmChooseAction(u);
         break;
       }
       if (!Triggered(u)) {
@@ -286,7 +286,7 @@ void LookDecide(EmCommon* u) {
     u->actionPick = 0;
     return EmSetMove(u, kRun);
   }
-  EmCommonDecideIdle(u);
+  EmChooseAction(u);
 }
 
 }  // namespace
@@ -388,7 +388,7 @@ void EmMoveScriptAct(EnemyBase* base) {
       break;
     default:
       if (EmMotionEnded(MotUpdate(u))) {
-        EmCommonDecideIdle(u);
+        EmChooseAction(u);
         break;
       }
       if (EmKeyEvent(u, 0x1)) EmSoundRequest(nullptr, 6, 9, u->position);

@@ -146,7 +146,7 @@ bool StepIn(EmCommon* u) { return EmCommonCheckJumpDown(u) != 0; }
 
 // Steps 8 and 9 of the crossbow and 6 and 7 of the gun: the put-away motion, then the next action.
 void PutAwayEnd(EmCommon* u) {
-  if (OrderPending(u) || !StepIn(u)) EmCommonDecideIdle(u);
+  if (OrderPending(u) || !StepIn(u)) EmChooseAction(u);
 }
 
 // The machine gun's goal yaw: the yaw toward the player from joint 10, less 20 degrees.
@@ -185,7 +185,7 @@ float EmAimPitch(EmCommon* u, int joint, const Vec4& point, bool steep) {
 bool EmFireGate(EmCommon* u, bool tokenTest) {
   if (u->placeFlags & kPlaceFirstShot) return true;
   if (PlayerHitPending() || (tokenTest && FireToken(u))) return false;
-  if (EmRank() < 5 && !EmCommonOnScreen(u)) return false;
+  if (EmRank() < 5 && !EmOnScreen(u)) return false;
   if (EmRank() < 4 && MathRand() % 10 >= 5) {
     u->stateTimer = 30 + static_cast<int32_t>(MathRand() % 30);
     return false;
@@ -317,7 +317,7 @@ void EmMoveLauncher(EnemyBase* base) {
       EmTurnToPlayer(u, kPi32);
       if (!EmMotionEnded(MotUpdate(u))) break;
       if (OrderPending(u))
-        EmCommonDecideIdle(u);
+        EmChooseAction(u);
       else
         u->routine[2] = weapon ? 2 : 6;
       break;
@@ -336,13 +336,13 @@ void EmMoveLauncher(EnemyBase* base) {
       MotUpdate(u);
       const bool first = u->placeFlags & kPlaceFirstShot;
       if (OrderPending(u)) {
-        EmCommonDecideIdle(u);
+        EmChooseAction(u);
       } else if (!weapon) {
         u->routine[2] = 6;
       } else if (!first && EmCommonAllyInLine(u)) {
         EmSetMove(u, kMoveReposition, static_cast<uint8_t>(MathRand() & 1u));
       } else if (!first && !InView(u)) {
-        EmCommonDecideIdle(u);
+        EmChooseAction(u);
       } else if (u->stateTimer > 0) {
         --u->stateTimer;
       } else if (!first && (FireToken(u) || PlayerHitPending())) {
@@ -351,7 +351,7 @@ void EmMoveLauncher(EnemyBase* base) {
         u->placeFlags &= ~kPlaceFirstShot;
         u->routine[2] = 4;
       } else {
-        EmCommonDecideIdle(u);
+        EmChooseAction(u);
       }
       break;
     }
@@ -390,7 +390,7 @@ void EmMoveLauncher(EnemyBase* base) {
     default: {
       const bool ended = EmMotionEnded(MotUpdate(u));
       if (EmKeyEvent(u, kKeyShot)) u->DropHeldObject();
-      if (ended) EmCommonDecideIdle(u);
+      if (ended) EmChooseAction(u);
       break;
     }
   }
@@ -434,7 +434,7 @@ void EmMoveMachineGun(EnemyBase* base) {
         u->routine[2] = 6;
       } else if (u->stateTimer > 0) {
         --u->stateTimer;
-        EmCommonCheckSwing(u);
+        EmTrySwingAttack(u);
       } else if (EmFireGate(u, false)) {
         u->routine[2] = 4;
       }

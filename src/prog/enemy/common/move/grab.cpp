@@ -55,7 +55,7 @@ bool CostumeNoCarry() { return Game().costumeChoice == kCostumeNoCarry; }
 // First of every hold's frames: the scale held at 1, the cooldown and the room's tokens by rank.
 void HoldBegin(EmCommon* u) {
   u->aiFlags |= EM_AI_SCALE_ONE;
-  EmCommonSetCooldownByRank(u, 1);
+  EmSetAttackCooldown(u, 1);
 }
 // Step 0 of a hold: the scale at 1 and the enemy's hit record idle.
 void HoldStart(EmCommon* u) {
@@ -65,7 +65,7 @@ void HoldStart(EmCommon* u) {
 // The end of a hold: alive the enemy lies (sub-state 30), dead it dies.
 void HoldEnd(EmCommon* u) {
   EmHoldClear(u);
-  EmCommonSetCooldownByRank(u, 1);
+  EmSetAttackCooldown(u, 1);
   if (u->hp >= 1)
     EmSetMove(u, EM_MOVE_LYING);
   else
@@ -91,7 +91,7 @@ void BombBlast(EmCommon* u) {
   if (ModelObject* held = u->heldObject.Get()) EmServiceStandInGet().EmHeldObjectRemove(held);
   u->heldObject.Clear();
   u->heldKind = 0;
-  EmCommonDetachHeadProp(u);
+  EmDetachProp(u);
   EmCommonReleaseMount(u);
   u->hp = 0;
   u->body.flags = static_cast<uint16_t>((u->body.flags & ~HIT_BODY_ON) | EM_BODY_NO_STEP);
@@ -156,7 +156,7 @@ void EmMoveGrabLunge(EnemyBase* base) {
       EmHeadlessRule(u, false);
       if (!EmDeathRule(u)) {
         GameRankEvent(kRankMiss);
-        EmCommonDecideIdle(u);
+        EmChooseAction(u);
       }
     }
   }
@@ -180,7 +180,7 @@ void EmMoveGrabLeap(EnemyBase* base) {
   if (EmMotionEnded(MotUpdate(u))) {
     u->grabCooldown = 300 + static_cast<int32_t>(MathRand() % 300);
     GameRankEvent(kRankMiss);
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
     return;
   }
   if (EmInWaterAtJoint(u, 0)) {
@@ -315,7 +315,7 @@ void EmMoveStruggleHold(EnemyBase* base) {
       if (EmMotionEnded(status)) {
         HoldEnd(u);
       } else {
-        if (EmKeyEvent(u, EM_KEY_SECOND)) EmCommonWaterSplash(u, 1);
+        if (EmKeyEvent(u, EM_KEY_SECOND)) EmSplashStep(u, 1);
         if (EmKeyEvent(u, EM_KEY_GROUND)) EmSoundRequest(u, kCategoryPlayer, 58, u->position);
       }
       break;
@@ -384,13 +384,13 @@ void EmMoveBombHold(EnemyBase* base) {
       const uint16_t status = MotUpdate(u);
       if (EmMotionEnded(status)) {
         EmHoldClear(u);
-        EmCommonSetCooldownByRank(u, 1);
+        EmSetAttackCooldown(u, 1);
         u->aiFlags &= ~EM_AI_LYING_ALT;
         EmSetMove(u, EM_MOVE_LYING);
         break;
       }
       if (EmKeyEvent(u, EM_KEY_GROUND)) FreedBlow(u, EmPartPosition(u, 4));
-      if (EmKeyEvent(u, EM_KEY_SECOND)) EmCommonWaterSplash(u, 1);
+      if (EmKeyEvent(u, EM_KEY_SECOND)) EmSplashStep(u, 1);
       break;
     }
   }

@@ -64,7 +64,7 @@ void CalmOrChoose(EmCommon* u) {
   if (u->traceTimer == 0)
     EmSetMove(u, kMoveRest);
   else
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
 }
 
 // Rule 3 for a swing that may miss (43, 45): landed the cooldown, missed rank event 11.
@@ -108,7 +108,7 @@ void EmMoveSwingBoth(EnemyBase* base) {
   } else if (EmKeyEvent(u, kKeyDecide)) {
     // A miss with a fresh trace: the throw, else the run after a far target; every other case calms.
     const bool chase = !u->attackHitDone && u->traceTimer && MathRand() % 10 > 4;
-    if (chase && EmCommonCheckSpecialRange(u)) return Tail(u);
+    if (chase && EmTryPropThrow(u)) return Tail(u);
     if (chase && EmFlatDist2(u->position, u->pursuitPoint) > 4000.0f * 4000.0f && !EmInMove(u, kMoveRun)) {
       EmCommonVoiceEx(u, 113, kCategoryBody);
       u->walkGait = 0;
@@ -263,7 +263,7 @@ void EmMoveCharge(EnemyBase* base) {
         if (u->playerDist2 > 2500.0f * 2500.0f)
           EmSetMove(u, kMoveRest);
         else
-          EmCommonDecideIdle(u);
+          EmChooseAction(u);
       }
       break;
     }

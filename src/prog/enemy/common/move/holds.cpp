@@ -55,7 +55,7 @@ void PlayerHitTimer(int frames) {
 // The end of a throw-off: alive the enemy lies, dead it dies.
 void ThrownEnd(EmCommon* u) {
   EmHoldClear(u);
-  EmCommonSetCooldownByRank(u, 1);
+  EmSetAttackCooldown(u, 1);
   if (u->hp > 0)
     EmSetMove(u, EM_MOVE_LYING);
   else
@@ -82,7 +82,7 @@ void ThrownOff(EmCommon* u, int32_t low, int32_t high, int aliveEffect, int dead
 // The key events of the throw-off's fall: 0x2 the splash, 0x1 the landing (a dead enemy's head).
 void ThrowKeys(EmCommon* u, int soundJoint) {
   const uint8_t keys = EmReactKeys(u);
-  if (keys & EM_KEY_SECOND) EmCommonWaterSplash(u, 1);
+  if (keys & EM_KEY_SECOND) EmSplashStep(u, 1);
   if (!(keys & EM_KEY_GROUND)) return;
   if (u->hp <= 0 && !EmHeadless(u)) {
     if (EmHeadBurstAllowed(u)) {
@@ -146,7 +146,7 @@ int EmGrabBreakDamage(const EmCommon* u, int32_t n, int32_t low, int32_t high) {
 void EmMoveGrabHoldFront(EnemyBase* base) {
   EmCommon* u = Common(base);
   u->aiFlags |= EM_AI_SCALE_ONE;
-  EmCommonSetCooldownByRank(u, 1);
+  EmSetAttackCooldown(u, 1);
   EmServiceStandIn& svc = EmServiceStandInGet();
   switch (u->routine[2]) {
     case 0: {
@@ -213,7 +213,7 @@ void EmMoveGrabHoldFront(EnemyBase* base) {
         EmHoldClear(u);
         if (EmHeadless(u) && u->headlessGraceTimer == 0 && u->hp == 1) u->hp = 0;
         if (u->hp > 0)
-          EmCommonDecideIdle(u);
+          EmChooseAction(u);
         else
           EmSetDamage(u, 9);
       }
@@ -255,7 +255,7 @@ void EmMoveGrabHoldFront(EnemyBase* base) {
 void EmMoveGrabHoldRear(EnemyBase* base) {
   EmCommon* u = Common(base);
   u->aiFlags |= EM_AI_SCALE_ONE;
-  EmCommonSetCooldownByRank(u, 0);
+  EmSetAttackCooldown(u, 0);
   EmServiceStandIn& svc = EmServiceStandInGet();
   switch (u->routine[2]) {
     case 0: {
@@ -313,8 +313,8 @@ void EmMoveGrabHoldRear(EnemyBase* base) {
       [[fallthrough]];
     case 5:
       if (EmReactStep(u)) {
-        EmCommonSetCooldownByRank(u, 0);
-        EmCommonDecideIdle(u);
+        EmSetAttackCooldown(u, 0);
+        EmChooseAction(u);
       }
       break;
     default: break;

@@ -79,7 +79,7 @@ void PlainRelease(EmCommon* u, ModelObject* held) {
 // The wind-up and release events of a throw motion: 0x4 winds up, 0x1 throws the armed object.
 void ArmedThrowKeys(EmCommon* u) {
   if (EmKeyEvent(u, 0x4)) u->heldThrowState = kThrowWindUp;
-  if (EmKeyEvent(u, 0x1) && u->heldObject.Get()) EmCommonThrowExplosive(u);
+  if (EmKeyEvent(u, 0x1) && u->heldObject.Get()) EmThrowArmed(u);
 }
 void StartThrowMotion(EmCommon* u) {
   EmMoveMotion(u, 0x208, 0x20c, 10, PostFlags(u), 18);
@@ -195,7 +195,7 @@ void EmMoveThrowHeld(EnemyBase* base) {
         if (u->heldKind == 2 || u->heldKind == 3) EmHeldObjectEffect(held, kEffectBank, u->heldKind == 2 ? 137 : 138);
       }
     }
-    if (EmMotionEnded(status)) EmCommonDecideIdle(u);
+    if (EmMotionEnded(status)) EmChooseAction(u);
   }
   EmSetHandPose(u, EM_HAND_OPEN);
 }
@@ -216,7 +216,7 @@ void EmMoveThrowArmed(EnemyBase* base) {
       EmTurnToPlayer(u, kTurn);
     }
     ArmedThrowKeys(u);
-    if (EmMotionEnded(status)) EmCommonDecideIdle(u);
+    if (EmMotionEnded(status)) EmChooseAction(u);
   }
   EmSetHandPose(u, EM_HAND_OPEN);
 }

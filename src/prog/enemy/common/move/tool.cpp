@@ -87,10 +87,10 @@ void Swing(EmCommon* u, bool first) {
   }
   if (EmMotionEnded(MotUpdate(u))) {
     if (!u->attackHitDone) GameRankEvent(kRankMissed);
-    EmCommonDecideIdle(u);
+    EmChooseAction(u);
   } else if (first && EmKeyEvent(u, kKeyBlow) && u->heldObject.Get()) {
-    EmCommonStrikeDoors(u, 2);
-    EmCommonPushToppler(u, 2);
+    EmStrikeDoors(u, 2);
+    EmPushTopplers(u, 2);
   }
   EmSetHandPose(u, EM_HAND_OPEN);
 }
@@ -162,7 +162,7 @@ void EmMoveToolCatch(EnemyBase* base) {
       u->aiFlags &= ~EM_AI_SCALE_ONE;
       if (EmMotionEnded(MotUpdate(u))) {
         u->attackCooldown = EmBlowCooldown();
-        EmCommonDecideIdle(u);
+        EmChooseAction(u);
       }
       break;
     case 4:

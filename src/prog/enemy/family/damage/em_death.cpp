@@ -50,7 +50,7 @@ void Sound(EmCommon* u, int number) { EmSoundRequest(u, 8, number, u->position);
 
 void DissolveStart(EmCommon* u) {
   u->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
-  EmCommonScoreKill(u);
+  EmScoreKill(u);
   EmRecordKill(u);
   EmUpdateDropItem(u);
   EmFlagClear(u, EM_STATE_AWAKE);
@@ -127,7 +127,7 @@ void EmCommonDieBurst(EnemyBase* base) {
   EmCommon* u = Common(base);
   switch (u->routine[2]) {
     case 0:
-      EmCommonScoreKill(u);
+      EmScoreKill(u);
       u->heldThrowState = 0;
       RemoveHeld(u->heldObject, u->heldKind);
       if (EnemyBase* mount = u->bodyLink2.Get()) Em25Reset(mount);
@@ -222,7 +222,7 @@ void EmCommonLoseHeadProp(int mode, EmCommon* u, int dropFlag) {
   u->bodyLink.object.Clear();
 }
 
-void EmCommonDetachHeadProp(EmCommon* u) { DetachProps(u); }
+void EmDetachProp(EmCommon* u) { DetachProps(u); }
 
 void EmCommonStopVoices(EmCommon* u) {
   for (uint32_t& h : u->voiceHandles) EmSoundStop(h);

@@ -12,7 +12,7 @@ void EmCommonDieBurst(EnemyBase* unit);
 
 void EmCommonGrowHeadProp(EmCommon* unit);
 void EmCommonLoseHeadProp(int mode, EmCommon* unit, int dropFlag);
-void EmCommonDetachHeadProp(EmCommon* unit);
+void EmDetachProp(EmCommon* unit);
 // Both voices stopped; a random voice 20 to 39 of the head-prop bank started, the idle voice 120 to
 // 239 frames off.
 void EmCommonStopVoices(EmCommon* unit);

@@ -52,7 +52,7 @@ void Kill(EmCommon* u) {
   u->hp = 0;
   EmRecordKill(u);
   EmUpdateDropItem(u);
-  EmCommonScoreKill(u);
+  EmScoreKill(u);
 }
 
 // The reactions of the posture bits shared by both handlers: 1 when one was picked.
@@ -330,7 +330,7 @@ int EmCommonScoreClass(const EmCommon* u) {
   return 0;
 }
 
-void EmCommonScoreKill(EmCommon* u) {
+void EmScoreKill(EmCommon* u) {
   if (u->scoreDone) return;
   u->scoreDone = 1;
   RaidKill(EmCommonScoreClass(u), 0);

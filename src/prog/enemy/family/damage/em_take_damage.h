@@ -25,7 +25,7 @@ int EmCommonTryLedgeFall(EmCommon* unit);
 void EmCommonHitEffects(EmCommon* unit, int close);
 void EmCommonHitEffectsB(EmCommon* unit, int close);
 void EmCommonHitVoice(EmCommon* unit, int painVoice, int dyingVoice);
-void EmCommonScoreKill(EmCommon* unit);
+void EmScoreKill(EmCommon* unit);
 // The score class of a member (variant 2: 8, ...; placement flag 0x10000000: 2).
 int EmCommonScoreClass(const EmCommon* unit);
 

@@ -48,7 +48,7 @@ bool PlayerReach(EmCommon* u, float height, float radius, float turnedRadius) {
   if (!EmSees(u) || u->yawToPursuit[1] > kDeg45 || std::fabs(EmPlayerHeightDiff(u)) > height) return false;
   const float r = EmPlayerTurnedAway(u) ? std::fmax(radius, turnedRadius) : radius;
   if (u->playerDist2 > r * r) return false;
-  return EmRank() >= 4 || EmCommonOnScreen(u);
+  return EmRank() >= 4 || EmOnScreen(u);
 }
 
 bool PartnerReach(EmCommon* u, float height, float radius) {
@@ -101,7 +101,7 @@ int ThrowHeld(EmCommon* u, uint8_t kind, uint8_t sub) {
   return 1;
 }
 
-bool ThrowClearOfAllies(EmCommon* u) { return EmRank() >= 4 || (!EmCommonAllyInLine(u) && EmCommonOnScreen(u)); }
+bool ThrowClearOfAllies(EmCommon* u) { return EmRank() >= 4 || (!EmCommonAllyInLine(u) && EmOnScreen(u)); }
 
 }  // namespace
 
@@ -110,20 +110,20 @@ bool EmCommonThrowSlot(const EmCommon* u) {
 }
 
 int EmCommonDecideAttack(int flag, EmCommon* u) {
-  if (!flag && EmCommonBackOff(u)) return 1;
+  if (!flag && EmTryBackOff(u)) return 1;
   if (u->attackDelay || (!u->ignoreAttackToken && !TokensFree(u)) || (g_SystemWork->game.status2 & kStatus2NoAttacks))
     return 0;
   if (EmCommonCheckMountAttack(u)) return 1;
   if (EmHasMount(u) || (EmHasHeadProp(u) && !EmArmoured(u)) || u->variant == 22) return 0;
-  if (EmCommonCheckGuardBash(u) || EmCommonCheckSwing(u) || EmCommonCheckStab(u) || EmCommonCheckChop(u) ||
-      EmCommonCheckSpecialClose(u) || EmCommonCheckSpecialRange(u) || EmCommonCheckThrowLit(u) ||
-      EmCommonCheckThrowSpear(u) || EmCommonCheckShoot(u) || EmCommonCheckRangedThrow(u) || EmCommonCheckThrowFuse(u))
+  if (EmTrySwingAttackB(u) || EmTrySwingAttack(u) || EmTryHeld1Attack(u) || EmTryHeld6Attack(u) ||
+      EmTryPropSwing(u) || EmTryPropThrow(u) || EmTryHeld8Attack(u) ||
+      EmTryHeld12Attack(u) || EmTryShoot(u) || EmTryLeapAttack(u) || EmTryRushAttack(u))
     return 1;
   if (EmRoom() == kRoomHeldBarred && StatFlagTest(kStatusNoHeldAttacks)) return 0;
-  return EmCommonCheckHeavySwing(u) || EmCommonDecideMelee(u) || EmCommonCheckGrabPartner(u) ? 1 : 0;
+  return EmTryHeld4Attack(u) || EmTryGrabPlayer(u) || EmTryGrabPartner(u) ? 1 : 0;
 }
 
-int EmCommonCheckGuardBash(EmCommon* u) {
+int EmTrySwingAttackB(EmCommon* u) {
   if (!CommonGuards(u) || !u->em60Object.Get()) return 0;
   const bool reach = EmChasesPartner(u) ? PartnerReach(u, 1500.0f, 2000.0f) && ClearAbove(u, g_PartnerUnit, kWallMask)
                                        : PlayerReach(u, 1500.0f, 2000.0f, 4300.0f) && ClearAbove(u, g_PlayerUnit, kWallMask);
@@ -132,7 +132,7 @@ int EmCommonCheckGuardBash(EmCommon* u) {
   return Attack(u, u->heldKind == 11 && (MathRand() & 1u) ? kMoveGuardBashA : kMoveGuardBashB);
 }
 
-int EmCommonCheckSwing(EmCommon* u) {
+int EmTrySwingAttack(EmCommon* u) {
   if (EmHeadless(u) || EmHasMountOrProp(u)) return 0;
   const uint8_t k = u->heldKind;
   const bool swingKind = k == 2 || k == 3 || k == 5 || k == 7 || k == 10 || k == 11 || k == 15 || k == 16;
@@ -152,10 +152,10 @@ int EmCommonCheckSwing(EmCommon* u) {
   return Attack(u, lunge ? kMoveLunge : kMoveSwing);
 }
 
-int EmCommonCheckStab(EmCommon* u) { return Blade(u, 1, kMoveStab); }
-int EmCommonCheckChop(EmCommon* u) { return Blade(u, 6, kMoveChop); }
+int EmTryHeld1Attack(EmCommon* u) { return Blade(u, 1, kMoveStab); }
+int EmTryHeld6Attack(EmCommon* u) { return Blade(u, 6, kMoveChop); }
 
-int EmCommonCheckHeavySwing(EmCommon* u) {
+int EmTryHeld4Attack(EmCommon* u) {
   if (u->heldKind != 4 || !EmHolds(u) || !CommonGuards(u)) return 0;
   if (EmChasesPartner(u)) {
     if (!PartnerReach(u, 500.0f, 1500.0f) || !ClearAbove(u, g_PartnerUnit, 0)) return 0;
@@ -166,7 +166,7 @@ int EmCommonCheckHeavySwing(EmCommon* u) {
   return Attack(u, gore ? kMoveHeavyGore : kMoveHeavy);
 }
 
-int EmCommonCheckShoot(EmCommon* u) {
+int EmTryShoot(EmCommon* u) {
   const ModelObject* player = g_PlayerUnit;
   if (u->variant != 2 || !player || !EmCommonSeesPoint(u) || u->playerDist2 > 30000.0f * 30000.0f ||
       !PlayerWithin(u, kDeg45))
@@ -181,10 +181,10 @@ int EmCommonCheckShoot(EmCommon* u) {
   return 1;
 }
 
-int EmCommonCheckThrowLit(EmCommon* u) { return ThrowHeld(u, 8, kMoveThrowLit); }
-int EmCommonCheckThrowSpear(EmCommon* u) { return ThrowHeld(u, 12, kMoveThrowSpear); }
+int EmTryHeld8Attack(EmCommon* u) { return ThrowHeld(u, 8, kMoveThrowLit); }
+int EmTryHeld12Attack(EmCommon* u) { return ThrowHeld(u, 12, kMoveThrowSpear); }
 
-int EmCommonCheckRangedThrow(EmCommon* u) {
+int EmTryLeapAttack(EmCommon* u) {
   const uint8_t k = u->heldKind;
   if (!(k == 2 || k == 3 || k == 5 || k == 6) || !EmHolds(u) || EmHasMountOrProp(u) || EmHeadless(u) ||
       EmRoom() == kRoomNoThrows)
@@ -201,7 +201,7 @@ int EmCommonCheckRangedThrow(EmCommon* u) {
   return Attack(u, kMoveRangedThrow);
 }
 
-int EmCommonCheckThrowFuse(EmCommon* u) {
+int EmTryRushAttack(EmCommon* u) {
   if (EmHasMountOrProp(u) || EmHeadless(u) || !EmFuseBurns(u) || !EmHolds(u) || !(u->placeFlags & kPlaceFarThrow)) return 0;
   if ((!u->ignoreAttackToken && !EmCommonThrowSlot(u)) || !TokensFree(u) || EmSharedTest(u->sharedCounters, 8)) return 0;
   if (!ThrowClearOfAllies(u) || !PlayerWithin(u, kDeg45)) return 0;

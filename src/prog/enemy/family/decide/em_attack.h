@@ -11,16 +11,16 @@ class EmCommon;
 // back-off test is skipped.
 int EmCommonDecideAttack(int flag, EmCommon* unit);
 
-int EmCommonCheckGuardBash(EmCommon* unit);
-int EmCommonCheckSwing(EmCommon* unit);
-int EmCommonCheckStab(EmCommon* unit);
-int EmCommonCheckChop(EmCommon* unit);
-int EmCommonCheckHeavySwing(EmCommon* unit);
-int EmCommonCheckShoot(EmCommon* unit);
-int EmCommonCheckThrowLit(EmCommon* unit);
-int EmCommonCheckThrowSpear(EmCommon* unit);
-int EmCommonCheckRangedThrow(EmCommon* unit);
-int EmCommonCheckThrowFuse(EmCommon* unit);
+int EmTrySwingAttackB(EmCommon* unit);
+int EmTrySwingAttack(EmCommon* unit);
+int EmTryHeld1Attack(EmCommon* unit);
+int EmTryHeld6Attack(EmCommon* unit);
+int EmTryHeld4Attack(EmCommon* unit);
+int EmTryShoot(EmCommon* unit);
+int EmTryHeld8Attack(EmCommon* unit);
+int EmTryHeld12Attack(EmCommon* unit);
+int EmTryLeapAttack(EmCommon* unit);
+int EmTryRushAttack(EmCommon* unit);
 
 // The member's throw slot: the low four bits of the frame counter equal those of its set number.
 bool EmCommonThrowSlot(const EmCommon* unit);

@@ -77,7 +77,7 @@ bool EmHoldUnlessHolding(EmCommon* u) {
   return true;
 }
 
-int EmCommonCheckAlert(EmCommon* u, int flag) {
+int EmCheckNotice(EmCommon* u, int flag) {
   if ((u->aiFlags & EM_AI_HUNTING) || (EmArmoured(u) && flag == 2)) return 0;
   const uint32_t status1 = g_SystemWork->game.status1, status2 = g_SystemWork->game.status2;
   const bool wide = WideSight(u->orderKind);
@@ -97,11 +97,11 @@ int EmCommonCheckAlert(EmCommon* u, int flag) {
   }
   if (!alerted && (EmHitIsActive(&u->hitRecord) || (u->placeFlags & kPlaceAlert))) alerted = true;
   if (!alerted) return 0;
-  EmCommonDecideAlerted(u);
+  EmNoticeReact(u);
   return 1;
 }
 
-void EmCommonDecideAlerted(EmCommon* u) {
+void EmNoticeReact(EmCommon* u) {
   u->StartHunting();
   if (u->em60Object.Get() || u->variant == 2 || EmArmoured(u) || u->heldKind == 8 ||
       (u->aiFlags & EM_AI_HEAD_DESTROYED))
@@ -118,10 +118,10 @@ void EmCommonDecideAlerted(EmCommon* u) {
       return;
     }
   }
-  EmCommonDecideIdle(u);
+  EmChooseAction(u);
 }
 
-void EmCommonDecideIdle(EmCommon* u) {
+void EmChooseAction(EmCommon* u) {
   if (u->heldKind == 12)
     if (ModelObject* held = u->heldObject.Get())
       if (const ModelPart* tip = ModelGetJoint(held, 2); tip && tip->scale.x == 0.0f) u->DropHeldObject();
@@ -173,7 +173,7 @@ void EmCommonDecideIdle(EmCommon* u) {
     EmSetMove(u, EM_MOVE_HOLD);
     return;
   }
-  if (EmCommonBackOff(u) || EmCommonDecideRetreat(u)) return;
+  if (EmTryBackOff(u) || EmCommonDecideRetreat(u)) return;
   if (u->variant == 22) {
     EmSetMove(u, EM_MOVE_SWING_CHAIN);
     return;
@@ -249,7 +249,7 @@ int EmCommonDecideRetreat(EmCommon* u) {
     EmHoldUnlessHolding(u);
     return 1;
   }
-  if (EmCommonCheckReturn(u)) return 1;
+  if (EmTryGoHome(u)) return 1;
   if (u->behaviourKind == 0 && !u->huntedOnce &&
       u->routeDist[EM_ROUTE_HOME_PLAYER] > u->territoryRadius + 2000.0f) {
     EmSetMove(u, EM_MOVE_HOLD);
@@ -266,7 +266,7 @@ int EmCommonDecideRetreat(EmCommon* u) {
   return 1;
 }
 
-int EmCommonCheckReturn(EmCommon* u) {
+int EmTryGoHome(EmCommon* u) {
   if ((u->aiFlags & EM_AI_RETURNING) || (u->behaviourKind != 1 && u->behaviourKind != 3) || u->hp < u->hpMax / 2 ||
       u->routeDist[EM_ROUTE_PLAYER] < 3000.0f || u->routeDist[EM_ROUTE_HOME_PLAYER] < u->territoryRadius)
     return 0;
@@ -277,7 +277,7 @@ int EmCommonCheckReturn(EmCommon* u) {
   return 1;
 }
 
-int EmCommonDecideMelee(EmCommon* u) {
+int EmTryGrabPlayer(EmCommon* u) {
   if (EmSharedTest(u->sharedCounters, 6) || u->attackCooldown || (g_SystemWork->game.status2 & kStatus2PlayerHeld) ||
       u->em60Object.Get() || u->variant == 2 || EmArmoured(u) || u->variant == 24 || g_SystemWork->game.playerHp <= 0)
     return 0;
@@ -328,7 +328,7 @@ int EmCommonCheckWake(EmCommon* u) {
   }
   if (u->partStates[0] == 2 && u->partStates[1] == 2) {
     if (!EmCommonPickChasePoint(u) || EmChasesPartner(u)) return 0;
-    if (EmCommonCheckSpecialRange(u)) return 1;
+    if (EmTryPropThrow(u)) return 1;
     if (EmDist2(u->position, u->pursuitPoint) > 4000.0f * 4000.0f && !EmInMove(u, EM_MOVE_CLOSE_IN)) {
       EmCommonVoice(u, kVoiceWake);
       u->flankSlot = 0;
@@ -337,7 +337,7 @@ int EmCommonCheckWake(EmCommon* u) {
     }
     return 0;
   }
-  if (EmCommonCheckSpecialRange(u)) return 1;
+  if (EmTryPropThrow(u)) return 1;
   EmSetMove(u, EM_MOVE_WAKE_A);
   return 1;
 }
@@ -378,7 +378,7 @@ int EmCommonCheckAlarm(EmCommon* u) {
   return 1;
 }
 
-void EmCommonSetCooldownByRank(EmCommon* u, int flag) {
+void EmSetAttackCooldown(EmCommon* u, int flag) {
   const uint8_t r = EmRank();
   const int16_t n = r <= 1 ? 75 : r <= 3 ? 45 : 30;
   u->attackCooldown = n;

@@ -37,17 +37,17 @@ void EmSetMove(EmCommon* unit, uint8_t subState, uint8_t argument = 0);
 bool EmHoldUnlessHolding(EmCommon* unit);
 bool EmInMove(const EmCommon* unit, uint8_t subState);
 
-int EmCommonCheckAlert(EmCommon* unit, int flag);
-void EmCommonDecideAlerted(EmCommon* unit);
-void EmCommonDecideIdle(EmCommon* unit);
+int EmCheckNotice(EmCommon* unit, int flag);
+void EmNoticeReact(EmCommon* unit);
+void EmChooseAction(EmCommon* unit);
 int EmCommonDecideApproach(EmCommon* unit);
 int EmCommonCheckCrowd(EmCommon* unit);
 int EmCommonDecideRetreat(EmCommon* unit);
-int EmCommonCheckReturn(EmCommon* unit);
-int EmCommonDecideMelee(EmCommon* unit);
+int EmTryGoHome(EmCommon* unit);
+int EmTryGrabPlayer(EmCommon* unit);
 int EmCommonCheckHeldAttack(EmCommon* unit);
 int EmCommonCheckWake(EmCommon* unit);
 int EmCommonCheckRest(EmCommon* unit);
 int EmCommonCheckAlarm(EmCommon* unit);
 // attackCooldown 75, 45 or 30 by rank; with the flag the room's attack and throw tokens too.
-void EmCommonSetCooldownByRank(EmCommon* unit, int flag);
+void EmSetAttackCooldown(EmCommon* unit, int flag);

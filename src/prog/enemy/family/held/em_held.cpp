@@ -188,7 +188,7 @@ void EmCommonShowHeldCount(EmCommon* u) {
   show(3, u->heldCount > 0);
 }
 
-void EmCommonThrowExplosive(EmCommon* u) {
+void EmThrowArmed(EmCommon* u) {
   ModelObject* held = u->heldObject.Get();
   if (!held || u->heldKind != 9) return;
   float d = std::sqrt(u->playerDist2) + (EmRank() >= 7 ? 1000.0f : 0.0f);

@@ -36,7 +36,7 @@ void EmCommonEquipSecond(EmCommon* unit);
 // The main-hand kind the rules choose (placement flag 0x2000 may be cleared and others set on the way).
 int EmCommonChooseHeldKind(EmCommon* unit);
 void EmCommonShowHeldCount(EmCommon* unit);
-void EmCommonThrowExplosive(EmCommon* unit);
+void EmThrowArmed(EmCommon* unit);
 void EmCommonReleaseMount(EmCommon* unit);
 int EmCommonLinkMount(EmCommon* unit);
 int EmCommonLinkPair3B(EmCommon* unit);

@@ -344,8 +344,8 @@ void EmCommonCheckHoldSide(EnemyBase* base) {
 void EmCommonCheckSeize(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
   if (u->hp <= 0 || !KeyBit(u, EM_KEY_GRAB)) return;
-  if (!EmCommonCheckGrabPlayer(u)) {
-    EmCommonCheckCarryPartner(u);
+  if (!EmGrabTestPlayer(u)) {
+    EmGrabTestPartner(u);
     return;
   }
   if (g_SystemWork->game.playerKind == kPlayerKindPartner) {
@@ -353,7 +353,7 @@ void EmCommonCheckSeize(EnemyBase* base) {
     EmSetMove(u, kMoveHoldThrow);
     return;
   }
-  if ((FacingSameWay(u) && (EmCommonAllyNear(u) || g_PartnerUnit)) || u->heldKind == 9)
+  if ((FacingSameWay(u) && (EmAllyNear(u) || g_PartnerUnit)) || u->heldKind == 9)
     EmSetMove(u, EmFuseBurns(u) ? kMoveHoldBomb : kMoveHoldUnarmed);
   else
     EmSetMove(u, kMoveHoldBite);
@@ -361,8 +361,8 @@ void EmCommonCheckSeize(EnemyBase* base) {
 
 void EmCommonCheckSeizeB(EnemyBase* base) {
   auto* u = static_cast<EmCommon*>(base);
-  if (u->hp <= 0 || !KeyBit(u, EM_KEY_GRAB) || !EmCommonCheckGrabPlayer(u)) return;
-  if (FacingSameWay(u) && (EmCommonAllyNear(u) || g_PartnerUnit || u->heldKind == 9))
+  if (u->hp <= 0 || !KeyBit(u, EM_KEY_GRAB) || !EmGrabTestPlayer(u)) return;
+  if (FacingSameWay(u) && (EmAllyNear(u) || g_PartnerUnit || u->heldKind == 9))
     EmSetMove(u, EmFuseBurns(u) ? kMoveHoldBomb : kMoveHoldUnarmed);
   else
     EmSetMove(u, kMoveHoldBite);

@@ -47,7 +47,7 @@ bool TopplerInFront(const EmCommon* u, EnemyBase* t, float reach, float depth) {
 
 }  // namespace
 
-int EmCommonCheckDoorPath(EmCommon* u, int flag) {
+int EmTryBashDoor(EmCommon* u, int flag) {
   int result = 0;
   EmForEachUnitOfId(kIdDoor, [&](EnemyBase* door) {
     if (door->hp <= 0 || EmDist2(u->position, door->position) > 2500.0f * 2500.0f) return false;
@@ -136,7 +136,7 @@ int EmCommonCheckVault(EmCommon* u) {
   }
 }
 
-int EmCommonDoorAhead(EmCommon* u) {
+int EmDoorAhead(EmCommon* u) {
   return ForEachNearDoor(u, [&](EnemyBase* door) {
            Vec4 at;
            float yaw, halfWidth;
@@ -151,7 +151,7 @@ int EmCommonDoorAhead(EmCommon* u) {
              : 0;
 }
 
-int EmCommonStrikeDoors(EmCommon* u, int mode) {
+int EmStrikeDoors(EmCommon* u, int mode) {
   int result = 0;
   ForEachNearDoor(u, [&](EnemyBase* door) {
     Vec4 at;
@@ -184,11 +184,11 @@ int EmCommonStrikeDoors(EmCommon* u, int mode) {
   return result;
 }
 
-int EmCommonTopplerAhead(EmCommon* u) {
+int EmTopplerAhead(EmCommon* u) {
   return EmForEachUnitOfId(kIdToppler, [&](EnemyBase* t) { return TopplerInFront(u, t, 2000.0f, 1800.0f); }) ? 1 : 0;
 }
 
-void EmCommonPushToppler(EmCommon* u, int mode) {
+void EmPushTopplers(EmCommon* u, int mode) {
   EmForEachUnitOfId(kIdToppler, [&](EnemyBase* t) {
     if (!TopplerInFront(u, t, 2000.0f, 1800.0f)) return false;
     if (mode == 2) {

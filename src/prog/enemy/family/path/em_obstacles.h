@@ -9,15 +9,15 @@
 class EmCommon;
 
 // 1 when a routine was set (or a carrying member opened or pushed its way).
-int EmCommonCheckDoorPath(EmCommon* unit, int flag);
+int EmTryBashDoor(EmCommon* unit, int flag);
 int EmCommonCheckTopplerPath(EmCommon* unit);
 // The vault probe: 0 none, 1 vault, 2 jump down behind, 3 climb through a broken panel, 4 wait.
 int EmCommonVaultProbe(EmCommon* unit);
 int EmCommonCheckVault(EmCommon* unit);
 
-int EmCommonDoorAhead(EmCommon* unit);
+int EmDoorAhead(EmCommon* unit);
 // Acts on the doors in front by mode (0 strike, 1 strike or open, 2 force); 2 when one was forced, 1
 // when doors were struck or opened, else 0.
-int EmCommonStrikeDoors(EmCommon* unit, int mode);
-int EmCommonTopplerAhead(EmCommon* unit);
-void EmCommonPushToppler(EmCommon* unit, int mode);
+int EmStrikeDoors(EmCommon* unit, int mode);
+int EmTopplerAhead(EmCommon* unit);
+void EmPushTopplers(EmCommon* unit, int mode);

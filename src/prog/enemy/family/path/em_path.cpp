@@ -41,11 +41,11 @@ bool TargetAbove(const EmCommon* u) { return u->moveTarget.y >= u->position.y + 
 // point runs after the ledge (the checks after it may still replace its choice).
 int Obstacles(EmCommon* u, int doorFlag, bool gather) {
   const uint32_t f = u->blockedFrames % EM_STUCK_CYCLE;
-  if (f == EM_STUCK_DOOR && EmCommonCheckDoorPath(u, doorFlag)) return 1;
+  if (f == EM_STUCK_DOOR && EmTryBashDoor(u, doorFlag)) return 1;
   if (f == EM_STUCK_TOPPLER && EmCommonCheckTopplerPath(u)) return 1;
   if (f == EM_STUCK_LADDER && EmCommonCheckLadder(u)) return 1;
   if (f == EM_STUCK_JUMP_AREA && EmCommonCheckJumpArea(u)) return 1;
-  if (EmCommonCheckLadderTop(u) || EmCommonCheckDrop(u)) return 1;
+  if (EmCommonCheckLadderTop(u) || EmCheckDropOff(u)) return 1;
   if ((EmRoom() == kRoomRailA || EmRoom() == kRoomRailB) && EmCommonCheckRailing(u)) return 1;
   if ((f == EM_STUCK_LEDGE || LongJumpRoom()) && EmCommonCheckLedge(u)) return 1;
   const int gathered = gather ? EmCommonCheckGatherPoint(u) : 0;

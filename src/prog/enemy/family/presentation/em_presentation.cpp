@@ -193,7 +193,7 @@ void EmCommonClearBodyTwist(EmCommon* u) {
     if (ModelPart* p = ModelGetJoint(u, part)) p->extraRotation[0] = p->extraRotation[1] = p->extraRotation[2] = 0.0f;
 }
 
-void EmCommonWaterSplash(EmCommon* u, int size) {
+void EmSplashStep(EmCommon* u, int size) {
   if (u->splashTimer || !EmInWaterAtJoint(u, 4)) return;
   const bool big = size == 1;
   EmEffectSpawn(u, -1, &u->position, nullptr, kBankWater, big ? 51 : 52, 0, u->effectGroups[0], u);
@@ -201,7 +201,7 @@ void EmCommonWaterSplash(EmCommon* u, int size) {
   u->splashTimer = big ? 10 : 5;
 }
 
-void EmCommonWaterEntry(EmCommon* u) {
+void EmWaterCheck(EmCommon* u) {
   if (u->stateWord || !EmInWaterAtJoint(u, 0)) return;
   u->stateWord = 1;
   if (EmRoom() == kRoomSplashOwn) {
@@ -209,7 +209,7 @@ void EmCommonWaterEntry(EmCommon* u) {
     Sound(u, 6, 10, u->position);
     return;
   }
-  EmCommonWaterSplash(u, 1);  // the splash plays its own sound
+  EmSplashStep(u, 1);  // the splash plays its own sound
 }
 
 void EmCommonImpactEffect(EmCommon* u) {

@@ -26,9 +26,9 @@ void EmCommonBlendMotions(const MotFrameTable* keys, uint32_t playFlags, EmCommo
                           const MotFrameTable* keysPositive, const MotionData* motionPositive);
 void EmCommonClearBodyTwist(EmCommon* unit);
 // The splash of a body in water (size 1 the big one), with its sound; a pause of 10 or 5 frames.
-void EmCommonWaterSplash(EmCommon* unit, int size);
+void EmSplashStep(EmCommon* unit, int size);
 // A fall's or a jump's entry into water, once a state while stateWord is 0: when the root is in the
 // water, stateWord = 1 and the splash (room 0x311 its own effect and sound).
-void EmCommonWaterEntry(EmCommon* unit);
+void EmWaterCheck(EmCommon* unit);
 void EmCommonImpactEffect(EmCommon* unit);
 void EmCommonTaunt(EmCommon* unit);

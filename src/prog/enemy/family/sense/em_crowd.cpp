@@ -77,7 +77,7 @@ int EmCommonAllyBusy(EmCommon* u) {
              : 0;
 }
 
-int EmCommonAllyNear(EmCommon* u) {
+int EmAllyNear(EmCommon* u) {
   return EmForEachMember(u, true, [&](EmCommon* m) { return EmDist2(u->position, m->position) < kNear * kNear; }) ? 1
                                                                                                                 : 0;
 }

@@ -29,7 +29,7 @@ uint32_t EmObjectSlots();
 int EmCommonCountPartnerChasers(EmCommon* unit);
 int EmCommonNoOtherInState13(EmCommon* unit);
 int EmCommonAllyBusy(EmCommon* unit);
-int EmCommonAllyNear(EmCommon* unit);
+int EmAllyNear(EmCommon* unit);
 void EmCommonAlertAllies(EmCommon* unit);
 int EmCommonNoClimberNear(EmCommon* unit);
 int EmCommonAllyInLine(EmCommon* unit);

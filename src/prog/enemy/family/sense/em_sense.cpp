@@ -252,7 +252,7 @@ int EmCommonSideClear(const Vec4& at, float yaw) {
   return 1;
 }
 
-int EmCommonOnScreen(EmCommon* u) {
+int EmOnScreen(EmCommon* u) {
   const auto onScreen = [](const Vec4& p) {
     Vec4 s;
     return CamProjectPoint(&p, &s) && s.x > 0.0f && s.x < 512.0f && s.y > 0.0f && s.y < 448.0f;

@@ -23,7 +23,7 @@ int EmCommonSeesPoint(EmCommon* unit);
 int EmCommonSideClear(const Vec4& at, float yaw);
 // 1 when the member (else its part 4, part 2 for variant 24 with player kind 2) projects in front of
 // the camera strictly inside the 512 x 448 screen.
-int EmCommonOnScreen(EmCommon* unit);
+int EmOnScreen(EmCommon* unit);
 // 1 when all three probes (0 and +-300 to the side, 500 up, 800 ahead of the frame turned by yaw at
 // the member) meet main-system triangles sharing a bit with mask.
 int EmCommonWallProbe(EmCommon* unit, uint32_t mask, float yaw);

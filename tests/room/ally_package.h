@@ -1,0 +1,16 @@
+// The armed ally's package ("em/pl14.das") and class test for the room suites, built apart from them: the
+// companions' package builder reaches the enemy family's headers, which the room fixtures' own
+// declarations clash with.
+#pragma once
+
+#include "scenario/tag_file.h"
+
+class EnemyBase;
+
+namespace room_test {
+
+scenario_test::Bytes ArmedAllyPackage();
+// True when the unit is of the armed ally's class.
+bool IsArmedAlly(EnemyBase* unit);
+
+}  // namespace room_test

@@ -1,0 +1,12 @@
+#include "room/ally_package.h"
+
+#include "player/companion_packs.h"
+#include "prog/player/ally/armed_ally.h"
+
+namespace room_test {
+
+scenario_test::Bytes ArmedAllyPackage() { return pltest::CompanionPackage(pltest::ArmedAllyDef()); }
+
+bool IsArmedAlly(EnemyBase* unit) { return dynamic_cast<ArmedAlly*>(unit) != nullptr; }
+
+}  // namespace room_test
