@@ -13,6 +13,8 @@
 #include "dwr/entry/dwr_config.h"
 #include "dwr/entry/dwr_frame.h"
 #include "dwr/render/dwr_device.h"
+#include "host/d3d/backend_gl.h"
+#include "host/d3d/device.h"
 #include "effect/eff_blocks.h"
 #include "effect/eff_frame.h"
 #include "prog/effect/data/eff_registry.h"
@@ -133,7 +135,14 @@ template <class Scene, class... Args>
 void Frames(benchmark::State& state, bool gl, Args... args) {
   Scene scene(args...);
   scene.Frame();
+  const host::d3d::BackendStats before = DwrSharedDevice->GetBackend().Stats();
+  const uint64_t uploadsBefore = host::d3d::GlBufferUploads();
   const uint64_t frames = benchframes::DrawFrames(state, [&] { scene.Frame(); }, gl);
+  const host::d3d::BackendStats after = DwrSharedDevice->GetBackend().Stats();
+  const double perFrame = frames ? 1.0 / static_cast<double>(frames) : 0.0;
+  state.counters["draws_per_frame"] = static_cast<double>(after.draws - before.draws) * perFrame;
+  state.counters["calls_per_frame"] = static_cast<double>(after.calls - before.calls) * perFrame;
+  if (gl) state.counters["uploads_per_frame"] = static_cast<double>(host::d3d::GlBufferUploads() - uploadsBefore) * perFrame;
   state.counters["live"] = static_cast<double>(EffParticleLiveCount());
   state.counters["quads"] = static_cast<double>(EffNodeCountsGet().worldQuads);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
