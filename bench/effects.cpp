@@ -1,4 +1,4 @@
-// Particles: a room's pool of 2,000 (capacity entry 2) camera-facing billboards moved by the particle
+// Particles: a room's pool of n (2,000 is capacity entry 2; n the argument) camera-facing billboards moved by the particle
 // pass and drawn by the draw pass and the ordering tables each frame, through the batched billboard
 // path and through the shared billboard hook, on the recording backend and on the OpenGL backend (the
 // software rasteriser when headless). The frame's world quads hold 1,280 of them; the rest are
@@ -13,6 +13,8 @@
 #include "dwr/entry/dwr_config.h"
 #include "dwr/entry/dwr_frame.h"
 #include "dwr/render/dwr_device.h"
+#include "host/d3d/backend_gl.h"
+#include "host/d3d/device.h"
 #include "effect/eff_blocks.h"
 #include "effect/eff_frame.h"
 #include "prog/effect/data/eff_registry.h"
@@ -33,11 +35,14 @@ namespace {
 constexpr int kWidth = 800, kHeight = 600;
 constexpr uint32_t kParticles = 2000;
 
-// The effect system on an 800 by 600 view from (0, 400, -3000), with a pool of 2,000 and the block's
+// The billboard counts the batched and unbatched paths are measured at.
+void Counts(benchmark::internal::Benchmark* b) { b->Arg(500)->Arg(2000)->ArgNames({"n"}); }
+
+// The effect system on an 800 by 600 view from (0, 400, -3000), with a pool of `count` and the block's
 // definition 0 (texture set 1, a soft spot) as bank 1.
 class EffectScene {
  public:
-  explicit EffectScene(const std::vector<efftest::Element>& elements) {
+  explicit EffectScene(const std::vector<efftest::Element>& elements, uint32_t count = kParticles) {
     worldtest::WorkHeapOnce(32u << 20);
     DwrScreenConfig.SizeX = kWidth;
     DwrScreenConfig.SizeY = kHeight;
@@ -48,7 +53,7 @@ class EffectScene {
     CamUpdate();
     EffSoftReset();
     EffSystemInit();
-    EffPoolCreate(kParticles);
+    EffPoolCreate(count);
     EffTableCreate(16);
     EffSetPrewarmFrames(0);
     efftest::Block k;
@@ -84,8 +89,8 @@ class EffectScene {
 
 class Particles : public EffectScene {
  public:
-  explicit Particles(bool batched) : EffectScene({efftest::Billboard(1, 60.0f).Decay(1.0f)}) {
-    for (uint32_t i = 0; i < kParticles; ++i) {
+  Particles(bool batched, uint32_t count) : EffectScene({efftest::Billboard(1, 60.0f).Decay(1.0f)}, count) {
+    for (uint32_t i = 0; i < count; ++i) {
       EffParticle* p = Place(0, i);
       if (!p) break;
       p->vel = Vec4{0, 0.5f, 0, 1};
@@ -130,7 +135,14 @@ template <class Scene, class... Args>
 void Frames(benchmark::State& state, bool gl, Args... args) {
   Scene scene(args...);
   scene.Frame();
+  const host::d3d::BackendStats before = DwrSharedDevice->GetBackend().Stats();
+  const uint64_t uploadsBefore = host::d3d::GlBufferUploads();
   const uint64_t frames = benchframes::DrawFrames(state, [&] { scene.Frame(); }, gl);
+  const host::d3d::BackendStats after = DwrSharedDevice->GetBackend().Stats();
+  const double perFrame = frames ? 1.0 / static_cast<double>(frames) : 0.0;
+  state.counters["draws_per_frame"] = static_cast<double>(after.draws - before.draws) * perFrame;
+  state.counters["calls_per_frame"] = static_cast<double>(after.calls - before.calls) * perFrame;
+  if (gl) state.counters["uploads_per_frame"] = static_cast<double>(host::d3d::GlBufferUploads() - uploadsBefore) * perFrame;
   state.counters["live"] = static_cast<double>(EffParticleLiveCount());
   state.counters["quads"] = static_cast<double>(EffNodeCountsGet().worldQuads);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
@@ -142,26 +154,28 @@ bool RecordingDevice(benchmark::State& state) {
   return false;
 }
 
+uint32_t Count(const benchmark::State& state) { return static_cast<uint32_t>(state.range(0)); }
+
 void Recording(benchmark::State& state, bool batched) {
   benchframes::RecordingScope scope;
-  if (RecordingDevice(state)) Frames<Particles>(state, false, batched);
+  if (RecordingDevice(state)) Frames<Particles>(state, false, batched, Count(state));
 }
 
-void BM_TwoThousandBatchedRecording(benchmark::State& state) { Recording(state, true); }
-BENCHMARK(BM_TwoThousandBatchedRecording)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_BatchedRecording(benchmark::State& state) { Recording(state, true); }
+BENCHMARK(BM_BatchedRecording)->Apply(Counts)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_TwoThousandUnbatchedRecording(benchmark::State& state) { Recording(state, false); }
-BENCHMARK(BM_TwoThousandUnbatchedRecording)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_UnbatchedRecording(benchmark::State& state) { Recording(state, false); }
+BENCHMARK(BM_UnbatchedRecording)->Apply(Counts)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_TwoThousandBatchedGl(benchmark::State& state) {
-  benchframes::OnGlDevice(state, kWidth, kHeight, [&] { Frames<Particles>(state, true, true); });
+void BM_BatchedGl(benchmark::State& state) {
+  benchframes::OnGlDevice(state, kWidth, kHeight, [&] { Frames<Particles>(state, true, true, Count(state)); });
 }
-BENCHMARK(BM_TwoThousandBatchedGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchedGl)->Apply(Counts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_TwoThousandUnbatchedGl(benchmark::State& state) {
-  benchframes::OnGlDevice(state, kWidth, kHeight, [&] { Frames<Particles>(state, true, false); });
+void BM_UnbatchedGl(benchmark::State& state) {
+  benchframes::OnGlDevice(state, kWidth, kHeight, [&] { Frames<Particles>(state, true, false, Count(state)); });
 }
-BENCHMARK(BM_TwoThousandUnbatchedGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnbatchedGl)->Apply(Counts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TwoThousandMixedRecording(benchmark::State& state) {
   benchframes::RecordingScope scope;

@@ -1,11 +1,12 @@
-// The enemy framework's per-frame cost: EnemyPool::MoveAll of 60 common enemies (set up on a package
+// The enemy framework's per-frame cost: EnemyPool::MoveAll of n common enemies (set up on a package
 // built by code, standing; hunting a player among them; hunting him in the pursuit states, walking,
 // running, moving off, looking round, turning and holding; in the attack states; shot every frame; and
-// carrying out orders) beside 60 bare EnemyBase units and beside the perception's full update of every
-// member; and EmHitTestShot through 60 characters beside a brute-force scan of every shape of every
+// carrying out orders) beside n bare EnemyBase units and beside the perception's full update of every
+// member; and EmHitTestShot through n characters beside a brute-force scan of every shape of every
 // character.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -23,14 +24,15 @@
 
 namespace {
 
-constexpr int kUnits = 60;
+// Every count benchmark runs at these counts (its argument), so its growth shows beside its cost.
+void Counts(benchmark::internal::Benchmark* b) { b->Arg(15)->Arg(60)->Arg(240)->ArgNames({"n"}); }
 
-void Room() {
+void Room(int units) {
   worldtest::WorkHeapOnce(64u << 20);
   ModelPoolsSelect(0);
-  g_PartPools[0].Init(kUnits * 45);
-  g_DataPools[0].Init(kUnits * 20);
-  g_EnemyPool.InitRoom(kUnits + 4);
+  g_PartPools[0].Init(units * 45);
+  g_DataPools[0].Init(units * 20);
+  g_EnemyPool.InitRoom(units + 4);
 }
 
 enemy_test::Bytes& Pack() { return enemy_test::CommonPackForRun(); }
@@ -46,24 +48,25 @@ EmCommon* GridMember(int i) {
 }
 
 void BM_MoveAllCommonEnemies(benchmark::State& state) {
-  Room();
-  for (int i = 0; i < kUnits; ++i) GridMember(i);
+  const int units = static_cast<int>(state.range(0));
+  Room(units);
+  for (int i = 0; i < units; ++i) GridMember(i);
   for (auto _ : state) g_EnemyPool.MoveAll();
-  state.SetItemsProcessed(state.iterations() * kUnits);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_MoveAllCommonEnemies);
+BENCHMARK(BM_MoveAllCommonEnemies)->Apply(Counts);
 
 // 60 hunting members around a player who stands among them: the pool's pass, in which one member a
 // frame re-plans its route and target; and the perception's full update of every member, as if each
 // re-planned every frame.
-std::vector<EmCommon*> Hunters() {
-  Room();
+std::vector<EmCommon*> Hunters(int units) {
+  Room(units);
   auto* player = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
   player->position = Vec4{5250, 0, 5250, 1};
   g_PlayerUnit = player;
   g_SystemWork->game.playerHp = 1000;
   std::vector<EmCommon*> members;
-  for (int i = 0; i < kUnits; ++i) {
+  for (int i = 0; i < units; ++i) {
     EmCommon* u = GridMember(i);
     u->StartHunting();
     members.push_back(u);
@@ -72,55 +75,55 @@ std::vector<EmCommon*> Hunters() {
 }
 
 void BM_MoveAllHuntingEnemies(benchmark::State& state) {
-  Hunters();
+  Hunters(static_cast<int>(state.range(0)));
   for (auto _ : state) g_EnemyPool.MoveAll();
-  state.SetItemsProcessed(state.iterations() * kUnits);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
   g_PlayerUnit = nullptr;
 }
-BENCHMARK(BM_MoveAllHuntingEnemies);
+BENCHMARK(BM_MoveAllHuntingEnemies)->Apply(Counts);
 
 // The hunters put into the pursuit states in turn; they go on from there on their own.
 void BM_MoveAllPursuingEnemies(benchmark::State& state) {
   static const uint8_t kStates[] = {16, 17, 18, 20, 21, 27};
   int i = 0;
-  for (EmCommon* u : Hunters()) EmSetMove(u, kStates[i++ % 6]);
+  for (EmCommon* u : Hunters(static_cast<int>(state.range(0)))) EmSetMove(u, kStates[i++ % 6]);
   for (auto _ : state) g_EnemyPool.MoveAll();
-  state.SetItemsProcessed(state.iterations() * kUnits);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
   g_PlayerUnit = nullptr;
 }
-BENCHMARK(BM_MoveAllPursuingEnemies);
+BENCHMARK(BM_MoveAllPursuingEnemies)->Apply(Counts);
 
 // The hunters put into the attack states in turn (firearms, blows, heavy swings, the tool swing); they
 // go on from there on their own, the player's hit points kept up.
 void BM_MoveAllAttackingEnemies(benchmark::State& state) {
   static const uint8_t kStates[] = {33, 34, 35, 38, 39, 40, 41, 42, 43, 44, 45, 47, 109};
   int i = 0;
-  for (EmCommon* u : Hunters()) EmSetMove(u, kStates[i++ % (sizeof kStates)]);
+  for (EmCommon* u : Hunters(static_cast<int>(state.range(0)))) EmSetMove(u, kStates[i++ % (sizeof kStates)]);
   for (auto _ : state) {
     g_SystemWork->game.playerHp = 1000;
     g_EnemyPool.MoveAll();
   }
-  state.SetItemsProcessed(state.iterations() * kUnits);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
   g_PlayerUnit = nullptr;
 }
-BENCHMARK(BM_MoveAllAttackingEnemies);
+BENCHMARK(BM_MoveAllAttackingEnemies)->Apply(Counts);
 
 void BM_TargetUpdateEveryMember(benchmark::State& state) {
-  const std::vector<EmCommon*> members = Hunters();
+  const std::vector<EmCommon*> members = Hunters(static_cast<int>(state.range(0)));
   for (auto _ : state)
     for (EmCommon* u : members) {
       u->aiFlags |= EM_AI_LINK_TRACKING;  // the full update
       EmCommonUpdateTarget(u);
     }
-  state.SetItemsProcessed(state.iterations() * kUnits);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
   g_PlayerUnit = nullptr;
 }
-BENCHMARK(BM_TargetUpdateEveryMember);
+BENCHMARK(BM_TargetUpdateEveryMember)->Apply(Counts);
 
 // The 60 hunting members each shot in the body every frame (hit points enough to live): the pool's
 // pass with the hit intake, the choosers and the flinch states.
 void BM_MoveAllShotEnemies(benchmark::State& state) {
-  const std::vector<EmCommon*> members = Hunters();
+  const std::vector<EmCommon*> members = Hunters(static_cast<int>(state.range(0)));
   for (EmCommon* u : members) u->hp = u->hpMax = 30000;
   const Vec4 from{5250, 1000, 5250, 1};
   for (auto _ : state) {
@@ -130,70 +133,68 @@ void BM_MoveAllShotEnemies(benchmark::State& state) {
     }
     g_EnemyPool.MoveAll();
   }
-  state.SetItemsProcessed(state.iterations() * kUnits);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
   g_PlayerUnit = nullptr;
 }
-BENCHMARK(BM_MoveAllShotEnemies);
+BENCHMARK(BM_MoveAllShotEnemies)->Apply(Counts);
 
 // The 60 members each given a script order to a point 40000 off (kind 1: run there, notice nobody),
 // carrying it out in sub-state 19 with its checks.
 void BM_MoveAllOrderedEnemies(benchmark::State& state) {
-  const std::vector<EmCommon*> members = Hunters();
+  const std::vector<EmCommon*> members = Hunters(static_cast<int>(state.range(0)));
   for (EmCommon* u : members) {
     const Vec4 to{u->position.x + 40000.0f, 0, u->position.z, 1};
     u->OrderGoTo(&to, 1);
     EmSetMove(u, EM_MOVE_GOAL);
   }
   for (auto _ : state) g_EnemyPool.MoveAll();
-  state.SetItemsProcessed(state.iterations() * kUnits);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
   g_PlayerUnit = nullptr;
 }
-BENCHMARK(BM_MoveAllOrderedEnemies);
+BENCHMARK(BM_MoveAllOrderedEnemies)->Apply(Counts);
 
 void BM_MoveAllBareUnits(benchmark::State& state) {
-  Room();
-  for (int i = 0; i < kUnits; ++i) g_EnemyPool.Create(EM_ID_PLACEHOLDER);
+  const int units = static_cast<int>(state.range(0));
+  Room(units);
+  for (int i = 0; i < units; ++i) g_EnemyPool.Create(EM_ID_PLACEHOLDER);
   for (auto _ : state) g_EnemyPool.MoveAll();
-  state.SetItemsProcessed(state.iterations() * kUnits);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_MoveAllBareUnits);
+BENCHMARK(BM_MoveAllBareUnits)->Apply(Counts);
 
-// 60 characters with eleven capsules each (the common family's shapes on their own frame), and 256
+// n characters with eleven capsules each (the common family's shapes on their own frame), and 256
 // random shots through the room.
 struct Shots {
   std::vector<EnemyBase*> units;
+  std::vector<std::array<HitShape, 10>> extra;
   std::vector<Vec4> from, to;
 };
 
-Shots& TheShots() {
-  static Shots s = [] {
-    Room();
-    Shots shots;
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> spot(-8000.0f, 8000.0f);
-    static HitShape extra[kUnits][10];
-    for (int i = 0; i < kUnits; ++i) {
-      auto* u = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
-      u->id = 0x10;
-      u->hp = 100;
-      u->position = Vec4{spot(rng), 0, spot(rng), 1};
-      u->CalcMatrix();
-      HitShapeInit(u, 0, 1500, 0, 160, 110, 0, HIT_SHAPE_ACTIVE);
-      for (int k = 0; k < 10; ++k)
-        HitShapeAdd(u, &extra[i][k], (k % 3 - 1) * 150.0f, 100.0f * k, 0, 150, 300, 0, HIT_SHAPE_ACTIVE);
-      shots.units.push_back(u);
-    }
-    for (int q = 0; q < 256; ++q) {
-      shots.from.push_back(Vec4{spot(rng), 800, spot(rng), 1});
-      shots.to.push_back(Vec4{spot(rng), 800, spot(rng), 1});
-    }
-    return shots;
-  }();
-  return s;
+void SetUpShots(Shots& shots, int units) {
+  Room(units);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> spot(-8000.0f, 8000.0f);
+  shots.extra.resize(units);
+  for (int i = 0; i < units; ++i) {
+    auto* u = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+    u->id = 0x10;
+    u->hp = 100;
+    u->position = Vec4{spot(rng), 0, spot(rng), 1};
+    u->CalcMatrix();
+    HitShapeInit(u, 0, 1500, 0, 160, 110, 0, HIT_SHAPE_ACTIVE);
+    for (int k = 0; k < 10; ++k)
+      HitShapeAdd(u, &shots.extra[i][k], (k % 3 - 1) * 150.0f, 100.0f * k, 0, 150, 300, 0, HIT_SHAPE_ACTIVE);
+    shots.units.push_back(u);
+  }
+  for (int q = 0; q < 256; ++q) {
+    shots.from.push_back(Vec4{spot(rng), 800, spot(rng), 1});
+    shots.to.push_back(Vec4{spot(rng), 800, spot(rng), 1});
+  }
 }
 
 void BM_HitTestShot(benchmark::State& state) {
-  Shots& s = TheShots();
+  Shots s;
+  SetUpShots(s, static_cast<int>(state.range(0)));
   EmHit hits[EM_SHOT_LIST_SIZE];
   size_t q = 0;
   for (auto _ : state) {
@@ -204,11 +205,12 @@ void BM_HitTestShot(benchmark::State& state) {
     q = (q + 1) % s.from.size();
   }
 }
-BENCHMARK(BM_HitTestShot);
+BENCHMARK(BM_HitTestShot)->Apply(Counts);
 
 // Every shape of every character, nearest contact kept, without the aim-frame filter or the order.
 void BM_HitTestShotBruteForce(benchmark::State& state) {
-  Shots& s = TheShots();
+  Shots s;
+  SetUpShots(s, static_cast<int>(state.range(0)));
   size_t q = 0;
   for (auto _ : state) {
     int count = 0;
@@ -222,6 +224,6 @@ void BM_HitTestShotBruteForce(benchmark::State& state) {
     q = (q + 1) % s.from.size();
   }
 }
-BENCHMARK(BM_HitTestShotBruteForce);
+BENCHMARK(BM_HitTestShotBruteForce)->Apply(Counts);
 
 }  // namespace

@@ -100,23 +100,42 @@ void RoomFrameAndRoomChange(benchmark::State& state) {
   const bool change = state.range(0) != 0;
   const uint32_t heapBefore = SysHeapUsedBytes();
   int frames = 0;
+  // The heap at the entry of the room the run is in (a room may leave for the next by itself) and the
+  // frames played in it since.
+  uint32_t roomHeap = heapBefore;
+  int roomFrames = 0;
+  bool inRoom = true;
+  auto roomFrame = [&] {
+    Frame();
+    ++frames;
+    const bool now = g_SystemWork->gameState[0] == GAME_STATE_ROOM;
+    if (now && !inRoom) {
+      roomHeap = SysHeapUsedBytes();
+      roomFrames = 0;
+    } else if (now) {
+      ++roomFrames;
+    }
+    inRoom = now;
+  };
   for (auto _ : state) {
     if (change) {
       g_SystemWork->nextRoom = kDemoRoom;  // leaves the room and enters it anew
       GameStateSet(GAME_STATE_LEAVE_ROOM);
-      do {
-        Frame();
-        ++frames;
-      } while (g_SystemWork->gameState[0] != GAME_STATE_ROOM);
+      inRoom = false;
+      do roomFrame();
+      while (g_SystemWork->gameState[0] != GAME_STATE_ROOM);
     } else {
-      Frame();
-      ++frames;
+      roomFrame();
     }
   }
   state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
   // Flat when every block of a room goes with the room.
   state.counters["heap_growth_per_iter"] =
       (static_cast<double>(SysHeapUsedBytes()) - heapBefore) / static_cast<double>(state.iterations());
+  // Flat when a room's frames keep its heap: the growth since the last room entry, per frame in it.
+  state.counters["room_heap_growth_per_frame"] =
+      (static_cast<double>(SysHeapUsedBytes()) - roomHeap) / static_cast<double>(roomFrames > 0 ? roomFrames : 1);
+  state.counters["room_frames"] = roomFrames;
   state.counters["heap_used_MB"] = SysHeapUsedBytes() / 1048576.0;
   Shutdown();
 }

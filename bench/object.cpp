@@ -1,6 +1,7 @@
-// The room objects' per-frame pass over a full default pool of 200: every object's Move, key-stream
-// step and previous position; and the same with ten objects released and ten made every frame, so
-// the sweep destroys and the factory builds as a busy room's casings and debris do.
+// The room objects' per-frame pass over a full pool of n (200 is the default pool): every object's
+// Move, key-stream step and previous position; and the same with a twentieth of them released and as
+// many made every frame, so the sweep destroys and the factory builds as a busy room's casings and
+// debris do. The count is the argument, so a pass that grows faster than its pool shows.
 #include <benchmark/benchmark.h>
 
 #include <new>
@@ -12,7 +13,8 @@
 namespace {
 
 constexpr uint32_t kKind = 16;
-constexpr uint32_t kObjects = 200;
+
+void Counts(benchmark::internal::Benchmark* b) { b->Arg(50)->Arg(200)->Arg(800)->ArgNames({"n"}); }
 
 class Drifter : public RoomObject {
  public:
@@ -28,32 +30,35 @@ int CreateDrifter(void* slot) {
   return 1;
 }
 
-void Fill() {
+void Fill(uint32_t objects) {
   worldtest::WorkHeapOnce(16u << 20);
   ObjKindCreators[kKind] = CreateDrifter;
-  ObjPoolInit(kObjects);
-  for (uint32_t i = 0; i < kObjects; ++i) g_ObjPool.Create(kKind);
+  ObjPoolInit(objects);
+  for (uint32_t i = 0; i < objects; ++i) g_ObjPool.Create(kKind);
 }
 
-void BM_ObjectPass200(benchmark::State& state) {
-  Fill();
+void BM_ObjectPass(benchmark::State& state) {
+  const auto objects = static_cast<uint32_t>(state.range(0));
+  Fill(objects);
   for (auto _ : state) ObjUpdateAll(&g_ObjPool);
-  state.SetItemsProcessed(state.iterations() * kObjects);
+  state.SetItemsProcessed(state.iterations() * objects);
 }
-BENCHMARK(BM_ObjectPass200);
+BENCHMARK(BM_ObjectPass)->Apply(Counts);
 
-// 190 live, ten released and ten created each frame (the released ones free their slots two sweeps
-// later, so the pool holds 200 at its fullest).
-void BM_ObjectPass200WithChurn(benchmark::State& state) {
-  Fill();
-  for (uint32_t i = 0; i < 10; ++i) ObjRelease(&g_ObjPool, g_ObjPool.LiveHead());
+// n - n/20 live, n/20 released and n/20 created each frame (the released ones free their slots two
+// sweeps later, so the pool holds n at its fullest).
+void BM_ObjectPassWithChurn(benchmark::State& state) {
+  const auto objects = static_cast<uint32_t>(state.range(0));
+  const uint32_t churn = objects / 20;
+  Fill(objects);
+  for (uint32_t i = 0; i < churn; ++i) ObjRelease(&g_ObjPool, g_ObjPool.LiveHead());
   for (auto _ : state) {
     ObjUpdateAll(&g_ObjPool);
-    for (uint32_t i = 0; i < 10; ++i) ObjRelease(&g_ObjPool, g_ObjPool.LiveHead());
-    for (uint32_t i = 0; i < 10; ++i) g_ObjPool.CreateFromEnd(kKind);
+    for (uint32_t i = 0; i < churn; ++i) ObjRelease(&g_ObjPool, g_ObjPool.LiveHead());
+    for (uint32_t i = 0; i < churn; ++i) g_ObjPool.CreateFromEnd(kKind);
   }
-  state.SetItemsProcessed(state.iterations() * kObjects);
+  state.SetItemsProcessed(state.iterations() * objects);
 }
-BENCHMARK(BM_ObjectPass200WithChurn);
+BENCHMARK(BM_ObjectPassWithChurn)->Apply(Counts);
 
 }  // namespace

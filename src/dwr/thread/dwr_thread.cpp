@@ -36,15 +36,16 @@ void DwrThread::Run() {
       acknowledged_ = false;
     } else {
       acknowledged_ = true;
-      Cycle();
+      if (Cycle()) continue;
     }
     DwrSleepMs(1);
   }
   started_ = false;
 }
 
-void DwrThread::Cycle() {
+bool DwrThread::Cycle() {
   if (callback_) callback_(argument_);
+  return false;
 }
 
 int DwrThread::Create() {
@@ -132,12 +133,15 @@ void DwrTimerThread::SetClock(DwrFrameClock* clock) { clock_ = clock ? clock : &
 
 void DwrTimerThread::BeforeResume() { clock_->Reset(); }
 
-void DwrTimerThread::Cycle() {
-  if (!clock_->Wait()) return;
+// The clock's wait is the pace: a wait that took time needs no pause after it (a clock that does not
+// sleep keeps the body's pause).
+bool DwrTimerThread::Cycle() {
+  if (!clock_->Wait()) return false;
   const uint32_t n = clock_->FramesDue();
   const uint32_t calls = catchUp_ ? n : 1;
   for (uint32_t i = 0; i < calls; ++i)
     if (callback_) callback_(argument_);
+  return clock_->LastMeasured() != 0;
 }
 
 DwrTimerThread& DwrTheTimerThread() {

@@ -35,8 +35,9 @@ class DwrThread {
 
  protected:
   virtual void Run();
-  // One working cycle of the body, entered when no pause is requested.
-  virtual void Cycle();
+  // One working cycle of the body, entered when no pause is requested; true when the cycle itself
+  // slept until its work was due, so the body goes round again without its pause.
+  virtual bool Cycle();
   // Called by Resume between the pause and the release.
   virtual void BeforeResume() {}
 
@@ -71,7 +72,7 @@ class DwrTimerThread : public DwrThread {
   void SetClock(DwrFrameClock* clock);
 
  protected:
-  void Cycle() override;
+  bool Cycle() override;
   void BeforeResume() override;
 
  private:

@@ -22,6 +22,9 @@
 namespace host::d3d {
 namespace {
 
+std::atomic<uint64_t> g_bufferUploads{0};
+void CountUpload() { g_bufferUploads.fetch_add(1, std::memory_order_relaxed); }
+
 constexpr GLuint kScratchUnit = 15;  // uploads bind here, leaving the draw units alone
 constexpr uint32_t kUnits = kStageCount;
 
@@ -242,6 +245,7 @@ class GlBackend final : public Backend {
     auto it = buffers_.find(id);
     if (it == buffers_.end()) return;
     BindArray(it->second);
+    CountUpload();
     Call(glBufferSubData(GL_ARRAY_BUFFER, offset, size, data));
   }
 
@@ -494,8 +498,10 @@ class GlBackend final : public Backend {
     if (!Drawable()) return;
     ++stats_.draws;
     BindArray(streamVertices_);
+    CountUpload();
     Call(glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_STREAM_DRAW));
     if (indices) {
+      CountUpload();
       Call(glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr{indexCount} * 2, indices, GL_STREAM_DRAW));
       Call(glDrawElements(Mode(p), static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr));
     } else {
@@ -684,6 +690,7 @@ class GlBackend final : public Backend {
       Call(glBindBuffer(GL_UNIFORM_BUFFER, ubo_[block]));
       boundUniform_ = ubo_[block];
     }
+    CountUpload();
     Call(glBufferSubData(GL_UNIFORM_BUFFER, offset, size, data));
   }
 
@@ -874,6 +881,8 @@ class GlBackend final : public Backend {
 };
 
 }  // namespace
+
+uint64_t GlBufferUploads() { return g_bufferUploads.load(std::memory_order_relaxed); }
 
 std::unique_ptr<Backend> CreateGlBackend() {
   if (!host::Current().HasGL()) return nullptr;

@@ -4,6 +4,7 @@
 // read-backs share the device's origin.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "host/d3d/backend.h"
@@ -12,5 +13,8 @@ namespace host::d3d {
 
 // Null when the current host platform has no GL context.
 std::unique_ptr<Backend> CreateGlBackend();
+
+// Buffer data sent to GL since the start (vertex, index and constant buffers), for the frame counts.
+uint64_t GlBufferUploads();
 
 }  // namespace host::d3d

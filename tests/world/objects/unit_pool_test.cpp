@@ -139,3 +139,57 @@ TEST(UnitPool, UnitsAreFoundByAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+// The live list a pool must hold, kept by walking: front units go first, end units last, a released
+// one leaves its place.
+TEST(UnitPool, MixedMakesAndReleasesKeepTheListOrderOfAWalkedList) {
+  for (uint8_t mode : {POOL_DELETE_AT_ONCE, POOL_DELETE_MARKED, POOL_DELETE_DEFERRED}) {
+    SCOPED_TRACE(mode);
+    TestPool pool(mode, 24);
+    std::vector<BaseObject*> model;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (uintptr_t value = 1; value <= 600; ++value) {
+      const uint32_t pick = next() % 8;
+      if (pick < 3) {
+        if (BaseObject* u = pool.Create(value)) model.insert(model.begin(), u);
+      } else if (pick < 5) {
+        if (BaseObject* u = pool.CreateFromEnd(value)) model.push_back(u);
+      } else if (pick == 5) {
+        if (BaseObject* u = pool.CreateAt(value, next() % 24)) model.insert(model.begin(), u);
+      } else if (!model.empty()) {
+        const size_t at = next() % model.size();
+        pool.Release(model[at]);
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+      if (value % 5 == 0) pool.Sweep();
+      std::vector<BaseObject*> walked;
+      for (BaseObject* u = pool.LiveHead(); u; u = u->next) walked.push_back(u);
+      ASSERT_EQ(walked, model) << "after step " << value;
+    }
+  }
+}
+
+// A unit whose flags were cleared while it was on the list is made again in its place, and the list
+// ends at it, since its link was cleared; later makes and releases go on from there.
+TEST(UnitPool, ASlotFreedWhileLinkedIsMadeAgainWhereItStood) {
+  TestPool pool(POOL_DELETE_AT_ONCE, 8);
+  pool.CreateFromEnd(1);
+  BaseObject* b = pool.CreateFromEnd(2);
+  pool.CreateFromEnd(3);
+  b->flags = 0;
+  EXPECT_EQ(pool.CreateFromEnd(4), b);
+  EXPECT_EQ(LiveValues(pool), (std::vector<uintptr_t>{1, 4}));
+  BaseObject* e = pool.CreateFromEnd(5);
+  pool.Create(6);
+  EXPECT_EQ(LiveValues(pool), (std::vector<uintptr_t>{6, 1, 4, 5}));
+  pool.Release(b);
+  pool.Release(e);
+  EXPECT_EQ(LiveValues(pool), (std::vector<uintptr_t>{6, 1}));
+  pool.CreateFromEnd(7);
+  EXPECT_EQ(LiveValues(pool), (std::vector<uintptr_t>{6, 1, 7}));
+}
+
+}  // namespace

@@ -405,6 +405,13 @@ constexpr Handler kHandlers[EVT_OPCODES] = {
 
 EventPool& Pool() { return g_EventSystem.pool; }
 
+// The actor table goes with its instance, so a room that plays scene after scene keeps one at a time.
+void FreeActors(EventInstance* e) {
+  MemFree(e->actors.entries);
+  e->actors.entries = nullptr;
+  e->actors.count = 0;
+}
+
 bool Init(EventInstance* e, const char* name, const uint8_t* file, uint32_t length) {
   e->file = file, e->fileLength = length;
   e->current = StreamStart(e);
@@ -464,6 +471,7 @@ void Release(EventInstance* e, bool normal) {
   const bool skipped = e->eventFlags & EVT_FLAG_FAST_FORWARD;
   char name[32];
   std::snprintf(name, sizeof name, "%s", e->name);
+  FreeActors(e);
   Pool().Release(e);
   EvtUnregisterData(name);
   std::memset(g_EventSystem.currentName, 0, sizeof g_EventSystem.currentName);
@@ -581,6 +589,7 @@ bool EvtCreateInstance(const char* name, EventInstance** out) {
   auto* e = static_cast<EventInstance*>(Pool().Create(0));
   if (!e) return false;
   if (!Init(e, name, f->data, f->length)) {
+    FreeActors(e);
     Pool().Release(e);
     return false;
   }

@@ -31,6 +31,11 @@ float Len(const Vec4& v) { return std::sqrt(Dot(v, v)); }
 void Shift(Vec4* p, const Vec4& d, float k = 1.0f) { *p = Vec4{p->x + d.x * k, p->y + d.y * k, p->z + d.z * k, 1.0f}; }
 
 Vec4 Turned(const float offset[3], const Vec4& rotation) {
+  // A zero offset stays zero under any finite rotation: most bodies sit on their joint or position,
+  // so the rotation matrix is not built for them.
+  if (offset[0] == 0.0f && offset[1] == 0.0f && offset[2] == 0.0f && std::isfinite(rotation.x) &&
+      std::isfinite(rotation.y) && std::isfinite(rotation.z))
+    return Vec4{0.0f, 0.0f, 0.0f, 0.0f};
   const Vec4 o{offset[0], offset[1], offset[2], 0.0f};
   Vec4 r;
   VecRotateXYZ(&o, &rotation, &r);

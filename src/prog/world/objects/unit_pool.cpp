@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "prog/runtime/memory/main_mem.h"
 
@@ -15,6 +17,49 @@ uint32_t g_slotSerial = 0;
 uint32_t NextSlotSerial() {
   if (++g_slotSerial == 0) ++g_slotSerial;
   return g_slotSerial;
+}
+
+// Beside every pool's live list (the units' next links): its last unit and, per slot, whether the slot
+// is on the list and its predecessor there, so that appending and unlinking need no walk. Kept per
+// pool instance, reset by its Init; the last pool asked for is remembered, as one pool is worked at a time.
+struct SlotLink {
+  BaseObject* prev = nullptr;
+  bool linked = false;
+};
+struct PoolLinks {
+  BaseObject* tail = nullptr;
+  std::vector<SlotLink> slots;
+};
+
+std::unordered_map<const UnitPool*, PoolLinks>& AllLinks() {
+  static std::unordered_map<const UnitPool*, PoolLinks> links;
+  return links;
+}
+thread_local const UnitPool* g_lastPool = nullptr;
+thread_local PoolLinks* g_lastLinks = nullptr;
+
+PoolLinks& LinksOf(const UnitPool* pool) {
+  if (pool != g_lastPool) {
+    g_lastLinks = &AllLinks()[pool];
+    g_lastPool = pool;
+  }
+  return *g_lastLinks;
+}
+
+uint32_t IndexOf(const UnitPool* pool, const BaseObject* unit) {
+  uint32_t index = 0;
+  pool->Holds(unit, &index);
+  return index;
+}
+
+// Rebuilds a pool's link records from its live list itself.
+void ResyncLinks(const UnitPool* pool, PoolLinks& links) {
+  for (SlotLink& link : links.slots) link = SlotLink{};
+  links.tail = nullptr;
+  for (BaseObject* unit = pool->LiveHead(); unit; unit = unit->next) {
+    links.slots[IndexOf(pool, unit)] = SlotLink{links.tail, true};
+    links.tail = unit;
+  }
 }
 
 }  // namespace
@@ -43,6 +88,9 @@ void UnitPool::Init(uint32_t capacity) {
   bufferHeap_ = HeapRecordFind(buffer_);
   bufferHeapMark_ = HeapBulkFreeMark(bufferHeap_);
   capacity_ = capacity;
+  PoolLinks& links = LinksOf(this);
+  links.tail = nullptr;
+  links.slots.assign(capacity, SlotLink{});
   for (uint32_t i = 0; i < capacity; ++i) {
     ClearSlot(Slot(i), unitSize_);
     new (Slot(i)) BaseObject();
@@ -57,23 +105,36 @@ void UnitPool::Forget() {
 
 BaseObject* UnitPool::Build(uint32_t index, uintptr_t argument, bool atEnd) {
   BaseObject* slot = Slot(index);
+  PoolLinks& links = LinksOf(this);
+  // A free slot still on the list (its flags were cleared while it was live) keeps its place; its
+  // clearing cuts the list after it, so the records are rebuilt from the list then.
+  const bool wasLinked = links.slots[index].linked;
   slot->~BaseObject();
   ClearSlot(slot, unitSize_);
+  if (wasLinked) ResyncLinks(this, links);
   if (!Construct(slot, argument)) {
     new (slot) BaseObject();
+    if (wasLinked) ResyncLinks(this, LinksOf(this));
     return nullptr;
   }
   BaseObject* unit = slot;
   unit->slotSerial = NextSlotSerial();
   OnCreate(unit);
-  BaseObject** link = &liveHead_;
-  for (; *link; link = &(*link)->next)
-    if (*link == unit) return unit;
-  if (atEnd) {
+  // The construction may have made units of other pools.
+  PoolLinks& after = LinksOf(this);
+  if (wasLinked) ResyncLinks(this, after);
+  SlotLink& link = after.slots[index];
+  if (link.linked) return unit;
+  link.linked = true;
+  if (atEnd || !liveHead_) {
     unit->next = nullptr;
-    *link = unit;
+    link.prev = after.tail;
+    (after.tail ? after.tail->next : liveHead_) = unit;
+    after.tail = unit;
   } else {
     unit->next = liveHead_;
+    link.prev = nullptr;
+    after.slots[IndexOf(this, liveHead_)].prev = unit;
     liveHead_ = unit;
   }
   return unit;
@@ -125,12 +186,19 @@ BaseObject* UnitPool::CreateRun(uint32_t count) {
 }
 
 void UnitPool::Unlink(BaseObject* unit) {
-  for (BaseObject** link = &liveHead_; *link; link = &(*link)->next)
-    if (*link == unit) {
-      *link = unit->next;
-      unit->next = nullptr;
-      return;
-    }
+  uint32_t index = 0;
+  if (!Holds(unit, &index)) return;
+  PoolLinks& links = LinksOf(this);
+  if (!links.slots[index].linked) return;
+  BaseObject* prev = links.slots[index].prev;
+  BaseObject* next = unit->next;
+  (prev ? prev->next : liveHead_) = next;
+  if (next)
+    links.slots[IndexOf(this, next)].prev = prev;
+  else
+    links.tail = prev;
+  links.slots[index] = SlotLink{};
+  unit->next = nullptr;
 }
 
 void UnitPool::ReleaseByMode(BaseObject* unit) {
