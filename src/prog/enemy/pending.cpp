@@ -56,55 +56,15 @@ void EmHeldObjectShootFrom(ModelObject* o, EnemyBase* owner, const Vec4* v, int 
   EmServiceStandInGet().EmHeldObjectShootFrom(o, owner, v, r);
 }
 void EmLeverReleaseChain(ModelObject* u) { EmServiceStandInGet().EmLeverReleaseChain(u); }
-// The head prop's ready flag (the kind-24 prop): ready.
-bool EmHeadPropReady(ModelObject*) { return true; }
 // The breakable prop's state: 0.
 int SceBreakPropState(const ModelObject*) { return 0; }
 
-// ---- Waits for the room-object issues ------------------------------------------------------------
+// ---- Waits for "A new user plays the demo from the keyboard ... every screen draws its items" -------
 
-// The mounted gun, the kind-20 turret, the ladder device, the ladders, the railing, the kind-53 object,
-// the body parts, the carried-item display and the screen fill: none is made, none answers, nothing is
-// shown.
-MountedGun* EmServiceStandIn::MountedGunCreate(int) { return nullptr; }
-void EmServiceStandIn::ObjKind20SetFlag(ModelObject*) {}
-void EmServiceStandIn::ObjKind20ClearFlag(ModelObject*) {}
-bool EmServiceStandIn::ObjKind20IsSpent(ModelObject*) { return false; }
-void EmServiceStandIn::ObjKind20Reload(ModelObject*) {}
-bool EmServiceStandIn::ObjKind20IsWrecked(ModelObject*) { return false; }
-int EmServiceStandIn::ObjDeviceGetState(ModelObject*) { return 0; }
-int EmServiceStandIn::ObjDeviceGetVariant(ModelObject*) { return 0; }
-int EmServiceStandIn::ObjDeviceGetSteps(ModelObject*) { return 0; }
-void EmServiceStandIn::ObjDevicePlay(ModelObject*, int) {}
-bool EmServiceStandIn::ObjLadderUsable(ModelObject*, int) { return false; }
-void EmServiceStandIn::ObjLadderReserve(ModelObject*, int, EnemyBase*) {}
-void EmServiceStandIn::ObjLadderRelease(ModelObject*) {}
-bool EmServiceStandIn::ObjRailingTest(ModelObject*, const Vec4*) { return false; }
-bool EmServiceStandIn::ObjKind53Ready(ModelObject*) { return false; }
-ModelObject* EmServiceStandIn::ObjCreateBodyPart(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, const Vec4*,
-                                                 const float*) {
-  return nullptr;
-}
-void EmServiceStandIn::ObjBodyPartSetParams(ModelObject*, int, int) {}
+// The carried-item display and the screen fill: nothing draws either yet, so nothing is shown.
 void EmServiceStandIn::CarriedItemRegister(ModelObject*, const Vec4*, int, int, int) {}
 void EmServiceStandIn::CarriedItemRelease(ModelObject*) {}
 void EmServiceStandIn::ScreenFillSet(uint8_t, uint8_t, uint8_t, uint8_t) {}
-MountedGun* MountedGunCreate(int kind) { return EmServiceStandInGet().MountedGunCreate(kind); }
-void ObjKind20SetFlag(ModelObject* t) { EmServiceStandInGet().ObjKind20SetFlag(t); }
-void ObjKind20ClearFlag(ModelObject* t) { EmServiceStandInGet().ObjKind20ClearFlag(t); }
-bool ObjKind20IsSpent(ModelObject* t) { return EmServiceStandInGet().ObjKind20IsSpent(t); }
-void ObjKind20Reload(ModelObject* t) { EmServiceStandInGet().ObjKind20Reload(t); }
-bool ObjKind20IsWrecked(ModelObject* t) { return EmServiceStandInGet().ObjKind20IsWrecked(t); }
-bool ObjLadderUsable(ModelObject* l, int t) { return EmServiceStandInGet().ObjLadderUsable(l, t); }
-void ObjLadderReserve(ModelObject* l, int t, EnemyBase* u) { EmServiceStandInGet().ObjLadderReserve(l, t, u); }
-void ObjLadderRelease(ModelObject* l) { EmServiceStandInGet().ObjLadderRelease(l); }
-bool ObjRailingTest(ModelObject* r, const Vec4* p) { return EmServiceStandInGet().ObjRailingTest(r, p); }
-bool ObjKind53Ready(ModelObject* o) { return EmServiceStandInGet().ObjKind53Ready(o); }
-ModelObject* ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, const Vec4* v,
-                               const float q[4]) {
-  return EmServiceStandInGet().ObjCreateBodyPart(m, t, p, r, v, q);
-}
-void ObjBodyPartSetParams(ModelObject* p, int f, int q) { EmServiceStandInGet().ObjBodyPartSetParams(p, f, q); }
 void CarriedItemRegister(ModelObject* u, const Vec4* p, int i, int c, int k) {
   EmServiceStandInGet().CarriedItemRegister(u, p, i, c, k);
 }

@@ -1,7 +1,7 @@
 // What the enemy framework calls before its owner is built, with least bodies in pending.cpp: the lake
-// creature's body, the ready queries of the head prop and the mount, and the player's rounds. Declared
-// here too, defined by the object enemies (prog/objem): the held object's records and throw, and the
-// object enemies the player meets.
+// creature's body and the mount's ready query. Declared here too: the head prop's ready query (defined
+// in the enemy services) and, defined by the object enemies (prog/objem), the held object's records and
+// throw and the object enemies the player meets.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +51,8 @@ void EmHeldObjectSetTumbleEffect(ModelObject* object, int bank, int number);
 void EmHeldObjectSetSplashEffect(ModelObject* object, int bank, int number);
 void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, float gravity);
 
-// The head prop's ready flag (the object enemies' kind-24 prop) and the mount's ready query (unit
-// 0x25). Least: ready.
+// The head prop's ready flag (the kind-22 enemy prop's flag A, em_services.cpp) and the mount's ready
+// query (unit 0x25; least: ready).
 bool EmHeadPropReady(ModelObject* prop);
 bool EmMountReady(EnemyBase* mount);
 

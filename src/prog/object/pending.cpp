@@ -132,8 +132,3 @@ void EmItemBoxSetModel(EnemyBase* box, const PlacementData& d, const char* drawi
 }
 void Em61SetMotion(EnemyBase* u, const uint8_t* motion, uint32_t) { Record("Em61SetMotion", u).model = motion; }
 
-
-
-// The lake boat's objects (svc_object.h): the thrown harpoon and the bumped props do not move yet.
-void ObjHeldThrow(ModelObject*, const Vec4*) {}
-void ObjBumpReact(ModelObject*) {}

@@ -98,6 +98,16 @@ TEST_F(ChecksTest, MountAttackReaches) {
   EnemyBase* prop = enemy_test::Plain(0x30);
   u->bodyLink.object.Set(prop);
   u->aiFlags |= EM_AI_SEES_PLAYER;
+  // The head prop's ready query is the enemy prop's flag A: not ready, no attack.
+  struct PropFlag : EmServiceStandIn {
+    bool ready = false;
+    bool ObjEnemyPropFlagA(ModelObject*) override { return ready; }
+  } flag;
+  EmServiceStandIn& before = EmServiceStandInGet();
+  EmServiceStandInSet(&flag);
+  u->playerDist2 = 1000.0f * 1000.0f;
+  EXPECT_EQ(EmCommonCheckMountAttack(u), 0) << "the prop is not ready";
+  flag.ready = true;
   struct Case {
     uint8_t gait;
     float distance;
@@ -117,6 +127,7 @@ TEST_F(ChecksTest, MountAttackReaches) {
   EXPECT_EQ(u->routine[1], 32);
   // The counter set by the attack keeps the next one back.
   EXPECT_EQ(EmCommonCheckMountAttack(u), 0);
+  EmServiceStandInSet(&before);
 }
 
 TEST_F(ChecksTest, SpecialAttacksOfTheArmouredVariants) {

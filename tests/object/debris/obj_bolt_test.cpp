@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "object/object_room.h"
+#include "prog/enemy/services/em_services.h"
 #include "prog/object/common/obj_kinds.h"
+#include "prog/runtime/services/svc_object.h"
+#include "prog/world/model/model_data.h"
 
 namespace {
 
@@ -106,6 +109,32 @@ TEST_F(Bolts, ACutSceneLockReleasesOnlyBoltsThatRideNothing) {
   ObjPoolEventBegin();
   EXPECT_TRUE(Live(held));
   EXPECT_FALSE(Live(flying));
+}
+
+}  // namespace
+
+namespace {
+
+// The lake boat's harpoon: a kind-27 object made from the end of the pool and set to follow the
+// holder's part rides there as a bolt, and the throw sends it flying with the velocity from where
+// the part holds it.
+TEST_F(Bolts, TheHeldHarpoonRidesItsHoldersPartAndFliesWhenThrown) {
+  EnemyBase* holder = Character(0x10, {0, 50000, 0, 1}, 4, 500);
+  ModelObject* o = ObjCreateFromEnd(OBJ_KIND_BOLT);
+  ASSERT_NE(o, nullptr);
+  const Data d = Model(2);
+  ASSERT_TRUE(ModelSetData(o, d.model, d.modelLength, d.textures, d.textureLength));
+  ObjSetFollow(o, holder, 0, 0);
+  auto* b = static_cast<ObjBolt*>(o);
+  EXPECT_EQ(b->routine[1], OBJ_BOLT_RIDING);
+  Frames(2);
+  EXPECT_NEAR(b->world.at(3, 1), 50000.0f, 1.0f) << "carried at the holder's part";
+  const Vec4 velocity{0, 0, 400, 0};
+  ObjHeldThrow(o, &velocity);
+  EXPECT_EQ(b->routine[1], OBJ_BOLT_FLYING);
+  EXPECT_FLOAT_EQ(b->velocity.z, 400.0f);
+  Frames(1);
+  EXPECT_GT(b->position.z, 300.0f);
 }
 
 }  // namespace

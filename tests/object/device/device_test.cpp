@@ -10,9 +10,12 @@
 
 #include "object/etc/etc_fixtures.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/services/em_object_port.h"
+#include "prog/enemy/services/em_services.h"
 #include "prog/object/device/obj_device.h"
 #include "prog/object/device/obj_device_actions.h"
 #include "prog/objem/vault/em_vault_panel.h"
+#include "prog/runtime/services/svc_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
 
@@ -466,3 +469,36 @@ TEST_F(Device, ThePartnerClimbsAFacedDeviceOnceFarFromThePlayer) {
 }
 
 }  // namespace
+
+// The family's ladder calls through the room objects' port: a standing device is usable from below
+// and the top until an enemy holds it; another live enemy cannot take it then, a dead holder no longer
+// keeps it, and the release gives it back. The state, sub-kind and rungs read as the device's own.
+TEST_F(Device, AnEnemyKeepsTheLadderUntilItLetsGoOrDies) {
+  ObjEnemyPortInstall();
+  ObjDevice* d = Make();
+  ASSERT_NE(d, nullptr);
+  ObjDeviceSetSteps(d, 4, 1);
+  auto* a = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  ASSERT_NE(a, nullptr);
+  a->hp = 10;
+  EmServiceStandIn& family = EmServiceStandInGet();
+  EXPECT_TRUE(ObjLadderUsable(d, 0));
+  EXPECT_TRUE(ObjLadderUsable(d, 1));
+  ObjLadderReserve(d, 1, a);
+  EXPECT_FALSE(ObjLadderUsable(d, 0)) << "kept for the first enemy";
+  a->hp = 0;
+  EXPECT_TRUE(ObjLadderUsable(d, 0)) << "a dead holder keeps nothing";
+  a->hp = 10;
+  ObjLadderRelease(d);
+  EXPECT_TRUE(ObjLadderUsable(d, 0));
+  EXPECT_EQ(family.ObjDeviceGetVariant(d), 1);
+  EXPECT_EQ(family.ObjDeviceGetSteps(d), 4);
+  ObjDeviceHide(d);
+  EXPECT_FALSE(ObjLadderUsable(d, 0)) << "hidden";
+  ObjDeviceShow(d);
+  ObjDeviceFall(d);
+  EXPECT_EQ(family.ObjDeviceGetState(d), DEVICE_FALLING);
+  EXPECT_FALSE(ObjLadderUsable(d, 0)) << "not standing";
+  EXPECT_FALSE(ObjLadderUsable(player_, 0)) << "not a device";
+  EmObjectPortBind(nullptr);
+}

@@ -7,6 +7,8 @@
 
 #include "object/kinds/kind_fixtures.h"
 #include "prog/enemy/lib/em_hit_effect.h"
+#include "prog/enemy/services/em_object_port.h"
+#include "prog/enemy/services/em_services.h"
 #include "prog/object/props/obj_attached_body.h"
 #include "prog/object/props/obj_limb.h"
 #include "prog/object/props/obj_mounted_gun.h"
@@ -15,6 +17,7 @@
 #include "prog/object/props/obj_swing.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
+#include "prog/runtime/services/svc_object.h"
 #include "prog/world/view/camera_view.h"
 
 namespace {
@@ -176,6 +179,28 @@ TEST_F(Gun, AnExplosiveHitBreaksTheGunUnlessItIsUnbreakable) {
   EXPECT_EQ(Count(OBJ_CALL_EFFECT, 1, 13), 1);
 }
 
+// The turret gunner's calls (the family's kind-20 names) reach the gun through the room objects' port:
+// a request starts the burst, the gun runs dry, is reloaded, stopped, and reads wrecked once broken.
+TEST_F(Gun, TheFamilysTurretCallsDriveTheGunThroughTheRoomObjectsPort) {
+  ObjEnemyPortInstall();
+  ObjMountedGun* g = Make(Vec4{-800, 0, -800, 1});
+  ASSERT_NE(g, nullptr);
+  player_->position = Vec4{-800, 0, 80000, 1};
+  EXPECT_FALSE(ObjKind20IsSpent(g));
+  ObjKind20SetFlag(g);
+  EXPECT_EQ(ShotFrames(200).size(), 40u);
+  EXPECT_TRUE(ObjKind20IsSpent(g));
+  ObjKind20ClearFlag(g);
+  ObjKind20Reload(g);
+  EXPECT_FALSE(ObjKind20IsSpent(g));
+  EXPECT_TRUE(ShotFrames(60).empty()) << "stopped: no request, no burst";
+  EXPECT_FALSE(ObjKind20IsWrecked(g));
+  ObjGunDestroy(g);
+  EXPECT_TRUE(ObjKind20IsWrecked(g));
+  EXPECT_FALSE(ObjKind20IsWrecked(player_)) << "anything but a gun is never wrecked";
+  EmObjectPortBind(nullptr);
+}
+
 // ---- Swings and attached bodies ----------------------------------------------------------------------
 
 TEST_F(Props, AHeldSwingSitsOnItsOffsetAndGoesWithItsHolderInTheSameFrame) {
@@ -284,6 +309,17 @@ TEST_F(Props, AShoveDecaysToAStopAfterEighteenFramesAndAnAxisAlignedOneDoesNotSl
   ObjRoamerShove(r, &alongX);
   Frames(1);
   EXPECT_FLOAT_EQ(r->position.x, home.x) << "one component 0: the push does not move it";
+}
+
+// The lake boat's hull bumping a roamer makes it flinch (its reaction effect), and nothing else.
+TEST_F(Props, TheBoatsBumpMakesARoamerFlinch) {
+  ObjRoamer* r = ObjCreateRoamer(Chain(2), nullptr, nullptr);
+  ASSERT_NE(r, nullptr);
+  ObjBumpReact(r);
+  EXPECT_EQ(Count(OBJ_CALL_EFFECT, 1, 1), 1) << "the reaction's effect";
+  EXPECT_FALSE(ObjRoamerWasShoved(r));
+  ObjBumpReact(player_);  // not a roamer: ignored
+  EXPECT_EQ(Count(OBJ_CALL_EFFECT, 1, 1), 1);
 }
 
 TEST_F(Props, TwoReactionsWithinFifteenFramesSpawnOneEffectAndALargeRoamerPlaysTheLargeMotions) {

@@ -3,8 +3,10 @@
 // yet have their least bodies in prog/enemy/pending.cpp.
 #include "prog/enemy/services/em_services.h"
 
+#include "prog/enemy/common/gun/em_mounted_gun.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/lib/em_drop.h"
+#include "prog/enemy/services/em_object_port.h"
 #include "prog/enemy/services/em_player_port.h"
 #include "prog/enemy/pending.h"
 #include "prog/runtime/memory/work.h"
@@ -136,6 +138,49 @@ int EmServiceStandIn::WepHitArea(const Vec4* point, int kind, float reach, int m
   return ::WepHitArea(point, kind, reach, max);
 }
 
+
+// The room objects above the family answer through their port (em_object_port.h): the turret, the
+// climbable device as the family's ladder, the vehicle deck as its railing, the moving cabin as the
+// ready kind-53 object, the flying model as the body part.
+void EmServiceStandIn::ObjKind20SetFlag(ModelObject* t) { EmObjectPortGet().TurretRequestFire(t); }
+void EmServiceStandIn::ObjKind20ClearFlag(ModelObject* t) { EmObjectPortGet().TurretStop(t); }
+bool EmServiceStandIn::ObjKind20IsSpent(ModelObject* t) { return EmObjectPortGet().TurretSpent(t); }
+void EmServiceStandIn::ObjKind20Reload(ModelObject* t) { EmObjectPortGet().TurretReload(t); }
+bool EmServiceStandIn::ObjKind20IsWrecked(ModelObject* t) { return EmObjectPortGet().TurretWrecked(t); }
+int EmServiceStandIn::ObjDeviceGetState(ModelObject* d) { return EmObjectPortGet().DeviceState(d); }
+int EmServiceStandIn::ObjDeviceGetVariant(ModelObject* d) { return EmObjectPortGet().DeviceSubKind(d); }
+int EmServiceStandIn::ObjDeviceGetSteps(ModelObject* d) { return EmObjectPortGet().DeviceSteps(d); }
+void EmServiceStandIn::ObjDevicePlay(ModelObject* d, int set) { EmObjectPortGet().DevicePlay(d, set); }
+bool EmServiceStandIn::ObjLadderUsable(ModelObject* l, int t) { return EmObjectPortGet().DeviceUsable(l, t); }
+void EmServiceStandIn::ObjLadderReserve(ModelObject* l, int t, EnemyBase* u) { EmObjectPortGet().DeviceReserve(l, t, u); }
+void EmServiceStandIn::ObjLadderRelease(ModelObject* l) { EmObjectPortGet().DeviceRelease(l); }
+bool EmServiceStandIn::ObjRailingTest(ModelObject* r, const Vec4* p) { return EmObjectPortGet().DeckHolds(r, p); }
+bool EmServiceStandIn::ObjKind53Ready(ModelObject* o) { return EmObjectPortGet().CabinMoving(o); }
+ModelObject* EmServiceStandIn::ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r,
+                                                 const Vec4* v, const float q[4]) {
+  return EmObjectPortGet().BodyPartCreate(m, t, p, r, v, q);
+}
+void EmServiceStandIn::ObjBodyPartSetParams(ModelObject* p, int f, int q) { EmObjectPortGet().BodyPartSetParams(p, f, q); }
+void ObjKind20SetFlag(ModelObject* t) { EmServiceStandInGet().ObjKind20SetFlag(t); }
+void ObjKind20ClearFlag(ModelObject* t) { EmServiceStandInGet().ObjKind20ClearFlag(t); }
+bool ObjKind20IsSpent(ModelObject* t) { return EmServiceStandInGet().ObjKind20IsSpent(t); }
+void ObjKind20Reload(ModelObject* t) { EmServiceStandInGet().ObjKind20Reload(t); }
+bool ObjKind20IsWrecked(ModelObject* t) { return EmServiceStandInGet().ObjKind20IsWrecked(t); }
+bool ObjLadderUsable(ModelObject* l, int t) { return EmServiceStandInGet().ObjLadderUsable(l, t); }
+void ObjLadderReserve(ModelObject* l, int t, EnemyBase* u) { EmServiceStandInGet().ObjLadderReserve(l, t, u); }
+void ObjLadderRelease(ModelObject* l) { EmServiceStandInGet().ObjLadderRelease(l); }
+bool ObjRailingTest(ModelObject* r, const Vec4* p) { return EmServiceStandInGet().ObjRailingTest(r, p); }
+bool ObjKind53Ready(ModelObject* o) { return EmServiceStandInGet().ObjKind53Ready(o); }
+ModelObject* ObjCreateBodyPart(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, const Vec4* v,
+                               const float q[4]) {
+  return EmServiceStandInGet().ObjCreateBodyPart(m, t, p, r, v, q);
+}
+void ObjBodyPartSetParams(ModelObject* p, int f, int q) { EmServiceStandInGet().ObjBodyPartSetParams(p, f, q); }
+// The mounted gun of the room's set objects.
+MountedGun* EmServiceStandIn::MountedGunCreate(int kind) { return EmMountedGunAssemble(kind); }
+MountedGun* MountedGunCreate(int kind) { return EmServiceStandInGet().MountedGunCreate(kind); }
+// The head prop's ready flag is the enemy prop's flag A.
+bool EmHeadPropReady(ModelObject* prop) { return EmServiceStandInGet().ObjEnemyPropFlagA(prop); }
 
 // The shot's place the weapons record in the system work (none before the first shot).
 bool EmServiceStandIn::WepLastShotPoint(Vec4* out) {

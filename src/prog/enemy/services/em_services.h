@@ -115,8 +115,8 @@ ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint
 
 // ---- Object enemies ------------------------------------------------------------------------------
 
-// Least bodies here: the Em60 object held at the holder's joint (nothing), and the mounted gun of kind
-// 0, 1 or 2 assembled from the room's set objects (null).
+// Least body here: the Em60 object held at the holder's joint (nothing). The mounted gun of kind 0, 1
+// or 2 is assembled from the room's set objects (prog/enemy/common/gun; null when one is missing).
 void Em60Attach(ModelObject* object, ModelObject* holder, int joint);
 // The mounted gun's operations are the gun's slots 5 to 16.
 struct MountedGun {
@@ -148,8 +148,8 @@ float ObjCabinMotionFrame(ModelObject* cabin);
 void ObjCabinShake(ModelObject* cabin);
 void ObjCabinShakeFall(ModelObject* cabin);
 void ObjCabinFallMotion(ModelObject* cabin);
-// The kind-20 turret (room object): its fire request set and cleared, spent, reloaded (40 shots) and
-// wrecked; least: never spent or wrecked.
+// The kind-20 turret (the room objects' mounted gun, through EmObjectPort): its fire request set and
+// cleared, spent, reloaded (40 shots) and wrecked.
 void ObjKind20SetFlag(ModelObject* turret);
 void ObjKind20ClearFlag(ModelObject* turret);
 bool ObjKind20IsSpent(ModelObject* turret);
@@ -214,8 +214,8 @@ void Em25Reset(EnemyBase* unit);
 void Em3BLink(EnemyBase* unit, EnemyBase* holder);
 // Room objects: a kind-19 ladder's use from below (0) or the top (1) and its reservation; the
 // kind-62 railing's test of a point; the kind-53 ready query; a prop detached or dropped; a body part
-// thrown from a data block (least: null) with its four parameters, and its flags byte and third
-// parameter (-1 leaves one unchanged).
+// thrown from a data block with its four parameters, and its flags byte and third parameter (-1 leaves
+// one unchanged). The room objects answer through EmObjectPort (em_object_port.h).
 bool ObjLadderUsable(ModelObject* ladder, int fromTop);
 void ObjLadderReserve(ModelObject* ladder, int fromTop, EnemyBase* user);
 void ObjLadderRelease(ModelObject* ladder);
@@ -403,11 +403,10 @@ class EmServiceStandIn {
                                          const Vec4* rotation, const Vec4* velocity, const float parameters[4]);
   virtual void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3);
   virtual bool WepLastShotPoint(Vec4* out);
-  // The noticing, order, obstacle and climbing states' calls (least: nothing happens, a device answers
-  // state 0, variant 0 and no steps, no lever chain, no rideable unit). The held object's trail (bank,
-  // number, joint, offset, count); the lever chain of an order unit reset; a vault panel struck (the
-  // panel's own EmVaultPanelBang); a kind-19 device's state word, variant, step count, and its motion
-  // set played.
+  // The noticing, order, obstacle and climbing states' calls. The held object's trail (bank, number,
+  // joint, offset, count) and the lever chain of an order unit reset (least: nothing); a vault panel
+  // struck (the panel's own EmVaultPanelBang); a kind-19 device's state word, variant (its sub-kind),
+  // step count, and its motion set played (the device's own, through EmObjectPort).
   virtual void EmHeldObjectSetTrail(ModelObject* object, int bank, int number, int joint, const Vec4& offset,
                                     int count);
   virtual void EmLeverResetChain(ModelObject* unit);

@@ -1,4 +1,5 @@
 #include "prog/object/debris/obj_bolt.h"
+#include "prog/runtime/services/svc_object.h"
 
 #include <cmath>
 
@@ -98,6 +99,9 @@ void ObjBoltFire(ModelObject* bolt, const Vec4* velocity) {
   o->rider.Clear();
   Enter(o, OBJ_BOLT_FLYING);
 }
+
+// The boat's harpoon is a bolt: thrown, it flies as one.
+void ObjHeldThrow(ModelObject* object, const Vec4* velocity) { ObjBoltFire(object, velocity); }
 
 void ObjBoltDrop(ModelObject* bolt) {
   if (ObjBolt* o = AsBolt(bolt)) Enter(o, OBJ_BOLT_END);

@@ -1,4 +1,5 @@
 #include "prog/object/debris/obj_door_bar.h"
+#include "prog/object/debris/obj_bolt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,8 @@ ObjDoorBar* ObjCreateDoorBar(uint8_t* model, uint32_t modelLength, uint8_t* text
 }
 
 void ObjSetFollow(ModelObject* bar, ModelObject* holder, int part, int keepAxes) {
+  // A hand-held bolt (the boat's harpoon) rides the holder's part as a bolt does.
+  if (ObjAs<ObjBolt>(bar, OBJ_KIND_BOLT)) return ObjBoltHold(bar, holder, part, keepAxes);
   auto* o = ObjAs<ObjDoorBar>(bar, OBJ_KIND_DOOR_BAR);
   if (!o) return;
   o->holder.Set(holder);

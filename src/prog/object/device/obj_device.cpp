@@ -276,6 +276,22 @@ bool ObjDeviceIsLyingFree(const ObjDevice* d) { return d && d->state == DEVICE_L
 
 bool ObjDeviceIsVisible(const ObjDevice* d) { return d && !(d->control & DEVICE_HIDDEN); }
 
+bool ObjDeviceUsableByEnemy(const ObjDevice* d, int) {
+  if (!ObjDeviceCanBeClimbed(d)) return false;
+  const EnemyBase* user = d->user.Get();
+  return !user || user->hp <= 0;
+}
+
+void ObjDeviceReserve(ObjDevice* d, int fromTop, EnemyBase* user) {
+  if (!d) return;
+  d->user.Set(user);
+  d->userFromTop = fromTop ? 1 : 0;
+}
+
+void ObjDeviceRelease(ObjDevice* d) {
+  if (d) d->user.Clear();
+}
+
 namespace {
 
 template <typename Visit>

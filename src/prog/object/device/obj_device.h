@@ -7,9 +7,11 @@
 
 #include <cstdint>
 
+#include "prog/enemy/base/unit_ref.h"
 #include "prog/object/pool/room_object.h"
 #include "prog/world/motion/motion_data.h"
 
+class EnemyBase;
 struct PlacementData;
 
 enum : uint8_t { OBJ_KIND_DEVICE = 19 };
@@ -89,6 +91,8 @@ class ObjDevice : public RoomObject {
   int32_t camera = -1;            // -1: its own camera presets
   uint32_t control = 0;
   uint8_t record = 0;             // the placement's instance (its persistent word)
+  UnitRef<EnemyBase> user;        // the enemy it is kept for
+  uint8_t userFromTop = 0;
   // The motion table: the motions bound, the key tables bound, by slot.
   MotionData motions[OBJ_DEVICE_MOTIONS] = {};
   MotFrameTable keys[OBJ_DEVICE_MOTIONS] = {};
@@ -125,6 +129,11 @@ void ObjDeviceSetRaiseDelay(ObjDevice* device);  // raise delay 60
 bool ObjDeviceCanBeClimbed(const ObjDevice* device);
 bool ObjDeviceIsLyingFree(const ObjDevice* device);
 bool ObjDeviceIsVisible(const ObjDevice* device);
+// An enemy's use from below (0) or the top (1): climbable and kept for no other live enemy; kept for
+// the user (the side it came from recorded); given back (the clinging enemy hit, or done).
+bool ObjDeviceUsableByEnemy(const ObjDevice* device, int fromTop);
+void ObjDeviceReserve(ObjDevice* device, int fromTop, EnemyBase* user);
+void ObjDeviceRelease(ObjDevice* device);
 // Every live device: flag 1 restores each hidden state from bit 0x8, any other value saves it there
 // and hides them all.
 void ObjDeviceAllHidden(int flag);

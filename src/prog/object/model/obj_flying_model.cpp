@@ -84,6 +84,13 @@ void ObjFlyingModelSetParams(ModelObject* object, int32_t endBank, int32_t endNu
   o->underwater = ObjEffectPair{underwaterBank, underwaterNumber};
 }
 
+void ObjFlyingModelSetModeFlags(ModelObject* object, int volumeFlags, int mode) {
+  auto* o = ObjAs<ObjFlyingModel>(object, OBJ_KIND_FLYING_MODEL);
+  if (!o) return;
+  if (volumeFlags != -1) o->volume.flags = static_cast<uint8_t>(volumeFlags);
+  if (mode != -1) o->mode = mode;
+}
+
 void ObjFlyingModel::Burst(int alertKind) {
   ObjAlert(alertKind, kAlertFrames, &position, kAlertRadius, kAlertHeight);
   Effect(end, &position);

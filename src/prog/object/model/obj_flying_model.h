@@ -50,5 +50,7 @@ ObjFlyingModel* ObjCreateFlyingModel(uint8_t* model, uint32_t modelLength, uint8
 void ObjFlyingModelSetParams(ModelObject* object, int32_t endBank, int32_t endNumber, int32_t mode,
                              int32_t secondBank, int32_t secondNumber, int32_t splashBank, int32_t splashNumber,
                              int32_t underwaterBank, int32_t underwaterNumber);
+// The volume flags and the ending mode alone (-1 leaves one as it is); a null or other object is ignored.
+void ObjFlyingModelSetModeFlags(ModelObject* object, int volumeFlags, int mode);
 // The drawing model file of a choice for the current player kind and costume.
 const char* ObjFlyingModelFile(int modelChoice);

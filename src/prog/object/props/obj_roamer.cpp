@@ -1,4 +1,5 @@
 #include "prog/object/props/obj_roamer.h"
+#include "prog/runtime/services/svc_object.h"
 
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
@@ -137,6 +138,9 @@ void ObjRoamerSetMotions(ModelObject* object, const ObjBlock motions[ROAMER_MOTI
 void ObjRoamerFlinch(ModelObject* object) {
   if (ObjRoamer* r = ObjAs<ObjRoamer>(object)) React(r);
 }
+
+// The boat's hull bumping the prop makes it flinch.
+void ObjBumpReact(ModelObject* object) { ObjRoamerFlinch(object); }
 
 void ObjRoamerShove(ModelObject* object, const Vec4* source) {
   ObjRoamer* r = ObjAs<ObjRoamer>(object);

@@ -317,13 +317,25 @@ void PlFamilySideStepEnter(PlayerBase* p, const WepFamilySlots& slots) {
   }
 }
 
-void PlFamilySideStep(PlayerBase* p) {
+namespace {
+
+// The side motion's frame: false (back to sub-step 0) once its pad bit is let go.
+bool SideMotionHeld(PlayerBase* p) {
   const uint64_t bit = p->routine[3] == 2 ? PL_PAD_TURN_DOWN : PL_PAD_TURN_UP;
   if (!(g_PadWork.ON & bit)) {
     p->routine[3] = 0;
-    return;
+    return false;
   }
   PlFamilyMotionStep(p);
+  return true;
+}
+
+}  // namespace
+
+void PlFamilySideMotion(PlayerBase* p) { SideMotionHeld(p); }
+
+void PlFamilySideStep(PlayerBase* p) {
+  if (!SideMotionHeld(p)) return;
   if (PlFamilyPassed(p, 10.0f)) PlFamilySound(p, 5, 0, kPartFootA);
   if (PlFamilyPassed(p, 23.0f)) PlFamilySound(p, 5, 1, kPartFootB);
 }

@@ -107,6 +107,9 @@ void PlFamilyLowerSingle(PlayerBase* player, const WepFamilySlots& slots = kWepS
 // their two footsteps.
 void PlFamilySideStepEnter(PlayerBase* player, const WepFamilySlots& slots = kWepSlotsCommon);
 void PlFamilySideStep(PlayerBase* player);
+// The side motion alone (the weapon modules' families 14 and 17): kept while its pad bit stays held,
+// without the footsteps.
+void PlFamilySideMotion(PlayerBase* player);
 // A new press of the lock-on switch in the hold step with the lock-on option: a new target found turns
 // to it (step 5).
 void PlFamilyLockSwitchEnter(PlayerBase* player);

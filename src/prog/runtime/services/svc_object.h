@@ -18,8 +18,10 @@ void SetObjPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context)
 
 // ---- Used by the game state machine -------------------------------------------------------------
 
-// The boot binds the room objects' answers to the partner (PartnerRoom: the climbable devices).
+// The boot binds the room objects' answers to the partner (PartnerRoom: the climbable devices) and to
+// the enemy family (EmObjectPort: the turret, the devices, the vehicle deck, the cabin, body parts).
 void ObjPartnerRoomInstall();
+void ObjEnemyPortInstall();
 
 // The room's scenery placements: emptied (every soft reset and room load), the named package ("ETM")
 // and the placement records ("ETS"), each with its block's length; 1 when the block was taken.
@@ -101,7 +103,7 @@ void ObjModuleKindClear(int kind);
 void* ObjModuleWork(ModelObject* object);
 
 // ---- The lake boat's objects ------------------------------------------------------------------------
-// A hand-held object (kind 27) thrown from its holder with a velocity; a roaming prop (kind 28) bumped
-// by the boat's hull. Least bodies (the room objects' kinds 27 and 28 are not built): nothing moves.
+// A hand-held object (kind 27, the bolt) thrown from its holder with a velocity (ObjBoltFire); a roaming
+// prop (kind 28) bumped by the boat's hull flinches (ObjRoamerFlinch).
 void ObjHeldThrow(ModelObject* object, const Vec4* velocity);
 void ObjBumpReact(ModelObject* object);

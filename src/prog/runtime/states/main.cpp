@@ -108,6 +108,7 @@ void GameBoot() {
   DrawRegisterReset();
   PlayerPortsInstall();
   ObjPartnerRoomInstall();
+  ObjEnemyPortInstall();
   SndInit();
   MovieInit();
   LayoutInit(160);

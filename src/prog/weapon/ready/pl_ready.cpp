@@ -176,8 +176,9 @@ void AimOnce(PlayerBase* p) {
   if (PlMotionEnded(PlFamilyMotionStep(p)) || (g_PadWork.ON & PL_PAD_MOVES)) p->routine[3] = 0;
 }
 
-constexpr PlFamilyStep kAim14[] = {Aim14Start, Aim14Turn, PlFamilySideStep, PlFamilySideStep, AimOnce};
-constexpr PlFamilyStep kAim17[] = {Aim17Start, Aim17Turn, PlFamilySideStep, PlFamilySideStep, AimOnce};
+// Their side motions play no footsteps (the hold families' side steps do).
+constexpr PlFamilyStep kAim14[] = {Aim14Start, Aim14Turn, PlFamilySideMotion, PlFamilySideMotion, AimOnce};
+constexpr PlFamilyStep kAim17[] = {Aim17Start, Aim17Turn, PlFamilySideMotion, PlFamilySideMotion, AimOnce};
 
 void Lower17(PlayerBase* p);
 
