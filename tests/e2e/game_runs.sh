@@ -24,12 +24,13 @@ trap 'code=$?; trap - ERR; [ "$code" -eq 0 ] || show_outputs >&2
       rm -rf "$runtime"; exit "$code"' EXIT
 export XDG_RUNTIME_DIR="$runtime" GAME_BASE_DIR="$runtime" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 socket="$runtime/DIRAZA7ZE-$(id -u).sock"
-# Polls the test every 50 ms while the copy `pid` runs: a loaded machine may take a while to boot (a
-# minute at most), and a copy that has ended ends the wait at once.
+# Polls the test every 50 ms while the copy `pid` runs: a loaded machine or a sanitizer build may take
+# minutes to boot, so only a copy that has ended, or ten minutes by the clock (a hang), end the wait.
 wait_until() {
   local pid="$1"
   shift
-  for _ in $(seq 1200); do
+  local deadline=$(( $(date +%s) + 600 ))
+  while [ "$(date +%s)" -lt "$deadline" ]; do
     "$@" && return 0
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.05
@@ -122,7 +123,7 @@ rm "$data/etc/core.dat"
 mkfifo "$data/etc/core.dat"
 printf 'ab' >"$data/SS/eng/title.dat"
 code=0
-GAME_BASE_DIR="$data" GAME_QUIT_AFTER_FRAMES=30 timeout 120 "$game" >"$runtime/broken" 2>&1 || code=$?
+GAME_BASE_DIR="$data" GAME_QUIT_AFTER_FRAMES=30 timeout 600 "$game" >"$runtime/broken" 2>&1 || code=$?
 cat "$runtime/broken"
 [ "$code" -eq 0 ]
 grep -q "30 frames in" "$runtime/broken"

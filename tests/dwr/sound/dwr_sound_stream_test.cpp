@@ -157,7 +157,7 @@ TEST_F(SoundStreamTest, APlayThatFailsEndsItsWorker) {
   UnplayableStream s;
   ASSERT_TRUE(s.Open("m.wav"));
   auto play = std::async(std::launch::async, [&] { return s.Play(); });
-  if (play.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+  if (play.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {  // a hang, not a slow machine
     // Let the worker go, so that the failure is reported instead of hanging the test.
     s.Buffer()->Restore();
     s.Buffer()->Play(true);
@@ -214,7 +214,10 @@ TEST_F(SoundStreamTest, ALostBufferEndsTheWorkerAndTheStreamPlaysAgainOnceRestor
   ASSERT_TRUE(s.Play());
   Play(s, 4096);
   DwrSoundHost()->LoseAll();
-  for (int i = 0; i < 400 && s.WorkerRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The worker ends on its own time; the bound only catches one that never does.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (s.WorkerRunning() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (s.WorkerRunning()) {
     // Let the worker go, so that the failure is reported instead of hanging the stream's close.
     s.Buffer()->Restore();

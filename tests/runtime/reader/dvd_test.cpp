@@ -485,6 +485,29 @@ TEST_F(Modules, WithoutAnOutRecordTheRecordGoesToTheRequestsDestination) {
   for (uint8_t b : small) EXPECT_EQ(b, 0);
 }
 
+// A clear forgets what was registered since start-up, a stand-in over a start-up module among it, and
+// gives the modules that registered themselves at start-up their routines back: a later room entry
+// still finds the sub-screen module's.
+TEST_F(Modules, AClearKeepsTheModulesThatRegisteredAtStartUp) {
+  auto prologOf = [](const char* name) {
+    void* out = nullptr;
+    EXPECT_EQ(DvdPoll(DvdModuleRequestByName(name, nullptr, 0, 8), nullptr, nullptr, &out), DVD_DONE);
+    const ModuleEntry prolog = ModuleRecordEntry(static_cast<ModuleRecord*>(out), MODULE_WORD_PROLOG);
+    MemFree(out);
+    return prolog;
+  };
+  const ModuleEntry own = prologOf("rel\\sscrn.rel");
+  ASSERT_NE(own, nullptr) << "registered at start-up";
+  ASSERT_TRUE(ModuleRegister("rel\\sscrn.rel", {StageProlog, nullptr, nullptr}));
+  ASSERT_TRUE(ModuleRegister("rel\\em21.rel", {StageProlog, nullptr, nullptr}));
+  EXPECT_EQ(prologOf("rel\\sscrn.rel"), StageProlog);
+  ModuleRegistryClear();
+  EXPECT_EQ(prologOf("rel\\sscrn.rel"), own);
+  EXPECT_TRUE(Asserts().empty());
+  EXPECT_EQ(prologOf("rel\\em21.rel"), nullptr) << "registered later: forgotten";
+  EXPECT_EQ(Asserts().size(), 1u);
+}
+
 TEST_F(Modules, ModulesWithoutCodeAndBadNumbersAreRefused) {
   // A tool module has no code; an unregistered one neither: assertion "0", null entries.
   EXPECT_FALSE(ModuleRegister("rel\\t_sce.rel", {StageProlog, nullptr, nullptr}));

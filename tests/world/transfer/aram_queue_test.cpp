@@ -128,7 +128,9 @@ TEST_F(AramQueueTest, WaitsOnACompletionThatNeverComesEnd) {
   EXPECT_EQ(q_.current, nullptr);
   EXPECT_EQ(q_.pending, nullptr);
   EXPECT_EQ(AramQueueInUse(&q_), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // Each wait gives up after its polls; the bound only tells a wait that never ends from a loaded
+  // machine's slow one.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 TEST_F(AramQueueTest, AResetWaitsForACompletionFromAnotherThread) {

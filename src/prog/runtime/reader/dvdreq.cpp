@@ -523,6 +523,7 @@ constexpr int kToolModulesFirst = 11159, kToolModulesLast = 11167;
 int SharedRow(int row);
 
 ModuleEntries g_sets[MODULE_NUMBERS];  // by the row of the set's owner
+ModuleEntries g_startSets[MODULE_NUMBERS];  // those registered at start-up, which a clear restores
 
 int RowOfNumber(int number) {
   for (int i = 0; i < int{MODULE_NUMBERS}; ++i)
@@ -589,8 +590,14 @@ bool ModuleRegisterIfNone(const char* name, const ModuleEntries& entries) {
   return true;
 }
 
+bool ModuleRegisterAtStart(const char* name, const ModuleEntries& entries) {
+  if (!ModuleRegister(name, entries)) return false;
+  g_startSets[SharedRow(RowOfName(name))] = entries;
+  return true;
+}
+
 void ModuleRegistryClear() {
-  for (ModuleEntries& e : g_sets) e = {};
+  for (int set = 0; set < int{MODULE_NUMBERS}; ++set) g_sets[set] = g_startSets[set];
 }
 
 bool ModuleNumberKnown(int moduleNumber) { return RowOfNumber(moduleNumber) >= 0; }

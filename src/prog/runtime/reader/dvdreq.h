@@ -50,7 +50,11 @@ bool ModuleRegister(const char* name, const ModuleEntries& entries);
 // The same only while the name has no routines yet (a module's own registration that leaves one
 // installed before it, a stand-in of a test, in place); false when nothing was registered.
 bool ModuleRegisterIfNone(const char* name, const ModuleEntries& entries);
-// Forgets every registered routine.
+// Registers a module's routines as the program's own (MODULE_REGISTER, at start-up): a clear gives
+// them back.
+bool ModuleRegisterAtStart(const char* name, const ModuleEntries& entries);
+// Forgets every routine registered since start-up; the modules that registered themselves at start-up
+// keep theirs, so a test that clears the registry leaves the game as it found it.
 void ModuleRegistryClear();
 // Whether the registry knows the module number; and the DAT name of a known number (null otherwise).
 bool ModuleNumberKnown(int moduleNumber);
@@ -67,7 +71,7 @@ int ModuleEpilog(ModuleRecord* record);
 #define MODULE_REGISTER_JOIN(a, b) MODULE_REGISTER_JOIN2(a, b)
 #define MODULE_REGISTER(name, prolog, epilog, unresolved)                                       \
   static const bool MODULE_REGISTER_JOIN(g_moduleRegistered, __LINE__) [[maybe_unused]] =       \
-      ModuleRegister(name, ModuleEntries{prolog, epilog, unresolved})
+      ModuleRegisterAtStart(name, ModuleEntries{prolog, epilog, unresolved})
 
 // Module requests: the answer is the module number (10000 and above), or -1 for a file number outside
 // the table or a name of 32 characters or more. `destination` (of `capacity` bytes) receives the
