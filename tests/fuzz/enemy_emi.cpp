@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EmCommonFindEscapePoint(u);
     EmCommonFindExitPair(u);
     EmCommonCheckGatherPoint(u);
-    EmCommonCheckGroupPoint(u);
+    EmTryAmbushPoint(u);
     EmSetMove(u, 16);
   }
   for (int frame = 0; frame < 30; ++frame) EnemyPoolMoveAll();

@@ -165,16 +165,16 @@ TEST_F(ChecksTest, DodgeAndTheRunAndAimTests) {
   u->rotation.y = 3.1415927f;  // facing the player
   u->CalcMatrix();
   enemy_test::ScriptedPlayer* p = PlayerAt({0, 0, 0, 1});
-  EXPECT_EQ(EmCommonCheckDodgeRun(u), 0);  // not running
+  EXPECT_EQ(EmTryPassEvade(u), 0);  // not running
   p->routine[0] = 0, p->routine[1] = 3;
-  EXPECT_EQ(EmCommonCheckDodgeRun(u), 1);
+  EXPECT_EQ(EmTryPassEvade(u), 1);
   EXPECT_EQ(u->routine[1], 22);
   SetRank(4);
   EXPECT_EQ(EmCommonPlayerRunsAt(u), 1);
   SetRank(3);
   EXPECT_EQ(EmCommonPlayerRunsAt(u), 0);
   u->position = Vec4{400, 0, 3000, 1};  // within 500 sideways: no dodge
-  EXPECT_EQ(EmCommonCheckDodgeRun(u), 0);
+  EXPECT_EQ(EmTryPassEvade(u), 0);
 }
 
 TEST_F(ChecksTest, HeldStrikeLeavesOneHitPoint) {
@@ -198,22 +198,22 @@ TEST_F(ChecksTest, ClimbAndVaultProbesOnTheirFrames) {
   Wall(600, 0x20);
   PlayerAt({0, 0, 20000, 1});
   u->blockedFrames = 10;
-  EXPECT_EQ(EmCommonProbeClimb(u), 0);
+  EXPECT_EQ(EmObstacleClimbKind(u), 0);
   u->blockedFrames = 26;  // 26 mod 15 = 11
-  const int climb = EmCommonProbeClimb(u);
+  const int climb = EmObstacleClimbKind(u);
   EXPECT_EQ(climb, 0);  // the wall reaches 1200 at both sides: blocked both ways
   // A low wall: the upper probes pass; no floor beyond gives the drop.
   HitSystemInit(0, 8, nullptr, 0);
   const Vec4 c[4] = {{-8000, 0, 0, 1}, {8000, 0, 0, 1}, {8000, 0, 10, 1}, {-8000, 0, 10, 1}};
   const Vec4 at{0, 0, 600, 1}, still{0, 0, 0, 0};
   ASSERT_NE(HitObjCreateProc(&HitSysSat, &at, &still, c, 800, 0x20, HIT_PROC_WALLS), nullptr);
-  EXPECT_EQ(EmCommonProbeClimb(u), 2);
-  EXPECT_EQ(EmCommonCheckClimb(u), 1);
+  EXPECT_EQ(EmObstacleClimbKind(u), 2);
+  EXPECT_EQ(EmCheckObstacleClimb(u), 1);
   EXPECT_EQ(u->routine[1], 67);
   EXPECT_EQ(u->routine[3], 1);
   // A wall of another attribute: no climb.
   Wall(600, 0x1);
-  EXPECT_EQ(EmCommonProbeClimb(u), 0);
+  EXPECT_EQ(EmObstacleClimbKind(u), 0);
   // The vault probe runs on frame 6 of 15, and only without a pursuit target near.
   Wall(400, 0x10);
   u->blockedFrames = 21;

@@ -129,21 +129,21 @@ TEST_F(DamageTest, TheHandlersOfKinds23And46PickByPostureInTheirOrder) {
 TEST_F(DamageTest, AStaggeredMemberFallsOverALedgeOnlyWhereTheEdgeIsMarked) {
   SetRank(5);
   EmCommon* u = Member({0, 0, 0, 1});
-  EXPECT_EQ(EmCommonTryLedgeFall(u), 0) << "no ledge around";
+  EXPECT_EQ(EmTryFallOver(u), 0) << "no ledge around";
   // A marked edge 600 behind it: the fall backwards (argument 0) along its own facing.
   Wall(&HitSysSat, {-1000, -500, -600, 1}, {1000, -500, -600, 1}, 0x800);
-  EXPECT_EQ(EmCommonTryLedgeFall(u), 1);
+  EXPECT_EQ(EmTryFallOver(u), 1);
   EXPECT_EQ(u->routine[0], 2);
   EXPECT_EQ(u->routine[1], 7);
   EXPECT_EQ(u->routine[3], 0);
   EXPECT_NEAR(u->chosenYaw, 0.0f, 1e-4f);
   SetRank(10);
-  EXPECT_EQ(EmCommonTryLedgeFall(u), 0) << "never at rank 10";
+  EXPECT_EQ(EmTryFallOver(u), 0) << "never at rank 10";
   // The gun operators fall from their posts at once, with no drop.
   u->startKind = 44;
   u->routine[2] = 5;
   RandScript::Set({1});
-  EXPECT_EQ(EmCommonTryLedgeFall(u), 1);
+  EXPECT_EQ(EmTryFallOver(u), 1);
   EXPECT_EQ(u->hp, 0);
   EXPECT_EQ(u->routine[3], 2);
   EXPECT_TRUE(u->flags & EM_FLAG_DROP_DONE);

@@ -201,12 +201,12 @@ TEST_F(DecideTest, TheCrowdAndTheWayHome) {
     m[i]->StartHunting();
     m[i]->routeDist[EM_ROUTE_PLAYER] = 5000.0f + 100.0f * i;
   }
-  EXPECT_EQ(EmCommonDecideRetreat(m[3]), 0) << "three ahead of it";
-  EXPECT_EQ(EmCommonDecideRetreat(m[4]), 1) << "four ahead: it holds back";
+  EXPECT_EQ(EmTryCloseIn(m[3]), 0) << "three ahead of it";
+  EXPECT_EQ(EmTryCloseIn(m[4]), 1) << "four ahead: it holds back";
   EXPECT_EQ(m[4]->routine[1], EM_MOVE_HOLD);
   m[4]->behaviourKind = 2;  // a stayer holds back only within 4000 from rank 4
   Clear(m[4]);
-  EXPECT_EQ(EmCommonDecideRetreat(m[4]), 0);
+  EXPECT_EQ(EmTryCloseIn(m[4]), 0);
   // A post keeper far from home goes back; near home it holds.
   EmCommon* k = m[0];
   k->behaviourKind = 1;

@@ -124,7 +124,7 @@ TEST_F(HeldTest, TheLinksHoldOnlyTheUnitsTheyTook) {
   g_EnemyPool.ReleaseNow(busy);
   EnemyBase* taker = enemy_test::Plain(0x25, {1000, 0, 0, 1}, 50);
   ASSERT_EQ(taker, busy) << "the freed slot";
-  EmCommonReleaseMount(u);
+  EmFreeCompanion(u);
   EXPECT_TRUE(family.thrownOff.empty());
   EXPECT_EQ(taker->hp, 50);
   EnemyBase* pair = enemy_test::Plain(0x3B, {0, 0, 500, 1});

@@ -61,7 +61,7 @@ TEST_F(PathTest, WithoutMarkersTheChecksDoNothingAndTheEscapeTakesTheDoorAreas) 
   EXPECT_EQ(EmCommonCheckJumpDown(u), 0);
   EXPECT_EQ(EmCommonCheckDropPoint(u), 0);
   EXPECT_EQ(EmCommonCheckGatherPoint(u), 0);
-  EXPECT_EQ(EmCommonCheckGroupPoint(u), 0);
+  EXPECT_EQ(EmTryAmbushPoint(u), 0);
   EXPECT_FALSE(EmCommonFindExitPair(u));
   EmCommonFindEscapePoint(u);
   EXPECT_EQ(u->goalPoint.x, 0.0f);
@@ -132,17 +132,17 @@ TEST_F(PathTest, ACarryingMemberPushesTopplersTheOthersWaitOrPush) {
   EnemyBase* t = enemy_test::Plain(0x55, {0, 0, 1000, 1});
   t->body.flags |= HIT_BODY_ON;
   u->aiFlags |= EM_AI_PARTNER_HELD;
-  EXPECT_EQ(EmCommonCheckTopplerPath(u), 1);
+  EXPECT_EQ(EmTryBashToppler(u), 1);
   ASSERT_EQ(family.pushed.size(), 1u);
   u->aiFlags &= ~EM_AI_PARTNER_HELD;
-  EXPECT_EQ(EmCommonCheckTopplerPath(u), 1);
+  EXPECT_EQ(EmTryBashToppler(u), 1);
   EXPECT_EQ(u->routine[1], 62);
   t->variant = 1;
-  EXPECT_EQ(EmCommonCheckTopplerPath(u), 1);
+  EXPECT_EQ(EmTryBashToppler(u), 1);
   EXPECT_EQ(u->routine[1], 61);
   t->position.x = 1100;  // beyond 1000 sideways of it
   EmSetMove(u, 16);
-  EXPECT_EQ(EmCommonCheckTopplerPath(u), 0);
+  EXPECT_EQ(EmTryBashToppler(u), 0);
 }
 
 TEST_F(PathTest, AGroupWaitsUntilParameterAOthersStandAtItsWaitPoint) {
@@ -159,12 +159,12 @@ TEST_F(PathTest, AGroupWaitsUntilParameterAOthersStandAtItsWaitPoint) {
     u->StartHunting();
     std::vector<EmCommon*> others;
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(EmCommonCheckGroupPoint(u), needed == 0 ? 1 : 0) << int(needed) << " with " << i;
+      EXPECT_EQ(EmTryAmbushPoint(u), needed == 0 ? 1 : 0) << int(needed) << " with " << i;
       if (needed == 0) break;
       others.push_back(Member({500.0f * (i + 1), 0, 0, 1}));
     }
     if (needed) {
-      EXPECT_EQ(EmCommonCheckGroupPoint(u), 1) << "three others at the wait point";
+      EXPECT_EQ(EmTryAmbushPoint(u), 1) << "three others at the wait point";
     }
     EXPECT_EQ(u->orderKind, 12u);
     EXPECT_FLOAT_EQ(u->goalPoint.x, 20000.0f) << "the order keeps the target point as given";
@@ -183,7 +183,7 @@ TEST_F(PathTest, AJumpAreaAheadSendsTheMemberUp) {
                {AREA_JUMP_YAW, scene_test::F32s({0.3f})},
                {AREA_JUMP_KIND, scene_test::U8(2)}};
   Areas({jump});
-  EXPECT_EQ(EmCommonCheckJumpArea(u), 1);
+  EXPECT_EQ(EmClimbAhead(u), 1);
   EXPECT_EQ(u->routine[1], 65);
   EXPECT_EQ(u->routine[3], 2);
   EXPECT_FLOAT_EQ(u->chosenYaw, 0.3f);
@@ -191,12 +191,12 @@ TEST_F(PathTest, AJumpAreaAheadSendsTheMemberUp) {
   EmCommon* v = Member({0, 0, 0, 1}, 0.0f, 2, 0, 0x1d);  // a module that knows variant 2
   Track(v);
   v->moveTarget.y = 2000;
-  EXPECT_EQ(EmCommonCheckJumpArea(v), 1);
+  EXPECT_EQ(EmClimbAhead(v), 1);
   EXPECT_EQ(v->routine[1], 69);
   EXPECT_FLOAT_EQ(v->alarmPoint.y, 2000.0f) << "raised by 1000 a direction step";
   EmSetMove(u, 16);
   u->moveTarget.y = 500;
-  EXPECT_EQ(EmCommonCheckJumpArea(u), 0) << "the target not 1000 above";
+  EXPECT_EQ(EmClimbAhead(u), 0) << "the target not 1000 above";
 }
 
 // In rooms 0x513 and 0x532, with the room's jump block stored, only the long jumps of the room's
@@ -235,7 +235,7 @@ TEST_F(PathTest, TheLongJumpRowsOfRooms0x513And0x532) {
     const Vec4 edge{0, 0, c.z + 400.0f * k, 1};
     Wall(&HitSysSat, {edge.x - 1000 * k, -1000, edge.z + 1000 * s, 1}, {edge.x + 1000 * k, -1000, edge.z - 1000 * s, 1}, 0x80000);
     EmCommon* u = Member({0, 0, c.z, 1}, c.yaw);
-    EXPECT_EQ(EmCommonCheckLedge(u), c.jumps) << c.room << " z " << c.z << " floor " << c.floor;
+    EXPECT_EQ(EmTryObstacle(u), c.jumps) << c.room << " z " << c.z << " floor " << c.floor;
     if (c.jumps) {
       EXPECT_EQ(u->routine[1], 68);
       EXPECT_EQ(u->longJump, c.longJump) << c.room << " z " << c.z;

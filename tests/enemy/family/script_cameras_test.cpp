@@ -127,7 +127,7 @@ TEST_F(CamerasTest, PresetsByKindAndLanguage) {
   // The preset is taken at once from the player's frame, as the current camera.
   EmCommon* u = Enemy();
   PlayerAt({1000, 0, 0, 1});
-  EmCommonCamPreset(2, u, 0);
+  EmCloseCamera(2, u, 0);
   EXPECT_FLOAT_EQ(u->camera.eye.x, 1120.0f);
   EXPECT_FLOAT_EQ(u->camera.fov, 30.0f);
   EXPECT_NEAR(u->camera.distance, std::sqrt(110.8f * 110.8f + 171.1f * 171.1f + 1267.6f * 1267.6f), 0.5f);

@@ -130,9 +130,9 @@ TEST_F(SenseTest, CrowdQueries) {
   StandingPlayer({0, 0, 5000, 1}, kMathPi);
   EmCommon* u = Member({0, 0, 0, 1});
   EmCommon* other = Member({100, 0, 2000, 1});
-  EXPECT_EQ(EmCommonAllyInLine(u), 1) << "in the corridor toward the player";
+  EXPECT_EQ(EmAllyInLineOfFire(u), 1) << "in the corridor toward the player";
   other->position.x = 300;
-  EXPECT_EQ(EmCommonAllyInLine(u), 0) << "beyond 250 sideways";
+  EXPECT_EQ(EmAllyInLineOfFire(u), 0) << "beyond 250 sideways";
   EXPECT_EQ(EmAllyNear(u), 1);
   EXPECT_EQ(EmCommonNoClimberNear(u), 1);
   other->routine[1] = 61;

@@ -142,7 +142,7 @@ EmCamPoints EmCommonCamPresetBPoints(int kind) {
   }
 }
 
-void EmCommonCamPreset(int kind, EmCommon* u, int shake) {
+void EmCloseCamera(int kind, EmCommon* u, int shake) {
   const EmCamPoints p = EmCommonCamPresetPoints(kind);
   Vec4 eye = PlayerPoint(p.eye), target = PlayerPoint(p.target);
   if (shake) Shake(&eye, &target);

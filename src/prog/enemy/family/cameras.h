@@ -16,7 +16,7 @@ void EmCommonCamShoulder(EmCommon* enemy);
 void EmCommonCamPair(int kind, float blend, int shake, EmCommon* enemy);
 void EmCommonCamSide(EmCommon* enemy);
 void EmCommonCamFollow(EmCommon* enemy);
-void EmCommonCamPreset(int kind, EmCommon* enemy, int shake);
+void EmCloseCamera(int kind, EmCommon* enemy, int shake);
 void EmCommonCamPresetB(int kind, EmCommon* enemy);
 // The eye pulled in front of a wall between it and the target (second system, mask 0x8000).
 void EmCommonCamPullIn(Vec4* eye, const Vec4& target);

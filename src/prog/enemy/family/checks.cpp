@@ -328,7 +328,7 @@ int EmTryPropThrow(EmCommon* u) {
   return 1;
 }
 
-int EmCommonCheckDodgeRun(EmCommon* u) {
+int EmTryPassEvade(EmCommon* u) {
   const ModelObject* player = g_PlayerUnit;
   if (!player || !PlayerRuns(player) || u->em60Object.Get() || u->bodyLink.object.Get() || u->bodyLink2.Get()) return 0;
   if ((u->aiFlags & EM_AI_HEAD_DESTROYED) || !InFront(u, player)) return 0;
@@ -364,7 +364,7 @@ int EmPlayerAimsAt(EmCommon* u) {
 
 // ---- Stuck against walls ---------------------------------------------------------------------------------
 
-int EmCommonProbeClimb(EmCommon* u) {
+int EmObstacleClimbKind(EmCommon* u) {
   if (u->blockedFrames % 15 != 11 || StatFlagTest(kStatNoClimb) || (!u->orderKind && u->behaviourKind == 5)) return 0;
   Vec4 normal{};
   const uint32_t wall = WallAhead(u, 0.0f, 500.0f, 0.0f, 800.0f, &normal);
@@ -382,8 +382,8 @@ int EmCommonProbeClimb(EmCommon* u) {
   return floor < u->position.y - 500.0f ? 2 : 1;
 }
 
-int EmCommonCheckClimb(EmCommon* u) {
-  switch (EmCommonProbeClimb(u)) {
+int EmCheckObstacleClimb(EmCommon* u) {
+  switch (EmObstacleClimbKind(u)) {
     case 1: u->jumpStart = u->vaultPoint, EmSetMove(u, kSubClimb); return 1;
     case 2:
       if ((u->placeFlags & kPlaceNoDrop) && !u->orderKind) return 0;

@@ -41,15 +41,15 @@ void EmCommonRankCounters();
 int EmCommonCheckMountAttack(EmCommon* unit);
 int EmTryPropSwing(EmCommon* unit);
 int EmTryPropThrow(EmCommon* unit);
-int EmCommonCheckDodgeRun(EmCommon* unit);
+int EmTryPassEvade(EmCommon* unit);
 int EmCommonPlayerRunsAt(const EmCommon* unit);
 int EmPlayerAimsAt(EmCommon* unit);
 
 // ---- Stuck against walls ---------------------------------------------------------------------------------
 
 // 0 nothing, 1 a wall to climb, 2 a drop behind it.
-int EmCommonProbeClimb(EmCommon* unit);
-int EmCommonCheckClimb(EmCommon* unit);
+int EmObstacleClimbKind(EmCommon* unit);
+int EmCheckObstacleClimb(EmCommon* unit);
 // 0 nothing, 1 a wall to jump, 2 one to jump down from.
 int EmCommonProbeVault(EmCommon* unit);
 int EmCheckDropOff(EmCommon* unit);

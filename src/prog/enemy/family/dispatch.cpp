@@ -150,7 +150,7 @@ void SysFlag3Clear(uint32_t n) {
   FlagWordsClear(g_SystemWork->game.stageFlags, sizeof g_SystemWork->game.stageFlags / 4, n);
 }
 
-void EmCommonHeadHitSpray(EmCommon* u) {
+void EmStrikeEffect(EmCommon* u) {
   const int number = EffWeatherExposed(&u->position) ? 56 : 37;
   const Vec4 at = EmPartPosition(u, 4);
   const Vec4 turn{0.0f, MathYawTo(&u->hitRecord.position, &u->position), 0.0f, 0.0f};

@@ -24,7 +24,7 @@ void EmCommonGoDie(EnemyBase* unit);
 // runtime's FlagArrayTest).
 void SysFlag3Clear(uint32_t n);
 // The spray of a head hit at part 4, turned from the hit position to the unit.
-void EmCommonHeadHitSpray(EmCommon* unit);
+void EmStrikeEffect(EmCommon* unit);
 // Whether the gory variant of the damage and death routines plays.
 int EmCommonRoomRule(const EmCommon* unit);
 // With a scripted goal: routine (1, 19, 0, 0) and 1.

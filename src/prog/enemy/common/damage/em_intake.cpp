@@ -59,13 +59,13 @@ void Sound(EmCommon* u, int number, const Vec4& at) { EmSoundRequest(u, EM_SOUND
 void HitSound(EmCommon* u, int plain, const Vec4& at) {
   const int j = EmReactHitJoint(u);
   const int n = ((j == EM_JOINT_HEAD || j == EM_JOINT_CORE) && EmHasHeadProp(u)) ? 131
-                : EmCommonIsArmoredPart(u, j)                                   ? 13
+                : EmIsArmouredPart(u, j)                                   ? 13
                                                                                 : plain;
   Sound(u, n, at);
 }
 // Flinch gate F: not on armour; the armoured variants flinch one time in four.
 bool Flinches(EmCommon* u) {
-  if (EmCommonIsArmoredPart(u, EmReactHitJoint(u))) return false;
+  if (EmIsArmouredPart(u, EmReactHitJoint(u))) return false;
   return !EmArmoured(u) || (MathRand() & 3u) == 0;
 }
 // Armed skip: true when the hit is ignored (flinchSkip lowered); at 0 it is drawn again (2 to 4).
@@ -389,7 +389,7 @@ void EmReactShot(EmCommon* u) {
       return;
     }
     EmDamageEffects(u, 0);
-    if (EmCommonTryLedgeFall(u)) return;
+    if (EmTryFallOver(u)) return;
     if (u->variant == 6) return EmSetDamage(u, kFlinch);
     if (u->variant == 2) {
       if (kind != 9 && kind != 10) {
@@ -435,7 +435,7 @@ void EmReactShot(EmCommon* u) {
     return EmSetDying(u, kDieLying);
   }
   if (OnTheMove(u) && Legs(j)) return EmSetDamage(u, kLegHit);
-  if (EmCommonTryLedgeFall(u)) return EmDamageEffects(u, 0);
+  if (EmTryFallOver(u)) return EmDamageEffects(u, 0);
   if (j == EM_JOINT_HEAD && kind != 16) {
     EmHeadDestroy(u, 0, false);
     GameRankEvent(kRankHit);
@@ -463,7 +463,7 @@ void EmReactRanged(EmCommon* u) {
     EmDamageEffects(u, near ? 1 : 0);
     if (LyingPosture(u)) return;
     if (u->em60Object.Get()) return EmSetDamage(u, kFlinch);
-    if (EmCommonTryLedgeFall(u)) return;
+    if (EmTryFallOver(u)) return;
     if (j == EM_JOINT_CORE) return EmSetDamage(u, kTurnCore);
     if (u->variant == 2 && near) {
       if (j == EM_JOINT_HEAD) return EmSetDamage(u, kHeadFlinch);
@@ -496,7 +496,7 @@ void EmReactRanged(EmCommon* u) {
     return HeadKillOutcome(u, kKnockDown);
   }
   EmDamageEffects(u, near ? 1 : 0);
-  if (EmCommonTryLedgeFall(u)) return;
+  if (EmTryFallOver(u)) return;
   EmSetDamage(u, kKnockDown);
 }
 
@@ -567,7 +567,7 @@ void EmReactStrike(EmCommon* u) {
   const int j = EmReactHitJoint(u);
   Sound(u, ((j == EM_JOINT_HEAD || j == EM_JOINT_CORE) && EmHasHeadProp(u)) ? 131 : 12, u->position);
   if (hit.kind == 37) return EmSetDamage(u, kBlownAway);
-  EmCommonHeadHitSpray(u);
+  EmStrikeEffect(u);
   if (Burning(u)) return;
   const uint32_t f = u->aiFlags;
   const bool alive = Alive(u);

@@ -85,7 +85,7 @@ void EmDieCorpse(EnemyBase* base) {
       }
       ReleaseArmouredProp(u);
       EmDropKit(u);
-      EmCommonReleaseMount(u);
+      EmFreeCompanion(u);
       EmCommonLoseHeadProp(0, u, 0);
       u->routine[2] = 1;
       break;

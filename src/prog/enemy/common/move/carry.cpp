@@ -68,9 +68,9 @@ void CarryStep(EmCommon* u) {
     default: break;
   }
   EmTryBashDoor(u, 0);
-  EmCommonCheckTopplerPath(u);
+  EmTryBashToppler(u);
   if (u->routine[1] != EM_PAIR_CARRY) return;  // a door or prop check took the frame
-  switch (EmCommonProbeClimb(u)) {
+  switch (EmObstacleClimbKind(u)) {
     case 1: u->routine[2] = kClimb; return;
     case 2: u->routine[2] = kJump, u->routine[3] = 1; return;
     default: break;

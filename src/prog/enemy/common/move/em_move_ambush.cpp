@@ -203,7 +203,7 @@ void EmMoveThrowUpward(EnemyBase* base) {
       FaceAim(u);
       // A new object only for an empty hand (a throw that could not leave keeps its object).
       if (EmKeyEvent(u, 0x4) && u->heldObject2.Get() && !u->heldObject.Get()) {
-        ModelObject* made = EmCommonCreateHeld(u, u->heldKind2);
+        ModelObject* made = EmGiveHeldObject(u, u->heldKind2);
         u->heldObject.Set(made);
         u->heldKind = made ? u->heldKind2 : 0;
         if (made) EmCommonHeldGrip(u);
@@ -228,7 +228,7 @@ void EmMoveToolStartRun(EnemyBase* base) {
       if (EmKeyEvent(u, 0x4)) {
         EmStartHeldTool(u, u->variant == 22 ? 150 : 9);
         EmSoundRequest(u, 6, 76, u->position);
-        EmCommonAlertAllies(u);
+        EmAlertFromNeighbours(u);
       }
       if (EmMotionEnded(MotUpdate(u))) u->routine[2] = 2;
       break;
@@ -239,7 +239,7 @@ void EmMoveToolStartRun(EnemyBase* base) {
     default:
       MotUpdate(u);
       u->heightToPursuit = 2000.0f;  // the drop test runs at any height change
-      if (!EmCheckDropOff(u)) EmCommonCheckClimb(u);
+      if (!EmCheckDropOff(u)) EmCheckObstacleClimb(u);
       break;
   }
   EmSetHandPose(u, EM_HAND_OPEN);

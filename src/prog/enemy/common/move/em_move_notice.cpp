@@ -104,7 +104,7 @@ void TakeIntoHand(EmCommon* u) {
     u->heldObject.Set(pending);
     u->heldKind = u->heldKind2;
   } else {
-    ModelObject* made = EmCommonCreateHeld(u, u->heldKind2);
+    ModelObject* made = EmGiveHeldObject(u, u->heldKind2);
     if (made) {
       u->heldObject.Set(made);
       u->heldKind = u->heldKind2;
@@ -170,7 +170,7 @@ void EmMoveShout(EnemyBase* base) {
   const bool ended = EmMotionEnded(MotUpdate(u));
   if (EmKeyEvent(u, 0x20)) EmCommonVoiceEx(u, u->soundSet[kVoiceShout], EM_SOUND_CATEGORY);
   if (EmKeyEvent(u, 0x8)) u->aiFlags |= EM_AI_SPINE_REVERSE;
-  if (u->stateTimer > 0 && --u->stateTimer == 0) EmCommonAlertAllies(u);
+  if (u->stateTimer > 0 && --u->stateTimer == 0) EmAlertFromNeighbours(u);
   if (ended) RunOrChoose(u);
   EmCommonIdleVoice(u);
   EmSetHandPose(u, EM_HAND_POSE_2);
@@ -190,7 +190,7 @@ void EmMoveArmHeld(EnemyBase* base) {
     const bool ended = EmMotionEnded(MotUpdate(u));
     if (EmKeyEvent(u, 0x4)) {
       ArmStep(u);
-      EmCommonAlertAllies(u);
+      EmAlertFromNeighbours(u);
     }
     if (!ended) {
       if (EmKeyEvent(u, 0x1) && u->yawToPursuit[1] > kBehind) EmSetMoveStep(u, kTurn, 0, 0);

@@ -66,7 +66,7 @@ ModelObject* OrderUnit(EmCommon* u) {
 void NoticedOnOrder(EmCommon* u, bool alertOthers) {
   DropOrder(u, true);
   u->actionPick = static_cast<uint8_t>(MathRand() % 11);
-  if (alertOthers) EmCommonAlertAllies(u);
+  if (alertOthers) EmAlertFromNeighbours(u);
   EmStartKindReturn(u, kWalk);
 }
 
@@ -120,7 +120,7 @@ void Arrive(EmCommon* u) {
     case kOrderWaitWalk: case kOrderWaitRun: u->routine[2] = 8; return;
     case kOrderLadderTop:
       DropOrder(u, false);
-      if (!EmCommonCheckLadderTop(u) || !EmInMove(u, kRaiseLadder)) EmChooseAction(u);
+      if (!EmDeviceAhead(u) || !EmInMove(u, kRaiseLadder)) EmChooseAction(u);
       return;
     case kOrderGroupPoint: return HuntNow(u);
     case kOrderHide:

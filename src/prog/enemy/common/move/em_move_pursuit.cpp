@@ -205,12 +205,12 @@ void EmMoveWalkTrack(EnemyBase* base) {
       if (yawAbs > kTurnBehind && u->playerDist2 > 6000.0f * 6000.0f) return EmSetMove(u, kTurn);
     }
     if (cycle) {
-      if (EmCommonDecideRetreat(u) || EmCommonDecideApproach(u)) return;
+      if (EmTryCloseIn(u) || EmTryPursuit(u)) return;
       if (MathRand() % 10 == 0 && !EmSharedTest(u->sharedCounters, kSharedTauntPause))
         EmCommonVoiceEx(u, u->soundSet[kVoiceGrunt], EM_SOUND_CATEGORY);
     }
     if (u->stateTimer == 0) {
-      if (EmCommonCheckDodgeRun(u)) return;
+      if (EmTryPassEvade(u)) return;
     } else {
       u->stateCounter = EmPlayerAimsAt(u) ? u->stateCounter + 1 : 0;
       if (u->stateCounter > 10) return EmSetMove(u, MathRand() % 3 == 0 ? kLookRound : kSideStep);
@@ -345,7 +345,7 @@ void EmMoveTurnAround(EnemyBase* base) {
   EmTurnMotionStep(u, target);
   if (EmKeyEvent(u, 0x4)) EmTurnToward(u, target, kPi32);
   if (EmKeyEvent(u, 0x1) && (u->aiFlags & EM_AI_HUNTING)) u->aiFlags |= EM_AI_HEAD_TRACK;
-  if (u->stateTimer > 0 && --u->stateTimer == 0 && (u->aiFlags & EM_AI_HUNTING)) EmCommonAlertAllies(u);
+  if (u->stateTimer > 0 && --u->stateTimer == 0 && (u->aiFlags & EM_AI_HUNTING)) EmAlertFromNeighbours(u);
   EmCommonEngineSound(u);
   EmFrameTail(u, false, false);
   if (EmMotionEnded(MotUpdate(u))) {
@@ -353,7 +353,7 @@ void EmMoveTurnAround(EnemyBase* base) {
     if (argument == 1) return EmSetMove(u, 0);
     if (argument == 2 && u->orderKind) return EmSetMove(u, kGoal);
     if (u->placeFlags & kPlaceAlwaysPursue) return EmSetMove(u, kRun);
-    if (EmTryAttacks(u) || EmCommonDecideRetreat(u) || EmCommonDecideApproach(u)) return;
+    if (EmTryAttacks(u) || EmTryCloseIn(u) || EmTryPursuit(u)) return;
     if (u->variant == 22) return EmSetMove(u, kChainState);
     EmSetMove(u, kWalk);
     u->actionPick = static_cast<uint8_t>(MathRand() % 11);
@@ -378,7 +378,7 @@ void HoldHomeRule(EmCommon* u) {
   const bool near = EmSees(u) && u->playerDist2 <= 15000.0f * 15000.0f &&
                     u->routeDist[EM_ROUTE_HOME_SELF] <= u->territoryRadius + 10000.0f;
   if (!(u->aiFlags & EM_AI_RETURNING) || near) {
-    EmCommonCheckGroupPoint(u);  // an order to the group's marker
+    EmTryAmbushPoint(u);  // an order to the group's marker
     return;
   }
   u->actionPick = static_cast<uint8_t>(MathRand() % 3);
@@ -392,7 +392,7 @@ void HoldDecide(EmCommon* u) {
   if (EmTryGoHome(u) || EmTryAttacks(u)) return;
   const uint8_t b = u->behaviourKind;
   if (b == 0 || b == 2 || b == 6 || b == 7) {
-    if (EmCommonDecideRetreat(u)) {
+    if (EmTryCloseIn(u)) {
       if (EmInMove(u, kHold)) u->routine[2] = 1, u->stateCounter = 35;
       return;
     }

@@ -107,7 +107,7 @@ void EmMoveStand(EnemyBase* base) {
     if (EmCheckNotice(u, 0)) return;
     if (Triggered(u)) u->StartHunting();
     if (Hunting(u)) {
-      EmCommonAlertAllies(u);
+      EmAlertFromNeighbours(u);
       EmChooseAction(u);
     }
   }();

@@ -56,7 +56,7 @@ uint32_t Mirror(const EmCommon* u) { return EmPlacementMirror(u, kFlags); }
 void AttackVoice(EmCommon* u) { EmCommonVoiceEx(u, u->soundSet[kVoiceAttack], EM_SOUND_CATEGORY); }
 void Sound(EmCommon* u, int number) { EmSoundRequest(u, EM_SOUND_CATEGORY, number, u->position); }
 bool OrderPending(const EmCommon* u) { return u->orderKind != 0; }
-bool InView(EmCommon* u) { return EmCommonSeesPoint(u) != 0; }
+bool InView(EmCommon* u) { return EmPlayerInView(u) != 0; }
 bool PlayerHitPending() {
   const EmHitRecord* hit = PlayerHitRecord();
   return hit && EmHitIsActive(hit);
@@ -227,7 +227,7 @@ void EmMoveCrossbow(EnemyBase* base) {
       MotUpdate(u);
       if (OrderPending(u)) {
         u->routine[2] = 8;
-      } else if (EmCommonAllyInLine(u)) {
+      } else if (EmAllyInLineOfFire(u)) {
         EmSetMove(u, kMoveReposition, static_cast<uint8_t>(MathRand() & 1u));
       } else if (!InView(u) || !weapon) {
         u->routine[2] = 8;
@@ -339,7 +339,7 @@ void EmMoveLauncher(EnemyBase* base) {
         EmChooseAction(u);
       } else if (!weapon) {
         u->routine[2] = 6;
-      } else if (!first && EmCommonAllyInLine(u)) {
+      } else if (!first && EmAllyInLineOfFire(u)) {
         EmSetMove(u, kMoveReposition, static_cast<uint8_t>(MathRand() & 1u));
       } else if (!first && !InView(u)) {
         EmChooseAction(u);

@@ -92,7 +92,7 @@ void BombBlast(EmCommon* u) {
   u->heldObject.Clear();
   u->heldKind = 0;
   EmDetachProp(u);
-  EmCommonReleaseMount(u);
+  EmFreeCompanion(u);
   u->hp = 0;
   u->body.flags = static_cast<uint16_t>((u->body.flags & ~HIT_BODY_ON) | EM_BODY_NO_STEP);
   EmRecordKill(u);

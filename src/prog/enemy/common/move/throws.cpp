@@ -148,7 +148,7 @@ bool EmThrowLaneClear(const EmCommon* u) {
 
 void EmTakeNextObject(EmCommon* u) {
   if (u->placeFlags & kPlaceEndlessStock) {
-    ModelObject* made = EmCommonCreateHeld(u, u->heldKind2);
+    ModelObject* made = EmGiveHeldObject(u, u->heldKind2);
     u->heldObject.Set(made);
     u->heldKind = made ? u->heldKind2 : 0;
   } else {

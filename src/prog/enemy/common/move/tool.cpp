@@ -98,7 +98,7 @@ void Swing(EmCommon* u, bool first) {
 // The frame end of the catches: the previous position, the close-up camera, the call.
 void CatchFrameEnd(EmCommon* u, bool jitter) {
   u->linkPos = u->position;
-  if (u->aiFlags & EM_AI_SCALE_ONE) EmCommonCamPreset(u->routine[3], u, jitter ? 1 : 0);
+  if (u->aiFlags & EM_AI_SCALE_ONE) EmCloseCamera(u->routine[3], u, jitter ? 1 : 0);
   EmSetHandPose(u, EM_HAND_OPEN);
 }
 

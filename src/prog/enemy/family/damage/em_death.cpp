@@ -150,7 +150,7 @@ void EmCommonDieBurst(EnemyBase* base) {
       if (u->stateCounter > 0 && --u->stateCounter == 0) {
         EmCommonStopVoices(u);
         EmCommonLoseHeadProp(2, u, 1);
-        EmCommonReleaseMount(u);
+        EmFreeCompanion(u);
         Release(u->hangingPropA.object);
         Release(u->hangingPropB.object);
         u->aiFlags |= EM_AI_INACTIVE;

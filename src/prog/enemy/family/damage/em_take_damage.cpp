@@ -79,7 +79,7 @@ void PropKill(EmCommon* u) {
   EmCommonLoseHeadProp(0, u, 0);
   if (u->aiFlags & EM_AI_LYING) {
     EmSetDying(u, kDieKnocked);
-  } else if (!EmCommonTryLedgeFall(u) && !PostureReaction(u)) {
+  } else if (!EmTryFallOver(u) && !PostureReaction(u)) {
     if (u->aiFlags & (EM_AI_POSTURE_4_SURVIVE | EM_AI_POSTURE_4))
       EmSetDamage(u, kDamageSurvive);
     else
@@ -108,7 +108,7 @@ void AliveReaction(EmCommon* u, bool showHit) {
     u->staggerReserve = 0;
   } else if (u->aiFlags & EM_AI_LYING) {
     EmSetDamage(u, kDamageLying);
-  } else if (!EmCommonTryLedgeFall(u)) {
+  } else if (!EmTryFallOver(u)) {
     if (showHit) EmCommonHitEffectsB(u, 0);
     EmSetDamage(u, showHit && EmServiceStandInGet().PlWeaponMode() == 1 ? kDamageSlump : kDamageStagger);
   }
@@ -139,7 +139,7 @@ void HitEffectsOf(EmCommon* u, int close, bool armoured) {
     Show(u, blast ? 39 : 38);
     return;
   }
-  if (EmCommonIsArmoredPart(u, part)) {
+  if (EmIsArmouredPart(u, part)) {
     if (armoured || !(KindIn(k, {0, 20, 23, 42}) || (k >= 34 && k <= 37))) Show(u, blast ? 101 : 100);
     return;
   }
@@ -196,7 +196,7 @@ int EmCommonDamageRule(EmCommon* u, int c, uint32_t k, int part, bool near) {
   if (u->familyStyle == 1) c = Scaled(c, 0.5555556f);
   if (u->familyStyle == 2) c = Scaled(c, 0.45454544f);
   if (u->variant == 2) c = Scaled(c, 0.6666667f);
-  const bool armoured = EmCommonIsArmoredPart(u, part) != 0;
+  const bool armoured = EmIsArmouredPart(u, part) != 0;
   if (EmArmoured(u)) {
     if (k != 13 && k != 18) {
       if (armoured)
@@ -231,7 +231,7 @@ int EmCommonDamageRule(EmCommon* u, int c, uint32_t k, int part, bool near) {
   return c > EM_DAMAGE_KILL ? EM_DAMAGE_KILL : c;
 }
 
-int EmCommonIsArmoredPart(const EmCommon* u, int part) {
+int EmIsArmouredPart(const EmCommon* u, int part) {
   if ((u->placeFlags & kPlaceHeadArmour) && (u->familyStyle == 1 || u->familyStyle == 2) && part == kPartHead &&
       !EmHasHeadProp(u))
     return 1;
@@ -251,7 +251,7 @@ void EmCommonDecideDamage(EmCommon* u) {
   Kill(u);
   if (u->aiFlags & EM_AI_LYING)
     EmSetDying(u, kDieKnocked);
-  else if (!EmCommonTryLedgeFall(u))
+  else if (!EmTryFallOver(u))
     EmSetDying(u, kDieFall);
 }
 
@@ -262,14 +262,14 @@ void EmCommonDecideDie(EmCommon* u) {
   Kill(u);
   if (u->aiFlags & EM_AI_LYING) {
     EmSetDying(u, kDieKnocked);
-  } else if (!EmCommonTryLedgeFall(u)) {
+  } else if (!EmTryFallOver(u)) {
     EmSetDying(u, kDieFall);
     EmCommonHitEffectsB(u, 0);
-    if (!EmCommonTryLedgeFall(u)) EmSetDamage(u, kDamageSlump);
+    if (!EmTryFallOver(u)) EmSetDamage(u, kDamageSlump);
   }
 }
 
-int EmCommonTryLedgeFall(EmCommon* u) {
+int EmTryFallOver(EmCommon* u) {
   switch (u->startKind) {
     case 39: case 40: case 41: case 45: case 55: case 44: case 49: {
       const uint8_t k = u->startKind;

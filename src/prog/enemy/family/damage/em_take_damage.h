@@ -18,10 +18,10 @@ int EmCommonHitPart(const EmCommon* unit);
 bool EmCommonHitNear(const EmCommon* unit);
 // The squared distance the hit test recorded in the struck shape (0 when it is none of the unit's).
 float EmCommonHitDistance2(const EmCommon* unit);
-int EmCommonIsArmoredPart(const EmCommon* unit, int part);
+int EmIsArmouredPart(const EmCommon* unit, int part);
 void EmCommonDecideDamage(EmCommon* unit);
 void EmCommonDecideDie(EmCommon* unit);
-int EmCommonTryLedgeFall(EmCommon* unit);
+int EmTryFallOver(EmCommon* unit);
 void EmCommonHitEffects(EmCommon* unit, int close);
 void EmCommonHitEffectsB(EmCommon* unit, int close);
 void EmCommonHitVoice(EmCommon* unit, int painVoice, int dyingVoice);

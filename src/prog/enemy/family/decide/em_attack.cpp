@@ -90,9 +90,9 @@ int ThrowHeld(EmCommon* u, uint8_t kind, uint8_t sub) {
     u->DropHeldObject();
     return 0;
   }
-  if (EmRoom() == kRoomNoThrows || EmHasMountOrProp(u) || EmHeadless(u) || !EmCommonSeesPoint(u)) return 0;
+  if (EmRoom() == kRoomNoThrows || EmHasMountOrProp(u) || EmHeadless(u) || !EmPlayerInView(u)) return 0;
   if (!u->ignoreAttackToken && !(u->aiFlags & EM_AI_HUNTING)) return 0;
-  if (EmCommonAllyInLine(u)) {
+  if (EmAllyInLineOfFire(u)) {
     EmSetMove(u, EM_MOVE_REPOSITION, static_cast<uint8_t>(MathRand() & 1u));
     return 1;
   }
@@ -101,7 +101,7 @@ int ThrowHeld(EmCommon* u, uint8_t kind, uint8_t sub) {
   return 1;
 }
 
-bool ThrowClearOfAllies(EmCommon* u) { return EmRank() >= 4 || (!EmCommonAllyInLine(u) && EmOnScreen(u)); }
+bool ThrowClearOfAllies(EmCommon* u) { return EmRank() >= 4 || (!EmAllyInLineOfFire(u) && EmOnScreen(u)); }
 
 }  // namespace
 
@@ -168,7 +168,7 @@ int EmTryHeld4Attack(EmCommon* u) {
 
 int EmTryShoot(EmCommon* u) {
   const ModelObject* player = g_PlayerUnit;
-  if (u->variant != 2 || !player || !EmCommonSeesPoint(u) || u->playerDist2 > 30000.0f * 30000.0f ||
+  if (u->variant != 2 || !player || !EmPlayerInView(u) || u->playerDist2 > 30000.0f * 30000.0f ||
       !PlayerWithin(u, kDeg45))
     return 0;
   const Vec4 to{player->position.x - u->position.x, player->position.y - u->position.y,

@@ -173,17 +173,17 @@ void EmChooseAction(EmCommon* u) {
     EmSetMove(u, EM_MOVE_HOLD);
     return;
   }
-  if (EmTryBackOff(u) || EmCommonDecideRetreat(u)) return;
+  if (EmTryBackOff(u) || EmTryCloseIn(u)) return;
   if (u->variant == 22) {
     EmSetMove(u, EM_MOVE_SWING_CHAIN);
     return;
   }
-  if (EmCommonDecideApproach(u)) return;
+  if (EmTryPursuit(u)) return;
   u->flankSlot = static_cast<uint8_t>(MathRand() % 11);
   EmSetMove(u, EM_MOVE_HUNT);
 }
 
-int EmCommonDecideApproach(EmCommon* u) {
+int EmTryPursuit(EmCommon* u) {
   if (EmFuseBurns(u)) {
     EmSetMove(u, EM_MOVE_CLOSE_IN);
     return 1;
@@ -223,7 +223,7 @@ int EmCommonCheckCrowd(EmCommon* u) {
   return 0;
 }
 
-int EmCommonDecideRetreat(EmCommon* u) {
+int EmTryCloseIn(EmCommon* u) {
   if (u->orderKind) {
     EmSetMove(u, EM_MOVE_GOAL);
     return 1;

@@ -126,13 +126,13 @@ void EmCommonEquip(EmCommon* u) {
   if (u->variant == 2 || EmArmoured(u)) return;
   const int kind = EmCommonChooseHeldKind(u);
   u->heldKind = static_cast<uint8_t>(kind);
-  u->heldObject.Set(kind ? EmCommonCreateHeld(u, kind) : nullptr);
+  u->heldObject.Set(kind ? EmGiveHeldObject(u, kind) : nullptr);
   if (!u->heldObject.Get()) u->heldKind = 0;
   EmCommonHeldGrip(u);
   EmCommonEquipSecond(u);
 }
 
-ModelObject* EmCommonCreateHeld(EmCommon* u, int kind) {
+ModelObject* EmGiveHeldObject(EmCommon* u, int kind) {
   const HeldRow row = Row(u, kind);
   EmBlock model, companion;
   if (!Model(u, row.modelKind, &model, &companion)) return nullptr;
@@ -159,7 +159,7 @@ void EmCommonEquipSecond(EmCommon* u) {
   if (f & EM_PLACE_HELD_10) kind = 10;
   if (f & EM_PLACE_HELD_BUNDLE) kind = 8;
   if (f & EM_PLACE_HELD_FUSED) kind = 9;
-  ModelObject* object = kind ? EmCommonCreateHeld(u, kind) : nullptr;
+  ModelObject* object = kind ? EmGiveHeldObject(u, kind) : nullptr;
   if (!object) {
     u->heldKind2 = 0;
     return;
@@ -217,7 +217,7 @@ void EmThrowArmed(EmCommon* u) {
   u->heldThrowState = 10;
 }
 
-void EmCommonReleaseMount(EmCommon* u) {
+void EmFreeCompanion(EmCommon* u) {
   if (EnemyBase* mount = u->bodyLink2.Get()) {
     mount->hp = 1000;
     Em25ThrowOff(mount, (u->aiFlags & EM_AI_LYING_ALT) ? 1 : 0);

@@ -31,13 +31,13 @@ enum : uint32_t {
 };
 
 void EmCommonEquip(EmCommon* unit);
-ModelObject* EmCommonCreateHeld(EmCommon* unit, int heldKind);
+ModelObject* EmGiveHeldObject(EmCommon* unit, int heldKind);
 void EmCommonEquipSecond(EmCommon* unit);
 // The main-hand kind the rules choose (placement flag 0x2000 may be cleared and others set on the way).
 int EmCommonChooseHeldKind(EmCommon* unit);
 void EmCommonShowHeldCount(EmCommon* unit);
 void EmThrowArmed(EmCommon* unit);
-void EmCommonReleaseMount(EmCommon* unit);
+void EmFreeCompanion(EmCommon* unit);
 int EmCommonLinkMount(EmCommon* unit);
 int EmCommonLinkPair3B(EmCommon* unit);
 ModelObject* EmCommonFindObject53();

@@ -160,7 +160,7 @@ int EmCommonCheckGatherPoint(EmCommon* u) {
   return 1;
 }
 
-int EmCommonCheckGroupPoint(EmCommon* u) {
+int EmTryAmbushPoint(EmCommon* u) {
   const ModelObject* player = g_PlayerUnit;
   if (!EmiPointCount() || u->orderKind || !player) return 0;
   EmiPoint wait;

@@ -16,4 +16,4 @@ void EmCommonFindEscapePoint(EmCommon* unit);
 // goalPoint = the exit paired with a near entry; false (goalPoint kept) without one.
 bool EmCommonFindExitPair(EmCommon* unit);
 int EmCommonCheckGatherPoint(EmCommon* unit);
-int EmCommonCheckGroupPoint(EmCommon* unit);
+int EmTryAmbushPoint(EmCommon* unit);

@@ -86,7 +86,7 @@ int EmTryBashDoor(EmCommon* u, int flag) {
   return result;
 }
 
-int EmCommonCheckTopplerPath(EmCommon* u) {
+int EmTryBashToppler(EmCommon* u) {
   int result = 0;
   EmForEachUnitOfId(kIdToppler, [&](EnemyBase* t) {
     if (!TopplerInFront(u, t, 2000.0f, 1200.0f)) return false;
@@ -125,7 +125,7 @@ int EmCommonVaultProbe(EmCommon* u) {
   return EmCommonNoClimberNear(u) ? 3 : 0;
 }
 
-int EmCommonCheckVault(EmCommon* u) {
+int EmVaultAhead(EmCommon* u) {
   if (g_SystemWork->game.currentRoom == kRoomSearchNoVault && (u->aiFlags & EM_AI_SEARCHING)) return 0;
   switch (EmCommonVaultProbe(u)) {
     case 1: u->jumpStart = u->alarmPoint, EmSetMove(u, kMoveVault); return 1;

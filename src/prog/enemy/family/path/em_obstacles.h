@@ -10,10 +10,10 @@ class EmCommon;
 
 // 1 when a routine was set (or a carrying member opened or pushed its way).
 int EmTryBashDoor(EmCommon* unit, int flag);
-int EmCommonCheckTopplerPath(EmCommon* unit);
+int EmTryBashToppler(EmCommon* unit);
 // The vault probe: 0 none, 1 vault, 2 jump down behind, 3 climb through a broken panel, 4 wait.
 int EmCommonVaultProbe(EmCommon* unit);
-int EmCommonCheckVault(EmCommon* unit);
+int EmVaultAhead(EmCommon* unit);
 
 int EmDoorAhead(EmCommon* unit);
 // Acts on the doors in front by mode (0 strike, 1 strike or open, 2 force); 2 when one was forced, 1

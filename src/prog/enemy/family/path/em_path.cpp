@@ -42,15 +42,15 @@ bool TargetAbove(const EmCommon* u) { return u->moveTarget.y >= u->position.y + 
 int Obstacles(EmCommon* u, int doorFlag, bool gather) {
   const uint32_t f = u->blockedFrames % EM_STUCK_CYCLE;
   if (f == EM_STUCK_DOOR && EmTryBashDoor(u, doorFlag)) return 1;
-  if (f == EM_STUCK_TOPPLER && EmCommonCheckTopplerPath(u)) return 1;
-  if (f == EM_STUCK_LADDER && EmCommonCheckLadder(u)) return 1;
-  if (f == EM_STUCK_JUMP_AREA && EmCommonCheckJumpArea(u)) return 1;
-  if (EmCommonCheckLadderTop(u) || EmCheckDropOff(u)) return 1;
+  if (f == EM_STUCK_TOPPLER && EmTryBashToppler(u)) return 1;
+  if (f == EM_STUCK_LADDER && EmLadderAhead(u)) return 1;
+  if (f == EM_STUCK_JUMP_AREA && EmClimbAhead(u)) return 1;
+  if (EmDeviceAhead(u) || EmCheckDropOff(u)) return 1;
   if ((EmRoom() == kRoomRailA || EmRoom() == kRoomRailB) && EmCommonCheckRailing(u)) return 1;
-  if ((f == EM_STUCK_LEDGE || LongJumpRoom()) && EmCommonCheckLedge(u)) return 1;
+  if ((f == EM_STUCK_LEDGE || LongJumpRoom()) && EmTryObstacle(u)) return 1;
   const int gathered = gather ? EmCommonCheckGatherPoint(u) : 0;
-  if (EmCommonCheckClimb(u)) return 1;
-  if (f == EM_STUCK_VAULT && EmCommonCheckVault(u)) return 1;
+  if (EmCheckObstacleClimb(u)) return 1;
+  if (f == EM_STUCK_VAULT && EmVaultAhead(u)) return 1;
   return gathered;
 }
 
@@ -80,7 +80,7 @@ void Wander(EnemyBase* base, bool faceCheck) {
     if (u->playerDist2 < 2000.0f * 2000.0f && u->routeDist[EM_ROUTE_HOME_SELF] < u->territoryRadius)
       u->aiFlags &= ~EM_AI_RETURNING;
   }
-  EmCommonCheckGroupPoint(u);
+  EmTryAmbushPoint(u);
 }
 
 // In rooms 0x513 and 0x532 with their jump block: only the long jumps of the room's bands.
@@ -137,7 +137,7 @@ void EmCommonCheckTurn(EnemyBase* base) {
     EmSetMove(u, EM_MOVE_TURN, 2);
 }
 
-int EmCommonCheckLadder(EmCommon* u) {
+int EmLadderAhead(EmCommon* u) {
   if (Waits(u) || !TargetAbove(u)) return 0;
   return EmForEachObjectOfKind(kKindLadder, [&](ModelObject* ladder) {
            if (!ObjLadderUsable(ladder, 0) || !LadderFootAhead(u, ladder)) return false;
@@ -150,7 +150,7 @@ int EmCommonCheckLadder(EmCommon* u) {
              : 0;
 }
 
-int EmCommonCheckLadderTop(EmCommon* u) {
+int EmDeviceAhead(EmCommon* u) {
   if (!TargetAbove(u)) return 0;
   return EmForEachObjectOfKind(kKindLadder, [&](ModelObject* ladder) {
            if (!ObjLadderUsable(ladder, 1)) return false;
@@ -170,7 +170,7 @@ int EmCommonCheckLadderTop(EmCommon* u) {
              : 0;
 }
 
-int EmCommonCheckJumpArea(EmCommon* u) {
+int EmClimbAhead(EmCommon* u) {
   const uint16_t room = EmRoom();
   if (room == kRoomHighA || room == kRoomHighB || room == kRoomHighC || room == kRoomHighD || room == kRoomHighE ||
       !JumpingId(u->id) || Waits(u) || !TargetAbove(u))
@@ -196,7 +196,7 @@ int EmCommonCheckJumpArea(EmCommon* u) {
   return 1;
 }
 
-int EmCommonCheckLedge(EmCommon* u) {
+int EmTryObstacle(EmCommon* u) {
   const bool longRoom = LongJumpRoom();
   const float reach = longRoom ? 1200.0f : u->em60Object.Get() ? 700.0f : 500.0f;
   const Vec4 from = EmFramePoint(u, 0.0f, 500.0f, 0.0f), to = EmFramePoint(u, 0.0f, 500.0f, reach);

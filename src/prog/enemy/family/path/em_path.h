@@ -24,8 +24,8 @@ enum : uint32_t {
   EM_STUCK_VAULT = 10, EM_STUCK_CYCLE = 15,
 };
 
-int EmCommonCheckLadder(EmCommon* unit);
-int EmCommonCheckLadderTop(EmCommon* unit);
-int EmCommonCheckJumpArea(EmCommon* unit);
-int EmCommonCheckLedge(EmCommon* unit);
+int EmLadderAhead(EmCommon* unit);
+int EmDeviceAhead(EmCommon* unit);
+int EmClimbAhead(EmCommon* unit);
+int EmTryObstacle(EmCommon* unit);
 int EmCommonCheckRailing(EmCommon* unit);

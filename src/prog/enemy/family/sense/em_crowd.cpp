@@ -82,7 +82,7 @@ int EmAllyNear(EmCommon* u) {
                                                                                                                 : 0;
 }
 
-void EmCommonAlertAllies(EmCommon* u) {
+void EmAlertFromNeighbours(EmCommon* u) {
   const float reach = (u->placeFlags & kPlaceNearCall) ? 10000.0f : 25000.0f;
   if (EmForEachMember(u, true, [&](EmCommon* m) { return EmFlatDist2(u->position, m->position) < reach * reach; }))
     u->StartHunting();
@@ -98,7 +98,7 @@ int EmCommonNoClimberNear(EmCommon* u) {
              : 1;
 }
 
-int EmCommonAllyInLine(EmCommon* u) {
+int EmAllyInLineOfFire(EmCommon* u) {
   const ModelObject* player = g_PlayerUnit;
   if (!player) return 0;
   const float yaw = MathYawTo(&u->position, &player->position);

@@ -30,9 +30,9 @@ int EmCommonCountPartnerChasers(EmCommon* unit);
 int EmCommonNoOtherInState13(EmCommon* unit);
 int EmCommonAllyBusy(EmCommon* unit);
 int EmAllyNear(EmCommon* unit);
-void EmCommonAlertAllies(EmCommon* unit);
+void EmAlertFromNeighbours(EmCommon* unit);
 int EmCommonNoClimberNear(EmCommon* unit);
-int EmCommonAllyInLine(EmCommon* unit);
+int EmAllyInLineOfFire(EmCommon* unit);
 
 template <class Visit>
 bool EmForEachMember(const EmCommon* self, bool alive, Visit visit) {

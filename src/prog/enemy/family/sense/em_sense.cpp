@@ -232,7 +232,7 @@ int EmCommonPreferPartner(EmCommon* u) {
   return u->routeDist[EM_ROUTE_PARTNER] + 2000.0f <= u->routeDist[EM_ROUTE_PLAYER] ? 1 : 0;
 }
 
-int EmCommonSeesPoint(EmCommon* u) {
+int EmPlayerInView(EmCommon* u) {
   const ModelObject* player = g_PlayerUnit;
   if (!player) return 0;
   const Vec4 from = EmRaised(u->position, 1500.0f);

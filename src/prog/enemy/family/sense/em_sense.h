@@ -17,7 +17,7 @@ void EmCommonUpdateTarget(EmCommon* unit);
 int EmCommonPreferPartner(EmCommon* unit);
 // 1 when the enemy-walls line (mask 0x404000) from 1500 above the member toward 1500 above the player
 // is clear over its first 5000.
-int EmCommonSeesPoint(EmCommon* unit);
+int EmPlayerInView(EmCommon* unit);
 // 1 when the two segments 300 to either side, 500 up and 5000 ahead of the frame are clear on the
 // enemy-walls system (mask 0x404000).
 int EmCommonSideClear(const Vec4& at, float yaw);
