@@ -30,6 +30,9 @@
 #include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/world/camera/cam_controller.h"
+#include "prog/world/camera/cam_first_person.h"
+#include "prog/world/camera/cam_view.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "scenario/scenario_fixtures.h"
@@ -202,6 +205,29 @@ TEST_F(SubScreensInTheGame, AnEventModeVisitLetsTheEventTasksRunWhileTheRoomStan
   ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 120));
   EXPECT_EQ(SceEventLockDepth(), 0);  // the visit end released the requester's lock
   EvtTaskKillLevel(12);
+}
+
+// A look view that a room started (status flags 21 and 16) is taken down for the visit, its overlay
+// record and data kept for the visit's end.
+TEST_F(SubScreensInTheGame, AVisitTakesTheAreaCamerasLookViewDownAndKeepsItsRecord) {
+  ASSERT_NO_FATAL_FAILURE(StartInRoom());
+  static const uint8_t record[4] = {};  // its texture pack comes without its length: not registered
+  const void* data = nullptr;            // no overlay layout
+  const Vec4 eye{100.0f, 1500.0f, -2000.0f, 1.0f}, target{0.0f, 1000.0f, 0.0f, 1.0f};
+  CamStartOverlayView(&eye, &target, record, data);
+  ASSERT_TRUE(StatFlagTest(SS_STAT_AREA_CAMERA));
+  Frame();
+
+  ASSERT_TRUE(SsRequest(SS_REQUEST_PAUSE, SS_MODE_EVENT));
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.running && g_SsContext.board; }, 60));
+  EXPECT_EQ(g_SsContext.areaCamera, 1);
+  EXPECT_EQ(dynamic_cast<const CamOverlayMover*>(g_CamController.mover), nullptr);
+  EXPECT_EQ(g_SsContext.areaCameraValues[0], record);
+  EXPECT_EQ(g_SsContext.areaCameraValues[1], data);
+  EXPECT_FALSE(StatFlagTest(SS_STAT_AREA_CAMERA));  // given back to the area cameras for the visit
+  Press(kScanI);
+  ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 120));
+  CamReturnToAreaClear();
 }
 
 TEST_F(SubScreensInTheGame, ARoomScriptsCallOpensTheCommunicatorOverTheFrozenWorldAndSkipEndsIt) {
