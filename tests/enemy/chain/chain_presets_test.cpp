@@ -1,5 +1,6 @@
 // Each chain preset read back from the ChainDesc it fills: joints and strands, links, tables,
-// spheres, parameters and flags; and the joint copy and the update flags of the per-frame forms.
+// spheres, parameters and flags; the joint copy and the update flags of the per-frame forms; and the
+// characters' own chain movement.
 #include "prog/enemy/chain/chain_presets.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "enemy/enemy_fixtures.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/world/world_services.h"
 
 namespace {
 
@@ -147,6 +150,28 @@ TEST_F(ChainPresetTest, ThePerFrameFormsCopyJointsAndClearTheUpdateFlags) {
   ChainPresetMove27(m, &d);
   EXPECT_EQ(m->flags & CHAIN_UPDATE_FLAGS, 0u);
   EXPECT_TRUE(m->flags & 0x1000000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The chains of a character follow its explicit movement only while bit 0 of its override byte is set;
+// a model that is no character has none.
+TEST_F(ChainPresetTest, TheChainMovementIsTheCharactersOwnWhileItsOverrideBitIsSet) {
+  auto* unit = dynamic_cast<EnemyBase*>(Model());
+  ASSERT_NE(unit, nullptr);
+  unit->chainMovement = Vec4{10.0f, -20.0f, 30.0f, 0.0f};
+  Vec4 move{};
+  EXPECT_FALSE(EmChainMovement(unit, &move));
+  unit->chainOverride = 0xFE;  // every bit but the override
+  EXPECT_FALSE(EmChainMovement(unit, &move));
+  unit->chainOverride = EM_CHAIN_OVERRIDE;
+  ASSERT_TRUE(EmChainMovement(unit, &move));
+  EXPECT_FLOAT_EQ(move.y, -20.0f);
+  EXPECT_FLOAT_EQ(move.z, 30.0f);
+  ModelObject plain;
+  EXPECT_FALSE(EmChainMovement(&plain, &move));
 }
 
 }  // namespace

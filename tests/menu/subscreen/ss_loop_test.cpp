@@ -30,6 +30,9 @@
 #include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/world/camera/cam_controller.h"
+#include "prog/world/camera/cam_first_person.h"
+#include "prog/world/camera/cam_view.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "scenario/scenario_fixtures.h"
@@ -202,6 +205,48 @@ TEST_F(SubScreensInTheGame, AnEventModeVisitLetsTheEventTasksRunWhileTheRoomStan
   ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 120));
   EXPECT_EQ(SceEventLockDepth(), 0);  // the visit end released the requester's lock
   EvtTaskKillLevel(12);
+}
+
+// A look view that a room started (status flags 21 and 16) is taken down for the visit, its overlay
+// record and data kept, and started again at the visit's end with the visit's eye, target and turn
+// limits. An event-mode visit ends with the play lock's release, which gives the camera back to the
+// areas after the restart and must not take the restarted view down.
+TEST_F(SubScreensInTheGame, AVisitTakesTheAreaCamerasLookViewDownAndStartsItAgainAtItsEnd) {
+  ASSERT_NO_FATAL_FAILURE(StartInRoom());
+  static const uint8_t record[4] = {};  // its texture pack comes without its length: not registered
+  const void* data = nullptr;            // no overlay layout
+  const Vec4 eye{100.0f, 1500.0f, -2000.0f, 1.0f}, target{0.0f, 1000.0f, 0.0f, 1.0f};
+  for (const int mode : {0, int{SS_MODE_EVENT}}) {
+    SCOPED_TRACE(mode);
+    CamStartOverlayView(&eye, &target, record, data);
+    ASSERT_TRUE(StatFlagTest(SS_STAT_AREA_CAMERA));
+    Frame();
+
+    ASSERT_TRUE(SsRequest(SS_REQUEST_PAUSE, mode));
+    ASSERT_TRUE(RunUntil([] { return g_SsContext.running && g_SsContext.board; }, 60));
+    EXPECT_EQ(g_SsContext.areaCamera, 1);
+    EXPECT_EQ(dynamic_cast<const CamOverlayMover*>(g_CamController.mover), nullptr);
+    EXPECT_EQ(g_SsContext.areaCameraValues[0], record);
+    EXPECT_EQ(g_SsContext.areaCameraValues[1], data);
+    EXPECT_FALSE(StatFlagTest(SS_STAT_AREA_CAMERA));  // given back to the area cameras for the visit
+    Press(kScanI);
+    ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 120));
+
+    EXPECT_TRUE(StatFlagTest(SS_STAT_AREA_CAMERA));
+    EXPECT_TRUE(StatFlagTest(CAM_STAT_PLAYER_VIEW));
+    const auto* view = dynamic_cast<const CamOverlayMover*>(g_CamController.mover);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->overlayRecord, record);
+    EXPECT_EQ(view->overlayData, data);
+    EXPECT_FLOAT_EQ(view->block.eye.x, -38027.0f);
+    EXPECT_FLOAT_EQ(view->block.target.z, 2113.0f);
+    EXPECT_FLOAT_EQ(view->pitchLower, -0.05992f);
+    EXPECT_FLOAT_EQ(view->pitchUpper, 0.2645f);
+    EXPECT_FLOAT_EQ(view->yawLower, -0.2532f);
+    EXPECT_FLOAT_EQ(view->yawUpper, 0.14943f);
+    if (mode == 0) EXPECT_EQ(g_CamController.mode, CAM_MODE_LOOK_VIEW);  // the release hands event visits to the areas
+    CamReturnToAreaClear();
+  }
 }
 
 TEST_F(SubScreensInTheGame, ARoomScriptsCallOpensTheCommunicatorOverTheFrozenWorldAndSkipEndsIt) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "prog/scenario/event/evt_replay.h"
 #include "prog/scenario/modules/read_module.h"
 #include "effect/light/light_table_builder.h"
+#include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/light/light_manager.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_effect.h"
@@ -454,6 +456,27 @@ TEST_F(EvtPlayerTest, ModelActorsAreShownAndHiddenByTheirMotionsVisibilityKey) {
   EXPECT_TRUE(player_->flags & UNIT_DATA_BOUND);
   model->motion.data = player_->motion.data = nullptr;
   EvtReleaseAll();
+}
+
+// The end kills the effects spawned while the scene played (the event commands' 0x3001 and the plain
+// 0x2001, bits 8 to 10 aside) and leaves every other effect, the room's own among them.
+TEST_F(EvtPlayerTest, TheEndKillsTheEffectsSpawnedWhileTheScenePlayed) {
+  const struct {
+    uint16_t id;
+    bool dies;
+  } rows[] = {{0x3001, true}, {0x2001, true}, {0x2701, true}, {0x1001, false}, {0x0001, false}, {0x2000, false}};
+  ASSERT_EQ(EffTableCreate(8), 1);
+  for (uint32_t i = 0; i < std::size(rows); ++i) {
+    EffTableAt(i)->state = EFF_INST_IN_USE;
+    EffTableAt(i)->head.effId = rows[i].id;
+  }
+  auto alive = [](uint32_t i) { return EffTableAt(i)->state == EFF_INST_IN_USE; };
+  Start({Cut(0, 3), EvtCmd{0, 0, 1}});
+  EvtUpdateAll();
+  for (uint32_t i = 0; i < std::size(rows); ++i) EXPECT_TRUE(alive(i)) << std::hex << rows[i].id;
+  PlayOut();
+  for (uint32_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(alive(i), !rows[i].dies) << std::hex << rows[i].id;
+  EffTableFree();
 }
 
 }  // namespace

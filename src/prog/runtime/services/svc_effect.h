@@ -168,6 +168,9 @@ void EffWaterBlast(const Vec4* position);
 class ModelObject;
 uint32_t EffKillObjects(uint32_t effectId, uint32_t group, const void* tag);
 uint32_t EffKillParticles(uint32_t effectId, uint32_t group, const void* tag, const ModelObject* owner);
+// The effects spawned while an event played (masked ids 0x3001, then 0x2001) killed: particles,
+// instances and effect objects.
+void EffKillEventEffects();
 // Gives back a use of an effect bank (a mode other than 1 drops every use).
 int EffDataRelease(int bank, int mode);
 // 1 when the room's weather is on and the point lies in no sheltered area.

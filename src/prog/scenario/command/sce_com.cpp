@@ -325,8 +325,10 @@ void SceEventUnlock(uintptr_t argument) {
   if (g_com.frozen) {
     SceCharactersEventEnd(argument);
     ObjPoolEventEnd();
+    // The areas take the camera and its setting is chosen anew; a view started under the lock (the
+    // sub-screen visit's look view) keeps its mover and flags.
     CamReturnToArea(0);
-    CamReturnToAreaClear();
+    CamClearCurrent();
     SceUnitHitClear(g_PlayerUnit);
     g_com.frozen = false;
   } else {

@@ -756,6 +756,8 @@ void EvtEnd(EventInstance* e) {
     }
     a = EvtNameEntry{};
   }
+  // The effects spawned while the scene played die before its effect bank goes.
+  EffKillEventEffects();
   if (e->eventFlags & EVT_FLAG_EFFECT_BANK) EffDataRelease(200, 1);
   // The room's lights again: room table 1 and the camera area's environment (or 0).
   if (!StatFlagTest(kStatLightLock)) {
