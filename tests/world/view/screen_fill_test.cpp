@@ -13,6 +13,7 @@
 #include "dwr/render/dwr_device.h"
 #include "dwr/render/render_fixture.h"
 #include "prog/effect/fade/fade.h"
+#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -80,6 +81,8 @@ TEST_F(ScreenFills, ShownOnlyWhileItsFlagIsRaisedAfterAColourWasStored) {
       // The overlay colour setter raises the same flag at a soft reset; no fill was stored.
       {"flag raised by the overlay colour", [] { OverlayColourSet(0xFFFFFF); }, 0},
       {"set", [] { ScreenFillSet(0, 0, 0, 0); }, 1},
+      // The lost game's call through the enemy family's services.
+      {"set by the enemy family", [] { EmServiceStandInGet().ScreenFillSet(0, 0, 0, 0); }, 1},
       {"set, then the room's status words cleared", [] {
          ScreenFillSet(0, 0, 0, 0);
          SystemWorkClearRoom();
