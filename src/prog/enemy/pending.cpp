@@ -58,15 +58,3 @@ void EmHeldObjectShootFrom(ModelObject* o, EnemyBase* owner, const Vec4* v, int 
 void EmLeverReleaseChain(ModelObject* u) { EmServiceStandInGet().EmLeverReleaseChain(u); }
 // The breakable prop's state: 0.
 int SceBreakPropState(const ModelObject*) { return 0; }
-
-// ---- Waits for "A new user plays the demo from the keyboard ... every screen draws its items" -------
-
-// The carried-item display and the screen fill: nothing draws either yet, so nothing is shown.
-void EmServiceStandIn::CarriedItemRegister(ModelObject*, const Vec4*, int, int, int) {}
-void EmServiceStandIn::CarriedItemRelease(ModelObject*) {}
-void EmServiceStandIn::ScreenFillSet(uint8_t, uint8_t, uint8_t, uint8_t) {}
-void CarriedItemRegister(ModelObject* u, const Vec4* p, int i, int c, int k) {
-  EmServiceStandInGet().CarriedItemRegister(u, p, i, c, k);
-}
-void CarriedItemRelease(ModelObject* u) { EmServiceStandInGet().CarriedItemRelease(u); }
-void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { EmServiceStandInGet().ScreenFillSet(r, g, b, a); }

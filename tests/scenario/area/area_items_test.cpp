@@ -165,6 +165,41 @@ TEST_F(AreaItemsTest, ARecordedDropReturnsWithinTenUnitsOnReEntry) {
   EXPECT_EQ(AreaFirst(), nullptr);
 }
 
+// A carrier registered again renews its one record (it would otherwise come back twice); forgetting
+// it clears the record; an item that is not persistent takes none.
+TEST_F(AreaItemsTest, ACarrierRegisteredAgainKeepsOneRenewedRecord) {
+  Recorded().itemClasses[60] = 7;  // persistent
+  auto records = [] {
+    int n = 0;
+    for (const auto& r : g_SystemWork->game.droppedItems) n += (r[4] | r[5]) != 0;
+    return n;
+  };
+  EnemyBase* carrier = Character(0x10, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+  const Vec4 first{1000.0f, 0.0f, 0.0f, 1.0f}, moved{-2000.0f, 0.0f, 500.0f, 1.0f};
+  const int record = AreaItemDropRecord(carrier, &first, 60, 1, 0, -1);
+  ASSERT_GE(record, 0);
+  EXPECT_EQ(AreaItemDropRecord(carrier, &moved, 60, 2, 0, -1), record);
+  EXPECT_EQ(records(), 1);
+  EnemyBase* other = Character(0x10, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+  EXPECT_NE(AreaItemDropRecord(other, &first, 60, 1, 0, -1), record);
+  EXPECT_EQ(records(), 2);
+  AreaItemForget(other);
+  EXPECT_EQ(records(), 1);
+  EXPECT_EQ(AreaItemDropRecord(carrier, &moved, 20, 10, 0, -1), -1);  // not persistent
+  Build();
+  AreaDropRestore();
+  const AreaRecord* a = AreaFirst();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(AreaNext(a), nullptr);
+  EXPECT_EQ(AreaU16(a, AREA_ITEM_COUNT), 2);
+  EXPECT_LE(std::fabs(AreaVec(a, AREA_ITEM_POSITION).x - moved.x), 10.0f);
+  // Paired again after the room was built, then forgotten: the record goes.
+  AreaDropTableClear();
+  ASSERT_GE(AreaItemDropRecord(carrier, &first, 60, 1, 0, -1), 0);
+  AreaItemForget(carrier);
+  EXPECT_EQ(records(), 0);
+}
+
 TEST_F(AreaItemsTest, AnItemBehindAWallAtEveryHeightOffersNoPrompt) {
   AreaDef item = Item(1, 20, 10);
   item.data.back() = {AREA_ITEM_STATE, U8(0)};

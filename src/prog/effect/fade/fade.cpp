@@ -73,10 +73,5 @@ void FadeUpdate(int pass) {
 
 void FadeDraw(void* slot) {
   const auto* s = static_cast<const FadeSlot*>(slot);
-  DwrSprite* sprite = Sprite2DNext();
-  if (!sprite) return;
-  const float top = static_cast<float>(g_RenderViews[0].viewport[1]);
-  sprite->SetTexture(nullptr);
-  sprite->SetRect(0.0f, top, 640.0f * g_Screen2D.scaleX, 480.0f * g_Screen2D.scaleY + top);
-  sprite->SetColor(uint32_t{s->current[3]} << 24)->SetOffset(0.0f, 0.0f)->SetAngle(0.0f)->SetScale(1.0f);
+  Sprite2DFullScreen(uint32_t{s->current[3]} << 24);
 }

@@ -54,6 +54,16 @@ DwrSprite* Sprite2DNext() {
   return s;
 }
 
+DwrSprite* Sprite2DFullScreen(uint32_t colour) {
+  DwrSprite* sprite = Sprite2DNext();
+  if (!sprite) return nullptr;
+  const float top = static_cast<float>(g_RenderViews[0].viewport[1]);
+  sprite->SetTexture(nullptr);
+  sprite->SetRect(0.0f, top, 640.0f * g_Screen2D.scaleX, 480.0f * g_Screen2D.scaleY + top);
+  sprite->SetColor(colour)->SetOffset(0.0f, 0.0f)->SetAngle(0.0f)->SetScale(1.0f);
+  return sprite;
+}
+
 DwrGridSprite* Sprite2DGridNext() {
   if (g_gridCount >= SPRITE_2D_GRIDS) return nullptr;
   DwrGridSprite* g = &g_grids[g_gridCount++];

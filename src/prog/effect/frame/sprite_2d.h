@@ -27,6 +27,9 @@ void Sprite2DFrameReset();
 // the default blend, depth kSprite2DDepth) and added to the current 2D layer; null when all 1,024
 // are taken this frame.
 DwrSprite* Sprite2DNext();
+// The next sprite as an untextured quad of the colour over the whole screen from the letterbox's top
+// (the fades and the world's screen fill); null when the list is used up.
+DwrSprite* Sprite2DFullScreen(uint32_t colour);
 // The next of the frame's 256 grid sprites (the layouts' warp grids), reset and added to the current
 // 2D layer; null when all are taken this frame.
 DwrGridSprite* Sprite2DGridNext();

@@ -14,6 +14,7 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/world/view/screen_fill.h"
 
 namespace {
 enum : int { kItemDamageCut = 254 };
@@ -100,6 +101,15 @@ void EmServiceStandIn::EmVaultPanelStrike(EnemyBase* p) { ::EmVaultPanelBang(p);
 void EmServiceStandIn::AreaDropItem(const Vec4* p, int i, int c, int k, int v, ModelObject* a, int s) {
   ::AreaDropItem(p, i, c, k, v, a, s);
 }
+// The carried item's unit-drop pair (no record given: taken for a persistent item).
+void EmServiceStandIn::CarriedItemRegister(ModelObject* u, const Vec4* p, int i, int c, int k) {
+  AreaItemDropRecord(u, p, i, c, k, -1);
+}
+void EmServiceStandIn::CarriedItemRelease(ModelObject* u) { AreaItemForget(u); }
+void CarriedItemRegister(ModelObject* u, const Vec4* p, int i, int c, int k) {
+  EmServiceStandInGet().CarriedItemRegister(u, p, i, c, k);
+}
+void CarriedItemRelease(ModelObject* u) { EmServiceStandInGet().CarriedItemRelease(u); }
 // The item areas' taken flags (and the second flag, set with them).
 bool EmServiceStandIn::ItemTakenTest(int g, int r) { return AreaItemTestTaken(g, r) != 0; }
 void EmServiceStandIn::ItemTakenSet(int g, int r) {
@@ -198,8 +208,9 @@ void EmServiceStandIn::PlMashCount() { ::PlMashCount(); }
 int32_t EmServiceStandIn::PlMashGet() { return ::PlMashGet(); }
 void EmServiceStandIn::ObjScatter(ModelObject* p, const Vec4* v, int m) { ::ObjScatter(p, v, m); }
 // The carry's and the body link's calls: the prop's are the room objects' own and the room's effect
-// reset the effects'; the id-0x25 unit's attacks and the screen fill wait for their owners.
+// reset the effects', the screen fill the world's; the id-0x25 unit's attacks wait for their owners.
 void EmServiceStandIn::ObjEnemyPropRelease(ModelObject* p) { ::ObjEnemyPropRelease(p); }
+void EmServiceStandIn::ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { ::ScreenFillSet(r, g, b, a); }
 bool EmServiceStandIn::ObjEnemyPropFlagB(ModelObject* p) { return ::ObjEnemyPropFlagB(p); }
 void EmServiceStandIn::EffKillAllRoom() { ::EffKillEverything(); }
 void EffKillAllRoom() { EmServiceStandInGet().EffKillAllRoom(); }

@@ -253,7 +253,12 @@ int AreaItemTestTaken(int flag, int roomBit);
 void AreaItemMarkTaken(int flag, int roomBit);
 void AreaItemMarkFlag2(int flag, int roomBit);
 int AreaItemResolveId(int id, int* outId, int* outCount, const Vec4* position, const Vec4* rotation);
-// The carried-item display of a character.
+// The item areas' unit-drop pairs: a carried item's dropped-item record taken (or renewed) and paired
+// with its unit, and the pair with its record cleared.
+int AreaItemDropRecord(ModelObject* unit, const Vec4* position, int item, int count, int display, int record);
+void AreaItemForget(const ModelObject* unit);
+// The carried-item registration of a character: its item kept in a unit-drop pair of the item areas,
+// so that a persistent item survives a room change; released before the item is dropped.
 void CarriedItemRegister(ModelObject* unit, const Vec4* position, int item, int count, int kind);
 void CarriedItemRelease(ModelObject* unit);
 
@@ -290,15 +295,14 @@ void EffSpawnRay(const Vec4* origin, const Vec4* direction);
 // The kind-22 prop let go toward the target and its strike-hit flag (the room objects' own); the
 // id-0x25 unit's near attack (slot 12), far attack (slot 14), attack hit (slot 13) and whether the partner is nearer
 // its owner than the player by more than 3000 (slot 24) (least: none, no hit, no). The screen filled
-// with a colour (bytes r, g, b, a; least: nothing) and every effect of the room ended (the effects'
-// own).
+// with a colour (bytes r, g, b, a; the world's screen fill) and every effect of the room ended (the
+// effects' own).
 void ObjEnemyPropRelease(ModelObject* prop);
 bool ObjEnemyPropFlagB(ModelObject* prop);
 void Em25NearAttack(EnemyBase* unit);
 void Em25FarAttack(EnemyBase* unit);
 bool Em25AttackHit(EnemyBase* unit);
 bool Em25PartnerNearer(EnemyBase* unit);
-void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 void EffKillAllRoom();
 // Defined by the effects: every live instance, particle and effect object ended whatever its id, and
 // status flag 58 cleared (the stand-in's EffKillAllRoom).

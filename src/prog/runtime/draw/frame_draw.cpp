@@ -160,6 +160,7 @@ void GameFrameDraw() {
   ClothRegisterDraw();
   g_EffAfterimage.on = 0;
   if (!(stop & STOP_FILTERS)) FilterPipelineRun();
+  ScreenFillDraw();
   SetObjPoolDrawVisit([](const DrawCandidate& u, void*) { DrawPool(DRAW_POOL_SET_OBJECTS, u); }, nullptr);
   ObjPoolDrawVisit([](const DrawCandidate& u, void*) { DrawPool(DRAW_POOL_ROOM_OBJECTS, u); }, nullptr);
   EnemyPoolDrawVisit([](const DrawCandidate& u, void*) { DrawPool(DRAW_POOL_CHARACTERS, u); }, nullptr);

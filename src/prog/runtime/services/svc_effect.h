@@ -10,8 +10,11 @@ void FadeUpdate(int pass);
 // The frame draw: the frame's draw requests bucket by bucket (ordering tables 0 to 15), with the
 // environment fog and the screen passes; once a frame after the message windows.
 void FrameDrawRequests();
-// The frame's 2D sprite list starts again (the top of every frame).
+// The frame's 2D sprite list starts again (the top of every frame); its next sprite as a quad of a
+// colour over the whole screen (the world's screen fill), null when the list is used up.
 void Sprite2DFrameReset();
+class DwrSprite;
+DwrSprite* Sprite2DFullScreen(uint32_t colour);
 // The light manager's routine table, and its reset: with the table when a new game starts, null at a
 // soft reset.
 struct LightRoutineTable;

@@ -7,6 +7,9 @@ void OverlayStep();
 void OverlayDraw();
 void OverlayReset();
 void OverlayColourSet(uint32_t rgb);
+// The full-screen fill: registered by the frame draw while it is shown; forgotten at a soft reset.
+void ScreenFillDraw();
+void ScreenFillReset();
 // The render-texture slots: sized at start-up, freed at every room load and soft reset.
 void RenderTexInitAll();
 void RenderTexReset();

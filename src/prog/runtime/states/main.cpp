@@ -147,6 +147,7 @@ void GameResetInit() {
   DrawRegisterReset();
   FadeReset();
   OverlayReset();
+  ScreenFillReset();
   LayoutReset();
   DrawClearColourSet(1);
   MesCloseAll();

@@ -56,19 +56,24 @@ uint8_t* Record(int index) {
 }
 uint16_t RecordRoom(const uint8_t* r) { return DwrLoadLE16(r + 4); }
 
+// A dropped-item record written for the current room.
+void RecordWrite(uint8_t* r, uint8_t kind, uint8_t area, uint8_t display, int item, int count, const Vec4* position) {
+  r[0] = kind, r[1] = area, r[2] = display, r[3] = 0;
+  DwrStoreLE16(r + 4, g_SystemWork->game.currentRoom);
+  DwrStoreLE16(r + 6, static_cast<uint16_t>(item));
+  DwrStoreLE16(r + 8, static_cast<uint16_t>(count));
+  const Vec4 p = position ? *position : Vec4{};
+  DwrStoreLE16(r + 10, AreaS16Bits(p.x / 10.0f));
+  DwrStoreLE16(r + 12, AreaS16Bits(p.y / 10.0f));
+  DwrStoreLE16(r + 14, AreaS16Bits(p.z / 10.0f));
+}
+
 // Takes the first free dropped-item record for the current room; its index, or -1 when the table is full.
 int RecordTake(uint8_t kind, uint8_t area, uint8_t display, int item, int count, const Vec4* position) {
   for (int i = 0; i < static_cast<int>(AREA_DROP_RECORDS); ++i) {
     uint8_t* r = Record(i);
     if (RecordRoom(r)) continue;
-    r[0] = kind, r[1] = area, r[2] = display, r[3] = 0;
-    DwrStoreLE16(r + 4, g_SystemWork->game.currentRoom);
-    DwrStoreLE16(r + 6, static_cast<uint16_t>(item));
-    DwrStoreLE16(r + 8, static_cast<uint16_t>(count));
-    const Vec4 p = position ? *position : Vec4{};
-    DwrStoreLE16(r + 10, AreaS16Bits(p.x / 10.0f));
-    DwrStoreLE16(r + 12, AreaS16Bits(p.y / 10.0f));
-    DwrStoreLE16(r + 14, AreaS16Bits(p.z / 10.0f));
+    RecordWrite(r, kind, area, display, item, count, position);
     return i;
   }
   return -1;
@@ -949,6 +954,14 @@ void AreaDropRestore() {
 
 int AreaItemDropRecord(ModelObject* unit, const Vec4* position, int item, int count, int display, int record) {
   if (!Persistent(item, display) || record >= 0) return record;
+  // A unit registered again (its carried item is renewed every time it is kept) keeps its one pair
+  // and record: a second pair would restore the item twice.
+  for (AreaDropPair& pair : g_AreaSystem.dropPairs)
+    if (unit && pair.unit.Get() == unit)
+      if (uint8_t* r = Record(pair.record)) {
+        RecordWrite(r, kRecordDropped, 0, static_cast<uint8_t>(display), item, count, position);
+        return pair.record;
+      }
   for (AreaDropPair& pair : g_AreaSystem.dropPairs) {
     if (pair.unit.Get()) continue;
     const int i = RecordTake(kRecordDropped, 0, static_cast<uint8_t>(display), item, count, position);
