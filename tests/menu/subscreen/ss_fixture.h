@@ -47,6 +47,10 @@ class VisitTest : public ItemTest {
   void TearDown() override {
     TaskKill(1);
     TaskKill(SS_SWAP_TASK_LEVEL);
+    // A visit killed part-way keeps its screen models; drop them with the memory they live in, as the
+    // room reset does, so the next test's visit frame finds an empty pool.
+    SsPoolsRelease(&g_SsContext);
+    g_ScreenModelPool.Init(0);
     g_SsContext = SsContext{};
     ItemTest::TearDown();
   }
