@@ -251,7 +251,7 @@ class EmCommon : public EnemyBase {
   float routeDist[4] = {};                    // the sensing step's four route distances (EM_ROUTE_*)
 
   // Perception, decisions and movement checks (family/sense, decide, path). Fields named apart by the
-  // family's parts keep one name (docs/ARCHITECTURE.md): homePosition the spawn point, anchorPosition
+  // family's parts keep one name (docs/layers/enemy.md): homePosition the spawn point, anchorPosition
   // the return point, orderPoint the scripted goal position and orderKind its mode, blockedFrames the
   // stuck counter, unseenFrames the frames out of sight, attackDelay the flee timer, grabCooldown the
   // melee delay, turnCooldown the turn delay, ignoreAttackToken the throw-ready countdown, senseFlagA
