@@ -24,7 +24,7 @@ constexpr float kLookPitch = kMathPi / 8.0f, kLookYaw = kMathPi / 4.0f;
 constexpr float kOrbitReturnRate = 0.1f, kOrbitReturnEnd = 0.05f;
 constexpr float kOrbitEyeKeep = 0.8f;
 
-// Pad bits of the look controls, as the Parts of these modes give them.
+// Pad bits of the look controls, as these modes define them.
 enum : uint32_t {
   kLookLeft = 0x100000u,
   kLookRight = 0x200000u,
