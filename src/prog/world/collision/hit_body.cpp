@@ -277,8 +277,9 @@ bool CylindersApart(const HitBody& a, const HitBody& b, const Vec4& bCentre) {
 }
 
 // One visit of every pushing member: its centre refreshed, the pair pushed, the centre kept as the
-// previous one. Only the pushing unit and the units a push carries (linked ones) can move after their
-// own visit, so their previous centres are kept again at the end.
+// previous one. The pushing unit keeps its previous centre through the pass (a sweep against a box
+// later in the list starts there) and stores it at the end; units a push carries (linked ones) can
+// move after their own visit, so then every previous centre is stored again.
 void PushAgainstPool(UnitPool* pool, ModelObject* unit, bool partnerSkipsPlayer) {
   if (!pool) return;
   const bool unitBox = unit->body.flags & HIT_BODY_BOX;
@@ -290,8 +291,11 @@ void PushAgainstPool(UnitPool* pool, ModelObject* unit, bool partnerSkipsPlayer)
     HitBody& body = m->body;
     const Vec4 centre = CentreOf(&body, m);
     body.centre = centre;
-    member |= m == unit;
-    if (m != unit && !(skipPlayer && m == g_PlayerUnit)) {
+    if (m == unit) {
+      member = true;
+      continue;
+    }
+    if (!(skipPlayer && m == g_PlayerUnit)) {
       const bool bothCylinders = !unitBox && !(body.flags & HIT_BODY_BOX);
       if (!bothCylinders || !CylindersApart(unit->body, body, centre)) {
         carried |= unit->body.linked || body.linked;
@@ -302,10 +306,8 @@ void PushAgainstPool(UnitPool* pool, ModelObject* unit, bool partnerSkipsPlayer)
     }
     body.prevCentre = centre;
   }
-  if (!carried) {
-    if (member) unit->body.prevCentre = unit->body.centre;
-    return;
-  }
+  if (member) unit->body.prevCentre = unit->body.centre;
+  if (!carried) return;
   for (BaseObject* b = pool->LiveHead(); b; b = b->next) {
     auto* m = static_cast<ModelObject*>(b);
     if (Pushes(m)) m->body.prevCentre = m->body.centre;
