@@ -133,6 +133,21 @@ TEST_F(HitBodyTest, TheCylinderIsTheOneMovedAgainstABox) {
   }
 }
 
+TEST_F(HitBodyTest, AWideCylinderSweepsFromItsLastPassAgainstABoxLaterInItsPool) {
+  // The cylinder's pass visits itself before the box: its sweep still starts where it stood at the
+  // last pass, and passes of other units keep its centre for the next one.
+  ModelObject* u = Unit(characters_, -400, 0);
+  u->body.radius = 250.0f;
+  ModelObject* crate = Box(characters_, 0, 0, 100, 100);
+  ModelObject* far = Unit(characters_, 5000, 0);
+  UnitPushApart(u);
+  UnitPushApart(far);
+  u->position.x = 400;  // through the box since the last pass
+  UnitPushApart(u);
+  EXPECT_NEAR(u->position.x, -350.0f, kTol);  // caught at the first step that meets the box
+  EXPECT_EQ(crate->position.x, 0.0f);
+}
+
 TEST_F(HitBodyTest, BoxesPushAlongXOnlyAndOnlyWhenMoving) {
   ModelObject* a = Box(characters_, 0, 0, 100, 100);
   ModelObject* b = Box(characters_, 150, 150, 100, 100);

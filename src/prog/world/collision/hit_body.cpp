@@ -30,23 +30,35 @@ float Dot(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b
 float Len(const Vec4& v) { return std::sqrt(Dot(v, v)); }
 void Shift(Vec4* p, const Vec4& d, float k = 1.0f) { *p = Vec4{p->x + d.x * k, p->y + d.y * k, p->z + d.z * k, 1.0f}; }
 
-Vec4 Turned(const float offset[3], const Vec4& rotation) {
-  // A zero offset stays zero under any finite rotation: most bodies sit on their joint or position,
-  // so the rotation matrix is not built for them.
-  if (offset[0] == 0.0f && offset[1] == 0.0f && offset[2] == 0.0f && std::isfinite(rotation.x) &&
-      std::isfinite(rotation.y) && std::isfinite(rotation.z))
-    return Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+Vec4 TurnedByMatrix(const float offset[3], const Vec4& rotation) {
   const Vec4 o{offset[0], offset[1], offset[2], 0.0f};
   Vec4 r;
   VecRotateXYZ(&o, &rotation, &r);
   return r;
 }
 
-const ModelPart* BodyJoint(const HitBody* body, const ModelObject* unit) {
+inline Vec4 Turned(const float offset[3], const Vec4& rotation) {
+  // A zero offset stays zero under any finite rotation: most bodies sit on their joint or position,
+  // so the rotation matrix is not built for them.
+  if (offset[0] == 0.0f && offset[1] == 0.0f && offset[2] == 0.0f && std::isfinite(rotation.x) &&
+      std::isfinite(rotation.y) && std::isfinite(rotation.z))
+    return Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+  return TurnedByMatrix(offset, rotation);
+}
+
+inline const ModelPart* BodyJoint(const HitBody* body, const ModelObject* unit) {
   return body->joint ? ModelGetJoint(const_cast<ModelObject*>(unit), body->joint - 1) : nullptr;
 }
 
-void RefreshCentre(ModelObject* unit) { HitBodyGetCentre(&unit->body, unit, &unit->body.centre); }
+// The body's world centre (HitBodyGetCentre).
+inline Vec4 CentreOf(const HitBody* body, const ModelObject* unit) {
+  const Vec4 o = Turned(body->offset, unit->rotation);
+  const ModelPart* joint = BodyJoint(body, unit);
+  const Vec4& at = joint ? joint->jointWorld : unit->position;
+  return Vec4{at.x + o.x, at.y + o.y, at.z + o.z, 1.0f};
+}
+
+void RefreshCentre(ModelObject* unit) { unit->body.centre = CentreOf(&unit->body, unit); }
 
 bool Pushes(const ModelObject* u) { return (u->body.flags & HIT_BODY_PUSH) && u->body.pushRadius != 0.0f; }
 
@@ -255,18 +267,47 @@ void PushPair(ModelObject* u, ModelObject* o) {
     PushCylinderBox(o, u);
 }
 
+// Whether a pair of cylinders is surely too far apart in x or z for PushCylinders to move either:
+// their distance is at least the larger of |dx| and |dz| (from 1 up no square underflows), so the
+// test it saves would return too.
+bool CylindersApart(const HitBody& a, const HitBody& b, const Vec4& bCentre) {
+  const float s = a.pushRadius + b.pushRadius;
+  const float dx = std::fabs(bCentre.x - a.centre.x), dz = std::fabs(bCentre.z - a.centre.z);
+  return (dx >= s && dx >= 1.0f) || (dz >= s && dz >= 1.0f);
+}
+
+// One visit of every pushing member: its centre refreshed, the pair pushed, the centre kept as the
+// previous one. The pushing unit keeps its previous centre through the pass (a sweep against a box
+// later in the list starts there) and stores it at the end; units a push carries (linked ones) can
+// move after their own visit, so then every previous centre is stored again.
 void PushAgainstPool(UnitPool* pool, ModelObject* unit, bool partnerSkipsPlayer) {
   if (!pool) return;
+  const bool unitBox = unit->body.flags & HIT_BODY_BOX;
+  const bool skipPlayer = partnerSkipsPlayer && unit == g_PartnerUnit;
+  bool carried = false, member = false;
   for (BaseObject* b = pool->LiveHead(); b; b = b->next) {
     auto* m = static_cast<ModelObject*>(b);
-    if (Pushes(m)) RefreshCentre(m);
+    if (!Pushes(m)) continue;
+    HitBody& body = m->body;
+    const Vec4 centre = CentreOf(&body, m);
+    body.centre = centre;
+    if (m == unit) {
+      member = true;
+      continue;
+    }
+    if (!(skipPlayer && m == g_PlayerUnit)) {
+      const bool bothCylinders = !unitBox && !(body.flags & HIT_BODY_BOX);
+      if (!bothCylinders || !CylindersApart(unit->body, body, centre)) {
+        carried |= unit->body.linked || body.linked;
+        PushPair(unit, m);
+        body.prevCentre = body.centre;
+        continue;
+      }
+    }
+    body.prevCentre = centre;
   }
-  for (BaseObject* b = pool->LiveHead(); b; b = b->next) {
-    auto* m = static_cast<ModelObject*>(b);
-    if (m == unit || !Pushes(m)) continue;
-    if (partnerSkipsPlayer && unit == g_PartnerUnit && m == g_PlayerUnit) continue;
-    PushPair(unit, m);
-  }
+  if (member) unit->body.prevCentre = unit->body.centre;
+  if (!carried) return;
   for (BaseObject* b = pool->LiveHead(); b; b = b->next) {
     auto* m = static_cast<ModelObject*>(b);
     if (Pushes(m)) m->body.prevCentre = m->body.centre;
@@ -419,12 +460,7 @@ void HitBodyAddChained(HitBody* main, HitBody* extra, float ox, float oy, float 
   *link = extra;
 }
 
-void HitBodyGetCentre(const HitBody* body, const ModelObject* unit, Vec4* out) {
-  const Vec4 o = Turned(body->offset, unit->rotation);
-  const ModelPart* joint = BodyJoint(body, unit);
-  const Vec4& at = joint ? joint->jointWorld : unit->position;
-  *out = Vec4{at.x + o.x, at.y + o.y, at.z + o.z, 1.0f};
-}
+void HitBodyGetCentre(const HitBody* body, const ModelObject* unit, Vec4* out) { *out = CentreOf(body, unit); }
 
 void HitBodyGetCentres(const HitBody* body, const ModelObject* unit, Vec4* previous, Vec4* current) {
   if (const ModelPart* joint = BodyJoint(body, unit)) {
