@@ -45,6 +45,12 @@ void DwrPolygonNode::SetVertexColor(int index, float r, float g, float b, float 
   if (DwrLitVertex* p = Grow(index)) p->r = r, p->g = g, p->b = b, p->a = a;
 }
 
+bool DwrPolygonNode::AddVertex(const DwrLitVertex& vertex) {
+  if (vertices_.size() >= static_cast<size_t>(kMaxVertices)) return false;
+  vertices_.push_back(vertex);
+  return true;
+}
+
 void DwrPolygonNode::SetColor(float r, float g, float b, float a) {
   material_.SetDiffuse(r, g, b, a);
   material_.SetAmbient(r, g, b, a);

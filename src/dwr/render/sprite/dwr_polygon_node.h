@@ -44,6 +44,8 @@ class DwrPolygonNode : public DwrNode, public DwrRenderState {
   void SetVertexUV(int index, float u, float v);
   // The vertex colour, which multiplies its lighting.
   void SetVertexColor(int index, float r, float g, float b, float a);
+  // Appends a whole vertex; false (nothing added) at kMaxVertices.
+  bool AddVertex(const DwrLitVertex& vertex);
   void SetStrip(int strip) { strip_ = strip; }
   void SetList(int list) { strip_ = list ? 0 : 1; }
   void SetVisible(int visible) { visible_ = visible; }
