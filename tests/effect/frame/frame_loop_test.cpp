@@ -151,8 +151,8 @@ TEST_F(FrameLoopRecorded, TheRoomFadesInOverTheDrawnPropAsRecorded) {
   // slots' composition draws the same in both.
   EXPECT_EQ(LogLines(mid, "drawindexed "), 2);
   EXPECT_EQ(LogLines(done, "drawindexed "), 2);
-  EXPECT_EQ(LogLines(done, "drawuser trilist 12 vertices"), 1);
-  EXPECT_EQ(LogLines(done, "drawuser trilist 6 vertices"), 2);
+  EXPECT_EQ(LogLines(done, "drawuser trilist 8 vertices 256 bytes 12 indices"), 1);
+  EXPECT_EQ(LogLines(done, "drawuser trilist 4 vertices 128 bytes 6 indices"), 2);
   EXPECT_EQ(LogLines(mid, "drawuser "), LogLines(done, "drawuser ") + 1);
   EXPECT_EQ(EffNodeCountsGet().worldQuads, 4u);
   golden::ExpectLog(mid, golden::Path(__FILE__, "room_mid_fade.log"));

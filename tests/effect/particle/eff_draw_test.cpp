@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,7 +81,7 @@ TEST_F(EffDraw, The1281stFrameSpaceQuadOfAFrameIsDropped) {
   for (uint32_t i = 0; i < EFF_WORLD_QUADS; ++i) ASSERT_NE(EffWorldQuadSplit(p, corners, uv, rgba, nullptr), nullptr) << i;
   EXPECT_EQ(EffWorldQuadSplit(p, corners, uv, rgba, nullptr), nullptr);
   ASSERT_EQ(GameNodeListGet(11)->NodeCount(0), 1u);
-  EXPECT_EQ(static_cast<const DwrPolygonNode*>(GameNodeListGet(11)->NodeAt(0, 0))->VertexCount(), 6 * int{EFF_WORLD_QUADS});
+  EXPECT_EQ(static_cast<const DwrPolygonNode*>(GameNodeListGet(11)->NodeAt(0, 0))->VertexCount(), 4 * int{EFF_WORLD_QUADS});
 }
 
 TEST_F(EffDraw, BatchedQuadsWithADiagonalOf400OrMoreAreSubdivided) {
@@ -90,11 +89,11 @@ TEST_F(EffDraw, BatchedQuadsWithADiagonalOf400OrMoreAreSubdivided) {
     float diagonal;  // after the 0.01 scale
     uint16_t room;
     uint32_t worldQuads, largeNodes;
-    int vertices;
-  } rows[] = {{300.0f, 0, 1, 0, 6},
-              {500.0f, 0, 0, 1, 9},  // 500: one triangle whole, the other halved
-              {300.0f, 0x222, 1, 0, 12},  // bright particles drawn twice there, four times in 0x210
-              {500.0f, 0x210, 0, 1, 36}};
+    int vertices, indexes;
+  } rows[] = {{300.0f, 0, 1, 0, 4, 6},
+              {500.0f, 0, 0, 1, 9, 9},  // 500: one triangle whole, the other halved
+              {300.0f, 0x222, 1, 0, 8, 12},  // bright particles drawn twice there, four times in 0x210
+              {500.0f, 0x210, 0, 1, 36, 36}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.diagonal);
     SCOPED_TRACE(r.room);
@@ -111,6 +110,7 @@ TEST_F(EffDraw, BatchedQuadsWithADiagonalOf400OrMoreAreSubdivided) {
     const auto* node = dynamic_cast<const DwrPolygonNode*>(GameNodeListGet(11)->NodeAt(0, 0));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->VertexCount(), r.vertices);
+    EXPECT_EQ(node->IndexCount(), r.indexes);
     EXPECT_EQ(node->IsStrip(), 0);
     EffParticleKill(p);
   }
@@ -118,7 +118,7 @@ TEST_F(EffDraw, BatchedQuadsWithADiagonalOf400OrMoreAreSubdivided) {
 }
 
 // A batched quad joins the node of the quad before it while that is the last node of its layer and has
-// the same texture, blend and depth writing; each quad's colour is in its six vertices.
+// the same texture, blend and depth writing; each quad's colour is in its four vertices.
 TEST_F(EffDraw, BatchedQuadsJoinTheLastNodeOfTheirLayerWhileTheirLookMatches) {
   InTable(11);
   DwrTexture a, b;
@@ -181,21 +181,21 @@ TEST_F(EffDraw, BatchedQuadsJoinTheLastNodeOfTheirLayerWhileTheirLookMatches) {
     EXPECT_EQ(look->GetMaterial().texture, s.texture);
     EXPECT_FLOAT_EQ(look->GetMaterial().GetAmbient()[0], 1.0f);  // white: the vertices carry the colour
     const std::vector<uint8_t>& quads = reds[s.layer * 4 + s.node];
-    ASSERT_EQ(node->VertexCount(), 6 * static_cast<int>(quads.size()));
+    ASSERT_EQ(node->VertexCount(), 4 * static_cast<int>(quads.size()));
+    ASSERT_EQ(node->IndexCount(), 6 * static_cast<int>(quads.size()));
     for (int v = 0; v < node->VertexCount(); ++v) {
       const DwrLitVertex& x = node->VertexAt(v);
-      EXPECT_FLOAT_EQ(x.r, quads[static_cast<size_t>(v / 6)] / 255.0f) << v;
+      EXPECT_FLOAT_EQ(x.r, quads[static_cast<size_t>(v / 4)] / 255.0f) << v;
       EXPECT_FLOAT_EQ(x.g, 128 / 255.0f);
       EXPECT_FLOAT_EQ(x.a, 200 / 255.0f);
+      EXPECT_FLOAT_EQ(x.x, corners[v % 4].x);
+      EXPECT_FLOAT_EQ(x.y, corners[v % 4].y);
+      EXPECT_FLOAT_EQ(x.u, uv[v % 4][0]);
+      EXPECT_FLOAT_EQ(x.v, uv[v % 4][1]);
     }
-    // The quad's two triangles: corners 0, 1, 2 and 1, 3, 2.
+    // Each quad's two triangles: its corners 0, 1, 2 and 1, 3, 2.
     static constexpr int kCorner[6] = {0, 1, 2, 1, 3, 2};
-    for (int v = 0; v < 6; ++v) {
-      EXPECT_FLOAT_EQ(node->VertexAt(v).x, corners[kCorner[v]].x);
-      EXPECT_FLOAT_EQ(node->VertexAt(v).y, corners[kCorner[v]].y);
-      EXPECT_FLOAT_EQ(node->VertexAt(v).u, uv[kCorner[v]][0]);
-      EXPECT_FLOAT_EQ(node->VertexAt(v).v, uv[kCorner[v]][1]);
-    }
+    for (int i = 0; i < node->IndexCount(); ++i) EXPECT_EQ(node->IndexAt(i), i / 6 * 4 + kCorner[i % 6]) << i;
   }
   // A new frame closes the batch, also when its node comes back as a direct quad's.
   EffectCountersReset();
@@ -342,7 +342,7 @@ std::vector<std::string> StateLines(const std::vector<std::string>& log) {
 }
 
 // The batched path draws each run of neighbours of one texture and blend (the two additive spots
-// behind, then the three in front) as one triangle list; the direct path draws a strip per quad.
+// behind, then the three in front) as one indexed triangle list; the direct path draws a strip per quad.
 // Both tell the backend the same state in the same order and carry the same colour per quad.
 TEST_F(EffDrawScene, SpawnedBillboardsReachTheBackendExactlyAsRecorded) {
   RecordedDwrDevice device(kWidth, kHeight);
@@ -370,19 +370,14 @@ TEST_F(EffDrawScene, SpawnedBillboardsReachTheBackendExactlyAsRecorded) {
   const std::vector<std::string> direct = frame(false), batched = frame(true);
   g_SystemWork->stopFlags &= ~STOP_NO_BATCHED_BILLBOARDS;
   EXPECT_EQ(LogLines(direct, "drawuser tristrip 4 vertices"), 6);
-  EXPECT_EQ(LogLines(batched, "drawuser trilist 12 vertices"), 1);
-  EXPECT_EQ(LogLines(batched, "drawuser trilist 18 vertices"), 1);
+  EXPECT_EQ(LogLines(batched, "drawuser trilist 8 vertices 256 bytes 12 indices"), 1);
+  EXPECT_EQ(LogLines(batched, "drawuser trilist 12 vertices 384 bytes 18 indices"), 1);
   EXPECT_EQ(LogLines(batched, "drawuser tristrip 4 vertices"), 1);  // the screen sprite
   EXPECT_EQ(StateLines(batched), StateLines(direct));
-  // Quad by quad the same colour: four vertices of a strip, six of a list's two triangles.
+  // Quad by quad the same four colours.
   std::vector<std::string> directQuads, batchedQuads;
-  for (const std::vector<std::string>& d : DrawColours(direct))
-    for (size_t v = 0; v < d.size(); v += 4) directQuads.push_back(d[v]);
-  for (const std::vector<std::string>& d : DrawColours(batched))
-    for (size_t v = 0; v < d.size(); v += d.size() == 4 ? 4 : 6) {
-      EXPECT_EQ(std::count(d.begin() + long(v), d.begin() + long(v + (d.size() == 4 ? 4 : 6)), d[v]), d.size() == 4 ? 4 : 6);
-      batchedQuads.push_back(d[v]);
-    }
+  for (const std::vector<std::string>& d : DrawColours(direct)) directQuads.insert(directQuads.end(), d.begin(), d.end());
+  for (const std::vector<std::string>& d : DrawColours(batched)) batchedQuads.insert(batchedQuads.end(), d.begin(), d.end());
   EXPECT_EQ(batchedQuads, directQuads);
   const std::vector<std::vector<std::string>> runs = DrawColours(batched);
   ASSERT_EQ(runs.size(), 3u);

@@ -180,7 +180,7 @@ TEST_F(PathClasses, ThePreviewLaysFiftyLastingDotsOrFiftyDotsAFrame) {
   efftest::RegisterEffectFrame();
   EXPECT_EQ(EffNodeCountsGet().worldQuads, 50u);  // the dots, drawn in table 11 the frame they were made
   ASSERT_EQ(GameNodeListGet(PT_PREVIEW_TABLE)->NodeCount(0), 1u);  // one batch of fifty quads
-  EXPECT_EQ(static_cast<const DwrPolygonNode*>(GameNodeListGet(PT_PREVIEW_TABLE)->NodeAt(0, 0))->VertexCount(), 300);
+  EXPECT_EQ(static_cast<const DwrPolygonNode*>(GameNodeListGet(PT_PREVIEW_TABLE)->NodeAt(0, 0))->VertexCount(), 200);
   Frame();
   EXPECT_EQ(Live().size(), 1u);  // dots of one frame
 }

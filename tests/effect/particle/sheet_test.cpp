@@ -34,15 +34,13 @@ TEST_F(SheetClasses, ATiledSpriteOfOneRepeatIsDrawnAsTheBillboard) {
   const auto* b = dynamic_cast<const DwrPolygonNode*>(list->NodeAt(0, 1));
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->VertexCount(), 4);
-  ASSERT_EQ(b->VertexCount(), 6);  // the strip's two triangles, as the batched path lists them
-  static constexpr int kCorner[6] = {0, 1, 2, 1, 3, 2};
-  for (int v = 0; v < 6; ++v) {
-    const DwrLitVertex &x = a->VertexAt(kCorner[v]), &y = b->VertexAt(v);
-    EXPECT_NEAR(x.x, y.x, 1e-4f) << v;
-    EXPECT_NEAR(x.y, y.y, 1e-4f) << v;
-    EXPECT_NEAR(x.z, y.z, 1e-4f) << v;
-    EXPECT_FLOAT_EQ(x.u, y.u) << v;
-    EXPECT_FLOAT_EQ(x.v, y.v) << v;
+  ASSERT_EQ(b->VertexCount(), 4);
+  for (int v = 0; v < 4; ++v) {
+    EXPECT_NEAR(a->VertexAt(v).x, b->VertexAt(v).x, 1e-4f) << v;
+    EXPECT_NEAR(a->VertexAt(v).y, b->VertexAt(v).y, 1e-4f) << v;
+    EXPECT_NEAR(a->VertexAt(v).z, b->VertexAt(v).z, 1e-4f) << v;
+    EXPECT_FLOAT_EQ(a->VertexAt(v).u, b->VertexAt(v).u) << v;
+    EXPECT_FLOAT_EQ(a->VertexAt(v).v, b->VertexAt(v).v) << v;
   }
   EXPECT_EQ(Spawn(Element(e).Kind(EFF_PT_TILED_SPRITE).U8(EL_CLASS + 2, 2)), nullptr);  // a side mode above 1
 }

@@ -71,8 +71,8 @@ void EffNodeStateSet(DwrRenderState& state, const EffParticle* particle, int zTe
 void EffNodeLookSet(DwrPolygonNode* node, const EffParticle* particle, const uint8_t rgba[4], DwrTexture* texture);
 
 // A quad of four corners in render units in the running table's list, `copies` times over, as two
-// triangles of a triangle-list node with the colour in their vertices (either diagonal 400 or longer:
-// triangles halved until their edges are within 400). The quad joins the open batch while that node
+// indexed triangles of a triangle-list node with the colour in their vertices (either diagonal 400 or
+// longer: triangles halved until their edges are within 400). The quad joins the open batch while that node
 // is still the last of the particle's layer and has the same texture, blend and depth writing, so
 // one node draws a run of neighbours; else it starts a node of its own (a world quad, or a large
 // node when split). Each quad counts against its pool: null when that is used up, else the node.
