@@ -146,10 +146,13 @@ TEST_F(FrameLoopRecorded, TheRoomFadesInOverTheDrawnPropAsRecorded) {
     EXPECT_GT(p->age, uint32_t{EFF_AREA_PRERUN});
   }
   EXPECT_EQ(roomWide, 1);
-  // The prop's two materials, the four billboards as batched world quads, then (mid-fade) the fade's
-  // quad over them; the render-texture slots' composition draws the same in both.
+  // The prop's two materials, the four billboards as batched world quads (the two neighbours of one
+  // texture and blend in one draw), then (mid-fade) the fade's quad over them; the render-texture
+  // slots' composition draws the same in both.
   EXPECT_EQ(LogLines(mid, "drawindexed "), 2);
   EXPECT_EQ(LogLines(done, "drawindexed "), 2);
+  EXPECT_EQ(LogLines(done, "drawuser trilist 8 vertices 256 bytes 12 indices"), 1);
+  EXPECT_EQ(LogLines(done, "drawuser trilist 4 vertices 128 bytes 6 indices"), 2);
   EXPECT_EQ(LogLines(mid, "drawuser "), LogLines(done, "drawuser ") + 1);
   EXPECT_EQ(EffNodeCountsGet().worldQuads, 4u);
   golden::ExpectLog(mid, golden::Path(__FILE__, "room_mid_fade.log"));

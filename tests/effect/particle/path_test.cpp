@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "dwr/render/sprite/dwr_polygon_node.h"
 #include "effect/eff_frame.h"
 #include "effect/particle/class_fixtures.h"
 #include "prog/effect/particle/eff_nodes.h"
@@ -178,7 +179,8 @@ TEST_F(PathClasses, ThePreviewLaysFiftyLastingDotsOrFiftyDotsAFrame) {
   EXPECT_EQ(Live().size(), 1u);
   efftest::RegisterEffectFrame();
   EXPECT_EQ(EffNodeCountsGet().worldQuads, 50u);  // the dots, drawn in table 11 the frame they were made
-  EXPECT_EQ(GameNodeListGet(PT_PREVIEW_TABLE)->NodeCount(0), 50u);
+  ASSERT_EQ(GameNodeListGet(PT_PREVIEW_TABLE)->NodeCount(0), 1u);  // one batch of fifty quads
+  EXPECT_EQ(static_cast<const DwrPolygonNode*>(GameNodeListGet(PT_PREVIEW_TABLE)->NodeAt(0, 0))->VertexCount(), 200);
   Frame();
   EXPECT_EQ(Live().size(), 1u);  // dots of one frame
 }

@@ -13,7 +13,7 @@ void DwrPolygonNode::Reset() {
   DwrRenderState::Reset();
   visible_ = 1;
   strip_ = 1;
-  vertices_.clear();
+  ClearVertices();
 }
 
 void DwrPolygonNode::SetRotation(float x, float y, float z) {
@@ -45,6 +45,12 @@ void DwrPolygonNode::SetVertexColor(int index, float r, float g, float b, float 
   if (DwrLitVertex* p = Grow(index)) p->r = r, p->g = g, p->b = b, p->a = a;
 }
 
+bool DwrPolygonNode::AddVertex(const DwrLitVertex& vertex) {
+  if (vertices_.size() >= static_cast<size_t>(kMaxVertices)) return false;
+  vertices_.push_back(vertex);
+  return true;
+}
+
 void DwrPolygonNode::SetColor(float r, float g, float b, float a) {
   material_.SetDiffuse(r, g, b, a);
   material_.SetAmbient(r, g, b, a);
@@ -59,7 +65,8 @@ void DwrPolygonNode::SetTexture(DwrTexture* texture) {
 uint32_t DwrPolygonNode::Draw() {
   const int count = VertexCount();
   if (!visible_ || count < 3) return 1;
-  const uint32_t triangles = static_cast<uint32_t>(strip_ ? count - 2 : count / 3);
+  const bool indexed = !strip_ && !indices_.empty();
+  const uint32_t triangles = static_cast<uint32_t>(indexed ? indices_.size() / 3 : strip_ ? count - 2 : count / 3);
   DwrRenderEnv* env = DwrCurrentEnv;
   DwrD3DDevice* device = DwrSharedDevice;
   if (!env || !device) return 1;
@@ -74,8 +81,12 @@ uint32_t DwrPolygonNode::Draw() {
   Apply();
   screen_.resize(static_cast<size_t>(count));
   DwrLitSoftwareVertices(screen_.data(), reinterpret_cast<const uint8_t*>(vertices_.data()), count);
-  device->DrawPrimitiveUP(strip_ ? D3DPT_TRIANGLESTRIP : D3DPT_TRIANGLELIST, triangles, screen_.data(),
-                          sizeof(DwrTransformedVertex));
+  if (indexed)
+    device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<uint32_t>(count), triangles, indices_.data(),
+                                   D3DFMT_INDEX16, screen_.data(), sizeof(DwrTransformedVertex));
+  else
+    device->DrawPrimitiveUP(strip_ ? D3DPT_TRIANGLESTRIP : D3DPT_TRIANGLELIST, triangles, screen_.data(),
+                            sizeof(DwrTransformedVertex));
   Restore();
   env->SetCurrentMaterial(nullptr);
   return 1;

@@ -1,6 +1,6 @@
-// A node of textured triangles in 3D, as a strip or a list: its vertices are transformed by its own
-// transform, lit with the current environment's lights and projected on the CPU, then drawn as
-// pre-transformed vertices with its own material and render state.
+// A node of textured triangles in 3D, as a strip or a list (of vertices, or of indexes into them): its
+// vertices are transformed by its own transform, lit with the current environment's lights and
+// projected on the CPU, then drawn as pre-transformed vertices with its own material and render state.
 #pragma once
 
 #include <cstdint>
@@ -44,10 +44,14 @@ class DwrPolygonNode : public DwrNode, public DwrRenderState {
   void SetVertexUV(int index, float u, float v);
   // The vertex colour, which multiplies its lighting.
   void SetVertexColor(int index, float r, float g, float b, float a);
+  // Appends a whole vertex; false (nothing added) at kMaxVertices.
+  bool AddVertex(const DwrLitVertex& vertex);
+  // A triangle of a list by its vertices' indexes: a list with any is drawn through its indexes alone.
+  void AddTriangle(uint16_t a, uint16_t b, uint16_t c) { indices_.insert(indices_.end(), {a, b, c}); }
   void SetStrip(int strip) { strip_ = strip; }
   void SetList(int list) { strip_ = list ? 0 : 1; }
   void SetVisible(int visible) { visible_ = visible; }
-  void ClearVertices() { vertices_.clear(); }
+  void ClearVertices() { vertices_.clear(), indices_.clear(); }
   DwrMaterial& GetMaterial() { return material_; }
   // The material's diffuse and ambient colours.
   void SetColor(float r, float g, float b, float a);
@@ -57,6 +61,8 @@ class DwrPolygonNode : public DwrNode, public DwrRenderState {
   int VertexCount() const { return static_cast<int>(vertices_.size()); }
   const DwrLitVertex& VertexAt(int i) const { return vertices_[static_cast<size_t>(i)]; }
   int IsStrip() const { return strip_; }
+  int IndexCount() const { return static_cast<int>(indices_.size()); }
+  uint16_t IndexAt(int i) const { return indices_[static_cast<size_t>(i)]; }
 
  private:
   DwrLitVertex* Grow(int index);
@@ -64,6 +70,7 @@ class DwrPolygonNode : public DwrNode, public DwrRenderState {
   int32_t visible_ = 1;
   int32_t strip_ = 1;
   std::vector<DwrLitVertex> vertices_;
+  std::vector<uint16_t> indices_;
   DwrMaterial material_;
   DwrTransform transform_;
   std::vector<DwrTransformedVertex> screen_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dwr/files/dwr_stream.h"
 #include "dwr/render/dwr_render_state.h"
@@ -49,11 +50,18 @@ using eff::Then;
 
 bool EffBlendIsAdditive(uint8_t blend) { return blend != PT_BLEND_NORMAL && blend != PT_BLEND_PREMULTIPLIED; }
 
+namespace {
+
+int32_t NodeBlend(const EffParticle* p) { return EffBlendIsAdditive(p->blend) ? DWR_BLEND_ADD : DWR_BLEND_DEFAULT; }
+int32_t NodeZWrite(const EffParticle* p) { return (p->flags & PTF_DEPTH_WRITE) ? 1 : 0; }
+
+}  // namespace
+
 void EffNodeStateSet(DwrRenderState& state, const EffParticle* p, int zTest) {
-  state.SetBlend(EffBlendIsAdditive(p->blend) ? DWR_BLEND_ADD : DWR_BLEND_DEFAULT);
+  state.SetBlend(NodeBlend(p));
   state.SetCull(DWR_CULL_NONE);
   state.SetZTest(zTest);
-  state.SetZWrite((p->flags & PTF_DEPTH_WRITE) ? 1 : 0);
+  state.SetZWrite(NodeZWrite(p));
 }
 
 DwrTexture* EffParticleTexture(const EffParticle* p) { return EffParamGet(EffParticleTexKey(p)); }
@@ -77,6 +85,23 @@ Vec4 EffCameraFacingAngles() {
   return Vec4{-MathAsinClamped(len > 0.0f ? dy / len : 0.0f), std::atan2(dx, dz), 0.0f, 0.0f};
 }
 
+namespace {
+
+// The camera-facing turn, made again only when the camera's eye or target has changed.
+const Mtx44& CameraFacingTurn() {
+  static Vec4 eye{}, target{};
+  static Mtx44 turn;
+  static bool made = false;
+  const CamBlock& cam = g_SystemWork->camera;
+  if (!made || std::memcmp(&eye, &cam.eye, sizeof eye) || std::memcmp(&target, &cam.target, sizeof target)) {
+    eye = cam.eye, target = cam.target, made = true;
+    turn = eff::Rot(EffCameraFacingAngles());
+  }
+  return turn;
+}
+
+}  // namespace
+
 bool EffQuadPlace(EffParticle* p, bool batched, Mtx44* out) {
   EffAnchor anchor;
   if (!EffTexAnchor(p->texture, &anchor)) return false;
@@ -99,7 +124,7 @@ bool EffQuadPlace(EffParticle* p, bool batched, Mtx44* out) {
     const bool facing = !(p->flags & (PTF_FRAME_ORIENTED | PTF_FACE_YAW));
     if (!(batched && facing)) mirror((p->flags & PTF_MIRROR_X) != 0, (p->flags & PTF_MIRROR_Y) != 0);
     if (facing) {
-      m = Then(Then(m, eff::RotZ(batched ? -p->rot.z : p->rot.z)), eff::Rot(EffCameraFacingAngles()));
+      m = Then(Then(m, eff::RotZ(batched ? -p->rot.z : p->rot.z)), CameraFacingTurn());
       const Vec4 at = p->WorldPosition();
       m.m[12] += at.x, m.m[13] += at.y, m.m[14] += at.z;
     } else {
@@ -207,20 +232,58 @@ Corner Mid(const Corner& a, const Corner& b) {
   return Corner{Vec4{(a.p.x + b.p.x) / 2, (a.p.y + b.p.y) / 2, (a.p.z + b.p.z) / 2, 1.0f}, (a.u + b.u) / 2, (a.v + b.v) / 2};
 }
 
+// A corner as the node's next vertex, with the colour (0 to 1); its index.
+uint16_t AddCorner(DwrPolygonNode* node, const Corner& k, const float colour[4]) {
+  const auto index = static_cast<uint16_t>(node->VertexCount());
+  node->AddVertex(DwrLitVertex{k.p.x, k.p.y, k.p.z, 0, 0, 0, k.u, k.v, colour[0], colour[1], colour[2], colour[3]});
+  return index;
+}
+
 // A triangle halved along its first edge until both edges from its first corner are within the limit.
-void EmitTriangle(DwrPolygonNode* node, const Corner& a, const Corner& b, const Corner& c, int depth) {
+void EmitTriangle(DwrPolygonNode* node, const Corner& a, const Corner& b, const Corner& c, const float colour[4],
+                  int depth) {
   const float limit = static_cast<float>(EFF_BATCH_DIAGONAL);
   if ((Dist(a.p, b.p) <= limit && Dist(a.p, c.p) <= limit) || depth >= kMaxSplits) {
-    for (const Corner* k : {&a, &b, &c}) {
-      const int i = node->VertexCount();
-      node->SetVertexPosition(i, k->p.x, k->p.y, k->p.z);
-      node->SetVertexUV(i, k->u, k->v);
-    }
+    const uint16_t i = AddCorner(node, a, colour), j = AddCorner(node, b, colour);
+    node->AddTriangle(i, j, AddCorner(node, c, colour));
     return;
   }
   const Corner m = Mid(a, b);
-  EmitTriangle(node, m, c, a, depth + 1);
-  EmitTriangle(node, m, b, c, depth + 1);
+  EmitTriangle(node, m, c, a, colour, depth + 1);
+  EmitTriangle(node, m, b, c, colour, depth + 1);
+}
+
+// Whether the pool the particle's quad would come from is used up this frame, so that the quad would be
+// dropped: known before it is placed when nothing but turning and moving places it (which keep its
+// diagonal); sizes within a hundredth of the limit are left to the corners' own test.
+bool QuadPoolUsedUp(const EffParticle* p, bool facing) {
+  const EffNodeCounts n = EffNodeCountsGet();
+  const bool quads = n.worldQuads >= EFF_WORLD_QUADS, large = n.largeNodes >= EFF_LARGE_NODES;
+  if (!(quads || large) || !(facing || p->InWorldFrame())) return false;
+  const float w = p->width * p->scale, h = p->height * p->scale;
+  const float diagonal = std::sqrt(w * w + h * h) * kRenderUnits, limit = static_cast<float>(EFF_BATCH_DIAGONAL);
+  return (quads && diagonal < limit * 0.99f) || (large && diagonal > limit * 1.01f);
+}
+
+// The most vertices one copy of a quad adds: two triangles, each halved kMaxSplits times.
+constexpr int kMostQuadVertices = 2 * 3 << kMaxSplits;
+
+// The batch the last batched quad went into: quads join it while it is the last node of its layer in
+// the list and they have its texture, blend and depth writing, so the list's order is kept.
+struct BatchRun {
+  DwrNodeList* list;
+  int layer;
+  DwrPolygonNode* node;
+  DwrTexture* texture;
+};
+BatchRun g_run{};
+
+bool JoinsRun(const DwrNodeList* list, int layer, const EffParticle* p, DwrTexture* texture, int vertices) {
+  const BatchRun& r = g_run;
+  if (!r.node || r.list != list || r.layer != layer || r.texture != texture) return false;
+  const size_t n = list->NodeCount(layer);
+  return n && list->NodeAt(layer, n - 1) == r.node && r.node->GetBlend() == NodeBlend(p) &&
+         r.node->GetZWrite() == NodeZWrite(p) && r.node->VertexCount() + vertices <= DwrPolygonNode::kMaxVertices;
 }
 
 }  // namespace
@@ -254,9 +317,10 @@ void EffBillboardBatch(void* particle) {
   if (!p->GetDrawColor(rgba)) return;
   DwrTexture* texture = EffParticleTexture(p);
   RoomColour(p, rgba, &p->blend);
+  const bool facing = !(p->flags & (PTF_FRAME_ORIENTED | PTF_FACE_YAW));
+  if (QuadPoolUsedUp(p, facing)) return;
   if (!EffQuadPlace(p, true, &p->drawMtx)) return;
   float uv[4][2];
-  const bool facing = !(p->flags & (PTF_FRAME_ORIENTED | PTF_FACE_YAW));
   for (int i = 0; i < 4; ++i) {
     uv[i][0] = (facing && (p->flags & PTF_MIRROR_X)) ? 1.0f - kUnitUV[i][0] : kUnitUV[i][0];
     uv[i][1] = (facing && (p->flags & PTF_MIRROR_Y)) ? 1.0f - kUnitUV[i][1] : kUnitUV[i][1];
@@ -268,38 +332,50 @@ void EffBillboardBatch(void* particle) {
     MtxApplyPoint(&m, &kUnitQuad[i], &c[i]);
     c[i].x *= kRenderUnits, c[i].y *= kRenderUnits, c[i].z *= kRenderUnits, c[i].w = 1.0f;
   }
-  DwrPolygonNode* node = EffWorldQuadSplit(p, c, uv, rgba, texture);
-  if (!node) return;
   const uint16_t room = g_SystemWork->game.currentRoom;
   const bool bright = p->flags & (PTF_DOUBLE_RGB | PTF_ALPHA_X4);
   const int copies = bright && room == 0x222 ? 2 : bright && room == 0x210 ? 4 : 1;
-  for (int i = 1; i < copies; ++i) DrawRunNodeList()->Add(static_cast<int>(p->layerArg), node);
+  EffWorldQuadSplit(p, c, uv, rgba, texture, copies);
 }
 
 DwrPolygonNode* EffWorldQuadSplit(EffParticle* p, const Vec4 c[4], const float uv[4][2], const uint8_t rgba[4],
-                                  DwrTexture* texture) {
+                                  DwrTexture* texture, int copies) {
   DwrNodeList* list = DrawRunNodeList();
   if (!list) return nullptr;
   const float limit = static_cast<float>(EFF_BATCH_DIAGONAL);
+  const bool large = Dist(c[0], c[3]) >= limit || Dist(c[1], c[2]) >= limit;
+  const int layer = static_cast<int>(p->layerArg);
+  copies = std::max(copies, 1);
   DwrPolygonNode* node = nullptr;
-  if (Dist(c[0], c[3]) >= limit || Dist(c[1], c[2]) >= limit) {
-    if (!(node = EffLargeNodeTake())) return nullptr;
-    node->SetList(1);
-    Corner k[4];
-    for (int i = 0; i < 4; ++i) k[i] = Corner{c[i], uv[i][0], uv[i][1]};
-    EmitTriangle(node, k[0], k[1], k[2], 0);
-    EmitTriangle(node, k[1], k[3], k[2], 0);
+  if (JoinsRun(list, layer, p, texture, copies * (large ? kMostQuadVertices : 4))) {
+    if (!(large ? EffLargeNodeSpend() : EffWorldQuadSpend())) return nullptr;
+    node = g_run.node;
   } else {
-    if (!(node = EffWorldQuadTake())) return nullptr;
-    for (int i = 0; i < 4; ++i) {
-      node->SetVertexPosition(i, c[i].x, c[i].y, c[i].z);
-      node->SetVertexUV(i, uv[i][0], uv[i][1]);
+    if (!(node = large ? EffLargeNodeTake() : EffWorldQuadTake())) return nullptr;
+    node->SetList(1);
+    node->SetColor(1.0f, 1.0f, 1.0f, 1.0f);  // the colour is the vertices'
+    node->SetTexture(texture);
+    EffNodeStateSet(*node, p, 1);
+    g_run = list->Add(layer, node) ? BatchRun{list, layer, node, texture} : BatchRun{};
+  }
+  const float colour[4] = {rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f};
+  Corner k[4];
+  for (int i = 0; i < 4; ++i) k[i] = Corner{c[i], uv[i][0], uv[i][1]};
+  for (int n = 0; n < copies; ++n) {
+    if (large) {
+      EmitTriangle(node, k[0], k[1], k[2], colour, 0);
+      EmitTriangle(node, k[1], k[3], k[2], colour, 0);
+    } else {
+      uint16_t i[4];
+      for (int q = 0; q < 4; ++q) i[q] = AddCorner(node, k[q], colour);
+      node->AddTriangle(i[0], i[1], i[2]);
+      node->AddTriangle(i[1], i[3], i[2]);
     }
   }
-  EffNodeLookSet(node, p, rgba, texture);
-  list->Add(static_cast<int>(p->layerArg), node);
   return node;
 }
+
+void EffBillboardBatchClose() { g_run = BatchRun{}; }
 
 void EffShapedDraw(EffParticle* p, uint8_t drawArg, uint8_t drawKind) {
   if (!(p->flags & PTF_TEX2_ANIMATION)) return;

@@ -6,7 +6,9 @@
 //   frame-space quads    a world quad, its corners x 0.01 in render units;
 //   screen-aligned quads a screen sprite, x * 1.25 * sx and (y * 0.8035714 + 60) * sy + oy;
 //   render-texture quads a screen sprite in the off-screen list of slot 0 to 4;
-//   batched billboards   a world quad, or subdivided triangles in a large node past a diagonal of 400.
+//   batched billboards   triangles with their colour in the vertices, in one node (one draw) for a
+//                        run of neighbours in the list of the same texture, blend and depth writing;
+//                        past a diagonal of 400 subdivided.
 // The unit quad's corner y = 1 is the top of the picture (v = 0): up in the world, and up on the
 // screen once a screen-aligned quad's y is flipped.
 #pragma once
@@ -68,11 +70,16 @@ void EffNodeStateSet(DwrRenderState& state, const EffParticle* particle, int zTe
 // A polygon node's colour (R, G, B, A / 255 through its material), texture and state.
 void EffNodeLookSet(DwrPolygonNode* node, const EffParticle* particle, const uint8_t rgba[4], DwrTexture* texture);
 
-// A quad of four corners in render units in the running table's list: one world quad, or (either
-// diagonal 400 or longer) a large node of triangles halved until their edges are within 400. The
-// node added once; null when its pool is used up.
+// A quad of four corners in render units in the running table's list, `copies` times over, as two
+// indexed triangles of a triangle-list node with the colour in their vertices (either diagonal 400 or
+// longer: triangles halved until their edges are within 400). The quad joins the open batch while that node
+// is still the last of the particle's layer and has the same texture, blend and depth writing, so
+// one node draws a run of neighbours; else it starts a node of its own (a world quad, or a large
+// node when split). Each quad counts against its pool: null when that is used up, else the node.
 DwrPolygonNode* EffWorldQuadSplit(EffParticle* particle, const Vec4 corners[4], const float uv[4][2],
-                                  const uint8_t rgba[4], DwrTexture* texture);
+                                  const uint8_t rgba[4], DwrTexture* texture, int copies = 1);
+// Closes the open batch, so that the next batched quad starts a node (EffectCountersReset's).
+void EffBillboardBatchClose();
 
 // The room 0x10C switch of the render-texture variant: while 0, particles drawn there blend normally.
 void EffRenderTexBlendSwitchSet(int on);

@@ -5,6 +5,7 @@
 #include "dwr/render/sprite/dwr_grid_sprite.h"
 #include "dwr/render/sprite/dwr_polygon_node.h"
 #include "dwr/render/sprite/dwr_sprite.h"
+#include "prog/effect/particle/eff_draw.h"
 #include "prog/effect/particle/eff_pool.h"
 
 namespace {
@@ -18,6 +19,11 @@ class NodePool {
     Node* n = &nodes_[used_++];
     n->Reset();
     return n;
+  }
+  bool Spend() {
+    if (used_ >= N) return false;
+    ++used_;
+    return true;
   }
   void Reset() { used_ = 0; }
   uint32_t Used() const { return used_; }
@@ -36,6 +42,8 @@ NodePool<DwrGridSprite, EFF_GRID_SPRITES> g_grids;
 
 DwrPolygonNode* EffWorldQuadTake() { return g_worldQuads.Take(); }
 DwrPolygonNode* EffLargeNodeTake() { return g_largeNodes.Take(); }
+bool EffWorldQuadSpend() { return g_worldQuads.Spend(); }
+bool EffLargeNodeSpend() { return g_largeNodes.Spend(); }
 DwrSprite* EffScreenSpriteTake() { return g_sprites.Take(); }
 DwrGridSprite* EffGridSpriteTake() { return g_grids.Take(); }
 
@@ -46,5 +54,6 @@ void EffectCountersReset() {
   g_largeNodes.Reset();
   g_sprites.Reset();
   g_grids.Reset();
+  EffBillboardBatchClose();
   EffParticleRegistrationsClear();
 }
