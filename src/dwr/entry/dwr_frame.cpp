@@ -15,6 +15,7 @@
 #include "dwr/sound/dwr_sound_device.h"
 #include "dwr/thread/dwr_clock.h"
 #include "dwr/thread/dwr_lock.h"
+#include "dwr/thread/dwr_thread.h"
 #include "dwr/tweak/dwr_tweak.h"
 
 namespace {
@@ -22,6 +23,7 @@ namespace {
 DwrPacingState g_pacing{};
 DwrRingBuffer* g_keyboard = nullptr;
 DwrRingBuffer* g_joystick = nullptr;
+DwrTimerThread* g_timer = nullptr;
 uint32_t g_quitAfter = 0;
 uint32_t g_frameCount = 0;
 uint64_t g_frameEnds = 0;
@@ -56,6 +58,11 @@ void DwrFrameSetInputRings(DwrRingBuffer* keyboard, DwrRingBuffer* joystick) {
   std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
   g_keyboard = keyboard;
   g_joystick = joystick;
+}
+
+void DwrFrameSetTimer(DwrTimerThread* timer) {
+  std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
+  g_timer = timer;
 }
 
 DwrPacingState DwrFrameGetPacing() {
@@ -123,11 +130,19 @@ void DwrFrameEnd() {
     return;
   }
 
-  // Sleeps until a tick has come, then pumps the messages once and takes the ticks.
+  // Sleeps until a tick has come, then pumps the messages once and takes the ticks. With no tick yet
+  // the timer's own wait is the sleep (it ticks as it wakes); a paused timer, or none, leaves the
+  // wait for a tick from elsewhere.
   g_pacing.ticksTaken = 0;
   for (;;) {
     {
       std::unique_lock<DwrCriticalSection> lock(DwrGlobalLock());
+      if (g_pacing.tickCounter == 0 && g_timer) {
+        DwrTimerThread* timer = g_timer;
+        lock.unlock();
+        timer->Drive();
+        lock.lock();
+      }
       g_tickSignal.wait_for(lock, kTickWaitLimit, [] { return g_pacing.tickCounter != 0; });
     }
     if (!DwrTheWindow().PumpMessages()) throw DwrException("EXIT");

@@ -1,13 +1,16 @@
 // Frame pacing: the game's frame loop calls DwrFrameEnd at the top of every turn and DwrFrameDraw at
-// its end. The timer thread calls DwrTimerTick 30 times a second.
+// its end. The timer calls DwrTimerTick 30 times a second; in the program the frame end drives it.
 #pragma once
 
 #include <cstdint>
 
 class DwrNode;
 class DwrRingBuffer;
+class DwrTimerThread;
 
-// Sleeps until at least one tick has come (pumping the window's messages once per wake-up, and at
+// Sleeps until at least one tick has come (a frame end that finds none drives the timer it was given,
+// which sleeps on this thread to the next tick's time and ticks; otherwise it waits for a tick from
+// elsewhere, pumping the window's messages once per wake-up, and at
 // least every 50 ms when no tick comes), decides which coming frames are not drawn, takes the frame's
 // input snapshots, presents and clears the previous frame. Throws DwrException("EXIT") once the
 // message loop has ended. While a pad script is installed every frame is drawn, however many ticks a
@@ -21,6 +24,10 @@ void DwrTimerTick(uint32_t unused);
 void DwrSetAfterimage(int on, float alpha, float zoom);
 void DwrSetGlowParams(int enable, float level, float sigma, float r, float g, float b);
 void DwrSetBloomParams(float sigma, float zoom);
+
+// The timer a frame end that finds no tick drives (thread-less and resumed, or it does nothing);
+// null: the frame end only waits for ticks.
+void DwrFrameSetTimer(DwrTimerThread* timer);
 
 // The rings DwrTimerTick fills and DwrFrameEnd takes from; either may be null.
 void DwrFrameSetInputRings(DwrRingBuffer* keyboard, DwrRingBuffer* joystick);

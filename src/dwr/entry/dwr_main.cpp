@@ -358,12 +358,13 @@ int DwrPlatformInit() {
 
   DwrFrameResetPacing();
   DwrFpsReset();
+  // The timer has no thread: the frame end drives it, sleeping to each tick's time on this thread.
   DwrTimerThread& timer = DwrTheTimerThread();
-  // The thread is stopped only with the program's static objects, so a second start (tests) finds it.
-  if (!(timer.HasThread() ? timer.SetCallback(DwrTimerTick) : timer.Start(DwrTimerTick))) return 0;
+  timer.SetCallback(DwrTimerTick);
   timer.SetRate(30);
   timer.SetArgument(0);
-  timer.Resume();
+  if (!timer.Resume()) return 0;
+  DwrFrameSetTimer(&timer);
   return 1;
 }
 
@@ -372,6 +373,7 @@ void DwrPlatformShutdown() {
   DwrTheLutShader().Release();
   DwrColorRampTexture().Release();
   DwrTheTimerThread().Pause();
+  DwrFrameSetTimer(nullptr);
   DwrFrameSetInputRings(nullptr, nullptr);
   DwrTheKeyboard().Release();
   DwrTheJoystick().Release();

@@ -133,15 +133,21 @@ void DwrTimerThread::SetClock(DwrFrameClock* clock) { clock_ = clock ? clock : &
 
 void DwrTimerThread::BeforeResume() { clock_->Reset(); }
 
-// The clock's wait is the pace: a wait that took time needs no pause after it (a clock that does not
-// sleep keeps the body's pause).
-bool DwrTimerThread::Cycle() {
+bool DwrTimerThread::WaitAndCall() {
   if (!clock_->Wait()) return false;
-  const uint32_t n = clock_->FramesDue();
-  const uint32_t calls = catchUp_ ? n : 1;
+  const uint32_t calls = catchUp_ ? clock_->FramesDue() : 1;
   for (uint32_t i = 0; i < calls; ++i)
     if (callback_) callback_(argument_);
-  return clock_->LastMeasured() != 0;
+  return true;
+}
+
+// The clock's wait is the pace: a wait that took time needs no pause after it (a clock that does not
+// sleep keeps the body's pause).
+bool DwrTimerThread::Cycle() { return WaitAndCall() && clock_->LastMeasured() != 0; }
+
+int DwrTimerThread::Drive() {
+  if (HasThread() || PauseRequested() || !callback_) return 0;
+  return WaitAndCall() ? 1 : 0;
 }
 
 DwrTimerThread& DwrTheTimerThread() {

@@ -1,6 +1,6 @@
 // A worker thread that calls one callback in a loop, with a pause/resume handshake so that the owner
-// changes the callback or stops the thread only at a known point; and the timer thread, which paces
-// the callback with a frame clock.
+// changes the callback or stops the thread only at a known point; and the timer, which paces the
+// callback with a frame clock, on a thread of its own or, without one, on the thread that drives it.
 #pragma once
 
 #include <atomic>
@@ -32,6 +32,7 @@ class DwrThread {
   bool HasThread() const { return thread_.joinable(); }
   bool Started() const { return started_.load(); }
   bool Running() const { return acknowledged_.load(); }
+  bool PauseRequested() const { return pauseRequest_.load(); }
 
  protected:
   virtual void Run();
@@ -67,6 +68,11 @@ class DwrTimerThread : public DwrThread {
   void SetTimeCritical(int on) { timeCritical_ = on; }
   void SetCatchUp(int on) { catchUp_ = on; }
 
+  // Without a thread, resumed and with a callback: sleeps on the calling thread until the next
+  // interval is due and calls the callback for it, as the thread's cycle does; 1, or 0 when there is
+  // a thread, when paused, or when the clock's wait refuses.
+  int Drive();
+
   DwrFrameClock& Clock() { return *clock_; }
   // Replaces the clock (a test clock); the thread must be paused or absent.
   void SetClock(DwrFrameClock* clock);
@@ -76,11 +82,15 @@ class DwrTimerThread : public DwrThread {
   void BeforeResume() override;
 
  private:
+  // One wait of the clock, then the callback once per interval it found due (once without catch-up);
+  // false when the wait refused.
+  bool WaitAndCall();
+
   int timeCritical_ = 1;
   int catchUp_ = 1;
   DwrFrameClock ownClock_;
   DwrFrameClock* clock_ = &ownClock_;
 };
 
-// The program's one timer thread, which calls DwrTimerTick 30 times a second.
+// The program's one timer, which calls DwrTimerTick 30 times a second; the frame end drives it.
 DwrTimerThread& DwrTheTimerThread();

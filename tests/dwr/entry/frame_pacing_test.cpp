@@ -12,6 +12,8 @@
 #include "dwr/render/dwr_device.h"
 #include "dwr/render/dwr_node.h"
 #include "dwr/thread/dwr_clock.h"
+#include "dwr/thread/dwr_thread.h"
+#include "dwr/thread/fake_frame_clock.h"
 #include "host/host.h"
 #include "dwr/sound/sound_fixtures.h"
 #include "null_platform.h"
@@ -136,6 +138,45 @@ TEST_F(FramePacing, AFrameEndSleepsUntilTheTickAndPumpsOnceForIt) {
   EXPECT_EQ(g_pumps, 1);
   EXPECT_EQ(DwrFrameGetPacing().ticksTaken, 1u);
   EXPECT_EQ(keyboard_.pops, 1);
+}
+
+// The program's timer has no thread: a frame end that finds no tick sleeps on the timer's clock to the
+// tick's time and ticks; a late one finds the intervals it missed at once; a paused timer leaves the
+// wait to ticks from elsewhere.
+TEST_F(FramePacing, AFrameEndThatFindsNoTickDrivesATimerWithoutAThread) {
+  FakeClock clock;
+  DwrTimerThread timer;
+  timer.SetClock(&clock);
+  timer.SetCallback(DwrTimerTick);
+  timer.SetRate(30);
+  ASSERT_EQ(timer.Resume(), 1);
+  DwrFrameSetTimer(&timer);
+  DwrFrameResetPacing();
+
+  DwrFrameEnd();
+  EXPECT_EQ(clock.sleeps, std::vector<uint32_t>{33});
+  EXPECT_EQ(DwrFrameGetPacing().ticksTaken, 1u);
+  EXPECT_EQ(keyboard_.pushes, 1);
+  EXPECT_EQ(keyboard_.pops, 1);
+
+  clock.now += 100;  // a long frame: three intervals (33, 34, 33 ms) have passed
+  DwrFrameEnd();
+  EXPECT_EQ(clock.sleeps.size(), 1u) << "a late frame end does not sleep";
+  EXPECT_EQ(DwrFrameGetPacing().ticksTaken, 3u);
+  EXPECT_EQ(DwrFrameGetPacing().skipDraw, 1u);
+  EXPECT_EQ(keyboard_.pushes, 4);
+
+  timer.Pause();
+  DwrFrameResetPacing();
+  std::thread ticker([] {
+    DwrSleepMs(15);
+    DwrTimerTick(0);
+  });
+  DwrFrameEnd();
+  ticker.join();
+  EXPECT_EQ(clock.sleeps.size(), 1u);
+  EXPECT_EQ(DwrFrameGetPacing().ticksTaken, 1u);
+  DwrFrameSetTimer(nullptr);
 }
 
 struct Recorder : DwrNode {

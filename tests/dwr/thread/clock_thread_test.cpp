@@ -5,20 +5,9 @@
 
 #include "dwr/thread/dwr_clock.h"
 #include "dwr/thread/dwr_thread.h"
+#include "dwr/thread/fake_frame_clock.h"
 
 namespace {
-
-// A clock whose time moves only when it sleeps or when the test says so.
-class FakeClock : public DwrFrameClock {
- public:
-  uint32_t NowMs() override { return now; }
-  void SleepFor(uint32_t ms) override {
-    sleeps.push_back(ms);
-    now += ms;
-  }
-  uint32_t now = 0;
-  std::vector<uint32_t> sleeps;
-};
 
 TEST(FrameClock, IntervalsAddUpToASecond) {
   FakeClock clock;
