@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "player/companion_fixture.h"
+#include "prog/object/pool/obj_pool.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/view/camera_view.h"
 
@@ -162,6 +163,36 @@ TEST_F(LakeBoatTest, WithoutACreatureTheRopeIsUntetheredAndHidden) {
   if (ModelObject* rope = b->rope.Get()) {
     EXPECT_EQ(rope->flags & UNIT_DATA_BOUND, 0u) << "not drawn";
   }
+}
+
+// In the room with the rope head, the rope's link 28 (joint 29) is pinned to the head's grip every
+// frame, and the rope's solver holds it there; with the head gone the pin is let go.
+TEST_F(LakeBoatTest, TheRopeHeadHoldsTheRopesLinkAndItsLossLetsItGo) {
+  g_SystemWork->game.currentRoom = 0x10b;
+  LakeBoat* b = MakeBoat();
+  ASSERT_NE(b, nullptr);
+  ModelObject* rope = b->rope.Get();
+  ModelObject* head = b->ropeHead.Get();
+  ASSERT_NE(rope, nullptr);
+  ASSERT_NE(head, nullptr);
+  // The head's frame: its y axis along the world's z, at (1500, 200, -700).
+  MtxUnit(&head->world);
+  head->world.at(1, 1) = 0.0f, head->world.at(1, 2) = 1.0f, head->world.at(2, 1) = -1.0f, head->world.at(2, 2) = 0.0f;
+  const Vec4 at{1500.0f, 200.0f, -700.0f, 1.0f};
+  MtxSetTrans(&head->world, &at);
+  b->Move();
+  const ModelPart* held = ModelGetJoint(rope, 29);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->chain.pin & 1, 1);
+  const Vec4 grip{1500.0f, 200.0f, 300.0f, 1.0f};
+  EXPECT_LT(MathDistance(&held->chain.target, &grip), 0.01f);
+  for (int joint : {28, 30}) EXPECT_EQ(ModelGetJoint(rope, joint)->chain.pin & 1, 0) << joint;
+  rope->Move();
+  EXPECT_LT(MathDistance(&held->chain.position, &grip), 0.01f) << "the solver keeps the link on the grip";
+
+  ObjRelease(&g_ObjPool, head);
+  b->Move();
+  EXPECT_EQ(held->chain.pin & 1, 0) << "no head, no pin";
 }
 
 TEST_F(LakeBoatTest, ReadyTakesTheHarpoonAndReleasingDropsIt) {

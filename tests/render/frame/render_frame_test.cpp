@@ -8,7 +8,6 @@
 #include "dwr/render/render_fixture.h"
 #include "prog/render/idtex/idtex.h"
 #include "prog/render/mode/render_mode.h"
-#include "prog/render/room/room_textures.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_render.h"
 
@@ -53,32 +52,10 @@ class RenderTextures : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(device_.Created()); }
   void TearDown() override {
-    RoomTexturesRelease(0, ROOM_TEXTURE_OBJECTS);
     IdTexReleaseAll();
   }
   RecordedDwrDevice device_;
 };
-
-TEST_F(RenderTextures, RoomTexturesAreReleasedInTheirRangeAndARangePastTheTableIsCut) {
-  DwrTexture* inside = RoomTextureGet(300);
-  DwrTexture* outside = RoomTextureGet(299);
-  DwrTexture* last = RoomTextureGet(ROOM_TEXTURE_OBJECTS - 1);
-  ASSERT_TRUE(inside && outside && last);
-  EXPECT_EQ(RoomTextureGet(ROOM_TEXTURE_OBJECTS), nullptr);
-  for (DwrTexture* t : {inside, outside, last}) ASSERT_EQ(t->Create(4, 4), 1);
-
-  RoomTexturesRelease(300, 256);
-  EXPECT_EQ(inside->GetD3DTexture(), nullptr);
-  EXPECT_NE(outside->GetD3DTexture(), nullptr);
-  RoomTexturesRelease(ROOM_TEXTURE_OBJECTS - 1, 0xFFFFFFFFu);  // first + count wraps past the table
-  EXPECT_EQ(last->GetD3DTexture(), nullptr);
-  RoomTexturesRelease(ROOM_TEXTURE_OBJECTS, 256);  // past the end: nothing
-  EXPECT_NE(outside->GetD3DTexture(), nullptr);
-  // The load's passes release everything and make no block that was never used.
-  for (uint32_t first = 0; first < ROOM_TEXTURE_OBJECTS; first += 256) RoomTexturesRelease(first, 256);
-  EXPECT_EQ(outside->GetD3DTexture(), nullptr);
-  EXPECT_FALSE(RoomTextureBlockMade(1000));
-}
 
 TEST_F(RenderTextures, AnArgbFileLoadsAsPictureZeroOfItsTextureIdAndThePageCacheReleaseEmptiesIt) {
   DwrTempTree tree;

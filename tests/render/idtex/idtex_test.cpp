@@ -12,6 +12,7 @@
 #include "prog/render/idtex/idtex_keys.h"
 #include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/services/svc_menu.h"
+#include "prog/runtime/services/svc_render.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/states/game.h"
 #include "render/idtex/tex_pack_builder.h"
@@ -106,6 +107,32 @@ TEST_F(IdTexTable, RegistersAndConvertsPacksOfEveryDepth) {
   EXPECT_FALSE(g_IdTex.EntryInUse(0));
   EXPECT_EQ(IdTexTextures(21, 0)->GetD3DTexture(), nullptr);
   EXPECT_EQ(IdTexAlphaTextures(21, 3)->GetD3DTexture(), nullptr);
+}
+
+// The room load's passes release the pictures that no registered set holds (an ARGB picture, what a
+// set left behind); a registered set keeps the pictures it converted once. A range past the table is
+// cut at its end.
+TEST_F(IdTexTable, TheRoomLoadReleasesThePicturesNoRegisteredSetHolds) {
+  std::vector<uint8_t> pack = texpack::Build({{1, 1, 0, 0, texpack::Words({0x80000000u}), {}}});
+  ASSERT_TRUE(g_IdTex.RegisterSet(pack.data(), uint32_t(pack.size()), nullptr, 21, 7));
+  const auto held = [](uint32_t set, uint32_t index) { return IdTexTextures(set, index)->GetD3DTexture() != nullptr; };
+  for (auto [set, index] : {std::pair{20u, 0u}, {20u, 1u}, {22u, 0u}, {255u, 255u}})
+    ASSERT_EQ(IdTexTextures(set, index)->Create(4, 4), 1);
+
+  RoomTexturesRelease(20 * IDTEX_SET_PICTURES + 1, IDTEX_SET_PICTURES);  // set 20's 1 to 255, set 21's 0
+  EXPECT_TRUE(held(20, 0)) << "before the range";
+  EXPECT_FALSE(held(20, 1));
+  EXPECT_TRUE(held(21, 0)) << "held by its registered set";
+  EXPECT_TRUE(held(22, 0)) << "past the range";
+  RoomTexturesRelease(ROOM_TEXTURE_OBJECTS - 1, 0xFFFFFFFFu);  // first + count wraps: cut at the end
+  EXPECT_FALSE(held(255, 255));
+  RoomTexturesRelease(ROOM_TEXTURE_OBJECTS, IDTEX_SET_PICTURES);  // past the table: nothing
+  EXPECT_TRUE(held(20, 0));
+
+  for (uint32_t first = 0; first < ROOM_TEXTURE_OBJECTS; first += 256) RoomTexturesRelease(first, 256);
+  EXPECT_FALSE(held(20, 0));
+  EXPECT_FALSE(held(22, 0));
+  EXPECT_EQ(TexelOf(IdTexTextures(21, 0), 0, 0), 0xFF000000u) << "the set's picture as converted";
 }
 
 TEST_F(IdTexTable, AllocEntriesTakesTheFirstRunThatFits) {

@@ -79,7 +79,10 @@ TEST_F(ScreenFills, ShownOnlyWhileItsFlagIsRaisedAfterAColourWasStored) {
   } cases[] = {
       {"nothing set", [] {}, 0},
       // The overlay colour setter raises the same flag at a soft reset; no fill was stored.
-      {"flag raised by the overlay colour", [] { OverlayColourSet(0xFFFFFF); }, 0},
+      {"flag raised by the overlay colour", [] {
+         OverlayColourSet(0xFFFFFF);
+         EXPECT_TRUE(StatFlagTest(STATUS_FLAG_SCREEN_FILL));
+       }, 0},
       {"set", [] { ScreenFillSet(0, 0, 0, 0); }, 1},
       // The lost game's call through the enemy family's services.
       {"set by the enemy family", [] { EmServiceStandInGet().ScreenFillSet(0, 0, 0, 0); }, 1},

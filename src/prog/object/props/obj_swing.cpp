@@ -1,5 +1,6 @@
 #include "prog/object/props/obj_swing.h"
 
+#include "prog/enemy/chain/swing_chain.h"
 #include "prog/enemy/services/em_services.h"
 #include "prog/object/kit/obj_kit.h"
 #include "prog/object/pending.h"
@@ -128,19 +129,6 @@ void ObjSwingSetChain(ModelObject* object, ChainDesc* chain) {
   if (!s) return;
   s->chain = chain;
   if (chain) ChainSetup(s, chain, kChainLength);
-}
-
-void ObjSwingChainDesc(const ObjSwingChain& r, ChainDesc* out) {
-  *out = ChainDesc{};
-  out->count = r.count;
-  out->joints = r.joints;
-  out->parent = r.parents;
-  out->tip = r.children;
-  out->bendLimitTable = r.weights;
-  out->gravity = r.lengthScale;
-  out->damping = r.coefficientA;
-  out->stiffness = r.coefficientB;
-  out->flags = r.flagCount;
 }
 
 void ObjSwingSetChainRecord(ModelObject* object, const ObjSwingChain* record) {

@@ -28,7 +28,3 @@ class ObjSwing : public RoomObject {
   ChainDesc* chain = nullptr;
   ChainDesc ownChain{};  // the chain an enemy's record gave, when it gave one
 };
-
-// The chain-record fields of ObjSwingChain as the solver takes them (prog/enemy/services).
-struct ObjSwingChain;
-void ObjSwingChainDesc(const ObjSwingChain& record, ChainDesc* out);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "prog/enemy/chain/swing_chain.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/pending.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -20,6 +21,7 @@
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/math/random.h"
 #include "prog/scenario/modules/read_module.h"
+#include "prog/world/chain/chain.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
@@ -45,6 +47,24 @@ enum : int { kPromptBoard = 35, kPromptKind = 5, kPromptBucket = 2, kPromptMode 
 enum : uint8_t { kKindRoamingProp = 28 };
 
 int g_frames = 0;  // the spray's frame counter, shared by every boat
+
+// The rope's chain: thirty links, joint n + 1 hanging from joint n; the link the rope head holds.
+constexpr uint32_t kRopeLinks = 30, kRopeHeldLink = 28;
+struct RopeTables {
+  uint8_t joints[kRopeLinks], parents[kRopeLinks], children[kRopeLinks];
+};
+constexpr RopeTables MakeRopeTables() {
+  RopeTables t{};
+  for (uint32_t i = 0; i < kRopeLinks; ++i) {
+    t.joints[i] = static_cast<uint8_t>(i + 1);
+    t.parents[i] = i ? static_cast<uint8_t>(i) : uint8_t{CHAIN_NONE};
+    t.children[i] = i + 1 < kRopeLinks ? static_cast<uint8_t>(i + 2) : uint8_t{CHAIN_NONE};
+  }
+  return t;
+}
+constexpr RopeTables kRope = MakeRopeTables();
+// Where on the rope head the held link is pulled to, in the head's frame.
+constexpr Vec4 kRopeHeadGrip{0.0f, 1000.0f, 0.0f, 1.0f};
 
 PlayerBase* Player() { return PlPlayer(); }
 bool NoSprayRoom() {
@@ -356,7 +376,10 @@ void Init(LakeBoat* b) {
   if (rm && rt)
     if (ModelObject* rope = ObjCreateSwing(rm, rt, &b->position, &b->rotation)) {
       ModelPmdAttach("XFile\\Obj\\obm\\obm1300.pmd", rope, nullptr, MODEL_PMD_CLASS_STAGE);
-      b->ropeChain.count = 30;
+      b->ropeChain.count = kRopeLinks;
+      b->ropeChain.joints = kRope.joints;
+      b->ropeChain.parents = kRope.parents;
+      b->ropeChain.children = kRope.children;
       b->ropeChain.lengthScale = 5.0f;
       b->ropeChain.coefficientA = 0.9f;
       b->ropeChain.coefficientB = 75.0f;
@@ -378,9 +401,20 @@ void Init(LakeBoat* b) {
   kStates[start](b);
 }
 
+// The rope's held link pulled to the rope head's grip, or let go without a head; then whether it is
+// drawn.
 void RopeStep(LakeBoat* b) {
   ModelObject* rope = b->rope.Get();
   if (!rope) return;
+  ChainDesc chain;
+  ObjSwingChainDesc(b->ropeChain, &chain);
+  if (ModelObject* head = b->ropeHead.Get()) {
+    Vec4 grip;
+    MtxApplyPoint(&head->world, &kRopeHeadGrip, &grip);
+    ChainSetJointTarget(rope, &chain, kRopeHeldLink, &grip);
+  } else {
+    ChainClearJointTarget(rope, &chain, kRopeHeldLink);
+  }
   const bool hidden = StatFlagTest(kStatHideRope) || (b->targetFlags & BOAT_ROPE_HIDDEN) || !Creature(b) ||
                       (CreatureFlags(b) & CREATURE_ROPE_OFF);
   if (hidden)

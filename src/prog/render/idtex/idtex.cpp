@@ -173,6 +173,16 @@ bool IdTex::ReleaseTag(uint32_t ownerTag) {
   return true;
 }
 
+void IdTex::ReleaseUnheld(uint32_t first, uint32_t count) {
+  constexpr uint32_t kObjects = IDTEX_SETS * IDTEX_SET_PICTURES;
+  if (first >= kObjects) return;
+  const uint32_t end = count > kObjects - first ? kObjects : first + count;
+  for (uint32_t n = first; n < end; ++n) {
+    const uint32_t set = n / IDTEX_SET_PICTURES;
+    if (sets_[set].ownerTag == 0 && g_textures[set]) g_textures[set][n % IDTEX_SET_PICTURES].Release();
+  }
+}
+
 DwrTexture* IdTex::GetTexture(uint32_t set, uint32_t index) { return IdTexTextures(set, index); }
 
 DwrTexture* IdTex::GetAlphaTexture(uint32_t set, uint32_t index) {

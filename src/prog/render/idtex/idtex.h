@@ -40,6 +40,9 @@ class IdTex {
   bool RegisterSet(uint8_t* pack, uint32_t length, void* aux, uint32_t set, uint32_t ownerTag,
                    uint32_t auxLength = 0);
   bool ReleaseTag(uint32_t ownerTag);
+  // Releases the pictures' textures numbered first to first + count - 1 (set x 256 + index) that no
+  // registered set holds; a range past the table is cut at its end.
+  void ReleaseUnheld(uint32_t first, uint32_t count);
   // First fit: the first run of count free entries, marked in use; null when there is none.
   uint8_t** AllocEntries(uint32_t count);
 

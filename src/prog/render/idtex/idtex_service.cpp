@@ -22,6 +22,11 @@ int TextureLoadArgb(int id, const char* path) {
 
 void IdTexRelease(int tag) { g_IdTex.ReleaseTag(static_cast<uint32_t>(tag)); }
 
+// The room texture objects are the table's pictures; the sets still registered (the HUD's, the
+// fonts') keep theirs, which were converted once at registration.
+static_assert(ROOM_TEXTURE_OBJECTS == IDTEX_SETS * IDTEX_SET_PICTURES);
+void RoomTexturesRelease(uint32_t first, uint32_t count) { g_IdTex.ReleaseUnheld(first, count); }
+
 int IdTexLoadPack(const void* block, uint32_t length, int tag) {
   return g_IdTex.LoadPack11(static_cast<const uint8_t*>(block), length, static_cast<uint32_t>(tag)) ? 1 : 0;
 }

@@ -29,8 +29,9 @@ extern uint16_t g_RenderDisplaySize[2];
 
 // ---- Used by the game state machine and the title -------------------------------------------------
 
-// The room texture objects (released whole at every room load, in passes; prog/render/room). A range
-// past the table is cut at its end.
+// The room texture objects: the texture-id table's pictures (set x 256 + index), released at every
+// room load in passes, except those of the sets still registered (render/idtex). A range past the
+// table is cut at its end.
 enum : uint32_t { ROOM_TEXTURE_OBJECTS = 65536 };
 void RoomTexturesRelease(uint32_t first, uint32_t count);
 // Loads a raw ARGB image file as picture 0 of texture set `id` of the texture-id table; 0 (the

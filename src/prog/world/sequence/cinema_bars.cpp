@@ -1,7 +1,9 @@
 #include "prog/world/sequence/cinema_bars.h"
 
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_world.h"
+#include "prog/world/view/screen_fill.h"
 
 CinemaBars g_CinemaBars;
 
@@ -59,7 +61,8 @@ void CinemaBarsReset() {
 void OverlayStep() { CinemaBarsStep(); }
 void OverlayDraw() { CinemaBarsDraw(); }
 void OverlayReset() { CinemaBarsReset(); }
+// The overlay's colour raises the screen fill's flag too; the fill shows only a colour of its own.
 void OverlayColourSet(uint32_t rgb) {
   g_CinemaBars.colour = rgb;
-  g_SystemWork->game.status2 |= STATUS2_OVERLAY_COLOUR;
+  StatFlagSet(STATUS_FLAG_SCREEN_FILL);
 }

@@ -9,8 +9,6 @@
 enum : uint8_t { CINEMA_BARS_WATCH = 0, CINEMA_BARS_FADE_IN = 1, CINEMA_BARS_FADE_OUT = 2 };
 // The request bit in SystemWork's first status word.
 enum : uint32_t { STATUS1_CINEMA_BARS = 0x1000000u };
-// The overlay colour setter's mark in the second status word.
-enum : uint32_t { STATUS2_OVERLAY_COLOUR = 0x40u };
 enum : uint32_t { CINEMA_BARS_FADE_FRAMES = 15 };
 
 struct CinemaBars {
