@@ -82,6 +82,16 @@ TEST_F(EffDraw, The1281stFrameSpaceQuadOfAFrameIsDropped) {
   EXPECT_EQ(EffWorldQuadSplit(p, corners, uv, rgba, nullptr), nullptr);
   ASSERT_EQ(GameNodeListGet(11)->NodeCount(0), 1u);
   EXPECT_EQ(static_cast<const DwrPolygonNode*>(GameNodeListGet(11)->NodeAt(0, 0))->VertexCount(), 4 * int{EFF_WORLD_QUADS});
+  // With the world quads used up a billboard is dropped, but one large enough to be subdivided still
+  // takes a large node.
+  for (const float diagonal : {300.0f, 500.0f}) {
+    EffParticle* b = Make(diagonal / 0.01f / std::sqrt(2.0f));
+    EffBillboardBatch(b);
+    EffParticleKill(b);
+  }
+  EXPECT_EQ(EffNodeCountsGet().worldQuads, uint32_t{EFF_WORLD_QUADS});
+  EXPECT_EQ(EffNodeCountsGet().largeNodes, 1u);
+  EXPECT_EQ(GameNodeListGet(11)->NodeCount(0), 2u);
 }
 
 TEST_F(EffDraw, BatchedQuadsWithADiagonalOf400OrMoreAreSubdivided) {
