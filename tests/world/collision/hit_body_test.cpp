@@ -148,6 +148,19 @@ TEST_F(HitBodyTest, AWideCylinderSweepsFromItsLastPassAgainstABoxLaterInItsPool)
   EXPECT_EQ(crate->position.x, 0.0f);
 }
 
+TEST_F(HitBodyTest, AUnitCarriedByAPushKeepsItsMovedCentreAsThePreviousOne) {
+  // The carried unit pushes too and is visited before the push that carries it.
+  ModelObject* carried = Unit(characters_, 1000, 0);
+  ModelObject* u = Unit(characters_, 0, 0);
+  Unit(characters_, 50, 0);
+  HitBodyLink(&u->body, carried);
+  HitBodySwitch(&carried->body, true);
+  UnitPushApart(u);
+  EXPECT_NEAR(carried->position.x, 850.0f, 0.01f);
+  EXPECT_EQ(carried->body.prevCentre.x, carried->body.centre.x);
+  EXPECT_NEAR(carried->body.prevCentre.x, 850.0f, 0.01f);
+}
+
 TEST_F(HitBodyTest, BoxesPushAlongXOnlyAndOnlyWhenMoving) {
   ModelObject* a = Box(characters_, 0, 0, 100, 100);
   ModelObject* b = Box(characters_, 150, 150, 100, 100);
