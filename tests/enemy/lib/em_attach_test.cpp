@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 #include "dwr/files/dwr_stream.h"
@@ -28,10 +29,14 @@ class AttachTest : public enemy_test::EnemyTest {
     root_.parent = player_;
     hand_.parent = &root_;
     player_->parts = &root_;
-    parts_.reserve(4);  // the objects' parts keep their places
   }
   void TearDown() override {
-    for (ModelObject* o : made_) o->parts = nullptr;  // the parts are the test's, not the pools'
+    // The parts are the test's, not the pools'. A released object's storage holds a root object.
+    for (ModelObject* o : made_)
+      if (UnitIsLive(o)) o->parts = nullptr;
+    // A released object destroyed its part in place (leaving a root object), so each part is ended
+    // by the destructor of what its storage holds now.
+    for (BaseObject* part : parts_) std::launder(part)->~BaseObject();
     player_->parts = nullptr;
     SarAreaClear();
     g_RoomObjectPool = nullptr;
@@ -40,9 +45,10 @@ class AttachTest : public enemy_test::EnemyTest {
   // A room object whose root part hangs on a frame.
   ModelObject* Object(FrameObject* on) {
     auto* o = static_cast<ModelObject*>(objects_.Create(0));
-    parts_.emplace_back();
-    parts_.back().parent = on;
-    o->parts = &parts_.back();
+    auto* part = new (partStore_[parts_.size()].bytes) ModelPart();
+    part->parent = on;
+    parts_.push_back(part);
+    o->parts = part;
     made_.push_back(o);
     return o;
   }
@@ -50,7 +56,11 @@ class AttachTest : public enemy_test::EnemyTest {
   worldtest::ModelObjectPool objects_;
   EnemyBase* player_ = nullptr;
   ModelPart root_, hand_;
-  std::vector<ModelPart> parts_;
+  struct PartStore {
+    alignas(ModelPart) unsigned char bytes[sizeof(ModelPart)];
+  };
+  PartStore partStore_[4];  // the objects' parts, in place
+  std::vector<BaseObject*> parts_;
   std::vector<ModelObject*> made_;
 };
 

@@ -172,6 +172,21 @@ TEST(UnitPool, MixedMakesAndReleasesKeepTheListOrderOfAWalkedList) {
   }
 }
 
+// A make from the end takes the last free slot wherever it stands, also one freed by its flags alone
+// (as code outside the pool frees slots), which no record of the pool's would know.
+TEST(UnitPool, AMakeFromTheEndTakesTheLastFreeSlot) {
+  for (uint32_t capacity = 1; capacity <= 9; ++capacity) {
+    for (uint32_t last = 0; last < capacity; ++last) {
+      TestPool pool(POOL_DELETE_AT_ONCE, capacity);
+      for (uint32_t i = 0; i < capacity; ++i) pool.Create(i);
+      pool.UnitAt(last)->flags = 0;
+      if (last > 0) pool.UnitAt(0)->flags = 0;
+      EXPECT_EQ(pool.CreateFromEnd(100), pool.UnitAt(last)) << capacity << " " << last;
+      EXPECT_EQ(pool.CreateFromEnd(101), last > 0 ? pool.UnitAt(0) : nullptr) << capacity << " " << last;
+    }
+  }
+}
+
 // A unit whose flags were cleared while it was on the list is made again in its place, and the list
 // ends at it, since its link was cleared; later makes and releases go on from there.
 TEST(UnitPool, ASlotFreedWhileLinkedIsMadeAgainWhereItStood) {

@@ -1,8 +1,8 @@
 #include "prog/world/objects/unit_pool.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "prog/runtime/memory/main_mem.h"
@@ -19,47 +19,22 @@ uint32_t NextSlotSerial() {
   return g_slotSerial;
 }
 
-// Beside every pool's live list (the units' next links): its last unit and, per slot, whether the slot
-// is on the list and its predecessor there, so that appending and unlinking need no walk. Kept per
-// pool instance, reset by its Init; the last pool asked for is remembered, as one pool is worked at a time.
-struct SlotLink {
-  BaseObject* prev = nullptr;
-  bool linked = false;
-};
-struct PoolLinks {
-  BaseObject* tail = nullptr;
-  std::vector<SlotLink> slots;
-};
-
-std::unordered_map<const UnitPool*, PoolLinks>& AllLinks() {
-  static std::unordered_map<const UnitPool*, PoolLinks> links;
-  return links;
-}
-thread_local const UnitPool* g_lastPool = nullptr;
-thread_local PoolLinks* g_lastLinks = nullptr;
-
-PoolLinks& LinksOf(const UnitPool* pool) {
-  if (pool != g_lastPool) {
-    g_lastLinks = &AllLinks()[pool];
-    g_lastPool = pool;
-  }
-  return *g_lastLinks;
-}
-
 uint32_t IndexOf(const UnitPool* pool, const BaseObject* unit) {
   uint32_t index = 0;
   pool->Holds(unit, &index);
   return index;
 }
 
-// Rebuilds a pool's link records from its live list itself.
-void ResyncLinks(const UnitPool* pool, PoolLinks& links) {
-  for (SlotLink& link : links.slots) link = SlotLink{};
-  links.tail = nullptr;
-  for (BaseObject* unit = pool->LiveHead(); unit; unit = unit->next) {
-    links.slots[IndexOf(pool, unit)] = SlotLink{links.tail, true};
-    links.tail = unit;
-  }
+// A slot's live-list link read from its storage: the slot may hold no built object (cleared for a
+// construction), and then reads null. The link's place is measured on a built object.
+BaseObject* StoredNext(const BaseObject* slot) {
+  static const ptrdiff_t nextOffset = [] {
+    const BaseObject probe;
+    return reinterpret_cast<const uint8_t*>(&probe.next) - reinterpret_cast<const uint8_t*>(&probe);
+  }();
+  BaseObject* next = nullptr;
+  std::memcpy(&next, reinterpret_cast<const uint8_t*>(slot) + nextOffset, sizeof next);
+  return next;
 }
 
 }  // namespace
@@ -77,6 +52,15 @@ BaseObject* UnitPool::Slot(uint32_t index) const {
   return reinterpret_cast<BaseObject*>(buffer_ + static_cast<size_t>(index) * unitSize_);
 }
 
+void UnitPool::ResyncLinks() {
+  for (SlotLink& link : links_) link = SlotLink{};
+  liveTail_ = nullptr;
+  for (BaseObject* unit = liveHead_; unit; unit = StoredNext(unit)) {
+    links_[IndexOf(this, unit)] = SlotLink{liveTail_, true};
+    liveTail_ = unit;
+  }
+}
+
 void UnitPool::Init(uint32_t capacity) {
   if (buffer_ && (bufferHeap_ == MEM_HEAP_NOT_FOUND || HeapBulkFreeMark(bufferHeap_) == bufferHeapMark_))
     FreeArray(buffer_);
@@ -88,9 +72,7 @@ void UnitPool::Init(uint32_t capacity) {
   bufferHeap_ = HeapRecordFind(buffer_);
   bufferHeapMark_ = HeapBulkFreeMark(bufferHeap_);
   capacity_ = capacity;
-  PoolLinks& links = LinksOf(this);
-  links.tail = nullptr;
-  links.slots.assign(capacity, SlotLink{});
+  links_.assign(capacity, SlotLink{});
   for (uint32_t i = 0; i < capacity; ++i) {
     ClearSlot(Slot(i), unitSize_);
     new (Slot(i)) BaseObject();
@@ -101,40 +83,40 @@ void UnitPool::Forget() {
   buffer_ = nullptr;
   capacity_ = 0;
   liveHead_ = nullptr;
+  liveTail_ = nullptr;
+  links_.clear();
 }
 
 BaseObject* UnitPool::Build(uint32_t index, uintptr_t argument, bool atEnd) {
   BaseObject* slot = Slot(index);
-  PoolLinks& links = LinksOf(this);
   // A free slot still on the list (its flags were cleared while it was live) keeps its place; its
   // clearing cuts the list after it, so the records are rebuilt from the list then.
-  const bool wasLinked = links.slots[index].linked;
+  const bool wasLinked = links_[index].linked;
   slot->~BaseObject();
   ClearSlot(slot, unitSize_);
-  if (wasLinked) ResyncLinks(this, links);
+  if (wasLinked) ResyncLinks();
   if (!Construct(slot, argument)) {
     new (slot) BaseObject();
-    if (wasLinked) ResyncLinks(this, LinksOf(this));
+    if (wasLinked) ResyncLinks();
     return nullptr;
   }
   BaseObject* unit = slot;
   unit->slotSerial = NextSlotSerial();
   OnCreate(unit);
-  // The construction may have made units of other pools.
-  PoolLinks& after = LinksOf(this);
-  if (wasLinked) ResyncLinks(this, after);
-  SlotLink& link = after.slots[index];
+  // The construction may have made further units, of this pool too.
+  if (wasLinked) ResyncLinks();
+  SlotLink& link = links_[index];
   if (link.linked) return unit;
   link.linked = true;
   if (atEnd || !liveHead_) {
     unit->next = nullptr;
-    link.prev = after.tail;
-    (after.tail ? after.tail->next : liveHead_) = unit;
-    after.tail = unit;
+    link.prev = liveTail_;
+    (liveTail_ ? liveTail_->next : liveHead_) = unit;
+    liveTail_ = unit;
   } else {
     unit->next = liveHead_;
     link.prev = nullptr;
-    after.slots[IndexOf(this, liveHead_)].prev = unit;
+    links_[IndexOf(this, liveHead_)].prev = unit;
     liveHead_ = unit;
   }
   return unit;
@@ -147,6 +129,8 @@ BaseObject* UnitPool::Create(uintptr_t argument) {
 }
 
 BaseObject* UnitPool::CreateFromEnd(uintptr_t argument) {
+  // Every slot above the last free one is read: code outside the pool frees slots through their
+  // flags, so no record of the pool's can vouch for one.
   for (uint32_t i = capacity_; i-- > 0;)
     if (UnitSlotIsFree(Slot(i))) return Build(i, argument, true);
   return nullptr;
@@ -187,17 +171,15 @@ BaseObject* UnitPool::CreateRun(uint32_t count) {
 
 void UnitPool::Unlink(BaseObject* unit) {
   uint32_t index = 0;
-  if (!Holds(unit, &index)) return;
-  PoolLinks& links = LinksOf(this);
-  if (!links.slots[index].linked) return;
-  BaseObject* prev = links.slots[index].prev;
+  if (!Holds(unit, &index) || !links_[index].linked) return;
+  BaseObject* prev = links_[index].prev;
   BaseObject* next = unit->next;
   (prev ? prev->next : liveHead_) = next;
   if (next)
-    links.slots[IndexOf(this, next)].prev = prev;
+    links_[IndexOf(this, next)].prev = prev;
   else
-    links.tail = prev;
-  links.slots[index] = SlotLink{};
+    liveTail_ = prev;
+  links_[index] = SlotLink{};
   unit->next = nullptr;
 }
 

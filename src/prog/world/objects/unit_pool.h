@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "prog/world/objects/base_object.h"
 
@@ -87,6 +88,15 @@ class UnitPool {
   // Clears, constructs and links the free unit at index; null when the construction refused.
   BaseObject* Build(uint32_t index, uintptr_t argument, bool atEnd);
   void Unlink(BaseObject* unit);
+  // Rebuilds the link records from the live list itself.
+  void ResyncLinks();
+
+  // Beside the live list (the units' next links): per slot, whether it is on the list and its
+  // predecessor there, so that appending and unlinking need no walk.
+  struct SlotLink {
+    BaseObject* prev = nullptr;
+    bool linked = false;
+  };
 
   uint8_t* buffer_ = nullptr;
   int bufferHeap_ = -1;        // the heap that recorded the buffer (MEM_HEAP_NOT_FOUND: none)
@@ -95,4 +105,6 @@ class UnitPool {
   uint32_t unitSize_;
   uint8_t deleteMode_;
   BaseObject* liveHead_ = nullptr;
+  BaseObject* liveTail_ = nullptr;
+  std::vector<SlotLink> links_;  // one per slot
 };
