@@ -16,6 +16,7 @@
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/world/collision/seg_hits.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"

@@ -17,7 +17,7 @@
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
-#include "prog/scenario/stage/stage_rooms.h"
+#include "prog/room/st1/st1_rooms.h"
 #include "prog/world/objects/unit_refs.h"
 #include "room/room_files.h"
 #include "scenario/scene_room.h"

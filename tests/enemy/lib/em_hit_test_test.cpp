@@ -1,4 +1,4 @@
-// The hit tests: the segment primitives and the shot test against a brute-force scan of random
+// The hit tests: the sphere primitive and the shot test against a brute-force scan of random
 // segments; doors, piercing, walls, the partner and kind-46 rules, the caller's list size; area hits
 // with their caps and the 0.3-radius rule; the swing test's replacement rule; the aim-frame filter.
 #include "prog/enemy/lib/em_hit_test.h"
@@ -14,92 +14,28 @@
 #include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
+#include "world/collision/segment_scan.h"
 
 namespace {
 
 using enemy_test::Capsule;
 using enemy_test::EnemyTest;
 using enemy_test::Plain;
+using segment_scan::Dist2;
+using segment_scan::FirstSample;
+using segment_scan::SegDist2;
 
-float Dist2(const Vec4& a, const Vec4& b) {
-  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
-Vec4 Lerp(const Vec4& a, const Vec4& b, float t) {
-  return Vec4{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 1.0f};
-}
-float SegDist2(const Vec4& a, const Vec4& b, const Vec4& p) {
-  const Vec4 ab{b.x - a.x, b.y - a.y, b.z - a.z, 0};
-  const float l2 = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
-  float t = l2 > 0 ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y + (p.z - a.z) * ab.z) / l2 : 0.0f;
-  t = std::clamp(t, 0.0f, 1.0f);
-  return Dist2(Lerp(a, b, t), p);
-}
-
-// The first sample of the segment (of n steps) that the predicate takes, or -1.
-template <class Inside>
-float FirstSample(const Vec4& s, const Vec4& e, int n, Inside inside) {
-  for (int i = 0; i <= n; ++i) {
-    const float t = static_cast<float>(i) / static_cast<float>(n);
-    if (inside(Lerp(s, e, t))) return t;
-  }
-  return -1.0f;
-}
-
-TEST(EmSegmentPrimitives, CapsulesBoxesAndSpheresAgainstABruteForceScan) {
+TEST(EmSegmentPrimitives, SpheresAgainstABruteForceScan) {
   std::mt19937 rng(29);
   std::uniform_real_distribution<float> coord(-600.0f, 600.0f);
   const auto point = [&] { return Vec4{coord(rng), coord(rng), coord(rng), 1.0f}; };
-  const Vec4 a{-100, -200, 50, 1}, b{150, 250, -80, 1};
+  const Vec4 c{-100, -200, 50, 1};
   const float r = 180.0f;
-  Mtx44 joint;
-  const Vec4 turn{0.3f, 0.7f, -0.2f, 0};
-  MtxMakeRotXYZ(&joint, &turn);
-  const Vec4 at{40, -30, 20, 1};
-  MtxSetTrans(&joint, &at);
-  const Vec4 offset{10, -100, 5, 1};
-  Mtx44 frame = joint, inverse;
-  Vec4 origin;
-  MtxApplyPoint(&joint, &offset, &origin);
-  frame.at(3, 0) = origin.x, frame.at(3, 1) = origin.y, frame.at(3, 2) = origin.z;
-  MtxInverseAffine(&frame, &inverse);
-  const float hx = 120, height = 300, hz = 90;
-  int capsuleHits = 0, boxHits = 0;
   for (int trial = 0; trial < 400; ++trial) {
     const Vec4 s = point(), e = point();
-    const float length = std::sqrt(Dist2(s, e));
-    const float tol = length / 2000.0f * 2.0f + 0.5f;
-    Vec4 hit;
-    // Capsule.
-    const float tc = FirstSample(s, e, 2000, [&](const Vec4& p) { return SegDist2(a, b, p) <= r * r; });
-    const bool capsule = EmSegHitsCapsule(&s, &e, &a, &b, &hit, r);
-    ASSERT_EQ(capsule, tc >= 0.0f) << trial;
-    if (capsule) {
-      ++capsuleHits;
-      EXPECT_NEAR(std::sqrt(Dist2(hit, Lerp(s, e, tc))), 0.0f, tol) << trial;
-    }
-    // Box: a start inside counts as no entry.
-    const auto inBox = [&](const Vec4& p) {
-      Vec4 l;
-      MtxApplyPoint(&inverse, &p, &l);
-      return std::fabs(l.x) <= hx && l.y >= 0.0f && l.y <= height && std::fabs(l.z) <= hz;
-    };
-    const float tb = inBox(s) ? -1.0f : FirstSample(s, e, 2000, inBox);
-    const bool box = EmSegHitsBox(&s, &e, &joint, &offset, &hit, hx, height, hz);
-    if (!inBox(s)) {
-      ASSERT_EQ(box, tb >= 0.0f) << trial;
-      if (box) {
-        ++boxHits;
-        EXPECT_NEAR(std::sqrt(Dist2(hit, Lerp(s, e, tb))), 0.0f, tol) << trial;
-      }
-    }
-    // Sphere.
-    const Vec4 c = a;
     const float ts = FirstSample(s, e, 2000, [&](const Vec4& p) { return Dist2(p, c) <= r * r; });
     EXPECT_EQ(EmSegHitsSphere(&s, &e, &c, r), ts >= 0.0f) << trial;
   }
-  EXPECT_GT(capsuleHits, 40);
-  EXPECT_GT(boxHits, 20);
 }
 
 TEST(EmSegmentPrimitives, TheConditionalKinds) {

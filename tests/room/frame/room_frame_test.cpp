@@ -8,7 +8,7 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/event/evt_system.h"
-#include "prog/scenario/stage/stage_rooms.h"
+#include "prog/room/st1/st1_rooms.h"
 #include "prog/world/objects/model_object.h"
 #include "room/room_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/menu/subscreen/ss_system.h"
-#include "prog/scenario/stage/stage_rooms.h"
+#include "prog/room/st1/st1_rooms.h"
 #include "room/room_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/scenario/stage/stage_rooms.h"
+#include "prog/room/st1/st1_rooms.h"
 #include "room/room_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
-#include "prog/scenario/stage/stage_rooms.h"
+#include "prog/room/st1/st1_rooms.h"
 #include "prog/sound/movie/movie.h"
 #include "prog/menu/subscreen/sscrn.h"
 #include "room/room_fixture.h"

@@ -190,6 +190,36 @@ TEST_F(StageTest, TheModuleGroupsAreaIsMadeFromTheStagesAreaAndIsCurrentForTheMo
   RoomModuleRelease();
 }
 
+// Each stage's table lives with its rooms and only registers itself: the module the game loads for the
+// stage (stage 6 shares stage 5's) must fill a room of that stage, with the stage's whole table there.
+TEST_F(StageTest, EveryStagesTableIsLinkedInAndItsModuleFillsItsRooms) {
+  const struct {
+    int stage;
+    const char* file;
+    uint32_t rows;
+    uint8_t room;  // a room of the stage (its low byte)
+  } cases[] = {
+      {0, "rel/st0.rel", 7, 0x04},    {1, "rel/st1_0.rel", 29, 0x00}, {2, "rel/st2_0.rel", 42, 0x00},
+      {3, "rel/st3_0.rel", 38, 0x00}, {4, "rel/st4_0.rel", 14, 0x00}, {5, "rel/st5_0.rel", 36, 0x01},
+      {6, "rel/st6_0.rel", 30, 0x01}, {7, "rel/st7_0.rel", 1, 0x00},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StageTableOf(c.stage).count, c.rows) << "stage " << c.stage;
+    RoomRow& row = RoomTableRows(c.stage, nullptr)[c.room];
+    row.init = nullptr, row.frame = nullptr;
+    const int number = DvdModuleRequestName(c.file, nullptr, 0);
+    ASSERT_GE(number, 10000) << c.file;
+    void* record = nullptr;
+    ASSERT_EQ(DvdModuleLookup(number, nullptr, nullptr, &record), 1) << c.file;
+    EXPECT_EQ(ModuleProlog(static_cast<ModuleRecord*>(record)), 1) << c.file;
+    MemFree(record);
+    EXPECT_NE(row.init, nullptr) << c.file;
+    EXPECT_NE(row.frame, nullptr) << c.file;
+  }
+  EXPECT_EQ(StageTableOf(8).count, 0u);
+  EXPECT_FALSE(StageTableRegister(8, StageTable{}));
+}
+
 TEST_F(StageTest, StageFivesPrologFillsStageSixToo) {
   uint32_t rows = 0;
   RoomRow* stage6 = RoomTableRows(6, &rows);

@@ -233,5 +233,10 @@ void LimbChainPass(ModelObject* model) {
   if (changed) m.stateFlags |= MOT_STATE_RELINK;
 }
 
-void MotIkSetup(ModelObject* model, MotWork* motion) { LimbChainSetup(model, motion); }
-void MotIkApply(ModelObject* model, int) { LimbChainPass(model); }
+namespace {
+
+void LimbChainApply(ModelObject* model, int) { LimbChainPass(model); }
+
+[[maybe_unused]] const bool g_limbSolverRegistered = MotIkRegister(MotIkHooks{LimbChainSetup, LimbChainApply});
+
+}  // namespace

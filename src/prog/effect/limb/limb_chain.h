@@ -3,8 +3,9 @@
 // it are turned so that the chain reaches the target, bending about the end's axis. The motion data's
 // track descriptors are the chain table: a track whose target class has 0x10 or 0x20 marks its joint
 // as an end, its component code (0 to 5) is the bend axis, target bit 0x80 places the end without the
-// floor. MotSet sets the chains up (MotIkSetup), the motion update runs the pass after its first link
-// (MotIkApply): the pass writes the changed joints' local matrices and asks for a second link
+// floor. The chains register with the motion code at start-up (prog/world/motion/mot_ik.h): MotSet
+// sets them up (MotIkSetup), the motion update runs the pass after its first link (MotIkApply): the
+// pass writes the changed joints' local matrices and asks for a second link
 // (MOT_STATE_RELINK), which carries every part below them along.
 #pragma once
 

@@ -8,7 +8,7 @@
 // offset) to A (the offset plus the length along x, z or y by the axis bits), its radius scaled by the
 // joint matrix; a box spans x +-radius, y 0 to length, z +-second size in the joint's frame moved to the
 // offset. The segment primitives also serve the world's line tests against unit bodies
-// (EmSegHitsBox and EmSegHitsCapsule, declared with them in prog/world/collision/hit_body.h).
+// (EmSegHitsBox and EmSegHitsCapsule, prog/world/collision/seg_hits.h).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "prog/runtime/memory/vecmath.h"
 #include "prog/world/collision/hit_body.h"
 #include "prog/world/collision/hit_shape.h"
+#include "prog/world/collision/seg_hits.h"
 
 class EnemyBase;
 

@@ -29,6 +29,13 @@ EnemyBase* AsUnit(BaseObject* unit) { return static_cast<EnemyBase*>(unit); }
 bool PlayerInPool() { return g_PlayerUnit && g_EnemyPool.Holds(g_PlayerUnit); }
 bool PartnerInPool() { return g_PartnerUnit && g_EnemyPool.Holds(g_PartnerUnit); }
 
+constinit EnemyClassConstructor g_classes[ENEMY_CLASS_GROUPS] = {};
+
+int ConstructClass(EnemyClassGroup group, void* slot, uint8_t which) {
+  const EnemyClassConstructor construct = EnemyClassesOf(group);
+  return construct ? construct(slot, which) : 0;
+}
+
 int ConstructModule(void* slot, uint8_t id) {
   uint8_t* data = ReadModuleGet(id, nullptr, 0);
   if (!data || !EnemyCreateHook) return 0;
@@ -41,19 +48,29 @@ int ConstructModule(void* slot, uint8_t id) {
 
 }  // namespace
 
+bool EnemyClassesRegister(EnemyClassGroup group, EnemyClassConstructor construct) {
+  if (group >= ENEMY_CLASS_GROUPS) return false;
+  g_classes[group] = construct;
+  return true;
+}
+
+EnemyClassConstructor EnemyClassesOf(EnemyClassGroup group) {
+  return group < ENEMY_CLASS_GROUPS ? g_classes[group] : nullptr;
+}
+
 int EnemyPool::Construct(void* slot, uintptr_t argument) {
   const uint8_t id = static_cast<uint8_t>(argument);
   int built = 0;
   if (id == EM_ID_PLAYER) {
     const uint8_t kind = g_SystemWork->game.playerKind;
     if (kind <= 1)
-      built = PlayerClassConstruct(slot, kind);
+      built = ConstructClass(ENEMY_CLASSES_PLAYER, slot, kind);
     else if (kind <= 5 && PlayerKindCreateHook)
       built = PlayerKindCreateHook(slot);
   } else if (id <= EM_ID_MODULE_LAST) {
     built = ConstructModule(slot, id);
   } else if (id >= EM_ID_OBJECT_FIRST && id <= EM_ID_OBJECT_LAST && id != EM_ID_OBJECT_NONE) {
-    built = ObjEnemyConstruct(slot, id);
+    built = ConstructClass(ENEMY_CLASSES_OBJECT, slot, id);
   } else if (id == EM_ID_PLACEHOLDER) {
     new (slot) EnemyBase();
     built = 1;

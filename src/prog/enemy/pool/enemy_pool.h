@@ -1,7 +1,8 @@
 // The character pool: one UnitPool of EnemyBase units (the player, the partner, allies, enemies and
 // object enemies), 60 by default (room constant 0), 6,304 bytes a unit, deleting deferred. Its
 // factory builds a unit from a character id: the player by the player kind, module characters
-// through their code module's creator, the built-in object enemies and the placeholder.
+// through their code module's creator, the built-in object enemies (both through the constructors
+// their libraries register) and the placeholder.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +64,12 @@ extern EnemyPool g_EnemyPool;
 uint32_t EnemyPoolTicket(const EnemyBase* unit);
 EnemyBase* EnemyPoolFromTicket(uint32_t ticket);
 
-// The player classes of kinds 0 and 1 (built with the player subsystem) and the built-in object-enemy
-// classes: each builds its class in the slot, 1 when built.
-int PlayerClassConstruct(void* slot, uint8_t playerKind);
-int ObjEnemyConstruct(void* slot, uint8_t id);
+// The classes the factory builds without a module, from the libraries that define them: the player
+// classes of kinds 0 and 1 (by the kind; the player subsystem) and the built-in object enemies (by the
+// id, 0x50 to 0x61; prog/objem). Each library registers its constructor at start-up; a group with
+// none registered builds nothing. A constructor builds its class in the slot, 1 when built.
+using EnemyClassConstructor = int (*)(void* slot, uint8_t which);
+enum EnemyClassGroup : uint8_t { ENEMY_CLASSES_PLAYER, ENEMY_CLASSES_OBJECT, ENEMY_CLASS_GROUPS };
+// Sets the group's constructor (the last one registered holds); false for a group outside the list.
+bool EnemyClassesRegister(EnemyClassGroup group, EnemyClassConstructor construct);
+EnemyClassConstructor EnemyClassesOf(EnemyClassGroup group);

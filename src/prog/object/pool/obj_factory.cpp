@@ -34,6 +34,17 @@
 
 ObjKindCreator ObjKindCreators[OBJ_KINDS] = {};
 
+namespace {
+
+constinit ObjWeaponConstructor g_weaponConstructor = nullptr;
+
+}  // namespace
+
+bool ObjWeaponConstructorRegister(ObjWeaponConstructor construct) {
+  g_weaponConstructor = construct;
+  return true;
+}
+
 static_assert(sizeof(RoomObject) <= OBJ_UNIT_SIZE);
 
 namespace {
@@ -56,7 +67,7 @@ int Construct(void* slot) {
 // A built-in kind whose class the weapons define.
 template <uint32_t Kind>
 int ConstructWeapon(void* slot) {
-  return ObjWeaponConstruct(slot, Kind);
+  return g_weaponConstructor ? g_weaponConstructor(slot, Kind) : 0;
 }
 
 // The built-in classes by kind; null for the kinds that code modules fill at run time.

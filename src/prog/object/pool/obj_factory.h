@@ -18,8 +18,11 @@ extern ObjKindCreator ObjKindCreators[OBJ_KINDS];
 
 // The weapon objects' built-in kinds (11 the held prop, 26, 41, 42 and 58 the thrown objects, 34 the
 // launcher's shot, 35 the single-shot launcher): their classes live with the weapons (prog/weapon),
-// which define this; 1 when built.
-int ObjWeaponConstruct(void* slot, uint32_t kind);
+// which register their constructor at start-up (1 when built); with none registered the kinds build
+// nothing.
+using ObjWeaponConstructor = int (*)(void* slot, uint32_t kind);
+// Sets the constructor (the last one registered holds); true.
+bool ObjWeaponConstructorRegister(ObjWeaponConstructor construct);
 
 // The pools' construct operation, reached only through UnitPool::Create and CreateFromEnd: the kind's
 // class in the zero-filled slot and its kind byte; 1 when built. 0 (nothing built, the slot stays

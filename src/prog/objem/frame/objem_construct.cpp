@@ -1,4 +1,5 @@
-// The character pool's factory for the built-in object-enemy ids (prog/enemy/pool/enemy_pool.h).
+// The classes of the built-in object-enemy ids, registered with the character pool at start-up
+// (prog/enemy/pool/enemy_pool.h).
 #include <new>
 
 #include "prog/enemy/pool/enemy_pool.h"
@@ -19,8 +20,6 @@ int Build(void* slot) {
   return 1;
 }
 
-}  // namespace
-
 int ObjEnemyConstruct(void* slot, uint8_t id) {
   switch (id) {
     case OBJEM_DOOR: return Build<EmDoor>(slot);
@@ -31,6 +30,10 @@ int ObjEnemyConstruct(void* slot, uint8_t id) {
     default: return Build<EnemyBase>(slot);
   }
 }
+
+[[maybe_unused]] const bool g_objEnemyClassesRegistered = EnemyClassesRegister(ENEMY_CLASSES_OBJECT, ObjEnemyConstruct);
+
+}  // namespace
 
 // A character released from the pool takes its held objects with it (prog/enemy/pending.h).
 void ObjEnemyUnitReleased(const BaseObject* unit) { EmHeldObjectsDropHolder(unit); }

@@ -905,6 +905,13 @@ int PlayerClassConstruct(void* slot, uint8_t playerKind) {
   return 1;
 }
 
+namespace {
+
+[[maybe_unused]] const bool g_playerClassesRegistered =
+    EnemyClassesRegister(ENEMY_CLASSES_PLAYER, PlayerClassConstruct);
+
+}  // namespace
+
 int PlayerKind2Create(void* slot) { return slot ? (new (slot) PlayerKind2(), 1) : 0; }
 int PlayerKind3Create(void* slot) { return slot ? (new (slot) PlayerKind3(), 1) : 0; }
 int PlayerKind4Create(void* slot) { return slot ? (new (slot) PlayerKind4(), 1) : 0; }

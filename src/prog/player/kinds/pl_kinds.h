@@ -134,7 +134,9 @@ void PlKind4Attack(EnemyBase* unit);
 void PlKind4StopAttack(PlayerBase* player);
 // Kind 5's chain slot from the current memory area (null when none could be had).
 extern PlChainSlot* PlKind5Chain;
-// The creators the character pool calls (kinds 0 and 1) and those the modules store (2 to 5).
+// The classes of kinds 0 and 1, which this library registers with the character pool at start-up
+// (1 when built), and the creators the modules store (2 to 5).
+int PlayerClassConstruct(void* slot, uint8_t playerKind);
 int PlayerKind2Create(void* slot);
 int PlayerKind3Create(void* slot);
 int PlayerKind4Create(void* slot);

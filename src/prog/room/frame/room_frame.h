@@ -1,6 +1,6 @@
 // What every room file has in common: its work block, its event scripts and area callbacks, its scene
 // callbacks, the standard message place, the room data blocks it takes by index and the units it keeps
-// across frames. A room file exports only its set-up and per-frame functions (stage_rooms.h); the
+// across frames. A room file exports only its set-up and per-frame functions (prog/room/stN/stN_rooms.h); the
 // scenario set-up calls the set-up once per entry, after the room data is handed out and before the
 // first frame, and kills the room's event tasks at the next entry.
 //

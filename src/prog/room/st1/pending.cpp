@@ -1,6 +1,6 @@
 // Least bodies of the rooms of stage 1 not built yet: set-up and per-frame functions that return at
 // once (the built rooms, 0x100, 0x11a and 0x120, have their own files).
-#include "prog/scenario/stage/stage_rooms.h"
+#include "prog/room/st1/st1_rooms.h"
 
 #define ROOM_LEAST(n) \
   void R##n##Init() {}  \

@@ -32,7 +32,7 @@
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/setobj/set_object.h"
-#include "prog/scenario/stage/stage_rooms.h"
+#include "prog/room/st1/st1_rooms.h"
 #include "prog/sound/ambience/snd_ambience.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/world/camera/cam_controller.h"

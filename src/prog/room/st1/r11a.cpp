@@ -8,7 +8,7 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/pending.h"
 #include "prog/scenario/room/roomdata.h"
-#include "prog/scenario/stage/stage_rooms.h"
+#include "prog/room/st1/st1_rooms.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/world_services.h"

@@ -11,7 +11,7 @@
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/stage/stage_rooms.h"
+#include "prog/room/st1/st1_rooms.h"
 #include "prog/sound/movie/movie.h"
 #include "prog/world/target/render_tex.h"
 

@@ -1,6 +1,6 @@
 // Least bodies of the rooms of stage 4, until they are built: set-up and per-frame functions that
 // return at once.
-#include "prog/scenario/stage/stage_rooms.h"
+#include "prog/room/st4/st4_rooms.h"
 
 #define ROOM_LEAST(n) \
   void R##n##Init() {}  \

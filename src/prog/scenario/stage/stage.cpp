@@ -139,23 +139,35 @@ void St3TimeoutTask(uint32_t) {
 
 // ---- Stage modules -----------------------------------------------------------------------------------
 
-void StageRoomsFill(const StageRoomRow* rows, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) RoomTableSetFunctions(rows[i].room, rows[i].init, rows[i].frame);
+namespace {
+
+constinit StageTable g_stageTables[STAGE_MODULES] = {};
+
+}  // namespace
+
+bool StageTableRegister(int stage, const StageTable& table) {
+  if (stage < 0 || stage >= STAGE_MODULES) return false;
+  g_stageTables[stage] = table;
+  if (table.file) ModuleRegisterAtStart(table.file, table.entries);
+  return true;
 }
 
-const ModuleEntries& StageModuleEntries(int stage) {
-  static const ModuleEntries* const kModules[8] = {&kStage0Module, &kStage1Module, &kStage2Module,
-                                                   &kStage3Module, &kStage4Module, &kStage5Module,
-                                                   &kStage6Module, &kStage7Module};
-  static const ModuleEntries kNone{};
-  return stage >= 0 && stage < 8 ? *kModules[stage] : kNone;
+const StageTable& StageTableOf(int stage) {
+  static const StageTable kNone{};
+  return stage >= 0 && stage < STAGE_MODULES ? g_stageTables[stage] : kNone;
 }
+
+void StageRoomsFill(int stage) {
+  const StageTable& table = StageTableOf(stage);
+  for (uint32_t i = 0; i < table.count; ++i)
+    RoomTableSetFunctions(table.rows[i].room, table.rows[i].init, table.rows[i].frame);
+}
+
+const ModuleEntries& StageModuleEntries(int stage) { return StageTableOf(stage).entries; }
 
 void StageModulesRegister() {
-  static const char* const kNames[8] = {"rel/st0.rel",   "rel/st1_0.rel", "rel/st2_0.rel", "rel/st3_0.rel",
-                                        "rel/st4_0.rel", "rel/st5_0.rel", nullptr,         "rel/st7_0.rel"};
-  for (int stage = 0; stage < 8; ++stage)
-    if (kNames[stage]) ModuleRegister(kNames[stage], StageModuleEntries(stage));
+  for (int stage = 0; stage < STAGE_MODULES; ++stage)
+    if (const StageTable& table = StageTableOf(stage); table.file) ModuleRegister(table.file, table.entries);
 }
 
 // ---- Stage change and placement lists ----------------------------------------------------------------

@@ -2,6 +2,9 @@
 // functions of its stage's rooms into the room table; every module file of a stage ("rel/st1_0.rel"
 // to "rel/st1_3.rel" and so on) starts the same entries. The module registry gives "rel/st6_0.rel"
 // the entries of stage 5, so stage 5's prolog fills the rooms of stage 6 as well.
+//
+// The tables live with the rooms (prog/room/stN/stN.cpp): each stage's file registers its rows and
+// entries here at start-up (STAGE_MODULE); the scenario keeps the row form and the fill.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +12,8 @@
 #include "console/sys_assert.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/room/roomdata.h"
-#include "prog/scenario/stage/stage_rooms.h"
+
+enum : int { STAGE_MODULES = 8 };
 
 struct StageRoomRow {
   uint16_t room;
@@ -17,20 +21,41 @@ struct StageRoomRow {
   RoomFunction frame;
 };
 
-void StageRoomsFill(const StageRoomRow* rows, uint32_t count);
+// A stage's table as its room library registers it: the module's first file name (null for stage 6,
+// which shares stage 5's module), the module's entries and the rooms' rows.
+struct StageTable {
+  const char* file;
+  ModuleEntries entries;
+  const StageRoomRow* rows;
+  uint32_t count;
+};
+
+// Records stage n's table (0 to 7) and registers its entries as a start-up module under its file
+// name; false for a stage outside 0 to 7.
+bool StageTableRegister(int stage, const StageTable& table);
+// The table stage n registered: no file, entries or rows when none did (or outside 0 to 7).
+const StageTable& StageTableOf(int stage);
+// Writes stage n's rows into the room table.
+void StageRoomsFill(int stage);
 // The entries of stage n's module (0 to 7).
 const ModuleEntries& StageModuleEntries(int stage);
 // Registers every stage module under its first module file name (again after a registry reset).
 void StageModulesRegister();
 
-// One stage module: its room rows and its three entries; STAGE_MODULE also registers them under the
-// module's file name.
-#define STAGE_MODULE_BODY(n, source)                                                          \
+// The declarations of a room's two functions, and its table row.
+#define STAGE_ROOM_DECLARE(n) \
+  void R##n##Init();           \
+  void R##n##Frame();
+#define STAGE_ROOM_ROW(n) {0x##n, R##n##Init, R##n##Frame},
+
+// One stage module, in its stage's room folder: its room rows (STAGEn_ROOMS) and its three entries,
+// registered under the module's file name (null: the module is not registered on its own).
+#define STAGE_MODULE(n, file, source)                                                         \
   namespace {                                                                                 \
   const StageRoomRow kStageRooms[] = {STAGE##n##_ROOMS(STAGE_ROOM_ROW)};                      \
   int StageProlog(int, ModuleRecord*) {                                                       \
-    StageRoomsFill##n();                                                                      \
-    if (n == 5) StageRoomsFill6();                                                            \
+    StageRoomsFill(n);                                                                        \
+    if (n == 5) StageRoomsFill(6);                                                            \
     SysLogPrint("prolog...\n");                                                               \
     return 1;                                                                                 \
   }                                                                                           \
@@ -42,23 +67,7 @@ void StageModulesRegister();
     SysLogPrint("unresolved...\n");                                                           \
     SysHalt(SYS_SOURCE_PROG(source), __LINE__);                                               \
   }                                                                                           \
-  }                                                                                           \
-  void StageRoomsFill##n() { StageRoomsFill(kStageRooms, sizeof kStageRooms / sizeof kStageRooms[0]); } \
-  const ModuleEntries kStage##n##Module = {StageProlog, StageEpilog, StageUnresolved};
-
-#define STAGE_MODULE(n, file, source) \
-  STAGE_MODULE_BODY(n, source)        \
-  MODULE_REGISTER(file, StageProlog, StageEpilog, StageUnresolved)
-
-#define STAGE_MODULE_DECLARE(n)                                                              \
-  void StageRoomsFill##n();                                                                  \
-  extern const ModuleEntries kStage##n##Module;
-STAGE_MODULE_DECLARE(0)
-STAGE_MODULE_DECLARE(1)
-STAGE_MODULE_DECLARE(2)
-STAGE_MODULE_DECLARE(3)
-STAGE_MODULE_DECLARE(4)
-STAGE_MODULE_DECLARE(5)
-STAGE_MODULE_DECLARE(6)
-STAGE_MODULE_DECLARE(7)
-#undef STAGE_MODULE_DECLARE
+  [[maybe_unused]] const bool g_stageTableRegistered = StageTableRegister(                    \
+      n, StageTable{file, ModuleEntries{StageProlog, StageEpilog, StageUnresolved}, kStageRooms, \
+                    sizeof kStageRooms / sizeof kStageRooms[0]});                             \
+  }

@@ -1,10 +1,13 @@
-// The weapons' built-in room-object kinds, which the factory builds through ObjWeaponConstruct.
+// The weapons' built-in room-object kinds: their constructor, registered with the room-object factory
+// at start-up.
 #include "prog/object/pool/obj_factory.h"
 #include "prog/weapon/base/weapon_base.h"
 #include "prog/weapon/launchers/launcher13.h"
 #include "prog/weapon/launchers/launcher_shot.h"
 #include "prog/weapon/modules/wep_modules.h"
 #include "prog/weapon/throwables/thrown_object.h"
+
+namespace {
 
 int ObjWeaponConstruct(void* slot, uint32_t kind) {
   switch (kind) {
@@ -26,3 +29,7 @@ int ObjWeaponConstruct(void* slot, uint32_t kind) {
       return 0;
   }
 }
+
+[[maybe_unused]] const bool g_weaponConstructorRegistered = ObjWeaponConstructorRegister(ObjWeaponConstruct);
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "prog/world/collision/hit_system.h"
+#include "prog/world/collision/seg_hits.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"

@@ -101,9 +101,3 @@ bool HitSegmentNearSphere(const Vec4* centre, float r1, const Vec4* a, const Vec
 // The yaw reduced to a quarter turn 0 to 3.
 int HitQuarterTurn(float yaw);
 
-// The enemy framework's segment tests (prog/enemy/lib/em_hit_test): against the box of a frame (x
-// +-halfX, y 0 to height, z +-halfZ about the local point), and against the capsule of a radius around
-// top and base (the upright body). True with the entry point.
-bool EmSegHitsBox(const Vec4* from, const Vec4* to, const Mtx44* frame, const Vec4* centre, Vec4* out, float halfX,
-                  float height, float halfZ);
-bool EmSegHitsCapsule(const Vec4* from, const Vec4* to, const Vec4* top, const Vec4* base, Vec4* out, float radius);

@@ -12,6 +12,25 @@
 
 namespace {
 
+constinit MotIkHooks g_ikHooks = {};
+
+}  // namespace
+
+bool MotIkRegister(const MotIkHooks& hooks) {
+  g_ikHooks = hooks;
+  return true;
+}
+
+void MotIkSetup(ModelObject* model, MotWork* motion) {
+  if (g_ikHooks.setup) g_ikHooks.setup(model, motion);
+}
+
+void MotIkApply(ModelObject* model, int mode) {
+  if (g_ikHooks.apply) g_ikHooks.apply(model, mode);
+}
+
+namespace {
+
 constexpr float kCameraValueScale = 0.01f;
 
 // Camera channel slots by target and joint byte.

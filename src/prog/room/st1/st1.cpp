@@ -1,4 +1,4 @@
 // Stage module st1: the set-up and per-frame functions of the stage's rooms into the room table.
-#include "prog/scenario/stage/stage_module.h"
+#include "prog/room/st1/st1_rooms.h"
 
-STAGE_MODULE(1, "rel/st1_0.rel", "st1");
+STAGE_MODULE(1, "rel/st1_0.rel", "st1")
