@@ -17,7 +17,7 @@
 #include "prog/object/etc/named_pack.h"
 #include "prog/runtime/draw/frustum.h"
 #include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/view/camera_view.h"
 #include "world/work_heap.h"

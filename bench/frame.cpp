@@ -16,7 +16,7 @@
 #include "host/host.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/main.h"
+#include "prog/game/boot/main.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include "host/host.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
-#include "prog/runtime/states/main.h"
+#include "prog/game/states/game.h"
+#include "prog/game/boot/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
-#include "prog/runtime/states/raidrunners.h"
+#include "prog/game/modes/raidrunners.h"
 #include "prog/runtime/states/rank.h"
 #include "prog/runtime/states/snapshot.h"
-#include "prog/runtime/states/title.h"
+#include "prog/game/states/title.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "prog/menu/subscreen/ss_map.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/main.h"
+#include "prog/game/boot/main.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/states/game.h"
-#include "prog/runtime/states/main.h"
+#include "prog/game/states/game.h"
+#include "prog/game/boot/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
-#include "prog/runtime/states/title.h"
+#include "prog/game/states/title.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
 

@@ -17,7 +17,7 @@
 #include "demo_data/demo_game.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/setobj/set_object.h"

@@ -6,8 +6,8 @@
 #include "demo_data/demo_game.h"
 #include "prog/menu/layout/layout.h"
 #include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/states/gameover.h"
-#include "prog/runtime/states/title.h"
+#include "prog/game/states/gameover.h"
+#include "prog/game/states/title.h"
 
 namespace {
 

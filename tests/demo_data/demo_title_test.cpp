@@ -20,7 +20,7 @@
 #include "prog/effect/fade/fade.h"
 #include "prog/menu/layout/layout.h"
 #include "prog/menu/subscreen/ss_context.h"
-#include "prog/runtime/states/gameover.h"
+#include "prog/game/states/gameover.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/objects/model_object.h"

@@ -26,7 +26,7 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/states/main.h"
+#include "prog/game/boot/main.h"
 #include "prog/scenario/math/random.h"
 #include "prog/sound/work/snd_work.h"
 #include "prog/world/objects/model_object.h"
@@ -39,8 +39,8 @@
 #include "prog/player/base/player_base.h"
 #include "prog/room/frame/room_frame.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/states/game.h"
-#include "prog/runtime/states/title.h"
+#include "prog/game/states/game.h"
+#include "prog/game/states/title.h"
 #include "prog/scenario/event/evt_player.h"
 #include <cmath>
 

@@ -52,8 +52,8 @@
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
-#include "prog/runtime/states/main.h"
+#include "prog/game/states/game.h"
+#include "prog/game/boot/main.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "prog/room/frame/room_frame.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/data/tag_block.h"

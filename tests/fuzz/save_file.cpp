@@ -20,7 +20,7 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/states/main.h"
+#include "prog/game/boot/main.h"
 #include "prog/runtime/states/snapshot.h"
 
 namespace {

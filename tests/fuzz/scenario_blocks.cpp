@@ -18,7 +18,7 @@
 #include "fuzz/fuzz_seeds.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/debug/start_point.h"
 #include "prog/scenario/route/route.h"

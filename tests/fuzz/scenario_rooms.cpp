@@ -23,7 +23,7 @@
 #include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_world.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_items.h"

@@ -13,7 +13,7 @@
 #include "menu/menu_fixtures.h"
 #include "object/etc/etc_blocks.h"
 #include "prog/runtime/draw/light.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/object/etc/etc_types.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_items.h"

@@ -14,7 +14,7 @@
 #include "prog/effect/frame/display_mode.h"
 #include "prog/effect/frame/sprite_2d.h"
 #include "prog/runtime/draw/frame_draw.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/scenario/math/random.h"
 
 namespace {

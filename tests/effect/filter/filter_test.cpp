@@ -23,7 +23,7 @@
 #include "prog/effect/frame/sprite_2d.h"
 #include "prog/render/idtex/idtex.h"
 #include "prog/runtime/draw/frame_draw.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/scenario/math/random.h"
 #include "render/idtex/tex_pack_builder.h"
 

@@ -13,7 +13,7 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/scenario/data/read.h"
 #include "scenario/scenario_fixtures.h"
 

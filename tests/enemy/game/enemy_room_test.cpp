@@ -16,7 +16,7 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/player/base/player_base.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/stage/stage.h"
 #include "scenario/scenario_fixtures.h"

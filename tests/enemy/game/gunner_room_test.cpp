@@ -11,7 +11,7 @@
 #include "prog/enemy/common/gun/em_mounted_gun.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/stage/stage.h"
 #include "prog/scenario/setobj/set_object.h"

@@ -6,7 +6,7 @@
 #include "prog/menu/option/report_viewer.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/eye_of_ysa.h"
+#include "prog/game/modes/eye_of_ysa.h"
 #include "runtime/work_records_kept.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/input/pad.h"
-#include "prog/runtime/states/gameover.h"
+#include "prog/game/states/gameover.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/scenario/stage/stage.h"
 

@@ -12,7 +12,7 @@
 #include "prog/object/script/room_script.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/states/gameover.h"
+#include "prog/game/states/gameover.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"

@@ -10,7 +10,7 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_object.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "player/companion_fixture.h"
 #include "prog/runtime/input/pad.h"
-#include "prog/runtime/states/gameover.h"
+#include "prog/game/states/gameover.h"
 #include "prog/world/curve/curve_path.h"
 #include "prog/world/maths/game_math.h"
 #include "world/world_fixtures.h"

@@ -14,7 +14,7 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_render.h"
 #include "prog/runtime/memory/main_mem.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "render/idtex/tex_pack_builder.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvd.h"
-#include "prog/runtime/states/main.h"
+#include "prog/game/boot/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/event/evt_task.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/route/route.h"
 #include "prog/world/objects/base_object.h"

@@ -11,7 +11,7 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "scenario/scene_fixture.h"
 #include "world/world_fixtures.h"

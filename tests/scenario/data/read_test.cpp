@@ -5,7 +5,7 @@
 
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/route/route.h"
 #include "scenario/scenario_fixtures.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "prog/runtime/draw/room_block.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "scenario/scene_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_items.h"

@@ -11,15 +11,15 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/runtime/states/ps2scheduler.h"
-#include "prog/runtime/states/title.h"
+#include "prog/game/states/title.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/route/route.h"
 #include "prog/scenario/stage/stage.h"
 #include "null_game.h"
-#include "prog/runtime/states/main.h"
+#include "prog/game/boot/main.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace {

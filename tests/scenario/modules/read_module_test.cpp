@@ -11,7 +11,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/states/main.h"
+#include "prog/game/boot/main.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/modules/module_tables.h"

@@ -1,7 +1,7 @@
 #include "prog/effect/frame/display_mode.h"
 
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/states/game_state.h"
 #include "prog/runtime/services/svc_effect.h"
 
 namespace {

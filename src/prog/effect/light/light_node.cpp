@@ -8,7 +8,7 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/services/svc_object.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"

@@ -5,7 +5,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/scenario/modules/module_tables.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/motion/motion_data.h"

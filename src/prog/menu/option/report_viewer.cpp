@@ -2,7 +2,7 @@
 
 #include "prog/menu/seam/menu_host.h"
 #include "prog/effect/fade/fade.h"
-#include "prog/runtime/states/eye_of_ysa.h"
+#include "prog/menu/option/ysa_report.h"
 
 ReportViewerDriver g_ReportViewer;
 
@@ -11,7 +11,7 @@ namespace {
 enum : int { FADE_SLOT = 0, FADE_FRAMES = 10 };
 enum : int { LIST_RUNNING = 0, LIST_CHOSEN = 1, LIST_LEFT = 2 };
 
-// One step of the runtime viewer in the given state; the state it is in afterwards.
+// One step of the side story viewer in the given state; the state it is in afterwards.
 int RunAs(int state) {
   YsaReport& r = g_YsaReport;
   if (r.state != state) {

@@ -1,6 +1,6 @@
 // The driver of the second playable character's chapter report viewer: the list of unlocked chapters,
 // the replay of the chosen chapter's scenes and its report pages, then the list again, until the list's
-// exit fades the screen to black. The three screens are the runtime's viewer (runtime/states/eye_of_ysa),
+// exit fades the screen to black. The three screens are the side story's viewer (menu/option/ysa_report),
 // one step of it a frame.
 #pragma once
 
@@ -17,10 +17,10 @@ struct ReportViewerDriver {
 };
 extern ReportViewerDriver g_ReportViewer;
 
-// Starts the driver in the runtime viewer's mode: 0 at the list, 1 at the replay.
+// Starts the driver in the side story viewer's mode: 0 at the list, 1 at the replay.
 void ReportViewerDriverStart(int mode);
 // One frame (ReportViewerStep, svc_menu.h): 1 while the viewer runs, 0 once it has finished on black.
-// The runtime viewer's screens: the list (1 a chapter chosen, 2 left, 0 running), the replay and the
+// The side story viewer's screens: the list (1 a chapter chosen, 2 left, 0 running), the replay and the
 // pages (1 done, 0 running).
 int ReportViewerList();
 int ReportViewerReplay();

@@ -11,8 +11,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/states/eye_of_ysa.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 
 namespace {
 
@@ -81,6 +80,11 @@ void ChapterLabel(int index, int major, int minorElement, int separator) {
 uint32_t Continues(uint32_t n) { return std::min<uint32_t>(n, STAT_CONTINUES_MAX); }
 
 }  // namespace
+
+uint32_t YsaHitRatio(uint32_t hits, uint32_t shots) {
+  if (shots == 0) return 0;
+  return static_cast<uint32_t>((uint64_t{hits} * 200 + shots) / (uint64_t{shots} * 2));
+}
 
 void DigitRowShow(int length, uint32_t value, bool suppress, int first, int set, int direction) {
   uint32_t p = 1;

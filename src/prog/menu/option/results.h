@@ -5,10 +5,14 @@
 #include <cstdint>
 
 enum : uint32_t { RESULTS_RECORDS_FRAMES = 255, RESULTS_WAIT_FRAMES = 300 };
+// The most kills and continues the statistics show.
+enum : uint32_t { STAT_KILLS_MAX = 9999, STAT_CONTINUES_MAX = 999 };
 
 // Digits of a value into elements first + i (direction 0) or first - i (direction 1), i = 0 the
 // units; with suppression the leading zeros are hidden (the units always show).
 void DigitRowShow(int length, uint32_t value, bool suppress, int first, int set, int direction);
+// hits x 100 / shots rounded half up; 0 with no shots.
+uint32_t YsaHitRatio(uint32_t hits, uint32_t shots);
 
 void ResultsChapterInit(const uint8_t* pack, uint32_t size, int chapter);
 void ResultsChapterStep();

@@ -12,7 +12,7 @@
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/runtime/card/card.h"
-#include "prog/runtime/states/gameover.h"
+#include "prog/runtime/services/svc_game.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/showcase/showcase.h"
 #include "prog/world/hud/hud.h"

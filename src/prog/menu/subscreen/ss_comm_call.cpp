@@ -12,7 +12,7 @@
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/modules/read_module.h"

@@ -17,7 +17,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/view/camera_view.h"

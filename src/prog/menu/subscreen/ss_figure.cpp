@@ -11,7 +11,7 @@
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"

@@ -22,7 +22,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/objects/unit_refs.h"

@@ -15,7 +15,7 @@
 #include "prog/menu/subscreen/ss_system.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 

@@ -10,7 +10,7 @@
 #include "prog/menu/subscreen/ss_pzzl_view.h"
 #include "prog/runtime/card/shop_stock.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 

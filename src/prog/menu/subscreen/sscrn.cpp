@@ -27,7 +27,7 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_render.h"
 #include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"

@@ -12,7 +12,7 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"

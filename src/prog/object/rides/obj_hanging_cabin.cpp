@@ -9,7 +9,7 @@
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/gameover.h"
+#include "prog/runtime/services/svc_game.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"

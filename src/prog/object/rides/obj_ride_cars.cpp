@@ -13,7 +13,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/states/gameover.h"
+#include "prog/runtime/services/svc_game.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"

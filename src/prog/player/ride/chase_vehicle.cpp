@@ -20,7 +20,7 @@
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/states/gameover.h"
+#include "prog/runtime/services/svc_game.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/camera/cam_controller.h"

@@ -3,7 +3,7 @@
 #include <bitset>
 
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/world_services.h"
 

@@ -5,7 +5,7 @@
 
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/states/game_state.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/command/sce_com.h"

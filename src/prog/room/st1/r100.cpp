@@ -22,7 +22,7 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/emitter/snd_emitter.h"

@@ -10,8 +10,8 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/states/game.h"
-#include "prog/runtime/states/main.h"
+#include "prog/runtime/states/game_state.h"
+#include "prog/runtime/memory/work_memory.h"
 #include "prog/runtime/states/rank.h"
 
 #define SNAPSHOT_SOURCE SYS_SOURCE_PROG("game")

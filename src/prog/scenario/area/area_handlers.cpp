@@ -11,7 +11,7 @@
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_object.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/states/game_state.h"
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/command/sce_com.h"

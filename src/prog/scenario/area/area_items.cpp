@@ -14,7 +14,7 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_render.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/states/game_state.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/command/sce_com.h"

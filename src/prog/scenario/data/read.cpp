@@ -13,7 +13,7 @@
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_task.h"

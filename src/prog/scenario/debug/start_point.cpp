@@ -7,7 +7,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/states/game_state.h"
 #include "prog/runtime/states/ps2scheduler.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/states/game_state.h"
 #include "prog/scenario/math/random.h"
 #include "prog/scenario/neighbours/sce_neighbours.h"
 

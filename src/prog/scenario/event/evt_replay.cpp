@@ -8,7 +8,6 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/datactrl.h"
 #include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/states/game.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"

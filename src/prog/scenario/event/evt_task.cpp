@@ -15,7 +15,7 @@
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/services/svc_world.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/states/game_state.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/command/sce_com.h"

@@ -9,7 +9,7 @@
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/states/game_state.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/data/tag_block.h"

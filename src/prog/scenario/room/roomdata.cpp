@@ -8,7 +8,7 @@
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/states/main.h"
+#include "prog/runtime/memory/work_memory.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/data/read.h"

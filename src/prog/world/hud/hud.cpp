@@ -8,7 +8,7 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_world.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/world/hud/hud_layout.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"

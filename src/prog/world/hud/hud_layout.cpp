@@ -3,7 +3,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/states/game.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/world/world_services.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "enemy/common/move/attacks_fixtures.h"
 #include "prog/enemy/common/move/heavy_swings.h"
-#include "prog/runtime/states/gameover.h"
+#include "prog/game/states/gameover.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 

@@ -16,7 +16,7 @@
 #include "prog/enemy/family/victims.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_link.h"
-#include "prog/runtime/states/gameover.h"
+#include "prog/runtime/services/svc_game.h"
 #include "prog/runtime/states/rank.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"

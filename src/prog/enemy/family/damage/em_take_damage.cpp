@@ -12,7 +12,7 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/pending.h"
-#include "prog/runtime/states/raidrunners.h"
+#include "prog/runtime/services/svc_game.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"

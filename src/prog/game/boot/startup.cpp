@@ -1,4 +1,4 @@
-#include "prog/runtime/states/startup.h"
+#include "prog/game/boot/startup.h"
 
 #include <cstdlib>
 

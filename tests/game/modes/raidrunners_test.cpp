@@ -1,9 +1,9 @@
-#include "prog/runtime/states/raidrunners.h"
+#include "prog/game/modes/raidrunners.h"
 
 #include <gtest/gtest.h>
 
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "runtime/reader_fixture.h"
 #include "runtime/work_records_kept.h"
 

@@ -1,4 +1,4 @@
-#include "prog/runtime/states/raidrunners.h"
+#include "prog/game/modes/raidrunners.h"
 
 #include <cstring>
 
@@ -13,9 +13,10 @@
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/services/svc_world.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/rank.h"
+#include "prog/world/hud/countdown.h"
 
 const int32_t kRaidBasePoints[RAID_KILL_KINDS] = {300, 300, 5000, 300, 300, 7000, 300, 300, 10000, 0};
 const int32_t kRaidComboPoints[RAID_KILL_KINDS][RAID_COMBO_STEPS] = {

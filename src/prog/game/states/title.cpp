@@ -1,4 +1,4 @@
-#include "prog/runtime/states/title.h"
+#include "prog/game/states/title.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,9 +20,10 @@
 #include "prog/runtime/services/svc_render.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/runtime/states/ps2scheduler.h"
-#include "prog/runtime/states/raidrunners.h"
+#include "prog/game/modes/raidrunners.h"
+#include "prog/menu/option/option_menu.h"
 
 // A step that the game's trace hook sees by name, then the call.
 #define TITLE_CALL(fn, ...) (GameTrace(#fn), fn(__VA_ARGS__))

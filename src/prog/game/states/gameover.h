@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+// The start of the sequence and the continue (GameOverStart, GameContinue).
+#include "prog/runtime/services/svc_game.h"
+
 enum : uint32_t {
-  GAME_OVER_KIND_AUTO = 0,     // decided from who died
-  GAME_OVER_KIND_PLAYER = 1,
-  GAME_OVER_KIND_PARTNER = 2,  // or the mission failed
   GAME_OVER_MENU_WAIT = 270,   // frames after the delay before the menu shows by itself
   GAME_OVER_TASK_LEVEL = 1,
 };
@@ -21,11 +21,6 @@ extern GameOverArgs g_GameOverArgs;
 // 1 continue, 0 quit.
 extern uint8_t g_GameOverCursor;
 
-// Starts the sequence; ignored while one runs (status word 1 bit 0x100000).
-void GameOverStart(uint32_t delay, uint32_t kind);
 [[noreturn]] void GameOverTask(uint32_t argument);
-// Restarts from the snapshot; retry is 0 after a game over (counts a continue), 1 from the option
-// screen's retry and load.
-void GameContinue(int retry);
 // The step the running game-over task is in (0 to 8), -1 when none runs.
 int GameOverStep();

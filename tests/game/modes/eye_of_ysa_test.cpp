@@ -1,7 +1,9 @@
-#include "prog/runtime/states/eye_of_ysa.h"
+#include "prog/game/modes/eye_of_ysa.h"
 
 #include <gtest/gtest.h>
 
+#include "prog/menu/option/results.h"
+#include "prog/menu/option/ysa_report.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
 #include "runtime/work_records_kept.h"

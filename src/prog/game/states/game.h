@@ -4,19 +4,10 @@
 // fixed order that the rooms, characters, effects, sound and sub-screens rely on.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-enum : uint8_t {
-  GAME_STATE_START = 0,
-  GAME_STATE_ENTER_ROOM = 1,
-  GAME_STATE_LOAD_ROOM = 2,
-  GAME_STATE_ROOM = 3,
-  GAME_STATE_LEAVE_ROOM = 4,
-  GAME_STATE_ENDING = 5,
-  GAME_STATE_OPTIONS = 6,
-  GAME_STATES = 7,
-};
+#include "prog/runtime/reader/data_pack.h"
+#include "prog/runtime/states/game_state.h"
 
 // The root task's body after the title; never returns (the soft reset kills it).
 [[noreturn]] void GameTask(uint32_t argument);
@@ -30,12 +21,6 @@ void GameStateLeaveRoom();
 void GameStateEnding();
 void GameStateOptions();
 
-// Switches the state and clears the three step bytes.
-void GameStateSet(uint8_t state);
-// The four state bytes as one word (state in the low byte), as the option screen saves them.
-uint32_t GameStateWordGet();
-void GameStateWordSet(uint32_t word);
-
 // The memory step of a room load (also used by the ending).
 void GameRoomMemorySetup();
 // Starts the game over when the partner or the player has no hit points left.
@@ -43,25 +28,6 @@ void GameCheckDeath();
 // The room work block of SystemWork: forget it, or free it (the title uses both).
 void GameRoomWorkClear();
 void GameRoomWorkFree();
-
-enum : uint8_t { GAME_PLAYER_KIND_NONE = 0xFF };
-
-// Values of the state machine kept across rooms and soft resets.
-struct GameStatics {
-  uint32_t savedStateWord;      // the state bytes when the option screen opened
-  uint32_t savedGameFlags;      // the game flags when the option screen opened
-  uint8_t loadedDataPlayerKind; // player kind of the loaded sub-screen common data, or none
-  uint32_t lastChapter;         // chapter byte at the previous room load
-  uint32_t slowDivisor;         // slow motion: the gated groups run every slowDivisor-th frame
-  float slowScale;              // the player's time scale under slow motion
-  uint32_t slowActive;
-  void* extraWeaponData;        // 0x70000 bytes in the timed combat mode and for player kind 4
-};
-extern GameStatics g_GameStatics;
-enum : uint32_t { GAME_EXTRA_WEAPON_DATA_SIZE = 0x70000 };
-
-// The pad masks that lock input while a room is left or the game over runs.
-enum : uint32_t { GAME_PAD_LOCK_LOW = 0xEFCF1000u, GAME_PAD_LOCK_HIGH = 0x540u };
 
 // ---- Room limits --------------------------------------------------------------------------------
 
@@ -93,12 +59,6 @@ uint32_t RoomLimitGet(uint32_t index, bool held = true);
 
 // ---- Helpers shared by the title, the game over and the bonus modes -----------------------------
 
-// A slot of a DataPack (u32 count, then count u32 offsets from its start, 0 meaning absent) of `size`
-// bytes: null when the pack is null or shorter than its count word, the slot is absent or past the
-// count, or the count's table or the slot's offset lies outside the pack. *length (when given) gets
-// the bytes from the slot to the pack's end.
-const uint8_t* DataPackSlotSized(const void* pack, uint32_t size, uint32_t slot, uint32_t* length);
-const uint8_t* DataPackSlot(const void* pack, uint32_t size, uint32_t slot);
 // Slots of the language's option data package (SystemWork's option data).
 enum : uint32_t {
   OPTION_DATA_TEXTURES = 3,
@@ -108,27 +68,10 @@ enum : uint32_t {
   OPTION_DATA_CONTINUE_MENU = 7,
 };
 const uint8_t* OptionDataSlot(uint32_t slot);
-// Registers a DataPack slot as texture set `tag`, checked against the bytes up to the pack's end: 1 when
-// registered, 0 when the slot is absent or the pack refused.
-int IdTexLoadPackSlot(const void* pack, uint32_t size, uint32_t slot, int tag);
 // The option data package's textures as set `tag`.
 int IdTexLoadOptionPack(int tag);
-// Loads a DataPack slot as a layout block into a set, checked against the bytes up to the pack's end;
-// the records handled (0 for an absent slot).
-int LayoutLoadPackSlot(const void* pack, uint32_t size, uint32_t slot, int filter, int set, int bucket, int priority);
 // The option data package's layout in a slot, whole, into a set.
 int LayoutLoadOptionSlot(uint32_t slot, int set, int bucket, int priority);
-// The language folder of a language byte: "jpn", "eng", "ger", "fra", "esp" or "ita".
-const char* GameLanguageFolder(uint8_t language);
-// Copies a path, writing the current language's folder over the "___" of a path that begins
-// "SS/___/". Returns false when the result does not fit.
-bool GameLanguagePath(char* out, size_t size, const char* pattern);
-// Reads a package of the current language whole, at once, from inside a task (sleeping while the
-// reader works); its size bounds every slot lookup. Null and size 0 when it failed or is shorter than
-// a package's count word.
-uint8_t* GameLoadPackageNow(const char* pattern, uint32_t* size);
-// True while fade slot n runs.
-bool GameFadeRunning(int slot);
 
 // ---- Tests ----------------------------------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "prog/runtime/states/main.h"
+#include "prog/game/boot/main.h"
 
 #include <gtest/gtest.h>
 

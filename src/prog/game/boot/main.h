@@ -4,14 +4,10 @@
 
 #include <cstdint>
 
-// The work memory, 48 MB, 16-byte aligned.
-enum : uint32_t { WORK_MEMORY_SIZE = 0x3000000 };
-extern uint8_t* g_WorkMemory;
-extern uint32_t g_WorkMemorySize;
+#include "prog/runtime/memory/work_memory.h"
 
 [[noreturn]] void GameMain();
 void GameTeardown();
-int SysPs2MemoryInit();
 void GameBoot();
 void GameNewDefaults();
 void GameResetInit();

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// A kill of the mode (RaidKill).
+#include "prog/runtime/services/svc_game.h"
+
 enum : int { RAID_STAGES = 4, RAID_CHARACTERS = 5, RAID_KILL_KINDS = 10, RAID_COMBO_STEPS = 10 };
 
 enum : int32_t {
@@ -76,7 +79,6 @@ int RaidCharacterIndex(uint8_t playerKind);  // 0 to 0, 2 to 1, 4 to 2, 3 to 3, 
 int RaidRating(uint32_t score);
 
 void RaidStart(const RaidParams* params);
-void RaidKill(int kind, int32_t points);
 void RaidAddTime(uint32_t seconds);
 void RaidBonusStart(int32_t frames);
 void RaidFrame();

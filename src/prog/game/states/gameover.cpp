@@ -1,4 +1,4 @@
-#include "prog/runtime/states/gameover.h"
+#include "prog/game/states/gameover.h"
 
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/shorthand.h"
@@ -7,10 +7,11 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/services/svc_world.h"
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/rank.h"
 #include "prog/runtime/states/snapshot.h"
+#include "prog/world/hud/hud.h"
 
 GameOverArgs g_GameOverArgs;
 uint8_t g_GameOverCursor = 1;

@@ -1,7 +1,7 @@
 // The title, the game state machine, the snapshot and the game over, driven through real frames on
 // the null platform with scripted keys (the default bindings: Return is Action, the confirm bit;
 // Right Ctrl is Run, the cancel bit; M is Map, the start bit; Escape is Option; W, S, A and D move).
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,12 @@
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/states/gameover.h"
-#include "prog/runtime/states/main.h"
+#include "prog/game/states/gameover.h"
+#include "prog/game/boot/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/rank.h"
 #include "prog/runtime/states/snapshot.h"
-#include "prog/runtime/states/title.h"
+#include "prog/game/states/title.h"
 #include "menu/menu_fakes.h"
 #include "runtime/work_records_kept.h"
 

@@ -1,4 +1,4 @@
-#include "prog/runtime/states/game.h"
+#include "prog/game/states/game.h"
 
 #include <unistd.h>
 
@@ -31,18 +31,24 @@
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/services/svc_world.h"
-#include "prog/runtime/states/gameover.h"
-#include "prog/runtime/states/main.h"
+#include "prog/game/states/gameover.h"
+#include "prog/game/boot/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/rank.h"
 #include "prog/runtime/states/snapshot.h"
+#include "prog/effect/frame/sprite_2d.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/menu/option/option_menu.h"
+#include "prog/scenario/data/read.h"
+#include "prog/scenario/room/roomdata.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/sound/music/bgm.h"
+#include "prog/world/helper/helper_pool.h"
 
 #define GAME_SOURCE SYS_SOURCE_PROG("game")
 
 // A step of the state machine: seen by the trace hook, then called.
 #define GAME_CALL(fn, ...) (GameTrace(#fn), fn(__VA_ARGS__))
-
-GameStatics g_GameStatics = {0, 0, GAME_PLAYER_KIND_NONE, 0, 3, 0.6f, 1, nullptr};
 
 const uint32_t kRoomLimitDefaults[ROOM_LIMITS] = {60, 160, 350, 256, 10, 50, 1200, 260, 655360, 10, 20, 30};
 // What a room's block may ask at most: counts stay within 16-bit indices and the work size within a
@@ -135,108 +141,17 @@ void GameTrace(const char* step) {
 
 void GameFreeMemoryQuerySet(uint64_t (*query)()) { g_freeMemoryQuery = query; }
 
-const uint8_t* DataPackSlotSized(const void* pack, uint32_t size, uint32_t slot, uint32_t* length) {
-  if (length) *length = 0;
-  if (!pack || size < 4) return nullptr;
-  const auto* p = static_cast<const uint8_t*>(pack);
-  const uint32_t count = DwrLoadLE32(p);
-  if (slot >= count || count > (size - 4) / 4) return nullptr;
-  const uint32_t offset = DwrLoadLE32(p + 4 + 4 * slot);
-  if (offset == 0 || offset >= size) return nullptr;
-  if (length) *length = size - offset;
-  return p + offset;
-}
-
-const uint8_t* DataPackSlot(const void* pack, uint32_t size, uint32_t slot) {
-  return DataPackSlotSized(pack, size, slot, nullptr);
-}
-
 const uint8_t* OptionDataSlot(uint32_t slot) {
   return DataPackSlot(g_SystemWork->optionData, OptionDataSize(), slot);
-}
-
-int IdTexLoadPackSlot(const void* pack, uint32_t size, uint32_t slot, int tag) {
-  uint32_t length = 0;
-  const uint8_t* block = DataPackSlotSized(pack, size, slot, &length);
-  return block ? IdTexLoadPack(block, length, tag) : 0;
 }
 
 int IdTexLoadOptionPack(int tag) {
   return IdTexLoadPackSlot(g_SystemWork->optionData, OptionDataSize(), OPTION_DATA_TEXTURES, tag);
 }
 
-int LayoutLoadPackSlot(const void* pack, uint32_t size, uint32_t slot, int filter, int set, int bucket, int priority) {
-  uint32_t length = 0;
-  const uint8_t* block = DataPackSlotSized(pack, size, slot, &length);
-  return block ? LayoutLoad(block, length, filter, set, bucket, priority, 0) : 0;
-}
-
 int LayoutLoadOptionSlot(uint32_t slot, int set, int bucket, int priority) {
   return LayoutLoadPackSlot(g_SystemWork->optionData, OptionDataSize(), slot, LAYOUT_ALL, set, bucket, priority);
 }
-
-const char* GameLanguageFolder(uint8_t language) {
-  switch (language) {
-    case 0: return "jpn";
-    case 3: return "ger";
-    case 4: return "fra";
-    case 5: return "esp";
-    case 6: return "ita";
-    default: return "eng";
-  }
-}
-
-uint8_t* GameLoadPackageNow(const char* pattern, uint32_t* size) {
-  if (size) *size = 0;
-  char path[DVD_NAME_SIZE];
-  if (!GameLanguagePath(path, sizeof path, pattern)) return nullptr;
-  const int id = DvdReadName(path, nullptr, 0, 0, 0, 0, DVD_READ_NOW | DVD_READ_ALLOC);
-  void* data = nullptr;
-  uint32_t bytes = 0;
-  int result;
-  while ((result = DvdPoll(id, &bytes, nullptr, &data)) == DVD_PENDING) TaskSleep(1);
-  if (result != DVD_DONE || !data) {
-    if (result == DVD_DONE || !DvdFailureReported(result)) SysWarnPrint("%s could not be read (%d)\n", path, result);
-    return nullptr;
-  }
-  // A size of 0 would leave the slot lookups unbounded.
-  if (bytes < 4) {
-    SysWarnPrint("%s: %u bytes, too short for a package\n", path, bytes);
-    MemFree(data);
-    return nullptr;
-  }
-  if (size) *size = bytes;
-  return static_cast<uint8_t*>(data);
-}
-
-bool GameLanguagePath(char* out, size_t size, const char* pattern) {
-  if (!out || size == 0 || !pattern) return false;
-  const size_t length = std::strlen(pattern);
-  if (length >= size) {
-    out[0] = '\0';
-    return false;
-  }
-  std::memcpy(out, pattern, length + 1);
-  if ((std::strncmp(out, "SS/___/", 7) == 0 || std::strncmp(out, "ss/___/", 7) == 0))
-    std::memcpy(out + 3, GameLanguageFolder(g_OptionWork->language), 3);
-  return true;
-}
-
-bool GameFadeRunning(int slot) { return FadeSlotFlags(slot) & 1u; }
-
-void GameStateSet(uint8_t state) {
-  uint8_t* s = g_SystemWork->gameState;
-  s[0] = state;
-  s[1] = s[2] = s[3] = 0;
-}
-
-uint32_t GameStateWordGet() {
-  uint32_t word;
-  std::memcpy(&word, g_SystemWork->gameState, sizeof word);
-  return word;
-}
-
-void GameStateWordSet(uint32_t word) { std::memcpy(g_SystemWork->gameState, &word, sizeof word); }
 
 void GameRoomWorkClear() { g_SystemWork->room.roomWork = nullptr; }
 

@@ -1,6 +1,5 @@
-#include "prog/runtime/states/main.h"
+#include "prog/game/boot/main.h"
 
-#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "console/sys_assert.h"
 #include "console/sys_memory.h"
 #include "dwr/entry/dwr_frame.h"
+#include "prog/game/boot/game_boot.h"
 #include "prog/runtime/card/card.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
@@ -29,20 +29,25 @@
 #include "prog/runtime/services/svc_world.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/snapshot.h"
-#include "prog/runtime/states/startup.h"
-#include "prog/runtime/states/title.h"
+#include "prog/game/boot/startup.h"
+#include "prog/game/states/title.h"
+#include "prog/render/idtex/idtex_service.h"
+#include "prog/render/mode/render_mode.h"
+#include "prog/scenario/event/evt_system.h"
+#include "prog/scenario/data/read.h"
+#include "prog/scenario/room/roomdata.h"
+#include "prog/sound/movie/movie.h"
+#include "prog/world/view/camera_view.h"
+#include "prog/world/sequence/cinema_bars.h"
+#include "prog/world/transfer/aram_queue.h"
 
 #define MAIN_SOURCE SYS_SOURCE_PROG("main")
-
-uint8_t* g_WorkMemory = nullptr;
-uint32_t g_WorkMemorySize = 0;
 
 namespace {
 
 constexpr uint32_t kResetCombination = PAD_START | PAD_SELECT | PAD_R1 | PAD_L1;  // 0x1070
 constexpr int kPrimBuckets = 5;
 
-void* g_workBlock = nullptr;
 char g_localStamp[16];
 uint8_t g_resetHold = 0;
 uint8_t g_powerLatch = 1;
@@ -60,28 +65,6 @@ void LanguageDefaultSet() {
   g_OptionWork->language = 1;
   g_OptionWork->language2 = 1;
   g_SystemWork->game.normalDifficulty = 1;
-}
-
-int SysPs2MemoryInit() {
-  // Taken once for the whole run from the system, zeroed and page-aligned: pages never touched cost
-  // nothing. A second boot (tests) hands the pages back, so the block reads zero again at the same place.
-  if (!g_workBlock) {
-    void* p = mmap(nullptr, WORK_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
-    if (p == MAP_FAILED) {
-      if (SysAssert("SysPs2Memory", MAIN_SOURCE, __LINE__, nullptr)) SysDebugBreak();
-      return 0;
-    }
-    g_workBlock = p;
-  } else if (madvise(g_workBlock, WORK_MEMORY_SIZE, MADV_DONTNEED) != 0) {
-    std::memset(g_workBlock, 0, WORK_MEMORY_SIZE);
-  }
-  g_WorkMemory = static_cast<uint8_t*>(g_workBlock);
-  g_WorkMemorySize = WORK_MEMORY_SIZE;
-  SysHeapInit(g_WorkMemory, WORK_MEMORY_SIZE);
-  // Blocks recorded on an earlier layout are gone with it.
-  MemSystemClear();
-  return 0;
 }
 
 void GameBoot() {
@@ -106,9 +89,7 @@ void GameBoot() {
   LightDefaultInit();
   MathRandSeed(3383);
   DrawRegisterReset();
-  PlayerPortsInstall();
-  ObjPartnerRoomInstall();
-  ObjEnemyPortInstall();
+  GamePortsInstall();
   SndInit();
   MovieInit();
   LayoutInit(160);

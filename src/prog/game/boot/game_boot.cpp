@@ -1,0 +1,24 @@
+#include "prog/game/boot/game_boot.h"
+
+#include "console/c_task.h"
+#include "dwr/entry/dwr_main.h"
+#include "prog/game/boot/main.h"
+#include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/services/svc_object.h"
+
+void GamePortsInstall() {
+  PlayerPortsInstall();
+  ObjPartnerRoomInstall();
+  ObjEnemyPortInstall();
+}
+
+int GameProgramMain() {
+  DwrGameEntry game;
+  game.viewSetup = MainViewSetup;
+  game.gameMain = GameMain;
+  game.teardown = GameTeardown;
+  const int code = DwrProgramMain(game);
+  TaskSchedulerShutdown();
+  return code;
+}
