@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "object/object_room.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/object/common/obj_kinds.h"
 #include "prog/runtime/services/svc_object.h"
 #include "prog/world/model/model_data.h"

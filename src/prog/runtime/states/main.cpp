@@ -107,8 +107,12 @@ void GameBoot() {
   MathRandSeed(3383);
   DrawRegisterReset();
   PlayerPortsInstall();
+  WepShotPortInstall();
   ObjPartnerRoomInstall();
   ObjEnemyPortInstall();
+  ObjemEnemyPortInstall();
+  ItemEnemyPortInstall();
+  EffEnemyPortInstall();
   SndInit();
   MovieInit();
   LayoutInit(160);
