@@ -6,7 +6,7 @@
 #include "prog/scenario/area/area_items.h"
 
 namespace {
-EmPortSlot<EmItemPort, EmItemLeast> g_slot;
+constinit EmPortSlot<EmItemPort, EmItemLeast> g_slot;
 }  // namespace
 
 void EmItemLeast::AreaDropItem(const Vec4* p, int i, int c, int k, int v, ModelObject* a, int s) {

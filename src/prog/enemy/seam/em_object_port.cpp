@@ -4,7 +4,7 @@
 #include "prog/enemy/seam/em_port_slot.h"
 
 namespace {
-EmPortSlot<EmObjectPort, EmObjectLeast> g_slot;
+constinit EmPortSlot<EmObjectPort, EmObjectLeast> g_slot;
 }  // namespace
 
 MountedGun* EmObjectLeast::MountedGunCreate(int kind) { return EmMountedGunAssemble(kind); }

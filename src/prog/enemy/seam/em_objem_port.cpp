@@ -3,7 +3,7 @@
 #include "prog/enemy/seam/em_port_slot.h"
 
 namespace {
-EmPortSlot<EmObjemPort, EmObjemLeast> g_slot;
+constinit EmPortSlot<EmObjemPort, EmObjemLeast> g_slot;
 }  // namespace
 
 EmObjemPort& EmObjemPortGet() { return g_slot.Get(); }

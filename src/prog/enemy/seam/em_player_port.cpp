@@ -8,7 +8,7 @@
 
 namespace {
 enum : int { ITEM_DAMAGE_CUT = 254 };
-EmPortSlot<EmPlayerPort, EmPlayerLeast> g_slot;
+constinit EmPortSlot<EmPlayerPort, EmPlayerLeast> g_slot;
 }  // namespace
 
 // Player kind 0, the full-blow system flag clear, the damage-cut item in the inventory.

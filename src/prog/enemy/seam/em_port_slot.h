@@ -1,5 +1,6 @@
 // The three forms an enemy port answers with: a test's bound form over the owner's installed one over
-// the least form beside the port.
+// the least form beside the port. A slot is constant-initialized (each is declared constinit), so an
+// owner installed from another file's static initializer finds it ready.
 #pragma once
 
 template <class Port, class Least>

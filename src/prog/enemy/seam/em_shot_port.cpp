@@ -5,8 +5,8 @@
 #include "prog/world/view/screen_fill.h"
 
 namespace {
-EmPortSlot<EmShotPort, EmShotLeast> g_shot;
-EmPortSlot<EmEffectPort, EmEffectLeast> g_effect;
+constinit EmPortSlot<EmShotPort, EmShotLeast> g_shot;
+constinit EmPortSlot<EmEffectPort, EmEffectLeast> g_effect;
 }  // namespace
 
 // None before the first shot (the place's w is 1 once a shot was recorded).
