@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "prog/enemy/pending.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/held/em_held_object.h"

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "enemy/ports_bind.h"
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_enemy.h"
@@ -78,7 +79,7 @@ struct ShotRecord {
   float radius;
 };
 
-class RecordingServices : public EmServiceStandIn {
+class RecordingServices : public EmPortsBind {
  public:
   static void HandOver(ModelObject* victim, EnemyBase* unit, EmRoutine routine) {
     if (!victim || !g_EnemyPool.Holds(victim)) return;
@@ -124,7 +125,7 @@ class RecordingServices : public EmServiceStandIn {
   }
   int WepShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int flags, float radius) override {
     shots.push_back(ShotRecord{owner, *from, *to, kind, flags, radius});
-    return EmServiceStandIn::WepShoot(owner, from, to, kind, flags, radius);
+    return EmPortsBind::WepShoot(owner, from, to, kind, flags, radius);
   }
 
   std::vector<int> reactions;
@@ -222,7 +223,7 @@ class EnemyTest : public scenario_test::ScenarioTest {
     g_DataPools[0].Init(1500);
     EnemyPoolInit(ENEMY_POOL_DEFAULT);
     SupportPoolInit(32);  // in this test's heap: the last test's pool went with its heap
-    EmServiceStandInSet(&services);
+    EmPortsBindAll(&services);
     EffectLog::On();
     EmDropCountersReset();
     SystemWorkGame& g = g_SystemWork->game;
@@ -238,7 +239,7 @@ class EnemyTest : public scenario_test::ScenarioTest {
   void TearDown() override {
     RandScript::Off();
     EffectLog::Off();
-    EmServiceStandInSet(nullptr);
+    EmPortsBindAll(nullptr);
     PlayerKindCreateHook = nullptr;
     g_PlayerUnit = g_PartnerUnit = nullptr;
     EmCommonSetupHook = nullptr;

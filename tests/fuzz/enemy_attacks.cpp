@@ -13,7 +13,6 @@
 #include "enemy/enemy_packs.h"
 #include "fuzz/world_fuzz.h"
 #include "prog/enemy/family/decide/em_decide.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/scenario/math/random.h"

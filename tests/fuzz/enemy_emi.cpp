@@ -12,7 +12,6 @@
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/path/em_markers.h"
 #include "prog/enemy/family/path/emi_block.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/model/model_data.h"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "prog/enemy/seam/em_blocks.h"
 #include "console/sys_assert.h"
 #include "fuzz/object_fuzz.h"
 #include "object/kinds/kind_blocks.h"
@@ -14,7 +15,6 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/services/svc_enemy.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/object/enemy/obj_enemy_hazard.h"
 #include "prog/object/enemy/obj_enemy_missile.h"
 #include "prog/object/kit/obj_kit.h"

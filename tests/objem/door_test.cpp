@@ -2,8 +2,9 @@
 // word, the barricades and the player's door routines.
 #include <cmath>
 
+#include "enemy/ports_bind.h"
+#include "prog/enemy/seam/em_blocks.h"
 #include "objem/objem_fixtures.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/runtime/input/pad.h"
 
@@ -313,7 +314,7 @@ TEST_F(DoorTest, APairedLeafGoneFromItsSlotIsNotTakenForTheUnitThatFollowsIt) {
 }
 
 // The player's routines as the prompt hands them over.
-struct HandOvers : EmServiceStandIn {
+struct HandOvers : EmPortsBind {
   std::vector<EmRoutine> given;
   int cleared = 0;
   void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine) override {
@@ -331,10 +332,10 @@ class DoorRoutineTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    EmServiceStandInSet(&hand);
+    EmPortsBindAll(&hand);
   }
   void TearDown() override {
-    EmServiceStandInSet(nullptr);
+    EmPortsBindAll(nullptr);
     g_PadWork.TRG = 0;
     DoorTest::TearDown();
   }

@@ -8,11 +8,11 @@
 #include <deque>
 #include <vector>
 
+#include "prog/enemy/seam/em_blocks.h"
 #include "object/etc/etc_fixtures.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/pending.h"
 #include "prog/object/common/obj_calls.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/frame/objem_frame.h"

@@ -1,8 +1,9 @@
 // The vault panel: who may vault through it, its break and bang, and the vault's timeline.
 #include <cmath>
 
+#include "enemy/ports_bind.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "objem/objem_fixtures.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/reader/alert_event.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST_F(VaultTest, ABangNeverBreaksAndAnUnbreakablePanelIgnoresTheBreak) {
 // An enemy's blow reaches the panel through the enemy services: 50 hit points, 25 while a toppler
 // stands against it, and never below 1.
 TEST_F(VaultTest, AnEnemysBlowBangsThePanelByItsOwnRule) {
-  EmServiceStandIn own;  // the services' own bodies
+  EmPortsBind own;  // the services' own bodies
   EmVaultPanel* p = Panel(0);
   p->hp = 120;
   own.EmVaultPanelStrike(p);

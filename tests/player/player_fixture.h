@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "player/player_blocks.h"
+#include "enemy/ports_bind.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/player/base/player_base.h"
@@ -45,11 +45,11 @@ struct ShotRecord {
   int kind, flags;
   float reach;
 };
-class ShotLog : public EmServiceStandIn {
+class ShotLog : public EmPortsBind {
  public:
   int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach) override {
     shots.push_back(ShotRecord{shooter, *from, *to, kind, flags, reach});
-    return EmServiceStandIn::WepShoot(shooter, from, to, kind, flags, reach);
+    return EmPortsBind::WepShoot(shooter, from, to, kind, flags, reach);
   }
   std::vector<ShotRecord> shots;
 };
@@ -79,10 +79,10 @@ class PlayerTest : public scenario_test::ScenarioTest {
     Fixture() = this;
     WepCreateHook = FillTable;
     g_PadWork = PadWork{};
-    EmServiceStandInSet(&shots_);
+    EmPortsBindAll(&shots_);
   }
   void TearDown() override {
-    EmServiceStandInSet(nullptr);
+    EmPortsBindAll(nullptr);
     WepCreateHook = nullptr;
     PlWeaponReadyHook = nullptr;
     PlDataUse(nullptr, 0, nullptr);

@@ -1,6 +1,6 @@
 #include "prog/weapon/weapon_services.h"
 
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/object/debris/obj_casing.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/services/svc_effect.h"
@@ -65,7 +65,7 @@ bool WeaponServices::ItemReloadEquipped() { return ::ItemReloadEquipped(); }
 bool WeaponServices::ItemCanReloadEquipped() { return ::ItemCanReloadEquipped(); }
 
 int WeaponServices::WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach) {
-  return EmServiceStandInGet().WepShoot(shooter, from, to, kind, flags, reach);
+  return EmShotPortGet().WepShoot(shooter, from, to, kind, flags, reach);
 }
 
 ModelObject* WeaponServices::ObjCreateCasing(uint8_t* model, uint32_t modelLength, uint8_t* textures,

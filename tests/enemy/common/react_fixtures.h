@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "enemy/family/family_fixtures.h"
+#include "enemy/ports_bind.h"
 #include "prog/enemy/common/damage/em_intake.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -46,7 +47,7 @@ class ReactTest : public family_test::FamilyTest {
  protected:
   void SetUp() override {
     FamilyTest::SetUp();
-    EmServiceStandInSet(&react);
+    EmPortsBindAll(&react);
     randState_ = MathRandState();
     ownAlerts_ = g_AlertEventPool.entries == nullptr;
     if (ownAlerts_) AlertEventPoolCreate(&g_AlertEventPool);

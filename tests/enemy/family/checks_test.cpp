@@ -1,6 +1,7 @@
 // The family's decision checks: roaming without points, the seizing box at its edges and the grab
 // countdown, the rank counters, the mounted and special reaches, the dodge, the aim box, the held
 // strike's one hit point, and the stuck probes against test walls on their frames.
+#include "enemy/ports_bind.h"
 #include "prog/enemy/family/checks.h"
 
 #include <gtest/gtest.h>
@@ -99,12 +100,12 @@ TEST_F(ChecksTest, MountAttackReaches) {
   u->bodyLink.object.Set(prop);
   u->aiFlags |= EM_AI_SEES_PLAYER;
   // The head prop's ready query is the enemy prop's flag A: not ready, no attack.
-  struct PropFlag : EmServiceStandIn {
+  struct PropFlag : EmPortsBind {
     bool ready = false;
     bool ObjEnemyPropFlagA(ModelObject*) override { return ready; }
   } flag;
-  EmServiceStandIn& before = EmServiceStandInGet();
-  EmServiceStandInSet(&flag);
+  EmPortsBind* before = dynamic_cast<EmPortsBind*>(&EmObjectPortGet());
+  EmPortsBindAll(&flag);
   u->playerDist2 = 1000.0f * 1000.0f;
   EXPECT_EQ(EmCommonCheckMountAttack(u), 0) << "the prop is not ready";
   flag.ready = true;
@@ -127,7 +128,7 @@ TEST_F(ChecksTest, MountAttackReaches) {
   EXPECT_EQ(u->routine[1], 32);
   // The counter set by the attack keeps the next one back.
   EXPECT_EQ(EmCommonCheckMountAttack(u), 0);
-  EmServiceStandInSet(&before);
+  EmPortsBindAll(before);
 }
 
 TEST_F(ChecksTest, SpecialAttacksOfTheArmouredVariants) {

@@ -11,7 +11,6 @@
 #include "enemy/family/family_fixtures.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/family/path/em_path.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/motion/motion.h"

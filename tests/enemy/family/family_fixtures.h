@@ -16,6 +16,7 @@
 
 #include "enemy/enemy_fixtures.h"
 #include "scenario/scene_builders.h"
+#include "enemy/ports_bind.h"
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/family/presentation/em_sound.h"
@@ -159,7 +160,7 @@ class FamilyTest : public enemy_test::EnemyTest {
   void SetUp() override {
     EnemyTest::SetUp();
     g_HelperPool.Init(HELPER_POOL_DEFAULT);
-    EmServiceStandInSet(&family);
+    EmPortsBindAll(&family);
     SoundLog::Calls().clear();
     EmSoundObserve(SoundLog::Record);
     ActionPromptReset(g_ActionPrompts);

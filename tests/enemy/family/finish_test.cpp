@@ -1,10 +1,10 @@
 // The finishing prompts by player kind, their reach and callbacks, and the merchant's talk prompt.
 #include <gtest/gtest.h>
 
+#include "prog/enemy/seam/em_blocks.h"
 #include "enemy/family/family_fixtures.h"
 #include "prog/enemy/family/finish/em_finish.h"
 #include "prog/enemy/family/victims.h"
-#include "prog/enemy/pending.h"
 #include "prog/world/maths/game_math.h"
 
 namespace {

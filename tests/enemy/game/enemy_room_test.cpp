@@ -10,6 +10,7 @@
 #include "dwr/dwr_temp_tree.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
+#include "enemy/ports_bind.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/family/victims.h"
 #include "prog/enemy/lib/em_set.h"
@@ -64,7 +65,7 @@ class EnemyRoom : public NullGameOnTree {
     NullGame::SetUpTestSuite();
   }
   void TearDown() override {
-    EmServiceStandInSet(nullptr);
+    EmPortsBindAll(nullptr);
     NullGame::TearDown();
   }
 };
@@ -72,14 +73,14 @@ class EnemyRoom : public NullGameOnTree {
 struct HandingServices : enemy_test::RecordingServices {
   void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine) override {
     ++handOvers;
-    EmServiceStandIn::PlSetExtRoutine(unit, routine);
+    EmPortsBind::PlSetExtRoutine(unit, routine);
   }
 };
 
 
 TEST_F(EnemyRoom, PlacedEnemiesDieByAHitAndStayDead) {
   enemy_test::RecordingServices services;
-  EmServiceStandInSet(&services);
+  EmPortsBindAll(&services);
   StartNewGame();
   SystemWork& sw = *g_SystemWork;
   ASSERT_EQ(sw.game.currentRoom, 0x120);
@@ -124,7 +125,7 @@ TEST_F(EnemyRoom, PlacedEnemiesDieByAHitAndStayDead) {
 // the alert test and the choosers; then the move table's checks and the victim routines take over.
 TEST_F(EnemyRoom, APlacedEnemyNoticesThePlayerAndHunts) {
   HandingServices services;
-  EmServiceStandInSet(&services);
+  EmPortsBindAll(&services);
   StartNewGame();
   ASSERT_TRUE(g_PlayerUnit);
   EnemyBase* first = nullptr;
@@ -177,7 +178,7 @@ namespace {
 // near shots of kind 7, kill it and drop its item; away and back, it stays dead.
 TEST_F(EnemyRoom, ThePlayersShotsMakeAPlacedEnemyFlinchFallDieAndDrop) {
   enemy_test::RecordingServices services;
-  EmServiceStandInSet(&services);
+  EmPortsBindAll(&services);
   StartNewGame();
   for (int i = 0; i < 5; ++i) Frame();
   auto* u = static_cast<EmCommon*>(EmFindBySetNo(0));

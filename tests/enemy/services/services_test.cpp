@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "enemy/family/family_fixtures.h"
+#include "enemy/ports_bind.h"
 #include "prog/effect/data/eff_element.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/family/script.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/area/area_items.h"
 #include "world/world_fixtures.h"
 
 // The item areas' second flag (their header clashes with the enemy services' declarations).
@@ -30,7 +31,7 @@ class ServicesTest : public FamilyTest {
     for (float& w : g_SystemWork->lastShotPoint) w = 0.0f;
     FamilyTest::TearDown();
   }
-  EmServiceStandIn own_;  // the services' own bodies, without a test's answers
+  EmPortsBind own_;  // the services' own bodies, without a test's answers
 };
 
 // A shot fired while the enemy sees the player (though not as its sight would alert it: he stands 8000
@@ -98,7 +99,7 @@ TEST_F(ServicesTest, TheDamageCutItemOnlyForKindZeroHoldingItWithoutFlag26) {
     g_SystemWork->game.playerKind = c.kind;
     family.counts[254] = c.held;
     c.flag26 ? SysFlagSet(EM_SYS_FLAG_FULL_BLOW) : SysFlagClear(EM_SYS_FLAG_FULL_BLOW);
-    EXPECT_EQ(family.EmServiceStandIn::PlHasDamageCutItem(), c.cut) << int(c.kind) << " " << c.held << " " << c.flag26;
+    EXPECT_EQ(family.EmPortsBind::PlHasDamageCutItem(), c.cut) << int(c.kind) << " " << c.held << " " << c.flag26;
   }
   SysFlagClear(EM_SYS_FLAG_FULL_BLOW);
   g_SystemWork->game.playerKind = kind;

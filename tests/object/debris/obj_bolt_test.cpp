@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "object/object_room.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/object/common/obj_kinds.h"
+#include "prog/object/debris/obj_door_bar.h"
 #include "prog/runtime/services/svc_object.h"
 #include "prog/world/model/model_data.h"
 

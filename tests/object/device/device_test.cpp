@@ -8,10 +8,9 @@
 #include <cmath>
 #include <deque>
 
+#include "prog/enemy/seam/em_object_port.h"
 #include "object/etc/etc_fixtures.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/enemy/services/em_object_port.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/object/device/obj_device.h"
 #include "prog/object/device/obj_device_actions.h"
 #include "prog/objem/vault/em_vault_panel.h"
@@ -481,24 +480,23 @@ TEST_F(Device, AnEnemyKeepsTheLadderUntilItLetsGoOrDies) {
   auto* a = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
   ASSERT_NE(a, nullptr);
   a->hp = 10;
-  EmServiceStandIn& family = EmServiceStandInGet();
-  EXPECT_TRUE(ObjLadderUsable(d, 0));
-  EXPECT_TRUE(ObjLadderUsable(d, 1));
-  ObjLadderReserve(d, 1, a);
-  EXPECT_FALSE(ObjLadderUsable(d, 0)) << "kept for the first enemy";
+  EXPECT_TRUE(EmObjectPortGet().ObjLadderUsable(d, 0));
+  EXPECT_TRUE(EmObjectPortGet().ObjLadderUsable(d, 1));
+  EmObjectPortGet().ObjLadderReserve(d, 1, a);
+  EXPECT_FALSE(EmObjectPortGet().ObjLadderUsable(d, 0)) << "kept for the first enemy";
   a->hp = 0;
-  EXPECT_TRUE(ObjLadderUsable(d, 0)) << "a dead holder keeps nothing";
+  EXPECT_TRUE(EmObjectPortGet().ObjLadderUsable(d, 0)) << "a dead holder keeps nothing";
   a->hp = 10;
-  ObjLadderRelease(d);
-  EXPECT_TRUE(ObjLadderUsable(d, 0));
-  EXPECT_EQ(family.ObjDeviceGetVariant(d), 1);
-  EXPECT_EQ(family.ObjDeviceGetSteps(d), 4);
+  EmObjectPortGet().ObjLadderRelease(d);
+  EXPECT_TRUE(EmObjectPortGet().ObjLadderUsable(d, 0));
+  EXPECT_EQ(EmObjectPortGet().ObjDeviceGetVariant(d), 1);
+  EXPECT_EQ(EmObjectPortGet().ObjDeviceGetSteps(d), 4);
   ObjDeviceHide(d);
-  EXPECT_FALSE(ObjLadderUsable(d, 0)) << "hidden";
+  EXPECT_FALSE(EmObjectPortGet().ObjLadderUsable(d, 0)) << "hidden";
   ObjDeviceShow(d);
   ObjDeviceFall(d);
-  EXPECT_EQ(family.ObjDeviceGetState(d), DEVICE_FALLING);
-  EXPECT_FALSE(ObjLadderUsable(d, 0)) << "not standing";
-  EXPECT_FALSE(ObjLadderUsable(player_, 0)) << "not a device";
+  EXPECT_EQ(EmObjectPortGet().ObjDeviceGetState(d), DEVICE_FALLING);
+  EXPECT_FALSE(EmObjectPortGet().ObjLadderUsable(d, 0)) << "not standing";
+  EXPECT_FALSE(EmObjectPortGet().ObjLadderUsable(player_, 0)) << "not a device";
   EmObjectPortBind(nullptr);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "object/kinds/kind_fixtures.h"
+#include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/common/gun/em_mounted_gun.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/maths/game_math.h"
@@ -47,17 +48,17 @@ class GunAssembly : public kindtest::KindTest {
 
 TEST_F(GunAssembly, AGunIsMadeOnlyOfAllFourSetObjectsOfItsKind) {
   Place(3);
-  EXPECT_EQ(MountedGunCreate(0), nullptr) << "the barrels are missing";
+  EXPECT_EQ(EmObjectPortGet().MountedGunCreate(0), nullptr) << "the barrels are missing";
   Place(4);
-  EXPECT_NE(MountedGunCreate(0), nullptr);
-  EXPECT_EQ(MountedGunCreate(1), nullptr) << "kind 1's slots are empty";
-  EXPECT_EQ(MountedGunCreate(-1), nullptr);
-  EXPECT_EQ(MountedGunCreate(EM_MOUNTED_GUN_KINDS), nullptr);
+  EXPECT_NE(EmObjectPortGet().MountedGunCreate(0), nullptr);
+  EXPECT_EQ(EmObjectPortGet().MountedGunCreate(1), nullptr) << "kind 1's slots are empty";
+  EXPECT_EQ(EmObjectPortGet().MountedGunCreate(-1), nullptr);
+  EXPECT_EQ(EmObjectPortGet().MountedGunCreate(EM_MOUNTED_GUN_KINDS), nullptr);
 }
 
 TEST_F(GunAssembly, TheOperatorStandsBehindAndTheGunAimsOntoThePlayerUntilHeIsInItsLine) {
   Place(4);
-  MountedGun* gun = MountedGunCreate(0);
+  MountedGun* gun = EmObjectPortGet().MountedGunCreate(0);
   ASSERT_NE(gun, nullptr);
   Vec4 pivot;
   gun->Pivot(&pivot);
@@ -96,7 +97,7 @@ TEST_F(GunAssembly, TheOperatorStandsBehindAndTheGunAimsOntoThePlayerUntilHeIsIn
 
 TEST_F(GunAssembly, StartedItFiresEveryThirdFrameAndHeldItStops) {
   Place(4);
-  MountedGun* gun = MountedGunCreate(0);
+  MountedGun* gun = EmObjectPortGet().MountedGunCreate(0);
   ASSERT_NE(gun, nullptr);
   EXPECT_FALSE(gun->FiresNow()) << "not started";
   gun->Start();

@@ -17,6 +17,7 @@
 #include "enemy/enemy_fixtures.h"
 #include "object/etc/etc_fixtures.h"
 #include "object/kinds/kind_blocks.h"
+#include "enemy/ports_bind.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/kit/obj_kit.h"
 #include "prog/object/pool/obj_pool.h"
@@ -92,7 +93,7 @@ class KindTest : public etctest::PlacementTest {
     ObjDummyModelReplace(&dummy_);
     Log().clear();
     ObjCallObserve(Record);
-    EmServiceStandInSet(&services_);
+    EmPortsBindAll(&services_);
     ActionPromptReset(g_ActionPrompts);
     g_PadWork = PadWork{};
     g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax = 1000;
@@ -109,7 +110,7 @@ class KindTest : public etctest::PlacementTest {
     g_PlayerUnit = g_PartnerUnit = nullptr;
     ObjCallObserve(nullptr);
     ObjDummyModelReplace(nullptr);
-    EmServiceStandInSet(nullptr);
+    EmPortsBindAll(nullptr);
     ActionPromptReset(g_ActionPrompts);
     g_PadWork = PadWork{};
     if (!roomFile_.empty()) TagBlockFileForget(roomFile_.data());

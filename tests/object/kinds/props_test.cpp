@@ -5,10 +5,10 @@
 
 #include <cmath>
 
+#include "enemy/ports_bind.h"
+#include "prog/enemy/seam/em_object_port.h"
 #include "object/kinds/kind_fixtures.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/services/em_object_port.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/object/props/obj_attached_body.h"
 #include "prog/object/props/obj_limb.h"
 #include "prog/object/props/obj_mounted_gun.h"
@@ -186,18 +186,18 @@ TEST_F(Gun, TheFamilysTurretCallsDriveTheGunThroughTheRoomObjectsPort) {
   ObjMountedGun* g = Make(Vec4{-800, 0, -800, 1});
   ASSERT_NE(g, nullptr);
   player_->position = Vec4{-800, 0, 80000, 1};
-  EXPECT_FALSE(ObjKind20IsSpent(g));
-  ObjKind20SetFlag(g);
+  EXPECT_FALSE(EmObjectPortGet().ObjKind20IsSpent(g));
+  EmObjectPortGet().ObjKind20SetFlag(g);
   EXPECT_EQ(ShotFrames(200).size(), 40u);
-  EXPECT_TRUE(ObjKind20IsSpent(g));
-  ObjKind20ClearFlag(g);
-  ObjKind20Reload(g);
-  EXPECT_FALSE(ObjKind20IsSpent(g));
+  EXPECT_TRUE(EmObjectPortGet().ObjKind20IsSpent(g));
+  EmObjectPortGet().ObjKind20ClearFlag(g);
+  EmObjectPortGet().ObjKind20Reload(g);
+  EXPECT_FALSE(EmObjectPortGet().ObjKind20IsSpent(g));
   EXPECT_TRUE(ShotFrames(60).empty()) << "stopped: no request, no burst";
-  EXPECT_FALSE(ObjKind20IsWrecked(g));
+  EXPECT_FALSE(EmObjectPortGet().ObjKind20IsWrecked(g));
   ObjGunDestroy(g);
-  EXPECT_TRUE(ObjKind20IsWrecked(g));
-  EXPECT_FALSE(ObjKind20IsWrecked(player_)) << "anything but a gun is never wrecked";
+  EXPECT_TRUE(EmObjectPortGet().ObjKind20IsWrecked(g));
+  EXPECT_FALSE(EmObjectPortGet().ObjKind20IsWrecked(player_)) << "anything but a gun is never wrecked";
   EmObjectPortBind(nullptr);
 }
 
@@ -209,13 +209,13 @@ TEST_F(Props, AHeldSwingSitsOnItsOffsetAndGoesWithItsHolderInTheSameFrame) {
   holder->MatrixUpdate();
   const EmBlock model{dummyModel_.data(), Size(dummyModel_)}, texture{dummyTexture_.data(), Size(dummyTexture_)};
   // The family's road: the stand-in's operations forward to the room objects.
-  ModelObject* s = EmServiceStandIn().ObjCreateSwing(model, texture, holder);
+  ModelObject* s = EmPortsBind().ObjCreateSwing(model, texture, holder);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->id, 29);
   ObjSwingChain chain{};
   chain.owner = holder;
   const Vec4 offset{0, 50, 0, 1};
-  EmServiceStandIn().ObjSwingSetMotion(s, &chain, 1, &offset, 1);
+  EmPortsBind().ObjSwingSetMotion(s, &chain, 1, &offset, 1);
   auto* swing = static_cast<ObjSwing*>(s);
   EXPECT_EQ(swing->routine[1], SWING_HELD);
   EXPECT_EQ(swing->chain, &swing->ownChain);

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "object/kinds/kind_fixtures.h"
-#include "prog/enemy/services/em_services.h"
+#include "enemy/ports_bind.h"
 #include "prog/object/rides/obj_motion_prop.h"
 #include "prog/object/rides/obj_ride_cars.h"
 #include "prog/object/rides/obj_turret.h"
@@ -125,10 +125,10 @@ TEST_F(Vehicle, TheDeckCarriesWhatStandsInItsBoxAndNothingElse) {
   const Vec4 onDeck = ObjJointPoint(v, 2, Vec4{100, 500, 0, 1});
   Vec4 rest{};
   int slot = -1;
-  EXPECT_EQ(EmServiceStandIn().ObjTakesDrop(62, &onDeck, &rest, &slot), v);
+  EXPECT_EQ(EmPortsBind().ObjTakesDrop(62, &onDeck, &rest, &slot), v);
   EXPECT_EQ(slot, 2);
   const Vec4 far{9000, 0, 0, 1};
-  EXPECT_EQ(EmServiceStandIn().ObjTakesDrop(62, &far, &rest, &slot), nullptr);
+  EXPECT_EQ(EmPortsBind().ObjTakesDrop(62, &far, &rest, &slot), nullptr);
 }
 
 TEST_F(Vehicle, ItsCollisionObjectsComeFromTheRoomFileOrAreNamedOnce) {

@@ -2,6 +2,7 @@
 // bits, the two control types, the blocked fire test, the mash counter, the kind and costume, the
 // water table, the partner's spawn, commands and external routines, and every partner call without a
 // partner.
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/player/iface/pl_iface.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 
 #include "player/player_fixture.h"
 #include "player/weapon_fixture.h"
-#include "prog/enemy/services/em_player_port.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/player/partner/partner_base.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/reader/dvdreq.h"
@@ -377,20 +376,22 @@ TEST_F(IfaceTest, TheRoomObjectsBytesAreThePlayersOwn) {
 // the boot installs.
 TEST_F(IfaceTest, TheEnemyPortReachesThePlayersHandsHeadAndRounds) {
   PlayerBase* p = MakePlayer();
-  EXPECT_TRUE(EmPlayerPortGet().WeaponRoundsLoaded()) << "the least form";
+  EmPlayerPortBind(nullptr);
+  EmPlayerPortInstall(nullptr);
+  EXPECT_TRUE(EmPlayerPortGet().PlWeaponRoundsLoaded()) << "the least form";
   PlayerPortsInstall();
   // The held weapon answers for its rounds.
   FakeWeapon weapon;
   p->weaponHolder.mainWeapon = &weapon;
   weapon.shots = 0;
-  EXPECT_FALSE(PlWeaponRoundsLoaded());
+  EXPECT_FALSE(EmPlayerPortGet().PlWeaponRoundsLoaded());
   weapon.shots = 3;
-  EXPECT_TRUE(PlWeaponRoundsLoaded());
+  EXPECT_TRUE(EmPlayerPortGet().PlWeaponRoundsLoaded());
   p->weaponHolder.mainWeapon = nullptr;
-  EmServiceStandInGet().PlSetHands(0, 3);
+  EmPlayerPortGet().PlSetHands(0, 3);
   EXPECT_STREQ(p->bodyParts.rightHand.name, "XFile\\Em\\pl00\\rh00.pmd");
   EXPECT_STREQ(p->bodyParts.leftHand.name, "XFile\\Em\\pl00\\lh03.pmd");
-  EmServiceStandInGet().PlHeadVariantSecond(0);
+  EmPlayerPortGet().PlHeadVariantSecond(0);
   bool severed = false;
   for (uint8_t i = 0; i < p->bodyParts.nodeCount; ++i)
     severed = severed || std::string(p->bodyParts.nodes[i].name).find("pl000g") != std::string::npos;

@@ -1,6 +1,7 @@
 // The full-screen fill: drawn by the frame draw while its flag is raised and a colour was stored,
 // opaque in that colour over the whole screen and beneath a fade, exactly as the recording backend
 // logs it.
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/world/view/screen_fill.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include "dwr/render/dwr_device.h"
 #include "dwr/render/render_fixture.h"
 #include "prog/effect/fade/fade.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -85,7 +85,7 @@ TEST_F(ScreenFills, ShownOnlyWhileItsFlagIsRaisedAfterAColourWasStored) {
        }, 0},
       {"set", [] { ScreenFillSet(0, 0, 0, 0); }, 1},
       // The lost game's call through the enemy family's services.
-      {"set by the enemy family", [] { EmServiceStandInGet().ScreenFillSet(0, 0, 0, 0); }, 1},
+      {"set by the enemy family", [] { EmEffectPortGet().ScreenFillSet(0, 0, 0, 0); }, 1},
       {"set, then the room's status words cleared", [] {
          ScreenFillSet(0, 0, 0, 0);
          SystemWorkClearRoom();

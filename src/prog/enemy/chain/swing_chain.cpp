@@ -1,6 +1,6 @@
 #include "prog/enemy/chain/swing_chain.h"
 
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/seam/em_blocks.h"
 
 void ObjSwingChainDesc(const ObjSwingChain& r, ChainDesc* out) {
   *out = ChainDesc{};

@@ -1,4 +1,4 @@
-// A carried object's chain record (ObjSwingChain, prog/enemy/services) as the solver takes it: the
+// A carried object's chain record (ObjSwingChain, prog/enemy/seam/em_blocks.h) as the solver takes it: the
 // swing runs its chain on this form, and the record's owner pins and frees its elements through it.
 #pragma once
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <new>
 
+#include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/enemy/chain/chain_presets.h"
 #include "prog/enemy/common/damage/em_flinch.h"
 #include "prog/enemy/common/damage/em_intake.h"
@@ -22,7 +24,6 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/enemy/pending.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/memory/work.h"
@@ -241,13 +242,13 @@ void Fuse(EmCommon* u) {
   if (u->fuseTimer < 1000) --u->fuseTimer;
   if (++u->fuseBeeps % 6 == 0) SndSeRequest(8, 149, &u->position.x, u->id, 0, &u->flags);
   if (u->fuseTimer != 0) return;
-  EmServiceStandInGet().EmHeldObjectRemove(held);
+  EmObjemPortGet().EmHeldObjectRemove(held);
   u->heldObject.Clear();
   u->heldKind = 0;
   u->hp = 0;
   u->routine[0] = EM_ROUTINE_DYING, u->routine[1] = 5, u->routine[2] = u->routine[3] = 0;
   u->hitRecord.timer = 0;
-  EmServiceStandInGet().WepShoot(nullptr, &u->position, &u->position, 19, WEP_SHOT_NOT_COUNTED, 6000.0f);
+  EmShotPortGet().WepShoot(nullptr, &u->position, &u->position, 19, WEP_SHOT_NOT_COUNTED, 6000.0f);
 }
 
 // The joined unit's joint taken into the space of the enemy's joint 4, as shape 10's offset.
@@ -730,4 +731,9 @@ void EmCommonRoutineDie(EnemyBase* base) {
     return;
   }
   EmDieRoutineTable[u->routine[1]](u);
+}
+
+bool RoomEnemyEffectOn(uint16_t room) {
+  return (room >= 0x10C && room <= 0x11E && room != 0x119) || (room >= 0x300 && room <= 0x4FF) ||
+         (room >= 0x508 && room <= 0x50B) || room >= 0x511;
 }

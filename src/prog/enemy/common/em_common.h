@@ -15,9 +15,9 @@
 #include <array>
 #include <cstdint>
 
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/draw/shadow.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/chain/chain.h"
@@ -422,6 +422,9 @@ EmCommon* EmCommonConstruct(void* slot);
 
 // One line (once per unit) naming the character id and the routine bytes of a state outside its table.
 void EmCommonReportBadState(const EmCommon* unit, const char* what);
+
+// The rooms where the common enemies wear their start effect.
+bool RoomEnemyEffectOn(uint16_t room);
 
 // The routines of the main routines 0 to 3 (the move routine's runner is family/dispatch's).
 void EmCommonInit(EnemyBase* unit);

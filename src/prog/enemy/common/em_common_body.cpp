@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
@@ -88,9 +90,9 @@ bool MakeBar(EmCommon* u, EmPropSlot* slot, const EmBlock& model, const EmBlock&
              const char* name) {
   if (!model || !texture) return false;
   const Vec4 rotation{0.0f, 0.0f, 0.0f, 0.0f};
-  ModelObject* bar = EmServiceStandInGet().ObjCreateDoorBar(model, texture, &offset, &rotation);
+  ModelObject* bar = EmObjectPortGet().ObjCreateDoorBar(model, texture, &offset, &rotation);
   if (!bar) return false;
-  EmServiceStandInGet().ObjSetFollow(bar, u, kFollowPart, 1);
+  EmObjectPortGet().ObjSetFollow(bar, u, kFollowPart, 1);
   EmObjModelFile(name, slot->file, sizeof slot->file);
   ModelPmdAttach(slot->file, bar, nullptr, MODEL_PMD_CLASS_ROOM);
   slot->object.Set(bar);
@@ -235,13 +237,13 @@ void MakeHand(EmCommon* u, bool right, const EmBlock& block, const char* name) {
 void MakeHanging(EmCommon* u, EmPropSlot* slot, ObjSwingChain* chain, const EmBlock& model, const EmBlock& texture,
                  const char* name, int joint) {
   if (!model || !texture) return;
-  ModelObject* prop = EmServiceStandInGet().ObjCreateSwing(model, texture, u);
+  ModelObject* prop = EmObjectPortGet().ObjCreateSwing(model, texture, u);
   if (!prop) return;
   EmObjModelFile(name, slot->file, sizeof slot->file);
   ModelPmdAttach(slot->file, prop, nullptr, MODEL_PMD_CLASS_ROOM);
   chain->owner = u;
   const Vec4 zero{0.0f, 0.0f, 0.0f, 1.0f};
-  ObjSwingSetMotion(prop, chain, joint, &zero, 1);
+  EmObjectPortGet().ObjSwingSetMotion(prop, chain, joint, &zero, 1);
   slot->object.Set(prop);
 }
 
@@ -408,7 +410,7 @@ void EmAttachEm60(EmCommon* u) {
   const bool mirrored = Mirrored(u);
   prop->position = Vec4{mirrored ? 237.0f : -237.0f, 0.02f, 14.0f, 1.0f};
   prop->rotation = Vec4{0.0f, mirrored ? kMathHalfPi : -kMathHalfPi, 0.0f, 0.0f};
-  Em60Attach(prop, u, mirrored ? 10 : 16);
+  EmObjemPortGet().Em60Attach(prop, u, mirrored ? 10 : 16);
   u->em60Object.Set(prop);
 }
 

@@ -1,11 +1,12 @@
 #include "prog/enemy/common/em_common_start.h"
 
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
-#include "prog/enemy/pending.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/math/random.h"
@@ -86,7 +87,7 @@ void JoinProp(EmCommon* u) {
   if (!model || !texture) return;
   const Vec4 zero{0.0f, 0.0f, 0.0f, 1.0f}, still{0.0f, 0.0f, 0.0f, 0.0f};
   ModelObject* prop =
-      EmServiceStandInGet().ObjCreateEnemyProp(model, texture, u, u, kPropPart, kPropVariant, kPropModel, &zero, &still);
+      EmObjectPortGet().ObjCreateEnemyProp(model, texture, u, u, kPropPart, kPropVariant, kPropModel, &zero, &still);
   if (!prop) return;
   u->bodyLink.object.Set(prop);
   EmPackMotion(u, kEntryPropMotionA, &u->propMotions[0]);
@@ -94,15 +95,15 @@ void JoinProp(EmCommon* u) {
   const MotionData* motions[OBJ_ENEMY_PROP_MOTIONS];
   for (uint32_t i = 0; i < OBJ_ENEMY_PROP_MOTIONS; ++i)
     motions[i] = (i == 7 || i == 8) ? &u->propMotions[1] : &u->propMotions[0];  // motions 8 and 9 the second
-  EmServiceStandInGet().ObjEnemyPropSetMotions(prop, motions);
+  EmObjectPortGet().ObjEnemyPropSetMotions(prop, motions);
 }
 
 void HeldEffects(EmCommon* u) {
   if (u->startKind == 20 || u->startKind == 21) return;
   ModelObject* held = u->heldObject.Get();
   if (u->heldKind == 7 && held) {
-    EmServiceStandInGet().EmHeldObjectEffect(held, EM_EFFECT_BANK_ENEMY, 20);
-    EmServiceStandInGet().EmHeldObjectSetStateEffect(held, EM_EFFECT_BANK_ENEMY, 28);
+    EmObjemPortGet().EmHeldObjectEffect(held, EM_EFFECT_BANK_ENEMY, 20);
+    EmObjemPortGet().EmHeldObjectSetStateEffect(held, EM_EFFECT_BANK_ENEMY, 28);
   }
   if (u->heldKind == 8 && held) EmEffectSpawn(held, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 31, 0, u->effectGroups[3], held);
 }
@@ -164,14 +165,14 @@ void EmCommonMoveStart(EmCommon* u) {
       const EmBlock& lead = u->resources[EM_RES_LEAD];
       const EmBlock& texture = u->resources[EM_RES_LEAD_TEXTURE];
       if (lead && texture)
-        if (ModelObject* bar = EmServiceStandInGet().ObjCreateDoorBar(lead, texture, &u->position, &u->rotation)) {
+        if (ModelObject* bar = EmObjectPortGet().ObjCreateDoorBar(lead, texture, &u->position, &u->rotation)) {
           ModelPmdAttach("XFile\\Obj\\obm\\obm2300.pmd", bar, nullptr, MODEL_PMD_CLASS_ROOM);
           u->droppedObject.Set(bar);
         }
       break;
     }
     case 39: case 40: case 41:
-      u->gunObject = MountedGunCreate(u->startKind - 39);
+      u->gunObject = EmObjectPortGet().MountedGunCreate(u->startKind - 39);
       u->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
       break;
     case 59:

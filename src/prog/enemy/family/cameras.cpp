@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/enemy/family/checks.h"
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/lib/em_damage.h"
@@ -168,7 +169,7 @@ int EmCommonFireShot(EmCommon* u) {
   // The shooter is out of its own shot while it is tested; a held timer (0x80) comes back afterwards.
   const uint8_t timer = u->hitRecord.timer;
   u->hitRecord.timer = 1;
-  EmServiceStandInGet().WepShoot(nullptr, &from, &to, kShotKind, kShotFlags, kShotRange);
+  EmShotPortGet().WepShoot(nullptr, &from, &to, kShotKind, kShotFlags, kShotRange);
   Vec4 end = to, normal{};
   uint32_t wall = 0;
   HitShape* hit = PlHitTestShot(&from, &to, &end, &normal, &wall);
@@ -191,7 +192,7 @@ int EmCommonFireShot(EmCommon* u) {
                   std::atan2(normal.x, normal.z), 0.0f, 0.0f};
   EmEffectSpawn(nullptr, -1, &at, &turn, 208, 1, 0, 0, u);
   const Vec4 direction = Sub(at, from);
-  EffSpawnRay(&from, &direction);
+  EmEffectPortGet().EffSpawnRay(&from, &direction);
   SndSeRequest(6, 10, &at.x, 0, 0, nullptr);
   return 0;
 }

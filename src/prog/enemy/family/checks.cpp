@@ -2,13 +2,14 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/pending.h"
-#include "prog/enemy/services/em_player_port.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_sound.h"
@@ -277,7 +278,7 @@ int EmCommonCheckMountAttack(EmCommon* u) {
   EnemyBase* mount = u->bodyLink2.Get();
   ModelObject* prop = u->bodyLink.object.Get();
   if ((!mount && !prop) || u->attackCooldown != 0 || EmSharedTest(Shared(u), EM_SHARED_SPECIAL)) return 0;
-  if ((prop && !EmHeadPropReady(prop)) || (mount && !EmMountReady(mount))) return 0;
+  if ((prop && !EmObjectPortGet().ObjEnemyPropFlagA(prop)) || (mount && !EmObjemPortGet().EmMountReady(mount))) return 0;
   const float reach = mount ? (u->mountCounter > 0 ? 1300.0f : 3500.0f) : (u->familyStyle == 1 ? 2000.0f : 3000.0f);
   EnemyBase* partner = EmPartner();
   if (u->aiFlags & EM_AI_PARTNER_TARGET) {
@@ -352,7 +353,7 @@ int EmPlayerAimsAt(EmCommon* u) {
   if (u->bodyLink2.Get() || u->bodyLink.object.Get() || (u->aiFlags & EM_AI_HEAD_DESTROYED)) return 0;
   if (Game().rank <= 3 || u->em60Object.Get() || u->variant == 2 || u->variant == 10 || u->variant == 13) return 0;
   if ((u->placeFlags & kPlaceAimGait) && (u->familyStyle == 1 || u->familyStyle == 2)) return 0;
-  if (Game().weaponId == 16 || !PlWeaponRoundsLoaded() || !InFront(u, player)) return 0;
+  if (Game().weaponId == 16 || !EmPlayerPortGet().PlWeaponRoundsLoaded() || !InFront(u, player)) return 0;
   const Vec4 head = EmPartPoint(u, 4, 0.0f, 150.0f, 0.0f);
   const ModelPart* hand = ModelGetJoint(player, 10);
   Mtx44 inverse;

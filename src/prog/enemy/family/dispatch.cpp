@@ -30,7 +30,6 @@
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/services/svc_effect.h"

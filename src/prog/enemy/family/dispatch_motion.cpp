@@ -1,11 +1,11 @@
 // The family's sound sets and voices, the placement of held objects, and the motion choosers.
 #include <cmath>
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/helper/helper_pool.h"
@@ -152,7 +152,7 @@ void EmCommonHeldGrip(EmCommon* u) {
   // The grip is the object's place in the hand's frame.
   object->position = g.offset;
   object->rotation = g.rotation;
-  EmServiceStandInGet().EmHeldObjectAttach(object, u, LeftHanded(u) ? 16 : 10, LeftHanded(u) ? 1 : 0);
+  EmObjemPortGet().EmHeldObjectAttach(object, u, LeftHanded(u) ? 16 : 10, LeftHanded(u) ? 1 : 0);
   if (kind == 6) EmEffectSpawn(object, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 73, 0, u->effectGroups[0], object);
   if (kind == 8 || kind == 12) u->gripByte = 2;
 }
@@ -160,14 +160,14 @@ void EmCommonHeldGrip(EmCommon* u) {
 void EmCommonHeldSounds(int kind, ModelObject* object, EmCommon* u) {
   if (kind == 0 || kind == 9 || !object) return;
   const int bank = u->id;
-  EmHeldObjectSetHitSound(object, EM_SOUND_CATEGORY, 63, bank);
-  EmHeldObjectSetLandSound(object, EM_SOUND_CATEGORY, kind == 7 ? 70 : 11, bank);
+  EmObjemPortGet().EmHeldObjectSetHitSound(object, EM_SOUND_CATEGORY, 63, bank);
+  EmObjemPortGet().EmHeldObjectSetLandSound(object, EM_SOUND_CATEGORY, kind == 7 ? 70 : 11, bank);
   const int a = (kind == 1 || kind == 6 || kind == 8 || kind == 12) ? 65 : kind == 7 ? 67 : 64;
-  EmHeldObjectSetTumbleSound(object, EM_SOUND_CATEGORY, a, bank);
-  EmHeldObjectSetFlightSound(object, EM_SOUND_CATEGORY, kind == 7 ? 66 : 69, bank, 4);
-  EmHeldObjectSetHitEffect(object, 0, 24);
-  EmHeldObjectSetTumbleEffect(object, EM_EFFECT_BANK_ENEMY, 11);
-  EmHeldObjectSetSplashEffect(object, 1, 55);
+  EmObjemPortGet().EmHeldObjectSetTumbleSound(object, EM_SOUND_CATEGORY, a, bank);
+  EmObjemPortGet().EmHeldObjectSetFlightSound(object, EM_SOUND_CATEGORY, kind == 7 ? 66 : 69, bank, 4);
+  EmObjemPortGet().EmHeldObjectSetHitEffect(object, 0, 24);
+  EmObjemPortGet().EmHeldObjectSetTumbleEffect(object, EM_EFFECT_BANK_ENEMY, 11);
+  EmObjemPortGet().EmHeldObjectSetSplashEffect(object, 1, 55);
 }
 
 // ---- Motion choosers ---------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "prog/enemy/family/dispatch.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"

@@ -1,10 +1,9 @@
 #include "prog/enemy/family/script.h"
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/enemy/pending.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/motion/motion_data.h"
 #include "prog/world/world_services.h"
@@ -46,7 +45,7 @@ void EmCommonDropHeld(EmCommon* u) {
     }
     return;
   }
-  EmHeldObjectThrow(held, 0, nullptr, EM_DROP_THROW_SPEED);
+  EmObjemPortGet().EmHeldObjectThrow(held, 0, nullptr, EM_DROP_THROW_SPEED);
   u->heldObject.Clear();
   u->heldKind = 0;
 }
@@ -64,8 +63,8 @@ void EmCommon::Vanish() {
   if (EnemyBase* mount = bodyLink2.Get()) mount->ScriptReset();
   bodyLink2.Clear();
   factors[1] = 1.0f;
-  EmServiceStandInGet().EmHeldObjectRemove(heldObject.Get());
-  EmServiceStandInGet().EmHeldObjectRemove(heldObject2.Get());
+  EmObjemPortGet().EmHeldObjectRemove(heldObject.Get());
+  EmObjemPortGet().EmHeldObjectRemove(heldObject2.Get());
   heldObject.Clear();
   heldObject2.Clear();
   heldKind = heldKind2 = 0;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "prog/enemy/seam/em_player_port.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/checks.h"
 #include "prog/enemy/family/dispatch.h"
@@ -14,8 +16,6 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/lib/em_pack.h"
-#include "prog/enemy/pending.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/alert_event.h"
@@ -47,7 +47,6 @@ enum : uint32_t { kPadBreakOff = 0x10F, kSysNoHalving = 26 };
 enum : uint8_t { kCostumeArmoured = 2 };
 enum : uint16_t { kBodyNoStep = 0x4 };
 
-EmServiceStandIn& Svc() { return EmServiceStandInGet(); }
 SystemWorkGame& Game() { return g_SystemWork->game; }
 bool IsPartner(const EnemyBase* v) { return v == g_PartnerUnit; }
 VictimWork& Work(const EnemyBase* v) { return g_work[IsPartner(v) ? 1 : 0]; }
@@ -75,9 +74,9 @@ void Release(EnemyBase* v, int timer = EM_VICTIM_RELEASE_TIMER) {
   VictimWork& w = Work(v);
   w.lastStep = -1;
   if (IsPartner(v))
-    Svc().PartnerClearExtRoutine();
+    EmPlayerPortGet().PartnerClearExtRoutine();
   else
-    Svc().PlClearExtRoutine();
+    EmPlayerPortGet().PlClearExtRoutine();
   if (timer) Timer(v, timer);
 }
 
@@ -148,12 +147,12 @@ bool WeaponlessHold(EnemyBase* v, const EmCommon* e, uint8_t pairing) {
   if (Step(v) > 1) return false;
   if (Step(v) == 0) {
     Play(v, e, 665, 5, MOT_PLAY_ROOT_MOTION);
-    Svc().PlShowWeapon(1, 0);
+    EmPlayerPortGet().PlShowWeapon(1, 0);
     HitBodySetSize(&v->body, 480.0f, 400.0f, 10);
     Step(v) = 1;
   }
   if (!In(e, pairing)) {
-    Svc().PlShowWeapon(0, 0);
+    EmPlayerPortGet().PlShowWeapon(0, 0);
     Release(v);
   } else {
     Follow(v);
@@ -163,7 +162,7 @@ bool WeaponlessHold(EnemyBase* v, const EmCommon* e, uint8_t pairing) {
 
 // ---- The finishing routines' shared parts ----------------------------------------------------------
 
-bool BreakOff() { return Svc().PlCanUseWeaponAction() || (g_PadWork.ON & kPadBreakOff) != 0; }
+bool BreakOff() { return EmPlayerPortGet().PlCanUseWeaponAction() || (g_PadWork.ON & kPadBreakOff) != 0; }
 
 void TurnToward(EnemyBase* v, const EnemyBase* e) {
   VictimWork& w = Work(v);
@@ -175,7 +174,7 @@ void TurnToward(EnemyBase* v, const EnemyBase* e) {
 void AreaStrike(EnemyBase* v, int kind) {
   for (float y : {1500.0f, 1000.0f}) {
     const Vec4 at = EmFramePoint(v, 0.0f, y, 300.0f);
-    if (EmServiceStandInGet().WepHitArea(&at, kind, 1200.0f, 10) > 0) Sound(kCategoryPlayer, 15, v);
+    if (EmShotPortGet().WepHitArea(&at, kind, 1200.0f, 10) > 0) Sound(kCategoryPlayer, 15, v);
   }
 }
 
@@ -364,7 +363,7 @@ void PlRoutineHeldUnarmed(EnemyBase* v) {
     default:
       Timer(v, 2);
       if (Ended(Plays(v))) {
-        Svc().PlShowWeapon(0, 0);
+        EmPlayerPortGet().PlShowWeapon(0, 0);
         Release(v);
       }
       break;
@@ -389,7 +388,7 @@ void PlRoutineHeldFatal(EnemyBase* v) {
       Follow(v);
       if (--w.counter > 0) break;
       v->flags &= ~EM_FLAG_DRAWN;
-      Svc().PlKillOwnEffects();
+      EmPlayerPortGet().PlKillOwnEffects();
       Step(v) = 4;
       break;
     case 4:
@@ -398,7 +397,7 @@ void PlRoutineHeldFatal(EnemyBase* v) {
       [[fallthrough]];
     default:
       if (Ended(Plays(v))) {
-        Svc().PlShowWeapon(0, 0);
+        EmPlayerPortGet().PlShowWeapon(0, 0);
         Release(v, 0);
       }
       break;
@@ -516,7 +515,7 @@ void VictimRoutineScripted(EnemyBase* v) {
       w.motion = *d;
       MotSet(v, &v->motion, &w.motion, nullptr, 3, MOT_PLAY_ROOT_MOTION | (loop ? uint32_t{MOT_PLAY_LOOP} : 0u), 0);
     }
-    if (!IsPartner(v)) Svc().PlKillOwnEffects();
+    if (!IsPartner(v)) EmPlayerPortGet().PlKillOwnEffects();
     Step(v) = 1;
     Plays(v);
   } else if (Ended(Plays(v)) && v->routine[3] == 0) {
@@ -561,7 +560,7 @@ void PlRoutineMeleeA(EnemyBase* v) {
   Begin(v, e, mirrored ? 15 : 2);
   if (Step(v) == 0) {
     Play(v, e, 377, 3, MOT_PLAY_ROOT_MOTION | (mirrored ? uint32_t{MOT_PLAY_MIRRORED} : 0u));
-    Svc().PlKillOwnEffects();
+    EmPlayerPortGet().PlKillOwnEffects();
     Step(v) = 1;
   }
   if (Ended(Plays(v))) Release(v, mirrored ? EM_VICTIM_RELEASE_TIMER : 15);
@@ -573,7 +572,7 @@ void PlRoutineMeleeB(EnemyBase* v) {
   Begin(v, e, 2);
   if (Step(v) == 0) {
     Play(v, e, 422, 5, MOT_PLAY_ROOT_MOTION);
-    Svc().PlKillOwnEffects();
+    EmPlayerPortGet().PlKillOwnEffects();
     Effect(v, 209, 2);
     Step(v) = 1;
   }
@@ -625,7 +624,7 @@ void PlRoutineHeldFront(EnemyBase* v) {
       Play(v, e, 75, 5, MOT_PLAY_ROOT_MOTION, 76, true);
       if (!EmGoreOn()) {
         EmSoundStop(w.sound);
-        Svc().PlPlayVoice(13);
+        EmPlayerPortGet().PlPlayVoice(13);
         Effect(v, EM_EFFECT_BANK_ENEMY, 87);
       }
       w.counter = 15;
@@ -661,7 +660,7 @@ void PlRoutineSevered(EnemyBase* v) {
       if (EmGoreOn()) {
         EmCommonDetachPlayerHead();
       } else {
-        Svc().PlPlayVoice(13);
+        EmPlayerPortGet().PlPlayVoice(13);
         Effect(v, EM_EFFECT_BANK_ENEMY, 164);
       }
     }
@@ -681,7 +680,7 @@ void PlRoutineHeldBite(EnemyBase* v) {
   Begin(v, e, 10);
   const bool paired = In(e, EM_PAIR_BITE);
   const auto letGo = [&] {
-    Svc().PlShowWeapon(0, 0);
+    EmPlayerPortGet().PlShowWeapon(0, 0);
     Release(v);
   };
   if (paired && Step(v) == 1) Step(v) = e->routine[2] > 1 ? e->routine[2] : uint8_t{1};
@@ -689,7 +688,7 @@ void PlRoutineHeldBite(EnemyBase* v) {
     case 0:
       Play(v, e, 662, 5, MOT_PLAY_ROOT_MOTION);
       HitBodySetSize(&v->body, 480.0f, 400.0f, 10);
-      Svc().PlShowWeapon(1, 0);
+      EmPlayerPortGet().PlShowWeapon(1, 0);
       EmVibrate(12);
       Step(v) = 1;
       [[fallthrough]];
@@ -729,7 +728,7 @@ void PlRoutineHeldBite(EnemyBase* v) {
         if (!water) {
           Sound(kCategoryWorld, 5, v);
           Sound(kCategoryPlayer, 18, v);
-          if (Game().playerHp <= 0) Svc().PlPlayVoice(13);
+          if (Game().playerHp <= 0) EmPlayerPortGet().PlPlayVoice(13);
         }
       }
       if (Ended(status)) {
@@ -737,7 +736,7 @@ void PlRoutineHeldBite(EnemyBase* v) {
         if (Game().playerHp <= 0) {
           Step(v) = 6;
         } else {
-          Svc().PlShowWeapon(0, 0);  // the enemy's hold ends itself
+          EmPlayerPortGet().PlShowWeapon(0, 0);  // the enemy's hold ends itself
         }
       }
       break;
@@ -784,7 +783,7 @@ void PlRoutineStrangled(EnemyBase* v) {
   Begin(v, e, 30);
   if (Step(v) == 0) {
     Play(v, e, 667, 3, MOT_PLAY_ROOT_MOTION);
-    Svc().PlPlayVoice(0);
+    EmPlayerPortGet().PlPlayVoice(0);
     Effect(v, EM_EFFECT_BANK_ENEMY, 40);
     GameRankEvent(2);
     EmVibrate(11);
@@ -796,7 +795,7 @@ void PlRoutineStrangled(EnemyBase* v) {
     if (w.counter > 0) {
       if (e) EmApplyDamage(v, HoldDamage(e, 10, true), 0);
       if (--w.counter == 0 && Game().playerHp <= 0) {
-        Svc().PlPlayVoice(13);
+        EmPlayerPortGet().PlPlayVoice(13);
         PlTakeHit(PL_REACT_HOLD_DEATH, 0, 0);
         Finish(v);
         return;
@@ -884,8 +883,8 @@ void PlRoutineCombo(EnemyBase* v) {
     w.counter = 12, w.counter2 = 55;
     GameRankEvent(9);
     v->routine[3] = static_cast<uint8_t>(MathRand() % 4);
-    Svc().PlShowWeapon(1, 0);
-    Svc().PlSetHands(0, 0);
+    EmPlayerPortGet().PlShowWeapon(1, 0);
+    EmPlayerPortGet().PlSetHands(0, 0);
     Effect(v, EM_EFFECT_BANK_ENEMY, 145);
     Effect(v, 3, 8);
     Sound(kCategoryPlayer, 77, v);
@@ -903,11 +902,11 @@ void PlRoutineCombo(EnemyBase* v) {
     for (float f : {13.0f, 14.0f, 15.0f, 16.0f, 17.0f}) {
       if (!EmAtFrame(v, f)) continue;
       const Vec4 at = EmPartPosition(v, 10);
-      if (EmServiceStandInGet().WepHitArea(&at, 37, 800.0f, 10) > 0) Sound(kCategoryPlayer, 81, v);
+      if (EmShotPortGet().WepHitArea(&at, 37, 800.0f, 10) > 0) Sound(kCategoryPlayer, 81, v);
     }
     if (FinisherOver(v, status)) {
-      Svc().PlShowWeapon(0, 0);
-      Svc().PlSetHands(1, 99);
+      EmPlayerPortGet().PlShowWeapon(0, 0);
+      EmPlayerPortGet().PlSetHands(1, 99);
       FinisherEnd(v);
     }
   }
@@ -963,8 +962,8 @@ void PlRoutineSuplex(EnemyBase* v) {
     GameRankEvent(9);
     Effect(v, 3, 8);
     Sound(kCategoryPlayer, 77, v);
-    Svc().PlShowWeapon(1, 0);
-    Svc().PlSetHands(0, 0);
+    EmPlayerPortGet().PlShowWeapon(1, 0);
+    EmPlayerPortGet().PlSetHands(0, 0);
     w.counter = 30, w.counter2 = 70;
     Step(v) = 1;
   }
@@ -978,8 +977,8 @@ void PlRoutineSuplex(EnemyBase* v) {
       status = Plays(v);
     }
     if (FinisherOver(v, status)) {
-      Svc().PlShowWeapon(0, 0);
-      Svc().PlSetHands(1, 99);
+      EmPlayerPortGet().PlShowWeapon(0, 0);
+      EmPlayerPortGet().PlSetHands(1, 99);
       FinisherEnd(v);
     }
   }

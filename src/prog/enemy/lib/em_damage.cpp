@@ -7,9 +7,9 @@
 #include <limits>
 #include <type_traits>
 
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_hit_test.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/rank.h"
@@ -144,7 +144,7 @@ int ApplyPlayer(int32_t amount, uint32_t flags) {
   SystemWorkGame& g = Game();
   if (g.playerHp <= 0) return 0;
   float m = RankShare();
-  if (PlHasDamageCutItem()) m *= 0.7f;
+  if (EmPlayerPortGet().PlHasDamageCutItem()) m *= 0.7f;
   if (g_OptionWork->language == 0 && (g_SystemWork->sysFlags & kSysFlagDamageCut)) m *= 0.8f;
   int32_t d = Trunc(static_cast<double>(amount) * m);
   if (g.difficultyMode <= 1) d = Trunc(d * 0.5);
@@ -282,7 +282,7 @@ int EmGetDamage(const EnemyBase* unit, uint32_t kind, int near) {
     }
   }
   int result = Trunc(factor * base + 0.5f);
-  if (kind == EM_KIND_WEAPON_MODE && EmServiceStandInGet().PlWeaponMode() == 1) result = EM_DAMAGE_SPECIAL;
+  if (kind == EM_KIND_WEAPON_MODE && EmPlayerPortGet().PlWeaponMode() == 1) result = EM_DAMAGE_SPECIAL;
   return result;
 }
 
@@ -331,7 +331,7 @@ void PlTakeHit(int reaction, int32_t amount, uint32_t flags) {
       return;
     }
   }
-  EmServiceStandInGet().PlDamage(player, static_cast<uint8_t>(reaction), 0, 0, 255, 123.0f);
+  EmPlayerPortGet().PlDamage(player, static_cast<uint8_t>(reaction), 0, 0, 255, 123.0f);
 }
 
 void PlTakeHitFrom(const Vec4* point, int heightClass, int32_t amount, uint32_t flags) {

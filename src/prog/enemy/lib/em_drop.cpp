@@ -3,11 +3,12 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "prog/enemy/seam/em_item_port.h"
+#include "prog/enemy/seam/em_object_port.h"
 #include "dwr/files/dwr_stream.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/math/random.h"
 
@@ -29,7 +30,7 @@ int Stage() { return Game().currentRoom >> 8; }
 uint16_t Room() { return Game().currentRoom; }
 uint32_t Draw() { return MathRand() & 0xFFu; }
 // The inventory's count of an item, through the services' stand-in.
-int Held(int id) { return EmServiceStandInGet().ItemCount(id); }
+int Held(int id) { return EmItemPortGet().ItemCount(id); }
 
 bool Owns(std::initializer_list<int> ids) {
   for (int id : ids)
@@ -83,8 +84,8 @@ struct Supplies {
 
 Supplies Read(bool room) {
   Supplies s{};
-  s.t4 = ItemAmmoTotal(4), s.t24 = ItemAmmoTotal(24), s.t32 = ItemAmmoTotal(32), s.t70 = ItemAmmoTotal(70);
-  s.t0 = ItemAmmoTotal(0);
+  s.t4 = EmItemPortGet().ItemAmmoTotal(4), s.t24 = EmItemPortGet().ItemAmmoTotal(24), s.t32 = EmItemPortGet().ItemAmmoTotal(32), s.t70 = EmItemPortGet().ItemAmmoTotal(70);
+  s.t0 = EmItemPortGet().ItemAmmoTotal(0);
   s.l4 = Mode() == 1 ? 200 : Mode() == 3 ? 100 : 70;
   s.l24 = Mode() == 1 ? 60 : Mode() == 3 ? 30 : 25;
   s.l32 = Mode() == 1 ? 400 : 200;
@@ -330,9 +331,9 @@ int DropAtRoomObject(uint8_t kind, const Vec4* position, int item, int count) {
   if (RoomObjectKind() != kind) return 0;
   Vec4 rest{};
   int slot = -1;
-  ModelObject* taker = EmServiceStandInGet().ObjTakesDrop(kind, position, &rest, &slot);
+  ModelObject* taker = EmObjectPortGet().ObjTakesDrop(kind, position, &rest, &slot);
   if (!taker) return 0;
-  EmServiceStandInGet().AreaDropItem(&rest, item, count, kDropKindRandom, -1, taker, slot);
+  EmItemPortGet().AreaDropItem(&rest, item, count, kDropKindRandom, -1, taker, slot);
   return 1;
 }
 
@@ -340,16 +341,16 @@ int DropAtRoomObject(uint8_t kind, const Vec4* position, int item, int count) {
 void Place(EnemyBase* unit, int item, int count, int kind) {
   const uint8_t objectKind = RoomObjectKind();
   if (objectKind && DropAtRoomObject(objectKind, &unit->position, item, count)) return;
-  CarriedItemRelease(unit);
-  EmServiceStandInGet().AreaDropItem(&unit->position, item, count, kind, -1, nullptr, -1);
+  EmItemPortGet().CarriedItemRelease(unit);
+  EmItemPortGet().AreaDropItem(&unit->position, item, count, kind, -1, nullptr, -1);
 }
 
 }  // namespace
 
 int EmAmmoScore() {
-  const int t4 = ItemAmmoTotal(4), t24 = ItemAmmoTotal(24), t32 = ItemAmmoTotal(32);
+  const int t4 = EmItemPortGet().ItemAmmoTotal(4), t24 = EmItemPortGet().ItemAmmoTotal(24), t32 = EmItemPortGet().ItemAmmoTotal(32);
   int score = (t4 > 0 ? t4 / 2 + 1 : 0) + 4 * t24 + (t32 > 0 ? t32 / 3 + 1 : 0) + 5;
-  if (ItemAmmoTotal(114) == 0) score -= 5;
+  if (EmItemPortGet().ItemAmmoTotal(114) == 0) score -= 5;
   return score;
 }
 
@@ -396,7 +397,7 @@ int EmDropResolve(int id, int* outItem, int* outCount, const Vec4* position, con
   if (id >= EM_DROP_FIXED_FIRST && id <= EM_DROP_FIXED_LAST) {
     const uint8_t kind = Game().playerKind;
     if (kind <= 1) return 0;
-    return ItemDropFixed(id, kind, outItem, outCount) ? 1 : 0;
+    return EmItemPortGet().ItemDropFixed(id, kind, outItem, outCount) ? 1 : 0;
   }
   return 0;
 }
@@ -408,8 +409,8 @@ void EmDropItem(EnemyBase* unit) {
     EmDropRandom(unit);
     return;
   }
-  if (ItemTakenTest(unit->dropItem[2], unit->dropItem[3])) return;
-  ItemTakenSet(unit->dropItem[2], unit->dropItem[3]);
+  if (EmItemPortGet().ItemTakenTest(unit->dropItem[2], unit->dropItem[3])) return;
+  EmItemPortGet().ItemTakenSet(unit->dropItem[2], unit->dropItem[3]);
   int item = ItemId(unit), count = unit->dropItem[1];
   if (!EmDropResolve(ItemId(unit), &item, &count, &unit->position, &unit->rotation)) return;
   if (item != ItemId(unit)) {
@@ -436,8 +437,8 @@ void EmUpdateDropItem(EnemyBase* unit) {
       unit->dropItem[1] = static_cast<int16_t>(count);
     }
   }
-  ItemTakenSet(unit->dropItem[2], unit->dropItem[3]);
-  CarriedItemRegister(unit, &unit->position, ItemId(unit), unit->dropItem[1], unit->dropExtra);
+  EmItemPortGet().ItemTakenSet(unit->dropItem[2], unit->dropItem[3]);
+  EmItemPortGet().CarriedItemRegister(unit, &unit->position, ItemId(unit), unit->dropItem[1], unit->dropExtra);
 }
 
 int EmDropAtRoomObjectA(const Vec4* position, int item, int count) {
@@ -451,7 +452,7 @@ int EmDropPosAdjust(Vec4* position) {
   if (const uint8_t kind = RoomObjectKind()) {
     Vec4 rest{};
     int slot = -1;
-    if (EmServiceStandInGet().ObjTakesDrop(kind, position, &rest, &slot)) {
+    if (EmObjectPortGet().ObjTakesDrop(kind, position, &rest, &slot)) {
       *position = rest;
       return 1;
     }

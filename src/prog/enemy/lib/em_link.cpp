@@ -1,6 +1,6 @@
 #include "prog/enemy/lib/em_link.h"
 
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
@@ -56,7 +56,7 @@ void EmCatchPlayer(EnemyBase* enemy, float angleOffset, int mode, float x, float
   }
   Join(enemy, player);
   player->dataBlock = enemy->dataBlock;
-  EmServiceStandInGet().PlSetExtRoutine(enemy, routine);
+  EmPlayerPortGet().PlSetExtRoutine(enemy, routine);
 }
 
 void PartnerCatch(EnemyBase* enemy, EnemyBase* partner, float angleOffset, int mode, float x, float y, float z,
@@ -78,7 +78,7 @@ void PartnerCatch(EnemyBase* enemy, EnemyBase* partner, float angleOffset, int m
     SetSlide(enemy, b, -1.0f);
   }
   Join(enemy, partner);
-  EmServiceStandInGet().PartnerSetExtRoutine(enemy, routine);
+  EmPlayerPortGet().PartnerSetExtRoutine(enemy, routine);
 }
 
 uint16_t EmMoveWithLinked(EnemyBase* unit, float turnRate, float slideRate) {

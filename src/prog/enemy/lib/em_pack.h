@@ -5,9 +5,11 @@
 // names no entry.
 #pragma once
 
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/seam/em_blocks.h"
+
 #include <cstdint>
 
-#include "prog/enemy/services/em_services.h"
 
 struct MotionData;
 struct MotFrameTable;

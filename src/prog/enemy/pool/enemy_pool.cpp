@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/lib/em_attach.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/draw/area_shading.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/enemy/variants/em_variants.h"
@@ -90,7 +90,7 @@ int EnemyPool::Release(BaseObject* unit) {
   if (!SysIsValidPtr(unit) || !UnitIsLive(unit)) return 0;
   ModelRelease(static_cast<ModelObject*>(unit));
   const int released = UnitPool::Release(unit);
-  ObjEnemyUnitReleased(unit);
+  EmObjemPortGet().ObjEnemyUnitReleased(unit);
   return released;
 }
 

@@ -5,7 +5,6 @@
 
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_drop.h"
-#include "prog/enemy/pending.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/services/svc_object.h"

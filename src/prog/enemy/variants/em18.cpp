@@ -2,12 +2,13 @@
 
 #include <new>
 
+#include "prog/enemy/seam/em_blocks.h"
+#include "prog/enemy/seam/em_item_port.h"
 #include "prog/enemy/chain/chain_presets.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
@@ -269,7 +270,7 @@ void Em18PromptUse(void* target, int32_t) {
   auto* u = static_cast<Em18*>(target);
   if (!u || !UnitIsLive(u)) return;
   if (u->variant == 1 || (u->flagWord & EM18_GREETED)) {
-    EmServiceStandInGet().SsRequest(SS_REQUEST_SHOP, 0);
+    EmItemPortGet().SsRequest(SS_REQUEST_SHOP, 0);
     SetPlayerTimer(30);
     return;
   }
@@ -312,7 +313,7 @@ void Em18Talk(EnemyBase* base) {
       break;
     }
     case 2:
-      if (EmServiceStandInGet().SsRequest(SS_REQUEST_SHOP, 0)) u->routine[2] = 3;
+      if (EmItemPortGet().SsRequest(SS_REQUEST_SHOP, 0)) u->routine[2] = 3;
       break;
     case 3:
       Play(u, u->farewell, nullptr, 10, MOT_PLAY_ROOT_MOTION);

@@ -4,13 +4,19 @@
 #include "dwr/entry/dwr_main.h"
 #include "prog/game/boot/main.h"
 #include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_object.h"
 
 void GamePortsInstall() {
   PlayerPortsInstall();
+  WepShotPortInstall();
   ObjPartnerRoomInstall();
   ObjEnemyPortInstall();
+  ObjemEnemyPortInstall();
+  ItemEnemyPortInstall();
+  EffEnemyPortInstall();
 }
 
 int GameProgramMain() {

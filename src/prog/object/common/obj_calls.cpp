@@ -1,6 +1,7 @@
 #include "prog/object/common/obj_calls.h"
 
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/services/svc_effect.h"
@@ -75,7 +76,7 @@ int ObjShoot(ModelObject* owner, const Vec4* from, const Vec4* to, int kind, int
   ObjCall c = Call(OBJ_CALL_SHOT, kind, flags, from);
   c.owner = owner, c.to = *to, c.value = reach;
   Tell(c);
-  return EmServiceStandInGet().WepShoot(owner, from, to, kind, flags, reach);
+  return EmShotPortGet().WepShoot(owner, from, to, kind, flags, reach);
 }
 
 void ObjAlert(int kind, int frames, const Vec4* position, float radius, float height) {

@@ -1,11 +1,11 @@
 #include "prog/object/debris/obj_door_bar.h"
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/object/debris/obj_bolt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "prog/enemy/services/em_services.h"
 #include "prog/object/common/obj_calls.h"
 #include "prog/object/common/obj_cast.h"
 #include "prog/object/common/obj_frame.h"
@@ -136,7 +136,6 @@ void ObjDoorBar::Move() {
   }
 }
 
-// The enemy family's form (prog/enemy/services/em_services.h).
 ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset, const Vec4* rotation) {
   return ObjCreateDoorBar(model.data, model.length, texture.data, texture.length, offset, rotation);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/base/unit_ref.h"
 #include "prog/object/common/obj_cast.h"
 #include "prog/object/pool/room_object.h"
@@ -51,3 +52,6 @@ void ObjScatter(ModelObject* bar, const Vec4* velocity, int variant);
 void ObjScatterSetSound(ModelObject* bar, int category, int index, int subBank);
 // The bar darkened (ObjDarken).
 inline void ObjDoorBarTint(ModelObject* bar) { ObjDarken(bar); }
+
+// The bar from two blocks of an enemy's data package (the enemy code's form, through EmObjectPort).
+ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset, const Vec4* rotation);

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/base/unit_ref.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/runtime/input/vibration.h"
@@ -258,7 +258,7 @@ ObjEnemyHazard* Evading() { return Hazard(g_evading.Get()); }
 void HandOver(ObjEnemyHazard* h, EmRoutine routine) {
   h->evaded = 1;
   g_evading.Set(h);
-  EmServiceStandInGet().PlSetExtRoutine(nullptr, routine);
+  EmPlayerPortGet().PlSetExtRoutine(nullptr, routine);
 }
 
 void PlayOnPlayer(EnemyBase* player, ObjEnemyHazard* h, uint32_t blend, uint16_t flags) {
@@ -365,7 +365,7 @@ void ObjHazardJumpRoutine(EnemyBase* player) {
     ObjSound(kPlayerSound, 17, &joint);
   }
   if (MotCheckFrame(&player->motion, 34.0f)) ObjSound(kFootSound, 20, &player->position);
-  if (ended) EmServiceStandInGet().PlClearExtRoutine();
+  if (ended) EmPlayerPortGet().PlClearExtRoutine();
 }
 
 void ObjHazardDodgeRoutine(EnemyBase* player) {
@@ -399,7 +399,7 @@ void ObjHazardDodgeRoutine(EnemyBase* player) {
   }
   MotUpdate(player);
   if (count + 1 >= 50) {
-    EmServiceStandInGet().PlClearExtRoutine();
+    EmPlayerPortGet().PlClearExtRoutine();
     return;
   }
   player->routine[2] = static_cast<uint8_t>(count + 1);

@@ -1,48 +1,84 @@
-// The room objects' answers to the enemy family's port (em_object_port.h), installed at the boot: the
-// turret the family calls "kind 20" is the mounted gun (kind 21), the ladder is the climbable device
-// (kind 19), the railing test is the vehicle's deck (kind 62), the ready cabin is the moving hanging
-// cabin (kind 53) and the body part is a flying model (kind 1) of the player's part model.
-#include "prog/enemy/services/em_object_port.h"
-#include "prog/enemy/services/em_services.h"
+// The room objects' answers to the enemy code's room-object port, installed at start-up: the door bars,
+// enemy props and swinging objects it carries, the rides that take a dropped item, the hanging cabin,
+// the turret the enemy code calls "kind 20" (the mounted gun, kind 21), the ladder (the climbable
+// device, kind 19), the railing test (the vehicle's deck, kind 62), the ready cabin (the moving hanging
+// cabin, kind 53) and the body part (a flying model, kind 1, of the player's part model).
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/object/debris/obj_door_bar.h"
 #include "prog/object/device/obj_device.h"
 #include "prog/object/kit/obj_kit.h"
 #include "prog/object/model/obj_flying_model.h"
+#include "prog/object/props/obj_enemy_prop.h"
 #include "prog/object/props/obj_mounted_gun.h"
+#include "prog/object/props/obj_swing.h"
 #include "prog/object/rides/obj_hanging_cabin.h"
 #include "prog/object/rides/obj_vehicle.h"
+#include "prog/object/rides/ride_drops.h"
 #include "prog/runtime/services/svc_object.h"
 
 namespace {
 
 ObjDevice* Device(ModelObject* o) { return static_cast<ObjDevice*>(ObjOfKind(o, OBJ_KIND_DEVICE)); }
 
-class ObjectPort final : public EmObjectPort {
+class ObjectPort final : public EmObjectLeast {
  public:
-  void TurretRequestFire(ModelObject* t) override { ObjGunRequestFire(t); }
-  void TurretStop(ModelObject* t) override { ObjGunClearSpare(t); }
-  bool TurretSpent(ModelObject* t) override { return ObjGunIsEmpty(t); }
-  void TurretReload(ModelObject* t) override { ObjGunReload(t); }
-  bool TurretWrecked(ModelObject* t) override { return ObjGunIsBroken(t); }
-  int DeviceState(ModelObject* d) override { return ObjDeviceGetState(Device(d)); }
-  int DeviceSubKind(ModelObject* d) override { return ObjDeviceGetSubKind(Device(d)); }
-  int DeviceSteps(ModelObject* d) override { return ObjDeviceGetSteps(Device(d)); }
-  void DevicePlay(ModelObject* d, int set) override { ObjDevicePlay(Device(d), set); }
-  bool DeviceUsable(ModelObject* d, int fromTop) override { return ObjDeviceUsableByEnemy(Device(d), fromTop); }
-  void DeviceReserve(ModelObject* d, int fromTop, EnemyBase* user) override {
+  ModelObject* ObjCreateDoorBar(const EmBlock& m, const EmBlock& t, const Vec4* o, const Vec4* r) override {
+    return ::ObjCreateDoorBar(m, t, o, r);
+  }
+  void ObjSetFollow(ModelObject* o, ModelObject* u, int part, int flag) override { ::ObjSetFollow(o, u, part, flag); }
+  void ObjScatter(ModelObject* p, const Vec4* v, int mode) override { ::ObjScatter(p, v, mode); }
+  ModelObject* ObjCreateEnemyProp(const EmBlock& m, const EmBlock& t, EnemyBase* owner, ModelObject* holder, int part,
+                                  int variant, int choice, const Vec4* p, const Vec4* r) override {
+    return ::ObjCreateEnemyProp(m, t, owner, holder, part, variant, choice, p, r);
+  }
+  void ObjEnemyPropSetMotions(ModelObject* p, const MotionData* const m[OBJ_ENEMY_PROP_MOTIONS]) override {
+    ::ObjEnemyPropSetMotions(p, m);
+  }
+  bool ObjEnemyPropFlagA(ModelObject* p) override { return ::ObjEnemyPropFlagA(p); }
+  bool ObjEnemyPropFlagB(ModelObject* p) override { return ::ObjEnemyPropFlagB(p); }
+  void ObjEnemyPropSetState(ModelObject* p, int a) override { ::ObjEnemyPropSetState(p, a); }
+  void ObjEnemyPropRelease(ModelObject* p) override { ::ObjEnemyPropRelease(p); }
+  void ObjDetach(ModelObject* p) override { ::ObjDetach(p); }
+  void ObjEnemyPropFall(ModelObject* p) override { ::ObjEnemyPropFall(p); }
+  ModelObject* ObjCreateSwing(const EmBlock& m, const EmBlock& t, ModelObject* owner) override {
+    return ::ObjCreateSwing(m, t, owner ? &owner->position : nullptr, owner ? &owner->rotation : nullptr);
+  }
+  void ObjSwingSetMotion(ModelObject* o, ObjSwingChain* c, int joint, const Vec4* offset, int hold) override {
+    ::ObjSwingSetMotion(o, c, joint, offset, hold);
+  }
+  ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* p, Vec4* rest, int* slot) override {
+    return ::ObjTakesDrop(kind, p, rest, slot);
+  }
+  ModelObject* ObjCabinFindMoving() override { return ::ObjCabinFindMoving(); }
+  float ObjCabinMotionFrame(ModelObject* c) override { return ::ObjCabinMotionFrame(c); }
+  void ObjCabinShake(ModelObject* c) override { ::ObjCabinShake(c); }
+  void ObjCabinShakeFall(ModelObject* c) override { ::ObjCabinShakeFall(c); }
+  void ObjCabinFallMotion(ModelObject* c) override { ::ObjCabinFallMotion(c); }
+  bool ObjKind53Ready(ModelObject* c) override { return ObjCabinIsMoving(c); }
+  void ObjKind20SetFlag(ModelObject* t) override { ObjGunRequestFire(t); }
+  void ObjKind20ClearFlag(ModelObject* t) override { ObjGunClearSpare(t); }
+  bool ObjKind20IsSpent(ModelObject* t) override { return ObjGunIsEmpty(t); }
+  void ObjKind20Reload(ModelObject* t) override { ObjGunReload(t); }
+  bool ObjKind20IsWrecked(ModelObject* t) override { return ObjGunIsBroken(t); }
+  int ObjDeviceGetState(ModelObject* d) override { return ::ObjDeviceGetState(Device(d)); }
+  int ObjDeviceGetVariant(ModelObject* d) override { return ObjDeviceGetSubKind(Device(d)); }
+  int ObjDeviceGetSteps(ModelObject* d) override { return ::ObjDeviceGetSteps(Device(d)); }
+  void ObjDevicePlay(ModelObject* d, int set) override { ::ObjDevicePlay(Device(d), set); }
+  bool ObjLadderUsable(ModelObject* d, int fromTop) override { return ObjDeviceUsableByEnemy(Device(d), fromTop); }
+  void ObjLadderReserve(ModelObject* d, int fromTop, EnemyBase* user) override {
     ObjDeviceReserve(Device(d), fromTop, user);
   }
-  void DeviceRelease(ModelObject* d) override { ObjDeviceRelease(Device(d)); }
-  bool DeckHolds(ModelObject* v, const Vec4* point) override {
+  void ObjLadderRelease(ModelObject* d) override { ObjDeviceRelease(Device(d)); }
+  bool ObjRailingTest(ModelObject* v, const Vec4* point) override {
     return ObjVehicleDeckLocal(v, point, nullptr, nullptr);
   }
-  bool CabinMoving(ModelObject* c) override { return ObjCabinIsMoving(c); }
-  ModelObject* BodyPartCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position,
-                              const Vec4* rotation, const Vec4* velocity, const float p[4]) override {
+  ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                                 const Vec4* rotation, const Vec4* velocity, const float p[4]) override {
     return ObjCreateFlyingModel(model.data, model.length, texture.data, texture.length, position, rotation,
                                 velocity, p[0], p[1], static_cast<int32_t>(p[2]), static_cast<uint32_t>(p[3]),
                                 OBJ_FLYING_PLAYER_PART);
   }
-  void BodyPartSetParams(ModelObject* part, int volumeFlags, int mode) override {
+  void ObjBodyPartSetParams(ModelObject* part, int volumeFlags, int mode) override {
     ObjFlyingModelSetModeFlags(part, volumeFlags, mode);
   }
 };
@@ -51,5 +87,5 @@ class ObjectPort final : public EmObjectPort {
 
 void ObjEnemyPortInstall() {
   static ObjectPort port;
-  EmObjectPortBind(&port);
+  EmObjectPortInstall(&port);
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "prog/enemy/services/em_services.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/runtime/draw/room_block.h"

@@ -1,14 +1,15 @@
 #include "prog/object/props/obj_enemy_prop.h"
 
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/object/common/obj_calls.h"
 #include "prog/object/common/obj_frame.h"
 #include "prog/object/common/obj_kinds.h"
 #include "prog/object/common/obj_make.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/math/random.h"
@@ -579,7 +580,7 @@ void ObjEnemyProp::Move() {
   if (carrier) SetPauseRun((carrier->flags & UNIT_PAUSE_RUNNER) != 0);
 }
 
-// ---- The enemy family's form of the calls (prog/enemy/services/em_services.h) -------------------------
+// ---- The enemy code's form of the calls (through EmObjectPort) ------------------------------------------
 
 static_assert(uint32_t{OBJ_PROP_MOTIONS} == uint32_t{OBJ_ENEMY_PROP_MOTIONS});
 

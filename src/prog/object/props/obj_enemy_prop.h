@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/base/unit_ref.h"
 #include "prog/object/common/obj_cast.h"
@@ -116,3 +117,7 @@ inline void ObjEnemyPropDarken(ModelObject* prop) { ObjDarken(prop); }
 inline void ObjEnemyPropTint(ModelObject* prop) { ObjDarken(prop); }
 // A motion on any room object with 10 blend frames and no key table.
 void ObjPlayMotion(ModelObject* object, const MotionData* motion, uint32_t playFlags, int start);
+
+// The prop from two blocks of an enemy's data package (the enemy code's form, through EmObjectPort).
+ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, EnemyBase* owner, ModelObject* holder,
+                                int part, int variant, int modelChoice, const Vec4* position, const Vec4* rotation);

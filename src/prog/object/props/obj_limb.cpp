@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "prog/enemy/seam/em_player_port.h"
 #include "dwr/files/dwr_stream.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/player/iface/pl_iface.h"
@@ -127,7 +127,7 @@ bool AttackAt(ObjLimb* l, int joint) {
     ObjEffect(owner, -1, nullptr, nullptr, b->effectBank, 44, 0, b->effectGroup, owner);
     ObjSound(kSoundCategory, 34, &at, b->soundBank);
   }
-  if (seize && g_SystemWork->game.playerHp > 0) EmServiceStandInGet().PlSetExtRoutine(owner, ObjLimbSeizedRoutine);
+  if (seize && g_SystemWork->game.playerHp > 0) EmPlayerPortGet().PlSetExtRoutine(owner, ObjLimbSeizedRoutine);
   return true;
 }
 
@@ -317,14 +317,14 @@ void ObjLimbSeizedRoutine(EnemyBase* player) {
   EnemyBase* owner = player->linkedUnit.Get();
   if (!owner) {
     PlSetSpecialState(0);
-    EmServiceStandInGet().PlClearExtRoutine();
+    EmPlayerPortGet().PlClearExtRoutine();
     return;
   }
   player->dataBlock = owner->dataBlock;
   if (player->routine[1] == 0) {
     player->routine[1] = 1;
     PlSetSpecialState(kSeizedState);
-    EmServiceStandInGet().PlPlayVoice(0);
+    EmPlayerPortGet().PlPlayVoice(0);
     ObjLimbCueReset();
     uint16_t flags = (MathRand() & 1) ? MOT_PLAY_ROOT_MOTION | MOT_PLAY_MIRRORED : MOT_PLAY_ROOT_MOTION;
     const float toward = MathYawTo(&player->position, &owner->position);
@@ -347,6 +347,6 @@ void ObjLimbSeizedRoutine(EnemyBase* player) {
   }
   if (ObjMotionEnded(player)) {
     PlSetSpecialState(0);
-    EmServiceStandInGet().PlClearExtRoutine();
+    EmPlayerPortGet().PlClearExtRoutine();
   }
 }

@@ -5,6 +5,7 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_hit_test.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/runtime/input/vibration.h"
@@ -131,7 +132,7 @@ void Shot(ObjMountedGun* g) {
   const Vec4 facing{std::asin(-normal.y), std::atan2(normal.x, normal.z), 0.0f, 0.0f};
   ObjEffect(nullptr, -1, &impact, &facing, 1, 30);
   const Vec4 trail{impact.x - from.x, impact.y - from.y, impact.z - from.z, 0.0f};
-  EffSpawnRay(&from, &trail);
+  EmEffectPortGet().EffSpawnRay(&from, &trail);
   ObjSound(OBJ_SOUND_ROOM, 10, &impact);
 }
 

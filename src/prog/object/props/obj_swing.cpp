@@ -1,7 +1,7 @@
 #include "prog/object/props/obj_swing.h"
 
 #include "prog/enemy/chain/swing_chain.h"
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/object/kit/obj_kit.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
@@ -140,4 +140,9 @@ void ObjSwingSetChainRecord(ModelObject* object, const ObjSwingChain* record) {
   }
   ObjSwingChainDesc(*record, &s->ownChain);
   ObjSwingSetChain(s, &s->ownChain);
+}
+
+void ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset, int hold) {
+  ObjSwingSetChainRecord(object, chain);
+  ObjSwingAttach(object, chain ? chain->owner : nullptr, joint, offset, hold);
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "prog/object/pending.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/ride_carry.h"
 #include "prog/runtime/input/vibration.h"
@@ -261,7 +260,7 @@ void ObjCabinFallMotion(ModelObject* o) {
   Shake(10, 30.0f);
 }
 
-// The enemy family's queries (em_services.h): the first live cabin whose motion carries it, and the
+// The enemy code's queries (through EmObjectPort): the first live cabin whose motion carries it, and the
 // time of the motion it plays (-1 with none or for another object).
 ModelObject* ObjCabinFindMoving() {
   for (BaseObject* b = g_ObjPool.LiveHead(); b; b = b->next) {

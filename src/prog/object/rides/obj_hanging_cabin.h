@@ -44,3 +44,8 @@ void ObjCabinFallMotion(ModelObject* cabin);
 bool ObjCabinCarries(ModelObject* cabin, const EnemyBase* unit);
 // The point where the floor hangs.
 Vec4 ObjCabinPoint(ModelObject* cabin);
+
+// The first live cabin whose motion carries it, and the time of the motion it plays (-1 with none or
+// for another object).
+ModelObject* ObjCabinFindMoving();
+float ObjCabinMotionFrame(ModelObject* cabin);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/ride_carry.h"
@@ -149,7 +149,7 @@ void LastLeg(ObjRideCars* c, bool ended) {
   if (ended && c->carry) {
     c->carry = 0;
     g_ride.Set(c);
-    EmServiceStandInGet().PlSetExtRoutine(nullptr, PlRideCrash);
+    EmPlayerPortGet().PlSetExtRoutine(nullptr, PlRideCrash);
     ObjSetRoutine(c, RIDE_ENDING, 0, 0, 0);
     return;
   }
@@ -330,7 +330,7 @@ void ObjRideCarsPrompt(void* target, int32_t) {
   if (!c) return;
   c->carry = 0;
   g_ride.Set(c);
-  EmServiceStandInGet().PlSetExtRoutine(nullptr, PlRideJumpOff);
+  EmPlayerPortGet().PlSetExtRoutine(nullptr, PlRideJumpOff);
   ObjSetRoutine(c, RIDE_ENDING, 0, 0, 1);
 }
 
@@ -376,7 +376,7 @@ void PlRideJumpOff(EnemyBase* player) {
       const bool ended = ObjMotionEnded(player);
       if (MotCheckFrame(&player->motion, 140.0f)) ObjSound(kFootSound, 1, &player->position);
       if (MotCheckFrame(&player->motion, 173.0f)) ObjSound(kFootSound, 0, &player->position);
-      if (ended) EmServiceStandInGet().PlClearExtRoutine();
+      if (ended) EmPlayerPortGet().PlClearExtRoutine();
       break;
     }
     case 6:

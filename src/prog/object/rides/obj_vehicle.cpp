@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_damage.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/script/room_script.h"
@@ -309,7 +309,7 @@ void GiveRide(ModelObject* o, uint8_t state, bool subStep) {
   ModelObject* partner = g_PartnerUnit;
   if (!v || !partner || static_cast<EnemyBase*>(partner)->hp <= 0) return;
   g_ridden.Set(v);
-  EmServiceStandInGet().PartnerSetExtRoutine(nullptr, ObjVehiclePartnerRoutine);
+  EmPlayerPortGet().PartnerSetExtRoutine(nullptr, ObjVehiclePartnerRoutine);
   partner->routine[1] = state;
   partner->routine[2] = 0;
   if (subStep) PartnerSetSubStep(1);
@@ -393,7 +393,7 @@ void ObjVehiclePartnerRideC(ModelObject* o) { GiveRide(o, VEHICLE_RIDE_C, true);
 void ObjVehiclePartnerRoutine(EnemyBase* partner) {
   ObjVehicle* v = Vehicle(g_ridden.Get());
   if (!v) {
-    EmServiceStandInGet().PartnerClearExtRoutine();
+    EmPlayerPortGet().PartnerClearExtRoutine();
     return;
   }
   g_SystemWork->game.status3 |= kStatus3PartnerRiding;

@@ -1,6 +1,6 @@
-// The rides that take the items the enemies drop on them (em_services.h's ObjTakesDrop): the ride
-// cars' sections and the vehicle's deck hold the item in the frame of their part.
-#include "prog/enemy/services/em_services.h"
+// The ride cars' sections and the vehicle's deck hold the item in the frame of their part.
+#include "prog/object/rides/ride_drops.h"
+
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/obj_ride_cars.h"
 #include "prog/object/rides/obj_vehicle.h"

@@ -9,6 +9,7 @@
 #include "prog/objem/frame/objem_frame.h"
 #include "prog/objem/held/em_held_object.h"
 #include "prog/objem/toppler/em_toppler.h"
+#include "prog/player/weapon/wep_shoot.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"

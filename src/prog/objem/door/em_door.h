@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "prog/enemy/base/enemy_base.h"
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/object/pending.h"
 
 class HitObject;
@@ -108,7 +108,7 @@ bool EmDoorHasBar(const EnemyBase* door);
 
 // Openers.
 // The state, the frame, the opening from a point, the strike, the break, the door near a unit and the
-// partner's use are declared with the enemy framework's calls (prog/enemy/services/em_services.h).
+// partner's use are declared at the end of this header.
 void EmDoorOpenByHand(EnemyBase* door, int side);
 bool EmDoorCanOpen(EnemyBase* door, const Vec4* position);
 bool EmDoorIsClear(EnemyBase* door);
@@ -141,3 +141,16 @@ const MotionData* DoorHandMotion();
 void DoorNoteUse(const Vec4& position);
 // Whether no toppler blocks the swing.
 bool DoorBarricaded(const EmDoor* d);
+
+// The door's state (in this order: destroyed 1, held 3, in use 1, barricaded 3, blocked by a toppler
+// 2, locked 3, else free 0); its frame (the middle of the closed leaf, the closed yaw, the half-width);
+// opened from a point (a bash, silent, forced to fall over), struck from a point (a blow, a kick or only
+// a shake) and broken from a point; a usable door within the unit's reach (null: none), and the
+// partner's use of it (she opens it as the player's companion does).
+int EmDoorGetState(EnemyBase* door);
+void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth);
+void EmDoorOpenFrom(EnemyBase* door, const Vec4* position, int bash, int silent, int forced);
+void EmDoorStrike(EnemyBase* door, int mode, const Vec4* position, int silent);
+void EmDoorBreak(EnemyBase* door, const Vec4* position);
+EnemyBase* EmDoorFindNear(const EnemyBase* unit);
+void EmDoorPartnerUse(EnemyBase* door);

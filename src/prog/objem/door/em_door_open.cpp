@@ -2,9 +2,10 @@
 // door routines, and the partner's.
 #include <cmath>
 
+#include "prog/enemy/seam/em_blocks.h"
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/enemy/family/sense/em_frame.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/frame/objem_frame.h"
 #include "prog/objem/toppler/em_toppler.h"
@@ -61,7 +62,7 @@ bool AllCanOpen(EmDoor* d, const Vec4& at, bool both) {
 // The player's kick-or-shove routine (his step byte; argument 1 acts on both leaves).
 void KickOrShove(EnemyBase* player) {
   EmDoor* d = LinkedDoor(player);
-  if (!d) return EmServiceStandInGet().PlClearExtRoutine();
+  if (!d) return EmPlayerPortGet().PlClearExtRoutine();
   const bool both = player->routine[3] == 1;
   uint8_t& step = player->routine[2];
   if (step == 0 || step == 4) step = AllCanOpen(d, player->position, both) ? ROUTINE_SHOVE : ROUTINE_KICK;
@@ -83,14 +84,14 @@ void KickOrShove(EnemyBase* player) {
     OpenBoth(d, ahead, both);
     DoorNoteUse(player->position);
   }
-  if (d->routineFrame >= kRoutineEnd) EmServiceStandInGet().PlClearExtRoutine();
+  if (d->routineFrame >= kRoutineEnd) EmPlayerPortGet().PlClearExtRoutine();
 }
 
 // The player's hand opening: to his place beside the leaf, the door opened by hand, a second press of
 // the action button within the window turns it into a shove.
 void HandOpen(EnemyBase* player) {
   EmDoor* d = LinkedDoor(player);
-  if (!d) return EmServiceStandInGet().PlClearExtRoutine();
+  if (!d) return EmPlayerPortGet().PlClearExtRoutine();
   const bool both = player->routine[3] == 1;
   if (player->routine[2] == 0) {
     const bool behind = YawOff(d, player->rotation.y) > kDeg90;
@@ -125,7 +126,7 @@ void HandOpen(EnemyBase* player) {
       if (EmDoor* p = both ? Pair(d) : nullptr) ObjemSetState(p, DOOR_REST);
       HitBodySwitch(&player->body, true);
       player->routine[2] = 4;
-      EmServiceStandInGet().PlSetExtRoutine(d, KickOrShove);
+      EmPlayerPortGet().PlSetExtRoutine(d, KickOrShove);
       player->routine[2] = 4, player->routine[3] = both ? 1 : 0;
       return;
     }
@@ -133,7 +134,7 @@ void HandOpen(EnemyBase* player) {
   const bool ended = DoorHandMotion() ? PlMotionEnded(MotUpdate(player)) : d->routineFrame >= kHandEnd;
   if (ended) {
     HitBodySwitch(&player->body, true);
-    EmServiceStandInGet().PlClearExtRoutine();
+    EmPlayerPortGet().PlClearExtRoutine();
     EmHitSetTimer(&player->hitRecord, 0, 10);
   }
 }
@@ -144,7 +145,7 @@ void Hand(EmDoor* d, bool both) {
   const int other = p ? EmDoorGetState(p) : EM_DOOR_FREE;
   const bool kick = d->variant == 2 || d->variant == 3 || self != EM_DOOR_FREE || other == EM_DOOR_PROPPED ||
                     other == EM_DOOR_LOCKED;
-  EmServiceStandInGet().PlSetExtRoutine(d, kick ? KickOrShove : HandOpen);
+  EmPlayerPortGet().PlSetExtRoutine(d, kick ? KickOrShove : HandOpen);
   if (both && g_PlayerUnit) static_cast<EnemyBase*>(g_PlayerUnit)->routine[3] = 1;
 }
 
@@ -158,7 +159,7 @@ void BothLeaves(void* target, int32_t) {
 // The partner's door routine: a kick until the door can be opened, then a shove.
 void PartnerDoor(EnemyBase* partner) {
   EmDoor* d = LinkedDoor(partner);
-  if (!d) return EmServiceStandInGet().PartnerClearExtRoutine();
+  if (!d) return EmPlayerPortGet().PartnerClearExtRoutine();
   uint8_t& step = partner->routine[2];
   if (step == 0) {
     step = EmDoorCanOpen(d, &partner->position) ? 2 : 1;
@@ -174,7 +175,7 @@ void PartnerDoor(EnemyBase* partner) {
     DoorNoteUse(partner->position);
   }
   if (d->routineFrame >= kRoutineEnd) {
-    EmServiceStandInGet().PartnerClearExtRoutine();
+    EmPlayerPortGet().PartnerClearExtRoutine();
     if (step == 1) EmHitSetTimer(&partner->hitRecord, 0, 30);
   }
 }
@@ -301,7 +302,7 @@ bool EmDoorIsClear(EnemyBase* door) {
 }
 
 void EmDoorPartnerUse(EnemyBase* door) {
-  if (EmDoor* d = DoorOf(door)) EmServiceStandInGet().PartnerSetExtRoutine(d, PartnerDoor);
+  if (EmDoor* d = DoorOf(door)) EmPlayerPortGet().PartnerSetExtRoutine(d, PartnerDoor);
 }
 
 void DoorPrompt(EmDoor* d) {

@@ -35,5 +35,5 @@ int ObjEnemyConstruct(void* slot, uint8_t id) {
 
 }  // namespace
 
-// A character released from the pool takes its held objects with it (prog/enemy/pending.h).
+// A character released from the pool takes its held objects with it (the enemy code tells it through EmObjemPort).
 void ObjEnemyUnitReleased(const BaseObject* unit) { EmHeldObjectsDropHolder(unit); }

@@ -54,3 +54,7 @@ class HitSystem;
 HitObject* ObjemBoxPlace(HitObject* box, HitSystem* system, const Vec4& position, const Vec4& rotation,
                          const Vec4 corners[4], float height, uint32_t attributes);
 void ObjemBoxOff(HitObject* box);
+
+// Every character the pool releases: its held objects are removed with it.
+class BaseObject;
+void ObjEnemyUnitReleased(const BaseObject* unit);

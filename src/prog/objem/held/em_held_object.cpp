@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "prog/enemy/pending.h"
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/common/obj_calls.h"
 #include "prog/objem/frame/objem_frame.h"

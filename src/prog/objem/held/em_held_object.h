@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/base/enemy_base.h"
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/world/chain/chain.h"
 
 enum : uint8_t {
@@ -63,9 +64,9 @@ class EmHeldObject : public EnemyBase {
 };
 static_assert(sizeof(EmHeldObject) <= 7680);
 
-// EmHeldObjectCreate, Attach, Show, Chain, SetFlags, EffectLoop, SoundRecord, Remove, Effect and
-// SetStateEffect are declared with the enemy framework's calls (prog/enemy/services/em_services.h),
-// the sound and effect records and the throw in prog/enemy/pending.h.
+// EmHeldObjectCreate, Attach, Show, Chain, SetFlags, EffectLoop, SoundRecord, Remove, Effect,
+// SetStateEffect, the sound and effect records and the throw are declared at the end of this header
+// (the enemy code reaches them through EmObjemPort).
 void EmHeldObjectFollowJoint(EmHeldObject* object, bool placementOnly);
 void EmHeldObjectDropStuck(EnemyBase* object);
 void EmHeldObjectSetHitShape(ModelObject* object, float radius, float length, const Vec4* offset);
@@ -73,3 +74,34 @@ void EmHeldObjectSetArea(ModelObject* object, int area);
 // Every held object whose holder is the unit is removed with it: not drawn, no hit points, gone at its
 // next step.
 void EmHeldObjectsDropHolder(const BaseObject* holder);
+
+// Made from a model and its textures at a position and rotation with a variant and a kind (its drawing
+// model; null when the pool is full or the model is refused), attached to a joint of its holder
+// (keeping the joint's scale), shown or hidden, launched with a velocity, hung on a swinging chain
+// (gravity, damping, length) that collides with the anchor, its hold flags, a repeating effect and a
+// repeating sound (category, index, the owner's id as sub-bank, the interval); removed (drawing off,
+// hit points 0, released in its vanishing state); an effect on it now, and the one it shows when it
+// tumbles.
+ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* position,
+                                const Vec4* rotation, int variant, int kind);
+void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int keepScale);
+void EmHeldObjectShow(ModelObject* object, int show);
+void EmHeldObjectLaunch(ModelObject* object, const Vec4* velocity, int frames);
+void EmHeldObjectChain(ModelObject* object, ModelObject* anchor, float gravity, float damping, int length);
+void EmHeldObjectSetFlags(ModelObject* object, uint32_t flags);
+void EmHeldObjectEffectLoop(ModelObject* object, int bank, int number);
+void EmHeldObjectSoundRecord(ModelObject* object, int category, int number, ModelObject* owner, int interval);
+void EmHeldObjectRemove(ModelObject* object);
+void EmHeldObjectEffect(ModelObject* object, int bank, int number);
+void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number);
+// Its sound and effect records (category, index, sub-bank; bank, number; 255 none): shot, tumbling to
+// the floor, a missile meeting the background, its flight (repeated every `interval` frames), and its
+// throw as a tumble (shape 0 to 3, a velocity or null, the gravity).
+void EmHeldObjectSetHitSound(ModelObject* object, int category, int sound, int subBank);
+void EmHeldObjectSetTumbleSound(ModelObject* object, int category, int sound, int subBank);
+void EmHeldObjectSetLandSound(ModelObject* object, int category, int sound, int subBank);
+void EmHeldObjectSetFlightSound(ModelObject* object, int category, int sound, int subBank, int interval);
+void EmHeldObjectSetHitEffect(ModelObject* object, int bank, int number);
+void EmHeldObjectSetTumbleEffect(ModelObject* object, int bank, int number);
+void EmHeldObjectSetSplashEffect(ModelObject* object, int bank, int number);
+void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, float gravity);

@@ -5,7 +5,6 @@
 
 #include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/enemy/family/sense/em_frame.h"
-#include "prog/enemy/pending.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/etc/room_tint.h"
 #include "prog/object/common/obj_calls.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "prog/enemy/base/enemy_base.h"
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/object/pending.h"
 
 class HitObject;
@@ -46,9 +46,18 @@ class EmToppler : public EnemyBase {
 static_assert(sizeof(EmToppler) <= 7680);
 
 // EmTopplerCreate and EmTopplerSetEffectBank are declared with the placements' calls
-// (prog/object/pending.h), the push, the shake and the point test with the enemy framework's
-// (prog/enemy/services/em_services.h), the zone limit (EmTopplerInZone) in prog/enemy/pending.h.
+// (prog/object/pending.h); the push, the shake, the point test, the zone limit and the toppled test at
+// the end of this header.
 void EmTopplerSetZone(EnemyBase* toppler, float a, float b, float c, float d);
 void EmTopplerCollapse(EnemyBase* toppler, const Vec4* position);
 // The eight footprint points (corners and side middles at its own height) in world space.
 void EmTopplerFootprint(const EnemyBase* toppler, Vec4 out[8]);
+
+// Pushed from a point (a kind-1 toppler pushed from behind topples, any other push breaks it), shaken;
+// whether no standing toppler's footprint reaches the point; the zone limit on a side (true when it was
+// put back on the zone's edge); whether it has fallen or broken.
+void EmTopplerPushFrom(EnemyBase* toppler, const Vec4* position);
+void EmTopplerShake(EnemyBase* toppler);
+bool EmPointClearOfTopplers(const Vec4* point);
+bool EmTopplerInZone(EnemyBase* prop, int side);
+bool EmTopplerToppled(const EnemyBase* prop);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/object/pending.h"
 #include "prog/world/motion/motion_data.h"
 
@@ -53,7 +54,7 @@ class EmVaultPanel : public EnemyBase {
 static_assert(sizeof(EmVaultPanel) <= 7680);
 
 // Creation, the effect bank, the record word, the destroy and the break from a point are declared
-// with the placements' calls (prog/object/pending.h) and the enemy framework's (prog/enemy/pending.h).
+// with the placements' calls (prog/object/pending.h) and at the end of this header.
 bool EmVaultPanelCheck(EnemyBase* unit, const Vec4* from, const Vec4* to, EnemyBase* panel, uint16_t* record,
                        Vec4* direction, Vec4* panelPosition);
 int EmVaultPanelSide(const EnemyBase* panel, const Vec4* point);
@@ -73,3 +74,11 @@ bool EmVaultPanelGetSize(const EnemyBase* panel, Vec4* size);
 bool EmVaultPanelVaultFrame(EnemyBase* panel, EnemyBase* player, int side, int i, const Vec4& saved);
 // Whether no standing toppler reaches into the panel's opening.
 bool EmVaultPanelFreeOfToppler(const EnemyBase* panel);
+
+// The object enemies' answers to the enemy code's port (EmObjemPort) and the player's vault: the panel
+// a segment reaches that lets the unit through, with its record (null none); the vault as an event task
+// (its argument the panel's pool ticket); whether a panel is broken; broken away from a point.
+EnemyBase* EmVaultPanelAhead(const EnemyBase* unit, const Vec4* from, const Vec4* to, EmVaultPanelInfo* out);
+void EmVaultPanelActionTask(uint32_t ticket);
+bool EmVaultPanelBroken(const EnemyBase* panel);
+void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* from);

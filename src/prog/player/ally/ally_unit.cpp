@@ -1,5 +1,7 @@
 #include "prog/player/ally/ally_unit.h"
 
+#include "prog/enemy/seam/em_blocks.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/player/ally/ally_gunner.h"
 #include "prog/player/ally/armed_ally.h"
 
@@ -8,7 +10,6 @@
 
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/player/body/pl_body.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/memory/work.h"
@@ -258,7 +259,7 @@ void AllyShoot(AllyUnit* a) {
   const Vec4 end = PlUnitAimPoint(t);
   const int16_t hp = a->hp;
   a->hp = 0;  // its own shot passes it
-  EmServiceStandInGet().WepShoot(nullptr, &start, &end, 3, 0, 6000.0f);
+  EmShotPortGet().WepShoot(nullptr, &start, &end, 3, 0, 6000.0f);
   a->hp = hp;
   if (ModelObject* gun = a->weaponObject.Get())
     EffSpawn(gun, -1, nullptr, nullptr, a->shotBank, a->shotNumber, 0, kGunGroup, gun, nullptr);

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <new>
 
+#include "prog/enemy/seam/em_blocks.h"
+#include "prog/enemy/seam/em_item_port.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_drop.h"
-#include "prog/enemy/pending.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/player/base/pl_effects.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
@@ -866,7 +866,7 @@ void AllyThrownItemStep(ModelObject* o, void* work) {
   const int d = static_cast<int>(MathRand() % 100);
   const int item = AllySupplyItem(EmAmmoScore(), EmHealScore(), d);
   PlKillEffectGroup(o, kThrownGroup);
-  EmServiceStandInGet().AreaDropItem(&o->position, item, 0, 255, -1, nullptr, -1);
+  EmItemPortGet().AreaDropItem(&o->position, item, 0, 255, -1, nullptr, -1);
   ObjReleaseOwn(o);
 }
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/world/motion/motion_data.h"
 
 class EnemyBase;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "prog/enemy/lib/em_damage.h"
-#include "prog/enemy/pending.h"
 #include "prog/player/base/pl_effects.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/pl_package.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/normal/pl_normal.h"
@@ -270,7 +270,7 @@ void PlFamilyHandShot(PlayerBase* p, float startX) {
   const Vec4 direction =
       PlFamilyInPart(p, kPartHand, Vec4{kShotRange, kShotSpread * MathRandSF(), kShotSpread * MathRandSF(), 0.0f}, true);
   const Vec4 end{start.x + direction.x, start.y + direction.y, start.z + direction.z, 1.0f};
-  EmServiceStandInGet().WepShoot(p, &start, &end, g_SystemWork->game.weaponId, 0, kShotReach);
+  EmShotPortGet().WepShoot(p, &start, &end, g_SystemWork->game.weaponId, 0, kShotReach);
 }
 
 void PlFamilyFirePoses(PlayerBase* p, const WepPoseSet& poses) {

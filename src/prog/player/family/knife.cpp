@@ -1,6 +1,7 @@
 #include "prog/player/family/knife.h"
 
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/seam/em_blocks.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/player/family/family.h"
@@ -54,7 +55,7 @@ Blade BladeNow(PlayerBase* p) {
 }
 
 void Line(PlayerBase* p, const Vec4& from, const Vec4& to, int flags) {
-  EmServiceStandInGet().WepShoot(p, &from, &to, kSlashKind, flags | WEP_SHOT_NO_IMPACT, kSlashReach);
+  EmShotPortGet().WepShoot(p, &from, &to, kSlashKind, flags | WEP_SHOT_NO_IMPACT, kSlashReach);
 }
 
 // ---- Step 0: ready --------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/family/family.h"
 #include "prog/player/iface/pl_iface.h"
@@ -144,7 +144,7 @@ void Shot(PlayerBase* p) {
     VecNormalizeOrZero(&d, &d);
     end = Vec4{eye.x + kLongShot * d.x, eye.y + kLongShot * d.y, eye.z + kLongShot * d.z, 1.0f};
   }
-  EmServiceStandInGet().WepShoot(p, &eye, &end, Weapon(), 0, kShotReach);
+  EmShotPortGet().WepShoot(p, &eye, &end, Weapon(), 0, kShotReach);
   if (Weapon() == WEAPON_RIFLE_9) PlFamilySound(p, 2, 0, kPartGun);
   PlFamilyVibrate();
   Word(p, PL_WORD_LOCKOUT) = 0;

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/seam/em_blocks.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/family/family.h"
 #include "prog/player/family/single.h"
@@ -137,7 +138,7 @@ void Pellets(PlayerBase* p) {
     const Vec4 start = PlFamilyInPart(p, kPartHand, pellet.start, false),
                direction = PlFamilyInPart(p, kPartHand, pellet.direction, true);
     const Vec4 end{start.x + direction.x, start.y + direction.y, start.z + direction.z, 1.0f};
-    EmServiceStandInGet().WepShoot(p, &start, &end, Weapon(), pellet.flags, kShotReach);
+    EmShotPortGet().WepShoot(p, &start, &end, Weapon(), pellet.flags, kShotReach);
   }
 }
 

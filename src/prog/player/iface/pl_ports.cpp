@@ -1,23 +1,43 @@
-// The player's answers to the enemy framework's port: his hands, his second head variant and the
-// equipped weapon's rounds, installed at the boot.
-#include "prog/enemy/services/em_player_port.h"
+// The player's answers to the enemy code's player port, installed at start-up: his damage, the
+// external routines, the weapons, voices, the mash counter, his hands, his second head variant and the
+// equipped weapon's rounds. The damage-cut item is the least form's own.
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/player/base/player_base.h"
+#include "prog/player/damage/pl_damage.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/player/weapon/held_weapon.h"
+#include "prog/player/weapon/pl_weapon.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_menu.h"
 
 namespace {
 
-class PlayerPort final : public EmPlayerPort {
+class PlayerPort final : public EmPlayerLeast {
  public:
-  void SetHands(int right, int left) override {
+  void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction) override {
+    ::PlDamage(player, kind, damage, unused, stagger, direction);
+  }
+  void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine) override { ::PlSetExtRoutine(unit, routine); }
+  void PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine) override { ::PartnerSetExtRoutine(unit, routine); }
+  void PlClearExtRoutine() override { ::PlClearExtRoutine(); }
+  void PartnerClearExtRoutine() override { ::PartnerClearExtRoutine(); }
+  uint32_t PlWeaponMode() override { return ::PlWeaponMode(); }
+  void PlShowWeapon(int mode, int force) override { ::PlShowWeapon(mode, force); }
+  void PlKillOwnEffects() override { ::PlKillOwnEffects(); }
+  uint32_t PlPlayVoice(int n) override { return ::PlPlayVoice(n); }
+  bool PlCanUseWeaponAction() override { return ::PlCanUseWeaponAction(); }
+  void PlSetFaceAnim(int n) override { ::PlSetFaceAnim(n); }
+  void PlSetHands(int right, int left) override {
     if (PlayerBase* p = PlPlayer()) p->SetRightHand(right), p->SetLeftHand(left);
   }
-  void HeadVariantSecond(int flag) override {
+  void PlHeadVariantSecond(int flag) override {
     if (PlayerBase* p = PlPlayer()) p->HeadVariant2(flag);
   }
+  void PlMashReset() override { ::PlMashReset(); }
+  void PlMashCount() override { ::PlMashCount(); }
+  int32_t PlMashGet() override { return ::PlMashGet(); }
   // The held weapon answers for its rounds; without one, the inventory's equipped weapon.
-  bool WeaponRoundsLoaded() override {
+  bool PlWeaponRoundsLoaded() override {
     const PlayerBase* p = PlPlayer();
     HeldWeapon* weapon = p ? p->weaponHolder.mainWeapon : nullptr;
     return weapon ? WepShotsLeft(weapon) > 0 : ItemEquippedShots() > 0;
@@ -28,5 +48,5 @@ class PlayerPort final : public EmPlayerPort {
 
 void PlayerPortsInstall() {
   static PlayerPort port;
-  EmPlayerPortBind(&port);
+  EmPlayerPortInstall(&port);
 }

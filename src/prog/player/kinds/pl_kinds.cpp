@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <new>
 
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/player/base/pl_effects.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/pl_package.h"
@@ -791,7 +791,7 @@ void PlKind4Attack(EnemyBase* unit) {
     case 21: {
       const uint16_t status = ModelMotUpdate(k);
       if (k->motion.position <= 15.0f)
-        EmServiceStandInGet().WepShoot(k, &k->position, &k->position, kAttackShotKind, 0, kAttackReach);
+        EmShotPortGet().WepShoot(k, &k->position, &k->position, kAttackShotKind, 0, kAttackReach);
       if (MotCheckFrame(&k->motion, 30.0f)) {
         k->armState = kArmLower;
         StatFlagClear(PL_STAT_KIND4_ATTACK);

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "prog/enemy/pending.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/pl_package.h"
@@ -321,7 +321,7 @@ EnemyBase* PlPanelCheck(PlayerBase* p, EmVaultPanelInfo* out) {
   const Vec4 from{p->position.x, p->position.y + 400.0f, p->position.z, 1.0f};
   const Vec4 to = PlFramePoint(p, 0.0f, 400.0f, 1000.0f);
   EmVaultPanelInfo& info = *out;
-  EnemyBase* panel = EmVaultPanelAhead(p, &from, &to, &info);
+  EnemyBase* panel = EmObjemPortGet().EmVaultPanelAhead(p, &from, &to, &info);
   if (!panel) return nullptr;
   const float facing = std::atan2(-info.normal.x, -info.normal.z);
   PlWordSetFloat(p, kWordFacing, facing);
@@ -436,10 +436,11 @@ void PromptWall(void* target, int32_t user) {
 }
 // The panel's own action runs as an event task on the highest free level; the task's argument is
 // the panel's pool ticket (slot index and serial), never its address.
+void PanelActionTask(uint32_t ticket) { EmObjemPortGet().EmVaultPanelAction(ticket); }
 void PromptPanel(void*, int32_t) {
   EnemyBase* panel = g_promptPanel.Get();
   if (!panel) return;
-  EvtTaskStart(EVT_LEVEL_HIGHEST_FREE, EmVaultPanelActionTask, EnemyPoolTicket(panel), 0, 0, 0);
+  EvtTaskStart(EVT_LEVEL_HIGHEST_FREE, PanelActionTask, EnemyPoolTicket(panel), 0, 0, 0);
   PlPanelTargetMark = 1;
 }
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/family/path/emi_block.h"
-#include "prog/enemy/pending.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
@@ -520,7 +520,7 @@ int PartnerActionCheck(PartnerBase* p) {
   {
     const Vec4 from = PtFramePoint(p, 0.0f, 400.0f, 0.0f), to = PtFramePoint(p, 0.0f, 400.0f, 600.0f);
     EmVaultPanelInfo info;
-    if (EmVaultPanelAhead(p, &from, &to, &info)) {
+    if (EmObjemPortGet().EmVaultPanelAhead(p, &from, &to, &info)) {
       if (info.record == 2) return 3;
       if (info.sideKind != 0) return 4;
       p->actionParam = MathWrapAngle(std::atan2(-info.normal.x, -info.normal.z));
@@ -531,8 +531,8 @@ int PartnerActionCheck(PartnerBase* p) {
   if (PartnerRoomGet().StartAction(p)) return 5;
   // 6: a door within reach.
   if (!(p->requestBits & PARTNER_REQUEST_PLAYER_NEAR))
-    if (EnemyBase* door = EmDoorFindNear(p)) {
-      EmDoorPartnerUse(door);
+    if (EnemyBase* door = EmObjemPortGet().EmDoorFindNear(p)) {
+      EmObjemPortGet().EmDoorPartnerUse(door);
       return 6;
     }
   // 8: a way down at the wall ahead.

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "prog/enemy/pending.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/player/base/player_base.h"
 #include "prog/world/collision/hit_mesh.h"
@@ -121,7 +121,7 @@ bool PlPushFind(PlPushFinder* f) {
     float x, z;
     Local(found->position, found->rotation.y, player->position, &x, &z);
     f->pushSide = PlPushSideOf(x, z, found->body.radius, found->body.pushRadius);
-    if (f->pushSide != PL_SIDE_NONE && !EmTopplerToppled(found)) {
+    if (f->pushSide != PL_SIDE_NONE && !EmObjemPortGet().EmTopplerToppled(found)) {
       f->pushProp.Set(found);
       f->pushState = 0;
       result = true;
@@ -191,7 +191,7 @@ bool PlPushStep(PlPushFinder* f) {
   MotUpdate(prop);
   prop->rotation.y = MathWrapAngle(prop->rotation.y - offset);
 
-  const bool zone = EmTopplerInZone(prop, side);
+  const bool zone = EmObjemPortGet().EmTopplerInZone(prop, side);
   const Vec4 before = prop->position;
   UnitPushApart(prop);
   const bool collided = zone || before.x != prop->position.x || before.z != prop->position.z;

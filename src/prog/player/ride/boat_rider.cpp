@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "prog/enemy/lib/em_damage.h"
+#include "prog/enemy/seam/em_object_port.h"
 #include "prog/player/base/pl_effects.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/player_base.h"
@@ -626,7 +627,7 @@ void BoatHarpoonTake(PlayerBase* p) {
   ModelPmdAttach("XFile\\Em\\pl0f\\pl0f01.pmd", o, nullptr, MODEL_PMD_CLASS_STAGE);
   o->position = kHarpoonOffset;
   o->rotation = Vec4{0.0f, kPi, 0.0f, 0.0f};
-  ObjSetFollow(o, p, 10, 0);
+  EmObjectPortGet().ObjSetFollow(o, p, 10, 0);
   p->heldHarpoon.Set(o);
 }
 

@@ -4,8 +4,9 @@
 #include <new>
 
 #include "prog/enemy/chain/swing_chain.h"
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/lib/em_damage.h"
-#include "prog/enemy/pending.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/player/base/pl_effects.h"
 #include "prog/player/base/player_base.h"
@@ -368,13 +369,13 @@ void Init(LakeBoat* b) {
     const Vec4 at{0.0f, 700.0f, 2300.0f, 1.0f}, turn{2.3f, 3.14f, 0.0f, 0.0f};
     if (ModelObject* head = RideObjCreateModel(m.data, m.length, t.data, t.length, &at, &turn)) {
       ModelPmdAttach("XFile\\Obj\\obm\\obm2f00.pmd", head, nullptr, MODEL_PMD_CLASS_STAGE);
-      ObjSetFollow(head, b, 0, 0);
+      EmObjectPortGet().ObjSetFollow(head, b, 0, 0);
       b->ropeHead.Set(head);
     }
   }
   const EmBlock rm = UnitPackNeed(&b->pack, 34), rt = UnitPackNeed(&b->pack, 35);
   if (rm && rt)
-    if (ModelObject* rope = ObjCreateSwing(rm, rt, &b->position, &b->rotation)) {
+    if (ModelObject* rope = EmObjectPortGet().ObjCreateSwing(rm, rt, b)) {
       ModelPmdAttach("XFile\\Obj\\obm\\obm1300.pmd", rope, nullptr, MODEL_PMD_CLASS_STAGE);
       b->ropeChain.count = kRopeLinks;
       b->ropeChain.joints = kRope.joints;
@@ -385,7 +386,7 @@ void Init(LakeBoat* b) {
       b->ropeChain.coefficientB = 75.0f;
       b->ropeChain.owner = b;
       const Vec4 anchor{0.0f, 600.0f, 2550.0f, 1.0f};
-      ObjSwingSetMotion(rope, &b->ropeChain, 0, &anchor, 0);
+      EmObjectPortGet().ObjSwingSetMotion(rope, &b->ropeChain, 0, &anchor, 0);
       b->rope.Set(rope);
     }
   uint8_t start = b->behaviourKind == 1 ? BOAT_START_ABOARD : BOAT_MOORED;
@@ -459,7 +460,7 @@ int LakeBoat::StartTow(const Vec4* at, float yaw) {
   const Vec4 pull = RideYawPoint(m, 0.0f, 0.0f, -2000.0f);
   points[0].ropeLength = std::fmax(25000.0f, std::sqrt(MathDistSqXZ(&points[0].pos, &pull)));
   if (ModelObject* head = ropeHead.Get()) {
-    ObjSetFollow(head, m, 26, 0);
+    EmObjectPortGet().ObjSetFollow(head, m, 26, 0);
     head->position = Vec4{0.0f, 1000.0f, 0.0f, 1.0f};
     head->rotation = Vec4{};
   }
@@ -494,7 +495,7 @@ bool LakeBoatHullHit(LakeBoat* b) {
     if (e->id != BOAT_CREATURE_ID || e->hp <= 0) continue;
     for (const BoatPoint& p : b->points) {
       Vec4 contact;
-      if (EmCreatureBodyTest(e, &p.pos, 800.0f, &contact)) {
+      if (EmObjemPortGet().EmCreatureBodyTest(e, &p.pos, 800.0f, &contact)) {
         LakeBoatPush(b, &contact, Aiming() || (e->placeFlags & CREATURE_PUSH_AWAY));
         return true;
       }

@@ -10,8 +10,8 @@
 // boat_camera.cpp.
 #pragma once
 
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/base/enemy_base.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/player/base/unit_pack.h"
 #include "prog/player/ride/ride_common.h"
 #include "prog/runtime/memory/work.h"

@@ -47,6 +47,8 @@ enum : uint8_t {
 
 // The module of the weapon id and variant (stored in SystemWork) loaded.
 void PlSetWeapon(uint8_t id, uint8_t variant);
+// The weapon-mode word (1 while the held weapon object is in its alternative mode).
+uint32_t PlWeaponMode();
 // The motion table's weapon entries cleared and filled by the module's create hook (none without
 // one); then idle unless status flag 42 holds or the player stands in sub-state 17 outside step 20.
 void PlWeaponCreate(PlayerBase* player);

@@ -4,6 +4,7 @@
 
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"

@@ -1,14 +1,16 @@
 // The one road of every ray or blast shot in the game, the player's and the enemies': WepShoot finds
 // the characters a shot reaches (the enemy framework's hit tests), posts a hit into each, spawns the
 // impact where it meets the scenery, reports misses to the adaptive difficulty and counts the player's
-// shots and hits. WepHitArea is the plain form for blasts and swings that only posts hits. WepShoot
-// itself is declared with the enemy framework's services (prog/enemy/services/em_services.h), whose
-// callers may not include the player.
+// shots and hits. WepHitArea is the plain form for blasts and swings that only posts hits. The code below
+// the player reaches both through the enemy code's shot port (EmShotPort), which the weapons fill.
 #pragma once
 
 #include <cstdint>
 
-#include "prog/enemy/services/em_services.h"
+class ModelObject;
+struct Vec4;
+
+int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach);
 
 // How many characters a shot of the kind may pass through (the firepower level counts for kind 1).
 int WepPierceCount(int kind, int firepowerLevel);

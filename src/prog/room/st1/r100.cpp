@@ -10,7 +10,6 @@
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/family/script.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/enemy/pending.h"
 #include "prog/menu/mes/mes.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/object/pending.h"

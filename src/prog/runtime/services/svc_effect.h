@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+// The boot installs the effects' answers to the enemy code (EmEffectPort).
+void EffEnemyPortInstall();
 // The fades: all four slots cleared (soft reset); one of the frame loop's two passes (0 before the
 // message windows, 1 after them).
 void FadeReset();

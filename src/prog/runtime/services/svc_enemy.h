@@ -19,8 +19,9 @@ void EnemyPoolInit(uint32_t count);  // units of ENEMY_UNIT_SIZE bytes; clears t
 void EnemyPoolMoveAll();
 bool PlayerExists();
 bool PartnerExists();
-// The boot binds the player's answers to the enemy framework (EmPlayerPort).
+// The boot installs the player's answers to the enemy code (EmPlayerPort) and his weapons' (EmShotPort).
 void PlayerPortsInstall();
+void WepShotPortInstall();
 void PlayerCreate();  // unit 0 as the player, with its start operation
 void PlayerWaterEffectsSet();
 // The player's unit flags: of them the room state reads these.

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+// The boot installs the inventory's and the sub-screens' answers to the enemy code (EmItemPort).
+void ItemEnemyPortInstall();
 void LayoutInit(int count);
 void LayoutReset();
 void LayoutUpdate();

@@ -19,9 +19,12 @@ void SetObjPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context)
 // ---- Used by the game state machine -------------------------------------------------------------
 
 // The boot binds the room objects' answers to the partner (PartnerRoom: the climbable devices) and to
-// the enemy family (EmObjectPort: the turret, the devices, the vehicle deck, the cabin, body parts).
+// the enemy code (EmObjectPort: the props it carries, the rides, the turret, the devices, the vehicle
+// deck, the cabin, body parts); the object enemies' answers to the enemy code (EmObjemPort: the doors,
+// topplers, vault panels and the held object, defined in prog/objem).
 void ObjPartnerRoomInstall();
 void ObjEnemyPortInstall();
+void ObjemEnemyPortInstall();
 
 // The room's scenery placements: emptied (every soft reset and room load), the named package ("ETM")
 // and the placement records ("ETS"), each with its block's length; 1 when the block was taken.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "enemy/common/react_fixtures.h"
+#include "enemy/ports_bind.h"
 #include "prog/enemy/family/decide/em_decide.h"
 
 namespace attack_test {
@@ -57,7 +58,7 @@ class AttackTest : public react_test::ReactTest {
  protected:
   void SetUp() override {
     ReactTest::SetUp();
-    EmServiceStandInSet(&attack);
+    EmPortsBindAll(&attack);
   }
   // A motion of a package entry: frames, events by frame in its key table (entry + 4), and whether
   // its root walks 40 a frame ahead.

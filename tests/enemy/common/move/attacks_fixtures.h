@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "enemy/common/move/move_fixtures.h"
+#include "enemy/ports_bind.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/camera/cam_controller.h"
@@ -35,7 +36,7 @@ class AttackTest : public move_test::MoveTest {
  protected:
   void SetUp() override {
     MoveTest::SetUp();
-    EmServiceStandInSet(&attacks);
+    EmPortsBindAll(&attacks);
     language2_ = g_OptionWork->language2;
   }
   void TearDown() override {

@@ -14,6 +14,7 @@
 
 #include "enemy/enemy_fixtures.h"
 #include "enemy/family/family_fixtures.h"
+#include "enemy/ports_bind.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/lib/em_pack.h"
@@ -113,7 +114,7 @@ class MoveTest : public family_test::FamilyTest {
  protected:
   void SetUp() override {
     FamilyTest::SetUp();
-    EmServiceStandInSet(&moves);
+    EmPortsBindAll(&moves);
     pack_ = MovePack().Build();
   }
 

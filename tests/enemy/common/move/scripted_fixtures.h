@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "enemy/common/move/move_fixtures.h"
+#include "enemy/ports_bind.h"
 #include "prog/runtime/reader/alert_event.h"
 
 namespace scripted_test {
@@ -50,7 +51,7 @@ class ScriptedTest : public move_test::MoveTest {
  protected:
   void SetUp() override {
     MoveTest::SetUp();
-    EmServiceStandInSet(&scripted);
+    EmPortsBindAll(&scripted);
     ownAlerts_ = g_AlertEventPool.entries == nullptr;
     if (ownAlerts_) AlertEventPoolCreate(&g_AlertEventPool);
   }

@@ -1,5 +1,7 @@
 #include "prog/enemy/common/damage/em_intake.h"
 
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/damage/em_react_frame.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
@@ -259,7 +261,7 @@ void EmCommonTakeHit(EmCommon* u) {
   if (!pending && (u->flags & EM_FLAG_DRAWN) && hit.timer == 0 && Alive(u) && AlertReaction(u)) return;
   if (!pending) return;
   if ((u->aiFlags & EM_AI_DEVICE_IN_USE) && u->deviceObject.Get()) {
-    ObjLadderRelease(u->deviceObject.Get());
+    EmObjectPortGet().ObjLadderRelease(u->deviceObject.Get());
     u->deviceObject.Clear();
   }
   const uint32_t kind = hit.kind;
@@ -657,7 +659,7 @@ void DestroyHead(EmCommon* u, int kind, bool revival) {
   EmThrowCarriedProp(u);
   EmThrowSecondProp(u);
   u->DropHeldObject();
-  if (EnemyBase* guard = u->em60Object.Get()) EmServiceStandInGet().Em60Scatter(guard, nullptr, 20.0f);
+  if (EnemyBase* guard = u->em60Object.Get()) EmObjemPortGet().Em60Scatter(guard, nullptr, 20.0f);
   u->em60Object.Clear();
 }
 }  // namespace

@@ -1,5 +1,7 @@
 #include "prog/enemy/common/damage/em_react_frame.h"
 
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/family/damage/em_death.h"
 #include "prog/enemy/family/damage/em_take_damage.h"
@@ -35,7 +37,7 @@ void Throw(EmCommon* u, EmPropSlot& slot, uint8_t kind, int mode) {
     } else {
       Vec4 v = ThrowVelocity(u);
       v.w = 0.0f;
-      EmServiceStandInGet().ObjScatter(prop, &v, mode);
+      EmObjectPortGet().ObjScatter(prop, &v, mode);
     }
   }
   slot.object.Clear();
@@ -90,7 +92,7 @@ void EmResetHeadTurn(EmCommon* u) {
 
 void EmDropKit(EmCommon* u) {
   u->DropHeldObject();
-  if (EnemyBase* guard = u->em60Object.Get()) EmServiceStandInGet().Em60Scatter(guard, nullptr, 20.0f);
+  if (EnemyBase* guard = u->em60Object.Get()) EmObjemPortGet().Em60Scatter(guard, nullptr, 20.0f);
   u->em60Object.Clear();
 }
 

@@ -1,5 +1,6 @@
 #include "prog/enemy/common/death/em_die.h"
 
+#include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/common/damage/em_intake.h"
 #include "prog/enemy/common/damage/em_react_frame.h"
 #include "prog/enemy/common/em_common.h"
@@ -43,7 +44,7 @@ void ReleaseArmouredProp(EmCommon* u) {
   if (!EmArmoured(u)) return;
   if (ModelObject* prop = u->bodyLink.object.Get()) {
     EffKill(0, u->effectGroups[4], prop);
-    ObjDetach(prop);
+    EmObjectPortGet().ObjDetach(prop);
   }
   u->bodyLink.object.Clear();
 }

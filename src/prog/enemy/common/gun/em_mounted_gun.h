@@ -6,7 +6,8 @@
 // -z axis, 2000 below the pivot's height in that frame).
 #pragma once
 
-#include "prog/enemy/services/em_services.h"
+#include "prog/enemy/seam/em_blocks.h"
+
 
 enum : int { EM_MOUNTED_GUN_KINDS = 3, EM_MOUNTED_GUN_FIRST_SLOT = 200, EM_MOUNTED_GUN_PIECES = 4 };
 enum : int { EM_GUN_STAND = 0, EM_GUN_SWIVEL = 1, EM_GUN_CRADLE = 2, EM_GUN_BARRELS = 3 };

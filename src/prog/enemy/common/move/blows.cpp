@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -245,7 +246,7 @@ void EmMoveThrust(EnemyBase* base) {
   if (EmKeyEvent(u, kKeyBlow) && u->heldObject.Get() && !u->attackHitDone) {
     const Vec4 c[] = {{0, 0, -1000, 1}, {0, 0, -700, 1}, {0, 0, -400, 1}, {0, 0, -100, 1}, {0, 0, 300, 1}, {0, 0, 600, 1}};
     if (EmBlowSeries(u, -1, Vec4{0, 0, -2000, 1}, c, 6, kRowThrust))
-      EmHeldObjectEffect(u->heldObject.Get(), EM_EFFECT_BANK_ENEMY, 68);
+      EmObjemPortGet().EmHeldObjectEffect(u->heldObject.Get(), EM_EFFECT_BANK_ENEMY, 68);
   }
   if (ended) {
     EmBlowEnding(u);

@@ -1,11 +1,12 @@
 #include "prog/enemy/common/move/body_link.h"
 
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/sense/em_traits.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
@@ -18,15 +19,14 @@ enum : uint8_t { kStyleRelease = 1 };
 
 // Step 0: the link's attack and the body's motion (from frame 30 while the link strikes from the body).
 void Start(EmCommon* u) {
-  EmServiceStandIn& svc = EmServiceStandInGet();
   int start = 0;
   if (EnemyBase* mount = u->bodyLink2.Get()) {
     start = 30;
-    const float d2 = svc.Em25PartnerNearer(mount) && g_PartnerUnit ? u->partnerDist2 : u->playerDist2;
+    const float d2 = EmObjemPortGet().Em25PartnerNearer(mount) && g_PartnerUnit ? u->partnerDist2 : u->playerDist2;
     if (d2 < kNearReach2) {
-      svc.Em25NearAttack(mount);
+      EmObjemPortGet().Em25NearAttack(mount);
     } else {
-      svc.Em25FarAttack(mount);
+      EmObjemPortGet().Em25FarAttack(mount);
       u->linkTimer = static_cast<uint16_t>(kLinkTimerBase + MathRand() % kLinkTimerSpread);
     }
   } else {
@@ -34,26 +34,25 @@ void Start(EmCommon* u) {
   }
   if (ModelObject* prop = u->bodyLink.object.Get()) {
     if (u->familyStyle == kStyleRelease) {
-      svc.ObjEnemyPropRelease(prop);
+      EmObjectPortGet().ObjEnemyPropRelease(prop);
     } else {
       start = 30;
-      svc.ObjEnemyPropSetState(prop, (u->aiFlags & EM_AI_PARTNER_TARGET) ? 1 : 0);
+      EmObjectPortGet().ObjEnemyPropSetState(prop, (u->aiFlags & EM_AI_PARTNER_TARGET) ? 1 : 0);
     }
   }
   EmMoveMotion(u, 0xa38, 0, 10, MOT_PLAY_ROOT_MOTION, start);
   u->stateWord = 0;  // the link's blow landed
   u->stateTimer = 120;
   u->DropHeldObject();
-  if (EnemyBase* guard = u->em60Object.Get()) svc.Em60Scatter(guard, nullptr, 20.0f);
+  if (EnemyBase* guard = u->em60Object.Get()) EmObjemPortGet().Em60Scatter(guard, nullptr, 20.0f);
   u->em60Object.Clear();
   u->routine[2] = 1;
 }
 
 bool LinkHit(EmCommon* u) {
-  EmServiceStandIn& svc = EmServiceStandInGet();
-  if (ModelObject* prop = u->bodyLink.object.Get(); prop && svc.ObjEnemyPropFlagB(prop)) return true;
+  if (ModelObject* prop = u->bodyLink.object.Get(); prop && EmObjectPortGet().ObjEnemyPropFlagB(prop)) return true;
   EnemyBase* mount = u->bodyLink2.Get();
-  return mount && svc.Em25AttackHit(mount);
+  return mount && EmObjemPortGet().Em25AttackHit(mount);
 }
 
 }  // namespace

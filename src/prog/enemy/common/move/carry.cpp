@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/enemy/common/damage/em_react_frame.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
@@ -21,7 +23,6 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/command/sce_com.h"
@@ -103,15 +104,14 @@ void StopTheWorld(EmCommon* u, EnemyBase* partner) {
 // Step 16: the game is lost; every other unit and room object stops.
 void LoseTheGame(EmCommon* u, EnemyBase* partner) {
   EmMoveMotion(u, 0xa80, 0, 5, kPlayLoop);
-  EmServiceStandIn& svc = EmServiceStandInGet();
-  svc.EffKillAllRoom();
+  EmEffectPortGet().EffKillAllRoom();
   const Vec4 at = EmFramePoint(u, 0.0f, 0.0f, 2000.0f);
   EmEffectSpawn(u, -1, &at, &u->rotation, kBankLost, 0, 0, 1, u);
   SysFlag2Set(kSysPauseWorld);
   if (ModelObject* p = g_PlayerUnit) p->SetPauseRun(0);
   SysFlag3Clear(kStageCarryCue);
   StatFlagSet(kStatusLost);
-  svc.ScreenFillSet(0, 0, 0, 0);
+  EmEffectPortGet().ScreenFillSet(0, 0, 0, 0);
   for (uint32_t i = 0; i < g_EnemyPool.Capacity(); ++i) {
     BaseObject* b = g_EnemyPool.UnitAt(i);
     if (!b || !UnitIsLive(b) || b == u || b == partner) continue;
@@ -143,7 +143,7 @@ void EmMoveCarryPartner(EnemyBase* base) {
       RouteToGoal(u);
       u->goalActive = 1;
       u->DropHeldObject();
-      if (EnemyBase* guard = u->em60Object.Get()) EmServiceStandInGet().Em60Scatter(guard, nullptr, 20.0f);
+      if (EnemyBase* guard = u->em60Object.Get()) EmObjemPortGet().Em60Scatter(guard, nullptr, 20.0f);
       u->em60Object.Clear();
       if (u->behaviourKind == kBehaviourCarrier) u->behaviourKind = 0;
       u->stateTimer = 10;

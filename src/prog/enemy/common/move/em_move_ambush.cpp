@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -15,7 +16,6 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/pending.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
@@ -84,10 +84,10 @@ void Throw(EmCommon* u) {
     Vec4 d{p->position.x - hand.x, p->position.y + 1500.0f - hand.y, p->position.z - hand.z, 0.0f};
     const float n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     v = n > 0.0f ? Vec4{d.x / n * 250.0f, d.y / n * 250.0f, d.z / n * 250.0f, 0.0f} : Vec4{0, 0, 0, 0};
-    EmServiceStandInGet().EmHeldObjectLaunchStraight(held, &v, kBlowStraight);
+    EmObjemPortGet().EmHeldObjectLaunchStraight(held, &v, kBlowStraight);
   } else {
     if (!EmUpwardThrow(hand, aim, SidewaysDrift(), &v, &g)) return;
-    EmServiceStandInGet().EmHeldObjectLob(held, &v, kBlowLob, g);
+    EmObjemPortGet().EmHeldObjectLob(held, &v, kBlowLob, g);
   }
   u->heldObject.Clear();
   u->heldKind = 0;

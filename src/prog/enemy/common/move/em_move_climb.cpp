@@ -1,5 +1,6 @@
 #include "prog/enemy/common/move/em_move_climb.h"
 
+#include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/common/damage/em_knockdown.h"
 
 #include "prog/enemy/common/em_common.h"
@@ -11,7 +12,6 @@
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/math/random.h"
@@ -258,7 +258,6 @@ bool StillMoving(const EmCommon* u) { return u->routine[0] == EM_ROUTINE_NORMAL;
 void EmMoveClimbLadder(EnemyBase* base) {
   EmCommon* u = AsCommon(base);
   ModelObject* ladder = Ladder(u);
-  EmServiceStandIn& room = EmServiceStandInGet();
   if (u->routine[2] == 0) {
     if (!ladder) return Done(u);
     const Vec4 mount = EmFramePoint(ladder, 0.0f, 0.0f, 300.0f);
@@ -266,15 +265,15 @@ void EmMoveClimbLadder(EnemyBase* base) {
     u->rotation.y = MathWrapAngle(ladder->rotation.y + kPi);
     u->routine[3] = static_cast<uint8_t>(MathRand() & 1u);
     EmMoveMotion(u, 0x2f0, 0x2f4, 10, MirrorOnZero(u, 0));
-    u->stateTimer = room.ObjDeviceGetSteps(ladder);
+    u->stateTimer = EmObjectPortGet().ObjDeviceGetSteps(ladder);
     Pinned(u) = u->position;
     u->routine[2] = 1;
   }
-  const bool tall = ladder && room.ObjDeviceGetVariant(ladder) == kLadderVariantTall;
+  const bool tall = ladder && EmObjectPortGet().ObjDeviceGetVariant(ladder) == kLadderVariantTall;
   ClimbSteps(u, ClimbForm{true, 4, 2, 0x2f8, 0x2fc, tall ? 0x308u : 0x300u, tall ? 0x30cu : 0x304u});
   if (!StillMoving(u)) return;
   Pinned(u) = u->position;
-  if ((u->aiFlags & kClimbBits) && ladder && room.ObjDeviceGetState(ladder) == kDevicePushedAway) return KnockOff(u);
+  if ((u->aiFlags & kClimbBits) && ladder && EmObjectPortGet().ObjDeviceGetState(ladder) == kDevicePushedAway) return KnockOff(u);
   EmSetHandPose(u, EM_HAND_OPEN);
   ClimbSounds(u, 0x45, 0x46);
 }
@@ -319,7 +318,7 @@ void EmMoveRaiseLadder(EnemyBase* base) {
   const float turn = u->chosenYaw * 0.2f;
   u->chosenYaw -= turn;
   u->rotation.y = MathWrapAngle(u->rotation.y + turn);
-  if (u->stateTimer > 0 && --u->stateTimer == 0 && ladder) EmServiceStandInGet().ObjDevicePlay(ladder, kLadderRaiseSet);
+  if (u->stateTimer > 0 && --u->stateTimer == 0 && ladder) EmObjectPortGet().ObjDevicePlay(ladder, kLadderRaiseSet);
   if (u->stateCounter > 0) {
     --u->stateCounter;
     if (u->stateTimer == 0) u->aiFlags |= EM_AI_DEVICE_IN_USE;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -10,7 +11,6 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_damage.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/maths/game_math.h"

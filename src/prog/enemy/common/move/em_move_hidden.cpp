@@ -1,5 +1,6 @@
 #include "prog/enemy/common/move/em_move_hidden.h"
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -12,7 +13,6 @@
 #include "prog/enemy/family/sense/em_sense.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/data/tag_block.h"
@@ -88,8 +88,8 @@ void EmHeldObjectCue(EmCommon* u) {
   ModelObject* held = u->heldObject.Get();
   if (!held) return;
   if (u->heldKind == 7) {
-    EmHeldObjectEffect(held, EM_EFFECT_BANK_ENEMY, 20);
-    EmHeldObjectSetStateEffect(held, EM_EFFECT_BANK_ENEMY, 28);
+    EmObjemPortGet().EmHeldObjectEffect(held, EM_EFFECT_BANK_ENEMY, 20);
+    EmObjemPortGet().EmHeldObjectSetStateEffect(held, EM_EFFECT_BANK_ENEMY, 28);
   } else if (u->heldKind == 8) {
     EmEffectSpawn(held, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 31, 0, u->effectGroups[3], held);
   }

@@ -1,5 +1,6 @@
 #include "prog/enemy/common/move/em_move_notice.h"
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -10,7 +11,6 @@
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/motion/motion.h"
@@ -100,7 +100,7 @@ void TakeIntoHand(EmCommon* u) {
     return;
   }
   if (!(u->placeFlags & kPlaceMakeInHand)) {
-    EmHeldObjectShow(pending, 1);
+    EmObjemPortGet().EmHeldObjectShow(pending, 1);
     u->heldObject.Set(pending);
     u->heldKind = u->heldKind2;
   } else {
@@ -215,8 +215,8 @@ void EmMoveReadyThrow(EnemyBase* base) {
     if (!EmKeyEvent(u, 0x1)) return;
     u->fuseTimer = kFuseReady;
     if (ModelObject* held = u->heldObject.Get()) {
-      EmHeldObjectEffect(held, EM_EFFECT_BANK_ENEMY, 45);
-      EmServiceStandInGet().EmHeldObjectSetTrail(held, EM_EFFECT_BANK_ENEMY, 47, 0, Vec4{0, 40, 60, 0}, 3);
+      EmObjemPortGet().EmHeldObjectEffect(held, EM_EFFECT_BANK_ENEMY, 45);
+      EmObjemPortGet().EmHeldObjectSetTrail(held, EM_EFFECT_BANK_ENEMY, 47, 0, Vec4{0, 40, 60, 0}, 3);
     }
     EmSoundRequest(u, 8, 0x94, u->position);
     EmTryAttacks(u);  // the rush attack: the throw may start at once

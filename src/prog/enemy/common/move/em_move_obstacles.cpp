@@ -1,5 +1,6 @@
 #include "prog/enemy/common/move/em_move_obstacles.h"
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -8,7 +9,6 @@
 #include "prog/enemy/family/path/em_obstacles.h"
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/family/sense/em_frame.h"
-#include "prog/enemy/pending.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 
@@ -148,18 +148,18 @@ void EmMoveBreakThrough(EnemyBase* base) {
   StartBash(u, false);
   if (!BashFrame(u)) {
     if (EmKeyEvent(u, 0x20) && !EmKeyEvent(u, 0x1)) {
-      if (EnemyBase* panel = LivePanel(u)) EmServiceStandInGet().EmVaultPanelStrike(panel);
+      if (EnemyBase* panel = LivePanel(u)) EmObjemPortGet().EmVaultPanelStrike(panel);
       EmStrikeDoors(u, kDoorsStrike);
       EmPushTopplers(u, kTopplerStrike);
     } else if (EmKeyEvent(u, 0x1)) {
       bool broke = false;
       if (EnemyBase* panel = LivePanel(u)) {
         if (panel->hp < 2 || HoldsTool(u)) {
-          EmVaultPanelBreakFrom(panel, &u->position);
+          EmObjemPortGet().EmVaultPanelBreakFrom(panel, &u->position);
           u->vaultPanel.Clear();
           broke = true;
         } else {
-          EmServiceStandInGet().EmVaultPanelStrike(panel);
+          EmObjemPortGet().EmVaultPanelStrike(panel);
         }
       }
       if (!HoldsTool(u) && !broke) {

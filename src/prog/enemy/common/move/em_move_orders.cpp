@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_item_port.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -12,7 +14,6 @@
 #include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/scenario/math/random.h"
 #include "prog/scenario/route/route.h"
@@ -161,8 +162,8 @@ void Operate(EmCommon* u) {
   if (unit) EmTurnToward(u, unit->position, kPi16);
   const bool ended = EmMotionEnded(MotUpdate(u));
   if (EmKeyEvent(u, 0x1) && u->orderKind) {
-    if (unit && u->orderKind == kOrderLeverReset) EmServiceStandInGet().EmLeverResetChain(unit);
-    if (unit && u->orderKind == kOrderLeverRelease) EmLeverReleaseChain(unit);
+    if (unit && u->orderKind == kOrderLeverReset) EmObjemPortGet().EmLeverResetChain(unit);
+    if (unit && u->orderKind == kOrderLeverRelease) EmObjemPortGet().EmLeverReleaseChain(unit);
     DropOrder(u, false);
   }
   if (!ended) return;
@@ -218,7 +219,7 @@ bool TryRideTarget(EmCommon* u) {
   EmForEachUnitOfId(kIdMount, [&](EnemyBase* m) { return (mount = m) != nullptr; });
   if (!mount) return false;
   u->boundUnit.Set(mount);
-  Em3BLink(mount, u);
+  EmObjemPortGet().Em3BLink(mount, u);
   return true;
 }
 
@@ -333,7 +334,7 @@ void EmMoveShopGreeting(EnemyBase* base) {
       if (EmMotionEnded(MotUpdate(u))) u->routine[2] = 2;
       break;
     case 2:
-      if (EmServiceStandInGet().SsRequest(SS_REQUEST_SHOP, 0)) u->routine[2] = 3;
+      if (EmItemPortGet().SsRequest(SS_REQUEST_SHOP, 0)) u->routine[2] = 3;
       break;
     case 3:
       EmMoveMotion(u, 0x29c, 0, 10, kRoot);

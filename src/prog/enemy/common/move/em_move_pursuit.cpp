@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/family/checks.h"
 #include "prog/enemy/family/decide/em_attack.h"
@@ -12,7 +13,6 @@
 #include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_pack.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/helper/helper_pool.h"
@@ -417,7 +417,7 @@ void EmMoveHold(EnemyBase* base) {
       EmStartStandMotion(u, 10);
       if (u->bodyLink.object.Get() || u->bodyLink2.Get()) {
         u->DropHeldObject();
-        if (EnemyBase* em60 = u->em60Object.Get()) Em60Scatter(em60, nullptr, 20.0f);
+        if (EnemyBase* em60 = u->em60Object.Get()) EmObjemPortGet().Em60Scatter(em60, nullptr, 20.0f);
         u->em60Object.Clear();
       }
       u->stateCounter = 35;

@@ -1,5 +1,6 @@
 #include "prog/enemy/common/move/em_move_recover.h"
 
+#include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -10,7 +11,6 @@
 #include "prog/enemy/family/presentation/em_presentation.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/pending.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
@@ -40,8 +40,8 @@ void Tail(EmCommon* u) { EmFrameTail(u, false, false); }
 // The lying enemy's prop let go once the player is away.
 void PropRule(EmCommon* u) {
   ModelObject* prop = u->bodyLink.object.Get();
-  if (prop && u->playerDist2 > 6.25e6f && u->familyStyle != 1 && EmServiceStandInGet().ObjEnemyPropFlagA(prop))
-    EmServiceStandInGet().ObjEnemyPropSetState(prop, 1);
+  if (prop && u->playerDist2 > 6.25e6f && u->familyStyle != 1 && EmObjectPortGet().ObjEnemyPropFlagA(prop))
+    EmObjectPortGet().ObjEnemyPropSetState(prop, 1);
 }
 
 }  // namespace

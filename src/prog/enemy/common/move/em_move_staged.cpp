@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -12,7 +14,6 @@
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/enemy/pending.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
@@ -63,11 +64,11 @@ void Stamp(EmCommon* u) { EmEffectSpawn(u, -1, nullptr, nullptr, 1, 2, 0, 0, u);
 // The player and the partner handed their cabin routines, with the argument byte.
 void HandRides(EmCommon* u, bool playerToo, uint8_t argument) {
   if (playerToo) {
-    EmServiceStandInGet().PlSetExtRoutine(u, PlCabinRideRoutine);
+    EmPlayerPortGet().PlSetExtRoutine(u, PlCabinRideRoutine);
     if (g_PlayerUnit) g_PlayerUnit->routine[3] = argument;
   }
   if (PartnerUp()) {
-    EmServiceStandInGet().PartnerSetExtRoutine(u, PartnerCabinRideRoutine);
+    EmPlayerPortGet().PartnerSetExtRoutine(u, PartnerCabinRideRoutine);
     g_PartnerUnit->routine[3] = argument;
   }
 }
@@ -94,11 +95,11 @@ void PlCabinRideRoutine(EnemyBase* victim) {
     victim->routine[2] = 1;
   }
   const bool ended = EmMotionEnded(MotUpdate(victim)) || !enemy;
-  if (ended && victim->routine[3] == 0) EmServiceStandInGet().PlClearExtRoutine();
+  if (ended && victim->routine[3] == 0) EmPlayerPortGet().PlClearExtRoutine();
 }
 
 void PartnerCabinRideRoutine(EnemyBase* victim) {
-  if (victim->routine[3] == 0) EmServiceStandInGet().PartnerClearExtRoutine();
+  if (victim->routine[3] == 0) EmPlayerPortGet().PartnerClearExtRoutine();
 }
 
 // ---- 86: cabin stomp ------------------------------------------------------------------------------
@@ -116,9 +117,9 @@ void EmMoveCabinStomp(EnemyBase* base) {
     case 1: {
       MotUpdate(u);
       if (!u->specialMotion[0] || !u->specialMotion[1] || !u->specialMotion[2]) break;
-      ModelObject* cabin = EmServiceStandInGet().ObjCabinFindMoving();
+      ModelObject* cabin = EmObjectPortGet().ObjCabinFindMoving();
       const float cue = u->startKind == kCabinFirst ? kCueFrameFirst : kCueFrameOther;
-      if (cabin && EmServiceStandInGet().ObjCabinMotionFrame(cabin) == cue) {  // exactly the cue frame: one stepping over it is no cue
+      if (cabin && EmObjectPortGet().ObjCabinMotionFrame(cabin) == cue) {  // exactly the cue frame: one stepping over it is no cue
         u->cabinObject.Set(cabin);
         u->routine[2] = 2;
       }
@@ -139,7 +140,7 @@ void EmMoveCabinStomp(EnemyBase* base) {
     case 4:
       SpecialOrStand(u, 1, 3, kOnce);
       if (ModelObject* cabin = u->cabinObject.Get()) {
-        EmServiceStandInGet().ObjCabinFallMotion(cabin);
+        EmObjectPortGet().ObjCabinFallMotion(cabin);
         HandRides(u, PlayerUp() && g_SystemWork->game.partnerHp > 0, 0);
       }
       EmSoundRequest(u, 6, 12, u->position);
@@ -169,12 +170,12 @@ void EmMoveCabinStomp(EnemyBase* base) {
       ModelObject* cabin = u->cabinObject.Get();
       if (u->stateTimer == 0 || !cabin) break;
       if (--u->stateTimer > 0) {
-        EmServiceStandInGet().ObjCabinShake(cabin);
-        EmServiceStandInGet().ObjCabinFallMotion(cabin);
+        EmObjectPortGet().ObjCabinShake(cabin);
+        EmObjectPortGet().ObjCabinFallMotion(cabin);
         break;
       }
-      EmServiceStandInGet().ObjCabinShakeFall(cabin);
-      EmServiceStandInGet().ObjCabinFallMotion(cabin);
+      EmObjectPortGet().ObjCabinShakeFall(cabin);
+      EmObjectPortGet().ObjCabinFallMotion(cabin);
       HandRides(u, PlayerUp(), 1);
       u->hitRecord.timer = 0x80;
       break;
@@ -301,16 +302,16 @@ void EmMoveTurretGunner(EnemyBase* base) {
       u->scaleTarget = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
       MotUpdate(u);
       if (!(u->placeFlags & kPlaceTrigger) || u->turretFire == 0) break;
-      if (turret) ObjKind20SetFlag(turret);
+      if (turret) EmObjectPortGet().ObjKind20SetFlag(turret);
       u->routine[2] = 1;
       break;
     case 1:
       MotUpdate(u);
-      if (turret && ObjKind20IsSpent(turret)) u->routine[2] = 2;
+      if (turret && EmObjectPortGet().ObjKind20IsSpent(turret)) u->routine[2] = 2;
       break;
     case 2:
       SpecialOrStand(u, 1, 5, kOnce);
-      if (turret) ObjKind20ClearFlag(turret), ObjKind20Reload(turret);
+      if (turret) EmObjectPortGet().ObjKind20ClearFlag(turret), EmObjectPortGet().ObjKind20Reload(turret);
       u->routine[2] = 3;
       [[fallthrough]];
     case 3:
@@ -318,7 +319,7 @@ void EmMoveTurretGunner(EnemyBase* base) {
       break;
     case 4:
       SpecialOrStand(u, 2, 5, kOnce);
-      if (turret) ObjKind20ClearFlag(turret);
+      if (turret) EmObjectPortGet().ObjKind20ClearFlag(turret);
       EmCommonVoiceEx(u, u->painVoice, EM_SOUND_CATEGORY);
       u->rideHitTimer = 90;
       u->routine[2] = 5;
@@ -335,7 +336,7 @@ void EmMoveTurretGunner(EnemyBase* base) {
         EmSharedAdd(u->sharedCounters, 4, static_cast<uint16_t>(-1));
       }
       EmDetachProp(u);
-      if (turret) ObjKind20ClearFlag(turret);
+      if (turret) EmObjectPortGet().ObjKind20ClearFlag(turret);
       u->motion.stateFlags &= ~kMotionCulled;
       u->routine[2] = 7;
       [[fallthrough]];
@@ -352,7 +353,7 @@ void EmMoveTurretGunner(EnemyBase* base) {
     default: break;
   }
   // A wrecked turret ends its gunner in any step that ran on this frame.
-  if ((step == 1 || step == 3 || step == 5) && u->routine[2] == step && turret && ObjKind20IsWrecked(turret))
+  if ((step == 1 || step == 3 || step == 5) && u->routine[2] == step && turret && EmObjectPortGet().ObjKind20IsWrecked(turret))
     u->routine[2] = 6;
   EmSetHandPose(u, EM_HAND_OPEN);
 }

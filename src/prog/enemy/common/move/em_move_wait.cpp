@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/damage/em_intake.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
@@ -14,7 +15,6 @@
 #include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/enemy/pending.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
@@ -93,7 +93,7 @@ void EmMoveStand(EnemyBase* base) {
       if (u->bodyLink.object.Get() || u->bodyLink2.Get()) {
         u->DropHeldObject();
         if (EnemyBase* em60 = u->em60Object.Get()) {
-          Em60Scatter(em60, nullptr, 20.0f);
+          EmObjemPortGet().Em60Scatter(em60, nullptr, 20.0f);
           u->em60Object.Clear();
         }
       }

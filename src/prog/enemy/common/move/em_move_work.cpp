@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/damage/em_intake.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
@@ -12,7 +13,6 @@
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/maths/game_math.h"
@@ -255,7 +255,7 @@ void EmMoveWaitAbove(EnemyBase* base) {
       if (EmMotionEnded(MotUpdate(u)))
         u->routine[2] = 0;
       else if (EmKeyEvent(u, 0x1))
-        if (ModelObject* lever = u->orderUnit.Get()) EmLeverReleaseChain(lever);
+        if (ModelObject* lever = u->orderUnit.Get()) EmObjemPortGet().EmLeverReleaseChain(lever);
       break;
   }
   EmSetHandPose(u, EM_HAND_OPEN);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -21,7 +22,6 @@
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
-#include "prog/enemy/pending.h"
 #include "prog/scenario/math/random.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_enemy.h"
@@ -104,8 +104,7 @@ ModelObject* MakeShot(EmCommon* u, ModelObject* weapon, const EmBlock& model, co
   Vec4 muzzle;
   MtxApplyPoint(&weapon->world, &kMuzzle, &muzzle);
   muzzle.w = 1.0f;
-  EmServiceStandIn& s = EmServiceStandInGet();
-  ModelObject* shot = s.EmHeldObjectCreate(model, texture, &muzzle, &u->rotation, 0, kind);
+  ModelObject* shot = EmObjemPortGet().EmHeldObjectCreate(model, texture, &muzzle, &u->rotation, 0, kind);
   if (!shot) return nullptr;
   shot->flags |= 0x4000;
   MtxApplyVector(&weapon->world, &velocity, turned);
@@ -114,14 +113,14 @@ ModelObject* MakeShot(EmCommon* u, ModelObject* weapon, const EmBlock& model, co
 }
 
 void ShotRecords(EmCommon* u, ModelObject* shot, int flight, int trail) {
-  EmHeldObjectSetHitSound(shot, EM_SOUND_CATEGORY, 63, u->id);
-  EmHeldObjectSetTumbleSound(shot, EM_SOUND_CATEGORY, 129, u->id);
-  EmHeldObjectSetLandSound(shot, EM_SOUND_CATEGORY, 130, u->id);
-  EmHeldObjectSetFlightSound(shot, EM_SOUND_CATEGORY, flight, u->id, 255);
-  EmHeldObjectSetHitEffect(shot, 0, 24);
-  EmHeldObjectSetTumbleEffect(shot, EM_EFFECT_BANK_ENEMY, 11);
-  EmHeldObjectSetSplashEffect(shot, 1, 55);
-  EmHeldObjectEffect(shot, EM_EFFECT_BANK_ENEMY, trail);
+  EmObjemPortGet().EmHeldObjectSetHitSound(shot, EM_SOUND_CATEGORY, 63, u->id);
+  EmObjemPortGet().EmHeldObjectSetTumbleSound(shot, EM_SOUND_CATEGORY, 129, u->id);
+  EmObjemPortGet().EmHeldObjectSetLandSound(shot, EM_SOUND_CATEGORY, 130, u->id);
+  EmObjemPortGet().EmHeldObjectSetFlightSound(shot, EM_SOUND_CATEGORY, flight, u->id, 255);
+  EmObjemPortGet().EmHeldObjectSetHitEffect(shot, 0, 24);
+  EmObjemPortGet().EmHeldObjectSetTumbleEffect(shot, EM_EFFECT_BANK_ENEMY, 11);
+  EmObjemPortGet().EmHeldObjectSetSplashEffect(shot, 1, 55);
+  EmObjemPortGet().EmHeldObjectEffect(shot, EM_EFFECT_BANK_ENEMY, trail);
 }
 
 // The crossbow's bolt (event 0x1 of step 5).
@@ -134,7 +133,7 @@ void Bolt(EmCommon* u) {
   const Vec4 v{50.0f * MathRandSF(), 50.0f * MathRandF(), 1000.0f + 50.0f * MathRandSF(), 0.0f};
   Vec4 turned;
   if (ModelObject* bolt = MakeShot(u, weapon, u->boltModel[0], u->boltModel[1], kKindBolt, v, &turned)) {
-    EmServiceStandInGet().EmHeldObjectLaunchStraight(bolt, &turned, kRowBolt);
+    EmObjemPortGet().EmHeldObjectLaunchStraight(bolt, &turned, kRowBolt);
     ShotRecords(u, bolt, 128, 32);
     Sound(u, 127);
   }
@@ -366,7 +365,7 @@ void EmMoveLauncher(EnemyBase* base) {
       if (weapon && model && texture) {
         Vec4 turned;
         if (ModelObject* shell = MakeShot(u, weapon, model, texture, kKindShell, Vec4{-500.0f, 0, 0, 0}, &turned)) {
-          EmServiceStandInGet().EmHeldObjectShootFrom(shell, u, &turned, kRowBolt);
+          EmObjemPortGet().EmHeldObjectShootFrom(shell, u, &turned, kRowBolt);
           ShotRecords(u, shell, 178, 159);
           Sound(u, 177);
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/common/damage/em_react_frame.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
@@ -25,7 +27,6 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/states/rank.h"
 #include "prog/scenario/math/random.h"
@@ -88,7 +89,7 @@ ModelObject* LungeTarget(const EmCommon* u) {
 // The bomb hold's blast: the object goes off in the hand and takes the enemy with it.
 void BombBlast(EmCommon* u) {
   u->fuseTimer = 0;
-  if (ModelObject* held = u->heldObject.Get()) EmServiceStandInGet().EmHeldObjectRemove(held);
+  if (ModelObject* held = u->heldObject.Get()) EmObjemPortGet().EmHeldObjectRemove(held);
   u->heldObject.Clear();
   u->heldKind = 0;
   EmDetachProp(u);
@@ -240,7 +241,6 @@ void EmMovePartnerHold(EnemyBase* base) {
 void EmMoveStruggleHold(EnemyBase* base) {
   EmCommon* u = Common(base);
   HoldBegin(u);
-  EmServiceStandIn& svc = EmServiceStandInGet();
   switch (u->routine[2]) {
     case 0:
       HoldStart(u);
@@ -251,7 +251,7 @@ void EmMoveStruggleHold(EnemyBase* base) {
       if (!CostumeNoCarry()) EmGrabSoundStart(u, u->position);
       EmSoundRequest(u, kCategoryPlayer, 7, u->position);
       u->routine[3] = 0;
-      svc.PlMashReset();
+      EmPlayerPortGet().PlMashReset();
       if (!CostumeNoCarry()) GameRankEvent(kRankGrab);
       u->stateTimer = 40;
       u->routine[2] = 1;
@@ -266,12 +266,12 @@ void EmMoveStruggleHold(EnemyBase* base) {
       if (u->stateTimer > 0) {
         --u->stateTimer;
       } else {
-        svc.PlMashCount();
+        EmPlayerPortGet().PlMashCount();
         const bool half = (u->placeFlags & kPlaceHalfBlow) && !SysFlagTest(EM_SYS_FLAG_FULL_BLOW);
         if (EnemyBase* p = EmPlayer()) EmApplyDamageEx(p, half ? kDrainHalf : kDrain, 0, 0);
       }
       const bool ended = Linked(u);
-      if (ended || svc.PlMashGet() > kStruggleMash || Game().playerHp < 1 || CostumeNoCarry()) {
+      if (ended || EmPlayerPortGet().PlMashGet() > kStruggleMash || Game().playerHp < 1 || CostumeNoCarry()) {
         u->hitRecord.timer = 2;
         u->routine[2] = Game().playerHp > 0 ? 4 : 2;
       }
@@ -327,13 +327,12 @@ void EmMoveStruggleHold(EnemyBase* base) {
 void EmMoveBombHold(EnemyBase* base) {
   EmCommon* u = Common(base);
   HoldBegin(u);
-  EmServiceStandIn& svc = EmServiceStandInGet();
   switch (u->routine[2]) {
     case 0: {
       HoldStart(u);
       EmMoveMotion(u, 0xa50, 0, 5, kPlay);
-      svc.PlPlayVoice(0);
-      PlSetFaceAnim(1);
+      EmPlayerPortGet().PlPlayVoice(0);
+      EmPlayerPortGet().PlSetFaceAnim(1);
       const float x = Game().playerKind == kPlayerKindSmall ? 178.53f : 178.63f;
       EmCatchPlayer(u, kMathPi, 2, x, 0.0f, -190.03f, PlRoutineHeldFatal);
       StatFlagSet(kStatusPlayerHeld);
@@ -341,7 +340,7 @@ void EmMoveBombHold(EnemyBase* base) {
       if (u->fuseTimer) u->fuseTimer = kBombFuse;
       EmGrabSoundStart(u, u->position);
       u->routine[3] = 0;
-      svc.PlMashReset();
+      EmPlayerPortGet().PlMashReset();
       StatFlagSet(kStatusHold);
       u->stateCounter = kBombFrames;
       u->routine[2] = 1;
@@ -350,10 +349,10 @@ void EmMoveBombHold(EnemyBase* base) {
     case 1:
       EmSharedSet(u->sharedCounters, kSharedBackOff, 5);
       EmCommonCamFollow(u);
-      svc.PlMashCount();
+      EmPlayerPortGet().PlMashCount();
       if (--u->stateCounter > 0) {
         EmMoveWithLinked(u, 0.3f, 0.2f);
-        if (svc.PlMashGet() > kBombMash) u->routine[2] = 4;
+        if (EmPlayerPortGet().PlMashGet() > kBombMash) u->routine[2] = 4;
       } else {
         BombBlast(u);
         u->routine[2] = 2;

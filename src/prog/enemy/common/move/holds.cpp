@@ -1,5 +1,6 @@
 #include "prog/enemy/common/move/holds.h"
 
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/common/damage/em_intake.h"
 #include "prog/enemy/common/damage/em_react_frame.h"
 #include "prog/enemy/common/em_common.h"
@@ -19,7 +20,6 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_link.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/states/rank.h"
@@ -63,7 +63,7 @@ void ThrownEnd(EmCommon* u) {
 }
 // The thrown-off enemy's damage and its sounds and effects.
 void ThrownOff(EmCommon* u, int32_t low, int32_t high, int aliveEffect, int deadEffect, int soundJoint) {
-  const int damage = EmGrabBreakDamage(u, EmServiceStandInGet().PlMashGet(), low, high);
+  const int damage = EmGrabBreakDamage(u, EmPlayerPortGet().PlMashGet(), low, high);
   if (damage >= EM_DAMAGE_KILL) GameRankEvent(kRankKill);
   EmApplyDamageEx(u, damage, 0, 0);
   const Vec4 at = PlayerAt(soundJoint);
@@ -147,13 +147,12 @@ void EmMoveGrabHoldFront(EnemyBase* base) {
   EmCommon* u = Common(base);
   u->aiFlags |= EM_AI_SCALE_ONE;
   EmSetAttackCooldown(u, 1);
-  EmServiceStandIn& svc = EmServiceStandInGet();
   switch (u->routine[2]) {
     case 0: {
       u->scale = Vec4{1.0f, 1.0f, 1.0f, u->scale.w};
       EmReactPlay(u, 654, 0, 5, EM_PLAY_ONCE);
-      svc.PlPlayVoice(0);
-      PlSetFaceAnim(1);
+      EmPlayerPortGet().PlPlayVoice(0);
+      EmPlayerPortGet().PlSetFaceAnim(1);
       const bool small = g_SystemWork->game.playerKind == kPlayerKindSmall;
       EmCatchPlayer(u, 0.0f, 2, small ? -172.81f : -180.0f, 0.0f, small ? 428.66f : 470.18f, PlRoutineHeldBite);
       EmHitSetTimer(&u->hitRecord, 0, 0);
@@ -162,7 +161,7 @@ void EmMoveGrabHoldFront(EnemyBase* base) {
       u->stateCounter2 = PlayerHp();
       EmGrabSoundStart(u, u->position);
       u->routine[3] = 0;
-      svc.PlMashReset();
+      EmPlayerPortGet().PlMashReset();
       GameRankEvent(kRankGrab);
       u->routine[2] = 1;
       break;
@@ -170,7 +169,7 @@ void EmMoveGrabHoldFront(EnemyBase* base) {
     case 1: {
       EmSharedSet(u->sharedCounters, kSharedBackOff, 5);
       EmCommonCamFollow(u);
-      svc.PlMashCount();
+      EmPlayerPortGet().PlMashCount();
       if (EmAtFrame(u, 44.0f)) {
         EmGrabSoundStop(u);
         EmGrabSoundStart(u, u->position);
@@ -178,7 +177,7 @@ void EmMoveGrabHoldFront(EnemyBase* base) {
       if (EnemyBase* p = EmPlayer()) EmApplyDamageEx(p, EmGrabHoldDamage(u), 0, EM_DAMAGE_KEEP_ONE);
       if (Struggles(u) || EmAtFrame(u, 35.0f)) {
         u->hitRecord.timer = 2;
-        if (svc.PlMashGet() < kMashFinish || (PlayerHp() <= 1 && u->stateCounter2 < 200)) {
+        if (EmPlayerPortGet().PlMashGet() < kMashFinish || (PlayerHp() <= 1 && u->stateCounter2 < 200)) {
           if (PlayerHp() <= 1) PlayerHp() = 0;
           u->routine[2] = 2;
         } else {
@@ -222,7 +221,7 @@ void EmMoveGrabHoldFront(EnemyBase* base) {
     case 4:
       EmReactPlay(u, 657, 658, 5, EM_PLAY_ONCE);
       if (g_SystemWork->game.playerKind == kPlayerKindSmall) {
-        PlSetFaceAnim(1);
+        EmPlayerPortGet().PlSetFaceAnim(1);
         EmCatchPlayer(u, 0.0f, 2, -280.09f, 0.0f, 364.05f, PlRoutineHeldBite);
       }
       EmGrabSoundStop(u);
@@ -256,14 +255,13 @@ void EmMoveGrabHoldRear(EnemyBase* base) {
   EmCommon* u = Common(base);
   u->aiFlags |= EM_AI_SCALE_ONE;
   EmSetAttackCooldown(u, 0);
-  EmServiceStandIn& svc = EmServiceStandInGet();
   switch (u->routine[2]) {
     case 0: {
       for (int s : {kSharedAttack, kSharedThrow, kSharedBackOff}) EmSharedClear(u->sharedCounters, s);
       u->scale = Vec4{1.0f, 1.0f, 1.0f, u->scale.w};
       EmReactPlay(u, 659, 0, 5, EM_PLAY_ONCE);
-      svc.PlPlayVoice(0);
-      PlSetFaceAnim(1);
+      EmPlayerPortGet().PlPlayVoice(0);
+      EmPlayerPortGet().PlSetFaceAnim(1);
       const bool small = g_SystemWork->game.playerKind == kPlayerKindSmall;
       EmCatchPlayer(u, kMathPi, 2, small ? 178.53f : 178.63f, 0.0f, -190.03f, PlRoutineHeldUnarmed);
       StatFlagSet(kStatusRearMark);
@@ -272,7 +270,7 @@ void EmMoveGrabHoldRear(EnemyBase* base) {
       if (u->fuseTimer) u->fuseTimer = 30;
       EmGrabSoundStart(u, PlayerAt(4));
       u->routine[3] = 0;
-      svc.PlMashReset();
+      EmPlayerPortGet().PlMashReset();
       StatFlagSet(kStatusHold);
       u->stateCounter = 45;
       u->routine[2] = 1;
@@ -280,7 +278,7 @@ void EmMoveGrabHoldRear(EnemyBase* base) {
     }
     case 1: {
       EmCommonCamFollow(u);
-      svc.PlMashCount();
+      EmPlayerPortGet().PlMashCount();
       if (u->stateCounter > 0) --u->stateCounter;
       if (Struggles(u) || u->stateCounter == 0) {
         u->hitRecord.timer = 2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -13,8 +14,6 @@
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/family/sense/em_traits.h"
-#include "prog/enemy/pending.h"
-#include "prog/enemy/services/em_services.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
@@ -40,8 +39,8 @@ float HomeToPlayer(const EmCommon* u) { return u->routeDist[EM_ROUTE_HOME_PLAYER
 void Arm(EmCommon* u) {
   u->fuseTimer = kFuseUnlit;
   if (ModelObject* held = u->heldObject.Get()) {
-    EmHeldObjectEffect(held, kEffectBank, 45);
-    EmHeldObjectEffectLoop(held, kEffectBank, 47);
+    EmObjemPortGet().EmHeldObjectEffect(held, kEffectBank, 45);
+    EmObjemPortGet().EmHeldObjectEffectLoop(held, kEffectBank, 47);
   }
   EmSoundRequest(u, EM_SOUND_CATEGORY, 148, u->position);
 }
@@ -68,9 +67,9 @@ void PlainRelease(EmCommon* u, ModelObject* held) {
     const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     const float k = len > 0.0f ? 250.0f / len : 0.0f;
     d = Vec4{d.x * k, d.y * k, d.z * k, 0.0f};
-    EmHeldObjectLaunchStraight(held, &d, kRowAimed);
+    EmObjemPortGet().EmHeldObjectLaunchStraight(held, &d, kRowAimed);
   } else {
-    EmHeldObjectLob(held, &v, kRowLobbed, 15.0f);
+    EmObjemPortGet().EmHeldObjectLob(held, &v, kRowLobbed, 15.0f);
   }
   u->heldObject.Clear();
   u->heldKind = 0;
@@ -155,7 +154,7 @@ void EmTakeNextObject(EmCommon* u) {
     ModelObject* pending = u->heldObject2.Get();  // a stock object gone from its slot is no stock
     u->heldObject2.Clear();
     if (!pending) return;
-    EmHeldObjectShow(pending, 1);
+    EmObjemPortGet().EmHeldObjectShow(pending, 1);
     u->heldObject.Set(pending);
     u->heldKind = u->heldKind2;
     u->heldKind2 = 0;
@@ -192,7 +191,7 @@ void EmMoveThrowHeld(EnemyBase* base) {
         --u->stateCounter;
       } else {
         u->stateCounter = 14;
-        if (u->heldKind == 2 || u->heldKind == 3) EmHeldObjectEffect(held, kEffectBank, u->heldKind == 2 ? 137 : 138);
+        if (u->heldKind == 2 || u->heldKind == 3) EmObjemPortGet().EmHeldObjectEffect(held, kEffectBank, u->heldKind == 2 ? 137 : 138);
       }
     }
     if (EmMotionEnded(status)) EmChooseAction(u);

@@ -1,5 +1,7 @@
 #include "prog/enemy/common/move/tool.h"
 
+#include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/blows.h"
@@ -57,7 +59,7 @@ void CatchFrameStart(EmCommon* u) {
   EmHitSetTimer(&u->hitRecord, 0, 2);
 }
 void OnTool(EmCommon* u, int number) {
-  if (ModelObject* held = u->heldObject.Get()) EmHeldObjectEffect(held, EM_EFFECT_BANK_ENEMY, number);
+  if (ModelObject* held = u->heldObject.Get()) EmObjemPortGet().EmHeldObjectEffect(held, EM_EFFECT_BANK_ENEMY, number);
 }
 
 // The swings 47 (toward the route point, with the door and toppler strikes) and 49 (toward the player).
@@ -110,17 +112,16 @@ void EmMoveToolSwingB(EnemyBase* base) { Swing(AsCommon(base), false); }
 void EmMoveToolCatch(EnemyBase* base) {
   EmCommon* u = AsCommon(base);
   CatchFrameStart(u);
-  EmServiceStandIn& s = EmServiceStandInGet();
   switch (u->routine[2]) {
     case 0: {
       const bool small = g_SystemWork->game.playerKind == kPlayerKindSmall;
       EmCatchPlayer(u, 0.0f, EM_CATCH_BOTH_SLIDE, small ? 8.56f : -15.17f, 0.0f, small ? 520.49f : 853.48f,
                     PlRoutineHeldFront);
       EmMoveMotion(u, 0x3ec, 0, 5, kFlags);
-      s.PlPlayVoice(0);
+      EmPlayerPortGet().PlPlayVoice(0);
       GrindStart(u);
       u->routine[3] = (!EmGoreOn() && MathRand() % 10 > 4) ? kPresetCut : kPresetPlain;
-      s.PlMashReset();
+      EmPlayerPortGet().PlMashReset();
       u->stateTimer = 19, u->stateCounter = 41;
       GameRankEvent(kRankCaught);
       u->stateCounter2 = 0;
@@ -146,7 +147,7 @@ void EmMoveToolCatch(EnemyBase* base) {
         break;
       }
       if (u->stateCounter > 0) --u->stateCounter;
-      if (EmMotionEnded(EmMoveWithLinked(u, 0.3f, 0.2f)) || s.PlMashGet() > kMashFree) {
+      if (EmMotionEnded(EmMoveWithLinked(u, 0.3f, 0.2f)) || EmPlayerPortGet().PlMashGet() > kMashFree) {
         u->hitRecord.timer = 2;
         u->routine[2] = 2;
         GrindEnd(u);

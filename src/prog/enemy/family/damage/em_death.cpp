@@ -1,5 +1,8 @@
 #include "prog/enemy/family/damage/em_death.h"
 
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/damage/em_take_damage.h"
 #include "prog/enemy/family/held/em_held.h"
@@ -10,7 +13,6 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/enemy/pending.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
@@ -41,7 +43,7 @@ void Release(UnitRef<ModelObject>& ref) {
 }
 
 void RemoveHeld(UnitRef<ModelObject>& ref, uint8_t& kind) {
-  if (ModelObject* o = ref.Get()) EmServiceStandInGet().EmHeldObjectRemove(o);
+  if (ModelObject* o = ref.Get()) EmObjemPortGet().EmHeldObjectRemove(o);
   ref.Clear();
   kind = 0;
 }
@@ -82,14 +84,14 @@ void BurstEffect(EmCommon* u) {
   } else {
     EmEffectSpawn(u, 0, &at, nullptr, EM_EFFECT_BANK_ENEMY, 48, 0, 0, u);
   }
-  if (u->routine[3] == 0) EmServiceStandInGet().WepShoot(nullptr, &u->position, &u->position, 19, WEP_SHOT_NOT_COUNTED, 4500.0f);
+  if (u->routine[3] == 0) EmShotPortGet().WepShoot(nullptr, &u->position, &u->position, 19, WEP_SHOT_NOT_COUNTED, 4500.0f);
 }
 
 void DetachProps(EmCommon* u) {
-  if (ModelObject* prop = u->bodyLink.object.Get()) ObjDetach(prop);
+  if (ModelObject* prop = u->bodyLink.object.Get()) EmObjectPortGet().ObjDetach(prop);
   u->bodyLink.object.Clear();
   for (auto& part : u->bodyLinkProps) {
-    if (ModelObject* p = part.Get()) ObjDetach(p);
+    if (ModelObject* p = part.Get()) EmObjectPortGet().ObjDetach(p);
     part.Clear();
   }
 }
@@ -130,7 +132,7 @@ void EmCommonDieBurst(EnemyBase* base) {
       EmScoreKill(u);
       u->heldThrowState = 0;
       RemoveHeld(u->heldObject, u->heldKind);
-      if (EnemyBase* mount = u->bodyLink2.Get()) Em25Reset(mount);
+      if (EnemyBase* mount = u->bodyLink2.Get()) EmObjemPortGet().Em25Reset(mount);
       u->hp = 0;
       EmCommonStopVoices(u);
       u->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
@@ -175,20 +177,20 @@ void EmCommonGrowHeadProp(EmCommon* u) {
   const EmBlock texture = EmPackNeed(u, second ? kEntryHeadTextureB : kEntryHeadTexture);
   if (model && texture) {
     const Vec4 zero{0.0f, 0.0f, 0.0f, 1.0f}, still{0.0f, 0.0f, 0.0f, 0.0f};
-    if (ModelObject* prop = EmServiceStandInGet().ObjCreateEnemyProp(model, texture, u, u, kHeadPropPart, kHeadPropVariant, kHeadPropModel, &zero, &still)) {
+    if (ModelObject* prop = EmObjectPortGet().ObjCreateEnemyProp(model, texture, u, u, kHeadPropPart, kHeadPropVariant, kHeadPropModel, &zero, &still)) {
       u->bodyLink.object.Set(prop);
       EmPackMotion(u, kEntryHeadMotionA, &u->propMotions[0]);
       EmPackMotion(u, kEntryHeadMotionB, &u->propMotions[1]);
       const MotionData* motions[OBJ_ENEMY_PROP_MOTIONS];
       for (uint32_t i = 0; i < OBJ_ENEMY_PROP_MOTIONS; ++i) motions[i] = &u->propMotions[i == 7 || i == 8 ? 1 : 0];
-      EmServiceStandInGet().ObjEnemyPropSetMotions(prop, motions);
+      EmObjectPortGet().ObjEnemyPropSetMotions(prop, motions);
       EmEffectSpawn(prop, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 14, 0, u->effectGroups[4], prop);
       const uint16_t room = EmRoom();
       if ((room < kRoomPlainPropFirst || room > kRoomPlainPropLast) && !second)
         for (int slot : {0, 2})
-          if (ModelObject* part = EmServiceStandInGet().ObjCreateEnemyProp(model, texture, u, prop, slot, kHeadPropVariant, kHeadPropModel, &zero, &still)) {
+          if (ModelObject* part = EmObjectPortGet().ObjCreateEnemyProp(model, texture, u, prop, slot, kHeadPropVariant, kHeadPropModel, &zero, &still)) {
             u->bodyLinkProps[slot].Set(part);
-            EmServiceStandInGet().ObjEnemyPropSetMotions(part, motions);
+            EmObjectPortGet().ObjEnemyPropSetMotions(part, motions);
             if (part->motion.frameCount > 0) part->motion.position = part->motion.frameCount * 0.5f;
           }
     }
@@ -218,7 +220,7 @@ void EmCommonLoseHeadProp(int mode, EmCommon* u, int dropFlag) {
     DetachProps(u);
     return;
   }
-  ObjEnemyPropFall(prop);
+  EmObjectPortGet().ObjEnemyPropFall(prop);
   u->bodyLink.object.Clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/damage/em_death.h"
 #include "prog/enemy/family/dispatch.h"
@@ -11,7 +12,6 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/lib/em_drop.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/services/svc_game.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"
@@ -110,7 +110,7 @@ void AliveReaction(EmCommon* u, bool showHit) {
     EmSetDamage(u, kDamageLying);
   } else if (!EmTryFallOver(u)) {
     if (showHit) EmCommonHitEffectsB(u, 0);
-    EmSetDamage(u, showHit && EmServiceStandInGet().PlWeaponMode() == 1 ? kDamageSlump : kDamageStagger);
+    EmSetDamage(u, showHit && EmPlayerPortGet().PlWeaponMode() == 1 ? kDamageSlump : kDamageStagger);
   }
 }
 

@@ -10,7 +10,6 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/family/sense/em_sense.h"
 #include "prog/enemy/family/sense/em_traits.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/helper/helper_pool.h"

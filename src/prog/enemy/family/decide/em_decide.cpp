@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/checks.h"
 #include "prog/enemy/family/dispatch.h"
@@ -9,7 +11,6 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/family/sense/em_sense.h"
 #include "prog/enemy/family/sense/em_traits.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/scenario/math/random.h"
@@ -91,7 +92,7 @@ int EmCheckNotice(EmCommon* u, int flag) {
   if (!alerted && EmCommonAllyBusy(u)) alerted = true;
   if (!alerted && !(u->placeFlags & kPlaceNoHearing) && wide && u->routeDist[EM_ROUTE_PLAYER] < 25000.0f) {
     Vec4 shot;
-    if ((status2 & kStatus2Shot) && EmSees(u) && WepLastShotPoint(&shot) && EmDist2(shot, u->position) < 25000.0f * 25000.0f)
+    if ((status2 & kStatus2Shot) && EmSees(u) && EmShotPortGet().WepLastShotPoint(&shot) && EmDist2(shot, u->position) < 25000.0f * 25000.0f)
       alerted = true;
     if (status1 & kStatus1Noise) alerted = true;
   }
@@ -372,7 +373,7 @@ int EmCommonCheckAlarm(EmCommon* u) {
   u->alarmPoint = point;
   EmSetMove(u, EM_MOVE_ALARM, behind ? 1 : 0);
   if (u->aiFlags & EM_AI_DEVICE_IN_USE) {
-    if (ModelObject* ladder = u->deviceObject.Get()) ObjLadderRelease(ladder);
+    if (ModelObject* ladder = u->deviceObject.Get()) EmObjectPortGet().ObjLadderRelease(ladder);
     u->deviceObject.Clear();
   }
   return 1;

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_blocks.h"
+#include "prog/enemy/seam/em_item_port.h"
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/family/victims.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/unit_refs.h"
@@ -46,7 +48,7 @@ void Hold(int frames) {
 }
 
 void Install(EmCommon* u, EmRoutine routine, uint8_t argument) {
-  EmServiceStandInGet().PlSetExtRoutine(u, routine);
+  EmPlayerPortGet().PlSetExtRoutine(u, routine);
   if (g_PlayerUnit) g_PlayerUnit->routine[3] = argument;
 }
 
@@ -144,7 +146,7 @@ void EmCommonTalk(void* target, int32_t) {
   const uint16_t room = EmRoom();
   if (room == kRoomShopA || room == kRoomShopC || u->talkDone) {
     Hold(30);
-    EmServiceStandInGet().SsRequest(SS_REQUEST_SHOP, 0);
+    EmItemPortGet().SsRequest(SS_REQUEST_SHOP, 0);
     return;
   }
   Hold(120);

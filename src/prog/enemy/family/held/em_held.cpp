@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/family/sense/em_crowd.h"
@@ -9,7 +11,6 @@
 #include "prog/enemy/family/sense/em_sense.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_pack.h"
-#include "prog/enemy/pending.h"
 #include "prog/scenario/math/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/unit_refs.h"
@@ -137,15 +138,15 @@ ModelObject* EmGiveHeldObject(EmCommon* u, int kind) {
   EmBlock model, companion;
   if (!Model(u, row.modelKind, &model, &companion)) return nullptr;
   const Vec4 zero{0.0f, 0.0f, 0.0f, 1.0f}, still{0.0f, 0.0f, 0.0f, 0.0f};
-  ModelObject* object = EmServiceStandInGet().EmHeldObjectCreate(model, companion, &zero, &still, 0, row.objectKind);
+  ModelObject* object = EmObjemPortGet().EmHeldObjectCreate(model, companion, &zero, &still, 0, row.objectKind);
   if (!object) return nullptr;
-  if (kind == 11) EmServiceStandInGet().EmHeldObjectChain(object, u, 25.0f, 0.6f, 100);
+  if (kind == 11) EmObjemPortGet().EmHeldObjectChain(object, u, 25.0f, 0.6f, 100);
   if (kind == 15) {
-    EmServiceStandInGet().EmHeldObjectEffectLoop(object, kBankGear, 0);
-    EmServiceStandInGet().EmHeldObjectSoundRecord(object, 8, 96, u, 19);
+    EmObjemPortGet().EmHeldObjectEffectLoop(object, kBankGear, 0);
+    EmObjemPortGet().EmHeldObjectSoundRecord(object, 8, 96, u, 19);
   }
   EmCommonHeldSounds(kind, object, u);
-  if (kind != 4 && kind != 5 && kind != 8 && kind != 11 && kind != 12) EmServiceStandInGet().EmHeldObjectSetFlags(object, kHeldFlagNoCatch);
+  if (kind != 4 && kind != 5 && kind != 8 && kind != 11 && kind != 12) EmObjemPortGet().EmHeldObjectSetFlags(object, kHeldFlagNoCatch);
   return object;
 }
 
@@ -166,11 +167,11 @@ void EmCommonEquipSecond(EmCommon* u) {
   }
   u->heldKind2 = static_cast<uint8_t>(kind);
   u->heldObject2.Set(object);
-  if (u->variant == 6) EmServiceStandInGet().EmHeldObjectShow(object, 0);
+  if (u->variant == 6) EmObjemPortGet().EmHeldObjectShow(object, 0);
   const bool left = f & EM_PLACE_MIRRORED;
   object->position = Vec4{left ? -140.0f : 140.0f, -30.0f, -150.0f, 1.0f};
   object->rotation = left ? Vec4{-kMathHalfPi, 0.0f, 0.4f * kMathPi, 0.0f} : Vec4{kMathHalfPi, 0.0f, 0.6f * kMathPi, 0.0f};
-  EmServiceStandInGet().EmHeldObjectAttach(object, u, kBeltJoint, 0);
+  EmObjemPortGet().EmHeldObjectAttach(object, u, kBeltJoint, 0);
 }
 
 void EmCommonShowHeldCount(EmCommon* u) {
@@ -210,7 +211,7 @@ void EmThrowArmed(EmCommon* u) {
   const Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f};
   Vec4 velocity = EmYawFramePoint(origin, u->rotation.y, 20.0f + 5.0f * r1, 50.0f + 5.0f * r2, speed + 5.0f * r3);
   velocity.w = 0.0f;
-  EmServiceStandInGet().EmHeldObjectLaunch(held, &velocity, frames);
+  EmObjemPortGet().EmHeldObjectLaunch(held, &velocity, frames);
   u->heldObject.Clear();
   u->fuseTimer = 0;
   u->heldKind = 0;
@@ -220,7 +221,7 @@ void EmThrowArmed(EmCommon* u) {
 void EmFreeCompanion(EmCommon* u) {
   if (EnemyBase* mount = u->bodyLink2.Get()) {
     mount->hp = 1000;
-    Em25ThrowOff(mount, (u->aiFlags & EM_AI_LYING_ALT) ? 1 : 0);
+    EmObjemPortGet().Em25ThrowOff(mount, (u->aiFlags & EM_AI_LYING_ALT) ? 1 : 0);
   }
   u->bodyLink2.Clear();
 }
@@ -228,8 +229,8 @@ void EmFreeCompanion(EmCommon* u) {
 int EmCommonLinkMount(EmCommon* u) {
   u->bodyLink2.Clear();
   return EmForEachUnitOfId(kIdMount, [&](EnemyBase* m) {
-           if (!Em25IsFree(m) || !Em25IsIdle(m)) return false;
-           Em25Attach(m, u, 3);
+           if (!EmObjemPortGet().Em25IsFree(m) || !EmObjemPortGet().Em25IsIdle(m)) return false;
+           EmObjemPortGet().Em25Attach(m, u, 3);
            u->bodyLink2.Set(m);
            return true;
          })
@@ -239,7 +240,7 @@ int EmCommonLinkMount(EmCommon* u) {
 
 int EmCommonLinkPair3B(EmCommon* u) {
   return EmForEachUnitOfId(kIdPair, [&](EnemyBase* p) {
-           Em3BLink(p, u);
+           EmObjemPortGet().Em3BLink(p, u);
            u->pairedUnit.Set(p);
            return true;
          })
@@ -249,7 +250,7 @@ int EmCommonLinkPair3B(EmCommon* u) {
 
 ModelObject* EmCommonFindObject53() {
   ModelObject* found = nullptr;
-  EmForEachObjectOfKind(kKindReady, [&](ModelObject* o) { return ObjKind53Ready(o) && (found = o, true); });
+  EmForEachObjectOfKind(kKindReady, [&](ModelObject* o) { return EmObjectPortGet().ObjKind53Ready(o) && (found = o, true); });
   return found;
 }
 

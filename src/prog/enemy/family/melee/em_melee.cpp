@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/checks.h"
 #include "prog/enemy/family/decide/em_decide.h"
@@ -13,7 +16,6 @@
 #include "prog/enemy/family/victims.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_enemy.h"
@@ -73,7 +75,7 @@ void OnPlayer(int number) {
   if (g_PlayerUnit) EmEffectSpawn(g_PlayerUnit, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, number, 0, 0, g_PlayerUnit);
 }
 void OnHeld(EmCommon* u, int bank, int number) {
-  if (ModelObject* held = u->heldObject.Get()) EmHeldObjectEffect(held, bank, number);
+  if (ModelObject* held = u->heldObject.Get()) EmObjemPortGet().EmHeldObjectEffect(held, bank, number);
 }
 
 // Kind 13's pair of effects along the movement of the enemy's part since the last frame.
@@ -124,14 +126,14 @@ void PlayerEffects(EmCommon* u, uint32_t kind, int part) {
   }
 }
 
-void Grip(EmCommon* u, EmRoutine routine) { EmServiceStandInGet().PlSetExtRoutine(u, routine); }
+void Grip(EmCommon* u, EmRoutine routine) { EmPlayerPortGet().PlSetExtRoutine(u, routine); }
 
 // A killing blow: the head severed with the gore byte, else a voice and blood.
 void KillingBlow(int blood) {
   if (EmGoreOn()) {
     EmCommonDetachPlayerHead();
   } else {
-    EmServiceStandInGet().PlPlayVoice(13);
+    EmPlayerPortGet().PlPlayVoice(13);
     OnPlayer(blood);
   }
 }
@@ -141,7 +143,7 @@ void Reaction(EmCommon* u, uint32_t kind) {
   switch (kind) {
     case 2:
       if (!alive) break;
-      PlSetFaceAnim(1);
+      EmPlayerPortGet().PlSetFaceAnim(1);
       Grip(u, PlRoutineMeleeA);
       SideRule(u);
       break;
@@ -164,7 +166,7 @@ void Reaction(EmCommon* u, uint32_t kind) {
         KillingBlow(163);
         break;
       }
-      PlSetFaceAnim(1);
+      EmPlayerPortGet().PlSetFaceAnim(1);
       Grip(u, PlRoutineMeleeA);
       SideRule(u);
       break;
@@ -349,7 +351,7 @@ void EmCommonCheckSeize(EnemyBase* base) {
     return;
   }
   if (g_SystemWork->game.playerKind == kPlayerKindPartner) {
-    PlSetFaceAnim(1);
+    EmPlayerPortGet().PlSetFaceAnim(1);
     EmSetMove(u, kMoveHoldThrow);
     return;
   }
@@ -399,7 +401,7 @@ void EmCommonDetachPlayerHead() {
   if (!EmGoreOn() || !player) return;
   EmSoundRequest(player, 1, 62, player->position);
   OnPlayer(69);
-  EmServiceStandInGet().PlHeadVariantSecond(0);
+  EmPlayerPortGet().PlHeadVariantSecond(0);
   const SystemWorkGame& g = g_SystemWork->game;
   const uint32_t modelEntry = g.playerKind == 2 ? 12 : (g.playerKind == 0 && g.costumeChoice == kCostumeArmoured) ? 136 : 6;
   const EmBlock texture = EmPackSlot(player, 11), model = EmPackSlot(player, modelEntry);
@@ -412,8 +414,8 @@ void EmCommonDetachPlayerHead() {
   Vec4 velocity = EmYawFramePoint(origin, player->rotation.y, 0.0f, 50.0f, -25.0f);
   velocity.w = 0.0f;
   const float parameters[4] = {10.0f, 150.0f, 1000.0f, 17.0f};
-  if (ModelObject* part = ObjCreateBodyPart(model, texture, &start, &player->rotation, &velocity, parameters)) {
-    ObjBodyPartSetParams(part, 1, 4);
+  if (ModelObject* part = EmObjectPortGet().ObjCreateBodyPart(model, texture, &start, &player->rotation, &velocity, parameters)) {
+    EmObjectPortGet().ObjBodyPartSetParams(part, 1, 4);
     EmEffectSpawn(part, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 70, 0, 0, part);
   }
 }

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/family/decide/em_attack.h"
-#include "prog/enemy/pending.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 
@@ -53,17 +53,17 @@ int EmTryBashDoor(EmCommon* u, int flag) {
     if (door->hp <= 0 || EmDist2(u->position, door->position) > 2500.0f * 2500.0f) return false;
     Vec4 at;
     float yaw, halfWidth;
-    EmServiceStandInGet().EmDoorGetFrame(door, &at, &yaw, &halfWidth);
+    EmObjemPortGet().EmDoorGetFrame(door, &at, &yaw, &halfWidth);
     const float turn = std::fabs(MathWrapAngle(yaw - u->rotation.y));
     if (turn > kDeg45 && turn < kDeg135) return false;
     const Vec4 p = EmToYawFrame(at, yaw, u->position);
     const bool fromBehind = turn < kDeg90;  // walking along the door's facing: it stands behind it
     const bool approaching = fromBehind ? p.z >= -800.0f && p.z <= 0.0f : p.z >= 0.0f && p.z <= 800.0f;
     if (!approaching || std::fabs(p.x) > halfWidth || std::fabs(p.y) > 500.0f) return false;
-    switch (EmServiceStandInGet().EmDoorGetState(door)) {
+    switch (EmObjemPortGet().EmDoorGetState(door)) {
       case EM_DOOR_PROPPED:
         if (Carrying(u)) {
-          EmServiceStandInGet().EmDoorOpenFrom(door, &u->position);
+          EmObjemPortGet().EmDoorOpenFrom(door, &u->position);
           result = 1;
         } else {
           result = WaitRule(u);
@@ -71,10 +71,10 @@ int EmTryBashDoor(EmCommon* u, int flag) {
         break;
       case EM_DOOR_FREE:
         if (Carrying(u)) {
-          EmServiceStandInGet().EmDoorOpenFrom(door, &u->position);
+          EmObjemPortGet().EmDoorOpenFrom(door, &u->position);
           result = 1;
         } else if (u->playerDist2 >= 5000.0f * 5000.0f || u->attackDelay || flag) {
-          EmServiceStandInGet().EmDoorOpenFrom(door, &u->position);  // the member walks on
+          EmObjemPortGet().EmDoorOpenFrom(door, &u->position);  // the member walks on
         } else {
           result = WaitRule(u);
         }
@@ -91,7 +91,7 @@ int EmTryBashToppler(EmCommon* u) {
   EmForEachUnitOfId(kIdToppler, [&](EnemyBase* t) {
     if (!TopplerInFront(u, t, 2000.0f, 1200.0f)) return false;
     if (Carrying(u)) {
-      EmServiceStandInGet().EmTopplerPushFrom(t, &u->position);
+      EmObjemPortGet().EmTopplerPushFrom(t, &u->position);
       return result = 1, true;
     }
     if (!EmCommonNoClimberNear(u)) return true;
@@ -106,7 +106,7 @@ int EmCommonVaultProbe(EmCommon* u) {
   if (!EmCommonThrowSlot(u) || (u->behaviourKind == 5 && !u->orderKind)) return 0;
   const Vec4 from = EmFramePoint(u, 0.0f, 400.0f, 0.0f), to = EmFramePoint(u, 0.0f, 400.0f, 1000.0f);
   EmVaultPanelInfo info;
-  EnemyBase* panel = EmVaultPanelAhead(u, &from, &to, &info);
+  EnemyBase* panel = EmObjemPortGet().EmVaultPanelAhead(u, &from, &to, &info);
   if (!panel) return 0;
   u->vaultPanel.Set(panel);
   u->rotation.y = std::atan2(-info.normal.x, -info.normal.z);
@@ -114,12 +114,12 @@ int EmCommonVaultProbe(EmCommon* u) {
   const Vec4 beyond = EmFramePoint(u, 0.0f, 600.0f, 1000.0f);
   const float floor = HitGetFloorY(&HitSysSat, &beyond, nullptr, 600.0f, 100000.0f, 0);
   if (floor < u->position.y - 500.0f) return 2;
-  if (!EmVaultPanelBroken(panel)) {
-    if (EmServiceStandInGet().EmPointClearOfTopplers(&u->position) && EmServiceStandInGet().EmPointClearOfTopplers(&u->alarmPoint)) return 1;
+  if (!EmObjemPortGet().EmVaultPanelBroken(panel)) {
+    if (EmObjemPortGet().EmPointClearOfTopplers(&u->position) && EmObjemPortGet().EmPointClearOfTopplers(&u->alarmPoint)) return 1;
     return EmCommonNoClimberNear(u) ? 4 : 0;
   }
   if (Carrying(u)) {
-    EmVaultPanelBreakFrom(panel, &u->position);
+    EmObjemPortGet().EmVaultPanelBreakFrom(panel, &u->position);
     return 0;
   }
   return EmCommonNoClimberNear(u) ? 3 : 0;
@@ -140,12 +140,12 @@ int EmDoorAhead(EmCommon* u) {
   return ForEachNearDoor(u, [&](EnemyBase* door) {
            Vec4 at;
            float yaw, halfWidth;
-           EmServiceStandInGet().EmDoorGetFrame(door, &at, &yaw, &halfWidth);
+           EmObjemPortGet().EmDoorGetFrame(door, &at, &yaw, &halfWidth);
            const Vec4 edge = EmYawFramePoint(at, yaw, -halfWidth, 0.0f, 0.0f);
            if (std::fabs(MathYawDelta(&u->position, &edge, u->rotation.y)) > kDeg45) return false;
            const Vec4 p = EmToYawFrame(edge, yaw, u->position);
            return std::fabs(p.x) <= halfWidth + 300.0f && std::fabs(p.y) <= 500.0f && std::fabs(p.z) <= 800.0f &&
-                  EmServiceStandInGet().EmDoorGetState(door) != EM_DOOR_GONE;
+                  EmObjemPortGet().EmDoorGetState(door) != EM_DOOR_GONE;
          })
              ? 1
              : 0;
@@ -156,27 +156,27 @@ int EmStrikeDoors(EmCommon* u, int mode) {
   ForEachNearDoor(u, [&](EnemyBase* door) {
     Vec4 at;
     float yaw, halfWidth;
-    EmServiceStandInGet().EmDoorGetFrame(door, &at, &yaw, &halfWidth);
+    EmObjemPortGet().EmDoorGetFrame(door, &at, &yaw, &halfWidth);
     bool inFront = false;
     for (float x : {0.0f, -halfWidth, halfWidth}) {
       const Vec4 p = EmToFrame(u, EmYawFramePoint(at, yaw, x, 0.0f, 0.0f));
       inFront = inFront || (p.x > -500.0f && p.x < 500.0f && p.y > -500.0f && p.y < 500.0f && p.z > 0.0f && p.z < 1500.0f);
     }
     if (!inFront) return false;
-    const int state = EmServiceStandInGet().EmDoorGetState(door);
+    const int state = EmObjemPortGet().EmDoorGetState(door);
     if (state != EM_DOOR_FREE && state != EM_DOOR_PROPPED) return false;
     const bool force = mode == 2 || (mode == 1 && state == EM_DOOR_PROPPED && door->hp <= 1);
     if (force) {
       if (door->variant)
-        EmServiceStandInGet().EmDoorOpenFrom(door, &u->position);
+        EmObjemPortGet().EmDoorOpenFrom(door, &u->position);
       else
-        EmServiceStandInGet().EmDoorBreak(door, &u->position);
+        EmObjemPortGet().EmDoorBreak(door, &u->position);
       result = 2;
     } else if (mode == 1 && state == EM_DOOR_FREE) {
-      EmServiceStandInGet().EmDoorOpenFrom(door, &u->position);
+      EmObjemPortGet().EmDoorOpenFrom(door, &u->position);
       if (result == 0) result = 1;
     } else {
-      EmServiceStandInGet().EmDoorStrike(door, &u->position);
+      EmObjemPortGet().EmDoorStrike(door, &u->position);
       if (result == 0) result = 1;
     }
     return false;
@@ -192,10 +192,10 @@ void EmPushTopplers(EmCommon* u, int mode) {
   EmForEachUnitOfId(kIdToppler, [&](EnemyBase* t) {
     if (!TopplerInFront(u, t, 2000.0f, 1800.0f)) return false;
     if (mode == 2) {
-      EmServiceStandInGet().EmTopplerPushFrom(t, &u->position);
+      EmObjemPortGet().EmTopplerPushFrom(t, &u->position);
     } else {
       t->routine[0] = 1, t->routine[1] = 3, t->routine[2] = t->routine[3] = 0;
-      EmServiceStandInGet().EmTopplerShake(t);
+      EmObjemPortGet().EmTopplerShake(t);
     }
     return true;
   });

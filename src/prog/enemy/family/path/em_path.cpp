@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/checks.h"
 #include "prog/enemy/family/decide/em_decide.h"
@@ -11,7 +12,6 @@
 #include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/family/sense/em_traits.h"
-#include "prog/enemy/pending.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
@@ -140,9 +140,9 @@ void EmCommonCheckTurn(EnemyBase* base) {
 int EmLadderAhead(EmCommon* u) {
   if (Waits(u) || !TargetAbove(u)) return 0;
   return EmForEachObjectOfKind(kKindLadder, [&](ModelObject* ladder) {
-           if (!ObjLadderUsable(ladder, 0) || !LadderFootAhead(u, ladder)) return false;
+           if (!EmObjectPortGet().ObjLadderUsable(ladder, 0) || !LadderFootAhead(u, ladder)) return false;
            u->deviceObject.Set(ladder);
-           ObjLadderReserve(ladder, 0, u);
+           EmObjectPortGet().ObjLadderReserve(ladder, 0, u);
            EmSetMove(u, kMoveLadderFoot);
            return true;
          })
@@ -153,12 +153,12 @@ int EmLadderAhead(EmCommon* u) {
 int EmDeviceAhead(EmCommon* u) {
   if (!TargetAbove(u)) return 0;
   return EmForEachObjectOfKind(kKindLadder, [&](ModelObject* ladder) {
-           if (!ObjLadderUsable(ladder, 1)) return false;
+           if (!EmObjectPortGet().ObjLadderUsable(ladder, 1)) return false;
            const Vec4 top = EmFramePoint(ladder, 0.0f, 0.0f, 1432.0f);
            const float d2 = EmFlatDist2(u->position, top);
            if (d2 <= 1100.0f * 1100.0f) {
              u->deviceObject.Set(ladder);
-             ObjLadderReserve(ladder, 1, u);
+             EmObjectPortGet().ObjLadderReserve(ladder, 1, u);
              EmSetMove(u, kMoveLadderTop);
              return true;
            }
@@ -227,7 +227,7 @@ int EmCommonCheckRailing(EmCommon* u) {
            if (std::fabs(MathYawDelta(&u->position, &at, u->rotation.y)) > kDeg30) return false;
            Vec4 probe = EmFramePoint(u, 0.0f, 0.0f, 1500.0f);
            probe.y = at.y + 500.0f;
-           if (!ObjRailingTest(railing, &probe)) return false;
+           if (!EmObjectPortGet().ObjRailingTest(railing, &probe)) return false;
            const Vec4 p = EmToYawFrame(at, railing->rotation.y, u->position);
            if (std::fabs(p.x) > 1500.0f || p.z > -4000.0f) return false;
            u->rotation.y = MathYawTo(&u->position, &at);

@@ -9,7 +9,6 @@
 #include "prog/enemy/family/sense/em_sense.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/enemy/pending.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/math/random.h"

@@ -1,0 +1,134 @@
+// What the enemy code asks of the room objects: the door bars and enemy props it carries, the swinging
+// objects, the rides that take a dropped item, the hanging cabin, the mounted turret, the climbable
+// device, the vehicle deck, the body parts a blow throws and the mounted gun of the room's set objects.
+// The room objects install their form at start-up (ObjEnemyPortInstall); tests bind their own. The
+// least form answers as if no such object stood in the room.
+#pragma once
+
+#include <cstdint>
+
+#include "prog/enemy/seam/em_blocks.h"
+
+class EnemyBase;
+class ModelObject;
+struct MotionData;
+
+class EmObjectPort {
+ public:
+  virtual ~EmObjectPort() = default;
+  // A kind-18 bar from the blocks at the local offset with the rotation; the object follows part `part`
+  // of the unit (flag: without normalising its axes).
+  virtual ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset,
+                                        const Vec4* rotation) = 0;
+  virtual void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag) = 0;
+  // A carried prop thrown off with a velocity in one of its scatter modes.
+  virtual void ObjScatter(ModelObject* prop, const Vec4* velocity, int mode) = 0;
+  // A kind-22 prop carried by the owner on the holder's part, of the variant and the drawing-model
+  // choice; its eleven motions; its flags A and B; its state set; let go toward the target; released at
+  // once or falling on its own.
+  virtual ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, EnemyBase* owner,
+                                          ModelObject* holder, int part, int variant, int modelChoice,
+                                          const Vec4* position, const Vec4* rotation) = 0;
+  virtual void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]) = 0;
+  virtual bool ObjEnemyPropFlagA(ModelObject* prop) = 0;
+  virtual bool ObjEnemyPropFlagB(ModelObject* prop) = 0;
+  virtual void ObjEnemyPropSetState(ModelObject* prop, int argument) = 0;
+  virtual void ObjEnemyPropRelease(ModelObject* prop) = 0;
+  virtual void ObjDetach(ModelObject* prop) = 0;
+  virtual void ObjEnemyPropFall(ModelObject* prop) = 0;
+  // A kind-29 swinging object at the owner's place (null: the origin, unturned); hung from the chain
+  // record owner's joint with its chain.
+  virtual ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner) = 0;
+  virtual void ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset, int hold) = 0;
+  // The first live room object of the kind (59 the ride cars, 62 the vehicle) that takes a dropped item
+  // at the position, with the resting point in the frame of its part and that part as the slot.
+  virtual ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot) = 0;
+  // The hanging cabin: the moving one and its motion frame, its shake, its fall and the jolt motion;
+  // whether a kind-53 cabin moves.
+  virtual ModelObject* ObjCabinFindMoving() = 0;
+  virtual float ObjCabinMotionFrame(ModelObject* cabin) = 0;
+  virtual void ObjCabinShake(ModelObject* cabin) = 0;
+  virtual void ObjCabinShakeFall(ModelObject* cabin) = 0;
+  virtual void ObjCabinFallMotion(ModelObject* cabin) = 0;
+  virtual bool ObjKind53Ready(ModelObject* cabin) = 0;
+  // The kind-20 turret: its fire request set and cleared, spent, reloaded (40 shots) and wrecked.
+  virtual void ObjKind20SetFlag(ModelObject* turret) = 0;
+  virtual void ObjKind20ClearFlag(ModelObject* turret) = 0;
+  virtual bool ObjKind20IsSpent(ModelObject* turret) = 0;
+  virtual void ObjKind20Reload(ModelObject* turret) = 0;
+  virtual bool ObjKind20IsWrecked(ModelObject* turret) = 0;
+  // The climbable device (kind 19): state, sub-kind, rung count, set 1 or 2 played; whether an enemy may
+  // take it from below (0) or the top (1), kept for the user, given back.
+  virtual int ObjDeviceGetState(ModelObject* device) = 0;
+  virtual int ObjDeviceGetVariant(ModelObject* device) = 0;
+  virtual int ObjDeviceGetSteps(ModelObject* device) = 0;
+  virtual void ObjDevicePlay(ModelObject* device, int set) = 0;
+  virtual bool ObjLadderUsable(ModelObject* ladder, int fromTop) = 0;
+  virtual void ObjLadderReserve(ModelObject* ladder, int fromTop, EnemyBase* user) = 0;
+  virtual void ObjLadderRelease(ModelObject* ladder) = 0;
+  // Whether the point lies on the vehicle's (kind 62) deck.
+  virtual bool ObjRailingTest(ModelObject* railing, const Vec4* point) = 0;
+  // A body part thrown from the blocks (gravity, size, lifetime, toss flags); its volume flags and
+  // ending mode (-1 leaves one as it is).
+  virtual ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                                         const Vec4* rotation, const Vec4* velocity, const float parameters[4]) = 0;
+  virtual void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3) = 0;
+  // The mounted gun of kind 0, 1 or 2 assembled from the room's set objects (null when one is missing).
+  virtual MountedGun* MountedGunCreate(int kind) = 0;
+};
+
+// No object is made or found, none moves, every query answers no. The mounted gun is the enemy code's
+// own assembly of the room's set objects.
+class EmObjectLeast : public EmObjectPort {
+ public:
+  ModelObject* ObjCreateDoorBar(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) override { return nullptr; }
+  void ObjSetFollow(ModelObject*, ModelObject*, int, int) override {}
+  void ObjScatter(ModelObject*, const Vec4*, int) override {}
+  ModelObject* ObjCreateEnemyProp(const EmBlock&, const EmBlock&, EnemyBase*, ModelObject*, int, int, int, const Vec4*,
+                                  const Vec4*) override {
+    return nullptr;
+  }
+  void ObjEnemyPropSetMotions(ModelObject*, const MotionData* const[OBJ_ENEMY_PROP_MOTIONS]) override {}
+  bool ObjEnemyPropFlagA(ModelObject*) override { return false; }
+  bool ObjEnemyPropFlagB(ModelObject*) override { return false; }
+  void ObjEnemyPropSetState(ModelObject*, int) override {}
+  void ObjEnemyPropRelease(ModelObject*) override {}
+  void ObjDetach(ModelObject*) override {}
+  void ObjEnemyPropFall(ModelObject*) override {}
+  ModelObject* ObjCreateSwing(const EmBlock&, const EmBlock&, ModelObject*) override { return nullptr; }
+  void ObjSwingSetMotion(ModelObject*, ObjSwingChain*, int, const Vec4*, int) override {}
+  ModelObject* ObjTakesDrop(uint8_t, const Vec4*, Vec4*, int*) override { return nullptr; }
+  ModelObject* ObjCabinFindMoving() override { return nullptr; }
+  float ObjCabinMotionFrame(ModelObject*) override { return 0.0f; }
+  void ObjCabinShake(ModelObject*) override {}
+  void ObjCabinShakeFall(ModelObject*) override {}
+  void ObjCabinFallMotion(ModelObject*) override {}
+  bool ObjKind53Ready(ModelObject*) override { return false; }
+  void ObjKind20SetFlag(ModelObject*) override {}
+  void ObjKind20ClearFlag(ModelObject*) override {}
+  bool ObjKind20IsSpent(ModelObject*) override { return false; }
+  void ObjKind20Reload(ModelObject*) override {}
+  bool ObjKind20IsWrecked(ModelObject*) override { return false; }
+  int ObjDeviceGetState(ModelObject*) override { return 0; }
+  int ObjDeviceGetVariant(ModelObject*) override { return 0; }
+  int ObjDeviceGetSteps(ModelObject*) override { return 0; }
+  void ObjDevicePlay(ModelObject*, int) override {}
+  bool ObjLadderUsable(ModelObject*, int) override { return false; }
+  void ObjLadderReserve(ModelObject*, int, EnemyBase*) override {}
+  void ObjLadderRelease(ModelObject*) override {}
+  bool ObjRailingTest(ModelObject*, const Vec4*) override { return false; }
+  ModelObject* ObjCreateBodyPart(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, const Vec4*,
+                                 const float[4]) override {
+    return nullptr;
+  }
+  void ObjBodyPartSetParams(ModelObject*, int, int) override {}
+  MountedGun* MountedGunCreate(int kind) override;
+};
+
+// The form in use: a test's bound one, else the installed owner's, else the least.
+EmObjectPort& EmObjectPortGet();
+// The owner's form beneath any bound one (the least until one is installed).
+EmObjectPort& EmObjectPortInstalled();
+void EmObjectPortInstall(EmObjectPort* owner);
+// A test's form; null: the installed one again.
+void EmObjectPortBind(EmObjectPort* port);

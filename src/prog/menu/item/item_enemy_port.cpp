@@ -1,0 +1,28 @@
+// The inventory's and the sub-screens' answers to the enemy code's item port, installed at start-up:
+// the carried counts and the sub-screen requests. The item areas' records are the least form's own.
+#include "prog/enemy/seam/em_item_port.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/menu/subscreen/sscrn.h"
+#include "prog/runtime/services/svc_menu.h"
+
+namespace {
+
+enum : int { ITEM_ID_LAST = 0xFFFF };
+
+class ItemPort final : public EmItemLeast {
+ public:
+  int ItemCount(int id) override {
+    return id < 0 || id > ITEM_ID_LAST ? 0 : static_cast<int>(::ItemCount(static_cast<uint16_t>(id)));
+  }
+  int ItemAmmoTotal(int id) override {
+    return id < 0 || id > ITEM_ID_LAST ? 0 : static_cast<int>(ItemCountAmmoFor(static_cast<uint16_t>(id)));
+  }
+  int SsRequest(uint32_t flags, int mode) override { return ::SsRequest(flags, mode); }
+};
+
+}  // namespace
+
+void ItemEnemyPortInstall() {
+  static ItemPort port;
+  EmItemPortInstall(&port);
+}

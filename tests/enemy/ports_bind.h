@@ -1,0 +1,172 @@
+// A test's form of every enemy port at once. Each operation answers as the owner's installed form does
+// (the constructor installs the owners' forms, as the game does at start-up); a test overrides what it
+// records or answers and binds the form to all the ports with EmPortsBindAll (null unbinds them).
+#pragma once
+
+#include "prog/enemy/seam/em_item_port.h"
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_player_port.h"
+#include "prog/enemy/seam/em_shot_port.h"
+#include "prog/runtime/services/svc_effect.h"
+#include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/services/svc_menu.h"
+#include "prog/runtime/services/svc_object.h"
+
+class EmPortsBind : public EmPlayerPort,
+                    public EmObjectPort,
+                    public EmObjemPort,
+                    public EmItemPort,
+                    public EmShotPort,
+                    public EmEffectPort {
+ public:
+  EmPortsBind() {
+    PlayerPortsInstall();
+    WepShotPortInstall();
+    ObjEnemyPortInstall();
+    ObjemEnemyPortInstall();
+    ItemEnemyPortInstall();
+    EffEnemyPortInstall();
+  }
+  // ---- EmPlayerPort ----
+  void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction) override { EmPlayerPortInstalled().PlDamage(player, kind, damage, unused, stagger, direction); }
+  void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine) override { EmPlayerPortInstalled().PlSetExtRoutine(unit, routine); }
+  void PartnerSetExtRoutine(EnemyBase* unit, EmRoutine routine) override { EmPlayerPortInstalled().PartnerSetExtRoutine(unit, routine); }
+  void PlClearExtRoutine() override { EmPlayerPortInstalled().PlClearExtRoutine(); }
+  void PartnerClearExtRoutine() override { EmPlayerPortInstalled().PartnerClearExtRoutine(); }
+  bool PlHasDamageCutItem() override { return EmPlayerPortInstalled().PlHasDamageCutItem(); }
+  uint32_t PlWeaponMode() override { return EmPlayerPortInstalled().PlWeaponMode(); }
+  void PlShowWeapon(int mode, int force) override { EmPlayerPortInstalled().PlShowWeapon(mode, force); }
+  void PlKillOwnEffects() override { EmPlayerPortInstalled().PlKillOwnEffects(); }
+  uint32_t PlPlayVoice(int n) override { return EmPlayerPortInstalled().PlPlayVoice(n); }
+  bool PlCanUseWeaponAction() override { return EmPlayerPortInstalled().PlCanUseWeaponAction(); }
+  void PlSetFaceAnim(int n) override { EmPlayerPortInstalled().PlSetFaceAnim(n); }
+  void PlSetHands(int right, int left) override { EmPlayerPortInstalled().PlSetHands(right, left); }
+  void PlHeadVariantSecond(int flag) override { EmPlayerPortInstalled().PlHeadVariantSecond(flag); }
+  void PlMashReset() override { EmPlayerPortInstalled().PlMashReset(); }
+  void PlMashCount() override { EmPlayerPortInstalled().PlMashCount(); }
+  int32_t PlMashGet() override { return EmPlayerPortInstalled().PlMashGet(); }
+  bool PlWeaponRoundsLoaded() override { return EmPlayerPortInstalled().PlWeaponRoundsLoaded(); }
+  // ---- EmObjectPort ----
+  ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateDoorBar(model, texture, offset, rotation); }
+  void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag) override { EmObjectPortInstalled().ObjSetFollow(object, unit, part, flag); }
+  void ObjScatter(ModelObject* prop, const Vec4* velocity, int mode) override { EmObjectPortInstalled().ObjScatter(prop, velocity, mode); }
+  ModelObject* ObjCreateEnemyProp(const EmBlock& model, const EmBlock& texture, EnemyBase* owner, ModelObject* holder, int part, int variant, int modelChoice, const Vec4* position, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateEnemyProp(model, texture, owner, holder, part, variant, modelChoice, position, rotation); }
+  void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]) override { EmObjectPortInstalled().ObjEnemyPropSetMotions(prop, motions); }
+  bool ObjEnemyPropFlagA(ModelObject* prop) override { return EmObjectPortInstalled().ObjEnemyPropFlagA(prop); }
+  bool ObjEnemyPropFlagB(ModelObject* prop) override { return EmObjectPortInstalled().ObjEnemyPropFlagB(prop); }
+  void ObjEnemyPropSetState(ModelObject* prop, int argument) override { EmObjectPortInstalled().ObjEnemyPropSetState(prop, argument); }
+  void ObjEnemyPropRelease(ModelObject* prop) override { EmObjectPortInstalled().ObjEnemyPropRelease(prop); }
+  void ObjDetach(ModelObject* prop) override { EmObjectPortInstalled().ObjDetach(prop); }
+  void ObjEnemyPropFall(ModelObject* prop) override { EmObjectPortInstalled().ObjEnemyPropFall(prop); }
+  ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner) override { return EmObjectPortInstalled().ObjCreateSwing(model, texture, owner); }
+  void ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset, int hold) override { EmObjectPortInstalled().ObjSwingSetMotion(object, chain, joint, offset, hold); }
+  ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot) override { return EmObjectPortInstalled().ObjTakesDrop(kind, position, restingPoint, slot); }
+  ModelObject* ObjCabinFindMoving() override { return EmObjectPortInstalled().ObjCabinFindMoving(); }
+  float ObjCabinMotionFrame(ModelObject* cabin) override { return EmObjectPortInstalled().ObjCabinMotionFrame(cabin); }
+  void ObjCabinShake(ModelObject* cabin) override { EmObjectPortInstalled().ObjCabinShake(cabin); }
+  void ObjCabinShakeFall(ModelObject* cabin) override { EmObjectPortInstalled().ObjCabinShakeFall(cabin); }
+  void ObjCabinFallMotion(ModelObject* cabin) override { EmObjectPortInstalled().ObjCabinFallMotion(cabin); }
+  bool ObjKind53Ready(ModelObject* cabin) override { return EmObjectPortInstalled().ObjKind53Ready(cabin); }
+  void ObjKind20SetFlag(ModelObject* turret) override { EmObjectPortInstalled().ObjKind20SetFlag(turret); }
+  void ObjKind20ClearFlag(ModelObject* turret) override { EmObjectPortInstalled().ObjKind20ClearFlag(turret); }
+  bool ObjKind20IsSpent(ModelObject* turret) override { return EmObjectPortInstalled().ObjKind20IsSpent(turret); }
+  void ObjKind20Reload(ModelObject* turret) override { EmObjectPortInstalled().ObjKind20Reload(turret); }
+  bool ObjKind20IsWrecked(ModelObject* turret) override { return EmObjectPortInstalled().ObjKind20IsWrecked(turret); }
+  int ObjDeviceGetState(ModelObject* device) override { return EmObjectPortInstalled().ObjDeviceGetState(device); }
+  int ObjDeviceGetVariant(ModelObject* device) override { return EmObjectPortInstalled().ObjDeviceGetVariant(device); }
+  int ObjDeviceGetSteps(ModelObject* device) override { return EmObjectPortInstalled().ObjDeviceGetSteps(device); }
+  void ObjDevicePlay(ModelObject* device, int set) override { EmObjectPortInstalled().ObjDevicePlay(device, set); }
+  bool ObjLadderUsable(ModelObject* ladder, int fromTop) override { return EmObjectPortInstalled().ObjLadderUsable(ladder, fromTop); }
+  void ObjLadderReserve(ModelObject* ladder, int fromTop, EnemyBase* user) override { EmObjectPortInstalled().ObjLadderReserve(ladder, fromTop, user); }
+  void ObjLadderRelease(ModelObject* ladder) override { EmObjectPortInstalled().ObjLadderRelease(ladder); }
+  bool ObjRailingTest(ModelObject* railing, const Vec4* point) override { return EmObjectPortInstalled().ObjRailingTest(railing, point); }
+  ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, const Vec4* velocity, const float parameters[4]) override { return EmObjectPortInstalled().ObjCreateBodyPart(model, texture, position, rotation, velocity, parameters); }
+  void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3) override { EmObjectPortInstalled().ObjBodyPartSetParams(part, flags, parameter3); }
+  MountedGun* MountedGunCreate(int kind) override { return EmObjectPortInstalled().MountedGunCreate(kind); }
+  // ---- EmObjemPort ----
+  int EmDoorGetState(EnemyBase* door) override { return EmObjemPortInstalled().EmDoorGetState(door); }
+  void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth) override { EmObjemPortInstalled().EmDoorGetFrame(door, position, yaw, halfWidth); }
+  void EmDoorOpenFrom(EnemyBase* door, const Vec4* from) override { EmObjemPortInstalled().EmDoorOpenFrom(door, from); }
+  void EmDoorStrike(EnemyBase* door, const Vec4* from) override { EmObjemPortInstalled().EmDoorStrike(door, from); }
+  EnemyBase* EmDoorFindNear(const EnemyBase* unit) override { return EmObjemPortInstalled().EmDoorFindNear(unit); }
+  void EmDoorPartnerUse(EnemyBase* door) override { EmObjemPortInstalled().EmDoorPartnerUse(door); }
+  bool EmTopplerInZone(EnemyBase* toppler, int side) override { return EmObjemPortInstalled().EmTopplerInZone(toppler, side); }
+  bool EmTopplerToppled(const EnemyBase* toppler) override { return EmObjemPortInstalled().EmTopplerToppled(toppler); }
+  void EmVaultPanelAction(uint32_t ticket) override { EmObjemPortInstalled().EmVaultPanelAction(ticket); }
+  void EmDoorBreak(EnemyBase* door, const Vec4* from) override { EmObjemPortInstalled().EmDoorBreak(door, from); }
+  void EmTopplerPushFrom(EnemyBase* toppler, const Vec4* from) override { EmObjemPortInstalled().EmTopplerPushFrom(toppler, from); }
+  void EmTopplerShake(EnemyBase* toppler) override { EmObjemPortInstalled().EmTopplerShake(toppler); }
+  bool EmPointClearOfTopplers(const Vec4* point) override { return EmObjemPortInstalled().EmPointClearOfTopplers(point); }
+  void EmVaultPanelStrike(EnemyBase* panel) override { EmObjemPortInstalled().EmVaultPanelStrike(panel); }
+  EnemyBase* EmVaultPanelAhead(const EnemyBase* unit, const Vec4* from, const Vec4* to, EmVaultPanelInfo* out) override { return EmObjemPortInstalled().EmVaultPanelAhead(unit, from, to, out); }
+  bool EmVaultPanelBroken(const EnemyBase* panel) override { return EmObjemPortInstalled().EmVaultPanelBroken(panel); }
+  void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* from) override { EmObjemPortInstalled().EmVaultPanelBreakFrom(panel, from); }
+  ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* position, const Vec4* rotation, int variant, int kind) override { return EmObjemPortInstalled().EmHeldObjectCreate(model, companion, position, rotation, variant, kind); }
+  void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int keepScale) override { EmObjemPortInstalled().EmHeldObjectAttach(object, holder, joint, keepScale); }
+  void EmHeldObjectShow(ModelObject* object, int show) override { EmObjemPortInstalled().EmHeldObjectShow(object, show); }
+  void EmHeldObjectLaunch(ModelObject* object, const Vec4* velocity, int frames) override { EmObjemPortInstalled().EmHeldObjectLaunch(object, velocity, frames); }
+  void EmHeldObjectChain(ModelObject* object, ModelObject* anchor, float gravity, float damping, int length) override { EmObjemPortInstalled().EmHeldObjectChain(object, anchor, gravity, damping, length); }
+  void EmHeldObjectSetFlags(ModelObject* object, uint32_t flags) override { EmObjemPortInstalled().EmHeldObjectSetFlags(object, flags); }
+  void EmHeldObjectEffectLoop(ModelObject* object, int bank, int number) override { EmObjemPortInstalled().EmHeldObjectEffectLoop(object, bank, number); }
+  void EmHeldObjectSoundRecord(ModelObject* object, int category, int number, ModelObject* owner, int interval) override { EmObjemPortInstalled().EmHeldObjectSoundRecord(object, category, number, owner, interval); }
+  void EmHeldObjectRemove(ModelObject* object) override { EmObjemPortInstalled().EmHeldObjectRemove(object); }
+  void EmHeldObjectEffect(ModelObject* object, int bank, int number) override { EmObjemPortInstalled().EmHeldObjectEffect(object, bank, number); }
+  void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number) override { EmObjemPortInstalled().EmHeldObjectSetStateEffect(object, bank, number); }
+  void EmHeldObjectSetHitSound(ModelObject* object, int category, int sound, int subBank) override { EmObjemPortInstalled().EmHeldObjectSetHitSound(object, category, sound, subBank); }
+  void EmHeldObjectSetTumbleSound(ModelObject* object, int category, int sound, int subBank) override { EmObjemPortInstalled().EmHeldObjectSetTumbleSound(object, category, sound, subBank); }
+  void EmHeldObjectSetLandSound(ModelObject* object, int category, int sound, int subBank) override { EmObjemPortInstalled().EmHeldObjectSetLandSound(object, category, sound, subBank); }
+  void EmHeldObjectSetFlightSound(ModelObject* object, int category, int sound, int subBank, int interval) override { EmObjemPortInstalled().EmHeldObjectSetFlightSound(object, category, sound, subBank, interval); }
+  void EmHeldObjectSetHitEffect(ModelObject* object, int bank, int number) override { EmObjemPortInstalled().EmHeldObjectSetHitEffect(object, bank, number); }
+  void EmHeldObjectSetTumbleEffect(ModelObject* object, int bank, int number) override { EmObjemPortInstalled().EmHeldObjectSetTumbleEffect(object, bank, number); }
+  void EmHeldObjectSetSplashEffect(ModelObject* object, int bank, int number) override { EmObjemPortInstalled().EmHeldObjectSetSplashEffect(object, bank, number); }
+  void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, float gravity) override { EmObjemPortInstalled().EmHeldObjectThrow(object, shape, velocity, gravity); }
+  void EmHeldObjectLob(ModelObject* object, const Vec4* velocity, int attackRow, float fallStep) override { EmObjemPortInstalled().EmHeldObjectLob(object, velocity, attackRow, fallStep); }
+  void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, int attackRow) override { EmObjemPortInstalled().EmHeldObjectLaunchStraight(object, velocity, attackRow); }
+  void EmHeldObjectShootFrom(ModelObject* object, EnemyBase* owner, const Vec4* velocity, int attackRow) override { EmObjemPortInstalled().EmHeldObjectShootFrom(object, owner, velocity, attackRow); }
+  void EmHeldObjectSetTrail(ModelObject* object, int bank, int number, int joint, const Vec4& offset, int count) override { EmObjemPortInstalled().EmHeldObjectSetTrail(object, bank, number, joint, offset, count); }
+  void ObjEnemyUnitReleased(const BaseObject* unit) override { EmObjemPortInstalled().ObjEnemyUnitReleased(unit); }
+  void EmLeverReleaseChain(ModelObject* unit) override { EmObjemPortInstalled().EmLeverReleaseChain(unit); }
+  void EmLeverResetChain(ModelObject* unit) override { EmObjemPortInstalled().EmLeverResetChain(unit); }
+  bool Em25IsFree(EnemyBase* unit) override { return EmObjemPortInstalled().Em25IsFree(unit); }
+  bool Em25IsIdle(EnemyBase* unit) override { return EmObjemPortInstalled().Em25IsIdle(unit); }
+  void Em25Attach(EnemyBase* unit, EnemyBase* holder, int joint) override { EmObjemPortInstalled().Em25Attach(unit, holder, joint); }
+  void Em25ThrowOff(EnemyBase* unit, int flag) override { EmObjemPortInstalled().Em25ThrowOff(unit, flag); }
+  void Em25Reset(EnemyBase* unit) override { EmObjemPortInstalled().Em25Reset(unit); }
+  void Em25NearAttack(EnemyBase* unit) override { EmObjemPortInstalled().Em25NearAttack(unit); }
+  void Em25FarAttack(EnemyBase* unit) override { EmObjemPortInstalled().Em25FarAttack(unit); }
+  bool Em25AttackHit(EnemyBase* unit) override { return EmObjemPortInstalled().Em25AttackHit(unit); }
+  bool Em25PartnerNearer(EnemyBase* unit) override { return EmObjemPortInstalled().Em25PartnerNearer(unit); }
+  bool EmMountReady(EnemyBase* mount) override { return EmObjemPortInstalled().EmMountReady(mount); }
+  void Em3BLink(EnemyBase* unit, EnemyBase* holder) override { EmObjemPortInstalled().Em3BLink(unit, holder); }
+  void Em60Attach(ModelObject* object, ModelObject* holder, int joint) override { EmObjemPortInstalled().Em60Attach(object, holder, joint); }
+  void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed) override { EmObjemPortInstalled().Em60Scatter(object, direction, speed); }
+  int EmCreatureBodyTest(EnemyBase* creature, const Vec4* point, float radius, Vec4* out) override { return EmObjemPortInstalled().EmCreatureBodyTest(creature, point, radius, out); }
+  // ---- EmItemPort ----
+  void AreaDropItem(const Vec4* position, int item, int count, int kind, int value, ModelObject* attach, int slot) override { EmItemPortInstalled().AreaDropItem(position, item, count, kind, value, attach, slot); }
+  bool ItemTakenTest(int globalFlag, int roomFlag) override { return EmItemPortInstalled().ItemTakenTest(globalFlag, roomFlag); }
+  void ItemTakenSet(int globalFlag, int roomFlag) override { EmItemPortInstalled().ItemTakenSet(globalFlag, roomFlag); }
+  void CarriedItemRegister(ModelObject* unit, const Vec4* position, int item, int count, int kind) override { EmItemPortInstalled().CarriedItemRegister(unit, position, item, count, kind); }
+  void CarriedItemRelease(ModelObject* unit) override { EmItemPortInstalled().CarriedItemRelease(unit); }
+  int ItemCount(int id) override { return EmItemPortInstalled().ItemCount(id); }
+  int ItemAmmoTotal(int id) override { return EmItemPortInstalled().ItemAmmoTotal(id); }
+  bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count) override { return EmItemPortInstalled().ItemDropFixed(id, playerKind, item, count); }
+  int SsRequest(uint32_t flags, int mode) override { return EmItemPortInstalled().SsRequest(flags, mode); }
+  // ---- EmShotPort ----
+  int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach) override { return EmShotPortInstalled().WepShoot(shooter, from, to, kind, flags, reach); }
+  int WepHitArea(const Vec4* point, int kind, float reach, int max) override { return EmShotPortInstalled().WepHitArea(point, kind, reach, max); }
+  bool WepLastShotPoint(Vec4* out) override { return EmShotPortInstalled().WepLastShotPoint(out); }
+  // ---- EmEffectPort ----
+  void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override { EmEffectPortInstalled().ScreenFillSet(r, g, b, a); }
+  void EffSpawnRay(const Vec4* origin, const Vec4* direction) override { EmEffectPortInstalled().EffSpawnRay(origin, direction); }
+  void EffKillAllRoom() override { EmEffectPortInstalled().EffKillAllRoom(); }
+};
+
+inline void EmPortsBindAll(EmPortsBind* form) {
+  EmPlayerPortBind(form);
+  EmObjectPortBind(form);
+  EmObjemPortBind(form);
+  EmItemPortBind(form);
+  EmShotPortBind(form);
+  EmEffectPortBind(form);
+}
