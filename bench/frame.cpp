@@ -1,8 +1,9 @@
 // Frame pacing on the null platform at 30 frames a second, with the real timer thread: the process's
-// CPU time per frame (the timer thread's included) for the bare frame end and for the game's whole
-// frame on the title. The wall time per frame is the pace itself, 33 ms.
+// CPU time per frame (every thread's included, split into user and system time) for the bare frame
+// end and for the game's whole frame on the title. The wall time per frame is the pace itself, 33 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -19,6 +20,17 @@
 #include "prog/game/boot/main.h"
 
 namespace {
+
+// The process's user and system CPU time so far, in milliseconds.
+struct CpuMs {
+  double user, system;
+};
+CpuMs ProcessCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return {ms(usage.ru_utime), ms(usage.ru_stime)};
+}
 
 // The platform comes up once per process, as in the program (the timer thread is started once).
 bool PlatformUp() {
@@ -45,13 +57,18 @@ void PacedFrame(benchmark::State& state) {
     GameResetTurnBegin();
   }
   DwrFrameEnd();  // the first wait starts in step with the timer
+  const CpuMs before = ProcessCpuMs();
   for (auto _ : state) {
     if (game)
       GameFrame();
     else
       DwrFrameEnd();
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  const CpuMs after = ProcessCpuMs();
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["user_ms"] = (after.user - before.user) / frames;
+  state.counters["system_ms"] = (after.system - before.system) / frames;
   if (game) TaskSchedulerShutdown();
 }
 BENCHMARK(PacedFrame)

@@ -1,9 +1,8 @@
 #include "c_task.h"
 
 #include <atomic>
-#include <semaphore>
-#include <thread>
 
+#include "c_task_context.h"
 #include "sys_assert.h"
 
 #define C_TASK_SOURCE SYS_SOURCE_CONSOLE("c_task")
@@ -12,35 +11,36 @@ TaskControl g_TaskControls[TASK_LEVELS];
 TaskControl* g_TaskCurrentControl = nullptr;
 TaskScheduler g_TaskScheduler;
 
-// One started task. The baton moves with the two semaphores: whoever starts or wakes the thread
-// waits on its yield until the thread sleeps, chains, exits or ends. A thread that must go away (its
-// level was killed or replaced while it slept) is woken with the kill mark and unwinds its own stack;
-// the one that woke it waits for that, then joins it. So no thread is ever left blocked and no two
-// threads run game code at once.
+// One started task: a context of its own on the game thread. The baton is the switch: whoever starts
+// or wakes the task switches to it and is switched back to when it sleeps, chains, exits or ends. A
+// task that must go away (its level was killed or replaced while it slept) is woken with the kill
+// mark and unwinds its own stack; the one that woke it then frees the context. So no context is ever
+// left half-way and only one of them runs at any moment.
 struct TaskThread {
-  std::binary_semaphore wake{0};
-  std::binary_semaphore yield{0};
-  std::thread thread;
+  TaskContext context;
+  TaskThread* resumer = nullptr;  // the task that started or woke this one; null: the game thread
   TaskEntry entry = nullptr;
   uint32_t argument = 0;
   int level = 0;
-  bool parked = false;  // blocked in its sleep, waiting to be woken
+  bool parked = false;  // switched out in its sleep, waiting to be woken
   bool killMark = false;
-  bool done = false;    // the body has finished; the waiter joins it
+  bool done = false;    // the body has finished; the resumer frees it
 };
 
 namespace {
 
 const uint32_t* g_systemPauseWord = nullptr;
 const uint32_t* g_gamePauseWord = nullptr;
-std::atomic<int> g_threadCount{0};
-thread_local TaskThread* t_self = nullptr;
+std::atomic<int> g_fiberCount{0};
+// The running task; null while the game thread runs on its own stack.
+TaskThread* g_running = nullptr;
+TaskContext g_gameContext;
 
 constexpr uint8_t kGuardByte = 0x77;
 constexpr uint32_t kGuardBytes = 16;
 constexpr uint32_t kGlobalPointerValue = 0x00420000;
 
-// Thrown inside a task thread to unwind its stack; caught only at the thread's top.
+// Thrown inside a task to unwind its stack; caught only at the task's top.
 struct TaskUnwind {};
 
 bool LevelValid(int level) {
@@ -55,8 +55,11 @@ void SetState(TaskSlot& slot, uint8_t state) {
   if (slot.control) slot.control->state = state;
 }
 
-void Body(TaskThread* self) {
-  t_self = self;
+TaskContext& ContextOf(TaskThread* fiber) { return fiber ? fiber->context : g_gameContext; }
+
+void Body() {
+  TaskContextEntered();
+  TaskThread* self = g_running;
   try {
     self->entry(self->argument);
     // A task that returns from its entry ends like one that exits.
@@ -68,54 +71,61 @@ void Body(TaskThread* self) {
   } catch (const TaskUnwind&) {
   }
   self->done = true;
-  self->yield.release();
+  TaskContextSwitchForGood(self->context, ContextOf(self->resumer));
 }
 
-// The waiter's side of a hand-off to `t`: wait for the baton, then reclaim a finished thread.
-void WaitForYield(TaskThread* t) {
-  t->yield.acquire();
+// Runs `t` until it sleeps, chains, exits or ends, then frees it if it ended.
+void RunUntilYield(TaskThread* t) {
+  TaskThread* caller = g_running;
+  t->resumer = caller;
+  g_running = t;
+  TaskContextSwitch(ContextOf(caller), t->context);
+  g_running = caller;
   if (t->done) {
-    t->thread.join();
+    TaskContextFree(t->context);
     delete t;
-    g_threadCount.fetch_sub(1);
+    g_fiberCount.fetch_sub(1);
   }
 }
 
-void StartThread(TaskSlot& slot) {
+void StartFiber(TaskSlot& slot) {
   auto* t = new TaskThread;
+  if (!TaskContextMake(t->context, Body)) {
+    delete t;
+    SYS_ASSERT_FAIL(C_TASK_SOURCE, "no stack for a task");
+    SetState(slot, TASK_STATE_FREE);
+    return;
+  }
   t->entry = slot.entry;
   t->argument = slot.argument;
   t->level = slot.level;
   slot.thread = t;
-  g_threadCount.fetch_add(1);
-  t->thread = std::thread(Body, t);
-  WaitForYield(t);
+  g_fiberCount.fetch_add(1);
+  RunUntilYield(t);
 }
 
-void ResumeThread(TaskSlot& slot) {
+void ResumeFiber(TaskSlot& slot) {
   TaskThread* t = slot.thread;
   if (!t || !t->parked) return;
   t->parked = false;
-  t->wake.release();
-  WaitForYield(t);
+  RunUntilYield(t);
 }
 
-// Lets go of the slot's thread: a parked one is unwound now, one that is running (the caller itself,
+// Lets go of the slot's task: a parked one is unwound now, one that is running (the caller itself,
 // or a task further up a chain of steps) is cut loose and unwinds at its next sleep, chain or exit.
-void ReleaseThread(TaskSlot& slot) {
+void ReleaseFiber(TaskSlot& slot) {
   TaskThread* t = slot.thread;
   if (!t) return;
   slot.thread = nullptr;
   if (!t->parked) return;
   t->parked = false;
   t->killMark = true;
-  t->wake.release();
-  WaitForYield(t);
+  RunUntilYield(t);
 }
 
-// The calling task's thread; a thread whose level no longer holds it unwinds here.
+// The calling task; a task whose level no longer holds it unwinds here.
 TaskThread* CallingTask() {
-  TaskThread* self = t_self;
+  TaskThread* self = g_running;
   if (!self) {
     SYS_ASSERT_FAIL(C_TASK_SOURCE, "task call outside a task");
     return nullptr;
@@ -144,10 +154,10 @@ void VisitCurrent() {
     case TASK_STATE_START:
       slot.state = TASK_STATE_RUN;
       if (g_TaskCurrentControl) g_TaskCurrentControl->state = TASK_STATE_RUN;
-      StartThread(slot);
+      StartFiber(slot);
       break;
     case TASK_STATE_SLEEP:
-      if (--slot.sleepCount == 0) ResumeThread(slot);
+      if (--slot.sleepCount == 0) ResumeFiber(slot);
       break;
     case TASK_STATE_RESUMED:
       slot.state = TASK_STATE_RUN;
@@ -168,7 +178,7 @@ void TaskPauseWordsBind(const uint32_t* systemStatus, const uint32_t* gameStatus
 void TaskSchedulerInit() {
   for (int level = 0; level < TASK_LEVELS; ++level) {
     TaskSlot& slot = g_TaskScheduler.slots[level];
-    ReleaseThread(slot);
+    ReleaseFiber(slot);
     slot.control = &g_TaskControls[level];
     slot.state = TASK_STATE_FREE;
     slot.control->state = TASK_STATE_FREE;
@@ -188,7 +198,7 @@ void TaskSlotCreate(uint8_t level, TaskEntry entry, uint32_t argument) {
   if (!LevelValid(level)) return;
   TaskSlot& slot = g_TaskScheduler.slots[level];
   // A level in use is overwritten; its old task never runs again.
-  ReleaseThread(slot);
+  ReleaseFiber(slot);
   slot.entry = entry;
   slot.stackBaseCopy = slot.stackBase;
   slot.stackSizeCopy = slot.stackSize;
@@ -291,8 +301,7 @@ void TaskSlotSleep(uint8_t frames) {
   slot.sleepCount = frames;
   SetState(slot, TASK_STATE_SLEEP);
   self->parked = true;
-  self->yield.release();
-  self->wake.acquire();
+  TaskContextSwitch(self->context, ContextOf(self->resumer));
   if (self->killMark) throw TaskUnwind{};
 }
 
@@ -303,7 +312,7 @@ void TaskSlotChain(TaskEntry entry, uint32_t argument) {
     slot.argument = argument;
     SetState(slot, TASK_STATE_START);
     slot.entry = entry;
-    slot.thread = nullptr;  // the next visit starts a new thread on the new entry
+    slot.thread = nullptr;  // the next visit starts a new task on the new entry
   }
   throw TaskUnwind{};
 }
@@ -325,7 +334,7 @@ void TaskSlotKill(uint8_t level) {
   SetState(slot, TASK_STATE_FREE);
   // A task killed while it runs (by itself, or from a task it stepped) goes on to its next sleep,
   // as on the console; one that sleeps is unwound now.
-  if (slot.thread && slot.thread->parked) ReleaseThread(slot);
+  if (slot.thread && slot.thread->parked) ReleaseFiber(slot);
 }
 
 int TaskSchedulerIdle() { return g_TaskScheduler.current == nullptr ? 1 : 0; }
@@ -335,8 +344,8 @@ int TaskInEventLevel() {
   return current && current->level >= 7 ? 1 : 0;
 }
 
-int TaskThreadCount() { return g_threadCount.load(); }
+int TaskThreadCount() { return g_fiberCount.load(); }
 
 void TaskSchedulerShutdown() {
-  for (TaskSlot& slot : g_TaskScheduler.slots) ReleaseThread(slot);
+  for (TaskSlot& slot : g_TaskScheduler.slots) ReleaseFiber(slot);
 }

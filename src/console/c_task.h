@@ -1,7 +1,7 @@
-// The task switcher: every task level runs its task on a host thread of its own, and a single baton
-// passes between the main thread and the task threads, so that exactly one of them runs at any
-// moment. The frame loop runs one pass over levels 0 to 6 per frame; levels 7 to 19 run only when
-// stepped one at a time.
+// The task switcher: every task level runs its task in a context of its own (its own stack) on the
+// game thread, which switches between its own stack and the tasks', so that exactly one of them runs
+// at any moment. The frame loop runs one pass over levels 0 to 6 per frame; levels 7 to 19 run only
+// when stepped one at a time.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +48,7 @@ extern TaskControl* g_TaskCurrentControl;
 struct TaskThread;
 
 struct TaskSlot {
-  TaskThread* thread;  // the host thread of the started task, or null
+  TaskThread* thread;  // the context (on the game thread) of the started task, or null
   uint8_t state;
   uint8_t sleepCount;
   uint32_t stackSize;
@@ -107,7 +107,7 @@ void TaskSlotKill(uint8_t level);
 int TaskSchedulerIdle();
 int TaskInEventLevel();
 
-// Host side. The number of task threads alive; and, at the end of the program (no task current),
-// the release of every parked thread, each unwound on its own stack.
+// Host side. The number of task contexts alive; and, at the end of the program (no task current),
+// the release of every parked task, each unwound on its own stack.
 int TaskThreadCount();
 void TaskSchedulerShutdown();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/sys_assert.h"
@@ -317,6 +318,27 @@ TEST_F(TaskSwitcher, TheCurrentControlIsTheRunningLevelsOwn) {
   EXPECT_EQ(g_TaskControls[3].state, TASK_STATE_SLEEP);
   EXPECT_EQ(g_TaskControls[0].state, TASK_STATE_FREE) << "starting level 3 marks its own record";
   EXPECT_EQ(g_TaskCurrentControl, nullptr);
+}
+
+// Tasks run on the calling thread, each on a stack of its own as deep as a thread's.
+std::thread::id g_taskThread;
+int UsesDeepStack(int depth) {
+  volatile char frame[4096];
+  frame[0] = 1;
+  return depth == 0 ? frame[0] : UsesDeepStack(depth - 1) + frame[0];
+}
+void RunsDeep(uint32_t) {
+  g_taskThread = std::this_thread::get_id();
+  Log(std::to_string(UsesDeepStack(1024)));  // 4 MiB of frames
+  TaskSlotExit();
+}
+
+TEST_F(TaskSwitcher, TasksRunOnTheCallingThreadWithStacksAsDeepAsAThreads) {
+  TaskSlotCreate(2, RunsDeep, 0);
+  TaskRunFrame();
+  EXPECT_EQ(g_taskThread, std::this_thread::get_id());
+  EXPECT_EQ(g_trace, std::vector<std::string>{"1025"});
+  EXPECT_EQ(TaskThreadCount(), 0);
 }
 
 std::atomic<int> g_inside{0};

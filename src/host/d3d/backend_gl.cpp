@@ -620,8 +620,8 @@ class GlBackend final : public Backend {
   }
 
  private:
-  // Calls from another thread than the one whose context this is (game tasks run on threads of their
-  // own, one at a time) are kept, in order, and run on this thread at its next call.
+  // Calls from another thread than the one whose context this is (the game's tasks run on the game
+  // thread itself) are kept, in order, and run on this thread at its next call.
   bool Foreign() {
     if (std::this_thread::get_id() != owner_) return true;
     if (pending_.load(std::memory_order_acquire) && !draining_) Drain();
