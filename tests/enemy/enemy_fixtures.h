@@ -24,6 +24,7 @@
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/scenario/math/random.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
@@ -223,6 +224,9 @@ class EnemyTest : public scenario_test::ScenarioTest {
     g_DataPools[0].Init(1500);
     EnemyPoolInit(ENEMY_POOL_DEFAULT);
     SupportPoolInit(32);  // in this test's heap: the last test's pool went with its heap
+    // The collision systems start empty: a last test's objects went with its heap.
+    HitSysSat.Init(0);
+    HitSysEat.Init(0);
     EmPortsBindAll(&services);
     EffectLog::On();
     EmDropCountersReset();
@@ -244,6 +248,9 @@ class EnemyTest : public scenario_test::ScenarioTest {
     g_PlayerUnit = g_PartnerUnit = nullptr;
     EmCommonSetupHook = nullptr;
     ClearPool();
+    // Nothing outlives the heap: a later suite's queries never walk objects that lived in it.
+    HitSysSat.Init(0);
+    HitSysEat.Init(0);
     ScenarioTest::TearDown();
   }
 

@@ -49,8 +49,8 @@ class ReactTest : public family_test::FamilyTest {
     FamilyTest::SetUp();
     EmPortsBindAll(&react);
     randState_ = MathRandState();
-    ownAlerts_ = g_AlertEventPool.entries == nullptr;
-    if (ownAlerts_) AlertEventPoolCreate(&g_AlertEventPool);
+    // The test's own alert events: a pool an earlier test left went with its heap.
+    AlertEventPoolCreate(&g_AlertEventPool);
     playerKind_ = g_SystemWork->game.playerKind;
     g_SystemWork->game.playerKind = 0;
   }
@@ -58,7 +58,7 @@ class ReactTest : public family_test::FamilyTest {
     for (uint32_t flag : {34u, 46u, 48u, 50u}) StatFlagClear(flag);  // the intake's and the holds' own
     std::memset(g_SystemWork->game.enemyKillBits, 0, sizeof g_SystemWork->game.enemyKillBits);  // the kills
     g_SystemWork->game.playerKind = playerKind_;
-    if (ownAlerts_) AlertEventPoolDestroy(&g_AlertEventPool);
+    AlertEventPoolDestroy(&g_AlertEventPool);
     FamilyTest::TearDown();
     MathRandSeed(randState_);  // the shared generator as the tests after these found it
   }
@@ -121,7 +121,6 @@ class ReactTest : public family_test::FamilyTest {
   ReactServices react;
 
  private:
-  bool ownAlerts_ = false;
   uint16_t randState_ = 0;
   uint8_t playerKind_ = 0;
 };

@@ -52,11 +52,11 @@ class ScriptedTest : public move_test::MoveTest {
   void SetUp() override {
     MoveTest::SetUp();
     EmPortsBindAll(&scripted);
-    ownAlerts_ = g_AlertEventPool.entries == nullptr;
-    if (ownAlerts_) AlertEventPoolCreate(&g_AlertEventPool);
+    // The test's own alert events: a pool an earlier test left went with its heap.
+    AlertEventPoolCreate(&g_AlertEventPool);
   }
   void TearDown() override {
-    if (ownAlerts_) AlertEventPoolDestroy(&g_AlertEventPool);
+    AlertEventPoolDestroy(&g_AlertEventPool);
     MoveTest::TearDown();
   }
 
@@ -109,7 +109,6 @@ class ScriptedTest : public move_test::MoveTest {
 
  private:
   std::deque<enemy_test::Bytes> packs_;
-  bool ownAlerts_ = false;
 };
 
 }  // namespace scripted_test
