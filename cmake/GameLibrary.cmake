@@ -38,10 +38,10 @@ function(game_library target folder)
 endfunction()
 
 # game_prog_library(<target> <folder under src> [DEPS targets...])
-# A folder of the game code. The game's subsystems call each other both ways (the frame loop calls the
-# sound system, which calls the runtime), so their objects are gathered into one archive, game_prog,
-# in which the linker resolves calls in any direction; what a folder may include is still limited to
-# its DEPS.
+# A folder of the game code, an object library: what it may include is limited to its DEPS. The
+# objects of every folder are gathered into one archive, linked whole (game_prog, src/CMakeLists.txt),
+# so the files that only register themselves stay in, and the declarations a lower folder makes of a
+# function an upper one defines still resolve until a port takes them over.
 function(game_prog_library target folder)
   cmake_parse_arguments(GL "" "" "DEPS" ${ARGN})
   _game_sources(srcs "${folder}")
