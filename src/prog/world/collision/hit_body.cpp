@@ -271,9 +271,9 @@ void PushPair(ModelObject* u, ModelObject* o) {
 // Whether a pair of cylinders is surely too far apart in x or z for PushCylinders to move either:
 // their distance is at least the larger of |dx| and |dz| (from 1 up no square underflows), so the
 // test it saves would return too.
-bool CylindersApart(const HitBody& a, const HitBody& b, const Vec4& bCentre) {
+bool CylindersApart(const HitBody& a, const HitBody& b) {
   const float s = a.pushRadius + b.pushRadius;
-  const float dx = std::fabs(bCentre.x - a.centre.x), dz = std::fabs(bCentre.z - a.centre.z);
+  const float dx = std::fabs(b.centre.x - a.centre.x), dz = std::fabs(b.centre.z - a.centre.z);
   return (dx >= s && dx >= 1.0f) || (dz >= s && dz >= 1.0f);
 }
 
@@ -290,22 +290,17 @@ void PushAgainstPool(UnitPool* pool, ModelObject* unit, bool partnerSkipsPlayer)
     auto* m = static_cast<ModelObject*>(b);
     if (!Pushes(m)) continue;
     HitBody& body = m->body;
-    const Vec4 centre = CentreOf(&body, m);
-    body.centre = centre;
+    body.centre = CentreOf(&body, m);
     if (m == unit) {
       member = true;
       continue;
     }
-    if (!(skipPlayer && m == g_PlayerUnit)) {
-      const bool bothCylinders = !unitBox && !(body.flags & HIT_BODY_BOX);
-      if (!bothCylinders || !CylindersApart(unit->body, body, centre)) {
-        carried |= unit->body.linked || body.linked;
-        PushPair(unit, m);
-        body.prevCentre = body.centre;
-        continue;
-      }
+    const bool bothCylinders = !unitBox && !(body.flags & HIT_BODY_BOX);
+    if (!(skipPlayer && m == g_PlayerUnit) && !(bothCylinders && CylindersApart(unit->body, body))) {
+      carried |= unit->body.linked || body.linked;
+      PushPair(unit, m);
     }
-    body.prevCentre = centre;
+    body.prevCentre = body.centre;
   }
   if (member) unit->body.prevCentre = unit->body.centre;
   if (!carried) return;
