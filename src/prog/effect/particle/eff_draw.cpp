@@ -353,9 +353,8 @@ DwrPolygonNode* EffWorldQuadSplit(EffParticle* p, const Vec4 c[4], const float u
   } else {
     if (!(node = large ? EffLargeNodeTake() : EffWorldQuadTake())) return nullptr;
     node->SetList(1);
-    node->SetColor(1.0f, 1.0f, 1.0f, 1.0f);  // the colour is the vertices'
-    node->SetTexture(texture);
-    EffNodeStateSet(*node, p, 1);
+    static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};  // the colour is the vertices'
+    EffNodeLookSet(node, p, kWhite, texture);
     g_run = list->Add(layer, node) ? BatchRun{list, layer, node, texture} : BatchRun{};
   }
   const float colour[4] = {rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f};
