@@ -1,7 +1,5 @@
 #include "c_task.h"
 
-#include <atomic>
-
 #include "c_task_context.h"
 #include "sys_assert.h"
 
@@ -31,7 +29,7 @@ namespace {
 
 const uint32_t* g_systemPauseWord = nullptr;
 const uint32_t* g_gamePauseWord = nullptr;
-std::atomic<int> g_fiberCount{0};
+int g_fiberCount = 0;
 // The running task; null while the game thread runs on its own stack.
 TaskThread* g_running = nullptr;
 TaskContext g_gameContext;
@@ -84,7 +82,7 @@ void RunUntilYield(TaskThread* t) {
   if (t->done) {
     TaskContextFree(t->context);
     delete t;
-    g_fiberCount.fetch_sub(1);
+    --g_fiberCount;
   }
 }
 
@@ -100,7 +98,7 @@ void StartFiber(TaskSlot& slot) {
   t->argument = slot.argument;
   t->level = slot.level;
   slot.thread = t;
-  g_fiberCount.fetch_add(1);
+  ++g_fiberCount;
   RunUntilYield(t);
 }
 
@@ -344,7 +342,7 @@ int TaskInEventLevel() {
   return current && current->level >= 7 ? 1 : 0;
 }
 
-int TaskThreadCount() { return g_fiberCount.load(); }
+int TaskThreadCount() { return g_fiberCount; }
 
 void TaskSchedulerShutdown() {
   for (TaskSlot& slot : g_TaskScheduler.slots) ReleaseFiber(slot);
