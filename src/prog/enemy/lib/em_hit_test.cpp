@@ -97,7 +97,6 @@ void SortNearest(EmHit* hits, uint32_t count) {
 
 EnemyBase* AsUnit(BaseObject* b) { return static_cast<EnemyBase*>(b); }
 
-
 bool SphereTouchesBox(const Mtx44& frame, const HitShape* s, const Vec4& centre, float radius) {
   Mtx44 inverse;
   MtxInverseAffine(&frame, &inverse);
@@ -132,7 +131,6 @@ bool EmSegHitsSphere(const Vec4* start, const Vec4* end, const Vec4* centre, flo
   if (!(t >= 0.0f && t < l2)) return false;
   return Len2(Sub(Add(*start, Scale(d, t / l2)), *centre)) <= r2;
 }
-
 
 // ---- Shapes ----------------------------------------------------------------------------------------
 
