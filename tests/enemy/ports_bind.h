@@ -8,10 +8,7 @@
 #include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/seam/em_shot_port.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_object.h"
+#include "prog/game/boot/game_boot.h"
 
 class EmPortsBind : public EmPlayerPort,
                     public EmObjectPort,
@@ -20,14 +17,7 @@ class EmPortsBind : public EmPlayerPort,
                     public EmShotPort,
                     public EmEffectPort {
  public:
-  EmPortsBind() {
-    PlayerPortsInstall();
-    WepShotPortInstall();
-    ObjEnemyPortInstall();
-    ObjemEnemyPortInstall();
-    ItemEnemyPortInstall();
-    EffEnemyPortInstall();
-  }
+  EmPortsBind() { GameEnemyPortsInstall(); }
   // ---- EmPlayerPort ----
   void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction) override { EmPlayerPortInstalled().PlDamage(player, kind, damage, unused, stagger, direction); }
   void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine) override { EmPlayerPortInstalled().PlSetExtRoutine(unit, routine); }

@@ -9,14 +9,18 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_object.h"
 
-void GamePortsInstall() {
+void GameEnemyPortsInstall() {
   PlayerPortsInstall();
   WepShotPortInstall();
-  ObjPartnerRoomInstall();
   ObjEnemyPortInstall();
   ObjemEnemyPortInstall();
   ItemEnemyPortInstall();
   EffEnemyPortInstall();
+}
+
+void GamePortsInstall() {
+  GameEnemyPortsInstall();
+  ObjPartnerRoomInstall();
 }
 
 int GameProgramMain() {

@@ -2,9 +2,12 @@
 // above (the owners' implementations of their ports) and the game's entry points into the platform.
 #pragma once
 
-// The ports the subsystems call upward through, installed by GameBoot in this order: the player's
-// answers to the enemy framework, the partner's room for the room objects, the object enemies' port.
+// The ports the subsystems call upward through, installed by GameBoot: the owners' forms of the enemy
+// code's ports and the partner's room for the room objects.
 void GamePortsInstall();
+// The owners' forms of the enemy code's ports: the player's, his weapons', the room objects', the object
+// enemies', the inventory's and the effects' (a test program starts with them, as the game does).
+void GameEnemyPortsInstall();
 
 // The process's game: registers the view set-up, the game's main function and the teardown with the
 // platform, runs it and stops the task scheduler. Returns the program's exit code.
