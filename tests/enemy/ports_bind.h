@@ -17,7 +17,7 @@ class EmPortsBind : public EmPlayerPort,
                     public EmShotPort,
                     public EmEffectPort {
  public:
-  EmPortsBind() { GameEnemyPortsInstall(); }
+  EmPortsBind() { GameOwnerPortsInstall(); }
   // ---- EmPlayerPort ----
   void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction) override { EmPlayerPortInstalled().PlDamage(player, kind, damage, unused, stagger, direction); }
   void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine) override { EmPlayerPortInstalled().PlSetExtRoutine(unit, routine); }

@@ -9,7 +9,7 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_object.h"
 
-void GameEnemyPortsInstall() {
+void GameOwnerPortsInstall() {
   PlayerPortsInstall();
   WepShotPortInstall();
   ObjEnemyPortInstall();
@@ -19,7 +19,7 @@ void GameEnemyPortsInstall() {
 }
 
 void GamePortsInstall() {
-  GameEnemyPortsInstall();
+  GameOwnerPortsInstall();
   ObjPartnerRoomInstall();
 }
 

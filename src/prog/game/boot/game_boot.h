@@ -5,9 +5,10 @@
 // The ports the subsystems call upward through, installed by GameBoot: the owners' forms of the enemy
 // code's ports and the partner's room for the room objects.
 void GamePortsInstall();
-// The owners' forms of the enemy code's ports: the player's, his weapons', the room objects', the object
-// enemies', the inventory's and the effects' (a test program starts with them, as the game does).
-void GameEnemyPortsInstall();
+// The owners' forms of every port a lower layer calls upward through (the enemy code's: the player's,
+// his weapons', the room objects', the object enemies', the inventory's and the effects'); a test
+// program starts with them, as the game does.
+void GameOwnerPortsInstall();
 
 // The process's game: registers the view set-up, the game's main function and the teardown with the
 // platform, runs it and stops the task scheduler. Returns the program's exit code.
