@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -48,8 +49,20 @@ inline std::vector<uint32_t> BackBuffer(int width, int height) {
   return pixels;
 }
 
+// The pictures are llvmpipe's. The thread-sanitizer runs draw with softpipe (llvmpipe's own threads
+// are not built with the sanitizer), which rasterises edges and filters textures differently, so
+// there the picture is not compared (the tests' exact checks of the log still run).
+inline bool OtherRasteriser() {
+  const char* e = std::getenv("GALLIUM_DRIVER");
+  return e && std::string(e) == "softpipe";
+}
+
 // Compares (or, when updating, writes) the picture; skips the test after writing.
 inline void ExpectPicture(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path) {
+  if (OtherRasteriser() && !Updating()) {
+    std::fprintf(stderr, "%s: not compared (softpipe draws; the golden picture is llvmpipe's)\n", path.c_str());
+    return;
+  }
   DwrArgbImage got;
   got.Create32(width, height);
   std::memcpy(got.GetPixels(), pixels.data(), pixels.size() * 4);
