@@ -46,6 +46,8 @@ constexpr uint32_t kPackTextures = 0;
 constexpr uint32_t kPackBack = 1;
 constexpr uint32_t kPackList = 2;
 constexpr int kSetBack = 50;
+// Over the title's and the room's layouts (bucket 0), under the questions (bucket 15).
+constexpr int kBucket = 13, kPriority = 5;
 constexpr int kSetList = 51;
 constexpr int kTextureId = 12;
 // The list shows a page of ten rows, the one that holds the cursor; element ids are bytes, so the
@@ -54,9 +56,11 @@ constexpr int kRowElements = 20;
 constexpr int kFirstRowElement = 20;
 constexpr int kPageRows = 10;
 
-// The stop-flag bits left clear while the screen runs (the pause bits), and the game flags left
+// The stop-flag bits left clear while the screen runs: the pause bits, and the bits that would keep
+// the screen's own layouts (0x2000) and questions (0x800) from being drawn. And the game flags left
 // clear (input locked and bit 6).
 constexpr uint32_t kStopPauseBits = STOP_PLAYER | STOP_ROOM_OBJECTS;
+constexpr uint32_t kStopScreenBits = STOP_ROOM_LOAD_CLEAR | STOP_COSTUME_QUESTION;
 constexpr uint32_t kGameFlagsKeptClear = GAME_FLAG_INPUT_LOCKED | GAME_FLAG_MENU_BIT6;
 // The game-mode bits a screen was started with apply to that screen only.
 constexpr uint32_t kGameModeStartBits = 0xF8u;
@@ -149,7 +153,7 @@ void ViewPoll(CardScreenWork* w) {
   for (const auto& [slot, set] : {std::pair{kPackBack, kSetBack}, std::pair{kPackList, kSetList}}) {
     uint32_t length = 0;
     if (const uint8_t* block = DataPackSlotSized(w->package, bytes, slot, &length))
-      LayoutLoad(block, length, LAYOUT_ALL, set, 0, 0, 0);
+      LayoutLoad(block, length, LAYOUT_ALL, set, kBucket, kPriority, 0);
     else
       std::strcat(missing, slot == kPackBack ? " panel" : " slot-list");
   }
@@ -631,7 +635,7 @@ void Start(CardScreenWork* w) {
     if (w->mode == CARD_MODE_LOAD) sw.saveKind &= ~GAME_MODE_LOADED;
     SndStopGameSe();
     w->savedStopFlags = sw.stopFlags;
-    sw.stopFlags = STOP_ALL & ~kStopPauseBits;
+    sw.stopFlags = STOP_ALL & ~(kStopPauseBits | kStopScreenBits);
     w->savedGameFlags = sw.room.gameFlags;
     sw.room.gameFlags = GAME_FLAGS_ALL & ~kGameFlagsKeptClear;
     ViewOpen(w);
