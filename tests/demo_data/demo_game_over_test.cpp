@@ -8,6 +8,7 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/game/states/gameover.h"
 #include "prog/game/states/title.h"
+#include "prog/menu/mes/mes.h"
 
 namespace {
 
@@ -77,6 +78,35 @@ TEST_F(DemoGameOver, QuitAsksTheQuestionAndYesGoesToTheTitle) {
   EXPECT_EQ(GameOverStep(), -1);
   GameResetTurnBegin();
   ASSERT_TRUE(RunUntil([] { return TaskGetEntry(0) == RootTask && TitleCurrentWork() != nullptr; }, 600));
+}
+
+// After the quit's reset a new game reads its messages again: r120's scenes and r100's messages find
+// their banks, and no line says a message is missing.
+TEST_F(DemoGameOver, ANewGameAfterTheQuitFindsItsMessages) {
+  ASSERT_NO_FATAL_FAILURE(DeadInR100());
+  Press(kScanD);
+  Press(kScanReturn);
+  ASSERT_TRUE(RunUntil([] { return GameOverStep() == 5; }, 60));
+  testing::internal::CaptureStderr();
+  host::NullSetKey(kScanReturn, true);
+  int frames = 0;
+  while (frames < 900 && Frame() != 1) {
+    host::NullSetKey(kScanReturn, frames < 2);
+    ++frames;
+  }
+  host::NullSetKey(kScanReturn, false);
+  ASSERT_LT(frames, 900) << "no reset";
+  ASSERT_NO_FATAL_FAILURE(StartNewGame(true));
+  // r120's closing scenes skipped as a player skips them, with Escape.
+  for (int i = 0; i < 2400 && g_SystemWork->game.currentRoom != 0x100; ++i) {
+    host::NullSetKey(kScanEscape, i % 60 == 30);
+    Frame();
+  }
+  host::NullSetKey(kScanEscape, false);
+  EXPECT_EQ(g_SystemWork->game.currentRoom, 0x100);
+  for (int i = 0; i < 600; ++i) Frame();
+  EXPECT_TRUE(MesBankMessage(0, MES_BANK_SYSTEM).Valid());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

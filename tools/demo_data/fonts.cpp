@@ -1,11 +1,15 @@
 // The message fonts: 16 x 8 cells of 4-bit glyphs (palette entry 0 clear, 1 to 15 white of rising
-// alpha), glyph g the character g + 32, drawn with FreeType from the free face the text sprite uses;
-// each glyph's width entry spans its advance.
+// alpha, stored in the console's row layout: entries 8 to 15 at 16 to 23), glyph g the character
+// g + 32, drawn with FreeType from the free face the text sprite uses; each glyph's width entry spans
+// its advance. Glyphs 0 and 1 are the choice markers: 0 blank, 1 the cursor (a triangle pointing at
+// the item; no text of the demo uses '!').
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 
 #include "demo_files.h"
+#include "dwr/render/idtex/tex_convert.h"
 #include "host/font/font.h"
 #include "menu/screen_data.h"
 
@@ -28,7 +32,7 @@ Bytes RenderedFontFile(uint8_t cell) {
   std::vector<std::array<int8_t, 2>> widths(kGlyphs, {kMargin, static_cast<int8_t>(kMargin + cell / 3)});
   const int ascent = face->Metrics().ascent;
   std::vector<uint8_t> bitmap;
-  for (int g = 1; g < kPrinted; ++g) {
+  for (int g = 2; g < kPrinted; ++g) {
     const char32_t code = static_cast<char32_t>(g + 32);
     host::font::GlyphMetrics m{};
     const uint32_t size = face->GlyphGray(code, &m, 0, nullptr);
@@ -47,10 +51,15 @@ Bytes RenderedFontFile(uint8_t cell) {
         ink[size_t(cy + py) * w + size_t(cx + px)] = static_cast<uint8_t>((level * 15 + 32) / 64);
       }
   }
+  // The choice cursor in cell 1: a triangle pointing right, its tip at the cell's middle height.
+  const int mid = cell / 2, half = cell / 4;
+  for (int y = mid - half; y <= mid + half; ++y)
+    for (int x = kMargin; x <= kMargin + (half - std::abs(y - mid)) * 3 / 2; ++x) ink[size_t(y) * w + size_t(cell + x)] = 15;
+  widths[1] = {kMargin, static_cast<int8_t>(kMargin + half * 3 / 2 + 2)};
   std::vector<uint8_t> pixels(ink.size() / 2);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(ink[2 * i] | ink[2 * i + 1] << 4);
-  std::vector<uint32_t> palette(16, 0);
-  for (uint32_t k = 1; k < 16; ++k) palette[k] = (k * 0x80u / 15u) << 24 | 0x00FFFFFFu;
+  std::vector<uint32_t> palette(32, 0);
+  for (uint32_t k = 1; k < 16; ++k) palette[TexPaletteIndex(k)] = (k * 0x80u / 15u) << 24 | 0x00FFFFFFu;
   const Bytes pack = texpack::Build({{w, h, 8, 0, pixels, texpack::Words(palette)}});
   Bytes file(16, 0);
   menutest::Put32(file, 0, 16);

@@ -3,6 +3,7 @@
 // picture and menu), the core package's system messages (with the card screens' texts and the game
 // over's question) and HUD, and the memory-card screen data.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "demo_files.h"
@@ -87,12 +88,30 @@ constexpr CardText kCardTexts[] = {
     {162, "Quit the game and return to the title?", true},
 };
 
+// The options' help lines (the item's, shown under the menu while it is chosen) and their questions.
+constexpr CardText kOptionTexts[] = {
+    {144, "Restart the room, load a game or quit.", false},
+    {145, "Change how the game plays.", false},
+    {148, "Close the options.", false},
+    {149, "Back to the options.", false},
+    {150, "Start this room again from its door.", false},
+    {151, "Load a saved game.", false},
+    {152, "Quit the game and return to the title.", false},
+    {154, "Turn the vertical look and aim over.", false},
+    {161, "Ready the gun by holding the button or by pressing it.", false},
+    {153, "Quit the game and return to the title?", true},
+    {167, "Start this room again from its door?", true},
+};
+
 // The system messages of the screen tests with the card screens' texts.
 Bytes SystemMessages() {
   std::vector<std::vector<uint16_t>> messages = menutest::SystemMessageList();
   for (const CardText& c : kCardTexts) {
     messages[c.number] = menutest::Message(c.question ? menutest::Question(c.text) : menutest::Statement(c.text));
   }
+  // A help line is shown again every frame and waits for nothing.
+  for (const CardText& c : kOptionTexts)
+    messages[c.number] = menutest::Message(c.question ? menutest::Question(c.text) : menutest::Text(c.text));
   return menutest::LanguageBank(messages);
 }
 
@@ -134,11 +153,100 @@ Bytes ContinueMenuLayout() {
   return menutest::LayoutBlock(2, records);
 }
 
+// The options menu (the title's and the game's): its words (owner 10), the panel behind it (set 43),
+// the main menu (set 42: elements 2 to 6 its items, 2 Data and 3 Settings shown, 4 and 5 unused and
+// left undrawn, 6 Back) and the data and settings menus. Element 8, the highlight, is a pulsing gold
+// that the chosen item takes; it is not drawn itself (a quad of no size). Each menu lies in the upper
+// half, above its help text (window 0 at y 245 of the message screen).
+enum : uint8_t {
+  OPTION_MENU_TEX_PANEL = 40,
+  OPTION_MENU_TEX_TITLE = 41,
+  OPTION_MENU_TEX_MARK = 42,
+  OPTION_MENU_TEX_FIRST_WORD = 43,  // the words below, in order
+};
+const std::vector<std::string>& OptionWords() {
+  static const std::vector<std::string> kWords = {"DATA",      "SETTINGS", "BACK",         "RESTART ROOM", "LOAD GAME",
+                                                  "QUIT GAME", "INVERT LOOK", "WEAPON STYLE", "ON",           "OFF"};
+  return kWords;
+}
+uint8_t OptionWord(const char* word) {
+  const auto& words = OptionWords();
+  for (size_t i = 0; i < words.size(); ++i)
+    if (words[i] == word) return static_cast<uint8_t>(OPTION_MENU_TEX_FIRST_WORD + i);
+  return OPTION_MENU_TEX_MARK;
+}
+
+Bytes OptionMenuTextures() {
+  using namespace menutest;
+  std::vector<std::pair<uint8_t, Bytes>> sets = {
+      {OPTION_MENU_TEX_PANEL, SolidPack(8, 8, {0x68100C18u})},
+      {OPTION_MENU_TEX_TITLE, TextPicture(128, 16, "OPTIONS", 2, Console(0xF0, 0xD0, 0x90), 0)},
+      {OPTION_MENU_TEX_MARK, SolidPack(8, 8, {Console(0xF0, 0xC0, 0x40)})},
+  };
+  for (size_t i = 0; i < OptionWords().size(); ++i)
+    sets.push_back({static_cast<uint8_t>(OPTION_MENU_TEX_FIRST_WORD + i), TextPicture(128, 16, OptionWords()[i], 2, 0x80F0F0F0u, 0)});
+  return texpack::Block11(sets);
+}
+
+// Records linked by their order, so that no two share a link.
+Bytes Linked(std::vector<menutest::Rec> records) {
+  for (size_t i = 0; i < records.size(); ++i) records[i].link = static_cast<uint8_t>(1 + i);
+  return menutest::LayoutBlock(2, records);
+}
+
+menutest::Rec Highlight() {
+  menutest::Rec h = menutest::Quad(8, OPTION_MENU_TEX_MARK, 0, 0, 0, 0);
+  h.colour[0] = 0xF0, h.colour[1] = 0xC0, h.colour[2] = 0x40;
+  return h;
+}
+
+// One row of a menu: its word at the row's height (row 0 the highest).
+menutest::Rec Row(uint8_t element, const char* word, int row, float x = 0.0f) {
+  return menutest::Quad(element, OptionWord(word), x, 120.0f - 40.0f * static_cast<float>(row), 240, 30);
+}
+
+Bytes OptionBackLayout() {
+  using menutest::Quad;
+  return Linked({Quad(1, OPTION_MENU_TEX_TITLE, 0, 165, 200, 25), Quad(0, OPTION_MENU_TEX_PANEL, 0, 10, 560, 340)});
+}
+
+Bytes OptionMainLayout() {
+  menutest::Rec unused4 = Row(4, "BACK", 2), unused5 = Row(5, "BACK", 2);
+  unused4.width = unused4.height = unused5.width = unused5.height = 0;
+  return Linked({Highlight(), Row(2, "DATA", 0), Row(3, "SETTINGS", 1), unused4, unused5, Row(6, "BACK", 2)});
+}
+
+Bytes OptionDataLayout() {
+  return Linked({Highlight(), Row(2, "RESTART ROOM", 0), Row(3, "LOAD GAME", 1), Row(4, "QUIT GAME", 2), Row(5, "BACK", 3)});
+}
+
+// The settings: invert look (2, its values 3 and 4, the saved one marked by 10 or 11), the vibration
+// row the menu hides (5, 6, 7, 12, 13), the weapon style (17, values 18 and 19, marks 20 and 21), the
+// screen row it hides (33 to 37) and Back (9). The menu moves the rows below the hidden one up.
+Bytes OptionSettingsLayout() {
+  using menutest::Quad;
+  std::vector<menutest::Rec> records = {Highlight()};
+  auto setting = [&](uint8_t label, uint8_t on, uint8_t off, uint8_t onMark, uint8_t offMark, const char* word, int row) {
+    records.push_back(Row(label, word, row, -130));
+    records.push_back(Quad(on, OptionWord("ON"), 90, 120.0f - 40.0f * static_cast<float>(row), 96, 24));
+    records.push_back(Quad(off, OptionWord("OFF"), 200, 120.0f - 40.0f * static_cast<float>(row), 96, 24));
+    records.push_back(Quad(onMark, OPTION_MENU_TEX_MARK, 90, 106.0f - 40.0f * static_cast<float>(row), 60, 3));
+    records.push_back(Quad(offMark, OPTION_MENU_TEX_MARK, 200, 106.0f - 40.0f * static_cast<float>(row), 60, 3));
+  };
+  setting(2, 3, 4, 10, 11, "INVERT LOOK", 0);
+  setting(5, 6, 7, 12, 13, "INVERT LOOK", 1);
+  setting(17, 18, 19, 20, 21, "WEAPON STYLE", 2);
+  setting(33, 34, 35, 36, 37, "INVERT LOOK", 3);
+  records.push_back(Row(9, "BACK", 4, -130));
+  return Linked(records);
+}
+
 // "SS/___/option.dat": slot 3 the textures, 4 the loading picture, 5 and 6 the pictures of the
-// player's and the partner's death, 7 the game over's menu.
+// player's and the partner's death, 7 the options' textures, 8 their panel, 9 to 11 their main, data
+// and settings menus, 16 the game over's menu.
 Bytes OptionPackage() {
   using namespace menutest;
-  std::vector<Bytes> slots(16);
+  std::vector<Bytes> slots(17);
   slots[3] = texpack::Block11({
       {OPTION_TEX_LOADING, TextPicture(64, 16, "LOADING", 2, 0x80C0C0C0u, 0)},
       {OPTION_TEX_GAME_OVER, TextPicture(256, 48, "GAME OVER", 4, Console(0xC0, 0x18, 0x10), 0)},
@@ -147,9 +255,15 @@ Bytes OptionPackage() {
       {OPTION_TEX_BACKDROP, SolidPack(8, 8, {0x60000000u})},
       {OPTION_TEX_LIGHT, SolidPack(8, 8, {Console(0x60, 0x20, 0x18)})},
   });
-  slots[4] = LayoutBlock(2, {Quad(0, OPTION_TEX_LOADING, 200, -200, 192, 48)});
+  // The loading word at the lower right, within the band a 16:9 screen shows (y -180 to 180).
+  slots[4] = LayoutBlock(2, {Quad(0, OPTION_TEX_LOADING, 200, -150, 192, 48)});
   slots[5] = slots[6] = DeathLayout();
-  slots[7] = ContinueMenuLayout();
+  slots[7] = OptionMenuTextures();
+  slots[8] = OptionBackLayout();
+  slots[9] = OptionMainLayout();
+  slots[10] = OptionDataLayout();
+  slots[11] = OptionSettingsLayout();
+  slots[16] = ContinueMenuLayout();
   return Package(slots);
 }
 
@@ -161,6 +275,72 @@ Bytes TitlePackage() {
   slots[9] = menutest::MenuLayout({4, 5});
   return menutest::Package(slots);
 }
+
+// The card screens' package ("SS/cmn/save_j.dat"): slot 0 their pictures (owner 12), slot 1 the panel
+// behind them (set 50), slot 2 the slot list (set 51). The list shows the ten rows of the cursor's
+// page; shown row v is elements 20 + 20 v + k: the slot's number (k 0 and 1, two digits, units
+// first) after the word "SLOT" (16), the save count (4 to 6, units first), the words the screen lights
+// for a damaged or an empty slot (17, 18) and the cursor's bar (19); the other fields have no elements,
+// so that the list (90 elements) fits the main layout's 160 beside the title's or the room's. The rows
+// stand above the questions the screens ask (window 0 at the bottom).
+enum : uint8_t {
+  CARD_TEX_PANEL = 80,
+  CARD_TEX_TITLE = 81,
+  CARD_TEX_BAR = 82,
+  CARD_TEX_EMPTY = 83,
+  CARD_TEX_DAMAGED = 84,
+  CARD_TEX_DIGITS = 85,  // pictures 0 to 9
+  CARD_TEX_SLOT = 86,
+  CARD_TEX_HINT = 87,
+};
+constexpr int kCardRows = 10, kCardRowElements = 20, kCardFirstRowElement = 20;
+
+Bytes CardTextures() {
+  using namespace menutest;
+  std::vector<texpack::Picture> digits;
+  for (int d = 0; d < 10; ++d) {
+    std::vector<uint32_t> pixels(16 * 16, 0);
+    DrawText(pixels, 16, 3, 1, 2, std::to_string(d), 0x80F0F0F0u);
+    digits.push_back({16, 16, 0, 0, texpack::Words(pixels), {}});
+  }
+  return texpack::Block11({
+      {CARD_TEX_PANEL, SolidPack(8, 8, {0x70140C10u})},
+      {CARD_TEX_TITLE, TextPicture(128, 16, "MEMORY CARD", 2, Console(0xF0, 0xD0, 0x90), 0)},
+      {CARD_TEX_BAR, SolidPack(8, 8, {Console(0x60, 0x40, 0x20)})},
+      {CARD_TEX_EMPTY, TextPicture(64, 16, "EMPTY", 2, 0x80909090u, 0)},
+      {CARD_TEX_DAMAGED, TextPicture(64, 16, "DAMAGED", 2, Console(0xE0, 0x40, 0x30), 0)},
+      {CARD_TEX_DIGITS, texpack::Build(digits)},
+      {CARD_TEX_SLOT, TextPicture(32, 16, "SLOT", 2, 0x80F0F0F0u, 0)},
+      {CARD_TEX_HINT, TextPicture(256, 16, "UP AND DOWN CHOOSE, CANCEL GOES BACK", 1, 0x80B0B0B0u, 0)},
+  });
+}
+
+Bytes CardBackLayout() {
+  using menutest::Quad;
+  return Linked({Quad(1, CARD_TEX_TITLE, 0, 165, 200, 25), Quad(2, CARD_TEX_HINT, 0, -80, 360, 18),
+                 Quad(0, CARD_TEX_PANEL, 0, 40, 440, 290)});
+}
+
+Bytes CardListLayout() {
+  using menutest::Quad;
+  std::vector<menutest::Rec> records;
+  for (int v = 0; v < kCardRows; ++v) {
+    const int e = kCardFirstRowElement + v * kCardRowElements;
+    const float y = 140.0f - 22.0f * static_cast<float>(v);
+    auto at = [&](int k, uint8_t set, float x, float w) { records.push_back(Quad(static_cast<uint8_t>(e + k), set, x, y, w, 18)); };
+    at(16, CARD_TEX_SLOT, -170, 40);
+    for (int k = 0; k < 2; ++k) at(1 - k, CARD_TEX_DIGITS, -138.0f + 12.0f * static_cast<float>(k), 12);
+    at(18, CARD_TEX_EMPTY, 20, 64);
+    at(17, CARD_TEX_DAMAGED, 20, 64);
+    for (int k = 0; k < 3; ++k) at(6 - k, CARD_TEX_DIGITS, 10.0f + 12.0f * static_cast<float>(k), 12);
+    at(19, CARD_TEX_BAR, 0, 400);
+  }
+  for (menutest::Rec& rec : records)
+    if (rec.textureSet == CARD_TEX_DIGITS) rec.textureFlags = LAYOUT_TEX_HOLD_FIRST;
+  return Linked(records);
+}
+
+Bytes CardPackage() { return menutest::Package({CardTextures(), CardBackLayout(), CardListLayout()}); }
 
 }  // namespace
 
@@ -178,9 +358,7 @@ void AddScreens(Files& files) {
   core[30] = menutest::HudLayout();
   files.push_back({"etc/core.dat", menutest::Package(core)});
   files.push_back({"etc/memcard.dat", menutest::Package({})});
-  // The card screens' package (textures, the back and the slot list's layouts), its slots empty: the
-  // screens read it and ask their questions over the room.
-  files.push_back({"SS/cmn/save_j.dat", menutest::Package(std::vector<Bytes>(3))});
+  files.push_back({"SS/cmn/save_j.dat", CardPackage()});
 }
 
 }  // namespace demo

@@ -59,13 +59,14 @@ uint32_t RoomLimitGet(uint32_t index, bool held = true);
 
 // ---- Helpers shared by the title, the game over and the bonus modes -----------------------------
 
-// Slots of the language's option data package (SystemWork's option data).
+// Slots of the language's option data package (SystemWork's option data). The continue menu lies past
+// the options menu's slots (7 to 15, its textures first), which it would otherwise share.
 enum : uint32_t {
   OPTION_DATA_TEXTURES = 3,
   OPTION_DATA_LOADING = 4,
   OPTION_DATA_PLAYER_DEATH = 5,
   OPTION_DATA_PARTNER_DEATH = 6,
-  OPTION_DATA_CONTINUE_MENU = 7,
+  OPTION_DATA_CONTINUE_MENU = 16,
 };
 const uint8_t* OptionDataSlot(uint32_t slot);
 // The option data package's textures as set `tag`.

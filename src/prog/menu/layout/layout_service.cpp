@@ -24,6 +24,11 @@ void LayoutFlagSet(int set, int element, uint32_t mask, int on) {
 
 void LayoutFrameSet(int set, int element, int frame) { LayoutSetFrame(E(set, element), frame); }
 
+void LayoutPictureHold(int set, int element, int picture) {
+  LayoutElement* e = E(set, element);
+  if (!LayoutIsDummy(e)) LayoutHoldPicture(e, picture);
+}
+
 // Reset: held at frame 0; started: from the frame, animated again.
 void LayoutAnimReset(int set, int element) {
   LayoutElement* e = E(set, element);

@@ -1,6 +1,7 @@
 #include "prog/runtime/card/card.h"
 
 #include <cstring>
+#include <utility>
 
 #include "console/sys_assert.h"
 #include "dwr/files/dwr_stream.h"
@@ -45,14 +46,21 @@ constexpr uint32_t kPackTextures = 0;
 constexpr uint32_t kPackBack = 1;
 constexpr uint32_t kPackList = 2;
 constexpr int kSetBack = 50;
+// Over the title's and the room's layouts (bucket 0), under the questions (bucket 15).
+constexpr int kBucket = 13, kPriority = 5;
 constexpr int kSetList = 51;
 constexpr int kTextureId = 12;
+// The list shows a page of ten rows, the one that holds the cursor; element ids are bytes, so the
+// page's rows are elements 20 to 219.
 constexpr int kRowElements = 20;
-constexpr int kFirstRowElement = 100;
+constexpr int kFirstRowElement = 20;
+constexpr int kPageRows = 10;
 
-// The stop-flag bits left clear while the screen runs (the pause bits), and the game flags left
+// The stop-flag bits left clear while the screen runs: the pause bits, and the bits that would keep
+// the screen's own layouts (0x2000) and questions (0x800) from being drawn. And the game flags left
 // clear (input locked and bit 6).
 constexpr uint32_t kStopPauseBits = STOP_PLAYER | STOP_ROOM_OBJECTS;
+constexpr uint32_t kStopScreenBits = STOP_ROOM_LOAD_CLEAR | STOP_COSTUME_QUESTION;
 constexpr uint32_t kGameFlagsKeptClear = GAME_FLAG_INPUT_LOCKED | GAME_FLAG_MENU_BIT6;
 // The game-mode bits a screen was started with apply to that screen only.
 constexpr uint32_t kGameModeStartBits = 0xF8u;
@@ -138,8 +146,18 @@ void ViewPoll(CardScreenWork* w) {
   w->package = static_cast<uint8_t*>(data);
   w->packageSize = bytes;
   IdTexLoadPackSlot(w->package, bytes, kPackTextures, kTextureId);
-  if (const uint8_t* back = DataPackSlot(w->package, bytes, kPackBack)) LayoutLoad(back, LAYOUT_ALL, kSetBack, 0, 0, 0);
-  if (const uint8_t* list = DataPackSlot(w->package, bytes, kPackList)) LayoutLoad(list, LAYOUT_ALL, kSetList, 0, 0, 0);
+  // The layouts are loaded with their lengths (the form without one loads nothing); the slots that
+  // are not there are named in one line.
+  char missing[64] = "";
+  if (!DataPackSlot(w->package, bytes, kPackTextures)) std::strcat(missing, " pictures");
+  for (const auto& [slot, set] : {std::pair{kPackBack, kSetBack}, std::pair{kPackList, kSetList}}) {
+    uint32_t length = 0;
+    if (const uint8_t* block = DataPackSlotSized(w->package, bytes, slot, &length))
+      LayoutLoad(block, length, LAYOUT_ALL, set, kBucket, kPriority, 0);
+    else
+      std::strcat(missing, slot == kPackBack ? " panel" : " slot-list");
+  }
+  if (missing[0]) SysWarnPrint("card: ss/cmn/save_j.dat lacks its%s (slots 0 to 2); the card screen shows without them\n", missing);
   w->layouts = true;
 }
 
@@ -156,10 +174,11 @@ void ViewClose(CardScreenWork* w) {
   w->layouts = false;
 }
 
-// One row of the slot list: slot number, chapter, save count, play time, playthroughs, difficulty.
-void ViewRow(const CardScreenWork* w, int row) {
+// One row of the slot list at the page's place `place`: slot number, chapter, save count, play time,
+// playthroughs, difficulty.
+void ViewRow(const CardScreenWork* w, int row, int place) {
   const CardSlotInfo& s = w->info[row];
-  const int e = kFirstRowElement + row * kRowElements;
+  const int e = kFirstRowElement + place * kRowElements;
   LayoutFlagSet(kSetList, e + 19, LAYOUT_HIGHLIGHT, row == w->selected);
   LayoutNumberShow(2, static_cast<uint32_t>(row + 1), 0, e, kSetList, 0);
   const bool shown = (s.state & SLOT_EXISTS) && !(s.state & SLOT_DAMAGED);
@@ -187,7 +206,9 @@ void ViewRow(const CardScreenWork* w, int row) {
 void ViewUpdate(CardScreenWork* w) {
   ViewPoll(w);
   if (!w->layouts || w->mode == CARD_MODE_BOOT) return;
-  for (int row = 0; row < static_cast<int>(MC_SLOTS); ++row) ViewRow(w, row);
+  const int page = w->selected / kPageRows * kPageRows;
+  for (int place = 0; place < kPageRows && page + place < static_cast<int>(MC_SLOTS); ++place)
+    ViewRow(w, page + place, place);
 }
 
 // ---- The slot list ----------------------------------------------------------------------------------
@@ -614,7 +635,7 @@ void Start(CardScreenWork* w) {
     if (w->mode == CARD_MODE_LOAD) sw.saveKind &= ~GAME_MODE_LOADED;
     SndStopGameSe();
     w->savedStopFlags = sw.stopFlags;
-    sw.stopFlags = STOP_ALL & ~kStopPauseBits;
+    sw.stopFlags = STOP_ALL & ~(kStopPauseBits | kStopScreenBits);
     w->savedGameFlags = sw.room.gameFlags;
     sw.room.gameFlags = GAME_FLAGS_ALL & ~kGameFlagsKeptClear;
     ViewOpen(w);

@@ -77,6 +77,8 @@ void LayoutLoad(const void* block, int filter, int set, int bucket, int priority
 void LayoutUnload(int filter, int set);
 void LayoutFlagSet(int set, int element, uint32_t mask, int on);
 void LayoutFrameSet(int set, int element, int frame);
+// The element shows picture `picture` of its texture set, held against its flip-book.
+void LayoutPictureHold(int set, int element, int picture);
 void LayoutAnimReset(int set, int element);
 void LayoutAnimStart(int set, int element, int frame);
 void LayoutSetTime(int set, int frame);

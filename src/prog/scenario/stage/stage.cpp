@@ -360,7 +360,11 @@ void LayoutDigits(int digits, uint32_t value, int mode, int firstElement, int se
   for (int k = 0; k < digits; ++k) {
     const int element = reverse ? firstElement - k : firstElement + k;
     const bool shown = mode != 1 || k == 0 || rest != 0;
-    if (shown) LayoutFrameSet(set, element, static_cast<int>(rest % 10));
+    // The digit is the element's frame and the picture it shows (its set's pictures 0 to 9).
+    if (shown) {
+      LayoutFrameSet(set, element, static_cast<int>(rest % 10));
+      LayoutPictureHold(set, element, static_cast<int>(rest % 10));
+    }
     LayoutElementShow(set, element, shown ? 1 : 0);
     rest /= 10;
   }
