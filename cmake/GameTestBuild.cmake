@@ -8,13 +8,30 @@ set(GAME_TEST_PCH
   <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
   <functional> <memory> <string> <vector>)
 
+# One precompiled header serves every test program: it holds only GoogleTest and standard headers,
+# which the test programs' include paths and flags do not change, so each program reuses it instead of
+# building its own (about 120 MB and ten seconds of compile a program).
 # ccache caches compiles over a precompiled header only when told that the header's macros and time
 # stamps may be taken as they are.
-function(game_test_build_lean target)
+# _REENTRANT: SDL's flags define it in the programs that link the platform; every program defines it
+# alike, so the one header fits them all (glibc ignores it).
+function(_game_test_lean_flags target)
   target_compile_options(${target} PRIVATE -O0)
-  target_precompile_headers(${target} PRIVATE ${GAME_TEST_PCH})
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
   if(CCACHE_PROGRAM)
     set_target_properties(${target} PROPERTIES
       CXX_COMPILER_LAUNCHER "${GAME_CCACHE_LAUNCHER};CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
   endif()
+endfunction()
+
+function(game_test_build_lean target)
+  if(NOT TARGET game_test_pch)
+    file(WRITE "${CMAKE_BINARY_DIR}/game_test_pch.cpp" "// The shared precompiled header of the test programs.\n")
+    add_library(game_test_pch OBJECT "${CMAKE_BINARY_DIR}/game_test_pch.cpp")
+    target_link_libraries(game_test_pch PRIVATE GTest::gtest)
+    target_precompile_headers(game_test_pch PRIVATE ${GAME_TEST_PCH})
+    _game_test_lean_flags(game_test_pch)
+  endif()
+  _game_test_lean_flags(${target})
+  target_precompile_headers(${target} REUSE_FROM game_test_pch)
 endfunction()

@@ -244,7 +244,9 @@ TEST_F(SubScreensInTheGame, AVisitTakesTheAreaCamerasLookViewDownAndStartsItAgai
     EXPECT_FLOAT_EQ(view->pitchUpper, 0.2645f);
     EXPECT_FLOAT_EQ(view->yawLower, -0.2532f);
     EXPECT_FLOAT_EQ(view->yawUpper, 0.14943f);
-    if (mode == 0) EXPECT_EQ(g_CamController.mode, CAM_MODE_LOOK_VIEW);  // the release hands event visits to the areas
+    if (mode == 0) {
+      EXPECT_EQ(g_CamController.mode, CAM_MODE_LOOK_VIEW);  // the release hands event visits to the areas
+    }
     CamReturnToAreaClear();
   }
 }
