@@ -39,7 +39,7 @@
 #include "prog/sound/movie/movie.h"
 #include "prog/world/view/camera_view.h"
 #include "prog/world/sequence/cinema_bars.h"
-#include "prog/world/transfer/aram_queue.h"
+#include "prog/runtime/reader/aram_queue.h"
 
 #define MAIN_SOURCE SYS_SOURCE_PROG("main")
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_menu.h"

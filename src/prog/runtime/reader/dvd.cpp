@@ -11,12 +11,12 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/aram.h"
+#include "prog/runtime/reader/aram_queue.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/reader/link_file.h"
 #include "prog/runtime/reader/ps2dvd.h"
 #include "prog/runtime/reader/read.h"
 #include "prog/runtime/states/ps2scheduler.h"
-#include "prog/runtime/services/svc_world.h"
 
 #define DVD_SOURCE SYS_SOURCE_PROG("dvd")
 

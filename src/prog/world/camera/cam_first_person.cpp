@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_world.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "prog/runtime/draw/room_block.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/reader/data_pack.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "prog/runtime/maths/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/mot_work.h"
 #include "prog/world/motion/motion.h"

@@ -1,5 +1,5 @@
 // The shared generator's sequence from its boot seed, its fixed point, and the caller-held generator.
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 
 #include <gtest/gtest.h>
 

@@ -65,3 +65,6 @@ void AramQueueReset(AramQueue* queue);
 void AramRequestComplete(AramTransfer* transfer);
 // Slots in use (posted and not yet freed).
 int AramQueueInUse(const AramQueue* queue);
+// The game queue reset at a room exit and at the soft reset's shutdown.
+void WorldTransferQueueStop();
+void WorldDmaQueueDrain();

@@ -1,12 +1,9 @@
-// The language's folder and letter (svc_menu.h), from OptionWork's language byte; bytes 8 to 255 name
-// no language, so nothing is written (the letter reads 0).
-#include "prog/menu/option/option_lang.h"
+#include "prog/runtime/memory/option_lang.h"
 
 #include <cstring>
 
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 
 #include <bit>
 

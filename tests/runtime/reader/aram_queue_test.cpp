@@ -1,6 +1,6 @@
 // The transfer queue over the runtime's auxiliary memory: slots, the pending order, rounding, cancels,
 // and waits that end even when a completion never comes.
-#include "prog/world/transfer/aram_queue.h"
+#include "prog/runtime/reader/aram_queue.h"
 
 #include <gtest/gtest.h>
 

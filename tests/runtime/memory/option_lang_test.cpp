@@ -1,4 +1,4 @@
-#include "prog/menu/option/option_lang.h"
+#include "prog/runtime/memory/option_lang.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "runtime/work_records_kept.h"
 
 namespace {

@@ -1,11 +1,10 @@
-#include "prog/world/transfer/aram_queue.h"
+#include "prog/runtime/reader/aram_queue.h"
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "console/sys_assert.h"
-#include "prog/runtime/services/svc_world.h"
 
 AramQueue g_AramQueue;
 
