@@ -9,6 +9,16 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_object.h"
 
+// The owners' forms of the runtime's, the render side's and the world's ports.
+#include "prog/effect/port/eff_runtime_port.h"
+#include "prog/enemy/port/enemy_runtime_port.h"
+#include "prog/menu/port/menu_runtime_port.h"
+#include "prog/player/iface/pl_runtime_port.h"
+#include "prog/render/port/render_runtime_port.h"
+#include "prog/scenario/port/sce_runtime_port.h"
+#include "prog/sound/port/snd_runtime_port.h"
+#include "prog/world/port/world_runtime_port.h"
+
 void GameOwnerPortsInstall() {
   PlayerPortsInstall();
   WepShotPortInstall();
@@ -16,6 +26,15 @@ void GameOwnerPortsInstall() {
   ObjemEnemyPortInstall();
   ItemEnemyPortInstall();
   EffEnemyPortInstall();
+  // The runtime's ports.
+  EffRuntimePortInstall();
+  EnemyRuntimePortInstall();
+  MenuRuntimePortInstall();
+  PlRuntimePortInstall();
+  RenderRuntimePortInstall();
+  SceRuntimePortInstall();
+  SndRuntimePortInstall();
+  WorldRuntimePortInstall();
 }
 
 void GamePortsInstall() {

@@ -8,6 +8,7 @@
 #include "console/sys_memory.h"
 #include "dwr/entry/dwr_frame.h"
 #include "prog/game/boot/game_boot.h"
+#include "prog/game/draw/game_draw.h"
 #include "prog/runtime/card/card.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
