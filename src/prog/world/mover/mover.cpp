@@ -7,7 +7,6 @@
 #include "prog/world/motion/mot_work.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/model_object.h"
-#include "prog/world/world_services.h"
 
 namespace {
 
