@@ -15,21 +15,11 @@
 #include "prog/runtime/services/svc_render.h"
 #include "prog/world/target/render_tex.h"
 #include "runtime/draw_fixtures.h"
+#include "runtime/frame_draw_fixture.h"
 
 namespace {
 
-class FrameDraw : public ::testing::Test {
- protected:
-  void SetUp() override { saved_ = DwrScreenConfig; }
-  void TearDown() override {
-    DwrScreenConfig = saved_;
-    MainViewSetup();
-    g_SystemWork->stopFlags = 0;
-    g_SystemWork->game.status2 = 0;
-    g_SystemWork->gameState[0] = 0;
-  }
-  DwrScreenConfigValues saved_;
-};
+class FrameDraw : public drawtest::FrameDrawFixture {};
 
 TEST_F(FrameDraw, TheViewDefaults) {
   g_ViewNear = 5.0f;

@@ -9,21 +9,11 @@
 #include "dwr/render/render_fixture.h"
 #include "dwr/render/target/dwr_render_target.h"
 #include "prog/runtime/memory/work.h"
+#include "runtime/frame_draw_fixture.h"
 
 namespace {
 
-class FrameDraw : public ::testing::Test {
- protected:
-  void SetUp() override { saved_ = DwrScreenConfig; }
-  void TearDown() override {
-    DwrScreenConfig = saved_;
-    MainViewSetup();
-    g_SystemWork->stopFlags = 0;
-    g_SystemWork->game.status2 = 0;
-    g_SystemWork->gameState[0] = 0;
-  }
-  DwrScreenConfigValues saved_;
-};
+class FrameDraw : public drawtest::FrameDrawFixture {};
 
 TEST_F(FrameDraw, ViewsAreLetterboxedToSixteenByNine) {
   struct Case {
