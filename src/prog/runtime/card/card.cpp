@@ -81,7 +81,8 @@ CardMessageHook g_messageHook = nullptr;
 void Message(int message, uint32_t flags, int window = 0) {
   if (g_messageHook) g_messageHook(message);
   RtMenuPortGet().MesClose(window);
-  RtMenuPortGet().MesWindowOpen(message, 100, 335 - RtMenuPortGet().MesFontHeight(0) - RtMenuPortGet().MesFontHeight(1), flags, window, 0, 4);
+  const int y = 335 - RtMenuPortGet().MesFontHeight(0) - RtMenuPortGet().MesFontHeight(1);
+  RtMenuPortGet().MesWindowOpen(message, 100, y, flags, window, 0, 4);
   if (flags & kMesWait) RtMenuPortGet().MesAnswerSetPending();
 }
 
@@ -139,8 +140,10 @@ void ViewPoll(CardScreenWork* w) {
   w->package = static_cast<uint8_t*>(data);
   w->packageSize = bytes;
   IdTexLoadPackSlot(w->package, bytes, kPackTextures, kTextureId);
-  if (const uint8_t* back = DataPackSlot(w->package, bytes, kPackBack)) RtMenuPortGet().LayoutLoad(back, LAYOUT_ALL, kSetBack, 0, 0, 0);
-  if (const uint8_t* list = DataPackSlot(w->package, bytes, kPackList)) RtMenuPortGet().LayoutLoad(list, LAYOUT_ALL, kSetList, 0, 0, 0);
+  if (const uint8_t* back = DataPackSlot(w->package, bytes, kPackBack))
+    RtMenuPortGet().LayoutLoad(back, LAYOUT_ALL, kSetBack, 0, 0, 0);
+  if (const uint8_t* list = DataPackSlot(w->package, bytes, kPackList))
+    RtMenuPortGet().LayoutLoad(list, LAYOUT_ALL, kSetList, 0, 0, 0);
   w->layouts = true;
 }
 
@@ -172,7 +175,8 @@ void ViewRow(const CardScreenWork* w, int row) {
   const uint8_t chapter = h[SLOT_AT_CHAPTER];
   int m = 1, k = 1;
   RtScenarioPortGet().SceChapterNumber(kind == SAVE_KIND_CHAPTER ? chapter - 1 : chapter, &m, &k);
-  RtMenuPortGet().LayoutFrameSet(kSetList, e + 2, kind == SAVE_KIND_NEW_ROUND ? 10 : (kind == SAVE_KIND_ORDINARY && chapter == 18 ? 11 : m));
+  const int chapterFrame = kind == SAVE_KIND_NEW_ROUND ? 10 : (kind == SAVE_KIND_ORDINARY && chapter == 18 ? 11 : m);
+  RtMenuPortGet().LayoutFrameSet(kSetList, e + 2, chapterFrame);
   RtMenuPortGet().LayoutFrameSet(kSetList, e + 3, k);
   RtScenarioPortGet().LayoutNumberShow(3, DwrLoadLE16(h + SLOT_AT_SAVE_COUNT), 0, e + 4, kSetList, 0);
   uint32_t hours = 0, minutes = 0, seconds = 0;

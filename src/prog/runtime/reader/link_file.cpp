@@ -40,7 +40,9 @@ LinkSound LinkSoundDefault() {
                    },
                    [](uint32_t size) { return RtSoundPortGet().SndTempBufferAlloc(size); },
                    [](int category, uint32_t value, int slot) { RtSoundPortGet().SndBankReady(category, value, slot); },
-                   [](int category, uint32_t size, void* body) { RtSoundPortGet().SndBankBodyLoaded(category, size, body); },
+                   [](int category, uint32_t size, void* body) {
+                     RtSoundPortGet().SndBankBodyLoaded(category, size, body);
+                   },
                    &RtSoundPortGet().SndLinkTablesGet()};
 }
 
