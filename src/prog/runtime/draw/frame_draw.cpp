@@ -1,13 +1,11 @@
 #include "prog/runtime/draw/frame_draw.h"
 
 #include "dwr/entry/dwr_config.h"
-#include "dwr/entry/dwr_frame.h"
 #include "dwr/render/dwr_image.h"
 #include "dwr/render/filter/dwr_filter_nodes.h"
 #include "dwr/render/filter/dwr_screen_filter.h"
 #include "dwr/render/shader/dwr_pixel_shader.h"
 #include "prog/runtime/draw/draw_register.h"
-#include "prog/runtime/draw/frustum.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/seam/rt_world_port.h"
 
