@@ -25,8 +25,8 @@ class RtMenuPort {
   virtual uint8_t MesAnswerGet() = 0;
   virtual void MesAnswerSetPending() = 0;
   virtual uint8_t MesFontHeight(int which) = 0;
-  // The inventory's part of the snapshot (its size, saved, loaded, the kept weapons rearmed), the sub-
-  // screens' save word, and the item tables: an item's class, a weapon's level of an upgrade kind and its
+  // The inventory's part of the snapshot (its size, saved, loaded, the kept weapons rearmed), the
+  // sub-screens' save word, and the item tables: an item's class, a weapon's level of an upgrade kind and its
   // companion item (-1 none).
   virtual uint32_t ItemSaveSize() = 0;
   virtual void ItemSave(void* out) = 0;

@@ -1,6 +1,6 @@
 // What the runtime asks of the sound system: the music its shorthands and the card screens start, the card
-// screens' sounds and the room's sound again after a load, the snapshot's room defaults, and what the link-
-// file expansion places and registers of the sound banks. The sound system installs its form at start-up
+// screens' sounds and the room's sound again after a load, the snapshot's room defaults, and what the
+// link-file expansion places and registers of the sound banks. The sound system installs its form at start-up
 // (SndRuntimePortInstall); tests bind their own. The least form is a game without sound.
 #pragma once
 
