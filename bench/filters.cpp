@@ -16,9 +16,9 @@
 #include "prog/effect/frame/display_mode.h"
 #include "prog/object/etc/named_pack.h"
 #include "prog/runtime/draw/frustum.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/game/states/game.h"
-#include "prog/scenario/math/random.h"
 #include "prog/world/view/camera_view.h"
 #include "world/work_heap.h"
 

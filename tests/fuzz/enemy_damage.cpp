@@ -11,9 +11,9 @@
 #include "fuzz/world_fuzz.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_enemy.h"
-#include "prog/scenario/math/random.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {

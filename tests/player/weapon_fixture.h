@@ -21,7 +21,7 @@
 #include "prog/player/weapon/held_weapon.h"
 #include "prog/player/weapon/pl_aim.h"
 #include "prog/player/weapon/wep_data.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/world/camera/cam_controller.h"
 
 namespace pltest {

@@ -156,7 +156,6 @@ class SceneTest : public scenario_test::ScenarioTest {
     EvtTaskKillAll();
     SceRoomLeave();
     SceNeighboursReset();
-    ActionPromptSetHooks(nullptr);
     g_PlayerUnit = g_PartnerUnit = nullptr;
     ScenarioTest::TearDown();
   }

@@ -15,7 +15,7 @@
 #include "prog/effect/frame/sprite_2d.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/game/states/game.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 
 namespace {
 

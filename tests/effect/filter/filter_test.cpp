@@ -24,7 +24,7 @@
 #include "prog/render/idtex/idtex.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/game/states/game.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "render/idtex/tex_pack_builder.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "effect/eff_frame.h"
 #include "effect/particle/class_fixtures.h"
 #include "prog/effect/particle/eff_nodes.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 
 namespace {
 

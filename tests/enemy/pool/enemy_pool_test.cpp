@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "prog/game/draw/game_draw.h"
 #include "prog/runtime/draw/area_shading.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/draw/room_block.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/seam/rt_menu_port.h"
 
 namespace {
 
@@ -21,7 +22,16 @@ int TestClass(int item) {
 int g_levels[4] = {1, 1, 1, 1};
 int TestLevel(int, int kind) { return g_levels[kind]; }
 int TestCompanion(int weapon) { return weapon == 33 ? 34 : -1; }
-const ShopItemQueries kQueries = {&TestClass, &TestLevel, &TestCompanion};
+
+// The item tables the shop reads, through the runtime's menu port.
+class TestItems final : public RtMenuLeast {
+ public:
+  int ItemClassGet(int item) override { return TestClass(item); }
+  int WeaponLevelGet(int weapon, int kind) override { return TestLevel(weapon, kind); }
+  int WeaponCompanionItem(int weapon) override { return companion(weapon); }
+  int (*companion)(int weapon) = TestCompanion;
+};
+TestItems g_items;
 
 constexpr ShopItemRow Item(int16_t id, int16_t count) { return {id, count, {}}; }
 constexpr ShopItemRow kEnd = {SHOP_EMPTY, 0, {}};
@@ -29,14 +39,15 @@ constexpr ShopItemRow kEnd = {SHOP_EMPTY, 0, {}};
 class Shop : public ::testing::Test {
  protected:
   void SetUp() override {
-    ShopItemQueriesSet(&kQueries);
+    g_items.companion = TestCompanion;
+    RtMenuPortBind(&g_items);
     std::memset(static_cast<void*>(&g_SystemWork->game), 0, sizeof g_SystemWork->game);
     g_SystemWork->game.difficultyMode = 5;
     g_SystemWork->sysFlags = 0;
     ShopStockReset();
     for (int& l : g_levels) l = 1;
   }
-  void TearDown() override { ShopItemQueriesSet(nullptr); }
+  void TearDown() override { RtMenuPortBind(nullptr); }
   static void Add(std::initializer_list<ShopItemRow> rows, int mode = SHOP_ADD_PLAIN) {
     std::vector<ShopItemRow> list(rows);
     list.push_back(kEnd);
@@ -214,9 +225,7 @@ TEST_F(Shop, LargePricesDoNotWrap) {
 
 // A weapon's companion adds its own price once, even when it names the weapon back.
 TEST_F(Shop, ACompanionIsPricedOnce) {
-  static const ShopItemQueries looped = {
-      &TestClass, &TestLevel, [](int weapon) { return weapon == 33 ? 40 : (weapon == 40 ? 33 : -1); }};
-  ShopItemQueriesSet(&looped);
+  g_items.companion = [](int weapon) { return weapon == 33 ? 40 : (weapon == 40 ? 33 : -1); };
   ShopBegin(nullptr, nullptr, nullptr);
   const uint32_t list33 = ShopDefaultPrices()->buy[33] * 10u;
   const uint32_t list40 = ShopDefaultPrices()->buy[40] * 10u;

@@ -8,6 +8,7 @@
 
 #include "prog/runtime/reader/aram.h"
 #include "prog/runtime/reader/dvd.h"
+#include "prog/runtime/seam/rt_sound_port.h"
 #include "runtime/reader_fixture.h"
 
 namespace {
@@ -330,19 +331,32 @@ TEST_F(LinkFile, MalformedFilesAreRejectedWithTheirFault) {
 
 // --- Through the reader -------------------------------------------------------------------------------
 
+// The fake sound system as the reader reaches it, through the runtime's sound port.
+class FakeSoundForm final : public RtSoundLeast {
+ public:
+  int SndStreamSlotFor(uint32_t set) override { return FakeSound::Find3(set); }
+  int SndEnemySlotFor(uint32_t enemyId) override { return FakeSound::Find8(enemyId); }
+  void* SndPartDestination(int category, uint32_t tag, uint32_t size, uint32_t* capacity) override {
+    return FakeSound::Place(category, tag, size, capacity);
+  }
+  void* SndTempBufferAlloc(uint32_t size) override { return FakeSound::PartAlloc(size); }
+  void SndBankReady(int category, uint32_t value, int slot) override { FakeSound::Register(category, value, slot); }
+  void SndBankBodyLoaded(int category, uint32_t size, void* body) override { FakeSound::Bind(category, size, body); }
+  SndLinkTables& SndLinkTablesGet() override { return FakeSound::tables; }
+};
+
 class LinkRequest : public ReaderTest {
  protected:
   void SetUp() override {
     ReaderTest::SetUp();
     FakeSound::Reset();
-    sound_ = FakeSound::Ops();
-    DvdLinkSoundSet(&sound_);
+    RtSoundPortBind(&sound_);
   }
   void TearDown() override {
-    DvdLinkSoundSet(nullptr);
+    RtSoundPortBind(nullptr);
     ReaderTest::TearDown();
   }
-  LinkSound sound_{};
+  FakeSoundForm sound_;
 };
 
 TEST_F(LinkRequest, ASoundSetFilePlacesItsPiecesAndGivesItsWorkBlockBack) {

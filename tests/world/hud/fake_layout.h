@@ -24,7 +24,7 @@ struct Element {
   float x = 0;
 };
 
-class FakeLayout : public HudLayout {
+class FakeLayout : public HudLayoutPort {
  public:
   std::map<std::pair<int, int>, Element> elements;
   std::set<int> loaded;
@@ -77,8 +77,8 @@ class FakeLayout : public HudLayout {
 // Binds a fake layout for the scope.
 class BoundLayout {
  public:
-  BoundLayout() { HudLayoutBind(&layout); }
-  ~BoundLayout() { HudLayoutBind(nullptr); }
+  BoundLayout() { HudLayoutPortBind(&layout); }
+  ~BoundLayout() { HudLayoutPortBind(nullptr); }
   FakeLayout layout;
 };
 

@@ -10,6 +10,8 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/world/flags/game_flags.h"
 #include "prog/world/hud/hud.h"
+#include "prog/world/seam/world_player_port.h"
+#include "prog/world/seam/world_scenario_port.h"
 
 namespace {
 
@@ -18,17 +20,26 @@ std::vector<std::string> g_calls;
 void Callback(void* target, int32_t user) {
   g_calls.push_back("call " + std::to_string(reinterpret_cast<uintptr_t>(target)) + " " + std::to_string(user));
 }
-void EventStart(ActionPromptCallback, void* target, uint8_t attribute, int bucket, int32_t user) {
-  g_calls.push_back("event " + std::to_string(reinterpret_cast<uintptr_t>(target)) + " attr " +
-                    std::to_string(attribute) + " list " + std::to_string(bucket) + " user " + std::to_string(user));
-}
-uint8_t AreaId(const void* area) { return static_cast<const uint8_t*>(area)[0]; }
-uint8_t AreaKind(const void* area) { return static_cast<const uint8_t*>(area)[1]; }
-void AreaMark(int id) { g_calls.push_back("mark " + std::to_string(id)); }
-void AreaSwitch(int id, int on) { g_calls.push_back("enable " + std::to_string(id) + " " + std::to_string(on)); }
+// The scenario engine's event tasks and trigger areas, and the player's answer, as the prompts reach them.
+class Scenario final : public WorldScenarioLeast {
+ public:
+  void PromptEventStart(ActionPromptCallback, void* target, uint8_t attribute, int bucket, int32_t user) override {
+    g_calls.push_back("event " + std::to_string(reinterpret_cast<uintptr_t>(target)) + " attr " +
+                      std::to_string(attribute) + " list " + std::to_string(bucket) + " user " + std::to_string(user));
+  }
+  void AreaMarkTriggered(int id) override { g_calls.push_back("mark " + std::to_string(id)); }
+  void AreaEnable(int id, int on) override {
+    g_calls.push_back("enable " + std::to_string(id) + " " + std::to_string(on));
+  }
+};
 bool g_ready = true;
-bool Ready() { return g_ready; }
-const ActionPromptHooks kHooks = {EventStart, AreaId, AreaKind, AreaMark, AreaSwitch, Ready};
+class Player final : public WorldPlayerLeast {
+ public:
+  bool PlPromptAllowed() override { return g_ready; }
+  uint32_t PlGetStatus() override { return WorldPlayerPortInstalled().PlGetStatus(); }
+};
+Scenario g_scenario;
+Player g_player;
 
 void* Target(uintptr_t n) { return reinterpret_cast<void*>(n); }
 
@@ -40,10 +51,14 @@ class Prompts : public ::testing::Test {
     g_PadWork.ON = g_PadWork.TRG = 0;
     g_calls.clear();
     g_ready = true;
-    ActionPromptSetHooks(&kHooks);
+    WorldScenarioPortBind(&g_scenario);
+    WorldPlayerPortBind(&g_player);
     ActionPromptReset(list_);
   }
-  void TearDown() override { ActionPromptSetHooks(nullptr); }
+  void TearDown() override {
+    WorldScenarioPortBind(nullptr);
+    WorldPlayerPortBind(nullptr);
+  }
   void Add(uintptr_t target, int bucket, uint32_t flags = PROMPT_ANY_STATE, int kind = 5, int mode = PROMPT_CALL,
            ActionPromptCallback cb = Callback) {
     ActionPromptAdd(list_, 3, bucket, cb, Target(target), flags, kind, mode, static_cast<int32_t>(target) * 10);

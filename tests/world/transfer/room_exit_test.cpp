@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "null_game.h"
-#include "prog/world/transfer/aram_queue.h"
+#include "prog/runtime/reader/aram_queue.h"
 
 namespace {
 

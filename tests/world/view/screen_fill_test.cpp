@@ -2,6 +2,7 @@
 // opaque in that colour over the whole screen and beneath a fade, exactly as the recording backend
 // logs it.
 #include "prog/enemy/seam/em_shot_port.h"
+#include "prog/game/draw/game_draw.h"
 #include "prog/world/view/screen_fill.h"
 
 #include <gtest/gtest.h>

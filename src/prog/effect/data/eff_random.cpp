@@ -1,6 +1,6 @@
 #include "prog/effect/data/eff_random.h"
 
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 
 uint32_t EffRandomSeed() {
   const uint32_t r1 = MathRand(), r2 = MathRand(), r3 = MathRand();

@@ -8,8 +8,8 @@
 #include "prog/effect/frame/display_mode.h"
 #include "prog/effect/particle/eff_nodes.h"
 #include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/scenario/math/random.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "prog/effect/object/eff_object.h"
 #include "prog/effect/particle/eff_classes.h"
 #include "prog/effect/particle/eff_pool.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/world_services.h"

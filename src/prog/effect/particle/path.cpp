@@ -11,9 +11,9 @@
 #include "prog/effect/particle/eff_helpers.h"
 #include "prog/effect/particle/eff_math.h"
 #include "prog/effect/particle/eff_pool.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/model_object.h"
 

@@ -11,9 +11,9 @@
 #include "prog/effect/filter/filter_colour.h"
 #include "prog/effect/filter/filter_glare.h"
 #include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/scenario/math/random.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/view/camera_view.h"
 

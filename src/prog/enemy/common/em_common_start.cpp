@@ -8,8 +8,8 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/scenario/math/random.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
 

@@ -6,8 +6,8 @@
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/services/svc_sound.h"
-#include "prog/scenario/math/random.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/motion/motion.h"
 

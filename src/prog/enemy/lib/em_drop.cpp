@@ -9,8 +9,8 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/scenario/math/random.h"
 
 namespace {
 

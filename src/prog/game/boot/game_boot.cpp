@@ -9,6 +9,24 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_object.h"
 
+// The owners' forms of the runtime's and the world's ports.
+#include "prog/effect/port/eff_runtime_port.h"
+#include "prog/effect/port/eff_world_port.h"
+#include "prog/enemy/port/enemy_runtime_port.h"
+#include "prog/enemy/port/enemy_world_port.h"
+#include "prog/menu/port/menu_hud_layout.h"
+#include "prog/menu/port/menu_runtime_port.h"
+#include "prog/menu/port/menu_world_port.h"
+#include "prog/objem/port/objem_world_port.h"
+#include "prog/player/iface/pl_runtime_port.h"
+#include "prog/player/iface/pl_world_port.h"
+#include "prog/render/port/render_runtime_port.h"
+#include "prog/scenario/port/sce_runtime_port.h"
+#include "prog/scenario/port/sce_world_port.h"
+#include "prog/sound/port/snd_runtime_port.h"
+#include "prog/sound/port/snd_world_port.h"
+#include "prog/world/port/world_runtime_port.h"
+
 void GameOwnerPortsInstall() {
   PlayerPortsInstall();
   WepShotPortInstall();
@@ -16,6 +34,24 @@ void GameOwnerPortsInstall() {
   ObjemEnemyPortInstall();
   ItemEnemyPortInstall();
   EffEnemyPortInstall();
+  // The runtime's ports.
+  EffRuntimePortInstall();
+  EnemyRuntimePortInstall();
+  MenuRuntimePortInstall();
+  PlRuntimePortInstall();
+  RenderRuntimePortInstall();
+  SceRuntimePortInstall();
+  SndRuntimePortInstall();
+  WorldRuntimePortInstall();
+  // The world's ports.
+  EffWorldPortInstall();
+  EnemyWorldPortInstall();
+  MenuHudLayoutInstall();
+  MenuWorldPortInstall();
+  ObjemWorldPortInstall();
+  PlWorldPortInstall();
+  SceWorldPortInstall();
+  SndWorldPortInstall();
 }
 
 void GamePortsInstall() {

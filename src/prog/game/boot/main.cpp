@@ -8,6 +8,7 @@
 #include "console/sys_memory.h"
 #include "dwr/entry/dwr_frame.h"
 #include "prog/game/boot/game_boot.h"
+#include "prog/game/draw/game_draw.h"
 #include "prog/runtime/card/card.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
@@ -39,7 +40,7 @@
 #include "prog/sound/movie/movie.h"
 #include "prog/world/view/camera_view.h"
 #include "prog/world/sequence/cinema_bars.h"
-#include "prog/world/transfer/aram_queue.h"
+#include "prog/runtime/reader/aram_queue.h"
 
 #define MAIN_SOURCE SYS_SOURCE_PROG("main")
 

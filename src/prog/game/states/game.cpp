@@ -39,6 +39,7 @@
 #include "prog/effect/frame/sprite_2d.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/menu/option/option_menu.h"
+#include "prog/menu/subscreen/ss_shop_rooms.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/event/evt_task.h"

@@ -4,11 +4,11 @@
 
 #include "kbn/kbn_endian.h"
 #include "prog/menu/item/item_inventory.h"
-#include "prog/menu/option/option_lang.h"
 #include "prog/menu/subscreen/ss_common.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/ss_model_pool.h"
 #include "prog/runtime/memory/main_mem.h"
+#include "prog/runtime/memory/option_lang.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/datactrl.h"

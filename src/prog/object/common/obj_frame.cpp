@@ -1,6 +1,6 @@
 #include "prog/object/common/obj_frame.h"
 
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 

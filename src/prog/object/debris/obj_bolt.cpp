@@ -13,7 +13,7 @@
 #include "prog/object/common/obj_make.h"
 #include "prog/object/common/obj_scatter.h"
 #include "prog/object/pool/obj_pool.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"

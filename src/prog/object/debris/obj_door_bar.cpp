@@ -13,8 +13,8 @@
 #include "prog/object/common/obj_make.h"
 #include "prog/object/common/obj_scatter.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/scenario/math/random.h"
 #include "prog/world/motion/motion.h"
 
 namespace {

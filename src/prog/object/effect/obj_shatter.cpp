@@ -3,7 +3,7 @@
 
 #include "prog/object/common/obj_cast.h"
 #include "prog/object/effect/obj_effect.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"

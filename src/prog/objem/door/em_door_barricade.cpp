@@ -8,7 +8,7 @@
 #include "prog/objem/door/em_door.h"
 #include "prog/object/common/obj_calls.h"
 #include "prog/objem/frame/objem_frame.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_pmd.h"
 

@@ -10,7 +10,7 @@
 #include "dwr/render/idtex/tex_convert.h"
 #include "dwr/text/dwr_string.h"
 #include "prog/render/idtex/idtex.h"
-#include "prog/runtime/services/svc_menu.h"
+#include "prog/runtime/memory/option_lang.h"
 
 const IdTexKeyIconRow kIdTexHudKeyIcons[6] = {
     {21, 0, IDTEX_PAD_L1}, {20, 0, IDTEX_PAD_R1}, {16, 0, 5}, {53, 0, 7}, {40, 0, 6}, {0, 0, IDTEX_PAD_END}};

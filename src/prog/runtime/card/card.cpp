@@ -11,10 +11,11 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvd.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/reader/data_pack.h"
+#include "prog/runtime/seam/rt_menu_port.h"
+#include "prog/runtime/seam/rt_render_port.h"
+#include "prog/runtime/seam/rt_scenario_port.h"
+#include "prog/runtime/seam/rt_sound_port.h"
 #include "prog/runtime/states/ps2scheduler.h"
 
 #define CARD_SOURCE SYS_SOURCE_PROG("card")
@@ -81,20 +82,21 @@ bool TimedMode() { return Sw().sysFlags & SYS_FLAG_TIMED; }
 uint32_t Trg() { return static_cast<uint32_t>(g_PadWork.TRG); }
 uint32_t Rep() { return static_cast<uint32_t>(g_PadWork.REP); }
 
-void Sound(int index) { SndSeRequest(SND_CATEGORY_SYSTEM, index, nullptr, 0, 127, 0); }
+void Sound(int index) { RtSoundPortGet().SndSeRequest(SND_CATEGORY_SYSTEM, index, nullptr, 0, 127, 0); }
 
 CardMessageHook g_messageHook = nullptr;
 
 void Message(int message, uint32_t flags, int window = 0) {
   if (g_messageHook) g_messageHook(message);
-  MesClose(window);
-  MesWindowOpen(message, 100, 335 - MesFontHeight(0) - MesFontHeight(1), flags, window, 0, 4);
-  if (flags & kMesWait) MesAnswerSetPending();
+  RtMenuPortGet().MesClose(window);
+  const int y = 335 - RtMenuPortGet().MesFontHeight(0) - RtMenuPortGet().MesFontHeight(1);
+  RtMenuPortGet().MesWindowOpen(message, 100, y, flags, window, 0, 4);
+  if (flags & kMesWait) RtMenuPortGet().MesAnswerSetPending();
 }
 
 void MessageWithNumber(int message, uint32_t flags, int number) {
   Message(message, flags);
-  MesWindowSetNumber(number, 3, 0, 0);
+  RtMenuPortGet().MesWindowSetNumber(number, 3, 0, 0);
 }
 
 void Go(CardScreenWork* w, uint8_t phase, uint8_t step = 0) {
@@ -153,7 +155,7 @@ void ViewPoll(CardScreenWork* w) {
   for (const auto& [slot, set] : {std::pair{kPackBack, kSetBack}, std::pair{kPackList, kSetList}}) {
     uint32_t length = 0;
     if (const uint8_t* block = DataPackSlotSized(w->package, bytes, slot, &length))
-      LayoutLoad(block, length, LAYOUT_ALL, set, kBucket, kPriority, 0);
+      RtMenuPortGet().LayoutLoad(block, length, LAYOUT_ALL, set, kBucket, kPriority, 0);
     else
       std::strcat(missing, slot == kPackBack ? " panel" : " slot-list");
   }
@@ -165,9 +167,9 @@ void ViewClose(CardScreenWork* w) {
   if (w->request > 0) DvdCancel(w->request, DVD_CANCEL_AUTO_FREE);
   w->request = 0;
   if (w->layouts) {
-    LayoutUnload(LAYOUT_ALL, kSetList);
-    LayoutUnload(LAYOUT_ALL, kSetBack);
-    IdTexRelease(kTextureId);
+    RtMenuPortGet().LayoutUnload(LAYOUT_ALL, kSetList);
+    RtMenuPortGet().LayoutUnload(LAYOUT_ALL, kSetBack);
+    RtRenderPortGet().IdTexRelease(kTextureId);
   }
   if (w->package) MemFree(w->package);
   w->package = nullptr;
@@ -179,28 +181,29 @@ void ViewClose(CardScreenWork* w) {
 void ViewRow(const CardScreenWork* w, int row, int place) {
   const CardSlotInfo& s = w->info[row];
   const int e = kFirstRowElement + place * kRowElements;
-  LayoutFlagSet(kSetList, e + 19, LAYOUT_HIGHLIGHT, row == w->selected);
-  LayoutNumberShow(2, static_cast<uint32_t>(row + 1), 0, e, kSetList, 0);
+  RtMenuPortGet().LayoutFlagSet(kSetList, e + 19, LAYOUT_HIGHLIGHT, row == w->selected);
+  RtScenarioPortGet().LayoutNumberShow(2, static_cast<uint32_t>(row + 1), 0, e, kSetList, 0);
   const bool shown = (s.state & SLOT_EXISTS) && !(s.state & SLOT_DAMAGED);
-  LayoutFlagSet(kSetList, e + 17, LAYOUT_HIGHLIGHT, (s.state & SLOT_DAMAGED) != 0);
-  LayoutFlagSet(kSetList, e + 18, LAYOUT_HIGHLIGHT, !(s.state & SLOT_EXISTS));
+  RtMenuPortGet().LayoutFlagSet(kSetList, e + 17, LAYOUT_HIGHLIGHT, (s.state & SLOT_DAMAGED) != 0);
+  RtMenuPortGet().LayoutFlagSet(kSetList, e + 18, LAYOUT_HIGHLIGHT, !(s.state & SLOT_EXISTS));
   if (!shown) return;
   const uint8_t* h = s.header;
   const uint32_t kind = DwrLoadLE32(h + 8);
   const uint8_t chapter = h[SLOT_AT_CHAPTER];
   int m = 1, k = 1;
-  SceChapterNumber(kind == SAVE_KIND_CHAPTER ? chapter - 1 : chapter, &m, &k);
-  LayoutFrameSet(kSetList, e + 2, kind == SAVE_KIND_NEW_ROUND ? 10 : (kind == SAVE_KIND_ORDINARY && chapter == 18 ? 11 : m));
-  LayoutFrameSet(kSetList, e + 3, k);
-  LayoutNumberShow(3, DwrLoadLE16(h + SLOT_AT_SAVE_COUNT), 0, e + 4, kSetList, 0);
+  RtScenarioPortGet().SceChapterNumber(kind == SAVE_KIND_CHAPTER ? chapter - 1 : chapter, &m, &k);
+  const int chapterFrame = kind == SAVE_KIND_NEW_ROUND ? 10 : (kind == SAVE_KIND_ORDINARY && chapter == 18 ? 11 : m);
+  RtMenuPortGet().LayoutFrameSet(kSetList, e + 2, chapterFrame);
+  RtMenuPortGet().LayoutFrameSet(kSetList, e + 3, k);
+  RtScenarioPortGet().LayoutNumberShow(3, DwrLoadLE16(h + SLOT_AT_SAVE_COUNT), 0, e + 4, kSetList, 0);
   uint32_t hours = 0, minutes = 0, seconds = 0;
   SysSplitSeconds(DwrLoadLE32(h + SLOT_AT_PLAY_TIME), &hours, &minutes, &seconds);
-  LayoutNumberShow(2, hours, 0, e + 7, kSetList, 0);
-  LayoutNumberShow(2, minutes, 0, e + 9, kSetList, 0);
-  LayoutNumberShow(2, seconds, 0, e + 11, kSetList, 0);
+  RtScenarioPortGet().LayoutNumberShow(2, hours, 0, e + 7, kSetList, 0);
+  RtScenarioPortGet().LayoutNumberShow(2, minutes, 0, e + 9, kSetList, 0);
+  RtScenarioPortGet().LayoutNumberShow(2, seconds, 0, e + 11, kSetList, 0);
   uint32_t rounds = DwrLoadLE16(h + SLOT_AT_PLAYTHROUGHS) + (kind == SAVE_KIND_NEW_ROUND ? 0 : 1);
-  LayoutNumberShow(2, rounds > 99 ? 99 : rounds, 1, e + 13, kSetList, 0);
-  LayoutFrameSet(kSetList, e + 15, h[SLOT_AT_DIFFICULTY_COPY]);
+  RtScenarioPortGet().LayoutNumberShow(2, rounds > 99 ? 99 : rounds, 1, e + 13, kSetList, 0);
+  RtMenuPortGet().LayoutFrameSet(kSetList, e + 15, h[SLOT_AT_DIFFICULTY_COPY]);
 }
 
 void ViewUpdate(CardScreenWork* w) {
@@ -363,9 +366,9 @@ void PhaseSelect(CardScreenWork* w) {
     w->step = 1;
     return;
   }
-  const uint8_t answer = MesAnswerGet();
+  const uint8_t answer = RtMenuPortGet().MesAnswerGet();
   if (answer == 0) return;
-  MesClose(0);
+  RtMenuPortGet().MesClose(0);
   if (answer == 1) return Go(w, CARD_PHASE_ACCESS);
   w->step = 0;
 }
@@ -528,8 +531,8 @@ void PhaseSystem(CardScreenWork* w) {
       return;
     }
     default:
-      if (TimedMode() ? --w->frames > 0 : MesAnswerGet() == 0) return;
-      MesClose(0);
+      if (TimedMode() ? --w->frames > 0 : RtMenuPortGet().MesAnswerGet() == 0) return;
+      RtMenuPortGet().MesClose(0);
       Go(w, CARD_PHASE_END);
       return;
   }
@@ -567,9 +570,9 @@ void PhaseBootJudge(CardScreenWork* w) {
     w->step = 1;
     return;
   }
-  const uint8_t answer = MesAnswerGet();
+  const uint8_t answer = RtMenuPortGet().MesAnswerGet();
   if (answer == 0) return;
-  MesClose(0);
+  RtMenuPortGet().MesClose(0);
   Go(w, answer == 1 ? CARD_PHASE_SYSTEM : CARD_PHASE_END);
 }
 
@@ -614,8 +617,8 @@ void PhaseError(CardScreenWork* w) {
     w->step = 1;
     return;
   }
-  if (MesAnswerGet() == 0) return;
-  MesClose(0);
+  if (RtMenuPortGet().MesAnswerGet() == 0) return;
+  RtMenuPortGet().MesClose(0);
   const int32_t error = w->error;
   w->swapped = false;
   if (w->mode == CARD_MODE_BOOT) {
@@ -633,7 +636,7 @@ void Start(CardScreenWork* w) {
   SystemWork& sw = Sw();
   if (w->mode != CARD_MODE_BOOT) {
     if (w->mode == CARD_MODE_LOAD) sw.saveKind &= ~GAME_MODE_LOADED;
-    SndStopGameSe();
+    RtSoundPortGet().SndStopGameSe();
     w->savedStopFlags = sw.stopFlags;
     sw.stopFlags = STOP_ALL & ~(kStopPauseBits | kStopScreenBits);
     w->savedGameFlags = sw.room.gameFlags;
@@ -661,8 +664,8 @@ void PhaseEnd(CardScreenWork* w) {
     const bool loaded = sw.saveKind & GAME_MODE_LOADED;
     const bool inRoom = !(sw.game.status3 & STATUS3_TITLE) && !loaded;
     if (inRoom && !(sw.saveKind & GAME_MODE_END_SAVE)) {
-      BgmRoomResume();
-      SndRoomEnter(0);
+      RtSoundPortGet().BgmRoomResume();
+      RtSoundPortGet().SndRoomEnter(0);
     } else {
       BgmFadeOut(0, 30);
     }
@@ -770,7 +773,7 @@ void RunScreen(uint32_t mode) {
     g_ResetKeepRecord->cardCheckDone = 1;  // the boot goes on without the card
   }
   g_current = nullptr;
-  for (int window = 0; window < 3; ++window) MesClose(window);
+  for (int window = 0; window < 3; ++window) RtMenuPortGet().MesClose(window);
   CardSaveWorkFree(w);
   MemFree(w);
 }

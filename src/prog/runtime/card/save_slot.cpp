@@ -8,6 +8,7 @@
 #include "prog/runtime/card/card_service.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/seam/rt_scenario_port.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/states/snapshot.h"
 
@@ -104,7 +105,7 @@ void SaveSlotTitle(int32_t kind, uint8_t chapter, uint8_t stage, char out[32]) {
   } else if (kind == static_cast<int32_t>(SAVE_KIND_ORDINARY) || kind == static_cast<int32_t>(SAVE_KIND_CHAPTER)) {
     const int index = kind == static_cast<int32_t>(SAVE_KIND_CHAPTER) ? chapter - 1 : chapter;
     int m = 1, k = 1;
-    SceChapterNumber(index, &m, &k);
+    RtScenarioPortGet().SceChapterNumber(index, &m, &k);
     if (side) {
       Append(text, sizeof text, "ＹＳＡ　Ｃｈａｐｔｅｒ");
       Append(text, sizeof text, FullDigit(k));
@@ -124,7 +125,7 @@ void SaveSlotTitle(int32_t kind, uint8_t chapter, uint8_t stage, char out[32]) {
 
 void SaveSlotRoomRange(uint8_t stage, uint32_t rows, uint32_t* first, uint32_t* count) {
   uint32_t f = 0, n = 0;
-  RoomStateRange(stage == kSideStoryStage ? 1 : 0, &f, &n);
+  RtScenarioPortGet().RoomStateRange(stage == kSideStoryStage ? 1 : 0, &f, &n);
   if (f > rows) f = rows;
   if (n > rows - f) n = rows - f;
   if (n > SAVE_SLOT_ROOM_CAPACITY) n = SAVE_SLOT_ROOM_CAPACITY;
@@ -207,7 +208,7 @@ bool SaveSlotRestore(const SaveSlot* slot) {
   if (!GameSnapshotLoad(snapshot)) return false;
   // The slot's loaded-list byte holds the difficulty copy: the list is the saved room's.
   SystemWorkGame& game = g_SystemWork->game;
-  game.enemySetList = static_cast<int8_t>(EnemySetListIndex(game.currentRoom));
+  game.enemySetList = static_cast<int8_t>(RtScenarioPortGet().EnemySetListIndex(game.currentRoom));
   GameSnapshotSave(snapshot, game.snapshotKind);
   g_SystemWork->saveKind |= GAME_MODE_LOADED;
   SysFlagClear(kCardAccessFlag);

@@ -1,7 +1,8 @@
 // The merchant's stock: what the shop sells, how far each weapon may be upgraded, which entries are
 // new, and the merchant's rapport and discount. One global 772-byte block, part of the room-entry
 // snapshot and of every save slot, so its layout is a file format. Rooms add to it on their first
-// entry; the shop screen reads it through the working record that ShopBegin binds.
+// entry (the menus' room lists, prog/menu/subscreen/ss_shop_rooms.h); the shop screen reads it through
+// the working record that ShopBegin binds.
 #pragma once
 
 #include <cstddef>
@@ -63,8 +64,6 @@ void ShopStockLoad(const void* in);
 uint32_t ShopStockSize();
 void ShopStockAddItems(ShopStock* stock, const ShopItemRow* list, int mode);
 void ShopStockRaiseLevels(ShopStock* stock, const ShopUpgradeRow* list, int mode);
-// At every room load: the room's additions on its first entry.
-void ShopStockRoomUpdate();
 // Shop flags: one bit per shop event in SystemWork's shop flag words, numbered from the top bit.
 void ShopFlagSet(uint32_t n);
 int ShopFlagTest(uint32_t n);
@@ -101,13 +100,8 @@ struct ShopCarriedItem {
   int16_t loaded;  // rounds loaded in a weapon
 };
 
-// What the shop needs of the item tables; tests replace it. Null restores the game's.
-struct ShopItemQueries {
-  int (*itemClass)(int item);
-  int (*weaponLevel)(int weapon, int kind);
-  int (*companion)(int weapon);
-};
-void ShopItemQueriesSet(const ShopItemQueries* queries);
+// The item tables (an item's class, a weapon's levels and companion) are the menus', read through
+// RtMenuPort.
 
 // Null parameters or prices take the game's own.
 void ShopBegin(const ShopMerchantParams* params, const ShopPriceLists* prices, ShopStock* stock);

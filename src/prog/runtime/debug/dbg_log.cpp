@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "console/sys_assert.h"
+#include "prog/runtime/debug/debug_text.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 
 uint8_t g_DbgLogHoldSwitches[2] = {0, 0};
 

@@ -15,10 +15,10 @@
 #include "console/sys_assert.h"
 #include "dwr/files/dwr_path.h"
 #include "dwr/text/dwr_xml.h"
+#include "prog/runtime/debug/debug_text.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/draw/room_block.h"
-#include "prog/runtime/services/svc_enemy.h"
+#include "prog/runtime/seam/rt_enemy_port.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void SarAreaApply(uint8_t kind, const ShadingUnit* unit) {
 
 void SarAreaUpdate() {
   if (!g_sarBlock || g_sarCount == 0) return;
-  EnemyPoolShadingVisit(
+  RtEnemyPortGet().EnemyPoolShadingVisit(
       [](const ShadingUnit& u, void*) {
         if ((u.unitFlags & SHADING_UNIT_LIVE) && !(u.unitFlags & SHADING_UNIT_DELETED) && u.shading && (u.shading->flags & SHADING_TAKES_PART))
           SarAreaApply(u.kind, &u);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "prog/runtime/services/svc_render.h"
+#include "prog/runtime/seam/rt_render_port.h"
 
 ColourChannel g_ColourChannels[2];
 LightSlot g_LightSlots[LIGHT_SLOTS];
@@ -132,7 +132,8 @@ void LightObjLoad(const LightObj* obj, uint32_t lightBit) {
   if (lightBit == 0 || (lightBit & (lightBit - 1)) != 0 || lightBit >= (1u << LIGHT_SLOTS)) return;
   const int n = __builtin_ctz(lightBit);
   LightSlot& s = g_LightSlots[n];
-  const float scale = (RenderModeCurrent == 9 || RenderModeCurrent == 10 || RenderModeCurrent == 11) ? obj->a0 : 1.0f;
+  const int32_t mode = RtRenderPortGet().RenderModeCurrent();
+  const float scale = (mode == 9 || mode == 10 || mode == 11) ? obj->a0 : 1.0f;
   for (int i = 0; i < 3; ++i) {
     s.position[i] = obj->position[i];
     s.colour[i] = obj->colour[i] * scale;

@@ -1,9 +1,8 @@
-// Frame draw and view set-up: the two render views and their viewports, the 2D screen constants, the
-// screen-filter set-up, and the frame loop's three drawing steps around the task pass: GameFrameDraw
-// (models, particles, effects and filters register their draws), the afterimage choice and
-// RenderTargetCompose (the off-screen node lists drawn into their render textures). The game's node
-// lists live here: eighteen, one per ordering table, attached to the main node list as its layers and
-// cleared every frame, and eight off-screen lists, one per render-texture slot.
+// The view set-up and the game's node lists: the two render views and their viewports, the 2D screen
+// constants, the screen-filter set-up, and which pool units the frame draw registers. The node lists
+// live here: eighteen, one per ordering table, attached to the main node list as its layers and
+// cleared every frame, and eight off-screen lists, one per render-texture slot. The frame loop's
+// drawing steps are the roof's (prog/game/draw/game_draw.h).
 #pragma once
 
 #include <cstdint>
@@ -43,15 +42,11 @@ void ViewportSet(RenderView* view, int x, int y, int width, int height, float mi
 void ViewSetScaleVector(RenderView* view, const float scale[4]);
 
 // Before GameMain: both views on the letterboxed 16:9 viewport of the configured screen, the 2D
-// constants, the drawing-model cache and slots released, and the eighteen game node lists attached.
+// constants, the drawing-model cache and slots released (the world's, through RtWorldPort), and the
+// eighteen game node lists attached.
 void MainViewSetup();
-// The 2D screen constants, the view's global near and far distances, and FrameStep = 2.
-void ViewDefaultsSet();
 void FilterTexturesSetup();
 void ScreenFilterSetup();
-void GameFrameDraw();
-void AfterimageSelect();
-void RenderTargetCompose();
 
 // The eighteen game node lists, cleared at the top of every frame and drawn through the main node
 // list, which GameMainNodeList answers.
@@ -77,7 +72,7 @@ struct DrawCandidate {
 using DrawCandidateVisitor = void (*)(const DrawCandidate& unit, void* context);
 
 enum : int { DRAW_POOL_SET_OBJECTS = 0, DRAW_POOL_ROOM_OBJECTS = 1, DRAW_POOL_CHARACTERS = 2 };
-// Whether GameFrameDraw registers a unit of a pool under the current stop flags and pause; and
+// Whether the frame draw (GameFrameDraw) registers a unit of a pool under the current stop flags and pause; and
 // whether it selects lights for it first.
 bool FrameDrawWanted(int pool, const DrawCandidate& unit);
 bool FrameDrawSelectsLights(int pool, const DrawCandidate& unit);

@@ -6,7 +6,7 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
+#include "prog/runtime/seam/rt_effect_port.h"
 
 LightObj g_LightDefault;
 uint8_t g_RoomAmbient[4] = {176, 176, 176, 176};
@@ -48,7 +48,7 @@ void RecordPosition(DwrTextureStage* r, const RoomLight* l) {
 // The light's direction through the light manager's direction routine, into camera space.
 void DirectionToCamera(const RoomLight* l, LightObj* obj) {
   Vec4 v = l->direction;
-  LightVectorToWorld(l, &l->direction, &v);
+  RtEffectPortGet().LightVectorToWorld(l, &l->direction, &v);
   Vec4 c;
   MtxApplyVector(&g_SystemWork->camera.view, &v, &c);
   LightObjSetDir(obj, c.x, c.y, c.z);
@@ -301,7 +301,7 @@ void ModelLightSetup(const LightModel* model, uint8_t outAmbient[4]) {
   } else {
     LightStateSetup(LIGHT_CHANNEL0, 1, 0, 0, mask);
     LightStateSetup(LIGHT_ALPHA0, 0, 0, 0, 0);
-    if (const uint8_t* env = LightGetEnv()) {
+    if (const uint8_t* env = RtEffectPortGet().LightGetEnv()) {
       const uint32_t at = (model->flags2 & MODEL_FLAG2_FLOOR_BASE) ? 0 : (model->flags2 & MODEL_FLAG2_FLOOR_96) ? 96 : 92;
       for (int i = 0; i < 3; ++i) ambient[i] = std::max(ambient[i], env[at + i]);
     }

@@ -1,10 +1,10 @@
 #include "prog/runtime/draw/room_block.h"
+#include "prog/runtime/seam/rt_world_port.h"
 
 #include <cstdarg>
 #include <cstdio>
 
 #include "console/sys_assert.h"
-#include "prog/runtime/services/svc_world.h"
 
 namespace {
 char g_lastError[256] = "";
@@ -31,5 +31,5 @@ bool RoomBlockFits(uint32_t length, uint32_t offset, uint64_t count, uint32_t en
 void RoomAreaTestSet(AreaContainsFn test) { g_areaTest = test; }
 
 int RoomAreaContains(const uint8_t* shape, const Vec4* point) {
-  return g_areaTest ? g_areaTest(shape, point) : AreaShapeContains(shape, point);
+  return g_areaTest ? g_areaTest(shape, point) : RtWorldPortGet().AreaShapeContains(shape, point);
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/runtime/seam/rt_effect_port.h"
+#include "prog/runtime/seam/rt_world_port.h"
 
 namespace {
 
@@ -20,10 +20,10 @@ float Dist2(const Vec4& a, const Vec4& b) {
 
 class GameSink final : public ShadowSink {
  public:
-  bool TextureReady() override { return EffShadowTextureReady() != 0; }
-  float FloorBelow(const Vec4& point) override { return WorldFloorHeight(&point, 600.0f, 100000.0f); }
+  bool TextureReady() override { return RtEffectPortGet().EffShadowTextureReady() != 0; }
+  float FloorBelow(const Vec4& point) override { return RtWorldPortGet().WorldFloorHeight(&point, 600.0f, 100000.0f); }
   bool Quad(const Vec4 corners[4], uint32_t argb, float blend) override {
-    return EffSpriteQuadAdd(corners, argb, SHADOW_TEXTURE_PARAM, blend) != 0;
+    return RtEffectPortGet().EffSpriteQuadAdd(corners, argb, SHADOW_TEXTURE_PARAM, blend) != 0;
   }
 };
 
@@ -133,6 +133,6 @@ void ShadowCastLights(const ShadowCaster* c, const ShadowLight* lights, uint32_t
 
 void ShadowCastAll(const ShadowCaster* c) {
   uint32_t count = 0;
-  const ShadowLight* lights = LightShadowList(&count);
+  const ShadowLight* lights = RtEffectPortGet().LightShadowList(&count);
   ShadowCastLights(c, lights, count, ShadowGameSink());
 }

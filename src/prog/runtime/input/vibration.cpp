@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dwr/files/dwr_stream.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
 

@@ -1,7 +1,7 @@
 // Auxiliary memory and its transfer service. Auxiliary memory is a buffer of its own, addressed by
 // numbers from AUX_MEMORY_BASE on (0 is never an address, so 0 means none); data get there and back
 // only by transfers, each of which copies exactly its size and completes within the call that starts
-// it. The queue of transfer requests lives with the world core (svc_world.h).
+// it. The queue of transfer requests is aram_queue.h's.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,8 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvd.h"
-#include "prog/runtime/services/svc_menu.h"
+#include "prog/runtime/seam/rt_menu_port.h"
+#include "prog/runtime/seam/rt_render_port.h"
 #include "prog/runtime/states/ps2scheduler.h"
 
 const uint8_t* DataPackSlotSized(const void* pack, uint32_t size, uint32_t slot, uint32_t* length) {
@@ -29,13 +30,13 @@ const uint8_t* DataPackSlot(const void* pack, uint32_t size, uint32_t slot) {
 int IdTexLoadPackSlot(const void* pack, uint32_t size, uint32_t slot, int tag) {
   uint32_t length = 0;
   const uint8_t* block = DataPackSlotSized(pack, size, slot, &length);
-  return block ? IdTexLoadPack(block, length, tag) : 0;
+  return block ? RtRenderPortGet().IdTexLoadPack(block, length, tag) : 0;
 }
 
 int LayoutLoadPackSlot(const void* pack, uint32_t size, uint32_t slot, int filter, int set, int bucket, int priority) {
   uint32_t length = 0;
   const uint8_t* block = DataPackSlotSized(pack, size, slot, &length);
-  return block ? LayoutLoad(block, length, filter, set, bucket, priority, 0) : 0;
+  return block ? RtMenuPortGet().LayoutLoad(block, length, filter, set, bucket, priority, 0) : 0;
 }
 
 const char* GameLanguageFolder(uint8_t language) {

@@ -8,8 +8,8 @@
 #include "console/sys_assert.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/reader/aram.h"
+#include "prog/runtime/reader/aram_queue.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_world.h"
 
 #define DATACTRL_SOURCE SYS_SOURCE_PROG("datactrl")
 

@@ -11,12 +11,12 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/aram.h"
+#include "prog/runtime/reader/aram_queue.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/reader/link_file.h"
 #include "prog/runtime/reader/ps2dvd.h"
 #include "prog/runtime/reader/read.h"
 #include "prog/runtime/states/ps2scheduler.h"
-#include "prog/runtime/services/svc_world.h"
 
 #define DVD_SOURCE SYS_SOURCE_PROG("dvd")
 
@@ -127,8 +127,6 @@ DvdTemplate g_template;
 alignas(64) uint8_t g_workBuffers[2][DVD_WORK_BUFFER_SIZE];
 void* g_workBuffer = nullptr;
 
-LinkSound g_linkSound{};
-bool g_linkSoundSet = false;
 
 uint32_t State(const DvdRequest& r) { return (r.flags & RQ_STATE_MASK) >> RQ_STATE_SHIFT; }
 void SetState(DvdRequest& r, uint32_t state) {
@@ -207,14 +205,6 @@ bool QueueUnlink(DvdRequest& r) {
     return true;
   }
   return false;
-}
-
-const LinkSound& LinkSoundOps() {
-  if (!g_linkSoundSet) {
-    g_linkSound = LinkSoundDefault();
-    g_linkSoundSet = true;
-  }
-  return g_linkSound;
 }
 
 bool IsModuleName(const char* name) {
@@ -347,7 +337,7 @@ void DvdLinkExpand(DvdRequest& r) {
   placement.second = r.second;
   LinkResult linked{};
   std::string why;
-  const int code = LinkFileExpand(file, r.size, placement, LinkSoundOps(), linked, &why);
+  const int code = LinkFileExpand(file, r.size, placement, LinkSoundDefault(), linked, &why);
   static_assert(sizeof r.result.entryAuxAddresses == sizeof linked.entryAuxAddresses);
   std::memcpy(r.result.entryDestinations, linked.entryDestinations, sizeof linked.entryDestinations);
   std::memcpy(r.result.entryAuxAddresses, linked.entryAuxAddresses, sizeof linked.entryAuxAddresses);
@@ -820,15 +810,6 @@ void DvdLoadSizeTable() {
 const void* DvdSizeTable() { return g_dvd.sizeTable; }
 
 // --- Hooks for tests and tools -----------------------------------------------------------------------
-
-void DvdLinkSoundSet(const LinkSound* sound) {
-  if (sound) {
-    g_linkSound = *sound;
-    g_linkSoundSet = true;
-  } else {
-    g_linkSoundSet = false;
-  }
-}
 
 int DvdRequestsInUse() {
   int n = 0;

@@ -130,9 +130,6 @@ const void* DvdSizeTable();
 
 // ---- Hooks for tests and tools ------------------------------------------------------------------
 
-struct LinkSound;
-// Replaces the sound operations of link requests; null restores the sound system's.
-void DvdLinkSoundSet(const LinkSound* sound);
 // Request records in use, and whether a request is current.
 int DvdRequestsInUse();
 bool DvdHasCurrent();

@@ -6,6 +6,7 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/reader/aram.h"
 #include "prog/runtime/reader/read.h"
+#include "prog/runtime/seam/rt_sound_port.h"
 
 LinkEntry LinkEntryLoad(const uint8_t* b) {
   LinkEntry e;
@@ -32,8 +33,17 @@ void LinkEntryStore(uint8_t* b, const LinkEntry& e) {
 }
 
 LinkSound LinkSoundDefault() {
-  return LinkSound{SndStreamSlotFor, SndEnemySlotFor, SndPartDestination, SndTempBufferAlloc,
-                   SndBankReady,     SndBankBodyLoaded, &SndLinkTablesGet()};
+  return LinkSound{[](uint32_t set) { return RtSoundPortGet().SndStreamSlotFor(set); },
+                   [](uint32_t enemyId) { return RtSoundPortGet().SndEnemySlotFor(enemyId); },
+                   [](int category, uint32_t tag, uint32_t size, uint32_t* capacity) {
+                     return RtSoundPortGet().SndPartDestination(category, tag, size, capacity);
+                   },
+                   [](uint32_t size) { return RtSoundPortGet().SndTempBufferAlloc(size); },
+                   [](int category, uint32_t value, int slot) { RtSoundPortGet().SndBankReady(category, value, slot); },
+                   [](int category, uint32_t size, void* body) {
+                     RtSoundPortGet().SndBankBodyLoaded(category, size, body);
+                   },
+                   &RtSoundPortGet().SndLinkTablesGet()};
 }
 
 namespace {

@@ -54,8 +54,8 @@ static_assert(sizeof(LinkEntry) == LINK_ENTRY_SIZE);
 LinkEntry LinkEntryLoad(const uint8_t* bytes);
 void LinkEntryStore(uint8_t* bytes, const LinkEntry& entry);
 
-// The sound-system operations and state the expansion uses (svc_sound.h by default; tests and the
-// fuzz target give their own).
+// The sound-system operations and state the expansion uses (by default the sound system's, through
+// RtSoundPort; tests and the fuzz target give their own).
 struct LinkSound {
   int (*slotFind3)(uint32_t key);
   int (*slotFind8)(uint32_t key);

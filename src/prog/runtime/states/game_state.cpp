@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
+#include "prog/runtime/seam/rt_effect_port.h"
 
 GameStatics g_GameStatics = {0, 0, GAME_PLAYER_KIND_NONE, 0, 3, 0.6f, 1, nullptr};
 
@@ -21,5 +21,5 @@ uint32_t GameStateWordGet() {
 
 void GameStateWordSet(uint32_t word) { std::memcpy(g_SystemWork->gameState, &word, sizeof word); }
 
-bool GameFadeRunning(int slot) { return FadeSlotFlags(slot) & 1u; }
+bool GameFadeRunning(int slot) { return RtEffectPortGet().FadeSlotFlags(slot) & 1u; }
 

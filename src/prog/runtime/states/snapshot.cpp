@@ -6,10 +6,12 @@
 #include "prog/runtime/card/shop_stock.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_menu.h"
+#include "prog/runtime/seam/rt_enemy_port.h"
+#include "prog/runtime/seam/rt_menu_port.h"
+#include "prog/runtime/seam/rt_player_port.h"
+#include "prog/runtime/seam/rt_scenario_port.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/runtime/seam/rt_sound_port.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/runtime/memory/work_memory.h"
 #include "prog/runtime/states/rank.h"
@@ -61,7 +63,7 @@ uint32_t GameSnapshotRoomRows(const GameSnapshot* s) {
 SystemWorkGame* GameSnapshotGamePart(GameSnapshot* s) {
   return reinterpret_cast<SystemWorkGame*>(Part(s, s ? s->game : 0, SNAPSHOT_GAME_SIZE));
 }
-uint8_t* GameSnapshotItemPart(GameSnapshot* s) { return Part(s, s ? s->item : 0, ItemSaveSize()); }
+uint8_t* GameSnapshotItemPart(GameSnapshot* s) { return Part(s, s ? s->item : 0, RtMenuPortGet().ItemSaveSize()); }
 uint8_t* GameSnapshotRoomPart(GameSnapshot* s) {
   return Part(s, s ? s->rooms : 0, RoomPartSize(GameSnapshotRoomRows(s)));
 }
@@ -69,11 +71,11 @@ uint8_t* GameSnapshotSsWordPart(GameSnapshot* s) { return Part(s, s ? s->ssWord 
 uint8_t* GameSnapshotShopPart(GameSnapshot* s) { return Part(s, s ? s->shop : 0, ShopStockSize()); }
 
 GameSnapshot* GameSnapshotCreate() {
-  const uint32_t rows = RoomStateRowCount();
+  const uint32_t rows = RtScenarioPortGet().RoomStateRowCount();
   const uint32_t roomsSize = Round32(RoomPartSize(rows));
   const uint32_t ssSize = Round32(SNAPSHOT_SS_WORD_SIZE);
   const uint32_t shopSize = Round32(ShopStockSize());
-  const uint32_t itemSize = Round32(ItemSaveSize());
+  const uint32_t itemSize = Round32(RtMenuPortGet().ItemSaveSize());
   const uint32_t total = SNAPSHOT_ROOMS_OFFSET + roomsSize + ssSize + shopSize + itemSize;
   auto* s = static_cast<GameSnapshot*>(MemAllocClear(total, SNAPSHOT_SOURCE, 0, 0, MEM_AREA_CURRENT, 16));
   g_GameSnapshot = s;
@@ -138,25 +140,25 @@ bool GameSnapshotSave(GameSnapshot* s, int32_t kind) {
   if (sw.gameState[0] == GAME_STATE_ROOM) {
     float position[4];
     float yaw = 0.0f;
-    if (PlayerPlacementGet(position, &yaw)) {
+    if (RtEnemyPortGet().PlayerPlacementGet(position, &yaw)) {
       std::memcpy(sw.game.playerPos, position, sizeof position);
       sw.game.playerAngle = yaw;
     }
   }
   sw.game.snapshotKind = kind;
   if (auto* game = GameSnapshotGamePart(s)) std::memcpy(game, &sw.game, SNAPSHOT_GAME_SIZE);
-  if (uint8_t* rooms = GameSnapshotRoomPart(s)) RoomStateSaveAll(rooms, GameSnapshotRoomRows(s));
-  if (uint8_t* word = GameSnapshotSsWordPart(s)) SsSaveWordGet(word);
+  if (uint8_t* rooms = GameSnapshotRoomPart(s)) RtScenarioPortGet().RoomStateSaveAll(rooms, GameSnapshotRoomRows(s));
+  if (uint8_t* word = GameSnapshotSsWordPart(s)) RtMenuPortGet().SsSaveWordGet(word);
   if (uint8_t* shop = GameSnapshotShopPart(s)) ShopStockSave(shop);
-  if (uint8_t* items = GameSnapshotItemPart(s)) ItemSave(items);
+  if (uint8_t* items = GameSnapshotItemPart(s)) RtMenuPortGet().ItemSave(items);
   return true;
 }
 
 bool GameSnapshotLoad(GameSnapshot* s) {
   if (!GameSnapshotRelocate(s)) return false;
   SystemWork& sw = *g_SystemWork;
-  RoomLastRoomReset();
-  ReadWeaponModuleForget();
+  RtScenarioPortGet().RoomLastRoomReset();
+  RtScenarioPortGet().ReadWeaponModuleForget();
   if (const auto* game = GameSnapshotGamePart(s)) std::memcpy(&sw.game, game, SNAPSHOT_GAME_SIZE);
   if ((sw.game.currentRoom >> 8) == 5)
     sw.sysFlags |= SYS_FLAG_SIDE_STORY;
@@ -170,11 +172,11 @@ bool GameSnapshotLoad(GameSnapshot* s) {
   const uint32_t rows = GameSnapshotRoomRows(s);
   if (sw.game.snapshotKind == SNAPSHOT_KIND_REPLAY) {
     GameNewRoundReset();
-    if (const uint8_t* rooms = GameSnapshotRoomPart(s)) RoomStateReplayClear(rooms, rows);
-    SndLoadRoomDefaults();
+    if (const uint8_t* rooms = GameSnapshotRoomPart(s)) RtScenarioPortGet().RoomStateReplayClear(rooms, rows);
+    RtSoundPortGet().SndLoadRoomDefaults();
     if (const uint8_t* shop = GameSnapshotShopPart(s)) ShopStockLoad(shop);
-    if (const uint8_t* items = GameSnapshotItemPart(s)) ItemLoad(items);
-    ItemRearmKept();
+    if (const uint8_t* items = GameSnapshotItemPart(s)) RtMenuPortGet().ItemLoad(items);
+    RtMenuPortGet().ItemRearmKept();
     if (sw.sysFlags & SYS_FLAG_SIDE_STORY) {
       sw.game.currentRoom = 0x500;
       sw.game.roomOption = 0;
@@ -187,14 +189,14 @@ bool GameSnapshotLoad(GameSnapshot* s) {
     } else {
       sw.game.currentRoom = 0x120;
     }
-    PlSelectCostume();
+    RtPlayerPortGet().PlSelectCostume();
     return true;
   }
-  if (const uint8_t* rooms = GameSnapshotRoomPart(s)) RoomStateLoadAll(rooms, rows);
-  if (const uint8_t* word = GameSnapshotSsWordPart(s)) SsSaveWordSet(word);
+  if (const uint8_t* rooms = GameSnapshotRoomPart(s)) RtScenarioPortGet().RoomStateLoadAll(rooms, rows);
+  if (const uint8_t* word = GameSnapshotSsWordPart(s)) RtMenuPortGet().SsSaveWordSet(word);
   if (const uint8_t* shop = GameSnapshotShopPart(s)) ShopStockLoad(shop);
-  if (const uint8_t* items = GameSnapshotItemPart(s)) ItemLoad(items);
-  PlSelectCostume();
+  if (const uint8_t* items = GameSnapshotItemPart(s)) RtMenuPortGet().ItemLoad(items);
+  RtPlayerPortGet().PlSelectCostume();
   return true;
 }
 

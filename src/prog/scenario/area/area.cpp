@@ -473,7 +473,6 @@ void AreaBuild(uint8_t* aev, uint32_t aevLength, uint8_t* ita, uint32_t itaLengt
   uint32_t* frame = g_SystemWork->room.roomFlagBits + AREA_FRAME_FLAG_FIRST / 32;
   for (uint32_t w = 0; w < AREA_FRAME_FLAG_WORDS; ++w) frame[w] = 0;
   AreaHandlersRoomReset();
-  AreaPromptHooksInstall();
   if (const uint32_t n = BlockEntries(aev, aevLength, "AEV", kAevVersion, AREA_ENTRY_SIZE)) {
     s.aev = aev;
     Link("AEV", aev, n, AREA_ENTRY_SIZE, 0);

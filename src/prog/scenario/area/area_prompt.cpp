@@ -8,12 +8,6 @@
 
 namespace {
 
-uint8_t PromptAreaId(const void* target) { return static_cast<uint8_t>(AreaIdOf(static_cast<const AreaRecord*>(target))); }
-uint8_t PromptAreaTrigger(const void* target) { return static_cast<const AreaRecord*>(target)->bytes[AREA_TRIGGER]; }
-
-const ActionPromptHooks kAreaHooks = {PromptEventStart, PromptAreaId, PromptAreaTrigger, AreaMarkTriggered,
-                                      AreaEnable,       PlPromptAllowed};
-
 // Prompt callbacks started as event tasks: the task argument is the index of their record.
 struct PromptTask {
   ActionPromptCallback callback = nullptr;
@@ -39,7 +33,8 @@ void AreaPromptFire(void* target, int32_t user) {
   AreaDispatchRun(a, AreaUnitFromHandle(static_cast<uint32_t>(user)), AreaDispatchKind(a));
 }
 
-void AreaPromptHooksInstall() { ActionPromptSetHooks(&kAreaHooks); }
+uint8_t PromptAreaId(const void* target) { return static_cast<uint8_t>(AreaIdOf(static_cast<const AreaRecord*>(target))); }
+uint8_t PromptAreaTrigger(const void* target) { return static_cast<const AreaRecord*>(target)->bytes[AREA_TRIGGER]; }
 
 void PromptEventStart(ActionPromptCallback callback, void* target, uint8_t attribute, int bucket, int32_t user) {
   for (uint32_t i = 0; i < EVT_LEVELS; ++i) {

@@ -1,12 +1,13 @@
-// The trigger areas' side of the action prompts: the prompt list's hooks for area targets (the id and
-// trigger bits of the real entry, read through its side record), the callback a prompting area offers
-// (it runs the area's handler with the unit the prompt carries as a handle), and the event-task start
-// of prompt callbacks.
+// The trigger areas' side of the action prompts: what the prompt list reads of an area target (the id and
+// trigger bits of the real entry, read through its side record; the world reaches them through
+// WorldScenarioPort), the callback a prompting area offers (it runs the area's handler with the unit the
+// prompt carries as a handle), and the event-task start of prompt callbacks.
 #pragma once
 
 #include <cstdint>
 
 // The callback of an area's prompt: target is the area, user the unit's handle.
 void AreaPromptFire(void* target, int32_t user);
-// Installs the prompt list's hooks for area targets (every room load).
-void AreaPromptHooksInstall();
+// An area target's id and trigger bits.
+uint8_t PromptAreaId(const void* target);
+uint8_t PromptAreaTrigger(const void* target);

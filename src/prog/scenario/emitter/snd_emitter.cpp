@@ -2,9 +2,9 @@
 
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/draw/room_block.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/game_state.h"
-#include "prog/scenario/math/random.h"
 #include "prog/scenario/neighbours/sce_neighbours.h"
 
 namespace {

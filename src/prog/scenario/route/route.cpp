@@ -7,10 +7,10 @@
 #include <initializer_list>
 
 #include "dwr/files/dwr_stream.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/read.h"
 #include "prog/world/collision/hit_system.h"
-#include "prog/scenario/math/random.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include "prog/world/areas/area_shape.h"
 
 #include "prog/runtime/draw/room_block.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

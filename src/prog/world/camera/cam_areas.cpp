@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/camera/cam_movers.h"
 #include "prog/world/camera/cam_player.h"
 #include "prog/world/maths/game_math.h"
-#include "prog/world/world_services.h"
+#include "prog/world/seam/world_effect_port.h"
+#include "prog/world/seam/world_enemy_port.h"
+#include "prog/world/seam/world_player_port.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void NoData(CamController& c, uint8_t oldGroup) {
 }  // namespace
 
 uint8_t CamModeMask() {
-  if (PartnerGetStateBits() & kPartnerCarried) return CAM_MASK_CARRIED;
+  if (WorldPlayerPortGet().PartnerGetStateBits() & kPartnerCarried) return CAM_MASK_CARRIED;
   const SystemWorkGame& g = g_SystemWork->game;
   switch (g.playerKind) {
     case 1:
@@ -179,7 +180,7 @@ void CamController::SelectArea() {
   }
 
   if (calmHold > 0) --calmHold;
-  uint8_t set = (calmHold == 0 && EmPoolAnyStateBit0()) ? CAM_SET_ALERT : CAM_SET_CALM;
+  uint8_t set = (calmHold == 0 && WorldEnemyPortGet().EmPoolAnyStateBit0()) ? CAM_SET_ALERT : CAM_SET_CALM;
   if (areaControl & CAM_AREAS_FORCE_ALERT) set = CAM_SET_ALERT;
   if (set != areaSet) areaControl |= CAM_AREAS_REAPPLY;
   areaSet = set;
@@ -200,7 +201,7 @@ void CamController::SelectArea() {
     follow.Reset();
     mode = CAM_MODE_FOLLOW;
     step = 0;
-    LightSetEnv(0, -1);
+    WorldEffectPortGet().LightSetEnv(0, -1);
   } else if (oldGroup != CAM_NONE) {
     mode = CAM_MODE_FOLLOW;
     if (previousMode == CAM_MODE_FOLLOW) {
@@ -208,7 +209,7 @@ void CamController::SelectArea() {
       follow.StartTransition(10);
     }
     follow.UseDefaultPresets();
-    LightSetEnv(0, -1);
+    WorldEffectPortGet().LightSetEnv(0, -1);
   }
 }
 
@@ -244,7 +245,7 @@ void CamController::ApplySetting(uint32_t e) {
   settingId = s.id;
   entry = e;
   if (group != CAM_NONE && ((areaControl & CAM_AREAS_REAPPLY) || !(area.flags & CAM_AREA_KEEP_LIGHT)))
-    LightSetEnv(group, -1);
+    WorldEffectPortGet().LightSetEnv(group, -1);
   frameFlags |= CAM_FRAME_APPLIED;
 
   static const uint8_t kModes[6] = {CAM_MODE_FIXED, CAM_MODE_TRACK, CAM_MODE_RAIL, CAM_MODE_RAIL_LOOK,

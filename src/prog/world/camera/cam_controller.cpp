@@ -5,7 +5,6 @@
 
 #include "prog/runtime/draw/frustum.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/camera/cam_data.h"
 #include "prog/world/camera/cam_first_person.h"
 #include "prog/world/camera/cam_modes.h"
@@ -14,9 +13,9 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/mot_work.h"
 #include "prog/world/objects/model_object.h"
+#include "prog/world/seam/world_effect_port.h"
 #include "prog/world/view/cam_shake.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 CamController g_CamController;
 CamSmoother g_CamSmoother;
@@ -140,7 +139,7 @@ void PlayerLowCheck() {
 void WaterClamp() {
   CamView& v = C().view;
   float height = 0.0f;
-  if (!EffWaterHeight(&v.eye, &height)) return;
+  if (!WorldEffectPortGet().EffWaterHeight(&v.eye, &height)) return;
   const float lift = std::tan(v.fov * kMathPi / 360.0f) * g_ViewNear * (4.0f / 3.0f) * 2.0f;
   if (v.eye.y < height + lift) v.eye.y = height + lift;
 }

@@ -3,12 +3,16 @@
 #include <cmath>
 
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/world/camera/cam_player.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
+#include "prog/world/seam/world_effect_port.h"
+#include "prog/world/seam/world_menu_port.h"
+#include "prog/world/seam/world_player_port.h"
 #include "prog/world/view/camera_view.h"
 
 CamScopeDisplay g_CamScopeDisplay;
@@ -83,7 +87,8 @@ float PitchStep(float k, float hold) {
 // An element position on the 640 x 480 layout as a message position.
 void MessageAt(const LayoutPlace& p, int* x, int* y) {
   *x = static_cast<int>(0.8f * (static_cast<float>(static_cast<int>(p.x)) + 320.0f));
-  *y = static_cast<int>(0.8f * (240.0f - static_cast<float>(static_cast<int>(p.y)))) - MesGlyphHeight(kFontKind) / 2;
+  *y = static_cast<int>(0.8f * (240.0f - static_cast<float>(static_cast<int>(p.y)))) -
+       WorldMenuPortGet().MesGlyphHeight(kFontKind) / 2;
 }
 
 float g_scopeHold = 0.0f, g_lookHold = 0.0f;
@@ -121,53 +126,53 @@ void CamFade::Step(bool changed) {
     level = kFadeLevel;
   }
   const float shown = static_cast<float>(counter) < length ? static_cast<float>(counter) : length;
-  LightningSet(1, length > 0.0f ? shown / length * kFilterStrength : 0.0f, 100, 1);
+  WorldEffectPortGet().LightningSet(1, length > 0.0f ? shown / length * kFilterStrength : 0.0f, 100, 1);
   g_CamScopeDisplay.alpha = 0;
 }
 
 // ---- The scope view -----------------------------------------------------------------------------------
 
 void CamScopeOverlay::Load(uint8_t variant) {
-  IdTexLoadPack(WeaponDataSlot(kScopeTextureSlot), kScopeTextures);
+  IdTexLoadPack(WorldPlayerPortGet().WeaponDataSlot(kScopeTextureSlot, nullptr), kScopeTextures);
   if (variant <= 2)
-    if (const uint8_t* layout = WeaponDataSlot(kScopeLayoutSlot + variant))
-      LayoutLoad(layout, LAYOUT_ALL, kScopeSet, kOverlayArea, kLayoutMode, 0);
+    if (const uint8_t* layout = WorldPlayerPortGet().WeaponDataSlot(kScopeLayoutSlot + variant, nullptr))
+      WorldMenuPortGet().LayoutLoad(layout, LAYOUT_ALL, kScopeSet, kOverlayArea, kLayoutMode, 0);
   loaded = 1;
   int style;
-  if (LanguageStyle(&style)) LayoutElementStyleSet(kScopeSet, 4, style);
+  if (LanguageStyle(&style)) WorldMenuPortGet().LayoutElementStyleSet(kScopeSet, 4, style);
 }
 
 void CamScopeOverlay::Draw(float z) {
   if (g_SystemWork->game.weaponId == 14) {
     const float f = static_cast<float>(g_SystemWork->game.frameCounter);
-    for (int e : {1, 2}) LayoutElementTrackDrop(kScopeSet, e, 5);
-    LayoutElementRotationSet(kScopeSet, 1, 0.0f, 0.0f,
-                             -90.0f + 270.0f * (z + 0.08f * std::sin(kMathTwoPi * std::fmod(f, 45.0f) / 45.0f)));
-    LayoutElementRotationSet(kScopeSet, 2, 0.0f, 0.0f,
-                             90.0f - 180.0f * (z + 0.05f * std::cos(kMathTwoPi * std::fmod(f, 60.0f) / 60.0f)));
+    for (int e : {1, 2}) WorldMenuPortGet().LayoutElementTrackDrop(kScopeSet, e, 5);
+    const float left = -90.0f + 270.0f * (z + 0.08f * std::sin(kMathTwoPi * std::fmod(f, 45.0f) / 45.0f));
+    const float right = 90.0f - 180.0f * (z + 0.05f * std::cos(kMathTwoPi * std::fmod(f, 60.0f) / 60.0f));
+    WorldMenuPortGet().LayoutElementRotationSet(kScopeSet, 1, 0.0f, 0.0f, left);
+    WorldMenuPortGet().LayoutElementRotationSet(kScopeSet, 2, 0.0f, 0.0f, right);
   }
   if (!loaded) return;
-  MesSetCharSize(kScopeWindow, 18, 18);
+  WorldMenuPortGet().MesSetCharSize(kScopeWindow, 18, 18);
   int x, y;
-  MessageAt(LayoutElementPlaceGet(kScopeSet, 254), &x, &y);
-  MesWindowOpen(kScopeMessage, x, y, kMessageFlags, kScopeWindow, 0, kFontKind);
+  MessageAt(WorldMenuPortGet().LayoutElementPlaceGet(kScopeSet, 254), &x, &y);
+  WorldMenuPortGet().MesWindowOpen(kScopeMessage, x, y, kMessageFlags, kScopeWindow, 0, kFontKind);
 }
 
 void CamScopeOverlay::Unload() {
   IdTexRelease(kScopeTextures);
-  LayoutUnload(LAYOUT_ALL, kScopeSet);
-  MesClose(kScopeWindow);
+  WorldMenuPortGet().LayoutUnload(LAYOUT_ALL, kScopeSet);
+  WorldMenuPortGet().MesClose(kScopeWindow);
   loaded = 0;
 }
 
 void CamScopeOverlay::Save() {
-  saved[0] = LayoutElementTrackFrame(kScopeSet, 0, 0);
-  saved[1] = LayoutElementTrackFrame(kScopeSet, 16, 1);
+  saved[0] = WorldMenuPortGet().LayoutElementTrackFrame(kScopeSet, 0, 0);
+  saved[1] = WorldMenuPortGet().LayoutElementTrackFrame(kScopeSet, 16, 1);
 }
 
 void CamScopeOverlay::Restore() {
-  LayoutElementTrackFrameSet(kScopeSet, 0, 0, saved[0]);
-  for (int e = 16; e <= 19; ++e) LayoutElementTrackFrameSet(kScopeSet, e, 1, saved[1]);
+  WorldMenuPortGet().LayoutElementTrackFrameSet(kScopeSet, 0, 0, saved[0]);
+  for (int e = 16; e <= 19; ++e) WorldMenuPortGet().LayoutElementTrackFrameSet(kScopeSet, e, 1, saved[1]);
 }
 
 CamEventMover::CamEventMover(const Vec4* eye, const Vec4* target) {
@@ -258,78 +263,79 @@ void CamEventMover::Restore(float zoomIn, float pitchIn) {
 // ---- The look view ------------------------------------------------------------------------------------
 
 void CamLookOverlay::Setup(const CamOverlayMover* mover, const void* record, const void* data) {
-  for (int set : kHudSets) LayoutUnload(LAYOUT_ALL, set);
+  for (int set : kHudSets) WorldMenuPortGet().LayoutUnload(LAYOUT_ALL, set);
   g_SystemWork->room.gameFlags |= CAM_GAME_LOOK_OVERLAY;
   IdTexRelease(kLookTextures);
   IdTexLoadPack(record, kLookTextures);  // the record leads with its texture pack
-  if (data) LayoutLoad(data, LAYOUT_ALL, kLookSet, kOverlayArea, kLayoutMode, 0);
-  for (int i = 0; i < 3; ++i) marks[i] = LayoutElementPlaceGet(kLookSet, 1 + i);
+  if (data) WorldMenuPortGet().LayoutLoad(data, LAYOUT_ALL, kLookSet, kOverlayArea, kLayoutMode, 0);
+  for (int i = 0; i < 3; ++i) marks[i] = WorldMenuPortGet().LayoutElementPlaceGet(kLookSet, 1 + i);
   int style;
   if (StatFlagTest(CAM_STAT_NO_WATER_LOW)) {
-    LayoutElementShow(kLookSet, 48, 0);
-    LayoutElementShow(kLookSet, 27, 0);
+    WorldMenuPortGet().LayoutElementShow(kLookSet, 48, 0);
+    WorldMenuPortGet().LayoutElementShow(kLookSet, 27, 0);
   } else if (LanguageStyle(&style)) {
-    LayoutElementStyleSet(kLookSet, 13, style);
+    WorldMenuPortGet().LayoutElementStyleSet(kLookSet, 13, style);
   }
   lastFov = mover->block.fov;
-  bar = LayoutElementPlaceGet(kLookSet, 53);
-  LayoutElementSizeGet(kLookSet, 53, &barWidth, &barHeight);
-  MesColourGet(colour);
+  bar = WorldMenuPortGet().LayoutElementPlaceGet(kLookSet, 53);
+  WorldMenuPortGet().LayoutElementSizeGet(kLookSet, 53, &barWidth, &barHeight);
+  WorldMenuPortGet().MesColourGet(colour);
 }
 
 void CamLookOverlay::DrawView(const CamOverlayMover* mover) {
   const float h = CamLookHeading(mover->block.back);
-  LayoutElementScrollSet(kLookSet, 0, h, h + 1.0f);
+  WorldMenuPortGet().LayoutElementScrollSet(kLookSet, 0, h, h + 1.0f);
   static const float kMarks[5] = {0.0f, 0.5f, 1.0f, 1.5f, 2.0f};
   static const int kMarkStyles[5] = {3, 0, 1, 2, 3};
   int next = 0;
   for (int m = 0; m < 5 && next < 3; ++m) {
     if (kMarks[m] < h - 0.5f || kMarks[m] > h + 0.5f) continue;
     const int e = 1 + next++;
-    LayoutElementShow(kLookSet, e, 1);
-    LayoutElementStyleSet(kLookSet, e, kMarkStyles[m]);
-    LayoutPlace p = LayoutElementPlaceGet(kLookSet, e);
+    WorldMenuPortGet().LayoutElementShow(kLookSet, e, 1);
+    WorldMenuPortGet().LayoutElementStyleSet(kLookSet, e, kMarkStyles[m]);
+    LayoutPlace p = WorldMenuPortGet().LayoutElementPlaceGet(kLookSet, e);
     p.x = marks[0].x + (marks[2].x - marks[0].x) * (kMarks[m] - (h - 0.5f));
-    LayoutElementPlaceSet(kLookSet, e, p);
+    WorldMenuPortGet().LayoutElementPlaceSet(kLookSet, e, p);
   }
-  for (int e = 1 + next; e <= 3; ++e) LayoutElementShow(kLookSet, e, 0);
+  for (int e = 1 + next; e <= 3; ++e) WorldMenuPortGet().LayoutElementShow(kLookSet, e, 0);
   if (!StatFlagTest(CAM_STAT_NO_WATER_LOW)) {
-    MesSetStyle(kLookWindow, 1);
+    WorldMenuPortGet().MesSetStyle(kLookWindow, 1);
     int x, y;
-    MessageAt(LayoutElementPlaceGet(kLookSet, 54), &x, &y);
-    MesWindowOpen(kLookMessage, x, y, kMessageFlags, kLookWindow, 0, kFontKind);
-    const float alpha = LayoutElementAlpha(kLookSet, 27) / 255.0f;
+    MessageAt(WorldMenuPortGet().LayoutElementPlaceGet(kLookSet, 54), &x, &y);
+    WorldMenuPortGet().MesWindowOpen(kLookMessage, x, y, kMessageFlags, kLookWindow, 0, kFontKind);
+    const float alpha = WorldMenuPortGet().LayoutElementAlpha(kLookSet, 27) / 255.0f;
     uint8_t scaled[4];
     for (int i = 0; i < 4; ++i) scaled[i] = static_cast<uint8_t>(colour[i] * alpha);
-    MesColourSet(scaled);
+    WorldMenuPortGet().MesColourSet(scaled);
   }
   const float fov = mover->block.fov;
   const int n = CamZoomReadout(fov);
   int digits = 10 * n;
-  for (int e = 32; e <= 35; ++e, digits /= 10) LayoutElementStyleSet(kLookSet, e, digits % 10);
+  for (int e = 32; e <= 35; ++e, digits /= 10) WorldMenuPortGet().LayoutElementStyleSet(kLookSet, e, digits % 10);
   const float v = 1.0f - static_cast<float>(n - 1) * 0.06666667f;
-  LayoutElementScaleSet(kLookSet, 53, v, 1.0f);
+  WorldMenuPortGet().LayoutElementScaleSet(kLookSet, 53, v, 1.0f);
   LayoutPlace p = bar;
   p.y = bar.y - 0.5f * barHeight * v;
-  LayoutElementPlaceSet(kLookSet, 53, p);
-  LayoutElementSizeSet(kLookSet, 53, barWidth, (1.0f - v) * barHeight);
+  WorldMenuPortGet().LayoutElementPlaceSet(kLookSet, 53, p);
+  WorldMenuPortGet().LayoutElementSizeSet(kLookSet, 53, barWidth, (1.0f - v) * barHeight);
   for (int e = 5; e <= 8; ++e)
-    LayoutElementShow(kLookSet, e, (barHeight * 0.25f + p.y) * 2.0f >= LayoutElementReference(kLookSet, e));
-  LayoutElementShow(kLookSet, 28, 0);
-  LayoutElementShow(kLookSet, 29, 0);
-  if (fov > lastFov) LayoutElementShow(kLookSet, 29, 1);
-  if (fov < lastFov) LayoutElementShow(kLookSet, 28, 1);
+    WorldMenuPortGet().LayoutElementShow(
+        kLookSet, e, (barHeight * 0.25f + p.y) * 2.0f >= WorldMenuPortGet().LayoutElementReference(kLookSet, e));
+  WorldMenuPortGet().LayoutElementShow(kLookSet, 28, 0);
+  WorldMenuPortGet().LayoutElementShow(kLookSet, 29, 0);
+  if (fov > lastFov) WorldMenuPortGet().LayoutElementShow(kLookSet, 29, 1);
+  if (fov < lastFov) WorldMenuPortGet().LayoutElementShow(kLookSet, 28, 1);
   lastFov = fov;
 }
 
 void CamLookOverlay::Unload() {
-  LayoutElementPlaceSet(kLookSet, 53, bar);
-  LayoutElementSizeSet(kLookSet, 53, barWidth, barHeight);
-  LayoutUnload(LAYOUT_ALL, kLookSet);
+  WorldMenuPortGet().LayoutElementPlaceSet(kLookSet, 53, bar);
+  WorldMenuPortGet().LayoutElementSizeSet(kLookSet, 53, barWidth, barHeight);
+  WorldMenuPortGet().LayoutUnload(LAYOUT_ALL, kLookSet);
   g_SystemWork->room.gameFlags &= ~CAM_GAME_LOOK_OVERLAY;
   HudInit();
   if (StatFlagTest(CAM_STAT_NO_WATER_LOW)) HudShow(0);
-  for (int w = 0; w < 16; ++w) MesClose(w);
+  for (int w = 0; w < 16; ++w) WorldMenuPortGet().MesClose(w);
 }
 
 CamOverlayMover::CamOverlayMover(const Vec4* eye, const Vec4* target, const void* record, const void* data)

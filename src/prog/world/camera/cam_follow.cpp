@@ -14,7 +14,7 @@
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
-#include "prog/world/world_services.h"
+#include "prog/world/seam/world_player_port.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ void CamFollowLoadPresets(const CamPreset* aim, const CamPreset* walk) {
 }
 
 uint8_t CamFollowClass() {
-  if (PartnerGetStateBits() & kPartnerCarried) return 1;
+  if (WorldPlayerPortGet().PartnerGetStateBits() & kPartnerCarried) return 1;
   switch (g_SystemWork->game.playerKind) {
     case 1: return 2;
     case 2: return 3;
@@ -141,7 +141,7 @@ void CamFollow::UseDefaultPresets() {
 
 void CamFollow::SelectPreset() {
   characterClass = CamFollowClass();
-  aimIndex = CamFollowAimIndex(characterClass, PlEffectiveWeapon());
+  aimIndex = CamFollowAimIndex(characterClass, WorldPlayerPortGet().PlEffectiveWeapon());
   walkPreset = walkTable[characterClass];
   aimPreset = aimTable[aimIndex];
 }
@@ -162,7 +162,7 @@ Mtx44 CamFollow::CalcTarget() {
     for (int c = 0; c < 3; ++c) f.at(3, c) = targetMatrix.at(3, c);
   }
   if (flags & CAM_FOLLOW_ON_TARGET) f = targetMatrix;
-  if (!PlIsAiming(CamPlayer()) && hasFloorNormal && !StatFlagTest(CAM_STAT_FROZEN)) {
+  if (!WorldPlayerPortGet().PlIsAiming(CamPlayer()) && hasFloorNormal && !StatFlagTest(CAM_STAT_FROZEN)) {
     g_tiltBlend = 0.1f * tiltFactor + 0.9f * g_tiltBlend;
     const Vec4 worldUp = Up();
     Vec4 up;
@@ -178,7 +178,7 @@ Mtx44 CamFollow::CalcTarget() {
     SetRow(&f, 1, up);
     SetRow(&f, 2, Unit(newForward));
   }
-  const uint32_t status = PlGetStatus();
+  const uint32_t status = WorldPlayerPortGet().PlGetStatus();
   if (status == kStatusCrouched) {
     f.at(3, 1) -= 800.0f;
   } else if (status == kStatusLying) {
@@ -189,8 +189,8 @@ Mtx44 CamFollow::CalcTarget() {
 }
 
 void CamFollow::UpdateStick() {
-  if (PlIsAiming(CamPlayer())) {
-    vertical = PlAimValue();
+  if (WorldPlayerPortGet().PlIsAiming(CamPlayer())) {
+    vertical = WorldPlayerPortGet().PlAimValue();
     horizontal = 0.0f;
     return;
   }
@@ -222,7 +222,7 @@ CamPresetRow CamFollow::CalcEye(const Mtx44&) {
     rows[r] = (flags & CAM_FOLLOW_BLENDING) && previous
                   ? MixRow(previous->rows[r], fraction, now->rows[r], 1.0f - fraction)
                   : now->rows[r];
-  if (PlGetStatus() == kStatusLying)
+  if (WorldPlayerPortGet().PlGetStatus() == kStatusLying)
     for (CamPresetRow& r : rows) r.pivot.y -= 200.0f, r.pivot.z += 600.0f;
   CamPresetRow out = rows[1];
   const float v = vertical;
@@ -299,7 +299,7 @@ CamView CamFollow::Resolve(const CamPresetRow& row, const Mtx44& frame) {
 void CamFollow::Update() {
   SelectPreset();
   const Mtx44 frame = CalcTarget();
-  aimState = (StatFlagTest(CAM_STAT_FORCE_AIM) || PlIsAiming(CamPlayer())) ? CAM_AIM_STATE_AIMING
+  aimState = (StatFlagTest(CAM_STAT_FORCE_AIM) || WorldPlayerPortGet().PlIsAiming(CamPlayer())) ? CAM_AIM_STATE_AIMING
                                                                           : CAM_AIM_STATE_WALKING;
   active = aimState == CAM_AIM_STATE_AIMING ? aimPreset : walkPreset;
   previous = aimState == CAM_AIM_STATE_AIMING ? &g_aim[CAM_PRESET_SNAPSHOT_AIM] : &g_walk[CAM_PRESET_SNAPSHOT_WALK];
@@ -318,7 +318,7 @@ void CamFollow::Update() {
   view.target = CamToWorld(frame, g_smoothLook);
   view.roll = 0.0f;
   view.fov = local.fov;
-  const uint32_t status = PlGetStatus();
+  const uint32_t status = WorldPlayerPortGet().PlGetStatus();
   if (status == 2 || status == 4 || status == 8) g_CamSmoother.factor = movingSmoothing;
   if (snap) g_CamSmoother.flags |= CAM_SMOOTH_SNAP;
   snap = 0;

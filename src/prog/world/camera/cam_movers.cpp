@@ -4,17 +4,19 @@
 #include <cstring>
 
 #include "prog/runtime/draw/room_block.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_scenario.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/reader/data_pack.h"
+#include "prog/runtime/services/svc_menu.h"
 #include "prog/world/camera/cam_line.h"
 #include "prog/world/camera/cam_player.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/mot_work.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/world/seam/world_menu_port.h"
+#include "prog/world/seam/world_objem_port.h"
+#include "prog/world/seam/world_scenario_port.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 namespace {
 
@@ -117,7 +119,7 @@ void CamObjectMover::Update() {
   if (nearest) {
     Vec4 axis{nearest->world.at(2, 0), nearest->world.at(2, 1), nearest->world.at(2, 2), 0.0f};
     Vec4 stored;
-    if (nearest->id == kDoorId && EmDoorDirection(nearest, &stored)) axis = stored;
+    if (nearest->id == kDoorId && WorldObjemPortGet().EmDoorDirection(nearest, &stored)) axis = stored;
     const Vec4 forward{pm.at(2, 0), pm.at(2, 1), pm.at(2, 2), 0.0f};
     const float angle = VecAngleBetween(&axis, &forward);
     if (angle > kMathPi / 4.0f && angle < 3.0f * kMathPi / 4.0f) {
@@ -150,12 +152,12 @@ CamPresetMover::CamPresetMover(const Mtx44* m, int32_t index, uint8_t layout)
     : matrix(m), preset(index), layoutSwitch(layout) {
   Update();
   if (layoutSwitch)
-    LayoutLoadPackSlot(g_SystemWork->coreData, CoreDataSize(), kPresetLayoutSlot, LAYOUT_ALL, kPresetLayoutSet,
-                       kOverlayArea, kLayoutMode);
+    LayoutLoadPackSlot(g_SystemWork->coreData, WorldScenarioPortGet().CoreDataSize(), kPresetLayoutSlot, LAYOUT_ALL,
+                       kPresetLayoutSet, kOverlayArea, kLayoutMode);
 }
 
 CamPresetMover::~CamPresetMover() {
-  if (layoutSwitch) LayoutUnload(LAYOUT_ALL, kPresetLayoutSet);
+  if (layoutSwitch) WorldMenuPortGet().LayoutUnload(LAYOUT_ALL, kPresetLayoutSet);
 }
 
 void CamPresetMover::Update() {

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
-#include "prog/world/world_services.h"
+#include "prog/world/seam/world_enemy_port.h"
 
 ChainWindState ChainWind{{0.0f, 0.0f, 20.0f, 0.0f}, kMathPi / 3.0f};
 
@@ -170,7 +171,7 @@ void Run(ModelObject* model, ChainDesc* d, Variant variant, bool collide) {
     Vec4 move = Sub(root->jointWorld, root->jointPrev);
     if (!(model->flags & UNIT_CHAIN_UNSCALED_MOVE)) move = Scale(move, d->inertia);
     Vec4 explicitMove;
-    if (EmChainMovement(model, &explicitMove)) move = explicitMove;
+    if (WorldEnemyPortGet().EmChainMovement(model, &explicitMove)) move = explicitMove;
     const bool sway = (g_SystemWork->game.status1 & kStatusWindOn) && !(d->flags & CHAIN_NO_SWAY) && d->amplitudeTable;
     const bool drag = variant == Variant::Exact && (d->flags & CHAIN_MOVEMENT_DRAG) && d->amplitudeTable;
     float dragSpeed = 0.0f;

@@ -16,12 +16,12 @@
 #include "prog/runtime/draw/shadow.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_render.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
+#include "prog/world/seam/world_effect_port.h"
+#include "prog/world/seam/world_scenario_port.h"
 #include "prog/world/target/render_tex.h"
 #include "prog/world/view/camera_view.h"
 
@@ -153,7 +153,7 @@ void RoomLights(ModelObject* o, uint8_t ambient[4]) {
   m.position = o->position;
   m.parts = parts.data();
   m.partCount = static_cast<uint32_t>(parts.size());
-  for (int i = 0; i < 4; ++i) m.lights[i] = LightLiveNode(o->lights[i]);
+  for (int i = 0; i < 4; ++i) m.lights[i] = WorldEffectPortGet().LightLiveNode(o->lights[i]);
   ambient[0] = ambient[1] = ambient[2] = ambient[3] = 128;
   ModelLightSetup(&m, ambient);
 }
@@ -347,9 +347,9 @@ void ModelDrawCallbackEvent(void* object) {
     DwrModel* model = n->drawModel;
     if (n->extra) {
       if (!model) continue;
-      KeyStreamResetMorph(n);
+      WorldScenarioPortGet().KeyStreamResetMorph(n);
       for (const ModelData::MorphSlot& m : n->morph)
-        if (m.track) KeyStreamApplyMorph(n, m.frame, m.track);
+        if (m.track) WorldScenarioPortGet().KeyStreamApplyMorph(n, m.frame, m.track);
       PlaceRoot(o, model, o->world);
       AddDefault(model);
       continue;
@@ -429,7 +429,7 @@ float ModelDrawColorSetup(ModelObject* o) {
     }
     ForDrawingModels(o, [scale](DwrModel* m) { m->SetAlphaScale(scale); });
   }
-  const int classByte = o->lightClass <= 1 ? LightEnvClassByte(o->lightClass) : 0;
+  const int classByte = o->lightClass <= 1 ? WorldEffectPortGet().LightEnvClassByte(o->lightClass) : 0;
   const float diffuseScale = ModelDrawDiffuseScale(o->lightClass, classByte);
   if (!first) return diffuseScale;
 

@@ -46,7 +46,7 @@ enum : int {
 };
 enum : int { MODEL_DRAW_SWAP_NODES = 256 };
 
-// Declared for the runtime in svc_world.h; takes a ModelObject.
+// Takes a ModelObject (the frame draw hands the units over untyped).
 void ModelDrawRegister(void* object);
 // The bounding radius: 0 for draw class 6, 999999 with a fixed bound, else the volume extent's length
 // times the largest scale component.

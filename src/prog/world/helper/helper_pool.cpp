@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <new>
 
-#include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/helper/set_carrier.h"
 #include "prog/world/objects/model_object.h"
+#include "prog/world/seam/world_effect_port.h"
+#include "prog/world/seam/world_sound_port.h"
 #include "prog/world/target/render_tex.h"
-#include "prog/world/world_services.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ Vec4 FirstJointPosition(ModelObject* unit) {
 
 uint32_t Request(ModelObject* unit, int category, int sound, const Vec4& at) {
   const float position[4] = {at.x, at.y, at.z, at.w};
-  return SndSeRequest(category, sound & 0xFF, position, unit->id, 0, &unit->flags);
+  return WorldSoundPortGet().SndSeRequest(category, sound & 0xFF, position, unit->id, 0, &unit->flags);
 }
 
 }  // namespace
@@ -123,7 +122,7 @@ uint32_t EmSoundHelperPlayAt(EmSoundHelper* helper, ModelObject* unit, uint16_t 
 uint32_t EmSoundHelperReplay(EmSoundHelper* helper, ModelObject* unit, uint16_t hold, int sound, int slot) {
   EmSoundHelper* h = AsSound(helper);
   if (!h || !unit || !SlotValid(slot)) return 0;
-  SndSeStop(h->handles[slot]);
+  WorldSoundPortGet().SndSeStop(h->handles[slot]);
   h->handles[slot] = Request(unit, kSoundCategory, sound, FirstJointPosition(unit));
   h->hold[slot] = hold;
   return h->handles[slot];
@@ -132,7 +131,7 @@ uint32_t EmSoundHelperReplay(EmSoundHelper* helper, ModelObject* unit, uint16_t 
 uint32_t EmSoundHelperReplayExtra(EmSoundHelper* helper, ModelObject* unit, int sound) {
   EmSoundHelper* h = AsSound(helper);
   if (!h || !unit) return 0;
-  SndSeStop(h->extraHandle);
+  WorldSoundPortGet().SndSeStop(h->extraHandle);
   h->extraHandle = Request(unit, kSoundCategory, sound, FirstJointPosition(unit));
   return h->extraHandle;
 }
@@ -165,11 +164,11 @@ RenderTexSlot* TexSlot(EmSharedHelper* helper, int n) {
   if (slot) return slot;
   if (!RenderTexSlotAlloc(&slot)) return nullptr;
   if (n == 0)
-    EffSpawn(nullptr, -1, nullptr, nullptr, kTexAEffectBank, kTexAEffectNumber, slot->mask | kTexAEffectId, 0,
-             nullptr, nullptr);
+    WorldEffectPortGet().EffSpawn(nullptr, -1, nullptr, nullptr, kTexAEffectBank, kTexAEffectNumber,
+                                  slot->mask | kTexAEffectId, 0, nullptr, nullptr);
   else if (n == 1)
-    EffSpawn(nullptr, -1, nullptr, nullptr, kTexBEffectBank, kTexBEffectNumber, slot->mask | kTexBEffectId, 0,
-             nullptr, nullptr);
+    WorldEffectPortGet().EffSpawn(nullptr, -1, nullptr, nullptr, kTexBEffectBank, kTexBEffectNumber,
+                                  slot->mask | kTexBEffectId, 0, nullptr, nullptr);
   return slot;
 }
 

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
+#include "prog/world/seam/world_effect_port.h"
+#include "prog/world/seam/world_scenario_port.h"
+#include "prog/world/seam/world_sound_port.h"
 
 namespace {
 
@@ -38,16 +39,17 @@ Vec4 FirstJoint(ModelObject* object) {
 
 void Spawn(const SetCarrierHelper& h, int number) {
   ModelObject* b = h.objects[SET_CARRIER_B];
-  EffSpawn(nullptr, -1, &b->position, &b->rotation, kEffectBank, number, kEffectId, h.effectId, b, nullptr);
+  WorldEffectPortGet().EffSpawn(nullptr, -1, &b->position, &b->rotation, kEffectBank, number, kEffectId, h.effectId, b,
+                                nullptr);
 }
 
 void Sound(const SetCarrierHelper& h, int number) {
   const Vec4& p = h.objects[SET_CARRIER_B]->position;
   const float at[4] = {p.x, p.y, p.z, 1.0f};
-  SndSeRequest(kSoundCategory, number, at, 0, 0, nullptr);
+  WorldSoundPortGet().SndSeRequest(kSoundCategory, number, at, 0, 0, nullptr);
 }
 
-void KillEffects(const SetCarrierHelper& h) { EffKill(0, h.effectId, h.objects[SET_CARRIER_B]); }
+void KillEffects(const SetCarrierHelper& h) { WorldEffectPortGet().EffKill(0, h.effectId, h.objects[SET_CARRIER_B]); }
 
 void MoveAll(SetCarrierHelper& h, const Vec4& by) {
   for (ModelObject* o : h.objects) {
@@ -76,7 +78,7 @@ SetCarrierHelper* SetCarrierCreate(int variant) {
   if (variant < 0 || variant > 2) return nullptr;
   ModelObject* found[4];
   for (int i = 0; i < 4; ++i)
-    if (!(found[i] = SetObjGet(kSetObjects[variant][i]))) return nullptr;
+    if (!(found[i] = WorldScenarioPortGet().SetObjGet(kSetObjects[variant][i]))) return nullptr;
   for (ModelObject* o : found) o->flags |= kSetObjFlagCarried;
   auto* h = static_cast<SetCarrierHelper*>(g_HelperPool.CreateFromEnd(HELPER_TYPE_SET_CARRIER));
   if (!h) return nullptr;
@@ -85,10 +87,10 @@ SetCarrierHelper* SetCarrierCreate(int variant) {
   h->objects[SET_CARRIER_C] = found[2];
   h->objects[SET_CARRIER_D] = found[3];
   h->variant = static_cast<uint8_t>(variant);
-  h->effectId = static_cast<uint8_t>(EffIdAlloc());
+  h->effectId = static_cast<uint8_t>(WorldEffectPortGet().EffIdAlloc());
   // Entries the room's table lacks (or a room without a table) leave that object out.
   uint32_t length = 0;
-  const uint8_t* table = RoomHitMeshTable(&length);
+  const uint8_t* table = WorldScenarioPortGet().RoomHitMeshTable(&length);
   const ModelObject* b = found[1];
   for (uint32_t i = 0; i < SET_CARRIER_HITS; ++i)
     h->hits[i] = table ? HitObjCreate(&HitSysEat, table, length, &b->position, &b->rotation, kHitEntries[i]) : nullptr;

@@ -17,7 +17,7 @@ enum : int { DIGIT_SEPARATOR_FIRST = 11, DIGIT_SEPARATOR_SECOND = 12, FRAMES_PER
 constexpr float kJitter[6] = {0.0f, 1.0f, -1.0f, 0.0f, 1.5f, -0.5f};
 
 Countdown& Current() { return g_HudWork.countdown; }
-HudLayout& L() { return HudLayoutGet(); }
+HudLayoutPort& L() { return HudLayoutPortGet(); }
 
 int Centiseconds(uint32_t frames) { return static_cast<int>(frames * 3.3333333f + 0.5f); }
 

@@ -5,14 +5,14 @@
 
 #include "prog/render/idtex/idtex_keys.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/runtime/reader/data_pack.h"
+#include "prog/runtime/services/svc_menu.h"
 #include "prog/world/hud/hud_layout.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
+#include "prog/world/seam/world_menu_port.h"
+#include "prog/world/seam/world_player_port.h"
+#include "prog/world/seam/world_scenario_port.h"
 
 HudWork g_HudWork;
 
@@ -43,7 +43,7 @@ enum : int { ESCORT_FINE_HP = 400, ESCORT_DANGER_HP = 200, NO_HUD_STAGE = 5 };
 // Partner follow-state bits.
 enum : uint32_t { FOLLOW_WAIT = 0x1, FOLLOW_HELD = 0x2, FOLLOW_EVENT = 0x8, FOLLOW_HIDING = 0x10, FOLLOW_SPECIAL = 0x24 };
 
-HudLayout& L() { return HudLayoutGet(); }
+HudLayoutPort& L() { return HudLayoutPortGet(); }
 const SystemWorkGame& Game() { return g_SystemWork->game; }
 
 bool EscortPresent() { return g_PartnerUnit && g_PartnerUnit->id == HUD_PARTNER_ESCORT; }
@@ -118,7 +118,7 @@ void Gauges(HudWork& hud) {
     L().SetRotation(HUD_SET_GAUGES, EL_ESCORT_FIRST, e * 30 + 88);
   }
 
-  const int playerBand = PlHealthClass(), escortBand = HudEscortBand();
+  const int playerBand = WorldPlayerPortGet().PlHealthClass(), escortBand = HudEscortBand();
   Colour(hud.playerColours, hud.bandColours, playerBand, EL_PLAYER_COLOUR);
   Colour(hud.escortColours, hud.bandColours, escortBand, EL_ESCORT_COLOUR);
   Band(playerBand, EL_PLAYER_MARK_FIRST);
@@ -127,7 +127,7 @@ void Gauges(HudWork& hud) {
   if (g_PartnerUnit) {
     for (int i = EL_FOLLOW_FIRST; i <= EL_FOLLOW_LAST; ++i) L().Show(HUD_SET_GAUGES, i, false);
     if (escort) {
-      const uint32_t s = PartnerGetFollowState();
+      const uint32_t s = WorldPlayerPortGet().PartnerGetFollowState();
       if (s & FOLLOW_EVENT) {
         L().Show(HUD_SET_GAUGES, 28, true);
       } else {
@@ -194,7 +194,8 @@ void TimerGauge(const PlHeldWeapon* held) {
 
 void Weapon(HudWork& hud) {
   PlHeldWeapon held;
-  HudWeaponUpdate(hud, HudWeaponQuery(), PlHeldWeaponGet(&held) ? &held : nullptr);
+  const bool holds = WorldPlayerPortGet().PlHeldWeaponGet(&held);
+  HudWeaponUpdate(hud, WorldMenuPortGet().HudWeaponQuery(), holds ? &held : nullptr);
 }
 
 void LoadPromptBase() {
@@ -314,7 +315,8 @@ void HudPromptRequest(uint8_t kind) { g_HudWork.promptRequested = kind; }
 void HudInit(HudWork& hud) {
   L().Reset();
   IdTexReset();
-  IdTexLoadPackSlot(g_SystemWork->coreData, CoreDataSize(), HUD_SLOT_TEXTURES, HUD_TEXTURE_TAG);
+  IdTexLoadPackSlot(g_SystemWork->coreData, WorldScenarioPortGet().CoreDataSize(), HUD_SLOT_TEXTURES,
+                    HUD_TEXTURE_TAG);
   IdTexLoadHudKeyIcons();
   L().Unload(HUD_LAYOUT_ALL, HUD_SET_AUX);
 

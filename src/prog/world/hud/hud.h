@@ -1,6 +1,6 @@
 // The on-screen display during play: the health dial of the player and the escort's gauge, the
 // partner's follow-state icons, the equipped weapon's icon and rounds, the action-prompt icon and the
-// countdown, all screen-layout elements (HudLayout) driven by one static record.
+// countdown, all screen-layout elements (HudLayoutPort) driven by one static record.
 #pragma once
 
 #include <cstdint>

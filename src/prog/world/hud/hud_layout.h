@@ -1,14 +1,15 @@
-// What the HUD does to the screen layouts, elements addressed by (set, element id). The game's form
-// forwards to the layout services (prog/world/world_services.h); tests give one that records.
+// What the HUD does to the screen layouts, elements addressed by (set, element id): the HUD's port of
+// the menus' layout manager. The menus install their form at start-up (MenuHudLayoutInstall); tests
+// bind one that records. The least form is a screen without layouts.
 #pragma once
 
 #include <cstdint>
 
 enum : int { HUD_LAYOUT_ALL = 255, HUD_TRACKS_ALL = 0xF };
 
-class HudLayout {
+class HudLayoutPort {
  public:
-  virtual ~HudLayout() = default;
+  virtual ~HudLayoutPort() = default;
   virtual void Reset() = 0;
   virtual bool IsLoaded(int set) = 0;
   // Loads element (255: all) of the layout block in core data slot `slot` into the set.
@@ -32,6 +33,38 @@ class HudLayout {
   virtual void MoveX(int set, int element, float dx) = 0;
 };
 
-// The layout the HUD drives (the services' unless a test binds its own; null restores it).
-HudLayout& HudLayoutGet();
-void HudLayoutBind(HudLayout* layout);
+// Without the layout manager no set is loaded, nothing is shown and every element answers zeros.
+class HudLayoutLeast : public HudLayoutPort {
+ public:
+  // Waits for the layout manager (prog/menu/layout).
+  void Reset() override {}
+  bool IsLoaded(int) override { return false; }
+  void Load(int, int, int) override {}
+  void Unload(int, int) override {}
+  void Show(int, int, bool) override {}
+  bool Shown(int, int) override { return false; }
+  void SetTracks(int, int, uint8_t) override {}
+  uint8_t Tracks(int, int) override { return 0; }
+  void SetFrame(int, int, int) override {}
+  uint16_t Frame(int, int) override { return 0; }
+  int EndTime(int, int) override { return 0; }
+  void SetRotation(int, int, float) override {}
+  void SetImageFrame(int, int, int) override {}
+  void GetColours(int, int, uint8_t colours[2][4]) override {
+    for (int k = 0; k < 2; ++k)
+      for (int c = 0; c < 4; ++c) colours[k][c] = 0;
+  }
+  void SetColours(int, int, const uint8_t[2][4]) override {}
+  int Pattern(int, int) override { return 0; }
+  void SetPattern(int, int, int) override {}
+  void Attach(int, int, int, int) override {}
+  void MoveX(int, int, float) override {}
+};
+
+// The form in use: a test's bound one, else the installed owner's, else the least.
+HudLayoutPort& HudLayoutPortGet();
+// The owner's form beneath any bound one (the least until one is installed).
+HudLayoutPort& HudLayoutPortInstalled();
+void HudLayoutPortInstall(HudLayoutPort* owner);
+// A test's form; null: the installed one again.
+void HudLayoutPortBind(HudLayoutPort* port);

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "prog/runtime/maths/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/mot_work.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/model_object.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/flags/game_flags.h"
 #include "prog/world/hud/hud.h"
-#include "prog/world/world_services.h"
+#include "prog/world/seam/world_menu_port.h"
+#include "prog/world/seam/world_player_port.h"
+#include "prog/world/seam/world_scenario_port.h"
 
 ActionPromptList g_ActionPrompts;
 
@@ -22,24 +22,14 @@ enum : uint32_t { PLAYER_WEAPON_READY = 0x10 };
 enum : int { PROMPT_WINDOW = 1, PROMPT_STYLE = 1, PROMPT_FONT = 4, PROMPT_LAYOUT_SET = 32 };
 enum : uint32_t { PROMPT_WINDOW_FLAGS_NEAR = 0x200F1, PROMPT_WINDOW_FLAGS = 0xF1 };
 
-void DefaultEventStart(ActionPromptCallback callback, void* target, uint8_t attribute, int bucket, int32_t user) {
-  PromptEventStart(callback, target, attribute, bucket, user);
-}
-uint8_t DefaultAreaId(const void* area) { return static_cast<const uint8_t*>(area)[AREA_ENTRY_ID]; }
-uint8_t DefaultAreaKind(const void* area) { return static_cast<const uint8_t*>(area)[AREA_ENTRY_KIND]; }
-bool DefaultPlayerReady() { return PlPromptAllowed(); }
-
-const ActionPromptHooks kDefaults = {DefaultEventStart, DefaultAreaId, DefaultAreaKind, AreaMarkTriggered, AreaEnable,
-                                     DefaultPlayerReady};
-const ActionPromptHooks* g_hooks = &kDefaults;
 const ActionPromptEntry* g_chosen = nullptr;
 
 bool WeaponKind(int kind) { return kind == 1 || kind == 2 || kind == 4 || kind == 14; }
 
 bool Qualifies(const ActionPromptEntry& e) {
   if (g_SystemWork->game.playerHp <= 0) return false;
-  if (!(e.flags & PROMPT_ANY_STATE) && !g_hooks->playerReady()) return false;
-  if (WeaponKind(e.kind) && (PlGetStatus() & PLAYER_WEAPON_READY)) {
+  if (!(e.flags & PROMPT_ANY_STATE) && !WorldPlayerPortGet().PlPromptAllowed()) return false;
+  if (WeaponKind(e.kind) && (WorldPlayerPortGet().PlGetStatus() & PLAYER_WEAPON_READY)) {
     if (!(e.flags & PROMPT_WEAPON_OK)) return false;
     StatFlagSet(PROMPT_STATUS_WEAPON_PROMPT);
   }
@@ -47,15 +37,16 @@ bool Qualifies(const ActionPromptEntry& e) {
 }
 
 void Show(const ActionPromptEntry& e) {
-  MesSetStyle(PROMPT_WINDOW, PROMPT_STYLE);
+  WorldMenuPortGet().MesSetStyle(PROMPT_WINDOW, PROMPT_STYLE);
   const bool near = e.kind == 1 || e.kind == 6 || e.kind == 12 || e.kind == 15 || e.kind == 16;
-  const LayoutPlace place = LayoutElementPlaceGet(PROMPT_LAYOUT_SET, near ? 1 : 240);
+  const LayoutPlace place = WorldMenuPortGet().LayoutElementPlaceGet(PROMPT_LAYOUT_SET, near ? 1 : 240);
   const int colour = (e.flags & PROMPT_COLOUR7) ? 7 : (e.flags & PROMPT_COLOUR11) ? 11 : 0;
   const int16_t ex = static_cast<int16_t>(place.x), ey = static_cast<int16_t>(place.y);
   const int x = static_cast<int>((ex + 320) * 0.8f);
-  const int y = static_cast<int>((240 - ey) * 0.8f) - MesGlyphHeight(PROMPT_STYLE) / 2;
-  MesWindowOpen(e.caption + PROMPT_MESSAGE_BASE, x, y, near ? PROMPT_WINDOW_FLAGS_NEAR : PROMPT_WINDOW_FLAGS,
-                PROMPT_WINDOW, colour, PROMPT_FONT);
+  const int y = static_cast<int>((240 - ey) * 0.8f) - WorldMenuPortGet().MesGlyphHeight(PROMPT_STYLE) / 2;
+  WorldMenuPortGet().MesWindowOpen(e.caption + PROMPT_MESSAGE_BASE, x, y,
+                                   near ? PROMPT_WINDOW_FLAGS_NEAR : PROMPT_WINDOW_FLAGS, PROMPT_WINDOW, colour,
+                                   PROMPT_FONT);
   HudPromptRequest(e.kind);
 }
 
@@ -63,13 +54,14 @@ void Dispatch(const ActionPromptEntry& e) {
   switch (e.mode) {
     case PROMPT_CALL: e.callback(e.target, e.user); break;
     case PROMPT_EVENT:
-      g_hooks->eventStart(e.callback, e.target, (e.flags & PROMPT_EVENT_ATTR2) ? 2 : 1, e.bucket, e.user);
+      WorldScenarioPortGet().PromptEventStart(e.callback, e.target, (e.flags & PROMPT_EVENT_ATTR2) ? 2 : 1, e.bucket,
+                                              e.user);
       break;
     case PROMPT_AREA: {
-      const int id = g_hooks->areaId(e.target);
-      g_hooks->areaMarkTriggered(id);
+      const int id = WorldScenarioPortGet().PromptAreaId(e.target);
+      WorldScenarioPortGet().AreaMarkTriggered(id);
       e.callback(e.target, e.user);
-      if (g_hooks->areaKind(e.target) & AREA_KIND_ONCE) g_hooks->areaEnable(id, 0);
+      if (WorldScenarioPortGet().PromptAreaTrigger(e.target) & AREA_KIND_ONCE) WorldScenarioPortGet().AreaEnable(id, 0);
       break;
     }
     default: break;
@@ -77,8 +69,6 @@ void Dispatch(const ActionPromptEntry& e) {
 }
 
 }  // namespace
-
-void ActionPromptSetHooks(const ActionPromptHooks* hooks) { g_hooks = hooks ? hooks : &kDefaults; }
 
 const ActionPromptEntry* ActionPromptChosen() { return g_chosen; }
 

@@ -64,20 +64,8 @@ struct ActionPromptList {
 };
 extern ActionPromptList g_ActionPrompts;
 
-// What the dispatch reaches of the scenario engine and the player; defaults to their services, tests
-// replace them (null restores the default).
-struct ActionPromptHooks {
-  // Starts the callback as an event task on the highest free level.
-  void (*eventStart)(ActionPromptCallback callback, void* target, uint8_t attribute, int bucket, int32_t user);
-  // The trigger area of a target: its id and trigger-kind bytes; marking and switching it.
-  uint8_t (*areaId)(const void* area);
-  uint8_t (*areaKind)(const void* area);
-  void (*areaMarkTriggered)(int id);
-  void (*areaEnable)(int id, int on);
-  // Whether the player accepts an action prompt now.
-  bool (*playerReady)();
-};
-void ActionPromptSetHooks(const ActionPromptHooks* hooks);
+// The dispatch reaches the scenario engine (the event tasks, the trigger areas) through WorldScenarioPort
+// and asks the player whether he accepts a prompt through WorldPlayerPort.
 
 void ActionPromptReset(ActionPromptList& list);
 void ActionPromptAdd(ActionPromptList& list, int caption, int bucket, ActionPromptCallback callback, void* target,

@@ -2,8 +2,7 @@
 
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/world/seam/world_effect_port.h"
 
 namespace {
 ScreenFill g_fill{};
@@ -25,5 +24,6 @@ void ScreenFillDraw() {
 
 void ScreenFillDrawNow(void* fill) {
   const auto* f = static_cast<const ScreenFill*>(fill);
-  Sprite2DFullScreen(0xFF000000u | uint32_t{f->colour[0]} << 16 | uint32_t{f->colour[1]} << 8 | f->colour[2]);
+  const uint32_t rgb = uint32_t{f->colour[0]} << 16 | uint32_t{f->colour[1]} << 8 | f->colour[2];
+  WorldEffectPortGet().Sprite2DFullScreen(0xFF000000u | rgb);
 }

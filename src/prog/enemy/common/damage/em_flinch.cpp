@@ -15,7 +15,7 @@
 #include "prog/enemy/family/presentation/em_presentation.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/motion/motion.h"

@@ -15,7 +15,7 @@
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/world/collision/hit_body.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/maths/game_math.h"

@@ -7,7 +7,7 @@
 #include "prog/enemy/common/move/em_move_pursuit.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/sense/em_traits.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 

@@ -11,8 +11,8 @@
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/enemy/lib/em_hit_effect.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/scenario/math/random.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 

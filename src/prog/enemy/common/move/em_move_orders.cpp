@@ -15,7 +15,7 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/runtime/input/pad.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/scenario/route/route.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"

@@ -22,7 +22,7 @@
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/collision/hit_system.h"
