@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "prog/scenario/seam/sce_enemy_port.h"
+
 class ModelObject;
 class UnitPool;
 
@@ -19,13 +21,7 @@ void SceRemoveEnemies(int first, int last);
 // Each matching live character: the drawn bits 0x02 and 0x20 cleared (hide 1) or set.
 void SceSetEnemiesHidden(int hide, int first, int last);
 
-// What the trigger areas and the event player read of a character.
-struct SceCharacter {
-  uint8_t id = 0;
-  int16_t hp = 0;
-  uint32_t stateBits = 0;
-  uint8_t setNumber = 255;
-};
+// What the trigger areas and the event player read of a character (SceCharacter, the enemy port's).
 // False for a unit that is not a live character of the pool.
 bool SceCharacterRead(const ModelObject* unit, SceCharacter* out);
 ModelObject* SceFindBySetNo(int setNumber);

@@ -3,16 +3,17 @@
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/seam/sce_player_port.h"
 #include "prog/world/prompt/action_prompt.h"
-#include "prog/world/world_services.h"
 
 namespace {
 
 uint8_t PromptAreaId(const void* target) { return static_cast<uint8_t>(AreaIdOf(static_cast<const AreaRecord*>(target))); }
 uint8_t PromptAreaTrigger(const void* target) { return static_cast<const AreaRecord*>(target)->bytes[AREA_TRIGGER]; }
+bool PromptPlayerReady() { return ScePlayerPortGet().PlPromptAllowed(); }
 
-const ActionPromptHooks kAreaHooks = {PromptEventStart, PromptAreaId, PromptAreaTrigger, AreaMarkTriggered,
-                                      AreaEnable,       PlPromptAllowed};
+const ActionPromptHooks kAreaHooks = {PromptEventStart,  PromptAreaId, PromptAreaTrigger,
+                                      AreaMarkTriggered, AreaEnable,   PromptPlayerReady};
 
 // Prompt callbacks started as event tasks: the task argument is the index of their record.
 struct PromptTask {

@@ -10,3 +10,6 @@
 void AreaPromptFire(void* target, int32_t user);
 // Installs the prompt list's hooks for area targets (every room load).
 void AreaPromptHooksInstall();
+// Starts a prompt's callback as an event task on the highest free level.
+void PromptEventStart(void (*callback)(void* target, int32_t user), void* target, uint8_t attribute, int bucket,
+                      int32_t user);
