@@ -1,6 +1,7 @@
-// What the scenario engine calls of the characters (they sit in the enemy framework above it, which
-// defines these in prog/enemy/scenario), the set-object pool the set objects live in (defined with the
-// room-object pools), and a few scenario names other libraries call.
+// The old declarations of the characters' scenario calls (the enemy framework above defines these in
+// prog/enemy/scenario), of the set-object pool (defined with the room-object pools) and of a few
+// scenario names other libraries call. The scenario engine itself reaches the characters and the pool
+// through its ports (prog/scenario/seam); the owners' forms forward to these.
 #pragma once
 
 #include <cstdint>
