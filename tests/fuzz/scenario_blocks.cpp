@@ -16,11 +16,11 @@
 
 #include "dwr/files/dwr_stream.h"
 #include "fuzz/fuzz_seeds.h"
+#include "prog/game/debug/start_point.h"
+#include "prog/game/states/game.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/game/states/game.h"
 #include "prog/scenario/data/tag_block.h"
-#include "prog/scenario/debug/start_point.h"
 #include "prog/scenario/route/route.h"
 #include "prog/scenario/stage/stage.h"
 

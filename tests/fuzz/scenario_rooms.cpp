@@ -12,18 +12,18 @@
 #include <cstdlib>
 #include <vector>
 
-#include "demo_files.h"
 #include "console/sys_assert.h"
+#include "demo_files.h"
 #include "dwr/render/model/dwr_model.h"
 #include "fuzz/fuzz_seeds.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/game/states/game.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/services/svc_world.h"
-#include "prog/game/states/game.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_items.h"
@@ -32,27 +32,28 @@
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/event/key_stream.h"
-#include "prog/scenario/neighbours/sce_neighbours.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/unit_refs.h"
+#include "scenario/sce_ports_bind.h"
 #include "scenario/scene_builders.h"
 #include "scenario/scene_room.h"
-#include "world/world_fixtures.h"
 #include "world/work_heap.h"
+#include "world/world_fixtures.h"
 
 namespace {
 
 using scene_test::Bytes;
 
-void Quiet() {
-  SceNeighbours& n = SceNeighboursGet();
-  n.seRequest = [](int, int, const float*, int, int32_t, const uint32_t*) { return 1u; };
-  n.seIsLooping = [](uint32_t) { return 0; };
-  n.mesOpen = [](int, int, int, uint32_t, int, int, int) {};
-  n.movieStart = [](const char*, uint32_t) { return false; };
-}
+// The scenario ports' form of the fuzz target: sounds and windows answered quietly, no movie.
+class Quiet : public ScePortsBind {
+ public:
+  uint32_t SndSeRequest(int, int, const float*, int, int32_t, const uint32_t*) override { return 1u; }
+  int SndSeIsLooping(uint32_t) override { return 0; }
+  void MesWindowOpen(int, int, int, uint32_t, int, int, int) override {}
+  bool MovieStart(const char*, uint32_t) override { return false; }
+};
 
 // A fresh room in the room's memory area for every input.
 void Room() {
@@ -61,7 +62,8 @@ void Room() {
   static const bool ready = [] {
     worldtest::WorkHeapOnce(24u << 20);
     SysAssertSetHandler([](const char*, const char*) -> int { std::abort(); });
-    Quiet();
+    static Quiet quiet;
+    ScePortsBindAll(&quiet);
     TaskInit();
     return MemAreaDefine(kRoomArea, MemHeapStart(), 16u << 20) == 1;
   }();

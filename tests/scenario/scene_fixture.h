@@ -1,8 +1,8 @@
 // A room as the trigger areas, the scenario commands and the event player see it: the work memory and
 // task levels of the scenario fixture, the room states with room 0x105 selected, a character pool with a
 // stand-in player (and, on request, a partner and other characters), the model and set-object pools,
-// the event system, and a recorder in place of the services of subsystems not built yet; frames as the
-// room state runs them. The blocks the tests load are built with scene_builders.h.
+// the event system, and a recorder bound over the scenario ports for the calls the tests read; frames
+// as the room state runs them. The blocks the tests load are built with scene_builders.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,115 +28,127 @@
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/neighbours/sce_neighbours.h"
 #include "prog/scenario/room/roomdata.h"
-#include "prog/world/objects/model_object.h"
-#include "prog/world/objects/unit_refs.h"
 #include "prog/world/areas/area_shape.h"
 #include "prog/world/model/model_data.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
+#include "scenario/sce_ports_bind.h"
 #include "scenario/scenario_fixtures.h"
 #include "scenario/scene_builders.h"
 #include "scenario/scene_room.h"
 
 namespace scene_test {
 
-// What the stand-ins recorded.
+// What the recorder recorded.
 struct Calls {
-  std::vector<int> messages;                 // mesOpen's message numbers
-  std::vector<std::pair<int, int>> effects;  // (bank, number) of effSpawn
-  std::vector<std::pair<int, int>> sounds;   // (category, index) of seRequest
+  std::vector<int> messages;                 // the opened windows' message numbers
+  std::vector<std::pair<int, int>> effects;  // (bank, number) of EffSpawn
+  std::vector<std::pair<int, int>> sounds;   // (category, index) of SndSeRequest
   std::vector<int> fades;                    // slot * 1000 + frames: to black, negative from black
   std::vector<int> playerDamage, partnerDamage;  // damage values
-  std::vector<std::pair<int, int>> added;    // (item, count) of itemAdd
+  std::vector<std::pair<int, int>> added;        // (item, count) of ItemAdd
   std::vector<uint32_t> cards;               // card screen modes
   std::vector<std::string> movies;
   std::map<int, int> itemClasses;            // item -> class (0 when not listed)
   std::map<int, int> stackLimits;
-  uint8_t answer = 1;                        // what mesAnswer answers
-  int busyFrames = 0;                        // mesBusy answers 1 this many times after an open
+  uint8_t answer = 1;  // what MesAnswerGet answers
+  int busyFrames = 0;  // MesWindowBusy answers 1 this many times after an open
   int traversals = 0;
   uint32_t nextHandle = 1;
   bool looping = false;
-  std::vector<int> reports;                  // reportStart's chapters, -1 for each reportClose
-  std::vector<int> reportDelays;             // the sub-screens' open delay at each reportStep
-  int reportSteps = 3;                       // reportStep's calls until it answers 0; below 0 no start
+  std::vector<int> reports;       // the viewer's chapters, -1 for each close
+  std::vector<int> reportDelays;  // the sub-screens' open delay at each viewer step
+  int reportSteps = 3;            // viewer steps until it answers 0; below 0 no start
 };
 inline Calls& Recorded() {
   static Calls c;
   return c;
 }
 
-inline void InstallRecorder() {
-  Recorded() = Calls{};
-  SceNeighbours& n = SceNeighboursGet();
-  n.mesOpen = [](int message, int, int, uint32_t, int, int, int) {
+// The recorder: a form of the scenario ports that records and answers the calls above and passes every
+// other call on to the owners' forms.
+class Recorder : public ScePortsBind {
+ public:
+  void MesWindowOpen(int message, int, int, uint32_t, int, int, int) override {
     Recorded().messages.push_back(message);
     Recorded().busyFrames = Recorded().busyFrames > 0 ? Recorded().busyFrames : 0;
-  };
-  n.mesClose = [](int) {};
-  n.mesBusy = [](int) { return Recorded().busyFrames > 0 ? (--Recorded().busyFrames, 1) : 0; };
-  n.mesAnswer = [] { return Recorded().answer; };
-  n.seRequest = [](int category, int index, const float*, int, int32_t, const uint32_t*) {
+  }
+  void MesClose(int) override {}
+  int MesWindowBusy(int) override { return Recorded().busyFrames > 0 ? (--Recorded().busyFrames, 1) : 0; }
+  uint8_t MesAnswerGet() override { return Recorded().answer; }
+  uint32_t SndSeRequest(int category, int index, const float*, int, int32_t, const uint32_t*) override {
     Recorded().sounds.emplace_back(category, index);
     return Recorded().nextHandle++;
-  };
-  n.seIsLooping = [](uint32_t) { return Recorded().looping ? 1 : 0; };
-  n.seStop = [](uint32_t) { return 1; };
-  n.itemClass = [](int item) {
+  }
+  int SndSeIsLooping(uint32_t) override { return Recorded().looping ? 1 : 0; }
+  int SndSeStop(uint32_t) override { return 1; }
+  int ItemClassGet(int item) override {
     auto it = Recorded().itemClasses.find(item);
     return it == Recorded().itemClasses.end() ? 0 : it->second;
-  };
-  n.itemParam = [](int item, int* count, int* limit) {
+  }
+  bool ItemGetParam(int item, int* count, int* limit) override {
     *count = 1;
     auto it = Recorded().stackLimits.find(item);
     *limit = it == Recorded().stackLimits.end() ? 1 : it->second;
     return true;
-  };
-  n.itemAdd = [](int item, int count) {
+  }
+  int ItemAdd(int item, int count) override {
     Recorded().added.emplace_back(item, count);
     return 1;
-  };
-  n.caseAutoPlace = [](int item, int count, int) {
+  }
+  int CaseAutoPlace(int item, int count, int) override {
     Recorded().added.emplace_back(item, count);
     return 1;
-  };
-  n.ssPickup = [](uint32_t, uint16_t, uint16_t) { return false; };
-  n.ssPickupResult = [] { return 0; };
-  n.itemUse = [](int, int) {};
-  n.itemUseBitSet = [](uint32_t) {};
-  n.movieStart = [](const char* name, uint32_t) {
+  }
+  bool SsPickupRequest(uint32_t, uint16_t, uint16_t) override { return false; }
+  int SsPickupResult() override { return 0; }
+  void ItemUse(int, int) override {}
+  void ItemUseBitSet(uint32_t) override {}
+  bool MovieStart(const char* name, uint32_t) override {
     Recorded().movies.emplace_back(name);
     return false;
-  };
-  n.effSpawn = [](ModelObject*, int, const Vec4*, const Vec4*, int bank, int number, uint32_t, uint32_t, const void*,
-                  const void*) { Recorded().effects.emplace_back(bank, number); };
-  n.effKill = [](uint32_t, uint32_t, const void*) {};
-  n.effIdAlloc = [] { return 7u; };
-  n.fade = [](int slot, uint32_t from, uint32_t to, int frames, uint32_t) {
-    if (from != to) Recorded().fades.push_back((to ? 1 : -1) * (slot * 1000 + frames));
-  };
-  n.plStartTraversal = [](const Vec4*, float, int) { ++Recorded().traversals; };
-  n.plEnterSubState17 = [] {};
-  n.plTryAreaAction = [] { return false; };
-  n.plDamage = [](int, int damage, int, int, float) { Recorded().playerDamage.push_back(damage); };
-  n.plSideSpotCheck = [] { return 0; };
-  n.partnerHideAt = [](const Vec4*, int) {};
-  n.partnerIsFree = [] { return true; };
-  n.partnerDamage = [](int, int damage, int, int, float) { Recorded().partnerDamage.push_back(damage); };
-  n.cardScreenStart = [](uint32_t mode, uint32_t) { Recorded().cards.push_back(mode); };
-  n.resultsStart = [](const void*, uint32_t, int) { return true; };
-  n.resultsFrame = [](int) {};
-  n.resultsEnd = [] {};
-  n.reportStart = [](int chapter) {
+  }
+  void EffSpawn(ModelObject*, int, const Vec4*, const Vec4*, int bank, int number, uint32_t, uint32_t, const void*,
+                const void*) override {
+    Recorded().effects.emplace_back(bank, number);
+  }
+  void EffKill(uint32_t, uint32_t, const void*) override {}
+  uint32_t EffIdAlloc() override { return 7u; }
+  // A fade between two colours is recorded in place of running; a held colour is set.
+  int FadeSet(int slot, uint32_t from, uint32_t to, int frames, uint32_t mode) override {
+    if (from == to) return SceEffectPortInstalled().FadeSet(slot, from, to, frames, mode);
+    Recorded().fades.push_back((to ? 1 : -1) * (slot * 1000 + frames));
+    return 1;
+  }
+  void PlStartTraversal(const Vec4*, float, int) override { ++Recorded().traversals; }
+  void PlEnterSubState17() override {}
+  bool PlTryAreaAction() override { return false; }
+  void PlDamage(int, int damage, int, int, float) override { Recorded().playerDamage.push_back(damage); }
+  int PlSideSpotCheck() override { return 0; }
+  void PartnerHideAt(const Vec4*, int) override {}
+  bool PartnerIsFree() override { return true; }
+  void PartnerDamage(int, int damage, int, int, float) override { Recorded().partnerDamage.push_back(damage); }
+  void CardScreenStartOpt(uint32_t mode, uint32_t) override { Recorded().cards.push_back(mode); }
+  bool ResultsScreenStart(const void*, uint32_t, int) override { return true; }
+  void ResultsScreenSetFrame(int) override {}
+  void ResultsScreenEnd() override {}
+  bool ReportViewerChapterStart(int chapter) override {
     Recorded().reports.push_back(chapter);
     return Recorded().reportSteps >= 0;
-  };
-  n.reportStep = [] {
+  }
+  int ReportViewerStep() override {
     Recorded().reportDelays.push_back(SsOpenDelay());
     return --Recorded().reportSteps > 0 ? 1 : 0;
-  };
-  n.reportClose = [] { Recorded().reports.push_back(-1); };
+  }
+  void ReportViewerClose() override { Recorded().reports.push_back(-1); }
+};
+
+inline void InstallRecorder() {
+  Recorded() = Calls{};
+  static Recorder recorder;
+  ScePortsBindAll(&recorder);
 }
 
 // ---- The fixture ----------------------------------------------------------------------------------------
@@ -155,7 +167,7 @@ class SceneTest : public scenario_test::ScenarioTest {
   void TearDown() override {
     EvtTaskKillAll();
     SceRoomLeave();
-    SceNeighboursReset();
+    ScePortsBindAll(nullptr);
     g_PlayerUnit = g_PartnerUnit = nullptr;
     ScenarioTest::TearDown();
   }

@@ -1,9 +1,12 @@
-// What the scenario engine calls of the characters (they sit in the enemy framework above it, which
-// defines these in prog/enemy/scenario), the set-object pool the set objects live in (defined with the
-// room-object pools), and a few scenario names other libraries call.
+// The old declarations of the characters' scenario calls (the enemy framework above defines these in
+// prog/enemy/scenario), of the set-object pool (defined with the room-object pools) and of a few
+// scenario names other libraries call. The scenario engine itself reaches the characters and the pool
+// through its ports (prog/scenario/seam); the owners' forms forward to these.
 #pragma once
 
 #include <cstdint>
+
+#include "prog/scenario/seam/sce_enemy_port.h"
 
 class ModelObject;
 class UnitPool;
@@ -19,13 +22,7 @@ void SceRemoveEnemies(int first, int last);
 // Each matching live character: the drawn bits 0x02 and 0x20 cleared (hide 1) or set.
 void SceSetEnemiesHidden(int hide, int first, int last);
 
-// What the trigger areas and the event player read of a character.
-struct SceCharacter {
-  uint8_t id = 0;
-  int16_t hp = 0;
-  uint32_t stateBits = 0;
-  uint8_t setNumber = 255;
-};
+// What the trigger areas and the event player read of a character (SceCharacter, the enemy port's).
 // False for a unit that is not a live character of the pool.
 bool SceCharacterRead(const ModelObject* unit, SceCharacter* out);
 ModelObject* SceFindBySetNo(int setNumber);

@@ -1,5 +1,5 @@
-// Item areas: settling (pseudo ids, display kinds, glints), the pickup dialogue and its taken flag,
-// timed and recorded drops, and the visibility test.
+// Item areas: settling (pseudo ids, display kinds, glints), an item in a breakable prop, the pickup
+// dialogue and its taken flag, timed and recorded drops, and the visibility test.
 #include "prog/scenario/area/area_items.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +46,47 @@ class AreaItemsTest : public scene_test::SceneTest {
   static uint16_t ItemOf(int id) { return AreaU16(AreaFind(id), AREA_ITEM_ID); }
   static uint16_t CountOf(int id) { return AreaU16(AreaFind(id), AREA_ITEM_COUNT); }
 };
+
+// The room objects' breakable prop and its state as the object enemies answer it, stood in for.
+class PropForm : public scene_test::Recorder {
+ public:
+  ModelObject* ObjCreateItemProp(uint16_t, uint8_t*, uint32_t, uint8_t*, uint32_t, const Vec4*, const Vec4*) override {
+    return prop;
+  }
+  int SceBreakPropState(const ModelObject* unit) override { return unit == prop ? state : 0; }
+  ModelObject* prop = nullptr;
+  int state = 0;
+};
+
+TEST_F(AreaItemsTest, AnItemInABreakablePropComesOutOnlyOnceThePropHasReleasedIt) {
+  // The prop is an object enemy not built yet: the game's form answers the least state, 0.
+  EXPECT_EQ(SceObjemPortInstalled().SceBreakPropState(player_), 0);
+  PropForm form;
+  form.prop = Character(0x40, Vec4{0.0f, 500.0f, 0.0f, 1.0f});
+  ScePortsBindAll(&form);
+  AreaDef item = Item(1, 20, 10);
+  item.data.push_back({AREA_ITEM_STATE, U8(AREA_ITEM_ALWAYS_VISIBLE | AREA_ITEM_IN_PROP)});
+  item.data.push_back({AREA_ITEM_LAND_SOUND, U8(11)});
+  item.data.push_back({AREA_ITEM_BREAK_SOUND, U8(12)});
+  Build({}, {item});
+  AreaRoomStart();
+  using Sounds = std::vector<std::pair<int, int>>;
+  Frames(3);
+  EXPECT_NE(EntryOf(129)[AREA_ITEM_STATE] & AREA_ITEM_IN_PROP, 0) << "an unbroken prop keeps its item";
+  EXPECT_TRUE(Recorded().sounds.empty());
+  // Hit: its break sounds once, the item still inside.
+  form.state = 3;
+  Frames(3);
+  EXPECT_EQ(Recorded().sounds, (Sounds{{6, 12}}));
+  EXPECT_NE(EntryOf(129)[AREA_ITEM_STATE] & AREA_ITEM_IN_PROP, 0);
+  // Released: the item lands 100 above the prop and shows.
+  form.state = 1;
+  Frame();
+  EXPECT_EQ(EntryOf(129)[AREA_ITEM_STATE] & AREA_ITEM_IN_PROP, 0);
+  EXPECT_EQ(Recorded().sounds, (Sounds{{6, 12}, {6, 11}}));
+  EXPECT_FLOAT_EQ(AreaVec(AreaFind(129), AREA_ITEM_POSITION).y, 600.0f);
+  EXPECT_EQ(EntryOf(129)[AREA_ITEM_DISPLAY], 2);
+}
 
 TEST_F(AreaItemsTest, APseudoItemResolvesByPlayerKindAndKeepsItsChoiceOnReEntry) {
   g_SystemWork->game.playerKind = 2;

@@ -110,6 +110,22 @@ TEST_F(SceComTest, OnlyTheOuterPairOfNestedLocksFreezesAndRestoresTheWorld) {
   EXPECT_EQ(SceEventLockDepth(), 0);
 }
 
+// Without the menus' form (the message port's least form), a question takes its first choice at once
+// and no message waits for a window that never opens.
+TEST_F(SceComTest, WithoutTheMenusAQuestionTakesItsFirstChoiceAtOnce) {
+  ScePortsBindAll(nullptr);
+  SceMessagePortInstall(nullptr);
+  int answer = 0;
+  EXPECT_TRUE(Run(
+      [&] {
+        SceMessage(10, SCE_STYLE_QUESTION, 1, SCE_MESSAGE_X, SCE_MESSAGE_Y);
+        answer = SceWaitAnswer();
+      },
+      1));
+  EXPECT_EQ(answer, 1);
+  GameOwnerPortsInstall();
+}
+
 TEST_F(SceComTest, ChapterNumbersWordsAndTheSkipKey) {
   const struct {
     int index, chapter, part;

@@ -26,6 +26,18 @@
 #include "prog/sound/port/snd_runtime_port.h"
 #include "prog/sound/port/snd_world_port.h"
 #include "prog/world/port/world_runtime_port.h"
+// The owners' forms of the scenario engine's ports.
+#include "prog/effect/port/eff_scenario_port.h"
+#include "prog/enemy/scenario/em_scenario_port.h"
+#include "prog/game/states/game_scenario_port.h"
+#include "prog/menu/item/item_scenario_port.h"
+#include "prog/menu/mes/mes_scenario_port.h"
+#include "prog/menu/option/results_scenario_port.h"
+#include "prog/object/pool/obj_scenario_port.h"
+#include "prog/objem/port/objem_scenario_port.h"
+#include "prog/player/iface/pl_scenario_port.h"
+#include "prog/sound/port/snd_scenario_port.h"
+#include "prog/weapon/modules/wep_scenario_port.h"
 
 void GameOwnerPortsInstall() {
   PlayerPortsInstall();
@@ -52,6 +64,20 @@ void GameOwnerPortsInstall() {
   PlWorldPortInstall();
   SceWorldPortInstall();
   SndWorldPortInstall();
+
+  // The scenario engine's ports: the menus' messages, items and screens, the sound, the effects, the
+  // player, the room objects, the characters, the object enemies, the game states and the weapons.
+  MesScenarioPortInstall();
+  ItemScenarioPortInstall();
+  ResultsScenarioPortInstall();
+  SndScenarioPortInstall();
+  EffScenarioPortInstall();
+  PlScenarioPortInstall();
+  ObjScenarioPortInstall();
+  EmScenarioPortInstall();
+  ObjemScenarioPortInstall();
+  GameScenarioPortInstall();
+  WepScenarioPortInstall();
 }
 
 void GamePortsInstall() {

@@ -8,17 +8,19 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/area/area_prompt.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/neighbours/sce_neighbours.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/modules/read_module.h"
+#include "prog/scenario/pending.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/route/route.h"
+#include "prog/scenario/seam/sce_enemy_port.h"
+#include "prog/scenario/seam/sce_item_port.h"
+#include "prog/scenario/seam/sce_message_port.h"
+#include "prog/scenario/seam/sce_player_port.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
@@ -175,13 +177,13 @@ void OfferPrompt(AreaRecord* a, ModelObject* unit, uint8_t c) {
   int kind = 1, mode = PROMPT_AREA;
   switch (c) {
     case AREA_KIND_ITEM:
-      if (sw.game.specialMode && SceNeighboursGet().itemClass(AreaU16(a, AREA_ITEM_ID)) != 7) return;
+      if (sw.game.specialMode && SceItemPortGet().ItemClassGet(AreaU16(a, AREA_ITEM_ID)) != 7) return;
       break;
     case AREA_KIND_PLAYER_ACTION:
-      if (PlGetStatus() & kPlayerNoActionPrompt) return;
+      if (ScePlayerPortGet().PlGetStatus() & kPlayerNoActionPrompt) return;
       break;
     case AREA_KIND_PARTNER:
-      if (!g_PartnerUnit || AreaPartnerBusy() || !SceNeighboursGet().partnerIsFree()) return;
+      if (!g_PartnerUnit || AreaPartnerBusy() || !ScePlayerPortGet().PartnerIsFree()) return;
       if (g_PlayerUnit) {
         Vec4 p = g_PlayerUnit->position, q = g_PartnerUnit->position;
         p.y += 500.0f, q.y += 500.0f;
@@ -235,7 +237,7 @@ void WaitStep() {
       ModelObject* enemy = AreaFindBySetNo(number);
       SceCharacter ch{};
       bool done;
-      if (enemy && SceCharacterRead(enemy, &ch))
+      if (enemy && SceEnemyPortGet().SceCharacterRead(enemy, &ch))
         done = AreaKindOf(a) == AREA_KIND_ITEM ? (ch.stateBits & (1u << 8)) != 0 : !(ch.stateBits & (1u << 5));
       else
         done = AreaSetEntryKilled(number);
@@ -445,14 +447,16 @@ void AreaUnlinkFree(AreaRecord* a) {
 
 bool AreaSetEntryKilled(int setNumber) { return setNumber >= 0 && SceSetEntryKilled(static_cast<uint32_t>(setNumber)); }
 
-ModelObject* AreaFindBySetNo(int setNumber) { return SceFindBySetNo(setNumber); }
+ModelObject* AreaFindBySetNo(int setNumber) { return SceEnemyPortGet().SceFindBySetNo(setNumber); }
 
 void AreaRoomFlagSet(uint32_t n) {
   RoomState* state = RoomGetState(g_SystemWork->game.currentRoom);
   if (state) FlagWordsSet(&state->flags, 1, n);
 }
 
-int AreaMessageY(int base) { return base - MesFontHeight(0) - MesFontHeight(1); }
+int AreaMessageY(int base) {
+  return base - SceMessagePortGet().MesFontHeight(0) - SceMessagePortGet().MesFontHeight(1);
+}
 
 // ---- Build, walk and find ---------------------------------------------------------------------------
 
@@ -749,7 +753,7 @@ void AreaUpdate() {
   uint32_t* frame = sw.room.roomFlagBits + AREA_FRAME_FLAG_FIRST / 32;
   for (uint32_t w = 0; w < AREA_FRAME_FLAG_WORDS; ++w) frame[w] = 0;
   if (sw.scriptFlags & SCRIPT_FLAG_NO_ROOM_CODE) return;
-  ItemUseBitsClear();
+  SceItemPortGet().ItemUseBitsClear();
   for (AreaRecord* a = AreaFirst(); a; a = AreaNext(a))
     if (AreaEnabled(a) && AreaKindOf(a) == AREA_KIND_PRESENCE)
       for (ModelObject*& u : a->presence) u = nullptr;
@@ -774,7 +778,7 @@ void AreaUpdate() {
         continue;
       }
       SceCharacter ch{};
-      if (!SceCharacterRead(unit, &ch) || NeverTested(ch.id)) continue;
+      if (!SceEnemyPortGet().SceCharacterRead(unit, &ch) || NeverTested(ch.id)) continue;
       constexpr uint32_t kShown = UNIT_LIVE | UNIT_DATA_BOUND | UNIT_ACTIVE;
       if ((unit->flags & kShown) == kShown && ch.hp > 0) AreaCheckAll(unit, AREA_CHECK_OTHERS);
     }

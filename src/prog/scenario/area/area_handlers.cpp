@@ -8,19 +8,23 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/neighbours/sce_neighbours.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/route/route.h"
+#include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_enemy_port.h"
+#include "prog/scenario/seam/sce_item_port.h"
+#include "prog/scenario/seam/sce_message_port.h"
+#include "prog/scenario/seam/sce_object_port.h"
+#include "prog/scenario/seam/sce_player_port.h"
+#include "prog/scenario/seam/sce_screen_port.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/camera/cam_follow.h"
 #include "prog/world/collision/hit_mesh.h"
@@ -59,8 +63,8 @@ void WaitFrame() {
 }
 
 void OpenMessage(int message) {
-  SceNeighboursGet().mesOpen(message, SCE_MESSAGE_X, AreaMessageY(SCE_MESSAGE_Y), kWindowPlain, kMessageWindow, 0,
-                             kMessageFont);
+  SceMessagePortGet().MesWindowOpen(message, SCE_MESSAGE_X, AreaMessageY(SCE_MESSAGE_Y), kWindowPlain, kMessageWindow,
+                                    0, kMessageFont);
 }
 
 void LockPadSetFlags() {
@@ -82,12 +86,12 @@ void LockedDoorTask(uint32_t index) {
   if (!a) return TaskExit();
   const SystemWork& sw = *g_SystemWork;
   const Vec4 at = PlayerPosition();
-  SceNeighboursGet().seRequest(kRoomSoundCategory, a->bytes[AREA_DOOR_LOCK_SOUND], &at.x, 0, 0, nullptr);
+  SceSoundPortGet().SndSeRequest(kRoomSoundCategory, a->bytes[AREA_DOOR_LOCK_SOUND], &at.x, 0, 0, nullptr);
   const bool kind2 = sw.game.playerKind == 2;
   const uint8_t lock = a->bytes[AREA_DOOR_LOCK_KIND];
   const int message = lock == AREA_DOOR_LOCKED ? (kind2 ? 178 : 10) : (kind2 ? 179 : 11);
   SceMessage(message, 17, 1, SCE_MESSAGE_X, AreaMessageY(SCE_MESSAGE_Y));
-  while (SceNeighboursGet().mesBusy(kMessageWindow)) WaitFrame();
+  while (SceMessagePortGet().MesWindowBusy(kMessageWindow)) WaitFrame();
   if (lock == AREA_DOOR_LOCKED_MESSAGE) {
     const uint8_t flag = a->bytes[AREA_DOOR_LOCK_FLAG];
     DoorWord(flag) |= FlagMask(flag);
@@ -101,7 +105,7 @@ void LockedDoorTask(uint32_t index) {
 void FixedMessageTask(uint32_t) {
   OpenMessage(kFixedMessage);
   do WaitFrame();
-  while (SceNeighboursGet().mesBusy(kMessageWindow));
+  while (SceMessagePortGet().MesWindowBusy(kMessageWindow));
   g_SystemWork->room.gameFlags = g_AreaSystem.savedGameFlags;
   TaskExit();
 }
@@ -139,7 +143,7 @@ void JumpCameraTask(uint32_t index) {
       CamSetById(static_cast<uint8_t>(camera - 1));
       while (!CamMoveDone()) EvtWait(1);
     }
-    while (PlGetStatus() & kPlayerJumping) EvtWait(1);
+    while (ScePlayerPortGet().PlGetStatus() & kPlayerJumping) EvtWait(1);
     CamReturnToArea(0);
   }
   g_jumpCameraTask = nullptr;
@@ -187,8 +191,9 @@ constexpr uint32_t kUnitFlagShown = 0x10, kUnitFlagTraversing = 0x200000;
 // The traversal prop: a held object with the traversal model data on the player's joint, running in
 // the world pause and drawn without a bound test; null when it cannot be made or bound.
 ModelObject* TraversalProp(ModelObject* player) {
-  ModelObject* prop = ObjCreateHeld(g_traverse.model, g_traverse.modelLength, g_traverse.texture,
-                                    g_traverse.textureLength, kTraversePropModel, player, kTraverseJoint);
+  ModelObject* prop =
+      SceObjectPortGet().ObjCreateHeld(g_traverse.model, g_traverse.modelLength, g_traverse.texture,
+                                       g_traverse.textureLength, kTraversePropModel, player, kTraverseJoint);
   if (!prop) return nullptr;
   prop->SetPauseRun(1);
   prop->flags |= UNIT_FIXED_BOUND;
@@ -200,11 +205,11 @@ ModelObject* TraversalProp(ModelObject* player) {
 [[noreturn]] void TraversalEnd(ModelObject* player, ModelObject* prop) {
   g_SystemWork->room.gameFlags &= ~GAME_FLAG_INPUT_LOCKED;
   player->flags |= kUnitFlagShown;
-  SceUnitHitClear(player);
-  SceUnitEventEnd(player, 2);
+  SceEnemyPortGet().SceUnitHitClear(player);
+  SceEnemyPortGet().SceUnitEventEnd(player, 2);
   player->SetPauseRun(0);
-  if (prop) ObjReleaseOwn(prop);
-  PlSetLeftHand(kTraverseHandBack);
+  if (prop) SceObjectPortGet().ObjReleaseOwn(prop);
+  ScePlayerPortGet().PlSetLeftHand(kTraverseHandBack);
   EndTask();
 }
 
@@ -218,42 +223,43 @@ void TraversalTask(uint32_t index) {
   const TraverseRow& r = kTraverseRows[row];
   const Vec4 start = AreaVec(a, AREA_TRAVERSAL_START), end = AreaVec(a, AREA_TRAVERSAL_END);
   const Vec4 turn{0.0f, AreaF32(a, AREA_TRAVERSAL_YAW), 0.0f, 0.0f};
-  SsSetOpenDelay(20);
+  SceItemPortGet().SsSetOpenDelay(20);
   PadLock(GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
-  SceUnitHitTimer(player, 0x80);
+  SceEnemyPortGet().SceUnitHitTimer(player, 0x80);
   EvtWait(1);
-  SsSetOpenDelay(20);
+  SceItemPortGet().SsSetOpenDelay(20);
   EvtBgmStart(r.music, 0);
-  SceUnitEventBegin(player);
+  SceEnemyPortGet().SceUnitEventBegin(player);
   ModelUpdateBindPose(player, 0);
   ModelSetPos(player, &start);
   ModelSetRot(player, &turn);
-  PlSetLeftHand(kTraverseLeftHand);
-  SceUnitHitTimer(player, 0x80);
+  ScePlayerPortGet().PlSetLeftHand(kTraverseLeftHand);
+  SceEnemyPortGet().SceUnitHitTimer(player, 0x80);
   player->flags = (player->flags & ~kUnitFlagShown) | kUnitFlagTraversing;
   player->Update();
   // A prop that cannot be made ends the traversal at once, but not with the player locked and hidden.
   ModelObject* prop = TraversalProp(player);
   if (!prop) TraversalEnd(player, nullptr);
   for (int phase = 0; phase < r.phases; ++phase) {
-    SsSetOpenDelay(20);
+    SceItemPortGet().SsSetOpenDelay(20);
     const MotionData* own = g_traverse.motions[row][2 * phase];
     const MotionData* props = g_traverse.motions[row][2 * phase + 1];
     if (own) ModelMotSet(player, own, 0, 0, 0, nullptr);
     if (props) ModelMotSet(prop, props, 0, 0, 0, nullptr);
-    auto& n = SceNeighboursGet();
     if (r.effects[phase][0])
-      n.effSpawn(player, -1, nullptr, nullptr, kTraverseEffectBank, r.effects[phase][0], 0, 0, nullptr, nullptr);
+      SceEffectPortGet().EffSpawn(player, -1, nullptr, nullptr, kTraverseEffectBank, r.effects[phase][0], 0, 0, nullptr,
+                                  nullptr);
     if (r.effects[phase][1])
-      n.effSpawn(prop, -1, nullptr, nullptr, kTraverseEffectBank, r.effects[phase][1], 0, 0, nullptr, nullptr);
+      SceEffectPortGet().EffSpawn(prop, -1, nullptr, nullptr, kTraverseEffectBank, r.effects[phase][1], 0, 0, nullptr,
+                                  nullptr);
     ModelSetPos(player, (phase == 0 || phase == 2) ? &start : &end);
     const bool last = phase == r.phases - 1;
     while (!ModelMotUpdate(player)) {
       if (last)
         for (int s = 0; s < 2; ++s)
           if (r.soundFrames[s] && MotCheckFrame(&player->motion, r.soundFrames[s]))
-            n.seRequest(kTraverseSoundCategory, r.sounds[s], &player->position.x, 0, 0, nullptr);
-      SsSetOpenDelay(20);
+            SceSoundPortGet().SndSeRequest(kTraverseSoundCategory, r.sounds[s], &player->position.x, 0, 0, nullptr);
+      SceItemPortGet().SsSetOpenDelay(20);
       EvtWait(1);
     }
   }
@@ -329,7 +335,7 @@ int HandleSave(AreaRecord* a, ModelObject*) {
     OpenMessage(kSaveAwayMessage);
     return 1;
   }
-  SceNeighboursGet().cardScreenStart(1, AreaU32(a, AREA_SAVE_OPTIONS));
+  SceScreenPortGet().CardScreenStartOpt(1, AreaU32(a, AREA_SAVE_OPTIONS));
   return 1;
 }
 
@@ -346,12 +352,12 @@ int HandleDamage(AreaRecord* a, ModelObject*) {
   const float direction = (options & 2) ? AreaF32(a, AREA_DAMAGE_DIRECTION) : kNoDirection;
   const int value = static_cast<int>(AreaU32(a, AREA_DAMAGE_VALUE));
   const uint8_t mask = a->bytes[AREA_CHECKER];
-  auto& n = SceNeighboursGet();
-  if ((mask & AREA_CHECK_PLAYER) && g_PlayerUnit && SceUnitHitFree(g_PlayerUnit) && sw.game.playerHp > 0)
-    n.plDamage(kind, value, heavy, attack, direction);
-  if ((mask & AREA_CHECK_PARTNER) && g_PartnerUnit && g_PartnerUnit->id != 2 && SceUnitHitFree(g_PartnerUnit) &&
-      sw.game.partnerHp > 0 && sw.game.costumeChoice != 2)
-    n.partnerDamage(kind, value, heavy, attack, direction);
+  if ((mask & AREA_CHECK_PLAYER) && g_PlayerUnit && SceEnemyPortGet().SceUnitHitFree(g_PlayerUnit) &&
+      sw.game.playerHp > 0)
+    ScePlayerPortGet().PlDamage(kind, value, heavy, attack, direction);
+  if ((mask & AREA_CHECK_PARTNER) && g_PartnerUnit && g_PartnerUnit->id != 2 &&
+      SceEnemyPortGet().SceUnitHitFree(g_PartnerUnit) && sw.game.partnerHp > 0 && sw.game.costumeChoice != 2)
+    ScePlayerPortGet().PartnerDamage(kind, value, heavy, attack, direction);
   if (mask & AREA_CHECK_OTHERS) {
     const AreaShape s = AreaWorldShape(a);
     if (s.type == AREA_SHAPE_CYLINDER) {
@@ -372,7 +378,7 @@ int HandleStatus(AreaRecord* a, ModelObject* unit) {
 }
 
 int HandlePlayerAction(AreaRecord*, ModelObject*) {
-  SceNeighboursGet().plEnterSubState17();
+  ScePlayerPortGet().PlEnterSubState17();
   return 0;
 }
 
@@ -396,7 +402,8 @@ bool LandingClear(const AreaRecord* a, const ModelObject* jumper) {
   for (BaseObject* u = g_CharacterPool->LiveHead(); u; u = u->next) {
     auto* unit = static_cast<ModelObject*>(u);
     SceCharacter ch{};
-    if (unit == jumper || !UnitIsLive(unit) || !SceCharacterRead(unit, &ch) || ch.hp <= 0 || ch.id > kLandingIdLast)
+    if (unit == jumper || !UnitIsLive(unit) || !SceEnemyPortGet().SceCharacterRead(unit, &ch) || ch.hp <= 0 ||
+        ch.id > kLandingIdLast)
       continue;
     if (AreaShapeContains(&s, &unit->position)) return false;
   }
@@ -406,7 +413,7 @@ bool LandingClear(const AreaRecord* a, const ModelObject* jumper) {
 int HandleJump(AreaRecord* a, ModelObject*) {
   const Vec4 landing = Landing(a);
   const float yaw = MathWrapAngle(AreaF32(a, AREA_JUMP_YAW) + kMathPi);
-  SceNeighboursGet().plStartTraversal(&landing, yaw, AreaS8(a, AREA_JUMP_KIND));
+  ScePlayerPortGet().PlStartTraversal(&landing, yaw, AreaS8(a, AREA_JUMP_KIND));
   if (a->bytes[AREA_JUMP_CAMERAS]) {
     g_jumpCameraTask = EvtTaskStart(EVT_LEVEL_FIRST, JumpCameraTask, IndexOf(a), EVT_ATTR_SYSTEM_PAUSE, 5, 0);
     g_jumpCameraArea = IndexOf(a);
@@ -415,15 +422,15 @@ int HandleJump(AreaRecord* a, ModelObject*) {
 }
 
 int HandleItemUse(AreaRecord* a, ModelObject*) {
-  SceNeighboursGet().itemUseBitSet(AreaU16(a, AREA_ITEM_USE_BIT));
+  SceItemPortGet().ItemUseBitSet(AreaU16(a, AREA_ITEM_USE_BIT));
   return 0;
 }
 
 int HandlePartner(AreaRecord* a, ModelObject*) {
   const Vec4 place = AreaVec(a, AREA_PARTNER_PLACE);
-  SceNeighboursGet().partnerHideAt(&place, a->bytes[AREA_PARTNER_MODE]);
+  ScePlayerPortGet().PartnerHideAt(&place, a->bytes[AREA_PARTNER_MODE]);
   a->bytes[AREA_PARTNER_STEP] = 1;
-  SceNeighboursGet().seRequest(kRoomSoundCategory, 94, nullptr, 0, 0, nullptr);
+  SceSoundPortGet().SndSeRequest(kRoomSoundCategory, 94, nullptr, 0, 0, nullptr);
   return 0;
 }
 
@@ -595,7 +602,7 @@ void AreaSetDoorHook(int id, TaskEntry function, uint32_t argument) {
 int AreaPartnerNear() {
   if (!g_PartnerUnit || !g_PlayerUnit || AreaPartnerBusy()) return 0;
   if (g_SystemWork->game.status3 & STATUS3_PARTNER_AWAY) return 0;
-  if (PartnerGetStateBits() & kPartnerHoldBit) return 0;
+  if (ScePlayerPortGet().PartnerGetStateBits() & kPartnerHoldBit) return 0;
   return RouteDistance(&g_PartnerUnit->position, &g_PlayerUnit->position) <= kPartnerReach ? 1 : 0;
 }
 
@@ -607,7 +614,8 @@ int AreaCanLeaveRoom() {
 }
 
 int AreaPartnerBusy() {
-  return (g_PartnerUnit && (PartnerGetStateBits() & AREA_PARTNER_HIDING)) || g_AreaSystem.partnerBusy ? 1 : 0;
+  const bool hiding = g_PartnerUnit && (ScePlayerPortGet().PartnerGetStateBits() & AREA_PARTNER_HIDING);
+  return hiding || g_AreaSystem.partnerBusy ? 1 : 0;
 }
 
 void AreaSetPartnerHook(int id, TaskEntry function) {
@@ -628,12 +636,12 @@ void AreaPartnerStep() {
   };
   switch (step) {
     case 1:
-      if (!(PartnerGetStateBits() & kPartnerHidden)) return;
+      if (!(ScePlayerPortGet().PartnerGetStateBits() & kPartnerHidden)) return;
       startHook(0);
       step = 2, s.partnerBusy = 1;
       return;
     case 2:
-      if (!SceNeighboursGet().plTryAreaAction()) return;
+      if (!ScePlayerPortGet().PlTryAreaAction()) return;
       step = 3;
       PadLock(GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
       a->partnerCountdown = 25;
@@ -643,7 +651,7 @@ void AreaPartnerStep() {
       EventTaskSlot* hook = startHook(1);
       g_SystemWork->room.gameFlags &= ~GAME_FLAG_INPUT_LOCKED;
       const Vec4 at = PlayerPosition();
-      SceNeighboursGet().partnerHideAt(&at, 0);
+      ScePlayerPortGet().PartnerHideAt(&at, 0);
       if (const uint8_t camera = a->bytes[AREA_PARTNER_CAMERA]) {
         SceEventModeOn();
         g_SystemWork->stopFlags &= ~STOP_PARTNER;
@@ -680,7 +688,7 @@ void AreaMessageRun(const AreaMessageRecord& r) {
     SceMessage(r.message, style, 1, SCE_MESSAGE_X, AreaMessageY(SCE_MESSAGE_Y));
   }
   if (r.sound)
-    SceNeighboursGet().seRequest(r.bankSelector ? 0 : kRoomSoundCategory, r.sound - 1, nullptr, 0, 0, nullptr);
+    SceSoundPortGet().SndSeRequest(r.bankSelector ? 0 : kRoomSoundCategory, r.sound - 1, nullptr, 0, 0, nullptr);
   if (r.camera) {
     if (r.message >= 0) SceWaitMessage();
     if (!(r.options & AREA_MESSAGE_KEEP_CAMERA)) CamReturnToArea(0);
@@ -825,7 +833,7 @@ void AreaLookTargetStep() {
     CamSetTarget(s.lookTarget);
     return;
   }
-  const int side = SceNeighboursGet().plSideSpotCheck();
+  const int side = ScePlayerPortGet().PlSideSpotCheck();
   if (side == 2) {
     s.lookArea = nullptr;
     const Vec4& p = player->position;

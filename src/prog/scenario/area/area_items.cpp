@@ -5,14 +5,12 @@
 #include <cstring>
 
 #include "console/c_task.h"
+#include "prog/runtime/draw/room_item.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvd.h"
-#include "prog/runtime/draw/room_item.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_render.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/scenario/area/area_handlers.h"
@@ -20,15 +18,20 @@
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/neighbours/sce_neighbours.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/room/roomdata.h"
+#include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_enemy_port.h"
+#include "prog/scenario/seam/sce_item_port.h"
+#include "prog/scenario/seam/sce_message_port.h"
+#include "prog/scenario/seam/sce_object_port.h"
+#include "prog/scenario/seam/sce_objem_port.h"
+#include "prog/scenario/seam/sce_player_port.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/showcase/showcase.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 
@@ -79,7 +82,7 @@ int RecordTake(uint8_t kind, uint8_t area, uint8_t display, int item, int count,
   return -1;
 }
 
-int ClassOf(int item) { return SceNeighboursGet().itemClass(item); }
+int ClassOf(int item) { return SceItemPortGet().ItemClassGet(item); }
 
 bool Persistent(int item, int display) {
   const int c = ClassOf(item);
@@ -198,27 +201,27 @@ GlintChoice AttachedGlint(int display, int part, bool vanishing) {
 }
 
 void KillGlint(AreaRecord* a) {
-  if (const uint8_t group = a->bytes[AREA_ITEM_GLINT_GROUP]) SceNeighboursGet().effKill(kGlintEffect, group, nullptr);
+  if (const uint8_t group = a->bytes[AREA_ITEM_GLINT_GROUP]) SceEffectPortGet().EffKill(kGlintEffect, group, nullptr);
   a->bytes[AREA_ITEM_GLINT_GROUP] = 0;
 }
 
 void StartGlint(AreaRecord* a, bool vanishing) {
   if (g_SystemWork->game.specialMode) return;
   KillGlint(a);
-  auto& n = SceNeighboursGet();
   ModelObject* unit = a->unit.Get();
   const int display = a->bytes[AREA_ITEM_DISPLAY];
   const int part = AreaS16(a, AREA_PART);
   const GlintChoice g = unit ? AttachedGlint(display, part, vanishing) : FreeGlint(display, vanishing);
   if (!g.first) return;
-  const uint32_t group = n.effIdAlloc() & 0xFF;
+  const uint32_t group = SceEffectPortGet().EffIdAlloc() & 0xFF;
   a->bytes[AREA_ITEM_GLINT_GROUP] = static_cast<uint8_t>(group);
   Vec4 at = ItemPosition(a);
   const Vec4 offset = AreaVec(a, AREA_ITEM_GLINT_OFFSET);
   at.x += offset.x, at.y += offset.y - g.drop, at.z += offset.z, at.w = 1.0f;
   const int joint = unit ? (part < 0 ? -1 : part) : 254;
-  n.effSpawn(unit, joint, &at, nullptr, g.bank, g.first, kGlintEffect, group, nullptr, nullptr);
-  if (g.second) n.effSpawn(unit, joint, &at, nullptr, g.bank, g.second, kGlintEffect, group, nullptr, nullptr);
+  SceEffectPortGet().EffSpawn(unit, joint, &at, nullptr, g.bank, g.first, kGlintEffect, group, nullptr, nullptr);
+  if (g.second)
+    SceEffectPortGet().EffSpawn(unit, joint, &at, nullptr, g.bank, g.second, kGlintEffect, group, nullptr, nullptr);
 }
 
 void ShowPickup(AreaRecord* a, bool on) {
@@ -248,7 +251,7 @@ float FloorBelow(const Vec4& p) {
 }
 
 void Sound(int category, int number, const Vec4& at) {
-  SceNeighboursGet().seRequest(category, number, &at.x, 0, 0, nullptr);
+  SceSoundPortGet().SndSeRequest(category, number, &at.x, 0, 0, nullptr);
 }
 
 // The item's resolved id (a pseudo id settled once and kept in a kind-1 record).
@@ -272,7 +275,7 @@ bool Resolve(AreaRecord* a) {
 }
 
 void ReleasePickup(AreaRecord* a) {
-  if (ModelObject* p = a->pickup.Get()) SceUnitRelease(p);
+  if (ModelObject* p = a->pickup.Get()) SceEnemyPortGet().SceUnitRelease(p);
   a->pickup = AreaUnitRef{};
 }
 
@@ -333,8 +336,8 @@ bool DialogueModel(AreaRecord* a, int item) {
   uint32_t ml = 0, tl = 0;
   void* m = LoadNow(model, &ml);
   void* t = m ? LoadNow(texture, &tl) : nullptr;
-  ModelObject* unit = t ? ObjCreatePickupModel(static_cast<uint16_t>(item), static_cast<uint8_t*>(m), ml,
-                                               static_cast<uint8_t*>(t), tl, nullptr, nullptr)
+  ModelObject* unit = t ? SceObjectPortGet().ObjCreatePickupModel(static_cast<uint16_t>(item), static_cast<uint8_t*>(m),
+                                                                  ml, static_cast<uint8_t*>(t), tl, nullptr, nullptr)
                         : nullptr;
   if (!unit) {
     if (m) MemFree(m);
@@ -348,15 +351,15 @@ bool DialogueModel(AreaRecord* a, int item) {
 }
 
 void OpenPickupMessage(int message, uint32_t flags) {
-  SceNeighboursGet().mesOpen(message, SCE_MESSAGE_X, AreaMessageY(kMessageBase), flags, kMessageWindow, 0,
-                             kMessageFont);
+  SceMessagePortGet().MesWindowOpen(message, SCE_MESSAGE_X, AreaMessageY(kMessageBase), flags, kMessageWindow, 0,
+                                    kMessageFont);
 }
 
 void EndDialogue(AreaRecord* a, bool taken) {
   SystemWork& sw = *g_SystemWork;
   uint8_t& run = a->bytes[AREA_ITEM_RUN_BITS];
   if (run & AREA_ITEM_DIALOGUE_UNIT) {
-    if (ModelObject* p = a->pickup.Get()) SceUnitRelease(p);
+    if (ModelObject* p = a->pickup.Get()) SceEnemyPortGet().SceUnitRelease(p);
     a->pickup = AreaUnitRef{};
     DelayFree(a->dialogueData[0], a->dialogueData[1]);
     a->dialogueData[0] = a->dialogueData[1] = nullptr;
@@ -385,10 +388,11 @@ void EndDialogue(AreaRecord* a, bool taken) {
 }
 
 // The case screen with the item that did not fit: true when the player placed it.
-bool CaseScreen(const SceNeighbours& n, int item, int count) {
-  if (!n.ssPickup(kRequestCase, static_cast<uint16_t>(item), static_cast<uint16_t>(count))) return false;
+bool CaseScreen(int item, int count) {
+  if (!SceItemPortGet().SsPickupRequest(kRequestCase, static_cast<uint16_t>(item), static_cast<uint16_t>(count)))
+    return false;
   int answer = -1;
-  while ((answer = n.ssPickupResult()) < 0) EvtWait(1);
+  while ((answer = SceItemPortGet().SsPickupResult()) < 0) EvtWait(1);
   return answer == 1;
 }
 
@@ -400,7 +404,6 @@ void PickupTask(uint32_t index) {
     return;
   }
   SystemWork& sw = *g_SystemWork;
-  auto& n = SceNeighboursGet();
   const int item = AreaU16(a, AREA_ITEM_ID);
   if (!a->pickup.Get()) DialogueModel(a, item);
   ModelObject* model = a->pickup.Get();
@@ -409,7 +412,7 @@ void PickupTask(uint32_t index) {
   SceEventModeOn();
   sw.room.gameFlags |= kPickupGameFlag;
   int defaultCount = 1, limit = 1;
-  n.itemParam(item, &defaultCount, &limit);
+  SceItemPortGet().ItemGetParam(item, &defaultCount, &limit);
   int count = savedCount ? savedCount : defaultCount;
   const int itemClass = ClassOf(item);
   bool question = false, added = false, notify = false, refused = false;
@@ -428,7 +431,7 @@ void PickupTask(uint32_t index) {
         if (count > limit) count = limit;
       }
       AreaSetU16(a, AREA_ITEM_COUNT, static_cast<uint16_t>(count));
-      MesWindowSetNumber(count, 3, kMessageWindow, 0);
+      SceMessagePortGet().MesWindowSetNumber(count, 3, kMessageWindow, 0);
       OpenPickupMessage(19, kAskRounds);
       question = true;
       break;
@@ -442,25 +445,26 @@ void PickupTask(uint32_t index) {
       break;
     }
     case 8:
-      added = n.itemAdd(item, count) == 1;
+      added = SceItemPortGet().ItemAdd(item, count) == 1;
       if (item == 115) {
         OpenPickupMessage(163, kTell);
-        n.seRequest(kSystemSoundCategory, 64, nullptr, 0, 0, nullptr);
+        SceSoundPortGet().SndSeRequest(kSystemSoundCategory, 64, nullptr, 0, 0, nullptr);
       } else if (item == 117) {
         OpenPickupMessage(164, kTell);
-        n.seRequest(kSystemSoundCategory, 0, nullptr, 0, 0, nullptr);
+        SceSoundPortGet().SndSeRequest(kSystemSoundCategory, 0, nullptr, 0, 0, nullptr);
       } else {
-        n.seRequest(kSystemSoundCategory, 16, nullptr, 0, 0, nullptr);
-        MesWindowSetNumber(count, 6, kMessageWindow, 0);
+        SceSoundPortGet().SndSeRequest(kSystemSoundCategory, 16, nullptr, 0, 0, nullptr);
+        SceMessagePortGet().MesWindowSetNumber(count, 6, kMessageWindow, 0);
         OpenPickupMessage(20, kTellMoney);
       }
       break;
     case 10: {
       int waited = 0;
-      while (!(added = n.ssPickup(kRequestFile, static_cast<uint16_t>(item), static_cast<uint16_t>(count))) &&
+      while (!(added = SceItemPortGet().SsPickupRequest(kRequestFile, static_cast<uint16_t>(item),
+                                                        static_cast<uint16_t>(count))) &&
              waited++ < kDocumentWaitFrames)
         EvtWait(1);
-      while (added && n.ssPickupResult() < 0) EvtWait(1);
+      while (added && SceItemPortGet().SsPickupResult() < 0) EvtWait(1);
       break;
     }
     case 14:
@@ -470,9 +474,9 @@ void PickupTask(uint32_t index) {
     case 11:
     case 13: break;
     default:
-      added = n.itemAdd(item, count) == 1;
+      added = SceItemPortGet().ItemAdd(item, count) == 1;
       if (itemClass == 5 || itemClass == 12 || itemClass == 7)
-        n.seRequest(kSystemSoundCategory, itemClass == 7 ? 0 : 19, nullptr, 0, 0, nullptr);
+        SceSoundPortGet().SndSeRequest(kSystemSoundCategory, itemClass == 7 ? 0 : 19, nullptr, 0, 0, nullptr);
       OpenPickupMessage(21, kTell);
       break;
   }
@@ -488,9 +492,9 @@ void PickupTask(uint32_t index) {
   bool taken = added;
   if (question) {
     uint8_t answer = 0;
-    while ((answer = n.mesAnswer()) == 0) {
+    while ((answer = SceMessagePortGet().MesAnswerGet()) == 0) {
       if (g_PadWork.TRG & PADW_CANCEL) {
-        MesCloseAll();
+        SceMessagePortGet().MesCloseAll();
         answer = 2;
         break;
       }
@@ -498,15 +502,15 @@ void PickupTask(uint32_t index) {
       EvtWait(1);
     }
     if (answer == 1) {
-      taken = n.caseAutoPlace(item, count, 0) == 1 || CaseScreen(n, item, count);
+      taken = SceItemPortGet().CaseAutoPlace(item, count, 0) == 1 || CaseScreen(item, count);
     } else if (answer == 2) {
       refused = true;
     } else {
-      n.itemUse(item, count);
+      SceItemPortGet().ItemUse(item, count);
       taken = true;
     }
   } else {
-    while (n.mesBusy(kMessageWindow)) {
+    while (SceMessagePortGet().MesWindowBusy(kMessageWindow)) {
       if (model) ShowcaseFrame();
       EvtWait(1);
     }
@@ -518,7 +522,7 @@ void PickupTask(uint32_t index) {
   sw.stopFlags = savedStop;
   if (taken) {
     MarkTaken(a);
-    if (notify) PlWeaponRebind();
+    if (notify) ScePlayerPortGet().PlWeaponRebind();
   } else if (easy || refused) {
     if (easy) AreaSetU16(a, AREA_ITEM_COUNT, savedCount);
   }
@@ -595,11 +599,11 @@ int AreaItemResolveId(int id, int* outId, int* outCount, const Vec4* position, c
         DwrStoreLE16(entry + 0x14, AreaS16Bits(rotation->y * kUnits));
       }
       DwrStoreLE16(entry + 0x1A, 1);
-      ScePlaceCharacter(entry);
+      SceEnemyPortGet().ScePlaceCharacter(entry);
       return 0;
     }
     case 0x1001:
-    case 0x1002: return SceRandomDrop(16, id == 0x1002, outId, outCount) ? 1 : 0;
+    case 0x1002: return SceEnemyPortGet().SceRandomDrop(16, id == 0x1002, outId, outCount) ? 1 : 0;
     case 0x1003:
       if (kind == 2) return pick(32, 100);
       if (kind == 3 || kind == 5) return pick(1, 1);
@@ -661,7 +665,7 @@ void AreaItemSpawnModel(AreaRecord* a) {
   } else if (wait == AREA_WAIT_OBJECT) {
     const uint16_t* word = RoomGetEtcWord(number, sw.game.currentRoom);
     ModelObject* object = nullptr;
-    waitHolds = EtcGetAnyUnit(number, &object) && word && (*word & 1u);
+    waitHolds = SceObjectPortGet().EtcGetAnyUnit(number, &object) && word && (*word & 1u);
     uint8_t& display = a->bytes[AREA_ITEM_DISPLAY];
     if ((sw.sysFlags & SYS_FLAG_NO_PARTNER) && display >= 3 && display <= 6) display = 2;
     if (!fixed && object) {
@@ -738,11 +742,11 @@ void AreaItemSpawnModel(AreaRecord* a) {
   const Vec4 rotation{AreaF32(a, AREA_ITEM_ROTATION), AreaF32(a, AREA_ITEM_ROTATION + 4), 0.0f, 0.0f};
   ModelObject* unit = nullptr;
   if (state & AREA_ITEM_IN_PROP)
-    unit = ObjCreateItemProp(static_cast<uint16_t>(item), d.Model(), d.modelLength, d.Texture(), d.textureLength,
-                             &position, &rotation);
+    unit = SceObjectPortGet().ObjCreateItemProp(static_cast<uint16_t>(item), d.Model(), d.modelLength, d.Texture(),
+                                                d.textureLength, &position, &rotation);
   else if (d.model && d.texture)
-    unit = ObjCreatePickupModel(static_cast<uint16_t>(item), d.Model(), d.modelLength, d.Texture(), d.textureLength,
-                                &position, &rotation);
+    unit = SceObjectPortGet().ObjCreatePickupModel(static_cast<uint16_t>(item), d.Model(), d.modelLength, d.Texture(),
+                                                   d.textureLength, &position, &rotation);
   if (unit) a->pickup.Set(unit);
   if (!a->bytes[AREA_ITEM_GLINT_GROUP]) StartGlint(a, false);
   HookToCarrier(a);
@@ -761,8 +765,8 @@ void AreaItemWaitReleased(AreaRecord* a) {
 
 void AreaItemHandToWaiter(AreaRecord* a, ModelObject* enemy) {
   if (StateOf(a) & AREA_ITEM_FIXED) return;
-  SceUnitSetDropItem(enemy, AreaU16(a, AREA_ITEM_ID), AreaU16(a, AREA_ITEM_COUNT), FlagOf(a), BitOf(a),
-                     a->bytes[AREA_ITEM_DISPLAY]);
+  SceEnemyPortGet().SceUnitSetDropItem(enemy, AreaU16(a, AREA_ITEM_ID), AreaU16(a, AREA_ITEM_COUNT), FlagOf(a),
+                                       BitOf(a), a->bytes[AREA_ITEM_DISPLAY]);
   a->bytes[AREA_WAIT_KIND] = AREA_WAIT_NONE;
 }
 
@@ -817,7 +821,7 @@ void AreaItemStep() {
       StartGlint(a, false);
     };
     if ((state & AREA_ITEM_IN_PROP) && pickup) {
-      const int prop = SceBreakPropState(pickup);
+      const int prop = SceObjemPortGet().SceBreakPropState(pickup);
       const Vec4 p = pickup->position;
       if (prop == 3 && !a->breakSounded) {
         a->breakSounded = true;
@@ -910,8 +914,8 @@ int AreaDropItem(const Vec4* position, int item, int count, int display, int rec
   ItemModelData d = ItemModel(item);
   const Vec4 rotation{};
   if (d.model && d.texture)
-    if (ModelObject* pickup = ObjCreatePickupModel(static_cast<uint16_t>(item), d.Model(), d.modelLength, d.Texture(),
-                                                   d.textureLength, &p, &rotation)) {
+    if (ModelObject* pickup = SceObjectPortGet().ObjCreatePickupModel(
+            static_cast<uint16_t>(item), d.Model(), d.modelLength, d.Texture(), d.textureLength, &p, &rotation)) {
       a->pickup.Set(pickup);
       ShowPickup(a, display == 7 || display == 8);
     }
@@ -989,8 +993,8 @@ ModelObject* AreaGetItemUnit(int id) {
 int AreaGiveItemToUnit(ModelObject* unit, int id) {
   AreaRecord* a = AreaFind(id);
   if (!a || !unit || AreaKindOf(a) != AREA_KIND_ITEM) return 0;
-  SceUnitSetDropItem(unit, AreaU16(a, AREA_ITEM_ID), AreaU16(a, AREA_ITEM_COUNT), FlagOf(a), BitOf(a),
-                     a->bytes[AREA_ITEM_DISPLAY]);
+  SceEnemyPortGet().SceUnitSetDropItem(unit, AreaU16(a, AREA_ITEM_ID), AreaU16(a, AREA_ITEM_COUNT), FlagOf(a), BitOf(a),
+                                       a->bytes[AREA_ITEM_DISPLAY]);
   a->bytes[AREA_WAIT_KIND] = AREA_WAIT_NONE;
   return 1;
 }

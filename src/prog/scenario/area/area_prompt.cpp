@@ -3,8 +3,8 @@
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/seam/sce_player_port.h"
 #include "prog/world/prompt/action_prompt.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

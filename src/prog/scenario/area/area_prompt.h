@@ -11,3 +11,6 @@ void AreaPromptFire(void* target, int32_t user);
 // An area target's id and trigger bits.
 uint8_t PromptAreaId(const void* target);
 uint8_t PromptAreaTrigger(const void* target);
+// Starts a prompt's callback as an event task on the highest free level.
+void PromptEventStart(void (*callback)(void* target, int32_t user), void* target, uint8_t attribute, int bucket,
+                      int32_t user);

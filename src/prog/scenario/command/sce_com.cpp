@@ -13,26 +13,28 @@
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/reader/data_pack.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/area/area_record.h"
+#include "prog/scenario/command/sce_fade.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/neighbours/sce_neighbours.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/room/roomdata.h"
+#include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_enemy_port.h"
+#include "prog/scenario/seam/sce_item_port.h"
+#include "prog/scenario/seam/sce_message_port.h"
+#include "prog/scenario/seam/sce_object_port.h"
+#include "prog/scenario/seam/sce_player_port.h"
+#include "prog/scenario/seam/sce_screen_port.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/maths/game_math.h"
@@ -114,7 +116,7 @@ TaskControl* CallerTask() { return EvtInTask() ? g_TaskCurrentControl : nullptr;
 
 void HideScreens(bool hide) {
   HudShow(hide ? 0 : 1);
-  for (int set : kLayoutSets) LayoutSetHidden(set, hide ? 0 : 1);
+  for (int set : kLayoutSets) SceMessagePortGet().LayoutSetHidden(set, hide ? 0 : 1);
 }
 
 void PlayerBackground(bool on) {
@@ -126,10 +128,10 @@ void PlayerBackground(bool on) {
 }
 
 void PlaySound(int category, int number, const float* at) {
-  if (number >= 0) SceNeighboursGet().seRequest(category, number, at, 0, 0, nullptr);
+  if (number >= 0) SceSoundPortGet().SndSeRequest(category, number, at, 0, 0, nullptr);
 }
 
-int MessageY(int base) { return base - MesFontHeight(0) - MesFontHeight(1); }
+int MessageY(int base) { return base - SceMessagePortGet().MesFontHeight(0) - SceMessagePortGet().MesFontHeight(1); }
 
 // ---- Door animations ------------------------------------------------------------------------------
 
@@ -261,7 +263,7 @@ void SceEventModeOn() {
   sw.game.status2 |= STATUS2_SYSTEM_PAUSE;
   sw.room.gameFlags |= GAME_FLAGS_ALL & ~kEventModeKeptGameFlags;
   HideScreens(true);
-  SndStopCategory(2);
+  SceSoundPortGet().SndStopCategory(2);
 }
 
 void SceEventModeOff() {
@@ -280,7 +282,7 @@ void SceEventModeOff() {
     g_com.modeTask = nullptr;
   }
   HideScreens(false);
-  SsSetOpenDelay(10);
+  SceItemPortGet().SsSetOpenDelay(10);
 }
 
 void SceEventLock(int keepWorld) {
@@ -293,17 +295,17 @@ void SceEventLock(int keepWorld) {
   }
   g_com.savedSysFlags = sw.sysFlags;
   if (keepWorld == 0) {
-    SceCharactersEventBegin();
-    ObjPoolEventBegin();
+    SceEnemyPortGet().SceCharactersEventBegin();
+    SceObjectPortGet().ObjPoolEventBegin();
     g_com.frozen = true;
-    SceNeighboursGet().effKill(0, 0, nullptr);
+    SceEffectPortGet().EffKill(0, 0, nullptr);
     EvtTaskKillLevel(EVT_LEVEL_FIRST);
   } else {
     g_com.frozen = false;
     AreaJumpCameraStop();
   }
-  PlCancelAim();
-  LightGroupDisable(kLightGroupRoomIndependent);
+  ScePlayerPortGet().PlCancelAim();
+  SceEffectPortGet().LightGroupDisable(kLightGroupRoomIndependent);
   sw.game.status1 |= kStatus1EventLock;
   sw.game.status2 |= STATUS2_SYSTEM_PAUSE;
   PadLock(GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
@@ -313,29 +315,29 @@ void SceEventLock(int keepWorld) {
     CamReturnToArea(0);
   }
   HideScreens(true);
-  ScePlayerHitSave();
-  SceUnitHitTimer(g_PlayerUnit, 0x80);
+  SceEnemyPortGet().ScePlayerHitSave();
+  SceEnemyPortGet().SceUnitHitTimer(g_PlayerUnit, 0x80);
   sw.sysFlags |= kSysFlagLock;
   sw.room.gameFlags |= kGameFlagLock;
-  SndStopCategory(2);
+  SceSoundPortGet().SndStopCategory(2);
 }
 
 void SceEventUnlock(uintptr_t argument) {
   SystemWork& sw = Sw();
   if (g_EvtTasks.eventLock == 0 || --g_EvtTasks.eventLock != 0) return;
   if (g_com.frozen) {
-    SceCharactersEventEnd(argument);
-    ObjPoolEventEnd();
+    SceEnemyPortGet().SceCharactersEventEnd(argument);
+    SceObjectPortGet().ObjPoolEventEnd();
     // The areas take the camera and its setting is chosen anew; a view started under the lock (the
     // sub-screen visit's look view) keeps its mover and flags.
     CamReturnToArea(0);
     CamClearCurrent();
-    SceUnitHitClear(g_PlayerUnit);
+    SceEnemyPortGet().SceUnitHitClear(g_PlayerUnit);
     g_com.frozen = false;
   } else {
-    ScePlayerHitRestore();
+    SceEnemyPortGet().ScePlayerHitRestore();
   }
-  LightGroupEnable(kLightGroupRoomIndependent);
+  SceEffectPortGet().LightGroupEnable(kLightGroupRoomIndependent);
   sw.game.status4 &= ~kStatus4ReplaySkip;
   sw.game.status1 &= ~kStatus1EventLock;
   sw.game.status2 &= ~STATUS2_SYSTEM_PAUSE;
@@ -349,7 +351,7 @@ void SceEventUnlock(uintptr_t argument) {
     g_com.lockAttributes = 0;
     g_com.lockTask = nullptr;
   }
-  SsSetOpenDelay(10);
+  SceItemPortGet().SsSetOpenDelay(10);
 }
 
 int SceEventLockDepth() { return g_EvtTasks.eventLock; }
@@ -374,9 +376,9 @@ void SceMessage(int message, uint32_t style, int cursor, int x, int y) {
   uint32_t flags = (style & SCE_STYLE_QUESTION) ? SCE_WINDOW_QUESTION : SCE_WINDOW_STATEMENT;
   for (const auto& [bit, window] : kStyleWindowFlags)
     if (style & bit) flags |= window;
-  MesAnswerCursorSet(cursor - 1);
-  if (style & SCE_STYLE_RESET_CHOICE) MesAnswerSetPending();
-  SceNeighboursGet().mesOpen(message, x, y, flags, kMessageWindow, 0, kMessageFont);
+  SceMessagePortGet().MesAnswerCursorSet(cursor - 1);
+  if (style & SCE_STYLE_RESET_CHOICE) SceMessagePortGet().MesAnswerSetPending();
+  SceMessagePortGet().MesWindowOpen(message, x, y, flags, kMessageWindow, 0, kMessageFont);
   HudShow(0);
   if (!(style & SCE_STYLE_NO_WAIT)) SceWaitMessage();
 }
@@ -401,12 +403,12 @@ void SceMessageEx(int message, int camera, int sound, uint32_t flags) {
 
 int SceWaitAnswer() {
   uint8_t answer;
-  while ((answer = SceNeighboursGet().mesAnswer()) == 0) EvtWait(1);
+  while ((answer = SceMessagePortGet().MesAnswerGet()) == 0) EvtWait(1);
   return answer;
 }
 
 void SceWaitMessage() {
-  while (SceNeighboursGet().mesBusy(kMessageWindow)) EvtWait(1);
+  while (SceMessagePortGet().MesWindowBusy(kMessageWindow)) EvtWait(1);
 }
 
 void SceSoundCue() { PlaySound(kRoomSoundCategory, 29, nullptr); }
@@ -634,13 +636,13 @@ namespace {
 
 void ChapterEndStart(int index, int door, TaskEntry results, bool muteAll) {
   SystemWork& sw = Sw();
-  FadeSet(0, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0.0f, 0);
-  BgmRoomStop(0);
-  SndAmbienceStopBoth(0);
+  SceEffectPortGet().FadeSet(0, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0);
+  SceSoundPortGet().BgmRoomStop(0);
+  SceSoundPortGet().SndAmbienceStopBoth(0);
   if (muteAll)
-    SndSeMute();
+    SceSoundPortGet().SndSeMute();
   else
-    SndStopGameSe();
+    SceSoundPortGet().SndStopGameSe();
   SceEventLock(0);
   sw.room.gameFlags &= ~GAME_FLAG_FREEZE_ROOM_CODE;
   g_com.chapterEnd = true;
@@ -683,7 +685,6 @@ void PlacePlayer(const Vec4& position, const Vec4& rotation) {
 void Results(int index, const char* pattern, int fileIndex) {
   SystemWork& sw = Sw();
   SystemWorkGame& g = sw.game;
-  auto& n = SceNeighboursGet();
   g.chapter = static_cast<uint8_t>(index + 1);
   if (EvtPlaying()) EvtReleaseAll();
   const uint32_t savedStop = sw.stopFlags, savedGame = sw.room.gameFlags;
@@ -700,19 +701,20 @@ void Results(int index, const char* pattern, int fileIndex) {
   }
   uint32_t size = 0;
   void* data = ReadResults(name, &size);
-  const bool shown = data && n.resultsStart(data, size, index);
+  const bool shown = data && SceScreenPortGet().ResultsScreenStart(data, size, index);
   if (shown) {
     SceFadeFromBlack(0, 10);
     for (int frame = 0; frame < 90; ++frame) {
       if (g_PadWork.TRG & PADW_SKIP) {
-        n.resultsFrame(90);
+        SceScreenPortGet().ResultsScreenSetFrame(90);
         break;
       }
       EvtWait(1);
     }
   }
-  MesAnswerCursorSet(0);
-  n.mesOpen(143, SCE_MESSAGE_X, MessageY(339), SCE_WINDOW_QUESTION, kMessageWindow, 0, kMessageFont);
+  SceMessagePortGet().MesAnswerCursorSet(0);
+  SceMessagePortGet().MesWindowOpen(143, SCE_MESSAGE_X, MessageY(339), SCE_WINDOW_QUESTION, kMessageWindow, 0,
+                                    kMessageFont);
   SceWaitMessage();
   const ModelObject* player = g_PlayerUnit;
   const Placement saved{player ? player->position : Vec4{}, player ? player->rotation : Vec4{}, g.currentRoom,
@@ -736,20 +738,20 @@ void Results(int index, const char* pattern, int fileIndex) {
   PlaySound(kSystemSoundCategory, answer == 1 ? 4 : 5, nullptr);
   SceFadeToBlack(0, 5);
   EvtWait(5);
-  if (shown) n.resultsEnd();
+  if (shown) SceScreenPortGet().ResultsScreenEnd();
   if (data) MemFree(data);
   if (answer == 1) {
-    n.cardScreenStart(10, 0);
+    SceScreenPortGet().CardScreenStartOpt(10, 0);
     EvtWait(1);
   }
   sw.stopFlags = savedStop;
   sw.room.gameFlags = savedGame;
-  FadeSet(0, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0.0f, 0);
-  FadeStop(2);
+  SceEffectPortGet().FadeSet(0, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0);
+  SceEffectPortGet().FadeStop(2);
   if (!door || AreaKindOf(door) != AREA_KIND_DOOR) {
-    SndRoomEnter(1);
-    BgmRoomResume();
-    SndSeUnmute();
+    SceSoundPortGet().SndRoomEnter(1);
+    SceSoundPortGet().BgmRoomResume();
+    SceSoundPortGet().SndSeUnmute();
     SceFadeFromBlack(0, 10);
     g_com.chapterEnd = false;
   } else {
@@ -775,16 +777,15 @@ void SceChapterResultsB(uint32_t) {
   enum : int { REPORT_FIRST_CHAPTER = 20, REPORT_OPEN_DELAY = 5 };
   Results(g_com.chapterIndex, "SS/___/ysa_c%02d.dat", g_com.chapterIndex - 19);
   // Her chapter's report follows: its replay, its pages, then the list until she leaves it on black.
-  auto& n = SceNeighboursGet();
-  if (n.reportStart(g_com.chapterIndex - REPORT_FIRST_CHAPTER)) {
+  if (SceScreenPortGet().ReportViewerChapterStart(g_com.chapterIndex - REPORT_FIRST_CHAPTER)) {
     do {
-      SsSetOpenDelay(REPORT_OPEN_DELAY);
+      SceItemPortGet().SsSetOpenDelay(REPORT_OPEN_DELAY);
       EvtWait(1);
-    } while (n.reportStep());
+    } while (SceScreenPortGet().ReportViewerStep());
     while (GameFadeRunning(0)) EvtWait(1);
-    FadeSet(0, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0.0f, 0);
+    SceEffectPortGet().FadeSet(0, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0);
     EvtWait(2);
-    n.reportClose();
+    SceScreenPortGet().ReportViewerClose();
   }
   EvtTaskEnd();
 }
@@ -820,7 +821,7 @@ void SceLiftRide(uint32_t index) {
   PlaceLift(lift, r, 0.0f);
   if (player) {
     player->SetPauseRun(1);
-    SceUnitEventBegin(player);
+    SceEnemyPortGet().SceUnitEventBegin(player);
     ModelSetRot(player, &r.playerRotation);
     player->flags &= ~kUnitFlagShown;
   }
@@ -841,7 +842,7 @@ void SceLiftRide(uint32_t index) {
         fading = true;
       }
       EvtWait(1);
-      if (fading && !(FadeSlotFlags(2) & 1u)) break;
+      if (fading && !(SceEffectPortGet().FadeSlotFlags(2) & 1u)) break;
     }
     sw.game.status3 &= ~kStatus3LiftRide;
     SceJumpRoom(r.nextRoom, &r.nextPosition, &r.nextRotation, 0, 1);
@@ -853,7 +854,8 @@ void SceLiftRide(uint32_t index) {
     PlaceLift(lift, r, offset);
     CamReturnToArea(0);
     SceFadeFromBlack(2, 30);
-    const uint32_t handle = SceNeighboursGet().seRequest(kRoomSoundCategory, r.startSound, &lift->position.x, 0, 0, nullptr);
+    const uint32_t handle =
+        SceSoundPortGet().SndSeRequest(kRoomSoundCategory, r.startSound, &lift->position.x, 0, 0, nullptr);
     float speed = 100.0f;
     for (;;) {
       const float left = std::fabs(offset);
@@ -865,7 +867,7 @@ void SceLiftRide(uint32_t index) {
       EvtWait(1);
       if (offset * sign <= 0.0f) break;
     }
-    if (handle) SceNeighboursGet().seStop(handle);
+    if (handle) SceSoundPortGet().SndSeStop(handle);
     PlaySound(kRoomSoundCategory, r.stopSound, &lift->position.x);
     PlaceLift(lift, r, 0.0f);
     if (player) ModelSetRot(player, &r.playerRotation);

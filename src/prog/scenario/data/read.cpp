@@ -7,17 +7,17 @@
 #include "prog/runtime/draw/ps2_dealtim2.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/reader/data_pack.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/route/route.h"
+#include "prog/scenario/seam/sce_enemy_port.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/world/world_services.h"
 
 namespace {
@@ -110,7 +110,7 @@ const char* ReadSndName(const char* name, int hint) {
     std::memcpy(g_sndName + n - 7, ".snd", 5);
   else if (n >= 3)
     std::memcpy(g_sndName + n - 3, "snd", 3);
-  SndLoadListsForFile(g_sndName, hint);
+  SceSoundPortGet().SndLoadListsForFile(g_sndName, hint);
   return g_sndName;
 }
 
@@ -148,7 +148,7 @@ void ReadRoomData() {
   sw.room.roomBlocks[ROOM_BLOCK_OSD] = GetDataExt(sw.roomData, "OSD", 0, nullptr);
   uint32_t markerLength = 0;
   void* markers = GetDataExt(sw.roomData, "EMI", 0, &markerLength);
-  sw.room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = EmiBlockTake(markers, markerLength);
+  sw.room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = SceEnemyPortGet().EmiBlockTake(markers, markerLength);
   RouteLoad(static_cast<const uint8_t*>(route), routeLength, name);
 }
 
@@ -162,7 +162,7 @@ void RoomDataRelease() {
   sw.roomData = nullptr;
   g_roomDataSize = 0;
   RouteLoad(nullptr, 0, nullptr);
-  sw.room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = EmiBlockTake(nullptr, 0);
+  sw.room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = SceEnemyPortGet().EmiBlockTake(nullptr, 0);
 }
 
 void ReadCoreData() {

@@ -5,7 +5,8 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/game_state.h"
-#include "prog/scenario/neighbours/sce_neighbours.h"
+#include "prog/runtime/maths/random.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ uint32_t Play(const uint8_t* e) {
   float position[3];
   for (int i = 0; i < 3; ++i) position[i] = RoomBlockLoadF32(e + 4 * i);
   const bool placed = !(e[SND_EMITTER_PLACE] & SND_EMITTER_NO_POSITION);
-  return SceNeighboursGet().seRequest(U16(e, SND_EMITTER_CATEGORY), U16(e, SND_EMITTER_INDEX),
-                                      placed ? position : nullptr, 0, 0, nullptr);
+  return SceSoundPortGet().SndSeRequest(U16(e, SND_EMITTER_CATEGORY), U16(e, SND_EMITTER_INDEX),
+                                        placed ? position : nullptr, 0, 0, nullptr);
 }
 
 }  // namespace
@@ -56,7 +57,7 @@ void SndEmitterUpdate() {
     }
     const uint32_t handle = Play(e);
     if (!handle) continue;
-    if (plays == 1 || SceNeighboursGet().seIsLooping(handle)) {
+    if (plays == 1 || SceSoundPortGet().SndSeIsLooping(handle)) {
       SetU16(e, SND_EMITTER_PLAYS, 0xFFFF);
       continue;
     }

@@ -9,32 +9,33 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_object.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/reader/data_pack.h"
 #include "prog/runtime/services/svc_game.h"
 #include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/command/sce_fade.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/event/key_stream.h"
 #include "prog/scenario/modules/read_module.h"
-#include "prog/scenario/neighbours/sce_neighbours.h"
 #include "prog/scenario/pending.h"
+#include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_enemy_port.h"
+#include "prog/scenario/seam/sce_game_port.h"
+#include "prog/scenario/seam/sce_message_port.h"
+#include "prog/scenario/seam/sce_object_port.h"
+#include "prog/scenario/seam/sce_player_port.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
-#include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/memory/vecmath.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/motion/motion_data.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
-#include "prog/world/world_services.h"
 
 namespace {
 
@@ -189,8 +190,8 @@ bool MakeModelActor(EventInstance* e, const Command& c, const char* actor, const
   const uint8_t* t = EvtBlockFind(texture, &textureLength);
   if (!m) return true;
   // At the origin with zero rotation.
-  ModelObject* o = ObjCreateEventModel(const_cast<uint8_t*>(m), modelLength, const_cast<uint8_t*>(t), textureLength,
-                                       nullptr, nullptr, EvtModelKind(actor));
+  ModelObject* o = SceObjectPortGet().ObjCreateEventModel(const_cast<uint8_t*>(m), modelLength, const_cast<uint8_t*>(t),
+                                                          textureLength, nullptr, nullptr, EvtModelKind(actor));
   if (!o) return true;
   o->flags |= 0x2001000u;
   o->linkWord = c.options;
@@ -202,7 +203,7 @@ bool MakeModelActor(EventInstance* e, const Command& c, const char* actor, const
 bool OpPlayer(EventInstance* e, const Command& c) {
   ModelObject* p = g_PlayerUnit;
   if (!p) return true;
-  SceUnitEventBegin(p);
+  SceEnemyPortGet().SceUnitEventBegin(p);
   p->SetPauseRun(1);
   char name[EVT_NAME_SIZE];
   AddActor(e, Name(c, 0x10, name), p, EVT_ACTOR_PLAYER, 0);
@@ -227,7 +228,7 @@ bool OpCamera(EventInstance* e, const Command& c) {
     CamPlayScript(camera, CutStart(e), 0);
   }
   e->lightTrack = e->filterTrack = nullptr;
-  if (!(e->eventFlags & EVT_FLAG_FAST_FORWARD)) SceNeighboursGet().effKill(0, U32(c, 0x14) + 200, nullptr);
+  if (!(e->eventFlags & EVT_FLAG_FAST_FORWARD)) SceEffectPortGet().EffKill(0, U32(c, 0x14) + 200, nullptr);
   return true;
 }
 
@@ -300,42 +301,43 @@ bool OpEffect(EventInstance* e, const Command& c) {
   else
     return true;
   if ((c.options & kOptionNegative) && g_parents[0]) owner = g_parents[0];
-  SceNeighboursGet().effSpawn(owner, -1, nullptr, nullptr, bank, static_cast<int>(number), 0, tag, nullptr, nullptr);
+  SceEffectPortGet().EffSpawn(owner, -1, nullptr, nullptr, bank, static_cast<int>(number), 0, tag, nullptr, nullptr);
   return true;
 }
 
 bool OpLights(EventInstance*, const Command& c) {
   char name[EVT_NAME_SIZE];
   uint32_t length = 0;
-  if (const uint8_t* table = EvtBlockFind(Name(c, 0x10, name), &length)) LightUseTable(LightTableBlock{table, length});
+  if (const uint8_t* table = EvtBlockFind(Name(c, 0x10, name), &length))
+    SceEffectPortGet().LightUseTable(table, length);
   return true;
 }
 
 bool OpMusic(EventInstance*, const Command& c) {
   const uint32_t number = U32(c, 0x10);
   if (number == 0)
-    BgmStopEvent(0);
+    SceSoundPortGet().BgmStopEvent(0);
   else
-    BgmPlay(1, static_cast<int>(number), 3, static_cast<int>(U32(c, 0x14)), 0);
+    SceSoundPortGet().BgmPlay(1, static_cast<int>(number), 3, static_cast<int>(U32(c, 0x14)), 0);
   return true;
 }
 
 bool OpSound(EventInstance*, const Command& c) {
   const float* at = g_PlayerUnit ? &g_PlayerUnit->position.x : nullptr;
-  SceNeighboursGet().seRequest(static_cast<int>(U32(c, 0x14)), static_cast<int>(U32(c, 0x10)), at, 0, 0, nullptr);
+  SceSoundPortGet().SndSeRequest(static_cast<int>(U32(c, 0x14)), static_cast<int>(U32(c, 0x10)), at, 0, 0, nullptr);
   return true;
 }
 
 bool OpSubtitle(EventInstance* e, const Command& c) {
   const int32_t message = static_cast<int32_t>(U32(c, 0x10));
-  auto& n = SceNeighboursGet();
   if (message < 0) {
-    n.mesClose(kSubtitleWindow);
+    SceMessagePortGet().MesClose(kSubtitleWindow);
     return true;
   }
   const uint8_t language = g_OptionWork->language;
   if (language != 1 && language != 2)
-    n.mesOpen(message, SCE_MESSAGE_X, SCE_MESSAGE_Y, SCE_WINDOW_STATEMENT, kSubtitleWindow, 0, kMessageFont);
+    SceMessagePortGet().MesWindowOpen(message, SCE_MESSAGE_X, SCE_MESSAGE_Y, SCE_WINDOW_STATEMENT, kSubtitleWindow, 0,
+                                      kMessageFont);
   e->endCountdown = static_cast<int32_t>(U32(c, 0x14));
   return true;
 }
@@ -353,7 +355,7 @@ bool OpEffectData(EventInstance* e, const Command& c) {
   uint32_t length = 0;
   const uint8_t* block = EvtBlockFind(Name(c, 0x10, name), &length);
   if (block && group <= 1) {
-    EffDataRegister(block, length, 200 + static_cast<int>(group), 0);
+    SceEffectPortGet().EffDataRegister(block, length, 200 + static_cast<int>(group), 0);
     e->eventFlags |= EVT_FLAG_EFFECT_BANK;
   }
   return true;
@@ -384,7 +386,7 @@ bool OpMessageBank(EventInstance* e, const Command& c) {
   char name[EVT_NAME_SIZE];
   uint32_t length = 0;
   if (const uint8_t* bank = EvtBlockFind(Name(c, 0x10, name), &length)) {
-    MesEventBankSet(bank, length);
+    SceMessagePortGet().MesEventBankSet(bank, length);
     e->eventFlags |= EVT_FLAG_MESSAGE_BANK;
   }
   return true;
@@ -455,11 +457,11 @@ void Begin(EventInstance* e) {
       b->length = length;
     }
   }
-  MesCloseAll();
+  SceMessagePortGet().MesCloseAll();
   sw.sysFlags |= SYS_FLAG_QUICK_DOOR;
   sw.persistentFlags &= ~kPersistentEventEnd;
   const int32_t sound = static_cast<int32_t>(DwrLoadLE32(e->file + EVT_FILE_SOUND));
-  if (sound >= 0) e->sound = SceNeighboursGet().seRequest(0, sound, nullptr, 0, 0, nullptr);
+  if (sound >= 0) e->sound = SceSoundPortGet().SndSeRequest(0, sound, nullptr, 0, 0, nullptr);
 }
 
 void Release(EventInstance* e, bool normal) {
@@ -476,7 +478,7 @@ void Release(EventInstance* e, bool normal) {
   EvtUnregisterData(name);
   std::memset(g_EventSystem.currentName, 0, sizeof g_EventSystem.currentName);
   if (skipped) {
-    SceNeighboursGet().fade(2, FADE_TRANSPARENT_BLACK, FADE_TRANSPARENT_BLACK, 0, FADE_MODE_END_OFF);
+    SceEffectPortGet().FadeSet(2, FADE_TRANSPARENT_BLACK, FADE_TRANSPARENT_BLACK, 0, FADE_MODE_END_OFF);
     SceFadeFromBlack(1, 10);
   }
 }
@@ -490,13 +492,13 @@ void Drop(EventInstance* e) {
 void EndFadeStart(EventInstance* e) {
   e->eventFlags |= EVT_FLAG_END_FADE_STARTED;
   if (e->eventFlags & EVT_FLAG_FAST_FORWARD) {
-    SceNeighboursGet().fade(2, FADE_TRANSPARENT_BLACK, FADE_TRANSPARENT_BLACK, 0, FADE_MODE_END_OFF);
+    SceEffectPortGet().FadeSet(2, FADE_TRANSPARENT_BLACK, FADE_TRANSPARENT_BLACK, 0, FADE_MODE_END_OFF);
     SceFadeFromBlack(1, 10);
   }
-  if (e->eventFlags & EVT_FLAG_GAME_OVER) GameOverStart(90, GAME_OVER_KIND_AUTO);
+  if (e->eventFlags & EVT_FLAG_GAME_OVER) SceGamePortGet().GameOverStart(90, GAME_OVER_KIND_AUTO);
   e->endDelay = 15;
   g_SystemWork->stopFlags &= ~kStopEventCountdown;
-  MesCloseAll();
+  SceMessagePortGet().MesCloseAll();
 }
 
 }  // namespace
@@ -661,13 +663,15 @@ bool EvtStep(EventInstance* e) {
     SceFadeToBlack(2, 28);
     e->endDelay = 15;
     sw.stopFlags &= ~kStopEventCountdown;
-    MesCloseAll();
+    SceMessagePortGet().MesCloseAll();
   }
   if ((e->eventFlags & EVT_FLAG_FADE_END) && !(e->eventFlags & EVT_FLAG_END_FADE_STARTED) &&
       (e->totalFrames == e->eventLength - 30 || e->totalFrames == e->eventLength))
     EndFadeStart(e);
-  if (e->lightTrack) LightTrackApply(e->lightTrack, e->lightTrackLength, static_cast<float>(e->frame));
-  if (e->filterTrack) FilterTrackApply(e->filterTrack, e->filterTrackLength, static_cast<float>(e->frame));
+  if (e->lightTrack)
+    SceEffectPortGet().LightTrackApply(e->lightTrack, e->lightTrackLength, static_cast<float>(e->frame));
+  if (e->filterTrack)
+    SceEffectPortGet().FilterTrackApply(e->filterTrack, e->filterTrackLength, static_cast<float>(e->frame));
   if (!(e->eventFlags & (EVT_FLAG_FF_STEP | EVT_FLAG_NO_CALLBACK))) EvtCallSceneFunc(e, EVT_PHASE_FRAME, 0);
   EvtActorsShowByMotion(e);
   if (e->promptActive == 1) {
@@ -695,7 +699,7 @@ void EvtFastForward(EventInstance* e, int keepMovie) {
   if ((e->eventFlags & EVT_FLAG_FF_TO_CUT) && e->cut >= e->targetCut) return;
   e->eventFlags |= EVT_FLAG_FAST_FORWARD;
   sw.game.status4 |= kStatus4Skipped;
-  MesCloseAll();
+  SceMessagePortGet().MesCloseAll();
   SceFadeToBlack(1, 1);
   Sleep(2);
   e->eventFlags |= EVT_FLAG_FF_STEP;
@@ -713,14 +717,14 @@ void EvtFastForward(EventInstance* e, int keepMovie) {
     }
   }
   e->eventFlags &= ~EVT_FLAG_FF_STEP;
-  MesCloseAll();
+  SceMessagePortGet().MesCloseAll();
   e->endCountdown = 0;
   sw.stopFlags &= ~kStopEventCountdown;
-  BgmStopEvent(0);
-  if (!keepMovie) MovieEnd();
+  SceSoundPortGet().BgmStopEvent(0);
+  if (!keepMovie) SceSoundPortGet().MovieEnd();
   EvtCallSceneFunc(e, EVT_PHASE_SKIPPED, 0);
   if (e->eventFlags & EVT_FLAG_FF_TO_CUT) {
-    SceNeighboursGet().fade(2, FADE_TRANSPARENT_BLACK, FADE_TRANSPARENT_BLACK, 0, FADE_MODE_END_OFF);
+    SceEffectPortGet().FadeSet(2, FADE_TRANSPARENT_BLACK, FADE_TRANSPARENT_BLACK, 0, FADE_MODE_END_OFF);
     SceFadeFromBlack(1, 10);
   }
 }
@@ -738,18 +742,18 @@ void EvtEnd(EventInstance* e) {
     ModelSetPos(player, &place);
     ModelSetRot(player, &turn);
   }
-  if (!(e->eventFlags & EVT_FLAG_NO_PARTNER_END)) PartnerCommand(4, 0);
+  if (!(e->eventFlags & EVT_FLAG_NO_PARTNER_END)) ScePlayerPortGet().PartnerCommand(4, 0);
   for (uint32_t i = 0; i < e->actors.count; ++i) {
     EvtNameEntry& a = e->actors.entries[i];
     if (!(a.flags & EVT_ENTRY_USED)) continue;
     if (a.unit && UnitIsLive(a.unit)) {
       switch (a.kind) {
-        case EVT_ACTOR_PLAYER: SceUnitEventEnd(a.unit, 0); break;
+        case EVT_ACTOR_PLAYER: SceEnemyPortGet().SceUnitEventEnd(a.unit, 0); break;
         case EVT_ACTOR_MODEL:
-          ObjEventModelEnd(a.unit);
-          ObjReleaseOwn(a.unit);
+          SceObjectPortGet().ObjEventModelEnd(a.unit);
+          SceObjectPortGet().ObjReleaseOwn(a.unit);
           break;
-        case EVT_ACTOR_OBJECT: ObjReleaseOwn(a.unit); break;
+        case EVT_ACTOR_OBJECT: SceObjectPortGet().ObjReleaseOwn(a.unit); break;
         case EVT_ACTOR_DRIVEN: MotChannelOffAll(a.unit); break;
         default: break;
       }
@@ -757,25 +761,25 @@ void EvtEnd(EventInstance* e) {
     a = EvtNameEntry{};
   }
   // The effects spawned while the scene played die before its effect bank goes.
-  EffKillEventEffects();
-  if (e->eventFlags & EVT_FLAG_EFFECT_BANK) EffDataRelease(200, 1);
+  SceEffectPortGet().EffKillEventEffects();
+  if (e->eventFlags & EVT_FLAG_EFFECT_BANK) SceEffectPortGet().EffDataRelease(200, 1);
   // The room's lights again: room table 1 and the camera area's environment (or 0).
   if (!StatFlagTest(kStatLightLock)) {
-    LightUseTable(LightTableBlock{});
+    SceEffectPortGet().LightUseTable(nullptr, 0);
     const int group = CamGetCurrentGroup();
-    LightSetEnv(group < 0 ? 0 : group, -1);
+    SceEffectPortGet().LightSetEnv(group < 0 ? 0 : group, -1);
   }
   CamMotionSetAttach(nullptr);
   CamReturnToArea(0);
   sw.stopFlags &= ~kStopEventCountdown;
-  if (!(sw.game.status4 & kStatus4FontHeld)) MesLoadStageFont();
-  MesCloseAll();
+  if (!(sw.game.status4 & kStatus4FontHeld)) SceMessagePortGet().MesLoadStageFont();
+  SceMessagePortGet().MesCloseAll();
   EvtCallSceneFunc(e, EVT_PHASE_END, 0);
   sw.persistentFlags |= kPersistentEventEnd;
   sw.sysFlags |= SYS_FLAG_EVENT_DONE;
   if (player && UnitIsLive(player)) player->Update();
   const int32_t sound = static_cast<int32_t>(DwrLoadLE32(e->file + EVT_FILE_SOUND));
-  if (sound >= 0) SceNeighboursGet().seRequest(0, sound, nullptr, 0, 0, nullptr);
+  if (sound >= 0) SceSoundPortGet().SndSeRequest(0, sound, nullptr, 0, 0, nullptr);
   sw.game.status3 &= ~kStatus3Running;
   CamClearCurrent();
   SceEventUnlock(0);
@@ -866,8 +870,8 @@ void EvtPlacePlayer(float x, float y, float z, float yaw) {
   }
 }
 
-int EvtBgmStart(int stream, int type) { return BgmPlay(type, stream, 3, 0, 0); }
-void EvtBgmStop(int channel) { BgmControl(channel, BGM_CONTROL_STOP, 0, 0); }
+int EvtBgmStart(int stream, int type) { return SceSoundPortGet().BgmPlay(type, stream, 3, 0, 0); }
+void EvtBgmStop(int channel) { SceSoundPortGet().BgmControl(channel, BGM_CONTROL_STOP, 0, 0); }
 
 void EvtHoldFont(int on) {
   SystemWorkGame& g = g_SystemWork->game;
@@ -876,7 +880,7 @@ void EvtHoldFont(int on) {
     g.status4 &= ~kStatus4FontHeld;
   } else {
     g.status4 &= ~(kStatus4FontHold | kStatus4FontHeld);
-    MesLoadStageFont();
+    SceMessagePortGet().MesLoadStageFont();
   }
 }
 
@@ -884,7 +888,7 @@ void EvtReleaseScreen(EventInstance* e) {
   g_SystemWork->game.status1 &= ~0x1000u;
   if (!e->state[2]) {
     e->state[2] = 1;
-    MesCloseAll();
+    SceMessagePortGet().MesCloseAll();
   }
 }
 
@@ -909,9 +913,9 @@ bool EvtPlay(const char* path, int moduleType, uint32_t flags) {
       const char digit = n > 11 ? path[11] : '0';
       const int stage = digit >= '0' && digit <= '5' ? digit - '0' : digit > '5' ? 5 : 0;
       if (stage == (sw.game.currentRoom >> 8))
-        MesLoadStageFont();
+        SceMessagePortGet().MesLoadStageFont();
       else
-        MesLoadEventFont(stage);
+        SceMessagePortGet().MesLoadEventFont(stage);
     } else {
       sw.game.status4 |= kStatus4FontHeld;
     }
@@ -921,8 +925,8 @@ bool EvtPlay(const char* path, int moduleType, uint32_t flags) {
     const char* dot = std::strchr(base, '.');
     const int stem = static_cast<int>(dot ? dot - base : std::strlen(base));
     std::snprintf(movie, sizeof movie, "movie/%.*s.sfd", stem, base);
-    SceNeighboursGet().movieStart(movie, (flags & EVT_PLAY_MOVIE_BUFFER) ? MOVIE_FLAGS_COMPANION : MOVIE_FLAG_IN_GAME);
-    MesCloseAll();
+    SceSoundPortGet().MovieStart(movie, (flags & EVT_PLAY_MOVIE_BUFFER) ? MOVIE_FLAGS_COMPANION : MOVIE_FLAG_IN_GAME);
+    SceMessagePortGet().MesCloseAll();
     result = EvtStart(file, length, &e);
   }
   if (result && e) {
@@ -941,7 +945,7 @@ bool EvtPlay(const char* path, int moduleType, uint32_t flags) {
     std::snprintf(name, sizeof name, "%s", e->name);
     for (EventInstance* live; (live = EvtFindInstance(name)) && !(live->eventFlags & (EVT_FLAG_HELD | EVT_FLAG_HELD_END));)
       EvtWait(1);
-    MovieEnd();
+    SceSoundPortGet().MovieEnd();
     if (flags & (EVT_PLAY_HOLD | EVT_PLAY_HOLD_AT_END)) {
       sw.game.status4 |= kStatus4EventEnded;
       return true;

@@ -7,12 +7,13 @@
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/datactrl.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/command/sce_fade.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/neighbours/sce_neighbours.h"
+#include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ constexpr int kChapterBase[EVT_REPLAY_CHAPTERS] = {0, 15, 24, 32, 41, 67, 87};
 
 int g_musicChannel = -1;
 
-void StartStream(int stream) { g_musicChannel = BgmPlay(0, stream, 0x80000003u, 0, 0); }
+void StartStream(int stream) { g_musicChannel = SceSoundPortGet().BgmPlay(0, stream, 0x80000003u, 0, 0); }
 
 // The replayed scenes' callbacks, by phase, cut and frame.
 void R317s00(EventInstance* e, uint32_t) {
@@ -86,14 +87,14 @@ void R10bs10(EventInstance* e, uint32_t) {
   if (e->phase == EVT_PHASE_FRAME && e->cut == 6 && e->frame == 10) StartStream(4);
 }
 void R209s00(EventInstance* e, uint32_t) {
-  if (e->phase == EVT_PHASE_START) BgmSetRoomSoundSet(0x209, 1);
+  if (e->phase == EVT_PHASE_START) SceSoundPortGet().BgmSetRoomSoundSet(0x209, 1);
 }
 void R320s00(EventInstance* e, uint32_t) {
   if (e->phase == EVT_PHASE_FRAME && e->cut == 7 && e->frame == 120) SceFadeToBlack(2, e->cutFrames - 120);
 }
 void R320s01(EventInstance* e, uint32_t) {
   if (e->phase == EVT_PHASE_FRAME && e->cut == 0 && e->frame == 0) SceFadeFromBlack(2, 30);
-  if (e->phase == EVT_PHASE_END) SceNeighboursGet().fade(2, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0);
+  if (e->phase == EVT_PHASE_END) SceEffectPortGet().FadeSet(2, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0);
 }
 
 constexpr struct {
@@ -144,7 +145,7 @@ int EvtReplay(int row) {
   for (int i = 0; i < n; ++i) EvtLoad(paths[i], 0, nullptr, nullptr, 0, 0);
   const bool hold = r->holdFont == 0;
   if (hold) EvtHoldFont(1);
-  BgmSetRoomSoundSet(EvtReplayRoom(row), 0);
+  SceSoundPortGet().BgmSetRoomSoundSet(EvtReplayRoom(row), 0);
   g_musicChannel = -1;
   bool skipped = false;
   for (int i = 0; i < n && !skipped; ++i) {
@@ -152,13 +153,13 @@ int EvtReplay(int row) {
     skipped = sw.game.status4 & kStatus4Skipped;
   }
   if (skipped)
-    SndStopGameSe();
+    SceSoundPortGet().SndStopGameSe();
   else
-    BgmStopEvent(0);
+    SceSoundPortGet().BgmStopEvent(0);
   if (hold) EvtHoldFont(0);
   for (int i = 0; i < n; ++i) EvtUnload(paths[i]);
   sw.game.status4 &= ~kStatus4Skipped;
-  BgmSetRoomSoundSet(0x51F, 0);
+  SceSoundPortGet().BgmSetRoomSoundSet(0x51F, 0);
   SceEventUnlock(0);
   sw.game.status3 &= ~kStatus3Replay;
   return skipped ? 0 : 1;

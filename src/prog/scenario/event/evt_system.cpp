@@ -10,10 +10,11 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/reader/datactrl.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/scenario/event/evt_player.h"
 #include "prog/runtime/services/svc_scenario.h"
+#include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/pending.h"
+#include "prog/scenario/seam/sce_objem_port.h"
 
 EventSystem g_EventSystem;
 
@@ -282,7 +283,7 @@ bool EvtPrepare(const char* path, int loadNow, int moduleType, const uint8_t** o
     if (block && !slot.copied && module && module->dataSize >= size) {
       std::memcpy(block, data, size);
       slot.copied = 1;
-      SceModuleEventRegister(slot.moduleType);
+      SceObjemPortGet().SceModuleEventRegister(slot.moduleType);
     } else if (block && !slot.copied) {
       RoomBlockRefuse("EVD", "%s: %u bytes do not fit the %u-byte block of module 0x%x; it plays from its own copy",
                       path, size, module ? module->dataSize : 0u, static_cast<unsigned>(slot.moduleType));
@@ -308,7 +309,7 @@ void EvtUnload(const char* path) {
   if (slot.copied && slot.record && slot.record->data && e->data != slot.record->data) {
     std::memcpy(slot.record->data, e->data, slot.record->size);
     slot.copied = 0;
-    SceModuleEventRelease(slot.moduleType);
+    SceObjemPortGet().SceModuleEventRelease(slot.moduleType);
   }
   if (slot.record) DataCtrlCommand(slot.record, DC_CMD_FREE, 0, 1);
   slot = EvtLoadSlot{};

@@ -9,11 +9,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/scenario/area/area.h"
@@ -21,6 +17,13 @@
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/room/roomdata.h"
+#include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_enemy_port.h"
+#include "prog/scenario/seam/sce_item_port.h"
+#include "prog/scenario/seam/sce_message_port.h"
+#include "prog/scenario/seam/sce_object_port.h"
+#include "prog/scenario/seam/sce_player_port.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/stage/stage.h"
 
 EvtTaskManager g_EvtTasks = [] {
@@ -92,9 +95,9 @@ bool WatchHolds(const EvtWatch& w) {
   switch (w.kind) {
     case EVT_WATCH_KILLED: return SceSetEntryKilled(static_cast<uint32_t>(w.value));
     case EVT_WATCH_CAMERA: return CamCurrentNumber() == static_cast<int>(w.value);
-    case EVT_WATCH_DEAD: return EmUnitDying(reinterpret_cast<const void*>(w.value));
+    case EVT_WATCH_DEAD: return SceEnemyPortGet().EmUnitDying(reinterpret_cast<const void*>(w.value));
     case EVT_WATCH_CALL: return w.value && reinterpret_cast<EvtWatchFunction>(w.value)() == 1;
-    case EVT_WATCH_ETC: return EtcUnitDead(static_cast<int>(w.value));
+    case EVT_WATCH_ETC: return SceObjectPortGet().EtcUnitDead(static_cast<int>(w.value));
     case EVT_WATCH_ITEM: return AreaIsItemTaken(static_cast<int>(w.value));
     default: return false;
   }
@@ -307,8 +310,7 @@ void EvtSetSkip(int skippable, TaskEntry function, uint32_t argument, int gameFl
 }
 
 bool SceSkipCheck() {
-  if (g_EvtTasks.skipMark != 1 || SndLoaderBusy() || !(g_PadWork.TRG & PADW_SKIP))
-    return false;
+  if (g_EvtTasks.skipMark != 1 || SceSoundPortGet().SndLoaderBusy() || !(g_PadWork.TRG & PADW_SKIP)) return false;
   SystemWork& sw = *g_SystemWork;
   FadeToBlack(0, 0);
   g_EvtTasks.savedGameFlags = sw.room.gameFlags;
@@ -316,15 +318,15 @@ bool SceSkipCheck() {
   PadLock(GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
   EvtSkip();
   g_EvtTasks.skipMark = 0;
-  SsSetOpenDelay(kSkipOpenDelay);
+  SceItemPortGet().SsSetOpenDelay(kSkipOpenDelay);
   return true;
 }
 
 void EvtSkip() {
   SystemWork& sw = *g_SystemWork;
   sw.room.gameFlags = g_EvtTasks.savedGameFlags;
-  MesCloseAll();
-  if (g_EvtTasks.skipMusic == 1) BgmStopEvent(0);
+  SceMessagePortGet().MesCloseAll();
+  if (g_EvtTasks.skipMusic == 1) SceSoundPortGet().BgmStopEvent(0);
   if (g_EvtTasks.skipFlag >= 0)
     FlagWordsSet(sw.room.roomFlagBits, ROOM_FLAG_WORDS, static_cast<uint32_t>(g_EvtTasks.skipFlag));
   int killed = -1;
@@ -339,7 +341,7 @@ void EvtSkip() {
   if (g_EvtTasks.skipFunction)
     EvtTaskStart(killed >= 0 ? killed : EVT_LEVEL_HIGHEST_FREE, g_EvtTasks.skipFunction, g_EvtTasks.skipArgument,
                  EVT_ATTR_SYSTEM_PAUSE, kSkipBucket, 0);
-  FadeSet(0, FADE_OPAQUE_BLACK, FADE_TRANSPARENT_BLACK, kSkipFadeFrames, 0.0f, FADE_MODE_END_OFF);
+  SceEffectPortGet().FadeSet(0, FADE_OPAQUE_BLACK, FADE_TRANSPARENT_BLACK, kSkipFadeFrames, FADE_MODE_END_OFF);
 }
 
 // ---- The manager and the two scenario entry points -------------------------------------------------
@@ -375,11 +377,11 @@ void SceSetupRoom() {
     EvtRunTasks();
   }
   if (g.status4 & STATUS4_PARTNER_SPAWN) {
-    PartnerSpawn(1, g.playerPos, g.playerAngle);
-    PartnerCommand(1, 0);
+    ScePlayerPortGet().PartnerSpawn(1, g.playerPos, g.playerAngle);
+    ScePlayerPortGet().PartnerCommand(1, 0);
   }
   AreaDropRestore();
-  EmSpawnRoomSet();
+  SceEnemyPortGet().EmSpawnRoomSet();
   AreaRoomStart();
 }
 

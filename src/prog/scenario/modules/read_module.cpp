@@ -15,7 +15,7 @@
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/modules/module_tables.h"
-#include "prog/scenario/pending.h"
+#include "prog/scenario/seam/sce_weapon_port.h"
 
 CharacterCreator EnemyCreateHook = nullptr;
 
@@ -302,7 +302,7 @@ void ReadWeaponModuleLoad(uint8_t weaponId, uint8_t variant) {
     capacity = GAME_EXTRA_WEAPON_DATA_SIZE;
   }
   g_weaponSlot = ModuleSlot{};
-  WeaponModulesRegister();
+  SceWeaponPortGet().WeaponModulesRegister();
   if (!LoadFixed(g_weaponSlot, row->data, row->code, buffer, capacity)) {
     g_weaponSlot = ModuleSlot{};
     g_weaponLoadedId = SystemWeaponLoaded() = MODULE_WEAPON_NONE;

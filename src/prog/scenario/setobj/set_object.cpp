@@ -8,7 +8,7 @@
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_object.h"
-#include "prog/scenario/pending.h"
+#include "prog/scenario/seam/sce_object_port.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
@@ -155,7 +155,7 @@ void ApplyExtra(ModelObject* o, int index) {
     g_set.hasExtra[index] = true;
     if (x.hitKind) o->body.flags |= HIT_BODY_PUSH;
     // The parameter words and the motion mode (the property byte) of the set object.
-    SetObjSetParams(o, x.params, sizeof x.params, x.property);
+    SceObjectPortGet().SetObjSetParams(o, x.params, sizeof x.params, x.property);
     return;
   }
 }
@@ -177,7 +177,7 @@ bool Setup(uint32_t i, ModelObject* o, uint16_t room) {
     texture = Entry(g_set.smd[1], 1, 0, &textureLength);
   }
   if (!ModelSetData(o, const_cast<uint8_t*>(model), modelLength, const_cast<uint8_t*>(texture), textureLength)) {
-    SetObjPoolGet()->Release(o);
+    SceObjectPortGet().SetObjPoolRelease(o);
     return false;
   }
   char name[48];
@@ -264,7 +264,7 @@ int SetObjSetupAll(int group) {
     const uint8_t index = r[SET_OBJ_INDEX];
     if (!p.accepted || index == SET_OBJ_NOT_CREATED) continue;
     if (!p.slot.Get()) {
-      ModelObject* o = SetObjPoolCreate();
+      ModelObject* o = SceObjectPortGet().SetObjPoolCreate();
       if (!o) return -1;
       o->SetPauseRun(1);
       o->id = 2;
@@ -277,7 +277,7 @@ int SetObjSetupAll(int group) {
     if (p.group != -2 && p.group != group) continue;
     p.group = group;
     if (!Setup(i, o, room)) return -1;
-    SetObjSetParams(o, nullptr, 0, SET_OBJ_STILL);  // unless its "SMX" entry gives a mode
+    SceObjectPortGet().SetObjSetParams(o, nullptr, 0, SET_OBJ_STILL);  // unless its "SMX" entry gives a mode
     if (index != SET_OBJ_NO_TABLE) ApplyExtra(o, index);
     if (!s.hasExtra[index < SET_OBJ_TABLE ? index : 0] || index >= SET_OBJ_TABLE)
       o->body.flags &= static_cast<uint16_t>(~HIT_BODY_PUSH);
@@ -325,11 +325,11 @@ void SetObjShow(int index, int on) {
 
 ModelObject* SetObjCreate(uint8_t* model, uint32_t modelLength, uint8_t* textures, uint32_t textureLength,
                           const Vec4* position, const Vec4* rotation, const Vec4* scale, int) {
-  ModelObject* o = SetObjPoolCreate();
+  ModelObject* o = SceObjectPortGet().SetObjPoolCreate();
   if (!o) return nullptr;
   o->id = 2;
   if (!ModelSetData(o, model, modelLength, textures, textureLength)) {
-    SetObjPoolGet()->Release(o);
+    SceObjectPortGet().SetObjPoolRelease(o);
     return nullptr;
   }
   if (position) ModelSetPos(o, position);

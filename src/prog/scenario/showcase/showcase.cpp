@@ -5,9 +5,9 @@
 
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_world.h"
-#include "prog/scenario/neighbours/sce_neighbours.h"
+#include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_message_port.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
@@ -144,7 +144,7 @@ void ShowcaseBegin(int item, ModelObject* model, int mode) {
   if (mode == SHOWCASE_PICKUP || mode == SHOWCASE_SPECIAL) {
     const int number = ShowcaseGlowNumber(item, mode);
     if (number >= 0)
-      SceNeighboursGet().effSpawn(model, -1, nullptr, nullptr, kGlowBank, number, kGlowEffect, kGlowGroup, model,
+      SceEffectPortGet().EffSpawn(model, -1, nullptr, nullptr, kGlowBank, number, kGlowEffect, kGlowGroup, model,
                                   nullptr);
   }
 }
@@ -165,8 +165,8 @@ void ShowcaseEnd() {
   Showcase& s = g_showcase;
   if (!s.model) return;
   s.model->stateBytes[0] = s.saved.state;
-  SceNeighboursGet().effKill(kGlowEffect, kGlowGroup, s.model);
-  for (int set : kHiddenLayouts) LayoutSetHidden(set, 0);
+  SceEffectPortGet().EffKill(kGlowEffect, kGlowGroup, s.model);
+  for (int set : kHiddenLayouts) SceMessagePortGet().LayoutSetHidden(set, 0);
 }
 
 void ShowcaseRestore() {

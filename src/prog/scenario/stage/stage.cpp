@@ -9,22 +9,24 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/reader/data_pack.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_object.h"
-#include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/services/svc_world.h"
-#include "prog/runtime/reader/data_pack.h"
 #include "prog/runtime/services/svc_game.h"
+#include "prog/runtime/services/svc_scenario.h"
+#include "prog/runtime/services/svc_world.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/snapshot.h"
+#include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/room/roomdata.h"
+#include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_enemy_port.h"
+#include "prog/scenario/seam/sce_game_port.h"
+#include "prog/scenario/seam/sce_message_port.h"
+#include "prog/scenario/seam/sce_object_port.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/stage/stage_module.h"
 #include "prog/world/view/camera_view.h"
 
@@ -61,14 +63,15 @@ uint16_t* PairWord(uint16_t room, uint16_t object) { return RoomGetEtcWord(objec
 
 void PairCounterShow(int count) {
   uint32_t length = 0;
-  LayoutLoad(CoreDataSlot(kPairLayoutSlot, &length), length, LAYOUT_ALL, kPairLayoutSet, 13, 6, 0);
+  SceMessagePortGet().LayoutLoad(CoreDataSlot(kPairLayoutSlot, &length), length, LAYOUT_ALL, kPairLayoutSet, 13, 6, 0);
   float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   float yaw = 0.0f;
-  if (PlayerPlacementGet(position, &yaw)) {
+  if (SceEnemyPortGet().PlayerPlacementGet(position, &yaw)) {
     const Vec4 raised{position[0], position[1] + 800.0f, position[2], 1.0f};
     Vec4 screen{};
     CamProjectPoint(&raised, &screen);
-    LayoutElementPosSet(kPairLayoutSet, 0, (screen.x - 256.0f) * 1.25f, (screen.y - 224.0f) * -0.8035714f);
+    SceMessagePortGet().LayoutElementPosSet(kPairLayoutSet, 0, (screen.x - 256.0f) * 1.25f,
+                                            (screen.y - 224.0f) * -0.8035714f);
   }
   LayoutDigits(2, static_cast<uint32_t>(count), 0, 1, kPairLayoutSet, 0);
   LayoutDigits(2, STAGE_PAIR_ROWS, 0, 17, kPairLayoutSet, 0);
@@ -91,7 +94,7 @@ void PairCounter() {
     for (const PairRow& row : kPairs) {
       if (g.currentRoom != row.roomA && g.currentRoom != row.roomB) continue;
       const uint16_t* w = PairWord(g.currentRoom, row.object);
-      if (w && !(*w & 1u)) EtcUnitFlagClear(row.object, 0x2u);
+      if (w && !(*w & 1u)) SceObjectPortGet().EtcUnitFlagClear(row.object, 0x2u);
     }
   if (count != g.scenarioWords[0]) {
     g_pairTimer = STAGE_PAIR_SHOW_FRAMES;
@@ -105,7 +108,7 @@ void PairCounter() {
     if (count == static_cast<int>(STAGE_PAIR_ROWS)) g.progressFlags[1] |= kPairsAllDone;
     PairCounterShow(count);
   }
-  if (g_pairTimer > 0 && --g_pairTimer == 0) LayoutUnload(LAYOUT_ALL, kPairLayoutSet);
+  if (g_pairTimer > 0 && --g_pairTimer == 0) SceMessagePortGet().LayoutUnload(LAYOUT_ALL, kPairLayoutSet);
 }
 
 // The escape's timeout: the event lock, black, the movie, then the game over.
@@ -114,22 +117,22 @@ void St3TimeoutTask(uint32_t) {
   SceEventLock(0);
   FadeToBlack(2, 0);
   EvtWait(1);
-  MovieEnd();
+  SceSoundPortGet().MovieEnd();
   g.progressFlags[1] &= ~kCountdownActive;
   CountdownHide();
-  MesCloseAll();
+  SceMessagePortGet().MesCloseAll();
   EvtWait(1);
-  BgmRoomStop(1);
+  SceSoundPortGet().BgmRoomStop(1);
   EvtWait(1);
-  FadeStop(2);
-  MovieStart("movie/r333_ev.sfd", MOVIE_FLAG_KEEP_SYS21);
+  SceEffectPortGet().FadeStop(2);
+  SceSoundPortGet().MovieStart("movie/r333_ev.sfd", MOVIE_FLAG_KEEP_SYS21);
   EvtWait(1);
   CountdownHide();
   FadeToBlack(2, 0);
   EvtWait(1);
   g.playerHp = 0;
   g.status4 |= STATUS4_GAME_OVER_VARIANT | STATUS4_QUICK_DOOR_OFF;
-  GameOverStart(0, GAME_OVER_KIND_PLAYER);
+  SceGamePortGet().GameOverStart(0, GAME_OVER_KIND_PLAYER);
   EvtWait(1);
   SceEventUnlock(0);
   EvtTaskEnd();
@@ -188,7 +191,7 @@ void StageChange() {
     RoomModuleRelease();
     RoomModuleNumberClear();
     MemAreaFreeAll(4);
-    if (changed) MesStageFontAlloc();
+    if (changed) SceMessagePortGet().MesStageFontAlloc();
     // Area 3 (the room module group's) is made from area 2 and becomes current for the module.
     MemAreaMove(2, 3);
     MemSetArea(3);
@@ -329,7 +332,7 @@ void St3CountdownCheck() {
   if (CountdownRunning() && frames == 0 && !(g.progressFlags[2] & kCountdownFired)) {
     g.progressFlags[2] |= kCountdownFired;
     EvtTaskKillAll();
-    MovieSkip();
+    SceSoundPortGet().MovieSkip();
     EvtTaskStart(EVT_LEVEL_HIGHEST_FREE, St3TimeoutTask, 0, 2, 2, 0);
   }
 }
@@ -350,7 +353,7 @@ int OptionFlagTest(uint32_t n) {
 
 void ResultsLayoutLoad(const uint8_t* package, uint32_t size) {
   IdTexRelease(4);
-  LayoutReset();
+  SceMessagePortGet().LayoutReset();
   IdTexLoadPackSlot(package, size, 3, 7);
   LayoutLoadPackSlot(package, size, 4, LAYOUT_ALL, kResultsLayoutSet, 13, 6);
 }
@@ -362,10 +365,10 @@ void LayoutDigits(int digits, uint32_t value, int mode, int firstElement, int se
     const bool shown = mode != 1 || k == 0 || rest != 0;
     // The digit is the element's frame and the picture it shows (its set's pictures 0 to 9).
     if (shown) {
-      LayoutFrameSet(set, element, static_cast<int>(rest % 10));
-      LayoutPictureHold(set, element, static_cast<int>(rest % 10));
+      SceMessagePortGet().LayoutFrameSet(set, element, static_cast<int>(rest % 10));
+      SceMessagePortGet().LayoutPictureHold(set, element, static_cast<int>(rest % 10));
     }
-    LayoutElementShow(set, element, shown ? 1 : 0);
+    SceMessagePortGet().LayoutElementShow(set, element, shown ? 1 : 0);
     rest /= 10;
   }
 }

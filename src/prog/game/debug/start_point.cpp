@@ -1,4 +1,4 @@
-#include "prog/scenario/debug/start_point.h"
+#include "prog/game/debug/start_point.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The start-point selector over a table built here: stepping through stages, rooms and points, the
 // jump, and offsets that leave the table.
-#include "prog/scenario/debug/start_point.h"
+#include "prog/game/debug/start_point.h"
 
 #include <gtest/gtest.h>
 

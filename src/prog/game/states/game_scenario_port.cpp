@@ -1,0 +1,19 @@
+// The game states' answer to the scenario engine's game port, installed at start-up: the game over.
+#include "prog/game/states/game_scenario_port.h"
+
+#include "prog/runtime/services/svc_game.h"
+#include "prog/scenario/seam/sce_game_port.h"
+
+namespace {
+
+class GamePort final : public SceGamePort {
+ public:
+  void GameOverStart(uint32_t delay, uint32_t kind) override { ::GameOverStart(delay, kind); }
+};
+
+}  // namespace
+
+void GameScenarioPortInstall() {
+  static GamePort port;
+  SceGamePortInstall(&port);
+}

@@ -1,0 +1,26 @@
+// What the scenario engine asks of the game's states: the game over that a scene's end or a stage's
+// timeout starts. The roof installs its form at start-up (GameScenarioPortInstall); tests bind their
+// own. The least form starts nothing.
+#pragma once
+
+#include <cstdint>
+
+class SceGamePort {
+ public:
+  virtual ~SceGamePort() = default;
+  // The game over after a delay in frames, of a kind (GAME_OVER_KIND_*).
+  virtual void GameOverStart(uint32_t delay, uint32_t kind) = 0;
+};
+
+class SceGameLeast : public SceGamePort {
+ public:
+  void GameOverStart(uint32_t, uint32_t) override {}
+};
+
+// The form in use: a test's bound one, else the installed owner's, else the least.
+SceGamePort& SceGamePortGet();
+// The owner's form beneath any bound one (the least until one is installed).
+SceGamePort& SceGamePortInstalled();
+void SceGamePortInstall(SceGamePort* owner);
+// A test's form; null: the installed one again.
+void SceGamePortBind(SceGamePort* port);
