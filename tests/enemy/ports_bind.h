@@ -8,6 +8,7 @@
 #include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/seam/em_shot_port.h"
+#include "prog/enemy/seam/em_type_port.h"
 #include "prog/game/boot/game_boot.h"
 
 class EmPortsBind : public EmPlayerPort,
@@ -15,7 +16,8 @@ class EmPortsBind : public EmPlayerPort,
                     public EmObjemPort,
                     public EmItemPort,
                     public EmShotPort,
-                    public EmEffectPort {
+                    public EmEffectPort,
+                    public EmTypePort {
  public:
   EmPortsBind() { GameOwnerPortsInstall(); }
   // ---- EmPlayerPort ----
@@ -118,15 +120,6 @@ class EmPortsBind : public EmPlayerPort,
   void ObjEnemyUnitReleased(const BaseObject* unit) override { EmObjemPortInstalled().ObjEnemyUnitReleased(unit); }
   void EmLeverReleaseChain(ModelObject* unit) override { EmObjemPortInstalled().EmLeverReleaseChain(unit); }
   void EmLeverResetChain(ModelObject* unit) override { EmObjemPortInstalled().EmLeverResetChain(unit); }
-  bool Em25IsFree(EnemyBase* unit) override { return EmObjemPortInstalled().Em25IsFree(unit); }
-  bool Em25IsIdle(EnemyBase* unit) override { return EmObjemPortInstalled().Em25IsIdle(unit); }
-  void Em25Attach(EnemyBase* unit, EnemyBase* holder, int joint) override { EmObjemPortInstalled().Em25Attach(unit, holder, joint); }
-  void Em25ThrowOff(EnemyBase* unit, int flag) override { EmObjemPortInstalled().Em25ThrowOff(unit, flag); }
-  void Em25Reset(EnemyBase* unit) override { EmObjemPortInstalled().Em25Reset(unit); }
-  void Em25NearAttack(EnemyBase* unit) override { EmObjemPortInstalled().Em25NearAttack(unit); }
-  void Em25FarAttack(EnemyBase* unit) override { EmObjemPortInstalled().Em25FarAttack(unit); }
-  bool Em25AttackHit(EnemyBase* unit) override { return EmObjemPortInstalled().Em25AttackHit(unit); }
-  bool Em25PartnerNearer(EnemyBase* unit) override { return EmObjemPortInstalled().Em25PartnerNearer(unit); }
   bool EmMountReady(EnemyBase* mount) override { return EmObjemPortInstalled().EmMountReady(mount); }
   void Em3BLink(EnemyBase* unit, EnemyBase* holder) override { EmObjemPortInstalled().Em3BLink(unit, holder); }
   void Em60Attach(ModelObject* object, ModelObject* holder, int joint) override { EmObjemPortInstalled().Em60Attach(object, holder, joint); }
@@ -142,6 +135,7 @@ class EmPortsBind : public EmPlayerPort,
   int ItemAmmoTotal(int id) override { return EmItemPortInstalled().ItemAmmoTotal(id); }
   bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count) override { return EmItemPortInstalled().ItemDropFixed(id, playerKind, item, count); }
   int SsRequest(uint32_t flags, int mode) override { return EmItemPortInstalled().SsRequest(flags, mode); }
+  void SsSetOpenDelay(int frames) override { EmItemPortInstalled().SsSetOpenDelay(frames); }
   // ---- EmShotPort ----
   int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach) override { return EmShotPortInstalled().WepShoot(shooter, from, to, kind, flags, reach); }
   int WepHitArea(const Vec4* point, int kind, float reach, int max) override { return EmShotPortInstalled().WepHitArea(point, kind, reach, max); }
@@ -150,6 +144,17 @@ class EmPortsBind : public EmPlayerPort,
   void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override { EmEffectPortInstalled().ScreenFillSet(r, g, b, a); }
   void EffSpawnRay(const Vec4* origin, const Vec4* direction) override { EmEffectPortInstalled().EffSpawnRay(origin, direction); }
   void EffKillAllRoom() override { EmEffectPortInstalled().EffKillAllRoom(); }
+  // ---- EmTypePort ----
+  bool Em25IsFree(EnemyBase* unit) override { return EmTypePortInstalled().Em25IsFree(unit); }
+  bool Em25IsIdle(EnemyBase* unit) override { return EmTypePortInstalled().Em25IsIdle(unit); }
+  void Em25Attach(EnemyBase* unit, EnemyBase* host, int joint) override { EmTypePortInstalled().Em25Attach(unit, host, joint); }
+  void Em25ThrowOff(EnemyBase* unit, int flag) override { EmTypePortInstalled().Em25ThrowOff(unit, flag); }
+  void Em25Reset(EnemyBase* unit) override { EmTypePortInstalled().Em25Reset(unit); }
+  void Em25NearAttack(EnemyBase* unit) override { EmTypePortInstalled().Em25NearAttack(unit); }
+  void Em25FarAttack(EnemyBase* unit) override { EmTypePortInstalled().Em25FarAttack(unit); }
+  bool Em25AttackHit(EnemyBase* unit) override { return EmTypePortInstalled().Em25AttackHit(unit); }
+  bool Em25PartnerNearer(EnemyBase* unit) override { return EmTypePortInstalled().Em25PartnerNearer(unit); }
+  bool Em2bIsOpen(EnemyBase* unit) override { return EmTypePortInstalled().Em2bIsOpen(unit); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {
@@ -159,4 +164,5 @@ inline void EmPortsBindAll(EmPortsBind* form) {
   EmItemPortBind(form);
   EmShotPortBind(form);
   EmEffectPortBind(form);
+  EmTypePortBind(form);
 }

@@ -1,5 +1,6 @@
 #include "prog/em/em21.h"
 
+#include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/modules/read_module.h"
 
@@ -12,3 +13,7 @@ int Em21Prolog(int, ModuleRecord*) {
 }
 
 void Em21Register() { ModuleRegister(EM21_MODULE_FILE, ModuleEntries{Em21Prolog, nullptr, nullptr}); }
+
+namespace {
+[[maybe_unused]] const bool g_added = EmTypeModuleAdd(Em21Register);
+}  // namespace

@@ -18,6 +18,7 @@ class ItemPort final : public EmItemLeast {
     return id < 0 || id > ITEM_ID_LAST ? 0 : static_cast<int>(ItemCountAmmoFor(static_cast<uint16_t>(id)));
   }
   int SsRequest(uint32_t flags, int mode) override { return ::SsRequest(flags, mode); }
+  void SsSetOpenDelay(int frames) override { ::SsSetOpenDelay(frames); }
 };
 
 }  // namespace
