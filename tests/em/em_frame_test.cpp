@@ -65,7 +65,7 @@ class EmFrame : public EmTypeTest {
     EmTypeTest::TearDown();
     ModuleRegistryClear();
   }
-  static Bytes Pack() { return em_test::TypePack({3, 4, -1, {5}, {}}).Build(); }
+  static Bytes Pack() { return em_test::TypePack({3, 4, -1, {5}, {}, {}, {}}).Build(); }
 };
 
 TEST_F(EmFrame, ASecondUnitOfALoadedTypeTakesTheCreatorItsSlotKept) {

@@ -51,6 +51,12 @@ class EmPortsBind : public EmPlayerPort,
   void ObjEnemyPropRelease(ModelObject* prop) override { EmObjectPortInstalled().ObjEnemyPropRelease(prop); }
   void ObjDetach(ModelObject* prop) override { EmObjectPortInstalled().ObjDetach(prop); }
   void ObjEnemyPropFall(ModelObject* prop) override { EmObjectPortInstalled().ObjEnemyPropFall(prop); }
+  void ObjEnemyPropSetScale(ModelObject* prop, const Vec4* scale) override { EmObjectPortInstalled().ObjEnemyPropSetScale(prop, scale); }
+  void ObjPlayMotion(ModelObject* object, const MotionData* motion, uint32_t playFlags, int start) override { EmObjectPortInstalled().ObjPlayMotion(object, motion, playFlags, start); }
+  ModelObject* ObjCreateDebris(EnemyBase* owner, const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, uint32_t flagWord, const EmAttackParam* attack) override { return EmObjectPortInstalled().ObjCreateDebris(owner, model, texture, position, rotation, flagWord, attack); }
+  void ObjDebrisSetMotion(ModelObject* debris, const Vec4* velocity, float gravity, float sweepRadius, int lifetime) override { EmObjectPortInstalled().ObjDebrisSetMotion(debris, velocity, gravity, sweepRadius, lifetime); }
+  void ObjDebrisSetEffects(ModelObject* debris, int spare1, int spare2, int wallBank, int wallNumber, int floorBank, int floorNumber, int hitBank, int hitNumber, int attach) override { EmObjectPortInstalled().ObjDebrisSetEffects(debris, spare1, spare2, wallBank, wallNumber, floorBank, floorNumber, hitBank, hitNumber, attach); }
+  void ObjDebrisSetPair(ModelObject* debris, int soundCategory, int soundIndex) override { EmObjectPortInstalled().ObjDebrisSetPair(debris, soundCategory, soundIndex); }
   ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner) override { return EmObjectPortInstalled().ObjCreateSwing(model, texture, owner); }
   void ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset, int hold) override { EmObjectPortInstalled().ObjSwingSetMotion(object, chain, joint, offset, hold); }
   ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot) override { return EmObjectPortInstalled().ObjTakesDrop(kind, position, restingPoint, slot); }
@@ -113,6 +119,8 @@ class EmPortsBind : public EmPlayerPort,
   void EmHeldObjectSetTumbleEffect(ModelObject* object, int bank, int number) override { EmObjemPortInstalled().EmHeldObjectSetTumbleEffect(object, bank, number); }
   void EmHeldObjectSetSplashEffect(ModelObject* object, int bank, int number) override { EmObjemPortInstalled().EmHeldObjectSetSplashEffect(object, bank, number); }
   void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, float gravity) override { EmObjemPortInstalled().EmHeldObjectThrow(object, shape, velocity, gravity); }
+  void EmHeldObjectSetHitShape(ModelObject* object, float radius, float length, const Vec4* offset) override { EmObjemPortInstalled().EmHeldObjectSetHitShape(object, radius, length, offset); }
+  void EmHeldObjectSetArea(ModelObject* object, int area) override { EmObjemPortInstalled().EmHeldObjectSetArea(object, area); }
   void EmHeldObjectLob(ModelObject* object, const Vec4* velocity, int attackRow, float fallStep) override { EmObjemPortInstalled().EmHeldObjectLob(object, velocity, attackRow, fallStep); }
   void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, int attackRow) override { EmObjemPortInstalled().EmHeldObjectLaunchStraight(object, velocity, attackRow); }
   void EmHeldObjectShootFrom(ModelObject* object, EnemyBase* owner, const Vec4* velocity, int attackRow) override { EmObjemPortInstalled().EmHeldObjectShootFrom(object, owner, velocity, attackRow); }

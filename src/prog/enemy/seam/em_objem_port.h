@@ -88,6 +88,9 @@ class EmObjemPort {
   virtual void EmHeldObjectSetTumbleEffect(ModelObject* object, int bank, int number) = 0;
   virtual void EmHeldObjectSetSplashEffect(ModelObject* object, int bank, int number) = 0;
   virtual void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, float gravity) = 0;
+  // Its capsule (radius, length, offset or null; 1 hit point) and the item area bound to it.
+  virtual void EmHeldObjectSetHitShape(ModelObject* object, float radius, float length, const Vec4* offset) = 0;
+  virtual void EmHeldObjectSetArea(ModelObject* object, int area) = 0;
   // Its missile flights: lobbed with a velocity, an attack row of the family's blow table and a fall
   // step; launched straight with the velocity and the row; launched as a self-propelled shot of its
   // owner; its trail (bank, number, joint, offset, count).
@@ -159,6 +162,8 @@ class EmObjemLeast : public EmObjemPort {
   void EmHeldObjectSetTumbleEffect(ModelObject*, int, int) override {}
   void EmHeldObjectSetSplashEffect(ModelObject*, int, int) override {}
   void EmHeldObjectThrow(ModelObject*, int, const Vec4*, float) override {}
+  void EmHeldObjectSetHitShape(ModelObject*, float, float, const Vec4*) override {}
+  void EmHeldObjectSetArea(ModelObject*, int) override {}
   void ObjEnemyUnitReleased(const BaseObject*) override {}
   // Wait for the held object's missile states (the object-enemy work): nothing flies.
   void EmHeldObjectLob(ModelObject*, const Vec4*, int, float) override {}
