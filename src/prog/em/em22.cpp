@@ -224,27 +224,6 @@ void HeadLook(Em22* u) {
 
 // ---- The moving states' checks --------------------------------------------------------------------------
 
-// Opens a door in the way when the stuck counter is 5, 15, 25 ...
-void Doors(Em22* u) {
-  if (u->stuckCount % 10 != 5) return;
-  EmObjemPort& objem = EmObjemPortGet();
-  for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
-    auto* door = static_cast<EnemyBase*>(o);
-    if (door->id != kDoorId || door->hp <= 0 || EmDist2(door->position, u->position) > 2500.0f * 2500.0f) continue;
-    Vec4 centre;
-    float yaw = 0.0f, halfWidth = 0.0f;
-    objem.EmDoorGetFrame(door, &centre, &yaw, &halfWidth);
-    const float d = std::fabs(MathWrapAngle(yaw - u->rotation.y));
-    const bool same = d < kPi / 4.0f;
-    if (!same && d <= 3.0f * kPi / 4.0f) continue;
-    const Vec4 local = EmToYawFrame(door->position, yaw, u->position);
-    const bool side = same ? (local.z <= 0.0f && local.z > -800.0f) : (local.z >= 0.0f && local.z < 800.0f);
-    if (!side || std::fabs(local.x) > halfWidth || std::fabs(local.y) > 500.0f) continue;
-    const int state = objem.EmDoorGetState(door);
-    if (state == EM_DOOR_FREE) objem.EmDoorOpenFrom(door, &u->position);
-  }
-}
-
 // A ledge ahead sends the unit climbing; true when it fired (the frame's work ends).
 bool Ledge(Em22* u) {
   if (u->stuckCount < 2 || u->targetYawAbs > kPi / 6.0f) return false;
@@ -279,7 +258,7 @@ void GoToPoint(Em22* u) {
     return To(u, EM22_STAND);
   }
   if (Ledge(u)) return;
-  Doors(u);
+  Em22OpenDoors(u);
   IdleEffect(u, 9);
 }
 
@@ -399,7 +378,7 @@ void WaitSight(Em22* u) {
       u->timerA = 20;
       u->routine[2] = 2;
     }
-    Doors(u);
+    Em22OpenDoors(u);
     return;
   }
   u->typeFlags |= EM22_HEAVY;
@@ -450,7 +429,7 @@ void WalkTail(Em22* u, bool nearBackOff, bool armAtOnce) {
   }
   if (Ledge(u)) return;
   if (u->targetYawAbs > 2.0f * kPi / 3.0f) return To(u, EM22_TURN);
-  Doors(u);
+  Em22OpenDoors(u);
   IdleEffect(u, 9);
 }
 
@@ -552,7 +531,7 @@ void BackOff(Em22* u) {
   if (!Within(u->playerDist2, 7000.0f) && u->timerA == 0) return To(u, EM22_STALK, 1);
   if (Ledge(u)) return;
   if (u->targetYawAbs > 2.0f * kPi / 3.0f) return To(u, EM22_TURN);
-  Doors(u);
+  Em22OpenDoors(u);
   IdleEffect(u, 9);
 }
 
@@ -1142,6 +1121,26 @@ void Em22Init(Em22* u) {
 }
 
 }  // namespace
+
+void Em22OpenDoors(Em22* u) {
+  if (u->stuckCount % 10 != 5) return;
+  EmObjemPort& objem = EmObjemPortGet();
+  for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
+    auto* door = static_cast<EnemyBase*>(o);
+    if (door->id != kDoorId || door->hp <= 0 || EmDist2(door->position, u->position) > 2500.0f * 2500.0f) continue;
+    Vec4 centre;
+    float yaw = 0.0f, halfWidth = 0.0f;
+    objem.EmDoorGetFrame(door, &centre, &yaw, &halfWidth);
+    const float d = std::fabs(MathWrapAngle(yaw - u->rotation.y));
+    const bool same = d < kPi / 4.0f;
+    if (!same && d <= 3.0f * kPi / 4.0f) continue;
+    const Vec4 local = EmToYawFrame(door->position, yaw, u->position);
+    const bool side = same ? (local.z <= 0.0f && local.z > -800.0f) : (local.z >= 0.0f && local.z < 800.0f);
+    if (!side || std::fabs(local.x) > halfWidth || std::fabs(local.y) > 500.0f) continue;
+    const int state = objem.EmDoorGetState(door);
+    if (state == EM_DOOR_FREE) objem.EmDoorOpenFrom(door, &u->position);
+  }
+}
 
 int Em22HitDamage(const Em22* u, uint8_t kind, bool near) {
   if (kind > 48) return 100;

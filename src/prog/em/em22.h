@@ -83,6 +83,8 @@ int Em22HitEffect(uint8_t kind, bool near);
 // Whether the player aims at the unit this frame (weapon ready within 8000, rounds loaded, facing
 // it, and the unit within the aim's box in front of his joint 10).
 bool Em22AimedAt(const Em22* unit);
+// Opens a live door in the unit's way (the moving states' check) when the stuck counter is 5, 15, 25 ...
+void Em22OpenDoors(Em22* unit);
 // The player's routines while the unit holds or strikes him.
 void Em22GrabbedRoutine(EnemyBase* player);
 void Em22StruckRoutine(EnemyBase* player);
