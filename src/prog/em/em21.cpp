@@ -577,6 +577,7 @@ void Em21Init(Em21* u) {
   u->typeFlags = 0;
   u->routeDist = 1.0e8f;
   uint8_t start = EM21_IDLE;
+  if (u->startKind > 2) EmTypeReportKind(u, 2);
   if (u->startKind == 1) {
     HitBodySetMode(&u->body, 1);
     start = EM21_TRAPPED;

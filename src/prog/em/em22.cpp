@@ -1112,6 +1112,7 @@ void Em22Init(Em22* u) {
   u->effectGroup = EM22_EFFECT_GROUP;
   Effect(u, 2);
   EmFlagSet(u, 5);
+  if (u->startKind > EM22_STAND) EmTypeReportKind(u, EM22_STAND);
   const uint8_t start = u->startKind >= 1 && u->startKind <= 5 ? u->startKind : uint8_t{EM22_STAND};
   EmSetMoveState(u, start);
   if (u->placeFlags & EM22_PLACE_ARMED) Arm(u);

@@ -119,6 +119,13 @@ bool EmTypeSetBody(EmType* u, uint32_t modelSlot, uint32_t textureSlot, const ch
   return true;
 }
 
+void EmTypeReportKind(EmType* u, uint8_t last) {
+  char text[128];
+  std::snprintf(text, sizeof text, "placement kind %u of set %u is past the type's kinds (0 to %u): the default start",
+                u->startKind, u->setNumber, last);
+  ReadErrorPrint("enemy", EmTypeFileName(u), text);
+}
+
 void EmTypeRegisterEffects(EmType* u, uint32_t slot) {
   const EmBlock block = EmPackSlot(u, slot);
   if (!block) return EmTypeReport(u, slot, "(the effect data) is absent: the type shows no effects of its bank");

@@ -128,6 +128,9 @@ void EmTypeReport(EmType* unit, uint32_t slot, const char* what);
 // first model-data node; false when a slot is missing or the model is refused: one line, and main
 // routine 255 (the unit is released at the end of the same Move).
 bool EmTypeSetBody(EmType* unit, uint32_t modelSlot, uint32_t textureSlot, const char* drawModel);
+// A placement kind past the type's starts (above `last`): one line naming the data file, the kind and the
+// placement's set number; the caller takes its default start.
+void EmTypeReportKind(EmType* unit, uint8_t last);
 // Registers the effect data of the slot under the type's bank (a missing slot: one line, no effects).
 void EmTypeRegisterEffects(EmType* unit, uint32_t slot);
 
