@@ -107,7 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       player->position = Vec4{3000.0f * std::sin(a), 0, 3000.0f * std::cos(a), 1};
       player->CalcMatrix();
       EnemyPoolMoveAll();
-      if (UnitIsLive(u) && !Finite(u->position)) std::abort();
+      if (UnitIsLive(u) && !Finite(u->position)) {
+        std::fprintf(stderr, "NaN frame %d type %x routine %d.%d.%d motion %p\n", frame, type, u->routine[0], u->routine[1], u->routine[2], (const void*)u->motion.data);
+        std::abort();
+      }
     }
   }
   g_PlayerUnit = nullptr;

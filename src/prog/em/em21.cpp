@@ -616,18 +616,7 @@ void Em21::Move() {
   HitBodyStep(&body);
   HitBodyCheckBg(&HitSysSat, this, 0);
   if (EmTypeBlocked(this, before)) stuckTimer = 3;
+  EmTypeKeepFinite(this);
 }
 
-Em21* Em21Construct(void* slot) { return EmTypeConstruct<Em21>(slot); }
-int Em21Create(void* slot) { return Em21Construct(slot) ? 1 : 0; }
-
-int Em21Prolog(int, ModuleRecord*) {
-  EnemyCreateHook = Em21Create;
-  return 1;
-}
-
-void Em21Register() { EmTypeModuleRegister(EM21_MODULE_FILE, Em21Prolog); }
-
-namespace {
-[[maybe_unused]] const bool g_added = EmTypeModuleAdd(Em21Register);
-}  // namespace
+EM_TYPE_MODULE(Em21, EM21_MODULE_FILE);

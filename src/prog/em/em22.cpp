@@ -1324,18 +1324,7 @@ void Em22::Move() {
     stuckCount = 0;
   }
   Presentation(this);
+  EmTypeKeepFinite(this);
 }
 
-Em22* Em22Construct(void* slot) { return EmTypeConstruct<Em22>(slot); }
-int Em22Create(void* slot) { return Em22Construct(slot) ? 1 : 0; }
-
-int Em22Prolog(int, ModuleRecord*) {
-  EnemyCreateHook = Em22Create;
-  return 1;
-}
-
-void Em22Register() { EmTypeModuleRegister(EM22_MODULE_FILE, Em22Prolog); }
-
-namespace {
-[[maybe_unused]] const bool g_added = EmTypeModuleAdd(Em22Register);
-}  // namespace
+EM_TYPE_MODULE(Em22, EM22_MODULE_FILE);

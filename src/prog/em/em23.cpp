@@ -351,18 +351,7 @@ void Em23::Move() {
     typeFlags &= ~EM23_PUSHED;
   }
   if ((EmTypeEvents(this) & 0x80) && Player() && position.y - Player()->position.y < 3000.0f) EmTypeSound(this, 11);
+  EmTypeKeepFinite(this);
 }
 
-Em23* Em23Construct(void* slot) { return EmTypeConstruct<Em23>(slot); }
-int Em23Create(void* slot) { return Em23Construct(slot) ? 1 : 0; }
-
-int Em23Prolog(int, ModuleRecord*) {
-  EnemyCreateHook = Em23Create;
-  return 1;
-}
-
-void Em23Register() { EmTypeModuleRegister(EM23_MODULE_FILE, Em23Prolog); }
-
-namespace {
-[[maybe_unused]] const bool g_added = EmTypeModuleAdd(Em23Register);
-}  // namespace
+EM_TYPE_MODULE(Em23, EM23_MODULE_FILE);

@@ -278,7 +278,7 @@ void Em24::Move() {
   Tilt(this);
   ModelLinkPartMatrices(this);
   typeFlags &= ~EM24_ON_WATER;
-  if (typeFlags & EM24_GONE) return;
+  if (typeFlags & EM24_GONE) return EmTypeKeepFinite(this);
   const Vec4 before = position;
   UnitPushApart(this);
   HitBodyStep(&body);
@@ -296,18 +296,7 @@ void Em24::Move() {
     HitBodyCheckBgMask(&HitSysSat, this, 0);
   }
   stuckCount = EmTypeBlocked(this, before) ? static_cast<int16_t>(stuckCount + 1) : int16_t{0};
+  EmTypeKeepFinite(this);
 }
 
-Em24* Em24Construct(void* slot) { return EmTypeConstruct<Em24>(slot); }
-int Em24Create(void* slot) { return Em24Construct(slot) ? 1 : 0; }
-
-int Em24Prolog(int, ModuleRecord*) {
-  EnemyCreateHook = Em24Create;
-  return 1;
-}
-
-void Em24Register() { EmTypeModuleRegister(EM24_MODULE_FILE, Em24Prolog); }
-
-namespace {
-[[maybe_unused]] const bool g_added = EmTypeModuleAdd(Em24Register);
-}  // namespace
+EM_TYPE_MODULE(Em24, EM24_MODULE_FILE);

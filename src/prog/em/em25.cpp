@@ -861,18 +861,7 @@ void Em25::Move() {
     if (riding && EmTimerRepeat(rideEffect, int16_t{2})) Effect(this, 11);
   }
   drawClass = StatFlagTest(EM_STAT_DRAW_ALT) ? 0x80 : 2;
+  EmTypeKeepFinite(this);
 }
 
-Em25* Em25Construct(void* slot) { return EmTypeConstruct<Em25>(slot); }
-int Em25Create(void* slot) { return Em25Construct(slot) ? 1 : 0; }
-
-int Em25Prolog(int, ModuleRecord*) {
-  EnemyCreateHook = Em25Create;
-  return 1;
-}
-
-void Em25Register() { EmTypeModuleRegister(EM25_MODULE_FILE, Em25Prolog); }
-
-namespace {
-[[maybe_unused]] const bool g_added = EmTypeModuleAdd(Em25Register);
-}  // namespace
+EM_TYPE_MODULE(Em25, EM25_MODULE_FILE);

@@ -140,6 +140,7 @@ void EmTypePlay(EmType* u, uint32_t motion, uint32_t keys, uint32_t blend, uint3
     return;
   }
   u->ownMissing = 0;
+  u->ownSlot = motion;
   MotSet(u, &u->motion, data, table, blend, flags, start);
 }
 
@@ -159,6 +160,19 @@ void EmTypePlayOn(EmType* u, ModelObject* model, uint32_t motion, uint32_t keys,
 uint16_t EmTypeStep(EmType* u) {
   if (u->ownMissing) return MOT_STATUS_AT_END;
   return MotUpdate(u);
+}
+
+namespace {
+bool Finite(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+}  // namespace
+
+void EmTypeKeepFinite(EmType* u) {
+  if (Finite(u->position) && Finite(u->rotation)) return;
+  EmTypeReport(u, u->ownSlot, "(a motion) moves the unit to no finite place: it stays where it was");
+  u->position = Finite(u->prevPosition) ? u->prevPosition : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+  if (!Finite(u->rotation)) u->rotation = Vec4{};
+  u->CalcMatrix();
+  ModelLinkPartMatrices(u);
 }
 
 uint16_t EmTypeStepOn(EmType* u, ModelObject* model) {

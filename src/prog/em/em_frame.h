@@ -22,6 +22,8 @@
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/variants/em_variants.h"
+#include "prog/scenario/modules/read_module.h"
 #include "prog/world/motion/mot_work.h"
 #include "prog/world/motion/motion_data.h"
 
@@ -75,6 +77,7 @@ class EmType : public EnemyBase {
   MotFrameTable otherKeys[EM_TYPE_RING] = {};
   uint8_t ownNext = 0, otherNext = 0;
   uint8_t ownMissing = 0;    // the unit's own motion was missing: it counts as ended
+  uint32_t ownSlot = 0;      // the slot of the unit's own motion
   uint8_t otherMissing = 0;  // the driven model's likewise
   uint32_t reported[EM_TYPE_REPORT_WORDS] = {};  // slots whose absence was reported (slots 0 to 127)
 };
@@ -98,6 +101,19 @@ int EmTypeCreate(void* slot) {
 int EmTypeEmptyEntry(int argument, ModuleRecord* record);
 // Registers a module's prolog under its file name with the module registry.
 void EmTypeModuleRegister(const char* file, int (*prolog)(int, ModuleRecord*));
+// A type's module functions (in the type's source file): T##Construct (the class in a slot with its
+// creation flags), T##Create (the creator), T##Prolog (leaves T##Create in EnemyCreateHook),
+// T##Register (the prolog under the module's file name), and the registration added to the enemy
+// code's list at start-up.
+#define EM_TYPE_MODULE(T, file)                                                \
+  T* T##Construct(void* slot) { return EmTypeConstruct<T>(slot); }            \
+  int T##Create(void* slot) { return T##Construct(slot) ? 1 : 0; }            \
+  int T##Prolog(int, ModuleRecord*) {                                          \
+    EnemyCreateHook = T##Create;                                               \
+    return 1;                                                                  \
+  }                                                                            \
+  void T##Register() { EmTypeModuleRegister(file, T##Prolog); }               \
+  [[maybe_unused]] static const bool g_##T##Added = EmTypeModuleAdd(T##Register)
 
 // A mirror table (entry n: the joint that takes joint n's place in a mirrored motion) as the motion
 // reads it, 16-bit little-endian: the given head, then every further joint its own.
@@ -143,6 +159,9 @@ void EmTypePlayOn(EmType* unit, ModelObject* model, uint32_t motion, uint32_t ke
                   uint32_t flags, int start = 0);
 // One step of the unit's motion (MotUpdate); a missing motion: the end at once.
 uint16_t EmTypeStep(EmType* unit);
+// After the unit's Move: a place or yaw the package's motions made non-finite is put back to the last
+// frame's (one line naming the motion's slot), so that no unit is left nowhere.
+void EmTypeKeepFinite(EmType* unit);
 // One step of the driven model's motion.
 uint16_t EmTypeStepOn(EmType* unit, ModelObject* model);
 inline bool EmEnded(uint16_t status) { return (status & MOT_STATUS_AT_END) != 0; }
