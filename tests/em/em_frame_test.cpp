@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "em/em_fixtures.h"
+#include "prog/em/em22.h"
+#include "prog/em/em23.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/modules/module_tables.h"
@@ -69,8 +71,10 @@ class EmFrame : public EmTypeTest {
 };
 
 TEST_F(EmFrame, ASecondUnitOfALoadedTypeTakesTheCreatorItsSlotKept) {
-  PutType(0x22, Pack());
-  PutType(0x23, Pack());
+  Em22Register();  // the built modules in place of the fixture's
+  Em23Register();
+  PutType(0x22, em_test::TypePack(em_test::Em22Spec()).Build());
+  PutType(0x23, em_test::TypePack(em_test::Em23Spec()).Build());
   BaseObject* first = nullptr;
   BaseObject* other = nullptr;
   BaseObject* second = nullptr;
@@ -79,10 +83,10 @@ TEST_F(EmFrame, ASecondUnitOfALoadedTypeTakesTheCreatorItsSlotKept) {
     other = g_EnemyPool.Create(0x23);  // its prolog leaves its own creator in the hook
     second = g_EnemyPool.Create(0x22);
   }));
-  EXPECT_NE(dynamic_cast<Unit22*>(first), nullptr);
-  EXPECT_NE(dynamic_cast<Unit23*>(other), nullptr);
-  EXPECT_NE(dynamic_cast<Unit22*>(second), nullptr);
-  EXPECT_EQ(ReadModuleFind(0x22)->creator, &EmTypeCreate<Unit22>);
+  EXPECT_NE(dynamic_cast<Em22*>(first), nullptr);
+  EXPECT_NE(dynamic_cast<Em23*>(other), nullptr);
+  EXPECT_NE(dynamic_cast<Em22*>(second), nullptr);
+  EXPECT_EQ(ReadModuleFind(0x22)->creator, &Em22Create);
 }
 
 TEST_F(EmFrame, AnInitFailureLeavesNoUnitAndOneLineNamingTheFileAndSlot) {

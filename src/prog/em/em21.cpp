@@ -40,9 +40,6 @@ enum : uint32_t { kProgressFreed = 12 };
 
 const EmMirrorTable<50> kMirror{0, 1, 2, 3, 4, 5, 6, 8, 7, 13, 14, 15, 16, 9, 10, 11, 12, 17, 22, 23, 24, 25, 18, 19, 20, 21};
 
-uint32_t Rand() { return MathRand() & 0xFFu; }
-bool Within(float dist2, float d) { return dist2 < d * d; }
-ModelObject* Player() { return g_PlayerUnit; }
 bool Ally(const Em21* u) { return (u->typeFlags & EM21_ALLY_MODE) != 0; }
 
 void Play(Em21* u, uint32_t motion, uint32_t keys, uint32_t blend, uint32_t flags) {
@@ -63,12 +60,12 @@ float RunTurn(const Em21* u) { return u->stuckTimer > 0 ? 0.0785f : 0.0589f; }
 
 // The look motion: motion 7 with key table 14, 15 or 16 for a draw of 1, 2 or 3, else 13.
 void PlayLook(Em21* u) {
-  const uint32_t r = Rand() % 4;
+  const uint32_t r = EmTypeRand() % 4;
   Play(u, 7, r == 0 ? 13 : 13 + r, 30, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
 }
 
 bool PlayerFacesUnit(const Em21* u, float halfAngle) {
-  const ModelObject* p = Player();
+  const ModelObject* p = EmTypePlayer();
   return p && UnitIsFacing(p, u, halfAngle);
 }
 
@@ -105,7 +102,7 @@ void ReactionCheck(Em21* u) {
 RouteAgent Agent(Em21* u) { return RouteAgent{u->position, u->body.flags, u->id, &u->route}; }
 
 void RouteUpdate(Em21* u) {
-  const ModelObject* player = Player();
+  const ModelObject* player = EmTypePlayer();
   if (u->hp <= 0 || !player || RouteIsOthersTurn(u)) return;
   RouteAgent agent = Agent(u);
   RouteNextPoint(agent, &player->position, &u->playerRoute, 0, nullptr);
@@ -129,7 +126,7 @@ void RouteUpdate(Em21* u) {
 // The head follows the target unit (or the player) while the look bit holds, else it relaxes; parts
 // 3, 4 and 5 each take a third.
 void HeadLook(Em21* u) {
-  const ModelObject* look = u->targetUnit.Get() ? u->targetUnit.Get() : Player();
+  const ModelObject* look = u->targetUnit.Get() ? u->targetUnit.Get() : EmTypePlayer();
   if ((u->typeFlags & EM21_LOOK) && look) {
     float yaw = MathYawDelta(&u->position, &look->position, u->rotation.y);
     const float limit = 60.0f * kDeg;
@@ -162,7 +159,7 @@ void HeadLook(Em21* u) {
 void Idle(Em21* u) {
   if (EmEnterStep(u)) {
     Play(u, 10, EM_NO_KEYS, 30, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
-    u->repeat = static_cast<int16_t>(Rand() % 3);
+    u->repeat = static_cast<int16_t>(EmTypeRand() % 3);
   }
   const uint16_t status = EmTypeStep(u);
   if (Em21Alarmed(u)) return ToFlee(u);
@@ -171,7 +168,7 @@ void Idle(Em21* u) {
     Play(u, 11, 22, 30, MOT_PLAY_ROOT_MOTION);
     u->routine[2] = 2;
   } else if (u->routine[2] == 2 && EmEnded(status)) {
-    if (Rand() & 1) {
+    if (EmTypeRand() & 1) {
       RouteAgent agent = Agent(u);
       RouteWanderPoint(agent, &u->wanderPoint);
       return EmSetMoveState(u, EM21_WANDER);
@@ -204,7 +201,7 @@ void TurnToPlayer(Em21* u) {
   if (EmEnterStep(u)) Play(u, 6, 12, 30, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
   EmTypeTurnTo(u, u->playerRoute, 0.0491f);
   EmTypeStep(u);
-  if (Within(u->playerDist2, 4000.0f)) return ToFlee(u);
+  if (EmWithin(u->playerDist2, 4000.0f)) return ToFlee(u);
   if (u->playerYawAbs < 22.5f * kDeg) EmSetMoveState(u, EM21_WATCH);
 }
 
@@ -214,13 +211,13 @@ void Watch(Em21* u) {
   const uint16_t status = EmTypeStep(u);
   if (!EmCycled(status)) return;
   if (u->playerYawAbs > 45.0f * kDeg) return EmSetMoveState(u, EM21_TURN);
-  if (Within(u->playerDist2, 5000.0f)) return ToFlee(u);
+  if (EmWithin(u->playerDist2, 5000.0f)) return ToFlee(u);
   const bool looked = u->routine[2] == 2;
-  if (!looked && PlayerFacesUnit(u, 45.0f * kDeg) && Within(u->playerDist2, 10000.0f)) {
+  if (!looked && PlayerFacesUnit(u, 45.0f * kDeg) && EmWithin(u->playerDist2, 10000.0f)) {
     PlayLook(u);
     u->routine[2] = 2;
   } else if (looked) {
-    if (PlayerFacesUnit(u, 60.0f * kDeg) && Within(u->playerDist2, 12000.0f)) {
+    if (PlayerFacesUnit(u, 60.0f * kDeg) && EmWithin(u->playerDist2, 12000.0f)) {
       PlayLook(u);
     } else {
       Play(u, 10, EM_NO_KEYS, 30, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
@@ -230,9 +227,9 @@ void Watch(Em21* u) {
 }
 
 void Flee(Em21* u) {
-  const ModelObject* player = Player();
+  const ModelObject* player = EmTypePlayer();
   if (u->routine[2] == 0) {
-    if (Within(u->playerDist2, 5000.0f)) u->typeFlags |= EM21_LOOK;
+    if (EmWithin(u->playerDist2, 5000.0f)) u->typeFlags |= EM21_LOOK;
     if (u->routine[3] == 0) {  // the flight's start: its point, the cry and the room's first alarm
       u->routine[3] = 1;
       Cry(u, kCryFlee);
@@ -242,17 +239,17 @@ void Flee(Em21* u) {
         return Flee(u);
       }
     }
-    const uint32_t r = Rand() % 4;
+    const uint32_t r = EmTypeRand() % 4;
     Play(u, 8, r == 0 ? 17 : 17 + r, 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
     Em21AlarmNeighbours(u);
     u->fleeHeading = (player ? MathYawTo(&player->position, &u->position) : u->rotation.y) + MathRandSF() * 90.0f * kDeg;
-    u->repeat = static_cast<int16_t>(3 + Rand() % 3);
-    u->zigzag = static_cast<int16_t>(30 + Rand() % 30);
+    u->repeat = static_cast<int16_t>(3 + EmTypeRand() % 3);
+    u->zigzag = static_cast<int16_t>(30 + EmTypeRand() % 30);
     u->routine[2] = 1;
   }
   if (u->routine[2] == 1) {
     if (EmTimerRun(u->zigzag)) {
-      u->zigzag = static_cast<int16_t>(15 + Rand() % 15);
+      u->zigzag = static_cast<int16_t>(15 + EmTypeRand() % 15);
       u->fleeHeading = MathWrapAngle(u->fleeHeading + MathRandSF() * 45.0f * kDeg);
     }
     const float turn = MathAngleStep(u->rotation.y, u->fleeHeading, 0.0785f);
@@ -275,7 +272,7 @@ void Flee(Em21* u) {
 void Trapped(Em21* u) {
   if (EmEnterStep(u)) {
     Play(u, 23, EM_NO_KEYS, 0, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
-    u->randomTimer = static_cast<int16_t>(75 + Rand() % 30);
+    u->randomTimer = static_cast<int16_t>(75 + EmTypeRand() % 30);
   }
   if (!u->trap.Held()) {
     for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
@@ -290,7 +287,7 @@ void Trapped(Em21* u) {
   EmTypeStep(u);
   if (EmTimerRun(u->randomTimer)) {
     Cry(u, kCryTrapped);
-    u->randomTimer = static_cast<int16_t>(75 + Rand() % 30);
+    u->randomTimer = static_cast<int16_t>(75 + EmTypeRand() % 30);
   }
   EnemyBase* trap = u->trap.Get();
   if (trap && trap->routine[0] == EM_ROUTINE_NORMAL && trap->routine[1] == EM21_TRAP_SPRUNG) {
@@ -298,7 +295,7 @@ void Trapped(Em21* u) {
     EmHitSetTimer(&u->hitRecord, 0, 60);
     return;
   }
-  if (Player() && Within(u->playerDist2, EM21_PROMPT_RANGE))
+  if (EmTypePlayer() && EmWithin(u->playerDist2, EM21_PROMPT_RANGE))
     ActionPromptAdd(g_ActionPrompts, EM21_PROMPT_FREE, 0, Em21StartFreeing, u, 0, EM21_PROMPT_KIND, PROMPT_CALL, 0);
 }
 
@@ -406,17 +403,17 @@ void AllyState(Em21* u) {
       break;
     case 2:
       Play(u, 31, EM_NO_KEYS, 5, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
-      u->randomTimer = static_cast<int16_t>(60 + Rand() % 60);
+      u->randomTimer = static_cast<int16_t>(60 + EmTypeRand() % 60);
       step = 3;
       [[fallthrough]];
     case 3: {
       u->typeFlags |= EM21_LOOK;
       if (EmTimerRun(u->randomTimer)) {
         Cry(u, kGrowl);
-        u->randomTimer = static_cast<int16_t>(60 + Rand() % 60);
+        u->randomTimer = static_cast<int16_t>(60 + EmTypeRand() % 60);
       }
       const bool end = EmCycled(EmTypeStep(u));
-      if (end && Rand() % 4 == 0) return AllyStep(u, 4);
+      if (end && EmTypeRand() % 4 == 0) return AllyStep(u, 4);
       if (prey->hp <= 0) return AllyStep(u, 16);
       if (PreyOpen(u, prey, 5000.0f)) return AllyStep(u, 6);
       if (std::fabs(MathYawDelta(&u->position, &prey->position, u->rotation.y)) > 50.0f * kDeg) AllyStep(u, 14);
@@ -432,7 +429,7 @@ void AllyState(Em21* u) {
       if (PreyOpen(u, prey, 5000.0f)) AllyStep(u, 6);
       break;
     case 6:
-      Play(u, 30, 33, 3, (Rand() & 1) ? MOT_PLAY_ROOT_MOTION | MOT_PLAY_MIRRORED : MOT_PLAY_ROOT_MOTION);
+      Play(u, 30, 33, 3, (EmTypeRand() & 1) ? MOT_PLAY_ROOT_MOTION | MOT_PLAY_MIRRORED : MOT_PLAY_ROOT_MOTION);
       step = 7;
       [[fallthrough]];
     case 7:
@@ -510,8 +507,8 @@ void FreeingCamera(Em21* u) {
 
 bool Em21Alarmed(const Em21* u) {
   const float d2 = u->playerDist2;
-  if (Within(d2, 1500.0f)) return true;
-  if (Within(d2, 4000.0f) && (u->playerYawAbs < 45.0f * kDeg || StatFlagTest(EM_STAT_PLAYER_AIMING))) return true;
+  if (EmWithin(d2, 1500.0f)) return true;
+  if (EmWithin(d2, 4000.0f) && (u->playerYawAbs < 45.0f * kDeg || StatFlagTest(EM_STAT_PLAYER_AIMING))) return true;
   if (u->routeDist < 15000.0f && (StatFlagTest(EM_STAT_PLAYER_LOUD) || StatFlagTest(EM_STAT_NOTICE_FAR))) return true;
   return EmTypeAlertRaised() && EmDist2(u->position, EmTypeAlertPoint()) < 2.25e8f;
 }
@@ -599,16 +596,8 @@ void Em21::Move() {
   if (g_SystemWork->game.playerHp <= 0) alarmTimer = 1;
   typeFlags &= ~EM21_ROUTE_KNOWN;
   if (routine[0] != EM_ROUTINE_INIT) RouteUpdate(this);
-  switch (routine[0]) {
-    case EM_ROUTINE_INIT: Em21Init(this); break;
-    case EM_ROUTINE_NORMAL: case EM_ROUTINE_DAMAGE: case EM_ROUTINE_DYING: RunStates(this); break;
-    case EM_ROUTINE_SHARED: EmRoutineMotionOnly(this); break;
-    default: break;
-  }
-  if (routine[0] == EM_ROUTINE_REMOVE) {
-    g_EnemyPool.ReleaseNow(this);
-    return;
-  }
+  static void (*const kRoutines[])(Em21*) = {Em21Init, RunStates, RunStates, RunStates, EmTypeMotionOnly<Em21>};
+  if (!EmRunRoutine(this, kRoutines)) return;
   HeadLook(this);
   ModelLinkPartMatrices(this);
   const Vec4 before = position;

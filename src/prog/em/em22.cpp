@@ -42,14 +42,9 @@ enum : uint8_t { kDoorId = 0x51 };
 enum : uint32_t { kLedgeAttributes = 0x80020, kAirborneMask = 0x180800, kCameraMask = 0x8000 };
 constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION, kPlay5 = MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP;
 constexpr uint16_t kMirrored = MOT_PLAY_ROOT_MOTION | MOT_PLAY_MIRRORED;
-constexpr float kNear2 = 36000000.0f;
 
 const EmMirrorTable<50> kMirror{0, 1, 2, 3, 4, 5, 6, 8, 7, 13, 14, 15, 16, 9, 10, 11, 12, 17, 22, 23, 24, 25, 18, 19, 20, 21};
 
-uint32_t Rand() { return MathRand() & 0xFFu; }
-bool Within(float dist2, float d) { return dist2 < d * d; }
-ModelObject* Player() { return g_PlayerUnit; }
-EnemyBase* PlayerUnit() { return static_cast<EnemyBase*>(g_PlayerUnit); }
 bool Alive(const Em22* u) { return u->hp > 0; }
 bool Armed(const Em22* u) { return (u->typeFlags & EM22_ARMED) != 0; }
 void To(Em22* u, uint8_t sub, uint8_t subStep = 0) { EmSetMoveState(u, sub, subStep); }
@@ -57,20 +52,20 @@ uint32_t WalkKeys(const Em22* u) { return 32 + u->setNumber % 5; }
 uint32_t PauseId(const Em22* u) { return (u->flags & UNIT_PAUSE_RUNNER) ? 1 : 0; }
 void Effect(Em22* u, int number) { EmTypeEffect(u, kBank, number, PauseId(u), u->effectGroup); }
 bool PlayerFree() {
-  const EnemyBase* p = PlayerUnit();
+  const EnemyBase* p = EmTypePlayer();
   return p && !EmHitIsActive(&p->hitRecord) && g_SystemWork->game.playerHp > 0;
 }
 bool PlayerCrouched() {  // the player's main routine 0, sub-state 3
-  const ModelObject* p = Player();
+  const ModelObject* p = EmTypePlayer();
   return p && p->routine[0] == 0 && p->routine[1] == 3;
 }
 // The player at the unit's local frame.
-Vec4 PlayerLocal(const Em22* u) { return Player() ? EmToFrame(u, Player()->position) : Vec4{0, 0, 1.0e9f, 1}; }
+Vec4 PlayerLocal(const Em22* u) { return EmTypePlayer() ? EmToFrame(u, EmTypePlayer()->position) : Vec4{0, 0, 1.0e9f, 1}; }
 bool PlayerInBox(const Em22* u, float x, float z0, float z1, float y) {
   const Vec4 l = PlayerLocal(u);
   return std::fabs(l.x) <= x && l.z >= z0 && l.z <= z1 && std::fabs(l.y) <= y;
 }
-bool LineClearToPlayer(const Em22* u) { return Player() && EmMainClearAbove(u, Player(), 500.0f); }
+bool LineClearToPlayer(const Em22* u) { return EmTypePlayer() && EmMainClearAbove(u, EmTypePlayer(), 500.0f); }
 
 // ---- Presentation ------------------------------------------------------------------------------------
 
@@ -156,7 +151,7 @@ void HeldPropsHold(Em22* u) {
 RouteAgent Agent(Em22* u) { return RouteAgent{u->position, u->body.flags, u->id, &u->route}; }
 
 void Sense(Em22* u) {
-  const ModelObject* player = Player();
+  const ModelObject* player = EmTypePlayer();
   if (!Alive(u) || !player || RouteIsOthersTurn(u)) return;
   u->typeFlags &= ~EM22_SEES;
   RouteAgent agent = Agent(u);
@@ -197,7 +192,7 @@ bool OnScreen(const Em22* u) {
 }
 
 void HeadLook(Em22* u) {
-  const ModelObject* player = Player();
+  const ModelObject* player = EmTypePlayer();
   if ((u->typeFlags & EM22_CALM) && player) {
     float yaw = MathYawDelta(&u->position, &player->position, u->rotation.y);
     yaw = yaw > 1.0472f ? 1.0472f : yaw < -1.0472f ? -1.0472f : yaw;
@@ -412,7 +407,7 @@ void Stand(Em22* u) {
   EmTypeStep(u);
   if (u->scriptMode) return To(u, EM22_GO_TO_POINT);
   const bool trigger = (u->placeFlags & EM22_PLACE_TRIGGER) != 0;
-  if (trigger || SeesInRange(u) || (StatFlagTest(EM_STAT_NOTICE_FAR) && Within(u->playerDist2, 25000.0f))) {
+  if (trigger || SeesInRange(u) || (StatFlagTest(EM_STAT_NOTICE_FAR) && EmWithin(u->playerDist2, 25000.0f))) {
     u->placeFlags &= ~EM22_PLACE_TRIGGER;
     To(u, EM22_STALK);
   }
@@ -422,7 +417,7 @@ void Stand(Em22* u) {
 // the ledge, a target far aside, the doors and the idle effect. `arms`: patience arms at once.
 void WalkTail(Em22* u, bool nearBackOff, bool armAtOnce) {
   if (ScriptModeExit(u)) return;
-  if (nearBackOff && Within(u->playerDist2, 2500.0f)) return To(u, EM22_BACK_OFF);
+  if (nearBackOff && EmWithin(u->playerDist2, 2500.0f)) return To(u, EM22_BACK_OFF);
   if (!Armed(u) && u->patience <= 0) {
     if (armAtOnce) Arm(u);
     else return To(u, EM22_ARM);
@@ -439,7 +434,7 @@ void Stalk(Em22* u) {
   WalkTurn(u);
   EmTypeStep(u);
   const uint8_t before = u->routine[1];
-  if ((u->typeFlags & EM22_SEES) && Within(u->playerDist2, 7000.0f) && u->playerYawAbs < kPi / 6.0f) {
+  if ((u->typeFlags & EM22_SEES) && EmWithin(u->playerDist2, 7000.0f) && u->playerYawAbs < kPi / 6.0f) {
     To(u, EM22_WATCH);
   } else if (u->stuckCount < 6) {
     if (PlayerCrouched() && u->routeDist > 5000.0f) To(u, EM22_PURSUE);
@@ -457,13 +452,13 @@ void Pursue(Em22* u) {
   EmTypeStep(u);
   const bool ahead = u->playerYawAbs < kPi / 6.0f;
   const bool sees = (u->typeFlags & EM22_SEES) != 0;
-  if (Within(u->playerDist2, 4500.0f) && ahead && !PlayerCrouched()) {
-    const bool lunge = !u->noApproach && LineClearToPlayer(u) && OnScreen(u) && Rand() % 10 >= 5 && sees;
+  if (EmWithin(u->playerDist2, 4500.0f) && ahead && !PlayerCrouched()) {
+    const bool lunge = !u->noApproach && LineClearToPlayer(u) && OnScreen(u) && EmTypeRand() % 10 >= 5 && sees;
     return To(u, lunge ? EM22_LUNGE : EM22_STALK);
   }
-  if (Within(u->playerDist2, 2000.0f) && ahead) {
+  if (EmWithin(u->playerDist2, 2000.0f) && ahead) {
     if (u->noApproach || !LineClearToPlayer(u) || !OnScreen(u)) return To(u, EM22_STALK);
-    return To(u, Rand() % 10 >= 5 && sees ? EM22_LUNGE : EM22_STALK);
+    return To(u, EmTypeRand() % 10 >= 5 && sees ? EM22_LUNGE : EM22_STALK);
   }
   WalkTail(u, false, true);
 }
@@ -489,7 +484,7 @@ void TurnState(Em22* u) {
   Lean(u, 0.0f);
   if (!EmEnded(EmTypeStep(u))) return;
   if (ScriptModeExit(u)) return;
-  if (Within(u->playerDist2, 2500.0f)) return To(u, EM22_BACK_OFF);
+  if (EmWithin(u->playerDist2, 2500.0f)) return To(u, EM22_BACK_OFF);
   if (PlayerCrouched()) {
     if (u->routeDist > 5000.0f) To(u, EM22_PURSUE);
     else u->routine[2] = 0;  // stays: the turn again
@@ -499,10 +494,10 @@ void TurnState(Em22* u) {
 }
 
 void BackOff(Em22* u) {
-  if (Within(u->playerDist2, 5000.0f)) u->typeFlags |= EM22_CALM;
+  if (EmWithin(u->playerDist2, 5000.0f)) u->typeFlags |= EM22_CALM;
   u->fleeTimer = 2;
   if (u->routine[2] == 0) {
-    if (const ModelObject* player = Player()) {
+    if (const ModelObject* player = EmTypePlayer()) {
       RouteAgent agent = Agent(u);
       RouteGetFleePoint(agent, &player->position, &u->target);
     }
@@ -521,14 +516,14 @@ void BackOff(Em22* u) {
   }
   if (u->routine[2] == 3) {
     Walk(u);
-    u->timerA = static_cast<int16_t>(30 + Rand() % 30);
+    u->timerA = static_cast<int16_t>(30 + EmTypeRand() % 30);
     u->routine[2] = 4;
   }
   WalkTurn(u);
   EmTypeStep(u);
   EmTimerDown(u->timerA);
   if (ScriptModeExit(u)) return;
-  if (!Within(u->playerDist2, 7000.0f) && u->timerA == 0) return To(u, EM22_STALK, 1);
+  if (!EmWithin(u->playerDist2, 7000.0f) && u->timerA == 0) return To(u, EM22_STALK, 1);
   if (Ledge(u)) return;
   if (u->targetYawAbs > 2.0f * kPi / 3.0f) return To(u, EM22_TURN);
   Em22OpenDoors(u);
@@ -539,11 +534,11 @@ void Watch(Em22* u) {
   u->typeFlags |= EM22_CALM;
   if (EmEnterStep(u)) {
     EmTypePlay(u, 12, 38, 10, kPlay5);
-    u->timerA = static_cast<int16_t>(30 + Rand() % 15);
+    u->timerA = static_cast<int16_t>(30 + EmTypeRand() % 15);
   }
   Lean(u, 0.0f);
   EmTypeStep(u);
-  const ModelObject* player = Player();
+  const ModelObject* player = EmTypePlayer();
   const uint8_t before = u->routine[1];
   if (player && UnitIsFacing(player, u, kPi / 3.0f)) {
     if (EmTimerRun(u->timerA)) To(u, u->noApproach ? EM22_STALK : EM22_PURSUE);
@@ -553,7 +548,7 @@ void Watch(Em22* u) {
       To(u, EM22_TURN);
     } else if (PlayerCrouched()) {
       if (u->routeDist > 5000.0f) To(u, EM22_PURSUE);
-    } else if (Within(u->playerDist2, 4000.0f) && u->playerYawAbs < kPi / 6.0f && !u->noApproach &&
+    } else if (EmWithin(u->playerDist2, 4000.0f) && u->playerYawAbs < kPi / 6.0f && !u->noApproach &&
                LineClearToPlayer(u)) {
       To(u, EM22_CHARGE);
     }
@@ -573,7 +568,7 @@ void Dodge(Em22* u) {
   EmHitSetTimer(&u->hitRecord, 0, 2);
   if (EmEnterStep(u)) {
     u->aimedCount = 0;
-    const bool left = (Rand() & 1) != 0;
+    const bool left = (EmTypeRand() & 1) != 0;
     const auto clear = [u](float x) {
       return EmMainClear(EmFramePoint(u, 0.0f, 500.0f, 0.0f), EmFramePoint(u, x, 500.0f, 0.0f));
     };
@@ -584,7 +579,7 @@ void Dodge(Em22* u) {
   Lean(u, 0.0f);
   if (!EmEnded(EmTypeStep(u))) return IdleEffect(u, 9);
   if (ScriptModeExit(u)) return;
-  const ModelObject* player = Player();
+  const ModelObject* player = EmTypePlayer();
   if (player && UnitIsFacing(player, u, kPi / 3.0f) && !u->noApproach) return To(u, EM22_PURSUE);
   To(u, EM22_STALK, 1);
 }
@@ -593,14 +588,14 @@ void Dodge(Em22* u) {
 void GrabCheck(Em22* u) {
   if (!(EmTypeEvents(u) & 0x1) || !PlayerFree() || !(u->typeFlags & EM22_SEES)) return;
   if (!PlayerInBox(u, 500.0f, 0.0f, 1200.0f, 500.0f)) return;
-  ModelObject* player = Player();
+  ModelObject* player = EmTypePlayer();
   if (!EmMainClearAbove(u, player, 1500.0f) || !EmMainClearAbove(u, player, 500.0f) || !EmWallsClearAbove(u, player, 500.0f))
     return;
   const float yaw = MathYawTo(&u->position, &player->position);
   if (!EmWallsClear(EmYawFramePoint(u->position, yaw, 300.0f, 500.0f, 0.0f), EmYawFramePoint(u->position, yaw, 300.0f, 500.0f, 500.0f)))
     return;
   To(u, EM22_GRAB);
-  EmHitSetTimer(&PlayerUnit()->hitRecord, 0, 30);
+  EmHitSetTimer(&EmTypePlayer()->hitRecord, 0, 30);
   EmHitSetTimer(&u->hitRecord, 0, 30);
   EmTypeVibrate(7);
 }
@@ -613,8 +608,8 @@ void Lunge(Em22* u) {
     u->timerA = 10;
   }
   u->typeFlags |= EM22_HEAVY;
-  if (u->timerA > 0 && Player()) {
-    EmTypeTurnTo(u, Player()->position, kPi / 64.0f);
+  if (u->timerA > 0 && EmTypePlayer()) {
+    EmTypeTurnTo(u, EmTypePlayer()->position, kPi / 64.0f);
     EmTimerDown(u->timerA);
   }
   Lean(u, 0.0f);
@@ -627,12 +622,12 @@ void Lunge(Em22* u) {
 // ---- The grab ----------------------------------------------------------------------------------------------
 
 bool GrabCameraBlocked() {
-  const ModelObject* p = Player();
+  const ModelObject* p = EmTypePlayer();
   return p && !EmWallsClear(EmFramePoint(p, -15.0f, 225.0f, -1604.0f), EmFramePoint(p, 115.0f, 349.0f, 136.0f));
 }
 
 void GrabCamera(Em22* u) {
-  const ModelObject* p = Player();
+  const ModelObject* p = EmTypePlayer();
   if (!p) return;
   const Vec4 eye = u->cameraBlocked ? EmFramePoint(p, 1221.0f, 1748.0f, 1085.0f) : EmFramePoint(p, -373.0f, 101.0f, -1260.0f);
   const Vec4 target = u->cameraBlocked ? EmFramePoint(p, -137.0f, 211.0f, -208.0f) : EmFramePoint(p, 196.0f, 358.0f, -45.0f);
@@ -665,7 +660,7 @@ void StopGrabSounds(Em22* u) {
 
 void Grab(Em22* u) {
   EmHitSetTimer(&u->hitRecord, 0, 2);
-  EnemyBase* player = PlayerUnit();
+  EnemyBase* player = EmTypePlayer();
   EmPlayerPort& pl = EmPlayerPortGet();
   switch (u->routine[2]) {
     case 0:
@@ -765,7 +760,7 @@ void StrikeCheck(Em22* u) {
   if (!(EmTypeEvents(u) & 0x1) || !PlayerFree()) return;
   if (!PlayerInBox(u, 500.0f, 0.0f, 4000.0f, 500.0f)) return;
   To(u, EM22_STRIKE);
-  EmHitSetTimer(&PlayerUnit()->hitRecord, 0, 30);
+  EmHitSetTimer(&EmTypePlayer()->hitRecord, 0, 30);
   EmHitSetTimer(&u->hitRecord, 0, 30);
   EmTypeVibrate(7);
 }
@@ -780,8 +775,8 @@ void Charge(Em22* u) {
     u->timerA = 15;
   }
   if (u->timerB > 0 && EmTimerRun(u->timerB)) EmTypeSound(u, 45);
-  if (u->timerA > 0 && Player()) {
-    EmTypeTurnTo(u, Player()->position, kPi / 16.0f);
+  if (u->timerA > 0 && EmTypePlayer()) {
+    EmTypeTurnTo(u, EmTypePlayer()->position, kPi / 16.0f);
     EmTimerDown(u->timerA);
   }
   Lean(u, 0.0f);
@@ -798,8 +793,8 @@ void Charge(Em22* u) {
 
 // The unit keeps 2500 from the player for the strike when the way there is clear.
 void KeepAway(Em22* u) {
-  const ModelObject* p = Player();
-  if (!p || !Within(u->playerDist2, 2500.0f)) return;
+  const ModelObject* p = EmTypePlayer();
+  if (!p || !EmWithin(u->playerDist2, 2500.0f)) return;
   const float d = std::sqrt(EmFlatDist2(u->position, p->position));
   if (d <= 0.0f) return;
   Vec4 to{p->position.x + (u->position.x - p->position.x) * 2500.0f / d, u->position.y,
@@ -824,7 +819,7 @@ void Strike(Em22* u) {
     EmTypeSound(u, 47);
     pl.PlPlayVoice(0);
   }
-  if (Player()) EmTypeTurnTo(u, Player()->position, kPi / 32.0f);
+  if (EmTypePlayer()) EmTypeTurnTo(u, EmTypePlayer()->position, kPi / 32.0f);
   if (!EmEnded(EmTypeStep(u))) return;
   HitBodySetMode(&u->body, 0);
   u->noApproach = 30;
@@ -896,19 +891,19 @@ void RunMove(Em22* u) {
 
 void Flinch(Em22* u) {
   if (EmEnterStep(u)) {
-    const uint32_t r = Rand() % 4;
+    const uint32_t r = EmTypeRand() % 4;
     EmTypePlay(u, r < 2 ? 15 : 68, EM_NO_KEYS, 3, (r & 1) ? kMirrored : kPlay1);
     EmTypeSound(u, 12);
     u->aimedCount = 0;
     u->timerA = 8;
   }
-  if (u->timerA > 0 && EmTimerRun(u->timerA) && Rand() % 4 == 0) {
+  if (u->timerA > 0 && EmTimerRun(u->timerA) && EmTypeRand() % 4 == 0) {
     EmHitSetTimer(&u->hitRecord, 0, 5);
     return To(u, EM22_DODGE);
   }
   if (!EmEnded(EmTypeStep(u))) return;
   if (Em22AimedAt(u)) return To(u, EM22_DODGE);
-  if (Rand() & 1) return To(u, EM22_BACK_OFF);
+  if (EmTypeRand() & 1) return To(u, EM22_BACK_OFF);
   To(u, u->noApproach ? EM22_STALK : EM22_PURSUE);
 }
 
@@ -1055,7 +1050,7 @@ void DamageCheck(Em22* u) {
     EmTypeRecordKill(u);
     return EmSetRoutine(u, EM_ROUTINE_DAMAGE, EM22_KNOCK_BACK);
   }
-  const int reaction = Em22Reaction(u, kind, near, static_cast<uint8_t>(Rand()));
+  const int reaction = Em22Reaction(u, kind, near, static_cast<uint8_t>(EmTypeRand()));
   if (reaction != EM22_NO_REACTION) EmSetRoutine(u, EM_ROUTINE_DAMAGE, static_cast<uint8_t>(reaction));
 }
 
@@ -1108,7 +1103,7 @@ void Em22Init(Em22* u) {
   u->shared = EmSharedGet();
   u->routeDist = 1.0e8f;
   u->squash = 1.0f;
-  u->patience = static_cast<int16_t>(300 + Rand() % 900);
+  u->patience = static_cast<int16_t>(300 + EmTypeRand() % 900);
   u->effectGroup = EM22_EFFECT_GROUP;
   Effect(u, 2);
   EmFlagSet(u, 5);
@@ -1172,8 +1167,8 @@ int Em22Reaction(const Em22* u, uint8_t kind, bool near, uint8_t draw) {
 }
 
 bool Em22AimedAt(const Em22* u) {
-  const ModelObject* p = Player();
-  if (!p || p->routine[0] != 0 || p->routine[1] != 6 || !Within(u->playerDist2, 8000.0f)) return false;
+  const ModelObject* p = EmTypePlayer();
+  if (!p || p->routine[0] != 0 || p->routine[1] != 6 || !EmWithin(u->playerDist2, 8000.0f)) return false;
   if (g_SystemWork->game.weaponId == 16 || !EmPlayerPortGet().PlWeaponRoundsLoaded()) return false;
   if (!UnitIsFacing(p, u, kPi / 3.0f)) return false;
   const FrameObject* hand = ModelGetPart(const_cast<ModelObject*>(p), 10);
@@ -1279,25 +1274,15 @@ void Em22::Move() {
   DamageCheck(this);
   typeFlags &= ~EM22_FRAME_BITS;
   EmTimerDown(noApproach);
-  if (const EnemyBase* p = PlayerUnit(); p && EmHitIsActive(&p->hitRecord)) noApproach = 30;
+  if (const EnemyBase* p = EmTypePlayer(); p && EmHitIsActive(&p->hitRecord)) noApproach = 30;
   EmTimerDown(stuckTimer);
   EmTimerDown(fleeTimer);
   if (g_SystemWork->game.playerHp <= 0) fleeTimer = 1;
   if (routine[0] == EM_ROUTINE_NORMAL && !Armed(this) && patience > 0) --patience;
   motion.stateFlags &= ~MOT_STATE_KEEP_MATRIX;
   if (routine[0] != EM_ROUTINE_INIT) Sense(this);
-  switch (routine[0]) {
-    case EM_ROUTINE_INIT: Em22Init(this); break;
-    case EM_ROUTINE_NORMAL: RunMove(this); break;
-    case EM_ROUTINE_DAMAGE: RunDamage(this); break;
-    case EM_ROUTINE_DYING: RunDie(this); break;
-    case EM_ROUTINE_SHARED: EmRoutineMotionOnly(this); break;
-    default: break;
-  }
-  if (routine[0] == EM_ROUTINE_REMOVE) {
-    g_EnemyPool.ReleaseNow(this);
-    return;
-  }
+  static void (*const kRoutines[])(Em22*) = {Em22Init, RunMove, RunDamage, RunDie, EmTypeMotionOnly<Em22>};
+  if (!EmRunRoutine(this, kRoutines)) return;
   if (typeFlags & EM22_BURNT) EmTypeDarken(this);
   if (Alive(this) && Armed(this))
     for (int j : {31, 32, 33, 34})

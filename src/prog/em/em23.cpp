@@ -36,14 +36,11 @@ const char* const kPoseModels[2] = {"XFile\\Em\\em23\\em2301.pmd", "XFile\\Em\\e
 
 const EmMirrorTable<80> kMirror{0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 6, 7, 8, 9, 14, 15, 17, 16, 21, 22, 23, 18, 19, 20};
 
-uint32_t Rand() { return MathRand() & 0xFFu; }
-bool Within(float dist2, float d) { return dist2 < d * d; }
-ModelObject* Player() { return g_PlayerUnit; }
 uint32_t TakeOffKeys(const Em23* u) { return 35 + u->setNumber % 5; }
 
 // The idle of the perches: motion 8, 9, 10 (key 27) or 11 (key 28) by a draw.
 void PlayIdle(Em23* u) {
-  switch (Rand() % 4) {
+  switch (EmTypeRand() % 4) {
     case 0: EmTypePlay(u, 8, EM_NO_KEYS, 5, kPlay5); break;
     case 1: EmTypePlay(u, 9, EM_NO_KEYS, 5, kPlay5); break;
     case 2: EmTypePlay(u, 10, 27, 5, kPlay5); break;
@@ -52,13 +49,13 @@ void PlayIdle(Em23* u) {
 }
 
 bool PlayerNear(const Em23* u) {
-  return Player() && (Within(u->playerDist2, 5000.0f) || (StatFlagTest(EM_STAT_NOTICE_FAR) && Within(u->playerDist2, 10000.0f)));
+  return EmTypePlayer() && (EmWithin(u->playerDist2, 5000.0f) || (StatFlagTest(EM_STAT_NOTICE_FAR) && EmWithin(u->playerDist2, 10000.0f)));
 }
 
 void StartTakeOff(Em23* u) {
   EmTypePlay(u, 13, TakeOffKeys(u), 5, kPlay1);
   u->side = u->climb = u->forward = 0.0f;
-  u->timerB = static_cast<int16_t>(150 + Rand() % 300);
+  u->timerB = static_cast<int16_t>(150 + EmTypeRand() % 300);
   u->takeOffHeading = MathWrapAngle(u->rotation.y + MathRandSF() * kPi / 2.0f);
   u->timerA = 7;
 }
@@ -72,7 +69,7 @@ void TakeOffEvents(Em23* u) {
 
 void CruiseControl(Em23* u) {
   u->forward = u->forward + 10.0f > 150.0f ? 150.0f : u->forward + 10.0f;
-  const float want = (Player() ? Player()->position.y : u->position.y) + u->cruiseHeight;
+  const float want = (EmTypePlayer() ? EmTypePlayer()->position.y : u->position.y) + u->cruiseHeight;
   if (want > u->position.y) u->climb = u->climb + 10.0f > 50.0f ? 50.0f : u->climb + 10.0f;
   else u->climb = u->climb - 10.0f < 0.0f ? 0.0f : u->climb - 10.0f;
   Em23FlightStep(u, u->rotation.y);
@@ -135,13 +132,13 @@ void Fly(Em23* u) {
   if (EmEnterStep(u)) {
     EmTypePlay(u, 12, 34u - u->flapCount, 5, kPlay5);
     u->timerA = 5;
-    u->turnTimer = static_cast<int16_t>(120 + Rand() % 120);
+    u->turnTimer = static_cast<int16_t>(120 + EmTypeRand() % 120);
   }
   if (EmTimerRun(u->turnTimer)) {
     u->turnSide ^= 1;
-    u->turnTimer = static_cast<int16_t>(120 + Rand() % 120);
+    u->turnTimer = static_cast<int16_t>(120 + EmTypeRand() % 120);
   }
-  const ModelObject* player = Player();
+  const ModelObject* player = EmTypePlayer();
   const bool high = g_SystemWork->game.currentRoom == EM23_HIGH_ROOM && player &&
                     u->position.y < player->position.y + u->cruiseHeight;
   if (high) {
@@ -173,7 +170,7 @@ void ShotDown(Em23* u) {
     case 0:
       EmHitSetTimer(&u->hitRecord, 0, EM_HIT_TIMER_HOLD);
       EmTypePlay(u, 21, 41, 5, kPlay5);
-      u->spin = (Rand() & 1) ? 0.157f : -0.157f;
+      u->spin = (EmTypeRand() & 1) ? 0.157f : -0.157f;
       u->fallHeading = u->rotation.y;
       u->prevHeight = u->position.y;
       u->routine[2] = 1;
@@ -236,7 +233,7 @@ void DamageCheck(Em23* u) {
   }
   if (!EmTypeTakeHit(u)) return;
   const uint8_t kind = hit.kind;
-  EmApplyDamage(u, Em23HitDamage(kind, EmTypeHitNear(u), static_cast<uint8_t>(Rand())), 0);
+  EmApplyDamage(u, Em23HitDamage(kind, EmTypeHitNear(u), static_cast<uint8_t>(EmTypeRand())), 0);
   const bool light = kind == 23 || kind == 25 || kind == 31 || kind == 32 || kind == 42;
   if (!light) EmSpawnHitEffect(u, kBank, 0, 0, 0, 0);
   EmSpawnHitEffect(u, kBank, 1, 0, 0, 0);
@@ -260,7 +257,7 @@ void Em23Init(Em23* u) {
   u->scale = Vec4{s, s, s, 1.0f};
   Em23SetPose(u, 1);
   u->playerDist2 = 1.0e8f;
-  u->timerB = static_cast<int16_t>(150 + Rand() % 300);
+  u->timerB = static_cast<int16_t>(150 + EmTypeRand() % 300);
   u->cruiseHeight = Em23CruiseHeight(u->setNumber, g_SystemWork->game.currentRoom);
   u->soundSlots = EmSoundHelperGet();
   u->shared = EmSharedGet();
@@ -325,17 +322,8 @@ void Em23::Move() {
   typeFlags &= ~EM23_FRAME;
   EmTimerDown(collisionTimer);
   EmTimerDown(timerB);
-  switch (routine[0]) {
-    case EM_ROUTINE_INIT: Em23Init(this); break;
-    case EM_ROUTINE_NORMAL: RunMove(this); break;
-    case EM_ROUTINE_DAMAGE: ShotDown(this); break;
-    case EM_ROUTINE_DYING: Die(this); break;
-    default: break;
-  }
-  if (routine[0] == EM_ROUTINE_REMOVE) {
-    g_EnemyPool.ReleaseNow(this);
-    return;
-  }
+  static void (*const kRoutines[])(Em23*) = {Em23Init, RunMove, ShotDown, Die};
+  if (!EmRunRoutine(this, kRoutines)) return;
   ModelLinkPartMatrices(this);
   const Vec4 planar = position;
   UnitPushApart(this);
@@ -350,7 +338,7 @@ void Em23::Move() {
   } else {
     typeFlags &= ~EM23_PUSHED;
   }
-  if ((EmTypeEvents(this) & 0x80) && Player() && position.y - Player()->position.y < 3000.0f) EmTypeSound(this, 11);
+  if ((EmTypeEvents(this) & 0x80) && EmTypePlayer() && position.y - EmTypePlayer()->position.y < 3000.0f) EmTypeSound(this, 11);
   EmTypeKeepFinite(this);
 }
 

@@ -30,8 +30,6 @@ enum : uint32_t { kEffects = 3, kModel = 4, kTexture = 5, kPickupModel = 24, kPi
 enum : int { kBank = 28, kPickupKindBase = 290 };
 constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION, kPlay5 = MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP;
 
-uint32_t Rand() { return MathRand() & 0xFFu; }
-ModelObject* Player() { return g_PlayerUnit; }
 bool Alive(const Em24* u) { return u->hp > 0; }
 
 void Kill(Em24* u) {
@@ -72,7 +70,7 @@ void Ambush(Em24* u) {
     u->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
     u->timerA = 45;
   }
-  if (const ModelObject* player = Player()) u->rotation.y = MathYawTo(&u->position, &player->position);
+  if (const ModelObject* player = EmTypePlayer()) u->rotation.y = MathYawTo(&u->position, &player->position);
   if (u->routine[2] == 1) {
     EmTypeStep(u);
     if (!(u->placeFlags & EM24_PLACE_LEAP)) {
@@ -114,20 +112,24 @@ void Ambush(Em24* u) {
 
 void Wander(Em24* u) {
   if (u->routine[2] == 0) {
-    EmTypePlay(u, (Rand() & 1) ? 6 : 7, EM_NO_KEYS, 3, kPlay5);
-    const ModelObject* player = Player();
+    EmTypePlay(u, (EmTypeRand() & 1) ? 6 : 7, EM_NO_KEYS, 3, kPlay5);
+    const ModelObject* player = EmTypePlayer();
     u->heading = MathWrapAngle((player ? MathYawTo(&player->position, &u->position) : u->rotation.y) +
                                MathRandSF() * kPi / 2.0f);
     u->stuckCount = 0;
-    u->headingTimer = static_cast<int16_t>(30 + Rand() % 30);
+    u->headingTimer = static_cast<int16_t>(30 + EmTypeRand() % 30);
     u->routine[2] = 1;
   }
   if (u->routine[2] == 1) {
-    if (EmTimerRepeat(u->headingTimer, static_cast<int16_t>(15 + Rand() % 15)))
+    if (u->headingTimer == 0) {
+      u->headingTimer = static_cast<int16_t>(15 + EmTypeRand() % 15);
       u->heading = MathWrapAngle(u->heading + MathRandSF() * kPi / 4.0f);
+    } else {
+      --u->headingTimer;
+    }
     u->rotation.y = MathWrapAngle(u->rotation.y + MathAngleStep(u->rotation.y, u->heading, kPi / 128.0f));
     if (EmCycled(EmTypeStep(u)) && u->stuckCount > 1) {
-      EmTypePlay(u, (Rand() & 1) ? 8 : 9, EM_NO_KEYS, 3, kPlay1);
+      EmTypePlay(u, (EmTypeRand() & 1) ? 8 : 9, EM_NO_KEYS, 3, kPlay1);
       u->routine[2] = 2;
     }
     return;
@@ -135,13 +137,16 @@ void Wander(Em24* u) {
   if (EmEnded(EmTypeStep(u))) u->routine[2] = 0;
 }
 
+// The damage routine: back to the wander (the type has no hit reaction; damaging hits kill).
+void ToWander(Em24* u) { EmSetMoveState(u, EM24_WANDER); }
+
 void RunMove(Em24* u) {
   static void (*const kMove[EM24_MOVE_STATES])(Em24*) = {Ambush, nullptr, Wander};
   EmDispatch(u, kMove);
 }
 
 void PickupDrop(Em24* u) {
-  const int item = Em24PickupItem(Rand() & 0xF);
+  const int item = Em24PickupItem(EmTypeRand() & 0xF);
   const EmBlock model = EmPackSlot(u, kPickupModel);
   const EmBlock texture = EmPackSlot(u, kPickupTextures + static_cast<uint32_t>(item - 8));
   EmObjemPort& objem = EmObjemPortGet();
@@ -224,7 +229,7 @@ void Tilt(Em24* u) {
 
 void Em24Init(Em24* u) {
   if (!EmTypeSetBody(u, kModel, kTexture, "XFile\\Em\\em24\\em2400.pmd")) return;
-  const float s = 1.1f + static_cast<float>(Rand()) * 0.15f / 256.0f;
+  const float s = 1.1f + static_cast<float>(EmTypeRand()) * 0.15f / 256.0f;
   u->scale = Vec4{s, s, s, 1.0f};
   EmTypeRegisterEffects(u, kEffects);
   const Vec4 centre{0.0f, 0.0f, 0.0f, 1.0f}, size{1000.0f, 1000.0f, 1000.0f, 1.0f};
@@ -264,17 +269,8 @@ int Em24PickupItem(uint32_t nibble) {
 void Em24::Move() {
   if (routine[0] != EM_ROUTINE_INIT) DamageCheck(this);
   typeFlags &= ~EM24_AMBUSHING;
-  switch (routine[0]) {
-    case EM_ROUTINE_INIT: Em24Init(this); break;
-    case EM_ROUTINE_NORMAL: RunMove(this); break;
-    case EM_ROUTINE_DAMAGE: EmSetMoveState(this, EM24_WANDER); break;
-    case EM_ROUTINE_DYING: Death(this); break;
-    default: break;
-  }
-  if (routine[0] == EM_ROUTINE_REMOVE) {
-    g_EnemyPool.ReleaseNow(this);
-    return;
-  }
+  static void (*const kRoutines[])(Em24*) = {Em24Init, RunMove, ToWander, Death};
+  if (!EmRunRoutine(this, kRoutines)) return;
   Tilt(this);
   ModelLinkPartMatrices(this);
   typeFlags &= ~EM24_ON_WATER;

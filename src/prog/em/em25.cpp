@@ -41,10 +41,6 @@ constexpr float kTurnAside = 1.2217f;
 
 const EmMirrorTable<80> kMirror{0, 1, 2, 3, 6, 7, 4, 5, 10, 11, 8, 9, 13, 12, 16, 17, 14, 15, 19, 18, 22, 23, 20, 21, 25, 24};
 
-uint32_t Rand() { return MathRand() & 0xFFu; }
-bool Within(float dist2, float d) { return dist2 < d * d; }
-ModelObject* Player() { return g_PlayerUnit; }
-EnemyBase* PlayerUnit() { return static_cast<EnemyBase*>(g_PlayerUnit); }
 bool Alive(const Em25* u) { return u->hp > 0; }
 bool Riding(const Em25* u) { return u->host.Get() != nullptr; }
 bool PlayerKind2() { return g_SystemWork->game.playerKind == 2; }
@@ -90,7 +86,7 @@ bool LifeOver(Em25* u) {
 // The look target of a rider: the player's joint 3, or the partner's when she is more than 3000
 // nearer the host.
 const FrameObject* LookTarget(const Em25* u) {
-  ModelObject* target = Player();
+  ModelObject* target = EmTypePlayer();
   if (const_cast<Em25*>(u)->PartnerNearer()) target = g_PartnerUnit;
   return target ? ModelGetPart(target, 3) : nullptr;
 }
@@ -120,7 +116,7 @@ void Ride(Em25* u) {
 
 // The strike of attack record r at joint j, once an attack.
 void FatalStrike(Em25* u) {
-  EnemyBase* player = PlayerUnit();
+  EnemyBase* player = EmTypePlayer();
   if (!player) return;
   EmPlayerPort& pl = EmPlayerPortGet();
   if (g_OptionWork->language2 == 0) {
@@ -245,26 +241,26 @@ void Decide(Em25* u) {
   if (LifeOver(u)) return;
   if (EmEnterStep(u)) {
     EmTypePlay(u, 24, EM_NO_KEYS, 5, kPlay5);
-    if (u->noApproach < 30) u->noApproach = static_cast<int16_t>(30 + Rand() % 30);
+    if (u->noApproach < 30) u->noApproach = static_cast<int16_t>(30 + EmTypeRand() % 30);
   }
   EmTypeStep(u);
   if (g_SystemWork->game.playerHp < 1) return;
   if (u->routeYawAbs > kTurnAside) return To(u, EM25_TURN);
   if (u->noApproach) return;
-  if (Within(u->playerDist2, 2000.0f) && u->routeYawAbs < kPi / 6.0f) return To(u, EM25_LUNGE);
-  To(u, Within(u->playerDist2, 5000.0f) ? EM25_WALK : EM25_RUN);
+  if (EmWithin(u->playerDist2, 2000.0f) && u->routeYawAbs < kPi / 6.0f) return To(u, EM25_LUNGE);
+  To(u, EmWithin(u->playerDist2, 5000.0f) ? EM25_WALK : EM25_RUN);
 }
 
 void Go(Em25* u, uint32_t motion, uint32_t keys, int loops, int spread) {
   if (LifeOver(u)) return;
   if (EmEnterStep(u)) {
     EmTypePlay(u, motion, keys, 5, kPlay5);
-    u->loops = static_cast<uint16_t>(loops + Rand() % spread);
+    u->loops = static_cast<uint16_t>(loops + EmTypeRand() % spread);
   }
   EmTypeTurnTo(u, u->target, kPi / 32.0f);
   if (EmCycled(EmTypeStep(u)) && u->loops > 0) --u->loops;
   if (u->loops == 0) return To(u, EM25_DECIDE);
-  if (Within(u->playerDist2, 2000.0f) && u->routeYawAbs < kPi / 6.0f) return To(u, EM25_DECIDE);
+  if (EmWithin(u->playerDist2, 2000.0f) && u->routeYawAbs < kPi / 6.0f) return To(u, EM25_DECIDE);
   if (u->routeYawAbs > kTurnAside) To(u, EM25_TURN);
 }
 void Walk(Em25* u) { Go(u, 25, 26, 5, 5); }
@@ -272,17 +268,17 @@ void Run(Em25* u) { Go(u, 27, 28, 2, 3); }
 
 void Turn(Em25* u) {
   if (LifeOver(u)) return;
-  const ModelObject* player = Player();
+  const ModelObject* player = EmTypePlayer();
   const float yaw = player ? MathYawDelta(&u->position, &player->position, u->rotation.y) : 0.0f;
   if (EmEnterStep(u)) EmTypePlay(u, 29, 30, 5, yaw < 0.0f ? kPlay1 : kMirrored);
   if (!EmEnded(EmTypeStep(u))) return;
   if (std::fabs(yaw) > kTurnAside) return To(u, EM25_TURN);
-  if (!Within(u->playerDist2, 3000.0f)) return To(u, Within(u->playerDist2, 5000.0f) ? EM25_WALK : EM25_RUN);
+  if (!EmWithin(u->playerDist2, 3000.0f)) return To(u, EmWithin(u->playerDist2, 5000.0f) ? EM25_WALK : EM25_RUN);
   To(u, EM25_DECIDE);
 }
 
 void GrabCheck(Em25* u) {
-  EnemyBase* player = PlayerUnit();
+  EnemyBase* player = EmTypePlayer();
   if (!player || EmHitIsActive(&player->hitRecord) || g_SystemWork->game.playerHp <= 0 || !Alive(u)) return;
   if (!(EmTypeEvents(u) & 0x1) || !(u->typeFlags & EM25_DIRECT) || StatFlagTest(EM_STAT_GRAB)) return;
   const Vec4 l = EmToFrame(u, player->position);
@@ -305,8 +301,8 @@ void Lunge(Em25* u) {
     u->attackLanded = 0;
     u->timerA = 10;
   }
-  if (u->timerA > 0 && Player()) {
-    EmTypeTurnTo(u, Player()->position, kPi / 32.0f);
+  if (u->timerA > 0 && EmTypePlayer()) {
+    EmTypeTurnTo(u, EmTypePlayer()->position, kPi / 32.0f);
     EmTimerDown(u->timerA);
   }
   if (!EmEnded(EmTypeStep(u))) return;
@@ -324,7 +320,7 @@ void Release(Em25* u) {
 
 void Grab(Em25* u) {
   u->grabBody = 2;
-  EnemyBase* player = PlayerUnit();
+  EnemyBase* player = EmTypePlayer();
   EmPlayerPort& pl = EmPlayerPortGet();
   switch (u->routine[2]) {
     case 0:
@@ -427,7 +423,7 @@ void PerchState(Em25* u) {
   EmTimerDown(u->timerA);
   uint32_t want = u->routine[3];
   const FrameObject* root = ModelGetPart(u, 0);
-  const ModelObject* player = Player();
+  const ModelObject* player = EmTypePlayer();
   const float d2 = player && root ? EmDist2(root->jointWorld, player->position) : 1.0e18f;
   if (want == 7 && u->timerA == 0) {
     if (tilt > kPi / 3.0f) want = 8;
@@ -483,7 +479,7 @@ void RunMove(Em25* u) {
 
 void FlinchOnHost(Em25* u) {
   if (EmEnterStep(u)) {
-    EmTypePlay(u, (Rand() & 1) ? 13 : 14, EM_NO_KEYS, 5, kPlay5);
+    EmTypePlay(u, (EmTypeRand() & 1) ? 13 : 14, EM_NO_KEYS, 5, kPlay5);
     EnemyBase* h = u->host.Get();
     EmTypeSound(u, 5, h ? &h->position : nullptr);
     u->timerA = 30;
@@ -637,7 +633,7 @@ void DamageCheck(Em25* u) {
   const bool near = EmTypeHitNear(u);
   const int effect = Em25HitEffect(kind, near);
   if (effect >= 0) EmSpawnHitEffect(u, kBank, effect, 0, 0, 0);
-  if ((kind == 11 || kind == 12 || kind == 27 || kind == 29 || kind == 39) && Rand() % 4 == 0) {
+  if ((kind == 11 || kind == 12 || kind == 27 || kind == 29 || kind == 39) && EmTypeRand() % 4 == 0) {
     Vec4 at, rot;
     if (EmGetHitPos(u, &at, &rot)) EmTypeEffectAt(u, kBank, 14, at);
   }
@@ -655,8 +651,8 @@ void DamageCheck(Em25* u) {
   }
   if (u->typeFlags & EM25_REACTING) return;
   if (Riding(u)) return EmSetRoutine(u, EM_ROUTINE_DAMAGE, EM25_FLINCH_HOST);
-  if (Rand() & 1) return;
-  EmSetRoutine(u, EM_ROUTINE_DAMAGE, Rand() % 4 != 0 ? EM25_LIGHT : EM25_HEAVY);
+  if (EmTypeRand() & 1) return;
+  EmSetRoutine(u, EM_ROUTINE_DAMAGE, EmTypeRand() % 4 != 0 ? EM25_LIGHT : EM25_HEAVY);
 }
 
 void Sense(Em25* u) {
@@ -665,7 +661,7 @@ void Sense(Em25* u) {
     u->playerDist2 = 1.0e8f;
     return;
   }
-  const ModelObject* player = Player();
+  const ModelObject* player = EmTypePlayer();
   if (!Alive(u) || Riding(u) || !player || RouteIsOthersTurn(u)) return;
   RouteAgent agent{u->position, u->body.flags, u->id, &u->route};
   if (RouteNextPoint(agent, &player->position, &u->routePoint, 0, nullptr)) u->typeFlags |= EM25_DIRECT;
@@ -829,22 +825,12 @@ void Em25::Move() {
   typeFlags &= ~EM25_FRAME_BITS;
   if (!(g_SystemWork->scriptFlags & EM25_LIFE_PAUSED)) EmTimerDown(life);
   EmTimerDown(noApproach);
-  if (const EnemyBase* p = PlayerUnit(); p && EmHitIsActive(&p->hitRecord)) noApproach = 120;
+  if (const EnemyBase* p = EmTypePlayer(); p && EmHitIsActive(&p->hitRecord)) noApproach = 120;
   EmTimerDown(alertCooldown);
   if (grabBody > 0 && --grabBody == 0) body.flags &= static_cast<uint16_t>(~HIT_BODY_RANK1);
   Sense(this);
-  switch (routine[0]) {
-    case EM_ROUTINE_INIT: Em25Init(this); break;
-    case EM_ROUTINE_NORMAL: RunMove(this); break;
-    case EM_ROUTINE_DAMAGE: RunDamage(this); break;
-    case EM_ROUTINE_DYING: RunDie(this); break;
-    case EM_ROUTINE_SHARED: EmRoutineMotionOnly(this); break;
-    default: break;
-  }
-  if (routine[0] == EM_ROUTINE_REMOVE) {
-    g_EnemyPool.ReleaseNow(this);
-    return;
-  }
+  static void (*const kRoutines[])(Em25*) = {Em25Init, RunMove, RunDamage, RunDie, EmTypeMotionOnly<Em25>};
+  if (!EmRunRoutine(this, kRoutines)) return;
   ModelLinkPartMatrices(this);
   EmTypeSquashJoints(this, squash);
   const bool riding = Riding(this);

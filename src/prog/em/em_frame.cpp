@@ -15,11 +15,13 @@
 #include "prog/runtime/reader/read.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
+#include "prog/scenario/math/random.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
+#include "prog/world/objects/unit_refs.h"
 
 namespace {
 
@@ -267,6 +269,9 @@ void EmTypeSquashJoints(EnemyBase* u, float squash) {
   const Vec4 scale{1.0f, squash, 1.0f, 1.0f};
   for (ModelPart* p = u->parts; p; p = p->nextPart) MtxMulScale(&p->world, &scale);
 }
+
+uint32_t EmTypeRand() { return MathRand() & 0xFFu; }
+EnemyBase* EmTypePlayer() { return static_cast<EnemyBase*>(g_PlayerUnit); }
 
 // ---- Presentation -------------------------------------------------------------------------------------
 

@@ -21,6 +21,7 @@
 #include <new>
 
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/scenario/modules/read_module.h"
@@ -183,6 +184,23 @@ void EmSetMoveState(EnemyBase* unit, uint8_t sub, uint8_t subStep = 0);
 // The first frame of a sub-state (its step 0): the step becomes 1; true once.
 bool EmEnterStep(EnemyBase* unit);
 
+// The entry of the unit's main routine in the type's routine table (an entry past the table, or null,
+// does nothing); false when the main routine is then 255: the unit is released at once and nothing of it
+// may be touched after.
+template <class T, size_t N>
+bool EmRunRoutine(T* unit, void (*const (&table)[N])(T*)) {
+  const uint8_t main = unit->routine[0];
+  if (main < N && table[main]) table[main](unit);
+  if (unit->routine[0] != EM_ROUTINE_REMOVE) return true;
+  g_EnemyPool.ReleaseNow(unit);
+  return false;
+}
+// Main routine 4 of the tables that have it: the motion only.
+template <class T>
+void EmTypeMotionOnly(T* unit) {
+  EmRoutineMotionOnly(unit);
+}
+
 // A sub-state's pair: a pre function (null: none) and the main one.
 template <class T>
 struct EmStatePair {
@@ -258,6 +276,15 @@ void EmTypeSquashJoints(EnemyBase* unit, float squash);
 void EmTypeAlertRaise(const Vec4& point);
 bool EmTypeAlertRaised();
 const Vec4& EmTypeAlertPoint();
+
+// ---- Small shared helpers ------------------------------------------------------------------------
+
+// A byte of the shared game random generator.
+uint32_t EmTypeRand();
+// A squared distance below d squared.
+inline bool EmWithin(float dist2, float d) { return dist2 < d * d; }
+// The player's unit (null when there is none).
+EnemyBase* EmTypePlayer();
 
 // ---- Presentation -------------------------------------------------------------------------------------
 
