@@ -39,6 +39,9 @@ class EmPortsBind : public EmPlayerPort,
   void PlMashCount() override { EmPlayerPortInstalled().PlMashCount(); }
   int32_t PlMashGet() override { return EmPlayerPortInstalled().PlMashGet(); }
   bool PlWeaponRoundsLoaded() override { return EmPlayerPortInstalled().PlWeaponRoundsLoaded(); }
+  void PartnerSignal(int argument) override { EmPlayerPortInstalled().PartnerSignal(argument); }
+  void PartnerStopVoice() override { EmPlayerPortInstalled().PartnerStopVoice(); }
+  void PartnerPlayVoice(int category, int index) override { EmPlayerPortInstalled().PartnerPlayVoice(category, index); }
   // ---- EmObjectPort ----
   ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateDoorBar(model, texture, offset, rotation); }
   void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag) override { EmObjectPortInstalled().ObjSetFollow(object, unit, part, flag); }
@@ -144,6 +147,7 @@ class EmPortsBind : public EmPlayerPort,
   bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count) override { return EmItemPortInstalled().ItemDropFixed(id, playerKind, item, count); }
   int SsRequest(uint32_t flags, int mode) override { return EmItemPortInstalled().SsRequest(flags, mode); }
   void SsSetOpenDelay(int frames) override { EmItemPortInstalled().SsSetOpenDelay(frames); }
+  void MesOpen(int message, int x, int y, uint32_t flags, int window, int colour, int font) override { EmItemPortInstalled().MesOpen(message, x, y, flags, window, colour, font); }
   // ---- EmShotPort ----
   int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach) override { return EmShotPortInstalled().WepShoot(shooter, from, to, kind, flags, reach); }
   int WepHitArea(const Vec4* point, int kind, float reach, int max) override { return EmShotPortInstalled().WepHitArea(point, kind, reach, max); }

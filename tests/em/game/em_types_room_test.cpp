@@ -147,7 +147,7 @@ class EmTypesRoom : public NullGameOnTree {
 
   // The whole play: r120 (the animals flee, the beast grabs him, he mashes free and shoots it), r105
   // (the flyer and the creature shot dead, kill bits kept on re-entry) and r106 (the rider on its
-  // host, thrown off by the host's death).
+  // host, thrown off by the host's death, then shot).
   static Run Play() {
     Run run;
     testing::internal::CaptureStderr();
@@ -221,6 +221,8 @@ class EmTypesRoom : public NullGameOnTree {
       Shoot(host, 13);
     }
     frames(200, {kRider});
+    Shoot(EmFindBySetNo(kRider), 23);  // on the ground now: one shot of 9999
+    frames(100, {kRider});
     DwrPadScriptInstall(nullptr);
     EnterRoom(0x105);  // its modules let go (nothing is placed there now)
     run.err = testing::internal::GetCapturedStderr();
@@ -234,13 +236,15 @@ TEST_F(EmTypesRoom, TheTypesSenseFightDieAndStayDeadAndTheRunRepeats) {
   EXPECT_TRUE(Ever(first.trace, "288 | 1.3")) << "the wild animal flees";
   EXPECT_TRUE(first.grabbed);
   EXPECT_TRUE(first.escaped) << "the mash frees him";
-  bool beastDied = false, flyerDown = false, creatureDied = false, riderRode = false, riderDropped = false;
+  bool beastDied = false, flyerDown = false, creatureDied = false, riderRode = false, riderDropped = false,
+       riderDied = false;
   for (const std::string& l : first.trace) {
     beastDied = beastDied || (l.rfind("288 ", 0) == 0 && l.find("| 3.0.") != std::string::npos);
     flyerDown = flyerDown || (l.rfind("261 | 2.0", 0) == 0);
     creatureDied = creatureDied || (l.rfind("261 ", 0) == 0 && l.find("| 3.") != std::string::npos);
     riderRode = riderRode || l.rfind("262 | 1.9.", 0) == 0;
     riderDropped = riderDropped || (riderRode && l.rfind("262 | 2.1.", 0) == 0);
+    riderDied = riderDied || (riderDropped && l.rfind("262 | 3.2.", 0) == 0);
   }
   EXPECT_TRUE(beastDied);
   EXPECT_TRUE(flyerDown) << "the flyer shot down";
@@ -248,6 +252,7 @@ TEST_F(EmTypesRoom, TheTypesSenseFightDieAndStayDeadAndTheRunRepeats) {
   EXPECT_TRUE(first.killedKept) << "the kills stay on re-entry";
   EXPECT_TRUE(riderRode) << "the rider perches on its host";
   EXPECT_TRUE(riderDropped) << "the host's death throws it off to the ground";
+  EXPECT_TRUE(riderDied) << "shot on the ground, it collapses";
   EXPECT_EQ(first.err.find("enemy:"), std::string::npos) << first.err;
 
   const Run second = Play();
