@@ -205,4 +205,20 @@ TEST_F(EmFrame, AMissingMotionIsOneLineAndEndsAtOnce) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
+// A motion slot whose bytes are no motion is refused once (the motion reader's line with its reason and
+// the accessor's naming the entry) and ends at every play.
+TEST_F(EmFrame, ARefusedMotionIsOneLineHoweverOftenItIsPlayed) {
+  PutType(0x22, em_test::TypePack({3, 4, -1, {5}, {}, {}, {}}).Slot(9, em_test::Bytes(16, 0xFF)).Build());
+  Unit22* u = Spawn<Unit22>(0x22);
+  ASSERT_NE(u, nullptr);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    EmTypePlay(u, 9, EM_NO_KEYS, 0, MOT_PLAY_LOOP);
+    EXPECT_TRUE(EmEnded(EmTypeStep(u)));
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_NE(err.find("em\\em22.das: entry 0x28 is no motion"), std::string::npos) << err;
+}
+
 }  // namespace

@@ -28,18 +28,22 @@ namespace {
 enum : uint16_t { kRoomNoCreationFlags = 0x119 };
 enum : uint16_t { kFirstModuleNumber = 10526 };
 
+// A slot already reported (absent or refused) is not read again, so that it stays one line.
+bool Known(const EmType* u, uint32_t slot) {
+  return slot < 32 * EM_TYPE_REPORT_WORDS && (u->reported[slot / 32] & (1u << (slot % 32))) != 0;
+}
+// Marks the slot; whether it was marked before.
 bool Reported(EmType* u, uint32_t slot) {
-  if (slot >= 32 * EM_TYPE_REPORT_WORDS) return false;
-  const uint32_t bit = 1u << (slot % 32);
-  const bool was = (u->reported[slot / 32] & bit) != 0;
-  u->reported[slot / 32] |= bit;
+  const bool was = Known(u, slot);
+  if (slot < 32 * EM_TYPE_REPORT_WORDS) u->reported[slot / 32] |= 1u << (slot % 32);
   return was;
 }
 
 // Binds slot `motion` (and `keys`) into the next entry of a ring; false with nothing bound when the
-// motion is missing or refused (one line).
+// motion is missing or refused (one line: the accessor's for a refused block, else ours).
 bool Bind(EmType* u, MotionData* motions, MotFrameTable* keys, uint8_t* next, uint32_t motion, uint32_t keySlot,
           const MotionData** outMotion, const MotFrameTable** outKeys) {
+  if (Known(u, motion)) return false;
   const uint8_t at = *next;
   *next = static_cast<uint8_t>((at + 1) % EM_TYPE_RING);
   if (!EmPackSlot(u, motion)) {
@@ -47,17 +51,18 @@ bool Bind(EmType* u, MotionData* motions, MotFrameTable* keys, uint8_t* next, ui
     return false;
   }
   if (!EmPackMotion(u, EmPackSlotOffset(motion), &motions[at])) {
-    EmTypeReport(u, motion, "(a motion) is refused: it counts as ended at once");
+    Reported(u, motion);
     return false;
   }
   *outMotion = &motions[at];
   *outKeys = nullptr;
-  if (keySlot != EM_NO_KEYS) {
-    if (EmPackKeys(u, EmPackSlotOffset(keySlot), &keys[at]))
-      *outKeys = &keys[at];
-    else
-      EmTypeReport(u, keySlot, "(a key table) is absent or refused: the motion plays without one");
-  }
+  if (keySlot == EM_NO_KEYS || Known(u, keySlot)) return true;
+  if (!EmPackSlot(u, keySlot))
+    EmTypeReport(u, keySlot, "(a key table) is absent: the motion plays without one");
+  else if (EmPackKeys(u, EmPackSlotOffset(keySlot), &keys[at]))
+    *outKeys = &keys[at];
+  else
+    Reported(u, keySlot);
   return true;
 }
 
