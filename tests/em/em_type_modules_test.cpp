@@ -1,5 +1,5 @@
-// The enemy-type modules not built yet: registered by the pool's set-up, loaded with their data
-// packages through the character slots, and leaving no creator, so that no unit is built.
+// The enemy-type module not built yet (0x2A): registered by the pool's set-up, loaded with its data
+// package through a character slot, and leaving no creator, so that no unit is built.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,12 +20,12 @@ class EmTypeModules : public enemy_test::EnemyTest {
   }
 };
 
-TEST_F(EmTypeModules, TheLeastModulesLoadTheirDataAndBuildNoUnit) {
-  for (const char* type : {"em21", "em2a"}) {
+TEST_F(EmTypeModules, TheLeastModuleLoadsItsDataAndBuildsNoUnit) {
+  for (const char* type : {"em2a"}) {
     Put(std::string("em/") + type + ".dat", scenario_test::DataPack({{}, {}, {}, Bytes(16, 3)}));
     Put(std::string("em/") + type + ".snd", scenario_test::EmptyLinkFile());
   }
-  for (uint8_t id : {uint8_t{0x21}, uint8_t{0x2A}}) {
+  for (uint8_t id : {uint8_t{0x2A}}) {
     SCOPED_TRACE(testing::Message() << std::hex << int{id});
     // The creator an earlier module left stays out of the type's slot.
     EnemyCreateHook = EmVariantCreate;

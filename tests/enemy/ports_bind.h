@@ -8,6 +8,7 @@
 #include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/seam/em_shot_port.h"
+#include "prog/enemy/seam/em_type_port.h"
 #include "prog/game/boot/game_boot.h"
 
 class EmPortsBind : public EmPlayerPort,
@@ -15,7 +16,8 @@ class EmPortsBind : public EmPlayerPort,
                     public EmObjemPort,
                     public EmItemPort,
                     public EmShotPort,
-                    public EmEffectPort {
+                    public EmEffectPort,
+                    public EmTypePort {
  public:
   EmPortsBind() { GameOwnerPortsInstall(); }
   // ---- EmPlayerPort ----
@@ -37,6 +39,9 @@ class EmPortsBind : public EmPlayerPort,
   void PlMashCount() override { EmPlayerPortInstalled().PlMashCount(); }
   int32_t PlMashGet() override { return EmPlayerPortInstalled().PlMashGet(); }
   bool PlWeaponRoundsLoaded() override { return EmPlayerPortInstalled().PlWeaponRoundsLoaded(); }
+  void PartnerSignal(int argument) override { EmPlayerPortInstalled().PartnerSignal(argument); }
+  void PartnerStopVoice() override { EmPlayerPortInstalled().PartnerStopVoice(); }
+  void PartnerPlayVoice(int category, int index) override { EmPlayerPortInstalled().PartnerPlayVoice(category, index); }
   // ---- EmObjectPort ----
   ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateDoorBar(model, texture, offset, rotation); }
   void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag) override { EmObjectPortInstalled().ObjSetFollow(object, unit, part, flag); }
@@ -49,6 +54,12 @@ class EmPortsBind : public EmPlayerPort,
   void ObjEnemyPropRelease(ModelObject* prop) override { EmObjectPortInstalled().ObjEnemyPropRelease(prop); }
   void ObjDetach(ModelObject* prop) override { EmObjectPortInstalled().ObjDetach(prop); }
   void ObjEnemyPropFall(ModelObject* prop) override { EmObjectPortInstalled().ObjEnemyPropFall(prop); }
+  void ObjEnemyPropSetScale(ModelObject* prop, const Vec4* scale) override { EmObjectPortInstalled().ObjEnemyPropSetScale(prop, scale); }
+  void ObjPlayMotion(ModelObject* object, const MotionData* motion, uint32_t playFlags, int start) override { EmObjectPortInstalled().ObjPlayMotion(object, motion, playFlags, start); }
+  ModelObject* ObjCreateDebris(EnemyBase* owner, const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, uint32_t flagWord, const EmAttackParam* attack) override { return EmObjectPortInstalled().ObjCreateDebris(owner, model, texture, position, rotation, flagWord, attack); }
+  void ObjDebrisSetMotion(ModelObject* debris, const Vec4* velocity, float gravity, float sweepRadius, int lifetime) override { EmObjectPortInstalled().ObjDebrisSetMotion(debris, velocity, gravity, sweepRadius, lifetime); }
+  void ObjDebrisSetEffects(ModelObject* debris, int spare1, int spare2, int wallBank, int wallNumber, int floorBank, int floorNumber, int hitBank, int hitNumber, int attach) override { EmObjectPortInstalled().ObjDebrisSetEffects(debris, spare1, spare2, wallBank, wallNumber, floorBank, floorNumber, hitBank, hitNumber, attach); }
+  void ObjDebrisSetPair(ModelObject* debris, int soundCategory, int soundIndex) override { EmObjectPortInstalled().ObjDebrisSetPair(debris, soundCategory, soundIndex); }
   ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner) override { return EmObjectPortInstalled().ObjCreateSwing(model, texture, owner); }
   void ObjSwingSetMotion(ModelObject* object, ObjSwingChain* chain, int joint, const Vec4* offset, int hold) override { EmObjectPortInstalled().ObjSwingSetMotion(object, chain, joint, offset, hold); }
   ModelObject* ObjTakesDrop(uint8_t kind, const Vec4* position, Vec4* restingPoint, int* slot) override { return EmObjectPortInstalled().ObjTakesDrop(kind, position, restingPoint, slot); }
@@ -111,6 +122,8 @@ class EmPortsBind : public EmPlayerPort,
   void EmHeldObjectSetTumbleEffect(ModelObject* object, int bank, int number) override { EmObjemPortInstalled().EmHeldObjectSetTumbleEffect(object, bank, number); }
   void EmHeldObjectSetSplashEffect(ModelObject* object, int bank, int number) override { EmObjemPortInstalled().EmHeldObjectSetSplashEffect(object, bank, number); }
   void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, float gravity) override { EmObjemPortInstalled().EmHeldObjectThrow(object, shape, velocity, gravity); }
+  void EmHeldObjectSetHitShape(ModelObject* object, float radius, float length, const Vec4* offset) override { EmObjemPortInstalled().EmHeldObjectSetHitShape(object, radius, length, offset); }
+  void EmHeldObjectSetArea(ModelObject* object, int area) override { EmObjemPortInstalled().EmHeldObjectSetArea(object, area); }
   void EmHeldObjectLob(ModelObject* object, const Vec4* velocity, int attackRow, float fallStep) override { EmObjemPortInstalled().EmHeldObjectLob(object, velocity, attackRow, fallStep); }
   void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, int attackRow) override { EmObjemPortInstalled().EmHeldObjectLaunchStraight(object, velocity, attackRow); }
   void EmHeldObjectShootFrom(ModelObject* object, EnemyBase* owner, const Vec4* velocity, int attackRow) override { EmObjemPortInstalled().EmHeldObjectShootFrom(object, owner, velocity, attackRow); }
@@ -118,15 +131,6 @@ class EmPortsBind : public EmPlayerPort,
   void ObjEnemyUnitReleased(const BaseObject* unit) override { EmObjemPortInstalled().ObjEnemyUnitReleased(unit); }
   void EmLeverReleaseChain(ModelObject* unit) override { EmObjemPortInstalled().EmLeverReleaseChain(unit); }
   void EmLeverResetChain(ModelObject* unit) override { EmObjemPortInstalled().EmLeverResetChain(unit); }
-  bool Em25IsFree(EnemyBase* unit) override { return EmObjemPortInstalled().Em25IsFree(unit); }
-  bool Em25IsIdle(EnemyBase* unit) override { return EmObjemPortInstalled().Em25IsIdle(unit); }
-  void Em25Attach(EnemyBase* unit, EnemyBase* holder, int joint) override { EmObjemPortInstalled().Em25Attach(unit, holder, joint); }
-  void Em25ThrowOff(EnemyBase* unit, int flag) override { EmObjemPortInstalled().Em25ThrowOff(unit, flag); }
-  void Em25Reset(EnemyBase* unit) override { EmObjemPortInstalled().Em25Reset(unit); }
-  void Em25NearAttack(EnemyBase* unit) override { EmObjemPortInstalled().Em25NearAttack(unit); }
-  void Em25FarAttack(EnemyBase* unit) override { EmObjemPortInstalled().Em25FarAttack(unit); }
-  bool Em25AttackHit(EnemyBase* unit) override { return EmObjemPortInstalled().Em25AttackHit(unit); }
-  bool Em25PartnerNearer(EnemyBase* unit) override { return EmObjemPortInstalled().Em25PartnerNearer(unit); }
   bool EmMountReady(EnemyBase* mount) override { return EmObjemPortInstalled().EmMountReady(mount); }
   void Em3BLink(EnemyBase* unit, EnemyBase* holder) override { EmObjemPortInstalled().Em3BLink(unit, holder); }
   void Em60Attach(ModelObject* object, ModelObject* holder, int joint) override { EmObjemPortInstalled().Em60Attach(object, holder, joint); }
@@ -142,6 +146,8 @@ class EmPortsBind : public EmPlayerPort,
   int ItemAmmoTotal(int id) override { return EmItemPortInstalled().ItemAmmoTotal(id); }
   bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count) override { return EmItemPortInstalled().ItemDropFixed(id, playerKind, item, count); }
   int SsRequest(uint32_t flags, int mode) override { return EmItemPortInstalled().SsRequest(flags, mode); }
+  void SsSetOpenDelay(int frames) override { EmItemPortInstalled().SsSetOpenDelay(frames); }
+  void MesOpen(int message, int x, int y, uint32_t flags, int window, int colour, int font) override { EmItemPortInstalled().MesOpen(message, x, y, flags, window, colour, font); }
   // ---- EmShotPort ----
   int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach) override { return EmShotPortInstalled().WepShoot(shooter, from, to, kind, flags, reach); }
   int WepHitArea(const Vec4* point, int kind, float reach, int max) override { return EmShotPortInstalled().WepHitArea(point, kind, reach, max); }
@@ -150,6 +156,17 @@ class EmPortsBind : public EmPlayerPort,
   void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override { EmEffectPortInstalled().ScreenFillSet(r, g, b, a); }
   void EffSpawnRay(const Vec4* origin, const Vec4* direction) override { EmEffectPortInstalled().EffSpawnRay(origin, direction); }
   void EffKillAllRoom() override { EmEffectPortInstalled().EffKillAllRoom(); }
+  // ---- EmTypePort ----
+  bool Em25IsFree(EnemyBase* unit) override { return EmTypePortInstalled().Em25IsFree(unit); }
+  bool Em25IsIdle(EnemyBase* unit) override { return EmTypePortInstalled().Em25IsIdle(unit); }
+  void Em25Attach(EnemyBase* unit, EnemyBase* host, int joint) override { EmTypePortInstalled().Em25Attach(unit, host, joint); }
+  void Em25ThrowOff(EnemyBase* unit, int flag) override { EmTypePortInstalled().Em25ThrowOff(unit, flag); }
+  void Em25Reset(EnemyBase* unit) override { EmTypePortInstalled().Em25Reset(unit); }
+  void Em25NearAttack(EnemyBase* unit) override { EmTypePortInstalled().Em25NearAttack(unit); }
+  void Em25FarAttack(EnemyBase* unit) override { EmTypePortInstalled().Em25FarAttack(unit); }
+  bool Em25AttackHit(EnemyBase* unit) override { return EmTypePortInstalled().Em25AttackHit(unit); }
+  bool Em25PartnerNearer(EnemyBase* unit) override { return EmTypePortInstalled().Em25PartnerNearer(unit); }
+  bool Em2bIsOpen(EnemyBase* unit) override { return EmTypePortInstalled().Em2bIsOpen(unit); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {
@@ -159,4 +176,5 @@ inline void EmPortsBindAll(EmPortsBind* form) {
   EmItemPortBind(form);
   EmShotPortBind(form);
   EmEffectPortBind(form);
+  EmTypePortBind(form);
 }

@@ -1,5 +1,6 @@
 #include "prog/em/em2a.h"
 
+#include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/modules/read_module.h"
 
@@ -12,3 +13,7 @@ int Em2aProlog(int, ModuleRecord*) {
 }
 
 void Em2aRegister() { ModuleRegister(EM2A_MODULE_FILE, ModuleEntries{Em2aProlog, nullptr, nullptr}); }
+
+namespace {
+[[maybe_unused]] const bool g_added = EmTypeModuleAdd(Em2aRegister);
+}  // namespace

@@ -67,6 +67,19 @@ TEST_F(FlagOps, StatusProgressAndUnlockWords) {
   EXPECT_EQ(g_OptionWork->reserved44[0], 0u);
 }
 
+// The game-flag array: flag 31 is word 0's lowest bit, 32 word 1's highest, and nothing else moves.
+TEST_F(FlagOps, TheGameFlagArrayIsNumberedFromTheTopBitOfEachWord) {
+  const uint32_t* words = g_SystemWork->room.roomFlagBits;
+  FlagArraySet(31);
+  EXPECT_EQ(words[0], 0x1u);
+  FlagArraySet(32);
+  EXPECT_EQ(words[1], 0x80000000u);
+  for (uint32_t w = 2; w < ROOM_FLAG_WORDS; ++w) EXPECT_EQ(words[w], 0u);
+  EXPECT_NE(FlagArrayTest(32), 0u);
+  FlagArrayClear(31);
+  EXPECT_EQ(words[0], 0u);
+}
+
 TEST_F(FlagOps, MaskOperations) {
   SystemWork& sw = *g_SystemWork;
   GameFlagsSetMask(0x80000000u);
@@ -123,6 +136,7 @@ TEST_F(FlagOpsDeathTest, FlagPastTheWordsHalts) {
   EXPECT_EXIT(StatFlagTest(128), halts, where);
   EXPECT_EXIT(GameProgressFlagSet(256), halts, where);
   EXPECT_EXIT(OptionFlagSet(14 * 32), halts, where);
+  EXPECT_EXIT(FlagArraySet(32 * ROOM_FLAG_WORDS), halts, where);
   uint32_t words[3] = {};
   EXPECT_EXIT(FlagWordsSet(words, 3, 96), halts, where);
 }

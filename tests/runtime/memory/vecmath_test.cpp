@@ -339,6 +339,11 @@ TEST(VecMath, Slerp) {
   EXPECT_FLOAT_EQ(MathAcosClamped(1.5f), 0.0f);
   EXPECT_NEAR(MathAcosClamped(-2.0f), kPi, 1e-6f);
   EXPECT_NEAR(MathAsinClamped(3.0f), kPi / 2, 1e-6f);
+  // Just past the range, and a NaN that passes both comparisons.
+  EXPECT_EQ(MathAcosClamped(1.0000001f), 0.0f);
+  EXPECT_NEAR(MathAsinClamped(-2.0f), -kPi / 2, 1e-6f);
+  EXPECT_TRUE(std::isnan(MathAcosClamped(std::nanf(""))));
+  EXPECT_TRUE(std::isnan(MathAsinClamped(std::nanf(""))));
 }
 
 TEST(VecMath, LookAt) {

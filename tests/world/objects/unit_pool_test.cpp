@@ -56,6 +56,25 @@ TEST(UnitPool, FrontUnitsLeadTheLiveListAndEndUnitsCloseIt) {
   EXPECT_EQ(pool.CreateAt(4, 8), nullptr);  // past the capacity
 }
 
+// A slot being deleted (or whose deletion was asked for) is no free slot, though nothing is live; two
+// creations take the first two free slots and the second leads the live list.
+TEST(UnitPool, SlotsBeingDeletedAreNotFree) {
+  TestPool pool(POOL_DELETE_AT_ONCE, 3);
+  pool.UnitAt(0)->flags = UNIT_DELETING;
+  pool.UnitAt(1)->flags = UNIT_DELETE_REQUESTED;
+  pool.UnitAt(2)->flags = UNIT_DELETING | UNIT_DELETE_REQUESTED;
+  EXPECT_EQ(pool.Create(1), nullptr);
+  EXPECT_EQ(pool.LiveHead(), nullptr);
+  pool.UnitAt(1)->flags = 0;
+  pool.UnitAt(2)->flags = 0;
+  BaseObject* a = pool.Create(1);
+  BaseObject* b = pool.Create(2);
+  EXPECT_EQ(a, pool.UnitAt(1));
+  EXPECT_EQ(b, pool.UnitAt(2));
+  EXPECT_EQ(pool.LiveHead(), b);
+  EXPECT_EQ(b->next, a);
+}
+
 TEST(UnitPool, RefusedConstructionLeavesTheSlotFree) {
   TestPool pool(POOL_DELETE_AT_ONCE, 2);
   EXPECT_EQ(pool.Create(99), nullptr);

@@ -31,9 +31,14 @@ class EmItemPort {
   virtual bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count) = 0;
   // Nonzero when the sub-screen request was accepted (SS_REQUEST_SHOP the shop).
   virtual int SsRequest(uint32_t flags, int mode) = 0;
+  // The sub-screens' open delay: for that many frames the pause buttons open no screen.
+  virtual void SsSetOpenDelay(int frames) = 0;
+  // A message window: the message number at a place with its window flags, window, colour and font.
+  virtual void MesOpen(int message, int x, int y, uint32_t flags, int window, int colour, int font) = 0;
 };
 
-// The item areas' own records and flags; no item carried, no sub-screen opened.
+// The item areas' own records and flags; no item carried, no sub-screen opened or delayed, no message
+// shown.
 class EmItemLeast : public EmItemPort {
  public:
   void AreaDropItem(const Vec4* position, int item, int count, int kind, int value, ModelObject* attach,
@@ -46,6 +51,8 @@ class EmItemLeast : public EmItemPort {
   int ItemAmmoTotal(int) override { return 0; }
   bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count) override;
   int SsRequest(uint32_t, int) override { return 0; }
+  void SsSetOpenDelay(int) override {}
+  void MesOpen(int, int, int, uint32_t, int, int, int) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

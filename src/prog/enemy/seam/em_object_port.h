@@ -9,6 +9,7 @@
 
 #include "prog/enemy/seam/em_blocks.h"
 
+struct EmAttackParam;
 class EnemyBase;
 class ModelObject;
 struct MotionData;
@@ -36,6 +37,22 @@ class EmObjectPort {
   virtual void ObjEnemyPropRelease(ModelObject* prop) = 0;
   virtual void ObjDetach(ModelObject* prop) = 0;
   virtual void ObjEnemyPropFall(ModelObject* prop) = 0;
+  // The scale a prop grows to; a motion played on any room object (10 blend frames, no key table) from
+  // a start frame.
+  virtual void ObjEnemyPropSetScale(ModelObject* prop, const Vec4* scale) = 0;
+  virtual void ObjPlayMotion(ModelObject* object, const MotionData* motion, uint32_t playFlags, int start) = 0;
+  // A projectile the owner throws (no model: the core package's invisible one) at the position and
+  // rotation with its flag word and blow; its flight (velocity, gravity, sweep radius, lifetime), its
+  // effects (the wall's, the floor's and the hit's bank and number, and whether they follow it) and
+  // its hit sound.
+  virtual ModelObject* ObjCreateDebris(EnemyBase* owner, const EmBlock& model, const EmBlock& texture,
+                                       const Vec4* position, const Vec4* rotation, uint32_t flagWord,
+                                       const EmAttackParam* attack) = 0;
+  virtual void ObjDebrisSetMotion(ModelObject* debris, const Vec4* velocity, float gravity, float sweepRadius,
+                                  int lifetime) = 0;
+  virtual void ObjDebrisSetEffects(ModelObject* debris, int spare1, int spare2, int wallBank, int wallNumber,
+                                   int floorBank, int floorNumber, int hitBank, int hitNumber, int attach) = 0;
+  virtual void ObjDebrisSetPair(ModelObject* debris, int soundCategory, int soundIndex) = 0;
   // A kind-29 swinging object at the owner's place (null: the origin, unturned); hung from the chain
   // record owner's joint with its chain.
   virtual ModelObject* ObjCreateSwing(const EmBlock& model, const EmBlock& texture, ModelObject* owner) = 0;
@@ -95,6 +112,15 @@ class EmObjectLeast : public EmObjectPort {
   void ObjEnemyPropRelease(ModelObject*) override {}
   void ObjDetach(ModelObject*) override {}
   void ObjEnemyPropFall(ModelObject*) override {}
+  void ObjEnemyPropSetScale(ModelObject*, const Vec4*) override {}
+  void ObjPlayMotion(ModelObject*, const MotionData*, uint32_t, int) override {}
+  ModelObject* ObjCreateDebris(EnemyBase*, const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, uint32_t,
+                               const EmAttackParam*) override {
+    return nullptr;
+  }
+  void ObjDebrisSetMotion(ModelObject*, const Vec4*, float, float, int) override {}
+  void ObjDebrisSetEffects(ModelObject*, int, int, int, int, int, int, int, int, int) override {}
+  void ObjDebrisSetPair(ModelObject*, int, int) override {}
   ModelObject* ObjCreateSwing(const EmBlock&, const EmBlock&, ModelObject*) override { return nullptr; }
   void ObjSwingSetMotion(ModelObject*, ObjSwingChain*, int, const Vec4*, int) override {}
   ModelObject* ObjTakesDrop(uint8_t, const Vec4*, Vec4*, int*) override { return nullptr; }

@@ -1,5 +1,6 @@
 // What the enemy code asks of the object enemies (doors, topplers, vault panels, the held object and
-// the levers) and of the enemy types that ride or guard a unit (0x25, 0x3B, Em60, the lake creature).
+// the levers) and of the enemy types that ride or guard a unit (0x3B, Em60, the lake creature; type
+// 0x25's operations are the enemy types' port, em_type_port.h).
 // The object enemies install their form at start-up (ObjemEnemyPortInstall); tests bind their own.
 // The least form is a room without them: nothing moves, every query answers no.
 #pragma once
@@ -87,6 +88,9 @@ class EmObjemPort {
   virtual void EmHeldObjectSetTumbleEffect(ModelObject* object, int bank, int number) = 0;
   virtual void EmHeldObjectSetSplashEffect(ModelObject* object, int bank, int number) = 0;
   virtual void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, float gravity) = 0;
+  // Its capsule (radius, length, offset or null; 1 hit point) and the item area bound to it.
+  virtual void EmHeldObjectSetHitShape(ModelObject* object, float radius, float length, const Vec4* offset) = 0;
+  virtual void EmHeldObjectSetArea(ModelObject* object, int area) = 0;
   // Its missile flights: lobbed with a velocity, an attack row of the family's blow table and a fall
   // step; launched straight with the velocity and the row; launched as a self-propelled shot of its
   // owner; its trail (bank, number, joint, offset, count).
@@ -103,18 +107,7 @@ class EmObjemPort {
   virtual void EmLeverReleaseChain(ModelObject* unit) = 0;
   virtual void EmLeverResetChain(ModelObject* unit) = 0;
   // ---- The riding and guarding enemy types ----
-  // Units 0x25: free, idle, taking a holder at a joint, throwing it off, reset; their near attack (slot
-  // 12), far attack (slot 14), attack hit (slot 13), whether the partner is nearer their owner than the
-  // player by more than 3000 (slot 24), and the mount's ready query. A 0x3B unit's link.
-  virtual bool Em25IsFree(EnemyBase* unit) = 0;
-  virtual bool Em25IsIdle(EnemyBase* unit) = 0;
-  virtual void Em25Attach(EnemyBase* unit, EnemyBase* holder, int joint) = 0;
-  virtual void Em25ThrowOff(EnemyBase* unit, int flag) = 0;
-  virtual void Em25Reset(EnemyBase* unit) = 0;
-  virtual void Em25NearAttack(EnemyBase* unit) = 0;
-  virtual void Em25FarAttack(EnemyBase* unit) = 0;
-  virtual bool Em25AttackHit(EnemyBase* unit) = 0;
-  virtual bool Em25PartnerNearer(EnemyBase* unit) = 0;
+  // The mount's ready query. A 0x3B unit's link.
   virtual bool EmMountReady(EnemyBase* mount) = 0;
   virtual void Em3BLink(EnemyBase* unit, EnemyBase* holder) = 0;
   // The guard object (Em60) held at the holder's joint; scattered with a direction (null none) and a speed.
@@ -169,6 +162,8 @@ class EmObjemLeast : public EmObjemPort {
   void EmHeldObjectSetTumbleEffect(ModelObject*, int, int) override {}
   void EmHeldObjectSetSplashEffect(ModelObject*, int, int) override {}
   void EmHeldObjectThrow(ModelObject*, int, const Vec4*, float) override {}
+  void EmHeldObjectSetHitShape(ModelObject*, float, float, const Vec4*) override {}
+  void EmHeldObjectSetArea(ModelObject*, int) override {}
   void ObjEnemyUnitReleased(const BaseObject*) override {}
   // Wait for the held object's missile states (the object-enemy work): nothing flies.
   void EmHeldObjectLob(ModelObject*, const Vec4*, int, float) override {}
@@ -178,17 +173,7 @@ class EmObjemLeast : public EmObjemPort {
   // Wait for the levers (the object-enemy work): nothing is let go.
   void EmLeverReleaseChain(ModelObject*) override {}
   void EmLeverResetChain(ModelObject*) override {}
-  // Wait for the enemy type of units 0x25 and 0x3B: none is free, attacks, hits or is nearer the
-  // partner; the mount is ready.
-  bool Em25IsFree(EnemyBase*) override { return false; }
-  bool Em25IsIdle(EnemyBase*) override { return false; }
-  void Em25Attach(EnemyBase*, EnemyBase*, int) override {}
-  void Em25ThrowOff(EnemyBase*, int) override {}
-  void Em25Reset(EnemyBase*) override {}
-  void Em25NearAttack(EnemyBase*) override {}
-  void Em25FarAttack(EnemyBase*) override {}
-  bool Em25AttackHit(EnemyBase*) override { return false; }
-  bool Em25PartnerNearer(EnemyBase*) override { return false; }
+  // Wait for the enemy type of units 0x3B: the mount is ready.
   bool EmMountReady(EnemyBase*) override { return true; }
   void Em3BLink(EnemyBase*, EnemyBase*) override {}
   // Wait for the guard object Em60 (the object-enemy work): it is neither attached nor scattered.

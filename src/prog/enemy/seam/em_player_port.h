@@ -41,6 +41,11 @@ class EmPlayerPort {
   virtual int32_t PlMashGet() = 0;
   // Whether the equipped weapon has rounds loaded (the common family's aim check).
   virtual bool PlWeaponRoundsLoaded() = 0;
+  // The escorted partner told she is caught or taken (argument 1); her voice stopped, and a voice
+  // (category, index) played at her joint 4 after stopping the last, its handle kept.
+  virtual void PartnerSignal(int argument) = 0;
+  virtual void PartnerStopVoice() = 0;
+  virtual void PartnerPlayVoice(int category, int index) = 0;
 };
 
 // Without a player nothing happens and the queries answer no (rounds are loaded). The damage-cut item
@@ -65,6 +70,10 @@ class EmPlayerLeast : public EmPlayerPort {
   void PlMashCount() override {}
   int32_t PlMashGet() override { return 0; }
   bool PlWeaponRoundsLoaded() override { return true; }
+  // Waits for the escorted partner's operation (an empty one in the partner's base class): nothing.
+  void PartnerSignal(int) override {}
+  void PartnerStopVoice() override {}
+  void PartnerPlayVoice(int, int) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

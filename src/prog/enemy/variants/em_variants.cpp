@@ -155,10 +155,21 @@ MODULE_REGISTER("rel\\em1e.rel", EmVariantProlog, nullptr, nullptr);
 MODULE_REGISTER("rel\\em1f.rel", EmVariantProlog, nullptr, nullptr);
 MODULE_REGISTER("rel\\em20.rel", EmVariantProlog, nullptr, nullptr);
 
+namespace {
+enum : uint32_t { kTypeModules = 16 };
+constinit EmTypeModuleRegistrar g_typeModules[kTypeModules] = {};
+constinit uint32_t g_typeModuleCount = 0;
+}  // namespace
+
+bool EmTypeModuleAdd(EmTypeModuleRegistrar registrar) {
+  if (!registrar || g_typeModuleCount >= kTypeModules) return false;
+  g_typeModules[g_typeModuleCount++] = registrar;
+  return true;
+}
+
 void EmModulesRegister() {
   for (const EmVariantModule& m : kModules) ModuleRegister(m.file, ModuleEntries{EmVariantProlog, nullptr, nullptr});
   Em18Register();
   Em09Register();
-  Em21Register();
-  Em2aRegister();
+  for (uint32_t i = 0; i < g_typeModuleCount; ++i) g_typeModules[i]();
 }

@@ -62,6 +62,7 @@ int EmVariantProlog(int argument, ModuleRecord* record);
 // Registers every module of the family (the variant modules, em18 and em09) and the enemy-type
 // modules with the module registry.
 void EmModulesRegister();
-// The enemy-type modules' registrations (defined in prog/em, which this library cannot include).
-void Em21Register();
-void Em2aRegister();
+// The enemy-type modules (prog/em, built above this library) add their registration here from a
+// static initializer; EmModulesRegister runs every one added. False when the list (16) is full.
+using EmTypeModuleRegistrar = void (*)();
+bool EmTypeModuleAdd(EmTypeModuleRegistrar registrar);

@@ -2,6 +2,7 @@
 
 #include "console/c_task.h"
 #include "dwr/entry/dwr_main.h"
+#include "prog/em/em_type_ports.h"
 #include "prog/game/boot/main.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/services/svc_effect.h"
@@ -46,6 +47,7 @@ void GameOwnerPortsInstall() {
   ObjemEnemyPortInstall();
   ItemEnemyPortInstall();
   EffEnemyPortInstall();
+  EmTypePortsInstall();
   // The runtime's ports.
   EffRuntimePortInstall();
   EnemyRuntimePortInstall();

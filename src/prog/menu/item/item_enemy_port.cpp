@@ -2,6 +2,7 @@
 // the carried counts and the sub-screen requests. The item areas' records are the least form's own.
 #include "prog/enemy/seam/em_item_port.h"
 #include "prog/menu/item/item_inventory.h"
+#include "prog/menu/mes/mes.h"
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/runtime/services/svc_menu.h"
 
@@ -18,6 +19,11 @@ class ItemPort final : public EmItemLeast {
     return id < 0 || id > ITEM_ID_LAST ? 0 : static_cast<int>(ItemCountAmmoFor(static_cast<uint16_t>(id)));
   }
   int SsRequest(uint32_t flags, int mode) override { return ::SsRequest(flags, mode); }
+  void SsSetOpenDelay(int frames) override { ::SsSetOpenDelay(frames); }
+  void MesOpen(int message, int x, int y, uint32_t flags, int window, int colour, int font) override {
+    ::MesOpen(static_cast<uint16_t>(message), static_cast<int16_t>(x), static_cast<int16_t>(y), flags, window,
+              static_cast<uint8_t>(colour), font);
+  }
 };
 
 }  // namespace

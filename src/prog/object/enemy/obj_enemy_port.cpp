@@ -4,6 +4,7 @@
 // device, kind 19), the railing test (the vehicle's deck, kind 62), the ready cabin (the moving hanging
 // cabin, kind 53) and the body part (a flying model, kind 1, of the player's part model).
 #include "prog/enemy/seam/em_object_port.h"
+#include "prog/object/debris/obj_debris.h"
 #include "prog/object/debris/obj_door_bar.h"
 #include "prog/object/device/obj_device.h"
 #include "prog/object/kit/obj_kit.h"
@@ -40,6 +41,24 @@ class ObjectPort final : public EmObjectLeast {
   void ObjEnemyPropRelease(ModelObject* p) override { ::ObjEnemyPropRelease(p); }
   void ObjDetach(ModelObject* p) override { ::ObjDetach(p); }
   void ObjEnemyPropFall(ModelObject* p) override { ::ObjEnemyPropFall(p); }
+  void ObjEnemyPropSetScale(ModelObject* p, const Vec4* s) override { ::ObjEnemyPropSetScale(p, s); }
+  void ObjPlayMotion(ModelObject* o, const MotionData* m, uint32_t flags, int start) override {
+    ::ObjPlayMotion(o, m, flags, start);
+  }
+  ModelObject* ObjCreateDebris(EnemyBase* owner, const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r,
+                               uint32_t flagWord, const EmAttackParam* attack) override {
+    return ::ObjCreateDebris(owner, m.data, m.length, t.data, t.length, p, r, flagWord, attack);
+  }
+  void ObjDebrisSetMotion(ModelObject* d, const Vec4* v, float gravity, float sweep, int lifetime) override {
+    ::ObjDebrisSetMotion(d, v, gravity, sweep, lifetime);
+  }
+  void ObjDebrisSetEffects(ModelObject* d, int a, int b, int wb, int wn, int fb, int fn, int hb, int hn, int at) override {
+    ::ObjDebrisSetEffects(d, a, b, wb, static_cast<uint32_t>(wn), fb, static_cast<uint32_t>(fn), hb,
+                          static_cast<uint32_t>(hn), at);
+  }
+  void ObjDebrisSetPair(ModelObject* d, int category, int index) override {
+    ::ObjDebrisSetPair(d, static_cast<uint16_t>(category), static_cast<uint16_t>(index));
+  }
   ModelObject* ObjCreateSwing(const EmBlock& m, const EmBlock& t, ModelObject* owner) override {
     return ::ObjCreateSwing(m, t, owner ? &owner->position : nullptr, owner ? &owner->rotation : nullptr);
   }

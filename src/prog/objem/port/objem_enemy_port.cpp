@@ -63,6 +63,10 @@ class ObjemPort final : public EmObjemLeast {
   void EmHeldObjectSetTumbleEffect(ModelObject* o, int b, int n) override { ::EmHeldObjectSetTumbleEffect(o, b, n); }
   void EmHeldObjectSetSplashEffect(ModelObject* o, int b, int n) override { ::EmHeldObjectSetSplashEffect(o, b, n); }
   void EmHeldObjectThrow(ModelObject* o, int shape, const Vec4* v, float g) override { ::EmHeldObjectThrow(o, shape, v, g); }
+  void EmHeldObjectSetHitShape(ModelObject* o, float radius, float length, const Vec4* offset) override {
+    ::EmHeldObjectSetHitShape(o, radius, length, offset);
+  }
+  void EmHeldObjectSetArea(ModelObject* o, int area) override { ::EmHeldObjectSetArea(o, area); }
   void ObjEnemyUnitReleased(const BaseObject* unit) override { ::ObjEnemyUnitReleased(unit); }
 };
 

@@ -1,14 +1,16 @@
 // The player's answers to the enemy code's player port, installed at start-up: his damage, the
-// external routines, the weapons, voices, the mash counter, his hands, his second head variant and the
-// equipped weapon's rounds. The damage-cut item is the least form's own.
+// external routines, the weapons, voices, the mash counter, his hands, his second head variant, the
+// equipped weapon's rounds and the partner's voice. The damage-cut item is the least form's own.
 #include "prog/enemy/seam/em_player_port.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/damage/pl_damage.h"
 #include "prog/player/iface/pl_iface.h"
+#include "prog/player/partner/partner_base.h"
 #include "prog/player/weapon/held_weapon.h"
 #include "prog/player/weapon/pl_weapon.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_menu.h"
+#include "prog/runtime/services/svc_sound.h"
 
 namespace {
 
@@ -41,6 +43,15 @@ class PlayerPort final : public EmPlayerLeast {
     const PlayerBase* p = PlPlayer();
     HeldWeapon* weapon = p ? p->weaponHolder.mainWeapon : nullptr;
     return weapon ? WepShotsLeft(weapon) > 0 : ItemEquippedShots() > 0;
+  }
+  void PartnerStopVoice() override { ::PartnerStopVoice(); }
+  void PartnerPlayVoice(int category, int index) override {
+    PartnerBase* p = PartnerCurrent();
+    if (!p) return;
+    ::PartnerStopVoice();
+    const FrameObject* head = ModelGetPart(p, 4);
+    const Vec4& at = head ? head->jointWorld : p->position;
+    p->voiceHandle = SndSeRequest(category, index, &at.x, 0, 0, &p->flags);
   }
 };
 

@@ -79,14 +79,15 @@ int32_t TruncSaturate(float f) {
 
 }  // namespace
 
+// A NaN passes both comparisons and gives NaN.
 float MathAcosClamped(float x) {
-  if (!(x > -1.0f)) x = -1.0f;  // NaN clamps too
+  if (x < -1.0f) x = -1.0f;
   if (x > 1.0f) x = 1.0f;
   return std::acos(x);
 }
 
 float MathAsinClamped(float x) {
-  if (!(x > -1.0f)) x = -1.0f;
+  if (x < -1.0f) x = -1.0f;
   if (x > 1.0f) x = 1.0f;
   return std::asin(x);
 }

@@ -2,6 +2,7 @@
 
 #include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_type_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -22,11 +23,11 @@ void Start(EmCommon* u) {
   int start = 0;
   if (EnemyBase* mount = u->bodyLink2.Get()) {
     start = 30;
-    const float d2 = EmObjemPortGet().Em25PartnerNearer(mount) && g_PartnerUnit ? u->partnerDist2 : u->playerDist2;
+    const float d2 = EmTypePortGet().Em25PartnerNearer(mount) && g_PartnerUnit ? u->partnerDist2 : u->playerDist2;
     if (d2 < kNearReach2) {
-      EmObjemPortGet().Em25NearAttack(mount);
+      EmTypePortGet().Em25NearAttack(mount);
     } else {
-      EmObjemPortGet().Em25FarAttack(mount);
+      EmTypePortGet().Em25FarAttack(mount);
       u->linkTimer = static_cast<uint16_t>(kLinkTimerBase + MathRand() % kLinkTimerSpread);
     }
   } else {
@@ -52,7 +53,7 @@ void Start(EmCommon* u) {
 bool LinkHit(EmCommon* u) {
   if (ModelObject* prop = u->bodyLink.object.Get(); prop && EmObjectPortGet().ObjEnemyPropFlagB(prop)) return true;
   EnemyBase* mount = u->bodyLink2.Get();
-  return mount && EmObjemPortGet().Em25AttackHit(mount);
+  return mount && EmTypePortGet().Em25AttackHit(mount);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_type_port.h"
 #include "prog/enemy/seam/em_shot_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/damage/em_take_damage.h"
@@ -132,7 +133,7 @@ void EmCommonDieBurst(EnemyBase* base) {
       EmScoreKill(u);
       u->heldThrowState = 0;
       RemoveHeld(u->heldObject, u->heldKind);
-      if (EnemyBase* mount = u->bodyLink2.Get()) EmObjemPortGet().Em25Reset(mount);
+      if (EnemyBase* mount = u->bodyLink2.Get()) EmTypePortGet().Em25Reset(mount);
       u->hp = 0;
       EmCommonStopVoices(u);
       u->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);

@@ -4,6 +4,7 @@
 
 #include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_type_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/family/sense/em_crowd.h"
@@ -221,7 +222,7 @@ void EmThrowArmed(EmCommon* u) {
 void EmFreeCompanion(EmCommon* u) {
   if (EnemyBase* mount = u->bodyLink2.Get()) {
     mount->hp = 1000;
-    EmObjemPortGet().Em25ThrowOff(mount, (u->aiFlags & EM_AI_LYING_ALT) ? 1 : 0);
+    EmTypePortGet().Em25ThrowOff(mount, (u->aiFlags & EM_AI_LYING_ALT) ? 1 : 0);
   }
   u->bodyLink2.Clear();
 }
@@ -229,8 +230,8 @@ void EmFreeCompanion(EmCommon* u) {
 int EmCommonLinkMount(EmCommon* u) {
   u->bodyLink2.Clear();
   return EmForEachUnitOfId(kIdMount, [&](EnemyBase* m) {
-           if (!EmObjemPortGet().Em25IsFree(m) || !EmObjemPortGet().Em25IsIdle(m)) return false;
-           EmObjemPortGet().Em25Attach(m, u, 3);
+           if (!EmTypePortGet().Em25IsFree(m) || !EmTypePortGet().Em25IsIdle(m)) return false;
+           EmTypePortGet().Em25Attach(m, u, 3);
            u->bodyLink2.Set(m);
            return true;
          })

@@ -1,0 +1,111 @@
+// The enemy types' per-frame cost: EnemyPool::MoveAll of six units of each built type (0x21 to 0x25,
+// on packages built by code, placed in their ordinary starts on a floored room around a player) beside
+// the same pass of 60 common enemies in the same room.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "em/em_packs.h"
+#include "prog/em/em21.h"
+#include "prog/em/em22.h"
+#include "prog/em/em23.h"
+#include "prog/em/em24.h"
+#include "prog/em/em25.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/runtime/services/svc_enemy.h"
+#include "prog/world/collision/hit_system.h"
+#include "prog/world/helper/helper_pool.h"
+#include "prog/world/model/model_data.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
+#include "world/work_heap.h"
+
+namespace {
+
+struct TypePacks {
+  std::vector<uint8_t> packs[5];
+  TypePacks() {
+    packs[0] = em_test::TypePack(em_test::Em21Spec(), 30).Build();
+    packs[1] = em_test::TypePack(em_test::Em22Spec(), 30).Build();
+    packs[2] = em_test::TypePack(em_test::Em23Spec(), 30).Build();
+    packs[3] = em_test::TypePack(em_test::Em24Spec(), 30).Build();
+    packs[4] = em_test::TypePack(em_test::Em25Spec(), 30).Build();
+  }
+};
+TypePacks& Packs() {
+  static TypePacks packs;
+  return packs;
+}
+
+// A room 40,000 wide with a floor at 0, a player at its middle and room for `units`.
+void Room(int units) {
+  worldtest::WorkHeapOnce(64u << 20);
+  ModelPoolsSelect(0);
+  g_PartPools[0].Init(units * 55);
+  g_DataPools[0].Init(units * 20);
+  g_HelperPool.Init(HELPER_POOL_DEFAULT);
+  g_EnemyPool.InitRoom(units + 4);
+  HitSysSat.Init(4);
+  const Vec4 c4[4] = {{-20000, 0, -20000, 1}, {20000, 0, -20000, 1}, {20000, 0, 20000, 1}, {-20000, 0, 20000, 1}};
+  const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
+  HitObjCreateProc(&HitSysSat, &zero, &still, c4, 0, 0, HIT_PROC_PANEL);
+  auto* player = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  player->position = Vec4{0, 0, 0, 1};
+  player->CalcMatrix();
+  g_PlayerUnit = player;
+  g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax = 1000;
+}
+
+Vec4 Ring(int i, int of) {
+  const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(of);
+  return Vec4{6000.0f * std::sin(a), 0, 6000.0f * std::cos(a), 1};
+}
+
+template <class T>
+void Place(std::vector<uint8_t>& pack, int (*creator)(void*), uint8_t kind, int i) {
+  T* u = enemy_test::BuildOnPack<T>(pack, creator);
+  if (!u) return;
+  u->id = T::kType;
+  u->startKind = kind;
+  u->hp = u->hpMax = 500;
+  u->setNumber = static_cast<uint8_t>(i);
+  u->territoryRadius = 10000.0f;
+  u->position = u->prevPosition = Ring(i, 30);
+  if (T::kType == 0x23) u->position.y = 3000.0f;
+  u->Move();
+}
+
+void BM_MoveAllEnemyTypes(benchmark::State& state) {
+  Room(40);
+  TypePacks& p = Packs();
+  for (int n = 0; n < 6; ++n) {
+    Place<Em21>(p.packs[0], Em21Create, 0, 5 * n);
+    Place<Em22>(p.packs[1], Em22Create, 6, 5 * n + 1);
+    Place<Em23>(p.packs[2], Em23Create, 1, 5 * n + 2);
+    Place<Em24>(p.packs[3], Em24Create, 1, 5 * n + 3);
+    Place<Em25>(p.packs[4], Em25Create, 1, 5 * n + 4);
+  }
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * 30);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllEnemyTypes)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveAllCommonEnemiesInTheSameRoom(benchmark::State& state) {
+  Room(64);
+  for (int i = 0; i < 60; ++i) {
+    EmCommon* u = enemy_test::BuildCommon(enemy_test::CommonPackForRun(), 0x10, 0);
+    if (!u) break;
+    u->hp = u->hpMax = 500;
+    u->setNumber = static_cast<uint8_t>(i);
+    u->position = u->prevPosition = Ring(i, 60);
+    u->Move();
+  }
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * 60);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllCommonEnemiesInTheSameRoom)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

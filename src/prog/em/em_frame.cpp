@@ -1,0 +1,341 @@
+#include "prog/em/em_frame.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "prog/enemy/lib/em_drop.h"
+#include "prog/enemy/lib/em_hit_effect.h"
+#include "prog/enemy/lib/em_pack.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/runtime/input/vibration.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/runtime/reader/alert_event.h"
+#include "prog/runtime/reader/dvdreq.h"
+#include "prog/runtime/reader/read.h"
+#include "prog/runtime/services/svc_sound.h"
+#include "prog/scenario/data/read.h"
+#include "prog/scenario/math/random.h"
+#include "prog/world/collision/hit_system.h"
+#include "prog/world/maths/game_math.h"
+#include "prog/world/model/model_data.h"
+#include "prog/world/model/model_pmd.h"
+#include "prog/world/motion/motion.h"
+#include "prog/world/objects/unit_refs.h"
+
+namespace {
+
+enum : uint16_t { kRoomNoCreationFlags = 0x119 };
+enum : uint16_t { kFirstModuleNumber = 10526 };
+
+// A slot already reported (absent or refused) is not read again, so that it stays one line.
+bool Known(const EmType* u, uint32_t slot) {
+  return slot < 32 * EM_TYPE_REPORT_WORDS && (u->reported[slot / 32] & (1u << (slot % 32))) != 0;
+}
+// Marks the slot; whether it was marked before.
+bool Reported(EmType* u, uint32_t slot) {
+  const bool was = Known(u, slot);
+  if (slot < 32 * EM_TYPE_REPORT_WORDS) u->reported[slot / 32] |= 1u << (slot % 32);
+  return was;
+}
+
+// Binds slot `motion` (and `keys`) into the next entry of a ring; false with nothing bound when the
+// motion is missing or refused (one line: the accessor's for a refused block, else ours).
+bool Bind(EmType* u, MotionData* motions, MotFrameTable* keys, uint8_t* next, uint32_t motion, uint32_t keySlot,
+          const MotionData** outMotion, const MotFrameTable** outKeys) {
+  if (Known(u, motion)) return false;
+  const uint8_t at = *next;
+  *next = static_cast<uint8_t>((at + 1) % EM_TYPE_RING);
+  if (!EmPackSlot(u, motion)) {
+    EmTypeReport(u, motion, "(a motion) is absent: it counts as ended at once");
+    return false;
+  }
+  if (!EmPackMotion(u, EmPackSlotOffset(motion), &motions[at])) {
+    Reported(u, motion);
+    return false;
+  }
+  *outMotion = &motions[at];
+  *outKeys = nullptr;
+  if (keySlot == EM_NO_KEYS || Known(u, keySlot)) return true;
+  if (!EmPackSlot(u, keySlot))
+    EmTypeReport(u, keySlot, "(a key table) is absent: the motion plays without one");
+  else if (EmPackKeys(u, EmPackSlotOffset(keySlot), &keys[at]))
+    *outKeys = &keys[at];
+  else
+    Reported(u, keySlot);
+  return true;
+}
+
+}  // namespace
+
+uint8_t EmTypeCreationFlags(uint8_t type, uint16_t room) {
+  switch (type) {
+    case 0x21: return room == kRoomNoCreationFlags ? 0 : EM_CREATE_CULL | EM_CREATE_UNIFORM;
+    case 0x23: case 0x26: case 0x27: case 0x28: case 0x29: return EM_CREATE_CULL | EM_CREATE_UNIFORM;
+    case 0x24: return EM_CREATE_CULL;
+    case 0x2C: return EM_CREATE_RELINK;
+    default: return 0;
+  }
+}
+
+uint16_t EmTypeModuleNumber(uint8_t type) {
+  if (type < EM_TYPE_FIRST || type > EM_TYPE_LAST) return 0;
+  return static_cast<uint16_t>(kFirstModuleNumber + 4 * (type - EM_TYPE_FIRST));
+}
+
+int EmTypeBank(uint8_t type) { return type - 8; }
+
+void EmTypeApplyCreationFlags(EmType* u, uint8_t type) {
+  const uint8_t flags = EmTypeCreationFlags(type, g_SystemWork->game.currentRoom);
+  if (flags & EM_CREATE_CULL) u->motion.stateFlags |= MOT_STATE_VIEW_CULL | MOT_STATE_DISTANCE_TEST;
+  if (flags & EM_CREATE_UNIFORM) u->plainLink = 1;
+  if (flags & EM_CREATE_RELINK) u->motion.stateFlags |= MOT_STATE_RELINK;
+}
+
+int EmTypeEmptyEntry(int, ModuleRecord*) { return 1; }
+
+void EmTypeModuleRegister(const char* file, int (*prolog)(int, ModuleRecord*)) {
+  ModuleRegister(file, ModuleEntries{prolog, EmTypeEmptyEntry, EmTypeEmptyEntry});
+}
+
+// ---- The package ---------------------------------------------------------------------------------------
+
+const char* EmTypeFileName(const EmType* u) { return EmPackFileName(u); }
+
+void EmTypeReport(EmType* u, uint32_t slot, const char* what) {
+  if (Reported(u, slot)) return;
+  char text[128];
+  std::snprintf(text, sizeof text, "slot %u %s", slot, what);
+  ReadErrorPrint("enemy", EmTypeFileName(u), text);
+}
+
+bool EmTypeSetBody(EmType* u, uint32_t modelSlot, uint32_t textureSlot, const char* drawModel) {
+  const EmBlock model = EmPackSlot(u, modelSlot), texture = EmPackSlot(u, textureSlot);
+  const char* fault = nullptr;
+  uint32_t slot = modelSlot;
+  if (!model) fault = "(the model) is absent: the unit is not built";
+  else if (!texture) slot = textureSlot, fault = "(the textures) is absent: the unit is not built";
+  else if (!ModelSetData(u, model.data, model.length, texture.data, texture.length))
+    fault = "(the model) is refused: the unit is not built";
+  if (fault) {
+    EmTypeReport(u, slot, fault);
+    u->routine[0] = EM_ROUTINE_REMOVE;
+    return false;
+  }
+  if (drawModel) ModelPmdAttach(drawModel, u, nullptr, MODEL_PMD_CLASS_ROOM);
+  return true;
+}
+
+void EmTypeReportKind(EmType* u, uint8_t last) {
+  char text[128];
+  std::snprintf(text, sizeof text, "placement kind %u of set %u is past the type's kinds (0 to %u): the default start",
+                u->startKind, u->setNumber, last);
+  ReadErrorPrint("enemy", EmTypeFileName(u), text);
+}
+
+void EmTypeRegisterEffects(EmType* u, uint32_t slot) {
+  const EmBlock block = EmPackSlot(u, slot);
+  if (!block) return EmTypeReport(u, slot, "(the effect data) is absent: the type shows no effects of its bank");
+  EmEffectDataRegister(block, EmTypeBank(u->id));
+}
+
+void EmTypePlay(EmType* u, uint32_t motion, uint32_t keys, uint32_t blend, uint32_t flags, int start) {
+  const MotionData* data = nullptr;
+  const MotFrameTable* table = nullptr;
+  if (!Bind(u, u->ownMotions, u->ownKeys, &u->ownNext, motion, keys, &data, &table)) {
+    u->ownMissing = 1;
+    return;
+  }
+  u->ownMissing = 0;
+  u->ownSlot = motion;
+  MotSet(u, &u->motion, data, table, blend, flags, start);
+}
+
+void EmTypePlayOn(EmType* u, ModelObject* model, uint32_t motion, uint32_t keys, uint32_t blend, uint32_t flags,
+                  int start) {
+  if (!model) return;
+  const MotionData* data = nullptr;
+  const MotFrameTable* table = nullptr;
+  if (!Bind(u, u->otherMotions, u->otherKeys, &u->otherNext, motion, keys, &data, &table)) {
+    u->otherMissing = 1;
+    return;
+  }
+  u->otherMissing = 0;
+  MotSet(model, &model->motion, data, table, blend, flags, start);
+}
+
+uint16_t EmTypeStep(EmType* u) {
+  if (u->ownMissing) return MOT_STATUS_AT_END;
+  return MotUpdate(u);
+}
+
+namespace {
+bool Finite(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+}  // namespace
+
+void EmTypeKeepFinite(EmType* u) {
+  if (Finite(u->position) && Finite(u->rotation)) return;
+  EmTypeReport(u, u->ownSlot, "(a motion) moves the unit to no finite place: it stays where it was");
+  u->position = Finite(u->prevPosition) ? u->prevPosition : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+  if (!Finite(u->rotation)) u->rotation = Vec4{};
+  u->CalcMatrix();
+  ModelLinkPartMatrices(u);
+}
+
+uint16_t EmTypeStepOn(EmType* u, ModelObject* model) {
+  if (!model || u->otherMissing) return MOT_STATUS_AT_END;
+  return MotUpdate(model);
+}
+
+uint8_t EmTypeEvents(const EmType* u) { return u->ownMissing || !u->motion.data ? 0 : u->motion.current.events; }
+
+float EmTypeFrame(const EmType* u) { return u->ownMissing || !u->motion.data ? -1.0f : u->motion.position; }
+
+bool EmTypeFrameWithin(const EmType* u, float a, float b) {
+  const float f = EmTypeFrame(u);
+  return f > a && f < b;
+}
+
+// ---- Routines -----------------------------------------------------------------------------------------
+
+void EmSetRoutine(EnemyBase* u, uint8_t main, uint8_t sub, uint8_t step, uint8_t subStep) {
+  u->routine[0] = main, u->routine[1] = sub, u->routine[2] = step, u->routine[3] = subStep;
+}
+
+void EmSetMoveState(EnemyBase* u, uint8_t sub, uint8_t subStep) { EmSetRoutine(u, EM_ROUTINE_NORMAL, sub, 0, subStep); }
+
+bool EmEnterStep(EnemyBase* u) {
+  if (u->routine[2] != 0) return false;
+  u->routine[2] = 1;
+  return true;
+}
+
+// ---- Damage and death --------------------------------------------------------------------------------
+
+namespace {
+Vec4 g_alertPoint{};
+}  // namespace
+
+void EmTypeAlertRaise(const Vec4& point) {
+  StatFlagSet(EM_STAT_ENEMY_ALERT);
+  g_alertPoint = point;
+}
+bool EmTypeAlertRaised() { return StatFlagTest(EM_STAT_ENEMY_ALERT) != 0; }
+const Vec4& EmTypeAlertPoint() { return g_alertPoint; }
+
+bool EmTypeAlertAt(const Vec4& point) {
+  if (!g_AlertEventPool.entries) return false;
+  switch (AlertEventFind(&g_AlertEventPool, point, nullptr)) {
+    case 1: case 4: case 5: case 7: return true;
+    default: return false;
+  }
+}
+
+bool EmTypeAlertKills(const EnemyBase* u) { return EmTypeAlertAt(u->position); }
+
+bool EmTypeTakeHit(EnemyBase* u) {
+  if (!(u->hitRecord.state & EM_HIT_PENDING)) return false;
+  u->hitRecord.state &= static_cast<uint8_t>(~EM_HIT_PENDING);
+  return true;
+}
+
+bool EmTypeHitNear(const EnemyBase* u) {
+  const auto* shape = static_cast<const HitShape*>(u->hitRecord.source);
+  for (const HitShape* s = &u->hitShape; s; s = s->next)
+    if (s == shape) return shape->lastDistance[0] < static_cast<float>(EM_TYPE_NEAR_SHOT2);
+  return false;
+}
+
+void EmTypeRecordKill(EnemyBase* u) {
+  EmRecordKill(u);
+  EmUpdateDropItem(u);
+}
+
+void EmTypeCollision(EnemyBase* u, bool on) { HitBodySwitch(&u->body, on); }
+
+void EmTypeLeaveInert(EnemyBase* u) {
+  u->flags &= ~EM_OBJ_DRAWN;
+  u->flags |= EM_OBJ_INERT;
+}
+
+void EmTypeDarken(EnemyBase* u) {
+  for (ModelData* node = u->dataList; node; node = node->nextNode) {
+    if (node->colour[0] > 32) node->colour[0] = static_cast<uint8_t>(node->colour[0] - 32);
+    node->colour[1] = node->colour[2] = node->colour[0];
+  }
+}
+
+void EmTypeSetColours(EnemyBase* u, uint8_t value) {
+  for (ModelData* node = u->dataList; node; node = node->nextNode)
+    node->colour[0] = node->colour[1] = node->colour[2] = value;
+}
+
+void EmTypeSquashJoints(EnemyBase* u, float squash) {
+  const Vec4 scale{1.0f, squash, 1.0f, 1.0f};
+  for (ModelPart* p = u->parts; p; p = p->nextPart) MtxMulScale(&p->world, &scale);
+}
+
+uint32_t EmTypeRand() { return MathRand() & 0xFFu; }
+EnemyBase* EmTypePlayer() { return static_cast<EnemyBase*>(g_PlayerUnit); }
+
+// ---- Presentation -------------------------------------------------------------------------------------
+
+uint32_t EmTypeSound(EnemyBase* u, int index, const Vec4* at) {
+  return SndSeRequest(EM_TYPE_SOUND_CATEGORY, index, at ? &at->x : &u->position.x, u->id, 0, &u->flags);
+}
+
+uint32_t EmTypeSoundOf(EnemyBase* u, int category, int index, const Vec4* at) {
+  return SndSeRequest(category, index, at ? &at->x : &u->position.x, category == EM_TYPE_SOUND_CATEGORY ? u->id : 0, 0,
+                      &u->flags);
+}
+
+void EmTypeSoundStop(uint32_t* handle) {
+  if (*handle) SndSeStop(*handle);
+  *handle = 0;
+}
+
+void EmTypeEffect(EnemyBase* u, int bank, int number, uint32_t effectId, uint32_t group) {
+  EmEffectSpawn(u, -1, nullptr, nullptr, bank, number, effectId, group, u);
+}
+
+void EmTypeEffectAt(EnemyBase* u, int bank, int number, const Vec4& at, const Vec4* rotation) {
+  EmEffectSpawn(nullptr, -1, &at, rotation ? rotation : &u->rotation, bank, number, 0, 0, u);
+}
+
+void EmTypeVibrate(int pattern) {
+  if (const uint8_t* table = CoreDataSlot(CORE_SLOT_VIBRATION)) PadVibratePattern(table, static_cast<uint32_t>(pattern), 1);
+}
+
+// ---- Movement ----------------------------------------------------------------------------------------------
+
+void EmTypeLean(EnemyBase* u, float* lean, float turn, float maxLean, float threshold) {
+  float target = 0.0f;
+  if (std::fabs(turn) >= threshold) target = turn > 0.0f ? -maxLean : maxLean;
+  *lean = *lean * 0.8f + target * 0.2f;
+  if (std::fabs(*lean) <= 0.001f) return;
+  u->CalcMatrix();
+  Mtx44 rolled, roll;
+  MtxMakeRotAxis(&roll, 'z', *lean);
+  MtxMul(&u->world, &roll, &rolled);  // the roll first, in the unit's own frame
+  u->world = rolled;
+  u->motion.stateFlags |= MOT_STATE_KEEP_MATRIX;
+}
+
+float EmPlanarDistance(const Vec4& a, const Vec4& b) {
+  const float dx = a.x - b.x, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+bool EmTypeBlocked(const EnemyBase* u, const Vec4& before) {
+  const float free = EmPlanarDistance(before, u->prevPosition);
+  const float moved = EmPlanarDistance(u->position, u->prevPosition);
+  return moved < 0.5f * free;
+}
+
+float EmTypeFloorAt(const Vec4& point) { return HitGetFloorY(&HitSysSat, &point, nullptr, 600.0f, 100000.0f, 0); }
+
+float EmTypeTurnTo(EnemyBase* u, const Vec4& point, float max) {
+  const float step = MathYawStepTo(&u->position, &point, u->rotation.y, max);
+  u->rotation.y = MathWrapAngle(u->rotation.y + step);
+  return step;
+}

@@ -1,0 +1,39 @@
+#include "prog/em/em_type_ports.h"
+
+#include "prog/em/em25.h"
+#include "prog/enemy/seam/em_type_port.h"
+
+namespace {
+
+// Each operation asks the unit's own class; a unit of another class answers as no type 0x25 would.
+Em25* As25(EnemyBase* unit) { return dynamic_cast<Em25*>(unit); }
+
+class EmTypeOwner final : public EmTypeLeast {
+ public:
+  bool Em25IsFree(EnemyBase* u) override { return As25(u) && As25(u)->IsFree(); }
+  bool Em25IsIdle(EnemyBase* u) override { return As25(u) && As25(u)->IsDormant(); }
+  void Em25Attach(EnemyBase* u, EnemyBase* host, int joint) override {
+    if (Em25* m = As25(u)) m->AttachTo(host, joint, nullptr, nullptr);
+  }
+  void Em25ThrowOff(EnemyBase* u, int flag) override {
+    if (Em25* m = As25(u)) m->Knock(flag);
+  }
+  void Em25Reset(EnemyBase* u) override {
+    if (Em25* m = As25(u)) m->Reset();
+  }
+  void Em25NearAttack(EnemyBase* u) override {
+    if (Em25* m = As25(u)) m->StartAttack();
+  }
+  void Em25FarAttack(EnemyBase* u) override {
+    if (Em25* m = As25(u)) m->StartThrow();
+  }
+  bool Em25AttackHit(EnemyBase* u) override { return As25(u) && As25(u)->AttackLanded(); }
+  bool Em25PartnerNearer(EnemyBase* u) override { return As25(u) && As25(u)->PartnerNearer(); }
+};
+
+}  // namespace
+
+void EmTypePortsInstall() {
+  static EmTypeOwner owner;
+  EmTypePortInstall(&owner);
+}

@@ -1,0 +1,76 @@
+// The enemy types' data packages built by code (on enemy_test::PackBuilder): the model data and
+// textures at the type's slots, every motion slot a short stand motion, every key table slot a table
+// with the events a test asks for, and each type's slots as its module reads them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "enemy/enemy_packs.h"
+#include "world/world_fixtures.h"
+
+namespace em_test {
+
+using enemy_test::Bytes;
+using enemy_test::PackBuilder;
+
+// Key-table events by frame.
+using Events = std::vector<std::pair<int, uint8_t>>;
+
+// A type's package: model data and textures at their slots, the effect data (when the type has a slot
+// for it), a motion of `frames` frames in every motion slot and a key table in every key slot (events
+// by slot where given).
+struct TypePackSpec {
+  uint32_t model, texture;
+  int effects = -1;
+  std::vector<uint32_t> motions, keys;
+  std::vector<uint32_t> extraModels, extraTextures;
+};
+inline PackBuilder TypePack(const TypePackSpec& spec, uint16_t frames = 10,
+                            const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  PackBuilder p(100);
+  p.Slot(spec.model, enemy_test::BodyModel(50)).Slot(spec.texture, worldtest::TexturePack());
+  if (spec.effects >= 0) p.Slot(static_cast<uint32_t>(spec.effects), Bytes(16, 1));
+  for (uint32_t m : spec.extraModels) p.Slot(m, enemy_test::PieceModel());
+  for (uint32_t t : spec.extraTextures) p.Slot(t, worldtest::TexturePack());
+  for (uint32_t m : spec.motions) {
+    const auto len = lengths.find(m);
+    p.Slot(m, enemy_test::StandMotion(len == lengths.end() ? frames : len->second));
+  }
+  for (uint32_t k : spec.keys) {
+    const auto e = events.find(k);
+    const auto len = lengths.find(k);
+    p.Slot(k, enemy_test::KeyTable(len == lengths.end() ? frames : len->second, e == events.end() ? Events{} : e->second));
+  }
+  return p;
+}
+
+inline std::vector<uint32_t> Range(uint32_t first, uint32_t last, std::vector<uint32_t> more = {}) {
+  for (uint32_t n = first; n <= last; ++n) more.push_back(n);
+  return more;
+}
+// Each type's slots as its module reads them.
+inline TypePackSpec Em21Spec() {
+  return {3, 4, -1, Range(6, 11, Range(23, 26, Range(29, 32, Range(35, 37)))), Range(12, 22, {27, 28, 33, 34, 38}), {},
+          {5}};
+}
+inline TypePackSpec Em22Spec() {
+  return {3, 4, 5, Range(6, 6, Range(8, 8, Range(10, 25, Range(52, 55, Range(58, 59, Range(61, 63, Range(67, 68,
+          Range(72, 75, Range(78, 79, Range(82, 88)))))))))),
+          Range(32, 36, Range(43, 51, {38, 60, 64, 65, 66, 69, 81, 89})), {56, 70}, {57, 71}};
+}
+inline TypePackSpec Em23Spec() {
+  return {4, 7, 3, Range(8, 14, {19, 20, 21}), Range(27, 39, {41}), {5, 6}, {}};
+}
+inline TypePackSpec Em24Spec() {
+  return {4, 5, 3, {6, 7, 8, 9, 13, 14, 16, 17, 18, 20, 22}, {23}, {24}, {25, 26, 27}};
+}
+inline TypePackSpec Em25Spec() {
+  return {3, 4, 6, {7, 8, 9, 11, 13, 14, 15, 18, 20, 24, 25, 27, 29, 31, 32, 33, 35, 37, 38, 40, 42, 46, 47, 50, 51, 52},
+          {12, 19, 21, 26, 28, 30, 34, 36, 41, 45}, {48}, {49}};
+}
+
+}  // namespace em_test

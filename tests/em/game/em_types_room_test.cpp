@@ -1,0 +1,268 @@
+// The built enemy types in the real game loop, headless: a new game's rooms, built here (a floor
+// mesh, route nodes, an "EMI" block and the ".esl" list), place type 0x21 (wild, and trapped with its
+// type 0x2A trap) with 0x22 in r120, 0x23 and 0x24 in r105, and 0x25 with its host of the common family
+// in r106 (which throws it off when it dies, as the family frees its companion). The player walks on the pad script of the demo suites' driver and fires the handgun the
+// test equips; the hits his shots post are posted as the weapons post them. A per-frame trace of one
+// unit of each type (routine bytes, hit points, position) shows it sense, flee or fight, be hit and
+// die; the grab of 0x22 is escaped by mashing; kill bits stay on re-entry; no error line is printed;
+// and a second run gives the same trace.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dwr/input/dwr_pad_script.h"
+#include "em/em_packs.h"
+#include "enemy/enemy_fixtures.h"
+#include "null_game.h"
+#include "player/player_blocks.h"
+#include "prog/em/em21.h"
+#include "prog/em/em22.h"
+#include "prog/em/em23.h"
+#include "prog/em/em24.h"
+#include "prog/em/em25.h"
+#include "prog/enemy/family/held/em_held.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/seam/em_type_port.h"
+#include "prog/enemy/family/sense/em_frame.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/menu/item/item_sets.h"
+#include "prog/scenario/math/random.h"
+#include "prog/scenario/stage/stage.h"
+#include "scenario/scenario_fixtures.h"
+#include "weapon/weapon_fixture.h"
+
+namespace {
+
+using enemy_test::Bytes;
+
+enum : uint8_t { kWild = 0, kTrapped = 1, kTrap = 2, kBeast = 3, kFlyer = 4, kCreature = 5, kHost = 6, kRider = 7 };
+enum : uint16_t { kHandgun = 33 };
+
+// Entry n of the list: the id, placement kind, hit points and sight range at (x, z) in the room.
+void Entry(Bytes& list, uint8_t n, uint8_t id, uint8_t kind, uint16_t hp, float x, float z, uint16_t room,
+           int16_t sight = 10) {
+  uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * n;
+  e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
+  e[EM_SET_ENTRY_ID] = id;
+  e[EM_SET_ENTRY_START_KIND] = kind;
+  e[EM_SET_ENTRY_HP] = static_cast<uint8_t>(hp), e[EM_SET_ENTRY_HP + 1] = static_cast<uint8_t>(hp >> 8);
+  const int16_t px = static_cast<int16_t>(x / EM_SET_POSITION_SCALE), pz = static_cast<int16_t>(z / EM_SET_POSITION_SCALE);
+  e[EM_SET_ENTRY_POSITION] = static_cast<uint8_t>(px), e[EM_SET_ENTRY_POSITION + 1] = static_cast<uint8_t>(px >> 8);
+  e[EM_SET_ENTRY_POSITION + 4] = static_cast<uint8_t>(pz), e[EM_SET_ENTRY_POSITION + 5] = static_cast<uint8_t>(pz >> 8);
+  e[EM_SET_ENTRY_ROOM] = static_cast<uint8_t>(room), e[EM_SET_ENTRY_ROOM + 1] = static_cast<uint8_t>(room >> 8);
+  e[EM_SET_ENTRY_TERRITORY] = static_cast<uint8_t>(sight), e[EM_SET_ENTRY_TERRITORY + 1] = 0;
+}
+
+Bytes PlacementList() {
+  Bytes list(ENEMY_SET_LIST_SIZE, 0);
+  Entry(list, kWild, 0x21, 0, 100, 0, 4000, 0x120);
+  Entry(list, kTrapped, 0x21, 1, 100, -4000, 2000, 0x120);
+  Entry(list, kTrap, 0x2A, 1, 100, -4000, 2000, 0x120);
+  Entry(list, kBeast, 0x22, 6, 60, 3000, 3000, 0x120);
+  Entry(list, kFlyer, 0x23, 1, 100, 0, 3000, 0x105);
+  Entry(list, kCreature, 0x24, 1, 100, 2000, 2000, 0x105);
+  Entry(list, kHost, 0x10, 0, 200, 0, 5000, 0x106);
+  Entry(list, kRider, 0x25, 0, 100, 0, 5000, 0x106);
+  return list;
+}
+
+// A room: a floor 16,000 across, a ring of route nodes round the middle, an empty marker block.
+Bytes RoomFile() {
+  const Bytes mesh = pltest::RoomMesh({});
+  std::vector<scenario_test::RoutePointDef> points;
+  std::vector<std::vector<uint8_t>> hops(6, std::vector<uint8_t>(6, 0xFF));
+  for (uint16_t i = 0; i < 6; ++i) {
+    const float a = 1.0471976f * i;
+    points.push_back({5000.0f * std::sin(a), 0.0f, 5000.0f * std::cos(a),
+                      {static_cast<uint16_t>((i + 1) % 6), static_cast<uint16_t>((i + 5) % 6)}});
+  }
+  for (uint8_t f = 0; f < 6; ++f)
+    for (uint8_t t = 0; t < 6; ++t) hops[f][t] = f == t ? f : static_cast<uint8_t>((t - f + 6) % 6 <= 3 ? (f + 1) % 6 : (f + 5) % 6);
+  Bytes emi(8, 0);
+  return scenario_test::TagFile({{"SAT", mesh}, {"EAT", mesh}, {"RTP", scenario_test::RouteBlock(points, hops)}, {"EMI", emi}});
+}
+
+class EmTypesRoom : public NullGameOnTree {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    const Bytes link = scenario_test::EmptyLinkFile();
+    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd", "em/pl00.snd",
+                                  "em/wep01.snd", "em/em10.snd", "em/em21.snd", "em/em22.snd", "em/em23.snd",
+                                  "em/em24.snd", "em/em25.snd", "em/em2a.snd"})
+      tree_->File(companion, scenario_test::Text(link));
+    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
+    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
+    tree_->File("etc/embrek00.esl", scenario_test::Text(PlacementList()));
+    for (const char* room : {"st1/r120.dat", "st1/r105.dat", "st1/r106.dat"}) tree_->File(room, scenario_test::Text(RoomFile()));
+    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
+    tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+    tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
+    tree_->File("em/em2a.dat", scenario_test::Text(scenario_test::DataPack({{}, {}, {}, Bytes(16, 3)})));
+    const em_test::TypePackSpec specs[5] = {em_test::Em21Spec(), em_test::Em22Spec(), em_test::Em23Spec(),
+                                            em_test::Em24Spec(), em_test::Em25Spec()};
+    for (int t = 0; t < 5; ++t) {
+      char name[24];
+      std::snprintf(name, sizeof name, "em/em%02x.dat", 0x21 + t);
+      tree_->File(name, scenario_test::Text(em_test::TypePack(specs[t], 20).Build()));
+    }
+    NullGame::SetUpTestSuite();
+  }
+  void TearDown() override {
+    DwrPadScriptInstall(nullptr);
+    NullGame::TearDown();
+  }
+
+  // The trace line of a tracked unit: its routine bytes, hit points and position (or "-" when none).
+  static std::string Line(int set) {
+    const EnemyBase* u = EmFindBySetNo(set);
+    if (!u) return "-";
+    char text[96];
+    std::snprintf(text, sizeof text, "%d.%d.%d hp%d (%.0f %.0f %.0f)", u->routine[0], u->routine[1], u->routine[2],
+                  u->hp, u->position.x, u->position.y, u->position.z);
+    return text;
+  }
+  // A shot of the player's handgun at a unit as the weapons post it: the kind, his point, the body.
+  static void Shoot(EnemyBase* u, uint8_t kind = 2) {
+    if (!u || !g_PlayerUnit) return;
+    const Vec4 from = EmRaised(g_PlayerUnit->position, 1000.0f);
+    u->hitShape.lastDistance[0] = EmDist2(from, u->position);
+    EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &from, 0, &u->hitShape);
+  }
+  static bool Ever(const std::vector<std::string>& trace, const std::string& prefix) {
+    for (const std::string& l : trace)
+      if (l.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+
+  struct Run {
+    std::vector<std::string> trace;
+    std::string err;
+    bool grabbed = false, escaped = false, killedKept = false;
+  };
+
+  // The whole play: r120 (the animals flee, the beast grabs him, he mashes free and shoots it), r105
+  // (the flyer and the creature shot dead, kill bits kept on re-entry) and r106 (the rider on its
+  // host, thrown off by the host's death, then shot).
+  static Run Play() {
+    Run run;
+    testing::internal::CaptureStderr();
+    // A run after another: the last run's kills forgotten.
+    std::memset(g_SystemWork->game.enemyKillBits, 0, sizeof g_SystemWork->game.enemyKillBits);
+    MathRandSeed(1);
+    StartNewGame();
+    DwrPadScript pad;
+    EXPECT_TRUE(ItemAdd(kHandgun, 1));
+    EXPECT_TRUE(ItemEquip(ItemFind(kHandgun)));
+    ItemStoreEquippedWeapon();
+    const auto frames = [&](int n, const std::vector<int>& sets) {
+      for (int i = 0; i < n; ++i) {
+        Frame();
+        std::string l = std::to_string(g_SystemWork->game.currentRoom);
+        for (int s : sets) l += " | " + Line(s);
+        run.trace.push_back(l);
+      }
+    };
+    // r120: he walks toward the wild animal (it flees), then the beast comes for him.
+    pad.Add(120, DWR_PAD_BUTTON_UP);
+    for (int i = 0; i < 200; ++i) pad.Add(1, i % 2 ? DWR_PAD_BUTTON_CROSS : DWR_PAD_BUTTON_CIRCLE);  // the mash
+    for (int i = 0; i < 12; ++i) {  // the handgun readied and fired
+      pad.Add(30, DWR_PAD_BUTTON_R1);
+      pad.Add(2, DWR_PAD_BUTTON_R1 | DWR_PAD_BUTTON_SQUARE);
+    }
+    DwrPadScriptInstall(&pad);
+    frames(120, {kWild, kTrapped, kBeast});
+    auto* beast = static_cast<Em22*>(EmFindBySetNo(kBeast));
+    if (beast) {
+      // It closes in on him: it is put at his reach, facing him, and lunges.
+      const ModelObject* p = g_PlayerUnit;
+      beast->position = beast->prevPosition = EmFramePoint(p, 0.0f, 0.0f, 800.0f);
+      beast->rotation.y = MathYawTo(&beast->position, &p->position);
+      EmSetMoveState(beast, EM22_GRAB);
+    }
+    for (int i = 0; i < 200; ++i) {
+      frames(1, {kWild, kTrapped, kBeast});
+      if (beast && beast->routine[1] == EM22_GRAB) run.grabbed = true;
+      if (run.grabbed && beast && beast->routine[1] == EM22_RECOVER) run.escaped = true;
+    }
+    for (int shot = 0; shot < 20 && beast && UnitIsLive(beast) && beast->hp > 0; ++shot) {
+      Shoot(beast, 7);
+      frames(20, {kWild, kTrapped, kBeast});
+    }
+    frames(60, {kWild, kTrapped, kBeast});
+    // r105: the flyer takes off as he comes; both are shot.
+    EnterRoom(0x105);
+    frames(30, {kFlyer, kCreature});
+    for (int set : {kFlyer, kCreature})
+      for (int i = 0; i < 10 && EmFindBySetNo(set) && EmFindBySetNo(set)->hp > 0; ++i) {
+        Shoot(EmFindBySetNo(set));
+        frames(10, {kFlyer, kCreature});
+      }
+    frames(300, {kFlyer, kCreature});
+    const bool dead = EmSetIsKilled(kFlyer, -1) && EmSetIsKilled(kCreature, -1);
+    EnterRoom(0x106);
+    EnterRoom(0x105);
+    frames(3, {kFlyer, kCreature});
+    run.killedKept = dead && !EmFindBySetNo(kFlyer) && !EmFindBySetNo(kCreature) && EmSetIsKilled(kFlyer, -1);
+    // r106: the rider taken by its host, which is then shot dead.
+    EnterRoom(0x106);
+    frames(5, {kRider});
+    EnemyBase* host = EmFindBySetNo(kHost);
+    EnemyBase* rider = EmFindBySetNo(kRider);
+    // The host takes the free dormant rider as the family does.
+    if (host && rider) EmCommonLinkMount(static_cast<EmCommon*>(host));
+    frames(30, {kRider});
+    if (host) {
+      host->hp = 1;
+      Shoot(host, 13);
+    }
+    frames(200, {kRider});
+    Shoot(EmFindBySetNo(kRider), 23);  // on the ground now: one shot of 9999
+    frames(100, {kRider});
+    DwrPadScriptInstall(nullptr);
+    EnterRoom(0x105);  // its modules let go (nothing is placed there now)
+    run.err = testing::internal::GetCapturedStderr();
+    return run;
+  }
+};
+
+TEST_F(EmTypesRoom, TheTypesSenseFightDieAndStayDeadAndTheRunRepeats) {
+  const Run first = Play();
+  // The wild animal took fright and ran; the beast grabbed him and he mashed free, and it died.
+  EXPECT_TRUE(Ever(first.trace, "288 | 1.3")) << "the wild animal flees";
+  EXPECT_TRUE(first.grabbed);
+  EXPECT_TRUE(first.escaped) << "the mash frees him";
+  bool beastDied = false, flyerDown = false, creatureDied = false, riderRode = false, riderDropped = false,
+       riderDied = false;
+  for (const std::string& l : first.trace) {
+    beastDied = beastDied || (l.rfind("288 ", 0) == 0 && l.find("| 3.0.") != std::string::npos);
+    flyerDown = flyerDown || (l.rfind("261 | 2.0", 0) == 0);
+    creatureDied = creatureDied || (l.rfind("261 ", 0) == 0 && l.find("| 3.") != std::string::npos);
+    riderRode = riderRode || l.rfind("262 | 1.9.", 0) == 0;
+    riderDropped = riderDropped || (riderRode && l.rfind("262 | 2.1.", 0) == 0);
+    riderDied = riderDied || (riderDropped && l.rfind("262 | 3.2.", 0) == 0);
+  }
+  EXPECT_TRUE(beastDied);
+  EXPECT_TRUE(flyerDown) << "the flyer shot down";
+  EXPECT_TRUE(creatureDied);
+  EXPECT_TRUE(first.killedKept) << "the kills stay on re-entry";
+  EXPECT_TRUE(riderRode) << "the rider perches on its host";
+  EXPECT_TRUE(riderDropped) << "the host's death throws it off to the ground";
+  EXPECT_TRUE(riderDied) << "shot on the ground, it collapses";
+  EXPECT_EQ(first.err.find("enemy:"), std::string::npos) << first.err;
+
+  const Run second = Play();
+  for (size_t i = 0; i < first.trace.size() && i < second.trace.size(); ++i)
+    if (second.trace[i] != first.trace[i]) {
+      ADD_FAILURE() << "frame " << i << "\n" << first.trace[i] << "\n" << second.trace[i];
+      break;
+    }
+  ASSERT_EQ(second.trace.size(), first.trace.size());
+  for (size_t i = 0; i < first.trace.size(); ++i) ASSERT_EQ(second.trace[i], first.trace[i]) << "frame " << i;
+}
+
+}  // namespace
