@@ -13,7 +13,7 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_sound.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/route/route.h"
 #include "prog/sound/music/bgm.h"

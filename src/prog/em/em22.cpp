@@ -19,7 +19,7 @@
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_game.h"
 #include "prog/runtime/states/rank.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/route/route.h"
 #include "prog/world/camera/cam_controller.h"

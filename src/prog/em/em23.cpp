@@ -13,7 +13,7 @@
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"

@@ -11,7 +11,7 @@
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/scenario/area/area_items.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"

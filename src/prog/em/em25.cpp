@@ -17,7 +17,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/rank.h"
 #include "prog/scenario/data/read.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/route/route.h"
 #include "prog/world/collision/hit_system.h"

@@ -15,7 +15,7 @@
 #include "prog/runtime/reader/read.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"

@@ -1,5 +1,5 @@
 // What the world core's camera, areas and first-person views use of other subsystems, grouped by
-// owner. The random numbers are the scenario engine's (prog/scenario/math/random.h, which the world may
+// owner. The random numbers are the scenario engine's (prog/runtime/maths/random.h, which the world may
 // not include); the screen layouts and message windows are the menu subsystem's (prog/menu/layout and
 // mes); the effects' are built. The rest are defined by their owners: the player and partner, the
 // character pool, the weapon package and the items.

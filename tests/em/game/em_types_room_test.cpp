@@ -30,7 +30,7 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/item/item_sets.h"
-#include "prog/scenario/math/random.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/scenario/stage/stage.h"
 #include "scenario/scenario_fixtures.h"
 #include "weapon/weapon_fixture.h"
