@@ -1,9 +1,9 @@
 // The enemy framework's per-frame cost: EnemyPool::MoveAll of n common enemies (set up on a package
 // built by code, standing; hunting a player among them; hunting him in the pursuit states, walking,
 // running, moving off, looking round, turning and holding; in the attack states; shot every frame; and
-// carrying out orders) beside n bare EnemyBase units and beside the perception's full update of every
-// member; and EmHitTestShot through n characters beside a brute-force scan of every shape of every
-// character.
+// carrying out orders) beside n bare EnemyBase units, the push-apart passes alone and the perception's
+// full update of every member; and EmHitTestShot through n characters beside a brute-force scan of
+// every shape of every character.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -16,6 +16,7 @@
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/world/collision/hit_body.h"
 #include "prog/world/collision/seg_hits.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/model/model_data.h"
@@ -153,6 +154,19 @@ void BM_MoveAllOrderedEnemies(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveAllOrderedEnemies)->Apply(Counts);
+
+// The push-apart alone: every member's pass over the pool, n common members standing 1500 apart (no
+// pair within reach), so the cost is every pass visiting every member.
+void BM_PushApartEveryMember(benchmark::State& state) {
+  const int units = static_cast<int>(state.range(0));
+  Room(units);
+  std::vector<EmCommon*> members;
+  for (int i = 0; i < units; ++i) members.push_back(GridMember(i));
+  for (auto _ : state)
+    for (EmCommon* u : members) UnitPushApart(u);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PushApartEveryMember)->Apply(Counts);
 
 void BM_MoveAllBareUnits(benchmark::State& state) {
   const int units = static_cast<int>(state.range(0));

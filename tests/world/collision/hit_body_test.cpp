@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <new>
 
 #include "prog/runtime/draw/room_block.h"
@@ -159,6 +161,40 @@ TEST_F(HitBodyTest, AUnitCarriedByAPushKeepsItsMovedCentreAsThePreviousOne) {
   EXPECT_NEAR(carried->position.x, 850.0f, 0.01f);
   EXPECT_EQ(carried->body.prevCentre.x, carried->body.centre.x);
   EXPECT_NEAR(carried->body.prevCentre.x, 850.0f, 0.01f);
+}
+
+TEST_F(HitBodyTest, OnlyAnOffsetOfZerosUnderAFiniteRotationSkipsTheRotation) {
+  // The centre is the position plus the offset turned by the rotation; the shortcut for a zero offset
+  // must give exactly that: -0 counts as zero, a subnormal offset does not, and a rotation that is not
+  // finite still goes through the matrix (its centre is not a number).
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    Vec4 offset, rotation;
+    bool shortcut;
+  } cases[] = {
+      {{0, 0, 0, 0}, {0.5f, 1, -2, 0}, true},
+      {{-0.0f, 0, -0.0f, 0}, {0, 3, 0, 0}, true},
+      {{1e-40f, 0, 0, 0}, {0, 0, 0, 0}, false},
+      {{0, 0, -1e-45f, 0}, {0, 0, 0, 0}, false},
+      {{0, 0, 0, 0}, {inf, 0, 0, 0}, false},
+      {{0, 0, 0, 0}, {0, nan, 0, 0}, false},
+      {{0, 0, 0, 0}, {0, 0, -inf, 0}, false},
+  };
+  ModelObject* u = Unit(characters_, 0, 0);
+  for (const Case& c : cases) {
+    HitBodyInit(&u->body, c.offset.x, c.offset.y, c.offset.z, 50, 100, 0, 100, 0, 0, 0);
+    u->rotation = c.rotation;
+    Vec4 expected{0, 0, 0, 1};
+    if (!c.shortcut) {
+      VecRotateXYZ(&c.offset, &c.rotation, &expected);
+      expected.w = 1;
+    }
+    Vec4 centre;
+    HitBodyGetCentre(&u->body, u, &centre);
+    EXPECT_EQ(std::memcmp(&centre, &expected, sizeof centre), 0)
+        << c.offset.x << " " << c.offset.z << " / " << c.rotation.x << " " << c.rotation.y << " " << c.rotation.z
+        << ": " << centre.x << " " << centre.y << " " << centre.z;
+  }
 }
 
 TEST_F(HitBodyTest, BoxesPushAlongXOnlyAndOnlyWhenMoving) {

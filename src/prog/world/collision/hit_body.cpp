@@ -1,5 +1,6 @@
 #include "prog/world/collision/hit_body.h"
 
+#include <bit>
 #include <cmath>
 
 #include "prog/world/collision/hit_system.h"
@@ -38,12 +39,19 @@ Vec4 TurnedByMatrix(const float offset[3], const Vec4& rotation) {
   return r;
 }
 
+// On the bits, as the push-apart tests every member of a pool for every unit that pushes: a float
+// equals 0 when every bit but the sign is clear, and is finite while its exponent bits are not all set.
+inline uint32_t MagnitudeBits(float f) { return std::bit_cast<uint32_t>(f) & 0x7FFFFFFFu; }
+inline bool AllZero(const float v[3]) { return (MagnitudeBits(v[0]) | MagnitudeBits(v[1]) | MagnitudeBits(v[2])) == 0; }
+inline bool AllFinite(const Vec4& v) {
+  constexpr uint32_t kInfinity = 0x7F800000u;
+  return MagnitudeBits(v.x) < kInfinity && MagnitudeBits(v.y) < kInfinity && MagnitudeBits(v.z) < kInfinity;
+}
+
 inline Vec4 Turned(const float offset[3], const Vec4& rotation) {
   // A zero offset stays zero under any finite rotation: most bodies sit on their joint or position,
   // so the rotation matrix is not built for them.
-  if (offset[0] == 0.0f && offset[1] == 0.0f && offset[2] == 0.0f && std::isfinite(rotation.x) &&
-      std::isfinite(rotation.y) && std::isfinite(rotation.z))
-    return Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+  if (AllZero(offset) && AllFinite(rotation)) return Vec4{0.0f, 0.0f, 0.0f, 0.0f};
   return TurnedByMatrix(offset, rotation);
 }
 
@@ -53,8 +61,8 @@ inline const ModelPart* BodyJoint(const HitBody* body, const ModelObject* unit) 
 
 // The body's world centre (HitBodyGetCentre).
 inline Vec4 CentreOf(const HitBody* body, const ModelObject* unit) {
+  const ModelPart* joint = BodyJoint(body, unit);  // the call first: nothing is kept across it
   const Vec4 o = Turned(body->offset, unit->rotation);
-  const ModelPart* joint = BodyJoint(body, unit);
   const Vec4& at = joint ? joint->jointWorld : unit->position;
   return Vec4{at.x + o.x, at.y + o.y, at.z + o.z, 1.0f};
 }
