@@ -8,6 +8,10 @@
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_object.h"
+// The forms of the ports of the sound, the player, the room objects, the weapons and the menus.
+#include "prog/effect/port/eff_ports.h"
+#include "prog/enemy/pool/enemy_sound_port.h"
+#include "prog/menu/port/menu_ports.h"
 
 void GameOwnerPortsInstall() {
   PlayerPortsInstall();
@@ -16,6 +20,10 @@ void GameOwnerPortsInstall() {
   ObjemEnemyPortInstall();
   ItemEnemyPortInstall();
   EffEnemyPortInstall();
+  // The ports of the sound, the player, the room objects, the weapons and the menus.
+  EnemySoundPortInstall();
+  EffPortsInstall();
+  MenuPortsInstall();
 }
 
 void GamePortsInstall() {

@@ -9,6 +9,7 @@
 #include "dwr/entry/dwr_frame.h"
 #include "prog/game/boot/game_boot.h"
 #include "prog/runtime/card/card.h"
+#include "prog/runtime/draw/display_suspend.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/draw/light.h"
