@@ -1,6 +1,6 @@
 #include "prog/em/em21.h"
 
-#include "prog/runtime/reader/dvdreq.h"
+#include "prog/enemy/variants/em_type_modules.h"
 #include "prog/scenario/modules/read_module.h"
 
 const char EM21_MODULE_FILE[] = "rel\\em21.rel";
@@ -11,4 +11,5 @@ int Em21Prolog(int, ModuleRecord*) {
   return 1;
 }
 
-void Em21Register() { ModuleRegister(EM21_MODULE_FILE, ModuleEntries{Em21Prolog, nullptr, nullptr}); }
+// Registered with the module registry by the pool's set-up at each room.
+EM_TYPE_MODULE(EM21_MODULE_FILE, Em21Prolog, nullptr, nullptr);

@@ -9,5 +9,3 @@ extern const char EM21_MODULE_FILE[];
 
 // Clears EnemyCreateHook (no class yet); 1.
 int Em21Prolog(int argument, ModuleRecord* record);
-// Registers the module with the module registry.
-void Em21Register();

@@ -1,6 +1,6 @@
 #include "prog/em/em2a.h"
 
-#include "prog/runtime/reader/dvdreq.h"
+#include "prog/enemy/variants/em_type_modules.h"
 #include "prog/scenario/modules/read_module.h"
 
 const char EM2A_MODULE_FILE[] = "rel\\em2a.rel";
@@ -11,4 +11,5 @@ int Em2aProlog(int, ModuleRecord*) {
   return 1;
 }
 
-void Em2aRegister() { ModuleRegister(EM2A_MODULE_FILE, ModuleEntries{Em2aProlog, nullptr, nullptr}); }
+// Registered with the module registry by the pool's set-up at each room.
+EM_TYPE_MODULE(EM2A_MODULE_FILE, Em2aProlog, nullptr, nullptr);

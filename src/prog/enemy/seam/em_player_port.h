@@ -41,6 +41,9 @@ class EmPlayerPort {
   virtual int32_t PlMashGet() = 0;
   // Whether the equipped weapon has rounds loaded (the common family's aim check).
   virtual bool PlWeaponRoundsLoaded() = 0;
+  // ---- The placement lists ----
+  // The partner of a spawn type (2 the armed ally) placed at the point with the yaw.
+  virtual void PartnerSpawn(int type, const float position[4], float yaw) = 0;
 };
 
 // Without a player nothing happens and the queries answer no (rounds are loaded). The damage-cut item
@@ -65,6 +68,9 @@ class EmPlayerLeast : public EmPlayerPort {
   void PlMashCount() override {}
   int32_t PlMashGet() override { return 0; }
   bool PlWeaponRoundsLoaded() override { return true; }
+  // ---- The placement lists ----
+  // Waits for the player's partner: none is placed.
+  void PartnerSpawn(int, const float[4], float) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

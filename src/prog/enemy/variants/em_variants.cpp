@@ -6,6 +6,7 @@
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/modules/em09/em09.h"
 #include "prog/enemy/variants/em18.h"
+#include "prog/enemy/variants/em_type_modules.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/modules/read_module.h"
 
@@ -159,6 +160,5 @@ void EmModulesRegister() {
   for (const EmVariantModule& m : kModules) ModuleRegister(m.file, ModuleEntries{EmVariantProlog, nullptr, nullptr});
   Em18Register();
   Em09Register();
-  Em21Register();
-  Em2aRegister();
+  EmTypeModulesRegister();
 }

@@ -60,8 +60,5 @@ int EmVariantCreate(void* slot);
 // A module's prolog: both hooks.
 int EmVariantProlog(int argument, ModuleRecord* record);
 // Registers every module of the family (the variant modules, em18 and em09) and the enemy-type
-// modules with the module registry.
+// modules of prog/em (em_type_modules.h) with the module registry.
 void EmModulesRegister();
-// The enemy-type modules' registrations (defined in prog/em, which this library cannot include).
-void Em21Register();
-void Em2aRegister();

@@ -11,6 +11,7 @@
 // The forms of the ports of the sound, the player, the room objects, the weapons and the menus.
 #include "prog/effect/port/eff_ports.h"
 #include "prog/enemy/pool/enemy_sound_port.h"
+#include "prog/game/port/game_ports.h"
 #include "prog/menu/port/menu_ports.h"
 
 void GameOwnerPortsInstall() {
@@ -24,6 +25,7 @@ void GameOwnerPortsInstall() {
   EnemySoundPortInstall();
   EffPortsInstall();
   MenuPortsInstall();
+  GameStatesPortsInstall();
 }
 
 void GamePortsInstall() {

@@ -42,6 +42,8 @@ class PlayerPort final : public EmPlayerLeast {
     HeldWeapon* weapon = p ? p->weaponHolder.mainWeapon : nullptr;
     return weapon ? WepShotsLeft(weapon) > 0 : ItemEquippedShots() > 0;
   }
+  // ---- The placement lists ----
+  void PartnerSpawn(int type, const float position[4], float yaw) override { ::PartnerSpawn(type, position, yaw); }
 };
 
 }  // namespace

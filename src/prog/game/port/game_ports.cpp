@@ -1,0 +1,21 @@
+// The game states' answers to the layers below them: the game over and the timed combat mode's kills.
+#include "prog/game/port/game_ports.h"
+
+#include "prog/enemy/seam/em_game_port.h"
+#include "prog/game/modes/raidrunners.h"
+#include "prog/game/states/gameover.h"
+
+namespace {
+
+class GamePorts final : public EmGamePort {
+ public:
+  void GameOverStart(uint32_t delay, uint32_t kind) override { ::GameOverStart(delay, kind); }
+  void RaidKill(int kind, int32_t points) override { ::RaidKill(kind, points); }
+};
+
+}  // namespace
+
+void GameStatesPortsInstall() {
+  static GamePorts ports;
+  EmGamePortInstall(&ports);
+}
