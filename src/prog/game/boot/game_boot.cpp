@@ -13,6 +13,8 @@
 #include "prog/enemy/pool/enemy_sound_port.h"
 #include "prog/game/port/game_ports.h"
 #include "prog/menu/port/menu_ports.h"
+#include "prog/object/port/obj_ports.h"
+#include "prog/weapon/port/weapon_ports.h"
 
 void GameOwnerPortsInstall() {
   PlayerPortsInstall();
@@ -26,6 +28,8 @@ void GameOwnerPortsInstall() {
   EffPortsInstall();
   MenuPortsInstall();
   GameStatesPortsInstall();
+  ObjPortsInstall();
+  WeaponPortsInstall();
 }
 
 void GamePortsInstall() {

@@ -1,13 +1,15 @@
 // The game states' answers to the layers below them: the game over and the timed combat mode's kills.
+// One form answers every port.
 #include "prog/game/port/game_ports.h"
 
 #include "prog/enemy/seam/em_game_port.h"
 #include "prog/game/modes/raidrunners.h"
 #include "prog/game/states/gameover.h"
+#include "prog/player/seam/pl_game_port.h"
 
 namespace {
 
-class GamePorts final : public EmGamePort {
+class GamePorts final : public EmGamePort, public PlGamePort {
  public:
   void GameOverStart(uint32_t delay, uint32_t kind) override { ::GameOverStart(delay, kind); }
   void RaidKill(int kind, int32_t points) override { ::RaidKill(kind, points); }
@@ -18,4 +20,5 @@ class GamePorts final : public EmGamePort {
 void GameStatesPortsInstall() {
   static GamePorts ports;
   EmGamePortInstall(&ports);
+  PlGamePortInstall(&ports);
 }

@@ -1,16 +1,33 @@
-// The menus' answers to the sound: the message windows and the sub-screen open delay.
+// The menus' answers to the sound (a message window closed, the sub-screen open delay raised) and to
+// the player (the carried counts, the equipped weapon's rounds, the knife, the message windows and
+// the open delay). One form answers every port.
 #include "prog/menu/port/menu_ports.h"
 
+#include "prog/menu/item/item_inventory.h"
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/subscreen/ss_open_delay.h"
+#include "prog/player/seam/pl_menu_port.h"
+#include "prog/runtime/services/svc_menu.h"
 #include "prog/sound/seam/snd_menu_port.h"
 
 namespace {
 
-class MenuPorts final : public SndMenuPort {
+class MenuPorts final : public SndMenuPort, public PlMenuPort {
  public:
+  // ---- The sound ----
   void MesClose(int window) override { ::MesClose(window); }
   void SsRaiseOpenDelay(int frames) override { ::SsRaiseOpenDelay(frames); }
+  // ---- The player ----
+  int ItemCountOf(int character, int item) override { return ::ItemCountOf(character, item); }
+  uint32_t ItemEquippedShots() override { return ::ItemEquippedShots(); }
+  bool ItemFireOnce() override { return ::ItemFireOnce(); }
+  bool ItemKnifeCarried() override { return ::ItemKnifeCarried(); }
+  void MesWindowOpen(int message, int x, int y, uint32_t flags, int window, int colour, int style) override {
+    ::MesWindowOpen(message, x, y, flags, window, colour, style);
+  }
+  void MesCloseAll() override { ::MesCloseAll(); }
+  uint8_t MesFontHeight(int which) override { return ::MesFontHeight(which); }
+  void SsSetOpenDelay(int frames) override { ::SsSetOpenDelay(frames); }
 };
 
 }  // namespace
@@ -18,4 +35,5 @@ class MenuPorts final : public SndMenuPort {
 void MenuPortsInstall() {
   static MenuPorts ports;
   SndMenuPortInstall(&ports);
+  PlMenuPortInstall(&ports);
 }

@@ -5,10 +5,10 @@
 #include "prog/player/base/player_base.h"
 #include "prog/player/damage/pl_damage.h"
 #include "prog/player/iface/pl_iface.h"
+#include "prog/player/seam/pl_menu_port.h"
 #include "prog/player/weapon/held_weapon.h"
 #include "prog/player/weapon/pl_weapon.h"
 #include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_menu.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class PlayerPort final : public EmPlayerLeast {
   bool PlWeaponRoundsLoaded() override {
     const PlayerBase* p = PlPlayer();
     HeldWeapon* weapon = p ? p->weaponHolder.mainWeapon : nullptr;
-    return weapon ? WepShotsLeft(weapon) > 0 : ItemEquippedShots() > 0;
+    return weapon ? WepShotsLeft(weapon) > 0 : PlMenuPortGet().ItemEquippedShots() > 0;
   }
   // ---- The placement lists ----
   void PartnerSpawn(int type, const float position[4], float yaw) override { ::PartnerSpawn(type, position, yaw); }
