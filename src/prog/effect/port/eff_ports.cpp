@@ -1,7 +1,8 @@
-// The effects' answers to the sound (the footsteps' water and footprints) and to the player (the
-// effects on his body and at a point, the effect data and ids, a shot's impact and splash, the water,
-// the weather and the light environment). One form answers every port: an operation two ports share
-// is answered once.
+// The effects' answers to the sound (the footsteps' water and footprints), to the player (the effects
+// on his body and at a point, the effect data and ids, a shot's impact and splash, the water, the
+// weather and the light environment) and to the room objects (the same effects and data, the effect
+// models' textures, the turret's tracers, the water's ripples and the world frame). One form answers
+// every port: an operation two ports share is answered once.
 #include "prog/effect/port/eff_ports.h"
 
 #include "prog/effect/area/eff_area.h"
@@ -12,18 +13,19 @@
 #include "prog/effect/object/eff_object.h"
 #include "prog/effect/particle/eff_helpers.h"
 #include "prog/effect/particle/eff_pool.h"
+#include "prog/object/seam/obj_effect_port.h"
 #include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/sound/seam/snd_effect_port.h"
 
 namespace {
 
-class EffectPorts final : public SndEffectPort, public PlEffectPort {
+class EffectPorts final : public SndEffectPort, public PlEffectPort, public ObjEffectPort {
  public:
   // ---- The sound ----
   int EffFootInWater(int foot, const Vec4* position) override { return ::EffFootInWater(foot, position); }
   void EffFootstepSpawn(int foot, int kind, const Vec4* position) override { ::EffFootstepSpawn(foot, kind, position); }
-  // ---- The player ----
+  // ---- The player and the room objects ----
   void EffSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number,
                 uint32_t effectId, uint32_t group, const void* tag, const void* block) override {
     ::EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, block);
@@ -47,6 +49,16 @@ class EffectPorts final : public SndEffectPort, public PlEffectPort {
   bool EffWaterHeight(const Vec4* point, float* height) override { return ::EffWaterHeight(point, height); }
   int EffWeatherExposed(const Vec4* point) override { return ::EffWeatherExposed(point); }
   int LightSetEnv(int environment, int fadeFlags) override { return ::LightSetEnv(environment, fadeFlags); }
+  // ---- The room objects ----
+  int EffModelGet(int slot, const uint8_t** textures, uint32_t* length) override {
+    return ::EffModelGet(slot, textures, length);
+  }
+  int EffIdFree(uint32_t number) override { return ::EffIdFree(number); }
+  int EffTracerSpawn(int bank, int number, const Vec4* from, const Vec4* to, float speed, int flag) override {
+    return ::EffTracerSpawn(bank, number, from, to, speed, flag);
+  }
+  void EffWaterRipple(const Vec4* position, float strength) override { ::EffWaterRipple(position, strength); }
+  FrameObject* EffWorldFrame() override { return ::EffWorldFrame(); }
 };
 
 }  // namespace
@@ -55,4 +67,5 @@ void EffPortsInstall() {
   static EffectPorts ports;
   SndEffectPortInstall(&ports);
   PlEffectPortInstall(&ports);
+  ObjEffectPortInstall(&ports);
 }

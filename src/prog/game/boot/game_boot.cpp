@@ -14,6 +14,7 @@
 #include "prog/game/port/game_ports.h"
 #include "prog/menu/port/menu_ports.h"
 #include "prog/object/port/obj_ports.h"
+#include "prog/objem/port/objem_ports.h"
 #include "prog/weapon/port/weapon_ports.h"
 
 void GameOwnerPortsInstall() {
@@ -29,6 +30,7 @@ void GameOwnerPortsInstall() {
   MenuPortsInstall();
   GameStatesPortsInstall();
   ObjPortsInstall();
+  ObjemPortsInstall();
   WeaponPortsInstall();
 }
 

@@ -5,11 +5,12 @@
 #include "prog/enemy/seam/em_game_port.h"
 #include "prog/game/modes/raidrunners.h"
 #include "prog/game/states/gameover.h"
+#include "prog/object/seam/obj_game_port.h"
 #include "prog/player/seam/pl_game_port.h"
 
 namespace {
 
-class GamePorts final : public EmGamePort, public PlGamePort {
+class GamePorts final : public EmGamePort, public PlGamePort, public ObjGamePort {
  public:
   void GameOverStart(uint32_t delay, uint32_t kind) override { ::GameOverStart(delay, kind); }
   void RaidKill(int kind, int32_t points) override { ::RaidKill(kind, points); }
@@ -21,4 +22,5 @@ void GameStatesPortsInstall() {
   static GamePorts ports;
   EmGamePortInstall(&ports);
   PlGamePortInstall(&ports);
+  ObjGamePortInstall(&ports);
 }

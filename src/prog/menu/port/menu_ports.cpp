@@ -1,23 +1,24 @@
 // The menus' answers to the sound (a message window closed, the sub-screen open delay raised) and to
 // the player (the carried counts, the equipped weapon's rounds, the knife, the message windows and
-// the open delay). One form answers every port.
+// the open delay) and to the room objects (the open delay). One form answers every port.
 #include "prog/menu/port/menu_ports.h"
 
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/subscreen/ss_open_delay.h"
+#include "prog/object/seam/obj_menu_port.h"
 #include "prog/player/seam/pl_menu_port.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/sound/seam/snd_menu_port.h"
 
 namespace {
 
-class MenuPorts final : public SndMenuPort, public PlMenuPort {
+class MenuPorts final : public SndMenuPort, public PlMenuPort, public ObjMenuPort {
  public:
   // ---- The sound ----
   void MesClose(int window) override { ::MesClose(window); }
   void SsRaiseOpenDelay(int frames) override { ::SsRaiseOpenDelay(frames); }
-  // ---- The player ----
+  // ---- The player and the room objects ----
   int ItemCountOf(int character, int item) override { return ::ItemCountOf(character, item); }
   uint32_t ItemEquippedShots() override { return ::ItemEquippedShots(); }
   bool ItemFireOnce() override { return ::ItemFireOnce(); }
@@ -36,4 +37,5 @@ void MenuPortsInstall() {
   static MenuPorts ports;
   SndMenuPortInstall(&ports);
   PlMenuPortInstall(&ports);
+  ObjMenuPortInstall(&ports);
 }

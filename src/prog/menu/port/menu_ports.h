@@ -1,5 +1,5 @@
-// The menus' forms of the ports of the layers below them that call them (the sound's and the
-// player's), installed at start-up by the composition root. The enemy code's item port has its own
+// The menus' forms of the ports of the layers below them that call them (the sound's, the player's
+// and the room objects'), installed at start-up by the composition root. The enemy code's item port has its own
 // installer (ItemEnemyPortInstall).
 #pragma once
 
