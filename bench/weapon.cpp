@@ -22,8 +22,8 @@
 #include "prog/weapon/base/weapon_base.h"
 #include "prog/weapon/modules/wep_modules.h"
 #include "prog/weapon/throwables/thrown_object.h"
-#include "prog/weapon/weapon_services.h"
 #include "prog/world/model/model_data.h"
+#include "weapon/wep_ports_bind.h"
 #include "world/work_heap.h"
 
 namespace {
@@ -33,7 +33,7 @@ constexpr uint32_t kPoolSlots = 64;
 constexpr int kWeaponCategory = 2;
 
 // Nothing played or shown; the magazine never runs dry.
-class BenchServices : public WeaponServices {
+class BenchServices : public WepPortsBind {
  public:
   uint32_t SndSeRequest(int category, int, const float*, int, int32_t, const uint32_t*) override {
     sounds += category == kWeaponCategory;
@@ -97,7 +97,7 @@ Scene& TheScene() {
   HitSystemInit(0, 4, scene.mesh.data(), static_cast<uint32_t>(scene.mesh.size()));
   HitSystemInit(1, 4, scene.mesh.data(), static_cast<uint32_t>(scene.mesh.size()));
   ObjPoolInit(kPoolSlots);
-  WepServicesSet(&scene.services);
+  WepPortsBindAll(&scene.services);
   PlDataUse(scene.player.data(), static_cast<uint32_t>(scene.player.size()), "bench");
   WepDataUse(scene.weapon.data(), static_cast<uint32_t>(scene.weapon.size()));
   WepCreateHook = nullptr;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "prog/effect/light/light_manager.h"
+#include "prog/runtime/draw/display_suspend.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "console/c_task.h"

@@ -42,6 +42,8 @@ class EmPortsBind : public EmPlayerPort,
   void PartnerSignal(int argument) override { EmPlayerPortInstalled().PartnerSignal(argument); }
   void PartnerStopVoice() override { EmPlayerPortInstalled().PartnerStopVoice(); }
   void PartnerPlayVoice(int category, int index) override { EmPlayerPortInstalled().PartnerPlayVoice(category, index); }
+  // The placement lists.
+  void PartnerSpawn(int type, const float position[4], float yaw) override { EmPlayerPortInstalled().PartnerSpawn(type, position, yaw); }
   // ---- EmObjectPort ----
   ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateDoorBar(model, texture, offset, rotation); }
   void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag) override { EmObjectPortInstalled().ObjSetFollow(object, unit, part, flag); }
@@ -85,6 +87,8 @@ class EmPortsBind : public EmPlayerPort,
   ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, const Vec4* velocity, const float parameters[4]) override { return EmObjectPortInstalled().ObjCreateBodyPart(model, texture, position, rotation, velocity, parameters); }
   void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3) override { EmObjectPortInstalled().ObjBodyPartSetParams(part, flags, parameter3); }
   MountedGun* MountedGunCreate(int kind) override { return EmObjectPortInstalled().MountedGunCreate(kind); }
+  // The scenario's characters.
+  void ObjReleaseOwn(BaseObject* object) override { EmObjectPortInstalled().ObjReleaseOwn(object); }
   // ---- EmObjemPort ----
   int EmDoorGetState(EnemyBase* door) override { return EmObjemPortInstalled().EmDoorGetState(door); }
   void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth) override { EmObjemPortInstalled().EmDoorGetFrame(door, position, yaw, halfWidth); }
@@ -167,6 +171,14 @@ class EmPortsBind : public EmPlayerPort,
   bool Em25AttackHit(EnemyBase* unit) override { return EmTypePortInstalled().Em25AttackHit(unit); }
   bool Em25PartnerNearer(EnemyBase* unit) override { return EmTypePortInstalled().Em25PartnerNearer(unit); }
   bool Em2bIsOpen(EnemyBase* unit) override { return EmTypePortInstalled().Em2bIsOpen(unit); }
+  // The enemies' own effects, the water and the weather.
+  void EffSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number, uint32_t effectId, uint32_t group, const void* tag, const void* block) override { EmEffectPortInstalled().EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, block); }
+  int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode) override { return EmEffectPortInstalled().EffDataRegister(block, length, bank, mode); }
+  void EffKill(uint32_t effectId, uint32_t group, const void* tag) override { EmEffectPortInstalled().EffKill(effectId, group, tag); }
+  uint32_t EffKillParticles(uint32_t effectId, uint32_t group, const void* tag, const ModelObject* owner) override { return EmEffectPortInstalled().EffKillParticles(effectId, group, tag, owner); }
+  uint32_t EffKillObjects(uint32_t effectId, uint32_t group, const void* tag) override { return EmEffectPortInstalled().EffKillObjects(effectId, group, tag); }
+  bool EffWaterHeight(const Vec4* point, float* height) override { return EmEffectPortInstalled().EffWaterHeight(point, height); }
+  int EffWeatherExposed(const Vec4* point) override { return EmEffectPortInstalled().EffWeatherExposed(point); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {

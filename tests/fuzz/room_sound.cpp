@@ -11,7 +11,7 @@
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/sound/ambience/snd_room.h"
 #include "prog/sound/request/snd_geometry.h"
-#include "prog/sound/work/snd_neighbours.h"
+#include "prog/sound/seam/snd_room_port.h"
 #include "prog/sound/work/snd_work.h"
 
 namespace {
@@ -19,11 +19,15 @@ namespace {
 std::vector<uint8_t> g_block;
 std::vector<uint8_t> g_record(216);
 
-const uint8_t* Block(const char*, uint32_t* length) {
-  *length = static_cast<uint32_t>(g_block.size());
-  return g_block.data();
-}
-uint8_t* Record(uint16_t) { return g_record.data(); }
+// Every block is the input; every room record the one record.
+class InputRoom final : public SndRoomLeast {
+ public:
+  const uint8_t* RoomBlock(const char*, uint32_t* length) override {
+    *length = static_cast<uint32_t>(g_block.size());
+    return g_block.data();
+  }
+  uint8_t* RoomFindState(uint16_t) override { return g_record.data(); }
+};
 
 void Write(const char* folder, int n, const std::vector<uint8_t>& bytes) {
   FuzzWriteSeed(folder, n, bytes.data(), bytes.size());
@@ -47,8 +51,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Write(folder, 2, dse);
     std::exit(0);
   }
-  SndNeighboursGet().roomBlock = Block;
-  SndNeighboursGet().roomState = Record;
+  static InputRoom room;
+  SndRoomPortBind(&room);
   return 0;
 }
 

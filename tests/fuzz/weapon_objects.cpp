@@ -18,7 +18,7 @@
 #include "prog/runtime/services/svc_object.h"
 #include "prog/weapon/base/weapon_base.h"
 #include "prog/weapon/modules/wep_modules.h"
-#include "prog/weapon/weapon_services.h"
+#include "weapon/wep_ports_bind.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr size_t kHead = 8 + kFrames + 4;
 constexpr uint64_t kPadBits[8] = {0, 0, 0, PL_PAD_READY, PL_PAD_FIRE, PL_PAD_RELOAD, PL_PAD_KNIFE, PL_PAD_LOCK_SWITCH};
 
 // The inventory answers from the shots byte; nothing is played, shown or shot.
-class FuzzServices : public WeaponServices {
+class FuzzServices : public WepPortsBind {
  public:
   uint32_t SndSeRequest(int, int, const float*, int, int32_t, const uint32_t*) override { return 0; }
   int SndSeStop(uint32_t) override { return 0; }
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sw.game.playerHp = sw.game.playerHpMax = 1200;
   g_services.shots = data[7] & 0x3F;
   g_services.water = data[7] & 0x40;
-  WepServicesSet(&g_services);
+  WepPortsBindAll(&g_services);
   ObjPoolInit(16);
   WepCreateHook = nullptr;
   PlayerBase* p = playerfuzz::MakePlayer(kind, g_mesh, player);
@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   module->entries.epilog(0, nullptr);
   playerfuzz::Done(p);
   WepDataUse(nullptr, 0);
-  WepServicesSet(nullptr);
+  WepPortsBindAll(nullptr);
   WepEffectBankHeld = 0;
   return 0;
 }

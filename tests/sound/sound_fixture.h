@@ -21,7 +21,9 @@
 #include "prog/sound/music/bgm.h"
 #include "prog/sound/request/snd_geometry.h"
 #include "prog/sound/request/snd_request.h"
-#include "prog/sound/work/snd_neighbours.h"
+#include "prog/sound/seam/snd_effect_port.h"
+#include "prog/sound/seam/snd_enemy_port.h"
+#include "prog/sound/seam/snd_room_port.h"
 #include "prog/sound/work/snd_work.h"
 
 namespace sound_test {
@@ -50,13 +52,14 @@ inline World& TheWorld() {
   return w;
 }
 
-inline void StandIns() {
-  SndNeighbours& n = SndNeighboursGet();
-  n.roomState = [](uint16_t room) -> uint8_t* {
+// The stand-ins: the room, the character pool and the effects as the world above says.
+class StandInForms final : public SndRoomPort, public SndEnemyPort, public SndEffectPort {
+ public:
+  uint8_t* RoomFindState(uint16_t room) override {
     auto it = TheWorld().records.find(room);
     return it == TheWorld().records.end() ? nullptr : it->second.data();
-  };
-  n.roomBlock = [](const char* tag, uint32_t* length) -> const uint8_t* {
+  }
+  const uint8_t* RoomBlock(const char* tag, uint32_t* length) override {
     auto it = TheWorld().blocks.find(tag);
     if (it == TheWorld().blocks.end()) {
       *length = 0;
@@ -64,26 +67,36 @@ inline void StandIns() {
     }
     *length = static_cast<uint32_t>(it->second.size());
     return it->second.data();
-  };
-  n.playerPosition = [](float out[3]) {
-    std::memcpy(out, TheWorld().player, sizeof TheWorld().player);
-    return TheWorld().hasPlayer;
-  };
-  n.partnerExists = [] { return TheWorld().partner; };
-  n.fseFind = [](uint8_t kind, const float p[3], uint8_t) -> const FseEntry* {
+  }
+  const FseEntry* RoomFseFind(uint8_t kind, const float p[3], uint8_t) override {
     for (const World::Area& a : TheWorld().areas)
       if (a.entry.kind == kind && p[0] >= a.minX && p[0] <= a.maxX) return &a.entry;
     return nullptr;
-  };
-  n.areaContains = [](const FseEntry* area, const float p[3]) {
+  }
+  bool FseAreaContains(const FseEntry* area, const float p[3]) override {
     for (const World::Area& a : TheWorld().areas)
       if (&a.entry == area) return p[0] >= a.minX && p[0] <= a.maxX;
     return false;
-  };
-  n.lineBlocked = [](const float*, const float*) { return TheWorld().blocked; };
-  n.footWater = [](int, const float*) { return TheWorld().water ? 1 : 0; };
-  n.footprint = [](int, int, const float*) { ++TheWorld().footprints; };
-  n.emitterUpdate = [] { ++TheWorld().emitterUpdates; };
+  }
+  bool EnemyWallsBlock(const float*, const float*) override { return TheWorld().blocked; }
+  void SndEmitterUpdate() override { ++TheWorld().emitterUpdates; }
+  bool PlayerPlacementGet(float position[4], float* yaw) override {
+    std::memcpy(position, TheWorld().player, sizeof TheWorld().player);
+    position[3] = 1.0f;
+    *yaw = 0.0f;
+    return TheWorld().hasPlayer;
+  }
+  bool PartnerExists() override { return TheWorld().partner; }
+  int EffFootInWater(int, const Vec4*) override { return TheWorld().water ? 1 : 0; }
+  void EffFootstepSpawn(int, int, const Vec4*) override { ++TheWorld().footprints; }
+};
+
+// Binds the stand-ins over the installed forms (off: the installed ones again).
+inline void StandIns(bool on = true) {
+  static StandInForms forms;
+  SndRoomPortBind(on ? &forms : nullptr);
+  SndEnemyPortBind(on ? &forms : nullptr);
+  SndEffectPortBind(on ? &forms : nullptr);
 }
 
 // A parameter record with the fields most tests set.
@@ -121,7 +134,7 @@ class SoundTest : public ::testing::Test {
   void TearDown() override {
     SndShutdown();
     SndLoaderReset();
-    SndNeighboursReset();
+    StandIns(false);
     SndRequestQueueClear();
   }
 

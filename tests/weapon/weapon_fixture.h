@@ -19,7 +19,7 @@
 #include "prog/runtime/services/svc_object.h"
 #include "prog/weapon/base/weapon_base.h"
 #include "prog/weapon/modules/wep_modules.h"
-#include "prog/weapon/weapon_services.h"
+#include "weapon/wep_ports_bind.h"
 
 namespace weptest {
 
@@ -27,7 +27,7 @@ using pltest::Bytes;
 
 // ---- The recorder ---------------------------------------------------------------------------------
 
-class ServiceLog : public WeaponServices {
+class ServiceLog : public WepPortsBind {
  public:
   uint32_t SndSeRequest(int category, int index, const float* position, int, int32_t, const uint32_t*) override {
     Log("snd " + std::to_string(category) + "/" + std::to_string(index));
@@ -45,11 +45,11 @@ class ServiceLog : public WeaponServices {
   }
   int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode) override {
     ++banks[bank];
-    return forwardEffectData ? WeaponServices::EffDataRegister(block, length, bank, mode) : 1;
+    return forwardEffectData ? WepPortsBind::EffDataRegister(block, length, bank, mode) : 1;
   }
   int EffDataRelease(int bank, int mode) override {
     --banks[bank];
-    return forwardEffectData ? WeaponServices::EffDataRelease(bank, mode) : 1;
+    return forwardEffectData ? WepPortsBind::EffDataRelease(bank, mode) : 1;
   }
   void EffKill(uint32_t, uint32_t, const void*) override {}
   uint32_t EffKillParticles(uint32_t, uint32_t, const void*, const ModelObject*) override { return 0; }
@@ -182,7 +182,7 @@ class WeaponObjectTest : public pltest::PlayerTest {
   void SetUp() override {
     PlayerTest::SetUp();
     ObjPoolInit(kPoolSlots);
-    WepServicesSet(&log_);
+    WepPortsBindAll(&log_);
     SystemWork& sw = *g_SystemWork;
     sw.game.weaponVariant = 0;
     sw.game.reloadLevel = sw.game.firepowerLevel = sw.game.fireRateLevel = 0;
@@ -192,7 +192,7 @@ class WeaponObjectTest : public pltest::PlayerTest {
   }
   void TearDown() override {
     if (module_) module_->entries.epilog(0, nullptr);
-    WepServicesSet(nullptr);
+    WepPortsBindAll(nullptr);
     WepDataUse(nullptr, 0);
     WepEffectBankHeld = 0;
     for (ObjKindCreator& c : ObjKindCreators) c = nullptr;

@@ -1,7 +1,5 @@
 #include "prog/em/em21.h"
 
-#include <cmath>
-
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/lib/em_set.h"
@@ -11,9 +9,10 @@
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/maths/random.h"
+#include <cmath>
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/route/route.h"
 #include "prog/sound/music/bgm.h"

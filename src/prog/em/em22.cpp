@@ -10,7 +10,9 @@
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_game_port.h"
 #include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/draw/model_volume.h"
@@ -726,7 +728,7 @@ void Grab(Em22* u) {
         EmTypeSound(u, 17);
         if (player) EmTypeSound(u, 34, &player->position);
       }
-      if ((e & 0x2) && EffWeatherExposed(&u->position)) EmTypeEffectAt(u, kBank, 4, u->position);
+      if ((e & 0x2) && EmEffectPortGet().EffWeatherExposed(&u->position)) EmTypeEffectAt(u, kBank, 4, u->position);
       const uint16_t s = EmTypeStep(u);
       if (EmEnded(s)) {
         HitBodySetMode(&u->body, 0);
@@ -744,7 +746,7 @@ void Grab(Em22* u) {
       EmTypeSoundStop(&u->grabSounds[1]);
       if (player) EmTypeSoundOf(u, 1, 13, &player->position);
       Effect(u, 11);
-      GameOverStart(30, GAME_OVER_KIND_AUTO);
+      EmGamePortGet().GameOverStart(30, GAME_OVER_KIND_AUTO);
       u->routine[2] = 7;
       [[fallthrough]];
     default:
@@ -945,7 +947,7 @@ void KnockBack(Em22* u) {
     u->typeFlags |= EM22_HEAVY | EM22_AIRBORNE;
     const uint16_t s = EmTypeStep(u);
     if (EmTypeEvents(u) & 0x2 || EmEnded(s)) {
-      if (EffWeatherExposed(&u->position)) EmTypeEffectAt(u, kBank, 4, u->position);
+      if (EmEffectPortGet().EffWeatherExposed(&u->position)) EmTypeEffectAt(u, kBank, 4, u->position);
       const float floor = EmTypeFloorAt(u->position);
       if (floor > static_cast<float>(EM_TYPE_NO_FLOOR) && floor >= u->position.y - 1.0f) {
         u->position.y = floor > u->position.y ? floor : u->position.y;
@@ -1071,7 +1073,7 @@ void Presentation(Em22* u) {
   KeyedSounds(u);
   if (Alive(u) && u->armProps[0].Get() && EmTimerRepeat(u->armedSound, int16_t{30})) EmTypeSound(u, 40);
   if (Alive(u) && Armed(u)) Effect(u, 16);
-  if (EffWeatherExposed(&u->position)) {
+  if (EmEffectPortGet().EffWeatherExposed(&u->position)) {
     const uint8_t e = EmTypeEvents(u);
     static const int kJoints[4] = {12, 16, 21, 25};
     for (int i = 0; i < 4; ++i)

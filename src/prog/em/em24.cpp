@@ -8,6 +8,7 @@
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/scenario/area/area_items.h"
@@ -43,7 +44,7 @@ float GroundAt(const Vec4& point, float fallback, bool* water = nullptr) {
   const float floor = EmTypeFloorAt(point);
   float ground = floor > static_cast<float>(EM_TYPE_NO_FLOOR) ? floor : fallback;
   float surface = 0.0f;
-  const bool wet = EffWaterHeight(&point, &surface) && surface > ground;
+  const bool wet = EmEffectPortGet().EffWaterHeight(&point, &surface) && surface > ground;
   if (wet) ground = surface;
   if (water) *water = wet;
   return ground;
@@ -284,7 +285,7 @@ void Em24::Move() {
       if (floor > static_cast<float>(EM_TYPE_NO_FLOOR)) position.y = floor;
     }
     float surface = 0.0f;
-    if (EffWaterHeight(&position, &surface) && surface > position.y) {
+    if (EmEffectPortGet().EffWaterHeight(&position, &surface) && surface > position.y) {
       typeFlags |= EM24_ON_WATER;
       position.y = surface;
       if (EmTimerRepeat(rippleTimer, int16_t{2})) EmTypeEffect(this, kBank, 4);

@@ -9,5 +9,3 @@ extern const char EM2A_MODULE_FILE[];
 
 // Clears EnemyCreateHook (no class yet); 1.
 int Em2aProlog(int argument, ModuleRecord* record);
-// Registers the module with the module registry.
-void Em2aRegister();

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "object/object_room.h"
+#include "prog/effect/particle/eff_pool.h"
 #include "prog/object/effect/obj_effect.h"
 #include "prog/world/maths/game_math.h"
 

@@ -10,6 +10,7 @@
 #include "dwr/dwr_temp_tree.h"
 #include "null_game.h"
 #include "object/object_room.h"
+#include "prog/effect/particle/eff_pool.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/common/obj_calls.h"
 #include "prog/object/common/obj_kinds.h"

@@ -15,6 +15,7 @@
 #include "prog/object/props/obj_noise_maker.h"
 #include "prog/object/props/obj_roamer.h"
 #include "prog/object/props/obj_swing.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/runtime/services/svc_object.h"
@@ -388,7 +389,7 @@ class Limb : public Props {
       Frames(1);
       if (g_SystemWork->game.playerHp < before) out.push_back(counter);
       g_SystemWork->game.playerHp = 1000;
-      EmLimbOwnerOf(owner_)->seized = 0;
+      ObjObjemPortGet().EmLimbOwnerOf(owner_)->seized = 0;
     }
     return out;
   }
@@ -408,7 +409,7 @@ TEST_F(Limb, AnAttackOfKindElevenHitsFromFortyTwoToFiftyThreeOnly) {
   EXPECT_EQ(targets, LIMB_TARGETS);
   player_->position = Vec4{0, 0, 0, 1};  // inside the limb's reach at its joints
   player_->MatrixUpdate();
-  EmLimbOwnerOf(owner_)->phase = 2;
+  ObjObjemPortGet().EmLimbOwnerOf(owner_)->phase = 2;
   const std::vector<int> hits = HitFrames(l, 11);
   ASSERT_FALSE(hits.empty());
   EXPECT_EQ(hits.front(), 42);
@@ -423,8 +424,8 @@ TEST_F(Limb, APhaseOfOneOrLessRaisesTheDamageAndSeizesThePlayer) {
   player_->MatrixUpdate();
   int taken[2] = {};
   for (int phase : {2, 1}) {
-    EmLimbOwnerOf(owner_)->phase = static_cast<uint8_t>(phase);
-    EmLimbOwnerOf(owner_)->seized = 0;
+    ObjObjemPortGet().EmLimbOwnerOf(owner_)->phase = static_cast<uint8_t>(phase);
+    ObjObjemPortGet().EmLimbOwnerOf(owner_)->seized = 0;
     EmHitClear(&player_->hitRecord);
     g_SystemWork->game.playerHp = 30000;
     g_SystemWork->game.rank = 5;  // the same share of the damage both times
@@ -436,7 +437,7 @@ TEST_F(Limb, APhaseOfOneOrLessRaisesTheDamageAndSeizesThePlayer) {
   EXPECT_NEAR(taken[0], taken[1] * 1.25f, 2.0f) << "phase 1 takes row 0's damage x 1.25";
   EXPECT_EQ(services_.handOvers, 1);
   EXPECT_EQ(player_->ownRoutine, ObjLimbSeizedRoutine);
-  EXPECT_EQ(EmLimbOwnerOf(owner_)->seized, 1);
+  EXPECT_EQ(ObjObjemPortGet().EmLimbOwnerOf(owner_)->seized, 1);
 }
 
 TEST_F(Limb, TheSecondFormIsDrawnOnlyInTheSpecialAttacks) {
@@ -452,7 +453,7 @@ TEST_F(Limb, TheSecondFormIsDrawnOnlyInTheSpecialAttacks) {
 }
 
 TEST_F(Limb, ACueAtFrameTwentyTwoPlaysOncePerPassOfItsMotion) {
-  EmLimbOwnerOf(owner_)->seizeReady = 1;
+  ObjObjemPortGet().EmLimbOwnerOf(owner_)->seizeReady = 1;
   ObjLimb* l = ObjCreateLimb(owner_, 0);
   ASSERT_NE(l, nullptr);
   const ObjBlock loop = Keep(kindtest::StillMotion(30));

@@ -132,7 +132,7 @@ class SndBodyTest : public reader_test::ReaderTest {
   }
   void TearDown() override {
     SndLoaderReset();
-    SndNeighboursReset();
+    StandIns(false);
     ReaderTest::TearDown();
   }
 };

@@ -26,23 +26,23 @@ enum : uint16_t { kHandgunItem = 33, kGrenadeItem = 1, kLauncherItem = 54 };
 enum : int { kFootCategory = 5, kFloorSound = 6, kPlayerCategory = 1, kWallSound = 33 };
 
 // The services the game's weapons call, recorded and forwarded.
-class GameLog : public WeaponServices {
+class GameLog : public WepPortsBind {
  public:
   uint32_t SndSeRequest(int category, int index, const float* at, int bank, int32_t volume,
                         const uint32_t* tracked) override {
     floorSounds += category == kFootCategory && index == kFloorSound;
     wallSounds += category == kPlayerCategory && index == kWallSound;
-    return WeaponServices::SndSeRequest(category, index, at, bank, volume, tracked);
+    return WepPortsBind::SndSeRequest(category, index, at, bank, volume, tracked);
   }
   int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach) override {
     if (kind == 19 && reach == 6000.0f) ++blasts;
-    return WeaponServices::WepShoot(shooter, from, to, kind, flags, reach);
+    return WepPortsBind::WepShoot(shooter, from, to, kind, flags, reach);
   }
   EnemyBase* Em5fCreate(uint8_t* model, uint32_t modelLength, uint8_t* textures, uint32_t textureLength,
                         const Vec4* at, const Vec4* velocity, int kind) override {
     launchSpeed = std::sqrt(velocity->x * velocity->x + velocity->y * velocity->y + velocity->z * velocity->z);
     ++launches;
-    return WeaponServices::Em5fCreate(model, modelLength, textures, textureLength, at, velocity, kind);
+    return WepPortsBind::Em5fCreate(model, modelLength, textures, textureLength, at, velocity, kind);
   }
   int floorSounds = 0, wallSounds = 0, blasts = 0, launches = 0;
   float launchSpeed = 0.0f;
@@ -72,11 +72,11 @@ class WeaponGame : public NullGameOnTree {
     tree_->File("em/wep14.dat", scenario_test::Text(WeaponPackageOf({7}, {6})));
     NullGame::SetUpTestSuite();
   }
-  void SetUp() override { WepServicesSet(&log_); }
+  void SetUp() override { WepPortsBindAll(&log_); }
   void TearDown() override {
     host::NullInputReset();
     NullGame::TearDown();
-    WepServicesSet(nullptr);
+    WepPortsBindAll(nullptr);
   }
   // The item carried and equipped, and the room entered again: the weapon's module is loaded.
   static void Equip(uint16_t item, uint32_t count, uint8_t weapon) {

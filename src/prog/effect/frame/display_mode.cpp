@@ -29,10 +29,3 @@ void SysSetDisplayMode(int width, int height) {
                kDisplayDepthFar, 0.0f);
   MtxSetScreenProjection(&g_mode.projection, 1);
 }
-
-void SysSetDisplaySuspend(int on) {
-  if (on)
-    g_SystemWork->sysFlags |= SYS_FLAG_DISPLAY_SUSPENDED;
-  else
-    g_SystemWork->sysFlags &= ~SYS_FLAG_DISPLAY_SUSPENDED;
-}

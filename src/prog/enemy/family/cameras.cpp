@@ -97,7 +97,7 @@ void EmCommonCamSide(EmCommon* u) {
   Vec4 eye = EmFramePoint(u, (MathRand() & 1) ? 1300.0f : -1300.0f, 500.0f, 0.0f);
   const Vec4 target = EmPartPosition(player, 4);
   float surface = 0.0f;
-  if (EffWaterHeight(&u->position, &surface) && eye.y < surface) eye.y = u->position.y + 1500.0f;
+  if (EmEffectPortGet().EffWaterHeight(&u->position, &surface) && eye.y < surface) eye.y = u->position.y + 1500.0f;
   Vec4 hit;
   if (HitCheckLine(EmSecondSystem(), &target, &eye, &hit, nullptr, 0, 0)) eye = Along(hit, target, EM_CAM_PULL);
   Take(u, eye, target, EM_CAM_FOV);

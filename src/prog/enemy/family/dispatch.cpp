@@ -30,9 +30,9 @@
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/maths/game_math.h"
@@ -150,7 +150,7 @@ void SysFlag3Clear(uint32_t n) {
 }
 
 void EmStrikeEffect(EmCommon* u) {
-  const int number = EffWeatherExposed(&u->position) ? 56 : 37;
+  const int number = EmEffectPortGet().EffWeatherExposed(&u->position) ? 56 : 37;
   const Vec4 at = EmPartPosition(u, 4);
   const Vec4 turn{0.0f, MathYawTo(&u->hitRecord.position, &u->position), 0.0f, 0.0f};
   EmEffectSpawn(u, -1, &at, &turn, EM_EFFECT_BANK_ENEMY, number, 0, u->effectGroups[0], u);

@@ -4,6 +4,7 @@
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/motion/motion_data.h"
 #include "prog/world/world_services.h"
@@ -37,10 +38,10 @@ void EmCommonDropHeld(EmCommon* u) {
       (u->heldKind == EM_HELD_LIT || u->variant == kVariantKeepsHeld))
     return;
   if (StaysAboveKeepHp(u->heldKind) && u->hp > EM_HELD_KEEP_HP) return;
-  EffKill(0, u->effectGroups[2], u);
+  EmEffectPortGet().EffKill(0, u->effectGroups[2], u);
   if (u->heldKind == EM_HELD_TOOL) {
     if (u->hp <= 0 && (u->aiFlags & EM_AI_TOOL_RUNNING)) {
-      EffKill(0, u->effectGroups[0], held);
+      EmEffectPortGet().EffKill(0, u->effectGroups[0], held);
       u->aiFlags &= ~EM_AI_TOOL_RUNNING;
     }
     return;

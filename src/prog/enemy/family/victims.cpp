@@ -20,7 +20,6 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/states/rank.h"
 #include "prog/world/collision/hit_system.h"
@@ -105,7 +104,7 @@ uint32_t StoredSound(int category, int number, ModelObject* at) {
 }
 void Effect(ModelObject* on, int bank, int number) { EmEffectSpawn(on, -1, nullptr, nullptr, bank, number, 0, 0, on); }
 
-bool Exposed(EnemyBase* v) { return EffWeatherExposed(&v->position) != 0; }
+bool Exposed(EnemyBase* v) { return EmEffectPortGet().EffWeatherExposed(&v->position) != 0; }
 bool InWater(EnemyBase* v) { return EmInWaterAtJoint(v, 0); }
 
 // The step byte of the enemy, taken at the start of the frame while the victim waits in one of its

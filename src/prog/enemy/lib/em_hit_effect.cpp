@@ -7,6 +7,7 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/services/svc_effect.h"
@@ -77,7 +78,7 @@ Vec4 TowardFrame(const Vec4& origin, const Vec4& point, const Vec4& local, float
 
 void EmEffectSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number,
                    uint32_t effectId, uint32_t group, const void* tag) {
-  EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, nullptr);
+  EmEffectPortGet().EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, nullptr);
   if (g_observer) {
     EmEffectCall call{owner, bank, number, position ? *position : Vec4{}, rotation ? *rotation : Vec4{},
                       position != nullptr, effectId, group, tag};
@@ -86,14 +87,14 @@ void EmEffectSpawn(ModelObject* owner, int joint, const Vec4* position, const Ve
 }
 
 void EmEffectDataRegister(const EmBlock& block, int bank) {
-  EffDataRegister(block.data, block.length, bank, 0);
+  EmEffectPortGet().EffDataRegister(block.data, block.length, bank, 0);
   if (g_observer) g_observer(EmEffectCall{nullptr, bank, -1, Vec4{}, Vec4{}, false, 0, 0, block.data});
 }
 
 void EmEffectKillGroup(uint32_t group, const void* tag) {
-  EffKillParticles(0, group, tag, nullptr);
-  EffKill(0, group, tag);
-  EffKillObjects(0, group, tag);
+  EmEffectPortGet().EffKillParticles(0, group, tag, nullptr);
+  EmEffectPortGet().EffKill(0, group, tag);
+  EmEffectPortGet().EffKillObjects(0, group, tag);
 }
 
 void EmEffectObserve(void (*observer)(const EmEffectCall&)) { g_observer = observer; }
@@ -236,7 +237,7 @@ void PartnerSpawnHitEffect(const Vec4* point, int kind, int bank, int number) {
 bool EmInWaterAtJoint(ModelObject* unit, int joint) {
   if (!unit) return false;
   float surface = 0.0f;
-  if (!EffWaterHeight(&unit->position, &surface) || unit->position.y > surface) return false;
+  if (!EmEffectPortGet().EffWaterHeight(&unit->position, &surface) || unit->position.y > surface) return false;
   if (joint != 0) {
     const ModelPart* part = ModelGetJoint(unit, joint);
     if (!part || part->jointWorld.y + 300.0f < surface) return false;

@@ -3,8 +3,8 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {
@@ -143,7 +143,7 @@ void SpawnAlly(uint8_t* entry, uint8_t setNumber) {
   const float point[4] = {S16(p) * EM_SET_POSITION_SCALE, S16(p + 2) * EM_SET_POSITION_SCALE,
                           S16(p + 4) * EM_SET_POSITION_SCALE, 1.0f};
   const float yaw = S16(entry + EM_SET_ENTRY_ROTATION + 2) * EM_SET_ANGLE_SCALE;
-  PartnerSpawn(kSpawnArmedAlly, point, yaw);
+  EmPlayerPortGet().PartnerSpawn(kSpawnArmedAlly, point, yaw);
   auto* ally = dynamic_cast<EnemyBase*>(g_PartnerUnit);
   if (!ally || ally->id != kIdArmedAlly) return;
   ally->setNumber = setNumber;

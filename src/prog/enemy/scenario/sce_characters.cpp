@@ -7,7 +7,7 @@
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/runtime/services/svc_object.h"
+#include "prog/enemy/seam/em_object_port.h"
 #include "prog/scenario/pending.h"
 #include "prog/world/objects/unit_refs.h"
 
@@ -136,7 +136,7 @@ void SceUnitRelease(ModelObject* unit) {
   if (g_EnemyPool.Holds(unit))
     g_EnemyPool.Release(unit);
   else
-    ObjReleaseOwn(unit);
+    EmObjectPortGet().ObjReleaseOwn(unit);
 }
 
 // The random drop table is the family's chooser (mode 1 never suppressed, money the fallback).

@@ -10,6 +10,7 @@
 #include "prog/enemy/seam/em_blocks.h"
 
 struct EmAttackParam;
+class BaseObject;
 class EnemyBase;
 class ModelObject;
 struct MotionData;
@@ -92,6 +93,9 @@ class EmObjectPort {
   virtual void ObjBodyPartSetParams(ModelObject* part, int flags, int parameter3) = 0;
   // The mounted gun of kind 0, 1 or 2 assembled from the room's set objects (null when one is missing).
   virtual MountedGun* MountedGunCreate(int kind) = 0;
+  // ---- The scenario's characters ----
+  // A live room object released through the pool that holds it (anything else is left alone).
+  virtual void ObjReleaseOwn(BaseObject* object) = 0;
 };
 
 // No object is made or found, none moves, every query answers no. The mounted gun is the enemy code's
@@ -149,6 +153,9 @@ class EmObjectLeast : public EmObjectPort {
   }
   void ObjBodyPartSetParams(ModelObject*, int, int) override {}
   MountedGun* MountedGunCreate(int kind) override;
+  // ---- The scenario's characters ----
+  // Waits for the room-object pools: there is no room object to release.
+  void ObjReleaseOwn(BaseObject*) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

@@ -46,6 +46,9 @@ class EmPlayerPort {
   virtual void PartnerSignal(int argument) = 0;
   virtual void PartnerStopVoice() = 0;
   virtual void PartnerPlayVoice(int category, int index) = 0;
+  // ---- The placement lists ----
+  // The partner of a spawn type (2 the armed ally) placed at the point with the yaw.
+  virtual void PartnerSpawn(int type, const float position[4], float yaw) = 0;
 };
 
 // Without a player nothing happens and the queries answer no (rounds are loaded). The damage-cut item
@@ -74,6 +77,9 @@ class EmPlayerLeast : public EmPlayerPort {
   void PartnerSignal(int) override {}
   void PartnerStopVoice() override {}
   void PartnerPlayVoice(int, int) override {}
+  // ---- The placement lists ----
+  // Waits for the player's partner: none is placed.
+  void PartnerSpawn(int, const float[4], float) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

@@ -1,6 +1,7 @@
 // What the enemy code asks of the shot and the effects: one ray or blast shot through the weapons' one
-// road, the hits posted around a point, the last shot's place, the screen fill, a ray effect and the
-// end of every effect of the room. The player's weapons and the effects install their form at
+// road, the hits posted around a point, the last shot's place, the screen fill, a ray effect, the
+// end of every effect of the room, the effects it spawns, registers and ends, and the water and the
+// weather at a point. The player's weapons and the effects install their form at
 // start-up (WepShotPortInstall, EffEnemyPortInstall); tests bind their own. The least form hits
 // nothing and shows nothing; the last shot's place and the screen fill are below the enemy code and
 // answer in it.
@@ -33,6 +34,21 @@ class EmEffectPort {
   // Every effect of the room ended (every live instance, particle and effect object, and status flag
   // 58 cleared).
   virtual void EffKillAllRoom() = 0;
+  // ---- The enemies' own effects, the water and the weather ----
+  // An effect of registered data (bank, number) on the owner's joint (-1: at the position, turned by
+  // the rotation), with its id, group, tag and data block.
+  virtual void EffSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number,
+                        uint32_t effectId, uint32_t group, const void* tag, const void* block) = 0;
+  // A package's effect data registered under a bank (1 registered).
+  virtual int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode) = 0;
+  // The live effects, particles and effect objects of an id, group and tag (0 or null: any) ended.
+  virtual void EffKill(uint32_t effectId, uint32_t group, const void* tag) = 0;
+  virtual uint32_t EffKillParticles(uint32_t effectId, uint32_t group, const void* tag, const ModelObject* owner) = 0;
+  virtual uint32_t EffKillObjects(uint32_t effectId, uint32_t group, const void* tag) = 0;
+  // True with the height of a water surface below the point.
+  virtual bool EffWaterHeight(const Vec4* point, float* height) = 0;
+  // 1 when the room's weather is on and the point lies in no sheltered area.
+  virtual int EffWeatherExposed(const Vec4* point) = 0;
 };
 
 class EmShotLeast : public EmShotPort {
@@ -49,6 +65,17 @@ class EmEffectLeast : public EmEffectPort {
   void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
   void EffSpawnRay(const Vec4*, const Vec4*) override {}
   void EffKillAllRoom() override {}
+  // ---- The enemies' own effects, the water and the weather ----
+  // Each waits for the effect system: nothing is spawned, registered or ended, there is no water and
+  // every point is sheltered.
+  void EffSpawn(ModelObject*, int, const Vec4*, const Vec4*, int, int, uint32_t, uint32_t, const void*,
+                const void*) override {}
+  int EffDataRegister(const uint8_t*, uint32_t, int, int) override { return 0; }
+  void EffKill(uint32_t, uint32_t, const void*) override {}
+  uint32_t EffKillParticles(uint32_t, uint32_t, const void*, const ModelObject*) override { return 0; }
+  uint32_t EffKillObjects(uint32_t, uint32_t, const void*) override { return 0; }
+  bool EffWaterHeight(const Vec4*, float*) override { return false; }
+  int EffWeatherExposed(const Vec4*) override { return 0; }
 };
 
 // The forms in use: a test's bound one, else the installed owner's, else the least.

@@ -60,7 +60,7 @@ int EmVariantCreate(void* slot);
 // A module's prolog: both hooks.
 int EmVariantProlog(int argument, ModuleRecord* record);
 // Registers every module of the family (the variant modules, em18 and em09) and the enemy-type
-// modules with the module registry.
+// modules of prog/em (EmTypeModuleAdd below) with the module registry.
 void EmModulesRegister();
 // The enemy-type modules (prog/em, built above this library) add their registration here from a
 // static initializer; EmModulesRegister runs every one added. False when the list (16) is full.

@@ -9,6 +9,14 @@
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_object.h"
+// The forms of the ports of the sound, the player, the room objects, the weapons and the menus.
+#include "prog/effect/port/eff_ports.h"
+#include "prog/enemy/pool/enemy_sound_port.h"
+#include "prog/game/port/game_ports.h"
+#include "prog/menu/port/menu_ports.h"
+#include "prog/object/port/obj_ports.h"
+#include "prog/objem/port/objem_ports.h"
+#include "prog/weapon/port/weapon_ports.h"
 
 // The owners' forms of the runtime's and the world's ports.
 #include "prog/effect/port/eff_runtime_port.h"
@@ -80,6 +88,14 @@ void GameOwnerPortsInstall() {
   ObjemScenarioPortInstall();
   GameScenarioPortInstall();
   WepScenarioPortInstall();
+  // The ports of the sound, the player, the room objects, the weapons and the menus.
+  EnemySoundPortInstall();
+  EffPortsInstall();
+  MenuPortsInstall();
+  GameStatesPortsInstall();
+  ObjPortsInstall();
+  ObjemPortsInstall();
+  WeaponPortsInstall();
 }
 
 void GamePortsInstall() {

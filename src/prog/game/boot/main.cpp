@@ -10,6 +10,7 @@
 #include "prog/game/boot/game_boot.h"
 #include "prog/game/draw/game_draw.h"
 #include "prog/runtime/card/card.h"
+#include "prog/runtime/draw/display_suspend.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/draw/light.h"

@@ -10,6 +10,7 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/card/shop_stock.h"
 #include "prog/runtime/draw/area_shading.h"
+#include "prog/runtime/draw/display_suspend.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/floor_sound.h"
 #include "prog/runtime/draw/frustum.h"

@@ -7,6 +7,7 @@
 #include "console/sys_assert.h"
 #include "dwr/entry/dwr_main.h"
 #include "prog/runtime/card/card.h"
+#include "prog/runtime/draw/display_suspend.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/input/vibration.h"

@@ -5,6 +5,7 @@
 #include "prog/menu/layout/layout_mgr.h"
 #include "prog/effect/light/light_manager.h"
 #include "prog/menu/option/report_viewer.h"
+#include "prog/menu/seam/menu_game_port.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/services/svc_effect.h"
@@ -12,7 +13,6 @@
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/services/svc_world.h"
 #include "prog/runtime/card/card.h"
-#include "prog/runtime/services/svc_game.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/showcase/showcase.h"
 #include "prog/world/hud/hud.h"
@@ -76,7 +76,7 @@ class ServiceHost final : public MenuHost {
     LayoutMgrDraw(MENU_LAYOUT_PANEL);
   }
   void ModelDraw(ModelObject* model) override { ModelDrawRegister(model); }
-  void RestartRoom() override { GameContinue(RETRY_FROM_OPTIONS); }
+  void RestartRoom() override { MenuGamePortGet().GameContinue(RETRY_FROM_OPTIONS); }
   bool LoadScreen() override { return CardScreenStart() != 0; }
   void DisplayMode(int width, int height) override { SysSetDisplayMode(width, height); }
   void EventReplay(int row) override { EvtReplay(row); }

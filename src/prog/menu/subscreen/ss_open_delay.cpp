@@ -2,8 +2,9 @@
 // nor the map screen, a field of the sub-screen context. Scripts set it when an event ends and the
 // sound loader raises it while it takes in a sound-set body; the sub-screens' per-frame check counts
 // it down.
+#include "prog/menu/subscreen/ss_open_delay.h"
+
 #include "prog/menu/subscreen/ss_context.h"
-#include "prog/runtime/services/svc_menu.h"
 
 void SsSetOpenDelay(int frames) { g_SsContext.openDelay = frames; }
 

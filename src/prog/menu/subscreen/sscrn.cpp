@@ -15,6 +15,7 @@
 #include "prog/menu/subscreen/ss_main.h"
 #include "prog/menu/subscreen/ss_system.h"
 #include "prog/menu/subscreen/ss_weapon_swap.h"
+#include "prog/runtime/draw/display_suspend.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"

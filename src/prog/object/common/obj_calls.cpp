@@ -2,9 +2,9 @@
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/seam/em_shot_port.h"
+#include "prog/object/seam/obj_effect_port.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/view/cam_shake.h"
@@ -55,16 +55,16 @@ void ObjEffect(ModelObject* owner, int joint, const Vec4* position, const Vec4* 
   if (!position && owner) c.position = owner->position;
   if (rotation) c.rotation = *rotation;
   Tell(c);
-  EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, nullptr);
+  ObjEffectPortGet().EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, nullptr);
 }
 
 void ObjEffectsKill(uint32_t effectId, uint32_t group, const void* tag) {
   ObjCall c = Call(OBJ_CALL_EFFECT_KILL, 0, 0, nullptr);
   c.effectId = effectId, c.group = group, c.tag = tag;
   Tell(c);
-  EffKill(effectId, group, tag);
-  EffKillParticles(effectId, group, tag, nullptr);
-  EffKillObjects(effectId, group, tag);
+  ObjEffectPortGet().EffKill(effectId, group, tag);
+  ObjEffectPortGet().EffKillParticles(effectId, group, tag, nullptr);
+  ObjEffectPortGet().EffKillObjects(effectId, group, tag);
 }
 
 void ObjVibrate(uint32_t pattern) {
@@ -94,7 +94,7 @@ void ObjShake(uint8_t id, uint16_t frames, float amplitude, uint8_t axes) {
 }
 
 bool ObjWaterHeight(const Vec4* point, float* height) {
-  return g_water ? g_water(point, height) : EffWaterHeight(point, height);
+  return g_water ? g_water(point, height) : ObjEffectPortGet().EffWaterHeight(point, height);
 }
 void ObjWaterStandIn(bool (*query)(const Vec4*, float*)) { g_water = query; }
 
@@ -102,5 +102,5 @@ void ObjWaterRipple(const Vec4* position, float strength) {
   ObjCall c = Call(OBJ_CALL_RIPPLE, 0, 0, position);
   c.value = strength;
   Tell(c);
-  EffWaterRipple(position, strength);
+  ObjEffectPortGet().EffWaterRipple(position, strength);
 }

@@ -1,14 +1,13 @@
 // What the room-object kinds call of the sound system, the effects, the pad's vibration, the alert
 // events and the shot, through one place a test can watch (ObjCallObserve) and whose water query a
-// test can answer (ObjWaterStandIn). Also declared here: what the kinds call of the subsystems built
-// above them (the effects' world frame and water ripple, the player's voice and face).
+// test can answer (ObjWaterStandIn). Also declared here: what the kinds call of the player (his voice
+// and face); the effects above them are reached through ObjEffectPort (seam/obj_effect_port.h).
 #pragma once
 
 #include <cstdint>
 
 #include "prog/runtime/memory/vecmath.h"
 
-class FrameObject;
 class ModelObject;
 
 // Sound category and effect bank 255 name none.
@@ -71,13 +70,7 @@ struct ObjNoisePoint {
 };
 extern ObjNoisePoint g_ObjNoisePoint;
 
-// ---- Defined by the subsystems above ----------------------------------------------------------------
-// The effects: the world frame of free particles and debris, and a ripple of a strength on the water
-// (least body in prog/effect/area/eff_water.cpp until the water surfaces are built).
-FrameObject* EffWorldFrame();
-void EffWaterRipple(const Vec4* position, float strength);
-// An effect group of its own (95 to 254; 255 when none is free) and its return.
-int EffIdFree(uint32_t number);
+// ---- Defined by the player ------------------------------------------------------------------------
 // The player: a voice (0: a random one) and a face animation.
 uint32_t PlPlayVoice(int n);
 void PlSetFaceAnim(int n);

@@ -7,6 +7,7 @@
 #include "prog/object/etc/etc_slots.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/maths/game_math.h"
@@ -99,8 +100,8 @@ void Moving(ObjDevice* d) {
 void BreakPanels(ObjDevice* d) {
   const Vec4 top = ObjDeviceTop(d);
   EmForEachUnitOfId(OBJEM_VAULT_PANEL, [&](EnemyBase* panel) {
-    if (panel->hp <= 0 || (EmVaultPanelGetRecord(panel) & ETC_WORD_USED_UP)) return false;
-    if (MathDistance(&panel->position, &top) <= kPanelReach) EmVaultPanelBreakFrom(panel, &top);
+    if (panel->hp <= 0 || (ObjObjemPortGet().EmVaultPanelGetRecord(panel) & ETC_WORD_USED_UP)) return false;
+    if (MathDistance(&panel->position, &top) <= kPanelReach) ObjObjemPortGet().EmVaultPanelBreakFrom(panel, &top);
     return false;
   });
 }

@@ -5,6 +5,7 @@
 #include "prog/object/common/obj_cast.h"
 #include "prog/object/common/obj_kinds.h"
 #include "prog/object/effect/obj_effect.h"
+#include "prog/object/seam/obj_effect_port.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
@@ -30,7 +31,7 @@ void ObjEffectDebris::Move() {
   }
   if ((volume.type & kVolumeTypeMask) == kVolumeOnPart) ModelVolumeRefresh(this);
   if (debrisFlags & OBJ_DEBRIS_MOTION) MotUpdate(this);
-  FrameObject* const worldFrame = EffWorldFrame();
+  FrameObject* const worldFrame = ObjEffectPortGet().EffWorldFrame();
   if (!frame) frame = worldFrame;
   if (frame != worldFrame && detachAge != kNeverDetach && age >= detachAge) {
     const Mtx44& m = frame->world;

@@ -7,6 +7,7 @@
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/script/room_script.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
@@ -124,7 +125,7 @@ void Flight(ObjEnemyMissile* m) {
       ObjEnemyMissileExplode(m, &point);
       return;
     }
-    if (EnemyBase* prop = m->shootableProp.Get(); prop && EmAnimPropGetHitKind(prop)) {
+    if (EnemyBase* prop = m->shootableProp.Get(); prop && ObjObjemPortGet().EmAnimPropGetHitKind(prop)) {
       const Vec4 at = m->position;
       ObjEnemyMissileExplode(m, &at);
       return;
@@ -162,10 +163,10 @@ ObjEnemyMissile* ObjCreateEnemyMissile(const PlacementData& data, const Vec4* po
   ObjBoxBody(m);
   m->MatrixUpdate();
   if (IsCharge(m)) {
-    if (EnemyBase* prop = EmAnimPropCreate(ObjDummyModel(), &m->position, &m->rotation, 1)) {
+    if (EnemyBase* prop = ObjObjemPortGet().EmAnimPropCreate(ObjDummyModel(), &m->position, &m->rotation, 1)) {
       prop->hp = 0;
       HitShapeInitEx(prop, 0.0f, -300.0f, -300.0f, 300.0f, 600.0f, 600.0f, 0, HIT_SHAPE_ACTIVE | HIT_SHAPE_AXIS_Z);
-      EmAnimPropAttach(prop, m, 0, 0);
+      ObjObjemPortGet().EmAnimPropAttach(prop, m, 0, 0);
       m->shootableProp.Set(prop);
     }
   }

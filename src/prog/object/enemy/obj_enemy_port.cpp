@@ -100,6 +100,8 @@ class ObjectPort final : public EmObjectLeast {
   void ObjBodyPartSetParams(ModelObject* part, int volumeFlags, int mode) override {
     ObjFlyingModelSetModeFlags(part, volumeFlags, mode);
   }
+  // ---- The scenario's characters ----
+  void ObjReleaseOwn(BaseObject* object) override { ::ObjReleaseOwn(object); }
 };
 
 }  // namespace

@@ -6,9 +6,10 @@
 #include "prog/object/etc/etc_slots.h"
 #include "prog/object/etc/named_pack.h"
 #include "prog/object/pending.h"
+#include "prog/object/seam/obj_effect_port.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_object.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/model/model_data.h"
@@ -53,7 +54,7 @@ bool Data(const Setup& s, PlacementData* out) {
   }
   const uint8_t* textures = nullptr;
   uint32_t length = 0;
-  if (!EffModelGet(s.row->textureSlot, &textures, &length)) return false;
+  if (!ObjEffectPortGet().EffModelGet(s.row->textureSlot, &textures, &length)) return false;
   out->texture = const_cast<uint8_t*>(textures);
   out->textureLength = length;
   return true;
@@ -64,10 +65,10 @@ int RegisterEffects(const Setup& s) {
   const int bank = s.row->effectBank ? s.row->effectBank : static_cast<int>(ETC_EFFECT_BANK_BASE + s.type);
   uint32_t length = 0;
   const uint8_t* block = PackFindEntry(s.package, s.packageLength, s.names.effect, &length);
-  EffDataRegister(block, length, bank, 0);
+  ObjEffectPortGet().EffDataRegister(block, length, bank, 0);
   if (s.row->doorEffectName) {
     block = PackFindEntry(s.package, s.packageLength, s.row->doorEffectName, &length);
-    EffDataRegister(block, length, s.row->doorEffectBank, 0);
+    ObjEffectPortGet().EffDataRegister(block, length, s.row->doorEffectBank, 0);
   }
   return bank;
 }
@@ -77,29 +78,54 @@ EnemyBase* CreateObjectEnemy(const Setup& s, const PlacementData& d) {
   const Vec4* r = &s.rotation;
   const int v = s.row->variant, n = s.instance;
   switch (s.row->cls) {
-    case ETC_ITEM_BOX: return EmItemBoxCreate(d, p, r, v, n);
-    case ETC_DOOR: return EmDoorCreate(d, p, r, v, n);
-    case ETC_TOPPLER: return EmTopplerCreate(d, p, r, v, n);
-    case ETC_EM57: return Em57Create(d, p, r, v, n);
-    case ETC_EXPLOSIVE: return EmExplosiveCreate(d, p, r, v, n);
-    case ETC_GATE: return EmGateCreate(d, p, r, n, v);
-    case ETC_LEVER: return EmLeverCreate(d, p, r, n);
-    case ETC_BREAK_PROP: return EmBreakPropCreate(d, p, r, v, n);
-    case ETC_EM61: return Em61Create(d, p, r, n);
+    case ETC_ITEM_BOX:
+      return ObjObjemPortGet().EmItemBoxCreate(d, p, r, v, n);
+    case ETC_DOOR:
+      return ObjObjemPortGet().EmDoorCreate(d, p, r, v, n);
+    case ETC_TOPPLER:
+      return ObjObjemPortGet().EmTopplerCreate(d, p, r, v, n);
+    case ETC_EM57:
+      return ObjObjemPortGet().Em57Create(d, p, r, v, n);
+    case ETC_EXPLOSIVE:
+      return ObjObjemPortGet().EmExplosiveCreate(d, p, r, v, n);
+    case ETC_GATE:
+      return ObjObjemPortGet().EmGateCreate(d, p, r, n, v);
+    case ETC_LEVER:
+      return ObjObjemPortGet().EmLeverCreate(d, p, r, n);
+    case ETC_BREAK_PROP:
+      return ObjObjemPortGet().EmBreakPropCreate(d, p, r, v, n);
+    case ETC_EM61:
+      return ObjObjemPortGet().Em61Create(d, p, r, n);
     default: return nullptr;
   }
 }
 
 void TellEffectBank(const Setup& s, EnemyBase* unit, int bank) {
   switch (s.row->cls) {
-    case ETC_ITEM_BOX: EmItemBoxSetEffectBank(unit, bank); break;
-    case ETC_DOOR: EmDoorSetEffectBank(unit, bank); break;
-    case ETC_TOPPLER: EmTopplerSetEffectBank(unit, bank); break;
-    case ETC_EM57: Em57SetEffect(unit, bank); break;
-    case ETC_EXPLOSIVE: EmExplosiveSetEffectBank(unit, bank); break;
-    case ETC_GATE: EmGateSetEffectBank(unit, bank); break;
-    case ETC_BREAK_PROP: EmBreakPropSetEffectBank(unit, bank); break;
-    case ETC_EM61: Em61SetEffectBank(unit, bank); break;
+    case ETC_ITEM_BOX:
+      ObjObjemPortGet().EmItemBoxSetEffectBank(unit, bank);
+      break;
+    case ETC_DOOR:
+      ObjObjemPortGet().EmDoorSetEffectBank(unit, bank);
+      break;
+    case ETC_TOPPLER:
+      ObjObjemPortGet().EmTopplerSetEffectBank(unit, bank);
+      break;
+    case ETC_EM57:
+      ObjObjemPortGet().Em57SetEffect(unit, bank);
+      break;
+    case ETC_EXPLOSIVE:
+      ObjObjemPortGet().EmExplosiveSetEffectBank(unit, bank);
+      break;
+    case ETC_GATE:
+      ObjObjemPortGet().EmGateSetEffectBank(unit, bank);
+      break;
+    case ETC_BREAK_PROP:
+      ObjObjemPortGet().EmBreakPropSetEffectBank(unit, bank);
+      break;
+    case ETC_EM61:
+      ObjObjemPortGet().Em61SetEffectBank(unit, bank);
+      break;
     default: break;
   }
 }
@@ -131,15 +157,15 @@ ModelObject* SetupDevice(const Setup& s, const PlacementData& d) {
 }
 
 ModelObject* SetupVaultPanel(const Setup& s, const PlacementData& d) {
-  EnemyBase* panel =
-      EmVaultPanelCreate(d, &s.position, &s.rotation, s.row->variant, s.instance, s.package, s.packageLength);
+  EnemyBase* panel = ObjObjemPortGet().EmVaultPanelCreate(d, &s.position, &s.rotation, s.row->variant, s.instance,
+                                                          s.package, s.packageLength);
   if (!panel) return nullptr;
   const int bank = RegisterEffects(s);
-  EmVaultPanelSetEffectBank(panel, bank);
+  ObjObjemPortGet().EmVaultPanelSetEffectBank(panel, bank);
   panel->SetPauseRun(1);
   const uint16_t* word = RoomGetEtcWord(s.instance, g_SystemWork->game.currentRoom);
   if (word && (*word & ETC_WORD_USED_UP))
-    EmVaultPanelDestroy(panel);
+    ObjObjemPortGet().EmVaultPanelDestroy(panel);
   else
     HangDrawingModel(s, panel, false);
   return panel;
@@ -150,20 +176,20 @@ ModelObject* SetupObjectEnemy(const Setup& s, const PlacementData& d) {
   if (!unit) return nullptr;
   if (!(s.row->extras & ETC_EXTRA_NO_EFFECT)) TellEffectBank(s, unit, RegisterEffects(s));
   if (s.row->cls != ETC_GATE) unit->SetPauseRun(1);
-  if (s.row->extras & ETC_EXTRA_DOOR_PARTS) EmDoorInitParts(unit);
+  if (s.row->extras & ETC_EXTRA_DOOR_PARTS) ObjObjemPortGet().EmDoorInitParts(unit);
   if (s.row->extras & ETC_EXTRA_DOOR_BAR) {
     PlacementData bar = Entry(s, kDoorBarModel);
     bar.texture = PackFindEntry(s.package, s.packageLength, kDoorBarTexture, &bar.textureLength);
-    EmDoorAddBoards(unit, bar);
+    ObjObjemPortGet().EmDoorAddBoards(unit, bar);
   }
   if (s.row->extras & ETC_EXTRA_SECOND_MODEL) {
     PlacementData second = Entry(s, s.row->secondModel);
     second.texture = d.texture, second.textureLength = d.textureLength;
-    EmItemBoxSetModel(unit, second, s.row->secondDraw);
+    ObjObjemPortGet().EmItemBoxSetModel(unit, second, s.row->secondDraw);
   }
   if (s.row->extras & ETC_EXTRA_MOTION) {
     const PlacementData motion = Entry(s, kEm61Motion);
-    Em61SetMotion(unit, motion.model, motion.modelLength);
+    ObjObjemPortGet().Em61SetMotion(unit, motion.model, motion.modelLength);
   }
   HangDrawingModel(s, unit, false);
   return unit;

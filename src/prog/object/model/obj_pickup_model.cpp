@@ -6,6 +6,7 @@
 #include "prog/object/common/obj_make.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/world/draw/model_draw.h"
 #include "prog/world/model/model_data.h"
@@ -56,7 +57,7 @@ ModelObject* ObjCreatePickupModel(uint16_t item, uint8_t* model, uint32_t modelL
 ModelObject* ObjCreateItemProp(uint16_t item, uint8_t* model, uint32_t modelLength, uint8_t* textures,
                                uint32_t textureLength, const Vec4* position, const Vec4* rotation) {
   const PlacementData data{model, modelLength, textures, textureLength};
-  EnemyBase* prop = EmBreakPropCreate(data, position, rotation, kItemPropVariant, kNoPlacement);
+  EnemyBase* prop = ObjObjemPortGet().EmBreakPropCreate(data, position, rotation, kItemPropVariant, kNoPlacement);
   if (prop) AttachItemModel(prop, item);
   return prop;
 }

@@ -9,6 +9,7 @@
 #include "prog/object/common/obj_kinds.h"
 #include "prog/object/common/obj_make.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_effect_port.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
@@ -109,7 +110,7 @@ void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[O
   const bool weapon = o->variant == 3 || o->variant == 13;
   MotSet(o, &o->motion, o->motions[weapon ? OBJ_PROP_READY_IDLE : OBJ_PROP_IDLE_A], nullptr, 0, MOT_PLAY_LOOP, 0);
   for (uint8_t& id : o->effectIds)
-    if (!id) id = static_cast<uint8_t>(EffIdAlloc());
+    if (!id) id = static_cast<uint8_t>(ObjEffectPortGet().EffIdAlloc());
   if (weapon) {
     const int bank = o->variant == 3 ? 16 : 49;
     ObjEffect(o, -1, nullptr, nullptr, bank, o->variant == 3 ? 92 : 26, 0, o->effectIds[0], o);
@@ -194,7 +195,7 @@ void ObjEnemyProp::Remove() {
   for (uint8_t& id : effectIds)
     if (id) {
       ObjEffectsKill(0, id, this);
-      EffIdFree(id);
+      ObjEffectPortGet().EffIdFree(id);
       id = 0;
     }
   if (loopSound) SndSeStop(loopSound), loopSound = 0;

@@ -9,6 +9,7 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/maths/random.h"
@@ -64,7 +65,7 @@ ObjLimb* Limb(ModelObject* o) { return ObjAs<ObjLimb>(o); }
 EmLimbOwner* Bytes(const ObjLimb* l) {
   static EmLimbOwner none;
   EnemyBase* o = l->owner.Get();
-  EmLimbOwner* b = o ? EmLimbOwnerOf(o) : nullptr;
+  EmLimbOwner* b = o ? ObjObjemPortGet().EmLimbOwnerOf(o) : nullptr;
   return b ? b : &(none = EmLimbOwner{});
 }
 
@@ -164,14 +165,14 @@ void ForwardHits(ObjLimb* l) {
   for (UnitRef<EnemyBase>& ref : l->targets) {
     EnemyBase* t = ref.Get();
     if (!t) continue;
-    const int kind = EmAnimPropGetHitKind(t);
+    const int kind = ObjObjemPortGet().EmAnimPropGetHitKind(t);
     if (!kind) continue;
     const float distance = g_PlayerUnit ? MathDistance(&g_PlayerUnit->position, &t->position) : 0.0f;
     const int effect = EffectOfKind(kind, distance);
     EmSpawnHitEffect(t, b->effectBank, effect, 0, 0, b->effectGroup);
     if (effect == 6) EmSpawnHitEffect(t, b->effectBank, 7, 0, 0, b->effectGroup);
     if ((owner->flags & kOwnerShielded) && kind != 16) b->hitReaction = 1;
-    EmAnimPropClearEvent(t);
+    ObjObjemPortGet().EmAnimPropClearEvent(t);
   }
 }
 
@@ -210,7 +211,7 @@ void ObjLimb::Move() {
   if (form == 0 && o) {
     const bool off = (o->flags & kOwnerShielded) || o->hp <= 0;
     for (UnitRef<EnemyBase>& ref : targets)
-      if (EnemyBase* t = ref.Get()) EmAnimPropSetDisabled(t, off);
+      if (EnemyBase* t = ref.Get()) ObjObjemPortGet().EmAnimPropSetDisabled(t, off);
   }
   ObjShow(this, form == 0 || (attackKind >= 24 && attackKind <= 26));
   if (routine[0]) Cues(this);
@@ -236,9 +237,9 @@ ObjLimb* ObjCreateLimb(EnemyBase* owner, int form) {
   if (form == 0) {
     const PlacementData dummy = ObjDummyModel();
     for (int i = 0; i < LIMB_TARGETS; ++i) {
-      EnemyBase* t = EmAnimPropCreate(dummy, &l->position, &l->rotation, 1);
+      EnemyBase* t = ObjObjemPortGet().EmAnimPropCreate(dummy, &l->position, &l->rotation, 1);
       if (!t) continue;
-      EmAnimPropAttach(t, l, kTargets[i].joint, 1);
+      ObjObjemPortGet().EmAnimPropAttach(t, l, kTargets[i].joint, 1);
       HitShapeInit(t, 0.0f, 0.0f, 0.0f, kTargets[i].radius, kTargets[i].length, 0, HIT_SHAPE_ACTIVE);
       l->targets[i].Set(t);
     }

@@ -8,6 +8,7 @@
 #include "prog/enemy/seam/em_shot_port.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
@@ -55,7 +56,7 @@ void CompanionHits(ObjMountedGun* g) {
   for (UnitRef<EnemyBase>& ref : g->companions) {
     EnemyBase* c = ref.Get();
     if (!c) continue;
-    const int kind = EmAnimPropGetHitKind(c);
+    const int kind = ObjObjemPortGet().EmAnimPropGetHitKind(c);
     if (!kind) continue;
     if (kind == 13 || kind == 18) {
       if (!g->unbreakable) Break(g);
@@ -63,7 +64,7 @@ void CompanionHits(ObjMountedGun* g) {
       EmSpawnHitEffect(c, 1, 29, 0, 0, 0);
       ObjSound(OBJ_SOUND_ROOM, 22, &g->position);
     }
-    EmAnimPropClearEvent(c);
+    ObjObjemPortGet().EmAnimPropClearEvent(c);
   }
 }
 
@@ -224,9 +225,9 @@ ObjMountedGun* ObjCreateMountedGun(const PlacementData& data, const Vec4* positi
   g->MatrixUpdate();
   const PlacementData dummy = ObjDummyModel();
   for (int i = 0; i < GUN_COMPANIONS; ++i) {
-    EnemyBase* c = EmAnimPropCreate(dummy, &g->position, &g->rotation, 1);
+    EnemyBase* c = ObjObjemPortGet().EmAnimPropCreate(dummy, &g->position, &g->rotation, 1);
     if (!c) continue;
-    EmAnimPropAttach(c, g, 0, 0);
+    ObjObjemPortGet().EmAnimPropAttach(c, g, 0, 0);
     const Companion& k = kCompanions[i];
     HitShapeInitEx(c, k.offset.x, k.offset.y, k.offset.z, k.radius, k.length, k.second, 1, HIT_SHAPE_ACTIVE);
     g->companions[i].Set(c);

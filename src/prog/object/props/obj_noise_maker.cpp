@@ -3,6 +3,7 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
@@ -35,7 +36,7 @@ void Push(ObjNoiseMaker* n, int part, const Vec4& push) {
 }
 
 void TakeHit(ObjNoiseMaker* n, EnemyBase* companion) {
-  const int kind = EmAnimPropGetHitKind(companion);
+  const int kind = ObjObjemPortGet().EmAnimPropGetHitKind(companion);
   if (!kind) return;
   if (g_SystemWork->game.currentRoom != kQuietRoom)
     EmSpawnHitEffect(companion, 1, kind == 7 || kind == 8 || kind == 33 ? 6 : 5, 0, 0, 0);
@@ -50,7 +51,7 @@ void TakeHit(ObjNoiseMaker* n, EnemyBase* companion) {
   const Vec4 second{push.x * kSecondPartShare, 0.0f, push.z * kSecondPartShare, 0.0f};
   Push(n, 1, push);
   Push(n, 2, second);
-  EmAnimPropClearEvent(companion);
+  ObjObjemPortGet().EmAnimPropClearEvent(companion);
 }
 
 void Intact(ObjNoiseMaker* n) {
@@ -110,8 +111,8 @@ ObjNoiseMaker* ObjCreateNoiseMaker(const PlacementData& data, const Vec4* positi
   n->body.flags &= ~HIT_BODY_ON;
   ObjVolume(n, 0, 1000.0f, 1000.0f, 0.0f, OBJ_VOLUME_16);
   n->noiseTimer = 0;
-  if (EnemyBase* c = EmAnimPropCreate(ObjDummyModel(), &n->position, &n->rotation, 1)) {
-    EmAnimPropAttach(c, n, 1, 0);
+  if (EnemyBase* c = ObjObjemPortGet().EmAnimPropCreate(ObjDummyModel(), &n->position, &n->rotation, 1)) {
+    ObjObjemPortGet().EmAnimPropAttach(c, n, 1, 0);
     HitShapeInit(c, 0.0f, -650.0f, 0.0f, 300.0f, 50.0f, 1, HIT_SHAPE_ACTIVE);
     n->companion.Set(c);
   }

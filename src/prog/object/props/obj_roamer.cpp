@@ -1,4 +1,5 @@
 #include "prog/object/props/obj_roamer.h"
+#include "prog/object/seam/obj_effect_port.h"
 #include "prog/runtime/services/svc_object.h"
 
 #include "prog/object/pending.h"
@@ -118,7 +119,7 @@ ObjRoamer* ObjCreateRoamer(const PlacementData& data, const Vec4* position, cons
   ObjVolume(r, 0, 3000.0f, 3000.0f, 0.0f, OBJ_VOLUME_16);
   r->effectTimer = static_cast<int32_t>(MathRand() % kEffectPeriod);
   r->home = r->position;
-  r->effectGroup = static_cast<uint8_t>(EffIdAlloc());
+  r->effectGroup = static_cast<uint8_t>(ObjEffectPortGet().EffIdAlloc());
   ObjSetRoutine(r, 1, ROAMER_IDLE);
   r->MatrixUpdate();
   ModelStorePrevPos(r);

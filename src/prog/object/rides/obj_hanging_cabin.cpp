@@ -5,10 +5,10 @@
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/ride_carry.h"
+#include "prog/object/seam/obj_game_port.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_game.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
@@ -119,7 +119,7 @@ void Fall(ObjHangingCabin* c, bool timerEnded) {
     c->routine[1] = 1;
     if (c->moving) {
       g_SystemWork->game.playerHp = 0;
-      GameOverStart(kGameOverDelay, 0);
+      ObjGamePortGet().GameOverStart(kGameOverDelay, 0);
     }
     c->cameraTimer = kCameraFrames;
     timerEnded = false;

@@ -8,12 +8,15 @@
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/ride_carry.h"
+#include "prog/object/seam/obj_game_port.h"
+#include "prog/object/seam/obj_menu_port.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_sound.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/services/svc_game.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
@@ -112,7 +115,7 @@ void CarryUnit(ObjRideCars* c, ModelObject* unit) {
 
 void CarryOne(ModelObject* unit, void* context) { CarryUnit(static_cast<ObjRideCars*>(context), unit); }
 
-void FollowHeld(ModelObject* unit, void*) { EmHeldObjectFollowHolder(unit); }
+void FollowHeld(ModelObject* unit, void*) { ObjObjemPortGet().EmHeldObjectFollowHolder(unit); }
 bool IsHeldObject(ModelObject* unit) { return unit->id == OBJEM_HELD_OBJECT; }
 
 void RunOver(ObjRideCars* c) {
@@ -335,7 +338,7 @@ void ObjRideCarsPrompt(void* target, int32_t) {
 }
 
 void PlRideJumpOff(EnemyBase* player) {
-  SsSetOpenDelay(15);
+  ObjMenuPortGet().SsSetOpenDelay(15);
   switch (player->routine[1]) {
     case 0:
       PlacePlayer(player, kJumpPlace);
@@ -383,7 +386,7 @@ void PlRideJumpOff(EnemyBase* player) {
       PlacePlayer(player, kLandPlace);
       PlayOnPlayer(player, RIDE_PL_FALL, kPlayerPlay);
       JointSound(player, 74);
-      GameOverStart(kGameOverDelay, 0);
+      ObjGamePortGet().GameOverStart(kGameOverDelay, 0);
       g_SystemWork->game.playerHp = 0;
       player->routine[1] = 7;
       break;

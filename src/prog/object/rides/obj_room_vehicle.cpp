@@ -7,6 +7,7 @@
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/ride_carry.h"
 #include "prog/object/script/room_script.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -153,9 +154,9 @@ void Setup(ObjRoomVehicle* v) {
   const bool ready = RoomFlagTest(9, g_SystemWork->game.currentRoom) != 0;
   for (int i = 0; i < ROOM_VEHICLE_ZONES; ++i) {
     const Zone& z = kZones[i];
-    EnemyBase* prop = EmAnimPropCreate(dummy, &v->position, &v->rotation, 1);
+    EnemyBase* prop = ObjObjemPortGet().EmAnimPropCreate(dummy, &v->position, &v->rotation, 1);
     if (!prop) continue;
-    EmAnimPropAttach(prop, v, z.part, 0);
+    ObjObjemPortGet().EmAnimPropAttach(prop, v, z.part, 0);
     const bool door = i == kZoneDoorA || i == kZoneDoorB;
     HitShapeInit(prop, 0.0f, z.y, z.z, z.radius, z.length, 0, door ? kZoneKindDoor : kZoneKind);
     v->zones[i].Set(prop);
@@ -168,7 +169,7 @@ void Setup(ObjRoomVehicle* v) {
 void Zones(ObjRoomVehicle* v) {
   for (int i = 0; i < ROOM_VEHICLE_ZONES; ++i) {
     EnemyBase* prop = v->zones[i].Get();
-    if (!prop || !EmAnimPropGetHitKind(prop)) continue;
+    if (!prop || !ObjObjemPortGet().EmAnimPropGetHitKind(prop)) continue;
     if (i == kZoneDoorA) {
       if (!FlagArrayTest(ROOM_VEHICLE_FLAG_DOOR_A_MOVING)) EvtTaskStart(kTaskLevel, ObjVehicleDoorA, 0, 0, 0, 0);
     } else if (i == kZoneDoorB) {
@@ -176,7 +177,7 @@ void Zones(ObjRoomVehicle* v) {
     } else {
       EmSpawnHitEffect(prop, 1, 15, 0, 0, 0);
     }
-    EmAnimPropClearEvent(prop);
+    ObjObjemPortGet().EmAnimPropClearEvent(prop);
   }
 }
 

@@ -5,10 +5,13 @@
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_effect_port.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
@@ -140,7 +143,7 @@ void Fire(ObjPlayerTurret* t) {
     from = ObjJointPoint(t, 1, Vec4{0.0f, 0.0f, 1500.0f, 1.0f});
     to = ObjJointPoint(t, 1, Vec4{MathRandSF() * 1000.0f, MathRandSF() * 1000.0f, 50000.0f, 1.0f});
     const int mark = (g_SystemWork->game.status3 & kStatus3TracerMark) ? 1 : 0;
-    EffTracerSpawn(1, 12, &from, &to, kTracerSpeed, mark);
+    ObjEffectPortGet().EffTracerSpawn(1, 12, &from, &to, kTracerSpeed, mark);
   }
   from.w = to.w = 1.0f;
   ObjShoot(t, &from, &to, single ? 13 : 15, OBJ_SHOT_QUIET, kReach);
@@ -155,7 +158,7 @@ void Fire(ObjPlayerTurret* t) {
     return;
   }
   float water = 0.0f;
-  if (EffWaterHeight(&at, &water) && at.y <= water) {
+  if (ObjEffectPortGet().EffWaterHeight(&at, &water) && at.y <= water) {
     at.y = water;
     ObjEffect(nullptr, -1, &at, nullptr, 1, 13);
   } else {
@@ -240,9 +243,9 @@ void TargetHits(ObjPlayerTurret* t) {
   for (UnitRef<EnemyBase>& ref : t->targets) {
     EnemyBase* u = ref.Get();
     if (!u) continue;
-    const int kind = EmAnimPropGetHitKind(u);
+    const int kind = ObjObjemPortGet().EmAnimPropGetHitKind(u);
     if (!kind) continue;
-    EmAnimPropClearEvent(u);
+    ObjObjemPortGet().EmAnimPropClearEvent(u);
     if (kind == 12) PadVibrateConst(5, 32, 0, 0);
     if (kind == 18) PadVibrateConst(10, 255, 0, 0);
   }
@@ -282,12 +285,12 @@ ObjPlayerTurret* ObjCreateTurret(const PlacementData& data, const Vec4* position
                                           {{0, -900, -300, 1}, 1500, 2100, 1000}};
   const PlacementData dummy = ObjDummyModel();
   for (int i = 0; i < TURRET_TARGETS; ++i) {
-    EnemyBase* u = EmAnimPropCreate(dummy, &t->position, &t->rotation, 1);
+    EnemyBase* u = ObjObjemPortGet().EmAnimPropCreate(dummy, &t->position, &t->rotation, 1);
     if (!u) continue;
-    EmAnimPropAttach(u, t, 0, 0);
+    ObjObjemPortGet().EmAnimPropAttach(u, t, 0, 0);
     const Target& k = kTargets[i];
     HitShapeInitEx(u, k.offset.x, k.offset.y, k.offset.z, k.radius, k.length, k.second, 0, HIT_SHAPE_ACTIVE);
-    EmAnimPropSetDisabled(u, 0);
+    ObjObjemPortGet().EmAnimPropSetDisabled(u, 0);
     t->targets[i].Set(u);
   }
   ObjSetRoutine(t, TURRET_OPERATING, 0);
@@ -298,7 +301,7 @@ void ObjTurretDisableTargets(ModelObject* o, int flag) {
   ObjPlayerTurret* t = Turret(o);
   if (!t) return;
   for (UnitRef<EnemyBase>& ref : t->targets)
-    if (EnemyBase* u = ref.Get()) EmAnimPropSetDisabled(u, flag == 1);
+    if (EnemyBase* u = ref.Get()) ObjObjemPortGet().EmAnimPropSetDisabled(u, flag == 1);
 }
 
 void ObjTurretReleaseTargets(ModelObject* o) {

@@ -8,6 +8,7 @@
 #include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/script/room_script.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -198,7 +199,7 @@ void CarryOne(ModelObject* unit, void* context) {
 }
 
 bool IsHeldObject(ModelObject* unit) { return unit->id == kCarriedHolder; }
-void FollowHeld(ModelObject* unit, void*) { EmHeldObjectFollowHolder(unit); }
+void FollowHeld(ModelObject* unit, void*) { ObjObjemPortGet().EmHeldObjectFollowHolder(unit); }
 
 void Ram(ObjVehicle* v) {
   const Vec4 now = ObjJointPoint(v, kRamPart, Vec4{0, 0, 0, 1});

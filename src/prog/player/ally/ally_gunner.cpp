@@ -7,13 +7,13 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/player/ally/armed_ally.h"
 #include "prog/player/partner/partner_variants.h"
+#include "prog/player/seam/pl_object_port.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/reader/dvdreq.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/maths/game_math.h"
@@ -262,8 +262,8 @@ int Start(int, ModuleRecord*) {
   return 1;
 }
 int End(int, ModuleRecord*) {
-  ObjReleaseByKind(ALLY_THROWN_KIND);
-  ObjModuleKindClear(ALLY_THROWN_KIND);
+  PlObjectPortGet().ObjReleaseByKind(ALLY_THROWN_KIND);
+  PlObjectPortGet().ObjModuleKindClear(ALLY_THROWN_KIND);
   return 1;
 }
 int NoEntry(int, ModuleRecord*) { return 1; }
@@ -280,7 +280,7 @@ AllyGunner::AllyGunner() {
 }
 
 AllyGunner::~AllyGunner() {
-  if (ModelObject* gun = weaponObject.Get()) ObjReleaseOwn(gun);
+  if (ModelObject* gun = weaponObject.Get()) PlObjectPortGet().ObjReleaseOwn(gun);
   if (g_PartnerUnit == this) g_PartnerUnit = nullptr;
 }
 

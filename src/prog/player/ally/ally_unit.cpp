@@ -11,11 +11,12 @@
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/player/body/pl_body.h"
+#include "prog/player/seam/pl_effect_port.h"
+#include "prog/player/seam/pl_menu_port.h"
+#include "prog/player/seam/pl_object_port.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/route/route.h"
 #include "prog/world/collision/hit_system.h"
@@ -88,12 +89,14 @@ void AllyTalkSay(AllyController* c, int message, int voice, int frames) {
   if (c->talkCountdown <= 1) {
     c->talkActive = 0;
     c->talkCountdown = 0;
-    MesCloseAll();
+    PlMenuPortGet().MesCloseAll();
   }
   if (!a || g_SystemWork->game.playerHp <= 0) return;
   const Vec4 at = AllyPart(a, ALLY_FIRST_PART);
   c->talkVoice = SndSeRequest(kSoundAlly, voice, &at.x, a->id, 0, &a->flags);
-  MesWindowOpen(message, kMessageX, kMessageY - MesFontHeight(0) - MesFontHeight(1), 1, kTalkWindow, 0, kFontKind);
+  PlMenuPortGet().MesWindowOpen(message, kMessageX,
+                                kMessageY - PlMenuPortGet().MesFontHeight(0) - PlMenuPortGet().MesFontHeight(1), 1,
+                                kTalkWindow, 0, kFontKind);
   c->talkCountdown = frames;
   c->talkActive = 1;
 }
@@ -102,7 +105,7 @@ void AllyTalkStep(AllyController* c) {
   if (c->talkActive != 1) return;
   if (--c->talkCountdown < 0) {
     c->talkActive = 0;
-    MesCloseAll();
+    PlMenuPortGet().MesCloseAll();
   }
 }
 
@@ -262,7 +265,7 @@ void AllyShoot(AllyUnit* a) {
   EmShotPortGet().WepShoot(nullptr, &start, &end, 3, 0, 6000.0f);
   a->hp = hp;
   if (ModelObject* gun = a->weaponObject.Get())
-    EffSpawn(gun, -1, nullptr, nullptr, a->shotBank, a->shotNumber, 0, kGunGroup, gun, nullptr);
+    PlEffectPortGet().EffSpawn(gun, -1, nullptr, nullptr, a->shotBank, a->shotNumber, 0, kGunGroup, gun, nullptr);
   const Vec4 at = AllyPart(a, ALLY_FIRST_PART);
   SndSeRequest(kSoundAlly, 0, &at.x, a->id, 0, &a->flags);
 }
@@ -350,7 +353,8 @@ void AllyFrameEnd(AllyUnit* a) {
 void AllyAttachWeapon(AllyUnit* a, uint32_t modelSlot, uint32_t textureSlot, const char* drawingModel) {
   const EmBlock model = UnitPackNeed(&a->pack, modelSlot), texture = UnitPackNeed(&a->pack, textureSlot);
   if (!model || !texture) return;
-  ModelObject* gun = ObjCreateHeld(model.data, model.length, texture.data, texture.length, drawingModel, a, 10);
+  ModelObject* gun =
+      PlObjectPortGet().ObjCreateHeld(model.data, model.length, texture.data, texture.length, drawingModel, a, 10);
   if (!gun) return;
   const Vec4 centre{0.0f, 0.0f, 0.0f, 1.0f}, size{500.0f, 0.0f, 0.0f, 1.0f};
   ModelVolumeSet(&gun->volume, 1, 1, &centre, &size, 1);

@@ -11,6 +11,8 @@
 #include "prog/player/base/pl_effects.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
+#include "prog/player/seam/pl_effect_port.h"
+#include "prog/player/seam/pl_object_port.h"
 #include "prog/player/weapon/held_weapon.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/maths/random.h"
@@ -19,7 +21,6 @@
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
@@ -274,12 +275,12 @@ void RunAction(ArmedAlly* a) {
 
 int Prolog(int, ModuleRecord*) {
   EnemyCreateHook = ArmedAllyCreate;
-  ObjModuleKindSet(ALLY_THROWN_KIND, AllyThrownItemStep, sizeof(AllyThrownItem));
+  PlObjectPortGet().ObjModuleKindSet(ALLY_THROWN_KIND, AllyThrownItemStep, sizeof(AllyThrownItem));
   return 1;
 }
 int Epilog(int, ModuleRecord*) {
-  ObjModuleKindClear(ALLY_THROWN_KIND);
-  ObjReleaseByKind(ALLY_THROWN_KIND);
+  PlObjectPortGet().ObjModuleKindClear(ALLY_THROWN_KIND);
+  PlObjectPortGet().ObjReleaseByKind(ALLY_THROWN_KIND);
   return 1;
 }
 int NoEntry(int, ModuleRecord*) { return 1; }
@@ -298,7 +299,7 @@ ArmedAlly::ArmedAlly() {
 }
 
 ArmedAlly::~ArmedAlly() {
-  if (ModelObject* gun = weaponObject.Get()) ObjReleaseOwn(gun);
+  if (ModelObject* gun = weaponObject.Get()) PlObjectPortGet().ObjReleaseOwn(gun);
   if (g_PartnerUnit == this) g_PartnerUnit = nullptr;
 }
 
@@ -334,7 +335,8 @@ void AllyInit(ArmedAlly* a) {
   a->hpRemarkCountdown = 0;
   a->remarkCountdown = 0;
   a->behaviourKind = 0;
-  if (const EmBlock effects = UnitPackNeed(&a->pack, 9)) EffDataRegister(effects.data, effects.length, kEffectBank, 0);
+  if (const EmBlock effects = UnitPackNeed(&a->pack, 9))
+    PlEffectPortGet().EffDataRegister(effects.data, effects.length, kEffectBank, 0);
   HitShapeInit(a, 0, -30, 0, 150, 100, 2, 1);
   static const struct {
     float x, y, z, r, l;
@@ -353,7 +355,7 @@ void AllyInit(ArmedAlly* a) {
   a->Update();
   for (int i = 0; i < 3; ++i) {
     ModelObject* t = nullptr;
-    EtcGetAnyUnit(i, &t);
+    PlObjectPortGet().EtcGetAnyUnit(i, &t);
     auto* e = static_cast<EnemyBase*>(t);
     if (t && g_EnemyPool.Holds(t) && e->id == kKindToppler) a->toppler[i].Set(e);
   }
@@ -810,11 +812,11 @@ namespace {
 }  // namespace
 
 ModelObject* AllyThrownItemCreate(const Vec4* hand, float yaw) {
-  ModelObject* o = ObjCreateFromEnd(ALLY_THROWN_KIND);
-  void* work = o ? ObjModuleWork(o) : nullptr;
+  ModelObject* o = PlObjectPortGet().ObjCreateFromEnd(ALLY_THROWN_KIND);
+  void* work = o ? PlObjectPortGet().ObjModuleWork(o) : nullptr;
   auto* w = static_cast<AllyThrownItem*>(work);
   if (!w) {
-    if (o) ObjReleaseOwn(o);
+    if (o) PlObjectPortGet().ObjReleaseOwn(o);
     return nullptr;
   }
   uint32_t modelLength = 0, textureLength = 0;
@@ -827,7 +829,7 @@ ModelObject* AllyThrownItemCreate(const Vec4* hand, float yaw) {
   o->position = *hand;
   o->prevPosition = *hand;
   o->rotation = Vec4{0.0f, yaw, 0.0f, 0.0f};
-  EffSpawn(o, -1, nullptr, nullptr, 0, 45, 0, kThrownGroup, o, nullptr);
+  PlEffectPortGet().EffSpawn(o, -1, nullptr, nullptr, 0, 45, 0, kThrownGroup, o, nullptr);
   w = new (work) AllyThrownItem();
   if (g_PlayerUnit) VecSub(&g_PlayerUnit->position, hand, &w->velocity);
   VecScale(&w->velocity, &w->velocity, 0.07f);
@@ -857,7 +859,7 @@ void AllyThrownItemStep(ModelObject* o, void* work) {
       w->flightState = 1;
     } else if (++w->frameCounter > 150) {
       PlKillEffectGroup(o, kThrownGroup);
-      ObjReleaseOwn(o);
+      PlObjectPortGet().ObjReleaseOwn(o);
       return;
     }
     o->Update();
@@ -867,7 +869,7 @@ void AllyThrownItemStep(ModelObject* o, void* work) {
   const int item = AllySupplyItem(EmAmmoScore(), EmHealScore(), d);
   PlKillEffectGroup(o, kThrownGroup);
   EmItemPortGet().AreaDropItem(&o->position, item, 0, 255, -1, nullptr, -1);
-  ObjReleaseOwn(o);
+  PlObjectPortGet().ObjReleaseOwn(o);
 }
 
 // ==== The module =========================================================================================

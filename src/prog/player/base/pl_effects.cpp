@@ -1,7 +1,7 @@
 #include "prog/player/base/pl_effects.h"
 
+#include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/input/vibration.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/world_services.h"
 
@@ -10,7 +10,7 @@ void PlVibrate(int pattern) {
 }
 
 void PlKillEffectGroup(const void* tag, uint32_t group, const ModelObject* owner) {
-  EffKillParticles(0, group, tag, owner);
-  EffKill(0, group, tag);
-  EffKillObjects(0, group, tag);
+  PlEffectPortGet().EffKillParticles(0, group, tag, owner);
+  PlEffectPortGet().EffKill(0, group, tag);
+  PlEffectPortGet().EffKillObjects(0, group, tag);
 }

@@ -11,6 +11,7 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/normal/pl_normal.h"
 #include "prog/player/partner/partner_base.h"
+#include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -356,7 +357,7 @@ void PlayerBase::Move() {
     CamSetTargetMatrix(&world, &floorNormal);
   }
   float height = 0.0f;
-  if (EffWaterHeight(&position, &height) && height > position.y) PlWaterStep(this);
+  if (PlEffectPortGet().EffWaterHeight(&position, &height) && height > position.y) PlWaterStep(this);
   flags &= ~EM_FLAG_ON_PLATFORM;
   hp = static_cast<int16_t>(PlHp());
 }

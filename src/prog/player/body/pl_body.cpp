@@ -8,9 +8,9 @@
 #include "prog/player/base/pl_package.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
+#include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/collision/hit_system.h"
@@ -334,7 +334,7 @@ bool PlScopeViewEnd(PlayerBase* p) {
   };
   if (p->playerFlags & PL_FLAG_LIGHT_OVERRIDE) {
     StatFlagClear(PL_STAT_LIGHT_VIEW);
-    if (relight) LightSetEnv(0, -1);
+    if (relight) PlEffectPortGet().LightSetEnv(0, -1);
     done(PL_FLAG_LIGHT_OVERRIDE);
   }
   if (p->playerFlags & PL_FLAG_CAMERA_OVERRIDE) {

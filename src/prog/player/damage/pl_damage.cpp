@@ -9,12 +9,12 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/kinds/pl_kinds.h"
 #include "prog/player/normal/pl_normal.h"
+#include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/maths/game_math.h"
@@ -44,9 +44,9 @@ void HoldHitTimer(PlayerBase* p) { p->hitRecord.timer |= EM_HIT_TIMER_HOLD; }
 bool MovementHeld() { return (g_PadWork.ON & 0xF) || (g_PadWork.TRG & PL_PAD_QUICK_TURN); }
 
 void Effect(PlayerBase* p, int bank, int number, const Vec4* at) {
-  EffSpawn(p, at ? 254 : -1, at, nullptr, bank, number, 0, 0, p, nullptr);
+  PlEffectPortGet().EffSpawn(p, at ? 254 : -1, at, nullptr, bank, number, 0, 0, p, nullptr);
 }
-bool Exposed(const PlayerBase* p) { return EffWeatherExposed(&p->position) != 0; }
+bool Exposed(const PlayerBase* p) { return PlEffectPortGet().EffWeatherExposed(&p->position) != 0; }
 
 // The end of a reaction: control back to the player, then a short period in which no hit lands.
 void RecoverToIdle(PlayerBase* p) {
@@ -77,7 +77,7 @@ void EasePartBack(PlayerBase* p) {
 
 bool BelowWater(const Vec4& at, float margin) {
   float height = 0.0f;
-  return EffWaterHeight(&at, &height) && at.y + margin < height;
+  return PlEffectPortGet().EffWaterHeight(&at, &height) && at.y + margin < height;
 }
 
 }  // namespace
@@ -364,7 +364,7 @@ void DamageDown(PlayerBase* p) {
   if (p->motion.position >= 5.0f && !p->stateWork[kWordSplash]) {
     const Vec4 root = PlPartPosition(p, 0);
     float height = 0.0f;
-    if (EffWaterHeight(&root, &height) && root.y - height < 400.0f) {
+    if (PlEffectPortGet().EffWaterHeight(&root, &height) && root.y - height < 400.0f) {
       Effect(p, 1, 36, &root);
       p->stateWork[kWordSplash] = 1;
     }

@@ -7,12 +7,13 @@
 #include "prog/player/family/family.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/normal/pl_normal.h"
+#include "prog/player/seam/pl_effect_port.h"
+#include "prog/player/seam/pl_menu_port.h"
 #include "prog/player/weapon/pl_aim.h"
 #include "prog/player/weapon/pl_lock_on.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/world/camera/cam_follow.h"
 #include "prog/world/world_services.h"
@@ -68,7 +69,7 @@ void ReadyStart(PlayerBase* p) {
   PlPair pair;
   if (HandOverWeapon())
     pair = PlTablePair(p, PL_MT_KNIFE_13);
-  else if (ItemKnifeCarried() && (g_PadWork.ON & PL_PAD_READY) && Weapon() == WEAPON_PISTOL_KNIFE)
+  else if (PlMenuPortGet().ItemKnifeCarried() && (g_PadWork.ON & PL_PAD_READY) && Weapon() == WEAPON_PISTOL_KNIFE)
     pair = PlTablePair(p, PL_MT_KNIFE_13_CARRIED);
   else
     pair = PlDataPair(kSlotReady, kSlotReady + 1);
@@ -173,7 +174,7 @@ void SlashStart(PlayerBase* p) {
   PlAimBlendSet(&g_PlAimBlend, g_PlAim.value);
   PlFamilyMotionStep(p);
   PlSmoothStep(&p->twistSource.twist, 0.0f, 0.4f);
-  EffSpawn(p, -1, nullptr, nullptr, 0, 43, 0, kEffectGroupWeapon, p, nullptr);
+  PlEffectPortGet().EffSpawn(p, -1, nullptr, nullptr, 0, 43, 0, kEffectGroupWeapon, p, nullptr);
   PlFamilyPose(p);
   p->routine[3] = 1;
 }
@@ -181,12 +182,12 @@ void SlashStart(PlayerBase* p) {
 void BladeSplash(PlayerBase* p) {
   const Vec4 wrist = PlPartPosition(p, 10);
   float water = 0.0f;
-  if (!EffWaterHeight(&wrist, &water) || wrist.y - water >= kWaterNear) return;
+  if (!PlEffectPortGet().EffWaterHeight(&wrist, &water) || wrist.y - water >= kWaterNear) return;
   const uint16_t room = g_SystemWork->game.currentRoom;
   if (room == kRoomSplashA || room == kRoomSplashB)
-    EffSpawn(nullptr, -1, &wrist, nullptr, 1, 37, 0, 0, nullptr, nullptr);
+    PlEffectPortGet().EffSpawn(nullptr, -1, &wrist, nullptr, 1, 37, 0, 0, nullptr, nullptr);
   else
-    EffSpawn(nullptr, -1, &wrist, nullptr, 3, 0, 0, 0, nullptr, nullptr);
+    PlEffectPortGet().EffSpawn(nullptr, -1, &wrist, nullptr, 3, 0, 0, 0, nullptr, nullptr);
   PlFamilySound(p, 1, 81, -1);
 }
 

@@ -9,6 +9,7 @@
 #include "prog/player/family/single.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/normal/pl_normal.h"
+#include "prog/player/seam/pl_effect_port.h"
 #include "prog/player/weapon/pl_aim.h"
 #include "prog/player/weapon/pl_lock_on.h"
 #include "prog/runtime/memory/work.h"
@@ -133,7 +134,8 @@ void Pellets(PlayerBase* p) {
     if (i == 0) {
       const Vec4& muzzle = Main(p) ? Main(p)->muzzle : p->position;
       float water = 0.0f;
-      if (EffWaterHeight(&muzzle, &water) && muzzle.y <= water) SndSeRequest(2, 11, &muzzle.x, 0, 0, nullptr);
+      if (PlEffectPortGet().EffWaterHeight(&muzzle, &water) && muzzle.y <= water)
+        SndSeRequest(2, 11, &muzzle.x, 0, 0, nullptr);
     }
     const Vec4 start = PlFamilyInPart(p, kPartHand, pellet.start, false),
                direction = PlFamilyInPart(p, kPartHand, pellet.direction, true);

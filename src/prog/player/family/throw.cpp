@@ -5,11 +5,12 @@
 #include "prog/player/family/single.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/normal/pl_normal.h"
+#include "prog/player/seam/pl_object_port.h"
+#include "prog/player/seam/pl_weapon_port.h"
 #include "prog/player/weapon/pl_aim.h"
 #include "prog/player/weapon/pl_lock_on.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/world/objects/model_object.h"
 
 namespace {
@@ -149,11 +150,11 @@ int PlThrownVariant(int weapon) {
 
 bool PlThrowRelease(PlayerBase* p) {
   const int weapon = g_SystemWork->game.weaponId;
-  ModelObject* object = ObjCreateFromEnd(PlThrownKind(weapon));
+  ModelObject* object = PlObjectPortGet().ObjCreateFromEnd(PlThrownKind(weapon));
   if (!object) return false;
   object->variant = static_cast<uint8_t>(PlThrownVariant(weapon));
   const Vec4 rotation{p->rotation.x, p->rotation.y + PlAimYawOffset(p), p->rotation.z, 0.0f};
-  ThrownObjectLaunch(object, &rotation, g_PlAim.value);
+  PlWeaponPortGet().ThrownObjectLaunch(object, &rotation, g_PlAim.value);
   WepUseShot(Main(p));
   return true;
 }

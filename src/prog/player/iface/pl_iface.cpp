@@ -13,14 +13,14 @@
 #include "prog/player/partner/partner_base.h"
 #include "prog/player/partner/partner_variants.h"
 #include "prog/player/ride/ride_common.h"
+#include "prog/player/seam/pl_effect_port.h"
+#include "prog/player/seam/pl_menu_port.h"
+#include "prog/player/seam/pl_object_port.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/collision/hit_system.h"
@@ -179,7 +179,7 @@ int32_t PlGetStateWord() {
 
 bool PlOwnsSpecialItem() {
   if ((g_SystemWork->sysFlags & PL_SYS_NO_SPECIAL_ITEM) || Kind() != PL_KIND_MAIN) return false;
-  return ItemCountOf(0, kSpecialItem) > 0;
+  return PlMenuPortGet().ItemCountOf(0, kSpecialItem) > 0;
 }
 
 bool PlFireHeld() {
@@ -380,9 +380,9 @@ void PlShowWeapon(int mode, int force) {
 void PlKillOwnEffects() {
   PlayerBase* p = PlPlayer();
   if (!p) return;
-  EffKillObjects(0, 63, p);
-  EffKill(0, 63, p);
-  EffKillParticles(0, 63, p, p);
+  PlEffectPortGet().EffKillObjects(0, 63, p);
+  PlEffectPortGet().EffKill(0, 63, p);
+  PlEffectPortGet().EffKillParticles(0, 63, p, p);
 }
 
 void PlSetFaceAnim(int n) {
@@ -438,7 +438,7 @@ int PlSelectCostume() {
           g.costume = 3;
         else if (setting == 2)
           g.costume = 4;
-        else if (ItemCountOf(0, kSpecialItem) > 0)
+        else if (PlMenuPortGet().ItemCountOf(0, kSpecialItem) > 0)
           g.costume = 2;
         else
           g.costume = GameProgressFlagTest(kProgressCostume) ? 1 : 0;
@@ -470,7 +470,7 @@ void PlSetKind(uint8_t kind) {
 }
 
 void PlReleaseWeaponObjects() {
-  for (int kind : kWeaponObjectKinds) ObjReleaseByKind(kind);
+  for (int kind : kWeaponObjectKinds) PlObjectPortGet().ObjReleaseByKind(kind);
   for (BaseObject* u = g_EnemyPool.LiveHead(); u;) {
     BaseObject* next = u->next;
     if (static_cast<EnemyBase*>(u)->id == kWeaponObjectId) g_EnemyPool.Release(u);
@@ -484,7 +484,7 @@ void PlRebuildBody() {
   const SystemWorkGame& g = g_SystemWork->game;
   PlWeaponUnload(p);
   PlReleaseWeaponObjects();
-  EffDataRelease(3, 1);
+  PlEffectPortGet().EffDataRelease(3, 1);
   ModelRelease(p);
   PlBodyPartsInit(&p->bodyParts, p);
   g_SystemWork->game.playerSet |= 1u;
@@ -514,7 +514,9 @@ void PlWaterStep(PlayerBase* p) {
   if (StatFlagTest(PL_STAT_NO_WATER)) return;
   const PlWaterEffects* table = p->waterEffects;
   const auto spawn = [p, table](int pair) {
-    if (table) EffSpawn(p, -1, nullptr, nullptr, table->pairs[pair][0], table->pairs[pair][1], 0, 0, p, nullptr);
+    if (table)
+      PlEffectPortGet().EffSpawn(p, -1, nullptr, nullptr, table->pairs[pair][0], table->pairs[pair][1], 0, 0, p,
+                                 nullptr);
   };
   if (++g_waterCalls % kWaterRippleEvery == 0) spawn(0);
   const float d = MathDistSq(&p->position, &p->waterPrevious);

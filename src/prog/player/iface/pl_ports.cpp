@@ -6,6 +6,7 @@
 #include "prog/player/damage/pl_damage.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/partner/partner_base.h"
+#include "prog/player/seam/pl_menu_port.h"
 #include "prog/player/weapon/held_weapon.h"
 #include "prog/player/weapon/pl_weapon.h"
 #include "prog/runtime/services/svc_enemy.h"
@@ -42,7 +43,7 @@ class PlayerPort final : public EmPlayerLeast {
   bool PlWeaponRoundsLoaded() override {
     const PlayerBase* p = PlPlayer();
     HeldWeapon* weapon = p ? p->weaponHolder.mainWeapon : nullptr;
-    return weapon ? WepShotsLeft(weapon) > 0 : ItemEquippedShots() > 0;
+    return weapon ? WepShotsLeft(weapon) > 0 : PlMenuPortGet().ItemEquippedShots() > 0;
   }
   void PartnerStopVoice() override { ::PartnerStopVoice(); }
   void PartnerPlayVoice(int category, int index) override {
@@ -53,6 +54,8 @@ class PlayerPort final : public EmPlayerLeast {
     const Vec4& at = head ? head->jointWorld : p->position;
     p->voiceHandle = SndSeRequest(category, index, &at.x, 0, 0, &p->flags);
   }
+  // ---- The placement lists ----
+  void PartnerSpawn(int type, const float position[4], float yaw) override { ::PartnerSpawn(type, position, yaw); }
 };
 
 }  // namespace

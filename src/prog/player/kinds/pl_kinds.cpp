@@ -13,13 +13,13 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/normal/pl_normal.h"
 #include "prog/player/partner/partner_base.h"
+#include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/reader/dvdreq.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/pending.h"
@@ -124,7 +124,7 @@ bool InRoom(uint16_t room, std::initializer_list<uint16_t> rooms) {
 }
 
 void AttachEffect(PlayerBase* p, int bank, int number) {
-  EffSpawn(p, -1, nullptr, nullptr, bank, number, kEffectFlagAttached, 0, p, nullptr);
+  PlEffectPortGet().EffSpawn(p, -1, nullptr, nullptr, bank, number, kEffectFlagAttached, 0, p, nullptr);
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ void AttachEffect(PlayerBase* p, int bank, int number) {
 void PlRegisterEffects() {
   uint32_t length = 0;
   if (const uint8_t* effects = PlDataSlot(PL_SLOT_EFFECTS, &length))
-    EffDataRegister(effects, length, PL_EFFECT_BANK_PLAYER, 0);
+    PlEffectPortGet().EffDataRegister(effects, length, PL_EFFECT_BANK_PLAYER, 0);
 }
 
 void PlModelName(char* out, const char* folder, const char* file) { Name(out, folder, file); }
@@ -726,8 +726,8 @@ void PlayerKind4::Move() {
   PlayerBase::Move();
   ArmLayerStep();
   if (coolDown > 0 && --coolDown == 0) {
-    EffSpawn(this, -1, nullptr, nullptr, PL_EFFECT_BANK_PLAYER, 0, 0, 0, this, nullptr);
-    EffSpawn(this, -1, nullptr, nullptr, PL_EFFECT_BANK_PLAYER, 21, 0, 0, this, nullptr);
+    PlEffectPortGet().EffSpawn(this, -1, nullptr, nullptr, PL_EFFECT_BANK_PLAYER, 0, 0, 0, this, nullptr);
+    PlEffectPortGet().EffSpawn(this, -1, nullptr, nullptr, PL_EFFECT_BANK_PLAYER, 21, 0, 0, this, nullptr);
   }
 }
 
@@ -757,7 +757,7 @@ void PlKind4Attack(EnemyBase* unit) {
       k->coolDown = kCoolDownRunning;
       AlertEventAdd(&g_AlertEventPool, 3, 30, k->position, 1000.0f, 2000.0f);
       KillGroup(k);
-      EffSpawn(k, -1, nullptr, nullptr, PL_EFFECT_BANK_PLAYER, 10, 0, kEffectGroupPlayer, k, nullptr);
+      PlEffectPortGet().EffSpawn(k, -1, nullptr, nullptr, PL_EFFECT_BANK_PLAYER, 10, 0, kEffectGroupPlayer, k, nullptr);
       PlSound(k, 1, 81, -1);
       PlSound(k, 1, 82, -1);
       PlKnifeWeaponShow(k, false);
@@ -783,7 +783,7 @@ void PlKind4Attack(EnemyBase* unit) {
       playSlot(143, 1);
       HitBodySetMode(&k->body, 2);
       EmHitSetTimer(&k->hitRecord, 0, EM_HIT_TIMER_HOLD);
-      EffSpawn(k, -1, nullptr, nullptr, PL_EFFECT_BANK_PLAYER, 11, 0, kEffectGroupPlayer, k, nullptr);
+      PlEffectPortGet().EffSpawn(k, -1, nullptr, nullptr, PL_EFFECT_BANK_PLAYER, 11, 0, kEffectGroupPlayer, k, nullptr);
       PlSound(k, 1, 53, -1);
       PlSound(k, 1, 83, -1);
       step = 21;

@@ -11,10 +11,10 @@
 #include "prog/player/family/knife.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/partner/partner_base.h"
+#include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/camera/cam_follow.h"
@@ -872,13 +872,14 @@ void PlNormalWindowJump(PlayerBase* p) {
       }
     }
     float water = 0.0f;
-    if (!p->stateWork[0] && EffWaterHeight(&p->position, &water) && p->position.y < water) {
-      EffSpawn(p, 254, &p->position, nullptr, 1, 36, 0, 0, p, nullptr);
+    if (!p->stateWork[0] && PlEffectPortGet().EffWaterHeight(&p->position, &water) && p->position.y < water) {
+      PlEffectPortGet().EffSpawn(p, 254, &p->position, nullptr, 1, 36, 0, 0, p, nullptr);
       p->stateWork[0] = 1;
     }
     if (frame > threshold && PlFloorFound(p)) {
       if (!p->stateWork[0])
-        EffSpawn(p, 254, &p->position, nullptr, 3, EffWeatherExposed(&p->position) ? 18 : 17, 0, 0, p, nullptr);
+        PlEffectPortGet().EffSpawn(p, 254, &p->position, nullptr, 3,
+                                   PlEffectPortGet().EffWeatherExposed(&p->position) ? 18 : 17, 0, 0, p, nullptr);
       PlPlayPair(p, DataPair(46), 0, 0, 5);
       p->playerFlags |= PL_FLAG_NEAR_FADE;
       step = 4;

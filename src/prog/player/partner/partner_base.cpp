@@ -12,6 +12,7 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/partner/partner_internal.h"
 #include "prog/player/partner/partner_room.h"
+#include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -1002,20 +1003,20 @@ void WaterStep(PartnerBase* p) {
   const uint16_t room = g_SystemWork->game.currentRoom;
   if (room != 0x10a && room != 0x11a) return;
   float height = 0.0f;
-  if (!EffWaterHeight(&p->position, &height) || height <= p->position.y) return;
+  if (!PlEffectPortGet().EffWaterHeight(&p->position, &height) || height <= p->position.y) return;
   if (++p->waterCounter >= 13) {
     p->waterCounter = 0;
-    EffSpawn(p, -1, nullptr, nullptr, 1, 33, 0, 0, p, nullptr);
+    PlEffectPortGet().EffSpawn(p, -1, nullptr, nullptr, 1, 33, 0, 0, p, nullptr);
   }
   if (p->splashPause) {
     --p->splashPause;
   } else {
     const float d = MathDistSq(&p->position, &p->waterPrevious);
     if (d > 6000.0f) {
-      EffSpawn(p, -1, nullptr, nullptr, 1, 35, 0, 0, p, nullptr);
+      PlEffectPortGet().EffSpawn(p, -1, nullptr, nullptr, 1, 35, 0, 0, p, nullptr);
       p->splashPause = 10;
     } else if (d > 1000.0f) {
-      EffSpawn(p, -1, nullptr, nullptr, 1, 34, 0, 0, p, nullptr);
+      PlEffectPortGet().EffSpawn(p, -1, nullptr, nullptr, 1, 34, 0, 0, p, nullptr);
       p->splashPause = 16;
     }
   }

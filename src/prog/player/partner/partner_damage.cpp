@@ -7,10 +7,10 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/partner/partner_internal.h"
+#include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/route/route.h"
 #include "prog/world/collision/hit_system.h"
@@ -36,7 +36,8 @@ void NoHit(PartnerBase* p, int frames) { EmHitSetTimer(&p->hitRecord, 0, frames)
 
 // The effect of bank 4 by the weather at her position.
 void WeatherEffect(PartnerBase* p, int dry, int wet) {
-  EffSpawn(p, -1, nullptr, nullptr, kBankPartner, EffWeatherExposed(&p->position) ? wet : dry, 0, 0, p, nullptr);
+  PlEffectPortGet().EffSpawn(p, -1, nullptr, nullptr, kBankPartner,
+                             PlEffectPortGet().EffWeatherExposed(&p->position) ? wet : dry, 0, 0, p, nullptr);
 }
 
 void React(PartnerBase* p, int reaction) {
@@ -237,7 +238,7 @@ void PartnerHitCheck(PartnerBase* p) {
     if (kind == 25 || kind == 31 || kind == 32) return;  // left pending
     clear();
     const bool soft = SoftEffectKind(kind);
-    EffSpawn(p, 254, &hit.position, nullptr, kBankPartner, soft ? 15 : 14, 0, 0, p, nullptr);
+    PlEffectPortGet().EffSpawn(p, 254, &hit.position, nullptr, kBankPartner, soft ? 15 : 14, 0, 0, p, nullptr);
     SndSeRequest(8, Blast(kind) ? 84 : soft ? 76 : 77, &hit.position.x, p->id, 0, nullptr);
     if (ArmourStops(kind)) return;
   }

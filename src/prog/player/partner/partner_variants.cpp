@@ -5,10 +5,10 @@
 
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/player/partner/partner_internal.h"
+#include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvdreq.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/event/key_stream.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/draw/model_draw.h"
@@ -91,7 +91,7 @@ PartnerEscorted::PartnerEscorted() {
   hp = static_cast<int16_t>(g_SystemWork->game.partnerHp);
   ShadowOn(this, &shadowCaster);
   if (const EmBlock effects = UnitPackNeed(&pack, PT_SLOT_EFFECTS))
-    EffDataRegister(effects.data, effects.length, kEffectBankPartner, 0);
+    PlEffectPortGet().EffDataRegister(effects.data, effects.length, kEffectBankPartner, 0);
   g_PartnerUnit = this;
 }
 

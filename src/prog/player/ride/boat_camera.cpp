@@ -5,6 +5,7 @@
 #include "prog/player/base/pl_effects.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/ride/lake_boat.h"
+#include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/services/svc_effect.h"
@@ -114,13 +115,13 @@ void WaterEntry(LakeBoat* b, PlayerBase* p) {
   StatFlagClear(kStatWaterView);
   CamBlock& c = b->waterCamera;
   float surface = 0.0f;
-  if (!EffWaterHeight(&c.eye, &surface)) return;
+  if (!PlEffectPortGet().EffWaterHeight(&c.eye, &surface)) return;
   int32_t& state = p->stateWork[3];
   int32_t& wait = p->stateWork[4];
   switch (state) {
     case 0:
       if (surface > c.eye.y) {
-        EffSpawn(nullptr, 254, &p->position, nullptr, 15, 10, 0, kGroupPlayer, p, nullptr);
+        PlEffectPortGet().EffSpawn(nullptr, 254, &p->position, nullptr, 15, 10, 0, kGroupPlayer, p, nullptr);
         StatFlagSet(kStatWaterView);
         wait = 10;
         state = 1;

@@ -12,6 +12,9 @@
 #include "prog/player/normal/pl_normal.h"
 #include "prog/player/partner/partner_base.h"
 #include "prog/player/ride/lake_boat.h"
+#include "prog/player/seam/pl_effect_port.h"
+#include "prog/player/seam/pl_menu_port.h"
+#include "prog/player/seam/pl_object_port.h"
 #include "prog/player/weapon/pl_aim.h"
 #include "prog/player/weapon/pl_weapon.h"
 #include "prog/runtime/input/pad.h"
@@ -19,9 +22,6 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/maths/game_math.h"
@@ -124,7 +124,8 @@ void Marker(LakeBoat* b, PlayerBase* p) {
       const uint8_t side = turn < 0.0f ? 1 : 2;
       if (side != b->markerSide) {
         PlKillEffectGroup(p, kGroupMarker);
-        EffSpawn(nullptr, 254, &p->position, nullptr, kBank, side == 1 ? 31 : 30, 0, kGroupMarker, p, nullptr);
+        PlEffectPortGet().EffSpawn(nullptr, 254, &p->position, nullptr, kBank, side == 1 ? 31 : 30, 0, kGroupMarker, p,
+                                   nullptr);
         b->markerSide = side;
       }
       return;
@@ -206,7 +207,7 @@ void Land(LakeBoat* b, PlayerBase* p, bool first) {
   if (RideAtFrame(&p->motion, 31.0f)) SndSeRequest(5, 2, &p->position.x, p->id, 0, nullptr);
   if (RideAtFrame(&p->motion, 46.0f)) SndSeRequest(5, 3, &p->position.x, p->id, 0, nullptr);
   BoatView(b, p, BOAT_VIEW_BOARDING, 1.0f);
-  if (!PlMotionEnded(status)) return SsSetOpenDelay(5);
+  if (!PlMotionEnded(status)) return PlMenuPortGet().SsSetOpenDelay(5);
   RideUnglue(p, &p->layerMotion);
   p->rideUnit.Clear();
   PlCharacterHook = nullptr;
@@ -267,7 +268,7 @@ void Ready(LakeBoat* b, PlayerBase* p, bool scripted) {
       AimInput(b, p);
       Lean(b, p, 13, 12, 14);
       MotUpdate(p);
-      EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 6, 0, kGroupBoat, p, nullptr);
+      PlEffectPortGet().EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 6, 0, kGroupBoat, p, nullptr);
       if (creatureStep || !ready) {
         sub = 4;
       } else if (g_PadWork.TRG & PL_PAD_FIRE) {
@@ -334,7 +335,7 @@ void Overboard(LakeBoat* b, PlayerBase* p, bool first) {
     p->rideSteer = 0.0f;
     PlScopeViewEnd(p);
     BoatView(b, p, BOAT_VIEW_FALL, 1.0f);
-    EffSpawn(b, -1, nullptr, nullptr, kBank, 21, 0, 0, b, nullptr);
+    PlEffectPortGet().EffSpawn(b, -1, nullptr, nullptr, kBank, 21, 0, 0, b, nullptr);
     p->SetRightHand(0);
     Cue(p, 22, b->id);
     PlPlayVoice(g_SystemWork->game.playerHp > 0 ? 0 : 13);
@@ -349,7 +350,7 @@ void Overboard(LakeBoat* b, PlayerBase* p, bool first) {
     if (--Word(p, 1) == 0) p->position.y += 150.0f;
   }
   if (Word(p, 2) > 0 && --Word(p, 2) == 0) {
-    EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 20, 0, 0, p, nullptr);
+    PlEffectPortGet().EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 20, 0, 0, p, nullptr);
     Cue(p, 2, b->id);
   }
   if (RideAtFrame(&p->motion, 123.0f)) Cue(p, 3, b->id);
@@ -376,7 +377,7 @@ void Swim(LakeBoat* b, PlayerBase* p, bool first) {
       Word(p, 3) = 0;
     } else {
       BoatView(b, p, BOAT_VIEW_FAR, 1.0f);
-      EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 14, 0, kGroupPlayer, p, nullptr);
+      PlEffectPortGet().EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 14, 0, kGroupPlayer, p, nullptr);
       StatFlagSet(kStatWaterView);
       Word(p, 3) = 90;
     }
@@ -400,9 +401,12 @@ void Swim(LakeBoat* b, PlayerBase* p, bool first) {
   p->position.x = ahead.x, p->position.z = ahead.z;
   MotUpdate(p);
   const uint8_t events = p->motion.previous.events;
-  if (events & 0x40) EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 17, 0, 0, p, nullptr), Cue(p, 26, b->id);
-  if (events & 0x80) EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 18, 0, 0, p, nullptr), Cue(p, 25, b->id);
-  if (g_SystemWork->game.frameCounter % 4 == 0) EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 16, 0, 0, p, nullptr);
+  if (events & 0x40)
+    PlEffectPortGet().EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 17, 0, 0, p, nullptr), Cue(p, 26, b->id);
+  if (events & 0x80)
+    PlEffectPortGet().EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 18, 0, 0, p, nullptr), Cue(p, 25, b->id);
+  if (g_SystemWork->game.frameCounter % 4 == 0)
+    PlEffectPortGet().EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 16, 0, 0, p, nullptr);
   // The mash.
   const int cap = BoatMashCap(g_SystemWork->game.rank);
   if (++Word(p, 4) > cap) {
@@ -414,7 +418,7 @@ void Swim(LakeBoat* b, PlayerBase* p, bool first) {
     Word(p, 4) = 0;
   }
   float water = 0.0f;
-  if (EffWaterHeight(&p->position, &water)) p->position.y = water - 100.0f;
+  if (PlEffectPortGet().EffWaterHeight(&p->position, &water)) p->position.y = water - 100.0f;
   if (Word(p, 5) > 0) {
     --Word(p, 5);
   } else if (MathDistSqXZ(&p->position, &b->position) < 3240000.0f) {
@@ -447,7 +451,7 @@ void HoldOn(LakeBoat* b, PlayerBase* p, bool first) {
 void ClimbBack(LakeBoat* b, PlayerBase* p, bool first) {
   if (first) {
     Play(b, p, 32, 15, 5);
-    EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 22, 0, 0, p, nullptr);
+    PlEffectPortGet().EffSpawn(nullptr, 254, &p->position, nullptr, kBank, 22, 0, 0, p, nullptr);
   }
   const Vec4 seat = RideYawPoint(b, 1604.49f, 0.0f, -50.0f);
   p->position.x += (seat.x - p->position.x) * 0.3f;
@@ -469,8 +473,8 @@ void Caught(LakeBoat* b, PlayerBase* p, bool first) {
       BoatView(b, p, BOAT_VIEW_TOP, 1.0f);
       Word(p, 0) = 1, Word(p, 1) = 60;
       if (m) {
-        EffKill(0, b->effectGroup, m);
-        EffSpawn(m, -1, nullptr, nullptr, 39, 10, 0, 0, m, nullptr);
+        PlEffectPortGet().EffKill(0, b->effectGroup, m);
+        PlEffectPortGet().EffSpawn(m, -1, nullptr, nullptr, 39, 10, 0, 0, m, nullptr);
       }
     } else {
       Word(p, 0) = 0, Word(p, 1) = 1;
@@ -552,7 +556,8 @@ void FerryDeparture(LakeBoat* b, PlayerBase* p, bool first) {
     sub = 3;
   }
   b->driveBits |= BOAT_DRIVE_FORWARD;
-  if (g_SystemWork->game.frameCounter % 2 == 0) EffSpawn(b, -1, nullptr, nullptr, 1, 10, 0, kGroupBoat, b, nullptr);
+  if (g_SystemWork->game.frameCounter % 2 == 0)
+    PlEffectPortGet().EffSpawn(b, -1, nullptr, nullptr, 1, 10, 0, kGroupBoat, b, nullptr);
   if (g_SystemWork->game.frameCounter % 20 == 0) Cue(b, 18, b->id);
   Lean(b, p, 8, 9, 10);
   Glue(b, p);
@@ -618,10 +623,10 @@ void BoatHarpoonTake(PlayerBase* p) {
   Cue(p, 0, 15);
   const EmBlock model = UnitPackNeed(&b->pack, 6), texture = UnitPackNeed(&b->pack, 5);
   if (!model || !texture) return;
-  ModelObject* o = ObjCreateFromEnd(27);
+  ModelObject* o = PlObjectPortGet().ObjCreateFromEnd(27);
   if (!o) return;
   if (!ModelSetData(o, model.data, model.length, texture.data, texture.length)) {
-    ObjReleaseOwn(o);
+    PlObjectPortGet().ObjReleaseOwn(o);
     return;
   }
   ModelPmdAttach("XFile\\Em\\pl0f\\pl0f01.pmd", o, nullptr, MODEL_PMD_CLASS_STAGE);
@@ -657,7 +662,7 @@ void BoatHarpoonThrow(PlayerBase* p) {
   VecNormalizeOrZero(&v, &v);
   const Vec4 velocity{v.x * 2000.0f, v.y * 2000.0f + 50.0f, v.z * 2000.0f, 0.0f};
   SndSeRequest(8, 1, &hand.x, 15, 0, nullptr);
-  ObjHeldThrow(o, &velocity);
+  PlObjectPortGet().ObjHeldThrow(o, &velocity);
   p->heldHarpoon.Clear();
 }
 

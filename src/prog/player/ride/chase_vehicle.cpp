@@ -12,15 +12,15 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/normal/pl_normal.h"
 #include "prog/player/partner/partner_base.h"
+#include "prog/player/seam/pl_effect_port.h"
+#include "prog/player/seam/pl_game_port.h"
+#include "prog/player/seam/pl_menu_port.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/dvdreq.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/services/svc_game.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/camera/cam_controller.h"
@@ -62,7 +62,7 @@ bool Enter(ChaseVehicle* v) {
 }
 uint32_t Cue(ChaseVehicle* v, int cue) { return SndSeRequest(8, cue, &v->position.x, v->id, 0, &v->flags); }
 void Effect(ChaseVehicle* v, int number, uint32_t id, uint32_t group) {
-  EffSpawn(v, -1, nullptr, nullptr, kBank, number, id, group, v, nullptr);
+  PlEffectPortGet().EffSpawn(v, -1, nullptr, nullptr, kBank, number, id, group, v, nullptr);
 }
 void EngineStart(ChaseVehicle* v) {
   SndSeStop(v->engineSound);
@@ -313,7 +313,7 @@ void Boarding(ChaseVehicle* v) {
   v->position.y = -26663.0f;
   v->rotation.y = 2.2f;
   v->engineSound = Cue(v, kCueEngine);
-  EffKill(1, v->effectGroup, v);
+  PlEffectPortGet().EffKill(1, v->effectGroup, v);
   Routine(v, CHASE_RUN);
 }
 
@@ -403,7 +403,7 @@ void End(ChaseVehicle* v, uint32_t motion, int effect, uint8_t playerStep, EmRou
     Effect(v, effect, 0, 0);
     if (v->routine[1] == CHASE_CAUGHT_STATE) v->targetFlags |= CHASE_CAUGHT;
     PlayerDown();
-    if (!crash) GameOverStart(30, 0);
+    if (!crash) PlGamePortGet().GameOverStart(30, 0);
     RidePlayerStep(playerStep);
     PartnerTo(v, partner);
     SndSeStop(v->engineSound);
@@ -433,10 +433,10 @@ void Init(ChaseVehicle* v) {
   CollisionOff(v);
   HitBodySetMode(&v->body, 1);
   if (const EmBlock effects = UnitPackNeed(&v->pack, kSlotEffects))
-    EffDataRegister(effects.data, effects.length, kBank, 0);
+    PlEffectPortGet().EffDataRegister(effects.data, effects.length, kBank, 0);
   v->pursuit = kChasePursuit;
   if (ModelObject* trail = RideCoreModel()) v->trailObject.Set(trail);
-  v->effectGroup = static_cast<uint8_t>(EffIdAlloc());
+  v->effectGroup = static_cast<uint8_t>(PlEffectPortGet().EffIdAlloc());
   Routine(v, CHASE_PARKED);
   Parked(v);
 }
@@ -531,7 +531,8 @@ void ChaseVehicle::StartRun() {
   PlCharacterHook = ChaseRideHook;
   RidePlayerStep(CHASE_STEP_RIDE);
   PartnerTo(this, PtRide);
-  if (ModelObject* trail = trailObject.Get()) EffSpawn(trail, -1, nullptr, nullptr, kBank, 9, 1, 0, trail, nullptr);
+  if (ModelObject* trail = trailObject.Get())
+    PlEffectPortGet().EffSpawn(trail, -1, nullptr, nullptr, kBank, 9, 1, 0, trail, nullptr);
 }
 
 void ChaseVehicle::Move() {
@@ -570,7 +571,7 @@ void ChaseRideHook(EnemyBase* unit) {
   PlayerBase* p = PlayerOf(unit);
   auto* v = dynamic_cast<ChaseVehicle*>(RideUnitOrRelease(p));
   if (!p || !v) return;
-  SsSetOpenDelay(15);
+  PlMenuPortGet().SsSetOpenDelay(15);
   StatFlagSet(kStatRiding);
   PlSetHeadLookMode(2);
   CollisionOff(p);

@@ -12,13 +12,13 @@
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/normal/pl_normal.h"
+#include "prog/player/seam/pl_effect_port.h"
+#include "prog/player/seam/pl_object_port.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/dvdreq.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/modules/read_module.h"
@@ -85,7 +85,7 @@ uint32_t Cue(LakeBoat* b, int cue, float lift = 0.0f) {
   return SndSeRequest(8, cue, &at.x, b->id, 0, &b->flags);
 }
 void Effect(LakeBoat* b, int number, uint32_t group) {
-  EffSpawn(b, -1, nullptr, nullptr, kBank, number, 0, group, b, nullptr);
+  PlEffectPortGet().EffSpawn(b, -1, nullptr, nullptr, kBank, number, 0, group, b, nullptr);
 }
 bool Aiming() { return StatFlagTest(kStatAiming); }
 
@@ -278,7 +278,7 @@ void Arrive(LakeBoat* b) {
     b->stateTimer = a.timer;
     b->arriveTimer = a.arrive;
   }
-  if (g_frames % 2 == 0) EffSpawn(b, -1, nullptr, nullptr, 1, 10, 0, kGroupBoat, b, nullptr);
+  if (g_frames % 2 == 0) PlEffectPortGet().EffSpawn(b, -1, nullptr, nullptr, 1, 10, 0, kGroupBoat, b, nullptr);
   if (b->stateTimer > 0) {
     --b->stateTimer;
     b->driveBits |= BOAT_DRIVE_FORWARD;
@@ -351,7 +351,8 @@ void Init(LakeBoat* b) {
   EmFlagSet(b, 1);
   b->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
   HitBodySetMode(&b->body, 1);
-  if (const EmBlock effects = UnitPackNeed(&b->pack, 3)) EffDataRegister(effects.data, effects.length, kBank, 0);
+  if (const EmBlock effects = UnitPackNeed(&b->pack, 3))
+    PlEffectPortGet().EffDataRegister(effects.data, effects.length, kBank, 0);
   b->points[0].localOffset = Vec4{0.0f, 0.0f, 2500.0f, 1.0f};
   b->points[1].localOffset = Vec4{0.0f, 0.0f, -1500.0f, 1.0f};
   for (int i = 0; i < 2; ++i) {
@@ -362,8 +363,8 @@ void Init(LakeBoat* b) {
     for (int k = 0; k < 2; ++k) p.restDist[k] = MathDistance(&p.localOffset, &b->points[k].localOffset);
   }
   b->sprayCountdown = 29;
-  b->effectGroup = static_cast<uint8_t>(EffIdAlloc());
-  if (!NoSprayRoom()) EffSpawn(b, -1, nullptr, nullptr, kBank, 15, 0x800, 0, b, nullptr);
+  b->effectGroup = static_cast<uint8_t>(PlEffectPortGet().EffIdAlloc());
+  if (!NoSprayRoom()) PlEffectPortGet().EffSpawn(b, -1, nullptr, nullptr, kBank, 15, 0x800, 0, b, nullptr);
   if (g_SystemWork->game.currentRoom == kRoomRopeHead && !b->ropeHead.Held()) {
     const EmBlock m = UnitPackNeed(&b->pack, 36), t = UnitPackNeed(&b->pack, 37);
     const Vec4 at{0.0f, 700.0f, 2300.0f, 1.0f}, turn{2.3f, 3.14f, 0.0f, 0.0f};
@@ -508,7 +509,7 @@ bool LakeBoatHullHit(LakeBoat* b) {
       const float reach = m->scale.x * 1800.0f;
       for (const BoatPoint& p : b->points)
         if (MathDistSqXZ(&m->position, &p.pos) < reach * reach) {
-          ObjBumpReact(m);
+          PlObjectPortGet().ObjBumpReact(m);
           LakeBoatPush(b, &m->position, Aiming());
           return true;
         }

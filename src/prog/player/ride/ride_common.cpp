@@ -9,9 +9,9 @@
 #include "prog/player/ride/chase_vehicle.h"
 #include "prog/player/ride/lake_boat.h"
 #include "prog/player/ride/lookout.h"
+#include "prog/player/seam/pl_object_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
@@ -75,10 +75,10 @@ void RideUnglue(ModelObject* rider, MotWork* layer) {
 ModelObject* RideObjCreateModel(const uint8_t* model, uint32_t modelLength, const uint8_t* texture,
                                 uint32_t textureLength, const Vec4* position, const Vec4* rotation) {
   if (!model || !texture) return nullptr;
-  ModelObject* o = ObjCreateFromEnd(0);
+  ModelObject* o = PlObjectPortGet().ObjCreateFromEnd(0);
   if (!o) return nullptr;
   if (!ModelSetData(o, const_cast<uint8_t*>(model), modelLength, const_cast<uint8_t*>(texture), textureLength)) {
-    ObjReleaseOwn(o);
+    PlObjectPortGet().ObjReleaseOwn(o);
     return nullptr;
   }
   if (position) o->position = *position;

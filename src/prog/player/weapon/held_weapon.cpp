@@ -1,6 +1,6 @@
 #include "prog/player/weapon/held_weapon.h"
 
-#include "prog/runtime/services/svc_menu.h"
+#include "prog/player/seam/pl_menu_port.h"
 
 PlWeaponCreateFn WepCreateHook = nullptr;
 PlWeaponFamilyFn PlWeaponReadyHook = nullptr;
@@ -11,8 +11,8 @@ void WepModuleHooksClear() {
   PlWeaponReadyHook = nullptr;
 }
 
-int HeldWeapon::ShotsLeft() { return ItemEquippedShots(); }
-void HeldWeapon::UseShot() { ItemFireOnce(); }
+int HeldWeapon::ShotsLeft() { return PlMenuPortGet().ItemEquippedShots(); }
+void HeldWeapon::UseShot() { PlMenuPortGet().ItemFireOnce(); }
 
 void WepSetState(HeldWeapon* w, uint8_t state) {
   if (!w) return;

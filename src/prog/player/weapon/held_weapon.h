@@ -164,8 +164,3 @@ void WepModuleHooksClear();
 // The effect bank the create hook registered for the weapon (0 none): the weapon unload gives back
 // that use and no other.
 extern int WepEffectBankHeld;
-
-// ---- The throwables' flying object ----------------------------------------------------------------
-
-// Launches a thrown object just made with the thrower's rotation and the throw pitch.
-void ThrownObjectLaunch(ModelObject* object, const Vec4* rotation, float pitch);

@@ -5,10 +5,10 @@
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/body/pl_body.h"
+#include "prog/player/seam/pl_effect_port.h"
+#include "prog/player/seam/pl_object_port.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/pending.h"
 #include "prog/world/world_services.h"
@@ -40,7 +40,7 @@ void PlWeaponCreate(PlayerBase* player) {
 }
 
 void PlWeaponUnload(PlayerBase* player) {
-  ObjReleaseByKind(kObjKindWeapon);
+  PlObjectPortGet().ObjReleaseByKind(kObjKindWeapon);
   PlWeaponHolder& h = player->weaponHolder;
   for (HeldWeapon* w : {h.mainWeapon, h.subWeapon}) {
     PlReloadVoiceStop(w);
@@ -50,12 +50,12 @@ void PlWeaponUnload(PlayerBase* player) {
   if (StatFlagTest(kStatViewHeld)) PlScopeViewEnd(player);
   player->playerFlags &= ~PL_FLAG_CAMERA_OVERRIDE;
   PlBodySetHidden(player, player->bodyParts.attached, false);
-  if (WepEffectBankHeld) EffDataRelease(WepEffectBankHeld, 1);
+  if (WepEffectBankHeld) PlEffectPortGet().EffDataRelease(WepEffectBankHeld, 1);
   WepEffectBankHeld = 0;
   player->playerFlags &= ~PL_FLAG_NO_WEAPON_YET;
-  EffKillParticles(0, kEffectGroupWeapon, player, player);
-  EffKill(0, kEffectGroupWeapon, player);
-  EffKillObjects(0, kEffectGroupWeapon, player);
+  PlEffectPortGet().EffKillParticles(0, kEffectGroupWeapon, player, player);
+  PlEffectPortGet().EffKill(0, kEffectGroupWeapon, player);
+  PlEffectPortGet().EffKillObjects(0, kEffectGroupWeapon, player);
 }
 
 void PlWeaponsSetShow(PlWeaponHolder* holder, int show, int force) {

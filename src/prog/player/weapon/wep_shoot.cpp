@@ -8,11 +8,11 @@
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
+#include "prog/player/seam/pl_effect_port.h"
+#include "prog/player/seam/pl_menu_port.h"
 #include "prog/player/weapon/pl_weapon.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/states/rank.h"
 #include "prog/world/collision/hit_system.h"
@@ -49,7 +49,8 @@ PlayerBase* ShooterPlayer(ModelObject* shooter) { return dynamic_cast<PlayerBase
 // The rounds left in the equipped weapon: through the player's held weapon, which answers for it.
 int RoundsLeft() {
   const PlayerBase* p = PlPlayer();
-  return p && p->weaponHolder.mainWeapon ? WepShotsLeft(p->weaponHolder.mainWeapon) : ItemEquippedShots();
+  return p && p->weaponHolder.mainWeapon ? WepShotsLeft(p->weaponHolder.mainWeapon)
+                                         : PlMenuPortGet().ItemEquippedShots();
 }
 
 }  // namespace
@@ -114,7 +115,8 @@ int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, i
     const EmHit& hit = hits[i];
     if (Skipped(kind, hit.unit, i)) continue;
     Post(hit, kind, from);
-    if (kind == 25 || kind == 31 || kind == 32) EffSpawn(hit.unit, -1, nullptr, nullptr, 0, 68, 0, 0, nullptr, nullptr);
+    if (kind == 25 || kind == 31 || kind == 32)
+      PlEffectPortGet().EffSpawn(hit.unit, -1, nullptr, nullptr, 0, 68, 0, 0, nullptr, nullptr);
     if (hit.unit->id == kIdStopper) break;
     if (kind == 1 && hit.unit->id == kIdPartnerA && g.costumeChoice == PL_COSTUME_SETTING_ARMOURED) break;
   }
@@ -122,9 +124,9 @@ int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, i
   SystemWork& gw = *g_SystemWork;
   if (!(flags & WEP_SHOT_NO_IMPACT)) {
     float water = 0.0f;
-    const bool underWater = EffWaterHeight(&point, &water) && water > point.y;
+    const bool underWater = PlEffectPortGet().EffWaterHeight(&point, &water) && water > point.y;
     if (wall && !underWater) {
-      EffHitSurface(&point, &normal, HitAttrRowIndex(wall), kind);
+      PlEffectPortGet().EffHitSurface(&point, &normal, HitAttrRowIndex(wall), kind);
       StatFlagSet(kStatImpact);
       gw.lastShotPoint[0] = point.x, gw.lastShotPoint[1] = point.y, gw.lastShotPoint[2] = point.z;
       gw.lastShotPoint[3] = 1.0f;
@@ -164,13 +166,13 @@ int WepHitArea(const Vec4* centre, int kind, float reach, int max) {
 
 void WepShotWaterSplash(const Vec4* from, const Vec4* to, int kind) {
   float height = 0.0f;
-  if (!from || !to || !EffWaterHeight(to, &height)) return;
+  if (!from || !to || !PlEffectPortGet().EffWaterHeight(to, &height)) return;
   const float a = from->y - height, b = to->y - height;
   if ((a > 0.0f) == (b > 0.0f) || a == b) return;
   const float t = a / (a - b);
   Vec4 at{from->x + (to->x - from->x) * t, height, from->z + (to->z - from->z) * t, 1.0f};
   if (HitCheckLine(&HitSysEat, from, &at, nullptr, nullptr, 0, kWaterSightMask)) return;
-  EffSpawnShotSplash(&at);
+  PlEffectPortGet().EffSpawnShotSplash(&at);
   SndSeRequest(2, 11, &at.x, 0, 0, nullptr);
   if (kind == 5 || kind == 6 || kind == 15 || kind == 44)
     for (int i = 0; i < 3; ++i) {

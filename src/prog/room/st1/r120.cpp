@@ -2,6 +2,7 @@
 // closing scenes (the shop screen first after a finished game), then the player goes to room 0x100.
 #include "prog/effect/fade/fade.h"
 #include "prog/room/frame/room_frame.h"
+#include "prog/runtime/draw/display_suspend.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"

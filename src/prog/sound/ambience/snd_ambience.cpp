@@ -10,7 +10,8 @@
 #include "prog/sound/music/bgm.h"
 #include "prog/sound/ambience/snd_room.h"
 #include "prog/sound/request/snd_request.h"
-#include "prog/sound/work/snd_neighbours.h"
+#include "prog/sound/request/snd_geometry.h"
+#include "prog/sound/seam/snd_room_port.h"
 #include "prog/sound/work/snd_work.h"
 
 namespace {
@@ -215,8 +216,8 @@ void SndAmbienceFadeStep(int stream) {
 
 void SndAreaControl() {
   float player[3];
-  if (!SndNeighboursGet().playerPosition(player)) return;
-  const FseEntry* area = SndNeighboursGet().fseFind(FSE_CONTROL, player, 0xff);
+  if (!SndPlayerPosition(player)) return;
+  const FseEntry* area = SndRoomPortGet().RoomFseFind(FSE_CONTROL, player, 0xff);
   if (!area) return;
   const auto* b = reinterpret_cast<const uint8_t*>(area);
   const uint8_t flags = b[kAreaFlags], flags2 = b[kAreaFlags2];

@@ -13,7 +13,7 @@
 #include "prog/sound/music/bgm.h"
 #include "prog/sound/request/snd_geometry.h"
 #include "prog/sound/request/snd_request.h"
-#include "prog/sound/work/snd_neighbours.h"
+#include "prog/sound/seam/snd_room_port.h"
 #include "prog/sound/work/snd_work.h"
 
 namespace {
@@ -137,7 +137,7 @@ uint32_t SndRecordMusicWord(const uint8_t* record, int n) {
   return DwrLoadLE32(record + SND_ROOM_RECORD_WORDS + 24 + 4 * std::clamp(n, 0, SND_SOUND_WORDS - 1));
 }
 
-uint8_t* SndRoomRecord(uint16_t room) { return SndNeighboursGet().roomState(room); }
+uint8_t* SndRoomRecord(uint16_t room) { return SndRoomPortGet().RoomFindState(room); }
 
 int BgmSetRoomSoundSet(uint16_t room, uint32_t setId) {
   uint8_t* record = SndRoomRecord(room);
@@ -213,7 +213,7 @@ int SndRoomLoad() {
   SndReleaseListsEnemy();
   g_SndWork.countdown = 90;
   uint32_t length = 0;
-  const uint8_t* stb = SndNeighboursGet().roomBlock("STB", &length);
+  const uint8_t* stb = SndRoomPortGet().RoomBlock("STB", &length);
   if (stb)
     SndStbBind(stb, length);
   else
@@ -312,7 +312,7 @@ uint32_t SndRoomDoorSound(int arriving) {
     return 0;
   }
   uint32_t length = 0;
-  const uint8_t* block = SndNeighboursGet().roomBlock("DSE", &length);
+  const uint8_t* block = SndRoomPortGet().RoomBlock("DSE", &length);
   if (!block || length < 4) return 0;
   const uint32_t count = std::min<uint32_t>(DwrLoadLE32(block), (length - 4) / 12);
   const uint16_t target = arriving ? sw.game.previousRoom : sw.nextRoom;

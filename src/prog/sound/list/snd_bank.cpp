@@ -7,11 +7,11 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/sound/list/snd_list.h"
 #include "prog/sound/request/snd_request.h"
+#include "prog/sound/seam/snd_menu_port.h"
 #include "prog/sound/work/snd_work.h"
 
 namespace {
@@ -61,7 +61,7 @@ void WaitWhilePlaying(uint32_t handle) {
 // Each body frees its own block: while one is handled the reader may already hold the next one.
 void BodyHandle(int category, uint32_t size, void* block) {
   while (g_loader.inProgress) {
-    SsRaiseOpenDelay(kOpenDelay);
+    SndMenuPortGet().SsRaiseOpenDelay(kOpenDelay);
     if (!SndWaitFrame()) break;
   }
   g_loader.inProgress = 1;
@@ -83,7 +83,7 @@ void BodyHandle(int category, uint32_t size, void* block) {
     }
     SndStopCategory(category);
   }
-  SsRaiseOpenDelay(kOpenDelay);
+  SndMenuPortGet().SsRaiseOpenDelay(kOpenDelay);
   SndWaitFrame();
   if (block) MemFree(block);
   g_loader.inProgress = 0;
@@ -155,7 +155,7 @@ void SndBankBodyLoaded(int category, uint32_t size, void* body) {
   g_loader.busy = 1;
   if (TaskGetState(kLoaderLevel) != 0 && !g_loader.startedTask) {
     while (g_loader.inProgress) {
-      SsRaiseOpenDelay(kOpenDelay);
+      SndMenuPortGet().SsRaiseOpenDelay(kOpenDelay);
       if (!SndWaitFrame()) break;
     }
     BodyHandle(category, size, body);
@@ -175,7 +175,7 @@ void SndBankBodyLoaded(int category, uint32_t size, void* body) {
   g_SystemWork->sysFlags |= SYS_FLAG_QUICK_DOOR;
   SndWaitFrame();
   if (!wasSet) g_SystemWork->sysFlags &= ~SYS_FLAG_QUICK_DOOR;
-  SsRaiseOpenDelay(kOpenDelay);
+  SndMenuPortGet().SsRaiseOpenDelay(kOpenDelay);
   g_loader.busy = 0;
 }
 

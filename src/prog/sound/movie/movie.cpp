@@ -7,14 +7,14 @@
 
 #include "dwr/movie/dwr_movie_texture.h"
 #include "dwr/render/sprite/dwr_sprite.h"
+#include "prog/runtime/draw/display_suspend.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/sound/music/bgm.h"
+#include "prog/sound/seam/snd_menu_port.h"
 #include "prog/sound/work/snd_work.h"
 
 MovieRequest g_MovieRequest;
@@ -219,7 +219,7 @@ void MovieTask(uint32_t) {
     sw.room.gameFlags = GAME_FLAGS_ALL;
     sw.sysFlags |= SYS_FLAG_NO_DRAW | kSystemFlag21;
   }
-  for (int w = 0; w < MOVIE_MESSAGE_WINDOWS; ++w) MesClose(w);
+  for (int w = 0; w < MOVIE_MESSAGE_WINDOWS; ++w) SndMenuPortGet().MesClose(w);
   sw.game.status1 |= kMovieStatus;
   TaskSleep(1);
   while (!MovieStep()) TaskSleep(1);

@@ -12,7 +12,7 @@
 #include "prog/sound/music/bgm_tables.h"
 #include "prog/sound/request/snd_geometry.h"
 #include "prog/sound/request/snd_request.h"
-#include "prog/sound/work/snd_neighbours.h"
+#include "prog/sound/seam/snd_room_port.h"
 #include "prog/sound/work/snd_work.h"
 
 namespace {
@@ -204,7 +204,7 @@ void FadeStep(int channel) {
 
 // The music word `word` of a room record (0 without one).
 uint32_t RecordMusicWord(uint16_t room, int word) {
-  const uint8_t* record = SndNeighboursGet().roomState(room);
+  const uint8_t* record = SndRoomPortGet().RoomFindState(room);
   return record ? SndRecordMusicWord(record, word) : 0;
 }
 

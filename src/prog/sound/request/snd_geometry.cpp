@@ -10,7 +10,8 @@
 #include "prog/runtime/draw/floor_sound.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/sound/work/snd_neighbours.h"
+#include "prog/sound/seam/snd_enemy_port.h"
+#include "prog/sound/seam/snd_room_port.h"
 #include "prog/sound/work/snd_work.h"
 
 namespace {
@@ -33,12 +34,6 @@ Stb g_stb;
 
 uint16_t g_rand = 3383;
 
-bool PlayerPosition(float out[3]) {
-  if (SndNeighboursGet().playerPosition(out)) return true;
-  out[0] = out[1] = out[2] = 0.0f;
-  return false;
-}
-
 bool StbRefuse(const char* fault) {
   ReadErrorPrint("sound", "STB", fault);
   SndStbClear();
@@ -47,13 +42,26 @@ bool StbRefuse(const char* fault) {
 
 }  // namespace
 
+bool SndPlayerPosition(float out[3]) {
+  float p[4];
+  float yaw = 0.0f;
+  if (SndEnemyPortGet().PlayerPlacementGet(p, &yaw)) {
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = p[2];
+    return true;
+  }
+  out[0] = out[1] = out[2] = 0.0f;
+  return false;
+}
+
 SndGeometry SndListenerGeometry(const float position[3]) {
   const CamBlock& cam = g_SystemWork->camera;
   const float x[3] = {cam.camera.at(0, 0), cam.camera.at(0, 1), cam.camera.at(0, 2)};
   const float y[3] = {0.0f, 1.0f, 0.0f};
   const float z[3] = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
   float origin[3];
-  PlayerPosition(origin);
+  SndPlayerPosition(origin);
   const float d[3] = {position[0] - origin[0], position[1] - origin[1], position[2] - origin[2]};
   const float lx = d[0] * x[0] + d[1] * x[1] + d[2] * x[2];
   const float ly = d[0] * y[0] + d[1] * y[1] + d[2] * y[2];
@@ -170,18 +178,18 @@ void ScaleBoth(int* volume, int* volume2, int percent) {
 void SndLineOfSightAtten(int* volume, int* volume2, const float* position, int percent) {
   if (!position || percent < 1 || percent > 99) return;
   float from[3];
-  PlayerPosition(from);
+  SndPlayerPosition(from);
   from[1] += 1500.0f;
-  if (SndNeighboursGet().lineBlocked(from, position)) ScaleBoth(volume, volume2, percent);
+  if (SndRoomPortGet().EnemyWallsBlock(from, position)) ScaleBoth(volume, volume2, percent);
 }
 
 void SndAreaIsolation(int* volume, int* volume2, const float* position, uint8_t isolationFlags) {
   if (!position || !(isolationFlags & SND_PARAM_ISOLATED)) return;
   float player[3];
-  PlayerPosition(player);
-  const FseEntry* area = SndNeighboursGet().fseFind(FSE_MUFFLE, player, 0xff);
+  SndPlayerPosition(player);
+  const FseEntry* area = SndRoomPortGet().RoomFseFind(FSE_MUFFLE, player, 0xff);
   if (!area) return;
-  if (SndNeighboursGet().areaContains(area, position)) return;
+  if (SndRoomPortGet().FseAreaContains(area, position)) return;
   if (*volume) *volume = 1;
   if (*volume2) *volume2 = 1;
 }
@@ -189,8 +197,8 @@ void SndAreaIsolation(int* volume, int* volume2, const float* position, uint8_t 
 void SndAreaVolumeScale(int* volume, int* volume2, int percent) {
   if (percent == 0) return;
   float player[3];
-  PlayerPosition(player);
-  if (SndNeighboursGet().fseFind(FSE_SCALE, player, 0xff)) ScaleBoth(volume, volume2, percent);
+  SndPlayerPosition(player);
+  if (SndRoomPortGet().RoomFseFind(FSE_SCALE, player, 0xff)) ScaleBoth(volume, volume2, percent);
 }
 
 // ---- Random bytes ----------------------------------------------------------------------------------

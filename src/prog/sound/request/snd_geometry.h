@@ -11,6 +11,8 @@ struct SndGeometry {
   float distance = 0.0f;   // from the camera's eye
 };
 SndGeometry SndListenerGeometry(const float position[3]);
+// The player's position, the listener's origin; false (and the origin) when there is no player.
+bool SndPlayerPosition(float out[3]);
 
 // 64 straight ahead; 0 or 127 at 90 degrees to the side; folded behind.
 int SndPanFromAngle(float angle);

@@ -13,7 +13,9 @@
 #include "prog/sound/list/snd_list.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/sound/request/snd_geometry.h"
-#include "prog/sound/work/snd_neighbours.h"
+#include "prog/sound/seam/snd_effect_port.h"
+#include "prog/sound/seam/snd_enemy_port.h"
+#include "prog/sound/seam/snd_room_port.h"
 #include "prog/sound/work/snd_work.h"
 #include "prog/world/objects/base_object.h"
 
@@ -115,22 +117,23 @@ int16_t Pitch(const SndSeParam& p, int offset) {
 
 void WeaponIndexAdjust(int* index, const float* position) {
   if (*index != 15 || !position) return;
-  const FseEntry* area = SndNeighboursGet().fseFind(FSE_FLOOR, position, 4);
+  const FseEntry* area = SndRoomPortGet().RoomFseFind(FSE_FLOOR, position, 4);
   *index += area ? area->soundType : RoomFseDefaultSoundType();
 }
 
 bool FootIndexResolve(int* index, const float* position) {
   if (position) {
-    SndNeighbours& n = SndNeighboursGet();
+    SndRoomPort& room = SndRoomPortGet();
+    const Vec4 at{position[0], position[1], position[2], 1.0f};
     if (*index >= 16 && *index <= 19) {
-      if (const FseEntry* area = n.fseFind(FSE_FLOOR, position, 2)) *index += 30 * area->soundType;
-    } else if (n.footWater(*index / 2, position)) {
+      if (const FseEntry* area = room.RoomFseFind(FSE_FLOOR, position, 2)) *index += 30 * area->soundType;
+    } else if (SndEffectPortGet().EffFootInWater(*index / 2, &at)) {
       *index += 30;
     } else {
-      const FseEntry* area = n.fseFind(FSE_FLOOR, position, 1);
+      const FseEntry* area = room.RoomFseFind(FSE_FLOOR, position, 1);
       const int material = area ? area->soundType : RoomFseDefaultSoundType();
       const int footprint = area ? area->material : RoomFseDefaultMaterial();
-      if (*index >= 0 && *index <= 3) n.footprint(*index / 2, footprint, position);
+      if (*index >= 0 && *index <= 3) SndEffectPortGet().EffFootstepSpawn(*index / 2, footprint, &at);
       *index += 30 * material;
     }
   }
@@ -406,7 +409,7 @@ void SndApplyRequest(const SndRequest& request) {
 }
 
 void SndStopGameSe() {
-  const bool spareEnemies = StatFlagTest(47) && SndNeighboursGet().partnerExists() && g_SystemWork->game.partnerHp <= 0;
+  const bool spareEnemies = StatFlagTest(47) && SndEnemyPortGet().PartnerExists() && g_SystemWork->game.partnerHp <= 0;
   SndStopCategory(SND_CAT_WEAPON);
   for (int c = SND_CAT_FOOT; c < SND_CATEGORIES; ++c)
     if (!(spareEnemies && c >= SND_CAT_ENEMY)) SndStopCategory(c);
@@ -508,7 +511,7 @@ void SndFrameUpdate() {
   if (StatFlagTest(3)) return;
   if (!SndEventOpen()) {
     SndActiveUpdate();
-    SndNeighboursGet().emitterUpdate();
+    SndRoomPortGet().SndEmitterUpdate();
   }
   SndAmbienceFadeStep(static_cast<int>(g_SystemWork->game.frameCounter & 1u));
   BgmReleaseFinished();

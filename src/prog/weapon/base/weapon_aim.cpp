@@ -9,7 +9,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/weapon/base/weapon_base.h"
-#include "prog/weapon/weapon_services.h"
+#include "prog/weapon/seam/wep_effect_port.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/collision/hit_system.h"
 
@@ -109,8 +109,8 @@ void WepAimRayOf(WeaponBase* w, int drawBeam, int skipTest, int strong) {
   if (drawBeam) {
     const bool doubled = BeamRoom(room) || strong == 1;
     const float scale = doubled ? kBeamStrong : 1.0f;
-    WepSvc().EffBulletTrail(&g_aim.start, &g_aim.end, scale);
-    if (doubled) WepSvc().EffBulletTrail(&g_aim.start, &g_aim.end, scale);
+    WepEffectPortGet().EffBulletTrail(&g_aim.start, &g_aim.end, scale);
+    if (doubled) WepEffectPortGet().EffBulletTrail(&g_aim.start, &g_aim.end, scale);
   }
   if (g_aim.holdFire) StatFlagSet(WEP_STAT_HOLD_FIRE);
   w->aimPoint = g_aim.end;
@@ -126,8 +126,8 @@ void WepAimDot(const Vec4* point) {
   const float dx = point->x - camera.m[12], dy = point->y - camera.m[13], dz = point->z - camera.m[14];
   const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
   const bool nearRange = StatFlagTest(WEP_STAT_DOT_NEAR) || BeamRoom(g_SystemWork->game.currentRoom);
-  WepSvc().EffParticleAtPoint(kDotBank, kDotNumber, 0, point, WepAimDotFactor(distance, nearRange),
-                              StatFlagTest(WEP_STAT_DOT_PLAIN));
+  WepEffectPortGet().EffParticleAtPoint(kDotBank, kDotNumber, 0, point, WepAimDotFactor(distance, nearRange),
+                                        StatFlagTest(WEP_STAT_DOT_PLAIN));
 }
 
 void WepLaserLineRegister(const Vec4* start, const Vec4* end, uint32_t a, uint32_t b) {

@@ -6,7 +6,8 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/weapon/base/weapon_aim.h"
-#include "prog/weapon/weapon_services.h"
+#include "prog/weapon/seam/wep_item_port.h"
+#include "prog/weapon/seam/wep_sound_port.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
@@ -84,12 +85,13 @@ void WeaponBase::SetPauseRun(int on) { ModelObject::SetPauseRun(on); }
 void WeaponBase::Update() { ModelObject::Update(); }
 
 void WeaponBase::ReturnToIdle() {
-  const PlPair& chosen = (WepSvc().ItemEquippedShots() == 0 && emptyIdleMotion.Valid()) ? emptyIdleMotion : idleMotion;
+  const PlPair& chosen =
+      (WepItemPortGet().ItemEquippedShots() == 0 && emptyIdleMotion.Valid()) ? emptyIdleMotion : idleMotion;
   if (chosen.Valid()) {
     ModelMotSet(this, chosen.motion, 0, 0, MOT_PLAY_ROOT_MOTION, chosen.table);
     ModelMotUpdate(this);
   }
-  if (stateSound) WepSvc().SndSeStop(stateSound);
+  if (stateSound) WepSoundPortGet().SndSeStop(stateSound);
   stateSound = 0;
   state = step = 0;
   motion.speed = 1.0f;
@@ -107,10 +109,10 @@ void WeaponBase::PutAway() {
 
 void WeaponBase::FinishReload(int keep) {
   ReturnToIdle();
-  if (keep == 0) WepSvc().ItemReloadEquipped();
+  if (keep == 0) WepItemPortGet().ItemReloadEquipped();
 }
 
-bool WeaponBase::AmmoQuery() { return WepSvc().ItemCanReloadEquipped(); }
+bool WeaponBase::AmmoQuery() { return WepItemPortGet().ItemCanReloadEquipped(); }
 bool WeaponBase::ActionAllowed() { return (g_PadWork.ON & PL_PAD_READY) != 0; }
 
 void WeaponBase::AimRay(int drawBeam, int skipTest, int strong) { WepAimRayOf(this, drawBeam, skipTest, strong); }
@@ -133,8 +135,8 @@ void WeaponBase::SetMotionSpeed(float speed) { motion.speed = speed; }
 
 void WeaponBase::SetOpacity(float opacity) { ModelSetOpacity(this, opacity); }
 
-int WeaponBase::ShotsLeft() { return static_cast<int>(WepSvc().ItemEquippedShots()); }
-void WeaponBase::UseShot() { WepSvc().ItemFireOnce(); }
+int WeaponBase::ShotsLeft() { return static_cast<int>(WepItemPortGet().ItemEquippedShots()); }
+void WeaponBase::UseShot() { WepItemPortGet().ItemFireOnce(); }
 
 PlayerBase* WeaponBase::OwnerPlayer() const { return dynamic_cast<PlayerBase*>(owner); }
 

@@ -15,7 +15,10 @@
 #include "prog/scenario/modules/module_tables.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/weapon/base/weapon_base.h"
-#include "prog/weapon/weapon_services.h"
+#include "prog/weapon/seam/wep_effect_port.h"
+#include "prog/weapon/seam/wep_object_port.h"
+#include "prog/weapon/seam/wep_pad_port.h"
+#include "prog/weapon/seam/wep_sound_port.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 
@@ -120,7 +123,7 @@ void WepOwnerHands(PlayerBase* owner, int left, int right) {
 
 uint32_t WepSound(int index, const Vec4* at) {
   enum : int { kWeaponCategory = 2 };
-  return WepSvc().SndSeRequest(kWeaponCategory, index, at ? &at->x : nullptr, 0, 0, nullptr);
+  return WepSoundPortGet().SndSeRequest(kWeaponCategory, index, at ? &at->x : nullptr, 0, 0, nullptr);
 }
 
 uint32_t WepSoundAtObject(const ModelObject* o, int index) { return WepSound(index, &o->position); }
@@ -132,10 +135,10 @@ uint32_t WepSoundAtPart(ModelObject* o, int part, int index) {
 }
 
 void WepMuzzleEffect(WeaponBase* w, int bank, int number, uint32_t group, bool tagged) {
-  WepSvc().EffSpawn(w, -1, nullptr, nullptr, bank, number, 0, group, tagged ? w : nullptr, nullptr);
+  WepEffectPortGet().EffSpawn(w, -1, nullptr, nullptr, bank, number, 0, group, tagged ? w : nullptr, nullptr);
 }
 
-void WepVibrate(uint32_t pattern) { WepSvc().PadVibratePattern(pattern); }
+void WepVibrate(uint32_t pattern) { WepPadPortGet().PadVibratePattern(pattern); }
 
 void WepShotNoise() { StatFlagSet(WEP_STAT_SHOT_NOISE); }
 
@@ -157,11 +160,11 @@ ModelObject* WepEjectCasing(WeaponBase* w, const WepCasing& c) {
   enum : uint32_t { kCasingFlags = 3 };
   enum : int32_t { kSpareSound = 19 };
   constexpr float kCasingSize = 50.0f;
-  ModelObject* casing = WepSvc().ObjCreateCasing(
+  ModelObject* casing = WepObjectPortGet().ObjCreateCasing(
       const_cast<uint8_t*>(model.block), model.length, const_cast<uint8_t*>(textures.block), textures.length, &at,
       &c.rotation, &velocity, c.gravity, kCasingSize, c.lifetime, kCasingFlags, c.modelChoice);
   if (!casing) return nullptr;
-  WepSvc().ObjCasingSetParams(casing, 0, 0, 0, 0, 0, 0, kSpareSound, 0, 0);
+  WepObjectPortGet().ObjCasingSetParams(casing, 0, 0, 0, 0, 0, 0, kSpareSound, 0, 0);
   casing->variant = WEP_CASING_SOUND_PLAYER;
   return casing;
 }

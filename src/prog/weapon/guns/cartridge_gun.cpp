@@ -4,7 +4,7 @@
 #include "prog/player/base/player_base.h"
 #include "prog/player/weapon/pl_weapon.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/weapon/weapon_services.h"
+#include "prog/weapon/seam/wep_item_port.h"
 #include "prog/world/motion/motion.h"
 
 namespace {
@@ -97,7 +97,7 @@ void CartridgeGun::Casing(const GunDef& s) {
 void CartridgeGun::StateFire() {
   const GunDef s = Def();
   if (step == 0) {
-    const bool shots = WepSvc().ItemEquippedShots() != 0;
+    const bool shots = WepItemPortGet().ItemEquippedShots() != 0;
     const uint16_t slot = shots ? s.fireMotion : s.fireEmptyMotion;
     const PlPair fire = slot == GUN_NO_MOTION ? PlPair{} : WepSlotMotion(slot);
     if (fire.Valid())
@@ -133,7 +133,7 @@ void CartridgeGun::StateReload() {
   const GunDef s = Def();
   if (step == 0) {
     reloadLevel_ = PlReloadLevel();
-    const bool shots = WepSvc().ItemEquippedShots() != 0;
+    const bool shots = WepItemPortGet().ItemEquippedShots() != 0;
     const uint16_t slot = shots ? s.reloadMotion[reloadLevel_] : s.reloadEmptyMotion[reloadLevel_];
     const PlPair reload = WepSlotMotion(slot ? slot : s.reloadMotion[reloadLevel_]);
     if (reload.Valid()) ModelMotSet(this, reload.motion, 0, 0, s.reloadFlags, reload.table);
@@ -154,5 +154,5 @@ void CartridgeGun::ReloadFrame(const GunDef& s, int level) {
   }
   if (!Passed(s.refill[level])) return;
   if (s.refillSound) WepSoundAtPart(this, 0, 4);
-  WepSvc().ItemReloadEquipped();
+  WepItemPortGet().ItemReloadEquipped();
 }

@@ -6,7 +6,6 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/weapon/guns/guns.h"
-#include "prog/weapon/weapon_services.h"
 #include "prog/world/motion/motion.h"
 
 namespace {

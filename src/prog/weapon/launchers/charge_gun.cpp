@@ -7,7 +7,9 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/weapon/base/weapon_data.h"
-#include "prog/weapon/weapon_services.h"
+#include "prog/weapon/seam/wep_effect_port.h"
+#include "prog/weapon/seam/wep_player_port.h"
+#include "prog/weapon/seam/wep_sound_port.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
@@ -91,13 +93,13 @@ void WepChargeGun46::PerFrame() {
 
 void WepChargeGun46::KillChargeEffects() {
   PlayerBase* p = OwnerPlayer();
-  WepSvc().EffKillParticles(0, WEP_EFFECT_GROUP, p, p);
-  WepSvc().EffKill(0, WEP_EFFECT_GROUP, p);
-  WepSvc().EffKillObjects(0, WEP_EFFECT_GROUP, p);
+  WepEffectPortGet().EffKillParticles(0, WEP_EFFECT_GROUP, p, p);
+  WepEffectPortGet().EffKill(0, WEP_EFFECT_GROUP, p);
+  WepEffectPortGet().EffKillObjects(0, WEP_EFFECT_GROUP, p);
 }
 
 void WepChargeGun46::StopChargeSound() {
-  if (chargeSound) WepSvc().SndSeStop(chargeSound);
+  if (chargeSound) WepSoundPortGet().SndSeStop(chargeSound);
   chargeSound = 0;
 }
 
@@ -131,18 +133,19 @@ void WepChargeGun46::StateCharge() {
       StopChargeSound();
       chargeSound = WepSoundAtObject(this, 4);
       Play(36);
-      WepSvc().EffSpawn(this, -1, nullptr, nullptr, kBank, 3, 0, WEP_EFFECT_GROUP, p, nullptr);
+      WepEffectPortGet().EffSpawn(this, -1, nullptr, nullptr, kBank, 3, 0, WEP_EFFECT_GROUP, p, nullptr);
       classTally = 0;
       step = 2;
       break;
     case 2:
-      if (classTally % 6 == 0) WepSvc().EffSpawn(this, -1, nullptr, nullptr, kBank, 1, 0, WEP_EFFECT_GROUP, p, nullptr);
+      if (classTally % 6 == 0)
+        WepEffectPortGet().EffSpawn(this, -1, nullptr, nullptr, kBank, 1, 0, WEP_EFFECT_GROUP, p, nullptr);
       if (classTally % 12 == 0) WepVibrate(10);
       if (classTally < INT8_MAX) ++classTally;
       if (classCounter & WEP_CHARGE_CHARGED) {
         WepVibrate(0);
         WepSoundAtObject(this, 6);
-        WepSvc().EffSpawn(this, -1, nullptr, nullptr, kBank, 4, 0, WEP_EFFECT_GROUP, p, nullptr);
+        WepEffectPortGet().EffSpawn(this, -1, nullptr, nullptr, kBank, 4, 0, WEP_EFFECT_GROUP, p, nullptr);
         step = 3;
       }
       break;
@@ -217,9 +220,9 @@ int WepChargeGun46::Shot(bool charged) {
       const Vec4 centre = Point(root, sphere.x, 0.0f, 0.0f);
       record = centre;
       if (HitCheckLine(&HitSysEat, &from, &centre, nullptr, nullptr, 0, EM_WALL_MASK)) continue;
-      hits += WepSvc().WepShoot(nullptr, &centre, &centre, kKind, 0, sphere.radius);
+      hits += WepPlayerPortGet().WepShoot(nullptr, &centre, &centre, kKind, 0, sphere.radius);
     }
-    WepSvc().EffSpawn(this, -1, nullptr, nullptr, kBank, 0, 0, 0, nullptr, nullptr);
+    WepEffectPortGet().EffSpawn(this, -1, nullptr, nullptr, kBank, 0, 0, 0, nullptr, nullptr);
     WepSound(2, &record);
   } else {
     if (p) {
@@ -233,7 +236,7 @@ int WepChargeGun46::Shot(bool charged) {
       const Vec4 start = Point(muzzle, kMuzzleReach, beam.y, beam.z);
       const Vec4 reach = Direction(muzzle, -kBeamReach, beam.y, beam.z);
       const Vec4 end{start.x + reach.x, start.y + reach.y, start.z + reach.z, 1.0f};
-      hits += WepSvc().WepShoot(p, &start, &end, kKind, 0, kBeamRadius);
+      hits += WepPlayerPortGet().WepShoot(p, &start, &end, kKind, 0, kBeamRadius);
     }
     const Vec4 origin = Origin(muzzle);
     const Vec4 reach = Direction(muzzle, -kBeamReach, 0.0f, 0.0f);
@@ -246,8 +249,8 @@ int WepChargeGun46::Shot(bool charged) {
     const Vec4 turned{v.x * c + v.z * s, v.y, -v.x * s + v.z * c, 0.0f};
     const float pitch = MathWrapAngle(-std::atan2(turned.y, turned.z));
     const Vec4 rotation{pitch, yaw, 0.0f, 0.0f};
-    WepSvc().EffSpawn(nullptr, -1, &origin, &rotation, kBank, 8, 0, 0, nullptr, nullptr);
-    WepSvc().EffSpawn(this, -1, nullptr, nullptr, kBank, 5, 0, 0, nullptr, nullptr);
+    WepEffectPortGet().EffSpawn(nullptr, -1, &origin, &rotation, kBank, 8, 0, 0, nullptr, nullptr);
+    WepEffectPortGet().EffSpawn(this, -1, nullptr, nullptr, kBank, 5, 0, 0, nullptr, nullptr);
     WepSound(0, &origin);
     record = origin;
   }
@@ -267,6 +270,7 @@ void WepChargeGun46::BeamDraw(const Vec4* start, const Vec4* end, const uint8_t 
   Vec4 stop = *end;
   Vec4 hit{}, normal{};
   if (HitCheckLine(&HitSysEat, start, end, &hit, &normal, 0, EM_WALL_MASK)) stop = hit;
-  for (int element = 0; element < 3; ++element) WepSvc().EffParticleAlong(kBank, 2, element, start, &stop, rgba);
-  WepSvc().EffSpawn(nullptr, -1, &stop, nullptr, kBank, 6, 0, 0, nullptr, nullptr);
+  for (int element = 0; element < 3; ++element)
+    WepEffectPortGet().EffParticleAlong(kBank, 2, element, start, &stop, rgba);
+  WepEffectPortGet().EffSpawn(nullptr, -1, &stop, nullptr, kBank, 6, 0, 0, nullptr, nullptr);
 }

@@ -14,7 +14,6 @@
 #include "prog/weapon/base/weapon_data.h"
 #include "prog/weapon/launchers/launcher_shot.h"
 #include "prog/weapon/modules/wep_modules.h"
-#include "prog/weapon/weapon_services.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"

@@ -8,7 +8,8 @@
 #include "prog/player/weapon/pl_weapon.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/weapon/base/weapon_data.h"
-#include "prog/weapon/weapon_services.h"
+#include "prog/weapon/seam/wep_item_port.h"
+#include "prog/weapon/seam/wep_objem_port.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
@@ -120,7 +121,7 @@ void WepLauncher14::StateReload() {
     step = 1;
     return;
   }
-  if (MotCheckFrame(&motion, WepLauncher14RefillFrame(level))) WepSvc().ItemReloadEquipped();
+  if (MotCheckFrame(&motion, WepLauncher14RefillFrame(level))) WepItemPortGet().ItemReloadEquipped();
   if (MotionEnded()) {
     if (parts && owner) parts->parent = ModelGetPart(owner, kOwnerCarry);
     state = step = 0;
@@ -162,6 +163,6 @@ void WepLauncher14::Launch(Vec4* point, Vec4* velocity) {
                   hit.z + kWallClearance * normal.z, 1.0f};
   const PlBlock mesh = WepSlotBlock(WepPlayerSlot(kProjectileMesh));
   const PlBlock texture = WepSlotBlock(WepPlayerSlot(kProjectileTexture));
-  WepSvc().Em5fCreate(const_cast<uint8_t*>(mesh.block), mesh.length, const_cast<uint8_t*>(texture.block),
-                      texture.length, point, velocity, PlFirepowerLevel() == 3 ? 1 : 0);
+  WepObjemPortGet().Em5fCreate(const_cast<uint8_t*>(mesh.block), mesh.length, const_cast<uint8_t*>(texture.block),
+                               texture.length, point, velocity, PlFirepowerLevel() == 3 ? 1 : 0);
 }

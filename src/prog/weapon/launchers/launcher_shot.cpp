@@ -7,7 +7,9 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/weapon/base/weapon_base.h"
 #include "prog/weapon/base/weapon_data.h"
-#include "prog/weapon/weapon_services.h"
+#include "prog/weapon/seam/wep_effect_port.h"
+#include "prog/weapon/seam/wep_player_port.h"
+#include "prog/weapon/seam/wep_sound_port.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/motion/motion.h"
 
@@ -22,9 +24,11 @@ constexpr float kFloorNormalY = 0.9f, kSplashProbe = 300.0f;
 enum : int { kPlayerCategory = 1, kBlastSound = 20, kWaterSound = 23 };
 
 void Spawn(ModelObject* owner, const Vec4* at, int bank, int number, uint32_t group) {
-  WepSvc().EffSpawn(owner, -1, at, nullptr, bank, number, 0, group, nullptr, nullptr);
+  WepEffectPortGet().EffSpawn(owner, -1, at, nullptr, bank, number, 0, group, nullptr, nullptr);
 }
-void PlayerSound(int index, const Vec4* at) { WepSvc().SndSeRequest(kPlayerCategory, index, &at->x, 0, 0, nullptr); }
+void PlayerSound(int index, const Vec4* at) {
+  WepSoundPortGet().SndSeRequest(kPlayerCategory, index, &at->x, 0, 0, nullptr);
+}
 
 // The splash of effect 0/21 gets 0/40 where nothing, or a floor, lies within 300 below and above.
 void SplashCover(int bank, int number, const Vec4* at) {
@@ -48,7 +52,7 @@ void ObjLauncherShotLaunch(ObjLauncherShot* s) {
   const PlPair flight = WepSlotMotion(WepPlayerSlot(kFlightMotion));
   if (flight.Valid()) ModelMotSet(s, flight.motion, 0, 0, MOT_PLAY_ROOT_MOTION, flight.table);
   ModelMotUpdate(s);
-  WepSvc().EffSpawn(s, -1, nullptr, nullptr, 0, 41, 0, WEP_EFFECT_GROUP, nullptr, nullptr);
+  WepEffectPortGet().EffSpawn(s, -1, nullptr, nullptr, 0, 41, 0, WEP_EFFECT_GROUP, nullptr, nullptr);
   s->life = kLife;
   s->variant = 1;
   s->routine[0] = SHOT_FLYING;
@@ -83,23 +87,23 @@ void ObjLauncherShot::Move() {
   previous = position;
   const uint16_t status = ModelMotUpdate(this);
   const auto explode = [this] {
-    WepSvc().WepShoot(nullptr, &previous, &position, kBlastKind, 0, kBlastReach);
+    WepPlayerPortGet().WepShoot(nullptr, &previous, &position, kBlastKind, 0, kBlastReach);
     routine[0] = SHOT_EXPLODED;
   };
   float water = 0.0f;
-  if (WepSvc().EffWaterHeight(&position, &water) && position.y <= water) {
+  if (WepEffectPortGet().EffWaterHeight(&position, &water) && position.y <= water) {
     position.y = water;
     int32_t bank = 0, number = 0;
     if (const HitSurfaceRow* row = HitSysGetSlotParams(&HitSysEat, kWaterRow))
       HitRowGetEffect(row, kLineKind, &bank, &number);
     Spawn(nullptr, &position, bank, number, 0);
     SplashCover(bank, number, &position);
-    WepSvc().EffWaterRipple(&position, 1.0f);
+    WepEffectPortGet().EffWaterRipple(&position, 1.0f);
     PlayerSound(kWaterSound, &position);
     explode();
     return;
   }
-  if (WepSvc().WepShoot(nullptr, &previous, &position, kLineKind, kNoImpact, 0.0f) > 0) {
+  if (WepPlayerPortGet().WepShoot(nullptr, &previous, &position, kLineKind, kNoImpact, 0.0f) > 0) {
     StatFlagSet(WEP_STAT_IMPACT);
     LastShot(position);
     explode();

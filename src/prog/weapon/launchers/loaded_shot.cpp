@@ -15,7 +15,8 @@
 #include "prog/weapon/base/weapon_data.h"
 #include "prog/weapon/hold/hold.h"
 #include "prog/weapon/modules/wep_modules.h"
-#include "prog/weapon/weapon_services.h"
+#include "prog/weapon/seam/wep_item_port.h"
+#include "prog/weapon/seam/wep_objem_port.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
@@ -62,7 +63,7 @@ void BodyAndVolume(WeaponBase* w) {
   ModelVolumeSet(&w->volume, 1, 0, &centre, &size, 1);
 }
 
-int Stock() { return static_cast<int>(WepSvc().ItemEquippedShots()); }
+int Stock() { return static_cast<int>(WepItemPortGet().ItemEquippedShots()); }
 
 // Player kind 4's extra body node (the attached model), shown or hidden.
 void BodyNodeShown(PlayerBase* p, bool shown) {
@@ -131,8 +132,8 @@ void WepShotLauncher::LaunchShot(Vec4* start, Vec4* vector) {
     }
   }
   const PlBlock mesh = WepSlotBlock(WepPlayerSlot(kShotMesh)), texture = WepSlotBlock(WepPlayerSlot(kShotTexture));
-  WepSvc().Em5fCreate(const_cast<uint8_t*>(mesh.block), mesh.length, const_cast<uint8_t*>(texture.block),
-                      texture.length, start, vector, ModelKind());
+  WepObjemPortGet().Em5fCreate(const_cast<uint8_t*>(mesh.block), mesh.length, const_cast<uint8_t*>(texture.block),
+                               texture.length, start, vector, ModelKind());
 }
 
 // ---- Wep28Launcher ---------------------------------------------------------------------------------
@@ -294,7 +295,7 @@ void Wep50Launcher::StateReload() {
     step = 1;
     return;
   }
-  if (MotCheckFrame(&motion, 23.0f)) WepSvc().ItemReloadEquipped();
+  if (MotCheckFrame(&motion, 23.0f)) WepItemPortGet().ItemReloadEquipped();
 }
 
 void Wep50Launcher::PutAway() {

@@ -8,7 +8,7 @@
 #include "prog/weapon/base/weapon_base.h"
 #include "prog/weapon/base/weapon_data.h"
 #include "prog/weapon/modules/wep_module_files.h"
-#include "prog/weapon/weapon_services.h"
+#include "prog/weapon/seam/wep_effect_port.h"
 
 namespace {
 
@@ -74,9 +74,9 @@ void WepEffectDataRegister(uint16_t slot, int bank) {
   const PlBlock block = WepSlotBlock(slot);
   // Registered in the counting mode: a bank already in use then adds a use and says so (the single
   // mode adds the use too, yet answers 0, and the use would never be given back).
-  if (!block.block || !WepSvc().EffDataRegister(block.block, block.length, bank, kEffRegisterCounted)) return;
+  if (!block.block || !WepEffectPortGet().EffDataRegister(block.block, block.length, bank, kEffRegisterCounted)) return;
   // One registration is held at a time: a hook run again before the unload gives its first use back.
-  if (WepEffectBankHeld) WepSvc().EffDataRelease(WepEffectBankHeld, 1);
+  if (WepEffectBankHeld) WepEffectPortGet().EffDataRelease(WepEffectBankHeld, 1);
   WepEffectBankHeld = bank;
 }
 

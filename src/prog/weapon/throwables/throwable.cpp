@@ -10,7 +10,7 @@
 #include "prog/weapon/base/weapon_data.h"
 #include "prog/weapon/hold/hold.h"
 #include "prog/weapon/modules/wep_modules.h"
-#include "prog/weapon/weapon_services.h"
+#include "prog/weapon/seam/wep_item_port.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ constexpr WepEntryBind kBind[] = {{0, 7},   {1, WEP_BIND_CLEAR},
                                   {66, 36}, {87, 38},
                                   {91, 37}, {61, kWepBindP92}};
 
-int Stock() { return static_cast<int>(WepSvc().ItemEquippedShots()); }
+int Stock() { return static_cast<int>(WepItemPortGet().ItemEquippedShots()); }
 
 // One of the pair from the end of the pool, loaded, hung at the joint and sized by the row.
 WeaponBase* Make(PlayerBase* p, int joint, const Vec4& offset, const Vec4& rotation) {

@@ -11,7 +11,9 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/weapon/base/weapon_data.h"
-#include "prog/weapon/weapon_services.h"
+#include "prog/weapon/seam/wep_effect_port.h"
+#include "prog/weapon/seam/wep_player_port.h"
+#include "prog/weapon/seam/wep_sound_port.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 
@@ -34,9 +36,11 @@ Vec4 Add(const Vec4& a, const Vec4& b, float k = 1.0f) {
 float Length(const Vec4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 void Spawn(const Vec4* at, int bank, int number, const Vec4* rotation = nullptr) {
-  WepSvc().EffSpawn(nullptr, -1, at, rotation, bank, number, 0, 0, nullptr, nullptr);
+  WepEffectPortGet().EffSpawn(nullptr, -1, at, rotation, bank, number, 0, 0, nullptr, nullptr);
 }
-void Sound(int category, int index, const Vec4* at) { WepSvc().SndSeRequest(category, index, &at->x, 0, 0, nullptr); }
+void Sound(int category, int index, const Vec4* at) {
+  WepSoundPortGet().SndSeRequest(category, index, &at->x, 0, 0, nullptr);
+}
 bool IsImpact(uint8_t variant) { return variant >= 3; }
 
 // Which blast pair of a surface row a variant takes in water and on a contact (words 3-4, 5-6, 7-8).
@@ -131,7 +135,7 @@ void ThrownObject::Release() { ObjRelease(&g_ObjPool, this); }
 
 bool ThrownObject::UnderWater(float* height) const {
   float h = 0.0f;
-  const bool under = WepSvc().EffWaterHeight(&position, &h) && position.y <= h;
+  const bool under = WepEffectPortGet().EffWaterHeight(&position, &h) && position.y <= h;
   if (height) *height = h;
   return under;
 }
@@ -186,7 +190,7 @@ void ThrownObject::Move() {
 
 void ThrownObject::Splash(float strength) {
   Sound(kFootCategory, kSoundSplash, &position);
-  WepSvc().EffWaterRipple(&position, strength);
+  WepEffectPortGet().EffWaterRipple(&position, strength);
 }
 
 // Comes to rest: in water or on a stopping surface (its parameter row gives the resting effect).
@@ -220,7 +224,7 @@ void ThrownObject::Flight() {
   position = Add(position, velocity);
   if (IsImpact(variant)) {
     const int kind = variant == 3 ? 25 : variant == 4 ? 31 : 32;
-    if (WepSvc().WepShoot(nullptr, &old, &position, kind, 1, 100.0f) > 0) {
+    if (WepPlayerPortGet().WepShoot(nullptr, &old, &position, kind, 1, 100.0f) > 0) {
       classFlags |= THROWN_STRUCK_UNIT;
       Blast();
       Release();
@@ -324,7 +328,7 @@ void ThrownObject::Resting() {
         Spawn(&position, 0, 40);
     }
   }
-  WepSvc().EffWaterRipple(&position, 1.0f);
+  WepEffectPortGet().EffWaterRipple(&position, 1.0f);
   FuseEnd();
   Release();
 }
@@ -334,8 +338,8 @@ void ThrownObject::Resting() {
 namespace {
 // The water blast of the grenades: the underwater effect, a ripple and sound 23.
 void UnderWaterBlast(const Vec4* at) {
-  WepSvc().EffWaterBlast(at);
-  WepSvc().EffWaterRipple(at, 1.0f);
+  WepEffectPortGet().EffWaterBlast(at);
+  WepEffectPortGet().EffWaterRipple(at, 1.0f);
   Sound(kPlayerCategory, kSoundUnderWater, at);
 }
 }  // namespace
@@ -355,12 +359,12 @@ void ThrownGrenade19::Blast() {
     }
     Sound(kPlayerCategory, 20, &position);
   }
-  WepSvc().WepShoot(nullptr, &position, &position, 19, 0, 6000.0f);
+  WepPlayerPortGet().WepShoot(nullptr, &position, &position, 19, 0, 6000.0f);
 }
 
 void ThrownGrenade19::FuseEnd() {
   BlastMark();
-  WepSvc().WepShoot(nullptr, &position, &position, 19, 0, 6000.0f);
+  WepPlayerPortGet().WepShoot(nullptr, &position, &position, 19, 0, 6000.0f);
   Sound(kPlayerCategory, kSoundUnderWater, &position);
 }
 
@@ -401,7 +405,7 @@ void ThrownGrenade23::Blast() {
     Sound(kPlayerCategory, 19, &position);
   }
   const Vec4 above{position.x, position.y + 500.0f, position.z, 1.0f};
-  WepSvc().WepShoot(nullptr, &above, &above, 23, 0, 15000.0f);
+  WepPlayerPortGet().WepShoot(nullptr, &above, &above, 23, 0, 15000.0f);
 }
 
 void ThrownGrenade23::FuseEnd() { Sound(kPlayerCategory, 36, &position); }
@@ -410,7 +414,7 @@ void ThrownImpact25::Blast() {
   if (blastBank == THROWN_NO_EFFECT_BANK && blastNumber == 1) return;
   BlastMark();
   if (UnderWater(nullptr)) {
-    WepSvc().EffWaterRipple(&position, 1.0f);
+    WepEffectPortGet().EffWaterRipple(&position, 1.0f);
     return;
   }
   if (!(classFlags & THROWN_STRUCK_UNIT)) {

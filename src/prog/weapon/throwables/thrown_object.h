@@ -96,3 +96,6 @@ struct ThrownModel {
   const char* file;
 };
 ThrownModel ThrownModelOf(uint8_t variant);
+// Launches a thrown object just made with the thrower's rotation and the throw pitch (the player's
+// throw reaches it through PlWeaponPort).
+void ThrownObjectLaunch(ModelObject* object, const Vec4* rotation, float pitch);

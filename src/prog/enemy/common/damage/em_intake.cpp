@@ -15,6 +15,7 @@
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/alert_event.h"
@@ -653,7 +654,7 @@ void DestroyHead(EmCommon* u, int kind, bool revival) {
     effect(3);
   }
   effect(6);
-  EffKill(0, u->effectGroups[1], u);
+  EmEffectPortGet().EffKill(0, u->effectGroups[1], u);
   for (int slot = 1; slot <= 7; ++slot)
     if (ModelData* node = u->accessory[slot].node) node->flags &= ~MODEL_DATA_FLAG8;
   EmThrowCarriedProp(u);

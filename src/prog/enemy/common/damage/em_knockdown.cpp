@@ -18,10 +18,10 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_link.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/states/rank.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
@@ -79,7 +79,7 @@ void KillBelowLimit(EmCommon* u) {
 void LandingEffect(EmCommon* u) {
   Sound(u, EM_SOUND_CATEGORY, kLandingSound, u->position);
   const Vec4 turn{0.0f, u->rotation.y, 0.0f, 0.0f};
-  const int number = EffWeatherExposed(&u->position) ? 49 : 23;
+  const int number = EmEffectPortGet().EffWeatherExposed(&u->position) ? 49 : 23;
   EmEffectSpawn(u, -1, &u->position, &turn, EM_EFFECT_BANK_ENEMY, number, 0, u->effectGroups[0], u);
 }
 // The landing of the shared fall: the sound and effect within the frame limit, beyond it a kill; the
@@ -452,7 +452,7 @@ void EmDamageBurning(EnemyBase* base) {
     EmReactPlay(u, 100, 101, 3, EmPlacementMirror(u, EM_PLAY_ONCE), static_cast<int>(Byte() % 5));
     EmApplyDamage(u, 500, 0);
     if (u->routine[3] == 0) {
-      EffKill(0, u->effectGroups[2], u);
+      EmEffectPortGet().EffKill(0, u->effectGroups[2], u);
       EmEffectSpawn(u, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 36, 0, u->effectGroups[2], u);
     }
     EmSoundStop(u->lungeSoundHandle);

@@ -11,6 +11,7 @@
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/world/collision/hit_system.h"
@@ -72,7 +73,7 @@ void EmLyingFlags(EmCommon* u) {
 }
 
 void EmGroundEffect(EmCommon* u) {
-  const int number = EffWeatherExposed(&u->position) ? kGroundExposed : kGroundSheltered;
+  const int number = EmEffectPortGet().EffWeatherExposed(&u->position) ? kGroundExposed : kGroundSheltered;
   EmEffectSpawn(u, -1, &u->position, nullptr, EM_EFFECT_BANK_ENEMY, number, 0, u->effectGroups[0], u);
 }
 

@@ -15,6 +15,7 @@
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/world/collision/hit_body.h"
 #include "prog/world/helper/helper_pool.h"
@@ -43,7 +44,7 @@ void Dropped(EmCommon* u) {
 void ReleaseArmouredProp(EmCommon* u) {
   if (!EmArmoured(u)) return;
   if (ModelObject* prop = u->bodyLink.object.Get()) {
-    EffKill(0, u->effectGroups[4], prop);
+    EmEffectPortGet().EffKill(0, u->effectGroups[4], prop);
     EmObjectPortGet().ObjDetach(prop);
   }
   u->bodyLink.object.Clear();

@@ -24,7 +24,6 @@
 #include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/route/route.h"
 #include "prog/world/collision/hit_system.h"
@@ -224,8 +223,8 @@ void EmMoveCarryPartner(EnemyBase* base) {
       EmSoundRequest(u, EM_SOUND_CATEGORY, 119, u->position);
       EmMoveMotion(u, 0x258, 0, 3, kPlay);
       if (!EmInWaterAtJoint(u, 0))
-        EmEffectSpawn(u, -1, &u->position, &u->rotation, EM_EFFECT_BANK_ENEMY, EffWeatherExposed(&u->position) ? 49 : 23, 0,
-                      u->effectGroups[0], u);
+        EmEffectSpawn(u, -1, &u->position, &u->rotation, EM_EFFECT_BANK_ENEMY,
+                      EmEffectPortGet().EffWeatherExposed(&u->position) ? 49 : 23, 0, u->effectGroups[0], u);
       else
         EmWaterCheck(u);
       u->routine[2] = kLandEnd;

@@ -12,6 +12,7 @@
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_hit_effect.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/services/svc_effect.h"
@@ -150,7 +151,7 @@ void FallAndLand(EmCommon* u) {
       break;
     case 4:
       if (!EmInWaterAtJoint(u, 0)) {
-        const int number = EffWeatherExposed(&u->position) ? 49 : 23;
+        const int number = EmEffectPortGet().EffWeatherExposed(&u->position) ? 49 : 23;
         EmEffectSpawn(nullptr, -1, &u->position, &u->rotation, EM_EFFECT_BANK_ENEMY, number, 0, 0, u);
       } else {
         WaterCheck(u);

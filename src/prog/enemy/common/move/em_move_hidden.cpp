@@ -13,8 +13,8 @@
 #include "prog/enemy/family/sense/em_sense.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_hit_effect.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/route/route.h"
 #include "prog/world/collision/hit_system.h"
@@ -306,8 +306,8 @@ void EmMoveJumpDown(EnemyBase* base) {
     }
     case 2: {
       const Vec4 turn{0.0f, u->rotation.y, 0.0f, 0.0f};
-      EmEffectSpawn(nullptr, -1, &u->position, &turn, EM_EFFECT_BANK_ENEMY, EffWeatherExposed(&u->position) ? 49 : 23,
-                    0, 0, u);
+      EmEffectSpawn(nullptr, -1, &u->position, &turn, EM_EFFECT_BANK_ENEMY,
+                    EmEffectPortGet().EffWeatherExposed(&u->position) ? 49 : 23, 0, 0, u);
       u->routine[2] = 3;
       break;
     }

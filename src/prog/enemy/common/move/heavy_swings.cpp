@@ -16,6 +16,7 @@
 #include "prog/enemy/family/victims.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_link.h"
+#include "prog/enemy/seam/em_game_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/services/svc_game.h"
 #include "prog/runtime/states/rank.h"
@@ -287,7 +288,7 @@ void EmMoveFinisher(EnemyBase* base) {
     if (EmInFrameWindow(u, 124.0f)) {
       u->partStates[0] = kPartOpening;
       g_SystemWork->game.playerHp = 0;
-      GameOverStart(2, GAME_OVER_KIND_AUTO);
+      EmGamePortGet().GameOverStart(2, GAME_OVER_KIND_AUTO);
     }
     if (u->stateTimer > 0) {
       --u->stateTimer;

@@ -203,7 +203,7 @@ void EmCommonGrowHeadProp(EmCommon* u) {
 void EmCommonLoseHeadProp(int mode, EmCommon* u, int dropFlag) {
   ModelObject* prop = u->bodyLink.object.Get();
   if (!prop || (mode != 2 && EmArmoured(u))) return;
-  EffKill(0, u->effectGroups[4], prop);
+  EmEffectPortGet().EffKill(0, u->effectGroups[4], prop);
   EmCommonStopVoices(u);
   if (mode != 0) {
     DetachProps(u);

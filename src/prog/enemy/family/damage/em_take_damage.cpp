@@ -12,6 +12,7 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/lib/em_drop.h"
+#include "prog/enemy/seam/em_game_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/services/svc_game.h"
 #include "prog/world/collision/hit_system.h"
@@ -333,5 +334,5 @@ int EmCommonScoreClass(const EmCommon* u) {
 void EmScoreKill(EmCommon* u) {
   if (u->scoreDone) return;
   u->scoreDone = 1;
-  RaidKill(EmCommonScoreClass(u), 0);
+  EmGamePortGet().RaidKill(EmCommonScoreClass(u), 0);
 }

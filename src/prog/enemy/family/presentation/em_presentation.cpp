@@ -9,6 +9,7 @@
 #include "prog/enemy/family/sense/em_sense.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/lib/em_hit_effect.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_sound.h"
@@ -36,7 +37,7 @@ void Step(EmCommon* u, int foot, int number) {
   u->motion.current.soundCue = 0;
   const Vec4 at = PartAt(u, foot);
   Sound(u, 5, number, at);
-  if (!EffWeatherExposed(&at)) return;
+  if (!EmEffectPortGet().EffWeatherExposed(&at)) return;
   Vec4 floor = at;
   const float y = HitGetFloorY(&HitSysSat, &at, nullptr, 600.0f, 100000.0f, 0);
   if (y == kHitNoFloor) return;

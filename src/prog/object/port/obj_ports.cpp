@@ -1,0 +1,34 @@
+// The room objects' answers to the player: objects made from the end of the pool and released, the
+// module kinds a character owns, the bolt, the roaming prop and the placed object enemies.
+#include "prog/object/port/obj_ports.h"
+
+#include "prog/player/seam/pl_object_port.h"
+#include "prog/runtime/services/svc_object.h"
+
+namespace {
+
+class ObjectPorts final : public PlObjectPort {
+ public:
+  ModelObject* ObjCreateFromEnd(int kind) override { return ::ObjCreateFromEnd(kind); }
+  ModelObject* ObjCreateHeld(uint8_t* model, uint32_t modelLength, uint8_t* texture, uint32_t textureLength,
+                             const char* drawingModel, ModelObject* owner, int joint) override {
+    return ::ObjCreateHeld(model, modelLength, texture, textureLength, drawingModel, owner, joint);
+  }
+  void ObjReleaseByKind(int kind) override { ::ObjReleaseByKind(kind); }
+  void ObjReleaseOwn(BaseObject* object) override { ::ObjReleaseOwn(object); }
+  bool ObjModuleKindSet(int kind, void (*step)(ModelObject* object, void* work), uint32_t workSize) override {
+    return ::ObjModuleKindSet(kind, step, workSize);
+  }
+  void ObjModuleKindClear(int kind) override { ::ObjModuleKindClear(kind); }
+  void* ObjModuleWork(ModelObject* object) override { return ::ObjModuleWork(object); }
+  void ObjHeldThrow(ModelObject* object, const Vec4* velocity) override { ::ObjHeldThrow(object, velocity); }
+  void ObjBumpReact(ModelObject* object) override { ::ObjBumpReact(object); }
+  int EtcGetAnyUnit(int n, ModelObject** out) override { return ::EtcGetAnyUnit(n, out); }
+};
+
+}  // namespace
+
+void ObjPortsInstall() {
+  static ObjectPorts ports;
+  PlObjectPortInstall(&ports);
+}
