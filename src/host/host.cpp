@@ -44,6 +44,7 @@ int AnswerNamed(const char* name) {
 struct NullInputState {
   std::mutex mutex;
   uint8_t keys[kScancodeCount] = {};
+  uint8_t pressed[kScancodeCount] = {};  // went down since the last take
   ControllerState controller;
   bool plugged = false;
   uint32_t generation = 1;  // a new controller each time one is plugged in
@@ -125,6 +126,17 @@ class NullPlatform final : public Platform {
     std::lock_guard<std::mutex> lock(in.mutex);
     for (int i = 0; i < count; ++i) keys[i] = i < kScancodeCount ? in.keys[i] : 0;
   }
+  void TakeKeyboardState(uint8_t* keys, int count) override {
+    NullInputState& in = NullInput();
+    std::lock_guard<std::mutex> lock(in.mutex);
+    for (int i = 0; i < count; ++i) {
+      keys[i] = 0;
+      if (i >= kScancodeCount) continue;
+      if (in.keys[i]) keys[i] |= kKeyHeld;
+      if (in.pressed[i]) keys[i] |= kKeyPressed;
+      in.pressed[i] = 0;
+    }
+  }
   bool OpenController() override {
     NullInputState& in = NullInput();
     std::lock_guard<std::mutex> lock(in.mutex);
@@ -196,7 +208,9 @@ int AnswerUnattended(const std::string& text, const std::string& caption, uint32
 void NullSetKey(int scancode, bool held) {
   NullInputState& in = NullInput();
   std::lock_guard<std::mutex> lock(in.mutex);
-  if (scancode >= 0 && scancode < kScancodeCount) in.keys[scancode] = held ? 1 : 0;
+  if (scancode < 0 || scancode >= kScancodeCount) return;
+  if (held && !in.keys[scancode]) in.pressed[scancode] = 1;
+  in.keys[scancode] = held ? 1 : 0;
 }
 
 void NullSetController(const ControllerState& state) {
@@ -226,6 +240,7 @@ void NullInputReset() {
   NullInputState& in = NullInput();
   std::lock_guard<std::mutex> lock(in.mutex);
   std::memset(in.keys, 0, sizeof in.keys);
+  std::memset(in.pressed, 0, sizeof in.pressed);
   in.controller = {};
   in.plugged = false;
   in.rumble = {};

@@ -36,6 +36,7 @@ struct Message {
 // Input. Keys are SDL scancodes (the USB keyboard usages). The first game controller is read in the
 // standard controller layout: sticks -32768 to 32767 with y positive downwards, triggers 0 to 32767.
 enum : int { kScancodeCount = 512 };
+enum KeyState : uint8_t { kKeyHeld = 0x1, kKeyPressed = 0x2 };
 enum ControllerAxis : int {
   kAxisLeftX, kAxisLeftY, kAxisRightX, kAxisRightY, kAxisTriggerLeft, kAxisTriggerRight, kAxisCount
 };
@@ -124,6 +125,11 @@ class Platform {
   // Input state is copied on the main thread while messages are pumped, so any thread may read it.
   // The key states (1 held) of scancodes 0 to count - 1.
   virtual void GetKeyboardState(uint8_t* keys, int count) const = 0;
+  // The keys of scancodes 0 to count - 1 as a sample of the keyboard takes them (KeyState bits):
+  // held, and pressed when the key went down since the last take, also when it is up again, so no
+  // press between two samples is lost; the pressed marks are cleared. Any thread; on the one that
+  // runs the window, what the window system has delivered meanwhile is taken in first.
+  virtual void TakeKeyboardState(uint8_t* keys, int count) = 0;
   // Opens the first attached game controller; true when one is open. Main thread.
   virtual bool OpenController() = 0;
   virtual void CloseController() = 0;
@@ -141,7 +147,8 @@ Platform& Current();
 void Install(std::unique_ptr<Platform> platform);
 std::unique_ptr<Platform> Uninstall();
 
-// The null platform's input, scripted by tests: key states, one controller that can be plugged in and
+// The null platform's input, scripted by tests: key states (a key set held is pressed for the next
+// TakeKeyboardState, even when it is released before), one controller that can be plugged in and
 // out (each change posts kMsgDeviceChange to the installed platform), and the rumble it was sent.
 struct NullRumble {
   uint16_t low = 0, high = 0;

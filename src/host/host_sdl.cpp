@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "host.h"
 
@@ -80,8 +81,14 @@ class SdlPlatform final : public Platform {
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (video_) {
+      SDL_DelEventWatch(&SdlPlatform::KeyWatch, this);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
     video_ = false;
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    std::memset(keys_, 0, sizeof keys_);
+    std::memset(pressed_, 0, sizeof pressed_);
   }
 
   bool HasWindow() const override { return window_ != nullptr; }
@@ -242,6 +249,20 @@ class SdlPlatform final : public Platform {
     for (int i = 0; i < count; ++i) keys[i] = i < kScancodeCount ? keys_[i] : 0;
   }
 
+  void TakeKeyboardState(uint8_t* keys, int count) override {
+    // The sample is the keyboard as it is now, not as the last message pump left it: the events the
+    // window system holds go through the key watch first (they stay queued for the pump).
+    if (video_ && std::this_thread::get_id() == videoThread_) SDL_PumpEvents();
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    for (int i = 0; i < count; ++i) {
+      keys[i] = 0;
+      if (i >= kScancodeCount) continue;
+      if (keys_[i]) keys[i] |= kKeyHeld;
+      if (pressed_[i]) keys[i] |= kKeyPressed;
+      pressed_[i] = 0;
+    }
+  }
+
   bool OpenController() override {
     if (controller_ && SDL_GameControllerGetAttached(controller_)) return true;
     CloseController();
@@ -293,14 +314,32 @@ class SdlPlatform final : public Platform {
       return false;
     }
     video_ = true;
+    videoThread_ = std::this_thread::get_id();
+    SDL_AddEventWatch(&SdlPlatform::KeyWatch, this);
     return true;
   }
 
-  // On the main thread, after events were pumped: SDL's keyboard array and the controller's cached
-  // state are copied for the timer thread, which must not read them itself.
+  // Every key event as it enters SDL's queue, whoever pumps it: the held keys, and each key that
+  // went down, kept until a sample takes it. SDL's keyboard array only tells how a pump left the
+  // keys, so a key that went down and up within one pump was never seen held.
+  static int KeyWatch(void* self, SDL_Event* ev) {
+    if (ev->type != SDL_KEYDOWN && ev->type != SDL_KEYUP) return 1;
+    const int code = ev->key.keysym.scancode;
+    if (code < 0 || code >= kScancodeCount) return 1;
+    auto* platform = static_cast<SdlPlatform*>(self);
+    std::lock_guard<std::mutex> lock(platform->inputMutex_);
+    if (ev->type == SDL_KEYUP) {
+      platform->keys_[code] = 0;
+    } else {
+      if (!ev->key.repeat && !platform->keys_[code]) platform->pressed_[code] = 1;
+      platform->keys_[code] = 1;
+    }
+    return 1;
+  }
+
+  // On the main thread, after events were pumped: the controller's cached state is copied for the
+  // timer thread, which must not read it itself.
   void RefreshInput() {
-    int count = 0;
-    const Uint8* keys = SDL_GetKeyboardState(&count);
     ControllerState pad;
     const bool attached = controller_ && SDL_GameControllerGetAttached(controller_);
     if (attached) {
@@ -310,7 +349,6 @@ class SdlPlatform final : public Platform {
         pad.buttons[b] = SDL_GameControllerGetButton(controller_, static_cast<SDL_GameControllerButton>(b));
     }
     std::lock_guard<std::mutex> lock(inputMutex_);
-    if (keys) std::memcpy(keys_, keys, static_cast<size_t>(count < kScancodeCount ? count : kScancodeCount));
     padState_ = pad;
     padAttached_ = attached;
   }
@@ -365,6 +403,7 @@ class SdlPlatform final : public Platform {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool video_ = false;
+  std::thread::id videoThread_;
   bool maximised_ = false;
   std::mutex mutex_;
   std::deque<Message> posted_;
@@ -373,7 +412,8 @@ class SdlPlatform final : public Platform {
   bool controllerInit_ = false;
   bool controllerInitFailed_ = false;
   mutable std::mutex inputMutex_;  // guards the copies below
-  uint8_t keys_[kScancodeCount] = {};
+  uint8_t keys_[kScancodeCount] = {};     // held, as the key events left them
+  uint8_t pressed_[kScancodeCount] = {};  // went down since the last sample
   ControllerState padState_;
   bool padAttached_ = false;
 };

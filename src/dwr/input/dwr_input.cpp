@@ -1,5 +1,6 @@
 #include "dwr/input/dwr_input.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -104,6 +105,7 @@ void DwrInputDevice::Clear() {
   std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
   if (storage_.empty()) return;
   read_ = write_ = 0;
+  carried_.clear();
   for (int i = 0; i < capacity_; ++i) Blank(storage_.data() + static_cast<size_t>(i) * size_);
 }
 
@@ -123,6 +125,7 @@ void DwrInputDevice::Release() {
   valid_ = 0;
   storage_.clear();
   storage_.shrink_to_fit();
+  carried_.clear();
   ReleaseDevice();
   DwrRingBuffer::Reset();
 }
@@ -166,11 +169,34 @@ int DwrInputDevice::Pop() {
   const int slot = storage_.empty() ? -1 : NextReadSlot();
   if (slot < 0) {
     std::memcpy(now, old, size_);
+    ApplyCarried(now);
     return 0;
   }
   std::memcpy(now, storage_.data() + static_cast<size_t>(slot) * size_, size_);
   CommitRead();
+  ApplyCarried(now);
   return 1;
+}
+
+int DwrInputDevice::Discard() {
+  const int slot = storage_.empty() ? -1 : NextReadSlot();
+  if (slot < 0) return 0;
+  size_t offset = 0, count = 0;
+  PressBytes(offset, count);
+  if (carried_.size() != count) carried_.assign(count, 0);
+  const uint8_t* dropped = storage_.data() + static_cast<size_t>(slot) * size_ + offset;
+  for (size_t i = 0; i < count; ++i) carried_[i] |= dropped[i] & DIK_STATE_PRESSED;
+  CommitRead();
+  return 1;
+}
+
+void DwrInputDevice::ApplyCarried(uint8_t* snapshot) {
+  size_t offset = 0, count = 0;
+  PressBytes(offset, count);
+  if (carried_.size() != count) return;
+  for (size_t i = 0; i < count; ++i)
+    if (carried_[i]) snapshot[offset + i] |= DIK_STATE_HELD | DIK_STATE_PRESSED;
+  std::fill(carried_.begin(), carried_.end(), 0);
 }
 
 int DwrInputDevice::Update() {
@@ -200,7 +226,7 @@ int DwrKeyboard::Create(void* instance, void* window) {
 
 int DwrKeyboard::GetDeviceState(uint8_t* destination) {
   uint8_t keys[host::kScancodeCount];
-  host::Current().GetKeyboardState(keys, host::kScancodeCount);
+  host::Current().TakeKeyboardState(keys, host::kScancodeCount);
   DwrDikSnapshot(keys, host::kScancodeCount, destination);
   return 1;
 }
