@@ -199,9 +199,9 @@ const char* AnswerName(int answer) {
   return "?";
 }
 
-int AnswerUnattended(const std::string& text, const std::string& caption, uint32_t buttons) {
+int AnswerUnattended(const std::string& text, const std::string& caption, uint32_t buttons, const std::string& why) {
   const int answer = UnattendedAnswer(buttons);
-  std::fprintf(stderr, "%s\n%s\nanswered %s (no display)\n", caption.c_str(), text.c_str(), AnswerName(answer));
+  std::fprintf(stderr, "%s\n%s\nanswered %s (%s)\n", caption.c_str(), text.c_str(), AnswerName(answer), why.c_str());
   return answer;
 }
 

@@ -117,6 +117,8 @@ class Platform {
   virtual void SwapBuffers() = 0;
 
   // Shows a modal box; returns one of BoxAnswer. Unless boxes are shown, AnswerUnattended answers.
+  // On SDL: SDL's own box, else (SDL cannot show one on this display) a box the platform draws in a
+  // window of its own; only when neither opens does AnswerUnattended answer, saying why.
   virtual int MessageBox(const std::string& text, const std::string& caption, uint32_t buttons) = 0;
   // False when boxes are answered unattended: no display, a headless video driver, or
   // GAME_BOX_ANSWER set.
@@ -167,8 +169,9 @@ void NullInputReset();
 int UnattendedAnswer(uint32_t buttons);
 // "ok", "cancel", "abort", "retry", "ignore", "yes" or "no".
 const char* AnswerName(int answer);
-// A box without a display: its caption and text go to standard error with the answer given
-// ("answered yes (no display)").
-int AnswerUnattended(const std::string& text, const std::string& caption, uint32_t buttons);
+// A box without a display: its caption and text go to standard error with the answer given and why
+// no box was shown ("answered yes (no display)").
+int AnswerUnattended(const std::string& text, const std::string& caption, uint32_t buttons,
+                     const std::string& why = "no display");
 
 }  // namespace host

@@ -8,8 +8,10 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "host.h"
+#include "host/box/drawn_box.h"
 
 namespace host {
 namespace {
@@ -239,9 +241,20 @@ class SdlPlatform final : public Platform {
     box.numbuttons = count;
     box.buttons = data;
     int answer = 0;
-    if (SDL_ShowMessageBox(&box, &answer) != 0) return AnswerUnattended(text, caption, buttons);
     // Closing the box: the escape button's answer, as the system box does.
-    return answer < 0 ? data[count - 1].buttonid : answer;
+    if (SDL_ShowMessageBox(&box, &answer) == 0) return answer < 0 ? data[count - 1].buttonid : answer;
+    // SDL's box is drawn with the display's own means (on X11 core fonts that a server may lack, and
+    // the reason is lost in its child process); the platform's drawn box needs only a window.
+    const std::string sdlError = SDL_GetError();
+    std::vector<BoxChoice> choices;
+    for (int i = 0; i < count; ++i) choices.push_back({data[i].buttonid, data[i].text});
+    std::string error;
+    const int drawn = ShowDrawnBox(text, caption, choices, error);
+    MakeCurrent();  // the box's window leaves no GL context current
+    if (drawn) return drawn;
+    return AnswerUnattended(text, caption, buttons,
+                            "no box could be shown: " + (sdlError.empty() ? std::string("SDL's failed") : sdlError) +
+                                "; " + error);
   }
 
   void GetKeyboardState(uint8_t* keys, int count) const override {
@@ -322,11 +335,13 @@ class SdlPlatform final : public Platform {
   // Every key event as it enters SDL's queue, whoever pumps it: the held keys, and each key that
   // went down, kept until a sample takes it. SDL's keyboard array only tells how a pump left the
   // keys, so a key that went down and up within one pump was never seen held.
+  // Keys typed into another window of the program (a message box) are not the game's.
   static int KeyWatch(void* self, SDL_Event* ev) {
     if (ev->type != SDL_KEYDOWN && ev->type != SDL_KEYUP) return 1;
     const int code = ev->key.keysym.scancode;
     if (code < 0 || code >= kScancodeCount) return 1;
     auto* platform = static_cast<SdlPlatform*>(self);
+    if (ev->key.windowID != 0 && platform->window_ && ev->key.windowID != SDL_GetWindowID(platform->window_)) return 1;
     std::lock_guard<std::mutex> lock(platform->inputMutex_);
     if (ev->type == SDL_KEYUP) {
       platform->keys_[code] = 0;

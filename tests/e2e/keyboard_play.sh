@@ -21,10 +21,10 @@ for tool in Xvfb xdotool import convert compare; do
 done
 
 # The comparison: a window's picture scaled to 128 by 75; a pixel is off when a channel differs by
-# more than 10 %, and at most 1 % of the pixels (96 of 9,600) may be off (the steps' pictures differ
-# from each other's in 2 % or more). A pixel is lit when its grey
-# level is above 20 %.
-readonly kSize=128x75 kPixels=9600 kFuzz=10% kMostOff=96 kLit=20%
+# more than 10 %, and at most 1.5 % of the pixels (144 of 9,600) may be off: a run's pictures stay
+# within 0.6 % of the goldens (the title's highlight pulses), consecutive steps' differ in 3.5 % or
+# more. A pixel is lit when its grey level is above 20 %.
+readonly kSize=128x75 kPixels=9600 kFuzz=10% kMostOff=144 kLit=20%
 # A tap is held as long as a person's quick press; the screenshots are taken this often.
 readonly kTap=0.2 kPoll=0.25
 
@@ -35,7 +35,13 @@ step_name="the start"
 finish() {
   local code=$?
   trap - EXIT
-  if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then kill "$game_pid" 2>/dev/null || true; wait "$game_pid" 2>/dev/null || true; fi
+  # A copy left running is ended; one that waits in a box for its answer takes a second signal.
+  if [ -n "$game_pid" ]; then
+    kill "$game_pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -s KILL "$game_pid" 2>/dev/null || true
+    wait "$game_pid" 2>/dev/null || true
+  fi
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
   if [ "$code" -ne 0 ] && [ "$code" -ne 77 ]; then
     echo "keyboard play: failed at step \"$step_name\"" >&2
@@ -48,8 +54,10 @@ finish() {
 }
 trap finish EXIT
 
-# A display of its own: Xvfb picks a free number and writes it to the file.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+# A display of its own: Xvfb picks a free number and writes it to the file. It has only the built-in
+# core fonts, as a bare X server: SDL's message box cannot be drawn there, so the quit question is
+# always the box the platform draws itself, the same picture on every machine.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -fp built-ins 3>"$work/display" 2>"$work/xvfb.err" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
@@ -59,8 +67,9 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 env -u SDL_AUDIODRIVER SDL_VIDEODRIVER=x11 GAME_AUDIO=none GAME_BASE_DIR="$work/data" XDG_RUNTIME_DIR="$work" \
   "$game" >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
-window=$(timeout 60 xdotool search --sync --name '^vesperine 4$' | head -n 1)
-[ -n "$window" ] || { echo "the game's window did not appear" >&2; exit 1; }
+game_window=$(timeout 60 xdotool search --sync --name '^vesperine 4$' | head -n 1)
+[ -n "$game_window" ] || { echo "the game's window did not appear" >&2; exit 1; }
+window="$game_window"
 timeout 10 xdotool windowfocus --sync "$window"
 
 # --- Pictures ---------------------------------------------------------------------------------------
@@ -77,10 +86,12 @@ game_running() {
 }
 
 # Waits until the window shows the step's picture: its lit share in range and, unless the golden is
-# "-", the golden within the tolerance (updating: until the picture has settled, then kept).
+# "-", the golden within the tolerance (updating: until the picture has settled on one that is not the
+# step before's, then kept).
 await() {
   local name="$1" lo="$2" hi="$3" seconds="$4" file="$golden/$1.png"
   local deadline=$(( $(date +%s) + seconds )) lit="" off="-" settled=0
+  rm -f "$work/anchor.png"
   while [ "$(date +%s)" -lt "$deadline" ]; do
     game_running
     shot || { sleep "$kPoll"; continue; }
@@ -88,17 +99,22 @@ await() {
     if in_range "$lit" "$lo" "$hi"; then
       if [ "$name" = "-" ]; then return 0; fi
       if [ "${GAME_UPDATE_GOLDEN:-}" = 1 ]; then
-        if [ -f "$work/last.png" ] && [ "$(compare -metric AE -fuzz "$kFuzz" "$work/now.png" "$work/last.png" null: 2>&1 || true)" -le $((kMostOff / 2)) ]; then
+        # Settled: a second of pictures all within the tolerance of its first (a slow walk drifts
+        # out of it, a pulsing highlight does not), and not the step before's picture.
+        if [ -f "$work/anchor.png" ] && [ "$(pixels_off "$work/anchor.png")" -le "$kMostOff" ] &&
+           { [ ! -f "$work/previous.png" ] || [ "$(pixels_off "$work/previous.png")" -gt "$kMostOff" ]; }; then
           settled=$((settled + 1))
-          if [ "$settled" -ge 2 ]; then
+          if [ "$settled" -ge 4 ]; then
             cp "$work/now.png" "$file"
+            cp "$work/now.png" "$work/previous.png"
+            rm -f "$work/anchor.png"
             echo "  wrote $file (lit share $lit)"
             return 0
           fi
         else
           settled=0
+          cp "$work/now.png" "$work/anchor.png"
         fi
-        cp "$work/now.png" "$work/last.png"
       else
         off=$(pixels_off "$file")
         if [ "$off" -le "$kMostOff" ] 2>/dev/null; then
@@ -135,6 +151,21 @@ skip_opening() {
   tap m
 }
 
+# The window of a message box, named by its caption, becomes the one pictured and typed into.
+box_window() {
+  local box
+  box=$(timeout 20 xdotool search --sync --name "^$1\$" | head -n 1)
+  [ -n "$box" ] || { echo "no box \"$1\" opened" >&2; exit 1; }
+  window="$box"
+  timeout 10 xdotool windowfocus --sync "$window"
+}
+
+# The game's window again.
+game_window() {
+  window="$game_window"
+  timeout 10 xdotool windowfocus --sync "$window"
+}
+
 # --- The steps --------------------------------------------------------------------------------------
 #
 # One row a step: its name; the keys a person presses (the functions above, ";" between them); the
@@ -152,19 +183,24 @@ run() {
 
 start=$(date +%s)
 run "the title"             "skip_opening"  title_menu          0.12 0.35 40 ""
-run "a new game"            "tap m"         -                   0.60 1.00 20 ""
+run "the quit question"     "tap s; pause 0.3; tap s; pause 0.3; tap s; pause 0.3; tap m; box_window Exit" \
+    quit_box 0.50 1.00 10 ""
+run "the quit question answered no" "tap Escape; game_window" title_menu_on_quit 0.12 0.35 10 ""
+run "a new game"            "tap s; pause 0.3; tap m" -         0.60 1.00 20 ""
 run "r120's scenes skipped" "tap Escape"    r100_arrival        0.20 0.60 20 ""
 run "walking to a message"  "hold w"        r100_message        0.20 0.60 30 "release w"
 run "the message closed"    "tap Control_R" r100_message_closed 0.20 0.60 10 ""
 run "walking to the door"   "hold w"        r100_door           0.20 0.60 20 "release w"
 run "the door opened"       "tap Control_R" r100_door_open      0.20 0.60 10 ""
-echo "played through in $(( $(date +%s) - start )) s"
 
 # The game ends through its teardown, as on any ending signal.
 step_name="the end"
 kill -s TERM "$game_pid"
 code=0
+for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$game_pid" 2>/dev/null
 wait "$game_pid" || code=$?
 game_pid=""
 [ "$code" -eq 143 ]
 grep -q "frames in" "$work/game.out"
+echo "played through in $(( $(date +%s) - start )) s"
