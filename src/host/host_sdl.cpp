@@ -75,6 +75,9 @@ class SdlPlatform final : public Platform {
     }
     SDL_GL_MakeCurrent(window_, context_);
     SDL_GL_SetSwapInterval(0);  // the timer thread paces the frames
+    // The input method is off for the game window: keys go straight to the game, none is held back
+    // or consumed on the way to a composed text.
+    SDL_StopTextInput();
     return true;
   }
 
