@@ -121,11 +121,6 @@ class NullPlatform final : public Platform {
   }
   bool ShowsBoxes() const override { return false; }
 
-  void GetKeyboardState(uint8_t* keys, int count) const override {
-    NullInputState& in = NullInput();
-    std::lock_guard<std::mutex> lock(in.mutex);
-    for (int i = 0; i < count; ++i) keys[i] = i < kScancodeCount ? in.keys[i] : 0;
-  }
   void TakeKeyboardState(uint8_t* keys, int count) override {
     NullInputState& in = NullInput();
     std::lock_guard<std::mutex> lock(in.mutex);

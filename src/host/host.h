@@ -124,9 +124,8 @@ class Platform {
   // GAME_BOX_ANSWER set.
   virtual bool ShowsBoxes() const = 0;
 
-  // Input state is copied on the main thread while messages are pumped, so any thread may read it.
-  // The key states (1 held) of scancodes 0 to count - 1.
-  virtual void GetKeyboardState(uint8_t* keys, int count) const = 0;
+  // Input state is kept or copied on the main thread while messages are pumped, so any thread may
+  // read it.
   // The keys of scancodes 0 to count - 1 as a sample of the keyboard takes them (KeyState bits):
   // held, and pressed when the key went down since the last take, also when it is up again, so no
   // press between two samples is lost; the pressed marks are cleared. Any thread; on the one that

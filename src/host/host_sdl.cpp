@@ -260,11 +260,6 @@ class SdlPlatform final : public Platform {
                                 "; " + error);
   }
 
-  void GetKeyboardState(uint8_t* keys, int count) const override {
-    std::lock_guard<std::mutex> lock(inputMutex_);
-    for (int i = 0; i < count; ++i) keys[i] = i < kScancodeCount ? keys_[i] : 0;
-  }
-
   void TakeKeyboardState(uint8_t* keys, int count) override {
     // The sample is the keyboard as it is now, not as the last message pump left it: the events the
     // window system holds go through the key watch first (they stay queued for the pump).
