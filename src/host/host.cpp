@@ -46,6 +46,7 @@ struct NullInputState {
   uint8_t keys[kScancodeCount] = {};
   uint8_t pressed[kScancodeCount] = {};  // went down since the last take
   ControllerState controller;
+  uint8_t buttonsPressed[kButtonCount] = {};  // went down since the last take
   bool plugged = false;
   uint32_t generation = 1;  // a new controller each time one is plugged in
   NullRumble rumble;
@@ -146,6 +147,15 @@ class NullPlatform final : public Platform {
     out = in.controller;
     return true;
   }
+  bool TakeControllerState(ControllerState& out) override {
+    NullInputState& in = NullInput();
+    std::lock_guard<std::mutex> lock(in.mutex);
+    if (!in.plugged || openGeneration_ != in.generation) return false;
+    out = in.controller;
+    std::memcpy(out.pressed, in.buttonsPressed, sizeof out.pressed);
+    std::memset(in.buttonsPressed, 0, sizeof in.buttonsPressed);
+    return true;
+  }
   bool RumbleController(uint16_t low, uint16_t high, uint32_t ms) override {
     NullInputState& in = NullInput();
     std::lock_guard<std::mutex> lock(in.mutex);
@@ -211,6 +221,8 @@ void NullSetKey(int scancode, bool held) {
 void NullSetController(const ControllerState& state) {
   NullInputState& in = NullInput();
   std::lock_guard<std::mutex> lock(in.mutex);
+  for (int b = 0; b < kButtonCount; ++b)
+    if (state.buttons[b] && !in.controller.buttons[b]) in.buttonsPressed[b] = 1;
   in.controller = state;
 }
 
@@ -237,6 +249,7 @@ void NullInputReset() {
   std::memset(in.keys, 0, sizeof in.keys);
   std::memset(in.pressed, 0, sizeof in.pressed);
   in.controller = {};
+  std::memset(in.buttonsPressed, 0, sizeof in.buttonsPressed);
   in.plugged = false;
   in.rumble = {};
 }

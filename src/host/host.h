@@ -50,6 +50,7 @@ enum ControllerButton : int {
 struct ControllerState {
   int16_t axes[kAxisCount] = {};
   uint8_t buttons[kButtonCount] = {};  // 1 held
+  uint8_t pressed[kButtonCount] = {};  // 1 went down since the last TakeControllerState
 };
 // wParam of kMsgDeviceChange when a controller was added or removed.
 enum : uintptr_t { kDeviceAdded = 0x653, kDeviceRemoved = 0x654 };
@@ -136,6 +137,9 @@ class Platform {
   virtual void CloseController() = 0;
   // False unless a controller is open and still attached.
   virtual bool GetControllerState(ControllerState& out) const = 0;
+  // The same as a sample takes it: also the buttons pressed since the last take, however briefly;
+  // those marks are cleared.
+  virtual bool TakeControllerState(ControllerState& out) = 0;
   // Motor strengths for a time (0, 0 stops); false when no open controller has motors.
   virtual bool RumbleController(uint16_t low, uint16_t high, uint32_t ms) = 0;
 };
@@ -149,7 +153,7 @@ void Install(std::unique_ptr<Platform> platform);
 std::unique_ptr<Platform> Uninstall();
 
 // The null platform's input, scripted by tests: key states (a key set held is pressed for the next
-// TakeKeyboardState, even when it is released before), one controller that can be plugged in and
+// TakeKeyboardState, even when it is released before; a controller's buttons likewise), one controller that can be plugged in and
 // out (each change posts kMsgDeviceChange to the installed platform), and the rumble it was sent.
 struct NullRumble {
   uint16_t low = 0, high = 0;

@@ -87,7 +87,7 @@ class SdlPlatform final : public Platform {
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     if (video_) {
-      SDL_DelEventWatch(&SdlPlatform::KeyWatch, this);
+      SDL_DelEventWatch(&SdlPlatform::InputWatch, this);
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
     video_ = false;
@@ -307,6 +307,15 @@ class SdlPlatform final : public Platform {
     return true;
   }
 
+  bool TakeControllerState(ControllerState& out) override {
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    if (!padAttached_) return false;
+    out = padState_;
+    std::memcpy(out.pressed, padPressed_, sizeof out.pressed);
+    std::memset(padPressed_, 0, sizeof padPressed_);
+    return true;
+  }
+
   bool RumbleController(uint16_t low, uint16_t high, uint32_t ms) override {
     // The joystick calls take SDL's own joystick lock.
     return controller_ && SDL_GameControllerRumble(controller_, low, high, ms) == 0;
@@ -326,15 +335,20 @@ class SdlPlatform final : public Platform {
     }
     video_ = true;
     videoThread_ = std::this_thread::get_id();
-    SDL_AddEventWatch(&SdlPlatform::KeyWatch, this);
+    SDL_AddEventWatch(&SdlPlatform::InputWatch, this);
     return true;
   }
 
   // Every key event as it enters SDL's queue, whoever pumps it: the held keys, and each key that
-  // went down, kept until a sample takes it. SDL's keyboard array only tells how a pump left the
-  // keys, so a key that went down and up within one pump was never seen held.
-  // Keys typed into another window of the program (a message box) are not the game's.
-  static int KeyWatch(void* self, SDL_Event* ev) {
+  // went down, kept until a sample takes it (the controller's buttons that went down likewise). SDL's
+  // keyboard array only tells how a pump left the keys, so a key that went down and up within one
+  // pump was never seen held. Keys typed into another window of the program (a message box) are not
+  // the game's.
+  static int InputWatch(void* self, SDL_Event* ev) {
+    if (ev->type == SDL_CONTROLLERBUTTONDOWN) {
+      static_cast<SdlPlatform*>(self)->ButtonDown(ev->cbutton);
+      return 1;
+    }
     if (ev->type != SDL_KEYDOWN && ev->type != SDL_KEYUP) return 1;
     const int code = ev->key.keysym.scancode;
     if (code < 0 || code >= kScancodeCount) return 1;
@@ -348,6 +362,15 @@ class SdlPlatform final : public Platform {
       platform->keys_[code] = 1;
     }
     return 1;
+  }
+
+  // A button of the open controller that went down, kept until a sample takes it (the main thread).
+  void ButtonDown(const SDL_ControllerButtonEvent& ev) {
+    if (!controller_ || ev.button >= kButtonCount ||
+        ev.which != SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_)))
+      return;
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    padPressed_[ev.button] = 1;
   }
 
   // On the main thread, after events were pumped: the controller's cached state is copied for the
@@ -428,6 +451,7 @@ class SdlPlatform final : public Platform {
   uint8_t keys_[kScancodeCount] = {};     // held, as the key events left them
   uint8_t pressed_[kScancodeCount] = {};  // went down since the last sample
   ControllerState padState_;
+  uint8_t padPressed_[kButtonCount] = {};  // went down since the last sample
   bool padAttached_ = false;
 };
 

@@ -47,28 +47,25 @@ void DwrJoyStateFromController(const host::ControllerState& in, DwrJoyState& out
   out.pov[0] = HatFromDpad(b[host::kButtonDpadUp], b[host::kButtonDpadDown], b[host::kButtonDpadLeft],
                            b[host::kButtonDpadRight]);
   out.pov[1] = out.pov[2] = out.pov[3] = DWR_POV_CENTRED;
-  const bool held[] = {
-      b[host::kButtonWest] != 0,
-      b[host::kButtonNorth] != 0,
-      b[host::kButtonSouth] != 0,
-      b[host::kButtonEast] != 0,
-      b[host::kButtonLeftShoulder] != 0,
-      b[host::kButtonRightShoulder] != 0,
-      in.axes[host::kAxisTriggerLeft] > DWR_TRIGGER_BUTTON_THRESHOLD,
-      in.axes[host::kAxisTriggerRight] > DWR_TRIGGER_BUTTON_THRESHOLD,
-      b[host::kButtonLeftStick] != 0,
-      b[host::kButtonRightStick] != 0,
-      b[host::kButtonBack] != 0,
-      b[host::kButtonStart] != 0,
-      b[host::kButtonGuide] != 0,
-      b[host::kButtonMisc] != 0,
-      b[host::kButtonPaddle1] != 0,
-      b[host::kButtonPaddle2] != 0,
-      b[host::kButtonPaddle3] != 0,
-      b[host::kButtonPaddle4] != 0,
-      b[host::kButtonTouchpad] != 0,
+  // The host's button behind each joystick button; the triggers are axes, read by their threshold.
+  constexpr int kTrigger = -1;
+  static constexpr int kHostButton[] = {
+      host::kButtonWest,      host::kButtonNorth,        host::kButtonSouth,     host::kButtonEast,
+      host::kButtonLeftShoulder, host::kButtonRightShoulder, kTrigger,            kTrigger,
+      host::kButtonLeftStick, host::kButtonRightStick,   host::kButtonBack,      host::kButtonStart,
+      host::kButtonGuide,     host::kButtonMisc,         host::kButtonPaddle1,   host::kButtonPaddle2,
+      host::kButtonPaddle3,   host::kButtonPaddle4,      host::kButtonTouchpad,
   };
-  for (size_t i = 0; i < sizeof held / sizeof held[0]; ++i) out.buttons[i] = held[i] ? 0x80 : 0;
+  for (size_t i = 0; i < sizeof kHostButton / sizeof kHostButton[0]; ++i) {
+    const int h = kHostButton[i];
+    if (h == kTrigger) {
+      const int axis = i == 6 ? host::kAxisTriggerLeft : host::kAxisTriggerRight;
+      out.buttons[i] = in.axes[axis] > DWR_TRIGGER_BUTTON_THRESHOLD ? DIK_STATE_HELD : 0;
+      continue;
+    }
+    if (b[h] || in.pressed[h]) out.buttons[i] = DIK_STATE_HELD;
+    if (in.pressed[h]) out.buttons[i] |= DIK_STATE_PRESSED;
+  }
 }
 
 // --- DwrInputDevice ----------------------------------------------------------------------------------
@@ -304,7 +301,7 @@ void DwrJoystick::DeviceChanged() {
 
 int DwrJoystick::GetDeviceState(uint8_t* destination) {
   host::ControllerState state;
-  if (!host::Current().GetControllerState(state)) return 0;
+  if (!host::Current().TakeControllerState(state)) return 0;
   DwrJoyState joy;
   DwrJoyStateFromController(state, joy);
   std::memcpy(destination, &joy, sizeof joy);

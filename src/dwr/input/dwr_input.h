@@ -174,6 +174,10 @@ class DwrJoystick final : public DwrInputDevice {
   int GetDeviceState(uint8_t* destination) override;
   void ReleaseDevice() override;
   void Blank(uint8_t* snapshot) const override;
+  void PressBytes(size_t& offset, size_t& count) const override {
+    offset = offsetof(DwrJoyState, buttons);
+    count = sizeof DwrJoyState::buttons;
+  }
 
  private:
   std::atomic<bool> open_{false};
