@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "dwr/files/dwr_stream.h"
-#include "effect/eff_blocks.h"
 #include "enemy/enemy_packs.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/world/maths/game_math.h"
@@ -63,7 +62,7 @@ std::vector<uint8_t> StandingBody() {
 // The common family's package of the enemy tests' builder on the standing body.
 std::vector<uint8_t> CommonEnemyPack() {
   return enemy_test::CommonPack()
-      .Slot(EM_EFFECT_SLOT, efftest::EffBlock(efftest::Block{}))
+      .Slot(EM_EFFECT_SLOT, EnemyEffects())
       .Slot(uint32_t{EM_VARIANT_RESOURCE_SLOT} + uint32_t{EM_RES_BODY}, StandingBody())
       .Build();
 }

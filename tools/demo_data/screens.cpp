@@ -173,6 +173,7 @@ void AddScreens(Files& files) {
     files.push_back({std::string("SS/") + language + "/option.dat", option});
   }
   std::vector<Bytes> core(41);
+  core[4] = CoreEffects();  // effect bank 0
   core[9] = SystemMessages();
   core[28] = menutest::HudTextures();
   core[30] = menutest::HudLayout();
