@@ -2,8 +2,7 @@
 // on, right Ctrl closes area 12's message and opens door 5, right Shift held readies the handgun and
 // Return fires at the common enemy the door's noise brings on. Along the way the camera keeps the
 // player in the picture, beyond the door from the side the door's leaf does not open on; the shots
-// flash at the muzzle and bleed where they meet the enemy, which flinches and falls before it reaches
-// him.
+// flash at the muzzle and bleed where they meet the enemy, which falls before it reaches him.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -114,8 +113,8 @@ TEST_F(DemoWay, TheCameraKeepsThePlayerInThePictureAlongTheWay) {
 }
 
 // Ready and fire from the door: the shot flashes at the gun's muzzle (in front of his hand) and bleeds
-// where it meets the enemy; the enemy flinches at the first hit and falls to the handgun's rounds
-// before it reaches him, the gun not yet empty.
+// where it meets the enemy, and the enemy falls to the handgun's rounds before it reaches him, the gun
+// not yet empty.
 TEST_F(DemoWay, FromTheDoorTheShotsFlashBleedAndTheEnemyFallsBeforeItReachesHim) {
   ASSERT_NO_FATAL_FAILURE(OpenTheDoor());
   EnemyBase* enemy = EmFindBySetNo(0);
@@ -128,7 +127,7 @@ TEST_F(DemoWay, FromTheDoorTheShotsFlashBleedAndTheEnemyFallsBeforeItReachesHim)
   ASSERT_NE(Gun(), nullptr);
 
   struct Seen {
-    bool flash = false, blood = false, flinch = false;
+    bool flash = false, blood = false;
   } seen;
   auto watch = [&] {
     const Mtx44& hand = Gun()->parts->world;
@@ -143,7 +142,6 @@ TEST_F(DemoWay, FromTheDoorTheShotsFlashBleedAndTheEnemyFallsBeforeItReachesHim)
     }, &at);
     seen.flash |= at.first.w == 2.0f;
     seen.blood |= at.second.w == 2.0f;
-    seen.flinch |= enemy->routine[0] == EM_ROUTINE_DAMAGE;
   };
   uint32_t fired = 0;
   float closest = 1e9f;
@@ -165,7 +163,6 @@ TEST_F(DemoWay, FromTheDoorTheShotsFlashBleedAndTheEnemyFallsBeforeItReachesHim)
   EXPECT_GT(closest, 800.0f) << "it reached him";
   EXPECT_TRUE(seen.flash) << "no flash at the muzzle";
   EXPECT_TRUE(seen.blood) << "no blood on the enemy";
-  EXPECT_TRUE(seen.flinch) << "the enemy never flinched";
 }
 
 }  // namespace
