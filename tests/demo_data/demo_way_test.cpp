@@ -2,7 +2,8 @@
 // on, right Ctrl closes area 12's message and opens door 5, right Shift held readies the handgun and
 // Return fires at the common enemy the door's noise brings on. Along the way the camera keeps the
 // player in the picture, beyond the door from the side the door's leaf does not open on; the shots
-// flash at the muzzle and bleed where they meet the enemy, which falls before it reaches him.
+// flash at the muzzle and bleed where they meet the enemy, which falls before it reaches him, and the
+// HUD counts the rounds left.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "prog/effect/particle/eff_pool.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/menu/layout/layout.h"
 #include "prog/menu/mes/mes.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
@@ -23,6 +25,7 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/weapon/base/weapon_base.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/hud/hud.h"
 
 namespace {
 
@@ -163,6 +166,11 @@ TEST_F(DemoWay, FromTheDoorTheShotsFlashBleedAndTheEnemyFallsBeforeItReachesHim)
   EXPECT_GT(closest, 800.0f) << "it reached him";
   EXPECT_TRUE(seen.flash) << "no flash at the muzzle";
   EXPECT_TRUE(seen.blood) << "no blood on the enemy";
+  // The HUD counts the rounds left: its units digit (element 11 of the gauges) shows them.
+  constexpr int kHudUnits = 11;
+  const LayoutElement* units = LayoutFind(kHudUnits, HUD_SET_GAUGES);
+  EXPECT_TRUE(units->flags & LAYOUT_DRAWN) << "no rounds counter";
+  EXPECT_EQ(units->picture, ItemEquippedShots() % 10);
 }
 
 }  // namespace

@@ -52,6 +52,11 @@ void AddMovies(Files& files);
 std::vector<uint8_t> WeaponEffects();
 std::vector<uint8_t> EnemyEffects();
 std::vector<uint8_t> CoreEffects();
+// The HUD of the core package: its texture sets (slot 28), its gauges with the weapon's rounds
+// counter (slot 30) and the weapons' icons (slot 37).
+std::vector<uint8_t> HudTextures();
+std::vector<uint8_t> HudLayout();
+std::vector<uint8_t> HudWeaponIcons();
 // The sub-screens' files (the case, the shop and the communicator).
 void AddSubScreens(Files& files);
 

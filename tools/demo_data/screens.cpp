@@ -175,8 +175,9 @@ void AddScreens(Files& files) {
   std::vector<Bytes> core(41);
   core[4] = CoreEffects();  // effect bank 0
   core[9] = SystemMessages();
-  core[28] = menutest::HudTextures();
-  core[30] = menutest::HudLayout();
+  core[28] = HudTextures();
+  core[30] = HudLayout();
+  core[37] = HudWeaponIcons();
   files.push_back({"etc/core.dat", menutest::Package(core)});
   files.push_back({"etc/memcard.dat", menutest::Package({})});
   // The card screens' package (textures, the back and the slot list's layouts), its slots empty: the
