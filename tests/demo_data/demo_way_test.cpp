@@ -2,8 +2,8 @@
 // on, right Ctrl closes area 12's message and opens door 5, right Shift held readies the handgun and
 // Return fires at the common enemy the door's noise brings on. Along the way the camera keeps the
 // player in the picture, beyond the door from the side the door's leaf does not open on; the shots
-// flash at the muzzle and bleed where they meet the enemy, which falls before it reaches him, and the
-// HUD counts the rounds left.
+// flash at the muzzle and bleed where they meet the enemy, which flinches and falls before it reaches
+// him, and the HUD counts the rounds left.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +25,7 @@
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/weapon/base/weapon_base.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/objects/model_object.h"
 #include "prog/world/hud/hud.h"
 
 namespace {
@@ -116,8 +117,8 @@ TEST_F(DemoWay, TheCameraKeepsThePlayerInThePictureAlongTheWay) {
 }
 
 // Ready and fire from the door: the shot flashes at the gun's muzzle (in front of his hand) and bleeds
-// where it meets the enemy, and the enemy falls to the handgun's rounds before it reaches him, the gun
-// not yet empty.
+// where it meets the enemy, which flinches, and it falls to the handgun's rounds before it reaches
+// him, the gun not yet empty.
 TEST_F(DemoWay, FromTheDoorTheShotsFlashBleedAndTheEnemyFallsBeforeItReachesHim) {
   ASSERT_NO_FATAL_FAILURE(OpenTheDoor());
   EnemyBase* enemy = EmFindBySetNo(0);
@@ -130,7 +131,7 @@ TEST_F(DemoWay, FromTheDoorTheShotsFlashBleedAndTheEnemyFallsBeforeItReachesHim)
   ASSERT_NE(Gun(), nullptr);
 
   struct Seen {
-    bool flash = false, blood = false;
+    bool flash = false, blood = false, flinch = false;
   } seen;
   auto watch = [&] {
     const Mtx44& hand = Gun()->parts->world;
@@ -145,6 +146,9 @@ TEST_F(DemoWay, FromTheDoorTheShotsFlashBleedAndTheEnemyFallsBeforeItReachesHim)
     }, &at);
     seen.flash |= at.first.w == 2.0f;
     seen.blood |= at.second.w == 2.0f;
+    // The flinch tilts the body about its feet: joint 0's up axis leans off the vertical.
+    const Mtx44& body = ModelGetPart(enemy, 0)->world;
+    seen.flinch |= enemy->hp > 0 && std::fabs(body.m[5]) < 0.95f * std::hypot(body.m[4], body.m[5], body.m[6]);
   };
   uint32_t fired = 0;
   float closest = 1e9f;
@@ -166,6 +170,7 @@ TEST_F(DemoWay, FromTheDoorTheShotsFlashBleedAndTheEnemyFallsBeforeItReachesHim)
   EXPECT_GT(closest, 800.0f) << "it reached him";
   EXPECT_TRUE(seen.flash) << "no flash at the muzzle";
   EXPECT_TRUE(seen.blood) << "no blood on the enemy";
+  EXPECT_TRUE(seen.flinch) << "the enemy never flinched";
   // The HUD counts the rounds left: its units digit (element 11 of the gauges) shows them.
   constexpr int kHudUnits = 11;
   const LayoutElement* units = LayoutFind(kHudUnits, HUD_SET_GAUGES);
