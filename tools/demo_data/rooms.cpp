@@ -67,13 +67,15 @@ Bytes Hall(float x0, float z0, float x1, float z1, float y, float height) {
 
 // A camera view of a stretch of the room: its area (corners in the order the area test takes them)
 // and a camera of the type from the eye toward the target (heights above the floor in y); a rail
-// camera has `keys` keys, each `step` on from the one before.
+// camera has `keys` keys, each `step` on from the one before; a look offset (w 1) moves the point the
+// camera looks at (and a rail locates itself by) from the player.
 struct View {
   std::vector<Vec4> area;
   uint8_t type;
   Vec4 eye, target;
   int keys = 1;
   Vec4 step{};
+  Vec4 look{};
 };
 
 // The views, tested first in their order (each of both the calm and the alert set, so that an
@@ -92,8 +94,10 @@ Bytes Cameras(float y, const std::vector<View>& views, const Halves* halves) {
   std::vector<Entry> areas;
   for (const View& v : views) {
     const int setting = static_cast<int>(settings.size());
-    settings.push_back(Keyed(static_cast<uint8_t>(setting + 1), v.type, v.keys, P(v.eye.x, y + v.eye.y, v.eye.z),
-                             P(v.target.x, y + v.target.y, v.target.z), v.step));
+    Setting camera = Keyed(static_cast<uint8_t>(setting + 1), v.type, v.keys, P(v.eye.x, y + v.eye.y, v.eye.z),
+                           P(v.target.x, y + v.target.y, v.target.z), v.step);
+    if (v.look.w != 0.0f) camera.flags = CAM_SET_LOOK_GIVEN, camera.look = Vec4{v.look.x, v.look.y, v.look.z, 0.0f};
+    settings.push_back(camera);
     areas.push_back(AreaOf(0, static_cast<uint8_t>(setting + 1), v.area, setting,
                            CAM_AREA_PRIORITY | CAM_AREA_CALM | CAM_AREA_ALERT));
   }
@@ -218,20 +222,22 @@ Vec4 WayAt(float ahead, float across, float height) {
   return Vec4{p.x, height, p.z, 1};
 }
 
-// The demo's way in two views that ride along it looking at the player (rail cameras: the eye keys
-// lie beside the way, the target keys on it, 1500 apart): up to door 5 from behind him and on his
-// left (+x of the way's frame); beyond it, where the open leaf (hinged on the left) would stand
-// between that eye and him, from the way's right side, over the item and the save point to where the
-// enemy waits. The rest of the hall is watched by the two tracking cameras of its halves.
+// The demo's way in two views that ride along it (rail cameras: the eye keys lie beside the way, the
+// target keys on it, 1500 apart), looking at a point 1500 ahead of the player on the way, so that
+// what comes at him shows too: up to door 5 from behind him and on his left (+x of the way's frame);
+// beyond it, where the open leaf (hinged on the left) would stand between that eye and him, from the
+// way's right side, over the item and the save point to where the enemy waits. The rest of the hall
+// is watched by the two tracking cameras of its halves.
 std::vector<View> WayViews() {
-  constexpr float kKeyStep = 1500.0f;
+  constexpr float kKeyStep = 1500.0f, kLookAhead = 1500.0f;
   const WayPoint origin = R100Way(0.0f), next = R100Way(kKeyStep);
   const Vec4 step{next.x - origin.x, 0.0f, next.z - origin.z, 0.0f};
+  const Vec4 look{step.x * kLookAhead / kKeyStep, 1000.0f, step.z * kLookAhead / kKeyStep, 1.0f};
   const float door = kR100DoorAhead - 100.0f;
-  return {{WayStretch(-2000.0f, door, 3000.0f), CAM_TYPE_RAIL_LOOK, WayAt(-3600.0f, 1600.0f, 2600.0f),
-           WayAt(-800.0f, 0.0f, 1000.0f), 3, step},
-          {WayStretch(door, kR100EnemyAhead + 2500.0f, 3000.0f), CAM_TYPE_RAIL_LOOK, WayAt(door, -3400.0f, 2600.0f),
-           WayAt(door, 0.0f, 1000.0f), 6, step}};
+  return {{WayStretch(-2000.0f, door, 3000.0f), CAM_TYPE_RAIL_LOOK, WayAt(-5100.0f, 1600.0f, 2600.0f),
+           WayAt(-800.0f, 0.0f, 1000.0f), 4, step, look},
+          {WayStretch(door, kR100EnemyAhead + 2500.0f, 3000.0f), CAM_TYPE_RAIL_LOOK,
+           WayAt(door - kLookAhead, -3400.0f, 2600.0f), WayAt(door, 0.0f, 1000.0f), 6, step, look}};
 }
 
 // The way's views, then the hall's halves, of both sets: an enemy's alert changes no camera (the halves
