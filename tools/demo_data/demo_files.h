@@ -46,6 +46,17 @@ void AddSounds(Files& files);
 void AddModels(Files& files);
 // The movies: r100's area movie, one for every scene, and the title's attract clip.
 void AddMovies(Files& files);
+// The effect data blocks of the fight: the handgun's muzzle flash (the weapon package's bank), the
+// common enemy's blood where a shot meets it (its package's bank) and the core package's bank 0 (the
+// blood of blows and the dust where shots meet the scenery).
+std::vector<uint8_t> WeaponEffects();
+std::vector<uint8_t> EnemyEffects();
+std::vector<uint8_t> CoreEffects();
+// The HUD of the core package: its texture sets (slot 28), its gauges with the weapon's rounds
+// counter (slot 30) and the weapons' icons (slot 37).
+std::vector<uint8_t> HudTextures();
+std::vector<uint8_t> HudLayout();
+std::vector<uint8_t> HudWeaponIcons();
 // The sub-screens' files (the case, the shop and the communicator).
 void AddSubScreens(Files& files);
 

@@ -353,9 +353,11 @@ void AddScreens(Files& files) {
     files.push_back({std::string("SS/") + language + "/option.dat", option});
   }
   std::vector<Bytes> core(41);
+  core[4] = CoreEffects();  // effect bank 0
   core[9] = SystemMessages();
-  core[28] = menutest::HudTextures();
-  core[30] = menutest::HudLayout();
+  core[28] = HudTextures();
+  core[30] = HudLayout();
+  core[37] = HudWeaponIcons();
   files.push_back({"etc/core.dat", menutest::Package(core)});
   files.push_back({"etc/memcard.dat", menutest::Package({})});
   files.push_back({"SS/cmn/save_j.dat", CardPackage()});
