@@ -86,8 +86,8 @@ game_running() {
 }
 
 # Waits until the window shows the step's picture: its lit share in range and, unless the golden is
-# "-", the golden within the tolerance (updating: until the picture has settled on one that is not the
-# step before's, then kept).
+# "-", the golden within the tolerance (updating: a golden still matched is kept; else until the picture
+# has settled on one that is not the step before's, then kept).
 await() {
   local name="$1" lo="$2" hi="$3" seconds="$4" file="$golden/$1.png"
   local deadline=$(( $(date +%s) + seconds )) lit="" off="-" settled=0
@@ -98,6 +98,12 @@ await() {
     lit=$(lit_share)
     if in_range "$lit" "$lo" "$hi"; then
       if [ "$name" = "-" ]; then return 0; fi
+      if [ "${GAME_UPDATE_GOLDEN:-}" = 1 ] && [ -f "$file" ] && [ "$(pixels_off "$file")" -le "$kMostOff" ]; then
+        # Updating keeps a golden the window still matches.
+        cp "$work/now.png" "$work/previous.png"
+        echo "  lit share $lit, still matches $name"
+        return 0
+      fi
       if [ "${GAME_UPDATE_GOLDEN:-}" = 1 ]; then
         # Settled: a second of pictures all within the tolerance of its first (a slow walk drifts
         # out of it, a pulsing highlight does not), and not the step before's picture.
