@@ -277,7 +277,8 @@ Bytes TitlePackage() {
 }
 
 // The card screens' package ("SS/cmn/save_j.dat"): slot 0 their pictures (owner 12), slot 1 the panel
-// behind them (set 50), slot 2 the slot list (set 51). The list shows the ten rows of the cursor's
+// behind them over an opaque backdrop that hides the title's menu or the room (set 50), slot 2 the slot
+// list (set 51). The list shows the ten rows of the cursor's
 // page; shown row v is elements 20 + 20 v + k: the slot's number (k 0 and 1, two digits, units
 // first) after the word "SLOT" (16), the save count (4 to 6, units first), the words the screen lights
 // for a damaged or an empty slot (17, 18) and the cursor's bar (19); the other fields have no elements,
@@ -292,6 +293,7 @@ enum : uint8_t {
   CARD_TEX_DIGITS = 85,  // pictures 0 to 9
   CARD_TEX_SLOT = 86,
   CARD_TEX_HINT = 87,
+  CARD_TEX_BACKDROP = 88,
 };
 constexpr int kCardRows = 10, kCardRowElements = 20, kCardFirstRowElement = 20;
 
@@ -308,17 +310,18 @@ Bytes CardTextures() {
       {CARD_TEX_TITLE, TextPicture(128, 16, "MEMORY CARD", 2, Console(0xF0, 0xD0, 0x90), 0)},
       {CARD_TEX_BAR, SolidPack(8, 8, {Console(0x60, 0x40, 0x20)})},
       {CARD_TEX_EMPTY, TextPicture(64, 16, "EMPTY", 2, 0x80909090u, 0)},
-      {CARD_TEX_DAMAGED, TextPicture(64, 16, "DAMAGED", 2, Console(0xE0, 0x40, 0x30), 0)},
+      {CARD_TEX_DAMAGED, TextPicture(96, 16, "DAMAGED", 2, Console(0xE0, 0x40, 0x30), 0)},
       {CARD_TEX_DIGITS, texpack::Build(digits)},
-      {CARD_TEX_SLOT, TextPicture(32, 16, "SLOT", 2, 0x80F0F0F0u, 0)},
+      {CARD_TEX_SLOT, TextPicture(64, 16, "SLOT", 2, 0x80F0F0F0u, 0)},
       {CARD_TEX_HINT, TextPicture(256, 16, "UP AND DOWN CHOOSE, CANCEL GOES BACK", 1, 0x80B0B0B0u, 0)},
+      {CARD_TEX_BACKDROP, SolidPack(8, 8, {Console(0x08, 0x06, 0x0A)})},
   });
 }
 
 Bytes CardBackLayout() {
   using menutest::Quad;
   return Linked({Quad(1, CARD_TEX_TITLE, 0, 165, 200, 25), Quad(2, CARD_TEX_HINT, 0, -80, 360, 18),
-                 Quad(0, CARD_TEX_PANEL, 0, 40, 440, 290)});
+                 Quad(0, CARD_TEX_PANEL, 0, 40, 440, 290), Quad(3, CARD_TEX_BACKDROP, 0, 0, 640, 480)});
 }
 
 Bytes CardListLayout() {
@@ -328,10 +331,10 @@ Bytes CardListLayout() {
     const int e = kCardFirstRowElement + v * kCardRowElements;
     const float y = 140.0f - 22.0f * static_cast<float>(v);
     auto at = [&](int k, uint8_t set, float x, float w) { records.push_back(Quad(static_cast<uint8_t>(e + k), set, x, y, w, 18)); };
-    at(16, CARD_TEX_SLOT, -170, 40);
-    for (int k = 0; k < 2; ++k) at(1 - k, CARD_TEX_DIGITS, -138.0f + 12.0f * static_cast<float>(k), 12);
+    at(16, CARD_TEX_SLOT, -172, 64);
+    for (int k = 0; k < 2; ++k) at(1 - k, CARD_TEX_DIGITS, -128.0f + 12.0f * static_cast<float>(k), 12);
     at(18, CARD_TEX_EMPTY, 20, 64);
-    at(17, CARD_TEX_DAMAGED, 20, 64);
+    at(17, CARD_TEX_DAMAGED, 36, 96);
     for (int k = 0; k < 3; ++k) at(6 - k, CARD_TEX_DIGITS, 10.0f + 12.0f * static_cast<float>(k), 12);
     at(19, CARD_TEX_BAR, 0, 400);
   }
