@@ -94,6 +94,17 @@ class DemoScreens : public GameLoop {
     host::NullSetKey(key, false);
     Frame();
   }
+  // The buttons held for a frame and `frames` more frames with none, by a pad script, which both
+  // hosts read (the SDL host takes no keys from the test).
+  static void PadPress(uint16_t buttons, int frames) {
+    static DwrPadScript script;
+    script.Clear();
+    script.Add(1, buttons);
+    script.Add(static_cast<uint32_t>(frames), 0);
+    DwrPadScriptInstall(&script);
+    for (int i = 0; i <= frames; ++i) ASSERT_EQ(Frame(), 0);
+    DwrPadScriptInstall(nullptr);
+  }
   // The title menu's item `item` (0 Start, 1 Load, 2 Options) taken, and `frames` more.
   static void TitleItem(int item, int frames) {
     for (int i = 0; i < item; ++i) Press(kScanS);
@@ -120,6 +131,34 @@ TEST_F(DemoScreensRecorded, TheTitlesOptionsShowTheirMenuAndEscapeLeavesThem) {
   Press(kScanEscape);
   ASSERT_TRUE(RunUntil([] { return TitleCurrentWork()->step == TITLE_MENU_INPUT; }, 60));
   EXPECT_FALSE(LayoutIsLoaded(42));
+}
+
+class DemoScreensOnScreen : public DemoScreens {
+ protected:
+  static void SetUpTestSuite() { Boot(true); }
+  void SetUp() override {
+    if (!gl_) GTEST_SKIP() << "no offscreen GL context";
+  }
+};
+
+// The title's Options on screen: the panel, the menu and, under it, the chosen item's help line in
+// light text on the dark panel (the rows 60 to 70 of the picture hold the help line alone).
+TEST_F(DemoScreensOnScreen, TheTitlesOptionsShowTheirMenuAndTheHelpLine) {
+  ASSERT_NO_FATAL_FAILURE(AtTheMenu());
+  PadPress(DWR_PAD_BUTTON_DOWN, 2);
+  PadPress(DWR_PAD_BUTTON_DOWN, 2);
+  PadPress(DWR_PAD_BUTTON_SQUARE, 30);
+  ASSERT_EQ(TitleCurrentWork()->step, TITLE_MENU_OPTIONS);
+  ASSERT_EQ(Frame(), 0);
+  const std::vector<uint32_t> picture = golden::BackBuffer(kWidth, kHeight);
+  int light = 0;
+  for (int y = 60; y <= 70; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t p = picture[size_t(y) * kWidth + size_t(x)];
+      light += ((p >> 16) & 0xFF) > 100 && ((p >> 8) & 0xFF) > 100 && (p & 0xFF) > 100;
+    }
+  EXPECT_GT(light, 20) << "no help line under the menu";
+  golden::ExpectPicture(picture, kWidth, kHeight, golden::Path(__FILE__, "options.argb"));
 }
 
 // The card screens on a package whose slots are all absent: the title's Load says so in one line that
@@ -184,16 +223,6 @@ class DemoCardScreens : public DemoScreens {
   }
   static int Phase() { return CardScreenCurrent() ? int{CardScreenCurrent()->phase} : -1; }
   static int Step() { return CardScreenCurrent() ? int{CardScreenCurrent()->step} : -1; }
-  // The buttons held for a frame and `frames` more frames with none.
-  static void PadPress(uint16_t buttons, int frames) {
-    static DwrPadScript script;
-    script.Clear();
-    script.Add(1, buttons);
-    script.Add(static_cast<uint32_t>(frames), 0);
-    DwrPadScriptInstall(&script);
-    for (int i = 0; i <= frames; ++i) ASSERT_EQ(Frame(), 0);
-    DwrPadScriptInstall(nullptr);
-  }
   // At the title's menu, Load taken: its list, the cursor on the saved slot, waits for a choice.
   static void AtTheList() {
     ASSERT_NO_FATAL_FAILURE(AtTheMenu());
