@@ -1,7 +1,7 @@
 // The screens' data: the configuration, the title package (a drawn picture behind the logo and the
 // menus of the screen tests' builders), the option package (the loading picture, the game over's
 // picture and menu), the core package's system messages (with the card screens' texts and the game
-// over's question) and HUD, and the memory-card screen data.
+// over's question), the HUD with its labels, and the memory-card screen data.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -345,6 +345,79 @@ Bytes CardListLayout() {
 
 Bytes CardPackage() { return menutest::Package({CardTextures(), CardBackLayout(), CardListLayout()}); }
 
+// The HUD (core slots 28, 30 and 37): the screen tests' box (its frame, the dial's two segments and the
+// player kind's mark) with its labels: the word "LIFE" by the dial, "CAUTION" and "DANGER" for the
+// health bands (elements 19 and 20, shown by the band), the held weapon's name (element 49 of slot 37,
+// hung under element 48) with its rounds (elements 23, 10 and 11, hundreds to units; picture 13 a
+// blank) and "EMPTY" when it has none left (element 63).
+enum : uint8_t {
+  HUD_TEX_LIFE = 63,
+  HUD_TEX_CAUTION = 64,
+  HUD_TEX_DANGER = 65,
+  HUD_TEX_DIGITS = 66,  // pictures 0 to 9, 10 to 13 blank
+  HUD_TEX_EMPTY = 67,
+  HUD_TEX_HANDGUN = 68,
+};
+
+Bytes HudTextures() {
+  using namespace menutest;
+  std::vector<texpack::Picture> digits;
+  for (int d = 0; d < 14; ++d) {
+    std::vector<uint32_t> pixels(16 * 16, 0);
+    if (d < 10) DrawText(pixels, 16, 3, 1, 2, std::to_string(d), 0x80F0F0F0u);
+    digits.push_back({16, 16, 0, 0, texpack::Words(pixels), {}});
+  }
+  return texpack::Block11({
+      {HUD_TEX_FRAME, SolidPack(8, 8, {0x80303030u})},
+      {HUD_TEX_DIAL, SolidPack(8, 8, {0x8040C040u})},
+      {HUD_TEX_MARK, SolidPack(8, 8, {0x8020D0F0u})},
+      {HUD_TEX_LIFE, TextPicture(64, 16, "LIFE", 2, 0x80F0F0F0u, 0)},
+      {HUD_TEX_CAUTION, TextPicture(96, 16, "CAUTION", 2, Console(0xF0, 0xC0, 0x30), 0)},
+      {HUD_TEX_DANGER, TextPicture(96, 16, "DANGER", 2, Console(0xE0, 0x30, 0x20), 0)},
+      {HUD_TEX_DIGITS, texpack::Build(digits)},
+      {HUD_TEX_EMPTY, TextPicture(64, 16, "EMPTY", 2, Console(0xE0, 0x30, 0x20), 0)},
+      {HUD_TEX_HANDGUN, TextPicture(128, 16, "HANDGUN", 2, 0x80F0F0F0u, 0)},
+  });
+}
+
+// Set 33: the records of the screen tests' box, the labels linked under its root after them.
+Bytes HudLayout() {
+  using namespace menutest;
+  // The box within the band a 16:9 screen shows (y -180 to 180).
+  Rec root;
+  root.element = 0, root.link = 1, root.kind = LAYOUT_KIND_GROUP;
+  root.position[0] = -220, root.position[1] = 120;
+  std::vector<Rec> records = {root};
+  const auto child = [&](Rec r) {
+    r.link = static_cast<uint8_t>(records.size() + 1);
+    r.parent = 1;
+    records.push_back(r);
+    return &records.back();
+  };
+  Rec dial = Quad(7, HUD_TEX_DIAL, 0, 0, 70, 14);
+  dial.anchor = LAYOUT_ANCHOR_RIGHT_DOWN;
+  child(dial);
+  dial.element = 8, dial.colour[1] = 160;
+  child(dial);
+  child(Quad(64, HUD_TEX_MARK, 50, -30, 24, 24));
+  child(Quad(101, HUD_TEX_LIFE, -52, 30, 48, 12));
+  child(Quad(19, HUD_TEX_CAUTION, -40, 12, 72, 12));
+  child(Quad(20, HUD_TEX_DANGER, -40, 12, 72, 12));
+  Rec weapon;
+  weapon.element = 48, weapon.kind = LAYOUT_KIND_GROUP;
+  weapon.position[0] = -38, weapon.position[1] = -30;
+  child(weapon);
+  for (const auto& [element, x] : {std::pair{23, 4.0f}, std::pair{10, 16.0f}, std::pair{11, 28.0f}})
+    child(Quad(static_cast<uint8_t>(element), HUD_TEX_DIGITS, x, -30, 12, 16))->textureFlags = LAYOUT_TEX_HOLD_FIRST;
+  child(Quad(63, HUD_TEX_EMPTY, 16, -30, 48, 12));
+  // Registered after its siblings, drawn under them.
+  child(Quad(100, HUD_TEX_FRAME, 0, 0, 160, 100));
+  return menutest::LayoutBlock(2, records);
+}
+
+// Slot 37: the weapon icons the HUD loads by number under element 48; icon 49 is the handguns'.
+Bytes HudWeaponIcons() { return menutest::LayoutBlock(2, {menutest::Quad(49, HUD_TEX_HANDGUN, 0, 0, 64, 12)}); }
+
 }  // namespace
 
 void AddScreens(Files& files) {
@@ -357,8 +430,9 @@ void AddScreens(Files& files) {
   }
   std::vector<Bytes> core(41);
   core[9] = SystemMessages();
-  core[28] = menutest::HudTextures();
-  core[30] = menutest::HudLayout();
+  core[28] = HudTextures();
+  core[30] = HudLayout();
+  core[37] = HudWeaponIcons();
   files.push_back({"etc/core.dat", menutest::Package(core)});
   files.push_back({"etc/memcard.dat", menutest::Package({})});
   files.push_back({"SS/cmn/save_j.dat", CardPackage()});
