@@ -48,6 +48,12 @@ void AddModels(Files& files);
 void AddMovies(Files& files);
 // The sub-screens' files (the case, the shop and the communicator).
 void AddSubScreens(Files& files);
+// The items whose pieces the case data holds (those a new game holds and r100's), with their names.
+struct CasePieceItem {
+  uint16_t id;
+  const char* name;
+};
+const std::vector<CasePieceItem>& CasePieceItems();
 
 // Every file of the set, in the order above.
 Files All();

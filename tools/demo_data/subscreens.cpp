@@ -1,25 +1,104 @@
-// The sub-screens' files: the common screen data and the case data of the language folder, the
-// communicator's screen data, stage 1's operator package and the conversation of call 101 that r100
-// rings, the map screen's data and stage 1's map objects, and the item screen's figure of the weapon a
-// new game holds: their slots are empty, so the screens open on them and show nothing of their own.
-// And the pickup dialogue's model of r100's item and its texture pack.
+// The sub-screens' files: the common screen data (the case screen's texts, the place of its item
+// names and its cursor's colours) and the case data of the language folder (the pieces of the items a new game holds and of
+// r100's item, and their names), the communicator's screen data, stage 1's operator package
+// and the conversation of call 101 that r100 rings, the map screen's data and stage 1's map objects,
+// and the item screen's figure of the weapon a new game holds; the slots not named are empty, so the
+// screens open on them and show nothing of their own there. And the pickup dialogue's model of r100's
+// item and its texture pack.
 #include "demo_files.h"
 
 #include <cstdio>
 
+#include "menu/menu_fixtures.h"
+#include "prog/menu/subscreen/ss_pzzl_view.h"
 #include "scenario/data_packs.h"
 #include "world/world_fixtures.h"
 
 namespace demo {
 namespace {
 
-std::vector<uint8_t> EmptyPack(size_t slots) { return scenario_test::DataPack(std::vector<std::vector<uint8_t>>(slots)); }
+using Bytes = std::vector<uint8_t>;
+
+Bytes EmptyPack(size_t slots) { return scenario_test::DataPack(std::vector<Bytes>(slots)); }
+
+// The case screen's own texts (common slot 4): the question before loose items are left behind and
+// the notices of refused uses, combinations and weapon changes.
+Bytes CaseTexts() {
+  using namespace menutest;
+  std::vector<std::vector<uint16_t>> messages(59, Message({}));
+  messages[0] = Message(Question("Leave the items outside the case?"));
+  for (int n : {33, 34, 35, 36}) messages[size_t(n)] = Message(Statement("These cannot be combined."));
+  messages[37] = Message(Statement("The partner cannot take it now."));
+  messages[38] = Message(Statement("There is no one to give it to."));
+  messages[39] = Message(Statement("The weapon cannot be changed now."));
+  messages[57] = Message(Statement("Some items lie outside the case."));
+  messages[58] = Message(Statement("This item cannot be left behind."));
+  return LanguageBank(messages);
+}
+
+// Common slot 15, set 30: element 1 places the item-name caption, under the case.
+Bytes CaptionLayout() {
+  menutest::Rec caption = menutest::Quad(1, 255, 0, -150, 0, 0);
+  return menutest::LayoutBlock(2, {caption});
+}
+
+// Common slot 16, set 4: the colours the case screen lights the piece under its cursor with (element
+// 32), and the pieces of a combination (33 the one under the cursor, 34 the first); colours alone, no
+// size, not drawn themselves.
+Bytes HighlightLayout() {
+  std::vector<menutest::Rec> records;
+  const struct {
+    uint8_t element, r, g, b;
+  } kColours[] = {{32, 255, 220, 120}, {33, 120, 220, 255}, {34, 255, 140, 80}};
+  for (const auto& c : kColours) {
+    menutest::Rec rec = menutest::Quad(c.element, 255, 0, 0, 0, 0);
+    rec.colour[0] = c.r, rec.colour[1] = c.g, rec.colour[2] = c.b, rec.colour[3] = 110;
+    records.push_back(rec);
+  }
+  return menutest::LayoutBlock(2, records);
+}
+
+// "SS/eng/ss_cmmn.dat" (20 slots).
+Bytes CommonData() {
+  std::vector<Bytes> slots(20);
+  slots[4] = CaseTexts();
+  slots[15] = CaptionLayout();
+  slots[16] = HighlightLayout();
+  return scenario_test::DataPack(slots);
+}
+
+}  // namespace
+
+const std::vector<CasePieceItem>& CasePieceItems() {
+  static const std::vector<CasePieceItem> kItems = {
+      {35, "Handgun"}, {4, "Handgun rounds"}, {5, "First-aid spray"}, {kR100ItemId, "Healing herb"}};
+  return kItems;
+}
+
+namespace {
+
+// "SS/eng/ss_pzzl.dat": every piece's model data (slot 2g + 3 of its shape group) and texture block
+// (2t + 4) and the item names (slot 403, message n the name of item n); the case has no model (its
+// grid's lines show it).
+Bytes CaseData() {
+  std::vector<Bytes> slots(CASE_SLOT_PANEL + 1);
+  std::vector<std::vector<uint16_t>> names(kR100ItemId + 16, menutest::Message({}));
+  for (const CasePieceItem& item : CasePieceItems()) {
+    const CaseShapeSlots at = CaseShapeSlotsOf(item.id);
+    slots[at.model] = worldtest::ModelBin({{255, 0, 0, 0}});
+    slots[at.texture] = worldtest::TexturePack();
+    if (item.id >= names.size()) names.resize(item.id + 1u, menutest::Message({}));
+    names[item.id] = menutest::Message(menutest::Text(item.name));
+  }
+  slots[CASE_SLOT_NAMES] = menutest::LanguageBank(names);
+  return scenario_test::DataPack(slots);
+}
 
 }  // namespace
 
 void AddSubScreens(Files& files) {
-  files.push_back({"SS/eng/ss_cmmn.dat", EmptyPack(20)});
-  files.push_back({"SS/eng/ss_pzzl.dat", EmptyPack(16)});
+  files.push_back({"SS/eng/ss_cmmn.dat", CommonData()});
+  files.push_back({"SS/eng/ss_pzzl.dat", CaseData()});
   files.push_back({"SS/eng/ss_term.dat", EmptyPack(16)});
   files.push_back({"op/op01.dat", EmptyPack(32)});
   files.push_back({"SS/cmn/ss_oc101.dat", EmptyPack(4)});
