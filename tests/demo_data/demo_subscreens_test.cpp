@@ -9,6 +9,7 @@
 
 #include "demo_data/demo_game.h"
 #include "prog/menu/item/case_board.h"
+#include "prog/menu/layout/layout_mgr.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/mes/mes_bank.h"
@@ -35,8 +36,8 @@ class DemoSubScreens : public DemoGameOnData {
   }
 };
 
-// I opens the case: a piece for the handgun, its rounds and the spray, each drawn by its model, and
-// the caption under the cursor (on the handgun at the case's first cell) names it; I closes it again.
+// I opens the case: a piece for the handgun, its rounds and the spray, each drawn by its model, with
+// their counts, and the caption under the cursor (on the handgun at the case's first cell) names it; I closes it again.
 TEST_F(DemoSubScreens, TheCaseShowsTheNewGamesItemsAndNamesTheOneUnderTheCursor) {
   testing::internal::CaptureStderr();
   Press(kScanI);
@@ -54,6 +55,16 @@ TEST_F(DemoSubScreens, TheCaseShowsTheNewGamesItemsAndNamesTheOneUnderTheCursor)
   }
   std::sort(shown.begin(), shown.end());
   EXPECT_EQ(shown, (std::vector<uint16_t>{4, 5, 35}));
+  // The screen's layouts have their room: two count labels (the handgun's ten rounds and the twenty
+  // of its ammunition; the single spray has none) with two digits each.
+  int labels = 0;
+  for (int set = 64; set < 126; ++set)
+    if (LayoutMgrShown(MENU_LAYOUT_PANEL, set, 0)) {
+      ++labels;
+      EXPECT_TRUE(LayoutMgrShown(MENU_LAYOUT_PANEL, set, 1) && LayoutMgrShown(MENU_LAYOUT_PANEL, set, 2));
+      EXPECT_FALSE(LayoutMgrShown(MENU_LAYOUT_PANEL, set, 3));
+    }
+  EXPECT_EQ(labels, 2);
   const MesWindow* caption = MesWindowGet(0);
   ASSERT_TRUE(MesRunFlags(0) & MES_RUN_RUNNING);
   const MesCursor handgun = MesBankMessage(35, MES_BANK_ITEMS);

@@ -1,5 +1,5 @@
-// The sub-screens' files: the common screen data (the case screen's texts, the place of its item
-// names and its cursor's colours) and the case data of the language folder (the pieces of the items a new game holds and of
+// The sub-screens' files: the common screen data (the case screen's texts and count labels, the place
+// of its item names and its cursor's colours) and the case data of the language folder (the pieces of the items a new game holds and of
 // r100's item, and their names), the communicator's screen data, stage 1's operator package
 // and the conversation of call 101 that r100 rings, the map screen's data and stage 1's map objects,
 // and the item screen's figure of the weapon a new game holds; the slots not named are empty, so the
@@ -8,8 +8,10 @@
 #include "demo_files.h"
 
 #include <cstdio>
+#include <string>
 
 #include "menu/menu_fixtures.h"
+#include "menu/screen_data.h"
 #include "prog/menu/subscreen/ss_pzzl_view.h"
 #include "scenario/data_packs.h"
 #include "world/world_fixtures.h"
@@ -58,10 +60,54 @@ Bytes HighlightLayout() {
   return menutest::LayoutBlock(2, records);
 }
 
+// The count labels beside the pieces: common slot 5, the screens' texture pack (owner 8), holds the
+// digits (set 90: pictures 0 to 9, 13 a dash, the others blank) and their ground (91); slot 7 is the
+// block each of the 62 count sets is loaded from (its root, element 0, placed at the piece's corner;
+// the units, tens and hundreds, elements 1 to 3, over their grounds, 17 to 19); slot 11, set 20,
+// gives the digits their colour (element 253, and 254 the second one), a colour alone.
+enum : uint8_t { COUNT_TEX_DIGITS = 90, COUNT_TEX_GROUND = 91 };
+
+Bytes CommonTextures() {
+  using namespace menutest;
+  std::vector<texpack::Picture> digits;
+  for (int d = 0; d < 14; ++d) {
+    std::vector<uint32_t> pixels(16 * 16, 0);
+    if (d < 10) DrawText(pixels, 16, 3, 1, 2, std::to_string(d), 0x80FFFFFFu);
+    if (d == 13) DrawText(pixels, 16, 3, 1, 2, "-", 0x80FFFFFFu);
+    digits.push_back({16, 16, 0, 0, texpack::Words(pixels), {}});
+  }
+  return texpack::Block11({{COUNT_TEX_DIGITS, texpack::Build(digits)}, {COUNT_TEX_GROUND, SolidPack(8, 8, {0x60000000u})}});
+}
+
+Bytes CountLayout() {
+  using namespace menutest;
+  Rec root;
+  root.element = 0, root.link = 1, root.kind = LAYOUT_KIND_GROUP;
+  std::vector<Rec> records = {root};
+  for (int k = 3; k >= 1; --k) {
+    Rec digit = Quad(static_cast<uint8_t>(k), COUNT_TEX_DIGITS, 12.0f * static_cast<float>(-k), -8, 12, 16);
+    digit.textureFlags = LAYOUT_TEX_HOLD_FIRST;
+    records.push_back(digit);
+  }
+  for (int k = 3; k >= 1; --k)
+    records.push_back(Quad(static_cast<uint8_t>(k + 16), COUNT_TEX_GROUND, 12.0f * static_cast<float>(-k), -8, 12, 16));
+  for (size_t i = 1; i < records.size(); ++i) records[i].link = static_cast<uint8_t>(i + 1), records[i].parent = 1;
+  return LayoutBlock(2, records);
+}
+
+Bytes CountColours() {
+  menutest::Rec first = menutest::Quad(253, 255, 0, 0, 0, 0), second = menutest::Quad(254, 255, 0, 0, 0, 0);
+  second.colour[2] = 120;
+  return menutest::LayoutBlock(2, {first, second});
+}
+
 // "SS/eng/ss_cmmn.dat" (20 slots).
 Bytes CommonData() {
   std::vector<Bytes> slots(20);
   slots[4] = CaseTexts();
+  slots[5] = CommonTextures();
+  slots[7] = CountLayout();
+  slots[11] = CountColours();
   slots[15] = CaptionLayout();
   slots[16] = HighlightLayout();
   return scenario_test::DataPack(slots);
