@@ -76,6 +76,21 @@ TEST_F(DemoSubScreens, TheCaseShowsTheNewGamesItemsAndNamesTheOneUnderTheCursor)
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// Up from the case's top row goes to the menu bar, whose first entry is the item page: the case closes
+// (its place and lid play back to their ends) and gives way to it, and the pause button closes the
+// pause menu from there.
+TEST_F(DemoSubScreens, TheCaseGivesWayToTheItemPageWhichTheButtonCloses) {
+  Press(kScanI);
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.running && g_SsContext.board; }, 200));
+  for (int i = 0; i < 20; ++i) Frame();
+  Press(kScanW);
+  Press(kScanReturn);
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.board == nullptr; }, 120)) << "the case never closed";
+  for (int i = 0; i < 30; ++i) Frame();
+  Press(kScanI);
+  ASSERT_TRUE(RunUntil([] { return !g_SsContext.running && g_SsContext.request == 0; }, 300));
+}
+
 // The case data without their names (slot 403 absent): the case says so in one line naming the file,
 // and its caption stays shut rather than show another bank's text.
 class DemoSubScreensWithoutNames : public DemoSubScreens {

@@ -101,12 +101,25 @@ Bytes CountColours() {
   return menutest::LayoutBlock(2, {first, second});
 }
 
+// Common slot 8, set 1: the case's place (element 254, its path) and its lid (253, its turn), which
+// the case screen plays forwards as the case opens and backwards as it closes, waiting for their ends
+// before it gives way to another page: ten frames of a path and a turn that stay where they are.
+Bytes CaseOpeningLayout() {
+  menutest::Rec place = menutest::Quad(254, 255, 0, 0, 0, 0);
+  place.pathTime = {{0, 0}, {10, 1}};
+  place.curve = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  menutest::Rec lid = menutest::Quad(253, 255, 0, 0, 0, 0);
+  lid.rotationTrack = {{0, 0}, {10, 0}};
+  return menutest::LayoutBlock(2, {place, lid});
+}
+
 // "SS/eng/ss_cmmn.dat" (20 slots).
 Bytes CommonData() {
   std::vector<Bytes> slots(20);
   slots[4] = CaseTexts();
   slots[5] = CommonTextures();
   slots[7] = CountLayout();
+  slots[8] = CaseOpeningLayout();
   slots[11] = CountColours();
   slots[15] = CaptionLayout();
   slots[16] = HighlightLayout();
@@ -146,6 +159,11 @@ void AddSubScreens(Files& files) {
   files.push_back({"SS/eng/ss_cmmn.dat", CommonData()});
   files.push_back({"SS/eng/ss_pzzl.dat", CaseData()});
   files.push_back({"SS/eng/ss_term.dat", EmptyPack(16)});
+  // The pause menu's other pages: the item page, the files (their transcripts in slots 9 to 32) and the
+  // caps.
+  files.push_back({"SS/eng/ss_item.dat", EmptyPack(16)});
+  files.push_back({"SS/eng/ss_file.dat", EmptyPack(33)});
+  files.push_back({"SS/eng/ss_cap.dat", EmptyPack(8)});
   files.push_back({"op/op01.dat", EmptyPack(32)});
   files.push_back({"SS/cmn/ss_oc101.dat", EmptyPack(4)});
   files.push_back({"SS/eng/ss_map.dat", EmptyPack(32)});
