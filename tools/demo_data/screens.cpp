@@ -7,6 +7,7 @@
 #include <string>
 
 #include "demo_files.h"
+#include "digits.h"
 #include "menu/screen_data.h"
 
 namespace demo {
@@ -299,19 +300,13 @@ constexpr int kCardRows = 10, kCardRowElements = 20, kCardFirstRowElement = 20;
 
 Bytes CardTextures() {
   using namespace menutest;
-  std::vector<texpack::Picture> digits;
-  for (int d = 0; d < 10; ++d) {
-    std::vector<uint32_t> pixels(16 * 16, 0);
-    DrawText(pixels, 16, 3, 1, 2, std::to_string(d), 0x80F0F0F0u);
-    digits.push_back({16, 16, 0, 0, texpack::Words(pixels), {}});
-  }
   return texpack::Block11({
       {CARD_TEX_PANEL, SolidPack(8, 8, {0x70140C10u})},
       {CARD_TEX_TITLE, TextPicture(128, 16, "MEMORY CARD", 2, Console(0xF0, 0xD0, 0x90), 0)},
       {CARD_TEX_BAR, SolidPack(8, 8, {Console(0x60, 0x40, 0x20)})},
       {CARD_TEX_EMPTY, TextPicture(64, 16, "EMPTY", 2, 0x80909090u, 0)},
       {CARD_TEX_DAMAGED, TextPicture(96, 16, "DAMAGED", 2, Console(0xE0, 0x40, 0x30), 0)},
-      {CARD_TEX_DIGITS, texpack::Build(digits)},
+      {CARD_TEX_DIGITS, DigitPictures(10, 0x80F0F0F0u)},
       {CARD_TEX_SLOT, TextPicture(64, 16, "SLOT", 2, 0x80F0F0F0u, 0)},
       {CARD_TEX_HINT, TextPicture(256, 16, "UP AND DOWN CHOOSE, CANCEL GOES BACK", 1, 0x80B0B0B0u, 0)},
       {CARD_TEX_BACKDROP, SolidPack(8, 8, {Console(0x08, 0x06, 0x0A)})},
@@ -361,12 +356,6 @@ enum : uint8_t {
 
 Bytes HudTextures() {
   using namespace menutest;
-  std::vector<texpack::Picture> digits;
-  for (int d = 0; d < 14; ++d) {
-    std::vector<uint32_t> pixels(16 * 16, 0);
-    if (d < 10) DrawText(pixels, 16, 3, 1, 2, std::to_string(d), 0x80F0F0F0u);
-    digits.push_back({16, 16, 0, 0, texpack::Words(pixels), {}});
-  }
   return texpack::Block11({
       {HUD_TEX_FRAME, SolidPack(8, 8, {0x80303030u})},
       {HUD_TEX_DIAL, SolidPack(8, 8, {0x8040C040u})},
@@ -374,7 +363,7 @@ Bytes HudTextures() {
       {HUD_TEX_LIFE, TextPicture(64, 16, "LIFE", 2, 0x80F0F0F0u, 0)},
       {HUD_TEX_CAUTION, TextPicture(96, 16, "CAUTION", 2, Console(0xF0, 0xC0, 0x30), 0)},
       {HUD_TEX_DANGER, TextPicture(96, 16, "DANGER", 2, Console(0xE0, 0x30, 0x20), 0)},
-      {HUD_TEX_DIGITS, texpack::Build(digits)},
+      {HUD_TEX_DIGITS, DigitPictures(14, 0x80F0F0F0u)},
       {HUD_TEX_EMPTY, TextPicture(64, 16, "EMPTY", 2, Console(0xE0, 0x30, 0x20), 0)},
       {HUD_TEX_HANDGUN, TextPicture(128, 16, "HANDGUN", 2, 0x80F0F0F0u, 0)},
   });

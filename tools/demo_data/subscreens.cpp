@@ -6,6 +6,7 @@
 // screens open on them and show nothing of their own there. And the pickup dialogue's model of r100's
 // item and its texture pack.
 #include "demo_files.h"
+#include "digits.h"
 
 #include <cstdio>
 #include <string>
@@ -68,15 +69,8 @@ Bytes HighlightLayout() {
 enum : uint8_t { COUNT_TEX_DIGITS = 90, COUNT_TEX_GROUND = 91 };
 
 Bytes CommonTextures() {
-  using namespace menutest;
-  std::vector<texpack::Picture> digits;
-  for (int d = 0; d < 14; ++d) {
-    std::vector<uint32_t> pixels(16 * 16, 0);
-    if (d < 10) DrawText(pixels, 16, 3, 1, 2, std::to_string(d), 0x80FFFFFFu);
-    if (d == 13) DrawText(pixels, 16, 3, 1, 2, "-", 0x80FFFFFFu);
-    digits.push_back({16, 16, 0, 0, texpack::Words(pixels), {}});
-  }
-  return texpack::Block11({{COUNT_TEX_DIGITS, texpack::Build(digits)}, {COUNT_TEX_GROUND, SolidPack(8, 8, {0x60000000u})}});
+  return texpack::Block11({{COUNT_TEX_DIGITS, DigitPictures(14, 0x80FFFFFFu, true)},
+                           {COUNT_TEX_GROUND, menutest::SolidPack(8, 8, {0x60000000u})}});
 }
 
 Bytes CountLayout() {
