@@ -91,6 +91,26 @@ TEST_F(DemoSubScreens, TheCaseGivesWayToTheItemPageWhichTheButtonCloses) {
   ASSERT_TRUE(RunUntil([] { return !g_SsContext.running && g_SsContext.request == 0; }, 300));
 }
 
+// The menu bar's files entry (the fourth): the file screen takes its texts as bank 0 from the common
+// data's text slot, as the communicator and the shop do, and names the new game's two documents from
+// the item names: no line says a message is missing.
+TEST_F(DemoSubScreens, TheFilesPageFindsItsCaptionsAndTheDocumentsNames) {
+  testing::internal::CaptureStderr();
+  Press(kScanI);
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.running && g_SsContext.board; }, 200));
+  for (int i = 0; i < 20; ++i) Frame();
+  Press(kScanW);
+  for (int i = 0; i < 3; ++i) Press(kScanD);
+  Press(kScanReturn);
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.fileWork != nullptr; }, 200)) << "the file screen never opened";
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_TRUE(MesBankMessage(3, MES_BANK_SYSTEM).Valid());
+  EXPECT_TRUE(MesBankMessage(172, MES_BANK_ITEMS).Valid());
+  Press(kScanI);
+  ASSERT_TRUE(RunUntil([] { return !g_SsContext.running && g_SsContext.request == 0; }, 300));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 // The case data without their names (slot 403 absent): the case says so in one line naming the file,
 // and its caption stays shut rather than show another bank's text.
 class DemoSubScreensWithoutNames : public DemoSubScreens {

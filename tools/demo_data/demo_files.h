@@ -54,6 +54,9 @@ struct CasePieceItem {
   const char* name;
 };
 const std::vector<CasePieceItem>& CasePieceItems();
+// The item names, message n the name of item n: those of the pieces and of the two documents a new
+// game holds (the case data's names and the core package's item bank).
+std::vector<uint8_t> ItemNameBank();
 
 // Every file of the set, in the order above.
 Files All();

@@ -419,6 +419,7 @@ void AddScreens(Files& files) {
   }
   std::vector<Bytes> core(41);
   core[9] = SystemMessages();
+  core[20] = ItemNameBank();
   core[28] = HudTextures();
   core[30] = HudLayout();
   core[37] = HudWeaponIcons();

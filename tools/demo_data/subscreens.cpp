@@ -24,11 +24,18 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes EmptyPack(size_t slots) { return scenario_test::DataPack(std::vector<Bytes>(slots)); }
 
-// The case screen's own texts (common slot 4): the question before loose items are left behind and
-// the notices of refused uses, combinations and weapon changes.
-Bytes CaseTexts() {
+// The screens' common texts (common slot 4): the case screen's question before loose items are left
+// behind and its notices of refused uses, combinations and weapon changes (the case takes them as bank
+// 1), and the file screen's row of call records and its categories' captions (bank 0 there, as for the
+// communicator and the shop).
+Bytes CommonTexts() {
   using namespace menutest;
-  std::vector<std::vector<uint16_t>> messages(59, Message({}));
+  std::vector<std::vector<uint16_t>> messages(65, Message({}));
+  messages[2] = Message(Text("Call records"));
+  messages[3] = Message(Text("Files"));
+  messages[4] = Message(Text("Letters"));
+  messages[5] = Message(Text("Notes"));
+  messages[64] = Message(Text("Other papers"));
   messages[0] = Message(Question("Leave the items outside the case?"));
   for (int n : {33, 34, 35, 36}) messages[size_t(n)] = Message(Statement("These cannot be combined."));
   messages[37] = Message(Statement("The partner cannot take it now."));
@@ -110,7 +117,7 @@ Bytes CaseOpeningLayout() {
 // "SS/eng/ss_cmmn.dat" (20 slots).
 Bytes CommonData() {
   std::vector<Bytes> slots(20);
-  slots[4] = CaseTexts();
+  slots[4] = CommonTexts();
   slots[5] = CommonTextures();
   slots[7] = CountLayout();
   slots[8] = CaseOpeningLayout();
@@ -128,22 +135,31 @@ const std::vector<CasePieceItem>& CasePieceItems() {
   return kItems;
 }
 
+Bytes ItemNameBank() {
+  std::vector<CasePieceItem> named = CasePieceItems();
+  named.push_back({172, "First note"});
+  named.push_back({173, "Second note"});
+  std::vector<std::vector<uint16_t>> names;
+  for (const CasePieceItem& item : named) {
+    if (item.id >= names.size()) names.resize(item.id + 1u, menutest::Message({}));
+    names[item.id] = menutest::Message(menutest::Text(item.name));
+  }
+  return menutest::LanguageBank(names);
+}
+
 namespace {
 
 // "SS/eng/ss_pzzl.dat": every piece's model data (slot 2g + 3 of its shape group) and texture block
-// (2t + 4) and the item names (slot 403, message n the name of item n); the case has no model (its
+// (2t + 4) and the item names (slot 403, message n the name of item n, `ItemNameBank`); the case has no model (its
 // grid's lines show it).
 Bytes CaseData() {
   std::vector<Bytes> slots(CASE_SLOT_PANEL + 1);
-  std::vector<std::vector<uint16_t>> names(kR100ItemId + 16, menutest::Message({}));
   for (const CasePieceItem& item : CasePieceItems()) {
     const CaseShapeSlots at = CaseShapeSlotsOf(item.id);
     slots[at.model] = worldtest::ModelBin({{255, 0, 0, 0}});
     slots[at.texture] = worldtest::TexturePack();
-    if (item.id >= names.size()) names.resize(item.id + 1u, menutest::Message({}));
-    names[item.id] = menutest::Message(menutest::Text(item.name));
   }
-  slots[CASE_SLOT_NAMES] = menutest::LanguageBank(names);
+  slots[CASE_SLOT_NAMES] = ItemNameBank();
   return scenario_test::DataPack(slots);
 }
 
