@@ -261,7 +261,7 @@ void AddModels(Files& files) {
     files.push_back({std::string("XFile/Em/pl07/") + name + ".pmd", PmdText(name, Figure(3, 8, 10, 4.0f, 2.0f, kCoat, kPale))});
   // The item (20) lying by the arrival.
   Add(files, "XFile/Obj/item/itm14.pmd", BoxModel("Item", 2, 1, 3, 0.8f, 0.7f, 0.2f));
-  // The case screen's pieces: a slab on the case's cells (one unit a cell), a little inside them, in a
+  // The case screen's pieces: a rim on the case's cells (one unit a cell), a little inside them, in a
   // colour by item. The case has no model: the grid's lines show it.
   constexpr float kPieceColours[][3] = {{0.45f, 0.45f, 0.50f}, {0.75f, 0.60f, 0.25f}, {0.80f, 0.20f, 0.20f},
                                         {0.30f, 0.70f, 0.30f}};
@@ -274,7 +274,13 @@ void AddModels(Files& files) {
     xfix::Mesh m;
     m.name = "Piece";
     m.materials = {Colour(c[0], c[1], c[2])};
-    Box(m, -w / 2, -h / 2, -0.3f, w / 2, h / 2, -0.02f, 0);  // under the grid's plane, where the cursor's light lies
+    // A rim under the grid's plane, open in its middle, where the cursor's light (drawn before the
+    // models) shows through.
+    constexpr float kRim = 0.16f, kLow = -0.3f, kHigh = -0.02f;
+    Box(m, -w / 2, h / 2 - kRim, kLow, w / 2, h / 2, kHigh, 0);
+    Box(m, -w / 2, -h / 2, kLow, w / 2, -h / 2 + kRim, kHigh, 0);
+    Box(m, -w / 2, -h / 2 + kRim, kLow, -w / 2 + kRim, h / 2 - kRim, kHigh, 0);
+    Box(m, w / 2 - kRim, -h / 2 + kRim, kLow, w / 2, h / 2 - kRim, kHigh, 0);
     char file[48];
     CasePieceFileName(item.id, file, sizeof file);
     std::string path(file);
