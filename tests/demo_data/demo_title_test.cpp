@@ -2,8 +2,8 @@
 // title's main menu, starts a new game and goes on into r100; the frames at the menu and in r100 are
 // checked exactly on the recording backend of the null host and as pictures on the software
 // rasteriser of the SDL host (within golden.h's tolerance): the drawn picture fills the screen behind
-// the logo and the menu, r100's tiled floor, walls, pillars and crates fill the room's view, and the
-// game over's words, backdrop and menu lie over the frozen room.
+// the logo and the menu, r100's tiled floor, walls, pillars and crates fill the room's view under the
+// HUD's labelled box, and the game over's words, backdrop and menu lie over the frozen room.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,6 +132,18 @@ class DemoRoomRecorded : public DemoTitle {
 
 TEST_F(DemoRoomRecorded, R100DrawsItsSceneryAsRecorded) {
   IntoR100();
+  // The HUD's box has its labels: the word by the dial, the held handgun's name and its ten rounds
+  // (no hundreds digit), no empty mark and no band mark while the player is healthy.
+  EXPECT_TRUE(LayoutElementShown(33, 101));
+  EXPECT_TRUE(LayoutElementShown(50, 49));
+  EXPECT_TRUE(LayoutElementShown(33, 10));
+  EXPECT_TRUE(LayoutElementShown(33, 11));
+  EXPECT_EQ(LayoutFind(10, 33)->picture, 1);
+  EXPECT_EQ(LayoutFind(11, 33)->picture, 0);
+  EXPECT_FALSE(LayoutElementShown(33, 23));
+  EXPECT_FALSE(LayoutElementShown(33, 63));
+  EXPECT_FALSE(LayoutElementShown(33, 19));
+  EXPECT_FALSE(LayoutElementShown(33, 20));
   const std::vector<std::string> log = RecordedLog([] { ASSERT_EQ(Frame(), 0); }, false);
   EXPECT_GE(LogLines(log, "drawindexed "), 40);  // 35 floor pieces, walls, pillars, crates, placements
   golden::ExpectLog(log, golden::Path(__FILE__, "r100.log"));

@@ -52,13 +52,17 @@ void AddMovies(Files& files);
 std::vector<uint8_t> WeaponEffects();
 std::vector<uint8_t> EnemyEffects();
 std::vector<uint8_t> CoreEffects();
-// The HUD of the core package: its texture sets (slot 28), its gauges with the weapon's rounds
-// counter (slot 30) and the weapons' icons (slot 37).
-std::vector<uint8_t> HudTextures();
-std::vector<uint8_t> HudLayout();
-std::vector<uint8_t> HudWeaponIcons();
 // The sub-screens' files (the case, the shop and the communicator).
 void AddSubScreens(Files& files);
+// The items whose pieces the case data holds (those a new game holds and r100's), with their names.
+struct CasePieceItem {
+  uint16_t id;
+  const char* name;
+};
+const std::vector<CasePieceItem>& CasePieceItems();
+// The item names, message n the name of item n: those of the pieces and of the two documents a new
+// game holds (the case data's names and the core package's item bank).
+std::vector<uint8_t> ItemNameBank();
 
 // Every file of the set, in the order above.
 Files All();

@@ -11,6 +11,8 @@
 #include "dwr/render/model/dwr_model.h"
 #include "dwr/render/model/x_fixture.h"
 #include "fuzz/model_fuzz.h"
+#include "prog/menu/item/case_grid.h"
+#include "prog/menu/subscreen/ss_pzzl_view.h"
 
 namespace demo {
 namespace {
@@ -302,6 +304,32 @@ void AddModels(Files& files) {
     files.push_back({std::string("XFile/Em/pl07/") + name + ".pmd", PmdText(name, Figure(3, 8, 10, 4.0f, 2.0f, kCoat, kPale))});
   // The item (20) lying by the arrival.
   Add(files, "XFile/Obj/item/itm14.pmd", BoxModel("Item", 2, 1, 3, 0.8f, 0.7f, 0.2f));
+  // The case screen's pieces: a rim on the case's cells (one unit a cell), a little inside them, in a
+  // colour by item. The case has no model: the grid's lines show it.
+  constexpr float kPieceColours[][3] = {{0.45f, 0.45f, 0.50f}, {0.75f, 0.60f, 0.25f}, {0.80f, 0.20f, 0.20f},
+                                        {0.30f, 0.70f, 0.30f}};
+  size_t colour = 0;
+  for (const CasePieceItem& item : CasePieceItems()) {
+    const ItemShape* shape = CaseShapeFind(item.id);
+    if (!shape) continue;
+    const float w = shape->width - 0.12f, h = shape->height - 0.12f;
+    const float* c = kPieceColours[colour++ % std::size(kPieceColours)];
+    xfix::Mesh m;
+    m.name = "Piece";
+    m.materials = {Colour(c[0], c[1], c[2])};
+    // A rim under the grid's plane, open in its middle, where the cursor's light (drawn before the
+    // models) shows through.
+    constexpr float kRim = 0.16f, kLow = -0.3f, kHigh = -0.02f;
+    Box(m, -w / 2, h / 2 - kRim, kLow, w / 2, h / 2, kHigh, 0);
+    Box(m, -w / 2, -h / 2, kLow, w / 2, -h / 2 + kRim, kHigh, 0);
+    Box(m, -w / 2, -h / 2 + kRim, kLow, -w / 2 + kRim, h / 2 - kRim, kHigh, 0);
+    Box(m, w / 2 - kRim, -h / 2 + kRim, kLow, w / 2, h / 2 - kRim, kHigh, 0);
+    char file[48];
+    CasePieceFileName(item.id, file, sizeof file);
+    std::string path(file);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    Add(files, path, m);
+  }
 }
 
 }  // namespace demo

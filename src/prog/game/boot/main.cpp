@@ -23,6 +23,7 @@
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/services/svc_effect.h"
 #include "prog/runtime/services/svc_enemy.h"
+#include "prog/menu/layout/layout_mgr.h"
 #include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/services/svc_render.h"
@@ -95,6 +96,10 @@ void GameBoot() {
   SndInit();
   MovieInit();
   LayoutInit(160);
+  // The sub-screens' layouts A and B take their room once, beside the main one: a visit's own memory
+  // area has no room for them, and every visit resets them.
+  LayoutMgrInit(MENU_LAYOUT_SCREEN, MENU_LAYOUT_SCREEN_ELEMENTS);
+  LayoutMgrInit(MENU_LAYOUT_PANEL, MENU_LAYOUT_PANEL_ELEMENTS);
   IdTexInit();
   MesInit();
   RenderTexInitAll();
