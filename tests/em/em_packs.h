@@ -73,4 +73,14 @@ inline TypePackSpec Em25Spec() {
           {12, 19, 21, 26, 28, 30, 34, 36, 41, 45}, {48}, {49}};
 }
 
+// Type 0x30: the further meshes, the props' blocks and motions and the props' link data (slot 31).
+inline TypePackSpec Em30Spec() {
+  return {3, 4, 13, Range(22, 30, {14, 15, 19}), {}, {5, 7, 8, 9, 10, 11, 12, 17, 20}, {6, 18, 21}};
+}
+inline PackBuilder Em30Pack(uint16_t frames = 10, const std::map<uint32_t, uint16_t>& lengths = {}) {
+  PackBuilder p = TypePack(Em30Spec(), frames, {}, lengths);
+  p.Slot(31, Bytes(16, 0));
+  return p;
+}
+
 }  // namespace em_test

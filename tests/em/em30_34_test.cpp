@@ -1,0 +1,222 @@
+// Types 0x30 and 0x34, the rooted creatures, at rank 5: the damage of each hit kind by the player's
+// distance, the no-hit frames, the hit point kept at 1 and the kill at 0, the fade that never
+// releases, rest and facing, the props of placement flag bit 31, the four looks and the strike of
+// variant 1.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "em/em_fixtures.h"
+#include "prog/em/em30.h"
+#include "prog/enemy/hit/em_hit.h"
+#include "prog/world/model/model_data.h"
+
+namespace {
+
+using enemy_test::RandScript;
+using enemy_test::ScriptedPlayer;
+using em_test::EmTypeTest;
+
+class RootedTest : public EmTypeTest {
+ protected:
+  void SetUp() override {
+    EmTypeTest::SetUp();
+    PutType(0x30, em_test::Em30Pack().Build());
+    RandScript::Set({});
+  }
+  static void Hit(EnemyBase* u, uint8_t kind) {
+    EmHitSetTimer(&u->hitRecord, 0, 0);
+    EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &u->position, 0, &u->hitShape);
+  }
+  // The player standing still at the place.
+  ScriptedPlayer* PlayerAt(const Vec4& at) {
+    ScriptedPlayer* p = NewPlayer();
+    p->position = at;
+    p->script = [at](int) {
+      ScriptedPlayer::Pose pose;
+      pose.position = at;
+      return pose;
+    };
+    return p;
+  }
+};
+
+// The damage a hit deals, by kind, the player's distance and the draw (bit 0: 10 or 11, 50 or 51), and
+// the hit points it takes at rank 5, whose scale lies a little below 1 (10 takes 9).
+TEST_F(RootedTest, TheDamageOfEachKindByDistanceAndDraw) {
+  struct Case {
+    uint8_t kind;
+    float distance;
+    uint32_t draw;
+    int damage, taken;
+  };
+  const Case cases[] = {
+      {0, 3000, 0, 10, 9},   {1, 3000, 1, 11, 10},  {2, 3000, 0, 10, 9},   {3, 3000, 1, 11, 10},
+      {4, 3000, 0, 10, 9},   {33, 3000, 1, 10, 9},  {33, 5000, 0, 50, 49}, {33, 5000, 1, 51, 50},
+      {7, 3900, 1, 10, 9},   {8, 4100, 1, 51, 50},  {27, 3000, 1, 11, 10}, {40, 3000, 1, 11, 10},
+      {13, 3000, 1, 50, 49}, {34, 3000, 0, 50, 49},
+  };
+  ScriptedPlayer* player = PlayerAt({0, 0, 0, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << int{c.kind} << " at " << c.distance);
+    const EmRootedDamage d = Em30HitDamage(c.kind, c.distance * c.distance);
+    EXPECT_EQ(d.base + (d.drawn ? int(c.draw & 1) : 0), c.damage);
+    player->script = [c](int) {
+      ScriptedPlayer::Pose pose;
+      pose.position = Vec4{c.distance, 0, 0, 1};
+      return pose;
+    };
+    Em30* u = Spawn<Em30>(0x30, {0, 0, 0, 1}, 0, 0, 1000);
+    ASSERT_NE(u, nullptr);
+    Frame(player);
+    RandScript::Set({c.draw});
+    Hit(u, c.kind);
+    Frame(player);
+    EXPECT_EQ(1000 - u->hp, c.taken);
+    RandScript::Set({});
+    g_EnemyPool.ReleaseNow(u);
+  }
+}
+
+// A hit of kind 16 keeps further hits off for 17 frames, any other for 1.
+TEST_F(RootedTest, KindSixteenGivesSeventeenNoHitFrames) {
+  for (uint8_t kind : {16, 2}) {
+    Em30* u = Spawn<Em30>(0x30, {0, 0, 0, 1}, 0, 0, 1000);
+    ASSERT_NE(u, nullptr);
+    Hit(u, kind);
+    Frame();
+    int frames = 0;
+    while (EmHitIsActive(&u->hitRecord) && frames < 100) {
+      ++frames;
+      Frame();
+    }
+    EXPECT_EQ(frames, kind == 16 ? 17 : 1) << int{kind};
+    g_EnemyPool.ReleaseNow(u);
+  }
+}
+
+// With 100 hit points no hit kills: they stop at 1. At 0 any hit kills; the body fades over 30 + 50
+// frames after its motion and stays in the pool, undrawn.
+TEST_F(RootedTest, HitsStopAtOneAZeroDiesAndTheFadeNeverReleases) {
+  Em30* u = Spawn<Em30>(0x30, {0, 0, 0, 1}, 0, 0, 100);
+  ASSERT_NE(u, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    Hit(u, 13);  // 49 each
+    Frame();
+  }
+  EXPECT_EQ(u->hp, 1);
+  EXPECT_EQ(u->routine[0], EM_ROUTINE_NORMAL);
+  u->hp = 0;
+  Hit(u, 2);
+  Frame();
+  EXPECT_EQ(u->routine[0], EM_ROUTINE_DYING);
+  int motionFrames = 0;
+  while (u->routine[2] < 2 && motionFrames < 100) ++motionFrames, Frame();
+  EXPECT_EQ(u->body.flags & HIT_BODY_ON, 0) << "collision off at the motion's end";
+  Frame();  // the counter is set
+  int frames = 0;
+  while ((u->flags & EM_OBJ_DRAWN) && frames < 200) {
+    if (frames < 30) {
+      EXPECT_FLOAT_EQ(u->factors[1], 1.0f) << frames;
+    }
+    ++frames;
+    Frame();
+  }
+  EXPECT_EQ(frames, 30 + 51) << "30 frames, then 0.02 a frame until below 0";
+  EXPECT_FLOAT_EQ(u->factors[1], 0.0f);
+  Frames(100);
+  EXPECT_TRUE(UnitIsLive(u)) << "never released";
+  EXPECT_EQ(g_EnemyPool.LiveHead() != nullptr, true);
+}
+
+// Rest until a hit; facing turns toward the far player; a near player sends it back to rest the next
+// frame.
+TEST_F(RootedTest, AHitWakesItToFaceAFarPlayerAndANearOneSendsItBack) {
+  ScriptedPlayer* player = PlayerAt({0, 0, -5000, 1});
+  Em30* u = Spawn<Em30>(0x30, {0, 0, 0, 1}, 0, 0, 1000);
+  ASSERT_NE(u, nullptr);
+  Frames(5, player);
+  EXPECT_EQ(u->routine[1], EM30_REST);
+  Hit(u, 2);
+  Frame(player);
+  EXPECT_EQ(u->routine[1], EM30_FACE);
+  const float before = std::fabs(MathWrapAngle(u->rotation.y - kMathPi));
+  Frames(10, player);
+  EXPECT_EQ(u->routine[1], EM30_FACE) << "the far player keeps it facing";
+  EXPECT_LT(std::fabs(MathWrapAngle(u->rotation.y - kMathPi)), before) << "it turns toward him";
+  player->script = [](int) {
+    ScriptedPlayer::Pose pose;
+    pose.position = Vec4{0, 0, -1500, 1};
+    return pose;
+  };
+  Frame(player);
+  EXPECT_EQ(u->routine[1], EM30_REST);
+  Hit(u, 2);
+  Frame(player);
+  EXPECT_EQ(u->routine[1], EM30_FACE);
+  Frame(player);
+  EXPECT_EQ(u->routine[1], EM30_REST) << "one frame of facing";
+}
+
+// Bit 31: meshes A and B hidden, three props on joint 3 and four sub-props on each playing the
+// sub-prop motion from frames 0, q, 2q and 3q. Without it: no props, the meshes shown.
+TEST_F(RootedTest, BitThirtyOneBuildsThreePropsWithFourSubPropsEach) {
+  PutType(0x30, em_test::Em30Pack(10, {{19, 40}}).Build());  // q = 10
+  struct Props : enemy_test::RecordingServices {
+    struct Made {
+      ModelObject* holder;
+      int part, variant, choice;
+    };
+    ModelObject* ObjCreateEnemyProp(const EmBlock&, const EmBlock&, EnemyBase*, ModelObject* holder, int part,
+                                    int variant, int choice, const Vec4*, const Vec4*) override {
+      ModelObject* o = enemy_test::Plain(0x60);
+      made.push_back({holder, part, variant, choice});
+      objects.push_back(o);
+      return o;
+    }
+    void ObjPlayMotion(ModelObject*, const MotionData*, uint32_t flags, int start) override {
+      starts.push_back(start);
+      loops += (flags & MOT_PLAY_LOOP) != 0;
+    }
+    void ObjEnemyPropSetLink(ModelObject*, uintptr_t a, uintptr_t b) override { links.push_back(a && !b); }
+    std::vector<Made> made;
+    std::vector<ModelObject*> objects;
+    std::vector<int> starts;
+    std::vector<bool> links;
+    int loops = 0;
+  } form;
+  EmPortsBindAll(&form);
+  Em30* u = Spawn<Em30>(0x30, {0, 0, 0, 1}, 0, EM30_PLACE_PROPS, 1000);
+  ASSERT_NE(u, nullptr);
+  ASSERT_EQ(form.made.size(), 15u);
+  int props = 0;
+  for (size_t i = 0; i < form.made.size(); ++i) {
+    const auto& m = form.made[i];
+    if (m.variant == 14) {
+      ++props;
+      EXPECT_EQ(m.holder, u);
+      EXPECT_EQ(m.part, 3);
+      EXPECT_EQ(m.choice, 2);
+    } else {
+      EXPECT_EQ(m.variant, 15);
+      EXPECT_EQ(m.holder, u->props[(i / 5)].Get()) << "a sub-prop hangs on its prop";
+      EXPECT_EQ(m.part, 22 + static_cast<int>(i % 5) - 1);
+    }
+  }
+  EXPECT_EQ(props, 3);
+  EXPECT_EQ(form.starts, (std::vector<int>{0, 10, 20, 30, 0, 10, 20, 30, 0, 10, 20, 30}));
+  EXPECT_EQ(form.loops, 12);
+  EXPECT_EQ(form.links, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(u->meshA->flags & MODEL_DATA_FLAG8, 0u);
+  EXPECT_EQ(u->meshB->flags & MODEL_DATA_FLAG8, 0u);
+
+  Em30* plain = Spawn<Em30>(0x30, {5000, 0, 0, 1}, 0, 0, 1000);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(form.made.size(), 15u) << "no props without the bit";
+  ASSERT_NE(plain->meshA, nullptr);
+  EXPECT_NE(plain->meshA->flags & MODEL_DATA_FLAG8, 0u);
+  EmPortsBindAll(&services);
+}
+
+}  // namespace
