@@ -9,6 +9,7 @@
 
 #include "em/em_fixtures.h"
 #include "prog/em/em30.h"
+#include "prog/em/em34.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/world/model/model_data.h"
 
@@ -23,6 +24,7 @@ class RootedTest : public EmTypeTest {
   void SetUp() override {
     EmTypeTest::SetUp();
     PutType(0x30, em_test::Em30Pack().Build());
+    PutType(0x34, em_test::Em34Pack().Build());
     RandScript::Set({});
   }
   static void Hit(EnemyBase* u, uint8_t kind) {
@@ -46,28 +48,34 @@ class RootedTest : public EmTypeTest {
 // the hit points it takes at rank 5, whose scale lies a little below 1 (10 takes 9).
 TEST_F(RootedTest, TheDamageOfEachKindByDistanceAndDraw) {
   struct Case {
-    uint8_t kind;
+    uint8_t type, kind;
     float distance;
     uint32_t draw;
     int damage, taken;
   };
   const Case cases[] = {
-      {0, 3000, 0, 10, 9},   {1, 3000, 1, 11, 10},  {2, 3000, 0, 10, 9},   {3, 3000, 1, 11, 10},
-      {4, 3000, 0, 10, 9},   {33, 3000, 1, 10, 9},  {33, 5000, 0, 50, 49}, {33, 5000, 1, 51, 50},
-      {7, 3900, 1, 10, 9},   {8, 4100, 1, 51, 50},  {27, 3000, 1, 11, 10}, {40, 3000, 1, 11, 10},
-      {13, 3000, 1, 50, 49}, {34, 3000, 0, 50, 49},
+      {0x30, 0, 3000, 0, 10, 9},   {0x30, 1, 3000, 1, 11, 10},  {0x30, 2, 3000, 0, 10, 9},
+      {0x30, 3, 3000, 1, 11, 10},  {0x30, 4, 3000, 0, 10, 9},   {0x30, 33, 3000, 1, 10, 9},
+      {0x30, 33, 5000, 0, 50, 49}, {0x30, 33, 5000, 1, 51, 50}, {0x30, 7, 3900, 1, 10, 9},
+      {0x30, 8, 4100, 1, 51, 50},  {0x30, 27, 3000, 1, 11, 10}, {0x30, 40, 3000, 1, 11, 10},
+      {0x30, 13, 3000, 1, 50, 49}, {0x30, 34, 3000, 0, 50, 49},
+      {0x34, 0, 3000, 1, 11, 10},  {0x34, 4, 3000, 0, 10, 9},   {0x34, 33, 3000, 1, 10, 9},
+      {0x34, 33, 5000, 1, 51, 50}, {0x34, 27, 3000, 1, 50, 49}, {0x34, 40, 3000, 1, 50, 49},
+      {0x34, 21, 3000, 1, 11, 10},
   };
   ScriptedPlayer* player = PlayerAt({0, 0, 0, 1});
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "kind " << int{c.kind} << " at " << c.distance);
-    const EmRootedDamage d = Em30HitDamage(c.kind, c.distance * c.distance);
+    SCOPED_TRACE(testing::Message() << std::hex << "type 0x" << int{c.type} << std::dec << " kind " << int{c.kind}
+                                    << " at " << c.distance);
+    const EmRootedDamage d = (c.type == 0x30 ? Em30HitDamage : Em34HitDamage)(c.kind, c.distance * c.distance);
     EXPECT_EQ(d.base + (d.drawn ? int(c.draw & 1) : 0), c.damage);
     player->script = [c](int) {
       ScriptedPlayer::Pose pose;
       pose.position = Vec4{c.distance, 0, 0, 1};
       return pose;
     };
-    Em30* u = Spawn<Em30>(0x30, {0, 0, 0, 1}, 0, 0, 1000);
+    EmRooted* u = c.type == 0x30 ? static_cast<EmRooted*>(Spawn<Em30>(0x30, {0, 0, 0, 1}, 0, 0, 1000))
+                                 : Spawn<Em34>(0x34, {0, 0, 0, 1}, 0, 0, 1000);
     ASSERT_NE(u, nullptr);
     Frame(player);
     RandScript::Set({c.draw});
@@ -217,6 +225,89 @@ TEST_F(RootedTest, BitThirtyOneBuildsThreePropsWithFourSubPropsEach) {
   ASSERT_NE(plain->meshA, nullptr);
   EXPECT_NE(plain->meshA->flags & MODEL_DATA_FLAG8, 0u);
   EmPortsBindAll(&services);
+}
+
+// The looks by variant: the body's size, the meshes, the model flag of the large looks and the rest
+// motion; variant 7 takes variant 0's.
+TEST_F(RootedTest, TheFourLooksByVariant) {
+  struct Case {
+    uint8_t variant;
+    float radius;
+    int nodes;
+    bool modelFlag;
+    uint32_t rest;
+  };
+  const Case cases[] = {{0, 800, 4, false, 16}, {1, 300, 2, false, 19}, {2, 800, 2, true, 22},
+                        {3, 800, 2, true, 22},  {7, 800, 4, false, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "variant " << int{c.variant});
+    BaseObject* unit = nullptr;
+    ASSERT_TRUE(RunInTask([&] { unit = g_EnemyPool.Create(0x34); }));
+    auto* u = dynamic_cast<Em34*>(static_cast<EnemyBase*>(unit));
+    ASSERT_NE(u, nullptr);
+    u->variant = c.variant;
+    u->hp = u->hpMax = 1000;
+    testing::internal::CaptureStderr();
+    u->Move();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "");
+    EXPECT_FLOAT_EQ(u->body.radius, c.radius);
+    int nodes = 0;
+    for (ModelData* n = u->dataList; n; n = n->nextNode) ++nodes;
+    EXPECT_EQ(nodes, c.nodes);
+    EXPECT_EQ((u->flags & 0x1000000u) != 0, c.modelFlag);
+    EXPECT_EQ(u->ownSlot, c.rest);
+    EXPECT_EQ(u->aimPart, 2);
+    g_EnemyPool.ReleaseNow(u);
+  }
+}
+
+// Variant 1 below 500 hit points keeps facing a player at 1500 and strikes him at 900, once a strike
+// however long its active keys last (the player hittable again every frame); variant 2 rests.
+TEST_F(RootedTest, VariantOneStrikesBelowFiveHundredOncePerStrike) {
+  em_test::Events active;
+  for (int f = 1; f <= 12; ++f) active.push_back({f, 0x1});
+  PutType(0x34, em_test::Em34Pack(active, 15).Build());
+  float at = 1500.0f;
+  ScriptedPlayer* player = NewPlayer();
+  player->script = [&at](int) {
+    ScriptedPlayer::Pose pose;
+    pose.position = Vec4{0, 0, at, 1};
+    return pose;
+  };
+  HitShapeInit(player, 0, 0, 0, 800, 200, 0, 1);
+  for (uint8_t variant : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "variant " << int{variant});
+    at = 1500.0f;
+    BaseObject* unit = nullptr;
+    ASSERT_TRUE(RunInTask([&] { unit = g_EnemyPool.Create(0x34); }));
+    auto* u = dynamic_cast<Em34*>(static_cast<EnemyBase*>(unit));
+    ASSERT_NE(u, nullptr);
+    u->variant = variant;
+    u->hp = 400, u->hpMax = 1000;
+    u->Move();
+    Frame(player);
+    Hit(u, 2);
+    Frames(20, player);
+    EXPECT_EQ(u->routine[1], variant == 1 ? EM34_FACE : EM34_REST) << "at 1500 only the striking look keeps facing";
+    at = 900.0f;
+    int hits = 0, strikes = 0;
+    for (int i = 0; i < 40; ++i) {
+      EmHitSetTimer(&player->hitRecord, 0, 0);
+      const uint8_t before = u->routine[1];
+      Frame(player);
+      if (u->routine[1] == EM34_STRIKE && before != EM34_STRIKE) ++strikes;
+      if (g_SystemWork->game.playerHp < 1000) ++hits;
+    }
+    if (variant == 1) {
+      EXPECT_EQ(strikes, 1) << "the strike ends in rest";
+      EXPECT_EQ(hits, 1) << "one hit a strike, over twelve active frames";
+    } else {
+      EXPECT_EQ(strikes, 0);
+      EXPECT_EQ(u->routine[1], EM34_REST);
+    }
+    g_EnemyPool.ReleaseNow(u);
+  }
 }
 
 }  // namespace

@@ -83,4 +83,13 @@ inline PackBuilder Em30Pack(uint16_t frames = 10, const std::map<uint32_t, uint1
   return p;
 }
 
+// Type 0x34: the three looks' bodies (the jointed ones at 8 and 11), their further meshes, motions and
+// the strike's key table (events by frame).
+inline PackBuilder Em34Pack(const Events& strikeEvents = {}, uint16_t strikeFrames = 10) {
+  PackBuilder p = TypePack({3, 7, 15, {16, 17, 18, 19, 22, 23}, {}, {4, 5, 6, 9, 12}, {10, 13, 14}});
+  p.Slot(8, enemy_test::BodyModel(50)).Slot(11, enemy_test::BodyModel(50));
+  p.Slot(20, enemy_test::StandMotion(strikeFrames)).Slot(21, enemy_test::KeyTable(strikeFrames, strikeEvents));
+  return p;
+}
+
 }  // namespace em_test
