@@ -92,4 +92,6 @@ inline PackBuilder Em34Pack(const Events& strikeEvents = {}, uint16_t strikeFram
   return p;
 }
 
+inline TypePackSpec Em2eSpec() { return {3, 4, 6, {}, {}, {}, {5}}; }
+
 }  // namespace em_test
