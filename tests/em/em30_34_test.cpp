@@ -310,4 +310,20 @@ TEST_F(RootedTest, VariantOneStrikesBelowFiveHundredOncePerStrike) {
   }
 }
 
+// A package with the body, its effect data and its two motions only: one line for each further mesh
+// (by the slot the variant reads), and the creature is built and rests.
+TEST_F(RootedTest, APackageWithoutItsFurtherMeshesBuildsTheBodyWithALineASlot) {
+  PutType(0x30, em_test::TypePack({3, 4, 13, {14, 15}, {}, {}, {}}).Build());
+  testing::internal::CaptureStderr();
+  Em30* u = Spawn<Em30>(0x30, {0, 0, 0, 1}, 0, EM30_PLACE_PROPS, 1000);
+  Frames(3);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->routine[0], EM_ROUTINE_NORMAL);
+  EXPECT_EQ(u->meshA, nullptr);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 6) << err;
+  for (const char* slot : {"slot 5 ", "slot 7 ", "slot 8 ", "slot 9 ", "slot 11 ", "slot 12 "})
+    EXPECT_NE(err.find(std::string("em\\em30.das: ") + slot), std::string::npos) << slot << "\n" << err;
+}
+
 }  // namespace
