@@ -47,8 +47,37 @@
 #include "prog/player/iface/pl_scenario_port.h"
 #include "prog/sound/port/snd_scenario_port.h"
 #include "prog/weapon/modules/wep_scenario_port.h"
+// The files that only register themselves from a static initializer.
+#include "prog/effect/limb/limb_chain.h"
+#include "prog/objem/frame/objem_construct.h"
+#include "prog/player/kinds/pl_kinds.h"
+#include "prog/room/st0/st0_rooms.h"
+#include "prog/room/st1/st1_rooms.h"
+#include "prog/room/st2/st2_rooms.h"
+#include "prog/room/st3/st3_rooms.h"
+#include "prog/room/st4/st4_rooms.h"
+#include "prog/room/st5/st5_rooms.h"
+#include "prog/room/st6/st6_rooms.h"
+#include "prog/room/st7/st7_rooms.h"
+#include "prog/weapon/base/weapon_kinds.h"
+
+void GameRegistrationsAnchor() {
+  Stage0TableAnchor();
+  Stage1TableAnchor();
+  Stage2TableAnchor();
+  Stage3TableAnchor();
+  Stage4TableAnchor();
+  Stage5TableAnchor();
+  Stage6TableAnchor();
+  Stage7TableAnchor();
+  PlKindsAnchor();
+  ObjemClassesAnchor();
+  WeaponKindsAnchor();
+  LimbChainAnchor();
+}
 
 void GameOwnerPortsInstall() {
+  GameRegistrationsAnchor();
   PlayerPortsInstall();
   WepShotPortInstall();
   ObjEnemyPortInstall();

@@ -912,6 +912,8 @@ namespace {
 
 }  // namespace
 
+void PlKindsAnchor() {}
+
 int PlayerKind2Create(void* slot) { return slot ? (new (slot) PlayerKind2(), 1) : 0; }
 int PlayerKind3Create(void* slot) { return slot ? (new (slot) PlayerKind3(), 1) : 0; }
 int PlayerKind4Create(void* slot) { return slot ? (new (slot) PlayerKind4(), 1) : 0; }
