@@ -11,7 +11,7 @@
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
 #include "null_game.h"
 #include "prog/menu/subscreen/ss_context.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/sound/movie/movie.h"
 
 class DemoGameOnData : public NullGameOnTree {
  protected:

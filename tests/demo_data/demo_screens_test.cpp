@@ -22,7 +22,6 @@
 #include "menu/menu_fixtures.h"
 #include "menu/screen_data.h"
 #include "prog/runtime/draw/ps2_dealtim2.h"
-#include "prog/runtime/services/svc_menu.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include "prog/menu/layout/layout.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/game/states/gameover.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"

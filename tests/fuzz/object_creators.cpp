@@ -14,7 +14,6 @@
 #include "prog/effect/data/eff_system.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/object/enemy/obj_enemy_hazard.h"
 #include "prog/object/enemy/obj_enemy_missile.h"
 #include "prog/object/kit/obj_kit.h"
@@ -33,8 +32,6 @@
 #include "prog/object/rides/obj_room_vehicle.h"
 #include "prog/object/rides/obj_turret.h"
 #include "prog/object/rides/obj_vehicle.h"
-#include "prog/runtime/services/svc_object.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/model/model_data.h"
 

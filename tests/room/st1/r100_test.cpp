@@ -9,7 +9,6 @@
 #include "prog/object/etc/etc_slots.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/menu/subscreen/ss_system.h"

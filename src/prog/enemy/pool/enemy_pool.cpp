@@ -9,7 +9,6 @@
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/world_services.h"

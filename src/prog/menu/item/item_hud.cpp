@@ -3,7 +3,6 @@
 // ammunition.
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/item/item_param.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/world/world_services.h"
 
 namespace {

@@ -18,8 +18,7 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/runtime/seam/rt_sound_port.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 

@@ -10,7 +10,6 @@
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"

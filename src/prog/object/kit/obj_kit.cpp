@@ -7,8 +7,6 @@
 #include "prog/object/pool/obj_pool.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/world/collision/hit_system.h"

@@ -13,7 +13,7 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_pmd.h"

@@ -12,7 +12,6 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/maths/random.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"

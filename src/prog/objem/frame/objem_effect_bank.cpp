@@ -1,7 +1,7 @@
 #include "prog/objem/frame/objem_effect_bank.h"
 
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_scenario.h"
+#include "prog/effect/data/eff_registry.h"
+#include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/pending.h"
 

@@ -8,7 +8,6 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/area/area_record.h"

@@ -16,7 +16,6 @@
 #include "prog/runtime/reader/data_pack.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/area/area.h"

@@ -102,3 +102,7 @@ void SceLiftRide(uint32_t index);
 // The shared ride word (bit 0x100 while a ride runs).
 extern uint32_t g_SceRideWord;
 enum : uint32_t { SCE_RIDE_RUNNING = 0x100 };
+
+// Leaving a room, before its memory goes: the event tasks of levels 7 to 19 killed, every playing
+// cut-scene and every armed one-time event dropped.
+void SceRoomLeave();

@@ -13,7 +13,6 @@
 #include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/data_pack.h"
-#include "prog/runtime/services/svc_game.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/command/sce_fade.h"
 #include "prog/scenario/data/read.h"

@@ -10,7 +10,6 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/reader/datactrl.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/pending.h"

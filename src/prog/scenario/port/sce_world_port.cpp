@@ -1,6 +1,5 @@
 #include "prog/scenario/port/sce_world_port.h"
 
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_prompt.h"
 #include "prog/scenario/data/read.h"

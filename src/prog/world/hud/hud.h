@@ -66,3 +66,8 @@ void HudWeaponUpdate(HudWork& hud, const HudWeaponInfo& weapon, const PlHeldWeap
 int HudWeaponIcon(int weaponClass);
 bool HudCounterShown(int weaponClass, int subClass);
 int HudPromptElement(int kind);
+
+// The on-screen display: reset with the HUD layout set 33, re-initialised while that set is loaded.
+void HudInit();
+void HudReload();
+void HudFirstFlagClear();
