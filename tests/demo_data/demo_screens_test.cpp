@@ -16,11 +16,11 @@
 #include "prog/effect/fade/fade.h"
 #include "prog/game/states/title.h"
 #include "prog/menu/layout/layout.h"
-#include "prog/world/world_services.h"
 #include "game_loop.h"
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
 #include "menu/menu_fixtures.h"
 #include "menu/screen_data.h"
+#include "prog/menu/layout/layout_service.h"
 #include "prog/runtime/draw/ps2_dealtim2.h"
 
 namespace {

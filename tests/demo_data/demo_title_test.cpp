@@ -19,12 +19,12 @@
 #include "null_platform.h"
 #include "prog/effect/fade/fade.h"
 #include "prog/menu/layout/layout.h"
+#include "prog/menu/layout/layout_service.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/game/states/gameover.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/seam/rt_menu_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include "null_game.h"
 #include "prog/effect/fade/fade.h"
 #include "prog/menu/layout/layout.h"
+#include "prog/menu/layout/layout_service.h"
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/mes/mes_service.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/world/camera/cam_data.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/world/world_services.h"
 #include "scenario/scenario_fixtures.h"
 #include "world/camera/cam_blocks.h"
 

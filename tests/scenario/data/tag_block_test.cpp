@@ -6,7 +6,6 @@
 
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/data/read.h"
-#include "prog/world/world_services.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/reader/data_pack.h"
+#include "prog/scenario/setobj/set_object.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

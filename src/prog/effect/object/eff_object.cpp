@@ -23,7 +23,6 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/target/render_tex.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/target/render_tex.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

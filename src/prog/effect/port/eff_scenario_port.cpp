@@ -9,7 +9,6 @@
 #include "prog/effect/light/light_manager.h"
 #include "prog/effect/light/light_track.h"
 #include "prog/scenario/seam/sce_effect_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "prog/effect/light/light_manager.h"
 #include "prog/effect/light/light_select.h"
 #include "prog/world/seam/world_effect_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

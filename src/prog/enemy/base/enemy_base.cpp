@@ -5,7 +5,6 @@
 #include "prog/scenario/pending.h"
 #include "prog/sound/request/snd_request.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 #include "prog/scenario/event/key_stream.h"
 
 namespace {

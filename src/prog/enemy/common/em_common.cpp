@@ -37,7 +37,6 @@
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 EmSetupHook EmCommonSetupHook = nullptr;
 

@@ -16,7 +16,6 @@
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/view/cam_shake.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -103,3 +103,6 @@ EmHitRecord* PartnerHitRecord();
 
 // A unit without hit points in its dying routine (main routine 3).
 bool EmUnitDying(const void* unit);
+
+// Whether a live character of the pool has state bit 0 (the alert set).
+bool EmPoolAnyStateBit0();

@@ -7,7 +7,7 @@
 #include "prog/menu/layout/layout.h"
 #include "prog/menu/layout/layout_mgr.h"
 #include "prog/menu/layout/layout_service.h"
-#include "prog/world/world_services.h"
+#include "prog/world/seam/world_menu_port.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void LayoutViewerFlagSet(int on) { g_LayoutMain.SetViewerFlag(on); }
 void LayoutElementShow(int set, int element, int on) { LayoutMgrShow(MENU_LAYOUT_MAIN, set, element, on); }
 void LayoutElementPosSet(int set, int element, float x, float y) { LayoutMgrSetPosition(MENU_LAYOUT_MAIN, set, element, x, y); }
 
-// ---- world_services.h ---------------------------------------------------------------------------------
+// ---- The world core's form ---------------------------------------------------------------------------
 
 LayoutPlace LayoutElementPlaceGet(int set, int element) {
   const Vec4& p = E(set, element)->basePosition;

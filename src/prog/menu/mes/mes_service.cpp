@@ -6,7 +6,6 @@
 
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/mes/mes_service.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -27,3 +27,10 @@ void MesAnswerCursorSet(int cursor);
 
 // Bit 0 of a message window's state: the window is open (0 for windows of 16 and more).
 int MesWindowBusy(int window);
+
+// The signed glyph-height byte of a text style.
+int8_t MesGlyphHeight(int style);
+
+// The message colour (four bytes r, g, b, a).
+void MesColourGet(uint8_t rgba[4]);
+void MesColourSet(const uint8_t rgba[4]);

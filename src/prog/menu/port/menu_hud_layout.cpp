@@ -6,7 +6,7 @@
 #include "prog/runtime/reader/data_pack.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/hud/hud_layout.h"
-#include "prog/world/world_services.h"
+#include "prog/world/seam/world_menu_port.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/mes/mes_bank.h"
 #include "prog/menu/mes/mes_service.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "prog/menu/subscreen/ss_system.h"
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/player/iface/pl_subscreen.h"
 #include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/shorthand.h"
@@ -21,7 +22,6 @@
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

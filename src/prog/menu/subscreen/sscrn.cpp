@@ -9,6 +9,7 @@
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/item/item_param.h"
 #include "prog/menu/layout/layout.h"
+#include "prog/menu/layout/layout_service.h"
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/seam/menu_layout.h"
@@ -17,6 +18,7 @@
 #include "prog/menu/subscreen/ss_main.h"
 #include "prog/menu/subscreen/ss_system.h"
 #include "prog/menu/subscreen/ss_weapon_swap.h"
+#include "prog/player/iface/pl_subscreen.h"
 #include "prog/render/idtex/idtex_service.h"
 #include "prog/render/mode/render_mode.h"
 #include "prog/runtime/draw/display_suspend.h"
@@ -38,7 +40,6 @@
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

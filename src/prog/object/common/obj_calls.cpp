@@ -8,7 +8,6 @@
 #include "prog/scenario/data/read.h"
 #include "prog/sound/request/snd_request.h"
 #include "prog/world/view/cam_shake.h"
-#include "prog/world/world_services.h"
 
 ObjNoisePoint g_ObjNoisePoint = {};
 

@@ -15,7 +15,6 @@
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 RoomObject* ObjMake(uint8_t kind, const PlacementData& data, const Vec4* position, const Vec4* rotation,
                     bool fromEnd) {

@@ -20,7 +20,6 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/view/cam_shake.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/prompt/action_prompt.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

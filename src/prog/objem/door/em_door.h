@@ -154,3 +154,9 @@ void EmDoorStrike(EnemyBase* door, int mode, const Vec4* position, int silent);
 void EmDoorBreak(EnemyBase* door, const Vec4* position);
 EnemyBase* EmDoorFindNear(const EnemyBase* unit);
 void EmDoorPartnerUse(EnemyBase* door);
+
+struct Vec4;
+class ModelObject;
+// The stored facing direction of a door character (id 0x51): its closed yaw's forward axis, false for a
+// unit that is no door.
+bool EmDoorDirection(const ModelObject* door, Vec4* out);

@@ -32,7 +32,6 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/objects/unit_pool.h"
-#include "prog/world/world_services.h"
 
 static_assert(sizeof(ArmedAlly) <= ENEMY_UNIT_SIZE);
 static_assert(sizeof(AllyThrownItem) <= OBJ_MODULE_WORK);

@@ -19,7 +19,6 @@
 #include "prog/sound/request/snd_request.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

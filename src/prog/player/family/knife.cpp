@@ -15,7 +15,6 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/camera/cam_follow.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -137,3 +137,9 @@ uint8_t PartnerStateByte();
 // The player's unit, and the water effects set for it.
 void PlayerCreate();  // unit 0 as the player, with its start operation
 void PlayerWaterEffectsSet();
+
+// The player's left-hand pose (7 the traversal grip, 99 back to the pose before).
+void PlSetLeftHand(int pose);
+
+// Whether the player accepts an action prompt now (true without a player).
+bool PlPromptAllowed();

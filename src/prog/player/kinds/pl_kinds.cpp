@@ -27,7 +27,6 @@
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 static_assert(sizeof(PlayerMain) <= ENEMY_UNIT_SIZE);
 static_assert(sizeof(PlayerPartner) <= ENEMY_UNIT_SIZE);
@@ -46,7 +45,6 @@ constexpr uint32_t kEffectGroupPlayer = 63;
 void Name(char* out, const char* folder, const char* file) {
   std::snprintf(out, PL_NODE_NAME, "XFile\\Em\\%s\\%s.pmd", folder, file);
 }
-
 
 // The kind's 14 motions: entries 95 to 108 from package slots 49 to 62.
 void BindKindMotions(PlayerBase* p) {

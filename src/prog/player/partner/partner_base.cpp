@@ -24,7 +24,6 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 #include "prog/scenario/event/key_stream.h"
 
 static_assert(sizeof(PartnerBase) <= ENEMY_UNIT_SIZE);

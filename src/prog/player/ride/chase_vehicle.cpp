@@ -32,7 +32,6 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 static_assert(sizeof(ChaseVehicle) <= ENEMY_UNIT_SIZE);
 

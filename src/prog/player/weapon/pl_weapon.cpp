@@ -11,7 +11,6 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/pending.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "prog/effect/area/eff_area.h"
+#include "prog/effect/instance/eff_instance.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/family/script.h"
@@ -46,7 +47,6 @@
 #include "prog/menu/subscreen/ss_system.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/target/render_tex.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Room 0x11a, a water passage: its enemies come in pairs chosen by the room the player came from and
 // are released in two waves by global flags 1 and 0 (room flags 0 to 3 record the four steps).
+#include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/particle/eff_helpers.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/family/dispatch.h"
@@ -11,7 +12,6 @@
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -27,7 +27,6 @@
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 AreaSystem g_AreaSystem;
 

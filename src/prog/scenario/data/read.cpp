@@ -17,7 +17,6 @@
 #include "prog/scenario/route/route.h"
 #include "prog/scenario/seam/sce_enemy_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -70,3 +70,7 @@ const uint8_t* CoreDataCameraBlock();
 
 // The core and option packages read again.
 void CoreDataReload();
+
+// The room data file's collision-mesh table (its header word at +20), checked against the file, with
+// the bytes from it to the file's end; null when the room has none.
+const uint8_t* RoomHitMeshTable(uint32_t* length);

@@ -6,7 +6,6 @@
 #include "prog/scenario/event/key_stream.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/seam/world_scenario_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -191,3 +191,6 @@ void CamMoverDestroy();
 
 // The room camera's current camera number (-1 none).
 int CamCurrentNumber();
+
+// The camera's crouched-look view: the low camera at once.
+void CamCrouchViewStart();

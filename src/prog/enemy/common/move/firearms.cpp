@@ -26,7 +26,6 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"
-#include "prog/world/world_services.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/model_object.h"
