@@ -17,7 +17,6 @@
 #include "prog/object/enemy/obj_enemy_hazard.h"
 #include "prog/object/enemy/obj_enemy_missile.h"
 #include "prog/object/kit/obj_kit.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/props/obj_attached_body.h"
 #include "prog/object/props/obj_limb.h"
@@ -32,6 +31,7 @@
 #include "prog/object/rides/obj_room_vehicle.h"
 #include "prog/object/rides/obj_turret.h"
 #include "prog/object/rides/obj_vehicle.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/model/model_data.h"
 

@@ -17,8 +17,8 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/etc/etc_create.h"
 #include "prog/object/etc/etc_slots.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/model/model_pmd.h"
 

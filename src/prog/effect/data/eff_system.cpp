@@ -13,7 +13,6 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/data/read.h"
-#include "prog/scenario/pending.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/object/pool/obj_pool.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/draw/model_draw.h"

@@ -6,7 +6,7 @@
 #include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/scenario/pending.h"
+#include "prog/enemy/scenario/sce_characters.h"
 #include "prog/scenario/seam/sce_enemy_port.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/object/device/obj_device.h"
-#include "prog/object/pending.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/sound/request/snd_request.h"

@@ -5,7 +5,6 @@
 #include "prog/object/device/obj_device.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/object/etc/named_pack.h"
-#include "prog/object/pending.h"
 #include "prog/object/seam/obj_effect_port.h"
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/draw/room_block.h"

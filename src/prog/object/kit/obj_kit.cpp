@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/data/read.h"

@@ -68,3 +68,9 @@ ModelObject* ObjCreateHeld(uint8_t* model, uint32_t modelLength, uint8_t* textur
 
 // Every live room object leaves its event state (the end of ObjPoolEventBegin's lock).
 void ObjPoolEventEnd();
+
+class UnitPool;
+// The set-object pool: ModelObject units taken from the front, released with the pool at the room
+// change.
+ModelObject* SetObjPoolCreate();
+UnitPool* SetObjPoolGet();

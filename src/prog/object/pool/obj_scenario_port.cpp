@@ -9,7 +9,6 @@
 #include "prog/object/model/obj_pickup_model.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/set/set_obj_unit.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/seam/sce_object_port.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "prog/object/props/obj_roamer.h"
 #include "prog/object/seam/obj_effect_port.h"
 
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/maths/game_math.h"

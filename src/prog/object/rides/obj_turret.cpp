@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "prog/enemy/lib/em_hit_test.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/seam/obj_effect_port.h"
 #include "prog/object/seam/obj_objem_port.h"

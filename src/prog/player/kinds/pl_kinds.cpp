@@ -22,7 +22,6 @@
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/modules/read_module.h"
-#include "prog/scenario/pending.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"

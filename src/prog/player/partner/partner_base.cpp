@@ -17,7 +17,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/scenario/pending.h"
+#include "prog/scenario/area/area.h"
 #include "prog/scenario/route/route.h"
 #include "prog/sound/request/snd_request.h"
 #include "prog/world/collision/hit_system.h"

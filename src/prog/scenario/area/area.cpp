@@ -14,7 +14,6 @@
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/modules/read_module.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/route/route.h"
 #include "prog/scenario/seam/sce_enemy_port.h"

@@ -3,7 +3,7 @@
 // (the door's exit hook, the leave hook, room jumps), one-time room events on areas, the script camera,
 // door animations, chapter ends with their results and save, and lift rides. The commands that wait do
 // so frame by frame with EvtWait and so belong in event tasks. What reads characters (counts, removal,
-// hiding, the lock's event states) is the enemy framework's (declared in scenario/pending.h).
+// hiding, the lock's event states) is the enemy framework's (through SceEnemyPort).
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,6 @@
 #include "prog/runtime/reader/read.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/modules/read_module.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/seam/sce_objem_port.h"
 
 EventSystem g_EventSystem;

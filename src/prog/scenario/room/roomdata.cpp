@@ -12,7 +12,6 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/modules/module_tables.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/setobj/set_object.h"
 
 namespace {
