@@ -5,7 +5,6 @@
 
 #include <tuple>
 
-#include "prog/menu/menu_services.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"

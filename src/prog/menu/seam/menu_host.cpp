@@ -4,7 +4,6 @@
 #include "prog/effect/fade/fade.h"
 #include "prog/effect/frame/display_mode.h"
 #include "prog/effect/light/light_select.h"
-#include "prog/menu/menu_services.h"
 #include "prog/effect/frame/sprite_2d.h"
 #include "prog/menu/layout/layout_mgr.h"
 #include "prog/effect/light/light_manager.h"

@@ -1,7 +1,6 @@
 #include "prog/menu/subscreen/ss_cap.h"
 
 #include "prog/menu/item/item_inventory.h"
-#include "prog/menu/menu_services.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/seam/menu_layout.h"
 #include "prog/menu/subscreen/ss_common.h"

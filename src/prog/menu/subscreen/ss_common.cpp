@@ -8,7 +8,6 @@
 #include "console/sys_assert.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/item/item_param.h"
-#include "prog/menu/menu_services.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/subscreen/ss_model_pool.h"
 #include "prog/menu/subscreen/ss_system.h"

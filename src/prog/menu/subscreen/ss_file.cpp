@@ -7,7 +7,6 @@
 
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/item/item_param.h"
-#include "prog/menu/menu_services.h"
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/seam/menu_layout.h"

@@ -5,7 +5,6 @@
 
 #include "prog/menu/item/item_param.h"
 #include "prog/menu/item/item_use.h"
-#include "prog/menu/menu_services.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/seam/menu_layout.h"
 #include "prog/menu/subscreen/ss_common.h"
@@ -19,6 +18,7 @@
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/seam/rt_sound_port.h"
+#include "prog/scenario/showcase/showcase.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 

@@ -8,7 +8,7 @@
 
 #include "kbn/kbn_endian.h"
 #include "prog/menu/item/item_inventory.h"
-#include "prog/menu/menu_services.h"
+#include "prog/scenario/stage/stage.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/seam/menu_layout.h"
 #include "prog/menu/subscreen/ss_common.h"
