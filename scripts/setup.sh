@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing. "scripts/setup.sh game"
-# installs what the game and the demo-data builder need; with no argument, also the test suite's,
-# the benchmarks' and the fuzz targets' (clang).
+# installs what the game and the demo-data builder need; with no argument, also the test suite's
+# (with the keyboard play's virtual X server and tools), the benchmarks' and the fuzz targets' (clang).
 set -euo pipefail
 
 packages=(
@@ -13,6 +13,8 @@ packages=(
 )
 if [ "${1:-}" != game ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+  # The keyboard play: a virtual X server, real key events and screenshots of the window.
+  packages+=(xvfb xdotool imagemagick)
 fi
 
 missing=()

@@ -44,7 +44,9 @@ int AnswerNamed(const char* name) {
 struct NullInputState {
   std::mutex mutex;
   uint8_t keys[kScancodeCount] = {};
+  uint8_t pressed[kScancodeCount] = {};  // went down since the last take
   ControllerState controller;
+  uint8_t buttonsPressed[kButtonCount] = {};  // went down since the last take
   bool plugged = false;
   uint32_t generation = 1;  // a new controller each time one is plugged in
   NullRumble rumble;
@@ -120,10 +122,16 @@ class NullPlatform final : public Platform {
   }
   bool ShowsBoxes() const override { return false; }
 
-  void GetKeyboardState(uint8_t* keys, int count) const override {
+  void TakeKeyboardState(uint8_t* keys, int count) override {
     NullInputState& in = NullInput();
     std::lock_guard<std::mutex> lock(in.mutex);
-    for (int i = 0; i < count; ++i) keys[i] = i < kScancodeCount ? in.keys[i] : 0;
+    for (int i = 0; i < count; ++i) {
+      keys[i] = 0;
+      if (i >= kScancodeCount) continue;
+      if (in.keys[i]) keys[i] |= kKeyHeld;
+      if (in.pressed[i]) keys[i] |= kKeyPressed;
+      in.pressed[i] = 0;
+    }
   }
   bool OpenController() override {
     NullInputState& in = NullInput();
@@ -137,6 +145,15 @@ class NullPlatform final : public Platform {
     std::lock_guard<std::mutex> lock(in.mutex);
     if (!in.plugged || openGeneration_ != in.generation) return false;
     out = in.controller;
+    return true;
+  }
+  bool TakeControllerState(ControllerState& out) override {
+    NullInputState& in = NullInput();
+    std::lock_guard<std::mutex> lock(in.mutex);
+    if (!in.plugged || openGeneration_ != in.generation) return false;
+    out = in.controller;
+    std::memcpy(out.pressed, in.buttonsPressed, sizeof out.pressed);
+    std::memset(in.buttonsPressed, 0, sizeof in.buttonsPressed);
     return true;
   }
   bool RumbleController(uint16_t low, uint16_t high, uint32_t ms) override {
@@ -187,21 +204,25 @@ const char* AnswerName(int answer) {
   return "?";
 }
 
-int AnswerUnattended(const std::string& text, const std::string& caption, uint32_t buttons) {
+int AnswerUnattended(const std::string& text, const std::string& caption, uint32_t buttons, const std::string& why) {
   const int answer = UnattendedAnswer(buttons);
-  std::fprintf(stderr, "%s\n%s\nanswered %s (no display)\n", caption.c_str(), text.c_str(), AnswerName(answer));
+  std::fprintf(stderr, "%s\n%s\nanswered %s (%s)\n", caption.c_str(), text.c_str(), AnswerName(answer), why.c_str());
   return answer;
 }
 
 void NullSetKey(int scancode, bool held) {
   NullInputState& in = NullInput();
   std::lock_guard<std::mutex> lock(in.mutex);
-  if (scancode >= 0 && scancode < kScancodeCount) in.keys[scancode] = held ? 1 : 0;
+  if (scancode < 0 || scancode >= kScancodeCount) return;
+  if (held && !in.keys[scancode]) in.pressed[scancode] = 1;
+  in.keys[scancode] = held ? 1 : 0;
 }
 
 void NullSetController(const ControllerState& state) {
   NullInputState& in = NullInput();
   std::lock_guard<std::mutex> lock(in.mutex);
+  for (int b = 0; b < kButtonCount; ++b)
+    if (state.buttons[b] && !in.controller.buttons[b]) in.buttonsPressed[b] = 1;
   in.controller = state;
 }
 
@@ -226,7 +247,9 @@ void NullInputReset() {
   NullInputState& in = NullInput();
   std::lock_guard<std::mutex> lock(in.mutex);
   std::memset(in.keys, 0, sizeof in.keys);
+  std::memset(in.pressed, 0, sizeof in.pressed);
   in.controller = {};
+  std::memset(in.buttonsPressed, 0, sizeof in.buttonsPressed);
   in.plugged = false;
   in.rumble = {};
 }

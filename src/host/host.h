@@ -36,6 +36,7 @@ struct Message {
 // Input. Keys are SDL scancodes (the USB keyboard usages). The first game controller is read in the
 // standard controller layout: sticks -32768 to 32767 with y positive downwards, triggers 0 to 32767.
 enum : int { kScancodeCount = 512 };
+enum KeyState : uint8_t { kKeyHeld = 0x1, kKeyPressed = 0x2 };
 enum ControllerAxis : int {
   kAxisLeftX, kAxisLeftY, kAxisRightX, kAxisRightY, kAxisTriggerLeft, kAxisTriggerRight, kAxisCount
 };
@@ -49,6 +50,7 @@ enum ControllerButton : int {
 struct ControllerState {
   int16_t axes[kAxisCount] = {};
   uint8_t buttons[kButtonCount] = {};  // 1 held
+  uint8_t pressed[kButtonCount] = {};  // 1 went down since the last TakeControllerState
 };
 // wParam of kMsgDeviceChange when a controller was added or removed.
 enum : uintptr_t { kDeviceAdded = 0x653, kDeviceRemoved = 0x654 };
@@ -116,19 +118,28 @@ class Platform {
   virtual void SwapBuffers() = 0;
 
   // Shows a modal box; returns one of BoxAnswer. Unless boxes are shown, AnswerUnattended answers.
+  // On SDL: SDL's own box, else (SDL cannot show one on this display) a box the platform draws in a
+  // window of its own; only when neither opens does AnswerUnattended answer, saying why.
   virtual int MessageBox(const std::string& text, const std::string& caption, uint32_t buttons) = 0;
   // False when boxes are answered unattended: no display, a headless video driver, or
   // GAME_BOX_ANSWER set.
   virtual bool ShowsBoxes() const = 0;
 
-  // Input state is copied on the main thread while messages are pumped, so any thread may read it.
-  // The key states (1 held) of scancodes 0 to count - 1.
-  virtual void GetKeyboardState(uint8_t* keys, int count) const = 0;
+  // Input state is kept or copied on the main thread while messages are pumped, so any thread may
+  // read it.
+  // The keys of scancodes 0 to count - 1 as a sample of the keyboard takes them (KeyState bits):
+  // held, and pressed when the key went down since the last take, also when it is up again, so no
+  // press between two samples is lost; the pressed marks are cleared. Any thread; on the one that
+  // runs the window, what the window system has delivered meanwhile is taken in first.
+  virtual void TakeKeyboardState(uint8_t* keys, int count) = 0;
   // Opens the first attached game controller; true when one is open. Main thread.
   virtual bool OpenController() = 0;
   virtual void CloseController() = 0;
   // False unless a controller is open and still attached.
   virtual bool GetControllerState(ControllerState& out) const = 0;
+  // The same as a sample takes it: also the buttons pressed since the last take, however briefly;
+  // those marks are cleared.
+  virtual bool TakeControllerState(ControllerState& out) = 0;
   // Motor strengths for a time (0, 0 stops); false when no open controller has motors.
   virtual bool RumbleController(uint16_t low, uint16_t high, uint32_t ms) = 0;
 };
@@ -141,7 +152,8 @@ Platform& Current();
 void Install(std::unique_ptr<Platform> platform);
 std::unique_ptr<Platform> Uninstall();
 
-// The null platform's input, scripted by tests: key states, one controller that can be plugged in and
+// The null platform's input, scripted by tests: key states (a key set held is pressed for the next
+// TakeKeyboardState, even when it is released before; a controller's buttons likewise), one controller that can be plugged in and
 // out (each change posts kMsgDeviceChange to the installed platform), and the rumble it was sent.
 struct NullRumble {
   uint16_t low = 0, high = 0;
@@ -160,8 +172,9 @@ void NullInputReset();
 int UnattendedAnswer(uint32_t buttons);
 // "ok", "cancel", "abort", "retry", "ignore", "yes" or "no".
 const char* AnswerName(int answer);
-// A box without a display: its caption and text go to standard error with the answer given
-// ("answered yes (no display)").
-int AnswerUnattended(const std::string& text, const std::string& caption, uint32_t buttons);
+// A box without a display: its caption and text go to standard error with the answer given and why
+// no box was shown ("answered yes (no display)").
+int AnswerUnattended(const std::string& text, const std::string& caption, uint32_t buttons,
+                     const std::string& why = "no display");
 
 }  // namespace host

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "host.h"
+#include "host/box/drawn_box.h"
 
 namespace host {
 namespace {
@@ -72,6 +75,9 @@ class SdlPlatform final : public Platform {
     }
     SDL_GL_MakeCurrent(window_, context_);
     SDL_GL_SetSwapInterval(0);  // the timer thread paces the frames
+    // The input method is off for the game window: keys go straight to the game, none is held back
+    // or consumed on the way to a composed text.
+    SDL_StopTextInput();
     return true;
   }
 
@@ -80,8 +86,14 @@ class SdlPlatform final : public Platform {
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (video_) {
+      SDL_DelEventWatch(&SdlPlatform::InputWatch, this);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
     video_ = false;
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    std::memset(keys_, 0, sizeof keys_);
+    std::memset(pressed_, 0, sizeof pressed_);
   }
 
   bool HasWindow() const override { return window_ != nullptr; }
@@ -232,14 +244,34 @@ class SdlPlatform final : public Platform {
     box.numbuttons = count;
     box.buttons = data;
     int answer = 0;
-    if (SDL_ShowMessageBox(&box, &answer) != 0) return AnswerUnattended(text, caption, buttons);
     // Closing the box: the escape button's answer, as the system box does.
-    return answer < 0 ? data[count - 1].buttonid : answer;
+    if (SDL_ShowMessageBox(&box, &answer) == 0) return answer < 0 ? data[count - 1].buttonid : answer;
+    // SDL's box is drawn with the display's own means (on X11 core fonts that a server may lack, and
+    // the reason is lost in its child process); the platform's drawn box needs only a window.
+    const std::string sdlError = SDL_GetError();
+    std::vector<BoxChoice> choices;
+    for (int i = 0; i < count; ++i) choices.push_back({data[i].buttonid, data[i].text});
+    std::string error;
+    const int drawn = ShowDrawnBox(text, caption, choices, error);
+    MakeCurrent();  // the box's window leaves no GL context current
+    if (drawn) return drawn;
+    return AnswerUnattended(text, caption, buttons,
+                            "no box could be shown: " + (sdlError.empty() ? std::string("SDL's failed") : sdlError) +
+                                "; " + error);
   }
 
-  void GetKeyboardState(uint8_t* keys, int count) const override {
+  void TakeKeyboardState(uint8_t* keys, int count) override {
+    // The sample is the keyboard as it is now, not as the last message pump left it: the events the
+    // window system holds go through the key watch first (they stay queued for the pump).
+    if (video_ && std::this_thread::get_id() == videoThread_) SDL_PumpEvents();
     std::lock_guard<std::mutex> lock(inputMutex_);
-    for (int i = 0; i < count; ++i) keys[i] = i < kScancodeCount ? keys_[i] : 0;
+    for (int i = 0; i < count; ++i) {
+      keys[i] = 0;
+      if (i >= kScancodeCount) continue;
+      if (keys_[i]) keys[i] |= kKeyHeld;
+      if (pressed_[i]) keys[i] |= kKeyPressed;
+      pressed_[i] = 0;
+    }
   }
 
   bool OpenController() override {
@@ -275,6 +307,15 @@ class SdlPlatform final : public Platform {
     return true;
   }
 
+  bool TakeControllerState(ControllerState& out) override {
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    if (!padAttached_) return false;
+    out = padState_;
+    std::memcpy(out.pressed, padPressed_, sizeof out.pressed);
+    std::memset(padPressed_, 0, sizeof padPressed_);
+    return true;
+  }
+
   bool RumbleController(uint16_t low, uint16_t high, uint32_t ms) override {
     // The joystick calls take SDL's own joystick lock.
     return controller_ && SDL_GameControllerRumble(controller_, low, high, ms) == 0;
@@ -293,14 +334,48 @@ class SdlPlatform final : public Platform {
       return false;
     }
     video_ = true;
+    videoThread_ = std::this_thread::get_id();
+    SDL_AddEventWatch(&SdlPlatform::InputWatch, this);
     return true;
   }
 
-  // On the main thread, after events were pumped: SDL's keyboard array and the controller's cached
-  // state are copied for the timer thread, which must not read them itself.
+  // Every key event as it enters SDL's queue, whoever pumps it: the held keys, and each key that
+  // went down, kept until a sample takes it (the controller's buttons that went down likewise). SDL's
+  // keyboard array only tells how a pump left the keys, so a key that went down and up within one
+  // pump was never seen held. Keys typed into another window of the program (a message box) are not
+  // the game's.
+  static int InputWatch(void* self, SDL_Event* ev) {
+    if (ev->type == SDL_CONTROLLERBUTTONDOWN) {
+      static_cast<SdlPlatform*>(self)->ButtonDown(ev->cbutton);
+      return 1;
+    }
+    if (ev->type != SDL_KEYDOWN && ev->type != SDL_KEYUP) return 1;
+    const int code = ev->key.keysym.scancode;
+    if (code < 0 || code >= kScancodeCount) return 1;
+    auto* platform = static_cast<SdlPlatform*>(self);
+    if (ev->key.windowID != 0 && platform->window_ && ev->key.windowID != SDL_GetWindowID(platform->window_)) return 1;
+    std::lock_guard<std::mutex> lock(platform->inputMutex_);
+    if (ev->type == SDL_KEYUP) {
+      platform->keys_[code] = 0;
+    } else {
+      if (!ev->key.repeat && !platform->keys_[code]) platform->pressed_[code] = 1;
+      platform->keys_[code] = 1;
+    }
+    return 1;
+  }
+
+  // A button of the open controller that went down, kept until a sample takes it (the main thread).
+  void ButtonDown(const SDL_ControllerButtonEvent& ev) {
+    if (!controller_ || ev.button >= kButtonCount ||
+        ev.which != SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_)))
+      return;
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    padPressed_[ev.button] = 1;
+  }
+
+  // On the main thread, after events were pumped: the controller's cached state is copied for the
+  // timer thread, which must not read it itself.
   void RefreshInput() {
-    int count = 0;
-    const Uint8* keys = SDL_GetKeyboardState(&count);
     ControllerState pad;
     const bool attached = controller_ && SDL_GameControllerGetAttached(controller_);
     if (attached) {
@@ -310,7 +385,6 @@ class SdlPlatform final : public Platform {
         pad.buttons[b] = SDL_GameControllerGetButton(controller_, static_cast<SDL_GameControllerButton>(b));
     }
     std::lock_guard<std::mutex> lock(inputMutex_);
-    if (keys) std::memcpy(keys_, keys, static_cast<size_t>(count < kScancodeCount ? count : kScancodeCount));
     padState_ = pad;
     padAttached_ = attached;
   }
@@ -365,6 +439,7 @@ class SdlPlatform final : public Platform {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool video_ = false;
+  std::thread::id videoThread_;
   bool maximised_ = false;
   std::mutex mutex_;
   std::deque<Message> posted_;
@@ -373,8 +448,10 @@ class SdlPlatform final : public Platform {
   bool controllerInit_ = false;
   bool controllerInitFailed_ = false;
   mutable std::mutex inputMutex_;  // guards the copies below
-  uint8_t keys_[kScancodeCount] = {};
+  uint8_t keys_[kScancodeCount] = {};     // held, as the key events left them
+  uint8_t pressed_[kScancodeCount] = {};  // went down since the last sample
   ControllerState padState_;
+  uint8_t padPressed_[kButtonCount] = {};  // went down since the last sample
   bool padAttached_ = false;
 };
 

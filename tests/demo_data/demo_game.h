@@ -12,6 +12,9 @@
 #include "null_game.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/sound/movie/movie.h"
+#include "prog/player/base/player_base.h"
+#include "prog/player/normal/pl_normal.h"
+#include "prog/scenario/command/sce_com.h"
 
 class DemoGameOnData : public NullGameOnTree {
  protected:
@@ -25,6 +28,10 @@ class DemoGameOnData : public NullGameOnTree {
     host::NullInputReset();
     NullGame::TearDown();
   }
+
+  // A new game into r100 (the test's room change) past its first-entry movie and call, until the
+  // player stands free to move.
+  static void DemoR100UnderControl();
 };
 
 // r100's first entry on the demo data, from the room change on: its movie plays out (timed by the
@@ -35,4 +42,16 @@ inline void DemoR100MovieThenCall() {
   while (MoviePlaying() && std::chrono::steady_clock::now() < deadline) ASSERT_EQ(NullGame::Frame(), 0);
   ASSERT_FALSE(MoviePlaying());
   ASSERT_TRUE(NullGame::RunUntil([] { return g_SsContext.request == SS_REQUEST_COMM; }, 300));
+}
+
+
+inline void DemoGameOnData::DemoR100UnderControl() {
+  StartNewGame();
+  EnterRoom(0x100);
+  ASSERT_NO_FATAL_FAILURE(DemoR100MovieThenCall());
+  ASSERT_TRUE(RunUntil([] {
+    const PlayerBase* p = PlPlayer();
+    return !g_SsContext.running && SceEventLockDepth() == 0 && p && p->routine[0] == 0 &&
+           p->routine[1] == PL_NORMAL_IDLE;
+  }, 600));
 }

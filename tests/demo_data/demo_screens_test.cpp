@@ -22,6 +22,12 @@
 #include "menu/screen_data.h"
 #include "prog/menu/layout/layout_service.h"
 #include "prog/runtime/draw/ps2_dealtim2.h"
+#include "console/libmc.h"
+#include "dwr/files/dwr_stream.h"
+#include "dwr/input/dwr_pad_script.h"
+#include "prog/runtime/card/card.h"
+#include "prog/runtime/card/save_slot.h"
+#include "prog/menu/mes/mes.h"
 
 namespace {
 
@@ -87,6 +93,17 @@ class DemoScreens : public GameLoop {
     host::NullSetKey(key, false);
     Frame();
   }
+  // The buttons held for a frame and `frames` more frames with none, by a pad script, which both
+  // hosts read (the SDL host takes no keys from the test).
+  static void PadPress(uint16_t buttons, int frames) {
+    static DwrPadScript script;
+    script.Clear();
+    script.Add(1, buttons);
+    script.Add(static_cast<uint32_t>(frames), 0);
+    DwrPadScriptInstall(&script);
+    for (int i = 0; i <= frames; ++i) ASSERT_EQ(Frame(), 0);
+    DwrPadScriptInstall(nullptr);
+  }
   // The title menu's item `item` (0 Start, 1 Load, 2 Options) taken, and `frames` more.
   static void TitleItem(int item, int frames) {
     for (int i = 0; i < item; ++i) Press(kScanS);
@@ -115,6 +132,34 @@ TEST_F(DemoScreensRecorded, TheTitlesOptionsShowTheirMenuAndEscapeLeavesThem) {
   EXPECT_FALSE(LayoutIsLoaded(42));
 }
 
+class DemoScreensOnScreen : public DemoScreens {
+ protected:
+  static void SetUpTestSuite() { Boot(true); }
+  void SetUp() override {
+    if (!gl_) GTEST_SKIP() << "no offscreen GL context";
+  }
+};
+
+// The title's Options on screen: the panel, the menu and, under it, the chosen item's help line in
+// light text on the dark panel (the rows 60 to 70 of the picture hold the help line alone).
+TEST_F(DemoScreensOnScreen, TheTitlesOptionsShowTheirMenuAndTheHelpLine) {
+  ASSERT_NO_FATAL_FAILURE(AtTheMenu());
+  PadPress(DWR_PAD_BUTTON_DOWN, 2);
+  PadPress(DWR_PAD_BUTTON_DOWN, 2);
+  PadPress(DWR_PAD_BUTTON_SQUARE, 30);
+  ASSERT_EQ(TitleCurrentWork()->step, TITLE_MENU_OPTIONS);
+  ASSERT_EQ(Frame(), 0);
+  const std::vector<uint32_t> picture = golden::BackBuffer(kWidth, kHeight);
+  int light = 0;
+  for (int y = 60; y <= 70; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t p = picture[size_t(y) * kWidth + size_t(x)];
+      light += ((p >> 16) & 0xFF) > 100 && ((p >> 8) & 0xFF) > 100 && (p & 0xFF) > 100;
+    }
+  EXPECT_GT(light, 20) << "no help line under the menu";
+  golden::ExpectPicture(picture, kWidth, kHeight, golden::Path(__FILE__, "options.argb"));
+}
+
 // The card screens on a package whose slots are all absent: the title's Load says so in one line that
 // names the file, and its list still answers the cancel.
 class DemoScreensWithoutCardScreens : public DemoScreens {
@@ -140,6 +185,107 @@ TEST_F(DemoScreensWithoutCardScreens, TheLoadNamesTheFileItLacksInOneLine) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "card: ss/cmn/save_j.dat lacks its pictures panel slot-list (slots 0 to 2); the card screen shows without them\n");
   EXPECT_EQ(TitleCurrentWork()->step, TITLE_MENU_INPUT);
+}
+
+// One ordinary save in slot 1 (three saves, 12 minutes 34 seconds played, in r100, normal difficulty)
+// beside a system file of cleared options: the card image the card screens list.
+std::string OneSaveImage() {
+  CrcTableInit();
+  std::string image(MC_IMAGE_SIZE, '\0');
+  auto* bytes = reinterpret_cast<uint8_t*>(image.data());
+  uint8_t* system = bytes + MC_SYSTEM_FILE_OFFSET;
+  DwrStoreLE32(system + SYSTEM_FILE_AT_CRC, CrcCompute(system, SYSTEM_FILE_DATA_SIZE));
+  DwrStoreLE32(bytes, SYSTEM_FILE_SIZE);
+  uint8_t* slot = bytes + MC_SLOT_FILE_OFFSET;
+  DwrStoreLE32(slot + 4, SAVE_SLOT_VERSION);
+  DwrStoreLE32(slot + 8, SAVE_KIND_ORDINARY);
+  DwrStoreLE32(slot + SLOT_AT_PLAY_TIME, 12 * 60 + 34);
+  DwrStoreLE16(slot + SLOT_AT_ROOM, 0x100);
+  DwrStoreLE16(slot + SLOT_AT_SAVE_COUNT, 3);
+  slot[SLOT_AT_DIFFICULTY_COPY] = slot[SLOT_AT_DIFFICULTY] = 5;
+  DwrStoreLE32(slot, CrcCompute(slot + 4, SAVE_SLOT_HEADER_SIZE - 4));
+  DwrStoreLE32(slot + SLOT_AT_BODY_CRC, CrcCompute(slot, SLOT_AT_BODY_CRC));
+  DwrStoreLE32(bytes + 4, SAVE_SLOT_SIZE);
+  return image;
+}
+
+// The title's Load on a card with one save: its list over the title, then the load question with its
+// cursor. The buttons are pressed by a pad script, which both hosts read.
+class DemoCardScreens : public DemoScreens {
+ protected:
+  static void Boot(bool gl) {
+    host::MovieUseFfmpeg();
+    GameLoop::Boot(gl, [](DwrTempTree& tree) {
+      for (const demo::File& f : demo::All()) tree.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
+      tree.File("SaveData.dat", OneSaveImage());
+    });
+  }
+  static int Phase() { return CardScreenCurrent() ? int{CardScreenCurrent()->phase} : -1; }
+  static int Step() { return CardScreenCurrent() ? int{CardScreenCurrent()->step} : -1; }
+  // At the title's menu, Load taken: its list, the cursor on the saved slot, waits for a choice.
+  static void AtTheList() {
+    ASSERT_NO_FATAL_FAILURE(AtTheMenu());
+    PadPress(DWR_PAD_BUTTON_DOWN, 2);
+    PadPress(DWR_PAD_BUTTON_SQUARE, 30);
+    ASSERT_EQ(TitleCurrentWork()->step, TITLE_MENU_LOAD);
+    ASSERT_EQ(Phase(), CARD_PHASE_SELECT);
+    ASSERT_TRUE(CardSlotList()[0].state & SLOT_EXISTS);
+  }
+  // The saved slot taken: the question whether to load it, its cursor on Yes.
+  static void AtTheQuestion() {
+    PadPress(DWR_PAD_BUTTON_SQUARE, 30);
+    ASSERT_EQ(Phase(), CARD_PHASE_SELECT);
+    ASSERT_EQ(Step(), 1);
+    ASSERT_TRUE(MesRunFlags(0) & MES_RUN_RUNNING);
+  }
+  // No, then the list left: the title's menu with nothing loaded.
+  static void LeaveByNo() {
+    PadPress(DWR_PAD_BUTTON_RIGHT, 2);
+    PadPress(DWR_PAD_BUTTON_SQUARE, 5);
+    EXPECT_EQ(Phase(), CARD_PHASE_SELECT);
+    EXPECT_EQ(Step(), 0);
+    PadPress(DWR_PAD_BUTTON_CROSS, 1);
+    ASSERT_TRUE(RunUntil([] { return TitleCurrentWork() && TitleCurrentWork()->step == TITLE_MENU_INPUT; }, 200));
+    EXPECT_FALSE(g_SystemWork->saveKind & GAME_MODE_LOADED);
+    EXPECT_FALSE(LayoutIsLoaded(51));
+  }
+};
+
+class DemoCardScreensRecorded : public DemoCardScreens {
+ protected:
+  static void SetUpTestSuite() { Boot(false); }
+};
+
+// The list: its backdrop, panel, title and hint, ten rows of the slot's word, number and the empty
+// mark or the saved slot's count, the cursor's bar on the saved slot; then the question over it.
+TEST_F(DemoCardScreensRecorded, TheLoadListsTheSlotsAndAsksBeforeItLoads) {
+  ASSERT_NO_FATAL_FAILURE(AtTheList());
+  const std::vector<std::string> list = RecordedLog([] { ASSERT_EQ(Frame(), 0); }, true);
+  EXPECT_GE(LogLines(list, "drawuser "), 4 + 10 * 4 + 3 + 1);
+  golden::ExpectLog(list, golden::Path(__FILE__, "load.log"));
+  ASSERT_NO_FATAL_FAILURE(AtTheQuestion());
+  const std::vector<std::string> question = RecordedLog([] { ASSERT_EQ(Frame(), 0); }, true);
+  EXPECT_GT(LogLines(question, "drawuser "), LogLines(list, "drawuser "));  // the question's glyphs
+  golden::ExpectLog(question, golden::Path(__FILE__, "load_question.log"));
+  ASSERT_NO_FATAL_FAILURE(LeaveByNo());
+}
+
+class DemoCardScreensOnScreen : public DemoCardScreens {
+ protected:
+  static void SetUpTestSuite() { Boot(true); }
+  void SetUp() override {
+    if (!gl_) GTEST_SKIP() << "no offscreen GL context";
+  }
+};
+
+TEST_F(DemoCardScreensOnScreen, TheLoadListsTheSlotsAndAsksBeforeItLoads) {
+  ASSERT_NO_FATAL_FAILURE(AtTheList());
+  ASSERT_EQ(Frame(), 0);
+  golden::ExpectPicture(golden::BackBuffer(kWidth, kHeight), kWidth, kHeight, golden::Path(__FILE__, "load.argb"));
+  ASSERT_NO_FATAL_FAILURE(AtTheQuestion());
+  ASSERT_EQ(Frame(), 0);
+  golden::ExpectPicture(golden::BackBuffer(kWidth, kHeight), kWidth, kHeight, golden::Path(__FILE__, "load_question.argb"));
+  ASSERT_NO_FATAL_FAILURE(LeaveByNo());
 }
 
 }  // namespace

@@ -26,15 +26,8 @@ using DemoShoot = DemoGameOnData;
 float Across(const Vec4& a, const Vec4& b) { return std::hypot(b.x - a.x, b.z - a.z); }
 
 TEST_F(DemoShoot, TheHandgunsShotsHitTheEnemyAheadAndItFallsBeforeTheGunIsEmptyOrItReachesHim) {
-  StartNewGame();
-  EnterRoom(0x100);
   // r100's first entry: its movie, then the communicator's call; then the player has his control.
-  ASSERT_NO_FATAL_FAILURE(DemoR100MovieThenCall());
-  ASSERT_TRUE(RunUntil([] {
-    const PlayerBase* p = PlPlayer();
-    return !g_SsContext.running && SceEventLockDepth() == 0 && p && p->routine[0] == 0 &&
-           p->routine[1] == PL_NORMAL_IDLE;
-  }, 600));
+  ASSERT_NO_FATAL_FAILURE(DemoR100UnderControl());
   EnemyBase* enemy = EmFindBySetNo(0);
   ASSERT_NE(enemy, nullptr);
   const int16_t full = enemy->hp;

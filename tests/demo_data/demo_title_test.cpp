@@ -2,8 +2,8 @@
 // title's main menu, starts a new game and goes on into r100; the frames at the menu and in r100 are
 // checked exactly on the recording backend of the null host and as pictures on the software
 // rasteriser of the SDL host (within golden.h's tolerance): the drawn picture fills the screen behind
-// the logo and the menu, r100's tiled floor, walls, pillars and crates fill the room's view, and the
-// game over's words, backdrop and menu lie over the frozen room.
+// the logo and the menu, r100's tiled floor, walls, pillars and crates fill the room's view under the
+// HUD's labelled box, and the game over's words, backdrop and menu lie over the frozen room.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +25,9 @@
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/player/base/player_base.h"
+#include "prog/player/normal/pl_normal.h"
+#include "prog/weapon/base/weapon_base.h"
 
 namespace {
 
@@ -128,6 +131,18 @@ class DemoRoomRecorded : public DemoTitle {
 
 TEST_F(DemoRoomRecorded, R100DrawsItsSceneryAsRecorded) {
   IntoR100();
+  // The HUD's box has its labels: the word by the dial, the held handgun's name and its ten rounds
+  // (no hundreds digit), no empty mark and no band mark while the player is healthy.
+  EXPECT_TRUE(LayoutElementShown(33, 101));
+  EXPECT_TRUE(LayoutElementShown(50, 49));
+  EXPECT_TRUE(LayoutElementShown(33, 10));
+  EXPECT_TRUE(LayoutElementShown(33, 11));
+  EXPECT_EQ(LayoutFind(10, 33)->picture, 1);
+  EXPECT_EQ(LayoutFind(11, 33)->picture, 0);
+  EXPECT_FALSE(LayoutElementShown(33, 23));
+  EXPECT_FALSE(LayoutElementShown(33, 63));
+  EXPECT_FALSE(LayoutElementShown(33, 19));
+  EXPECT_FALSE(LayoutElementShown(33, 20));
   const std::vector<std::string> log = RecordedLog([] { ASSERT_EQ(Frame(), 0); }, false);
   EXPECT_GE(LogLines(log, "drawindexed "), 40);  // 35 floor pieces, walls, pillars, crates, placements
   golden::ExpectLog(log, golden::Path(__FILE__, "r100.log"));
@@ -154,6 +169,38 @@ TEST_F(DemoGameOverRecorded, TheWordsTheBackdropAndTheMenuDrawAsRecorded) {
   const std::vector<std::string> log = RecordedLog([] { ASSERT_EQ(Frame(), 0); }, true);
   EXPECT_GE(LogLines(log, "drawuser "), 5);  // the backdrop, the words, two labels and a light
   golden::ExpectLog(log, golden::Path(__FILE__, "game_over.log"));
+}
+
+// The fight's frames, in a suite of its own for the log's handles.
+class DemoFightRecorded : public DemoTitle {
+ protected:
+  static void SetUpTestSuite() { Boot(false); }
+};
+
+// Right Shift held: the handgun, hung on his hand (joint 10), is raised to his shoulder's height with
+// its barrel (-x) where he faces, and its model is drawn: hidden for a frame, two draws fewer (its
+// barrel and its grip, one a material) are on the recorded log.
+TEST_F(DemoFightRecorded, TheHandgunIsDrawnInHisHandWhileHeAimsIt) {
+  IntoR100();
+  PlayerBase* p = PlPlayer();
+  host::NullSetKey(kScanRightShift, true);
+  for (int i = 0; i < 15; ++i) ASSERT_EQ(Frame(), 0);
+  ASSERT_EQ(p->routine[1], PL_NORMAL_WEAPON_READY);
+  WeaponBase* gun = WepBase(p->weaponHolder.mainWeapon);
+  ASSERT_NE(gun, nullptr);
+  ASSERT_NE(gun->drawModel, nullptr) << "the handgun has no drawing model";
+  EXPECT_EQ(gun->parts->parent, ModelGetPart(p, 10));
+  const Mtx44& hand = gun->parts->world;
+  const float facing = -(hand.m[0] * std::sin(p->rotation.y) + hand.m[2] * std::cos(p->rotation.y));
+  EXPECT_GT(facing, 0.9f) << "the barrel does not point where he faces";
+  EXPECT_NEAR(hand.m[13] - p->position.y, 1450.0f, 100.0f) << "not at his shoulder";
+
+  const std::vector<std::string> shown = RecordedLog([] { ASSERT_EQ(Frame(), 0); }, false);
+  WepSetShowFlag(gun, 2, 0);
+  const std::vector<std::string> hidden = RecordedLog([] { ASSERT_EQ(Frame(), 0); }, false);
+  WepSetShowFlag(gun, 2, 1);
+  host::NullSetKey(kScanRightShift, false);
+  EXPECT_EQ(LogLines(shown, "drawindexed "), LogLines(hidden, "drawindexed ") + 2);
 }
 
 class DemoRoomOnScreen : public DemoTitleOnScreen {};

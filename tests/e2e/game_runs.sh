@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program boots, runs its frame loop at 30 frames a second and ends through the quit question.
-# A second copy started while it runs raises the first and exits 0 at once. SIGINT, SIGTERM and
+# A second copy started while it runs raises the first, says so and exits 0 at once. SIGINT, SIGTERM and
 # SIGHUP end it through its teardown on both hosts. Invalid settings stop the start with a message.
 # Broken data files (the demo data set, made by the second argument, then broken as a new user's might
 # be) are each refused with one line naming the file, and the game runs on. A pad script plays the
@@ -56,7 +56,8 @@ start=$(date +%s%N)
 "$game" >"$runtime/second" 2>&1
 elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 echo "second copy ended in ${elapsed} ms"
-[ ! -s "$runtime/second" ]  # it printed nothing: it never ran a frame
+# It says so in one line and never ran a frame.
+[ "$(cat "$runtime/second")" = "vesperine 4 is running already: its window was brought forward" ]
 kill -s TERM "$first"
 code=0
 wait "$first" || code=$?

@@ -199,12 +199,13 @@ inline Bytes OptionPackage() {
 // about their left ends) and the player kind's mark (64).
 // (Sets that the HUD's key icons write into, 16, 20, 21, 40 and 53, are left alone.)
 enum : uint8_t { HUD_TEX_FRAME = 60, HUD_TEX_DIAL = 61, HUD_TEX_MARK = 62 };
-inline Bytes HudTextures() {
-  return texpack::Block11({{HUD_TEX_FRAME, SolidPack(8, 8, {0x80303030u})},
-                           {HUD_TEX_DIAL, SolidPack(8, 8, {0x8040C040u})},
-                           {HUD_TEX_MARK, SolidPack(8, 8, {0x8020D0F0u})}});
+inline std::vector<std::pair<uint8_t, Bytes>> HudTextureSets() {
+  return {{HUD_TEX_FRAME, SolidPack(8, 8, {0x80303030u})},
+          {HUD_TEX_DIAL, SolidPack(8, 8, {0x8040C040u})},
+          {HUD_TEX_MARK, SolidPack(8, 8, {0x8020D0F0u})}};
 }
-inline Bytes HudLayout() {
+inline Bytes HudTextures() { return texpack::Block11(HudTextureSets()); }
+inline std::vector<Rec> HudLayoutRecords() {
   Rec root;
   root.element = 0, root.link = 1, root.kind = LAYOUT_KIND_GROUP;
   root.position[0] = -220, root.position[1] = 160;
@@ -217,8 +218,9 @@ inline Bytes HudLayout() {
   Rec mark = Quad(64, HUD_TEX_MARK, 50, -30, 24, 24);
   mark.link = 5, mark.parent = 1;
   // Registered after the frame's siblings, drawn before them.
-  return LayoutBlock(2, {root, first, second, mark, frame});
+  return {root, first, second, mark, frame};
 }
+inline Bytes HudLayout() { return LayoutBlock(2, HudLayoutRecords()); }
 
 // ---- The chapter results -----------------------------------------------------------------------------
 

@@ -46,8 +46,23 @@ void AddSounds(Files& files);
 void AddModels(Files& files);
 // The movies: r100's area movie, one for every scene, and the title's attract clip.
 void AddMovies(Files& files);
+// The effect data blocks of the fight: the handgun's muzzle flash (the weapon package's bank), the
+// common enemy's blood where a shot meets it (its package's bank) and the core package's bank 0 (the
+// blood of blows and the dust where shots meet the scenery).
+std::vector<uint8_t> WeaponEffects();
+std::vector<uint8_t> EnemyEffects();
+std::vector<uint8_t> CoreEffects();
 // The sub-screens' files (the case, the shop and the communicator).
 void AddSubScreens(Files& files);
+// The items whose pieces the case data holds (those a new game holds and r100's), with their names.
+struct CasePieceItem {
+  uint16_t id;
+  const char* name;
+};
+const std::vector<CasePieceItem>& CasePieceItems();
+// The item names, message n the name of item n: those of the pieces and of the two documents a new
+// game holds (the case data's names and the core package's item bank).
+std::vector<uint8_t> ItemNameBank();
 
 // Every file of the set, in the order above.
 Files All();

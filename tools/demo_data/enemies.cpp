@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "dwr/files/dwr_stream.h"
-#include "effect/eff_blocks.h"
 #include "enemy/enemy_packs.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/world/maths/game_math.h"
+#include "prog/world/motion/motion_data.h"
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/scenario/stage/stage.h"
 #include "scenario/data_packs.h"
@@ -60,12 +60,35 @@ std::vector<uint8_t> StandingBody() {
   return worldtest::ModelBin(j);
 }
 
-// The common family's package of the enemy tests' builder on the standing body.
+// The hit reactions' motions, the family's motion n in slot 1024 + n with its key table in the slot
+// after it: the flinches tilt the body back about its feet (joint 0, on the floor) and up again; the
+// collapses a last hit may play lay it on its back, where the corpse stays. (The family picks the
+// reaction by the hit's side and part, and at random between some; a kill in some states plays none.)
+constexpr uint32_t kFamilyMotionSlot = 1024;
+constexpr uint32_t kFlinches[] = {39, 41, 50, 68, 86};  // each with its keys after it
+constexpr uint32_t kFlinchNoKeys = 49;
+constexpr uint32_t kCollapses[] = {62, 104};  // each with its keys after it
+constexpr uint16_t kFlinchFrames = 14, kCollapseFrames = 24;
+
+std::vector<uint8_t> Tilt(uint16_t frames, const std::vector<worldtest::Key>& keys) {
+  worldtest::Track t{MOT_TARGET_ROTATION, 0, {}};
+  t.channels[0] = keys;
+  t.channels[1] = t.channels[2] = {worldtest::Key{0, 0.0f}};
+  return worldtest::Motion(frames, {t});
+}
+
+// The common family's package of the enemy tests' builder on the standing body, with the reactions.
 std::vector<uint8_t> CommonEnemyPack() {
-  return enemy_test::CommonPack()
-      .Slot(EM_EFFECT_SLOT, efftest::EffBlock(efftest::Block{}))
-      .Slot(uint32_t{EM_VARIANT_RESOURCE_SLOT} + uint32_t{EM_RES_BODY}, StandingBody())
-      .Build();
+  enemy_test::PackBuilder pack = enemy_test::CommonPack();
+  pack.Slot(EM_EFFECT_SLOT, EnemyEffects()).Slot(uint32_t{EM_VARIANT_RESOURCE_SLOT} + uint32_t{EM_RES_BODY}, StandingBody());
+  const std::vector<uint8_t> flinch = Tilt(kFlinchFrames, {{0, 0.0f}, {4, -0.45f}, {kFlinchFrames, 0.0f}});
+  for (uint32_t m : kFlinches)
+    pack.Slot(kFamilyMotionSlot + m, flinch).Slot(kFamilyMotionSlot + m + 1, enemy_test::KeyTable(kFlinchFrames, {}));
+  pack.Slot(kFamilyMotionSlot + kFlinchNoKeys, flinch);
+  const std::vector<uint8_t> collapse = Tilt(kCollapseFrames, {{0, 0.0f}, {kCollapseFrames, -kMathHalfPi}});
+  for (uint32_t m : kCollapses)
+    pack.Slot(kFamilyMotionSlot + m, collapse).Slot(kFamilyMotionSlot + m + 1, enemy_test::KeyTable(kCollapseFrames, {}));
+  return pack.Build();
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "dwr/render/model/dwr_model.h"
 #include "dwr/render/model/x_fixture.h"
 #include "fuzz/model_fuzz.h"
+#include "prog/menu/item/case_grid.h"
+#include "prog/menu/subscreen/ss_pzzl_view.h"
 
 namespace demo {
 namespace {
@@ -69,9 +71,11 @@ std::string VertexColours(const xfix::Mesh& mesh) {
   return ColourBlock(colour);
 }
 
-// Inserts the colour block into the model text, before its mesh's material list.
-std::string WithColours(std::string text, const std::string& colours) {
-  const size_t materials = text.find(" MeshMaterialList {");
+// Inserts the colour block into the model text, before the material list of its mesh `nth` (0 the
+// first).
+std::string WithColours(std::string text, const std::string& colours, int nth = 0) {
+  size_t materials = text.find(" MeshMaterialList {");
+  for (int k = 0; k < nth && materials != std::string::npos; ++k) materials = text.find(" MeshMaterialList {", materials + 1);
   if (materials != std::string::npos) text.insert(text.rfind('\n', materials) + 1, colours);
   return text;
 }
@@ -85,12 +89,21 @@ std::string Figure(int bones, int rings, int sides, float segment, float radius,
   return WithColours(xfix::SkinnedTube(bones, rings, sides, segment, radius), ColourBlock(colour));
 }
 
+// A limb that one joint carries whole: the bone's number, where it hangs under the figure's last bone
+// at rest, and its mesh in the bone's own frame.
+struct Limb {
+  int bone;
+  xfix::Matrix rest;
+  xfix::Mesh mesh;
+};
+
 // A standing figure: a tube skinned to a chain of `bones` bones `segment` apart (the chain of the
 // character's first joints), reaching `below` under the first bone (to the floor, on it alone) and
 // `above` over the last (the head, on it alone), its lower half one colour and its upper half
-// another. Units of the drawing model: a hundredth of the game's.
+// another; and the limb, when given, on a bone of its own. Units of the drawing model: a hundredth of
+// the game's.
 std::string StandingFigure(int bones, float segment, float below, float above, float radius, std::array<float, 4> low,
-                           std::array<float, 4> high) {
+                           std::array<float, 4> high, const Limb* limb = nullptr) {
   constexpr int kSides = 10, kRingsBelow = 4, kRingsAbove = 3;
   const float top = segment * static_cast<float>(bones - 1);
   std::vector<float> heights;
@@ -154,7 +167,21 @@ std::string StandingFigure(int bones, float segment, float below, float above, f
     parent->children.push_back(bone);
     parent = &parent->children.back();
   }
-  return WithColours(std::string(xfix::Header()) + xfix::FrameText(root), ColourBlock(colour));
+  if (!limb) return WithColours(std::string(xfix::Header()) + xfix::FrameText(root), ColourBlock(colour));
+  char name[32];
+  std::snprintf(name, sizeof name, "bone__%02d", limb->bone);
+  xfix::Mesh carried = limb->mesh;
+  xfix::Skin whole;
+  whole.bone = name;
+  for (size_t v = 0; v < carried.positions.size(); ++v) whole.vertices.push_back(static_cast<int>(v)), whole.weights.push_back(1.0f);
+  carried.skins = {whole};
+  root.meshes.push_back(carried);
+  xfix::Frame bone;
+  bone.name = name;
+  bone.matrix = limb->rest;
+  parent->children.push_back(bone);
+  const std::string text = WithColours(std::string(xfix::Header()) + xfix::FrameText(root), ColourBlock(colour));
+  return WithColours(text, VertexColours(carried), 1);
 }
 
 // The ".pmd" bytes of the ".x" text's model (empty, with a line, when the model library refuses it).
@@ -218,6 +245,16 @@ xfix::Mesh BoxModel(const char* name, float w, float h, float d, float r, float 
   return m;
 }
 
+// The handgun: a dark barrel and slide from just behind the hand 2.6 forward (-x), and the grip.
+xfix::Mesh Handgun() {
+  xfix::Mesh m;
+  m.name = "Handgun";
+  m.materials = {Colour(0.16f, 0.16f, 0.18f), Colour(0.30f, 0.22f, 0.15f)};
+  Box(m, -2.6f, -0.25f, -0.35f, 0.4f, 0.25f, 0.15f, 0);
+  Box(m, -0.1f, -0.2f, 0.15f, 0.5f, 0.2f, 1.3f, 1);
+  return m;
+}
+
 }  // namespace
 
 constexpr std::array<float, 4> kCoat{0.20f, 0.25f, 0.45f, 1}, kShirt{0.75f, 0.72f, 0.65f, 1},
@@ -243,8 +280,16 @@ void AddModels(Files& files) {
   for (int side = 0; side < 4; ++side) scenery(0x120, 1 + side, Wall(side, 80.0f, 30.0f));
 
   // The player: legs from the floor to his hips (joint 0, 1000 up), the body on joints 0 to 3 (100
-  // apart) and the shoulders and neck above.
-  files.push_back({"XFile/Em/pl00/pl000a.pmd", PmdText("pl000a", StandingFigure(4, 1.0f, 10.0f, 3.5f, 1.7f, kCoat, kShirt))});
+  // apart) and the shoulders and neck above; his right arm on his hand (joint 10), from the hand along
+  // its +x axis to the shoulder (player.cpp turns the hand so that it does, at rest and aiming).
+  Limb arm{10, xfix::Translation(-2.0f, -4.5f, 0.0f), {}};
+  arm.mesh.name = "Arm";
+  arm.mesh.materials = {Colour(kCoat[0], kCoat[1], kCoat[2])};
+  Box(arm.mesh, 0.0f, -0.4f, -0.4f, 5.0f, 0.4f, 0.4f, 0);
+  files.push_back({"XFile/Em/pl00/pl000a.pmd", PmdText("pl000a", StandingFigure(4, 1.0f, 10.0f, 3.5f, 1.7f, kCoat, kShirt, &arm))});
+  // Weapon 2, the handgun a new game holds, in its holder's hand frame: the barrel along the -x axis
+  // the shots go along, the grip along +z (down while he aims).
+  Add(files, "XFile/Em/wep/wep0200.pmd", Handgun());
   files.push_back({"XFile/Em/pl00/pl000j.pmd", PmdText("pl000j", Figure(1, 4, 10, 2.0f, 1.4f, kSkin, kHair))});
   // The common enemy's body, from its joint 0 on the floor up to its head.
   files.push_back({"XFile/Em/em10/em1000.pmd", PmdText("em1000", StandingFigure(1, 1.0f, 0.0f, 17.0f, 1.8f, kRags, kPale))});
@@ -259,6 +304,32 @@ void AddModels(Files& files) {
     files.push_back({std::string("XFile/Em/pl07/") + name + ".pmd", PmdText(name, Figure(3, 8, 10, 4.0f, 2.0f, kCoat, kPale))});
   // The item (20) lying by the arrival.
   Add(files, "XFile/Obj/item/itm14.pmd", BoxModel("Item", 2, 1, 3, 0.8f, 0.7f, 0.2f));
+  // The case screen's pieces: a rim on the case's cells (one unit a cell), a little inside them, in a
+  // colour by item. The case has no model: the grid's lines show it.
+  constexpr float kPieceColours[][3] = {{0.45f, 0.45f, 0.50f}, {0.75f, 0.60f, 0.25f}, {0.80f, 0.20f, 0.20f},
+                                        {0.30f, 0.70f, 0.30f}};
+  size_t colour = 0;
+  for (const CasePieceItem& item : CasePieceItems()) {
+    const ItemShape* shape = CaseShapeFind(item.id);
+    if (!shape) continue;
+    const float w = shape->width - 0.12f, h = shape->height - 0.12f;
+    const float* c = kPieceColours[colour++ % std::size(kPieceColours)];
+    xfix::Mesh m;
+    m.name = "Piece";
+    m.materials = {Colour(c[0], c[1], c[2])};
+    // A rim under the grid's plane, open in its middle, where the cursor's light (drawn before the
+    // models) shows through.
+    constexpr float kRim = 0.16f, kLow = -0.3f, kHigh = -0.02f;
+    Box(m, -w / 2, h / 2 - kRim, kLow, w / 2, h / 2, kHigh, 0);
+    Box(m, -w / 2, -h / 2, kLow, w / 2, -h / 2 + kRim, kHigh, 0);
+    Box(m, -w / 2, -h / 2 + kRim, kLow, -w / 2 + kRim, h / 2 - kRim, kHigh, 0);
+    Box(m, w / 2 - kRim, -h / 2 + kRim, kLow, w / 2, h / 2 - kRim, kHigh, 0);
+    char file[48];
+    CasePieceFileName(item.id, file, sizeof file);
+    std::string path(file);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    Add(files, path, m);
+  }
 }
 
 }  // namespace demo

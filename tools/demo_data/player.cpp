@@ -32,15 +32,16 @@ constexpr float kHalfTurn = std::numbers::pi_v<float>, kQuarterTurn = kHalfTurn 
 constexpr uint8_t kHandJoint = 10, kSpineTop = 3;
 constexpr float kArm = 500.0f;            // from the shoulder to the hand
 constexpr float kShoulder = 150.0f;       // above the spine's top (1300): 1450 above the floor
-constexpr float kGripX = -60.0f;          // the hand held just right of his middle
+constexpr float kGripX = -180.0f;         // the hand held before his right shoulder
 
 // The hand's place under the spine's top and its turn (x, y, z as the motions' rotation tracks take
-// them). A turn of (0, a, -pi/2) points the hand's -x axis forward and up by pi/2 - a.
+// them). A turn of (0, a, -pi/2) points the hand's -x axis forward and up by pi/2 - a; (0, 0, pi/2)
+// points it down, its +x axis up. The arm (models.cpp) runs along the hand's +x axis to the shoulder.
 struct Hand {
   float x, y, z;
   float turnY = 0.0f, turnZ = 0.0f;
 };
-constexpr Hand kHandRest{-200.0f, -450.0f, 0.0f};
+constexpr Hand kHandRest{-200.0f, -450.0f, 0.0f, 0.0f, kQuarterTurn};  // its +x axis up, to the shoulder
 constexpr Hand kHandAim{kGripX, kShoulder, kArm, kQuarterTurn, -kQuarterTurn};
 constexpr Hand kHandAimUp{kGripX, kShoulder + kArm, 0.0f, 0.0f, -kQuarterTurn};
 constexpr Hand kHandAimDown{kGripX, kShoulder - kArm, 0.0f, kHalfTurn, -kQuarterTurn};
@@ -148,7 +149,7 @@ Bytes WeaponPackage() {
   std::vector<Bytes> slots(WEP_PACKAGE_SLOTS);
   for (uint32_t n = 0; n < WEP_PACKAGE_SLOTS; ++n) {
     if (n == kWeaponEffectSlot)
-      slots[n] = efftest::EffBlock(efftest::Block{});
+      slots[n] = WeaponEffects();
     else if (n == kWeaponModelSlot)
       slots[n] = pltest::BodyModel();
     else if (n == kWeaponTextureSlot)

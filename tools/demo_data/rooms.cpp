@@ -65,29 +65,51 @@ Bytes Hall(float x0, float z0, float x1, float z1, float y, float height) {
   return worldtest::HitMesh(s);
 }
 
-// Two camera areas split at x = split, each watched by a camera that tracks the player from the eye
-// given (about 3000 above the floor); and any closer views, tested first, each a fixed camera.
-struct CloseView {
-  float x0, z0, x1, z1;  // the area
-  Vec4 eye, target;      // heights above the floor in y
+// A camera view of a stretch of the room: its area (corners in the order the area test takes them)
+// and a camera of the type from the eye toward the target (heights above the floor in y); a rail
+// camera has `keys` keys, each `step` on from the one before; a look offset (w 1) moves the point the
+// camera looks at (and a rail locates itself by) from the player.
+struct View {
+  std::vector<Vec4> area;
+  uint8_t type;
+  Vec4 eye, target;
+  int keys = 1;
+  Vec4 step{};
+  Vec4 look{};
 };
-Bytes Cameras(float x0, float z0, float x1, float z1, float split, float y, Vec4 westEye, Vec4 eastEye,
-              const std::vector<CloseView>& close = {}) {
+
+// The views, tested first in their order (each of both the calm and the alert set, so that an
+// enemy's alert changes no camera); then, when `halves` is given, two areas split at x = split, each
+// watched by a camera that tracks the player from the eye given (about 3000 above the floor), of the
+// sets in `flags`. A place in no area is seen through the follow camera, which the second stick (the
+// arrow keys) turns.
+struct Halves {
+  float x0, z0, x1, z1, split;
+  Vec4 westEye, eastEye;
+  uint8_t flags = CAM_AREA_CALM;
+};
+Bytes Cameras(float y, const std::vector<View>& views, const Halves* halves) {
   using namespace camtest;
-  const float lookY = y + 800.0f;
-  std::vector<Setting> settings = {
-      Keyed(1, CAM_TYPE_TRACK, 1, P(westEye.x, y + 3000, westEye.z), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0)),
-      Keyed(2, CAM_TYPE_TRACK, 1, P(eastEye.x, y + 3000, eastEye.z), P(split, lookY, (z0 + z1) / 2), P(0, 0, 0))};
+  std::vector<Setting> settings;
   std::vector<Entry> areas;
-  for (const CloseView& v : close) {
+  for (const View& v : views) {
     const int setting = static_cast<int>(settings.size());
-    settings.push_back(Keyed(static_cast<uint8_t>(setting + 1), CAM_TYPE_FIXED, 1, P(v.eye.x, y + v.eye.y, v.eye.z),
-                             P(v.target.x, y + v.target.y, v.target.z), P(0, 0, 0)));
-    areas.push_back(AreaOf(0, static_cast<uint8_t>(setting + 1), Square(v.x0, v.z0, v.x1, v.z1), setting,
+    Setting camera = Keyed(static_cast<uint8_t>(setting + 1), v.type, v.keys, P(v.eye.x, y + v.eye.y, v.eye.z),
+                           P(v.target.x, y + v.target.y, v.target.z), v.step);
+    if (v.look.w != 0.0f) camera.flags = CAM_SET_LOOK_GIVEN, camera.look = Vec4{v.look.x, v.look.y, v.look.z, 0.0f};
+    settings.push_back(camera);
+    areas.push_back(AreaOf(0, static_cast<uint8_t>(setting + 1), v.area, setting,
                            CAM_AREA_PRIORITY | CAM_AREA_CALM | CAM_AREA_ALERT));
   }
-  areas.push_back(AreaOf(0, 1, Square(x0, z0, split, z1), 0));
-  areas.push_back(AreaOf(0, 2, Square(split, z0, x1, z1), 1));
+  if (halves) {
+    const Halves& h = *halves;
+    const float lookY = y + 800.0f, midZ = (h.z0 + h.z1) / 2;
+    const int west = static_cast<int>(settings.size());
+    settings.push_back(Keyed(static_cast<uint8_t>(west + 1), CAM_TYPE_TRACK, 1, P(h.westEye.x, y + 3000, h.westEye.z), P(h.split, lookY, midZ), P(0, 0, 0)));
+    settings.push_back(Keyed(static_cast<uint8_t>(west + 2), CAM_TYPE_TRACK, 1, P(h.eastEye.x, y + 3000, h.eastEye.z), P(h.split, lookY, midZ), P(0, 0, 0)));
+    areas.push_back(AreaOf(0, static_cast<uint8_t>(west + 1), Square(h.x0, h.z0, h.split, h.z1), west, h.flags));
+    areas.push_back(AreaOf(0, static_cast<uint8_t>(west + 2), Square(h.split, h.z0, h.x1, h.z1), west + 1, h.flags));
+  }
   return camtest::Block(areas, settings);
 }
 
@@ -160,11 +182,16 @@ Bytes Scenery(uint32_t n, const std::vector<std::pair<uint8_t, Vec4>>& placed, V
 
 constexpr float kR120Y = 0.0f;
 
+Bytes R120Cameras() {
+  const Halves halves{-4000, -4000, 4000, 4000, 0, Vec4{-3500, 0, 3500, 1}, Vec4{3500, 0, -3500, 1}};
+  return Cameras(kR120Y, {}, &halves);
+}
+
 Bytes R120() {
   return scenario_test::TagFile({{"CNS", RoomLimits()},
                                  {"SAT", Hall(-4000, -4000, 4000, 4000, kR120Y, 3000)},
                                  {"EAT", Hall(-4000, -4000, 4000, 4000, kR120Y, 3000)},
-                                 {"CAM", Cameras(-4000, -4000, 4000, 4000, 0, kR120Y, Vec4{-3500, 0, 3500, 1}, Vec4{3500, 0, -3500, 1})},
+                                 {"CAM", R120Cameras()},
                                  {"LIT", Lights(0, kR120Y, 0)},
                                  {"MDT", Messages({{0, "The night is over."}})},
                                  {"SMD", Scenery(5,
@@ -185,11 +212,40 @@ static_assert(kY == kR100Floor);
 // Door 5's hinge: its leaf (1300 wide, along its local -x from the hinge) stands across the way.
 const WayPoint kDoor5Hinge = R100Way(kR100DoorAhead, 650.0f);
 
-// The view of the demo's way: from behind and above its start, over door 5, the item and the save
-// point to where the enemy waits.
-CloseView WayView() {
-  const WayPoint eye = R100Way(-2000.0f, 1200.0f), target = R100Way(3500.0f);
-  return {-101500.0f, -9000.0f, -90500.0f, 500.0f, Vec4{eye.x, 2400.0f, eye.z, 1}, Vec4{target.x, 600.0f, target.z, 1}};
+// The stretch of the way from `from` to `to` ahead, `half` to either side.
+std::vector<Vec4> WayStretch(float from, float to, float half) {
+  const WayPoint a = R100Way(from, -half), b = R100Way(to, -half), c = R100Way(to, half), d = R100Way(from, half);
+  return {Vec4{a.x, 0, a.z, 1}, Vec4{b.x, 0, b.z, 1}, Vec4{c.x, 0, c.z, 1}, Vec4{d.x, 0, d.z, 1}};
+}
+Vec4 WayAt(float ahead, float across, float height) {
+  const WayPoint p = R100Way(ahead, across);
+  return Vec4{p.x, height, p.z, 1};
+}
+
+// The demo's way in two views that ride along it (rail cameras: the eye keys lie beside the way, the
+// target keys on it, 1500 apart), looking at a point 1500 ahead of the player on the way, so that
+// what comes at him shows too: up to door 5 from behind him and on his left (+x of the way's frame);
+// beyond it, where the open leaf (hinged on the left) would stand between that eye and him, from the
+// way's right side, over the item and the save point to where the enemy waits. The rest of the hall
+// is watched by the two tracking cameras of its halves.
+std::vector<View> WayViews() {
+  constexpr float kKeyStep = 1500.0f, kLookAhead = 1500.0f;
+  const WayPoint origin = R100Way(0.0f), next = R100Way(kKeyStep);
+  const Vec4 step{next.x - origin.x, 0.0f, next.z - origin.z, 0.0f};
+  const Vec4 look{step.x * kLookAhead / kKeyStep, 1000.0f, step.z * kLookAhead / kKeyStep, 1.0f};
+  const float door = kR100DoorAhead - 100.0f;
+  return {{WayStretch(-2000.0f, door, 3000.0f), CAM_TYPE_RAIL_LOOK, WayAt(-5100.0f, 1600.0f, 2600.0f),
+           WayAt(-800.0f, 0.0f, 1000.0f), 4, step, look},
+          {WayStretch(door, kR100EnemyAhead + 2500.0f, 3000.0f), CAM_TYPE_RAIL_LOOK,
+           WayAt(door - kLookAhead, -3400.0f, 2600.0f), WayAt(door, 0.0f, 1000.0f), 6, step, look}};
+}
+
+// The way's views, then the hall's halves, of both sets: an enemy's alert changes no camera (the halves
+// were of the calm set alone, and while the common enemy was alerted the follow camera took over).
+Bytes R100Cameras() {
+  const Halves halves{kX0, kZ0, kX1, kZ1, kSplit, Vec4{-116000, 0, 6500, 1}, Vec4{-58000, 0, -39000, 1},
+                      CAM_AREA_CALM | CAM_AREA_ALERT};
+  return Cameras(kY, WayViews(), &halves);
 }
 
 Bytes R100Areas() {
@@ -315,8 +371,7 @@ Bytes R100() {
   std::vector<Block> blocks = {{"CNS", RoomLimits()},
                                {"SAT", Hall(kX0, kZ0, kX1, kZ1, kY, 4000)},
                                {"EAT", Hall(kX0, kZ0, kX1, kZ1, kY, 4000)},
-                               {"CAM", Cameras(kX0, kZ0, kX1, kZ1, kSplit, kY, Vec4{-116000, 0, 6500, 1}, Vec4{-58000, 0, -39000, 1},
-                                               {WayView()})},
+                               {"CAM", R100Cameras()},
                                {"LIT", Lights(-95000, kY, -15000)},
                                {"EFF", efftest::EffBlock(efftest::Block{})},
                                {"AEV", R100Areas()},

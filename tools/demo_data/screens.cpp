@@ -1,12 +1,13 @@
 // The screens' data: the configuration, the title package (a drawn picture behind the logo and the
 // menus of the screen tests' builders), the option package (the loading picture, the game over's
 // picture and menu), the core package's system messages (with the card screens' texts and the game
-// over's question) and HUD, and the memory-card screen data.
+// over's question), the HUD with its labels, and the memory-card screen data.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "demo_files.h"
+#include "digits.h"
 #include "menu/screen_data.h"
 
 namespace demo {
@@ -277,7 +278,8 @@ Bytes TitlePackage() {
 }
 
 // The card screens' package ("SS/cmn/save_j.dat"): slot 0 their pictures (owner 12), slot 1 the panel
-// behind them (set 50), slot 2 the slot list (set 51). The list shows the ten rows of the cursor's
+// behind them over an opaque backdrop that hides the title's menu or the room (set 50), slot 2 the slot
+// list (set 51). The list shows the ten rows of the cursor's
 // page; shown row v is elements 20 + 20 v + k: the slot's number (k 0 and 1, two digits, units
 // first) after the word "SLOT" (16), the save count (4 to 6, units first), the words the screen lights
 // for a damaged or an empty slot (17, 18) and the cursor's bar (19); the other fields have no elements,
@@ -292,33 +294,29 @@ enum : uint8_t {
   CARD_TEX_DIGITS = 85,  // pictures 0 to 9
   CARD_TEX_SLOT = 86,
   CARD_TEX_HINT = 87,
+  CARD_TEX_BACKDROP = 88,
 };
 constexpr int kCardRows = 10, kCardRowElements = 20, kCardFirstRowElement = 20;
 
 Bytes CardTextures() {
   using namespace menutest;
-  std::vector<texpack::Picture> digits;
-  for (int d = 0; d < 10; ++d) {
-    std::vector<uint32_t> pixels(16 * 16, 0);
-    DrawText(pixels, 16, 3, 1, 2, std::to_string(d), 0x80F0F0F0u);
-    digits.push_back({16, 16, 0, 0, texpack::Words(pixels), {}});
-  }
   return texpack::Block11({
       {CARD_TEX_PANEL, SolidPack(8, 8, {0x70140C10u})},
       {CARD_TEX_TITLE, TextPicture(128, 16, "MEMORY CARD", 2, Console(0xF0, 0xD0, 0x90), 0)},
       {CARD_TEX_BAR, SolidPack(8, 8, {Console(0x60, 0x40, 0x20)})},
       {CARD_TEX_EMPTY, TextPicture(64, 16, "EMPTY", 2, 0x80909090u, 0)},
-      {CARD_TEX_DAMAGED, TextPicture(64, 16, "DAMAGED", 2, Console(0xE0, 0x40, 0x30), 0)},
-      {CARD_TEX_DIGITS, texpack::Build(digits)},
-      {CARD_TEX_SLOT, TextPicture(32, 16, "SLOT", 2, 0x80F0F0F0u, 0)},
+      {CARD_TEX_DAMAGED, TextPicture(96, 16, "DAMAGED", 2, Console(0xE0, 0x40, 0x30), 0)},
+      {CARD_TEX_DIGITS, DigitPictures(10, 0x80F0F0F0u)},
+      {CARD_TEX_SLOT, TextPicture(64, 16, "SLOT", 2, 0x80F0F0F0u, 0)},
       {CARD_TEX_HINT, TextPicture(256, 16, "UP AND DOWN CHOOSE, CANCEL GOES BACK", 1, 0x80B0B0B0u, 0)},
+      {CARD_TEX_BACKDROP, SolidPack(8, 8, {Console(0x08, 0x06, 0x0A)})},
   });
 }
 
 Bytes CardBackLayout() {
   using menutest::Quad;
   return Linked({Quad(1, CARD_TEX_TITLE, 0, 165, 200, 25), Quad(2, CARD_TEX_HINT, 0, -80, 360, 18),
-                 Quad(0, CARD_TEX_PANEL, 0, 40, 440, 290)});
+                 Quad(0, CARD_TEX_PANEL, 0, 40, 440, 290), Quad(3, CARD_TEX_BACKDROP, 0, 0, 640, 480)});
 }
 
 Bytes CardListLayout() {
@@ -328,10 +326,10 @@ Bytes CardListLayout() {
     const int e = kCardFirstRowElement + v * kCardRowElements;
     const float y = 140.0f - 22.0f * static_cast<float>(v);
     auto at = [&](int k, uint8_t set, float x, float w) { records.push_back(Quad(static_cast<uint8_t>(e + k), set, x, y, w, 18)); };
-    at(16, CARD_TEX_SLOT, -170, 40);
-    for (int k = 0; k < 2; ++k) at(1 - k, CARD_TEX_DIGITS, -138.0f + 12.0f * static_cast<float>(k), 12);
+    at(16, CARD_TEX_SLOT, -172, 64);
+    for (int k = 0; k < 2; ++k) at(1 - k, CARD_TEX_DIGITS, -128.0f + 12.0f * static_cast<float>(k), 12);
     at(18, CARD_TEX_EMPTY, 20, 64);
-    at(17, CARD_TEX_DAMAGED, 20, 64);
+    at(17, CARD_TEX_DAMAGED, 36, 96);
     for (int k = 0; k < 3; ++k) at(6 - k, CARD_TEX_DIGITS, 10.0f + 12.0f * static_cast<float>(k), 12);
     at(19, CARD_TEX_BAR, 0, 400);
   }
@@ -341,6 +339,73 @@ Bytes CardListLayout() {
 }
 
 Bytes CardPackage() { return menutest::Package({CardTextures(), CardBackLayout(), CardListLayout()}); }
+
+// The HUD (core slots 28, 30 and 37): the screen tests' box (its frame, the dial's two segments and the
+// player kind's mark) with its labels: the word "LIFE" by the dial, "CAUTION" and "DANGER" for the
+// health bands (elements 19 and 20, shown by the band), the held weapon's name (element 49 of slot 37,
+// hung under element 48) with its rounds (elements 23, 10 and 11, hundreds to units; picture 13 a
+// blank) and "EMPTY" when it has none left (element 63).
+enum : uint8_t {
+  HUD_TEX_LIFE = 63,
+  HUD_TEX_CAUTION = 64,
+  HUD_TEX_DANGER = 65,
+  HUD_TEX_DIGITS = 66,  // pictures 0 to 9, 10 to 13 blank
+  HUD_TEX_EMPTY = 67,
+  HUD_TEX_HANDGUN = 68,
+};
+
+Bytes HudTextures() {
+  using namespace menutest;
+  return texpack::Block11({
+      {HUD_TEX_FRAME, SolidPack(8, 8, {0x80303030u})},
+      {HUD_TEX_DIAL, SolidPack(8, 8, {0x8040C040u})},
+      {HUD_TEX_MARK, SolidPack(8, 8, {0x8020D0F0u})},
+      {HUD_TEX_LIFE, TextPicture(64, 16, "LIFE", 2, 0x80F0F0F0u, 0)},
+      {HUD_TEX_CAUTION, TextPicture(96, 16, "CAUTION", 2, Console(0xF0, 0xC0, 0x30), 0)},
+      {HUD_TEX_DANGER, TextPicture(96, 16, "DANGER", 2, Console(0xE0, 0x30, 0x20), 0)},
+      {HUD_TEX_DIGITS, DigitPictures(14, 0x80F0F0F0u)},
+      {HUD_TEX_EMPTY, TextPicture(64, 16, "EMPTY", 2, Console(0xE0, 0x30, 0x20), 0)},
+      {HUD_TEX_HANDGUN, TextPicture(128, 16, "HANDGUN", 2, 0x80F0F0F0u, 0)},
+  });
+}
+
+// Set 33: the records of the screen tests' box, the labels linked under its root after them.
+Bytes HudLayout() {
+  using namespace menutest;
+  // The box within the band a 16:9 screen shows (y -180 to 180).
+  Rec root;
+  root.element = 0, root.link = 1, root.kind = LAYOUT_KIND_GROUP;
+  root.position[0] = -220, root.position[1] = 120;
+  std::vector<Rec> records = {root};
+  const auto child = [&](Rec r) {
+    r.link = static_cast<uint8_t>(records.size() + 1);
+    r.parent = 1;
+    records.push_back(r);
+    return &records.back();
+  };
+  Rec dial = Quad(7, HUD_TEX_DIAL, 0, 0, 70, 14);
+  dial.anchor = LAYOUT_ANCHOR_RIGHT_DOWN;
+  child(dial);
+  dial.element = 8, dial.colour[1] = 160;
+  child(dial);
+  child(Quad(64, HUD_TEX_MARK, 50, -30, 24, 24));
+  child(Quad(101, HUD_TEX_LIFE, -52, 30, 48, 12));
+  child(Quad(19, HUD_TEX_CAUTION, -40, 12, 72, 12));
+  child(Quad(20, HUD_TEX_DANGER, -40, 12, 72, 12));
+  Rec weapon;
+  weapon.element = 48, weapon.kind = LAYOUT_KIND_GROUP;
+  weapon.position[0] = -38, weapon.position[1] = -30;
+  child(weapon);
+  for (const auto& [element, x] : {std::pair{23, 4.0f}, std::pair{10, 16.0f}, std::pair{11, 28.0f}})
+    child(Quad(static_cast<uint8_t>(element), HUD_TEX_DIGITS, x, -30, 12, 16))->textureFlags = LAYOUT_TEX_HOLD_FIRST;
+  child(Quad(63, HUD_TEX_EMPTY, 16, -30, 48, 12));
+  // Registered after its siblings, drawn under them.
+  child(Quad(100, HUD_TEX_FRAME, 0, 0, 160, 100));
+  return menutest::LayoutBlock(2, records);
+}
+
+// Slot 37: the weapon icons the HUD loads by number under element 48; icon 49 is the handguns'.
+Bytes HudWeaponIcons() { return menutest::LayoutBlock(2, {menutest::Quad(49, HUD_TEX_HANDGUN, 0, 0, 64, 12)}); }
 
 }  // namespace
 
@@ -353,9 +418,12 @@ void AddScreens(Files& files) {
     files.push_back({std::string("SS/") + language + "/option.dat", option});
   }
   std::vector<Bytes> core(41);
+  core[4] = CoreEffects();  // effect bank 0
   core[9] = SystemMessages();
-  core[28] = menutest::HudTextures();
-  core[30] = menutest::HudLayout();
+  core[20] = ItemNameBank();
+  core[28] = HudTextures();
+  core[30] = HudLayout();
+  core[37] = HudWeaponIcons();
   files.push_back({"etc/core.dat", menutest::Package(core)});
   files.push_back({"etc/memcard.dat", menutest::Package({})});
   files.push_back({"SS/cmn/save_j.dat", CardPackage()});

@@ -52,6 +52,14 @@ void TakeSnapshots(uint32_t count) {
   }
 }
 
+// Under the global lock: the oldest snapshots of a late frame go, their presses carried on.
+void DiscardSnapshots(uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (g_keyboard) g_keyboard->Discard();
+    if (g_joystick) g_joystick->Discard();
+  }
+}
+
 }  // namespace
 
 void DwrFrameSetInputRings(DwrRingBuffer* keyboard, DwrRingBuffer* joystick) {
@@ -166,7 +174,7 @@ void DwrFrameEnd() {
   }
   {
     std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
-    if (n >= 4) TakeSnapshots(n - 3);  // the oldest snapshots are dropped
+    if (n >= 4) DiscardSnapshots(n - 3);  // the oldest snapshots are dropped
     TakeSnapshots(1);                  // this frame's input
   }
 

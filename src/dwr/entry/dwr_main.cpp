@@ -293,16 +293,35 @@ bool DwrFitScreenSize(int largestX, int largestY, std::string& message) {
   return false;
 }
 
-void DwrReadScreenConfig(const std::string& path, std::string* text) {
+std::vector<std::string> DwrReadScreenConfig(const std::string& path, std::string* text) {
   DwrIniFile ini;
   ini.Load(path, "SCREEN");
   if (text) *text = ini.Text();
-  DwrScreenConfig.SizeX = ini.GetInt("SizeX", 800);
-  DwrScreenConfig.SizeY = ini.GetInt("SizeY", 600);
-  if (DwrScreenConfig.SizeX <= 800) DwrScreenConfig.SizeX = 800;
-  if (DwrScreenConfig.SizeY <= 600) DwrScreenConfig.SizeY = 600;
-  DwrScreenConfig.Mode = ini.GetInt("Mode", 1);
-  DwrScreenConfig.Type = ini.GetInt("Type", 1);
+  std::vector<std::string> complaints;
+  auto complain = [&](const char* key, const char* fault, int32_t used) {
+    complaints.push_back(std::string(kConfigFile) + ": [SCREEN] " + key + "=" + ini.GetString(key, "") + " " +
+                         fault + "; " + std::to_string(used) + " is used");
+  };
+  // The values are GetInt's reading; a size is then raised to its least.
+  auto size = [&](const char* key, int32_t least) {
+    const int32_t value = std::max(ini.GetInt(key, least), least);
+    if (ini.Pairs().count(key) == 0) return value;
+    if (!ini.IsWholeNumber(key))
+      complain(key, "is not a whole number", value);
+    else if (ini.GetInt(key, least) < least)
+      complain(key, ("is below " + std::to_string(least)).c_str(), value);
+    return value;
+  };
+  auto number = [&](const char* key, int32_t fallback) {
+    const int32_t value = ini.GetInt(key, fallback);
+    if (ini.Pairs().count(key) != 0 && !ini.IsWholeNumber(key)) complain(key, "is not a whole number", value);
+    return value;
+  };
+  DwrScreenConfig.SizeX = size("SizeX", 800);
+  DwrScreenConfig.SizeY = size("SizeY", 600);
+  DwrScreenConfig.Mode = number("Mode", 1);
+  DwrScreenConfig.Type = number("Type", 1);
+  return complaints;
 }
 
 namespace {
@@ -402,8 +421,12 @@ int DwrProgramMain(const DwrGameEntry& game) {
   DwrMutex mutex;
   const int locked = mutex.Create(kInstanceKey);
   if (locked == 0) {
-    // Another copy runs: bring its window forward and end.
-    DwrInstanceRequestRaise(kInstanceKey);
+    // Another copy runs: bring its window forward and end, saying so.
+    if (DwrInstanceRequestRaise(kInstanceKey))
+      std::printf("%s is running already: its window was brought forward\n", DwrLoadString(103).c_str());
+    else
+      std::printf("%s is running already (its window could not be asked to come forward)\n", DwrLoadString(103).c_str());
+    std::fflush(stdout);
     return 0;
   }
   if (locked < 0) {
@@ -420,7 +443,7 @@ int DwrProgramMain(const DwrGameEntry& game) {
 
   const std::string configPath = DwrPathJoin(DwrGetBaseDirectory(), kConfigFile);
   std::string configText;  // the file is read once per start, for every section
-  DwrReadScreenConfig(configPath, &configText);
+  for (const std::string& line : DwrReadScreenConfig(configPath, &configText)) std::fprintf(stderr, "%s\n", line.c_str());
   FitWindowSize();
   DwrLoadStrings();
 
@@ -450,7 +473,9 @@ int DwrProgramMain(const DwrGameEntry& game) {
     window.SetClientSize(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY);
   window.SetMinClientSize(DwrScreenConfig.SizeX, DwrScreenConfig.SizeY);
   window.EnforceMinClientSize();
-  DwrTheKeyConfig().LoadText(configText);
+  std::vector<std::string> keyComplaints;
+  DwrTheKeyConfig().LoadText(configText, &keyComplaints);
+  for (const std::string& line : keyComplaints) std::fprintf(stderr, "%s\n", line.c_str());
   window.SetTitle(g_strings.title);
   DwrPlatformSettings.archiveCache = 1;
   if (DwrScreenConfig.Mode == 0) host::Current().ShowCursor(false);

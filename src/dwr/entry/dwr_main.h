@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct DwrGameEntry {
   void (*viewSetup)() = nullptr;  // once, before the game
@@ -48,7 +49,10 @@ std::string DwrQuitCaption(int index);
 
 // The [SCREEN] section of the configuration file into DwrScreenConfig (sizes never below 800 by 600).
 // `text`, when given, receives the file's bytes (empty when it cannot be read) for the other sections.
-void DwrReadScreenConfig(const std::string& path, std::string* text = nullptr);
+// Answers one line for each value that cannot be used as it stands (a value that is not a whole
+// number, a size below its least), naming the file, the section, the key, the value and what is used
+// instead.
+std::vector<std::string> DwrReadScreenConfig(const std::string& path, std::string* text = nullptr);
 
 class DwrWindow;
 void DwrRegisterWindowHandlers(DwrWindow& window);

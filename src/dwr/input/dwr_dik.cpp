@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "host/host.h"
+
 namespace {
 
 // Host scancodes are USB keyboard usages: a key's position, not its label. The few scan codes that a
@@ -63,5 +65,8 @@ void DwrDikSnapshot(const uint8_t* hostKeys, int hostCount, uint8_t* snapshot) {
   std::memset(snapshot, 0, 256);
   const int count = hostCount < kHostKeys ? hostCount : kHostKeys;
   for (int i = 0; i < count; ++i)
-    if (hostKeys[i] && kTable[static_cast<size_t>(i)]) snapshot[kTable[static_cast<size_t>(i)]] = 0x80;
+    if (const uint8_t code = kTable[static_cast<size_t>(i)]; code && hostKeys[i]) {
+      snapshot[code] |= DIK_STATE_HELD;
+      if (hostKeys[i] & host::kKeyPressed) snapshot[code] |= DIK_STATE_PRESSED;
+    }
 }

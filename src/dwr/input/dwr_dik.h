@@ -42,5 +42,10 @@ enum : int {
 // The scan code of a host scancode; 0 for a key this layer does not know.
 int DwrDikFromScancode(int scancode);
 
-// Fills the 256-byte snapshot (bit 0x80 = held) from the host's key states, one byte per scancode.
+// A snapshot byte: held (as the device reports it), and pressed when the key went down since the
+// snapshot before, however briefly; a pressed key reads as held in that snapshot.
+enum : uint8_t { DIK_STATE_HELD = 0x80, DIK_STATE_PRESSED = 0x01 };
+
+// Fills the 256-byte snapshot from the host's key states (host::KeyState bits), one byte per
+// scancode.
 void DwrDikSnapshot(const uint8_t* hostKeys, int hostCount, uint8_t* snapshot);

@@ -1,5 +1,6 @@
 #include "dwr/input/dwr_input.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -46,28 +47,25 @@ void DwrJoyStateFromController(const host::ControllerState& in, DwrJoyState& out
   out.pov[0] = HatFromDpad(b[host::kButtonDpadUp], b[host::kButtonDpadDown], b[host::kButtonDpadLeft],
                            b[host::kButtonDpadRight]);
   out.pov[1] = out.pov[2] = out.pov[3] = DWR_POV_CENTRED;
-  const bool held[] = {
-      b[host::kButtonWest] != 0,
-      b[host::kButtonNorth] != 0,
-      b[host::kButtonSouth] != 0,
-      b[host::kButtonEast] != 0,
-      b[host::kButtonLeftShoulder] != 0,
-      b[host::kButtonRightShoulder] != 0,
-      in.axes[host::kAxisTriggerLeft] > DWR_TRIGGER_BUTTON_THRESHOLD,
-      in.axes[host::kAxisTriggerRight] > DWR_TRIGGER_BUTTON_THRESHOLD,
-      b[host::kButtonLeftStick] != 0,
-      b[host::kButtonRightStick] != 0,
-      b[host::kButtonBack] != 0,
-      b[host::kButtonStart] != 0,
-      b[host::kButtonGuide] != 0,
-      b[host::kButtonMisc] != 0,
-      b[host::kButtonPaddle1] != 0,
-      b[host::kButtonPaddle2] != 0,
-      b[host::kButtonPaddle3] != 0,
-      b[host::kButtonPaddle4] != 0,
-      b[host::kButtonTouchpad] != 0,
+  // The host's button behind each joystick button; the triggers are axes, read by their threshold.
+  constexpr int kTrigger = -1;
+  static constexpr int kHostButton[] = {
+      host::kButtonWest,      host::kButtonNorth,        host::kButtonSouth,     host::kButtonEast,
+      host::kButtonLeftShoulder, host::kButtonRightShoulder, kTrigger,            kTrigger,
+      host::kButtonLeftStick, host::kButtonRightStick,   host::kButtonBack,      host::kButtonStart,
+      host::kButtonGuide,     host::kButtonMisc,         host::kButtonPaddle1,   host::kButtonPaddle2,
+      host::kButtonPaddle3,   host::kButtonPaddle4,      host::kButtonTouchpad,
   };
-  for (size_t i = 0; i < sizeof held / sizeof held[0]; ++i) out.buttons[i] = held[i] ? 0x80 : 0;
+  for (size_t i = 0; i < sizeof kHostButton / sizeof kHostButton[0]; ++i) {
+    const int h = kHostButton[i];
+    if (h == kTrigger) {
+      const int axis = i == 6 ? host::kAxisTriggerLeft : host::kAxisTriggerRight;
+      out.buttons[i] = in.axes[axis] > DWR_TRIGGER_BUTTON_THRESHOLD ? DIK_STATE_HELD : 0;
+      continue;
+    }
+    if (b[h] || in.pressed[h]) out.buttons[i] = DIK_STATE_HELD;
+    if (in.pressed[h]) out.buttons[i] |= DIK_STATE_PRESSED;
+  }
 }
 
 // --- DwrInputDevice ----------------------------------------------------------------------------------
@@ -104,6 +102,7 @@ void DwrInputDevice::Clear() {
   std::lock_guard<DwrCriticalSection> lock(DwrGlobalLock());
   if (storage_.empty()) return;
   read_ = write_ = 0;
+  carried_.clear();
   for (int i = 0; i < capacity_; ++i) Blank(storage_.data() + static_cast<size_t>(i) * size_);
 }
 
@@ -123,6 +122,7 @@ void DwrInputDevice::Release() {
   valid_ = 0;
   storage_.clear();
   storage_.shrink_to_fit();
+  carried_.clear();
   ReleaseDevice();
   DwrRingBuffer::Reset();
 }
@@ -166,11 +166,34 @@ int DwrInputDevice::Pop() {
   const int slot = storage_.empty() ? -1 : NextReadSlot();
   if (slot < 0) {
     std::memcpy(now, old, size_);
+    ApplyCarried(now);
     return 0;
   }
   std::memcpy(now, storage_.data() + static_cast<size_t>(slot) * size_, size_);
   CommitRead();
+  ApplyCarried(now);
   return 1;
+}
+
+int DwrInputDevice::Discard() {
+  const int slot = storage_.empty() ? -1 : NextReadSlot();
+  if (slot < 0) return 0;
+  size_t offset = 0, count = 0;
+  PressBytes(offset, count);
+  if (carried_.size() != count) carried_.assign(count, 0);
+  const uint8_t* dropped = storage_.data() + static_cast<size_t>(slot) * size_ + offset;
+  for (size_t i = 0; i < count; ++i) carried_[i] |= dropped[i] & DIK_STATE_PRESSED;
+  CommitRead();
+  return 1;
+}
+
+void DwrInputDevice::ApplyCarried(uint8_t* snapshot) {
+  size_t offset = 0, count = 0;
+  PressBytes(offset, count);
+  if (carried_.size() != count) return;
+  for (size_t i = 0; i < count; ++i)
+    if (carried_[i]) snapshot[offset + i] |= DIK_STATE_HELD | DIK_STATE_PRESSED;
+  std::fill(carried_.begin(), carried_.end(), 0);
 }
 
 int DwrInputDevice::Update() {
@@ -200,7 +223,7 @@ int DwrKeyboard::Create(void* instance, void* window) {
 
 int DwrKeyboard::GetDeviceState(uint8_t* destination) {
   uint8_t keys[host::kScancodeCount];
-  host::Current().GetKeyboardState(keys, host::kScancodeCount);
+  host::Current().TakeKeyboardState(keys, host::kScancodeCount);
   DwrDikSnapshot(keys, host::kScancodeCount, destination);
   return 1;
 }
@@ -278,7 +301,7 @@ void DwrJoystick::DeviceChanged() {
 
 int DwrJoystick::GetDeviceState(uint8_t* destination) {
   host::ControllerState state;
-  if (!host::Current().GetControllerState(state)) return 0;
+  if (!host::Current().TakeControllerState(state)) return 0;
   DwrJoyState joy;
   DwrJoyStateFromController(state, joy);
   std::memcpy(destination, &joy, sizeof joy);

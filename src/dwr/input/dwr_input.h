@@ -64,7 +64,11 @@ class DwrInputDevice : public DwrRingBuffer {
   // ring is full (the sample is dropped) or has no storage.
   int Push() override;
   // Takes the oldest snapshot as the current one; on an empty ring the state stays as it was (0).
+  // Presses carried from discarded snapshots are held in it.
   int Pop() override;
+  // Drops the oldest snapshot without making it current; what was pressed in it is carried into the
+  // next Pop's snapshot, so a press is never dropped with it. 0 on an empty ring.
+  int Discard() override;
 
   virtual int Acquire() = 0;
   // Reads the device straight into the current snapshot (the previous one is kept); 0 on failure.
@@ -85,6 +89,11 @@ class DwrInputDevice : public DwrRingBuffer {
   virtual void ReleaseDevice() = 0;
   // A snapshot with nothing held.
   virtual void Blank(uint8_t* snapshot) const;
+  // The bytes of a snapshot that hold press marks (DIK_STATE_PRESSED with DIK_STATE_HELD); none here.
+  virtual void PressBytes(size_t& offset, size_t& count) const {
+    offset = 0;
+    count = 0;
+  }
   // Allocates the ring and blanks both snapshots; 0 when the storage cannot be had.
   int CreateStorage(void* instance, void* window);
 
@@ -101,6 +110,10 @@ class DwrInputDevice : public DwrRingBuffer {
   int current_ = 0;
   std::vector<uint8_t> snapshots_;  // current and previous
   std::vector<uint8_t> storage_;    // capacity snapshots
+  std::vector<uint8_t> carried_;    // presses of discarded snapshots, one byte per press byte
+
+ private:
+  void ApplyCarried(uint8_t* snapshot);
 };
 
 class DwrKeyboard final : public DwrInputDevice {
@@ -116,6 +129,10 @@ class DwrKeyboard final : public DwrInputDevice {
 
  protected:
   bool HasDevice() const override { return created_.load(); }
+  void PressBytes(size_t& offset, size_t& count) const override {
+    offset = 0;
+    count = 256;
+  }
   int GetDeviceState(uint8_t* destination) override;
   void ReleaseDevice() override { created_ = false; }
 
@@ -157,6 +174,10 @@ class DwrJoystick final : public DwrInputDevice {
   int GetDeviceState(uint8_t* destination) override;
   void ReleaseDevice() override;
   void Blank(uint8_t* snapshot) const override;
+  void PressBytes(size_t& offset, size_t& count) const override {
+    offset = offsetof(DwrJoyState, buttons);
+    count = sizeof DwrJoyState::buttons;
+  }
 
  private:
   std::atomic<bool> open_{false};

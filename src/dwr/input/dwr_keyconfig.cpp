@@ -117,7 +117,7 @@ int StoreDefault(const ActionRow* actions, const DefaultRow& row, DwrBinding* bi
 // One section: a value from the file when it is present, parses and is of the wanted sort (a key in
 // "KEYBOARD", anything but a key in "PAD"); otherwise the row's default.
 int LoadSection(const DwrProfile& profile, const char* section, const ActionRow* actions,
-                const DefaultRow* defaults, bool keys, DwrBinding* bindings) {
+                const DefaultRow* defaults, bool keys, DwrBinding* bindings, std::vector<std::string>* complaints) {
   for (int i = 0; actions[i].padBit != DWR_PAD_BITS; ++i) {
     std::string value = profile.Get(section, actions[i].name, kAbsent);
     if (value.size() > kValueBuffer - 1) value.resize(kValueBuffer - 1);
@@ -127,6 +127,10 @@ int LoadSection(const DwrProfile& profile, const char* section, const ActionRow*
       bindings[actions[i].padBit] = parsed;
       continue;
     }
+    if (value != kAbsent && complaints)
+      complaints->push_back(std::string(kConfigFile) + ": [" + section + "] " + actions[i].name + "=" + value +
+                            (keys ? " is not a key name" : " is not a button number, an axis or none") + "; " +
+                            defaults[i].value + " is used");
     if (!StoreDefault(actions, defaults[i], bindings)) return 0;
   }
   return 1;
@@ -259,12 +263,12 @@ int DwrKeyConfig::LoadFrom(const std::string& path) {
   return LoadText(text);
 }
 
-int DwrKeyConfig::LoadText(std::string_view text) {
+int DwrKeyConfig::LoadText(std::string_view text, std::vector<std::string>* complaints) {
   DwrProfile profile;
   profile.Parse(text);
   for (int b = 0; b < DWR_PAD_BITS; ++b) keyboard_[b] = pad_[b] = DwrBinding{DWR_BIND_KEY, 0};
-  if (!LoadSection(profile, "KEYBOARD", kKeyboardActions, kKeyboardDefaults, true, keyboard_)) return 0;
-  if (!LoadSection(profile, "PAD", kPadActions, kPadDefaults, false, pad_)) return 0;
+  if (!LoadSection(profile, "KEYBOARD", kKeyboardActions, kKeyboardDefaults, true, keyboard_, complaints)) return 0;
+  if (!LoadSection(profile, "PAD", kPadActions, kPadDefaults, false, pad_, complaints)) return 0;
   return 1;
 }
 

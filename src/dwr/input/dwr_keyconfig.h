@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class DwrKeyboard;
 class DwrJoystick;
@@ -69,7 +70,10 @@ class DwrKeyConfig : public DwrPadEmulation {
   int Load();
   int LoadFrom(const std::string& path);
   // The same from the text of the file, already read (the start-up reads it once for all sections).
-  int LoadText(std::string_view text);
+  // A value present but unfit for its section (in "KEYBOARD" anything but a key name, in "PAD" a key
+  // name or a text of no form) adds one line to `complaints`, naming the file, the section, the
+  // action, the value and the default used instead.
+  int LoadText(std::string_view text, std::vector<std::string>* complaints = nullptr);
   // The built-in defaults of every keyboard action, then of every pad action; the file is not read.
   int LoadDefaults();
 

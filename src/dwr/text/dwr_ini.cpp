@@ -53,6 +53,20 @@ uint32_t ToUnsigned32(const std::string& text) {
   return negative ? static_cast<uint32_t>(0u - value) : value;
 }
 
+// The form ToUnsigned32 reads, with every character but blanks around it used.
+bool WholeNumber(const std::string& text) {
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const char* p = text.c_str();
+  while (blank(*p)) ++p;
+  if (*p == '+' || *p == '-') ++p;
+  if (*p < '0' || *p > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long magnitude = std::strtoull(p, &end, 0);
+  while (blank(*end)) ++end;
+  return *end == '\0' && errno != ERANGE && magnitude <= 0xFFFFFFFFull;
+}
+
 }  // namespace
 
 // --- DwrTokenizer ------------------------------------------------------------------------------------
@@ -162,6 +176,11 @@ int32_t DwrIniFile::GetInt(const std::string& key, int32_t fallback) const {
   const auto it = pairs_.find(key);
   if (it == pairs_.end()) return fallback;
   return static_cast<int32_t>(ToUnsigned32(it->second));
+}
+
+bool DwrIniFile::IsWholeNumber(const std::string& key) const {
+  const auto it = pairs_.find(key);
+  return it != pairs_.end() && WholeNumber(it->second);
 }
 
 std::string DwrIniFile::GetString(const std::string& key, const std::string& fallback) const {

@@ -72,6 +72,9 @@ class DwrIniFile {
   virtual int Clear();
   // strtoul with base 0 into 32 bits ("0x" hexadecimal, leading "0" octal, "-1" wraps to -1).
   virtual int32_t GetInt(const std::string& key, int32_t fallback) const;
+  // True when the key is present and its whole value is a number as GetInt reads it: a sign, then
+  // decimal, "0x" hexadecimal or leading-"0" octal digits, within 32 bits, and only blanks around.
+  bool IsWholeNumber(const std::string& key) const;
   virtual std::string GetString(const std::string& key, const std::string& fallback) const;
   // Hexadecimal text, two characters a byte, into at most `length` bytes; 0 (buffer untouched) when
   // the key is absent.

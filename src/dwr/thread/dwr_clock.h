@@ -57,6 +57,8 @@ class DwrRingBuffer {
   virtual void Clear() = 0;
   virtual int Push() = 0;
   virtual int Pop() = 0;
+  // Drops the oldest snapshot (a late frame's surplus); by default as a Pop.
+  virtual int Discard() { return Pop(); }
   virtual int Count() const;
 
   int Capacity() const { return capacity_; }

@@ -137,6 +137,26 @@ TEST_F(KeyConfigFile, BindingsComeFromTheFileAndFallBackActionByAction) {
   EXPECT_EQ(config_.GetKeyCode(DWR_PAD_TRIANGLE), 2);
 }
 
+// A value present but unfit for its section says so in one line, and the default is used.
+TEST(DwrKeyConfig, AnUnfitValueIsNamedInOneLineWithTheDefaultUsed) {
+  DwrKeyConfig config;
+  std::vector<std::string> complaints;
+  ASSERT_EQ(config.LoadText("[KEYBOARD]\nAction=DIK_SPCE\nRun=none\nStatus=3\nFoward=DIK_UP\n"
+                            "[PAD]\nAction=none\nStatus=DIK_SPACE\nCameraUp=r\nRun=0\nMap=Error\n",
+                            &complaints),
+            1);
+  const std::vector<std::string> expected = {
+      "SetupTool.ini: [KEYBOARD] Status=3 is not a key name; DIK_I is used",
+      "SetupTool.ini: [KEYBOARD] Action=DIK_SPCE is not a key name; DIK_RETURN is used",
+      "SetupTool.ini: [KEYBOARD] Run=none is not a key name; DIK_RCONTROL is used",
+      "SetupTool.ini: [PAD] Status=DIK_SPACE is not a button number, an axis or none; 2 is used",
+      "SetupTool.ini: [PAD] CameraUp=r is not a button number, an axis or none; rz- is used",
+  };
+  EXPECT_EQ(complaints, expected);
+  EXPECT_EQ(config.KeyboardBinding(DWR_PAD_SQUARE), B(DWR_BIND_KEY, DIK_RETURN));
+  EXPECT_EQ(config.PadBinding(DWR_PAD_TRIANGLE), B(DWR_BIND_BUTTON, 2));
+}
+
 TEST_F(KeyConfigFile, AMissingFileGivesTheDefaults) {
   ASSERT_EQ(config_.Load(), 1);
   EXPECT_EQ(config_.Path(), tree_.Root() + "\\SetupTool.ini");

@@ -10,6 +10,8 @@
 #include "dwr/render/sprite_log.h"
 #include "game_loop.h"
 #include "movie/movie_fixture.h"
+#include "prog/effect/fade/fade.h"
+#include "prog/runtime/memory/shorthand.h"
 
 namespace {
 
@@ -66,6 +68,28 @@ TEST_F(MovieDrawRecorded, TheMoviesSpriteDrawsItsTextureInTheBand) {
   EXPECT_EQ(std::count_if(draws.begin(), draws.end(), [](const std::string& d) { return d.find(" movie ") != std::string::npos; }), 1);
   EXPECT_EQ(LogLines(log, "texture.update"), 0) << "the picture was uploaded when it came";
   golden::ExpectLog(draws, golden::Path(__FILE__, "movie_frame.log"));
+}
+
+// A plain movie stands in for the whole picture (the title's attract clip plays behind a fade its
+// caller holds opaque black): it is drawn after that fade's screen, not under it.
+TEST_F(MovieDrawRecorded, APlainMovieDrawsOverTheFadeItsCallerHoldsBlack) {
+  PlayToPicture15();
+  FadeToBlack(0, 1);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 0);
+  ASSERT_NE(FadeSlotFlags(0), 0u);
+  const std::vector<std::string> log = RecordedLog([] { ASSERT_EQ(Frame(), 0); }, true);
+  spritelog::Names names;
+  spritelog::Add(names, MovieTexture().GetD3DTexture(), "movie");
+  spritelog::State state;
+  const std::vector<std::string> draws = spritelog::Draws(log, names, state);
+  int movie = -1, fade = -1;
+  for (int i = 0; i < static_cast<int>(draws.size()); ++i) {
+    if (draws[size_t(i)].rfind("back ", 0) != 0) continue;
+    if (draws[size_t(i)].find(" movie ") != std::string::npos) movie = i;
+    if (draws[size_t(i)].find(" ff000000 ") != std::string::npos) fade = i;
+  }
+  ASSERT_GE(fade, 0) << "no black fade drawn";
+  EXPECT_GT(movie, fade);
 }
 
 class MovieDrawOnScreen : public MovieDraw {

@@ -42,11 +42,12 @@ class MovieTaskGame : public MovieGame {
     Step();
     host::NullSetKey(kScanEscape, false);
   }
-  // The sprite the movie added to the screen list this frame, or null.
+  // The sprite the movie added to the screen list this frame (on any of its layers), or null.
   static const DwrSprite* DrawnSprite() {
     const DwrNodeList* list = GameNodeListGet(OT_RUN_TABLES - 1);
-    for (size_t i = 0; list && i < list->NodeCount(0); ++i)
-      if (list->NodeAt(0, i) == static_cast<DwrNode*>(&MovieSprite())) return &MovieSprite();
+    for (int layer = 0; list && layer < list->LayerCount(); ++layer)
+      for (size_t i = 0; i < list->NodeCount(layer); ++i)
+        if (list->NodeAt(layer, i) == static_cast<DwrNode*>(&MovieSprite())) return &MovieSprite();
     return nullptr;
   }
 };

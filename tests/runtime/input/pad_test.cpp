@@ -116,6 +116,39 @@ TEST_F(PadWords, AHeldKeyShowsOnceInTrgAndRepeatsAtBothSpeeds) {
   }
 }
 
+// A key (or a controller's button) that goes down and up between two samples is still one press:
+// held in the next pad word, so its TRG is seen once, and released in the one after. A late frame drops its oldest snapshots; a
+// press in them is carried into the frame's own.
+TEST_F(PadWords, APressShorterThanASampleShowsOnceAlsoWhenItsSnapshotIsDropped) {
+  for (int late : {1, 5}) {
+    SCOPED_TRACE(late);
+    host::NullSetKey(kScanReturn, true);
+    host::NullSetKey(kScanReturn, false);
+    for (int tick = 1; tick < late; ++tick) DwrTimerTick(0);  // the press in the oldest of them
+    Frame();
+    EXPECT_EQ(g_PadWork.ON, kSquareBits);
+    EXPECT_EQ(g_PadWork.TRG, kSquareBits);
+    Frame();
+    EXPECT_EQ(g_PadWork.ON, 0u);
+    EXPECT_EQ(g_PadWork.REL, kSquareBits);
+    for (int f = 0; f < 3; ++f) Frame();  // the late frame's skipped ones
+    EXPECT_EQ(g_PadWork.TRG, 0u);
+  }
+  // A controller's button likewise (button 1 acts).
+  host::ControllerState pad;
+  Controller(pad);
+  Frame();
+  pad.buttons[host::kButtonWest] = 1;
+  host::NullSetController(pad);
+  pad.buttons[host::kButtonWest] = 0;
+  host::NullSetController(pad);
+  Frame();
+  EXPECT_EQ(g_PadWork.ON, kSquareBits);
+  EXPECT_EQ(g_PadWork.TRG, kSquareBits);
+  Frame();
+  EXPECT_EQ(g_PadWork.ON, 0u);
+}
+
 TEST_F(PadWords, KeysAndButtonsReachTheirWordBits) {
   const struct {
     std::vector<int> keys;

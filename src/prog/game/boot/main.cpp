@@ -40,6 +40,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/datactrl.h"
 #include "prog/runtime/reader/dvd.h"
+#include "prog/menu/layout/layout_mgr.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/game/boot/startup.h"
@@ -116,6 +117,10 @@ void GameBoot() {
   SndInit();
   MovieInit();
   LayoutInit(160);
+  // The sub-screens' layouts A and B take their room once, beside the main one: a visit's own memory
+  // area has no room for them, and every visit resets them.
+  LayoutMgrInit(MENU_LAYOUT_SCREEN, MENU_LAYOUT_SCREEN_ELEMENTS);
+  LayoutMgrInit(MENU_LAYOUT_PANEL, MENU_LAYOUT_PANEL_ELEMENTS);
   IdTexInit();
   MesInit();
   RenderTexInitAll();

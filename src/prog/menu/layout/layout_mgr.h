@@ -11,14 +11,16 @@
 class LayoutManager;
 
 enum : int { MENU_LAYOUT_MAIN = 0, MENU_LAYOUT_SCREEN = 1, MENU_LAYOUT_PANEL = 2, MENU_LAYOUTS = 3 };
+// The room the boot gives layouts A and B: a pause visit's sizes (the communicator's are smaller).
+enum : int { MENU_LAYOUT_SCREEN_ELEMENTS = 512, MENU_LAYOUT_PANEL_ELEMENTS = 434 };
 
 extern LayoutManager g_SsScreenLayout;
 extern LayoutManager g_SsPanelLayout;
 
 // The manager of a number, or null.
 LayoutManager* LayoutMgrGet(int manager);
-// Room for `capacity` elements from the current memory area (the sub-screen task sizes layouts A and B
-// so), and the elements' block given back.
+// Room for `capacity` elements from the current memory area (the boot gives layouts A and B theirs),
+// and the elements' block given back.
 void LayoutMgrInit(int manager, int capacity);
 void LayoutMgrRelease(int manager);
 

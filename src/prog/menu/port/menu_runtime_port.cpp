@@ -24,6 +24,7 @@ class RuntimeForm final : public RtMenuLeast {
   void LayoutFlagSet(int set, int element, uint32_t mask, int on) override {
     ::LayoutFlagSet(set, element, mask, on);
   }
+  void LayoutElementShow(int set, int element, int on) override { ::LayoutElementShow(set, element, on); }
   void LayoutFrameSet(int set, int element, int frame) override { ::LayoutFrameSet(set, element, frame); }
   void MesWindowOpen(int message, int x, int y, uint32_t flags, int window, int colour, int style) override {
     ::MesWindowOpen(message, x, y, flags, window, colour, style);
@@ -35,6 +36,7 @@ class RuntimeForm final : public RtMenuLeast {
   uint8_t MesAnswerGet() override { return ::MesAnswerGet(); }
   void MesAnswerSetPending() override { ::MesAnswerSetPending(); }
   uint8_t MesFontHeight(int which) override { return ::MesFontHeight(which); }
+  void MesTextStyleSet(int style) override { ::MesTextStyleSet(style); }
   uint32_t ItemSaveSize() override { return ::ItemSaveSize(); }
   void ItemSave(void* out) override { ::ItemSave(out); }
   void ItemLoad(const void* in) override { ::ItemLoad(in); }

@@ -29,8 +29,10 @@ MenuHost& H() { return MenuHostGet(); }
 uint32_t Trg() { return static_cast<uint32_t>(g_PadWork.TRG); }
 uint32_t Rep() { return static_cast<uint32_t>(g_PadWork.REP); }
 
+// Bank 0's texts come from the common data's text slot, as the communicator's and the shop's do (slot 5
+// holds the screens' texture pack).
 enum : uint32_t { FILE_SLOT_TEXT = 4, FILE_SLOT_TEXTURES = 5, FILE_SLOT_SET25 = 7, FILE_SLOT_SET30 = 8, FILE_SLOT_SET29 = 9,
-                  FILE_SLOT_TRANSCRIPTS = 9, COMMON_SLOT_SET20 = 12, COMMON_SLOT_TEXT = 5, COMMON_SLOT_LIGHTS = 18 };
+                  FILE_SLOT_TRANSCRIPTS = 9, COMMON_SLOT_SET20 = 12, COMMON_SLOT_TEXT = 4, COMMON_SLOT_LIGHTS = 18 };
 enum : int { SET_CURSORS = 20, SET_LIST = 25, SET_PAGES = 29, SET_READER = 30 };
 enum : int { BANK_CASE = 0, BANK_SCREEN = 2, BANK_NAMES = 3 };
 enum : int { WINDOW_PAGE = 0, WINDOW_PAGE_B = 1, WINDOW_CAPTION = 4, WINDOW_ROW_FIRST = 8 };

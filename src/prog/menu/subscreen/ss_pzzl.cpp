@@ -1,8 +1,10 @@
 #include "prog/menu/subscreen/ss_pzzl.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "console/sys_assert.h"
 #include "prog/menu/item/case_board.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/item/item_param.h"
@@ -745,7 +747,9 @@ void Caption(SsContext* c, const SsCaseScreen* screen) {
   CaseBoard* b = c->board;
   const CasePiece* focused = nullptr;
   if (b) focused = b->held ? b->held : (b->active ? CaseGridPieceAtCursor(b->active) : nullptr);
-  if (!focused || !focused->entry || screen->nameSuppress) {
+  // An item the names do not hold has no caption (the message system would show the system bank's
+  // first message in its place).
+  if (!focused || !focused->entry || screen->nameSuppress || focused->entry->id >= L().MesBankCount(BANK_NAMES)) {
     L().MesClose(WINDOW_CAPTION);
     return;
   }
@@ -989,6 +993,12 @@ int SsCaseScreen::Enter(SsContext* c) {
   }
   SsScreenText(BANK_SCREEN, c->commonData, c->commonDataSize, COMMON_SLOT_TEXT);
   SsScreenText(BANK_NAMES, c->caseData, c->caseDataSize, CASE_SLOT_NAMES);
+  if (L().MesBankCount(BANK_NAMES) == 0) {
+    const char* slash = std::strrchr(c->path, '/');
+    const int folder = slash ? static_cast<int>(slash - c->path + 1) : 0;
+    SysWarnPrint("case screen: %.*s%s holds no item names (slot %u); the case names no item\n", folder, c->path,
+                 SsCaseFileName(), unsigned{CASE_SLOT_NAMES});
+  }
   g_CaseSelected = nullptr;
 
   SsNode* hold = inner[CASE_INNER_HOLD];

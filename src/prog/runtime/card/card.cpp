@@ -1,7 +1,7 @@
 #include "prog/runtime/card/card.h"
 
 #include <cstring>
-#include <utility>
+#include <tuple>
 
 #include "console/sys_assert.h"
 #include "dwr/files/dwr_stream.h"
@@ -47,8 +47,9 @@ constexpr uint32_t kPackTextures = 0;
 constexpr uint32_t kPackBack = 1;
 constexpr uint32_t kPackList = 2;
 constexpr int kSetBack = 50;
-// Over the title's and the room's layouts (bucket 0), under the questions (bucket 15).
-constexpr int kBucket = 13, kPriority = 5;
+// Over the title's and the room's layouts (bucket 0), under the questions (bucket 15); the list over
+// its panel (a lower priority draws later).
+constexpr int kBucket = 13, kPriorityBack = 6, kPriorityList = 5;
 constexpr int kSetList = 51;
 constexpr int kTextureId = 12;
 // The list shows a page of ten rows, the one that holds the cursor; element ids are bytes, so the
@@ -58,10 +59,10 @@ constexpr int kFirstRowElement = 20;
 constexpr int kPageRows = 10;
 
 // The stop-flag bits left clear while the screen runs: the pause bits, and the bits that would keep
-// the screen's own layouts (0x2000) and questions (0x800) from being drawn. And the game flags left
-// clear (input locked and bit 6).
+// the screen's own layouts (0x2000; 0x10000 for their bucket, 13) and questions (0x800) from being
+// drawn. And the game flags left clear (input locked and bit 6).
 constexpr uint32_t kStopPauseBits = STOP_PLAYER | STOP_ROOM_OBJECTS;
-constexpr uint32_t kStopScreenBits = STOP_ROOM_LOAD_CLEAR | STOP_COSTUME_QUESTION;
+constexpr uint32_t kStopScreenBits = STOP_ROOM_LOAD_CLEAR | STOP_ROOM_BUILDING | STOP_COSTUME_QUESTION;
 constexpr uint32_t kGameFlagsKeptClear = GAME_FLAG_INPUT_LOCKED | GAME_FLAG_MENU_BIT6;
 // The game-mode bits a screen was started with apply to that screen only.
 constexpr uint32_t kGameModeStartBits = 0xF8u;
@@ -86,11 +87,13 @@ void Sound(int index) { RtSoundPortGet().SndSeRequest(SND_CATEGORY_SYSTEM, index
 
 CardMessageHook g_messageHook = nullptr;
 
+// The screen's texts take text style 0 on window 0: at the title no room has set it, and a window
+// without a style has glyphs of no size.
 void Message(int message, uint32_t flags, int window = 0) {
   if (g_messageHook) g_messageHook(message);
   RtMenuPortGet().MesClose(window);
-  const int y = 335 - RtMenuPortGet().MesFontHeight(0) - RtMenuPortGet().MesFontHeight(1);
-  RtMenuPortGet().MesWindowOpen(message, 100, y, flags, window, 0, 4);
+  RtMenuPortGet().MesTextStyleSet(0);
+  RtMenuPortGet().MesWindowOpen(message, 100, 335 - RtMenuPortGet().MesFontHeight(0) - RtMenuPortGet().MesFontHeight(1), flags, window, 0, 4);
   if (flags & kMesWait) RtMenuPortGet().MesAnswerSetPending();
 }
 
@@ -152,10 +155,10 @@ void ViewPoll(CardScreenWork* w) {
   // are not there are named in one line.
   char missing[64] = "";
   if (!DataPackSlot(w->package, bytes, kPackTextures)) std::strcat(missing, " pictures");
-  for (const auto& [slot, set] : {std::pair{kPackBack, kSetBack}, std::pair{kPackList, kSetList}}) {
+  for (const auto& [slot, set, priority] : {std::tuple{kPackBack, kSetBack, kPriorityBack}, std::tuple{kPackList, kSetList, kPriorityList}}) {
     uint32_t length = 0;
     if (const uint8_t* block = DataPackSlotSized(w->package, bytes, slot, &length))
-      RtMenuPortGet().LayoutLoad(block, length, LAYOUT_ALL, set, kBucket, kPriority, 0);
+      RtMenuPortGet().LayoutLoad(block, length, LAYOUT_ALL, set, kBucket, priority, 0);
     else
       std::strcat(missing, slot == kPackBack ? " panel" : " slot-list");
   }
@@ -186,6 +189,8 @@ void ViewRow(const CardScreenWork* w, int row, int place) {
   const bool shown = (s.state & SLOT_EXISTS) && !(s.state & SLOT_DAMAGED);
   RtMenuPortGet().LayoutFlagSet(kSetList, e + 17, LAYOUT_HIGHLIGHT, (s.state & SLOT_DAMAGED) != 0);
   RtMenuPortGet().LayoutFlagSet(kSetList, e + 18, LAYOUT_HIGHLIGHT, !(s.state & SLOT_EXISTS));
+  // The save's fields (elements 2 to 15) show only for a slot that holds a readable save.
+  for (int k = 2; k <= 15; ++k) RtMenuPortGet().LayoutElementShow(kSetList, e + k, shown ? 1 : 0);
   if (!shown) return;
   const uint8_t* h = s.header;
   const uint32_t kind = DwrLoadLE32(h + 8);

@@ -20,6 +20,7 @@ class RtMenuPort {
   virtual void LayoutLoad(const void* block, int filter, int set, int bucket, int priority, int mode) = 0;
   virtual void LayoutUnload(int filter, int set) = 0;
   virtual void LayoutFlagSet(int set, int element, uint32_t mask, int on) = 0;
+  virtual void LayoutElementShow(int set, int element, int on) = 0;
   virtual void LayoutFrameSet(int set, int element, int frame) = 0;
   // Message windows: opening, a number shown in one, closing, the player's answer (0 until he answers) and
   // the font heights.
@@ -29,6 +30,8 @@ class RtMenuPort {
   virtual uint8_t MesAnswerGet() = 0;
   virtual void MesAnswerSetPending() = 0;
   virtual uint8_t MesFontHeight(int which) = 0;
+  // The text style the next window opens with.
+  virtual void MesTextStyleSet(int style) = 0;
   // The inventory's part of the snapshot (its size, saved, loaded, the kept weapons rearmed), the
   // sub-screens' save word, and the item tables: an item's class, a weapon's level of an upgrade kind and its
   // companion item (-1 none).
@@ -52,6 +55,7 @@ class RtMenuLeast : public RtMenuPort {
   void LayoutLoad(const void*, int, int, int, int, int) override {}
   void LayoutUnload(int, int) override {}
   void LayoutFlagSet(int, int, uint32_t, int) override {}
+  void LayoutElementShow(int, int, int) override {}
   void LayoutFrameSet(int, int, int) override {}
   // Waits for the messages (prog/menu/mes).
   void MesWindowOpen(int, int, int, uint32_t, int, int, int) override {}
@@ -60,6 +64,7 @@ class RtMenuLeast : public RtMenuPort {
   uint8_t MesAnswerGet() override { return 0; }
   void MesAnswerSetPending() override {}
   uint8_t MesFontHeight(int) override { return 0; }
+  void MesTextStyleSet(int) override {}
   // Waits for the inventory and the sub-screens (prog/menu/item, prog/menu/subscreen).
   uint32_t ItemSaveSize() override { return 0; }
   void ItemSave(void*) override {}

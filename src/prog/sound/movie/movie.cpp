@@ -40,6 +40,8 @@ constexpr const char* kLetterboxEvents[] = {"r503s10", "r509s10", "r50cs10", "r5
 // The 640 by 480 screen's rectangles: the 16:9 band, and the letterboxed window.
 constexpr float kBand[4] = {0.0f, 60.0f, 640.0f, 360.0f};
 constexpr float kLetterbox[4] = {120.0f, 129.0f, 400.0f, 222.0f};
+// The layers of the last node list the movie's picture goes to: the game's 2D sprites are layer 0.
+constexpr int kMovieLayerInGame = 0, kMovieLayerOwn = 1;
 
 // The end of the task, also when it is killed: a movie still playing is ended (the game's words
 // restored), the texture closed and the request cleared.
@@ -165,7 +167,11 @@ void MovieDrawFrame() {
   g_sprite.SetCull(DWR_CULL_NONE);
   g_sprite.SetZTest(0);
   g_sprite.SetZWrite(0);
-  if (DwrNodeList* list = GameNodeListGet(OT_RUN_TABLES - 1)) list->Add(0, &g_sprite);
+  // A movie of its own (the title's attract clip) stands in for the whole picture: it lies over the
+  // last list's sprites, the fade its caller holds black among them; a movie in the game lies under
+  // them, so that the room's fades and texts cover it.
+  const int layer = (g_MovieRequest.flags & MOVIE_FLAG_IN_GAME) ? kMovieLayerInGame : kMovieLayerOwn;
+  if (DwrNodeList* list = GameNodeListGet(OT_RUN_TABLES - 1)) list->Add(layer, &g_sprite);
 }
 
 bool MovieStep() {

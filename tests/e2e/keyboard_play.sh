@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# The demo played from the keyboard, as a person plays it: the game on the SDL host in a window of a
+# virtual X server (Xvfb), real key events through the window system (xdotool's keydown and keyup,
+# held as long as a person holds them), and at each step a screenshot of the window checked: the share
+# of its lit pixels, and a small golden picture within a tolerance. The run prints the step it fails
+# at and keeps that step's last picture beside the test (keyboard_play_<step>.png).
+#
+# Arguments: the game, the demo-data builder, the folder of the golden pictures. GAME_UPDATE_GOLDEN=1
+# writes the golden pictures instead of checking them (each once the window's picture has settled).
+# Without the tools (scripts/setup.sh installs them) the test is skipped (exit code 77).
+set -euo pipefail
+game="$1"
+demo_data="$2"
+golden="$3"
+
+for tool in Xvfb xdotool import convert compare; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (scripts/setup.sh installs the test set)"
+    exit 77
+  fi
+done
+
+# The comparison: a window's picture scaled to 128 by 75; a pixel is off when a channel differs by
+# more than 10 %, and at most 1.5 % of the pixels (144 of 9,600) may be off: a run's pictures stay
+# within 0.6 % of the goldens (the title's highlight pulses), consecutive steps' differ in 3.5 % or
+# more. A pixel is lit when its grey level is above 20 %.
+readonly kSize=128x75 kPixels=9600 kFuzz=10% kMostOff=144 kLit=20%
+# A tap is held as long as a person's quick press; the screenshots are taken this often.
+readonly kTap=0.2 kPoll=0.25
+
+work=$(mktemp -d)
+xvfb=""
+game_pid=""
+step_name="the start"
+finish() {
+  local code=$?
+  trap - EXIT
+  # A copy left running is ended; one that waits in a box for its answer takes a second signal.
+  if [ -n "$game_pid" ]; then
+    kill "$game_pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -s KILL "$game_pid" 2>/dev/null || true
+    wait "$game_pid" 2>/dev/null || true
+  fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  if [ "$code" -ne 0 ] && [ "$code" -ne 77 ]; then
+    echo "keyboard play: failed at step \"$step_name\"" >&2
+    for f in game.out game.err xvfb.err; do
+      if [ -s "$work/$f" ]; then echo "--- $f:" >&2; tail -n 30 "$work/$f" >&2; fi
+    done
+  fi
+  rm -rf "$work"
+  exit "$code"
+}
+trap finish EXIT
+
+# A display of its own: Xvfb picks a free number and writes it to the file. It has only the built-in
+# core fonts, as a bare X server: SDL's message box cannot be drawn there, so the quit question is
+# always the box the platform draws itself, the same picture on every machine.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -fp built-ins 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+"$demo_data" "$work/data" >/dev/null
+env -u SDL_AUDIODRIVER SDL_VIDEODRIVER=x11 GAME_AUDIO=none GAME_BASE_DIR="$work/data" XDG_RUNTIME_DIR="$work" \
+  "$game" >"$work/game.out" 2>"$work/game.err" &
+game_pid=$!
+game_window=$(timeout 60 xdotool search --sync --name '^vesperine 4$' | head -n 1)
+[ -n "$game_window" ] || { echo "the game's window did not appear" >&2; exit 1; }
+window="$game_window"
+timeout 10 xdotool windowfocus --sync "$window"
+
+# --- Pictures ---------------------------------------------------------------------------------------
+
+shot() { import -window "$window" -resize "$kSize!" "png:$work/now.png" 2>/dev/null; }
+lit_share() { convert "$work/now.png" -colorspace Gray -threshold "$kLit" -format '%[fx:mean]' info:; }
+# Pixels of the picture off the given one.
+pixels_off() { compare -metric AE -fuzz "$kFuzz" "$work/now.png" "$1" null: 2>&1 || true; }
+in_range() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
+game_running() {
+  kill -0 "$game_pid" 2>/dev/null && return 0
+  echo "the game ended" >&2
+  exit 1
+}
+
+# Waits until the window shows the step's picture: its lit share in range and, unless the golden is
+# "-", the golden within the tolerance (updating: a golden still matched is kept; else until the picture
+# has settled on one that is not the step before's, then kept).
+await() {
+  local name="$1" lo="$2" hi="$3" seconds="$4" file="$golden/$1.png"
+  local deadline=$(( $(date +%s) + seconds )) lit="" off="-" settled=0
+  rm -f "$work/anchor.png"
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    game_running
+    shot || { sleep "$kPoll"; continue; }
+    lit=$(lit_share)
+    if in_range "$lit" "$lo" "$hi"; then
+      if [ "$name" = "-" ]; then return 0; fi
+      if [ "${GAME_UPDATE_GOLDEN:-}" = 1 ] && [ -f "$file" ] && [ "$(pixels_off "$file")" -le "$kMostOff" ]; then
+        # Updating keeps a golden the window still matches.
+        cp "$work/now.png" "$work/previous.png"
+        echo "  lit share $lit, still matches $name"
+        return 0
+      fi
+      if [ "${GAME_UPDATE_GOLDEN:-}" = 1 ]; then
+        # Settled: a second of pictures all within the tolerance of its first (a slow walk drifts
+        # out of it, a pulsing highlight does not), and not the step before's picture.
+        if [ -f "$work/anchor.png" ] && [ "$(pixels_off "$work/anchor.png")" -le "$kMostOff" ] &&
+           { [ ! -f "$work/previous.png" ] || [ "$(pixels_off "$work/previous.png")" -gt "$kMostOff" ]; }; then
+          settled=$((settled + 1))
+          if [ "$settled" -ge 4 ]; then
+            cp "$work/now.png" "$file"
+            cp "$work/now.png" "$work/previous.png"
+            rm -f "$work/anchor.png"
+            echo "  wrote $file (lit share $lit)"
+            return 0
+          fi
+        else
+          settled=0
+          cp "$work/now.png" "$work/anchor.png"
+        fi
+      else
+        off=$(pixels_off "$file")
+        if [ "$off" -le "$kMostOff" ] 2>/dev/null; then
+          echo "  lit share $lit, $off pixels off $name"
+          return 0
+        fi
+      fi
+    fi
+    sleep "$kPoll"
+  done
+  import -window "$window" "png:$PWD/keyboard_play_${step_name// /_}.png" 2>/dev/null || true
+  echo "after ${seconds} s: lit share ${lit:-none} (wanted $lo to $hi), $off of $kPixels pixels off $file (at most $kMostOff); the last picture: $PWD/keyboard_play_${step_name// /_}.png" >&2
+  exit 1
+}
+
+# --- Keys -------------------------------------------------------------------------------------------
+
+tap() { xdotool keydown "$1"; sleep "$kTap"; xdotool keyup "$1"; }
+hold() { xdotool keydown "$1"; }
+release() { xdotool keyup "$1"; }
+pause() { sleep "$1"; }
+# The title's opening, skipped by M as a person skips it: once the logo shows, and again when it shows
+# anew (each press lands in the window where the opening takes it; a press outside one is ignored).
+skip_opening() {
+  local logo=0
+  for _ in $(seq 80); do
+    shot && in_range "$(lit_share)" 0.01 0.08 && { logo=1; break; }
+    sleep "$kPoll"
+  done
+  [ "$logo" = 1 ] || return 0
+  pause 2
+  tap m
+  pause 2
+  tap m
+}
+
+# The window of a message box, named by its caption, becomes the one pictured and typed into.
+box_window() {
+  local box
+  box=$(timeout 20 xdotool search --sync --name "^$1\$" | head -n 1)
+  [ -n "$box" ] || { echo "no box \"$1\" opened" >&2; exit 1; }
+  window="$box"
+  timeout 10 xdotool windowfocus --sync "$window"
+}
+
+# The game's window again.
+game_window() {
+  window="$game_window"
+  timeout 10 xdotool windowfocus --sync "$window"
+}
+
+# --- The steps --------------------------------------------------------------------------------------
+#
+# One row a step: its name; the keys a person presses (the functions above, ";" between them); the
+# picture it then waits for (a golden's name under golden/, or "-" for the lit share alone), the lit
+# share's range and the most seconds it waits; the keys after the picture came (a held key released).
+# A new step is one more row, in the order of play.
+run() {
+  local name="$1" keys="$2" picture="$3" lo="$4" hi="$5" seconds="$6" after="$7"
+  step_name="$name"
+  echo "step: $name (at $(( $(date +%s) - start )) s)"
+  eval "$keys"
+  await "$picture" "$lo" "$hi" "$seconds"
+  eval "$after"
+}
+
+start=$(date +%s)
+run "the title"             "skip_opening"  title_menu          0.12 0.35 40 ""
+run "the quit question"     "tap s; pause 0.3; tap s; pause 0.3; tap s; pause 0.3; tap m; box_window Exit" \
+    quit_box 0.50 1.00 10 ""
+run "the quit question answered no" "tap Escape; game_window" title_menu_on_quit 0.12 0.35 10 ""
+run "a new game"            "tap s; pause 0.3; tap m" -         0.60 1.00 20 ""
+run "r120's scenes skipped" "tap Escape"    r100_arrival        0.20 0.60 20 ""
+run "walking to a message"  "hold w"        r100_message        0.20 0.60 30 "release w"
+run "the message closed"    "tap Control_R" r100_message_closed 0.20 0.60 10 ""
+run "walking to the door"   "hold w"        r100_door           0.20 0.60 20 "release w"
+run "the door opened"       "tap Control_R" r100_door_open      0.20 0.60 10 ""
+
+# The game ends through its teardown, as on any ending signal.
+step_name="the end"
+kill -s TERM "$game_pid"
+code=0
+for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$game_pid" 2>/dev/null
+wait "$game_pid" || code=$?
+game_pid=""
+[ "$code" -eq 143 ]
+grep -q "frames in" "$work/game.out"
+echo "played through in $(( $(date +%s) - start )) s"
