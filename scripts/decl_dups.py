@@ -214,7 +214,11 @@ def declared(stmt, scopes):
                     break
             k += 1
         words = words[k + 1:]
-    if not words or words[0] in NOT_FUNCTION or words[0] in ('class', 'struct', 'union', 'enum'):
+    if not words or words[0] in NOT_FUNCTION:
+        return None
+    # A class, union or enum (its body or a forward declaration), unless it is a function's elaborated
+    # return type: struct Unit* UnitFind(int).
+    if words[0] in ('class', 'struct', 'union', 'enum') and '(' not in words:
         return None
     # Attributes: [[nodiscard]] and the like.
     while words[:2] == ['[', '[']:
