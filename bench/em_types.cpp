@@ -13,7 +13,6 @@
 #include "prog/em/em24.h"
 #include "prog/em/em25.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/model/model_data.h"

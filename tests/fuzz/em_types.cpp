@@ -16,7 +16,7 @@
 #include "prog/em/em23.h"
 #include "prog/em/em24.h"
 #include "prog/em/em25.h"
-#include "prog/runtime/services/svc_enemy.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/unit_refs.h"
