@@ -11,11 +11,10 @@
 
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/room/roomdata.h"
+#include "prog/world/areas/area_shape.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/unit_refs.h"
 #include "scenario/scene_builders.h"

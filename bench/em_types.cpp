@@ -16,7 +16,6 @@
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/model/model_data.h"

@@ -18,7 +18,6 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/world/collision/hit_body.h"
 #include "prog/world/collision/seg_hits.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "prog/effect/limb/limb_chain.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion_data.h"

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "prog/object/pool/obj_pool.h"
-#include "prog/runtime/services/svc_object.h"
 #include "world/work_heap.h"
 
 namespace {

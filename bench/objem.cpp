@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/object/pool/obj_pool.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/held/em_held_object.h"
 #include "prog/objem/toppler/em_toppler.h"
 #include "prog/runtime/maths/random.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/scenario/room/roomdata.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_data.h"
 #include "tests/world/work_heap.h"
 #include "tests/world/world_fixtures.h"

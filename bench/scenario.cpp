@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "dwr/files/dwr_stream.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/route/route.h"
 

@@ -17,6 +17,7 @@
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/subscreen/ss_common.h"
 #include "prog/render/idtex/idtex.h"
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "world/work_heap.h"

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"

@@ -13,6 +13,8 @@ packages=(
 )
 if [ "${1:-}" != game ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+  # The layer tests' scripts (they read the archives with binutils' nm, which g++ brings).
+  packages+=(python3)
   # The keyboard play: a virtual X server, real key events and screenshots of the window.
   packages+=(xvfb xdotool imagemagick)
 fi

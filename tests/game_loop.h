@@ -15,7 +15,6 @@
 #include "null_game.h"
 #include "prog/effect/fade/fade.h"
 #include "prog/runtime/draw/frame_draw.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "scenario/scenario_fixtures.h"
 
 class GameLoop : public NullGameOnTree {

@@ -6,17 +6,17 @@
 
 #include <functional>
 
+#include "prog/effect/fade/fade.h"
+#include "prog/effect/filter/filter_pipeline.h"
 #include "prog/effect/light/light_manager.h"
 #include "prog/runtime/draw/display_suspend.h"
 #include "prog/runtime/draw/frame_draw.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "console/c_task.h"
 #include "dwr/dwr_temp_tree.h"
 #include "console/sys_memory.h"
 #include "null_platform.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/game/states/game.h"
 #include "prog/game/boot/main.h"
 #include "prog/runtime/states/ps2scheduler.h"

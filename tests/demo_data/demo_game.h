@@ -11,10 +11,10 @@
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
 #include "null_game.h"
 #include "prog/menu/subscreen/ss_context.h"
+#include "prog/sound/movie/movie.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/normal/pl_normal.h"
 #include "prog/scenario/command/sce_com.h"
-#include "prog/runtime/services/svc_sound.h"
 
 class DemoGameOnData : public NullGameOnTree {
  protected:

@@ -5,7 +5,6 @@
 
 #include "demo_data/demo_game.h"
 #include "prog/menu/layout/layout.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/game/states/gameover.h"
 #include "prog/game/states/title.h"
 #include "prog/menu/mes/mes.h"

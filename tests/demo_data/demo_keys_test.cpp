@@ -11,10 +11,10 @@
 #include "demo_files.h"
 #include "dwr/dwr_temp_tree.h"
 #include "demo_data/demo_game.h"
+#include "prog/menu/mes/mes_service.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/normal/pl_normal.h"
 #include "prog/runtime/card/card.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/unit_refs.h"
 

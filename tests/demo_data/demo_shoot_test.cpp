@@ -12,12 +12,11 @@
 #include "demo_data/demo_game.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/normal/pl_normal.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/world/maths/game_math.h"
 
 namespace {

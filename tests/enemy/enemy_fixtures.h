@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "enemy/ports_bind.h"
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/lib/em_drop.h"
@@ -22,9 +23,8 @@
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
+#include "prog/world/helper/helper_pool.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"

@@ -20,7 +20,7 @@
 #include "prog/em/em2e.h"
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
-#include "prog/runtime/services/svc_enemy.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/unit_refs.h"

@@ -13,9 +13,9 @@
 #include "enemy/enemy_packs.h"
 #include "fuzz/world_fuzz.h"
 #include "prog/enemy/family/decide/em_decide.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/unit_refs.h"
 

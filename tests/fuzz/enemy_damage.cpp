@@ -13,7 +13,6 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {

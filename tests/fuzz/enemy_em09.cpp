@@ -9,7 +9,7 @@
 #include "enemy/modules/em09_pack.h"
 #include "fuzz/world_fuzz.h"
 #include "prog/enemy/modules/em09/em09.h"
-#include "prog/runtime/services/svc_enemy.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/unit_refs.h"
 

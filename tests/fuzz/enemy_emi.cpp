@@ -12,7 +12,7 @@
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/path/em_markers.h"
 #include "prog/enemy/family/path/emi_block.h"
-#include "prog/runtime/services/svc_enemy.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/unit_refs.h"

@@ -13,8 +13,8 @@
 #include "fuzz/world_fuzz.h"
 #include "prog/enemy/common/damage/em_intake.h"
 #include "prog/enemy/hit/em_hit.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/maths/random.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/model/model_data.h"
 
 namespace {

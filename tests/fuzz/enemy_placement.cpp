@@ -13,7 +13,7 @@
 #include "enemy/enemy_packs.h"
 #include "fuzz/world_fuzz.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/runtime/services/svc_enemy.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
 

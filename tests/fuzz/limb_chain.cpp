@@ -9,7 +9,6 @@
 #include "fuzz/fuzz_seeds.h"
 #include "fuzz/world_fuzz.h"
 #include "prog/effect/limb/limb_chain.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion_data.h"

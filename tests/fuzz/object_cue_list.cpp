@@ -6,7 +6,6 @@
 #include "fuzz/world_fuzz.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/object/props/obj_limb.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"

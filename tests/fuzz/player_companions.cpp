@@ -13,6 +13,7 @@
 #include "fuzz/world_fuzz.h"
 #include "player/companion_packs.h"
 #include "player/player_blocks.h"
+#include "prog/object/pool/obj_pool.h"
 #include "prog/player/ally/ally_gunner.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/iface/pl_iface.h"
@@ -21,7 +22,6 @@
 #include "prog/player/ride/chase_vehicle.h"
 #include "prog/player/ride/lake_boat.h"
 #include "prog/runtime/memory/main_mem.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/world/curve/curve_path.h"
 
 namespace {

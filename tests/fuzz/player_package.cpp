@@ -16,8 +16,6 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/unit_refs.h"
 

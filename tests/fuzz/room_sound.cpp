@@ -8,7 +8,6 @@
 
 #include "fuzz/fuzz_seeds.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/sound/ambience/snd_room.h"
 #include "prog/sound/request/snd_geometry.h"
 #include "prog/sound/seam/snd_room_port.h"

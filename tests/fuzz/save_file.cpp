@@ -14,12 +14,12 @@
 #include "console/libmc.h"
 #include "console/sys_memory.h"
 #include "dwr/files/dwr_stream.h"
+#include "prog/menu/item/item_service.h"
 #include "prog/runtime/card/card_manager.h"
 #include "prog/runtime/card/card_service.h"
 #include "prog/runtime/card/save_slot.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/game/boot/main.h"
 #include "prog/runtime/states/snapshot.h"
 

@@ -19,7 +19,6 @@
 #include "prog/game/debug/start_point.h"
 #include "prog/game/states/game.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/route/route.h"
 #include "prog/scenario/stage/stage.h"

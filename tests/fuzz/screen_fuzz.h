@@ -13,9 +13,9 @@
 #include "menu/menu_fixtures.h"
 #include "prog/effect/frame/sprite_2d.h"
 #include "prog/render/idtex/idtex.h"
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "world/work_heap.h"
 
 namespace screenfuzz {

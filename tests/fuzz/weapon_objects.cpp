@@ -15,7 +15,6 @@
 #include "prog/object/pool/obj_pool.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/weapon/wep_data.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/weapon/base/weapon_base.h"
 #include "prog/weapon/modules/wep_modules.h"
 #include "weapon/wep_ports_bind.h"

@@ -9,7 +9,6 @@
 #include "demo_files.h"
 #include "fuzz/world_fuzz.h"
 #include "prog/runtime/draw/room_block.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_body.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/model_object.h"

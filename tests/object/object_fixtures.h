@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "prog/object/pool/obj_pool.h"
-#include "prog/runtime/services/svc_object.h"
 #include "world/work_heap.h"
 
 namespace objtest {

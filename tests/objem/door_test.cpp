@@ -4,6 +4,7 @@
 
 #include "enemy/ports_bind.h"
 #include "prog/enemy/seam/em_blocks.h"
+#include "prog/objem/door/em_door_barricade.h"
 #include "objem/objem_fixtures.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/runtime/input/pad.h"

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "objem/objem_fixtures.h"
+#include "prog/objem/door/em_door.h"
 #include "prog/objem/frame/objem_effect_bank.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -7,12 +7,11 @@
 
 #include "player/companion_packs.h"
 #include "player/player_fixture.h"
+#include "prog/object/pool/obj_pool.h"
 #include "prog/player/ally/ally_unit.h"
 #include "prog/player/partner/partner_base.h"
 #include "prog/player/partner/partner_variants.h"
 #include "prog/player/ride/ride_common.h"
-#include "prog/runtime/services/svc_object.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/modules/read_module.h"
 

@@ -25,8 +25,6 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"

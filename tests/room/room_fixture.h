@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "prog/object/pending.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/room/frame/room_frame.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/data/tag_block.h"

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/object/pool/obj_pool.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_object.h"
-#include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/room/roomdata.h"
+#include "prog/world/collision/hit_system.h"
+#include "prog/world/model/model_data.h"
 
 namespace scene_test {
 

@@ -13,7 +13,6 @@
 #include "dwr/sound/sound_fixtures.h"
 #include "prog/runtime/draw/floor_sound.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/sound/ambience/snd_ambience.h"
 #include "prog/sound/ambience/snd_room.h"
 #include "prog/sound/list/snd_bank.h"
@@ -24,6 +23,7 @@
 #include "prog/sound/seam/snd_effect_port.h"
 #include "prog/sound/seam/snd_enemy_port.h"
 #include "prog/sound/seam/snd_room_port.h"
+#include "prog/sound/work/snd_system.h"
 #include "prog/sound/work/snd_work.h"
 
 namespace sound_test {

@@ -11,7 +11,6 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_sound.h"
 #include <cmath>
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/route/route.h"

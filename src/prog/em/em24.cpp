@@ -19,7 +19,6 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/view/cam_shake.h"
-#include "prog/world/world_services.h"
 
 const char EM24_MODULE_FILE[] = "rel\\em24.rel";
 const EmAttackParam EM24_ATTACK{500.0f, 8, 100, EM_ATTACK_KEEP_ONE, 0, 10};

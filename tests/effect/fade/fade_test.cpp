@@ -9,7 +9,6 @@
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/shorthand.h"
-#include "prog/runtime/services/svc_effect.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "prog/effect/filter/filter_colour.h"
 #include "prog/effect/filter/filter_field.h"
 #include "prog/effect/frame/display_mode.h"
+#include "prog/effect/frame/frame_requests.h"
 #include "prog/effect/frame/sprite_2d.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/game/states/game.h"

@@ -9,11 +9,11 @@
 #include "dwr/entry/dwr_frame.h"
 #include "dwr/render/dwr_device.h"
 #include "prog/effect/fade/fade.h"
+#include "prog/effect/frame/frame_requests.h"
 #include "prog/effect/frame/sprite_2d.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "render/idtex/tex_pack_builder.h"
 
 namespace flatscene {

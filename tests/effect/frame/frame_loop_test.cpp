@@ -25,7 +25,6 @@
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/particle/eff_nodes.h"
 #include "prog/effect/particle/eff_pool.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/model/model_data.h"

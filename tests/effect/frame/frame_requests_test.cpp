@@ -13,7 +13,6 @@
 #include "dwr/render/render_fixture.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/world/view/camera_view.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "effect/light/light_fixtures.h"
 #include "prog/effect/data/eff_track.h"
-#include "prog/runtime/services/svc_effect.h"
+#include "prog/effect/light/light_track.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include "effect/light/light_fixtures.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/draw/room_block.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"

@@ -12,9 +12,9 @@
 #include "null_game.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/draw/room_block.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/game/states/game.h"
 #include "prog/scenario/data/read.h"
+#include "prog/scenario/data/tag_block.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include "prog/render/mode/render_mode.h"
 #include "prog/runtime/draw/shadow.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/objects/model_object.h"
 
 namespace {

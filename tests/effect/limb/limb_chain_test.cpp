@@ -9,7 +9,6 @@
 
 #include "prog/effect/particle/eff_math.h"
 #include "prog/runtime/draw/room_block.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/motion/motion_data.h"
 #include "prog/world/objects/model_object.h"

@@ -19,7 +19,6 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
 
 namespace efftest {

@@ -14,7 +14,7 @@
 #include "host/d3d/gl_context.h"
 #include "prog/effect/particle/eff_classes.h"
 #include "prog/runtime/draw/frame_draw.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/view/camera_view.h"
 
 namespace {

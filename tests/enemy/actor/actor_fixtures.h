@@ -6,7 +6,6 @@
 
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace actor_test {

@@ -13,7 +13,6 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "enemy/actor/actor_fixtures.h"
 
 namespace {

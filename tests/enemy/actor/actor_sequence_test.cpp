@@ -8,9 +8,9 @@
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/actor/actor_route.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/scenario/sce_characters.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/pending.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

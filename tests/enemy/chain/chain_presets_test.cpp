@@ -9,7 +9,6 @@
 
 #include "enemy/enemy_fixtures.h"
 #include "prog/enemy/base/enemy_base.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

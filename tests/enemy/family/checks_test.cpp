@@ -9,7 +9,6 @@
 #include "enemy/family/family_fixtures.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_mesh.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"

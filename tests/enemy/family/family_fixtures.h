@@ -22,7 +22,6 @@
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/family/sense/em_sense.h"
 #include "prog/runtime/draw/frustum.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/collision/hit_system.h"

@@ -7,7 +7,6 @@
 #include "enemy/family/family_fixtures.h"
 #include "prog/enemy/family/cameras.h"
 #include "prog/enemy/family/script.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/collision/hit_mesh.h"
 #include "prog/world/collision/hit_system.h"

@@ -8,7 +8,6 @@
 #include "enemy/enemy_fixtures.h"
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/runtime/states/rank.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
 
 namespace {

@@ -11,7 +11,6 @@
 
 #include "enemy/enemy_fixtures.h"
 #include "prog/enemy/lib/em_damage.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "world/collision/segment_scan.h"

@@ -8,17 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/game/draw/game_draw.h"
 #include "prog/runtime/draw/area_shading.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvdreq.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/modules/read_module.h"
+#include "prog/sound/list/snd_bank.h"
 #include "prog/sound/list/snd_list.h"
 #include "prog/sound/request/snd_request.h"
+#include "prog/sound/work/snd_system.h"
 #include "prog/sound/work/snd_work.h"
 #include "prog/world/objects/unit_refs.h"
 #include "runtime/draw_fixtures.h"

@@ -13,7 +13,7 @@
 #include "menu/menu_fixtures.h"
 #include "prog/menu/layout/layout.h"
 #include "prog/render/idtex/idtex_service.h"
-#include "prog/runtime/services/svc_menu.h"
+#include "prog/runtime/seam/rt_menu_port.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "menu/menu_env.h"
 #include "menu/menu_fixtures.h"
+#include "prog/menu/layout/layout_service.h"
 #include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/draw/room_block.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/world/world_services.h"
+#include "prog/runtime/seam/rt_menu_port.h"
 
 namespace {
 

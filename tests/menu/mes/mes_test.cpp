@@ -11,11 +11,11 @@
 
 #include "menu/menu_env.h"
 #include "menu/menu_fixtures.h"
+#include "prog/effect/frame/frame_requests.h"
+#include "prog/menu/mes/mes_service.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_menu.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "runtime/work_records_kept.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "prog/runtime/services/svc_menu.h"
+#include "prog/menu/subscreen/ss_open_delay.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "object/object_room.h"
 #include "prog/object/common/obj_kinds.h"
 #include "prog/object/debris/obj_door_bar.h"
-#include "prog/runtime/services/svc_object.h"
+#include "prog/object/pool/obj_pool.h"
 #include "prog/world/model/model_data.h"
 
 namespace {

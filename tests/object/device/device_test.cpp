@@ -13,8 +13,8 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/device/obj_device.h"
 #include "prog/object/device/obj_device_actions.h"
+#include "prog/object/enemy/obj_enemy_port.h"
 #include "prog/objem/vault/em_vault_panel.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
 

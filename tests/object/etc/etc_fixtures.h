@@ -14,11 +14,11 @@
 #include "dwr/render/model/x_fixture.h"
 #include "effect/eff_fixtures.h"
 #include "object/etc/etc_blocks.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/etc/etc_create.h"
 #include "prog/object/etc/etc_slots.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
-#include "prog/runtime/services/svc_enemy.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/model/model_pmd.h"
 

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "object/kinds/kind_fixtures.h"
-#include "prog/object/pending.h"
 #include "prog/object/rides/obj_carrier_platform.h"
 #include "prog/object/rides/obj_hanging_cabin.h"
 #include "prog/object/rides/obj_room_vehicle.h"

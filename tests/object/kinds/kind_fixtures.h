@@ -23,8 +23,6 @@
 #include "prog/object/pool/obj_pool.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
-#include "prog/runtime/services/svc_object.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/unit_refs.h"

@@ -9,6 +9,7 @@
 #include "prog/enemy/seam/em_object_port.h"
 #include "object/kinds/kind_fixtures.h"
 #include "prog/enemy/lib/em_hit_effect.h"
+#include "prog/object/enemy/obj_enemy_port.h"
 #include "prog/object/props/obj_attached_body.h"
 #include "prog/object/props/obj_limb.h"
 #include "prog/object/props/obj_mounted_gun.h"
@@ -18,7 +19,6 @@
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/world/view/camera_view.h"
 
 namespace {

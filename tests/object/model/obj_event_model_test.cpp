@@ -10,7 +10,7 @@
 #include "object/object_room.h"
 #include "prog/object/common/obj_kinds.h"
 #include "prog/object/model/obj_pickup_model.h"
-#include "prog/object/pending.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 

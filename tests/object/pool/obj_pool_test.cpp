@@ -9,7 +9,6 @@
 #include "object/object_fixtures.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/game/states/game.h"
 #include "prog/world/objects/unit_refs.h"
 

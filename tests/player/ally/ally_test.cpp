@@ -10,6 +10,7 @@
 
 #include "player/companion_fixture.h"
 #include "prog/enemy/hit/em_hit.h"
+#include "prog/object/pool/obj_module.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/world/maths/game_math.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "player/player_fixture.h"
-#include "prog/runtime/services/svc_effect.h"
+#include "prog/effect/particle/eff_helpers.h"
 
 namespace pltest {
 namespace {

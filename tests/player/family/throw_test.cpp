@@ -6,7 +6,6 @@
 
 #include "player/weapon_fixture.h"
 #include "prog/object/pool/obj_pool.h"
-#include "prog/runtime/services/svc_object.h"
 
 namespace pltest {
 namespace {

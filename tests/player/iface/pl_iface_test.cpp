@@ -11,8 +11,8 @@
 
 #include "player/player_fixture.h"
 #include "player/weapon_fixture.h"
+#include "prog/player/iface/pl_ports.h"
 #include "prog/player/partner/partner_base.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/flags/game_flags.h"

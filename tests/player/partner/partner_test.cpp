@@ -8,10 +8,11 @@
 #include <cmath>
 
 #include "player/companion_fixture.h"
+#include "prog/player/iface/pl_iface.h"
+#include "prog/player/partner/partner_damage.h"
 #include "prog/player/partner/partner_internal.h"
 #include "prog/player/partner/partner_room.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/world/world_services.h"
 
 namespace pltest {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "player/weapon_fixture.h"
 #include "prog/effect/data/eff_registry.h"
+#include "prog/effect/data/eff_system.h"
 #include "prog/player/family/single.h"
-#include "prog/runtime/services/svc_effect.h"
 
 namespace pltest {
 namespace {

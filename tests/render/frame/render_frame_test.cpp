@@ -7,9 +7,9 @@
 #include "dwr/render/dwr_texture.h"
 #include "dwr/render/render_fixture.h"
 #include "prog/render/idtex/idtex.h"
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/render/mode/render_mode.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_render.h"
 
 namespace {
 

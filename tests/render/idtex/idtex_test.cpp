@@ -11,8 +11,6 @@
 #include "dwr/render/render_fixture.h"
 #include "prog/render/idtex/idtex_keys.h"
 #include "prog/render/idtex/idtex_service.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_render.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/game/states/game.h"
 #include "render/idtex/tex_pack_builder.h"

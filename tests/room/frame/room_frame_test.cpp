@@ -6,7 +6,7 @@
 #include "console/sys_assert.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/runtime/services/svc_scenario.h"
+#include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/world/objects/model_object.h"

@@ -5,11 +5,9 @@
 
 #include <tuple>
 
-#include "prog/menu/menu_services.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/menu/subscreen/ss_system.h"

@@ -7,7 +7,6 @@
 
 #include "effect/light/light_table_builder.h"
 #include "prog/effect/light/light_manager.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/event/evt_player.h"
 #include "room/room_fixture.h"
 #include "scenario/harness/room_game.h"

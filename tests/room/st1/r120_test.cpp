@@ -4,7 +4,6 @@
 
 #include "prog/effect/fade/fade.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/room/st1/st1_rooms.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "prog/runtime/services/svc_render.h"
+#include "prog/render/mode/render_mode.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "prog/runtime/draw/frame_draw.h"
-#include "prog/runtime/services/svc_render.h"
 #include "runtime/draw_fixtures.h"
 
 namespace {

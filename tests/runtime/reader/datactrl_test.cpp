@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "prog/runtime/reader/aram.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/runtime/reader/aram_queue.h"
 #include "runtime/reader_fixture.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/game/states/game.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "scenario/scene_fixture.h"

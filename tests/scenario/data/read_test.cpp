@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/game/states/game.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/route/route.h"

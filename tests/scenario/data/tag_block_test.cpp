@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/data/read.h"
-#include "prog/world/world_services.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "prog/effect/filter/filter_pipeline.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/reader/dvdreq.h"
@@ -22,7 +23,6 @@
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/light/light_manager.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/world/motion/motion_data.h"
 #include "scenario/scene_fixture.h"
 #include "world/world_fixtures.h"

@@ -9,9 +9,8 @@
 
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/room/roomdata.h"
+#include "prog/sound/list/snd_bank.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "object/etc/etc_blocks.h"
 #include "prog/object/common/obj_kinds.h"
+#include "prog/object/etc/etc_slots.h"
 #include "prog/object/model/obj_event_model.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/set/set_obj_unit.h"

@@ -10,7 +10,6 @@
 #include "prog/player/weapon/held_weapon.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvdreq.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/game/boot/main.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/data/tag_block.h"

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "prog/runtime/services/svc_scenario.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "prog/object/pool/obj_pool.h"
 #include "prog/runtime/draw/room_block.h"
-#include "prog/scenario/pending.h"
 #include "scenario/scene_fixture.h"
 #include "world/world_fixtures.h"
 

@@ -11,7 +11,6 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvdreq.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/modules/module_tables.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/stage/stage_module.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "prog/menu/subscreen/ss_open_delay.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/reader/link_file.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "runtime/reader_fixture.h"
 #include "sound/sound_fixture.h"
 

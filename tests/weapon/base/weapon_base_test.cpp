@@ -6,8 +6,8 @@
 #include "prog/player/base/player_base.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/weapon/base/weapon_aim.h"
+#include "prog/world/collision/hit_system.h"
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {

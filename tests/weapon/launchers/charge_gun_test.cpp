@@ -3,8 +3,8 @@
 // beams that count as one shot, and the held full charge pulses the pad every 9 frames.
 #include <cmath>
 
-#include "prog/runtime/services/svc_world.h"
 #include "prog/weapon/launchers/charge_gun.h"
+#include "prog/world/collision/hit_system.h"
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {

@@ -1,8 +1,8 @@
 // The single-shot launcher's shot in flight (its flight motion travelling 100 a frame ahead) in a room
 // the test builds: it tests water first, then the characters, then the walls, explodes where it meets
 // one, and runs out unexploded; a cut-scene lock releases it in flight, never while it is loaded.
-#include "prog/runtime/services/svc_world.h"
 #include "prog/weapon/launchers/launcher_shot.h"
+#include "prog/world/collision/hit_system.h"
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {

@@ -6,13 +6,13 @@
 #include <type_traits>
 
 #include "dwr/dwr_temp_tree.h"
+#include "prog/effect/data/eff_registry.h"
 #include "prog/effect/data/eff_system.h"
 #include "prog/object/pool/obj_factory.h"
 #include "prog/player/family/single.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/modules/module_tables.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/weapon/guns/guns.h"

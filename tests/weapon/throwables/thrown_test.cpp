@@ -3,8 +3,8 @@
 // blasts of kinds 41 and 42, water, and the long fuses that end without a blast.
 #include <cmath>
 
-#include "prog/runtime/services/svc_world.h"
 #include "prog/weapon/throwables/thrown_object.h"
+#include "prog/world/collision/hit_system.h"
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/view/camera_view.h"
 #include "world/world_fixtures.h"

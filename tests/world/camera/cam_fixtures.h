@@ -7,9 +7,9 @@
 
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/camera/cam_data.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/view/camera_view.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "prog/runtime/services/svc_world.h"
+#include "prog/world/collision/hit_system.h"
 #include "world/camera/cam_fixtures.h"
 
 namespace {

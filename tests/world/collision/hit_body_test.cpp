@@ -8,7 +8,6 @@
 #include <new>
 
 #include "prog/runtime/draw/room_block.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"

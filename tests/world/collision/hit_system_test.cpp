@@ -7,7 +7,6 @@
 #include <string>
 
 #include "prog/runtime/draw/room_block.h"
-#include "prog/runtime/services/svc_world.h"
 #include "world/world_fixtures.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/target/render_tex.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/world/hud/countdown.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "world/hud/fake_layout.h"

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/maths/game_math.h"
 #include "world/model_pools.h"
 

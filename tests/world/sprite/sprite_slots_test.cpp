@@ -7,7 +7,6 @@
 
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_world.h"
 
 namespace {
 

@@ -15,12 +15,13 @@
 #include "dwr/render/dwr_device.h"
 #include "dwr/render/render_fixture.h"
 #include "prog/effect/fade/fade.h"
+#include "prog/effect/frame/frame_requests.h"
+#include "prog/effect/frame/sprite_2d.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/world/sequence/cinema_bars.h"
 
 namespace {
 

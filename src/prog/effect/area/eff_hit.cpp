@@ -4,7 +4,7 @@
 
 #include "prog/effect/area/eff_area.h"
 #include "prog/effect/instance/eff_instance.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/collision/hit_system.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include "prog/effect/filter/filter_field.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 
 namespace {
 

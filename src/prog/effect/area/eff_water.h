@@ -87,3 +87,8 @@ struct EffSeaState {
   EffSeaBlock rotation;
 };
 const EffSeaState& EffSeaStateGet();
+
+struct Vec4;
+// The underwater blast at a position (bank 0 number 21, bank 1 number 47 in rooms 0x10A, 0x10B, 0x11A
+// and 0x11B).
+void EffWaterBlast(const Vec4* position);

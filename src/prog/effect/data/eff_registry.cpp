@@ -10,7 +10,6 @@
 #include "dwr/render/dwr_texture.h"
 #include "dwr/render/idtex/tex_convert.h"
 #include "prog/effect/data/eff_pack.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/effect/particle/eff_particle.h"
 #include "prog/runtime/draw/ps2_dealtim2.h"
 #include "prog/world/model/model_data.h"

@@ -65,7 +65,7 @@ DwrTexture* EffParamGet(uint32_t key);
 // The key of a particle's current picture: its texture set (high byte) and picture (low byte).
 class EffParticle;
 uint16_t EffParticleTexKey(const EffParticle* particle);
-// EffModelGet (a slot's texture data) is declared for the placements in svc_effect.h.
+// EffModelGet (a slot's texture data, below) answers the placements.
 int EffModelGetAll(int slot, const EffModelSlot** out, const char** name);
 // Motion n of the slot's motion table with the bytes to its block's end; 0 when absent.
 int EffModelMotionGet(int slot, uint32_t n, const uint8_t** out, uint32_t* length);
@@ -79,3 +79,6 @@ enum : uint32_t { EFF_GROUP_OVERFLOW = 255 };
 uint32_t EffIdAlloc();
 // Clears a number from 95 to 254; reserved numbers and the overflow number are left alone. 1.
 int EffIdFree(uint32_t number);
+
+// The texture data of effect model slot n with its length; 0 for an empty slot.
+int EffModelGet(int slot, const uint8_t** textures, uint32_t* length);

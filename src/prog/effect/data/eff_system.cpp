@@ -6,14 +6,13 @@
 #include "prog/effect/area/eff_area.h"
 #include "prog/effect/data/eff_registry.h"
 #include "prog/effect/instance/eff_instance.h"
+#include "prog/effect/light/light_manager.h"
 #include "prog/effect/particle/eff_classes.h"
 #include "prog/effect/particle/eff_pool.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/scenario/data/read.h"
-#include "prog/scenario/pending.h"
 
 namespace {
 

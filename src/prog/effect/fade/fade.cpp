@@ -6,7 +6,6 @@
 #include "prog/effect/frame/sprite_2d.h"
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/draw/frame_draw.h"
-#include "prog/runtime/services/svc_effect.h"
 
 namespace {
 

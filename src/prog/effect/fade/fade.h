@@ -35,3 +35,18 @@ const FadeSlot* FadeSlotGet(int slot);
 // The slot's draw (its callback in ordering table 15): one sprite of the 2D list over the whole
 // screen, black with the slot's current alpha.
 void FadeDraw(void* slot);
+
+// The fades: all four slots cleared (soft reset); one of the frame loop's two passes (0 before the
+// message windows, 1 after them).
+void FadeReset();
+void FadeUpdate(int pass);
+
+// Starts a fade of slot 0 to 3 between two colours (R, G, B, A bytes, A in the top byte) and answers
+// the slot; the float is not read. A negative mode switches the slot off when it ends, bit 0x1 puts
+// it in the second pass, bit 0x2 holds the start colour two frames longer.
+int FadeSet(int slot, uint32_t from, uint32_t to, int frames, float unused, uint32_t mode);
+
+void FadeStop(int slot);
+
+// A fade slot's flags word; bit 0 is set while the slot runs.
+uint32_t FadeSlotFlags(int slot);

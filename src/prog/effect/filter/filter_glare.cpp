@@ -3,7 +3,6 @@
 #include "prog/effect/frame/display_mode.h"
 #include "prog/effect/light/light_services.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 
 EffAfterimageRequest g_EffAfterimage = {0, 1.0f, 1.0f};
 

@@ -46,3 +46,12 @@ int GlareIsEnabled();
 // A flare's request: ignored when the stored id is lower than id, else stored (switch as 0 or 1).
 void FilterGlareSet(int id, int on, int r, int g, int b, int alpha, int argument, float x, float y, float spread,
                     float final);
+
+// The afterimage the glare filter requested this frame (lowered by GameFrameDraw before the filters
+// run); the second request and the global fade alpha are the pipeline's (filter_pipeline.h).
+struct EffAfterimageRequest {
+  int32_t on;
+  float alpha;
+  float zoom;
+};
+extern EffAfterimageRequest g_EffAfterimage;

@@ -11,7 +11,6 @@
 #include "prog/effect/filter/filter_vision.h"
 #include "prog/effect/frame/display_mode.h"
 #include "prog/runtime/draw/draw_register.h"
-#include "prog/runtime/services/svc_effect.h"
 
 int32_t g_EffAfterimage2 = 0;
 uint32_t g_FadeAlpha = 255;

@@ -73,3 +73,22 @@ bool FiltersOn();
 // watch the pipeline with it); the old one is deleted. Nothing past the created ones.
 int FilterCount();
 void FilterInstall(int type, ScreenFilter* filter);
+
+// The screen filters: the ten created (every soft reset), released (program end).
+void FilterPipelineInit();
+void ScreenFilterSetRelease();
+
+// The frame's filter passes (the frame draw).
+void FilterPipelineRun();
+
+// The second afterimage request (the first is the glare filter's, g_EffAfterimage), and the global
+// fade alpha (255 at start) that RenderTargetCompose uses.
+extern int32_t g_EffAfterimage2;
+extern uint32_t g_FadeAlpha;
+
+// The screen filters switched on and reset (every room load); the frame's afterimage requests and the
+// global fade alpha back to rest (every room load); the filters switched off (before the slow door
+// fade).
+void FilterResetAll();
+void PostProcessReset();
+void ScreenFilterShutdown();

@@ -1,10 +1,12 @@
 // The event player's filter track (eff_track.h): channel 0 filter 9's level (rounded, 0 to 255),
 // channels 1 to 3 its three values (set together, only when all three sample).
+#include "prog/effect/filter/filter_track.h"
+
 #include <cmath>
 
 #include "prog/effect/data/eff_track.h"
 #include "prog/effect/filter/filter_passes.h"
-#include "prog/runtime/services/svc_effect.h"
+#include "prog/effect/filter/filter_track.h"
 
 void FilterTrackApply(const uint8_t* track, uint32_t length, float frame) {
   float level = 0.0f;

@@ -2,7 +2,6 @@
 
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/game_state.h"
-#include "prog/runtime/services/svc_effect.h"
 
 namespace {
 

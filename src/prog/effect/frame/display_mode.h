@@ -20,3 +20,6 @@ const DisplayMode& DisplayModeGet();
 bool DisplayIsGame();
 // True while the game state byte is 3 (room), 4 (leave room) or 6 (options).
 bool SysInGameState();
+
+// The 2D display size (512 or 640 by 448).
+void SysSetDisplayMode(int width, int height);

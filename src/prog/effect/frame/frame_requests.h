@@ -8,14 +8,13 @@
 
 #include <cstdint>
 
+#include "prog/effect/light/light_table.h"  // the fog fields of a light environment (LIGHT_ENV_FOG_*)
 #include "prog/runtime/memory/work.h"
 
 class DwrRenderEnv;
 
 // Rooms whose fog stays off whatever their light environment says.
 enum : uint16_t { ROOM_NO_FOG_A = 515, ROOM_NO_FOG_B = 535, ROOM_NO_FOG_C = 797 };
-// Light environment header fields the fog reads (offsets).
-enum : uint32_t { LIGHT_ENV_FOG_MODE = 8, LIGHT_ENV_FOG_NEAR = 12, LIGHT_ENV_FOG_FAR = 16, LIGHT_ENV_FOG_COLOUR = 20 };
 // Fog modes of a light environment.
 enum : uint32_t { LIGHT_FOG_LINEAR = 2, LIGHT_FOG_EXP = 4, LIGHT_FOG_EXP2 = 5 };
 inline constexpr float kFogDistanceScale = 0.005f;
@@ -30,3 +29,7 @@ void FrameFogApply(DwrRenderEnv* env, const uint8_t* header, uint16_t room, bool
 // The camera block bucket 14 (the screen models) is drawn with: eye (0, 0, 5000) toward the origin,
 // field of view 20, with the view's near and far distances.
 CamBlock FrameScreenCamera();
+
+// The frame draw: the frame's draw requests bucket by bucket (ordering tables 0 to 15), with the
+// environment fog and the screen passes; once a frame after the message windows.
+void FrameDrawRequests();

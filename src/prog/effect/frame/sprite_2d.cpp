@@ -13,7 +13,6 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/draw/ps2_dealtim2.h"
 #include "prog/runtime/memory/vecmath.h"
-#include "prog/runtime/services/svc_effect.h"
 
 namespace {
 

@@ -48,3 +48,15 @@ struct Sprite2DRect {
   int16_t x, y, width, height;
 };
 Sprite2DRect Sprite2DQuadRect(float x, float y, float width, float height);
+
+// The 2D texture slots from the pictures of a texture pack of `length` bytes (picture i into slot i);
+// every slot is released first, so null only releases them. A refused pack leaves them empty.
+void Sprite2DLoadTpl(void* pack, uint32_t length);
+
+// Every 2D texture slot released, then the picture file loaded into the slot by its extension ("argb",
+// "bmp", "tga"); a file that does not load, or a slot past the slots, leaves them all empty and is
+// named once.
+void Sprite2DLoadFile(int slot, const char* name);
+
+// Slot 0's picture over the console 2D rectangle from (0, 0) of the given size.
+void Sprite2DDraw(int width, int height);

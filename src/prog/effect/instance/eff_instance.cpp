@@ -14,7 +14,6 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/event/evt_player.h"
-#include "prog/scenario/pending.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 
@@ -34,7 +33,6 @@ EffInstance& Dummy() {
 }
 
 bool InUse(const EffInstance& r) { return (r.state & (EFF_INST_IN_USE | EFF_INST_DYING)) == EFF_INST_IN_USE; }
-
 
 void SetOverride(EffInstance* r, const void* override) {
   if (override) {

@@ -5,11 +5,11 @@
 
 #include "dwr/files/dwr_stream.h"
 #include "prog/effect/light/light_services.h"
+#include "prog/render/mode/render_mode.h"
 #include "prog/runtime/draw/frustum.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_render.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/chain/chain.h"
 

@@ -2,7 +2,7 @@
 // (a copy of its 100-byte header whose fog fades toward the last applied environment's), the node
 // pool, the 256 light groups, the light curve pack of the curve-fade routine and the three colour
 // sets. Rooms select environments when they load and when the camera area or an event asks; every
-// room frame LightUpdate fades the fog and runs the nodes. The runtime's calls are in svc_effect.h.
+// room frame LightUpdate fades the fog and runs the nodes.
 #pragma once
 
 #include <cstdint>
@@ -108,3 +108,26 @@ void LightMaskClear(uint8_t bits);
 const uint8_t* LightColourSet(int n);
 // Node i of the pool (rooms address some by number), null past the pool.
 LightNode* LightPoolNode(uint32_t i);
+
+// The light manager's routine table, and its reset: with the table when a new game starts, null at a
+// soft reset.
+const LightRoutineTable* LightRoutinesGet();
+void LightManagerReset(const LightRoutineTable* routines);
+
+// The applied light environment header (100 bytes; ambient floor colours at offsets 0, 92 and 96).
+const uint8_t* LightGetEnv();
+
+// The applied environment's shading byte for model light class 0 or 1 (0 to 5; the diffuse scale's choice).
+int LightEnvClassByte(int lightClass);
+
+// The light manager: its fade curves when a new game starts, then at every room load the default
+// (core), room ("LIT" 0) and second room ("LIT" 1) tables with the size of its pool, the environment
+// and the room-independent light; one light frame a room frame.
+void LightCurvePackSet(const uint8_t* pack, uint32_t length);
+void LightManagerSetTables(LightTableBlock core, LightTableBlock room, LightTableBlock room2, uint32_t poolCount);
+
+// Applies environment n of the current table (fade flags: 0x80 the environment's own fade frames,
+// else the low byte); 1 when an environment was applied.
+int LightSetEnv(int environment, int fadeFlags);
+void LightAddRoomIndependent();
+int LightUpdate();

@@ -6,15 +6,15 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/effect/light/light_manager.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/object/etc/etc_slots.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/maths/random.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/runtime/reader/data_pack.h"
+#include "prog/scenario/setobj/set_object.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -6,11 +6,10 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/effect/light/light_manager.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/render/mode/render_mode.h"
 #include "prog/runtime/draw/shadow.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_render.h"
 #include "prog/world/objects/model_object.h"
 
 namespace {

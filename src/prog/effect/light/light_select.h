@@ -1,7 +1,7 @@
 // What the drawing reads of the light manager: the up to four lights chosen for each model (pool
 // order, the first four that pass the selection rules), the lights of the particle draw, the shadow
 // casters' view of the pool, and attached directions. LightSelectForModel, LightLiveNode,
-// LightShadowList and LightVectorToWorld are declared in svc_effect.h for the runtime's drawing.
+// LightShadowList and LightVectorToWorld (below) answer the runtime's drawing through its effect port.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +30,20 @@ struct LightCollectList {
 bool LightSelects(const LightNode* node, uint32_t index, const ModelObject* model);
 // Live, on nodes whose mask shares a bit with mask, in pool order, at most eight.
 void LightCollect(LightCollectList* list, uint32_t mask);
+
+struct Vec4;
+struct RoomLight;
+struct ShadowLight;
+// Fills the model's four light entries with the room lights chosen for it.
+void LightSelectForModel(void* model);
+
+// The light when it is a live node of the light manager's pool now, else null (a model keeps its
+// choice between frames; the pool goes with the room).
+const RoomLight* LightLiveNode(const RoomLight* light);
+
+// A light's vector turned by the joint it is attached to (unchanged when it has none); 0 when out is
+// null.
+int LightVectorToWorld(const RoomLight* light, const Vec4* vector, Vec4* out);
+
+// The light manager's list as the shadows read it.
+const ShadowLight* LightShadowList(uint32_t* count);

@@ -7,7 +7,12 @@
 
 #include <cstdint>
 
-#include "prog/runtime/services/svc_effect.h"
+
+// A light table's bytes with their length (null data: none).
+struct LightTableBlock {
+  const uint8_t* data;  // null: none
+  uint32_t length;
+};
 
 enum : uint32_t {
   LIGHT_TABLE_VERSION = 49,

@@ -240,3 +240,5 @@ void LimbChainApply(ModelObject* model, int) { LimbChainPass(model); }
 [[maybe_unused]] const bool g_limbSolverRegistered = MotIkRegister(MotIkHooks{LimbChainSetup, LimbChainApply});
 
 }  // namespace
+
+void LimbChainAnchor() {}

@@ -57,3 +57,7 @@ void LimbTwistSpread(ModelPart* end, ModelPart* middle, ModelPart* root, const V
 // The per-frame pass: every chain end of the model moved to its target and its bones solved; nothing
 // while MOT_STATE_NO_SOLVER is set.
 void LimbChainPass(ModelObject* model);
+
+// The solver's link anchor: the roof names it, so that its registration with the motion (a static
+// initializer) is linked in.
+void LimbChainAnchor();

@@ -14,8 +14,6 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/object/pool/obj_pool.h"
-#include "prog/runtime/services/svc_object.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/draw/model_draw.h"
@@ -24,7 +22,6 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/target/render_tex.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dwr/files/dwr_stream.h"
+#include "prog/effect/area/eff_water.h"
 #include "prog/effect/data/eff_element.h"
 #include "prog/effect/data/eff_registry.h"
 #include "prog/effect/instance/eff_instance.h"
@@ -16,7 +17,6 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/model_object.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

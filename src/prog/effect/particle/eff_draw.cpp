@@ -20,10 +20,9 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/base_object.h"
+#include "prog/world/target/render_tex.h"
 #include "prog/world/view/camera_view.h"
 
 namespace {

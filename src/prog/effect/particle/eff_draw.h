@@ -112,3 +112,11 @@ struct EffGrid {
 void EffGridQuadBuild(const EffParticle* particle, const Vec4 corners[4], const float uv[4][2], const Mtx44& matrix,
                       EffGrid* out);
 int EffStripEmit(const EffParticle* particle, const EffGrid& grid, int columns, int rows);
+
+struct Vec4;
+// Whether the shadow texture (effect entry 19) is registered.
+int EffShadowTextureReady();
+
+// One flat quad in the current effect layer from the frame's sprite records (1 when a record was
+// left, 0 when they are used up).
+int EffSpriteQuadAdd(const Vec4 corners[4], uint32_t argb, uint32_t textureParam, float blend);

@@ -5,17 +5,16 @@
 #include "prog/effect/data/eff_system.h"
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/particle/eff_classes.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/player/body/pl_body.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/sound/request/snd_request.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/target/render_tex.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "prog/effect/particle/eff_classes.h"
 #include "prog/effect/particle/eff_pool.h"
 #include "prog/runtime/maths/random.h"
+#include "prog/scenario/setobj/set_object.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "prog/effect/player/eff_player.h"
 
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/vecmath.h"
-#include "prog/runtime/services/svc_enemy.h"
 
 namespace {
 bool g_pointSet = false;

@@ -1,6 +1,8 @@
 // The effects' answers to the enemy code's effect port, installed at start-up: the ray, the end of
 // every effect of the room, the enemies' own effects, the water and the weather. The screen fill is
 // the least form's own (the world's).
+#include "prog/effect/port/eff_enemy_port.h"
+
 #include "prog/effect/area/eff_area.h"
 #include "prog/effect/area/eff_water.h"
 #include "prog/effect/data/eff_registry.h"
@@ -9,7 +11,7 @@
 #include "prog/effect/particle/eff_helpers.h"
 #include "prog/effect/particle/eff_pool.h"
 #include "prog/enemy/seam/em_shot_port.h"
-#include "prog/runtime/services/svc_effect.h"
+#include "prog/effect/port/eff_enemy_port.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "prog/effect/area/eff_water.h"
 #include "prog/effect/data/eff_registry.h"
 #include "prog/effect/instance/eff_instance.h"
+#include "prog/effect/light/light_manager.h"
 #include "prog/effect/object/eff_object.h"
 #include "prog/effect/particle/eff_helpers.h"
 #include "prog/effect/particle/eff_pool.h"
 #include "prog/object/seam/obj_effect_port.h"
 #include "prog/player/seam/pl_effect_port.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/sound/seam/snd_effect_port.h"
 
 namespace {

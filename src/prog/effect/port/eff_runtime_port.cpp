@@ -1,7 +1,10 @@
 #include "prog/effect/port/eff_runtime_port.h"
 
+#include "prog/effect/fade/fade.h"
+#include "prog/effect/light/light_manager.h"
+#include "prog/effect/light/light_select.h"
+#include "prog/effect/particle/eff_draw.h"
 #include "prog/runtime/seam/rt_effect_port.h"
-#include "prog/runtime/services/svc_effect.h"
 
 namespace {
 

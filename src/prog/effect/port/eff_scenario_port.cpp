@@ -2,9 +2,13 @@
 // instances and their data banks, the fades, the light manager and the light and filter tracks.
 #include "prog/effect/port/eff_scenario_port.h"
 
-#include "prog/runtime/services/svc_effect.h"
+#include "prog/effect/data/eff_registry.h"
+#include "prog/effect/fade/fade.h"
+#include "prog/effect/filter/filter_track.h"
+#include "prog/effect/instance/eff_instance.h"
+#include "prog/effect/light/light_manager.h"
+#include "prog/effect/light/light_track.h"
 #include "prog/scenario/seam/sce_effect_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

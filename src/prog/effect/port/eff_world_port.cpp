@@ -5,9 +5,9 @@
 #include "prog/effect/filter/filter_passes.h"
 #include "prog/effect/frame/sprite_2d.h"
 #include "prog/effect/instance/eff_instance.h"
-#include "prog/runtime/services/svc_effect.h"
+#include "prog/effect/light/light_manager.h"
+#include "prog/effect/light/light_select.h"
 #include "prog/world/seam/world_effect_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/scenario/pending.h"
+#include "prog/enemy/scenario/sce_characters.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/view/camera_view.h"
 

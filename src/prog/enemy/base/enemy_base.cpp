@@ -2,10 +2,8 @@
 
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_sound.h"
-#include "prog/scenario/pending.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 #include "prog/scenario/event/key_stream.h"
 
 namespace {

@@ -77,7 +77,7 @@ class EnemyBase : public ModelObject {
   Vec4 linkSlide{};
   Vec4 linkPos{};
   // Bit 0 (EM_CHAIN_OVERRIDE): the swinging chains follow chainMovement instead of the model's own
-  // movement (EmChainMovement, world_services.h).
+  // movement (EmChainMovement).
   uint8_t chainOverride = 0;
   Vec4 chainMovement{};
   uint8_t* dataBlock = nullptr;     // the module data block in use
@@ -121,3 +121,10 @@ bool EvtUnitEligible(const EnemyBase* unit);
 // The per-frame driver of one unit (the pause and player rules, the player distance, the hit timer,
 // the unit's Move, and what follows a Move that left the unit live).
 void EmUpdate(EnemyBase* unit);
+
+struct Vec4;
+class ModelObject;
+// True with the character's explicit chain-movement vector while bit 0 of its chain-override byte is
+// set (its swinging chains follow that vector, not the model's movement); false for a unit that is no
+// character.
+bool EmChainMovement(const ModelObject* unit, Vec4* movement);

@@ -29,7 +29,7 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/maths/game_math.h"
@@ -37,7 +37,6 @@
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 EmSetupHook EmCommonSetupHook = nullptr;
 

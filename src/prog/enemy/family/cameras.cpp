@@ -9,14 +9,13 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/runtime/maths/random.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/view/cam_shake.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

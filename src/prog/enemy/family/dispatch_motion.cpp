@@ -7,7 +7,7 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/runtime/maths/random.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/motion/motion.h"
 

@@ -7,7 +7,6 @@
 #include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/motion/motion_data.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "prog/enemy/hit/em_hit.h"
 
-#include "prog/runtime/services/svc_enemy.h"
-
 void EmHitSet(EmHitRecord* hit, uint8_t flags, uint8_t timer, uint32_t kind, const Vec4* position, int32_t value,
               const void* source) {
   if (!hit) return;

@@ -10,11 +10,9 @@
 #include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/collision/seg_hits.h"
 #include "prog/world/maths/game_math.h"

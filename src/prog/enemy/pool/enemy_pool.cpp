@@ -9,10 +9,8 @@
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 EnemyPool g_EnemyPool;
 PlayerKindCreator PlayerKindCreateHook = nullptr;
@@ -124,7 +122,7 @@ EnemyBase* EnemyPool::FindById(uint8_t id, const EnemyBase* start) const {
   return nullptr;
 }
 
-// The camera's alert test (prog/world/world_services.h).
+// The camera's alert test (through WorldEnemyPort).
 bool EmPoolAnyStateBit0() { return g_EnemyPool.AnyStateBit0(); }
 
 bool EnemyPool::AnyStateBit0() const {

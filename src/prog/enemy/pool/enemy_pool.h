@@ -73,3 +73,36 @@ enum EnemyClassGroup : uint8_t { ENEMY_CLASSES_PLAYER, ENEMY_CLASSES_OBJECT, ENE
 // Sets the group's constructor (the last one registered holds); false for a group outside the list.
 bool EnemyClassesRegister(EnemyClassGroup group, EnemyClassConstructor construct);
 EnemyClassConstructor EnemyClassesOf(EnemyClassGroup group);
+
+struct EmHitRecord;
+
+// Every unit of the pool released (a soft reset).
+void EnemyPoolClear();
+
+// The character pool as the area shading and the frame draw see it: each unit in pool order.
+struct ShadingUnit;
+struct DrawCandidate;
+void EnemyPoolShadingVisit(void (*visit)(const ShadingUnit& unit, void* context), void* context);
+void EnemyPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context), void* context);
+
+void EnemyPoolInit(uint32_t count);  // units of ENEMY_UNIT_SIZE bytes; clears the player and partner pointers
+void EnemyPoolMoveAll();
+bool PlayerExists();
+bool PartnerExists();
+
+// The player's unit flags: of them the room state reads these.
+enum : uint32_t { UNIT_FLAG_HITTABLE = 0x20, UNIT_FLAG_RUNS_PAUSED = 0x800 };
+uint32_t PlayerFlagsGet();
+void PlayerMove();  // PlayerBase::Move
+
+// The player's live position (x, y, z, w) and yaw; false when there is no player.
+bool PlayerPlacementGet(float position[4], float* yaw);
+// The player's and the partner's hit records (null without the unit).
+EmHitRecord* PlayerHitRecord();
+EmHitRecord* PartnerHitRecord();
+
+// A unit without hit points in its dying routine (main routine 3).
+bool EmUnitDying(const void* unit);
+
+// Whether a live character of the pool has state bit 0 (the alert set).
+bool EmPoolAnyStateBit0();

@@ -2,7 +2,7 @@
 // the room.
 #include "prog/enemy/pool/enemy_sound_port.h"
 
-#include "prog/runtime/services/svc_enemy.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/sound/seam/snd_enemy_port.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "prog/enemy/port/enemy_runtime_port.h"
 
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/seam/rt_enemy_port.h"
-#include "prog/runtime/services/svc_enemy.h"
 
 namespace {
 

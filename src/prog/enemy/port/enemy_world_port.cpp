@@ -1,7 +1,8 @@
 #include "prog/enemy/port/enemy_world_port.h"
 
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/world/seam/world_enemy_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -3,8 +3,10 @@
 // marker points and the player's placement.
 #include "prog/enemy/scenario/em_scenario_port.h"
 
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/scenario/pending.h"
+#include "prog/enemy/family/path/emi_block.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/scenario/sce_characters.h"
 #include "prog/scenario/seam/sce_enemy_port.h"
 
 namespace {

@@ -1,6 +1,8 @@
-// What the scenario engine reads and does of the characters (declared in prog/scenario/pending.h):
+// What the scenario engine reads and does of the characters (through its enemy port):
 // counts, removal and hiding by id, the event states of the play lock, hit records and drop items, the
 // random drop table and a scripted placement.
+#include "prog/enemy/scenario/sce_characters.h"
+
 #include <cstring>
 
 #include "prog/enemy/hit/em_hit.h"
@@ -8,7 +10,6 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/seam/em_object_port.h"
-#include "prog/scenario/pending.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {

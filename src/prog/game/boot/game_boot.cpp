@@ -2,13 +2,16 @@
 
 #include "console/c_task.h"
 #include "dwr/entry/dwr_main.h"
+#include "prog/effect/port/eff_enemy_port.h"
 #include "prog/em/em_type_ports.h"
 #include "prog/game/boot/main.h"
+#include "prog/menu/item/item_enemy_port.h"
+#include "prog/object/device/obj_partner_room.h"
+#include "prog/object/enemy/obj_enemy_port.h"
+#include "prog/objem/port/objem_enemy_port.h"
+#include "prog/player/iface/pl_ports.h"
+#include "prog/player/weapon/wep_shot_port.h"
 #include "prog/runtime/draw/frame_draw.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_object.h"
 // The forms of the ports of the sound, the player, the room objects, the weapons and the menus.
 #include "prog/effect/port/eff_ports.h"
 #include "prog/enemy/pool/enemy_sound_port.h"
@@ -47,8 +50,37 @@
 #include "prog/player/iface/pl_scenario_port.h"
 #include "prog/sound/port/snd_scenario_port.h"
 #include "prog/weapon/modules/wep_scenario_port.h"
+// The files that only register themselves from a static initializer.
+#include "prog/effect/limb/limb_chain.h"
+#include "prog/objem/frame/objem_construct.h"
+#include "prog/player/kinds/pl_kinds.h"
+#include "prog/room/st0/st0_rooms.h"
+#include "prog/room/st1/st1_rooms.h"
+#include "prog/room/st2/st2_rooms.h"
+#include "prog/room/st3/st3_rooms.h"
+#include "prog/room/st4/st4_rooms.h"
+#include "prog/room/st5/st5_rooms.h"
+#include "prog/room/st6/st6_rooms.h"
+#include "prog/room/st7/st7_rooms.h"
+#include "prog/weapon/base/weapon_kinds.h"
+
+void GameRegistrationsAnchor() {
+  Stage0TableAnchor();
+  Stage1TableAnchor();
+  Stage2TableAnchor();
+  Stage3TableAnchor();
+  Stage4TableAnchor();
+  Stage5TableAnchor();
+  Stage6TableAnchor();
+  Stage7TableAnchor();
+  PlKindsAnchor();
+  ObjemClassesAnchor();
+  WeaponKindsAnchor();
+  LimbChainAnchor();
+}
 
 void GameOwnerPortsInstall() {
+  GameRegistrationsAnchor();
   PlayerPortsInstall();
   WepShotPortInstall();
   ObjEnemyPortInstall();

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "dwr/files/dwr_stream.h"
+#include "prog/menu/mes/mes.h"
+#include "prog/runtime/debug/debug_text.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/runtime/states/ps2scheduler.h"
 

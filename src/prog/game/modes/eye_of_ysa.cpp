@@ -3,19 +3,22 @@
 #include <cstring>
 
 #include "console/sys_assert.h"
+#include "prog/menu/layout/layout.h"
+#include "prog/menu/layout/layout_service.h"
 #include "prog/menu/option/results.h"
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvd.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/runtime/seam/rt_menu_port.h"
+#include "prog/runtime/seam/rt_sound_port.h"
 #include "prog/game/states/game.h"
 #include "prog/runtime/states/ps2scheduler.h"
+#include "prog/scenario/stage/stage.h"
+#include "prog/sound/music/bgm.h"
+#include "prog/world/hud/hud.h"
 
 namespace {
 

@@ -7,9 +7,6 @@
 
 #include <cstdint>
 
-// A kill of the mode (RaidKill).
-#include "prog/runtime/services/svc_game.h"
-
 enum : int { RAID_STAGES = 4, RAID_CHARACTERS = 5, RAID_KILL_KINDS = 10, RAID_COMBO_STEPS = 10 };
 
 enum : int32_t {
@@ -104,3 +101,6 @@ void RaidRecordsWrite(const RaidRecords* records);
 void RaidUnlockSet(int n);
 // The message screen of a mode room's script.
 void RaidMessageScreen(int message);
+
+// A kill of the timed combat mode: kind 0 to 9 and the points of kind 9 (ignored outside the mode).
+void RaidKill(int kind, int32_t points);

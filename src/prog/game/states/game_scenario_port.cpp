@@ -1,7 +1,7 @@
 // The game states' answer to the scenario engine's game port, installed at start-up: the game over.
 #include "prog/game/states/game_scenario_port.h"
 
-#include "prog/runtime/services/svc_game.h"
+#include "prog/game/states/gameover.h"
 #include "prog/scenario/seam/sce_game_port.h"
 
 namespace {

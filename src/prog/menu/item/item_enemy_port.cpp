@@ -1,10 +1,13 @@
 // The inventory's and the sub-screens' answers to the enemy code's item port, installed at start-up:
 // the carried counts and the sub-screen requests. The item areas' records are the least form's own.
+#include "prog/menu/item/item_enemy_port.h"
+
 #include "prog/enemy/seam/em_item_port.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/mes/mes.h"
+#include "prog/menu/subscreen/ss_open_delay.h"
 #include "prog/menu/subscreen/sscrn.h"
-#include "prog/runtime/services/svc_menu.h"
+#include "prog/menu/item/item_enemy_port.h"
 
 namespace {
 

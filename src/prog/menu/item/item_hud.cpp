@@ -1,10 +1,11 @@
-// The equipped weapon as the HUD shows it (world_services.h): the weapon table's number and variant as
+// The equipped weapon as the HUD shows it: the weapon table's number and variant as
 // its class and sub-class, the rounds the inventory counts, and whether the case still holds its
 // ammunition.
+#include "prog/menu/item/item_hud.h"
+
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/item/item_param.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/world/world_services.h"
+#include "prog/world/seam/world_menu_port.h"
 
 namespace {
 

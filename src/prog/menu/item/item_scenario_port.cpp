@@ -2,8 +2,13 @@
 // start-up: the item table, the case, the use bits, the pickup's screen request and the open delay.
 #include "prog/menu/item/item_scenario_port.h"
 
+#include "prog/menu/item/case_board.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/menu/item/item_param.h"
+#include "prog/menu/item/item_service.h"
+#include "prog/menu/item/item_use.h"
+#include "prog/menu/subscreen/ss_open_delay.h"
 #include "prog/menu/subscreen/sscrn.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/scenario/seam/sce_item_port.h"
 
 namespace {

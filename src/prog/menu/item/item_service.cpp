@@ -1,10 +1,13 @@
-// The inventory as the runtime, the shop stock and the trigger areas call it (svc_menu.h).
+// The inventory as the game states, the runtime, the shop stock and the trigger areas call it.
+#include "prog/menu/item/item_service.h"
+
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/item/item_param.h"
 #include "prog/menu/item/case_board.h"
 #include "prog/menu/item/item_sets.h"
 #include "prog/menu/item/item_use.h"
-#include "prog/runtime/services/svc_menu.h"
+#include "prog/menu/item/item_service.h"
+#include "prog/scenario/seam/sce_item_port.h"
 
 void ItemSetup() { ItemInventoryInit(); }
 
@@ -43,7 +46,7 @@ int ItemCountOf(int character, int item) {
   return static_cast<int>(ItemCountOwned(static_cast<uint16_t>(item), static_cast<uint8_t>(character)));
 }
 
-// ---- The trigger areas' pickups (svc_menu.h) ---------------------------------------------------------
+// ---- The trigger areas' pickups ---------------------------------------------------------------------
 
 bool ItemGetParam(int item, int* defaultCount, int* stackLimit) {
   if (item < 0 || item > 0xFFFF) return false;

@@ -12,7 +12,7 @@
 
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/memory/vecmath.h"
-#include "prog/runtime/services/svc_menu.h"
+#include "prog/runtime/seam/rt_menu_port.h"  // the element filter (LAYOUT_ALL) and the highlight flag
 #include "prog/world/curve/curve_path.h"
 
 class LayoutManager;
@@ -192,8 +192,31 @@ void LayoutHoldPicture(LayoutElement* e, int picture);
 // without one.
 int LayoutEndTime(const LayoutElement* e);
 
-// The main instance's operations under their interface names (svc_menu.h declares those the runtime
-// calls: LayoutInit, LayoutReset, LayoutLoad, LayoutUnload, LayoutUpdate, LayoutDraw).
+// The main instance's operations under their interface names (LayoutInit, LayoutReset, LayoutLoad,
+// LayoutUnload, LayoutUpdate, LayoutDraw below).
 void LayoutRelease();
 void LayoutSetHidden(int set, int show);
 LayoutElement* LayoutFind(int element, int set);
+
+// The main layout instance: made with room for `count` sets, reset, and updated and drawn once a frame.
+void LayoutInit(int count);
+void LayoutReset();
+void LayoutUpdate();
+void LayoutDraw();
+
+// The sets the game state machine and the game over load into.
+enum : uint32_t {
+  LAYOUT_SET_HUD = 0x20,
+  LAYOUT_SET_ROOM_SCREEN = 0x21,
+  LAYOUT_SET_LOADING = 0x2D,  // also the game-over picture
+  LAYOUT_SET_CONTINUE = 0x2E,
+};
+
+// A block of `length` bytes loaded into a set (filter: an element id or 255), drawn in the bucket at
+// the priority; mode 0 (1 is the loader's own). The records handled; a block that does not hold what
+// it announces loads nothing and says so.
+int LayoutLoad(const void* block, uint32_t length, int filter, int set, int bucket, int priority, int mode);
+
+// The form without a length loads nothing: a block that cannot be checked is not taken.
+void LayoutLoad(const void* block, int filter, int set, int bucket, int priority, int mode);
+void LayoutUnload(int filter, int set);

@@ -12,8 +12,8 @@
 #include "prog/menu/layout/layout.h"
 #include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/draw/frame_draw.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

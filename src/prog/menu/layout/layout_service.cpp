@@ -1,20 +1,21 @@
-// The main layout instance as the runtime (svc_menu.h) and the world core (world_services.h) reach
-// it: elements by (set, element id), each call on the element LayoutFind answers, so an element that
+// The main layout instance as the game states, the runtime's card screen and the world core's form
+// reach it: elements by (set, element id), each call on the element LayoutFind answers, so an element that
 // is not loaded takes writes without effect and answers zeros. Calls the menus make of every manager
 // are those of layout_mgr.h on the main one.
+#include "prog/menu/layout/layout_service.h"
+
 #include "prog/menu/layout/layout.h"
 #include "prog/menu/layout/layout_mgr.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/world/world_services.h"
+#include "prog/menu/layout/layout_service.h"
+#include "prog/world/seam/world_menu_port.h"
 
 namespace {
 
 LayoutElement* E(int set, int element) { return LayoutFind(element, set); }
 
-
 }  // namespace
 
-// ---- svc_menu.h -------------------------------------------------------------------------------------
+// ---- The game states' and the runtime's calls ---------------------------------------------------------
 
 void LayoutFlagSet(int set, int element, uint32_t mask, int on) {
   LayoutElement* e = E(set, element);
@@ -56,7 +57,7 @@ void LayoutViewerFlagSet(int on) { g_LayoutMain.SetViewerFlag(on); }
 void LayoutElementShow(int set, int element, int on) { LayoutMgrShow(MENU_LAYOUT_MAIN, set, element, on); }
 void LayoutElementPosSet(int set, int element, float x, float y) { LayoutMgrSetPosition(MENU_LAYOUT_MAIN, set, element, x, y); }
 
-// ---- world_services.h ---------------------------------------------------------------------------------
+// ---- The world core's form ---------------------------------------------------------------------------
 
 LayoutPlace LayoutElementPlaceGet(int set, int element) {
   const Vec4& p = E(set, element)->basePosition;

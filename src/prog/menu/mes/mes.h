@@ -183,3 +183,11 @@ using MesSoundSink = void (*)(int sound);
 void MesSoundSinkSet(MesSoundSink sink);
 void MesPlaySound(int sound);
 bool MesJapanese();
+
+// The message windows.
+enum : int { MES_WINDOWS = 16 };
+
+// Every message window closed.
+inline void MesCloseAll() {
+  for (int w = 0; w < MES_WINDOWS; ++w) MesClose(w);
+}

@@ -6,7 +6,6 @@
 #include "prog/menu/mes/mes.h"
 #include "prog/render/idtex/idtex_keys.h"
 #include "prog/runtime/memory/option_lang.h"
-#include "prog/runtime/services/svc_menu.h"
 
 namespace {
 

@@ -2,7 +2,10 @@
 // start-up.
 #include "prog/menu/mes/mes_scenario_port.h"
 
-#include "prog/runtime/services/svc_menu.h"
+#include "prog/menu/layout/layout.h"
+#include "prog/menu/layout/layout_service.h"
+#include "prog/menu/mes/mes.h"
+#include "prog/menu/mes/mes_service.h"
 #include "prog/scenario/seam/sce_message_port.h"
 
 namespace {

@@ -1,10 +1,11 @@
-// The message system under the names the runtime (svc_menu.h) and the world core (world_services.h)
-// call it by.
+// The message system under the names the game states, the runtime's card screen and the world core's
+// form call it by.
+#include "prog/menu/mes/mes_service.h"
+
 #include <algorithm>
 
 #include "prog/menu/mes/mes.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/world/world_services.h"
+#include "prog/menu/mes/mes_service.h"
 
 namespace {
 

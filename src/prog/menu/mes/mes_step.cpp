@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "prog/menu/layout/layout_service.h"
 #include "prog/menu/mes/mes.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/world/world_services.h"
+#include "prog/world/hud/hud.h"
 
 namespace {
 

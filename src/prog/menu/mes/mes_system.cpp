@@ -9,9 +9,10 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/runtime/seam/rt_sound_port.h"
 #include "prog/scenario/data/read.h"
+#include "prog/scenario/data/tag_block.h"
+#include "prog/sound/request/snd_request.h"
 
 MesSystem g_MesSystem;
 int g_MesLastStyle = 0;

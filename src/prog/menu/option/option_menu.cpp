@@ -3,11 +3,12 @@
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/seam/menu_layout.h"
 #include "prog/menu/subscreen/ss_context.h"
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/reader/data_pack.h"
+#include "prog/runtime/seam/rt_menu_port.h"
 #include "prog/scenario/data/read.h"
 
 #include <initializer_list>
@@ -512,7 +513,7 @@ bool OptionMenuAllowed() {
   return !(status & STATUS1_OPTIONS_ONLY_CLEAR);
 }
 
-// ---- The runtime's calls (svc_menu.h): the game passes 0 in a room and 1 over the title ------------
+// ---- The game states' calls: the game passes 0 in a room and 1 over the title -------------------------
 
 void OptionScreenOpen(int runtimeMode) { OptionMenuOpen(runtimeMode == 0 ? OPTION_MENU_IN_GAME : OPTION_MENU_TITLE); }
 int OptionScreenUpdate() { return OptionMenuStep(); }

@@ -32,3 +32,10 @@ int OptionMenuStep();
 void OptionMenuClose();
 // Whether the options button may open the in-game options now.
 bool OptionMenuAllowed();
+
+// The option screen: open (0 in the game, 1 over the title), update (1 when done), close, and the
+// in-game open check (1 when it may open).
+void OptionScreenOpen(int mode);
+int OptionScreenUpdate();
+void OptionScreenClose();
+int OptionScreenOpenCheck();

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 
+#include "prog/menu/mes/mes.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/seam/menu_layout.h"
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_scenario.h"
+#include "prog/runtime/seam/rt_menu_port.h"
 #include "prog/runtime/reader/data_pack.h"
+#include "prog/scenario/command/sce_com.h"
 
 namespace {
 

@@ -30,3 +30,9 @@ bool ExtrasDue();
 void ExtrasInit();
 // True while the screen runs.
 bool ExtrasStep(int message);
+
+// The chapter results screen over its file's data (false when it cannot start), moved to a frame of
+// its layout animation, and ended.
+bool ResultsScreenStart(const void* data, uint32_t size, int index);
+void ResultsScreenSetFrame(int frame);
+void ResultsScreenEnd();

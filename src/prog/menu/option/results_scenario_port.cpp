@@ -2,7 +2,8 @@
 // installed at start-up. The card screen is the least form's own (the runtime's).
 #include "prog/menu/option/results_scenario_port.h"
 
-#include "prog/runtime/services/svc_menu.h"
+#include "prog/menu/option/report_viewer.h"
+#include "prog/menu/option/results.h"
 #include "prog/scenario/seam/sce_screen_port.h"
 
 namespace {

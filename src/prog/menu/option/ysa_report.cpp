@@ -1,17 +1,22 @@
 #include "prog/menu/option/ysa_report.h"
 
+#include "prog/effect/fade/fade.h"
+#include "prog/menu/layout/layout.h"
+#include "prog/menu/layout/layout_service.h"
+#include "prog/menu/mes/mes.h"
+#include "prog/menu/mes/mes_service.h"
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/data_pack.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/runtime/seam/rt_menu_port.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/runtime/states/ps2scheduler.h"
+#include "prog/scenario/event/evt_replay.h"
+#include "prog/sound/movie/movie.h"
+#include "prog/sound/request/snd_request.h"
 
 YsaReport g_YsaReport;
 int g_YsaHighestChapter = 0;

@@ -1,11 +1,12 @@
 #include "prog/menu/port/menu_hud_layout.h"
 
+#include "prog/menu/layout/layout.h"
+#include "prog/menu/layout/layout_service.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/data_pack.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/hud/hud_layout.h"
-#include "prog/world/world_services.h"
+#include "prog/world/seam/world_menu_port.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include "prog/menu/port/menu_ports.h"
 
 #include "prog/menu/item/item_inventory.h"
+#include "prog/menu/item/item_service.h"
 #include "prog/menu/mes/mes.h"
+#include "prog/menu/mes/mes_service.h"
 #include "prog/menu/subscreen/ss_open_delay.h"
 #include "prog/object/seam/obj_menu_port.h"
 #include "prog/player/seam/pl_menu_port.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/sound/seam/snd_menu_port.h"
 #include "prog/weapon/seam/wep_item_port.h"
 

@@ -1,10 +1,13 @@
 #include "prog/menu/port/menu_runtime_port.h"
 
 #include "prog/menu/item/item_inventory.h"
+#include "prog/menu/item/item_service.h"
+#include "prog/menu/layout/layout.h"
+#include "prog/menu/layout/layout_service.h"
 #include "prog/menu/mes/mes.h"
+#include "prog/menu/mes/mes_service.h"
 #include "prog/menu/subscreen/ss_system.h"
 #include "prog/runtime/seam/rt_menu_port.h"
-#include "prog/runtime/services/svc_menu.h"
 
 namespace {
 

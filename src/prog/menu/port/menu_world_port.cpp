@@ -1,9 +1,11 @@
 #include "prog/menu/port/menu_world_port.h"
 
+#include "prog/menu/item/item_hud.h"
+#include "prog/menu/layout/layout.h"
+#include "prog/menu/layout/layout_service.h"
 #include "prog/menu/mes/mes.h"
-#include "prog/runtime/services/svc_menu.h"
+#include "prog/menu/mes/mes_service.h"
 #include "prog/world/seam/world_menu_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 #include "prog/menu/seam/menu_host.h"
 
-#include "prog/menu/menu_services.h"
+#include "prog/effect/data/eff_system.h"
+#include "prog/effect/fade/fade.h"
+#include "prog/effect/frame/display_mode.h"
+#include "prog/effect/light/light_select.h"
 #include "prog/effect/frame/sprite_2d.h"
 #include "prog/menu/layout/layout_mgr.h"
 #include "prog/effect/light/light_manager.h"
@@ -8,14 +11,18 @@
 #include "prog/menu/seam/menu_game_port.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/shorthand.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_sound.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/runtime/seam/rt_sound_port.h"
 #include "prog/runtime/card/card.h"
 #include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_replay.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/showcase/showcase.h"
+#include "prog/sound/list/snd_list.h"
+#include "prog/sound/music/bgm.h"
+#include "prog/sound/request/snd_request.h"
+#include "prog/world/draw/model_draw.h"
 #include "prog/world/hud/hud.h"
+#include "prog/world/view/camera_view.h"
 
 namespace {
 

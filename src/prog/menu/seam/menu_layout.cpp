@@ -2,8 +2,7 @@
 
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/mes/mes_bank.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/world/world_services.h"
+#include "prog/menu/mes/mes_service.h"
 
 namespace {
 

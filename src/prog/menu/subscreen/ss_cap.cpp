@@ -1,18 +1,17 @@
 #include "prog/menu/subscreen/ss_cap.h"
 
 #include "prog/menu/item/item_inventory.h"
-#include "prog/menu/menu_services.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/seam/menu_layout.h"
 #include "prog/menu/subscreen/ss_common.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/ss_item.h"
 #include "prog/menu/subscreen/ss_model_pool.h"
+#include "prog/menu/subscreen/ss_system.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
 
 const uint16_t kSsCapItems[SS_CAPS] = {220, 221, 222, 223, 224, 240, 225, 226, 227, 228, 229, 241,
                                        230, 231, 232, 233, 234, 242, 235, 236, 237, 238, 239, 243};

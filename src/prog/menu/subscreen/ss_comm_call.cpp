@@ -1,18 +1,20 @@
 #include "prog/menu/subscreen/ss_comm_call.h"
 
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/menu/layout/layout.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/ss_system.h"
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/player/iface/pl_subscreen.h"
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/reader/data_pack.h"
+#include "prog/runtime/seam/rt_menu_port.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/modules/read_module.h"
@@ -20,7 +22,6 @@
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

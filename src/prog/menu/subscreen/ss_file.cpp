@@ -7,7 +7,7 @@
 
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/item/item_param.h"
-#include "prog/menu/menu_services.h"
+#include "prog/menu/mes/mes.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/seam/menu_layout.h"
 #include "prog/menu/subscreen/ss_common.h"
@@ -20,8 +20,6 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvd.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_sound.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include "prog/menu/item/item_param.h"
 #include "prog/menu/item/item_use.h"
-#include "prog/menu/menu_services.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/seam/menu_layout.h"
 #include "prog/menu/subscreen/ss_common.h"
@@ -18,8 +17,8 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/runtime/seam/rt_sound_port.h"
+#include "prog/scenario/showcase/showcase.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 

@@ -10,8 +10,8 @@
 #include "prog/runtime/memory/option_lang.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/reader/data_pack.h"
+#include "prog/scenario/room/roomdata.h"
 
 namespace {
 

@@ -19,11 +19,12 @@
 #include "prog/menu/subscreen/ss_pzzl_view.h"
 #include "prog/menu/subscreen/ss_system.h"
 #include "prog/menu/subscreen/ss_weapon_swap.h"
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/reader/data_pack.h"
+#include "prog/runtime/seam/rt_menu_port.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {

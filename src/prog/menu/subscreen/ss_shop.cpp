@@ -4,7 +4,9 @@
 #include <new>
 
 #include "prog/menu/item/case_board.h"
+#include "prog/menu/item/item_inventory.h"
 #include "prog/menu/item/item_param.h"
+#include "prog/menu/mes/mes.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/seam/menu_layout.h"
 #include "prog/menu/subscreen/ss_common.h"
@@ -14,13 +16,14 @@
 #include "prog/menu/subscreen/ss_pzzl_view.h"
 #include "prog/menu/subscreen/ss_shop_draw.h"
 #include "prog/menu/subscreen/ss_system.h"
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/card/shop_stock.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/reader/data_pack.h"
+#include "prog/runtime/seam/rt_menu_port.h"
 
 namespace {
 

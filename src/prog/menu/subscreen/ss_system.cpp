@@ -14,7 +14,6 @@
 #include "prog/runtime/reader/datactrl.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/reader/dvdreq.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/world/model/model_data.h"
 
 namespace {

@@ -97,3 +97,7 @@ uint32_t SsCommLastCall();
 void SsCommResetRandom(uint8_t set);
 uint8_t SsCommSet();
 uint32_t SsCommRandomBits();
+
+// The hooks around the title.
+void SsCloseHook();
+void SsOpenHook();

@@ -5,10 +5,9 @@
 #include "prog/object/seam/obj_effect_port.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/view/cam_shake.h"
-#include "prog/world/world_services.h"
 
 ObjNoisePoint g_ObjNoisePoint = {};
 

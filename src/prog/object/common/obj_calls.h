@@ -69,10 +69,3 @@ struct ObjNoisePoint {
   uint8_t set;
 };
 extern ObjNoisePoint g_ObjNoisePoint;
-
-// ---- Defined by the player ------------------------------------------------------------------------
-// The player: a voice (0: a random one) and a face animation.
-uint32_t PlPlayVoice(int n);
-void PlSetFaceAnim(int n);
-// The player back on its own routines after an object drove it (PlSetExtRoutine).
-void PlClearExtRoutine();

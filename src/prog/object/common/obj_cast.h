@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "prog/runtime/services/svc_object.h"
-
 class BaseObject;
 class RoomObject;
 
@@ -15,8 +13,13 @@ template <class Kind>
 Kind* ObjAs(const void* unit, uint8_t kind) {
   return static_cast<Kind*>(ObjLiveOfKind(unit, kind));
 }
-// ObjReleaseOwn (svc_object.h) releases the object through the pool that holds it (ObjRelease).
+// ObjReleaseOwn releases the object through the pool that holds it (ObjRelease).
 // Every model-data node of a live room object darkened to the colour (32, 32, 32): a burnt prop or
 // bar. The one body of the prop's and the bar's darkening and tint calls.
 class ModelObject;
 void ObjDarken(ModelObject* object);
+
+// Releases a live room object through the pool that holds it (ObjPool or SetObjPool): its model
+// released, its slot given back; anything else is left alone.
+class BaseObject;
+void ObjReleaseOwn(BaseObject* object);

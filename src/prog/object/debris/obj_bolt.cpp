@@ -1,5 +1,4 @@
 #include "prog/object/debris/obj_bolt.h"
-#include "prog/runtime/services/svc_object.h"
 
 #include <cmath>
 

@@ -66,3 +66,8 @@ void ObjBoltDrop(ModelObject* bolt);
 // Falls off as a scatter of the variant: with a direction its pieces spread from it, else piece 0
 // jumps up at random.
 void ObjBoltFallOff(ModelObject* bolt, int variant, const Vec4* direction);
+
+class ModelObject;
+struct Vec4;
+// A hand-held object (kind 27, the bolt) thrown from its holder with a velocity (ObjBoltFire).
+void ObjHeldThrow(ModelObject* object, const Vec4* velocity);

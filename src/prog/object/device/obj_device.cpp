@@ -5,7 +5,6 @@
 #include "prog/enemy/family/sense/em_crowd.h"
 #include "prog/object/device/obj_device_actions.h"
 #include "prog/object/etc/etc_slots.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/memory/work.h"

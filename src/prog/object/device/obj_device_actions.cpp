@@ -2,12 +2,11 @@
 
 #include <cmath>
 
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/object/device/obj_device.h"
-#include "prog/object/pending.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"

@@ -1,8 +1,9 @@
 // The room objects' answers to the partner: the climbable devices start her climb and stand raised
 // ahead of her.
+#include "prog/object/device/obj_partner_room.h"
+
 #include "prog/object/device/obj_device.h"
 #include "prog/player/partner/partner_room.h"
-#include "prog/runtime/services/svc_object.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/script/room_script.h"
 #include "prog/object/seam/obj_objem_port.h"

@@ -3,7 +3,10 @@
 // the turret the enemy code calls "kind 20" (the mounted gun, kind 21), the ladder (the climbable
 // device, kind 19), the railing test (the vehicle's deck, kind 62), the ready cabin (the moving hanging
 // cabin, kind 53) and the body part (a flying model, kind 1, of the player's part model).
+#include "prog/object/enemy/obj_enemy_port.h"
+
 #include "prog/enemy/seam/em_object_port.h"
+#include "prog/object/common/obj_cast.h"
 #include "prog/object/debris/obj_debris.h"
 #include "prog/object/debris/obj_door_bar.h"
 #include "prog/object/device/obj_device.h"
@@ -15,7 +18,6 @@
 #include "prog/object/rides/obj_hanging_cabin.h"
 #include "prog/object/rides/obj_vehicle.h"
 #include "prog/object/rides/ride_drops.h"
-#include "prog/runtime/services/svc_object.h"
 
 namespace {
 

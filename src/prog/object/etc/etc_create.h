@@ -9,11 +9,6 @@
 
 #include <cstdint>
 
-// EtcSetPackage (1 with the package stored; 0, no package, for a null or refused block) and
-// EtcCreateAll (every record in file order; 1, or 0 for a null or refused block) are the runtime's
-// (prog/runtime/services/svc_object.h).
-#include "prog/runtime/services/svc_object.h"
-
 // One placement: 1 when it was created. Nothing for an instance of 64 or more, without a package, or
 // for a type above 105.
 int EtcCreate(const uint8_t* record);
@@ -30,3 +25,8 @@ EtcNames EtcTypeNames(uint32_t type);
 
 // The twenty names of the device's motions, in their slot order.
 extern const char* const kEtcDeviceMotionNames[20];
+
+// The room's scenery placements: the named package ("ETM") and the placement records ("ETS"), each
+// with its block's length; 1 when the block was taken.
+int EtcSetPackage(const uint8_t* block, uint32_t length);
+int EtcCreateAll(const uint8_t* block, uint32_t length);

@@ -4,7 +4,6 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/object/device/obj_device.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/scenario/room/roomdata.h"
 
 namespace {
@@ -82,7 +81,7 @@ int EtcGetGate(int n, EnemyBase** out) { return OfClass(n, ETC_GATE, out); }
 int EtcGetEm58(int n, EnemyBase** out) { return OfClass(n, ETC_EXPLOSIVE, out); }
 int EtcGetBreakProp(int n, EnemyBase** out) { return OfClass(n, ETC_BREAK_PROP, out); }
 
-// ---- The runtime's and the other subsystems' calls (svc_object.h) --------------------------------
+// ---- The game states' and the other subsystems' calls -------------------------------------------
 
 int EtcGetAnyUnit(int n, ModelObject** out) {
   using Getter = int (*)(int, EnemyBase**);

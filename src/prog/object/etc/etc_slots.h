@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "prog/object/etc/etc_types.h"
-#include "prog/runtime/services/svc_object.h"
 
 class EnemyBase;
 class ModelObject;
@@ -26,7 +25,7 @@ struct EtcSlot {
   uint32_t serial = 0;              // the unit's slot serial when it was recorded
 };
 
-// EtcReset (the slots emptied and the package forgotten) is the runtime's (svc_object.h).
+// EtcReset (below) empties the slots and forgets the package.
 // Records a created placement under its instance: the first one stays (1 when this one was taken).
 int EtcSlotRecord(uint32_t instance, const uint8_t* record, ModelObject* unit);
 const EtcSlot* EtcSlotGet(uint32_t instance);
@@ -53,5 +52,21 @@ int EtcGetLever(int n, EnemyBase** out);
 int EtcGetGate(int n, EnemyBase** out);
 int EtcGetEm58(int n, EnemyBase** out);
 int EtcGetBreakProp(int n, EnemyBase** out);
-// EtcGetAnyUnit (svc_object.h): the vault panel, item box, door, object 0x57, toppler or explosive of
+// EtcGetAnyUnit: the vault panel, item box, door, object 0x57, toppler or explosive of
 // instance n, tried in that order.
+
+// The room's scenery placements emptied (every soft reset and room load).
+void EtcReset();
+
+// The room's placed scenery object n: clear bits of its unit's flags word; whether its unit has no hit
+// points left.
+void EtcUnitFlagClear(int n, uint32_t mask);
+bool EtcUnitDead(int n);
+
+// The vault panel, item box, door, object 0x57, toppler or explosive placed as instance n: 1 with its
+// unit, else 0 with null.
+int EtcGetAnyUnit(int n, ModelObject** out);
+
+// 1 with the unit when placement instance n is an interactive scenery model, else 0 with null.
+class ModelObject;
+int EtcIsEm57(int n, ModelObject** out);

@@ -3,12 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/world/collision/hit_system.h"
@@ -17,7 +15,6 @@
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 RoomObject* ObjMake(uint8_t kind, const PlacementData& data, const Vec4* position, const Vec4* rotation,
                     bool fromEnd) {

@@ -12,7 +12,7 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/scenario/pending.h"
+#include "prog/scenario/event/evt_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"

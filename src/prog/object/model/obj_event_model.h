@@ -7,7 +7,6 @@
 
 #include "prog/enemy/base/unit_ref.h"
 #include "prog/object/pool/room_object.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/world/chain/chain.h"
 
 enum : uint32_t {
@@ -37,11 +36,11 @@ class ObjEventModel : public RoomObject {
   void StepChains();
 };
 
-// ObjCreateEventModel (svc_object.h): an event model of the variant (0 to 24) from the end of ObjPool:
+// ObjCreateEventModel: an event model of the variant (0 to 24) from the end of ObjPool:
 // the model data bound, no background collision or unit push, a volume around its first data node with
 // the variant's draw mask, at the position and rotation (zero when null), and the variant's chains or
 // companion. Null when the pool is full, the data are refused, or variant 11 finds its two files
-// missing from the event. ObjEventModelEnd (svc_object.h) releases the model's companion (the event's
+// missing from the event. ObjEventModelEnd releases the model's companion (the event's
 // end).
 // The variant's draw mask (the volume's flags), by the scenario byte.
 uint8_t ObjEventModelDrawMask(int variant);
@@ -51,3 +50,11 @@ void ObjEventModelSetWord(ModelObject* model, uint32_t word);
 uint32_t ObjEventModelGetWord(ModelObject* model);  // 0 for anything but a live event model
 // 1 with the followed unit when it has parts, else 0 with null.
 int ObjEventModelGetFollowed(ModelObject* model, ModelObject** out);
+
+class ModelObject;
+struct Vec4;
+// Null when the pool is full or the data are refused. An event model (kind 24, from the end of the pool) of the variant (the event player's kind by actor
+// name), at the place (zero when null); its companion released at the event's end.
+ModelObject* ObjCreateEventModel(uint8_t* model, uint32_t modelLength, uint8_t* textures, uint32_t textureLength,
+                                 const Vec4* position, const Vec4* rotation, int variant);
+void ObjEventModelEnd(ModelObject* model);

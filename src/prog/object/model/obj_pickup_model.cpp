@@ -4,7 +4,6 @@
 
 #include "prog/object/common/obj_kinds.h"
 #include "prog/object/common/obj_make.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/draw/model_volume.h"

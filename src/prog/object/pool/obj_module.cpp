@@ -1,11 +1,13 @@
 // Module objects: the room-object class of the kinds a character module fills with a step routine
-// (svc_object.h, ObjModuleKindSet).
+// (obj_module.h).
+#include "prog/object/pool/obj_module.h"
+
 #include <cstring>
 #include <new>
 
 #include "prog/object/pool/obj_factory.h"
 #include "prog/object/pool/room_object.h"
-#include "prog/runtime/services/svc_object.h"
+#include "prog/player/seam/pl_object_port.h"
 
 namespace {
 

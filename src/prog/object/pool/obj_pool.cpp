@@ -5,7 +5,6 @@
 
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/scenario/event/key_stream.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"

@@ -35,3 +35,42 @@ void ObjRelease(UnitPool* pool, BaseObject* object);
 // UNIT_PAUSE_RUNNER while the world is paused) gets its Move, its model data's key-stream step and
 // its previous position stored. An object may release itself in its Move.
 void ObjUpdateAll(RoomObjectPool* pool);
+
+// The two room-object pools: ObjPool (objects created by code) and SetObjPool (the room's set
+// objects). Cleared at every soft reset, sized empty at every room load, stepped once a room frame
+// (ObjUpdateAll), and seen by the frame draw along their live lists.
+void ObjPoolClear();
+void SetObjPoolClear();
+void ObjPoolInit(uint32_t count);
+void SetObjPoolInit(uint32_t count);
+void ObjPoolUpdate();
+void SetObjPoolUpdate();
+struct DrawCandidate;
+void ObjPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context), void* context);
+void SetObjPoolDrawVisit(void (*visit)(const DrawCandidate& unit, void* context), void* context);
+
+// The first level of a cut-scene lock: every live object of ObjPool gets its event-lock operation
+// (casings and free bolts release themselves there).
+void ObjPoolEventBegin();
+
+// Releases every live room object of the kind.
+void ObjReleaseByKind(int kind);
+
+// A room object of the kind from the end of the room-object pool; null when the pool has no free slot
+// or the kind cannot be built.
+class ModelObject;
+ModelObject* ObjCreateFromEnd(int kind);
+
+// A held object (kind 11, from the end of the pool) of the model data, drawn by the drawing model (null:
+// none), on the owner's joint; null when the pool is full or the data are refused (the slot given back).
+ModelObject* ObjCreateHeld(uint8_t* model, uint32_t modelLength, uint8_t* texture, uint32_t textureLength,
+                           const char* drawingModel, ModelObject* owner, int joint);
+
+// Every live room object leaves its event state (the end of ObjPoolEventBegin's lock).
+void ObjPoolEventEnd();
+
+class UnitPool;
+// The set-object pool: ModelObject units taken from the front, released with the pool at the room
+// change.
+ModelObject* SetObjPoolCreate();
+UnitPool* SetObjPoolGet();

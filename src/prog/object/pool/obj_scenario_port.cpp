@@ -3,9 +3,12 @@
 // the set-object pool.
 #include "prog/object/pool/obj_scenario_port.h"
 
+#include "prog/object/common/obj_cast.h"
+#include "prog/object/etc/etc_slots.h"
+#include "prog/object/model/obj_event_model.h"
+#include "prog/object/model/obj_pickup_model.h"
 #include "prog/object/pool/obj_pool.h"
-#include "prog/runtime/services/svc_object.h"
-#include "prog/scenario/pending.h"
+#include "prog/object/set/set_obj_unit.h"
 #include "prog/scenario/seam/sce_object_port.h"
 
 namespace {

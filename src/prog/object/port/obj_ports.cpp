@@ -2,8 +2,13 @@
 // module kinds a character owns, the bolt, the roaming prop and the placed object enemies.
 #include "prog/object/port/obj_ports.h"
 
+#include "prog/object/common/obj_cast.h"
+#include "prog/object/debris/obj_bolt.h"
+#include "prog/object/etc/etc_slots.h"
+#include "prog/object/pool/obj_module.h"
+#include "prog/object/pool/obj_pool.h"
+#include "prog/object/props/obj_roamer.h"
 #include "prog/player/seam/pl_object_port.h"
-#include "prog/runtime/services/svc_object.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "prog/object/props/obj_attached_body.h"
 
 #include "prog/object/kit/obj_kit.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_objem_port.h"  // PlacementData
 #include "prog/world/model/model_data.h"
 
 namespace {

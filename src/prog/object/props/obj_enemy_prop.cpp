@@ -13,14 +13,13 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/view/cam_shake.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

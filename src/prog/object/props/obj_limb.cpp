@@ -7,7 +7,6 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/player/iface/pl_iface.h"

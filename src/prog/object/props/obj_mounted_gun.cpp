@@ -6,7 +6,6 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/enemy/seam/em_shot_port.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/input/vibration.h"

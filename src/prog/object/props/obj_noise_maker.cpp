@@ -1,7 +1,6 @@
 #include "prog/object/props/obj_noise_maker.h"
 
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/memory/work.h"

@@ -1,16 +1,14 @@
 #include "prog/object/props/obj_roamer.h"
 #include "prog/object/seam/obj_effect_port.h"
-#include "prog/runtime/services/svc_object.h"
 
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_objem_port.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -33,3 +33,7 @@ void ObjRoamerSetMotions(ModelObject* roamer, const ObjBlock motions[ROAMER_MOTI
 void ObjRoamerFlinch(ModelObject* roamer);
 void ObjRoamerShove(ModelObject* roamer, const Vec4* source);
 bool ObjRoamerWasShoved(ModelObject* roamer);
+
+class ModelObject;
+// A roaming prop (kind 28) bumped by the boat's hull flinches (ObjRoamerFlinch).
+void ObjBumpReact(ModelObject* object);

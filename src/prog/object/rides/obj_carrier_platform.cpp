@@ -1,8 +1,8 @@
 #include "prog/object/rides/obj_carrier_platform.h"
 
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/ride_carry.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/setobj/set_object.h"

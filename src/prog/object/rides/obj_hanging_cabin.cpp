@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/ride_carry.h"
 #include "prog/object/seam/obj_game_port.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"

@@ -1,7 +1,7 @@
 #include "prog/object/rides/obj_motion_prop.h"
 
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"

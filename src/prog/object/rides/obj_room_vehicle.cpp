@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "prog/enemy/lib/em_hit_effect.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/ride_carry.h"
 #include "prog/object/script/room_script.h"

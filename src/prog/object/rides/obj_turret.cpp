@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "prog/enemy/lib/em_hit_test.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/seam/obj_effect_port.h"
 #include "prog/object/seam/obj_objem_port.h"
@@ -12,12 +11,10 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/maths/random.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/prompt/action_prompt.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

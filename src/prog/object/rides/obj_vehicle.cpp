@@ -5,7 +5,6 @@
 #include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_damage.h"
-#include "prog/object/pending.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/script/room_script.h"
 #include "prog/object/seam/obj_objem_port.h"

@@ -5,7 +5,6 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/kit/obj_kit.h"
-#include "prog/object/pending.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/chain/chain.h"

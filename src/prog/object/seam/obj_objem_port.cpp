@@ -4,7 +4,6 @@
 
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/etc/etc_slots.h"
-#include "prog/object/pending.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/seam/port_slot.h"
 #include "prog/scenario/room/roomdata.h"

@@ -5,8 +5,8 @@
 // placed at its holder, and the bytes of the limbs' owner (enemy type 0x3F). The object enemies
 // install their form at start-up (ObjemPortsInstall); tests bind their own.
 //
-// The least form records every creation, effect bank and part it is given (ObjPendingCalls, in
-// prog/object/pending.h) and builds what lets the placements run: a creator takes a unit of its id
+// The least form records every creation, effect bank and part it is given (ObjPendingCalls, below)
+// and builds what lets the placements run: a creator takes a unit of its id
 // from the character pool (a door from the end, the others from the front) at the position and
 // rotation with one hit point and binds the model data; a null unit when that fails, and for a lever
 // whose persistent word has bit 0x1. The object enemies' form answers for the doors, the topplers,
@@ -14,6 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "prog/enemy/base/enemy_base.h"  // EmRoutine and the recorded places
 
 class EnemyBase;
 class ModelObject;
@@ -139,3 +143,50 @@ ObjObjemPort& ObjObjemPortInstalled();
 void ObjObjemPortInstall(ObjObjemPort* owner);
 // A test's form; null: the installed one again.
 void ObjObjemPortBind(ObjObjemPort* port);
+
+// A placement's console model data and texture pack, each with the bytes it may use (null: missing).
+struct PlacementData {
+  uint8_t* model = nullptr;
+  uint32_t modelLength = 0;
+  uint8_t* texture = nullptr;
+  uint32_t textureLength = 0;
+};
+
+// Object-enemy ids.
+enum : uint8_t {
+  OBJEM_DOOR = 0x51,
+  OBJEM_ITEM_BOX = 0x53,
+  OBJEM_TOPPLER = 0x55,
+  OBJEM_VAULT_PANEL = 0x56,
+  OBJEM_57 = 0x57,
+  OBJEM_EXPLOSIVE = 0x58,
+  OBJEM_LEVER = 0x5B,
+  OBJEM_BREAK_PROP = 0x5C,
+  OBJEM_GATE = 0x5E,
+  OBJEM_61 = 0x61,
+};
+// The hit-taking props (their companion takes hits for a room object with 1,000 hit points) and the
+// held object.
+enum : uint8_t { OBJEM_ANIM_PROP = 0x5D, OBJEM_HELD_OBJECT = 0x52 };
+enum : int16_t { OBJEM_ANIM_PROP_HP = 1000 };
+
+// The bytes of the limbs' owner (enemy type 0x3F) that the limbs read and write, with its effect bank
+// and group and its model package. Least: a record per character slot, zero until the owner fills it.
+struct EmLimbOwner {
+  uint8_t seizeReady = 0, seized = 0, phase = 0, hitReaction = 0;
+  uint8_t effectBank = 0, effectGroup = 0;
+  uint8_t soundBank = 0;
+};
+
+// What the least form recorded: each creation, effect bank and part it was given.
+struct ObjPendingCall {
+  std::string name;        // the function's name
+  EnemyBase* unit = nullptr;  // the unit made or given
+  const uint8_t* model = nullptr;
+  const uint8_t* texture = nullptr;
+  int variant = -1, instance = -1, bank = -1;
+  Vec4 position{}, rotation{};
+  std::string text;        // a drawing-model name
+  EmRoutine routine = nullptr;
+};
+std::vector<ObjPendingCall>& ObjPendingCalls();

@@ -12,12 +12,11 @@
 #include "prog/player/weapon/wep_shoot.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/collision/hit_system.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 
@@ -509,7 +508,7 @@ void EmDoorSetSilent(EnemyBase* door) {
   if (EmDoor* d = DoorOf(door)) d->silent = 1;
 }
 
-// The camera's door axis (prog/world/world_services.h): the closed leaf's forward axis.
+// The camera's door axis (through WorldObjemPort): the closed leaf's forward axis.
 bool EmDoorDirection(const ModelObject* door, Vec4* out) {
   const EmDoor* d = door ? DoorOf(static_cast<EnemyBase*>(const_cast<ModelObject*>(door))) : nullptr;
   if (!d) return false;

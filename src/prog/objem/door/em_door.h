@@ -9,7 +9,7 @@
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/seam/em_objem_port.h"
-#include "prog/object/pending.h"
+#include "prog/object/seam/obj_objem_port.h"
 
 class HitObject;
 
@@ -88,7 +88,7 @@ class EmDoor : public EnemyBase {
 static_assert(sizeof(EmDoor) <= 7680);
 
 // Creation (EmDoorCreate), the effect bank and the part shapes are declared with the placements'
-// calls (prog/object/pending.h). The script commands only write fields; the others need hit points.
+// calls (the room objects' ObjObjemPort). The script commands only write fields; the others need hit points.
 void EmDoorSetLock(EnemyBase* door, int lock);
 void EmDoorLinkPair(EnemyBase* door, EnemyBase* other);
 void EmDoorSetOpen(EnemyBase* door, int side);
@@ -154,3 +154,15 @@ void EmDoorStrike(EnemyBase* door, int mode, const Vec4* position, int silent);
 void EmDoorBreak(EnemyBase* door, const Vec4* position);
 EnemyBase* EmDoorFindNear(const EnemyBase* unit);
 void EmDoorPartnerUse(EnemyBase* door);
+
+struct Vec4;
+class ModelObject;
+// The stored facing direction of a door character (id 0x51): its closed yaw's forward axis, false for a
+// unit that is no door.
+bool EmDoorDirection(const ModelObject* door, Vec4* out);
+
+// The placements' door: made at the position and rotation with its variant and placement instance
+// (null: none made), and the effect bank (255 none) it spawns from.
+EnemyBase* EmDoorCreate(const PlacementData& data, const Vec4* position, const Vec4* rotation, int variant, int instance);
+
+void EmDoorSetEffectBank(EnemyBase* unit, int bank);

@@ -1,4 +1,6 @@
 // The door's bars, boards and panels, its damage intake by variant family, the strike and the break.
+#include "prog/objem/door/em_door_barricade.h"
+
 #include <cmath>
 
 #include "prog/enemy/family/dispatch.h"

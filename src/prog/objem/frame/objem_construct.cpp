@@ -1,5 +1,7 @@
 // The classes of the built-in object-enemy ids, registered with the character pool at start-up
 // (prog/enemy/pool/enemy_pool.h).
+#include "prog/objem/frame/objem_construct.h"
+
 #include <new>
 
 #include "prog/enemy/pool/enemy_pool.h"
@@ -34,6 +36,8 @@ int ObjEnemyConstruct(void* slot, uint8_t id) {
 [[maybe_unused]] const bool g_objEnemyClassesRegistered = EnemyClassesRegister(ENEMY_CLASSES_OBJECT, ObjEnemyConstruct);
 
 }  // namespace
+
+void ObjemClassesAnchor() {}
 
 // A character released from the pool takes its held objects with it (the enemy code tells it through EmObjemPort).
 void ObjEnemyUnitReleased(const BaseObject* unit) { EmHeldObjectsDropHolder(unit); }

@@ -1,9 +1,8 @@
 #include "prog/objem/frame/objem_effect_bank.h"
 
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_scenario.h"
+#include "prog/effect/data/eff_registry.h"
+#include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/modules/read_module.h"
-#include "prog/scenario/pending.h"
 
 namespace {
 constexpr char kEffectTag[] = "EFF";
@@ -47,6 +46,6 @@ void EmTypeEffectRelease(int type) {
   if (bank >= 0) EffDataRelease(bank, EFF_RELEASE_ONE_USE);
 }
 
-// The event system's module uses (prog/scenario/pending.h).
+// The event system's module uses (through SceObjemPort).
 void SceModuleEventRegister(int moduleType) { EmTypeEffectRegister(moduleType); }
 void SceModuleEventRelease(int moduleType) { EmTypeEffectRelease(moduleType); }

@@ -9,3 +9,8 @@ int EmTypeEffectBank(int type);
 bool EmTypeEffectRegister(int type);
 // Drops one use of the type's bank.
 void EmTypeEffectRelease(int type);
+
+// A character module's event use taken when its event file is loaded (its effect data registered),
+// and given back when it is unloaded.
+void SceModuleEventRegister(int moduleType);
+void SceModuleEventRelease(int moduleType);

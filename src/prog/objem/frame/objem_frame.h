@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "prog/enemy/base/enemy_base.h"
-#include "prog/object/pending.h"
+#include "prog/object/seam/obj_objem_port.h"
 
-enum : uint8_t { OBJEM_50 = 0x50 };  // the held object's id is prog/object/pending.h's OBJEM_HELD_OBJECT
+enum : uint8_t { OBJEM_50 = 0x50 };  // the held object's id is obj_objem_port.h's OBJEM_HELD_OBJECT
 
 constexpr uint16_t OBJEM_RECORD_DESTROYED = 0x1;
 enum : uint8_t { OBJEM_BANK_NONE = 255, OBJEM_RECORD_NONE = 255 };

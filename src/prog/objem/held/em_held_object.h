@@ -105,3 +105,6 @@ void EmHeldObjectSetHitEffect(ModelObject* object, int bank, int number);
 void EmHeldObjectSetTumbleEffect(ModelObject* object, int bank, int number);
 void EmHeldObjectSetSplashEffect(ModelObject* object, int bank, int number);
 void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, float gravity);
+
+// A held object enemy placed again at its holder's joint (anything else is ignored).
+void EmHeldObjectFollowHolder(ModelObject* object);

@@ -1,13 +1,14 @@
 // The object enemies' answers to the enemy code's object-enemy port, installed at start-up: the doors,
 // the topplers, the vault panels and the held object. The missile flights, the levers and the riding
 // and guarding enemy types keep the least form's bodies until they are built.
+#include "prog/objem/port/objem_enemy_port.h"
+
 #include "prog/enemy/seam/em_objem_port.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/frame/objem_frame.h"
 #include "prog/objem/held/em_held_object.h"
 #include "prog/objem/toppler/em_toppler.h"
 #include "prog/objem/vault/em_vault_panel.h"
-#include "prog/runtime/services/svc_object.h"
 
 namespace {
 

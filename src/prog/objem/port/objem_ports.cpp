@@ -5,9 +5,10 @@
 // least form's bodies until they are built.
 #include "prog/objem/port/objem_ports.h"
 
-#include "prog/object/pending.h"
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/objem/door/em_door_barricade.h"
+#include "prog/objem/held/em_held_object.h"
 #include "prog/objem/toppler/em_toppler.h"
 #include "prog/objem/vault/em_vault_panel.h"
 

@@ -3,7 +3,7 @@
 // until that object enemy is built.
 #include "prog/objem/port/objem_scenario_port.h"
 
-#include "prog/scenario/pending.h"
+#include "prog/objem/frame/objem_effect_bank.h"
 #include "prog/scenario/seam/sce_objem_port.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "prog/objem/port/objem_world_port.h"
 
+#include "prog/objem/door/em_door.h"
 #include "prog/world/seam/world_objem_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/seam/em_objem_port.h"
-#include "prog/object/pending.h"
+#include "prog/object/seam/obj_objem_port.h"
 
 class HitObject;
 
@@ -46,7 +46,7 @@ class EmToppler : public EnemyBase {
 static_assert(sizeof(EmToppler) <= 7680);
 
 // EmTopplerCreate and EmTopplerSetEffectBank are declared with the placements' calls
-// (prog/object/pending.h); the push, the shake, the point test, the zone limit and the toppled test at
+// (the room objects' ObjObjemPort); the push, the shake, the point test, the zone limit and the toppled test at
 // the end of this header.
 void EmTopplerSetZone(EnemyBase* toppler, float a, float b, float c, float d);
 void EmTopplerCollapse(EnemyBase* toppler, const Vec4* position);
@@ -61,3 +61,11 @@ void EmTopplerShake(EnemyBase* toppler);
 bool EmPointClearOfTopplers(const Vec4* point);
 bool EmTopplerInZone(EnemyBase* prop, int side);
 bool EmTopplerToppled(const EnemyBase* prop);
+
+struct Vec4;
+// The placements' toppler: made at the position and rotation with its variant and placement instance
+// (null: none made), and the effect bank (255 none) it spawns from.
+EnemyBase* EmTopplerCreate(const PlacementData& data, const Vec4* position, const Vec4* rotation, int variant,
+                           int instance);
+
+void EmTopplerSetEffectBank(EnemyBase* unit, int bank);

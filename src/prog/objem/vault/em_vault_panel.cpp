@@ -12,6 +12,7 @@
 #include "prog/object/etc/room_tint.h"
 #include "prog/objem/frame/objem_frame.h"
 #include "prog/objem/toppler/em_toppler.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/player/weapon/pl_weapon.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"

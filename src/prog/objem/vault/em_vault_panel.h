@@ -8,7 +8,7 @@
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/seam/em_objem_port.h"
-#include "prog/object/pending.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/world/motion/motion_data.h"
 
 class HitObject;
@@ -54,7 +54,7 @@ class EmVaultPanel : public EnemyBase {
 static_assert(sizeof(EmVaultPanel) <= 7680);
 
 // Creation, the effect bank, the record word, the destroy and the break from a point are declared
-// with the placements' calls (prog/object/pending.h) and at the end of this header.
+// with the placements' calls (the room objects' ObjObjemPort) and at the end of this header.
 bool EmVaultPanelCheck(EnemyBase* unit, const Vec4* from, const Vec4* to, EnemyBase* panel, uint16_t* record,
                        Vec4* direction, Vec4* panelPosition);
 int EmVaultPanelSide(const EnemyBase* panel, const Vec4* point);
@@ -82,3 +82,17 @@ EnemyBase* EmVaultPanelAhead(const EnemyBase* unit, const Vec4* from, const Vec4
 void EmVaultPanelActionTask(uint32_t ticket);
 bool EmVaultPanelBroken(const EnemyBase* panel);
 void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* from);
+
+struct Vec4;
+// The placements' vault panel: made at the position and rotation with its panel number, placement
+// instance and package (null: none made), and the effect bank (255 none) it spawns from.
+EnemyBase* EmVaultPanelCreate(const PlacementData& data, const Vec4* position, const Vec4* rotation, int panel,
+                              int instance, const uint8_t* package, uint32_t packageLength);
+
+void EmVaultPanelSetEffectBank(EnemyBase* unit, int bank);
+
+// A vault panel: its persistent word (0 none), broken at once (its persistent word marked), broken
+// from a point.
+uint16_t EmVaultPanelGetRecord(EnemyBase* panel);
+void EmVaultPanelDestroy(EnemyBase* panel);
+void EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* point);

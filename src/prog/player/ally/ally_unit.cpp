@@ -17,13 +17,12 @@
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/route/route.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

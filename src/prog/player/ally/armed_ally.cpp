@@ -21,10 +21,9 @@
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_object.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/modules/read_module.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/flags/game_flags.h"
 #include "prog/world/maths/game_math.h"
@@ -33,7 +32,6 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/objects/unit_pool.h"
-#include "prog/world/world_services.h"
 
 static_assert(sizeof(ArmedAlly) <= ENEMY_UNIT_SIZE);
 static_assert(sizeof(AllyThrownItem) <= OBJ_MODULE_WORK);

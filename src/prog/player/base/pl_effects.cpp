@@ -3,7 +3,6 @@
 #include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/scenario/data/read.h"
-#include "prog/world/world_services.h"
 
 void PlVibrate(int pattern) {
   if (const uint8_t* table = CoreDataSlot(CORE_SLOT_VIBRATION)) PadVibratePattern(table, pattern, 1);

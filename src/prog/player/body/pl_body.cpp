@@ -11,7 +11,6 @@
 #include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"

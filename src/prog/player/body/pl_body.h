@@ -170,3 +170,7 @@ void PlFootSound(PlayerBase* player);
 
 // 1 for a free spot on the positive side of the wall ahead, 2 on the negative side, 0 none.
 int PlSideSpotCheck();
+
+// The effect (bank, number) of the player's footsteps of step kind 0 or 1 from its current data
+// record; false without one (the effects' footsteps on surface 4).
+bool PlFootstepEffect(int stepKind, int* bank, int* number);

@@ -15,11 +15,10 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

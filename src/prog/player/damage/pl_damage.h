@@ -38,6 +38,9 @@ float PlReactionFacing(float yaw, float direction, bool* front);
 
 // The reaction to a hit on the player unit (any other unit is ignored), with the stagger budget.
 void PlDamage(EnemyBase* player, uint8_t kind, int damage, int unused, uint8_t stagger, float direction);
+// The player unit's damage from a room's damage area (PlDamage on its own unit): kind, damage, the
+// heavy bit, the stagger value and the direction (123.0: none).
+void PlDamage(int kind, int damage, int heavy, int stagger, float direction);
 void PlStopAction(PlayerBase* player);
 void PlCancelAction(PlayerBase* player);
 void PlIdleMotionStart(PlayerBase* player);

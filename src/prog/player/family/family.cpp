@@ -11,6 +11,7 @@
 #include "prog/player/weapon/pl_lock_on.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/input/vibration.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/data/read.h"
@@ -20,7 +21,6 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 namespace {
 
@@ -84,7 +84,6 @@ enum : uint8_t { kScopeOverlayVariant = 2, kScopeOverlayWeapon = 29 };
 PlAimState& Aim() { return g_PlAim; }
 
 }  // namespace
-
 
 // ---- Tables --------------------------------------------------------------------------------------
 

@@ -14,9 +14,7 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/world/camera/cam_follow.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "prog/player/weapon/pl_aim.h"
 #include "prog/player/weapon/pl_lock_on.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/scenario/pending.h"
+#include "prog/scenario/event/evt_player.h"
 #include "prog/world/camera/cam_follow.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "prog/player/seam/pl_effect_port.h"
 #include "prog/player/weapon/pl_aim.h"
 #include "prog/player/weapon/pl_lock_on.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/camera/cam_follow.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

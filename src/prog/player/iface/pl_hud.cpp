@@ -1,7 +1,9 @@
-// What the HUD reads of the player (world_services.h): the weapon object his holder holds.
+// What the HUD reads of the player: the weapon object his holder holds.
+#include "prog/player/iface/pl_hud.h"
+
 #include "prog/player/base/player_base.h"
 #include "prog/player/weapon/held_weapon.h"
-#include "prog/world/world_services.h"
+#include "prog/world/seam/world_player_port.h"
 
 bool PlHeldWeaponGet(PlHeldWeapon* out) {
   const PlayerBase* p = PlPlayer();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/player/base/pl_flags.h"
 #include "prog/player/base/pl_package.h"
@@ -20,16 +21,14 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/modules/read_module.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/flags/game_flags.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The player and partner interface for enemies, object enemies, trigger areas, room scripts, the
 // event player and the sub-screens: nobody else writes the player's or the partner's routine bytes.
 // The functions reach the player through PlPlayer() and the partner through PartnerCurrent(); every
-// partner operation does nothing (or answers "no") without a partner. What the world core and the
-// runtime call of this set is declared again in prog/world/world_services.h and svc_enemy.h, where
-// those callers may include it.
+// partner operation does nothing (or answers "no") without a partner. The world core, the runtime and
+// the scenario engine call this set through their ports (WorldPlayerPort, RtPlayerPort,
+// ScePlayerPort), whose owner's forms forward to it.
 #pragma once
 
 #include <cstdint>
@@ -133,3 +133,13 @@ void PartnerSetSubStep(int value);
 // state byte.
 int PartnerCostume();
 uint8_t PartnerStateByte();
+
+// The player's unit, and the water effects set for it.
+void PlayerCreate();  // unit 0 as the player, with its start operation
+void PlayerWaterEffectsSet();
+
+// The player's left-hand pose (7 the traversal grip, 99 back to the pose before).
+void PlSetLeftHand(int pose);
+
+// Whether the player accepts an action prompt now (true without a player).
+bool PlPromptAllowed();

@@ -1,6 +1,8 @@
 // The player's answers to the enemy code's player port, installed at start-up: his damage, the
 // external routines, the weapons, voices, the mash counter, his hands, his second head variant, the
 // equipped weapon's rounds and the partner's voice. The damage-cut item is the least form's own.
+#include "prog/player/iface/pl_ports.h"
+
 #include "prog/enemy/seam/em_player_port.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/damage/pl_damage.h"
@@ -9,9 +11,8 @@
 #include "prog/player/seam/pl_menu_port.h"
 #include "prog/player/weapon/held_weapon.h"
 #include "prog/player/weapon/pl_weapon.h"
-#include "prog/runtime/services/svc_enemy.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/player/iface/pl_ports.h"
+#include "prog/sound/request/snd_request.h"
 
 namespace {
 

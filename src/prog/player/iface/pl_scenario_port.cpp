@@ -1,10 +1,13 @@
 // The player's and the partner's answers to the scenario engine's player port, installed at start-up.
 #include "prog/player/iface/pl_scenario_port.h"
 
+#include "prog/player/body/pl_body.h"
+#include "prog/player/damage/pl_damage.h"
 #include "prog/player/iface/pl_iface.h"
+#include "prog/player/normal/pl_normal.h"
 #include "prog/player/partner/partner_base.h"
+#include "prog/player/partner/partner_damage.h"
 #include "prog/scenario/seam/sce_player_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

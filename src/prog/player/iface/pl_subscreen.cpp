@@ -1,12 +1,13 @@
-// The player as the sub-screens use it (declared in prog/world/world_services.h): the pause menu's
+// The player as the sub-screens use it: the pause menu's
 // routine test, the weapon and costume a visit changed, and the player's part in a communicator call.
+#include "prog/player/iface/pl_subscreen.h"
+
 #include "prog/player/base/pl_package.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

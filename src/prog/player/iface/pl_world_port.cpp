@@ -1,12 +1,13 @@
 #include "prog/player/iface/pl_world_port.h"
 
 #include "prog/player/base/player_base.h"
+#include "prog/player/iface/pl_hud.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/normal/pl_normal.h"
 #include "prog/player/partner/partner_base.h"
 #include "prog/player/weapon/pl_aim.h"
+#include "prog/player/weapon/wep_data.h"
 #include "prog/world/seam/world_player_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -22,12 +22,10 @@
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/modules/read_module.h"
-#include "prog/scenario/pending.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 static_assert(sizeof(PlayerMain) <= ENEMY_UNIT_SIZE);
 static_assert(sizeof(PlayerPartner) <= ENEMY_UNIT_SIZE);
@@ -46,7 +44,6 @@ constexpr uint32_t kEffectGroupPlayer = 63;
 void Name(char* out, const char* folder, const char* file) {
   std::snprintf(out, PL_NODE_NAME, "XFile\\Em\\%s\\%s.pmd", folder, file);
 }
-
 
 // The kind's 14 motions: entries 95 to 108 from package slots 49 to 62.
 void BindKindMotions(PlayerBase* p) {
@@ -911,6 +908,8 @@ namespace {
     EnemyClassesRegister(ENEMY_CLASSES_PLAYER, PlayerClassConstruct);
 
 }  // namespace
+
+void PlKindsAnchor() {}
 
 int PlayerKind2Create(void* slot) { return slot ? (new (slot) PlayerKind2(), 1) : 0; }
 int PlayerKind3Create(void* slot) { return slot ? (new (slot) PlayerKind3(), 1) : 0; }

@@ -144,3 +144,7 @@ int PlayerKind5Create(void* slot);
 
 // The main player's rooms with breath effects.
 bool PlBreathRoom(uint16_t room);
+
+// The player classes' link anchor: the roof names it, so that their registration with the character
+// pool (a static initializer of pl_kinds.cpp) is linked in.
+void PlKindsAnchor();

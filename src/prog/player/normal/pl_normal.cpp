@@ -24,7 +24,6 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
-#include "prog/world/world_services.h"
 
 EmRoutine PlCharacterHook = nullptr;
 

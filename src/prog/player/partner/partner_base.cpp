@@ -17,14 +17,13 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_sound.h"
-#include "prog/scenario/pending.h"
+#include "prog/scenario/area/area.h"
 #include "prog/scenario/route/route.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 #include "prog/scenario/event/key_stream.h"
 
 static_assert(sizeof(PartnerBase) <= ENEMY_UNIT_SIZE);
@@ -774,7 +773,6 @@ int PlayerPhase() {
   return static_cast<int>(player->motion.position * 100.0f / count) % 100;
 }
 
-
 // The action check's results that following takes.
 bool FollowingAction(PartnerBase* p, int code) {
   switch (code) {
@@ -794,7 +792,6 @@ bool FollowingAction(PartnerBase* p, int code) {
 }
 
 }  // namespace
-
 
 void PartnerFollowing(PartnerBase* p) {
   PlayerBase* player = Player();

@@ -1,5 +1,7 @@
 // The partner's main routines 1 to 6 (damage, death, own routine, script, player down; the external
 // routine runs in Move) and the two per-frame checks that turn hits and hazards into them.
+#include "prog/player/partner/partner_damage.h"
+
 #include <bit>
 #include <cmath>
 
@@ -11,13 +13,12 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/route/route.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -8,12 +8,10 @@
 #include "prog/player/seam/pl_effect_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

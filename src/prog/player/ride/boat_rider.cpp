@@ -22,8 +22,8 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
@@ -31,7 +31,6 @@
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -20,9 +20,10 @@
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/dvdreq.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/modules/read_module.h"
+#include "prog/sound/music/bgm.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
@@ -31,7 +32,6 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 static_assert(sizeof(ChaseVehicle) <= ENEMY_UNIT_SIZE);
 

@@ -19,9 +19,9 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/dvdreq.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/modules/read_module.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/chain/chain.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
@@ -31,7 +31,6 @@
 #include "prog/world/objects/unit_pool.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
-#include "prog/world/world_services.h"
 
 static_assert(sizeof(LakeBoat) <= ENEMY_UNIT_SIZE);
 

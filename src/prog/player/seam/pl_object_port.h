@@ -12,6 +12,9 @@ class BaseObject;
 class ModelObject;
 struct Vec4;
 
+// The most bytes of work a module object keeps for its step routine (ObjModuleKindSet).
+enum : uint32_t { OBJ_MODULE_WORK = 256 };
+
 class PlObjectPort {
  public:
   virtual ~PlObjectPort() = default;

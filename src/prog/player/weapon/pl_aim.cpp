@@ -9,11 +9,11 @@
 #include "prog/player/normal/pl_normal.h"
 #include "prog/player/weapon/pl_lock_on.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/camera/cam_follow.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
-#include "prog/world/world_services.h"
 
 PlAimState g_PlAim;
 PlAimBlend g_PlAimBlend;

@@ -9,7 +9,6 @@
 #include "prog/player/weapon/pl_aim.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/unit_refs.h"

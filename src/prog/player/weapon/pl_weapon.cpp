@@ -9,9 +9,8 @@
 #include "prog/player/seam/pl_object_port.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/modules/read_module.h"
-#include "prog/scenario/pending.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

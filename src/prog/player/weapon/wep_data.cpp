@@ -5,7 +5,6 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/data_pack.h"
 #include "prog/scenario/modules/read_module.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -112,3 +112,7 @@ PlPair WepDataPairKeyed(uint32_t slot, uint32_t tableSlot);
 void WepDataUse(const uint8_t* package, uint32_t size);
 // Forgets the bound motions (a new package).
 void WepDataReset();
+
+// Slot n of the loaded weapon data package, checked against its size (null when absent), with the
+// bytes from it to the package's end.
+const uint8_t* WeaponDataSlot(uint32_t slot, uint32_t* length = nullptr);

@@ -11,12 +11,12 @@
 #include "prog/player/seam/pl_effect_port.h"
 #include "prog/player/seam/pl_menu_port.h"
 #include "prog/player/weapon/pl_weapon.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/runtime/states/rank.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/collision/hit_system.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The weapons' answers to the enemy code's shot port: the one road of every shot and the area hits.
+#include "prog/player/weapon/wep_shot_port.h"
+
 #include "prog/enemy/seam/em_shot_port.h"
 #include "prog/player/weapon/wep_shoot.h"
-#include "prog/runtime/services/svc_enemy.h"
+#include "prog/player/weapon/wep_shot_port.h"
 
 namespace {
 

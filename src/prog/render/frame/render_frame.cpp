@@ -1,7 +1,6 @@
 #include "prog/render/frame/render_frame.h"
 
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_render.h"
 
 RenderFrameState g_RenderFrame;
 uint16_t g_RenderDisplaySize[2] = {640, 448};

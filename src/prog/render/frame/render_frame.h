@@ -1,5 +1,5 @@
 // The renderer's per-frame words: the draw-suppress byte, the model pass's start mark and the frame's
-// counts, cleared and set by the frame loop and the frame draw (svc_render.h declares the calls).
+// counts, cleared and set by the frame loop and the frame draw.
 #pragma once
 
 #include <cstdint>
@@ -10,3 +10,13 @@ struct RenderFrameState {
   uint32_t modeSets = 0;     // accepted render-mode calls this frame
 };
 extern RenderFrameState g_RenderFrame;
+
+// The renderer's per-frame counts zeroed.
+void RenderFrameCountersReset();
+
+// Per frame before the model pass (the draw-suppress byte cleared first).
+void RenderDrawSuppressClear();
+void RenderFrameSetup();
+
+// The display width and height that ViewDefaultsSet reads.
+extern uint16_t g_RenderDisplaySize[2];

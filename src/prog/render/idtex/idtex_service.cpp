@@ -1,12 +1,9 @@
-// The texture-id table as the game's other code reaches it: the runtime's wrappers (svc_menu.h) and
-// the lookups (idtex_service.h).
+// The texture-id table as the game's other code reaches it: the wrappers and the lookups.
 #include "prog/render/idtex/idtex_service.h"
 
 #include "console/sys_assert.h"
 #include "dwr/files/dwr_stream.h"
 #include "prog/render/idtex/idtex.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_render.h"
 
 void IdTexInit() { g_IdTex.Init("IdTex", IDTEX_CAPACITY); }
 

@@ -1,5 +1,5 @@
-// The texture-id table's lookups as the screens and the layouts use them (the table's other wrappers,
-// which the runtime calls, are declared in the runtime's svc_menu.h).
+// The texture-id table as the screens, the layouts and the game states use it: its lookups and its
+// wrappers.
 #pragma once
 
 #include <cstdint>
@@ -27,3 +27,26 @@ const IdTexSet* IdTexGetSet(uint32_t set);
 // True with the picture's entry (its header in the set's pack) when the slot is in use and holds the
 // picture.
 bool IdTexGetPicture(uint32_t set, uint32_t picture, uint8_t** out);
+
+// The texture page cache's two page tables released (the texture-id table's picture and alpha arrays).
+void TexPageCacheRelease();
+
+// The room texture objects: the texture-id table's pictures (set x 256 + index), released at every
+// room load in passes, except those of the sets still registered. A range past the
+// table is cut at its end.
+enum : uint32_t { ROOM_TEXTURE_OBJECTS = 65536 };
+void RoomTexturesRelease(uint32_t first, uint32_t count);
+
+// Loads a raw ARGB image file as picture 0 of texture set `id` of the texture-id table; 0 (the
+// picture empty) when it cannot.
+int TextureLoadArgb(int id, const char* path);
+
+// The texture-id table made at boot.
+void IdTexInit();
+
+// Texture ids: a texture-set block registered under an owner tag, its
+// length bounding every read (0 for a refused block); the form without a length registers nothing.
+int IdTexLoadPack(const void* block, uint32_t length, int tag);
+void IdTexLoadPack(const void* block, int tag);
+void IdTexRelease(int tag);
+void IdTexReset();

@@ -4,7 +4,6 @@
 #include "console/libgraph.h"
 #include "prog/render/frame/render_frame.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_render.h"
 
 int32_t RenderModeCurrent = RENDER_MODE_NONE;
 int32_t RenderModeSaved = 0;

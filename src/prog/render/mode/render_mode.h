@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "prog/runtime/services/svc_render.h"
-
 enum : int32_t {
   RENDER_MODES = 15,
   RENDER_MODE_NONE = 15,  // no mode set yet
@@ -24,3 +22,15 @@ int ConsoleDmaWait();
 // The block ConsoleDmaSend was given last, and how many it was given; for tests.
 const uint8_t* ConsoleDmaLastBlock();
 uint32_t ConsoleDmaSendCount();
+
+// Render mode 0 to 14 (above 14 means 0); type 0 set, 1 set and remember, 2 return to the
+// remembered mode. A refused call (the mode already set, a remembered mode waiting for its return,
+// or mode 0 once any mode is set) answers the current mode and changes nothing; else 0.
+enum : int { RENDER_MODE_SET = 0, RENDER_MODE_REMEMBER = 1, RENDER_MODE_RETURN = 2 };
+int RenderModeSet(int mode, int type);
+extern int32_t RenderModeCurrent;   // 15 until the first mode is set
+extern int32_t RenderModeSaved;
+extern int32_t RenderModeLastType;  // the type of the last accepted call
+extern uint8_t RenderModeSpecular;  // 1 in modes 10 to 13
+void RenderStartup();                 // packet buffer, frame parity 0
+void RenderBuffersSelect(uint32_t parity);

@@ -1,8 +1,8 @@
 #include "prog/render/port/render_runtime_port.h"
 
+#include "prog/render/idtex/idtex_service.h"
+#include "prog/render/mode/render_mode.h"
 #include "prog/runtime/seam/rt_render_port.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_render.h"
 
 namespace {
 

@@ -9,3 +9,6 @@
   X(004) X(021) X(022) X(023) X(024) X(025) X(026)
 
 STAGE0_ROOMS(STAGE_ROOM_DECLARE)
+
+// The stage table's link anchor (st0.cpp): the roof names it, so that the table is linked in.
+void Stage0TableAnchor();

@@ -1,17 +1,17 @@
 // Room 0x11a, a water passage: its enemies come in pairs chosen by the room the player came from and
 // are released in two waves by global flags 1 and 0 (room flags 0 to 3 record the four steps).
+#include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/particle/eff_helpers.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/family/dispatch.h"
+#include "prog/enemy/scenario/sce_characters.h"
 #include "prog/room/frame/room_frame.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

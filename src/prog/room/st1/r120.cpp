@@ -1,14 +1,13 @@
 // Room 0x120, the end of the stage's last chapter and the room a new game enters first: up to three
 // closing scenes (the shop screen first after a finished game), then the player goes to room 0x100.
 #include "prog/effect/fade/fade.h"
+#include "prog/menu/subscreen/sscrn.h"
 #include "prog/room/frame/room_frame.h"
 #include "prog/runtime/draw/display_suspend.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/menu/subscreen/ss_context.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_task.h"

@@ -11,3 +11,6 @@
   X(120)
 
 STAGE1_ROOMS(STAGE_ROOM_DECLARE)
+
+// The stage table's link anchor (st1.cpp): the roof names it, so that the table is linked in.
+void Stage1TableAnchor();

@@ -11,3 +11,6 @@
   X(21d) X(220) X(221) X(222) X(223) X(224) X(225) X(226) X(227) X(228) X(229) X(22a) X(22b) X(22c)
 
 STAGE2_ROOMS(STAGE_ROOM_DECLARE)
+
+// The stage table's link anchor (st2.cpp): the roof names it, so that the table is linked in.
+void Stage2TableAnchor();

@@ -11,3 +11,6 @@
   X(325) X(326) X(327) X(328) X(329) X(330) X(331) X(332) X(333) X(334)
 
 STAGE3_ROOMS(STAGE_ROOM_DECLARE)
+
+// The stage table's link anchor (st3.cpp): the roof names it, so that the table is linked in.
+void Stage3TableAnchor();

@@ -11,3 +11,6 @@
   X(51d) X(51e) X(51f) X(530) X(531) X(532) X(533) X(534)
 
 STAGE5_ROOMS(STAGE_ROOM_DECLARE)
+
+// The stage table's link anchor (st5.cpp): the roof names it, so that the table is linked in.
+void Stage5TableAnchor();

@@ -12,3 +12,6 @@
   X(61d) X(61e)
 
 STAGE6_ROOMS(STAGE_ROOM_DECLARE)
+
+// The stage table's link anchor (st6.cpp): the roof names it, so that the table is linked in.
+void Stage6TableAnchor();

@@ -9,3 +9,6 @@
   X(700)
 
 STAGE7_ROOMS(STAGE_ROOM_DECLARE)
+
+// The stage table's link anchor (st7.cpp): the roof names it, so that the table is linked in.
+void Stage7TableAnchor();

@@ -9,7 +9,6 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/seam/rt_scenario_port.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/states/snapshot.h"
 
 namespace {

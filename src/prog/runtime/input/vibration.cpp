@@ -7,7 +7,6 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_scenario.h"
 
 namespace {
 

@@ -5,9 +5,6 @@
 #include <cstdint>
 
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_sound.h"
 
 // ---- Fades -------------------------------------------------------------------------------------
 

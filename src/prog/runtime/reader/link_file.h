@@ -17,7 +17,7 @@
 
 #include "prog/runtime/reader/aram.h"
 #include "prog/runtime/reader/dvd.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/runtime/seam/rt_sound_port.h"
 
 enum : int32_t {
   LINK_MAIN = 0,            // piece for the main block

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// A layout element's highlight flag (LayoutFlagSet's mask), and the element filter that takes every
+// element of a set (LayoutLoad, LayoutUnload).
+enum : uint32_t { LAYOUT_HIGHLIGHT = 0x8, LAYOUT_ALL = 255 };
+
 class RtMenuPort {
  public:
   virtual ~RtMenuPort() = default;

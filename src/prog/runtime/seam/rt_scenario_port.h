@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// The persistent room states: a 16-byte header and one 216-byte RoomState per row.
+enum : uint32_t { ROOM_STATE_SIZE = 216, ROOM_STATE_HEADER = 16 };
+
 class RtScenarioPort {
  public:
   virtual ~RtScenarioPort() = default;

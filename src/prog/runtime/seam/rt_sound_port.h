@@ -6,7 +6,21 @@
 
 #include <cstdint>
 
-#include "prog/runtime/services/svc_sound.h"
+// The music flags the screens start their own music with: open and play, resuming a faded-out room
+// track.
+enum : uint32_t { BGM_FLAGS_SCREEN_MUSIC = 0x80000003u };
+// The sound categories the runtime stops and plays in: the system sounds, the room's.
+enum : int { SND_CATEGORY_SYSTEM = 0, SND_CATEGORY_ROOM = 6 };
+
+// What the link-file expansion places and writes of the sound system's module state.
+enum : uint32_t { SND_LINK_KINDS = 16 };
+struct SndLinkTables {
+  void* resources[SND_LINK_KINDS];     // main-memory place of each resource kind, null = none
+  void* parts[SND_LINK_KINDS];         // main-memory copy of each part kind, null = none
+  uint32_t missingResources;           // bit (1 << kind) set while the kind is missing
+  uint32_t resourceDown, resourceUp;   // auxiliary placement cursors of resources
+  uint32_t partDown, partUp;           // and of parts
+};
 
 class RtSoundPort {
  public:

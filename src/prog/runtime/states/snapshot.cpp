@@ -10,7 +10,6 @@
 #include "prog/runtime/seam/rt_menu_port.h"
 #include "prog/runtime/seam/rt_player_port.h"
 #include "prog/runtime/seam/rt_scenario_port.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/seam/rt_sound_port.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/runtime/memory/work_memory.h"

@@ -14,7 +14,6 @@
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/modules/read_module.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/route/route.h"
 #include "prog/scenario/seam/sce_enemy_port.h"
@@ -27,7 +26,6 @@
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
 #include "prog/world/view/camera_view.h"
-#include "prog/world/world_services.h"
 
 AreaSystem g_AreaSystem;
 

@@ -162,3 +162,8 @@ ModelObject* AreaUnitFromHandle(uint32_t handle);
 
 // The per-frame check pass of one unit; 1 when a handler took over the frame.
 int AreaCheckAll(ModelObject* unit, uint8_t mask);
+
+// The ladder a trigger area marks at a point, as the partner's action check reads it: its height
+// change (positive up) and its rung count.
+struct Vec4;
+bool AreaLadderAt(const Vec4* point, float* heightChange, int* rungs);

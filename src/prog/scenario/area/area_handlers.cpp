@@ -8,7 +8,6 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/area/area_record.h"
@@ -29,13 +28,13 @@
 #include "prog/world/camera/cam_follow.h"
 #include "prog/world/collision/hit_mesh.h"
 #include "prog/world/collision/hit_system.h"
+#include "prog/world/hud/hud.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

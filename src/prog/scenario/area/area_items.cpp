@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "console/c_task.h"
+#include "prog/render/mode/render_mode.h"
 #include "prog/runtime/draw/room_item.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvd.h"
-#include "prog/runtime/services/svc_render.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/area/area_record.h"
@@ -301,7 +301,6 @@ void DelayFree(void* a, void* b) {
 }
 
 // ---- The pickup dialogue ------------------------------------------------------------------------------
-
 
 // An item's pickup model data from the room's item table, each block with its length.
 struct ItemModelData {

@@ -9,6 +9,7 @@
 #include "prog/runtime/card/card.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/input/vibration.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -16,7 +17,6 @@
 #include "prog/runtime/reader/data_pack.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/area/area.h"
@@ -37,10 +37,10 @@
 #include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/hud/hud.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
-#include "prog/world/world_services.h"
 
 #define SCE_SOURCE "sce_com"
 

@@ -3,7 +3,7 @@
 // (the door's exit hook, the leave hook, room jumps), one-time room events on areas, the script camera,
 // door animations, chapter ends with their results and save, and lift rides. The commands that wait do
 // so frame by frame with EvtWait and so belong in event tasks. What reads characters (counts, removal,
-// hiding, the lock's event states) is the enemy framework's (declared in scenario/pending.h).
+// hiding, the lock's event states) is the enemy framework's (through SceEnemyPort).
 #pragma once
 
 #include <cstdint>
@@ -102,3 +102,7 @@ void SceLiftRide(uint32_t index);
 // The shared ride word (bit 0x100 while a ride runs).
 extern uint32_t g_SceRideWord;
 enum : uint32_t { SCE_RIDE_RUNNING = 0x100 };
+
+// Leaving a room, before its memory goes: the event tasks of levels 7 to 19 killed, every playing
+// cut-scene and every armed one-time event dropped.
+void SceRoomLeave();

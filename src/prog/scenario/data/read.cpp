@@ -11,14 +11,12 @@
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/route/route.h"
 #include "prog/scenario/seam/sce_enemy_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -46,6 +46,7 @@ void ReadRoomData();
 uint32_t ReadRoomDataSize();
 void ReadCoreData();
 void ReadOptionData();
+// The sizes of the loaded core and option packages (0 when not loaded).
 uint32_t CoreDataSize();
 uint32_t OptionDataSize();
 // A slot of the core package, with the bytes from it to the package's end; null when absent.
@@ -54,3 +55,22 @@ const uint8_t* CoreDataSlot(uint32_t slot, uint32_t* length = nullptr);
 // destination (capacity bytes); the reader's result.
 int ReadMemcardData(void* destination, uint32_t capacity, uint32_t* size);
 int ReadStageOpData(void* destination, uint32_t capacity, void** data);
+
+// The current room's data file released.
+void RoomDataRelease();
+
+// Loads "etc/core.das" and the language's "SS/%3s/option.dat".
+void CoreDataLoad();
+
+// Blocks of the core data package "etc/core.das" (null when absent); *length gets the slot's size:
+// the default light table and the lights' fade curves.
+const uint8_t* CoreDataLightBlock(uint32_t* length = nullptr);
+const uint8_t* CoreDataLightCurves(uint32_t* length);
+const uint8_t* CoreDataCameraBlock();
+
+// The core and option packages read again.
+void CoreDataReload();
+
+// The room data file's collision-mesh table (its header word at +20), checked against the file, with
+// the bytes from it to the file's end; null when the room has none.
+const uint8_t* RoomHitMeshTable(uint32_t* length);

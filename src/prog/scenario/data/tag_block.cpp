@@ -6,7 +6,6 @@
 
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_scenario.h"
 
 namespace {
 

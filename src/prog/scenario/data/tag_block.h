@@ -35,3 +35,6 @@ void TagBlockFileForget(const void* file);
 void TagBlockFilesClear();
 // The registered size of a file, 0 when it is not known.
 uint32_t TagBlockFileSize(const void* file);
+
+// The n-th block with a three-letter tag of a tagged-block file, or null; *length gets its size.
+uint8_t* GetDataExt(void* file, const char* tag, int n, uint32_t* length);

@@ -10,10 +10,8 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/reader/datactrl.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/modules/read_module.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/seam/sce_objem_port.h"
 
 EventSystem g_EventSystem;

@@ -136,3 +136,6 @@ bool EvtPrepare(const char* path, int loadNow, int moduleType, const uint8_t** o
                 uint32_t minimumSize);
 bool EvtLoad(const char* path, int moduleType, const uint8_t** out, uint32_t* length, int mode, uint32_t minimumSize);
 void EvtUnload(const char* path);
+
+// The event system's empty entry.
+void EventPlaceholder();

@@ -9,8 +9,6 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/runtime/states/game_state.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_items.h"
@@ -25,6 +23,7 @@
 #include "prog/scenario/seam/sce_player_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/stage/stage.h"
+#include "prog/world/camera/cam_controller.h"
 
 EvtTaskManager g_EvtTasks = [] {
   EvtTaskManager m{};

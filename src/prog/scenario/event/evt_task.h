@@ -112,3 +112,8 @@ void EvtSkip();
 
 // Clears the manager (a new game); the chapter byte is 20 in the side story.
 void EvtTaskManagerClear(int sideStory);
+
+// Scripts: their state, the room's set-up and per-frame functions, event scripts and replays.
+void SceScriptStateClear(int sideStory);
+void SceSetupRoom();
+void SceUpdateRoom();

@@ -45,6 +45,7 @@ const ModuleSlot* ReadModuleSlots();  // the four on-demand slots
 // The current weapon's module (after PlSetWeapon stored id and variant in SystemWork).
 void ReadWeaponModuleLoad(uint8_t weaponId, uint8_t variant);
 void ReadWeaponModuleFree();
+// The weapon slot forgets which weapon it holds, so that the next weapon load reloads.
 void ReadWeaponModuleForget();
 const ModuleSlot& ReadWeaponSlot();
 uint8_t ReadWeaponLoadedId();

@@ -1,9 +1,9 @@
 #include "prog/scenario/port/sce_runtime_port.h"
 
 #include "prog/runtime/seam/rt_scenario_port.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/modules/read_module.h"
+#include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/stage/stage.h"
 
 namespace {

@@ -1,13 +1,11 @@
 #include "prog/scenario/port/sce_world_port.h"
 
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_prompt.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/event/key_stream.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/seam/world_scenario_port.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -10,10 +10,8 @@
 #include "prog/runtime/reader/read.h"
 #include "prog/runtime/memory/work_memory.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/modules/module_tables.h"
-#include "prog/scenario/pending.h"
 #include "prog/scenario/setobj/set_object.h"
 
 namespace {

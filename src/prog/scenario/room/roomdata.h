@@ -105,3 +105,22 @@ uint32_t RoomStateCopyOut(uint8_t* destination, uint32_t capacity);
 void RoomStateCopyIn(const uint8_t* source, uint32_t size);
 void RoomStateClearMatching(const uint8_t* source, uint32_t size);
 void RoomLoadHook();
+
+// The stage module released.
+void StageModuleRelease();
+
+// The persistent room states (a 16-byte header and one 216-byte RoomState per row): their row count.
+uint32_t RoomStateRowCount();
+
+// Writes the header and at most `rows` rows (the rows the snapshot was sized for).
+void RoomStateSaveAll(uint8_t* out, uint32_t rows);
+void RoomStateLoadAll(const uint8_t* in, uint32_t rows);  // rows matched by room number
+void RoomStateReplayClear(const uint8_t* in, uint32_t rows);  // keeps each room number
+
+// The RoomState rows a save slot carries: the main game's rooms, or the side story's (stage 5).
+void RoomStateRange(int sideStory, uint32_t* first, uint32_t* count);
+void RoomLastRoomReset();                                 // last-room byte := none (255)
+
+// The room-memory block of the kept-room-memory mode (0) and its kept copy (1), 0x1D0000 bytes.
+enum : uint32_t { ROOM_KEPT_MEMORY_SIZE = 0x1D0000 };
+uint8_t* RoomKeptMemoryBlock(int which);

@@ -5,6 +5,13 @@
 
 #include <cstdint>
 
+// The kinds of game over (GameOverStart).
+enum : uint32_t {
+  GAME_OVER_KIND_AUTO = 0,     // decided from who died
+  GAME_OVER_KIND_PLAYER = 1,
+  GAME_OVER_KIND_PARTNER = 2,  // or the mission failed
+};
+
 class SceGamePort {
  public:
   virtual ~SceGamePort() = default;

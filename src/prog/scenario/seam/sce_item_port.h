@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The item table's per-frame use bits (ItemUseBitSet's n is below this; the trigger-area pass clears
+// them).
+enum : uint32_t { ITEM_USE_BITS = 288 };
+
 class SceItemPort {
  public:
   virtual ~SceItemPort() = default;

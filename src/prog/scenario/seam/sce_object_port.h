@@ -11,6 +11,10 @@ class BaseObject;
 class ModelObject;
 struct Vec4;
 
+// A set object's motion modes (SetObjSetParams): only a turning or swaying object is moved every
+// frame, and a swaying one takes its base rotation at its next step.
+enum : uint8_t { SET_OBJ_STILL = 0, SET_OBJ_TURN = 1, SET_OBJ_SWAY = 2 };
+
 class SceObjectPort {
  public:
   virtual ~SceObjectPort() = default;

@@ -7,6 +7,20 @@
 
 #include <cstdint>
 
+// BgmControl's commands: 2 fades up to the volume, 4 fades to it (0 fades out and stops), 8 stops;
+// times in 1/200 s.
+enum : int { BGM_CONTROL_PLAY = 2, BGM_CONTROL_FADE = 4, BGM_CONTROL_STOP = 8 };
+// MovieStart's flags: plain (the game stands still, the skip button ends it), in-game (the game keeps
+// drawing, only MovieSkip ends it) with or without system flag 21 at its end, and system flag 21 set
+// and kept after a plain one.
+enum : uint32_t {
+  MOVIE_PLAIN = 0,
+  MOVIE_FLAG_IN_GAME = 0x400u,
+  MOVIE_FLAG_NO_SYS21 = 0x1000u,
+  MOVIE_FLAG_KEEP_SYS21 = 0x2000u,
+  MOVIE_FLAGS_COMPANION = MOVIE_FLAG_IN_GAME | MOVIE_FLAG_NO_SYS21,  // a cut-scene's companion movie
+};
+
 class SceSoundPort {
  public:
   virtual ~SceSoundPort() = default;

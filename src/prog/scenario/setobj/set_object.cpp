@@ -7,7 +7,6 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_object.h"
 #include "prog/scenario/seam/sce_object_port.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"

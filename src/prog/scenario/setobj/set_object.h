@@ -64,7 +64,7 @@ void SetObjDropMotions();
 // The room whose scenery files a room uses.
 uint16_t SetObjSceneryRoom(uint16_t room);
 // The "SMX" settings kept for a table slot (null when it has none); the property byte is the object's
-// motion mode and the 120 bytes from offset 16 its 30 parameter words (SetObjSetParams, svc_object.h).
+// motion mode and the 120 bytes from offset 16 its 30 parameter words (SetObjSetParams).
 struct SetObjExtra {
   uint8_t hitKind, state, property;
   uint32_t value, options;

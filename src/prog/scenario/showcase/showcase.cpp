@@ -5,9 +5,9 @@
 
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_message_port.h"
+#include "prog/world/draw/model_draw.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/card/shop_stock.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
@@ -12,9 +13,7 @@
 #include "prog/runtime/reader/data_pack.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_game.h"
-#include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/runtime/seam/rt_menu_port.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/command/sce_com.h"
@@ -28,6 +27,7 @@
 #include "prog/scenario/seam/sce_object_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/stage/stage_module.h"
+#include "prog/world/hud/countdown.h"
 #include "prog/world/view/camera_view.h"
 
 namespace {

@@ -52,3 +52,7 @@ void LayoutDigits(int digits, uint32_t value, int mode, int firstElement, int se
 
 // The display timer of the pair counter (frames left; 0 off).
 int StagePairTimer();
+
+// Decimal digits of value, least significant first, into consecutive layout elements.
+void LayoutNumberShow(int digits, uint32_t value, int hideLeadingZeros, int firstElement, int set,
+                      int reverse);

@@ -49,7 +49,9 @@ void StageModulesRegister();
 #define STAGE_ROOM_ROW(n) {0x##n, R##n##Init, R##n##Frame},
 
 // One stage module, in its stage's room folder: its room rows (STAGEn_ROOMS) and its three entries,
-// registered under the module's file name (null: the module is not registered on its own).
+// registered under the module's file name (null: the module is not registered on its own), and its
+// link anchor StageNTableAnchor (declared in the stage's stN_rooms.h), which the roof names so that
+// the table, named by no other file, is linked in.
 #define STAGE_MODULE(n, file, source)                                                         \
   namespace {                                                                                 \
   const StageRoomRow kStageRooms[] = {STAGE##n##_ROOMS(STAGE_ROOM_ROW)};                      \
@@ -70,4 +72,5 @@ void StageModulesRegister();
   [[maybe_unused]] const bool g_stageTableRegistered = StageTableRegister(                    \
       n, StageTable{file, ModuleEntries{StageProlog, StageEpilog, StageUnresolved}, kStageRooms, \
                     sizeof kStageRooms / sizeof kStageRooms[0]});                             \
-  }
+  }                                                                                           \
+  void Stage##n##TableAnchor() {}

@@ -38,3 +38,6 @@ void SndAmbienceFlush();
 void SndAmbienceFadeStep(int stream);
 // The floor-sound control areas (kind 2) under the player steer the ambience and the area music.
 void SndAreaControl();
+
+// Both ambience streams stopped over `time`.
+void SndAmbienceStopBoth(int time);

@@ -52,3 +52,13 @@ void SndSetPitchVolume(uint16_t nextRoom);
 uint8_t* SndRoomRecord(uint16_t room);
 // The door sound of a door value (0..11): the room sound index of the leaving sound.
 int SndDoorSoundIndex(int value);
+
+// Room exit and room load, in the order the game states call them.
+uint32_t SndRoomDoorSound(int arriving);  // 0 leaving, 1 arriving; the handle or 0
+void SndRoomLeave();
+int SndRoomLoad();
+void SndRoomAmbienceLoad();
+void SndRoomEnter(int useAlternate);
+
+// The room sound defaults loaded.
+void SndLoadRoomDefaults();

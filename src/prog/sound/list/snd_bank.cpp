@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "dwr/files/dwr_stream.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/read.h"
-#include "prog/runtime/services/svc_scenario.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/sound/list/snd_list.h"
 #include "prog/sound/request/snd_request.h"

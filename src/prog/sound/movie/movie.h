@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/scenario/seam/sce_sound_port.h"  // MovieStart's flags (MOVIE_*)
 
 class DwrMovieTexture;
 class DwrSprite;
 
-// Request flags (MovieStart's own: MOVIE_FLAG_* in svc_sound.h).
+// Request flags (MovieStart's own: MOVIE_FLAG_* in the scenario's sce_sound_port.h).
 enum : uint32_t {
   MOVIE_REQ_ACTIVE = 0x1u,
   MOVIE_REQ_PAUSED = 0x4u,
@@ -64,3 +64,24 @@ const char* MovieNameFault(const char* name);
 DwrMovieTexture& MovieTexture();
 DwrSprite& MovieSprite();
 int MovieGraceCounter();
+
+void MovieInit();  // at boot
+
+// The soft-reset teardown: a playing movie stopped and closed, its request cleared.
+void MovieAbort();
+
+// The game's teardown: the movie closed.
+void MovieClose();
+
+// Movies ("movie/<name>.<ext>", played from the file of the extension mpg). MovieStart refuses
+// (false) while a movie plays and a name of 32 characters or more or without a three-letter
+// extension; inside a task it waits while the previous movie's task ends. Flags: MOVIE_* (the
+// scenario's sound port).
+bool MovieStart(const char* name, uint32_t flags);
+void MovieSkip();
+
+// 1 while a movie's request is active.
+int MoviePlaying();
+
+// Ends a playing movie: the game's words restored, the movie stopped.
+void MovieEnd();

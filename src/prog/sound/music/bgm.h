@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/runtime/seam/rt_sound_port.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/sound/object/snd_stream.h"
 
 enum : uint32_t {
@@ -63,3 +64,26 @@ void BgmFlush();
 void BgmReleaseFinished();
 // The music word of the current room (an alternate while system flag 0x100 is set).
 uint32_t BgmRoomMusicWord();
+
+// Music by type (0 room music, 1 event music) and index, or by channel (index -1: entry `type`).
+// Flags: 1 open, 2 play, 3 both, 0x80000003 resume a faded-out room track (the screens start their
+// own music so), 4 fade to the volume (0 fades out and stops), 8 stop. -1 when nothing applied or
+// while the music is off.
+int BgmPlay(int type, int index, uint32_t flags, int time, int volume);
+
+// Command BGM_CONTROL_PLAY fades up to the volume, _FADE fades to it (0 fades out and stops), _STOP
+// stops; times in 1/200 s.
+int BgmControl(int channel, int command, int time, int volume);
+
+// Stops a music channel at once.
+int BgmStop(int channel);
+
+// At room exit every music stream stopped; at room load the room's track resumed.
+void BgmStreamsStopAll();
+void BgmRoomResume();
+
+// The music entries against a room's first music word: a track the room carries on is kept, the
+// others fade out (the start of a game).
+void BgmRoomSelect(uint16_t room);
+// The game over's music.
+void SndGameOver();

@@ -1,7 +1,10 @@
 #include "prog/sound/port/snd_runtime_port.h"
 
 #include "prog/runtime/seam/rt_sound_port.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/sound/ambience/snd_room.h"
+#include "prog/sound/list/snd_bank.h"
+#include "prog/sound/music/bgm.h"
+#include "prog/sound/request/snd_request.h"
 
 namespace {
 

@@ -2,8 +2,14 @@
 // effects, the room's sound and the sound lists, the music and the movies.
 #include "prog/sound/port/snd_scenario_port.h"
 
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/seam/sce_sound_port.h"
+#include "prog/sound/ambience/snd_ambience.h"
+#include "prog/sound/ambience/snd_room.h"
+#include "prog/sound/list/snd_bank.h"
+#include "prog/sound/list/snd_list.h"
+#include "prog/sound/movie/movie.h"
+#include "prog/sound/music/bgm.h"
+#include "prog/sound/request/snd_request.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "prog/sound/port/snd_world_port.h"
 
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/seam/world_sound_port.h"
 
 namespace {

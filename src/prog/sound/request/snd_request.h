@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "prog/runtime/services/svc_sound.h"
-
 class SndObject;
 
 // Request flags: the internal ones say what to apply; the public ones (SndApplyToHandle) map onto them.
@@ -68,3 +66,28 @@ uint32_t SndExclusiveHandle(uint32_t key);
 // The next-frame commands.
 size_t SndQueuedRequests();
 void SndRequestQueueClear();
+
+// Right after the previous frame is presented: the queued play commands and the music fades.
+void SndFrameFlush();
+
+// Before the task pass: tracked sounds, ambience fades, finished music entries.
+void SndFrameUpdate();
+
+// Every game sound effect stopped.
+void SndStopGameSe();
+
+// The active sound effects muted (volume 0) and back, around the option screen.
+void SndSeMute();
+void SndSeUnmute();
+
+// Sound effects: a handle (0 none). The low byte of volumeAndFlags, as a signed byte, overrides the
+// record's volumes when non-zero; a negative value follows the position as a live pointer. A tracked
+// object (its flags word) is followed while it lives.
+uint32_t SndSeRequest(int category, int index, const float* position, int subBank, int32_t volumeAndFlags,
+                      const uint32_t* trackedFlags);
+
+// 1 when the sound has ended or no longer exists, 0 while it plays.
+int SndSeIsPlaying(uint32_t handle);
+int SndSeStop(uint32_t handle);
+
+void SndSysPlay(int index);  // system sound n

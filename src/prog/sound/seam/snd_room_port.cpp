@@ -4,10 +4,10 @@
 #include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/seam/port_slot.h"
-#include "prog/runtime/services/svc_scenario.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/emitter/snd_emitter.h"
 #include "prog/scenario/room/roomdata.h"
+#include "prog/world/areas/area_shape.h"
 #include "prog/world/collision/hit_system.h"
 
 namespace {

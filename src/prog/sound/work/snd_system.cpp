@@ -1,8 +1,9 @@
 // The sound system's start-up, soft reset and shutdown.
+#include "prog/sound/work/snd_system.h"
+
 #include <algorithm>
 
 #include "prog/runtime/reader/dvd.h"
-#include "prog/runtime/services/svc_sound.h"
 #include "prog/scenario/data/read.h"
 #include "prog/sound/ambience/snd_ambience.h"
 #include "prog/sound/ambience/snd_room.h"

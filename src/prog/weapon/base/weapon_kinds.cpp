@@ -1,5 +1,7 @@
 // The weapons' built-in room-object kinds: their constructor, registered with the room-object factory
 // at start-up.
+#include "prog/weapon/base/weapon_kinds.h"
+
 #include "prog/object/pool/obj_factory.h"
 #include "prog/weapon/base/weapon_base.h"
 #include "prog/weapon/launchers/launcher13.h"
@@ -33,3 +35,5 @@ int ObjWeaponConstruct(void* slot, uint32_t kind) {
 [[maybe_unused]] const bool g_weaponConstructorRegistered = ObjWeaponConstructorRegister(ObjWeaponConstruct);
 
 }  // namespace
+
+void WeaponKindsAnchor() {}

@@ -7,7 +7,6 @@
 #include "prog/effect/particle/eff_helpers.h"
 #include "prog/effect/particle/eff_pool.h"
 #include "prog/runtime/seam/port_slot.h"
-#include "prog/runtime/services/svc_effect.h"
 
 namespace {
 constinit PortSlot<WepEffectPort, WepEffectLeast> g_slot;

@@ -1,7 +1,7 @@
 #include "prog/weapon/seam/wep_sound_port.h"
 
 #include "prog/runtime/seam/port_slot.h"
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/sound/request/snd_request.h"
 
 namespace {
 constinit PortSlot<WepSoundPort, WepSoundLeast> g_slot;

@@ -35,8 +35,10 @@ AreaShape AreaShapeDecode(const uint8_t* bytes);
 // Type 1: a square of side size round the centre's x and z; types 2 and 3: centre and radius size / 2.
 // All: base = centre y, the height, built 1.
 void AreaShapeInit(AreaShape* shape, const Vec4* centre, float size, float height, uint8_t type);
-// Quads and cylinders only (a directed point contains nothing).
+// Quads and cylinders only (a directed point contains nothing); the form on the record's 48 bytes
+// answers 1 or 0.
 bool AreaShapeContains(const AreaShape* shape, const Vec4* point);
+int AreaShapeContains(const uint8_t* shape, const Vec4* point);
 // The height band, then the four edges (a point on an edge is inside).
 bool AreaQuadContains(const AreaShape* shape, const Vec4* point);
 // The height band, then the horizontal distance below the radius.

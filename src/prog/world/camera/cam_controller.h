@@ -188,3 +188,9 @@ const CamBlock* CamControllerTakeOverride();
 // Destroys the mover (its overlay unloads) and fills the storage with 0x09.
 void CamMoverDestroy();
 // CamMoverBuild (cam_movers.h) builds one after destroying the old one.
+
+// The room camera's current camera number (-1 none).
+int CamCurrentNumber();
+
+// The camera's crouched-look view: the low camera at once.
+void CamCrouchViewStart();

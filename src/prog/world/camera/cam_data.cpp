@@ -4,7 +4,6 @@
 
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/camera/cam_controller.h"
 
 namespace {

@@ -135,3 +135,7 @@ uint16_t CamKeyTime(const CamData* d, const CamSetting& s, int32_t k);
 CamLink CamLinkRead(const CamData* d, uint32_t i);
 // The first link whose four key bytes match; false when none.
 bool CamFindLink(const CamData* d, uint8_t fromGroup, uint8_t fromId, uint8_t toGroup, uint8_t toId, CamLink* out);
+
+// The room camera from the room's "CAM" block and the core data's camera block (null: none).
+void CamRoomDataSet(const uint8_t* block, uint32_t length);
+void CamCoreDataSet(const uint8_t* block);

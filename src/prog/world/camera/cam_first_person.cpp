@@ -2,12 +2,13 @@
 
 #include <cmath>
 
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_menu.h"
-#include "prog/runtime/services/svc_world.h"
+#include "prog/runtime/seam/rt_menu_port.h"
 #include "prog/world/camera/cam_player.h"
+#include "prog/world/hud/hud.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/seam/world_effect_port.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "prog/world/camera/cam_movers.h"
-#include "prog/world/world_services.h"
+#include "prog/world/seam/world_menu_port.h"
 
 constexpr float kCamScopeFov = 45.0f;
 constexpr float kCamScopePitchLimit = 1.2217305f;

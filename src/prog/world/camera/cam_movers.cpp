@@ -6,7 +6,7 @@
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/reader/data_pack.h"
-#include "prog/runtime/services/svc_menu.h"
+#include "prog/runtime/seam/rt_menu_port.h"
 #include "prog/world/camera/cam_line.h"
 #include "prog/world/camera/cam_player.h"
 #include "prog/world/maths/game_math.h"

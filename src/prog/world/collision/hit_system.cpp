@@ -6,7 +6,6 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/main_mem.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/maths/game_math.h"
 
 HitSystem HitSysSat;

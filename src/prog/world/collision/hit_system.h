@@ -107,3 +107,14 @@ void HitSysInstallDefaultRows(HitSystem* system);
 
 // A face normal given by its place in a mesh.
 Vec4 HitNormalAt(const uint8_t* normalRef);
+
+struct Vec4;
+// The height of the floor below a point, searched between the two ranges.
+float WorldFloorHeight(const Vec4* position, float rangeLow, float rangeHigh);
+
+// The collision systems (0 walls and floors from "SAT", 1 the second from "EAT"), each sized to count
+// objects with the room's block as object 0. ROOM_BLOCK_TAKEN, or ROOM_BLOCK_REFUSED (a missing or bad
+// block, named in RoomBlockLastError): the system then stays empty.
+int HitSystemInit(int system, uint32_t count, const uint8_t* block, uint32_t length);
+void HitSystemSlotParamsSet();  // the second system's slot rows 2, 4, 5, 6 and 7
+void HitSystemSweep(int system);  // the deferred-release step (deleted objects keep their slots)

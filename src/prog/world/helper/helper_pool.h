@@ -111,3 +111,10 @@ void EmSharedFrameClear(EmSharedHelper* helper, int index);
 RenderTexSlot* EmSharedTexSlotA(EmSharedHelper* helper);
 RenderTexSlot* EmSharedTexSlotB(EmSharedHelper* helper);
 RenderTexSlot* EmSharedTexSlotC(EmSharedHelper* helper);
+
+// The world's unit pool cleared (a soft reset).
+void WorldUnitPoolClear();
+
+// The room's support objects, resized to count units from the current memory area, and stepped.
+void SupportPoolInit(uint32_t count);
+void SupportPoolUpdate();

@@ -1,7 +1,6 @@
 #include "prog/world/hud/countdown.h"
 
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/hud/hud.h"
 #include "prog/world/hud/hud_layout.h"
 
@@ -163,7 +162,7 @@ void CountdownUpdate(Countdown& c) {
   L().SetImageFrame(HUD_SET_COUNTDOWN, 7, DIGIT_SEPARATOR_SECOND);
 }
 
-// The runtime's and the scenario engine's forms (svc_world.h).
+// The game states' and the scenario engine's forms.
 void CountdownGetInit(int* minutes, int* seconds, int* hundredths) { CountdownGetTime(minutes, seconds, hundredths); }
 
 void CountdownStart(int frames) {

@@ -45,3 +45,11 @@ void CountdownRestore(const CountdownSave& saved);
 // The per-frame step (the HUD's fourth), and the layout's set-up at HudInit.
 void CountdownUpdate(Countdown& countdown);
 void CountdownLayoutInit(Countdown& countdown);
+
+// The countdown display: frames = ((minutes * 60 + seconds) * 100 + hundredths) * 0.3 + 0.5.
+void CountdownGetInit(int* minutes, int* seconds, int* hundredths);
+
+// The countdown run by frames: start (running, with its 10-second mark), stop and clear, running.
+void CountdownStart(int frames);
+void CountdownStop();
+int CountdownRunning();

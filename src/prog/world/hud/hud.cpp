@@ -4,9 +4,9 @@
 #include <initializer_list>
 
 #include "prog/render/idtex/idtex_keys.h"
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/data_pack.h"
-#include "prog/runtime/services/svc_menu.h"
 #include "prog/world/hud/hud_layout.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
@@ -436,7 +436,7 @@ int HudAuxLayout(int mode) {
   return mode - 1;
 }
 
-// The runtime's forms (svc_world.h) and the camera's (world_services.h).
+// The game states' forms and the camera's.
 void HudInit() { HudInit(g_HudWork); }
 void HudReload() { HudUpdate(g_HudWork); }
 void HudFirstFlagClear() { g_HudWork.gaugeState = 0; }

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "prog/world/hud/countdown.h"
-#include "prog/world/world_services.h"
+#include "prog/world/seam/world_menu_port.h"
+#include "prog/world/seam/world_player_port.h"
 
 // Layout sets and core data slots.
 enum : int {
@@ -42,6 +43,8 @@ void HudInit(HudWork& hud);
 void HudUpdate(HudWork& hud);
 // 1 shows (loading when needed), 0 hides; any other mode answers mode - 1.
 int HudShow(HudWork& hud, int mode);
+// The game's HUD: 1 shows it (loading it first when needed), 0 hides it.
+int HudShow(int mode);
 int HudSetVisible(int mode);
 void HudShowNow();
 void HudShowStill();
@@ -66,3 +69,8 @@ void HudWeaponUpdate(HudWork& hud, const HudWeaponInfo& weapon, const PlHeldWeap
 int HudWeaponIcon(int weaponClass);
 bool HudCounterShown(int weaponClass, int subClass);
 int HudPromptElement(int kind);
+
+// The on-screen display: reset with the HUD layout set 33, re-initialised while that set is loaded.
+void HudInit();
+void HudReload();
+void HudFirstFlagClear();

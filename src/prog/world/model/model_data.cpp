@@ -5,7 +5,6 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/runtime/draw/ps2_dealtim2.h"
 #include "prog/runtime/draw/room_block.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"

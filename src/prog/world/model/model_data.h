@@ -131,3 +131,7 @@ void ModelDataSetTexPack2(ModelData* node, uint8_t* pack, uint32_t length);
 
 // Destroys one PC model instance (the instance cache's). Declared here for the node's destructor.
 void ModelPmdDestroyInstance(DwrModel* instance);
+
+// The room's model-node pools (pool 0 the first, 1 the second), each resized to count units from the
+// current memory area.
+void ModelNodePoolInit(int pool, uint32_t count);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <new>
 
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 

@@ -207,3 +207,11 @@ void ModelReleaseData(ModelObject* model);
 void ModelReleaseParts(ModelObject* model);
 // Takes a live model out of play: clears UNIT_DATA_BOUND and UNIT_ACTIVE, returns parts and data.
 void ModelRelease(ModelObject* model);
+
+struct Mtx44;
+// What the model draw reads of a model object (model: a ModelObject): its part count.
+uint32_t ModelDrawPartCount(const void* model);
+
+// The parts' world matrices in chain order with their translation in PC units (x 0.01), at most max;
+// the number written.
+uint32_t ModelDrawPartMatrices(const void* model, Mtx44* out, uint32_t max);

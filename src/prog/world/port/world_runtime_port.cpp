@@ -1,8 +1,8 @@
 #include "prog/world/port/world_runtime_port.h"
 
 #include "prog/runtime/seam/rt_world_port.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/areas/area_shape.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_pmd.h"
 
 namespace {

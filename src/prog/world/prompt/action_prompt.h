@@ -71,6 +71,9 @@ void ActionPromptReset(ActionPromptList& list);
 void ActionPromptAdd(ActionPromptList& list, int caption, int bucket, ActionPromptCallback callback, void* target,
                      uint32_t flags, int kind, int mode, int32_t user);
 void ActionPromptUpdate(ActionPromptList& list);
+// The game's list (g_ActionPrompts) reset at a room load and updated once a room frame.
+void ActionPromptReset();
+void ActionPromptUpdate();
 
 // Whether a kind's button rule fires on the pad words (held, newly pressed).
 bool ActionPromptFires(const ActionPromptEntry& entry, uint64_t on, uint64_t trg);

@@ -6,7 +6,24 @@
 
 #include <cstdint>
 
-#include "prog/world/world_services.h"
+class ModelObject;
+struct Vec4;
+
+// A layout element's place: x, y and the two further position values. An element that is not loaded
+// answers zeros.
+struct LayoutPlace {
+  float x, y;
+  float extra[2];  // the two further position values
+};
+
+// The equipped weapon as the HUD shows it: its class and sub-class, its rounds, and whether it counts
+// rounds and has ammunition left in the case; no weapon is class 0.
+struct HudWeaponInfo {
+  int weaponClass = 0, subClass = 0;
+  int rounds = 0;
+  bool noCount = false;
+  bool outOfAmmo = false;
+};
 
 class WorldMenuPort {
  public:

@@ -6,9 +6,16 @@
 
 #include <cstdint>
 
-#include "prog/world/world_services.h"
-
 class ModelObject;
+struct Vec4;
+
+// The weapon object the player's weapon holder holds, as the HUD's timer gauge reads it: its flag byte
+// and its two timers with their limits.
+struct PlHeldWeapon {
+  uint8_t flags = 0;
+  int32_t timer[2] = {};
+  int32_t limit[2] = {};
+};
 
 class WorldPlayerPort {
  public:

@@ -2,7 +2,6 @@
 
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/view/screen_fill.h"
 
 CinemaBars g_CinemaBars;

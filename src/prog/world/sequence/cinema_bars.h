@@ -26,3 +26,9 @@ void CinemaBarsStep();
 void CinemaBarsDraw();
 // State and alpha 0 (soft reset).
 void CinemaBarsReset();
+
+// The overlay: stepped and drawn once a frame, reset, and its colour.
+void OverlayStep();
+void OverlayDraw();
+void OverlayReset();
+void OverlayColourSet(uint32_t rgb);

@@ -1,7 +1,6 @@
 #include "prog/world/sprite/sprite_slots.h"
 
 #include "prog/runtime/memory/work.h"
-#include "prog/runtime/services/svc_world.h"
 
 namespace {
 

@@ -21,3 +21,10 @@ struct WorldSpriteSlot {
 WorldSpriteSlot* WorldSpriteSlotGet(uint32_t n);
 // Slots registered for drawing since the frame's counters were reset.
 uint32_t WorldSpriteDrawnCount();
+
+// The sprite slots cleared, and their per-frame counters.
+void WorldSpriteSlotsClear();
+void WorldSpriteCountersReset();
+
+// Registers the sprite slots marked visible.
+void SpriteSlotsDraw();

@@ -1,7 +1,6 @@
 #include "prog/world/target/render_tex.h"
 
 #include "prog/runtime/draw/ps2_dealtim2.h"
-#include "prog/runtime/services/svc_world.h"
 
 // The blocks just below the texture window: room for the eight 64 x 64 slots.
 RenderTexVramLayout g_RenderTexVramLayout = {TEX_VRAM_WINDOW_START - 0x200, TEX_VRAM_WINDOW_START};

@@ -64,3 +64,11 @@ int RenderTexSlotCount();
 // counts its (texture index, slot id) pairs from byte 4; index 247 matches any texture. `length`
 // bounds the reads.
 uint8_t RenderTexSwapLookup(const uint8_t* table, uint32_t length, uint8_t textureIndex);
+
+// Slot n's render target (null outside 0 to 7).
+class DwrRenderTarget;
+DwrRenderTarget* RenderTexSlotTarget(int n);
+
+// The render target of slot n as the texture that models draw with (null when it has none).
+class DwrTexture;
+DwrTexture* RenderTexSlotTexture(int n);

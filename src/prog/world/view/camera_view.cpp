@@ -6,7 +6,6 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_world.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/view/cam_shake.h"

@@ -110,3 +110,6 @@ float MathTableLerp(const HermiteKey* keys, int32_t count, float x);
 float MathTableLerpBlock(const uint8_t* table, uint32_t length, float x);
 // False for no table or output, no keys or an x outside them.
 bool MathTableSample(const HermiteKey* keys, int32_t count, float x, float* out);
+
+// The camera view back to rest (a soft reset).
+void CameraReset();

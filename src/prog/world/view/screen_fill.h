@@ -19,7 +19,10 @@ struct ScreenFill {
 
 // Stores the colour and raises status flag 57.
 void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
-// ScreenFillReset (soft reset) and ScreenFillDraw (the frame draw's registration) are declared in
-// prog/runtime/services/svc_world.h.
+// ScreenFillReset (soft reset) and ScreenFillDraw (the frame draw's registration) are declared below.
 // The fill's draw callback: one opaque sprite of the 2D list over the letterboxed view.
 void ScreenFillDrawNow(void* fill);
+
+// The full-screen fill: registered by the frame draw while it is shown; forgotten at a soft reset.
+void ScreenFillDraw();
+void ScreenFillReset();

@@ -23,7 +23,6 @@
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/model/model_data.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -28,7 +28,6 @@
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/maths/random.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/unit_refs.h"

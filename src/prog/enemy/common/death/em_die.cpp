@@ -21,7 +21,6 @@
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
-#include "prog/world/world_services.h"
 
 namespace {
 

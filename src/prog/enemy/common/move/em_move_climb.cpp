@@ -15,7 +15,6 @@
 #include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/reader/alert_event.h"
-#include "prog/runtime/services/svc_effect.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"

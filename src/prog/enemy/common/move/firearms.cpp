@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
@@ -23,11 +24,8 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/runtime/maths/random.h"
-#include "prog/runtime/services/svc_effect.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"
-#include "prog/world/world_services.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/model_object.h"

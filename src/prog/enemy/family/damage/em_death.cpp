@@ -17,7 +17,6 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
-#include "prog/world/world_services.h"
 
 namespace {
 
@@ -36,7 +35,6 @@ enum : uint32_t { kPlaceRevived = 0x20 };
 enum : int { kHeadPropPart = 3, kHeadPropVariant = 0, kHeadPropModel = 0 };
 
 EmCommon* Common(EnemyBase* u) { return static_cast<EmCommon*>(u); }
-
 
 void Release(UnitRef<ModelObject>& ref) {
   EmReleaseUnit(ref.Get());

@@ -14,7 +14,6 @@
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/seam/em_game_port.h"
 #include "prog/runtime/maths/random.h"
-#include "prog/runtime/services/svc_game.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/maths/game_math.h"

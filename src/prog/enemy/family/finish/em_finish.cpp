@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "prog/enemy/hit/em_hit.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/seam/em_item_port.h"
 #include "prog/enemy/seam/em_player_port.h"
@@ -10,7 +12,6 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/family/sense/em_traits.h"
 #include "prog/enemy/family/victims.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"

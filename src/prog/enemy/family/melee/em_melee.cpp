@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "prog/enemy/hit/em_hit.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/seam/em_player_port.h"
@@ -18,7 +20,6 @@
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/runtime/services/svc_enemy.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/maths/game_math.h"

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "prog/runtime/memory/vecmath.h"
-#include "prog/runtime/services/svc_enemy.h"
 
 enum : uint32_t { EMI_HEADER_SIZE = 16, EMI_POINT_SIZE = 64 };
 // Point kinds the family reads.
@@ -36,3 +35,7 @@ bool EmiPointGet(uint32_t n, EmiPoint* out);
 // one is stored for the current room.
 int EmJumpBlockSet(const void* block, uint32_t length);
 bool EmJumpBlockStored();
+
+// The room's enemy marker points ("EMI") as the room load hands them over (null: none): the block back
+// when it is kept, null when it is refused (too short for its count; the room plays on without markers).
+void* EmiBlockTake(void* block, uint32_t length);

@@ -1,6 +1,6 @@
 #include "prog/enemy/family/presentation/em_sound.h"
 
-#include "prog/runtime/services/svc_sound.h"
+#include "prog/sound/request/snd_request.h"
 #include "prog/world/objects/model_object.h"
 
 namespace {

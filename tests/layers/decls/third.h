@@ -1,0 +1,6 @@
+// The third fixture header: an unnamed namespace's function, which each header keeps to itself.
+#pragma once
+
+namespace {
+int Hidden();
+}
