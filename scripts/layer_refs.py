@@ -6,7 +6,9 @@ directly (src/CMakeLists.txt's DEPS; the build writes the table, tests/layers). 
 every symbol its members leave undefined is looked up among the symbols the other libraries define;
 one defined by a library outside its dependencies (followed through) is an upward or sideways
 reference: it is listed under the caller's and the owner's names with the members that use it, and
-the exit code is 1. Exit code 2 for a table that cannot be read.
+the exit code is 1. A strong symbol defined by two members (of one library or of two) is listed too
+and fails the same way: linked member by member, the first archive that has it would be taken and
+the other copy dropped without a word. Exit code 2 for a table that cannot be read.
 
 usage: layer_refs.py TABLE [-v]
 """
@@ -72,12 +74,16 @@ def main():
         sys.exit(__doc__.strip().splitlines()[-1])
     libs = read_table(args[0])
     owner = {}
+    definers = collections.defaultdict(list)
     undefined = collections.defaultdict(lambda: collections.defaultdict(set))
     for name, (archive, _) in libs.items():
         # Strong definitions of code and data; weak and template (V, W, u) ones may come from anywhere.
         for member, kind, sym in nm(archive, '--defined-only', '-g'):
             if kind in 'TDBRG':
                 owner.setdefault(sym, name)
+                # Demangled, a constructor's or destructor's variants share a name: one member's count once.
+                if (name, member) not in definers[sym]:
+                    definers[sym].append((name, member))
         for member, kind, sym in nm(archive, '-u'):
             undefined[name][sym].add(member)
     total = 0
@@ -93,8 +99,16 @@ def main():
             print(f'{name} -> {o}: {len(refs)} reference(s) to a library it does not depend on')
             for sym, members in sorted(refs)[: None if verbose else 10]:
                 print(f'    {sym}  [{", ".join(sorted(members))}]')
+    twice = 0
+    for sym, where in sorted(definers.items()):
+        if len(where) > 1:
+            twice += 1
+            print(f'{sym} is defined {len(where)} times: '
+                  + ', '.join(f'{lib} [{member}]' for lib, member in where))
     print(f'{total} reference(s) outside the dependencies of {len(libs)} libraries')
-    return 1 if total else 0
+    if twice:
+        print(f'{twice} symbol(s) defined more than once')
+    return 1 if total or twice else 0
 
 
 if __name__ == '__main__':
