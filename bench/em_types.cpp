@@ -12,6 +12,9 @@
 #include "prog/em/em23.h"
 #include "prog/em/em24.h"
 #include "prog/em/em25.h"
+#include "prog/em/em2e.h"
+#include "prog/em/em30.h"
+#include "prog/em/em34.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"
@@ -90,6 +93,40 @@ void BM_MoveAllEnemyTypes(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveAllEnemyTypes)->Unit(benchmark::kMicrosecond);
+
+// The rooted creatures and the pests: four of 0x30 (two with their props), one of 0x34 in each look,
+// two pests in the air and two on a wall, in the same room.
+void BM_MoveAllRootedTypesAndPests(benchmark::State& state) {
+  Room(40);
+  static std::vector<uint8_t> rooted = em_test::Em30Pack(30).Build();
+  static std::vector<uint8_t> looks = em_test::Em34Pack({}, 30).Build();
+  static std::vector<uint8_t> pests = em_test::TypePack(em_test::Em2eSpec(), 30).Build();
+  const Vec4 wall[4] = {{-20000, 0, 9000, 1}, {20000, 0, 9000, 1}, {20000, 0, 9001, 1}, {-20000, 0, 9001, 1}};
+  const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
+  HitObjCreateProc(&HitSysSat, &zero, &still, wall, 6000, 0, HIT_PROC_WALLS);
+  int units = 0;
+  const auto place = [&](EnemyBase* u, uint8_t id, uint8_t variant, uint8_t kind, uint32_t flags, const Vec4& at) {
+    if (!u) return;
+    u->id = id, u->variant = variant, u->startKind = kind, u->placeFlags = flags;
+    u->hp = u->hpMax = 500;
+    u->setNumber = static_cast<uint8_t>(units++);
+    u->position = u->prevPosition = at;
+    u->CalcMatrix();
+    u->Move();
+  };
+  for (int i = 0; i < 4; ++i) {
+    place(enemy_test::BuildOnPack<Em30>(rooted, Em30Create), 0x30, 0, 0, i < 2 ? uint32_t{EM30_PLACE_PROPS} : 0u, Ring(i, 12));
+    place(enemy_test::BuildOnPack<Em34>(looks, Em34Create), 0x34, static_cast<uint8_t>(i), 0, 0, Ring(4 + i, 12));
+    Vec4 at = Ring(8 + i, 12);
+    at.y = 2000.0f;
+    if (i >= 2) at = Vec4{-3000.0f + 6000.0f * (i - 2), 2000.0f, 8000.0f, 1.0f};
+    place(enemy_test::BuildOnPack<Em2e>(pests, Em2eCreate), 0x2E, 0, i >= 2 ? EM2E_START_SURFACE : 0, 0, at);
+  }
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * units);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllRootedTypesAndPests)->Unit(benchmark::kMicrosecond);
 
 void BM_MoveAllCommonEnemiesInTheSameRoom(benchmark::State& state) {
   Room(64);

@@ -11,6 +11,9 @@
 #include "em/em_fixtures.h"
 #include "prog/em/em22.h"
 #include "prog/em/em23.h"
+#include "prog/em/em2e.h"
+#include "prog/em/em30.h"
+#include "prog/em/em34.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/modules/module_tables.h"
@@ -114,6 +117,54 @@ TEST_F(EmFrame, APreThatSwitchesTheSubStateRunsTheNewMainInThatFrame) {
   EXPECT_EQ(u->routine[1], 1);
   EXPECT_EQ(u->mains[0], 1) << "the old main does not run";
   EXPECT_EQ(u->mains[1], 1) << "the new one runs in the frame of the switch";
+}
+
+// The pest and the rooted creatures through the pool: each module is loaded once, and a second unit of
+// a type takes its creator even after the other types were created between.
+TEST_F(EmFrame, TheRootedTypesAndThePestComeThroughThePoolEachModuleOnce) {
+  Em2eRegister();
+  Em30Register();
+  Em34Register();
+  PutType(0x2E, em_test::TypePack(em_test::Em2eSpec()).Build());
+  PutType(0x30, em_test::Em30Pack().Build());
+  PutType(0x34, em_test::Em34Pack().Build());
+  std::vector<BaseObject*> units;
+  ASSERT_TRUE(RunInTask([&] {
+    for (uint8_t type : {0x30, 0x2E, 0x34, 0x30, 0x34, 0x2E}) units.push_back(g_EnemyPool.Create(type));
+  }));
+  ASSERT_EQ(units.size(), 6u);
+  EXPECT_NE(dynamic_cast<Em30*>(units[0]), nullptr);
+  EXPECT_NE(dynamic_cast<Em2e*>(units[1]), nullptr);
+  EXPECT_NE(dynamic_cast<Em34*>(units[2]), nullptr);
+  EXPECT_NE(dynamic_cast<Em30*>(units[3]), nullptr);
+  EXPECT_NE(dynamic_cast<Em34*>(units[4]), nullptr);
+  EXPECT_NE(dynamic_cast<Em2e*>(units[5]), nullptr);
+  int slots = 0;
+  for (const ModuleSlot* s = ReadModuleSlots(); s != ReadModuleSlots() + 4; ++s) slots += s->data != nullptr;
+  EXPECT_EQ(slots, 3) << "one module slot a type";
+}
+
+// A sub-state past its table runs nothing and prints one line (once) naming the type, the set and the
+// routine bytes; the damage dispatcher marks status bit 3 before its state runs.
+TEST_F(EmFrame, ASubStatePastItsTableIsOneLineAndTheDamageDispatcherMarksBitThree) {
+  Em30Register();
+  PutType(0x30, em_test::Em30Pack().Build());
+  Em30* u = Spawn<Em30>(0x30, {0, 0, 0, 1}, 0, 0, 1000);
+  ASSERT_NE(u, nullptr);
+  EmSetRoutine(u, EM_ROUTINE_NORMAL, 7, 0, 3);
+  testing::internal::CaptureStderr();
+  Frames(3);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(u->routine[2], 0) << "no state ran";
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("em\\em30.das"), std::string::npos) << err;
+  EXPECT_NE(err.find("type 0x30 of set 1: routine bytes 1 7 0 3"), std::string::npos) << err;
+  EmSetRoutine(u, EM_ROUTINE_DAMAGE, 0);
+  u->Move();
+  EXPECT_TRUE(u->typeFlags & EM_TYPE_STATUS_DAMAGED);
+  EmSetMoveState(u, EM30_REST);
+  u->Move();
+  EXPECT_FALSE(u->typeFlags & EM_TYPE_STATUS_DAMAGED) << "cleared at the step's start";
 }
 
 TEST(EmFrameTimers, ATimerOfNActsOnFrameNAndARepeatingOneEveryKPlusOneFrames) {

@@ -73,4 +73,25 @@ inline TypePackSpec Em25Spec() {
           {12, 19, 21, 26, 28, 30, 34, 36, 41, 45}, {48}, {49}};
 }
 
+// Type 0x30: the further meshes, the props' blocks and motions and the props' link data (slot 31).
+inline TypePackSpec Em30Spec() {
+  return {3, 4, 13, Range(22, 30, {14, 15, 19}), {}, {5, 7, 8, 9, 10, 11, 12, 17, 20}, {6, 18, 21}};
+}
+inline PackBuilder Em30Pack(uint16_t frames = 10, const std::map<uint32_t, uint16_t>& lengths = {}) {
+  PackBuilder p = TypePack(Em30Spec(), frames, {}, lengths);
+  p.Slot(31, Bytes(16, 0));
+  return p;
+}
+
+// Type 0x34: the three looks' bodies (the jointed ones at 8 and 11), their further meshes, motions and
+// the strike's key table (events by frame).
+inline PackBuilder Em34Pack(const Events& strikeEvents = {}, uint16_t strikeFrames = 10) {
+  PackBuilder p = TypePack({3, 7, 15, {16, 17, 18, 19, 22, 23}, {}, {4, 5, 6, 9, 12}, {10, 13, 14}});
+  p.Slot(8, enemy_test::BodyModel(50)).Slot(11, enemy_test::BodyModel(50));
+  p.Slot(20, enemy_test::StandMotion(strikeFrames)).Slot(21, enemy_test::KeyTable(strikeFrames, strikeEvents));
+  return p;
+}
+
+inline TypePackSpec Em2eSpec() { return {3, 4, 6, {}, {}, {}, {5}}; }
+
 }  // namespace em_test

@@ -58,6 +58,7 @@ class EmPortsBind : public EmPlayerPort,
   void ObjEnemyPropFall(ModelObject* prop) override { EmObjectPortInstalled().ObjEnemyPropFall(prop); }
   void ObjEnemyPropSetScale(ModelObject* prop, const Vec4* scale) override { EmObjectPortInstalled().ObjEnemyPropSetScale(prop, scale); }
   void ObjPlayMotion(ModelObject* object, const MotionData* motion, uint32_t playFlags, int start) override { EmObjectPortInstalled().ObjPlayMotion(object, motion, playFlags, start); }
+  void ObjEnemyPropSetLink(ModelObject* prop, uintptr_t linkA, uintptr_t linkB) override { EmObjectPortInstalled().ObjEnemyPropSetLink(prop, linkA, linkB); }
   ModelObject* ObjCreateDebris(EnemyBase* owner, const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, uint32_t flagWord, const EmAttackParam* attack) override { return EmObjectPortInstalled().ObjCreateDebris(owner, model, texture, position, rotation, flagWord, attack); }
   void ObjDebrisSetMotion(ModelObject* debris, const Vec4* velocity, float gravity, float sweepRadius, int lifetime) override { EmObjectPortInstalled().ObjDebrisSetMotion(debris, velocity, gravity, sweepRadius, lifetime); }
   void ObjDebrisSetEffects(ModelObject* debris, int spare1, int spare2, int wallBank, int wallNumber, int floorBank, int floorNumber, int hitBank, int hitNumber, int attach) override { EmObjectPortInstalled().ObjDebrisSetEffects(debris, spare1, spare2, wallBank, wallNumber, floorBank, floorNumber, hitBank, hitNumber, attach); }

@@ -1,5 +1,6 @@
 // Fuzz target for the enemy-type modules: [type][placement kind, variant, flags, hit points][package
-// bytes]. The type byte picks one of the built types (0x21 to 0x25), the next four bytes its placement,
+// bytes]. The type byte picks one of the built types (0x21 to 0x25, 0x2E, 0x30, 0x34), the next four
+// bytes its placement (the flags byte's bit 7 stands for placement flag bit 31 too),
 // and the rest is its data package, taken as the unit's data block; the unit runs its init and 120
 // frames beside a player that circles it. Every slot is read through the checked accessor: a package
 // without its body refuses the unit, a missing motion ends at once, and no position becomes NaN.
@@ -16,6 +17,9 @@
 #include "prog/em/em23.h"
 #include "prog/em/em24.h"
 #include "prog/em/em25.h"
+#include "prog/em/em2e.h"
+#include "prog/em/em30.h"
+#include "prog/em/em34.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/model/model_data.h"
@@ -24,6 +28,10 @@
 namespace {
 
 const uint8_t kTypes[] = {0x21, 0x22, 0x23, 0x24, 0x25};
+// The pest and the rooted creatures, after the table above.
+const uint8_t kRootedTypes[] = {0x2E, 0x30, 0x34};
+constexpr size_t kTypeCount = sizeof kTypes + sizeof kRootedTypes;
+uint8_t TypeAt(size_t i) { return i < sizeof kTypes ? kTypes[i] : kRootedTypes[i - sizeof kTypes]; }
 
 em_test::TypePackSpec SpecOf(uint8_t type) {
   switch (type) {
@@ -35,14 +43,25 @@ em_test::TypePackSpec SpecOf(uint8_t type) {
   }
 }
 
+std::vector<uint8_t> PackOf(uint8_t type) {
+  switch (type) {
+    case 0x2E: return em_test::TypePack(em_test::Em2eSpec(), 12).Build();
+    case 0x30: return em_test::Em30Pack(12).Build();
+    case 0x34: return em_test::Em34Pack({{2, 1}, {3, 1}}, 12).Build();
+    default: return em_test::TypePack(SpecOf(type), 12).Build();
+  }
+}
+
 void WriteSeeds(const char* folder) {
-  for (uint8_t i = 0; i < 5; ++i) {
+  for (uint8_t i = 0; i < kTypeCount; ++i) {
     for (uint8_t kind : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
-      std::vector<uint8_t> seed = {i, kind, 0, 1, 100};
-      const std::vector<uint8_t> pack = em_test::TypePack(SpecOf(kTypes[i]), 12).Build();
+      // The rooted types' seeds take the variant from the kind and placement flag bit 31 (the props)
+      // in the flags byte's top bit.
+      std::vector<uint8_t> seed = {i, kind, kind, uint8_t(kind == 2 ? 0x80 : 1), 100};
+      const std::vector<uint8_t> pack = PackOf(TypeAt(i));
       seed.insert(seed.end(), pack.begin(), pack.end());
       char name[32];
-      std::snprintf(name, sizeof name, "em%02x_%u", kTypes[i], kind);
+      std::snprintf(name, sizeof name, "em%02x_%u", TypeAt(i), kind);
       worldfuzz::WriteSeed(folder, name, seed);
     }
   }
@@ -59,6 +78,9 @@ EnemyBase* Build(uint8_t type, std::vector<uint8_t>& pack) {
     case 0x22: return enemy_test::BuildOnPack<Em22>(pack, Em22Create);
     case 0x23: return enemy_test::BuildOnPack<Em23>(pack, Em23Create);
     case 0x24: return enemy_test::BuildOnPack<Em24>(pack, Em24Create);
+    case 0x2E: return enemy_test::BuildOnPack<Em2e>(pack, Em2eCreate);
+    case 0x30: return enemy_test::BuildOnPack<Em30>(pack, Em30Create);
+    case 0x34: return enemy_test::BuildOnPack<Em34>(pack, Em34Create);
     default: return enemy_test::BuildOnPack<Em25>(pack, Em25Create);
   }
 }
@@ -75,7 +97,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 9 || size > (1u << 20)) return 0;
-  const uint8_t type = kTypes[data[0] % 5];
+  const uint8_t type = TypeAt(data[0] % kTypeCount);
   std::vector<uint8_t> pack(data + 5, data + size);  // exactly the input: a read past it is caught
   SystemWorkGame& g = g_SystemWork->game;
   g.playerHp = g.playerHpMax = 1000;
@@ -97,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u->id = type;
     u->startKind = data[1];
     u->variant = data[2];
-    u->placeFlags = data[3];
+    u->placeFlags = data[3] & 0x80 ? data[3] | EM30_PLACE_PROPS : data[3];
     u->hp = u->hpMax = data[4];
     u->setNumber = 1;
     u->position = u->prevPosition = Vec4{0, 0, 0, 1};

@@ -126,6 +126,18 @@ bool EmTypeSetBody(EmType* u, uint32_t modelSlot, uint32_t textureSlot, const ch
   return true;
 }
 
+void EmTypeReportState(EmType* u, size_t entries) {
+  if (u->stateReported) return;
+  u->stateReported = 1;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "type 0x%02x of set %u: routine bytes %u %u %u %u: sub-state %u is past its table (%zu entries): "
+                "nothing runs",
+                u->id, u->setNumber, u->routine[0], u->routine[1], u->routine[2], u->routine[3], u->routine[1],
+                entries);
+  ReadErrorPrint("enemy", EmTypeFileName(u), text);
+}
+
 void EmTypeReportKind(EmType* u, uint8_t last) {
   char text[128];
   std::snprintf(text, sizeof text, "placement kind %u of set %u is past the type's kinds (0 to %u): the default start",
@@ -133,10 +145,10 @@ void EmTypeReportKind(EmType* u, uint8_t last) {
   ReadErrorPrint("enemy", EmTypeFileName(u), text);
 }
 
-void EmTypeRegisterEffects(EmType* u, uint32_t slot) {
+void EmTypeRegisterEffects(EmType* u, uint32_t slot, int bank) {
   const EmBlock block = EmPackSlot(u, slot);
   if (!block) return EmTypeReport(u, slot, "(the effect data) is absent: the type shows no effects of its bank");
-  EmEffectDataRegister(block, EmTypeBank(u->id));
+  EmEffectDataRegister(block, bank < 0 ? EmTypeBank(u->id) : bank);
 }
 
 void EmTypePlay(EmType* u, uint32_t motion, uint32_t keys, uint32_t blend, uint32_t flags, int start) {

@@ -81,6 +81,7 @@ class EmType : public EnemyBase {
   uint32_t ownSlot = 0;      // the slot of the unit's own motion
   uint8_t otherMissing = 0;  // the driven model's likewise
   uint32_t reported[EM_TYPE_REPORT_WORDS] = {};  // slots whose absence was reported (slots 0 to 127)
+  uint8_t stateReported = 0;  // a sub-state past its table was reported
 };
 
 // Builds the type's class in the slot and applies its creation flags; 0 for a null slot.
@@ -148,8 +149,9 @@ bool EmTypeSetBody(EmType* unit, uint32_t modelSlot, uint32_t textureSlot, const
 // A placement kind past the type's starts (above `last`): one line naming the data file, the kind and the
 // placement's set number; the caller takes its default start.
 void EmTypeReportKind(EmType* unit, uint8_t last);
-// Registers the effect data of the slot under the type's bank (a missing slot: one line, no effects).
-void EmTypeRegisterEffects(EmType* unit, uint32_t slot);
+// Registers the effect data of the slot under the type's bank (or the given one; a missing slot: one
+// line, no effects).
+void EmTypeRegisterEffects(EmType* unit, uint32_t slot, int bank = -1);
 
 // Motion `motion` of the package (key table `keys`, or EM_NO_KEYS) started on the unit's main motion
 // with the blend frames, play flags and start frame. A missing or refused motion: one line, and the
@@ -207,19 +209,34 @@ struct EmStatePair {
   void (*pre)(T*);
   void (*main)(T*);
 };
-// Entry `sub-state` of a single table; a sub-state past the table does nothing.
+// A sub-state past its table: one line (once a unit) naming the type, the set and the routine bytes;
+// nothing runs.
+void EmTypeReportState(EmType* unit, size_t entries);
+// Entry `sub-state` of a single table; a sub-state past the table runs nothing (one line).
 template <class T, size_t N>
 void EmDispatch(T* unit, void (*const (&table)[N])(T*)) {
   const uint8_t sub = unit->routine[1];
-  if (sub < N && table[sub]) table[sub](unit);
+  if (sub >= N) return EmTypeReportState(unit, N);
+  if (table[sub]) table[sub](unit);
+}
+// The status word's bit that the damage and die dispatchers set (typeFlags bit 3).
+enum : uint32_t { EM_TYPE_STATUS_DAMAGED = 0x8 };
+// The damage or die routine's dispatcher: status bit 3, then the single table's entry.
+template <class T, size_t N>
+void EmDispatchDamage(T* unit, void (*const (&table)[N])(T*)) {
+  unit->typeFlags |= EM_TYPE_STATUS_DAMAGED;
+  EmDispatch(unit, table);
 }
 // The pre function of the sub-state, then the main function of the sub-state it left (a pre that
-// switches the sub-state has the new state's main run in the same frame).
+// switches the sub-state has the new state's main run in the same frame); a sub-state past the table
+// runs nothing (one line).
 template <class T, size_t N>
 void EmDispatchPairs(T* unit, const EmStatePair<T> (&table)[N]) {
-  if (unit->routine[1] < N && table[unit->routine[1]].pre) table[unit->routine[1]].pre(unit);
+  if (unit->routine[1] >= N) return EmTypeReportState(unit, N);
+  if (table[unit->routine[1]].pre) table[unit->routine[1]].pre(unit);
   const uint8_t sub = unit->routine[1];
-  if (sub < N && table[sub].main) table[sub].main(unit);
+  if (sub >= N) return EmTypeReportState(unit, N);
+  if (table[sub].main) table[sub].main(unit);
 }
 
 // A frame timer counted down by one in each frame that finds it above 0 (it stops at 0).

@@ -66,6 +66,10 @@ void EmCommonReportBadState(const EmCommon* u, const char* what) {
   std::fprintf(stderr, "enemy: %s: %s\n", unit, text);
 }
 
+const ShadowPoint EM_SHADOW_POINTS[EM_SHADOW_POINT_COUNT] = {
+    {21, 0, 0, 255, 300.0f}, {19, 0, 0, 255, 450.0f}, {18, 0, 0, 255, 700.0f},
+    {25, 0, 0, 255, 300.0f}, {23, 0, 0, 255, 450.0f}, {22, 0, 0, 255, 700.0f}};
+
 namespace {
 
 EmCommon* AsCommon(EnemyBase* u) { return static_cast<EmCommon*>(u); }
@@ -122,9 +126,6 @@ void Lower(T& timer) {
   if (timer > 0) --timer;
 }
 
-// The shared six shadow points: model joints 21, 19, 18, 25, 23, 22.
-const ShadowPoint kShadowPoints[6] = {{21, 0, 0, 255, 300.0f}, {19, 0, 0, 255, 450.0f}, {18, 0, 0, 255, 700.0f},
-                                      {25, 0, 0, 255, 300.0f}, {23, 0, 0, 255, 450.0f}, {22, 0, 0, 255, 700.0f}};
 
 // ---- Move's steps -------------------------------------------------------------------------------
 
@@ -435,8 +436,8 @@ float EmVariantScale(uint8_t variant, float base, bool resetOnly) {
 // ---- The class ----------------------------------------------------------------------------------------
 
 EmCommon::EmCommon() {
-  shadowCaster.points = kShadowPoints;
-  shadowCaster.pointCount = 6;
+  shadowCaster.points = EM_SHADOW_POINTS;
+  shadowCaster.pointCount = EM_SHADOW_POINT_COUNT;
   shadowCaster.darkness = 0;
   shadow = &shadowCaster;
 }

@@ -23,6 +23,11 @@
 #include "prog/world/chain/chain.h"
 #include "prog/world/motion/motion_data.h"
 
+// The shared six shadow points (model joints 21, 19, 18, 25, 23, 22), which the common family and the
+// rooted creatures cast.
+enum : uint32_t { EM_SHADOW_POINT_COUNT = 6 };
+extern const ShadowPoint EM_SHADOW_POINTS[EM_SHADOW_POINT_COUNT];
+
 class ModelData;
 struct EmGrabZone;
 class EmSharedHelper;

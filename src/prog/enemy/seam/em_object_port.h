@@ -32,6 +32,8 @@ class EmObjectPort {
                                           ModelObject* holder, int part, int variant, int modelChoice,
                                           const Vec4* position, const Vec4* rotation) = 0;
   virtual void ObjEnemyPropSetMotions(ModelObject* prop, const MotionData* const motions[OBJ_ENEMY_PROP_MOTIONS]) = 0;
+  // The prop's two link words (link A: a link data block of the owner's package).
+  virtual void ObjEnemyPropSetLink(ModelObject* prop, uintptr_t linkA, uintptr_t linkB) = 0;
   virtual bool ObjEnemyPropFlagA(ModelObject* prop) = 0;
   virtual bool ObjEnemyPropFlagB(ModelObject* prop) = 0;
   virtual void ObjEnemyPropSetState(ModelObject* prop, int argument) = 0;
@@ -110,6 +112,7 @@ class EmObjectLeast : public EmObjectPort {
     return nullptr;
   }
   void ObjEnemyPropSetMotions(ModelObject*, const MotionData* const[OBJ_ENEMY_PROP_MOTIONS]) override {}
+  void ObjEnemyPropSetLink(ModelObject*, uintptr_t, uintptr_t) override {}
   bool ObjEnemyPropFlagA(ModelObject*) override { return false; }
   bool ObjEnemyPropFlagB(ModelObject*) override { return false; }
   void ObjEnemyPropSetState(ModelObject*, int) override {}

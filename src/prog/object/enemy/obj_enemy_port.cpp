@@ -37,6 +37,7 @@ class ObjectPort final : public EmObjectLeast {
   void ObjEnemyPropSetMotions(ModelObject* p, const MotionData* const m[OBJ_ENEMY_PROP_MOTIONS]) override {
     ::ObjEnemyPropSetMotions(p, m);
   }
+  void ObjEnemyPropSetLink(ModelObject* p, uintptr_t a, uintptr_t b) override { ::ObjEnemyPropSetLink(p, a, b); }
   bool ObjEnemyPropFlagA(ModelObject* p) override { return ::ObjEnemyPropFlagA(p); }
   bool ObjEnemyPropFlagB(ModelObject* p) override { return ::ObjEnemyPropFlagB(p); }
   void ObjEnemyPropSetState(ModelObject* p, int a) override { ::ObjEnemyPropSetState(p, a); }
