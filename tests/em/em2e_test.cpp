@@ -97,8 +97,8 @@ TEST_F(Em2eTest, AWingBeatTakesSixteenFrames) {
   EXPECT_EQ(lows[1] - lows[0], 16);
 }
 
-// A hit kills in the air with effect 38/0 on the pest, on a surface with 38/1 at its place turned away
-// from the wall; the dead pest is undrawn, without collision, and kept.
+// A hit kills in the air with effect 38/0 on the pest (tagged with it), on a surface with 38/1 at its
+// place turned away from the wall (untagged); the dead pest is undrawn, without collision, and kept.
 TEST_F(Em2eTest, AHitKillsWithTheAirOrTheSurfaceEffect) {
   HitSysSat.Init(8);
   Wall({-3000, 4000, 1000, 1}, {3000, 4000, 1000, 1});  // 1000 ahead along +z
@@ -117,9 +117,11 @@ TEST_F(Em2eTest, AHitKillsWithTheAirOrTheSurfaceEffect) {
     if (start == 1) {
       EXPECT_TRUE(call.placed);
       EXPECT_EQ(call.owner, nullptr);
+      EXPECT_EQ(call.tag, nullptr) << "the surface death's effect carries no tag";
       EXPECT_NEAR(call.rotation.y, std::atan2(u->surfaceNormal.x, u->surfaceNormal.z), 1e-5f);
     } else {
       EXPECT_EQ(call.owner, u);
+      EXPECT_EQ(call.tag, u);
     }
     Frame();
     EXPECT_EQ(u->flags & EM_OBJ_DRAWN, 0u);

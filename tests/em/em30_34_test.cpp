@@ -167,6 +167,21 @@ TEST_F(RootedTest, AHitWakesItToFaceAFarPlayerAndANearOneSendsItBack) {
   EXPECT_EQ(u->routine[1], EM30_REST) << "one frame of facing";
 }
 
+// Rest wakes on any state of the hit record, not only a pending hit: a poster's flag left without the
+// pending bit and without a timer wakes it too.
+TEST_F(RootedTest, RestWakesOnTheHitRecordsStateOrTimer) {
+  ScriptedPlayer* player = PlayerAt({0, 0, -5000, 1});
+  Em30* u = Spawn<Em30>(0x30, {0, 0, 0, 1}, 0, 0, 1000);
+  ASSERT_NE(u, nullptr);
+  Frames(3, player);
+  ASSERT_EQ(u->routine[1], EM30_REST);
+  u->hitRecord.state = 0x2;
+  u->hitRecord.timer = 0;
+  Frame(player);
+  EXPECT_EQ(u->routine[1], EM30_FACE);
+  EXPECT_EQ(u->hp, 1000) << "no hit was taken";
+}
+
 // Bit 31: meshes A and B hidden, three props on joint 3 and four sub-props on each playing the
 // sub-prop motion from frames 0, q, 2q and 3q. Without it: no props, the meshes shown.
 TEST_F(RootedTest, BitThirtyOneBuildsThreePropsWithFourSubPropsEach) {

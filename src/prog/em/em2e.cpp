@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -145,13 +146,13 @@ void RunVanish(Em2e* u) {
   EmDispatch(u, kVanish);
 }
 
-// The death: its effect (in the air on the pest; on a surface at its place, turned away from the
-// surface), the sound, the kill and the die routine.
+// The death: its effect (in the air on the pest, tagged with it; on a surface at its place, turned away
+// from the surface, untagged), the sound, the kill and the die routine.
 void Die(Em2e* u) {
   u->hp = 0;
   if (u->typeFlags & EM2E_SURFACE) {
     const Vec4 away{0.0f, std::atan2(u->surfaceNormal.x, u->surfaceNormal.z), 0.0f, 0.0f};
-    EmTypeEffectAt(u, EM2E_BANK, EM2E_EFFECT_SURFACE, u->position, &away);
+    EmEffectSpawn(nullptr, -1, &u->position, &away, EM2E_BANK, EM2E_EFFECT_SURFACE, 0, 0, nullptr);
   } else {
     EmTypeEffect(u, EM2E_BANK, EM2E_EFFECT_AIR);
   }

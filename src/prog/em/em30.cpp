@@ -4,6 +4,7 @@
 
 #include "prog/enemy/chain/chain_presets.h"
 #include "prog/enemy/common/em_common.h"
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
@@ -38,8 +39,6 @@ enum : int32_t { kFadeWait = 30 };
 constexpr float kFadeStep = 0.02f;
 enum : uint8_t { kLongPauseKind = 16, kLongPause = 17 };
 enum : uint8_t { kDieStart = 0, kDieMotion = 1, kDieCount = 2, kDieFade = 3 };
-
-bool Pending(const EnemyBase* u) { return (u->hitRecord.state & EM_HIT_PENDING) != 0 || u->hitRecord.timer != 0; }
 
 // Prop `index` on joint 3 with its eleven motions and its link data, and its four sub-props playing the
 // sub-prop motion a quarter of its length apart.
@@ -219,7 +218,7 @@ void EmRootedRest(EmRooted* u, uint32_t motion) {
   u->typeFlags |= EM30_LOOK;
   if (EmEnterStep(u)) EmTypePlay(u, motion, EM_NO_KEYS, 30, kPlay5);
   EmTypeStep(u);
-  if (Pending(u)) EmSetMoveState(u, EM30_FACE);
+  if (EmHitIsActive(&u->hitRecord)) EmSetMoveState(u, EM30_FACE);
 }
 
 bool EmRootedFace(EmRooted* u, uint32_t motion) {

@@ -91,7 +91,7 @@ void EmRootedTurnJoint(EmRooted* unit);
 // The body's volume, its push and background body, its four hit shapes, the shadow joints, the aim
 // joint and the area shading.
 void EmRootedBody(EmRooted* unit, float radius, float push, float height);
-// Rest: the motion looped (blend 30) until a hit is pending or its no-hit timer runs: facing.
+// Rest: the motion looped (blend 30) until the hit record's state or its no-hit timer is not 0: facing.
 void EmRootedRest(EmRooted* unit, uint32_t motion);
 // Facing's step: the motion started (blend 10), the body turned toward the face target by pi/64 at
 // most, the motion stepped; whether the player is nearer than 2000.

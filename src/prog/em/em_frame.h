@@ -1,4 +1,4 @@
-// The frame every enemy-type module 0x21 to 0x2C builds on: one class a type on EnemyBase (EmType with
+// The frame the enemy-type modules build on: one class a type on EnemyBase (EmType with
 // what every type keeps), the module's entries and its registration, the creation flags, the motions
 // of the type's data package played through the one checked accessor, the routine and sub-state
 // dispatchers, the frame timers, the init steps, the damage check's pieces, the body lean and the stuck
