@@ -141,6 +141,12 @@ class EmPortsBind : public EmPlayerPort,
   void Em60Attach(ModelObject* object, ModelObject* holder, int joint) override { EmObjemPortInstalled().Em60Attach(object, holder, joint); }
   void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed) override { EmObjemPortInstalled().Em60Scatter(object, direction, speed); }
   int EmCreatureBodyTest(EnemyBase* creature, const Vec4* point, float radius, Vec4* out) override { return EmObjemPortInstalled().EmCreatureBodyTest(creature, point, radius, out); }
+  // The long carried object (object enemies, part A).
+  bool Em59IsFree(EnemyBase* pole) override { return EmObjemPortInstalled().Em59IsFree(pole); }
+  void Em59Take(EnemyBase* pole) override { EmObjemPortInstalled().Em59Take(pole); }
+  void Em59Attach(EnemyBase* pole, EnemyBase* holder, int joint, int keepScale) override { EmObjemPortInstalled().Em59Attach(pole, holder, joint, keepScale); }
+  void Em59Place(EnemyBase* pole) override { EmObjemPortInstalled().Em59Place(pole); }
+  void Em59Remove(EnemyBase* pole) override { EmObjemPortInstalled().Em59Remove(pole); }
   // ---- EmItemPort ----
   void AreaDropItem(const Vec4* position, int item, int count, int kind, int value, ModelObject* attach, int slot) override { EmItemPortInstalled().AreaDropItem(position, item, count, kind, value, attach, slot); }
   bool ItemTakenTest(int globalFlag, int roomFlag) override { return EmItemPortInstalled().ItemTakenTest(globalFlag, roomFlag); }

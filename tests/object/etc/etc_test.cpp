@@ -5,6 +5,9 @@
 
 #include "object/etc/etc_fixtures.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/objem/em61/em61.h"
+#include "prog/objem/gate/em_gate.h"
+#include "prog/objem/itembox/em_item_box.h"
 #include "prog/objem/vault/em_vault_panel.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/device/obj_device.h"
@@ -18,7 +21,18 @@ using etctest::Bytes;
 using etctest::NamedEntry;
 using etctest::Placement;
 
-class Placements : public etctest::PlacementTest {};
+class Placements : public etctest::PlacementTest {
+ protected:
+  // The live units of an id, in pool order.
+  static std::vector<EnemyBase*> Units(uint8_t id) {
+    std::vector<EnemyBase*> out;
+    for (uint32_t i = 0; i < g_EnemyPool.Capacity(); ++i) {
+      auto* u = static_cast<EnemyBase*>(g_EnemyPool.UnitAt(i));
+      if (u && UnitIsLive(u) && u->id == id) out.push_back(u);
+    }
+    return out;
+  }
+};
 
 TEST(NamedPack, FindsExactNamesWithTheirDataAndLength) {
   const Bytes pack = etctest::NamedPack({{"et0300.bin", {1, 2, 3}}, {"et03.eff", {}}, {"pl00017.fcv", {9}}});
@@ -87,7 +101,7 @@ TEST_F(Placements, ARecordCountBeyondTheBlockReadsOnlyTheRecordsItHolds) {
   SetPackage(entries);
   EXPECT_EQ(CreateAll({{20, 1}, {20, 2}}, 5), 1);
   EXPECT_STREQ(RoomBlockLastError(), "ETS block: 5 records of 64 bytes from offset 16 need 336 bytes, the block has 144; 2 read");
-  EXPECT_EQ(Calls("Em57Create").size(), 2u);
+  EXPECT_EQ(Units(OBJEM_57).size(), 2u);
   const Bytes shortBlock(10, 0);
   EXPECT_EQ(EtcCreateAll(shortBlock.data(), 10), 0);
   EXPECT_STREQ(RoomBlockLastError(), "ETS block: its 16-byte header needs 16 bytes, the block has 10");
@@ -168,16 +182,18 @@ TEST_F(Placements, TypesTakingAnEffectModelSlotWaitForIt) {
   std::vector<NamedEntry> entries = etctest::TypeEntries(1);
   SetPackage(entries);
   ASSERT_EQ(CreateAll({{1, 0}}), 1);
-  EXPECT_TRUE(Calls("EmItemBoxCreate").empty());  // slot 4 is empty: nothing is created
+  EXPECT_TRUE(Units(OBJEM_ITEM_BOX).empty());  // slot 4 is empty: nothing is created
   static Bytes model = worldtest::ModelBin({{255, 0, 0, 0}}), textures = worldtest::TexturePack();
   ASSERT_EQ(EffModelRegister(4, 7, model.data(), uint32_t(model.size()), textures.data(), uint32_t(textures.size()),
                              nullptr, 0, nullptr, 0),
             1);
   ASSERT_EQ(CreateAll({{1, 0}}), 1);
-  ASSERT_EQ(Calls("EmItemBoxCreate").size(), 1u);
-  EXPECT_EQ(Calls("EmItemBoxCreate")[0].texture, textures.data());
-  EXPECT_EQ(Calls("EmItemBoxCreate")[0].variant, 0);
-  EXPECT_EQ(Calls("EmItemBoxSetEffectBank")[0].bank, 89);
+  ASSERT_EQ(Units(OBJEM_ITEM_BOX).size(), 1u);
+  const EmItemBox* box = ItemBoxOf(Units(OBJEM_ITEM_BOX)[0]);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->dataList->textures, textures.data());
+  EXPECT_EQ(box->variant, 0);
+  EXPECT_EQ(box->effectBank, 89);
   EnemyBase* found = nullptr;
   EXPECT_EQ(EtcGetItemBox(0, &found), 1);
   EXPECT_EQ(EtcGetDoor(0, &found), 0);  // an item box is no door
@@ -270,36 +286,38 @@ TEST_F(Placements, RowsExtrasAndDeviations) {
   for (int count : door->boardCount) EXPECT_EQ(count, 2);
   EXPECT_EQ(door->effectBank, 97);
   EXPECT_EQ(door->variant, 3);
-  // Types 40 and 27: gates keep running in a pause only as their class says; 40 has no drawing model,
-  // 27 registers "et0f.eff" as bank 103.
-  const auto gates = Calls("EmGateCreate");
+  // Types 40 and 27: gates keep running in a pause as their class says; 40 has no drawing model, 27
+  // registers "et0f.eff" as bank 103.
+  const auto gates = Units(OBJEM_GATE);
   ASSERT_EQ(gates.size(), 2u);
-  EXPECT_FALSE(gates[0].unit->flags & UNIT_PAUSE_RUNNER);
-  EXPECT_EQ(gates[0].variant, 3);
-  EXPECT_EQ(Calls("EmGateSetEffectBank")[0].bank, 103);
-  EXPECT_EQ(Calls("EmGateSetEffectBank")[1].bank, 103);
+  EXPECT_TRUE(gates[0]->flags & UNIT_PAUSE_RUNNER);
+  EXPECT_EQ(gates[0]->variant, 3);
+  EXPECT_EQ(GateOf(gates[0])->effectBank, 103);
+  EXPECT_EQ(GateOf(gates[1])->effectBank, 103);
   EXPECT_EQ(g_EffWork->useCounts[103], 2);
   // Type 46: the second model with the same texture data and its drawing model's name.
-  ASSERT_EQ(Calls("EmItemBoxSetModel").size(), 1u);
-  EXPECT_EQ(Calls("EmItemBoxSetModel")[0].model, PackFindEntry(pack, length, "et2e01.bin"));
-  EXPECT_EQ(Calls("EmItemBoxSetModel")[0].texture, textures.data());
-  EXPECT_EQ(Calls("EmItemBoxSetModel")[0].text, "XFile\\EtcModel\\Et2e01.pmd");
-  EXPECT_EQ(Calls("EmItemBoxCreate")[0].variant, 6);
+  ASSERT_EQ(Units(OBJEM_ITEM_BOX).size(), 1u);
+  const EmItemBox* box = ItemBoxOf(Units(OBJEM_ITEM_BOX)[0]);
+  EXPECT_EQ(box->wreck.model, PackFindEntry(pack, length, "et2e01.bin"));
+  EXPECT_EQ(box->wreck.texture, textures.data());
+  EXPECT_EQ(box->wreckDrawing, "XFile\\EtcModel\\Et2e01.pmd");
+  EXPECT_EQ(box->variant, 6);
   // Type 66: object 0x61 with its motion.
-  ASSERT_EQ(Calls("Em61SetMotion").size(), 1u);
-  EXPECT_EQ(Calls("Em61SetMotion")[0].model, PackFindEntry(pack, length, "pl00591.fcv"));
-  EXPECT_EQ(Calls("Em61SetEffectBank")[0].bank, 88 + 66);
+  ASSERT_EQ(Units(OBJEM_61).size(), 1u);
+  const Em61* trap = Em61Of(Units(OBJEM_61)[0]);
+  EXPECT_EQ(trap->actionMotion.base, PackFindEntry(pack, length, "pl00591.fcv"));
+  EXPECT_EQ(trap->effectBank, 88 + 66);
 }
 
 TEST_F(Placements, TheFirstOfADuplicateInstanceStaysAndSkippedRecordsMakeNothing) {
   SetPackage(etctest::TypeEntries(20));
   ASSERT_EQ(CreateAll({{20, 4}, {20, 4}, {20, 64}, {106, 5}}), 1);
-  const auto made = Calls("Em57Create");
+  const auto made = Units(OBJEM_57);
   ASSERT_EQ(made.size(), 2u);  // both units of instance 4; instance 64 and type 106 are skipped
   EnemyBase* found = nullptr;
   EXPECT_EQ(EtcGetEm57(4, &found), 1);
-  EXPECT_EQ(found, made[0].unit);
-  EXPECT_EQ(made[1].unit->modelKind, 6);
+  EXPECT_EQ(found, made[0]);
+  EXPECT_EQ(made[1]->modelKind, 6);
   ModelObject* any = nullptr;
   EXPECT_EQ(EtcIsEm57(4, &any), 1);
   EXPECT_EQ(EtcGetUnitOfType(4, 20, &any), 1);
@@ -307,9 +325,10 @@ TEST_F(Placements, TheFirstOfADuplicateInstanceStaysAndSkippedRecordsMakeNothing
   EXPECT_EQ(any, nullptr);
   // Without a package nothing is made.
   EtcReset();
-  ObjPendingCalls().clear();
+  EnemyPoolClear();
+  EnemyPoolInit(32);
   ASSERT_EQ(CreateAll({{20, 1}}), 1);
-  EXPECT_TRUE(Calls("Em57Create").empty());
+  EXPECT_TRUE(Units(OBJEM_57).empty());
   EXPECT_EQ(EtcGetEm57(4, &found), 0);
 }
 

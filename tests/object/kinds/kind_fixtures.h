@@ -147,9 +147,13 @@ class KindTest : public etctest::PlacementTest {
     ASSERT_TRUE(TagBlockFileRegister(roomFile_.data(), Size(roomFile_), "st3/r334.dat"));
     g_SystemWork->roomData = roomFile_.data();
   }
-  // Frames of the room-object pass.
+  // Frames of the characters' pass (the object enemies that take hits for the room objects turn their
+  // hits into events there), then the room-object pass.
   static void Frames(int n) {
-    for (int i = 0; i < n; ++i) ObjUpdateAll(&g_ObjPool);
+    for (int i = 0; i < n; ++i) {
+      g_EnemyPool.MoveAll();
+      ObjUpdateAll(&g_ObjPool);
+    }
   }
   // A pad press of the fire button this frame (held with it).
   static void Pad(bool pressed, bool held) {

@@ -116,6 +116,14 @@ class EmObjemPort {
   // The lake creature's (id 0x2F) body test: nonzero with the contact when the point touches its body
   // capsules within the radius.
   virtual int EmCreatureBodyTest(EnemyBase* creature, const Vec4* point, float radius, Vec4* out) = 0;
+  // ---- The long carried object (id 0x59), carried by enemy type 0x2B ----
+  // Free until a carrier takes it; taken; hung on joint n of the holder (keep: the joint's scale);
+  // standing at its own place again; removed (gone 30 frames later).
+  virtual bool Em59IsFree(EnemyBase* pole) = 0;
+  virtual void Em59Take(EnemyBase* pole) = 0;
+  virtual void Em59Attach(EnemyBase* pole, EnemyBase* holder, int joint, int keepScale) = 0;
+  virtual void Em59Place(EnemyBase* pole) = 0;
+  virtual void Em59Remove(EnemyBase* pole) = 0;
 };
 
 // A room without object enemies or riding enemy types: nothing is made, moves or is attached, every
@@ -170,7 +178,7 @@ class EmObjemLeast : public EmObjemPort {
   void EmHeldObjectLaunchStraight(ModelObject*, const Vec4*, int) override {}
   void EmHeldObjectShootFrom(ModelObject*, EnemyBase*, const Vec4*, int) override {}
   void EmHeldObjectSetTrail(ModelObject*, int, int, int, const Vec4&, int) override {}
-  // Wait for the levers (the object-enemy work): nothing is let go.
+  // A room without levers: nothing is let go.
   void EmLeverReleaseChain(ModelObject*) override {}
   void EmLeverResetChain(ModelObject*) override {}
   // Wait for the enemy type of units 0x3B: the mount is ready.
@@ -181,6 +189,13 @@ class EmObjemLeast : public EmObjemPort {
   void Em60Scatter(EnemyBase*, const Vec4*, float) override {}
   // Waits for the lake creature's enemy type (0x2F): no body is touched.
   int EmCreatureBodyTest(EnemyBase*, const Vec4*, float, Vec4*) override { return 0; }
+  // ---- The long carried object ----
+  // A room without poles: none is free, nothing is carried.
+  bool Em59IsFree(EnemyBase*) override { return false; }
+  void Em59Take(EnemyBase*) override {}
+  void Em59Attach(EnemyBase*, EnemyBase*, int, int) override {}
+  void Em59Place(EnemyBase*) override {}
+  void Em59Remove(EnemyBase*) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

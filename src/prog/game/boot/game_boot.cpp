@@ -9,6 +9,7 @@
 #include "prog/object/device/obj_partner_room.h"
 #include "prog/object/enemy/obj_enemy_port.h"
 #include "prog/objem/port/objem_enemy_port.h"
+#include "prog/room/st2/r22c_range.h"
 #include "prog/player/iface/pl_ports.h"
 #include "prog/player/weapon/wep_shot_port.h"
 #include "prog/runtime/draw/frame_draw.h"
@@ -88,6 +89,8 @@ void GameOwnerPortsInstall() {
   ItemEnemyPortInstall();
   EffEnemyPortInstall();
   EmTypePortsInstall();
+  // The range targets' port to room 0x22c.
+  R22cRangePortInstall();
   // The runtime's ports.
   EffRuntimePortInstall();
   EnemyRuntimePortInstall();

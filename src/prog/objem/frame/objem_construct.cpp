@@ -5,9 +5,20 @@
 #include <new>
 
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/variants/em_variants.h"
+#include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/objem/breakprop/em_break_prop.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/objem/em57/em57.h"
+#include "prog/objem/em59/em59.h"
+#include "prog/objem/em61/em61.h"
+#include "prog/objem/explosive/em_explosive.h"
 #include "prog/objem/frame/objem_frame.h"
+#include "prog/objem/gate/em_gate.h"
 #include "prog/objem/held/em_held_object.h"
+#include "prog/objem/itembox/em_item_box.h"
+#include "prog/objem/lever/em_lever.h"
+#include "prog/objem/range/em_range_target.h"
 #include "prog/objem/toppler/em_toppler.h"
 #include "prog/objem/vault/em_vault_panel.h"
 
@@ -28,12 +39,23 @@ int ObjEnemyConstruct(void* slot, uint8_t id) {
     case OBJEM_HELD_OBJECT: return Build<EmHeldObject>(slot);
     case OBJEM_TOPPLER: return Build<EmToppler>(slot);
     case OBJEM_VAULT_PANEL: return Build<EmVaultPanel>(slot);
+    case OBJEM_ITEM_BOX: return Build<EmItemBox>(slot);
+    case OBJEM_57: return Build<Em57>(slot);
+    case OBJEM_EXPLOSIVE: return Build<EmExplosive>(slot);
+    case OBJEM_59: return Build<Em59>(slot);
+    case OBJEM_LEVER: return Build<EmLever>(slot);
+    case OBJEM_BREAK_PROP: return Build<EmBreakProp>(slot);
+    case OBJEM_ANIM_PROP: return Build<EmAnimProp>(slot);
+    case OBJEM_GATE: return Build<EmGate>(slot);
+    case OBJEM_61: return Build<Em61>(slot);
     // Em50 has an empty Move; the classes of the other ids are not built yet and stand as it does.
     default: return Build<EnemyBase>(slot);
   }
 }
 
 [[maybe_unused]] const bool g_objEnemyClassesRegistered = EnemyClassesRegister(ENEMY_CLASSES_OBJECT, ObjEnemyConstruct);
+// The range target is a module type of its own (its module file registered with the enemy types').
+[[maybe_unused]] const bool g_rangeTargetAdded = EmTypeModuleAdd(EmRangeTargetRegister);
 
 }  // namespace
 

@@ -1,13 +1,20 @@
 #include "prog/objem/frame/objem_frame.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/common/obj_calls.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/alert_event.h"
+#include "prog/runtime/reader/read.h"
+#include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/collision/hit_mesh.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_data.h"
+#include "prog/world/motion/motion.h"
 
 uint16_t* ObjemRecordWord(int index) {
   if (index < 0 || index == OBJEM_RECORD_NONE) return nullptr;
@@ -50,6 +57,72 @@ bool ObjemBlastAlert(const Vec4& point, Vec4* at) {
     case 1: case 4: case 5: case 7: return true;
     default: return false;
   }
+}
+
+ObjemRoomFile ObjemRoomFileName() {
+  ObjemRoomFile f{};
+  const uint16_t room = g_SystemWork->game.currentRoom;
+  std::snprintf(f.name, sizeof f.name, "st%x/r%03x.dat", room >> 8, room);
+  return f;
+}
+
+uint8_t* ObjemRoomBlock(int n, uint32_t* length) {
+  auto* file = static_cast<uint8_t*>(g_SystemWork->roomData);
+  *length = 0;
+  if (!file || n < 0) return nullptr;
+  return TagBlockAt(file, TagBlockFileSize(file), static_cast<uint32_t>(n), length);
+}
+
+void ObjemReport(const char* file, const char* fault) { ReadErrorPrint("objem", file, fault); }
+
+bool ObjemTimerClearingKind(uint8_t kind) {
+  return kind == 11 || kind == 12 || kind == 27 || kind == 29 || kind == 39;
+}
+
+bool ObjemBlastKind(uint8_t kind) { return kind == 7 || kind == 8 || kind == 33; }
+
+float ObjemHitDistance2(const EnemyBase* unit) {
+  for (const HitShape* s = &unit->hitShape; s; s = s->next)
+    if (s == unit->hitRecord.source) return s->lastDistance[0];
+  return static_cast<float>(unit->hitRecord.value);
+}
+
+void ObjemHitEffect(EnemyBase* unit, uint8_t bank, int number) {
+  if (bank != OBJEM_BANK_NONE) EmSpawnHitEffect(unit, bank, number, 0, 0, 0);
+}
+
+void ObjemFollowJoint(ModelObject* unit, ModelObject* holder, int joint, bool keepScale) {
+  unit->CalcMatrix();
+  ModelPart* part = holder && holder->parts ? ModelGetJoint(holder, joint) : nullptr;
+  if (!part) return;
+  Mtx44 world;
+  MtxMul(&unit->local, &part->world, &world);
+  if (!keepScale)
+    for (int r = 0; r < 3; ++r) {
+      Vec4 axis{world.at(r, 0), world.at(r, 1), world.at(r, 2), 0.0f};
+      const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+      if (length > 0.0f) {
+        axis.x /= length, axis.y /= length, axis.z /= length;
+      } else {
+        axis = Vec4{r == 0 ? 1.0f : 0.0f, r == 1 ? 1.0f : 0.0f, r == 2 ? 1.0f : 0.0f, 0.0f};
+      }
+      world.at(r, 0) = axis.x, world.at(r, 1) = axis.y, world.at(r, 2) = axis.z;
+    }
+  unit->world = world;
+}
+
+void ObjemStepParts(ModelObject* unit) {
+  if (unit->motion.data) {
+    unit->motion.stateFlags |= MOT_STATE_KEEP_MATRIX;
+    MotUpdate(unit);
+  } else {
+    ModelCalcPartMatrices(unit);
+  }
+  ModelLinkPartMatrices(unit);
+}
+
+void ObjemSetOpacity(ModelObject* unit, float opacity) {
+  if (unit->dataList) unit->dataList->colour[3] = static_cast<uint8_t>(std::fmax(0.0f, std::fmin(1.0f, opacity)) * 255.0f);
 }
 
 void ObjemSetState(EnemyBase* unit, uint8_t subState, uint8_t argument) {

@@ -69,7 +69,7 @@ void KillEffects(EmHeldObject* h) { ObjEffectsKill(0, h->effectGroup, h); }
 
 void SetOpacity(EmHeldObject* h, float a) {
   h->opacity = a;
-  if (h->dataList) h->dataList->colour[3] = static_cast<uint8_t>(std::fmax(0.0f, std::fmin(1.0f, a)) * 255.0f);
+  ObjemSetOpacity(h, a);
 }
 
 Vec4 Sub(const Vec4& a, const Vec4& b) { return Vec4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
@@ -348,27 +348,8 @@ void EmHeldObjectFollowHolder(ModelObject* object) {
 void EmHeldObjectFollowJoint(EmHeldObject* h, bool placementOnly) {
   EnemyBase* holder = h->holder.Get();
   if (!holder) return;
-  h->CalcMatrix();
-  if (ModelPart* joint = holder->parts ? ModelGetJoint(holder, h->holderJoint) : nullptr) {
-    Mtx44 world;
-    MtxMul(&h->local, &joint->world, &world);
-    if (!(h->holdFlags & HELD_KEEP_SCALE))
-      for (int r = 0; r < 3; ++r) {
-        Vec4 axis{world.at(r, 0), world.at(r, 1), world.at(r, 2), 0.0f};
-        if (Dot(axis, axis) == 0.0f) axis.x = r == 0, axis.y = r == 1, axis.z = r == 2;
-        axis = Unit(axis);
-        world.at(r, 0) = axis.x, world.at(r, 1) = axis.y, world.at(r, 2) = axis.z;
-      }
-    h->world = world;
-  }
-  if (placementOnly) return;
-  if (h->motion.data) {
-    h->motion.stateFlags |= 0x40000000u;
-    MotUpdate(h);
-  } else {
-    ModelCalcPartMatrices(h);
-  }
-  ModelLinkPartMatrices(h);
+  ObjemFollowJoint(h, holder, h->holderJoint, (h->holdFlags & HELD_KEEP_SCALE) != 0);
+  if (!placementOnly) ObjemStepParts(h);
 }
 
 void EmHeldObjectShow(ModelObject* object, int show) {

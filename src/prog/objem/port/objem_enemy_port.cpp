@@ -1,12 +1,14 @@
 // The object enemies' answers to the enemy code's object-enemy port, installed at start-up: the doors,
-// the topplers, the vault panels and the held object. The missile flights, the levers and the riding
-// and guarding enemy types keep the least form's bodies until they are built.
+// the topplers, the vault panels, the held object, the levers and the long carried object. The missile
+// flights and the riding and guarding enemy types keep the least form's bodies until they are built.
 #include "prog/objem/port/objem_enemy_port.h"
 
 #include "prog/enemy/seam/em_objem_port.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/objem/em59/em59.h"
 #include "prog/objem/frame/objem_frame.h"
 #include "prog/objem/held/em_held_object.h"
+#include "prog/objem/lever/em_lever.h"
 #include "prog/objem/toppler/em_toppler.h"
 #include "prog/objem/vault/em_vault_panel.h"
 
@@ -69,6 +71,16 @@ class ObjemPort final : public EmObjemLeast {
   }
   void EmHeldObjectSetArea(ModelObject* o, int area) override { ::EmHeldObjectSetArea(o, area); }
   void ObjEnemyUnitReleased(const BaseObject* unit) override { ::ObjEnemyUnitReleased(unit); }
+  // The family's let-go of a lever chain is its throw.
+  void EmLeverReleaseChain(ModelObject* unit) override { EmLeverThrowChain(dynamic_cast<EnemyBase*>(unit)); }
+  void EmLeverResetChain(ModelObject* unit) override { ::EmLeverResetChain(dynamic_cast<EnemyBase*>(unit)); }
+  bool Em59IsFree(EnemyBase* pole) override { return ::Em59IsFree(pole); }
+  void Em59Take(EnemyBase* pole) override { ::Em59Take(pole); }
+  void Em59Attach(EnemyBase* pole, EnemyBase* holder, int joint, int keep) override {
+    ::Em59Attach(pole, holder, joint, keep);
+  }
+  void Em59Place(EnemyBase* pole) override { ::Em59Place(pole); }
+  void Em59Remove(EnemyBase* pole) override { ::Em59Remove(pole); }
 };
 
 }  // namespace

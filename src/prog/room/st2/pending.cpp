@@ -1,8 +1,12 @@
 // Least bodies of the rooms of stage 2, until they are built: set-up and per-frame functions that
-// return at once.
+// return at once, and room 0x22c's range game, which scores nothing and starts no event.
+#include "prog/room/st2/r22c_range.h"
 #include "prog/room/st2/st2_rooms.h"
 
 #define ROOM_LEAST(n) \
   void R##n##Init() {}  \
   void R##n##Frame() {}
 STAGE2_ROOMS(ROOM_LEAST)
+
+void R22cScoreHit(int, int, const Vec4&, int, int32_t) {}
+void R22cSpecialEvent(int) {}
