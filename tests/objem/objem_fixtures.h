@@ -14,14 +14,27 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/object/common/obj_calls.h"
+#include "prog/effect/pending.h"
+#include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/objem/breakprop/em_break_prop.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/objem/em57/em57.h"
+#include "prog/objem/em59/em59.h"
+#include "prog/objem/em61/em61.h"
+#include "prog/objem/explosive/em_explosive.h"
 #include "prog/objem/frame/objem_frame.h"
+#include "prog/objem/gate/em_gate.h"
 #include "prog/objem/held/em_held_object.h"
+#include "prog/objem/itembox/em_item_box.h"
+#include "prog/objem/lever/em_lever.h"
 #include "prog/objem/toppler/em_toppler.h"
 #include "prog/objem/vault/em_vault_panel.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/reader/alert_event.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
+#include "world/world_fixtures.h"
 
 namespace objemtest {
 
@@ -36,6 +49,11 @@ inline std::vector<EmEffectCall>& Spawned() {
   static std::vector<EmEffectCall> calls;
   return calls;
 }
+// The standing wrecks asked for.
+inline std::vector<EffWreckRequest>& Wrecks() {
+  static std::vector<EffWreckRequest> calls;
+  return calls;
+}
 
 class ObjemTest : public etctest::PlacementTest {
  protected:
@@ -45,6 +63,8 @@ class ObjemTest : public etctest::PlacementTest {
     ObjCallObserve([](const ObjCall& c) { Played().push_back(c); });
     Spawned().clear();
     EmEffectObserve([](const EmEffectCall& c) { Spawned().push_back(c); });
+    Wrecks().clear();
+    EffWreckObserve([](const EffWreckRequest& r) { Wrecks().push_back(r); });
     ActionPromptReset(g_ActionPrompts);
     std::fill(std::begin(g_SystemWork->game.doorUnlockFlags), std::end(g_SystemWork->game.doorUnlockFlags), 0u);
   }
@@ -52,7 +72,11 @@ class ObjemTest : public etctest::PlacementTest {
     g_PlayerUnit = nullptr;
     ObjCallObserve(nullptr);
     EmEffectObserve(nullptr);
+    EffWreckObserve(nullptr);
     ActionPromptReset(g_ActionPrompts);
+    HitSystemInit(0, 0, nullptr, 0);
+    HitSystemInit(1, 0, nullptr, 0);
+    if (g_AlertEventPool.entries) AlertEventPoolDestroy(&g_AlertEventPool);
     PlacementTest::TearDown();
   }
 
@@ -82,6 +106,36 @@ class ObjemTest : public etctest::PlacementTest {
     const Vec4 at{0, 0, 0, 1}, still{};
     return static_cast<EmHeldObject*>(
         EmHeldObjectCreate(EmBlock{d.model, d.modelLength}, EmBlock{d.texture, d.textureLength}, &at, &still, 0, kind));
+  }
+  EmItemBox* Box(int kind = 0, Vec4 at = {0, 0, 0, 1}, int record = 4) {
+    return static_cast<EmItemBox*>(EmItemBoxCreate(Data(), &at, nullptr, kind, record));
+  }
+  EmGate* Gate(int kind = 1, Vec4 at = {0, 0, 0, 1}, float yaw = 0.0f, int record = 5) {
+    const Vec4 rotation{0, yaw, 0, 0};
+    return static_cast<EmGate*>(EmGateCreate(Data(2), &at, &rotation, record, kind));
+  }
+  EmLever* Lever(Vec4 at = {0, 0, 0, 1}, float yaw = 0.0f, int record = 6) {
+    const Vec4 rotation{0, yaw, 0, 0};
+    return static_cast<EmLever*>(EmLeverCreate(Data(2), &at, &rotation, record));
+  }
+  EmExplosive* Explosive(int kind = 0, Vec4 at = {0, 0, 0, 1}, int record = 7) {
+    return static_cast<EmExplosive*>(EmExplosiveCreate(Data(), &at, nullptr, kind, record));
+  }
+  // The room's floor at height 0 in both collision systems, 40,000 across.
+  void Floor() {
+    constexpr float R = 20000.0f;
+    worldtest::MeshShape s;
+    s.vertices = {{-R, 0, -R, 1}, {-R, 0, R, 1}, {R, 0, R, 1}, {R, 0, -R, 1}};
+    s.triangles = {{{0, 1, 2}}, {{0, 2, 3}}};
+    s.leaves = {{-R - 1, -R - 1, 2 * R + 2, 2 * R + 2, {{0, 1}, {}, {}}}};
+    floor_ = worldtest::HitMesh(s);
+    for (int system = 0; system < 2; ++system)
+      ASSERT_EQ(HitSystemInit(system, 64, floor_.data(), uint32_t(floor_.size())), 1);
+  }
+  // The only alert event: of the kind at the point for a few frames.
+  static void Alert(int kind, const Vec4& at) {
+    AlertEventPoolCreate(&g_AlertEventPool);
+    AlertEventAdd(&g_AlertEventPool, kind, 5, at, 1000.0f, 1000.0f);
   }
   EnemyBase* Player(Vec4 at, float yaw = 0.0f) {
     auto* p = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
@@ -114,9 +168,11 @@ class ObjemTest : public etctest::PlacementTest {
   }
 
   std::deque<Bytes> kept_;
+  Bytes floor_;
 };
 
 }  // namespace objemtest
 
 using objemtest::Played;
 using objemtest::Spawned;
+using objemtest::Wrecks;

@@ -370,8 +370,9 @@ void EmGateSetEffectBank(EnemyBase* gate, int bank) {
 int EmGateOpen(EnemyBase* gate, int silent) {
   EmGate* g = GateOf(gate);
   if (!g) return 0;
+  if (g->routine[1] == GATE_BROKEN) return GATE_BROKEN;
   if (g->state == GATE_OPEN) return GATE_OPEN;
-  if (g->routine[1] == GATE_OPENING || g->routine[1] == GATE_BROKEN) return g->routine[1];
+  if (g->routine[1] == GATE_OPENING) return GATE_OPENING;
   StartOpening(g, silent ? 1 : 0);
   return 0;
 }
@@ -379,8 +380,9 @@ int EmGateOpen(EnemyBase* gate, int silent) {
 int EmGateClose(EnemyBase* gate, int silent) {
   EmGate* g = GateOf(gate);
   if (!g) return 0;
+  if (g->routine[1] == GATE_BROKEN) return GATE_BROKEN;
   if (g->state == GATE_CLOSED) return GATE_CLOSED;
-  if (g->routine[1] == GATE_CLOSING || g->routine[1] == GATE_BROKEN) return g->routine[1];
+  if (g->routine[1] == GATE_CLOSING) return GATE_CLOSING;
   StartClosing(g, silent ? 1 : 0);
   return 0;
 }
