@@ -17,17 +17,6 @@ namespace {
 using objemtest::Bytes;
 using objemtest::ObjemTest;
 
-int Count(ObjCallKind kind) {
-  int n = 0;
-  for (const ObjCall& c : Played()) n += c.kind == kind;
-  return n;
-}
-const ObjCall* Last(ObjCallKind kind) {
-  const ObjCall* last = nullptr;
-  for (const ObjCall& c : Played())
-    if (c.kind == kind) last = &c;
-  return last;
-}
 
 class ExplosiveTest : public ObjemTest {
  protected:

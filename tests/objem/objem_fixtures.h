@@ -49,6 +49,17 @@ inline std::vector<EmEffectCall>& Spawned() {
   static std::vector<EmEffectCall> calls;
   return calls;
 }
+inline int Count(ObjCallKind kind) {
+  int n = 0;
+  for (const ObjCall& c : Played()) n += c.kind == kind;
+  return n;
+}
+inline const ObjCall* Last(ObjCallKind kind) {
+  const ObjCall* last = nullptr;
+  for (const ObjCall& c : Played())
+    if (c.kind == kind) last = &c;
+  return last;
+}
 // The standing wrecks asked for.
 inline std::vector<EffWreckRequest>& Wrecks() {
   static std::vector<EffWreckRequest> calls;
@@ -173,6 +184,8 @@ class ObjemTest : public etctest::PlacementTest {
 
 }  // namespace objemtest
 
+using objemtest::Count;
+using objemtest::Last;
 using objemtest::Played;
 using objemtest::Spawned;
 using objemtest::Wrecks;

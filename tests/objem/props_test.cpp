@@ -13,11 +13,6 @@ namespace {
 using objemtest::Bytes;
 using objemtest::ObjemTest;
 
-int Count(ObjCallKind kind) {
-  int n = 0;
-  for (const ObjCall& c : Played()) n += c.kind == kind;
-  return n;
-}
 
 class PropTest : public ObjemTest {
  protected:
@@ -299,9 +294,7 @@ TEST_F(PropTest, VariantFiveFallsMarksAtOnceAndRaisesAnAlertWhereItLands) {
   EXPECT_FLOAT_EQ(p->position.y, 0.0f);
   EXPECT_FLOAT_EQ(p->position.x, 200.0f);
   EXPECT_EQ(Effects(131, 2), 1);
-  const ObjCall* alert = nullptr;
-  for (const ObjCall& c : Played())
-    if (c.kind == OBJ_CALL_ALERT) alert = &c;
+  const ObjCall* alert = Last(OBJ_CALL_ALERT);
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->a, 5);
   EXPECT_EQ(alert->b, 75);
