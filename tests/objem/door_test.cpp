@@ -2,7 +2,6 @@
 // word, the barricades and the player's door routines.
 #include <cmath>
 
-#include "enemy/ports_bind.h"
 #include "prog/enemy/seam/em_blocks.h"
 #include "prog/objem/door/em_door_barricade.h"
 #include "objem/objem_fixtures.h"
@@ -11,6 +10,7 @@
 
 namespace {
 
+using objemtest::HandOvers;
 using objemtest::ObjemTest;
 constexpr float kHalfPi = 1.5707964f;
 
@@ -313,21 +313,6 @@ TEST_F(DoorTest, APairedLeafGoneFromItsSlotIsNotTakenForTheUnitThatFollowsIt) {
   Step(d);
   EXPECT_EQ(d->pairedLeaf.Get(), nullptr);
 }
-
-// The player's routines as the prompt hands them over.
-struct HandOvers : EmPortsBind {
-  std::vector<EmRoutine> given;
-  int cleared = 0;
-  void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine) override {
-    given.push_back(routine);
-    if (g_PlayerUnit) {
-      auto* p = static_cast<EnemyBase*>(g_PlayerUnit);
-      p->routine[0] = 4, p->routine[1] = p->routine[2] = p->routine[3] = 0;
-      p->linkedUnit.Set(unit);
-    }
-  }
-  void PlClearExtRoutine() override { ++cleared; }
-};
 
 class DoorRoutineTest : public DoorTest {
  protected:

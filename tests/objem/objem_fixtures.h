@@ -8,6 +8,7 @@
 #include <deque>
 #include <vector>
 
+#include "enemy/ports_bind.h"
 #include "prog/enemy/seam/em_blocks.h"
 #include "object/etc/etc_fixtures.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -65,6 +66,21 @@ inline std::vector<EffWreckRequest>& Wrecks() {
   static std::vector<EffWreckRequest> calls;
   return calls;
 }
+
+// The player's routines as the prompt hands them over.
+struct HandOvers : EmPortsBind {
+  std::vector<EmRoutine> given;
+  int cleared = 0;
+  void PlSetExtRoutine(EnemyBase* unit, EmRoutine routine) override {
+    given.push_back(routine);
+    if (g_PlayerUnit) {
+      auto* p = static_cast<EnemyBase*>(g_PlayerUnit);
+      p->routine[0] = 4, p->routine[1] = p->routine[2] = p->routine[3] = 0;
+      p->linkedUnit.Set(unit);
+    }
+  }
+  void PlClearExtRoutine() override { ++cleared; }
+};
 
 class ObjemTest : public etctest::PlacementTest {
  protected:
