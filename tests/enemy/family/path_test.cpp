@@ -38,6 +38,15 @@ TEST_F(PathTest, AMarkerBlockWhoseCountDoesNotFitIsRefusedAndTheRoomHasNoMarkers
   EXPECT_EQ(p.paramA, 3);
   EXPECT_EQ(p.paramB, 4);
   EXPECT_FALSE(EmiPointGet(2, &p));
+  // The state byte is written in the block, point by point, and only within its count.
+  ASSERT_TRUE(EmiPointSetState(1, 9));
+  ASSERT_TRUE(EmiPointGet(1, &p));
+  EXPECT_EQ(p.paramA, 9);
+  EXPECT_EQ(p.subKind, 2);
+  EXPECT_EQ(p.paramB, 4);
+  ASSERT_TRUE(EmiPointGet(0, &p));
+  EXPECT_EQ(p.paramA, 0);
+  EXPECT_FALSE(EmiPointSetState(2, 9));
   Bytes longCount = EmiBlock({{{0, 0, 0, 1}, 0, 12, 0, 0, 0}}, 2);
   EXPECT_EQ(Markers(longCount), nullptr);
   EXPECT_EQ(std::string(RoomBlockLastError()), "EMI block: 2 points of 64 bytes from offset 16 do not fit in its 80 bytes");
@@ -51,6 +60,7 @@ TEST_F(PathTest, AMarkerBlockWhoseCountDoesNotFitIsRefusedAndTheRoomHasNoMarkers
   ASSERT_NE(Markers(good), nullptr);
   g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = nullptr;
   EXPECT_EQ(EmiPointCount(), 0u);
+  EXPECT_FALSE(EmiPointSetState(0, 3)) << "nor is it written once the room has gone";
 }
 
 TEST_F(PathTest, WithoutMarkersTheChecksDoNothingAndTheEscapeTakesTheDoorAreas) {

@@ -171,8 +171,11 @@ TEST_F(Placements, NamesAreCaseSensitiveAndMissingDataMakeNothing) {
   std::vector<NamedEntry> entries = etctest::TypeEntries(13);
   entries[0].name = "ET0D00.BIN";
   SetPackage(entries);
+  g_SystemWork->game.currentRoom = 0x227;
   ASSERT_EQ(CreateAll({{13, 3}}), 1);
-  EXPECT_EQ(g_EnemyPool.FindById(OBJEM_DOOR, nullptr), nullptr);  // no model data: the unit went back
+  EXPECT_EQ(g_EnemyPool.FindById(OBJEM_DOOR, nullptr), nullptr);  // no model data: nothing is made
+  EXPECT_STREQ(RoomBlockLastError(),
+               "ETM block: st2/r227.dat: entry et0d00.bin (type 0x0d, instance 3) is absent: the object is skipped");
   EXPECT_EQ(EtcSlotGet(3)->used, 0u);
   EnemyBase* found = nullptr;
   EXPECT_EQ(EtcGetDoor(3, &found), 0);

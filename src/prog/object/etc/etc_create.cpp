@@ -249,6 +249,12 @@ int EtcCreate(const uint8_t* record) {
   s.rotation = EtsRecordRotation(record);
   PlacementData d;
   if (!Data(s, &d)) return 0;
+  if (!d.model) {
+    const uint16_t room = g_SystemWork->game.currentRoom;
+    RoomBlockRefuse("ETM", "st%x/r%03x.dat: entry %s (type 0x%02x, instance %u) is absent: the object is skipped",
+                    room >> 8, room, s.names.model, s.type & 0xFFu, instance);
+    return 0;
+  }
   ModelObject* unit = s.row->cls == ETC_DEVICE        ? SetupDevice(s, d)
                       : s.row->cls == ETC_VAULT_PANEL ? SetupVaultPanel(s, d)
                                                       : SetupObjectEnemy(s, d);

@@ -12,6 +12,7 @@ struct Kept {
   const uint8_t* block = nullptr;
   uint32_t length = 0;
   uint32_t count = 0;
+  uint8_t* writable = nullptr;  // the marker block, which the room load hands over writable
 };
 Kept g_emi;
 Kept g_jump;
@@ -32,14 +33,14 @@ void* EmiBlockTake(void* block, uint32_t length) {
     RoomBlockRefuse("EMI", "%u bytes, shorter than its %u-byte header", length, EMI_HEADER_SIZE);
     return nullptr;
   }
-  const auto* b = static_cast<const uint8_t*>(block);
+  auto* b = static_cast<uint8_t*>(block);
   const uint32_t count = DwrLoadLE32(b);
   if (!RoomBlockFits(length, EMI_HEADER_SIZE, count, EMI_POINT_SIZE)) {
     RoomBlockRefuse("EMI", "%u points of %u bytes from offset %u do not fit in its %u bytes", count, EMI_POINT_SIZE,
                     EMI_HEADER_SIZE, length);
     return nullptr;
   }
-  g_emi = Kept{b, length, count};
+  g_emi = Kept{b, length, count, b};
   return block;
 }
 
@@ -55,6 +56,13 @@ bool EmiPointGet(uint32_t n, EmiPoint* out) {
   out->position = Vec4{RoomBlockLoadF32(p), RoomBlockLoadF32(p + 4), RoomBlockLoadF32(p + 8), RoomBlockLoadF32(p + 12)};
   out->yaw = RoomBlockLoadF32(p + 16);
   out->kind = p[20], out->subKind = p[21], out->paramA = p[22], out->paramB = p[23];
+  return true;
+}
+
+bool EmiPointSetState(uint32_t n, uint8_t value) {
+  const Kept* k = Current();
+  if (!k || n >= k->count) return false;
+  k->writable[EMI_HEADER_SIZE + static_cast<size_t>(n) * EMI_POINT_SIZE + 22] = value;
   return true;
 }
 

@@ -30,6 +30,9 @@ struct EmiPoint {
 // The number of points of the current room (0 without a kept block), and point n.
 uint32_t EmiPointCount();
 bool EmiPointGet(uint32_t n, EmiPoint* out);
+// Point n's state byte (parameter A, which the sequences of carried props mark) written in the room's
+// block; false without a kept block or past its count.
+bool EmiPointSetState(uint32_t n, uint8_t value);
 
 // The jump block: kept with its length (a null or empty block is refused, "jump block: ..."); whether
 // one is stored for the current room.
