@@ -25,15 +25,6 @@ constexpr int kDoors = 20, kTopplers = 10, kHeld = 30;
 std::vector<uint8_t> g_floor, g_model, g_pack;
 std::vector<EnemyBase*> g_held;
 
-std::vector<uint8_t> Floor() {
-  constexpr float R = 20000.0f;
-  worldtest::MeshShape s;
-  s.vertices = {{-R, 0, -R, 1}, {-R, 0, R, 1}, {R, 0, R, 1}, {R, 0, -R, 1}};
-  s.triangles = {{{0, 1, 2}}, {{0, 2, 3}}};
-  s.leaves = {{-R - 1, -R - 1, 2 * R + 2, 2 * R + 2, {{0, 1}, {}, {}}}};
-  return worldtest::HitMesh(s);
-}
-
 PlacementData Data() {
   return PlacementData{g_model.data(), uint32_t(g_model.size()), g_pack.data(), uint32_t(g_pack.size())};
 }
@@ -41,7 +32,7 @@ PlacementData Data() {
 void Room() {
   static bool ready = [] {
     worldtest::WorkHeapOnce(64u << 20);
-    g_floor = Floor();
+    g_floor = worldtest::FlatFloor(20000.0f);
     g_model = worldtest::ModelBin({{255, 0, 0, 0}, {0, 0, 100, 0}, {1, 0, 100, 0}});
     g_pack = worldtest::TexturePack();
     return true;

@@ -150,12 +150,7 @@ class ObjemTest : public etctest::PlacementTest {
   }
   // The room's floor at height 0 in both collision systems, 40,000 across.
   void Floor() {
-    constexpr float R = 20000.0f;
-    worldtest::MeshShape s;
-    s.vertices = {{-R, 0, -R, 1}, {-R, 0, R, 1}, {R, 0, R, 1}, {R, 0, -R, 1}};
-    s.triangles = {{{0, 1, 2}}, {{0, 2, 3}}};
-    s.leaves = {{-R - 1, -R - 1, 2 * R + 2, 2 * R + 2, {{0, 1}, {}, {}}}};
-    floor_ = worldtest::HitMesh(s);
+    floor_ = worldtest::FlatFloor(20000.0f);
     for (int system = 0; system < 2; ++system)
       ASSERT_EQ(HitSystemInit(system, 64, floor_.data(), uint32_t(floor_.size())), 1);
   }

@@ -253,4 +253,13 @@ inline MeshShape FloorAndWallBox() {
   return s;
 }
 
+// A floor at height 0 over [-half, half] in x and z (group 1), in one leaf.
+inline std::vector<uint8_t> FlatFloor(float half) {
+  MeshShape s;
+  s.vertices = {{-half, 0, -half, 1}, {-half, 0, half, 1}, {half, 0, half, 1}, {half, 0, -half, 1}};
+  s.triangles = {{{0, 1, 2}}, {{0, 2, 3}}};
+  s.leaves = {{-half - 1, -half - 1, 2 * half + 2, 2 * half + 2, {{0, 1}, {}, {}}}};
+  return HitMesh(s);
+}
+
 }  // namespace worldtest
