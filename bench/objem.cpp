@@ -1,14 +1,21 @@
 // The object enemies' per-frame cost in a floored room: the character pool's pass over 20 doors
 // swinging open and shut, 10 standing topplers and 30 held objects tumbling to the floor (thrown again
-// when they come to rest), beside the same pass over the 10 topplers alone.
+// when they come to rest), beside the same pass over the 10 topplers alone; and that scene with 20
+// item boxes, 20 gates moved by 20 levers and 20 props (swaying, shot and effect props) beside it.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/objem/breakprop/em_break_prop.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/objem/em57/em57.h"
+#include "prog/objem/gate/em_gate.h"
 #include "prog/objem/held/em_held_object.h"
+#include "prog/objem/itembox/em_item_box.h"
+#include "prog/objem/lever/em_lever.h"
 #include "prog/objem/toppler/em_toppler.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
@@ -20,7 +27,7 @@
 
 namespace {
 
-constexpr int kDoors = 20, kTopplers = 10, kHeld = 30;
+constexpr int kDoors = 20, kTopplers = 10, kHeld = 30, kPlaced = 20;
 
 std::vector<uint8_t> g_floor, g_model, g_pack;
 std::vector<EnemyBase*> g_held;
@@ -41,7 +48,7 @@ void Room() {
   ModelPoolsSelect(0);
   g_PartPools[0].Init(2000);
   g_DataPools[0].Init(400);
-  g_EnemyPool.InitRoom(kDoors + kTopplers + kHeld + 8);
+  g_EnemyPool.InitRoom(kDoors + kTopplers + kHeld + 4 * kPlaced + 8);
   ObjPoolInit(16);
   RoomDataInit();
   g_SystemWork->game.currentRoom = 0x103;
@@ -81,6 +88,28 @@ void HeldObjects() {
   }
 }
 
+// 20 boxes, 20 gates each driven by its lever, and 20 props: hanging ones swaying, shootable ones and
+// effect props, in rows behind the doors.
+std::vector<EnemyBase*> g_levers, g_props;
+void PlacedObjects() {
+  g_levers.clear(), g_props.clear();
+  const Vec4 turn{};
+  for (int i = 0; i < kPlaced; ++i) {
+    const float x = -15000.0f + 1500.0f * i;
+    const Vec4 box{x, 0, 4000, 1}, gate{x, 0, 6000, 1}, lever{x, 0, 7000, 1}, prop{x, 2000, 9000, 1};
+    EmItemBoxCreate(Data(), &box, &turn, i % 2, 40 + i % 20);
+    EnemyBase* g = EmGateCreate(Data(), &gate, &turn, 60 + i % 20, 1);
+    EnemyBase* l = EmLeverCreate(Data(), &lever, &turn, 80 + i % 20);
+    EmLeverDrive(l, g);
+    g_levers.push_back(l);
+    EnemyBase* p = i % 3 == 0   ? EmBreakPropCreate(Data(), &prop, &turn, 1, 100 + i)
+                   : i % 3 == 1 ? EmAnimPropCreate(Data(), &prop, &turn, 1)
+                                : Em57Create(Data(), &prop, &turn, 2, 120 + i);
+    if (i % 3 == 0) EmBreakPropSetSwingMode(p, 1);
+    g_props.push_back(p);
+  }
+}
+
 void BM_ObjectEnemyPassTopplersOnly(benchmark::State& state) {
   Room();
   Topplers();
@@ -112,5 +141,40 @@ void BM_ObjectEnemyPassDoorsTopplersAndTumbles(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (kDoors + kTopplers + kHeld));
 }
 BENCHMARK(BM_ObjectEnemyPassDoorsTopplersAndTumbles);
+
+void BM_ObjectEnemyPassWithPlacedObjects(benchmark::State& state) {
+  Room();
+  Topplers();
+  Doors();
+  HeldObjects();
+  PlacedObjects();
+  int frame = 0;
+  for (auto _ : state) {
+    g_EnemyPool.MoveAll();
+    ++g_SystemWork->game.frameCounter;
+    ++frame;
+    if (frame % 10 == 0)
+      for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next) {
+        auto* e = static_cast<EnemyBase*>(u);
+        if (e->id == OBJEM_DOOR && !(static_cast<EmDoor*>(e)->doorBits & DOOR_IN_USE)) {
+          const Vec4 from{e->position.x - 650.0f, 0, (frame / 10) % 2 ? -1000.0f : 1000.0f, 1};
+          EmDoorOpenFrom(e, &from, 0, 1, 0);
+        }
+      }
+    if (frame % 40 == 0)
+      for (EnemyBase* l : g_levers) {
+        if (EmLeverGetState(l) == LEVER_ON) EmLeverThrowChain(l);
+        else EmLeverResetChain(l);
+      }
+    // An anim prop of variant 1 answers every hit and stays.
+    if (frame % 20 == 0)
+      for (EnemyBase* p : g_props)
+        if (p->variant == 1 && p->id == OBJEM_ANIM_PROP) EmHitSet(&p->hitRecord, EM_HIT_PENDING, 0, 1, &p->position, 0, nullptr);
+    for (EnemyBase* h : g_held)
+      if (h->routine[1] == HELD_RESTING) Throw(h);
+  }
+  state.SetItemsProcessed(state.iterations() * (kDoors + kTopplers + kHeld + 4 * kPlaced));
+}
+BENCHMARK(BM_ObjectEnemyPassWithPlacedObjects);
 
 }  // namespace
