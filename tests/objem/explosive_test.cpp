@@ -176,12 +176,47 @@ TEST_F(ExplosiveTest, TheCartCrushesCommonEnemiesAndBlowsUpOnThePlayerOrAtTheEnd
   EXPECT_EQ(second->routine[1], EXPLOSIVE_BLOWN);
 }
 
-TEST_F(ExplosiveTest, NoCartOutsideItsRoomOrWithoutItsBlocks) {
+// A cart lever starts a cart each time it is thrown off, at most one in 150 frames.
+TEST_F(ExplosiveTest, ACartLeverStartsOneCartInAHundredFiftyFrames) {
+  Floor();
+  CartRoom({{-63, 0, 15000, 1}});  // a long track: every cart is still rolling at the end
+  EmLever* l = Lever(Vec4{3000, 0, 0, 1});
+  EmLeverSetCart(l);
+  const auto carts = [] {
+    int n = 0;
+    for (BaseObject* b = g_EnemyPool.LiveHead(); b; b = b->next)
+      if (auto* e = dynamic_cast<EmExplosive*>(b); e && e->variant == EXPLOSIVE_CART) ++n;
+    return n;
+  };
+  int frame = 0;
+  const auto pull = [&] {
+    EmLeverThrowChain(l);
+    for (int i = 0; i < 8; ++i, ++frame) g_EnemyPool.MoveAll();
+    EmLeverResetChain(l);
+    for (int i = 0; i < 8; ++i, ++frame) g_EnemyPool.MoveAll();
+  };
+  pull();
+  EXPECT_EQ(carts(), 1);
+  pull();
+  EXPECT_EQ(carts(), 1) << "within 150 frames of the last";
+  while (frame < 160) g_EnemyPool.MoveAll(), ++frame;
+  pull();
+  EXPECT_EQ(carts(), 2);
+}
+
+TEST_F(ExplosiveTest, NoCartOutsideItsRoomOrWithoutItsBlocksOrTrack) {
   CartRoom({{0, 0, 3000, 1}}, false);
   testing::internal::CaptureStderr();
   EXPECT_EQ(Cart(), nullptr);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("st2\\r227.dat: block 32 (the cart's model data) is absent: no cart"), std::string::npos) << err;
+  CartRoom({{0, 0, 3000, 1}});
+  EmiBlockTake(nullptr, 0);  // the room without marker points
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Cart(), nullptr);
+  const std::string none = testing::internal::GetCapturedStderr();
+  EXPECT_NE(none.find("st2\\r227.dat: the marker points hold no track point (kind 6): no cart"), std::string::npos)
+      << none;
   g_SystemWork->game.currentRoom = 0x103;
   EXPECT_EQ(Cart(), nullptr);
 }

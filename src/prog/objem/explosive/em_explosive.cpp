@@ -265,9 +265,10 @@ EnemyBase* EmExplosiveLaunchCart(const Vec4* position, const Vec4* rotation) {
   PlacementData data;
   data.model = ObjemRoomBlock(EXPLOSIVE_CART_MODEL_BLOCK, &data.modelLength);
   data.texture = ObjemRoomBlock(EXPLOSIVE_CART_TEXTURE_BLOCK, &data.textureLength);
-  const char* fault = !data.model     ? "block 32 (the cart's model data) is absent: no cart"
-                      : !data.texture ? "block 33 (the cart's textures) is absent: no cart"
-                                      : nullptr;
+  const char* fault = !data.model              ? "block 32 (the cart's model data) is absent: no cart"
+                      : !data.texture          ? "block 33 (the cart's textures) is absent: no cart"
+                      : NextTrackPoint(-1) < 0 ? "the marker points hold no track point (kind 6): no cart"
+                                               : nullptr;
   EmExplosive* e = fault ? nullptr : Make(data, position, rotation, EXPLOSIVE_CART, OBJEM_RECORD_NONE);
   if (!e) {
     ObjemReport(ObjemRoomFileName().name, fault ? fault : "blocks 32 and 33 (the cart's model) are refused: no cart");
