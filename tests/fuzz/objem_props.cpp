@@ -1,4 +1,4 @@
-// Fuzz target for the placed object enemies and the range target. The first byte picks the part:
+// Fuzz target for the placed object enemies and the range target. The first byte picks the kind:
 // even: [class][variant][record word, 2 bytes][form][bytes]: the class and variant pick a placement
 // type of the boxes, gates, levers, explosives, breakable and effect props and the trap; its record
 // word is set; the bytes are the model entry of a well-formed package (form bit 0 clear) or the whole
