@@ -93,9 +93,9 @@ void GaitStart(Em2c* u, const Em2cGait& gait, int frame) {
 }
 
 // Each frame the gait's motion restarts at its frame with its blend, the overlay at the same frame
-// weighted by |turnRate| / 256.
-void GaitBlend(Em2c* u, bool walk) {
-  if (u->ownMissing || !u->motion.data) return;
+// weighted by |turnRate| / 256; true at a loop end (the frame goes back to 0).
+bool GaitBlend(Em2c* u, bool walk) {
+  if (u->ownMissing || !u->motion.data) return true;
   const MotionData* main = u->motion.data;
   MotSet(u, &u->motion, main, u->motion.table, static_cast<uint32_t>(u->gaitBlend), u->gait.flags, u->gaitFrame);
   const MotionData& overlay = walk && u->turnRate <= 0.0f ? u->overlayMotions[1] : u->overlayMotions[0];
@@ -108,6 +108,7 @@ void GaitBlend(Em2c* u, bool walk) {
   if (u->gaitBlend > 0) --u->gaitBlend;
   const int frames = static_cast<int>(MotGetFrameCount(&u->motion));
   u->gaitFrame = u->gaitFrame + 1 >= frames ? 0 : u->gaitFrame + 1;
+  return u->gaitFrame == 0;
 }
 
 // The common tail of the walk and the run: the frames walked, the fall, the stuck side-step, the
@@ -255,8 +256,8 @@ void Em2cRun(Em2c* u) {
   if (u->stateTimer2++ % 6 == 0) Em2cEffect(u, 14, u->auraGroup);
   if (Far(u) && Rank() >= kRank2) u->turnRate = std::min(u->turnRate + 16.0f, 255.0f);
   else u->turnRate = std::max(u->turnRate - 16.0f, 0.0f);
-  GaitBlend(u, false);
-  const bool looped = EmCycled(EmTypeStep(u));
+  const bool looped = GaitBlend(u, false);
+  EmTypeStep(u);
   if (looped && u->stateTimer > 0) --u->stateTimer;
   const uint8_t before = u->routine[1];
   Em2cDoorOnPath(u);
