@@ -94,6 +94,9 @@ class Em2cTest : public em_test::EmTypeTest {
       return pose;
     };
     p->Step();
+    // Its joints where the body stands: the root point the attacks measure from.
+    ModelCalcPartMatrices(p);
+    ModelLinkPartMatrices(p);
     return p;
   }
   // A hit of the kind as a shot posts it, from a point (its source the unit's first shape, `near` from
