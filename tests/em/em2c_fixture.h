@@ -12,6 +12,7 @@
 #include "prog/em/em2c.h"
 #include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/family/sense/em_frame.h"
+#include "prog/scenario/data/read.h"
 #include "prog/world/collision/hit_system.h"
 #include "world/world_fixtures.h"
 
@@ -64,6 +65,7 @@ class Em2cTest : public em_test::EmTypeTest {
   }
   void TearDown() override {
     EmiBlockTake(nullptr, 0);
+    g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = nullptr;
     EmTypeTest::TearDown();
   }
   Em2c* Crawler(const Vec4& at = {0, 0, 0, 1}, uint8_t kind = 0, int16_t hp = 3000, uint8_t variant = 0) {
@@ -114,6 +116,7 @@ class Em2cTest : public em_test::EmTypeTest {
   void Markers(const std::vector<Marker>& points) {
     Bytes& b = packs_.emplace_back(EmiBlock(points));
     ASSERT_NE(EmiBlockTake(b.data(), static_cast<uint32_t>(b.size())), nullptr);
+    g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = b.data();  // the room still shows it
   }
 };
 

@@ -175,7 +175,7 @@ bool StruggleFrame(Em2c* u, EnemyBase* p) {
   if (FrameWithin(p, 20.7f, 21.3f)) EmTypeSoundOf(u, kStepSounds, 2, &p->position);
   if (FrameWithin(p, 33.7f, 34.3f)) EmTypeSoundOf(u, kStepSounds, 3, &p->position);
   if (u->playerCount[0] > 0) --u->playerCount[0];
-  const bool ended = EmEnded(EmTypeStepOn(u, p));
+  const bool ended = EmCycled(EmTypeStepOn(u, p));
   return ended || (u->playerCount[0] == 0 && (g_PadWork.ON & kPadStruggleEnd));
 }
 
@@ -300,7 +300,7 @@ void Em2cPlHeld(EnemyBase* p) {
     EmPlayerPortGet().PlPlayVoice(0);
     Step(p) = 1;
   }
-  if (EmEnded(EmTypeStepOn(u, p))) return End(p, 15);
+  if (EmCycled(EmTypeStepOn(u, p))) return End(p, 15);
   Finish(p);
 }
 
@@ -319,7 +319,7 @@ void Em2cPlThrown(EnemyBase* p) {
     EmPlayerPortGet().PlPlayVoice(0);
     Step(p) = 1;
   }
-  if (EmEnded(EmTypeStepOn(u, p))) return End(p, 0);
+  if (EmCycled(EmTypeStepOn(u, p))) return End(p, 0);
   Finish(p);
 }
 
@@ -333,7 +333,7 @@ void Em2cPlDodge(EnemyBase* p) {
     GameRankEvent(kRankMissed);
     Step(p) = 1;
   }
-  if (EmEnded(EmTypeStepOn(u, p))) return End(p, 0);
+  if (EmCycled(EmTypeStepOn(u, p))) return End(p, 0);
   Finish(p);
 }
 
@@ -363,7 +363,7 @@ void Em2cPlCounter(EnemyBase* p) {
         EmTypeSoundOf(u, kPlayerSounds, 15, &p->position);
   }
   if (count[1] > 0) --count[1];
-  const bool ended = EmEnded(EmTypeStepOn(u, p));
+  const bool ended = EmCycled(EmTypeStepOn(u, p));
   const bool early = count[1] == 0 && (EmPlayerPortGet().PlCanUseWeaponAction() || (g_PadWork.ON & kPadCounterEnd));
   if (ended || early) return End(p, 15);
   Finish(p);
@@ -410,7 +410,7 @@ void Em2cPlEvade(EnemyBase* p) {
     for (const Cue& c : kCues)
       if (FrameWithin(p, c.at - 0.3f, c.at + 0.3f)) EmTypeSoundOf(u, c.category, c.index, &p->position);
   }
-  if (EmEnded(EmTypeStepOn(u, p))) count = 0;
+  if (EmCycled(EmTypeStepOn(u, p))) count = 0;
   if (count > 0) --count;
   if (count == 0) return End(p, 0);
   Finish(p);
@@ -506,7 +506,7 @@ void Em2cBite(Em2c* u) {
     Em2cBreakDoor(u);
     Jaws(u, EM2C_ATTACK_BITE, Em2cMirrored(u));
   }
-  if (EmEnded(s)) AttackEnd(u);
+  if (EmCycled(s)) AttackEnd(u);
 }
 
 void Em2cLungeBite(Em2c* u) {
@@ -521,7 +521,7 @@ void Em2cLungeBite(Em2c* u) {
   TurnWhile(u);
   const uint16_t s = EmTypeStep(u);
   if (EmTypeEvents(u) & kEventWindow) Jaws(u, EM2C_ATTACK_LUNGE, Em2cMirrored(u));
-  if (EmEnded(s)) AttackEnd(u);
+  if (EmCycled(s)) AttackEnd(u);
 }
 
 void Em2cSnap(Em2c* u) {
@@ -535,7 +535,7 @@ void Em2cSnap(Em2c* u) {
   LungePrompts(u, false);
   const uint16_t s = EmTypeStep(u);
   if (EmTypeEvents(u) & kEventWindow) Jaws(u, EM2C_ATTACK_SNAP, Em2cMirrored(u));
-  if (EmEnded(s)) AttackEnd(u);
+  if (EmCycled(s)) AttackEnd(u);
 }
 
 void Em2cTailSweep(Em2c* u) {
@@ -562,7 +562,7 @@ void Em2cTailSweep(Em2c* u) {
     for (int j = 60; j <= 76; ++j) Em2cAttackTest(u, EM2C_ATTACK_TAIL, j);
     if (u->placeFlags & EM2C_PLACE_LANDED) u->stateChoice = 1;
   }
-  if (EmEnded(s)) AttackEnd(u);
+  if (EmCycled(s)) AttackEnd(u);
 }
 
 void Em2cFormBite(Em2c* u) {
@@ -579,7 +579,7 @@ void Em2cFormBite(Em2c* u) {
     Em2cBreakDoor(u);
     Jaws(u, EM2C_ATTACK_FORM_BITE, u->stateChoice == 0);
   }
-  if (!EmEnded(s)) return;
+  if (!EmCycled(s)) return;
   u->damageAccum = 0;
   u->actionWait = 30;
   Em2cTo(u, EM2C_FORM_IDLE);

@@ -280,7 +280,7 @@ void Em2cTurnAbout(Em2c* u) {
     u->stateAngle += s;
     u->rotation.y = MathWrapAngle(u->rotation.y + s);
   }
-  if (EmEnded(EmTypeStep(u)) && !Em2cPortalAmbush(u)) return GroundExit(u);
+  if (EmCycled(EmTypeStep(u)) && !Em2cPortalAmbush(u)) return GroundExit(u);
   if (u->routine[1] != EM2C_TURN_ABOUT || Em2cFallCheck(u)) return;
   Em2cLoopSound(u);
 }
@@ -299,7 +299,7 @@ void Em2cAppear(Em2c* u) {
     u->routine[2] = 2;
     return;
   }
-  if (EmEnded(EmTypeStep(u))) Em2cEndChoice(u, true);
+  if (EmCycled(EmTypeStep(u))) Em2cEndChoice(u, true);
 }
 
 void Em2cSideStep(Em2c* u) {
@@ -315,7 +315,7 @@ void Em2cSideStep(Em2c* u) {
     Em2cSound(u, 64);
   }
   if (Em2cInSight(u) && Em2cFacingRoute(u)) EmTypeTurnTo(u, u->routeTarget, kPi / 32.0f);
-  if (EmEnded(EmTypeStep(u))) return Em2cEndChoice(u, false);
+  if (EmCycled(EmTypeStep(u))) return Em2cEndChoice(u, false);
   if ((EmTypeEvents(u) & kEventChoice) && Em2cInSight(u) && !Em2cChoiceB(u, true, true)) Em2cRunOnCoin(u);
 }
 
@@ -330,7 +330,7 @@ void Em2cScuttle(Em2c* u) {
     --u->stateTimer;
     EmTypeTurnTo(u, u->routeTarget, kPi / 16.0f);
   }
-  if (!EmEnded(EmTypeStep(u)) || Em2cPortalAmbush(u)) return;
+  if (!EmCycled(EmTypeStep(u)) || Em2cPortalAmbush(u)) return;
   if (Far(u) && EmTypeRand() % 10 > 5 && Em2cInRoom() && Em2cBearing(u) > kPi / 2.0f) return Em2cTo(u, EM2C_LEAP_VANISH);
   if (Em2cPlayerHelpless() && EmTypeRand() % 10 > 4 && !Em2cSecondForm(u)) return Em2cTo(u, EM2C_ROAR);
   Em2cTo(u, EM2C_WALK);
@@ -346,7 +346,7 @@ void Em2cRoar(Em2c* u) {
   if (const EnemyBase* p = EmTypePlayer()) EmTypeTurnTo(u, p->position, kPi / 20.0f);
   const uint16_t s = EmTypeStep(u);
   if (EmTypeFrameWithin(u, 24.7f, 25.3f)) Em2cSound(u, 69);
-  if (EmEnded(s)) RoarEnd(u);
+  if (EmCycled(s)) RoarEnd(u);
 }
 
 void Em2cCrouch(Em2c* u) {
@@ -356,7 +356,7 @@ void Em2cCrouch(Em2c* u) {
     u->stateTimer = 20;
   }
   if (const EnemyBase* p = EmTypePlayer()) EmTypeTurnTo(u, p->position, kPi / 20.0f);
-  if (EmEnded(EmTypeStep(u))) return RoarEnd(u);
+  if (EmCycled(EmTypeStep(u))) return RoarEnd(u);
   if ((EmTypeEvents(u) & kEventChoice) && Em2cCoin() && Rank() >= kRank4) {
     if (Em2cInSight(u) && Em2cChoiceB(u, false, false)) return;
     Em2cRunOnCoin(u);
@@ -376,7 +376,7 @@ void Em2cDuck(Em2c* u) {
     EmHitSetTimer(&u->hitRecord, 0, 3);
   }
   if (!(EmTypeEvents(u) & kEventWindow)) u->typeFlags |= EM2C_DODGES;
-  if (EmEnded(EmTypeStep(u))) return Em2cEndChoice(u, false);
+  if (EmCycled(EmTypeStep(u))) return Em2cEndChoice(u, false);
   if ((EmTypeEvents(u) & kEventChoice) && Em2cCoin()) {
     if (Em2cInSight(u) && Em2cChoiceB(u, false, false)) return;
     Em2cRunOnCoin(u);
@@ -401,7 +401,7 @@ void Em2cRecover(Em2c* u) {
   const uint16_t s = EmTypeStep(u);
   const uint8_t e = EmTypeEvents(u);
   if (u->routine[3] == 1 && Em2cSecondForm(u) && (e & kEventWindow)) EndForm(u, true);
-  if (EmEnded(s)) {
+  if (EmCycled(s)) {
     u->damageAccum = 0;
     if (Em2cHangingBack(u)) return Em2cTo(u, EM2C_TURN_ABOUT);
     if (Em2cSecondForm(u)) return Em2cTo(u, EM2C_FORM_WALK);
@@ -426,7 +426,7 @@ void Em2cLeapDown(Em2c* u) {
         EmHitSetTimer(&u->hitRecord, 0, 2);
       }
       MotApplyRootDelta(u, &dp, &dr);
-      if (!EmEnded(s)) return;
+      if (!EmCycled(s)) return;
       Em2cPlay(u, 86, 89, 5, MOT_PLAY_LOOP);
       u->fallVelocity = Vec4{0.0f, -450.0f, 30.0f, 0.0f};
       u->routine[2] = 2;
@@ -448,7 +448,7 @@ void Em2cLeapDown(Em2c* u) {
       return;
     }
     default:
-      if (!EmEnded(EmTypeStep(u))) return;
+      if (!EmCycled(EmTypeStep(u))) return;
       if (Em2cHangingBack(u)) return Em2cTo(u, EM2C_TURN_ABOUT);
       Em2cTo(u, Em2cSecondForm(u) ? EM2C_FORM_WALK : EM2C_WALK);
   }
@@ -487,7 +487,7 @@ void Em2cFormEnds(Em2c* u) {
   }
   const uint16_t s = EmTypeStep(u);
   if (EmTypeEvents(u) & kEventWindow) EndForm(u, false);
-  if (!EmEnded(s)) return;
+  if (!EmCycled(s)) return;
   u->damageAccum = 0;
   u->actionWait = 30;
   if (Em2cHangingBack(u)) return Em2cTo(u, EM2C_TURN_ABOUT);

@@ -84,7 +84,7 @@ bool DropFall(Em2c* u, uint8_t stepMotion, uint8_t stepFall) {
       Land(u);
       return true;
     }
-    if (EmEnded(s)) {
+    if (EmCycled(s)) {
       EmTypeCollision(u, true);
       Em2cPlay(u, 98, EM_NO_KEYS, 5, kPlay5);
       u->fallVelocity = Vec4{0.0f, -200.0f, 0.0f, 0.0f};
@@ -106,7 +106,7 @@ bool Landed(Em2c* u) {
     Em2cLandSound(u);
     u->surfaceNormal = Vec4{0.0f, 1.0f, 0.0f, 0.0f};
   }
-  return EmEnded(EmTypeStep(u));
+  return EmCycled(EmTypeStep(u));
 }
 
 bool PlayerIdleRoutine() {
@@ -282,7 +282,7 @@ void Em2cSendPartner(Em2c* u) {
     if (!u->promptTaken && u->routine[3] == 0) Em2cOffer(u, EM2C_PROMPT_DODGE, Em2cOnDodgePrompt, 2, 4);
   }
   DropWindow(u, EM2C_ATTACK_DROP, 11, 13);
-  if (EmEnded(s)) Em2cTo(u, EM2C_DROP_TO_FLOOR);
+  if (EmCycled(s)) Em2cTo(u, EM2C_DROP_TO_FLOOR);
 }
 
 void Em2cDropToFloor(Em2c* u) {
@@ -385,7 +385,7 @@ void Em2cLurkAmbush(Em2c* u) {
         if (!u->promptTaken) Em2cOffer(u, EM2C_PROMPT_DODGE, Em2cOnDodgePrompt, 1, 4);
       }
       DropWindow(u, EM2C_ATTACK_DROP, 11, 13);
-      if (EmEnded(s)) EmSetMoveState(u, EM2C_LURK_AMBUSH, 1);
+      if (EmCycled(s)) EmSetMoveState(u, EM2C_LURK_AMBUSH, 1);
       break;
     }
     case 6:
@@ -422,7 +422,7 @@ void Em2cEntrance(Em2c* u) {
     Em2cLandSound(u);
     EmTypeCollision(u, true);
   }
-  if (!EmEnded(s)) return;
+  if (!EmCycled(s)) return;
   u->placeFlags |= EM2C_PLACE_ENTERED;
   Em2cTo(u, EM2C_CROUCH);
 }
@@ -455,7 +455,7 @@ void Em2cDropIn(Em2c* u) {
       u->routine[2] = 5;
       [[fallthrough]];
     default:
-      if (EmEnded(EmTypeStep(u))) LandedExit(u);
+      if (EmCycled(EmTypeStep(u))) LandedExit(u);
   }
 }
 
@@ -539,7 +539,7 @@ void Em2cPartnerLurk(Em2c* u) {
         if (!u->promptTaken) Em2cOffer(u, EM2C_PROMPT_EVADE, Em2cOnStrugglePrompt, 1, 3);
       }
       DropWindow(u, EM2C_ATTACK_PARTNER_DROP, 1, 18);
-      if (EmEnded(s)) EmSetMoveState(u, EM2C_PARTNER_LURK, 0);
+      if (EmCycled(s)) EmSetMoveState(u, EM2C_PARTNER_LURK, 0);
     }
   }
 }
@@ -568,5 +568,5 @@ void Em2cPartnerDrop(Em2c* u) {
   Show(u);
   const uint16_t s = EmTypeStep(u);
   DropWindow(u, EM2C_ATTACK_PARTNER_DROP, 1, 18);
-  if (EmEnded(s)) EmSetMoveState(u, EM2C_PARTNER_DROP, 0);
+  if (EmCycled(s)) EmSetMoveState(u, EM2C_PARTNER_DROP, 0);
 }

@@ -50,7 +50,7 @@ bool Fall(Em2c* u, bool noHit, bool rightUp, void (*sound)(Em2c*)) {
   const uint16_t s = EmTypeStep(u);
   if (!Em2cFallStep(u)) {
     if (rightUp) Em2cRightUp(u);
-    if (EmEnded(s) && u->routine[2] == kFalling && u->ownSlot == 102) {
+    if (EmCycled(s) && u->routine[2] == kFalling && u->ownSlot == 102) {
       Em2cPlay(u, 103, EM_NO_KEYS, 0, kPlay5);
       u->routine[2] = kFallingOn;
     }
@@ -67,7 +67,7 @@ bool Fall(Em2c* u, bool noHit, bool rightUp, void (*sound)(Em2c*)) {
 
 // The end of the knock-downs: the pause when it lives, else the collapse.
 void KnockEnd(Em2c* u) {
-  if (!EmEnded(EmTypeStep(u))) return;
+  if (!EmCycled(EmTypeStep(u))) return;
   if (u->hp > 0) return Em2cTo(u, EM2C_PAUSE);
   EmSetRoutine(u, EM_ROUTINE_DYING, EM2C_COLLAPSE);
 }
@@ -109,7 +109,7 @@ void Em2cFlinch(Em2c* u) {
     u->stateTimer = 30;
   }
   const uint16_t s = EmTypeStep(u);
-  if (EmEnded(s) || ((EmTypeEvents(u) & kEventChoice) && Em2cCoin())) return FlinchEnd(u);
+  if (EmCycled(s) || ((EmTypeEvents(u) & kEventChoice) && Em2cCoin())) return FlinchEnd(u);
   if (EmTimerRun(u->stateTimer) && Em2cAimedAt(u) && !Em2cCeilingJumpCheck(u)) Em2cTo(u, EM2C_SIDE_STEP);
 }
 
@@ -121,7 +121,7 @@ void Em2cStagger(Em2c* u) {
     Hurt(u);
     KillAura(u);
   }
-  if (EmEnded(EmTypeStep(u))) Em2cTo(u, EM2C_RECOVER);
+  if (EmCycled(EmTypeStep(u))) Em2cTo(u, EM2C_RECOVER);
 }
 
 void Em2cKnockedDown(Em2c* u) {
@@ -159,7 +159,7 @@ void Em2cLightFlinch(Em2c* u) {
     KillAura(u);
   }
   const uint16_t s = EmTypeStep(u);
-  if (EmEnded(s)) {
+  if (EmCycled(s)) {
     u->damageAccum = 0;
     if (Em2cAimedAt(u)) {
       if (!Em2cCeilingJumpCheck(u)) Em2cTo(u, EM2C_SIDE_STEP);
@@ -186,7 +186,7 @@ void Em2cFormBegins(Em2c* u) {
     u->promptTaken = 0;
   }
   CounterPrompt(u);
-  if (EmEnded(EmTypeStep(u))) Em2cTo(u, EM2C_FORM_WALK);
+  if (EmCycled(EmTypeStep(u))) Em2cTo(u, EM2C_FORM_WALK);
 }
 
 void Em2cFormDrop(Em2c* u) {
@@ -223,7 +223,7 @@ void Em2cFormFlinch(Em2c* u) {
     u->stateTimer = 30;
   }
   const uint16_t s = EmTypeStep(u);
-  if (EmEnded(s)) {
+  if (EmCycled(s)) {
     u->damageAccum = 0;
     if (u->secondFormTimer == 0) return Em2cTo(u, EM2C_FORM_ENDS);
     return Em2cTo(u, Em2cHangingBack(u) ? EM2C_TURN_ABOUT : EM2C_FORM_WALK);
@@ -246,7 +246,7 @@ void Em2cKickedDown(Em2c* u) {
     EmTypeEffect(u, EM2C_BANK, front ? 40 : 41);
     if (u->hp > 0) Hurt(u);
   }
-  if (!EmEnded(EmTypeStep(u))) return;
+  if (!EmCycled(EmTypeStep(u))) return;
   if (u->hp < 1) return EmSetRoutine(u, EM_ROUTINE_DYING, EM2C_COLLAPSE);
   Em2cTo(u, EM2C_PAUSE);
 }
@@ -273,7 +273,7 @@ void Em2cDeath(Em2c* u) {
     KillBody(u);
     EmTypeEffect(u, EM2C_BANK, 51);
   }
-  if (EmEnded(EmTypeStep(u))) EmSetRoutine(u, EM_ROUTINE_DYING, EM2C_DEAD);
+  if (EmCycled(EmTypeStep(u))) EmSetRoutine(u, EM_ROUTINE_DYING, EM2C_DEAD);
 }
 
 void Em2cBurst(Em2c* u) {
@@ -302,7 +302,7 @@ void Em2cCollapse(Em2c* u) {
     EmCountKill();
     KillBody(u);
   }
-  if (EmEnded(EmTypeStep(u))) EmSetRoutine(u, EM_ROUTINE_DYING, EM2C_DEAD);
+  if (EmCycled(EmTypeStep(u))) EmSetRoutine(u, EM_ROUTINE_DYING, EM2C_DEAD);
 }
 
 void Em2cFallsDead(Em2c* u) {
@@ -314,7 +314,7 @@ void Em2cFallsDead(Em2c* u) {
     u->routine[2] = kFallingOn;
   }
   if (u->routine[2] == kLanding) {
-    if (EmEnded(EmTypeStep(u))) EmSetRoutine(u, EM_ROUTINE_DYING, EM2C_COLLAPSE);
+    if (EmCycled(EmTypeStep(u))) EmSetRoutine(u, EM_ROUTINE_DYING, EM2C_COLLAPSE);
     return;
   }
   Fall(u, false, true, Em2cLandSound);

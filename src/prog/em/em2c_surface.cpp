@@ -92,17 +92,17 @@ bool Leap(Em2c* u, bool airborne, int axis, uint32_t clingMotion) {
       EmHitSetTimer(&u->hitRecord, 0, 2);
     }
     const uint16_t s = EmTypeStep(u);
-    if (CeilingLanding(u, axis, clingMotion)) {
-      u->routine[2] = 2;
-    } else if (EmEnded(s)) {
-      Em2cTo(u, EM2C_LET_GO);
+    if (!CeilingLanding(u, axis, clingMotion)) {
+      if (EmCycled(s)) Em2cTo(u, EM2C_LET_GO);
+      return false;
     }
-    return false;
+    // The landing frame already clings: its collision must not sweep the body back off the ceiling.
+    u->routine[2] = 2;
   }
   u->typeFlags |= EM2C_CLINGING;
   EmFlagSet(u, 3);
   Em2cSurfaceAlign(u, 1.0f);
-  return EmEnded(EmTypeStep(u));
+  return EmCycled(EmTypeStep(u));
 }
 
 void LeapEnd(Em2c* u) {
@@ -383,7 +383,7 @@ void Em2cSurfaceBite(Em2c* u) {
     const int joints[2][3] = {{7, 8, 9}, {11, 12, 13}};
     for (int j : joints[u->routine[3] ? 1 : 0]) Em2cAttackTest(u, EM2C_ATTACK_SURFACE_BITE, j);
   }
-  if (!EmEnded(s)) return;
+  if (!EmCycled(s)) return;
   if (EmTypeRand() % 10 >= 5) return Em2cTo(u, EM2C_LET_GO);
   if (u->attackLanded) {
     u->actionWait = BiteWait();
@@ -409,7 +409,7 @@ void Em2cSurfaceTurn(Em2c* u) {
   }
   Em2cSurfaceAlign(u, 0.4f);
   Em2cLoopSound(u);
-  if (EmEnded(s)) Em2cTo(u, EM2C_CLING);
+  if (EmCycled(s)) Em2cTo(u, EM2C_CLING);
 }
 
 void Em2cLetGo(Em2c* u) {
@@ -457,7 +457,7 @@ void Em2cLetGo(Em2c* u) {
       u->routine[2] = 5;
       [[fallthrough]];
     default:
-      if (!EmEnded(EmTypeStep(u))) return;
+      if (!EmCycled(EmTypeStep(u))) return;
       Em2cTo(u, Em2cHangingBack(u) ? EM2C_TURN_ABOUT : EM2C_WALK);
   }
 }
