@@ -190,8 +190,9 @@ bool Em2cPlayerHelpless();
 float Em2cBearing(const Em2c* unit);
 // The random draw's low bit (a chance of 1 in 2).
 bool Em2cCoin();
-// A point in the unit's full frame (its tilt on a surface included), and a world point taken into it.
-Vec4 Em2cFramePoint(const Em2c* unit, float x, float y, float z);
+// A point in a model's full frame (the unit's tilt on a surface included), and a world point taken into
+// the unit's.
+Vec4 Em2cFramePoint(const ModelObject* model, float x, float y, float z);
 Vec4 Em2cToFrame(const Em2c* unit, const Vec4& point);
 // The heading of the body's forward axis (atan2 of its world z axis' x over z).
 float Em2cForwardHeading(const Em2c* unit);

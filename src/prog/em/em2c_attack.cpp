@@ -87,14 +87,6 @@ const Vec4* Joint4(EnemyBase* p) {
   return j ? &j->jointWorld : &p->position;
 }
 
-Vec4 PlayerFrame(const EnemyBase* p, float x, float y, float z) {
-  const Vec4 local{x, y, z, 1.0f};
-  Vec4 out;
-  MtxApplyPoint(&p->world, &local, &out);
-  out.w = 1.0f;
-  return out;
-}
-
 void PlayerTurnTo(EnemyBase* p, const Em2c* u, float max) { EmTypeTurnTo(p, u->position, max); }
 
 // The player's hit effect at a joint's point (bank 36).
@@ -358,7 +350,7 @@ void Em2cPlCounter(EnemyBase* p) {
     }
   }
   if (count[2] > 0 && --count[2] == 0) {
-    for (const Vec4& at : {PlayerFrame(p, 0.0f, 1500.0f, 300.0f), PlayerFrame(p, 0.0f, 1000.0f, 300.0f)})
+    for (const Vec4& at : {Em2cFramePoint(p, 0.0f, 1500.0f, 300.0f), Em2cFramePoint(p, 0.0f, 1000.0f, 300.0f)})
       if (EmShotPortGet().WepHitArea(&at, EM_KIND_PLAYER_SCALED, 1200.0f, 10) > 0)
         EmTypeSoundOf(u, kPlayerSounds, 15, &p->position);
   }
@@ -376,9 +368,9 @@ void Em2cPlEvade(EnemyBase* p) {
   int32_t& count = u->playerCount[0];
   enum : uint8_t { kRoll = 0, kPinned = 1 };
   if (Step(p) == 0) {
-    const Vec4 from = PlayerFrame(p, 0.0f, 500.0f, 0.0f);
-    const bool rightBlocked = !EmMainClear(from, PlayerFrame(p, 2000.0f, 500.0f, 1000.0f));
-    const bool leftBlocked = !EmMainClear(from, PlayerFrame(p, -2000.0f, 500.0f, 1000.0f));
+    const Vec4 from = Em2cFramePoint(p, 0.0f, 500.0f, 0.0f);
+    const bool rightBlocked = !EmMainClear(from, Em2cFramePoint(p, 2000.0f, 500.0f, 1000.0f));
+    const bool leftBlocked = !EmMainClear(from, Em2cFramePoint(p, -2000.0f, 500.0f, 1000.0f));
     if (rightBlocked && leftBlocked) {
       Argument(p) = kPinned;
       StruggleStart(u, p);
@@ -475,8 +467,8 @@ void Em2cEvadeCamera(Em2c* u) {
   if (!p) return;
   CamBlock& c = u->evadeCamera;
   c.fov = g_SystemWork->camera.fov;
-  c.eye = PlayerFrame(p, -376.0f, 575.0f, -1831.0f);
-  c.target = PlayerFrame(p, -244.0f, 809.0f, 52.6f);
+  c.eye = Em2cFramePoint(p, -376.0f, 575.0f, -1831.0f);
+  c.target = Em2cFramePoint(p, -244.0f, 809.0f, 52.6f);
   Vec4 hit{};
   if (HitCheckLine(&HitSysEat, &c.target, &c.eye, &hit, nullptr, 0, kCameraMask)) {
     const float d = VecDistance(&hit, &c.target);

@@ -570,10 +570,10 @@ float Em2cBearing(const Em2c* u) {
   return p ? std::fabs(MathYawStepTo(&p->position, &u->position, p->rotation.y, kPi)) : kPi;
 }
 
-Vec4 Em2cFramePoint(const Em2c* u, float x, float y, float z) {
+Vec4 Em2cFramePoint(const ModelObject* m, float x, float y, float z) {
   const Vec4 local{x, y, z, 1.0f};
   Vec4 out;
-  MtxApplyPoint(&u->world, &local, &out);
+  MtxApplyPoint(&m->world, &local, &out);
   out.w = 1.0f;
   return out;
 }
