@@ -1,13 +1,14 @@
 // Type 0x2C in the real game loop, headless: room 0x221, built here (a floor with a ceiling 5000 above
 // it in the wall group, an "EMI" block with a no-go point and two drop points, a flag area that sets
-// game flag 64, and the ".esl" list), places the crawler (variant 0) and its second body (variant 1).
-// The player takes the lurking drop's prompt on the pad script of the demo suites' driver; the hits of
-// the handgun the test equips are posted as the weapons post them, and the test sends the crawler into
-// a few of its states (the leap, the second body's drop, the bite) where its own draws would take
-// long. A per-frame trace of both units (routine bytes, hit points, height) and of his main routine
-// shows the crawler leap onto the ceiling and crawl, let go, hide and lurk over him, drop, send its
-// second body while he dodges, bite, start its second form in the frame the area sets flag 64, and
-// burst when shot dead. No error line is printed, and a second run gives the same trace.
+// game flag 64, and the ".esl" list), places the crawler (variant 0) and its second body (variant 1);
+// the test sets a door beside the player. He takes the lurking drop's prompt on the pad script of the
+// demo suites' driver; the hits of the handgun the test equips are posted as the weapons post them,
+// and the test sends the crawler into a few of its states (the leap, the second body's drop, the bite)
+// where its own draws would take long. A per-frame trace of both units (routine bytes, hit points,
+// height) and of his main routine shows the crawler leap onto the ceiling and crawl, let go, hide and
+// lurk over him (held 90 frames by the door), drop, send its second body while he dodges, bite, start
+// its second form in the frame the area sets flag 64, and burst when shot dead. No error line is
+// printed, and a second run gives the same trace.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,11 +28,11 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/menu/item/item_inventory.h"
+#include "prog/objem/door/em_door.h"
 #include "prog/menu/item/item_sets.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
-#include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/stage/stage.h"
 #include "scenario/scenario_fixtures.h"
 #include "scenario/scene_builders.h"
@@ -49,6 +50,9 @@ constexpr float kCeiling = 5000.0f;
 constexpr float kPi = kMathPi;
 // The flag area's middle: far from where the play happens until he is put there.
 constexpr float kAreaX = -6000.0f, kAreaZ = -6000.0f;
+constexpr float kDoorX = 1500.0f;
+// Where a flag area's entry keeps its flag number (the area handlers' header clashes with the door's).
+constexpr uint32_t kAreaFlagNumber = 0x62;
 
 void Entry(Bytes& list, uint8_t n, uint8_t variant, uint16_t hp, float x, float z) {
   uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * n;
@@ -90,7 +94,7 @@ Bytes RoomFile() {
   const Bytes emi = em2c_test::EmiBlock({{7000, 7000, EM2C_EMI_NO_GO}, {3000, 0, EM2C_EMI_DROP}, {-3000, 0, EM2C_EMI_DROP}});
   scene_test::AreaDef flag;
   flag.kind = AREA_KIND_FLAG, flag.id = 1, flag.x = kAreaX, flag.z = kAreaZ, flag.radius = 1000.0f;
-  flag.data = {{AREA_FLAG_NUMBER, scene_test::U16(EM2C_FLAG_SECOND_FORM)}};
+  flag.data = {{kAreaFlagNumber, scene_test::U16(EM2C_FLAG_SECOND_FORM)}};
   return scenario_test::TagFile(
       {{"SAT", mesh}, {"EAT", mesh}, {"EMI", emi}, {"AEV", scene_test::AreaBlock(false, {flag})}});
 }
@@ -165,6 +169,13 @@ class Em2cRoom : public NullGameOnTree {
     EXPECT_TRUE(ItemEquip(ItemFind(kHandgun)));
     ItemStoreEquippedWeapon();
     EnterRoom(EM2C_ROOM);
+    // A door beside him: the lurk over him renews its timer by it.
+    static Bytes doorModel = worldtest::ModelBin({{255, 0, 0, 0}}), doorSkin = worldtest::TexturePack();
+    const Vec4 doorAt{kDoorX, 0, 0, 1}, doorTurn{0, 0, 0, 0};
+    EXPECT_NE(EmDoorCreate(PlacementData{doorModel.data(), static_cast<uint32_t>(doorModel.size()), doorSkin.data(),
+                                         static_cast<uint32_t>(doorSkin.size())},
+                           &doorAt, &doorTurn, 1, 1),
+              nullptr);
     DwrPadScript pad;
     // The lurking drop's prompt taken: square and cross pressed together every other frame.
     for (int i = 0; i < 3000; ++i) pad.Add(1, i % 2 ? DWR_PAD_BUTTON_SQUARE | DWR_PAD_BUTTON_CROSS : 0);
@@ -248,6 +259,15 @@ TEST_F(Em2cRoom, ItClimbsLurksDropsBitesTurnsAndBurstsAndTheRunRepeats) {
   };
   for (const auto& [prefix, what] : seen) EXPECT_TRUE(Ever(first.trace, prefix)) << what;
   EXPECT_TRUE(EverHas(first.trace, "| 1.36.5")) << "the second body's drop";
+  // The first lurk is over him by the door: its timer renewed every frame, it drops in the frame its
+  // count of frames by the door passes 90 (the 91st, the entering frame the first).
+  size_t lurk = 0;
+  while (lurk < first.trace.size() && first.trace[lurk].rfind("1.19.1", 0) != 0) ++lurk;
+  size_t end = lurk;
+  while (end < first.trace.size() && first.trace[end].rfind("1.19.1", 0) == 0) ++end;
+  EXPECT_EQ(end - lurk, 90u);
+  ASSERT_LT(end, first.trace.size());
+  EXPECT_EQ(first.trace[end].rfind("1.21.", 0), 0u) << first.trace[end];
   EXPECT_TRUE(EverHas(first.trace, "| pl4")) << "the prompt taken: a routine of the type's for him";
   EXPECT_GE(first.flagFrame, 0);
   EXPECT_EQ(first.formFrame, first.flagFrame) << "the areas run before the enemies";
