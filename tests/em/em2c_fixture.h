@@ -1,13 +1,11 @@
 // What the type 0x2C tests share: its package in the data folder, a unit of either body at a place with
-// a placement byte, a player with joints (his aim reads joint 10), hits as the weapons post them, a room
-// of ceiling, wall and floor planes and the room's marker points.
+// a placement byte, a player with joints (his aim reads joint 10), hits as the weapons post them, and
+// the room's planes and marker points put in place.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <vector>
-
+#include "em/em2c_blocks.h"
 #include "em/em_fixtures.h"
 #include "prog/em/em2c.h"
 #include "prog/enemy/family/path/emi_block.h"
@@ -20,41 +18,6 @@ namespace em2c_test {
 
 using enemy_test::Bytes;
 using enemy_test::RandScript;
-
-// A plane of the main collision system: four corners, its face normal by their winding.
-struct Plane {
-  Vec4 corners[4];
-};
-// A floor at height y (its face up), a ceiling at height y (its face down), both over the square of
-// half size h, and an upright wall across x at z facing -z. The line tests meet a face only from the
-// side it faces.
-inline Plane Floor(float y, float h = 20000.0f) {
-  return {{{-h, y, -h, 1}, {h, y, -h, 1}, {h, y, h, 1}, {-h, y, h, 1}}};
-}
-inline Plane Ceiling(float y, float h = 20000.0f) {
-  return {{{-h, y, -h, 1}, {-h, y, h, 1}, {h, y, h, 1}, {h, y, -h, 1}}};
-}
-inline Plane Wall(float z, float h = 20000.0f) {
-  return {{{-h, -h, z, 1}, {h, -h, z, 1}, {h, h, z, 1}, {-h, h, z, 1}}};
-}
-
-// Marker point bytes of the room's "EMI" block.
-struct Marker {
-  float x, z;
-  uint8_t kind;
-};
-inline Bytes EmiBlock(const std::vector<Marker>& points) {
-  Bytes b(EMI_HEADER_SIZE + EMI_POINT_SIZE * points.size(), 0);
-  const uint32_t n = static_cast<uint32_t>(points.size());
-  std::memcpy(b.data(), &n, 4);
-  for (size_t i = 0; i < points.size(); ++i) {
-    uint8_t* p = b.data() + EMI_HEADER_SIZE + EMI_POINT_SIZE * i;
-    const float xyzw[4] = {points[i].x, 0.0f, points[i].z, 1.0f};
-    std::memcpy(p, xyzw, 16);
-    p[20] = points[i].kind;
-  }
-  return b;
-}
 
 class Em2cTest : public em_test::EmTypeTest {
  protected:

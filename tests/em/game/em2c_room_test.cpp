@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "dwr/input/dwr_pad_script.h"
-#include "em/em2c_fixture.h"
+#include "em/em2c_blocks.h"
 #include "em/em_packs.h"
 #include "em/game/em_room_helpers.h"
 #include "enemy/enemy_fixtures.h"
