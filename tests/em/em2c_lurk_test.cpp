@@ -24,7 +24,7 @@ class Em2cLurkTest : public Em2cTest {
   enemy_test::ScriptedPlayer* player = nullptr;
 };
 
-// Lurking 4000 over him it stays hidden; a door within 2000 renews its timer every frame, so that it
+// Lurking 4000 over him it stays hidden, facing his way turned about (the same yaw every frame); a door within 2000 renews its timer every frame, so that it
 // drops only once it has been there more than 90 frames in a row; without a door its timer of 60 runs
 // out first.
 TEST_F(Em2cLurkTest, ALurkNearADoorDropsAfterNinetyFrames) {
@@ -40,6 +40,7 @@ TEST_F(Em2cLurkTest, ALurkNearADoorDropsAfterNinetyFrames) {
       if (u->routine[1] != EM2C_LURK) break;
       ASSERT_FALSE(u->flags & EM_OBJ_DRAWN) << frame;
       ASSERT_FLOAT_EQ(u->position.y, 4000.0f) << frame;
+      ASSERT_FLOAT_EQ(u->rotation.y, MathWrapAngle(0.5f + kPi)) << frame << ": facing his way turned about";
     }
     EXPECT_EQ(u->routine[1], EM2C_DROP_TO_FLOOR) << door;
     EXPECT_EQ(frame, door ? 90 : 60) << door;
