@@ -1,10 +1,11 @@
 // Type 0x2C: its start states, the damage intake (the reactions by kind and state bits, the dropped
 // kinds, the second form's tripled damage, the dodged shot, the form started by game flag 64, the
-// second body that keeps 1 hit point) and the init's faults.
+// second body that keeps 1 hit point), the init's faults and bad data.
 #include "em/em2c_fixture.h"
 
 #include <string>
 
+#include "prog/em/em2c_lurk.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -316,6 +317,37 @@ TEST_F(Em2cTest, NoRoomForTheMotionBlockFailsTheInit) {
   EXPECT_NE(err.find("208-byte motion block"), std::string::npos) << err;
   EXPECT_NE(err.find("em2c.das"), std::string::npos) << err;
   EXPECT_GT(taken, 0u);
+}
+
+// Bad data is one line each and the unit goes on: a missing motion (the roar's) ends its state at
+// once; marker points whose count runs past their block are refused, and the drop point is then over
+// the player.
+TEST_F(Em2cTest, BadDataIsOneLineAndTheUnitGoesOn) {
+  PutType(0x2C, em_test::Em2cPack().Slot(67, {}).Build());
+  RunInTask(ReadModuleFreeAll);
+  auto* player = Player({0, 0, 8000, 1}, kPi);
+  Em2c* u = Crawler();
+  ASSERT_NE(u, nullptr);
+  testing::internal::CaptureStderr();
+  EmSetMoveState(u, EM2C_ROAR);
+  Frame(player);
+  Frame(player);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(u->routine[1], EM2C_ROAR) << "ended at once";
+  EXPECT_NE(err.find("em\\em2c.das: slot 67"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+  enemy_test::Bytes emi = em2c_test::EmiBlock({{3000, 0, EM2C_EMI_DROP}});
+  emi[0] = 5;  // five points in the room of one
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(EmiBlockTake(emi.data(), static_cast<uint32_t>(emi.size())), nullptr);
+  g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = emi.data();
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("EMI"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  Em2cPlaceAbove(u);
+  EXPECT_FLOAT_EQ(u->position.x, 0.0f) << "no point: over him";
+  EXPECT_FLOAT_EQ(u->position.z, 8000.0f);
 }
 
 }  // namespace
