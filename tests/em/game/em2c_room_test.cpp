@@ -5,7 +5,7 @@
 // demo suites' driver; the hits of the handgun the test equips are posted as the weapons post them,
 // and the test sends the crawler into a few of its states (the leap, the second body's drop, the bite)
 // where its own draws would take long. A per-frame trace of both units (routine bytes, hit points,
-// height) and of his main routine shows the crawler leap onto the ceiling and crawl, let go, hide and
+// place, state bits), of his main routine and of the type's game flags shows the crawler leap onto the ceiling and crawl, let go, hide and
 // lurk over him (held 90 frames by the door), drop, send its second body while he dodges, bite, start
 // its second form in the frame the area sets flag 64, and burst when shot dead. No error line is
 // printed, and a second run gives the same trace.
@@ -142,9 +142,10 @@ class Em2cRoom : public NullGameOnTree {
   static std::string Line(int set) {
     const EnemyBase* u = EmFindBySetNo(set);
     if (!u) return "-";
-    char text[64];
-    std::snprintf(text, sizeof text, "%d.%d.%d hp%d y%.0f", u->routine[0], u->routine[1], u->routine[2], u->hp,
-                  u->position.y);
+    char text[112];
+    const auto* c = static_cast<const Em2c*>(u);
+    std::snprintf(text, sizeof text, "%d.%d.%d hp%d (%.0f %.0f %.0f) %x", u->routine[0], u->routine[1], u->routine[2],
+                  u->hp, u->position.x, u->position.y, u->position.z, c->typeFlags);
     return text;
   }
   static void PutPlayer(const Vec4& at) {
@@ -190,7 +191,10 @@ class Em2cRoom : public NullGameOnTree {
         if (run.formFrame < 0 && u && u->routine[0] == EM_ROUTINE_DAMAGE && u->routine[1] == EM2C_FORM_BEGINS)
           run.formFrame = at;
         run.trace.push_back(Line(kCrawler) + " | " + Line(kShell) + " | pl" +
-                            std::to_string(g_PlayerUnit ? g_PlayerUnit->routine[0] : -1));
+                            std::to_string(g_PlayerUnit ? g_PlayerUnit->routine[0] : -1) + " flags" +
+                            (FlagArrayTest(EM2C_FLAG_FORM_STARTED) ? " 0" : "") +
+                            (FlagArrayTest(EM2C_FLAG_DROPPED) ? " 1" : "") +
+                            (FlagArrayTest(EM2C_FLAG_SECOND_FORM) ? " 64" : ""));
       }
     };
     auto* crawler = static_cast<Em2c*>(EmFindBySetNo(kCrawler));
@@ -269,6 +273,8 @@ TEST_F(Em2cRoom, ItClimbsLurksDropsBitesTurnsAndBurstsAndTheRunRepeats) {
   ASSERT_LT(end, first.trace.size());
   EXPECT_EQ(first.trace[end].rfind("1.21.", 0), 0u) << first.trace[end];
   EXPECT_TRUE(EverHas(first.trace, "| pl4")) << "the prompt taken: a routine of the type's for him";
+  EXPECT_TRUE(EverHas(first.trace, "flags 1")) << "a drop began: game flag 1";
+  EXPECT_TRUE(EverHas(first.trace, "flags 0 1 64")) << "in the area: flag 64, and the form started: flag 0";
   EXPECT_GE(first.flagFrame, 0);
   EXPECT_EQ(first.formFrame, first.flagFrame) << "the areas run before the enemies";
   EXPECT_EQ(first.err.find("enemy:"), std::string::npos) << first.err;
