@@ -94,4 +94,28 @@ inline PackBuilder Em34Pack(const Events& strikeEvents = {}, uint16_t strikeFram
 
 inline TypePackSpec Em2eSpec() { return {3, 4, 6, {}, {}, {}, {5}}; }
 
+
+// ---- Type 0x2C ----------------------------------------------------------------------------------------
+
+// Type 0x2C: the full body at 4 (120 joints: the jaws, the body the drops test and the tail 57 to 76),
+// the second body at 133, the effect data at 3, and every motion and key table its states name.
+inline TypePackSpec Em2cSpec() {
+  return {4, 5, 3,
+          {6, 7, 9, 11, 12, 13, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 43, 45, 47, 49, 50, 51, 53,
+           55, 57, 59, 61, 63, 65, 67, 70, 72, 86, 95, 96, 98, 99, 100, 102, 103, 104, 106, 108, 110, 114, 115, 118,
+           120, 122, 123, 124, 126, 128, 130, 132, 134, 136, 137, 139, 141, 143, 145, 146, 147},
+          {8, 10, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 44, 46, 48, 52, 54, 56, 58, 60, 62, 64, 66,
+           71, 73, 88, 89, 90, 97, 105, 107, 109, 111, 116, 119, 121, 125, 127, 129, 131, 135, 138, 140, 142, 144, 148},
+          {},
+          {}};
+}
+// Its package: motions of `frames` frames (`lengths` by slot), key tables with the events by slot, and
+// the two bodies with every joint the type names.
+inline PackBuilder Em2cPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  PackBuilder p = TypePack(Em2cSpec(), frames, events, lengths);
+  p.Slot(4, enemy_test::BodyModel(120)).Slot(133, enemy_test::BodyModel(120));
+  return p;
+}
+
 }  // namespace em_test

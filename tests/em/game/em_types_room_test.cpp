@@ -16,6 +16,7 @@
 
 #include "dwr/input/dwr_pad_script.h"
 #include "em/em_packs.h"
+#include "em/game/em_room_helpers.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
 #include "player/player_blocks.h"
@@ -37,6 +38,8 @@
 
 namespace {
 
+using em_room::Ever;
+using em_room::Shoot;
 using enemy_test::Bytes;
 
 enum : uint8_t { kWild = 0, kTrapped = 1, kTrap = 2, kBeast = 3, kFlyer = 4, kCreature = 5, kHost = 6, kRider = 7 };
@@ -125,18 +128,6 @@ class EmTypesRoom : public NullGameOnTree {
     std::snprintf(text, sizeof text, "%d.%d.%d hp%d (%.0f %.0f %.0f)", u->routine[0], u->routine[1], u->routine[2],
                   u->hp, u->position.x, u->position.y, u->position.z);
     return text;
-  }
-  // A shot of the player's handgun at a unit as the weapons post it: the kind, his point, the body.
-  static void Shoot(EnemyBase* u, uint8_t kind = 2) {
-    if (!u || !g_PlayerUnit) return;
-    const Vec4 from = EmRaised(g_PlayerUnit->position, 1000.0f);
-    u->hitShape.lastDistance[0] = EmDist2(from, u->position);
-    EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &from, 0, &u->hitShape);
-  }
-  static bool Ever(const std::vector<std::string>& trace, const std::string& prefix) {
-    for (const std::string& l : trace)
-      if (l.rfind(prefix, 0) == 0) return true;
-    return false;
   }
 
   struct Run {
