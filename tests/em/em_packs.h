@@ -94,4 +94,20 @@ inline PackBuilder Em34Pack(const Events& strikeEvents = {}, uint16_t strikeFram
 
 inline TypePackSpec Em2eSpec() { return {3, 4, 6, {}, {}, {}, {5}}; }
 
+// Type 0x29: the body, the effect data and the motions of the states it reaches.
+inline TypePackSpec Em29Spec() { return {3, 4, 5, Range(6, 16, {20, 21, 22}), {}, {}, {}}; }
+
+// Type 0x2A: the spring trap's body at 3 and 4, and both wires' (5 and 6, 7 and 8): posts at joints 0
+// and 2 of a wire 4000 long with its middle joint 1 halfway, all three along z from the origin.
+inline Bytes Em2aWireModel() { return worldtest::ModelBin({{255, 0, 0, 0}, {0, 0, 0, 2000}, {0, 0, 0, 4000}}); }
+inline TypePackSpec Em2aSpec() {
+  return {3, 4, 17, {9, 10, 11, 15, 18, 20, 21, 22, 23, 25, 26, 27, 28, 29}, {12, 13, 14, 16, 19, 24}, {}, {}};
+}
+inline PackBuilder Em2aPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {}) {
+  PackBuilder p = TypePack(Em2aSpec(), frames, events);
+  p.Slot(5, Em2aWireModel()).Slot(6, worldtest::TexturePack());
+  p.Slot(7, Em2aWireModel()).Slot(8, worldtest::TexturePack());
+  return p;
+}
+
 }  // namespace em_test

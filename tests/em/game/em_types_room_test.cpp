@@ -102,7 +102,7 @@ class EmTypesRoom : public NullGameOnTree {
     tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
     tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
     tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
-    tree_->File("em/em2a.dat", scenario_test::Text(scenario_test::DataPack({{}, {}, {}, Bytes(16, 3)})));
+    tree_->File("em/em2a.dat", scenario_test::Text(em_test::Em2aPack(20).Build()));
     const em_test::TypePackSpec specs[5] = {em_test::Em21Spec(), em_test::Em22Spec(), em_test::Em23Spec(),
                                             em_test::Em24Spec(), em_test::Em25Spec()};
     for (int t = 0; t < 5; ++t) {
