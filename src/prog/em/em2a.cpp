@@ -180,7 +180,7 @@ void CatchPartner(Em2a* u) {
   }
   switch (step) {
     case 1:
-      if (EmEnded(CatchStep(u))) step = 2;
+      if (EmCycled(CatchStep(u))) step = 2;
       break;
     case 2:
       EmTypePlay(u, 22, EM_NO_KEYS, 5, kPlay5);

@@ -145,7 +145,7 @@ void Em2aPartnerCaught(EnemyBase* partner) {
     case 1: {
       const uint16_t status = HeldStep(u, partner);
       const float f = partner->motion.position;
-      if (EmEnded(status)) {
+      if (EmCycled(status)) {
         step = 2;
       } else if (f > 15.7f && f < 16.3f) {
         pl.PartnerStopVoice();
