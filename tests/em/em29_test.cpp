@@ -24,7 +24,7 @@ class Em29Test : public EmTypeTest {
  protected:
   void SetUp() override {
     EmTypeTest::SetUp();
-    PutType(0x29, em_test::TypePack(em_test::Em29Spec()).Build());
+    PutType(0x29, em_test::Em29Pack().Build());
     RandScript::Set({});
     ASSERT_TRUE(AlertEventPoolCreate(&g_AlertEventPool, 8));
     // A floor at 0 under the whole room.

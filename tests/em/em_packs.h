@@ -94,8 +94,17 @@ inline PackBuilder Em34Pack(const Events& strikeEvents = {}, uint16_t strikeFram
 
 inline TypePackSpec Em2eSpec() { return {3, 4, 6, {}, {}, {}, {5}}; }
 
-// Type 0x29: the body, the effect data and the motions of the states it reaches.
+// Type 0x29: the body, the effect data and the motions of the states it reaches; a small body of the
+// 21 joints its mirror table covers.
 inline TypePackSpec Em29Spec() { return {3, 4, 5, Range(6, 16, {20, 21, 22}), {}, {}, {}}; }
+// Its turns (motions 12 to 14) turn it a quarter right, a quarter left and half round.
+inline PackBuilder Em29Pack(uint16_t frames = 10) {
+  PackBuilder p = TypePack(Em29Spec(), frames);
+  p.Slot(3, enemy_test::BodyModel(21));
+  p.Slot(12, enemy_test::TurnMotion(frames, -1.5707964f)).Slot(13, enemy_test::TurnMotion(frames, 1.5707964f));
+  p.Slot(14, enemy_test::TurnMotion(frames, 3.1415927f));
+  return p;
+}
 
 // Type 0x2A: the spring trap's body at 3 and 4, and both wires' (5 and 6, 7 and 8): posts at joints 0
 // and 2 of a wire 4000 long with its middle joint 1 halfway, all three along z from the origin.
