@@ -4,8 +4,10 @@
 // that skips a shared point, and a swarm that never hurts the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "em/em_fixtures.h"
 #include "prog/em/em29.h"
@@ -113,6 +115,33 @@ TEST_F(Em29Test, TheKindsThatStayPendingReactWithoutDamageOrKillNear) {
   Hit(nearer, 7);
   Frame();
   EXPECT_EQ(nearer->hp, 0) << "within 4000 of the player kind 7 kills";
+}
+
+// The reaction by the state it was in (flying, hanging, perched) and the effects of bank 33: the hit
+// effect on a survivor, the death effect on a kill.
+TEST_F(Em29Test, TheReactionFollowsItsStateAndTheEffectItsOutcome) {
+  Player({0, 0, 20000, 1});
+  struct Case {
+    uint8_t kind, start, hit, reaction;
+    std::pair<int, int> effect;
+  };
+  const Case cases[] = {{0, EM29_FLY, 2, EM29_KNOCK_FLYING, {33, 0}},
+                        {1, EM29_WAIT_HANG, 2, EM29_KNOCK_WAITING, {33, 0}},
+                        {0, EM29_WAIT_PERCH, 13, EM29_HIT_PERCHED, {33, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "start " << int(c.start));
+    Em29* u = c.start == EM29_FLY ? Flyer({0, 1000, 0, 1}, 2) : Spawn<Em29>(0x29, {0, 1000, 0, 1}, c.kind);
+    ASSERT_NE(u, nullptr);
+    Frame();
+    enemy_test::EffectLog::Calls().clear();
+    Hit(u, c.hit);
+    Frame();
+    EXPECT_EQ(u->routine[0], EM_ROUTINE_DAMAGE);
+    EXPECT_EQ(u->routine[1], c.reaction);
+    const auto pairs = enemy_test::EffectLog::Pairs();
+    EXPECT_NE(std::find(pairs.begin(), pairs.end(), c.effect), pairs.end());
+    g_EnemyPool.ReleaseNow(u);
+  }
 }
 
 TEST_F(Em29Test, TenDeathsBreakTheSwarmAndEveryFlyingMemberDies) {
