@@ -1,6 +1,7 @@
 // The enemy types' per-frame cost: EnemyPool::MoveAll of six units of each built type (0x21 to 0x25,
-// on packages built by code, placed in their ordinary starts on a floored room around a player) beside
-// the same pass of 60 common enemies in the same room.
+// on packages built by code, placed in their ordinary starts on a floored room around a player; the
+// rooted types and the pests, the swarm and the traps in passes of their own) beside the same pass of
+// 60 common enemies in the same room.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "prog/em/em23.h"
 #include "prog/em/em24.h"
 #include "prog/em/em25.h"
+#include "prog/em/em29.h"
+#include "prog/em/em2a.h"
 #include "prog/em/em2e.h"
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
@@ -117,6 +120,40 @@ void BM_MoveAllRootedTypesAndPests(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveAllRootedTypesAndPests)->Unit(benchmark::kMicrosecond);
+
+// Types 0x29 and 0x2A: six of the swarm 3000 round the player (they take off and circle him) and six
+// traps (two spring traps, two wires of each kind).
+void BM_MoveAllSwarmAndTraps(benchmark::State& state) {
+  Room(40);
+  static std::vector<uint8_t> swarm = em_test::Em29Pack(30).Build();
+  static std::vector<uint8_t> traps = em_test::Em2aPack(30).Build();
+  int units = 0;
+  const auto place = [&](EnemyBase* u, uint8_t id, uint8_t variant, int16_t hp, const Vec4& at) {
+    if (!u) return;
+    u->id = id, u->variant = variant, u->startKind = 0;
+    u->hp = u->hpMax = hp;
+    u->setNumber = static_cast<uint8_t>(units++);
+    u->territoryRadius = 10000.0f;
+    u->position = u->prevPosition = at;
+    u->CalcMatrix();
+    u->Move();
+  };
+  for (int i = 0; i < 6; ++i) {
+    Vec4 near = Ring(i, 6);
+    near.x *= 0.5f, near.z *= 0.5f;
+    place(enemy_test::BuildOnPack<Em29>(swarm, Em29Create), 0x29, 0, 1000, near);
+    place(enemy_test::BuildOnPack<Em2a>(traps, Em2aCreate), 0x2A, static_cast<uint8_t>(i / 2), 2000, Ring(i, 12));
+  }
+  for (int i = 0; i < 60; ++i) g_EnemyPool.MoveAll();  // the swarm in the air
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * units);
+  int flying = 0;
+  for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+    if (const auto* u = dynamic_cast<const Em29*>(static_cast<EnemyBase*>(o)); u && u->routine[1] >= EM29_FLY) ++flying;
+  state.counters["flying"] = flying;
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllSwarmAndTraps)->Unit(benchmark::kMicrosecond);
 
 void BM_MoveAllCommonEnemiesInTheSameRoom(benchmark::State& state) {
   Room(64);

@@ -94,7 +94,6 @@ inline PackBuilder Em34Pack(const Events& strikeEvents = {}, uint16_t strikeFram
 
 inline TypePackSpec Em2eSpec() { return {3, 4, 6, {}, {}, {}, {5}}; }
 
-
 // ---- Type 0x2C ----------------------------------------------------------------------------------------
 
 // Type 0x2C: the full body at 4 (120 joints: the jaws, the body the drops test and the tail 57 to 76),
@@ -115,6 +114,33 @@ inline PackBuilder Em2cPack(uint16_t frames = 10, const std::map<uint32_t, Event
                             const std::map<uint32_t, uint16_t>& lengths = {}) {
   PackBuilder p = TypePack(Em2cSpec(), frames, events, lengths);
   p.Slot(4, enemy_test::BodyModel(120)).Slot(133, enemy_test::BodyModel(120));
+  return p;
+}
+
+// ---- Types 0x29 and 0x2A -------------------------------------------------------------------------------
+
+// Type 0x29: the body, the effect data and the motions of the states it reaches; a small body of the
+// 21 joints its mirror table covers.
+inline TypePackSpec Em29Spec() { return {3, 4, 5, Range(6, 16, {20, 21, 22}), {}, {}, {}}; }
+// Its turns (motions 12 to 14) turn it a quarter right, a quarter left and half round.
+inline PackBuilder Em29Pack(uint16_t frames = 10) {
+  PackBuilder p = TypePack(Em29Spec(), frames);
+  p.Slot(3, enemy_test::BodyModel(21));
+  p.Slot(12, enemy_test::TurnMotion(frames, -1.5707964f)).Slot(13, enemy_test::TurnMotion(frames, 1.5707964f));
+  p.Slot(14, enemy_test::TurnMotion(frames, 3.1415927f));
+  return p;
+}
+
+// Type 0x2A: the spring trap's body at 3 and 4, and both wires' (5 and 6, 7 and 8): posts at joints 0
+// and 2 of a wire 4000 long with its middle joint 1 halfway, all three along z from the origin.
+inline Bytes Em2aWireModel() { return worldtest::ModelBin({{255, 0, 0, 0}, {0, 0, 0, 2000}, {0, 0, 0, 4000}}); }
+inline TypePackSpec Em2aSpec() {
+  return {3, 4, 17, {9, 10, 11, 15, 18, 20, 21, 22, 23, 25, 26, 27, 28, 29}, {12, 13, 14, 16, 19, 24}, {}, {}};
+}
+inline PackBuilder Em2aPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {}) {
+  PackBuilder p = TypePack(Em2aSpec(), frames, events);
+  p.Slot(5, Em2aWireModel()).Slot(6, worldtest::TexturePack());
+  p.Slot(7, Em2aWireModel()).Slot(8, worldtest::TexturePack());
   return p;
 }
 

@@ -153,6 +153,8 @@ class EmPortsBind : public EmPlayerPort,
   int SsRequest(uint32_t flags, int mode) override { return EmItemPortInstalled().SsRequest(flags, mode); }
   void SsSetOpenDelay(int frames) override { EmItemPortInstalled().SsSetOpenDelay(frames); }
   void MesOpen(int message, int x, int y, uint32_t flags, int window, int colour, int font) override { EmItemPortInstalled().MesOpen(message, x, y, flags, window, colour, font); }
+  // Type 0x2A
+  void MesCharSize(int window, int* width, int* height) override { EmItemPortInstalled().MesCharSize(window, width, height); }
   // ---- EmShotPort ----
   int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach) override { return EmShotPortInstalled().WepShoot(shooter, from, to, kind, flags, reach); }
   int WepHitArea(const Vec4* point, int kind, float reach, int max) override { return EmShotPortInstalled().WepHitArea(point, kind, reach, max); }

@@ -1,6 +1,6 @@
 // Fuzz target for the enemy-type modules: [type][placement kind, variant, flags, hit points][package
-// bytes]. The type byte picks one of the built types (0x21 to 0x25, 0x2E, 0x30, 0x34), the next four
-// bytes its placement (the flags byte's bit 7 stands for placement flag bit 31 too),
+// bytes]. The type byte picks one of the built types (0x21 to 0x25, 0x2E, 0x30, 0x34, 0x29, 0x2A), the
+// next four bytes its placement (the flags byte's bit 7 stands for placement flag bit 31 too),
 // and the rest is its data package, taken as the unit's data block; the unit runs its init and 120
 // frames beside a player that circles it. Every slot is read through the checked accessor: a package
 // without its body refuses the unit, a missing motion ends at once, and no position becomes NaN.
@@ -17,6 +17,8 @@
 #include "prog/em/em23.h"
 #include "prog/em/em24.h"
 #include "prog/em/em25.h"
+#include "prog/em/em29.h"
+#include "prog/em/em2a.h"
 #include "prog/em/em2e.h"
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
@@ -30,8 +32,14 @@ namespace {
 const uint8_t kTypes[] = {0x21, 0x22, 0x23, 0x24, 0x25};
 // The pest and the rooted creatures, after the table above.
 const uint8_t kRootedTypes[] = {0x2E, 0x30, 0x34};
-constexpr size_t kTypeCount = sizeof kTypes + sizeof kRootedTypes;
-uint8_t TypeAt(size_t i) { return i < sizeof kTypes ? kTypes[i] : kRootedTypes[i - sizeof kTypes]; }
+// Types 0x29 and 0x2A: the swarm and the traps, after those.
+const uint8_t kSwarmTrapTypes[] = {0x29, 0x2A};
+constexpr size_t kTypeCount = sizeof kTypes + sizeof kRootedTypes + sizeof kSwarmTrapTypes;
+uint8_t TypeAt(size_t i) {
+  if (i < sizeof kTypes) return kTypes[i];
+  if (i < sizeof kTypes + sizeof kRootedTypes) return kRootedTypes[i - sizeof kTypes];
+  return kSwarmTrapTypes[i - sizeof kTypes - sizeof kRootedTypes];
+}
 
 em_test::TypePackSpec SpecOf(uint8_t type) {
   switch (type) {
@@ -48,6 +56,8 @@ std::vector<uint8_t> PackOf(uint8_t type) {
     case 0x2E: return em_test::TypePack(em_test::Em2eSpec(), 12).Build();
     case 0x30: return em_test::Em30Pack(12).Build();
     case 0x34: return em_test::Em34Pack({{2, 1}, {3, 1}}, 12).Build();
+    case 0x29: return em_test::Em29Pack(12).Build();
+    case 0x2A: return em_test::Em2aPack(12, {{12, {{3, 0x4}}}}).Build();
     default: return em_test::TypePack(SpecOf(type), 12).Build();
   }
 }
@@ -81,6 +91,8 @@ EnemyBase* Build(uint8_t type, std::vector<uint8_t>& pack) {
     case 0x2E: return enemy_test::BuildOnPack<Em2e>(pack, Em2eCreate);
     case 0x30: return enemy_test::BuildOnPack<Em30>(pack, Em30Create);
     case 0x34: return enemy_test::BuildOnPack<Em34>(pack, Em34Create);
+    case 0x29: return enemy_test::BuildOnPack<Em29>(pack, Em29Create);
+    case 0x2A: return enemy_test::BuildOnPack<Em2a>(pack, Em2aCreate);
     default: return enemy_test::BuildOnPack<Em25>(pack, Em25Create);
   }
 }
