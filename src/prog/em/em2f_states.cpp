@@ -61,6 +61,13 @@ enum : int32_t { kTrapShakes = 5 };
 constexpr float kRamAStrikeFrame = 130.0f, kRamBStrikeFrame = 60.0f, kFrameWindow = 0.3f;
 enum : int32_t { kDeathHold = 112, kFadeWait = 30 };
 
+// The event bits the states raise: the charge's roar (0x28), its deep wait (0x128) and its rise and bite
+// (0x12C); a ram's wait (0x108).
+constexpr uint32_t kChargeRoar = EM2F_EVENT_STEP | EM2F_EVENT_SLACK;
+constexpr uint32_t kChargeDeep = kChargeRoar | EM2F_EVENT_ROPE_OFF;
+constexpr uint32_t kChargeRising = kChargeDeep | EM2F_EVENT_PUSH;
+constexpr uint32_t kRamWaiting = EM2F_EVENT_ROPE_OFF | EM2F_EVENT_SLACK;
+
 EnemyBase* Player() { return EmTypePlayer(); }
 
 bool Under(const Em2f* u) { return (u->typeFlags & EM2F_UNDER_WATER) != 0; }
@@ -290,7 +297,7 @@ void Charge(Em2f* u) {
       step = 1;
       [[fallthrough]];
     case 1:
-      if (EmTimerRun(u->stateTimer)) Events(u, EM2F_EVENT_STEP | EM2F_EVENT_SLACK);
+      if (EmTimerRun(u->stateTimer)) Events(u, kChargeRoar);
       if (Ended(u)) {
         Show(u, false);
         step = 2;
@@ -303,7 +310,7 @@ void Charge(Em2f* u) {
       step = 3;
       [[fallthrough]];
     case 3:
-      Events(u, EM2F_EVENT_ROPE_OFF | EM2F_EVENT_STEP | EM2F_EVENT_SLACK);
+      Events(u, kChargeDeep);
       EmTypeStep(u);
       if (EmTimerRun(u->stateTimer)) step = 4;
       break;
@@ -318,7 +325,7 @@ void Charge(Em2f* u) {
       step = 5;
       [[fallthrough]];
     case 5:
-      Events(u, EM2F_EVENT_ROPE_OFF | EM2F_EVENT_STEP | EM2F_EVENT_CLOSE | EM2F_EVENT_PUSH);
+      Events(u, kChargeRising);
       u->typeFlags |= EM2F_SPIKES_ALLOWED | EM2F_ROAR_LOOP;
       if (Ended(u)) step = 6;
       break;
@@ -330,7 +337,7 @@ void Charge(Em2f* u) {
       step = 7;
       [[fallthrough]];
     case 7:
-      Events(u, EM2F_EVENT_ROPE_OFF | EM2F_EVENT_STEP | EM2F_EVENT_CLOSE | EM2F_EVENT_PUSH);
+      Events(u, kChargeRising);
       u->typeFlags |= EM2F_SPIKES_ALLOWED | EM2F_WAKE_ALT | EM2F_ROAR_LOOP;
       EmTypeStep(u);
       if (u->playerDist2 < kChargeBiteRange2) step = u->hitDuringCharge ? 10 : 8;
@@ -340,7 +347,7 @@ void Charge(Em2f* u) {
       [[fallthrough]];
     case 9: {
       if (u->stateTimer2 > 0) {
-        Events(u, EM2F_EVENT_ROPE_OFF | EM2F_EVENT_STEP | EM2F_EVENT_CLOSE | EM2F_EVENT_PUSH);
+        Events(u, kChargeRising);
         --u->stateTimer2;
       }
       u->typeFlags |= EM2F_SPIKES_ALLOWED | EM2F_ROAR_LOOP;
@@ -356,7 +363,7 @@ void Charge(Em2f* u) {
       step = 11;
       [[fallthrough]];
     default:
-      Events(u, EM2F_EVENT_STEP | EM2F_EVENT_SLACK);
+      Events(u, kChargeRoar);
       if (u->stateTimer2 > 0) {
         Events(u, EM2F_EVENT_ROPE_OFF);
         --u->stateTimer2;
@@ -384,7 +391,7 @@ void Ram(Em2f* u) {
       step = 1;
       [[fallthrough]];
     case 1:
-      Events(u, EM2F_EVENT_ROPE_OFF | EM2F_EVENT_SLACK);
+      Events(u, kRamWaiting);
       EmTypeStep(u);
       if (u->stateTimer2 > 0 && --u->stateTimer2 == 0) Em2fSound(u, kRamWarnSound);
       if (!EmTimerRun(u->stateTimer)) break;
@@ -406,7 +413,7 @@ void Ram(Em2f* u) {
       step = 3;
       [[fallthrough]];
     case 3:
-      Events(u, EM2F_EVENT_ROPE_OFF | EM2F_EVENT_SLACK);
+      Events(u, kRamWaiting);
       EmTypeStep(u);
       if (EmTimerRun(u->stateTimer)) step = 4;
       break;
