@@ -13,13 +13,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "effect/eff_blocks.h"
 #include "em/em_packs.h"
+#include "em/game/em_room_entry.h"
 #include "enemy/enemy_fixtures.h"
 #include "enemy/family/family_fixtures.h"
 #include "null_game.h"
@@ -46,24 +46,13 @@ enum : uint8_t { kBeast = 0, kOther = 1, kBoat = 2 };
 enum : uint16_t { kRoom = 0x105 };
 constexpr float kBeastZ = 6000.0f;
 
-void Entry(Bytes& list, uint8_t n, uint8_t id, uint8_t start, uint8_t behaviour, float x, float z) {
-  uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * n;
-  e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
-  e[EM_SET_ENTRY_ID] = id;
-  e[EM_SET_ENTRY_START_KIND] = start;
-  e[EM_SET_ENTRY_BEHAVIOUR] = behaviour;
-  e[EM_SET_ENTRY_HP] = 100;
-  const int16_t px = static_cast<int16_t>(x / EM_SET_POSITION_SCALE), pz = static_cast<int16_t>(z / EM_SET_POSITION_SCALE);
-  e[EM_SET_ENTRY_POSITION] = static_cast<uint8_t>(px), e[EM_SET_ENTRY_POSITION + 1] = static_cast<uint8_t>(px >> 8);
-  e[EM_SET_ENTRY_POSITION + 4] = static_cast<uint8_t>(pz), e[EM_SET_ENTRY_POSITION + 5] = static_cast<uint8_t>(pz >> 8);
-  e[EM_SET_ENTRY_ROOM] = static_cast<uint8_t>(kRoom), e[EM_SET_ENTRY_ROOM + 1] = static_cast<uint8_t>(kRoom >> 8);
-}
-
 Bytes PlacementList() {
   Bytes list(ENEMY_SET_LIST_SIZE, 0);
-  Entry(list, kBeast, 0x2F, EM2F_START_HIDDEN, 0, 0, kBeastZ);
-  Entry(list, kOther, 0x2F, EM2F_START_WAIT, 1, 300000, 300000);
-  Entry(list, kBoat, EM2F_BOAT_ID, 0, 1, 0, -3000);  // behaviour byte 1: the player starts aboard
+  em_test::WriteRoomEntry(list, kBeast, {.id = 0x2F, .startKind = EM2F_START_HIDDEN, .z = kBeastZ, .room = kRoom});
+  em_test::WriteRoomEntry(list, kOther,
+                          {.id = 0x2F, .startKind = EM2F_START_WAIT, .behaviour = 1, .x = 300000, .z = 300000, .room = kRoom});
+  // Behaviour byte 1: the player starts aboard.
+  em_test::WriteRoomEntry(list, kBoat, {.id = EM2F_BOAT_ID, .behaviour = 1, .z = -3000, .room = kRoom});
   return list;
 }
 
