@@ -1,7 +1,7 @@
 // The enemy types' per-frame cost: EnemyPool::MoveAll of six units of each built type (0x21 to 0x25,
 // on packages built by code, placed in their ordinary starts on a floored room around a player; the
-// rooted types and the pests, the swarm and the traps in passes of their own) beside the same pass of
-// 60 common enemies in the same room.
+// rooted types and the pests, the swarm and the traps, and the lake beasts in passes of their own)
+// beside the same pass of 60 common enemies in the same room.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,9 +17,11 @@
 #include "prog/em/em29.h"
 #include "prog/em/em2a.h"
 #include "prog/em/em2e.h"
+#include "prog/em/em2f.h"
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/model/model_data.h"
@@ -154,6 +156,39 @@ void BM_MoveAllSwarmAndTraps(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveAllSwarmAndTraps)->Unit(benchmark::kMicrosecond);
+
+// The lake beasts: two fighting (placement 1 with status flag 42 raised every frame, and the rams' flag
+// 41 for 300 frames of every 600), one waiting and one trap, in the same room with a boat.
+void BM_MoveAllLakeBeasts(benchmark::State& state) {
+  Room(40);
+  static std::vector<uint8_t> pack = em_test::Em2fPack(30).Build();
+  auto* boat = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  boat->id = EM2F_BOAT_ID;
+  boat->position = boat->prevPosition = Vec4{2000, 0, 0, 1};
+  boat->CalcMatrix();
+  const uint8_t starts[4] = {EM2F_START_HIDDEN, EM2F_START_HIDDEN, EM2F_START_WAIT, EM2F_START_TRAP};
+  for (int i = 0; i < 4; ++i) {
+    Em2f* u = enemy_test::BuildOnPack<Em2f>(pack, Em2fCreate);
+    if (!u) break;
+    u->id = Em2f::kType, u->startKind = starts[i];
+    u->setNumber = static_cast<uint8_t>(i);
+    u->position = u->prevPosition = Ring(i, 4);
+    u->CalcMatrix();
+    u->Move();
+  }
+  int frame = 0;
+  for (auto _ : state) {
+    StatFlagSet(EM2F_STAT_FIGHT);  // the room's code raises them every frame
+    if (++frame % 600 > 300) StatFlagSet(EM2F_STAT_RAMS);
+    else StatFlagClear(EM2F_STAT_RAMS);
+    g_EnemyPool.MoveAll();
+  }
+  StatFlagClear(EM2F_STAT_FIGHT);
+  StatFlagClear(EM2F_STAT_RAMS);
+  state.SetItemsProcessed(state.iterations() * 4);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllLakeBeasts)->Unit(benchmark::kMicrosecond);
 
 void BM_MoveAllCommonEnemiesInTheSameRoom(benchmark::State& state) {
   Room(64);

@@ -144,4 +144,20 @@ inline PackBuilder Em2aPack(uint16_t frames = 10, const std::map<uint32_t, Event
   return p;
 }
 
+// ---- Type 0x2F -----------------------------------------------------------------------------------------
+
+// Type 0x2F, the lake beast: its motions and key tables (events by key slot), the spike prop's blocks
+// (46, 47) and the second look's body (5, 6). The swim's motion (slot 9) walks ahead when `walk`.
+inline TypePackSpec Em2fSpec() {
+  return {3, 4, 7, Range(12, 15, Range(18, 27, {8, 9, 45, 48, 49})), Range(28, 32, Range(35, 44, {50, 51})), {46},
+          {6, 47}};
+}
+inline PackBuilder Em2fPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}, bool walk = false) {
+  PackBuilder p = TypePack(Em2fSpec(), frames, events, lengths);
+  p.Slot(5, enemy_test::BodyModel(50));
+  if (walk) p.Slot(9, enemy_test::WalkMotion(30));
+  return p;
+}
+
 }  // namespace em_test

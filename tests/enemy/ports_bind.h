@@ -140,7 +140,6 @@ class EmPortsBind : public EmPlayerPort,
   void Em3BLink(EnemyBase* unit, EnemyBase* holder) override { EmObjemPortInstalled().Em3BLink(unit, holder); }
   void Em60Attach(ModelObject* object, ModelObject* holder, int joint) override { EmObjemPortInstalled().Em60Attach(object, holder, joint); }
   void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed) override { EmObjemPortInstalled().Em60Scatter(object, direction, speed); }
-  int EmCreatureBodyTest(EnemyBase* creature, const Vec4* point, float radius, Vec4* out) override { return EmObjemPortInstalled().EmCreatureBodyTest(creature, point, radius, out); }
   // ---- EmItemPort ----
   void AreaDropItem(const Vec4* position, int item, int count, int kind, int value, ModelObject* attach, int slot) override { EmItemPortInstalled().AreaDropItem(position, item, count, kind, value, attach, slot); }
   bool ItemTakenTest(int globalFlag, int roomFlag) override { return EmItemPortInstalled().ItemTakenTest(globalFlag, roomFlag); }
@@ -174,6 +173,8 @@ class EmPortsBind : public EmPlayerPort,
   bool Em25AttackHit(EnemyBase* unit) override { return EmTypePortInstalled().Em25AttackHit(unit); }
   bool Em25PartnerNearer(EnemyBase* unit) override { return EmTypePortInstalled().Em25PartnerNearer(unit); }
   bool Em2bIsOpen(EnemyBase* unit) override { return EmTypePortInstalled().Em2bIsOpen(unit); }
+  // ---- Type 0x2F ----
+  int Em2fBodyTest(EnemyBase* beast, const Vec4* point, float radius, Vec4* out) override { return EmTypePortInstalled().Em2fBodyTest(beast, point, radius, out); }
   // The enemies' own effects, the water and the weather.
   void EffSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number, uint32_t effectId, uint32_t group, const void* tag, const void* block) override { EmEffectPortInstalled().EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, block); }
   int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode) override { return EmEffectPortInstalled().EffDataRegister(block, length, bank, mode); }
@@ -182,6 +183,9 @@ class EmPortsBind : public EmPlayerPort,
   uint32_t EffKillObjects(uint32_t effectId, uint32_t group, const void* tag) override { return EmEffectPortInstalled().EffKillObjects(effectId, group, tag); }
   bool EffWaterHeight(const Vec4* point, float* height) override { return EmEffectPortInstalled().EffWaterHeight(point, height); }
   int EffWeatherExposed(const Vec4* point) override { return EmEffectPortInstalled().EffWeatherExposed(point); }
+  // ---- Type 0x2F ----
+  uint32_t EffIdAlloc() override { return EmEffectPortInstalled().EffIdAlloc(); }
+  void ObjPropLaunch(ModelObject* prop, const Vec4* from) override { EmObjectPortInstalled().ObjPropLaunch(prop, from); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {

@@ -113,9 +113,6 @@ class EmObjemPort {
   // The guard object (Em60) held at the holder's joint; scattered with a direction (null none) and a speed.
   virtual void Em60Attach(ModelObject* object, ModelObject* holder, int joint) = 0;
   virtual void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed) = 0;
-  // The lake creature's (id 0x2F) body test: nonzero with the contact when the point touches its body
-  // capsules within the radius.
-  virtual int EmCreatureBodyTest(EnemyBase* creature, const Vec4* point, float radius, Vec4* out) = 0;
 };
 
 // A room without object enemies or riding enemy types: nothing is made, moves or is attached, every
@@ -179,8 +176,6 @@ class EmObjemLeast : public EmObjemPort {
   // Wait for the guard object Em60 (the object-enemy work): it is neither attached nor scattered.
   void Em60Attach(ModelObject*, ModelObject*, int) override {}
   void Em60Scatter(EnemyBase*, const Vec4*, float) override {}
-  // Waits for the lake creature's enemy type (0x2F): no body is touched.
-  int EmCreatureBodyTest(EnemyBase*, const Vec4*, float, Vec4*) override { return 0; }
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.
