@@ -142,8 +142,10 @@ tap() { xdotool keydown "$1"; sleep "$kTap"; xdotool keyup "$1"; }
 hold() { xdotool keydown "$1"; }
 release() { xdotool keyup "$1"; }
 pause() { sleep "$1"; }
-# The title's opening, skipped by M as a person skips it: once the logo shows, and again when it shows
-# anew (each press lands in the window where the opening takes it; a press outside one is ignored).
+# The title's logo, skipped by M as a person skips it: one press a second after it shows, inside the
+# logo's window for a press. The animation after it then plays out to the menu. A second press would
+# land on the menu itself (and start a new game) whenever the first came late enough to skip the
+# animation instead, as it does on a loaded machine.
 skip_opening() {
   local logo=0
   for _ in $(seq 80); do
@@ -151,10 +153,29 @@ skip_opening() {
     sleep "$kPoll"
   done
   [ "$logo" = 1 ] || return 0
-  pause 2
+  pause 1
   tap m
-  pause 2
-  tap m
+}
+
+# r120's closing scenes, skipped by Escape as a person skips them: pressed while a scene shows (its
+# clip's bright picture or the bare hall), again every second and a half while one still shows, until
+# r100 comes. A press made before the first scene has started is lost, as it is for a person, so none is
+# made while the screen is dark between the title and the scenes, nor once r100 shows (Escape there
+# opens the options).
+skip_scenes() {
+  local deadline=$(( $(date +%s) + 40 )) lit
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    game_running
+    shot || { sleep "$kPoll"; continue; }
+    [ "$(pixels_off "$golden/r100_arrival.png")" -le "$kMostOff" ] && return 0
+    lit=$(lit_share)
+    if in_range "$lit" 0.60 1.00 || [ "$(pixels_off "$golden/r120_hall.png")" -le "$kMostOff" ]; then
+      tap Escape
+      pause 1.5
+    else
+      sleep "$kPoll"
+    fi
+  done
 }
 
 # The window of a message box, named by its caption, becomes the one pictured and typed into.
@@ -193,7 +214,7 @@ run "the quit question"     "tap s; pause 0.3; tap s; pause 0.3; tap s; pause 0.
     quit_box 0.50 1.00 10 ""
 run "the quit question answered no" "tap Escape; game_window" title_menu_on_quit 0.12 0.35 10 ""
 run "a new game"            "tap s; pause 0.3; tap m" -         0.60 1.00 20 ""
-run "r120's scenes skipped" "tap Escape"    r100_arrival        0.20 0.60 20 ""
+run "r120's scenes skipped" "skip_scenes"   r100_arrival        0.20 0.60 20 ""
 run "walking to a message"  "hold w"        r100_message        0.20 0.60 30 "release w"
 run "the message closed"    "tap Control_R" r100_message_closed 0.20 0.60 10 ""
 run "walking to the door"   "hold w"        r100_door           0.20 0.60 20 "release w"

@@ -94,4 +94,70 @@ inline PackBuilder Em34Pack(const Events& strikeEvents = {}, uint16_t strikeFram
 
 inline TypePackSpec Em2eSpec() { return {3, 4, 6, {}, {}, {}, {5}}; }
 
+// ---- Type 0x2C ----------------------------------------------------------------------------------------
+
+// Type 0x2C: the full body at 4 (120 joints: the jaws, the body the drops test and the tail 57 to 76),
+// the second body at 133, the effect data at 3, and every motion and key table its states name.
+inline TypePackSpec Em2cSpec() {
+  return {4, 5, 3,
+          {6, 7, 9, 11, 12, 13, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 43, 45, 47, 49, 50, 51, 53,
+           55, 57, 59, 61, 63, 65, 67, 70, 72, 86, 95, 96, 98, 99, 100, 102, 103, 104, 106, 108, 110, 114, 115, 118,
+           120, 122, 123, 124, 126, 128, 130, 132, 134, 136, 137, 139, 141, 143, 145, 146, 147},
+          {8, 10, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 44, 46, 48, 52, 54, 56, 58, 60, 62, 64, 66,
+           71, 73, 88, 89, 90, 97, 105, 107, 109, 111, 116, 119, 121, 125, 127, 129, 131, 135, 138, 140, 142, 144, 148},
+          {},
+          {}};
+}
+// Its package: motions of `frames` frames (`lengths` by slot), key tables with the events by slot, and
+// the two bodies with every joint the type names.
+inline PackBuilder Em2cPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  PackBuilder p = TypePack(Em2cSpec(), frames, events, lengths);
+  p.Slot(4, enemy_test::BodyModel(120)).Slot(133, enemy_test::BodyModel(120));
+  return p;
+}
+
+// ---- Types 0x29 and 0x2A -------------------------------------------------------------------------------
+
+// Type 0x29: the body, the effect data and the motions of the states it reaches; a small body of the
+// 21 joints its mirror table covers.
+inline TypePackSpec Em29Spec() { return {3, 4, 5, Range(6, 16, {20, 21, 22}), {}, {}, {}}; }
+// Its turns (motions 12 to 14) turn it a quarter right, a quarter left and half round.
+inline PackBuilder Em29Pack(uint16_t frames = 10) {
+  PackBuilder p = TypePack(Em29Spec(), frames);
+  p.Slot(3, enemy_test::BodyModel(21));
+  p.Slot(12, enemy_test::TurnMotion(frames, -1.5707964f)).Slot(13, enemy_test::TurnMotion(frames, 1.5707964f));
+  p.Slot(14, enemy_test::TurnMotion(frames, 3.1415927f));
+  return p;
+}
+
+// Type 0x2A: the spring trap's body at 3 and 4, and both wires' (5 and 6, 7 and 8): posts at joints 0
+// and 2 of a wire 4000 long with its middle joint 1 halfway, all three along z from the origin.
+inline Bytes Em2aWireModel() { return worldtest::ModelBin({{255, 0, 0, 0}, {0, 0, 0, 2000}, {0, 0, 0, 4000}}); }
+inline TypePackSpec Em2aSpec() {
+  return {3, 4, 17, {9, 10, 11, 15, 18, 20, 21, 22, 23, 25, 26, 27, 28, 29}, {12, 13, 14, 16, 19, 24}, {}, {}};
+}
+inline PackBuilder Em2aPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {}) {
+  PackBuilder p = TypePack(Em2aSpec(), frames, events);
+  p.Slot(5, Em2aWireModel()).Slot(6, worldtest::TexturePack());
+  p.Slot(7, Em2aWireModel()).Slot(8, worldtest::TexturePack());
+  return p;
+}
+
+// ---- Type 0x2F -----------------------------------------------------------------------------------------
+
+// Type 0x2F, the lake beast: its motions and key tables (events by key slot), the spike prop's blocks
+// (46, 47) and the second look's body (5, 6). The swim's motion (slot 9) walks ahead when `walk`.
+inline TypePackSpec Em2fSpec() {
+  return {3, 4, 7, Range(12, 15, Range(18, 27, {8, 9, 45, 48, 49})), Range(28, 32, Range(35, 44, {50, 51})), {46},
+          {6, 47}};
+}
+inline PackBuilder Em2fPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}, bool walk = false) {
+  PackBuilder p = TypePack(Em2fSpec(), frames, events, lengths);
+  p.Slot(5, enemy_test::BodyModel(50));
+  if (walk) p.Slot(9, enemy_test::WalkMotion(30));
+  return p;
+}
+
 }  // namespace em_test

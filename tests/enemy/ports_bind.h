@@ -140,7 +140,6 @@ class EmPortsBind : public EmPlayerPort,
   void Em3BLink(EnemyBase* unit, EnemyBase* holder) override { EmObjemPortInstalled().Em3BLink(unit, holder); }
   void Em60Attach(ModelObject* object, ModelObject* holder, int joint) override { EmObjemPortInstalled().Em60Attach(object, holder, joint); }
   void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed) override { EmObjemPortInstalled().Em60Scatter(object, direction, speed); }
-  int EmCreatureBodyTest(EnemyBase* creature, const Vec4* point, float radius, Vec4* out) override { return EmObjemPortInstalled().EmCreatureBodyTest(creature, point, radius, out); }
   // The long carried object (object enemies, part A).
   bool Em59IsFree(EnemyBase* pole) override { return EmObjemPortInstalled().Em59IsFree(pole); }
   void Em59Take(EnemyBase* pole) override { EmObjemPortInstalled().Em59Take(pole); }
@@ -159,6 +158,8 @@ class EmPortsBind : public EmPlayerPort,
   int SsRequest(uint32_t flags, int mode) override { return EmItemPortInstalled().SsRequest(flags, mode); }
   void SsSetOpenDelay(int frames) override { EmItemPortInstalled().SsSetOpenDelay(frames); }
   void MesOpen(int message, int x, int y, uint32_t flags, int window, int colour, int font) override { EmItemPortInstalled().MesOpen(message, x, y, flags, window, colour, font); }
+  // Type 0x2A
+  void MesCharSize(int window, int* width, int* height) override { EmItemPortInstalled().MesCharSize(window, width, height); }
   // ---- EmShotPort ----
   int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach) override { return EmShotPortInstalled().WepShoot(shooter, from, to, kind, flags, reach); }
   int WepHitArea(const Vec4* point, int kind, float reach, int max) override { return EmShotPortInstalled().WepHitArea(point, kind, reach, max); }
@@ -178,6 +179,8 @@ class EmPortsBind : public EmPlayerPort,
   bool Em25AttackHit(EnemyBase* unit) override { return EmTypePortInstalled().Em25AttackHit(unit); }
   bool Em25PartnerNearer(EnemyBase* unit) override { return EmTypePortInstalled().Em25PartnerNearer(unit); }
   bool Em2bIsOpen(EnemyBase* unit) override { return EmTypePortInstalled().Em2bIsOpen(unit); }
+  // ---- Type 0x2F ----
+  int Em2fBodyTest(EnemyBase* beast, const Vec4* point, float radius, Vec4* out) override { return EmTypePortInstalled().Em2fBodyTest(beast, point, radius, out); }
   // The enemies' own effects, the water and the weather.
   void EffSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number, uint32_t effectId, uint32_t group, const void* tag, const void* block) override { EmEffectPortInstalled().EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, block); }
   int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode) override { return EmEffectPortInstalled().EffDataRegister(block, length, bank, mode); }
@@ -186,6 +189,9 @@ class EmPortsBind : public EmPlayerPort,
   uint32_t EffKillObjects(uint32_t effectId, uint32_t group, const void* tag) override { return EmEffectPortInstalled().EffKillObjects(effectId, group, tag); }
   bool EffWaterHeight(const Vec4* point, float* height) override { return EmEffectPortInstalled().EffWaterHeight(point, height); }
   int EffWeatherExposed(const Vec4* point) override { return EmEffectPortInstalled().EffWeatherExposed(point); }
+  // ---- Type 0x2F ----
+  uint32_t EffIdAlloc() override { return EmEffectPortInstalled().EffIdAlloc(); }
+  void ObjPropLaunch(ModelObject* prop, const Vec4* from) override { EmObjectPortInstalled().ObjPropLaunch(prop, from); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {

@@ -270,6 +270,18 @@ void EmTypeLeaveInert(EnemyBase* u) {
   u->flags |= EM_OBJ_INERT;
 }
 
+void EmTypeFade(EnemyBase* u, int32_t* counter) {
+  if (*counter > 0) {
+    --*counter;
+    return;
+  }
+  if (!(u->flags & EM_OBJ_DRAWN)) return;
+  u->factors[1] -= 0.02f;
+  if (u->factors[1] >= 0.0f) return;
+  u->factors[1] = 0.0f;
+  u->flags &= ~EM_OBJ_DRAWN;
+}
+
 void EmTypeDarken(EnemyBase* u) {
   for (ModelData* node = u->dataList; node; node = node->nextNode) {
     if (node->colour[0] > 32) node->colour[0] = static_cast<uint8_t>(node->colour[0] - 32);

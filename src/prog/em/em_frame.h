@@ -281,6 +281,9 @@ void EmTypeCollision(EnemyBase* unit, bool on);
 // The object flags the death leaves: undrawn (0x2 cleared) and inert (0x4000).
 enum : uint32_t { EM_OBJ_DRAWN = 0x2, EM_OBJ_NO_DROP = 0x10000, EM_OBJ_INERT = 0x4000, EM_OBJ_ROOM_LIT = 0x10 };
 void EmTypeLeaveInert(EnemyBase* unit);
+// A death's fade, one frame: the counter's frames wait, then the opacity (the model's second factor)
+// falls by 0.02 a frame; below 0 it is 0 and the body is undrawn. Nothing releases it.
+void EmTypeFade(EnemyBase* unit, int32_t* counter);
 // Every model-data node's colour bytes: the first drops by 32 while above 32 and the others take it
 // (a burnt look); and all three set.
 void EmTypeDarken(EnemyBase* unit);

@@ -98,6 +98,9 @@ class EmObjectPort {
   // ---- The scenario's characters ----
   // A live room object released through the pool that holds it (anything else is left alone).
   virtual void ObjReleaseOwn(BaseObject* object) = 0;
+  // ---- Type 0x2F ----
+  // A floating prop (room-object kind 28) launched away from the point.
+  virtual void ObjPropLaunch(ModelObject* prop, const Vec4* from) = 0;
 };
 
 // No object is made or found, none moves, every query answers no. The mounted gun is the enemy code's
@@ -159,6 +162,9 @@ class EmObjectLeast : public EmObjectPort {
   // ---- The scenario's characters ----
   // Waits for the room-object pools: there is no room object to release.
   void ObjReleaseOwn(BaseObject*) override {}
+  // ---- Type 0x2F ----
+  // Waits for the room-object pools: no prop is launched.
+  void ObjPropLaunch(ModelObject*, const Vec4*) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

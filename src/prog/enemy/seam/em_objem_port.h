@@ -113,9 +113,6 @@ class EmObjemPort {
   // The guard object (Em60) held at the holder's joint; scattered with a direction (null none) and a speed.
   virtual void Em60Attach(ModelObject* object, ModelObject* holder, int joint) = 0;
   virtual void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed) = 0;
-  // The lake creature's (id 0x2F) body test: nonzero with the contact when the point touches its body
-  // capsules within the radius.
-  virtual int EmCreatureBodyTest(EnemyBase* creature, const Vec4* point, float radius, Vec4* out) = 0;
   // ---- The long carried object (id 0x59), carried by enemy type 0x2B ----
   // Free until a carrier takes it; taken; hung on joint n of the holder (keep: the joint's scale);
   // standing at its own place again; removed (gone 30 frames later).
@@ -187,8 +184,6 @@ class EmObjemLeast : public EmObjemPort {
   // Wait for the guard object Em60 (the object-enemy work): it is neither attached nor scattered.
   void Em60Attach(ModelObject*, ModelObject*, int) override {}
   void Em60Scatter(EnemyBase*, const Vec4*, float) override {}
-  // Waits for the lake creature's enemy type (0x2F): no body is touched.
-  int EmCreatureBodyTest(EnemyBase*, const Vec4*, float, Vec4*) override { return 0; }
   // ---- The long carried object ----
   // A room without poles: none is free, nothing is carried.
   bool Em59IsFree(EnemyBase*) override { return false; }

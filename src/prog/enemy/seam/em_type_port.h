@@ -6,6 +6,7 @@
 #pragma once
 
 class EnemyBase;
+struct Vec4;
 
 class EmTypePort {
  public:
@@ -26,6 +27,10 @@ class EmTypePort {
   // ---- Type 0x2B ----
   // Whether the unit lies open to an attack (its type flag 0x4: what lets type 0x21's ally lunge at it).
   virtual bool Em2bIsOpen(EnemyBase* unit) = 0;
+  // ---- Type 0x2F ----
+  // The lake beast's body test that the boat's hull runs: nonzero with the contact when the sphere at the
+  // point touches one of the beast's active capsules (a beast with hit points above 0).
+  virtual int Em2fBodyTest(EnemyBase* beast, const Vec4* point, float radius, Vec4* out) = 0;
 };
 
 // Without the types nothing is attached or attacks, and every query answers no.
@@ -42,6 +47,9 @@ class EmTypeLeast : public EmTypePort {
   bool Em25PartnerNearer(EnemyBase*) override { return false; }
   // Waits for type 0x2B (its module is not built): never open.
   bool Em2bIsOpen(EnemyBase*) override { return false; }
+  // ---- Type 0x2F ----
+  // Without the type no body is touched.
+  int Em2fBodyTest(EnemyBase*, const Vec4*, float, Vec4*) override { return 0; }
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

@@ -14,6 +14,7 @@
 #include "prog/object/model/obj_flying_model.h"
 #include "prog/object/props/obj_enemy_prop.h"
 #include "prog/object/props/obj_mounted_gun.h"
+#include "prog/object/props/obj_roamer.h"
 #include "prog/object/props/obj_swing.h"
 #include "prog/object/rides/obj_hanging_cabin.h"
 #include "prog/object/rides/obj_vehicle.h"
@@ -105,6 +106,8 @@ class ObjectPort final : public EmObjectLeast {
   }
   // ---- The scenario's characters ----
   void ObjReleaseOwn(BaseObject* object) override { ::ObjReleaseOwn(object); }
+  // ---- Type 0x2F ----
+  void ObjPropLaunch(ModelObject* prop, const Vec4* from) override { ObjRoamerShove(prop, from); }
 };
 
 }  // namespace
