@@ -180,6 +180,10 @@ class EmPortsBind : public EmPlayerPort,
   uint32_t EffKillObjects(uint32_t effectId, uint32_t group, const void* tag) override { return EmEffectPortInstalled().EffKillObjects(effectId, group, tag); }
   bool EffWaterHeight(const Vec4* point, float* height) override { return EmEffectPortInstalled().EffWaterHeight(point, height); }
   int EffWeatherExposed(const Vec4* point) override { return EmEffectPortInstalled().EffWeatherExposed(point); }
+  // Type 0x2D.
+  void EffSetupMirrorTexture(ModelObject* model) override { EmEffectPortInstalled().EffSetupMirrorTexture(model); }
+  int EffParticlesAt(int bank, int number, const Vec4* point) override { return EmEffectPortInstalled().EffParticlesAt(bank, number, point); }
+  void PlHeadVariant(const EmBlock& model, const EmBlock& texture) override { EmPlayerPortInstalled().PlHeadVariant(model, texture); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {
