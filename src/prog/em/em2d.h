@@ -26,8 +26,8 @@
 #include "prog/runtime/memory/work.h"
 
 struct ModuleRecord;
-struct EmSoundHelper;
-struct EmSharedHelper;
+class EmSoundHelper;
+class EmSharedHelper;
 
 // ---- Routine bytes ---------------------------------------------------------------------------------------
 
