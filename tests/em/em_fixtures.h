@@ -42,15 +42,16 @@ class EmTypeTest : public enemy_test::EnemyTest {
     Put(name, scenario_test::EmptyLinkFile());
   }
   // A unit of the type from the pool (its module loaded in a task, as the room's placement loads it),
-  // at the place with the placement's kind, flags and hit points, its init run once (the placement's
-  // first Move).
+  // at the place with the placement's kind, flags, hit points and variant, its init run once (the
+  // placement's first Move).
   template <class T>
   T* Spawn(uint8_t type, const Vec4& at = {0, 0, 0, 1}, uint8_t kind = 0, uint32_t placeFlags = 0, int16_t hp = 100,
-           float yaw = 0.0f) {
+           float yaw = 0.0f, uint8_t variant = 0) {
     BaseObject* unit = nullptr;
     if (!RunInTask([&] { unit = g_EnemyPool.Create(type); })) return nullptr;
     auto* u = dynamic_cast<T*>(static_cast<EnemyBase*>(unit));
     if (!u) return nullptr;
+    u->variant = variant;
     u->startKind = kind;
     u->placeFlags = placeFlags;
     u->hp = u->hpMax = hp;

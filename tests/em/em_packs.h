@@ -160,4 +160,26 @@ inline PackBuilder Em2fPack(uint16_t frames = 10, const std::map<uint32_t, Event
   return p;
 }
 
+// ---- Type 0x2D -----------------------------------------------------------------------------------------
+
+// Type 0x2D: the five variants' bodies (57 parts: variant 4 hides some past 30), the motions and key
+// tables of the states and of the player's grabs, the player's head-off piece (108/109).
+inline TypePackSpec Em2dSpec() {
+  return {4, 5, 3,
+          Range(94, 107, {14, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 45, 47, 49, 51, 53, 58, 60, 62,
+                          63, 65, 69, 70, 71, 74, 76, 77, 78, 79, 80, 81, 82, 83, 84, 86, 88, 90, 92, 110, 112, 113,
+                          114, 117, 119}),
+          {15, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 55, 56, 57, 59, 61,
+           64, 66, 72, 75, 85, 87, 89, 91, 111, 118, 120},
+          {108},
+          {7, 9, 11, 13, 109}};
+}
+inline PackBuilder Em2dPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  PackBuilder p = TypePack(Em2dSpec(), frames, events, lengths);
+  p.Slot(4, enemy_test::BodyModel(57)).Slot(6, enemy_test::BodyModel(57)).Slot(8, enemy_test::BodyModel(57));
+  p.Slot(10, enemy_test::BodyModel(57)).Slot(12, enemy_test::BodyModel(57));
+  return p;
+}
+
 }  // namespace em_test

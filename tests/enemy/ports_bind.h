@@ -186,6 +186,10 @@ class EmPortsBind : public EmPlayerPort,
   // ---- Type 0x2F ----
   uint32_t EffIdAlloc() override { return EmEffectPortInstalled().EffIdAlloc(); }
   void ObjPropLaunch(ModelObject* prop, const Vec4* from) override { EmObjectPortInstalled().ObjPropLaunch(prop, from); }
+  // Type 0x2D.
+  void EffSetupMirrorTexture(ModelObject* model) override { EmEffectPortInstalled().EffSetupMirrorTexture(model); }
+  int EffParticlesAt(int bank, int number, const Vec4* point) override { return EmEffectPortInstalled().EffParticlesAt(bank, number, point); }
+  void PlHeadVariant(const EmBlock& model, const EmBlock& texture) override { EmPlayerPortInstalled().PlHeadVariant(model, texture); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {
