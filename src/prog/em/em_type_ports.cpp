@@ -1,6 +1,7 @@
 #include "prog/em/em_type_ports.h"
 
 #include "prog/em/em25.h"
+#include "prog/em/em27.h"
 #include "prog/enemy/seam/em_type_port.h"
 
 namespace {
@@ -29,6 +30,10 @@ class EmTypeOwner final : public EmTypeLeast {
   }
   bool Em25AttackHit(EnemyBase* u) override { return As25(u) && As25(u)->AttackLanded(); }
   bool Em25PartnerNearer(EnemyBase* u) override { return As25(u) && As25(u)->PartnerNearer(); }
+  // ---- Type 0x27 ----
+  void Em27SetSwimHeight(EnemyBase* u, float height) override {
+    if (auto* m = dynamic_cast<Em27*>(u)) ::Em27SetSwimHeight(m, height);
+  }
 };
 
 }  // namespace

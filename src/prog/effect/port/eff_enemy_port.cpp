@@ -36,6 +36,7 @@ class EffectPort final : public EmEffectLeast {
   }
   bool EffWaterHeight(const Vec4* point, float* height) override { return ::EffWaterHeight(point, height); }
   int EffWeatherExposed(const Vec4* point) override { return ::EffWeatherExposed(point); }
+  void EffWaterRipple(const Vec4* point, float strength) override { ::EffWaterRipple(point, strength); }
 };
 
 }  // namespace

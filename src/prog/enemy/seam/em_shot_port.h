@@ -49,6 +49,8 @@ class EmEffectPort {
   virtual bool EffWaterHeight(const Vec4* point, float* height) = 0;
   // 1 when the room's weather is on and the point lies in no sheltered area.
   virtual int EffWeatherExposed(const Vec4* point) = 0;
+  // A ripple on the water at the point (negative strength: a body leaving the water).
+  virtual void EffWaterRipple(const Vec4* point, float strength) = 0;
 };
 
 class EmShotLeast : public EmShotPort {
@@ -76,6 +78,7 @@ class EmEffectLeast : public EmEffectPort {
   uint32_t EffKillObjects(uint32_t, uint32_t, const void*) override { return 0; }
   bool EffWaterHeight(const Vec4*, float*) override { return false; }
   int EffWeatherExposed(const Vec4*) override { return 0; }
+  void EffWaterRipple(const Vec4*, float) override {}
 };
 
 // The forms in use: a test's bound one, else the installed owner's, else the least.

@@ -1,6 +1,6 @@
 // What the enemy code asks of the enemy types of prog/em, which are built above it: the operations of
-// the riding type 0x25 that its hosts of the common family call, and the one query another type makes
-// of type 0x2B. The types install their form at start-up (EmTypePortsInstall, prog/em/em_type_ports.h);
+// the riding type 0x25 that its hosts of the common family call, the one query another type makes
+// of type 0x2B, and type 0x27's swim height that rooms set. The types install their form at start-up (EmTypePortsInstall, prog/em/em_type_ports.h);
 // tests bind their own. The least form is a room without those types: no unit is free, attacks or hits,
 // and a type 0x2B unit is never open.
 #pragma once
@@ -26,6 +26,9 @@ class EmTypePort {
   // ---- Type 0x2B ----
   // Whether the unit lies open to an attack (its type flag 0x4: what lets type 0x21's ally lunge at it).
   virtual bool Em2bIsOpen(EnemyBase* unit) = 0;
+  // ---- Type 0x27 ----
+  // The height the unit swims at from now on, whatever the water (a room's call for every live unit).
+  virtual void Em27SetSwimHeight(EnemyBase* unit, float height) = 0;
 };
 
 // Without the types nothing is attached or attacks, and every query answers no.
@@ -42,6 +45,7 @@ class EmTypeLeast : public EmTypePort {
   bool Em25PartnerNearer(EnemyBase*) override { return false; }
   // Waits for type 0x2B (its module is not built): never open.
   bool Em2bIsOpen(EnemyBase*) override { return false; }
+  void Em27SetSwimHeight(EnemyBase*, float) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.
