@@ -328,7 +328,11 @@ void ChooseTarget(Em27* u) {
                               : Vec4{p.x, p.y, p.z, 1.0f};
     return;
   }
-  if (!EmTimerRepeat(u->wanderTimer, static_cast<int32_t>(120 + Chance(120)))) return;
+  if (u->wanderTimer > 0) {
+    --u->wanderTimer;
+    return;
+  }
+  u->wanderTimer = static_cast<int32_t>(120 + Chance(120));
   if (EmTypeRand() & 1) {
     u->targetPoint = u->homePoint;
     return;
