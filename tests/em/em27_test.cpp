@@ -45,6 +45,7 @@ class Em27Test : public EmTypeTest {
     pack.Slot(14, enemy_test::WalkMotion(30)).Slot(15, enemy_test::WalkMotion(30));
     PutType(0x27, pack.Build());
     EmPortsBindAll(&water);
+    AreaBuild(nullptr, 0, nullptr, 0);  // no item area of an earlier suite's room
     RandScript::Set({});
   }
   void TearDown() override {

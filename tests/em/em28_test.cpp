@@ -45,15 +45,6 @@ class Em28Test : public EmTypeTest {
     if (u) u->setNumber = static_cast<uint8_t>(g_SystemWork->game.frameCounter & 3);
     return u;
   }
-  ScriptedPlayer* PlayerAt(const Vec4& at) {
-    ScriptedPlayer* p = NewPlayer();
-    p->script = [at](int) {
-      ScriptedPlayer::Pose pose;
-      pose.position = at;
-      return pose;
-    };
-    return p;
-  }
   static void Hit(Em28* u, uint8_t kind) {
     EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &u->position, 0, &u->hitShape);
   }

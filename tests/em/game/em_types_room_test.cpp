@@ -16,6 +16,7 @@
 
 #include "dwr/input/dwr_pad_script.h"
 #include "em/em_packs.h"
+#include "em/game/em_room.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
 #include "player/player_blocks.h"
@@ -28,9 +29,6 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/enemy/family/sense/em_frame.h"
-#include "prog/menu/item/item_inventory.h"
-#include "prog/menu/item/item_sets.h"
-#include "prog/runtime/maths/random.h"
 #include "prog/scenario/stage/stage.h"
 #include "scenario/scenario_fixtures.h"
 #include "weapon/weapon_fixture.h"
@@ -40,21 +38,11 @@ namespace {
 using enemy_test::Bytes;
 
 enum : uint8_t { kWild = 0, kTrapped = 1, kTrap = 2, kBeast = 3, kFlyer = 4, kCreature = 5, kHost = 6, kRider = 7 };
-enum : uint16_t { kHandgun = 33 };
 
 // Entry n of the list: the id, placement kind, hit points and sight range at (x, z) in the room.
 void Entry(Bytes& list, uint8_t n, uint8_t id, uint8_t kind, uint16_t hp, float x, float z, uint16_t room,
            int16_t sight = 10) {
-  uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * n;
-  e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
-  e[EM_SET_ENTRY_ID] = id;
-  e[EM_SET_ENTRY_START_KIND] = kind;
-  e[EM_SET_ENTRY_HP] = static_cast<uint8_t>(hp), e[EM_SET_ENTRY_HP + 1] = static_cast<uint8_t>(hp >> 8);
-  const int16_t px = static_cast<int16_t>(x / EM_SET_POSITION_SCALE), pz = static_cast<int16_t>(z / EM_SET_POSITION_SCALE);
-  e[EM_SET_ENTRY_POSITION] = static_cast<uint8_t>(px), e[EM_SET_ENTRY_POSITION + 1] = static_cast<uint8_t>(px >> 8);
-  e[EM_SET_ENTRY_POSITION + 4] = static_cast<uint8_t>(pz), e[EM_SET_ENTRY_POSITION + 5] = static_cast<uint8_t>(pz >> 8);
-  e[EM_SET_ENTRY_ROOM] = static_cast<uint8_t>(room), e[EM_SET_ENTRY_ROOM + 1] = static_cast<uint8_t>(room >> 8);
-  e[EM_SET_ENTRY_TERRITORY] = static_cast<uint8_t>(sight), e[EM_SET_ENTRY_TERRITORY + 1] = 0;
+  em_room::PutEntry(list, n, {id, 0, kind, 0, hp, x, 0.0f, z, room, sight});
 }
 
 Bytes PlacementList() {
@@ -90,17 +78,8 @@ class EmTypesRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd", "em/pl00.snd",
-                                  "em/wep01.snd", "em/em10.snd", "em/em21.snd", "em/em22.snd", "em/em23.snd",
-                                  "em/em24.snd", "em/em25.snd", "em/em2a.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-    tree_->File("etc/embrek00.esl", scenario_test::Text(PlacementList()));
-    for (const char* room : {"st1/r120.dat", "st1/r105.dat", "st1/r106.dat"}) tree_->File(room, scenario_test::Text(RoomFile()));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+    em_room::PutGameFiles(*tree_, PlacementList(), RoomFile(), {"st1/r120", "st1/r105", "st1/r106"},
+                          {"em10", "em21", "em22", "em23", "em24", "em25", "em2a"});
     tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
     tree_->File("em/em2a.dat", scenario_test::Text(scenario_test::DataPack({{}, {}, {}, Bytes(16, 3)})));
     const em_test::TypePackSpec specs[5] = {em_test::Em21Spec(), em_test::Em22Spec(), em_test::Em23Spec(),
@@ -118,21 +97,9 @@ class EmTypesRoom : public NullGameOnTree {
   }
 
   // The trace line of a tracked unit: its routine bytes, hit points and position (or "-" when none).
-  static std::string Line(int set) {
-    const EnemyBase* u = EmFindBySetNo(set);
-    if (!u) return "-";
-    char text[96];
-    std::snprintf(text, sizeof text, "%d.%d.%d hp%d (%.0f %.0f %.0f)", u->routine[0], u->routine[1], u->routine[2],
-                  u->hp, u->position.x, u->position.y, u->position.z);
-    return text;
-  }
+  static std::string Line(int set) { return em_room::TraceLine(EmFindBySetNo(set)); }
   // A shot of the player's handgun at a unit as the weapons post it: the kind, his point, the body.
-  static void Shoot(EnemyBase* u, uint8_t kind = 2) {
-    if (!u || !g_PlayerUnit) return;
-    const Vec4 from = EmRaised(g_PlayerUnit->position, 1000.0f);
-    u->hitShape.lastDistance[0] = EmDist2(from, u->position);
-    EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &from, 0, &u->hitShape);
-  }
+  static void Shoot(EnemyBase* u, uint8_t kind = 2) { em_room::ShootFromPlayer(u, kind); }
   static bool Ever(const std::vector<std::string>& trace, const std::string& prefix) {
     for (const std::string& l : trace)
       if (l.rfind(prefix, 0) == 0) return true;
@@ -151,14 +118,10 @@ class EmTypesRoom : public NullGameOnTree {
   static Run Play() {
     Run run;
     testing::internal::CaptureStderr();
-    // A run after another: the last run's kills forgotten.
-    std::memset(g_SystemWork->game.enemyKillBits, 0, sizeof g_SystemWork->game.enemyKillBits);
-    MathRandSeed(1);
+    em_room::FreshRun();
     StartNewGame();
     DwrPadScript pad;
-    EXPECT_TRUE(ItemAdd(kHandgun, 1));
-    EXPECT_TRUE(ItemEquip(ItemFind(kHandgun)));
-    ItemStoreEquippedWeapon();
+    em_room::EquipHandgun();
     const auto frames = [&](int n, const std::vector<int>& sets) {
       for (int i = 0; i < n; ++i) {
         Frame();
