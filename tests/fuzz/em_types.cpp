@@ -1,7 +1,7 @@
 // Fuzz target for the enemy-type modules: [type][placement kind, variant, flags, hit points][package
-// bytes]. The type byte picks one of the built types (0x21 to 0x25, 0x2E, 0x30, 0x34), the next four
-// bytes its placement (the flags byte's bit 7 stands for placement flag bit 31 too),
-// and the rest is its data package, taken as the unit's data block; the unit runs its init and 120
+// bytes]. The type byte picks one of the built types (0x21 to 0x28, 0x2E, 0x30, 0x34), the next four
+// bytes its placement (the flags byte's bits 7, 6 and 5 stand for placement flag bits 31, 30 and 29
+// too), and the rest is its data package, taken as the unit's data block; the unit runs its init and 120
 // frames beside a player that circles it. Every slot is read through the checked accessor: a package
 // without its body refuses the unit, a missing motion ends at once, and no position becomes NaN.
 #include <cmath>
@@ -17,6 +17,9 @@
 #include "prog/em/em23.h"
 #include "prog/em/em24.h"
 #include "prog/em/em25.h"
+#include "prog/em/em26.h"
+#include "prog/em/em27.h"
+#include "prog/em/em28.h"
 #include "prog/em/em2e.h"
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
@@ -30,8 +33,14 @@ namespace {
 const uint8_t kTypes[] = {0x21, 0x22, 0x23, 0x24, 0x25};
 // The pest and the rooted creatures, after the table above.
 const uint8_t kRootedTypes[] = {0x2E, 0x30, 0x34};
-constexpr size_t kTypeCount = sizeof kTypes + sizeof kRootedTypes;
-uint8_t TypeAt(size_t i) { return i < sizeof kTypes ? kTypes[i] : kRootedTypes[i - sizeof kTypes]; }
+// Types 0x26 to 0x28, after those.
+const uint8_t kSmallTypes[] = {0x26, 0x27, 0x28};
+constexpr size_t kTypeCount = sizeof kTypes + sizeof kRootedTypes + sizeof kSmallTypes;
+uint8_t TypeAt(size_t i) {
+  if (i < sizeof kTypes) return kTypes[i];
+  if (i < sizeof kTypes + sizeof kRootedTypes) return kRootedTypes[i - sizeof kTypes];
+  return kSmallTypes[i - sizeof kTypes - sizeof kRootedTypes];
+}
 
 em_test::TypePackSpec SpecOf(uint8_t type) {
   switch (type) {
@@ -39,6 +48,9 @@ em_test::TypePackSpec SpecOf(uint8_t type) {
     case 0x22: return em_test::Em22Spec();
     case 0x23: return em_test::Em23Spec();
     case 0x24: return em_test::Em24Spec();
+    case 0x26: return em_test::Em26Spec();
+    case 0x27: return em_test::Em27Spec();
+    case 0x28: return em_test::Em28Spec();
     default: return em_test::Em25Spec();
   }
 }
@@ -81,6 +93,9 @@ EnemyBase* Build(uint8_t type, std::vector<uint8_t>& pack) {
     case 0x2E: return enemy_test::BuildOnPack<Em2e>(pack, Em2eCreate);
     case 0x30: return enemy_test::BuildOnPack<Em30>(pack, Em30Create);
     case 0x34: return enemy_test::BuildOnPack<Em34>(pack, Em34Create);
+    case 0x26: return enemy_test::BuildOnPack<Em26>(pack, Em26Create);
+    case 0x27: return enemy_test::BuildOnPack<Em27>(pack, Em27Create);
+    case 0x28: return enemy_test::BuildOnPack<Em28>(pack, Em28Create);
     default: return enemy_test::BuildOnPack<Em25>(pack, Em25Create);
   }
 }
@@ -119,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u->id = type;
     u->startKind = data[1];
     u->variant = data[2];
-    u->placeFlags = data[3] & 0x80 ? data[3] | EM30_PLACE_PROPS : data[3];
+    u->placeFlags = (data[3] & 0x80 ? data[3] | EM30_PLACE_PROPS : data[3]) | (uint32_t{data[3] & 0x60u} << 24);
     u->hp = u->hpMax = data[4];
     u->setNumber = 1;
     u->position = u->prevPosition = Vec4{0, 0, 0, 1};
