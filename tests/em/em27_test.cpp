@@ -1,6 +1,6 @@
 // Type 0x27: its size and the root movement divided by it, the swim band below the water and the room's
 // fixed height through the type port, the thrown fall that never sinks below swimHeight - 300, the kill
-// in the water and the float with its one pickup, keeping apart from units and the player, the leap's
+// in the water and the float with its one pickup, the wander target's timer, keeping apart from units and the player, the leap's
 // ban, the surface crossings, and room 0x10B's vanishing.
 #include "prog/em/em27.h"
 
@@ -217,6 +217,30 @@ TEST_F(Em27Test, AKillInTheWaterEndsInTheFloatWithOnePickup) {
     EXPECT_EQ(Pickups(u).size(), 1u) << "one float, one drop";
     EXPECT_EQ(EmSharedGetCount(shared, EM27_DEATH_COUNTER), deaths + 1);
   }
+}
+
+// Left alone it picks a new point to swim to only when its wander timer (120 to 240 frames) runs out,
+// not every frame, though it moves all the while.
+TEST_F(Em27Test, ItsWanderTargetHoldsUntilItsTimerRunsOut) {
+  water.wet = true;
+  water.surface = 1000.0f;
+  Em27* u = Swimmer({0, 600, 0, 1});
+  ASSERT_NE(u, nullptr);
+  Vec4 target = u->targetPoint;
+  int changes = 0, sinceLast = 0, shortest = 1000;
+  for (int i = 0; i < 600; ++i) {
+    Frame();
+    ++sinceLast;
+    if (u->fleeTimer != 0) continue;
+    if (u->targetPoint.x != target.x || u->targetPoint.z != target.z) {
+      if (changes > 0) shortest = std::min(shortest, sinceLast);
+      ++changes;
+      sinceLast = 0;
+      target = u->targetPoint;
+    }
+  }
+  EXPECT_GE(changes, 2);
+  EXPECT_GE(shortest, 120);
 }
 
 // Two units closer than 200 move apart a little each frame (0.9 d + 20); a unit never stays inside the

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "em/em_fixtures.h"
@@ -107,6 +109,13 @@ TEST_F(Em28Test, KindsThatFrightenLeaveOneHitPointOrKill) {
     if (c.dies) {
       Frames(20);
       EXPECT_TRUE(EmFlagTest(u, 8)) << "the death's end";
+      enemy_test::EffectLog::Calls().clear();
+      const uint8_t sub = u->routine[1], step = u->routine[2];
+      Hit(u, c.kind);
+      Frame();
+      EXPECT_TRUE(enemy_test::EffectLog::Calls().empty()) << "the body takes and drops the hit";
+      EXPECT_EQ(u->routine[1], sub);
+      EXPECT_EQ(u->routine[2], step);
     }
     g_EnemyPool.ReleaseNow(u);
   }
@@ -161,6 +170,26 @@ TEST_F(Em28Test, ItDropsItsObjectOnceALife) {
   EXPECT_TRUE(u->typeFlags & EM28_DROPPED);
   ASSERT_EQ(form.areas.size(), 1u);
   EXPECT_GE(form.areas[0], 0);
+
+  // Without the dropped objects' blocks: one line, no object, and still one try a life.
+  g_EnemyPool.ReleaseNow(u);
+  RunInTask(ReadModuleFreeAll);
+  em_test::TypePackSpec bare = em_test::Em28Spec();
+  bare.extraModels.clear();
+  bare.extraTextures = {5};
+  PutType(0x28, em_test::TypePack(bare, 10, {}, {{24, 30}}).Build());
+  form.made.clear();
+  testing::internal::CaptureStderr();
+  MathRandSourceSet(DrawDrop);
+  u = Animal({0, 0, 0, 1});
+  ASSERT_NE(u, nullptr);
+  Frames(1500);
+  MathRandSourceSet(nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(form.made.empty());
+  EXPECT_TRUE(u->typeFlags & EM28_DROPPED);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("em\\em28.das: slot "), std::string::npos) << err;
   EmPortsBindAll(&services);
 }
 
