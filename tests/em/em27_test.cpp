@@ -40,10 +40,7 @@ class Em27Test : public EmTypeTest {
  protected:
   void SetUp() override {
     EmTypeTest::SetUp();
-    // The leaps walk 40 a frame at size 1; the pauses and the flinch last long enough to watch.
-    em_test::PackBuilder pack = em_test::TypePack(em_test::Em27Spec(), 10, {{30, {{3, 0x4}}}}, {{10, 200}, {11, 200}});
-    pack.Slot(14, enemy_test::WalkMotion(30)).Slot(15, enemy_test::WalkMotion(30));
-    PutType(0x27, pack.Build());
+    PutType(0x27, Pack(true));
     EmPortsBindAll(&water);
     AreaBuild(nullptr, 0, nullptr, 0);  // no item area of an earlier suite's room
     RandScript::Set({});
@@ -52,6 +49,14 @@ class Em27Test : public EmTypeTest {
     StatFlagClear(EM27_STAT_HIDE);
     EmPortsBindAll(&services);
     EmTypeTest::TearDown();
+  }
+  // The leaps walk 40 a frame at size 1; the pauses last long enough to watch; the flinch's key table
+  // marks its frame 3 with 0x4, or nothing.
+  static enemy_test::Bytes Pack(bool flinchMark) {
+    em_test::PackBuilder pack = em_test::TypePack(em_test::Em27Spec(), 10, {{30, {{3, flinchMark ? 0x4u : 0x0u}}}},
+                                                  {{10, 200}, {11, 200}});
+    pack.Slot(14, enemy_test::WalkMotion(30)).Slot(15, enemy_test::WalkMotion(30));
+    return pack.Build();
   }
   Em27* Swimmer(const Vec4& at, uint8_t variant = 0) {
     BaseObject* unit = nullptr;
@@ -176,18 +181,24 @@ TEST_F(Em27Test, AThrownUnitNeverSinksBelowTheBand) {
   EXPECT_GT(u->hp, 0);
 }
 
-// Killed in the water it goes through the flinch (leaving at its key's mark) or the death throes, then
-// floats up to swimHeight + 150 carrying one pickup (151 for variant 1), counted once; later hits are
-// dropped.
+// Killed in the water it goes through the flinch (leaving at its key's mark, or at the motion's end
+// without one) or the death throes, then floats up to swimHeight + 150 carrying one pickup (151 for
+// variant 1), counted once; later hits are dropped.
 TEST_F(Em27Test, AKillInTheWaterEndsInTheFloatWithOnePickup) {
   struct Case {
     uint8_t variant;
     uint32_t choice;  // the draw that picks the flinch (0) or the death throes (1)
     uint8_t state;
     int item;
-  } cases[] = {{0, 0, EM27_FLINCH, EM27_ITEM}, {1, 1, EM27_THROES, EM27_ITEM_VARIANT1}};
+    bool flinchMark;
+  } cases[] = {{0, 0, EM27_FLINCH, EM27_ITEM, true},
+               {0, 0, EM27_FLINCH, EM27_ITEM, false},
+               {1, 1, EM27_THROES, EM27_ITEM_VARIANT1, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(int{c.variant});
+    SCOPED_TRACE(testing::Message() << int{c.variant} << " " << c.flinchMark);
+    RunInTask(ReadModuleFreeAll);
+    PutType(0x27, Pack(c.flinchMark));
+    AreaBuild(nullptr, 0, nullptr, 0);
     Em27* u = Swimmer({0, 0, 0, 1}, c.variant);
     ASSERT_NE(u, nullptr);
     EmTypePortGet().Em27SetSwimHeight(u, 0.0f);
@@ -201,7 +212,7 @@ TEST_F(Em27Test, AKillInTheWaterEndsInTheFloatWithOnePickup) {
     EXPECT_EQ(u->routine[1], c.state);
     int frames = 0;
     while (u->routine[0] != EM_ROUTINE_DYING && ++frames < 100) Frame();
-    if (c.state == EM27_FLINCH) {
+    if (c.state == EM27_FLINCH && c.flinchMark) {
       EXPECT_LE(frames, 4) << "at the key marked 0x4, before the motion's end";
     }
     ASSERT_EQ(u->routine[0], EM_ROUTINE_DYING);
@@ -216,6 +227,7 @@ TEST_F(Em27Test, AKillInTheWaterEndsInTheFloatWithOnePickup) {
     EXPECT_EQ(u->routine[0], EM_ROUTINE_DYING);
     EXPECT_EQ(Pickups(u).size(), 1u) << "one float, one drop";
     EXPECT_EQ(EmSharedGetCount(shared, EM27_DEATH_COUNTER), deaths + 1);
+    g_EnemyPool.ReleaseNow(u);
   }
 }
 
