@@ -68,6 +68,25 @@ class EmTypeTest : public enemy_test::EnemyTest {
     const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
     ASSERT_NE(HitObjCreateProc(&HitSysSat, &zero, &still, c4, 3000, attributes, HIT_PROC_WALLS), nullptr);
   }
+  // The main collision system made anew with one floor panel at the height, reaching `half` either way
+  // in x and z.
+  static void Floor(float y = 0.0f, float half = 40000.0f) {
+    HitSysSat.Init(8);
+    const Vec4 c4[4] = {{-half, y, -half, 1}, {half, y, -half, 1}, {half, y, half, 1}, {-half, y, half, 1}};
+    const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
+    ASSERT_NE(HitObjCreateProc(&HitSysSat, &zero, &still, c4, 0, 0, HIT_PROC_PANEL), nullptr);
+  }
+  // The scripted player standing still at a place (there already before its script's first frame).
+  enemy_test::ScriptedPlayer* PlayerAt(const Vec4& at) {
+    enemy_test::ScriptedPlayer* p = NewPlayer();
+    p->position = at;
+    p->script = [at](int) {
+      enemy_test::ScriptedPlayer::Pose pose;
+      pose.position = at;
+      return pose;
+    };
+    return p;
+  }
   // The pass of the pool `n` times (the scripted player's script first).
   void Frames(int n, enemy_test::ScriptedPlayer* player = nullptr) {
     for (int i = 0; i < n; ++i) Frame(player);

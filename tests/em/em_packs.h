@@ -182,4 +182,11 @@ inline PackBuilder Em2dPack(uint16_t frames = 10, const std::map<uint32_t, Event
   return p;
 }
 
+// ---- Types 0x26, 0x27 and 0x28 -------------------------------------------------------------------------
+
+// Types 0x26, 0x27 and 0x28: the second look's textures (0x26, 0x28) and 0x28's dropped objects.
+inline TypePackSpec Em26Spec() { return {3, 4, 6, Range(7, 15), Range(16, 22), {}, {5}}; }
+inline TypePackSpec Em27Spec() { return {3, 4, 5, Range(6, 21, {26, 27}), {28, 29, 30}, {}, {}}; }
+inline TypePackSpec Em28Spec() { return {3, 4, 10, Range(11, 25), Range(26, 29), {7, 8, 9}, {5, 6}}; }
+
 }  // namespace em_test

@@ -175,6 +175,7 @@ class EmPortsBind : public EmPlayerPort,
   bool Em2bIsOpen(EnemyBase* unit) override { return EmTypePortInstalled().Em2bIsOpen(unit); }
   // ---- Type 0x2F ----
   int Em2fBodyTest(EnemyBase* beast, const Vec4* point, float radius, Vec4* out) override { return EmTypePortInstalled().Em2fBodyTest(beast, point, radius, out); }
+  void Em27SetSwimHeight(EnemyBase* unit, float height) override { EmTypePortInstalled().Em27SetSwimHeight(unit, height); }
   // The enemies' own effects, the water and the weather.
   void EffSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number, uint32_t effectId, uint32_t group, const void* tag, const void* block) override { EmEffectPortInstalled().EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, block); }
   int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode) override { return EmEffectPortInstalled().EffDataRegister(block, length, bank, mode); }
@@ -190,6 +191,7 @@ class EmPortsBind : public EmPlayerPort,
   void EffSetupMirrorTexture(ModelObject* model) override { EmEffectPortInstalled().EffSetupMirrorTexture(model); }
   int EffParticlesAt(int bank, int number, const Vec4* point) override { return EmEffectPortInstalled().EffParticlesAt(bank, number, point); }
   void PlHeadVariant(const EmBlock& model, const EmBlock& texture) override { EmPlayerPortInstalled().PlHeadVariant(model, texture); }
+  void EffWaterRipple(const Vec4* point, float strength) override { EmEffectPortInstalled().EffWaterRipple(point, strength); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {

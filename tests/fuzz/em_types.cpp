@@ -1,6 +1,6 @@
 // Fuzz target for the enemy-type modules: [type][placement kind, variant, flags, hit points][package
 // bytes]. The type byte picks one of the built types (those of kTypes below), the next four bytes its
-// placement (the flags byte's bit 7 stands for placement flag bit 31 too),
+// placement (the flags byte's bits 7, 6 and 5 stand for placement flag bits 31, 30 and 29 too),
 // and the rest is its data package, taken as the unit's data block; the unit runs its init and 120
 // frames beside a player that circles it. Every slot is read through the checked accessor: a package
 // without its body refuses the unit, a missing motion ends at once, and no position becomes NaN.
@@ -26,6 +26,9 @@
 #include "prog/em/em29.h"
 #include "prog/em/em2a.h"
 #include "prog/em/em2d.h"
+#include "prog/em/em26.h"
+#include "prog/em/em27.h"
+#include "prog/em/em28.h"
 #include "prog/em/em2e.h"
 #include "prog/em/em2f.h"
 #include "prog/em/em30.h"
@@ -46,7 +49,8 @@ const uint8_t kTypes[] = {0x21, 0x22, 0x23, 0x24, 0x25,  // the first five
                           0x2E, 0x30, 0x34,              // the pest and the rooted creatures
                           0x29, 0x2A,                    // the swarm and the traps
                           0x2F,                          // the lake beast
-                          0x2D};                         // the lurker
+                          0x2D,                          // the lurker
+                          0x26, 0x27, 0x28};             // the biters, swimmers and flying animals
 constexpr size_t kTypeCount = sizeof kTypes;
 uint8_t TypeAt(size_t i) { return kTypes[i]; }
 uint8_t IndexOf(uint8_t type) {
@@ -61,6 +65,9 @@ em_test::TypePackSpec SpecOf(uint8_t type) {
     case 0x22: return em_test::Em22Spec();
     case 0x23: return em_test::Em23Spec();
     case 0x24: return em_test::Em24Spec();
+    case 0x26: return em_test::Em26Spec();
+    case 0x27: return em_test::Em27Spec();
+    case 0x28: return em_test::Em28Spec();
     default: return em_test::Em25Spec();
   }
 }
@@ -164,6 +171,9 @@ EnemyBase* Build(uint8_t type, std::vector<uint8_t>& pack) {
     case 0x2A: return enemy_test::BuildOnPack<Em2a>(pack, Em2aCreate);
     case 0x2F: return enemy_test::BuildOnPack<Em2f>(pack, Em2fCreate);
     case 0x2D: return enemy_test::BuildOnPack<Em2d>(pack, Em2dCreate);
+    case 0x26: return enemy_test::BuildOnPack<Em26>(pack, Em26Create);
+    case 0x27: return enemy_test::BuildOnPack<Em27>(pack, Em27Create);
+    case 0x28: return enemy_test::BuildOnPack<Em28>(pack, Em28Create);
     default: return enemy_test::BuildOnPack<Em25>(pack, Em25Create);
   }
 }
@@ -218,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u->id = type;
     u->startKind = data[1];
     u->variant = data[2];
-    u->placeFlags = data[3] & 0x80 ? data[3] | EM30_PLACE_PROPS : data[3];
+    u->placeFlags = (data[3] & 0x80 ? data[3] | EM30_PLACE_PROPS : data[3]) | (uint32_t{data[3] & 0x60u} << 24);
     u->hp = u->hpMax = data[4];
     u->setNumber = 1;
     u->position = u->prevPosition = Vec4{0, 0, 0, 1};

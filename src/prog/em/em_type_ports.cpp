@@ -1,6 +1,7 @@
 #include "prog/em/em_type_ports.h"
 
 #include "prog/em/em25.h"
+#include "prog/em/em27.h"
 #include "prog/em/em2f.h"
 #include "prog/enemy/seam/em_type_port.h"
 
@@ -33,6 +34,10 @@ class EmTypeOwner final : public EmTypeLeast {
   // ---- Type 0x2F ----
   int Em2fBodyTest(EnemyBase* u, const Vec4* point, float radius, Vec4* out) override {
     return ::Em2fBodyTest(u, point, radius, out);
+  }
+  // ---- Type 0x27 ----
+  void Em27SetSwimHeight(EnemyBase* u, float height) override {
+    if (auto* m = dynamic_cast<Em27*>(u)) ::Em27SetSwimHeight(m, height);
   }
 };
 

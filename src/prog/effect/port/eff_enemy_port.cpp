@@ -46,6 +46,7 @@ class EffectPort final : public EmEffectLeast {
     for (int i = 0; i < kElements; ++i) started += EffParticleAtPoint(bank, number, i, point, 1.0f, 0);
     return started;
   }
+  void EffWaterRipple(const Vec4* point, float strength) override { ::EffWaterRipple(point, strength); }
 };
 
 }  // namespace

@@ -58,6 +58,8 @@ class EmEffectPort {
   virtual void EffSetupMirrorTexture(ModelObject* model) = 0;
   // Every particle element of an effect started at the point; the number started.
   virtual int EffParticlesAt(int bank, int number, const Vec4* point) = 0;
+  // A ripple on the water at the point (negative strength: a body leaving the water).
+  virtual void EffWaterRipple(const Vec4* point, float strength) = 0;
 };
 
 class EmShotLeast : public EmShotPort {
@@ -92,6 +94,7 @@ class EmEffectLeast : public EmEffectPort {
   // Wait for the effect system: no slot is taken, no particle started.
   void EffSetupMirrorTexture(ModelObject*) override {}
   int EffParticlesAt(int, int, const Vec4*) override { return 0; }
+  void EffWaterRipple(const Vec4*, float) override {}
 };
 
 // The forms in use: a test's bound one, else the installed owner's, else the least.

@@ -1,6 +1,6 @@
 // What the enemy code asks of the enemy types of prog/em, which are built above it: the operations of
-// the riding type 0x25 that its hosts of the common family call, and the one query another type makes
-// of type 0x2B. The types install their form at start-up (EmTypePortsInstall, prog/em/em_type_ports.h);
+// the riding type 0x25 that its hosts of the common family call, the one query another type makes
+// of type 0x2B, and type 0x27's swim height that rooms set. The types install their form at start-up (EmTypePortsInstall, prog/em/em_type_ports.h);
 // tests bind their own. The least form is a room without those types: no unit is free, attacks or hits,
 // and a type 0x2B unit is never open.
 #pragma once
@@ -31,6 +31,9 @@ class EmTypePort {
   // The lake beast's body test that the boat's hull runs: nonzero with the contact when the sphere at the
   // point touches one of the beast's active capsules (a beast with hit points above 0).
   virtual int Em2fBodyTest(EnemyBase* beast, const Vec4* point, float radius, Vec4* out) = 0;
+  // ---- Type 0x27 ----
+  // The height the unit swims at from now on, whatever the water (a room's call for every live unit).
+  virtual void Em27SetSwimHeight(EnemyBase* unit, float height) = 0;
 };
 
 // Without the types nothing is attached or attacks, and every query answers no.
@@ -50,6 +53,7 @@ class EmTypeLeast : public EmTypePort {
   // ---- Type 0x2F ----
   // Without the type no body is touched.
   int Em2fBodyTest(EnemyBase*, const Vec4*, float, Vec4*) override { return 0; }
+  void Em27SetSwimHeight(EnemyBase*, float) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.
