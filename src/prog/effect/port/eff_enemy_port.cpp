@@ -36,6 +36,8 @@ class EffectPort final : public EmEffectLeast {
   }
   bool EffWaterHeight(const Vec4* point, float* height) override { return ::EffWaterHeight(point, height); }
   int EffWeatherExposed(const Vec4* point) override { return ::EffWeatherExposed(point); }
+  // ---- Type 0x2B ----
+  uint32_t EffIdAlloc() override { return ::EffIdAlloc(); }
 };
 
 }  // namespace

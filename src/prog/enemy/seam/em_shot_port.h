@@ -49,6 +49,9 @@ class EmEffectPort {
   virtual bool EffWaterHeight(const Vec4* point, float* height) = 0;
   // 1 when the room's weather is on and the point lies in no sheltered area.
   virtual int EffWeatherExposed(const Vec4* point) = 0;
+  // ---- Type 0x2B ----
+  // A free effect id of the effect-id map (0 when none is left).
+  virtual uint32_t EffIdAlloc() = 0;
 };
 
 class EmShotLeast : public EmShotPort {
@@ -76,6 +79,9 @@ class EmEffectLeast : public EmEffectPort {
   uint32_t EffKillObjects(uint32_t, uint32_t, const void*) override { return 0; }
   bool EffWaterHeight(const Vec4*, float*) override { return false; }
   int EffWeatherExposed(const Vec4*) override { return 0; }
+  // ---- Type 0x2B ----
+  // Waits for the effect system: no id is free.
+  uint32_t EffIdAlloc() override { return 0; }
 };
 
 // The forms in use: a test's bound one, else the installed owner's, else the least.
