@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -145,6 +146,24 @@ inline PackBuilder Em2bPack(uint16_t frames = 10, const std::map<uint32_t, Event
     p.Slot(k, enemy_test::KeyTable(length(k), e == events.end() ? Events{} : e->second));
   }
   return p;
+}
+
+// An "EMI" block of marker points (a u32 count, 12 bytes, then 64-byte points: x, y, z, w, yaw, kind,
+// index, state).
+struct EmiPointDef {
+  float x, y, z, yaw;
+  uint8_t kind, index, state;
+};
+inline Bytes EmiBlock(const std::vector<EmiPointDef>& points) {
+  Bytes b(16 + 64 * points.size(), 0);
+  DwrStoreLE32(b.data(), static_cast<uint32_t>(points.size()));
+  for (size_t i = 0; i < points.size(); ++i) {
+    uint8_t* p = b.data() + 16 + 64 * i;
+    const float f[5] = {points[i].x, points[i].y, points[i].z, 1.0f, points[i].yaw};
+    std::memcpy(p, f, sizeof f);
+    p[20] = points[i].kind, p[21] = points[i].index, p[22] = points[i].state;
+  }
+  return b;
 }
 
 }  // namespace em_test

@@ -555,7 +555,8 @@ void Em2bPoleSwing(Em2b* u) {
     EmTypePlay(u, back ? 86 : 85, back ? 163 : 162, 10, kPlay1);
     Em2bEffect(u, back ? 13 : 7);
     u->hitDone = 0;
-    u->swingPoleTimer = 126;
+    // A second swing of the same pole keeps the first swing's countdown.
+    if (u->swingPoleTimer <= 0) u->swingPoleTimer = 126;
   }
   const uint16_t s = EmTypeStep(u);
   if (Event(u, kEventHit)) {
