@@ -254,10 +254,11 @@ void HeadLook(Em2b* u) {
   EnemyBase* look = (u->typeFlags & EM2B_HUNTING) ? u->lookTarget.Get() : nullptr;
   ModelObject* target = look ? static_cast<ModelObject*>(look) : g_PlayerUnit;
   if (target && (u->typeFlags & EM2B_HEAD_TURN)) {
-    FrameObject* part = ModelGetPart(target, look ? 0 : 4);
+    // Above the target's part (its place when it has no such part).
+    const FrameObject* part = ModelGetPart(target, look ? 0 : 4);
     const Vec4 local{0, 250, 0, 1};
-    Vec4 at;
-    MtxApplyPoint(&part->world, &local, &at);
+    Vec4 at = target->position;
+    if (part) MtxApplyPoint(&part->world, &local, &at);
     u->headTurn = 0.1f * MathYawStepTo(&u->position, &at, u->rotation.y, 1.0467f) + 0.9f * u->headTurn;
   } else {
     u->headTurn *= 0.9f;
@@ -685,8 +686,19 @@ bool Em2b::HasWeakPointProp() { return weakPointProp.Get() != nullptr; }
 bool Em2b::ArenaCheck() { return Em2bArenaCheck(this); }
 bool Em2b::IsStaggered() { return (typeFlags & EM2B_STAGGERED) != 0; }
 
+namespace {
+// The squeeze's hold and the counter-attack's climb are the only states that keep the world paused.
+bool Pausing(const Em2b* u) {
+  if (u->routine[0] == EM_ROUTINE_NORMAL) return u->routine[1] == EM2B_SQUEEZE && u->routine[2] <= 1;
+  return u->routine[0] == EM_ROUTINE_DAMAGE && u->routine[1] == EM2B_COUNTER && u->routine[2] <= 3;
+}
+}  // namespace
+
 void Em2b::Move() {
   if (routine[0] != EM_ROUTINE_INIT) Em2bDamageCheck(this);
+  // A way out of the pausing states that did not pass their own end (a room's placement, the forced
+  // end pose, a death) ends the pause too.
+  if (pauseHeld && !Pausing(this)) Em2bWorldPause(this, false);
   placeFlags &= ~EM2B_PLACE_CARRY;
   typeFlags &= ~EM2B_FRAME_BITS;
   Counters(this);

@@ -512,15 +512,24 @@ void Em2bPolePickup(Em2b* u) {
 
 namespace {
 
+// The pole's part 0 (the pole itself when it has no parts) and its place.
+const FrameObject* PoleBase(EnemyBase* pole) {
+  const FrameObject* b = ModelGetPart(pole, 0);
+  return b ? b : pole;
+}
+Vec4 PoleBaseAt(EnemyBase* pole) {
+  const FrameObject* b = PoleBase(pole);
+  return b == pole ? pole->position : b->jointWorld;
+}
+
 // The pole's swing at the player: within 15,000 of the pole's base and from -30 to 15 degrees of its axis.
 bool PoleSwingHit(Em2b* u, EnemyBase* pole) {
   EnemyBase* p = Em2bPlayer();
   if (!pole || u->hitDone || !p || !Em2bPlayerFree()) return false;
-  FrameObject* base = ModelGetPart(pole, 0);
   const Vec4 tipLocal{0, 15000, 0, 1};
   Vec4 tip;
-  MtxApplyPoint(&base->world, &tipLocal, &tip);
-  const Vec4 origin = base == pole ? pole->position : base->jointWorld;
+  MtxApplyPoint(&PoleBase(pole)->world, &tipLocal, &tip);
+  const Vec4 origin = PoleBaseAt(pole);
   if (EmDist2(origin, p->position) > 15000.0f * 15000.0f) return false;
   const float axis = MathYawTo(&origin, &tip);
   const float toward = MathWrapAngle(MathYawTo(&origin, &p->position) - axis);
@@ -571,8 +580,8 @@ void Em2bPoleSwing(Em2b* u) {
   }
   if (Event(u, kEventWindow)) Prompt(u, kPromptDuck, Em2bDuckPromptTaken);
   if (Event(u, kEventImpact) && pole && !u->poleLetGo) {
-    const FrameObject* base = ModelGetPart(pole, 0);
-    pole->position = Vec4{base->jointWorld.x, u->position.y, base->jointWorld.z, 1.0f};
+    const Vec4 base = PoleBaseAt(pole);
+    pole->position = Vec4{base.x, u->position.y, base.z, 1.0f};
     pole->rotation = Vec4{0, u->rotation.y, 0, 0};
     EmObjemPortGet().Em59Place(pole);
     Em2bPlayOn(u, pole, u->poleMotions, 178, EM_NO_KEYS, 0, kPlay1);
