@@ -424,10 +424,25 @@ void Em2bPlayerHeld(EnemyBase* p) {
   EmPlayerPortGet().PlClearExtRoutine();
 }
 
+namespace {
+// The squeezed player handed back: the knife gone, his weapon shown, his collision on.
+void SqueezeLetGo(Em2b* u, EnemyBase* p) {
+  EmKnifeRelease(u);
+  EmPlayerPortGet().PlShowWeapon(0, 0);
+  p->flags |= kOwnFlag;
+  HitBodySwitch(&p->body, true);
+  p->blendLayer = nullptr;
+  EmPlayerPortGet().PlClearExtRoutine();
+}
+}  // namespace
+
 void Em2bPlayerSqueezed(EnemyBase* p) {
   Em2b* u = GiantOf(p);
   EmPlayerPort& pl = EmPlayerPortGet();
   if (!u) return pl.PlClearExtRoutine();
+  // A giant that left the squeeze by another way (a placement, a reaction, the end pose) lets him go.
+  const bool squeezing = u->routine[0] == EM_ROUTINE_NORMAL && u->routine[1] == EM2B_SQUEEZE;
+  if (!squeezing && p->routine[2] <= 1 && g_SystemWork->game.playerHp > 0) return SqueezeLetGo(u, p);
   Lend lend(p, u);
   StatFlagSet(EM2B_STAT_PLAYER_HELD);
   EmHitSetTimer(&p->hitRecord, 0, 2);
@@ -485,12 +500,7 @@ void Em2bPlayerSqueezed(EnemyBase* p) {
       const uint16_t s = Em2bStepOn(p, u->playerMotions);
       if (FrameIn(p, 60.7f, 61.3f)) EmTypeSoundOf(u, 5, 5, &p->position);
       if (!EmEnded(s)) break;
-      EmKnifeRelease(u);
-      pl.PlShowWeapon(0, 0);
-      p->flags |= kOwnFlag;
-      HitBodySwitch(&p->body, true);
-      p->blendLayer = nullptr;
-      return pl.PlClearExtRoutine();
+      return SqueezeLetGo(u, p);
     }
     default:
       Em2bStepOn(p, u->playerMotions);

@@ -37,6 +37,7 @@ enum : int { kPromptBucket = 11, kPromptStab = 25, kPromptPress = 41, kPromptDod
 enum : int { kKindAction = 1, kKindPressA = 2, kKindShown = 13, kKindBoth = 3 };
 constexpr uint64_t kPressKey1 = 1ull << 42, kPressKey0 = 1ull << 40;
 
+// The reactions' looping motions; their states end with the motion's first cycle.
 uint32_t ByStride(const Em2b* u) { return u->stride == 1 ? kPlay69 : kPlay5; }
 bool Event(const Em2b* u, uint8_t bit) { return (EmTypeEvents(u) & bit) != 0; }
 void Prop(Em2b* u, uint32_t motion, uint32_t flags = MOT_PLAY_ROOT_MOTION, int start = 0) {
@@ -84,7 +85,7 @@ void Flinch(Em2b* u) {
     }
     case 1:
       u->placeFlags |= EM2B_PLACE_HOLD;
-      if (!EmEnded(EmTypeStep(u))) return;
+      if (!EmCycled(EmTypeStep(u))) return;
       u->routine[2] = 2;
       [[fallthrough]];
     case 2:
@@ -99,7 +100,7 @@ void Flinch(Em2b* u) {
       if (u->playerDist2 < 5000.0f * 5000.0f)
         ActionPromptAdd(g_ActionPrompts, kPromptStab, kPromptBucket, Em2bStabPromptTaken, u, 0, kKindAction,
                         PROMPT_CALL, 0);
-      if (!EmEnded(EmTypeStep(u))) return;
+      if (!EmCycled(EmTypeStep(u))) return;
       EmTypePlay(u, 46, 117, 30, ByStride(u));
       Prop(u, 218);
       u->flinchDamage = 0;
@@ -108,7 +109,7 @@ void Flinch(Em2b* u) {
     default:
       u->typeFlags &= ~EM2B_LOCKED;
       u->typeFlags |= EM2B_HEAD_TURN;
-      if (!EmEnded(EmTypeStep(u))) return;
+      if (!EmCycled(EmTypeStep(u))) return;
       PropsGo(u);
       Em2bChooseAction(u);
       return;
@@ -244,7 +245,7 @@ void ShortFlinch(Em2b* u) {
     EmTypePlay(u, 89, 166, 30, ByStride(u));
     PropsGo(u);
   }
-  if (EmEnded(EmTypeStep(u))) Em2bChooseAction(u);
+  if (EmCycled(EmTypeStep(u))) Em2bChooseAction(u);
 }
 
 void Knocked(Em2b* u) {
@@ -255,7 +256,7 @@ void Knocked(Em2b* u) {
     const bool a = u->routine[1] == EM2B_KNOCK_A;
     EmTypePlay(u, a ? 95 : 96, a ? 171 : 172, 15, ByStride(u));
   }
-  if (EmEnded(EmTypeStep(u))) Em2bChooseAction(u);
+  if (EmCycled(EmTypeStep(u))) Em2bChooseAction(u);
 }
 
 // ---- Die sub-states ----------------------------------------------------------------------------------------
@@ -408,7 +409,7 @@ void StabEvents(Em2b* u, EnemyBase* p) {
     EmEffectSpawn(prop, -1, nullptr, nullptr, u->effectBank, 31, 0, u->dustId, u);
   }
   EmEffectSpawn(p, -1, nullptr, nullptr, u->effectBank, 32, 0, u->dustId, u);
-  u->hp = static_cast<int16_t>(u->hp - 70);
+  u->hp = static_cast<int16_t>(u->hp > 70 ? u->hp - 70 : 0);
 }
 
 // The stab motion at the level's key table, keeping its place in the motion.

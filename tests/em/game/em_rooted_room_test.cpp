@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "em/em_packs.h"
+#include "em/game/em_room_list.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
 #include "player/player_blocks.h"
@@ -37,17 +38,8 @@ constexpr float kWallZ = 3000.0f;
 
 void Entry(Bytes& list, uint8_t n, uint8_t id, uint8_t variant, uint8_t kind, uint32_t flags, uint16_t hp, float x,
            float z) {
-  uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * n;
-  e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
-  e[EM_SET_ENTRY_ID] = id;
-  e[EM_SET_ENTRY_VARIANT] = variant;
-  e[EM_SET_ENTRY_START_KIND] = kind;
-  std::memcpy(e + EM_SET_ENTRY_FLAGS, &flags, 4);
-  e[EM_SET_ENTRY_HP] = static_cast<uint8_t>(hp), e[EM_SET_ENTRY_HP + 1] = static_cast<uint8_t>(hp >> 8);
-  const int16_t px = static_cast<int16_t>(x / EM_SET_POSITION_SCALE), pz = static_cast<int16_t>(z / EM_SET_POSITION_SCALE);
-  e[EM_SET_ENTRY_POSITION] = static_cast<uint8_t>(px), e[EM_SET_ENTRY_POSITION + 1] = static_cast<uint8_t>(px >> 8);
-  e[EM_SET_ENTRY_POSITION + 4] = static_cast<uint8_t>(pz), e[EM_SET_ENTRY_POSITION + 5] = static_cast<uint8_t>(pz >> 8);
-  e[EM_SET_ENTRY_ROOM] = static_cast<uint8_t>(kRoom), e[EM_SET_ENTRY_ROOM + 1] = static_cast<uint8_t>(kRoom >> 8);
+  em_room_test::Place(list, n, {.id = id, .variant = variant, .kind = kind, .flags = flags, .hp = hp, .x = x, .z = z,
+                                .room = kRoom});
 }
 
 Bytes PlacementList() {

@@ -16,6 +16,7 @@
 
 #include "dwr/input/dwr_pad_script.h"
 #include "em/em_packs.h"
+#include "em/game/em_room_list.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
 #include "player/player_blocks.h"
@@ -45,16 +46,7 @@ enum : uint16_t { kHandgun = 33 };
 // Entry n of the list: the id, placement kind, hit points and sight range at (x, z) in the room.
 void Entry(Bytes& list, uint8_t n, uint8_t id, uint8_t kind, uint16_t hp, float x, float z, uint16_t room,
            int16_t sight = 10) {
-  uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * n;
-  e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
-  e[EM_SET_ENTRY_ID] = id;
-  e[EM_SET_ENTRY_START_KIND] = kind;
-  e[EM_SET_ENTRY_HP] = static_cast<uint8_t>(hp), e[EM_SET_ENTRY_HP + 1] = static_cast<uint8_t>(hp >> 8);
-  const int16_t px = static_cast<int16_t>(x / EM_SET_POSITION_SCALE), pz = static_cast<int16_t>(z / EM_SET_POSITION_SCALE);
-  e[EM_SET_ENTRY_POSITION] = static_cast<uint8_t>(px), e[EM_SET_ENTRY_POSITION + 1] = static_cast<uint8_t>(px >> 8);
-  e[EM_SET_ENTRY_POSITION + 4] = static_cast<uint8_t>(pz), e[EM_SET_ENTRY_POSITION + 5] = static_cast<uint8_t>(pz >> 8);
-  e[EM_SET_ENTRY_ROOM] = static_cast<uint8_t>(room), e[EM_SET_ENTRY_ROOM + 1] = static_cast<uint8_t>(room >> 8);
-  e[EM_SET_ENTRY_TERRITORY] = static_cast<uint8_t>(sight), e[EM_SET_ENTRY_TERRITORY + 1] = 0;
+  em_room_test::Place(list, n, {.id = id, .kind = kind, .hp = hp, .x = x, .z = z, .room = room, .sight = sight});
 }
 
 Bytes PlacementList() {
