@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/em_bench_room.h"
 #include "em/em_packs.h"
 #include "prog/em/em21.h"
 #include "prog/em/em22.h"
@@ -41,23 +42,7 @@ TypePacks& Packs() {
 }
 
 // A room 40,000 wide with a floor at 0, a player at its middle and room for `units`.
-void Room(int units) {
-  worldtest::WorkHeapOnce(64u << 20);
-  ModelPoolsSelect(0);
-  g_PartPools[0].Init(units * 55);
-  g_DataPools[0].Init(units * 20);
-  g_HelperPool.Init(HELPER_POOL_DEFAULT);
-  g_EnemyPool.InitRoom(units + 4);
-  HitSysSat.Init(4);
-  const Vec4 c4[4] = {{-20000, 0, -20000, 1}, {20000, 0, -20000, 1}, {20000, 0, 20000, 1}, {-20000, 0, 20000, 1}};
-  const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
-  HitObjCreateProc(&HitSysSat, &zero, &still, c4, 0, 0, HIT_PROC_PANEL);
-  auto* player = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
-  player->position = Vec4{0, 0, 0, 1};
-  player->CalcMatrix();
-  g_PlayerUnit = player;
-  g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax = 1000;
-}
+void Room(int units) { EmBenchRoom(units); }
 
 Vec4 Ring(int i, int of) {
   const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(of);
