@@ -167,6 +167,13 @@ TEST_F(Em2bHoldTest, TheCounterAttacksWindowWaitsByRank) {
   }
 }
 
+TEST_F(Em2bHoldTest, TheStabSpeedLevelAndItsStepByRank) {
+  for (const auto& [counter, level] : {std::pair<int, int>{-100, 0}, {0, 0}, {9, 0}, {10, 1}, {110, 2}, {610, 7}, {5000, 7}})
+    EXPECT_EQ(Em2bStabLevel(counter), level) << counter;
+  for (const auto& [rank, step] : {std::pair<uint8_t, int>{0, 10}, {3, 10}, {4, 8}, {6, 8}, {7, 6}, {9, 6}, {10, 4}})
+    EXPECT_EQ(Em2bStabStep(rank), step) << int(rank);
+}
+
 TEST_F(Em2bHoldTest, EachStabTakesSeventyHitPoints) {
   Em2b* u = Giant();
   ASSERT_NE(u, nullptr);
