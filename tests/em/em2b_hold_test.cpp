@@ -31,7 +31,11 @@ struct MashForm : enemy_test::RecordingServices {
     if (g_PadWork.TRG) ++mash;
   }
   int32_t PlMashGet() override { return mash; }
-  int32_t mash = 0, counts = 0;
+  void PlClearExtRoutine() override {
+    ++clears;
+    if (auto* p = static_cast<EnemyBase*>(g_PlayerUnit)) p->ownRoutine = nullptr;
+  }
+  int32_t mash = 0, counts = 0, clears = 0;
 };
 
 class Em2bHoldTest : public EmTypeTest {
@@ -139,7 +143,10 @@ TEST_F(Em2bHoldTest, EveryWayOutOfTheSqueezeEndsThePause) {
     EXPECT_FALSE(Paused());
     if (way == kPlace || way == kForceDown) {
       EXPECT_FALSE(u->pauseHeld);
+      EXPECT_EQ(form.clears, 1) << "he is let go";
+      EXPECT_EQ(player_->ownRoutine, nullptr);
     }
+    form.clears = 0;
     if (way != kRoomLeave) {
       EXPECT_FALSE(player_->flags & UNIT_PAUSE_RUNNER);
     }
