@@ -1,6 +1,7 @@
 // Bad data for the types: a package that stops short of the body's slots refuses the unit with one line
 // naming the data file and the slot, and a placement kind past a type's starts takes the default start
-// with one line naming the file, the kind and the set.
+// with one line naming the file, the kind and the set, and the giant's missing squeeze motion and
+// missing climb motion are reported once each and end their steps at once.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include "prog/em/em26.h"
 #include "prog/em/em27.h"
 #include "prog/em/em28.h"
+#include "prog/em/em2b.h"
+#include "prog/em/em2b_weak.h"
 
 namespace {
 
@@ -33,7 +36,8 @@ TEST_F(EmBadData, AShortPackageRefusesEachTypeInOneLine) {
                         {0x2C, em_test::Em2cSpec(), "em\\em2c.das: slot 4"},
                         {0x26, em_test::Em26Spec(), "em\\em26.das: slot 3"},
                         {0x27, em_test::Em27Spec(), "em\\em27.das: slot 3"},
-                        {0x28, em_test::Em28Spec(), "em\\em28.das: slot 3"}};
+                        {0x28, em_test::Em28Spec(), "em\\em28.das: slot 3"},
+                        {0x2B, {}, "em\\em2b.das: slot 4"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int{c.type});
     // The package ends before the body's model: its count says 2 slots.
@@ -65,6 +69,31 @@ TEST_F(EmBadData, APlacementKindPastTheStartsTakesTheDefaultInOneLine) {
   EXPECT_NE(err.find("em\\em21.das: placement kind 9 of set 1"), std::string::npos) << err;
   EXPECT_NE(err.find("em\\em22.das: placement kind 40 of set 1"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+}
+
+TEST_F(EmBadData, TheGiantsMissingMotionsAreReportedOnceAndEndTheirSteps) {
+  // The squeeze's motion and the player's front climb are absent.
+  PutType(0x2B, em_test::Em2bPack().Slot(56, {}).Slot(197, {}).Build());
+  enemy_test::ScriptedPlayer* player = NewPlayer();
+  player->position = Vec4{0, 0, 3000, 1};
+  Em2b* u = Spawn<Em2b>(0x2B, {0, 0, 0, 1}, 2, 0, 1000);
+  ASSERT_NE(u, nullptr);
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 2; ++round) {
+    Em2bTo(u, EM2B_SQUEEZE);
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_GE(u->routine[2], 2) << "the squeeze let go at once";
+    EXPECT_FALSE(u->pauseHeld);
+    Em2bStabPromptTaken(u, 0);
+    for (int i = 0; i < 150 && u->routine[0] == EM_ROUTINE_DAMAGE; ++i) {
+      Frame();
+      if (player->ownRoutine) player->ownRoutine(player);
+    }
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_NE(err.find("em\\em2b.das: slot 56"), std::string::npos) << err;
+  EXPECT_NE(err.find("em\\em2b.das: slot 197"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -90,6 +90,11 @@ class EmPortsBind : public EmPlayerPort,
   MountedGun* MountedGunCreate(int kind) override { return EmObjectPortInstalled().MountedGunCreate(kind); }
   // The scenario's characters.
   void ObjReleaseOwn(BaseObject* object) override { EmObjectPortInstalled().ObjReleaseOwn(object); }
+  // Type 0x2B.
+  ModelObject* ObjCreateAttached(ModelObject* owner, int part, const Vec4* offset, float radius, float height, int mode) override { return EmObjectPortInstalled().ObjCreateAttached(owner, part, offset, radius, height, mode); }
+  ModelObject* ObjCreateHeld(const EmBlock& model, const EmBlock& texture, const char* drawingModel, ModelObject* owner, int joint) override { return EmObjectPortInstalled().ObjCreateHeld(model, texture, drawingModel, owner, joint); }
+  ModelObject* ObjFindNear(uint8_t kind, const Vec4* point, float range) override { return EmObjectPortInstalled().ObjFindNear(kind, point, range); }
+  void ObjMotionPropStart(ModelObject* prop) override { EmObjectPortInstalled().ObjMotionPropStart(prop); }
   // ---- EmObjemPort ----
   int EmDoorGetState(EnemyBase* door) override { return EmObjemPortInstalled().EmDoorGetState(door); }
   void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth) override { EmObjemPortInstalled().EmDoorGetFrame(door, position, yaw, halfWidth); }
@@ -140,6 +145,19 @@ class EmPortsBind : public EmPlayerPort,
   void Em3BLink(EnemyBase* unit, EnemyBase* holder) override { EmObjemPortInstalled().Em3BLink(unit, holder); }
   void Em60Attach(ModelObject* object, ModelObject* holder, int joint) override { EmObjemPortInstalled().Em60Attach(object, holder, joint); }
   void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed) override { EmObjemPortInstalled().Em60Scatter(object, direction, speed); }
+  // Type 0x2B: the pole and the carried prop.
+  bool Em59IsFree(EnemyBase* pole) override { return EmObjemPortInstalled().Em59IsFree(pole); }
+  void Em59Take(EnemyBase* pole) override { EmObjemPortInstalled().Em59Take(pole); }
+  void Em59Attach(EnemyBase* pole, ModelObject* holder, int joint, int keepScale) override { EmObjemPortInstalled().Em59Attach(pole, holder, joint, keepScale); }
+  void Em59Place(EnemyBase* pole) override { EmObjemPortInstalled().Em59Place(pole); }
+  void Em59Remove(EnemyBase* pole) override { EmObjemPortInstalled().Em59Remove(pole); }
+  EnemyBase* EmCarriedPropCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, int kind, int modelIndex) override { return EmObjemPortInstalled().EmCarriedPropCreate(model, texture, position, rotation, kind, modelIndex); }
+  void EmCarriedPropAttach(EnemyBase* prop, ModelObject* holder, int joint, int keepScale) override { EmObjemPortInstalled().EmCarriedPropAttach(prop, holder, joint, keepScale); }
+  void EmCarriedPropDrop(EnemyBase* prop, const EmAttackParam* attack) override { EmObjemPortInstalled().EmCarriedPropDrop(prop, attack); }
+  void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, const EmAttackParam* attack) override { EmObjemPortInstalled().EmCarriedPropThrow(prop, velocity, attack); }
+  void EmCarriedPropSetHitSound(EnemyBase* prop, int category, int index, int subBank) override { EmObjemPortInstalled().EmCarriedPropSetHitSound(prop, category, index, subBank); }
+  void EmCarriedPropSetHitEffect(EnemyBase* prop, int bank, int number) override { EmObjemPortInstalled().EmCarriedPropSetHitEffect(prop, bank, number); }
+  void EmCarriedPropBreak(EnemyBase* prop) override { EmObjemPortInstalled().EmCarriedPropBreak(prop); }
   // ---- EmItemPort ----
   void AreaDropItem(const Vec4* position, int item, int count, int kind, int value, ModelObject* attach, int slot) override { EmItemPortInstalled().AreaDropItem(position, item, count, kind, value, attach, slot); }
   bool ItemTakenTest(int globalFlag, int roomFlag) override { return EmItemPortInstalled().ItemTakenTest(globalFlag, roomFlag); }
@@ -176,6 +194,11 @@ class EmPortsBind : public EmPlayerPort,
   // ---- Type 0x2F ----
   int Em2fBodyTest(EnemyBase* beast, const Vec4* point, float radius, Vec4* out) override { return EmTypePortInstalled().Em2fBodyTest(beast, point, radius, out); }
   void Em27SetSwimHeight(EnemyBase* unit, float height) override { EmTypePortInstalled().Em27SetSwimHeight(unit, height); }
+  void Em2bPlaceAndWalk(EnemyBase* unit, const Vec4* point, float yaw) override { EmTypePortInstalled().Em2bPlaceAndWalk(unit, point, yaw); }
+  void Em2bForceDown(EnemyBase* unit) override { EmTypePortInstalled().Em2bForceDown(unit); }
+  bool Em2bHasWeakPointProp(EnemyBase* unit) override { return EmTypePortInstalled().Em2bHasWeakPointProp(unit); }
+  bool Em2bArenaCheck(EnemyBase* unit) override { return EmTypePortInstalled().Em2bArenaCheck(unit); }
+  bool Em2bIsStaggered(EnemyBase* unit) override { return EmTypePortInstalled().Em2bIsStaggered(unit); }
   // The enemies' own effects, the water and the weather.
   void EffSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number, uint32_t effectId, uint32_t group, const void* tag, const void* block) override { EmEffectPortInstalled().EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, block); }
   int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode) override { return EmEffectPortInstalled().EffDataRegister(block, length, bank, mode); }

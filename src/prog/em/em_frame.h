@@ -63,7 +63,7 @@ int EmTypeBank(uint8_t type);
 
 // ---- The class ---------------------------------------------------------------------------------------
 
-enum : uint32_t { EM_TYPE_RING = 2, EM_TYPE_REPORT_WORDS = 4 };
+enum : uint32_t { EM_TYPE_RING = 2, EM_TYPE_REPORT_WORDS = 8 };
 
 class EmType : public EnemyBase {
  public:
@@ -80,7 +80,7 @@ class EmType : public EnemyBase {
   uint8_t ownMissing = 0;    // the unit's own motion was missing: it counts as ended
   uint32_t ownSlot = 0;      // the slot of the unit's own motion
   uint8_t otherMissing = 0;  // the driven model's likewise
-  uint32_t reported[EM_TYPE_REPORT_WORDS] = {};  // slots whose absence was reported (slots 0 to 127)
+  uint32_t reported[EM_TYPE_REPORT_WORDS] = {};  // slots whose absence was reported (slots 0 to 255)
   uint8_t stateReported = 0;  // a sub-state past its table was reported
 };
 

@@ -1,5 +1,5 @@
-// What the enemy code asks of the object enemies (doors, topplers, vault panels, the held object and
-// the levers) and of the enemy types that ride or guard a unit (0x3B, Em60, the lake creature; type
+// What the enemy code asks of the object enemies (doors, topplers, vault panels, the held object, the
+// levers, and the pole and the carried prop the giant of type 0x2B uses) and of the enemy types that ride or guard a unit (0x3B, Em60, the lake creature; type
 // 0x25's operations are the enemy types' port, em_type_port.h).
 // The object enemies install their form at start-up (ObjemEnemyPortInstall); tests bind their own.
 // The least form is a room without them: nothing moves, every query answers no.
@@ -12,6 +12,7 @@
 class BaseObject;
 class EnemyBase;
 class ModelObject;
+struct EmAttackParam;
 
 // The vault panel (id 0x56) a segment reaches: its point, normal, width, side kind and record bits.
 struct EmVaultPanelInfo {
@@ -113,6 +114,26 @@ class EmObjemPort {
   // The guard object (Em60) held at the holder's joint; scattered with a direction (null none) and a speed.
   virtual void Em60Attach(ModelObject* object, ModelObject* holder, int joint) = 0;
   virtual void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed) = 0;
+  // ---- Type 0x2B: the pole (id 0x59) and the carried prop (id 0x5A) ----
+  // The pole: not yet taken, taken, hung on a joint of its holder (keeping the joint's scale), let go
+  // where it stands, removed (hidden, gone after 30 frames).
+  virtual bool Em59IsFree(EnemyBase* pole) = 0;
+  virtual void Em59Take(EnemyBase* pole) = 0;
+  virtual void Em59Attach(EnemyBase* pole, ModelObject* holder, int joint, int keepScale) = 0;
+  virtual void Em59Place(EnemyBase* pole) = 0;
+  virtual void Em59Remove(EnemyBase* pole) = 0;
+  // The carried prop: made from a model and its textures at a position and rotation with a kind and a
+  // model index (null when none is made); hung on a joint of its holder; dropped or thrown with an
+  // attack record (null: harmless); the sound it makes and the effect it shows when it hits the player;
+  // broken.
+  virtual EnemyBase* EmCarriedPropCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                                         const Vec4* rotation, int kind, int modelIndex) = 0;
+  virtual void EmCarriedPropAttach(EnemyBase* prop, ModelObject* holder, int joint, int keepScale) = 0;
+  virtual void EmCarriedPropDrop(EnemyBase* prop, const EmAttackParam* attack) = 0;
+  virtual void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, const EmAttackParam* attack) = 0;
+  virtual void EmCarriedPropSetHitSound(EnemyBase* prop, int category, int index, int subBank) = 0;
+  virtual void EmCarriedPropSetHitEffect(EnemyBase* prop, int bank, int number) = 0;
+  virtual void EmCarriedPropBreak(EnemyBase* prop) = 0;
 };
 
 // A room without object enemies or riding enemy types: nothing is made, moves or is attached, every
@@ -176,6 +197,23 @@ class EmObjemLeast : public EmObjemPort {
   // Wait for the guard object Em60 (the object-enemy work): it is neither attached nor scattered.
   void Em60Attach(ModelObject*, ModelObject*, int) override {}
   void Em60Scatter(EnemyBase*, const Vec4*, float) override {}
+  // ---- Type 0x2B ----
+  // Wait for the pole and the carried prop (the object-enemy work): no pole is free, none is taken,
+  // hung, let go or removed; no prop is made, and nothing is done to one.
+  bool Em59IsFree(EnemyBase*) override { return false; }
+  void Em59Take(EnemyBase*) override {}
+  void Em59Attach(EnemyBase*, ModelObject*, int, int) override {}
+  void Em59Place(EnemyBase*) override {}
+  void Em59Remove(EnemyBase*) override {}
+  EnemyBase* EmCarriedPropCreate(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, int, int) override {
+    return nullptr;
+  }
+  void EmCarriedPropAttach(EnemyBase*, ModelObject*, int, int) override {}
+  void EmCarriedPropDrop(EnemyBase*, const EmAttackParam*) override {}
+  void EmCarriedPropThrow(EnemyBase*, const Vec4*, const EmAttackParam*) override {}
+  void EmCarriedPropSetHitSound(EnemyBase*, int, int, int) override {}
+  void EmCarriedPropSetHitEffect(EnemyBase*, int, int) override {}
+  void EmCarriedPropBreak(EnemyBase*) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.
