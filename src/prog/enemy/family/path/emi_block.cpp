@@ -58,6 +58,14 @@ bool EmiPointGet(uint32_t n, EmiPoint* out) {
   return true;
 }
 
+bool EmiPointSetState(uint32_t n, uint8_t state) {
+  const Kept* k = Current();
+  if (!k || n >= k->count) return false;
+  // The block is the room buffer's, kept read-only here; the state byte is the one field written.
+  const_cast<uint8_t*>(k->block)[EMI_HEADER_SIZE + static_cast<size_t>(n) * EMI_POINT_SIZE + 22] = state;
+  return true;
+}
+
 int EmJumpBlockSet(const void* block, uint32_t length) {
   g_jump = Kept{};
   g_jumpRoomData = nullptr;

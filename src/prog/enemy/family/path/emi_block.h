@@ -30,6 +30,8 @@ struct EmiPoint {
 // The number of points of the current room (0 without a kept block), and point n.
 uint32_t EmiPointCount();
 bool EmiPointGet(uint32_t n, EmiPoint* out);
+// Point n's state byte (parameter A) written in the kept block; false without that point.
+bool EmiPointSetState(uint32_t n, uint8_t state);
 
 // The jump block: kept with its length (a null or empty block is refused, "jump block: ..."); whether
 // one is stored for the current room.
