@@ -66,7 +66,7 @@ uint16_t Room() { return g_SystemWork->game.currentRoom; }
 uint16_t RoomIndex() { return Room() & 0xFF; }
 bool InStage1Room(uint16_t index) { return (Room() >> 8) == kStage1 && RoomIndex() == index; }
 
-PlayerBase* Player() { return dynamic_cast<PlayerBase*>(static_cast<EnemyBase*>(g_PlayerUnit)); }
+EnemyBase* Player() { return g_PlayerUnit ? static_cast<EnemyBase*>(g_PlayerUnit) : nullptr; }
 EnemyBase* Partner() { return g_PartnerUnit ? static_cast<EnemyBase*>(g_PartnerUnit) : nullptr; }
 EmCarriedProp* Linked(EnemyBase* unit) { return EmCarriedPropOf(unit->linkedUnit.Get()); }
 bool Open(const EnemyBase* u, int hp) { return hp > 0 && !EmHitIsActive(&u->hitRecord); }
@@ -329,8 +329,9 @@ int EmCarriedPropDecayInterval(int rank) {
 
 bool EmCarriedPropMashStep(CarriedMash* m, int rank, bool pressed) {
   const int interval = EmCarriedPropDecayInterval(rank);
+  // The count restarts with the decay's frame, so that the decay comes every `interval` frames.
   if (++m->frames > interval) {
-    m->frames = interval;
+    m->frames = 1;
     m->counter = std::max(0, m->counter - int{CARRIED_MASH_DECAY});
   }
   const int level = std::min(m->counter / CARRIED_MASH_PER_LEVEL, int{CARRIED_SPEED_LEVELS} - 1);

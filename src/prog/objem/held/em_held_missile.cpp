@@ -319,7 +319,7 @@ void StickInto(EmHeldObject* h, EnemyBase* victim, HitShape* shape) {
   h->dropTimer = hp >= 1 ? 30 : 0;
   EmHeldObjectAttach(h, victim, joint, 0);
   h->hp = 0;
-  EmHeldObjectFollowJoint(h, false);
+  EmHeldObjectHeldStep(h);
   EmHeldObjectKillEffects(h);
 }
 

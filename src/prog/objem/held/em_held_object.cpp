@@ -143,10 +143,6 @@ void Resting(EmHeldObject* h) {
   h->Update();
 }
 
-void Held(EmHeldObject* h) {
-  EmHeldObjectFollowJoint(h, false);
-  if (h->dropTimer > 0 && --h->dropTimer == 0) EmHeldObjectThrow(h, 0, nullptr, HELD_GRAVITY);
-}
 
 void Tumble(EmHeldObject* h) {
   h->hp = 0;
@@ -192,7 +188,7 @@ void Dispatch(EmHeldObject* h) {
     case HELD_PLACED: Placed(h); break;
     case HELD_RESTING: Resting(h); break;
     case HELD_VANISHING: Vanish(h); break;
-    case HELD_HELD: Held(h); break;
+    case HELD_HELD: EmHeldObjectHeldStep(h); break;
     case HELD_TUMBLING: Tumble(h); break;
     default: EmHeldMissileStep(h); break;
   }
@@ -270,6 +266,11 @@ void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int
   h->holderJoint = joint;
   h->holdFlags = (h->holdFlags & ~HELD_KEEP_SCALE) | (keepScale ? HELD_KEEP_SCALE : 0u);
   ObjemSetState(h, HELD_HELD);
+}
+
+void EmHeldObjectHeldStep(EmHeldObject* h) {
+  EmHeldObjectFollowJoint(h, false);
+  if (h->dropTimer > 0 && --h->dropTimer == 0) EmHeldObjectThrow(h, 0, nullptr, HELD_GRAVITY);
 }
 
 void EmHeldObjectFollowHolder(ModelObject* object) {

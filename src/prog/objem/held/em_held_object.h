@@ -92,6 +92,9 @@ static_assert(sizeof(EmHeldObject) <= 7680);
 // SetStateEffect, the sound and effect records and the throw are declared at the end of this header
 // (the enemy code reaches them through EmObjemPort).
 void EmHeldObjectFollowJoint(EmHeldObject* object, bool placementOnly);
+// One frame held (sub-state 3): at the holder's joint, and the drop timer of an object stuck in a
+// character run down (at 0 it falls).
+void EmHeldObjectHeldStep(EmHeldObject* object);
 void EmHeldObjectDropStuck(EnemyBase* object);
 void EmHeldObjectSetHitShape(ModelObject* object, float radius, float length, const Vec4* offset);
 void EmHeldObjectSetArea(ModelObject* object, int area);
