@@ -22,6 +22,7 @@
 #include "prog/objem/vault/em_vault_panel.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/collision/hit_system.h"
+#include "prog/world/helper/helper_pool.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
 
@@ -43,6 +44,7 @@ class ObjemTest : public etctest::PlacementTest {
  protected:
   void SetUp() override {
     PlacementTest::SetUp();
+    g_HelperPool.Init(HELPER_POOL_DEFAULT);  // the shared counters
     Played().clear();
     ObjCallObserve([](const ObjCall& c) { Played().push_back(c); });
     Spawned().clear();
@@ -58,6 +60,7 @@ class ObjemTest : public etctest::PlacementTest {
     EmEffectObserve(nullptr);
     ActionPromptReset(g_ActionPrompts);
     PlacementTest::TearDown();
+    g_HelperPool.Forget();
   }
 
   PlacementData Data(int joints = 1) {
