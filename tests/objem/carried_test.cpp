@@ -1,6 +1,7 @@
 // The carried prop: its flight (gravity, the bounce, a wall), the default record shared by props with
 // their own radii, the holder's scale, the burst and the thrower; its sequences: the mash, the falling
 // trap's reach window, the chase without its points and the markers a passing prop leaves.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -242,11 +243,19 @@ TEST_F(CarriedTest, TheFallingTrapReachesThePlayerForItsThirtySevenFramesOnly) {
 TEST_F(CarriedTest, WithoutItsPointsNoChaseStarts) {
   Body(Vec4{0, 0, 0, 1});
   EmCarriedProp* p = Prop(CARRIED_KIND_ROLLING, Vec4{0, 0, 0, 1});
+  g_SystemWork->game.currentRoom = 0x106;
+  testing::internal::CaptureStderr();
   Step(p, 5);
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(p->routine[1], CARRIED_REST) << "no start point: no trigger";
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("r106.dat: EMI has no start point"), std::string::npos) << said;
   // A start point but no course: it starts and goes back to rest, the player untouched.
   Points({{0, 0, 1000, CARRIED_EMI_START, 0, 0}});
+  p->reported = 0;
+  testing::internal::CaptureStderr();
   Step(p, 3);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("EMI has no course point"), std::string::npos);
   EXPECT_EQ(p->triggered, 1);
   EXPECT_EQ(p->routine[1], CARRIED_REST);
   EXPECT_TRUE(ports_.routines.empty());

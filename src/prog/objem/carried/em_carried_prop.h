@@ -75,6 +75,7 @@ class EmCarriedProp : public EnemyBase {
   uint8_t effectGroup = 78;
   // The sequences (em_carried_sequence.h).
   uint8_t triggered = 0, dodged = 0, speedUp = 0, promptVariant = 0;
+  uint8_t reported = 0;  // the room's missing course named once
   int32_t countdown = 0;
   int32_t point = -1;  // the EMI point steered toward
   uint32_t rollingHandle = 0;

@@ -16,9 +16,11 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/reader/read.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/seam/rt_sound_port.h"
 #include "prog/runtime/states/snapshot.h"
+#include "prog/scenario/data/read.h"
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/route/route.h"
 #include "prog/world/camera/cam_controller.h"
@@ -160,6 +162,15 @@ void TrapFixedCamera() { Install({-5217.81f, -12316.48f, -16037.2f, 1}, {-5256.3
 
 // ---- The chase -------------------------------------------------------------------------------------
 
+// One line, once a prop, naming the room's data file when its EMI points lack what the chase needs.
+void ReportCourse(EmCarriedProp* p, const char* fault) {
+  if (p->reported) return;
+  p->reported = 1;
+  char file[32];
+  ReadRoomFileName(g_SystemWork->game.currentRoom, file, sizeof file);
+  ReadErrorPrint("carried prop", file, fault);
+}
+
 bool PlayerAtStart() {
   const EnemyBase* player = Player();
   EmiPoint start{};
@@ -230,6 +241,7 @@ void ChaseStart(EmCarriedProp* p) {
   EmiPoint first{};
   p->point = FindPoint(CARRIED_EMI_COURSE, 0, &first);
   if (p->point < 0) {
+    ReportCourse(p, "EMI has no course point: the chase is skipped");
     p->position = ObjemMatrixPoint(p->world);
     MtxToEulerXYZ(&p->world, &p->rotation);
     return ObjemSetState(p, CARRIED_REST);
@@ -372,7 +384,10 @@ void EmCarriedPropStartDodgeTrap(EnemyBase* prop, const MotionData* trap, const 
 // ---- What the prop's move runs ---------------------------------------------------------------------
 
 void EmCarriedPropChaseTrigger(EmCarriedProp* p) {
-  if (p->triggered || !PlayerAtStart()) return;
+  if (p->triggered) return;
+  EmiPoint start{};
+  if (FindPoint(CARRIED_EMI_START, 0, &start) < 0) return ReportCourse(p, "EMI has no start point: the chase is skipped");
+  if (!PlayerAtStart()) return;
   p->triggered = 1;
   p->placeFlags |= CARRIED_TRIGGER;
   ObjemSetState(p, CARRIED_CHASE);
