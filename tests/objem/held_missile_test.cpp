@@ -9,6 +9,7 @@
 #include "enemy/ports_bind.h"
 #include "objem/objem_fixtures.h"
 #include "prog/enemy/family/melee/em_melee.h"
+#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/objem/held/em_held_missile.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -171,6 +172,45 @@ TEST_F(HeldMissileTest, AFuseBombGoesOutInWater) {
     if (water) {
       EXPECT_EQ(h->routine[1], HELD_TUMBLING) << "it only tumbles";
     }
+  }
+}
+
+// The family's launches through the owner's port: each puts the object into the sub-state of its kind.
+TEST_F(HeldMissileTest, TheFamilysLaunchesThroughThePortEnterTheirSubStates) {
+  EmObjemPort& port = EmObjemPortInstalled();
+  const Vec4 v{0, 0, 100, 0};
+  const EmAttackParam* row = &EmAttackHitTable[5];
+  struct Case {
+    std::function<void(ModelObject*)> launch;
+    uint8_t state;
+  } cases[] = {
+      {[&](ModelObject* o) { port.EmHeldObjectLaunchArc(o, &v, row, 15.0f); }, HELD_ARC},
+      {[&](ModelObject* o) { port.EmHeldObjectLaunchStraight(o, &v, row); }, HELD_STRAIGHT},
+      {[&](ModelObject* o) { port.EmHeldObjectLaunchRocket(o, nullptr, &v, row); }, HELD_ROCKET},
+      {[&](ModelObject* o) { port.EmHeldObjectLaunchFuseBomb(o, &v, 60); }, HELD_FUSE_BOMB},
+      {[&](ModelObject* o) { port.EmHeldObjectLaunchBlade(o, &v, row); }, HELD_BLADE},
+  };
+  for (const Case& c : cases) {
+    EmHeldObject* h = Held();
+    c.launch(h);
+    EXPECT_EQ(h->routine[1], c.state);
+  }
+}
+
+// The three bouncing charges leave the floor at half the speed they meet it with (100 down: 50 up).
+TEST_F(HeldMissileTest, AChargeLeavesTheFloorAtHalfItsSpeed) {
+  Room();
+  const Vec4 down{0, -85, 0, 0};  // 100 with the frame's gravity
+  for (int launcher = 0; launcher < 3; ++launcher) {
+    EmHeldObject* h = Held();
+    if (launcher == 0) EmHeldObjectLaunchFuseBomb(h, &down, 40);
+    if (launcher == 1) EmHeldObjectLaunchFlash(h, &down, 40);
+    if (launcher == 2) EmHeldObjectLaunchDynamite(h, &down, 40, nullptr, nullptr, nullptr, nullptr);
+    h->position = h->prevPosition = Vec4{0, 150, 0, 1};
+    h->flightVelocity = down;
+    Step(h);
+    EXPECT_NEAR(h->flightVelocity.y, 50.0f, 0.01f) << launcher;
+    EXPECT_NEAR(std::fabs(h->flightVelocity.x) + std::fabs(h->flightVelocity.z), 0.0f, 0.01f) << launcher;
   }
 }
 
