@@ -148,6 +148,23 @@ void Darts() {
   for (int i = 0; i < kDarts; ++i) Fire();
 }
 
+// A frame of the doors, topplers and tumbles: the pool's pass, every tenth frame the idle doors swung
+// the other way, the resting held objects thrown again.
+void SceneFrame(int* frame) {
+  g_EnemyPool.MoveAll();
+  ++g_SystemWork->game.frameCounter;
+  if (++*frame % 10 == 0)
+    for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next) {
+      auto* e = static_cast<EnemyBase*>(u);
+      if (e->id == OBJEM_DOOR && !(static_cast<EmDoor*>(e)->doorBits & DOOR_IN_USE)) {
+        const Vec4 from{e->position.x - 650.0f, 0, (*frame / 10) % 2 ? -1000.0f : 1000.0f, 1};
+        EmDoorOpenFrom(e, &from, 0, 1, 0);
+      }
+    }
+  for (EnemyBase* h : g_held)
+    if (h->routine[1] == HELD_RESTING) Throw(h);
+}
+
 void BM_ObjectEnemyPassTopplersOnly(benchmark::State& state) {
   Room();
   Topplers();
@@ -163,18 +180,7 @@ void BM_ObjectEnemyPassDoorsTopplersAndTumbles(benchmark::State& state) {
   HeldObjects();
   int frame = 0;
   for (auto _ : state) {
-    g_EnemyPool.MoveAll();
-    ++g_SystemWork->game.frameCounter;
-    if (++frame % 10 == 0)
-      for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next) {
-        auto* e = static_cast<EnemyBase*>(u);
-        if (e->id == OBJEM_DOOR && !(static_cast<EmDoor*>(e)->doorBits & DOOR_IN_USE)) {
-          const Vec4 from{e->position.x - 650.0f, 0, (frame / 10) % 2 ? -1000.0f : 1000.0f, 1};
-          EmDoorOpenFrom(e, &from, 0, 1, 0);
-        }
-      }
-    for (EnemyBase* h : g_held)
-      if (h->routine[1] == HELD_RESTING) Throw(h);
+    SceneFrame(&frame);
   }
   state.SetItemsProcessed(state.iterations() * (kDoors + kTopplers + kHeld));
 }
@@ -190,18 +196,7 @@ void BM_ObjectEnemyPassWithBoardsMissilesAndDarts(benchmark::State& state) {
   Darts();
   int frame = 0;
   for (auto _ : state) {
-    g_EnemyPool.MoveAll();
-    ++g_SystemWork->game.frameCounter;
-    if (++frame % 10 == 0)
-      for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next) {
-        auto* e = static_cast<EnemyBase*>(u);
-        if (e->id == OBJEM_DOOR && !(static_cast<EmDoor*>(e)->doorBits & DOOR_IN_USE)) {
-          const Vec4 from{e->position.x - 650.0f, 0, (frame / 10) % 2 ? -1000.0f : 1000.0f, 1};
-          EmDoorOpenFrom(e, &from, 0, 1, 0);
-        }
-      }
-    for (EnemyBase* h : g_held)
-      if (h->routine[1] == HELD_RESTING) Throw(h);
+    SceneFrame(&frame);
     for (EnemyBase* b : g_boards)
       if (b->routine[1] == EM60_LANDED) LetGo(b);
     for (EnemyBase* h : g_missiles)

@@ -254,17 +254,22 @@ void Launch(ModelObject* object, const Vec4* velocity, const Launcher& l, const 
 
 // ---- The flights ---------------------------------------------------------------------------------
 
-void Arc(EmHeldObject* h) {
+// A frame of the lob's and the blade's flight (with the fall step of a lob); true when it met the
+// background and falls away.
+bool FlyOrFall(EmHeldObject* h, float fall) {
   if (h->routine[2] == 0) h->counterA = 0, h->routine[2] = 1;
   FlightSound(h);
-  h->flightVelocity.y -= h->gravity;
+  h->flightVelocity.y -= fall;
   Fly(h);
-  if (Background(h)) {
-    Fall(h);
-    ImpactSound(h);
-    StopFlight(h);
-    return;
-  }
+  if (!Background(h)) return false;
+  Fall(h);
+  ImpactSound(h);
+  StopFlight(h);
+  return true;
+}
+
+void Arc(EmHeldObject* h) {
+  if (FlyOrFall(h, h->gravity)) return;
   if (h->attack)
     if (const int hit = EmAttackPlayer(h->attack, &h->position, &h->prevPosition, 0)) {
       Strike(h, hit & 1);
@@ -551,15 +556,7 @@ void BladeKill() {
 }
 
 void Blade(EmHeldObject* h) {
-  if (h->routine[2] == 0) h->counterA = 0, h->routine[2] = 1;
-  FlightSound(h);
-  Fly(h);
-  if (Background(h)) {
-    Fall(h);
-    ImpactSound(h);
-    StopFlight(h);
-    return;
-  }
+  if (FlyOrFall(h, 0.0f)) return;
   if (h->attack)
     if (const int hit = EmAttackPlayer(h->attack, &h->position, &h->prevPosition, 0)) {
       Strike(h, hit & 1, kBankEnemy, 7);

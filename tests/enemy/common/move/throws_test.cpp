@@ -54,7 +54,8 @@ TEST_F(ThrowsTest, AHeldKindSixFliesStraightAtThePlayerAndOtherKindsAreLobbed) {
   Standing({0, 0, 4000, 1}, kMathPi);
   for (const uint8_t kind : {uint8_t(6), uint8_t(2)}) {
     attack.lobs.clear(), attack.blades.clear();
-    EmCommon* u = WithEntries({{0x208, 30, {{19, 0x4}, {21, 0x1}}}, {0x4f4, 30, {{19, 0x4}, {21, 0x1}}}});
+    // The aimed throw's motion is entry 0x4f4 and its key table 0x4fc.
+    EmCommon* u = WithEntries({{0x208, 30, {{19, 0x4}, {21, 0x1}}}, {0x4f4, 30}, {0x4f8, 30, {{19, 0x4}, {21, 0x1}}}});
     u->heldObject.Set(enemy_test::Plain(0x52, u->position));
     u->heldKind = kind;
     EmSetMove(u, 36, 0);
