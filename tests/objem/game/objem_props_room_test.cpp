@@ -1,8 +1,8 @@
 // The board, the dart and the held object's missiles in the game loop, headless: a new game's first
 // room (a floor and walls) places a common enemy that carries a board. Shots on a piece knock it
-// off; a lethal hit on the carrier lets the board go, and it tumbles to the floor, rests and goes, the
-// same way on a second run. Weapon 14's dart sticks into the wall, beeps and blows up, and a straight
-// missile thrown at the player strikes him.
+// off; near blasts knock the carrier down and it lets the board go, which tumbles to the floor, rests
+// and goes, the same way on a second run. The enemy lobs a held object at the player; weapon 14's dart sticks into
+// the wall, beeps and blows up, and a straight missile thrown at the player strikes him.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "enemy/game/enemy_room_files.h"
 #include "null_game.h"
 #include "prog/enemy/common/em_common.h"
+#include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/menu/item/item_inventory.h"
@@ -79,6 +80,8 @@ class ObjemPropsRoom : public NullGameOnTree {
                                 PlacementList());
     enemy_test::PackBuilder pack = enemy_test::ReactingPack();
     pack.Entry(0x58c, BoardModel());
+    // The throw of a held object: wind-up at 19, release at 21.
+    pack.Entry(0x208, enemy_test::StandMotion(30)).Entry(0x20c, enemy_test::KeyTable(30, {{19, 0x4}, {21, 0x1}}));
     tree_->File("em/em11.dat", scenario_test::Text(pack.Build()));
     for (const char* room : {"st1/r120.dat", "st1/r105.dat"}) tree_->File(room, scenario_test::Text(RoomFile()));
     tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
@@ -199,6 +202,43 @@ TEST_F(ObjemPropsRoom, TheDartSticksIntoTheWallBeepsAndBlowsUp) {
   }
   EXPECT_TRUE(offset && blast);
   EXPECT_TRUE(Live<Em5f>().empty()) << "gone with its blast";
+}
+
+// The placed enemy given a held object and turned to the player lobs it at him: it flies in the arc's
+// sub-state, on toward him, until it comes down.
+TEST_F(ObjemPropsRoom, APlacedEnemyLobsItsHeldObjectAtThePlayer) {
+  StartNewGame();
+  EnemyBase* found = nullptr;
+  for (int i = 0; i < 5 && !found; ++i) {
+    Frame();
+    found = EmFindBySetNo(0);
+  }
+  auto* u = dynamic_cast<EmCommon*>(found);
+  ASSERT_NE(u, nullptr);
+  auto* player = dynamic_cast<EnemyBase*>(g_PlayerUnit);
+  ASSERT_NE(player, nullptr);
+  static Bytes model = worldtest::ModelBin({{255, 0, 0, 0}, {0, 0, 100, 0}});
+  static Bytes texture = worldtest::TexturePack();
+  // Held 1200 above the joint (the test's body keeps its joints on the floor).
+  const Vec4 above{0, 1200, 0, 1}, still{};
+  auto* held = static_cast<EmHeldObject*>(EmHeldObjectCreate(EmBlock{model.data(), uint32_t(model.size())},
+                                                             EmBlock{texture.data(), uint32_t(texture.size())},
+                                                             &above, &still, 0, 34));
+  ASSERT_NE(held, nullptr);
+  EmHeldObjectAttach(held, u, 10, 0);
+  u->heldObject.Set(held);
+  u->heldKind = 2;
+  u->rotation.y = std::atan2(player->position.x - u->position.x, player->position.z - u->position.z);  // facing him
+  EmSetMove(u, 36, 0);
+  for (int i = 0; i < 40 && held->routine[1] != HELD_ARC; ++i) Frame();
+  ASSERT_EQ(held->routine[1], HELD_ARC) << "thrown as a lob";
+  const Vec4 start = held->position;
+  const Vec4 toward{player->position.x - u->position.x, 0, player->position.z - u->position.z, 0};
+  for (int i = 0; i < 120 && UnitIsLive(held) && held->routine[1] == HELD_ARC; ++i) Frame();
+  EXPECT_NE(held->routine[1], HELD_ARC) << "it came down";
+  const Vec4 flown{held->position.x - start.x, 0, held->position.z - start.z, 0};
+  const float along = (flown.x * toward.x + flown.z * toward.z) / std::sqrt(toward.x * toward.x + toward.z * toward.z);
+  EXPECT_GT(along, 3000.0f) << "on toward him";
 }
 
 TEST_F(ObjemPropsRoom, AStraightMissileStrikesThePlayer) {

@@ -32,10 +32,10 @@ enum : int { kBurstKind = 18, kBurstFlags = 3 };
 constexpr float kBurstReach = 5000.0f, kBurstRaise = 1000.0f, kBurstKeepsOneAbove = 500.0f;
 constexpr float kFloorUp = 600.0f, kFloorDown = 100000.0f, kBounceLoud = 50.0f;
 
-bool Set(const CarriedSound& s) { return s.category != 255 && s.index != 255; }
-bool Set(const CarriedPair& e) { return e.bank != 255 && e.number != 255; }
+bool Set(const ObjemSoundRecord& s) { return s.category != 255 && s.index != 255; }
+bool Set(const ObjemEffectPair& e) { return e.bank != 255 && e.number != 255; }
 
-void Play(EmCarriedProp* p, const CarriedSound& s, uint32_t* handle = nullptr) {
+void Play(EmCarriedProp* p, const ObjemSoundRecord& s, uint32_t* handle = nullptr) {
   if (!Set(s)) return;
   const uint32_t h = ObjSound(s.category, s.index, &p->position, s.subBank);
   if (handle) *handle = h;
@@ -333,7 +333,7 @@ void EmCarriedPropSpawnEffect(EnemyBase* prop, int bank, int number) {
 }
 
 namespace {
-CarriedSound Triple(int c, int i, int b) { return CarriedSound{uint8_t(c), uint8_t(i), uint8_t(b)}; }
+ObjemSoundRecord Triple(int c, int i, int b) { return ObjemSoundRecord{uint8_t(c), uint8_t(i), uint8_t(b)}; }
 }  // namespace
 
 void EmCarriedPropSetBounceSound(EnemyBase* prop, int c, int i, int b) {
@@ -346,10 +346,10 @@ void EmCarriedPropSetFlightSound(EnemyBase* prop, int c, int i, int b, int inter
   if (EmCarriedProp* p = EmCarriedPropOf(prop)) p->flightSound = Triple(c, i, b), p->flightInterval = uint8_t(interval);
 }
 void EmCarriedPropSetLandingEffect(EnemyBase* prop, int bank, int number) {
-  if (EmCarriedProp* p = EmCarriedPropOf(prop)) p->landingEffect = CarriedPair{uint8_t(bank), uint8_t(number)};
+  if (EmCarriedProp* p = EmCarriedPropOf(prop)) p->landingEffect = ObjemEffectPair{uint8_t(bank), uint8_t(number)};
 }
 void EmCarriedPropSetHitEffect(EnemyBase* prop, int bank, int number) {
-  if (EmCarriedProp* p = EmCarriedPropOf(prop)) p->hitEffect = CarriedPair{uint8_t(bank), uint8_t(number)};
+  if (EmCarriedProp* p = EmCarriedPropOf(prop)) p->hitEffect = ObjemEffectPair{uint8_t(bank), uint8_t(number)};
 }
 void EmCarriedPropSetScale(EnemyBase* prop, float scale) {
   EmCarriedProp* p = EmCarriedPropOf(prop);

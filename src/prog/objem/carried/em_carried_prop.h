@@ -11,6 +11,7 @@
 #include "prog/enemy/base/unit_ref.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/seam/em_blocks.h"
+#include "prog/objem/frame/objem_records.h"
 
 class HitObject;
 struct MotionData;
@@ -36,12 +37,6 @@ constexpr float CARRIED_RADIUS = 600.0f, CARRIED_TRAP_RADIUS = 2000.0f, CARRIED_
 constexpr float CARRIED_GRAVITY = 20.0f, CARRIED_BOUNCE = 0.99f, CARRIED_WALL_NORMAL_Y = 0.5f;
 enum : int { CARRIED_DROP_LIFE = 60, CARRIED_BURST_LIFE = 180, CARRIED_REMOVAL_FRAMES = 30 };
 
-struct CarriedSound {
-  uint8_t category = 255, index = 255, subBank = 0;
-};
-struct CarriedPair {
-  uint8_t bank = 255, number = 255;
-};
 // The chase's sixteen motion words: the player's approach with its key table, his run with the key
 // tables of speed levels 0 to 7, his dodge, a spare word, three enemy motions.
 struct CarriedChaseMotions {
@@ -69,9 +64,9 @@ class EmCarriedProp : public EnemyBase {
   float radius = CARRIED_RADIUS;
   float gravity = CARRIED_GRAVITY;
   Vec4 velocity{};
-  CarriedSound bounceSound, hitSound, flightSound;
+  ObjemSoundRecord bounceSound, hitSound, flightSound;
   uint8_t flightInterval = 4;
-  CarriedPair landingEffect, hitEffect;
+  ObjemEffectPair landingEffect, hitEffect;
   uint8_t effectGroup = 78;
   // The sequences (em_carried_sequence.h).
   uint8_t triggered = 0, dodged = 0, speedUp = 0, promptVariant = 0;

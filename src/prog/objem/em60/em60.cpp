@@ -341,17 +341,17 @@ void Em60SpawnEffect(EnemyBase* board, int bank, int number) {
 }
 
 void Em60SetLandingEffect(EnemyBase* board, int bank, int number) {
-  if (Em60* b = BoardOf(board)) b->landingEffect = Em60Pair{uint8_t(bank), uint8_t(number)};
+  if (Em60* b = BoardOf(board)) b->landingEffect = ObjemEffectPair{uint8_t(bank), uint8_t(number)};
 }
 
 void Em60SetWaterEffect(EnemyBase* board, int bank, int number) {
-  if (Em60* b = BoardOf(board)) b->waterEffect = Em60Pair{uint8_t(bank), uint8_t(number)};
+  if (Em60* b = BoardOf(board)) b->waterEffect = ObjemEffectPair{uint8_t(bank), uint8_t(number)};
 }
 
 void Em60SetTrailEffect(EnemyBase* board, int bank, int number, int part, const Vec4& offset, int interval) {
   Em60* b = BoardOf(board);
   if (!b) return;
-  b->trailEffect = Em60Pair{uint8_t(bank), uint8_t(number)};
+  b->trailEffect = ObjemEffectPair{uint8_t(bank), uint8_t(number)};
   b->trailPart = part;
   b->trailOffset = Vec4{offset.x, offset.y, offset.z, 1.0f};
   b->trailInterval = b->trailCountdown = static_cast<uint16_t>(interval);

@@ -9,6 +9,7 @@
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/seam/em_blocks.h"
+#include "prog/objem/frame/objem_records.h"
 #include "prog/objem/frame/objem_tumble.h"
 #include "prog/world/collision/hit_shape.h"
 #include "prog/enemy/base/unit_ref.h"
@@ -20,9 +21,6 @@ constexpr float EM60_GRAVITY = 20.0f;
 // A blast destroys it within 3500 and counts as three hits on a piece out to 8000 (squared distances).
 constexpr float EM60_BLAST_DESTROY2 = 3500.0f * 3500.0f, EM60_BLAST_REACH2 = 8000.0f * 8000.0f;
 
-struct Em60Pair {
-  uint8_t bank = 255, number = 255;
-};
 
 class Em60 : public EnemyBase {
  public:
@@ -43,7 +41,7 @@ class Em60 : public EnemyBase {
   ObjemTumble tumble;
   int32_t counter = 0;
   uint8_t landed = 0;
-  Em60Pair landingEffect, waterEffect, trailEffect;
+  ObjemEffectPair landingEffect, waterEffect, trailEffect;
   uint8_t effectGroup = 50;
   uint8_t inWater = 0;
   HitShape pieces[EM60_PIECES];

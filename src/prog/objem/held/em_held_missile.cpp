@@ -73,8 +73,8 @@ constexpr Launcher kDynamite{HELD_DYNAMITE, kBounceGravity, 400, 800, 400, false
 
 EnemyBase* Player() { return g_PlayerUnit ? static_cast<EnemyBase*>(g_PlayerUnit) : nullptr; }
 EnemyBase* Partner() { return g_PartnerUnit ? static_cast<EnemyBase*>(g_PartnerUnit) : nullptr; }
-bool Set(const HeldSound& s) { return s.category != 255 && s.index != 255; }
-bool Set(const HeldEffect& e) { return e.bank != 255 && e.number != 255; }
+bool Set(const ObjemSoundRecord& s) { return s.category != 255 && s.index != 255; }
+bool Set(const ObjemEffectPair& e) { return e.bank != 255 && e.number != 255; }
 Vec4 Add(const Vec4& a, const Vec4& b) { return Vec4{a.x + b.x, a.y + b.y, a.z + b.z, 1.0f}; }
 Vec4 Raised(const Vec4& p, float up) { return Vec4{p.x, p.y + up, p.z, 1.0f}; }
 

@@ -53,8 +53,8 @@ constexpr float kShapes[4][3][3] = {
 };
 
 EmHeldObject* HeldOf(ModelObject* o) { return EmHeldObjectOf(o); }
-void Sound(EmHeldObject* h, const HeldSound& s) { EmHeldObjectPlay(h, s); }
-void Effect(EmHeldObject* h, const HeldEffect& e, const Vec4* at = nullptr) { EmHeldObjectSpawn(h, e, at); }
+void Sound(EmHeldObject* h, const ObjemSoundRecord& s) { EmHeldObjectPlay(h, s); }
+void Effect(EmHeldObject* h, const ObjemEffectPair& e, const Vec4* at = nullptr) { EmHeldObjectSpawn(h, e, at); }
 void KillEffects(EmHeldObject* h) { EmHeldObjectKillEffects(h); }
 
 void SetOpacity(EmHeldObject* h, float a) {
@@ -365,14 +365,14 @@ void EmHeldObjectSetFlags(ModelObject* object, uint32_t flags) {
 void EmHeldObjectEffectLoop(ModelObject* object, int bank, int number) {
   EmHeldObject* h = HeldOf(object);
   if (!h) return;
-  h->loopEffect = HeldEffect{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)};
+  h->loopEffect = ObjemEffectPair{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)};
   h->loopEffectCountdown = 1;
 }
 
 void EmHeldObjectSetTrail(ModelObject* object, int bank, int number, int joint, const Vec4& offset, int interval) {
   EmHeldObject* h = HeldOf(object);
   if (!h) return;
-  h->loopEffect = HeldEffect{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)};
+  h->loopEffect = ObjemEffectPair{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)};
   h->loopJoint = static_cast<uint8_t>(joint);
   h->loopOffset = Vec4{offset.x, offset.y, offset.z, 1.0f};
   h->loopEffectInterval = static_cast<uint16_t>(interval);
@@ -382,7 +382,7 @@ void EmHeldObjectSetTrail(ModelObject* object, int bank, int number, int joint, 
 void EmHeldObjectSoundRecord(ModelObject* object, int category, int number, ModelObject* owner, int interval) {
   EmHeldObject* h = HeldOf(object);
   if (!h) return;
-  h->loopSound = HeldSound{static_cast<uint8_t>(category), static_cast<uint8_t>(number),
+  h->loopSound = ObjemSoundRecord{static_cast<uint8_t>(category), static_cast<uint8_t>(number),
                            static_cast<uint8_t>(owner ? owner->id : 0)};
   h->loopCountdown = h->loopInterval = static_cast<uint8_t>(interval);
 }
@@ -393,14 +393,14 @@ void EmHeldObjectEffect(ModelObject* object, int bank, int number) {
 }
 
 void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number) {
-  if (EmHeldObject* h = HeldOf(object)) h->tumbleEffect = HeldEffect{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)};
+  if (EmHeldObject* h = HeldOf(object)) h->tumbleEffect = ObjemEffectPair{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)};
 }
 
 namespace {
-HeldSound Triple(int category, int index, int subBank) {
-  return HeldSound{static_cast<uint8_t>(category), static_cast<uint8_t>(index), static_cast<uint8_t>(subBank)};
+ObjemSoundRecord Triple(int category, int index, int subBank) {
+  return ObjemSoundRecord{static_cast<uint8_t>(category), static_cast<uint8_t>(index), static_cast<uint8_t>(subBank)};
 }
-HeldEffect Pair(int bank, int number) { return HeldEffect{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)}; }
+ObjemEffectPair Pair(int bank, int number) { return ObjemEffectPair{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)}; }
 }  // namespace
 
 void EmHeldObjectSetHitSound(ModelObject* o, int c, int i, int b) {
@@ -448,12 +448,12 @@ void EmHeldObjectsDropHolder(const BaseObject* holder) {
 
 EmHeldObject* EmHeldObjectOf(ModelObject* o) { return o && UnitIsLive(o) ? dynamic_cast<EmHeldObject*>(o) : nullptr; }
 
-void EmHeldObjectPlay(EmHeldObject* h, const HeldSound& s) {
+void EmHeldObjectPlay(EmHeldObject* h, const ObjemSoundRecord& s) {
   if (s.category == 255) return;
   ObjSound(s.category, s.index, &h->position, s.subBank);
 }
 
-void EmHeldObjectSpawn(EmHeldObject* h, const HeldEffect& e, const Vec4* at) {
+void EmHeldObjectSpawn(EmHeldObject* h, const ObjemEffectPair& e, const Vec4* at) {
   ObjEffect(nullptr, -1, at ? at : &h->position, &h->rotation, e.bank, e.number, kHeldEffectId, h->effectGroup, h);
 }
 

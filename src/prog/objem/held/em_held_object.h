@@ -10,6 +10,7 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/seam/em_objem_port.h"
+#include "prog/objem/frame/objem_records.h"
 #include "prog/objem/frame/objem_tumble.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/chain/chain.h"
@@ -35,13 +36,6 @@ enum : uint8_t {
 enum : uint32_t { HELD_KEEP_SCALE = 0x1, HELD_HIDDEN = 0x2, HELD_CHAIN = 0x4 };
 constexpr float HELD_GRAVITY = 20.0f;
 
-// A sound triple and an effect pair (255: none).
-struct HeldSound {
-  uint8_t category = 255, index = 255, subBank = 0;
-};
-struct HeldEffect {
-  uint8_t bank = 255, number = 255;
-};
 
 class EmHeldObject : public EnemyBase {
  public:
@@ -57,12 +51,12 @@ class EmHeldObject : public EnemyBase {
   int32_t holderJoint = 0;
   int32_t linkedArea = -1;
   float opacity = 1.0f;
-  HeldSound tumbleSound, strikeSound, hitSound, flightSound, landSound, loopSound;
+  ObjemSoundRecord tumbleSound, strikeSound, hitSound, flightSound, landSound, loopSound;
   uint32_t flightHandle = 0;
   uint8_t tumblePlayed = 0;
   uint8_t flightInterval = 4;
   uint8_t loopCountdown = 0, loopInterval = 0;
-  HeldEffect tumbleEffect, strikeEffect, hitEffect, splashEffect, loopEffect;
+  ObjemEffectPair tumbleEffect, strikeEffect, hitEffect, splashEffect, loopEffect;
   Vec4 loopOffset{};
   uint8_t loopJoint = 255;
   uint16_t loopEffectInterval = 0, loopEffectCountdown = 0;
@@ -141,8 +135,8 @@ void EmHeldObjectFollowHolder(ModelObject* object);
 // What the missile states share with the object: a sound triple and an effect pair at the object (255
 // none), its own effects ended, and the splash on entering water (its effect, room sound 23, the
 // in-water flag; true on that frame).
-void EmHeldObjectPlay(EmHeldObject* object, const HeldSound& sound);
-void EmHeldObjectSpawn(EmHeldObject* object, const HeldEffect& effect, const Vec4* at = nullptr);
+void EmHeldObjectPlay(EmHeldObject* object, const ObjemSoundRecord& sound);
+void EmHeldObjectSpawn(EmHeldObject* object, const ObjemEffectPair& effect, const Vec4* at = nullptr);
 void EmHeldObjectKillEffects(EmHeldObject* object);
 bool EmHeldObjectSplash(EmHeldObject* object);
 // The held object of a live unit, or null.
