@@ -97,7 +97,7 @@ class RangeTest : public em_test::EmTypeTest {
     EmHitSet(&t->hitRecord, EM_HIT_PENDING, 0, kind, &at, 0, shape < 0 ? nullptr : s);
   }
   // Popped up and standing (a wait of 1000 frames).
-  EmRangeTarget* Standing(int kind, int x = 0) {
+  EmRangeTarget* Standing(int kind) {
     EmRangeTarget* t = Target(kind, {0, 2, 1000, 4});
     Frames(12);
     return t;

@@ -40,7 +40,7 @@ void Static(EmAnimProp* p) {
 }
 
 void Following(EmAnimProp* p) {
-  ObjemFollowJoint(p, p->target.Get(), p->joint, p->keepScale != 0);
+  ObjemCarryMatrix(p, p->target.Get(), p->joint, p->keepScale != 0);
   ObjemStepParts(p);
 }
 

@@ -99,7 +99,7 @@ void Hanging(EmBreakProp* p) {
 }
 
 void Following(EmBreakProp* p) {
-  ObjemFollowJoint(p, p->target.Get(), p->joint, p->keepScale != 0);
+  ObjemCarryMatrix(p, p->target.Get(), p->joint, p->keepScale != 0);
   Parts(p);
 }
 

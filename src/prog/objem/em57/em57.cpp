@@ -90,7 +90,7 @@ void Idle(Em57* p) {
 }
 
 void Held(Em57* p) {
-  ObjemFollowJoint(p, p->holder.Get(), p->holderJoint, (p->holdFlags & EM57_KEEP_SCALE) != 0);
+  ObjemCarryMatrix(p, p->holder.Get(), p->holderJoint, (p->holdFlags & EM57_KEEP_SCALE) != 0);
   ObjemStepParts(p);
 }
 

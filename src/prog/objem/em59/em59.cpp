@@ -27,7 +27,7 @@ void Placed(Em59* p) {
 }
 
 void Held(Em59* p) {
-  ObjemFollowJoint(p, p->holder.Get(), p->holderJoint, (p->holdFlags & EM59_KEEP_SCALE) != 0);
+  ObjemCarryMatrix(p, p->holder.Get(), p->holderJoint, (p->holdFlags & EM59_KEEP_SCALE) != 0);
   ObjemStepParts(p);
   if (p->dropTimer > 0) --p->dropTimer;
 }
@@ -46,10 +46,7 @@ void Vanishing(Em59* p) {
 
 // The holder's look: its opacity and its draw bit; the hidden bit hides it whatever the holder does.
 void FollowLook(Em59* p) {
-  if (const EnemyBase* h = p->holder.Get()) {
-    if (h->dataList && p->dataList) p->dataList->colour[3] = h->dataList->colour[3];
-    p->flags = (p->flags & ~OBJEM_FLAG_DRAWN) | (h->flags & OBJEM_FLAG_DRAWN);
-  }
+  if (const ModelObject* h = p->holder.Get()) ObjemFollowLook(p, h);
   if (p->holdFlags & EM59_HIDDEN) p->flags &= ~OBJEM_FLAG_DRAWN;
 }
 
@@ -90,7 +87,7 @@ void Em59::Move() {
   FollowLook(this);
 }
 
-void Em59Attach(EnemyBase* pole, EnemyBase* holder, int joint, int keepScale) {
+void Em59Attach(EnemyBase* pole, ModelObject* holder, int joint, int keepScale) {
   Em59* p = Em59Of(pole);
   if (!p) return;
   p->holder.Set(holder);

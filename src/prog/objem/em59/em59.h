@@ -21,7 +21,7 @@ class Em59 : public EnemyBase {
 
   uint32_t holdFlags = 0;
   int32_t dropTimer = 0;
-  UnitRef<EnemyBase> holder;
+  UnitRef<ModelObject> holder;
   int32_t holderJoint = 0;
   uint8_t effectGroup = 50;
   uint8_t taken = 0;
@@ -36,7 +36,7 @@ Em59* Em59Of(EnemyBase* unit);
 EnemyBase* Em59Create(const PlacementData& data, const Vec4* position, const Vec4* rotation);
 // Hung on joint n of the holder (keep: the joint's scale is kept); standing at its own place again; gone
 // (not drawn, no hit points, released 30 frames later).
-void Em59Attach(EnemyBase* pole, EnemyBase* holder, int joint, int keepScale);
+void Em59Attach(EnemyBase* pole, ModelObject* holder, int joint, int keepScale);
 void Em59Place(EnemyBase* pole);
 void Em59Remove(EnemyBase* pole);
 // Free until a carrier takes it (nothing frees it again).

@@ -8,9 +8,12 @@
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/objem/breakprop/em_break_prop.h"
+#include "prog/objem/carried/em_carried_prop.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/em57/em57.h"
 #include "prog/objem/em59/em59.h"
+#include "prog/objem/em5f/em5f.h"
+#include "prog/objem/em60/em60.h"
 #include "prog/objem/em61/em61.h"
 #include "prog/objem/explosive/em_explosive.h"
 #include "prog/objem/frame/objem_frame.h"
@@ -48,6 +51,9 @@ int ObjEnemyConstruct(void* slot, uint8_t id) {
     case OBJEM_ANIM_PROP: return Build<EmAnimProp>(slot);
     case OBJEM_GATE: return Build<EmGate>(slot);
     case OBJEM_61: return Build<Em61>(slot);
+    case OBJEM_CARRIED_PROP: return Build<EmCarriedProp>(slot);
+    case OBJEM_PROJECTILE: return Build<Em5f>(slot);
+    case OBJEM_BOARD: return Build<Em60>(slot);
     // Em50 has an empty Move; the classes of the other ids are not built yet and stand as it does.
     default: return Build<EnemyBase>(slot);
   }

@@ -8,7 +8,9 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/object/seam/obj_objem_port.h"
 
-enum : uint8_t { OBJEM_50 = 0x50, OBJEM_59 = 0x59 };  // the other ids are obj_objem_port.h's
+enum : uint8_t { OBJEM_50 = 0x50, OBJEM_59 = 0x59 };  // the other placed ids are obj_objem_port.h's
+// The carried prop, the projectile and the board, which the room objects do not place.
+enum : uint8_t { OBJEM_CARRIED_PROP = 0x5A, OBJEM_PROJECTILE = 0x5F, OBJEM_BOARD = 0x60 };
 
 constexpr uint16_t OBJEM_RECORD_DESTROYED = 0x1;
 enum : uint8_t { OBJEM_BANK_NONE = 255, OBJEM_RECORD_NONE = 255 };
@@ -75,15 +77,26 @@ HitObject* ObjemBoxPlace(HitObject* box, HitSystem* system, const Vec4& position
                          const Vec4 corners[4], float height, uint32_t attributes);
 void ObjemBoxOff(HitObject* box);
 
-// The unit's world matrix on joint n of the holder: its local matrix (from its position and rotation)
-// times the joint's, the three axis rows normalised unless keepScale (a zero row becomes its unit
-// axis); only the local matrix when the holder has no such joint. Then its parts: the motion stepped
-// when one plays, else the part matrices, and linked.
-void ObjemFollowJoint(ModelObject* unit, ModelObject* holder, int joint, bool keepScale);
+// The unit's parts after its world matrix is set: the motion stepped when one plays (keeping that
+// matrix), else the part matrices, and linked.
 void ObjemStepParts(ModelObject* unit);
-// The model's opacity (0 to 1): the first model-data node's alpha byte.
-void ObjemSetOpacity(ModelObject* unit, float opacity);
 
 // Every character the pool releases: its held objects are removed with it.
 class BaseObject;
 void ObjEnemyUnitReleased(const BaseObject* unit);
+
+// The unit's own matrix (rotation, position, scale) carried by a joint of the holder: own first, then
+// the joint's world matrix, into the unit's world matrix. Unless keepScale each axis row is made unit
+// length (an all-zero row becomes its own axis), so the holder's scale does not reach the unit. Without
+// the joint the world matrix is the unit's own; false then.
+bool ObjemCarryMatrix(ModelObject* unit, ModelObject* holder, int joint, bool keepScale);
+// The matrix turned, after its own rotation, about the horizontal axis across the movement (up x the
+// movement's heading) by the angle; its translation kept.
+void ObjemRollAlong(Mtx44* world, const Vec4& move, float angle);
+// The translation of the matrix as a point.
+Vec4 ObjemMatrixPoint(const Mtx44& m);
+// The model's opacity (its first data node's alpha, 1.0 without one) and set (held to 0 .. 1).
+float ObjemOpacity(const ModelObject* unit);
+void ObjemSetOpacity(ModelObject* unit, float opacity);
+// A holder's opacity and draw bit copied, so that what it carries fades and hides with it.
+void ObjemFollowLook(EnemyBase* unit, const ModelObject* holder);

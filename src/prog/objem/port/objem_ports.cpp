@@ -1,6 +1,7 @@
 // The object enemies' answers to the room objects: every object enemy the placements create, with its
 // effect bank and parts, the vault panel's record, destruction and break, the hit-taking props and the
 // held object placed at its holder. The limbs' owner keeps the least form's body until it is built.
+// The weapons' shot unit (id 0x5F) is the projectile's.
 #include "prog/objem/port/objem_ports.h"
 
 #include "prog/object/seam/obj_objem_port.h"
@@ -12,11 +13,13 @@
 #include "prog/objem/em61/em61.h"
 #include "prog/objem/explosive/em_explosive.h"
 #include "prog/objem/gate/em_gate.h"
+#include "prog/objem/em5f/em5f.h"
 #include "prog/objem/held/em_held_object.h"
 #include "prog/objem/itembox/em_item_box.h"
 #include "prog/objem/lever/em_lever.h"
 #include "prog/objem/toppler/em_toppler.h"
 #include "prog/objem/vault/em_vault_panel.h"
+#include "prog/weapon/seam/wep_objem_port.h"
 
 namespace {
 
@@ -87,9 +90,19 @@ class ObjemPorts final : public ObjObjemLeast {
   void EmAnimPropSetDisabled(EnemyBase* prop, int disabled) override { ::EmAnimPropSetDisabled(prop, disabled); }
 };
 
+class ObjemWeaponPort final : public WepObjemPort {
+ public:
+  EnemyBase* Em5fCreate(uint8_t* model, uint32_t modelLength, uint8_t* textures, uint32_t textureLength,
+                        const Vec4* position, const Vec4* velocity, int kind) override {
+    return ::Em5fCreate(model, modelLength, textures, textureLength, position, velocity, kind);
+  }
+};
+
 }  // namespace
 
 void ObjemPortsInstall() {
   static ObjemPorts ports;
   ObjObjemPortInstall(&ports);
+  static ObjemWeaponPort weapons;
+  WepObjemPortInstall(&weapons);
 }
