@@ -177,11 +177,11 @@ void Burst(EmCarriedProp* p) {
   if (--p->lifetime <= 0) return End(p, false);
   const Vec4 normal = Fly(p);
   if (!Touches(normal)) return Tumble(p);
-  if (EmAttackParam* record = p->burstRecord) {
+  if (p->attack) {
     if (g_SystemWork->game.playerHp > kBurstKeepsOneAbove)
-      record->flags |= EM_ATTACK_KEEP_ONE;
+      p->attack->flags |= EM_ATTACK_KEEP_ONE;
     else
-      record->flags &= static_cast<uint8_t>(~EM_ATTACK_KEEP_ONE);
+      p->attack->flags &= static_cast<uint8_t>(~EM_ATTACK_KEEP_ONE);
   }
   const Vec4 above{p->position.x, p->position.y + kBurstRaise, p->position.z, 1.0f};
   ObjShoot(nullptr, &above, &above, kBurstKind, kBurstFlags, kBurstReach);
@@ -210,7 +210,7 @@ void Dispatch(EmCarriedProp* p) {
 }
 
 // What the three releases share: free of the holder at its matrix's place, a hit shape, the attack.
-void Release(EmCarriedProp* p, uint8_t state, const Vec4* velocity, const EmAttackParam* attack) {
+void Release(EmCarriedProp* p, uint8_t state, const Vec4* velocity, EmAttackParam* attack) {
   p->position = ObjemMatrixPoint(p->world);
   p->prevPosition = p->position;
   EnemyBase* holder = p->holder.Get();
@@ -238,7 +238,6 @@ void Release(EmCarriedProp* p, uint8_t state, const Vec4* velocity, const EmAtta
     attack = &EmCarriedPropDefaultAttack;
   }
   p->attack = attack;
-  p->burstRecord = nullptr;
   ObjemSetState(p, state);
 }
 
@@ -297,17 +296,14 @@ int EmCarriedPropAttach(EnemyBase* prop, ModelObject* holder, int joint, int kee
   return 1;
 }
 
-void EmCarriedPropDrop(EnemyBase* prop, const EmAttackParam* attack) {
+void EmCarriedPropDrop(EnemyBase* prop, EmAttackParam* attack) {
   if (EmCarriedProp* p = EmCarriedPropOf(prop)) Release(p, CARRIED_DROPPED, nullptr, attack);
 }
-void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, const EmAttackParam* attack) {
+void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack) {
   if (EmCarriedProp* p = EmCarriedPropOf(prop)) Release(p, CARRIED_THROWN, velocity, attack);
 }
 void EmCarriedPropThrowBurst(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack) {
-  EmCarriedProp* p = EmCarriedPropOf(prop);
-  if (!p) return;
-  Release(p, CARRIED_BURST, velocity, attack);
-  p->burstRecord = attack ? attack : &EmCarriedPropDefaultAttack;
+  if (EmCarriedProp* p = EmCarriedPropOf(prop)) Release(p, CARRIED_BURST, velocity, attack);
 }
 
 void EmCarriedPropBreak(EnemyBase* prop) {
@@ -385,7 +381,7 @@ EnemyBase* EmCarriedPropGetThrower(EnemyBase* prop) {
   return p && p->routine[1] == CARRIED_THROWN ? p->lastHolder.Get() : nullptr;
 }
 
-int EmCarriedPropHitPlayer(const EmAttackParam* attack, EmCarriedProp* p, int react) {
+int EmCarriedPropHitPlayer(EmAttackParam* attack, EmCarriedProp* p, int react) {
   EmAttackParam copy = *attack;
   copy.reach = p->radius;
   if (!EmAttackPlayer(&copy, &p->position, &p->prevPosition, 1)) return 0;
