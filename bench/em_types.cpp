@@ -18,6 +18,7 @@
 #include "prog/em/em2a.h"
 #include "prog/em/em2e.h"
 #include "prog/em/em2f.h"
+#include "prog/em/em35.h"
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -189,6 +190,29 @@ void BM_MoveAllLakeBeasts(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveAllLakeBeasts)->Unit(benchmark::kMicrosecond);
+
+// The creature of room 0x11F: the ground form and the climbing form (two units, the type's own room)
+// about the player.
+void BM_MoveTwoCreatures35(benchmark::State& state) {
+  Room(40);
+  g_SystemWork->game.currentRoom = EM35_ROOM;
+  static std::vector<uint8_t> pack = em_test::Em35Pack(30).Build();
+  const uint8_t variants[2] = {EM35_GROUND, EM35_CLIMBER};
+  for (int i = 0; i < 2; ++i) {
+    Em35* u = enemy_test::BuildOnPack<Em35>(pack, Em35Create);
+    if (!u) break;
+    u->id = Em35::kType, u->variant = variants[i];
+    u->hp = u->hpMax = 1500;
+    u->setNumber = static_cast<uint8_t>(i);
+    u->position = u->prevPosition = Ring(i, 2);
+    u->CalcMatrix();
+    u->Move();
+  }
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * 2);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveTwoCreatures35)->Unit(benchmark::kMicrosecond);
 
 void BM_MoveAllCommonEnemiesInTheSameRoom(benchmark::State& state) {
   Room(64);

@@ -186,6 +186,11 @@ class EmPortsBind : public EmPlayerPort,
   // ---- Type 0x2F ----
   uint32_t EffIdAlloc() override { return EmEffectPortInstalled().EffIdAlloc(); }
   void ObjPropLaunch(ModelObject* prop, const Vec4* from) override { EmObjectPortInstalled().ObjPropLaunch(prop, from); }
+  // ---- Type 0x35 ----
+  ModelObject* ObjCreateModel(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateModel(model, texture, position, rotation); }
+  void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) override { EmObjectPortInstalled().ObjSetOwner(object, owner, joint); }
+  void Em35PlaceCorpse(EnemyBase* unit) override { EmTypePortInstalled().Em35PlaceCorpse(unit); }
+  void Em35Restart(EnemyBase* unit) override { EmTypePortInstalled().Em35Restart(unit); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {

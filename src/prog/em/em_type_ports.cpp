@@ -2,6 +2,7 @@
 
 #include "prog/em/em25.h"
 #include "prog/em/em2f.h"
+#include "prog/em/em35.h"
 #include "prog/enemy/seam/em_type_port.h"
 
 namespace {
@@ -33,6 +34,13 @@ class EmTypeOwner final : public EmTypeLeast {
   // ---- Type 0x2F ----
   int Em2fBodyTest(EnemyBase* u, const Vec4* point, float radius, Vec4* out) override {
     return ::Em2fBodyTest(u, point, radius, out);
+  }
+  // ---- Type 0x35 ----
+  void Em35PlaceCorpse(EnemyBase* u) override {
+    if (auto* c = dynamic_cast<Em35*>(u)) c->PlaceCorpse();
+  }
+  void Em35Restart(EnemyBase* u) override {
+    if (auto* c = dynamic_cast<Em35*>(u)) c->Restart();
   }
 };
 

@@ -15,6 +15,7 @@ struct RoomEntry {
   uint16_t hp = 100;
   float x = 0.0f, z = 0.0f;
   uint16_t room = 0;
+  float y = 0.0f;  // the height (type 0x35's arena lies at -8000)
 };
 
 // Entry n of the list, enabled, at (x, z) of its room.
@@ -30,6 +31,7 @@ inline void WriteRoomEntry(std::vector<uint8_t>& list, uint8_t n, const RoomEntr
   std::memcpy(e + EM_SET_ENTRY_FLAGS, &r.flags, 4);
   u16(e + EM_SET_ENTRY_HP, r.hp);
   u16(e + EM_SET_ENTRY_POSITION, position(r.x));
+  u16(e + EM_SET_ENTRY_POSITION + 2, position(r.y));
   u16(e + EM_SET_ENTRY_POSITION + 4, position(r.z));
   u16(e + EM_SET_ENTRY_ROOM, r.room);
 }

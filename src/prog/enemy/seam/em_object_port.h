@@ -101,6 +101,12 @@ class EmObjectPort {
   // ---- Type 0x2F ----
   // A floating prop (room-object kind 28) launched away from the point.
   virtual void ObjPropLaunch(ModelObject* prop, const Vec4* from) = 0;
+  // ---- Type 0x35 ----
+  // A static room model of the blocks at the place and rotation (null when none is free or the data are
+  // refused), and the model pinned to a joint of the owner, which it then follows.
+  virtual ModelObject* ObjCreateModel(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                                      const Vec4* rotation) = 0;
+  virtual void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) = 0;
 };
 
 // No object is made or found, none moves, every query answers no. The mounted gun is the enemy code's
@@ -165,6 +171,10 @@ class EmObjectLeast : public EmObjectPort {
   // ---- Type 0x2F ----
   // Waits for the room-object pools: no prop is launched.
   void ObjPropLaunch(ModelObject*, const Vec4*) override {}
+  // ---- Type 0x35 ----
+  // Waits for the room-object pools: no model is made.
+  ModelObject* ObjCreateModel(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) override { return nullptr; }
+  void ObjSetOwner(ModelObject*, ModelObject*, int) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

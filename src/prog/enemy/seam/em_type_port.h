@@ -31,6 +31,11 @@ class EmTypePort {
   // The lake beast's body test that the boat's hull runs: nonzero with the contact when the sphere at the
   // point touches one of the beast's active capsules (a beast with hit points above 0).
   virtual int Em2fBodyTest(EnemyBase* beast, const Vec4* point, float radius, Vec4* out) = 0;
+  // ---- Type 0x35 ----
+  // The room's operations on the creature of room 0x11F: its corpse laid at its point, and its restart
+  // as the climbing form's idle. A unit of another class is left alone.
+  virtual void Em35PlaceCorpse(EnemyBase* unit) = 0;
+  virtual void Em35Restart(EnemyBase* unit) = 0;
 };
 
 // Without the types nothing is attached or attacks, and every query answers no.
@@ -50,6 +55,10 @@ class EmTypeLeast : public EmTypePort {
   // ---- Type 0x2F ----
   // Without the type no body is touched.
   int Em2fBodyTest(EnemyBase*, const Vec4*, float, Vec4*) override { return 0; }
+  // ---- Type 0x35 ----
+  // Without the type nothing is placed.
+  void Em35PlaceCorpse(EnemyBase*) override {}
+  void Em35Restart(EnemyBase*) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

@@ -12,6 +12,7 @@
 #include "prog/object/device/obj_device.h"
 #include "prog/object/kit/obj_kit.h"
 #include "prog/object/model/obj_flying_model.h"
+#include "prog/object/model/obj_static_model.h"
 #include "prog/object/props/obj_enemy_prop.h"
 #include "prog/object/props/obj_mounted_gun.h"
 #include "prog/object/props/obj_roamer.h"
@@ -108,6 +109,12 @@ class ObjectPort final : public EmObjectLeast {
   void ObjReleaseOwn(BaseObject* object) override { ::ObjReleaseOwn(object); }
   // ---- Type 0x2F ----
   void ObjPropLaunch(ModelObject* prop, const Vec4* from) override { ObjRoamerShove(prop, from); }
+  // ---- Type 0x35 ----
+  ModelObject* ObjCreateModel(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                              const Vec4* rotation) override {
+    return ::ObjCreateModel(model.data, model.length, texture.data, texture.length, position, rotation);
+  }
+  void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) override { ::ObjSetOwner(object, owner, joint); }
 };
 
 }  // namespace
