@@ -1,12 +1,11 @@
 // The creature of room 0x11F in the real game loop, headless: the room, built here (a floor at -8000,
 // strips of collision along the lattice's x beams 4000 above it, an empty point block and the ".esl"
 // list), places type 0x35 variant 0 on the floor and variant 1 on beam 1. The test puts the player where
-// a pose script says every frame and posts the hits as the weapons post them. The frame-by-frame trace of
-// both creatures (routine bytes and hit points) and the player (routine bytes, hit points) is compared
-// with a table: the ground form's approach, sweep (its dodge prompt taken), reach and hold with the
-// presses, its smash that throws him, its flinch and its death that fades, then the room's corpse; the
-// climbing form clinging, deciding on the lattice, knocked off by a heavy hit, its retreat and settle at
-// a lair point. No error line is printed.
+// a pose script says every frame and posts the hits as the weapons post them. The trace of both
+// creatures (routine bytes and hit points, a line for each change) and the player (routine bytes, hit
+// points) is compared with a table: the ground form's approach, sweeps, reach and shove, its death that
+// fades, then the room's corpse; the climbing form clinging and deciding on the lattice, knocked off by
+// a mixed hit, its retreat and settle at a lair point. No error line is printed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,6 +25,7 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/scenario/stage/stage.h"
 #include "scenario/scenario_fixtures.h"
+#include "weapon/weapon_fixture.h"
 
 namespace {
 
@@ -79,7 +79,9 @@ em_test::PackBuilder CreaturePack() {
   for (int f = 2; f < 8; ++f) hold.push_back({f, EM35_EV1});
   hold.push_back({8, EM35_EV2});
   hold.push_back({18, EM35_EV0});
-  return em_test::Em35Pack(20, {{25, sweep}, {23, reach}, {54, hold}, {29, reach}});
+  em_test::PackBuilder p = em_test::Em35Pack(20, {{25, sweep}, {23, reach}, {54, hold}, {29, reach}});
+  p.Slot(73, enemy_test::WalkMotion(30));  // the retreat walks 40 a frame
+  return p;
 }
 
 class Em35Room : public NullGameOnTree {
@@ -87,7 +89,8 @@ class Em35Room : public NullGameOnTree {
   static void SetUpTestSuite() {
     TreeUp();
     const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r11f.snd", "em/pl00.snd", "em/em35.snd"})
+    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r11f.snd", "em/pl00.snd", "em/em35.snd",
+                                  "em/wep02.snd"})
       tree_->File(companion, scenario_test::Text(link));
     tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
     tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
@@ -98,6 +101,8 @@ class Em35Room : public NullGameOnTree {
                 scenario_test::Text(scenario_test::TagFile({{"SAT", start}, {"EAT", start}, {"EMI", Bytes(16, 0)}})));
     tree_->File("st1/r11f.dat", scenario_test::Text(RoomFile()));
     tree_->File("em/em35.dat", scenario_test::Text(CreaturePack().Build()));
+    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
+    tree_->File("em/wep02.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
     NullGame::SetUpTestSuite();
   }
 
@@ -113,9 +118,8 @@ class Em35Room : public NullGameOnTree {
   static std::string Line(const EnemyBase* u) {
     const EnemyBase* p = static_cast<const EnemyBase*>(g_PlayerUnit);
     char text[96];
-    std::snprintf(text, sizeof text, "%d.%d.%d hp%d | pl %d.%d hp%d", u->routine[0], u->routine[1],
-                  u->routine[2] > 1 ? 2 : u->routine[2], u->hp, p ? p->routine[0] : -1, p ? p->routine[1] : -1,
-                  g_SystemWork->game.playerHp);
+    std::snprintf(text, sizeof text, "%d.%d hp%d | pl %d.%d hp%d", u->routine[0], u->routine[1], u->hp,
+                  p ? p->routine[0] : -1, p ? p->routine[1] : -1, g_SystemWork->game.playerHp);
     return text;
   }
 };
@@ -152,9 +156,15 @@ TEST_F(Em35Room, TheGroundFormAndTheClimbingFormFight) {
   frames(60);
   pose = Vec4{36500.0f, kFloor, -62000.0f + 2200.0f, 1.0f};
   frames(200, [&] { return ground->routine[1] == EM35_SWEEP; });
-  frames(60);
-  // The climber is struck by a heavy kind: knocked off, the retreat to a lair point and the settle.
-  Shoot(climber, 13);
+  // The reach: he steps into its arms, it catches and holds him; he presses his way out.
+  frames(300, [&] { return ground->routine[1] == EM35_REACH; });
+  pose = EmFramePoint(ground, 0.0f, 0.0f, 450.0f);
+  frames(60, [&] { return ground->routine[1] == EM35_HOLD; });
+  frames(60, [&] { return ground->routine[1] != EM35_HOLD; });
+  pose = Vec4{36500.0f, kFloor, -62000.0f + 2200.0f, 1.0f};
+  frames(30);
+  // The climber is struck by a mixed kind: knocked off, the retreat to a lair point and the settle.
+  Shoot(climber, 5);
   frames(400, [&] { return climber->routine[1] == EM35_SETTLE; });
   frames(40);
   // The ground form's death: a heavy hit at 1 hit point, the fade; then the room lays the corpse.
@@ -165,8 +175,27 @@ TEST_F(Em35Room, TheGroundFormAndTheClimbingFormFight) {
   frames(3);
   const std::string err = testing::internal::GetCapturedStderr();
 
-  for (int s = 0; s < kUnits; ++s)
-    for (const std::string& l : traces[s]) std::printf("%d: %s\n", s, l.c_str());
+  // The ground form: the approach, the sweep at 2200 (twice), the reach, the shove when he stands in its
+  // arms, the sweep again; the heavy hit at 1 hit point, the fade; the room's corpse (die 1). No strike
+  // lands: the player is placed out of the limbs' reach.
+  const std::vector<std::string> ground_expected = {
+      "1.1 hp1500 | pl 0.0 hp1200", "1.4 hp1500 | pl 0.0 hp1200",  "1.1 hp1500 | pl 0.0 hp1200",
+      "1.4 hp1500 | pl 0.0 hp1200", "1.1 hp1500 | pl 0.0 hp1200",  "1.6 hp1500 | pl 0.0 hp1200",
+      "1.1 hp1500 | pl 0.0 hp1200", "1.12 hp1500 | pl 0.0 hp1200", "1.1 hp1500 | pl 0.0 hp1200",
+      "1.4 hp1500 | pl 0.0 hp1200", "1.1 hp1500 | pl 0.0 hp1200",  "3.0 hp0 | pl 0.0 hp1200",
+      "3.1 hp0 | pl 0.0 hp1200",
+  };
+  // The climbing form: the idle on beam 1, the drops and leaps down it decides on (its motions carry
+  // no root motion, so it stays on the lattice), the knock-off by the mixed hit, the retreat walking to
+  // the lattice's lair point, the settle there and the turns about that follow.
+  const std::vector<std::string> climber_expected = {
+      "1.15 hp1500 | pl 0.0 hp1200", "1.26 hp1500 | pl 0.0 hp1200", "1.18 hp1500 | pl 0.0 hp1200",
+      "1.26 hp1500 | pl 0.0 hp1200", "1.18 hp1500 | pl 0.0 hp1200", "1.26 hp1500 | pl 0.0 hp1200",
+      "1.18 hp1500 | pl 0.0 hp1200", "2.4 hp1306 | pl 0.0 hp1200",  "1.32 hp1306 | pl 0.0 hp1200",
+      "1.34 hp1306 | pl 0.0 hp1200", "1.21 hp1306 | pl 0.0 hp1200",
+  };
+  EXPECT_EQ(traces[kGround], ground_expected);
+  EXPECT_EQ(traces[kClimber], climber_expected);
   EXPECT_EQ(ground->routine[0], EM_ROUTINE_DYING);
   EXPECT_EQ(ground->routine[1], EM35_DIE_CORPSE);
   EXPECT_EQ(err.find("enemy"), std::string::npos) << err;
