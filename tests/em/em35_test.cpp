@@ -11,6 +11,7 @@
 
 #include "em/em_fixtures.h"
 #include "prog/em/em35.h"
+#include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -385,6 +386,171 @@ TEST_F(Em35Test, TheDodgeCameraNeverPassesTheLookAtPoint) {
   for (float v : {c.eye.x, c.eye.y, c.eye.z, c.distance}) EXPECT_TRUE(std::isfinite(v));
   EXPECT_LE(c.distance, 250.0f);
   (void)p;
+}
+
+}  // namespace
+
+namespace {
+
+// The attack pick of the approach by bearing, distance, rush cooldown, the player's hit points, the
+// walk's choice and the draws (a hit-point bar above 8/10 keeps the charge out).
+TEST_F(Em35Test, TheAttackPick) {
+  struct Case {
+    float e, d;
+    int32_t cooldown, choice;
+    int16_t playerHp;
+    std::initializer_list<uint32_t> draws;
+    uint8_t sub, argument;
+  };
+  const Case cases[] = {
+      {0.1f, 3000, 0, 0, 1000, {0}, EM35_SWING, 0},    {0.1f, 3000, 0, 0, 1000, {1}, EM35_SMASH, 0},
+      {0.1f, 3000, 0, 0, 1000, {2}, EM35_REACH, 0},    {0.1f, 3000, 0, 0, 900, {1}, EM35_LUNGE, 0},
+      {0.1f, 3000, 0, 0, 900, {0, 2}, EM35_REACH, 0},  {0.1f, 3000, 0, 0, 901, {1}, EM35_SMASH, 0},
+      {0.5f, 1000, 100, 1, 1000, {}, EM35_SHOVE, 1},   {2.5f, 2000, 100, 1, 1000, {}, EM35_SWEEP, 0},
+      {0.5f, 2000, 100, 0, 1000, {}, EM35_SWEEP, 0},   {0.5f, 3000, 100, 0, 1000, {}, EM35_STAND, 0},
+      {0.1f, 1900, 0, 0, 1000, {}, EM35_SWEEP, 0},     {1.2f, 2000, 100, 1, 1000, {}, EM35_STAND, 0},
+  };
+  PlayerAt({kArena.x, kArena.y, kArena.z + 9000.0f, 1});
+  Em35* u = Creature(EM35_GROUND, 0, kArena, 3000);
+  ASSERT_NE(u, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.e << " " << c.d << " cd " << c.cooldown << " choice " << c.choice << " hp "
+                                    << c.playerHp);
+    EmSetMoveState(u, EM35_STAND);
+    u->relYawAbs = u->aimYawAbs = c.e;
+    u->playerDist2 = u->targetDist2 = c.d * c.d;
+    u->rushCooldown = c.cooldown, u->choice = c.choice;
+    g_SystemWork->game.playerHp = c.playerHp;
+    enemy_test::RandScript::Set(c.draws);
+    Em35AttackPick(u, true);
+    enemy_test::RandScript::Off();
+    EXPECT_EQ(u->routine[1], c.sub);
+    EXPECT_EQ(u->routine[3], c.argument);
+  }
+}
+
+// A hit pending ends the stand at once, though its rest still runs.
+TEST_F(Em35Test, APendingHitEndsTheStand) {
+  PlayerAt({kArena.x, kArena.y, kArena.z + 3000.0f, 1});
+  Em35* u = Creature(EM35_GROUND, 0, kArena, 3000);
+  ASSERT_NE(u, nullptr);
+  EmSetMoveState(u, EM35_STAND);
+  u->restTimer = 90;
+  Frames(3);
+  EXPECT_EQ(u->routine[1], EM35_STAND) << "resting";
+  u->hitRecord.timer = 5;  // a hit taken, its timer running
+  Frame();
+  EXPECT_NE(u->routine[1], EM35_STAND);
+}
+
+// A strike that landed is the attack's last: no other limb is tested, even one touching him.
+TEST_F(Em35Test, NoLimbIsTestedAfterAStrikeLanded) {
+  ScriptedPlayer* p = PlayerAt(kArena);
+  enemy_test::Capsule(p, -200, 600, 2000);
+  Em35* u = Creature(EM35_GROUND, 0, kArena, 3000);
+  ASSERT_NE(u, nullptr);
+  EmSetMoveState(u, EM35_STAND);
+  u->strikeLanded = 0;
+  EXPECT_EQ(Em35Strike(u, 0, 17), 1);
+  EXPECT_EQ(u->strikeLanded, 1);
+  EmHitClear(&p->hitRecord);
+  const int16_t hp = g_SystemWork->game.playerHp;
+  EXPECT_EQ(Em35Strike(u, 1, 23), 0);
+  EXPECT_EQ(g_SystemWork->game.playerHp, hp);
+}
+
+// The reaches upward end in the common choice even when the swipe landed (no rest).
+TEST_F(Em35Test, TheReachUpEndsInTheCommonChoice) {
+  Pack(em_test::Em35Pack(10, {{40, {{2, EM35_EV0}, {3, EM35_EV0}}}, {21, {{2, EM35_EV0}}}}));
+  ScriptedPlayer* p = PlayerAt(kArena);
+  enemy_test::Capsule(p, -200, 600, 2000);
+  Em35* u = Creature(EM35_GROUND, 0, kArena, 3000);
+  ASSERT_NE(u, nullptr);
+  EmSetMoveState(u, EM35_REACH_UP);
+  const int16_t before = g_SystemWork->game.playerHp;
+  for (int i = 0; i < 60 && u->routine[1] == EM35_REACH_UP; ++i) Frame();
+  EXPECT_LT(g_SystemWork->game.playerHp, before) << "the swipe landed";
+  EXPECT_TRUE(u->routine[1] == EM35_APPROACH || u->routine[1] == EM35_TURN || u->routine[1] == EM35_SWEEP)
+      << int{u->routine[1]};
+  EXPECT_EQ(u->restTimer, 0);
+}
+
+// The climbing form's decision on fixture positions (beam 1, facing +z): the near claw, the spin ahead,
+// the turn about with him behind.
+TEST_F(Em35Test, TheClimbDecisionsRuleOrder) {
+  struct Case {
+    Vec4 player;
+    uint8_t sub;
+  };
+  const Vec4 at{35000.0f, -4000.0f, -58159.0f, 1.0f};
+  const Case cases[] = {
+      {{35000, -4000, -57000, 1}, EM35_CLAW_NEAR},
+      {{35000, -4000, -56000, 1}, EM35_SPIN_STRIKE},
+      {{35000, -4000, -66000, 1}, EM35_TURN_AROUND},
+  };
+  ScriptedPlayer* p = PlayerAt(at);
+  Em35* u = Creature(EM35_CLIMBER, 0, at, 3000);
+  ASSERT_NE(u, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.player.z);
+    p->position = p->prevPosition = c.player;
+    p->CalcMatrix();
+    u->position = at, u->rotation.y = 0.0f;
+    u->CalcMatrix();
+    u->playerDist2 = EmDist2(u->position, p->position);
+    Em35Perceive(u);
+    u->beam = Em35FindBeam(u->position, 0);
+    EXPECT_EQ(u->beam, 1);
+    enemy_test::RandScript::Set({});
+    Em35ClimbDecide(u);
+    enemy_test::RandScript::Off();
+    EXPECT_EQ(u->routine[1], c.sub);
+  }
+}
+
+// The leap back with argument 1 restarts while another crossing behind is open and no attack fires; the
+// retreat settles within 1000 of its lair point whatever the height; the wide sweep with him straight
+// ahead aims nowhere.
+TEST_F(Em35Test, TheLeapBackRetreatAndWideSweep) {
+  const Vec4 at{35000.0f, -4000.0f, -58159.0f, 1.0f};
+  ScriptedPlayer* p = PlayerAt({35000, -4000, -30000, 1});
+  Em35* u = Creature(EM35_CLIMBER, 0, at, 3000);
+  ASSERT_NE(u, nullptr);
+  EmSetRoutine(u, EM_ROUTINE_NORMAL, EM35_LEAP_BACK, 0, 1);
+  u->rotation.y = 0.0f;
+  for (int i = 0; i < 15; ++i) {
+    u->position = at;
+    Frame();
+  }
+  EXPECT_EQ(u->routine[1], EM35_LEAP_BACK);
+  EXPECT_EQ(u->routine[3], 1);
+
+  // The retreat: on the floor 900 from lair 0 (and 2500 below it) it settles there; at 1100 it walks on.
+  for (auto [offset, settles] : {std::pair{900.0f, true}, std::pair{1100.0f, false}}) {
+    const Vec4 near{Em35LairPoints[0].x + offset, -6500.0f, Em35LairPoints[0].z, 1.0f};
+    EmSetRoutine(u, EM_ROUTINE_NORMAL, EM35_RETREAT, 0, 0);
+    u->position = u->prevPosition = near;
+    u->CalcMatrix();
+    Frame();
+    EXPECT_EQ(u->routine[1] == EM35_SETTLE, settles) << offset;
+    if (settles) {
+      EXPECT_EQ(u->routine[3], 0);
+    }
+  }
+
+  // The sweep's aim point lies (-87.72, 0, 678.9) in its frame: him straight ahead of it.
+  u->position = u->prevPosition = at, u->rotation.y = 0.0f;
+  u->CalcMatrix();
+  const Vec4 ahead{at.x - 87.72f, at.y, at.z + 4000.0f, 1.0f};
+  p->position = p->prevPosition = ahead;
+  EmSetMoveState(u, EM35_WIDE_SWEEP);
+  Frame();
+  EXPECT_EQ(u->sweepAim, 0.0f);
+  p->position.x += 2000.0f;
+  EmSetMoveState(u, EM35_WIDE_SWEEP);
+  Frame();
+  EXPECT_NE(u->sweepAim, 0.0f);
+  EXPECT_LE(std::fabs(u->sweepAim), 255.0f);
 }
 
 }  // namespace
