@@ -554,3 +554,56 @@ TEST_F(Em35Test, TheLeapBackRetreatAndWideSweep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both damage checks by kind group, state bits and form: the reaction's routine bytes, or none (1.x).
+// The light kind is the table's moderate one; the damage since the last reaction is set just below or
+// above the reaction's 400.
+TEST_F(Em35Test, TheDamageChecksByKindFlagsAndForm) {
+  struct Case {
+    uint8_t variant;
+    int kind;  // -1: the moderate light kind
+    int32_t before;  // hitDamage before the hit, added to the hit's own
+    uint32_t flags;
+    std::initializer_list<uint32_t> draws;
+    uint8_t main, sub;
+  };
+  const Case cases[] = {
+      {EM35_GROUND, -1, 401, 0, {}, EM_ROUTINE_DAMAGE, EM35_FLINCH_LIGHT},
+      {EM35_GROUND, -1, 401, EM35_ACT_ARMOURED, {}, EM_ROUTINE_NORMAL, 0},
+      {EM35_GROUND, -1, 401, EM35_ACT_DAMAGED, {}, EM_ROUTINE_NORMAL, 0},
+      {EM35_GROUND, 25, 401, 0, {}, EM_ROUTINE_NORMAL, 0},                       // ignored
+      {EM35_GROUND, 23, 0, 0, {}, EM_ROUTINE_DAMAGE, EM35_RECOIL},               // special
+      {EM35_GROUND, 5, 0, 0, {0, 0, 0}, EM_ROUTINE_DAMAGE, EM35_RECOIL},         // mixed, 1 in 4
+      {EM35_GROUND, 5, 0, 0, {0, 0, 1}, EM_ROUTINE_DAMAGE, EM35_FLINCH_LIGHT},   // mixed, else
+      {EM35_CLIMBER, -1, 401, 0, {}, EM_ROUTINE_DAMAGE, EM35_KNOCKED_OFF},
+      {EM35_CLIMBER, -1, 401, EM35_ACT_GUARD, {}, EM_ROUTINE_NORMAL, 0},         // guarding: light ignored
+      {EM35_CLIMBER, 23, 0, EM35_ACT_GUARD, {}, EM_ROUTINE_DAMAGE, EM35_CLIMB_FLINCH},
+      {EM35_CLIMBER, 5, 0, 0, {}, EM_ROUTINE_DAMAGE, EM35_KNOCKED_OFF},
+      {EM35_CLIMBER, 5, 0, EM35_ACT_GUARD, {}, EM_ROUTINE_NORMAL, 0},
+  };
+  PlayerAt({kArena.x, kArena.y, kArena.z + 9000.0f, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "variant " << int{c.variant} << " kind " << c.kind << " flags " << c.flags);
+    Em35* u = Creature(c.variant, 0, kArena, 30000);
+    ASSERT_NE(u, nullptr);
+    const uint8_t kind = c.kind < 0 ? ModerateKind(u) : static_cast<uint8_t>(c.kind);
+    ASSERT_NE(kind, 255);
+    EmSetMoveState(u, u->variant == EM35_CLIMBER ? EM35_CLING_IDLE : EM35_STAND);
+    u->restTimer = 90;
+    Hit(u, kind, &u->hitShape);
+    u->hitDamage = c.before > 0 ? c.before - Em35GetDamage(u) : 0;
+    u->typeFlags = c.flags;
+    enemy_test::RandScript::Set(c.draws);
+    u->Move();
+    enemy_test::RandScript::Off();
+    EXPECT_EQ(u->routine[0], c.main);
+    if (c.main == EM_ROUTINE_DAMAGE) {
+      EXPECT_EQ(u->routine[1], c.sub);
+    }
+    g_EnemyPool.ReleaseNow(u);
+  }
+}
+
+}  // namespace

@@ -311,10 +311,7 @@ void Em35PlHeld(EnemyBase* p) {
   if (!u) return;
   StatFlagSet(EM35_STAT_HELD);
   EmHitSetTimer(&p->hitRecord, 0, 10);
-  if (!In(u, EM35_HOLD)) {
-    EmPlayerPortGet().PlPlayVoice(-1);
-    return Release(p);
-  }
+  if (!In(u, EM35_HOLD)) return Release(p);
   if (Step(p) == 0) {
     PlaceIn(u, p, -101.81f, 3473.71f);
     PlayOn(u, p, 146, 5);
@@ -418,9 +415,10 @@ void Em35PlThrown(EnemyBase* p) {
   if (!u) return;
   if (Step(p) == 0) {
     EmHitSetTimer(&p->hitRecord, 0, 10);
-    PlayOn(u, p, 148, 3);
-    EmPlayerPortGet().PlPlayVoice(PlayerHp() < 1 ? 13 : 0);
-    p->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
+    PlayOn(u, p, 150, 3);
+    p->body.flags &= static_cast<uint16_t>(~HIT_BODY_PUSH);
+    EmPlayerPortGet().PlPlayVoice(PlayerHp() <= 0 ? 13 : 0);
+    Em35Effect(u, 17, p);
     Step(p) = 1;
   }
   Em35CamThrown(u);
