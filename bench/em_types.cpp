@@ -1,7 +1,8 @@
 // The enemy types' per-frame cost: EnemyPool::MoveAll of six units of each built type (0x21 to 0x25,
 // on packages built by code, placed in their ordinary starts on a floored room around a player; the
-// rooted types and the pests, the swarm and the traps, and the lake beasts in passes of their own)
-// beside the same pass of 60 common enemies in the same room.
+// rooted types and the pests, the swarm and the traps, the lake beasts and the lurkers in passes of
+// their own, as are the biters, swimmers and flying animals 0x26 to 0x28) beside the same pass of 60
+// common enemies in the same room.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +17,10 @@
 #include "prog/em/em25.h"
 #include "prog/em/em29.h"
 #include "prog/em/em2a.h"
+#include "prog/em/em2d.h"
+#include "prog/em/em26.h"
+#include "prog/em/em27.h"
+#include "prog/em/em28.h"
 #include "prog/em/em2e.h"
 #include "prog/em/em2f.h"
 #include "prog/em/em35.h"
@@ -191,6 +196,26 @@ void BM_MoveAllLakeBeasts(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveAllLakeBeasts)->Unit(benchmark::kMicrosecond);
 
+// Type 0x2D: eight of the lurkers in their starts (waiting, alerted, hanging from a ceiling over half
+// the room and clinging), two of each, in the same room.
+void BM_MoveAllLurkers(benchmark::State& state) {
+  Room(40);
+  static std::vector<uint8_t> lurkers = em_test::Em2dPack(30).Build();
+  const Vec4 ceiling[4] = {{-20000, 4000, 20000, 1}, {20000, 4000, 20000, 1}, {20000, 4000, -20000, 1}, {-20000, 4000, -20000, 1}};
+  const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
+  HitObjCreateProc(&HitSysSat, &zero, &still, ceiling, 0, 0x800, HIT_PROC_PANEL);
+  const uint8_t modes[4] = {EM2D_START_WAIT, EM2D_START_ALERTED, EM2D_START_HANG, EM2D_START_CLING};
+  int units = 0;
+  for (int i = 0; i < 8; ++i) {
+    Em2d* u = enemy_test::BuildOnPack<Em2d>(lurkers, Em2dCreate);
+    if (!u) break;
+    u->id = Em2d::kType;
+    u->startKind = modes[i % 4];
+    u->hp = u->hpMax = 500;
+    u->setNumber = static_cast<uint8_t>(units++);
+    u->territoryRadius = 30000.0f;
+    u->position = u->prevPosition = Ring(i, 8);
+    if (u->startKind == EM2D_START_HANG) u->position.y = 3000.0f;
 // The creature of room 0x11F: the ground form and the climbing form (two units, the type's own room)
 // about the player.
 void BM_MoveTwoCreatures35(benchmark::State& state) {
@@ -209,6 +234,28 @@ void BM_MoveTwoCreatures35(benchmark::State& state) {
     u->Move();
   }
   for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * units);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllLurkers)->Unit(benchmark::kMicrosecond);
+
+// Types 0x26 to 0x28: six of each in their ordinary starts (the biters at their places, the swimmers
+// in their band, the flying animals sitting), in the same room.
+void BM_MoveAllSmallTypes(benchmark::State& state) {
+  Room(40);
+  static std::vector<uint8_t> biters = em_test::TypePack(em_test::Em26Spec(), 30).Build();
+  static std::vector<uint8_t> swimmers = em_test::TypePack(em_test::Em27Spec(), 30).Build();
+  static std::vector<uint8_t> animals = em_test::TypePack(em_test::Em28Spec(), 30).Build();
+  for (int n = 0; n < 6; ++n) {
+    Place<Em26>(biters, Em26Create, 0, 3 * n);
+    Place<Em27>(swimmers, Em27Create, 0, 3 * n + 1);
+    Place<Em28>(animals, Em28Create, 0, 3 * n + 2);
+  }
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * 18);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllSmallTypes)->Unit(benchmark::kMicrosecond);
   state.SetItemsProcessed(state.iterations() * 2);
   g_PlayerUnit = nullptr;
 }

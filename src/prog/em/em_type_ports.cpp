@@ -1,6 +1,8 @@
 #include "prog/em/em_type_ports.h"
 
 #include "prog/em/em25.h"
+#include "prog/em/em27.h"
+#include "prog/em/em2b.h"
 #include "prog/em/em2f.h"
 #include "prog/em/em35.h"
 #include "prog/enemy/seam/em_type_port.h"
@@ -9,6 +11,7 @@ namespace {
 
 // Each operation asks the unit's own class; a unit of another class answers as no type 0x25 would.
 Em25* As25(EnemyBase* unit) { return dynamic_cast<Em25*>(unit); }
+Em2b* As2b(EnemyBase* unit) { return dynamic_cast<Em2b*>(unit); }
 
 class EmTypeOwner final : public EmTypeLeast {
  public:
@@ -35,6 +38,21 @@ class EmTypeOwner final : public EmTypeLeast {
   int Em2fBodyTest(EnemyBase* u, const Vec4* point, float radius, Vec4* out) override {
     return ::Em2fBodyTest(u, point, radius, out);
   }
+  // ---- Type 0x27 ----
+  void Em27SetSwimHeight(EnemyBase* u, float height) override {
+    if (auto* m = dynamic_cast<Em27*>(u)) ::Em27SetSwimHeight(m, height);
+  }
+  // ---- Type 0x2B ----
+  bool Em2bIsOpen(EnemyBase* u) override { return As2b(u) && (As2b(u)->typeFlags & EM2B_OPEN); }
+  void Em2bPlaceAndWalk(EnemyBase* u, const Vec4* point, float yaw) override {
+    if (Em2b* m = As2b(u)) m->PlaceAndWalk(point, yaw);
+  }
+  void Em2bForceDown(EnemyBase* u) override {
+    if (Em2b* m = As2b(u)) m->ForceDown();
+  }
+  bool Em2bHasWeakPointProp(EnemyBase* u) override { return As2b(u) && As2b(u)->HasWeakPointProp(); }
+  bool Em2bArenaCheck(EnemyBase* u) override { return As2b(u) && As2b(u)->ArenaCheck(); }
+  bool Em2bIsStaggered(EnemyBase* u) override { return As2b(u) && As2b(u)->IsStaggered(); }
   // ---- Type 0x35 ----
   void Em35PlaceCorpse(EnemyBase* u) override {
     if (auto* c = dynamic_cast<Em35*>(u)) c->PlaceCorpse();

@@ -38,11 +38,11 @@ constexpr float kFloor = -8000.0f, kBeams = -4000.0f;
 Bytes PlacementList() {
   Bytes list(ENEMY_SET_LIST_SIZE, 0);
   em_test::WriteRoomEntry(list, kGround,
-                          {.id = 0x35, .variant = EM35_GROUND, .hp = 1500, .x = 36500, .z = -62000, .room = kRoom,
-                           .y = kFloor});
+                          {.id = 0x35, .variant = EM35_GROUND, .hp = 1500, .x = 36500, .y = kFloor, .z = -62000,
+                           .room = kRoom});
   em_test::WriteRoomEntry(list, kClimber,
-                          {.id = 0x35, .variant = EM35_CLIMBER, .hp = 1500, .x = 35000, .z = -58159, .room = kRoom,
-                           .y = kBeams});
+                          {.id = 0x35, .variant = EM35_CLIMBER, .hp = 1500, .x = 35000, .y = kBeams, .z = -58159,
+                           .room = kRoom});
   return list;
 }
 

@@ -101,6 +101,17 @@ class EmObjectPort {
   // ---- Type 0x2F ----
   // A floating prop (room-object kind 28) launched away from the point.
   virtual void ObjPropLaunch(ModelObject* prop, const Vec4* from) = 0;
+  // ---- Type 0x2B ----
+  // An invisible kind-32 body following a part of the owner (mode 0) with its offset, radius and
+  // height; a kind-11 object of the blocks drawn by the drawing model on a joint of the owner (null
+  // when the pool is full or the data are refused); the first live room object of a kind within the
+  // range of a point; a kind-57 prop's stored motion started.
+  virtual ModelObject* ObjCreateAttached(ModelObject* owner, int part, const Vec4* offset, float radius, float height,
+                                         int mode) = 0;
+  virtual ModelObject* ObjCreateHeld(const EmBlock& model, const EmBlock& texture, const char* drawingModel,
+                                     ModelObject* owner, int joint) = 0;
+  virtual ModelObject* ObjFindNear(uint8_t kind, const Vec4* point, float range) = 0;
+  virtual void ObjMotionPropStart(ModelObject* prop) = 0;
   // ---- Type 0x35 ----
   // A static room model of the blocks at the place and rotation (null when none is free or the data are
   // refused), and the model pinned to a joint of the owner, which it then follows.
@@ -171,6 +182,11 @@ class EmObjectLeast : public EmObjectPort {
   // ---- Type 0x2F ----
   // Waits for the room-object pools: no prop is launched.
   void ObjPropLaunch(ModelObject*, const Vec4*) override {}
+  // ---- Type 0x2B ----
+  ModelObject* ObjCreateAttached(ModelObject*, int, const Vec4*, float, float, int) override { return nullptr; }
+  ModelObject* ObjCreateHeld(const EmBlock&, const EmBlock&, const char*, ModelObject*, int) override { return nullptr; }
+  ModelObject* ObjFindNear(uint8_t, const Vec4*, float) override { return nullptr; }
+  void ObjMotionPropStart(ModelObject*) override {}
   // ---- Type 0x35 ----
   // Waits for the room-object pools: no model is made.
   ModelObject* ObjCreateModel(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) override { return nullptr; }
