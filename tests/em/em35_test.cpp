@@ -180,12 +180,25 @@ TEST_F(Em35Test, ThePulseFreezesAndTheAttachedModelsHideAtZeroHitPoints) {
   const float before = u->pulsePhase;
   Frame();
   EXPECT_NE(u->pulsePhase, before);
+  // The attached models (made when the room-object pool takes them): drawn with flag 37 and hit points.
+  ModelObject* attached = u->attached[0].Get();
+  if (attached) {
+    EXPECT_FALSE(attached->flags & EM_OBJ_DRAWN) << "flag 37 clear";
+    StatFlagSet(EM35_STAT_SHOW);
+    Frame();
+    EXPECT_TRUE(attached->flags & EM_OBJ_DRAWN);
+    EXPECT_EQ(attached->modelKind, 0);
+  }
   u->hp = 0;
   u->routine[0] = EM_ROUTINE_DYING;
   u->routine[1] = EM35_DIE_CORPSE, u->routine[2] = 1;
   const float frozen = u->pulsePhase;
   Frames(5);
   EXPECT_EQ(u->pulsePhase, frozen);
+  if (attached) {
+    EXPECT_FALSE(attached->flags & EM_OBJ_DRAWN) << "hidden at 0 hit points with flag 37 set";
+    EXPECT_EQ(attached->modelKind, 1);
+  }
 }
 
 // The beam search: x beams only (a point on a z beam finds the x beam it meets), the floor lines at

@@ -178,10 +178,12 @@ void Burst(EmCarriedProp* p) {
   const Vec4 normal = Fly(p);
   if (!Touches(normal)) return Tumble(p);
   if (p->attack) {
+    p->ownAttack = *p->attack;
     if (g_SystemWork->game.playerHp > kBurstKeepsOneAbove)
-      p->attack->flags |= EM_ATTACK_KEEP_ONE;
+      p->ownAttack.flags |= EM_ATTACK_KEEP_ONE;
     else
-      p->attack->flags &= static_cast<uint8_t>(~EM_ATTACK_KEEP_ONE);
+      p->ownAttack.flags &= static_cast<uint8_t>(~EM_ATTACK_KEEP_ONE);
+    p->attack = &p->ownAttack;
   }
   const Vec4 above{p->position.x, p->position.y + kBurstRaise, p->position.z, 1.0f};
   ObjShoot(nullptr, &above, &above, kBurstKind, kBurstFlags, kBurstReach);

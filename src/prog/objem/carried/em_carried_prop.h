@@ -83,6 +83,7 @@ class EmCarriedProp : public EnemyBase {
   CarriedChaseMotions chase;
   HitObject* colliders[2] = {};
   const EmAttackParam* attack = nullptr;
+  EmAttackParam ownAttack{};  // the burst's copy of its record, whose keep-one bit it sets by his hit points
 };
 static_assert(sizeof(EmCarriedProp) <= 7680);
 
