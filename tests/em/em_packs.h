@@ -261,4 +261,23 @@ inline Bytes EmiBlock(const std::vector<EmiPointDef>& points) {
   return b;
 }
 
+// Type 0x35, the creature of room 0x11F: its three bodies (80 joints) with the shared textures and the
+// second model, the effect data, its motions and key tables (events by key slot), the player's motions
+// 137 to 153 and the attached models' blocks (154, 155).
+inline std::vector<uint32_t> Em35KeySlots() {
+  return {11,  13,  15,  17,  19,  21,  23,  25,  27,  29,  31,  34,  36,  38,  40,  42,  44,  46,  48,
+          52,  54,  56,  60,  62,  64,  66,  68,  70,  74,  76,  78,  80,  82,  84,  86,  88,  90,  96,
+          98,  100, 102, 104, 106, 110, 112, 114, 116, 119, 121, 124, 126, 128, 130, 132, 134};
+}
+inline PackBuilder Em35Pack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  const std::vector<uint32_t> keys = Em35KeySlots();
+  std::vector<uint32_t> motions;
+  for (uint32_t m = 9; m <= 153; ++m)
+    if (std::find(keys.begin(), keys.end(), m) == keys.end()) motions.push_back(m);
+  PackBuilder p = TypePack({3, 4, 8, motions, keys, {5, 154}, {155}}, frames, events, lengths);
+  p.Slot(3, enemy_test::BodyModel(80)).Slot(6, enemy_test::BodyModel(80)).Slot(7, enemy_test::BodyModel(80));
+  return p;
+}
+
 }  // namespace em_test

@@ -229,6 +229,11 @@ class EmPortsBind : public EmPlayerPort,
   int EffParticlesAt(int bank, int number, const Vec4* point) override { return EmEffectPortInstalled().EffParticlesAt(bank, number, point); }
   void PlHeadVariant(const EmBlock& model, const EmBlock& texture) override { EmPlayerPortInstalled().PlHeadVariant(model, texture); }
   void EffWaterRipple(const Vec4* point, float strength) override { EmEffectPortInstalled().EffWaterRipple(point, strength); }
+  // ---- Type 0x35 ----
+  ModelObject* ObjCreateModel(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateModel(model, texture, position, rotation); }
+  void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) override { EmObjectPortInstalled().ObjSetOwner(object, owner, joint); }
+  void Em35PlaceCorpse(EnemyBase* unit) override { EmTypePortInstalled().Em35PlaceCorpse(unit); }
+  void Em35Restart(EnemyBase* unit) override { EmTypePortInstalled().Em35Restart(unit); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {

@@ -9,6 +9,9 @@
 // "EMI" block (the lake beast's spots, the lurker's no-go points and drop edges). For type 0x2F the
 // flags byte's bits 0, 1 and 2 raise status flags 42, 41 and 8 every frame (the fight, the rams, the
 // trap), and a lake boat (a plain unit of id 0x0F) floats by.
+//
+// Type 0x35, the creature of room 0x11F, last: its seeds take the variant (the ground, climbing and
+// plain forms) from the kind; the run is in room 0x11F, the player circling on the arena's floor.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +34,7 @@
 #include "prog/em/em28.h"
 #include "prog/em/em2e.h"
 #include "prog/em/em2f.h"
+#include "prog/em/em35.h"
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
 #include "prog/enemy/family/path/emi_block.h"
@@ -50,7 +54,8 @@ const uint8_t kTypes[] = {0x21, 0x22, 0x23, 0x24, 0x25,  // the first five
                           0x29, 0x2A,                    // the swarm and the traps
                           0x2F,                          // the lake beast
                           0x2D,                          // the lurker
-                          0x26, 0x27, 0x28};             // the biters, swimmers and flying animals
+                          0x26, 0x27, 0x28,              // the biters, swimmers and flying animals
+                          0x35};                         // the creature of room 0x11F
 constexpr size_t kTypeCount = sizeof kTypes;
 uint8_t TypeAt(size_t i) { return kTypes[i]; }
 uint8_t IndexOf(uint8_t type) {
@@ -81,6 +86,7 @@ std::vector<uint8_t> PackOf(uint8_t type) {
     case 0x2A: return em_test::Em2aPack(12, {{12, {{3, 0x4}}}}).Build();
     case 0x2F: return em_test::Em2fPack(12, {{28, {{1, 0xFF}, {4, 0x41}}}, {39, {{3, 0x05}}}, {43, {{2, 0x05}}}}).Build();
     case 0x2D: return em_test::Em2dPack(12, {{34, {{3, 1}}}, {61, {{4, 4}}}}).Build();
+    case 0x35: return em_test::Em35Pack(12, {{25, {{3, 0x5}}}, {54, {{2, 0x7}}}, {23, {{2, 0x3}}}}).Build();
     default: return em_test::TypePack(SpecOf(type), 12).Build();
   }
 }
@@ -174,6 +180,7 @@ EnemyBase* Build(uint8_t type, std::vector<uint8_t>& pack) {
     case 0x26: return enemy_test::BuildOnPack<Em26>(pack, Em26Create);
     case 0x27: return enemy_test::BuildOnPack<Em27>(pack, Em27Create);
     case 0x28: return enemy_test::BuildOnPack<Em28>(pack, Em28Create);
+    case 0x35: return enemy_test::BuildOnPack<Em35>(pack, Em35Create);
     default: return enemy_test::BuildOnPack<Em25>(pack, Em25Create);
   }
 }
@@ -202,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> pack(data + at, data + size);  // exactly the input: a read past it is caught
   SystemWorkGame& g = g_SystemWork->game;
   g.playerHp = g.playerHpMax = 1000;
-  g.currentRoom = 0x105;
+  g.currentRoom = type == 0x35 ? EM35_ROOM : 0x105;
   ModelPoolsSelect(0);
   g_PartPools[0].Init(3000);
   g_DataPools[0].Init(1200);
@@ -231,11 +238,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u->placeFlags = (data[3] & 0x80 ? data[3] | EM30_PLACE_PROPS : data[3]) | (uint32_t{data[3] & 0x60u} << 24);
     u->hp = u->hpMax = data[4];
     u->setNumber = 1;
-    u->position = u->prevPosition = Vec4{0, 0, 0, 1};
+    const Vec4 start = type == 0x35 ? Vec4{36500, -8000, -60000, 1} : Vec4{0, 0, 0, 1};
+    u->position = u->prevPosition = start;
     u->Move();
     for (int frame = 0; frame < 120 && UnitIsLive(u); ++frame) {
       const float a = 0.05f * frame;
-      player->position = Vec4{3000.0f * std::sin(a), 0, 3000.0f * std::cos(a), 1};
+      player->position = Vec4{start.x + 3000.0f * std::sin(a), start.y, start.z + 3000.0f * std::cos(a), 1};
       player->CalcMatrix();
       if (type == 0x2F) {
         const uint32_t flags[3] = {EM2F_STAT_FIGHT, EM2F_STAT_RAMS, EM2F_STAT_TRAP};

@@ -4,6 +4,7 @@
 #include "prog/em/em27.h"
 #include "prog/em/em2b.h"
 #include "prog/em/em2f.h"
+#include "prog/em/em35.h"
 #include "prog/enemy/seam/em_type_port.h"
 
 namespace {
@@ -52,6 +53,13 @@ class EmTypeOwner final : public EmTypeLeast {
   bool Em2bHasWeakPointProp(EnemyBase* u) override { return As2b(u) && As2b(u)->HasWeakPointProp(); }
   bool Em2bArenaCheck(EnemyBase* u) override { return As2b(u) && As2b(u)->ArenaCheck(); }
   bool Em2bIsStaggered(EnemyBase* u) override { return As2b(u) && As2b(u)->IsStaggered(); }
+  // ---- Type 0x35 ----
+  void Em35PlaceCorpse(EnemyBase* u) override {
+    if (auto* c = dynamic_cast<Em35*>(u)) c->PlaceCorpse();
+  }
+  void Em35Restart(EnemyBase* u) override {
+    if (auto* c = dynamic_cast<Em35*>(u)) c->Restart();
+  }
 };
 
 }  // namespace

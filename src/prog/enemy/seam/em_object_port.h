@@ -112,6 +112,12 @@ class EmObjectPort {
                                      ModelObject* owner, int joint) = 0;
   virtual ModelObject* ObjFindNear(uint8_t kind, const Vec4* point, float range) = 0;
   virtual void ObjMotionPropStart(ModelObject* prop) = 0;
+  // ---- Type 0x35 ----
+  // A static room model of the blocks at the place and rotation (null when none is free or the data are
+  // refused), and the model pinned to a joint of the owner, which it then follows.
+  virtual ModelObject* ObjCreateModel(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                                      const Vec4* rotation) = 0;
+  virtual void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) = 0;
 };
 
 // No object is made or found, none moves, every query answers no. The mounted gun is the enemy code's
@@ -181,6 +187,10 @@ class EmObjectLeast : public EmObjectPort {
   ModelObject* ObjCreateHeld(const EmBlock&, const EmBlock&, const char*, ModelObject*, int) override { return nullptr; }
   ModelObject* ObjFindNear(uint8_t, const Vec4*, float) override { return nullptr; }
   void ObjMotionPropStart(ModelObject*) override {}
+  // ---- Type 0x35 ----
+  // Waits for the room-object pools: no model is made.
+  ModelObject* ObjCreateModel(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) override { return nullptr; }
+  void ObjSetOwner(ModelObject*, ModelObject*, int) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

@@ -46,6 +46,11 @@ class EmTypePort {
   virtual bool Em2bHasWeakPointProp(EnemyBase* unit) = 0;
   virtual bool Em2bArenaCheck(EnemyBase* unit) = 0;
   virtual bool Em2bIsStaggered(EnemyBase* unit) = 0;
+  // ---- Type 0x35 ----
+  // The room's operations on the creature of room 0x11F: its corpse laid at its point, and its restart
+  // as the climbing form's idle. A unit of another class is left alone.
+  virtual void Em35PlaceCorpse(EnemyBase* unit) = 0;
+  virtual void Em35Restart(EnemyBase* unit) = 0;
 };
 
 // Without the types nothing is attached or attacks, and every query answers no.
@@ -71,6 +76,10 @@ class EmTypeLeast : public EmTypePort {
   bool Em2bHasWeakPointProp(EnemyBase*) override { return false; }
   bool Em2bArenaCheck(EnemyBase*) override { return false; }
   bool Em2bIsStaggered(EnemyBase*) override { return false; }
+  // ---- Type 0x35 ----
+  // Without the type nothing is placed.
+  void Em35PlaceCorpse(EnemyBase*) override {}
+  void Em35Restart(EnemyBase*) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

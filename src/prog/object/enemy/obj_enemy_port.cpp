@@ -12,6 +12,7 @@
 #include "prog/object/device/obj_device.h"
 #include "prog/object/kit/obj_kit.h"
 #include "prog/object/model/obj_flying_model.h"
+#include "prog/object/model/obj_static_model.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/pool/room_object.h"
 #include "prog/object/props/obj_attached_body.h"
@@ -130,6 +131,12 @@ class ObjectPort final : public EmObjectLeast {
     return nullptr;
   }
   void ObjMotionPropStart(ModelObject* prop) override { ::ObjMotionPropStart(prop); }
+  // ---- Type 0x35 ----
+  ModelObject* ObjCreateModel(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                              const Vec4* rotation) override {
+    return ::ObjCreateModel(model.data, model.length, texture.data, texture.length, position, rotation);
+  }
+  void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) override { ::ObjSetOwner(object, owner, joint); }
 };
 
 }  // namespace
