@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "enemy/enemy_packs.h"
+#include "prog/em/em4x_variants.h"
 #include "world/world_fixtures.h"
 
 namespace em_test {
@@ -141,6 +142,31 @@ inline PackBuilder Em2aPack(uint16_t frames = 10, const std::map<uint32_t, Event
   PackBuilder p = TypePack(Em2aSpec(), frames, events);
   p.Slot(5, Em2aWireModel()).Slot(6, worldtest::TexturePack());
   p.Slot(7, Em2aWireModel()).Slot(8, worldtest::TexturePack());
+  return p;
+}
+
+// ---- The late members of the common family (ids 0x40 to 0x4F) -----------------------------------------
+
+
+// A late member's package: the common package with the row's body (the mesh at slot 1's entry, the
+// textures at slot 0's), the family's motion group from slot 2's entry (motions at its even words and
+// the last, key tables at the odd ones, then the four move tables) and a motion at every other listed
+// slot of both tables.
+inline PackBuilder Em4xPack(uint8_t id, uint8_t subType, uint16_t number = 1) {
+  PackBuilder p = enemy_test::CommonPack();
+  Em4xChoice c;
+  Em4xChoose(id, subType, number, &c);
+  for (uint16_t e : c.body)
+    if (e) p.Slot(e, enemy_test::StandMotion());
+  for (uint16_t e : c.action)
+    if (e) p.Slot(e, enemy_test::StandMotion());
+  if (const uint32_t g = c.body[2]) {
+    for (uint32_t w = 0; w <= EM_MOTION_WORDS + EM_MOVE_TABLES - 1; ++w) {
+      const bool keys = w < EM_MOTION_WORDS - 1 && w % 2;
+      p.Slot(g + w, keys ? enemy_test::KeyTable(60, {}) : w == 2 ? enemy_test::WalkMotion() : enemy_test::StandMotion());
+    }
+  }
+  p.Slot(c.body[1], enemy_test::BodyModel()).Slot(c.body[0], worldtest::TexturePack());
   return p;
 }
 
