@@ -170,4 +170,14 @@ inline PackBuilder Em4xPack(uint8_t id, uint8_t subType, uint16_t number = 1) {
   return p;
 }
 
+// ---- Type 0x4E, the emplacement ---------------------------------------------------------------------
+
+// The gun's body (3, 4) and the cannon's (5, 6), both banks' effect data (9, 10) and the motions 11 to
+// 19 (lengths by slot where given).
+inline PackBuilder Em4ePack(uint16_t frames = 10, const std::map<uint32_t, uint16_t>& lengths = {}) {
+  PackBuilder p = TypePack({3, 4, 9, Range(11, 19), {}, {}, {}}, frames, {}, lengths);
+  p.Slot(5, enemy_test::BodyModel(50)).Slot(6, worldtest::TexturePack()).Slot(10, Bytes(16, 1));
+  return p;
+}
+
 }  // namespace em_test
