@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "em/em_packs.h"
+#include "fuzz/em_fuzz_room.h"
 #include "fuzz/world_fuzz.h"
 #include "prog/em/em4e.h"
 #include "prog/em/em4x_variants.h"
@@ -30,53 +31,8 @@ struct Input {
   std::vector<uint8_t> emi, pack;
 };
 
-bool Finite(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-int BuildPlayer(void* slot) {
-  new (slot) EnemyBase();
-  return 1;
-}
-
-// The pools, the player (a plain unit) and the room's marker points.
-EnemyBase* World(std::vector<uint8_t>& emi) {
-  SystemWorkGame& g = g_SystemWork->game;
-  g.playerHp = g.playerHpMax = 1000;
-  g.currentRoom = 0x105;
-  ModelPoolsSelect(0);
-  g_PartPools[0].Init(3000);
-  g_DataPools[0].Init(1200);
-  g_HelperPool.Init(HELPER_POOL_DEFAULT);
-  g_EnemyPool.InitRoom(ENEMY_POOL_DEFAULT);  // the last input's buffers are freed
-  HitSysSat.Init(8);
-  EmiBlockTake(nullptr, 0);
-  g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = nullptr;
-  if (!emi.empty() && EmiBlockTake(emi.data(), static_cast<uint32_t>(emi.size())))
-    g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = emi.data();
-  PlayerKindCreateHook = BuildPlayer;
-  g.playerKind = 2;
-  auto* player = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLAYER));
-  g.playerKind = 0;
-  PlayerKindCreateHook = nullptr;
-  g_PlayerUnit = player;
-  return player;
-}
-
-// The frames of the run: the player circles at 3000; a unit's place must stay a number.
-template <typename Step>
-void Frames(EnemyBase* player, int n, EnemyBase* u, Step step) {
-  for (int frame = 0; frame < n && UnitIsLive(u); ++frame) {
-    const float a = 0.05f * frame;
-    player->position = Vec4{3000.0f * std::sin(a), 0, 3000.0f * std::cos(a), 1};
-    player->CalcMatrix();
-    step(frame);
-    EnemyPoolMoveAll();
-    if (UnitIsLive(u) && !Finite(u->position)) {
-      std::fprintf(stderr, "NaN frame %d type %x routine %d.%d.%d\n", frame, u->id, u->routine[0], u->routine[1],
-                   u->routine[2]);
-      std::abort();
-    }
-  }
-}
+using emfuzz::Frames;
+using emfuzz::World;
 
 void Place(EnemyBase* u, const Input& in) {
   u->startKind = in.parameter;
@@ -104,7 +60,7 @@ void Em4eSeeds(const char* folder) {
 }
 
 void RunEm4e(Input& in) {
-  EnemyBase* player = World(in.emi);
+  EnemyBase* player = World(0x105, in.emi);
   if (!player) return;
   auto* u = enemy_test::BuildOnPack<Em4e>(in.pack, Em4eCreate);
   if (!u) return;
@@ -115,7 +71,7 @@ void RunEm4e(Input& in) {
   if (!UnitIsLive(u)) return;  // a refused body releases the unit in its first Move
   u->placeFlags = in.flags & (EM4E_AWAKE | EM4E_UNBREAKABLE | EM4E_AUTO_FIRE);
   const Vec4 point{2000, 500, 6000, 1};
-  Frames(player, 300, u, [&](int frame) {
+  Frames(player, 300, {u}, [&](int frame) {
     if (!UnitIsLive(u)) return;
     if ((in.flags & 0x40) && frame % 50 == 10) Em4eSetFireTiming(u, frame % 7 * 20, frame % 5 * 10);
     if ((in.flags & 0x80) && frame % 60 == 30) Em4eAimOrder(u, frame % 120 ? &point : nullptr, frame % 3 * 10);
@@ -144,14 +100,14 @@ void Em4xSeeds(const char* folder) {
 }
 
 void RunEm4x(Input& in) {
-  EnemyBase* player = World(in.emi);
+  EnemyBase* player = World(0x105, in.emi);
   if (!player) return;
   EmCommon* u = enemy_test::BuildCommon(in.pack, in.id, in.variant);
   if (!u) return;
   Place(u, in);
   u->placeFlags = in.flags;
   u->Move();
-  Frames(player, 300, u, [](int) {});
+  Frames(player, 300, {u}, [](int) {});
 }
 
 // ---- The table --------------------------------------------------------------------------------------------
