@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "em/em_fixtures.h"
 #include "prog/enemy/hit/em_hit.h"
@@ -234,6 +236,22 @@ TEST_F(Em4eTest, ATimedAimTurnsByEqualStepsAndZeroFramesTurnsAtOnce) {
   EXPECT_FLOAT_EQ(p.y, playerAt.y + 1400.0f);
   EXPECT_LE(u->barrelPitch, Em4ePitchDown(u));
   EXPECT_GE(u->barrelPitch, -Em4ePitchUp(u));
+}
+
+TEST_F(Em4eTest, AMissingBurstMotionIsOneLineAndTheBurstGoesOn) {
+  em_test::PackBuilder p = em_test::TypePack({3, 4, 9, {11, 12, 13, 15, 16, 17, 18, 19}, {}, {}, {}});
+  p.Slot(5, enemy_test::BodyModel(50)).Slot(6, worldtest::TexturePack()).Slot(10, em_test::Bytes(16, 1));
+  PutType(Em4e::kType, p.Build());
+  testing::internal::CaptureStderr();
+  Em4e* u = Make(EM4E_GUN);
+  ASSERT_NE(u, nullptr);
+  Em4eSetFireTiming(u, 100, 0);
+  Run(80);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("em\\em4e.das: slot 14"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_GT(ShotsOf(12), 0) << "the burst fires without its motion";
+  EXPECT_TRUE(UnitIsLive(u));
 }
 
 }  // namespace

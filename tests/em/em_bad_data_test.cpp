@@ -26,7 +26,9 @@ TEST_F(EmBadData, AShortPackageRefusesEachTypeInOneLine) {
                         {0x23, em_test::Em23Spec(), "em\\em23.das: slot 4"},
                         {0x24, em_test::Em24Spec(), "em\\em24.das: slot 4"},
                         {0x25, em_test::Em25Spec(), "em\\em25.das: slot 3"},
-                        {0x2C, em_test::Em2cSpec(), "em\\em2c.das: slot 4"}};
+                        {0x2C, em_test::Em2cSpec(), "em\\em2c.das: slot 4"},
+                        // Type 0x4E
+                        {0x4E, {3, 4, 9, {}, {}, {}, {}}, "em\\em4e.das: slot 3"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int{c.type});
     // The package ends before the body's model: its count says 2 slots.
