@@ -37,11 +37,11 @@ struct PoleForm : enemy_test::RecordingServices {
     made.push_back({kind, index});
     return model ? enemy_test::Plain(EM2B_PROP_ID) : nullptr;
   }
-  void EmCarriedPropThrow(EnemyBase*, const Vec4* velocity, const EmAttackParam* attack) override {
+  void EmCarriedPropThrow(EnemyBase*, const Vec4* velocity, EmAttackParam* attack) override {
     thrown.push_back(velocity ? *velocity : Vec4{});
     attacks.push_back(attack ? *attack : EmAttackParam{});
   }
-  void EmCarriedPropDrop(EnemyBase*, const EmAttackParam* attack) override {
+  void EmCarriedPropDrop(EnemyBase*, EmAttackParam* attack) override {
     attacks.push_back(attack ? *attack : EmAttackParam{});
   }
   void EmCarriedPropSetHitSound(EnemyBase*, int category, int index, int subBank) override {

@@ -152,9 +152,9 @@ class EmPortsBind : public EmPlayerPort,
   void Em60Launch(EnemyBase* board, const Vec4* velocity, float gravity) override { EmObjemPortInstalled().Em60Launch(board, velocity, gravity); }
   EnemyBase* EmCarriedPropCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, int kind, int modelIndex) override { return EmObjemPortInstalled().EmCarriedPropCreate(model, texture, position, rotation, kind, modelIndex); }
   int EmCarriedPropAttach(EnemyBase* prop, ModelObject* holder, int joint, int keepScale) override { return EmObjemPortInstalled().EmCarriedPropAttach(prop, holder, joint, keepScale); }
-  void EmCarriedPropDrop(EnemyBase* prop, const EmAttackParam* attack) override { EmObjemPortInstalled().EmCarriedPropDrop(prop, attack); }
-  void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, const EmAttackParam* attack) override { EmObjemPortInstalled().EmCarriedPropThrow(prop, velocity, attack); }
-  void EmCarriedPropThrowBurst(EnemyBase* prop, const Vec4* velocity, const EmAttackParam* attack) override { EmObjemPortInstalled().EmCarriedPropThrowBurst(prop, velocity, attack); }
+  void EmCarriedPropDrop(EnemyBase* prop, EmAttackParam* attack) override { EmObjemPortInstalled().EmCarriedPropDrop(prop, attack); }
+  void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack) override { EmObjemPortInstalled().EmCarriedPropThrow(prop, velocity, attack); }
+  void EmCarriedPropThrowBurst(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack) override { EmObjemPortInstalled().EmCarriedPropThrowBurst(prop, velocity, attack); }
   void EmCarriedPropBreak(EnemyBase* prop) override { EmObjemPortInstalled().EmCarriedPropBreak(prop); }
   void EmCarriedPropShow(EnemyBase* prop, int on) override { EmObjemPortInstalled().EmCarriedPropShow(prop, on); }
   void EmCarriedPropSpawnEffect(EnemyBase* prop, int bank, int number) override { EmObjemPortInstalled().EmCarriedPropSpawnEffect(prop, bank, number); }

@@ -125,7 +125,7 @@ bool WallsRoom() {
 
 // ---- The attack test -----------------------------------------------------------------------------------
 
-const EmAttackParam* Em2bAttackRecord(int kind) {
+EmAttackParam* Em2bAttackRecord(int kind) {
   EmAttackParam& a = g_attacks[kind < 0 || kind >= EM2B_ATTACKS ? EM2B_ATTACK_PROP : kind];
   if (g_SystemWork->game.playerHp >= 2) a.flags = static_cast<uint8_t>(a.flags | EM_ATTACK_KEEP_ONE);
   else a.flags = static_cast<uint8_t>(a.flags & ~EM_ATTACK_KEEP_ONE);

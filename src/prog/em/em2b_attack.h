@@ -18,7 +18,7 @@ enum : int {
   EM2B_ATTACK_CHARGE = 5, EM2B_ATTACK_PROP = 6, EM2B_ATTACKS = 7,
 };
 // The record of a kind prepared for use: bit 2 (leave 1 hit point) while the player has 2 or more.
-const EmAttackParam* Em2bAttackRecord(int kind);
+EmAttackParam* Em2bAttackRecord(int kind);
 // The blow of a kind along the segment from the previous point to the point: true when it connected
 // (the player, or only the partner); the player's routine installed for kinds 0 to 5.
 bool Em2bAttackTest(Em2b* unit, const Vec4& point, int kind, const Vec4& previous);

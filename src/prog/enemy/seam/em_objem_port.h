@@ -142,9 +142,9 @@ class EmObjemPort {
   virtual EnemyBase* EmCarriedPropCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position,
                                          const Vec4* rotation, int kind, int modelIndex) = 0;
   virtual int EmCarriedPropAttach(EnemyBase* prop, ModelObject* holder, int joint, int keepScale) = 0;
-  virtual void EmCarriedPropDrop(EnemyBase* prop, const EmAttackParam* attack) = 0;
-  virtual void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, const EmAttackParam* attack) = 0;
-  virtual void EmCarriedPropThrowBurst(EnemyBase* prop, const Vec4* velocity, const EmAttackParam* attack) = 0;
+  virtual void EmCarriedPropDrop(EnemyBase* prop, EmAttackParam* attack) = 0;
+  virtual void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack) = 0;
+  virtual void EmCarriedPropThrowBurst(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack) = 0;
   virtual void EmCarriedPropBreak(EnemyBase* prop) = 0;
   virtual void EmCarriedPropShow(EnemyBase* prop, int on) = 0;
   virtual void EmCarriedPropSpawnEffect(EnemyBase* prop, int bank, int number) = 0;
@@ -238,9 +238,9 @@ class EmObjemLeast : public EmObjemPort {
     return nullptr;
   }
   int EmCarriedPropAttach(EnemyBase*, ModelObject*, int, int) override { return 0; }
-  void EmCarriedPropDrop(EnemyBase*, const EmAttackParam*) override {}
-  void EmCarriedPropThrow(EnemyBase*, const Vec4*, const EmAttackParam*) override {}
-  void EmCarriedPropThrowBurst(EnemyBase*, const Vec4*, const EmAttackParam*) override {}
+  void EmCarriedPropDrop(EnemyBase*, EmAttackParam*) override {}
+  void EmCarriedPropThrow(EnemyBase*, const Vec4*, EmAttackParam*) override {}
+  void EmCarriedPropThrowBurst(EnemyBase*, const Vec4*, EmAttackParam*) override {}
   void EmCarriedPropBreak(EnemyBase*) override {}
   void EmCarriedPropShow(EnemyBase*, int) override {}
   void EmCarriedPropSpawnEffect(EnemyBase*, int, int) override {}

@@ -210,7 +210,7 @@ void Dispatch(EmCarriedProp* p) {
 }
 
 // What the three releases share: free of the holder at its matrix's place, a hit shape, the attack.
-void Release(EmCarriedProp* p, uint8_t state, const Vec4* velocity, const EmAttackParam* attack) {
+void Release(EmCarriedProp* p, uint8_t state, const Vec4* velocity, EmAttackParam* attack) {
   p->position = ObjemMatrixPoint(p->world);
   p->prevPosition = p->position;
   EnemyBase* holder = p->holder.Get();
@@ -296,13 +296,13 @@ int EmCarriedPropAttach(EnemyBase* prop, ModelObject* holder, int joint, int kee
   return 1;
 }
 
-void EmCarriedPropDrop(EnemyBase* prop, const EmAttackParam* attack) {
+void EmCarriedPropDrop(EnemyBase* prop, EmAttackParam* attack) {
   if (EmCarriedProp* p = EmCarriedPropOf(prop)) Release(p, CARRIED_DROPPED, nullptr, attack);
 }
-void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, const EmAttackParam* attack) {
+void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack) {
   if (EmCarriedProp* p = EmCarriedPropOf(prop)) Release(p, CARRIED_THROWN, velocity, attack);
 }
-void EmCarriedPropThrowBurst(EnemyBase* prop, const Vec4* velocity, const EmAttackParam* attack) {
+void EmCarriedPropThrowBurst(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack) {
   if (EmCarriedProp* p = EmCarriedPropOf(prop)) Release(p, CARRIED_BURST, velocity, attack);
 }
 
@@ -381,7 +381,7 @@ EnemyBase* EmCarriedPropGetThrower(EnemyBase* prop) {
   return p && p->routine[1] == CARRIED_THROWN ? p->lastHolder.Get() : nullptr;
 }
 
-int EmCarriedPropHitPlayer(const EmAttackParam* attack, EmCarriedProp* p, int react) {
+int EmCarriedPropHitPlayer(EmAttackParam* attack, EmCarriedProp* p, int react) {
   EmAttackParam copy = *attack;
   copy.reach = p->radius;
   if (!EmAttackPlayer(&copy, &p->position, &p->prevPosition, 1)) return 0;

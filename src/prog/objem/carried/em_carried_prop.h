@@ -82,7 +82,7 @@ class EmCarriedProp : public EnemyBase {
   const MotionData* playerStartMotion = nullptr;
   CarriedChaseMotions chase;
   HitObject* colliders[2] = {};
-  const EmAttackParam* attack = nullptr;
+  EmAttackParam* attack = nullptr;
 };
 static_assert(sizeof(EmCarriedProp) <= 7680);
 
@@ -92,9 +92,9 @@ extern EmAttackParam EmCarriedPropDefaultAttack;
 EnemyBase* EmCarriedPropCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation,
                                int kind, int modelIndex);
 int EmCarriedPropAttach(EnemyBase* prop, ModelObject* holder, int joint, int keepScale);
-void EmCarriedPropDrop(EnemyBase* prop, const EmAttackParam* attack);
-void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, const EmAttackParam* attack);
-void EmCarriedPropThrowBurst(EnemyBase* prop, const Vec4* velocity, const EmAttackParam* attack);
+void EmCarriedPropDrop(EnemyBase* prop, EmAttackParam* attack);
+void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack);
+void EmCarriedPropThrowBurst(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack);
 void EmCarriedPropBreak(EnemyBase* prop);
 void EmCarriedPropShow(EnemyBase* prop, int on);
 void EmCarriedPropSpawnEffect(EnemyBase* prop, int bank, int number);
@@ -113,6 +113,6 @@ void EmCarriedPropSetHitShapeEx(EnemyBase* prop, float radius, float length, flo
 EnemyBase* EmCarriedPropGetThrower(EnemyBase* prop);
 // The attack record tested against the player with the prop's radius as its reach (a copy: the record
 // keeps its own); the hit's pad, sound, shake, reaction (when react) and effect. 1 when it hit.
-int EmCarriedPropHitPlayer(const EmAttackParam* attack, EmCarriedProp* prop, int react);
+int EmCarriedPropHitPlayer(EmAttackParam* attack, EmCarriedProp* prop, int react);
 // The carried prop of a live unit, or null.
 EmCarriedProp* EmCarriedPropOf(ModelObject* unit);

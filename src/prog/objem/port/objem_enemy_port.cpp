@@ -107,9 +107,9 @@ class ObjemPort final : public EmObjemLeast {
   int EmCarriedPropAttach(EnemyBase* p, ModelObject* h, int joint, int keep) override {
     return ::EmCarriedPropAttach(p, h, joint, keep);
   }
-  void EmCarriedPropDrop(EnemyBase* p, const EmAttackParam* a) override { ::EmCarriedPropDrop(p, a); }
-  void EmCarriedPropThrow(EnemyBase* p, const Vec4* v, const EmAttackParam* a) override { ::EmCarriedPropThrow(p, v, a); }
-  void EmCarriedPropThrowBurst(EnemyBase* p, const Vec4* v, const EmAttackParam* a) override {
+  void EmCarriedPropDrop(EnemyBase* p, EmAttackParam* a) override { ::EmCarriedPropDrop(p, a); }
+  void EmCarriedPropThrow(EnemyBase* p, const Vec4* v, EmAttackParam* a) override { ::EmCarriedPropThrow(p, v, a); }
+  void EmCarriedPropThrowBurst(EnemyBase* p, const Vec4* v, EmAttackParam* a) override {
     ::EmCarriedPropThrowBurst(p, v, a);
   }
   void EmCarriedPropBreak(EnemyBase* p) override { ::EmCarriedPropBreak(p); }
