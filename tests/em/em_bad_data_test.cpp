@@ -37,7 +37,9 @@ TEST_F(EmBadData, AShortPackageRefusesEachTypeInOneLine) {
                         {0x26, em_test::Em26Spec(), "em\\em26.das: slot 3"},
                         {0x27, em_test::Em27Spec(), "em\\em27.das: slot 3"},
                         {0x28, em_test::Em28Spec(), "em\\em28.das: slot 3"},
-                        {0x2B, {}, "em\\em2b.das: slot 4"}};
+                        {0x2B, {}, "em\\em2b.das: slot 4"},
+                        // Type 0x4E
+                        {0x4E, {3, 4, 9, {}, {}, {}, {}}, "em\\em4e.das: slot 3"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int{c.type});
     // The package ends before the body's model: its count says 2 slots.

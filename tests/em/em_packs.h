@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "enemy/enemy_packs.h"
+#include "prog/em/em4x_variants.h"
 #include "world/world_fixtures.h"
 
 namespace em_test {
@@ -277,6 +278,40 @@ inline PackBuilder Em35Pack(uint16_t frames = 10, const std::map<uint32_t, Event
     if (std::find(keys.begin(), keys.end(), m) == keys.end()) motions.push_back(m);
   PackBuilder p = TypePack({3, 4, 8, motions, keys, {5, 154}, {155}}, frames, events, lengths);
   p.Slot(3, enemy_test::BodyModel(80)).Slot(6, enemy_test::BodyModel(80)).Slot(7, enemy_test::BodyModel(80));
+  return p;
+}
+
+// ---- The late members of the common family (ids 0x40 to 0x4F) -----------------------------------------
+
+// A late member's package: the common package with the row's body (the mesh at slot 1's entry, the
+// textures at slot 0's), the family's motion group from slot 2's entry (motions at its even words and
+// the last, key tables at the odd ones, then the four move tables) and a motion at every other listed
+// slot of both tables.
+inline PackBuilder Em4xPack(uint8_t id, uint8_t subType, uint16_t number = 1) {
+  PackBuilder p = enemy_test::CommonPack();
+  Em4xChoice c;
+  Em4xChoose(id, subType, number, &c);
+  for (uint16_t e : c.body)
+    if (e) p.Slot(e, enemy_test::StandMotion());
+  for (uint16_t e : c.action)
+    if (e) p.Slot(e, enemy_test::StandMotion());
+  if (const uint32_t g = c.body[2]) {
+    for (uint32_t w = 0; w <= EM_MOTION_WORDS + EM_MOVE_TABLES - 1; ++w) {
+      const bool keys = w < EM_MOTION_WORDS - 1 && w % 2;
+      p.Slot(g + w, keys ? enemy_test::KeyTable(60, {}) : w == 2 ? enemy_test::WalkMotion() : enemy_test::StandMotion());
+    }
+  }
+  p.Slot(c.body[1], enemy_test::BodyModel()).Slot(c.body[0], worldtest::TexturePack());
+  return p;
+}
+
+// ---- Type 0x4E, the emplacement ---------------------------------------------------------------------
+
+// The gun's body (3, 4) and the cannon's (5, 6), both banks' effect data (9, 10) and the motions 11 to
+// 19 (lengths by slot where given).
+inline PackBuilder Em4ePack(uint16_t frames = 10, const std::map<uint32_t, uint16_t>& lengths = {}) {
+  PackBuilder p = TypePack({3, 4, 9, Range(11, 19), {}, {}, {}}, frames, {}, lengths);
+  p.Slot(5, enemy_test::BodyModel(50)).Slot(6, worldtest::TexturePack()).Slot(10, Bytes(16, 1));
   return p;
 }
 

@@ -213,6 +213,14 @@ class EmPortsBind : public EmPlayerPort,
   bool Em2bHasWeakPointProp(EnemyBase* unit) override { return EmTypePortInstalled().Em2bHasWeakPointProp(unit); }
   bool Em2bArenaCheck(EnemyBase* unit) override { return EmTypePortInstalled().Em2bArenaCheck(unit); }
   bool Em2bIsStaggered(EnemyBase* unit) override { return EmTypePortInstalled().Em2bIsStaggered(unit); }
+  // Type 0x4E
+  void Em4eKill(EnemyBase* unit) override { EmTypePortInstalled().Em4eKill(unit); }
+  void Em4ePlayMotion(EnemyBase* unit, int motion) override { EmTypePortInstalled().Em4ePlayMotion(unit, motion); }
+  void Em4eSetFireTiming(EnemyBase* unit, int interval, int aimFrames) override { EmTypePortInstalled().Em4eSetFireTiming(unit, interval, aimFrames); }
+  void Em4eStartAutoFire(EnemyBase* unit) override { EmTypePortInstalled().Em4eStartAutoFire(unit); }
+  void Em4eStopAutoFire(EnemyBase* unit) override { EmTypePortInstalled().Em4eStopAutoFire(unit); }
+  void Em4eAimOrder(EnemyBase* unit, const Vec4* point, int frames) override { EmTypePortInstalled().Em4eAimOrder(unit, point, frames); }
+  void Em4eSetGunSound(EnemyBase* unit, int flag) override { EmTypePortInstalled().Em4eSetGunSound(unit, flag); }
   // The enemies' own effects, the water and the weather.
   void EffSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number, uint32_t effectId, uint32_t group, const void* tag, const void* block) override { EmEffectPortInstalled().EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, block); }
   int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode) override { return EmEffectPortInstalled().EffDataRegister(block, length, bank, mode); }

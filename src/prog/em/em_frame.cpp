@@ -79,6 +79,7 @@ uint8_t EmTypeCreationFlags(uint8_t type, uint16_t room) {
     case 0x23: case 0x26: case 0x27: case 0x28: case 0x29: return EM_CREATE_CULL | EM_CREATE_UNIFORM;
     case 0x24: return EM_CREATE_CULL;
     case 0x2C: case 0x2D: return EM_CREATE_RELINK;
+    case 0x4E: return EM_CREATE_UNIFORM;
     default: return 0;
   }
 }

@@ -5,6 +5,7 @@
 #include "prog/em/em2b.h"
 #include "prog/em/em2f.h"
 #include "prog/em/em35.h"
+#include "prog/em/em4e.h"
 #include "prog/enemy/seam/em_type_port.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 // Each operation asks the unit's own class; a unit of another class answers as no type 0x25 would.
 Em25* As25(EnemyBase* unit) { return dynamic_cast<Em25*>(unit); }
 Em2b* As2b(EnemyBase* unit) { return dynamic_cast<Em2b*>(unit); }
+Em4e* As4e(EnemyBase* unit) { return dynamic_cast<Em4e*>(unit); }
 
 class EmTypeOwner final : public EmTypeLeast {
  public:
@@ -59,6 +61,28 @@ class EmTypeOwner final : public EmTypeLeast {
   }
   void Em35Restart(EnemyBase* u) override {
     if (auto* c = dynamic_cast<Em35*>(u)) c->Restart();
+  }
+  // ---- Type 0x4E ----
+  void Em4eKill(EnemyBase* u) override {
+    if (Em4e* m = As4e(u)) ::Em4eKill(m);
+  }
+  void Em4ePlayMotion(EnemyBase* u, int motion) override {
+    if (Em4e* m = As4e(u)) ::Em4ePlayMotion(m, motion);
+  }
+  void Em4eSetFireTiming(EnemyBase* u, int interval, int aimFrames) override {
+    if (Em4e* m = As4e(u)) ::Em4eSetFireTiming(m, interval, aimFrames);
+  }
+  void Em4eStartAutoFire(EnemyBase* u) override {
+    if (Em4e* m = As4e(u)) ::Em4eStartAutoFire(m);
+  }
+  void Em4eStopAutoFire(EnemyBase* u) override {
+    if (Em4e* m = As4e(u)) ::Em4eStopAutoFire(m);
+  }
+  void Em4eAimOrder(EnemyBase* u, const Vec4* point, int frames) override {
+    if (Em4e* m = As4e(u)) ::Em4eAimOrder(m, point, frames);
+  }
+  void Em4eSetGunSound(EnemyBase* u, int flag) override {
+    if (Em4e* m = As4e(u)) ::Em4eSetGunSound(m, flag);
   }
 };
 

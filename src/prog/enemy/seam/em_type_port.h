@@ -1,15 +1,15 @@
 // What the enemy code and the rooms ask of the enemy types of prog/em, which are built above them: the
 // operations of the riding type 0x25 that its hosts of the common family call, the giant's (type
 // 0x2B) query that type 0x21's ally makes and the operations its rooms call, the lake beast's body
-// test and type 0x27's swim height that rooms set. The types install their form at start-up (EmTypePortsInstall, prog/em/em_type_ports.h);
-// tests bind their own. The least form is a room without those types: no unit is free, attacks or hits,
-// and a type 0x2B unit is never open.
+// test, type 0x27's swim height that rooms set and the emplacement 0x4E's seven orders. The types
+// install their form at start-up (EmTypePortsInstall, prog/em/em_type_ports.h); tests bind their own.
+// The least form is a room without those types: no unit is free, attacks or hits, and a type 0x2B unit
+// is never open.
 #pragma once
 
 #include "prog/runtime/memory/vecmath.h"
 
 class EnemyBase;
-struct Vec4;
 
 class EmTypePort {
  public:
@@ -51,6 +51,17 @@ class EmTypePort {
   // as the climbing form's idle. A unit of another class is left alone.
   virtual void Em35PlaceCorpse(EnemyBase* unit) = 0;
   virtual void Em35Restart(EnemyBase* unit) = 0;
+  // ---- Type 0x4E, the emplacement (its room's seven orders) ----
+  // Killed at once; a package motion played (-1 none); the fire interval and aim frames (the next cycle
+  // fires at once); continuous fire started and stopped; the target (a point, or null for the player)
+  // taken at once (0 frames) or over the frames; the gun's second shot sound (flag set).
+  virtual void Em4eKill(EnemyBase* unit) = 0;
+  virtual void Em4ePlayMotion(EnemyBase* unit, int motion) = 0;
+  virtual void Em4eSetFireTiming(EnemyBase* unit, int interval, int aimFrames) = 0;
+  virtual void Em4eStartAutoFire(EnemyBase* unit) = 0;
+  virtual void Em4eStopAutoFire(EnemyBase* unit) = 0;
+  virtual void Em4eAimOrder(EnemyBase* unit, const Vec4* point, int frames) = 0;
+  virtual void Em4eSetGunSound(EnemyBase* unit, int flag) = 0;
 };
 
 // Without the types nothing is attached or attacks, and every query answers no.
@@ -80,6 +91,14 @@ class EmTypeLeast : public EmTypePort {
   // Without the type nothing is placed.
   void Em35PlaceCorpse(EnemyBase*) override {}
   void Em35Restart(EnemyBase*) override {}
+  // ---- Type 0x4E ----
+  void Em4eKill(EnemyBase*) override {}
+  void Em4ePlayMotion(EnemyBase*, int) override {}
+  void Em4eSetFireTiming(EnemyBase*, int, int) override {}
+  void Em4eStartAutoFire(EnemyBase*) override {}
+  void Em4eStopAutoFire(EnemyBase*) override {}
+  void Em4eAimOrder(EnemyBase*, const Vec4*, int) override {}
+  void Em4eSetGunSound(EnemyBase*, int) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

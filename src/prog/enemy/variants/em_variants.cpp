@@ -61,14 +61,17 @@ void BindMotion(EmCommon* u, uint32_t slot, EmMotionSlot* out, bool keyed) {
   if (keyed) out->keyed = EmPackKeys(u, EmPackSlotOffset(slot + 1), &out->keys);
 }
 
-// The variant's motion words and move tables from its group.
-void EmVariantMoveTables(EmCommon* u, uint32_t group) {
+EmLateSetup g_lateSetup = nullptr;
+
+}  // namespace
+
+void EmVariantBindGroup(EmCommon* u, uint32_t group) {
   for (uint32_t i = 0; i < EM_MOTIONS; ++i) BindMotion(u, group + 2 * i, &u->motions[i], i < EM_MOTION_KEYED);
   for (uint32_t i = 0; i < EM_MOVE_TABLES; ++i)
     BindMotion(u, group + EM_MOTION_WORDS + i, &u->moveTables[i], false);
 }
 
-}  // namespace
+void EmVariantLateSetupSet(EmLateSetup setup) { g_lateSetup = setup; }
 
 const EmVariantModule* EmVariantModuleOf(uint8_t id) {
   for (const EmVariantModule& m : kModules)
@@ -107,7 +110,7 @@ void EmVariantBindResources(EmCommon* u) {
 
 EmCommon* EmVariantSetup(EmCommon* u) {
   const EmVariantModule* module = EmVariantModuleOf(u->id);
-  if (!module) return u;
+  if (!module) return u->id >= 0x40 && u->id <= 0x4F && g_lateSetup ? g_lateSetup(u) : u;
   const EmVariantRow& row = EmVariantRowOf(*module, u->variant);
   u->variant = row.variant;
   u->bodyIndex = static_cast<uint8_t>(row.bodyWord & 0xFF);
@@ -125,7 +128,7 @@ EmCommon* EmVariantSetup(EmCommon* u) {
     if (const EmBlock b = EmPackSlot(u, EM_EFFECT_SLOT_209)) EmEffectDataRegister(b, kEffectBank209);
   if (module->effectBanks & kBank208)
     if (const EmBlock b = EmPackSlot(u, EM_EFFECT_SLOT_208)) EmEffectDataRegister(b, kEffectBank208);
-  EmVariantMoveTables(u, EmVariantGroupSlot(u->variant));
+  EmVariantBindGroup(u, EmVariantGroupSlot(u->variant));
   return u;
 }
 

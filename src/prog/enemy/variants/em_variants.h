@@ -55,6 +55,13 @@ uint32_t EmVariantGroupSlot(uint8_t variant);
 EmCommon* EmVariantSetup(EmCommon* unit);
 // Binds the variant resources (slots 4 on) of the unit's package.
 void EmVariantBindResources(EmCommon* unit);
+// Binds the family's motion words and move tables from the group that starts at the slot.
+void EmVariantBindGroup(EmCommon* unit, uint32_t group);
+// The late members' setup (ids 0x40 to 0x4F, the enemy-type modules' table above this library):
+// EmVariantSetup hands it every unit of those ids, so the setup is found by the unit's id whichever
+// module's prolog ran last. Null: those units keep what the class gave them.
+using EmLateSetup = EmCommon* (*)(EmCommon* unit);
+void EmVariantLateSetupSet(EmLateSetup setup);
 // The create hook: an EmCommon in the slot, 1 when built.
 int EmVariantCreate(void* slot);
 // A module's prolog: both hooks.

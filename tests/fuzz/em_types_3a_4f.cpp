@@ -1,0 +1,148 @@
+// Fuzz target for the late enemy types: [id][variant or sub-type][parameter byte][flags][EMI length, 2
+// bytes][EMI block][package bytes]. The id byte picks a type's run (each type keeps its run in a function
+// of its own, found by the id); the EMI block is taken as the room's marker points and the rest as the
+// unit's data package, both in buffers of exactly their size (a read past either is caught). The unit
+// runs its init and 300 frames beside a player that circles it: no position becomes NaN.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "em/em_packs.h"
+#include "fuzz/em_fuzz_room.h"
+#include "fuzz/world_fuzz.h"
+#include "prog/em/em4e.h"
+#include "prog/em/em4x_variants.h"
+#include "prog/enemy/family/path/emi_block.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/variants/em_variants.h"
+#include "prog/scenario/data/read.h"
+#include "prog/world/collision/hit_system.h"
+#include "prog/world/helper/helper_pool.h"
+#include "prog/world/model/model_data.h"
+#include "prog/world/objects/unit_refs.h"
+
+namespace {
+
+struct Input {
+  uint8_t id = 0, variant = 0, parameter = 0, flags = 0;
+  std::vector<uint8_t> emi, pack;
+};
+
+using emfuzz::Frames;
+using emfuzz::World;
+
+void Place(EnemyBase* u, const Input& in) {
+  u->startKind = in.parameter;
+  u->hp = u->hpMax = 300;
+  u->setNumber = 1;
+  u->position = u->prevPosition = Vec4{0, 0, 0, 1};
+}
+
+// ---- Type 0x4E ------------------------------------------------------------------------------------------
+// The flags byte is the room's: placement flags 0x1, 0x10 and 0x20 as given, set after the init; its
+// other bits give the room's orders now and then (the timing, an aim, continuous fire, a motion).
+
+void Em4eSeeds(const char* folder) {
+  const std::vector<uint8_t> pack = em_test::Em4ePack(12).Build();
+  const struct {
+    uint8_t variant, parameter, flags;
+    const char* name;
+  } seeds[] = {{EM4E_GUN, 0, 0xC1, "em4e_gun"}, {EM4E_CANNON, 1, 0xC1, "em4e_cannon"}, {EM4E_GUN, 1, 0x21, "em4e_auto"},
+               {EM4E_CANNON, 0, 0x11, "em4e_unbreakable"}};
+  for (const auto& s : seeds) {
+    std::vector<uint8_t> seed = {Em4e::kType, s.variant, s.parameter, s.flags, 0, 0};
+    seed.insert(seed.end(), pack.begin(), pack.end());
+    worldfuzz::WriteSeed(folder, s.name, seed);
+  }
+}
+
+void RunEm4e(Input& in) {
+  EnemyBase* player = World(0x105, in.emi);
+  if (!player) return;
+  auto* u = enemy_test::BuildOnPack<Em4e>(in.pack, Em4eCreate);
+  if (!u) return;
+  u->id = Em4e::kType;
+  u->variant = in.variant & 1;
+  Place(u, in);
+  u->Move();
+  if (!UnitIsLive(u)) return;  // a refused body releases the unit in its first Move
+  u->placeFlags = in.flags & (EM4E_AWAKE | EM4E_UNBREAKABLE | EM4E_AUTO_FIRE);
+  const Vec4 point{2000, 500, 6000, 1};
+  Frames(player, 300, {u}, [&](int frame) {
+    if (!UnitIsLive(u)) return;
+    if ((in.flags & 0x40) && frame % 50 == 10) Em4eSetFireTiming(u, frame % 7 * 20, frame % 5 * 10);
+    if ((in.flags & 0x80) && frame % 60 == 30) Em4eAimOrder(u, frame % 120 ? &point : nullptr, frame % 3 * 10);
+    if ((in.flags & 0x02) && frame == 100) Em4eStartAutoFire(u);
+    if ((in.flags & 0x02) && frame == 160) Em4eStopAutoFire(u);
+    if ((in.flags & 0x04) && frame == 200) Em4ePlayMotion(u, 11 + frame % 9);
+    if ((in.flags & 0x08) && frame == 280) Em4eKill(u);
+  });
+}
+
+// ---- The late common members (0x40 to 0x4D and 0x4F) ------------------------------------------------------
+// The id byte names the module; the variant byte is the sub-type, the flags byte the placement flags.
+
+void Em4xSeeds(const char* folder) {
+  const struct {
+    uint8_t id, subType;
+    const char* name;
+  } seeds[] = {{0x40, 7, "em40_7"}, {0x41, 9, "em41_9"}, {0x42, 11, "em42_11"}, {0x43, 0, "em43"},
+               {0x44, 4, "em44_4"}, {0x4b, 3, "em4b_3"}, {0x4f, 12, "em4f_12"}};
+  for (const auto& s : seeds) {
+    const std::vector<uint8_t> pack = em_test::Em4xPack(s.id, s.subType).Build();
+    std::vector<uint8_t> seed = {s.id, s.subType, 0, 0, 0, 0};
+    seed.insert(seed.end(), pack.begin(), pack.end());
+    worldfuzz::WriteSeed(folder, s.name, seed);
+  }
+}
+
+void RunEm4x(Input& in) {
+  EnemyBase* player = World(0x105, in.emi);
+  if (!player) return;
+  EmCommon* u = enemy_test::BuildCommon(in.pack, in.id, in.variant);
+  if (!u) return;
+  Place(u, in);
+  u->placeFlags = in.flags;
+  u->Move();
+  Frames(player, 300, {u}, [](int) {});
+}
+
+// ---- The table --------------------------------------------------------------------------------------------
+
+using Seeds = void (*)(const char*);
+const Seeds kSeeds[] = {Em4eSeeds, Em4xSeeds};
+
+void RunOf(Input& in) {
+  if (in.id == Em4e::kType) return RunEm4e(in);
+  if (Em4xModuleFile(in.id)) return RunEm4x(in);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  worldfuzz::SeedsAndExit([](const char* folder) {
+    for (Seeds s : kSeeds) s(folder);
+  });
+  worldfuzz::HeapOnce();
+  EmVariantLateSetupSet(Em4xSetup);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 6 || size > (1u << 20)) return 0;
+  const size_t emiLength = data[4] | size_t{data[5]} << 8;
+  if (6 + emiLength > size) return 0;
+  Input in;
+  in.id = data[0];
+  in.variant = data[1];
+  in.parameter = data[2];
+  in.flags = data[3];
+  in.emi.assign(data + 6, data + 6 + emiLength);
+  in.pack.assign(data + 6 + emiLength, data + size);
+  RunOf(in);
+  g_PlayerUnit = nullptr;
+  return 0;
+}
