@@ -144,4 +144,15 @@ inline PackBuilder Em2aPack(uint16_t frames = 10, const std::map<uint32_t, Event
   return p;
 }
 
+// ---- Type 0x3A ---------------------------------------------------------------------------------------
+
+// Type 0x3A: the gunship's body at 4 and 5, its gun's motions 6 and 7, the charge's mesh at 8 and 9,
+// the mine's body at 10 and 11 with its motions 12 to 20 (14 the walk's key table), the effects at 3.
+inline TypePackSpec Em3aSpec() { return {4, 5, 3, {6, 7, 12, 13, 15, 16, 17, 18, 19, 20}, {14}, {8}, {9}}; }
+inline PackBuilder Em3aPack(uint16_t frames = 10) {
+  PackBuilder p = TypePack(Em3aSpec(), frames);
+  p.Slot(10, enemy_test::BodyModel(50)).Slot(11, worldtest::TexturePack());
+  return p;
+}
+
 }  // namespace em_test

@@ -98,6 +98,14 @@ class EmObjectPort {
   // ---- The scenario's characters ----
   // A live room object released through the pool that holds it (anything else is left alone).
   virtual void ObjReleaseOwn(BaseObject* object) = 0;
+  // ---- Types 0x3A and 0x3D: the carried missiles ----
+  // A kind-56 missile (kind 0) or shootable charge (kind 1) from the blocks at a position and rotation
+  // (null: the origin, unturned); null when the pool is full or the model is refused. Held on a joint of
+  // its owner; launched at a target point (null: along its facing).
+  virtual ModelObject* ObjMissileCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                                        const Vec4* rotation, int kind) = 0;
+  virtual void ObjMissileAttach(ModelObject* missile, EnemyBase* owner, int joint) = 0;
+  virtual void ObjMissileLaunch(ModelObject* missile, const Vec4* target) = 0;
 };
 
 // No object is made or found, none moves, every query answers no. The mounted gun is the enemy code's
@@ -159,6 +167,12 @@ class EmObjectLeast : public EmObjectPort {
   // ---- The scenario's characters ----
   // Waits for the room-object pools: there is no room object to release.
   void ObjReleaseOwn(BaseObject*) override {}
+  // ---- Types 0x3A and 0x3D ----
+  ModelObject* ObjMissileCreate(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, int) override {
+    return nullptr;
+  }
+  void ObjMissileAttach(ModelObject*, EnemyBase*, int) override {}
+  void ObjMissileLaunch(ModelObject*, const Vec4*) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

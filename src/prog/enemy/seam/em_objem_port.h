@@ -1,6 +1,6 @@
 // What the enemy code asks of the object enemies (doors, topplers, vault panels, the held object and
-// the levers) and of the enemy types that ride or guard a unit (0x3B, Em60, the lake creature; type
-// 0x25's operations are the enemy types' port, em_type_port.h).
+// the levers) and of the enemy types that ride or guard a unit (Em60, the lake creature; the
+// operations of types 0x25 and 0x3B are the enemy types' port, em_type_port.h).
 // The object enemies install their form at start-up (ObjemEnemyPortInstall); tests bind their own.
 // The least form is a room without them: nothing moves, every query answers no.
 #pragma once
@@ -107,9 +107,8 @@ class EmObjemPort {
   virtual void EmLeverReleaseChain(ModelObject* unit) = 0;
   virtual void EmLeverResetChain(ModelObject* unit) = 0;
   // ---- The riding and guarding enemy types ----
-  // The mount's ready query. A 0x3B unit's link.
+  // The mount's ready query.
   virtual bool EmMountReady(EnemyBase* mount) = 0;
-  virtual void Em3BLink(EnemyBase* unit, EnemyBase* holder) = 0;
   // The guard object (Em60) held at the holder's joint; scattered with a direction (null none) and a speed.
   virtual void Em60Attach(ModelObject* object, ModelObject* holder, int joint) = 0;
   virtual void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed) = 0;
@@ -173,9 +172,8 @@ class EmObjemLeast : public EmObjemPort {
   // Wait for the levers (the object-enemy work): nothing is let go.
   void EmLeverReleaseChain(ModelObject*) override {}
   void EmLeverResetChain(ModelObject*) override {}
-  // Wait for the enemy type of units 0x3B: the mount is ready.
+  // Waits for the mount's enemy type: the mount is ready.
   bool EmMountReady(EnemyBase*) override { return true; }
-  void Em3BLink(EnemyBase*, EnemyBase*) override {}
   // Wait for the guard object Em60 (the object-enemy work): it is neither attached nor scattered.
   void Em60Attach(ModelObject*, ModelObject*, int) override {}
   void Em60Scatter(EnemyBase*, const Vec4*, float) override {}

@@ -49,6 +49,9 @@ class EmPlayerPort {
   // ---- The placement lists ----
   // The partner of a spawn type (2 the armed ally) placed at the point with the yaw.
   virtual void PartnerSpawn(int type, const float position[4], float yaw) = 0;
+  // ---- Types 0x3B and 0x3C ----
+  // The partner state byte (2: the one a crushing blow blasts rather than kills).
+  virtual uint8_t PartnerStateByte() = 0;
 };
 
 // Without a player nothing happens and the queries answer no (rounds are loaded). The damage-cut item
@@ -80,6 +83,8 @@ class EmPlayerLeast : public EmPlayerPort {
   // ---- The placement lists ----
   // Waits for the player's partner: none is placed.
   void PartnerSpawn(int, const float[4], float) override {}
+  // ---- Types 0x3B and 0x3C ----
+  uint8_t PartnerStateByte() override { return 0; }
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.
