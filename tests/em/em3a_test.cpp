@@ -14,6 +14,7 @@
 #include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/data/read.h"
 #include "prog/world/collision/hit_shape.h"
 
 namespace {
@@ -30,6 +31,7 @@ class Em3aTest : public em_test::EmTypeTest {
   }
   void TearDown() override {
     EmiBlockTake(nullptr, 0);
+    g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = nullptr;
     EmTypeTest::TearDown();
   }
   // A unit of the variant at the place with the placement kind, route group and flags, its init run.
@@ -54,7 +56,8 @@ class Em3aTest : public em_test::EmTypeTest {
   }
   // The player standing at the place (a shape of radius r round him when r > 0, which shots meet).
   ScriptedPlayer* PlayerAt(const Vec4& at, float r = 0.0f) {
-    ScriptedPlayer* p = NewPlayer();
+    if (!player_) player_ = NewPlayer();
+    ScriptedPlayer* p = player_;
     p->position = at;
     p->script = [at](int) {
       ScriptedPlayer::Pose pose;
@@ -83,10 +86,17 @@ class Em3aTest : public em_test::EmTypeTest {
   }
   // A floor of the main collision system at height y.
   static void FloorAt(float y) {
+    HitSysSat.Init(4);
     const float h = 20000.0f;
     const Vec4 c4[4] = {{-h, y, -h, 1}, {h, y, -h, 1}, {h, y, h, 1}, {-h, y, h, 1}};
     const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
     ASSERT_NE(HitObjCreateProc(&HitSysSat, &zero, &still, c4, 0, 0, HIT_PROC_PANEL), nullptr);
+  }
+  // Every unit but the player gone, as between rooms.
+  void Clear() {
+    for (uint32_t i = 0; BaseObject* unit = g_EnemyPool.UnitAt(i); ++i)
+      if (unit != player_ && UnitIsLive(unit)) g_EnemyPool.ReleaseNow(unit);
+    services.shots.clear();
   }
   // The frames the gunship's shots fall in, counted from now over n frames.
   std::vector<int> ShotFrames(int n, ScriptedPlayer* p) {
@@ -105,6 +115,7 @@ class Em3aTest : public em_test::EmTypeTest {
     while (n < frames.size() && frames[n] - frames[n - 1] <= 3) ++n;
     return n;
   }
+  ScriptedPlayer* player_ = nullptr;
 };
 
 TEST_F(Em3aTest, AimTimeAndMineFuseByRank) {
@@ -136,9 +147,10 @@ TEST_F(Em3aTest, TheMineBlowsUpAfterItsFuseUnlessAnAllyIsNear) {
     }
     EXPECT_EQ(m->routine[1], EM3A_SELF_DESTRUCT);
     EXPECT_EQ(counted, c.frames);
+    Frame(p);
     EXPECT_EQ(m->hp, 0);
     EXPECT_FALSE(m->flags & EM_OBJ_DRAWN);
-    ClearPool();
+    Clear();
   }
   ScriptedPlayer* p = PlayerAt({0, 0, 2000, 1});
   Em3a* m = Mine({0, 0, 0, 1});
@@ -149,7 +161,7 @@ TEST_F(Em3aTest, TheMineBlowsUpAfterItsFuseUnlessAnAllyIsNear) {
 }
 
 // Dormant, a blast (kinds 19, 41, 45) from beyond 1000 leaves it asleep; a nearer one or any other hit
-// sets it off 50 frames later. Awake, a hit on the weak joint does the same.
+// sets it off 50 frames on, the hit's frame the first. Awake, a hit on the weak joint does the same.
 TEST_F(Em3aTest, TheDormantMineIgnoresFarBlastsAndGoesOffOnOtherHits) {
   struct Case {
     uint8_t kind;
@@ -166,11 +178,11 @@ TEST_F(Em3aTest, TheDormantMineIgnoresFarBlastsAndGoesOffOnOtherHits) {
     Hit(m, c.kind, c.distance2);
     Frame(p);
     EXPECT_EQ(m->routine[1], c.fused ? EM3A_DORMANT_HIT : EM3A_DORMANT);
-    Frames(49, p);
+    Frames(48, p);
     EXPECT_EQ(m->routine[1], c.fused ? EM3A_DORMANT_HIT : EM3A_DORMANT);
     Frame(p);
     EXPECT_EQ(m->routine[1], c.fused ? EM3A_SELF_DESTRUCT : EM3A_DORMANT);
-    ClearPool();
+    Clear();
   }
   ScriptedPlayer* p = PlayerAt({0, 0, 30000, 1});
   Em3a* m = Mine({0, 0, 0, 1});
@@ -197,7 +209,7 @@ TEST_F(Em3aTest, TheMineSleepsOnAHeightDifferenceAndWaitsForItsFlag) {
   at.y = 1200.0f;
   Frames(3, p);
   EXPECT_EQ(m->routine[1], EM3A_SLEEP_AGAIN);
-  ClearPool();
+  Clear();
 
   at = {0, 0, 1000, 1};
   p = PlayerAt(at);
@@ -220,7 +232,7 @@ TEST_F(Em3aTest, TheGunshipHoldsWhileThePlayerIsHitAndFiresBurstsOfAtMost30) {
   ScriptedPlayer* p = PlayerAt({0, 0, 4000, 1});
   Em3a* g = Unit(0, {0, 1900, 0, 1});
   ASSERT_NE(g, nullptr);
-  p->hitRecord.timer = 1000;
+  p->hitRecord.timer = 200;  // nothing counts a scripted player's timer down
   EXPECT_TRUE(ShotFrames(300, p).empty());
   EXPECT_EQ(g->routine[1], EM3A_ATTACK);
   EXPECT_EQ(g->holdFire, EM3A_HOLD_ON_PLAYER_HIT);
@@ -231,7 +243,7 @@ TEST_F(Em3aTest, TheGunshipHoldsWhileThePlayerIsHitAndFiresBurstsOfAtMost30) {
   EXPECT_LE(shots.front(), EM3A_HOLD_ON_PLAYER_HIT + Em3aAimTime(5) + 2);
   EXPECT_EQ(FirstBurst(shots), 30u);
   EXPECT_EQ(g->hp, 1000) << "its own shots pass it by";
-  ClearPool();
+  Clear();
 
   // The player within the shots' reach: the first shot hits, and the burst stops 30 frames later.
   p = PlayerAt({0, 0, 4000, 1}, 3000.0f);
@@ -290,6 +302,7 @@ TEST_F(Em3aTest, TheRouteFollowsItsGroupsPointsInOrder) {
     b[20] = pts[i].kind, b[22] = pts[i].group, b[23] = pts[i].order;
   }
   ASSERT_NE(EmiBlockTake(emi.data(), static_cast<uint32_t>(emi.size())), nullptr);
+  g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = emi.data();  // the room still shows it
   EXPECT_EQ(Em3aRoutePoint(2, 0), 2);
   EXPECT_EQ(Em3aRoutePoint(2, 1), 0);
   EXPECT_EQ(Em3aRoutePoint(2, 2), -1) << "a point of another kind";
