@@ -1,0 +1,77 @@
+// The later enemy types' per-frame cost: EnemyPool::MoveAll of a room of them on packages built by code
+// (each type's pass in a function of its own), beside the same pass of 60 common enemies in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bench/em_bench_room.h"
+#include "em/em_packs.h"
+#include "prog/em/em3a.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/world/collision/hit_system.h"
+
+namespace {
+
+// A room 40,000 wide with a floor at 0, a player at its middle and room for `units`.
+void Room(int units) {
+  EmBenchRoom(units);
+  const Vec4 c4[4] = {{-20000, 0, -20000, 1}, {20000, 0, -20000, 1}, {20000, 0, 20000, 1}, {-20000, 0, 20000, 1}};
+  const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
+  HitObjCreateProc(&HitSysSat, &zero, &still, c4, 0, 0, HIT_PROC_PANEL);
+}
+
+Vec4 Ring(int i, int of, float radius) {
+  const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(of);
+  return Vec4{radius * std::sin(a), 0, radius * std::cos(a), 1};
+}
+
+void Place(EnemyBase* u, uint8_t id, uint8_t variant, uint8_t kind, int set, const Vec4& at) {
+  if (!u) return;
+  u->id = id, u->variant = variant, u->startKind = kind;
+  u->hp = u->hpMax = 500;
+  u->setNumber = static_cast<uint8_t>(set);
+  u->position = u->prevPosition = at;
+  u->CalcMatrix();
+  u->Move();
+}
+
+// ---- Type 0x3A: the gunship hovering 1900 up and four mines on a ring of 4000, two idle, two dormant ----
+int Place3a() {
+  static std::vector<uint8_t> pack = em_test::Em3aPack(30).Build();
+  Vec4 up = Ring(0, 1, 8000.0f);
+  up.y = 1900.0f;
+  Place(enemy_test::BuildOnPack<Em3a>(pack, Em3aCreate), Em3a::kType, 0, 0, 0, up);
+  for (int i = 0; i < 4; ++i)
+    Place(enemy_test::BuildOnPack<Em3a>(pack, Em3aCreate), Em3a::kType, EM3A_VARIANT_MINE,
+          i < 2 ? EM3A_KIND_IDLE : 0, 1 + i, Ring(i, 4, 4000.0f));
+  return 5;
+}
+
+void BM_MoveAllLateTypes(benchmark::State& state) {
+  Room(40);
+  int units = 0;
+  units += Place3a();
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * units);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllLateTypes)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveAllCommonEnemiesBesideTheLateTypes(benchmark::State& state) {
+  Room(64);
+  for (int i = 0; i < 60; ++i) {
+    EmCommon* u = enemy_test::BuildCommon(enemy_test::CommonPackForRun(), 0x10, 0);
+    if (!u) break;
+    u->hp = u->hpMax = 500;
+    u->setNumber = static_cast<uint8_t>(i);
+    u->position = u->prevPosition = Ring(i, 60, 6000.0f);
+    u->Move();
+  }
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * 60);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllCommonEnemiesBesideTheLateTypes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
