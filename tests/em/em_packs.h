@@ -155,4 +155,10 @@ inline PackBuilder Em3aPack(uint16_t frames = 10) {
   return p;
 }
 
+// ---- Type 0x3D ---------------------------------------------------------------------------------------
+
+// Type 0x3D: the body at 5 and 6 (its guns, rotors and the missiles' joints 12 to 15), the effects at 3,
+// the missiles' mesh and textures at 7 and 8.
+inline TypePackSpec Em3dSpec() { return {5, 6, 3, {}, {}, {7}, {8}}; }
+
 }  // namespace em_test
