@@ -161,4 +161,15 @@ inline PackBuilder Em3aPack(uint16_t frames = 10) {
 // the missiles' mesh and textures at 7 and 8.
 inline TypePackSpec Em3dSpec() { return {5, 6, 3, {}, {}, {7}, {8}}; }
 
+// ---- Type 0x3B ---------------------------------------------------------------------------------------
+
+// Type 0x3B: the machine's body at 3 and 4 with its run (6, `runFrames` long), breakdowns (130 and 60
+// frames) and start, the
+// effects at 5; the explosive object's body at 10 and 11, its motions 12 and 13; the partner's 14.
+inline PackBuilder Em3bPack(uint16_t runFrames = 500) {
+  PackBuilder p = TypePack({3, 4, 5, {6, 7, 8, 9, 12, 13, 14}, {}, {}, {}}, 10, {}, {{6, runFrames}, {7, 130}, {8, 60}});
+  p.Slot(10, enemy_test::BodyModel(50)).Slot(11, worldtest::TexturePack());
+  return p;
+}
+
 }  // namespace em_test
