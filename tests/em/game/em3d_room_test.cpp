@@ -1,9 +1,11 @@
-// Type 0x3D in the real game loop, headless, on a room built here (r105), ordered by the test through the
-// type port as its room's script would: it idles until ready, is put at hover point 7 and dashes into
-// its attack, launches a carried missile (a room object) at the attack point and moves on to point 0;
-// sent on, it flies to hover point 0 and attacks again. His shots only make it complain; its hit points
-// stay 1. A per-frame trace (routine bytes, hit points, position); no error line; a second run gives the
-// same trace.
+// Types 0x3D and 0x3B in the real game loop, headless, on a room built here (r105), ordered by the test
+// as its room's script would. 0x3D, through the type port: it idles until ready, is put at hover point 7
+// and dashes into its attack, launches a carried missile (a room object) at the attack point and moves
+// on to point 0; sent on, it flies to hover point 0 and attacks again. His shots only make it complain;
+// its hit points stay 1. Then the machine is started by its placement flag word and runs; his shots
+// bring it to 1 hit point before frame 250 and it breaks down and sets flag bit 1; his shots set off
+// the two charges (one rolls, one blows up at once). A per-frame trace (routine bytes, hit points,
+// position); no error line; a second run gives the same trace.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "em/game/em_room_files.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
+#include "prog/em/em3b.h"
 #include "prog/em/em3d.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/seam/em_type_port.h"
@@ -30,12 +33,15 @@ using em_room::Entry;
 using em_room::Line;
 using em_room::Shoot;
 
-enum : uint8_t { kShip = 0 };
+enum : uint8_t { kShip = 0, kMachine = 1, kRolling = 2, kBlast = 3 };
 enum : uint16_t { kRoom = 0x105 };
 
 Bytes PlacementList() {
   Bytes list(ENEMY_SET_LIST_SIZE, 0);
   Entry(list, kShip, 0x3D, 0, 1, 0, 5000, kRoom);
+  Entry(list, kMachine, 0x3B, 0, 600, 0, 0, kRoom);
+  Entry(list, kRolling, 0x3B, 0, 10, 4000, -3000, kRoom, 10, EM3B_VARIANT_ROLLING);
+  Entry(list, kBlast, 0x3B, 0, 10, -4000, -3000, kRoom, 10, EM3B_VARIANT_BLAST);
   return list;
 }
 
@@ -44,7 +50,8 @@ class Em3dRoom : public NullGameOnTree {
   static void SetUpTestSuite() {
     TreeUp();
     const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "em/pl00.snd", "em/em3d.snd"})
+    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "em/pl00.snd", "em/em3d.snd",
+                                  "em/em3b.snd"})
       tree_->File(companion, scenario_test::Text(link));
     tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
     tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
@@ -52,6 +59,7 @@ class Em3dRoom : public NullGameOnTree {
     for (const char* room : {"st1/r120.dat", "st1/r105.dat"}) tree_->File(room, scenario_test::Text(em_room::RoomFile()));
     tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
     tree_->File("em/em3d.dat", scenario_test::Text(em_test::TypePack(em_test::Em3dSpec(), 20).Build()));
+    tree_->File("em/em3b.dat", scenario_test::Text(em_test::Em3bPack(500).Build()));
     NullGame::SetUpTestSuite();
   }
 
@@ -72,6 +80,8 @@ class Em3dRoom : public NullGameOnTree {
     std::string err;
     bool ready = false, ending = false, hpKept = true, firstAttack = false, secondAttack = false;
     int carried = 0, carriedAfter = 0, point = -1, pointAfter = -1;
+    bool machineWaited = true, machineRan = false, brokeDown = false, over = false, keptOne = true;
+    bool rolled = false, chargesGone = false;
   };
 
   static Run Play() {
@@ -86,7 +96,12 @@ class Em3dRoom : public NullGameOnTree {
         char text[96];
         std::snprintf(text, sizeof text, " | point %d carried %d | pl %d", u ? u->point : -1, u ? Carried(u) : -1,
                       g_SystemWork->game.playerHp);
-        run.trace.push_back(std::to_string(g_SystemWork->game.currentRoom) + " | " + Line(kShip) + text);
+        std::string l = std::to_string(g_SystemWork->game.currentRoom) + " | " + Line(kShip) + text;
+        for (int set : {kMachine, kRolling, kBlast}) l += " | " + Line(set);
+        run.trace.push_back(l);
+        if (const EnemyBase* m = EmFindBySetNo(kMachine); m && m->routine[1] != EM3B_WAIT)
+          run.keptOne = run.keptOne && (m->hp >= 1 || (m->placeFlags & EM3B_FLAG_OVER));
+        if (const EnemyBase* r = EmFindBySetNo(kRolling)) run.rolled = run.rolled || r->routine[1] == EM3B_ROLL_FUSE;
         if (!u) continue;
         EmTypePort& port = EmTypePortGet();
         run.ready = run.ready || port.Em3dIsReady(Ship());
@@ -94,7 +109,7 @@ class Em3dRoom : public NullGameOnTree {
         run.hpKept = run.hpKept && u->hp == 1;
       }
     };
-    Enter(kRoom, Vec4{0, 0, 0, 1});
+    Enter(kRoom, Vec4{0, 0, -6000, 1});  // away from the machine's reach
     frames(60);
     Em3d* u = Ship();
     if (!u) {
@@ -121,12 +136,36 @@ class Em3dRoom : public NullGameOnTree {
     }
     run.pointAfter = u->point;
     frames(30);
+    // The machine: it waited all along; started by its flag word, it runs and his shots weaken it.
+    auto* machine = dynamic_cast<Em3b*>(EmFindBySetNo(kMachine));
+    if (machine) {
+      run.machineWaited = machine->routine[1] == EM3B_WAIT;
+      machine->placeFlags |= EM3B_FLAG_START;
+      for (int i = 0; i < 120 && machine->routine[1] != EM3B_RUN; ++i) frames(1);
+      run.machineRan = machine->routine[1] == EM3B_RUN;
+      frames(60);
+      for (int i = 0; i < 20 && machine->hp > 1; ++i) {
+        Shoot(machine, 33);
+        frames(2);
+      }
+      for (int i = 0; i < 600 && !(machine->placeFlags & EM3B_FLAG_OVER); ++i) {
+        frames(1);
+        run.brokeDown = run.brokeDown || (machine->routine[1] == EM3B_BREAKDOWN && machine->routine[3] == 0);
+      }
+      run.over = (machine->placeFlags & EM3B_FLAG_OVER) != 0;
+    }
+    Shoot(EmFindBySetNo(kRolling));
+    Shoot(EmFindBySetNo(kBlast));
+    frames(200);
+    const EnemyBase* rolling = EmFindBySetNo(kRolling);
+    const EnemyBase* blast = EmFindBySetNo(kBlast);
+    run.chargesGone = (!rolling || rolling->routine[1] == EM3B_GONE) && (!blast || blast->routine[1] == EM3B_GONE);
     run.err = testing::internal::GetCapturedStderr();
     return run;
   }
 };
 
-TEST_F(Em3dRoom, TheAlliedGunshipTakesItsOrdersAttacksAndMovesOn) {
+TEST_F(Em3dRoom, TheAlliedGunshipTakesItsOrdersAndTheMachineRunsBreaksDownBesideTheCharges) {
   const Run first = Play();
   EXPECT_TRUE(first.ready) << "idle and ready for its orders";
   EXPECT_EQ(first.carried, EM3D_MISSILES) << "its four missiles, made by the room objects";
@@ -137,6 +176,13 @@ TEST_F(Em3dRoom, TheAlliedGunshipTakesItsOrdersAttacksAndMovesOn) {
   EXPECT_TRUE(first.secondAttack);
   EXPECT_EQ(first.pointAfter, 1);
   EXPECT_TRUE(first.hpKept) << "its hit points never change";
+  EXPECT_TRUE(first.machineWaited) << "the machine waits for its flag word";
+  EXPECT_TRUE(first.machineRan);
+  EXPECT_TRUE(first.brokeDown) << "weakened before frame 250: the first breakdown";
+  EXPECT_TRUE(first.over) << "its flag bit 1 when the breakdown is over";
+  EXPECT_TRUE(first.keptOne) << "never below 1 hit point by a hit";
+  EXPECT_TRUE(first.rolled) << "a shot sets the rolling charge rolling";
+  EXPECT_TRUE(first.chargesGone);
   EXPECT_EQ(first.err.find("enemy:"), std::string::npos) << first.err;
 
   const Run second = Play();
