@@ -8,6 +8,8 @@
 #include "bench/em_bench_room.h"
 #include "em/em_packs.h"
 #include "prog/em/em3a.h"
+#include "prog/em/em3b.h"
+#include "prog/em/em3d.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/world/collision/hit_system.h"
 
@@ -48,10 +50,25 @@ int Place3a() {
   return 5;
 }
 
+// ---- Types 0x3B and 0x3D: the machine running (its flag bit 0 set), two charges, 0x3D idling ----
+int Place3b3d() {
+  static std::vector<uint8_t> machine = em_test::Em3bPack(500).Build();
+  static std::vector<uint8_t> ship = em_test::TypePack(em_test::Em3dSpec(), 30).Build();
+  EnemyBase* m = enemy_test::BuildOnPack<Em3b>(machine, Em3bCreate);
+  if (m) m->placeFlags = EM3B_FLAG_START;
+  Place(m, Em3b::kType, 0, 0, 10, Vec4{0, 0, 0, 1});
+  Place(enemy_test::BuildOnPack<Em3b>(machine, Em3bCreate), Em3b::kType, EM3B_VARIANT_ROLLING, 0, 11,
+        Ring(1, 4, 9000.0f));
+  Place(enemy_test::BuildOnPack<Em3b>(machine, Em3bCreate), Em3b::kType, EM3B_VARIANT_BLAST, 0, 12, Ring(3, 4, 9000.0f));
+  Place(enemy_test::BuildOnPack<Em3d>(ship, Em3dCreate), Em3d::kType, 0, 0, 13, Em3dHoverPoint(0));
+  return 4;
+}
+
 void BM_MoveAllLateTypes(benchmark::State& state) {
   Room(40);
   int units = 0;
   units += Place3a();
+  units += Place3b3d();
   for (auto _ : state) g_EnemyPool.MoveAll();
   state.SetItemsProcessed(state.iterations() * units);
   g_PlayerUnit = nullptr;

@@ -15,6 +15,8 @@
 #include "em/em_packs.h"
 #include "fuzz/world_fuzz.h"
 #include "prog/em/em3a.h"
+#include "prog/em/em3b.h"
+#include "prog/em/em3d.h"
 #include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/world/helper/helper_pool.h"
@@ -60,8 +62,20 @@ void Type3a(EnemyBase* player, Input& in) {
   Run(player, enemy_test::BuildOnPack<Em3a>(in.pack, Em3aCreate), 0x3A, in);
 }
 
+// ---- Type 0x3B: the machine (variant 0, its run started by flag bit 0) and the explosive objects ----
+void Type3b(EnemyBase* player, Input& in) {
+  Run(player, enemy_test::BuildOnPack<Em3b>(in.pack, Em3bCreate), 0x3B, in);
+}
+
+// ---- Type 0x3D: the allied gunship, sent to the point of the parameter byte ----
+void Type3d(EnemyBase* player, Input& in) {
+  Em3d* u = enemy_test::BuildOnPack<Em3d>(in.pack, Em3dCreate);
+  if (u) u->goOrder = 1, u->point = Em3dClampPoint(in.parameter);
+  Run(player, u, 0x3D, in);
+}
+
 // The types by the id byte (modulo the table's size).
-void (*const kTypes[])(EnemyBase*, Input&) = {Type3a};
+void (*const kTypes[])(EnemyBase*, Input&) = {Type3a, Type3b, Type3d};
 
 // A route of four kind-19 points of group 1 round the middle.
 std::vector<uint8_t> RouteBlock() {
@@ -78,16 +92,20 @@ std::vector<uint8_t> RouteBlock() {
 }
 
 void WriteSeeds(const char* folder) {
-  const std::vector<uint8_t> pack = em_test::Em3aPack(12).Build(), emi = RouteBlock();
-  for (uint8_t variant : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
-    for (uint8_t parameter : {uint8_t{0}, uint8_t{3}, uint8_t{6}}) {
-      std::vector<uint8_t> seed = {0, variant, parameter, 1, static_cast<uint8_t>(emi.size()),
-                                   static_cast<uint8_t>(emi.size() >> 8)};
-      seed.insert(seed.end(), pack.begin(), pack.end());
-      seed.insert(seed.end(), emi.begin(), emi.end());
-      char name[32];
-      std::snprintf(name, sizeof name, "em3a_%u_%u", variant, parameter);
-      worldfuzz::WriteSeed(folder, name, seed);
+  const std::vector<uint8_t> emi = RouteBlock();
+  const std::vector<uint8_t> packs[3] = {em_test::Em3aPack(12).Build(), em_test::Em3bPack(60).Build(),
+                                         em_test::TypePack(em_test::Em3dSpec(), 12).Build()};
+  for (uint8_t type = 0; type < 3; ++type) {
+    for (uint8_t variant : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+      for (uint8_t parameter : {uint8_t{0}, uint8_t{3}, uint8_t{6}}) {
+        std::vector<uint8_t> seed = {type, variant, parameter, 1, static_cast<uint8_t>(emi.size()),
+                                     static_cast<uint8_t>(emi.size() >> 8)};
+        seed.insert(seed.end(), packs[type].begin(), packs[type].end());
+        seed.insert(seed.end(), emi.begin(), emi.end());
+        char name[32];
+        std::snprintf(name, sizeof name, "em%x_%u_%u", 0x3A + type + (type == 2), variant, parameter);
+        worldfuzz::WriteSeed(folder, name, seed);
+      }
     }
   }
 }
