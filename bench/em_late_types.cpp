@@ -8,6 +8,9 @@
 
 #include "bench/em_bench_room.h"
 #include "em/em_packs.h"
+#include "prog/em/em3a.h"
+#include "prog/em/em3b.h"
+#include "prog/em/em3d.h"
 #include "prog/em/em4e.h"
 #include "prog/em/em4x_variants.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -86,6 +89,55 @@ void BM_MoveAllLateMembersBesideCommonEnemies(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveAllLateMembersBesideCommonEnemies)->Unit(benchmark::kMicrosecond);
+
+void PlaceType(EnemyBase* u, uint8_t id, uint8_t variant, uint8_t kind, int set, const Vec4& at) {
+  if (!u) return;
+  u->id = id, u->variant = variant, u->startKind = kind;
+  u->hp = u->hpMax = 500;
+  u->setNumber = static_cast<uint8_t>(set);
+  u->position = u->prevPosition = at;
+  u->CalcMatrix();
+  u->Move();
+}
+
+// ---- Types 0x3A, 0x3B and 0x3D ------------------------------------------------------------------------
+
+// Type 0x3A: the gunship hovering 1900 up and four mines on a ring of 4000, two idle, two dormant
+int Place3a() {
+  static std::vector<uint8_t> pack = em_test::Em3aPack(30).Build();
+  Vec4 up = Ring(0, 1, 8000.0f);
+  up.y = 1900.0f;
+  PlaceType(enemy_test::BuildOnPack<Em3a>(pack, Em3aCreate), Em3a::kType, 0, 0, 0, up);
+  for (int i = 0; i < 4; ++i)
+    PlaceType(enemy_test::BuildOnPack<Em3a>(pack, Em3aCreate), Em3a::kType, EM3A_VARIANT_MINE,
+          i < 2 ? EM3A_KIND_IDLE : 0, 1 + i, Ring(i, 4, 4000.0f));
+  return 5;
+}
+
+// Types 0x3B and 0x3D: the machine running (its flag bit 0 set), two charges, 0x3D idling
+int Place3b3d() {
+  static std::vector<uint8_t> machine = em_test::Em3bPack(500).Build();
+  static std::vector<uint8_t> ship = em_test::TypePack(em_test::Em3dSpec(), 30).Build();
+  EnemyBase* m = enemy_test::BuildOnPack<Em3b>(machine, Em3bCreate);
+  if (m) m->placeFlags = EM3B_FLAG_START;
+  PlaceType(m, Em3b::kType, 0, 0, 10, Vec4{0, 0, 0, 1});
+  PlaceType(enemy_test::BuildOnPack<Em3b>(machine, Em3bCreate), Em3b::kType, EM3B_VARIANT_ROLLING, 0, 11,
+        Ring(1, 4, 9000.0f));
+  PlaceType(enemy_test::BuildOnPack<Em3b>(machine, Em3bCreate), Em3b::kType, EM3B_VARIANT_BLAST, 0, 12, Ring(3, 4, 9000.0f));
+  PlaceType(enemy_test::BuildOnPack<Em3d>(ship, Em3dCreate), Em3d::kType, 0, 0, 13, Em3dHoverPoint(0));
+  return 4;
+}
+
+void BM_MoveAllLateTypes(benchmark::State& state) {
+  Room(40);
+  int units = 0;
+  units += Place3a();
+  units += Place3b3d();
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * units);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllLateTypes)->Unit(benchmark::kMicrosecond);
 
 void BM_MoveAllCommonEnemiesAlone(benchmark::State& state) {
   Room(64);

@@ -315,4 +315,32 @@ inline PackBuilder Em4ePack(uint16_t frames = 10, const std::map<uint32_t, uint1
   return p;
 }
 
+// ---- Type 0x3A ---------------------------------------------------------------------------------------
+
+// Type 0x3A: the gunship's body at 4 and 5, its gun's motions 6 and 7, the charge's mesh at 8 and 9,
+// the mine's body at 10 and 11 with its motions 12 to 20 (14 the walk's key table), the effects at 3.
+inline TypePackSpec Em3aSpec() { return {4, 5, 3, {6, 7, 12, 13, 15, 16, 17, 18, 19, 20}, {14}, {8}, {9}}; }
+inline PackBuilder Em3aPack(uint16_t frames = 10) {
+  PackBuilder p = TypePack(Em3aSpec(), frames);
+  p.Slot(10, enemy_test::BodyModel(50)).Slot(11, worldtest::TexturePack());
+  return p;
+}
+
+// ---- Type 0x3D ---------------------------------------------------------------------------------------
+
+// Type 0x3D: the body at 5 and 6 (its guns, rotors and the missiles' joints 12 to 15), the effects at 3,
+// the missiles' mesh and textures at 7 and 8.
+inline TypePackSpec Em3dSpec() { return {5, 6, 3, {}, {}, {7}, {8}}; }
+
+// ---- Type 0x3B ---------------------------------------------------------------------------------------
+
+// Type 0x3B: the machine's body at 3 and 4 with its run (6, `runFrames` long), breakdowns (130 and 60
+// frames) and start, the
+// effects at 5; the explosive object's body at 10 and 11, its motions 12 and 13; the partner's 14.
+inline PackBuilder Em3bPack(uint16_t runFrames = 500) {
+  PackBuilder p = TypePack({3, 4, 5, {6, 7, 8, 9, 12, 13, 14}, {}, {}, {}}, 10, {}, {{6, runFrames}, {7, 130}, {8, 60}});
+  p.Slot(10, enemy_test::BodyModel(50)).Slot(11, worldtest::TexturePack());
+  return p;
+}
+
 }  // namespace em_test

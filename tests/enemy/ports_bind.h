@@ -44,6 +44,8 @@ class EmPortsBind : public EmPlayerPort,
   void PartnerPlayVoice(int category, int index) override { EmPlayerPortInstalled().PartnerPlayVoice(category, index); }
   // The placement lists.
   void PartnerSpawn(int type, const float position[4], float yaw) override { EmPlayerPortInstalled().PartnerSpawn(type, position, yaw); }
+  // Types 0x3B and 0x3C.
+  uint8_t PartnerStateByte() override { return EmPlayerPortInstalled().PartnerStateByte(); }
   // ---- EmObjectPort ----
   ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateDoorBar(model, texture, offset, rotation); }
   void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag) override { EmObjectPortInstalled().ObjSetFollow(object, unit, part, flag); }
@@ -95,6 +97,10 @@ class EmPortsBind : public EmPlayerPort,
   ModelObject* ObjCreateHeld(const EmBlock& model, const EmBlock& texture, const char* drawingModel, ModelObject* owner, int joint) override { return EmObjectPortInstalled().ObjCreateHeld(model, texture, drawingModel, owner, joint); }
   ModelObject* ObjFindNear(uint8_t kind, const Vec4* point, float range) override { return EmObjectPortInstalled().ObjFindNear(kind, point, range); }
   void ObjMotionPropStart(ModelObject* prop) override { EmObjectPortInstalled().ObjMotionPropStart(prop); }
+  // Types 0x3A and 0x3D.
+  ModelObject* ObjMissileCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, int kind) override { return EmObjectPortInstalled().ObjMissileCreate(model, texture, position, rotation, kind); }
+  void ObjMissileAttach(ModelObject* missile, EnemyBase* owner, int joint) override { EmObjectPortInstalled().ObjMissileAttach(missile, owner, joint); }
+  void ObjMissileLaunch(ModelObject* missile, const Vec4* target) override { EmObjectPortInstalled().ObjMissileLaunch(missile, target); }
   // ---- EmObjemPort ----
   int EmDoorGetState(EnemyBase* door) override { return EmObjemPortInstalled().EmDoorGetState(door); }
   void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth) override { EmObjemPortInstalled().EmDoorGetFrame(door, position, yaw, halfWidth); }
@@ -146,7 +152,6 @@ class EmPortsBind : public EmPlayerPort,
   void EmLeverReleaseChain(ModelObject* unit) override { EmObjemPortInstalled().EmLeverReleaseChain(unit); }
   void EmLeverResetChain(ModelObject* unit) override { EmObjemPortInstalled().EmLeverResetChain(unit); }
   bool EmMountReady(EnemyBase* mount) override { return EmObjemPortInstalled().EmMountReady(mount); }
-  void Em3BLink(EnemyBase* unit, EnemyBase* holder) override { EmObjemPortInstalled().Em3BLink(unit, holder); }
   EnemyBase* Em60Create(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation) override { return EmObjemPortInstalled().Em60Create(model, texture, position, rotation); }
   void Em60Attach(EnemyBase* board, ModelObject* carrier, int joint, int keepScale) override { EmObjemPortInstalled().Em60Attach(board, carrier, joint, keepScale); }
   void Em60Launch(EnemyBase* board, const Vec4* velocity, float gravity) override { EmObjemPortInstalled().Em60Launch(board, velocity, gravity); }
@@ -221,6 +226,17 @@ class EmPortsBind : public EmPlayerPort,
   void Em4eStopAutoFire(EnemyBase* unit) override { EmTypePortInstalled().Em4eStopAutoFire(unit); }
   void Em4eAimOrder(EnemyBase* unit, const Vec4* point, int frames) override { EmTypePortInstalled().Em4eAimOrder(unit, point, frames); }
   void Em4eSetGunSound(EnemyBase* unit, int flag) override { EmTypePortInstalled().Em4eSetGunSound(unit, flag); }
+  // Types 0x3A, 0x3B and 0x3D.
+  void Em3aSetHoldFire(EnemyBase* unit, int frames) override { EmTypePortInstalled().Em3aSetHoldFire(unit, frames); }
+  bool Em3bIsRecovering(EnemyBase* unit) override { return EmTypePortInstalled().Em3bIsRecovering(unit); }
+  void Em3BLink(EnemyBase* unit, EnemyBase* holder) override { EmTypePortInstalled().Em3BLink(unit, holder); }
+  bool Em3dIsReady(EnemyBase* unit) override { return EmTypePortInstalled().Em3dIsReady(unit); }
+  void Em3dSetPoint(EnemyBase* unit, int point, float range) override { EmTypePortInstalled().Em3dSetPoint(unit, point, range); }
+  void Em3dWarpToPoint(EnemyBase* unit, int point, const Vec4* position, float yaw, float range) override { EmTypePortInstalled().Em3dWarpToPoint(unit, point, position, yaw, range); }
+  void Em3dSetHoverPoint(EnemyBase* unit, const Vec4* position) override { EmTypePortInstalled().Em3dSetHoverPoint(unit, position); }
+  bool Em3dIsAttackEnding(EnemyBase* unit) override { return EmTypePortInstalled().Em3dIsAttackEnding(unit); }
+  void Em3dRequestRadio(EnemyBase* unit) override { EmTypePortInstalled().Em3dRequestRadio(unit); }
+  void Em3dSetGuardPlayer(EnemyBase* unit) override { EmTypePortInstalled().Em3dSetGuardPlayer(unit); }
   // The enemies' own effects, the water and the weather.
   void EffSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number, uint32_t effectId, uint32_t group, const void* tag, const void* block) override { EmEffectPortInstalled().EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, block); }
   int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode) override { return EmEffectPortInstalled().EffDataRegister(block, length, bank, mode); }

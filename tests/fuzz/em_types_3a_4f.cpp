@@ -13,6 +13,9 @@
 #include "em/em_packs.h"
 #include "fuzz/em_fuzz_room.h"
 #include "fuzz/world_fuzz.h"
+#include "prog/em/em3a.h"
+#include "prog/em/em3b.h"
+#include "prog/em/em3d.h"
 #include "prog/em/em4e.h"
 #include "prog/em/em4x_variants.h"
 #include "prog/enemy/family/path/emi_block.h"
@@ -110,13 +113,72 @@ void RunEm4x(Input& in) {
   Frames(player, 300, {u}, [](int) {});
 }
 
+// ---- Types 0x3A, 0x3B and 0x3D ----------------------------------------------------------------------------
+// 0x3A: the gunship (variants 0 and 1) and the mine (2); 0x3B: the machine (variant 0, its run started by
+// flag bit 0) and the explosive objects; 0x3D: the allied gunship, sent to the point of the parameter
+// byte. The flags byte is the placement flags, its low bits the route group of the marker points.
+
+// A route of four kind-19 points of group 1 round the middle.
+std::vector<uint8_t> RouteBlock() {
+  std::vector<uint8_t> b(EMI_HEADER_SIZE + EMI_POINT_SIZE * 4, 0);
+  const uint32_t n = 4;
+  std::memcpy(b.data(), &n, 4);
+  for (uint8_t i = 0; i < 4; ++i) {
+    uint8_t* p = b.data() + EMI_HEADER_SIZE + EMI_POINT_SIZE * i;
+    const float xyzw[4] = {i & 1 ? 5000.0f : -5000.0f, 0, i & 2 ? 5000.0f : -5000.0f, 1};
+    std::memcpy(p, xyzw, 16);
+    p[20] = EM3A_ROUTE_POINT, p[22] = 1, p[23] = i;
+  }
+  return b;
+}
+
+void FlyerSeeds(const char* folder) {
+  const std::vector<uint8_t> emi = RouteBlock();
+  const uint8_t ids[3] = {0x3A, 0x3B, 0x3D};
+  const std::vector<uint8_t> packs[3] = {em_test::Em3aPack(12).Build(), em_test::Em3bPack(60).Build(),
+                                         em_test::TypePack(em_test::Em3dSpec(), 12).Build()};
+  for (int type = 0; type < 3; ++type)
+    for (uint8_t variant : {uint8_t{0}, uint8_t{1}, uint8_t{2}})
+      for (uint8_t parameter : {uint8_t{0}, uint8_t{3}, uint8_t{6}}) {
+        std::vector<uint8_t> seed = {ids[type], variant, parameter, 1, static_cast<uint8_t>(emi.size()),
+                                     static_cast<uint8_t>(emi.size() >> 8)};
+        seed.insert(seed.end(), emi.begin(), emi.end());
+        seed.insert(seed.end(), packs[type].begin(), packs[type].end());
+        char name[32];
+        std::snprintf(name, sizeof name, "em%x_%u_%u", ids[type], variant, parameter);
+        worldfuzz::WriteSeed(folder, name, seed);
+      }
+}
+
+void RunFlyer(Input& in) {
+  EnemyBase* player = World(0x105, in.emi);
+  if (!player) return;
+  EnemyBase* u = nullptr;
+  if (in.id == 0x3A) u = enemy_test::BuildOnPack<Em3a>(in.pack, Em3aCreate);
+  if (in.id == 0x3B) u = enemy_test::BuildOnPack<Em3b>(in.pack, Em3bCreate);
+  if (in.id == 0x3D)
+    if (Em3d* d = enemy_test::BuildOnPack<Em3d>(in.pack, Em3dCreate)) {
+      d->goOrder = 1, d->point = Em3dClampPoint(in.parameter);
+      u = d;
+    }
+  if (!u) return;
+  u->id = in.id;
+  u->variant = in.variant;
+  u->behaviourKind = in.flags & 0x0F;
+  u->placeFlags = in.flags;
+  Place(u, in);
+  u->Move();
+  Frames(player, 300, {u}, [](int) {});
+}
+
 // ---- The table --------------------------------------------------------------------------------------------
 
 using Seeds = void (*)(const char*);
-const Seeds kSeeds[] = {Em4eSeeds, Em4xSeeds};
+const Seeds kSeeds[] = {Em4eSeeds, Em4xSeeds, FlyerSeeds};
 
 void RunOf(Input& in) {
   if (in.id == Em4e::kType) return RunEm4e(in);
+  if (in.id == 0x3A || in.id == 0x3B || in.id == 0x3D) return RunFlyer(in);
   if (Em4xModuleFile(in.id)) return RunEm4x(in);
 }
 

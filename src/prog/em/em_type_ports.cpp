@@ -6,6 +6,9 @@
 #include "prog/em/em2f.h"
 #include "prog/em/em35.h"
 #include "prog/em/em4e.h"
+#include "prog/em/em3a.h"
+#include "prog/em/em3b.h"
+#include "prog/em/em3d.h"
 #include "prog/enemy/seam/em_type_port.h"
 
 namespace {
@@ -14,6 +17,7 @@ namespace {
 Em25* As25(EnemyBase* unit) { return dynamic_cast<Em25*>(unit); }
 Em2b* As2b(EnemyBase* unit) { return dynamic_cast<Em2b*>(unit); }
 Em4e* As4e(EnemyBase* unit) { return dynamic_cast<Em4e*>(unit); }
+Em3d* As3d(EnemyBase* unit) { return dynamic_cast<Em3d*>(unit); }
 
 class EmTypeOwner final : public EmTypeLeast {
  public:
@@ -83,6 +87,34 @@ class EmTypeOwner final : public EmTypeLeast {
   }
   void Em4eSetGunSound(EnemyBase* u, int flag) override {
     if (Em4e* m = As4e(u)) ::Em4eSetGunSound(m, flag);
+  }
+  // ---- Types 0x3A, 0x3B and 0x3D: a unit of another class answers as the least form ----
+  void Em3aSetHoldFire(EnemyBase* u, int frames) override {
+    if (auto* m = dynamic_cast<Em3a*>(u)) m->SetHoldFire(frames);
+  }
+  bool Em3bIsRecovering(EnemyBase* u) override {
+    const auto* m = dynamic_cast<Em3b*>(u);
+    return m && m->IsRecovering();
+  }
+  void Em3BLink(EnemyBase* u, EnemyBase* holder) override {
+    if (auto* m = dynamic_cast<Em3b*>(u)) m->SetLinked(holder);
+  }
+  bool Em3dIsReady(EnemyBase* u) override { return As3d(u) && As3d(u)->IsReady(); }
+  void Em3dSetPoint(EnemyBase* u, int point, float range) override {
+    if (Em3d* m = As3d(u)) m->SetPoint(point, range);
+  }
+  void Em3dWarpToPoint(EnemyBase* u, int point, const Vec4* at, float yaw, float range) override {
+    if (Em3d* m = As3d(u)) m->WarpToPoint(point, at, yaw, range);
+  }
+  void Em3dSetHoverPoint(EnemyBase* u, const Vec4* at) override {
+    if (Em3d* m = As3d(u)) m->SetHoverPoint(at);
+  }
+  bool Em3dIsAttackEnding(EnemyBase* u) override { return As3d(u) && As3d(u)->IsAttackEnding(); }
+  void Em3dRequestRadio(EnemyBase* u) override {
+    if (Em3d* m = As3d(u)) m->RequestRadio();
+  }
+  void Em3dSetGuardPlayer(EnemyBase* u) override {
+    if (Em3d* m = As3d(u)) m->SetGuardPlayer();
   }
 };
 

@@ -118,6 +118,14 @@ class EmObjectPort {
   virtual ModelObject* ObjCreateModel(const EmBlock& model, const EmBlock& texture, const Vec4* position,
                                       const Vec4* rotation) = 0;
   virtual void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) = 0;
+  // ---- Types 0x3A and 0x3D: the carried missiles ----
+  // A kind-56 missile (kind 0) or shootable charge (kind 1) from the blocks at a position and rotation
+  // (null: the origin, unturned); null when the pool is full or the model is refused. Held on a joint of
+  // its owner; launched at a target point (null: along its facing).
+  virtual ModelObject* ObjMissileCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                                        const Vec4* rotation, int kind) = 0;
+  virtual void ObjMissileAttach(ModelObject* missile, EnemyBase* owner, int joint) = 0;
+  virtual void ObjMissileLaunch(ModelObject* missile, const Vec4* target) = 0;
 };
 
 // No object is made or found, none moves, every query answers no. The mounted gun is the enemy code's
@@ -191,6 +199,12 @@ class EmObjectLeast : public EmObjectPort {
   // Waits for the room-object pools: no model is made.
   ModelObject* ObjCreateModel(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) override { return nullptr; }
   void ObjSetOwner(ModelObject*, ModelObject*, int) override {}
+  // ---- Types 0x3A and 0x3D ----
+  ModelObject* ObjMissileCreate(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, int) override {
+    return nullptr;
+  }
+  void ObjMissileAttach(ModelObject*, EnemyBase*, int) override {}
+  void ObjMissileLaunch(ModelObject*, const Vec4*) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

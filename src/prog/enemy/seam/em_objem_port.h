@@ -1,6 +1,6 @@
 // What the enemy code asks of the object enemies (doors, topplers, vault panels, the held object and its
 // missiles, the board, the carried prop, the levers and the pole) and of the enemy types that ride or
-// guard a unit (0x3B; type 0x25's operations are the enemy types' port, em_type_port.h).
+// guard a unit (the operations of types 0x25 and 0x3B are the enemy types' port, em_type_port.h).
 // The object enemies install their form at start-up (ObjemEnemyPortInstall); tests bind their own.
 // The least form is a room without them: nothing moves, every query answers no.
 #pragma once
@@ -120,9 +120,8 @@ class EmObjemPort {
   virtual void EmLeverReleaseChain(ModelObject* unit) = 0;
   virtual void EmLeverResetChain(ModelObject* unit) = 0;
   // ---- The riding and guarding enemy types ----
-  // The mount's ready query. A 0x3B unit's link.
+  // The mount's ready query.
   virtual bool EmMountReady(EnemyBase* mount) = 0;
-  virtual void Em3BLink(EnemyBase* unit, EnemyBase* holder) = 0;
   // ---- The board (id 0x60) ----
   // Made from a model and its textures at a position and rotation (null when the pool is full or the
   // model is refused), carried at a joint of its carrier (keeping the joint's scale), let go with a
@@ -226,9 +225,8 @@ class EmObjemLeast : public EmObjemPort {
   // Wait for the levers (the object-enemy work): nothing is let go.
   void EmLeverReleaseChain(ModelObject*) override {}
   void EmLeverResetChain(ModelObject*) override {}
-  // Wait for the enemy type of units 0x3B: the mount is ready.
+  // Waits for the mount's enemy type: the mount is ready.
   bool EmMountReady(EnemyBase*) override { return true; }
-  void Em3BLink(EnemyBase*, EnemyBase*) override {}
   // A room without the board: none is made.
   EnemyBase* Em60Create(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) override { return nullptr; }
   void Em60Attach(EnemyBase*, ModelObject*, int, int) override {}

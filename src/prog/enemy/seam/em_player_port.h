@@ -53,6 +53,9 @@ class EmPlayerPort {
   // ---- Type 0x2D ----
   // The head variant of an enemy's blocks (his virtual operation 16: a head model and its textures).
   virtual void PlHeadVariant(const EmBlock& model, const EmBlock& texture) = 0;
+  // ---- Types 0x3B and 0x3C ----
+  // The partner state byte (2: the one a crushing blow blasts rather than kills).
+  virtual uint8_t PartnerStateByte() = 0;
 };
 
 // Without a player nothing happens and the queries answer no (rounds are loaded). The damage-cut item
@@ -88,6 +91,8 @@ class EmPlayerLeast : public EmPlayerPort {
   // Waits for the player's head variant of an enemy's texture block (his own takes a slot of his
   // package): the head stays.
   void PlHeadVariant(const EmBlock&, const EmBlock&) override {}
+  // ---- Types 0x3B and 0x3C ----
+  uint8_t PartnerStateByte() override { return 0; }
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

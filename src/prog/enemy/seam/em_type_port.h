@@ -1,10 +1,10 @@
 // What the enemy code and the rooms ask of the enemy types of prog/em, which are built above them: the
 // operations of the riding type 0x25 that its hosts of the common family call, the giant's (type
 // 0x2B) query that type 0x21's ally makes and the operations its rooms call, the lake beast's body
-// test, type 0x27's swim height that rooms set and the emplacement 0x4E's seven orders. The types
-// install their form at start-up (EmTypePortsInstall, prog/em/em_type_ports.h); tests bind their own.
-// The least form is a room without those types: no unit is free, attacks or hits, and a type 0x2B unit
-// is never open.
+// test, type 0x27's swim height that rooms set, the emplacement 0x4E's seven orders and the operations
+// rooms call on types 0x3A, 0x3B and 0x3D. The types install their form at start-up (EmTypePortsInstall, prog/em/em_type_ports.h);
+// tests bind their own. The least form is a room without those types: no unit is free, attacks or hits,
+// and a type 0x2B unit is never open.
 #pragma once
 
 #include "prog/runtime/memory/vecmath.h"
@@ -62,6 +62,22 @@ class EmTypePort {
   virtual void Em4eStopAutoFire(EnemyBase* unit) = 0;
   virtual void Em4eAimOrder(EnemyBase* unit, const Vec4* point, int frames) = 0;
   virtual void Em4eSetGunSound(EnemyBase* unit, int flag) = 0;
+  // ---- Types 0x3A, 0x3B and 0x3D ----
+  // 0x3A: the gunship does not count its aim down for that many frames.
+  virtual void Em3aSetHoldFire(EnemyBase* unit, int frames) = 0;
+  // 0x3B: its recovery countdown runs; its linked character (a common-family unit joined to it) set.
+  virtual bool Em3bIsRecovering(EnemyBase* unit) = 0;
+  virtual void Em3BLink(EnemyBase* unit, EnemyBase* holder) = 0;
+  // 0x3D, the seven script operations: idle and ready; sent to hover point n (0 to 7) with a target range;
+  // put at a place and yaw and sent to dash to point n; its idle hover point; the attack's last 30 frames;
+  // its radio complaint; guard mode.
+  virtual bool Em3dIsReady(EnemyBase* unit) = 0;
+  virtual void Em3dSetPoint(EnemyBase* unit, int point, float range) = 0;
+  virtual void Em3dWarpToPoint(EnemyBase* unit, int point, const Vec4* position, float yaw, float range) = 0;
+  virtual void Em3dSetHoverPoint(EnemyBase* unit, const Vec4* position) = 0;
+  virtual bool Em3dIsAttackEnding(EnemyBase* unit) = 0;
+  virtual void Em3dRequestRadio(EnemyBase* unit) = 0;
+  virtual void Em3dSetGuardPlayer(EnemyBase* unit) = 0;
 };
 
 // Without the types nothing is attached or attacks, and every query answers no.
@@ -99,6 +115,17 @@ class EmTypeLeast : public EmTypePort {
   void Em4eStopAutoFire(EnemyBase*) override {}
   void Em4eAimOrder(EnemyBase*, const Vec4*, int) override {}
   void Em4eSetGunSound(EnemyBase*, int) override {}
+  // Without types 0x3A, 0x3B and 0x3D nothing holds fire, recovers, is linked or ordered.
+  void Em3aSetHoldFire(EnemyBase*, int) override {}
+  bool Em3bIsRecovering(EnemyBase*) override { return false; }
+  void Em3BLink(EnemyBase*, EnemyBase*) override {}
+  bool Em3dIsReady(EnemyBase*) override { return false; }
+  void Em3dSetPoint(EnemyBase*, int, float) override {}
+  void Em3dWarpToPoint(EnemyBase*, int, const Vec4*, float, float) override {}
+  void Em3dSetHoverPoint(EnemyBase*, const Vec4*) override {}
+  bool Em3dIsAttackEnding(EnemyBase*) override { return false; }
+  void Em3dRequestRadio(EnemyBase*) override {}
+  void Em3dSetGuardPlayer(EnemyBase*) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

@@ -10,6 +10,8 @@
 #include "prog/object/debris/obj_debris.h"
 #include "prog/object/debris/obj_door_bar.h"
 #include "prog/object/device/obj_device.h"
+#include "prog/object/enemy/obj_enemy_missile.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/object/kit/obj_kit.h"
 #include "prog/object/model/obj_flying_model.h"
 #include "prog/object/model/obj_static_model.h"
@@ -137,6 +139,14 @@ class ObjectPort final : public EmObjectLeast {
     return ::ObjCreateModel(model.data, model.length, texture.data, texture.length, position, rotation);
   }
   void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) override { ::ObjSetOwner(object, owner, joint); }
+  // ---- Types 0x3A and 0x3D: the kind-56 missiles ----
+  ModelObject* ObjMissileCreate(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, int kind) override {
+    return ObjCreateEnemyMissile(PlacementData{m.data, m.length, t.data, t.length}, p, r, kind);
+  }
+  void ObjMissileAttach(ModelObject* missile, EnemyBase* owner, int joint) override {
+    ObjEnemyMissileHold(missile, owner, joint, 0);
+  }
+  void ObjMissileLaunch(ModelObject* missile, const Vec4* target) override { ObjEnemyMissileThrow(missile, target); }
 };
 
 }  // namespace

@@ -57,6 +57,8 @@ class PlayerPort final : public EmPlayerLeast {
   }
   // ---- The placement lists ----
   void PartnerSpawn(int type, const float position[4], float yaw) override { ::PartnerSpawn(type, position, yaw); }
+  // ---- Types 0x3B and 0x3C ----
+  uint8_t PartnerStateByte() override { return ::PartnerStateByte(); }
 };
 
 }  // namespace

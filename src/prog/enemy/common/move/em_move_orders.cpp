@@ -4,6 +4,7 @@
 
 #include "prog/enemy/seam/em_item_port.h"
 #include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_type_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_pursuit.h"
@@ -219,7 +220,7 @@ bool TryRideTarget(EmCommon* u) {
   EmForEachUnitOfId(kIdMount, [&](EnemyBase* m) { return (mount = m) != nullptr; });
   if (!mount) return false;
   u->boundUnit.Set(mount);
-  EmObjemPortGet().Em3BLink(mount, u);
+  EmTypePortGet().Em3BLink(mount, u);
   return true;
 }
 

@@ -241,7 +241,7 @@ int EmCommonLinkMount(EmCommon* u) {
 
 int EmCommonLinkPair3B(EmCommon* u) {
   return EmForEachUnitOfId(kIdPair, [&](EnemyBase* p) {
-           EmObjemPortGet().Em3BLink(p, u);
+           EmTypePortGet().Em3BLink(p, u);
            u->pairedUnit.Set(p);
            return true;
          })
