@@ -57,6 +57,24 @@ void BM_MoveAllCommonEnemies(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveAllCommonEnemies)->Apply(Counts);
 
+// The same pass for an instruction count (callgrind --toggle-collect='*CountedPasses*'): 40 frames to
+// settle, then 960 member updates at every count, so the counts per member update compare directly.
+[[gnu::noinline]] void CountedPasses(int frames) {
+  for (int f = 0; f < frames; ++f) g_EnemyPool.MoveAll();
+}
+
+void BM_MoveAllCommonEnemiesCounted(benchmark::State& state) {
+  const int units = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Room(units);
+    for (int i = 0; i < units; ++i) GridMember(i);
+    for (int f = 0; f < 40; ++f) g_EnemyPool.MoveAll();
+    CountedPasses(960 / units);
+  }
+  state.SetItemsProcessed(state.iterations() * 960);
+}
+BENCHMARK(BM_MoveAllCommonEnemiesCounted)->Apply(Counts)->Iterations(1);
+
 // 60 hunting members around a player who stands among them: the pool's pass, in which one member a
 // frame re-plans its route and target; and the perception's full update of every member, as if each
 // re-planned every frame.

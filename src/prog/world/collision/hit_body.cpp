@@ -6,6 +6,7 @@
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/collision/seg_hits.h"
 #include "prog/world/maths/game_math.h"
+#include "prog/world/objects/model_joint.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 
@@ -56,7 +57,7 @@ inline Vec4 Turned(const float offset[3], const Vec4& rotation) {
 }
 
 inline const ModelPart* BodyJoint(const HitBody* body, const ModelObject* unit) {
-  return body->joint ? ModelGetJoint(const_cast<ModelObject*>(unit), body->joint - 1) : nullptr;
+  return body->joint ? ModelJointAt(const_cast<ModelObject*>(unit), body->joint - 1) : nullptr;
 }
 
 // The body's world centre (HitBodyGetCentre).
@@ -276,12 +277,19 @@ void PushPair(ModelObject* u, ModelObject* o) {
     PushCylinderBox(o, u);
 }
 
+// The pushing unit's centre and push radius, as the far test of a pass reads them for every member;
+// taken again after anything that can move the unit.
+struct Reach {
+  float x, z, radius;
+};
+Reach ReachOf(const HitBody& b) { return Reach{b.centre.x, b.centre.z, b.pushRadius}; }
+
 // Whether a pair of cylinders is surely too far apart in x or z for PushCylinders to move either:
 // their distance is at least the larger of |dx| and |dz| (from 1 up no square underflows), so the
 // test it saves would return too.
-bool CylindersApart(const HitBody& a, const HitBody& b) {
-  const float s = a.pushRadius + b.pushRadius;
-  const float dx = std::fabs(b.centre.x - a.centre.x), dz = std::fabs(b.centre.z - a.centre.z);
+bool CylindersApart(const Reach& a, const HitBody& b) {
+  const float s = a.radius + b.pushRadius;
+  const float dx = std::fabs(b.centre.x - a.x), dz = std::fabs(b.centre.z - a.z);
   return (dx >= s && dx >= 1.0f) || (dz >= s && dz >= 1.0f);
 }
 
@@ -291,8 +299,10 @@ bool CylindersApart(const HitBody& a, const HitBody& b) {
 // move after their own visit, so then every previous centre is stored again.
 void PushAgainstPool(UnitPool* pool, ModelObject* unit, bool partnerSkipsPlayer) {
   if (!pool) return;
-  const bool unitBox = unit->body.flags & HIT_BODY_BOX;
-  const bool skipPlayer = partnerSkipsPlayer && unit == g_PartnerUnit;
+  HitBody& own = unit->body;
+  const bool unitBox = own.flags & HIT_BODY_BOX;
+  const ModelObject* skipped = partnerSkipsPlayer && unit == g_PartnerUnit ? g_PlayerUnit : nullptr;
+  Reach reach = ReachOf(own);
   bool carried = false, member = false;
   for (BaseObject* b = pool->LiveHead(); b; b = b->next) {
     auto* m = static_cast<ModelObject*>(b);
@@ -301,16 +311,18 @@ void PushAgainstPool(UnitPool* pool, ModelObject* unit, bool partnerSkipsPlayer)
     body.centre = CentreOf(&body, m);
     if (m == unit) {
       member = true;
+      reach = ReachOf(own);
       continue;
     }
     const bool bothCylinders = !unitBox && !(body.flags & HIT_BODY_BOX);
-    if (!(skipPlayer && m == g_PlayerUnit) && !(bothCylinders && CylindersApart(unit->body, body))) {
-      carried |= unit->body.linked || body.linked;
+    if (m != skipped && !(bothCylinders && CylindersApart(reach, body))) {
+      carried |= own.linked || body.linked;
       PushPair(unit, m);
+      reach = ReachOf(own);
     }
     body.prevCentre = body.centre;
   }
-  if (member) unit->body.prevCentre = unit->body.centre;
+  if (member) own.prevCentre = own.centre;
   if (!carried) return;
   for (BaseObject* b = pool->LiveHead(); b; b = b->next) {
     auto* m = static_cast<ModelObject*>(b);

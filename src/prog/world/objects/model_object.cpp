@@ -6,6 +6,7 @@
 
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
+#include "prog/world/objects/model_joint.h"
 
 PartPool g_PartPools[2];
 UnitPool* g_PartPool = &g_PartPools[0];
@@ -88,13 +89,7 @@ void ModelObject::SetPauseRun(int on) {
 
 bool ModelIsPart(const FrameObject* frame) { return g_PartPools[0].Holds(frame) || g_PartPools[1].Holds(frame); }
 
-ModelPart* ModelGetJoint(ModelObject* model, int n) {
-  if (n < 0 || !model->parts || n >= model->partCount) return nullptr;
-  if (model->flags & UNIT_PARTS_IN_ARRAY)
-    return reinterpret_cast<ModelPart*>(reinterpret_cast<uint8_t*>(model->parts) +
-                                        static_cast<size_t>(n) * g_PartPools[0].UnitSize());
-  return ModelPartAdvance(model->parts, n);
-}
+ModelPart* ModelGetJoint(ModelObject* model, int n) { return ModelJointAt(model, n); }
 
 FrameObject* ModelGetPart(ModelObject* model, int n) {
   return n < 0 ? static_cast<FrameObject*>(model) : ModelGetJoint(model, n);
