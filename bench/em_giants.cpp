@@ -1,6 +1,6 @@
 // The large enemy types' per-frame cost: EnemyPool::MoveAll with the types held in their busiest
 // states (each type's units placed by a function of its own), alone and beside 60 common enemies in the
-// same room around a player.
+// same room around a player. The goal is 0.3 ms a frame for the giants' whole pass.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,8 +10,12 @@
 #include "em/em2c_blocks.h"
 #include "em/em_packs.h"
 #include "prog/em/em2c.h"
+#include "prog/em/em2b.h"
 #include "prog/em/em2c_surface.h"
+#include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/data/read.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/model/model_data.h"
@@ -130,6 +134,118 @@ void BM_MoveAllCrawlersBeside60CommonEnemies(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveAllCrawlersBeside60CommonEnemies)->Unit(benchmark::kMicrosecond);
+
+// ---- Type 0x2B ------------------------------------------------------------------------------------------
+
+// Two giants in room 0x119 with its breakable and pick-up points: one walking to the player in its
+// blended walk (two motions a frame, the points ahead tested every frame), the other swinging a pole at
+// him (the blow's and the sweep's tests), both with their props, shapes and swinging objects. Every
+// 120 frames both are put back in those states, so that the pass measures them and not what follows.
+std::vector<uint8_t>& Em2bPackage() {
+  static std::vector<uint8_t> pack = em_test::Em2bPack(60).Slot(60, enemy_test::WalkMotion(60)).Build();
+  return pack;
+}
+std::vector<uint8_t>& Em2bPoints() {
+  static std::vector<uint8_t> block = em_test::EmiBlock({{-6000, 0, -7000, 0, EM2B_EMI_PICKUP, 0, 0},
+                                                         {4000, 0, 4000, 0, EM2B_EMI_BREAKABLE, 0, EM2B_POINT_INTACT},
+                                                         {-4000, 0, 4000, 0, EM2B_EMI_BREAKABLE, 1, EM2B_POINT_INTACT},
+                                                         {0, 0, 7000, 0, EM2B_EMI_BREAKABLE, 2, EM2B_POINT_INTACT}});
+  return block;
+}
+
+// The giants' room: a floor at 0 and no ceiling (a giant stands taller than the crawlers' room), the
+// pole's unit beside them, at rank 5; the last run's status words cleared, as a room's are.
+void GiantRoom(int units) {
+  EmBenchRoom(units + 4, 400);
+  const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
+  HitObjCreateProc(&HitSysSat, &zero, &still, em2c_test::Floor(0).corners, 0, 0, HIT_PROC_PANEL);
+  g_SystemWork->game.rank = 5;
+  SystemWorkClearRoom();
+}
+
+struct Em2bStage {
+  Em2b* walker = nullptr;
+  Em2b* swinger = nullptr;
+  EnemyBase* pole = nullptr;
+};
+
+void Em2bRestage(const Em2bStage& s) {
+  g_SystemWork->game.playerHp = 1000;
+  if (s.walker) {
+    s.walker->position = s.walker->prevPosition = Vec4{0, 0, -12000, 1};
+    s.walker->rotation.y = 0.0f;
+    s.walker->CalcMatrix();
+    Em2bTo(s.walker, EM2B_WALK, 10);
+  }
+  if (s.swinger && s.pole) {
+    s.swinger->position = s.swinger->prevPosition = Vec4{0, 0, -4000, 1};
+    s.swinger->rotation.y = 0.0f;
+    s.swinger->CalcMatrix();
+    s.swinger->heldPole.Set(s.pole);
+    s.swinger->typeFlags &= ~EM2B_POLE_BROKEN;
+    s.swinger->swingPoleTimer = 0;
+    Em2bTo(s.swinger, EM2B_POLE_SWING);
+  }
+}
+
+Em2bStage Em2bGiants() {
+  g_SystemWork->game.currentRoom = EM2B_ROOM_ARENA_A;
+  std::vector<uint8_t>& points = Em2bPoints();
+  g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = EmiBlockTake(points.data(), static_cast<uint32_t>(points.size()));
+  Em2bStage s;
+  for (int i = 0; i < 2; ++i) {
+    Em2b* u = enemy_test::BuildOnPack<Em2b>(Em2bPackage(), Em2bCreate);
+    if (!u) return s;
+    u->id = Em2b::kType;
+    u->variant = static_cast<uint8_t>(i == 0 ? 3 : 1);  // the three swinging objects; the chain
+    u->hp = u->hpMax = 1000;
+    u->setNumber = static_cast<uint8_t>(i);
+    u->Move();
+    (i == 0 ? s.walker : s.swinger) = u;
+  }
+  // The pole: a pool unit of its id.
+  s.pole = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  if (s.pole) {
+    s.pole->id = EM2B_POLE_ID;
+    s.pole->hp = s.pole->hpMax = 1000;
+    s.pole->position = s.pole->prevPosition = Vec4{0, 0, -3000, 1};
+    s.pole->CalcMatrix();
+  }
+  Em2bRestage(s);
+  return s;
+}
+
+void Em2bLeave() {
+  g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = EmiBlockTake(nullptr, 0);
+}
+
+void Run(benchmark::State& state, const Em2bStage& giants) {
+  int frame = 0;
+  for (auto _ : state) {
+    if (++frame % 120 == 0) Em2bRestage(giants);
+    g_EnemyPool.MoveAll();
+  }
+}
+
+void BM_MoveAllGiants(benchmark::State& state) {
+  GiantRoom(8);
+  Run(state, Em2bGiants());
+  state.SetItemsProcessed(state.iterations() * 2);
+  Em2bLeave();
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllGiants)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveAllGiantsBesideSixtyCommonEnemies(benchmark::State& state) {
+  GiantRoom(70);
+  const Em2bStage giants = Em2bGiants();
+  Commons(60);
+  Run(state, giants);
+  state.SetItemsProcessed(state.iterations() * 62);
+  Em2bLeave();
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllGiantsBesideSixtyCommonEnemies)->Unit(benchmark::kMicrosecond);
 
 // ---- The common enemies alone ---------------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // The enemy types' per-frame cost: EnemyPool::MoveAll of six units of each built type (0x21 to 0x25,
-// on packages built by code, placed in their ordinary starts on a floored room around a player) beside
-// the same pass of 60 common enemies in the same room.
+// on packages built by code, placed in their ordinary starts on a floored room around a player; the
+// rooted types and the pests, the swarm and the traps, the lake beasts and the lurkers in passes of
+// their own, as are the biters, swimmers and flying animals 0x26 to 0x28) beside the same pass of 60
+// common enemies in the same room.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,10 +15,18 @@
 #include "prog/em/em23.h"
 #include "prog/em/em24.h"
 #include "prog/em/em25.h"
+#include "prog/em/em29.h"
+#include "prog/em/em2a.h"
+#include "prog/em/em2d.h"
+#include "prog/em/em26.h"
+#include "prog/em/em27.h"
+#include "prog/em/em28.h"
 #include "prog/em/em2e.h"
+#include "prog/em/em2f.h"
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/model/model_data.h"
@@ -117,6 +127,120 @@ void BM_MoveAllRootedTypesAndPests(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveAllRootedTypesAndPests)->Unit(benchmark::kMicrosecond);
+
+// Types 0x29 and 0x2A: six of the swarm 3000 round the player (they take off and circle him) and six
+// traps (two spring traps, two wires of each kind).
+void BM_MoveAllSwarmAndTraps(benchmark::State& state) {
+  Room(40);
+  static std::vector<uint8_t> swarm = em_test::Em29Pack(30).Build();
+  static std::vector<uint8_t> traps = em_test::Em2aPack(30).Build();
+  int units = 0;
+  const auto place = [&](EnemyBase* u, uint8_t id, uint8_t variant, int16_t hp, const Vec4& at) {
+    if (!u) return;
+    u->id = id, u->variant = variant, u->startKind = 0;
+    u->hp = u->hpMax = hp;
+    u->setNumber = static_cast<uint8_t>(units++);
+    u->territoryRadius = 10000.0f;
+    u->position = u->prevPosition = at;
+    u->CalcMatrix();
+    u->Move();
+  };
+  for (int i = 0; i < 6; ++i) {
+    Vec4 near = Ring(i, 6);
+    near.x *= 0.5f, near.z *= 0.5f;
+    place(enemy_test::BuildOnPack<Em29>(swarm, Em29Create), 0x29, 0, 1000, near);
+    place(enemy_test::BuildOnPack<Em2a>(traps, Em2aCreate), 0x2A, static_cast<uint8_t>(i / 2), 2000, Ring(i, 12));
+  }
+  for (int i = 0; i < 60; ++i) g_EnemyPool.MoveAll();  // the swarm in the air
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * units);
+  int flying = 0;
+  for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+    if (const auto* u = dynamic_cast<const Em29*>(static_cast<EnemyBase*>(o)); u && u->routine[1] >= EM29_FLY) ++flying;
+  state.counters["flying"] = flying;
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllSwarmAndTraps)->Unit(benchmark::kMicrosecond);
+
+// The lake beasts: two fighting (placement 1 with status flag 42 raised every frame, and the rams' flag
+// 41 for 300 frames of every 600), one waiting and one trap, in the same room with a boat.
+void BM_MoveAllLakeBeasts(benchmark::State& state) {
+  Room(40);
+  static std::vector<uint8_t> pack = em_test::Em2fPack(30).Build();
+  auto* boat = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  boat->id = EM2F_BOAT_ID;
+  boat->position = boat->prevPosition = Vec4{2000, 0, 0, 1};
+  boat->CalcMatrix();
+  const uint8_t starts[4] = {EM2F_START_HIDDEN, EM2F_START_HIDDEN, EM2F_START_WAIT, EM2F_START_TRAP};
+  for (int i = 0; i < 4; ++i) {
+    Em2f* u = enemy_test::BuildOnPack<Em2f>(pack, Em2fCreate);
+    if (!u) break;
+    u->id = Em2f::kType, u->startKind = starts[i];
+    u->setNumber = static_cast<uint8_t>(i);
+    u->position = u->prevPosition = Ring(i, 4);
+    u->CalcMatrix();
+    u->Move();
+  }
+  int frame = 0;
+  for (auto _ : state) {
+    StatFlagSet(EM2F_STAT_FIGHT);  // the room's code raises them every frame
+    if (++frame % 600 > 300) StatFlagSet(EM2F_STAT_RAMS);
+    else StatFlagClear(EM2F_STAT_RAMS);
+    g_EnemyPool.MoveAll();
+  }
+  StatFlagClear(EM2F_STAT_FIGHT);
+  StatFlagClear(EM2F_STAT_RAMS);
+  state.SetItemsProcessed(state.iterations() * 4);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllLakeBeasts)->Unit(benchmark::kMicrosecond);
+
+// Type 0x2D: eight of the lurkers in their starts (waiting, alerted, hanging from a ceiling over half
+// the room and clinging), two of each, in the same room.
+void BM_MoveAllLurkers(benchmark::State& state) {
+  Room(40);
+  static std::vector<uint8_t> lurkers = em_test::Em2dPack(30).Build();
+  const Vec4 ceiling[4] = {{-20000, 4000, 20000, 1}, {20000, 4000, 20000, 1}, {20000, 4000, -20000, 1}, {-20000, 4000, -20000, 1}};
+  const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
+  HitObjCreateProc(&HitSysSat, &zero, &still, ceiling, 0, 0x800, HIT_PROC_PANEL);
+  const uint8_t modes[4] = {EM2D_START_WAIT, EM2D_START_ALERTED, EM2D_START_HANG, EM2D_START_CLING};
+  int units = 0;
+  for (int i = 0; i < 8; ++i) {
+    Em2d* u = enemy_test::BuildOnPack<Em2d>(lurkers, Em2dCreate);
+    if (!u) break;
+    u->id = Em2d::kType;
+    u->startKind = modes[i % 4];
+    u->hp = u->hpMax = 500;
+    u->setNumber = static_cast<uint8_t>(units++);
+    u->territoryRadius = 30000.0f;
+    u->position = u->prevPosition = Ring(i, 8);
+    if (u->startKind == EM2D_START_HANG) u->position.y = 3000.0f;
+    u->CalcMatrix();
+    u->Move();
+  }
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * units);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllLurkers)->Unit(benchmark::kMicrosecond);
+
+// Types 0x26 to 0x28: six of each in their ordinary starts (the biters at their places, the swimmers
+// in their band, the flying animals sitting), in the same room.
+void BM_MoveAllSmallTypes(benchmark::State& state) {
+  Room(40);
+  static std::vector<uint8_t> biters = em_test::TypePack(em_test::Em26Spec(), 30).Build();
+  static std::vector<uint8_t> swimmers = em_test::TypePack(em_test::Em27Spec(), 30).Build();
+  static std::vector<uint8_t> animals = em_test::TypePack(em_test::Em28Spec(), 30).Build();
+  for (int n = 0; n < 6; ++n) {
+    Place<Em26>(biters, Em26Create, 0, 3 * n);
+    Place<Em27>(swimmers, Em27Create, 0, 3 * n + 1);
+    Place<Em28>(animals, Em28Create, 0, 3 * n + 2);
+  }
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * 18);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllSmallTypes)->Unit(benchmark::kMicrosecond);
 
 void BM_MoveAllCommonEnemiesInTheSameRoom(benchmark::State& state) {
   Room(64);

@@ -94,7 +94,7 @@ TEST_F(Em21Test, AHitOrABlastSpringsTheTrap) {
     Em21* u = Animal({0, 0, 0, 1}, 1);
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->routine[1], EM21_TRAPPED);
-    EXPECT_EQ(u->trap.Get(), trap) << "the trap lying in its init with kind 1 is linked";
+    EXPECT_EQ(u->trap.Get(), trap) << "the trap holding an animal (kind 1) is linked";
     EXPECT_NEAR(trap->position.x, 256.48f, 0.01f);
     Frames(2);
     if (kind == 0) Shoot(u);

@@ -28,15 +28,6 @@ class Em2eTest : public EmTypeTest {
     StatFlagClear(EM2E_STAT_TOUCH_KILLS);
     EmTypeTest::TearDown();
   }
-  ScriptedPlayer* PlayerAt(const Vec4& at) {
-    ScriptedPlayer* p = NewPlayer();
-    p->script = [at](int) {
-      ScriptedPlayer::Pose pose;
-      pose.position = at;
-      return pose;
-    };
-    return p;
-  }
   static Vec4 Up(const Em2e* u) {
     const Vec4 y{0, 1, 0, 0};
     Vec4 out;

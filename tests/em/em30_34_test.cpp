@@ -31,17 +31,6 @@ class RootedTest : public EmTypeTest {
     EmHitSetTimer(&u->hitRecord, 0, 0);
     EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &u->position, 0, &u->hitShape);
   }
-  // The player standing still at the place.
-  ScriptedPlayer* PlayerAt(const Vec4& at) {
-    ScriptedPlayer* p = NewPlayer();
-    p->position = at;
-    p->script = [at](int) {
-      ScriptedPlayer::Pose pose;
-      pose.position = at;
-      return pose;
-    };
-    return p;
-  }
 };
 
 // The damage a hit deals, by kind, the player's distance and the draw (bit 0: 10 or 11, 50 or 51), and

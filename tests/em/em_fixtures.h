@@ -42,15 +42,16 @@ class EmTypeTest : public enemy_test::EnemyTest {
     Put(name, scenario_test::EmptyLinkFile());
   }
   // A unit of the type from the pool (its module loaded in a task, as the room's placement loads it),
-  // at the place with the placement's kind, flags and hit points, its init run once (the placement's
-  // first Move).
+  // at the place with the placement's kind, flags, hit points and variant, its init run once (the
+  // placement's first Move).
   template <class T>
   T* Spawn(uint8_t type, const Vec4& at = {0, 0, 0, 1}, uint8_t kind = 0, uint32_t placeFlags = 0, int16_t hp = 100,
-           float yaw = 0.0f) {
+           float yaw = 0.0f, uint8_t variant = 0) {
     BaseObject* unit = nullptr;
     if (!RunInTask([&] { unit = g_EnemyPool.Create(type); })) return nullptr;
     auto* u = dynamic_cast<T*>(static_cast<EnemyBase*>(unit));
     if (!u) return nullptr;
+    u->variant = variant;
     u->startKind = kind;
     u->placeFlags = placeFlags;
     u->hp = u->hpMax = hp;
@@ -66,6 +67,25 @@ class EmTypeTest : public enemy_test::EnemyTest {
     const Vec4 c4[4] = {{a.x, a.y, a.z, 1}, {b.x, b.y, b.z, 1}, {b.x, b.y, b.z + 1, 1}, {a.x, a.y, a.z + 1, 1}};
     const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
     ASSERT_NE(HitObjCreateProc(&HitSysSat, &zero, &still, c4, 3000, attributes, HIT_PROC_WALLS), nullptr);
+  }
+  // The main collision system made anew with one floor panel at the height, reaching `half` either way
+  // in x and z.
+  static void Floor(float y = 0.0f, float half = 40000.0f) {
+    HitSysSat.Init(8);
+    const Vec4 c4[4] = {{-half, y, -half, 1}, {half, y, -half, 1}, {half, y, half, 1}, {-half, y, half, 1}};
+    const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
+    ASSERT_NE(HitObjCreateProc(&HitSysSat, &zero, &still, c4, 0, 0, HIT_PROC_PANEL), nullptr);
+  }
+  // The scripted player standing still at a place (there already before its script's first frame).
+  enemy_test::ScriptedPlayer* PlayerAt(const Vec4& at) {
+    enemy_test::ScriptedPlayer* p = NewPlayer();
+    p->position = at;
+    p->script = [at](int) {
+      enemy_test::ScriptedPlayer::Pose pose;
+      pose.position = at;
+      return pose;
+    };
+    return p;
   }
   // The pass of the pool `n` times (the scripted player's script first).
   void Frames(int n, enemy_test::ScriptedPlayer* player = nullptr) {

@@ -3,7 +3,9 @@
 // with the events a test asks for, and each type's slots as its module reads them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -94,7 +96,6 @@ inline PackBuilder Em34Pack(const Events& strikeEvents = {}, uint16_t strikeFram
 
 inline TypePackSpec Em2eSpec() { return {3, 4, 6, {}, {}, {}, {5}}; }
 
-
 // ---- Type 0x2C ----------------------------------------------------------------------------------------
 
 // Type 0x2C: the full body at 4 (120 joints: the jaws, the body the drops test and the tail 57 to 76),
@@ -116,6 +117,148 @@ inline PackBuilder Em2cPack(uint16_t frames = 10, const std::map<uint32_t, Event
   PackBuilder p = TypePack(Em2cSpec(), frames, events, lengths);
   p.Slot(4, enemy_test::BodyModel(120)).Slot(133, enemy_test::BodyModel(120));
   return p;
+}
+
+// ---- Types 0x29 and 0x2A -------------------------------------------------------------------------------
+
+// Type 0x29: the body, the effect data and the motions of the states it reaches; a small body of the
+// 21 joints its mirror table covers.
+inline TypePackSpec Em29Spec() { return {3, 4, 5, Range(6, 16, {20, 21, 22}), {}, {}, {}}; }
+// Its turns (motions 12 to 14) turn it a quarter right, a quarter left and half round.
+inline PackBuilder Em29Pack(uint16_t frames = 10) {
+  PackBuilder p = TypePack(Em29Spec(), frames);
+  p.Slot(3, enemy_test::BodyModel(21));
+  p.Slot(12, enemy_test::TurnMotion(frames, -1.5707964f)).Slot(13, enemy_test::TurnMotion(frames, 1.5707964f));
+  p.Slot(14, enemy_test::TurnMotion(frames, 3.1415927f));
+  return p;
+}
+
+// Type 0x2A: the spring trap's body at 3 and 4, and both wires' (5 and 6, 7 and 8): posts at joints 0
+// and 2 of a wire 4000 long with its middle joint 1 halfway, all three along z from the origin.
+inline Bytes Em2aWireModel() { return worldtest::ModelBin({{255, 0, 0, 0}, {0, 0, 0, 2000}, {0, 0, 0, 4000}}); }
+inline TypePackSpec Em2aSpec() {
+  return {3, 4, 17, {9, 10, 11, 15, 18, 20, 21, 22, 23, 25, 26, 27, 28, 29}, {12, 13, 14, 16, 19, 24}, {}, {}};
+}
+inline PackBuilder Em2aPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {}) {
+  PackBuilder p = TypePack(Em2aSpec(), frames, events);
+  p.Slot(5, Em2aWireModel()).Slot(6, worldtest::TexturePack());
+  p.Slot(7, Em2aWireModel()).Slot(8, worldtest::TexturePack());
+  return p;
+}
+
+// ---- Type 0x2F -----------------------------------------------------------------------------------------
+
+// Type 0x2F, the lake beast: its motions and key tables (events by key slot), the spike prop's blocks
+// (46, 47) and the second look's body (5, 6). The swim's motion (slot 9) walks ahead when `walk`.
+inline TypePackSpec Em2fSpec() {
+  return {3, 4, 7, Range(12, 15, Range(18, 27, {8, 9, 45, 48, 49})), Range(28, 32, Range(35, 44, {50, 51})), {46},
+          {6, 47}};
+}
+inline PackBuilder Em2fPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}, bool walk = false) {
+  PackBuilder p = TypePack(Em2fSpec(), frames, events, lengths);
+  p.Slot(5, enemy_test::BodyModel(50));
+  if (walk) p.Slot(9, enemy_test::WalkMotion(30));
+  return p;
+}
+
+// ---- Type 0x2D -----------------------------------------------------------------------------------------
+
+// Type 0x2D: the five variants' bodies (57 parts: variant 4 hides some past 30), the motions and key
+// tables of the states and of the player's grabs, the player's head-off piece (108/109).
+inline TypePackSpec Em2dSpec() {
+  return {4, 5, 3,
+          Range(94, 107, {14, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 45, 47, 49, 51, 53, 58, 60, 62,
+                          63, 65, 69, 70, 71, 74, 76, 77, 78, 79, 80, 81, 82, 83, 84, 86, 88, 90, 92, 110, 112, 113,
+                          114, 117, 119}),
+          {15, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 55, 56, 57, 59, 61,
+           64, 66, 72, 75, 85, 87, 89, 91, 111, 118, 120},
+          {108},
+          {7, 9, 11, 13, 109}};
+}
+inline PackBuilder Em2dPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  PackBuilder p = TypePack(Em2dSpec(), frames, events, lengths);
+  p.Slot(4, enemy_test::BodyModel(57)).Slot(6, enemy_test::BodyModel(57)).Slot(8, enemy_test::BodyModel(57));
+  p.Slot(10, enemy_test::BodyModel(57)).Slot(12, enemy_test::BodyModel(57));
+  return p;
+}
+
+// ---- Types 0x26, 0x27 and 0x28 -------------------------------------------------------------------------
+
+// Types 0x26, 0x27 and 0x28: the second look's textures (0x26, 0x28) and 0x28's dropped objects.
+inline TypePackSpec Em26Spec() { return {3, 4, 6, Range(7, 15), Range(16, 22), {}, {5}}; }
+inline TypePackSpec Em27Spec() { return {3, 4, 5, Range(6, 21, {26, 27}), {28, 29, 30}, {}, {}}; }
+inline TypePackSpec Em28Spec() { return {3, 4, 10, Range(11, 25), Range(26, 29), {7, 8, 9}, {5, 6}}; }
+
+// ---- Type 0x2B ----------------------------------------------------------------------------------------
+
+// The giant's body: 92 joints under joint 0 at 900 up (joint j at x = 10 j), but the weak point's joint
+// 62 stands 5000 to the side, so that a line through it meets no other shape.
+inline Bytes Em2bBody() {
+  std::vector<worldtest::Joint> list;
+  list.push_back({255, 0, 900, 0});
+  for (uint32_t j = 1; j < 92; ++j) list.push_back({0, j == 62 ? 5000.0f : 10.0f * j, 0, 0});
+  return worldtest::ModelBin(list);
+}
+// The slots that hold key tables; every other slot from 24 to 233 but the props' blocks holds a motion.
+inline std::vector<uint32_t> Em2bKeySlots() {
+  std::vector<uint32_t> k = {97, 104, 105, 107, 108, 109, 110, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121,
+                             122, 123, 124, 125, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156,
+                             157, 158, 159, 160, 161, 162, 163, 164, 166, 167, 168, 169, 170, 171, 172, 182, 193,
+                             227, 230};
+  for (uint32_t n = 126; n <= 143; ++n) k.push_back(n);
+  for (uint32_t n = 200; n <= 207; ++n) k.push_back(n);
+  return k;
+}
+inline std::vector<uint32_t> Em2bMotionSlots() {
+  const std::vector<uint32_t> keys = Em2bKeySlots();
+  std::vector<uint32_t> m;
+  for (uint32_t n = 24; n <= 233; ++n) {
+    const bool key = std::find(keys.begin(), keys.end(), n) != keys.end();
+    const bool block = n == 213 || n == 214 || n == 223 || n == 224 || n == 106 || n == 111 || n == 165;
+    if (!key && !block) m.push_back(n);
+  }
+  return m;
+}
+// The package: the bodies of the four variants, their second models, the swinging objects, the carried
+// prop, the knife, the weak-point and body props, and every motion and key table of `frames` frames
+// (events and lengths by slot where given).
+inline PackBuilder Em2bPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  PackBuilder p(240);
+  p.Slot(3, Bytes(16, 1));
+  for (uint32_t b : {4u, 7u, 10u, 13u}) p.Slot(b, Em2bBody());
+  for (uint32_t m : {5u, 8u, 11u, 14u, 16u, 18u, 20u, 23u, 213u, 223u}) p.Slot(m, enemy_test::PieceModel());
+  for (uint32_t t : {6u, 9u, 12u, 15u, 17u, 19u, 21u, 22u, 214u, 224u}) p.Slot(t, worldtest::TexturePack());
+  const auto length = [&](uint32_t slot) {
+    const auto l = lengths.find(slot);
+    return l == lengths.end() ? frames : l->second;
+  };
+  for (uint32_t m : Em2bMotionSlots()) p.Slot(m, enemy_test::StandMotion(length(m)));
+  for (uint32_t k : Em2bKeySlots()) {
+    const auto e = events.find(k);
+    p.Slot(k, enemy_test::KeyTable(length(k), e == events.end() ? Events{} : e->second));
+  }
+  return p;
+}
+
+// An "EMI" block of marker points (a u32 count, 12 bytes, then 64-byte points: x, y, z, w, yaw, kind,
+// index, state).
+struct EmiPointDef {
+  float x, y, z, yaw;
+  uint8_t kind, index, state;
+};
+inline Bytes EmiBlock(const std::vector<EmiPointDef>& points) {
+  Bytes b(16 + 64 * points.size(), 0);
+  DwrStoreLE32(b.data(), static_cast<uint32_t>(points.size()));
+  for (size_t i = 0; i < points.size(); ++i) {
+    uint8_t* p = b.data() + 16 + 64 * i;
+    const float f[5] = {points[i].x, points[i].y, points[i].z, 1.0f, points[i].yaw};
+    std::memcpy(p, f, sizeof f);
+    p[20] = points[i].kind, p[21] = points[i].index, p[22] = points[i].state;
+  }
+  return b;
 }
 
 }  // namespace em_test

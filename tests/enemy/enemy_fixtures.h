@@ -19,6 +19,7 @@
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/lib/em_hit_effect.h"
+#include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/variants/em_variants.h"
 #include "prog/runtime/maths/random.h"
@@ -169,6 +170,12 @@ struct EffectLog {
 // ---- Units ---------------------------------------------------------------------------------------
 
 // A plain character of the pool: the placeholder class, given an id and a place.
+// The row of the family's blow table an attack record is (-1 for another record).
+inline int AttackRow(const EmAttackParam* attack) {
+  const EmAttackParam* first = EmAttackHitTable.data();
+  return attack >= first && attack < first + EmAttackHitTable.size() ? static_cast<int>(attack - first) : -1;
+}
+
 inline EnemyBase* Plain(uint8_t id, const Vec4& at = {0, 0, 0, 1}, int16_t hp = 100) {
   auto* u = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
   if (!u) return nullptr;

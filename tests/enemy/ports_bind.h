@@ -90,6 +90,11 @@ class EmPortsBind : public EmPlayerPort,
   MountedGun* MountedGunCreate(int kind) override { return EmObjectPortInstalled().MountedGunCreate(kind); }
   // The scenario's characters.
   void ObjReleaseOwn(BaseObject* object) override { EmObjectPortInstalled().ObjReleaseOwn(object); }
+  // Type 0x2B.
+  ModelObject* ObjCreateAttached(ModelObject* owner, int part, const Vec4* offset, float radius, float height, int mode) override { return EmObjectPortInstalled().ObjCreateAttached(owner, part, offset, radius, height, mode); }
+  ModelObject* ObjCreateHeld(const EmBlock& model, const EmBlock& texture, const char* drawingModel, ModelObject* owner, int joint) override { return EmObjectPortInstalled().ObjCreateHeld(model, texture, drawingModel, owner, joint); }
+  ModelObject* ObjFindNear(uint8_t kind, const Vec4* point, float range) override { return EmObjectPortInstalled().ObjFindNear(kind, point, range); }
+  void ObjMotionPropStart(ModelObject* prop) override { EmObjectPortInstalled().ObjMotionPropStart(prop); }
   // ---- EmObjemPort ----
   int EmDoorGetState(EnemyBase* door) override { return EmObjemPortInstalled().EmDoorGetState(door); }
   void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth) override { EmObjemPortInstalled().EmDoorGetFrame(door, position, yaw, halfWidth); }
@@ -111,7 +116,6 @@ class EmPortsBind : public EmPlayerPort,
   ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* position, const Vec4* rotation, int variant, int kind) override { return EmObjemPortInstalled().EmHeldObjectCreate(model, companion, position, rotation, variant, kind); }
   void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int keepScale) override { EmObjemPortInstalled().EmHeldObjectAttach(object, holder, joint, keepScale); }
   void EmHeldObjectShow(ModelObject* object, int show) override { EmObjemPortInstalled().EmHeldObjectShow(object, show); }
-  void EmHeldObjectLaunch(ModelObject* object, const Vec4* velocity, int frames) override { EmObjemPortInstalled().EmHeldObjectLaunch(object, velocity, frames); }
   void EmHeldObjectChain(ModelObject* object, ModelObject* anchor, float gravity, float damping, int length) override { EmObjemPortInstalled().EmHeldObjectChain(object, anchor, gravity, damping, length); }
   void EmHeldObjectSetFlags(ModelObject* object, uint32_t flags) override { EmObjemPortInstalled().EmHeldObjectSetFlags(object, flags); }
   void EmHeldObjectEffectLoop(ModelObject* object, int bank, int number) override { EmObjemPortInstalled().EmHeldObjectEffectLoop(object, bank, number); }
@@ -129,18 +133,45 @@ class EmPortsBind : public EmPlayerPort,
   void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, float gravity) override { EmObjemPortInstalled().EmHeldObjectThrow(object, shape, velocity, gravity); }
   void EmHeldObjectSetHitShape(ModelObject* object, float radius, float length, const Vec4* offset) override { EmObjemPortInstalled().EmHeldObjectSetHitShape(object, radius, length, offset); }
   void EmHeldObjectSetArea(ModelObject* object, int area) override { EmObjemPortInstalled().EmHeldObjectSetArea(object, area); }
-  void EmHeldObjectLob(ModelObject* object, const Vec4* velocity, int attackRow, float fallStep) override { EmObjemPortInstalled().EmHeldObjectLob(object, velocity, attackRow, fallStep); }
-  void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, int attackRow) override { EmObjemPortInstalled().EmHeldObjectLaunchStraight(object, velocity, attackRow); }
-  void EmHeldObjectShootFrom(ModelObject* object, EnemyBase* owner, const Vec4* velocity, int attackRow) override { EmObjemPortInstalled().EmHeldObjectShootFrom(object, owner, velocity, attackRow); }
-  void EmHeldObjectSetTrail(ModelObject* object, int bank, int number, int joint, const Vec4& offset, int count) override { EmObjemPortInstalled().EmHeldObjectSetTrail(object, bank, number, joint, offset, count); }
+  void EmHeldObjectLaunchArc(ModelObject* object, const Vec4* velocity, const EmAttackParam* attack, float gravity) override { EmObjemPortInstalled().EmHeldObjectLaunchArc(object, velocity, attack, gravity); }
+  void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, const EmAttackParam* attack) override { EmObjemPortInstalled().EmHeldObjectLaunchStraight(object, velocity, attack); }
+  void EmHeldObjectLaunchSticky(ModelObject* object, const Vec4* velocity, const EmAttackParam* attack) override { EmObjemPortInstalled().EmHeldObjectLaunchSticky(object, velocity, attack); }
+  void EmHeldObjectLaunchRocket(ModelObject* object, EnemyBase* thrower, const Vec4* velocity, const EmAttackParam* attack) override { EmObjemPortInstalled().EmHeldObjectLaunchRocket(object, thrower, velocity, attack); }
+  void EmHeldObjectLaunchFuseBomb(ModelObject* object, const Vec4* velocity, int fuse) override { EmObjemPortInstalled().EmHeldObjectLaunchFuseBomb(object, velocity, fuse); }
+  void EmHeldObjectLaunchBlade(ModelObject* object, const Vec4* velocity, const EmAttackParam* attack) override { EmObjemPortInstalled().EmHeldObjectLaunchBlade(object, velocity, attack); }
+  void EmHeldObjectLaunchFlash(ModelObject* object, const Vec4* velocity, int fuse) override { EmObjemPortInstalled().EmHeldObjectLaunchFlash(object, velocity, fuse); }
+  void EmHeldObjectLaunchDynamite(ModelObject* object, const Vec4* velocity, int fuse, const MotionData* back, const MotFrameTable* backTable, const MotionData* front, const MotionData* side) override { EmObjemPortInstalled().EmHeldObjectLaunchDynamite(object, velocity, fuse, back, backTable, front, side); }
+  void EmHeldObjectSetTrail(ModelObject* object, int bank, int number, int joint, const Vec4& offset, int interval) override { EmObjemPortInstalled().EmHeldObjectSetTrail(object, bank, number, joint, offset, interval); }
   void ObjEnemyUnitReleased(const BaseObject* unit) override { EmObjemPortInstalled().ObjEnemyUnitReleased(unit); }
   void EmLeverReleaseChain(ModelObject* unit) override { EmObjemPortInstalled().EmLeverReleaseChain(unit); }
   void EmLeverResetChain(ModelObject* unit) override { EmObjemPortInstalled().EmLeverResetChain(unit); }
   bool EmMountReady(EnemyBase* mount) override { return EmObjemPortInstalled().EmMountReady(mount); }
   void Em3BLink(EnemyBase* unit, EnemyBase* holder) override { EmObjemPortInstalled().Em3BLink(unit, holder); }
-  void Em60Attach(ModelObject* object, ModelObject* holder, int joint) override { EmObjemPortInstalled().Em60Attach(object, holder, joint); }
-  void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed) override { EmObjemPortInstalled().Em60Scatter(object, direction, speed); }
-  int EmCreatureBodyTest(EnemyBase* creature, const Vec4* point, float radius, Vec4* out) override { return EmObjemPortInstalled().EmCreatureBodyTest(creature, point, radius, out); }
+  EnemyBase* Em60Create(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation) override { return EmObjemPortInstalled().Em60Create(model, texture, position, rotation); }
+  void Em60Attach(EnemyBase* board, ModelObject* carrier, int joint, int keepScale) override { EmObjemPortInstalled().Em60Attach(board, carrier, joint, keepScale); }
+  void Em60Launch(EnemyBase* board, const Vec4* velocity, float gravity) override { EmObjemPortInstalled().Em60Launch(board, velocity, gravity); }
+  EnemyBase* EmCarriedPropCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, int kind, int modelIndex) override { return EmObjemPortInstalled().EmCarriedPropCreate(model, texture, position, rotation, kind, modelIndex); }
+  int EmCarriedPropAttach(EnemyBase* prop, ModelObject* holder, int joint, int keepScale) override { return EmObjemPortInstalled().EmCarriedPropAttach(prop, holder, joint, keepScale); }
+  void EmCarriedPropDrop(EnemyBase* prop, EmAttackParam* attack) override { EmObjemPortInstalled().EmCarriedPropDrop(prop, attack); }
+  void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack) override { EmObjemPortInstalled().EmCarriedPropThrow(prop, velocity, attack); }
+  void EmCarriedPropThrowBurst(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack) override { EmObjemPortInstalled().EmCarriedPropThrowBurst(prop, velocity, attack); }
+  void EmCarriedPropBreak(EnemyBase* prop) override { EmObjemPortInstalled().EmCarriedPropBreak(prop); }
+  void EmCarriedPropShow(EnemyBase* prop, int on) override { EmObjemPortInstalled().EmCarriedPropShow(prop, on); }
+  void EmCarriedPropSpawnEffect(EnemyBase* prop, int bank, int number) override { EmObjemPortInstalled().EmCarriedPropSpawnEffect(prop, bank, number); }
+  void EmCarriedPropSetBounceSound(EnemyBase* prop, int category, int index, int subBank) override { EmObjemPortInstalled().EmCarriedPropSetBounceSound(prop, category, index, subBank); }
+  void EmCarriedPropSetHitSound(EnemyBase* prop, int category, int index, int subBank) override { EmObjemPortInstalled().EmCarriedPropSetHitSound(prop, category, index, subBank); }
+  void EmCarriedPropSetFlightSound(EnemyBase* prop, int category, int index, int subBank, int interval) override { EmObjemPortInstalled().EmCarriedPropSetFlightSound(prop, category, index, subBank, interval); }
+  void EmCarriedPropSetLandingEffect(EnemyBase* prop, int bank, int number) override { EmObjemPortInstalled().EmCarriedPropSetLandingEffect(prop, bank, number); }
+  void EmCarriedPropSetHitEffect(EnemyBase* prop, int bank, int number) override { EmObjemPortInstalled().EmCarriedPropSetHitEffect(prop, bank, number); }
+  void EmCarriedPropSetScale(EnemyBase* prop, float scale) override { EmObjemPortInstalled().EmCarriedPropSetScale(prop, scale); }
+  void EmCarriedPropSetGravity(EnemyBase* prop, float gravity) override { EmObjemPortInstalled().EmCarriedPropSetGravity(prop, gravity); }
+  EnemyBase* EmCarriedPropGetThrower(EnemyBase* prop) override { return EmObjemPortInstalled().EmCarriedPropGetThrower(prop); }
+  // The pole.
+  bool Em59IsFree(EnemyBase* pole) override { return EmObjemPortInstalled().Em59IsFree(pole); }
+  void Em59Take(EnemyBase* pole) override { EmObjemPortInstalled().Em59Take(pole); }
+  void Em59Attach(EnemyBase* pole, ModelObject* holder, int joint, int keepScale) override { EmObjemPortInstalled().Em59Attach(pole, holder, joint, keepScale); }
+  void Em59Place(EnemyBase* pole) override { EmObjemPortInstalled().Em59Place(pole); }
+  void Em59Remove(EnemyBase* pole) override { EmObjemPortInstalled().Em59Remove(pole); }
   // ---- EmItemPort ----
   void AreaDropItem(const Vec4* position, int item, int count, int kind, int value, ModelObject* attach, int slot) override { EmItemPortInstalled().AreaDropItem(position, item, count, kind, value, attach, slot); }
   bool ItemTakenTest(int globalFlag, int roomFlag) override { return EmItemPortInstalled().ItemTakenTest(globalFlag, roomFlag); }
@@ -153,6 +184,8 @@ class EmPortsBind : public EmPlayerPort,
   int SsRequest(uint32_t flags, int mode) override { return EmItemPortInstalled().SsRequest(flags, mode); }
   void SsSetOpenDelay(int frames) override { EmItemPortInstalled().SsSetOpenDelay(frames); }
   void MesOpen(int message, int x, int y, uint32_t flags, int window, int colour, int font) override { EmItemPortInstalled().MesOpen(message, x, y, flags, window, colour, font); }
+  // Type 0x2A
+  void MesCharSize(int window, int* width, int* height) override { EmItemPortInstalled().MesCharSize(window, width, height); }
   // ---- EmShotPort ----
   int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach) override { return EmShotPortInstalled().WepShoot(shooter, from, to, kind, flags, reach); }
   int WepHitArea(const Vec4* point, int kind, float reach, int max) override { return EmShotPortInstalled().WepHitArea(point, kind, reach, max); }
@@ -172,6 +205,14 @@ class EmPortsBind : public EmPlayerPort,
   bool Em25AttackHit(EnemyBase* unit) override { return EmTypePortInstalled().Em25AttackHit(unit); }
   bool Em25PartnerNearer(EnemyBase* unit) override { return EmTypePortInstalled().Em25PartnerNearer(unit); }
   bool Em2bIsOpen(EnemyBase* unit) override { return EmTypePortInstalled().Em2bIsOpen(unit); }
+  // ---- Type 0x2F ----
+  int Em2fBodyTest(EnemyBase* beast, const Vec4* point, float radius, Vec4* out) override { return EmTypePortInstalled().Em2fBodyTest(beast, point, radius, out); }
+  void Em27SetSwimHeight(EnemyBase* unit, float height) override { EmTypePortInstalled().Em27SetSwimHeight(unit, height); }
+  void Em2bPlaceAndWalk(EnemyBase* unit, const Vec4* point, float yaw) override { EmTypePortInstalled().Em2bPlaceAndWalk(unit, point, yaw); }
+  void Em2bForceDown(EnemyBase* unit) override { EmTypePortInstalled().Em2bForceDown(unit); }
+  bool Em2bHasWeakPointProp(EnemyBase* unit) override { return EmTypePortInstalled().Em2bHasWeakPointProp(unit); }
+  bool Em2bArenaCheck(EnemyBase* unit) override { return EmTypePortInstalled().Em2bArenaCheck(unit); }
+  bool Em2bIsStaggered(EnemyBase* unit) override { return EmTypePortInstalled().Em2bIsStaggered(unit); }
   // The enemies' own effects, the water and the weather.
   void EffSpawn(ModelObject* owner, int joint, const Vec4* position, const Vec4* rotation, int bank, int number, uint32_t effectId, uint32_t group, const void* tag, const void* block) override { EmEffectPortInstalled().EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, block); }
   int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode) override { return EmEffectPortInstalled().EffDataRegister(block, length, bank, mode); }
@@ -180,6 +221,14 @@ class EmPortsBind : public EmPlayerPort,
   uint32_t EffKillObjects(uint32_t effectId, uint32_t group, const void* tag) override { return EmEffectPortInstalled().EffKillObjects(effectId, group, tag); }
   bool EffWaterHeight(const Vec4* point, float* height) override { return EmEffectPortInstalled().EffWaterHeight(point, height); }
   int EffWeatherExposed(const Vec4* point) override { return EmEffectPortInstalled().EffWeatherExposed(point); }
+  // ---- Type 0x2F ----
+  uint32_t EffIdAlloc() override { return EmEffectPortInstalled().EffIdAlloc(); }
+  void ObjPropLaunch(ModelObject* prop, const Vec4* from) override { EmObjectPortInstalled().ObjPropLaunch(prop, from); }
+  // Type 0x2D.
+  void EffSetupMirrorTexture(ModelObject* model) override { EmEffectPortInstalled().EffSetupMirrorTexture(model); }
+  int EffParticlesAt(int bank, int number, const Vec4* point) override { return EmEffectPortInstalled().EffParticlesAt(bank, number, point); }
+  void PlHeadVariant(const EmBlock& model, const EmBlock& texture) override { EmPlayerPortInstalled().PlHeadVariant(model, texture); }
+  void EffWaterRipple(const Vec4* point, float strength) override { EmEffectPortInstalled().EffWaterRipple(point, strength); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {

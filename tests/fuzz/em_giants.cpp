@@ -1,6 +1,6 @@
 // Fuzz target for the large enemy types: [type][variant][placement byte][EMI length, 2 bytes][EMI
 // block][package bytes]. The type byte's low bits pick a type's run (each type keeps its run in a
-// function of its own), its high bits the run's options; the EMI block is taken as the room's marker
+// function of its own: 0 the crawler 0x2C, 1 the giant 0x2B), its high bits the run's options; the EMI block is taken as the room's marker
 // points and the rest as the unit's data package, both in buffers of exactly their size (a read past
 // either is caught). The unit runs its init and 300 frames beside a player that circles it: no
 // position becomes NaN and no game flag outside the type's own is set.
@@ -14,8 +14,10 @@
 #include "em/em2c_blocks.h"
 #include "em/em_packs.h"
 #include "fuzz/world_fuzz.h"
+#include "prog/em/em2b.h"
 #include "prog/em/em2c.h"
 #include "prog/enemy/family/path/emi_block.h"
+#include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/data/read.h"
@@ -25,6 +27,9 @@
 #include "prog/world/objects/unit_refs.h"
 
 namespace {
+
+// The runs' numbers in the type byte (the table below).
+enum : uint8_t { kCrawlerRun = 0, kGiantRun = 1 };
 
 struct Input {
   uint8_t options = 0;  // the type byte's high bits
@@ -97,7 +102,7 @@ void CrawlerSeeds(const char* folder) {
   } seeds[] = {{0x00, 0, 0, "em2c_floor"},      {0x80, 0, 0, "em2c_room"},   {0xC0, 0, 1, "em2c_lurk"},
                {0xE0, 0, 2, "em2c_drop_in"},    {0xA0, 1, 0, "em2c_shell"},  {0x20, 0, 0, "em2c_form"}};
   for (const auto& s : seeds) {
-    std::vector<uint8_t> seed = {uint8_t(0 | s.options), s.variant, s.placement, uint8_t(emi.size()),
+    std::vector<uint8_t> seed = {uint8_t(kCrawlerRun | s.options), s.variant, s.placement, uint8_t(emi.size()),
                                  uint8_t(emi.size() >> 8)};
     seed.insert(seed.end(), emi.begin(), emi.end());
     seed.insert(seed.end(), pack.begin(), pack.end());
@@ -150,12 +155,98 @@ void RunCrawler(Input& in) {
   }
 }
 
+// ---- Type 0x2B -----------------------------------------------------------------------------------------
+// The placement byte: the start kind (bits 0-1), the aim beside the player (bit 2) and the room (bits
+// 4-6, from the rooms with rules of their own). Hits of several kinds on its body and weak point now
+// and then; the rooms' flags checked every frame; the world pause must not outlive the giant.
+
+constexpr uint16_t kGiantRooms[] = {0x105, EM2B_ROOM_ARENA_A, EM2B_ROOM_WALLS, EM2B_ROOM_WALLS_B, EM2B_ROOM_ARENA};
+constexpr uint32_t kGiantFlagsWatched = 64;
+
+// The global flags a room's breakable-point rules may set (room 0x119: 0 to 5; rooms 0x11E and 0x50A:
+// 0 to 3; elsewhere none).
+bool Em2bFlagAllowed(uint16_t room, uint32_t flag) {
+  if (room == EM2B_ROOM_ARENA_A) return flag <= 5;
+  if (room == EM2B_ROOM_WALLS || room == EM2B_ROOM_WALLS_B) return flag <= 3;
+  return false;
+}
+
+std::vector<uint8_t> Em2bSeedBlock() {
+  return em_test::EmiBlock({{-6000, 0, -7000, 0, EM2B_EMI_PICKUP, 0, 0},
+                            {2000, 0, 3000, 0, EM2B_EMI_BREAKABLE, 0, EM2B_POINT_INTACT},
+                            {-2000, 0, 3000, 0, EM2B_EMI_BREAKABLE, 1, EM2B_POINT_DAMAGED},
+                            {0, 0, 2500, 0, EM2B_EMI_BREAKABLE, 2, EM2B_POINT_INTACT},
+                            {0, 0, -2500, 0, EM2B_EMI_BREAKABLE, 3, EM2B_POINT_INTACT},
+                            {1500, 0, 1500, 0, EM2B_EMI_BREAKABLE, 9, EM2B_POINT_INTACT},
+                            {0, 0, 9000, 0, EM2B_EMI_PLACEMENT, 1, 0}});
+}
+
+void Em2bSeeds(const char* folder) {
+  const std::vector<uint8_t> pack = em_test::Em2bPack(12, {{36, {{3, 0x2}}}, {107, {{3, 0x3}}}}).Build();
+  const std::vector<uint8_t> block = Em2bSeedBlock();
+  for (uint8_t room = 0; room < 5; ++room)
+    for (uint8_t variant : {uint8_t{0}, uint8_t{1}, uint8_t{3}}) {
+      std::vector<uint8_t> seed = {kGiantRun, variant, static_cast<uint8_t>(room << 4 | (variant & 3)),
+                                   static_cast<uint8_t>(block.size()), static_cast<uint8_t>(block.size() >> 8)};
+      seed.insert(seed.end(), block.begin(), block.end());
+      seed.insert(seed.end(), pack.begin(), pack.end());
+      char name[32];
+      std::snprintf(name, sizeof name, "em2b_r%x_v%u", kGiantRooms[room], variant);
+      worldfuzz::WriteSeed(folder, name, seed);
+    }
+}
+
+void Em2bRun(Input& in) {
+  const uint16_t room = kGiantRooms[(in.placement >> 4) % (sizeof kGiantRooms / sizeof kGiantRooms[0])];
+  StatFlagClear(EM2B_STAT_PAUSE);
+  StatFlagClear(EM2B_STAT_PAUSE_B);
+  EnemyBase* player = World(room, in.emi);
+  if (!player) return;
+  Em2b* u = enemy_test::BuildOnPack<Em2b>(in.pack, Em2bCreate);
+  if (!u) return;
+  u->id = Em2b::kType;
+  u->startKind = in.placement & 3;
+  u->variant = in.variant;
+  u->placeFlags = (in.placement & 4) ? EM2B_PLACE_BESIDE : 0;
+  u->hp = u->hpMax = 300;
+  u->setNumber = 1;
+  u->position = u->prevPosition = Vec4{0, 0, 0, 1};
+  u->Move();
+  static const uint8_t kKinds[] = {2, 13, 23, 46, 7};
+  for (int frame = 0; frame < 300 && UnitIsLive(u); ++frame) {
+    const float a = 0.02f * frame;
+    const float r = 2000.0f + 200.0f * static_cast<float>(frame % 40);
+    player->position = Vec4{r * std::sin(a), 0, r * std::cos(a), 1};
+    player->CalcMatrix();
+    if (frame % 25 == 24) {
+      const Vec4 from = Vec4{player->position.x, 1000.0f, player->position.z, 1.0f};
+      const void* source = (frame / 25) % 2 ? static_cast<const void*>(&u->shapes[EM2B_SHAPES - 1]) : &u->hitShape;
+      EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kKinds[(frame / 25) % 5], &from, 0, source);
+    }
+    EnemyPoolMoveAll();
+    if (UnitIsLive(u) && (!Finite(u->position) || !Finite(player->position))) {
+      std::fprintf(stderr, "NaN frame %d routine %d.%d.%d\n", frame, u->routine[0], u->routine[1], u->routine[2]);
+      std::abort();
+    }
+    for (uint32_t f = 0; f < kGiantFlagsWatched; ++f)
+      if (FlagArrayTest(f) && !Em2bFlagAllowed(room, f)) {
+        std::fprintf(stderr, "flag %u set in room %x\n", f, room);
+        std::abort();
+      }
+  }
+  if (UnitIsLive(u)) g_EnemyPool.ReleaseNow(u);
+  if (StatFlagTest(EM2B_STAT_PAUSE) || StatFlagTest(EM2B_STAT_PAUSE_B)) {
+    std::fprintf(stderr, "the world pause outlived the giant\n");
+    std::abort();
+  }
+}
+
 // ---- The table --------------------------------------------------------------------------------------------
 
 using Run = void (*)(Input&);
 using Seeds = void (*)(const char*);
-const Run kRuns[] = {RunCrawler};
-const Seeds kSeeds[] = {CrawlerSeeds};
+const Run kRuns[] = {RunCrawler, Em2bRun};
+const Seeds kSeeds[] = {CrawlerSeeds, Em2bSeeds};
 constexpr uint8_t kTypeMask = 0x1F;
 
 }  // namespace

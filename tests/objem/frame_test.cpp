@@ -1,8 +1,12 @@
 // What every object enemy shares: the factory, the effect banks of enemy types, the camera's door axis.
 #include <cmath>
+#include <string>
 
 #include "objem/objem_fixtures.h"
+#include "prog/objem/carried/em_carried_prop.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/objem/em5f/em5f.h"
+#include "prog/objem/em60/em60.h"
 #include "prog/objem/frame/objem_effect_bank.h"
 
 namespace {
@@ -44,6 +48,18 @@ TEST_F(FrameTest, ModelDataThatCannotBeBoundGivesTheSlotBack) {
   EXPECT_EQ(EmDoorCreate(none, &at, &at, 1, 1), nullptr);
   EXPECT_EQ(EmTopplerCreate(none, &at, &at, 1, 1), nullptr);
   EXPECT_EQ(EmVaultPanelCreate(none, &at, &at, 0, 1, nullptr, 0), nullptr);
+  EXPECT_EQ(g_EnemyPool.LiveHead(), nullptr);
+  // A model block shorter than its header: no unit, and the model's refusal line (said once).
+  const PlacementData good = Data(2);
+  objemtest::Bytes shortModel(8, 0);
+  const EmBlock cut{shortModel.data(), uint32_t(shortModel.size())}, texture{good.texture, good.textureLength};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Em60Create(cut, texture, &at, &at), nullptr);
+  EXPECT_EQ(Em5fCreate(cut.data, cut.length, texture.data, texture.length, &at, nullptr, 0), nullptr);
+  EXPECT_EQ(EmCarriedPropCreate(cut, texture, &at, &at, 0, 0), nullptr);
+  EXPECT_EQ(EmHeldObjectCreate(cut, texture, &at, &at, 0, 34), nullptr);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("shorter than its"), std::string::npos) << said;
   EXPECT_EQ(g_EnemyPool.LiveHead(), nullptr);
 }
 

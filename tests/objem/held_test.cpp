@@ -84,7 +84,7 @@ TEST_F(HeldTest, ATumbleWhosePointsMeetComesToRestWithoutNaN) {
   Step(h, 3);
   EXPECT_TRUE(Finite(h->position));
   EXPECT_TRUE(Finite(h->rotation));
-  for (const Vec4& p : h->particles) EXPECT_TRUE(Finite(p));
+  for (const Vec4& p : h->tumble.point) EXPECT_TRUE(Finite(p));
   EXPECT_EQ(h->routine[1], HELD_RESTING);
 }
 
@@ -106,9 +106,9 @@ TEST_F(HeldTest, AThrowWithoutAVelocityGivesEachPointItsOwn) {
   EmHeldObjectThrow(h, 1, nullptr, 20.0f);
   EXPECT_EQ(h->routine[1], HELD_TUMBLING);
   EXPECT_EQ(h->tumbleShape, 1);
-  EXPECT_FALSE(h->velocities[0].x == h->velocities[1].x && h->velocities[1].x == h->velocities[2].x &&
-               h->velocities[0].z == h->velocities[1].z);
-  for (const Vec4& v : h->velocities) EXPECT_GE(v.y, 40.0f);
+  EXPECT_FALSE(h->tumble.velocity[0].x == h->tumble.velocity[1].x && h->tumble.velocity[1].x == h->tumble.velocity[2].x &&
+               h->tumble.velocity[0].z == h->tumble.velocity[1].z);
+  for (const Vec4& v : h->tumble.velocity) EXPECT_GE(v.y, 40.0f);
 }
 
 }  // namespace

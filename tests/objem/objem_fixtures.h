@@ -10,6 +10,7 @@
 
 #include "prog/enemy/seam/em_blocks.h"
 #include "object/etc/etc_fixtures.h"
+#include "player/player_blocks.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_hit_effect.h"
@@ -20,6 +21,8 @@
 #include "prog/objem/toppler/em_toppler.h"
 #include "prog/objem/vault/em_vault_panel.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/world/collision/hit_system.h"
+#include "prog/world/helper/helper_pool.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
 
@@ -41,6 +44,7 @@ class ObjemTest : public etctest::PlacementTest {
  protected:
   void SetUp() override {
     PlacementTest::SetUp();
+    g_HelperPool.Init(HELPER_POOL_DEFAULT);  // the shared counters
     Played().clear();
     ObjCallObserve([](const ObjCall& c) { Played().push_back(c); });
     Spawned().clear();
@@ -49,11 +53,14 @@ class ObjemTest : public etctest::PlacementTest {
     std::fill(std::begin(g_SystemWork->game.doorUnlockFlags), std::end(g_SystemWork->game.doorUnlockFlags), 0u);
   }
   void TearDown() override {
+    HitSystemInit(0, 8, nullptr, 0);
+    HitSystemInit(1, 8, nullptr, 0);
     g_PlayerUnit = nullptr;
     ObjCallObserve(nullptr);
     EmEffectObserve(nullptr);
     ActionPromptReset(g_ActionPrompts);
     PlacementTest::TearDown();
+    g_HelperPool.Forget();
   }
 
   PlacementData Data(int joints = 1) {
@@ -110,6 +117,20 @@ class ObjemTest : public etctest::PlacementTest {
   static int Effects(int bank, int number) {
     int n = 0;
     for (const ObjCall& c : Played()) n += c.kind == OBJ_CALL_EFFECT && c.a == bank && c.b == number;
+    return n;
+  }
+
+  // A room in both collision systems: a floor at height 0 (or the floors given) and walls across z
+  // facing -z (pltest::RoomMesh).
+  void Room(const std::vector<pltest::Wall>& walls = {}, const std::vector<pltest::Floor>& floors = {}) {
+    kept_.push_back(pltest::RoomMesh(walls, floors));
+    const Bytes& mesh = kept_.back();
+    HitSystemInit(0, 8, mesh.data(), uint32_t(mesh.size()));
+    HitSystemInit(1, 8, mesh.data(), uint32_t(mesh.size()));
+  }
+  static int Shots(int kind) {
+    int n = 0;
+    for (const ObjCall& c : Played()) n += c.kind == OBJ_CALL_SHOT && c.a == kind;
     return n;
   }
 

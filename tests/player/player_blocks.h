@@ -196,4 +196,19 @@ inline Bytes TableEntry(uint32_t e) {
   }
 }
 
+// The weapon half of the table for a game whose data folder lacks the weapon's module: its walks and
+// runs travel. Installed as the weapon's creation hook (WepCreateHook), it fills the player's table.
+inline std::vector<Bytes>& WeaponTable() {
+  static std::vector<Bytes> table = [] {
+    std::vector<Bytes> t;
+    for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e) t.push_back(TableEntry(e));
+    return t;
+  }();
+  return table;
+}
+inline void FillWeaponTable(PlayerBase* p) {
+  for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
+    PlEntrySet(&p->motionTable->entries[e], WeaponTable()[e].data(), static_cast<uint32_t>(WeaponTable()[e].size()));
+}
+
 }  // namespace pltest

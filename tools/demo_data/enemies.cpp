@@ -103,8 +103,8 @@ std::vector<uint8_t> CommonEnemyPack() {
 void AddEnemies(Files& files) {
   files.push_back({"etc/embrek00.esl", PlacementList()});
   // The modules r100 loads: 0x12 is a variant module of the common family and takes its package as
-  // em10 does; 0x2A and 0x21 are enemy types not built yet, whose modules build no unit: their
-  // packages carry the slot count of the type with every slot absent. None of their sounds is played.
+  // em10 does; 0x2A and 0x21 are enemy types of which r100 places no unit: their packages carry the
+  // slot count of the type with every slot absent. None of their sounds is played.
   for (const char* pack : {"em/em10.dat", "em/em12.dat"}) files.push_back({pack, CommonEnemyPack()});
   files.push_back({"em/em21.dat", enemy_test::PackBuilder(kEm21Slots).Build()});
   files.push_back({"em/em2a.dat", enemy_test::PackBuilder(kEm2aSlots).Build()});

@@ -267,6 +267,15 @@ void Flee(Em21* u) {
   if (EmEnded(EmTypeStep(u))) u->routine[2] = 0;
 }
 
+// A trap holding an animal that another trapped animal has linked already.
+bool TrapTaken(const Em21* u, const EnemyBase* trap) {
+  for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
+    const auto* n = dynamic_cast<const Em21*>(static_cast<EnemyBase*>(o));
+    if (n && n != u && n->trap.Get() == trap) return true;
+  }
+  return false;
+}
+
 void Trapped(Em21* u) {
   if (EmEnterStep(u)) {
     Play(u, 23, EM_NO_KEYS, 0, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
@@ -275,7 +284,7 @@ void Trapped(Em21* u) {
   if (!u->trap.Held()) {
     for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
       auto* t = static_cast<EnemyBase*>(o);
-      if (t->id != EM21_TRAP_TYPE || t->routine[0] != EM_ROUTINE_INIT || t->startKind != 1) continue;
+      if (t->id != EM21_TRAP_TYPE || t->variant != 0 || t->startKind != 1 || TrapTaken(u, t)) continue;
       u->trap.Set(t);
       t->position = t->prevPosition = EmFramePoint(u, 256.48f, 0.0f, -304.75f);
       t->rotation.y = u->rotation.y;
@@ -299,7 +308,7 @@ void Trapped(Em21* u) {
 
 void Freed(Em21* u) {
   if (EmEnterStep(u)) {
-    if (auto* trap = dynamic_cast<EmType*>(u->trap.Get())) trap->typeFlags |= EM21_TRAP_OPENED;
+    if (EnemyBase* trap = u->trap.Get()) trap->placeFlags |= EM21_TRAP_OPENED;
     Play(u, 24, 27, 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP);
     BgmPlay(kMusicType, kMusicStream, BGM_START, 0, 0);
     GameProgressFlagSet(kProgressFreed);

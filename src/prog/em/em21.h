@@ -24,7 +24,7 @@ enum : uint8_t {
 // typeFlags: the player's route point is known, the head follows, the target is the wander point,
 // ally mode.
 enum : uint32_t { EM21_ROUTE_KNOWN = 0x1, EM21_LOOK = 0x2, EM21_TO_WANDER = 0x4, EM21_ALLY_MODE = 0x8 };
-// The trap's type flag the freeing sets (the trap lets go).
+// The trap's placement flag the freeing sets (the animal is freed: the trap closes over nothing).
 enum : uint32_t { EM21_TRAP_OPENED = 0x1 };
 enum : uint8_t { EM21_TRAP_TYPE = 0x2A, EM21_TRAP_SPRUNG = 4, EM21_PREY_TYPE = 0x2B };
 enum : int { EM21_JUMP_POINT_KIND = 10, EM21_PROMPT_FREE = 21, EM21_PROMPT_KIND = 5 };

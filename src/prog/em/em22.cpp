@@ -39,7 +39,6 @@ constexpr float kPi = kMathPi;
 enum : uint32_t { kModel = 3, kTexture = 4, kEffects = 5 };
 enum : uint32_t { kArmModel = 56, kArmTexture = 57, kArmMotion = 58, kHeldModel = 70, kHeldTexture = 71, kHeldMotion = 72 };
 enum : int { kBank = 26 };
-enum : uint8_t { kDoorId = 0x51 };
 enum : uint32_t { kLedgeAttributes = 0x80020, kAirborneMask = 0x180800, kCameraMask = 0x8000 };
 constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION, kPlay5 = MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP;
 constexpr uint16_t kMirrored = MOT_PLAY_ROOT_MOTION | MOT_PLAY_MIRRORED;
@@ -1119,25 +1118,7 @@ void Em22Init(Em22* u) {
 
 }  // namespace
 
-void Em22OpenDoors(Em22* u) {
-  if (u->stuckCount % 10 != 5) return;
-  EmObjemPort& objem = EmObjemPortGet();
-  for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
-    auto* door = static_cast<EnemyBase*>(o);
-    if (door->id != kDoorId || door->hp <= 0 || EmDist2(door->position, u->position) > 2500.0f * 2500.0f) continue;
-    Vec4 centre;
-    float yaw = 0.0f, halfWidth = 0.0f;
-    objem.EmDoorGetFrame(door, &centre, &yaw, &halfWidth);
-    const float d = std::fabs(MathWrapAngle(yaw - u->rotation.y));
-    const bool same = d < kPi / 4.0f;
-    if (!same && d <= 3.0f * kPi / 4.0f) continue;
-    const Vec4 local = EmToYawFrame(door->position, yaw, u->position);
-    const bool side = same ? (local.z <= 0.0f && local.z > -800.0f) : (local.z >= 0.0f && local.z < 800.0f);
-    if (!side || std::fabs(local.x) > halfWidth || std::fabs(local.y) > 500.0f) continue;
-    const int state = objem.EmDoorGetState(door);
-    if (state == EM_DOOR_FREE) objem.EmDoorOpenFrom(door, &u->position);
-  }
-}
+void Em22OpenDoors(Em22* u) { EmTypeBashDoors(u, u->stuckCount); }
 
 int Em22HitDamage(const Em22* u, uint8_t kind, bool near) {
   if (kind > 48) return 100;

@@ -127,27 +127,9 @@ void FatalStrike(Em25* u) {
   EmTypeSoundOf(u, 1, 62, &player->position);
   EmTypeEffect(player, 16, 69);
   pl.PlHeadVariantSecond(0);
-  // The thrown head part: the player's package gives its model (slot 11) and its part model by kind
-  // and costume.
-  const uint32_t partSlot = PlayerKind2() ? 12 : (g_SystemWork->game.playerKind == 0 && g_SystemWork->game.costume == 2 ? 136 : 6);
-  const ModuleSlot& pack = ReadPlayerSlot();
-  EmBlock model, part;
-  model.data = const_cast<uint8_t*>(DataPackSlotSized(pack.data, pack.dataSize, 11, &model.length));
-  part.data = const_cast<uint8_t*>(DataPackSlotSized(pack.data, pack.dataSize, partSlot, &part.length));
-  const FrameObject* head = ModelGetPart(player, 3);
-  Vec4 at = head ? head->jointWorld : player->position;
-  if (head) {
-    const Vec4 offset{0.0f, 68.0f, 28.0f, 1.0f};
-    MtxApplyPoint(&head->world, &offset, &at);
-  }
-  Vec4 velocity;
-  const Vec4 toss{0.0f, 50.0f, -25.0f, 1.0f};
-  MtxApplyVector(&player->world, &toss, &velocity);
   const float parameters[4] = {10.0f, 150.0f, 1000.0f, 17.0f};
-  if (ModelObject* thrown = EmObjectPortGet().ObjCreateBodyPart(model, part, &at, &player->rotation, &velocity, parameters)) {
-    EmObjectPortGet().ObjBodyPartSetParams(thrown, 1, 4);
+  if (ModelObject* thrown = EmTypeThrowHead(Vec4{0.0f, 50.0f, -25.0f, 1.0f}, parameters))
     EmEffectSpawn(thrown, -1, nullptr, nullptr, 16, 70, 0, 0, u);
-  }
 }
 
 void StrikeTest(Em25* u, int record, int joint) {

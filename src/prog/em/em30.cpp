@@ -36,7 +36,6 @@ constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION, kPlay5 = MOT_PLAY_ROOT_MOTION 
 constexpr float kFaceTurn = 0.049087387f;  // pi / 64 a frame
 constexpr float kLookLimit = 1.0471976f;   // 60 degrees
 enum : int32_t { kFadeWait = 30 };
-constexpr float kFadeStep = 0.02f;
 enum : uint8_t { kLongPauseKind = 16, kLongPause = 17 };
 enum : uint8_t { kDieStart = 0, kDieMotion = 1, kDieCount = 2, kDieFade = 3 };
 
@@ -252,15 +251,7 @@ void EmRootedDie(EmRooted* u, uint32_t motion, uint32_t blend) {
       u->routine[2] = kDieFade;
       return;
     default:
-      if (u->fadeCounter > 0) {
-        --u->fadeCounter;
-        return;
-      }
-      if (!(u->flags & EM_OBJ_DRAWN)) return;
-      u->factors[1] -= kFadeStep;
-      if (u->factors[1] >= 0.0f) return;
-      u->factors[1] = 0.0f;
-      u->flags &= ~EM_OBJ_DRAWN;
+      EmTypeFade(u, &u->fadeCounter);
       return;
   }
 }

@@ -7,6 +7,11 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/family/sense/em_frame.h"
+#include "prog/enemy/seam/em_object_port.h"
+#include "prog/enemy/seam/em_objem_port.h"
+#include "prog/runtime/reader/data_pack.h"
+#include "prog/scenario/modules/read_module.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -73,7 +78,7 @@ uint8_t EmTypeCreationFlags(uint8_t type, uint16_t room) {
     case 0x21: return room == kRoomNoCreationFlags ? 0 : EM_CREATE_CULL | EM_CREATE_UNIFORM;
     case 0x23: case 0x26: case 0x27: case 0x28: case 0x29: return EM_CREATE_CULL | EM_CREATE_UNIFORM;
     case 0x24: return EM_CREATE_CULL;
-    case 0x2C: return EM_CREATE_RELINK;
+    case 0x2C: case 0x2D: return EM_CREATE_RELINK;
     default: return 0;
   }
 }
@@ -270,6 +275,18 @@ void EmTypeLeaveInert(EnemyBase* u) {
   u->flags |= EM_OBJ_INERT;
 }
 
+void EmTypeFade(EnemyBase* u, int32_t* counter) {
+  if (*counter > 0) {
+    --*counter;
+    return;
+  }
+  if (!(u->flags & EM_OBJ_DRAWN)) return;
+  u->factors[1] -= 0.02f;
+  if (u->factors[1] >= 0.0f) return;
+  u->factors[1] = 0.0f;
+  u->flags &= ~EM_OBJ_DRAWN;
+}
+
 void EmTypeDarken(EnemyBase* u) {
   for (ModelData* node = u->dataList; node; node = node->nextNode) {
     if (node->colour[0] > 32) node->colour[0] = static_cast<uint8_t>(node->colour[0] - 32);
@@ -318,6 +335,28 @@ void EmTypeVibrate(int pattern) {
   if (const uint8_t* table = CoreDataSlot(CORE_SLOT_VIBRATION)) PadVibratePattern(table, static_cast<uint32_t>(pattern), 1);
 }
 
+ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4]) {
+  EnemyBase* player = EmTypePlayer();
+  if (!player) return nullptr;
+  const SystemWorkGame& g = g_SystemWork->game;
+  const uint32_t partSlot = g.playerKind == 2 ? 12 : (g.playerKind == 0 && g.costume == 2 ? 136 : 6);
+  const ModuleSlot& pack = ReadPlayerSlot();
+  EmBlock model, part;
+  model.data = const_cast<uint8_t*>(DataPackSlotSized(pack.data, pack.dataSize, 11, &model.length));
+  part.data = const_cast<uint8_t*>(DataPackSlotSized(pack.data, pack.dataSize, partSlot, &part.length));
+  const FrameObject* head = ModelGetPart(player, 3);
+  Vec4 at = head ? head->jointWorld : player->position;
+  if (head) {
+    const Vec4 offset{0.0f, 68.0f, 28.0f, 1.0f};
+    MtxApplyPoint(&head->world, &offset, &at);
+  }
+  Vec4 velocity;
+  MtxApplyVector(&player->world, &toss, &velocity);
+  ModelObject* thrown = EmObjectPortGet().ObjCreateBodyPart(model, part, &at, &player->rotation, &velocity, parameters);
+  if (thrown) EmObjectPortGet().ObjBodyPartSetParams(thrown, 1, 4);
+  return thrown;
+}
+
 // ---- Movement ----------------------------------------------------------------------------------------------
 
 void EmTypeLean(EnemyBase* u, float* lean, float turn, float maxLean, float threshold) {
@@ -345,6 +384,27 @@ bool EmTypeBlocked(const EnemyBase* u, const Vec4& before) {
 }
 
 float EmTypeFloorAt(const Vec4& point) { return HitGetFloorY(&HitSysSat, &point, nullptr, 600.0f, 100000.0f, 0); }
+
+void EmTypeBashDoors(EnemyBase* u, int32_t stuckCount) {
+  if (stuckCount % 10 != 5) return;
+  enum : uint8_t { kDoorId = 0x51 };
+  constexpr float kQuarter = 0.78539816f;
+  EmObjemPort& objem = EmObjemPortGet();
+  for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
+    auto* door = static_cast<EnemyBase*>(o);
+    if (door->id != kDoorId || door->hp <= 0 || EmDist2(door->position, u->position) > 2500.0f * 2500.0f) continue;
+    Vec4 centre;
+    float yaw = 0.0f, halfWidth = 0.0f;
+    objem.EmDoorGetFrame(door, &centre, &yaw, &halfWidth);
+    const float d = std::fabs(MathWrapAngle(yaw - u->rotation.y));
+    const bool same = d < kQuarter;
+    if (!same && d <= 3.0f * kQuarter) continue;
+    const Vec4 local = EmToYawFrame(door->position, yaw, u->position);
+    const bool side = same ? (local.z <= 0.0f && local.z > -800.0f) : (local.z >= 0.0f && local.z < 800.0f);
+    if (!side || std::fabs(local.x) > halfWidth || std::fabs(local.y) > 500.0f) continue;
+    if (objem.EmDoorGetState(door) == EM_DOOR_FREE) objem.EmDoorOpenFrom(door, &u->position);
+  }
+}
 
 float EmTypeTurnTo(EnemyBase* u, const Vec4& point, float max) {
   const float step = MathYawStepTo(&u->position, &point, u->rotation.y, max);

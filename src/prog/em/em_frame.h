@@ -63,7 +63,7 @@ int EmTypeBank(uint8_t type);
 
 // ---- The class ---------------------------------------------------------------------------------------
 
-enum : uint32_t { EM_TYPE_RING = 2, EM_TYPE_REPORT_WORDS = 4 };
+enum : uint32_t { EM_TYPE_RING = 2, EM_TYPE_REPORT_WORDS = 8 };
 
 class EmType : public EnemyBase {
  public:
@@ -80,7 +80,7 @@ class EmType : public EnemyBase {
   uint8_t ownMissing = 0;    // the unit's own motion was missing: it counts as ended
   uint32_t ownSlot = 0;      // the slot of the unit's own motion
   uint8_t otherMissing = 0;  // the driven model's likewise
-  uint32_t reported[EM_TYPE_REPORT_WORDS] = {};  // slots whose absence was reported (slots 0 to 127)
+  uint32_t reported[EM_TYPE_REPORT_WORDS] = {};  // slots whose absence was reported (slots 0 to 255)
   uint8_t stateReported = 0;  // a sub-state past its table was reported
 };
 
@@ -281,6 +281,9 @@ void EmTypeCollision(EnemyBase* unit, bool on);
 // The object flags the death leaves: undrawn (0x2 cleared) and inert (0x4000).
 enum : uint32_t { EM_OBJ_DRAWN = 0x2, EM_OBJ_NO_DROP = 0x10000, EM_OBJ_INERT = 0x4000, EM_OBJ_ROOM_LIT = 0x10 };
 void EmTypeLeaveInert(EnemyBase* unit);
+// A death's fade, one frame: the counter's frames wait, then the opacity (the model's second factor)
+// falls by 0.02 a frame; below 0 it is 0 and the body is undrawn. Nothing releases it.
+void EmTypeFade(EnemyBase* unit, int32_t* counter);
 // Every model-data node's colour bytes: the first drops by 32 while above 32 and the others take it
 // (a burnt look); and all three set.
 void EmTypeDarken(EnemyBase* unit);
@@ -315,6 +318,11 @@ void EmTypeEffect(EnemyBase* unit, int bank, int number, uint32_t effectId = 0, 
 void EmTypeEffectAt(EnemyBase* unit, int bank, int number, const Vec4& at, const Vec4* rotation = nullptr);
 // Vibration pattern n of the core data's pattern table on port 1.
 void EmTypeVibrate(int pattern);
+// The player's head thrown off as a body part: his package's slot 11 and his part model (slot 12 for
+// player kind 2, 136 for kind 0 in costume 2, else 6), from the point (0, 68, 28) of his joint 3 with his
+// rotation and the toss turned by his matrix, with the four parameters; its volume flags 1 and ending
+// mode 4. The part, or null (no player, no part made).
+ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4]);
 
 // ---- Movement --------------------------------------------------------------------------------------------
 
@@ -332,3 +340,7 @@ float EmTypeFloorAt(const Vec4& point);
 enum : int { EM_TYPE_NO_FLOOR = -100000 };
 // The unit's yaw turned toward a point by at most `max`; the turn made.
 float EmTypeTurnTo(EnemyBase* unit, const Vec4& point, float max);
+// On frames where the stuck count is 5 modulo 10: every live door (id 0x51, hit points left) within 2500
+// that the unit meets face on (turned within pi/4 of it or beyond 3pi/4), on its near side within 800,
+// within its half width and 500 in height, and free to open, is opened away from the unit.
+void EmTypeBashDoors(EnemyBase* unit, int32_t stuckCount);

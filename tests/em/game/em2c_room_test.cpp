@@ -20,7 +20,7 @@
 #include "dwr/input/dwr_pad_script.h"
 #include "em/em2c_blocks.h"
 #include "em/em_packs.h"
-#include "em/game/em_room_helpers.h"
+#include "em/game/em_room_files.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
 #include "player/player_blocks.h"

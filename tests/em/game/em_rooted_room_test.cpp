@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "em/em_packs.h"
+#include "em/game/em_room_entry.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
 #include "player/player_blocks.h"
@@ -35,27 +35,14 @@ enum : uint8_t { kRooted = 0, kLooks = 1, kAirPest = 2, kWallPest = 3, kUnits = 
 enum : uint16_t { kRoom = 0x105 };
 constexpr float kWallZ = 3000.0f;
 
-void Entry(Bytes& list, uint8_t n, uint8_t id, uint8_t variant, uint8_t kind, uint32_t flags, uint16_t hp, float x,
-           float z) {
-  uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * n;
-  e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
-  e[EM_SET_ENTRY_ID] = id;
-  e[EM_SET_ENTRY_VARIANT] = variant;
-  e[EM_SET_ENTRY_START_KIND] = kind;
-  std::memcpy(e + EM_SET_ENTRY_FLAGS, &flags, 4);
-  e[EM_SET_ENTRY_HP] = static_cast<uint8_t>(hp), e[EM_SET_ENTRY_HP + 1] = static_cast<uint8_t>(hp >> 8);
-  const int16_t px = static_cast<int16_t>(x / EM_SET_POSITION_SCALE), pz = static_cast<int16_t>(z / EM_SET_POSITION_SCALE);
-  e[EM_SET_ENTRY_POSITION] = static_cast<uint8_t>(px), e[EM_SET_ENTRY_POSITION + 1] = static_cast<uint8_t>(px >> 8);
-  e[EM_SET_ENTRY_POSITION + 4] = static_cast<uint8_t>(pz), e[EM_SET_ENTRY_POSITION + 5] = static_cast<uint8_t>(pz >> 8);
-  e[EM_SET_ENTRY_ROOM] = static_cast<uint8_t>(kRoom), e[EM_SET_ENTRY_ROOM + 1] = static_cast<uint8_t>(kRoom >> 8);
-}
-
 Bytes PlacementList() {
   Bytes list(ENEMY_SET_LIST_SIZE, 0);
-  Entry(list, kRooted, 0x30, 0, 0, EM30_PLACE_PROPS, 100, 5000, -2000);
-  Entry(list, kLooks, 0x34, 1, 0, 0, 400, -5000, -2000);
-  Entry(list, kAirPest, 0x2E, 0, 0, 0, 1, 0, -6000);
-  Entry(list, kWallPest, 0x2E, 0, EM2E_START_SURFACE, 0, 1, 0, 1500);  // facing the wall 1500 ahead
+  em_test::WriteRoomEntry(list, kRooted,
+                          {.id = 0x30, .flags = EM30_PLACE_PROPS, .hp = 100, .x = 5000, .z = -2000, .room = kRoom});
+  em_test::WriteRoomEntry(list, kLooks, {.id = 0x34, .variant = 1, .hp = 400, .x = -5000, .z = -2000, .room = kRoom});
+  em_test::WriteRoomEntry(list, kAirPest, {.id = 0x2E, .hp = 1, .z = -6000, .room = kRoom});
+  // Facing the wall 1500 ahead.
+  em_test::WriteRoomEntry(list, kWallPest, {.id = 0x2E, .startKind = EM2E_START_SURFACE, .hp = 1, .z = 1500, .room = kRoom});
   return list;
 }
 

@@ -16,7 +16,7 @@
 
 #include "dwr/input/dwr_pad_script.h"
 #include "em/em_packs.h"
-#include "em/game/em_room_helpers.h"
+#include "em/game/em_room_files.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
 #include "player/player_blocks.h"
@@ -38,27 +38,15 @@
 
 namespace {
 
-using em_room::Ever;
-using em_room::Shoot;
 using enemy_test::Bytes;
+using em_room::Entry;
+using em_room::Ever;
+using em_room::Line;
+using em_room::Shoot;
+using em_room::RoomFile;
 
 enum : uint8_t { kWild = 0, kTrapped = 1, kTrap = 2, kBeast = 3, kFlyer = 4, kCreature = 5, kHost = 6, kRider = 7 };
 enum : uint16_t { kHandgun = 33 };
-
-// Entry n of the list: the id, placement kind, hit points and sight range at (x, z) in the room.
-void Entry(Bytes& list, uint8_t n, uint8_t id, uint8_t kind, uint16_t hp, float x, float z, uint16_t room,
-           int16_t sight = 10) {
-  uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * n;
-  e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
-  e[EM_SET_ENTRY_ID] = id;
-  e[EM_SET_ENTRY_START_KIND] = kind;
-  e[EM_SET_ENTRY_HP] = static_cast<uint8_t>(hp), e[EM_SET_ENTRY_HP + 1] = static_cast<uint8_t>(hp >> 8);
-  const int16_t px = static_cast<int16_t>(x / EM_SET_POSITION_SCALE), pz = static_cast<int16_t>(z / EM_SET_POSITION_SCALE);
-  e[EM_SET_ENTRY_POSITION] = static_cast<uint8_t>(px), e[EM_SET_ENTRY_POSITION + 1] = static_cast<uint8_t>(px >> 8);
-  e[EM_SET_ENTRY_POSITION + 4] = static_cast<uint8_t>(pz), e[EM_SET_ENTRY_POSITION + 5] = static_cast<uint8_t>(pz >> 8);
-  e[EM_SET_ENTRY_ROOM] = static_cast<uint8_t>(room), e[EM_SET_ENTRY_ROOM + 1] = static_cast<uint8_t>(room >> 8);
-  e[EM_SET_ENTRY_TERRITORY] = static_cast<uint8_t>(sight), e[EM_SET_ENTRY_TERRITORY + 1] = 0;
-}
 
 Bytes PlacementList() {
   Bytes list(ENEMY_SET_LIST_SIZE, 0);
@@ -71,22 +59,6 @@ Bytes PlacementList() {
   Entry(list, kHost, 0x10, 0, 200, 0, 5000, 0x106);
   Entry(list, kRider, 0x25, 0, 100, 0, 5000, 0x106);
   return list;
-}
-
-// A room: a floor 16,000 across, a ring of route nodes round the middle, an empty marker block.
-Bytes RoomFile() {
-  const Bytes mesh = pltest::RoomMesh({});
-  std::vector<scenario_test::RoutePointDef> points;
-  std::vector<std::vector<uint8_t>> hops(6, std::vector<uint8_t>(6, 0xFF));
-  for (uint16_t i = 0; i < 6; ++i) {
-    const float a = 1.0471976f * i;
-    points.push_back({5000.0f * std::sin(a), 0.0f, 5000.0f * std::cos(a),
-                      {static_cast<uint16_t>((i + 1) % 6), static_cast<uint16_t>((i + 5) % 6)}});
-  }
-  for (uint8_t f = 0; f < 6; ++f)
-    for (uint8_t t = 0; t < 6; ++t) hops[f][t] = f == t ? f : static_cast<uint8_t>((t - f + 6) % 6 <= 3 ? (f + 1) % 6 : (f + 5) % 6);
-  Bytes emi(8, 0);
-  return scenario_test::TagFile({{"SAT", mesh}, {"EAT", mesh}, {"RTP", scenario_test::RouteBlock(points, hops)}, {"EMI", emi}});
 }
 
 class EmTypesRoom : public NullGameOnTree {
@@ -105,7 +77,7 @@ class EmTypesRoom : public NullGameOnTree {
     tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
     tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
     tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
-    tree_->File("em/em2a.dat", scenario_test::Text(scenario_test::DataPack({{}, {}, {}, Bytes(16, 3)})));
+    tree_->File("em/em2a.dat", scenario_test::Text(em_test::Em2aPack(20).Build()));
     const em_test::TypePackSpec specs[5] = {em_test::Em21Spec(), em_test::Em22Spec(), em_test::Em23Spec(),
                                             em_test::Em24Spec(), em_test::Em25Spec()};
     for (int t = 0; t < 5; ++t) {
@@ -120,15 +92,6 @@ class EmTypesRoom : public NullGameOnTree {
     NullGame::TearDown();
   }
 
-  // The trace line of a tracked unit: its routine bytes, hit points and position (or "-" when none).
-  static std::string Line(int set) {
-    const EnemyBase* u = EmFindBySetNo(set);
-    if (!u) return "-";
-    char text[96];
-    std::snprintf(text, sizeof text, "%d.%d.%d hp%d (%.0f %.0f %.0f)", u->routine[0], u->routine[1], u->routine[2],
-                  u->hp, u->position.x, u->position.y, u->position.z);
-    return text;
-  }
 
   struct Run {
     std::vector<std::string> trace;

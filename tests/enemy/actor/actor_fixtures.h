@@ -15,7 +15,7 @@ class ScriptUnit : public EnemyBase {
  public:
   int ScriptQueryDone() override { return ++calls, 11; }
   int ScriptQueryState() override { return ++calls, 12; }
-  int ScriptHoldTest(int, int) override { return ++holdTests, hold; }
+  int ScriptHoldTest(const Vec4* a, const Vec4* b) override { return ++holdTests, lastA = a, lastB = b, hold; }
   void ScriptHoldSet() override { ++holdSets; }
   uint32_t ScriptCommandGet() override { return command; }
   void ScriptCommandTo(const Vec4* point, uint32_t c) override {
@@ -28,6 +28,8 @@ class ScriptUnit : public EnemyBase {
   int ScriptBusyTest2() override { return 22; }
   int ScriptWaitTest() override { return 29; }
   int calls = 0, holdTests = 0, holdSets = 0;
+  const Vec4* lastA = nullptr;  // the records the last hold test was given
+  const Vec4* lastB = nullptr;
   uint32_t command = 0;
   Vec4 target{};
   int hold = 1;  // what the hold test answers

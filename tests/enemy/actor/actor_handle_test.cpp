@@ -228,8 +228,11 @@ TEST_F(ActorHandleTest, ScriptOperationsGoByCharacterKind) {
   EXPECT_EQ(ActorCallOp14(&common), 21);
   EXPECT_EQ(ActorCallOp14(&queryState), 0);
   EXPECT_EQ(ActorCallOp29(&common), 29);
-  ActorCallOp11Ex(&queryDone, 1, 2);
+  const Vec4 place{1, 2, 3, 1}, turn{0, 1, 0, 0};
+  ActorCallOp11Ex(&queryDone, &place, &turn);
   EXPECT_EQ(d->holdTests, 1);
+  EXPECT_EQ(d->lastA, &place) << "the records reach the operation as given";
+  EXPECT_EQ(d->lastB, &turn);
   c->playerDist2 = 25.0f;
   EXPECT_EQ(ActorGetPlayerDistSq(&common), 25.0f);
   EXPECT_EQ(ActorGetPlayerDistSq(&other), -1.0f);

@@ -30,7 +30,7 @@ class ReactServices : public family_test::FamilyServices {
   void PlMashCount() override { mash += mashPerFrame; }
   int32_t PlMashGet() override { return mash; }
   void ObjScatter(ModelObject* prop, const Vec4*, int mode) override { scattered.push_back({prop, mode}); }
-  void Em60Scatter(EnemyBase* object, const Vec4*, float) override { guardScattered.push_back(object); }
+  void Em60Launch(EnemyBase* object, const Vec4*, float) override { guardScattered.push_back(object); }
   int32_t mash = 0, mashPerFrame = 0, mashResets = 0;
   std::vector<std::pair<ModelObject*, int>> scattered;
   std::vector<EnemyBase*> guardScattered;

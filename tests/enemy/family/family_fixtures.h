@@ -75,7 +75,7 @@ class FamilyServices : public enemy_test::RecordingServices {
   }
   void EmHeldObjectAttach(ModelObject* o, ModelObject*, int joint, int) override { attached.push_back({o, joint, 0}); }
   void EmHeldObjectShow(ModelObject* o, int show) override { shown.push_back({o, show, 0}); }
-  void EmHeldObjectLaunch(ModelObject* o, const Vec4* v, int frames) override {
+  void EmHeldObjectLaunchFuseBomb(ModelObject* o, const Vec4* v, int frames) override {
     launched.push_back({o, frames, 0});
     launchVelocity = *v;
   }

@@ -9,6 +9,7 @@
 
 #include "dwr/dwr_temp_tree.h"
 #include "enemy/enemy_fixtures.h"
+#include "enemy/game/enemy_room_files.h"
 #include "null_game.h"
 #include "enemy/ports_bind.h"
 #include "prog/enemy/family/sense/em_frame.h"
@@ -46,21 +47,8 @@ class EnemyRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "em/em10.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    std::vector<Bytes> core(12);
-    core[CORE_SLOT_LIGHTS] = Bytes(16, 0);
-    tree_->File("etc/core.dat", scenario_test::Text(scenario_test::DataPack(core)));
-    std::vector<Bytes> option(15);
-    option[OPTION_DATA_LOADING] = Bytes(16, 0);
-    tree_->File("SS/eng/option.dat", scenario_test::Text(scenario_test::DataPack(option)));
-    tree_->File("etc/embrek00.esl", scenario_test::Text(PlacementList()));
-    // The family's flinch and knock-down motions, short (the family's motion n is slot 1024 + n).
-    enemy_test::PackBuilder pack = enemy_test::CommonPack();
-    for (uint32_t m : {37u, 39u, 43u, 45u, 47u, 49u, 52u, 54u, 56u, 58u, 62u, 64u, 66u, 68u, 70u, 74u, 76u, 86u, 88u})
-      pack.Slot(1024 + m, enemy_test::StandMotion(4));
-    tree_->File("em/em10.dat", scenario_test::Text(pack.Build()));
+    enemy_test::WriteRoomBasics(tree_, {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "em/em10.snd"}, PlacementList());
+    tree_->File("em/em10.dat", scenario_test::Text(enemy_test::ReactingPack().Build()));
     tree_->File("st1/r105.dat", scenario_test::Text(scenario_test::TagFile({{"EFF", Bytes(16, 0)}})));
     NullGame::SetUpTestSuite();
   }

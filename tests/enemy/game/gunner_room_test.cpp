@@ -6,6 +6,7 @@
 
 #include "dwr/dwr_temp_tree.h"
 #include "enemy/enemy_fixtures.h"
+#include "enemy/game/enemy_room_files.h"
 #include "null_game.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/gun/em_mounted_gun.h"
@@ -53,16 +54,7 @@ class GunnerRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "em/em10.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    std::vector<Bytes> core(12);
-    core[CORE_SLOT_LIGHTS] = Bytes(16, 0);
-    tree_->File("etc/core.dat", scenario_test::Text(scenario_test::DataPack(core)));
-    std::vector<Bytes> option(15);
-    option[OPTION_DATA_LOADING] = Bytes(16, 0);
-    tree_->File("SS/eng/option.dat", scenario_test::Text(scenario_test::DataPack(option)));
-    tree_->File("etc/embrek00.esl", scenario_test::Text(PlacementList()));
+    enemy_test::WriteRoomBasics(tree_, {"etc/core.snd", "st1/r120.snd", "em/em10.snd"}, PlacementList());
     tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
     tree_->File("st1/r120.dat",
                 scenario_test::Text(scenario_test::TagFile({{"CNS", Bytes(8, 0)}, {"SMD", GunPieces()}})));

@@ -33,17 +33,6 @@ namespace {
 using scenario_test::Block;
 enum : uint16_t { kHandgunItem = 33 };
 
-// The weapon half of the motion table for the walks and runs of the new game's weapon, whose module
-// the data folder lacks.
-std::vector<Bytes>& Table() {
-  static std::vector<Bytes> table;
-  return table;
-}
-void FillTable(PlayerBase* p) {
-  for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
-    PlEntrySet(&p->motionTable->entries[e], Table()[e].data(), static_cast<uint32_t>(Table()[e].size()));
-}
-
 // Weapon 1's package: the gun's model (slot 5) and textures (slot 4) beside the single-shot family's
 // motions in the handguns' slots.
 Bytes Weapon01Package() {
@@ -91,9 +80,7 @@ class PlayerGame : public NullGameOnTree {
     tree_->File("em/pl14.dat", scenario_test::Text(CompanionPackage(ArmedAllyDef())));
     tree_->File("em/wep01.snd", scenario_test::Text(link));
     tree_->File("em/wep01.dat", scenario_test::Text(Weapon01Package()));
-    for (uint32_t e = 0; e < PL_WEAPON_ENTRIES; ++e)
-      Table().push_back(TableEntry(e));
-    WepCreateHook = FillTable;
+    WepCreateHook = FillWeaponTable;  // the new game's weapon, whose module the data folder lacks
     NullGame::SetUpTestSuite();
   }
   static void TearDownTestSuite() {
@@ -190,7 +177,7 @@ TEST_F(PlayerGame, TheKeysReadyFireAndReloadWeapon1ThroughItsModule) {
   PlGameStartInit();
   EXPECT_EQ(PlWeaponReadyHook, nullptr);
   EXPECT_EQ(WepCreateHook, nullptr);
-  WepCreateHook = FillTable;
+  WepCreateHook = FillWeaponTable;
 }
 
 // The HUD's weapon part in the room frames: the equipped weapon's icon and its rounds, counted down by a
@@ -235,7 +222,7 @@ TEST_F(PlayerGame, TheHudShowsTheHeldWeaponAndItsRoundsAndAShotCountsThemDown) {
   EXPECT_EQ(g_HudWork.weaponIcon, HudWeaponIcon(0));
   EXPECT_FALSE(bound.layout.IsLoaded(HUD_SET_WEAPON));
   PlGameStartInit();
-  WepCreateHook = FillTable;
+  WepCreateHook = FillWeaponTable;
 }
 
 TEST_F(PlayerGame, TheSetUpSpawnsHerSheFollowsTheWalkingPlayerDucksWhenHeAimsAndHerDeathEndsTheGame) {

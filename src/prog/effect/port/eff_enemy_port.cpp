@@ -36,6 +36,17 @@ class EffectPort final : public EmEffectLeast {
   }
   bool EffWaterHeight(const Vec4* point, float* height) override { return ::EffWaterHeight(point, height); }
   int EffWeatherExposed(const Vec4* point) override { return ::EffWeatherExposed(point); }
+  // ---- Type 0x2F ----
+  uint32_t EffIdAlloc() override { return ::EffIdAlloc(); }
+  // ---- Type 0x2D ----
+  void EffSetupMirrorTexture(ModelObject* model) override { EffCloakAttach(model); }
+  int EffParticlesAt(int bank, int number, const Vec4* point) override {
+    enum : int { kElements = 32 };
+    int started = 0;
+    for (int i = 0; i < kElements; ++i) started += EffParticleAtPoint(bank, number, i, point, 1.0f, 0);
+    return started;
+  }
+  void EffWaterRipple(const Vec4* point, float strength) override { ::EffWaterRipple(point, strength); }
 };
 
 }  // namespace

@@ -175,7 +175,7 @@ uint32_t ActorGetAction(const ActorHandle* handle) {
 
 int EnemyHoldQuery(EnemyBase* unit) {
   switch (KindOf(unit)) {
-    case Kind::Common: return unit->ScriptHoldTest(0, 0);
+    case Kind::Common: return unit->ScriptHoldTest(nullptr, nullptr);
     case Kind::QueryDone: return unit->ScriptQueryDone();
     case Kind::QueryState: return unit->ScriptQueryState();
     case Kind::Other: break;
@@ -192,7 +192,7 @@ void ActorCallOp12(const ActorHandle* handle) {
   if (KindOf(u) == Kind::Common)
     u->ScriptHoldSet();
   else if (KindOf(u) == Kind::QueryState)
-    u->ScriptHoldTest(0, 0);
+    u->ScriptHoldTest(nullptr, nullptr);
 }
 void ActorCallOp13(const ActorHandle* handle) {
   EnemyBase* u = Live(handle);
@@ -217,9 +217,9 @@ int ActorCallOp29(const ActorHandle* handle) {
   EnemyBase* u = Live(handle);
   return u && KindOf(u) == Kind::Common ? u->ScriptWaitTest() : 0;
 }
-void ActorCallOp11Ex(const ActorHandle* handle, int a, int b) {
+void ActorCallOp11Ex(const ActorHandle* handle, const Vec4* position, const Vec4* rotation) {
   EnemyBase* u = Live(handle);
-  if (u && KindOf(u) == Kind::QueryDone) u->ScriptHoldTest(a, b);
+  if (u && KindOf(u) == Kind::QueryDone) u->ScriptHoldTest(position, rotation);
 }
 float ActorGetPlayerDistSq(const ActorHandle* handle) {
   const EnemyBase* u = Live(handle);

@@ -54,7 +54,8 @@ int ActorCallOp14(const ActorHandle* handle);
 int ActorCallOp18(const ActorHandle* handle);
 void ActorCallOp19(const ActorHandle* handle);
 int ActorCallOp29(const ActorHandle* handle);
-void ActorCallOp11Ex(const ActorHandle* handle, int a, int b);
+// Id 0x2D's slot 11 with a place and a rotation record (either may be null).
+void ActorCallOp11Ex(const ActorHandle* handle, const Vec4* position, const Vec4* rotation);
 float ActorGetPlayerDistSq(const ActorHandle* handle);
 
 // The hold query of a live unit, as ActorTestOp answers it.

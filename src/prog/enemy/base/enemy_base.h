@@ -57,7 +57,8 @@ class EnemyBase : public ModelObject {
   // classes that answer them override these; the base answers 0 and does nothing.
   virtual int ScriptQueryDone() { return 0; }
   virtual int ScriptQueryState() { return 0; }
-  virtual int ScriptHoldTest(int, int) { return 0; }
+  // Two records a script passes (a place and a rotation, either may be null).
+  virtual int ScriptHoldTest(const Vec4*, const Vec4*) { return 0; }
   virtual void ScriptHoldSet() {}
   virtual void ScriptHoldClear() {}
   virtual int ScriptBusyTest() { return 0; }

@@ -191,7 +191,7 @@ class EmCommon : public EnemyBase {
   int IsThrowWindow() override { return IsHeldThrowActive(); }  // slot 8
 
   // The script slots the base declares: 11 to 19 and 29.
-  int ScriptHoldTest(int, int) override { return IsHunting(); }
+  int ScriptHoldTest(const Vec4*, const Vec4*) override { return IsHunting(); }
   void ScriptHoldSet() override { StartHunting(); }
   void ScriptHoldClear() override { StopHunting(); }
   int ScriptBusyTest() override { return HasBodyLink(); }

@@ -399,18 +399,14 @@ void EmAttachEm60(EmCommon* u) {
     return;
   const EmBlock model = Entry(u, kEntryEm60Model), texture = Entry(u, kEntryEm60Texture);
   if (!model || !texture) return;
-  auto* prop = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_EM60));
+  const bool mirrored = Mirrored(u);
+  const Vec4 at{mirrored ? 237.0f : -237.0f, 0.02f, 14.0f, 1.0f};
+  const Vec4 turn{0.0f, mirrored ? kMathHalfPi : -kMathHalfPi, 0.0f, 0.0f};
+  EnemyBase* prop = EmObjemPortGet().Em60Create(model, texture, &at, &turn);
   if (!prop) return;
-  if (!ModelSetData(prop, model.data, model.length, texture.data, texture.length)) {
-    g_EnemyPool.Release(prop);
-    return;
-  }
   char file[sizeof(EmPiece::file)];
   if (EmObjModelFile("obm4e00", file, sizeof file)) ModelPmdAttach(file, prop, nullptr, MODEL_PMD_CLASS_ROOM);
-  const bool mirrored = Mirrored(u);
-  prop->position = Vec4{mirrored ? 237.0f : -237.0f, 0.02f, 14.0f, 1.0f};
-  prop->rotation = Vec4{0.0f, mirrored ? kMathHalfPi : -kMathHalfPi, 0.0f, 0.0f};
-  EmObjemPortGet().Em60Attach(prop, u, mirrored ? 10 : 16);
+  EmObjemPortGet().Em60Attach(prop, u, mirrored ? 10 : 16, 0);
   u->em60Object.Set(prop);
 }
 

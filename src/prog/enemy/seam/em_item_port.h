@@ -35,6 +35,9 @@ class EmItemPort {
   virtual void SsSetOpenDelay(int frames) = 0;
   // A message window: the message number at a place with its window flags, window, colour and font.
   virtual void MesOpen(int message, int x, int y, uint32_t flags, int window, int colour, int font) = 0;
+  // ---- Type 0x2A ----
+  // The two character-size bytes of a message window (width and height); 0 and 0 without one.
+  virtual void MesCharSize(int window, int* width, int* height) = 0;
 };
 
 // The item areas' own records and flags; no item carried, no sub-screen opened or delayed, no message
@@ -53,6 +56,8 @@ class EmItemLeast : public EmItemPort {
   int SsRequest(uint32_t, int) override { return 0; }
   void SsSetOpenDelay(int) override {}
   void MesOpen(int, int, int, uint32_t, int, int, int) override {}
+  // ---- Type 0x2A ----
+  void MesCharSize(int, int* width, int* height) override { *width = *height = 0; }
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

@@ -98,6 +98,20 @@ class EmObjectPort {
   // ---- The scenario's characters ----
   // A live room object released through the pool that holds it (anything else is left alone).
   virtual void ObjReleaseOwn(BaseObject* object) = 0;
+  // ---- Type 0x2F ----
+  // A floating prop (room-object kind 28) launched away from the point.
+  virtual void ObjPropLaunch(ModelObject* prop, const Vec4* from) = 0;
+  // ---- Type 0x2B ----
+  // An invisible kind-32 body following a part of the owner (mode 0) with its offset, radius and
+  // height; a kind-11 object of the blocks drawn by the drawing model on a joint of the owner (null
+  // when the pool is full or the data are refused); the first live room object of a kind within the
+  // range of a point; a kind-57 prop's stored motion started.
+  virtual ModelObject* ObjCreateAttached(ModelObject* owner, int part, const Vec4* offset, float radius, float height,
+                                         int mode) = 0;
+  virtual ModelObject* ObjCreateHeld(const EmBlock& model, const EmBlock& texture, const char* drawingModel,
+                                     ModelObject* owner, int joint) = 0;
+  virtual ModelObject* ObjFindNear(uint8_t kind, const Vec4* point, float range) = 0;
+  virtual void ObjMotionPropStart(ModelObject* prop) = 0;
 };
 
 // No object is made or found, none moves, every query answers no. The mounted gun is the enemy code's
@@ -159,6 +173,14 @@ class EmObjectLeast : public EmObjectPort {
   // ---- The scenario's characters ----
   // Waits for the room-object pools: there is no room object to release.
   void ObjReleaseOwn(BaseObject*) override {}
+  // ---- Type 0x2F ----
+  // Waits for the room-object pools: no prop is launched.
+  void ObjPropLaunch(ModelObject*, const Vec4*) override {}
+  // ---- Type 0x2B ----
+  ModelObject* ObjCreateAttached(ModelObject*, int, const Vec4*, float, float, int) override { return nullptr; }
+  ModelObject* ObjCreateHeld(const EmBlock&, const EmBlock&, const char*, ModelObject*, int) override { return nullptr; }
+  ModelObject* ObjFindNear(uint8_t, const Vec4*, float) override { return nullptr; }
+  void ObjMotionPropStart(ModelObject*) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

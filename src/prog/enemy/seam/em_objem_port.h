@@ -1,6 +1,6 @@
-// What the enemy code asks of the object enemies (doors, topplers, vault panels, the held object and
-// the levers) and of the enemy types that ride or guard a unit (0x3B, Em60, the lake creature; type
-// 0x25's operations are the enemy types' port, em_type_port.h).
+// What the enemy code asks of the object enemies (doors, topplers, vault panels, the held object and its
+// missiles, the board, the carried prop, the levers and the pole) and of the enemy types that ride or
+// guard a unit (0x3B; type 0x25's operations are the enemy types' port, em_type_port.h).
 // The object enemies install their form at start-up (ObjemEnemyPortInstall); tests bind their own.
 // The least form is a room without them: nothing moves, every query answers no.
 #pragma once
@@ -12,6 +12,9 @@
 class BaseObject;
 class EnemyBase;
 class ModelObject;
+struct EmAttackParam;
+struct MotionData;
+struct MotFrameTable;
 
 // The vault panel (id 0x56) a segment reaches: its point, normal, width, side kind and record bits.
 struct EmVaultPanelInfo {
@@ -60,15 +63,13 @@ class EmObjemPort {
   // ---- The held object (id 0x52) ----
   // Made from a model and its textures at a position and rotation with a variant and a kind (null when
   // the pool is full or the model is refused), attached to a joint of its holder (keeping the joint's
-  // scale), shown or hidden, launched with a velocity for a number of frames, hung on a swinging chain
-  // (gravity, damping, length), its hold flags, a repeating effect and a repeating sound (category,
-  // index, the owner's id as sub-bank, the interval); removed; an effect on it now, and the effect it
-  // shows when it tumbles.
+  // scale), shown or hidden, hung on a swinging chain (gravity, damping, length), its hold flags, a
+  // repeating effect and a repeating sound (category, index, the owner's id as sub-bank, the interval);
+  // removed; an effect on it now, and the effect it shows when it tumbles.
   virtual ModelObject* EmHeldObjectCreate(const EmBlock& model, const EmBlock& companion, const Vec4* position,
                                           const Vec4* rotation, int variant, int kind) = 0;
   virtual void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int keepScale) = 0;
   virtual void EmHeldObjectShow(ModelObject* object, int show) = 0;
-  virtual void EmHeldObjectLaunch(ModelObject* object, const Vec4* velocity, int frames) = 0;
   virtual void EmHeldObjectChain(ModelObject* object, ModelObject* anchor, float gravity, float damping, int length) = 0;
   virtual void EmHeldObjectSetFlags(ModelObject* object, uint32_t flags) = 0;
   virtual void EmHeldObjectEffectLoop(ModelObject* object, int bank, int number) = 0;
@@ -91,14 +92,26 @@ class EmObjemPort {
   // Its capsule (radius, length, offset or null; 1 hit point) and the item area bound to it.
   virtual void EmHeldObjectSetHitShape(ModelObject* object, float radius, float length, const Vec4* offset) = 0;
   virtual void EmHeldObjectSetArea(ModelObject* object, int area) = 0;
-  // Its missile flights: lobbed with a velocity, an attack row of the family's blow table and a fall
-  // step; launched straight with the velocity and the row; launched as a self-propelled shot of its
-  // owner; its trail (bank, number, joint, offset, count).
-  virtual void EmHeldObjectLob(ModelObject* object, const Vec4* velocity, int attackRow, float fallStep) = 0;
-  virtual void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, int attackRow) = 0;
-  virtual void EmHeldObjectShootFrom(ModelObject* object, EnemyBase* owner, const Vec4* velocity, int attackRow) = 0;
+  // Its missile flights, each from where it is with a velocity (null: (20, 75, 350) +-10 turned by the
+  // holder's matrix) and an attack record (null: the default one): an arc falling by the gravity, a
+  // straight missile that sticks, a sticky bomb, a rocket of its thrower, a bouncing fuse bomb going off
+  // after the fuse's frames, a spinning blade, a bouncing flash charge, a stick of dynamite the player
+  // may dodge with the three motions (back with its key table, front, side). Its trail: the effect
+  // repeated every `interval` frames at the offset point of a joint.
+  virtual void EmHeldObjectLaunchArc(ModelObject* object, const Vec4* velocity, const EmAttackParam* attack,
+                                     float gravity) = 0;
+  virtual void EmHeldObjectLaunchStraight(ModelObject* object, const Vec4* velocity, const EmAttackParam* attack) = 0;
+  virtual void EmHeldObjectLaunchSticky(ModelObject* object, const Vec4* velocity, const EmAttackParam* attack) = 0;
+  virtual void EmHeldObjectLaunchRocket(ModelObject* object, EnemyBase* thrower, const Vec4* velocity,
+                                        const EmAttackParam* attack) = 0;
+  virtual void EmHeldObjectLaunchFuseBomb(ModelObject* object, const Vec4* velocity, int fuse) = 0;
+  virtual void EmHeldObjectLaunchBlade(ModelObject* object, const Vec4* velocity, const EmAttackParam* attack) = 0;
+  virtual void EmHeldObjectLaunchFlash(ModelObject* object, const Vec4* velocity, int fuse) = 0;
+  virtual void EmHeldObjectLaunchDynamite(ModelObject* object, const Vec4* velocity, int fuse, const MotionData* back,
+                                          const MotFrameTable* backTable, const MotionData* front,
+                                          const MotionData* side) = 0;
   virtual void EmHeldObjectSetTrail(ModelObject* object, int bank, int number, int joint, const Vec4& offset,
-                                    int count) = 0;
+                                    int interval) = 0;
   // Every character the pool releases (its held objects are removed with it and leave the live list in
   // their own step: the pool's passes keep the next unit across a release).
   virtual void ObjEnemyUnitReleased(const BaseObject* unit) = 0;
@@ -110,12 +123,47 @@ class EmObjemPort {
   // The mount's ready query. A 0x3B unit's link.
   virtual bool EmMountReady(EnemyBase* mount) = 0;
   virtual void Em3BLink(EnemyBase* unit, EnemyBase* holder) = 0;
-  // The guard object (Em60) held at the holder's joint; scattered with a direction (null none) and a speed.
-  virtual void Em60Attach(ModelObject* object, ModelObject* holder, int joint) = 0;
-  virtual void Em60Scatter(EnemyBase* object, const Vec4* direction, float speed) = 0;
-  // The lake creature's (id 0x2F) body test: nonzero with the contact when the point touches its body
-  // capsules within the radius.
-  virtual int EmCreatureBodyTest(EnemyBase* creature, const Vec4* point, float radius, Vec4* out) = 0;
+  // ---- The board (id 0x60) ----
+  // Made from a model and its textures at a position and rotation (null when the pool is full or the
+  // model is refused), carried at a joint of its carrier (keeping the joint's scale), let go with a
+  // velocity (null: its three points scatter at random) to tumble under the gravity.
+  virtual EnemyBase* Em60Create(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                                const Vec4* rotation) = 0;
+  virtual void Em60Attach(EnemyBase* board, ModelObject* carrier, int joint, int keepScale) = 0;
+  virtual void Em60Launch(EnemyBase* board, const Vec4* velocity, float gravity) = 0;
+  // ---- The carried prop (id 0x5A) ----
+  // Made from a model and its textures at a position and rotation with a kind and a model index (null
+  // when the pool is full or the model is refused); held at a joint of its holder (keeping the joint's
+  // scale); dropped, thrown to bounce or thrown to burst at its first contact, each with an attack
+  // record (null: the shared default one, 9999) and for the throws a velocity (null: (20, 75, 350)
+  // +-10 in the holder's frame); broken; shown or hidden; an effect on it; its bounce, hit and flight
+  // sounds (category, index, sub-bank; the flight's repeat interval), its landing and player-hit
+  // effects (bank, number; 255 none); its scale and gravity; the thrower while it is thrown.
+  virtual EnemyBase* EmCarriedPropCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                                         const Vec4* rotation, int kind, int modelIndex) = 0;
+  virtual int EmCarriedPropAttach(EnemyBase* prop, ModelObject* holder, int joint, int keepScale) = 0;
+  virtual void EmCarriedPropDrop(EnemyBase* prop, EmAttackParam* attack) = 0;
+  virtual void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack) = 0;
+  virtual void EmCarriedPropThrowBurst(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack) = 0;
+  virtual void EmCarriedPropBreak(EnemyBase* prop) = 0;
+  virtual void EmCarriedPropShow(EnemyBase* prop, int on) = 0;
+  virtual void EmCarriedPropSpawnEffect(EnemyBase* prop, int bank, int number) = 0;
+  virtual void EmCarriedPropSetBounceSound(EnemyBase* prop, int category, int index, int subBank) = 0;
+  virtual void EmCarriedPropSetHitSound(EnemyBase* prop, int category, int index, int subBank) = 0;
+  virtual void EmCarriedPropSetFlightSound(EnemyBase* prop, int category, int index, int subBank, int interval) = 0;
+  virtual void EmCarriedPropSetLandingEffect(EnemyBase* prop, int bank, int number) = 0;
+  virtual void EmCarriedPropSetHitEffect(EnemyBase* prop, int bank, int number) = 0;
+  virtual void EmCarriedPropSetScale(EnemyBase* prop, float scale) = 0;
+  virtual void EmCarriedPropSetGravity(EnemyBase* prop, float gravity) = 0;
+  virtual EnemyBase* EmCarriedPropGetThrower(EnemyBase* prop) = 0;
+  // ---- The pole (id 0x59), which the giant of type 0x2B uses ----
+  // The pole: not yet taken, taken, hung on a joint of its holder (keeping the joint's scale), let go
+  // where it stands, removed (hidden, gone after 30 frames).
+  virtual bool Em59IsFree(EnemyBase* pole) = 0;
+  virtual void Em59Take(EnemyBase* pole) = 0;
+  virtual void Em59Attach(EnemyBase* pole, ModelObject* holder, int joint, int keepScale) = 0;
+  virtual void Em59Place(EnemyBase* pole) = 0;
+  virtual void Em59Remove(EnemyBase* pole) = 0;
 };
 
 // A room without object enemies or riding enemy types: nothing is made, moves or is attached, every
@@ -146,7 +194,6 @@ class EmObjemLeast : public EmObjemPort {
   }
   void EmHeldObjectAttach(ModelObject*, ModelObject*, int, int) override {}
   void EmHeldObjectShow(ModelObject*, int) override {}
-  void EmHeldObjectLaunch(ModelObject*, const Vec4*, int) override {}
   void EmHeldObjectChain(ModelObject*, ModelObject*, float, float, int) override {}
   void EmHeldObjectSetFlags(ModelObject*, uint32_t) override {}
   void EmHeldObjectEffectLoop(ModelObject*, int, int) override {}
@@ -165,10 +212,16 @@ class EmObjemLeast : public EmObjemPort {
   void EmHeldObjectSetHitShape(ModelObject*, float, float, const Vec4*) override {}
   void EmHeldObjectSetArea(ModelObject*, int) override {}
   void ObjEnemyUnitReleased(const BaseObject*) override {}
-  // Wait for the held object's missile states (the object-enemy work): nothing flies.
-  void EmHeldObjectLob(ModelObject*, const Vec4*, int, float) override {}
-  void EmHeldObjectLaunchStraight(ModelObject*, const Vec4*, int) override {}
-  void EmHeldObjectShootFrom(ModelObject*, EnemyBase*, const Vec4*, int) override {}
+  // A room without held objects: nothing flies.
+  void EmHeldObjectLaunchArc(ModelObject*, const Vec4*, const EmAttackParam*, float) override {}
+  void EmHeldObjectLaunchStraight(ModelObject*, const Vec4*, const EmAttackParam*) override {}
+  void EmHeldObjectLaunchSticky(ModelObject*, const Vec4*, const EmAttackParam*) override {}
+  void EmHeldObjectLaunchRocket(ModelObject*, EnemyBase*, const Vec4*, const EmAttackParam*) override {}
+  void EmHeldObjectLaunchFuseBomb(ModelObject*, const Vec4*, int) override {}
+  void EmHeldObjectLaunchBlade(ModelObject*, const Vec4*, const EmAttackParam*) override {}
+  void EmHeldObjectLaunchFlash(ModelObject*, const Vec4*, int) override {}
+  void EmHeldObjectLaunchDynamite(ModelObject*, const Vec4*, int, const MotionData*, const MotFrameTable*,
+                                  const MotionData*, const MotionData*) override {}
   void EmHeldObjectSetTrail(ModelObject*, int, int, int, const Vec4&, int) override {}
   // Wait for the levers (the object-enemy work): nothing is let go.
   void EmLeverReleaseChain(ModelObject*) override {}
@@ -176,11 +229,35 @@ class EmObjemLeast : public EmObjemPort {
   // Wait for the enemy type of units 0x3B: the mount is ready.
   bool EmMountReady(EnemyBase*) override { return true; }
   void Em3BLink(EnemyBase*, EnemyBase*) override {}
-  // Wait for the guard object Em60 (the object-enemy work): it is neither attached nor scattered.
-  void Em60Attach(ModelObject*, ModelObject*, int) override {}
-  void Em60Scatter(EnemyBase*, const Vec4*, float) override {}
-  // Waits for the lake creature's enemy type (0x2F): no body is touched.
-  int EmCreatureBodyTest(EnemyBase*, const Vec4*, float, Vec4*) override { return 0; }
+  // A room without the board: none is made.
+  EnemyBase* Em60Create(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) override { return nullptr; }
+  void Em60Attach(EnemyBase*, ModelObject*, int, int) override {}
+  void Em60Launch(EnemyBase*, const Vec4*, float) override {}
+  // A room without the carried prop: none is made, nothing is thrown.
+  EnemyBase* EmCarriedPropCreate(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, int, int) override {
+    return nullptr;
+  }
+  int EmCarriedPropAttach(EnemyBase*, ModelObject*, int, int) override { return 0; }
+  void EmCarriedPropDrop(EnemyBase*, EmAttackParam*) override {}
+  void EmCarriedPropThrow(EnemyBase*, const Vec4*, EmAttackParam*) override {}
+  void EmCarriedPropThrowBurst(EnemyBase*, const Vec4*, EmAttackParam*) override {}
+  void EmCarriedPropBreak(EnemyBase*) override {}
+  void EmCarriedPropShow(EnemyBase*, int) override {}
+  void EmCarriedPropSpawnEffect(EnemyBase*, int, int) override {}
+  void EmCarriedPropSetBounceSound(EnemyBase*, int, int, int) override {}
+  void EmCarriedPropSetHitSound(EnemyBase*, int, int, int) override {}
+  void EmCarriedPropSetFlightSound(EnemyBase*, int, int, int, int) override {}
+  void EmCarriedPropSetLandingEffect(EnemyBase*, int, int) override {}
+  void EmCarriedPropSetHitEffect(EnemyBase*, int, int) override {}
+  void EmCarriedPropSetScale(EnemyBase*, float) override {}
+  void EmCarriedPropSetGravity(EnemyBase*, float) override {}
+  EnemyBase* EmCarriedPropGetThrower(EnemyBase*) override { return nullptr; }
+  // A room without the pole: none is free, taken, hung, let go or removed.
+  bool Em59IsFree(EnemyBase*) override { return false; }
+  void Em59Take(EnemyBase*) override {}
+  void Em59Attach(EnemyBase*, ModelObject*, int, int) override {}
+  void Em59Place(EnemyBase*) override {}
+  void Em59Remove(EnemyBase*) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/seam/em_blocks.h"
 
 class EmPlayerPort {
  public:
@@ -49,6 +50,9 @@ class EmPlayerPort {
   // ---- The placement lists ----
   // The partner of a spawn type (2 the armed ally) placed at the point with the yaw.
   virtual void PartnerSpawn(int type, const float position[4], float yaw) = 0;
+  // ---- Type 0x2D ----
+  // The head variant of an enemy's blocks (his virtual operation 16: a head model and its textures).
+  virtual void PlHeadVariant(const EmBlock& model, const EmBlock& texture) = 0;
 };
 
 // Without a player nothing happens and the queries answer no (rounds are loaded). The damage-cut item
@@ -80,6 +84,10 @@ class EmPlayerLeast : public EmPlayerPort {
   // ---- The placement lists ----
   // Waits for the player's partner: none is placed.
   void PartnerSpawn(int, const float[4], float) override {}
+  // ---- Type 0x2D ----
+  // Waits for the player's head variant of an enemy's texture block (his own takes a slot of his
+  // package): the head stays.
+  void PlHeadVariant(const EmBlock&, const EmBlock&) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

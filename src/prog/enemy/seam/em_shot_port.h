@@ -49,6 +49,17 @@ class EmEffectPort {
   virtual bool EffWaterHeight(const Vec4* point, float* height) = 0;
   // 1 when the room's weather is on and the point lies in no sheltered area.
   virtual int EffWeatherExposed(const Vec4* point) = 0;
+  // ---- Type 0x2F ----
+  // A free effect id (0 when none is left) that a unit takes as the group of its own effects.
+  virtual uint32_t EffIdAlloc() = 0;
+  // ---- Type 0x2D ----
+  // The screen-mirror material of the model: once a room a render-texture slot and its effect, then
+  // the model's first data node wears the slot with alpha 0.
+  virtual void EffSetupMirrorTexture(ModelObject* model) = 0;
+  // Every particle element of an effect started at the point; the number started.
+  virtual int EffParticlesAt(int bank, int number, const Vec4* point) = 0;
+  // A ripple on the water at the point (negative strength: a body leaving the water).
+  virtual void EffWaterRipple(const Vec4* point, float strength) = 0;
 };
 
 class EmShotLeast : public EmShotPort {
@@ -76,6 +87,14 @@ class EmEffectLeast : public EmEffectPort {
   uint32_t EffKillObjects(uint32_t, uint32_t, const void*) override { return 0; }
   bool EffWaterHeight(const Vec4*, float*) override { return false; }
   int EffWeatherExposed(const Vec4*) override { return 0; }
+  // ---- Type 0x2F ----
+  // Waits for the effect system: no id is free.
+  uint32_t EffIdAlloc() override { return 0; }
+  // ---- Type 0x2D ----
+  // Wait for the effect system: no slot is taken, no particle started.
+  void EffSetupMirrorTexture(ModelObject*) override {}
+  int EffParticlesAt(int, int, const Vec4*) override { return 0; }
+  void EffWaterRipple(const Vec4*, float) override {}
 };
 
 // The forms in use: a test's bound one, else the installed owner's, else the least.

@@ -156,7 +156,7 @@ MODULE_REGISTER("rel\\em1f.rel", EmVariantProlog, nullptr, nullptr);
 MODULE_REGISTER("rel\\em20.rel", EmVariantProlog, nullptr, nullptr);
 
 namespace {
-enum : uint32_t { kTypeModules = 16 };
+enum : uint32_t { kTypeModules = 64 };  // room for every enemy type 0x21 to 0x4F
 constinit EmTypeModuleRegistrar g_typeModules[kTypeModules] = {};
 constinit uint32_t g_typeModuleCount = 0;
 }  // namespace

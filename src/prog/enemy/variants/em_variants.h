@@ -63,6 +63,6 @@ int EmVariantProlog(int argument, ModuleRecord* record);
 // modules of prog/em (EmTypeModuleAdd below) with the module registry.
 void EmModulesRegister();
 // The enemy-type modules (prog/em, built above this library) add their registration here from a
-// static initializer; EmModulesRegister runs every one added. False when the list (16) is full.
+// static initializer; EmModulesRegister runs every one added. False when the list (64) is full.
 using EmTypeModuleRegistrar = void (*)();
 bool EmTypeModuleAdd(EmTypeModuleRegistrar registrar);

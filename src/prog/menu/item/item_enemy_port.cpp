@@ -27,6 +27,12 @@ class ItemPort final : public EmItemLeast {
     ::MesOpen(static_cast<uint16_t>(message), static_cast<int16_t>(x), static_cast<int16_t>(y), flags, window,
               static_cast<uint8_t>(colour), font);
   }
+  // ---- Type 0x2A ----
+  void MesCharSize(int window, int* width, int* height) override {
+    const MesWindow* w = MesWindowGet(window);
+    *width = w ? w->charWidth : 0;
+    *height = w ? w->charHeight : 0;
+  }
 };
 
 }  // namespace

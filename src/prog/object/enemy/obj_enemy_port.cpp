@@ -12,12 +12,18 @@
 #include "prog/object/device/obj_device.h"
 #include "prog/object/kit/obj_kit.h"
 #include "prog/object/model/obj_flying_model.h"
+#include "prog/object/pool/obj_pool.h"
+#include "prog/object/pool/room_object.h"
+#include "prog/object/props/obj_attached_body.h"
 #include "prog/object/props/obj_enemy_prop.h"
 #include "prog/object/props/obj_mounted_gun.h"
+#include "prog/object/props/obj_roamer.h"
 #include "prog/object/props/obj_swing.h"
 #include "prog/object/rides/obj_hanging_cabin.h"
+#include "prog/object/rides/obj_motion_prop.h"
 #include "prog/object/rides/obj_vehicle.h"
 #include "prog/object/rides/ride_drops.h"
+#include "prog/world/maths/game_math.h"
 
 namespace {
 
@@ -105,6 +111,25 @@ class ObjectPort final : public EmObjectLeast {
   }
   // ---- The scenario's characters ----
   void ObjReleaseOwn(BaseObject* object) override { ::ObjReleaseOwn(object); }
+  // ---- Type 0x2F ----
+  void ObjPropLaunch(ModelObject* prop, const Vec4* from) override { ObjRoamerShove(prop, from); }
+  // ---- Type 0x2B ----
+  ModelObject* ObjCreateAttached(ModelObject* owner, int part, const Vec4* offset, float radius, float height,
+                                 int mode) override {
+    return ::ObjCreateAttached(owner, part, offset, radius, height, mode);
+  }
+  ModelObject* ObjCreateHeld(const EmBlock& m, const EmBlock& t, const char* drawingModel, ModelObject* owner,
+                             int joint) override {
+    return ::ObjCreateHeld(m.data, m.length, t.data, t.length, drawingModel, owner, joint);
+  }
+  ModelObject* ObjFindNear(uint8_t kind, const Vec4* point, float range) override {
+    for (BaseObject* o = g_ObjPool.LiveHead(); o; o = o->next) {
+      RoomObject* r = ObjLiveOfKind(o, kind);
+      if (r && MathDistSq(&r->position, point) < range * range) return r;
+    }
+    return nullptr;
+  }
+  void ObjMotionPropStart(ModelObject* prop) override { ::ObjMotionPropStart(prop); }
 };
 
 }  // namespace

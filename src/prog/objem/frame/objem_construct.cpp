@@ -5,7 +5,10 @@
 #include <new>
 
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/objem/carried/em_carried_prop.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/objem/em5f/em5f.h"
+#include "prog/objem/em60/em60.h"
 #include "prog/objem/frame/objem_frame.h"
 #include "prog/objem/held/em_held_object.h"
 #include "prog/objem/toppler/em_toppler.h"
@@ -28,6 +31,9 @@ int ObjEnemyConstruct(void* slot, uint8_t id) {
     case OBJEM_HELD_OBJECT: return Build<EmHeldObject>(slot);
     case OBJEM_TOPPLER: return Build<EmToppler>(slot);
     case OBJEM_VAULT_PANEL: return Build<EmVaultPanel>(slot);
+    case OBJEM_CARRIED_PROP: return Build<EmCarriedProp>(slot);
+    case OBJEM_PROJECTILE: return Build<Em5f>(slot);
+    case OBJEM_BOARD: return Build<Em60>(slot);
     // Em50 has an empty Move; the classes of the other ids are not built yet and stand as it does.
     default: return Build<EnemyBase>(slot);
   }

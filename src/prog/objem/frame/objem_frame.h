@@ -9,6 +9,8 @@
 #include "prog/object/seam/obj_objem_port.h"
 
 enum : uint8_t { OBJEM_50 = 0x50 };  // the held object's id is obj_objem_port.h's OBJEM_HELD_OBJECT
+// The carried prop, the projectile and the board, which the room objects do not place.
+enum : uint8_t { OBJEM_CARRIED_PROP = 0x5A, OBJEM_PROJECTILE = 0x5F, OBJEM_BOARD = 0x60 };
 
 constexpr uint16_t OBJEM_RECORD_DESTROYED = 0x1;
 enum : uint8_t { OBJEM_BANK_NONE = 255, OBJEM_RECORD_NONE = 255 };
@@ -58,3 +60,19 @@ void ObjemBoxOff(HitObject* box);
 // Every character the pool releases: its held objects are removed with it.
 class BaseObject;
 void ObjEnemyUnitReleased(const BaseObject* unit);
+
+// The unit's own matrix (rotation, position, scale) carried by a joint of the holder: own first, then
+// the joint's world matrix, into the unit's world matrix. Unless keepScale each axis row is made unit
+// length (an all-zero row becomes its own axis), so the holder's scale does not reach the unit. Without
+// the joint the world matrix is the unit's own; false then.
+bool ObjemCarryMatrix(ModelObject* unit, ModelObject* holder, int joint, bool keepScale);
+// The matrix turned, after its own rotation, about the horizontal axis across the movement (up x the
+// movement's heading) by the angle; its translation kept.
+void ObjemRollAlong(Mtx44* world, const Vec4& move, float angle);
+// The translation of the matrix as a point.
+Vec4 ObjemMatrixPoint(const Mtx44& m);
+// The model's opacity (its first data node's alpha, 1.0 without one) and set (held to 0 .. 1).
+float ObjemOpacity(const ModelObject* unit);
+void ObjemSetOpacity(ModelObject* unit, float opacity);
+// A holder's opacity and draw bit copied, so that what it carries fades and hides with it.
+void ObjemFollowLook(EnemyBase* unit, const EnemyBase* holder);

@@ -6,6 +6,7 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/common/obj_calls.h"
 #include "prog/objem/frame/objem_frame.h"
+#include "prog/objem/held/em_held_missile.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -20,12 +21,9 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr int kParticlePasses = 30;
 // A knocked-away object counts as the player's strike (status flag 46) and an enemy reaction for the rank.
 enum : uint32_t { kStatusStruck = 46 };
 enum : int { kRankEventReaction = 9 };
-constexpr float kRestSpeed2 = 25.0f;
 constexpr uint32_t kHeldEffectId = 2048;
 enum : uint16_t { ROOM_QUICK_FADE_A = 0x30F, ROOM_QUICK_FADE_B = 0x334 };
 constexpr float kFloorUp = 600.0f, kFloorDown = 100000.0f;
@@ -54,34 +52,16 @@ constexpr float kShapes[4][3][3] = {
     {{-140.0f, 30.0f, 140.0f}, {-140.0f, 30.0f, -140.0f}, {200.0f, 30.0f, 0.0f}},
 };
 
-EmHeldObject* HeldOf(ModelObject* o) { return o && UnitIsLive(o) ? dynamic_cast<EmHeldObject*>(o) : nullptr; }
-
-void Sound(EmHeldObject* h, const HeldSound& s) {
-  if (s.category == 255) return;
-  ObjSound(s.category, s.index, &h->position, s.subBank);
-}
-
-void Effect(EmHeldObject* h, const HeldEffect& e, const Vec4* at = nullptr) {
-  ObjEffect(nullptr, -1, at ? at : &h->position, &h->rotation, e.bank, e.number, kHeldEffectId, h->effectGroup, h);
-}
-
-void KillEffects(EmHeldObject* h) { ObjEffectsKill(0, h->effectGroup, h); }
+EmHeldObject* HeldOf(ModelObject* o) { return EmHeldObjectOf(o); }
+void Sound(EmHeldObject* h, const ObjemSoundRecord& s) { EmHeldObjectPlay(h, s); }
+void Effect(EmHeldObject* h, const ObjemEffectPair& e, const Vec4* at = nullptr) { EmHeldObjectSpawn(h, e, at); }
+void KillEffects(EmHeldObject* h) { EmHeldObjectKillEffects(h); }
 
 void SetOpacity(EmHeldObject* h, float a) {
   h->opacity = a;
   if (h->dataList) h->dataList->colour[3] = static_cast<uint8_t>(std::fmax(0.0f, std::fmin(1.0f, a)) * 255.0f);
 }
 
-Vec4 Sub(const Vec4& a, const Vec4& b) { return Vec4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
-float Dot(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec4 Cross(const Vec4& a, const Vec4& b) {
-  return Vec4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-// The vector over its length; a zero vector stays zero.
-Vec4 Unit(const Vec4& v) {
-  const float l = std::sqrt(Dot(v, v));
-  return l > 0.0f ? Vec4{v.x / l, v.y / l, v.z / l, 0.0f} : Vec4{};
-}
 Vec4 TurnYaw(const Vec4& v, float yaw) {
   const float s = std::sin(yaw), c = std::cos(yaw);
   return Vec4{v.x * c + v.z * s, v.y, -v.x * s + v.z * c, 0.0f};
@@ -104,6 +84,7 @@ void TakeHit(EmHeldObject* h) {
   EmFlagSet(h, OBJEM_STATE_HITTABLE);
   h->hp = 0;
   const uint8_t sub = h->routine[1];
+  if (EmHeldMissileShot(h)) return;
   if (sub == HELD_PLACED || sub == HELD_VANISHING) {
     Effect(h, h->hitEffect);
     ObjemSetState(h, HELD_VANISHING);
@@ -162,10 +143,6 @@ void Resting(EmHeldObject* h) {
   h->Update();
 }
 
-void Held(EmHeldObject* h) {
-  EmHeldObjectFollowJoint(h, false);
-  if (h->dropTimer > 0 && --h->dropTimer == 0) EmHeldObjectThrow(h, 0, nullptr, HELD_GRAVITY);
-}
 
 void Tumble(EmHeldObject* h) {
   h->hp = 0;
@@ -173,85 +150,35 @@ void Tumble(EmHeldObject* h) {
   const float floor = HitGetFloorY(&HitSysEat, &h->position, nullptr, kFloorUp, kFloorDown, 0) + 50.0f;
   const float(*shape)[3] = kShapes[h->tumbleShape & 3];
   if (h->routine[2] == 0) {
-    for (int i = 0; i < 3; ++i) {
-      const Vec4 local{shape[i][0], shape[i][1], shape[i][2], 1.0f};
-      MtxApplyPoint(&h->world, &local, &h->particles[i]);
-      h->previous[i] = h->particles[i];
-    }
-    for (int i = 0; i < 3; ++i) {
-      const Vec4 d = Sub(h->particles[(i + 1) % 3], h->particles[i]);
-      h->restLength[i] = std::sqrt(Dot(d, d));
-    }
+    ObjemTumbleStart(&h->tumble, h->world, shape);
     h->routine[2] = 1;
   }
-  for (int i = 0; i < 3; ++i) {
-    h->previous[i] = h->particles[i];
-    h->velocities[i].y -= h->gravity;
-    h->particles[i].x += h->velocities[i].x, h->particles[i].y += h->velocities[i].y;
-    h->particles[i].z += h->velocities[i].z;
-  }
-  bool contact[3] = {};
-  for (int pass = 0; pass < kParticlePasses; ++pass) {
-    for (int i = 0; i < 3; ++i) {
-      Vec4& a = h->particles[i];
-      Vec4& b = h->particles[(i + 1) % 3];
-      const Vec4 d = Sub(b, a);
-      const float l = std::sqrt(Dot(d, d));
-      // Two particles on one point give no direction to part them in: the pair is left for this pass.
-      if (l <= 0.0f) continue;
-      const float k = (h->restLength[i] - l) * 0.5f / l;
-      b.x += d.x * k, b.y += d.y * k, b.z += d.z * k;
-      a.x -= d.x * k, a.y -= d.y * k, a.z -= d.z * k;
-    }
-    for (int i = 0; i < 3; ++i)
-      if (h->particles[i].y < floor) h->particles[i].y = floor, contact[i] = true;
-  }
+  bool contact[3];
+  ObjemTumbleMove(&h->tumble, h->gravity, floor, contact);
   const bool flat = h->tumbleShape == 2 || h->tumbleShape == 3;
   for (int i = 0; i < 3; ++i) {
-    Vec4& v = h->velocities[i];
+    float keep = 0.0f, bounce = 0.0f;
     if (contact[i]) {
-      if (!h->tumblePlayed && v.y < -50.0f) {
+      if (!h->tumblePlayed && h->tumble.velocity[i].y < -50.0f) {
         h->tumblePlayed = 1;
         if (!h->inWater) Sound(h, h->tumbleSound);
         Effect(h, h->tumbleEffect);
       }
       KillEffects(h);
-      const float keep = flat ? MathRandF() * 0.2f + 0.4f : MathRandF() * 0.2f + 0.5f;
-      const float bounce = flat ? MathRandF() * 0.1f + 0.3f : MathRandF() * 0.2f + 0.5f;
-      v.x *= keep, v.z *= keep, v.y = -v.y * bounce;
-      if (v.y > 0.0f && v.y <= h->gravity) v.y = 0.0f;
-    } else {
-      v = Sub(h->particles[i], h->previous[i]);
+      keep = flat ? MathRandF() * 0.2f + 0.4f : MathRandF() * 0.2f + 0.5f;
+      bounce = flat ? MathRandF() * 0.1f + 0.3f : MathRandF() * 0.2f + 0.5f;
     }
-    v.x *= 0.999f, v.y *= 0.999f, v.z *= 0.999f;
+    ObjemTumbleVelocity(&h->tumble, i, contact[i], keep, bounce, h->gravity);
   }
-  const Vec4 z = Unit(Sub(h->particles[0], h->particles[1]));
-  const Vec4 y = Unit(Cross(Sub(h->particles[0], h->particles[1]), Sub(h->particles[2], h->particles[1])));
-  const Vec4 x = Unit(Cross(y, z));
-  Mtx44& m = h->world;
-  m.at(0, 0) = x.x, m.at(0, 1) = x.y, m.at(0, 2) = x.z, m.at(0, 3) = 0.0f;
-  m.at(1, 0) = y.x, m.at(1, 1) = y.y, m.at(1, 2) = y.z, m.at(1, 3) = 0.0f;
-  m.at(2, 0) = z.x, m.at(2, 1) = z.y, m.at(2, 2) = z.z, m.at(2, 3) = 0.0f;
-  const Vec4 p0{shape[0][0], shape[0][1], shape[0][2], 0.0f};
-  Vec4 turned{};
-  MtxApplyVector(&m, &p0, &turned);
-  m.at(3, 0) = h->particles[0].x - turned.x, m.at(3, 1) = h->particles[0].y - turned.y;
-  m.at(3, 2) = h->particles[0].z - turned.z, m.at(3, 3) = 1.0f;
-  h->position = Vec4{m.at(3, 0), m.at(3, 1), m.at(3, 2), 1.0f};
-  float speed2 = 0.0f;
-  for (const Vec4& v : h->velocities) speed2 += Dot(v, v);
-  if (speed2 < kRestSpeed2) {
-    MtxToEulerXYZ(&m, &h->rotation);
+  ObjemTumbleMatrix(h->tumble, shape[0], &h->world);
+  h->position = ObjemMatrixPoint(h->world);
+  if (ObjemTumbleEnergy(h->tumble) < OBJEM_TUMBLE_REST) {
+    MtxToEulerXYZ(&h->world, &h->rotation);
     ObjemSetState(h, HELD_RESTING);
   }
   if (h->holdFlags & HELD_CHAIN) ModelCalcPartMatrices(h);
   ModelLinkPartMatrices(h);
-  float surface = 0.0f;
-  if (!h->inWater && ObjWaterHeight(&h->position, &surface) && surface > h->position.y) {
-    Effect(h, h->splashEffect);
-    ObjSound(OBJEM_ROOM_SOUND, 23, &h->position, 0);
-    h->inWater = 1;
-  }
+  EmHeldObjectSplash(h);
 }
 
 void Dispatch(EmHeldObject* h) {
@@ -261,9 +188,9 @@ void Dispatch(EmHeldObject* h) {
     case HELD_PLACED: Placed(h); break;
     case HELD_RESTING: Resting(h); break;
     case HELD_VANISHING: Vanish(h); break;
-    case HELD_HELD: Held(h); break;
+    case HELD_HELD: EmHeldObjectHeldStep(h); break;
     case HELD_TUMBLING: Tumble(h); break;
-    default: break;  // the missile states are not built: the object stays where it is
+    default: EmHeldMissileStep(h); break;
   }
 }
 
@@ -341,6 +268,11 @@ void EmHeldObjectAttach(ModelObject* object, ModelObject* holder, int joint, int
   ObjemSetState(h, HELD_HELD);
 }
 
+void EmHeldObjectHeldStep(EmHeldObject* h) {
+  EmHeldObjectFollowJoint(h, false);
+  if (h->dropTimer > 0 && --h->dropTimer == 0) EmHeldObjectThrow(h, 0, nullptr, HELD_GRAVITY);
+}
+
 void EmHeldObjectFollowHolder(ModelObject* object) {
   if (EmHeldObject* h = HeldOf(object)) EmHeldObjectFollowJoint(h, true);
 }
@@ -348,19 +280,7 @@ void EmHeldObjectFollowHolder(ModelObject* object) {
 void EmHeldObjectFollowJoint(EmHeldObject* h, bool placementOnly) {
   EnemyBase* holder = h->holder.Get();
   if (!holder) return;
-  h->CalcMatrix();
-  if (ModelPart* joint = holder->parts ? ModelGetJoint(holder, h->holderJoint) : nullptr) {
-    Mtx44 world;
-    MtxMul(&h->local, &joint->world, &world);
-    if (!(h->holdFlags & HELD_KEEP_SCALE))
-      for (int r = 0; r < 3; ++r) {
-        Vec4 axis{world.at(r, 0), world.at(r, 1), world.at(r, 2), 0.0f};
-        if (Dot(axis, axis) == 0.0f) axis.x = r == 0, axis.y = r == 1, axis.z = r == 2;
-        axis = Unit(axis);
-        world.at(r, 0) = axis.x, world.at(r, 1) = axis.y, world.at(r, 2) = axis.z;
-      }
-    h->world = world;
-  }
+  ObjemCarryMatrix(h, holder, h->holderJoint, h->holdFlags & HELD_KEEP_SCALE);
   if (placementOnly) return;
   if (h->motion.data) {
     h->motion.stateFlags |= 0x40000000u;
@@ -393,20 +313,16 @@ void EmHeldObjectRemove(ModelObject* object) {
 void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, float gravity) {
   EmHeldObject* h = HeldOf(object);
   if (!h) return;
-  for (int i = 0; i < 3; ++i) {
-    if (!velocity) {
-      h->velocities[i] = Vec4{MathRandSF() * 10.0f, MathRandSF() * 10.0f + 50.0f, MathRandSF() * 10.0f, 0.0f};
-      continue;
-    }
-    const float yaw = (velocity->x == 0.0f && velocity->z == 0.0f) ? 0.0f : std::atan2(velocity->x, velocity->z);
-    h->velocities[i] = i == 0 ? *velocity : TurnYaw(*velocity, i == 1 ? yaw + kPi / 2.0f : yaw - kPi / 2.0f);
-  }
+  if (velocity)
+    ObjemTumbleSpread(&h->tumble, *velocity);
+  else
+    for (Vec4& v : h->tumble.velocity) v = Vec4{MathRandSF() * 10.0f, MathRandSF() * 10.0f + 50.0f, MathRandSF() * 10.0f, 0.0f};
   h->tumbleShape = static_cast<uint8_t>(shape & 3);
   h->holder.Clear();
   h->thrower.Clear();
   h->hp = 0;
   h->gravity = gravity;
-  h->position = Vec4{h->world.at(3, 0), h->world.at(3, 1), h->world.at(3, 2), 1.0f};
+  h->position = ObjemMatrixPoint(h->world);
   MtxToEulerXYZ(&h->world, &h->rotation);
   ObjemSetState(h, HELD_TUMBLING);
 }
@@ -414,11 +330,6 @@ void EmHeldObjectThrow(ModelObject* object, int shape, const Vec4* velocity, flo
 void EmHeldObjectDropStuck(EnemyBase* object) {
   EmHeldObject* h = HeldOf(object);
   if (h && h->dropTimer > 0) EmHeldObjectThrow(h, 0, nullptr, HELD_GRAVITY);
-}
-
-// A missile launch (the missile states are not built): the object tumbles off with the velocity.
-void EmHeldObjectLaunch(ModelObject* object, const Vec4* velocity, int) {
-  EmHeldObjectThrow(object, 0, velocity, HELD_GRAVITY);
 }
 
 void EmHeldObjectChain(ModelObject* object, ModelObject* anchor, float gravity, float damping, int length) {
@@ -454,14 +365,24 @@ void EmHeldObjectSetFlags(ModelObject* object, uint32_t flags) {
 void EmHeldObjectEffectLoop(ModelObject* object, int bank, int number) {
   EmHeldObject* h = HeldOf(object);
   if (!h) return;
-  h->loopEffect = HeldEffect{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)};
+  h->loopEffect = ObjemEffectPair{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)};
+  h->loopEffectCountdown = 1;
+}
+
+void EmHeldObjectSetTrail(ModelObject* object, int bank, int number, int joint, const Vec4& offset, int interval) {
+  EmHeldObject* h = HeldOf(object);
+  if (!h) return;
+  h->loopEffect = ObjemEffectPair{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)};
+  h->loopJoint = static_cast<uint8_t>(joint);
+  h->loopOffset = Vec4{offset.x, offset.y, offset.z, 1.0f};
+  h->loopEffectInterval = static_cast<uint16_t>(interval);
   h->loopEffectCountdown = 1;
 }
 
 void EmHeldObjectSoundRecord(ModelObject* object, int category, int number, ModelObject* owner, int interval) {
   EmHeldObject* h = HeldOf(object);
   if (!h) return;
-  h->loopSound = HeldSound{static_cast<uint8_t>(category), static_cast<uint8_t>(number),
+  h->loopSound = ObjemSoundRecord{static_cast<uint8_t>(category), static_cast<uint8_t>(number),
                            static_cast<uint8_t>(owner ? owner->id : 0)};
   h->loopCountdown = h->loopInterval = static_cast<uint8_t>(interval);
 }
@@ -472,14 +393,14 @@ void EmHeldObjectEffect(ModelObject* object, int bank, int number) {
 }
 
 void EmHeldObjectSetStateEffect(ModelObject* object, int bank, int number) {
-  if (EmHeldObject* h = HeldOf(object)) h->tumbleEffect = HeldEffect{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)};
+  if (EmHeldObject* h = HeldOf(object)) h->tumbleEffect = ObjemEffectPair{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)};
 }
 
 namespace {
-HeldSound Triple(int category, int index, int subBank) {
-  return HeldSound{static_cast<uint8_t>(category), static_cast<uint8_t>(index), static_cast<uint8_t>(subBank)};
+ObjemSoundRecord Triple(int category, int index, int subBank) {
+  return ObjemSoundRecord{static_cast<uint8_t>(category), static_cast<uint8_t>(index), static_cast<uint8_t>(subBank)};
 }
-HeldEffect Pair(int bank, int number) { return HeldEffect{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)}; }
+ObjemEffectPair Pair(int bank, int number) { return ObjemEffectPair{static_cast<uint8_t>(bank), static_cast<uint8_t>(number)}; }
 }  // namespace
 
 void EmHeldObjectSetHitSound(ModelObject* o, int c, int i, int b) {
@@ -523,4 +444,26 @@ void EmHeldObjectsDropHolder(const BaseObject* holder) {
     auto* h = dynamic_cast<EmHeldObject*>(static_cast<EnemyBase*>(u));
     if (h && h->holder.unit == holder) EmHeldObjectRemove(h);
   }
+}
+
+EmHeldObject* EmHeldObjectOf(ModelObject* o) { return o && UnitIsLive(o) ? dynamic_cast<EmHeldObject*>(o) : nullptr; }
+
+void EmHeldObjectPlay(EmHeldObject* h, const ObjemSoundRecord& s) {
+  if (s.category == 255) return;
+  ObjSound(s.category, s.index, &h->position, s.subBank);
+}
+
+void EmHeldObjectSpawn(EmHeldObject* h, const ObjemEffectPair& e, const Vec4* at) {
+  ObjEffect(nullptr, -1, at ? at : &h->position, &h->rotation, e.bank, e.number, kHeldEffectId, h->effectGroup, h);
+}
+
+void EmHeldObjectKillEffects(EmHeldObject* h) { ObjEffectsKill(0, h->effectGroup, h); }
+
+bool EmHeldObjectSplash(EmHeldObject* h) {
+  float surface = 0.0f;
+  if (h->inWater || !ObjWaterHeight(&h->position, &surface) || surface <= h->position.y) return false;
+  Effect(h, h->splashEffect);
+  ObjSound(OBJEM_ROOM_SOUND, 23, &h->position, 0);
+  h->inWater = 1;
+  return true;
 }

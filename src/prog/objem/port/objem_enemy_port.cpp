@@ -1,11 +1,14 @@
 // The object enemies' answers to the enemy code's object-enemy port, installed at start-up: the doors,
-// the topplers, the vault panels and the held object. The missile flights, the levers and the riding
-// and guarding enemy types keep the least form's bodies until they are built.
+// the topplers, the vault panels, the held object with its missiles, the board and the carried prop.
+// The levers and the riding enemy types keep the least form's bodies until they are built.
 #include "prog/objem/port/objem_enemy_port.h"
 
 #include "prog/enemy/seam/em_objem_port.h"
+#include "prog/objem/carried/em_carried_prop.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/objem/em60/em60.h"
 #include "prog/objem/frame/objem_frame.h"
+#include "prog/objem/held/em_held_missile.h"
 #include "prog/objem/held/em_held_object.h"
 #include "prog/objem/toppler/em_toppler.h"
 #include "prog/objem/vault/em_vault_panel.h"
@@ -40,7 +43,6 @@ class ObjemPort final : public EmObjemLeast {
   }
   void EmHeldObjectAttach(ModelObject* o, ModelObject* h, int j, int keep) override { ::EmHeldObjectAttach(o, h, j, keep); }
   void EmHeldObjectShow(ModelObject* o, int show) override { ::EmHeldObjectShow(o, show); }
-  void EmHeldObjectLaunch(ModelObject* o, const Vec4* v, int frames) override { ::EmHeldObjectLaunch(o, v, frames); }
   void EmHeldObjectChain(ModelObject* o, ModelObject* a, float g, float d, int l) override {
     ::EmHeldObjectChain(o, a, g, d, l);
   }
@@ -68,6 +70,61 @@ class ObjemPort final : public EmObjemLeast {
     ::EmHeldObjectSetHitShape(o, radius, length, offset);
   }
   void EmHeldObjectSetArea(ModelObject* o, int area) override { ::EmHeldObjectSetArea(o, area); }
+  void EmHeldObjectLaunchArc(ModelObject* o, const Vec4* v, const EmAttackParam* a, float g) override {
+    ::EmHeldObjectLaunchArc(o, v, a, g);
+  }
+  void EmHeldObjectLaunchStraight(ModelObject* o, const Vec4* v, const EmAttackParam* a) override {
+    ::EmHeldObjectLaunchStraight(o, v, a);
+  }
+  void EmHeldObjectLaunchSticky(ModelObject* o, const Vec4* v, const EmAttackParam* a) override {
+    ::EmHeldObjectLaunchSticky(o, v, a);
+  }
+  void EmHeldObjectLaunchRocket(ModelObject* o, EnemyBase* t, const Vec4* v, const EmAttackParam* a) override {
+    ::EmHeldObjectLaunchRocket(o, t, v, a);
+  }
+  void EmHeldObjectLaunchFuseBomb(ModelObject* o, const Vec4* v, int fuse) override { ::EmHeldObjectLaunchFuseBomb(o, v, fuse); }
+  void EmHeldObjectLaunchBlade(ModelObject* o, const Vec4* v, const EmAttackParam* a) override {
+    ::EmHeldObjectLaunchBlade(o, v, a);
+  }
+  void EmHeldObjectLaunchFlash(ModelObject* o, const Vec4* v, int fuse) override { ::EmHeldObjectLaunchFlash(o, v, fuse); }
+  void EmHeldObjectLaunchDynamite(ModelObject* o, const Vec4* v, int fuse, const MotionData* back,
+                                  const MotFrameTable* backTable, const MotionData* front,
+                                  const MotionData* side) override {
+    ::EmHeldObjectLaunchDynamite(o, v, fuse, back, backTable, front, side);
+  }
+  void EmHeldObjectSetTrail(ModelObject* o, int bank, int number, int joint, const Vec4& offset, int interval) override {
+    ::EmHeldObjectSetTrail(o, bank, number, joint, offset, interval);
+  }
+  EnemyBase* Em60Create(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r) override {
+    return ::Em60Create(m, t, p, r);
+  }
+  void Em60Attach(EnemyBase* b, ModelObject* c, int joint, int keep) override { ::Em60Attach(b, c, joint, keep); }
+  void Em60Launch(EnemyBase* b, const Vec4* v, float g) override { ::Em60Launch(b, v, g); }
+  EnemyBase* EmCarriedPropCreate(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, int kind,
+                                 int model) override {
+    return ::EmCarriedPropCreate(m, t, p, r, kind, model);
+  }
+  int EmCarriedPropAttach(EnemyBase* p, ModelObject* h, int joint, int keep) override {
+    return ::EmCarriedPropAttach(p, h, joint, keep);
+  }
+  void EmCarriedPropDrop(EnemyBase* p, EmAttackParam* a) override { ::EmCarriedPropDrop(p, a); }
+  void EmCarriedPropThrow(EnemyBase* p, const Vec4* v, EmAttackParam* a) override { ::EmCarriedPropThrow(p, v, a); }
+  void EmCarriedPropThrowBurst(EnemyBase* p, const Vec4* v, EmAttackParam* a) override {
+    ::EmCarriedPropThrowBurst(p, v, a);
+  }
+  void EmCarriedPropBreak(EnemyBase* p) override { ::EmCarriedPropBreak(p); }
+  void EmCarriedPropShow(EnemyBase* p, int on) override { ::EmCarriedPropShow(p, on); }
+  void EmCarriedPropSpawnEffect(EnemyBase* p, int b, int n) override { ::EmCarriedPropSpawnEffect(p, b, n); }
+  void EmCarriedPropSetBounceSound(EnemyBase* p, int c, int i, int b) override { ::EmCarriedPropSetBounceSound(p, c, i, b); }
+  void EmCarriedPropSetHitSound(EnemyBase* p, int c, int i, int b) override { ::EmCarriedPropSetHitSound(p, c, i, b); }
+  void EmCarriedPropSetFlightSound(EnemyBase* p, int c, int i, int b, int interval) override {
+    ::EmCarriedPropSetFlightSound(p, c, i, b, interval);
+  }
+  void EmCarriedPropSetLandingEffect(EnemyBase* p, int b, int n) override { ::EmCarriedPropSetLandingEffect(p, b, n); }
+  void EmCarriedPropSetHitEffect(EnemyBase* p, int b, int n) override { ::EmCarriedPropSetHitEffect(p, b, n); }
+  void EmCarriedPropSetScale(EnemyBase* p, float s) override { ::EmCarriedPropSetScale(p, s); }
+  void EmCarriedPropSetGravity(EnemyBase* p, float g) override { ::EmCarriedPropSetGravity(p, g); }
+  EnemyBase* EmCarriedPropGetThrower(EnemyBase* p) override { return ::EmCarriedPropGetThrower(p); }
   void ObjEnemyUnitReleased(const BaseObject* unit) override { ::ObjEnemyUnitReleased(unit); }
 };
 

@@ -2,15 +2,17 @@
 // placements create, with their effect banks and parts, the vault panel's record, destruction and
 // break, and the held object placed at its holder. The item boxes, the explosive, the break prop,
 // the gates, the levers, objects 0x57 and 0x61, the hit-taking props and the limbs' owner keep the
-// least form's bodies until they are built.
+// least form's bodies until they are built. The weapons' shot unit (id 0x5F) is the projectile's.
 #include "prog/objem/port/objem_ports.h"
 
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/door/em_door_barricade.h"
+#include "prog/objem/em5f/em5f.h"
 #include "prog/objem/held/em_held_object.h"
 #include "prog/objem/toppler/em_toppler.h"
 #include "prog/objem/vault/em_vault_panel.h"
+#include "prog/weapon/seam/wep_objem_port.h"
 
 namespace {
 
@@ -37,9 +39,19 @@ class ObjemPorts final : public ObjObjemLeast {
   void EmHeldObjectFollowHolder(ModelObject* object) override { ::EmHeldObjectFollowHolder(object); }
 };
 
+class ObjemWeaponPort final : public WepObjemPort {
+ public:
+  EnemyBase* Em5fCreate(uint8_t* model, uint32_t modelLength, uint8_t* textures, uint32_t textureLength,
+                        const Vec4* position, const Vec4* velocity, int kind) override {
+    return ::Em5fCreate(model, modelLength, textures, textureLength, position, velocity, kind);
+  }
+};
+
 }  // namespace
 
 void ObjemPortsInstall() {
   static ObjemPorts ports;
   ObjObjemPortInstall(&ports);
+  static ObjemWeaponPort weapons;
+  WepObjemPortInstall(&weapons);
 }

@@ -5,7 +5,7 @@
 
 #include "prog/enemy/chain/swing_chain.h"
 #include "prog/enemy/seam/em_object_port.h"
-#include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_type_port.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/player/base/pl_effects.h"
@@ -447,7 +447,7 @@ int LakeBoat::StartTow(const Vec4* at, float yaw) {
   EnemyBase* m = nullptr;
   for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
     auto* e = static_cast<EnemyBase*>(o);
-    if (e->id == BOAT_CREATURE_ID && e->hp >= 1 && e->behaviourKind == 1) {
+    if (e->id == BOAT_CREATURE_ID && e->hp >= 1 && e->startKind == BOAT_CREATURE_FIGHTS) {
       m = e;
       break;
     }
@@ -495,7 +495,7 @@ bool LakeBoatHullHit(LakeBoat* b) {
     if (e->id != BOAT_CREATURE_ID || e->hp <= 0) continue;
     for (const BoatPoint& p : b->points) {
       Vec4 contact;
-      if (EmObjemPortGet().EmCreatureBodyTest(e, &p.pos, 800.0f, &contact)) {
+      if (EmTypePortGet().Em2fBodyTest(e, &p.pos, 800.0f, &contact)) {
         LakeBoatPush(b, &contact, Aiming() || (e->placeFlags & CREATURE_PUSH_AWAY));
         return true;
       }

@@ -60,6 +60,8 @@ enum : uint32_t {
   CREATURE_ROPE_OFF = 0x100,
 };
 enum : uint8_t { BOAT_CREATURE_ID = 0x2F };
+// The creature's placement byte (startKind) of the one that fights the boat and tows it.
+enum : uint8_t { BOAT_CREATURE_FIGHTS = 1 };
 
 class LakeBoat : public EnemyBase {
  public:

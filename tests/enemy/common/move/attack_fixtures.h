@@ -23,10 +23,12 @@ using react_test::Bytes4;
 
 class AttackServices : public react_test::ReactServices {
  public:
-  void EmHeldObjectLob(ModelObject* o, const Vec4* v, int row, float g) override {
-    lobs.push_back({o, *v, row, g});
+  void EmHeldObjectLaunchArc(ModelObject* o, const Vec4* v, const EmAttackParam* attack, float g) override {
+    lobs.push_back({o, *v, enemy_test::AttackRow(attack), g});
   }
-  void EmHeldObjectLaunchStraight(ModelObject* o, const Vec4* v, int row) override { straight.push_back({o, *v, row, 0}); }
+  void EmHeldObjectLaunchBlade(ModelObject* o, const Vec4* v, const EmAttackParam* attack) override {
+    blades.push_back({o, *v, enemy_test::AttackRow(attack), 0});
+  }
   void EmHeldObjectRemove(ModelObject* o) override { removed.push_back(o); }
   void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override { fills.push_back({r, g, b, a}); }
   void EffKillAllRoom() override { ++effectResets; }
@@ -46,7 +48,7 @@ class AttackServices : public react_test::ReactServices {
     int row;
     float fall;
   };
-  std::vector<Throw> lobs, straight;
+  std::vector<Throw> lobs, blades;
   std::vector<ModelObject*> removed, propCalls;
   std::vector<std::vector<int>> fills;
   std::vector<std::string> calls;

@@ -20,9 +20,9 @@ using enemy_test::ScriptedPlayer;
 
 class AttackServices : public move_test::MoveServices {
  public:
-  void EmHeldObjectShootFrom(ModelObject*, EnemyBase*, const Vec4* v, int row) override {
+  void EmHeldObjectLaunchRocket(ModelObject*, EnemyBase*, const Vec4* v, const EmAttackParam* attack) override {
     shells.push_back(*v);
-    shellRows.push_back(row);
+    shellRows.push_back(enemy_test::AttackRow(attack));
   }
   void PlMashReset() override { ++mashResets; }
   int32_t PlMashGet() override { return mash; }

@@ -58,11 +58,16 @@ class MoveServices : public family_test::FamilyServices {
     gunKinds.push_back(kind);
     return gun;
   }
-  void Em60Scatter(EnemyBase*, const Vec4*, float speed) override { scatters.push_back(speed); }
-  void EmHeldObjectLob(ModelObject*, const Vec4* v, int row, float g) override {
-    lobs.push_back(*v), rows.push_back(row), fallSteps.push_back(g);
+  void Em60Launch(EnemyBase*, const Vec4*, float gravity) override { scatters.push_back(gravity); }
+  void EmHeldObjectLaunchArc(ModelObject*, const Vec4* v, const EmAttackParam* attack, float g) override {
+    lobs.push_back(*v), rows.push_back(enemy_test::AttackRow(attack)), fallSteps.push_back(g);
   }
-  void EmHeldObjectLaunchStraight(ModelObject*, const Vec4* v, int row) override { lobs.push_back(*v), rows.push_back(row); }
+  void EmHeldObjectLaunchStraight(ModelObject*, const Vec4* v, const EmAttackParam* attack) override {
+    lobs.push_back(*v), rows.push_back(enemy_test::AttackRow(attack));
+  }
+  void EmHeldObjectLaunchBlade(ModelObject*, const Vec4* v, const EmAttackParam* attack) override {
+    lobs.push_back(*v), rows.push_back(enemy_test::AttackRow(attack)), blades.push_back(*v);
+  }
   ModelObject* ObjCabinFindMoving() override { return cabin; }
   float ObjCabinMotionFrame(ModelObject*) override { return cabinFrame; }
   void ObjCabinShake(ModelObject*) override { calls.push_back("shake"); }
@@ -83,7 +88,7 @@ class MoveServices : public family_test::FamilyServices {
   MountedGun* gun = nullptr;
   std::vector<int> gunKinds;
   std::vector<float> scatters;
-  std::vector<Vec4> lobs;
+  std::vector<Vec4> lobs, blades;
   std::vector<int> rows;
   std::vector<float> fallSteps;
   ModelObject* cabin = nullptr;

@@ -16,8 +16,8 @@ namespace scripted_test {
 
 class ScriptedServices : public move_test::MoveServices {
  public:
-  void EmHeldObjectSetTrail(ModelObject*, int, int number, int, const Vec4&, int count) override {
-    trails.push_back(number * 100 + count);
+  void EmHeldObjectSetTrail(ModelObject*, int, int number, int, const Vec4&, int interval) override {
+    trails.push_back(number * 100 + interval);
   }
   void EmLeverResetChain(ModelObject* unit) override { resets.push_back(unit); }
   void EmLeverReleaseChain(ModelObject* unit) override { releases.push_back(unit); }

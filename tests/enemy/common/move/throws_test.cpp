@@ -48,6 +48,34 @@ TEST_F(ThrowsTest, ThePlainThrowsSidewaysPartIsFixedHalfTheTimeBelowRank4AndEigh
   }
 }
 
+// The plain throw's release: a held kind 6 flies straight at the point 1500 above the player at 250
+// with row 6 (the blade's launch, sub-state 10), any other kind is lobbed with row 5 and a fall of 15.
+TEST_F(ThrowsTest, AHeldKindSixFliesStraightAtThePlayerAndOtherKindsAreLobbed) {
+  Standing({0, 0, 4000, 1}, kMathPi);
+  for (const uint8_t kind : {uint8_t(6), uint8_t(2)}) {
+    attack.lobs.clear(), attack.blades.clear();
+    // The aimed throw's motion is entry 0x4f4 and its key table 0x4fc.
+    EmCommon* u = WithEntries({{0x208, 30, {{19, 0x4}, {21, 0x1}}}, {0x4f4, 30}, {0x4f8, 30, {{19, 0x4}, {21, 0x1}}}});
+    u->heldObject.Set(enemy_test::Plain(0x52, u->position));
+    u->heldKind = kind;
+    EmSetMove(u, 36, 0);
+    for (int i = 0; i < 40 && u->heldObject.Get(); ++i) g_EnemyPool.MoveAll();
+    const bool blade = kind == 6;
+    ASSERT_EQ(attack.blades.size(), blade ? 1u : 0u) << int(kind);
+    ASSERT_EQ(attack.lobs.size(), blade ? 0u : 1u) << int(kind);
+    const auto& t = blade ? attack.blades[0] : attack.lobs[0];
+    EXPECT_EQ(t.row, blade ? 6 : 5);
+    if (blade) {
+      const Vec4& v = t.velocity;
+      EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 250.0f, 0.01f);
+      EXPECT_GT(v.z, 0.0f) << "toward the player";
+    } else {
+      EXPECT_FLOAT_EQ(t.fall, 15.0f);
+    }
+    g_EnemyPool.ReleaseNow(u);
+  }
+}
+
 // The armed throw: D / 45 within 1000 below, D / 55 and a fuse of 60 to 74 within 3000, D / 65 and 70
 // to 84 lower (every draw 0: the shortest fuse, the float draws -1).
 TEST_F(ThrowsTest, TheArmedArcFollowsThePlayersHeight) {

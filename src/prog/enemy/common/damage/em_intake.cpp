@@ -659,7 +659,7 @@ void DestroyHead(EmCommon* u, int kind, bool revival) {
   EmThrowCarriedProp(u);
   EmThrowSecondProp(u);
   u->DropHeldObject();
-  if (EnemyBase* guard = u->em60Object.Get()) EmObjemPortGet().Em60Scatter(guard, nullptr, 20.0f);
+  if (EnemyBase* guard = u->em60Object.Get()) EmObjemPortGet().Em60Launch(guard, nullptr, 20.0f);
   u->em60Object.Clear();
 }
 }  // namespace

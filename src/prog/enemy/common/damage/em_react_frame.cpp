@@ -92,7 +92,7 @@ void EmResetHeadTurn(EmCommon* u) {
 
 void EmDropKit(EmCommon* u) {
   u->DropHeldObject();
-  if (EnemyBase* guard = u->em60Object.Get()) EmObjemPortGet().Em60Scatter(guard, nullptr, 20.0f);
+  if (EnemyBase* guard = u->em60Object.Get()) EmObjemPortGet().Em60Launch(guard, nullptr, 20.0f);
   u->em60Object.Clear();
 }
 

@@ -45,7 +45,7 @@ void Start(EmCommon* u) {
   u->stateWord = 0;  // the link's blow landed
   u->stateTimer = 120;
   u->DropHeldObject();
-  if (EnemyBase* guard = u->em60Object.Get()) EmObjemPortGet().Em60Scatter(guard, nullptr, 20.0f);
+  if (EnemyBase* guard = u->em60Object.Get()) EmObjemPortGet().Em60Launch(guard, nullptr, 20.0f);
   u->em60Object.Clear();
   u->routine[2] = 1;
 }

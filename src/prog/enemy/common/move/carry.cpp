@@ -142,7 +142,7 @@ void EmMoveCarryPartner(EnemyBase* base) {
       RouteToGoal(u);
       u->goalActive = 1;
       u->DropHeldObject();
-      if (EnemyBase* guard = u->em60Object.Get()) EmObjemPortGet().Em60Scatter(guard, nullptr, 20.0f);
+      if (EnemyBase* guard = u->em60Object.Get()) EmObjemPortGet().Em60Launch(guard, nullptr, 20.0f);
       u->em60Object.Clear();
       if (u->behaviourKind == kBehaviourCarrier) u->behaviourKind = 0;
       u->stateTimer = 10;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
@@ -84,10 +85,10 @@ void Throw(EmCommon* u) {
     Vec4 d{p->position.x - hand.x, p->position.y + 1500.0f - hand.y, p->position.z - hand.z, 0.0f};
     const float n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     v = n > 0.0f ? Vec4{d.x / n * 250.0f, d.y / n * 250.0f, d.z / n * 250.0f, 0.0f} : Vec4{0, 0, 0, 0};
-    EmObjemPortGet().EmHeldObjectLaunchStraight(held, &v, kBlowStraight);
+    EmObjemPortGet().EmHeldObjectLaunchBlade(held, &v, &EmAttackHitTable[kBlowStraight]);
   } else {
     if (!EmUpwardThrow(hand, aim, SidewaysDrift(), &v, &g)) return;
-    EmObjemPortGet().EmHeldObjectLob(held, &v, kBlowLob, g);
+    EmObjemPortGet().EmHeldObjectLaunchArc(held, &v, &EmAttackHitTable[kBlowLob], g);
   }
   u->heldObject.Clear();
   u->heldKind = 0;

@@ -417,7 +417,7 @@ void EmMoveHold(EnemyBase* base) {
       EmStartStandMotion(u, 10);
       if (u->bodyLink.object.Get() || u->bodyLink2.Get()) {
         u->DropHeldObject();
-        if (EnemyBase* em60 = u->em60Object.Get()) EmObjemPortGet().Em60Scatter(em60, nullptr, 20.0f);
+        if (EnemyBase* em60 = u->em60Object.Get()) EmObjemPortGet().Em60Launch(em60, nullptr, 20.0f);
         u->em60Object.Clear();
       }
       u->stateCounter = 35;

@@ -93,7 +93,7 @@ void EmMoveStand(EnemyBase* base) {
       if (u->bodyLink.object.Get() || u->bodyLink2.Get()) {
         u->DropHeldObject();
         if (EnemyBase* em60 = u->em60Object.Get()) {
-          EmObjemPortGet().Em60Scatter(em60, nullptr, 20.0f);
+          EmObjemPortGet().Em60Launch(em60, nullptr, 20.0f);
           u->em60Object.Clear();
         }
       }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
@@ -131,7 +132,7 @@ void Bolt(EmCommon* u) {
   const Vec4 v{50.0f * MathRandSF(), 50.0f * MathRandF(), 1000.0f + 50.0f * MathRandSF(), 0.0f};
   Vec4 turned;
   if (ModelObject* bolt = MakeShot(u, weapon, u->boltModel[0], u->boltModel[1], kKindBolt, v, &turned)) {
-    EmObjemPortGet().EmHeldObjectLaunchStraight(bolt, &turned, kRowBolt);
+    EmObjemPortGet().EmHeldObjectLaunchStraight(bolt, &turned, &EmAttackHitTable[kRowBolt]);
     ShotRecords(u, bolt, 128, 32);
     Sound(u, 127);
   }
@@ -363,7 +364,7 @@ void EmMoveLauncher(EnemyBase* base) {
       if (weapon && model && texture) {
         Vec4 turned;
         if (ModelObject* shell = MakeShot(u, weapon, model, texture, kKindShell, Vec4{-500.0f, 0, 0, 0}, &turned)) {
-          EmObjemPortGet().EmHeldObjectShootFrom(shell, u, &turned, kRowBolt);
+          EmObjemPortGet().EmHeldObjectLaunchRocket(shell, u, &turned, &EmAttackHitTable[kRowBolt]);
           ShotRecords(u, shell, 178, 159);
           Sound(u, 177);
         }

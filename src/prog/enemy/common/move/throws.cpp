@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/common/em_common_body.h"
@@ -67,9 +68,9 @@ void PlainRelease(EmCommon* u, ModelObject* held) {
     const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     const float k = len > 0.0f ? 250.0f / len : 0.0f;
     d = Vec4{d.x * k, d.y * k, d.z * k, 0.0f};
-    EmObjemPortGet().EmHeldObjectLaunchStraight(held, &d, kRowAimed);
+    EmObjemPortGet().EmHeldObjectLaunchBlade(held, &d, &EmAttackHitTable[kRowAimed]);
   } else {
-    EmObjemPortGet().EmHeldObjectLob(held, &v, kRowLobbed, 15.0f);
+    EmObjemPortGet().EmHeldObjectLaunchArc(held, &v, &EmAttackHitTable[kRowLobbed], 15.0f);
   }
   u->heldObject.Clear();
   u->heldKind = 0;

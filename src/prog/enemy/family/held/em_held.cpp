@@ -212,7 +212,7 @@ void EmThrowArmed(EmCommon* u) {
   const Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f};
   Vec4 velocity = EmYawFramePoint(origin, u->rotation.y, 20.0f + 5.0f * r1, 50.0f + 5.0f * r2, speed + 5.0f * r3);
   velocity.w = 0.0f;
-  EmObjemPortGet().EmHeldObjectLaunch(held, &velocity, frames);
+  EmObjemPortGet().EmHeldObjectLaunchFuseBomb(held, &velocity, frames);
   u->heldObject.Clear();
   u->fuseTimer = 0;
   u->heldKind = 0;

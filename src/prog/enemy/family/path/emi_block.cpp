@@ -12,6 +12,7 @@ struct Kept {
   const uint8_t* block = nullptr;
   uint32_t length = 0;
   uint32_t count = 0;
+  uint8_t* writable = nullptr;  // the EMI block as the room load handed it over (its state bytes)
 };
 Kept g_emi;
 Kept g_jump;
@@ -39,7 +40,7 @@ void* EmiBlockTake(void* block, uint32_t length) {
                     EMI_HEADER_SIZE, length);
     return nullptr;
   }
-  g_emi = Kept{b, length, count};
+  g_emi = Kept{b, length, count, static_cast<uint8_t*>(block)};
   return block;
 }
 
@@ -55,6 +56,13 @@ bool EmiPointGet(uint32_t n, EmiPoint* out) {
   out->position = Vec4{RoomBlockLoadF32(p), RoomBlockLoadF32(p + 4), RoomBlockLoadF32(p + 8), RoomBlockLoadF32(p + 12)};
   out->yaw = RoomBlockLoadF32(p + 16);
   out->kind = p[20], out->subKind = p[21], out->paramA = p[22], out->paramB = p[23];
+  return true;
+}
+
+bool EmiPointSetState(uint32_t n, uint8_t state) {
+  const Kept* k = Current();
+  if (!k || n >= k->count) return false;
+  k->writable[EMI_HEADER_SIZE + static_cast<size_t>(n) * EMI_POINT_SIZE + 22] = state;
   return true;
 }
 

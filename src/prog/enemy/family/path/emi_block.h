@@ -1,7 +1,7 @@
 // The room's enemy marker points: the room data block "EMI" (a u32 count, 12 bytes the family does not
 // read, then 64-byte points: f32 x, y, z, w, f32 yaw, u8 kind, sub-kind, parameter A, parameter B, 40
 // bytes of other enemy types), kept with its length as the room load hands it over and refused when
-// its count does not fit. And the special jump block that the set-up of rooms 0x513 and 0x532 stores.
+// its count does not fit. The breakable points' state byte is the one byte a character writes. And the special jump block that the set-up of rooms 0x513 and 0x532 stores.
 //
 // Both are answered only while the room data they came with is loaded.
 #pragma once
@@ -30,6 +30,9 @@ struct EmiPoint {
 // The number of points of the current room (0 without a kept block), and point n.
 uint32_t EmiPointCount();
 bool EmiPointGet(uint32_t n, EmiPoint* out);
+// Point n's state byte (parameter A) written into the kept block; false, with nothing written, when no
+// block of the loaded room is kept or the point lies past its count.
+bool EmiPointSetState(uint32_t n, uint8_t state);
 
 // The jump block: kept with its length (a null or empty block is refused, "jump block: ..."); whether
 // one is stored for the current room.

@@ -1,0 +1,127 @@
+// What the enemy types' game-loop tests share: the files they build (a placement list's entries, a
+// plain room: a floor 16,000 across, a ring of route nodes round the middle, an empty marker block, and
+// the files a new game's rooms need beside the types' own), a fresh run with the handgun in hand, the
+// trace line of a placed unit, the search of a trace and the player's shot as the weapons post it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "dwr/dwr_temp_tree.h"
+#include "enemy/enemy_packs.h"
+#include "player/player_blocks.h"
+#include "prog/enemy/family/sense/em_frame.h"
+#include "prog/enemy/hit/em_hit.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/menu/item/item_sets.h"
+#include "prog/runtime/maths/random.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/world/objects/unit_refs.h"
+#include "scenario/scenario_fixtures.h"
+#include "weapon/weapon_fixture.h"
+
+namespace em_room {
+
+using enemy_test::Bytes;
+
+enum : uint16_t { kHandgun = 33 };
+
+// A run after another: the last run's kills forgotten and the random draws started alike.
+inline void FreshRun() {
+  std::memset(g_SystemWork->game.enemyKillBits, 0, sizeof g_SystemWork->game.enemyKillBits);
+  MathRandSeed(1);
+}
+
+// The handgun in the player's hands, stored as his equipped weapon.
+inline void EquipHandgun() {
+  EXPECT_TRUE(ItemAdd(kHandgun, 1));
+  EXPECT_TRUE(ItemEquip(ItemFind(kHandgun)));
+  ItemStoreEquippedWeapon();
+}
+
+// The core and option packages, the player's and the handgun's packages, the placement list, each room
+// ("st1/r105") with the room file, and an empty sound-set companion for each of them and each module
+// ("em26").
+inline void PutGameFiles(const DwrTempTree& tree, const Bytes& placements, const Bytes& room,
+                         std::initializer_list<const char*> rooms, std::initializer_list<const char*> modules) {
+  const std::string link = scenario_test::Text(scenario_test::EmptyLinkFile());
+  for (const char* companion : {"etc/core", "em/pl00", "em/wep01"}) tree.File(std::string(companion) + ".snd", link);
+  for (const char* r : rooms) {
+    tree.File(std::string(r) + ".snd", link);
+    tree.File(std::string(r) + ".dat", scenario_test::Text(room));
+  }
+  for (const char* m : modules) tree.File(std::string("em/") + m + ".snd", link);
+  tree.File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
+  tree.File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
+  tree.File("etc/embrek00.esl", scenario_test::Text(placements));
+  tree.File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
+  tree.File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+}
+
+// Entry n of the list: the id, placement kind, hit points, sight range and variant at (x, z) in the
+// room.
+inline void Entry(Bytes& list, uint8_t n, uint8_t id, uint8_t kind, uint16_t hp, float x, float z, uint16_t room,
+                  int16_t sight = 10, uint8_t variant = 0) {
+  uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * n;
+  e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
+  e[EM_SET_ENTRY_ID] = id;
+  e[EM_SET_ENTRY_VARIANT] = variant;
+  e[EM_SET_ENTRY_START_KIND] = kind;
+  e[EM_SET_ENTRY_HP] = static_cast<uint8_t>(hp), e[EM_SET_ENTRY_HP + 1] = static_cast<uint8_t>(hp >> 8);
+  const int16_t px = static_cast<int16_t>(x / EM_SET_POSITION_SCALE), pz = static_cast<int16_t>(z / EM_SET_POSITION_SCALE);
+  e[EM_SET_ENTRY_POSITION] = static_cast<uint8_t>(px), e[EM_SET_ENTRY_POSITION + 1] = static_cast<uint8_t>(px >> 8);
+  e[EM_SET_ENTRY_POSITION + 4] = static_cast<uint8_t>(pz), e[EM_SET_ENTRY_POSITION + 5] = static_cast<uint8_t>(pz >> 8);
+  e[EM_SET_ENTRY_ROOM] = static_cast<uint8_t>(room), e[EM_SET_ENTRY_ROOM + 1] = static_cast<uint8_t>(room >> 8);
+  e[EM_SET_ENTRY_TERRITORY] = static_cast<uint8_t>(sight), e[EM_SET_ENTRY_TERRITORY + 1] = 0;
+}
+
+inline Bytes RoomFile() {
+  const Bytes mesh = pltest::RoomMesh({});
+  std::vector<scenario_test::RoutePointDef> points;
+  std::vector<std::vector<uint8_t>> hops(6, std::vector<uint8_t>(6, 0xFF));
+  for (uint16_t i = 0; i < 6; ++i) {
+    const float a = 1.0471976f * i;
+    points.push_back({5000.0f * std::sin(a), 0.0f, 5000.0f * std::cos(a),
+                      {static_cast<uint16_t>((i + 1) % 6), static_cast<uint16_t>((i + 5) % 6)}});
+  }
+  for (uint8_t f = 0; f < 6; ++f)
+    for (uint8_t t = 0; t < 6; ++t) hops[f][t] = f == t ? f : static_cast<uint8_t>((t - f + 6) % 6 <= 3 ? (f + 1) % 6 : (f + 5) % 6);
+  Bytes emi(8, 0);
+  return scenario_test::TagFile({{"SAT", mesh}, {"EAT", mesh}, {"RTP", scenario_test::RouteBlock(points, hops)}, {"EMI", emi}});
+}
+
+// The trace line of a unit: its routine bytes, hit points and position ("-" without a unit).
+inline std::string TraceLine(const EnemyBase* u) {
+  if (!u) return "-";
+  char text[96];
+  std::snprintf(text, sizeof text, "%d.%d.%d hp%d (%.0f %.0f %.0f)", u->routine[0], u->routine[1], u->routine[2],
+                u->hp, u->position.x, u->position.y, u->position.z);
+  return text;
+}
+// The trace line of the unit of a set number.
+inline std::string Line(int set) { return TraceLine(EmFindBySetNo(set)); }
+
+// A line of the trace that starts with the prefix.
+inline bool Ever(const std::vector<std::string>& trace, const std::string& prefix) {
+  for (const std::string& l : trace)
+    if (l.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// A shot of the player's handgun at a unit as the weapons post it: the kind, his point, the body.
+inline void Shoot(EnemyBase* u, uint8_t kind = 2) {
+  if (!u || !g_PlayerUnit) return;
+  const Vec4 from = EmRaised(g_PlayerUnit->position, 1000.0f);
+  u->hitShape.lastDistance[0] = EmDist2(from, u->position);
+  EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &from, 0, &u->hitShape);
+}
+
+}  // namespace em_room
