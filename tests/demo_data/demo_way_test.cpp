@@ -118,7 +118,7 @@ TEST_F(DemoWay, TheCameraKeepsThePlayerInThePictureAlongTheWay) {
 
 // Ready and fire from the door: the shot flashes at the gun's muzzle (in front of his hand) and bleeds
 // where it meets the enemy, which flinches, and it falls to the handgun's rounds before it reaches
-// him, the gun not yet empty.
+// him, the gun not yet empty, and lies on the floor.
 TEST_F(DemoWay, FromTheDoorTheShotsFlashBleedAndTheEnemyFallsBeforeItReachesHim) {
   ASSERT_NO_FATAL_FAILURE(OpenTheDoor());
   EnemyBase* enemy = EmFindBySetNo(0);
@@ -171,6 +171,11 @@ TEST_F(DemoWay, FromTheDoorTheShotsFlashBleedAndTheEnemyFallsBeforeItReachesHim)
   EXPECT_TRUE(seen.flash) << "no flash at the muzzle";
   EXPECT_TRUE(seen.blood) << "no blood on the enemy";
   EXPECT_TRUE(seen.flinch) << "the enemy never flinched";
+  // It falls where the last shot meets it: a second later its body lies along the floor (joint 0's up
+  // axis level), whichever way it went down.
+  for (int i = 0; i < 30; ++i) Frame();
+  const Mtx44& body = ModelGetPart(enemy, 0)->world;
+  EXPECT_LT(std::fabs(body.m[5]), 0.3f * std::hypot(body.m[4], body.m[5], body.m[6])) << "the enemy died standing";
   // The HUD counts the rounds left: its units digit (element 11 of the gauges) shows them.
   constexpr int kHudUnits = 11;
   const LayoutElement* units = LayoutFind(kHudUnits, HUD_SET_GAUGES);

@@ -64,13 +64,28 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 "$demo_data" "$work/data" >/dev/null
-env -u SDL_AUDIODRIVER SDL_VIDEODRIVER=x11 GAME_AUDIO=none GAME_BASE_DIR="$work/data" XDG_RUNTIME_DIR="$work" \
-  "$game" >"$work/game.out" 2>"$work/game.err" &
-game_pid=$!
-game_window=$(timeout 60 xdotool search --sync --name '^vesperine 4$' | head -n 1)
-[ -n "$game_window" ] || { echo "the game's window did not appear" >&2; exit 1; }
-window="$game_window"
-timeout 10 xdotool windowfocus --sync "$window"
+# Starts the game on the data (its save file among them) and types into its window.
+start_game() {
+  env -u SDL_AUDIODRIVER SDL_VIDEODRIVER=x11 GAME_AUDIO=none GAME_BASE_DIR="$work/data" XDG_RUNTIME_DIR="$work" \
+    "$game" >"$work/game.out" 2>"$work/game.err" &
+  game_pid=$!
+  game_window=$(timeout 60 xdotool search --sync --name '^vesperine 4$' | head -n 1)
+  [ -n "$game_window" ] || { echo "the game's window did not appear" >&2; exit 1; }
+  window="$game_window"
+  timeout 10 xdotool windowfocus --sync "$window"
+}
+# The game ends through its teardown, as on any ending signal: status 143 and its closing line.
+end_game() {
+  local code=0
+  kill -s TERM "$game_pid"
+  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+  ! kill -0 "$game_pid" 2>/dev/null
+  wait "$game_pid" || code=$?
+  game_pid=""
+  [ "$code" -eq 143 ]
+  grep -q "frames in" "$work/game.out"
+}
+start_game
 
 # --- Pictures ---------------------------------------------------------------------------------------
 
@@ -138,9 +153,29 @@ await() {
 
 # --- Keys -------------------------------------------------------------------------------------------
 
-tap() { xdotool keydown "$1"; sleep "$kTap"; xdotool keyup "$1"; }
-hold() { xdotool keydown "$1"; }
-release() { xdotool keyup "$1"; }
+# A modifier key is sent by its key code: named by its key symbol, xdotool presses the first key of
+# the modifier's group with it (right Shift came with left Shift, the knife's key, and the gun was
+# never readied). The code is the one the display's own key map gives the symbol.
+xkbcomp -xkb "$DISPLAY" - >"$work/keymap" 2>/dev/null || true
+key() {
+  case "$1" in
+    Shift_* | Control_* | Alt_* | Super_* | Meta_*) ;;
+    *) echo "$1"; return ;;
+  esac
+  local code
+  code=$(awk -v sym="$1" '
+    /^[[:space:]]*<[^>]+>[[:space:]]*=[[:space:]]*[0-9]+;/ { line = $0; gsub(/[<>;=]/, " ", line); split(line, f, " "); code[f[1]] = f[2] }
+    /^[[:space:]]*key <[^>]+>/ && !done {
+      name = $0; sub(/^[^<]*</, "", name); sub(/>.*/, "", name)
+      first = $0; sub(/^[^[]*\[[[:space:]]*/, "", first); sub(/[],[:space:]].*/, "", first)
+      if (first == sym) { done = 1; print code[name] }
+    }' "$work/keymap")
+  [ -n "$code" ] || { echo "the display's key map has no $1" >&2; exit 1; }
+  echo "$code"
+}
+tap() { local k; k=$(key "$1"); xdotool keydown "$k"; sleep "$kTap"; xdotool keyup "$k"; }
+hold() { local k; k=$(key "$1"); xdotool keydown "$k"; }
+release() { local k; k=$(key "$1"); xdotool keyup "$k"; }
 pause() { sleep "$1"; }
 # The title's logo, skipped by M as a person skips it: one press a second after it shows, inside the
 # logo's window for a press. The animation after it then plays out to the menu. A second press would
@@ -193,6 +228,16 @@ game_window() {
   timeout 10 xdotool windowfocus --sync "$window"
 }
 
+# Fires the gun held ready: Return pressed the given number of times, a second apart (the gun has
+# recovered by then), as the enemy comes on.
+fire() {
+  for _ in $(seq "$1"); do
+    game_running
+    tap Return
+    pause 1
+  done
+}
+
 # --- The steps --------------------------------------------------------------------------------------
 #
 # One row a step: its name; the keys a person presses (the functions above, ";" between them); the
@@ -219,15 +264,8 @@ run "walking to a message"  "hold w"        r100_message        0.20 0.60 30 "re
 run "the message closed"    "tap Control_R" r100_message_closed 0.20 0.60 10 ""
 run "walking to the door"   "hold w"        r100_door           0.20 0.60 20 "release w"
 run "the door opened"       "tap Control_R" r100_door_open      0.20 0.60 10 ""
-
-# The game ends through its teardown, as on any ending signal.
+run "the gun readied"       "hold Shift_R; pause 1" -           0.20 0.60 10 ""
+run "four shots fired"      "fire 4"        -                   0.20 0.60 10 "release Shift_R"
 step_name="the end"
-kill -s TERM "$game_pid"
-code=0
-for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-! kill -0 "$game_pid" 2>/dev/null
-wait "$game_pid" || code=$?
-game_pid=""
-[ "$code" -eq 143 ]
-grep -q "frames in" "$work/game.out"
+end_game
 echo "played through in $(( $(date +%s) - start )) s"

@@ -62,13 +62,16 @@ std::vector<uint8_t> StandingBody() {
 
 // The hit reactions' motions, the family's motion n in slot 1024 + n with its key table in the slot
 // after it: the flinches tilt the body back about its feet (joint 0, on the floor) and up again; the
-// collapses a last hit may play lay it on its back, where the corpse stays. (The family picks the
-// reaction by the hit's side and part, and at random between some; a kill in some states plays none.)
+// falls a last hit may play lay it down away from the shot, where the corpse stays: the collapses, the
+// death in a flinch and the knock-downs that turn it to face the shot onto its back, the knock-downs
+// that turn it away onto its front.
+// (The family picks the reaction by the hit's side and part, and at random between some.)
 constexpr uint32_t kFamilyMotionSlot = 1024;
 constexpr uint32_t kFlinches[] = {39, 41, 50, 68, 86};  // each with its keys after it
 constexpr uint32_t kFlinchNoKeys = 49;
-constexpr uint32_t kCollapses[] = {62, 104};  // each with its keys after it
-constexpr uint16_t kFlinchFrames = 14, kCollapseFrames = 24;
+constexpr uint32_t kOntoTheBack[] = {58, 62, 64, 66, 88, 102, 104};  // each with its keys after it
+constexpr uint32_t kOntoTheFront[] = {74, 76};
+constexpr uint16_t kFlinchFrames = 14, kFallFrames = 24;
 
 std::vector<uint8_t> Tilt(uint16_t frames, const std::vector<worldtest::Key>& keys) {
   worldtest::Track t{MOT_TARGET_ROTATION, 0, {}};
@@ -85,9 +88,13 @@ std::vector<uint8_t> CommonEnemyPack() {
   for (uint32_t m : kFlinches)
     pack.Slot(kFamilyMotionSlot + m, flinch).Slot(kFamilyMotionSlot + m + 1, enemy_test::KeyTable(kFlinchFrames, {}));
   pack.Slot(kFamilyMotionSlot + kFlinchNoKeys, flinch);
-  const std::vector<uint8_t> collapse = Tilt(kCollapseFrames, {{0, 0.0f}, {kCollapseFrames, -kMathHalfPi}});
-  for (uint32_t m : kCollapses)
-    pack.Slot(kFamilyMotionSlot + m, collapse).Slot(kFamilyMotionSlot + m + 1, enemy_test::KeyTable(kCollapseFrames, {}));
+  const auto lay = [&](const auto& motions, float tilt) {
+    const std::vector<uint8_t> fall = Tilt(kFallFrames, {{0, 0.0f}, {kFallFrames, tilt}});
+    for (uint32_t m : motions)
+      pack.Slot(kFamilyMotionSlot + m, fall).Slot(kFamilyMotionSlot + m + 1, enemy_test::KeyTable(kFallFrames, {}));
+  };
+  lay(kOntoTheBack, -kMathHalfPi);
+  lay(kOntoTheFront, kMathHalfPi);
   return pack.Build();
 }
 

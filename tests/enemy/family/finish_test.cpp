@@ -160,7 +160,7 @@ TEST_F(FinishTest, TheMerchantTalksFirstOrOpensTheShopByRoom) {
       EmCommonTalk(m, 0);
     }
     ASSERT_EQ(family.shopRequests.size(), 1u) << std::hex << room;
-    EXPECT_EQ(family.shopRequests[0], SS_REQUEST_SHOP);
+    EXPECT_EQ(family.shopRequests[0], EM_SS_REQUEST_SHOP);
     // No prompt while another member stands within 10000.
     Member({5000, 0, 0, 1});
     ActionPromptReset(g_ActionPrompts);

@@ -55,7 +55,7 @@ enum : uint32_t { OBJ_ENEMY_PROP_MOTIONS = 11 };
 // Doors (id 0x51): the states EmDoorGetState answers and the strike modes.
 enum : int { EM_DOOR_FREE = 0, EM_DOOR_GONE = 1, EM_DOOR_PROPPED = 2, EM_DOOR_LOCKED = 3 };
 enum : int { EM_DOOR_STRIKE_BLOW = 0, EM_DOOR_STRIKE_KICK = 1, EM_DOOR_STRIKE_SHAKE = 2 };
-// The sub-screen request of the shop.
-enum : uint32_t { SS_REQUEST_SHOP = 0x10 };
+// The sub-screen request of the shop (the menus' SS_REQUEST_SHOP).
+enum : uint32_t { EM_SS_REQUEST_SHOP = 0x10 };
 // The shot's flags.
 enum : int { WEP_SHOT_NO_IMPACT = 0x1, WEP_SHOT_NOT_COUNTED = 0x2, WEP_SHOT_SPREAD = 0x4 };

@@ -29,7 +29,7 @@ class EmItemPort {
   virtual int ItemAmmoTotal(int id) = 0;
   // The fixed item a drop id of 4099 to 4101 gives the player kind; false when refused.
   virtual bool ItemDropFixed(int id, uint8_t playerKind, int* item, int* count) = 0;
-  // Nonzero when the sub-screen request was accepted (SS_REQUEST_SHOP the shop).
+  // Nonzero when the sub-screen request was accepted (EM_SS_REQUEST_SHOP the shop).
   virtual int SsRequest(uint32_t flags, int mode) = 0;
   // The sub-screens' open delay: for that many frames the pause buttons open no screen.
   virtual void SsSetOpenDelay(int frames) = 0;

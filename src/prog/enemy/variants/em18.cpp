@@ -270,7 +270,7 @@ void Em18PromptUse(void* target, int32_t) {
   auto* u = static_cast<Em18*>(target);
   if (!u || !UnitIsLive(u)) return;
   if (u->variant == 1 || (u->flagWord & EM18_GREETED)) {
-    EmItemPortGet().SsRequest(SS_REQUEST_SHOP, 0);
+    EmItemPortGet().SsRequest(EM_SS_REQUEST_SHOP, 0);
     SetPlayerTimer(30);
     return;
   }
@@ -313,7 +313,7 @@ void Em18Talk(EnemyBase* base) {
       break;
     }
     case 2:
-      if (EmItemPortGet().SsRequest(SS_REQUEST_SHOP, 0)) u->routine[2] = 3;
+      if (EmItemPortGet().SsRequest(EM_SS_REQUEST_SHOP, 0)) u->routine[2] = 3;
       break;
     case 3:
       Play(u, u->farewell, nullptr, 10, MOT_PLAY_ROOT_MOTION);

@@ -249,7 +249,7 @@ TEST_F(OrdersTest, TheShopGreetingUnlocksTheInputOnlyAfterTheShop) {
   EXPECT_EQ(scripted.shopAsks.size(), 3u);
   EXPECT_TRUE(g_SystemWork->room.gameFlags & GAME_FLAG_INPUT_LOCKED) << "locked while refused";
   Run(u, 2);
-  EXPECT_EQ(scripted.shopAsks, (std::vector<uint32_t>(4, SS_REQUEST_SHOP)));
+  EXPECT_EQ(scripted.shopAsks, (std::vector<uint32_t>(4, EM_SS_REQUEST_SHOP)));
   EXPECT_FALSE(g_SystemWork->room.gameFlags & GAME_FLAG_INPUT_LOCKED);
   RunWhile(u, 70, 20);
   EXPECT_EQ(u->routine[1], 0);

@@ -335,7 +335,7 @@ void EmMoveShopGreeting(EnemyBase* base) {
       if (EmMotionEnded(MotUpdate(u))) u->routine[2] = 2;
       break;
     case 2:
-      if (EmItemPortGet().SsRequest(SS_REQUEST_SHOP, 0)) u->routine[2] = 3;
+      if (EmItemPortGet().SsRequest(EM_SS_REQUEST_SHOP, 0)) u->routine[2] = 3;
       break;
     case 3:
       EmMoveMotion(u, 0x29c, 0, 10, kRoot);

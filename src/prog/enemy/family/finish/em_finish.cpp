@@ -147,7 +147,7 @@ void EmCommonTalk(void* target, int32_t) {
   const uint16_t room = EmRoom();
   if (room == kRoomShopA || room == kRoomShopC || u->talkDone) {
     Hold(30);
-    EmItemPortGet().SsRequest(SS_REQUEST_SHOP, 0);
+    EmItemPortGet().SsRequest(EM_SS_REQUEST_SHOP, 0);
     return;
   }
   Hold(120);
