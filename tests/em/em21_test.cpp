@@ -52,6 +52,19 @@ TEST_F(Em21Test, AFleeingAnimalAlarmsTheIdlingNeighboursWithin3000) {
   EXPECT_EQ(first->hp, 1000) << "the type takes no damage";
 }
 
+// A shot animal that faces the player runs from him: its flee point lies behind it, so it turns first.
+TEST_F(Em21Test, AShotAnimalFacingThePlayerTurnsFirstTowardItsFleePoint) {
+  Em21* u = Animal({0, 0, 0, 1});
+  ASSERT_NE(u, nullptr);
+  enemy_test::ScriptedPlayer* player = PlayerAt({0, 0, 6000, 1});
+  Frames(3, player);
+  ASSERT_EQ(u->routine[1], EM21_IDLE);
+  Shoot(u);
+  Frame(player);
+  EXPECT_EQ(u->routine[1], EM21_FLEE);
+  EXPECT_EQ(u->routine[2], 3) << "the turn (motion 9) before the run";
+}
+
 TEST_F(Em21Test, TheAlarmTestsRangesAndStatusFlags) {
   Em21* u = Animal({0, 0, 0, 1});
   ASSERT_NE(u, nullptr);

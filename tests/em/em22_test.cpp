@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "em/em_fixtures.h"
@@ -210,6 +211,20 @@ TEST_F(Em22Test, ADoorInItsWayOpensAtStuckCounts5And15And25) {
   EXPECT_EQ(form.opened, 3);
   g_EnemyPool.ReleaseNow(door);
   EmPortsBindAll(&services);
+}
+
+// The lunge is a moving state: it runs the moving states' idle effect (26, 9) every 15th frame.
+TEST_F(Em22Test, TheLungeRunsTheMovingIdleEffect) {
+  Em22* u = Beast();
+  ASSERT_NE(u, nullptr);
+  EmSetMoveState(u, EM22_LUNGE);
+  u->idleEffect = 0;
+  enemy_test::EffectLog::On();
+  Frame();
+  enemy_test::EffectLog::Off();
+  const auto pairs = enemy_test::EffectLog::Pairs();
+  EXPECT_EQ(u->routine[1], EM22_LUNGE);
+  EXPECT_EQ(std::count(pairs.begin(), pairs.end(), std::make_pair(26, 9)), 1);
 }
 
 // The knock-back off a ledge with no floor under it lands at the miss height and ends.

@@ -4,6 +4,8 @@
 // it leaves by the nibble drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "em/em_fixtures.h"
@@ -143,6 +145,22 @@ TEST_F(Em24Test, ThePickupOfEveryNibbleIsAHeldObjectBoundToItsArea) {
   ASSERT_EQ(form.areas.size(), 3u);
   for (int a : form.areas) EXPECT_GE(a, 0);
   EXPECT_NE(form.textures[0], form.textures[1]) << "each item's own textures";
+
+  // Without the pickup's model: one line naming its slot, and no object.
+  RunInTask(ReadModuleFreeAll);
+  em_test::TypePackSpec bare = em_test::Em24Spec();
+  bare.extraModels.clear();
+  PutType(0x24, em_test::TypePack(bare).Build());
+  form.kinds.clear(), form.areas.clear();
+  Em24* u = Spawn<Em24>(0x24, {0, 0, 0, 1}, 1, 0, 10);
+  ASSERT_NE(u, nullptr);
+  testing::internal::CaptureStderr();
+  EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, 2, &u->position, 0, &u->hitShape);
+  Frames(30);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(form.kinds.empty());
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("em\\em24.das: slot 24"), std::string::npos) << err;
   EmPortsBindAll(&services);
 }
 

@@ -52,10 +52,20 @@ TEST_F(Em25Test, AKillOnTheGroundDropsItsItem) {
   Em25* u = Ground();
   ASSERT_NE(u, nullptr);
   u->SetDropItem(44, 1, 0, 0, 0);
+  enemy_test::EffectLog::On();
   EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, 23, &u->position, 0, &u->hitShape);  // 9999
   Frames(100);
+  enemy_test::EffectLog::Off();
   ASSERT_EQ(services.drops.size(), 1u);
   EXPECT_EQ(services.drops[0].item, 44);
+  // The death's effect is not of the unit's own group, which the same frame kills.
+  int deathEffects = 0;
+  for (const EmEffectCall& c : enemy_test::EffectLog::Calls())
+    if (c.bank == 29 && c.number == 4) {
+      ++deathEffects;
+      EXPECT_NE(c.group, uint32_t{EM25_EFFECT_GROUP});
+    }
+  EXPECT_EQ(deathEffects, 1);
 }
 
 // Riding, it has 0 hit points; its first hit leaves it 1, released, flinching on the host. A host that

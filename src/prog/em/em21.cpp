@@ -230,6 +230,11 @@ void Flee(Em21* u) {
     if (EmWithin(u->playerDist2, 5000.0f)) u->typeFlags |= EM21_LOOK;
     if (u->routine[3] == 0) {  // the flight's start: its point, the cry and the room's first alarm
       u->routine[3] = 1;
+      // The flee point itself, also when a hit (no alarm timer yet) sent it here this frame.
+      if (player) {
+        RouteAgent agent = Agent(u);
+        RouteGetFleePoint(agent, &player->position, &u->target);
+      }
       Cry(u, kCryFlee);
       if (!EmTypeAlertRaised()) EmTypeAlertRaise(u->position);
       if (std::fabs(MathYawDelta(&u->position, &u->target, u->rotation.y)) > 120.0f * kDeg) {

@@ -613,10 +613,13 @@ void Lunge(Em22* u) {
     EmTimerDown(u->timerA);
   }
   Lean(u, 0.0f);
-  if (!EmEnded(EmTypeStep(u))) return;
-  GameRankEvent(11);
-  if (ScriptModeExit(u)) return;
-  To(u, EM22_BACK_OFF);
+  if (EmEnded(EmTypeStep(u))) {
+    GameRankEvent(11);
+    if (ScriptModeExit(u)) return;
+    return To(u, EM22_BACK_OFF);
+  }
+  Em22OpenDoors(u);
+  IdleEffect(u, 9);
 }
 
 // ---- The grab ----------------------------------------------------------------------------------------------

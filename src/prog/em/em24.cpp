@@ -148,9 +148,13 @@ void RunMove(Em24* u) {
 void PickupDrop(Em24* u) {
   const int item = Em24PickupItem(EmTypeRand() & 0xF);
   const EmBlock model = EmPackSlot(u, kPickupModel);
-  const EmBlock texture = EmPackSlot(u, kPickupTextures + static_cast<uint32_t>(item - 8));
+  const uint32_t textureSlot = kPickupTextures + static_cast<uint32_t>(item - 8);
+  const EmBlock texture = EmPackSlot(u, textureSlot);
   EmObjemPort& objem = EmObjemPortGet();
-  ModelObject* object = objem.EmHeldObjectCreate(model, texture, &u->position, &u->rotation, 1, kPickupKindBase + item);
+  // Without its blocks the pickup is its item area alone, and one line names the slot.
+  ModelObject* object = nullptr;
+  if (model && texture) object = objem.EmHeldObjectCreate(model, texture, &u->position, &u->rotation, 1, kPickupKindBase + item);
+  else EmTypeReport(u, model ? textureSlot : kPickupModel, "(the pickup's block) is absent: its item lies alone");
   const int area = AreaDropItem(&u->position, item, 0, 255, -1, nullptr, -1);
   if (!object) return;
   if (area >= 0) {

@@ -45,7 +45,9 @@ bool Alive(const Em25* u) { return u->hp > 0; }
 bool Riding(const Em25* u) { return u->host.Get() != nullptr; }
 bool PlayerKind2() { return g_SystemWork->game.playerKind == 2; }
 void To(Em25* u, uint8_t sub, uint8_t subStep = 0) { EmSetMoveState(u, sub, subStep); }
-void Effect(Em25* u, int number) { EmTypeEffect(u, kBank, number, 0, u->effectGroup); }
+void Effect(Em25* u, int number) { EmTypeEffect(u, kBank, number); }
+// The continuous effect of a live unit, in its own group (killed when it withdraws or dies).
+void LastingEffect(Em25* u) { EmTypeEffect(u, kBank, 2, 0, u->effectGroup); }
 void KillOwnEffects(Em25* u) { EmEffectKillGroup(u->effectGroup, u); }
 
 void AttachProps(Em25* u) {
@@ -213,7 +215,7 @@ void Appear(Em25* u) {
     EmFlagClear(u, 1);
     u->squash = 1.0f;
     u->life = EM25_LIFE;
-    Effect(u, 2);
+    LastingEffect(u);
     AttachProps(u);
   }
   if (EmEnded(EmTypeStep(u))) To(u, EM25_DECIDE);
@@ -367,7 +369,7 @@ void Mount(Em25* u) {
     EmTypePlay(u, 11, 12, 0, kPlay1);
     u->idleSound = 0;
     EmFlagSet(u, 5);
-    Effect(u, 2);
+    LastingEffect(u);
     u->exposed = 0;
     u->squash = 1.0f;
     u->flags |= EM_OBJ_DRAWN;
@@ -674,7 +676,7 @@ void Em25Init(Em25* u) {
     EmFlagSet(u, 5);
     u->life = EM25_LIFE;
     EmSetMoveState(u, EM25_DECIDE);
-    Effect(u, 2);
+    LastingEffect(u);
     AttachProps(u);
   } else {
     EmSetMoveState(u, EM25_DORMANT);
