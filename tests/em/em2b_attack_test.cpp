@@ -189,6 +189,25 @@ TEST_F(Em2bAttackTest, TheLongPoundRunsOnceALife) {
   EXPECT_TRUE(u->typeFlags & EM2B_LONG_POUND_DONE);
 }
 
+// The kick turns left by its mirrored form; only the kick of the first stride so turned ends with the
+// follow-up of motion 42, every other with that of motion 87.
+TEST_F(Em2bAttackTest, TheKicksFollowUpByItsSideAndStride) {
+  Em2b* u = Giant();
+  ASSERT_NE(u, nullptr);
+  struct Case {
+    uint8_t stride;
+    float turn;
+    uint8_t subStep;
+  };
+  for (const Case& c : {Case{1, -0.5f, 1}, Case{0, -0.5f, 0}, Case{1, 0.5f, 0}, Case{0, 0.5f, 0}}) {
+    u->stride = c.stride;
+    u->turnToFocus = c.turn;
+    Em2bTo(u, EM2B_KICK);
+    Em2bKick(u);
+    EXPECT_EQ(u->routine[3], c.subStep) << int(c.stride) << " " << c.turn;
+  }
+}
+
 TEST_F(Em2bAttackTest, TheChargeRunStopsWhenStuckOrWalled) {
   Em2b* u = Giant();
   ASSERT_NE(u, nullptr);

@@ -222,6 +222,18 @@ TEST_F(Em2bTest, TwoGiantsPartToThreeThousandInOneFrame) {
   EXPECT_GE(std::sqrt(EmFlatDist2(a->position, b->position)), 2999.0f);
 }
 
+TEST_F(Em2bTest, APoleTargetIsFocusedAtItsFlatDistance) {
+  NewPlayer()->position = Vec4{0, 0, 20000, 1};
+  Em2b* u = Giant();
+  ASSERT_NE(u, nullptr);
+  // A pole on a ledge far above: its height does not count, as no other focus's does.
+  EnemyBase* pole = enemy_test::Plain(EM2B_POLE_ID, {1000, 6000, 0, 1});
+  u->poleTarget.Set(pole);
+  Em2bSelectTarget(u);
+  EXPECT_FLOAT_EQ(u->focusDist2, 1000.0f * 1000.0f);
+  EXPECT_EQ(u->focusUnit.Get(), pole);
+}
+
 TEST_F(Em2bTest, InTheArenaRoomEveryEffectComesFromBankOne) {
   g_SystemWork->game.currentRoom = EM2B_ROOM_ARENA;
   Em2b* u = Giant();

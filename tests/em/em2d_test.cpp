@@ -25,6 +25,8 @@
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/route/route.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/collision/hit_body.h"
+#include "prog/world/prompt/action_prompt.h"
 #include "prog/world/view/camera_view.h"
 
 namespace {
@@ -472,6 +474,22 @@ TEST_F(Em2dTest, TheCrawlAlignmentInOpenSpace) {
   EXPECT_NEAR(flipped.y, 0.0f, 1e-3f) << "a quarter turn";
 }
 
+// The ceiling above is found as the probes find surfaces: a panel of an attribute they pass through is
+// no ceiling.
+TEST_F(Em2dTest, TheCeilingHeightPassesWhatTheProbesPass) {
+  PlayerAt({0, 0, -40000, 1});
+  Em2d* u = Lurker();
+  ASSERT_NE(u, nullptr);
+  // Facing down, as a ceiling does.
+  const Vec4 c4[4] = {{-4000, 5000, 4000, 1}, {4000, 5000, 4000, 1}, {4000, 5000, -4000, 1}, {-4000, 5000, -4000, 1}};
+  const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
+  for (const uint32_t attributes : {0u, 0x10u}) {
+    Floor();
+    ASSERT_NE(HitObjCreateProc(&HitSysSat, &zero, &still, c4, 0, attributes, HIT_PROC_PANEL), nullptr);
+    EXPECT_FLOAT_EQ(Em2dCeilingHeight(u), attributes ? u->position.y + 20000.0f : 5000.0f) << attributes;
+  }
+}
+
 // ---- Floor and float states ----------------------------------------------------------------------------
 
 TEST_F(Em2dTest, TheRanksPausesAfterAHoldAndAfterAnAttack) {
@@ -629,6 +647,46 @@ TEST_F(Em2dTest, TheMashGrabsEscapeAndKill) {
     g_EnemyPool.ReleaseNow(p);
     g_PlayerUnit = nullptr;
   }
+  EmPortsBindAll(&services);
+}
+
+// The counter's prompt is the action button's: it fires on the action state, as a dodge prompt does.
+TEST_F(Em2dTest, TheCounterPromptFiresOnTheActionButton) {
+  ScriptedPlayer* p = PlayerAt({0, 0, 1000, 1}, kPi);
+  Em2d* u = Lurker();
+  ASSERT_NE(u, nullptr);
+  ActionPromptReset(g_ActionPrompts);
+  Em2dCounterPrompt(u);
+  ASSERT_EQ(g_ActionPrompts.count, 1);
+  const ActionPromptEntry& e = g_ActionPrompts.entries[0];
+  EXPECT_EQ(e.caption, EM2D_COUNTER_CAPTION);
+  EXPECT_EQ(e.bucket, 11);
+  StatFlagSet(PROMPT_STATUS_ACTION);
+  EXPECT_TRUE(ActionPromptFires(e, 0, 0));
+  StatFlagClear(PROMPT_STATUS_ACTION);
+  ActionPromptReset(g_ActionPrompts);
+  g_EnemyPool.ReleaseNow(u);
+  g_EnemyPool.ReleaseNow(p);
+  g_PlayerUnit = nullptr;
+}
+
+// The floating mash grab's escape ends in the glide of state 30, the shape mode back.
+TEST_F(Em2dTest, TheLatchMashEscapeGlidesOn) {
+  struct Mash : enemy_test::RecordingServices {
+    int32_t PlMashGet() override { return 31; }
+  } form;
+  EmPortsBindAll(&form);
+  ScriptedPlayer* p = PlayerAt({0, 0, 900, 1}, kPi);
+  g_SystemWork->game.playerHp = 1000;
+  Em2d* u = Lurker({0, 0, 0, 1}, EM2D_START_FLOAT);
+  ASSERT_NE(u, nullptr);
+  Em2dState(u, EM2D_LATCH_MASH);
+  for (int i = 0; i < 200 && u->routine[1] == EM2D_LATCH_MASH; ++i) Frame();
+  EXPECT_EQ(u->routine[1], EM2D_GLIDE_B);
+  EXPECT_EQ(HitBodyRank(&u->body), 0);
+  g_EnemyPool.ReleaseNow(u);
+  g_EnemyPool.ReleaseNow(p);
+  g_PlayerUnit = nullptr;
   EmPortsBindAll(&services);
 }
 

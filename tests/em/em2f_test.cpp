@@ -401,6 +401,29 @@ TEST_F(Em2fTest, RamBWithADeadPlayerRecoilsBeforeSwimmingOn) {
 
 // The boat's hull test through the types' port: a sphere at a capsule touches it, with the contact; one
 // far off does not; nor does a beast at 0 hit points or a unit of the id that is no beast.
+// Near the surface the beast ripples the water at five joints, each by 0.3 to 0.6; deeper it does not.
+TEST_F(Em2fTest, NearTheSurfaceTheBeastRipplesTheWaterAtFiveJoints) {
+  struct Ripples : enemy_test::RecordingServices {
+    void EffWaterRipple(const Vec4*, float strength) override { strengths.push_back(strength); }
+    std::vector<float> strengths;
+  } ripples;
+  EmPortsBindAll(&ripples);
+  Em2f* u = Beast();
+  ASSERT_NE(u, nullptr);
+  ripples.strengths.clear();
+  Em2fWaterEffects(u);
+  EXPECT_EQ(ripples.strengths.size(), 5u);
+  for (float s : ripples.strengths) {
+    EXPECT_GE(s, 0.3f);
+    EXPECT_LT(s, 0.6f);
+  }
+  ripples.strengths.clear();
+  u->position.y = u->waterY - 3000.0f;
+  Em2fWaterEffects(u);
+  EXPECT_TRUE(ripples.strengths.empty());
+  EmPortsBindAll(&services);
+}
+
 TEST_F(Em2fTest, TheBoatsTestMeetsTheCapsules) {
   Em2f* u = Beast();
   ASSERT_NE(u, nullptr);

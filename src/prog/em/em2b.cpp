@@ -281,7 +281,10 @@ void Footsteps(Em2b* u) {
   EmTypeSound(u, cue == 1 ? 0 : 1, &foot);
   Em2bEffectAt(u, 4, foot);
   if (u->typeFlags & EM2B_CHARGING) Em2bEffect(u, 15);
-  if (u->variant == 3 && u->swingObjects[0].Get()) EmTypeSoundOf(u, 6, 17, &u->position);
+  if (u->variant == 3 && u->swingObjects[0].Get()) {
+    const Vec4 root = Em2bPartAt(u, 0);
+    EmTypeSoundOf(u, 6, 17, &root);
+  }
   u->motion.current.soundCue = 0;
 }
 
@@ -615,7 +618,7 @@ void Em2bSelectTarget(Em2b* u) {
   }
   FocusOn(u, goal, p, u->playerDist2);
   if (EnemyBase* pole = u->poleTarget.Get()) {
-    FocusOn(u, RouteToward(u, pole->position), pole, EmDist2(u->position, pole->position));
+    FocusOn(u, RouteToward(u, pole->position), pole, EmFlatDist2(u->position, pole->position));
     return;
   }
   u->poleTarget.Clear();

@@ -303,10 +303,11 @@ void Em2bKick(Em2b* u) {
     return;
   }
   if (EmEnterStep(u)) {
-    const bool first = u->stride == 1;
-    const uint32_t flags = u->turnToFocus < 0.0f ? (first ? kPlay65 : kPlay1) : (first ? kPlay1 : kPlay65);
+    const bool first = u->stride == 1, left = u->turnToFocus < 0.0f;
+    const uint32_t flags = left ? (first ? kPlay65 : kPlay1) : (first ? kPlay1 : kPlay65);
     EmTypePlay(u, 41, first ? 154 : 112, 10, flags);
-    u->routine[3] = (flags & MOT_PLAY_MIRRORED) ? 1 : 0;
+    // The follow-up punch of motion 42 only after the kick mirrored toward a focus on the left.
+    u->routine[3] = left && first ? 1 : 0;
     u->hitDone = 0;
   }
   const uint16_t s = EmTypeStep(u);
@@ -716,7 +717,8 @@ void Em2bLedge(Em2b* u) {
   if (EmTypeFrameWithin(u, 44.7f, 45.3f)) {
     Em2bFallTrigger(u);
     if (ModelObject* ledge = u->ledgeObject.Get()) EmObjectPortGet().ObjMotionPropStart(ledge);
-    EmTypeSoundOf(u, 6, 12, &u->position);
+    const Vec4 root = Em2bPartAt(u, 0);
+    EmTypeSoundOf(u, 6, 12, &root);
   }
   if (EmEnded(s)) Em2bChooseAction(u);
 }

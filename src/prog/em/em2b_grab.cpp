@@ -561,8 +561,11 @@ void Em2bPlayerSwept(EnemyBase* p) {
       Em2bCamFollowPlayer(u, 0.3f);
       if (!EmEnded(Em2bStepOn(p, u->playerMotions)) || g_SystemWork->game.playerHp <= 0) return;
       Em2bPlayOn(u, p, u->playerMotions, 181, 182, 5, kPlay1);
-      EmTypeSoundOf(u, 1, 41, &p->position);
-      EmTypeSoundOf(u, 1, 4, &p->position);
+      {
+        const Vec4 root = Em2bJointAt(p, 0);
+        EmTypeSoundOf(u, 1, 41, &root);
+        EmTypeSoundOf(u, 1, 4, &root);
+      }
       p->routine[2] = 5;
       return;
     default:

@@ -215,7 +215,7 @@ void MashMoves(Em2d* u, bool latch) {
     return;
   }
   HitBodySetMode(&u->body, 0);
-  Em2dState(u, EM2D_GLIDE_C);
+  Em2dState(u, EM2D_GLIDE_B);
 }
 
 // The button-mash grab (11) and its floating twin (38).
@@ -527,7 +527,7 @@ void Em2dCounterPrompt(Em2d* u) {
   if (!player) return;
   if (std::fabs(MathYawStepTo(&player->position, &u->position, player->rotation.y, kPi)) > kPi / 2.0f) return;
   if (std::fabs(u->position.y - player->position.y) > 700.0f) return;
-  ActionPromptAdd(g_ActionPrompts, EM2D_COUNTER_CAPTION, 0, Em2dCounterTaken, u, PROMPT_WEAPON_OK, EM2D_COUNTER_KIND,
+  ActionPromptAdd(g_ActionPrompts, EM2D_COUNTER_CAPTION, EM2D_COUNTER_BUCKET, Em2dCounterTaken, u, PROMPT_WEAPON_OK, EM2D_COUNTER_KIND,
                   PROMPT_CALL, 1);
 }
 

@@ -12,8 +12,8 @@ class EnemyBase;
 
 // What an attack test hit.
 enum : int { EM2D_HIT_PLAYER = 0x1, EM2D_HIT_PARTNER = 0x2 };
-// The counter's prompt: its caption and kind.
-enum : int { EM2D_COUNTER_CAPTION = 7, EM2D_COUNTER_KIND = 11 };
+// The counter's prompt: its caption, its place among the prompts, the action button's kind.
+enum : int { EM2D_COUNTER_CAPTION = 7, EM2D_COUNTER_BUCKET = 11, EM2D_COUNTER_KIND = 1 };
 
 // Attack record `record` at the joint (once an attack, `hitDone`); what it hit.
 int Em2dAttackHit(Em2d* unit, int record, int joint);

@@ -405,7 +405,7 @@ int Em2dTryDive(Em2d* u) {
 float Em2dCeilingHeight(const Em2d* u) {
   const Vec4 to{u->position.x, u->position.y + 20000.0f, u->position.z, 1.0f};
   Vec4 hit;
-  if (HitCheckLine(&HitSysSat, &u->position, &to, &hit, nullptr, 0, 0)) return hit.y;
+  if (HitCheckLine(&HitSysSat, &u->position, &to, &hit, nullptr, 0, EM2D_PROBE_MASK)) return hit.y;
   return u->position.y + 20000.0f;
 }
 

@@ -301,10 +301,10 @@ void Em2fSpotAhead(Em2f* u) {
 
 void Em2fWaterEffects(Em2f* u) {
   if (u->position.y + kSurfaceReach > u->waterY) {
-    // The ripple request does nothing in this build; each joint's size is still drawn.
     for (int joint : kRippleJoints) {
-      (void)joint;
-      (void)(0.3f + 0.3f * MathRandF());
+      const ModelPart* part = ModelGetJoint(u, joint);
+      const Vec4 at = part ? part->jointWorld : u->position;
+      EmEffectPortGet().EffWaterRipple(&at, 0.3f + 0.3f * MathRandF());
     }
     if (Cadence(u->crestFxTimer, kCrestEvery)) Em2fEffect(u, kCrestEffect);
     if (Cadence(u->wakeFxTimer, kWakeEvery)) Em2fEffect(u, (u->typeFlags & EM2F_WAKE_ALT) ? kWakeAltEffect : kWakeEffect);
