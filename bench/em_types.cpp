@@ -216,20 +216,6 @@ void BM_MoveAllLurkers(benchmark::State& state) {
     u->territoryRadius = 30000.0f;
     u->position = u->prevPosition = Ring(i, 8);
     if (u->startKind == EM2D_START_HANG) u->position.y = 3000.0f;
-// The creature of room 0x11F: the ground form and the climbing form (two units, the type's own room)
-// about the player.
-void BM_MoveTwoCreatures35(benchmark::State& state) {
-  Room(40);
-  g_SystemWork->game.currentRoom = EM35_ROOM;
-  static std::vector<uint8_t> pack = em_test::Em35Pack(30).Build();
-  const uint8_t variants[2] = {EM35_GROUND, EM35_CLIMBER};
-  for (int i = 0; i < 2; ++i) {
-    Em35* u = enemy_test::BuildOnPack<Em35>(pack, Em35Create);
-    if (!u) break;
-    u->id = Em35::kType, u->variant = variants[i];
-    u->hp = u->hpMax = 1500;
-    u->setNumber = static_cast<uint8_t>(i);
-    u->position = u->prevPosition = Ring(i, 2);
     u->CalcMatrix();
     u->Move();
   }
@@ -256,6 +242,25 @@ void BM_MoveAllSmallTypes(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveAllSmallTypes)->Unit(benchmark::kMicrosecond);
+
+// The creature of room 0x11F: the ground form and the climbing form (two units, the type's own room)
+// about the player.
+void BM_MoveTwoCreatures35(benchmark::State& state) {
+  Room(40);
+  g_SystemWork->game.currentRoom = EM35_ROOM;
+  static std::vector<uint8_t> pack = em_test::Em35Pack(30).Build();
+  const uint8_t variants[2] = {EM35_GROUND, EM35_CLIMBER};
+  for (int i = 0; i < 2; ++i) {
+    Em35* u = enemy_test::BuildOnPack<Em35>(pack, Em35Create);
+    if (!u) break;
+    u->id = Em35::kType, u->variant = variants[i];
+    u->hp = u->hpMax = 1500;
+    u->setNumber = static_cast<uint8_t>(i);
+    u->position = u->prevPosition = Ring(i, 2);
+    u->CalcMatrix();
+    u->Move();
+  }
+  for (auto _ : state) g_EnemyPool.MoveAll();
   state.SetItemsProcessed(state.iterations() * 2);
   g_PlayerUnit = nullptr;
 }

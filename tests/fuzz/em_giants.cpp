@@ -38,6 +38,7 @@ struct Input {
   std::vector<uint8_t> emi, pack;
 };
 
+using emfuzz::Finite;
 using emfuzz::Frames;
 using emfuzz::World;
 
