@@ -20,6 +20,7 @@
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/lib/em_damage.h"
+#include "prog/runtime/draw/frustum.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/scenario/data/read.h"
@@ -515,6 +516,9 @@ TEST_F(Em2dTest, TheRanksPausesAfterAHoldAndAfterAnAttack) {
 // An approach in view with the spit chosen at spitting range spits, except variant 4, which lunges.
 TEST_F(Em2dTest, VariantFourNeverSpits) {
   CamBlock& cam = g_SystemWork->camera;
+  // The view this test sets is put back at its end: later suites' units are culled by it otherwise.
+  const CamBlock keptCamera = cam;
+  const ViewFrustum keptFrustum = g_ViewFrustum;
   const Vec4 eye{0, 3000, -6000, 1}, target{0, 0, 3000, 1};
   CamBlockSet(&cam, &eye, &target, 0.0f, 50.0f);
   CamUpdate();
@@ -537,6 +541,8 @@ TEST_F(Em2dTest, VariantFourNeverSpits) {
     g_EnemyPool.ReleaseNow(p);
     g_PlayerUnit = nullptr;
   }
+  cam = keptCamera;
+  g_ViewFrustum = keptFrustum;
 }
 
 // A vault that comes down where there is no floor ends in death 0 with no item drop.
