@@ -244,3 +244,31 @@ TEST_F(Em22Test, AKnockBackFallWithNoFloorEndsAtTheMissHeight) {
 }
 
 }  // namespace
+
+// The held props come with a mirror table of every joint its own, so that prop 1's mirrored sets
+// (open and strike) play mirrored rather than losing the mirror bit on a model without one.
+TEST_F(Em22Test, TheHeldPropsTakeAnIdentityMirrorTable) {
+  PutType(0x22, em_test::TypePack(em_test::Em22Spec(), 10, {{81, {{2, 0x80}}}}).Build());
+  enum : int { kHeldVariant = 6 };  // the arm's props are of variant 5
+  struct Props : enemy_test::RecordingServices {
+    ModelObject* ObjCreateEnemyProp(const EmBlock&, const EmBlock&, EnemyBase*, ModelObject*, int, int variant, int,
+                                    const Vec4*, const Vec4*) override {
+      ModelObject* o = enemy_test::Plain(0x60);
+      if (variant == kHeldVariant) objects.push_back(o);
+      return o;
+    }
+    std::vector<ModelObject*> objects;
+  } form;
+  EmPortsBindAll(&form);
+  Em22* u = Beast();
+  ASSERT_NE(u, nullptr);
+  EmSetMoveState(u, EM22_CHARGE);
+  for (int i = 0; i < 10 && form.objects.size() < EM22_HELD_PROPS; ++i) Frame();
+  ASSERT_EQ(form.objects.size(), size_t{EM22_HELD_PROPS});
+  for (const ModelObject* o : form.objects) {
+    ASSERT_NE(o->mirrorTable, nullptr);
+    for (int joint : {0, 5, 40}) EXPECT_EQ(o->mirrorTable[2 * joint] | (o->mirrorTable[2 * joint + 1] << 8), joint);
+  }
+  g_EnemyPool.ReleaseNow(u);
+  EmPortsBindAll(&services);
+}

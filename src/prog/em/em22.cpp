@@ -117,6 +117,9 @@ void DetachArmProps(Em22* u) {
   }
 }
 
+// The held props' mirror table: every joint its own, so that a mirrored set plays mirrored.
+constexpr EmMirrorTable<256> kHeldPropMirror{std::initializer_list<int>{}};
+
 void HeldPropsCreate(Em22* u) {
   const EmBlock model = EmPackSlot(u, kHeldModel), texture = EmPackSlot(u, kHeldTexture);
   for (int m = 0; m < 4; ++m)
@@ -127,6 +130,7 @@ void HeldPropsCreate(Em22* u) {
     const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
     ModelObject* prop = EmObjectPortGet().ObjCreateEnemyProp(model, texture, u, u, 35 + i, 6, 5, &zero, &still);
     u->heldProps[i].Set(prop);
+    if (prop) EmTypeSetMirror(prop, kHeldPropMirror);
     PlayProp(u, prop, &u->heldMotions[0], MOT_PLAY_LOOP, i * count / 3);
   }
 }

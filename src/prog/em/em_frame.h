@@ -129,10 +129,10 @@ struct EmMirrorTable {
   }
   static constexpr size_t kJoints = N;
 };
-// Installs the table on the unit's model when it covers every joint (else none: mirrored motions
-// play unmirrored).
+// Installs the table on the model (a unit's or a prop's) when it covers every joint (else none:
+// mirrored motions play unmirrored).
 template <size_t N>
-void EmTypeSetMirror(EnemyBase* unit, const EmMirrorTable<N>& table) {
+void EmTypeSetMirror(ModelObject* unit, const EmMirrorTable<N>& table) {
   unit->mirrorTable = unit->partCount <= N ? table.bytes : nullptr;
 }
 
