@@ -15,17 +15,17 @@
 #include "prog/em/em23.h"
 #include "prog/em/em24.h"
 #include "prog/em/em25.h"
-#include "prog/em/em29.h"
-#include "prog/em/em2a.h"
-#include "prog/em/em2d.h"
 #include "prog/em/em26.h"
 #include "prog/em/em27.h"
 #include "prog/em/em28.h"
+#include "prog/em/em29.h"
+#include "prog/em/em2a.h"
+#include "prog/em/em2d.h"
 #include "prog/em/em2e.h"
 #include "prog/em/em2f.h"
-#include "prog/em/em35.h"
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
+#include "prog/em/em35.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/collision/hit_system.h"
@@ -66,7 +66,7 @@ Vec4 Ring(int i, int of) {
 }
 
 template <class T>
-void Place(std::vector<uint8_t>& pack, int (*creator)(void*), uint8_t kind, int i) {
+void Place(std::vector<uint8_t>& pack, int (*creator)(void*), uint8_t kind, int i, int of = 30) {
   T* u = enemy_test::BuildOnPack<T>(pack, creator);
   if (!u) return;
   u->id = T::kType;
@@ -74,7 +74,7 @@ void Place(std::vector<uint8_t>& pack, int (*creator)(void*), uint8_t kind, int 
   u->hp = u->hpMax = 500;
   u->setNumber = static_cast<uint8_t>(i);
   u->territoryRadius = 10000.0f;
-  u->position = u->prevPosition = Ring(i, 30);
+  u->position = u->prevPosition = Ring(i, of);
   if (T::kType == 0x23) u->position.y = 3000.0f;
   u->Move();
 }
@@ -265,6 +265,50 @@ void BM_MoveTwoCreatures35(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveTwoCreatures35)->Unit(benchmark::kMicrosecond);
+
+// Sixty common enemies on a ring of 9000 round the player, set numbers from `firstSet`.
+void PlaceCommons(int firstSet) {
+  for (int i = 0; i < 60; ++i) {
+    EmCommon* u = enemy_test::BuildCommon(enemy_test::CommonPackForRun(), 0x10, 0);
+    if (!u) break;
+    u->hp = u->hpMax = 500;
+    u->setNumber = static_cast<uint8_t>(firstSet + i);
+    Vec4 at = Ring(i, 60);
+    at.x *= 1.5f, at.z *= 1.5f;
+    u->position = u->prevPosition = at;
+    u->Move();
+  }
+}
+
+// The ten smaller types, six units of each (0x21 to 0x2A in their ordinary starts), beside 60 common
+// enemies in the same pass: the goal is 0.5 ms a frame for the 120, at most 1.5 times the cost of the
+// common enemies a unit.
+void BM_MoveAllTenSmallerTypesBesideSixtyCommonEnemies(benchmark::State& state) {
+  Room(130);
+  TypePacks& p = Packs();
+  static std::vector<uint8_t> biters = em_test::TypePack(em_test::Em26Spec(), 30).Build();
+  static std::vector<uint8_t> swimmers = em_test::TypePack(em_test::Em27Spec(), 30).Build();
+  static std::vector<uint8_t> animals = em_test::TypePack(em_test::Em28Spec(), 30).Build();
+  static std::vector<uint8_t> swarm = em_test::Em29Pack(30).Build();
+  static std::vector<uint8_t> traps = em_test::Em2aPack(30).Build();
+  for (int n = 0; n < 6; ++n) {
+    Place<Em21>(p.packs[0], Em21Create, 0, 10 * n, 60);
+    Place<Em22>(p.packs[1], Em22Create, 6, 10 * n + 1, 60);
+    Place<Em23>(p.packs[2], Em23Create, 1, 10 * n + 2, 60);
+    Place<Em24>(p.packs[3], Em24Create, 1, 10 * n + 3, 60);
+    Place<Em25>(p.packs[4], Em25Create, 1, 10 * n + 4, 60);
+    Place<Em26>(biters, Em26Create, 0, 10 * n + 5, 60);
+    Place<Em27>(swimmers, Em27Create, 0, 10 * n + 6, 60);
+    Place<Em28>(animals, Em28Create, 0, 10 * n + 7, 60);
+    Place<Em29>(swarm, Em29Create, 0, 10 * n + 8, 60);
+    Place<Em2a>(traps, Em2aCreate, 0, 10 * n + 9, 60);
+  }
+  PlaceCommons(100);
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * 120);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllTenSmallerTypesBesideSixtyCommonEnemies)->Unit(benchmark::kMicrosecond);
 
 void BM_MoveAllCommonEnemiesInTheSameRoom(benchmark::State& state) {
   Room(64);
