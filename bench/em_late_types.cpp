@@ -117,7 +117,7 @@ int Place3a() {
 // Types 0x3B and 0x3D: the machine running (its flag bit 0 set), two charges, 0x3D idling
 int Place3b3d() {
   static std::vector<uint8_t> machine = em_test::Em3bPack(500).Build();
-  static std::vector<uint8_t> ship = em_test::TypePack(em_test::Em3dSpec(), 30).Build();
+  static std::vector<uint8_t> ship = em_test::TypePack(em_test::Em3dLayout(), 30).Build();
   EnemyBase* m = enemy_test::BuildOnPack<Em3b>(machine, Em3bCreate);
   if (m) m->placeFlags = EM3B_FLAG_START;
   PlaceType(m, Em3b::kType, 0, 0, 10, Vec4{0, 0, 0, 1});

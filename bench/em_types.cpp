@@ -40,11 +40,11 @@ namespace {
 struct TypePacks {
   std::vector<uint8_t> packs[5];
   TypePacks() {
-    packs[0] = em_test::TypePack(em_test::Em21Spec(), 30).Build();
-    packs[1] = em_test::TypePack(em_test::Em22Spec(), 30).Build();
-    packs[2] = em_test::TypePack(em_test::Em23Spec(), 30).Build();
-    packs[3] = em_test::TypePack(em_test::Em24Spec(), 30).Build();
-    packs[4] = em_test::TypePack(em_test::Em25Spec(), 30).Build();
+    packs[0] = em_test::TypePack(em_test::Em21Layout(), 30).Build();
+    packs[1] = em_test::TypePack(em_test::Em22Layout(), 30).Build();
+    packs[2] = em_test::TypePack(em_test::Em23Layout(), 30).Build();
+    packs[3] = em_test::TypePack(em_test::Em24Layout(), 30).Build();
+    packs[4] = em_test::TypePack(em_test::Em25Layout(), 30).Build();
   }
 };
 TypePacks& Packs() {
@@ -101,7 +101,7 @@ void BM_MoveAllRootedTypesAndPests(benchmark::State& state) {
   Room(40);
   static std::vector<uint8_t> rooted = em_test::Em30Pack(30).Build();
   static std::vector<uint8_t> looks = em_test::Em34Pack({}, 30).Build();
-  static std::vector<uint8_t> pests = em_test::TypePack(em_test::Em2eSpec(), 30).Build();
+  static std::vector<uint8_t> pests = em_test::TypePack(em_test::Em2eLayout(), 30).Build();
   const Vec4 wall[4] = {{-20000, 0, 9000, 1}, {20000, 0, 9000, 1}, {20000, 0, 9001, 1}, {-20000, 0, 9001, 1}};
   const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
   HitObjCreateProc(&HitSysSat, &zero, &still, wall, 6000, 0, HIT_PROC_WALLS);
@@ -229,9 +229,9 @@ BENCHMARK(BM_MoveAllLurkers)->Unit(benchmark::kMicrosecond);
 // in their band, the flying animals sitting), in the same room.
 void BM_MoveAllSmallTypes(benchmark::State& state) {
   Room(40);
-  static std::vector<uint8_t> biters = em_test::TypePack(em_test::Em26Spec(), 30).Build();
-  static std::vector<uint8_t> swimmers = em_test::TypePack(em_test::Em27Spec(), 30).Build();
-  static std::vector<uint8_t> animals = em_test::TypePack(em_test::Em28Spec(), 30).Build();
+  static std::vector<uint8_t> biters = em_test::TypePack(em_test::Em26Layout(), 30).Build();
+  static std::vector<uint8_t> swimmers = em_test::TypePack(em_test::Em27Layout(), 30).Build();
+  static std::vector<uint8_t> animals = em_test::TypePack(em_test::Em28Layout(), 30).Build();
   for (int n = 0; n < 6; ++n) {
     Place<Em26>(biters, Em26Create, 0, 3 * n);
     Place<Em27>(swimmers, Em27Create, 0, 3 * n + 1);
@@ -286,9 +286,9 @@ void PlaceCommons(int firstSet) {
 void BM_MoveAllTenSmallerTypesBesideSixtyCommonEnemies(benchmark::State& state) {
   Room(130);
   TypePacks& p = Packs();
-  static std::vector<uint8_t> biters = em_test::TypePack(em_test::Em26Spec(), 30).Build();
-  static std::vector<uint8_t> swimmers = em_test::TypePack(em_test::Em27Spec(), 30).Build();
-  static std::vector<uint8_t> animals = em_test::TypePack(em_test::Em28Spec(), 30).Build();
+  static std::vector<uint8_t> biters = em_test::TypePack(em_test::Em26Layout(), 30).Build();
+  static std::vector<uint8_t> swimmers = em_test::TypePack(em_test::Em27Layout(), 30).Build();
+  static std::vector<uint8_t> animals = em_test::TypePack(em_test::Em28Layout(), 30).Build();
   static std::vector<uint8_t> swarm = em_test::Em29Pack(30).Build();
   static std::vector<uint8_t> traps = em_test::Em2aPack(30).Build();
   for (int n = 0; n < 6; ++n) {

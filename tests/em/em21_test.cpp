@@ -22,7 +22,7 @@ class Em21Test : public EmTypeTest {
  protected:
   void SetUp() override {
     EmTypeTest::SetUp();
-    PutType(0x21, em_test::TypePack(em_test::Em21Spec()).Build());
+    PutType(0x21, em_test::TypePack(em_test::Em21Layout()).Build());
     RandScript::Set({});  // every draw 0: the idle repeats and never wanders
   }
   void TearDown() override {

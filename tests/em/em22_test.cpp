@@ -22,7 +22,7 @@ class Em22Test : public EmTypeTest {
  protected:
   void SetUp() override {
     EmTypeTest::SetUp();
-    PutType(0x22, em_test::TypePack(em_test::Em22Spec()).Build());
+    PutType(0x22, em_test::TypePack(em_test::Em22Layout()).Build());
     RandScript::Set({});
   }
   Em22* Beast(const Vec4& at = {0, 0, 0, 1}, uint8_t kind = 0, uint32_t flags = 0, int16_t hp = 800) {
@@ -248,7 +248,7 @@ TEST_F(Em22Test, AKnockBackFallWithNoFloorEndsAtTheMissHeight) {
 // The held props come with a mirror table of every joint its own, so that prop 1's mirrored sets
 // (open and strike) play mirrored rather than losing the mirror bit on a model without one.
 TEST_F(Em22Test, TheHeldPropsTakeAnIdentityMirrorTable) {
-  PutType(0x22, em_test::TypePack(em_test::Em22Spec(), 10, {{81, {{2, 0x80}}}}).Build());
+  PutType(0x22, em_test::TypePack(em_test::Em22Layout(), 10, {{81, {{2, 0x80}}}}).Build());
   enum : int { kHeldVariant = 6 };  // the arm's props are of variant 5
   struct Props : enemy_test::RecordingServices {
     ModelObject* ObjCreateEnemyProp(const EmBlock&, const EmBlock&, EnemyBase*, ModelObject*, int, int variant, int,

@@ -21,7 +21,7 @@ class Em23Test : public EmTypeTest {
  protected:
   void SetUp() override {
     EmTypeTest::SetUp();
-    PutType(0x23, em_test::TypePack(em_test::Em23Spec()).Build());
+    PutType(0x23, em_test::TypePack(em_test::Em23Layout()).Build());
     RandScript::Set({});
   }
   static void Hit(EnemyBase* u, uint8_t kind) {
@@ -71,7 +71,7 @@ class Em24Test : public EmTypeTest {
  protected:
   void SetUp() override {
     EmTypeTest::SetUp();
-    PutType(0x24, em_test::TypePack(em_test::Em24Spec()).Build());
+    PutType(0x24, em_test::TypePack(em_test::Em24Layout()).Build());
     RandScript::Set({});
   }
 };
@@ -148,7 +148,7 @@ TEST_F(Em24Test, ThePickupOfEveryNibbleIsAHeldObjectBoundToItsArea) {
 
   // Without the pickup's model: one line naming its slot, and no object.
   RunInTask(ReadModuleFreeAll);
-  em_test::TypePackSpec bare = em_test::Em24Spec();
+  em_test::TypePackLayout bare = em_test::Em24Layout();
   bare.extraModels.clear();
   PutType(0x24, em_test::TypePack(bare).Build());
   form.kinds.clear(), form.areas.clear();

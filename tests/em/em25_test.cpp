@@ -17,7 +17,7 @@ class Em25Test : public EmTypeTest {
  protected:
   void SetUp() override {
     EmTypeTest::SetUp();
-    PutType(0x25, em_test::TypePack(em_test::Em25Spec()).Build());
+    PutType(0x25, em_test::TypePack(em_test::Em25Layout()).Build());
     RandScript::Set({});
   }
   void TearDown() override {

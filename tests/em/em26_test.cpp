@@ -23,7 +23,7 @@ class Em26Test : public EmTypeTest {
   void SetUp() override {
     EmTypeTest::SetUp();
     // The bites 20 frames long, so that their frames 8 to 15 are played.
-    PutType(0x26, em_test::TypePack(em_test::Em26Spec(), 10, {}, {{13, 20}, {14, 20}, {21, 20}, {22, 20}}).Build());
+    PutType(0x26, em_test::TypePack(em_test::Em26Layout(), 10, {}, {{13, 20}, {14, 20}, {21, 20}, {22, 20}}).Build());
     RandScript::Set({});
   }
   void TearDown() override {

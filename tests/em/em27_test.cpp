@@ -53,7 +53,7 @@ class Em27Test : public EmTypeTest {
   // The leaps walk 40 a frame at size 1; the pauses last long enough to watch; the flinch's key table
   // marks its frame 3 with 0x4, or nothing.
   static enemy_test::Bytes Pack(bool flinchMark) {
-    em_test::PackBuilder pack = em_test::TypePack(em_test::Em27Spec(), 10, {{30, {{3, flinchMark ? 0x4u : 0x0u}}}},
+    em_test::PackBuilder pack = em_test::TypePack(em_test::Em27Layout(), 10, {{30, {{3, flinchMark ? 0x4u : 0x0u}}}},
                                                   {{10, 200}, {11, 200}});
     pack.Slot(14, enemy_test::WalkMotion(30)).Slot(15, enemy_test::WalkMotion(30));
     return pack.Build();

@@ -33,7 +33,7 @@ class Em28Test : public EmTypeTest {
   void SetUp() override {
     EmTypeTest::SetUp();
     // The drop's motion outlasts the 15 frames after which the object falls.
-    PutType(0x28, em_test::TypePack(em_test::Em28Spec(), 10, {}, {{24, 30}}).Build());
+    PutType(0x28, em_test::TypePack(em_test::Em28Layout(), 10, {}, {{24, 30}}).Build());
     StatFlagClear(EM_STAT_ENEMY_ALERT);
     RandScript::Set({});
   }
@@ -174,7 +174,7 @@ TEST_F(Em28Test, ItDropsItsObjectOnceALife) {
   // Without the dropped objects' blocks: one line, no object, and still one try a life.
   g_EnemyPool.ReleaseNow(u);
   RunInTask(ReadModuleFreeAll);
-  em_test::TypePackSpec bare = em_test::Em28Spec();
+  em_test::TypePackLayout bare = em_test::Em28Layout();
   bare.extraModels.clear();
   bare.extraTextures = {5};
   PutType(0x28, em_test::TypePack(bare, 10, {}, {{24, 30}}).Build());

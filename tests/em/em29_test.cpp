@@ -286,9 +286,9 @@ TEST_F(Em29Test, TheSwarmNeverDamagesThePlayer) {
 // A package without the reactions' motions: one line for each, and the knock-back still lands and
 // recovers instead of waiting for them.
 TEST_F(Em29Test, MissingReactionMotionsEndAtOnce) {
-  em_test::TypePackSpec spec = em_test::Em29Spec();
-  spec.motions = em_test::Range(6, 14);
-  PutType(0x29, em_test::TypePack(spec).Build());
+  em_test::TypePackLayout layout = em_test::Em29Layout();
+  layout.motions = em_test::Range(6, 14);
+  PutType(0x29, em_test::TypePack(layout).Build());
   Player({0, 0, 20000, 1});
   Em29* u = Flyer({0, 1000, 0, 1}, 2);
   ASSERT_NE(u, nullptr);

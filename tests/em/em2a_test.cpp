@@ -321,7 +321,7 @@ TEST_F(Em2aTest, AShotSnapsAnOpenTrapAndSpringsAHoldingOne) {
 // A trapped animal links the trap that holds it; freeing it sets the trap's placement flag bit 0 and the
 // trap closes over nothing.
 TEST_F(Em2aTest, TheTrapClosesOverTheFreedAnimal) {
-  PutType(0x21, em_test::TypePack(em_test::Em21Spec()).Build());
+  PutType(0x21, em_test::TypePack(em_test::Em21Layout()).Build());
   Player({0, 0, 1500, 1});
   Em2a* trap = Trap(0, 100, EM2A_KIND_HOLDING);
   Em21* animal = Spawn<Em21>(0x21, {0, 0, 0, 1}, 1);
@@ -373,7 +373,7 @@ TEST_F(Em2aTest, ClosedOrOpenIsKeptInThePlacementOverTwoVisits) {
 }
 
 TEST_F(Em2aTest, BadPlacementsAreOneLineEach) {
-  PutType(0x2A, em_test::TypePack(em_test::Em2aSpec()).Build());  // no wire models
+  PutType(0x2A, em_test::TypePack(em_test::Em2aLayout()).Build());  // no wire models
   testing::internal::CaptureStderr();
   Em2a* wire = Trap(1, 2000);
   const bool wireLives = wire && UnitIsLive(wire);

@@ -21,7 +21,7 @@ class Em2eTest : public EmTypeTest {
  protected:
   void SetUp() override {
     EmTypeTest::SetUp();
-    PutType(0x2E, em_test::TypePack(em_test::Em2eSpec()).Build());
+    PutType(0x2E, em_test::TypePack(em_test::Em2eLayout()).Build());
     RandScript::Set({});
   }
   void TearDown() override {

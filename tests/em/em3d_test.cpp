@@ -39,7 +39,7 @@ class Em3dTest : public em_test::EmTypeTest {
   void SetUp() override {
     EmTypeTest::SetUp();
     EmPortsBindAll(&form);
-    PutType(0x3D, em_test::TypePack(em_test::Em3dSpec()).Build());
+    PutType(0x3D, em_test::TypePack(em_test::Em3dLayout()).Build());
     player = NewPlayer();
     PlayerAt({0, 0, 0, 1});
   }

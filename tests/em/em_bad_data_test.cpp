@@ -25,18 +25,18 @@ class EmBadData : public EmTypeTest {};
 TEST_F(EmBadData, AShortPackageRefusesEachTypeInOneLine) {
   struct Case {
     uint8_t type;
-    em_test::TypePackSpec spec;
+    em_test::TypePackLayout layout;
     const char* file;
   };
-  const Case cases[] = {{0x21, em_test::Em21Spec(), "em\\em21.das: slot 3"},
-                        {0x22, em_test::Em22Spec(), "em\\em22.das: slot 3"},
-                        {0x23, em_test::Em23Spec(), "em\\em23.das: slot 4"},
-                        {0x24, em_test::Em24Spec(), "em\\em24.das: slot 4"},
-                        {0x25, em_test::Em25Spec(), "em\\em25.das: slot 3"},
-                        {0x2C, em_test::Em2cSpec(), "em\\em2c.das: slot 4"},
-                        {0x26, em_test::Em26Spec(), "em\\em26.das: slot 3"},
-                        {0x27, em_test::Em27Spec(), "em\\em27.das: slot 3"},
-                        {0x28, em_test::Em28Spec(), "em\\em28.das: slot 3"},
+  const Case cases[] = {{0x21, em_test::Em21Layout(), "em\\em21.das: slot 3"},
+                        {0x22, em_test::Em22Layout(), "em\\em22.das: slot 3"},
+                        {0x23, em_test::Em23Layout(), "em\\em23.das: slot 4"},
+                        {0x24, em_test::Em24Layout(), "em\\em24.das: slot 4"},
+                        {0x25, em_test::Em25Layout(), "em\\em25.das: slot 3"},
+                        {0x2C, em_test::Em2cLayout(), "em\\em2c.das: slot 4"},
+                        {0x26, em_test::Em26Layout(), "em\\em26.das: slot 3"},
+                        {0x27, em_test::Em27Layout(), "em\\em27.das: slot 3"},
+                        {0x28, em_test::Em28Layout(), "em\\em28.das: slot 3"},
                         {0x2B, {}, "em\\em2b.das: slot 4"},
                         // Type 0x4E
                         {0x4E, {3, 4, 9, {}, {}, {}, {}}, "em\\em4e.das: slot 3"}};
@@ -59,8 +59,8 @@ TEST_F(EmBadData, AShortPackageRefusesEachTypeInOneLine) {
 }
 
 TEST_F(EmBadData, APlacementKindPastTheStartsTakesTheDefaultInOneLine) {
-  PutType(0x21, em_test::TypePack(em_test::Em21Spec()).Build());
-  PutType(0x22, em_test::TypePack(em_test::Em22Spec()).Build());
+  PutType(0x21, em_test::TypePack(em_test::Em21Layout()).Build());
+  PutType(0x22, em_test::TypePack(em_test::Em22Layout()).Build());
   testing::internal::CaptureStderr();
   Em21* animal = Spawn<Em21>(0x21, {0, 0, 0, 1}, 9);
   Em22* beast = Spawn<Em22>(0x22, {5000, 0, 0, 1}, 40);
@@ -105,14 +105,14 @@ TEST_F(EmBadData, TheGiantsMissingMotionsAreReportedOnceAndEndTheirSteps) {
 TEST_F(EmBadData, APackageWithoutMotionsIsOneLineASlotAndNoStateWaits) {
   struct Case {
     uint8_t type;
-    em_test::TypePackSpec spec;
+    em_test::TypePackLayout layout;
   };
   const Case cases[] = {{0x26, {3, 4, 6, {}, {}, {}, {}}}, {0x27, {3, 4, 5, {}, {}, {}, {}}},
                         {0x28, {3, 4, 10, {}, {}, {}, {}}}};
   Floor();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int{c.type});
-    PutType(c.type, em_test::TypePack(c.spec).Build());
+    PutType(c.type, em_test::TypePack(c.layout).Build());
     testing::internal::CaptureStderr();
     EnemyBase* u = nullptr;
     if (c.type == 0x26) u = Spawn<Em26>(c.type);

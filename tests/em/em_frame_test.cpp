@@ -76,8 +76,8 @@ class EmFrame : public EmTypeTest {
 TEST_F(EmFrame, ASecondUnitOfALoadedTypeTakesTheCreatorItsSlotKept) {
   Em22Register();  // the built modules in place of the fixture's
   Em23Register();
-  PutType(0x22, em_test::TypePack(em_test::Em22Spec()).Build());
-  PutType(0x23, em_test::TypePack(em_test::Em23Spec()).Build());
+  PutType(0x22, em_test::TypePack(em_test::Em22Layout()).Build());
+  PutType(0x23, em_test::TypePack(em_test::Em23Layout()).Build());
   BaseObject* first = nullptr;
   BaseObject* other = nullptr;
   BaseObject* second = nullptr;
@@ -125,7 +125,7 @@ TEST_F(EmFrame, TheRootedTypesAndThePestComeThroughThePoolEachModuleOnce) {
   Em2eRegister();
   Em30Register();
   Em34Register();
-  PutType(0x2E, em_test::TypePack(em_test::Em2eSpec()).Build());
+  PutType(0x2E, em_test::TypePack(em_test::Em2eLayout()).Build());
   PutType(0x30, em_test::Em30Pack().Build());
   PutType(0x34, em_test::Em34Pack().Build());
   std::vector<BaseObject*> units;

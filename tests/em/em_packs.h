@@ -25,25 +25,25 @@ using Events = std::vector<std::pair<int, uint8_t>>;
 // A type's package: model data and textures at their slots, the effect data (when the type has a slot
 // for it), a motion of `frames` frames in every motion slot and a key table in every key slot (events
 // by slot where given).
-struct TypePackSpec {
+struct TypePackLayout {
   uint32_t model, texture;
   int effects = -1;
   std::vector<uint32_t> motions, keys;
   std::vector<uint32_t> extraModels, extraTextures;
 };
-inline PackBuilder TypePack(const TypePackSpec& spec, uint16_t frames = 10,
+inline PackBuilder TypePack(const TypePackLayout& layout, uint16_t frames = 10,
                             const std::map<uint32_t, Events>& events = {},
                             const std::map<uint32_t, uint16_t>& lengths = {}) {
   PackBuilder p(100);
-  p.Slot(spec.model, enemy_test::BodyModel(50)).Slot(spec.texture, worldtest::TexturePack());
-  if (spec.effects >= 0) p.Slot(static_cast<uint32_t>(spec.effects), Bytes(16, 1));
-  for (uint32_t m : spec.extraModels) p.Slot(m, enemy_test::PieceModel());
-  for (uint32_t t : spec.extraTextures) p.Slot(t, worldtest::TexturePack());
-  for (uint32_t m : spec.motions) {
+  p.Slot(layout.model, enemy_test::BodyModel(50)).Slot(layout.texture, worldtest::TexturePack());
+  if (layout.effects >= 0) p.Slot(static_cast<uint32_t>(layout.effects), Bytes(16, 1));
+  for (uint32_t m : layout.extraModels) p.Slot(m, enemy_test::PieceModel());
+  for (uint32_t t : layout.extraTextures) p.Slot(t, worldtest::TexturePack());
+  for (uint32_t m : layout.motions) {
     const auto len = lengths.find(m);
     p.Slot(m, enemy_test::StandMotion(len == lengths.end() ? frames : len->second));
   }
-  for (uint32_t k : spec.keys) {
+  for (uint32_t k : layout.keys) {
     const auto e = events.find(k);
     const auto len = lengths.find(k);
     p.Slot(k, enemy_test::KeyTable(len == lengths.end() ? frames : len->second, e == events.end() ? Events{} : e->second));
@@ -56,32 +56,32 @@ inline std::vector<uint32_t> Range(uint32_t first, uint32_t last, std::vector<ui
   return more;
 }
 // Each type's slots as its module reads them.
-inline TypePackSpec Em21Spec() {
+inline TypePackLayout Em21Layout() {
   return {3, 4, -1, Range(6, 11, Range(23, 26, Range(29, 32, Range(35, 37)))), Range(12, 22, {27, 28, 33, 34, 38}), {},
           {5}};
 }
-inline TypePackSpec Em22Spec() {
+inline TypePackLayout Em22Layout() {
   return {3, 4, 5, Range(6, 6, Range(8, 8, Range(10, 25, Range(52, 55, Range(58, 59, Range(61, 63, Range(67, 68,
           Range(72, 75, Range(78, 79, Range(82, 88)))))))))),
           Range(32, 36, Range(43, 51, {38, 60, 64, 65, 66, 69, 81, 89})), {56, 70}, {57, 71}};
 }
-inline TypePackSpec Em23Spec() {
+inline TypePackLayout Em23Layout() {
   return {4, 7, 3, Range(8, 14, {19, 20, 21}), Range(27, 39, {41}), {5, 6}, {}};
 }
-inline TypePackSpec Em24Spec() {
+inline TypePackLayout Em24Layout() {
   return {4, 5, 3, {6, 7, 8, 9, 13, 14, 16, 17, 18, 20, 22}, {23}, {24}, {25, 26, 27}};
 }
-inline TypePackSpec Em25Spec() {
+inline TypePackLayout Em25Layout() {
   return {3, 4, 6, {7, 8, 9, 11, 13, 14, 15, 18, 20, 24, 25, 27, 29, 31, 32, 33, 35, 37, 38, 40, 42, 46, 47, 50, 51, 52},
           {12, 19, 21, 26, 28, 30, 34, 36, 41, 45}, {48}, {49}};
 }
 
 // Type 0x30: the further meshes, the props' blocks and motions and the props' link data (slot 31).
-inline TypePackSpec Em30Spec() {
+inline TypePackLayout Em30Layout() {
   return {3, 4, 13, Range(22, 30, {14, 15, 19}), {}, {5, 7, 8, 9, 10, 11, 12, 17, 20}, {6, 18, 21}};
 }
 inline PackBuilder Em30Pack(uint16_t frames = 10, const std::map<uint32_t, uint16_t>& lengths = {}) {
-  PackBuilder p = TypePack(Em30Spec(), frames, {}, lengths);
+  PackBuilder p = TypePack(Em30Layout(), frames, {}, lengths);
   p.Slot(31, Bytes(16, 0));
   return p;
 }
@@ -95,13 +95,13 @@ inline PackBuilder Em34Pack(const Events& strikeEvents = {}, uint16_t strikeFram
   return p;
 }
 
-inline TypePackSpec Em2eSpec() { return {3, 4, 6, {}, {}, {}, {5}}; }
+inline TypePackLayout Em2eLayout() { return {3, 4, 6, {}, {}, {}, {5}}; }
 
 // ---- Type 0x2C ----------------------------------------------------------------------------------------
 
 // Type 0x2C: the full body at 4 (120 joints: the jaws, the body the drops test and the tail 57 to 76),
 // the second body at 133, the effect data at 3, and every motion and key table its states name.
-inline TypePackSpec Em2cSpec() {
+inline TypePackLayout Em2cLayout() {
   return {4, 5, 3,
           {6, 7, 9, 11, 12, 13, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 43, 45, 47, 49, 50, 51, 53,
            55, 57, 59, 61, 63, 65, 67, 70, 72, 86, 95, 96, 98, 99, 100, 102, 103, 104, 106, 108, 110, 114, 115, 118,
@@ -115,7 +115,7 @@ inline TypePackSpec Em2cSpec() {
 // the two bodies with every joint the type names.
 inline PackBuilder Em2cPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
                             const std::map<uint32_t, uint16_t>& lengths = {}) {
-  PackBuilder p = TypePack(Em2cSpec(), frames, events, lengths);
+  PackBuilder p = TypePack(Em2cLayout(), frames, events, lengths);
   p.Slot(4, enemy_test::BodyModel(120)).Slot(133, enemy_test::BodyModel(120));
   return p;
 }
@@ -124,10 +124,10 @@ inline PackBuilder Em2cPack(uint16_t frames = 10, const std::map<uint32_t, Event
 
 // Type 0x29: the body, the effect data and the motions of the states it reaches; a small body of the
 // 21 joints its mirror table covers.
-inline TypePackSpec Em29Spec() { return {3, 4, 5, Range(6, 16, {20, 21, 22}), {}, {}, {}}; }
+inline TypePackLayout Em29Layout() { return {3, 4, 5, Range(6, 16, {20, 21, 22}), {}, {}, {}}; }
 // Its turns (motions 12 to 14) turn it a quarter right, a quarter left and half round.
 inline PackBuilder Em29Pack(uint16_t frames = 10) {
-  PackBuilder p = TypePack(Em29Spec(), frames);
+  PackBuilder p = TypePack(Em29Layout(), frames);
   p.Slot(3, enemy_test::BodyModel(21));
   p.Slot(12, enemy_test::TurnMotion(frames, -1.5707964f)).Slot(13, enemy_test::TurnMotion(frames, 1.5707964f));
   p.Slot(14, enemy_test::TurnMotion(frames, 3.1415927f));
@@ -137,11 +137,11 @@ inline PackBuilder Em29Pack(uint16_t frames = 10) {
 // Type 0x2A: the spring trap's body at 3 and 4, and both wires' (5 and 6, 7 and 8): posts at joints 0
 // and 2 of a wire 4000 long with its middle joint 1 halfway, all three along z from the origin.
 inline Bytes Em2aWireModel() { return worldtest::ModelBin({{255, 0, 0, 0}, {0, 0, 0, 2000}, {0, 0, 0, 4000}}); }
-inline TypePackSpec Em2aSpec() {
+inline TypePackLayout Em2aLayout() {
   return {3, 4, 17, {9, 10, 11, 15, 18, 20, 21, 22, 23, 25, 26, 27, 28, 29}, {12, 13, 14, 16, 19, 24}, {}, {}};
 }
 inline PackBuilder Em2aPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {}) {
-  PackBuilder p = TypePack(Em2aSpec(), frames, events);
+  PackBuilder p = TypePack(Em2aLayout(), frames, events);
   p.Slot(5, Em2aWireModel()).Slot(6, worldtest::TexturePack());
   p.Slot(7, Em2aWireModel()).Slot(8, worldtest::TexturePack());
   return p;
@@ -151,13 +151,13 @@ inline PackBuilder Em2aPack(uint16_t frames = 10, const std::map<uint32_t, Event
 
 // Type 0x2F, the lake beast: its motions and key tables (events by key slot), the spike prop's blocks
 // (46, 47) and the second look's body (5, 6). The swim's motion (slot 9) walks ahead when `walk`.
-inline TypePackSpec Em2fSpec() {
+inline TypePackLayout Em2fLayout() {
   return {3, 4, 7, Range(12, 15, Range(18, 27, {8, 9, 45, 48, 49})), Range(28, 32, Range(35, 44, {50, 51})), {46},
           {6, 47}};
 }
 inline PackBuilder Em2fPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
                             const std::map<uint32_t, uint16_t>& lengths = {}, bool walk = false) {
-  PackBuilder p = TypePack(Em2fSpec(), frames, events, lengths);
+  PackBuilder p = TypePack(Em2fLayout(), frames, events, lengths);
   p.Slot(5, enemy_test::BodyModel(50));
   if (walk) p.Slot(9, enemy_test::WalkMotion(30));
   return p;
@@ -167,7 +167,7 @@ inline PackBuilder Em2fPack(uint16_t frames = 10, const std::map<uint32_t, Event
 
 // Type 0x2D: the five variants' bodies (57 parts: variant 4 hides some past 30), the motions and key
 // tables of the states and of the player's grabs, the player's head-off piece (108/109).
-inline TypePackSpec Em2dSpec() {
+inline TypePackLayout Em2dLayout() {
   return {4, 5, 3,
           Range(94, 107, {14, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 45, 47, 49, 51, 53, 58, 60, 62,
                           63, 65, 69, 70, 71, 74, 76, 77, 78, 79, 80, 81, 82, 83, 84, 86, 88, 90, 92, 110, 112, 113,
@@ -179,7 +179,7 @@ inline TypePackSpec Em2dSpec() {
 }
 inline PackBuilder Em2dPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
                             const std::map<uint32_t, uint16_t>& lengths = {}) {
-  PackBuilder p = TypePack(Em2dSpec(), frames, events, lengths);
+  PackBuilder p = TypePack(Em2dLayout(), frames, events, lengths);
   p.Slot(4, enemy_test::BodyModel(57)).Slot(6, enemy_test::BodyModel(57)).Slot(8, enemy_test::BodyModel(57));
   p.Slot(10, enemy_test::BodyModel(57)).Slot(12, enemy_test::BodyModel(57));
   return p;
@@ -188,9 +188,9 @@ inline PackBuilder Em2dPack(uint16_t frames = 10, const std::map<uint32_t, Event
 // ---- Types 0x26, 0x27 and 0x28 -------------------------------------------------------------------------
 
 // Types 0x26, 0x27 and 0x28: the second look's textures (0x26, 0x28) and 0x28's dropped objects.
-inline TypePackSpec Em26Spec() { return {3, 4, 6, Range(7, 15), Range(16, 22), {}, {5}}; }
-inline TypePackSpec Em27Spec() { return {3, 4, 5, Range(6, 21, {26, 27}), {28, 29, 30}, {}, {}}; }
-inline TypePackSpec Em28Spec() { return {3, 4, 10, Range(11, 25), Range(26, 29), {7, 8, 9}, {5, 6}}; }
+inline TypePackLayout Em26Layout() { return {3, 4, 6, Range(7, 15), Range(16, 22), {}, {5}}; }
+inline TypePackLayout Em27Layout() { return {3, 4, 5, Range(6, 21, {26, 27}), {28, 29, 30}, {}, {}}; }
+inline TypePackLayout Em28Layout() { return {3, 4, 10, Range(11, 25), Range(26, 29), {7, 8, 9}, {5, 6}}; }
 
 // ---- Type 0x2B ----------------------------------------------------------------------------------------
 
@@ -319,9 +319,9 @@ inline PackBuilder Em4ePack(uint16_t frames = 10, const std::map<uint32_t, uint1
 
 // Type 0x3A: the gunship's body at 4 and 5, its gun's motions 6 and 7, the charge's mesh at 8 and 9,
 // the mine's body at 10 and 11 with its motions 12 to 20 (14 the walk's key table), the effects at 3.
-inline TypePackSpec Em3aSpec() { return {4, 5, 3, {6, 7, 12, 13, 15, 16, 17, 18, 19, 20}, {14}, {8}, {9}}; }
+inline TypePackLayout Em3aLayout() { return {4, 5, 3, {6, 7, 12, 13, 15, 16, 17, 18, 19, 20}, {14}, {8}, {9}}; }
 inline PackBuilder Em3aPack(uint16_t frames = 10) {
-  PackBuilder p = TypePack(Em3aSpec(), frames);
+  PackBuilder p = TypePack(Em3aLayout(), frames);
   p.Slot(10, enemy_test::BodyModel(50)).Slot(11, worldtest::TexturePack());
   return p;
 }
@@ -330,7 +330,7 @@ inline PackBuilder Em3aPack(uint16_t frames = 10) {
 
 // Type 0x3D: the body at 5 and 6 (its guns, rotors and the missiles' joints 12 to 15), the effects at 3,
 // the missiles' mesh and textures at 7 and 8.
-inline TypePackSpec Em3dSpec() { return {5, 6, 3, {}, {}, {7}, {8}}; }
+inline TypePackLayout Em3dLayout() { return {5, 6, 3, {}, {}, {7}, {8}}; }
 
 // ---- Type 0x3B ---------------------------------------------------------------------------------------
 

@@ -64,22 +64,22 @@ uint8_t IndexOf(uint8_t type) {
   return static_cast<uint8_t>(i);
 }
 
-em_test::TypePackSpec SpecOf(uint8_t type) {
+em_test::TypePackLayout SpecOf(uint8_t type) {
   switch (type) {
-    case 0x21: return em_test::Em21Spec();
-    case 0x22: return em_test::Em22Spec();
-    case 0x23: return em_test::Em23Spec();
-    case 0x24: return em_test::Em24Spec();
-    case 0x26: return em_test::Em26Spec();
-    case 0x27: return em_test::Em27Spec();
-    case 0x28: return em_test::Em28Spec();
-    default: return em_test::Em25Spec();
+    case 0x21: return em_test::Em21Layout();
+    case 0x22: return em_test::Em22Layout();
+    case 0x23: return em_test::Em23Layout();
+    case 0x24: return em_test::Em24Layout();
+    case 0x26: return em_test::Em26Layout();
+    case 0x27: return em_test::Em27Layout();
+    case 0x28: return em_test::Em28Layout();
+    default: return em_test::Em25Layout();
   }
 }
 
 std::vector<uint8_t> PackOf(uint8_t type) {
   switch (type) {
-    case 0x2E: return em_test::TypePack(em_test::Em2eSpec(), 12).Build();
+    case 0x2E: return em_test::TypePack(em_test::Em2eLayout(), 12).Build();
     case 0x30: return em_test::Em30Pack(12).Build();
     case 0x34: return em_test::Em34Pack({{2, 1}, {3, 1}}, 12).Build();
     case 0x29: return em_test::Em29Pack(12).Build();

@@ -136,7 +136,7 @@ void FlyerSeeds(const char* folder) {
   const std::vector<uint8_t> emi = RouteBlock();
   const uint8_t ids[3] = {0x3A, 0x3B, 0x3D};
   const std::vector<uint8_t> packs[3] = {em_test::Em3aPack(12).Build(), em_test::Em3bPack(60).Build(),
-                                         em_test::TypePack(em_test::Em3dSpec(), 12).Build()};
+                                         em_test::TypePack(em_test::Em3dLayout(), 12).Build()};
   for (int type = 0; type < 3; ++type)
     for (uint8_t variant : {uint8_t{0}, uint8_t{1}, uint8_t{2}})
       for (uint8_t parameter : {uint8_t{0}, uint8_t{3}, uint8_t{6}}) {

@@ -67,7 +67,7 @@ class EmSwarmTrapRoom : public NullGameOnTree {
       tree_->File(room, scenario_test::Text(em_room::RoomFile()));
     tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
     tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
-    tree_->File("em/em21.dat", scenario_test::Text(em_test::TypePack(em_test::Em21Spec(), 20).Build()));
+    tree_->File("em/em21.dat", scenario_test::Text(em_test::TypePack(em_test::Em21Layout(), 20).Build()));
     tree_->File("em/em29.dat", scenario_test::Text(em_test::Em29Pack(20).Build()));
     tree_->File("em/em2a.dat", scenario_test::Text(em_test::Em2aPack(20).Build()));
     WepCreateHook = pltest::FillWeaponTable;  // his walk: the new game has no weapon's module

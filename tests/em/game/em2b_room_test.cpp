@@ -114,7 +114,7 @@ class Em2bRoom : public NullGameOnTree {
     for (const char* room : {"st1/r120.dat", "st1/r119.dat"}) tree_->File(room, scenario_test::Text(RoomFile()));
     tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
     tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
-    tree_->File("em/em21.dat", scenario_test::Text(em_test::TypePack(em_test::Em21Spec(), 20).Build()));
+    tree_->File("em/em21.dat", scenario_test::Text(em_test::TypePack(em_test::Em21Layout(), 20).Build()));
     tree_->File("em/em2b.dat", scenario_test::Text(GiantPack()));
     NullGame::SetUpTestSuite();
   }

@@ -58,7 +58,7 @@ class Em3dRoom : public NullGameOnTree {
     tree_->File("etc/embrek00.esl", scenario_test::Text(PlacementList()));
     for (const char* room : {"st1/r120.dat", "st1/r105.dat"}) tree_->File(room, scenario_test::Text(em_room::RoomFile()));
     tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/em3d.dat", scenario_test::Text(em_test::TypePack(em_test::Em3dSpec(), 20).Build()));
+    tree_->File("em/em3d.dat", scenario_test::Text(em_test::TypePack(em_test::Em3dLayout(), 20).Build()));
     tree_->File("em/em3b.dat", scenario_test::Text(em_test::Em3bPack(500).Build()));
     NullGame::SetUpTestSuite();
   }

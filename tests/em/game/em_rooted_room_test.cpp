@@ -66,7 +66,7 @@ class EmRootedRoom : public NullGameOnTree {
     for (const char* room : {"st1/r120.dat", "st1/r105.dat"}) tree_->File(room, scenario_test::Text(RoomFile()));
     tree_->File("em/em30.dat", scenario_test::Text(em_test::Em30Pack(20).Build()));
     tree_->File("em/em34.dat", scenario_test::Text(em_test::Em34Pack({}, 20).Build()));
-    tree_->File("em/em2e.dat", scenario_test::Text(em_test::TypePack(em_test::Em2eSpec()).Build()));
+    tree_->File("em/em2e.dat", scenario_test::Text(em_test::TypePack(em_test::Em2eLayout()).Build()));
     NullGame::SetUpTestSuite();
   }
   void TearDown() override {

@@ -91,7 +91,7 @@ Bytes BiterPack() {
   std::vector<worldtest::Joint> joints(25, worldtest::Joint{0, 0, 0, 0});
   joints[0] = {255, 0, 0, 0};
   joints[4] = {0, 0, 300, 2000};
-  em_test::PackBuilder pack = em_test::TypePack(em_test::Em26Spec(), 20);
+  em_test::PackBuilder pack = em_test::TypePack(em_test::Em26Layout(), 20);
   pack.Slot(3, worldtest::ModelBin(joints));
   return pack.Build();
 }
@@ -102,8 +102,8 @@ class EmSmallRoom : public NullGameOnTree {
     TreeUp();
     em_room::PutGameFiles(*tree_, PlacementList(), RoomFile(), {"st1/r120", "st1/r105", "st1/r106"}, {"em26", "em27", "em28"});
     tree_->File("em/em26.dat", scenario_test::Text(BiterPack()));
-    tree_->File("em/em27.dat", scenario_test::Text(em_test::TypePack(em_test::Em27Spec(), 20).Build()));
-    tree_->File("em/em28.dat", scenario_test::Text(em_test::TypePack(em_test::Em28Spec(), 20, {}, {{24, 30}}).Build()));
+    tree_->File("em/em27.dat", scenario_test::Text(em_test::TypePack(em_test::Em27Layout(), 20).Build()));
+    tree_->File("em/em28.dat", scenario_test::Text(em_test::TypePack(em_test::Em28Layout(), 20, {}, {{24, 30}}).Build()));
     NullGame::SetUpTestSuite();
   }
   void TearDown() override {

@@ -78,12 +78,12 @@ class EmTypesRoom : public NullGameOnTree {
     tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
     tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
     tree_->File("em/em2a.dat", scenario_test::Text(em_test::Em2aPack(20).Build()));
-    const em_test::TypePackSpec specs[5] = {em_test::Em21Spec(), em_test::Em22Spec(), em_test::Em23Spec(),
-                                            em_test::Em24Spec(), em_test::Em25Spec()};
+    const em_test::TypePackLayout layouts[5] = {em_test::Em21Layout(), em_test::Em22Layout(), em_test::Em23Layout(),
+                                            em_test::Em24Layout(), em_test::Em25Layout()};
     for (int t = 0; t < 5; ++t) {
       char name[24];
       std::snprintf(name, sizeof name, "em/em%02x.dat", 0x21 + t);
-      tree_->File(name, scenario_test::Text(em_test::TypePack(specs[t], 20).Build()));
+      tree_->File(name, scenario_test::Text(em_test::TypePack(layouts[t], 20).Build()));
     }
     NullGame::SetUpTestSuite();
   }
