@@ -138,16 +138,16 @@ void HeldPropsCreate(Em22* u) {
 // The three sets of the held props: open, strike and hold.
 void HeldPropsOpen(Em22* u) {
   for (int i = 0; i < EM22_HELD_PROPS; ++i)
-    PlayProp(u, u->heldProps[i].Get(), &u->heldMotions[0], i == 1 ? 0x45 : 0x5, 0);
+    PlayProp(u, u->heldProps[i].Get(), &u->heldMotions[0], i == 1 ? kPlay5 | MOT_PLAY_MIRRORED : kPlay5, 0);
 }
 void HeldPropsStrike(Em22* u) {
   for (int i = 0; i < EM22_HELD_PROPS; ++i)
-    PlayProp(u, u->heldProps[i].Get(), &u->heldMotions[3], i == 1 ? 0x41 : 0x1, 0);
+    PlayProp(u, u->heldProps[i].Get(), &u->heldMotions[3], i == 1 ? kPlay1 | MOT_PLAY_MIRRORED : kPlay1, 0);
 }
 void HeldPropsHold(Em22* u) {
-  PlayProp(u, u->heldProps[0].Get(), &u->heldMotions[1], 0x1, 0);
-  PlayProp(u, u->heldProps[1].Get(), &u->heldMotions[2], 0x41, 0);
-  PlayProp(u, u->heldProps[2].Get(), &u->heldMotions[2], 0x1, 5);
+  PlayProp(u, u->heldProps[0].Get(), &u->heldMotions[1], kPlay1, 0);
+  PlayProp(u, u->heldProps[1].Get(), &u->heldMotions[2], kPlay1 | MOT_PLAY_MIRRORED, 0);
+  PlayProp(u, u->heldProps[2].Get(), &u->heldMotions[2], kPlay1, 5);
 }
 
 // ---- Perception ----------------------------------------------------------------------------------------
