@@ -59,7 +59,7 @@ int WreckEffect(const EmItemBox* b) { return b->variant == 5 ? 8 : 4; }
 void ShowWreck(EmItemBox* b) {
   if (b->wreck.model) {
     EffWreckCreate(b->wreck.model, b->wreck.modelLength, b->wreck.texture, b->wreck.textureLength, &b->position,
-                   &b->rotation, b->wreckDrawing.c_str());
+                   &b->rotation, b->wreckDrawing);
   } else if (b->effectBank != OBJEM_BANK_NONE && b->variant != 4) {
     ObjEffect(nullptr, -1, &b->position, &b->rotation, b->effectBank, WreckEffect(b), 0, 1, b);
   }

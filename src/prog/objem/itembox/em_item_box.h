@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/object/seam/obj_objem_port.h"
@@ -25,7 +24,7 @@ class EmItemBox : public EnemyBase {
   int16_t itemCount = 0;
   int16_t itemParams[2] = {};
   PlacementData wreck{};
-  std::string wreckDrawing;
+  const char* wreckDrawing = "";  // the placement row's drawing model (a name of the static table)
   int32_t brokenFrames = 0;
   HitShape innerShape{};
 };
