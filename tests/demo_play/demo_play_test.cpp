@@ -142,6 +142,7 @@ bool Finish(Child& c, std::string* said) {
   close(c.errors);
   int status = 0;
   waitpid(c.pid, &status, 0);
+  if (WIFSIGNALED(status)) said->append("(ended by signal " + std::to_string(WTERMSIG(status)) + ")");
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

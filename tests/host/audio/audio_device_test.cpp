@@ -386,13 +386,15 @@ TEST(SdlAudio, TheDummyDriverMixesTwoVoicesIntoTheirSum) {
     a->Play(false);
     b->Play(false);
   }
-  for (int i = 0; i < 400; ++i) {
-    {
-      std::lock_guard lock(m);
-      if (seen.size() >= 2 * 6000) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // Blocks mixed before the voices started are silent: wait for the whole sound after its first sample
+  // (and the silence that follows it), however many silent blocks came first.
+  auto heard = [&] {
+    std::lock_guard lock(m);
+    size_t first = 0;
+    while (first < seen.size() && seen[first] == 0) ++first;
+    return first < seen.size() && seen.size() > first + 2 * 2000;
+  };
+  for (int i = 0; i < 2000 && !heard(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   device->SetTap({});
   device->Close();
   std::lock_guard lock(m);

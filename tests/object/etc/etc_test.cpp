@@ -303,7 +303,7 @@ TEST_F(Placements, RowsExtrasAndDeviations) {
   const EmItemBox* box = ItemBoxOf(Units(OBJEM_ITEM_BOX)[0]);
   EXPECT_EQ(box->wreck.model, PackFindEntry(pack, length, "et2e01.bin"));
   EXPECT_EQ(box->wreck.texture, textures.data());
-  EXPECT_EQ(box->wreckDrawing, "XFile\\EtcModel\\Et2e01.pmd");
+  EXPECT_STREQ(box->wreckDrawing, "XFile\\EtcModel\\Et2e01.pmd");
   EXPECT_EQ(box->variant, 6);
   // Type 66: object 0x61 with its motion.
   ASSERT_EQ(Units(OBJEM_61).size(), 1u);
