@@ -11,6 +11,7 @@
 
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/entry/dwr_config.h"
+#include "dwr/input/dwr_pad_script.h"
 #include "host/d3d/gl_context.h"
 #include "null_game.h"
 #include "prog/effect/fade/fade.h"
@@ -93,6 +94,18 @@ class GameLoop : public NullGameOnTree {
     before();
     ASSERT_EQ(Frame(), 0);
     after();
+  }
+
+  // The buttons held for a frame and `frames` more frames with none, by a pad script, which both
+  // hosts read (the SDL host takes no keys from the test).
+  static void PadPress(uint16_t buttons, int frames) {
+    static DwrPadScript script;
+    script.Clear();
+    script.Add(1, buttons);
+    script.Add(static_cast<uint32_t>(frames), 0);
+    DwrPadScriptInstall(&script);
+    for (int i = 0; i <= frames; ++i) ASSERT_EQ(Frame(), 0);
+    DwrPadScriptInstall(nullptr);
   }
 
   static bool gl_;

@@ -93,17 +93,6 @@ class DemoScreens : public GameLoop {
     host::NullSetKey(key, false);
     Frame();
   }
-  // The buttons held for a frame and `frames` more frames with none, by a pad script, which both
-  // hosts read (the SDL host takes no keys from the test).
-  static void PadPress(uint16_t buttons, int frames) {
-    static DwrPadScript script;
-    script.Clear();
-    script.Add(1, buttons);
-    script.Add(static_cast<uint32_t>(frames), 0);
-    DwrPadScriptInstall(&script);
-    for (int i = 0; i <= frames; ++i) ASSERT_EQ(Frame(), 0);
-    DwrPadScriptInstall(nullptr);
-  }
   // The title menu's item `item` (0 Start, 1 Load, 2 Options) taken, and `frames` more.
   static void TitleItem(int item, int frames) {
     for (int i = 0; i < item; ++i) Press(kScanS);
@@ -247,7 +236,7 @@ class DemoCardScreens : public DemoScreens {
     PadPress(DWR_PAD_BUTTON_CROSS, 1);
     ASSERT_TRUE(RunUntil([] { return TitleCurrentWork() && TitleCurrentWork()->step == TITLE_MENU_INPUT; }, 200));
     EXPECT_FALSE(g_SystemWork->saveKind & GAME_MODE_LOADED);
-    EXPECT_FALSE(LayoutIsLoaded(51));
+    EXPECT_FALSE(LayoutIsLoaded(CARD_LAYOUT_SET_LIST));
   }
 };
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@
 #include "prog/menu/layout/layout_service.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/game/states/gameover.h"
+#include "prog/runtime/card/card.h"
+#include "prog/world/hud/hud.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
@@ -69,6 +73,26 @@ class DemoTitle : public GameLoop {
     CamInitRoom();
     ASSERT_TRUE(RunUntil([] { return FadeSlotFlags(0) == 0 && FadeSlotFlags(2) == 0; }, 300));
     for (int i = 0; i < 60; ++i) Frame();
+  }
+
+  // r100 as above and the save point's card screen (its save mode): `atTheList` with the slot list
+  // up, then the first slot, yes, and the notice closed.
+  static void SaveInR100(const std::function<void()>& atTheList) {
+    ASSERT_NO_FATAL_FAILURE(IntoR100());
+    const auto phase = [] { return CardScreenCurrent() ? int{CardScreenCurrent()->phase} : -1; };
+    const auto step = [] { return CardScreenCurrent() ? int{CardScreenCurrent()->step} : -1; };
+    CardScreenStartOpt(CARD_MODE_SAVE, 0);
+    ASSERT_TRUE(RunUntil([&] { return phase() == CARD_PHASE_SELECT && LayoutIsLoaded(CARD_LAYOUT_SET_LIST); }, 300));
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+    atTheList();
+    PadPress(DWR_PAD_BUTTON_SQUARE, 30);
+    PadPress(DWR_PAD_BUTTON_SQUARE, 5);
+    ASSERT_TRUE(RunUntil([&] { return phase() == CARD_PHASE_SYSTEM && step() == 5; }, 300));
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);  // the notice written out
+    PadPress(DWR_PAD_BUTTON_SQUARE, 5);
+    ASSERT_TRUE(RunUntil([] { return !CardScreenRunning(); }, 300));
+    ASSERT_TRUE(CardSlotList()[0].state & SLOT_EXISTS);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
   }
 
   // r100 as above, then the player's life gone: the game over's words and backdrop over the frozen
@@ -158,6 +182,23 @@ TEST_F(DemoRoomRecorded, R100DrawsItsSceneryAsRecorded) {
   golden::ExpectLog(walked, golden::Path(__FILE__, "r100_walked.log"));
 }
 
+// The save point's screen, in a suite of its own for the log's handles.
+class DemoSaveRecorded : public DemoTitle {
+ protected:
+  static void SetUpTestSuite() { Boot(false); }
+};
+
+// The HUD names the held weapon (element 49 of its weapon icon's set) before the save and after it:
+// the card screen's layouts take sets of their own, and unloading them at its end leaves the HUD's.
+TEST_F(DemoSaveRecorded, AfterASaveTheHudStillNamesTheHeldWeapon) {
+  bool named = false;
+  ASSERT_NO_FATAL_FAILURE(SaveInR100([&] { named = LayoutElementShown(HUD_SET_WEAPON, 49); }));
+  EXPECT_TRUE(named);
+  EXPECT_TRUE(LayoutIsLoaded(HUD_SET_WEAPON));
+  EXPECT_TRUE(LayoutElementShown(HUD_SET_WEAPON, 49)) << "the HUD lost the weapon's name";
+  EXPECT_FALSE(LayoutIsLoaded(CARD_LAYOUT_SET_LIST));
+}
+
 // The game over, in a suite of its own for the log's handles.
 class DemoGameOverRecorded : public DemoTitle {
  protected:
@@ -214,6 +255,29 @@ TEST_F(DemoRoomOnScreen, R100DrawsItsScenery) {
   for (uint32_t p : picture) dark += (p & 0xF0F0F0) == 0;
   EXPECT_LT(dark, kWidth * kHeight / 2);
   golden::ExpectPicture(picture, kWidth, kHeight, golden::Path(__FILE__, "r100.argb"));
+}
+
+// The save point's slot list over r100: its opaque backdrop and panel lie over the HUD, whose grey
+// box (drawn in r100 at the upper left) covered the first slot's row; not a pixel of the box's grey
+// is left there.
+TEST_F(DemoRoomOnScreen, TheSaveScreenLiesOverTheHud) {
+  std::vector<uint32_t> room, list;
+  ASSERT_NO_FATAL_FAILURE(SaveInR100([&] { list = golden::BackBuffer(kWidth, kHeight); }));
+  room = golden::BackBuffer(kWidth, kHeight);
+  // The HUD box's grey (48, 48, 48, within a few steps), counted in the upper left quarter.
+  const auto boxGrey = [](const std::vector<uint32_t>& picture) {
+    int n = 0;
+    for (int y = 0; y < kHeight / 2; ++y)
+      for (int x = 0; x < kWidth / 2; ++x) {
+        const uint32_t p = picture[size_t(y) * kWidth + size_t(x)];
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        n += std::abs(r - 48) <= 4 && std::abs(g - 48) <= 4 && std::abs(b - 48) <= 4;
+      }
+    return n;
+  };
+  EXPECT_GT(boxGrey(room), 200) << "no HUD box in the room's picture";
+  EXPECT_EQ(boxGrey(list), 0) << "the HUD's box shows over the slot list";
+  golden::ExpectPicture(list, kWidth, kHeight, golden::Path(__FILE__, "r100_save.argb"));
 }
 
 TEST_F(DemoRoomOnScreen, TheGameOverDrawsItsWordsAndMenuOverTheRoom) {

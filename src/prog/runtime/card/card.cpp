@@ -46,11 +46,14 @@ constexpr uint32_t kMesTimed = 0x0;
 constexpr uint32_t kPackTextures = 0;
 constexpr uint32_t kPackBack = 1;
 constexpr uint32_t kPackList = 2;
-constexpr int kSetBack = 50;
-// Over the title's and the room's layouts (bucket 0), under the questions (bucket 15); the list over
-// its panel (a lower priority draws later).
-constexpr int kBucket = 13, kPriorityBack = 6, kPriorityList = 5;
-constexpr int kSetList = 51;
+// Sets of their own: the HUD's weapon icon is set 50 and the partner pair's set 51, which the
+// screen's unload at its end took with it (the held weapon's name was gone from the HUD after a save).
+constexpr int kSetBack = CARD_LAYOUT_SET_BACK;
+constexpr int kSetList = CARD_LAYOUT_SET_LIST;
+// Over the title's layouts (bucket 0) and the room's HUD (bucket 13 at priority 5: its box covered the
+// first slot's row), under the questions (bucket 15); the list over its panel (a lower priority draws
+// later).
+constexpr int kBucket = 13, kPriorityBack = 4, kPriorityList = 3;
 constexpr int kTextureId = 12;
 // The list shows a page of ten rows, the one that holds the cursor; element ids are bytes, so the
 // page's rows are elements 20 to 219.

@@ -44,6 +44,8 @@ enum : uint8_t {
 
 // The card-access bit of status word 4 while the task runs, and the two system flags of an access.
 enum : uint32_t { STATUS4_CARD_SCREEN = 0x800, CARD_FLAG_ACCESS = 22, CARD_FLAG_SLOTS_EXIST = 29 };
+// The layout sets of the screen's panel and of its slot list.
+enum : int { CARD_LAYOUT_SET_BACK = 60, CARD_LAYOUT_SET_LIST = 61 };
 
 // What the slot list knows of one slot.
 struct CardSlotInfo {
