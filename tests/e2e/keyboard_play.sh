@@ -93,6 +93,21 @@ shot() { import -window "$window" -resize "$kSize!" "png:$work/now.png" 2>/dev/n
 lit_share() { convert "$work/now.png" -colorspace Gray -threshold "$kLit" -format '%[fx:mean]' info:; }
 # Pixels of the picture off the given one.
 pixels_off() { compare -metric AE -fuzz "$kFuzz" "$work/now.png" "$1" null: 2>&1 || true; }
+# A golden named "name@WxH+X+Y" is a part of the scaled picture: the golden holds that part alone, and
+# at most 1.5 % of its pixels may be off. crop_to cuts the picture to the part and sets file and most;
+# a whole picture keeps both as they are.
+crop_to() {
+  file="$golden/${1%@*}.png"
+  most=$kMostOff
+  case "$1" in
+    *@*)
+      local part="${1#*@}" w h
+      w=${part%%x*}; h=${part#*x}; h=${h%%+*}
+      convert "$work/now.png" -crop "$part" +repage "png:$work/now.png"
+      most=$(( w * h * 15 / 1000 ))
+      ;;
+  esac
+}
 in_range() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
 game_running() {
   kill -0 "$game_pid" 2>/dev/null && return 0
@@ -100,20 +115,29 @@ game_running() {
   exit 1
 }
 
+# Whether the picture is not the step before's (a part of another size always differs).
+not_the_previous() {
+  [ -f "$work/previous.png" ] || return 0
+  local off
+  off=$(pixels_off "$work/previous.png")
+  ! [ "$off" -le "$most" ] 2>/dev/null
+}
+
 # Waits until the window shows the step's picture: its lit share in range and, unless the golden is
 # "-", the golden within the tolerance (updating: a golden still matched is kept; else until the picture
 # has settled on one that is not the step before's, then kept).
 await() {
-  local name="$1" lo="$2" hi="$3" seconds="$4" file="$golden/$1.png"
+  local name="$1" lo="$2" hi="$3" seconds="$4" file most
   local deadline=$(( $(date +%s) + seconds )) lit="" off="-" settled=0
   rm -f "$work/anchor.png"
   while [ "$(date +%s)" -lt "$deadline" ]; do
     game_running
     shot || { sleep "$kPoll"; continue; }
     lit=$(lit_share)
+    crop_to "$name"
     if in_range "$lit" "$lo" "$hi"; then
       if [ "$name" = "-" ]; then return 0; fi
-      if [ "${GAME_UPDATE_GOLDEN:-}" = 1 ] && [ -f "$file" ] && [ "$(pixels_off "$file")" -le "$kMostOff" ]; then
+      if [ "${GAME_UPDATE_GOLDEN:-}" = 1 ] && [ -f "$file" ] && [ "$(pixels_off "$file")" -le "$most" ]; then
         # Updating keeps a golden the window still matches.
         cp "$work/now.png" "$work/previous.png"
         echo "  lit share $lit, still matches $name"
@@ -122,8 +146,8 @@ await() {
       if [ "${GAME_UPDATE_GOLDEN:-}" = 1 ]; then
         # Settled: a second of pictures all within the tolerance of its first (a slow walk drifts
         # out of it, a pulsing highlight does not), and not the step before's picture.
-        if [ -f "$work/anchor.png" ] && [ "$(pixels_off "$work/anchor.png")" -le "$kMostOff" ] &&
-           { [ ! -f "$work/previous.png" ] || [ "$(pixels_off "$work/previous.png")" -gt "$kMostOff" ]; }; then
+        if [ -f "$work/anchor.png" ] && [ "$(pixels_off "$work/anchor.png")" -le "$most" ] &&
+           not_the_previous; then
           settled=$((settled + 1))
           if [ "$settled" -ge 4 ]; then
             cp "$work/now.png" "$file"
@@ -138,7 +162,7 @@ await() {
         fi
       else
         off=$(pixels_off "$file")
-        if [ "$off" -le "$kMostOff" ] 2>/dev/null; then
+        if [ "$off" -le "$most" ] 2>/dev/null; then
           echo "  lit share $lit, $off pixels off $name"
           return 0
         fi
@@ -147,7 +171,7 @@ await() {
     sleep "$kPoll"
   done
   import -window "$window" "png:$PWD/keyboard_play_${step_name// /_}.png" 2>/dev/null || true
-  echo "after ${seconds} s: lit share ${lit:-none} (wanted $lo to $hi), $off of $kPixels pixels off $file (at most $kMostOff); the last picture: $PWD/keyboard_play_${step_name// /_}.png" >&2
+  echo "after ${seconds} s: lit share ${lit:-none} (wanted $lo to $hi), $off pixels off $file (at most $most); the last picture: $PWD/keyboard_play_${step_name// /_}.png" >&2
   exit 1
 }
 
@@ -238,6 +262,29 @@ fire() {
   done
 }
 
+# W held in bursts, as a person walks up to what he cannot see from afar, with Return pressed at each
+# stop (it takes whatever lies there): until the screen goes dark and stays so, as it does at once when
+# Return at the save point opens the card screen (the taking of the herb may darken a frame or two).
+# After each Return the picture is watched for two seconds or more, so
+# that W is never held while the slot list opens (it would move the cursor). A slow machine only walks
+# less a burst.
+walk_and_act_until_dark() {
+  local dark
+  for _ in $(seq 120); do
+    game_running
+    hold w
+    pause 1.2
+    release w
+    tap Return
+    dark=0
+    for _ in $(seq 8); do
+      if shot && in_range "$(lit_share)" 0.00 0.20; then dark=$((dark + 1)); else dark=0; fi
+      [ "$dark" -ge 3 ] && return 0
+      sleep "$kPoll"
+    done
+  done
+}
+
 # --- The steps --------------------------------------------------------------------------------------
 #
 # One row a step: its name; the keys a person presses (the functions above, ";" between them); the
@@ -266,6 +313,24 @@ run "walking to the door"   "hold w"        r100_door           0.20 0.60 20 "re
 run "the door opened"       "tap Control_R" r100_door_open      0.20 0.60 10 ""
 run "the gun readied"       "hold Shift_R; pause 1" -           0.20 0.60 10 ""
 run "four shots fired"      "fire 4"        -                   0.20 0.60 10 "release Shift_R"
+run "walking on past the herb to the save point" "walk_and_act_until_dark" save_list 0.05 0.40 30 ""
+run "the save question"     "tap Return"    "save_question@128x16+0+58" 0.05 0.40 20 ""
+run "saved"                 "tap Return"    "save_done@128x16+0+58" 0.05 0.40 30 ""
+run "the notice closed"     "tap Return"    -                   0.20 0.60 20 ""
+run "the case with the herb" "tap i"        "case_herb@40x18+34+37" 0.02 0.40 20 ""
+run "the case closed"       "tap i"         -                   0.20 0.60 20 ""
+step_name="the end of the first run"
+end_game
+
+# A new start on the same data: the title's Load, the saved slot, yes; the saved room with the herb.
+step_name="a new start"
+start_game
+run "the title again"       "skip_opening"  title_menu          0.12 0.35 40 ""
+run "Load chosen"           "tap s"         title_load          0.12 0.35 10 ""
+run "the load list"         "tap Return"    load_list           0.05 0.40 20 ""
+run "the load question"     "tap Return"    "load_question@128x16+0+58" 0.05 0.40 20 ""
+run "the save loaded"       "tap Return"    -                   0.20 0.60 60 ""
+run "the loaded case"       "tap i"         "case_herb@40x18+34+37" 0.02 0.40 20 ""
 step_name="the end"
 end_game
 echo "played through in $(( $(date +%s) - start )) s"
