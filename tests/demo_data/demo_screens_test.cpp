@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,15 @@ TEST(DemoTexts, TheFontsStrokesAreOpaqueWhiteAndCellOneHoldsTheCursor) {
       for (int x = cell; x < 2 * cell; ++x) cursor += image.GetPixel(x, y) >> 24 == 0xFF;
     EXPECT_GT(cursor, cell * cell / 16);
   }
+}
+
+// A word wider than its picture is refused, not cut: the loading word's picture of 64 pixels held
+// "OADIN" of its 82. The demo's pictures all hold their words (the set is built by every test here).
+TEST(DemoTexts, AWordWiderThanItsPictureIsRefused) {
+  EXPECT_THROW(menutest::TextPicture(64, 16, "LOADING", 2, 0x80C0C0C0u, 0), std::length_error);
+  EXPECT_THROW(menutest::TextPicture(128, 8, "LOADING", 2, 0x80C0C0C0u, 0), std::length_error);
+  EXPECT_NO_THROW(menutest::TextPicture(128, 32, "LOADING", 2, 0x80C0C0C0u, 0));
+  EXPECT_NO_THROW(demo::All());
 }
 
 // The game loop of the frame tests on the whole demo set, at the title's main menu.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,15 @@ inline void DrawText(std::vector<uint32_t>& pixels, int w, int x, int y, int sca
   }
 }
 
-// A pack of one w x h picture: the background colour with the text centred on it.
+// A pack of one w x h picture: the background colour with the text centred on it. A text wider or
+// taller than the picture is refused (the loading word was once cut to "OADIN" by its picture).
 inline Bytes TextPicture(uint16_t w, uint16_t h, const std::string& text, int scale, uint32_t ink, uint32_t ground) {
   std::vector<uint32_t> pixels(size_t(w) * h, ground);
   const int tw = static_cast<int>(text.size()) * 6 * scale - scale, th = 7 * scale;
+  if (tw > w || th > h)
+    throw std::length_error("the text \"" + text + "\" at scale " + std::to_string(scale) + " is " + std::to_string(tw) +
+                            " by " + std::to_string(th) + " pixels, more than its " + std::to_string(w) + " by " +
+                            std::to_string(h) + " picture");
   DrawText(pixels, w, (w - tw) / 2, (h - th) / 2, scale, text, ink);
   return texpack::Build({{w, h, 0, 0, texpack::Words(pixels), {}}});
 }
@@ -189,7 +195,7 @@ inline Bytes Package(const std::vector<Bytes>& slots) {
 // "SS/___/option.dat": slot 3 its textures (owner 10), slot 4 the loading picture (set 45).
 inline Bytes OptionPackage() {
   std::vector<Bytes> slots(16);
-  slots[3] = texpack::Block11({{30, TextPicture(64, 16, "LOADING", 2, 0x80C0C0C0u, 0)}});
+  slots[3] = texpack::Block11({{30, TextPicture(128, 32, "LOADING", 2, 0x80C0C0C0u, 0)}});
   slots[4] = LayoutBlock(2, {Quad(0, 30, 200, -200, 192, 48)});
   return Package(slots);
 }
