@@ -70,10 +70,14 @@ TEST(DemoTexts, TheFontsStrokesAreOpaqueWhiteAndCellOneHoldsTheCursor) {
 }
 
 // A word wider than its picture is refused, not cut: the loading word's picture of 64 pixels held
-// "OADIN" of its 82. The demo's pictures all hold their words (the set is built by every test here).
+// "OADIN" of its 82. So is a picture whose side is not a power of two (padded, the word shrank into
+// the upper left of its quad). The demo's pictures all hold their words (the set is built by every
+// test here).
 TEST(DemoTexts, AWordWiderThanItsPictureIsRefused) {
   EXPECT_THROW(menutest::TextPicture(64, 16, "LOADING", 2, 0x80C0C0C0u, 0), std::length_error);
   EXPECT_THROW(menutest::TextPicture(128, 8, "LOADING", 2, 0x80C0C0C0u, 0), std::length_error);
+  EXPECT_THROW(menutest::TextPicture(96, 16, "CAUTION", 2, 0x80C0C0C0u, 0), std::length_error);
+  EXPECT_THROW(menutest::TextPicture(128, 20, "LOADING", 2, 0x80C0C0C0u, 0), std::length_error);
   EXPECT_NO_THROW(menutest::TextPicture(128, 32, "LOADING", 2, 0x80C0C0C0u, 0));
   EXPECT_NO_THROW(demo::All());
 }

@@ -75,8 +75,13 @@ inline void DrawText(std::vector<uint32_t>& pixels, int w, int x, int y, int sca
 }
 
 // A pack of one w x h picture: the background colour with the text centred on it. A text wider or
-// taller than the picture is refused (the loading word was once cut to "OADIN" by its picture).
+// taller than the picture is refused (the loading word was once cut to "OADIN" by its picture), and
+// so is a side that is not a power of two: the texture is padded to one and a layout quad shows the
+// whole padded texture, the word shrunk into its upper left.
 inline Bytes TextPicture(uint16_t w, uint16_t h, const std::string& text, int scale, uint32_t ink, uint32_t ground) {
+  if ((w & (w - 1)) != 0 || (h & (h - 1)) != 0 || w == 0 || h == 0)
+    throw std::length_error("the picture of \"" + text + "\" is " + std::to_string(w) + " by " + std::to_string(h) +
+                            " pixels, a side not a power of two");
   std::vector<uint32_t> pixels(size_t(w) * h, ground);
   const int tw = static_cast<int>(text.size()) * 6 * scale - scale, th = 7 * scale;
   if (tw > w || th > h)

@@ -185,7 +185,7 @@ Bytes OptionMenuTextures() {
       {OPTION_MENU_TEX_MARK, SolidPack(8, 8, {Console(0xF0, 0xC0, 0x40)})},
   };
   for (size_t i = 0; i < OptionWords().size(); ++i)
-    sets.push_back({static_cast<uint8_t>(OPTION_MENU_TEX_FIRST_WORD + i), TextPicture(160, 20, OptionWords()[i], 2, 0x80F0F0F0u, 0)});
+    sets.push_back({static_cast<uint8_t>(OPTION_MENU_TEX_FIRST_WORD + i), TextPicture(256, 32, OptionWords()[i], 3, 0x80F0F0F0u, 0)});
   return texpack::Block11(sets);
 }
 
@@ -250,7 +250,7 @@ Bytes OptionPackage() {
   std::vector<Bytes> slots(17);
   slots[3] = texpack::Block11({
       {OPTION_TEX_LOADING, TextPicture(128, 32, "LOADING", 2, 0x80C0C0C0u, 0)},
-      {OPTION_TEX_GAME_OVER, TextPicture(256, 48, "GAME OVER", 4, Console(0xC0, 0x18, 0x10), 0)},
+      {OPTION_TEX_GAME_OVER, TextPicture(256, 64, "GAME OVER", 4, Console(0xC0, 0x18, 0x10), 0)},
       {OPTION_TEX_CONTINUE, TextPicture(128, 16, "CONTINUE", 2, 0x80F0F0F0u, 0)},
       {OPTION_TEX_QUIT, TextPicture(128, 16, "QUIT", 2, 0x80F0F0F0u, 0)},
       {OPTION_TEX_BACKDROP, SolidPack(8, 8, {0x60000000u})},
@@ -302,10 +302,10 @@ Bytes CardTextures() {
   using namespace menutest;
   return texpack::Block11({
       {CARD_TEX_PANEL, SolidPack(8, 8, {0x70140C10u})},
-      {CARD_TEX_TITLE, TextPicture(160, 20, "MEMORY CARD", 2, Console(0xF0, 0xD0, 0x90), 0)},
+      {CARD_TEX_TITLE, TextPicture(256, 32, "MEMORY CARD", 3, Console(0xF0, 0xD0, 0x90), 0)},
       {CARD_TEX_BAR, SolidPack(8, 8, {Console(0x60, 0x40, 0x20)})},
       {CARD_TEX_EMPTY, TextPicture(64, 16, "EMPTY", 2, 0x80909090u, 0)},
-      {CARD_TEX_DAMAGED, TextPicture(96, 16, "DAMAGED", 2, Console(0xE0, 0x40, 0x30), 0)},
+      {CARD_TEX_DAMAGED, TextPicture(128, 16, "DAMAGED", 2, Console(0xE0, 0x40, 0x30), 0)},
       {CARD_TEX_DIGITS, DigitPictures(10, 0x80F0F0F0u)},
       {CARD_TEX_SLOT, TextPicture(64, 16, "SLOT", 2, 0x80F0F0F0u, 0)},
       {CARD_TEX_HINT, TextPicture(256, 16, "UP AND DOWN CHOOSE, CANCEL GOES BACK", 1, 0x80B0B0B0u, 0)},
@@ -361,8 +361,8 @@ Bytes HudTextures() {
       {HUD_TEX_DIAL, SolidPack(8, 8, {0x8040C040u})},
       {HUD_TEX_MARK, SolidPack(8, 8, {0x8020D0F0u})},
       {HUD_TEX_LIFE, TextPicture(64, 16, "LIFE", 2, 0x80F0F0F0u, 0)},
-      {HUD_TEX_CAUTION, TextPicture(96, 16, "CAUTION", 2, Console(0xF0, 0xC0, 0x30), 0)},
-      {HUD_TEX_DANGER, TextPicture(96, 16, "DANGER", 2, Console(0xE0, 0x30, 0x20), 0)},
+      {HUD_TEX_CAUTION, TextPicture(128, 16, "CAUTION", 2, Console(0xF0, 0xC0, 0x30), 0)},
+      {HUD_TEX_DANGER, TextPicture(128, 16, "DANGER", 2, Console(0xE0, 0x30, 0x20), 0)},
       {HUD_TEX_DIGITS, DigitPictures(14, 0x80F0F0F0u)},
       {HUD_TEX_EMPTY, TextPicture(64, 16, "EMPTY", 2, Console(0xE0, 0x30, 0x20), 0)},
       {HUD_TEX_HANDGUN, TextPicture(128, 16, "HANDGUN", 2, 0x80F0F0F0u, 0)},
