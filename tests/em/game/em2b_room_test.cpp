@@ -17,6 +17,7 @@
 
 #include "dwr/input/dwr_pad_script.h"
 #include "em/em_packs.h"
+#include "em/game/em_room_files.h"
 #include "em/game/em_room_entry.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
@@ -103,17 +104,9 @@ class Em2bRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r119.snd", "em/pl00.snd", "em/wep01.snd",
-                                  "em/em21.snd", "em/em2b.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
     // Room 0x119 reads the second list.
-    for (const char* list : {"etc/embrek00.esl", "etc/embrek01.esl"}) tree_->File(list, scenario_test::Text(PlacementList()));
-    for (const char* room : {"st1/r120.dat", "st1/r119.dat"}) tree_->File(room, scenario_test::Text(RoomFile()));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+    em_room::PutGameFiles(*tree_, PlacementList(), RoomFile(), {"st1/r120", "st1/r119"}, {"em21", "em2b"},
+                          {"etc/embrek00", "etc/embrek01"});
     tree_->File("em/em21.dat", scenario_test::Text(em_test::TypePack(em_test::Em21Layout(), 20).Build()));
     tree_->File("em/em2b.dat", scenario_test::Text(GiantPack()));
     NullGame::SetUpTestSuite();

@@ -120,17 +120,8 @@ class Em2cRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st2/r221.snd", "em/pl00.snd", "em/wep01.snd",
-                                  "em/em2c.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-    for (const char* list : {"etc/embrek00.esl", "etc/embrek05.esl"}) tree_->File(list, scenario_test::Text(PlacementList()));
-    tree_->File("st1/r120.dat", scenario_test::Text(RoomFile()));
-    tree_->File("st2/r221.dat", scenario_test::Text(RoomFile()));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+    em_room::PutGameFiles(*tree_, PlacementList(), RoomFile(), {"st1/r120", "st2/r221"}, {"em2c"},
+                          {"etc/embrek00", "etc/embrek05"});
     tree_->File("em/em2c.dat", scenario_test::Text(Package()));
     NullGame::SetUpTestSuite();
   }

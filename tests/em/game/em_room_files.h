@@ -47,11 +47,12 @@ inline void EquipHandgun() {
   ItemStoreEquippedWeapon();
 }
 
-// The core and option packages, the player's and the handgun's packages, the placement list, each room
-// ("st1/r105") with the room file, and an empty sound-set companion for each of them and each module
-// ("em26").
+// The core and option packages, the player's and the handgun's packages, the placement list (under
+// each of the lists' names: "etc/embrek05" for the rooms of stage 2), each room ("st1/r105") with the
+// room file, and an empty sound-set companion for each of them and each module ("em26").
 inline void PutGameFiles(const DwrTempTree& tree, const Bytes& placements, const Bytes& room,
-                         std::initializer_list<const char*> rooms, std::initializer_list<const char*> modules) {
+                         std::initializer_list<const char*> rooms, std::initializer_list<const char*> modules,
+                         std::initializer_list<const char*> lists = {"etc/embrek00"}) {
   const std::string link = scenario_test::Text(scenario_test::EmptyLinkFile());
   for (const char* companion : {"etc/core", "em/pl00", "em/wep01"}) tree.File(std::string(companion) + ".snd", link);
   for (const char* r : rooms) {
@@ -61,7 +62,7 @@ inline void PutGameFiles(const DwrTempTree& tree, const Bytes& placements, const
   for (const char* m : modules) tree.File(std::string("em/") + m + ".snd", link);
   tree.File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
   tree.File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-  tree.File("etc/embrek00.esl", scenario_test::Text(placements));
+  for (const char* list : lists) tree.File(std::string(list) + ".esl", scenario_test::Text(placements));
   tree.File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
   tree.File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
 }

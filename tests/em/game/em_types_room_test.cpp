@@ -65,17 +65,8 @@ class EmTypesRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd", "em/pl00.snd",
-                                  "em/wep01.snd", "em/em10.snd", "em/em21.snd", "em/em22.snd", "em/em23.snd",
-                                  "em/em24.snd", "em/em25.snd", "em/em2a.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-    tree_->File("etc/embrek00.esl", scenario_test::Text(PlacementList()));
-    for (const char* room : {"st1/r120.dat", "st1/r105.dat", "st1/r106.dat"}) tree_->File(room, scenario_test::Text(RoomFile()));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+    em_room::PutGameFiles(*tree_, PlacementList(), RoomFile(), {"st1/r120", "st1/r105", "st1/r106"},
+                          {"em10", "em21", "em22", "em23", "em24", "em25", "em2a"});
     tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
     tree_->File("em/em2a.dat", scenario_test::Text(em_test::Em2aPack(20).Build()));
     const em_test::TypePackLayout layouts[5] = {em_test::Em21Layout(), em_test::Em22Layout(), em_test::Em23Layout(),
