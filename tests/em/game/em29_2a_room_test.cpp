@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,6 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/player/weapon/held_weapon.h"
 #include "player/player_blocks.h"
-#include "prog/runtime/maths/random.h"
 #include "prog/scenario/stage/stage.h"
 #include "prog/world/helper/helper_pool.h"
 #include "weapon/weapon_fixture.h"
@@ -75,8 +73,7 @@ class EmSwarmTrapRoom : public NullGameOnTree {
 
   // Through the room's door to the room, arriving at the point facing +z.
   static void Enter(uint16_t room, const Vec4& at) {
-    for (int i = 0; i < 4; ++i) g_SystemWork->nextPos[i] = (&at.x)[i];
-    g_SystemWork->nextAngle = 0.0f;
+    em_room::ArriveAt(at);
     EnterRoom(room);
   }
 
@@ -92,8 +89,7 @@ class EmSwarmTrapRoom : public NullGameOnTree {
   static Run Play() {
     Run run;
     testing::internal::CaptureStderr();
-    std::memset(g_SystemWork->game.enemyKillBits, 0, sizeof g_SystemWork->game.enemyKillBits);
-    MathRandSeed(1);
+    em_room::FreshRun();
     StartNewGame();
     DwrPadScript pad;
     const auto frames = [&](int n, const std::vector<int>& sets) {

@@ -67,6 +67,32 @@ inline void PutGameFiles(const DwrTempTree& tree, const Bytes& placements, const
   tree.File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
 }
 
+// The yaw facing -z: the camera of a room without cameras of its own looks from above +z toward -z,
+// so what he walks to that way is on its screen.
+constexpr float kInView = 3.14159265f;
+
+// Where the next room's entry puts the player: the point, facing the yaw (0: +z).
+inline void ArriveAt(const Vec4& at, float yaw = 0.0f) {
+  for (int i = 0; i < 4; ++i) g_SystemWork->nextPos[i] = (&at.x)[i];
+  g_SystemWork->nextAngle = yaw;
+}
+
+// The handgun's package whose walks carry the player, as the pad moves him: the walk (slots 16 and
+// 17), the walk back (18 and 19) and the run (20 and 21) with their key tables.
+inline Bytes WalkingHandgunPackage() {
+  std::vector<Bytes> slots = weptest::WeaponPackageSlots({5}, {4});
+  const struct {
+    uint32_t slot;
+    uint16_t frames;
+    float travel;
+  } walks[] = {{16, 42, 420.0f}, {18, 40, -240.0f}, {20, 46, 1380.0f}};
+  for (const auto& w : walks) {
+    slots[w.slot] = pltest::MotionBlock(w.frames, w.travel);
+    slots[w.slot + 1] = pltest::KeyTable(w.frames);
+  }
+  return pltest::Package(slots);
+}
+
 // Entry n of the list: the id, placement kind, hit points, sight range and variant at (x, z) in the
 // room.
 inline void Entry(Bytes& list, uint8_t n, uint8_t id, uint8_t kind, uint16_t hp, float x, float z, uint16_t room,
