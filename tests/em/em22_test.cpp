@@ -214,6 +214,26 @@ TEST_F(Em22Test, ADoorInItsWayOpensAtStuckCounts5And15And25) {
 }
 
 // The lunge is a moving state: it runs the moving states' idle effect (26, 9) every 15th frame.
+// The lunge's pre finds him in its grab box on the key table's grab event: the grab's own first step
+// runs in that same frame (it plays the grab and takes him), not the lunge's main.
+TEST_F(Em22Test, TheLungesGrabCheckRunsTheGrabInTheFrameOfTheSwitch) {
+  em_test::Events grab;
+  for (int f = 0; f <= 10; ++f) grab.push_back({f, 0x1});
+  PutType(0x22, em_test::TypePack(em_test::Em22Layout(), 10, {{50, grab}}).Build());
+  enemy_test::ScriptedPlayer* player = NewPlayer();
+  player->position = player->prevPosition = Vec4{0, 0, 600, 1};
+  player->CalcMatrix();
+  Em22* u = Beast();
+  ASSERT_NE(u, nullptr);
+  EmSetMoveState(u, EM22_LUNGE);
+  Frame();  // the lunge's first frame: it starts its motion
+  ASSERT_EQ(u->routine[1], EM22_LUNGE);
+  Frame();
+  EXPECT_EQ(u->routine[1], EM22_GRAB);
+  EXPECT_EQ(u->routine[2], 1) << "the grab's first step ran in the frame of the switch";
+  EXPECT_EQ(u->ownSlot, 22u) << "the grab's motion";
+}
+
 TEST_F(Em22Test, TheLungeRunsTheMovingIdleEffect) {
   Em22* u = Beast();
   ASSERT_NE(u, nullptr);
