@@ -11,7 +11,9 @@
 #include "em/em_fixtures.h"
 #include "prog/em/em22.h"
 #include "prog/em/em23.h"
+#include "prog/em/em2d.h"
 #include "prog/em/em2e.h"
+#include "prog/em/em2f.h"
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
 #include "prog/enemy/lib/em_pack.h"
@@ -142,6 +144,25 @@ TEST_F(EmFrame, TheRootedTypesAndThePestComeThroughThePoolEachModuleOnce) {
   int slots = 0;
   for (const ModuleSlot* s = ReadModuleSlots(); s != ReadModuleSlots() + 4; ++s) slots += s->data != nullptr;
   EXPECT_EQ(slots, 3) << "one module slot a type";
+}
+
+// The lurker and the lake beast through the pool as well, each between units of the other: a second
+// unit of each takes its creator, its module loaded once.
+TEST_F(EmFrame, TheLurkerAndTheLakeBeastComeThroughThePoolEachModuleOnce) {
+  Em2dRegister();
+  Em2fRegister();
+  PutType(0x2D, em_test::Em2dPack().Build());
+  PutType(0x2F, em_test::Em2fPack().Build());
+  std::vector<BaseObject*> units;
+  ASSERT_TRUE(RunInTask([&] {
+    for (uint8_t type : {0x2D, 0x2F, 0x2D, 0x2F}) units.push_back(g_EnemyPool.Create(type));
+  }));
+  ASSERT_EQ(units.size(), 4u);
+  for (int i : {0, 2}) EXPECT_NE(dynamic_cast<Em2d*>(units[i]), nullptr) << i;
+  for (int i : {1, 3}) EXPECT_NE(dynamic_cast<Em2f*>(units[i]), nullptr) << i;
+  int slots = 0;
+  for (const ModuleSlot* s = ReadModuleSlots(); s != ReadModuleSlots() + 4; ++s) slots += s->data != nullptr;
+  EXPECT_EQ(slots, 2) << "one module slot a type";
 }
 
 // A sub-state past its table runs nothing and prints one line (once) naming the type, the set and the
