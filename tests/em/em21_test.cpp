@@ -1,6 +1,6 @@
 // Type 0x21: the flight and the neighbours it alarms, the alarm test, the trap sprung by a hit or a
 // blast, the freeing prompt and its bookkeeping, no damage, the room without creation flags, and the
-// ally's lunge at an open type 0x2B unit.
+// ally's lunge at an open type 0x2B unit and the jump point it runs to after it.
 #include "prog/em/em21.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,10 @@
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/alert_event.h"
+#include "prog/scenario/route/route.h"
+#include "prog/sound/work/snd_work.h"
 #include "prog/world/prompt/action_prompt.h"
+#include "scenario/data_packs.h"
 
 namespace {
 
@@ -127,6 +130,7 @@ TEST_F(Em21Test, AHitOrABlastSpringsTheTrap) {
 }
 
 TEST_F(Em21Test, TheFreeingPromptIsOfferedWithin3000AndTheFreedAnimalIsCounted) {
+  enum : int { kEventMusic = 1, kFreedMusic = 14 };
   enemy_test::ScriptedPlayer* player = NewPlayer();
   float z = 3100.0f;
   player->script = [&z](int) {
@@ -144,10 +148,17 @@ TEST_F(Em21Test, TheFreeingPromptIsOfferedWithin3000AndTheFreedAnimalIsCounted) 
   ASSERT_EQ(g_ActionPrompts.count, 1);
   EXPECT_EQ(g_ActionPrompts.entries[0].callback, &Em21StartFreeing);
   player->script = nullptr;
+  const auto freedMusic = [] {
+    for (const SndMusicEntry& m : g_SndWork.music)
+      if (m.state && m.type == kEventMusic && m.index == kFreedMusic) return true;
+    return false;
+  };
+  EXPECT_FALSE(freedMusic());
   g_ActionPrompts.entries[0].callback(u, 0);
   EXPECT_EQ(services.handOvers, 1) << "the player is handed the freeing routine";
   Frame();
   EXPECT_EQ(u->routine[1], EM21_FREED);
+  EXPECT_TRUE(freedMusic()) << "event music 14 starts";
   EXPECT_EQ(u->hp, 0);
   EXPECT_NE(GameProgressFlagTest(12), 0);
   EXPECT_FALSE(u->body.flags & HIT_BODY_ON);
@@ -191,6 +202,40 @@ TEST_F(Em21Test, TheAllyLungesAtItsPreyOnlyWhileThePreyIsOpen) {
     g_EnemyPool.ReleaseNow(u);
     g_EnemyPool.ReleaseNow(prey);
   }
+  EmPortsBindAll(&services);
+}
+
+// After its lunge the ally runs to the nearest route point whose fourth word is 10 (a jump point),
+// passing nearer ordinary points; a room without one sends it back to its watch.
+TEST_F(Em21Test, AfterItsLungeTheAllyRunsToTheNearestJumpPoint) {
+  struct OpenPrey : enemy_test::RecordingServices {
+    bool Em2bIsOpen(EnemyBase*) override { return true; }
+  } form;
+  EmPortsBindAll(&form);
+  const std::vector<std::vector<uint8_t>> hops = {{0, 1, 2}, {0, 1, 2}, {0, 1, 2}};
+  for (bool jumpPoints : {true, false}) {
+    SCOPED_TRACE(jumpPoints);
+    const float kind = jumpPoints ? 10.0f : 1.0f;
+    const auto route = scenario_test::RouteBlock(
+        {{0, 0, 1000, {1, 2}}, {0, 0, 9000, {0, 2}, kind}, {0, 0, -12000, {0, 1}, kind}}, hops);
+    ASSERT_TRUE(RouteLoad(route.data(), static_cast<uint32_t>(route.size()), "r"));
+    EnemyBase* prey = enemy_test::Plain(EM21_PREY_TYPE, {0, 0, 3000, 1});
+    EmFlagSet(prey, 5);
+    Em21* u = Animal({0, 0, 0, 1}, 2);
+    ASSERT_NE(u, nullptr);
+    for (int i = 0; i < 40 && u->routine[2] != 7; ++i) Frame();
+    ASSERT_EQ(u->routine[2], 7) << "the lunge";
+    for (int i = 0; i < 40 && u->routine[2] == 7; ++i) Frame();
+    if (jumpPoints) {
+      EXPECT_TRUE(u->routine[2] == 8 || u->routine[2] == 9) << int(u->routine[2]) << ": the run, the point ahead";
+      EXPECT_FLOAT_EQ(u->jumpPoint.z, 9000.0f);
+    } else {
+      EXPECT_TRUE(u->routine[2] == 2 || u->routine[2] == 3) << int(u->routine[2]);
+    }
+    g_EnemyPool.ReleaseNow(u);
+    g_EnemyPool.ReleaseNow(prey);
+  }
+  RouteLoad(nullptr, 0, nullptr);
   EmPortsBindAll(&services);
 }
 

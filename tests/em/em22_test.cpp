@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "em/em_fixtures.h"
+#include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/game/states/gameover.h"
 #include "prog/world/collision/hit_system.h"
@@ -214,6 +215,58 @@ TEST_F(Em22Test, ADoorInItsWayOpensAtStuckCounts5And15And25) {
 }
 
 // The lunge is a moving state: it runs the moving states' idle effect (26, 9) every 15th frame.
+// The lunge's pre finds him in its grab box on the key table's grab event: the grab's own first step
+// runs in that same frame (it plays the grab and takes him), not the lunge's main.
+TEST_F(Em22Test, TheLungesGrabCheckRunsTheGrabInTheFrameOfTheSwitch) {
+  em_test::Events grab;
+  for (int f = 0; f <= 10; ++f) grab.push_back({f, 0x1});
+  PutType(0x22, em_test::TypePack(em_test::Em22Layout(), 10, {{50, grab}}).Build());
+  enemy_test::ScriptedPlayer* player = NewPlayer();
+  player->position = player->prevPosition = Vec4{0, 0, 600, 1};
+  player->CalcMatrix();
+  Em22* u = Beast();
+  ASSERT_NE(u, nullptr);
+  EmSetMoveState(u, EM22_LUNGE);
+  Frame();  // the lunge's first frame: it starts its motion
+  ASSERT_EQ(u->routine[1], EM22_LUNGE);
+  Frame();
+  EXPECT_EQ(u->routine[1], EM22_GRAB);
+  EXPECT_EQ(u->routine[2], 1) << "the grab's first step ran in the frame of the switch";
+  EXPECT_EQ(u->ownSlot, 22u) << "the grab's motion";
+}
+
+// The grab's camera keeps its eye 250 short of a wall behind it, but never past the target: with a
+// wall nearer than 250 behind the target the eye is held at the target, not put beyond it.
+TEST_F(Em22Test, TheGrabCamerasEyeStopsAtTheTargetBeforeAWallCloseBehindIt) {
+  enemy_test::ScriptedPlayer* player = NewPlayer();
+  player->position = player->prevPosition = Vec4{0, 0, 600, 1};
+  player->CalcMatrix();
+  // The room's view at the grab's presets, a wall across their line 100 behind the target.
+  const Vec4 eye = EmFramePoint(player, -373.0f, 101.0f, -1260.0f);
+  const Vec4 target = EmFramePoint(player, 196.0f, 358.0f, -45.0f);
+  g_SystemWork->camera.eye = eye;
+  g_SystemWork->camera.target = target;
+  const float d = VecDistance(&eye, &target);
+  const Vec4 dir{(eye.x - target.x) / d, (eye.y - target.y) / d, (eye.z - target.z) / d, 0.0f};
+  const float wallZ = target.z + dir.z * 100.0f;
+  HitSysEat.Init(4);
+  const Vec4 zero{0, 0, 0, 1}, still{0, 0, 0, 0};
+  const Vec4 wall[4] = {{-3000, -1000, wallZ, 1}, {3000, -1000, wallZ, 1}, {3000, -1000, wallZ + 1, 1},
+                        {-3000, -1000, wallZ + 1, 1}};
+  ASSERT_NE(HitObjCreateProc(&HitSysEat, &zero, &still, wall, 5000, 0, HIT_PROC_WALLS), nullptr);
+  Em22* u = Beast();
+  ASSERT_NE(u, nullptr);
+  EmSetMoveState(u, EM22_GRAB);
+  Frame();
+  Frame();
+  ASSERT_EQ(u->routine[1], EM22_GRAB);
+  // The eased view, on its way from the room's to the presets, has the wall close behind its target.
+  const Vec4 t = u->camera.target, e = u->camera.eye, shown = u->cameraShown.eye;
+  const float along =
+      (shown.x - t.x) * (e.x - t.x) + (shown.y - t.y) * (e.y - t.y) + (shown.z - t.z) * (e.z - t.z);
+  EXPECT_NEAR(along / VecDistance(&e, &t), 0.0f, 1.0f) << "held at the target";
+}
+
 TEST_F(Em22Test, TheLungeRunsTheMovingIdleEffect) {
   Em22* u = Beast();
   ASSERT_NE(u, nullptr);

@@ -42,7 +42,8 @@ class Em2cDeathTest : public Em2cTest {
 };
 
 // Each death path (the plain death, the burst, the collapse, the fall off a ceiling, a knock-down at 0
-// hit points) comes to the inert body, which drops the item once and stays.
+// hit points) comes to the inert body, which drops the item once and stays; the kill is counted once
+// (the fall off the ceiling ends in the collapse), and a fall's landing keeps state bit 3.
 TEST_F(Em2cDeathTest, EveryDeathPathEndsInTheInertBodyWithOneDrop) {
   struct Case {
     const char* what;
@@ -60,11 +61,23 @@ TEST_F(Em2cDeathTest, EveryDeathPathEndsInTheInertBodyWithOneDrop) {
   for (const Case& c : cases) {
     Put(em2c_test::Ceiling(3000));
     services.drops.clear();
+    const uint32_t kills = g_SystemWork->game.totalKills;
     Em2c* u = Struck(c.bits, 1, 2, c.y);
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->routine[1], c.first) << c.what;
     int frame = 0;
-    for (; frame < 400 && !(u->routine[0] == EM_ROUTINE_DYING && u->routine[1] == EM2C_DEAD); ++frame) Frame(player);
+    bool landedFallOn = false;
+    for (; frame < 400 && !(u->routine[0] == EM_ROUTINE_DYING && u->routine[1] == EM2C_DEAD); ++frame) {
+      Frame(player);
+      // A knock-down's or a fall's landing keeps state bit 3 as its fall did.
+      const bool falling = u->routine[1] == EM2C_FALLS_DEAD || u->routine[0] == EM_ROUTINE_DAMAGE;
+      if (falling && u->position.y == 0.0f && c.y > 0) {
+        landedFallOn = true;
+        EXPECT_TRUE(EmFlagTest(u, 3)) << c.what << " frame " << frame;
+      }
+    }
+    EXPECT_EQ(landedFallOn, c.y > 0) << c.what;
+    EXPECT_EQ(g_SystemWork->game.totalKills, kills + 1) << c.what << ": the kill counted once";
     ASSERT_EQ(u->routine[0], EM_ROUTINE_DYING) << c.what;
     ASSERT_EQ(u->routine[1], EM2C_DEAD) << c.what;
     for (int i = 0; i < 60; ++i) Frame(player);

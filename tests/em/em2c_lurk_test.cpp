@@ -1,9 +1,13 @@
 // Type 0x2C above the player: the lurk's timer by a door, its end with and without a second body, the
-// drop point it takes, and the two drops whose first fall starts from rest (the drop-in waiting with
-// no hit points for its release).
+// drop point it takes, the two drops whose first fall starts from rest (the drop-in waiting with no hit
+// points for its release), the ambush's timer by a door and the room's switch bit, the send's prompt
+// and the entrance's effect.
 #include "em/em2c_fixture.h"
 
 #include "prog/em/em2c_lurk.h"
+#include "prog/world/collision/hit_body.h"
+#include "prog/scenario/modules/read_module.h"
+#include "prog/world/prompt/action_prompt.h"
 
 namespace {
 
@@ -138,6 +142,88 @@ TEST_F(Em2cLurkTest, TheDropsStartFromRestAndTheDropInWaitsWithNoHitPoints) {
         << int(u->routine[1]);
     g_EnemyPool.ReleaseNow(u);
   }
+}
+
+// Lurking for its ambush (placement byte 1), a door within 2000 renews the timer, so that it never
+// comes down; the room's switch bit keeps the door from renewing it, and the timer runs on to the drop.
+TEST_F(Em2cLurkTest, TheSwitchBitKeepsADoorFromHoldingTheAmbush) {
+  player = Player({0, 0, 0, 1}, 0.5f, 0, 1);  // standing: the timer runs
+  for (bool switched : {false, true})
+    for (bool door : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "switch " << switched << " door " << door);
+      EnemyBase* d = door ? enemy_test::Plain(EM2C_DOOR_ID, {1500, 0, 0, 1}) : nullptr;
+      RandScript::Set({});  // timers of 60, no second body
+      Em2c* u = Crawler({0, 0, 0, 1}, EM2C_START_LURK);
+      ASSERT_NE(u, nullptr);
+      ASSERT_EQ(u->routine[1], EM2C_LURK_AMBUSH);
+      if (switched) u->placeFlags |= EM2C_PLACE_PARTNER_SWITCH;
+      bool came = false;
+      for (int frame = 0; frame < 150 && !came; ++frame) {
+        Frame(player);
+        came = u->routine[2] >= 2;
+      }
+      EXPECT_EQ(came, switched || !door);
+      g_EnemyPool.ReleaseNow(u);
+      if (d) g_EnemyPool.ReleaseNow(d);
+    }
+}
+
+// Sending its second body, the last send's prompt is offered every frame from its window's start (15
+// frames before the end) to the bite from above, the frame that turns to the bite included.
+TEST_F(Em2cLurkTest, TheSendsPromptRunsOnIntoTheBiteFromAbove) {
+  Em2c* shell = Crawler({-5000, 0, 0, 1}, 0, 100, 1);
+  Em2c* u = Crawler({5000, 0, 0, 1});
+  ASSERT_TRUE(shell && u);
+  RandScript::Set({});  // one send (1 + 0 mod 3)
+  EmSetMoveState(u, EM2C_SEND_PARTNER);
+  int offered = 0;
+  bool bit = false;
+  for (int frame = 0; frame < 120 && u->routine[1] == EM2C_SEND_PARTNER && !bit; ++frame) {
+    ActionPromptReset(g_ActionPrompts);
+    Frame(player);
+    bit = u->routine[2] == 3;
+    if (u->stateChoice == 0 && (u->stateTimer < 15 || u->routine[2] > 1)) {
+      EXPECT_EQ(g_ActionPrompts.count, 1) << "frame " << frame << " step " << int{u->routine[2]};
+      ++offered;
+    }
+  }
+  EXPECT_TRUE(bit) << "it bites from above";
+  EXPECT_EQ(offered, 17) << "the window's 15 frames, the turn to the bite and the bite's first";
+  g_EnemyPool.ReleaseNow(u);
+  g_EnemyPool.ReleaseNow(shell);
+}
+
+// The scripted entrance: at the release it comes in at the entrance point; its effect 7 at the motion's
+// frame 70 and the landing's effect 42 in the key's window carry no tag; the landing sounds once, as its
+// body collision comes on.
+TEST_F(Em2cLurkTest, TheEntrancesEffectCarriesNoTag) {
+  PutType(0x2C, em_test::Em2cPack(10, {{148, {{80, 1}, {81, 1}, {82, 1}}}}, {{147, 100}, {148, 100}}).Build());
+  RunInTask(ReadModuleFreeAll);
+  Em2c* u = Crawler({0, 0, 0, 1}, EM2C_START_LURK);
+  ASSERT_NE(u, nullptr);
+  u->placeFlags |= EM2C_PLACE_RELEASE;
+  Frame(player);
+  ASSERT_EQ(u->routine[1], EM2C_ENTRANCE);
+  enemy_test::EffectLog::Calls().clear();
+  int sevens = 0;
+  for (int frame = 0; frame < 120 && u->routine[1] == EM2C_ENTRANCE; ++frame) Frame(player);
+  for (const EmEffectCall& c : enemy_test::EffectLog::Calls())
+    if (c.bank == EM2C_BANK && c.number == 7) {
+      ++sevens;
+      EXPECT_EQ(c.owner, u);
+      EXPECT_EQ(c.tag, nullptr);
+    }
+  EXPECT_EQ(sevens, 1);
+  int landings = 0;
+  for (const EmEffectCall& c : enemy_test::EffectLog::Calls())
+    if (c.bank == EM2C_BANK && c.number == 42) {
+      ++landings;
+      EXPECT_EQ(c.tag, nullptr);
+    }
+  EXPECT_EQ(landings, 1);
+  EXPECT_TRUE(u->body.flags & HIT_BODY_PUSH);
+  EXPECT_EQ(u->placeFlags & EM2C_PLACE_ENTERED, uint32_t{EM2C_PLACE_ENTERED});
+  g_EnemyPool.ReleaseNow(u);
 }
 
 }  // namespace

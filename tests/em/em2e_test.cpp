@@ -1,6 +1,7 @@
 // Type 0x2E, the winged pest: the touch death by status flag 32 and the range (never on a surface),
 // the wing beat, the death effects in the air and on a surface, the surface start with and without a
-// wall ahead, the surface alignment with an up axis opposite the normal, and routine 4.
+// wall ahead, the surface alignment on a slanted wall and with an up axis opposite the normal, and
+// routine 4.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -148,6 +149,26 @@ TEST_F(Em2eTest, TheSurfaceStartTakesTheWallAheadOrKeepsItsPlace) {
   Frames(400);
   EXPECT_FLOAT_EQ(open->position.y, 5000.0f) << "it crawls in its plane";
   EXPECT_TRUE(std::isfinite(walled->position.x) && std::isfinite(open->world.at(0, 0)));
+}
+
+// A pest on a wall met at a slant keeps its up axis on the wall's normal while it clings, swivels and
+// crawls: the turns are about the world's axes, after the body's own matrix.
+TEST_F(Em2eTest, ASurfacePestKeepsItsUpAxisOnTheWallsNormal) {
+  HitSysSat.Init(8);
+  Wall({-30000, 4000, 1500, 1}, {30000, 4000, 1500, 1});
+  Em2e* u = Spawn<Em2e>(0x2E, {0, 5000, 0, 1}, EM2E_START_SURFACE, 0, 1, 0.5f);
+  ASSERT_NE(u, nullptr);
+  bool swivelled = false, crawled = false;
+  for (int frame = 0; frame < 300; ++frame) {
+    Frame();
+    swivelled = swivelled || u->routine[1] == EM2E_SWIVEL;
+    crawled = crawled || u->routine[1] == EM2E_CRAWL;
+    const Vec4 up = Up(u);
+    const Vec4& n = u->surfaceNormal;
+    ASSERT_NEAR(up.x * n.x + up.y * n.y + up.z * n.z, 1.0f, 1e-3f) << "frame " << frame;
+    ASSERT_NEAR(u->position.z, 1500.0f, 1.0f) << "frame " << frame;
+  }
+  EXPECT_TRUE(swivelled && crawled);
 }
 
 // An up axis opposite the normal turns over about a perpendicular axis: no NaN.

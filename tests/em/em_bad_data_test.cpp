@@ -38,6 +38,11 @@ TEST_F(EmBadData, AShortPackageRefusesEachTypeInOneLine) {
                         {0x27, em_test::Em27Layout(), "em\\em27.das: slot 3"},
                         {0x28, em_test::Em28Layout(), "em\\em28.das: slot 3"},
                         {0x2B, {}, "em\\em2b.das: slot 4"},
+                        {0x2D, {}, "em\\em2d.das: slot 4"},
+                        {0x2E, {}, "em\\em2e.das: slot 3"},
+                        {0x2F, {}, "em\\em2f.das: slot 3"},
+                        {0x30, {}, "em\\em30.das: slot 3"},
+                        {0x34, {}, "em\\em34.das: slot 3"},
                         // Type 0x4E
                         {0x4E, {3, 4, 9, {}, {}, {}, {}}, "em\\em4e.das: slot 3"}};
   for (const Case& c : cases) {

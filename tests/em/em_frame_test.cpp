@@ -1,6 +1,6 @@
 // The enemy-type module frame: the creators the module slots keep, an init failure released in its
 // own Move, the pair dispatcher, the frame timers, the creation flags, the reader's two numbering
-// spaces and the package's checked slots.
+// spaces, the package's checked slots and the thrown head of the player.
 #include "prog/em/em_frame.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 #include "em/em_fixtures.h"
 #include "prog/em/em22.h"
 #include "prog/em/em23.h"
+#include "prog/em/em2d.h"
 #include "prog/em/em2e.h"
+#include "prog/em/em2f.h"
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
 #include "prog/enemy/lib/em_pack.h"
@@ -144,6 +146,25 @@ TEST_F(EmFrame, TheRootedTypesAndThePestComeThroughThePoolEachModuleOnce) {
   EXPECT_EQ(slots, 3) << "one module slot a type";
 }
 
+// The lurker and the lake beast through the pool as well, each between units of the other: a second
+// unit of each takes its creator, its module loaded once.
+TEST_F(EmFrame, TheLurkerAndTheLakeBeastComeThroughThePoolEachModuleOnce) {
+  Em2dRegister();
+  Em2fRegister();
+  PutType(0x2D, em_test::Em2dPack().Build());
+  PutType(0x2F, em_test::Em2fPack().Build());
+  std::vector<BaseObject*> units;
+  ASSERT_TRUE(RunInTask([&] {
+    for (uint8_t type : {0x2D, 0x2F, 0x2D, 0x2F}) units.push_back(g_EnemyPool.Create(type));
+  }));
+  ASSERT_EQ(units.size(), 4u);
+  for (int i : {0, 2}) EXPECT_NE(dynamic_cast<Em2d*>(units[i]), nullptr) << i;
+  for (int i : {1, 3}) EXPECT_NE(dynamic_cast<Em2f*>(units[i]), nullptr) << i;
+  int slots = 0;
+  for (const ModuleSlot* s = ReadModuleSlots(); s != ReadModuleSlots() + 4; ++s) slots += s->data != nullptr;
+  EXPECT_EQ(slots, 2) << "one module slot a type";
+}
+
 // A sub-state past its table runs nothing and prints one line (once) naming the type, the set and the
 // routine bytes; the damage dispatcher marks status bit 3 before its state runs.
 TEST_F(EmFrame, ASubStatePastItsTableIsOneLineAndTheDamageDispatcherMarksBitThree) {
@@ -182,6 +203,61 @@ TEST(EmFrameTimers, ATimerOfNActsOnFrameNAndARepeatingOneEveryKPlusOneFrames) {
   int down = 0;
   EmTimerDown(down);
   EXPECT_EQ(down, 0) << "a stopped timer stays at 0";
+}
+
+// The thrown head: slot 11 of his own package with his part model, slot 12 for player kind 2, 136 for
+// kind 0 in the costume setting 2 (not the costume byte), else 6, tossed from his joint 3; a slot absent
+// from his package makes no part, and the object port is not asked.
+TEST_F(EmFrame, TheThrownHeadTakesThePartOfTheCostumeSetting) {
+  struct Parts : enemy_test::RecordingServices {
+    ModelObject* ObjCreateBodyPart(const EmBlock& model, const EmBlock& part, const Vec4*, const Vec4*,
+                                   const Vec4* velocity, const float*) override {
+      calls.push_back({model.data ? model.data[0] : 0, part.data ? part.data[0] : 0});
+      toss = *velocity;
+      return nullptr;
+    }
+    std::vector<std::pair<int, int>> calls;
+    Vec4 toss{};
+  } form;
+  EmPortsBindAll(&form);
+  struct Case {
+    uint8_t kind, setting, costume;
+    bool withSix;
+    int part;  // the first byte of the part's block, 0: none made
+  };
+  const Case cases[] = {{0, 0, 2, true, 6}, {0, 2, 0, true, 136}, {2, 2, 0, true, 12}, {1, 0, 0, true, 6},
+                        {0, 0, 0, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << int{c.kind} << " setting " << int{c.setting});
+    enemy_test::PackBuilder pack(140);
+    for (uint32_t slot : {11u, 12u, 136u, 6u})
+      if (slot != 6 || c.withSix) pack.Slot(slot, Bytes(16, static_cast<uint8_t>(slot)));
+    Bytes& block = packs_.emplace_back(pack.Build());
+    enemy_test::ScriptedPlayer* p = PlayerAt({0, 0, 0, 1});
+    p->ownDataBlock = p->dataBlock = block.data();
+    p->dataSize = static_cast<uint32_t>(block.size());
+    p->CalcMatrix();
+    g_SystemWork->game.playerKind = c.kind;
+    g_SystemWork->game.costumeChoice = c.setting;
+    g_SystemWork->game.costume = c.costume;
+    form.calls.clear();
+    const float parameters[4] = {15.0f, 150.0f, 1000.0f, 17.0f};
+    EmTypeThrowHead(Vec4{0.0f, 80.0f, -50.0f, 0.0f}, parameters);
+    if (c.part == 0) {
+      EXPECT_TRUE(form.calls.empty());
+    } else {
+      ASSERT_EQ(form.calls.size(), 1u);
+      EXPECT_EQ(form.calls[0], (std::pair<int, int>{11, c.part}));
+      EXPECT_FLOAT_EQ(form.toss.y, 80.0f);
+      EXPECT_FLOAT_EQ(form.toss.z, -50.0f);
+    }
+    g_EnemyPool.ReleaseNow(p);
+    g_PlayerUnit = nullptr;
+  }
+  g_SystemWork->game.playerKind = 0;
+  g_SystemWork->game.costumeChoice = 0;
+  g_SystemWork->game.costume = 0;
+  EmPortsBindAll(&services);
 }
 
 TEST(EmFrameTables, TheCreationFlagsByType) {

@@ -36,6 +36,7 @@ inline Bytes EmptyLinkFile() {
 struct RoutePointDef {
   float x, y, z;
   std::vector<uint16_t> neighbours;
+  float w = 1.0f;  // the fourth word (10: a jump point)
 };
 // An "RTP" block: header, points, neighbour list, next-hop table (hops[from][to], 0xFF none).
 inline Bytes RouteBlock(const std::vector<RoutePointDef>& points, const std::vector<std::vector<uint8_t>>& hops) {
@@ -55,7 +56,7 @@ inline Bytes RouteBlock(const std::vector<RoutePointDef>& points, const std::vec
     PutF32(b, at, points[i].x);
     PutF32(b, at + 4, points[i].y);
     PutF32(b, at + 8, points[i].z);
-    PutF32(b, at + 12, 1.0f);
+    PutF32(b, at + 12, points[i].w);
     PutLE16(b, at + 16, static_cast<uint16_t>(entry));
     PutLE16(b, at + 18, static_cast<uint16_t>(points[i].neighbours.size()));
     for (uint16_t q : points[i].neighbours) PutLE16(b, neighboursAt + 4 * entry++, q);

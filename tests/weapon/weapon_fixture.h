@@ -144,11 +144,11 @@ class ServiceLog : public WepPortsBind {
 
 // ---- The packages -----------------------------------------------------------------------------------
 
-// A weapon package: the model and texture slots given, every other slot up to 127 a motion of as many
-// frames as its number (slot 0 a frame); the absent slots left out, an empty effect block in the
-// effect slot.
-inline Bytes WeaponPackageOf(const std::set<uint32_t>& models, const std::set<uint32_t>& textures,
-                             const std::set<uint32_t>& absent = {}, uint32_t effectSlot = 0xFFFF) {
+// A weapon package (its slots, and built): the model and texture slots given, every other slot up to
+// 127 a motion of as many frames as its number (slot 0 a frame); the absent slots left out, an empty
+// effect block in the effect slot.
+inline std::vector<Bytes> WeaponPackageSlots(const std::set<uint32_t>& models, const std::set<uint32_t>& textures,
+                                             const std::set<uint32_t>& absent = {}, uint32_t effectSlot = 0xFFFF) {
   std::vector<Bytes> slots(WEP_PACKAGE_SLOTS);
   for (uint32_t n = 0; n < WEP_PACKAGE_SLOTS; ++n) {
     if (absent.count(n)) continue;
@@ -161,7 +161,11 @@ inline Bytes WeaponPackageOf(const std::set<uint32_t>& models, const std::set<ui
     else
       slots[n] = pltest::MotionBlock(static_cast<uint16_t>(n ? n : 1));
   }
-  return pltest::Package(slots);
+  return slots;
+}
+inline Bytes WeaponPackageOf(const std::set<uint32_t>& models, const std::set<uint32_t>& textures,
+                             const std::set<uint32_t>& absent = {}, uint32_t effectSlot = 0xFFFF) {
+  return pltest::Package(WeaponPackageSlots(models, textures, absent, effectSlot));
 }
 
 // The player's package of the kind with models in the slots the weapon objects take theirs from.

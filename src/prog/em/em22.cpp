@@ -1,5 +1,6 @@
 #include "prog/em/em22.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "prog/enemy/family/sense/em_frame.h"
@@ -643,7 +644,7 @@ void GrabCamera(Em22* u) {
   VecLerp(&c.target, &target, &c.target, 0.2f);
   c.eye.w = c.target.w = 1.0f;
   // The eye pushed 250 out along the target-to-eye line, pulled back to a wall between and moved in by
-  // the same 250.
+  // the same 250, never past the target.
   CamBlock& view = u->cameraShown;
   view = c;
   const float d = VecDistance(&c.eye, &c.target);
@@ -652,7 +653,8 @@ void GrabCamera(Em22* u) {
     const Vec4 far{c.eye.x + dir.x * 250.0f, c.eye.y + dir.y * 250.0f, c.eye.z + dir.z * 250.0f, 1.0f};
     Vec4 hit = far;
     HitCheckLine(&HitSysEat, &c.target, &far, &hit, nullptr, 0, kCameraMask);
-    view.eye = Vec4{hit.x - dir.x * 250.0f, hit.y - dir.y * 250.0f, hit.z - dir.z * 250.0f, 1.0f};
+    const float keep = std::max(VecDistance(&c.target, &hit) - 250.0f, 0.0f);
+    view.eye = Vec4{c.target.x + dir.x * keep, c.target.y + dir.y * keep, c.target.z + dir.z * keep, 1.0f};
   }
   view.up = Vec4{0.0f, -1.0f, 0.0f, 0.0f};
   view.fov = 50.0f;

@@ -136,6 +136,7 @@ class Em2c : public EmType {
   uint8_t attackLanded = 0, promptTaken = 0;
   uint8_t auraGroup = 0, bodyGroup = 0;
   uint8_t landPending = 0;  // the landing's sound and upright normal wait for the next frame
+  uint8_t killCounted = 0;  // the kill is counted once, whichever deaths follow each other
   MotCameraRecord* motionBlock = nullptr;
   // The player's counters (A, B, C) while one of the type's routines runs on him, and the motion of
   // his own package it plays.
@@ -170,8 +171,10 @@ void Em2cEndGlow(Em2c* unit);
 
 void Em2cTo(Em2c* unit, uint8_t sub);
 void Em2cPlay(Em2c* unit, uint32_t motion, uint32_t keys, uint32_t blend, uint32_t flags);
-// Effect n of bank 36 on the unit in a group (tagged by the unit), and in the world at a point.
+// Effect n of bank 36 on the unit in a group (tagged by the unit), on the unit with no tag, and in the
+// world at a point.
 void Em2cEffect(Em2c* unit, int number, uint8_t group = 0);
+void Em2cEffectUntagged(Em2c* unit, int number);
 void Em2cEffectAt(Em2c* unit, int number, const Vec4& at, const Vec4* rotation = nullptr);
 // Every effect of a group the unit tagged.
 void Em2cKillGroup(Em2c* unit, uint8_t group);

@@ -260,21 +260,9 @@ void Em2cKillPlayer(Em2c* u) {
   EmTypeSoundOf(u, kPlayerSounds, 62, &p->position);
   EmTypeEffect(p, EM2C_BANK, 47);
   EmPlayerPortGet().PlHeadVariantSecond(0);
-  const SystemWorkGame& g = g_SystemWork->game;
-  const uint32_t head = g.playerKind == 2 ? 12 : (g.costumeChoice == 2 && g.playerKind == 0) ? 136 : 6;
-  const EmBlock model = EmPackSlot(p, 11), texture = EmPackSlot(p, head);
-  if (!model || !texture) return;  // absent from the player's own package: no head part
-  const ModelPart* j3 = ModelGetJoint(p, 3);
-  const Vec4 local{0.0f, 68.0f, 28.0f, 1.0f}, toss{0.0f, 80.0f, -50.0f, 0.0f};
-  Vec4 at = p->position, velocity{};
-  if (j3) MtxApplyPoint(&j3->world, &local, &at);
-  MtxApplyVector(&p->world, &toss, &velocity);
-  velocity.w = 0.0f;
   const float parameters[4] = {15.0f, 150.0f, 1000.0f, 17.0f};
-  if (ModelObject* part = EmObjectPortGet().ObjCreateBodyPart(model, texture, &at, &p->rotation, &velocity, parameters)) {
-    EmObjectPortGet().ObjBodyPartSetParams(part, 1, 4);
+  if (ModelObject* part = EmTypeThrowHead(Vec4{0.0f, 80.0f, -50.0f, 0.0f}, parameters))
     EmEffectSpawn(part, -1, nullptr, nullptr, EM2C_BANK, 48, 0, 0, part);
-  }
 }
 
 void Em2cOffer(Em2c* u, int label, void (*callback)(void*, int32_t), int user, int kind) {

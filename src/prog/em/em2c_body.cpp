@@ -537,6 +537,8 @@ void Em2cPlay(Em2c* u, uint32_t motion, uint32_t keys, uint32_t blend, uint32_t 
 
 void Em2cEffect(Em2c* u, int number, uint8_t group) { EmTypeEffect(u, EM2C_BANK, number, 0, group); }
 
+void Em2cEffectUntagged(Em2c* u, int number) { EmEffectSpawn(u, -1, nullptr, nullptr, EM2C_BANK, number, 0, 0, nullptr); }
+
 void Em2cEffectAt(Em2c* u, int number, const Vec4& at, const Vec4* rotation) {
   EmTypeEffectAt(u, EM2C_BANK, number, at, rotation);
 }
@@ -645,7 +647,7 @@ void Em2cLoopSound(Em2c* u) {
 
 void Em2cLandSound(Em2c* u) {
   Em2cSound(u, 4);
-  Em2cEffect(u, 42);
+  Em2cEffectUntagged(u, 42);
 }
 
 void Em2cThudSound(Em2c* u) {

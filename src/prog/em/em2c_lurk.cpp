@@ -234,12 +234,10 @@ void Em2cSendPartner(Em2c* u) {
     EmTypeStep(u);
     Em2c* partner = Partner(u);
     if (partner && (partner->placeFlags & EM2C_PLACE_LANDED)) u->routine[3] = 1;
-    if (u->stateTimer == 0) {
-      if (u->routine[3] == 1) return Em2cTo(u, EM2C_DROP_TO_FLOOR);
-      if (u->stateChoice == 0) {
-        u->routine[2] = 2;
-        return;
-      }
+    if (u->stateTimer == 0 && u->routine[3] == 1) return Em2cTo(u, EM2C_DROP_TO_FLOOR);
+    if (u->stateTimer == 0 && u->stateChoice == 0) {
+      u->routine[2] = 2;  // the bite from above next frame; this frame's prompt is still offered
+    } else if (u->stateTimer == 0) {
       --u->stateChoice;
       u->stateTimer = 30, u->stateTimer2 = 15;
       if (partner) {
@@ -335,8 +333,9 @@ void Em2cLurkAmbush(Em2c* u) {
       Em2cAbovePlayer(u, 10.0f, kAbove);
       Keep(u, 137, kPlay5);
       EmTypeStep(u);
-      if (u->placeFlags & EM2C_PLACE_PARTNER_SWITCH) break;
-      if (Em2cDoorNear(u)) u->stateTimer = static_cast<int32_t>(60 + EmTypeRand() % 60);
+      // The room's switch bit keeps a door from renewing the timer; the timer runs on.
+      if (!(u->placeFlags & EM2C_PLACE_PARTNER_SWITCH) && Em2cDoorNear(u))
+        u->stateTimer = static_cast<int32_t>(60 + EmTypeRand() % 60);
       if (u->stateTimer >= 45) {
         if (PlayerIdleRoutine()) --u->stateTimer;
       } else if (u->stateTimer > 0) {
@@ -417,7 +416,7 @@ void Em2cEntrance(Em2c* u) {
     Em2cPlay(u, 147, 148, 5, kPlay1);
   }
   const uint16_t s = EmTypeStep(u);
-  if (EmTypeFrameWithin(u, 69.7f, 70.3f)) EmTypeEffect(u, EM2C_BANK, 7);
+  if (EmTypeFrameWithin(u, 69.7f, 70.3f)) Em2cEffectUntagged(u, 7);
   if ((EmTypeEvents(u) & kEventWindow) && !(u->body.flags & HIT_BODY_PUSH)) {
     Em2cLandSound(u);
     EmTypeCollision(u, true);

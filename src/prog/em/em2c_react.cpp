@@ -27,6 +27,14 @@ bool HitFront(const Em2c* u) { return std::fabs(HitYawStep(u)) < kPi / 2.0f; }
 void KillAura(Em2c* u) { Em2cKillGroup(u, u->auraGroup); }
 void KillBody(Em2c* u) { Em2cKillGroup(u, u->bodyGroup); }
 
+// The kill counted in the room's totals, once a unit: a fall off a surface dead ends in the collapse,
+// which counts no second time.
+void CountKill(Em2c* u) {
+  if (u->killCounted) return;
+  u->killCounted = 1;
+  EmCountKill();
+}
+
 void Hurt(Em2c* u) {
   Em2cStopBreath(u);
   Em2cSound(u, 15);
@@ -65,8 +73,10 @@ bool Fall(Em2c* u, bool noHit, bool rightUp, void (*sound)(Em2c*)) {
   return true;
 }
 
-// The end of the knock-downs: the pause when it lives, else the collapse.
+// The end of the knock-downs: the pause when it lives, else the collapse. The landing keeps state bit 3
+// as the fall did, every frame of the reaction.
 void KnockEnd(Em2c* u) {
+  EmFlagSet(u, 3);
   if (!EmCycled(EmTypeStep(u))) return;
   if (u->hp > 0) return Em2cTo(u, EM2C_PAUSE);
   EmSetRoutine(u, EM_ROUTINE_DYING, EM2C_COLLAPSE);
@@ -261,7 +271,7 @@ void Em2cDead(Em2c* u) {
   EmFlagSet(u, 8);
   EmDropItem(u);
   KillBody(u);
-  if (u->flags & EM_OBJ_DRAWN) EmEffectSpawn(u, -1, nullptr, nullptr, EM2C_BANK, 49, 0, 0, nullptr);
+  if (u->flags & EM_OBJ_DRAWN) Em2cEffectUntagged(u, 49);
   u->stateTimer = 30;
   u->stateTimer2 = 150;
 }
@@ -269,7 +279,7 @@ void Em2cDead(Em2c* u) {
 void Em2cDeath(Em2c* u) {
   if (EmEnterStep(u)) {
     Em2cPlay(u, 143, 144, 5, kPlay1);
-    EmCountKill();
+    CountKill(u);
     KillBody(u);
     EmTypeEffect(u, EM2C_BANK, 51);
   }
@@ -278,14 +288,14 @@ void Em2cDeath(Em2c* u) {
 
 void Em2cBurst(Em2c* u) {
   if (EmEnterStep(u)) {
-    EmCountKill();
+    CountKill(u);
     u->stateTimer = 11;
     u->stateTimer2 = 8;
   }
   EmTypeStep(u);
   if (u->stateTimer2 > 0 && --u->stateTimer2 == 0) {
     KillBody(u);
-    EmEffectSpawn(u, -1, nullptr, nullptr, EM2C_BANK, 10, 0, 0, nullptr);
+    Em2cEffectUntagged(u, 10);
     const Vec4 facing{0.0f, MathYawTo(&u->position, &g_SystemWork->camera.eye), 0.0f, 0.0f};
     EmEffectSpawn(nullptr, -1, &u->position, &facing, EM2C_BANK, 50, 0, 0, u);
     Em2cSound(u, 65);
@@ -299,7 +309,7 @@ void Em2cCollapse(Em2c* u) {
   if (EmEnterStep(u)) {
     if (u->typeFlags & EM2C_ON_BACK) Em2cPlay(u, 146, EM_NO_KEYS, 5, kPlay1);
     else Em2cPlay(u, 108, 109, 5, kPlay1);
-    EmCountKill();
+    CountKill(u);
     KillBody(u);
   }
   if (EmCycled(EmTypeStep(u))) EmSetRoutine(u, EM_ROUTINE_DYING, EM2C_DEAD);
@@ -310,10 +320,11 @@ void Em2cFallsDead(Em2c* u) {
     OffTheSurface(u);
     u->typeFlags |= EM2C_ON_BACK;
     KillBody(u);
-    EmCountKill();
+    CountKill(u);
     u->routine[2] = kFallingOn;
   }
   if (u->routine[2] == kLanding) {
+    EmFlagSet(u, 3);
     if (EmCycled(EmTypeStep(u))) EmSetRoutine(u, EM_ROUTINE_DYING, EM2C_COLLAPSE);
     return;
   }

@@ -59,7 +59,7 @@ void TurnBody(Em2e* u, const Vec4& axis, float angle) {
   const float a[3] = {axis.x, axis.y, axis.z};
   Mtx44 turn, turned;
   MtxMakeRotAxisAngle(&turn, a, angle);
-  MtxMul(&u->world, &turn, &turned);
+  MtxMul(&turn, &u->world, &turned);  // the body's matrix first, then the turn about the world's axis
   u->world = turned;
   MtxSetTrans(&u->world, &u->position);
 }

@@ -10,8 +10,6 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/seam/em_objem_port.h"
-#include "prog/runtime/reader/data_pack.h"
-#include "prog/scenario/modules/read_module.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -340,11 +338,10 @@ ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4]) {
   EnemyBase* player = EmTypePlayer();
   if (!player) return nullptr;
   const SystemWorkGame& g = g_SystemWork->game;
-  const uint32_t partSlot = g.playerKind == 2 ? 12 : (g.playerKind == 0 && g.costume == 2 ? 136 : 6);
-  const ModuleSlot& pack = ReadPlayerSlot();
-  EmBlock model, part;
-  model.data = const_cast<uint8_t*>(DataPackSlotSized(pack.data, pack.dataSize, 11, &model.length));
-  part.data = const_cast<uint8_t*>(DataPackSlotSized(pack.data, pack.dataSize, partSlot, &part.length));
+  const uint32_t partSlot = g.playerKind == 2 ? 12 : (g.playerKind == 0 && g.costumeChoice == 2 ? 136 : 6);
+  // His own package, through the checked accessor: a slot absent from it makes no part.
+  const EmBlock model = EmPackSlot(player, 11), part = EmPackSlot(player, partSlot);
+  if (!model || !part) return nullptr;
   const FrameObject* head = ModelGetPart(player, 3);
   Vec4 at = head ? head->jointWorld : player->position;
   if (head) {
@@ -353,6 +350,7 @@ ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4]) {
   }
   Vec4 velocity;
   MtxApplyVector(&player->world, &toss, &velocity);
+  velocity.w = 0.0f;
   ModelObject* thrown = EmObjectPortGet().ObjCreateBodyPart(model, part, &at, &player->rotation, &velocity, parameters);
   if (thrown) EmObjectPortGet().ObjBodyPartSetParams(thrown, 1, 4);
   return thrown;

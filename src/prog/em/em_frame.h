@@ -318,10 +318,11 @@ void EmTypeEffect(EnemyBase* unit, int bank, int number, uint32_t effectId = 0, 
 void EmTypeEffectAt(EnemyBase* unit, int bank, int number, const Vec4& at, const Vec4* rotation = nullptr);
 // Vibration pattern n of the core data's pattern table on port 1.
 void EmTypeVibrate(int pattern);
-// The player's head thrown off as a body part: his package's slot 11 and his part model (slot 12 for
-// player kind 2, 136 for kind 0 in costume 2, else 6), from the point (0, 68, 28) of his joint 3 with his
-// rotation and the toss turned by his matrix, with the four parameters; its volume flags 1 and ending
-// mode 4. The part, or null (no player, no part made).
+// The player's head thrown off as a body part: his own package's slot 11 and his part model (slot 12
+// for player kind 2, 136 for kind 0 in the costume setting 2, else 6), from the point (0, 68, 28) of his
+// joint 3 with his rotation and the toss turned by his matrix, with the four parameters; its volume
+// flags 1 and ending mode 4. The part, or null (no player, a slot absent from his package, no part
+// made).
 ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4]);
 
 // ---- Movement --------------------------------------------------------------------------------------------

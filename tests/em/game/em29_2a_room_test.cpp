@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,6 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/player/weapon/held_weapon.h"
 #include "player/player_blocks.h"
-#include "prog/runtime/maths/random.h"
 #include "prog/scenario/stage/stage.h"
 #include "prog/world/helper/helper_pool.h"
 #include "weapon/weapon_fixture.h"
@@ -56,17 +54,8 @@ class EmSwarmTrapRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r107.snd", "st1/r108.snd", "em/pl00.snd",
-                                  "em/wep01.snd", "em/em21.snd", "em/em29.snd", "em/em2a.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-    tree_->File("etc/embrek00.esl", scenario_test::Text(PlacementList()));
-    for (const char* room : {"st1/r120.dat", "st1/r107.dat", "st1/r108.dat"})
-      tree_->File(room, scenario_test::Text(em_room::RoomFile()));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+    em_room::PutGameFiles(*tree_, PlacementList(), em_room::RoomFile(), {"st1/r120", "st1/r107", "st1/r108"},
+                          {"em21", "em29", "em2a"});
     tree_->File("em/em21.dat", scenario_test::Text(em_test::TypePack(em_test::Em21Layout(), 20).Build()));
     tree_->File("em/em29.dat", scenario_test::Text(em_test::Em29Pack(20).Build()));
     tree_->File("em/em2a.dat", scenario_test::Text(em_test::Em2aPack(20).Build()));
@@ -84,8 +73,7 @@ class EmSwarmTrapRoom : public NullGameOnTree {
 
   // Through the room's door to the room, arriving at the point facing +z.
   static void Enter(uint16_t room, const Vec4& at) {
-    for (int i = 0; i < 4; ++i) g_SystemWork->nextPos[i] = (&at.x)[i];
-    g_SystemWork->nextAngle = 0.0f;
+    em_room::ArriveAt(at);
     EnterRoom(room);
   }
 
@@ -101,8 +89,7 @@ class EmSwarmTrapRoom : public NullGameOnTree {
   static Run Play() {
     Run run;
     testing::internal::CaptureStderr();
-    std::memset(g_SystemWork->game.enemyKillBits, 0, sizeof g_SystemWork->game.enemyKillBits);
-    MathRandSeed(1);
+    em_room::FreshRun();
     StartNewGame();
     DwrPadScript pad;
     const auto frames = [&](int n, const std::vector<int>& sets) {

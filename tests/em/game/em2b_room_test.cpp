@@ -1,12 +1,13 @@
 // The giant in the real game loop, headless: room 0x119, built here (a floor, an "EMI" block with a
-// pick-up point and three breakable points, the ".esl" list), places the giant with a 0x21 animal;
-// three poles stand in for the object enemy 0x59 (pool units of that id, the pole calls answered by the
-// test's form until the object enemies land). The player moves on the pad script of the demo suites'
-// driver, mashes and takes the prompts; the hits his shots post are posted as the weapons post them.
-// A per-frame trace (routine bytes, hit points, positions, the breakable points' flags and the pause's
-// status flags) shows the giant take a pole and swing it, pound a point, grab and squeeze him, flinch,
-// open its weak point, take the stab and die; no error line is printed; and a second run gives the
-// same trace.
+// pick-up point and three breakable points, the ".esl" list), places the giant with a 0x21 ally (it
+// watches the giant and stands down at its death); three poles stand in for the object enemy 0x59
+// (pool units of that id, the pole calls answered by the test's form until the object enemies land).
+// The test puts the player at each phase's place, and the giant at its own (sending it into its grab);
+// he mashes and takes the prompts on the pad script of the demo suites' driver; the hits his shots
+// post are posted as the weapons post them. A per-frame trace (routine bytes, hit points, positions,
+// the breakable points' flags, the pause's status flags and the ally's routine bytes) shows the giant
+// take a pole and swing it, pound a point, grab and squeeze him, flinch, open its weak point, take the
+// stab and die; no error line is printed; and a second run gives the same trace.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "dwr/input/dwr_pad_script.h"
 #include "em/em_packs.h"
+#include "em/game/em_room_files.h"
 #include "em/game/em_room_entry.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
@@ -36,14 +38,16 @@ namespace {
 
 using enemy_test::Bytes;
 
-enum : uint8_t { kGiant = 0, kAnimal = 1 };
+enum : uint8_t { kGiant = 0, kAlly = 1 };
 enum : uint16_t { kRoom = 0x119 };
 constexpr float kPoleZ = 1000.0f;
 
 Bytes PlacementList() {
   Bytes list(ENEMY_SET_LIST_SIZE, 0);
   em_test::WriteRoomEntry(list, kGiant, {.id = 0x2B, .hp = 140, .x = 0, .z = -3000, .room = kRoom, .territory = 10});
-  em_test::WriteRoomEntry(list, kAnimal, {.id = 0x21, .hp = 100, .x = -7000, .z = 7000, .room = kRoom, .territory = 10});
+  // The ally (placement kind 2) waits where the room's camera sees it.
+  em_test::WriteRoomEntry(list, kAlly,
+                          {.id = 0x21, .startKind = 2, .hp = 100, .x = -5000, .z = -5000, .room = kRoom, .territory = 10});
   return list;
 }
 
@@ -103,17 +107,9 @@ class Em2bRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r119.snd", "em/pl00.snd", "em/wep01.snd",
-                                  "em/em21.snd", "em/em2b.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
     // Room 0x119 reads the second list.
-    for (const char* list : {"etc/embrek00.esl", "etc/embrek01.esl"}) tree_->File(list, scenario_test::Text(PlacementList()));
-    for (const char* room : {"st1/r120.dat", "st1/r119.dat"}) tree_->File(room, scenario_test::Text(RoomFile()));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+    em_room::PutGameFiles(*tree_, PlacementList(), RoomFile(), {"st1/r120", "st1/r119"}, {"em21", "em2b"},
+                          {"etc/embrek00", "etc/embrek01"});
     tree_->File("em/em21.dat", scenario_test::Text(em_test::TypePack(em_test::Em21Layout(), 20).Build()));
     tree_->File("em/em2b.dat", scenario_test::Text(GiantPack()));
     NullGame::SetUpTestSuite();
@@ -136,17 +132,20 @@ class Em2bRoom : public NullGameOnTree {
     EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &from, 0, &u->hitShape);
   }
   // The trace line: the giant's routine bytes, hit points and place, the player's routine and hit
-  // points, the breakable points' flags 0 to 5 and the pause's status flags.
+  // points, the breakable points' flags 0 to 5, the pause's status flags and the ally's routine bytes.
   static std::string Line() {
     const EnemyBase* u = EmFindBySetNo(kGiant);
     const EnemyBase* p = static_cast<const EnemyBase*>(g_PlayerUnit);
-    char text[200];
-    std::snprintf(text, sizeof text, "%d.%d.%d hp%d (%.0f %.0f) | pl %d.%d hp%d (%.0f %.0f) | f%d%d%d%d%d%d s%d%d",
+    const EnemyBase* a = EmFindBySetNo(kAlly);
+    char text[224];
+    std::snprintf(text, sizeof text,
+                  "%d.%d.%d hp%d (%.0f %.0f) | pl %d.%d hp%d (%.0f %.0f) | f%d%d%d%d%d%d s%d%d | ally %d.%d.%d",
                   u ? u->routine[0] : -1, u ? u->routine[1] : -1, u ? u->routine[2] : -1, u ? u->hp : -1,
                   u ? u->position.x : 0.0f, u ? u->position.z : 0.0f, p ? p->routine[0] : -1, p ? p->routine[1] : -1,
                   g_SystemWork->game.playerHp, p ? p->position.x : 0.0f, p ? p->position.z : 0.0f, FlagArrayTest(0) != 0, FlagArrayTest(1) != 0, FlagArrayTest(2) != 0,
                   FlagArrayTest(3) != 0, FlagArrayTest(4) != 0, FlagArrayTest(5) != 0,
-                  StatFlagTest(EM2B_STAT_PAUSE), StatFlagTest(EM2B_STAT_PAUSE_B));
+                  StatFlagTest(EM2B_STAT_PAUSE), StatFlagTest(EM2B_STAT_PAUSE_B), a ? a->routine[0] : -1,
+                  a ? a->routine[1] : -1, a ? a->routine[2] : -1);
     return text;
   }
   static bool Ever(const std::vector<std::string>& trace, const std::string& part) {
@@ -185,7 +184,7 @@ class Em2bRoom : public NullGameOnTree {
     };
     auto* giant = static_cast<Em2b*>(EmFindBySetNo(kGiant));
     const auto restore = [] { g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax; };
-    // The giant hunts the animal (900 frames a hunt, renewed after a blow that lands): each phase ends
+    // The giant hunts the ally (900 frames a hunt, renewed after a blow that lands): each phase ends
     // the hunt so that the fight is with him.
     const auto endHunt = [&] {
       if (!giant) return;
@@ -203,7 +202,7 @@ class Em2bRoom : public NullGameOnTree {
       giant->attackCooldown = 0;
       EmSetRoutine(giant, EM_ROUTINE_NORMAL, EM2B_STAND);
     };
-    frames(2);  // it takes the animal as its target
+    frames(2);  // it takes the ally as its target
     endHunt();
 
     // The pole: he stands beyond it; the giant walks to it, takes it and swings it at him, and it bursts.
@@ -280,6 +279,8 @@ TEST_F(Em2bRoom, TheGiantSwingsGrabsFlinchesTakesTheStabAndDiesAndTheRunRepeats)
   EXPECT_TRUE(Ever(first.trace, "2.2.3 hp70 ")) << "a stab took 70";
   EXPECT_TRUE(Ever(first.trace, "3.1.")) << "it died and sinks";
   EXPECT_TRUE(first.trace.back().find("s00") != std::string::npos) << "no pause outlives the fight";
+  EXPECT_TRUE(Ever(first.trace, "ally 1.8.3")) << "the ally watches the giant";
+  EXPECT_TRUE(Ever(first.trace, "ally 1.8.17")) << "and stands down when it is dead";
   EXPECT_EQ(first.err.find("enemy"), std::string::npos) << first.err;
 
   const Run second = Play();

@@ -1,14 +1,15 @@
 // Type 0x2C in the real game loop, headless: room 0x221, built here (a floor with a ceiling 5000 above
 // it in the wall group, an "EMI" block with a no-go point and two drop points, a flag area that sets
 // game flag 64, and the ".esl" list), places the crawler (variant 0) and its second body (variant 1);
-// the test sets a door beside the player. He takes the lurking drop's prompt on the pad script of the
-// demo suites' driver; the hits of the handgun the test equips are posted as the weapons post them,
-// and the test sends the crawler into a few of its states (the leap, the second body's drop, the bite)
-// where its own draws would take long. A per-frame trace of both units (routine bytes, hit points,
-// place, state bits), of his main routine and of the type's game flags shows the crawler leap onto the ceiling and crawl, let go, hide and
-// lurk over him (held 90 frames by the door), drop, send its second body while he dodges, bite, start
-// its second form in the frame the area sets flag 64, and burst when shot dead. No error line is
-// printed, and a second run gives the same trace.
+// the test sets a door beside the player. He enters facing the flag area, takes the lurking drop's
+// prompt on the pad script of the demo suites' driver and at last walks into the area on it (the
+// handgun's walking package); the hits of the handgun the test equips are posted as the weapons post
+// them, and the test sends the crawler into a few of its states (the leap, the second body's drop, the
+// bite) where its own draws would take long. A per-frame trace of both units (routine bytes, hit
+// points, place, state bits), of his main routine and of the type's game flags shows the crawler leap
+// onto the ceiling and crawl, let go, hide and lurk over him (held 90 frames by the door), drop, send
+// its second body while he dodges, bite, start its second form in the frame the area sets flag 64, and
+// burst when shot dead. No error line is printed, and a second run gives the same trace.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,11 +46,10 @@ using em_room::Shoot;
 using enemy_test::Bytes;
 
 enum : uint8_t { kCrawler = 0, kShell = 1 };
-enum : uint16_t { kHandgun = 33 };
 constexpr float kCeiling = 5000.0f;
 constexpr float kPi = kMathPi;
-// The flag area's middle: far from where the play happens until he is put there.
-constexpr float kAreaX = -6000.0f, kAreaZ = -6000.0f;
+// The flag area's middle, ahead of where he stands and out of his reach until he walks there.
+constexpr float kAreaX = -2100.0f, kAreaZ = -2100.0f, kTowardTheArea = -2.3561945f;
 constexpr float kDoorX = 1500.0f;
 // Where a flag area's entry keeps its flag number (the area handlers' header clashes with the door's).
 constexpr uint32_t kAreaFlagNumber = 0x62;
@@ -120,17 +120,9 @@ class Em2cRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st2/r221.snd", "em/pl00.snd", "em/wep01.snd",
-                                  "em/em2c.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-    for (const char* list : {"etc/embrek00.esl", "etc/embrek05.esl"}) tree_->File(list, scenario_test::Text(PlacementList()));
-    tree_->File("st1/r120.dat", scenario_test::Text(RoomFile()));
-    tree_->File("st2/r221.dat", scenario_test::Text(RoomFile()));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+    em_room::PutGameFiles(*tree_, PlacementList(), RoomFile(), {"st1/r120", "st2/r221"}, {"em2c"},
+                          {"etc/embrek00", "etc/embrek05"});
+    tree_->File("em/wep01.dat", scenario_test::Text(em_room::WalkingHandgunPackage()));
     tree_->File("em/em2c.dat", scenario_test::Text(Package()));
     NullGame::SetUpTestSuite();
   }
@@ -148,11 +140,6 @@ class Em2cRoom : public NullGameOnTree {
                   u->hp, u->position.x, u->position.y, u->position.z, c->typeFlags);
     return text;
   }
-  static void PutPlayer(const Vec4& at) {
-    if (!g_PlayerUnit) return;
-    g_PlayerUnit->position = g_PlayerUnit->prevPosition = at;
-    g_PlayerUnit->CalcMatrix();
-  }
 
   struct Run {
     std::vector<std::string> trace;
@@ -166,9 +153,8 @@ class Em2cRoom : public NullGameOnTree {
     std::memset(g_SystemWork->game.enemyKillBits, 0, sizeof g_SystemWork->game.enemyKillBits);
     MathRandSeed(1);
     StartNewGame();
-    EXPECT_TRUE(ItemAdd(kHandgun, 1));
-    EXPECT_TRUE(ItemEquip(ItemFind(kHandgun)));
-    ItemStoreEquippedWeapon();
+    em_room::EquipHandgun();
+    em_room::ArriveAt(Vec4{0, 0, 0, 1}, kTowardTheArea);
     EnterRoom(EM2C_ROOM);
     // A door beside him: the lurk over him renews its timer by it.
     static Bytes doorModel = worldtest::ModelBin({{255, 0, 0, 0}}), doorSkin = worldtest::TexturePack();
@@ -224,17 +210,19 @@ class Em2cRoom : public NullGameOnTree {
     until(EM2C_LURK, 300);
     EmSetMoveState(crawler, EM2C_SEND_PARTNER);
     frames(200);
-    // Close in front of him it bites.
+    // Close at his side, facing him, it bites.
     const ModelObject* p = g_PlayerUnit;
     if (p && crawler->routine[0] == EM_ROUTINE_NORMAL) {
-      crawler->position = crawler->prevPosition = EmFramePoint(p, 0.0f, 0.0f, 300.0f);
+      crawler->position = crawler->prevPosition = EmFramePoint(p, 600.0f, 0.0f, 0.0f);
       crawler->rotation.y = MathYawTo(&crawler->position, &p->position);
       EmSetMoveState(crawler, EM2C_BITE);
     }
     frames(150);
-    // He steps into the flag area: the second form starts in the same frame.
-    PutPlayer(Vec4{kAreaX, 0, kAreaZ, 1});
-    frames(120);
+    // He walks into the flag area: the second form starts in the same frame.
+    DwrPadScript walk;
+    walk.Add(300, DWR_PAD_BUTTON_UP);
+    DwrPadScriptInstall(&walk);
+    frames(300);
     // Shot dead in its second form it bursts.
     for (int shot = 0; shot < 30 && UnitIsLive(crawler) && crawler->hp > 0; ++shot) {
       Shoot(crawler, 7);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "em/em_packs.h"
+#include "em/game/em_room_files.h"
 #include "enemy/enemy_fixtures.h"
 #include "enemy/family/family_fixtures.h"
 #include "null_game.h"
@@ -144,15 +145,7 @@ class Em2dRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "em/pl00.snd", "em/wep01.snd", "em/em2d.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-    tree_->File("etc/embrek00.esl", scenario_test::Text(PlacementList()));
-    tree_->File("st1/r120.dat", scenario_test::Text(RoomFile()));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+    em_room::PutGameFiles(*tree_, PlacementList(), RoomFile(), {"st1/r120"}, {"em2d"});
     tree_->File("em/em2d.dat", scenario_test::Text(Package()));
     NullGame::SetUpTestSuite();
   }

@@ -19,6 +19,7 @@
 
 #include "effect/eff_blocks.h"
 #include "em/em_packs.h"
+#include "em/game/em_room_files.h"
 #include "em/game/em_room_entry.h"
 #include "enemy/enemy_fixtures.h"
 #include "enemy/family/family_fixtures.h"
@@ -92,14 +93,7 @@ class Em2fRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "em/pl00.snd", "em/em2f.snd",
-                                  "em/pl0f.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-    tree_->File("etc/embrek00.esl", scenario_test::Text(PlacementList()));
-    for (const char* room : {"st1/r120.dat", "st1/r105.dat"}) tree_->File(room, scenario_test::Text(RoomFile()));
+    em_room::PutGameFiles(*tree_, PlacementList(), RoomFile(), {"st1/r120", "st1/r105"}, {"em2f", "pl0f"});
     tree_->File("em/em2f.dat", scenario_test::Text(BeastPack().Build()));
     tree_->File("em/pl0f.dat", scenario_test::Text(pltest::CompanionPackage(pltest::BoatDef())));
     NullGame::SetUpTestSuite();
@@ -188,9 +182,14 @@ TEST_F(Em2fRoom, TheBeastLurksSwimsRoarsChargesAndRamsTheBoat) {
   frames(1);
   EXPECT_EQ(boat->routine[1], BOAT_CLOSE) << "the hull met the capsules";
   frames(60);
-  // The rams: status flag 41.
+  // The rams: status flag 41; the first one from astern.
+  beast->ramToggle = 1;
   rams = true;
-  frames(800, [&] { return g_SystemWork->game.playerHp <= 0 && beast->routine[1] == EM2F_SWIM; });
+  bool rammedAbeam = false;
+  frames(800, [&] {
+    rammedAbeam = rammedAbeam || beast->routine[1] == EM2F_RAM_B;
+    return rammedAbeam && g_SystemWork->game.playerHp <= 0 && beast->routine[1] == EM2F_SWIM;
+  });
   const std::string err = testing::internal::GetCapturedStderr();
 
   // The lurk; the swim to the first attack spot and its roar (the hit of kind 21 lands in it); the charge
@@ -228,11 +227,10 @@ TEST_F(Em2fRoom, TheBeastLurksSwimsRoarsChargesAndRamsTheBoat) {
       "1.7.3 hp901 ev188 | pl 0.15.ride hp1200 | boat 6",
       "1.7.4 hp901 ev188 | pl 0.15.ride hp1200 | boat 6",
       "1.7.5 hp901 ev180 | pl 0.15.ride hp1200 | boat 6",
-      "1.7.5 hp901 ev1c4 | pl 0.15.9 hp1200 | boat 6",
-      "1.7.5 hp901 ev180 | pl 0.15.9 hp1200 | boat 6",
-      "1.3.0 hp901 ev180 | pl 0.15.9 hp1200 | boat 6",
-      "1.8.0 hp901 ev000 | pl 0.15.9 hp1200 | boat 6",
-      "1.8.1 hp901 ev108 | pl 0.15.9 hp1200 | boat 6",
+      "1.7.5 hp901 ev1c4 | pl 0.15.9 hp0 | boat 6",
+      "1.7.5 hp901 ev180 | pl 0.15.9 hp0 | boat 6",
+      "1.3.0 hp901 ev180 | pl 0.15.9 hp0 | boat 6",
+      "1.8.0 hp901 ev000 | pl 0.15.9 hp0 | boat 6",
       "1.8.1 hp901 ev108 | pl 0.15.9 hp0 | boat 6",
       "1.8.2 hp901 ev108 | pl 0.15.9 hp0 | boat 6",
       "1.8.3 hp901 ev108 | pl 0.15.9 hp0 | boat 6",
@@ -240,9 +238,6 @@ TEST_F(Em2fRoom, TheBeastLurksSwimsRoarsChargesAndRamsTheBoat) {
       "1.8.5 hp901 ev100 | pl 0.15.9 hp0 | boat 6",
       "1.8.5 hp901 ev104 | pl 0.15.9 hp0 | boat 6",
       "1.8.5 hp901 ev100 | pl 0.15.9 hp0 | boat 6",
-      "1.8.6 hp901 ev100 | pl 0.15.9 hp0 | boat 6",
-      "1.8.7 hp901 ev000 | pl 0.15.9 hp0 | boat 6",
-      "1.3.0 hp901 ev000 | pl 0.15.9 hp0 | boat 6",
   };
   EXPECT_EQ(trace, expected);
   EXPECT_EQ(other->routine[1], EM2F_WAIT) << "the waiting one waits";

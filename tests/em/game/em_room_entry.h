@@ -16,9 +16,10 @@ struct RoomEntry {
   float x = 0.0f, y = 0.0f, z = 0.0f;
   uint16_t room = 0;
   int16_t territory = 0;  // the sight word (0: none)
+  float yaw = 0.0f;       // radians (0: facing +z)
 };
 
-// Entry n of the list, enabled, at (x, y, z) of its room.
+// Entry n of the list, enabled, at (x, y, z) of its room, facing the yaw.
 inline void WriteRoomEntry(std::vector<uint8_t>& list, uint8_t n, const RoomEntry& r) {
   const auto u16 = [](uint8_t* at, uint16_t v) { at[0] = static_cast<uint8_t>(v), at[1] = static_cast<uint8_t>(v >> 8); };
   const auto position = [](float v) { return static_cast<uint16_t>(static_cast<int16_t>(v / EM_SET_POSITION_SCALE)); };
@@ -33,6 +34,7 @@ inline void WriteRoomEntry(std::vector<uint8_t>& list, uint8_t n, const RoomEntr
   u16(e + EM_SET_ENTRY_POSITION, position(r.x));
   u16(e + EM_SET_ENTRY_POSITION + 2, position(r.y));
   u16(e + EM_SET_ENTRY_POSITION + 4, position(r.z));
+  u16(e + EM_SET_ENTRY_ROTATION + 2, static_cast<uint16_t>(static_cast<int16_t>(r.yaw / EM_SET_ANGLE_SCALE)));
   u16(e + EM_SET_ENTRY_ROOM, r.room);
   u16(e + EM_SET_ENTRY_TERRITORY, static_cast<uint16_t>(r.territory));
 }

@@ -47,11 +47,12 @@ inline void EquipHandgun() {
   ItemStoreEquippedWeapon();
 }
 
-// The core and option packages, the player's and the handgun's packages, the placement list, each room
-// ("st1/r105") with the room file, and an empty sound-set companion for each of them and each module
-// ("em26").
+// The core and option packages, the player's and the handgun's packages, the placement list (under
+// each of the lists' names: "etc/embrek05" for the rooms of stage 2), each room ("st1/r105") with the
+// room file, and an empty sound-set companion for each of them and each module ("em26").
 inline void PutGameFiles(const DwrTempTree& tree, const Bytes& placements, const Bytes& room,
-                         std::initializer_list<const char*> rooms, std::initializer_list<const char*> modules) {
+                         std::initializer_list<const char*> rooms, std::initializer_list<const char*> modules,
+                         std::initializer_list<const char*> lists = {"etc/embrek00"}) {
   const std::string link = scenario_test::Text(scenario_test::EmptyLinkFile());
   for (const char* companion : {"etc/core", "em/pl00", "em/wep01"}) tree.File(std::string(companion) + ".snd", link);
   for (const char* r : rooms) {
@@ -61,9 +62,35 @@ inline void PutGameFiles(const DwrTempTree& tree, const Bytes& placements, const
   for (const char* m : modules) tree.File(std::string("em/") + m + ".snd", link);
   tree.File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
   tree.File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-  tree.File("etc/embrek00.esl", scenario_test::Text(placements));
+  for (const char* list : lists) tree.File(std::string(list) + ".esl", scenario_test::Text(placements));
   tree.File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
   tree.File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+}
+
+// The yaw facing -z: the camera of a room without cameras of its own looks from above +z toward -z,
+// so what he walks to that way is on its screen.
+constexpr float kInView = 3.14159265f;
+
+// Where the next room's entry puts the player: the point, facing the yaw (0: +z).
+inline void ArriveAt(const Vec4& at, float yaw = 0.0f) {
+  for (int i = 0; i < 4; ++i) g_SystemWork->nextPos[i] = (&at.x)[i];
+  g_SystemWork->nextAngle = yaw;
+}
+
+// The handgun's package whose walks carry the player, as the pad moves him: the walk (slots 16 and
+// 17), the walk back (18 and 19) and the run (20 and 21) with their key tables.
+inline Bytes WalkingHandgunPackage() {
+  std::vector<Bytes> slots = weptest::WeaponPackageSlots({5}, {4});
+  const struct {
+    uint32_t slot;
+    uint16_t frames;
+    float travel;
+  } walks[] = {{16, 42, 420.0f}, {18, 40, -240.0f}, {20, 46, 1380.0f}};
+  for (const auto& w : walks) {
+    slots[w.slot] = pltest::MotionBlock(w.frames, w.travel);
+    slots[w.slot + 1] = pltest::KeyTable(w.frames);
+  }
+  return pltest::Package(slots);
 }
 
 // Entry n of the list: the id, placement kind, hit points, sight range and variant at (x, z) in the

@@ -1,9 +1,10 @@
 // Types 0x26, 0x27 and 0x28 in the real game loop, headless: room 0x105, built here (a floor with a
 // pool at its far side, the sea's surface over it from the room's effect block, an "EMI" block and the
 // ".esl" list), places the biting creature, two swimmers in the pool and three flying animals (one
-// placed to fly off). The player is driven by the pad script of the demo suites' driver: he readies and
-// fires the handgun the test equips (his test package's walk keeps him on the spot, so the units he
-// meets are put by him); the further hits are posted as the weapons post them. A per-frame trace of
+// placed to fly off). The player is driven by the pad script of the demo suites' driver: he enters at
+// the room's door, walks (his handgun's walk carries him) toward the animal and up to the creature,
+// and readies and fires the handgun the test equips; the further hits are posted as the weapons post
+// them. A per-frame trace of
 // one unit of each type (routine bytes, hit points, height) shows the animals take fright and fly, the
 // swimmers swim in their band and float up when killed, the creature bite the player once hurt below
 // half and die; the kills stay on re-entry; no error line is printed; and a second run gives the same
@@ -30,7 +31,6 @@
 #include "prog/em/em26.h"
 #include "prog/em/em27.h"
 #include "prog/em/em28.h"
-#include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/stage/stage.h"
@@ -45,17 +45,20 @@ enum : uint8_t { kBiter = 0, kSwimmer = 1, kSwimmer2 = 2, kAnimal = 3, kAnimal2 
 enum : uint16_t { kRoom = 0x105, kOtherRoom = 0x106 };
 // The water element's size bytes (x and z, in steps of the scale).
 enum : uint32_t { kWaterSizeX = 252, kWaterSizeZ = 253 };
-constexpr float kApart = 20.0f, kPoolZ = 6000.0f, kPoolFloor = -3000.0f, kSea = -500.0f;
+constexpr float kApart = 20.0f, kPoolZ = 6000.0f, kPoolFloor = -3000.0f, kSea = -500.0f, kBiterZ = -3300.0f;
 
 Bytes PlacementList() {
   Bytes list(ENEMY_SET_LIST_SIZE, 0);
-  const auto entry = [&list](uint8_t n, uint8_t id, uint32_t flags, uint16_t hp, float x, float y, float z) {
-    em_test::WriteRoomEntry(list, n, {.id = id, .flags = flags, .hp = hp, .x = x, .y = y, .z = z, .room = kRoom});
+  const auto entry = [&list](uint8_t n, uint8_t id, uint32_t flags, uint16_t hp, float x, float y, float z,
+                             float yaw = 0.0f) {
+    em_test::WriteRoomEntry(list, n,
+                            {.id = id, .flags = flags, .hp = hp, .x = x, .y = y, .z = z, .room = kRoom, .yaw = yaw});
   };
-  entry(kBiter, 0x26, 0, 3000, -4000, 0, 0);  // his own shots at it leave it above half
+  // Ahead of him on his way, facing him: his own shots at it leave it above half.
+  entry(kBiter, 0x26, 0, 3000, 0, 0, kBiterZ);
   entry(kSwimmer, 0x27, 0, 1000, 2000, -1000, 6500);
   entry(kSwimmer2, 0x27, 0, 1000, -2000, -1000, 6500);
-  entry(kAnimal, 0x28, 0, 10, 0, 0, 2500);
+  entry(kAnimal, 0x28, 0, 10, 800, 0, -2000);
   entry(kAnimal2, 0x28, 0, 10, 5000, 0, -2000);
   entry(kFlyer, 0x28, EM28_PLACE_FLY_OFF_A, 10, -5000, 0, -3000);
   return list;
@@ -101,6 +104,7 @@ class EmSmallRoom : public NullGameOnTree {
   static void SetUpTestSuite() {
     TreeUp();
     em_room::PutGameFiles(*tree_, PlacementList(), RoomFile(), {"st1/r120", "st1/r105", "st1/r106"}, {"em26", "em27", "em28"});
+    tree_->File("em/wep01.dat", scenario_test::Text(em_room::WalkingHandgunPackage()));
     tree_->File("em/em26.dat", scenario_test::Text(BiterPack()));
     tree_->File("em/em27.dat", scenario_test::Text(em_test::TypePack(em_test::Em27Layout(), 20).Build()));
     tree_->File("em/em28.dat", scenario_test::Text(em_test::TypePack(em_test::Em28Layout(), 20, {}, {{24, 30}}).Build()));
@@ -119,15 +123,16 @@ class EmSmallRoom : public NullGameOnTree {
     float floatHeight = 0.0f;
   };
 
-  // The play: the sitting animal by him takes fright, the other in range follows, the flyer lands; the
-  // swimmers swim and one is shot dead and floats; the creature, shot below half, is put by him and
-  // bites him, and is shot dead; the kills stay after he leaves and comes back.
+  // The play: he walks toward the sitting animal, which takes fright, the other in range follows, the
+  // flyer lands; the swimmers swim and one is shot dead and floats; the creature he stops before,
+  // shot below half, bites him, and is shot dead; the kills stay after he leaves and comes back.
   static Run Play() {
     Run run;
     testing::internal::CaptureStderr();
     em_room::FreshRun();
     StartNewGame();
     em_room::EquipHandgun();
+    em_room::ArriveAt(Vec4{0, 0, 0, 1}, em_room::kInView);
     EnterRoom(kRoom);
     // The swimmers' flight at random and the animals' ledge test go by the game's frame counter: each
     // run starts it at the same count.
@@ -153,9 +158,7 @@ class EmSmallRoom : public NullGameOnTree {
                                  w->position.y >= kSea - 600.0f - kApart;
       }
     };
-    // The animal sits 1500 ahead of him: it takes fright at once and raises the alert at its place.
-    if (EnemyBase* a = EmFindBySetNo(kAnimal); a && g_PlayerUnit)
-      a->position = a->prevPosition = EmFramePoint(g_PlayerUnit, 0.0f, 0.0f, 1500.0f);
+    // He walks toward the animal sitting ahead: it takes fright and raises the alert at its place.
     frames(150);
     const EnemyBase* a2 = EmFindBySetNo(kAnimal2);
     run.frightSpread = a2 && a2->routine[1] >= EM28_HOP;
@@ -171,17 +174,13 @@ class EmSmallRoom : public NullGameOnTree {
     frames(150);
     if (const EnemyBase* w = EmFindBySetNo(kSwimmer)) run.floatHeight = w->position.y;
 
-    // The creature: shot below half, then he stands by it and it bites; shot dead.
+    // The creature he walked up to: shot below half, it bites him; shot dead.
     auto* biter = static_cast<Em26*>(EmFindBySetNo(kBiter));
+    const int16_t before = g_SystemWork->game.playerHp;
     for (int i = 0; i < 40 && biter && biter->hp >= 1500; ++i) {
       em_room::Shoot(biter, 2);
       frames(20);
     }
-    if (biter && g_PlayerUnit) {  // 2400 ahead of him, facing him
-      biter->position = biter->prevPosition = biter->home = EmFramePoint(g_PlayerUnit, 0.0f, 0.0f, 2400.0f);
-      biter->rotation.y = MathYawTo(&biter->position, &g_PlayerUnit->position);
-    }
-    const int16_t before = g_SystemWork->game.playerHp;
     frames(60);
     run.bitten = g_SystemWork->game.playerHp < before;
     for (int i = 0; i < 20 && biter && biter->hp > 0; ++i) {

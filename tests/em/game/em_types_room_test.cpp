@@ -1,16 +1,16 @@
 // The built enemy types in the real game loop, headless: a new game's rooms, built here (a floor
 // mesh, route nodes, an "EMI" block and the ".esl" list), place type 0x21 (wild, and trapped with its
 // type 0x2A trap) with 0x22 in r120, 0x23 and 0x24 in r105, and 0x25 with its host of the common family
-// in r106 (which throws it off when it dies, as the family frees its companion). The player walks on the pad script of the demo suites' driver and fires the handgun the
-// test equips; the hits his shots post are posted as the weapons post them. A per-frame trace of one
+// in r106 (which throws it off when it dies, as the family frees its companion). The player enters
+// r120 at its door and walks on the pad script of the demo suites' driver (his handgun's walk carries
+// him), mashes and fires the handgun the test equips; the hits his shots post are posted as the
+// weapons post them. The beast's walk and lunge carry it to him. A per-frame trace of one
 // unit of each type (routine bytes, hit points, position) shows it sense, flee or fight, be hit and
 // die; the grab of 0x22 is escaped by mashing; kill bits stay on re-entry; no error line is printed;
 // and a second run gives the same trace.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,10 +28,6 @@
 #include "prog/enemy/family/held/em_held.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/seam/em_type_port.h"
-#include "prog/enemy/family/sense/em_frame.h"
-#include "prog/menu/item/item_inventory.h"
-#include "prog/menu/item/item_sets.h"
-#include "prog/runtime/maths/random.h"
 #include "prog/scenario/stage/stage.h"
 #include "scenario/scenario_fixtures.h"
 #include "weapon/weapon_fixture.h"
@@ -46,14 +42,13 @@ using em_room::Shoot;
 using em_room::RoomFile;
 
 enum : uint8_t { kWild = 0, kTrapped = 1, kTrap = 2, kBeast = 3, kFlyer = 4, kCreature = 5, kHost = 6, kRider = 7 };
-enum : uint16_t { kHandgun = 33 };
 
 Bytes PlacementList() {
   Bytes list(ENEMY_SET_LIST_SIZE, 0);
-  Entry(list, kWild, 0x21, 0, 100, 0, 4000, 0x120);
+  Entry(list, kWild, 0x21, 0, 100, -2500, -2500, 0x120);
   Entry(list, kTrapped, 0x21, 1, 100, -4000, 2000, 0x120);
   Entry(list, kTrap, 0x2A, 1, 100, -4000, 2000, 0x120);
-  Entry(list, kBeast, 0x22, 6, 60, 3000, 3000, 0x120);
+  Entry(list, kBeast, 0x22, 6, 60, 0, -7500, 0x120);
   Entry(list, kFlyer, 0x23, 1, 100, 0, 3000, 0x105);
   Entry(list, kCreature, 0x24, 1, 100, 2000, 2000, 0x105);
   Entry(list, kHost, 0x10, 0, 200, 0, 5000, 0x106);
@@ -61,21 +56,25 @@ Bytes PlacementList() {
   return list;
 }
 
+// The beast's package: its walk carries it (40 a frame) and its lunge leaps 1800 ahead, its key table
+// opening the grab from the lunge's middle on.
+enum : uint32_t { kBeastWalk = 8, kBeastLunge = 21, kBeastLungeKeys = 50 };
+em_test::PackBuilder BeastPack() {
+  em_test::Events grab;
+  for (int f = 10; f < 20; ++f) grab.push_back({f, 0x1});
+  em_test::PackBuilder pack = em_test::TypePack(em_test::Em22Layout(), 20, {{kBeastLungeKeys, grab}});
+  pack.Slot(kBeastWalk, enemy_test::WalkMotion(20));
+  pack.Slot(kBeastLunge, pltest::MotionBlock(20, 3600.0f));
+  return pack;
+}
+
 class EmTypesRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st1/r105.snd", "st1/r106.snd", "em/pl00.snd",
-                                  "em/wep01.snd", "em/em10.snd", "em/em21.snd", "em/em22.snd", "em/em23.snd",
-                                  "em/em24.snd", "em/em25.snd", "em/em2a.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-    tree_->File("etc/embrek00.esl", scenario_test::Text(PlacementList()));
-    for (const char* room : {"st1/r120.dat", "st1/r105.dat", "st1/r106.dat"}) tree_->File(room, scenario_test::Text(RoomFile()));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+    em_room::PutGameFiles(*tree_, PlacementList(), RoomFile(), {"st1/r120", "st1/r105", "st1/r106"},
+                          {"em10", "em21", "em22", "em23", "em24", "em25", "em2a"});
+    tree_->File("em/wep01.dat", scenario_test::Text(em_room::WalkingHandgunPackage()));
     tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
     tree_->File("em/em2a.dat", scenario_test::Text(em_test::Em2aPack(20).Build()));
     const em_test::TypePackLayout layouts[5] = {em_test::Em21Layout(), em_test::Em22Layout(), em_test::Em23Layout(),
@@ -83,7 +82,7 @@ class EmTypesRoom : public NullGameOnTree {
     for (int t = 0; t < 5; ++t) {
       char name[24];
       std::snprintf(name, sizeof name, "em/em%02x.dat", 0x21 + t);
-      tree_->File(name, scenario_test::Text(em_test::TypePack(layouts[t], 20).Build()));
+      tree_->File(name, scenario_test::Text(t == 1 ? BeastPack().Build() : em_test::TypePack(layouts[t], 20).Build()));
     }
     NullGame::SetUpTestSuite();
   }
@@ -105,14 +104,13 @@ class EmTypesRoom : public NullGameOnTree {
   static Run Play() {
     Run run;
     testing::internal::CaptureStderr();
-    // A run after another: the last run's kills forgotten.
-    std::memset(g_SystemWork->game.enemyKillBits, 0, sizeof g_SystemWork->game.enemyKillBits);
-    MathRandSeed(1);
+    em_room::FreshRun();
     StartNewGame();
     DwrPadScript pad;
-    EXPECT_TRUE(ItemAdd(kHandgun, 1));
-    EXPECT_TRUE(ItemEquip(ItemFind(kHandgun)));
-    ItemStoreEquippedWeapon();
+    em_room::EquipHandgun();
+    em_room::ArriveAt(Vec4{0, 0, 0, 1}, em_room::kInView);
+    EnterRoom(0x120);  // his handgun's module loads with the room
+    QuietFirstRoom();
     const auto frames = [&](int n, const std::vector<int>& sets) {
       for (int i = 0; i < n; ++i) {
         Frame();
@@ -121,28 +119,28 @@ class EmTypesRoom : public NullGameOnTree {
         run.trace.push_back(l);
       }
     };
-    // r120: he walks toward the wild animal (it flees), then the beast comes for him.
-    pad.Add(120, DWR_PAD_BUTTON_UP);
+    // r120: he walks on past the wild animal (it flees) toward the beast, which comes for him, lunges
+    // and grabs him.
+    pad.Add(400, DWR_PAD_BUTTON_UP);
+    DwrPadScriptInstall(&pad);
+    auto* beast = static_cast<Em22*>(EmFindBySetNo(kBeast));
+    for (int i = 0; i < 400 && !run.grabbed; ++i) {
+      frames(1, {kWild, kTrapped, kBeast});
+      if (beast && beast->routine[1] == EM22_GRAB) run.grabbed = true;
+    }
+    pad.Clear();
     for (int i = 0; i < 200; ++i) pad.Add(1, i % 2 ? DWR_PAD_BUTTON_CROSS : DWR_PAD_BUTTON_CIRCLE);  // the mash
+    DwrPadScriptInstall(&pad);
+    for (int i = 0; i < 200; ++i) {
+      frames(1, {kWild, kTrapped, kBeast});
+      if (run.grabbed && beast && beast->routine[1] == EM22_RECOVER) run.escaped = true;
+    }
+    pad.Clear();
     for (int i = 0; i < 12; ++i) {  // the handgun readied and fired
       pad.Add(30, DWR_PAD_BUTTON_R1);
       pad.Add(2, DWR_PAD_BUTTON_R1 | DWR_PAD_BUTTON_SQUARE);
     }
     DwrPadScriptInstall(&pad);
-    frames(120, {kWild, kTrapped, kBeast});
-    auto* beast = static_cast<Em22*>(EmFindBySetNo(kBeast));
-    if (beast) {
-      // It closes in on him: it is put at his reach, facing him, and lunges.
-      const ModelObject* p = g_PlayerUnit;
-      beast->position = beast->prevPosition = EmFramePoint(p, 0.0f, 0.0f, 800.0f);
-      beast->rotation.y = MathYawTo(&beast->position, &p->position);
-      EmSetMoveState(beast, EM22_GRAB);
-    }
-    for (int i = 0; i < 200; ++i) {
-      frames(1, {kWild, kTrapped, kBeast});
-      if (beast && beast->routine[1] == EM22_GRAB) run.grabbed = true;
-      if (run.grabbed && beast && beast->routine[1] == EM22_RECOVER) run.escaped = true;
-    }
     for (int shot = 0; shot < 20 && beast && UnitIsLive(beast) && beast->hp > 0; ++shot) {
       Shoot(beast, 7);
       frames(20, {kWild, kTrapped, kBeast});
