@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "scenario/tag_file.h"
@@ -28,6 +29,36 @@ inline Bytes R100File(const std::vector<int>& absent = {}) {
   // An absent block's offset points past the file.
   for (int n : absent) scenario_test::PutLE32(file, 16 + 4 * n, static_cast<uint32_t>(file.size() + 16));
   return file;
+}
+
+// ---- Stage 2: rooms r200 to r204 ---------------------------------------------------------------------
+
+// A room file of `count` blocks: the given ones at their indices, a small filler elsewhere, and the
+// blocks named absent refused (their offsets past the file's end).
+inline Bytes BlocksFile(uint32_t count, const std::map<int, Bytes>& given, const std::vector<int>& absent = {}) {
+  std::vector<scenario_test::Block> blocks;
+  for (uint32_t n = 0; n < count; ++n) {
+    const auto it = given.find(static_cast<int>(n));
+    blocks.push_back({"BLK", it == given.end() ? Bytes{1, 2, 3, 4} : it->second});
+  }
+  Bytes file = scenario_test::TagFile(blocks);
+  for (int n : absent) scenario_test::PutLE32(file, 16 + 4 * n, static_cast<uint32_t>(file.size() + 16));
+  return file;
+}
+
+// A collision mesh of one wall across x = x from z0 to z1, `height` high from y, facing -x.
+inline Bytes WallMesh(float x, float z0, float z1, float y, float height) {
+  worldtest::MeshShape s;
+  s.vertices = {{x, y, z0, 1}, {x, y, z1, 1}, {x, y + height, z1, 1}, {x, y + height, z0, 1}};
+  s.triangles = {{{0, 2, 1}}, {{0, 3, 2}}};
+  s.leaves = {{x - 10.0f, std::min(z0, z1), 20.0f, std::max(z0, z1) - std::min(z0, z1), {{}, {}, {0, 1}}}};
+  return worldtest::HitMesh(s);
+}
+
+// Room 0x200's file: blocks 1 and 14, the walls the ambush adds.
+inline Bytes R200File(const std::vector<int>& absent = {}) {
+  const Bytes wall = WallMesh(12000.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return BlocksFile(16, {{1, wall}, {14, wall}}, absent);
 }
 
 }  // namespace room_test

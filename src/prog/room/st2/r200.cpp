@@ -177,8 +177,8 @@ void Wave(uint32_t) {
   }
   RoomSound(3);
   for (int entry = kWaveFirst; entry <= kWaveLast; ++entry) {
-    RoomTrace("ActorFindEnemy %d", entry);
-    ActorFindEnemy(entry, kWaveList, 1, 1, 1);
+    const EnemyBase* made = ActorFindEnemy(entry, kWaveList, 1, 1, 1);
+    RoomTrace("ActorFindEnemy %d %s", entry, made ? "made" : "none");
   }
   BgmRoomPlay(1, 3, 1);
   while (SceCountEnemies(kEnemyFirst, kEnemyLast) && !RoomFlagIs(kFlagChapterEnd)) EvtWait(1);
@@ -200,7 +200,7 @@ const ShopItemRow kItems[] = {I(5),  I(84), I(126), I(39), I(41), I(47), I(54), 
 
 void Area4ChapterEnd(uint32_t) {
   RoomFlagOn(kFlagChapterEnd);
-  BgmRoomStop(3);
+  ROOM_CALL(BgmRoomStop, 3);
   SceEventLock(0);
   SysFlagSet(ROOM_SYS_FLAG_SCENE);
   g_EnemyPool.ReleaseAllButPlayer();
@@ -212,19 +212,20 @@ void Area4ChapterEnd(uint32_t) {
   AreaDropTableClear();
   ShopStockRaiseLevels(&g_ShopStock, kUpgrades, SHOP_ADD_ROOM);
   ShopStockAddItems(&g_ShopStock, kItems, SHOP_ADD_ROOM);
-  ROOM_CALL(SceChapterEnd, kChapter, kDoorArea);
+  RoomTrace("SceChapterEnd %d %d", kChapter, kDoorArea);
+  SceChapterEnd(kChapter, kDoorArea);
   EvtTaskEnd();
 }
 
 void Scene00(EventInstance* e, uint32_t) {
   if (e->phase == EVT_PHASE_FRAME && e->cut == 20 && e->frame == 2) {
-    BgmRoomStop(3);
+    ROOM_CALL(BgmRoomStop, 3);
   } else if (e->phase == EVT_PHASE_END) {
     if (g_PartnerUnit && g_PlayerUnit) {
       ModelSetPos(g_PartnerUnit, &g_PlayerUnit->position);
       ModelSetRot(g_PartnerUnit, &g_PlayerUnit->rotation);
     }
-    BgmRoomStop(3);
+    ROOM_CALL(BgmRoomStop, 3);
   }
 }
 
@@ -232,7 +233,7 @@ void Scene00(EventInstance* e, uint32_t) {
 
 void Obj54Swing(uint32_t) {
   ModelPart* part = RoomSetObjPart(54);
-  if (!part) return;
+  if (!part) return RoomFault("no set object %d", 54);
   RoomSound(91);
   for (int i = 0; i < 30; ++i) {
     if (!(part = RoomSetObjPart(54))) return;
@@ -242,7 +243,10 @@ void Obj54Swing(uint32_t) {
 }
 
 void Obj54Open(uint32_t) {
-  if (ModelPart* part = RoomSetObjPart(54)) part->rotation.x = kObj54Open;
+  if (ModelPart* part = RoomSetObjPart(54))
+    part->rotation.x = kObj54Open;
+  else
+    RoomFault("no set object %d", 54);
   EvtTaskEnd();
 }
 

@@ -1,0 +1,112 @@
+// The stage-2 rooms' tests on the RoomTest fixture: the room's placements (enemy-set entries of the
+// current room, characters placed for them and bound by set number), set objects by table index, areas
+// by id at places of their own, and the room's traced calls picked by name.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/object/etc/etc_slots.h"
+#include "prog/room/frame/room_script.h"
+#include "dwr/files/dwr_stream.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "room/room_fixture.h"
+#include "world/world_fixtures.h"
+
+namespace room_test {
+
+class St2Test : public RoomTest {
+ protected:
+  void SetUp() override {
+    RoomTest::SetUp();
+    EtcReset();
+  }
+  void TearDown() override {
+    EtcReset();
+    RoomTest::TearDown();
+  }
+
+  // The room entered with its flags, its file and its set-up run.
+  void Start(uint16_t room, uint32_t flags, const Bytes& file, RoomFunction init) {
+    Enter(room, file);
+    RoomGetState(room)->flags = flags;
+    Init(init);
+  }
+
+  // Enemy-set entry n of the current room, enabled, of the character id (the pool's placeholder by
+  // default: made without an enemy type).
+  static uint8_t* SetEntry(int n, uint8_t id = EM_ID_PLACEHOLDER) {
+    uint8_t* e = g_SystemWork->game.enemySet[n];
+    e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
+    e[EM_SET_ENTRY_ID] = id;
+    DwrStoreLE16(e + EM_SET_ENTRY_ROOM, g_SystemWork->game.currentRoom);
+    return e;
+  }
+  // A character placed for entry n in this visit, active, of a common-family id.
+  static EnemyBase* Placed(int n, const Vec4& at, uint8_t id = 0x11) {
+    SetEntry(n, id)[EM_SET_ENTRY_STATE] |= EM_SET_STATE_CREATED;
+    EnemyBase* e = Character(id, at);
+    if (!e) return nullptr;
+    e->setNumber = static_cast<uint8_t>(n);
+    e->stateBits |= 1u << 5;
+    return e;
+  }
+  static void Deactivate(EnemyBase* e) { e->stateBits &= ~(1u << 5); }
+
+  // Set objects at the table indices (one-joint models), each at its place.
+  void SetObjects(const std::vector<scene_test::SetRecord>& records) {
+    smd_ = scene_test::SmdBlock(records, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()});
+    ASSERT_EQ(SetObjLoad(smd_.data(), static_cast<uint32_t>(smd_.size()), nullptr, 0, nullptr, 0), records.size());
+    ASSERT_EQ(SetObjSetupAll(-1), 0);
+  }
+
+  // A script area at its own place (x = 10000 * (id + 1), far from every other), fired once.
+  static scene_test::AreaDef ScriptArea(uint8_t id, bool once = true) {
+    scene_test::AreaDef a;
+    a.kind = AREA_KIND_SCRIPT, a.id = id, a.x = At(id).x, a.z = 0.0f, a.base = -500.0f, a.height = 4000.0f;
+    if (once) a.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
+    return a;
+  }
+  // A presence area (polled by AreaIsTouched) at its own place.
+  static scene_test::AreaDef PresenceArea(uint8_t id) {
+    scene_test::AreaDef a = ScriptArea(id, false);
+    a.kind = AREA_KIND_PRESENCE;
+    return a;
+  }
+  // An area of the item list (ids from 128), a presence area at its own place.
+  static scene_test::AreaDef ItemArea(int id) {
+    scene_test::AreaDef a = PresenceArea(static_cast<uint8_t>(id));
+    a.id = static_cast<uint8_t>(id - AREA_ITEM_ID_BIAS);
+    return a;
+  }
+  static Vec4 At(int area) { return Vec4{10000.0f * static_cast<float>(area + 1), 0.0f, 0.0f, 1.0f}; }
+  // The player into an area (or anywhere), turned to yaw.
+  void PlayerTo(const Vec4& at, float yaw = -1.0f) { Place(player_, at, yaw); }
+  void PlayerAway(float yaw = -1.0f) { PlayerTo(Vec4{-50000.0f, 0.0f, -50000.0f, 1.0f}, yaw); }
+
+  // Room frames until a line is traced (at most n); whether it was.
+  static bool FramesUntil(RoomFunction frame, const std::string& line, int n) {
+    for (int i = 0; i < n && !Traced(line); ++i) RoomFrames(frame, 1);
+    return Traced(line);
+  }
+  // The traced lines that start with a prefix, in order.
+  static std::vector<std::string> Lines(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& s : Trace())
+      if (s.rfind(prefix, 0) == 0) out.push_back(s);
+    return out;
+  }
+  static int Calls(const std::string& prefix) { return static_cast<int>(Lines(prefix).size()); }
+  static bool Faulted() { return Calls("RoomFault") > 0; }
+
+  Bytes smd_;
+};
+
+}  // namespace room_test
