@@ -61,4 +61,18 @@ inline Bytes R200File(const std::vector<int>& absent = {}) {
   return BlocksFile(16, {{1, wall}, {14, wall}}, absent);
 }
 
+// A model of n joints in a chain, each 30 further along z than its parent.
+inline Bytes ChainModel(int n) {
+  std::vector<worldtest::Joint> joints;
+  for (int i = 0; i < n; ++i) joints.push_back({static_cast<uint8_t>(i ? i - 1 : 255), 0.0f, 0.0f, i ? 30.0f : 0.0f});
+  return worldtest::ModelBin(joints);
+}
+
+// Room 0x201's file: entry 86's event motions (blocks 28 and 29) and the hanging objects' model and
+// textures (30 and 31).
+inline Bytes R201File(const std::vector<int>& absent = {}) {
+  const Bytes motion = worldtest::Motion(30, {});
+  return BlocksFile(32, {{28, motion}, {29, motion}, {30, ChainModel(3)}, {31, worldtest::TexturePack()}}, absent);
+}
+
 }  // namespace room_test

@@ -12,6 +12,7 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/etc/etc_slots.h"
+#include "prog/object/pool/obj_pool.h"
 #include "prog/room/frame/room_script.h"
 #include "dwr/files/dwr_stream.h"
 #include "prog/scenario/area/area.h"
@@ -27,9 +28,13 @@ class St2Test : public RoomTest {
   void SetUp() override {
     RoomTest::SetUp();
     EtcReset();
+    ObjPoolInit(16);
+    SetObjLoad(nullptr, 0, nullptr, 0, nullptr, 0);  // no set objects until a test makes them
   }
   void TearDown() override {
+    SetObjLoad(nullptr, 0, nullptr, 0, nullptr, 0);
     EtcReset();
+    ObjPoolClear();
     RoomTest::TearDown();
   }
 

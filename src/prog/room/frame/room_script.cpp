@@ -6,6 +6,7 @@
 #include "console/sys_assert.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/area/area_record.h"
@@ -49,6 +50,36 @@ void RoomGlobalOn(uint32_t n) {
   if (FlagArrayTest(n)) return;
   RoomTrace("FlagArraySet %u", n);
   FlagArraySet(n);
+}
+
+void RoomGlobalOff(uint32_t n) {
+  if (!FlagArrayTest(n)) return;
+  RoomTrace("FlagArrayClear %u", n);
+  FlagArrayClear(n);
+}
+
+namespace {
+uint32_t* DoorWords() { return g_SystemWork->game.doorUnlockFlags; }
+constexpr uint32_t kDoorWords = sizeof(SystemWorkGame::doorUnlockFlags) / sizeof(uint32_t);
+}  // namespace
+
+bool RoomDoorUnlockIs(uint32_t n) { return FlagWordsTest(DoorWords(), kDoorWords, n) != 0; }
+
+void RoomDoorUnlockOn(uint32_t n) {
+  if (RoomDoorUnlockIs(n)) return;
+  RoomTrace("DoorUnlockSet %u", n);
+  FlagWordsSet(DoorWords(), kDoorWords, n);
+}
+
+void RoomDoorUnlockOff(uint32_t n) {
+  if (!RoomDoorUnlockIs(n)) return;
+  RoomTrace("DoorUnlockClear %u", n);
+  FlagWordsClear(DoorWords(), kDoorWords, n);
+}
+
+void RoomSnapshotSave() {
+  RoomTrace("GameSnapshotSave");
+  if (g_GameSnapshot) GameSnapshotSave(g_GameSnapshot, SNAPSHOT_KIND_ROOM);
 }
 
 // ---- Faults --------------------------------------------------------------------------------------------

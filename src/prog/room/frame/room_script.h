@@ -29,6 +29,13 @@ void RoomFlagOff(uint32_t n);
 // Progress and game flags with the same trace.
 void RoomProgressOn(uint32_t n);
 void RoomGlobalOn(uint32_t n);
+void RoomGlobalOff(uint32_t n);
+// The door-unlock flags (lock numbers 0 to 255), traced "DoorUnlockSet n" / "DoorUnlockClear n".
+bool RoomDoorUnlockIs(uint32_t n);
+void RoomDoorUnlockOn(uint32_t n);
+void RoomDoorUnlockOff(uint32_t n);
+// The restart point after a game over: the room's snapshot saved (kind -1), traced "GameSnapshotSave".
+void RoomSnapshotSave();
 
 // ---- Faults --------------------------------------------------------------------------------------------
 

@@ -120,7 +120,7 @@ void AmbushEnd(uint32_t) {
   const uint8_t* enemyWall = RoomDataBlock(kBlockEnemyWall, &length);
   if (!enemyWall || !ROOM_CALL(HitObjCreate, &HitSysEat, enemyWall, length, nullptr, nullptr, kMeshEntry))
     RoomFault("collision block %d", kBlockEnemyWall);
-  RoomTaskStart(Wave, 0, ROOM_TASK_INHERIT);
+  ROOM_CALL(RoomTaskStart, Wave, 0, ROOM_TASK_INHERIT);
   EvtTaskEnd();
 }
 
@@ -268,7 +268,7 @@ void KilledEntries() {
 
 void R200Init() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
-  if (!RoomFlagIs(kFlagIntro)) RoomTaskStart(Intro, 0, ROOM_TASK_INHERIT);
+  if (!RoomFlagIs(kFlagIntro)) ROOM_CALL(RoomTaskStart, Intro, 0, ROOM_TASK_INHERIT);
   if (RoomFlagIs(kFlagChapterEnd)) {
     LeavesOpen();
   } else {
