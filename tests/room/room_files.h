@@ -75,4 +75,31 @@ inline Bytes R201File(const std::vector<int>& absent = {}) {
   return BlocksFile(32, {{28, motion}, {29, motion}, {30, ChainModel(3)}, {31, worldtest::TexturePack()}}, absent);
 }
 
+// A key table of n frames (frame k plays time k).
+inline Bytes KeyTable(uint16_t n) {
+  std::vector<std::pair<uint8_t, uint16_t>> keys;
+  for (uint16_t k = 0; k < n; ++k) keys.push_back({0, k});
+  return worldtest::FrameTable(keys);
+}
+
+// Room 0x202's file: the lift's wall (14), the carried prop (27, 28), the player's and the jack's
+// motions (29, 40) with their eight speeds' key tables (30 to 37 and 41 to 48: 120 frames at speed 0,
+// 15 fewer at each faster one), the jack's model (38, 39) and the loader's motion (49).
+inline Bytes R202File(const std::vector<int>& absent = {}) {
+  const Bytes motion = worldtest::Motion(120, {});
+  std::map<int, Bytes> blocks{{14, WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f)},
+                              {27, ChainModel(2)},
+                              {28, worldtest::TexturePack()},
+                              {29, motion},
+                              {38, ChainModel(2)},
+                              {39, worldtest::TexturePack()},
+                              {40, motion},
+                              {49, worldtest::Motion(30, {})}};
+  for (int k = 0; k < 8; ++k) {
+    blocks[30 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
+    blocks[41 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
+  }
+  return BlocksFile(50, blocks, absent);
+}
+
 }  // namespace room_test
