@@ -18,6 +18,7 @@
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "prog/world/objects/unit_refs.h"
 #include "room/room_fixture.h"
 #include "world/world_fixtures.h"
 
@@ -62,6 +63,14 @@ class St2Test : public RoomTest {
     e->setNumber = static_cast<uint8_t>(n);
     e->stateBits |= 1u << 5;
     return e;
+  }
+  // Every character but the player and the partner released at once (their slots free for the next
+  // case of a table).
+  static void ReleaseCharacters() {
+    std::vector<BaseObject*> units;
+    for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next)
+      if (u != g_PlayerUnit && u != g_PartnerUnit) units.push_back(u);
+    for (BaseObject* u : units) g_EnemyPool.ReleaseNow(u);
   }
   static void Deactivate(EnemyBase* e) { e->stateBits &= ~(1u << 5); }
 
