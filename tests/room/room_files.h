@@ -102,4 +102,15 @@ inline Bytes R202File(const std::vector<int>& absent = {}) {
   return BlocksFile(50, blocks, absent);
 }
 
+// Room 0x204's file: the swings' model and textures (27, 28), their motions (29 to 32) and the
+// player's on them (33, 34, 35, 37), the units' poses (39 for entry 81, 40 for the others) and entry
+// 81's carried model (41, 42).
+inline Bytes R204File(const std::vector<int>& absent = {}) {
+  const Bytes motion = worldtest::Motion(60, {});
+  std::map<int, Bytes> blocks{{27, ChainModel(2)}, {28, worldtest::TexturePack()}, {39, motion}, {40, motion},
+                              {41, ChainModel(2)}, {42, worldtest::TexturePack()}};
+  for (int n : {29, 30, 31, 32, 33, 34, 35, 37}) blocks[n] = motion;
+  return BlocksFile(43, blocks, absent);
+}
+
 }  // namespace room_test

@@ -264,23 +264,10 @@ class R201Gate : public R201 {
  protected:
   void SetUp() override {
     R201::SetUp();
-    data_ = {room_test::ChainModel(2), worldtest::TexturePack()};
-    const PlacementData d{data_[0].data(), static_cast<uint32_t>(data_[0].size()), data_[1].data(),
-                          static_cast<uint32_t>(data_[1].size())};
-    const Vec4 at{0.0f, 0.0f, -90000.0f, 1.0f}, still{};
-    lever_ = EmLeverCreate(d, &at, &still, 1);
-    gate_ = EmGateCreate(d, &at, &still, 2, 1);
+    lever_ = LeverAt(28);
+    gate_ = GateAt(16);
     ASSERT_TRUE(lever_ && gate_);
-    Record(28, 14, lever_);
-    Record(16, 15, gate_);
   }
-  void Record(int instance, int type, EnemyBase* unit) {
-    records_.emplace_back(64, 0);
-    scenario_test::PutLE16(records_.back(), ETS_TYPE, static_cast<uint16_t>(type));
-    scenario_test::PutLE16(records_.back(), ETS_INSTANCE, static_cast<uint16_t>(instance));
-    EtcSlotRecord(static_cast<uint32_t>(instance), records_.back().data(), unit);
-  }
-  std::vector<scenario_test::Bytes> data_, records_;
   EnemyBase* lever_ = nullptr;
   EnemyBase* gate_ = nullptr;
 };
@@ -318,7 +305,7 @@ TEST_F(R201Gate, BadDataIsALineNamingTheRoomAndTheStepAndTheFlagsStay) {
   };
   const Case cases[] = {
       {"wrong-class lever", {}, true, false, "RoomFault no lever at instance 28"},
-      {"no motions", {28}, false, false, "RoomFault event motion block 28"},
+      {"no motions", {28}, false, false, "RoomFault motion block 28"},
       {"no hanging blocks", {30, 31}, false, false, "RoomFault hanging object blocks 30 and 31"},
       {"no platform", {}, false, true, "RoomFault no set object 92"},
   };
@@ -329,8 +316,8 @@ TEST_F(R201Gate, BadDataIsALineNamingTheRoomAndTheStepAndTheFlagsStay) {
     Placed(86, Vec4{0.0f, 0.0f, 90000.0f, 1.0f}, 0x40);
     if (c.wrongClass) {
       EtcReset();
-      Record(28, 15, gate_);  // a gate where the lever should be
-      Record(16, 15, gate_);
+      EtcAt(28, kEtcGate, gate_);  // a gate where the lever should be
+      EtcAt(16, kEtcGate, gate_);
     }
     if (c.noPlatform) SetObjects({{83}, {87}, {99}, {64}});
     Start(0, c.absent);
@@ -341,8 +328,8 @@ TEST_F(R201Gate, BadDataIsALineNamingTheRoomAndTheStepAndTheFlagsStay) {
     g_EnemyPool.Release(EmFindBySetNo(86));
     if (c.wrongClass) {
       EtcReset();
-      Record(28, 14, lever_);
-      Record(16, 15, gate_);
+      EtcAt(28, kEtcLever, lever_);
+      EtcAt(16, kEtcGate, gate_);
     }
   }
 }

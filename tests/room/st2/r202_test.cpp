@@ -168,7 +168,7 @@ TEST_F(R202, ASpeedChangeKeepsTheMotionsRelativeFrame) {
   Start(0);
   PlayerTo(At(2));
   for (int f = 1; f <= 21; ++f) {
-    if (f == 21 && player_->motion.data) player_->motion.status = 60;
+    if (f == 21 && player_->motion.data) player_->motion.currentTime = 60.0f;
     g_PadWork.TRG = kPump;
     RoomFrames(R202Frame, 1);
     PlayerAway();
@@ -350,7 +350,7 @@ TEST_F(R202, BadDataIsALineNamingTheRoomAndTheStepAndNothingElseChanges) {
     const char* fault;
   };
   const Case cases[] = {{{14}, "RoomFault collision block 14"},
-                        {{38}, "RoomFault jack blocks 38 and 39"},
+                        {{38}, "RoomFault blocks 38 and 39"},
                         {{33}, "RoomFault key table block 33"},
                         {{29}, "RoomFault motion block 29"}};
   for (const Case& c : cases) {

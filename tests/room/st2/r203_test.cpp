@@ -3,7 +3,6 @@
 // entries, and a missing or wrong-class door.
 #include <gtest/gtest.h>
 
-#include "enemy/enemy_packs.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/objem/lever/em_lever.h"
 #include "prog/room/st2/st2_rooms.h"
@@ -59,17 +58,6 @@ class R203 : public St2Test {
     g_SystemWork->game.normalDifficulty = variant ? 1 : 0;
     if (patrols) GameProgressFlagSet(15);
     St2Test::Start(kRoom, flags, room_test::BlocksFile(4, {}), R203Init);
-  }
-  // A placed character of the common family's class (built on its package), engaged or not.
-  EmCommon* Fighter(const Vec4& at, bool engaged) {
-    EmCommon* u = enemy_test::BuildCommon(enemy_test::CommonPackForRun(), 0x11, 0);
-    if (!u) return nullptr;
-    u->hp = 100;
-    u->flags |= UNIT_LIVE | UNIT_DATA_BOUND | UNIT_ACTIVE;
-    u->stateBits |= 1u << 5;
-    if (engaged) u->aiFlags |= EM_AI_HUNTING;
-    Place(u, at);
-    return u;
   }
 };
 

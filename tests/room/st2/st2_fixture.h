@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "enemy/enemy_packs.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/objem/gate/em_gate.h"
+#include "prog/objem/lever/em_lever.h"
 #include "prog/room/frame/room_script.h"
 #include "dwr/files/dwr_stream.h"
 #include "prog/scenario/area/area.h"
@@ -64,15 +67,42 @@ class St2Test : public RoomTest {
     e->stateBits |= 1u << 5;
     return e;
   }
-  // Every character but the player and the partner released at once (their slots free for the next
-  // case of a table).
+  // Every character but the player, the partner and the object enemies released at once (their slots
+  // free for the next case of a table).
   static void ReleaseCharacters() {
     std::vector<BaseObject*> units;
     for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next)
-      if (u != g_PlayerUnit && u != g_PartnerUnit) units.push_back(u);
+      if (u != g_PlayerUnit && u != g_PartnerUnit && !IsObjem(static_cast<EnemyBase*>(u))) units.push_back(u);
     for (BaseObject* u : units) g_EnemyPool.ReleaseNow(u);
   }
+  // A character of the common family's class (built on its package), active, engaged or not.
+  static EmCommon* Fighter(const Vec4& at, bool engaged) {
+    EmCommon* u = enemy_test::BuildCommon(enemy_test::CommonPackForRun(), 0x11, 0);
+    if (!u) return nullptr;
+    u->hp = 100;
+    u->flags |= UNIT_LIVE | UNIT_DATA_BOUND | UNIT_ACTIVE;
+    u->stateBits |= 1u << 5;
+    if (engaged) u->aiFlags |= EM_AI_HUNTING;
+    Place(u, at);
+    return u;
+  }
+  static bool IsObjem(const EnemyBase* e) { return e->id >= EM_ID_OBJECT_FIRST && e->id <= EM_ID_OBJECT_LAST; }
   static void Deactivate(EnemyBase* e) { e->stateBits &= ~(1u << 5); }
+
+  // A one-way lever or a gate as the scenery placements make them (a two-joint model, far from
+  // everything), recorded at a scenery instance.
+  EnemyBase* LeverAt(int instance) { return EtcAt(instance, kEtcLever, EmLeverCreate(ObjemData(), &kFar, &kStill, 1)); }
+  EnemyBase* GateAt(int instance) { return EtcAt(instance, kEtcGate, EmGateCreate(ObjemData(), &kFar, &kStill, 2, 1)); }
+  // A unit recorded at an instance under a scenery type (the lever's 14, the gate's 15).
+  EnemyBase* EtcAt(int instance, uint16_t type, EnemyBase* unit) {
+    EXPECT_NE(unit, nullptr) << instance;
+    etcRecords_.emplace_back(64, 0);
+    scenario_test::PutLE16(etcRecords_.back(), ETS_TYPE, type);
+    scenario_test::PutLE16(etcRecords_.back(), ETS_INSTANCE, static_cast<uint16_t>(instance));
+    EtcSlotRecord(static_cast<uint32_t>(instance), etcRecords_.back().data(), unit);
+    return unit;
+  }
+  static constexpr uint16_t kEtcLever = 14, kEtcGate = 15;
 
   // Set objects at the table indices (one-joint models), each at its place.
   void SetObjects(const std::vector<scene_test::SetRecord>& records) {
@@ -121,6 +151,15 @@ class St2Test : public RoomTest {
   static bool Faulted() { return Calls("RoomFault") > 0; }
 
   Bytes smd_;
+
+ private:
+  PlacementData ObjemData() {
+    if (objemData_.empty()) objemData_ = {room_test::ChainModel(2), worldtest::TexturePack()};
+    return PlacementData{objemData_[0].data(), static_cast<uint32_t>(objemData_[0].size()), objemData_[1].data(),
+                         static_cast<uint32_t>(objemData_[1].size())};
+  }
+  static constexpr Vec4 kFar{0.0f, 0.0f, -90000.0f, 1.0f}, kStill{};
+  std::vector<Bytes> objemData_, etcRecords_;
 };
 
 }  // namespace room_test

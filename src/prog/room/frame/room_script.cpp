@@ -17,6 +17,9 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/model/model_pmd.h"
+#include "prog/world/motion/motion.h"
+#include "prog/world/motion/motion_data.h"
 #include "prog/world/mover/mover.h"
 #include "prog/world/objects/model_object.h"
 
@@ -94,6 +97,26 @@ void RoomFault(const char* format, ...) {
   RoomTrace("RoomFault %s", step);
 }
 
+// ---- Scripts, areas and units in bulk ----------------------------------------------------------------
+
+EventTaskSlot* RoomStart(TaskEntry script, uint32_t argument, uint8_t attributes) {
+  EventTaskSlot* slot = ROOM_CALL(RoomTaskStart, script, argument, attributes);
+  if (!slot) RoomFault("no free task level");
+  return slot;
+}
+
+void RoomAreasEnable(std::initializer_list<int> areas, int on) {
+  for (int a : areas) AreaEnable(a, on);
+}
+
+void RoomSetObjsShow(std::initializer_list<int> objects, bool on) {
+  for (int n : objects) RoomSetObjShow(n, on);
+}
+
+void RoomPauseRun(ModelObject* unit, int on) {
+  if (unit) unit->SetPauseRun(on);
+}
+
 // ---- Movers and placement ----------------------------------------------------------------------------
 
 void MoverInit(Mover* m) {
@@ -126,10 +149,13 @@ void ActorPlace(const ActorHandle* handle, float x, float y, float z, float yaw)
 
 // ---- Sounds and effects --------------------------------------------------------------------------------
 
+uint32_t RoomSoundOf(int category, int n, const Vec4* at, const ModelObject* follow) {
+  RoomTrace("SndSeRequest %d %d", category, n);
+  return SceSoundPortGet().SndSeRequest(category, n, at ? &at->x : nullptr, 0, 0, follow ? &follow->flags : nullptr);
+}
+
 uint32_t RoomSound(int n, const Vec4* at, const ModelObject* follow) {
-  RoomTrace("SndSeRequest %d %d", ROOM_SOUND_CATEGORY, n);
-  return SceSoundPortGet().SndSeRequest(ROOM_SOUND_CATEGORY, n, at ? &at->x : nullptr, 0, 0,
-                                        follow ? &follow->flags : nullptr);
+  return RoomSoundOf(ROOM_SOUND_CATEGORY, n, at, follow);
 }
 
 void RoomSoundStop(uint32_t* handle) {
@@ -182,6 +208,24 @@ Vec4 RoomPartPoint(const ModelObject* unit, int n) {
   return Vec4{part->world.at(3, 0), part->world.at(3, 1), part->world.at(3, 2), 1.0f};
 }
 
+ModelObject* RoomSetObjFromBlocks(int modelBlock, int textureBlock, const Vec4& at, const Vec4& rotation,
+                                  const char* drawing) {
+  uint32_t modelLength = 0, textureLength = 0;
+  uint8_t* model = RoomDataBlock(modelBlock, &modelLength);
+  uint8_t* texture = RoomDataBlock(textureBlock, &textureLength);
+  if (!model || !texture) {
+    RoomFault("blocks %d and %d", modelBlock, textureBlock);
+    return nullptr;
+  }
+  ModelObject* o = ROOM_CALL(SetObjCreate, model, modelLength, texture, textureLength, &at, &rotation, nullptr, 1);
+  if (!o) {
+    RoomFault("set object from blocks %d and %d", modelBlock, textureBlock);
+    return nullptr;
+  }
+  if (drawing) ModelPmdAttach(drawing, o, nullptr, MODEL_PMD_CLASS_ROOM);
+  return o;
+}
+
 float RoomSetObjY(int n) {
   const ModelObject* o = SetObjGet(n);
   return o ? o->position.y : 0.0f;
@@ -195,6 +239,32 @@ void RoomSetObjSetY(int n, float y) {
   ModelSetPos(o, &at);
 }
 
+// ---- Motions ------------------------------------------------------------------------------------------
+
+bool RoomMotionBind(MotionData* out, int block) {
+  char name[8];
+  std::snprintf(name, sizeof name, "r%03x", static_cast<unsigned>(CurrentRoom()));
+  uint32_t length = 0;
+  const uint8_t* bytes = RoomDataBlock(block, &length);
+  if (bytes && MotionDataBind(out, bytes, length, name) == 1) return true;
+  *out = MotionData{};
+  RoomFault("motion block %d", block);
+  return false;
+}
+
+int RoomMotionFrame(const ModelObject* unit) {
+  if (!unit || !unit->motion.data) return -1;
+  return static_cast<int>(MotGetTime(&unit->motion));
+}
+
+bool RoomMotionEnded(const ModelObject* unit) {
+  return !unit || !unit->motion.data || (unit->motion.status & MOT_STATUS_AT_END) != 0;
+}
+
+bool RoomMotionWrapped(const ModelObject* unit) {
+  return unit && unit->motion.data && (unit->motion.status & MOT_STATUS_WRAPPED) != 0;
+}
+
 // ---- Cameras, skips and areas ----------------------------------------------------------------------------
 
 void RoomCamera(int id) {
@@ -206,7 +276,7 @@ void RoomCameraWait() {
   while (!CamMoveDone()) EvtWait(1);
 }
 
-void RoomSkipArm(TaskEntry end, int flag) { EvtSetSkip(1, end, 0, flag, 1); }
+void RoomSkipArm(TaskEntry end, int flag, int stopMusic) { EvtSetSkip(1, end, 0, flag, stopMusic); }
 
 void RoomSkipDisarm() { EvtSetSkip(0, nullptr, 0, -1, 1); }
 

@@ -11,11 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "prog/room/frame/room_frame.h"
 #include "prog/runtime/memory/vecmath.h"
 
 struct ActorHandle;
+struct MotionData;
 struct Mover;
 class ModelObject;
 class ModelPart;
@@ -43,6 +45,16 @@ void RoomSnapshotSave();
 // no set object 92"), and the trace line "RoomFault <step>". The step that needed it does nothing.
 void RoomFault(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// ---- Scripts, areas and units in bulk ----------------------------------------------------------------
+
+// RoomTaskStart traced ("RoomTaskStart"); a refused start is the fault "no free task level" (null).
+EventTaskSlot* RoomStart(TaskEntry script, uint32_t argument = 0, uint8_t attributes = ROOM_TASK_INHERIT);
+// Areas switched on or off, set objects shown or hidden (each missing one skipped).
+void RoomAreasEnable(std::initializer_list<int> areas, int on);
+void RoomSetObjsShow(std::initializer_list<int> objects, bool on);
+// A unit's pause-run (it runs while the world pause holds); nothing for null.
+void RoomPauseRun(ModelObject* unit, int on);
+
 // ---- Movers and placement ----------------------------------------------------------------------------
 
 // Readies a mover for MoverStart or MoverStartEx: its state, reverse and kind bytes 0, no unit, no
@@ -57,9 +69,12 @@ void ActorPlace(const ActorHandle* handle, float x, float y, float z, float yaw)
 
 // ---- Sounds and effects --------------------------------------------------------------------------------
 
-enum : int { ROOM_SOUND_CATEGORY = 6 };
-// Room sound n (category 6) at a point or without one, following a unit while it lives; its handle (0
-// when none plays). Traced "SndSeRequest 6 n".
+// The sound categories the rooms play in: the player's, the footsteps' and the room's own.
+enum : int { ROOM_SOUND_PLAYER = 1, ROOM_SOUND_FOOT = 5, ROOM_SOUND_CATEGORY = 6 };
+// Sound n of a category at a point or without one, following a unit while it lives; its handle (0
+// when none plays). Traced "SndSeRequest category n".
+uint32_t RoomSoundOf(int category, int n, const Vec4* at = nullptr, const ModelObject* follow = nullptr);
+// Room sound n (category 6).
 uint32_t RoomSound(int n, const Vec4* at = nullptr, const ModelObject* follow = nullptr);
 // Stops a running handle and sets it to 0.
 void RoomSoundStop(uint32_t* handle);
@@ -85,9 +100,29 @@ void RoomUnitShow(ModelObject* unit, bool on);
 // The world point of part n of a unit (the unit's position without that part; (0, 0, 0, 1) without a
 // unit).
 Vec4 RoomPartPoint(const ModelObject* unit, int n);
+// A set object made from room data blocks (model, textures) at a point and turn, from the front of the
+// set-object table, with its drawing model (when named); null, and the fault "blocks m and t" or
+// "set object from blocks m and t", when the blocks are missing or refused.
+ModelObject* RoomSetObjFromBlocks(int modelBlock, int textureBlock, const Vec4& at, const Vec4& rotation,
+                                  const char* drawing);
 // Height of set object n (0 when missing) and set, with the object's update bit.
 float RoomSetObjY(int n);
 void RoomSetObjSetY(int n, float y);
+
+// ---- Motions ------------------------------------------------------------------------------------------
+
+// A motion of room data block n bound into `out`; false (out emptied, the fault "motion block n") when
+// the block is missing or refused.
+bool RoomMotionBind(MotionData* out, int block);
+// The unit's motion frame (its play position, truncated); -1 without a unit or a motion.
+int RoomMotionFrame(const ModelObject* unit);
+// Whether the unit's motion has reached its end (true without a unit or a motion, so that a wait for it
+// ends), and whether it wrapped in its last step (false without one).
+bool RoomMotionEnded(const ModelObject* unit);
+bool RoomMotionWrapped(const ModelObject* unit);
+
+// The pad's action button (bit 40 of the pad words: the button the action prompts name).
+constexpr uint64_t ROOM_PAD_ACTION = uint64_t{1} << 40;
 
 // ---- Cameras, skips and areas ----------------------------------------------------------------------------
 
@@ -96,8 +131,9 @@ void RoomCamera(int id);
 // In an event task: a frame at a time until the camera's move is done.
 void RoomCameraWait();
 // The calling task skippable: the end function is the skip's target and game flag `flag` (or -1) is
-// cleared now and set by the skip. Disarmed again before the script runs the end function itself.
-void RoomSkipArm(TaskEntry end, int flag);
+// cleared now and set by the skip; the skip stops the event music unless stopMusic is 0. Disarmed
+// again before the script runs the end function itself.
+void RoomSkipArm(TaskEntry end, int flag, int stopMusic = 1);
 void RoomSkipDisarm();
 // The yaw a door area gives the player in the next room.
 void RoomDoorYaw(int area, float yaw);

@@ -59,8 +59,6 @@ struct R200Work {
 };
 R200Work* g_work = nullptr;
 
-void AreaArm(int area, TaskEntry script) { RoomAreaSet(area, script, ROOM_TASK_PLAIN); }
-
 // ---- The intro --------------------------------------------------------------------------------------
 
 void IntroEnd(uint32_t) {
@@ -120,12 +118,12 @@ void AmbushEnd(uint32_t) {
   const uint8_t* enemyWall = RoomDataBlock(kBlockEnemyWall, &length);
   if (!enemyWall || !ROOM_CALL(HitObjCreate, &HitSysEat, enemyWall, length, nullptr, nullptr, kMeshEntry))
     RoomFault("collision block %d", kBlockEnemyWall);
-  ROOM_CALL(RoomTaskStart, Wave, 0, ROOM_TASK_INHERIT);
+  RoomStart(Wave);
   EvtTaskEnd();
 }
 
 void Area0Ambush(uint32_t) {
-  AreaArm(kAreaMessage, Area2Message);
+  RoomAreaSet(kAreaMessage, Area2Message);
   AreaDropTableClear();
   ActorBindEnemyEx(&g_work->enemy100, kEntry100, -1, 1);
   ActorBindEnemyEx(&g_work->enemy102, kEntry102, -1, 1);
@@ -268,15 +266,15 @@ void KilledEntries() {
 
 void R200Init() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
-  if (!RoomFlagIs(kFlagIntro)) ROOM_CALL(RoomTaskStart, Intro, 0, ROOM_TASK_INHERIT);
+  if (!RoomFlagIs(kFlagIntro)) RoomStart(Intro);
   if (RoomFlagIs(kFlagChapterEnd)) {
     LeavesOpen();
   } else {
-    AreaArm(kAreaChapter, Area4ChapterEnd);
+    RoomAreaSet(kAreaChapter, Area4ChapterEnd);
     EvtLoad("event/evd/r200s00.evd", 0, nullptr, nullptr, 0, 0);
     for (uint8_t module : {kModulePartner, kModule18, kModule3b}) ROOM_CALL(ReadModuleGet, module, nullptr, 0);
     if (!RoomFlagIs(kFlagAmbush)) {
-      AreaArm(kAreaAmbush, Area0Ambush);
+      RoomAreaSet(kAreaAmbush, Area0Ambush);
       AreaEnable(kAreaItem138, 0);
     }
   }

@@ -94,16 +94,6 @@ struct R201Work {
 };
 R201Work* g_work = nullptr;
 
-void AreaArm(int area, TaskEntry script) { RoomAreaSet(area, script, ROOM_TASK_PLAIN); }
-void Start(TaskEntry script, uint32_t argument = 0) {
-  if (!ROOM_CALL(RoomTaskStart, script, argument, ROOM_TASK_INHERIT)) RoomFault("no free task level");
-}
-void Areas(std::initializer_list<int> areas, int on) {
-  for (int a : areas) AreaEnable(a, on);
-}
-void PauseRun(ModelObject* unit, int on) {
-  if (unit) unit->SetPauseRun(on);
-}
 void EffectsKill(uint32_t group) {
   if (group) SceEffectPortGet().EffKill(0, group, nullptr);
 }
@@ -267,17 +257,17 @@ void SlotItemsSetup() {
 void PlatformSetup() {
   if (!RoomFlagIs(kFlagPlatformRaised)) {
     PlatformMove(true, true);
-    AreaArm(34, Area34PlatformRaise);
+    RoomAreaSet(34, Area34PlatformRaise);
   } else if (SlotsPlaced() == 3) {
     PlatformMove(true, true);
-    Areas({kItemAreaSlot0, kItemAreaSlot0 + 1, kItemAreaSlot0 + 2}, 0);
+    RoomAreasEnable({kItemAreaSlot0, kItemAreaSlot0 + 1, kItemAreaSlot0 + 2}, 0);
     return;
   } else {
     PlatformMove(false, true);
   }
   SlotItemsSetup();
-  Start(SlotWatch);
-  AreaArm(27, Area27Slots);
+  RoomStart(SlotWatch);
+  RoomAreaSet(27, Area27Slots);
 }
 
 // ---- The shutter ------------------------------------------------------------------------------------
@@ -316,7 +306,7 @@ void ShutterMove(bool up, bool atOnce) {
     return;
   }
   RoomSound(up ? 36 : 38);
-  Start(ShutterTask, up ? 1 : 0);
+  RoomStart(ShutterTask, up ? 1 : 0);
   RoomEffect(nullptr, 1, up ? 10 : 11, 1, 0);
   for (float step = 0.0f; SetObjGet(kObjShutter); EvtWait(1)) {
     float y = RoomSetObjY(kObjShutter);
@@ -343,13 +333,13 @@ void ShutterMove(bool up, bool atOnce) {
 void Key195Watch(uint32_t) {
   while (!ItemTakeUsed(kItemKey)) EvtWait(1);
   SceEventLock(0);
-  PauseRun(g_PlayerUnit, 1);
-  PauseRun(g_PartnerUnit, 1);
+  RoomPauseRun(g_PlayerUnit, 1);
+  RoomPauseRun(g_PartnerUnit, 1);
   RoomDoorUnlockOn(kLockKey195);
   AreaEnable(11, 0);
   SceMessageEx(1, -1, 1, 0);
-  PauseRun(g_PlayerUnit, 0);
-  PauseRun(g_PartnerUnit, 0);
+  RoomPauseRun(g_PlayerUnit, 0);
+  RoomPauseRun(g_PartnerUnit, 0);
   SceEventUnlock(0);
   RoomFlagOn(kFlagShutterUp);
   RoomDoorUnlockOn(kLockShutterUp);
@@ -407,13 +397,13 @@ void GateSet(bool open) {
     if (gate) ROOM_CALL(EmGateOpen, gate, 0);
     EffectsKill(g_work->gateEffectGroup);
     RoomEffect(nullptr, 1, 3, 1, 0);
-    Areas({0, 1, 3, 40, 5}, 0);
+    RoomAreasEnable({0, 1, 3, 40, 5}, 0);
     return;
   }
   RoomFlagOff(kFlagGateOpen);
   if (gate) ROOM_CALL(EmGateClose, gate, 0);
   RoomEffect(nullptr, 1, 0, 1, g_work->gateEffectGroup);
-  Areas({3, 40, 5}, 1);
+  RoomAreasEnable({3, 40, 5}, 1);
   const bool far = AreaIsTouched(2) != 0;
   AreaEnable(far ? 1 : 0, 1);
   RoomDoorYaw(3, far ? kPi : 0.0f);
@@ -427,14 +417,14 @@ void LeverSceneEnd(uint32_t) {
   if (!FlagArrayTest(kGlobalGateOpened)) GateSet(true);
   CamReturnToArea(0);
   SceEventUnlock(0);
-  PauseRun(g_PlayerUnit, 0);
-  if (RoomFlagIs(kFlagEnemy86Down)) AreaArm(12, Area12Guards);
+  RoomPauseRun(g_PlayerUnit, 0);
+  if (RoomFlagIs(kFlagEnemy86Down)) RoomAreaSet(12, Area12Guards);
   EvtTaskEnd();
 }
 
 void LeverScene(uint32_t) {
-  PauseRun(g_PlayerUnit, 1);
-  PauseRun(Lever(), 1);
+  RoomPauseRun(g_PlayerUnit, 1);
+  RoomPauseRun(Lever(), 1);
   RoomSkipArm(LeverSceneEnd, -1);
   SceEventLock(1);
   RoomCamera(6);
@@ -456,7 +446,7 @@ void LeverWatch(uint32_t) {
   GateSet(false);
   for (EnemyBase* lever; !(lever = Lever()) || !EmLeverIsOn(lever);) EvtWait(1);
   RoomSound(35);
-  Start(LeverScene);
+  RoomStart(LeverScene);
   EvtTaskEnd();
 }
 
@@ -496,7 +486,7 @@ void Area16Enemy86Fight(uint32_t) {
   RoomEffect(nullptr, 1, 4, 0, 0);
   ROOM_CALL(BgmRoomPlay, 1, 0, 1);
   AreaEnable(41, 1);
-  AreaArm(17, Area17ShutterClose);
+  RoomAreaSet(17, Area17ShutterClose);
   EvtWait(17);
   RoomSetObjShow(kObjFight, false);
   while (ActorIsActive(&h)) {
@@ -515,9 +505,9 @@ void Area16Enemy86Fight(uint32_t) {
     CamReturnToArea(0);
     SceEventUnlock(0);
   }
-  Areas({41, 17}, 0);
+  RoomAreasEnable({41, 17}, 0);
   ROOM_CALL(BgmRoomStop, 3);
-  if (RoomFlagIs(kFlagGateOpen)) AreaArm(12, Area12Guards);
+  if (RoomFlagIs(kFlagGateOpen)) RoomAreaSet(12, Area12Guards);
   EvtTaskEnd();
 }
 
@@ -551,7 +541,7 @@ void Area12Guards(uint32_t) {
   ActorBindEnemyEx(&g_work->guard87, 87, kSelector, 0);
   ActorBindEnemyEx(&g_work->guard91, 91, kSelector, 0);
   ActorBindEnemyEx(&g_work->guard92, 92, kSelector, 0);
-  Start(Walkers);
+  RoomStart(Walkers);
   MoveOrder(&g_work->guard87, 13, 2);
   WhileActing(&g_work->guard87);
   MoveOrder(&g_work->guard91, 24, 11);
@@ -570,7 +560,7 @@ void HangingWatch(uint32_t) {
   const int areas[2] = {36, 35};
   for (int k = 0; k < 2; ++k)
     if (RoomFlagIs(kFlagHangingA + static_cast<uint32_t>(k))) AreaEnable(areas[k], 0);
-  if (g_OptionWork->language != 0) Areas({35, 36}, 0);
+  if (g_OptionWork->language != 0) RoomAreasEnable({35, 36}, 0);
   while (!RoomFlagIs(kFlagHangingA) || !RoomFlagIs(kFlagHangingA + 1)) {
     for (int k = 0; k < 2; ++k) {
       const uint32_t flag = kFlagHangingA + static_cast<uint32_t>(k);
@@ -665,18 +655,11 @@ void Area9Warning(uint32_t) {
 void Enemy86Setup() {
   ActorHandle h;
   if (ActorBindEnemy(&h, kEntry86, kSelector, 0, 1, 1)) {
-    bool bound = true;
-    for (auto [motion, block] : {std::pair{&g_work->eventMotion1, kBlockMotion1}, std::pair{&g_work->eventMotion2, kBlockMotion2}}) {
-      uint32_t length = 0;
-      const uint8_t* bytes = RoomDataBlock(block, &length);
-      if (!bytes || MotionDataBind(motion, bytes, length, "r201") != 1) {
-        RoomFault("event motion block %d", block);
-        bound = false;
-      }
-    }
-    if (bound) ActorSetEventMotions(&h, &g_work->eventMotion1, &g_work->eventMotion2);
+    const bool first = RoomMotionBind(&g_work->eventMotion1, kBlockMotion1);
+    const bool second = RoomMotionBind(&g_work->eventMotion2, kBlockMotion2);
+    if (first && second) ActorSetEventMotions(&h, &g_work->eventMotion1, &g_work->eventMotion2);
   }
-  AreaArm(16, Area16Enemy86Fight);
+  RoomAreaSet(16, Area16Enemy86Fight);
 }
 
 void ShutterSetup() {
@@ -687,8 +670,8 @@ void ShutterSetup() {
       RoomSetObjMoved(kObjShutter);
       AreaEnable(10, 1);
     }
-    AreaArm(11, Area11Message);
-    Start(Key195Watch);
+    RoomAreaSet(11, Area11Message);
+    RoomStart(Key195Watch);
   } else if (RoomFlagIs(kFlagShutterUp) && !FlagArrayTest(kGlobalShutterUp)) {
     FlagArraySet(kGlobalShutterUp);
     AreaEnable(10, 0);
@@ -712,11 +695,11 @@ void GateSetup() {
   if (!RoomFlagIs(kFlagGateOpen)) {
     EmGateSetClosed(gate);
     EmLeverSetOff(lever);
-    Start(LeverWatch);
+    RoomStart(LeverWatch);
   } else {
     EmGateSetOpen(gate);
     EmLeverSetOn(lever);
-    Areas({0, 1, 3, 40, 5}, 0);
+    RoomAreasEnable({0, 1, 3, 40, 5}, 0);
   }
 }
 
@@ -724,7 +707,7 @@ void GateSetup() {
 
 void R201Init() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
-  Areas({0, 1}, 0);
+  RoomAreasEnable({0, 1}, 0);
   PlatformSetup();
   if (GameProgressFlagTest(kProgressArea37)) {
     AreaEnable(7, 0);
@@ -734,12 +717,12 @@ void R201Init() {
     AreaEnable(37, 0);
   }
   if (!AreaIsItemTaken(kItemAreaPickup)) {
-    AreaArm(32, Area32ItemPickup);
+    RoomAreaSet(32, Area32ItemPickup);
     AreaEnable(kItemAreaPickup, 1);
-    PauseRun(AreaGetItemUnit(kItemAreaPickup), 1);
+    RoomPauseRun(AreaGetItemUnit(kItemAreaPickup), 1);
   }
   AreaEnable(41, 0);
-  if (!RoomFlagIs(kFlagIntroSeen)) AreaArm(15, Area15Enemy86Intro);
+  if (!RoomFlagIs(kFlagIntroSeen)) RoomAreaSet(15, Area15Enemy86Intro);
   const SystemWorkGame& game = g_SystemWork->game;
   if (!RoomFlagIs(kFlagEnemy86Down)) {
     Enemy86Setup();
@@ -747,15 +730,15 @@ void R201Init() {
     RoomSetObjShow(kObjFight, false);
     const bool resumed = (g_SystemWork->sysFlags & SYS_FLAG_RESUME) || game.previousRoom == 0x203 ||
                          game.previousRoom == 0xfff;
-    if (resumed && RoomFlagIs(kFlagGateOpen)) AreaArm(12, Area12Guards);
+    if (resumed && RoomFlagIs(kFlagGateOpen)) RoomAreaSet(12, Area12Guards);
   }
   ShutterSetup();
   GateSetup();
   ROOM_CALL(ReadModuleGet, kModule27, nullptr, 0);
-  if (!GameProgressFlagTest(kProgressScene)) AreaArm(8, Area8Cutscene);
-  if (!RoomFlagIs(kFlagWarning)) AreaArm(9, Area9Warning);
+  if (!GameProgressFlagTest(kProgressScene)) RoomAreaSet(8, Area8Cutscene);
+  if (!RoomFlagIs(kFlagWarning)) RoomAreaSet(9, Area9Warning);
   HangingCreate();
-  Start(HangingWatch);
+  RoomStart(HangingWatch);
   SceAreaOneShot(38, 143, kFlagDropA, 16, DropUse, DropDone, 0, 0);
   SceAreaOneShot(39, 144, kFlagDropB, 17, DropUse, DropDone, 1, 0);
   AreaSetPromptLabel(38, 1);

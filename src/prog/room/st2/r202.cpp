@@ -135,27 +135,10 @@ struct R202Work {
 };
 R202Work* g_work = nullptr;
 
-EventTaskSlot* Start(TaskEntry script, uint32_t argument = 0, uint8_t attributes = ROOM_TASK_INHERIT) {
-  EventTaskSlot* slot = ROOM_CALL(RoomTaskStart, script, argument, attributes);
-  if (!slot) RoomFault("no free task level");
-  return slot;
-}
-void AreaArm(int area, TaskEntry script, uint8_t attributes = ROOM_TASK_PLAIN) {
-  RoomAreaSet(area, script, attributes);
-}
-void Show(std::initializer_list<int> objects, bool on) {
-  for (int n : objects) RoomSetObjShow(n, on);
-}
-void Areas(std::initializer_list<int> areas, int on) {
-  for (int a : areas) AreaEnable(a, on);
-}
 LauncherRecord* Record(uint32_t argument) { return &g_work->launchers[argument & 3u]; }
 uint32_t Index(const LauncherRecord* r) { return static_cast<uint32_t>(r - g_work->launchers); }
 EnemyBase* Prop(const LauncherRecord* r) { return RoomUnit<EnemyBase>(r->prop); }
 ModelPart* ArmPart(const LauncherRecord* r) { return RoomSetObjPart(r->arm); }
-void PauseRun(ModelObject* unit, int on) {
-  if (unit) unit->SetPauseRun(on);
-}
 
 // ---- The launchers ------------------------------------------------------------------------------------
 
@@ -218,8 +201,8 @@ void LaunchersSetup() {
     ++r->pairCount;
   }
   g_work->launchers[0].throwHeight = 7000.0f;
-  if (!RoomFlagIs(kFlagBreach)) g_work->guardTask = Start(LoaderGuard);
-  g_work->launchersTask = Start(LaunchersRun);
+  if (!RoomFlagIs(kFlagBreach)) g_work->guardTask = RoomStart(LoaderGuard);
+  g_work->launchersTask = RoomStart(LaunchersRun);
 }
 
 bool LoaderWorking(const LauncherRecord* r) {
@@ -484,8 +467,8 @@ void LaunchersStop() {
 void BreachWatch(uint32_t) {
   LauncherRecord* r = &g_work->launchers[kLauncherBreach];
   for (EnemyBase* prop; (prop = Prop(r)) && EmFlagTest(prop, 5);) EvtWait(1);
-  Show({44, 110}, false);
-  Show({109, 112}, true);
+  RoomSetObjsShow({44, 110}, false);
+  RoomSetObjsShow({109, 112}, true);
   RoomEffect(nullptr, 1, 6, 0, 0);
   RoomSound(11);
   EvtTaskEnd();
@@ -494,7 +477,7 @@ void BreachWatch(uint32_t) {
 void BreachStart(uint8_t attributes) {
   ActorSetStatus(&g_work->commander, 1);
   SetState(&g_work->launchers[kLauncherBreach], LAUNCH_ORDER);
-  Start(BreachWatch, 0, attributes);
+  RoomStart(BreachWatch, 0, attributes);
 }
 
 void LaunchersPauseRun(uint8_t on) {
@@ -506,7 +489,7 @@ void Area5SceneEnd(uint32_t) {
   if (!FlagArrayTest(kGlobalBreachWatch)) BreachStart(ROOM_TASK_GAME_PAUSE);
   ActorSetPauseRun(&g_work->commander, 0);
   ActorSetPauseRun(&r->loader, 0);
-  PauseRun(Prop(r), 0);
+  RoomPauseRun(Prop(r), 0);
   LaunchersPauseRun(0);
   if (g_work->guardTask) {
     EvtTaskKill(g_work->guardTask);
@@ -529,7 +512,7 @@ void Area5Scene(uint32_t) {
   ROOM_CALL(BgmRoomPlay, 1, 0, 1);
   ActorSetPauseRun(&g_work->commander, 1);
   ActorSetPauseRun(&r->loader, 1);
-  PauseRun(Prop(r), 1);
+  RoomPauseRun(Prop(r), 1);
   LaunchersPauseRun(1);
   r->targetPoint = Vec4{21929.0f, 5598.0f, -37644.0f, 1.0f};
   r->fixedTarget = 1;
@@ -595,7 +578,7 @@ void JackSpeed(ModelObject* jack, int from, int to) {
   const MotFrameTable* oldTable = g_work->playerKeysBound[from] ? &g_work->playerKeys[from] : nullptr;
   const MotFrameTable* newTable = g_work->playerKeysBound[to] ? &g_work->playerKeys[to] : nullptr;
   if (!newTable || !g_work->jackKeysBound[to]) return;  // an absent speed block leaves the motions
-  const int frame = player && ModelGetMotFrame(player) > 0 ? ModelGetMotFrame(player) : 0;
+  const int frame = RoomMotionFrame(player) > 0 ? RoomMotionFrame(player) : 0;
   const int oldCount = oldTable && oldTable->count ? oldTable->count : 1;
   int next = frame * newTable->count / oldCount + 1;
   if (next >= newTable->count) next = 0;
@@ -674,9 +657,9 @@ void Area2Jack(uint32_t) {
     RoomFlagOn(kFlagJackDone);
     RoomSound(8);
     EvtWait(30);
-    AreaArm(4, Area4Collapse);
+    RoomAreaSet(4, Area4Collapse);
   } else {
-    AreaArm(2, Area2Jack, ROOM_TASK_GAME_PAUSE);
+    RoomAreaSet(2, Area2Jack, ROOM_TASK_GAME_PAUSE);
     AreaEnable(2, 1);
   }
   CamReturnToArea(0);
@@ -690,7 +673,7 @@ void Area4Collapse(uint32_t) {
   RoomFlagOn(kFlagCollapse);
   RoomDoorUnlockOn(kLockCollapse);
   LaunchersStop();
-  PauseRun(g_PlayerUnit, 1);
+  RoomPauseRun(g_PlayerUnit, 1);
   ModelObject* partner = g_PartnerUnit;
   if (partner) {
     if (ScePlayerPortGet().PartnerGetStateBits() & kPartnerOutOfScene) {
@@ -747,8 +730,8 @@ void Area4Collapse(uint32_t) {
   CamReturnToArea(0);
   AreaEnable(3, 0);
   AreaEnable(22, 1);
-  PauseRun(g_PlayerUnit, 0);
-  PauseRun(g_PartnerUnit, 0);
+  RoomPauseRun(g_PlayerUnit, 0);
+  RoomPauseRun(g_PartnerUnit, 0);
   SceEventUnlock(0);
   if (g_PartnerUnit && partnerBack) {
     Vec4 at{3215.0f, 9032.0f, -27553.0f, 1.0f};
@@ -760,7 +743,7 @@ void Area4Collapse(uint32_t) {
     ScePlayerPortGet().PartnerCommand(1, 0);
   }
   EvtWait(30);
-  Start(FightMusic, 1);
+  RoomStart(FightMusic, 1);
   EvtTaskEnd();
 }
 
@@ -800,7 +783,7 @@ void PatrolSetup() {
     ActorBindEnemy(&p->walker, rows[k].entry, kSelector, 0, 1, 1);
     p->points[0] = rows[k].a, p->points[1] = rows[k].b;
     p->index = rows[k].index;
-    if (ActorIsLive(&p->walker)) Start(Patrol, k);
+    if (ActorIsLive(&p->walker)) RoomStart(Patrol, k);
   }
 }
 
@@ -864,15 +847,8 @@ void FlapDone(uint32_t which) {
 // The jack's motions and key tables, the player's and the jack model's; each bound or left out.
 void JackMotionsBind() {
   uint32_t length = 0;
-  const auto motion = [&length](MotionData* out, int block) {
-    const uint8_t* bytes = RoomDataBlock(block, &length);
-    if (!bytes || MotionDataBind(out, bytes, length, "r202") != 1) {
-      *out = MotionData{};
-      RoomFault("motion block %d", block);
-    }
-  };
-  motion(&g_work->playerJack, kBlockPlayerJack);
-  motion(&g_work->jackMotion, kBlockJackMotion);
+  RoomMotionBind(&g_work->playerJack, kBlockPlayerJack);
+  RoomMotionBind(&g_work->jackMotion, kBlockJackMotion);
   for (int k = 0; k < kJackSpeeds; ++k) {
     for (auto [table, bound, block] : {std::tuple{&g_work->playerKeys[k], &g_work->playerKeysBound[k], kBlockPlayerKeys + k},
                                        std::tuple{&g_work->jackKeys[k], &g_work->jackKeysBound[k], kBlockJackKeys + k}}) {
@@ -881,24 +857,12 @@ void JackMotionsBind() {
       if (!*bound) RoomFault("key table block %d", block);
     }
   }
-  const uint8_t* loader = RoomDataBlock(kBlockLoaderMotion, &length);
-  if (!loader || MotionDataBind(&g_work->loaderMotion, loader, length, "r202") != 1) {
-    g_work->loaderMotion = MotionData{};
-    RoomFault("motion block %d", kBlockLoaderMotion);
-  }
+  RoomMotionBind(&g_work->loaderMotion, kBlockLoaderMotion);
 }
 
 void JackSetup() {
-  uint32_t modelLength = 0, textureLength = 0;
-  uint8_t* model = RoomDataBlock(kBlockJackModel, &modelLength);
-  uint8_t* texture = RoomDataBlock(kBlockJackTexture, &textureLength);
-  ModelObject* jack = nullptr;
-  if (model && texture) {
-    const Vec4 at{19974.0f, 11555.0f, -21476.0f, 1.0f}, still{};
-    jack = ROOM_CALL(SetObjCreate, model, modelLength, texture, textureLength, &at, &still, nullptr, 1);
-    if (jack) ModelPmdAttach("XFile\\Obj\\obm\\obm3200.pmd", jack, nullptr, MODEL_PMD_CLASS_ROOM);
-  }
-  if (!jack) RoomFault("jack blocks %d and %d", kBlockJackModel, kBlockJackTexture);
+  const Vec4 at{19974.0f, 11555.0f, -21476.0f, 1.0f}, still{};
+  ModelObject* jack = RoomSetObjFromBlocks(kBlockJackModel, kBlockJackTexture, at, still, "XFile\\Obj\\obm\\obm3200.pmd");
   RoomUnitSet(&g_work->jackModel, jack);
   JackMotionsBind();
 }
@@ -933,18 +897,18 @@ void PusherCreate() {
 void R202Init() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
   if (RoomFlagIs(kFlagCollapse)) {
-    Show({44, 110}, false);
-    Show({109, 112}, true);
+    RoomSetObjsShow({44, 110}, false);
+    RoomSetObjsShow({109, 112}, true);
   } else {
     LaunchersSetup();
     if (!RoomFlagIs(kFlagBreach)) {
-      AreaArm(5, Area5Scene);
-      Show({44, 110}, true);
-      Show({109, 112}, false);
+      RoomAreaSet(5, Area5Scene);
+      RoomSetObjsShow({44, 110}, true);
+      RoomSetObjsShow({109, 112}, false);
     } else {
-      Show({44, 110}, false);
-      Show({109, 112}, true);
-      Start(FightMusic, 0);
+      RoomSetObjsShow({44, 110}, false);
+      RoomSetObjsShow({109, 112}, true);
+      RoomStart(FightMusic, 0);
       FlagArraySet(kGlobalFire);
       ActorBindEnemyEx(&g_work->commander, kEntryCommander, kSelector, 0);
       ActorSetStatus(&g_work->commander, 1);
@@ -958,29 +922,29 @@ void R202Init() {
     g_work->base104Y = ObjY(kObjLift104);
     for (int n : {kObjLift51, kObjLift52, kObjLift104}) RoomSetObjSetY(n, ObjY(n) - kLiftDrop);
     LiftTo(-kLiftDrop);
-    AreaArm(2, Area2Jack, ROOM_TASK_GAME_PAUSE);
+    RoomAreaSet(2, Area2Jack, ROOM_TASK_GAME_PAUSE);
     AreaEnable(21, 1);
     AreaEnable(22, 0);
     PatrolSetup();
   } else if (!RoomFlagIs(kFlagCollapse)) {
-    AreaArm(4, Area4Collapse);
+    RoomAreaSet(4, Area4Collapse);
     RoomSetObjShow(kObjYard, true);
     RoomSetObjShow(kObjYardAfter, false);
-    Areas({21, 22}, 0);
+    RoomAreasEnable({21, 22}, 0);
     PatrolSetup();
   } else {
     AreaEnable(3, 0);
     RoomSetObjShow(kObjYard, false);
     RoomSetObjShow(kObjYardAfter, true);
-    Areas({17, 21}, 0);
+    RoomAreasEnable({17, 21}, 0);
     AreaEnable(22, 1);
     KilledEntries();
   }
   PusherCreate();
   SceAreaOneShot(19, 129, kFlagFlapA, 6, FlapUse, FlapDone, 0, 0);
   SceAreaOneShot(20, 131, kFlagFlapB, 7, FlapUse, FlapDone, 1, 0);
-  if (!RoomFlagIs(kFlagWoken)) AreaArm(23, Area23Wake);
-  if (!RoomFlagIs(kFlagIntro)) AreaArm(24, Area24Intro);
+  if (!RoomFlagIs(kFlagWoken)) RoomAreaSet(23, Area23Wake);
+  if (!RoomFlagIs(kFlagIntro)) RoomAreaSet(24, Area24Intro);
 }
 
 void R202Frame() {}

@@ -52,10 +52,6 @@ struct R203Work {
 };
 R203Work* g_work = nullptr;
 
-void AreaArm(int area, TaskEntry script) { RoomAreaSet(area, script, ROOM_TASK_PLAIN); }
-void Start(TaskEntry script, uint32_t argument = 0) {
-  if (!ROOM_CALL(RoomTaskStart, script, argument, ROOM_TASK_INHERIT)) RoomFault("no free task level");
-}
 ActorHandle* Slot(int n) { return &g_work->slots[n]; }
 // A slot bound to its entry (selector 2, not when its kill is booked, the entry's state bit left).
 bool Bind(int slot, int entry) { return ActorBindEnemy(Slot(slot), entry, kSelector, 0, 1, 0); }
@@ -230,16 +226,16 @@ void R203Init() {
     }
     if (variant)
       for (int k = 0; k < 3; ++k)
-        if (Bind(k, 52 + k)) Start(Patrol, static_cast<uint32_t>(k));
+        if (Bind(k, 52 + k)) RoomStart(Patrol, static_cast<uint32_t>(k));
   } else if (variant) {
     const int entries[7] = {70, 71, 72, 55, 57, 58, 59};
     for (int k = 0; k < 7; ++k) Bind(2 + k, entries[k]);
-    AreaArm(kItemAreaWave, Area138Reinforce);
-    Start(Scout);
+    RoomAreaSet(kItemAreaWave, Area138Reinforce);
+    RoomStart(Scout);
   }
   if (!RoomDoorUnlockIs(kLock14)) {
-    AreaArm(1, Area1Locked);
-    Start(Key167Watch);
+    RoomAreaSet(1, Area1Locked);
+    RoomStart(Key167Watch);
   }
   if (!RoomFlagIs(kFlagScene)) {
     if (!StatFlagTest(kStatPartnerBrought) && g_PlayerUnit) {
@@ -249,10 +245,10 @@ void R203Init() {
       ROOM_CALL(ScePlayerPortGet().PartnerSpawn, 1, point, g_PlayerUnit->rotation.y);
       ScePlayerPortGet().PartnerCommand(1, 0);
     }
-    AreaArm(3, Area3Cutscene);
+    RoomAreaSet(3, Area3Cutscene);
     EvtRegisterFunc("evt_r203s00_func", Scene00);
   }
-  Start(FightMusic);
+  RoomStart(FightMusic);
   SceAreaOneShot(7, 138, kFlagObj23, 3, Obj23Open, Obj23Opened, 23, 0);
   SceAreaOneShot(8, 136, kFlagDoor27, 4, Door27Open, Door27Opened, 0, 0);
 }
