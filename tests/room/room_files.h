@@ -46,6 +46,18 @@ inline Bytes BlocksFile(uint32_t count, const std::map<int, Bytes>& given, const
   return file;
 }
 
+// The same with tagged blocks first (the limits, areas or scenery the room load finds by their tags):
+// the room's own blocks keep their indices, which must lie past the tagged ones.
+inline Bytes TaggedBlocksFile(const std::vector<scenario_test::Block>& tagged, uint32_t count,
+                              const std::map<int, Bytes>& given) {
+  std::vector<scenario_test::Block> blocks = tagged;
+  for (uint32_t n = static_cast<uint32_t>(tagged.size()); n < count; ++n) {
+    const auto it = given.find(static_cast<int>(n));
+    blocks.push_back({"BLK", it == given.end() ? Bytes{1, 2, 3, 4} : it->second});
+  }
+  return scenario_test::TagFile(blocks);
+}
+
 // A collision mesh of one wall across x = x from z0 to z1, `height` high from y, facing -x.
 inline Bytes WallMesh(float x, float z0, float z1, float y, float height) {
   worldtest::MeshShape s;
@@ -105,12 +117,13 @@ inline Bytes R202File(const std::vector<int>& absent = {}) {
 // Room 0x204's file: the swings' model and textures (27, 28), their motions (29 to 32) and the
 // player's on them (33, 34, 35, 37), the units' poses (39 for entry 81, 40 for the others) and entry
 // 81's carried model (41, 42).
-inline Bytes R204File(const std::vector<int>& absent = {}) {
+inline std::map<int, Bytes> R204Blocks() {
   const Bytes motion = worldtest::Motion(60, {});
   std::map<int, Bytes> blocks{{27, ChainModel(2)}, {28, worldtest::TexturePack()}, {39, motion}, {40, motion},
                               {41, ChainModel(2)}, {42, worldtest::TexturePack()}};
   for (int n : {29, 30, 31, 32, 33, 34, 35, 37}) blocks[n] = motion;
-  return BlocksFile(43, blocks, absent);
+  return blocks;
 }
+inline Bytes R204File(const std::vector<int>& absent = {}) { return BlocksFile(43, R204Blocks(), absent); }
 
 }  // namespace room_test
