@@ -18,7 +18,7 @@ using room_test::St2Test;
 using room_test::Trace;
 
 constexpr uint16_t kRoom = 0x200;
-constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+using room_test::Flag;
 constexpr uint32_t kAmbush = Flag(0), kChapterEnd = Flag(2), kIntro = Flag(4), kObj54 = Flag(5);
 const char* const kWaveSound = "SndSeRequest 6 3";
 

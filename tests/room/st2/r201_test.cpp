@@ -22,7 +22,7 @@ using room_test::St2Test;
 using room_test::Trace;
 
 constexpr uint16_t kRoom = 0x201;
-constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+using room_test::Flag;
 constexpr uint32_t kSlots = Flag(6) | Flag(7) | Flag(8), kRaised = Flag(9);
 constexpr float kPlatformY = 4000.0f, kDrop = 6012.0f;
 
@@ -162,7 +162,7 @@ TEST_F(R201, EveryLaterEntrySetsUpItsEndStateAndStartsNoOneTimeScript) {
   const uint32_t all = Flag(0) | Flag(1) | Flag(2) | Flag(4) | Flag(5) | kSlots | kRaised | Flag(10) | Flag(11) |
                        Flag(12) | Flag(13);
   GameProgressFlagSet(15);
-  g_SystemWork->game.doorUnlockFlags[0] |= 0x80000000u >> 16;
+  g_SystemWork->game.doorUnlockFlags[0] |= Flag(16);
   Start(all);
   EXPECT_NEAR(Y(92), kPlatformY - kDrop, 0.01f);
   EXPECT_FLOAT_EQ(Y(83), 2600.0f);

@@ -19,7 +19,7 @@ using room_test::St2Test;
 using room_test::Trace;
 
 constexpr uint16_t kRoom = 0x202;
-constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+using room_test::Flag;
 constexpr uint32_t kJackDone = Flag(0), kCollapse = Flag(1), kBreach = Flag(2);
 constexpr float kLiftY = 8000.0f, kDrop = 7539.0f;
 constexpr uint64_t kPump = uint64_t{1} << 40;

@@ -15,7 +15,7 @@ using room_test::St2Test;
 using room_test::Trace;
 
 constexpr uint16_t kRoom = 0x203;
-constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+using room_test::Flag;
 constexpr uint32_t kStatPartner = 101;
 
 class R203 : public St2Test {
@@ -184,7 +184,7 @@ TEST_F(R203, TheFirstEntryBringsThePartnerOnceAndTheSceneIsPlayedOnce) {
   Trace().clear();
   Areas();
   SetObjects({{23}, {26}, {27}});
-  g_SystemWork->game.doorUnlockFlags[0] |= 0x80000000u >> 14;
+  g_SystemWork->game.doorUnlockFlags[0] |= Flag(14);
   Start(true, false, Flag(3) | Flag(4) | Flag(6));
   PlayerTo(At(3));
   RoomFrames(R203Frame, 3);

@@ -24,7 +24,7 @@ using room_test::St2Test;
 using room_test::Trace;
 
 constexpr uint16_t kRoom = 0x204;
-constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+using room_test::Flag;
 constexpr uint32_t kChapterEnd = Flag(0), kSiege = Flag(1), kBegun = Flag(2), kGateScene = Flag(6);
 constexpr uint32_t kCall14 = Flag(7), kDown = Flag(8), kGatesOpen = Flag(9);
 constexpr int kSlotEntries[] = {74, 75, 76, 77, 78, 80, 81, 82, 84};  // slots 0 to 10 but 5 and 9

@@ -27,6 +27,9 @@
 
 namespace room_test {
 
+// Bit n of a room's flag word (bit 0 the top one), as the rooms' flag numbers count them.
+constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+
 class St2Test : public RoomTest {
  protected:
   void SetUp() override {

@@ -26,6 +26,7 @@
 #include "prog/scenario/stage/stage.h"
 #include "prog/world/objects/unit_refs.h"
 #include "room/room_fixture.h"
+#include "room/st2/st2_fixture.h"
 #include "room_blocks.h"
 #include "scenario/scene_builders.h"
 #include "weapon/weapon_fixture.h"
@@ -34,7 +35,7 @@ namespace {
 
 using scenario_test::Bytes;
 
-constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+using room_test::Flag;
 constexpr int kSlotEntries[] = {74, 75, 76, 77, 78, 80, 81, 82, 84};
 constexpr float kFloor = 0.0f;
 

@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr uint16_t kRoom = 0x200;
-
 // Room flags.
 enum : uint32_t { kFlagAmbush = 0, kFlagChapterEnd = 2, kFlagIntro = 4, kFlagObj54 = 5 };
 // Game, system and progress flags.

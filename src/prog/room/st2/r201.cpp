@@ -10,15 +10,14 @@
 #include "prog/enemy/actor/actor_family.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/menu/item/item_inventory.h"
-#include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/ss_system.h"
-#include "prog/menu/subscreen/sscrn.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/object/props/obj_noise_maker.h"
 #include "prog/objem/gate/em_gate.h"
 #include "prog/objem/lever/em_lever.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/room/st2/st2_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -64,7 +63,6 @@ enum : int { kBlockMotion1 = 28, kBlockMotion2 = 29, kBlockHangingModel = 30, kB
 enum : uint16_t { kItemSlot0 = 30, kItemSlot1 = 31, kItemSlot2 = 57, kItemKey = 195 };
 enum : int { kItemAreaPickup = 128, kItemAreaSlot0 = 148 };
 enum : uint8_t { kModule27 = 27 };
-enum : int { kSsEventMode = 1 };
 // The light-set bits of a slot item's light mask: lit as a pickup, not as an item.
 enum : uint8_t { kLightPickup = 0x10, kLightItem = 0x20 };
 
@@ -228,8 +226,7 @@ void Area27Slots(uint32_t) {
   EvtWait(15);
   SlotMessage();
   RoomCameraWait();
-  if (ItemCount(kItemSlot0) > 0 || ItemCount(kItemSlot1) > 0 || ItemCount(kItemSlot2) > 0)
-    ROOM_CALL(SsRequest, SS_REQUEST_ITEMS, kSsEventMode);
+  if (ItemCount(kItemSlot0) > 0 || ItemCount(kItemSlot1) > 0 || ItemCount(kItemSlot2) > 0) St2ItemScreen();
   SceEventUnlock(0);
   EvtTaskEnd();
 }
@@ -349,14 +346,7 @@ void Key195Watch(uint32_t) {
   EvtTaskEnd();
 }
 
-void Area11Message(uint32_t) {
-  SceMessageEx(0, -1, 0, AREA_MESSAGE_KEEP_CAMERA);
-  if (ItemCount(kItemKey) > 0)
-    ROOM_CALL(SsRequest, SS_REQUEST_ITEMS, kSsEventMode);
-  else
-    CamReturnToArea(0);
-  EvtTaskEnd();
-}
+void Area11Message(uint32_t) { St2LockedMessage(0, kItemKey); }
 
 void Area17ShutterClose(uint32_t) {
   SceEventLock(1);

@@ -10,12 +10,11 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/menu/item/item_inventory.h"
-#include "prog/menu/subscreen/ss_context.h"
-#include "prog/menu/subscreen/sscrn.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/room/st2/st2_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -37,10 +36,6 @@ enum : uint32_t { kFlagScene = 3, kFlagObj23 = 4, kFlagDoor27 = 6 };
 enum : uint32_t { kLock14 = 14, kProgressPatrols = 15, kStatPartnerBrought = 3 * 32 + 5, kGlobalNoScout = 64 };
 enum : int { kSelector = 2, kInstanceDoor = 5, kItemKey = 167, kItemAreaWave = 138, kAreaWaveZone = 2 };
 enum : uint8_t { kModule17 = 17 };
-enum : int { kSsEventMode = 1 };
-// SceMessageEx's option that keeps the message's camera (the area handlers' AREA_MESSAGE_KEEP_CAMERA;
-// their header and the door's both name the door-unlock count).
-enum : uint32_t { kMessageKeepCamera = 0x4 };
 constexpr int kSlots = 13, kZoneFull = 4;
 constexpr float kMusicRange2 = 900000000.0f;  // 30000 squared
 
@@ -59,14 +54,7 @@ void Send(int slot, const Vec4& at, uint32_t command) { ActorCallOp16(Slot(slot)
 
 // ---- The lock, the scout and the wave ---------------------------------------------------------------
 
-void Area1Locked(uint32_t) {
-  SceMessageEx(0, -1, 3, kMessageKeepCamera);
-  if (ItemCount(kItemKey) > 0)
-    ROOM_CALL(SsRequest, SS_REQUEST_ITEMS, kSsEventMode);
-  else
-    CamReturnToArea(0);
-  EvtTaskEnd();
-}
+void Area1Locked(uint32_t) { St2LockedMessage(3, kItemKey); }
 
 void Key167Watch(uint32_t) {
   while (!ItemTakeUsed(kItemKey)) EvtWait(1);
