@@ -46,15 +46,16 @@ inline Bytes BlocksFile(uint32_t count, const std::map<int, Bytes>& given, const
   return file;
 }
 
-// The same with tagged blocks first (the limits, areas or scenery the room load finds by their tags):
-// the room's own blocks keep their indices, which must lie past the tagged ones.
+// The same with tagged blocks after the room's own (the limits, areas or scenery the room load finds by
+// their tags): the room's blocks keep their indices 0 to count - 1.
 inline Bytes TaggedBlocksFile(const std::vector<scenario_test::Block>& tagged, uint32_t count,
                               const std::map<int, Bytes>& given) {
-  std::vector<scenario_test::Block> blocks = tagged;
-  for (uint32_t n = static_cast<uint32_t>(tagged.size()); n < count; ++n) {
+  std::vector<scenario_test::Block> blocks;
+  for (uint32_t n = 0; n < count; ++n) {
     const auto it = given.find(static_cast<int>(n));
     blocks.push_back({"BLK", it == given.end() ? Bytes{1, 2, 3, 4} : it->second});
   }
+  blocks.insert(blocks.end(), tagged.begin(), tagged.end());
   return scenario_test::TagFile(blocks);
 }
 

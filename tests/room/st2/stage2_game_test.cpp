@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "dwr/input/dwr_pad_script.h"
+#include "em/game/em_room_files.h"
 #include "enemy/enemy_packs.h"
 #include "null_game.h"
 #include "player/player_blocks.h"
@@ -39,65 +42,107 @@ using room_test::Flag;
 constexpr int kSlotEntries[] = {74, 75, 76, 77, 78, 80, 81, 82, 84};
 constexpr float kFloor = 0.0f;
 
-// Room 0x204's file for the loop: limits, a floor under the yard, its areas (the chapter end far off,
-// the low zone 15, the drop zone 25 round (0, -40000)), its scenery and its own blocks.
-Bytes R204GameFile() {
-  std::vector<scene_test::AreaDef> areas;
-  for (uint8_t id : {2, 5, 6}) {
-    scene_test::AreaDef a;
-    a.kind = AREA_KIND_SCRIPT, a.id = id, a.x = 60000.0f + 5000.0f * id, a.z = 60000.0f, a.height = 4000.0f;
-    a.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
-    areas.push_back(a);
-  }
-  for (uint8_t id : {7, 9, 10, 11, 13, 15, 16, 17, 18, 19, 26}) {
-    scene_test::AreaDef a;
-    a.id = id, a.x = -60000.0f, a.z = 5000.0f * id;
-    areas.push_back(a);
-  }
-  // The alarm zone: flag 65 of the frame flags while the player stands round his entry point.
-  scene_test::AreaDef zone;
-  zone.kind = AREA_KIND_FLAG, zone.id = 30, zone.z = 10000.0f, zone.radius = 3000.0f, zone.height = 4000.0f;
-  zone.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
-               {AREA_FLAG_NUMBER, scene_test::U16(65)}};
-  areas.push_back(zone);
-  scene_test::AreaDef drop;
-  drop.id = 25, drop.shape = AREA_SHAPE_QUAD, drop.z = -40000.0f, drop.radius = 6000.0f, drop.height = 8000.0f;
-  areas.push_back(drop);
+// A room file for the loop: limits, a floor under the whole yard, its areas (item areas apart), its
+// set objects (one-joint models at x = 1000 n, z = 30000) and its own blocks at their indices.
+Bytes GameRoomFile(const std::vector<scene_test::AreaDef>& areas, const std::vector<scene_test::AreaDef>& items,
+                   const std::vector<uint8_t>& setObjects, uint32_t count, const std::map<int, Bytes>& blocks) {
   std::vector<scene_test::SetRecord> scenery;
-  for (uint8_t n : {12, 20, 23, 24, 28, 52, 53, 54, 55, 57, 58, 59, 60, 61}) {
+  for (uint8_t n : setObjects) {
     scene_test::SetRecord r;
     r.index = n, r.x = 1000.0f * n, r.z = 30000.0f;
     scenery.push_back(r);
   }
   const Bytes hall = demo::Hall(-70000.0f, -70000.0f, 70000.0f, 70000.0f, kFloor, 3000.0f);
-  return room_test::TaggedBlocksFile(
-      {{"CNS", demo::Limits({{ROOM_LIMIT_CHARACTERS, 48}, {ROOM_LIMIT_ROOM_OBJECTS, 32}, {ROOM_LIMIT_LIGHTS, 16},
-                             {ROOM_LIMIT_WORK_SIZE, 0x1000}, {ROOM_LIMIT_MODEL_NODES1, 2000},
-                             {ROOM_LIMIT_MODEL_NODES2, 2000}})},
-       {"SAT", hall},
-       {"EAT", hall},
-       {"AEV", scene_test::AreaBlock(false, areas)},
-       {"SMD", scene_test::SmdBlock(scenery, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()})}},
-      43, room_test::R204Blocks());
+  std::vector<scenario_test::Block> tagged = {
+      {"CNS", demo::Limits({{ROOM_LIMIT_CHARACTERS, 48}, {ROOM_LIMIT_ROOM_OBJECTS, 32}, {ROOM_LIMIT_LIGHTS, 16},
+                            {ROOM_LIMIT_WORK_SIZE, 0x1000}, {ROOM_LIMIT_MODEL_NODES1, 2000},
+                            {ROOM_LIMIT_MODEL_NODES2, 2000}})},
+      {"SAT", hall},
+      {"EAT", hall},
+      {"AEV", scene_test::AreaBlock(false, areas)},
+      {"SMD", scene_test::SmdBlock(scenery, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()})}};
+  if (!items.empty()) tagged.push_back({"ITA", scene_test::AreaBlock(true, items)});
+  return room_test::TaggedBlocksFile(tagged, count, blocks);
 }
 
-// List 3: entries 74 to 84 but 79 and 83, the common family's, in a row across the yard south of the
-// player's place.
-Bytes SiegeList() {
+// An area of a kind at (x, z), `radius` round, fired once when it is a script's.
+scene_test::AreaDef AreaAt(uint8_t kind, int id, float x, float z, float radius = 1500.0f) {
+  scene_test::AreaDef a;
+  a.kind = kind, a.id = static_cast<uint8_t>(id), a.x = x, a.z = z, a.radius = radius, a.height = 4000.0f;
+  if (kind == AREA_KIND_SCRIPT) a.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
+  return a;
+}
+
+// Room 0x200's file: the ambush's area 0 at (10000, 0) with entries 100 and 102 beyond it, the turn's
+// area 3 and the way ahead's 11 far off, the chapter end's area 4 at (0, 20000), the message area 2,
+// area 8 of set object 54, item area 138, set objects 8, 9 and 54, and the ambush's walls.
+Bytes R200GameFile() {
+  const std::vector<scene_test::AreaDef> areas = {
+      AreaAt(AREA_KIND_SCRIPT, 0, 10000.0f, 0.0f),     AreaAt(AREA_KIND_SCRIPT, 2, -40000.0f, 40000.0f),
+      AreaAt(AREA_KIND_PRESENCE, 3, -40000.0f, 0.0f),  AreaAt(AREA_KIND_SCRIPT, 4, 0.0f, 20000.0f),
+      AreaAt(AREA_KIND_PRESENCE, 8, 40000.0f, 40000.0f), AreaAt(AREA_KIND_PRESENCE, 11, 40000.0f, 0.0f)};
+  const std::vector<scene_test::AreaDef> items = {AreaAt(AREA_KIND_PRESENCE, 138 - AREA_ITEM_ID_BIAS, 40000.0f, -40000.0f)};
+  const Bytes wall = room_test::WallMesh(12000.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return GameRoomFile(areas, items, {8, 9, 54}, 16, {{1, wall}, {14, wall}});
+}
+
+// Room 0x204's file for the loop: the chapter end far off, the low zone 15, the drop zone 25 round
+// (0, -40000), the alarm zone round the player's entry point, its scenery and its own blocks.
+Bytes R204GameFile() {
+  std::vector<scene_test::AreaDef> areas;
+  for (uint8_t id : {2, 5, 6}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f + 5000.0f * id, 60000.0f, 500.0f));
+  for (uint8_t id : {7, 9, 10, 11, 13, 15, 16, 17, 18, 19, 26})
+    areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 5000.0f * id, 500.0f));
+  // The alarm zone: flag 65 of the frame flags while the player stands round his entry point.
+  scene_test::AreaDef zone = AreaAt(AREA_KIND_FLAG, 30, 0.0f, 10000.0f, 3000.0f);
+  zone.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
+               {AREA_FLAG_NUMBER, scene_test::U16(65)}};
+  areas.push_back(zone);
+  scene_test::AreaDef drop = AreaAt(AREA_KIND_PRESENCE, 25, 0.0f, -40000.0f, 6000.0f);
+  drop.shape = AREA_SHAPE_QUAD, drop.height = 8000.0f;
+  areas.push_back(drop);
+  return GameRoomFile(areas, {}, {12, 20, 23, 24, 28, 52, 53, 54, 55, 57, 58, 59, 60, 61}, 43, room_test::R204Blocks());
+}
+
+// A placement list's rows: the entry, its place (x, z), whether the room places it at its load (else
+// only a script makes it), its hit points; every one the common family's, in the room.
+struct ListRow {
+  int entry;
+  float x, z;
+  bool placed = true;
+  uint16_t hp = 100;
+};
+Bytes PlacementList(uint16_t room, const std::vector<ListRow>& rows) {
   Bytes list(ENEMY_SET_LIST_SIZE, 0);
-  for (int k = 0; k < 9; ++k) {
-    uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * kSlotEntries[k];
-    e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
+  for (const ListRow& r : rows) {
+    uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * r.entry;
+    e[EM_SET_ENTRY_STATE] = r.placed ? EM_SET_STATE_ENABLED : 0;
     e[EM_SET_ENTRY_ID] = 0x10;
-    e[EM_SET_ENTRY_HP] = 100;
-    const int16_t x = static_cast<int16_t>(-2000 + 500 * k), z = -1500;  // in tens
-    DwrStoreLE16(e + EM_SET_ENTRY_POSITION, static_cast<uint16_t>(x));
-    DwrStoreLE16(e + EM_SET_ENTRY_POSITION + 4, static_cast<uint16_t>(z));
-    DwrStoreLE16(e + EM_SET_ENTRY_ROOM, 0x204);
+    DwrStoreLE16(e + EM_SET_ENTRY_HP, r.hp);
+    DwrStoreLE16(e + EM_SET_ENTRY_POSITION, static_cast<uint16_t>(static_cast<int16_t>(r.x / 10.0f)));
+    DwrStoreLE16(e + EM_SET_ENTRY_POSITION + 4, static_cast<uint16_t>(static_cast<int16_t>(r.z / 10.0f)));
+    DwrStoreLE16(e + EM_SET_ENTRY_ROOM, room);
     DwrStoreLE16(e + EM_SET_ENTRY_TERRITORY, 1);
   }
   return list;
 }
+
+// List 1 (room 0x200's): entries 100 and 102 beyond area 0, entry 100 one hit from death; the wave's
+// seven (106 to 112), made only by the room's script, in a row far to the south.
+Bytes AmbushList() {
+  std::vector<ListRow> rows = {{100, 11000.0f, 500.0f, true, 1}, {102, 11000.0f, -500.0f}};
+  for (int n = 106; n <= 112; ++n) rows.push_back({n, -6000.0f + 2000.0f * static_cast<float>(n - 106), -50000.0f, false});
+  return PlacementList(0x200, rows);
+}
+
+// List 3: entries 74 to 84 but 79 and 83, in a row across the yard south of the player's place.
+Bytes SiegeList() {
+  std::vector<ListRow> rows;
+  for (int k = 0; k < 9; ++k) rows.push_back({kSlotEntries[k], -20000.0f + 5000.0f * static_cast<float>(k), -15000.0f});
+  return PlacementList(0x204, rows);
+}
+
+constexpr char kScene200[] = "event/evd/r200s00.evd";
 
 class Stage2Rooms : public NullGameOnTree {
  protected:
@@ -106,7 +151,7 @@ class Stage2Rooms : public NullGameOnTree {
     const std::string link = scenario_test::Text(scenario_test::EmptyLinkFile());
     const std::vector<std::pair<std::string, Bytes>> rooms = {
         {"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
-        {"st2/r200", room_test::R200File()},
+        {"st2/r200", R200GameFile()},
         {"st2/r201", room_test::R201File()},
         {"st2/r202", room_test::R202File()},
         {"st2/r203", room_test::BlocksFile(4, {})},
@@ -119,8 +164,9 @@ class Stage2Rooms : public NullGameOnTree {
     for (const char* companion : {"etc/core.snd", "em/pl00.snd", "em/wep01.snd", "em/em10.snd"}) tree_->File(companion, link);
     tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
     tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-    for (const char* list : {"etc/embrek01.esl", "etc/embrek02.esl"})
-      tree_->File(list, scenario_test::Text(Bytes(ENEMY_SET_LIST_SIZE, 0)));
+    tree_->File("etc/embrek01.esl", scenario_test::Text(AmbushList()));
+    tree_->File("etc/embrek02.esl", scenario_test::Text(Bytes(ENEMY_SET_LIST_SIZE, 0)));
+    tree_->File(kScene200, scenario_test::Text(scene_test::EventFile(kScene200, {scene_test::Cut(0, 20)})));
     tree_->File("etc/embrek03.esl", scenario_test::Text(SiegeList()));
     tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
     tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
@@ -144,14 +190,24 @@ class Stage2Rooms : public NullGameOnTree {
       if (s.rfind(prefix, 0) == 0) return true;
     return false;
   }
+    // The room frames until a line is traced (at most n); whether it was.
+  static bool FramesUntilTraced(const std::string& line, int n) {
+    return RunUntil([&] { return Traced(line); }, n);
+  }
+  // The lines traced that start with a prefix.
+  static int CountPrefix(const std::string& prefix) {
+    int n = 0;
+    for (const std::string& s : room_test::Trace()) n += s.rfind(prefix, 0) == 0;
+    return n;
+  }
   // The room entered from `from` through entrance `entrance`, the player put at (x, z).
-  static void Enter(uint16_t room, uint16_t from, uint8_t entrance, float x, float z) {
+  static void Enter(uint16_t room, uint16_t from, uint8_t entrance, float x, float z, float yaw = 0.0f) {
     SystemWork& sw = *g_SystemWork;
     sw.game.previousRoom = from;
     sw.nextRoom = room;
     sw.nextRoomOption = entrance;
     sw.nextPos[0] = x, sw.nextPos[1] = kFloor, sw.nextPos[2] = z, sw.nextPos[3] = 1.0f;
-    sw.nextAngle = 0.0f;
+    sw.nextAngle = yaw;
     GameStateSet(GAME_STATE_LEAVE_ROOM);
     ASSERT_TRUE(RunUntil([] { return g_SystemWork->gameState[0] != GAME_STATE_ROOM; }));
     ASSERT_TRUE(RunUntil([] { return NullGame::InRoom(); }));
@@ -194,6 +250,91 @@ TEST_F(Stage2Rooms, EachRoomSetsUpAtItsLoadRunsItsScriptsAndLeavesNoTaskBehind) 
   EXPECT_FLOAT_EQ(SetObjGet(57)->position.y, 5300.0f);
   EXPECT_EQ(AreaIsEnabled(15), 0);
   EXPECT_LE(LiveEventTasks(), 3);  // the siege and the leave's few, nothing of the rooms before
+}
+
+// Room 0x200 in the loop: the intro, the ambush on area 0 skipped under the pad's skip button (effect
+// 32 still put on entry 100), entry 100 shot dead, the wave after the player has faced back for 16
+// frames (its seven made from list 1), the chapter-end scene and chapter 5's end; entered again, the
+// room shows its end state and plays none of it.
+TEST_F(Stage2Rooms, Room200PlaysItsAmbushWaveAndChapterEndThenShowsItsEndStateOnReentry) {
+  StartNewGame();
+  testing::internal::CaptureStderr();
+  constexpr float kAway = -1.0f;  // a yaw outside [0, 3.14]: facing ahead
+  Enter(0x200, 0x120, 0, 0.0f, -20000.0f, kAway);
+  ASSERT_TRUE(InRoomNumber(0x200));
+  EXPECT_EQ(g_SystemWork->game.enemySetList, 1);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 4", 10));
+  ASSERT_NE(EmFindBySetNo(100), nullptr);
+  ASSERT_NE(EmFindBySetNo(102), nullptr);
+  EXPECT_EQ(EmFindBySetNo(106), nullptr);
+  EXPECT_EQ(AreaIsEnabled(138), 0);
+
+  // The ambush: its scene skipped on its eighth frame.
+  DwrPadScript pad;
+  pad.Add(8, 0);
+  pad.Add(1, DWR_PAD_BUTTON_SELECT);
+  pad.Add(1, 0);
+  DwrPadScriptInstall(&pad);
+  g_PlayerUnit->position = Vec4{10000.0f, kFloor, 0.0f, 1.0f};
+  g_PlayerUnit->rotation.y = kAway;
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 0", 5));
+  EXPECT_TRUE(Traced("CamSetById 2"));
+  ASSERT_TRUE(RunUntil([] { return g_PlayerUnit->position.x == 10850.0f; }, 30)) << "the skip's end put the player";
+  DwrPadScriptInstall(nullptr);
+  EXPECT_EQ(CountPrefix("EffSpawn 1 32"), 1);
+  EXPECT_FALSE(Traced("EffSpawn 1 34"));
+  EXPECT_EQ(AreaIsEnabled(138), 0) << "area 138 waits for entry 100";
+
+  // Entry 100 shot dead: area 138 opens and the walls stand.
+  g_PlayerUnit->rotation.y = kAway;
+  for (int shot = 0; shot < 5 && EmFindBySetNo(100) && EmFindBySetNo(100)->hp > 0; ++shot) {
+    em_room::Shoot(EmFindBySetNo(100));
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  }
+  ASSERT_TRUE(RunUntil([] { return AreaIsEnabled(138) != 0; }, 600));
+  EXPECT_NE(EmSetIsKilled(100, 1), 0);
+  EXPECT_FALSE(TracedPrefix("RoomFault"));
+
+  // Facing ahead the wave waits; facing back 16 frames in a row it comes: seven made from list 1.
+  for (int i = 0; i < 30; ++i) {
+    g_PlayerUnit->rotation.y = kAway;
+    ASSERT_EQ(Frame(), 0);
+  }
+  EXPECT_FALSE(Traced("SndSeRequest 6 3"));
+  int turned = 0;
+  for (; turned < 30 && !Traced("SndSeRequest 6 3"); ++turned) {
+    g_PlayerUnit->rotation.y = 1.5f;
+    ASSERT_EQ(Frame(), 0);
+  }
+  EXPECT_EQ(turned, 16) << "the 16th frame in a row facing back starts it";
+  for (int n = 106; n <= 112; ++n) {
+    EXPECT_TRUE(Traced("ActorFindEnemy " + std::to_string(n) + " made")) << n;
+    EXPECT_NE(EmFindBySetNo(n), nullptr) << n;
+  }
+
+  // Area 4: the scene r200s00, the shop's new stock and chapter 5's end through door area 9.
+  g_PlayerUnit->position = Vec4{0.0f, kFloor, 20000.0f, 1.0f};
+  ASSERT_TRUE(FramesUntilTraced("SceChapterEnd 5 9", 600));
+  EXPECT_TRUE(Traced("RoomFlagSet 2"));
+  EXPECT_TRUE(Traced(std::string("EvtPlay ") + kScene200));
+  EXPECT_TRUE(Traced("ProgressFlagSet 40"));
+  EXPECT_EQ(EmFindBySetNo(106), nullptr) << "the scene released the wave";
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(Frame(), 0);
+
+  // Entered again: the leaves open, no intro, no ambush, no chapter end, no flag set.
+  Enter(0x201, 0x200, 0, 5000.0f, 5000.0f);
+  room_test::Trace().clear();
+  Enter(0x200, 0x201, 0, 10000.0f, 0.0f, kAway);
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(Frame(), 0);
+  g_PlayerUnit->position = Vec4{0.0f, kFloor, 20000.0f, 1.0f};
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
+  EXPECT_FALSE(Traced("CamSetById 2"));
+  EXPECT_FALSE(Traced("SceChapterEnd 5 9"));
+  ASSERT_NE(SetObjGet(8), nullptr);
+  EXPECT_NEAR(RoomSetObjPart(8)->rotation.x, -0.8726646f, 1e-5f);
+  EXPECT_NEAR(RoomSetObjPart(9)->rotation.x, 0.8726646f, 1e-5f);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x200"), std::string::npos) << "no fault line";
 }
 
 TEST_F(Stage2Rooms, Room204sSiegeMarchesItsUnitsAndTheDropSceneLowersSetObject57UntilTheLeave) {

@@ -73,7 +73,7 @@ constexpr float kArmRest = -0.24137f, kArmLoadStep = 0.024137f, kArmSwingStep = 
 constexpr float kArmFall = -0.0349066f, kArmFallFirst = -0.0698132f;
 constexpr float kArmBounces[4] = {-0.120685f, -0.0603425f, -0.0301713f, -0.0150856f};
 constexpr float kDegree = 0.0174533f, kPi = 3.1415927f;
-constexpr uint64_t kPadPump = uint64_t{1} << 40, kPadLeave = PADW_CANCEL;
+constexpr uint64_t kPadLeave = PADW_CANCEL;
 constexpr uint32_t kStatJackOff = 11;  // status flag 11 (0x100000 of the first word): the jack lets go
 enum : uint32_t { kPartnerOutOfScene = 0x2000000u };
 
@@ -614,7 +614,7 @@ void JackLoop(ModelObject* jack) {
       RoomSetObjSetY(kObjLift51, g_work->base51Y);
       RoomSetObjSetY(kObjLift104, g_work->base104Y);
       LiftTo(0.0f);
-    } else if (g_PadWork.TRG & kPadPump) {
+    } else if (g_PadWork.TRG & ROOM_PAD_ACTION) {
       JackPumpPress(&pump);
     }
     RoomTrace("JackPump counter %d power %d level %d step %.0f", pump.counter, pump.power, pump.level, step);
