@@ -83,10 +83,11 @@ inline Bytes ChainModel(int n) {
 
 // Room 0x201's file: entry 86's event motions (blocks 28 and 29) and the hanging objects' model and
 // textures (30 and 31).
-inline Bytes R201File(const std::vector<int>& absent = {}) {
+inline std::map<int, Bytes> R201Blocks() {
   const Bytes motion = worldtest::Motion(30, {});
-  return BlocksFile(32, {{28, motion}, {29, motion}, {30, ChainModel(3)}, {31, worldtest::TexturePack()}}, absent);
+  return {{28, motion}, {29, motion}, {30, ChainModel(3)}, {31, worldtest::TexturePack()}};
 }
+inline Bytes R201File(const std::vector<int>& absent = {}) { return BlocksFile(32, R201Blocks(), absent); }
 
 // A key table of n frames (frame k plays time k).
 inline Bytes KeyTable(uint16_t n) {
@@ -98,7 +99,7 @@ inline Bytes KeyTable(uint16_t n) {
 // Room 0x202's file: the lift's wall (14), the carried prop (27, 28), the player's and the jack's
 // motions (29, 40) with their eight speeds' key tables (30 to 37 and 41 to 48: 120 frames at speed 0,
 // 15 fewer at each faster one), the jack's model (38, 39) and the loader's motion (49).
-inline Bytes R202File(const std::vector<int>& absent = {}) {
+inline std::map<int, Bytes> R202Blocks() {
   const Bytes motion = worldtest::Motion(120, {});
   std::map<int, Bytes> blocks{{14, WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f)},
                               {27, ChainModel(2)},
@@ -112,8 +113,9 @@ inline Bytes R202File(const std::vector<int>& absent = {}) {
     blocks[30 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
     blocks[41 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
   }
-  return BlocksFile(50, blocks, absent);
+  return blocks;
 }
+inline Bytes R202File(const std::vector<int>& absent = {}) { return BlocksFile(50, R202Blocks(), absent); }
 
 // Room 0x204's file: the swings' model and textures (27, 28), their motions (29 to 32) and the
 // player's on them (33, 34, 35, 37), the units' poses (39 for entry 81, 40 for the others) and entry

@@ -22,7 +22,7 @@ constexpr uint16_t kRoom = 0x202;
 using room_test::Flag;
 constexpr uint32_t kJackDone = Flag(0), kCollapse = Flag(1), kBreach = Flag(2);
 constexpr float kLiftY = 8000.0f, kDrop = 7539.0f;
-constexpr uint64_t kPump = uint64_t{1} << 40;
+constexpr uint64_t kPump = ROOM_PAD_ACTION;
 
 // The scenario ports with the player in the jack's event state and the partner's state bits.
 struct Ports : scene_test::Recorder {

@@ -1,10 +1,11 @@
-// Stage 2's first rooms in the real game loop, on room files the suite builds: a new game's first room
-// hands over to rooms 0x200 to 0x204 through the real room change, each room's set-up runs at its load
-// and its scripts in the room frames, and the left room's tasks are gone at the next load. Room 0x204
-// is entered from room 0x205 through entrance 1: its intro, its units (the common family's, placed
-// from list 3 once the arrival has reloaded the list), the alarm after 270 frames in the alarm zone,
-// the march orders the units take, the drop scene that lowers set object 57, and the leave that clears
-// flag 8, so that set object 57 is up again at the next entry.
+// Stage 2's first rooms in the real game loop, on room files and placement lists the suite builds: a
+// new game's first room hands over to rooms 0x200 to 0x204 through the real room change, each room's
+// set-up runs at its load and its scripts in the room frames, driven by the pad script and by putting
+// the player in its areas. Room 0x200: its ambush skipped, entry 100 shot dead, the wave after the
+// player's turn, the chapter end. Room 0x201: three items used on the item screen, the platform down.
+// Room 0x202: the jack pumped to the top, the collapse. Room 0x204, entered from room 0x205 through
+// entrance 1: its units placed from list 3, the alarm, the march, the drop scene, and the leave that
+// clears flag 8. Each left and entered again shows its end state and plays none of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,10 +21,14 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/menu/subscreen/ss_context.h"
+#include "prog/menu/subscreen/sscrn.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_handlers.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/scenario/stage/stage.h"
@@ -31,6 +36,7 @@
 #include "room/room_fixture.h"
 #include "room/st2/st2_fixture.h"
 #include "room_blocks.h"
+#include "scenario/data_packs.h"
 #include "scenario/scene_builders.h"
 #include "weapon/weapon_fixture.h"
 
@@ -135,6 +141,45 @@ Bytes AmbushList() {
   return PlacementList(0x200, rows);
 }
 
+// Room 0x201's file: the platform's raise on area 34 at (0, -20000); at (0, 20000) the slots' area 27,
+// looked at with the action button, under three item-use areas for items 30, 31 and 57; the platform,
+// shutter and drops as set objects; its own blocks.
+Bytes R201GameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 34, 0.0f, -20000.0f)};
+  scene_test::AreaDef slots = AreaAt(AREA_KIND_SCRIPT, 27, 0.0f, 20000.0f);
+  slots.trigger = AREA_TRIGGER_ACTION;
+  areas.push_back(slots);
+  for (uint16_t item : {30, 31, 57}) {
+    scene_test::AreaDef use = AreaAt(AREA_KIND_ITEM_USE, 50 + item % 10, 0.0f, 20000.0f, 2000.0f);
+    use.data = {{AREA_ITEM_USE_BIT, scene_test::U16(item)}};
+    areas.push_back(use);
+  }
+  return GameRoomFile(areas, {}, {64, 83, 87, 92, 99}, 32, room_test::R201Blocks());
+}
+
+// Room 0x202's file: the jack's area 2 at (0, 20000), the collapse's area 4 at (-30000, 0), the rest
+// far off (area 16 watching the partner too), the lift, launchers, yard and flaps as set objects, and
+// its own blocks.
+Bytes R202GameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 2, 0.0f, 20000.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 4, -30000.0f, 0.0f)};
+  for (uint8_t id : {5, 23, 24}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
+  for (uint8_t id : {3, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 21, 22, 25}) {
+    areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
+    if (id == 16) areas.back().checker = AREA_CHECK_PLAYER | AREA_CHECK_PARTNER;
+  }
+  for (uint8_t id : {19, 20}) {
+    scene_test::AreaDef a = AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f);
+    a.trigger = 0;  // the one-shots' prompts
+    areas.push_back(a);
+  }
+  const std::vector<uint8_t> objects = {37, 44, 51, 52, 64, 65, 66, 67, 104, 106, 109, 110, 112, 122, 124};
+  return GameRoomFile(areas, {}, objects, 50, room_test::R202Blocks());
+}
+
+// List 2 (rooms 0x201 to 0x204 before the siege): entry 48 of room 0x202, made only by its collapse.
+Bytes YardList() { return PlacementList(0x202, {{48, -30000.0f, 5000.0f, false}}); }
+
 // List 3: entries 74 to 84 but 79 and 83, in a row across the yard south of the player's place.
 Bytes SiegeList() {
   std::vector<ListRow> rows;
@@ -152,8 +197,8 @@ class Stage2Rooms : public NullGameOnTree {
     const std::vector<std::pair<std::string, Bytes>> rooms = {
         {"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
         {"st2/r200", R200GameFile()},
-        {"st2/r201", room_test::R201File()},
-        {"st2/r202", room_test::R202File()},
+        {"st2/r201", R201GameFile()},
+        {"st2/r202", R202GameFile()},
         {"st2/r203", room_test::BlocksFile(4, {})},
         {"st2/r204", R204GameFile()},
     };
@@ -162,10 +207,19 @@ class Stage2Rooms : public NullGameOnTree {
       tree_->File(name + ".snd", link);
     }
     for (const char* companion : {"etc/core.snd", "em/pl00.snd", "em/wep01.snd", "em/em10.snd"}) tree_->File(companion, link);
+    // The sub-screens' common, case and item data (packs of 16 bytes in each slot they read).
+    const auto pack = [](uint32_t count, const std::vector<uint32_t>& present) {
+      std::vector<Bytes> slots(count);
+      for (uint32_t n : present) slots[n] = Bytes(16, static_cast<uint8_t>(n));
+      return scenario_test::Text(scenario_test::DataPack(slots));
+    };
+    tree_->File("SS/eng/ss_cmmn.dat", pack(20, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17}));
+    tree_->File("SS/eng/ss_pzzl.dat", pack(411, {403, 404, 405, 409, 410}));
+    tree_->File("SS/eng/ss_item.dat", pack(8, {3, 5, 6}));
     tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
     tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
     tree_->File("etc/embrek01.esl", scenario_test::Text(AmbushList()));
-    tree_->File("etc/embrek02.esl", scenario_test::Text(Bytes(ENEMY_SET_LIST_SIZE, 0)));
+    tree_->File("etc/embrek02.esl", scenario_test::Text(YardList()));
     tree_->File(kScene200, scenario_test::Text(scene_test::EventFile(kScene200, {scene_test::Cut(0, 20)})));
     tree_->File("etc/embrek03.esl", scenario_test::Text(SiegeList()));
     tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
@@ -335,6 +389,110 @@ TEST_F(Stage2Rooms, Room200PlaysItsAmbushWaveAndChapterEndThenShowsItsEndStateOn
   EXPECT_NEAR(RoomSetObjPart(8)->rotation.x, -0.8726646f, 1e-5f);
   EXPECT_NEAR(RoomSetObjPart(9)->rotation.x, 0.8726646f, 1e-5f);
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x200"), std::string::npos) << "no fault line";
+}
+
+// Room 0x202 in the loop: the jack of area 2 pumped by the pad's action button until the lift stands
+// at its own height, then area 4's collapse (room flag 1, lock 50, the yard's set objects swapped,
+// entry 48 made from list 2); entered again, the lift stands high and nothing plays again.
+// Room 0x201 in the loop: area 34 raises the platform; at the slots the action button looks (area 27)
+// and opens the item screen, where the first item is used, three times; the three placed, the
+// platform goes down 6012 and opens lock 52; entered again, it stays down and nothing plays again.
+TEST_F(Stage2Rooms, Room201TakesItsThreeItemsFromTheItemScreenAndLowersThePlatform) {
+  StartNewGame();
+  ItemInventoryClear();
+  for (uint16_t item : {30, 31, 57}) ASSERT_TRUE(ItemAdd(item, 1u)) << item;
+  Enter(0x201, 0x200, 0, 0.0f, 0.0f);
+  ASSERT_TRUE(InRoomNumber(0x201));
+  const auto platformY = [] { return SetObjGet(92) ? SetObjGet(92)->position.y : -1.0f; };
+  g_PlayerUnit->position = Vec4{0.0f, kFloor, -20000.0f, 1.0f};
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 9", 5));
+  ASSERT_TRUE(FramesUntilTraced("SndSeRequest 6 19", 300)) << "the raise ends";
+  const float raised = platformY();
+
+  g_PlayerUnit->position = Vec4{0.0f, kFloor, 20000.0f, 1.0f};
+  ASSERT_TRUE(RunUntil([] { return g_SsContext.openDelay <= 0; }, 200));
+  DwrPadScript pad;
+  for (int slot = 0; slot < 3; ++slot) {
+    SCOPED_TRACE(slot);
+    ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 200)) << "the last scene is over";
+    pad.Clear();
+    pad.Add(1, DWR_PAD_BUTTON_SQUARE);  // look at the slots
+    pad.Add(1, 0);
+    DwrPadScriptInstall(&pad);
+    ASSERT_TRUE(RunUntil([] { return g_SsContext.itemWork != nullptr; }, 200)) << "the item screen opens";
+    pad.Clear();
+    for (int press = 0; press < 2; ++press) {  // the first item's menu, then its use
+      pad.Add(4, 0);
+      pad.Add(1, DWR_PAD_BUTTON_SQUARE);
+    }
+    pad.Add(1, 0);
+    DwrPadScriptInstall(&pad);
+    ASSERT_TRUE(FramesUntilTraced("RoomFlagSet " + std::to_string(6 + slot), 200)) << "the item placed";
+    DwrPadScriptInstall(nullptr);
+    ASSERT_TRUE(RunUntil([] { return TaskGetState(SS_VISIT_TASK_LEVEL) == TASK_STATE_FREE; }, 200));
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(Frame(), 0);
+  }
+  for (uint16_t item : {30, 31, 57}) EXPECT_EQ(ItemCount(item), 0) << item;
+  ASSERT_TRUE(FramesUntilTraced("DoorUnlockSet 52", 400));
+  EXPECT_NEAR(platformY(), raised - 6012.0f, 0.01f);
+  EXPECT_TRUE(Traced("ProgressFlagSet 69"));
+
+  Enter(0x200, 0x201, 0, 40000.0f, 40000.0f);
+  room_test::Trace().clear();
+  Enter(0x201, 0x200, 0, 0.0f, -20000.0f);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_NEAR(platformY(), raised - 6012.0f, 0.01f);
+  EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
+  EXPECT_FALSE(Traced("CamSetById 10"));
+}
+
+TEST_F(Stage2Rooms, Room202sJackPumpedToTheTopArmsTheCollapseThatPlacesEntry48) {
+  StartNewGame();
+  testing::internal::CaptureStderr();
+  Enter(0x202, 0x201, 0, 0.0f, 0.0f);
+  ASSERT_TRUE(InRoomNumber(0x202));
+  EXPECT_EQ(g_SystemWork->game.enemySetList, 2);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  ASSERT_NE(SetObjGet(52), nullptr);
+  EXPECT_FLOAT_EQ(SetObjGet(52)->position.y, -7539.0f);
+
+  g_PlayerUnit->position = Vec4{0.0f, kFloor, 20000.0f, 1.0f};
+  ASSERT_TRUE(FramesUntilTraced("CamSetById 3", 5));
+  DwrPadScript pad;
+  for (int i = 0; i < 1500; ++i) {
+    pad.Add(1, DWR_PAD_BUTTON_SQUARE);
+    pad.Add(1, 0);
+  }
+  DwrPadScriptInstall(&pad);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 0", 3000));
+  DwrPadScriptInstall(nullptr);
+  EXPECT_TRUE(TracedPrefix("JackSpeed 7"));
+  EXPECT_FLOAT_EQ(SetObjGet(52)->position.y, 0.0f);
+  EXPECT_FLOAT_EQ(SetObjGet(51)->position.y, 0.0f);
+  EXPECT_FLOAT_EQ(SetObjGet(104)->position.y, 0.0f);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(Frame(), 0);
+
+  g_PlayerUnit->position = Vec4{-30000.0f, kFloor, 0.0f, 1.0f};
+  ASSERT_TRUE(FramesUntilTraced("ActorFindEnemy 48 made", 400));
+  EXPECT_TRUE(Traced("RoomFlagSet 1"));
+  EXPECT_TRUE(Traced("DoorUnlockSet 50"));
+  ASSERT_NE(EmFindBySetNo(48), nullptr);
+  EXPECT_EQ(SetObjGet(37)->flags & UNIT_DATA_BOUND, 0u);
+  EXPECT_NE(SetObjGet(106)->flags & UNIT_DATA_BOUND, 0u);
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(Frame(), 0);
+
+  Enter(0x201, 0x202, 0, 5000.0f, 5000.0f);
+  room_test::Trace().clear();
+  Enter(0x202, 0x201, 0, 0.0f, 20000.0f);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  g_PlayerUnit->position = Vec4{-30000.0f, kFloor, 0.0f, 1.0f};
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FLOAT_EQ(SetObjGet(52)->position.y, 0.0f);
+  EXPECT_EQ(SetObjGet(37)->flags & UNIT_DATA_BOUND, 0u);
+  EXPECT_NE(SetObjGet(106)->flags & UNIT_DATA_BOUND, 0u);
+  EXPECT_FALSE(Traced("CamSetById 3"));
+  EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x202"), std::string::npos) << "no fault line";
 }
 
 TEST_F(Stage2Rooms, Room204sSiegeMarchesItsUnitsAndTheDropSceneLowersSetObject57UntilTheLeave) {
