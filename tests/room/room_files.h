@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "scenario/tag_file.h"
@@ -29,5 +30,103 @@ inline Bytes R100File(const std::vector<int>& absent = {}) {
   for (int n : absent) scenario_test::PutLE32(file, 16 + 4 * n, static_cast<uint32_t>(file.size() + 16));
   return file;
 }
+
+// ---- Stage 2: rooms r200 to r204 ---------------------------------------------------------------------
+
+// A room file of `count` blocks: the given ones at their indices, a small filler elsewhere, and the
+// blocks named absent refused (their offsets past the file's end).
+inline Bytes BlocksFile(uint32_t count, const std::map<int, Bytes>& given, const std::vector<int>& absent = {}) {
+  std::vector<scenario_test::Block> blocks;
+  for (uint32_t n = 0; n < count; ++n) {
+    const auto it = given.find(static_cast<int>(n));
+    blocks.push_back({"BLK", it == given.end() ? Bytes{1, 2, 3, 4} : it->second});
+  }
+  Bytes file = scenario_test::TagFile(blocks);
+  for (int n : absent) scenario_test::PutLE32(file, 16 + 4 * n, static_cast<uint32_t>(file.size() + 16));
+  return file;
+}
+
+// The same with tagged blocks after the room's own (the limits, areas or scenery the room load finds by
+// their tags): the room's blocks keep their indices 0 to count - 1.
+inline Bytes TaggedBlocksFile(const std::vector<scenario_test::Block>& tagged, uint32_t count,
+                              const std::map<int, Bytes>& given) {
+  std::vector<scenario_test::Block> blocks;
+  for (uint32_t n = 0; n < count; ++n) {
+    const auto it = given.find(static_cast<int>(n));
+    blocks.push_back({"BLK", it == given.end() ? Bytes{1, 2, 3, 4} : it->second});
+  }
+  blocks.insert(blocks.end(), tagged.begin(), tagged.end());
+  return scenario_test::TagFile(blocks);
+}
+
+// A collision mesh of one wall across x = x from z0 to z1, `height` high from y, facing -x.
+inline Bytes WallMesh(float x, float z0, float z1, float y, float height) {
+  worldtest::MeshShape s;
+  s.vertices = {{x, y, z0, 1}, {x, y, z1, 1}, {x, y + height, z1, 1}, {x, y + height, z0, 1}};
+  s.triangles = {{{0, 2, 1}}, {{0, 3, 2}}};
+  s.leaves = {{x - 10.0f, std::min(z0, z1), 20.0f, std::max(z0, z1) - std::min(z0, z1), {{}, {}, {0, 1}}}};
+  return worldtest::HitMesh(s);
+}
+
+// Room 0x200's file: blocks 1 and 14, the walls the ambush adds.
+inline Bytes R200File(const std::vector<int>& absent = {}) {
+  const Bytes wall = WallMesh(12000.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return BlocksFile(16, {{1, wall}, {14, wall}}, absent);
+}
+
+// A model of n joints in a chain, each 30 further along z than its parent.
+inline Bytes ChainModel(int n) {
+  std::vector<worldtest::Joint> joints;
+  for (int i = 0; i < n; ++i) joints.push_back({static_cast<uint8_t>(i ? i - 1 : 255), 0.0f, 0.0f, i ? 30.0f : 0.0f});
+  return worldtest::ModelBin(joints);
+}
+
+// Room 0x201's file: entry 86's event motions (blocks 28 and 29) and the hanging objects' model and
+// textures (30 and 31).
+inline std::map<int, Bytes> R201Blocks() {
+  const Bytes motion = worldtest::Motion(30, {});
+  return {{28, motion}, {29, motion}, {30, ChainModel(3)}, {31, worldtest::TexturePack()}};
+}
+inline Bytes R201File(const std::vector<int>& absent = {}) { return BlocksFile(32, R201Blocks(), absent); }
+
+// A key table of n frames (frame k plays time k).
+inline Bytes KeyTable(uint16_t n) {
+  std::vector<std::pair<uint8_t, uint16_t>> keys;
+  for (uint16_t k = 0; k < n; ++k) keys.push_back({0, k});
+  return worldtest::FrameTable(keys);
+}
+
+// Room 0x202's file: the lift's wall (14), the carried prop (27, 28), the player's and the jack's
+// motions (29, 40) with their eight speeds' key tables (30 to 37 and 41 to 48: 120 frames at speed 0,
+// 15 fewer at each faster one), the jack's model (38, 39) and the loader's motion (49).
+inline std::map<int, Bytes> R202Blocks() {
+  const Bytes motion = worldtest::Motion(120, {});
+  std::map<int, Bytes> blocks{{14, WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f)},
+                              {27, ChainModel(2)},
+                              {28, worldtest::TexturePack()},
+                              {29, motion},
+                              {38, ChainModel(2)},
+                              {39, worldtest::TexturePack()},
+                              {40, motion},
+                              {49, worldtest::Motion(30, {})}};
+  for (int k = 0; k < 8; ++k) {
+    blocks[30 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
+    blocks[41 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
+  }
+  return blocks;
+}
+inline Bytes R202File(const std::vector<int>& absent = {}) { return BlocksFile(50, R202Blocks(), absent); }
+
+// Room 0x204's file: the swings' model and textures (27, 28), their motions (29 to 32) and the
+// player's on them (33, 34, 35, 37), the units' poses (39 for entry 81, 40 for the others) and entry
+// 81's carried model (41, 42).
+inline std::map<int, Bytes> R204Blocks() {
+  const Bytes motion = worldtest::Motion(60, {});
+  std::map<int, Bytes> blocks{{27, ChainModel(2)}, {28, worldtest::TexturePack()}, {39, motion}, {40, motion},
+                              {41, ChainModel(2)}, {42, worldtest::TexturePack()}};
+  for (int n : {29, 30, 31, 32, 33, 34, 35, 37}) blocks[n] = motion;
+  return blocks;
+}
+inline Bytes R204File(const std::vector<int>& absent = {}) { return BlocksFile(43, R204Blocks(), absent); }
 
 }  // namespace room_test

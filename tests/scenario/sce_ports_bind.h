@@ -138,6 +138,12 @@ class ScePortsBind : public SceMessagePort,
   void EffKill(uint32_t effectId, uint32_t group, const void* tag) override {
     SceEffectPortInstalled().EffKill(effectId, group, tag);
   }
+  void EffKillParticles(uint32_t effectId, uint32_t group, const void* tag) override {
+    SceEffectPortInstalled().EffKillParticles(effectId, group, tag);
+  }
+  void EffKillObjects(uint32_t effectId, uint32_t group, const void* tag) override {
+    SceEffectPortInstalled().EffKillObjects(effectId, group, tag);
+  }
   uint32_t EffIdAlloc() override { return SceEffectPortInstalled().EffIdAlloc(); }
   void EffKillEventEffects() override { SceEffectPortInstalled().EffKillEventEffects(); }
   int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode) override {
@@ -214,6 +220,7 @@ class ScePortsBind : public SceMessagePort,
   void ObjPoolEventBegin() override { SceObjectPortInstalled().ObjPoolEventBegin(); }
   void ObjPoolEventEnd() override { SceObjectPortInstalled().ObjPoolEventEnd(); }
   int EtcGetAnyUnit(int n, ModelObject** out) override { return SceObjectPortInstalled().EtcGetAnyUnit(n, out); }
+  bool EtcInstanceLive(int n) override { return SceObjectPortInstalled().EtcInstanceLive(n); }
   bool EtcUnitDead(int n) override { return SceObjectPortInstalled().EtcUnitDead(n); }
   void EtcUnitFlagClear(int n, uint32_t mask) override { SceObjectPortInstalled().EtcUnitFlagClear(n, mask); }
   ModelObject* SetObjPoolCreate() override { return SceObjectPortInstalled().SetObjPoolCreate(); }

@@ -109,6 +109,35 @@ TEST_F(SceComTest, OnlyTheOuterPairOfNestedLocksFreezesAndRestoresTheWorld) {
   EXPECT_EQ(SceEventLockDepth(), 0);
 }
 
+// The event mode stops the sounds of category 2 unless its keep-sounds form starts it; either form
+// saves the game flags, which SceEventModeOff gives back.
+TEST_F(SceComTest, TheEventModeStopsCategory2UnlessItKeepsTheSoundsAndGivesTheFlagsBack) {
+  struct Stops : scene_test::Recorder {
+    void SndStopCategory(int category) override { stopped.push_back(category); }
+    std::vector<int> stopped;
+  };
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    Stops ports;
+    ScePortsBindAll(&ports);
+    SystemWork& sw = *g_SystemWork;
+    sw.room.gameFlags = GAME_FLAG_FREEZE_PLAYER;
+    if (keep)
+      SceEventModeOnKeepSounds();
+    else
+      SceEventModeOn();
+    EXPECT_EQ(ports.stopped, keep ? std::vector<int>{} : std::vector<int>{2});
+    EXPECT_NE(sw.stopFlags & STOP_PLAYER, 0u);
+    EXPECT_NE(sw.game.status2 & STATUS2_SYSTEM_PAUSE, 0u);
+    SceEventModeOff();
+    EXPECT_EQ(sw.room.gameFlags, static_cast<uint32_t>(GAME_FLAG_FREEZE_PLAYER));
+    EXPECT_EQ(sw.stopFlags & STOP_PLAYER, 0u);
+    EXPECT_EQ(sw.game.status2 & STATUS2_SYSTEM_PAUSE, 0u);
+    sw.room.gameFlags = 0;
+    scene_test::InstallRecorder();
+  }
+}
+
 // Without the menus' form (the message port's least form), a question takes its first choice at once
 // and no message waits for a window that never opens.
 TEST_F(SceComTest, WithoutTheMenusAQuestionTakesItsFirstChoiceAtOnce) {

@@ -8,6 +8,8 @@
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/light/light_manager.h"
 #include "prog/effect/light/light_track.h"
+#include "prog/effect/object/eff_object.h"
+#include "prog/effect/particle/eff_pool.h"
 #include "prog/scenario/seam/sce_effect_port.h"
 
 namespace {
@@ -19,6 +21,12 @@ class EffectPort final : public SceEffectPort {
     ::EffSpawn(owner, joint, position, rotation, bank, number, effectId, group, tag, block);
   }
   void EffKill(uint32_t effectId, uint32_t group, const void* tag) override { ::EffKill(effectId, group, tag); }
+  void EffKillParticles(uint32_t effectId, uint32_t group, const void* tag) override {
+    ::EffKillParticles(effectId, group, tag, nullptr);
+  }
+  void EffKillObjects(uint32_t effectId, uint32_t group, const void* tag) override {
+    ::EffKillObjects(effectId, group, tag);
+  }
   uint32_t EffIdAlloc() override { return ::EffIdAlloc(); }
   void EffKillEventEffects() override { ::EffKillEventEffects(); }
   int EffDataRegister(const uint8_t* block, uint32_t length, int bank, int mode) override {

@@ -1,5 +1,6 @@
 #include "prog/enemy/actor/actor_enemy.h"
 
+#include "prog/enemy/actor/actor_family.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -186,18 +187,8 @@ int ActorTestOp(const ActorHandle* handle) {
   EnemyBase* u = Live(handle);
   return u ? EnemyHoldQuery(u) : 0;
 }
-void ActorCallOp12(const ActorHandle* handle) {
-  EnemyBase* u = Live(handle);
-  if (!u) return;
-  if (KindOf(u) == Kind::Common)
-    u->ScriptHoldSet();
-  else if (KindOf(u) == Kind::QueryState)
-    u->ScriptHoldTest(nullptr, nullptr);
-}
-void ActorCallOp13(const ActorHandle* handle) {
-  EnemyBase* u = Live(handle);
-  if (u && KindOf(u) == Kind::Common) u->ScriptHoldClear();
-}
+void ActorCallOp12(const ActorHandle* handle) { ActorEngage(handle); }
+void ActorCallOp13(const ActorHandle* handle) { ActorHold(handle); }
 int ActorCallOp14(const ActorHandle* handle) {
   EnemyBase* u = Live(handle);
   return u && KindOf(u) == Kind::Common ? u->ScriptBusyTest() : 0;
@@ -209,14 +200,8 @@ int ActorCallOp18(const ActorHandle* handle) {
   if (KindOf(u) == Kind::QueryDone) return u->ScriptQueryState();
   return 0;
 }
-void ActorCallOp19(const ActorHandle* handle) {
-  EnemyBase* u = Live(handle);
-  if (u && KindOf(u) == Kind::Common) u->ScriptReset();
-}
-int ActorCallOp29(const ActorHandle* handle) {
-  EnemyBase* u = Live(handle);
-  return u && KindOf(u) == Kind::Common ? u->ScriptWaitTest() : 0;
-}
+void ActorCallOp19(const ActorHandle* handle) { ActorChainCall(0, handle); }
+int ActorCallOp29(const ActorHandle* handle) { return ActorIsWaiting(handle); }
 void ActorCallOp11Ex(const ActorHandle* handle, const Vec4* position, const Vec4* rotation) {
   EnemyBase* u = Live(handle);
   if (u && KindOf(u) == Kind::QueryDone) u->ScriptHoldTest(position, rotation);

@@ -36,6 +36,10 @@ class ObjectPort final : public SceObjectPort {
   void ObjPoolEventBegin() override { ::ObjPoolEventBegin(); }
   void ObjPoolEventEnd() override { ::ObjPoolEventEnd(); }
   int EtcGetAnyUnit(int n, ModelObject** out) override { return ::EtcGetAnyUnit(n, out); }
+  bool EtcInstanceLive(int n) override {
+    const EtcSlot* slot = n >= 0 ? EtcSlotGet(static_cast<uint32_t>(n)) : nullptr;
+    return slot && slot->used && slot->unit && UnitIsLive(slot->unit) && slot->unit->slotSerial == slot->serial;
+  }
   bool EtcUnitDead(int n) override { return ::EtcUnitDead(n); }
   void EtcUnitFlagClear(int n, uint32_t mask) override { ::EtcUnitFlagClear(n, mask); }
   ModelObject* SetObjPoolCreate() override { return ::SetObjPoolCreate(); }

@@ -42,7 +42,7 @@ T* RoomWorkTake(T** holder) {
 // An event script at the highest free level in list 2 (null when no level is free: it does not run).
 EventTaskSlot* RoomTaskStart(TaskEntry script, uint32_t argument, uint8_t attributes);
 // An area of the room's data that starts the script at the highest free level when it fires.
-void RoomAreaSet(int area, TaskEntry script, uint8_t attributes);
+void RoomAreaSet(int area, TaskEntry script, uint8_t attributes = ROOM_TASK_PLAIN);
 // A cut-scene "event/evd/<scene>.evd" played through the event player (waits in the event task until
 // it ends); false when it did not start.
 bool RoomPlayScene(const char* file, uint32_t flags);

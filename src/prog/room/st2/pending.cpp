@@ -1,12 +1,19 @@
-// Least bodies of the rooms of stage 2, until they are built: set-up and per-frame functions that
-// return at once, and room 0x22c's range game, which scores nothing and starts no event.
+// Least bodies of the rooms of stage 2 not built yet: set-up and per-frame functions that return at
+// once (the built rooms have their own files), and room 0x22c's range game, which scores nothing and
+// starts no event.
 #include "prog/room/st2/r22c_range.h"
 #include "prog/room/st2/st2_rooms.h"
 
 #define ROOM_LEAST(n) \
   void R##n##Init() {}  \
   void R##n##Frame() {}
-STAGE2_ROOMS(ROOM_LEAST)
+ROOM_LEAST(205) ROOM_LEAST(206) ROOM_LEAST(207) ROOM_LEAST(208) ROOM_LEAST(209) ROOM_LEAST(20a)
+ROOM_LEAST(20b) ROOM_LEAST(20c) ROOM_LEAST(20d) ROOM_LEAST(20e) ROOM_LEAST(20f) ROOM_LEAST(210)
+ROOM_LEAST(211) ROOM_LEAST(212) ROOM_LEAST(213) ROOM_LEAST(214) ROOM_LEAST(215) ROOM_LEAST(216)
+ROOM_LEAST(217) ROOM_LEAST(218) ROOM_LEAST(219) ROOM_LEAST(21a) ROOM_LEAST(21b) ROOM_LEAST(21d)
+ROOM_LEAST(220) ROOM_LEAST(221) ROOM_LEAST(222) ROOM_LEAST(223) ROOM_LEAST(224) ROOM_LEAST(225)
+ROOM_LEAST(226) ROOM_LEAST(227) ROOM_LEAST(228) ROOM_LEAST(229) ROOM_LEAST(22a) ROOM_LEAST(22b)
+ROOM_LEAST(22c)
 
 void R22cScoreHit(int, int, const Vec4&, int, int32_t) {}
 void R22cSpecialEvent(int) {}

@@ -8,6 +8,7 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/area/area_etc.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/area/area_prompt.h"
@@ -756,6 +757,7 @@ void AreaUpdate() {
     if (AreaEnabled(a) && AreaKindOf(a) == AREA_KIND_PRESENCE)
       for (ModelObject*& u : a->presence) u = nullptr;
   AreaItemStep();
+  AreaEtcLinksStep();
   AreaLookTargetStep();
   if (s.latch & kLatchSet) {
     if (StatFlagTest(AREA_STATUS_ACTION))

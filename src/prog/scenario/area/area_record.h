@@ -51,6 +51,8 @@ struct AreaRecord {
   AreaShape passShape{};            // the world shape, decoded once per pass (stamp 0: none)
   uint32_t passStamp = 0;
   bool breakSounded = false;        // item areas: the prop's break sound has played
+  int16_t etcLink = -1;             // AreaLinkEtc: the scenery instance it waits on, -1 none
+  uint8_t etcLinkMode = 0;
 };
 
 // One dropped-item pair of an enemy that carries a recorded item, and one delayed free.

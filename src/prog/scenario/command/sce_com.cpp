@@ -245,7 +245,8 @@ void ShakeLift(ModelObject* lift, const SceLiftRecord& r, float dy) {
 
 // ---- Event mode and the play lock ----------------------------------------------------------------------
 
-void SceEventModeOn() {
+namespace {
+void EventModeOn(bool stopSounds) {
   SystemWork& sw = Sw();
   if (TaskControl* task = CallerTask(); task && !g_com.modeAttributes) {
     g_com.modeAttributes = Task::GetFlags(task) | kAttributesSaved;
@@ -263,8 +264,12 @@ void SceEventModeOn() {
   sw.game.status2 |= STATUS2_SYSTEM_PAUSE;
   sw.room.gameFlags |= GAME_FLAGS_ALL & ~kEventModeKeptGameFlags;
   HideScreens(true);
-  SceSoundPortGet().SndStopCategory(2);
+  if (stopSounds) SceSoundPortGet().SndStopCategory(2);
 }
+}  // namespace
+
+void SceEventModeOn() { EventModeOn(true); }
+void SceEventModeOnKeepSounds() { EventModeOn(false); }
 
 void SceEventModeOff() {
   SystemWork& sw = Sw();

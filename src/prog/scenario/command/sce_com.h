@@ -13,6 +13,9 @@
 
 // Event mode and the play lock.
 void SceEventModeOn();
+// The same event mode (the same saved state, ended by SceEventModeOff) with the sounds of category 2
+// left playing.
+void SceEventModeOnKeepSounds();
 void SceEventModeOff();
 void SceEventLock(int keepWorld);
 // Releases one level; the argument goes to the characters' event-end operation.

@@ -370,6 +370,7 @@ void SceSetupRoom() {
   g.progressFlags[0] &= ~kProgressClearedAtSetup;
   EvtTaskKillAll();
   SceOneShotTableClear();
+  SceSetLeaveHook(nullptr, 0);  // a hook the last room left uncalled does not reach this one
   if (!(sw.scriptFlags & SCRIPT_FLAG_NO_ROOM_CODE)) {
     EvtWatchClear();
     RoomCallInit(g.currentRoom);

@@ -19,6 +19,9 @@ class SceEffectPort {
                         uint32_t effectId, uint32_t group, const void* tag, const void* block) = 0;
   // The live effects of an id, group and tag (0 or null: any) ended.
   virtual void EffKill(uint32_t effectId, uint32_t group, const void* tag) = 0;
+  // The same for the particles and for the effects' room objects (room scripts end a group whole).
+  virtual void EffKillParticles(uint32_t effectId, uint32_t group, const void* tag) = 0;
+  virtual void EffKillObjects(uint32_t effectId, uint32_t group, const void* tag) = 0;
   // The first free effect id (0 none).
   virtual uint32_t EffIdAlloc() = 0;
   // Every effect a scene started ended.
@@ -49,6 +52,8 @@ class SceEffectLeast : public SceEffectPort {
   void EffSpawn(ModelObject*, int, const Vec4*, const Vec4*, int, int, uint32_t, uint32_t, const void*,
                 const void*) override {}
   void EffKill(uint32_t, uint32_t, const void*) override {}
+  void EffKillParticles(uint32_t, uint32_t, const void*) override {}
+  void EffKillObjects(uint32_t, uint32_t, const void*) override {}
   uint32_t EffIdAlloc() override { return 0; }
   void EffKillEventEffects() override {}
   int EffDataRegister(const uint8_t*, uint32_t, int, int) override { return 0; }

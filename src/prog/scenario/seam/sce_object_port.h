@@ -42,6 +42,8 @@ class SceObjectPort {
   // ---- Placed objects ----
   // The object placed as instance n: 1 with its unit, else 0 with null.
   virtual int EtcGetAnyUnit(int n, ModelObject** out) = 0;
+  // Whether instance n was placed and its unit still lives (of any type).
+  virtual bool EtcInstanceLive(int n) = 0;
   virtual bool EtcUnitDead(int n) = 0;
   virtual void EtcUnitFlagClear(int n, uint32_t mask) = 0;
   // ---- Set objects ----
@@ -73,6 +75,7 @@ class SceObjectLeast : public SceObjectPort {
   void ObjReleaseOwn(BaseObject*) override {}
   void ObjPoolEventBegin() override {}
   void ObjPoolEventEnd() override {}
+  bool EtcInstanceLive(int) override { return false; }
   int EtcGetAnyUnit(int, ModelObject** out) override {
     if (out) *out = nullptr;
     return 0;

@@ -1,0 +1,66 @@
+#include "prog/enemy/actor/actor_family.h"
+
+#include "prog/enemy/actor/actor_enemy.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/common/em_common.h"
+
+namespace {
+
+// The live unit behind the handle when it is of the family (its id 0x18 is none here), else null.
+EnemyBase* Family(const ActorHandle* handle) { return ActorIsCommonEnemy(handle) ? ActorGetEnemy(handle) : nullptr; }
+// The same when it is of the family's own class, whose further slots the queries read.
+EmCommon* Member(const ActorHandle* handle) {
+  EnemyBase* u = Family(handle);
+  return u && u->unitClass == EM_UNIT_CLASS_COMMON ? static_cast<EmCommon*>(u) : nullptr;
+}
+
+}  // namespace
+
+int ActorEngage(const ActorHandle* handle) {
+  EnemyBase* u = ActorGetEnemy(handle);
+  if (!u) return 0;
+  if (Family(handle)) {
+    u->ScriptHoldSet();
+    return 0;
+  }
+  return u->id == ACTOR_ID_QUERY_STATE ? u->ScriptHoldTest(nullptr, nullptr) : 0;
+}
+
+void ActorHold(const ActorHandle* handle) {
+  if (EnemyBase* u = Family(handle)) u->ScriptHoldClear();
+}
+
+int ActorIsWaiting(const ActorHandle* handle) {
+  EnemyBase* u = Family(handle);
+  return u ? u->ScriptWaitTest() : 0;
+}
+
+int ActorChainCall(int value, const ActorHandle* handle) {
+  if (!ActorGetEnemy(handle)) return value;
+  if (EnemyBase* u = Family(handle)) u->ScriptReset();
+  return 0;
+}
+
+int ActorIsEngaged(const ActorHandle* handle) {
+  EnemyBase* u = Family(handle);
+  return u ? u->ScriptHoldTest(nullptr, nullptr) : 0;
+}
+
+void ActorSetEventMotions(const ActorHandle* handle, const MotionData* first, const MotionData* second) {
+  if (EmCommon* m = Member(handle)) m->SetScriptMotions(first, nullptr, second, nullptr);
+}
+
+int ActorIsLinked(const ActorHandle* handle) {
+  const EmCommon* m = Member(handle);
+  return m ? m->HasEm60() : 0;
+}
+
+int ActorIsAttached(const ActorHandle* handle) {
+  const EmCommon* m = Member(handle);
+  return m ? m->HasHeldObject() : 0;
+}
+
+int ActorIsInAction106(const ActorHandle* handle) {
+  const EmCommon* m = Member(handle);
+  return m ? m->IsScriptMoveDone() : 0;
+}

@@ -1,0 +1,34 @@
+// The common family's script operations and queries by the names the room scripts give them, over the
+// family's operation slots (docs/ARCHITECTURE.md, "Service names"): Engage (slot 12, StartHunting),
+// Hold (13, StopHunting), IsWaiting (29, HeldKind8Flag), ChainCall (19, ResetToHome), IsEngaged (11,
+// IsHunting), SetEventMotions (22, SetScriptMotions), IsLinked (28, HasEm60), IsAttached (32,
+// HasHeldObject) and IsInAction106 (35, IsScriptMoveDone). Each tests the handle first: a handle that is
+// not live, or a unit outside the family (type 0x36 answers Engage), answers 0 and is left alone.
+#pragma once
+
+#include <cstdint>
+
+#include "prog/world/actor/actor_handle.h"
+
+struct MotionData;
+
+// Starts (or restarts) the unit's own behaviour; the type 0x36 answer, 0 for the family.
+int ActorEngage(const ActorHandle* handle);
+// The hold step, every frame a room holds a unit in place.
+void ActorHold(const ActorHandle* handle);
+// 1 when the unit waits at its post (behaviour state 8 with its arrival mark).
+int ActorIsWaiting(const ActorHandle* handle);
+// The unit back to its placement state: `value` unchanged for a handle that is not live, 0 otherwise
+// (the family's slot answers nothing).
+int ActorChainCall(int value, const ActorHandle* handle);
+// 1 while the unit hunts (alive, awake, not variant 6, the engaged bit of its behaviour word).
+int ActorIsEngaged(const ActorHandle* handle);
+// The scripted motion pair the room hands the unit (its special motions 1 and 3; 2 and 4 empty). The
+// motions stay the room's (its work block keeps them bound).
+void ActorSetEventMotions(const ActorHandle* handle, const MotionData* first, const MotionData* second);
+// 1 while the unit's linked object (the shield held at a joint) is set.
+int ActorIsLinked(const ActorHandle* handle);
+// 1 while the unit holds an object.
+int ActorIsAttached(const ActorHandle* handle);
+// 1 in routine (1, 106, 1): the scripted move done.
+int ActorIsInAction106(const ActorHandle* handle);

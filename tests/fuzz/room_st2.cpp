@@ -1,0 +1,79 @@
+// Fuzz target for stage 2's rooms 0x200 to 0x204 on a mutated room data file. The first five bytes
+// choose: byte 0 the room (its value mod 5), whether the player comes from room 0x205 (bit 3) and
+// through which entrance (bit 4), whether the room is entered by a snapshot load (bit 5) and the
+// placement list (bits 6 and 7: list 1 to 4); bytes 1 to 4 the room's flags. The rest is the room's
+// data file (its blocks taken by index, each checked). The set-up runs with a fresh room of pools, then
+// 60 room frames with the event tasks it started.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/fuzz_seeds.h"
+#include "prog/room/st2/st2_rooms.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/room/roomdata.h"
+#include "room/room_files.h"
+#include "room/room_visit.h"
+
+namespace {
+
+constexpr size_t kHeader = 5;
+
+struct RoomCode {
+  uint16_t room;
+  RoomFunction init, frame;
+};
+constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
+                               {0x201, R201Init, R201Frame},
+                               {0x202, R202Init, R202Frame},
+                               {0x203, R203Init, R203Frame},
+                               {0x204, R204Init, R204Frame}};
+
+scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
+  scenario_test::Bytes b{choice};
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(flags >> (8 * i)));
+  b.insert(b.end(), file.begin(), file.end());
+  return b;
+}
+
+void WriteSeeds(const char* folder) {
+  constexpr uint8_t kFrom205 = 0x08, kEntrance1 = 0x10, kResume = 0x20, kList2 = 0x40, kList3 = 0x80;
+  FuzzWriteSeed(folder, "r200", Seed(0, 0, room_test::R200File()));
+  FuzzWriteSeed(folder, "r200_absent", Seed(0, 0x08000000u, room_test::R200File({1, 14})));
+  FuzzWriteSeed(folder, "r201", Seed(1 | kList2, 0, room_test::R201File()));
+  FuzzWriteSeed(folder, "r201_done", Seed(1 | kList2, 0xFFFF0000u, room_test::R201File({28, 30})));
+  FuzzWriteSeed(folder, "r202", Seed(2 | kList2, 0, room_test::R202File()));
+  FuzzWriteSeed(folder, "r202_jacked", Seed(2 | kList2, 0x80000000u, room_test::R202File({14, 38})));
+  FuzzWriteSeed(folder, "r203", Seed(3 | kList2, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r204_quiet", Seed(4 | kList2, 0, room_test::R204File()));
+  FuzzWriteSeed(folder, "r204_siege", Seed(4 | kFrom205 | kEntrance1 | kList3, 0, room_test::R204File()));
+  FuzzWriteSeed(folder, "r204_dropped", Seed(4 | kResume | kList3, 0x40800000u, room_test::R204File({27, 41})));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzSeedsIfAsked(WriteSeeds);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < kHeader || size > (1u << 20)) return 0;
+  const uint8_t choice = data[0];
+  const RoomCode& code = kRooms[(choice & 7u) % 5u];
+  room_test::FreshRoom(code.room);
+  SystemWork& sw = *g_SystemWork;
+  sw.game.previousRoom = (choice & 0x08) ? 0x205 : 0x203;
+  sw.game.roomOption = (choice & 0x10) ? 1 : 0;
+  if (choice & 0x20)
+    sw.sysFlags |= SYS_FLAG_RESUME;
+  else
+    sw.sysFlags &= ~SYS_FLAG_RESUME;
+  sw.game.enemySetList = static_cast<int8_t>(1 + (choice >> 6));
+  uint32_t flags = 0;
+  std::memcpy(&flags, data + 1, 4);
+  RoomGetState(code.room)->flags = flags;
+  std::vector<uint8_t> file(data + kHeader, data + size);
+  room_test::VisitRoom(file, "st2/r20x.dat", code.init, code.frame, 60);
+  return 0;
+}
