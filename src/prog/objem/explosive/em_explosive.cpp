@@ -280,7 +280,6 @@ EnemyBase* EmExplosiveLaunchCart(const Vec4* position, const Vec4* rotation) {
   const Vec4 centre{0.0f, 0.0f, 0.0f, 1.0f}, size{4000.0f, 4000.0f, 4000.0f, 1.0f};
   ModelVolumeSet(&e->volume, 0, 0, &centre, &size, 0);
   EmFlagSet(e, OBJEM_STATE_INTACT);
-  e->SetPauseRun(1);
   ObjemSetState(e, EXPLOSIVE_ROLLING);
   return e;
 }
