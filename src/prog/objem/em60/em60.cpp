@@ -159,7 +159,7 @@ void Landed(Em60* b) {
 void Removal(Em60* b) {
   if (b->routine[2] != 0) return;
   b->routine[2] = 1;
-  b->flags &= ~0x22u;
+  b->flags &= ~(uint32_t{UNIT_ACTIVE} | OBJEM_FLAG_DRAWN);
   b->hp = 0;
   EmFlagSet(b, OBJEM_STATE_HITTABLE);
   KillEffects(b);
@@ -168,13 +168,7 @@ void Removal(Em60* b) {
 
 void Carried(Em60* b) {
   ObjemCarryMatrix(b, b->carrier.Get(), b->joint, b->holdFlags & EM60_KEEP_SCALE);
-  if (b->motion.data) {
-    b->motion.stateFlags |= 0x40000000u;
-    MotUpdate(b);
-  } else {
-    ModelCalcPartMatrices(b);
-  }
-  ModelLinkPartMatrices(b);
+  ObjemStepParts(b);
 }
 
 void Tumble(Em60* b) {
