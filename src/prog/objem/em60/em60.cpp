@@ -5,6 +5,7 @@
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/common/obj_calls.h"
+#include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/objem/frame/objem_frame.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/world/collision/hit_system.h"
@@ -103,8 +104,10 @@ void HitIntake(Em60* b) {
   if (ObjemIgnoredKind(kind)) return;
   if (b->carrier.Get()) CarrierSound(b, kSoundStruck);
   const int piece = StruckPiece(b);
+  // On the struck shape (a shot posts its muzzle as the hit's position), turned as the board is.
   const auto hitEffect = [b] {
-    ObjEffect(nullptr, -1, &b->hitRecord.position, &b->rotation, kBank, kEffectHit, 0, b->effectGroup, b);
+    if (!EmSpawnHitEffectOwnRot(b, kBank, kEffectHit, 0, 0, b->effectGroup))
+      ObjEffect(nullptr, -1, &b->hitRecord.position, &b->rotation, kBank, kEffectHit, 0, b->effectGroup, b);
   };
   if (BreaksAtOnce(kind)) {
     if (piece < 0) return hitEffect();
