@@ -13,7 +13,10 @@
 #include "prog/objem/carried/em_carried_sequence.h"
 #include "prog/scenario/data/read.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/input/pad.h"
+#include "prog/player/base/player_base.h"
 #include "prog/world/motion/motion_data.h"
+#include "prog/world/prompt/action_prompt.h"
 
 namespace {
 
@@ -240,6 +243,71 @@ TEST_F(CarriedTest, TheFallingTrapReachesThePlayerForItsThirtySevenFramesOnly) {
   }
 }
 
+// The dodge prompt of the trap: both face buttons or both shoulder buttons by its variant, one of them
+// freshly, and no other button held.
+TEST_F(CarriedTest, TheDodgeTrapsPromptWantsItsTwoButtonsAndNoOther) {
+  for (const uint8_t variant : {0, 1}) {
+    Body(Vec4{0, 0, 500, 1});
+    EmCarriedProp* p = Prop(CARRIED_KIND_TRAP, Vec4{0, 0, 0, 1});
+    EmCarriedPropStartDodgeTrap(p, Motion(200), Motion(30), Motion(30), Motion(30), nullptr, nullptr, nullptr);
+    Step(p, 2);
+    p->placeFlags |= CARRIED_TRIGGER;
+    Step(p, 30);
+    ASSERT_EQ(p->routine[2], 5);
+    p->promptVariant = variant;
+    Step(p);
+    ASSERT_EQ(g_ActionPrompts.count, 1) << int(variant);
+    const ActionPromptEntry& e = g_ActionPrompts.entries[0];
+    EXPECT_EQ(e.caption, 37);
+    EXPECT_EQ(e.bucket, 5);
+    EXPECT_EQ(e.flags, uint32_t{PROMPT_ANY_STATE | PROMPT_EXCLUSIVE});
+    EXPECT_EQ(e.kind, variant == 1 ? 4 : 3);
+    EXPECT_EQ(e.user, 0);
+    const uint64_t pair = variant == 1 ? PROMPT_BUTTON_A | PROMPT_BUTTON_B : PROMPT_BUTTON_D | PROMPT_BUTTON_E;
+    const uint64_t one = variant == 1 ? PROMPT_BUTTON_A : PROMPT_BUTTON_D;
+    EXPECT_TRUE(ActionPromptFires(e, pair, one)) << int(variant);
+    EXPECT_FALSE(ActionPromptFires(e, one, one)) << "one button is not enough";
+    EXPECT_FALSE(ActionPromptFires(e, PROMPT_BUTTON_B, PROMPT_BUTTON_B)) << int(variant);
+    g_EnemyPool.Release(p);
+    g_EnemyPool.Release(g_PlayerUnit);
+  }
+}
+
+// The chase's run: the mash button is the action button (A), and the run prompt shows it in bucket 5.
+TEST_F(CarriedTest, TheChaseCountsTheActionButtonsPressesAndShowsTheRunPrompt) {
+  PlayerKindCreateHook = [](void* slot) { return (new (slot) PlayerBase(), 1); };
+  g_SystemWork->game.playerKind = 2;
+  auto* player = static_cast<PlayerBase*>(g_EnemyPool.Create(EM_ID_PLAYER));
+  g_SystemWork->game.playerKind = 0;
+  PlayerKindCreateHook = nullptr;
+  ASSERT_NE(player, nullptr);
+  g_PlayerUnit = player;
+  EmCarriedProp* p = Prop(CARRIED_KIND_ROLLING, Vec4{0, 0, 0, 1});
+  player->linkedUnit.Set(p);
+  player->routine[2] = 2;
+  EmCarriedPropChaseRoutine(player);
+  ASSERT_EQ(player->routine[2], 3);
+  const auto frame = [&](uint64_t pressed) {
+    ActionPromptReset(g_ActionPrompts);
+    g_PadWork.TRG = pressed;
+    EmCarriedPropChaseRoutine(player);
+    g_PadWork.TRG = 0;
+  };
+  for (int f = 0; f < 4; ++f) frame(0);
+  frame(PAD_L1);  // not the mash button
+  EXPECT_EQ(player->stateWork[1], 0);
+  frame(PROMPT_BUTTON_A);
+  EXPECT_EQ(player->stateWork[1], 6) << "the frames since the routine's start";
+  ASSERT_EQ(g_ActionPrompts.count, 1);
+  const ActionPromptEntry& run = g_ActionPrompts.entries[0];
+  EXPECT_EQ(run.caption, 24);
+  EXPECT_EQ(run.bucket, 5);
+  EXPECT_EQ(run.flags, uint32_t{PROMPT_ANY_STATE});
+  EXPECT_EQ(run.kind, 2);
+  EXPECT_EQ(run.callback, nullptr);
+  EXPECT_EQ(run.user, 0);
+}
+
 TEST_F(CarriedTest, WithoutItsPointsNoChaseStarts) {
   Body(Vec4{0, 0, 0, 1});
   EmCarriedProp* p = Prop(CARRIED_KIND_ROLLING, Vec4{0, 0, 0, 1});
@@ -259,6 +327,7 @@ TEST_F(CarriedTest, WithoutItsPointsNoChaseStarts) {
   EXPECT_EQ(p->triggered, 1);
   EXPECT_EQ(p->routine[1], CARRIED_REST);
   EXPECT_TRUE(ports_.routines.empty());
+  EXPECT_FALSE(g_SystemWork->room.gameFlags & GAME_FLAG_INPUT_LOCKED) << "the skipped chase leaves the pad free";
 }
 
 TEST_F(CarriedTest, APassingPropMarksTheMarkersOnceAndRoomR119SetsItsFlags) {

@@ -82,6 +82,11 @@ TEST_F(Em5fTest, AStuckDartBeepsFasterAndBlowsUp1000OutOfTheWall) {
   for (size_t i = 1; i < beeps.size(); ++i) gaps.push_back(beeps[i] - beeps[i - 1]);
   ASSERT_GE(gaps.size(), 6u);
   EXPECT_EQ(std::vector<int>(gaps.begin(), gaps.begin() + 3), (std::vector<int>{17, 16, 15}));
+  const ObjCall* beep = Last(OBJ_CALL_EFFECT);
+  ASSERT_NE(beep, nullptr);
+  EXPECT_EQ(beep->a * 100 + beep->b, 55);
+  EXPECT_EQ(beep->owner, p) << "the beep goes with the dart";
+  EXPECT_EQ(beep->group, 0u);
   for (int g : gaps) EXPECT_GE(g, 5) << "never below 5";
   // The fuse's end: the offset blast 4 frames later, 1000 out along the wall's normal, and the blast.
   std::vector<ObjCall> shots;
@@ -117,6 +122,8 @@ TEST_F(Em5fTest, ABoltFallsWithin30FramesOfItsHostsDeath) {
   ASSERT_EQ(p->routine[1], EM5F_STUCK_UNIT);
   EXPECT_EQ(p->stuckUnit.Get(), host);
   EXPECT_EQ(host->hitRecord.kind, 28) << "the bolt's hit";
+  EXPECT_GT(host->hitRecord.value, 0) << "the struck shape's distance from the shot's start";
+  EXPECT_EQ(host->hitRecord.value, static_cast<int32_t>(host->hitShape.lastDistance[0]));
   host->hp = 0;
   int frames = 0;
   for (; frames < 90 && p->routine[1] == EM5F_STUCK_UNIT; ++frames) Step(p);

@@ -88,6 +88,26 @@ TEST_F(Em60Test, BlastsByTheirDistanceAndTheKindsThatDestroyAtOnce) {
   EXPECT_EQ(b->hp, 0);
 }
 
+// A shot posts its muzzle as the hit's position: the hit effect shows on the struck piece.
+TEST_F(Em60Test, AShotsHitEffectShowsOnTheStruckPiece) {
+  Em60* b = Board();
+  Carry(b);
+  Step(b);
+  b->partCounter = 4;
+  const Vec4 muzzle{0, 1000, 8000, 1};
+  EmHitSet(&b->hitRecord, 0, 10, 2, &muzzle, 0, &b->pieces[0]);
+  Step(b);
+  int seen = 0;
+  for (const EmEffectCall& c : Spawned()) {
+    if (c.bank != 16 || c.number != 96) continue;
+    ++seen;
+    ASSERT_TRUE(c.placed);
+    EXPECT_LT(std::fabs(c.position.z - b->position.z), 2000.0f) << "on the board, 8000 from the muzzle";
+  }
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(Effects(16, 96), 0) << "not at the muzzle";
+}
+
 TEST_F(Em60Test, ItGoesWithItsCarrierAndTumblesToRestWhenLetGo) {
   Room();
   Em60* b = Board();

@@ -130,6 +130,7 @@ TEST_F(ExplosiveTest, TheCartNeedsTwoHitsOfFiveHundredAndRunsAtFiftyToOneHundred
   EmExplosive* cart = Cart(Vec4{0, 700, 0, 1});
   ASSERT_NE(cart, nullptr);
   EXPECT_EQ(cart->routine[1], EXPLOSIVE_ROLLING);
+  EXPECT_FALSE(cart->flags & UNIT_PAUSE_RUNNER) << "the cart stops while the world pause holds";
   Step(cart);
   const float first = std::sqrt(cart->velocity.x * cart->velocity.x + cart->velocity.z * cart->velocity.z);
   EXPECT_FLOAT_EQ(first, 50.0f) << "the speed starts at its least";

@@ -5,6 +5,7 @@
 #include "objem/objem_fixtures.h"
 #include "prog/objem/carried/em_carried_prop.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/objem/em50/em50.h"
 #include "prog/objem/em5f/em5f.h"
 #include "prog/objem/em60/em60.h"
 #include "prog/objem/frame/objem_effect_bank.h"
@@ -35,6 +36,9 @@ TEST_F(FrameTest, ThePoolBuildsTheClassOfEachIdAndADoorFromTheEnd) {
   EXPECT_NE(dynamic_cast<EmToppler*>(toppler), nullptr);
   EXPECT_NE(dynamic_cast<EmVaultPanel*>(panel), nullptr);
   EXPECT_EQ(dynamic_cast<EmDoor*>(other), nullptr);
+  // 0x50 is a class of its own; 0x54 has none.
+  EXPECT_NE(dynamic_cast<Em50*>(static_cast<EnemyBase*>(g_EnemyPool.Create(OBJEM_50))), nullptr);
+  EXPECT_EQ(g_EnemyPool.Create(EM_ID_OBJECT_NONE), nullptr);
   EXPECT_EQ(held->flags & EM_FLAGS_NEW, EM_FLAGS_NEW);
   EmDoor* door = Door();
   EXPECT_EQ(static_cast<void*>(door), static_cast<void*>(g_EnemyPool.UnitAt(g_EnemyPool.Capacity() - 1)));

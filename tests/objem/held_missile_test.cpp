@@ -8,6 +8,7 @@
 
 #include "enemy/ports_bind.h"
 #include "objem/objem_fixtures.h"
+#include "prog/world/prompt/action_prompt.h"
 #include "prog/enemy/family/melee/em_melee.h"
 #include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/lib/em_hit_test.h"
@@ -115,9 +116,17 @@ TEST_F(HeldMissileTest, EachLauncherPutsTheObjectIntoItsFlight) {
     }
     EXPECT_EQ(h->attack, c.defaultAttack ? &EmHeldDefaultAttack : nullptr) << c.name;
     EXPECT_EQ(h->holder.Get() == holder, c.keepsHolder) << c.name;
-    EXPECT_EQ(h->thrower.Get(), holder) << c.name << ": the holder throws";
+    if (c.state == HELD_ROCKET)
+      EXPECT_EQ(h->thrower.Get(), nullptr) << "the rocket's thrower is its argument";
+    else
+      EXPECT_EQ(h->thrower.Get(), holder) << c.name << ": the holder throws";
     EXPECT_FLOAT_EQ(h->flightVelocity.z, 100.0f) << c.name;
   }
+  EnemyBase* holder = nullptr;
+  EmHeldObject* rocket = Held(&holder);
+  auto* shooter = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER));
+  EmHeldObjectLaunchRocket(rocket, shooter, &v, nullptr);
+  EXPECT_EQ(rocket->thrower.Get(), shooter);
   // A launch without a velocity goes along the holder's axes with a small spread.
   EmHeldObject* h = Held();
   EmHeldObjectLaunchStraight(h, nullptr, &EmAttackHitTable[7]);
@@ -226,6 +235,12 @@ TEST_F(HeldMissileTest, TheDynamitesPromptAndItsThreeDodges) {
   }
   ASSERT_FALSE(prompted.empty());
   EXPECT_EQ(prompted.front(), 24) << "offered once the fuse is below 25";
+  const ActionPromptEntry& e = g_ActionPrompts.entries[0];
+  EXPECT_EQ(e.bucket, 11);
+  EXPECT_EQ(e.flags, uint32_t{PROMPT_WEAPON_OK});
+  EXPECT_EQ(e.user, 0);
+  EXPECT_TRUE(ActionPromptFires(e, PROMPT_BUTTON_D | PROMPT_BUTTON_E, PROMPT_BUTTON_E)) << "both shoulder buttons";
+  EXPECT_FALSE(ActionPromptFires(e, PROMPT_BUTTON_D, PROMPT_BUTTON_D));
   EmHeldObjectDodgePrompt(h, 0);
   Step(h);
   EXPECT_EQ(g_ActionPrompts.count, 0) << "not once it was answered";

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "objem/objem_fixtures.h"
+#include "prog/effect/data/eff_element.h"
 #include "prog/enemy/seam/em_item_port.h"
 
 namespace {
@@ -124,28 +125,51 @@ TEST_F(ItemBoxTest, ItsItemIsDroppedOnceAndTheBoxStaysBrokenOnTheNextVisit) {
   Step(again);
   EXPECT_TRUE(Played().empty());
   EmItemBoxSetEffectBank(again, 89);
+  Step(again);
   EXPECT_EQ(Effects(89, 4), 1);
   EXPECT_EQ(items_.drops.size(), 1u);
 }
 
 TEST_F(ItemBoxTest, AWreckModelStandsInPlaceOfTheWreckEffect) {
   EmItemBox* b = Box(6, Vec4{0, 0, 0, 1}, 12);
+  b->rotation.y = 0.5f;
   const PlacementData wreck = Data();
-  EmItemBoxSetModel(b, wreck, "XFile\\EtcModel\\Et2e01.pmd");
   EmItemBoxSetEffectBank(b, 134);
+  EmItemBoxSetModel(b, wreck, "XFile\\EtcModel\\Et2e01.pmd");
   Hit(b, 1, Vec4{0, 100, -300, 1});
   Step(b);
   ASSERT_EQ(Wrecks().size(), 1u);
-  EXPECT_EQ(Wrecks()[0].model, wreck.model);
-  EXPECT_EQ(Wrecks()[0].drawingModel, "XFile\\EtcModel\\Et2e01.pmd");
+  const ObjEffectDebris* standing = Wrecks()[0];
+  ASSERT_NE(standing->dataList, nullptr);
+  EXPECT_EQ(standing->dataList->block, wreck.model);
+  EXPECT_EQ(standing->rotation.y, 0.5f);
+  EXPECT_EQ(standing->effId, EFFID_PAUSE_RUN) << "no effect kill takes it away";
   EXPECT_EQ(Effects(134, 0), 1);
   EXPECT_EQ(Effects(134, 4), 0) << "no wreck effect beside the model";
   EXPECT_EQ(Sounds(6, 90), 1);
+}
+
+// The placement tells a box its bank before its wreck model: a box broken on an earlier visit shows the
+// model, not the bank's wreck effect.
+TEST_F(ItemBoxTest, ABoxBrokenOnAnEarlierVisitStandsAsItsWreckModel) {
+  const PlacementData wreck = Data();
+  EmItemBox* b = Box(6, Vec4{0, 0, 0, 1}, 12);
+  Hit(b, 1, Vec4{0, 100, -300, 1});
+  Step(b);
+  Played().clear();
   EmItemBox* again = Box(6, Vec4{0, 0, 0, 1}, 12);
-  EmItemBoxSetModel(again, wreck, "XFile\\EtcModel\\Et2e01.pmd");
-  EXPECT_EQ(Wrecks().size(), 1u);
   EmItemBoxSetEffectBank(again, 134);
-  EXPECT_EQ(Wrecks().size(), 2u) << "the broken box's wreck after its bank";
+  EmItemBoxSetModel(again, wreck, "XFile\\EtcModel\\Et2e01.pmd");
+  EXPECT_TRUE(Wrecks().empty());
+  Step(again, 3);
+  ASSERT_EQ(Wrecks().size(), 1u) << "the wreck once";
+  EXPECT_EQ(Wrecks()[0]->dataList->block, wreck.model);
+  EXPECT_EQ(Effects(134, 4), 0);
+  EmItemBox* plain = Box(0, Vec4{0, 0, 0, 1}, 12);  // broken, no wreck model: the bank's wreck effect
+  EmItemBoxSetEffectBank(plain, 134);
+  Step(plain);
+  EXPECT_EQ(Effects(134, 4), 1);
+  EXPECT_EQ(Wrecks().size(), 1u);
 }
 
 TEST_F(ItemBoxTest, ABlastAlertBreaksItAndAnIgnoredHitDoesNothing) {

@@ -16,7 +16,7 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/object/common/obj_calls.h"
-#include "prog/effect/pending.h"
+#include "prog/object/effect/obj_effect.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/objem/breakprop/em_break_prop.h"
 #include "prog/objem/door/em_door.h"
@@ -63,10 +63,12 @@ inline const ObjCall* Last(ObjCallKind kind) {
     if (c.kind == kind) last = &c;
   return last;
 }
-// The standing wrecks asked for.
-inline std::vector<EffWreckRequest>& Wrecks() {
-  static std::vector<EffWreckRequest> calls;
-  return calls;
+// The standing wrecks: the free debris objects of the room-object pool.
+inline std::vector<ObjEffectDebris*> Wrecks() {
+  std::vector<ObjEffectDebris*> out;
+  for (BaseObject* u = g_RoomObjectPool ? g_RoomObjectPool->LiveHead() : nullptr; u; u = u->next)
+    if (static_cast<ModelObject*>(u)->id == OBJ_KIND_EFFECT_DEBRIS) out.push_back(static_cast<ObjEffectDebris*>(u));
+  return out;
 }
 
 // The player's routines as the prompt hands them over.
@@ -93,8 +95,6 @@ class ObjemTest : public etctest::PlacementTest {
     ObjCallObserve([](const ObjCall& c) { Played().push_back(c); });
     Spawned().clear();
     EmEffectObserve([](const EmEffectCall& c) { Spawned().push_back(c); });
-    Wrecks().clear();
-    EffWreckObserve([](const EffWreckRequest& r) { Wrecks().push_back(r); });
     ActionPromptReset(g_ActionPrompts);
     std::fill(std::begin(g_SystemWork->game.doorUnlockFlags), std::end(g_SystemWork->game.doorUnlockFlags), 0u);
   }
@@ -104,7 +104,6 @@ class ObjemTest : public etctest::PlacementTest {
     g_PlayerUnit = nullptr;
     ObjCallObserve(nullptr);
     EmEffectObserve(nullptr);
-    EffWreckObserve(nullptr);
     ActionPromptReset(g_ActionPrompts);
     HitSystemInit(0, 0, nullptr, 0);
     HitSystemInit(1, 0, nullptr, 0);

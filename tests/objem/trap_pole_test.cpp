@@ -119,6 +119,10 @@ TEST_F(TrapTest, AShotSetsItOffWithTheEffectOfItsKind) {
     EXPECT_EQ(t->routine[1], EM61_SPENT) << int(c.kind);
     EXPECT_EQ(Effects(154, c.effect), 1) << int(c.kind);
     EXPECT_EQ(Sounds(6, 8), 1) << int(c.kind);
+    Step(t);  // its no-hit frame
+    Hit(t, c.kind, t->position, nullptr, c.value);
+    Step(t, 2);
+    EXPECT_EQ(Sounds(6, 8), 1) << "a spent trap takes no more hits";
     g_EnemyPool.Release(t);
   }
   Em61* t = Trap(record);
@@ -244,6 +248,23 @@ TEST_F(PoleTest, ARemovedPoleLeavesThePoolThirtyFramesLaterAndTheClaimStays) {
   EXPECT_FALSE(UnitIsLive(p));
   EXPECT_EQ(frames, 31);
   EXPECT_FALSE(Em59IsFree(p)) << "a pole gone is not free";
+}
+
+// The boss removes the poles it still holds: hidden from the next frame, whatever the holder's look.
+TEST_F(PoleTest, APoleRemovedInItsHoldersHandIsNoLongerDrawn) {
+  Em59* p = Pole();
+  EnemyBase* holder = Holder(Vec4{1000, 0, 0, 1});
+  ASSERT_TRUE(holder->flags & OBJEM_FLAG_DRAWN);
+  Em59Attach(p, holder, 0, 0);
+  Step(p);
+  ASSERT_TRUE(p->flags & OBJEM_FLAG_DRAWN);
+  Em59Remove(p);
+  for (int frame = 0; frame < 5; ++frame) {
+    Step(p);
+    EXPECT_FALSE(p->flags & OBJEM_FLAG_DRAWN) << frame;
+  }
+  Step(p, 30);
+  EXPECT_FALSE(UnitIsLive(p));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The object enemies in the real game loop, headless. A new game's first room, built here, places by
 // its EtcModel records a rising gate and a sliding one, a lever that drives the rising gate, an item
-// box, an explosive, a hanging breakable prop, a falling effect prop and the low trap; room 0x227
-// holds a lever that starts the cart, its model in blocks 32 and 33 and its track of marker points;
+// box (the player takes the item it drops), an explosive, a hanging breakable prop, a falling effect
+// prop and the low trap; room 0x227 holds a lever that starts the cart, its model in blocks 32 and 33 and its track of marker points;
 // room 0x22c places three range targets, which the test sets up from spawn records as the room does.
 // The player is put at each object and acts on the key driver of the demo suites (the action button
 // at the lever, the two shoulder buttons at the trap); the hits are posted as the weapons post them.
@@ -35,6 +35,7 @@
 #include "prog/objem/range/em_range_target.h"
 #include "prog/objem/seam/objem_range_port.h"
 #include "prog/runtime/maths/random.h"
+#include "prog/menu/item/item_service.h"
 #include "prog/scenario/area/area_items.h"
 #include "prog/world/prompt/action_prompt.h"
 #include "prog/scenario/room/roomdata.h"
@@ -223,6 +224,7 @@ class ObjemRoom : public NullGameOnTree {
     std::string err;
     bool gateOpened = false, gateClosed = false, risingClosed = false, stepped = false, unhurt = false;
     bool promptGone = false, pulled = false, cartRolled = false, cartBlown = false, itemDropped = false;
+    bool itemTaken = false;
     std::string reentered[kRecords];
   };
 
@@ -292,6 +294,16 @@ class ObjemRoom : public NullGameOnTree {
     }
     run.itemDropped = AreaDropFind(kBoxItem, kObjectRoom) >= 0;
     frames(60);
+    // He walks up to the item and takes it by its prompt.
+    if (const EnemyBase* box = Record(kBox)) PutPlayer(Vec4{box->position.x, 0, box->position.z + 700.0f, 1}, kPi);
+    frames(2);
+    const bool carried = ItemCountOf(0, kBoxItem) > 0;
+    for (int i = 0; i < 240 && !run.itemTaken && !carried; ++i) {
+      if (i % 30 == 0) press(DWR_PAD_BUTTON_SQUARE);
+      frames(1);
+      run.itemTaken = ItemCountOf(0, kBoxItem) > 0;
+    }
+    frames(30);
 
     // He steps over the armed trap with the prompt, then shoots it.
     PutPlayer(Vec4{-6000, 0, -4000, 1}, kPi);
@@ -360,6 +372,7 @@ TEST_F(ObjemRoom, TheObjectsAnswerThePlayerStayBrokenAndTheRunRepeats) {
   EXPECT_TRUE(first.pulled) << "the lever turns off at his press";
   EXPECT_TRUE(first.risingClosed) << "and closes its gate";
   EXPECT_TRUE(first.itemDropped) << "the box drops its item";
+  EXPECT_TRUE(first.itemTaken) << "which he takes";
   EXPECT_TRUE(first.stepped) << "the trap's prompt hands him its step-over";
   EXPECT_TRUE(first.unhurt) << "he crosses it unhurt and it stays armed";
   EXPECT_TRUE(first.promptGone) << "the prompt does not come back";

@@ -79,13 +79,7 @@ void Removal(EmCarriedProp* p) {
 
 void Held(EmCarriedProp* p) {
   ObjemCarryMatrix(p, p->holder.Get(), p->joint, p->holdFlags & CARRIED_KEEP_SCALE);
-  if (p->motion.data) {
-    p->motion.stateFlags |= 0x40000000u;
-    MotUpdate(p);
-  } else {
-    ModelCalcPartMatrices(p);
-  }
-  ModelLinkPartMatrices(p);
+  ObjemStepParts(p);
 }
 
 // The flight's end: at rest where the matrix is, effect 1/8 (unless silent), removal.

@@ -38,12 +38,15 @@ namespace {
 constexpr float kPi = 3.1415927f;
 // The pad lock of the sequences (every button but the ones the routines read).
 constexpr uint32_t kPadLockLow = 0xEFCF1000u, kPadLockHigh = 0x540u;
-enum : uint32_t { kButtonMash = 0x40 };
+constexpr uint64_t kButtonMash = PROMPT_BUTTON_A;
 enum : uint16_t { kStage1 = 1, kRoomR104 = 4, kRoomR106 = 6, kRoomR10a = 10, kRoomR119 = 0x19, kRoomR11e = 0x11E };
 enum : int { kSoundRolling = 5, kSoundRolled = 6, kSoundBounce = 7, kSoundTrapFall = 8, kSoundTrapDodge = 4 };
 enum : int { kBankProp = 1, kBankGround = 204, kBankPlayer = 3 };
-enum : int { kCaptionRun = 24, kCaptionDodge = 37, kPromptKind = 5, kPromptFlags = 2, kPromptUser = 2 };
-enum : int { kDodgeUserA = 4, kDodgeUserB = 3 };
+// The run prompt shows the mash button; the dodge prompt wants both face buttons (variant A) or both
+// shoulder buttons (variant B), and no other button.
+enum : int { kCaptionRun = 24, kCaptionDodge = 37, kPromptBucket = 5, kRunPromptKind = 2 };
+enum : int { kDodgeBothFaceButtons = 4, kDodgeBothShoulders = 3 };
+enum : uint32_t { kRunPromptFlags = PROMPT_ANY_STATE, kDodgePromptFlags = PROMPT_ANY_STATE | PROMPT_EXCLUSIVE };
 enum : uint32_t { kVibrationCatch = 11 };
 enum : int { kVoiceKilled = 13 };
 constexpr float kStartReach = 3000.0f, kPointReach = 500.0f, kMarkReach = 3000.0f, kDodgeReach = 3000.0f;
@@ -139,7 +142,7 @@ void ChaseCamera(EnemyBase* player, float t) {
   const Vec4 target = Jitter(Blend(game.target, Apply(player, 250.0f, 1500.0f, 0.0f), t), r);
   Vec4 eye = Jitter(Blend(game.eye, Apply(player, 500.0f, 200.0f, 3000.0f), t), r);
   Vec4 hit{}, normal{};
-  if (HitCheckLine(&HitSysEat, &target, &eye, &hit, &normal, 0, 0x8000)) {
+  if (HitCheckLine(&HitSysEat, &target, &eye, &hit, &normal, 0, HIT_QUERY_SAT_8000)) {
     Vec4 back{target.x - hit.x, target.y - hit.y, target.z - hit.z, 0.0f};
     VecNormalizeOrZero(&back, &back);
     eye = Vec4{hit.x + back.x * 250.0f, hit.y + back.y * 250.0f, hit.z + back.z * 250.0f, 1.0f};
@@ -236,8 +239,14 @@ void Roll(EmCarriedProp* p) {
   EmCarriedPropMarkPoints(p);
 }
 
+// The run prompt of the chase: it only shows (no callback).
+void RunPrompt() {
+  ActionPromptAdd(g_ActionPrompts, kCaptionRun, kPromptBucket, nullptr, nullptr, kRunPromptFlags, kRunPromptKind,
+                  PROMPT_CALL, 0);
+}
+
+// The input is locked only once the course is found: a chase that is skipped leaves the player free.
 void ChaseStart(EmCarriedProp* p) {
-  PadLock(kPadLockLow, kPadLockHigh);
   EmiPoint first{};
   p->point = FindPoint(CARRIED_EMI_COURSE, 0, &first);
   if (p->point < 0) {
@@ -246,8 +255,9 @@ void ChaseStart(EmCarriedProp* p) {
     MtxToEulerXYZ(&p->world, &p->rotation);
     return ObjemSetState(p, CARRIED_REST);
   }
+  PadLock(kPadLockLow, kPadLockHigh);
   const int music = RoomIndex() == kRoomR104 ? 62 : RoomIndex() == kRoomR106 ? 60 : RoomIndex() == kRoomR10a ? 61 : -1;
-  if (music >= 0) RtSoundPortGet().BgmPlay(1, music, 0x80000003u, 0, 0);
+  if (music >= 0) RtSoundPortGet().BgmPlay(1, music, BGM_FLAGS_SCREEN_MUSIC, 0, 0);
   CueEnemies(p, 0);
   p->body.flags &= static_cast<uint16_t>(~HIT_BODY_PUSH);
   if (EnemyBase* player = Player()) player->rotation.y = p->rotation.y;
@@ -521,8 +531,8 @@ void EmCarriedPropDodgeTrap(EmCarriedProp* p) {
         }
         return;
       }
-      ActionPromptAdd(g_ActionPrompts, kCaptionDodge, 0, EmCarriedPropDodgeCallback, p, kPromptFlags, kPromptKind,
-                      PROMPT_CALL, p->promptVariant == 1 ? kDodgeUserA : kDodgeUserB);
+      ActionPromptAdd(g_ActionPrompts, kCaptionDodge, kPromptBucket, EmCarriedPropDodgeCallback, p, kDodgePromptFlags,
+                      p->promptVariant == 1 ? kDodgeBothFaceButtons : kDodgeBothShoulders, PROMPT_CALL, 0);
       return;
   }
 }
@@ -597,7 +607,7 @@ void EmCarriedPropChaseRoutine(EnemyBase* unit) {
         return;
       }
       ChaseStartCamera();
-      ActionPromptAdd(g_ActionPrompts, kCaptionRun, 0, nullptr, nullptr, kPromptFlags, kPromptKind, PROMPT_CALL, kPromptUser);
+      RunPrompt();
       if (StepMotion(player)) player->routine[2] = 2;
       return;
     case 2:
@@ -641,15 +651,15 @@ void EmCarriedPropChaseRoutine(EnemyBase* unit) {
           MathDistSq(&dodge.position, &player->position) <= kDodgeReach * kDodgeReach)
         w[kWordReached] = 1, w[kWordSide] = dodge.subKind;
       if (w[kWordReached] && !p->dodged)
-        ActionPromptAdd(g_ActionPrompts, kCaptionDodge, 0, EmCarriedPropChaseDodgeCallback, player, kPromptFlags,
-                        kPromptKind, PROMPT_CALL, w[kWordVariant] == 0 ? kDodgeUserA : kDodgeUserB);
+        ActionPromptAdd(g_ActionPrompts, kCaptionDodge, kPromptBucket, EmCarriedPropChaseDodgeCallback, player,
+                        kDodgePromptFlags, w[kWordVariant] == 0 ? kDodgeBothFaceButtons : kDodgeBothShoulders,
+                        PROMPT_CALL, 0);
       else
-        ActionPromptAdd(g_ActionPrompts, kCaptionRun, 0, nullptr, nullptr, kPromptFlags, kPromptKind, PROMPT_CALL,
-                        kPromptUser);
+        RunPrompt();
       return;
     }
     case 4:
-      PlayPlayer(player, m.dodge, nullptr, 3, w[kWordSide] ? 0x41 : 1);
+      PlayPlayer(player, m.dodge, nullptr, 3, w[kWordSide] ? MOT_PLAY_MIRRORED | MOT_PLAY_ROOT_MOTION : MOT_PLAY_ROOT_MOTION);
       w[kWordCounter] = 20;
       {
         const Vec4 foot = PartPoint(player, 4);

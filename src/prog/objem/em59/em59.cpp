@@ -107,6 +107,7 @@ void Em59Place(EnemyBase* pole) {
 void Em59Remove(EnemyBase* pole) {
   Em59* p = Em59Of(pole);
   if (!p) return;
+  p->holder.Clear();  // a pole removed from its holder's hand no longer takes its holder's draw bit
   p->body.flags &= static_cast<uint16_t>(~HIT_BODY_PUSH);
   p->flags &= ~OBJEM_FLAG_DRAWN;
   p->hp = 0;

@@ -146,7 +146,9 @@ bool HitUnit(Em5f* p) {
     return false;
   EnemyBase* u = hits[0].unit;
   HitShape* s = hits[0].shape;
-  if (p->variant != EM5F_EXPLOSIVE_BOLT) EmHitSet(&u->hitRecord, 0, kHitPostTimer, kind, &p->prevPosition, 0, s);
+  // The hit's value is the struck shape's squared distance from the segment's start.
+  const int32_t value = s ? static_cast<int32_t>(std::fmin(s->lastDistance[0], 2.0e9f)) : 0;
+  if (p->variant != EM5F_EXPLOSIVE_BOLT) EmHitSet(&u->hitRecord, 0, kHitPostTimer, kind, &p->prevPosition, value, s);
   const int part = s && s->joint > 0 ? s->joint - 1 : 0;
   ModelPart* joint = u->parts ? ModelGetJoint(u, part) : nullptr;
   p->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -347,7 +349,7 @@ void Beep(Em5f* p) {
   p->beepCountdown = p->beepInterval;
   if (p->beepInterval > EM5F_BEEP_LAST) --p->beepInterval;
   const Vec4 tip = Tip(p);
-  ObjEffect(nullptr, -1, &tip, &p->rotation, 0, 55);
+  ObjEffect(p, -1, nullptr, nullptr, 0, 55);  // on the dart, no group
   Sound(p, kSoundPlayer, 5, &tip);
 }
 

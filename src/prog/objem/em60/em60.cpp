@@ -5,6 +5,7 @@
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/common/obj_calls.h"
+#include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/objem/frame/objem_frame.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/world/collision/hit_system.h"
@@ -103,8 +104,10 @@ void HitIntake(Em60* b) {
   if (ObjemIgnoredKind(kind)) return;
   if (b->carrier.Get()) CarrierSound(b, kSoundStruck);
   const int piece = StruckPiece(b);
+  // On the struck shape (a shot posts its muzzle as the hit's position), turned as the board is.
   const auto hitEffect = [b] {
-    ObjEffect(nullptr, -1, &b->hitRecord.position, &b->rotation, kBank, kEffectHit, 0, b->effectGroup, b);
+    if (!EmSpawnHitEffectOwnRot(b, kBank, kEffectHit, 0, 0, b->effectGroup))
+      ObjEffect(nullptr, -1, &b->hitRecord.position, &b->rotation, kBank, kEffectHit, 0, b->effectGroup, b);
   };
   if (BreaksAtOnce(kind)) {
     if (piece < 0) return hitEffect();
@@ -159,7 +162,7 @@ void Landed(Em60* b) {
 void Removal(Em60* b) {
   if (b->routine[2] != 0) return;
   b->routine[2] = 1;
-  b->flags &= ~0x22u;
+  b->flags &= ~(uint32_t{UNIT_ACTIVE} | OBJEM_FLAG_DRAWN);
   b->hp = 0;
   EmFlagSet(b, OBJEM_STATE_HITTABLE);
   KillEffects(b);
@@ -168,13 +171,7 @@ void Removal(Em60* b) {
 
 void Carried(Em60* b) {
   ObjemCarryMatrix(b, b->carrier.Get(), b->joint, b->holdFlags & EM60_KEEP_SCALE);
-  if (b->motion.data) {
-    b->motion.stateFlags |= 0x40000000u;
-    MotUpdate(b);
-  } else {
-    ModelCalcPartMatrices(b);
-  }
-  ModelLinkPartMatrices(b);
+  ObjemStepParts(b);
 }
 
 void Tumble(Em60* b) {

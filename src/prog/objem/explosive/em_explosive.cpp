@@ -26,6 +26,8 @@ constexpr float kPointReach = 500.0f;
 enum : int { BLAST_SHOT_KIND = 19, BLAST_SHOT_FLAGS = 3, BLAST_COUNTDOWN = 2, BLOWN_FRAMES = 10 };
 enum : int { COMMON_BANK = 1, CART_PLAYER_DAMAGE = 600, CART_PLAYER_REACTION = 8, CART_VIBRATION = 7 };
 enum : uint8_t { TRACK_KIND = 6 };
+enum : uint16_t { ROOM_OTHER_BLAST = 0x404 };  // kind 2's blast sounds 6/83 in this room
+enum : uint32_t { WALL_FLAGS = HIT_ATTR_400000 };
 enum : uint32_t { STAT_BLAST_FIRED = 8 };  // 0x800000 of the first status word
 enum : uint8_t { COMMON_DAMAGE_ROUTINE = 2, COMMON_CRUSHED = 4 };
 
@@ -62,7 +64,7 @@ void BlowUp(EmExplosive* e) {
     }
   } else if (e->effectBank != OBJEM_BANK_NONE) {
     int sound = e->variant == 0 ? 72 : 86;
-    if (e->variant != 0 && g_SystemWork->game.currentRoom == 0x404) sound = 83;
+    if (e->variant != 0 && g_SystemWork->game.currentRoom == ROOM_OTHER_BLAST) sound = 83;
     ObjemRoomSound(e, sound);
     ObjEffect(nullptr, -1, &e->position, &e->rotation, e->effectBank, 0, 0, 0, e);
     Blast(e, kBlastReach);
@@ -213,7 +215,7 @@ void WallUpkeep(EmExplosive* e) {
   if (e->hp <= 0) return ObjemBoxOff(e->wall);
   const Vec4 corners[4] = {{-330.0f, 0.0f, -330.0f, 1.0f}, {330.0f, 0.0f, -330.0f, 1.0f}, {330.0f, 0.0f, 330.0f, 1.0f},
                            {-330.0f, 0.0f, 330.0f, 1.0f}};
-  e->wall = ObjemBoxPlace(e->wall, &HitSysEat, e->position, e->rotation, corners, 1250.0f, 0x400000u);
+  e->wall = ObjemBoxPlace(e->wall, &HitSysEat, e->position, e->rotation, corners, 1250.0f, WALL_FLAGS);
 }
 
 EmExplosive* Make(const PlacementData& data, const Vec4* position, const Vec4* rotation, int kind, int record) {
@@ -280,7 +282,6 @@ EnemyBase* EmExplosiveLaunchCart(const Vec4* position, const Vec4* rotation) {
   const Vec4 centre{0.0f, 0.0f, 0.0f, 1.0f}, size{4000.0f, 4000.0f, 4000.0f, 1.0f};
   ModelVolumeSet(&e->volume, 0, 0, &centre, &size, 0);
   EmFlagSet(e, OBJEM_STATE_INTACT);
-  e->SetPauseRun(1);
   ObjemSetState(e, EXPLOSIVE_ROLLING);
   return e;
 }

@@ -10,6 +10,7 @@
 #include "prog/objem/breakprop/em_break_prop.h"
 #include "prog/objem/carried/em_carried_prop.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/objem/em50/em50.h"
 #include "prog/objem/em57/em57.h"
 #include "prog/objem/em59/em59.h"
 #include "prog/objem/em5f/em5f.h"
@@ -38,6 +39,7 @@ int Build(void* slot) {
 
 int ObjEnemyConstruct(void* slot, uint8_t id) {
   switch (id) {
+    case OBJEM_50: return Build<Em50>(slot);
     case OBJEM_DOOR: return Build<EmDoor>(slot);
     case OBJEM_HELD_OBJECT: return Build<EmHeldObject>(slot);
     case OBJEM_TOPPLER: return Build<EmToppler>(slot);
@@ -54,8 +56,7 @@ int ObjEnemyConstruct(void* slot, uint8_t id) {
     case OBJEM_CARRIED_PROP: return Build<EmCarriedProp>(slot);
     case OBJEM_PROJECTILE: return Build<Em5f>(slot);
     case OBJEM_BOARD: return Build<Em60>(slot);
-    // Em50 has an empty Move; the classes of the other ids are not built yet and stand as it does.
-    default: return Build<EnemyBase>(slot);
+    default: return 0;  // the pool asks for no other id (0x54 has no class)
   }
 }
 

@@ -39,6 +39,7 @@ constexpr uint32_t kEffectId = 2048;
 // enemy reaction; the room's shared enemy counters a strike sets.
 enum : uint32_t { kStatNoise = 8, kStatBlast = 34, kStatStruck = 46 };
 enum : int { kRankReaction = 9, kRankDodge = 11 };
+constexpr uint64_t kLowButtons = PAD_LEFT | PAD_RIGHT | PAD_DOWN | PAD_UP | PAD_SELECT;  // the five lowest bits
 enum : int { kSharedStrikePause = 6, kSharedStrikeHold = 8 };
 // The blast of an explosion: an area kind hitting every target in its reach.
 enum : int { kBlastKind = 19, kBlastFlags = 3 };
@@ -51,7 +52,9 @@ enum : uint32_t { kBounceFlags = 0x2001, kBounceMask = 0x4000 };
 // Item boxes of variants 6 and 7 and vault panels stop a straight missile.
 enum : uint8_t { kIdItemBox = 0x53, kIdVaultPanel = 0x56, kShieldHitKind = 24 };
 constexpr float kShieldReach = 10000.0f;
-enum : int { kDodgeCaption = 37, kDodgePromptKind = 11, kDodgeFlags = 1, kDodgeUser = 3 };
+// The dodge prompt: both shoulder buttons, one freshly, with the weapon ready.
+enum : int { kDodgeCaption = 37, kDodgeBucket = 11, kDodgeBothShoulders = 3 };
+enum : uint32_t { kDodgeFlags = PROMPT_WEAPON_OK };
 
 enum class Aim : uint8_t { Level, Pitched, Blade };
 struct Launcher {
@@ -61,11 +64,12 @@ struct Launcher {
   bool attacks;
   bool keepsHolder;
   Aim aim;
+  bool throwerGiven = false;  // the thrower is the launch's argument (else the holder)
 };
 constexpr Launcher kArc{HELD_ARC, 0.0f, 400, 800, 400, true, false, Aim::Level};
 constexpr Launcher kStraight{HELD_STRAIGHT, 0.0f, 400, 800, 400, true, true, Aim::Pitched};
 constexpr Launcher kSticky{HELD_STICKY, 0.0f, 400, 800, 400, true, false, Aim::Pitched};
-constexpr Launcher kRocket{HELD_ROCKET, 0.0f, 400, 800, 400, true, true, Aim::Pitched};
+constexpr Launcher kRocket{HELD_ROCKET, 0.0f, 400, 800, 400, true, true, Aim::Pitched, true};
 constexpr Launcher kFuseBomb{HELD_FUSE_BOMB, kBounceGravity, 400, 800, 400, false, false, Aim::Level};
 constexpr Launcher kBlade{HELD_BLADE, 0.0f, 1800, 1800, 1800, true, false, Aim::Blade};
 constexpr Launcher kFlash{HELD_FLASH, kBounceGravity, 0, 0, 0, false, false, Aim::Level};
@@ -233,7 +237,7 @@ void Launch(ModelObject* object, const Vec4* velocity, const Launcher& l, const 
     h->hp = 0;
   }
   h->attack = l.attacks ? (attack ? attack : &EmHeldDefaultAttack) : nullptr;
-  h->thrower.Set(thrower ? thrower : holder);
+  h->thrower.Set(l.throwerGiven ? thrower : holder);
   if (!l.keepsHolder) h->holder.Clear();
   h->position = ObjemMatrixPoint(h->world);
   h->prevPosition = h->position;
@@ -597,8 +601,8 @@ void Dynamite(EmHeldObject* h) {
     const EnemyBase* player = Player();
     if (h->fuse < HELD_DYNAMITE_PROMPT_FUSE && player && !h->dodgeTaken &&
         MathDistSq(&player->position, &h->position) < HELD_DYNAMITE_PROMPT_REACH * HELD_DYNAMITE_PROMPT_REACH)
-      ActionPromptAdd(g_ActionPrompts, kDodgeCaption, 0, EmHeldObjectDodgePrompt, h, kDodgeFlags, kDodgePromptKind,
-                      PROMPT_CALL, kDodgeUser);
+      ActionPromptAdd(g_ActionPrompts, kDodgeCaption, kDodgeBucket, EmHeldObjectDodgePrompt, h, kDodgeFlags,
+                      kDodgeBothShoulders, PROMPT_CALL, 0);
     Bounce(h);
     BounceSpin(h);
     return;
@@ -666,7 +670,7 @@ void DodgeAhead(EnemyBase* player, const MotionData* motion, const FrameSound* s
   const bool ended = g_dodge.motion ? PlMotionEnded(MotUpdate(player)) : g_dodge.countdown <= -35;
   FrameSounds(player, sounds, count);
   --g_dodge.countdown;
-  if (ended || (g_dodge.countdown <= 0 && (g_PadWork.ON & 0x1Full))) EmPlayerPortGet().PlClearExtRoutine();
+  if (ended || (g_dodge.countdown <= 0 && (g_PadWork.ON & kLowButtons))) EmPlayerPortGet().PlClearExtRoutine();
 }
 
 void DodgeCamera(EnemyBase* player) {

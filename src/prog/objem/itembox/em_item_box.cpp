@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "prog/effect/pending.h"
+#include "prog/effect/object/eff_object.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -58,8 +58,8 @@ int WreckEffect(const EmItemBox* b) { return b->variant == 5 ? 8 : 4; }
 
 void ShowWreck(EmItemBox* b) {
   if (b->wreck.model) {
-    EffWreckCreate(b->wreck.model, b->wreck.modelLength, b->wreck.texture, b->wreck.textureLength, &b->position,
-                   &b->rotation, b->wreckDrawing);
+    EffObjectFromModel(b->wreck.model, b->wreck.modelLength, b->wreck.texture, b->wreck.textureLength, &b->position,
+                       &b->rotation, *b->wreckDrawing ? b->wreckDrawing : nullptr);
   } else if (b->effectBank != OBJEM_BANK_NONE && b->variant != 4) {
     ObjEffect(nullptr, -1, &b->position, &b->rotation, b->effectBank, WreckEffect(b), 0, 1, b);
   }
@@ -197,6 +197,10 @@ EnemyBase* EmItemBoxCreate(const PlacementData& data, const Vec4* position, cons
 }
 
 void EmItemBox::Move() {
+  if (wreckOwed) {
+    wreckOwed = false;
+    ShowWreck(this);
+  }
   TakeHit(this);
   flags &= ~OBJEM_FLAG_REST;
   if (routine[0] == EM_ROUTINE_INIT) ObjemSetState(this, ITEM_BOX_INTACT);
@@ -213,7 +217,8 @@ void EmItemBoxSetEffectBank(EnemyBase* box, int bank) {
   EmItemBox* b = ItemBoxOf(box);
   if (!b) return;
   b->effectBank = static_cast<uint8_t>(bank);
-  if (b->hp <= 0) ShowWreck(b);
+  // The placement gives the wreck model after the bank: the wreck shows at the box's next move.
+  if (b->hp <= 0) b->wreckOwed = true;
 }
 
 void EmItemBoxSetModel(EnemyBase* box, const PlacementData& data, const char* drawingModel) {

@@ -26,6 +26,7 @@ class EmItemBox : public EnemyBase {
   PlacementData wreck{};
   const char* wreckDrawing = "";  // the placement row's drawing model (a name of the static table)
   int32_t brokenFrames = 0;
+  bool wreckOwed = false;  // a broken box told its bank shows its wreck at its next move
   HitShape innerShape{};
 };
 static_assert(sizeof(EmItemBox) <= 7680);
@@ -37,7 +38,8 @@ EmItemBox* ItemBoxOf(EnemyBase* unit);
 // index; null when no slot is free or the model data is refused.
 EnemyBase* EmItemBoxCreate(const PlacementData& data, const Vec4* position, const Vec4* rotation, int kind,
                            int record);
-// The bank; a box already broken shows its wreck again (the wreck model, else the bank's wreck effect).
+// The bank; a box already broken shows its wreck again at its next move (the wreck model, else the bank's
+// wreck effect), so that a wreck model given after the bank is the one that stands.
 void EmItemBoxSetEffectBank(EnemyBase* box, int bank);
 // The wreck model that stands where it broke (model data, textures, drawing model).
 void EmItemBoxSetModel(EnemyBase* box, const PlacementData& data, const char* drawingModel);
