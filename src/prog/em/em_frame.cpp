@@ -21,11 +21,13 @@
 #include "prog/scenario/data/read.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/sound/request/snd_request.h"
+#include "prog/world/camera/cam_controller.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
+#include "prog/world/view/camera_view.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {
@@ -257,11 +259,15 @@ bool EmTypeTakeHit(EnemyBase* u) {
   return true;
 }
 
-bool EmTypeHitNear(const EnemyBase* u) {
-  const auto* shape = static_cast<const HitShape*>(u->hitRecord.source);
+const HitShape* EmTypeHitShape(const EnemyBase* u) {
   for (const HitShape* s = &u->hitShape; s; s = s->next)
-    if (s == shape) return shape->lastDistance[0] < static_cast<float>(EM_TYPE_NEAR_SHOT2);
-  return false;
+    if (s == u->hitRecord.source) return s;
+  return nullptr;
+}
+
+bool EmTypeHitNear(const EnemyBase* u) {
+  const HitShape* shape = EmTypeHitShape(u);
+  return shape && shape->lastDistance[0] < static_cast<float>(EM_TYPE_NEAR_SHOT2);
 }
 
 void EmTypeRecordKill(EnemyBase* u) {
@@ -336,7 +342,56 @@ void EmTypeVibrate(int pattern) {
   if (const uint8_t* table = CoreDataSlot(CORE_SLOT_VIBRATION)) PadVibratePattern(table, static_cast<uint32_t>(pattern), 1);
 }
 
-ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4]) {
+namespace {
+
+enum : uint32_t { kCameraLineMask = 0x8000 };
+
+// Up (0, -1, 0), the eye-to-target distance, the view matrix, and the record as the current camera.
+void ShowCamera(CamBlock* c) {
+  c->up = Vec4{0.0f, -1.0f, 0.0f, 0.0f};
+  c->distance = VecDistance(&c->eye, &c->target);
+  CamCalcViewMatrix(c);
+  CamSetOverride(c);
+}
+
+}  // namespace
+
+void EmTypeCameraDodge(CamBlock* record, HitSystem* system) {
+  const EnemyBase* p = EmTypePlayer();
+  if (!p || !record) return;
+  CamBlock& c = *record;
+  c = g_SystemWork->camera;
+  const Vec4 eyeAt{-376.0f, 575.0f, -1831.0f, 1.0f}, lookAt{-244.0f, 809.0f, 52.6f, 1.0f};
+  MtxApplyPoint(&p->world, &eyeAt, &c.eye);
+  MtxApplyPoint(&p->world, &lookAt, &c.target);
+  c.eye.w = c.target.w = 1.0f;
+  Vec4 hit{};
+  if (HitCheckLine(system, &c.target, &c.eye, &hit, nullptr, 0, kCameraLineMask)) {
+    const Vec4 d{hit.x - c.target.x, hit.y - c.target.y, hit.z - c.target.z, 0.0f};
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const float keep = length > 250.0f ? (length - 250.0f) / length : 0.0f;
+    c.eye = Vec4{c.target.x + d.x * keep, c.target.y + d.y * keep, c.target.z + d.z * keep, 1.0f};
+  }
+  ShowCamera(&c);
+}
+
+void EmTypeCameraFollow(CamBlock* record) {
+  EnemyBase* p = EmTypePlayer();
+  if (!p || !record) return;
+  CamBlock& c = *record;
+  const CamBlock game = g_SystemWork->camera;
+  c = game;
+  const Vec4 above{0.0f, 3000.0f, -3000.0f, 1.0f};
+  Vec4 eye{};
+  MtxApplyPoint(&p->world, &above, &eye);
+  const ModelPart* root = ModelGetJoint(p, 0);
+  const Vec4 look = root ? root->jointWorld : p->position;
+  VecLerp(&game.eye, &eye, &c.eye, 0.1f);
+  VecLerp(&game.target, &look, &c.target, 0.3f);
+  ShowCamera(&c);
+}
+
+ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4], const Vec4* offset) {
   EnemyBase* player = EmTypePlayer();
   if (!player) return nullptr;
   const SystemWorkGame& g = g_SystemWork->game;
@@ -348,8 +403,8 @@ ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4]) {
   const FrameObject* head = ModelGetPart(player, 3);
   Vec4 at = head ? head->jointWorld : player->position;
   if (head) {
-    const Vec4 offset{0.0f, 68.0f, 28.0f, 1.0f};
-    MtxApplyPoint(&head->world, &offset, &at);
+    const Vec4 standard{0.0f, 68.0f, 28.0f, 1.0f};
+    MtxApplyPoint(&head->world, offset ? offset : &standard, &at);
   }
   Vec4 velocity;
   MtxApplyVector(&player->world, &toss, &velocity);

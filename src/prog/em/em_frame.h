@@ -28,6 +28,8 @@
 #include "prog/world/motion/mot_work.h"
 #include "prog/world/motion/motion_data.h"
 
+struct CamBlock;
+class HitSystem;
 struct ModuleRecord;
 
 enum : uint8_t { EM_TYPE_FIRST = 0x21, EM_TYPE_LAST = 0x2C };
@@ -273,6 +275,8 @@ bool EmTypeAlertAt(const Vec4& point);
 bool EmTypeTakeHit(EnemyBase* unit);
 // Whether the hit's source is one of the unit's shapes met by a shot from within 6000.
 bool EmTypeHitNear(const EnemyBase* unit);
+// The hit's source when it is one of the unit's own shapes; null for none or a foreign one.
+const HitShape* EmTypeHitShape(const EnemyBase* unit);
 // The kill's bookkeeping of the damage path: the kill recorded for the placement and the drop item
 // registered again.
 void EmTypeRecordKill(EnemyBase* unit);
@@ -318,11 +322,19 @@ void EmTypeEffect(EnemyBase* unit, int bank, int number, uint32_t effectId = 0, 
 void EmTypeEffectAt(EnemyBase* unit, int bank, int number, const Vec4& at, const Vec4* rotation = nullptr);
 // Vibration pattern n of the core data's pattern table on port 1.
 void EmTypeVibrate(int pattern);
+// The event cameras of the grabs and dodges: the type's own record filled from the game's camera and made
+// the current camera (nothing without a player). The dodge's looks from (-376, 575, -1831) at (-244, 809,
+// 52.6), both in the player's frame, its eye pulled 250 short of a hit of the system's background on the
+// line from the look-at point (at most onto that point). The follow camera's eye is (0, 3000, -3000) in
+// the player's frame eased in from the game camera's eye by 0.1, its look-at point his joint 0 eased in by
+// 0.3.
+void EmTypeCameraDodge(CamBlock* record, HitSystem* system);
+void EmTypeCameraFollow(CamBlock* record);
 // The player's head thrown off as a body part: his package's slot 11 and his part model (slot 12 for
 // player kind 2, 136 for kind 0 in costume 2, else 6), from the point (0, 68, 28) of his joint 3 with his
 // rotation and the toss turned by his matrix, with the four parameters; its volume flags 1 and ending
-// mode 4. The part, or null (no player, no part made).
-ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4]);
+// mode 4. The part, or null (no player, no part made). A type may give its own point of joint 3.
+ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4], const Vec4* offset = nullptr);
 
 // ---- Movement --------------------------------------------------------------------------------------------
 
