@@ -1,5 +1,6 @@
 // Type 0x31's rider: the search for its walker, the seat on the walker's joint 1, its cries and breath,
 // and its states 17 to 34 (most of them started by the walker, most ending in the idle state).
+#include <algorithm>
 #include <cmath>
 
 #include "prog/em/em31.h"
@@ -61,8 +62,8 @@ uint16_t Once(Em31* r, F&& start) {
 // The carried object dropped where it is (slots 124 and 126).
 void Drop(Em31* r) { Em31RiderDropCarried(r); }
 
-// The rider's own hurt (a twentieth of its maximum).
-void HurtSelf(Em31* r) { EmApplyDamageEx(r, r->hpMax / 20, 0, 0); }
+// The rider's own hurt: a twentieth of its maximum, whatever the rank.
+void HurtSelf(Em31* r) { r->hp = static_cast<int16_t>(std::max(0, r->hp - r->hpMax / 20)); }
 
 void Wait(Em31* r) {
   Em31WeakPoint(r, false);
