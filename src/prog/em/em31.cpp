@@ -149,12 +149,7 @@ void Init(Em31* u) {
   const bool walker = u->variant != EM31_RIDER;
   if (walker) {
     if (!EmTypeSetBody(u, kWalkerModel, kTextures, kDrawWalker)) return;
-    const EmBlock second = EmPackSlot(u, kSecondModel), textures = EmPackSlot(u, kTextures);
-    if (!second) EmTypeReport(u, kSecondModel, "(the second model) is absent: the body goes without it");
-    else if (ModelData* d = ModelDataCreate(g_DataPool, second.data, second.length, textures.data, textures.length)) {
-      ModelAddData(u, d);
-      ModelPmdAttach(kDrawSecond, u, d, MODEL_PMD_CLASS_ROOM);
-    }
+    EmTypeAddModel(u, kSecondModel, kTextures, kDrawSecond);
     EmTypeSetMirror(u, Em31WalkerMirror);
     for (ModelPart* p = u->parts; p; p = p->nextPart) p->partFlags |= kWalkerPartBits;
   } else {

@@ -270,32 +270,15 @@ bool Em31EyeTakeHit(Em31* w, bool consume) {
 
 namespace {
 
-ModelObject* Marker(Em31* u, int joint, float scale) {
-  EmObjectPort& objects = EmObjectPortGet();
-  const Vec4 zero{0.0f, 0.0f, 0.0f, 1.0f};
-  ModelObject* o = objects.ObjCreateModel(EmPackSlot(u, kMarkerModel), EmPackSlot(u, kMarkerTextures), &zero, &zero);
-  if (!o) return nullptr;
-  o->scale = Vec4{scale, scale, scale, 1.0f};
-  o->volume.flags = 0x80;
-  objects.ObjSetOwner(o, u, joint);
-  o->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
-  return o;
-}
+const char kMarkersAbsent[] = "(the weak points' markers) is absent: none is shown";
 
-void Show(ModelObject* o, bool shown) {
-  if (!o) return;
-  if (shown) o->flags |= EM_OBJ_DRAWN, o->modelKind = 0;
-  else o->flags &= ~EM_OBJ_DRAWN, o->modelKind = 1;
+ModelObject* Marker(Em31* u, int joint, float scale) {
+  return EmTypeJointModel(u, kMarkerModel, kMarkerTextures, joint, scale, kMarkersAbsent);
 }
 
 }  // namespace
 
 void Em31MarkerSetup(Em31* u) {
-  if (!EmPackSlot(u, kMarkerModel) || !EmPackSlot(u, kMarkerTextures)) {
-    EmTypeReport(u, EmPackSlot(u, kMarkerModel) ? kMarkerTextures : kMarkerModel,
-                 "(the weak points' markers) is absent: none is shown");
-    return;
-  }
   if (u->variant == EM31_RIDER) {
     u->riderMarker.Set(Marker(u, kRiderWeakJoint, 1.3f));
     return;
@@ -305,8 +288,8 @@ void Em31MarkerSetup(Em31* u) {
 
 void Em31MarkerStep(Em31* u) {
   const bool on = StatFlagTest(EM31_STAT_MARKERS) && u->hp > 0;
-  if (u->variant == EM31_RIDER) return Show(u->riderMarker.Get(), on && Em31WeakPointOpen(u));
-  for (Em31Eye& e : u->eyes) Show(e.marker.Get(), on && e.hitsLeft > 0 && !e.shut);
+  if (u->variant == EM31_RIDER) return EmTypeShowModel(u->riderMarker.Get(), on && Em31WeakPointOpen(u));
+  for (Em31Eye& e : u->eyes) EmTypeShowModel(e.marker.Get(), on && e.hitsLeft > 0 && !e.shut);
 }
 
 // ---- Damage ---------------------------------------------------------------------------------------------

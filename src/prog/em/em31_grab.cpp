@@ -35,31 +35,10 @@ EnemyBase* Player() { return Em31Player(); }
 uint8_t& Step(EnemyBase* p) { return p->routine[2]; }
 int16_t PlayerHp() { return g_SystemWork->game.playerHp; }
 
-Em31* Holder(EnemyBase* p) { return dynamic_cast<Em31*>(p->linkedUnit.Get()); }
-
-// The routine's frame runs on the pair's package; without the unit that handed it over the player is
-// given back his control.
-Em31* Begin(EnemyBase* p) {
-  Em31* u = Holder(p);
-  if (!u) {
-    EmPlayerPortGet().PlClearExtRoutine();
-    EmHitSetTimer(&p->hitRecord, 0, 30);
-    return nullptr;
-  }
-  p->dataBlock = u->dataBlock;
-  return u;
-}
-void Finish(EnemyBase* p) { p->dataBlock = p->ownDataBlock; }
-// The control back with a no-hit time of 30.
-void Release(EnemyBase* p) {
-  EmPlayerPortGet().PlClearExtRoutine();
-  EmHitSetTimer(&p->hitRecord, 0, 30);
-  Finish(p);
-}
-
-bool At(const EnemyBase* p, float f) {
-  return p->motion.data && p->motion.position > f - 0.3f && p->motion.position < f + 0.3f;
-}
+Em31* Begin(EnemyBase* p) { return EmTypeRoutineHolder<Em31>(p); }
+void Finish(EnemyBase* p) { EmTypeRoutineEnd(p); }
+void Release(EnemyBase* p) { EmTypeRoutineRelease(p); }
+bool At(const EnemyBase* p, float f) { return EmTypeModelAt(p, f); }
 
 // The player at (0, 0, z) in the unit's frame with the unit's yaw (turned by `turn`).
 void PlaceIn(Em31* u, EnemyBase* p, float z, float turn) {

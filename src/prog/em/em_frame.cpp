@@ -10,6 +10,7 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/runtime/reader/data_pack.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/runtime/input/vibration.h"
@@ -22,6 +23,7 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/sound/request/snd_request.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/collision/hit_body.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
@@ -132,6 +134,63 @@ bool EmTypeSetBody(EmType* u, uint32_t modelSlot, uint32_t textureSlot, const ch
   }
   if (drawModel) ModelPmdAttach(drawModel, u, nullptr, MODEL_PMD_CLASS_ROOM);
   return true;
+}
+
+void EmTypeAddModel(EmType* u, uint32_t modelSlot, uint32_t textureSlot, const char* drawModel) {
+  const EmBlock model = EmPackSlot(u, modelSlot), texture = EmPackSlot(u, textureSlot);
+  if (!model || !texture) {
+    EmTypeReport(u, model ? textureSlot : modelSlot, "(a second model) is absent: the body goes without it");
+    return;
+  }
+  if (ModelData* d = ModelDataCreate(g_DataPool, model.data, model.length, texture.data, texture.length)) {
+    ModelAddData(u, d);
+    ModelPmdAttach(drawModel, u, d, MODEL_PMD_CLASS_ROOM);
+  }
+}
+
+ModelObject* EmTypeJointModel(EmType* u, uint32_t modelSlot, uint32_t textureSlot, int joint, float scale,
+                              const char* what) {
+  const EmBlock model = EmPackSlot(u, modelSlot), texture = EmPackSlot(u, textureSlot);
+  if (!model || !texture) {
+    EmTypeReport(u, model ? textureSlot : modelSlot, what);
+    return nullptr;
+  }
+  EmObjectPort& objects = EmObjectPortGet();
+  const Vec4 zero{0.0f, 0.0f, 0.0f, 1.0f};
+  ModelObject* o = objects.ObjCreateModel(model, texture, &zero, &zero);
+  if (!o) return nullptr;
+  o->scale = Vec4{scale, scale, scale, 1.0f};
+  o->volume.flags = 0x80;
+  objects.ObjSetOwner(o, u, joint);
+  HitBodySwitch(&o->body, false);
+  return o;
+}
+
+void EmTypeShowModel(ModelObject* o, bool shown) {
+  if (!o) return;
+  if (shown) o->flags |= EM_OBJ_DRAWN, o->modelKind = 0;
+  else o->flags &= ~EM_OBJ_DRAWN, o->modelKind = 1;
+}
+
+EnemyBase* EmTypeLendPackage(EnemyBase* p, EnemyBase* holder) {
+  if (!holder) {
+    EmTypeRoutineRelease(p);
+    return nullptr;
+  }
+  p->dataBlock = holder->dataBlock;
+  return holder;
+}
+
+void EmTypeRoutineEnd(EnemyBase* p) { p->dataBlock = p->ownDataBlock; }
+
+void EmTypeRoutineRelease(EnemyBase* p) {
+  EmPlayerPortGet().PlClearExtRoutine();
+  EmHitSetTimer(&p->hitRecord, 0, 30);
+  EmTypeRoutineEnd(p);
+}
+
+bool EmTypeModelAt(const ModelObject* m, float f) {
+  return m->motion.data && m->motion.position > f - 0.3f && m->motion.position < f + 0.3f;
 }
 
 void EmTypeReportState(EmType* u, size_t entries) {

@@ -148,6 +148,16 @@ void EmTypeReport(EmType* unit, uint32_t slot, const char* what);
 // first model-data node; false when a slot is missing or the model is refused: one line, and main
 // routine 255 (the unit is released at the end of the same Move).
 bool EmTypeSetBody(EmType* unit, uint32_t modelSlot, uint32_t textureSlot, const char* drawModel);
+// A further model-data node from two slots appended to the unit's model with its drawing model linked to
+// the main one; a missing slot is one line and the body goes without it.
+void EmTypeAddModel(EmType* unit, uint32_t modelSlot, uint32_t textureSlot, const char* drawModel);
+// A static room model of two slots at the origin that follows the unit's joint: its scale on every axis,
+// its volume flags 0x80, its collision off. Null when a slot is missing (one line naming `what`) or the
+// room's objects are full.
+ModelObject* EmTypeJointModel(EmType* unit, uint32_t modelSlot, uint32_t textureSlot, int joint, float scale,
+                              const char* what);
+// A room model shown (drawn, lit as a model) or hidden (undrawn, its drawing option 1); nothing for null.
+void EmTypeShowModel(ModelObject* object, bool shown);
 // A placement kind past the type's starts (above `last`): one line naming the data file, the kind and the
 // placement's set number; the caller takes its default start.
 void EmTypeReportKind(EmType* unit, uint8_t last);
@@ -335,6 +345,23 @@ void EmTypeCameraFollow(CamBlock* record);
 // rotation and the toss turned by his matrix, with the four parameters; its volume flags 1 and ending
 // mode 4. The part, or null (no player, no part made). A type may give its own point of joint 3.
 ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4], const Vec4* offset = nullptr);
+
+// ---- The routines a type runs on the player ----------------------------------------------------------
+
+// The routine's frame on the holder's package: the holder (the unit that handed him the routine) lends
+// him its package; without one his control is given back (a no-hit time of 30, his own package) and the
+// answer is null.
+EnemyBase* EmTypeLendPackage(EnemyBase* player, EnemyBase* holder);
+template <class T>
+T* EmTypeRoutineHolder(EnemyBase* player) {
+  return static_cast<T*>(EmTypeLendPackage(player, dynamic_cast<T*>(player->linkedUnit.Get())));
+}
+// The player's own package back at the end of the routine's frame.
+void EmTypeRoutineEnd(EnemyBase* player);
+// The routine ended: his control back with a no-hit time of 30 and his own package.
+void EmTypeRoutineRelease(EnemyBase* player);
+// Whether a model's motion stands strictly within 0.3 of frame f (false without a motion).
+bool EmTypeModelAt(const ModelObject* model, float f);
 
 // ---- Movement --------------------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "prog/em/em2b.h"
 #include "prog/em/em2f.h"
 #include "prog/em/em31.h"
+#include "prog/em/em38.h"
 #include "prog/em/em35.h"
 #include "prog/em/em4e.h"
 #include "prog/em/em3a.h"
@@ -133,6 +134,10 @@ class EmTypeOwner final : public EmTypeLeast {
   }
   int Em31IsRiderBelowHalf(EnemyBase* u) override { return As31(u) ? As31(u)->IsRiderBelowHalf() : 0; }
   int Em31PlaceAtEntry(EnemyBase* u, int which) override { return As31(u) ? As31(u)->PlaceAtEntry(which) : 0; }
+  bool Em38IsBodyStunned(EnemyBase* u) override {
+    auto* m = dynamic_cast<Em38*>(u);
+    return m && m->IsBodyStunned() != 0;
+  }
 
  private:
   static Em31* As31(EnemyBase* u) { return dynamic_cast<Em31*>(u); }
