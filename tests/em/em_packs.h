@@ -304,8 +304,8 @@ inline PackBuilder Em31Pack(uint16_t frames = 10, const std::map<uint32_t, Event
 }
 
 // ---- Type 0x38 ----
-// Type 0x38, the five-unit creature: the bodies of the body, the arms, the core and the mount (120
-// joints each) on the shared textures (7), the body's second model (8, 9), the effect data (10), the
+// Type 0x38, the five-unit creature: the bodies of the body (60 joints), the arms, the core and the
+// mount (20 each) on the shared textures (7), the body's second model (8, 9), the effect data (10), the
 // motions and key tables (events by key slot) and the eye object's blocks (80, 81).
 inline std::vector<uint32_t> Em38KeySlots() { return {15, 19, 21, 24, 32, 36, 50, 52, 56, 58, 60, 62, 74}; }
 inline PackBuilder Em38Pack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
@@ -315,7 +315,8 @@ inline PackBuilder Em38Pack(uint16_t frames = 10, const std::map<uint32_t, Event
   for (uint32_t m = 11; m <= 79; ++m)
     if (std::find(keys.begin(), keys.end(), m) == keys.end()) motions.push_back(m);
   PackBuilder p = TypePack({3, 7, 10, motions, keys, {8, 80}, {9, 81}}, frames, events, lengths);
-  for (uint32_t body = 3; body <= 6; ++body) p.Slot(body, enemy_test::BodyModel(120));
+  p.Slot(3, enemy_test::BodyModel(60));
+  for (uint32_t body = 4; body <= 6; ++body) p.Slot(body, enemy_test::BodyModel(20));
   return p;
 }
 
