@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr float kPi = kMathPi;
 constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION;
 constexpr uint16_t kMirror1 = kPlay1 | MOT_PLAY_MIRRORED;
 enum : int {

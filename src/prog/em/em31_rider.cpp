@@ -19,7 +19,6 @@ namespace {
 constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION;
 constexpr uint16_t kPlay5 = MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP;
 constexpr uint16_t kMirror1 = kPlay1 | MOT_PLAY_MIRRORED;
-constexpr uint16_t kMirror5 = kPlay5 | MOT_PLAY_MIRRORED;
 enum : int { kCryJoint = 11, kSeatJoint = 1, kCarryJoint = 82, kBreath = 33, kBlowSound = 42, kHoldSound = 40 };
 enum : int { kRankMissed = 11 };
 enum : uint32_t {
