@@ -84,6 +84,9 @@ enum : uint16_t { EM31_ROOM = 0x332 };
 enum : uint32_t { EM31_STAT_MARKERS = 37, EM31_STAT_HELD = 48 };
 // The room's two halves: the line between them and their floors.
 constexpr float EM31_HALF_LINE = -44000.0f, EM31_WEST_FLOOR = 17361.0f, EM31_EAST_FLOOR = 15861.0f;
+// The play flag of the motions that drive the event camera (the motion service does not read it; the
+// camera record is filled from the motion's channels either way), with root motion.
+enum : uint16_t { EM31_PLAY_CAMERA_BIT = 0x200, EM31_PLAY_CAMERA = EM31_PLAY_CAMERA_BIT | MOT_PLAY_ROOT_MOTION };
 extern const char EM31_MODULE_FILE[];
 extern const EmAttackParam Em31Attacks[EM31_ATTACKS];
 enum : int { EM31_MIRROR_ENTRIES = 120 };

@@ -24,7 +24,6 @@ constexpr float kPi = kMathPi;
 constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION;
 constexpr uint16_t kMirror1 = kPlay1 | MOT_PLAY_MIRRORED;
 // The motion's camera channels drive the event camera (with the root motion).
-constexpr uint16_t kPlayCamera = 0x200 | kPlay1;
 enum : int { kPlayerSounds = 1, kStepSounds = 5, kRankMissed = 11, kHeldHit = 900 };
 enum : uint32_t { kFinishModel = 132, kFinishTextures = 133 };
 enum : int { kPlayerVoiceJoint = 4, kFinishJoint = 10 };
@@ -269,14 +268,14 @@ void Em31PlayerFinish(EnemyBase* p) {
   switch (Step(p)) {
     case 0:
       PlaceIn(w, p, -7000.0f, 0.0f);
-      EmTypePlayOn(w, p, 129, EM_NO_KEYS, 0, kPlayCamera);
+      EmTypePlayOn(w, p, 129, EM_NO_KEYS, 0, EM31_PLAY_CAMERA);
       Em31Effect(w, 52, p);
       p->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
       Step(p) = 1;
       break;
     case 2:
       PlaceIn(w, p, 0.0f, 0.0f);
-      EmTypePlayOn(w, p, 130, EM_NO_KEYS, 0, kPlayCamera);
+      EmTypePlayOn(w, p, 130, EM_NO_KEYS, 0, EM31_PLAY_CAMERA);
       MakeFinishObject(w, p);
       Em31Effect(w, 49, p);
       Step(p) = 3;
@@ -285,7 +284,7 @@ void Em31PlayerFinish(EnemyBase* p) {
       EmPlayerPortGet().PlShowWeapon(0, 0);
       Em31ReleaseFinishObject(w);
       PlaceIn(w, p, 4500.0f, 0.0f);
-      EmTypePlayOn(w, p, 131, EM_NO_KEYS, 0, kPlayCamera);
+      EmTypePlayOn(w, p, 131, EM_NO_KEYS, 0, EM31_PLAY_CAMERA);
       Em31Effect(w, 51, p);
       Step(p) = 5;
       break;

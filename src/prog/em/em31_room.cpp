@@ -22,7 +22,6 @@ constexpr uint16_t kPlay5 = MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP;
 constexpr uint16_t kMirror1 = kPlay1 | MOT_PLAY_MIRRORED;
 constexpr uint16_t kMirror5 = kPlay5 | MOT_PLAY_MIRRORED;
 // The motion's camera channels drive the event camera (with the root motion), or are ignored.
-constexpr uint16_t kPlayCamera = 0x200 | kPlay1;
 enum : int { kPromptBucket = 11, kFinishCaption = 25, kWalkAfterDamage = 10 };
 enum : uint8_t { kDarkest = 48 };
 
@@ -78,7 +77,7 @@ void Stunned(Em31* w) {
   const uint8_t side = w->routine[3];
   switch (Step(w)) {
     case 0: {
-      const uint32_t flags = (w->typeFlags & EM31_STUNNED_BEFORE) ? uint32_t{MOT_PLAY_NO_CAMERA} : uint32_t{kPlayCamera};
+      const uint32_t flags = (w->typeFlags & EM31_STUNNED_BEFORE) ? uint32_t{MOT_PLAY_NO_CAMERA} : uint32_t{EM31_PLAY_CAMERA};
       w->typeFlags &= ~(EM31_STAGGER_HIT | EM31_BUSY);
       w->typeFlags |= EM31_BUSY | EM31_STUNNED_BEFORE;
       const uint8_t eye = w->staggerEye;

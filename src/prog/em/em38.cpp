@@ -164,7 +164,7 @@ void Init(Em38* u) {
   u->flags |= UNIT_FIXED_BOUND;
   EmTypeSetMirror(u, kIdentity);
   const Vec4 centre{0.0f, 0.0f, 0.0f, 1.0f}, size{10000.0f, 10000.0f, 10000.0f, 1.0f};
-  ModelVolumeSet(&u->volume, 0, 0, &centre, &size, 4);
+  ModelVolumeSet(&u->volume, 0, 0, &centre, &size, EM38_VOLUME_PLAIN);
   HitBodyInit(&u->body, 0.0f, 0.0f, 0.0f, 800.0f, 700.0f, 700, 3000.0f, 0, 0x2000, 10);
   EmTypeCollision(u, false);
   SetupShapes(u);
@@ -563,7 +563,7 @@ void Em38::Move() {
   HitBodyCheckBg(&HitSysSat, this, 0);
   if (role == EM38_MOUNT) Em38MountCommand(this);
   if (role == EM38_BODY) BodyVoices(this);
-  if (role == EM38_CORE) volume.flags = StatFlagTest(EM38_STAT_SHOW) ? 0x80 : 4;
+  if (role == EM38_CORE) volume.flags = StatFlagTest(EM38_STAT_SHOW) ? EM38_VOLUME_SHOWN : EM38_VOLUME_PLAIN;
   if (role == EM38_BODY) Em38EyeObjectShow(this);
   EmTypeKeepFinite(this);
 }

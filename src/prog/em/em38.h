@@ -78,6 +78,8 @@ enum : int { EM38_ATTACK_SWEEP = 0, EM38_ATTACK_GRAB = 1, EM38_ATTACK_SLAM = 2, 
 enum : int { EM38_EYE_JOINT = 58, EM38_FACE_JOINT = 31, EM38_CROWN_JOINT = 4 };
 // The status flags it reads: the eye object's show (also the core's volume) and the player taken.
 enum : uint32_t { EM38_STAT_SHOW = 37, EM38_STAT_TAKEN = 48 };
+// The units' volume flags: 4 as set up; the core's 0x80 while the show flag is raised.
+enum : uint8_t { EM38_VOLUME_PLAIN = 0x4, EM38_VOLUME_SHOWN = 0x80 };
 // The most hit shapes of a unit (the body's).
 enum : int { EM38_MAX_SHAPES = 27, EM38_SPINS = 2 };
 extern const char EM38_MODULE_FILE[];
