@@ -151,15 +151,8 @@ TEST_F(Em31Test, AMissingBodyReleasesTheUnitInItsFirstFrame) {
   em_test::PackBuilder p = em_test::Em31Pack();
   p.Slot(7, enemy_test::Bytes{});
   Pack(p);
-  testing::internal::CaptureStderr();
-  BaseObject* unit = nullptr;
-  ASSERT_TRUE(RunInTask([&] { unit = g_EnemyPool.Create(0x31); }));
-  auto* u = static_cast<Em31*>(static_cast<EnemyBase*>(unit));
-  u->variant = EM31_RIDER;
-  const uint32_t serial = u->slotSerial;
-  u->Move();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(UnitIsLive(u) && u->slotSerial == serial);
+  std::string err;
+  EXPECT_TRUE(ReleasedInFirstMove(0x31, EM31_RIDER, &err));
   EXPECT_NE(err.find("slot 7"), std::string::npos) << err;
 }
 

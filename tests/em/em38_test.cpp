@@ -169,15 +169,8 @@ TEST_F(Em38Test, AMissingModelReleasesTheUnitInItsFirstFrame) {
   em_test::PackBuilder p = em_test::Em38Pack();
   p.Slot(5, enemy_test::Bytes{});
   Pack(p);
-  testing::internal::CaptureStderr();
-  BaseObject* unit = nullptr;
-  ASSERT_TRUE(RunInTask([&] { unit = g_EnemyPool.Create(0x38); }));
-  auto* u = static_cast<Em38*>(static_cast<EnemyBase*>(unit));
-  u->variant = EM38_CORE;
-  const uint32_t serial = u->slotSerial;
-  u->Move();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(UnitIsLive(u) && u->slotSerial == serial);
+  std::string err;
+  EXPECT_TRUE(ReleasedInFirstMove(0x38, EM38_CORE, &err));
   EXPECT_NE(err.find("slot 5"), std::string::npos) << err;
 }
 

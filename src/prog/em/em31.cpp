@@ -252,20 +252,6 @@ void Em31RiderTo(Em31* rider, uint8_t sub, uint8_t argument, uint8_t step) {
 
 void Em31Command(Em31* walker, uint8_t sub, uint8_t argument) { Em31RiderTo(Em31RiderOf(walker), sub, argument); }
 
-Vec4 Em31Joint(Em31* u, int joint) {
-  const ModelPart* p = ModelGetJoint(u, joint);
-  return p ? p->jointWorld : u->position;
-}
-
-Vec4 Em31JointPoint(Em31* u, int joint, float x, float y, float z) {
-  const ModelPart* p = ModelGetJoint(u, joint);
-  if (!p) return EmFramePoint(u, x, y, z);
-  const Vec4 local{x, y, z, 1.0f};
-  Vec4 out{};
-  MtxApplyPoint(&p->world, &local, &out);
-  out.w = 1.0f;
-  return out;
-}
 
 void Em31Effect(Em31* u, int number, ModelObject* on, bool grouped) {
   ModelObject* owner = on ? on : u;

@@ -168,8 +168,10 @@ void Em31Command(Em31* walker, uint8_t sub, uint8_t argument = 0);
 Em31* Em31RiderOf(const Em31* walker);
 Em31* Em31WalkerOf(const Em31* rider);
 // The world position of a joint (the unit's position without it), and a point in the joint's frame.
-Vec4 Em31Joint(Em31* unit, int joint);
-Vec4 Em31JointPoint(Em31* unit, int joint, float x, float y, float z);
+inline Vec4 Em31Joint(Em31* unit, int joint) { return EmTypeJoint(unit, joint); }
+inline Vec4 Em31JointPoint(Em31* unit, int joint, float x, float y, float z) {
+  return EmTypeJointPoint(unit, joint, x, y, z);
+}
 // Effect (41, n) on the unit (id 1 and its group with `grouped`), in the world at a point.
 void Em31Effect(Em31* unit, int number, ModelObject* on = nullptr, bool grouped = false);
 void Em31EffectAt(Em31* unit, int number, const Vec4& at);

@@ -423,20 +423,6 @@ void Em38KnockDown(Em38* u) {
   Em38HandPlayer(u, Em38PlKnockedDown);
 }
 
-Vec4 Em38Joint(Em38* u, int joint) {
-  const ModelPart* p = ModelGetJoint(u, joint);
-  return p ? p->jointWorld : u->position;
-}
-
-Vec4 Em38JointPoint(Em38* u, int joint, float x, float y, float z) {
-  const ModelPart* p = ModelGetJoint(u, joint);
-  if (!p) return EmFramePoint(u, x, y, z);
-  const Vec4 local{x, y, z, 1.0f};
-  Vec4 out{};
-  MtxApplyPoint(&p->world, &local, &out);
-  out.w = 1.0f;
-  return out;
-}
 
 float Em38YawToPlayer(Em38* u, int joint) {
   const EnemyBase* p = EmTypePlayer();

@@ -170,8 +170,10 @@ bool Em38StrikeJoints(Em38* unit, int record, int first, int last);
 // A blow that knocks the player down: landed, his face, and the knock-down run on him under the unit.
 void Em38KnockDown(Em38* unit);
 // The world position of a joint, and a point in its frame.
-Vec4 Em38Joint(Em38* unit, int joint);
-Vec4 Em38JointPoint(Em38* unit, int joint, float x, float y, float z);
+inline Vec4 Em38Joint(Em38* unit, int joint) { return EmTypeJoint(unit, joint); }
+inline Vec4 Em38JointPoint(Em38* unit, int joint, float x, float y, float z) {
+  return EmTypeJointPoint(unit, joint, x, y, z);
+}
 // The yaw step from a joint to the player (limit pi): 0 without a player.
 float Em38YawToPlayer(Em38* unit, int joint);
 // The lean target: the step clamped to +-40 degrees, scaled to +-255.

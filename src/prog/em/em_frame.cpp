@@ -172,6 +172,21 @@ void EmTypeShowModel(ModelObject* o, bool shown) {
   else o->flags &= ~EM_OBJ_DRAWN, o->modelKind = 1;
 }
 
+Vec4 EmTypeJoint(ModelObject* u, int joint) {
+  const ModelPart* p = ModelGetJoint(u, joint);
+  return p ? p->jointWorld : u->position;
+}
+
+Vec4 EmTypeJointPoint(ModelObject* u, int joint, float x, float y, float z) {
+  const ModelPart* p = ModelGetJoint(u, joint);
+  if (!p) return EmFramePoint(u, x, y, z);
+  const Vec4 local{x, y, z, 1.0f};
+  Vec4 out{};
+  MtxApplyPoint(&p->world, &local, &out);
+  out.w = 1.0f;
+  return out;
+}
+
 EnemyBase* EmTypeLendPackage(EnemyBase* p, EnemyBase* holder) {
   if (!holder) {
     EmTypeRoutineRelease(p);

@@ -158,6 +158,10 @@ ModelObject* EmTypeJointModel(EmType* unit, uint32_t modelSlot, uint32_t texture
                               const char* what);
 // A room model shown (drawn, lit as a model) or hidden (undrawn, its drawing option 1); nothing for null.
 void EmTypeShowModel(ModelObject* object, bool shown);
+// The world place of a joint (the unit's position without it), and a point in the joint's frame (in
+// the unit's own frame without it).
+Vec4 EmTypeJoint(ModelObject* unit, int joint);
+Vec4 EmTypeJointPoint(ModelObject* unit, int joint, float x, float y, float z);
 // A placement kind past the type's starts (above `last`): one line naming the data file, the kind and the
 // placement's set number; the caller takes its default start.
 void EmTypeReportKind(EmType* unit, uint8_t last);

@@ -18,6 +18,7 @@
 
 #include "em/em_packs.h"
 #include "em/game/em_room_entry.h"
+#include "em/game/em_room_files.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
 #include "player/player_blocks.h"
@@ -101,35 +102,13 @@ class Em31Room : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st3/r332.snd", "em/pl00.snd", "em/em31.snd",
-                                  "em/wep02.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-    for (int n = 0; n < 10; ++n) {
-      char name[24];
-      std::snprintf(name, sizeof name, "etc/embrek%02d.esl", n);
-      tree_->File(name, scenario_test::Text(PlacementList()));
-    }
     const Bytes start = pltest::RoomMesh({});
-    tree_->File("st1/r120.dat",
-                scenario_test::Text(scenario_test::TagFile({{"SAT", start}, {"EAT", start}, {"EMI", Bytes(16, 0)}})));
-    tree_->File("st3/r332.dat", scenario_test::Text(RoomFile()));
-    tree_->File("em/em31.dat", scenario_test::Text(PairPack().Build()));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep02.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+    em_room::PutBossFiles(*tree_, PlacementList(),
+                          scenario_test::TagFile({{"SAT", start}, {"EAT", start}, {"EMI", Bytes(16, 0)}}), "st3/r332",
+                          RoomFile(), "em31", PairPack().Build());
     NullGame::SetUpTestSuite();
   }
 
-  static void PutPlayer(const Vec4& at) {
-    if (!g_PlayerUnit) return;
-    g_PlayerUnit->position = g_PlayerUnit->prevPosition = at;
-    g_PlayerUnit->CalcMatrix();
-  }
-  static void Shoot(EnemyBase* u, uint8_t kind, const HitShape* shape) {
-    EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &u->position, 0, shape);
-  }
   static std::string Line(const Em31* w, const Em31* r) {
     const EnemyBase* p = static_cast<const EnemyBase*>(g_PlayerUnit);
     char text[128];
@@ -161,7 +140,7 @@ TEST_F(Em31Room, TheWalkerAndItsRiderFightAsOneUntilTheRoomEndsThem) {
   bool thrown = false, darkened = false;
   const auto frames = [&](int n, const std::function<bool()>& until = nullptr) {
     for (int i = 0; i < n && !(until && until()); ++i) {
-      PutPlayer(follow ? follow() : pose);
+      em_room::PutPlayer(follow ? follow() : pose);
       const int16_t before = g_SystemWork->game.playerHp;
       Frame();
       if (g_SystemWork->game.playerHp < lowestHp) lowestHp = g_SystemWork->game.playerHp;
@@ -219,7 +198,7 @@ TEST_F(Em31Room, TheWalkerAndItsRiderFightAsOneUntilTheRoomEndsThem) {
   pose.y = w->position.y;
   frames(30);
   for (Em31Eye& e : w->eyes) e.state = EM31_EYE_OPEN, e.shut = 0, e.timer = 300;
-  Shoot(w, 2, w->eyes[0].shape);
+  em_room::ShootShape(w, 2, w->eyes[0].shape);
   frames(2);
   const int eyeHit = room.Em31WasEyeHit(w);
   room.Em31Stagger(w);

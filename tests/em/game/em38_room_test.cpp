@@ -17,6 +17,7 @@
 #include "dwr/input/dwr_pad_script.h"
 #include "em/em_packs.h"
 #include "em/game/em_room_entry.h"
+#include "em/game/em_room_files.h"
 #include "enemy/enemy_fixtures.h"
 #include "null_game.h"
 #include "player/player_blocks.h"
@@ -77,21 +78,7 @@ class Em38Room : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const Bytes link = scenario_test::EmptyLinkFile();
-    for (const char* companion : {"etc/core.snd", "st1/r120.snd", "st3/r338.snd", "em/pl00.snd", "em/em38.snd",
-                                  "em/wep02.snd"})
-      tree_->File(companion, scenario_test::Text(link));
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-    for (int n = 0; n < 10; ++n) {
-      char name[24];
-      std::snprintf(name, sizeof name, "etc/embrek%02d.esl", n);
-      tree_->File(name, scenario_test::Text(PlacementList()));
-    }
-    for (const char* room : {"st1/r120.dat", "st3/r338.dat"}) tree_->File(room, scenario_test::Text(RoomFile()));
-    tree_->File("em/em38.dat", scenario_test::Text(CreaturePack().Build()));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep02.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+    em_room::PutBossFiles(*tree_, PlacementList(), RoomFile(), "st3/r338", RoomFile(), "em38", CreaturePack().Build());
     NullGame::SetUpTestSuite();
   }
   void TearDown() override {
@@ -100,14 +87,6 @@ class Em38Room : public NullGameOnTree {
     NullGame::TearDown();
   }
 
-  static void PutPlayer(const Vec4& at) {
-    if (!g_PlayerUnit) return;
-    g_PlayerUnit->position = g_PlayerUnit->prevPosition = at;
-    g_PlayerUnit->CalcMatrix();
-  }
-  static void Shoot(EnemyBase* u, uint8_t kind, const HitShape* shape) {
-    EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &u->position, 0, shape);
-  }
   static const HitShape* ShapeOn(const EnemyBase* u, int joint) {
     for (const HitShape* s = &u->hitShape; s; s = s->next)
       if (s->joint == joint + 1) return s;
@@ -155,7 +134,7 @@ TEST_F(Em38Room, TheFiveUnitsFightAsOneAndDieWithTheirCore) {
   bool diedTogether = false;
   const auto frames = [&](int n, const std::function<bool()>& until = nullptr) {
     for (int i = 0; i < n && !(until && until()); ++i) {
-      PutPlayer(pose);
+      em_room::PutPlayer(pose);
       standIns.frame = frame++;
       const bool bodyAlive = u[EM38_BODY]->hp > 0, coreAlive = u[EM38_CORE]->routine[0] != EM_ROUTINE_DYING;
       Frame();
@@ -218,7 +197,7 @@ TEST_F(Em38Room, TheFiveUnitsFightAsOneAndDieWithTheirCore) {
   // The eye: his shots on its shape until the stun; the lid opens.
   pose = Vec4{0.0f, 0.0f, 9000.0f, 1.0f};
   for (int shot = 0; shot < 40 && !u[EM38_BODY]->IsBodyStunned(); ++shot) {
-    Shoot(u[EM38_BODY], 2, ShapeOn(u[EM38_BODY], EM38_EYE_JOINT));
+    em_room::ShootShape(u[EM38_BODY], 2, ShapeOn(u[EM38_BODY], EM38_EYE_JOINT));
     frames(3);
   }
   EXPECT_TRUE(u[EM38_BODY]->IsBodyStunned());
@@ -226,7 +205,7 @@ TEST_F(Em38Room, TheFiveUnitsFightAsOneAndDieWithTheirCore) {
   EXPECT_EQ(u[EM38_BODY]->lidState, EM38_LID_OPEN_LOOP);
   // The core shot while the eye is open: core and body die in one frame.
   for (int shot = 0; shot < 60 && u[EM38_CORE]->routine[0] != EM_ROUTINE_DYING; ++shot) {
-    Shoot(u[EM38_CORE], 2, &u[EM38_CORE]->hitShape);
+    em_room::ShootShape(u[EM38_CORE], 2, &u[EM38_CORE]->hitShape);
     frames(2);
   }
   frames(260);
