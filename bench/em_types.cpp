@@ -26,6 +26,8 @@
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
 #include "prog/em/em35.h"
+#include "prog/em/em31.h"
+#include "prog/em/em38.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/collision/hit_system.h"
@@ -265,6 +267,70 @@ void BM_MoveTwoCreatures35(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveTwoCreatures35)->Unit(benchmark::kMicrosecond);
+
+// ---- Types 0x31 and 0x38 ----
+// The boss units of one room placed about the player, each on its own variant; a frame of their pass
+// after 120 frames in which they link and wake.
+template <class T>
+int PlaceBoss(std::vector<uint8_t>& pack, int (*creator)(void*), int units, uint32_t flags, const Vec4& at) {
+  int placed = 0;
+  for (int i = 0; i < units; ++i) {
+    T* u = enemy_test::BuildOnPack<T>(pack, creator);
+    if (!u) break;
+    u->id = T::kType, u->variant = static_cast<uint8_t>(i), u->placeFlags = flags;
+    u->hp = u->hpMax = 3000;
+    u->setNumber = static_cast<uint8_t>(i);
+    u->position = u->prevPosition = at;
+    u->CalcMatrix();
+    u->Move();
+    ++placed;
+  }
+  for (int i = 0; i < 120; ++i) g_EnemyPool.MoveAll();
+  return placed;
+}
+
+// Type 0x31's package with bodies of the joints the type uses (the walker's to its props at 77, the
+// rider's to its shapes at 50).
+std::vector<uint8_t> PairPack() {
+  return em_test::Em31Pack(30).Slot(3, enemy_test::BodyModel(78)).Slot(7, enemy_test::BodyModel(51)).Build();
+}
+
+// Type 0x31: the walker and its rider, awake, in their room 6000 from the player.
+void BM_MoveWalkerAndRider31(benchmark::State& state) {
+  Room(40);
+  g_SystemWork->game.currentRoom = EM31_ROOM;
+  static std::vector<uint8_t> pack = PairPack();
+  const int units = PlaceBoss<Em31>(pack, Em31Create, 2, EM31_PLACE_START, Vec4{0, 0, 6000, 1});
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * units);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveWalkerAndRider31)->Unit(benchmark::kMicrosecond);
+
+// Type 0x38: the body, both arms, the core and the mount, linked, 6000 from the player.
+void BM_MoveFiveUnitCreature38(benchmark::State& state) {
+  Room(40);
+  static std::vector<uint8_t> pack = em_test::Em38Pack(30).Build();
+  const int units = PlaceBoss<Em38>(pack, Em38Create, EM38_UNITS, 0, Vec4{0, 0, 6000, 1});
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * units);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveFiveUnitCreature38)->Unit(benchmark::kMicrosecond);
+
+// Both in one pass: the pair ahead of the player, the five units behind him.
+void BM_MoveWalkerAndRiderBesideFiveUnitCreature(benchmark::State& state) {
+  Room(40);
+  g_SystemWork->game.currentRoom = EM31_ROOM;
+  static std::vector<uint8_t> pair = PairPack();
+  static std::vector<uint8_t> five = em_test::Em38Pack(30).Build();
+  int units = PlaceBoss<Em31>(pair, Em31Create, 2, EM31_PLACE_START, Vec4{0, 0, 6000, 1});
+  units += PlaceBoss<Em38>(five, Em38Create, EM38_UNITS, 0, Vec4{0, 0, -6000, 1});
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * units);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveWalkerAndRiderBesideFiveUnitCreature)->Unit(benchmark::kMicrosecond);
 
 // Sixty common enemies on a ring of 9000 round the player, set numbers from `firstSet`.
 void PlaceCommons(int firstSet) {

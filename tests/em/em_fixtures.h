@@ -62,6 +62,23 @@ class EmTypeTest : public enemy_test::EnemyTest {
     u->Move();
     return u;
   }
+  // A unit of the type with the variant from the pool, its first Move run with the error stream
+  // captured: whether that Move released it, and the lines it printed.
+  bool ReleasedInFirstMove(uint8_t type, uint8_t variant, std::string* lines) {
+    testing::internal::CaptureStderr();
+    BaseObject* unit = nullptr;
+    const bool made = RunInTask([&] { unit = g_EnemyPool.Create(type); }) && unit;
+    bool released = false;
+    if (made) {
+      auto* u = static_cast<EnemyBase*>(unit);
+      u->variant = variant;
+      const uint32_t serial = u->slotSerial;
+      u->Move();
+      released = !(UnitIsLive(u) && u->slotSerial == serial);
+    }
+    *lines = testing::internal::GetCapturedStderr();
+    return made && released;
+  }
   // An upright wall panel from a to b on the main collision system, 3000 high.
   static void Wall(const Vec4& a, const Vec4& b, uint32_t attributes = 0) {
     const Vec4 c4[4] = {{a.x, a.y, a.z, 1}, {b.x, b.y, b.z, 1}, {b.x, b.y, b.z + 1, 1}, {a.x, a.y, a.z + 1, 1}};

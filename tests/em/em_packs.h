@@ -249,6 +249,7 @@ inline PackBuilder Em2bPack(uint16_t frames = 10, const std::map<uint32_t, Event
 struct EmiPointDef {
   float x, y, z, yaw;
   uint8_t kind, index, state;
+  uint8_t pair = 0;  // parameter B
 };
 inline Bytes EmiBlock(const std::vector<EmiPointDef>& points) {
   Bytes b(16 + 64 * points.size(), 0);
@@ -257,7 +258,7 @@ inline Bytes EmiBlock(const std::vector<EmiPointDef>& points) {
     uint8_t* p = b.data() + 16 + 64 * i;
     const float f[5] = {points[i].x, points[i].y, points[i].z, 1.0f, points[i].yaw};
     std::memcpy(p, f, sizeof f);
-    p[20] = points[i].kind, p[21] = points[i].index, p[22] = points[i].state;
+    p[20] = points[i].kind, p[21] = points[i].index, p[22] = points[i].state, p[23] = points[i].pair;
   }
   return b;
 }
@@ -278,6 +279,44 @@ inline PackBuilder Em35Pack(uint16_t frames = 10, const std::map<uint32_t, Event
     if (std::find(keys.begin(), keys.end(), m) == keys.end()) motions.push_back(m);
   PackBuilder p = TypePack({3, 4, 8, motions, keys, {5, 154}, {155}}, frames, events, lengths);
   p.Slot(3, enemy_test::BodyModel(80)).Slot(6, enemy_test::BodyModel(80)).Slot(7, enemy_test::BodyModel(80));
+  return p;
+}
+
+// ---- Type 0x31 ----
+// Type 0x31, the walker and its rider: both bodies (120 joints) on the shared textures (6), the second
+// model (4), the markers' model (5), the effect data (8), the motions and key tables (events by key
+// slot), the props' blocks (117, 118) and motions, the thrown object's blocks (121, 122) and motions, and
+// the finishing object's blocks (132, 133).
+inline std::vector<uint32_t> Em31KeySlots() {
+  return {11, 13, 17, 19, 21, 23, 26, 29, 31, 33, 35, 37, 39, 41, 43, 48, 51, 56, 60, 62,
+          71, 73, 75, 78, 80, 83, 88, 90, 96, 100, 104, 109};
+}
+inline PackBuilder Em31Pack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  const std::vector<uint32_t> keys = Em31KeySlots();
+  std::vector<uint32_t> motions;
+  for (uint32_t m = 9; m <= 131; ++m)
+    if (std::find(keys.begin(), keys.end(), m) == keys.end() && m != 117 && m != 118 && m != 121 && m != 122)
+      motions.push_back(m);
+  PackBuilder p = TypePack({3, 6, 8, motions, keys, {4, 5, 117, 121, 132}, {118, 122, 133}}, frames, events, lengths);
+  p.Slot(3, enemy_test::BodyModel(120)).Slot(7, enemy_test::BodyModel(120));
+  return p;
+}
+
+// ---- Type 0x38 ----
+// Type 0x38, the five-unit creature: the bodies of the body (60 joints), the arms, the core and the
+// mount (20 each) on the shared textures (7), the body's second model (8, 9), the effect data (10), the
+// motions and key tables (events by key slot) and the eye object's blocks (80, 81).
+inline std::vector<uint32_t> Em38KeySlots() { return {15, 19, 21, 24, 32, 36, 50, 52, 56, 58, 60, 62, 74}; }
+inline PackBuilder Em38Pack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  const std::vector<uint32_t> keys = Em38KeySlots();
+  std::vector<uint32_t> motions;
+  for (uint32_t m = 11; m <= 79; ++m)
+    if (std::find(keys.begin(), keys.end(), m) == keys.end()) motions.push_back(m);
+  PackBuilder p = TypePack({3, 7, 10, motions, keys, {8, 80}, {9, 81}}, frames, events, lengths);
+  p.Slot(3, enemy_test::BodyModel(60));
+  for (uint32_t body = 4; body <= 6; ++body) p.Slot(body, enemy_test::BodyModel(20));
   return p;
 }
 

@@ -258,6 +258,25 @@ class EmPortsBind : public EmPlayerPort,
   void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) override { EmObjectPortInstalled().ObjSetOwner(object, owner, joint); }
   void Em35PlaceCorpse(EnemyBase* unit) override { EmTypePortInstalled().Em35PlaceCorpse(unit); }
   void Em35Restart(EnemyBase* unit) override { EmTypePortInstalled().Em35Restart(unit); }
+  // ---- Types 0x31 and 0x38 ----
+  ModelObject* ObjCreateSimpleModel(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateSimpleModel(model, texture, position, rotation); }
+  ModelObject* ObjKind31Next(ModelObject* after) override { return EmObjectPortInstalled().ObjKind31Next(after); }
+  bool ObjKind31IsIdle(ModelObject* object) override { return EmObjectPortInstalled().ObjKind31IsIdle(object); }
+  void ObjKind31MoveTo(ModelObject* object, const Vec4* from, const EmBlock& evade, const EmBlock& evadeKeys) override { EmObjectPortInstalled().ObjKind31MoveTo(object, from, evade, evadeKeys); }
+  void ObjKind31Start2(ModelObject* object, const EmBlock& start, const EmBlock& travel, const EmBlock& ride, const EmBlock& evade, const EmBlock& evadeKeys) override { EmObjectPortInstalled().ObjKind31Start2(object, start, travel, ride, evade, evadeKeys); }
+  void ObjKind31Attach(ModelObject* object, const EmBlock& fall, const EmBlock& landing) override { EmObjectPortInstalled().ObjKind31Attach(object, fall, landing); }
+  void Em25PlaceAt(EnemyBase* unit, const Vec4* point, float yaw) override { EmTypePortInstalled().Em25PlaceAt(unit, point, yaw); }
+  int Em31WasEyeHit(EnemyBase* unit) override { return EmTypePortInstalled().Em31WasEyeHit(unit); }
+  int Em31Stagger(EnemyBase* unit) override { return EmTypePortInstalled().Em31Stagger(unit); }
+  int Em31StaggerAfterCut(EnemyBase* unit) override { return EmTypePortInstalled().Em31StaggerAfterCut(unit); }
+  int Em31Recoil(EnemyBase* unit, const Vec4* point) override { return EmTypePortInstalled().Em31Recoil(unit, point); }
+  int Em31Die(EnemyBase* unit) override { return EmTypePortInstalled().Em31Die(unit); }
+  int Em31DieAtStep2(EnemyBase* unit) override { return EmTypePortInstalled().Em31DieAtStep2(unit); }
+  int Em31DieAtStep4(EnemyBase* unit) override { return EmTypePortInstalled().Em31DieAtStep4(unit); }
+  void Em31Restart(EnemyBase* unit) override { EmTypePortInstalled().Em31Restart(unit); }
+  int Em31IsRiderBelowHalf(EnemyBase* unit) override { return EmTypePortInstalled().Em31IsRiderBelowHalf(unit); }
+  int Em31PlaceAtEntry(EnemyBase* unit, int which) override { return EmTypePortInstalled().Em31PlaceAtEntry(unit, which); }
+  bool Em38IsBodyStunned(EnemyBase* unit) override { return EmTypePortInstalled().Em38IsBodyStunned(unit); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {

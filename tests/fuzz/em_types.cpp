@@ -10,8 +10,13 @@
 // flags byte's bits 0, 1 and 2 raise status flags 42, 41 and 8 every frame (the fight, the rams, the
 // trap), and a lake boat (a plain unit of id 0x0F) floats by.
 //
-// Type 0x35, the creature of room 0x11F, last: its seeds take the variant (the ground, climbing and
+// Type 0x35, the creature of room 0x11F: its seeds take the variant (the ground, climbing and
 // plain forms) from the kind; the run is in room 0x11F, the player circling on the arena's floor.
+//
+// Types 0x31 and 0x38, the walker with its rider and the five-unit creature: the unit's partners come
+// from the kind byte (see Partners below): their variants, their order before and after the unit, one
+// missing, one twice and one released on the way. Type 0x31 plays in room 0x332 on its east floor; its
+// flags byte's bit 0 is the start bit, bits 1 to 3 call the room's stagger, death and restart.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,10 +40,13 @@
 #include "prog/em/em2e.h"
 #include "prog/em/em2f.h"
 #include "prog/em/em35.h"
+#include "prog/em/em31.h"
+#include "prog/em/em38.h"
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
 #include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/seam/em_type_port.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/data/read.h"
@@ -55,7 +63,8 @@ const uint8_t kTypes[] = {0x21, 0x22, 0x23, 0x24, 0x25,  // the first five
                           0x2F,                          // the lake beast
                           0x2D,                          // the lurker
                           0x26, 0x27, 0x28,              // the biters, swimmers and flying animals
-                          0x35};                         // the creature of room 0x11F
+                          0x35,                          // the creature of room 0x11F
+                          0x31, 0x38};                   // the walker and its rider, the five-unit creature
 constexpr size_t kTypeCount = sizeof kTypes;
 uint8_t TypeAt(size_t i) { return kTypes[i]; }
 uint8_t IndexOf(uint8_t type) {
@@ -87,6 +96,8 @@ std::vector<uint8_t> PackOf(uint8_t type) {
     case 0x2F: return em_test::Em2fPack(12, {{28, {{1, 0xFF}, {4, 0x41}}}, {39, {{3, 0x05}}}, {43, {{2, 0x05}}}}).Build();
     case 0x2D: return em_test::Em2dPack(12, {{34, {{3, 1}}}, {61, {{4, 4}}}}).Build();
     case 0x35: return em_test::Em35Pack(12, {{25, {{3, 0x5}}}, {54, {{2, 0x7}}}, {23, {{2, 0x3}}}}).Build();
+    case 0x31: return em_test::Em31Pack(12, {{37, {{3, EM31_EV1 | EM31_EV2}}}, {88, {{4, EM31_EV2}}}, {96, {{4, EM31_EV2}}}}).Build();
+    case 0x38: return em_test::Em38Pack(12, {{15, {{3, 0x3}}}, {24, {{4, 0x1}}}, {50, {{2, 0x3}}}}).Build();
     default: return em_test::TypePack(SpecOf(type), 12).Build();
   }
 }
@@ -157,6 +168,21 @@ void WriteSeeds(const char* folder) {
     std::snprintf(name, sizeof name, "em2d_%u", kind);
     worldfuzz::WriteSeed(folder, name, seed);
   }
+  // Types 0x31 and 0x38: the partners before and after, one missing, one twice, one released; the room's
+  // stagger, death and restart on type 0x31.
+  const struct {
+    uint8_t kind, flags;
+  } pairs[] = {{0x00, 0x01}, {0x21, 0x03}, {0x18, 0x05}, {0x42, 0x09}, {0x33, 0x0F}};
+  for (uint8_t type : {uint8_t{0x31}, uint8_t{0x38}})
+    for (uint8_t variant = 0; variant < 2; ++variant)
+      for (const auto& p : pairs) {
+        std::vector<uint8_t> seed = {IndexOf(type), p.kind, variant, p.flags, 200};
+        const std::vector<uint8_t> pack = PackOf(type);
+        seed.insert(seed.end(), pack.begin(), pack.end());
+        char name[40];
+        std::snprintf(name, sizeof name, "em%02x_v%u_k%02x_f%x", type, variant, p.kind, p.flags);
+        worldfuzz::WriteSeed(folder, name, seed);
+      }
 }
 
 int BuildPlayer(void* slot) {
@@ -181,11 +207,62 @@ EnemyBase* Build(uint8_t type, std::vector<uint8_t>& pack) {
     case 0x27: return enemy_test::BuildOnPack<Em27>(pack, Em27Create);
     case 0x28: return enemy_test::BuildOnPack<Em28>(pack, Em28Create);
     case 0x35: return enemy_test::BuildOnPack<Em35>(pack, Em35Create);
+    case 0x31: return enemy_test::BuildOnPack<Em31>(pack, Em31Create);
+    case 0x38: return enemy_test::BuildOnPack<Em38>(pack, Em38Create);
     default: return enemy_test::BuildOnPack<Em25>(pack, Em25Create);
   }
 }
 
 bool Finite(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// ---- Types 0x31 and 0x38 ----
+// The kind byte's bits: 0 to 2 turn the partners' variants (the others of the type's, after the unit's
+// own), 3 leaves the last one out, 4 adds one of the unit's own variant, 5 places the partners after
+// the unit (else before: the pool's order is the order of the links' scans), 6 releases the first
+// partner at frame 60. Each unit has its own copy of the package.
+bool HasPartners(uint8_t type) { return type == 0x31 || type == 0x38; }
+
+struct Partners {
+  std::vector<std::vector<uint8_t>> packs;
+  std::vector<EnemyBase*> units;
+};
+
+void PlacePartners(Partners& out, uint8_t type, uint8_t kind, uint8_t variant, const std::vector<uint8_t>& pack,
+                   const Vec4& at) {
+  const uint8_t count = type == 0x31 ? 2 : EM38_UNITS;
+  std::vector<uint8_t> variants;
+  for (uint8_t k = 1; k < count; ++k) variants.push_back(static_cast<uint8_t>((variant + k + (kind & 7)) % count));
+  if (kind & 0x8) variants.pop_back();
+  if (kind & 0x10) variants.push_back(variant);
+  out.packs.reserve(variants.size());
+  for (size_t i = 0; i < variants.size(); ++i) {
+    out.packs.push_back(pack);
+    EnemyBase* u = Build(type, out.packs.back());
+    if (!u) continue;
+    u->id = type;
+    u->variant = variants[i];
+    u->placeFlags = EM31_PLACE_START;
+    u->hp = u->hpMax = 200;
+    u->setNumber = static_cast<uint8_t>(2 + i);
+    u->position = u->prevPosition = Vec4{at.x + 500.0f * static_cast<float>(i), at.y, at.z, 1};
+    out.units.push_back(u);
+  }
+}
+
+// The room's operations on type 0x31 that the flags byte's bits 1 to 3 ask for, at frames 40, 80 and
+// 100, on every unit of the run; slot 9, 17 and 18 read every frame.
+void Em31RoomCalls(uint8_t flags, int frame, const std::vector<EnemyBase*>& units) {
+  EmTypePort& room = EmTypePortGet();
+  for (EnemyBase* u : units) {
+    if (!UnitIsLive(u)) continue;
+    room.Em31WasEyeHit(u);
+    room.Em31IsRiderBelowHalf(u);
+    if (frame == 40 && (flags & 0x2)) room.Em31Stagger(u);
+    if (frame == 80 && (flags & 0x4)) room.Em31Die(u);
+    if (frame == 100 && (flags & 0x8)) room.Em31Restart(u);
+    if (frame == 110) room.Em31PlaceAtEntry(u, frame & 3);
+  }
+}
 
 }  // namespace
 
@@ -209,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> pack(data + at, data + size);  // exactly the input: a read past it is caught
   SystemWorkGame& g = g_SystemWork->game;
   g.playerHp = g.playerHpMax = 1000;
-  g.currentRoom = type == 0x35 ? EM35_ROOM : 0x105;
+  g.currentRoom = type == 0x35 ? EM35_ROOM : type == 0x31 ? EM31_ROOM : 0x105;
   ModelPoolsSelect(0);
   g_PartPools[0].Init(3000);
   g_DataPools[0].Init(1200);
@@ -230,7 +307,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       boat->position = boat->prevPosition = Vec4{2000, 0, 0, 1};
       boat->CalcMatrix();
     }
+  const Vec4 start = type == 0x35   ? Vec4{36500, -8000, -60000, 1}
+                     : type == 0x31 ? Vec4{-36000, EM31_EAST_FLOOR, 70000, 1}
+                                    : Vec4{0, 0, 0, 1};
+  Partners partners;
+  const bool partnersFirst = HasPartners(type) && !(data[1] & 0x20);
+  if (partnersFirst) PlacePartners(partners, type, data[1], data[2], pack, start);
   EnemyBase* u = Build(type, pack);
+  if (u && HasPartners(type) && !partnersFirst) PlacePartners(partners, type, data[1], data[2], pack, start);
   if (u) {
     u->id = type;
     u->startKind = data[1];
@@ -238,9 +322,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u->placeFlags = (data[3] & 0x80 ? data[3] | EM30_PLACE_PROPS : data[3]) | (uint32_t{data[3] & 0x60u} << 24);
     u->hp = u->hpMax = data[4];
     u->setNumber = 1;
-    const Vec4 start = type == 0x35 ? Vec4{36500, -8000, -60000, 1} : Vec4{0, 0, 0, 1};
     u->position = u->prevPosition = start;
     u->Move();
+    std::vector<EnemyBase*> all = partners.units;
+    all.push_back(u);
     for (int frame = 0; frame < 120 && UnitIsLive(u); ++frame) {
       const float a = 0.05f * frame;
       player->position = Vec4{start.x + 3000.0f * std::sin(a), start.y, start.z + 3000.0f * std::cos(a), 1};
@@ -249,11 +334,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t flags[3] = {EM2F_STAT_FIGHT, EM2F_STAT_RAMS, EM2F_STAT_TRAP};
         for (int b = 0; b < 3; ++b) (data[3] >> b) & 1 ? StatFlagSet(flags[b]) : StatFlagClear(flags[b]);
       }
+      if (type == 0x31) Em31RoomCalls(data[3], frame, all);
+      if (frame == 60 && (data[1] & 0x40) && !partners.units.empty() && UnitIsLive(partners.units[0]))
+        g_EnemyPool.ReleaseNow(partners.units[0]);
       EnemyPoolMoveAll();
-      if (UnitIsLive(u) && !Finite(u->position)) {
-        std::fprintf(stderr, "NaN frame %d type %x routine %d.%d.%d motion %p\n", frame, type, u->routine[0], u->routine[1], u->routine[2], (const void*)u->motion.data);
-        std::abort();
-      }
+      for (const EnemyBase* v : all)
+        if (UnitIsLive(v) && !Finite(v->position)) {
+          std::fprintf(stderr, "NaN frame %d type %x routine %d.%d.%d motion %p\n", frame, type, v->routine[0],
+                       v->routine[1], v->routine[2], (const void*)v->motion.data);
+          std::abort();
+        }
     }
   }
   g_PlayerUnit = nullptr;

@@ -32,25 +32,10 @@ EnemyBase* Player() { return EmTypePlayer(); }
 uint8_t& Step(EnemyBase* p) { return p->routine[2]; }
 int16_t& PlayerHp() { return g_SystemWork->game.playerHp; }
 
-Em35* Holder(EnemyBase* p) { return dynamic_cast<Em35*>(p->linkedUnit.Get()); }
-
 // The routine's frame runs on the creature's package; without the creature the player is handed back.
-Em35* Begin(EnemyBase* p) {
-  Em35* u = Holder(p);
-  if (!u) {
-    EmPlayerPortGet().PlClearExtRoutine();
-    EmHitSetTimer(&p->hitRecord, 0, 30);
-    return nullptr;
-  }
-  p->dataBlock = u->dataBlock;
-  return u;
-}
-void Finish(EnemyBase* p) { p->dataBlock = p->ownDataBlock; }
-void Release(EnemyBase* p) {
-  EmPlayerPortGet().PlClearExtRoutine();
-  EmHitSetTimer(&p->hitRecord, 0, 30);
-  Finish(p);
-}
+Em35* Begin(EnemyBase* p) { return EmTypeRoutineHolder<Em35>(p); }
+void Finish(EnemyBase* p) { EmTypeRoutineEnd(p); }
+void Release(EnemyBase* p) { EmTypeRoutineRelease(p); }
 // Handed back to the player's own routine (1, 0, 10).
 void HandBack(EnemyBase* p) {
   p->body.flags |= HIT_BODY_ON;

@@ -10,6 +10,9 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_player_port.h"
+#include "prog/runtime/reader/data_pack.h"
+#include "prog/scenario/modules/read_module.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -19,11 +22,14 @@
 #include "prog/scenario/data/read.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/sound/request/snd_request.h"
+#include "prog/world/camera/cam_controller.h"
+#include "prog/world/collision/hit_body.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
+#include "prog/world/view/camera_view.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {
@@ -128,6 +134,78 @@ bool EmTypeSetBody(EmType* u, uint32_t modelSlot, uint32_t textureSlot, const ch
   }
   if (drawModel) ModelPmdAttach(drawModel, u, nullptr, MODEL_PMD_CLASS_ROOM);
   return true;
+}
+
+void EmTypeAddModel(EmType* u, uint32_t modelSlot, uint32_t textureSlot, const char* drawModel) {
+  const EmBlock model = EmPackSlot(u, modelSlot), texture = EmPackSlot(u, textureSlot);
+  if (!model || !texture) {
+    EmTypeReport(u, model ? textureSlot : modelSlot, "(a second model) is absent: the body goes without it");
+    return;
+  }
+  if (ModelData* d = ModelDataCreate(g_DataPool, model.data, model.length, texture.data, texture.length)) {
+    ModelAddData(u, d);
+    ModelPmdAttach(drawModel, u, d, MODEL_PMD_CLASS_ROOM);
+  }
+}
+
+ModelObject* EmTypeJointModel(EmType* u, uint32_t modelSlot, uint32_t textureSlot, int joint, float scale,
+                              const char* what) {
+  const EmBlock model = EmPackSlot(u, modelSlot), texture = EmPackSlot(u, textureSlot);
+  if (!model || !texture) {
+    EmTypeReport(u, model ? textureSlot : modelSlot, what);
+    return nullptr;
+  }
+  EmObjectPort& objects = EmObjectPortGet();
+  const Vec4 zero{0.0f, 0.0f, 0.0f, 1.0f};
+  ModelObject* o = objects.ObjCreateModel(model, texture, &zero, &zero);
+  if (!o) return nullptr;
+  o->scale = Vec4{scale, scale, scale, 1.0f};
+  o->volume.flags = 0x80;
+  objects.ObjSetOwner(o, u, joint);
+  HitBodySwitch(&o->body, false);
+  return o;
+}
+
+void EmTypeShowModel(ModelObject* o, bool shown) {
+  if (!o) return;
+  if (shown) o->flags |= EM_OBJ_DRAWN, o->modelKind = 0;
+  else o->flags &= ~EM_OBJ_DRAWN, o->modelKind = 1;
+}
+
+Vec4 EmTypeJoint(ModelObject* u, int joint) {
+  const ModelPart* p = ModelGetJoint(u, joint);
+  return p ? p->jointWorld : u->position;
+}
+
+Vec4 EmTypeJointPoint(ModelObject* u, int joint, float x, float y, float z) {
+  const ModelPart* p = ModelGetJoint(u, joint);
+  if (!p) return EmFramePoint(u, x, y, z);
+  const Vec4 local{x, y, z, 1.0f};
+  Vec4 out{};
+  MtxApplyPoint(&p->world, &local, &out);
+  out.w = 1.0f;
+  return out;
+}
+
+EnemyBase* EmTypeLendPackage(EnemyBase* p, EnemyBase* holder) {
+  if (!holder) {
+    EmTypeRoutineRelease(p);
+    return nullptr;
+  }
+  p->dataBlock = holder->dataBlock;
+  return holder;
+}
+
+void EmTypeRoutineEnd(EnemyBase* p) { p->dataBlock = p->ownDataBlock; }
+
+void EmTypeRoutineRelease(EnemyBase* p) {
+  EmPlayerPortGet().PlClearExtRoutine();
+  EmHitSetTimer(&p->hitRecord, 0, 30);
+  EmTypeRoutineEnd(p);
+}
+
+bool EmTypeModelAt(const ModelObject* m, float f) {
+  return m->motion.data && m->motion.position > f - 0.3f && m->motion.position < f + 0.3f;
 }
 
 void EmTypeReportState(EmType* u, size_t entries) {
@@ -255,11 +333,15 @@ bool EmTypeTakeHit(EnemyBase* u) {
   return true;
 }
 
-bool EmTypeHitNear(const EnemyBase* u) {
-  const auto* shape = static_cast<const HitShape*>(u->hitRecord.source);
+const HitShape* EmTypeHitShape(const EnemyBase* u) {
   for (const HitShape* s = &u->hitShape; s; s = s->next)
-    if (s == shape) return shape->lastDistance[0] < static_cast<float>(EM_TYPE_NEAR_SHOT2);
-  return false;
+    if (s == u->hitRecord.source) return s;
+  return nullptr;
+}
+
+bool EmTypeHitNear(const EnemyBase* u) {
+  const HitShape* shape = EmTypeHitShape(u);
+  return shape && shape->lastDistance[0] < static_cast<float>(EM_TYPE_NEAR_SHOT2);
 }
 
 void EmTypeRecordKill(EnemyBase* u) {
@@ -334,7 +416,56 @@ void EmTypeVibrate(int pattern) {
   if (const uint8_t* table = CoreDataSlot(CORE_SLOT_VIBRATION)) PadVibratePattern(table, static_cast<uint32_t>(pattern), 1);
 }
 
-ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4]) {
+namespace {
+
+enum : uint32_t { kCameraLineMask = 0x8000 };
+
+// Up (0, -1, 0), the eye-to-target distance, the view matrix, and the record as the current camera.
+void ShowCamera(CamBlock* c) {
+  c->up = Vec4{0.0f, -1.0f, 0.0f, 0.0f};
+  c->distance = VecDistance(&c->eye, &c->target);
+  CamCalcViewMatrix(c);
+  CamSetOverride(c);
+}
+
+}  // namespace
+
+void EmTypeCameraDodge(CamBlock* record, HitSystem* system) {
+  const EnemyBase* p = EmTypePlayer();
+  if (!p || !record) return;
+  CamBlock& c = *record;
+  c = g_SystemWork->camera;
+  const Vec4 eyeAt{-376.0f, 575.0f, -1831.0f, 1.0f}, lookAt{-244.0f, 809.0f, 52.6f, 1.0f};
+  MtxApplyPoint(&p->world, &eyeAt, &c.eye);
+  MtxApplyPoint(&p->world, &lookAt, &c.target);
+  c.eye.w = c.target.w = 1.0f;
+  Vec4 hit{};
+  if (HitCheckLine(system, &c.target, &c.eye, &hit, nullptr, 0, kCameraLineMask)) {
+    const Vec4 d{hit.x - c.target.x, hit.y - c.target.y, hit.z - c.target.z, 0.0f};
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const float keep = length > 250.0f ? (length - 250.0f) / length : 0.0f;
+    c.eye = Vec4{c.target.x + d.x * keep, c.target.y + d.y * keep, c.target.z + d.z * keep, 1.0f};
+  }
+  ShowCamera(&c);
+}
+
+void EmTypeCameraFollow(CamBlock* record) {
+  EnemyBase* p = EmTypePlayer();
+  if (!p || !record) return;
+  CamBlock& c = *record;
+  const CamBlock game = g_SystemWork->camera;
+  c = game;
+  const Vec4 above{0.0f, 3000.0f, -3000.0f, 1.0f};
+  Vec4 eye{};
+  MtxApplyPoint(&p->world, &above, &eye);
+  const ModelPart* root = ModelGetJoint(p, 0);
+  const Vec4 look = root ? root->jointWorld : p->position;
+  VecLerp(&game.eye, &eye, &c.eye, 0.1f);
+  VecLerp(&game.target, &look, &c.target, 0.3f);
+  ShowCamera(&c);
+}
+
+ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4], const Vec4* offset) {
   EnemyBase* player = EmTypePlayer();
   if (!player) return nullptr;
   const SystemWorkGame& g = g_SystemWork->game;
@@ -345,8 +476,8 @@ ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4]) {
   const FrameObject* head = ModelGetPart(player, 3);
   Vec4 at = head ? head->jointWorld : player->position;
   if (head) {
-    const Vec4 offset{0.0f, 68.0f, 28.0f, 1.0f};
-    MtxApplyPoint(&head->world, &offset, &at);
+    const Vec4 standard{0.0f, 68.0f, 28.0f, 1.0f};
+    MtxApplyPoint(&head->world, offset ? offset : &standard, &at);
   }
   Vec4 velocity;
   MtxApplyVector(&player->world, &toss, &velocity);

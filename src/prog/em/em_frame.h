@@ -28,6 +28,8 @@
 #include "prog/world/motion/mot_work.h"
 #include "prog/world/motion/motion_data.h"
 
+struct CamBlock;
+class HitSystem;
 struct ModuleRecord;
 
 enum : uint8_t { EM_TYPE_FIRST = 0x21, EM_TYPE_LAST = 0x2C };
@@ -146,6 +148,20 @@ void EmTypeReport(EmType* unit, uint32_t slot, const char* what);
 // first model-data node; false when a slot is missing or the model is refused: one line, and main
 // routine 255 (the unit is released at the end of the same Move).
 bool EmTypeSetBody(EmType* unit, uint32_t modelSlot, uint32_t textureSlot, const char* drawModel);
+// A further model-data node from two slots appended to the unit's model with its drawing model linked to
+// the main one; a missing slot is one line and the body goes without it.
+void EmTypeAddModel(EmType* unit, uint32_t modelSlot, uint32_t textureSlot, const char* drawModel);
+// A static room model of two slots at the origin that follows the unit's joint: its scale on every axis,
+// its volume flags 0x80, its collision off. Null when a slot is missing (one line naming `what`) or the
+// room's objects are full.
+ModelObject* EmTypeJointModel(EmType* unit, uint32_t modelSlot, uint32_t textureSlot, int joint, float scale,
+                              const char* what);
+// A room model shown (drawn, lit as a model) or hidden (undrawn, its drawing option 1); nothing for null.
+void EmTypeShowModel(ModelObject* object, bool shown);
+// The world place of a joint (the unit's position without it), and a point in the joint's frame (in
+// the unit's own frame without it).
+Vec4 EmTypeJoint(ModelObject* unit, int joint);
+Vec4 EmTypeJointPoint(ModelObject* unit, int joint, float x, float y, float z);
 // A placement kind past the type's starts (above `last`): one line naming the data file, the kind and the
 // placement's set number; the caller takes its default start.
 void EmTypeReportKind(EmType* unit, uint8_t last);
@@ -273,6 +289,8 @@ bool EmTypeAlertAt(const Vec4& point);
 bool EmTypeTakeHit(EnemyBase* unit);
 // Whether the hit's source is one of the unit's shapes met by a shot from within 6000.
 bool EmTypeHitNear(const EnemyBase* unit);
+// The hit's source when it is one of the unit's own shapes; null for none or a foreign one.
+const HitShape* EmTypeHitShape(const EnemyBase* unit);
 // The kill's bookkeeping of the damage path: the kill recorded for the placement and the drop item
 // registered again.
 void EmTypeRecordKill(EnemyBase* unit);
@@ -318,12 +336,37 @@ void EmTypeEffect(EnemyBase* unit, int bank, int number, uint32_t effectId = 0, 
 void EmTypeEffectAt(EnemyBase* unit, int bank, int number, const Vec4& at, const Vec4* rotation = nullptr);
 // Vibration pattern n of the core data's pattern table on port 1.
 void EmTypeVibrate(int pattern);
-// The player's head thrown off as a body part: his own package's slot 11 and his part model (slot 12
-// for player kind 2, 136 for kind 0 in the costume setting 2, else 6), from the point (0, 68, 28) of his
-// joint 3 with his rotation and the toss turned by his matrix, with the four parameters; its volume
-// flags 1 and ending mode 4. The part, or null (no player, a slot absent from his package, no part
-// made).
-ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4]);
+// The event cameras of the grabs and dodges: the type's own record filled from the game's camera and made
+// the current camera (nothing without a player). The dodge's looks from (-376, 575, -1831) at (-244, 809,
+// 52.6), both in the player's frame, its eye pulled 250 short of a hit of the system's background on the
+// line from the look-at point (at most onto that point). The follow camera's eye is (0, 3000, -3000) in
+// the player's frame eased in from the game camera's eye by 0.1, its look-at point his joint 0 eased in by
+// 0.3.
+void EmTypeCameraDodge(CamBlock* record, HitSystem* system);
+void EmTypeCameraFollow(CamBlock* record);
+// The player's head thrown off as a body part: his package's slot 11 and his part model (slot 12 for
+// player kind 2, 136 for kind 0 in costume 2, else 6), from the point (0, 68, 28) of his joint 3 with his
+// rotation and the toss turned by his matrix, with the four parameters; its volume flags 1 and ending
+// mode 4. The part, or null (no player, a slot absent from his package, no part made). A type may
+// give its own point of joint 3.
+ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4], const Vec4* offset = nullptr);
+
+// ---- The routines a type runs on the player ----------------------------------------------------------
+
+// The routine's frame on the holder's package: the holder (the unit that handed him the routine) lends
+// him its package; without one his control is given back (a no-hit time of 30, his own package) and the
+// answer is null.
+EnemyBase* EmTypeLendPackage(EnemyBase* player, EnemyBase* holder);
+template <class T>
+T* EmTypeRoutineHolder(EnemyBase* player) {
+  return static_cast<T*>(EmTypeLendPackage(player, dynamic_cast<T*>(player->linkedUnit.Get())));
+}
+// The player's own package back at the end of the routine's frame.
+void EmTypeRoutineEnd(EnemyBase* player);
+// The routine ended: his control back with a no-hit time of 30 and his own package.
+void EmTypeRoutineRelease(EnemyBase* player);
+// Whether a model's motion stands strictly within 0.3 of frame f (false without a motion).
+bool EmTypeModelAt(const ModelObject* model, float f);
 
 // ---- Movement --------------------------------------------------------------------------------------------
 

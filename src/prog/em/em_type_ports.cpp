@@ -4,6 +4,8 @@
 #include "prog/em/em27.h"
 #include "prog/em/em2b.h"
 #include "prog/em/em2f.h"
+#include "prog/em/em31.h"
+#include "prog/em/em38.h"
 #include "prog/em/em35.h"
 #include "prog/em/em4e.h"
 #include "prog/em/em3a.h"
@@ -116,6 +118,29 @@ class EmTypeOwner final : public EmTypeLeast {
   void Em3dSetGuardPlayer(EnemyBase* u) override {
     if (Em3d* m = As3d(u)) m->SetGuardPlayer();
   }
+  // ---- Types 0x31 and 0x38 ----
+  void Em25PlaceAt(EnemyBase* u, const Vec4* point, float yaw) override {
+    if (Em25* m = As25(u)) m->PlaceAt(point, yaw);
+  }
+  int Em31WasEyeHit(EnemyBase* u) override { return As31(u) ? As31(u)->WasEyeHit() : 0; }
+  int Em31Stagger(EnemyBase* u) override { return As31(u) ? As31(u)->Stagger() : 0; }
+  int Em31StaggerAfterCut(EnemyBase* u) override { return As31(u) ? As31(u)->StaggerAfterCut() : 0; }
+  int Em31Recoil(EnemyBase* u, const Vec4* point) override { return As31(u) ? As31(u)->Recoil(point) : 0; }
+  int Em31Die(EnemyBase* u) override { return As31(u) ? As31(u)->Die() : 0; }
+  int Em31DieAtStep2(EnemyBase* u) override { return As31(u) ? As31(u)->DieAtStep2() : 0; }
+  int Em31DieAtStep4(EnemyBase* u) override { return As31(u) ? As31(u)->DieAtStep4() : 0; }
+  void Em31Restart(EnemyBase* u) override {
+    if (Em31* m = As31(u)) m->Restart();
+  }
+  int Em31IsRiderBelowHalf(EnemyBase* u) override { return As31(u) ? As31(u)->IsRiderBelowHalf() : 0; }
+  int Em31PlaceAtEntry(EnemyBase* u, int which) override { return As31(u) ? As31(u)->PlaceAtEntry(which) : 0; }
+  bool Em38IsBodyStunned(EnemyBase* u) override {
+    auto* m = dynamic_cast<Em38*>(u);
+    return m && m->IsBodyStunned() != 0;
+  }
+
+ private:
+  static Em31* As31(EnemyBase* u) { return dynamic_cast<Em31*>(u); }
 };
 
 }  // namespace

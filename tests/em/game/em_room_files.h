@@ -93,6 +93,32 @@ inline Bytes WalkingHandgunPackage() {
   return pltest::Package(slots);
 }
 
+// ---- Types 0x31 and 0x38 ----
+// A boss room's files: the core and option packages, the player's and the second weapon's packages,
+// the placement list under each of the ten list names ("etc/embrek00" to "etc/embrek09"), the new
+// game's start room "st1/r120" with its own file, the boss's room ("st3/r332") and its module's package
+// ("em31"), and an empty sound-set companion for each.
+inline void PutBossFiles(const DwrTempTree& tree, const Bytes& placements, const Bytes& start, const char* room,
+                         const Bytes& roomFile, const char* module, const Bytes& pack) {
+  const std::string link = scenario_test::Text(scenario_test::EmptyLinkFile());
+  const std::string own = std::string("em/") + module;
+  for (const std::string& companion : {std::string("etc/core"), std::string("st1/r120"), std::string(room),
+                                       std::string("em/pl00"), own, std::string("em/wep02")})
+    tree.File(companion + ".snd", link);
+  tree.File("etc/core.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(12))));
+  tree.File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
+  for (int n = 0; n < 10; ++n) {
+    char name[24];
+    std::snprintf(name, sizeof name, "etc/embrek%02d.esl", n);
+    tree.File(name, scenario_test::Text(placements));
+  }
+  tree.File("st1/r120.dat", scenario_test::Text(start));
+  tree.File(std::string(room) + ".dat", scenario_test::Text(roomFile));
+  tree.File(own + ".dat", scenario_test::Text(pack));
+  tree.File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
+  tree.File("em/wep02.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
+}
+
 // Entry n of the list: the id, placement kind, hit points, sight range and variant at (x, z) in the
 // room.
 inline void Entry(Bytes& list, uint8_t n, uint8_t id, uint8_t kind, uint16_t hp, float x, float z, uint16_t room,
@@ -149,6 +175,18 @@ inline void Shoot(EnemyBase* u, uint8_t kind = 2) {
   const Vec4 from = EmRaised(g_PlayerUnit->position, 1000.0f);
   u->hitShape.lastDistance[0] = EmDist2(from, u->position);
   EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &from, 0, &u->hitShape);
+}
+
+// ---- Types 0x31 and 0x38 ----
+// The player put at a place (his last frame's place the same), and a hit posted on one of a unit's
+// shapes (from the unit's place, as the bosses' tests post them).
+inline void PutPlayer(const Vec4& at) {
+  if (!g_PlayerUnit) return;
+  g_PlayerUnit->position = g_PlayerUnit->prevPosition = at;
+  g_PlayerUnit->CalcMatrix();
+}
+inline void ShootShape(EnemyBase* u, uint8_t kind, const HitShape* shape) {
+  EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &u->position, 0, shape);
 }
 
 }  // namespace em_room

@@ -126,6 +126,19 @@ class EmObjectPort {
                                         const Vec4* rotation, int kind) = 0;
   virtual void ObjMissileAttach(ModelObject* missile, EnemyBase* owner, int joint) = 0;
   virtual void ObjMissileLaunch(ModelObject* missile, const Vec4* target) = 0;
+  // ---- Type 0x31: the kind-31 objects its rider throws ----
+  // One made static from the blocks at a place and rotation (null when none is free or the data are
+  // refused); the live one after `after` in the pool (null: the first); whether it stands idle (static);
+  // sent sweeping off from a point with the evade motion and keys; started on its charge (start, travel,
+  // ride, evade and its keys; an empty block: none); dropped (fall and landing).
+  virtual ModelObject* ObjCreateSimpleModel(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                                            const Vec4* rotation) = 0;
+  virtual ModelObject* ObjKind31Next(ModelObject* after) = 0;
+  virtual bool ObjKind31IsIdle(ModelObject* object) = 0;
+  virtual void ObjKind31MoveTo(ModelObject* object, const Vec4* from, const EmBlock& evade, const EmBlock& evadeKeys) = 0;
+  virtual void ObjKind31Start2(ModelObject* object, const EmBlock& start, const EmBlock& travel, const EmBlock& ride,
+                               const EmBlock& evade, const EmBlock& evadeKeys) = 0;
+  virtual void ObjKind31Attach(ModelObject* object, const EmBlock& fall, const EmBlock& landing) = 0;
 };
 
 // No object is made or found, none moves, every query answers no. The mounted gun is the enemy code's
@@ -205,6 +218,17 @@ class EmObjectLeast : public EmObjectPort {
   }
   void ObjMissileAttach(ModelObject*, EnemyBase*, int) override {}
   void ObjMissileLaunch(ModelObject*, const Vec4*) override {}
+  // ---- Type 0x31 ----
+  // Waits for the room-object pools: no object is made, found or moved.
+  ModelObject* ObjCreateSimpleModel(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) override {
+    return nullptr;
+  }
+  ModelObject* ObjKind31Next(ModelObject*) override { return nullptr; }
+  bool ObjKind31IsIdle(ModelObject*) override { return false; }
+  void ObjKind31MoveTo(ModelObject*, const Vec4*, const EmBlock&, const EmBlock&) override {}
+  void ObjKind31Start2(ModelObject*, const EmBlock&, const EmBlock&, const EmBlock&, const EmBlock&,
+                       const EmBlock&) override {}
+  void ObjKind31Attach(ModelObject*, const EmBlock&, const EmBlock&) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

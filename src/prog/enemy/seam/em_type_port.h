@@ -78,6 +78,26 @@ class EmTypePort {
   virtual bool Em3dIsAttackEnding(EnemyBase* unit) = 0;
   virtual void Em3dRequestRadio(EnemyBase* unit) = 0;
   virtual void Em3dSetGuardPlayer(EnemyBase* unit) = 0;
+  // ---- Types 0x31 and 0x38 ----
+  // 0x25 put at a point with a yaw and sent to appear (the mount of type 0x38 places it).
+  virtual void Em25PlaceAt(EnemyBase* unit, const Vec4* point, float yaw) = 0;
+  // 0x31, the operations of room 0x332 (its slots 9 to 18): whether an eye, weak-point or stagger hit came
+  // since the last stun began; the stun (and the stun after a cut, its rider stunned at step 2); the
+  // recoil from a point; the death from its start or half-way (step 2 or 4); the restart; whether the
+  // rider's hit points are above 0 and at most half; the walker put at one of two entry points. Each
+  // answers what the type's operation answers (0 for a unit of another class).
+  virtual int Em31WasEyeHit(EnemyBase* unit) = 0;
+  virtual int Em31Stagger(EnemyBase* unit) = 0;
+  virtual int Em31StaggerAfterCut(EnemyBase* unit) = 0;
+  virtual int Em31Recoil(EnemyBase* unit, const Vec4* point) = 0;
+  virtual int Em31Die(EnemyBase* unit) = 0;
+  virtual int Em31DieAtStep2(EnemyBase* unit) = 0;
+  virtual int Em31DieAtStep4(EnemyBase* unit) = 0;
+  virtual void Em31Restart(EnemyBase* unit) = 0;
+  virtual int Em31IsRiderBelowHalf(EnemyBase* unit) = 0;
+  virtual int Em31PlaceAtEntry(EnemyBase* unit, int which) = 0;
+  // 0x38: whether its main body lies stunned.
+  virtual bool Em38IsBodyStunned(EnemyBase* unit) = 0;
 };
 
 // Without the types nothing is attached or attacks, and every query answers no.
@@ -126,6 +146,20 @@ class EmTypeLeast : public EmTypePort {
   bool Em3dIsAttackEnding(EnemyBase*) override { return false; }
   void Em3dRequestRadio(EnemyBase*) override {}
   void Em3dSetGuardPlayer(EnemyBase*) override {}
+  // ---- Types 0x31 and 0x38 ----
+  // Without the types nothing is placed, staggered or killed, and every query answers 0.
+  void Em25PlaceAt(EnemyBase*, const Vec4*, float) override {}
+  int Em31WasEyeHit(EnemyBase*) override { return 0; }
+  int Em31Stagger(EnemyBase*) override { return 0; }
+  int Em31StaggerAfterCut(EnemyBase*) override { return 0; }
+  int Em31Recoil(EnemyBase*, const Vec4*) override { return 0; }
+  int Em31Die(EnemyBase*) override { return 0; }
+  int Em31DieAtStep2(EnemyBase*) override { return 0; }
+  int Em31DieAtStep4(EnemyBase*) override { return 0; }
+  void Em31Restart(EnemyBase*) override {}
+  int Em31IsRiderBelowHalf(EnemyBase*) override { return 0; }
+  int Em31PlaceAtEntry(EnemyBase*, int) override { return 0; }
+  bool Em38IsBodyStunned(EnemyBase*) override { return false; }
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

@@ -10,6 +10,7 @@
 #include "prog/object/debris/obj_debris.h"
 #include "prog/object/debris/obj_door_bar.h"
 #include "prog/object/device/obj_device.h"
+#include "prog/object/enemy/obj_enemy_hazard.h"
 #include "prog/object/enemy/obj_enemy_missile.h"
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/object/kit/obj_kit.h"
@@ -147,6 +148,33 @@ class ObjectPort final : public EmObjectLeast {
     ObjEnemyMissileHold(missile, owner, joint, 0);
   }
   void ObjMissileLaunch(ModelObject* missile, const Vec4* target) override { ObjEnemyMissileThrow(missile, target); }
+  // ---- Type 0x31: the kind-31 hazards ----
+  ModelObject* ObjCreateSimpleModel(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r) override {
+    return ::ObjCreateSimpleModel(PlacementData{m.data, m.length, t.data, t.length}, p, r);
+  }
+  ModelObject* ObjKind31Next(ModelObject* after) override {
+    BaseObject* o = after && ObjLiveOfKind(after, ObjEnemyHazard::kKind) ? after->next : g_ObjPool.LiveHead();
+    for (; o; o = o->next)
+      if (RoomObject* r = ObjLiveOfKind(o, ObjEnemyHazard::kKind)) return r;
+    return nullptr;
+  }
+  bool ObjKind31IsIdle(ModelObject* o) override {
+    const ObjEnemyHazard* h = ObjAs<ObjEnemyHazard>(o);
+    return h && (h->control & HAZARD_STATIC_BIT);
+  }
+  void ObjKind31MoveTo(ModelObject* o, const Vec4* from, const EmBlock& evade, const EmBlock& keys) override {
+    ObjHazardSweep(o, from, Block(evade), Block(keys));
+  }
+  void ObjKind31Start2(ModelObject* o, const EmBlock& start, const EmBlock& travel, const EmBlock& ride,
+                       const EmBlock& evade, const EmBlock& keys) override {
+    ObjHazardCharge(o, Block(start), Block(travel), Block(ride), Block(evade), Block(keys));
+  }
+  void ObjKind31Attach(ModelObject* o, const EmBlock& fall, const EmBlock& landing) override {
+    ObjHazardDrop(o, Block(fall), Block(landing));
+  }
+
+ private:
+  static ObjBlock Block(const EmBlock& b) { return ObjBlock{b.data, b.length}; }
 };
 
 }  // namespace

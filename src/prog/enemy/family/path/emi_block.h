@@ -13,6 +13,9 @@
 enum : uint32_t { EMI_HEADER_SIZE = 16, EMI_POINT_SIZE = 64 };
 // Point kinds the family reads.
 enum : uint8_t { EMI_KIND_JUMP = 1, EMI_KIND_ESCAPE = 5, EMI_KIND_GATHER = 12, EMI_KIND_GROUP = 15 };
+// Type 0x31's leap points: kind 17, sub-kind 0; parameter A 0 a take-off, 1 a landing; parameter B the
+// pair number that joins them.
+enum : uint8_t { EMI_KIND_LEAP = 17, EMI_LEAP_TAKE_OFF = 0, EMI_LEAP_LANDING = 1 };
 // Sub-kinds: jump points 0 and 1 (the two approach sides) and 2 (a throw point); escape points 0 exit
 // and 1 entry; group points 0 wait, 1 target and 2 trigger.
 enum : uint8_t {
