@@ -4,7 +4,9 @@
 // same state after every frame twice on each host and on the null host against GL; and frames of the
 // run drawn (the recording backend's log exactly, llvmpipe's picture within golden.h's tolerance).
 #include <gtest/gtest.h>
+#include <execinfo.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +56,33 @@ std::string DrawingPath(const std::string& folder, const std::string& checkpoint
   return folder + "/" + name + (gl ? ".argb" : ".log");
 }
 
+// A child that crashes says where, on its standard error, before it ends by the signal: the parent
+// shows it with the test's failure.
+void SayWhereOnCrash(int signal, siginfo_t* info, void*) {
+  char line[96];
+  const int n = std::snprintf(line, sizeof line, "crashed: signal %d at address %p\n", signal, info->si_addr);
+  if (n > 0) (void)!write(2, line, size_t(n));
+  void* frames[64];
+  backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void SayWhereOnCrashInstall() {
+  // Its own stack, so that an overflowed stack is reported too.
+  static char stack[64 * 1024];
+  void* warm[1];
+  backtrace(warm, 1);  // loads the unwinder now, not in the handler
+  stack_t alt{};
+  alt.ss_sp = stack;
+  alt.ss_size = sizeof stack;
+  sigaltstack(&alt, nullptr);
+  struct sigaction action{};
+  action.sa_sigaction = SayWhereOnCrash;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+}
+
 // Plays the whole script in a child on a fresh copy of the data folder; exit 0 when it ran through.
 Child Start(Host host, Scenes scenes, const Keep& keep) {
   DemoFiles();
@@ -69,6 +98,7 @@ Child Start(Host host, Scenes scenes, const Keep& keep) {
   }
   close(pipeFd[0]);
   dup2(pipeFd[1], 2);
+  SayWhereOnCrashInstall();
   DwrTempTree tree;
   for (const demo::File& f : DemoFiles()) tree.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
   host::MovieUseFfmpeg();
