@@ -83,22 +83,9 @@ void SayWhereOnCrashInstall() {
   for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
 }
 
-// Plays the whole script in a child on a fresh copy of the data folder; exit 0 when it ran through.
-Child Start(Host host, Scenes scenes, const Keep& keep) {
-  DemoFiles();
-  Child c;
-  int pipeFd[2];
-  if (pipe(pipeFd) != 0) return c;
-  std::fflush(nullptr);
-  c.pid = fork();
-  if (c.pid != 0) {
-    close(pipeFd[1]);
-    c.errors = pipeFd[0];
-    return c;
-  }
-  close(pipeFd[0]);
-  dup2(pipeFd[1], 2);
-  SayWhereOnCrashInstall();
+// The child's run on its own copy of the data folder, removed before the child ends: 0 when it ran
+// through, 3 when it could not boot, 4 at a fault.
+int PlayInChild(Host host, Scenes scenes, const Keep& keep) {
   DwrTempTree tree;
   for (const demo::File& f : DemoFiles()) tree.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
   host::MovieUseFfmpeg();
@@ -107,7 +94,7 @@ Child Start(Host host, Scenes scenes, const Keep& keep) {
   std::string error;
   if (!run.Boot(tree.Root(), host, kWidth, kHeight, script, &error)) {
     std::fprintf(stderr, "boot: %s\n", error.c_str());
-    _exit(3);
+    return 3;
   }
   const int images = keep.images.empty() ? -1 : ::open(keep.images.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   size_t reached = 0;
@@ -160,8 +147,28 @@ Child Start(Host host, Scenes scenes, const Keep& keep) {
     if (fault.empty() && !reached()) fault = "checkpoint \"" + keep.until + "\" was never reached";
   }
   if (!fault.empty()) std::fprintf(stderr, "%s\n", fault.c_str());
+  if (images >= 0) close(images);
   std::fflush(nullptr);
-  _exit(fault.empty() ? 0 : 4);
+  return fault.empty() ? 0 : 4;
+}
+
+// Plays the whole script in a child on a fresh copy of the data folder; exit 0 when it ran through.
+Child Start(Host host, Scenes scenes, const Keep& keep) {
+  DemoFiles();
+  Child c;
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) return c;
+  std::fflush(nullptr);
+  c.pid = fork();
+  if (c.pid != 0) {
+    close(pipeFd[1]);
+    c.errors = pipeFd[0];
+    return c;
+  }
+  close(pipeFd[0]);
+  dup2(pipeFd[1], 2);
+  SayWhereOnCrashInstall();
+  _exit(PlayInChild(host, scenes, keep));
 }
 
 // Waits for the child: whether it ran through, and what it wrote to standard error.
