@@ -129,4 +129,14 @@ inline std::map<int, Bytes> R204Blocks() {
 }
 inline Bytes R204File(const std::vector<int>& absent = {}) { return BlocksFile(43, R204Blocks(), absent); }
 
+// ---- Stage 1: rooms r101 to r10f ----------------------------------------------------------------------
+
+// Room 0x101's file: door 11's bar (26, 27), the barrage's thrown part (31, 32) and the entrance's
+// camera move (33).
+inline std::map<int, Bytes> R101Blocks() {
+  return {{26, ChainModel(2)}, {27, worldtest::TexturePack()}, {31, ChainModel(1)}, {32, worldtest::TexturePack()},
+          {33, worldtest::Motion(30, {})}};
+}
+inline Bytes R101File(const std::vector<int>& absent = {}) { return BlocksFile(35, R101Blocks(), absent); }
+
 }  // namespace room_test

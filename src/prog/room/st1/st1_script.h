@@ -1,0 +1,33 @@
+// The steps several stage-1 room files share beyond the room-script conventions: bringing placement
+// entries in, the player set down after a scripted stretch, the room music of the sieges and the item
+// screen of a "use it here" message.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "prog/runtime/memory/vecmath.h"
+
+class EnemyBase;
+
+// Placement entry n brought in: its character made unless present or recorded as killed in the current
+// list, and the entry's enabled bit set. Traced "ActorFindEnemy n".
+EnemyBase* St1BringIn(int entry);
+void St1BringIn(std::initializer_list<int> entries);
+// The enabled bit of each entry cleared (or set).
+void St1EntriesEnable(std::initializer_list<int> entries, int on);
+// The player at a point turned (0, yaw, 0), his matrix rebuilt, the camera's target on him and the room
+// camera restarted.
+void St1PlayerSetDown(const Vec4& at, float yaw);
+// The player's matrix rebuilt, the camera's target on him and the room camera restarted.
+void St1CameraOnPlayer();
+// The room music of a fight on (BgmRoomPlay 1, 3, 1) and stopped with a fade of 3.
+void St1FightMusicOn();
+void St1FightMusicOff();
+// In an event task: a room message with its camera and sound (flags 4: the camera kept); then the
+// item screen over the event when the player holds the item, else the camera back to the area's.
+void St1UseItHere(int message, int camera, int sound, uint16_t item);
+
+// A room script started (RoomStart) with its name traced ("Start SiegeTask"), so that a visit's log
+// tells which scripts ran.
+#define ST1_START(task, ...) (RoomTrace("Start %s", #task), RoomStart(task __VA_OPT__(, ) __VA_ARGS__))
