@@ -3,6 +3,8 @@
 // have least bodies in pending.cpp). st1.cpp makes them the stage module's table rows.
 #pragma once
 
+#include <cstdint>
+
 #include "prog/scenario/stage/stage_module.h"
 
 #define STAGE1_ROOMS(X) \
@@ -11,6 +13,20 @@
   X(120)
 
 STAGE1_ROOMS(STAGE_ROOM_DECLARE)
+
+// What later rooms of the stage start or call of an earlier room's (defined in the owner's file):
+// r102's ambience watcher (an event script, argument unused), r103's platform mechanism on a room's
+// record (RoomPlatformStart keeps the record and starts the set-up script RoomPlatformSetUpTask) and its
+// breakable prop hung on a set object.
+void R102AmbienceTask(uint32_t);
+struct EventTaskSlot;
+struct RoomPlatform {
+  int32_t target, platform;  // set objects: the shootable target, the platform whose first part swings
+  int32_t itemArea, secondItemArea, hitArea, loweredArea, turnArea;
+};
+EventTaskSlot* RoomPlatformStart(const RoomPlatform& record);
+void RoomPlatformSetUpTask(uint32_t);
+void RoomBreakPropOnObj(int setObject);
 
 // The stage table's link anchor (st1.cpp): the roof names it, so that the table is linked in.
 void Stage1TableAnchor();
