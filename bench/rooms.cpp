@@ -27,6 +27,15 @@ void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, Ro
 void BM_RoomVisit_R100(benchmark::State& s) { Visit(s, 0x100, room_test::R100File(), R100Init, R100Frame); }
 BENCHMARK(BM_RoomVisit_R100)->Unit(benchmark::kMicrosecond);
 
+// ---- Stage 1: rooms r101 to r10f ----------------------------------------------------------------------
+
+void BM_RoomVisit_R101(benchmark::State& s) { Visit(s, 0x101, room_test::R101File(), R101Init, R101Frame); }
+void BM_RoomVisit_R102(benchmark::State& s) { Visit(s, 0x102, room_test::BlocksFile(4, {}), R102Init, R102Frame); }
+void BM_RoomVisit_R103(benchmark::State& s) { Visit(s, 0x103, room_test::BlocksFile(4, {}), R103Init, R103Frame); }
+BENCHMARK(BM_RoomVisit_R101)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R102)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R103)->Unit(benchmark::kMicrosecond);
+
 // ---- Stage 2: rooms r200 to r204 ---------------------------------------------------------------------
 
 void BM_RoomVisit_R200(benchmark::State& s) { Visit(s, 0x200, room_test::R200File(), R200Init, R200Frame); }
