@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "enemy/enemy_packs.h"
-#include "null_game.h"
 #include "player/player_blocks.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/common/em_common.h"
@@ -22,10 +20,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/setobj/set_object.h"
-#include "room/room_fixture.h"
-#include "room/room_game_files.h"
-#include "scenario/data_packs.h"
-#include "weapon/weapon_fixture.h"
+#include "room/room_game_suite.h"
 
 namespace {
 
@@ -72,22 +67,14 @@ Bytes SiegeList() {
   return room_test::PlacementList(0x101, rows);
 }
 
-class Stage1Chapters : public NullGameOnTree {
+class Stage1Chapters : public room_test::RoomGameSuite {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const std::string link = scenario_test::Text(scenario_test::EmptyLinkFile());
-    const std::vector<std::pair<std::string, Bytes>> rooms = {
-        {"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
-        {"st1/r101", R101GameFile()},
-        {"st1/r102", R102GameFile()},
-        {"st1/r103", R103GameFile()},
-    };
-    for (const auto& [name, bytes] : rooms) {
-      tree_->File(name + ".dat", scenario_test::Text(bytes));
-      tree_->File(name + ".snd", link);
-    }
-    for (const char* companion : {"etc/core.snd", "em/pl00.snd", "em/wep01.snd", "em/em10.snd"}) tree_->File(companion, link);
+    WriteRooms({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
+                {"st1/r101", R101GameFile()},
+                {"st1/r102", R102GameFile()},
+                {"st1/r103", R103GameFile()}});
     // The core package: the target's model and textures in slots 7 and 8.
     std::vector<Bytes> core(12);
     core[7] = room_test::ChainModel(2);
@@ -97,37 +84,12 @@ class Stage1Chapters : public NullGameOnTree {
     tree_->File("etc/embrek00.esl", scenario_test::Text(SiegeList()));
     for (const char* scene : {"event/evd/r101s00.evd", "event/evd/r101s30.evd"})
       tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
-    tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
+    WriteCharacterFiles();
     NullGame::SetUpTestSuite();
   }
-  void SetUp() override {
-    room_test::Trace().clear();
-    RoomTraceSet([](const char* line) { room_test::Trace().push_back(line); });
-  }
-  void TearDown() override {
-    RoomTraceSet(nullptr);
-    NullGame::TearDown();
-  }
-  static bool Traced(const std::string& line) {
-    const auto& t = room_test::Trace();
-    return std::find(t.begin(), t.end(), line) != t.end();
-  }
-  static bool FramesUntilTraced(const std::string& line, int n) {
-    return RunUntil([&] { return Traced(line); }, n);
-  }
-  // The room entered from room 0x100 with the player put at (x, z).
+  // The room entered from room 0x100, the player put at (x, z).
   static void Enter(uint16_t room, float x, float z) {
-    SystemWork& sw = *g_SystemWork;
-    sw.game.previousRoom = 0x100;
-    sw.nextRoom = room;
-    sw.nextRoomOption = 0;
-    sw.nextPos[0] = x, sw.nextPos[1] = room_test::kFloor, sw.nextPos[2] = z, sw.nextPos[3] = 1.0f;
-    sw.nextAngle = 0.0f;
-    GameStateSet(GAME_STATE_LEAVE_ROOM);
-    ASSERT_TRUE(RunUntil([] { return g_SystemWork->gameState[0] != GAME_STATE_ROOM; }));
-    ASSERT_TRUE(RunUntil([] { return NullGame::InRoom(); }));
+    RoomGameSuite::Enter(room, 0x100, 0, x, z);
     ASSERT_EQ(g_SystemWork->game.currentRoom, room);
   }
   static void PlayerTo(float x, float z) {

@@ -35,6 +35,7 @@
 #include "prog/world/objects/unit_refs.h"
 #include "room/room_fixture.h"
 #include "room/room_game_files.h"
+#include "room/room_game_suite.h"
 #include "room/st2/st2_fixture.h"
 #include "room_blocks.h"
 #include "scenario/data_packs.h"
@@ -140,11 +141,10 @@ Bytes SiegeList() {
 
 constexpr char kScene200[] = "event/evd/r200s00.evd";
 
-class Stage2Rooms : public NullGameOnTree {
+class Stage2Rooms : public room_test::RoomGameSuite {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const std::string link = scenario_test::Text(scenario_test::EmptyLinkFile());
     const std::vector<std::pair<std::string, Bytes>> rooms = {
         {"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
         {"st2/r200", R200GameFile()},
@@ -153,11 +153,7 @@ class Stage2Rooms : public NullGameOnTree {
         {"st2/r203", room_test::BlocksFile(4, {})},
         {"st2/r204", R204GameFile()},
     };
-    for (const auto& [name, bytes] : rooms) {
-      tree_->File(name + ".dat", scenario_test::Text(bytes));
-      tree_->File(name + ".snd", link);
-    }
-    for (const char* companion : {"etc/core.snd", "em/pl00.snd", "em/wep01.snd", "em/em10.snd"}) tree_->File(companion, link);
+    WriteRooms(rooms);
     // The sub-screens' common, case and item data (packs of 16 bytes in each slot they read).
     const auto pack = [](uint32_t count, const std::vector<uint32_t>& present) {
       std::vector<Bytes> slots(count);
@@ -173,56 +169,9 @@ class Stage2Rooms : public NullGameOnTree {
     tree_->File("etc/embrek02.esl", scenario_test::Text(YardList()));
     tree_->File(kScene200, scenario_test::Text(scene_test::EventFile(kScene200, {scene_test::Cut(0, 20)})));
     tree_->File("etc/embrek03.esl", scenario_test::Text(SiegeList()));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
-    tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
+    WriteCharacterFiles();
     NullGame::SetUpTestSuite();
   }
-  void SetUp() override {
-    room_test::Trace().clear();
-    RoomTraceSet([](const char* line) { room_test::Trace().push_back(line); });
-  }
-  void TearDown() override {
-    RoomTraceSet(nullptr);
-    NullGame::TearDown();
-  }
-  static bool Traced(const std::string& line) {
-    const auto& t = room_test::Trace();
-    return std::find(t.begin(), t.end(), line) != t.end();
-  }
-  static bool TracedPrefix(const std::string& prefix) {
-    for (const std::string& s : room_test::Trace())
-      if (s.rfind(prefix, 0) == 0) return true;
-    return false;
-  }
-    // The room frames until a line is traced (at most n); whether it was.
-  static bool FramesUntilTraced(const std::string& line, int n) {
-    return RunUntil([&] { return Traced(line); }, n);
-  }
-  // The lines traced that start with a prefix.
-  static int CountPrefix(const std::string& prefix) {
-    int n = 0;
-    for (const std::string& s : room_test::Trace()) n += s.rfind(prefix, 0) == 0;
-    return n;
-  }
-  // The room entered from `from` through entrance `entrance`, the player put at (x, z).
-  static void Enter(uint16_t room, uint16_t from, uint8_t entrance, float x, float z, float yaw = 0.0f) {
-    SystemWork& sw = *g_SystemWork;
-    sw.game.previousRoom = from;
-    sw.nextRoom = room;
-    sw.nextRoomOption = entrance;
-    sw.nextPos[0] = x, sw.nextPos[1] = kFloor, sw.nextPos[2] = z, sw.nextPos[3] = 1.0f;
-    sw.nextAngle = yaw;
-    GameStateSet(GAME_STATE_LEAVE_ROOM);
-    ASSERT_TRUE(RunUntil([] { return g_SystemWork->gameState[0] != GAME_STATE_ROOM; }));
-    ASSERT_TRUE(RunUntil([] { return NullGame::InRoom(); }));
-  }
-  static int LiveEventTasks() {
-    int n = 0;
-    for (int level = EVT_LEVEL_FIRST; level <= EVT_LEVEL_LAST; ++level) n += TaskGetState(level) != TASK_STATE_FREE;
-    return n;
-  }
-  static bool InRoomNumber(uint16_t room) { return NullGame::InRoom() && g_SystemWork->game.currentRoom == room; }
 };
 
 TEST_F(Stage2Rooms, EachRoomSetsUpAtItsLoadRunsItsScriptsAndLeavesNoTaskBehind) {
