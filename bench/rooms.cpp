@@ -32,9 +32,11 @@ BENCHMARK(BM_RoomVisit_R100)->Unit(benchmark::kMicrosecond);
 void BM_RoomVisit_R101(benchmark::State& s) { Visit(s, 0x101, room_test::R101File(), R101Init, R101Frame); }
 void BM_RoomVisit_R102(benchmark::State& s) { Visit(s, 0x102, room_test::BlocksFile(4, {}), R102Init, R102Frame); }
 void BM_RoomVisit_R103(benchmark::State& s) { Visit(s, 0x103, room_test::BlocksFile(4, {}), R103Init, R103Frame); }
+void BM_RoomVisit_R104(benchmark::State& s) { Visit(s, 0x104, room_test::BlocksFile(4, {}), R104Init, R104Frame); }
 BENCHMARK(BM_RoomVisit_R101)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R102)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R103)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R104)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 2: rooms r200 to r204 ---------------------------------------------------------------------
 

@@ -26,6 +26,7 @@ constexpr RoomCode kRooms[] = {
     {0x101, R101Init, R101Frame, {6, 7, 8, 10}},
     {0x102, R102Init, R102Frame, {0, 1, 2, 3}},
     {0x103, R103Init, R103Frame, {0, 1, 2, 3}},
+    {0x104, R104Init, R104Frame, {1, 15, 22, 29}},
 };
 constexpr uint32_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
@@ -43,6 +44,8 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r102_done", Seed(1 | 0x30, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r103", Seed(2, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r103_doors", Seed(2 | 0x70, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r104", Seed(3, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r104_waves", Seed(3 | 0x30, room_test::BlocksFile(4, {})));
 }
 
 }  // namespace

@@ -471,7 +471,7 @@ void Area1Event(uint32_t) {
   EvtTaskEnd();
 }
 void Area25Event(uint32_t) {
-  St1UseItHere(1, 14, 40, kItemKey);
+  St1UseItHere(1, 14, 40, ItemCount(kItemKey) > 0);
   EvtTaskEnd();
 }
 void ItemUseTask(uint32_t) {

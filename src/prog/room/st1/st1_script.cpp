@@ -2,7 +2,6 @@
 
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/room/frame/room_frame.h"
@@ -19,13 +18,13 @@ namespace {
 enum : int { kSsEventMode = 1 };  // the item screen opened from an event
 }  // namespace
 
-EnemyBase* St1BringIn(int entry) {
+EnemyBase* St1BringIn(int entry, uint8_t tag) {
   RoomTrace("ActorFindEnemy %d", entry);
-  return ActorFindEnemy(entry, -1, 1, 1, 1);
+  return ActorFindEnemy(entry, -1, tag, 1, 1);
 }
 
-void St1BringIn(std::initializer_list<int> entries) {
-  for (int entry : entries) St1BringIn(entry);
+void St1BringIn(std::initializer_list<int> entries, uint8_t tag) {
+  for (int entry : entries) St1BringIn(entry, tag);
 }
 
 void St1EntriesEnable(std::initializer_list<int> entries, int on) {
@@ -53,9 +52,9 @@ void St1PlayerSetDown(const Vec4& at, float yaw) {
 void St1FightMusicOn() { ROOM_CALL(BgmRoomPlay, 1, 3, 1); }
 void St1FightMusicOff() { ROOM_CALL(BgmRoomStop, 3); }
 
-void St1UseItHere(int message, int camera, int sound, uint16_t item) {
+void St1UseItHere(int message, int camera, int sound, bool holdsKey) {
   SceMessageEx(message, camera, sound, AREA_MESSAGE_KEEP_CAMERA);
-  if (ItemCount(item) > 0)
+  if (holdsKey)
     ROOM_CALL(SsRequest, SS_REQUEST_ITEMS, kSsEventMode);
   else
     CamReturnToArea(0);

@@ -11,9 +11,9 @@
 class EnemyBase;
 
 // Placement entry n brought in: its character made unless present or recorded as killed in the current
-// list, and the entry's enabled bit set. Traced "ActorFindEnemy n".
-EnemyBase* St1BringIn(int entry);
-void St1BringIn(std::initializer_list<int> entries);
+// list, with the tag, and the entry's enabled bit set. Traced "ActorFindEnemy n".
+EnemyBase* St1BringIn(int entry, uint8_t tag = 1);
+void St1BringIn(std::initializer_list<int> entries, uint8_t tag = 1);
 // The enabled bit of each entry cleared (or set).
 void St1EntriesEnable(std::initializer_list<int> entries, int on);
 // The player at a point turned (0, yaw, 0), his matrix rebuilt, the camera's target on him and the room
@@ -25,8 +25,8 @@ void St1CameraOnPlayer();
 void St1FightMusicOn();
 void St1FightMusicOff();
 // In an event task: a room message with its camera and sound (flags 4: the camera kept); then the
-// item screen over the event when the player holds the item, else the camera back to the area's.
-void St1UseItHere(int message, int camera, int sound, uint16_t item);
+// item screen over the event when the player holds what opens it, else the camera back to the area's.
+void St1UseItHere(int message, int camera, int sound, bool holdsKey);
 
 // A room script started (RoomStart) with its name traced ("Start SiegeTask"), so that a visit's log
 // tells which scripts ran.
