@@ -1,6 +1,6 @@
 // Room 0x103: three one-time double doors, the platform mechanism (a shootable target whose hit swings
-// a platform up, an item on it and an area that turns it down again, its state in progress flags 26,
-// 27 and 37 so that room 0x113 shares it), a breakable prop hung on set object 8, a collectable effect in
+// a platform up, an item on it and an area that turns it down again; here its state is in progress
+// flags 26, 27 and 37, so that room 0x113 shares it, and room 0x105 runs its own on room flags), a breakable prop hung on set object 8, a collectable effect in
 // area 128 and the room music after 900 frames.
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/object/etc/etc_slots.h"
@@ -29,15 +29,12 @@
 
 namespace {
 
-enum : uint32_t { kProgressEntered = 19, kProgressHit = 26, kProgressItem = 27, kProgressDown = 37 };
-enum : uint32_t { kGlobalItemOff = 0, kGlobalItemTaken = 1 };
+enum : uint32_t { kProgressEntered = 19 };
 enum : uint32_t { kShopFlagEffect = 20 };
-enum : uint16_t { kItemOnPlatform = 137 };
 enum : int { kCoreTargetModel = 7, kCoreTargetTexture = 8, kBreakProp = 19 };
 enum : uint16_t { kEtcDestroyed = 0x1 };
-enum : uint8_t { kItemAreaLowered = 5, kItemAreaRaised = 4, kItemAreaLift = 0x10 };
+enum : uint8_t { kItemAreaLift = 0x10 };
 constexpr float kDegree = 0.017453292f;
-constexpr float kPlatformUp = 1.12f, kPlatformDown = -1.83f;
 
 // The room's work block: the area-128 effect's id.
 struct R103Work {
@@ -45,40 +42,55 @@ struct R103Work {
 };
 R103Work* g_work = nullptr;
 
-const RoomPlatform kPlatform{82, 83, 138, 158, 6, 3, 10};
+// Its state in progress flags 26, 27 and 37, shared with room 0x113.
+const RoomPlatform kPlatform{82, 83,                               // target, platform
+                             138, 158, 6, 3, 10,                   // item areas; hit, lowered, turn areas
+                             false, 26, 27, 37, 0, 1,              // progress flags; global flags
+                             137, 0, 1.12f, -1.83f,                // item; x axis, up, down
+                             -30.0f * kDegree, 1200.0f, {7, 8, 9}, // target's tilt and capsule; sounds
+                             5, 4, false};
 // The record of the room's mechanism (one a room), set before its set-up script starts.
 RoomPlatform g_platform{};
 
 const RoomPlatform& Record(uint32_t) { return g_platform; }
 
-bool Progress(uint32_t n) { return GameProgressFlagTest(n) != 0; }
+bool FlagIs(const RoomPlatform& r, uint32_t n) { return r.roomFlags ? RoomFlagIs(n) : GameProgressFlagTest(n) != 0; }
+void FlagOn(const RoomPlatform& r, uint32_t n) {
+  if (r.roomFlags)
+    RoomFlagOn(n);
+  else
+    RoomProgressOn(n);
+}
 
 // The platform's swinging part (the first of its set object), its update bit on; null when missing.
 ModelPart* Swing(const RoomPlatform& r) { return RoomSetObjPart(r.platform); }
+float& Angle(ModelPart* p, int axis) { return axis == 2 ? p->rotation.z : p->rotation.x; }
 float SwingX(const RoomPlatform& r) {
-  const ModelPart* p = Swing(r);
-  return p ? p->rotation.x : 0.0f;
+  ModelPart* p = Swing(r);
+  return p ? Angle(p, r.axis) : 0.0f;
 }
 void SetSwingX(const RoomPlatform& r, float x) {
-  if (ModelPart* p = Swing(r)) p->rotation.x = x;
+  if (ModelPart* p = Swing(r)) Angle(p, r.axis) = x;
 }
 Vec4 ObjPoint(int n) {
   const ModelObject* o = SetObjGet(n);
   return o ? Vec4{o->position.x, o->position.y, o->position.z, 1.0f} : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
 }
 
-// The item area's item made item 137, its pickup model's place copied onto the second area's.
-void ItemBecomes137(const RoomPlatform& r) {
+// The item area's item made the platform's item, its pickup model's place copied onto the second
+// area's.
+void ItemChange(const RoomPlatform& r) {
   AreaRecord* a = AreaFind(r.itemArea);
   if (!a) return RoomFault("no item area %d", r.itemArea);
-  AreaSetU16(a, AREA_ITEM_ID, kItemOnPlatform);
+  AreaSetU16(a, AREA_ITEM_ID, r.item);
   ModelObject* from = AreaGetItemUnit(r.itemArea);
   ModelObject* to = AreaGetItemUnit(r.secondItemArea);
   if (from && to) {
     ModelSetPos(to, &from->position);
     ModelSetRot(to, &from->rotation);
+    if (r.hideItemModel) RoomUnitShow(from, false);
   }
-  RoomTrace("Item %d becomes %d", r.itemArea, kItemOnPlatform);
+  RoomTrace("Item %d becomes %d", r.itemArea, r.item);
 }
 void ItemAreaState(const RoomPlatform& r, uint8_t state) {
   if (AreaRecord* a = AreaFind(r.itemArea)) AreaSetU8(a, AREA_STATE, state);
@@ -87,49 +99,49 @@ bool ItemTaken(const RoomPlatform& r) { return AreaIsItemTaken(r.itemArea) != 0;
 
 void PickupWatch(uint32_t argument) {
   const RoomPlatform& r = Record(argument);
-  while (Progress(kProgressItem) || !AreaItemFlag2(r.itemArea)) EvtWait(1);
-  RoomProgressOn(kProgressItem);
-  ItemBecomes137(r);
+  while (FlagIs(r, r.itemFlag) || !AreaItemFlag2(r.itemArea)) EvtWait(1);
+  FlagOn(r, r.itemFlag);
+  ItemChange(r);
   EvtTaskEnd();
 }
 
 void TurnDown(uint32_t argument) {
   const RoomPlatform& r = Record(argument);
-  RoomProgressOn(kProgressDown);
+  FlagOn(r, r.downFlag);
   Vec4 at = ObjPoint(r.platform);
-  RoomSound(9, &at);
-  while (Swing(r) && SwingX(r) >= kPlatformDown) {
+  RoomSound(r.sounds[2], &at);
+  while (Swing(r) && SwingX(r) >= r.down) {
     SetSwingX(r, SwingX(r) - 4.0f * kDegree);
     EvtWait(1);
   }
-  SetSwingX(r, kPlatformDown);
+  SetSwingX(r, r.down);
   AreaEnable(r.loweredArea, 1);
   EvtTaskEnd();
 }
 
 void ItemTask(uint32_t argument) {
   const RoomPlatform& r = Record(argument);
-  while (!Progress(kProgressDown)) {
-    if (!Progress(kProgressItem)) {
-      if (!FlagArrayTest(kGlobalItemOff)) {
+  while (!FlagIs(r, r.downFlag)) {
+    if (!FlagIs(r, r.itemFlag)) {
+      if (!FlagArrayTest(r.itemOffFlag)) {
         const ModelObject* pickup = AreaGetItemUnit(r.itemArea);
         if (pickup && EmBreakPropGetState(pickup) == 3) AreaEnable(r.turnArea, 0);
         if (AreaItemFlag2(r.itemArea)) {
           AreaEnable(r.turnArea, 0);
-          RoomGlobalOn(kGlobalItemOff);
+          RoomGlobalOn(r.itemOffFlag);
         }
-      } else if (!FlagArrayTest(kGlobalItemTaken) && ItemTaken(r)) {
+      } else if (!FlagArrayTest(r.itemTakenFlag) && ItemTaken(r)) {
         AreaEnable(r.turnArea, 1);
-        RoomGlobalOn(kGlobalItemTaken);
+        RoomGlobalOn(r.itemTakenFlag);
       }
     }
     EvtWait(1);
   }
-  ItemAreaState(r, kItemAreaRaised);
+  ItemAreaState(r, r.loweredState);
   AreaEnable(r.hitArea, 0);
   AreaEnable(r.turnArea, 0);
   if (ItemTaken(r)) return EvtTaskEnd();
-  if (Progress(kProgressItem)) {
+  if (FlagIs(r, r.itemFlag)) {
     if (AreaRecord* a = AreaFind(r.itemArea)) AreaSetU8(a, AREA_STATE, AreaU8(a, AREA_STATE) | kItemAreaLift);
     if (ModelObject* pickup = AreaGetItemUnit(r.itemArea)) {
       const Vec4 up{pickup->position.x, pickup->position.y + 10.0f, pickup->position.z, 1.0f};
@@ -142,16 +154,16 @@ void ItemTask(uint32_t argument) {
 
 void WaitTask(uint32_t argument) {
   const RoomPlatform& r = Record(argument);
-  while (!Progress(kProgressHit)) {
-    if (!Progress(kProgressItem) && AreaItemFlag2(r.itemArea)) {
-      RoomProgressOn(kProgressItem);
-      ItemBecomes137(r);
+  while (!FlagIs(r, r.hitFlag)) {
+    if (!FlagIs(r, r.itemFlag) && AreaItemFlag2(r.itemArea)) {
+      FlagOn(r, r.itemFlag);
+      ItemChange(r);
     }
     EvtWait(1);
   }
-  ItemAreaState(r, kItemAreaLowered);
+  ItemAreaState(r, r.raisedState);
   AreaEnable(r.hitArea, 1);
-  if (Progress(kProgressItem)) AreaEnable(r.itemArea, 0);
+  if (FlagIs(r, r.itemFlag)) AreaEnable(r.itemArea, 0);
   RoomAreaSet(r.turnArea, TurnDown, ROOM_TASK_PLAIN);
   AreaEnable(r.loweredArea, 0);
   ItemTask(argument);
@@ -165,7 +177,7 @@ void TargetTask(uint32_t argument) {
     RoomFault("no set object %d", r.target);
     return EvtTaskEnd();
   }
-  target->rotation.x = -30.0f * kDegree;
+  target->rotation.x = r.targetTilt;
   uint32_t modelLength = 0, textureLength = 0;
   const uint8_t* model = CoreDataSlot(kCoreTargetModel, &modelLength);
   const uint8_t* texture = CoreDataSlot(kCoreTargetTexture, &textureLength);
@@ -180,7 +192,7 @@ void TargetTask(uint32_t argument) {
     RoomFault("no target prop");
     return EvtTaskEnd();
   }
-  HitShapeInitEx(prop, 0.0f, 0.0f, 50.0f, 100.0f, 1200.0f, 100.0f, 0, 1);
+  HitShapeInitEx(prop, 0.0f, 0.0f, 50.0f, 100.0f, r.targetLength, 100.0f, 0, 1);
   RoomUnitRef ref;
   RoomUnitSet(&ref, prop);
   for (;;) {
@@ -191,20 +203,20 @@ void TargetTask(uint32_t argument) {
   }
   RoomEffect(target, 1, 16, 0, 0, nullptr);
   Vec4 at = ObjPoint(r.target);
-  RoomSound(7, &at);
+  RoomSound(r.sounds[0], &at);
   RoomSetObjShow(r.target, false);
   AreaEnable(r.hitArea, 1);
-  RoomProgressOn(kProgressHit);
+  FlagOn(r, r.hitFlag);
   for (float speed = 0.0f; Swing(r);) {
     speed += kDegree;
     const float x = SwingX(r) + speed;
-    if (x > kPlatformUp) break;
+    if (x > r.up) break;
     SetSwingX(r, x);
     EvtWait(1);
   }
-  SetSwingX(r, kPlatformUp);
+  SetSwingX(r, r.up);
   at = ObjPoint(r.platform);
-  RoomSound(8, &at);
+  RoomSound(r.sounds[1], &at);
   RoomEffect(SetObjGet(r.platform), 1, 17, 0, 0, nullptr);
   for (float bounce : {-4.0f, -1.5f, 1.5f, 4.0f}) {
     SetSwingX(r, SwingX(r) + bounce * kDegree);
@@ -273,17 +285,17 @@ void RoomPlatformSetUpTask(uint32_t argument) {
   const RoomPlatform& r = Record(argument);
   AreaEnable(r.secondItemArea, 1);
   RoomSetObjMoved(r.platform);
-  if (Progress(kProgressHit)) {
+  if (FlagIs(r, r.hitFlag)) {
     RoomSetObjShow(r.target, false);
-    if (Progress(kProgressDown)) {
-      SetSwingX(r, kPlatformDown);
+    if (FlagIs(r, r.downFlag)) {
+      SetSwingX(r, r.down);
       AreaEnable(r.hitArea, 0);
       if (!ItemTaken(r)) ST1_START(PickupWatch, argument);
     } else {
-      SetSwingX(r, kPlatformUp);
+      SetSwingX(r, r.up);
       RoomAreaSet(r.turnArea, TurnDown, ROOM_TASK_PLAIN);
       AreaEnable(r.loweredArea, 0);
-      if (Progress(kProgressItem)) {
+      if (FlagIs(r, r.itemFlag)) {
         AreaEnable(r.itemArea, 1);
         AreaEnable(r.itemArea, 0);
         AreaEnable(r.hitArea, 1);
@@ -302,7 +314,7 @@ void RoomPlatformSetUpTask(uint32_t argument) {
     AreaEnable(r.itemArea, 1);
   }
   EvtWait(1);
-  if (Progress(kProgressItem)) ItemBecomes137(r);
+  if (FlagIs(r, r.itemFlag)) ItemChange(r);
   EvtTaskEnd();
 }
 

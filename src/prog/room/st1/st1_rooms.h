@@ -23,6 +23,19 @@ struct EventTaskSlot;
 struct RoomPlatform {
   int32_t target, platform;  // set objects: the shootable target, the platform whose first part swings
   int32_t itemArea, secondItemArea, hitArea, loweredArea, turnArea;
+  // The mechanism's state: progress flags (shared by the rooms that show the same platform) or the
+  // room's own flags; hit and platform up, item placed, platform down. Two global flags follow the item.
+  bool roomFlags;
+  uint32_t hitFlag, itemFlag, downFlag;
+  uint32_t itemOffFlag, itemTakenFlag;
+  uint16_t item;       // what the item on the platform becomes
+  int axis;            // of the swinging part's rotation: 0 x, 2 z
+  float up, down;      // its angle raised and lowered
+  float targetTilt;    // the target's x rotation before the hit
+  float targetLength;  // of its hit capsule
+  int sounds[3];       // room sounds: the target hit, the platform up, the platform down
+  uint8_t raisedState, loweredState;  // the item area's state byte after the hit and once down
+  bool hideItemModel;  // the item area's own pickup model hidden when the second one takes its place
 };
 EventTaskSlot* RoomPlatformStart(const RoomPlatform& record);
 void RoomPlatformSetUpTask(uint32_t);
