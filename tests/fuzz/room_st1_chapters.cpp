@@ -27,6 +27,7 @@ constexpr RoomCode kRooms[] = {
     {0x102, R102Init, R102Frame, {0, 1, 2, 3}},
     {0x103, R103Init, R103Frame, {0, 1, 2, 3}},
     {0x104, R104Init, R104Frame, {1, 15, 22, 29}},
+    {0x105, R105Init, R105Frame, {0, 1, 2, 4}},
 };
 constexpr uint32_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
@@ -46,6 +47,8 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r103_doors", Seed(2 | 0x70, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r104", Seed(3, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r104_waves", Seed(3 | 0x30, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r105", Seed(4, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r105_shot", Seed(4 | 0x80, room_test::BlocksFile(4, {})));
 }
 
 }  // namespace

@@ -21,13 +21,7 @@ class R102 : public St2Test {
  protected:
   void SetUp() override {
     St2Test::SetUp();
-    std::vector<scene_test::SetRecord> records;
-    for (uint8_t n : {2, 6, 12, 34, 37}) {
-      scene_test::SetRecord r;
-      r.index = n, r.x = 1000.0f * n, r.z = 30000.0f;
-      records.push_back(r);
-    }
-    SetObjects(records);
+    SetObjectsAt({2, 6, 12, 34, 37});
     Build({ScriptArea(3), PresenceArea(4), ScriptArea(5)});
     PlayerAway();
   }

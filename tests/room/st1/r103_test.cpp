@@ -24,13 +24,7 @@ class R103 : public St2Test {
  protected:
   void SetUp() override {
     St2Test::SetUp();
-    std::vector<scene_test::SetRecord> records;
-    for (uint8_t n : {8, 82, 83, 87, 88, 89, 90, 91, 92}) {
-      scene_test::SetRecord r;
-      r.index = n, r.x = 1000.0f * n, r.z = 30000.0f;
-      records.push_back(r);
-    }
-    SetObjects(records);
+    SetObjectsAt({8, 82, 83, 87, 88, 89, 90, 91, 92});
     std::vector<scene_test::AreaDef> items;
     for (int id : {138, 158}) {
       scene_test::AreaDef a = ItemArea(id);

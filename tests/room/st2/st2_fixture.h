@@ -114,6 +114,17 @@ class St2Test : public RoomTest {
     ASSERT_EQ(SetObjSetupAll(-1), 0);
   }
 
+  // Set objects at the table indices, object n at (1000 n, 0, 30000).
+  void SetObjectsAt(const std::vector<uint8_t>& indices) {
+    std::vector<scene_test::SetRecord> records;
+    for (uint8_t n : indices) {
+      scene_test::SetRecord r;
+      r.index = n, r.x = 1000.0f * n, r.z = 30000.0f;
+      records.push_back(r);
+    }
+    SetObjects(records);
+  }
+
   // A script area at its own place (x = 10000 * (id + 1), far from every other), fired once.
   static scene_test::AreaDef ScriptArea(uint8_t id, bool once = true) {
     scene_test::AreaDef a;

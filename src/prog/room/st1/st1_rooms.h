@@ -41,5 +41,11 @@ EventTaskSlot* RoomPlatformStart(const RoomPlatform& record);
 void RoomPlatformSetUpTask(uint32_t);
 void RoomBreakPropOnObj(int setObject);
 
+// r105's puzzle: an orientation rounded entry by entry to -1, 0 or 1, and whether it turns the three
+// axes onto themselves (each component within 0.5).
+struct Mtx44;
+void R105MatrixSnap(Mtx44* m);
+bool R105PuzzleSolved(const Mtx44& orientation);
+
 // The stage table's link anchor (st1.cpp): the roof names it, so that the table is linked in.
 void Stage1TableAnchor();
