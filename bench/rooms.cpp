@@ -34,11 +34,13 @@ void BM_RoomVisit_R102(benchmark::State& s) { Visit(s, 0x102, room_test::BlocksF
 void BM_RoomVisit_R103(benchmark::State& s) { Visit(s, 0x103, room_test::BlocksFile(4, {}), R103Init, R103Frame); }
 void BM_RoomVisit_R104(benchmark::State& s) { Visit(s, 0x104, room_test::BlocksFile(4, {}), R104Init, R104Frame); }
 void BM_RoomVisit_R105(benchmark::State& s) { Visit(s, 0x105, room_test::BlocksFile(4, {}), R105Init, R105Frame); }
+void BM_RoomVisit_R106(benchmark::State& s) { Visit(s, 0x106, room_test::R106File(), R106Init, R106Frame); }
 BENCHMARK(BM_RoomVisit_R101)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R102)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R103)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R104)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R105)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R106)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 2: rooms r200 to r204 ---------------------------------------------------------------------
 

@@ -28,6 +28,7 @@ constexpr RoomCode kRooms[] = {
     {0x103, R103Init, R103Frame, {0, 1, 2, 3}},
     {0x104, R104Init, R104Frame, {1, 15, 22, 29}},
     {0x105, R105Init, R105Frame, {0, 1, 2, 4}},
+    {0x106, R106Init, R106Frame, {0, 1, 2, 3}},
 };
 constexpr uint32_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
@@ -49,6 +50,8 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r104_waves", Seed(3 | 0x30, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r105", Seed(4, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r105_shot", Seed(4 | 0x80, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r106", Seed(5, room_test::R106File()));
+  FuzzWriteSeed(folder, "r106_taken", Seed(5 | 0x40, room_test::R106File({48, 50})));
 }
 
 }  // namespace

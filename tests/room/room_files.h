@@ -139,4 +139,18 @@ inline std::map<int, Bytes> R101Blocks() {
 }
 inline Bytes R101File(const std::vector<int>& absent = {}) { return BlocksFile(35, R101Blocks(), absent); }
 
+// Room 0x106's file: the carried prop's model (28) and chase motions (29 to 45, key tables 30 and 32
+// to 39), the door bar (46, 47), the machine (48, 49), the animated prop (50, 51) and its motions (52
+// to 54).
+inline std::map<int, Bytes> R106Blocks() {
+  const Bytes motion = worldtest::Motion(30, {});
+  std::map<int, Bytes> blocks{{28, ChainModel(2)}, {46, ChainModel(2)}, {47, worldtest::TexturePack()},
+                              {48, ChainModel(3)}, {49, worldtest::TexturePack()}, {50, ChainModel(2)},
+                              {51, worldtest::TexturePack()}};
+  for (int n : {29, 31, 40, 43, 44, 45, 52, 53, 54}) blocks[n] = motion;
+  for (int n : {30, 32, 33, 34, 35, 36, 37, 38, 39}) blocks[n] = KeyTable(30);
+  return blocks;
+}
+inline Bytes R106File(const std::vector<int>& absent = {}) { return BlocksFile(56, R106Blocks(), absent); }
+
 }  // namespace room_test

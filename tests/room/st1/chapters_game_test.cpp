@@ -76,7 +76,8 @@ class Stage1Chapters : public room_test::RoomGameSuite {
                 {"st1/r102", R102GameFile()},
                 {"st1/r103", R103GameFile()},
                 {"st1/r104", GameRoomFile({}, {}, {41, 42, 43, 54, 56}, 4, {})},
-                {"st1/r105", GameRoomFile({}, {}, {32, 33, 34, 35, 48, 49, 50}, 4, {})}});
+                {"st1/r105", GameRoomFile({}, {}, {32, 33, 34, 35, 48, 49, 50}, 4, {})},
+                {"st1/r106", GameRoomFile({}, {}, {41, 42, 43, 44}, 56, room_test::R106Blocks())}});
     // The core package: the target's model and textures in slots 7 and 8.
     std::vector<Bytes> core(12);
     core[7] = room_test::ChainModel(2);
@@ -120,7 +121,8 @@ TEST_F(Stage1Chapters, EachRoomSetsUpAtItsLoadAndRunsItsScripts) {
     const char* mark;
   } rows[] = {{0x101, "Start BarrageTask"}, {0x102, "Start R102AmbienceTask"}, {0x103, "Start RoomPlatformSetUpTask"},
               {0x104, "Start IntroTask"},
-              {0x105, "Start RoomPlatformSetUpTask"}};
+              {0x105, "Start RoomPlatformSetUpTask"},
+              {0x106, "Start MachineTask"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.room);
     room_test::Trace().clear();
