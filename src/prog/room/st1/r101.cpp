@@ -515,16 +515,7 @@ void R101Init() {
   }
   EvtRegisterFunc("evt_r101s21_func", Scene21);
   EvtRegisterFunc("evt_r101s30_func", Scene30);
-  EnemyBase* door = nullptr;
-  if (EtcGetDoor(11, &door)) {
-    uint32_t modelLength = 0, textureLength = 0;
-    uint8_t* model = RoomDataBlock(26, &modelLength);
-    uint8_t* texture = RoomDataBlock(27, &textureLength);
-    if (model && texture)
-      ROOM_CALL(EmDoorAddBar, door, PlacementData{model, modelLength, texture, textureLength}, 0, 0, 0);
-    else
-      RoomFault("door bar blocks 26 and 27");
-  }
+  St1DoorBar(11, 26, 27);
   if (EnemyBase* t = Toppler(13)) EmTopplerSetZone(t, 0.0f, 1000.0f, 0.0f, 2000.0f);
   if (EnemyBase* t = Toppler(15)) {
     EmTopplerSetZone(t, 2000.0f, 2000.0f, 0.0f, 2600.0f);

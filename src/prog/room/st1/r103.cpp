@@ -237,22 +237,9 @@ void Area128Event(uint32_t) {
   EvtTaskEnd();
 }
 
-// A door pair's leaves turned 110 degrees apart, at once or over 30 frames.
+// A door pair's leaves (set objects first << 8 | second) turned open.
 void DoorTurn(uint32_t pair, bool animated) {
-  const int first = static_cast<int>(pair >> 8), second = static_cast<int>(pair & 0xFF);
-  ModelPart* a = RoomSetObjPart(first);
-  ModelPart* b = RoomSetObjPart(second);
-  if (!animated) {
-    if (a) a->rotation.y = -110.0f * kDegree;
-    if (b) b->rotation.y = 110.0f * kDegree;
-    return;
-  }
-  RoomSound(26);
-  for (int k = 0; k < 30; ++k) {
-    if (a) a->rotation.y -= 110.0f / 30.0f * kDegree;
-    if (b) b->rotation.y += 110.0f / 30.0f * kDegree;
-    EvtWait(1);
-  }
+  St1DoorPairTurn(static_cast<int>(pair >> 8), static_cast<int>(pair & 0xFF), animated);
 }
 void DoorOpen(uint32_t pair) { DoorTurn(pair, true); }
 void DoorSnap(uint32_t pair) {

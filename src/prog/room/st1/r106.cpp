@@ -247,21 +247,8 @@ void MusicArea(uint32_t on) {
 void MusicOn(uint32_t) { MusicArea(1); }
 void MusicOff(uint32_t) { MusicArea(0); }
 
-void Cabinet(uint32_t c, bool atOnce) {
-  ModelPart* left = RoomSetObjPart(c ? 43 : 41);
-  ModelPart* right = RoomSetObjPart(c ? 44 : 42);
-  if (atOnce) {
-    if (left) left->rotation.y = -110.0f * kDegree;
-    if (right) right->rotation.y = 110.0f * kDegree;
-    return;
-  }
-  RoomSound(26);
-  for (int k = 0; k < 30; ++k) {
-    if (left) left->rotation.y -= 110.0f / 30.0f * kDegree;
-    if (right) right->rotation.y += 110.0f / 30.0f * kDegree;
-    EvtWait(1);
-  }
-}
+// Cabinet 0 is set objects 41 and 42, cabinet 1 43 and 44.
+void Cabinet(uint32_t c, bool atOnce) { St1DoorPairTurn(c ? 43 : 41, c ? 44 : 42, !atOnce); }
 void CabinetOpen(uint32_t c) { Cabinet(c, false); }
 void CabinetSnap(uint32_t c) {
   Cabinet(c, true);
@@ -296,16 +283,7 @@ void R106Init() {
   RoomProgressOn(kProgressEntered);
   EvtRegisterFunc("evt_r106s00_func", Scene00);
   HitSysSetSlotParams(&HitSysEat, 4, &kWallRow4);
-  EnemyBase* door = nullptr;
-  if (EtcGetDoor(8, &door)) {
-    uint32_t modelLength = 0, textureLength = 0;
-    uint8_t* model = RoomDataBlock(46, &modelLength);
-    uint8_t* texture = RoomDataBlock(47, &textureLength);
-    if (model && texture)
-      ROOM_CALL(EmDoorAddBar, door, PlacementData{model, modelLength, texture, textureLength}, 0, 0, 0);
-    else
-      RoomFault("door bar blocks 46 and 47");
-  }
+  St1DoorBar(8, 46, 47);
   SceAreaOneShot(6, 133, 0, 6, CabinetOpen, CabinetSnap, 0, 0);
   SceAreaOneShot(7, 134, 1, 7, CabinetOpen, CabinetSnap, 1, 0);
   if (GameProgressFlagTest(kProgressClosed)) {

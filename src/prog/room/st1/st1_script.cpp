@@ -4,7 +4,10 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/sscrn.h"
-#include "prog/room/frame/room_frame.h"
+#include "prog/object/etc/etc_slots.h"
+#include "prog/objem/door/em_door.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/sound/music/bgm.h"
@@ -16,6 +19,7 @@
 
 namespace {
 enum : int { kSsEventMode = 1 };  // the item screen opened from an event
+constexpr float kDegree = 0.017453292f;
 }  // namespace
 
 EnemyBase* St1BringIn(int entry, uint8_t tag) {
@@ -58,4 +62,31 @@ void St1UseItHere(int message, int camera, int sound, bool holdsKey) {
     ROOM_CALL(SsRequest, SS_REQUEST_ITEMS, kSsEventMode);
   else
     CamReturnToArea(0);
+}
+
+void St1DoorBar(int door, int modelBlock, int textureBlock) {
+  EnemyBase* d = nullptr;
+  if (!EtcGetDoor(door, &d)) return;
+  uint32_t modelLength = 0, textureLength = 0;
+  uint8_t* model = RoomDataBlock(modelBlock, &modelLength);
+  uint8_t* texture = RoomDataBlock(textureBlock, &textureLength);
+  if (!model || !texture) return RoomFault("door bar blocks %d and %d", modelBlock, textureBlock);
+  ROOM_CALL(EmDoorAddBar, d, PlacementData{model, modelLength, texture, textureLength}, 0, 0, 0);
+}
+
+void St1DoorPairTurn(int left, int right, bool animated) {
+  ModelPart* a = RoomSetObjPart(left);
+  ModelPart* b = RoomSetObjPart(right);
+  constexpr float kOpen = 110.0f * kDegree;
+  if (!animated) {
+    if (a) a->rotation.y = -kOpen;
+    if (b) b->rotation.y = kOpen;
+    return;
+  }
+  RoomSound(26);
+  for (int k = 0; k < 30; ++k) {
+    if (a) a->rotation.y -= kOpen / 30.0f;
+    if (b) b->rotation.y += kOpen / 30.0f;
+    EvtWait(1);
+  }
 }

@@ -28,6 +28,13 @@ void St1FightMusicOff();
 // item screen over the event when the player holds what opens it, else the camera back to the area's.
 void St1UseItHere(int message, int camera, int sound, bool holdsKey);
 
+// EtcModel door n barricaded with a bar from room data blocks (model, textures): a missing block is the
+// fault "door bar blocks m and t"; a missing door (or another class at n) nothing.
+void St1DoorBar(int door, int modelBlock, int textureBlock);
+// A pair of set objects opened as double doors: the first parts turned -110 and +110 degrees about y,
+// at once or in 30 frames with room sound 26 (in an event task).
+void St1DoorPairTurn(int left, int right, bool animated);
+
 // A room script started (RoomStart) with its name traced ("Start SiegeTask"), so that a visit's log
 // tells which scripts ran.
 #define ST1_START(task, ...) (RoomTrace("Start %s", #task), RoomStart(task __VA_OPT__(, ) __VA_ARGS__))
