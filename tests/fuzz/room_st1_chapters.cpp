@@ -29,6 +29,9 @@ constexpr RoomCode kRooms[] = {
     {0x104, R104Init, R104Frame, {1, 15, 22, 29}},
     {0x105, R105Init, R105Frame, {0, 1, 2, 4}},
     {0x106, R106Init, R106Frame, {0, 1, 2, 3}},
+    {0x108, R108Init, R108Frame, {0, 1, 2, 3}},
+    {0x109, R109Init, R109Frame, {0, 1, 2, 3}},
+    {0x10a, R10aInit, R10aFrame, {0, 1, 2, 3}},
 };
 constexpr uint32_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
@@ -52,6 +55,11 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r105_shot", Seed(4 | 0x80, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r106", Seed(5, room_test::R106File()));
   FuzzWriteSeed(folder, "r106_taken", Seed(5 | 0x40, room_test::R106File({48, 50})));
+  FuzzWriteSeed(folder, "r108", Seed(6, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r108_seen", Seed(6 | 0x30, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r109", Seed(7, room_test::R109File()));
+  FuzzWriteSeed(folder, "r10a", Seed(8, room_test::R10aFile()));
+  FuzzWriteSeed(folder, "r10a_waves", Seed(8 | 0x30, room_test::R10aFile()));
 }
 
 }  // namespace

@@ -68,6 +68,13 @@ inline Bytes WallMesh(float x, float z0, float z1, float y, float height) {
   return worldtest::HitMesh(s);
 }
 
+// Room 0x109's file: the walls of its two mesh tables (blocks 27 and 28).
+inline std::map<int, Bytes> R109Blocks() {
+  const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return {{27, wall}, {28, wall}};
+}
+inline Bytes R109File(const std::vector<int>& absent = {}) { return BlocksFile(30, R109Blocks(), absent); }
+
 // Room 0x200's file: blocks 1 and 14, the walls the ambush adds.
 inline Bytes R200File(const std::vector<int>& absent = {}) {
   const Bytes wall = WallMesh(12000.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
@@ -152,5 +159,13 @@ inline std::map<int, Bytes> R106Blocks() {
   return blocks;
 }
 inline Bytes R106File(const std::vector<int>& absent = {}) { return BlocksFile(56, R106Blocks(), absent); }
+
+// Room 0x10a's file: the carried prop's model (27) and its chase blocks as room 0x106 has them.
+inline std::map<int, Bytes> R10aBlocks() {
+  std::map<int, Bytes> blocks = R106Blocks();
+  blocks[27] = ChainModel(2);
+  return blocks;
+}
+inline Bytes R10aFile(const std::vector<int>& absent = {}) { return BlocksFile(56, R10aBlocks(), absent); }
 
 }  // namespace room_test

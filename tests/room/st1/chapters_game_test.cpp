@@ -77,7 +77,10 @@ class Stage1Chapters : public room_test::RoomGameSuite {
                 {"st1/r103", R103GameFile()},
                 {"st1/r104", GameRoomFile({}, {}, {41, 42, 43, 54, 56}, 4, {})},
                 {"st1/r105", GameRoomFile({}, {}, {32, 33, 34, 35, 48, 49, 50}, 4, {})},
-                {"st1/r106", GameRoomFile({}, {}, {41, 42, 43, 44}, 56, room_test::R106Blocks())}});
+                {"st1/r106", GameRoomFile({}, {}, {41, 42, 43, 44}, 56, room_test::R106Blocks())},
+                {"st1/r108", GameRoomFile({}, {}, {49, 50, 51}, 4, {})},
+                {"st1/r109", GameRoomFile({}, {}, {33, 34, 44}, 30, room_test::R109Blocks())},
+                {"st1/r10a", GameRoomFile({}, {}, {}, 56, room_test::R10aBlocks())}});
     // The core package: the target's model and textures in slots 7 and 8.
     std::vector<Bytes> core(12);
     core[7] = room_test::ChainModel(2);
@@ -122,7 +125,10 @@ TEST_F(Stage1Chapters, EachRoomSetsUpAtItsLoadAndRunsItsScripts) {
   } rows[] = {{0x101, "Start BarrageTask"}, {0x102, "Start R102AmbienceTask"}, {0x103, "Start RoomPlatformSetUpTask"},
               {0x104, "Start IntroTask"},
               {0x105, "Start RoomPlatformSetUpTask"},
-              {0x106, "Start MachineTask"}};
+              {0x106, "Start MachineTask"},
+              {0x108, "Start BellTask"},
+              {0x109, "HitObjCreate"},
+              {0x10a, "RoomFault no debris model 32"}};  // no effect data here brings it: no waves
   for (const auto& r : rows) {
     SCOPED_TRACE(r.room);
     room_test::Trace().clear();

@@ -129,7 +129,9 @@ TEST_F(R104, ThePromptSceneIsFastForwardedToCut30OnceItsPromptPartWasReached) {
     scene(&e, 0);
     EXPECT_EQ((e.eventFlags & EVT_FLAG_FF_TO_CUT) != 0, seen);
     EXPECT_EQ(Traced("EvtFastForward 30"), seen);
-    if (seen) EXPECT_EQ(e.targetCut, 30);
+    if (seen) {
+      EXPECT_EQ(e.targetCut, 30);
+    }
   }
   // Skipped past the prompt (the skip not re-enabled): the part counts as reached.
   FlagArrayClear(8);

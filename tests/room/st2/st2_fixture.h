@@ -14,6 +14,7 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/objem/em57/em57.h"
 #include "prog/objem/gate/em_gate.h"
 #include "prog/objem/lever/em_lever.h"
 #include "prog/room/frame/room_script.h"
@@ -96,6 +97,10 @@ class St2Test : public RoomTest {
   // everything), recorded at a scenery instance.
   EnemyBase* LeverAt(int instance) { return EtcAt(instance, kEtcLever, EmLeverCreate(ObjemData(), &kFar, &kStill, 1)); }
   EnemyBase* GateAt(int instance) { return EtcAt(instance, kEtcGate, EmGateCreate(ObjemData(), &kFar, &kStill, 2, 1)); }
+  // A breakable prop of variant 0 on the instance's own record.
+  EnemyBase* Em57At(int instance) {
+    return EtcAt(instance, kEtcEm57, Em57Create(ObjemData(), &kFar, &kStill, 0, instance));
+  }
   // A unit recorded at an instance under a scenery type (the lever's 14, the gate's 15).
   EnemyBase* EtcAt(int instance, uint16_t type, EnemyBase* unit) {
     EXPECT_NE(unit, nullptr) << instance;
@@ -105,7 +110,7 @@ class St2Test : public RoomTest {
     EtcSlotRecord(static_cast<uint32_t>(instance), etcRecords_.back().data(), unit);
     return unit;
   }
-  static constexpr uint16_t kEtcLever = 14, kEtcGate = 15;
+  static constexpr uint16_t kEtcLever = 14, kEtcGate = 15, kEtcEm57 = 10;
 
   // Set objects at the table indices (one-joint models), each at its place.
   void SetObjects(const std::vector<scene_test::SetRecord>& records) {

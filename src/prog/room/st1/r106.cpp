@@ -43,20 +43,13 @@ namespace {
 
 enum : uint32_t { kFlagPropTaken = 2, kProgressEntered = 20, kProgressClosed = 10, kProgressChapter = 21 };
 enum : uint8_t { kModuleProps = 18, kModule29 = 41, kModule2A = 42, kModule2E = 46 };
-enum : int { kDebrisModel = 32, kPropBank = 204 };
 enum : uint32_t { kPlacePropTaken = 0x1 };
 constexpr float kDegree = 0.017453292f;
 
-// A character made from a placement record built here.
-struct Placement {
-  uint8_t id, variant, startKind;
-  int16_t hp, x, y, z, yaw;
-  uint32_t last;
-};
-constexpr Placement kPropKeepers[3] = {{0x12, 3, 28, 0, 1933, 403, -483, 455, 1},
+constexpr St1Placement kPropKeepers[3] = {{0x12, 3, 28, 0, 1933, 403, -483, 455, 1},
                                        {0x12, 1, 28, 0, 2074, 403, -472, -2002, 1},
                                        {0x12, 0, 28, 0, 1772, 410, -450, 2457, 1}};
-constexpr Placement kGuards[6] = {{0x29, 0, 1, 10, 7772, -574, -2608, -7918, 11},
+constexpr St1Placement kGuards[6] = {{0x29, 0, 1, 10, 7772, -574, -2608, -7918, 11},
                                   {0x29, 0, 1, 10, 7723, -574, -2608, -7918, 10},
                                   {0x29, 0, 1, 10, 7902, -574, -2611, -7918, 11},
                                   {0x2e, 1, 0, 1000, 11412, -825, -3360, -3549, 0},
@@ -72,27 +65,10 @@ struct R106Work {
   uint8_t music;
   RoomUnitRef machine, prop;
   uint8_t entries[9][EM_SET_ENTRY_SIZE];
-  MotionData chase[7];
-  MotFrameTable tables[9];
+  St1CarriedChase chase;
   MotionData propMotions[3];
 };
 R106Work* g_work = nullptr;
-
-void Make(const Placement& p, uint8_t* e, bool keeper) {
-  std::memset(e, 0, EM_SET_ENTRY_SIZE);
-  e[EM_SET_ENTRY_ID] = p.id;
-  e[EM_SET_ENTRY_VARIANT] = p.variant;
-  e[EM_SET_ENTRY_START_KIND] = p.startKind;
-  DwrStoreLE16(e + EM_SET_ENTRY_HP, static_cast<uint16_t>(p.hp));
-  if (keeper) e[EM_SET_ENTRY_HP + 2] = 1;
-  DwrStoreLE16(e + EM_SET_ENTRY_POSITION, static_cast<uint16_t>(p.x));
-  DwrStoreLE16(e + EM_SET_ENTRY_POSITION + 2, static_cast<uint16_t>(p.y));
-  DwrStoreLE16(e + EM_SET_ENTRY_POSITION + 4, static_cast<uint16_t>(p.z));
-  DwrStoreLE16(e + EM_SET_ENTRY_ROTATION + 2, static_cast<uint16_t>(p.yaw));
-  DwrStoreLE32(e + EM_SET_ENTRY_SIZE - 4, p.last);
-  RoomTrace("EmSpawnFromEntry 0x%x", p.id);
-  EmSpawnFromEntry(e);
-}
 
 // ---- The carried prop ---------------------------------------------------------------------------------
 
@@ -103,59 +79,17 @@ void PropWatchTask(uint32_t) {
   }
 }
 
-// The chase's sixteen words from blocks 29 to 41 and 43 to 45: motions and key tables in the order of
-// CarriedChaseMotions; an absent block leaves its word empty.
-void ChaseMotions(EnemyBase* prop) {
-  CarriedChaseMotions c;
-  int motion = 0, table = 0;
-  const auto bindMotion = [&](int block) -> const MotionData* {
-    MotionData* m = &g_work->chase[motion++];
-    return RoomMotionBind(m, block) ? m : nullptr;
-  };
-  const auto bindTable = [&](int block) -> const MotFrameTable* {
-    MotFrameTable* t = &g_work->tables[table++];
-    uint32_t length = 0;
-    const uint8_t* bytes = RoomDataBlock(block, &length);
-    return bytes && MotFrameTableBind(t, bytes, length, "r106") == 1 ? t : nullptr;
-  };
-  c.approach = bindMotion(29);
-  c.approachTable = bindTable(30);
-  c.run = bindMotion(31);
-  for (int k = 0; k < 8; ++k) c.runTables[k] = bindTable(32 + k);
-  c.dodge = bindMotion(40);
-  c.spare = RoomDataBlock(41, nullptr);
-  for (int k = 0; k < 3; ++k) c.enemy[k] = bindMotion(43 + k);
-  EmCarriedPropSetChaseMotions(prop, &c);
-}
-
 void PropSetUp() {
-  uint32_t effectLength = 0;
-  if (const uint8_t* effects = RoomDataBlock(42, &effectLength))
-    SceEffectPortGet().EffDataRegister(effects, effectLength, kPropBank, 0);
-  const uint8_t* debris = nullptr;
-  uint32_t debrisLength = 0;
-  if (!EffModelGet(kDebrisModel, &debris, &debrisLength) || !debris)
-    return RoomFault("no debris model %d", kDebrisModel);
-  uint32_t modelLength = 0;
-  uint8_t* model = RoomDataBlock(28, &modelLength);
-  if (model) {
-    const Vec4 at{19880.0f, 6030.0f, -1540.0f, 1.0f}, turn{0.0f, 1.81355f, 0.0f, 0.0f};
-    EnemyBase* prop = ROOM_CALL(EmCarriedPropCreate, EmBlock{model, modelLength},
-                                EmBlock{const_cast<uint8_t*>(debris), debrisLength}, &at, &turn, 1, 1);
-    RoomUnitSet(&g_work->prop, prop);
-    if (prop) {
-      ChaseMotions(prop);
-      EmCarriedPropSetScale(prop, 4.2f);
-    }
-  } else {
-    RoomFault("carried prop block 28");
-  }
-  for (int i = 0; i < 3; ++i) Make(kPropKeepers[i], g_work->entries[i], true);
+  const Vec4 at{19880.0f, 6030.0f, -1540.0f, 1.0f}, turn{0.0f, 1.81355f, 0.0f, 0.0f};
+  EnemyBase* prop = nullptr;
+  if (!St1CarriedPropSetUp(&g_work->chase, 42, 28, at, turn, &prop)) return;
+  RoomUnitSet(&g_work->prop, prop);
+  for (int i = 0; i < 3; ++i) St1SpawnInPlace(kPropKeepers[i], g_work->entries[i], true);
   ST1_START(PropWatchTask);
 }
 
 void Guards() {
-  for (int i = 0; i < 6; ++i) Make(kGuards[i], g_work->entries[3 + i], false);
+  for (int i = 0; i < 6; ++i) St1SpawnInPlace(kGuards[i], g_work->entries[3 + i], false);
 }
 
 // ---- The machine ----------------------------------------------------------------------------------------

@@ -41,6 +41,8 @@ EventTaskSlot* RoomPlatformStart(const RoomPlatform& record);
 void RoomPlatformSetUpTask(uint32_t);
 void RoomBreakPropOnObj(int setObject);
 
+// r108's dial on its set objects (the dial, the two gate leaves) and message base, with its prize area.
+void R108DialSetUp(int dial, int gateA, int gateB, int message);
 // r105's puzzle: an orientation rounded entry by entry to -1, 0 or 1, and whether it turns the three
 // axes onto themselves (each component within 0.5).
 struct Mtx44;

@@ -1,15 +1,22 @@
 #include "prog/room/st1/st1_script.h"
 
+#include <cstring>
+
+#include "dwr/files/dwr_stream.h"
+#include "prog/effect/data/eff_registry.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/object/etc/etc_slots.h"
+#include "prog/objem/carried/em_carried_prop.h"
+#include "prog/objem/carried/em_carried_sequence.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/camera/cam_follow.h"
@@ -89,4 +96,77 @@ void St1DoorPairTurn(int left, int right, bool animated) {
     if (b) b->rotation.y += kOpen / 30.0f;
     EvtWait(1);
   }
+}
+
+void St1SpawnInPlace(const St1Placement& p, uint8_t* e, bool keeper) {
+  std::memset(e, 0, EM_SET_ENTRY_SIZE);
+  e[EM_SET_ENTRY_ID] = p.id;
+  e[EM_SET_ENTRY_VARIANT] = p.variant;
+  e[EM_SET_ENTRY_START_KIND] = p.startKind;
+  DwrStoreLE16(e + EM_SET_ENTRY_HP, static_cast<uint16_t>(p.hp));
+  if (keeper) e[EM_SET_ENTRY_HP + 2] = 1;
+  DwrStoreLE16(e + EM_SET_ENTRY_POSITION, static_cast<uint16_t>(p.x));
+  DwrStoreLE16(e + EM_SET_ENTRY_POSITION + 2, static_cast<uint16_t>(p.y));
+  DwrStoreLE16(e + EM_SET_ENTRY_POSITION + 4, static_cast<uint16_t>(p.z));
+  DwrStoreLE16(e + EM_SET_ENTRY_ROTATION + 2, static_cast<uint16_t>(p.yaw));
+  DwrStoreLE32(e + EM_SET_ENTRY_SIZE - 4, p.last);
+  RoomTrace("EmSpawnFromEntry 0x%x", p.id);
+  EmSpawnFromEntry(e);
+}
+
+namespace {
+
+constexpr int kDebrisModel = 32, kCarriedBank = 204;
+
+// The chase's sixteen words in the order of CarriedChaseMotions; an absent block leaves its word empty.
+void ChaseMotions(St1CarriedChase* chase, EnemyBase* prop) {
+  CarriedChaseMotions c;
+  int motion = 0, table = 0;
+  const auto bindMotion = [&](int block) -> const MotionData* {
+    MotionData* m = &chase->motions[motion++];
+    return RoomMotionBind(m, block) ? m : nullptr;
+  };
+  const auto bindTable = [&](int block) -> const MotFrameTable* {
+    MotFrameTable* t = &chase->tables[table++];
+    uint32_t length = 0;
+    const uint8_t* bytes = RoomDataBlock(block, &length);
+    return bytes && MotFrameTableBind(t, bytes, length, "carried prop") == 1 ? t : nullptr;
+  };
+  c.approach = bindMotion(29);
+  c.approachTable = bindTable(30);
+  c.run = bindMotion(31);
+  for (int k = 0; k < 8; ++k) c.runTables[k] = bindTable(32 + k);
+  c.dodge = bindMotion(40);
+  c.spare = RoomDataBlock(41, nullptr);
+  for (int k = 0; k < 3; ++k) c.enemy[k] = bindMotion(43 + k);
+  EmCarriedPropSetChaseMotions(prop, &c);
+}
+
+}  // namespace
+
+bool St1CarriedPropSetUp(St1CarriedChase* chase, int effectBlock, int modelBlock, const Vec4& at, const Vec4& turn,
+                         EnemyBase** prop) {
+  *prop = nullptr;
+  uint32_t effectLength = 0;
+  if (const uint8_t* effects = RoomDataBlock(effectBlock, &effectLength))
+    SceEffectPortGet().EffDataRegister(effects, effectLength, kCarriedBank, 0);
+  const uint8_t* debris = nullptr;
+  uint32_t debrisLength = 0;
+  if (!EffModelGet(kDebrisModel, &debris, &debrisLength) || !debris) {
+    RoomFault("no debris model %d", kDebrisModel);
+    return false;
+  }
+  uint32_t modelLength = 0;
+  uint8_t* model = RoomDataBlock(modelBlock, &modelLength);
+  if (!model) {
+    RoomFault("carried prop block %d", modelBlock);
+    return true;
+  }
+  *prop = ROOM_CALL(EmCarriedPropCreate, EmBlock{model, modelLength},
+                    EmBlock{const_cast<uint8_t*>(debris), debrisLength}, &at, &turn, 1, 1);
+  if (*prop) {
+    ChaseMotions(chase, *prop);
+    EmCarriedPropSetScale(*prop, 4.2f);
+  }
+  return true;
 }

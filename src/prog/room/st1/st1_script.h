@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "prog/runtime/memory/vecmath.h"
+#include "prog/world/motion/motion_data.h"
 
 class EnemyBase;
 
@@ -34,6 +35,27 @@ void St1DoorBar(int door, int modelBlock, int textureBlock);
 // A pair of set objects opened as double doors: the first parts turned -110 and +110 degrees about y,
 // at once or in 30 frames with room sound 26 (in an event task).
 void St1DoorPairTurn(int left, int right, bool animated);
+
+// A character made in place from a placement record written into `entry` (EmSpawnFromEntry, traced
+// "EmSpawnFromEntry 0xid"); a keeper's record has the byte after its hit points set.
+struct St1Placement {
+  uint8_t id, variant, startKind;
+  int16_t hp, x, y, z, yaw;
+  uint32_t last;
+};
+void St1SpawnInPlace(const St1Placement& p, uint8_t* entry, bool keeper);
+
+// The carried prop a character takes away: the effect data of `effectBlock` as bank 204, debris model
+// 32, the prop from `modelBlock` at the place (both switches 1) with its sixteen chase words from
+// blocks 29 to 41 and 43 to 45 (bound into `chase`, which lives while the room does) and the scale 4.2.
+// Without the debris model: the fault "no debris model 32", no prop, and false. A missing model block is
+// the fault "carried prop block n" and no prop.
+struct St1CarriedChase {
+  MotionData motions[7];
+  MotFrameTable tables[9];
+};
+bool St1CarriedPropSetUp(St1CarriedChase* chase, int effectBlock, int modelBlock, const Vec4& at, const Vec4& turn,
+                         EnemyBase** prop);
 
 // A room script started (RoomStart) with its name traced ("Start SiegeTask"), so that a visit's log
 // tells which scripts ran.
