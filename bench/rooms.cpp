@@ -27,6 +27,27 @@ void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, Ro
 void BM_RoomVisit_R100(benchmark::State& s) { Visit(s, 0x100, room_test::R100File(), R100Init, R100Frame); }
 BENCHMARK(BM_RoomVisit_R100)->Unit(benchmark::kMicrosecond);
 
+// ---- Stage 1: rooms r101 to r10f ----------------------------------------------------------------------
+
+void BM_RoomVisit_R101(benchmark::State& s) { Visit(s, 0x101, room_test::R101File(), R101Init, R101Frame); }
+void BM_RoomVisit_R102(benchmark::State& s) { Visit(s, 0x102, room_test::BlocksFile(4, {}), R102Init, R102Frame); }
+void BM_RoomVisit_R103(benchmark::State& s) { Visit(s, 0x103, room_test::BlocksFile(4, {}), R103Init, R103Frame); }
+void BM_RoomVisit_R104(benchmark::State& s) { Visit(s, 0x104, room_test::BlocksFile(4, {}), R104Init, R104Frame); }
+void BM_RoomVisit_R105(benchmark::State& s) { Visit(s, 0x105, room_test::BlocksFile(4, {}), R105Init, R105Frame); }
+void BM_RoomVisit_R106(benchmark::State& s) { Visit(s, 0x106, room_test::R106File(), R106Init, R106Frame); }
+void BM_RoomVisit_R108(benchmark::State& s) { Visit(s, 0x108, room_test::BlocksFile(4, {}), R108Init, R108Frame); }
+void BM_RoomVisit_R109(benchmark::State& s) { Visit(s, 0x109, room_test::R109File(), R109Init, R109Frame); }
+void BM_RoomVisit_R10a(benchmark::State& s) { Visit(s, 0x10a, room_test::R10aFile(), R10aInit, R10aFrame); }
+BENCHMARK(BM_RoomVisit_R101)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R102)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R103)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R104)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R105)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R106)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R108)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R109)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R10a)->Unit(benchmark::kMicrosecond);
+
 // ---- Stage 2: rooms r200 to r204 ---------------------------------------------------------------------
 
 void BM_RoomVisit_R200(benchmark::State& s) { Visit(s, 0x200, room_test::R200File(), R200Init, R200Frame); }
