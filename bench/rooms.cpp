@@ -7,6 +7,7 @@
 
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/room/st3/st3_rooms.h"
 #include "prog/scenario/room/roomdata.h"
 #include "tests/room/room_files.h"
 #include "tests/room/room_visit.h"
@@ -15,10 +16,11 @@ namespace {
 
 constexpr int kFrames = 300;
 
-void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, RoomFunction init, RoomFunction frame) {
+void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, RoomFunction init, RoomFunction frame,
+           uint32_t flags = 0) {
   for (auto _ : state) {
     room_test::FreshRoom(room);
-    RoomGetState(room)->flags = 0;
+    RoomGetState(room)->flags = flags;
     room_test::VisitRoom(file, "bench.dat", init, frame, kFrames);
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
@@ -39,5 +41,13 @@ BENCHMARK(BM_RoomVisit_R201)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R202)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R203)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R204)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3: room r300 (the beam on, drawn every frame) --------------------------------------------------
+
+// The opening seen, the first visit done, the beam on.
+void BM_RoomVisit_R300(benchmark::State& s) {
+  Visit(s, 0x300, room_test::R300File(), R300Init, R300Frame, 0xC1000000u);
+}
+BENCHMARK(BM_RoomVisit_R300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

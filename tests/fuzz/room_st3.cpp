@@ -1,0 +1,62 @@
+// Fuzz target for stage 3's built rooms (room 0x300) on a mutated room data file. The first byte
+// chooses: whether the player comes from room 0x301 (bit 0) and the costume setting (bits 1 and 2, mod
+// 3); bytes 1 to 4 the room's flags. The rest is the room's data file (its blocks taken by index, each
+// checked). The set-up runs with a fresh room of pools, then 60 room frames with the event tasks it
+// started.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/fuzz_seeds.h"
+#include "prog/room/st3/st3_rooms.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/room/roomdata.h"
+#include "room/room_files.h"
+#include "room/room_visit.h"
+
+namespace {
+
+constexpr size_t kHeader = 5;
+
+struct RoomCode {
+  uint16_t room;
+  RoomFunction init, frame;
+};
+constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}};
+
+scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
+  scenario_test::Bytes b{choice};
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(flags >> (8 * i)));
+  b.insert(b.end(), file.begin(), file.end());
+  return b;
+}
+
+void WriteSeeds(const char* folder) {
+  constexpr uint8_t kFrom301 = 0x01, kCostume1 = 0x02;
+  FuzzWriteSeed(folder, "r300", Seed(0, 0, room_test::R300File()));
+  FuzzWriteSeed(folder, "r300_beam", Seed(kFrom301, 0x00C3u << 24 | 0x00400000u, room_test::R300File()));
+  FuzzWriteSeed(folder, "r300_solved", Seed(kCostume1, 0xC7000000u, room_test::R300File({29, 38})));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzSeedsIfAsked(WriteSeeds);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < kHeader || size > (1u << 20)) return 0;
+  const uint8_t choice = data[0];
+  const RoomCode& code = kRooms[0];
+  room_test::FreshRoom(code.room);
+  SystemWork& sw = *g_SystemWork;
+  sw.game.previousRoom = (choice & 0x01) ? 0x301 : 0x303;
+  sw.game.costumeChoice = static_cast<uint8_t>(((choice >> 1) & 3u) % 3u);
+  uint32_t flags = 0;
+  std::memcpy(&flags, data + 1, 4);
+  RoomGetState(code.room)->flags = flags;
+  std::vector<uint8_t> file(data + kHeader, data + size);
+  room_test::VisitRoom(file, "st3/r30x.dat", code.init, code.frame, 60);
+  return 0;
+}
