@@ -34,6 +34,8 @@
 #include "prog/scenario/stage/stage.h"
 #include "prog/world/objects/unit_refs.h"
 #include "room/room_fixture.h"
+#include "room/room_game_suite.h"
+#include "room/room_game_files.h"
 #include "room/st2/st2_fixture.h"
 #include "room_blocks.h"
 #include "scenario/data_packs.h"
@@ -44,40 +46,11 @@ namespace {
 
 using scenario_test::Bytes;
 
+using room_test::AreaAt;
 using room_test::Flag;
+using room_test::GameRoomFile;
 constexpr int kSlotEntries[] = {74, 75, 76, 77, 78, 80, 81, 82, 84};
 constexpr float kFloor = 0.0f;
-
-// A room file for the loop: limits, a floor under the whole yard, its areas (item areas apart), its
-// set objects (one-joint models at x = 1000 n, z = 30000) and its own blocks at their indices.
-Bytes GameRoomFile(const std::vector<scene_test::AreaDef>& areas, const std::vector<scene_test::AreaDef>& items,
-                   const std::vector<uint8_t>& setObjects, uint32_t count, const std::map<int, Bytes>& blocks) {
-  std::vector<scene_test::SetRecord> scenery;
-  for (uint8_t n : setObjects) {
-    scene_test::SetRecord r;
-    r.index = n, r.x = 1000.0f * n, r.z = 30000.0f;
-    scenery.push_back(r);
-  }
-  const Bytes hall = demo::Hall(-70000.0f, -70000.0f, 70000.0f, 70000.0f, kFloor, 3000.0f);
-  std::vector<scenario_test::Block> tagged = {
-      {"CNS", demo::Limits({{ROOM_LIMIT_CHARACTERS, 48}, {ROOM_LIMIT_ROOM_OBJECTS, 32}, {ROOM_LIMIT_LIGHTS, 16},
-                            {ROOM_LIMIT_WORK_SIZE, 0x1000}, {ROOM_LIMIT_MODEL_NODES1, 2000},
-                            {ROOM_LIMIT_MODEL_NODES2, 2000}})},
-      {"SAT", hall},
-      {"EAT", hall},
-      {"AEV", scene_test::AreaBlock(false, areas)},
-      {"SMD", scene_test::SmdBlock(scenery, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()})}};
-  if (!items.empty()) tagged.push_back({"ITA", scene_test::AreaBlock(true, items)});
-  return room_test::TaggedBlocksFile(tagged, count, blocks);
-}
-
-// An area of a kind at (x, z), `radius` round, fired once when it is a script's.
-scene_test::AreaDef AreaAt(uint8_t kind, int id, float x, float z, float radius = 1500.0f) {
-  scene_test::AreaDef a;
-  a.kind = kind, a.id = static_cast<uint8_t>(id), a.x = x, a.z = z, a.radius = radius, a.height = 4000.0f;
-  if (kind == AREA_KIND_SCRIPT) a.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
-  return a;
-}
 
 // Room 0x200's file: the ambush's area 0 at (10000, 0) with entries 100 and 102 beyond it, the turn's
 // area 3 and the way ahead's 11 far off, the chapter end's area 4 at (0, 20000), the message area 2,
@@ -189,7 +162,7 @@ Bytes SiegeList() {
 
 constexpr char kScene200[] = "event/evd/r200s00.evd";
 
-class Stage2Rooms : public NullGameOnTree {
+class Stage2Rooms : public room_test::RoomGameSuite {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
@@ -227,18 +200,6 @@ class Stage2Rooms : public NullGameOnTree {
     tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
     NullGame::SetUpTestSuite();
   }
-  void SetUp() override {
-    room_test::Trace().clear();
-    RoomTraceSet([](const char* line) { room_test::Trace().push_back(line); });
-  }
-  void TearDown() override {
-    RoomTraceSet(nullptr);
-    NullGame::TearDown();
-  }
-  static bool Traced(const std::string& line) {
-    const auto& t = room_test::Trace();
-    return std::find(t.begin(), t.end(), line) != t.end();
-  }
   static bool TracedPrefix(const std::string& prefix) {
     for (const std::string& s : room_test::Trace())
       if (s.rfind(prefix, 0) == 0) return true;
@@ -271,7 +232,6 @@ class Stage2Rooms : public NullGameOnTree {
     for (int level = EVT_LEVEL_FIRST; level <= EVT_LEVEL_LAST; ++level) n += TaskGetState(level) != TASK_STATE_FREE;
     return n;
   }
-  static bool InRoomNumber(uint16_t room) { return NullGame::InRoom() && g_SystemWork->game.currentRoom == room; }
 };
 
 TEST_F(Stage2Rooms, EachRoomSetsUpAtItsLoadRunsItsScriptsAndLeavesNoTaskBehind) {
