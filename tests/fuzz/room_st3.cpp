@@ -1,6 +1,6 @@
-// Fuzz target for stage 3's built rooms (room 0x300) on a mutated room data file. The first byte
-// chooses: whether the player comes from room 0x301 (bit 0) and the costume setting (bits 1 and 2, mod
-// 3); bytes 1 to 4 the room's flags. The rest is the room's data file (its blocks taken by index, each
+// Fuzz target for stage 3's built rooms on a mutated room data file. The first byte chooses: whether
+// the player comes from room 0x301 (bit 0), the costume setting (bits 1 and 2, mod 3) and the room
+// (bits 3 to 7, mod the rooms' count); bytes 1 to 4 the room's flags. The rest is the room's data file (its blocks taken by index, each
 // checked). The set-up runs with a fresh room of pools, then 60 room frames with the event tasks it
 // started.
 #include <cstdint>
@@ -22,7 +22,8 @@ struct RoomCode {
   uint16_t room;
   RoomFunction init, frame;
 };
-constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}};
+constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R301Frame}};
+constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
   scenario_test::Bytes b{choice};
@@ -36,6 +37,9 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r300", Seed(0, 0, room_test::R300File()));
   FuzzWriteSeed(folder, "r300_beam", Seed(kFrom301, 0x00C3u << 24 | 0x00400000u, room_test::R300File()));
   FuzzWriteSeed(folder, "r300_solved", Seed(kCostume1, 0xC7000000u, room_test::R300File({29, 38})));
+  constexpr uint8_t kRoom301 = 1 << 3;
+  FuzzWriteSeed(folder, "r301", Seed(kRoom301, 0, room_test::BlocksFile(34, {})));
+  FuzzWriteSeed(folder, "r301_done", Seed(kRoom301, 0xDFC00000u, room_test::BlocksFile(34, {}, {29})));
 }
 
 }  // namespace
@@ -48,7 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeader || size > (1u << 20)) return 0;
   const uint8_t choice = data[0];
-  const RoomCode& code = kRooms[0];
+  const RoomCode& code = kRooms[(choice >> 3) % kRoomCount];
   room_test::FreshRoom(code.room);
   SystemWork& sw = *g_SystemWork;
   sw.game.previousRoom = (choice & 0x01) ? 0x301 : 0x303;

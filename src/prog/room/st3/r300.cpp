@@ -229,15 +229,9 @@ void SearchlightFrame() {
 }
 
 void LampFrame() {
-  EnemyBase* lamp = RoomUnit<EnemyBase>(g_work->lamp);
-  if (!lamp || EmAnimPropGetHit(lamp) != 1) return;
-  lamp->hp = 0;
+  if (!St3LampFell(g_work->lamp, kObjHead, 7)) return;
   RoomFlagOn(kFlagLampDown);
-  RoomEffectsEnd(kGroupLamp);
-  RoomEffect(SetObjGet(kObjHead), 1, 7, kEffectId, kGroupBeam);
   ROOM_CALL(LightGroupDisable, kLightGroupLamp);
-  const Vec4 at = SetObjPoint(kObjHead);
-  RoomSound(8, &at);
 }
 
 // ---- The reinforcements and the music ---------------------------------------------------------------
@@ -834,21 +828,6 @@ void FloatingObjectFrame() {
   ModelSetRot(o, &turn);
 }
 
-void LampMake() {
-  ModelObject* head = SetObjGet(kObjHead);
-  if (!head) return RoomFault("no set object %d", kObjHead);
-  RoomEffect(head, 1, 6, kEffectId, kGroupLamp);
-  uint32_t modelLength = 0, textureLength = 0;
-  const uint8_t* model = CoreDataSlot(CORE_SLOT_COMMON_MODEL, &modelLength);
-  const uint8_t* texture = CoreDataSlot(CORE_SLOT_COMMON_TEXTURE, &textureLength);
-  if (!model || !texture) return RoomFault("lamp model");
-  const PlacementData data{const_cast<uint8_t*>(model), modelLength, const_cast<uint8_t*>(texture), textureLength};
-  EnemyBase* lamp = ROOM_CALL(EmAnimPropCreate, data, &head->position, &head->rotation, 0);
-  if (!lamp) return RoomFault("lamp prop");
-  HitShapeInitEx(lamp, 0.0f, -250.0f, 0.0f, 450.0f, 450.0f, 450.0f, 0, 1);
-  RoomUnitSet(&g_work->lamp, lamp);
-}
-
 // The three guards of the carried prop, each from its own built record.
 void CarriedGuards() {
   struct Guard {
@@ -950,7 +929,7 @@ void R300Init() {
   if (RoomFlagIs(kFlagLampDown))
     ROOM_CALL(LightGroupDisable, kLightGroupLamp);
   else
-    LampMake();
+    St3LampMake(kObjHead, 6, &g_work->lamp);
   if (!RoomFlagIs(kFlagCarried)) CarriedGroupMake();
   if (!RoomFlagIs(kFlagOpening)) {
     RoomFlagOn(kFlagOpening);

@@ -3,9 +3,15 @@
 #include <cstring>
 
 #include "dwr/files/dwr_stream.h"
+#include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/data/read.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/world/collision/hit_shape.h"
+#include "prog/world/objects/model_object.h"
 
 namespace {
 constexpr int kEntries = static_cast<int>(sizeof(SystemWorkGame::enemySet) / sizeof(SystemWorkGame::enemySet[0]));
@@ -54,4 +60,47 @@ void St3CountSet(uint32_t low, uint32_t full, int count) {
     RoomFlagOn(full);
   else
     RoomFlagOff(full);
+}
+
+EnemyBase* St3CommonProp(const Vec4& at, const Vec4& rotation, int variant) {
+  uint32_t modelLength = 0, textureLength = 0;
+  const uint8_t* model = CoreDataSlot(CORE_SLOT_COMMON_MODEL, &modelLength);
+  const uint8_t* texture = CoreDataSlot(CORE_SLOT_COMMON_TEXTURE, &textureLength);
+  if (!model || !texture) {
+    RoomFault("prop model");
+    return nullptr;
+  }
+  const PlacementData data{const_cast<uint8_t*>(model), modelLength, const_cast<uint8_t*>(texture), textureLength};
+  EnemyBase* prop = ROOM_CALL(EmAnimPropCreate, data, &at, &rotation, variant);
+  if (!prop) RoomFault("prop");
+  return prop;
+}
+
+namespace {
+enum : uint32_t { kLampEffectId = 1, kLampGroup = 2, kWreckGroup = 0 };
+enum : int { kLampFallSound = 8 };
+}  // namespace
+
+void St3LampMake(int object, int light, RoomUnitRef* lamp) {
+  ModelObject* o = SetObjGet(object);
+  if (!o) return RoomFault("no set object %d", object);
+  RoomEffect(o, 1, light, kLampEffectId, kLampGroup);
+  EnemyBase* prop = St3CommonProp(o->position, o->rotation, ST3_PROP_ENDS_AT_HIT);
+  if (!prop) return;
+  HitShapeInitEx(prop, 0.0f, -250.0f, 0.0f, 450.0f, 450.0f, 450.0f, 0, 1);
+  RoomUnitSet(lamp, prop);
+}
+
+bool St3LampFell(const RoomUnitRef& lamp, int object, int wreck) {
+  EnemyBase* prop = RoomUnit<EnemyBase>(lamp);
+  if (!prop || EmAnimPropGetHit(prop) != 1) return false;
+  prop->hp = 0;
+  RoomEffectsEnd(kLampGroup);
+  ModelObject* o = SetObjGet(object);
+  RoomEffect(o, 1, wreck, kLampEffectId, kWreckGroup);
+  if (o) {
+    const Vec4 at{o->position.x, o->position.y, o->position.z, 1.0f};
+    RoomSound(kLampFallSound, &at);
+  }
+  return true;
 }

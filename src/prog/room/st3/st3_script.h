@@ -1,11 +1,14 @@
 // The steps several stage-3 rooms share that reach past the room frame (the frame reaches only runtime
-// to scenario): placement entries read and copied through checked accessors, and the reinforcement
-// count that a room keeps in three of its flags.
+// to scenario): placement entries read and copied through checked accessors, the reinforcement count
+// that a room keeps in three of its flags, and the shootable lamp on a set object.
 #pragma once
 
 #include <cstdint>
 
+#include "prog/room/frame/room_frame.h"
 #include "prog/runtime/memory/vecmath.h"
+
+class EnemyBase;
 
 // Placement entry n's place (its position words times 10, w 1) and yaw (its yaw word in radians, 2 pi
 // / 32768 a step); false, nothing written, for an entry outside the list.
@@ -17,3 +20,16 @@ bool St3PlacementCopy(int to, int from);
 // 8 marked by the flag `full` alone (the three low flags then clear).
 int St3CountGet(uint32_t low, uint32_t full);
 void St3CountSet(uint32_t low, uint32_t full, int count);
+
+// The prop variants the rooms make: one that ends at its first hit (its event then stays), one that
+// reports each hit and stays.
+enum : int { ST3_PROP_ENDS_AT_HIT = 0, ST3_PROP_REPORTS_HITS = 1 };
+// A prop of the core package's common model (slots 7 and 8) at a point and turn, of the variant; null
+// (the fault "prop model" or "prop") when the model is missing or no unit is made.
+EnemyBase* St3CommonProp(const Vec4& at, const Vec4& rotation, int variant);
+// The lamp on set object n: its light (bank 1, number `light`, effect id 1, group 2) and a prop that ends
+// at its first hit, with the lamp's hit shape, kept in `lamp`. Nothing but a fault without the object.
+void St3LampMake(int object, int light, RoomUnitRef* lamp);
+// Whether the lamp's fall has ended this frame: then its hit points are 0, its light's effects ended,
+// effect bank 1 number `wreck` (group 0) spawned on the object and room sound 8 played there.
+bool St3LampFell(const RoomUnitRef& lamp, int object, int wreck);
