@@ -42,14 +42,16 @@ BENCHMARK(BM_RoomVisit_R202)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R203)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R204)->Unit(benchmark::kMicrosecond);
 
-// ---- Stage 3: rooms r300 (the beam on, drawn every frame) and r301 --------------------------------------------------
+// ---- Stage 3: rooms r300 (the beam on, drawn every frame), r301 and r303 --------------------------------------------------
 
 // The opening seen, the first visit done, the beam on.
 void BM_RoomVisit_R300(benchmark::State& s) {
   Visit(s, 0x300, room_test::R300File(), R300Init, R300Frame, 0xC1000000u);
 }
 void BM_RoomVisit_R301(benchmark::State& s) { Visit(s, 0x301, room_test::BlocksFile(34, {}), R301Init, R301Frame); }
+void BM_RoomVisit_R303(benchmark::State& s) { Visit(s, 0x303, room_test::BlocksFile(4, {}), R303Init, R303Frame); }
 BENCHMARK(BM_RoomVisit_R300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R301)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R303)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -22,7 +22,8 @@ struct RoomCode {
   uint16_t room;
   RoomFunction init, frame;
 };
-constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R301Frame}};
+constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R301Frame},
+                               {0x303, R303Init, R303Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -40,6 +41,9 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kRoom301 = 1 << 3;
   FuzzWriteSeed(folder, "r301", Seed(kRoom301, 0, room_test::BlocksFile(34, {})));
   FuzzWriteSeed(folder, "r301_done", Seed(kRoom301, 0xDFC00000u, room_test::BlocksFile(34, {}, {29})));
+  constexpr uint8_t kRoom303 = 2 << 3;
+  FuzzWriteSeed(folder, "r303", Seed(kRoom303, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r303_done", Seed(kRoom303, 0xBC000000u, room_test::BlocksFile(4, {})));
 }
 
 }  // namespace
