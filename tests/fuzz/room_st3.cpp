@@ -1,5 +1,5 @@
 // Fuzz target for stage 3's built rooms on a mutated room data file. The first byte chooses: whether
-// the player comes from room 0x301 (bit 0), the costume setting (bits 1 and 2, mod 3) and the room
+// the player comes from the next room (bit 0), the costume setting (bits 1 and 2, mod 3) and the room
 // (bits 3 to 7, mod the rooms' count); bytes 1 to 4 the room's flags. The rest is the room's data file (its blocks taken by index, each
 // checked). The set-up runs with a fresh room of pools, then 60 room frames with the event tasks it
 // started.
@@ -23,7 +23,8 @@ struct RoomCode {
   RoomFunction init, frame;
 };
 constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R301Frame},
-                               {0x303, R303Init, R303Frame}};
+                               {0x303, R303Init, R303Frame},
+                               {0x304, R304Init, R304Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -44,6 +45,8 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kRoom303 = 2 << 3;
   FuzzWriteSeed(folder, "r303", Seed(kRoom303, 0, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r303_done", Seed(kRoom303, 0xBC000000u, room_test::BlocksFile(4, {})));
+  constexpr uint8_t kRoom304 = 3 << 3;
+  FuzzWriteSeed(folder, "r304_from305", Seed(kRoom304 | kFrom301, 0, room_test::BlocksFile(4, {})));
 }
 
 }  // namespace
@@ -59,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const RoomCode& code = kRooms[(choice >> 3) % kRoomCount];
   room_test::FreshRoom(code.room);
   SystemWork& sw = *g_SystemWork;
-  sw.game.previousRoom = (choice & 0x01) ? 0x301 : 0x303;
+  // From the room after it (0x301 for room 0x300, 0x305 for room 0x304) or from another.
+  sw.game.previousRoom = (choice & 0x01) ? static_cast<uint16_t>(code.room == 0x304 ? 0x305 : code.room + 1) : 0x303;
+  sw.game.enemySetList = 6;
   sw.game.costumeChoice = static_cast<uint8_t>(((choice >> 1) & 3u) % 3u);
   uint32_t flags = 0;
   std::memcpy(&flags, data + 1, 4);

@@ -33,10 +33,10 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/datactrl.h"
-#include "prog/runtime/seam/rt_effect_port.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
@@ -280,7 +280,7 @@ void Opening(uint32_t) {
   EvtWait(1);
   RoomPlayScene("event/evd/r300s00.evd", 0);
   EvtPlacePlayer(38112.4f, -100000.0f, -41599.2f, -1.95251f);
-  RtEffectPortGet().FadeSet(kFadeSlot, kOpaqueBlack, 0, 60, 0.0f, kFadeFromOpaque);
+  SceEffectPortGet().FadeSet(kFadeSlot, kOpaqueBlack, 0, 60, kFadeFromOpaque);
   SceEventUnlock(0);
   StatFlagClear(kStatScene);
   PlayerPut(Vec4{28550.0f, -17000.0f, -40370.0f, 1.0f}, -2.23f);
