@@ -24,7 +24,8 @@ struct RoomCode {
 };
 constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R301Frame},
                                {0x303, R303Init, R303Frame},
-                               {0x304, R304Init, R304Frame}};
+                               {0x304, R304Init, R304Frame},
+                               {0x305, R305Init, R305Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -47,6 +48,9 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r303_done", Seed(kRoom303, 0xBC000000u, room_test::BlocksFile(4, {})));
   constexpr uint8_t kRoom304 = 3 << 3;
   FuzzWriteSeed(folder, "r304_from305", Seed(kRoom304 | kFrom301, 0, room_test::BlocksFile(4, {})));
+  constexpr uint8_t kRoom305 = 4 << 3;
+  FuzzWriteSeed(folder, "r305", Seed(kRoom305, 0, room_test::R305File()));
+  FuzzWriteSeed(folder, "r305_over", Seed(kRoom305, 0xC0000000u, room_test::R305File({1, 14})));
 }
 
 }  // namespace

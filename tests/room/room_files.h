@@ -143,4 +143,10 @@ inline std::map<int, Bytes> R300Blocks() {
 }
 inline Bytes R300File(const std::vector<int>& absent = {}) { return BlocksFile(49, R300Blocks(), absent); }
 
+// Room 0x305's file: the gate's and the trap's collision (block 1) and the gate's enemy wall (14).
+inline Bytes R305File(const std::vector<int>& absent = {}) {
+  const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return BlocksFile(15, {{1, wall}, {14, wall}}, absent);
+}
+
 }  // namespace room_test
