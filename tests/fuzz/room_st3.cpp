@@ -25,7 +25,8 @@ struct RoomCode {
 constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R301Frame},
                                {0x303, R303Init, R303Frame},
                                {0x304, R304Init, R304Frame},
-                               {0x305, R305Init, R305Frame}};
+                               {0x305, R305Init, R305Frame},
+                               {0x306, R306Init, R306Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -51,6 +52,8 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kRoom305 = 4 << 3;
   FuzzWriteSeed(folder, "r305", Seed(kRoom305, 0, room_test::R305File()));
   FuzzWriteSeed(folder, "r305_over", Seed(kRoom305, 0xC0000000u, room_test::R305File({1, 14})));
+  constexpr uint8_t kRoom306 = 5 << 3;
+  FuzzWriteSeed(folder, "r306", Seed(kRoom306, 0, room_test::BlocksFile(4, {})));
 }
 
 }  // namespace
