@@ -901,15 +901,8 @@ void PairPlace() {
   ActorHandle pair[2];
   for (int k = 0; k < 2; ++k) ActorBindEnemy(&pair[k], 3 + k, -1, 1, 1, 1);
   if (g_SystemWork->game.previousRoom != 0x301) return;
-  const int places[2] = {101, 85};
-  for (int k = 0; k < 2; ++k) {
-    Vec4 at{};
-    float yaw = 0.0f;
-    if (!St3PlacementPlace(places[k], &at, &yaw)) continue;
-    const Vec4 turn{0.0f, yaw, 0.0f, 0.0f};
-    ActorSetPos(&pair[k], &at);
-    ActorSetRot(&pair[k], &turn);
-  }
+  St3PlaceAtEntry(&pair[0], 101);
+  St3PlaceAtEntry(&pair[1], 85);
 }
 
 }  // namespace

@@ -104,15 +104,8 @@ void Guards() {
   ActorBindEnemy(&w.enemy48, 48, kSet, 0, 1, 1);
   ActorBindEnemy(&w.enemy49, 49, kSet, 0, 1, 1);
   if (g_SystemWork->game.previousRoom == 0x30b) {
-    const ActorHandle* guards[2] = {&w.enemy48, &w.enemy49};
-    for (int k = 0; k < 2; ++k) {
-      Vec4 at{};
-      float yaw = 0.0f;
-      if (!St3PlacementPlace(46 + k, &at, &yaw)) continue;
-      const Vec4 turn{0.0f, yaw, 0.0f, 0.0f};
-      ActorSetPos(guards[k], &at);
-      ActorSetRot(guards[k], &turn);
-    }
+    St3PlaceAtEntry(&w.enemy48, 46);
+    St3PlaceAtEntry(&w.enemy49, 47);
   }
   ROOM_CALL(BgmSetRoomSoundSet, 0x306, 1);
   RoomStart(BattleMusic);

@@ -10,6 +10,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "prog/world/actor/actor_handle.h"
 #include "prog/world/collision/hit_shape.h"
 #include "prog/world/objects/model_object.h"
 
@@ -33,6 +34,15 @@ bool St3PlacementPlace(int entry, Vec4* at, float* yaw) {
              Word(e, EM_SET_ENTRY_POSITION + 4) * 10.0f, 1.0f};
   *yaw = Word(e, EM_SET_ENTRY_ROTATION + 2) * kYawStep;
   return true;
+}
+
+void St3PlaceAtEntry(const ActorHandle* handle, int entry) {
+  Vec4 at{};
+  float yaw = 0.0f;
+  if (!St3PlacementPlace(entry, &at, &yaw)) return;
+  const Vec4 turn{0.0f, yaw, 0.0f, 0.0f};
+  ActorSetPos(handle, &at);
+  ActorSetRot(handle, &turn);
 }
 
 bool St3PlacementCopy(int to, int from) {

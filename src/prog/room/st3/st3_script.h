@@ -9,10 +9,14 @@
 #include "prog/runtime/memory/vecmath.h"
 
 class EnemyBase;
+struct ActorHandle;
 
 // Placement entry n's place (its position words times 10, w 1) and yaw (its yaw word in radians, 2 pi
 // / 32768 a step); false, nothing written, for an entry outside the list.
 bool St3PlacementPlace(int entry, Vec4* at, float* yaw);
+// The handle's unit put at entry n's place and yaw (turned (0, yaw, 0)); nothing for an entry outside
+// the list.
+void St3PlaceAtEntry(const ActorHandle* handle, int entry);
 // Entry `from` copied whole over entry `to`; false, nothing copied, when either lies outside the list.
 bool St3PlacementCopy(int to, int from);
 
