@@ -26,7 +26,8 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x303, R303Init, R303Frame},
                                {0x304, R304Init, R304Frame},
                                {0x305, R305Init, R305Frame},
-                               {0x306, R306Init, R306Frame}};
+                               {0x306, R306Init, R306Frame},
+                               {0x307, R307Init, R307Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -54,6 +55,9 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r305_over", Seed(kRoom305, 0xC0000000u, room_test::R305File({1, 14})));
   constexpr uint8_t kRoom306 = 5 << 3;
   FuzzWriteSeed(folder, "r306", Seed(kRoom306, 0, room_test::BlocksFile(4, {})));
+  constexpr uint8_t kRoom307 = 6 << 3;
+  FuzzWriteSeed(folder, "r307", Seed(kRoom307, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r307_released", Seed(kRoom307, 0xC0000000u, room_test::BlocksFile(4, {})));
 }
 
 }  // namespace
