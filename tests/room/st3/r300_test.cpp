@@ -173,7 +173,9 @@ TEST_F(R300, TheSearchlightSweepsStepsAndStops) {
     const Vec4 t = sweep(0.007f * frame, 0.031f * frame);
     aim.x += (t.x - aim.x) * 0.035f, aim.z += (t.z - aim.z) * 0.035f;
     RoomFrames(R300Frame, 1);
-    if (frame == 1 || frame == 40) EXPECT_NEAR(ObjYaw(54), mountYaw(aim), 1e-3f) << frame;
+    if (frame == 1 || frame == 40) {
+      EXPECT_NEAR(ObjYaw(54), mountYaw(aim), 1e-3f) << frame;
+    }
   }
 
   for (uint32_t flags : {kSeen | kRaid, kSeen | kLampDown}) {
@@ -338,7 +340,9 @@ TEST_F(R300, EachSceneSkippedLeavesWhatItLeavesPlayedOut) {
     EXPECT_EQ(tasks[0], tasks[1]);
     // The fixture's cameras end their moves at once, so the lift scene plays out before a skip can
     // reach it: played out, its music goes on.
-    if (s.area == 1) EXPECT_FALSE(musicStopped[0]) << "played out: the music goes on";
+    if (s.area == 1) {
+      EXPECT_FALSE(musicStopped[0]) << "played out: the music goes on";
+    }
   }
 }
 

@@ -29,8 +29,7 @@ class R305 : public St3Test {
  protected:
   void SetUp() override {
     St3Test::SetUp();
-    g_SystemWork->game.currentRoom = kRoom;
-    g_SystemWork->game.enemySetList = 6;
+    InRoom(kRoom);
     Reset();
   }
   void Reset() {

@@ -26,8 +26,7 @@ class R306 : public St3Test {
  protected:
   void SetUp() override {
     St3Test::SetUp();
-    g_SystemWork->game.currentRoom = kRoom;
-    g_SystemWork->game.enemySetList = 6;
+    InRoom(kRoom);
     ASSERT_TRUE(ItemInventoryInit());
     for (uint32_t& w : g_SystemWork->game.doorUnlockFlags) w = 0;
     Reset();
@@ -131,7 +130,9 @@ TEST_F(R306, TheGuardsStandWhere46And47DoOnlyFrom0x30b) {
     const EnemyBase* a = EmFindBySetNo(48);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->position.x == 3000.0f, from == 0x30b);
-    if (from == 0x30b) EXPECT_NEAR(a->rotation.y, Yaw(4096), 1e-5f);
+    if (from == 0x30b) {
+      EXPECT_NEAR(a->rotation.y, Yaw(4096), 1e-5f);
+    }
     EXPECT_TRUE(Traced("BgmSetRoomSoundSet"));
   }
   GameProgressFlagClear(51);

@@ -28,8 +28,7 @@ class R307 : public St3Test {
  protected:
   void SetUp() override {
     St3Test::SetUp();
-    g_SystemWork->game.currentRoom = kRoom;
-    g_SystemWork->game.enemySetList = 6;
+    InRoom(kRoom);
     for (uint32_t& w : g_SystemWork->game.doorUnlockFlags) w = 0;
     gate_ = GateAt(50);
     Reset();

@@ -16,6 +16,11 @@ class St3Test : public St2Test {
     g_SystemWork->game.previousRoom = from;
     Start(room, flags, file, init);
   }
+  // The current room, its placements under the stage's list 6.
+  static void InRoom(uint16_t room) {
+    g_SystemWork->game.currentRoom = room;
+    g_SystemWork->game.enemySetList = 6;
+  }
   // Entry n's stored place (position words, a tenth of the world units) and yaw word.
   static void PlacementAt(int n, int16_t x, int16_t y, int16_t z, int16_t yaw) {
     uint8_t* e = g_SystemWork->game.enemySet[n];
