@@ -42,7 +42,7 @@ BENCHMARK(BM_RoomVisit_R202)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R203)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R204)->Unit(benchmark::kMicrosecond);
 
-// ---- Stage 3: rooms r300 (the beam on, drawn every frame) and r301 to r308 --------------------------------------------------
+// ---- Stage 3: rooms r300 (the beam on, drawn every frame) and r301 to r309 --------------------------------------------------
 
 // The opening seen, the first visit done, the beam on.
 void BM_RoomVisit_R300(benchmark::State& s) {
@@ -55,6 +55,7 @@ void BM_RoomVisit_R305(benchmark::State& s) { Visit(s, 0x305, room_test::R305Fil
 void BM_RoomVisit_R306(benchmark::State& s) { Visit(s, 0x306, room_test::BlocksFile(4, {}), R306Init, R306Frame); }
 void BM_RoomVisit_R307(benchmark::State& s) { Visit(s, 0x307, room_test::BlocksFile(4, {}), R307Init, R307Frame); }
 void BM_RoomVisit_R308(benchmark::State& s) { Visit(s, 0x308, room_test::BlocksFile(4, {}), R308Init, R308Frame); }
+void BM_RoomVisit_R309(benchmark::State& s) { Visit(s, 0x309, room_test::BlocksFile(4, {}), R309Init, R309Frame); }
 BENCHMARK(BM_RoomVisit_R300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R301)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R303)->Unit(benchmark::kMicrosecond);
@@ -63,5 +64,6 @@ BENCHMARK(BM_RoomVisit_R305)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R306)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R307)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R308)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R309)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -41,10 +41,7 @@ class R307 : public St3Test {
     St3Test::TearDown();
   }
   void Reset() {
-    EvtTaskKillAll();
-    ReleaseCharacters();
-    while (SceEventLockDepth() > 0) SceEventUnlock(0);
-    Trace().clear();
+    ClearScene();
     scene_test::Recorded().effects.clear();
     scene_test::Recorded().messages.clear();
     scene_test::AreaDef item = ItemArea(128);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "prog/scenario/command/sce_com.h"
 #include "room/st2/st2_fixture.h"
 
 namespace room_test {
@@ -15,6 +16,14 @@ class St3Test : public St2Test {
   void StartFrom(uint16_t room, uint16_t from, uint32_t flags, const Bytes& file, RoomFunction init) {
     g_SystemWork->game.previousRoom = from;
     Start(room, flags, file, init);
+  }
+  // Between the cases of a test: the scripts ended, the characters released, the event locks the scenes
+  // left released and the trace cleared.
+  static void ClearScene() {
+    EvtTaskKillAll();
+    ReleaseCharacters();
+    while (SceEventLockDepth() > 0) SceEventUnlock(0);
+    Trace().clear();
   }
   // The current room, its placements under the stage's list 6.
   static void InRoom(uint16_t room) {

@@ -16,6 +16,7 @@
 #include "prog/player/base/player_base.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st3/st3_rooms.h"
+#include "prog/room/st3/st3_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -28,7 +29,6 @@
 #include "prog/sound/music/bgm.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/camera/cam_controller.h"
-#include "prog/world/mover/mover.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 
@@ -71,29 +71,10 @@ EnemyBase* Player() { return static_cast<EnemyBase*>(g_PlayerUnit); }
 
 // ---- The latched door --------------------------------------------------------------------------------
 
-// Both marked as moved by hand; for the latched kinds the latch hangs from the door at its offset.
-void LatchAttach(ModelObject** door, ModelObject** latch) {
-  *door = RoomSetObjMoved(kObjDoor);
-  *latch = RoomSetObjMoved(kObjLatch);
-  if (!*door || !*latch) return;
-  const Vec4 offset{(*latch)->position.x - (*door)->position.x, (*latch)->position.y - (*door)->position.y,
-                    (*latch)->position.z - (*door)->position.z, 0.0f};
-  const Vec4 none{};
-  ModelAttachRoot(*latch, *door, &offset, &none);
-}
-
 void LatchDoor(int doorSound, int latchSound) {
-  ModelObject *door = nullptr, *latch = nullptr;
-  LatchAttach(&door, &latch);
+  const bool latched = St3LatchAttach(kObjDoor, kObjLatch);
   if (latchSound >= 0) RoomSound(latchSound);
-  if (door && latch) {
-    Mover turn{};
-    MoverInit(&turn);
-    const Vec4 by{0.0f, 0.0f, kLatchTurn, 0.0f};
-    MoverStartEx(&turn, latch, 40, &by, 20.0f, 20.0f, MOVER_TURN_ROOT_PART);
-    while (MoverStep(&turn)) EvtWait(1);
-    EvtWait(15);
-  }
+  if (latched) St3LatchTurn(kObjLatch, Vec4{0.0f, 0.0f, kLatchTurn, 0.0f});
   SceDoorAnimate(kDoorKind, 0, doorSound, kObjDoor, kObjLatch, -1);
 }
 
@@ -103,8 +84,7 @@ void Door3Open(uint32_t argument) {
 
 void Door3SetOpen(uint32_t argument) {
   if (argument == kItemArea) {
-    ModelObject *door = nullptr, *latch = nullptr;
-    LatchAttach(&door, &latch);
+    St3LatchAttach(kObjDoor, kObjLatch);
     SceDoorAnimate(kDoorKind, 1, 10, kObjDoor, kObjLatch, -1);
   }
   EvtTaskEnd();

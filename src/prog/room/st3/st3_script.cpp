@@ -9,9 +9,11 @@
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/data/read.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/collision/hit_shape.h"
+#include "prog/world/mover/mover.h"
 #include "prog/world/objects/model_object.h"
 
 namespace {
@@ -113,4 +115,25 @@ bool St3LampFell(const RoomUnitRef& lamp, int object, int wreck) {
     RoomSound(kLampFallSound, &at);
   }
   return true;
+}
+
+bool St3LatchAttach(int door, int latch) {
+  ModelObject* d = RoomSetObjMoved(door);
+  ModelObject* l = RoomSetObjMoved(latch);
+  if (!d || !l) return false;
+  const Vec4 offset{l->position.x - d->position.x, l->position.y - d->position.y, l->position.z - d->position.z,
+                    1.0f};
+  const Vec4 none{};
+  ModelAttachRoot(l, d, &offset, &none);
+  return true;
+}
+
+void St3LatchTurn(int latch, const Vec4& by) {
+  ModelObject* l = SetObjGet(latch);
+  if (!l) return;
+  Mover turn{};
+  MoverInit(&turn);
+  MoverStartEx(&turn, l, 40, &by, 20.0f, 20.0f, MOVER_TURN_ROOT_PART);
+  while (MoverStep(&turn)) EvtWait(1);
+  EvtWait(15);
 }

@@ -37,3 +37,10 @@ void St3LampMake(int object, int light, RoomUnitRef* lamp);
 // Whether the lamp's fall has ended this frame: then its hit points are 0, its light's effects ended,
 // effect bank 1 number `wreck` (group 0) spawned on the object and room sound 8 played there.
 bool St3LampFell(const RoomUnitRef& lamp, int object, int wreck);
+
+// A door leaf with a latch, both set objects: each marked moved by hand (when present) and, when both
+// are, the latch's root hung from the door at its offset (no turn). Whether both are.
+bool St3LatchAttach(int door, int latch);
+// The latch's root part turned by `by` over 40 frames (eased 20 and 20), stepped by the calling
+// script, then 15 frames more. Nothing without the object.
+void St3LatchTurn(int latch, const Vec4& by);
