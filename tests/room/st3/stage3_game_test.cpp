@@ -1,8 +1,8 @@
-// Stage 3's first room in the real game loop, on a room file the suite builds: a new game's first
-// room hands over to room 0x300 through the real room change (the stage change loads stage 3's
-// module), its set-up runs at its load and its scripts in the room frames. Room 0x300: the opening and
-// call 19, the searchlight sweeping, the beam switched on at area 11; left and entered again, no
-// opening and the beam standing, with no fault line.
+// Stage 3's rooms in the real game loop, on room files the suite builds: a new game's first room hands
+// over to room 0x300 through the real room change (the stage change loads stage 3's module), each
+// room's set-up runs at its load and its scripts in the room frames. Room 0x300: the opening and call
+// 19, the searchlight sweeping, the beam switched on at area 11; left and entered again, no opening and
+// the beam standing, with no fault line. Rooms 0x301 and 0x303 to 0x309: each set up and run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,10 +43,18 @@ class Stage3Rooms : public room_test::RoomGameSuite {
   static void SetUpTestSuite() {
     TreeUp();
     const std::string link = scenario_test::Text(scenario_test::EmptyLinkFile());
+    const Bytes wall = room_test::WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);  // r305's gate and trap
     const std::vector<std::pair<std::string, Bytes>> rooms = {
         {"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
         {"st3/r300", R300GameFile()},
-        {"st3/r301", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
+        {"st3/r301", room_test::GameRoomFile({}, {}, {1, 45, 46, 60}, 34, {})},
+        {"st3/r303", room_test::GameRoomFile({}, {}, {11, 23, 25, 27}, 4, {})},
+        {"st3/r304", room_test::GameRoomFile({}, {}, {}, 4, {})},
+        {"st3/r305", room_test::GameRoomFile({}, {}, {2}, 15, {{1, wall}, {14, wall}})},
+        {"st3/r306", room_test::GameRoomFile({}, {}, {}, 4, {})},
+        {"st3/r307", room_test::GameRoomFile({}, {}, {6}, 4, {})},
+        {"st3/r308", room_test::GameRoomFile({}, {}, {10, 11, 20, 21, 22}, 4, {})},
+        {"st3/r309", room_test::GameRoomFile({}, {}, {48}, 4, {})},
     };
     for (const auto& [name, bytes] : rooms) {
       tree_->File(name + ".dat", scenario_test::Text(bytes));
@@ -103,6 +111,41 @@ TEST_F(Stage3Rooms, Room300PlaysItsOpeningSweepsItsSearchlightAndKeepsTheBeamOnA
   EXPECT_TRUE(std::any_of(room_test::Trace().begin(), room_test::Trace().end(),
                           [](const std::string& s) { return s.rfind("BeamSegment", 0) == 0; }));
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x300"), std::string::npos) << "no fault line";
+}
+
+// Rooms 0x301 and 0x303 to 0x309 each loaded through the real room change from the room before: its
+// set-up run at the load (its work block taken, its own first line traced) and its frames run.
+TEST_F(Stage3Rooms, EachRoomSetsUpAtItsLoadAndRunsItsFrames) {
+  StartNewGame();
+  struct Row {
+    uint16_t room;
+    const char* mark;  // a line only that room's set-up or first frames trace, if any
+  };
+  const Row rows[] = {
+      {0x301, "EmAnimPropCreate"},     // the lamp
+      {0x303, "ProgressFlagSet 74"},   // at every entry
+      {0x304, "EffSpawn 1 0"},         // effect 0 before its scene
+      {0x305, "HitObjCreate"},         // the gate's and the trap's collision
+      {0x306, "BgmRoomPlay"},          // the room music before progress flag 51
+      {0x307, nullptr},                // its set-up traces nothing without its gate
+      {0x308, "SndSeRequest 6 2"},     // the machine's loop sound
+      {0x309, "ReadModuleGet"},        // type 0x36's module before the arrival
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.room);
+    room_test::Trace().clear();
+    EnterRoom(r.room);
+    ASSERT_TRUE(InRoomNumber(r.room));
+    g_PlayerUnit->position = Vec4{-40000.0f, 0.0f, -40000.0f, 1.0f};
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(Frame(), 0);
+    if (r.mark) {
+      EXPECT_TRUE(Traced(r.mark));
+    }
+    uint32_t size = 0;
+    EXPECT_NE(RoomWorkCurrent(&size), nullptr);
+    EXPECT_GT(size, 0u);
+    EXPECT_FALSE(Traced("RoomFault no work block"));
+  }
 }
 
 }  // namespace
