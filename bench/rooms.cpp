@@ -7,6 +7,7 @@
 
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/room/st3/st3_rooms.h"
 #include "prog/scenario/room/roomdata.h"
 #include "tests/room/room_files.h"
 #include "tests/room/room_visit.h"
@@ -15,10 +16,11 @@ namespace {
 
 constexpr int kFrames = 300;
 
-void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, RoomFunction init, RoomFunction frame) {
+void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, RoomFunction init, RoomFunction frame,
+           uint32_t flags = 0) {
   for (auto _ : state) {
     room_test::FreshRoom(room);
-    RoomGetState(room)->flags = 0;
+    RoomGetState(room)->flags = flags;
     room_test::VisitRoom(file, "bench.dat", init, frame, kFrames);
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
@@ -60,5 +62,29 @@ BENCHMARK(BM_RoomVisit_R201)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R202)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R203)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R204)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3: rooms r300 (the beam on, drawn every frame) and r301 to r309 --------------------------------------------------
+
+// The opening seen, the first visit done, the beam on.
+void BM_RoomVisit_R300(benchmark::State& s) {
+  Visit(s, 0x300, room_test::R300File(), R300Init, R300Frame, 0xC1000000u);
+}
+void BM_RoomVisit_R301(benchmark::State& s) { Visit(s, 0x301, room_test::BlocksFile(34, {}), R301Init, R301Frame); }
+void BM_RoomVisit_R303(benchmark::State& s) { Visit(s, 0x303, room_test::BlocksFile(4, {}), R303Init, R303Frame); }
+void BM_RoomVisit_R304(benchmark::State& s) { Visit(s, 0x304, room_test::BlocksFile(4, {}), R304Init, R304Frame); }
+void BM_RoomVisit_R305(benchmark::State& s) { Visit(s, 0x305, room_test::R305File(), R305Init, R305Frame); }
+void BM_RoomVisit_R306(benchmark::State& s) { Visit(s, 0x306, room_test::BlocksFile(4, {}), R306Init, R306Frame); }
+void BM_RoomVisit_R307(benchmark::State& s) { Visit(s, 0x307, room_test::BlocksFile(4, {}), R307Init, R307Frame); }
+void BM_RoomVisit_R308(benchmark::State& s) { Visit(s, 0x308, room_test::BlocksFile(4, {}), R308Init, R308Frame); }
+void BM_RoomVisit_R309(benchmark::State& s) { Visit(s, 0x309, room_test::BlocksFile(4, {}), R309Init, R309Frame); }
+BENCHMARK(BM_RoomVisit_R300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R301)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R303)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R304)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R305)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R306)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R307)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R308)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R309)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

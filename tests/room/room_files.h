@@ -168,4 +168,24 @@ inline std::map<int, Bytes> R10aBlocks() {
 }
 inline Bytes R10aFile(const std::vector<int>& absent = {}) { return BlocksFile(56, R10aBlocks(), absent); }
 
+// ---- Stage 3: room r300 -------------------------------------------------------------------------------
+
+// Room 0x300's file: the player's event hooks (27, 28), the carried prop's model and textures (29, 30)
+// and its seven motions (31 to 37), the floating object (38, 39) and the scenes' motions (44, 45, 47,
+// 48: the figure's, the player's in the raid, the ambush enemy's two).
+inline std::map<int, Bytes> R300Blocks() {
+  const Bytes motion = worldtest::Motion(30, {});
+  std::map<int, Bytes> blocks{{29, ChainModel(2)}, {30, worldtest::TexturePack()},
+                              {38, worldtest::ModelBin({{255, 0.0f, 0.0f, 0.0f}})}, {39, worldtest::TexturePack()}};
+  for (int n : {27, 28, 31, 32, 33, 34, 35, 36, 37, 44, 45, 47, 48}) blocks[n] = motion;
+  return blocks;
+}
+inline Bytes R300File(const std::vector<int>& absent = {}) { return BlocksFile(49, R300Blocks(), absent); }
+
+// Room 0x305's file: the gate's and the trap's collision (block 1) and the gate's enemy wall (14).
+inline Bytes R305File(const std::vector<int>& absent = {}) {
+  const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return BlocksFile(15, {{1, wall}, {14, wall}}, absent);
+}
+
 }  // namespace room_test
