@@ -46,6 +46,8 @@ class EmPortsBind : public EmPlayerPort,
   void PartnerSpawn(int type, const float position[4], float yaw) override { EmPlayerPortInstalled().PartnerSpawn(type, position, yaw); }
   // Types 0x3B and 0x3C.
   uint8_t PartnerStateByte() override { return EmPlayerPortInstalled().PartnerStateByte(); }
+  // Type 0x39.
+  EmBlock PlPackageSlot(uint32_t slot) override { return EmPlayerPortInstalled().PlPackageSlot(slot); }
   // ---- EmObjectPort ----
   ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateDoorBar(model, texture, offset, rotation); }
   void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag) override { EmObjectPortInstalled().ObjSetFollow(object, unit, part, flag); }

@@ -12,6 +12,7 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/seam/em_objem_port.h"
+#include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/seam/em_shot_port.h"
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/runtime/draw/model_volume.h"
@@ -354,8 +355,7 @@ int32_t Em39LeaveThreshold(uint8_t mode) {
 }
 
 EmBlock Em39PlayerSlot(Em39* u, uint32_t slot) {
-  EnemyBase* p = Em39Player();
-  const EmBlock b = p ? EmPackSlot(p, slot) : EmBlock{};
+  const EmBlock b = EmPlayerPortGet().PlPackageSlot(slot);
   const uint32_t bit = slot == 105 ? 1u : slot == 106 ? 2u : 4u;
   if (!b && !(u->playerReported & bit)) {
     u->playerReported |= bit;

@@ -243,7 +243,8 @@ bool Em39CheckDoor(Em39* u) {
 }
 
 bool Em39CheckGoal(Em39* u) {
-  if (!u->goalActive) return false;
+  // Already going there: the state is not restarted.
+  if (!u->goalActive || (u->routine[0] == EM_ROUTINE_NORMAL && u->routine[1] == EM39_GO_TO_POINT)) return false;
   To(u, EM39_GO_TO_POINT);
   return true;
 }
