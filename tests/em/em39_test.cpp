@@ -2,11 +2,12 @@
 // the reappearance at the room's points, the route area's switch-off, the mode that never returns, the
 // late forms' ledges and strafes, the fall that vanishes, the attack choice, the burst's cuts, the prompt
 // delays and presses, its hit points during its own shot, the finisher's kill flag, the taken prompt of
-// the pin, the script slots with their signals, the leaving thresholds, armour, kind 46 and the worn
-// object's fall.
+// the pin, the script slots with their signals, the leaving thresholds, armour, kind 46, the worn
+// object's fall and the doors it smashes or opens.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "em/em_fixtures.h"
@@ -444,6 +445,49 @@ TEST_F(Em39Test, TheWornObjectFallsAfterTenFlinchesOrAKnockDown) {
     }
     EXPECT_EQ(flinches, knock ? 1 : 10);
     EXPECT_EQ(u->wornObject.Get(), nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A door it walks into: the early form smashes a door of variant 0 with its blow, any other door (and
+// any door the late forms meet) it opens.
+class DoorServices : public ShotServices {
+ public:
+  int EmDoorGetState(EnemyBase*) override { return EM_DOOR_FREE; }
+  void EmDoorGetFrame(EnemyBase* door, Vec4* at, float* yaw, float* halfWidth) override {
+    *at = door->position, *yaw = 0.0f, *halfWidth = 1000.0f;
+  }
+  void EmDoorOpenFrom(EnemyBase*, const Vec4*) override { ++opened; }
+  void EmDoorBreak(EnemyBase*, const Vec4*) override { ++broken; }
+  int opened = 0, broken = 0;
+};
+
+TEST_F(Em39Test, ItSmashesOnlyTheDoorsOfVariantZero) {
+  PutType(0x39, em_test::Em39Pack(10, {{161, {{3, EM39_EV_HIT}}}, {163, {{3, EM39_EV_HIT}}}}).Build());
+  for (auto [variant, doorVariant, smashes] :
+       {std::tuple{0, 0, true}, std::tuple{0, 1, false}, std::tuple{int{EM39_LATE_A}, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << "form " << int(variant) << " door " << doorVariant);
+    DoorServices doors;
+    EmPortsBindAll(&doors);
+    EnemyBase* door = enemy_test::Plain(0x51, {0, 0, 500, 1});
+    ASSERT_NE(door, nullptr);
+    door->variant = static_cast<uint8_t>(doorVariant);
+    Em39* u = Pursuer(static_cast<uint8_t>(variant));  // 500 before it on its negative side, facing its way
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(Em39CheckDoor(u), smashes);
+    EXPECT_EQ(doors.opened, smashes ? 0 : 1);
+    if (smashes) {
+      EXPECT_EQ(u->routine[1], EM39_SMASH_DOOR);
+      for (int i = 0; i < 30 && u->routine[1] == EM39_SMASH_DOOR; ++i) Em39SmashDoor(u);
+      EXPECT_EQ(doors.broken, 1) << "the blow breaks it, once";
+      EXPECT_NE(u->routine[1], EM39_SMASH_DOOR) << "then it walks on";
+    }
+    g_EnemyPool.ReleaseNow(u);
+    g_EnemyPool.ReleaseNow(door);
+    EmPortsBindAll(&shots);
   }
 }
 
