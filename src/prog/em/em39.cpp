@@ -40,6 +40,9 @@ namespace {
 constexpr float kPi = kMathPi;
 constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION;
 enum : uint32_t { kEffects = 3, kHandTextures = 19 };
+// The effects of every id; the background attribute that blocks its sight; its body's start flags.
+enum : uint32_t { kAllEffects = 0xFFFFFFFFu, kSightBlock = 0x4000 };
+enum : uint16_t { kBodyFlags = 0x2000 };
 const char kMask[] = "XFile\\Em\\em39\\em3905.pmd";
 
 struct Part {
@@ -194,7 +197,7 @@ void Init(Em39* u) {
   u->mirrorTable = u->partCount <= 120 ? kJointOrder.bytes : nullptr;
   const Vec4 centre{0.0f, 0.0f, 0.0f, 1.0f}, size{10000.0f, 10000.0f, 10000.0f, 1.0f};
   ModelVolumeSet(&u->volume, 0, 0, &centre, &size, 2);
-  HitBodyInit(&u->body, 0.0f, 0.0f, 0.0f, 500.0f, 400.0f, 400, 900.0f, 1, 0x2000, 10);
+  HitBodyInit(&u->body, 0.0f, 0.0f, 0.0f, 500.0f, 400.0f, 400, 900.0f, 1, kBodyFlags, 10);
   SetupShapes(u);
   u->aimPart = 2;
   u->aimOffset[0] = u->aimOffset[1] = u->aimOffset[2] = 0.0f;
@@ -319,9 +322,9 @@ void Em39Effect(Em39* u, int number, uint8_t group) {
 
 void Em39KillEffects(Em39* u, uint8_t group) {
   EmEffectPort& fx = EmEffectPortGet();
-  fx.EffKillParticles(0xFFFFFFFFu, group, u, u);
-  fx.EffKill(0xFFFFFFFFu, group, u);
-  fx.EffKillObjects(0xFFFFFFFFu, group, u);
+  fx.EffKillParticles(kAllEffects, group, u, u);
+  fx.EffKill(kAllEffects, group, u);
+  fx.EffKillObjects(kAllEffects, group, u);
 }
 
 void Em39BodyFlags(Em39* u, bool on) { EmTypeCollision(u, on); }
@@ -440,7 +443,7 @@ void Em39Perceive(Em39* u) {
   const Vec4 eye{u->position.x, u->position.y + 1300.0f, u->position.z, 1.0f};
   const Vec4 them{p->position.x, p->position.y + 1300.0f, p->position.z, 1.0f};
   Vec4 hit{};
-  if (!HitCheckLine(&HitSysSat, &eye, &them, &hit, nullptr, 0, 0x4000)) u->typeFlags |= EM39_SEES;
+  if (!HitCheckLine(&HitSysSat, &eye, &them, &hit, nullptr, 0, kSightBlock)) u->typeFlags |= EM39_SEES;
   u->targetRoute = u->playerRoute;
   u->targetYaw = u->playerYaw, u->targetYawAbs = u->playerYawAbs;
   u->targetDist2 = u->playerDist2;
@@ -628,7 +631,7 @@ void Em39::ScriptPlaceAtStart() {
   attackPause = 30;
   scriptMode = EM39_MODE_3;
   if (ModelObject* g = heldGun.Get()) {
-    EmTypePlayOn(this, g, 46, EM_NO_KEYS, 0, MOT_PLAY_ROOT_MOTION, 0x7FFF);
+    EmTypePlayOn(this, g, 46, EM_NO_KEYS, 0, MOT_PLAY_ROOT_MOTION, EM39_LAST_FRAME);
   }
   EmSetMoveState(this, EM39_IDLE);
 }

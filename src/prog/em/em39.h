@@ -87,6 +87,8 @@ enum : uint8_t {
 enum : int32_t { EM39_NO_POINT = -1 };
 enum : uint8_t { EM39_MODE_NONE = 0, EM39_MODE_1 = 1, EM39_MODE_2 = 2, EM39_MODE_3 = 3, EM39_MODE_4 = 4, EM39_MODE_GONE = 5 };
 enum : uint16_t { EM39_ROOM_FINAL = 0x31C, EM39_ROOM_AGAIN = 0x51C };
+// A motion started at this frame stands on its last frame.
+enum : int { EM39_LAST_FRAME = 0x7FFF };
 enum : int { EM39_BANK = 47, EM39_ATTACKS = 11, EM39_SHAPES = 20 };
 enum : uint8_t { EM39_HEAD_JOINT = 5 };  // joint + 1 of the head shape
 enum : uint8_t { EM39_DOOR_ID = 0x51, EM39_DOOR_SMASHED = 0 };

@@ -29,6 +29,8 @@ constexpr uint16_t kPlay5 = MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP;
 enum : int { kRankPrompt = 9, kRankMissed = 11, kPromptBucket = 11, kPromptLabel = 37 };
 enum : uint32_t { kStatGrab = EM_STAT_GRAB };
 enum : uint16_t { kConfirm = 0x100 };
+// Any of the directions or select lets the struggle go.
+enum : uint32_t { kPadStruggleEnd = PAD_LEFT | PAD_RIGHT | PAD_DOWN | PAD_UP | PAD_SELECT };
 
 EnemyBase* Player() { return Em39Player(); }
 int16_t& PlayerHp() { return g_SystemWork->game.playerHp; }
@@ -188,7 +190,7 @@ void PlayerCounterBack(EnemyBase* p) {
     Step(p) = second ? 3 : 1;
   }
   if (p->routine[3] < 255) ++p->routine[3];
-  if (p->routine[3] > 35 && (g_PadWork.ON & 0x1F)) return Release(p);
+  if (p->routine[3] > 35 && (g_PadWork.ON & kPadStruggleEnd)) return Release(p);
   if (StepOn(u, p)) return Release(p);
   Finish(p);
 }

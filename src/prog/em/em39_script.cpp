@@ -371,7 +371,7 @@ void ScriptedDie(Em39* u) {
           }
         }
       }
-      u->musicHandle = RtSoundPortGet().BgmPlay(1, 231, 0x80000003u, 0, 0);
+      u->musicHandle = RtSoundPortGet().BgmPlay(1, 231, BGM_FLAGS_SCREEN_MUSIC, 0, 0);
       u->routine[2] = 1;
       return;
     }
@@ -379,7 +379,7 @@ void ScriptedDie(Em39* u) {
       if (EmEnded(EmTypeStep(u))) u->routine[2] = 2;
       return;
     case 2:
-      Em39Play(u, 230, EM_NO_KEYS, 0, MOT_PLAY_NO_CAMERA, 0x7FFF);
+      Em39Play(u, 230, EM_NO_KEYS, 0, MOT_PLAY_NO_CAMERA, EM39_LAST_FRAME);
       EmTypeStep(u);
       EmFlagClear(u, 5);
       EmFlagSet(u, 8);
