@@ -24,7 +24,7 @@
 #include "prog/world/collision/hit_shape.h"
 
 struct ModuleRecord;
-struct ModelData;
+class ModelData;
 
 // Move sub-states (main routine 1).
 enum : uint8_t {
