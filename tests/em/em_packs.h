@@ -282,6 +282,28 @@ inline PackBuilder Em35Pack(uint16_t frames = 10, const std::map<uint32_t, Event
   return p;
 }
 
+// ---- Type 0x36 ----
+// Type 0x36, the regenerating hunter: both main models (60 joints) with their textures (18, 19, 35),
+// the part models of both sets (4 to 17, 21 to 34, a one-joint piece each), the effect data (36), its
+// motions and key tables (events by key slot), the pod's blocks (128, 129) and the growth prop's (140,
+// 141).
+inline std::vector<uint32_t> Em36KeySlots() {
+  return {39,  41,  43,  45,  47,  49,  51,  53,  55,  57,  60,  62,  64,  66,  68,  70,  76,  78,  80,  82,  84, 86,
+          89,  92,  96,  100, 103, 106, 108, 110, 112, 114, 116, 118, 137, 144, 147, 149, 151, 153, 155, 161, 163, 165};
+}
+inline PackBuilder Em36Pack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  const std::vector<uint32_t> keys = Em36KeySlots();
+  std::vector<uint32_t> motions;
+  for (uint32_t m = 37; m <= 165; ++m)
+    if (std::find(keys.begin(), keys.end(), m) == keys.end() && m != 128 && m != 129 && m != 140 && m != 141)
+      motions.push_back(m);
+  std::vector<uint32_t> parts = Range(4, 17, Range(21, 34, {128, 140}));
+  PackBuilder p = TypePack({3, 18, 36, motions, keys, parts, {19, 35, 129, 141}}, frames, events, lengths);
+  p.Slot(3, enemy_test::BodyModel(60)).Slot(20, enemy_test::BodyModel(60));
+  return p;
+}
+
 // ---- Type 0x31 ----
 // Type 0x31, the walker and its rider: both bodies (120 joints) on the shared textures (6), the second
 // model (4), the markers' model (5), the effect data (8), the motions and key tables (events by key

@@ -253,6 +253,9 @@ class EmPortsBind : public EmPlayerPort,
   int EffParticlesAt(int bank, int number, const Vec4* point) override { return EmEffectPortInstalled().EffParticlesAt(bank, number, point); }
   void PlHeadVariant(const EmBlock& model, const EmBlock& texture) override { EmPlayerPortInstalled().PlHeadVariant(model, texture); }
   void EffWaterRipple(const Vec4* point, float strength) override { EmEffectPortInstalled().EffWaterRipple(point, strength); }
+  const uint8_t* EffDataFind(int bank, int number, const uint8_t** end) override {
+    return EmEffectPortInstalled().EffDataFind(bank, number, end);
+  }
   // ---- Type 0x35 ----
   ModelObject* ObjCreateModel(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateModel(model, texture, position, rotation); }
   void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) override { EmObjectPortInstalled().ObjSetOwner(object, owner, joint); }
@@ -277,6 +280,7 @@ class EmPortsBind : public EmPlayerPort,
   int Em31IsRiderBelowHalf(EnemyBase* unit) override { return EmTypePortInstalled().Em31IsRiderBelowHalf(unit); }
   int Em31PlaceAtEntry(EnemyBase* unit, int which) override { return EmTypePortInstalled().Em31PlaceAtEntry(unit, which); }
   bool Em38IsBodyStunned(EnemyBase* unit) override { return EmTypePortInstalled().Em38IsBodyStunned(unit); }
+  int Em36StartAppearance(EnemyBase* unit) override { return EmTypePortInstalled().Em36StartAppearance(unit); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {

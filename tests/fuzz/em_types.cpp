@@ -13,6 +13,9 @@
 // Type 0x35, the creature of room 0x11F: its seeds take the variant (the ground, climbing and
 // plain forms) from the kind; the run is in room 0x11F, the player circling on the arena's floor.
 //
+// Type 0x36, the regenerating hunter: the kind is its placement mode; its placement flag word is the
+// flags byte in bits 24 to 31 (the pods laid out and alive) and its bit 0 (the release request).
+//
 // Types 0x31 and 0x38, the walker with its rider and the five-unit creature: the unit's partners come
 // from the kind byte (see Partners below): their variants, their order before and after the unit, one
 // missing, one twice and one released on the way. Type 0x31 plays in room 0x332 on its east floor; its
@@ -40,6 +43,7 @@
 #include "prog/em/em2e.h"
 #include "prog/em/em2f.h"
 #include "prog/em/em35.h"
+#include "prog/em/em36.h"
 #include "prog/em/em31.h"
 #include "prog/em/em38.h"
 #include "prog/em/em30.h"
@@ -64,7 +68,8 @@ const uint8_t kTypes[] = {0x21, 0x22, 0x23, 0x24, 0x25,  // the first five
                           0x2D,                          // the lurker
                           0x26, 0x27, 0x28,              // the biters, swimmers and flying animals
                           0x35,                          // the creature of room 0x11F
-                          0x31, 0x38};                   // the walker and its rider, the five-unit creature
+                          0x31, 0x38,                    // the walker and its rider, the five-unit creature
+                          0x36};                         // the regenerating hunter
 constexpr size_t kTypeCount = sizeof kTypes;
 uint8_t TypeAt(size_t i) { return kTypes[i]; }
 uint8_t IndexOf(uint8_t type) {
@@ -98,6 +103,7 @@ std::vector<uint8_t> PackOf(uint8_t type) {
     case 0x35: return em_test::Em35Pack(12, {{25, {{3, 0x5}}}, {54, {{2, 0x7}}}, {23, {{2, 0x3}}}}).Build();
     case 0x31: return em_test::Em31Pack(12, {{37, {{3, EM31_EV1 | EM31_EV2}}}, {88, {{4, EM31_EV2}}}, {96, {{4, EM31_EV2}}}}).Build();
     case 0x38: return em_test::Em38Pack(12, {{15, {{3, 0x3}}}, {24, {{4, 0x1}}}, {50, {{2, 0x3}}}}).Build();
+    case 0x36: return em_test::Em36Pack(12, {{68, {{3, 0x1}}}, {53, {{2, 0x2}}}, {112, {{4, 0x3}}}}).Build();
     default: return em_test::TypePack(SpecOf(type), 12).Build();
   }
 }
@@ -168,6 +174,18 @@ void WriteSeeds(const char* folder) {
     std::snprintf(name, sizeof name, "em2d_%u", kind);
     worldfuzz::WriteSeed(folder, name, seed);
   }
+  // Type 0x36: the scripted entries, the second set, and placement words with pods laid out.
+  const struct {
+    uint8_t kind, variant, flags;
+  } hunters[] = {{3, 0, 0x01}, {4, 2, 0x00}, {0, 2, 0x4C}, {2, 4, 0xA5}, {1, 1, 0x04}};
+  for (const auto& h : hunters) {
+    std::vector<uint8_t> seed = {IndexOf(0x36), h.kind, h.variant, h.flags, 200};
+    const std::vector<uint8_t> pack = PackOf(0x36);
+    seed.insert(seed.end(), pack.begin(), pack.end());
+    char name[40];
+    std::snprintf(name, sizeof name, "em36_k%u_v%u_f%02x", h.kind, h.variant, h.flags);
+    worldfuzz::WriteSeed(folder, name, seed);
+  }
   // Types 0x31 and 0x38: the partners before and after, one missing, one twice, one released; the room's
   // stagger, death and restart on type 0x31.
   const struct {
@@ -209,6 +227,7 @@ EnemyBase* Build(uint8_t type, std::vector<uint8_t>& pack) {
     case 0x35: return enemy_test::BuildOnPack<Em35>(pack, Em35Create);
     case 0x31: return enemy_test::BuildOnPack<Em31>(pack, Em31Create);
     case 0x38: return enemy_test::BuildOnPack<Em38>(pack, Em38Create);
+    case 0x36: return enemy_test::BuildOnPack<Em36>(pack, Em36Create);
     default: return enemy_test::BuildOnPack<Em25>(pack, Em25Create);
   }
 }
@@ -320,6 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u->startKind = data[1];
     u->variant = data[2];
     u->placeFlags = (data[3] & 0x80 ? data[3] | EM30_PLACE_PROPS : data[3]) | (uint32_t{data[3] & 0x60u} << 24);
+    if (type == 0x36) u->placeFlags = (uint32_t{data[3]} << 24) | (data[3] & EM36_RELEASE);
     u->hp = u->hpMax = data[4];
     u->setNumber = 1;
     u->position = u->prevPosition = start;

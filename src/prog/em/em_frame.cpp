@@ -516,7 +516,10 @@ bool EmTypeBlocked(const EnemyBase* u, const Vec4& before) {
 float EmTypeFloorAt(const Vec4& point) { return HitGetFloorY(&HitSysSat, &point, nullptr, 600.0f, 100000.0f, 0); }
 
 void EmTypeBashDoors(EnemyBase* u, int32_t stuckCount) {
-  if (stuckCount % 10 != 5) return;
+  if (stuckCount % 10 == 5) EmTypeBurstDoors(u);
+}
+
+void EmTypeBurstDoors(EnemyBase* u) {
   enum : uint8_t { kDoorId = 0x51 };
   constexpr float kQuarter = 0.78539816f;
   EmObjemPort& objem = EmObjemPortGet();

@@ -384,7 +384,9 @@ float EmTypeFloorAt(const Vec4& point);
 enum : int { EM_TYPE_NO_FLOOR = -100000 };
 // The unit's yaw turned toward a point by at most `max`; the turn made.
 float EmTypeTurnTo(EnemyBase* unit, const Vec4& point, float max);
-// On frames where the stuck count is 5 modulo 10: every live door (id 0x51, hit points left) within 2500
+// On frames where the stuck count is 5 modulo 10 (EmTypeBashDoors): every live door (id 0x51, hit points left) within 2500
 // that the unit meets face on (turned within pi/4 of it or beyond 3pi/4), on its near side within 800,
 // within its half width and 500 in height, and free to open, is opened away from the unit.
 void EmTypeBashDoors(EnemyBase* unit, int32_t stuckCount);
+// The same on every frame.
+void EmTypeBurstDoors(EnemyBase* unit);

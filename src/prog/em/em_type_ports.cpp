@@ -7,6 +7,7 @@
 #include "prog/em/em31.h"
 #include "prog/em/em38.h"
 #include "prog/em/em35.h"
+#include "prog/em/em36.h"
 #include "prog/em/em4e.h"
 #include "prog/em/em3a.h"
 #include "prog/em/em3b.h"
@@ -67,6 +68,11 @@ class EmTypeOwner final : public EmTypeLeast {
   }
   void Em35Restart(EnemyBase* u) override {
     if (auto* c = dynamic_cast<Em35*>(u)) c->Restart();
+  }
+  // ---- Type 0x36 ----
+  int Em36StartAppearance(EnemyBase* u) override {
+    auto* c = dynamic_cast<Em36*>(u);
+    return c ? c->StartAppearance() : 0;
   }
   // ---- Type 0x4E ----
   void Em4eKill(EnemyBase* u) override {

@@ -56,6 +56,10 @@ class EmPlayerPort {
   // ---- Types 0x3B and 0x3C ----
   // The partner state byte (2: the one a crushing blow blasts rather than kills).
   virtual uint8_t PartnerStateByte() = 0;
+  // ---- Type 0x36 ----
+  // The escorted partner's operation 10 (1: flung by a blow). The partner's own code answers it; until
+  // the escort is built it does nothing.
+  virtual void PartnerCallSlot10(int) {}
 };
 
 // Without a player nothing happens and the queries answer no (rounds are loaded). The damage-cut item

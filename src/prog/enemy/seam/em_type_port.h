@@ -98,6 +98,8 @@ class EmTypePort {
   virtual int Em31PlaceAtEntry(EnemyBase* unit, int which) = 0;
   // 0x38: whether its main body lies stunned.
   virtual bool Em38IsBodyStunned(EnemyBase* unit) = 0;
+  // 0x36: its scripted appearance at its fixed place (its slot 9).
+  virtual int Em36StartAppearance(EnemyBase* unit) = 0;
 };
 
 // Without the types nothing is attached or attacks, and every query answers no.
@@ -160,6 +162,7 @@ class EmTypeLeast : public EmTypePort {
   int Em31IsRiderBelowHalf(EnemyBase*) override { return 0; }
   int Em31PlaceAtEntry(EnemyBase*, int) override { return 0; }
   bool Em38IsBodyStunned(EnemyBase*) override { return false; }
+  int Em36StartAppearance(EnemyBase*) override { return 0; }
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.
