@@ -432,7 +432,6 @@ void Em36LeapHold(Em36* u) {
 
 void Em36Slam(Em36* u) {
   EnemyBase* p = Player();
-  EmPlayerPort& pl = EmPlayerPortGet();
   u->noPushTimer = 2;
   if (u->routine[2] == kGrab) {
     if (p) EmApplyDamageEx(p, 1100, 0, 0);

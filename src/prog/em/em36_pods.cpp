@@ -654,14 +654,9 @@ void Em36TakeHits(Em36* u) {
     }
     return;
   }
-  if (!EmTypeTakeHit(u)) return;
+  // Kinds 25, 31 and 32 leave it untouched (not even the no-hit time is kept, which would wake it).
+  if (!EmTypeTakeHarmfulHit(u)) return;
   const uint32_t kind = u->hitRecord.kind;
-  // These kinds leave it untouched: not even the post's no-hit time is kept, which would wake it.
-  if (kind == 25 || kind == 31 || kind == 32) {
-    u->hitRecord.timer = 0;
-    return;
-  }
-  u->hitRecord.timer = kind == 16 ? 17 : 1;
   u->typeFlags |= EM36_AWAKE;
   const bool near = EmTypeHitNear(u);
   const HitShape* s = Struck(u);

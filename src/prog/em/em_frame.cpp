@@ -333,6 +333,17 @@ bool EmTypeTakeHit(EnemyBase* u) {
   return true;
 }
 
+bool EmTypeTakeHarmfulHit(EnemyBase* u) {
+  if (!EmTypeTakeHit(u)) return false;
+  const uint8_t kind = u->hitRecord.kind;
+  if (kind == 25 || kind == 31 || kind == 32) {
+    u->hitRecord.timer = 0;
+    return false;
+  }
+  u->hitRecord.timer = kind == 16 ? 17 : 1;
+  return true;
+}
+
 const HitShape* EmTypeHitShape(const EnemyBase* u) {
   for (const HitShape* s = &u->hitShape; s; s = s->next)
     if (s == u->hitRecord.source) return s;

@@ -287,6 +287,9 @@ bool EmTypeAlertKills(const EnemyBase* unit);
 bool EmTypeAlertAt(const Vec4& point);
 // Takes the pending hit: false without one; else the pending bit is cleared.
 bool EmTypeTakeHit(EnemyBase* unit);
+// EmTypeTakeHit for the types that kinds 25, 31 and 32 leave untouched: false for those too (their
+// poster's hit time cleared); a taken hit keeps the no-hit time 1 (17 for kind 16).
+bool EmTypeTakeHarmfulHit(EnemyBase* unit);
 // Whether the hit's source is one of the unit's shapes met by a shot from within 6000.
 bool EmTypeHitNear(const EnemyBase* unit);
 // The hit's source when it is one of the unit's own shapes; null for none or a foreign one.
