@@ -28,6 +28,7 @@
 #include "prog/em/em35.h"
 #include "prog/em/em36.h"
 #include "prog/em/em31.h"
+#include "prog/em/em32.h"
 #include "prog/em/em38.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -290,6 +291,27 @@ void BM_MoveTwoHunters36(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveTwoHunters36)->Unit(benchmark::kMicrosecond);
+
+// ---- Type 0x32 ----
+// The arena creature (one to a room) on the floor about the player, after 60 frames of its fight.
+void BM_MoveArenaCreature32(benchmark::State& state) {
+  Room(40);
+  static std::vector<uint8_t> pack = em_test::Em32Pack(30).Build();
+  Em32* u = enemy_test::BuildOnPack<Em32>(pack, Em32Create);
+  if (u) {
+    u->id = Em32::kType;
+    u->hp = u->hpMax = 3000;
+    u->setNumber = 0;
+    u->position = u->prevPosition = Ring(0, 1);
+    u->CalcMatrix();
+    u->Move();
+  }
+  for (int i = 0; i < 60; ++i) g_EnemyPool.MoveAll();
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations());
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveArenaCreature32)->Unit(benchmark::kMicrosecond);
 
 // ---- Types 0x31 and 0x38 ----
 // The boss units of one room placed about the player, each on its own variant; a frame of their pass

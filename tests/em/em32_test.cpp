@@ -7,8 +7,13 @@
 #include <cmath>
 
 #include "em/em_fixtures.h"
+#include "enemy/family/family_fixtures.h"
+#include "prog/enemy/family/path/emi_block.h"
+#include "prog/enemy/family/sense/em_frame.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/em/em32.h"
 #include "prog/enemy/hit/em_hit.h"
+#include "prog/scenario/data/read.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/unit_refs.h"
 
@@ -30,6 +35,25 @@ class Em32Test : public EmTypeTest {
     EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &u->position, 0, nullptr);
     u->hitRecord.kind = kind;  // kinds past the record's (49 up) kept as the type reads them
   }
+  void TearDown() override {
+    EmiBlockTake(nullptr, 0);
+    g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = nullptr;
+    EmTypeTest::TearDown();
+  }
+  // The room's arena points.
+  void Points(const std::vector<family_test::Marker>& points) {
+    emi_ = family_test::EmiBlock(points);
+    g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] =
+        EmiBlockTake(emi_.data(), static_cast<uint32_t>(emi_.size()));
+    ASSERT_EQ(EmiPointCount(), points.size());
+  }
+  static family_test::Marker Perch(float x, float z, uint8_t state = EM32_PERCH_LEAP, uint8_t option = 0) {
+    return {{x, 0, z, 1}, 0.0f, EM32_POINT_PERCH, state, option, 9};
+  }
+  static family_test::Marker Ceiling(float x, float y, float z) {
+    return {{x, y, z, 1}, 0.0f, EM32_POINT_CEILING, 0, 0, 4};
+  }
+  enemy_test::Bytes emi_;
   // The creature standing in a move state with the frame's bits cleared, ready for a hit.
   static void Standing(Em32* u) {
     EmSetRoutine(u, EM_ROUTINE_NORMAL, EM32_IDLE, 1);
@@ -112,6 +136,108 @@ TEST_F(Em32Test, ALineValueIsOnNeitherSide) {
     EXPECT_EQ(Em32SameSide(r.a, r.b), r.same) << r.a << " " << r.b;
     EXPECT_EQ(Em32SameSide(r.b, r.a), r.same) << r.b << " " << r.a;
   }
+}
+
+TEST_F(Em32Test, LeapPointsFirstInListOrNearestWithTheLaterOnATie) {
+  Floor();
+  auto* p = PlayerAt({0, 0, 10000, 1});
+  Em32* u = Creature();
+  // Both within 6000 and 60 degrees of the player's bearing: the first in the list, not the nearer.
+  Points({Perch(-500, 5000), Perch(0, 2000), Perch(4000, -4000)});
+  u->routine[1] = EM32_IDLE;
+  EXPECT_EQ(Em32FindLeapPoint(u), 0) << "no leap while the player is seen";
+  EXPECT_EQ(u->routine[1], EM32_IDLE);
+  Wall({-3000, 0, 7000}, {3000, 0, 7000});
+  ASSERT_EQ(Em32FindLeapPoint(u), 1);
+  EXPECT_EQ(u->routine[1], EM32_LEAP);
+  EXPECT_EQ(u->routine[3], 0);
+  EXPECT_FLOAT_EQ(u->leapTarget.x, -500.0f);
+  // The near search: the nearest on the creature's side, the later of two at one distance.
+  Points({Perch(0, 9000), Perch(3000, 0), Perch(-3000, 0), Perch(8000, 0), Perch(0, 6000, 1)});
+  ASSERT_EQ(Em32FindLeapPointNear(u), 1);
+  EXPECT_EQ(u->routine[3], 1);
+  EXPECT_FLOAT_EQ(u->leapTarget.x, -3000.0f);
+  // None in phase 2 and none across the line at 6921.
+  u->phase = 2;
+  EXPECT_EQ(Em32FindLeapPointNear(u), 0);
+  u->phase = 0;
+  Points({Perch(7500, 0)});
+  EXPECT_EQ(Em32FindLeapPointNear(u), 0);
+  (void)p;
+}
+
+TEST_F(Em32Test, ABlockedFirstDropCandidateEndsTheSearch) {
+  Floor();
+  auto* p = PlayerAt({0, 0, 10000, 1});
+  Em32* u = Creature({0, 6000, 0, 1});
+  u->predicted = p->position;
+  Points({Ceiling(0, 6000, 8000), Ceiling(0, 6000, 12000)});
+  EmSetRoutine(u, EM_ROUTINE_NORMAL, EM32_CEILING_HIDE, 3);
+  Wall({-1000, 0, 9000}, {1000, 0, 9000});
+  EXPECT_EQ(Em32FindDropPoint(u), 0) << "the second, clear, is never tried";
+  EXPECT_EQ(u->routine[1], EM32_CEILING_HIDE);
+  HitSysSat.Init(8);
+  ASSERT_EQ(Em32FindDropPoint(u), 1);
+  EXPECT_EQ(u->routine[1], EM32_DROP);
+  EXPECT_EQ(u->curPoint, 0);
+  EXPECT_FLOAT_EQ(u->position.z, 8000.0f);
+  // Not at 1 hit point, and not in phase 1.
+  for (auto [phase, hp] : {std::pair<uint8_t, int16_t>{0, 1}, {1, 500}}) {
+    u->phase = phase, u->hp = hp;
+    EXPECT_EQ(Em32FindDropPoint(u), 0);
+  }
+}
+
+TEST_F(Em32Test, ThePerchPickFallsBackToTheNearestLandingPoint) {
+  Floor();
+  auto* p = PlayerAt({0, 0, 0, 1});
+  Em32* u = Creature({0, 0, -9000, 1});
+  const struct {
+    std::vector<family_test::Marker> points;
+    float x, z;
+  } rows[] = {
+      {{}, 0, 0},                                                                                      // none: the player
+      {{Perch(2000, 0, EM32_PERCH_LANDING), Perch(1000, 0, EM32_PERCH_LANDING)}, 1000, 0},            // all near
+      {{Perch(1000, 0, EM32_PERCH_LANDING), Perch(6000, 0, EM32_PERCH_LANDING), Perch(4000, 0, EM32_PERCH_LANDING)},
+       4000, 0},                                                                                       // the nearest far one
+      {{Perch(4000, 0, EM32_PERCH_LEAP), Perch(3000, 0, EM32_PERCH_LANDING)}, 3000, 0},               // landing only
+  };
+  for (const auto& r : rows) {
+    if (r.points.empty()) {
+      EmiBlockTake(nullptr, 0);
+      g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = nullptr;
+    } else {
+      Points(r.points);
+    }
+    Em32PickPerchPoint(u);
+    EXPECT_FLOAT_EQ(u->leapTarget.x, r.x);
+    EXPECT_FLOAT_EQ(u->leapTarget.z, r.z);
+  }
+  // A far point behind a wall from the player is passed over.
+  Points({Perch(1000, 0, EM32_PERCH_LANDING), Perch(5000, 0, EM32_PERCH_LANDING)});
+  Wall({2500, 0, -1000}, {2500, 0, 1000});
+  Em32PickPerchPoint(u);
+  EXPECT_FLOAT_EQ(u->leapTarget.x, 1000.0f);
+  (void)p;
+}
+
+TEST_F(Em32Test, TheSideLashOnlyFromRankTwo) {
+  Floor();
+  auto* p = PlayerAt({0, 0, 0, 1});
+  Em32* u = Creature();
+  for (float side : {4000.0f, -4000.0f}) {
+    p->position = EmFramePoint(u, side, 0.0f, 3217.65f);
+    for (uint8_t rank : {0, 1, 2, 10}) {
+      g_SystemWork->game.rank = rank;
+      u->routine[1] = EM32_WATCH;
+      EXPECT_EQ(Em32TrySideLash(u), rank >= 2 ? 1 : 0) << side << " " << int(rank);
+      EXPECT_EQ(u->routine[1], rank >= 2 ? EM32_SIDE_LASH : EM32_WATCH);
+    }
+  }
+  // A wall between the point ahead and the side point: no lash.
+  Wall(EmFramePoint(u, 2000.0f, 0.0f, 2000.0f), EmFramePoint(u, 2000.0f, 0.0f, 4500.0f));
+  p->position = EmFramePoint(u, 4000.0f, 0.0f, 3217.65f);
+  EXPECT_EQ(Em32TrySideLash(u), 0);
 }
 
 TEST_F(Em32Test, MoveChoiceByYawPhaseAndDistance) {

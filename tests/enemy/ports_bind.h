@@ -281,6 +281,10 @@ class EmPortsBind : public EmPlayerPort,
   int Em31PlaceAtEntry(EnemyBase* unit, int which) override { return EmTypePortInstalled().Em31PlaceAtEntry(unit, which); }
   bool Em38IsBodyStunned(EnemyBase* unit) override { return EmTypePortInstalled().Em38IsBodyStunned(unit); }
   int Em36StartAppearance(EnemyBase* unit) override { return EmTypePortInstalled().Em36StartAppearance(unit); }
+  void Em32SetMode(EnemyBase* unit, uint32_t mode) override { EmTypePortInstalled().Em32SetMode(unit, mode); }
+  int Em32GetLandTag(EnemyBase* unit) override { return EmTypePortInstalled().Em32GetLandTag(unit); }
+  int Em32GetLeapTag(EnemyBase* unit) override { return EmTypePortInstalled().Em32GetLeapTag(unit); }
+  int Em32IsDeathDone(EnemyBase* unit) override { return EmTypePortInstalled().Em32IsDeathDone(unit); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {

@@ -5,6 +5,7 @@
 #include "prog/em/em2b.h"
 #include "prog/em/em2f.h"
 #include "prog/em/em31.h"
+#include "prog/em/em32.h"
 #include "prog/em/em38.h"
 #include "prog/em/em35.h"
 #include "prog/em/em36.h"
@@ -73,6 +74,22 @@ class EmTypeOwner final : public EmTypeLeast {
   int Em36StartAppearance(EnemyBase* u) override {
     auto* c = dynamic_cast<Em36*>(u);
     return c ? c->StartAppearance() : 0;
+  }
+  // ---- Type 0x32 ----
+  void Em32SetMode(EnemyBase* u, uint32_t mode) override {
+    if (auto* c = dynamic_cast<Em32*>(u)) c->SetMode(mode);
+  }
+  int Em32GetLandTag(EnemyBase* u) override {
+    auto* c = dynamic_cast<Em32*>(u);
+    return c ? c->GetLandTag() : EM32_NO_TAG;
+  }
+  int Em32GetLeapTag(EnemyBase* u) override {
+    auto* c = dynamic_cast<Em32*>(u);
+    return c ? c->GetLeapTag() : EM32_NO_TAG;
+  }
+  int Em32IsDeathDone(EnemyBase* u) override {
+    auto* c = dynamic_cast<Em32*>(u);
+    return c ? c->IsDeathDone() : 0;
   }
   // ---- Type 0x4E ----
   void Em4eKill(EnemyBase* u) override {
