@@ -125,6 +125,38 @@ TEST_F(Em32Test, AtOneHitPointTheTimersHoldOutsidePhaseTwoAndTheTagsClearEachFra
   }
 }
 
+TEST_F(Em32Test, InPhaseTwoTheSecondTentaclesPartsFollowTheFirsts) {
+  auto* p = PlayerAt({0, 0, 30000, 1});
+  Em32* u = Creature();
+  u->phase = 2;
+  Frame(p);
+  for (auto [follower, leader] : {std::pair<int, int>{81, 22}, {82, 23}}) {
+    const ModelPart* f = ModelGetJoint(u, follower);
+    const ModelPart* l = ModelGetJoint(u, leader);
+    ASSERT_TRUE(f && l);
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ((&f->jointWorld.x)[k], (&l->jointWorld.x)[k]) << follower;
+  }
+}
+
+TEST_F(Em32Test, TheLungesPromptFramesAndDelayByRank) {
+  PlayerAt({0, 0, 30000, 1});
+  Em32* u = Creature();
+  // The last rule that applies wins: 10 over above 6, below 2 over below 4.
+  const struct {
+    uint8_t rank;
+    int32_t frames, delay;
+  } rows[] = {{0, 30, 10}, {1, 30, 10}, {2, 27, 13}, {3, 27, 13}, {4, 25, 15},
+              {6, 25, 15}, {7, 22, 18}, {9, 22, 18}, {10, 20, 20}};
+  for (const auto& r : rows) {
+    g_SystemWork->game.rank = r.rank;
+    Em32To(u, EM32_LUNGE);
+    Em32Lunge(u);
+    EXPECT_EQ(u->timerB, r.frames) << int(r.rank);
+    EXPECT_EQ(u->timerC, r.delay) << int(r.rank);
+    EXPECT_EQ(u->lungePause, 600);
+  }
+}
+
 TEST_F(Em32Test, ALineValueIsOnNeitherSide) {
   const struct {
     float a, b;
@@ -147,7 +179,7 @@ TEST_F(Em32Test, LeapPointsFirstInListOrNearestWithTheLaterOnATie) {
   u->routine[1] = EM32_IDLE;
   EXPECT_EQ(Em32FindLeapPoint(u), 0) << "no leap while the player is seen";
   EXPECT_EQ(u->routine[1], EM32_IDLE);
-  Wall({-3000, 0, 7000}, {3000, 0, 7000});
+  Wall({-3000, 0, 7000, 1}, {3000, 0, 7000, 1});
   ASSERT_EQ(Em32FindLeapPoint(u), 1);
   EXPECT_EQ(u->routine[1], EM32_LEAP);
   EXPECT_EQ(u->routine[3], 0);
@@ -173,7 +205,7 @@ TEST_F(Em32Test, ABlockedFirstDropCandidateEndsTheSearch) {
   u->predicted = p->position;
   Points({Ceiling(0, 6000, 8000), Ceiling(0, 6000, 12000)});
   EmSetRoutine(u, EM_ROUTINE_NORMAL, EM32_CEILING_HIDE, 3);
-  Wall({-1000, 0, 9000}, {1000, 0, 9000});
+  Wall({-1000, 0, 9000, 1}, {1000, 0, 9000, 1});
   EXPECT_EQ(Em32FindDropPoint(u), 0) << "the second, clear, is never tried";
   EXPECT_EQ(u->routine[1], EM32_CEILING_HIDE);
   HitSysSat.Init(8);
@@ -215,7 +247,7 @@ TEST_F(Em32Test, ThePerchPickFallsBackToTheNearestLandingPoint) {
   }
   // A far point behind a wall from the player is passed over.
   Points({Perch(1000, 0, EM32_PERCH_LANDING), Perch(5000, 0, EM32_PERCH_LANDING)});
-  Wall({2500, 0, -1000}, {2500, 0, 1000});
+  Wall({2500, 0, -1000, 1}, {2500, 0, 1000, 1});
   Em32PickPerchPoint(u);
   EXPECT_FLOAT_EQ(u->leapTarget.x, 1000.0f);
   (void)p;
