@@ -282,6 +282,49 @@ inline PackBuilder Em35Pack(uint16_t frames = 10, const std::map<uint32_t, Event
   return p;
 }
 
+// ---- Type 0x36 ----
+// Type 0x36, the regenerating hunter: both main models (60 joints) with their textures (18, 19, 35),
+// the part models of both sets (4 to 17, 21 to 34, a one-joint piece each), the effect data (36), its
+// motions and key tables (events by key slot), the pod's blocks (128, 129) and the growth prop's (140,
+// 141).
+inline std::vector<uint32_t> Em36KeySlots() {
+  return {39,  41,  43,  45,  47,  49,  51,  53,  55,  57,  60,  62,  64,  66,  68,  70,  76,  78,  80,  82,  84, 86,
+          89,  92,  96,  100, 103, 106, 108, 110, 112, 114, 116, 118, 137, 144, 147, 149, 151, 153, 155, 161, 163, 165};
+}
+inline PackBuilder Em36Pack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  const std::vector<uint32_t> keys = Em36KeySlots();
+  std::vector<uint32_t> motions;
+  for (uint32_t m = 37; m <= 165; ++m)
+    if (std::find(keys.begin(), keys.end(), m) == keys.end() && m != 128 && m != 129 && m != 140 && m != 141)
+      motions.push_back(m);
+  std::vector<uint32_t> parts = Range(4, 17, Range(21, 34, {128, 140}));
+  PackBuilder p = TypePack({3, 18, 36, motions, keys, parts, {19, 35, 129, 141}}, frames, events, lengths);
+  p.Slot(3, enemy_test::BodyModel(60)).Slot(20, enemy_test::BodyModel(60));
+  return p;
+}
+
+// ---- Type 0x32 ----
+// Type 0x32, the arena creature: the body (100 joints) on its textures (4), the second and third mesh (5,
+// 6), the effect data (7), and the motions and key tables of slots 8 to 172 (events by key slot); the
+// routines' motions and the remains' models on the player (134 up but 162 to 169 and 172) are left out.
+inline std::vector<uint32_t> Em32KeySlots() {
+  return {11,  15,  17,  19,  21,  23,  25,  27,  29,  31,  33,  37,  39,  41,  44,  46,  48,  52,  54,  56,
+          58,  63,  67,  69,  71,  73,  75,  77,  79,  83,  85,  87,  89,  93,  97,  99,  101, 103, 105, 107,
+          109, 113, 115, 117, 119, 123, 125, 127, 129, 131, 133, 163, 165, 167, 169};
+}
+inline PackBuilder Em32Pack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  const std::vector<uint32_t> keys = Em32KeySlots();
+  std::vector<uint32_t> motions;
+  for (uint32_t m = 8; m <= 172; ++m)
+    if (std::find(keys.begin(), keys.end(), m) == keys.end() && (m < 134 || (m >= 162 && m <= 172 && m != 170 && m != 171)))
+      motions.push_back(m);
+  PackBuilder p = TypePack({3, 4, 7, motions, keys, {5, 6}, {}}, frames, events, lengths);
+  p.Slot(3, enemy_test::BodyModel(100));
+  return p;
+}
+
 // ---- Type 0x31 ----
 // Type 0x31, the walker and its rider: both bodies (120 joints) on the shared textures (6), the second
 // model (4), the markers' model (5), the effect data (8), the motions and key tables (events by key

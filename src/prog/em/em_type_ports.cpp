@@ -5,9 +5,11 @@
 #include "prog/em/em2b.h"
 #include "prog/em/em2f.h"
 #include "prog/em/em31.h"
+#include "prog/em/em32.h"
 #include "prog/em/em38.h"
 #include "prog/em/em35.h"
 #include "prog/em/em39.h"
+#include "prog/em/em36.h"
 #include "prog/em/em4e.h"
 #include "prog/em/em3a.h"
 #include "prog/em/em3b.h"
@@ -73,6 +75,27 @@ class EmTypeOwner final : public EmTypeLeast {
   int Em39Script(EnemyBase* u, int slot) override {
     auto* m = dynamic_cast<Em39*>(u);
     return m ? Em39RunScript(m, slot) : 0;
+  }
+  // ---- Type 0x36 ----
+  int Em36StartAppearance(EnemyBase* u) override {
+    auto* c = dynamic_cast<Em36*>(u);
+    return c ? c->StartAppearance() : 0;
+  }
+  // ---- Type 0x32 ----
+  void Em32SetMode(EnemyBase* u, uint32_t mode) override {
+    if (auto* c = dynamic_cast<Em32*>(u)) c->SetMode(mode);
+  }
+  int Em32GetLandTag(EnemyBase* u) override {
+    auto* c = dynamic_cast<Em32*>(u);
+    return c ? c->GetLandTag() : EM32_NO_TAG;
+  }
+  int Em32GetLeapTag(EnemyBase* u) override {
+    auto* c = dynamic_cast<Em32*>(u);
+    return c ? c->GetLeapTag() : EM32_NO_TAG;
+  }
+  int Em32IsDeathDone(EnemyBase* u) override {
+    auto* c = dynamic_cast<Em32*>(u);
+    return c ? c->IsDeathDone() : 0;
   }
   // ---- Type 0x4E ----
   void Em4eKill(EnemyBase* u) override {

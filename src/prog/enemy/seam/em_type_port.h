@@ -110,6 +110,14 @@ class EmTypePort {
   virtual int Em31PlaceAtEntry(EnemyBase* unit, int which) = 0;
   // 0x38: whether its main body lies stunned.
   virtual bool Em38IsBodyStunned(EnemyBase* unit) = 0;
+  // 0x36: its scripted appearance at its fixed place (its slot 9).
+  virtual int Em36StartAppearance(EnemyBase* unit) = 0;
+  // 0x32: the room script's start modes (0 to 7), the tags of the ceiling point entered and the perch
+  // point left this frame (255: none), and whether its death motion has ended.
+  virtual void Em32SetMode(EnemyBase* unit, uint32_t mode) = 0;
+  virtual int Em32GetLandTag(EnemyBase* unit) = 0;
+  virtual int Em32GetLeapTag(EnemyBase* unit) = 0;
+  virtual int Em32IsDeathDone(EnemyBase* unit) = 0;
 };
 
 // Without the types nothing is attached or attacks, and every query answers no.
@@ -174,6 +182,11 @@ class EmTypeLeast : public EmTypePort {
   int Em31IsRiderBelowHalf(EnemyBase*) override { return 0; }
   int Em31PlaceAtEntry(EnemyBase*, int) override { return 0; }
   bool Em38IsBodyStunned(EnemyBase*) override { return false; }
+  int Em36StartAppearance(EnemyBase*) override { return 0; }
+  void Em32SetMode(EnemyBase*, uint32_t) override {}
+  int Em32GetLandTag(EnemyBase*) override { return 255; }
+  int Em32GetLeapTag(EnemyBase*) override { return 255; }
+  int Em32IsDeathDone(EnemyBase*) override { return 0; }
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.
