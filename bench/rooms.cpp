@@ -39,5 +39,7 @@ BENCHMARK(BM_RoomVisit_R201)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R202)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R203)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R204)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R205(benchmark::State& s) { Visit(s, 0x205, room_test::R205File(), R205Init, R205Frame); }
+BENCHMARK(BM_RoomVisit_R205)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Fuzz target for stage 2's rooms 0x200 to 0x204 on a mutated room data file. The first five bytes
-// choose: byte 0 the room (its value mod 5), whether the player comes from room 0x205 (bit 3) and
-// through which entrance (bit 4), whether the room is entered by a snapshot load (bit 5) and the
+// Fuzz target for stage 2's rooms 0x200 to 0x205 on a mutated room data file. The first five bytes
+// choose: byte 0 the room (its low three bits mod the rooms' count), whether the player comes from
+// room 0x205 (bit 3) and through which entrance (bit 4), whether the room is entered by a snapshot load (bit 5) and the
 // placement list (bits 6 and 7: list 1 to 4); bytes 1 to 4 the room's flags. The rest is the room's
 // data file (its blocks taken by index, each checked). The set-up runs with a fresh room of pools, then
 // 60 room frames with the event tasks it started.
@@ -27,7 +27,9 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x201, R201Init, R201Frame},
                                {0x202, R202Init, R202Frame},
                                {0x203, R203Init, R203Frame},
-                               {0x204, R204Init, R204Frame}};
+                               {0x204, R204Init, R204Frame},
+                               {0x205, R205Init, R205Frame}};
+constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
   scenario_test::Bytes b{choice};
@@ -47,6 +49,8 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r203", Seed(3 | kList2, 0, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r204_quiet", Seed(4 | kList2, 0, room_test::R204File()));
   FuzzWriteSeed(folder, "r204_siege", Seed(4 | kFrom205 | kEntrance1 | kList3, 0, room_test::R204File()));
+  FuzzWriteSeed(folder, "r205", Seed(5 | kList2, 0, room_test::R205File()));
+  FuzzWriteSeed(folder, "r205_answered", Seed(5 | kList2, 0xFFE00000u, room_test::R205File({28, 29})));
   FuzzWriteSeed(folder, "r204_dropped", Seed(4 | kResume | kList3, 0x40800000u, room_test::R204File({27, 41})));
 }
 
@@ -60,7 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeader || size > (1u << 20)) return 0;
   const uint8_t choice = data[0];
-  const RoomCode& code = kRooms[(choice & 7u) % 5u];
+  const RoomCode& code = kRooms[(choice & 7u) % kRoomCount];
   room_test::FreshRoom(code.room);
   SystemWork& sw = *g_SystemWork;
   sw.game.previousRoom = (choice & 0x08) ? 0x205 : 0x203;

@@ -129,4 +129,13 @@ inline std::map<int, Bytes> R204Blocks() {
 }
 inline Bytes R204File(const std::vector<int>& absent = {}) { return BlocksFile(43, R204Blocks(), absent); }
 
+// ---- Stage 2: rooms r205 to r209 ---------------------------------------------------------------------
+
+// Room 0x205's file: the blade death's two player motions (blocks 28 and 29).
+inline std::map<int, Bytes> R205Blocks() {
+  const Bytes motion = worldtest::Motion(30, {});
+  return {{28, motion}, {29, motion}};
+}
+inline Bytes R205File(const std::vector<int>& absent = {}) { return BlocksFile(30, R205Blocks(), absent); }
+
 }  // namespace room_test

@@ -4,10 +4,13 @@
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/room/frame/room_frame.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/motion/motion_data.h"
 
 namespace {
 enum : int { kSsEventMode = 1 };  // the screen opened from an event
@@ -23,3 +26,19 @@ void St2LockedMessage(int message, uint16_t key) {
     CamReturnToArea(0);
   EvtTaskEnd();
 }
+
+void St2BlockFault(int block) {
+  RoomFault("st2/r%03x.dat: no block %d", static_cast<unsigned>(g_SystemWork->game.currentRoom), block);
+}
+
+bool St2MotionBind(MotionData* out, int block) {
+  uint32_t length = 0;
+  if (!RoomDataBlock(block, &length)) {
+    *out = MotionData{};
+    St2BlockFault(block);
+    return false;
+  }
+  return RoomMotionBind(out, block);
+}
+
+void St2DoorHook(int area, TaskEntry hook) { AreaSetDoorHook(area, hook, 0); }

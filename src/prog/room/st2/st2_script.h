@@ -1,11 +1,23 @@
 // The steps several stage-2 rooms share that reach past the room frame (the frame reaches only runtime
-// to scenario): the locked door's message with the item screen.
+// to scenario): the locked door's message with the item screen, the room data's motions and door hooks.
 #pragma once
 
 #include <cstdint>
+
+#include "console/c_task.h"
+
+struct MotionData;
 
 // In an event task: a locked door's message (`message` of the room's, its camera kept); then the item
 // screen when the player holds the key, else the camera back to the area's. The task ends.
 void St2LockedMessage(int message, uint16_t key);
 // The item screen over the event (a room's "use it here" prompt).
 void St2ItemScreen();
+// A motion of the room data's block n bound into `out`; an absent block is the one fault line naming
+// the room's file and the block ("st2/r205.dat: no block 28"), and false.
+bool St2MotionBind(MotionData* out, int block);
+// The fault line of a block the step needed and the room data lacks.
+void St2BlockFault(int block);
+// A door area's hook (run as the player leaves through it). Here, apart from the door objects' header,
+// whose lock count clashes with the area handlers' by type.
+void St2DoorHook(int area, TaskEntry hook);
