@@ -1,0 +1,125 @@
+// Stage 2's rooms 0x205 onward in the real game loop, on room files and placement lists the suite
+// builds, each entered through the real room change. Room 0x205: its guard placed from list 3, the
+// blades' props made from the core data, the snapshot area, a blade death that starts the game over,
+// and an entry after the question that shows the answered room and binds entry 104 again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "em/game/em_room_files.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/game/states/gameover.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/world/objects/unit_refs.h"
+#include "room/st2/st2_fixture.h"
+#include "room/st2/st2_game.h"
+
+namespace {
+
+using room_test::AreaAt;
+using room_test::Flag;
+using room_test::kFloor;
+using room_test::ListRow;
+using scenario_test::Bytes;
+
+// Room 0x205's file: the blades (set objects 5 to 8) with their kill areas 6, 10, 11 and 18 round
+// (5000 + 1000 k, 30000), the sweeps 107 to 109, the question's area 8 at (0, -30000), the snapshot's
+// 28 at (-30000, 0), the sightings and the rest far off, and the death's motions.
+Bytes R205GameFile() {
+  std::vector<scene_test::AreaDef> areas;
+  const int blades[4] = {6, 10, 11, 18};
+  for (int k = 0; k < 4; ++k) {
+    scene_test::AreaDef a = AreaAt(AREA_KIND_SCRIPT, blades[k], 1000.0f * static_cast<float>(5 + k), 30000.0f, 300.0f);
+    a.trigger = AREA_TRIGGER_TOUCH;
+    areas.push_back(a);
+  }
+  areas.push_back(AreaAt(AREA_KIND_SCRIPT, 8, 0.0f, -30000.0f));
+  areas.push_back(AreaAt(AREA_KIND_SCRIPT, 28, -30000.0f, 0.0f));
+  areas.push_back(AreaAt(AREA_KIND_SCRIPT, 27, -60000.0f, -60000.0f, 500.0f));
+  for (uint8_t id : {7, 12, 13, 14, 15, 16, 17, 21, 22, 23, 33, 34})
+    areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
+  return room_test::GameRoomFile(areas, {}, {5, 6, 7, 8, 107, 108, 109, 139}, 30, room_test::R205Blocks());
+}
+
+// Lists 2 and 3 (rooms 0x205 to 0x209): room 0x205's guard 108 placed at its load, entries 104 and 88
+// made only by its scripts.
+Bytes Stage2List() {
+  return room_test::PlacementList(0x205, {{108, 20000.0f, -20000.0f}, {104, 25000.0f, -25000.0f, false},
+                                          {88, 25000.0f, 25000.0f, false}});
+}
+
+class Stage2Rooms205 : public room_test::St2Game {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    std::vector<Bytes> core(12);
+    core[7] = room_test::ChainModel(2);  // the blades' props
+    core[8] = worldtest::TexturePack();
+    PutGameFiles({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
+                  {"st2/r204", room_test::BlocksFile(4, {})},
+                  {"st2/r205", R205GameFile()}},
+                 core);
+    for (const char* list : {"etc/embrek02.esl", "etc/embrek03.esl"}) tree_->File(list, scenario_test::Text(Stage2List()));
+    NullGame::SetUpTestSuite();
+  }
+  static void Away() { g_PlayerUnit->position = Vec4{-60000.0f, kFloor, 60000.0f, 1.0f}; }
+};
+
+TEST_F(Stage2Rooms205, Room205PlacesItsGuardTakesItsSnapshotAndABladeDeathStartsTheGameOver) {
+  StartNewGame();
+  testing::internal::CaptureStderr();
+  Enter(0x205, 0x204, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x205));
+  EXPECT_EQ(g_SystemWork->game.enemySetList, 3);
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_TRUE(Traced("ReadModuleGet"));
+  EXPECT_TRUE(Traced("Bind guard 6 entry 108 made"));
+  EXPECT_NE(EmFindBySetNo(108), nullptr);
+  EXPECT_EQ(CountPrefix("EmAnimPropCreate"), 4);
+  EXPECT_EQ(AreaIsEnabled(8), 1) << "the question waits";
+
+  // The snapshot area, once.
+  g_PlayerUnit->position = Vec4{-30000.0f, kFloor, 0.0f, 1.0f};
+  ASSERT_TRUE(FramesUntilTraced("GameSnapshotSave", 5));
+  EXPECT_TRUE(Traced("RoomFlagSet 12"));
+
+  // A blade at the bottom of its swing: its kill area on, and a touch plays the death.
+  Away();
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  SetObjGet(5)->rotation.z = 0.1f;
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(AreaIsEnabled(6), 1);
+  SetObjGet(5)->rotation.z = 0.2f;
+  g_PlayerUnit->position = Vec4{5000.0f, kFloor, 30000.0f, 1.0f};
+  g_PlayerUnit->rotation.y = 0.0f;
+  ASSERT_TRUE(FramesUntilTraced("BladeDeath 0 flags 65", 5));
+  ASSERT_TRUE(FramesUntilTraced("SceGamePortGet().GameOverStart", 200));
+  EXPECT_NE(FlagArrayTest(1), 0);
+  EXPECT_TRUE(RunUntil([] { return GameOverStep() >= 0; }, 60)) << "the game over runs";
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x205"), std::string::npos) << "no fault line";
+}
+
+// Entered with the question answered and entry 104 come: the answered room, entry 104 bound again.
+TEST_F(Stage2Rooms205, Room205EnteredAfterTheQuestionShowsItsAnsweredStateAndBindsEntry104) {
+  StartNewGame();
+  Enter(0x204, 0x203, 0, 5000.0f, 5000.0f);
+  RoomGetState(0x205)->flags = Flag(0) | Flag(1) | Flag(12);
+  room_test::Trace().clear();
+  Enter(0x205, 0x204, 0, -60000.0f, 60000.0f);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(AreaIsEnabled(8), 0);
+  EXPECT_EQ(AreaIsEnabled(7), 0);
+  EXPECT_TRUE(Traced("EffAreaGroups 13"));
+  EXPECT_NE(EmFindBySetNo(104), nullptr);
+  EXPECT_EQ(EmFindBySetNo(88), nullptr);
+  g_PlayerUnit->position = Vec4{-30000.0f, kFloor, 0.0f, 1.0f};
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(Traced("GameSnapshotSave")) << "taken before";
+  EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
+}
+
+}  // namespace
