@@ -27,7 +27,7 @@ void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, Ro
 void BM_RoomVisit_R100(benchmark::State& s) { Visit(s, 0x100, room_test::R100File(), R100Init, R100Frame); }
 BENCHMARK(BM_RoomVisit_R100)->Unit(benchmark::kMicrosecond);
 
-// ---- Stage 2: rooms r200 to r204 ---------------------------------------------------------------------
+// ---- Stage 2: rooms r200 to r206 ---------------------------------------------------------------------
 
 void BM_RoomVisit_R200(benchmark::State& s) { Visit(s, 0x200, room_test::R200File(), R200Init, R200Frame); }
 void BM_RoomVisit_R201(benchmark::State& s) { Visit(s, 0x201, room_test::R201File(), R201Init, R201Frame); }
@@ -41,5 +41,7 @@ BENCHMARK(BM_RoomVisit_R203)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R204)->Unit(benchmark::kMicrosecond);
 void BM_RoomVisit_R205(benchmark::State& s) { Visit(s, 0x205, room_test::R205File(), R205Init, R205Frame); }
 BENCHMARK(BM_RoomVisit_R205)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R206(benchmark::State& s) { Visit(s, 0x206, room_test::R206File(), R206Init, R206Frame); }
+BENCHMARK(BM_RoomVisit_R206)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -28,7 +28,8 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x202, R202Init, R202Frame},
                                {0x203, R203Init, R203Frame},
                                {0x204, R204Init, R204Frame},
-                               {0x205, R205Init, R205Frame}};
+                               {0x205, R205Init, R205Frame},
+                               {0x206, R206Init, R206Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -51,6 +52,8 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r204_siege", Seed(4 | kFrom205 | kEntrance1 | kList3, 0, room_test::R204File()));
   FuzzWriteSeed(folder, "r205", Seed(5 | kList2, 0, room_test::R205File()));
   FuzzWriteSeed(folder, "r205_answered", Seed(5 | kList2, 0xFFE00000u, room_test::R205File({28, 29})));
+  FuzzWriteSeed(folder, "r206", Seed(6 | kList3, 0, room_test::R206File()));
+  FuzzWriteSeed(folder, "r206_arrival", Seed(6 | kList3, 0x04000000u, room_test::R206File({43, 46})));
   FuzzWriteSeed(folder, "r204_dropped", Seed(4 | kResume | kList3, 0x40800000u, room_test::R204File({27, 41})));
 }
 

@@ -138,4 +138,15 @@ inline std::map<int, Bytes> R205Blocks() {
 }
 inline Bytes R205File(const std::vector<int>& absent = {}) { return BlocksFile(30, R205Blocks(), absent); }
 
+// Room 0x206's file: the partner's motions (blocks 28 to 35, 42, 45 and 48), the carried object's model
+// and textures (43, 44) and the placed object's (46, 47).
+inline std::map<int, Bytes> R206Blocks() {
+  const Bytes motion = worldtest::Motion(30, {});
+  std::map<int, Bytes> blocks{{43, ChainModel(2)}, {44, worldtest::TexturePack()},
+                              {46, ChainModel(2)}, {47, worldtest::TexturePack()}};
+  for (int n : {28, 29, 30, 31, 32, 33, 34, 35, 42, 45, 48}) blocks[n] = motion;
+  return blocks;
+}
+inline Bytes R206File(const std::vector<int>& absent = {}) { return BlocksFile(49, R206Blocks(), absent); }
+
 }  // namespace room_test

@@ -1,9 +1,12 @@
 // Stage 2's rooms 0x205 onward in the real game loop, on room files and placement lists the suite
 // builds, each entered through the real room change. Room 0x205: its guard placed from list 3, the
 // blades' props made from the core data, the snapshot area, a blade death that starts the game over,
-// and an entry after the question that shows the answered room and binds entry 104 again.
+// and an entry after the question that shows the answered room and binds entry 104 again. Room
+// 0x206, its opening scene seen before: the restraints shot down (two in one frame), the scene r206s10 a frame
+// after the last and the first group of three.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/game/states/gameover.h"
+#include "prog/objem/frame/objem_frame.h"
+#include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/objects/unit_refs.h"
@@ -45,11 +50,26 @@ Bytes R205GameFile() {
   return room_test::GameRoomFile(areas, {}, {5, 6, 7, 8, 107, 108, 109, 139}, 30, room_test::R205Blocks());
 }
 
+// Room 0x206's file: the restraints (set objects 12 to 14), the door 9 and set object 8, its areas
+// far off, its motions and models.
+Bytes R206GameFile() {
+  std::vector<scene_test::AreaDef> areas;
+  for (uint8_t id : {0, 5, 6, 7, 8, 9, 11})
+    areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
+  return room_test::GameRoomFile(areas, {}, {8, 9, 12, 13, 14}, 49, room_test::R206Blocks());
+}
+
 // Lists 2 and 3 (rooms 0x205 to 0x209): room 0x205's guard 108 placed at its load, entries 104 and 88
-// made only by its scripts.
+// made only by its scripts; room 0x206's group 96 to 98, made by its sequence.
 Bytes Stage2List() {
-  return room_test::PlacementList(0x205, {{108, 20000.0f, -20000.0f}, {104, 25000.0f, -25000.0f, false},
-                                          {88, 25000.0f, 25000.0f, false}});
+  Bytes list = room_test::PlacementList(0x205, {{108, 20000.0f, -20000.0f}, {104, 25000.0f, -25000.0f, false},
+                                                {88, 25000.0f, 25000.0f, false}});
+  const Bytes more = room_test::PlacementList(0x206, {{96, 20000.0f, -20000.0f, false},
+                                                      {97, 22000.0f, -20000.0f, false},
+                                                      {98, 24000.0f, -20000.0f, false}});
+  for (int n : {96, 97, 98})
+    std::copy_n(more.begin() + EM_SET_ENTRY_SIZE * n, EM_SET_ENTRY_SIZE, list.begin() + EM_SET_ENTRY_SIZE * n);
+  return list;
 }
 
 class Stage2Rooms205 : public room_test::St2Game {
@@ -61,10 +81,23 @@ class Stage2Rooms205 : public room_test::St2Game {
     core[8] = worldtest::TexturePack();
     PutGameFiles({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
                   {"st2/r204", room_test::BlocksFile(4, {})},
-                  {"st2/r205", R205GameFile()}},
+                  {"st2/r205", R205GameFile()},
+                  {"st2/r206", R206GameFile()}},
                  core);
+    for (const char* scene : {"event/evd/r206s00.evd", "event/evd/r206s10.evd"})
+      tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
     for (const char* list : {"etc/embrek02.esl", "etc/embrek03.esl"}) tree_->File(list, scenario_test::Text(Stage2List()));
     NullGame::SetUpTestSuite();
+  }
+  // The anim props of a variant (any with -1), by their height (the restraints' from the top).
+  static std::vector<EnemyBase*> Props(int variant = -1) {
+    std::vector<EnemyBase*> out;
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
+      auto* e = static_cast<EnemyBase*>(o);
+      if (e->id == OBJEM_ANIM_PROP && (variant < 0 || e->variant == variant)) out.push_back(e);
+    }
+    std::sort(out.begin(), out.end(), [](const EnemyBase* a, const EnemyBase* b) { return a->position.y > b->position.y; });
+    return out;
   }
   static void Away() { g_PlayerUnit->position = Vec4{-60000.0f, kFloor, 60000.0f, 1.0f}; }
 };
@@ -120,6 +153,47 @@ TEST_F(Stage2Rooms205, Room205EnteredAfterTheQuestionShowsItsAnsweredStateAndBin
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
   EXPECT_FALSE(Traced("GameSnapshotSave")) << "taken before";
   EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
+}
+
+// Room 0x206: two restraints down in one frame give one (6, 10) sound, the last none; the sequence
+// goes on a frame after the third; entered again after the first two, props only for the third.
+TEST_F(Stage2Rooms205, Room206sRestraintsShotDownBringTheSceneAndTheFirstGroup) {
+  StartNewGame();
+  testing::internal::CaptureStderr();
+  RoomGetState(0x206)->flags = Flag(5);  // its opening scene and chapter end seen on an earlier entry
+  Enter(0x206, 0x205, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x206));
+  ASSERT_TRUE(RunUntil([] { return Props().size() == 5; }, 200)) << "three restraints, two on the body";
+  ASSERT_TRUE(FramesUntilTraced("SndSeRequest 6 6", 400)) << "the held loop runs: the partner's call";
+  std::vector<EnemyBase*> props = Props(0);
+  ASSERT_EQ(props.size(), 3u);
+  room_test::Trace().clear();
+  ObjemSetState(props[0], ANIM_PROP_ENDED);
+  ObjemSetState(props[1], ANIM_PROP_ENDED);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 2", 5));
+  EXPECT_TRUE(Traced("RoomFlagSet 1"));
+  EXPECT_EQ(CountPrefix("SndSeRequest 6 10"), 1);
+  EXPECT_EQ(CountPrefix("SndSeRequest 6 4"), 2);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  ObjemSetState(props[2], ANIM_PROP_ENDED);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 3", 5));
+  EXPECT_EQ(CountPrefix("SndSeRequest 6 10"), 1) << "the last restraint gives none";
+  EXPECT_FALSE(Traced("RoomFlagSet 6")) << "a frame after the third";
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 6", 3));
+  ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r206s10.evd", 5));
+  ASSERT_TRUE(FramesUntilTraced("Bind entry 98 made", 200));
+  for (int n : {96, 97, 98}) EXPECT_NE(EmFindBySetNo(n), nullptr) << n;
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x206"), std::string::npos) << "no fault line";
+
+  // Left and entered with restraints 12 and 13 down: a prop for 14 only, beside the two on the body.
+  RoomGetState(0x206)->flags &= ~Flag(3);
+  Enter(0x205, 0x206, 0, -60000.0f, 60000.0f);
+  room_test::Trace().clear();
+  Enter(0x206, 0x205, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(FramesUntilTraced("RestraintProp 14", 10));
+  EXPECT_FALSE(Traced("RestraintProp 12"));
+  EXPECT_FALSE(Traced("RestraintProp 13"));
+  EXPECT_FALSE(Traced("EvtPlay event/evd/r206s00.evd"));
 }
 
 }  // namespace

@@ -21,7 +21,6 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/command/sce_com.h"
-#include "prog/scenario/data/read.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/seam/sce_game_port.h"
@@ -50,7 +49,7 @@ enum : uint32_t { kSysFlagEventPlayed = 25, kStatRoom205 = 32 + 21 };
 // Guards by their row, the blades' areas and the set objects.
 enum : int { kGuard104, kGuard105, kGuard106, kGuard107, kGuard110, kGuard111, kGuard108, kGuard109, kGuard87, kGuards };
 enum : int { kBlades = 4, kObjFirstBlade = 5, kObjSweep0 = 107, kObjDoor139 = 139 };
-enum : int { kBlockDeath = 28, kBlockFall = 29, kCoreProp = 7, kCorePropTexture = 8 };
+enum : int { kBlockDeath = 28, kBlockFall = 29 };
 enum : uint8_t { kModule2d = 45 };
 constexpr int kBladeAreas[kBlades] = {6, 10, 11, 18};
 constexpr int kSweeps[kBlades] = {107, -1, 108, 109};
@@ -363,11 +362,8 @@ void KeepDoor(int instance, RoomUnitRef* ref, uint32_t breakerFlag) {
 
 // The blades' shootable props (core data slots 7 and 8).
 void MakeProps() {
-  uint32_t modelLength = 0, textureLength = 0;
-  const uint8_t* model = CoreDataSlot(kCoreProp, &modelLength);
-  const uint8_t* texture = CoreDataSlot(kCorePropTexture, &textureLength);
-  if (!model || !texture) return RoomFault("no prop data in core slots %d and %d", kCoreProp, kCorePropTexture);
-  const PlacementData data{const_cast<uint8_t*>(model), modelLength, const_cast<uint8_t*>(texture), textureLength};
+  PlacementData data;
+  if (!St2CoreProp(&data)) return;
   const Vec4 at{0.0f, -425.0f, 0.0f, 1.0f};
   for (int k = 0; k < kBlades; ++k) {
     EnemyBase* prop = ROOM_CALL(EmAnimPropCreate, data, &at, nullptr, 1);

@@ -5,7 +5,9 @@
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/room/frame/room_frame.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/data/read.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
@@ -42,3 +44,16 @@ bool St2MotionBind(MotionData* out, int block) {
 }
 
 void St2DoorHook(int area, TaskEntry hook) { AreaSetDoorHook(area, hook, 0); }
+
+bool St2CoreProp(PlacementData* out) {
+  enum : uint32_t { kSlotModel = 7, kSlotTexture = 8 };
+  uint32_t modelLength = 0, textureLength = 0;
+  const uint8_t* model = CoreDataSlot(kSlotModel, &modelLength);
+  const uint8_t* texture = CoreDataSlot(kSlotTexture, &textureLength);
+  if (!model || !texture) {
+    RoomFault("no prop data in core slots %u and %u", kSlotModel, kSlotTexture);
+    return false;
+  }
+  *out = PlacementData{const_cast<uint8_t*>(model), modelLength, const_cast<uint8_t*>(texture), textureLength};
+  return true;
+}

@@ -7,6 +7,7 @@
 #include "console/c_task.h"
 
 struct MotionData;
+struct PlacementData;
 
 // In an event task: a locked door's message (`message` of the room's, its camera kept); then the item
 // screen when the player holds the key, else the camera back to the area's. The task ends.
@@ -21,3 +22,6 @@ void St2BlockFault(int block);
 // A door area's hook (run as the player leaves through it). Here, apart from the door objects' header,
 // whose lock count clashes with the area handlers' by type.
 void St2DoorHook(int area, TaskEntry hook);
+// The small shootable prop's model and texture (the core data's slots 7 and 8); false, with one fault
+// line, when the core data lacks them.
+bool St2CoreProp(PlacementData* out);
