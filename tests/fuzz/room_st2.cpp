@@ -29,7 +29,8 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x203, R203Init, R203Frame},
                                {0x204, R204Init, R204Frame},
                                {0x205, R205Init, R205Frame},
-                               {0x206, R206Init, R206Frame}};
+                               {0x206, R206Init, R206Frame},
+                               {0x207, R207Init, R207Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -54,6 +55,8 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r205_answered", Seed(5 | kList2, 0xFFE00000u, room_test::R205File({28, 29})));
   FuzzWriteSeed(folder, "r206", Seed(6 | kList3, 0, room_test::R206File()));
   FuzzWriteSeed(folder, "r206_arrival", Seed(6 | kList3, 0x04000000u, room_test::R206File({43, 46})));
+  FuzzWriteSeed(folder, "r207", Seed(7 | kList2, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r207_solved", Seed(7 | kList2, 0xC0300000u, room_test::BlocksFile(4, {}, {1, 2})));
   FuzzWriteSeed(folder, "r204_dropped", Seed(4 | kResume | kList3, 0x40800000u, room_test::R204File({27, 41})));
 }
 

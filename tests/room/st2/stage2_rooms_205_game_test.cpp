@@ -3,7 +3,8 @@
 // blades' props made from the core data, the snapshot area, a blade death that starts the game over,
 // and an entry after the question that shows the answered room and binds entry 104 again. Room
 // 0x206, its opening scene seen before: the restraints shot down (two in one frame), the scene r206s10 a frame
-// after the last and the first group of three.
+// after the last and the first group of three. Room 0x207: its two items set in their slots and the
+// reveal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/game/states/gameover.h"
+#include "prog/menu/item/item_inventory.h"
 #include "prog/objem/frame/objem_frame.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -59,6 +61,21 @@ Bytes R206GameFile() {
   return room_test::GameRoomFile(areas, {}, {8, 9, 12, 13, 14}, 49, room_test::R206Blocks());
 }
 
+// Room 0x207's file: the slots' areas (item-use area 9 of slot A round (0, 20000), the rest far off),
+// the squad's presence areas 5 to 8, the pickups' item areas 128 and 135, the doors' leaves and set
+// object 24 at z -12000.
+Bytes R207GameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_PRESENCE, 9, 0.0f, 20000.0f, 2000.0f)};
+  for (uint8_t id : {2, 13, 14, 15, 3, 4})
+    areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
+  for (uint8_t id : {1, 5, 6, 7, 8, 10, 11, 12})
+    areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
+  const std::vector<scene_test::AreaDef> items = {
+      AreaAt(AREA_KIND_PRESENCE, 128 - AREA_ITEM_ID_BIAS, 40000.0f, -40000.0f),
+      AreaAt(AREA_KIND_PRESENCE, 135 - AREA_ITEM_ID_BIAS, 40000.0f, -30000.0f)};
+  return room_test::GameRoomFile(areas, items, {4, 5, 7, 8, 24}, 4, {});
+}
+
 // Lists 2 and 3 (rooms 0x205 to 0x209): room 0x205's guard 108 placed at its load, entries 104 and 88
 // made only by its scripts; room 0x206's group 96 to 98, made by its sequence.
 Bytes Stage2List() {
@@ -82,7 +99,8 @@ class Stage2Rooms205 : public room_test::St2Game {
     PutGameFiles({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
                   {"st2/r204", room_test::BlocksFile(4, {})},
                   {"st2/r205", R205GameFile()},
-                  {"st2/r206", R206GameFile()}},
+                  {"st2/r206", R206GameFile()},
+                  {"st2/r207", R207GameFile()}},
                  core);
     for (const char* scene : {"event/evd/r206s00.evd", "event/evd/r206s10.evd"})
       tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
@@ -194,6 +212,42 @@ TEST_F(Stage2Rooms205, Room206sRestraintsShotDownBringTheSceneAndTheFirstGroup) 
   EXPECT_FALSE(Traced("RestraintProp 12"));
   EXPECT_FALSE(Traced("RestraintProp 13"));
   EXPECT_FALSE(Traced("EvtPlay event/evd/r206s00.evd"));
+}
+
+// Room 0x207: item 128 used standing in slot A's area, item 196 elsewhere, set in their slots; the
+// reveal raises set object 24 and opens lock 68; entered again, the room shows it solved.
+TEST_F(Stage2Rooms205, Room207TakesItsTwoItemsInTheirSlotsAndRaisesSetObject24) {
+  StartNewGame();
+  testing::internal::CaptureStderr();
+  RoomGetState(0x207)->flags = Flag(0) | Flag(10) | Flag(11);  // slots empty, call and ambush done
+  ItemInventoryClear();
+  for (uint16_t item : {128, 196}) ASSERT_TRUE(ItemAdd(item, 1u)) << item;
+  Enter(0x207, 0x206, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x207));
+  ASSERT_NE(SetObjGet(24), nullptr);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  g_PlayerUnit->position = Vec4{0.0f, kFloor, 20000.0f, 1.0f};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 0);
+  g_ItemInventory.used = 128;  // chosen on the item screen
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 4", 10)) << "slot A";
+  Away();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 0);
+  g_ItemInventory.used = 196;
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 7", 10)) << "slot B";
+  ASSERT_TRUE(FramesUntilTraced("DoorUnlockSet 68", 2000));
+  EXPECT_TRUE(Traced("RoomFlagSet 1"));
+  EXPECT_FLOAT_EQ(SetObjGet(24)->position.z, -9500.0f);
+  EXPECT_EQ(AreaIsEnabled(1), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x207"), std::string::npos) << "no fault line";
+
+  Enter(0x206, 0x207, 0, -60000.0f, 60000.0f);
+  room_test::Trace().clear();
+  Enter(0x207, 0x206, 0, -60000.0f, 60000.0f);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FLOAT_EQ(SetObjGet(24)->position.z, -9500.0f);
+  EXPECT_EQ(AreaIsEnabled(128), 0);
+  EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
+  EXPECT_FALSE(Traced("CamSetById 3"));
 }
 
 }  // namespace
