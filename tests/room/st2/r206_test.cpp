@@ -3,6 +3,7 @@
 // money, returned items and call, and a later entry after the sequence.
 #include <gtest/gtest.h>
 
+#include "prog/effect/fade/fade.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/alert_event.h"
@@ -34,6 +35,7 @@ class R206 : public St2Test {
   void TearDown() override {
     g_SystemWork->game.previousRoom = 0;
     g_SystemWork->game.costumeChoice = 0;
+    FadeReset();  // the after-chapter step's fades
     St2Test::TearDown();
   }
   void Start(uint32_t flags) {

@@ -137,6 +137,7 @@ TEST_F(R207, TheItemsSlotsAndTheReveal) {
   g_ItemInventory.used = 128;
   RoomFrames(R207Frame, 3);
   EXPECT_NE(state->flags & Flag(4), 0u) << "128 in slot A";
+  ASSERT_FALSE(scene_test::Recorded().messages.empty());
   EXPECT_EQ(scene_test::Recorded().messages.back(), 1) << "its hint";
   PlayerAway();
   RoomFrames(R207Frame, 2);
