@@ -27,7 +27,7 @@ void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, Ro
 void BM_RoomVisit_R100(benchmark::State& s) { Visit(s, 0x100, room_test::R100File(), R100Init, R100Frame); }
 BENCHMARK(BM_RoomVisit_R100)->Unit(benchmark::kMicrosecond);
 
-// ---- Stage 2: rooms r200 to r207 ---------------------------------------------------------------------
+// ---- Stage 2: rooms r200 to r208 ---------------------------------------------------------------------
 
 void BM_RoomVisit_R200(benchmark::State& s) { Visit(s, 0x200, room_test::R200File(), R200Init, R200Frame); }
 void BM_RoomVisit_R201(benchmark::State& s) { Visit(s, 0x201, room_test::R201File(), R201Init, R201Frame); }
@@ -45,5 +45,7 @@ void BM_RoomVisit_R206(benchmark::State& s) { Visit(s, 0x206, room_test::R206Fil
 BENCHMARK(BM_RoomVisit_R206)->Unit(benchmark::kMicrosecond);
 void BM_RoomVisit_R207(benchmark::State& s) { Visit(s, 0x207, room_test::BlocksFile(4, {}), R207Init, R207Frame); }
 BENCHMARK(BM_RoomVisit_R207)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R208(benchmark::State& s) { Visit(s, 0x208, room_test::R208File(), R208Init, R208Frame); }
+BENCHMARK(BM_RoomVisit_R208)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -149,4 +149,19 @@ inline std::map<int, Bytes> R206Blocks() {
 }
 inline Bytes R206File(const std::vector<int>& absent = {}) { return BlocksFile(49, R206Blocks(), absent); }
 
+// Room 0x208's file: the collision mesh (block 1, one wall for every entry), the player's and the
+// crank's motions (27, 38) with their eight speeds' key tables (28 to 35, 39 to 46), the boost, crank,
+// look and turn motions of the partner (48 to 50, 63, 64) and the partner's crank keys (51).
+inline std::map<int, Bytes> R208Blocks() {
+  const Bytes motion = worldtest::Motion(120, {});
+  std::map<int, Bytes> blocks{{1, WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f)}, {51, KeyTable(120)}};
+  for (int n : {27, 38, 48, 49, 50, 63, 64}) blocks[n] = motion;
+  for (int k = 0; k < 8; ++k) {
+    blocks[28 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
+    blocks[39 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
+  }
+  return blocks;
+}
+inline Bytes R208File(const std::vector<int>& absent = {}) { return BlocksFile(65, R208Blocks(), absent); }
+
 }  // namespace room_test

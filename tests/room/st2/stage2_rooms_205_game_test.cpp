@@ -4,7 +4,7 @@
 // and an entry after the question that shows the answered room and binds entry 104 again. Room
 // 0x206, its opening scene seen before: the restraints shot down (two in one frame), the scene r206s10 a frame
 // after the last and the first group of three. Room 0x207: its two items set in their slots and the
-// reveal.
+// reveal. Room 0x208: the bridges lowered by their flag areas raise the lift.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +76,23 @@ Bytes R207GameFile() {
   return room_test::GameRoomFile(areas, items, {4, 5, 7, 8, 24}, 4, {});
 }
 
+// Room 0x208's file: two flag areas at (0, -20000) that raise game flags 64 and 65 (the bridges)
+// while the player stands there, the rest far off, the machinery as set objects, its own blocks.
+Bytes R208GameFile() {
+  std::vector<scene_test::AreaDef> areas;
+  for (uint16_t flag : {64, 65}) {
+    scene_test::AreaDef zone = AreaAt(AREA_KIND_FLAG, 40 + flag - 64, 0.0f, -20000.0f, 3000.0f);
+    zone.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
+                 {AREA_FLAG_NUMBER, scene_test::U16(flag)}};
+    areas.push_back(zone);
+  }
+  for (uint8_t id : {2, 6, 7, 8, 9, 14, 16, 21, 22})
+    areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
+  for (uint8_t id : {3, 13, 27, 28, 29, 30})
+    areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 2000.0f * id - 60000.0f, 500.0f));
+  return room_test::GameRoomFile(areas, {}, {33, 78, 79, 80, 82, 87, 88, 89, 90}, 65, room_test::R208Blocks());
+}
+
 // Lists 2 and 3 (rooms 0x205 to 0x209): room 0x205's guard 108 placed at its load, entries 104 and 88
 // made only by its scripts; room 0x206's group 96 to 98, made by its sequence.
 Bytes Stage2List() {
@@ -84,6 +101,13 @@ Bytes Stage2List() {
   const Bytes more = room_test::PlacementList(0x206, {{96, 20000.0f, -20000.0f, false},
                                                       {97, 22000.0f, -20000.0f, false},
                                                       {98, 24000.0f, -20000.0f, false}});
+  for (int n : {96, 97, 98})
+    std::copy_n(more.begin() + EM_SET_ENTRY_SIZE * n, EM_SET_ENTRY_SIZE, list.begin() + EM_SET_ENTRY_SIZE * n);
+  std::vector<ListRow> ambush;
+  for (int n : {1, 3, 5, 6, 7, 17}) ambush.push_back({n, 5000.0f * static_cast<float>(n % 6), -45000.0f, false});
+  const Bytes arena = room_test::PlacementList(0x208, ambush);
+  for (int n : {1, 3, 5, 6, 7, 17})
+    std::copy_n(arena.begin() + EM_SET_ENTRY_SIZE * n, EM_SET_ENTRY_SIZE, list.begin() + EM_SET_ENTRY_SIZE * n);
   for (int n : {96, 97, 98})
     std::copy_n(more.begin() + EM_SET_ENTRY_SIZE * n, EM_SET_ENTRY_SIZE, list.begin() + EM_SET_ENTRY_SIZE * n);
   return list;
@@ -100,7 +124,8 @@ class Stage2Rooms205 : public room_test::St2Game {
                   {"st2/r204", room_test::BlocksFile(4, {})},
                   {"st2/r205", R205GameFile()},
                   {"st2/r206", R206GameFile()},
-                  {"st2/r207", R207GameFile()}},
+                  {"st2/r207", R207GameFile()},
+                  {"st2/r208", R208GameFile()}},
                  core);
     for (const char* scene : {"event/evd/r206s00.evd", "event/evd/r206s10.evd"})
       tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
@@ -248,6 +273,37 @@ TEST_F(Stage2Rooms205, Room207TakesItsTwoItemsInTheirSlotsAndRaisesSetObject24) 
   EXPECT_EQ(AreaIsEnabled(128), 0);
   EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
   EXPECT_FALSE(Traced("CamSetById 3"));
+}
+
+// Room 0x208: the player on the bridges' flag areas lowers both, which raises the lift; entered
+// again the lift stands up with its crank's area armed and the ambush does not come again.
+TEST_F(Stage2Rooms205, Room208sBridgesRaiseTheLiftThatStaysUpOnReentry) {
+  StartNewGame();
+  testing::internal::CaptureStderr();
+  Enter(0x208, 0x207, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x208));
+  EXPECT_EQ(g_SystemWork->game.enemySetList, 2);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_TRUE(TracedPrefix("Bind slot 1 entry 3"));
+  EXPECT_TRUE(Traced("RoomTaskStart"));
+  g_PlayerUnit->position = Vec4{0.0f, kFloor, -20000.0f, 1.0f};
+  ASSERT_TRUE(FramesUntilTraced("FlagArraySet 6", 30));
+  EXPECT_TRUE(Traced("FlagArraySet 7"));
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 5", 5)) << "the lift";
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 1", 400)) << "the lift scene ends with the last stand";
+  EXPECT_FLOAT_EQ(SetObjGet(78)->position.y, 4984.0f);
+  EXPECT_FLOAT_EQ(SetObjGet(79)->position.y, 4000.0f);
+  EXPECT_EQ(CountPrefix("SndSeRequest 6 8"), 2) << "each bridge once";
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x208"), std::string::npos) << "no fault line";
+
+  Enter(0x207, 0x208, 0, -60000.0f, 60000.0f);
+  room_test::Trace().clear();
+  Enter(0x208, 0x207, 0, -60000.0f, 60000.0f);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(AreaIsEnabled(13), 1);
+  EXPECT_NE(SetObjGet(78)->flags & UNIT_DATA_BOUND, 0u);
+  EXPECT_FALSE(Traced("CamSetById 8"));
+  EXPECT_FALSE(TracedPrefix("RoomFlagSet 5"));
 }
 
 }  // namespace

@@ -32,3 +32,8 @@ int ActorIsLinked(const ActorHandle* handle);
 int ActorIsAttached(const ActorHandle* handle);
 // 1 in routine (1, 106, 1): the scripted move done.
 int ActorIsInAction106(const ActorHandle* handle);
+// 1 once the unit is spent (its finished byte, slot 18 `IsVanished`).
+int ActorIsSpent(const ActorHandle* handle);
+// 1 while the unit stays where it is (a bit of its behaviour word); a least body answers 1 for every
+// member until the family names the bit.
+int ActorIsStaying(const ActorHandle* handle);

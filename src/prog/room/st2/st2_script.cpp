@@ -57,3 +57,26 @@ bool St2CoreProp(PlacementData* out) {
   *out = PlacementData{const_cast<uint8_t*>(model), modelLength, const_cast<uint8_t*>(texture), textureLength};
   return true;
 }
+
+void St2RhythmCount(St2Rhythm* r, const St2RhythmLaw& law) {
+  if (++r->gap > law.gapMax) {
+    r->gap = law.gapMax;
+    r->power = r->power > law.drain ? r->power - law.drain : 0;
+  }
+}
+
+void St2RhythmPress(St2Rhythm* r, const St2RhythmLaw& law) {
+  r->power += r->gap;
+  r->gap = 0;
+  if (r->power > law.powerMax) r->power = law.powerMax;
+}
+
+int St2RhythmLevel(const St2Rhythm& r, const St2RhythmLaw& law) {
+  const int level = r.power / law.perLevel;
+  return level > law.topLevel ? law.topLevel : level;
+}
+
+int St2RetimeFrame(int frame, int oldCount, int newCount) {
+  const int next = frame * newCount / (oldCount > 0 ? oldCount : 1) + 1;
+  return next >= newCount ? 0 : next;
+}

@@ -25,3 +25,19 @@ void St2DoorHook(int area, TaskEntry hook);
 // The small shootable prop's model and texture (the core data's slots 7 and 8); false, with one fault
 // line, when the core data lacks them.
 bool St2CoreProp(PlacementData* out);
+
+// A button rhythm, one frame at a time: the gap runs up to `gapMax`, past which the power drains by
+// `drain` (not below 0); a press adds the gap to the power (at most `powerMax`) and starts the gap
+// again; the level is power / `perLevel`, at most `topLevel`.
+struct St2RhythmLaw {
+  int gapMax, drain, powerMax, perLevel, topLevel;
+};
+struct St2Rhythm {
+  int power = 0, gap = 0, level = 0;
+};
+void St2RhythmCount(St2Rhythm* r, const St2RhythmLaw& law);
+void St2RhythmPress(St2Rhythm* r, const St2RhythmLaw& law);
+int St2RhythmLevel(const St2Rhythm& r, const St2RhythmLaw& law);
+// The frame a motion restarts at on a new key table: the same share of the new count as the frame of
+// the old, plus one; 0 when that reaches the new count.
+int St2RetimeFrame(int frame, int oldCount, int newCount);
