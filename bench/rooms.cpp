@@ -47,5 +47,7 @@ void BM_RoomVisit_R207(benchmark::State& s) { Visit(s, 0x207, room_test::BlocksF
 BENCHMARK(BM_RoomVisit_R207)->Unit(benchmark::kMicrosecond);
 void BM_RoomVisit_R208(benchmark::State& s) { Visit(s, 0x208, room_test::R208File(), R208Init, R208Frame); }
 BENCHMARK(BM_RoomVisit_R208)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R209(benchmark::State& s) { Visit(s, 0x209, room_test::R209File(), R209Init, R209Frame); }
+BENCHMARK(BM_RoomVisit_R209)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

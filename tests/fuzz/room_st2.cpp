@@ -1,4 +1,4 @@
-// Fuzz target for stage 2's rooms 0x200 to 0x208 on a mutated room data file. The first six bytes
+// Fuzz target for stage 2's rooms 0x200 to 0x209 on a mutated room data file. The first six bytes
 // choose: byte 0 the room (its low three bits, with byte 5 above them, mod the rooms' count), whether
 // the player comes from room 0x205 (bit 3) and through which entrance (bit 4), whether the room is
 // entered by a snapshot load (bit 5) and the placement list (bits 6 and 7: list 1 to 4); bytes 1 to 4
@@ -31,7 +31,8 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x205, R205Init, R205Frame},
                                {0x206, R206Init, R206Frame},
                                {0x207, R207Init, R207Frame},
-                               {0x208, R208Init, R208Frame}};
+                               {0x208, R208Init, R208Frame},
+                               {0x209, R209Init, R209Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file, uint8_t high = 0) {
@@ -61,6 +62,8 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r207_solved", Seed(7 | kList2, 0xC0300000u, room_test::BlocksFile(4, {}, {1, 2})));
   FuzzWriteSeed(folder, "r208", Seed(0 | kList2, 0, room_test::R208File(), 1));
   FuzzWriteSeed(folder, "r208_lifted", Seed(0 | kList2, 0x0E00F000u, room_test::R208File({1, 27, 50}), 1));
+  FuzzWriteSeed(folder, "r209", Seed(1 | kList3, 0, room_test::R209File(), 1));
+  FuzzWriteSeed(folder, "r209_courtyard", Seed(1 | kList3, 0x10200000u, room_test::R209File({28, 29}), 1));
   FuzzWriteSeed(folder, "r204_dropped", Seed(4 | kResume | kList3, 0x40800000u, room_test::R204File({27, 41})));
 }
 

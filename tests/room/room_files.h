@@ -164,4 +164,11 @@ inline std::map<int, Bytes> R208Blocks() {
 }
 inline Bytes R208File(const std::vector<int>& absent = {}) { return BlocksFile(65, R208Blocks(), absent); }
 
+// Room 0x209's file: the main collision meshes (block 1) and the enemy-only walls (14), one wall for
+// every entry, and the runner's carried model (28, 29).
+inline Bytes R209File(const std::vector<int>& absent = {}) {
+  const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return BlocksFile(38, {{1, wall}, {14, wall}, {28, ChainModel(2)}, {29, worldtest::TexturePack()}}, absent);
+}
+
 }  // namespace room_test

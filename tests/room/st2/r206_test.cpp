@@ -67,7 +67,9 @@ TEST_F(R206, TheRestraintsPropsFollowTheirFlags) {
 
 // A gunshot alert at the partner's place kills her, unless she wears the armoured outfit.
 TEST_F(R206, AGunshotAlertAtThePartnerKillsHerButNotInTheArmouredOutfit) {
-  if (!g_AlertEventPool.entries) ASSERT_TRUE(AlertEventPoolCreate(&g_AlertEventPool));
+  if (!g_AlertEventPool.entries) {
+    ASSERT_TRUE(AlertEventPoolCreate(&g_AlertEventPool));
+  }
   for (uint8_t costume : {0, 2}) {
     SCOPED_TRACE(int{costume});
     Trace().clear();

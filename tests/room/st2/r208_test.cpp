@@ -93,8 +93,12 @@ TEST_F(R208, TheSpawnersTimersAndLimits) {
       if (Lines("Spawner reload").size() > before) at.push_back(f);
     }
     EXPECT_EQ(Calls("SpawnEntry"), c.spawns);
-    if (c.gap && at.size() >= 2) EXPECT_EQ(at[1] - at[0], c.gap);
-    if (!c.gap) EXPECT_TRUE(at.empty());
+    if (c.gap && at.size() >= 2) {
+      EXPECT_EQ(at[1] - at[0], c.gap);
+    }
+    if (!c.gap) {
+      EXPECT_TRUE(at.empty());
+    }
     EvtTaskKillAll();
     ReleaseCharacters();
     for (int entry : {20, 40, 64, 65, 80, 81}) g_SystemWork->game.enemySet[entry][0] = 0;

@@ -4,7 +4,8 @@
 // and an entry after the question that shows the answered room and binds entry 104 again. Room
 // 0x206, its opening scene seen before: the restraints shot down (two in one frame), the scene r206s10 a frame
 // after the last and the first group of three. Room 0x207: its two items set in their slots and the
-// reveal. Room 0x208: the bridges lowered by their flag areas raise the lift.
+// reveal. Room 0x208: the bridges lowered by their flag areas raise the lift. Room 0x209: its layout
+// without a runner, on both visits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +94,21 @@ Bytes R208GameFile() {
   return room_test::GameRoomFile(areas, {}, {33, 78, 79, 80, 82, 87, 88, 89, 90}, 65, room_test::R208Blocks());
 }
 
+// Room 0x209's file: the street's areas and the courtyard's far off, the gates, shutters, statue and
+// lift as set objects (gate 173 at z 800), its collision meshes and the runner's model.
+Bytes R209GameFile() {
+  std::vector<scene_test::AreaDef> areas;
+  for (uint8_t id : {0, 2, 4, 5, 6, 7, 12, 13, 23, 33})
+    areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
+  const std::vector<scene_test::AreaDef> items = {AreaAt(AREA_KIND_PRESENCE, 130 - AREA_ITEM_ID_BIAS, 40000.0f, -40000.0f)};
+  return room_test::GameRoomFile(areas, items,
+                                 {1, 2, 3, 129, 130, 131, 132, 161, 172, 173, 178, 179, 180, 181, 182, 183}, 38,
+                                 {{1, room_test::WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f)},
+                                  {14, room_test::WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f)},
+                                  {28, room_test::ChainModel(2)},
+                                  {29, worldtest::TexturePack()}});
+}
+
 // Lists 2 and 3 (rooms 0x205 to 0x209): room 0x205's guard 108 placed at its load, entries 104 and 88
 // made only by its scripts; room 0x206's group 96 to 98, made by its sequence.
 Bytes Stage2List() {
@@ -125,7 +141,8 @@ class Stage2Rooms205 : public room_test::St2Game {
                   {"st2/r205", R205GameFile()},
                   {"st2/r206", R206GameFile()},
                   {"st2/r207", R207GameFile()},
-                  {"st2/r208", R208GameFile()}},
+                  {"st2/r208", R208GameFile()},
+                  {"st2/r209", R209GameFile()}},
                  core);
     for (const char* scene : {"event/evd/r206s00.evd", "event/evd/r206s10.evd"})
       tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
@@ -304,6 +321,33 @@ TEST_F(Stage2Rooms205, Room208sBridgesRaiseTheLiftThatStaysUpOnReentry) {
   EXPECT_NE(SetObjGet(78)->flags & UNIT_DATA_BOUND, 0u);
   EXPECT_FALSE(Traced("CamSetById 8"));
   EXPECT_FALSE(TracedPrefix("RoomFlagSet 5"));
+}
+
+// Room 0x209 on its first visit with no runner in the list: the street phase ends at once (room flag
+// 3), the shutters stand up and hidden with their locks, the lift, door 183 and gate 173 at their
+// start; entered again the courtyard's layout stays and no street guard is bound.
+TEST_F(Stage2Rooms205, Room209WithoutItsRunnerGoesStraightToTheCourtyardLayout) {
+  StartNewGame();
+  testing::internal::CaptureStderr();
+  Enter(0x209, 0x208, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x209));
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_TRUE(Traced("ActorFindEnemy 125 none"));
+  EXPECT_TRUE(Traced("RoomFlagSet 3"));
+  EXPECT_TRUE(RoomDoorUnlockIs(64) && RoomDoorUnlockIs(54));
+  EXPECT_EQ(SetObjGet(2)->flags & UNIT_DATA_BOUND, 0u);
+  EXPECT_FLOAT_EQ(SetObjGet(1)->position.y, 4000.0f);
+  EXPECT_FLOAT_EQ(SetObjGet(183)->position.y, 1491.0f);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x209"), std::string::npos) << "no fault line";
+
+  Enter(0x208, 0x209, 0, -60000.0f, 60000.0f);
+  room_test::Trace().clear();
+  Enter(0x209, 0x208, 0, -60000.0f, 60000.0f);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(TracedPrefix("ActorFindEnemy 125"));
+  EXPECT_EQ(SetObjGet(172)->flags & UNIT_DATA_BOUND, 0u);
+  EXPECT_EQ(AreaIsEnabled(12), 0);
+  EXPECT_TRUE(RoomDoorUnlockIs(64) && RoomDoorUnlockIs(54));
 }
 
 }  // namespace
