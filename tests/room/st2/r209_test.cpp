@@ -32,7 +32,7 @@ class R209 : public St2Test {
     for (uint32_t& w : g_SystemWork->game.doorUnlockFlags) w = 0;
     SysFlagClear(ROOM_SYS_FLAG_SCENE);
     std::vector<scene_test::AreaDef> aev;
-    for (uint8_t id : {0, 2, 12, 13, 23, 30, 33, 46, 47, 48, 49}) aev.push_back(ScriptArea(id, false));
+    for (uint8_t id : {0, 2, 12, 13, 21, 23, 27, 30, 33, 46, 47, 48, 49}) aev.push_back(ScriptArea(id, false));
     scene_test::AreaDef item = ItemArea(130);
     item.kind = AREA_KIND_ITEM;
     scene_test::AreaDef shown = ItemArea(143);
@@ -58,14 +58,14 @@ class R209 : public St2Test {
     St2Test::Start(kRoom, flags, room_test::R209File(absent), R209Init);
   }
   // A door (a hinged leaf, far from everything) recorded at a scenery instance.
-  EnemyBase* DoorAt(int instance) {
+  EnemyBase* DoorAt(int instance, uint16_t type = kEtcDoor) {
     if (doorData_.empty()) doorData_ = {room_test::ChainModel(2), worldtest::TexturePack()};
     const PlacementData data{doorData_[0].data(), static_cast<uint32_t>(doorData_[0].size()), doorData_[1].data(),
                              static_cast<uint32_t>(doorData_[1].size())};
     const Vec4 far{0.0f, 0.0f, -90000.0f, 1.0f}, still{};
-    return EtcAt(instance, kEtcDoor, EmDoorCreate(data, &far, &still, 1, instance));
+    return EtcAt(instance, type, EmDoorCreate(data, &far, &still, 1, instance));
   }
-  static constexpr uint16_t kEtcDoor = 13;
+  static constexpr uint16_t kEtcDoor = 13, kEtcItemBox = 1;
   std::vector<scenario_test::Bytes> doorData_;
   static float Y(int n) { return SetObjGet(n)->position.y; }
   static bool Shown(int n) { return (SetObjGet(n)->flags & UNIT_DATA_BOUND) != 0; }
@@ -246,5 +246,57 @@ TEST_P(R209Language, TheHintsAreArmedOnlyInLanguage0) {
   EvtTaskKillAll();
 }
 INSTANTIATE_TEST_SUITE_P(Languages, R209Language, testing::Values(0, 1));
+
+// The lift raised from area 21 (answer 1), played out or skipped: set objects 1 and 183 at their tops,
+// room flag 5 and area 21 off; answer 2 leaves it down.
+class R209Lift : public R209, public testing::WithParamInterface<int> {};
+
+TEST_P(R209Lift, TheLiftRisesToItsTopPlayedOrSkipped) {
+  const int mode = GetParam();  // 0 played, 1 skipped, 2 refused
+  Start(Flag(3));
+  EnterCourtyard();
+  scene_test::Recorded().answer = mode == 2 ? 2 : 1;
+  ASSERT_EQ(AreaTrigger(21), 1);
+  RoomFrames(R209Frame, 5);
+  if (mode == 1) EvtSkip();
+  RoomFrames(R209Frame, mode == 0 ? 200 : 5);
+  const bool up = mode != 2;
+  EXPECT_EQ(RoomFlagIs(5), up);
+  EXPECT_FLOAT_EQ(Y(1), up ? 11225.0f : 4000.0f);
+  EXPECT_FLOAT_EQ(Y(183), up ? 8716.0f : 1491.0f);
+  EXPECT_EQ(AreaIsEnabled(21) != 0, !up);
+  if (up) {
+    EXPECT_TRUE(Traced("SndSeRequest 6 13"));
+  }
+  EvtTaskKillAll();
+}
+INSTANTIATE_TEST_SUITE_P(Modes, R209Lift, testing::Values(0, 1, 2));
+
+// Gate 173's lever: armed once item box 32 is broken, message 6 while the lift is down, then it slides
+// to z 3322 and sets room flag 8.
+TEST_F(R209, Gate173NeedsTheBrokenBoxAndTheLift) {
+  EnemyBase* box = DoorAt(32, kEtcItemBox);
+  ASSERT_NE(box, nullptr);
+  box->hp = 10;
+  Start(Flag(3));
+  EnterCourtyard();
+  RoomFrames(R209Frame, 3);
+  EXPECT_EQ(AreaTrigger(27), 0) << "not armed while the box stands";
+  box->hp = 0;
+  RoomFrames(R209Frame, 2);
+  scene_test::Recorded().messages.clear();
+  ASSERT_EQ(AreaTrigger(27), 1);
+  RoomFrames(R209Frame, 3);
+  EXPECT_EQ(scene_test::Recorded().messages, std::vector<int>{6});
+  EXPECT_FALSE(RoomFlagIs(8));
+  RoomGetState(kRoom)->flags |= Flag(5);
+  scene_test::Recorded().answer = 1;
+  ASSERT_EQ(AreaTrigger(27), 1);
+  RoomFrames(R209Frame, 120);
+  EXPECT_TRUE(RoomFlagIs(8));
+  EXPECT_FLOAT_EQ(SetObjGet(173)->position.z, 3322.0f);
+  EXPECT_EQ(AreaIsEnabled(27), 0);
+  EvtTaskKillAll();
+}
 
 }  // namespace

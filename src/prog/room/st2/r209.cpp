@@ -12,10 +12,12 @@
 #include "prog/enemy/actor/actor_family.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/object/model/obj_static_model.h"
+#include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st2/st2_rooms.h"
@@ -35,6 +37,7 @@
 #include "prog/sound/music/bgm.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/collision/hit_body.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/objects/model_object.h"
@@ -88,6 +91,8 @@ struct R209Work {
   int32_t runnerOutside, playerOutside;
   uint32_t presencePrev[kWords], presenceNow[kWords], presenceEntered[kWords], presenceLeft[kWords];
   uint8_t pieceState[kPieces];  // 1: turned by half a turn
+  uint32_t loopSound;
+  RoomUnitRef liftProp;  // the lift scene's prop, released only while it is still that unit
   Vec4 pieceOffset[kPieces];
   int32_t activeCount;
   int32_t activeList[8];
@@ -341,6 +346,9 @@ uint32_t Door4Bits() {
   return d ? d->doorBits : 0;
 }
 
+void Area21Lift(uint32_t);
+void ItemBox32Watch(uint32_t);
+
 void CourtyardEntry(uint32_t) {
   while (!(Door4Bits() & DOOR_IN_USE)) EvtWait(1);
   RoomFlagOn(kFlagCourtyard);
@@ -361,6 +369,8 @@ void CourtyardEntry(uint32_t) {
   constexpr int kEntries[6][2] = {{0, 147}, {1, 148}, {2, 149}, {3, 150}, {15, 136}, {16, 137}};
   for (const auto& [m, entry] : kEntries) Bind(&g_work->members[m].handle, entry);
   if (ActorIsActive(&g_work->members[0].handle)) ActorEngage(&g_work->members[0].handle);
+  RoomAreaSet(21, Area21Lift);
+  RoomStart(ItemBox32Watch);
   RoomStart(BattleMusic);
   ForceClosed(&g_work->shutter2);
   ForceClosed(&g_work->shutter3);
@@ -534,6 +544,148 @@ void Area30Statue(uint32_t) {
 
 void AreaHint(uint32_t piece) {
   SceMessageEx(8 + 2 * static_cast<int>(piece) + g_work->pieceState[piece], -1, -1, 0);
+  EvtTaskEnd();
+}
+
+// ---- The lift and gate 173 -----------------------------------------------------------------------------
+
+enum : uint32_t { kEffectScene = 1, kGroupScene = 2 };
+constexpr float kLiftTop = 11225.0f, kDoor183Top = 8716.0f, kGate173Open = 3322.0f;
+
+void SceneEffectsEnd() {
+  RoomSoundStop(&g_work->loopSound);
+  RoomEffectsEnd(kGroupScene);
+}
+
+void LiftPropRelease(uint32_t) {
+  EvtWait(2);
+  if (auto* prop = RoomUnit<EnemyBase>(g_work->liftProp)) g_EnemyPool.Release(prop);
+  g_work->liftProp = RoomUnitRef{};
+  EvtTaskEnd();
+}
+
+void LiftEnd(uint32_t) {
+  if (FlagArrayTest(kGlobalSkipped)) SceneEffectsEnd();
+  RoomSetObjSetY(kObjLift, kLiftTop);
+  RoomSetObjSetY(kObjDoor183, kDoor183Top);
+  EvtWait(2);
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  g_work->hitLift = Mesh(&HitSysSat, kBlockMeshes, 3);
+  g_work->wallLift = Mesh(&HitSysEat, kBlockWalls, 2);
+  RoomStart(LiftPropRelease);
+  AreaEnable(21, 0);
+  EvtTaskEnd();
+}
+
+void Area21Lift(uint32_t) {
+  if (RoomFlagIs(kFlagLift)) return EvtTaskEnd();
+  RoomMessage(4, 0);
+  if (SceWaitAnswer() != 1) return EvtTaskEnd();
+  RoomFlagOn(kFlagLift);
+  RoomSound(23);
+  SceEventLock(1);
+  RoomCamera(6);
+  PlacementData data;
+  const ModelObject* lift = SetObjGet(kObjLift);
+  if (lift && St2CoreProp(&data)) {
+    if (EnemyBase* prop = ROOM_CALL(EmAnimPropCreate, data, &lift->position, &lift->rotation, 1)) {
+      HitBodyInit(&prop->body, 0.0f, 0.0f, 0.0f, 2000.0f, 2000.0f, 2000, 2000.0f, 0, 2, 0);
+      HitBodySetMode(&prop->body, 3);
+      prop->body.flags &= static_cast<uint16_t>(~HIT_BODY_BACKGROUND);
+      RoomUnitSet(&g_work->liftProp, prop);
+    }
+  }
+  RoomEffect(nullptr, 1, 0, kEffectScene, kGroupScene);
+  RoomSkipArm(LiftEnd, kGlobalSkipped);
+  g_work->loopSound = RoomSound(13);
+  RoomSetObjMoved(kObjDoor183);
+  while (RoomSetObjMoved(kObjLift) && RoomSetObjY(kObjLift) < kLiftTop) {
+    RoomSetObjSetY(kObjLift, RoomSetObjY(kObjLift) + 50.0f);
+    RoomSetObjSetY(kObjDoor183, RoomSetObjY(kObjDoor183) + 50.0f);
+    EvtWait(1);
+  }
+  RoomSetObjSetY(kObjLift, kLiftTop);
+  RoomSetObjSetY(kObjDoor183, kDoor183Top);
+  RoomSound(14);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  LiftEnd(0);
+}
+
+void Gate173End(uint32_t) {
+  if (FlagArrayTest(kGlobalSkipped)) SceneEffectsEnd();
+  if (ModelObject* gate = RoomSetObjMoved(kObjGate173)) {
+    Vec4 at = gate->position;
+    at.z = kGate173Open;
+    ModelSetPos(gate, &at);
+  }
+  EvtWait(2);
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  R209Work& w = *g_work;
+  w.hitGate173Open = Mesh(&HitSysSat, kBlockMeshes, 4);
+  w.wallGate173 = Mesh(&HitSysEat, kBlockWalls, 3);
+  if (w.hitGate173Closed) HitObjDelete(&HitSysSat, w.hitGate173Closed);
+  w.hitGate173Closed = nullptr;
+  if (g_SystemWork->game.normalDifficulty) {
+    Bind(&w.members[21].handle, 161);
+    Bind(&w.members[22].handle, 162);
+    while (!AreaIsTouched(37)) EvtWait(1);
+    const auto* door = static_cast<const EmDoor*>(Door(33));
+    if (door && door->hp > 0 && !(door->doorBits & DOOR_OPEN)) EvtWait(1);
+    for (int m : {21, 22}) ActorSetStatus(&w.members[m].handle, 0x1);
+  }
+  EvtTaskEnd();
+}
+
+// The lever of gate 173: usable once the lift is up, else message 6.
+void Area27Gate173(uint32_t) {
+  if (!RoomFlagIs(kFlagLift) || RoomFlagIs(kFlagGate173)) {
+    RoomMessage(6, 0);
+    return EvtTaskEnd();
+  }
+  RoomMessage(5, 0);
+  if (SceWaitAnswer() != 1) return EvtTaskEnd();
+  RoomSound(23);
+  RoomFlagOn(kFlagGate173);
+  AreaEnable(27, 0);
+  SceEventLock(1);
+  RoomEffect(nullptr, 1, 1, kEffectScene, kGroupScene);
+  RoomCamera(14);
+  RoomSkipArm(Gate173End, kGlobalSkipped);
+  g_work->loopSound = RoomSound(15);
+  for (ModelObject* gate = RoomSetObjMoved(kObjGate173); gate && gate->position.z < kGate173Open;
+       gate = SetObjGet(kObjGate173)) {
+    Vec4 at = gate->position;
+    at.z += 50.0f;
+    ModelSetPos(gate, &at);
+    EvtWait(1);
+  }
+  if (ModelObject* gate = SetObjGet(kObjGate173)) {
+    Vec4 at = gate->position;
+    at.z = kGate173Open;
+    ModelSetPos(gate, &at);
+  }
+  RoomSoundStop(&g_work->loopSound);
+  RoomSound(16);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  Gate173End(0);
+}
+
+// Area 27's lever becomes usable once item box 32 is destroyed.
+void ItemBox32Watch(uint32_t) {
+  EnemyBase* box = nullptr;
+  if (EtcGetItemBox(32, &box)) {
+    RoomUnitRef ref;
+    RoomUnitSet(&ref, box);
+    while (const auto* b = RoomUnit<EnemyBase>(ref)) {
+      if (b->hp <= 0) break;
+      EvtWait(1);
+    }
+    RoomAreaSet(27, Area27Gate173);
+  }
   EvtTaskEnd();
 }
 
