@@ -50,7 +50,7 @@ BENCHMARK(BM_RoomVisit_R108)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R109)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R10a)->Unit(benchmark::kMicrosecond);
 
-// ---- Stage 2: rooms r200 to r204 ---------------------------------------------------------------------
+// ---- Stage 2: rooms r200 to r208 ---------------------------------------------------------------------
 
 void BM_RoomVisit_R200(benchmark::State& s) { Visit(s, 0x200, room_test::R200File(), R200Init, R200Frame); }
 void BM_RoomVisit_R201(benchmark::State& s) { Visit(s, 0x201, room_test::R201File(), R201Init, R201Frame); }
@@ -62,6 +62,16 @@ BENCHMARK(BM_RoomVisit_R201)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R202)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R203)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R204)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R205(benchmark::State& s) { Visit(s, 0x205, room_test::R205File(), R205Init, R205Frame); }
+BENCHMARK(BM_RoomVisit_R205)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R206(benchmark::State& s) { Visit(s, 0x206, room_test::R206File(), R206Init, R206Frame); }
+BENCHMARK(BM_RoomVisit_R206)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R207(benchmark::State& s) { Visit(s, 0x207, room_test::BlocksFile(4, {}), R207Init, R207Frame); }
+BENCHMARK(BM_RoomVisit_R207)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R208(benchmark::State& s) { Visit(s, 0x208, room_test::R208File(), R208Init, R208Frame); }
+BENCHMARK(BM_RoomVisit_R208)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R209(benchmark::State& s) { Visit(s, 0x209, room_test::R209File(), R209Init, R209Frame); }
+BENCHMARK(BM_RoomVisit_R209)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 3: rooms r300 (the beam on, drawn every frame) and r301 to r309 --------------------------------------------------
 

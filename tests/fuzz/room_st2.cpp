@@ -1,9 +1,9 @@
-// Fuzz target for stage 2's rooms 0x200 to 0x204 on a mutated room data file. The first five bytes
-// choose: byte 0 the room (its value mod 5), whether the player comes from room 0x205 (bit 3) and
-// through which entrance (bit 4), whether the room is entered by a snapshot load (bit 5) and the
-// placement list (bits 6 and 7: list 1 to 4); bytes 1 to 4 the room's flags. The rest is the room's
-// data file (its blocks taken by index, each checked). The set-up runs with a fresh room of pools, then
-// 60 room frames with the event tasks it started.
+// Fuzz target for stage 2's rooms 0x200 to 0x209 on a mutated room data file. The first six bytes
+// choose: byte 0 the room (its low three bits, with byte 5 above them, mod the rooms' count), whether
+// the player comes from room 0x205 (bit 3) and through which entrance (bit 4), whether the room is
+// entered by a snapshot load (bit 5) and the placement list (bits 6 and 7: list 1 to 4); bytes 1 to 4
+// the room's flags. The rest is the room's data file (its blocks taken by index, each checked). The
+// set-up runs with a fresh room of pools, then 60 room frames with the event tasks it started.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr size_t kHeader = 5;
+constexpr size_t kHeader = 6;
 
 struct RoomCode {
   uint16_t room;
@@ -27,11 +27,18 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x201, R201Init, R201Frame},
                                {0x202, R202Init, R202Frame},
                                {0x203, R203Init, R203Frame},
-                               {0x204, R204Init, R204Frame}};
+                               {0x204, R204Init, R204Frame},
+                               {0x205, R205Init, R205Frame},
+                               {0x206, R206Init, R206Frame},
+                               {0x207, R207Init, R207Frame},
+                               {0x208, R208Init, R208Frame},
+                               {0x209, R209Init, R209Frame}};
+constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
-scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
+scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file, uint8_t high = 0) {
   scenario_test::Bytes b{choice};
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(flags >> (8 * i)));
+  b.push_back(high);
   b.insert(b.end(), file.begin(), file.end());
   return b;
 }
@@ -47,6 +54,16 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r203", Seed(3 | kList2, 0, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r204_quiet", Seed(4 | kList2, 0, room_test::R204File()));
   FuzzWriteSeed(folder, "r204_siege", Seed(4 | kFrom205 | kEntrance1 | kList3, 0, room_test::R204File()));
+  FuzzWriteSeed(folder, "r205", Seed(5 | kList2, 0, room_test::R205File()));
+  FuzzWriteSeed(folder, "r205_answered", Seed(5 | kList2, 0xFFE00000u, room_test::R205File({28, 29})));
+  FuzzWriteSeed(folder, "r206", Seed(6 | kList3, 0, room_test::R206File()));
+  FuzzWriteSeed(folder, "r206_arrival", Seed(6 | kList3, 0x04000000u, room_test::R206File({43, 46})));
+  FuzzWriteSeed(folder, "r207", Seed(7 | kList2, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r207_solved", Seed(7 | kList2, 0xC0300000u, room_test::BlocksFile(4, {}, {1, 2})));
+  FuzzWriteSeed(folder, "r208", Seed(0 | kList2, 0, room_test::R208File(), 1));
+  FuzzWriteSeed(folder, "r208_lifted", Seed(0 | kList2, 0x0E00F000u, room_test::R208File({1, 27, 50}), 1));
+  FuzzWriteSeed(folder, "r209", Seed(1 | kList3, 0, room_test::R209File(), 1));
+  FuzzWriteSeed(folder, "r209_courtyard", Seed(1 | kList3, 0x10200000u, room_test::R209File({28, 29}), 1));
   FuzzWriteSeed(folder, "r204_dropped", Seed(4 | kResume | kList3, 0x40800000u, room_test::R204File({27, 41})));
 }
 
@@ -60,7 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeader || size > (1u << 20)) return 0;
   const uint8_t choice = data[0];
-  const RoomCode& code = kRooms[(choice & 7u) % 5u];
+  const RoomCode& code = kRooms[((static_cast<size_t>(data[5]) << 3) | (choice & 7u)) % kRoomCount];
   room_test::FreshRoom(code.room);
   SystemWork& sw = *g_SystemWork;
   sw.game.previousRoom = (choice & 0x08) ? 0x205 : 0x203;

@@ -186,6 +186,46 @@ inline Bytes R300File(const std::vector<int>& absent = {}) { return BlocksFile(4
 inline Bytes R305File(const std::vector<int>& absent = {}) {
   const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
   return BlocksFile(15, {{1, wall}, {14, wall}}, absent);
+// ---- Stage 2: rooms r205 to r209 ---------------------------------------------------------------------
+
+// Room 0x205's file: the blade death's two player motions (blocks 28 and 29).
+inline std::map<int, Bytes> R205Blocks() {
+  const Bytes motion = worldtest::Motion(30, {});
+  return {{28, motion}, {29, motion}};
+}
+inline Bytes R205File(const std::vector<int>& absent = {}) { return BlocksFile(30, R205Blocks(), absent); }
+
+// Room 0x206's file: the partner's motions (blocks 28 to 35, 42, 45 and 48), the carried object's model
+// and textures (43, 44) and the placed object's (46, 47).
+inline std::map<int, Bytes> R206Blocks() {
+  const Bytes motion = worldtest::Motion(30, {});
+  std::map<int, Bytes> blocks{{43, ChainModel(2)}, {44, worldtest::TexturePack()},
+                              {46, ChainModel(2)}, {47, worldtest::TexturePack()}};
+  for (int n : {28, 29, 30, 31, 32, 33, 34, 35, 42, 45, 48}) blocks[n] = motion;
+  return blocks;
+}
+inline Bytes R206File(const std::vector<int>& absent = {}) { return BlocksFile(49, R206Blocks(), absent); }
+
+// Room 0x208's file: the collision mesh (block 1, one wall for every entry), the player's and the
+// crank's motions (27, 38) with their eight speeds' key tables (28 to 35, 39 to 46), the boost, crank,
+// look and turn motions of the partner (48 to 50, 63, 64) and the partner's crank keys (51).
+inline std::map<int, Bytes> R208Blocks() {
+  const Bytes motion = worldtest::Motion(120, {});
+  std::map<int, Bytes> blocks{{1, WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f)}, {51, KeyTable(120)}};
+  for (int n : {27, 38, 48, 49, 50, 63, 64}) blocks[n] = motion;
+  for (int k = 0; k < 8; ++k) {
+    blocks[28 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
+    blocks[39 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
+  }
+  return blocks;
+}
+inline Bytes R208File(const std::vector<int>& absent = {}) { return BlocksFile(65, R208Blocks(), absent); }
+
+// Room 0x209's file: the main collision meshes (block 1) and the enemy-only walls (14), one wall for
+// every entry, and the runner's carried model (28, 29).
+inline Bytes R209File(const std::vector<int>& absent = {}) {
+  const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return BlocksFile(38, {{1, wall}, {14, wall}, {28, ChainModel(2)}, {29, worldtest::TexturePack()}}, absent);
 }
 
 }  // namespace room_test
