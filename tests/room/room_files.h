@@ -129,4 +129,14 @@ inline std::map<int, Bytes> R204Blocks() {
 }
 inline Bytes R204File(const std::vector<int>& absent = {}) { return BlocksFile(43, R204Blocks(), absent); }
 
+// ---- Stage 2: rooms r20a to r211 ---------------------------------------------------------------------
+
+// Room 0x20a's file: the scene's motions of player and partner (27, 28) and the bar's model and
+// textures (29, 30).
+inline std::map<int, Bytes> R20aBlocks(int sceneFrames = 310) {
+  const Bytes motion = worldtest::Motion(sceneFrames, {});
+  return {{27, motion}, {28, motion}, {29, ChainModel(2)}, {30, worldtest::TexturePack()}};
+}
+inline Bytes R20aFile(const std::vector<int>& absent = {}) { return BlocksFile(31, R20aBlocks(), absent); }
+
 }  // namespace room_test

@@ -96,6 +96,11 @@ class St2Test : public RoomTest {
   // everything), recorded at a scenery instance.
   EnemyBase* LeverAt(int instance) { return EtcAt(instance, kEtcLever, EmLeverCreate(ObjemData(), &kFar, &kStill, 1)); }
   EnemyBase* GateAt(int instance) { return EtcAt(instance, kEtcGate, EmGateCreate(ObjemData(), &kFar, &kStill, 2, 1)); }
+  // A door or an item box as the scenery placements make them, recorded at a scenery instance.
+  EnemyBase* DoorAt(int instance) { return EtcAt(instance, kEtcDoor, ObjObjemPortGet().EmDoorCreate(ObjemData(), &kFar, &kStill, 1, instance)); }
+  EnemyBase* ItemBoxAt(int instance) {
+    return EtcAt(instance, kEtcItemBox, ObjObjemPortGet().EmItemBoxCreate(ObjemData(), &kFar, &kStill, 0, instance));
+  }
   // A unit recorded at an instance under a scenery type (the lever's 14, the gate's 15).
   EnemyBase* EtcAt(int instance, uint16_t type, EnemyBase* unit) {
     EXPECT_NE(unit, nullptr) << instance;
@@ -105,7 +110,7 @@ class St2Test : public RoomTest {
     EtcSlotRecord(static_cast<uint32_t>(instance), etcRecords_.back().data(), unit);
     return unit;
   }
-  static constexpr uint16_t kEtcLever = 14, kEtcGate = 15;
+  static constexpr uint16_t kEtcLever = 14, kEtcGate = 15, kEtcDoor = 13, kEtcItemBox = 1;
 
   // Set objects at the table indices (one-joint models), each at its place.
   void SetObjects(const std::vector<scene_test::SetRecord>& records) {
