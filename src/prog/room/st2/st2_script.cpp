@@ -1,5 +1,6 @@
 #include "prog/room/st2/st2_script.h"
 
+#include "prog/enemy/actor/actor_sequence.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/sscrn.h"
@@ -7,6 +8,7 @@
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/sound/music/bgm.h"
 #include "prog/world/camera/cam_controller.h"
 
 namespace {
@@ -22,4 +24,19 @@ void St2LockedMessage(int message, uint16_t key) {
   else
     CamReturnToArea(0);
   EvtTaskEnd();
+}
+
+void St2BattleMusic(uint32_t) {
+  bool on = false;
+  for (;;) {
+    const bool any = ActorNearestToPlayer(nullptr);
+    if (any != on) {
+      if (any)
+        ROOM_CALL(BgmRoomPlay, 1, 0, 1);
+      else
+        ROOM_CALL(BgmRoomStop, 3);
+      on = any;
+    }
+    EvtWait(1);
+  }
 }

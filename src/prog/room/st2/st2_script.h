@@ -9,3 +9,6 @@
 void St2LockedMessage(int message, uint16_t key);
 // The item screen over the event (a room's "use it here" prompt).
 void St2ItemScreen();
+// An event task without end: the room's battle music (BgmRoomPlay 1, 0, 1) while any live enemy is
+// near the player, stopped with a 3-frame fade when none is; switched only on a change.
+void St2BattleMusic(uint32_t);
