@@ -139,4 +139,12 @@ inline std::map<int, Bytes> R20aBlocks(int sceneFrames = 310) {
 }
 inline Bytes R20aFile(const std::vector<int>& absent = {}) { return BlocksFile(31, R20aBlocks(), absent); }
 
+// Room 0x20c's file: the platform's walls (1, 14), the bars' model and textures (27, 28) and the
+// player's motion on the platform (29).
+inline std::map<int, Bytes> R20cBlocks() {
+  const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return {{1, wall}, {14, wall}, {27, ChainModel(2)}, {28, worldtest::TexturePack()}, {29, worldtest::Motion(30, {})}};
+}
+inline Bytes R20cFile(const std::vector<int>& absent = {}) { return BlocksFile(30, R20cBlocks(), absent); }
+
 }  // namespace room_test
