@@ -3,10 +3,12 @@
 // stage 1 is the yardstick.
 #include <benchmark/benchmark.h>
 
+#include <utility>
 #include <vector>
 
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/scenario/room/roomdata.h"
 #include "tests/room/room_files.h"
 #include "tests/room/room_visit.h"
@@ -39,5 +41,21 @@ BENCHMARK(BM_RoomVisit_R201)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R202)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R203)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R204)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 2: rooms r20a onward (with the game variant: r20b's spawner and intro run) -----------------
+
+void VisitVariant(benchmark::State& s, uint16_t room, std::vector<uint8_t> file, RoomFunction init, RoomFunction frame) {
+  g_SystemWork->game.normalDifficulty = 1;
+  Visit(s, room, std::move(file), init, frame);
+  g_SystemWork->game.normalDifficulty = 0;
+}
+void BM_RoomVisit_R20a(benchmark::State& s) { Visit(s, 0x20a, room_test::R20aFile(), R20aInit, R20aFrame); }
+void BM_RoomVisit_R20b(benchmark::State& s) {
+  VisitVariant(s, 0x20b, room_test::BlocksFile(29, {}), R20bInit, R20bFrame);
+}
+void BM_RoomVisit_R20c(benchmark::State& s) { VisitVariant(s, 0x20c, room_test::R20cFile(), R20cInit, R20cFrame); }
+BENCHMARK(BM_RoomVisit_R20a)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R20b)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R20c)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Fuzz target for stage 2's rooms 0x200 to 0x204 on a mutated room data file. The first five bytes
-// choose: byte 0 the room (its value mod 5), whether the player comes from room 0x205 (bit 3) and
+// Fuzz target for stage 2's built rooms on a mutated room data file. The first six bytes choose: byte
+// 0 with byte 5 the room (byte 0's low three bits plus 8 times byte 5, modulo the rooms built), whether the player comes from room 0x205 (bit 3) and
 // through which entrance (bit 4), whether the room is entered by a snapshot load (bit 5) and the
-// placement list (bits 6 and 7: list 1 to 4); bytes 1 to 4 the room's flags. The rest is the room's
+// placement list (bits 6 and 7: list 1 to 4); bytes 1 to 4 the room's flags; byte 5 as said. The rest is the room's
 // data file (its blocks taken by index, each checked). The set-up runs with a fresh room of pools, then
 // 60 room frames with the event tasks it started.
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr size_t kHeader = 5;
+constexpr size_t kHeader = 6;
 
 struct RoomCode {
   uint16_t room;
@@ -27,11 +27,17 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x201, R201Init, R201Frame},
                                {0x202, R202Init, R202Frame},
                                {0x203, R203Init, R203Frame},
-                               {0x204, R204Init, R204Frame}};
+                               {0x204, R204Init, R204Frame},
+                               {0x20a, R20aInit, R20aFrame},
+                               {0x20b, R20bInit, R20bFrame},
+                               {0x20c, R20cInit, R20cFrame}};
+constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
-scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
+// The seed of the room at index `choice & 7` plus 8 times `high`.
+scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file, uint8_t high = 0) {
   scenario_test::Bytes b{choice};
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(flags >> (8 * i)));
+  b.push_back(high);
   b.insert(b.end(), file.begin(), file.end());
   return b;
 }
@@ -48,6 +54,11 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r204_quiet", Seed(4 | kList2, 0, room_test::R204File()));
   FuzzWriteSeed(folder, "r204_siege", Seed(4 | kFrom205 | kEntrance1 | kList3, 0, room_test::R204File()));
   FuzzWriteSeed(folder, "r204_dropped", Seed(4 | kResume | kList3, 0x40800000u, room_test::R204File({27, 41})));
+  FuzzWriteSeed(folder, "r20a", Seed(5 | kList3, 0, room_test::R20aFile()));
+  FuzzWriteSeed(folder, "r20a_absent", Seed(5 | kList3, 0x80000000u, room_test::R20aFile({27, 29})));
+  FuzzWriteSeed(folder, "r20b", Seed(6 | kList3, 0, room_test::BlocksFile(29, {})));
+  FuzzWriteSeed(folder, "r20c", Seed(7 | kList3, 0, room_test::R20cFile()));
+  FuzzWriteSeed(folder, "r20c_down", Seed(7 | kList3, 0x90000000u, room_test::R20cFile({1, 14, 27})));
 }
 
 }  // namespace
@@ -60,7 +71,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeader || size > (1u << 20)) return 0;
   const uint8_t choice = data[0];
-  const RoomCode& code = kRooms[(choice & 7u) % 5u];
+  const RoomCode& code = kRooms[((choice & 7u) + 8u * data[5]) % kRoomCount];
   room_test::FreshRoom(code.room);
   SystemWork& sw = *g_SystemWork;
   sw.game.previousRoom = (choice & 0x08) ? 0x205 : 0x203;

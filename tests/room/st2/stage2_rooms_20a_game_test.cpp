@@ -20,12 +20,7 @@
 
 namespace {
 
-using scenario_test::Bytes;
-using st2_game::AreaAt;
-using st2_game::GameRoomFile;
-using st2_game::kFloor;
-using st2_game::ListRow;
-using st2_game::PlacementList;
+using namespace st2_game;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 constexpr uint16_t kEtcDoor = 13, kEtcGate = 15;
