@@ -147,4 +147,27 @@ inline std::map<int, Bytes> R20cBlocks() {
 }
 inline Bytes R20cFile(const std::vector<int>& absent = {}) { return BlocksFile(30, R20cBlocks(), absent); }
 
+// Room 0x20d's file: the props' named package with "et1000.bin" (10), the motions of the traversals
+// (28, 29, 30, 61), the switch's model and motions (31 to 34), the crank's model (37, 38), its motion
+// and the player's with their eight speeds' key tables (39 to 56) and the throw (57).
+inline std::map<int, Bytes> R20dBlocks() {
+  const Bytes motion = worldtest::Motion(120, {});
+  std::map<int, Bytes> blocks{{31, ChainModel(2)}, {32, worldtest::TexturePack()}, {37, ChainModel(2)},
+                              {38, worldtest::TexturePack()}};
+  for (int n : {28, 29, 30, 61, 33, 34, 39, 48, 57}) blocks[n] = motion;
+  for (int k = 0; k < 8; ++k) blocks[40 + k] = blocks[49 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
+  // A named package: the count, then each entry (64 bytes of head, the name at 32) with its data.
+  worldtest::Bytes pack;
+  const Bytes part = ChainModel(1);
+  pack.U32(0, 1);
+  pack.Fit(32 + 64 + static_cast<uint32_t>(part.size()));
+  pack.U32(32, 64 + static_cast<uint32_t>(part.size()));
+  const char name[] = "et1000.bin";
+  std::copy(name, name + sizeof name - 1, pack.b.begin() + 64);
+  std::copy(part.begin(), part.end(), pack.b.begin() + 96);
+  blocks[10] = pack.b;
+  return blocks;
+}
+inline Bytes R20dFile(const std::vector<int>& absent = {}) { return BlocksFile(62, R20dBlocks(), absent); }
+
 }  // namespace room_test

@@ -101,6 +101,10 @@ class St2Test : public RoomTest {
   EnemyBase* ItemBoxAt(int instance) {
     return EtcAt(instance, kEtcItemBox, ObjObjemPortGet().EmItemBoxCreate(ObjemData(), &kFar, &kStill, 0, instance));
   }
+  // A throwable prop (scenery type 11 or 16) at a place, recorded at a scenery instance.
+  EnemyBase* PropAt(int instance, uint16_t type, const Vec4& at) {
+    return EtcAt(instance, type, ObjObjemPortGet().Em57Create(ObjemData(), &at, &kStill, 0, instance));
+  }
   // A unit recorded at an instance under a scenery type (the lever's 14, the gate's 15).
   EnemyBase* EtcAt(int instance, uint16_t type, EnemyBase* unit) {
     EXPECT_NE(unit, nullptr) << instance;

@@ -21,6 +21,7 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/room/st2/st2_script.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -554,24 +555,6 @@ void LiftTo(float offset) {
   }
 }
 
-// The pump's law, one frame: the counter runs to 8, past which the power drains by 5; a press adds the
-// counter to the power (at most 159) and starts it again; the speed level is power / 20, at most 7.
-struct JackPump {
-  int power = 0, counter = 0, level = 0;
-};
-void JackPumpCount(JackPump* p) {
-  if (++p->counter > 8) {
-    p->counter = 8;
-    p->power = p->power > 5 ? p->power - 5 : 0;
-  }
-}
-void JackPumpPress(JackPump* p) {
-  p->power += p->counter;
-  p->counter = 0;
-  if (p->power > 159) p->power = 159;
-}
-int JackLevel(const JackPump& p) { return p.power / 20 > 7 ? 7 : p.power / 20; }
-
 // Both motions at a speed level's key table, at the same share of the new table as of the old.
 void JackSpeed(ModelObject* jack, int from, int to) {
   ModelObject* player = g_PlayerUnit;
@@ -588,13 +571,13 @@ void JackSpeed(ModelObject* jack, int from, int to) {
 }
 
 void JackLoop(ModelObject* jack) {
-  JackPump pump;
+  St2Mash pump;
   const float base52 = g_work->base52Y;
   for (;;) {
     const bool inEvent = (ScePlayerPortGet().PlGetStatus() & PL_STATUS_EVENT) != 0;
     if (!inEvent || (g_PadWork.TRG & kPadLeave) || StatFlagTest(kStatJackOff)) break;
-    JackPumpCount(&pump);
-    const int level = JackLevel(pump);
+    St2MashCount(&pump);
+    const int level = St2MashLevel(pump);
     if (level != pump.level) {
       JackSpeed(jack, pump.level, level);
       pump.level = level;
@@ -615,7 +598,7 @@ void JackLoop(ModelObject* jack) {
       RoomSetObjSetY(kObjLift104, g_work->base104Y);
       LiftTo(0.0f);
     } else if (g_PadWork.TRG & ROOM_PAD_ACTION) {
-      JackPumpPress(&pump);
+      St2MashPress(&pump);
     }
     RoomTrace("JackPump counter %d power %d level %d step %.0f", pump.counter, pump.power, pump.level, step);
     if (top) break;
@@ -636,15 +619,7 @@ void Area2Jack(uint32_t) {
   if (jack && g_work->jackMotion.base && g_work->jackKeysBound[0])
     ModelMotSet(jack, &g_work->jackMotion, 3, 0, 5, &g_work->jackKeys[0]);
   RoomCamera(3);
-  if (player && jack) {
-    const Vec4 local{516.5f, 0.0f, -500.0f, 1.0f};
-    Vec4 at{};
-    MtxApplyPoint(&jack->world, &local, &at);
-    at.y = player->position.y, at.w = 1.0f;
-    const Vec4 turn{0.0f, jack->rotation.y - 90.0f * kDegree, 0.0f, 0.0f};
-    ModelSetPos(player, &at);
-    ModelSetRot(player, &turn);
-  }
+  St2PlayerBeside(jack, 516.5f, -500.0f);
   JackLoop(jack);
   if (jack) jack->motion.playFlags |= MOT_PLAY_FROZEN;
   ROOM_CALL(PlShowWeapon, 0, 0);

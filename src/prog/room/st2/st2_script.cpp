@@ -10,6 +10,8 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
 
 namespace {
 enum : int { kSsEventMode = 1 };  // the screen opened from an event
@@ -39,4 +41,31 @@ void St2BattleMusic(uint32_t) {
     }
     EvtWait(1);
   }
+}
+
+void St2MashCount(St2Mash* m) {
+  if (++m->counter > 8) {
+    m->counter = 8;
+    m->power = m->power > 5 ? m->power - 5 : 0;
+  }
+}
+
+void St2MashPress(St2Mash* m) {
+  m->power += m->counter;
+  m->counter = 0;
+  if (m->power > 159) m->power = 159;
+}
+
+int St2MashLevel(const St2Mash& m) { return m.power / 20 > 7 ? 7 : m.power / 20; }
+
+void St2PlayerBeside(const ModelObject* device, float x, float z) {
+  ModelObject* player = g_PlayerUnit;
+  if (!player || !device) return;
+  const Vec4 local{x, 0.0f, z, 1.0f};
+  Vec4 at{};
+  MtxApplyPoint(&device->world, &local, &at);
+  at.y = player->position.y, at.w = 1.0f;
+  const Vec4 turn{0.0f, device->rotation.y - 1.5707964f, 0.0f, 0.0f};
+  ModelSetPos(player, &at);
+  ModelSetRot(player, &turn);
 }
