@@ -96,10 +96,13 @@ class St2Test : public RoomTest {
   // everything), recorded at a scenery instance.
   EnemyBase* LeverAt(int instance) { return EtcAt(instance, kEtcLever, EmLeverCreate(ObjemData(), &kFar, &kStill, 1)); }
   EnemyBase* GateAt(int instance) { return EtcAt(instance, kEtcGate, EmGateCreate(ObjemData(), &kFar, &kStill, 2, 1)); }
-  // A door or an item box as the scenery placements make them, recorded at a scenery instance.
+  // A door, an item box or a toppler as the scenery placements make them, recorded at a scenery instance.
   EnemyBase* DoorAt(int instance) { return EtcAt(instance, kEtcDoor, ObjObjemPortGet().EmDoorCreate(ObjemData(), &kFar, &kStill, 1, instance)); }
   EnemyBase* ItemBoxAt(int instance) {
     return EtcAt(instance, kEtcItemBox, ObjObjemPortGet().EmItemBoxCreate(ObjemData(), &kFar, &kStill, 0, instance));
+  }
+  EnemyBase* TopplerAt(int instance) {
+    return EtcAt(instance, kEtcToppler, ObjObjemPortGet().EmTopplerCreate(ObjemData(), &kFar, &kStill, 0, instance));
   }
   // A throwable prop (scenery type 11 or 16) at a place, recorded at a scenery instance.
   EnemyBase* PropAt(int instance, uint16_t type, const Vec4& at) {
@@ -114,7 +117,7 @@ class St2Test : public RoomTest {
     EtcSlotRecord(static_cast<uint32_t>(instance), etcRecords_.back().data(), unit);
     return unit;
   }
-  static constexpr uint16_t kEtcLever = 14, kEtcGate = 15, kEtcDoor = 13, kEtcItemBox = 1;
+  static constexpr uint16_t kEtcLever = 14, kEtcGate = 15, kEtcDoor = 13, kEtcItemBox = 1, kEtcToppler = 4;
 
   // Set objects at the table indices (one-joint models), each at its place.
   void SetObjects(const std::vector<scene_test::SetRecord>& records) {

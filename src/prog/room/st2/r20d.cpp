@@ -62,8 +62,7 @@ enum : int { kObjGate = 23, kLever = 15, kItemSwitch = 15, kItemAreaSwitch = 133
 enum : int { kBlockPackage = 10, kBlockThrow = 57, kBlockCrankModel = 37, kBlockCrankTexture = 38, kBlockCrankMotion = 39 };
 enum : int { kBlockCrankKeys = 40, kBlockPlayerCrank = 48, kBlockPlayerKeys = 49, kBlockSwitchModel = 31 };
 enum : int { kBlockSwitchTexture = 32, kBlockSwitchMotion = 33, kBlockPlayerSwitch = 34 };
-enum : int { kBlockPassIn = 28, kBlockPassThrough = 29, kBlockPassOut = 30, kBlockPassOutCostume = 61 };
-enum : uint8_t { kCostumeSounds = 2, kVolumeHidden = 0x20, kVolumeSolid = 0x10 };
+enum : uint8_t { kVolumeHidden = 0x20, kVolumeSolid = 0x10 };
 constexpr uint32_t kPadCancel = 0x40000000u;
 enum : uint32_t { kStyleAnswer = 0x200 };  // the question's answer cursor shown
 constexpr int kSpeeds = 8, kShutters = 3, kPoints = 10;
@@ -113,7 +112,8 @@ struct R20dWork {
   RoomUnitRef cranks[kShutters];
   RoomUnitRef switchObj;
   int32_t switchSide;
-  MotionData crankMotion, playerCrank, throwMotion, passIn, passThrough, passOut, switchMotion, playerSwitch;
+  MotionData crankMotion, playerCrank, throwMotion, switchMotion, playerSwitch;
+  St2TraversalMotions passage;
   MotFrameTable crankKeys[kSpeeds], playerKeys[kSpeeds];
   uint8_t crankKeysBound[kSpeeds], playerKeysBound[kSpeeds];
   uint32_t crankSounds[6];
@@ -347,56 +347,10 @@ void LeverTask(uint32_t startOn) {
 
 // ---- The traversal points ----------------------------------------------------------------------------
 
-void CostumeSound() {
-  if (g_SystemWork->game.costumeChoice != kCostumeSounds || !g_PlayerUnit) return;
-  RoomTrace("SndSeRequest 1 67");
-  SceSoundPortGet().SndSeRequest(ROOM_SOUND_PLAYER, 67, &g_PlayerUnit->position.x, g_PlayerUnit->id, 0, nullptr);
-}
-
 void Passage(uint32_t n) {
   const PointRow& row = kPoints_[n % kPoints];
-  PlayerBase* pl = Player();
-  ModelObject* player = g_PlayerUnit;
-  if (!pl || !player) return EvtTaskEnd();
   RoomTrace("Passage %u", n);
-  PlEventBegin(pl);
-  player->body.flags &= static_cast<uint16_t>(~HIT_BODY_BACKGROUND);
-  HitBodySetMode(&player->body, 1);
-  EmHitSetTimer(&pl->hitRecord, 0, 128);
-  if (row.camera >= 0) RoomCamera(row.camera);
-  Motion(player, &g_work->passIn, kBlockPassIn, 10, 0x201);
-  for (int i = 0; i < 10; ++i) {
-    const float left = static_cast<float>(10 - i);
-    player->position.x += (row.at.x - player->position.x) / left;
-    player->position.z += (row.at.z - player->position.z) / left;
-    player->rotation.y += MathAngleStep(player->rotation.y, row.yaw, kPi) / left;
-    EvtWait(1);
-  }
-  const Vec4 at{row.at.x, player->position.y, row.at.z, 1.0f}, turn{0.0f, row.yaw, 0.0f, 0.0f};
-  ModelSetPos(player, &at);
-  ModelSetRot(player, &turn);
-  while (g_work->passIn.base && !RoomMotionEnded(player)) {
-    if (MotCheckFrame(&player->motion, 13.0f)) CostumeSound();
-    EvtWait(1);
-  }
-  Motion(player, &g_work->passThrough, kBlockPassThrough, 5, 0x205);
-  for (int frames = 0; frames < 600; ++frames) {
-    if (MotCheckFrame(&player->motion, 0.0f)) RoomSound(14), CostumeSound();
-    if (MotCheckFrame(&player->motion, 10.0f)) RoomSound(13), CostumeSound();
-    const float dx = player->position.x - row.at.x, dz = player->position.z - row.at.z;
-    if (dx * dx + dz * dz > row.radius * row.radius) break;
-    EvtWait(1);
-  }
-  const bool costume = g_SystemWork->game.costume == 2;
-  Motion(player, &g_work->passOut, costume ? kBlockPassOutCostume : kBlockPassOut, 10, 0x201);
-  while (g_work->passOut.base && !RoomMotionEnded(player)) EvtWait(1);
-  CostumeSound();
-  CamReturnToArea(0);
-  PlEventEnd(pl, 8);
-  EmHitClear(&pl->hitRecord);
-  player->body.flags |= HIT_BODY_BACKGROUND;
-  HitBodySetMode(&player->body, 0);
-  EvtTaskEnd();
+  St2Traverse(St2Traversal{row.at, row.yaw, row.radius, row.camera}, &g_work->passage);
 }
 
 // ---- The throwable props -------------------------------------------------------------------------------
@@ -775,6 +729,7 @@ void DrawerOpened(uint32_t n) {
 
 void R20dInit() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
+  g_work->passage.blocks = {28, 29, 30, 61};
   if (PuzzleKind()) {
     PropsSetup();
     ShuttersSetup();

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "prog/runtime/memory/vecmath.h"
+#include "prog/world/motion/motion_data.h"
+
 class ModelObject;
 
 // In an event task: a locked door's message (`message` of the room's, its camera kept); then the item
@@ -28,3 +31,24 @@ int St2MashLevel(const St2Mash& m);
 // The player at a point of a device's frame (x, 0, z), his height kept, facing the device's yaw less
 // 90 degrees; nothing without either.
 void St2PlayerBeside(const ModelObject* device, float x, float z);
+
+// A traversal through a narrow place: the point the player is brought to (over ten frames, then
+// exactly), his yaw there, the radius he walks out of, the camera (-1 none).
+struct St2Traversal {
+  Vec4 at;
+  float yaw, radius;
+  int camera;
+};
+// The four motions' room blocks (in, through, out, out in costume 2) and the motions bound from them.
+struct St2TraversalMotions {
+  struct {
+    int in, through, out, outCostume;
+  } blocks;
+  MotionData in, through, out, outCostume;
+};
+// In an event task: the player's event state, his background collision off and a no-hit period; the
+// in motion with the costume sound at frame 13; the through motion (room sounds 14 and 13 at frames 0
+// and 10) until he is past the radius; the out motion; everything back. The task ends.
+void St2Traverse(const St2Traversal& row, St2TraversalMotions* m);
+// The player's sound of costume setting 2 (category 1 index 67 at him, his id the bank); none else.
+void St2CostumeSound();
