@@ -170,4 +170,12 @@ inline std::map<int, Bytes> R20dBlocks() {
 }
 inline Bytes R20dFile(const std::vector<int>& absent = {}) { return BlocksFile(62, R20dBlocks(), absent); }
 
+// Room 0x20f's file: the gate's main collision (1, entries 1 to 3: one mesh answers them all), its
+// enemy-only walls (14) and the bar's model and textures (27, 28).
+inline std::map<int, Bytes> R20fBlocks() {
+  const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return {{1, wall}, {14, wall}, {27, ChainModel(2)}, {28, worldtest::TexturePack()}};
+}
+inline Bytes R20fFile(const std::vector<int>& absent = {}) { return BlocksFile(29, R20fBlocks(), absent); }
+
 }  // namespace room_test

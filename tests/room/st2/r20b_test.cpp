@@ -45,15 +45,6 @@ class R20b : public St2Test {
     StatFlagClear(kStatPartner);
     St2Test::TearDown();
   }
-  // A flag area raising game flag n while the player stands in it (ids from 40: flag 64 is area 40).
-  static scene_test::AreaDef FlagArea(uint32_t n) {
-    scene_test::AreaDef a = PresenceArea(static_cast<uint8_t>(n - 24));
-    a.kind = AREA_KIND_FLAG;
-    a.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
-              {AREA_FLAG_NUMBER, scene_test::U16(static_cast<uint16_t>(n))}};
-    return a;
-  }
-  static Vec4 FlagAt(uint32_t n) { return At(static_cast<int>(n - 24)); }
   void Areas() {
     std::vector<scene_test::AreaDef> aev{ScriptArea(2), ScriptArea(4), PresenceArea(5), ScriptArea(22),
                                          PresenceArea(25), PresenceArea(27), PresenceArea(28)};

@@ -139,6 +139,15 @@ class St2Test : public RoomTest {
     a.kind = AREA_KIND_PRESENCE;
     return a;
   }
+  // A flag area raising game flag n while the player stands in it (ids from 40: flag 64 is area 40).
+  static scene_test::AreaDef FlagArea(uint32_t n) {
+    scene_test::AreaDef a = PresenceArea(static_cast<uint8_t>(n - 24));
+    a.kind = AREA_KIND_FLAG;
+    a.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
+              {AREA_FLAG_NUMBER, scene_test::U16(static_cast<uint16_t>(n))}};
+    return a;
+  }
+  static Vec4 FlagAt(uint32_t n) { return At(static_cast<int>(n - 24)); }
   // An area of the item list (ids from 128), a presence area at its own place.
   static scene_test::AreaDef ItemArea(int id) {
     scene_test::AreaDef a = PresenceArea(static_cast<uint8_t>(id));
