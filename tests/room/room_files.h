@@ -178,4 +178,14 @@ inline std::map<int, Bytes> R20fBlocks() {
 }
 inline Bytes R20fFile(const std::vector<int>& absent = {}) { return BlocksFile(29, R20fBlocks(), absent); }
 
+// Room 0x210's file: the lift's motions of player, partner and car at departure (27 to 29) and arrival
+// (32 to 34), the car's model and textures (30, 31) and the partner's boarding motions (35, 36).
+inline std::map<int, Bytes> R210Blocks() {
+  const Bytes motion = worldtest::Motion(60, {});
+  std::map<int, Bytes> blocks{{30, ChainModel(2)}, {31, worldtest::TexturePack()}};
+  for (int n : {27, 28, 29, 32, 33, 34, 35, 36}) blocks[n] = motion;
+  return blocks;
+}
+inline Bytes R210File(const std::vector<int>& absent = {}) { return BlocksFile(37, R210Blocks(), absent); }
+
 }  // namespace room_test
