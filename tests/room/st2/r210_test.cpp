@@ -125,6 +125,7 @@ TEST_F(R210, ThePartnersAreasAlternateAndArea0SendsItAway) {
   PlayerTo(At(0));
   RoomFrames(R210Frame, 3);
   EXPECT_FALSE(StatFlagTest(101));
+  EXPECT_EQ(g_PartnerUnit, nullptr);
 }
 
 // The partner far off: the lift exits give message 118 only, and the ride back skips the boarding.

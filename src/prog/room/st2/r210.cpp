@@ -98,6 +98,7 @@ void Area10Partner(uint32_t) {
 void Area0Exit(uint32_t) {
   if (ModelObject* partner = Partner()) {
     g_EnemyPool.Release(partner);
+    if (g_PartnerUnit == partner) g_PartnerUnit = nullptr;  // a deferred delete would leave it set
     StatFlagClear(kStatPartnerAlong);
   }
   AreaClearCallback(0);
