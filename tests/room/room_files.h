@@ -188,4 +188,12 @@ inline std::map<int, Bytes> R210Blocks() {
 }
 inline Bytes R210File(const std::vector<int>& absent = {}) { return BlocksFile(37, R210Blocks(), absent); }
 
+// Room 0x211's file: the collision of set object 32 (1) and the sockets' item models and textures (27
+// to 30).
+inline std::map<int, Bytes> R211Blocks() {
+  return {{1, WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f)}, {27, ChainModel(2)}, {28, worldtest::TexturePack()},
+          {29, ChainModel(2)}, {30, worldtest::TexturePack()}};
+}
+inline Bytes R211File(const std::vector<int>& absent = {}) { return BlocksFile(31, R211Blocks(), absent); }
+
 }  // namespace room_test
