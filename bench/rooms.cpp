@@ -54,8 +54,20 @@ void BM_RoomVisit_R20b(benchmark::State& s) {
   VisitVariant(s, 0x20b, room_test::BlocksFile(29, {}), R20bInit, R20bFrame);
 }
 void BM_RoomVisit_R20c(benchmark::State& s) { VisitVariant(s, 0x20c, room_test::R20cFile(), R20cInit, R20cFrame); }
+void BM_RoomVisit_R20d(benchmark::State& s) { VisitVariant(s, 0x20d, room_test::R20dFile(), R20dInit, R20dFrame); }
+void BM_RoomVisit_R20e(benchmark::State& s) {
+  VisitVariant(s, 0x20e, room_test::BlocksFile(36, {}), R20eInit, R20eFrame);
+}
+void BM_RoomVisit_R20f(benchmark::State& s) { VisitVariant(s, 0x20f, room_test::R20fFile(), R20fInit, R20fFrame); }
+void BM_RoomVisit_R210(benchmark::State& s) { Visit(s, 0x210, room_test::R210File(), R210Init, R210Frame); }
+void BM_RoomVisit_R211(benchmark::State& s) { VisitVariant(s, 0x211, room_test::R211File(), R211Init, R211Frame); }
 BENCHMARK(BM_RoomVisit_R20a)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R20b)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R20c)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R20d)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R20e)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R20f)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R210)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R211)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -30,7 +30,12 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x204, R204Init, R204Frame},
                                {0x20a, R20aInit, R20aFrame},
                                {0x20b, R20bInit, R20bFrame},
-                               {0x20c, R20cInit, R20cFrame}};
+                               {0x20c, R20cInit, R20cFrame},
+                               {0x20d, R20dInit, R20dFrame},
+                               {0x20e, R20eInit, R20eFrame},
+                               {0x20f, R20fInit, R20fFrame},
+                               {0x210, R210Init, R210Frame},
+                               {0x211, R211Init, R211Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -59,6 +64,16 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r20b", Seed(6 | kList3, 0, room_test::BlocksFile(29, {})));
   FuzzWriteSeed(folder, "r20c", Seed(7 | kList3, 0, room_test::R20cFile()));
   FuzzWriteSeed(folder, "r20c_down", Seed(7 | kList3, 0x90000000u, room_test::R20cFile({1, 14, 27})));
+  FuzzWriteSeed(folder, "r20d", Seed(0 | kList3, 0, room_test::R20dFile(), 1));
+  FuzzWriteSeed(folder, "r20d_absent", Seed(0 | kList3, 0xFFFF0000u, room_test::R20dFile({10, 31, 37}), 1));
+  FuzzWriteSeed(folder, "r20e", Seed(1 | kList3, 0, room_test::BlocksFile(36, {}), 1));
+  FuzzWriteSeed(folder, "r20e_solved", Seed(1 | kList3, 0x18000000u, room_test::BlocksFile(36, {}), 1));
+  FuzzWriteSeed(folder, "r20f", Seed(2 | kList3, 0, room_test::R20fFile(), 1));
+  FuzzWriteSeed(folder, "r20f_open", Seed(2 | kList3, 0x78000000u, room_test::R20fFile({14, 27}), 1));
+  FuzzWriteSeed(folder, "r210_from222", Seed(3 | kFrom205, 0, room_test::R210File(), 1));
+  FuzzWriteSeed(folder, "r210_arrival", Seed(3 | kEntrance1, 0, room_test::R210File({30, 32}), 1));
+  FuzzWriteSeed(folder, "r211", Seed(4 | kList3, 0, room_test::R211File(), 1));
+  FuzzWriteSeed(folder, "r211_risen", Seed(4 | kList3, 0xE0000000u, room_test::R211File({1, 29}), 1));
 }
 
 }  // namespace
@@ -75,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   room_test::FreshRoom(code.room);
   SystemWork& sw = *g_SystemWork;
   sw.game.previousRoom = (choice & 0x08) ? 0x205 : 0x203;
+  if (code.room == 0x210) sw.game.previousRoom = (choice & 0x08) ? 0x222 : 0x210;  // its join and its arrival
   sw.game.roomOption = (choice & 0x10) ? 1 : 0;
   if (choice & 0x20)
     sw.sysFlags |= SYS_FLAG_RESUME;
