@@ -32,6 +32,14 @@ scene_test::AreaDef ActionAt(int id, float x, float z) {
   return a;
 }
 
+// A flag area raising game flag n while the player stands in it, at (x, z).
+scene_test::AreaDef FlagAreaDef(int id, uint16_t n, float x, float z) {
+  scene_test::AreaDef a = AreaAt(AREA_KIND_FLAG, id, x, z, 800.0f);
+  a.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
+            {AREA_FLAG_NUMBER, scene_test::U16(n)}};
+  return a;
+}
+
 // Room 0x20a's file: door 17's message area 2 at (0, 20000) and its scene area 5 beside it, the five
 // containers' action areas in a row at z = -20000, the doors of instances 11 and 17 far off.
 Bytes R20aGameFile() {
@@ -52,12 +60,7 @@ Bytes R20bGameFile() {
   std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 2, 0.0f, 20000.0f)};
   for (int id : {4, 22}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
   for (int id : {5, 25, 27, 28}) areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  for (uint16_t n = 64; n <= 76; ++n) {
-    scene_test::AreaDef a = AreaAt(AREA_KIND_FLAG, 30 + n - 64, 4000.0f * (n - 64) - 24000.0f, -30000.0f, 800.0f);
-    a.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
-              {AREA_FLAG_NUMBER, scene_test::U16(n)}};
-    areas.push_back(a);
-  }
+  for (uint16_t n = 64; n <= 76; ++n) areas.push_back(FlagAreaDef(30 + n - 64, n, 4000.0f * (n - 64) - 24000.0f, -30000.0f));
   const std::vector<etctest::Placement> doors = {{kEtcDoor, 6, {-40000.0f, 0.0f, 40000.0f, 1.0f}, {}},
                                                  {kEtcDoor, 7, {-50000.0f, 0.0f, 40000.0f, 1.0f}, {}}};
   return GameRoomFile(areas, {}, {51, 81, 82, 83, 143, 161, 166}, 29,
@@ -77,8 +80,28 @@ Bytes R20cGameFile() {
   return GameRoomFile(areas, {}, {6, 7, 8, 9, 17}, 30, room_test::R20cBlocks(), scenery);
 }
 
-// List 3 (rooms 0x205 to 0x210 before progress flag 35): room 0x20b's spawner entries and room
-// 0x20c's fight, made only by the rooms' scripts, in rows far to the south.
+// Room 0x20f's file: the lever's area 5 at (0, 20000), the zones of game flags 65 and 64 at z = -30000,
+// area 8 far off, the gate, lever and set object 16, and door 15.
+Bytes R20fGameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 5, 0.0f, 20000.0f),
+                                            AreaAt(AREA_KIND_PRESENCE, 8, 60000.0f, 0.0f, 500.0f),
+                                            FlagAreaDef(30, 65, -20000.0f, -30000.0f),
+                                            FlagAreaDef(31, 64, -10000.0f, -30000.0f)};
+  const std::vector<etctest::Placement> doors = {{kEtcDoor, 15, {-40000.0f, 0.0f, 40000.0f, 1.0f}, {}}};
+  return GameRoomFile(areas, {}, {16, 24, 25}, 29, room_test::R20fBlocks(), doors);
+}
+
+// Room 0x211's file: the sockets' areas 4 and 5 and area 0 far off, the barrier, set object 32 and
+// the cabinet doors.
+Bytes R211GameFile() {
+  std::vector<scene_test::AreaDef> areas;
+  for (int id : {0, 4, 5}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id, 500.0f));
+  for (int id : {7, 8}) areas.push_back(ActionAt(id, -60000.0f, 5000.0f * id));
+  return GameRoomFile(areas, {}, {27, 32, 121, 122, 123, 124}, 31, room_test::R211Blocks());
+}
+
+// List 3 (rooms 0x205 to 0x210 before progress flag 35): room 0x20b's spawner entries, room 0x20c's
+// fight and room 0x20f's patrols and waves, made only by the rooms' scripts, in rows far to the south.
 Bytes List3() {
   std::vector<ListRow> rows;
   float x = -40000.0f;
@@ -87,6 +110,9 @@ Bytes List3() {
   x = -40000.0f;
   for (int n : {203, 204, 210, 213, 214, 215, 216, 217, 218, 238, 239})
     rows.push_back({n, x += 2000.0f, -55000.0f, false, 100, 0x20c});
+  x = -40000.0f;
+  for (int n : {220, 223, 224, 225, 226, 229, 230, 233, 234, 235, 236, 237})
+    rows.push_back({n, x += 2000.0f, -60000.0f, false, 100, 0x20f});
   return PlacementList(0x20b, rows);
 }
 
@@ -105,7 +131,9 @@ class Stage2Rooms20a : public st2_game::Stage2Game {
     WriteCommon({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
                  {"st2/r20a", R20aGameFile()},
                  {"st2/r20b", R20bGameFile()},
-                 {"st2/r20c", R20cGameFile()}});
+                 {"st2/r20c", R20cGameFile()},
+                 {"st2/r20f", R20fGameFile()},
+                 {"st2/r211", R211GameFile()}});
     tree_->File("etc/core.dat", scenario_test::Text(CorePackage()));
     tree_->File("etc/embrek03.esl", scenario_test::Text(List3()));
     tree_->File("event/evd/r20bs00.evd",
@@ -296,6 +324,63 @@ TEST_F(Stage2Rooms20a, Room20cDescendsOpensItsPanelsAndItsGate) {
   EXPECT_EQ(CountPrefix("EmDoorSetBrokenOpen"), 2);
   EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x20c"), std::string::npos) << "no fault line";
+}
+
+// Room 0x20f: the patrols at entry, the lever scene raising the gate to 3500, wave A by its zone;
+// entered again the gate stands open and no wave comes twice.
+TEST_F(Stage2Rooms20a, Room20fRaisesItsGateAndBringsItsWaves) {
+  StartNewGame();
+  Variant(true);
+  testing::internal::CaptureStderr();
+  Enter(0x20f, 0x20e, 0, 0.0f, 0.0f);
+  ASSERT_TRUE(InRoomNumber(0x20f));
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  for (int n : {220, 225, 226}) EXPECT_NE(EmFindBySetNo(n), nullptr) << n;
+  EXPECT_TRUE(Traced("EmDoorAddBar"));
+  EXPECT_FLOAT_EQ(SetObjGet(24)->position.y, 0.0f);
+  PlayerAt(0.0f, 20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 1", 5));
+  ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 400));
+  EXPECT_FLOAT_EQ(SetObjGet(24)->position.y, 3500.0f);
+  EXPECT_FLOAT_EQ(SetObjGet(25)->rotation.z, 1.5707964f);
+  PlayerAt(-20000.0f, -30000.0f);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 2", 5));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_NE(EmFindBySetNo(229), nullptr);
+
+  Enter(0x20e, 0x20f, 0, 5000.0f, 5000.0f);
+  room_test::Trace().clear();
+  Enter(0x20f, 0x20e, 0, 0.0f, 0.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FLOAT_EQ(SetObjGet(24)->position.y, 3500.0f);
+  PlayerAt(-20000.0f, -30000.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x20f"), std::string::npos) << "no fault line";
+}
+
+// Room 0x211 without the game variant: socket 0 filled from the start, item 111 chosen raises the
+// barrier and opens lock 61; entered again the barrier stays hidden.
+TEST_F(Stage2Rooms20a, Room211RaisesItsBarrierByTheSecondItem) {
+  StartNewGame();
+  Variant(false);
+  testing::internal::CaptureStderr();
+  Enter(0x211, 0x210, 0, 0.0f, 0.0f);
+  ASSERT_TRUE(InRoomNumber(0x211));
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_NE(State(0x211)->flags & Flag(0), 0u);
+  g_ItemInventory.used = 111;
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 1", 5));
+  ASSERT_TRUE(RunUntil([] { return RoomDoorUnlockIs(61) && g_EvtTasks.eventLock == 0; }, 600));
+  EXPECT_EQ(SetObjGet(27)->flags & UNIT_DATA_BOUND, 0u);
+
+  Enter(0x210, 0x211, 0, 5000.0f, 5000.0f);
+  room_test::Trace().clear();
+  Enter(0x211, 0x210, 0, 0.0f, 0.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(SetObjGet(27)->flags & UNIT_DATA_BOUND, 0u);
+  EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x211"), std::string::npos) << "no fault line";
 }
 
 }  // namespace
