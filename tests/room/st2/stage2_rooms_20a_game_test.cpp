@@ -91,6 +91,14 @@ Bytes R20fGameFile() {
   return GameRoomFile(areas, {}, {16, 24, 25}, 29, room_test::R20fBlocks(), doors);
 }
 
+// Room 0x210's file: the ride back's area 5 at (0, 20000), the other areas far off, the lifts' set
+// objects, the drum and the platform (at z = 30000, past the forward ride's stop).
+Bytes R210GameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 5, 0.0f, 20000.0f)};
+  for (int id : {0, 3, 4, 6, 7, 8, 9, 10}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id, 500.0f));
+  return GameRoomFile(areas, {}, {30, 31, 32, 33}, 37, room_test::R210Blocks());
+}
+
 // Room 0x211's file: the sockets' areas 4 and 5 and area 0 far off, the barrier, set object 32 and
 // the cabinet doors.
 Bytes R211GameFile() {
@@ -133,6 +141,7 @@ class Stage2Rooms20a : public st2_game::Stage2Game {
                  {"st2/r20b", R20bGameFile()},
                  {"st2/r20c", R20cGameFile()},
                  {"st2/r20f", R20fGameFile()},
+                 {"st2/r210", R210GameFile()},
                  {"st2/r211", R211GameFile()}});
     tree_->File("etc/core.dat", scenario_test::Text(CorePackage()));
     tree_->File("etc/embrek03.esl", scenario_test::Text(List3()));
@@ -357,6 +366,27 @@ TEST_F(Stage2Rooms20a, Room20fRaisesItsGateAndBringsItsWaves) {
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
   EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x20f"), std::string::npos) << "no fault line";
+}
+
+// Room 0x210 without the partner: the ride back boards and rolls the platform to its far stop,
+// carrying the player; the frame keeps status flag 85 by his height.
+TEST_F(Stage2Rooms20a, Room210RidesItsPlatformBack) {
+  StartNewGame();
+  testing::internal::CaptureStderr();
+  Enter(0x210, 0x211, 0, 0.0f, 0.0f);
+  ASSERT_TRUE(InRoomNumber(0x210));
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FLOAT_EQ(SetObjGet(33)->position.z, 30000.0f);
+  PlayerAt(0.0f, 20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("SndSeRequest 6 1", 200));
+  ASSERT_TRUE(FramesUntilTraced("SndSeRequest 6 2", 900));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 0);
+  const float z = SetObjGet(33)->position.z;
+  EXPECT_LE(z, -32012.0f);
+  EXPECT_FLOAT_EQ(SetObjGet(32)->position.z, z);
+  EXPECT_LT(g_PlayerUnit->position.z, -17270.0f - 30000.0f) << "carried with the platform";
+  EXPECT_EQ(AreaIsEnabled(5), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x210"), std::string::npos) << "no fault line";
 }
 
 // Room 0x211 without the game variant: socket 0 filled from the start, item 111 chosen raises the
