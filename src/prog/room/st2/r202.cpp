@@ -555,10 +555,6 @@ void LiftTo(float offset) {
   }
 }
 
-// The pump's law: the gap runs to 8, past which the power drains by 5; a press adds the gap to the
-// power (at most 159); the speed level is power / 20, at most 7.
-constexpr St2RhythmLaw kPumpLaw{8, 5, 159, 20, 7};
-
 // Both motions at a speed level's key table, at the same share of the new table as of the old.
 void JackSpeed(ModelObject* jack, int from, int to) {
   ModelObject* player = g_PlayerUnit;
@@ -579,8 +575,8 @@ void JackLoop(ModelObject* jack) {
   for (;;) {
     const bool inEvent = (ScePlayerPortGet().PlGetStatus() & PL_STATUS_EVENT) != 0;
     if (!inEvent || (g_PadWork.TRG & kPadLeave) || StatFlagTest(kStatJackOff)) break;
-    St2RhythmCount(&pump, kPumpLaw);
-    const int level = St2RhythmLevel(pump, kPumpLaw);
+    St2RhythmCount(&pump, kSt2MashLaw);
+    const int level = St2RhythmLevel(pump, kSt2MashLaw);
     if (level != pump.level) {
       JackSpeed(jack, pump.level, level);
       pump.level = level;
@@ -601,7 +597,7 @@ void JackLoop(ModelObject* jack) {
       RoomSetObjSetY(kObjLift104, g_work->base104Y);
       LiftTo(0.0f);
     } else if (g_PadWork.TRG & ROOM_PAD_ACTION) {
-      St2RhythmPress(&pump, kPumpLaw);
+      St2RhythmPress(&pump, kSt2MashLaw);
     }
     RoomTrace("JackPump counter %d power %d level %d step %.0f", pump.gap, pump.power, pump.level, step);
     if (top) break;
