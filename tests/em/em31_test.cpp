@@ -26,6 +26,7 @@ namespace {
 
 using em_test::EmTypeTest;
 using em_test::Events;
+using enemy_test::Bytes;
 using enemy_test::EffectLog;
 using enemy_test::RandScript;
 using enemy_test::ScriptedPlayer;
@@ -45,6 +46,11 @@ class Form : public enemy_test::RecordingServices {
     return 0;
   }
   void PlHeadVariantSecond(int) override { ++heads; }
+  ModelObject* ObjCreateBodyPart(const EmBlock&, const EmBlock& part, const Vec4*, const Vec4*, const Vec4*,
+                                 const float*) override {
+    thrown.push_back(part.data ? part.data[0] : 0);
+    return nullptr;
+  }
   ModelObject* ObjKind31Next(ModelObject* after) override {
     auto it = after ? std::find(hazards.begin(), hazards.end(), after) : hazards.begin();
     if (after && it != hazards.end()) ++it;
@@ -54,7 +60,7 @@ class Form : public enemy_test::RecordingServices {
   void ObjKind31MoveTo(ModelObject* o, const Vec4*, const EmBlock&, const EmBlock&) override { knocked.push_back(o); }
 
   int clears = 0, heads = 0;
-  std::vector<int> voices;
+  std::vector<int> voices, thrown;
   std::vector<ModelObject*> hazards, knocked;
 };
 
@@ -534,6 +540,36 @@ TEST_F(Em31Test, TheHeadLossByTheLanguageCopyByte) {
   EXPECT_FALSE(HasEffect(41));
   EXPECT_EQ(form.heads, 1);
   EXPECT_NE(err.find("the player's package slot"), std::string::npos) << "no player package here: " << err;
+}
+
+// The head's part is checked where the throw takes it: the costume setting picks it, not the costume byte.
+TEST_F(Em31Test, TheHeadLossChecksThePartTheThrowTakes) {
+  ScriptedPlayer* p = Still(kEast);
+  Em31 *w = nullptr, *r = nullptr;
+  ASSERT_TRUE(Pair(&w, &r));
+  enemy_test::PackBuilder pack(140);
+  for (uint32_t slot : {11u, 136u}) pack.Slot(slot, Bytes(16, static_cast<uint8_t>(slot)));
+  Bytes block = pack.Build();
+  p->ownDataBlock = p->dataBlock = block.data();
+  p->dataSize = static_cast<uint32_t>(block.size());
+  g_OptionWork->language2 = 1;
+  g_SystemWork->game.playerKind = 0;
+  struct Case {
+    uint8_t setting, costume;
+    int part;  // the first byte of the thrown part's block, 0: none thrown and one line
+  };
+  for (const Case& c : {Case{2, 0, 136}, Case{0, 2, 0}}) {
+    SCOPED_TRACE(testing::Message() << "setting " << int{c.setting} << " costume " << int{c.costume});
+    g_SystemWork->game.costumeChoice = c.setting, g_SystemWork->game.costume = c.costume;
+    form.thrown.clear();
+    testing::internal::CaptureStderr();
+    Em31Decapitate(w);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(form.thrown, c.part ? std::vector<int>{c.part} : std::vector<int>{});
+    EXPECT_EQ(err.find("the player's package slot 6") != std::string::npos, c.part == 0) << err;
+  }
+  g_SystemWork->game.costumeChoice = g_SystemWork->game.costume = 0;
+  p->ownDataBlock = p->dataBlock = nullptr, p->dataSize = 0;
 }
 
 TEST_F(Em31Test, ThePropsHurtOnlyWhileTheWalkerHasHitPoints) {
