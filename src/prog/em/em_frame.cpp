@@ -478,13 +478,16 @@ void EmTypeCameraFollow(CamBlock* record) {
   ShowCamera(&c);
 }
 
+uint32_t EmTypeHeadPartSlot() {
+  const SystemWorkGame& g = g_SystemWork->game;
+  return g.playerKind == 2 ? 12 : (g.playerKind == 0 && g.costumeChoice == 2 ? 136 : 6);
+}
+
 ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4], const Vec4* offset) {
   EnemyBase* player = EmTypePlayer();
   if (!player) return nullptr;
-  const SystemWorkGame& g = g_SystemWork->game;
-  const uint32_t partSlot = g.playerKind == 2 ? 12 : (g.playerKind == 0 && g.costumeChoice == 2 ? 136 : 6);
   // His own package, through the checked accessor: a slot absent from it makes no part.
-  const EmBlock model = EmPackSlot(player, 11), part = EmPackSlot(player, partSlot);
+  const EmBlock model = EmPackSlot(player, 11), part = EmPackSlot(player, EmTypeHeadPartSlot());
   if (!model || !part) return nullptr;
   const FrameObject* head = ModelGetPart(player, 3);
   Vec4 at = head ? head->jointWorld : player->position;

@@ -354,6 +354,9 @@ void EmTypeCameraFollow(CamBlock* record);
 // mode 4. The part, or null (no player, a slot absent from his package, no part made). A type may
 // give its own point of joint 3.
 ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4], const Vec4* offset = nullptr);
+// The slot of the player's head part model in his package: 12 for player kind 2, 136 for kind 0 in the
+// costume setting 2, else 6.
+uint32_t EmTypeHeadPartSlot();
 
 // ---- The routines a type runs on the player ----------------------------------------------------------
 
