@@ -408,4 +408,17 @@ inline PackBuilder Em3cPack(uint16_t frames = 10, const std::map<uint32_t, Event
   return p;
 }
 
+// ---- Type 0x3F ---------------------------------------------------------------------------------------
+
+// Type 0x3F: the body at 7 (54 joints) with textures 4, its further models 8 to 10, the limbs' models 11
+// and 12 with textures 5 and 6, the effects at 3, every motion 13 to 110 of `frames` frames (`lengths` by
+// slot), the knife's mesh 97 and textures 96.
+inline PackBuilder Em3fPack(uint16_t frames = 10, const std::map<uint32_t, uint16_t>& lengths = {}) {
+  PackBuilder p = TypePack({7, 4, 3, Range(13, 95, Range(98, 110)), {}, {8, 9, 10, 11, 12, 97}, {5, 6, 96}}, frames, {},
+                           lengths);
+  p.Slot(7, enemy_test::BodyModel(54));
+  p.Slot(14, enemy_test::WalkMotion(frames)).Slot(18, enemy_test::WalkMotion(frames));  // the walks go ahead
+  return p;
+}
+
 }  // namespace em_test

@@ -152,13 +152,7 @@ TEST_F(Em3cRoom, TheCreaturesChaseStrikeBurstAndFallApartAndTheAmbushLetsHimGo) 
   EXPECT_EQ(first.dead, 3) << "the ambusher dies after its strike";
   EXPECT_EQ(first.err.find("enemy:"), std::string::npos) << first.err;
 
-  const Run second = Play();
-  ASSERT_EQ(second.trace.size(), first.trace.size());
-  for (size_t i = 0; i < first.trace.size(); ++i)
-    if (second.trace[i] != first.trace[i]) {
-      ADD_FAILURE() << "frame " << i << "\n" << first.trace[i] << "\n" << second.trace[i];
-      break;
-    }
+  em_room::ExpectSameTrace(first.trace, Play().trace);
 }
 
 }  // namespace
