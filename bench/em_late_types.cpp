@@ -11,6 +11,7 @@
 #include "prog/em/em3a.h"
 #include "prog/em/em3b.h"
 #include "prog/em/em3c.h"
+#include "prog/em/em3f/em3f.h"
 #include "prog/em/em3d.h"
 #include "prog/em/em4e.h"
 #include "prog/em/em4x_variants.h"
@@ -137,8 +138,15 @@ int Place3c() {
   return 3;
 }
 
-// The late frame: the gunship and four mines, three 0x3C and 20 late common members beside 60 common
-// enemies.
+// Type 0x3F 7000 ahead, outside its room
+int Place3f() {
+  static std::vector<uint8_t> pack = em_test::Em3fPack(30).Build();
+  PlaceType(enemy_test::BuildOnPack<Em3f>(pack, Em3fCreate), Em3f::kType, 0, 0, 30, Vec4{0, 0, 7000, 1});
+  return 1;
+}
+
+// The late frame: the gunship and four mines, three 0x3C, 0x3F and 20 late common members beside 60
+// common enemies.
 void BM_MoveAllLateFrameBesideCommonEnemies(benchmark::State& state) {
   Room(110);
   PlaceCommon();
@@ -146,6 +154,7 @@ void BM_MoveAllLateFrameBesideCommonEnemies(benchmark::State& state) {
   int units = 82;
   units += Place3a();
   units += Place3c();
+  units += Place3f();
   for (auto _ : state) g_EnemyPool.MoveAll();
   state.SetItemsProcessed(state.iterations() * units);
   g_PlayerUnit = nullptr;
