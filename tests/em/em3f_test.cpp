@@ -248,3 +248,46 @@ TEST_F(Em3fTest, TheMashGrabKillsAOneHitPointPlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The counter's routine makes the knife once and hides his weapons; its end releases the knife and
+// shows them again.
+TEST_F(Em3fTest, TheCounterMakesTheKnifeOnceAndHidesTheWeapons) {
+  struct Knives : enemy_test::RecordingServices {
+    ModelObject* ObjCreateHeld(const EmBlock&, const EmBlock&, const char*, ModelObject*, int) override {
+      ++made;
+      return enemy_test::Plain(0x5D);
+    }
+    void ObjReleaseOwn(BaseObject* o) override {
+      ++released;
+      g_EnemyPool.ReleaseNow(static_cast<EnemyBase*>(o));
+    }
+    void PlShowWeapon(int mode, int) override { shown.push_back(mode); }
+    void PlClearExtRoutine() override { cleared = true; }
+    bool cleared = false;
+    int made = 0, released = 0;
+    std::vector<int> shown;
+  } form;
+  EmPortsBindAll(&form);
+  Em3f* u = Unit();
+  ASSERT_NE(u, nullptr);
+  Em3fPromptCounter(u, 0);
+  EXPECT_EQ(u->state, EM3F_COUNTERED);
+  EXPECT_EQ(player->ownRoutine, &Em3fPlayerCounter);
+  player->script = nullptr;
+  const auto step = [&] {  // the scripted player does not run its own routine
+    Frame();
+    if (player->ownRoutine && !form.cleared) player->ownRoutine(player);
+  };
+  for (int i = 0; i < 10; ++i) step();
+  EXPECT_EQ(form.made, 1) << "made once";
+  EXPECT_EQ(form.shown, std::vector<int>{1}) << "the weapons hidden";
+  for (int i = 0; i < 200 && !form.cleared; ++i) step();
+  EXPECT_TRUE(form.cleared) << "the routine ends";
+  EXPECT_EQ(form.released, 1);
+  EXPECT_EQ(form.shown, (std::vector<int>{1, 0})) << "shown again at the end";
+  EmPortsBindAll(&services);
+}
+
+}  // namespace
