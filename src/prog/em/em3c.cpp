@@ -99,7 +99,6 @@ SystemWorkGame& Game() { return g_SystemWork->game; }
 int Rank() { return std::min<int>(Game().rank, 10); }
 bool HitRuns(const EnemyBase* u) { return u && ((u->hitRecord.state & EM_HIT_PENDING) || u->hitRecord.timer > 0); }
 bool Invulnerable(const Em3c* u) { return u->frameFlags & EM3C_INVULNERABLE; }
-bool GrowthModels(const Em3c* u) { return u->altModel != 0; }
 
 uint32_t Motion(const Em3c* u, Use use) { return use + (u->altMotion ? kAltOffset : 0); }
 uint32_t Keys(const Em3c* u, Use use) {
@@ -491,12 +490,19 @@ void WeakHit(Em3c* u) {
 
 // ---- Death ------------------------------------------------------------------------------------------------------
 
+bool WorldIsFinite(const Mtx44& m) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      if (!std::isfinite(m.at(r, c))) return false;
+  return true;
+}
+
 void ScatterParts(Em3c* u, int extra) {
   for (int i = 0; i < EM3C_PARTS; ++i) {
     Em3cPart& p = u->parts[i];
     if (p.loose) continue;
     const ModelPart* part = ModelGetJoint(u, kPartJoints[i]);
-    if (!part) continue;
+    if (!part || !WorldIsFinite(part->world)) continue;  // a broken pose stays on the body
     p.loose = 1;
     p.landed = 0;
     p.group = GroupOf(kPartJoints[i]);
@@ -814,7 +820,7 @@ void Em3cBurstHead(Em3c* u) {
   u->frameFlags |= EM3C_HEAD_BURST | EM3C_BURST_DONE;
   u->shapes[kWeakShape].kind &= static_cast<uint16_t>(~HIT_SHAPE_ACTIVE);
   u->weakCounter = 0;
-  // Part 3 comes loose.
+  // Model part 3 comes loose.
   const int index = PartIndexOf(3);
   if (const ModelPart* part = ModelGetJoint(u, 3); part && index >= 0) {
     Em3cPart& p = u->parts[index];
@@ -898,7 +904,8 @@ void Em3cPartsStep(Em3c* u) {
           float diff[3];
           for (int a = 0; a < 3; ++a) diff[a] = p.point[k][a] - p.point[j][a];
           const float d = std::sqrt(diff[0] * diff[0] + diff[1] * diff[1] + diff[2] * diff[2]);
-          if (!(d > 1e-3f)) continue;  // two points on one spot: no direction to part them along
+          // Two points on one spot give no direction to part them along; an overflowed span none either.
+          if (!(d > 1e-3f) || !std::isfinite(d)) continue;
           const float c = (rest[j][k] - d) * 0.5f / d;
           for (int a = 0; a < 3; ++a) {
             p.point[k][a] += c * diff[a];
