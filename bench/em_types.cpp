@@ -2,7 +2,7 @@
 // on packages built by code, placed in their ordinary starts on a floored room around a player; the
 // rooted types and the pests, the swarm and the traps, the lake beasts and the lurkers in passes of
 // their own, as are the biters, swimmers and flying animals 0x26 to 0x28) beside the same pass of 60
-// common enemies in the same room.
+// common enemies in the same room; the creatures of room 0x11F alone and beside the stage-3 pursuer.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,6 +28,7 @@
 #include "prog/em/em35.h"
 #include "prog/em/em31.h"
 #include "prog/em/em38.h"
+#include "prog/em/em39.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/collision/hit_system.h"
@@ -267,6 +268,33 @@ void BM_MoveTwoCreatures35(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveTwoCreatures35)->Unit(benchmark::kMicrosecond);
+
+// The two creatures of room 0x11F beside the stage-3 pursuer (the early form with its pole, gun, rifle
+// and worn object, placed walking toward the player): a frame of the three.
+void BM_MoveTwoCreatures35AndPursuer39(benchmark::State& state) {
+  Room(40);
+  g_SystemWork->game.currentRoom = EM35_ROOM;
+  static std::vector<uint8_t> pack35 = em_test::Em35Pack(30).Build();
+  static std::vector<uint8_t> pack39 = em_test::Em39Pack(30).Build();
+  const uint8_t variants[2] = {EM35_GROUND, EM35_CLIMBER};
+  for (int i = 0; i < 3; ++i) {
+    EnemyBase* u = i < 2 ? static_cast<EnemyBase*>(enemy_test::BuildOnPack<Em35>(pack35, Em35Create))
+                         : enemy_test::BuildOnPack<Em39>(pack39, Em39Create);
+    if (!u) break;
+    u->id = i < 2 ? Em35::kType : Em39::kType;
+    u->variant = i < 2 ? variants[i] : 0;
+    u->startKind = i < 2 ? 0 : 1;
+    u->hp = u->hpMax = 1500;
+    u->setNumber = static_cast<uint8_t>(i);
+    u->position = u->prevPosition = Ring(i, 3);
+    u->CalcMatrix();
+    u->Move();
+  }
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * 3);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveTwoCreatures35AndPursuer39)->Unit(benchmark::kMicrosecond);
 
 // ---- Types 0x31 and 0x38 ----
 // The boss units of one room placed about the player, each on its own variant; a frame of their pass

@@ -7,6 +7,7 @@
 
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/room/st3/st3_rooms.h"
 #include "prog/scenario/room/roomdata.h"
 #include "tests/room/room_files.h"
 #include "tests/room/room_visit.h"
@@ -15,10 +16,11 @@ namespace {
 
 constexpr int kFrames = 300;
 
-void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, RoomFunction init, RoomFunction frame) {
+void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, RoomFunction init, RoomFunction frame,
+           uint32_t flags = 0) {
   for (auto _ : state) {
     room_test::FreshRoom(room);
-    RoomGetState(room)->flags = 0;
+    RoomGetState(room)->flags = flags;
     room_test::VisitRoom(file, "bench.dat", init, frame, kFrames);
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
@@ -26,6 +28,27 @@ void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, Ro
 
 void BM_RoomVisit_R100(benchmark::State& s) { Visit(s, 0x100, room_test::R100File(), R100Init, R100Frame); }
 BENCHMARK(BM_RoomVisit_R100)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 1: rooms r101 to r10f ----------------------------------------------------------------------
+
+void BM_RoomVisit_R101(benchmark::State& s) { Visit(s, 0x101, room_test::R101File(), R101Init, R101Frame); }
+void BM_RoomVisit_R102(benchmark::State& s) { Visit(s, 0x102, room_test::BlocksFile(4, {}), R102Init, R102Frame); }
+void BM_RoomVisit_R103(benchmark::State& s) { Visit(s, 0x103, room_test::BlocksFile(4, {}), R103Init, R103Frame); }
+void BM_RoomVisit_R104(benchmark::State& s) { Visit(s, 0x104, room_test::BlocksFile(4, {}), R104Init, R104Frame); }
+void BM_RoomVisit_R105(benchmark::State& s) { Visit(s, 0x105, room_test::BlocksFile(4, {}), R105Init, R105Frame); }
+void BM_RoomVisit_R106(benchmark::State& s) { Visit(s, 0x106, room_test::R106File(), R106Init, R106Frame); }
+void BM_RoomVisit_R108(benchmark::State& s) { Visit(s, 0x108, room_test::BlocksFile(4, {}), R108Init, R108Frame); }
+void BM_RoomVisit_R109(benchmark::State& s) { Visit(s, 0x109, room_test::R109File(), R109Init, R109Frame); }
+void BM_RoomVisit_R10a(benchmark::State& s) { Visit(s, 0x10a, room_test::R10aFile(), R10aInit, R10aFrame); }
+BENCHMARK(BM_RoomVisit_R101)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R102)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R103)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R104)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R105)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R106)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R108)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R109)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R10a)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 2: rooms r200 to r204 ---------------------------------------------------------------------
 
@@ -39,5 +62,29 @@ BENCHMARK(BM_RoomVisit_R201)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R202)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R203)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R204)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3: rooms r300 (the beam on, drawn every frame) and r301 to r309 --------------------------------------------------
+
+// The opening seen, the first visit done, the beam on.
+void BM_RoomVisit_R300(benchmark::State& s) {
+  Visit(s, 0x300, room_test::R300File(), R300Init, R300Frame, 0xC1000000u);
+}
+void BM_RoomVisit_R301(benchmark::State& s) { Visit(s, 0x301, room_test::BlocksFile(34, {}), R301Init, R301Frame); }
+void BM_RoomVisit_R303(benchmark::State& s) { Visit(s, 0x303, room_test::BlocksFile(4, {}), R303Init, R303Frame); }
+void BM_RoomVisit_R304(benchmark::State& s) { Visit(s, 0x304, room_test::BlocksFile(4, {}), R304Init, R304Frame); }
+void BM_RoomVisit_R305(benchmark::State& s) { Visit(s, 0x305, room_test::R305File(), R305Init, R305Frame); }
+void BM_RoomVisit_R306(benchmark::State& s) { Visit(s, 0x306, room_test::BlocksFile(4, {}), R306Init, R306Frame); }
+void BM_RoomVisit_R307(benchmark::State& s) { Visit(s, 0x307, room_test::BlocksFile(4, {}), R307Init, R307Frame); }
+void BM_RoomVisit_R308(benchmark::State& s) { Visit(s, 0x308, room_test::BlocksFile(4, {}), R308Init, R308Frame); }
+void BM_RoomVisit_R309(benchmark::State& s) { Visit(s, 0x309, room_test::BlocksFile(4, {}), R309Init, R309Frame); }
+BENCHMARK(BM_RoomVisit_R300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R301)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R303)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R304)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R305)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R306)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R307)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R308)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R309)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -172,6 +172,12 @@ Script DemoPlayScript(Scenes scenes) {
   });
   b.Hold(DWR_PAD_BUTTON_UP, 150);
   b.Wait(20);
+  // The pickup's question, naming the item, answered with its first choice.
+  b.Press(DWR_PAD_BUTTON_SQUARE, 60);
+  b.Check("the item's question", [] {
+    return Expect((MesRunFlags(0) & MES_RUN_RUNNING) != 0 && MesWindowGet(0)->itemMessage == demo::kR100ItemId,
+                  "no question names the item");
+  });
   b.Press(DWR_PAD_BUTTON_SQUARE, 60);
   b.Check("the item taken", [] { return Expect(ItemCount(demo::kR100ItemId) == 1, "the item is not in the case"); });
   // The save point: its prompt, the first slot, yes, and the notice closed.

@@ -4,7 +4,9 @@
 // same state after every frame twice on each host and on the null host against GL; and frames of the
 // run drawn (the recording backend's log exactly, llvmpipe's picture within golden.h's tolerance).
 #include <gtest/gtest.h>
+#include <execinfo.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,21 +56,36 @@ std::string DrawingPath(const std::string& folder, const std::string& checkpoint
   return folder + "/" + name + (gl ? ".argb" : ".log");
 }
 
-// Plays the whole script in a child on a fresh copy of the data folder; exit 0 when it ran through.
-Child Start(Host host, Scenes scenes, const Keep& keep) {
-  DemoFiles();
-  Child c;
-  int pipeFd[2];
-  if (pipe(pipeFd) != 0) return c;
-  std::fflush(nullptr);
-  c.pid = fork();
-  if (c.pid != 0) {
-    close(pipeFd[1]);
-    c.errors = pipeFd[0];
-    return c;
-  }
-  close(pipeFd[0]);
-  dup2(pipeFd[1], 2);
+// A child that crashes says where, on its standard error, before it ends by the signal: the parent
+// shows it with the test's failure.
+void SayWhereOnCrash(int signal, siginfo_t* info, void*) {
+  char line[96];
+  const int n = std::snprintf(line, sizeof line, "crashed: signal %d at address %p\n", signal, info->si_addr);
+  if (n > 0) (void)!write(2, line, size_t(n));
+  void* frames[64];
+  backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void SayWhereOnCrashInstall() {
+  // Its own stack, so that an overflowed stack is reported too.
+  static char stack[64 * 1024];
+  void* warm[1];
+  backtrace(warm, 1);  // loads the unwinder now, not in the handler
+  stack_t alt{};
+  alt.ss_sp = stack;
+  alt.ss_size = sizeof stack;
+  sigaltstack(&alt, nullptr);
+  struct sigaction action{};
+  action.sa_sigaction = SayWhereOnCrash;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+}
+
+// The child's run on its own copy of the data folder, removed before the child ends: 0 when it ran
+// through, 3 when it could not boot, 4 at a fault.
+int PlayInChild(Host host, Scenes scenes, const Keep& keep) {
   DwrTempTree tree;
   for (const demo::File& f : DemoFiles()) tree.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
   host::MovieUseFfmpeg();
@@ -77,7 +94,7 @@ Child Start(Host host, Scenes scenes, const Keep& keep) {
   std::string error;
   if (!run.Boot(tree.Root(), host, kWidth, kHeight, script, &error)) {
     std::fprintf(stderr, "boot: %s\n", error.c_str());
-    _exit(3);
+    return 3;
   }
   const int images = keep.images.empty() ? -1 : ::open(keep.images.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   size_t reached = 0;
@@ -130,8 +147,28 @@ Child Start(Host host, Scenes scenes, const Keep& keep) {
     if (fault.empty() && !reached()) fault = "checkpoint \"" + keep.until + "\" was never reached";
   }
   if (!fault.empty()) std::fprintf(stderr, "%s\n", fault.c_str());
+  if (images >= 0) close(images);
   std::fflush(nullptr);
-  _exit(fault.empty() ? 0 : 4);
+  return fault.empty() ? 0 : 4;
+}
+
+// Plays the whole script in a child on a fresh copy of the data folder; exit 0 when it ran through.
+Child Start(Host host, Scenes scenes, const Keep& keep) {
+  DemoFiles();
+  Child c;
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) return c;
+  std::fflush(nullptr);
+  c.pid = fork();
+  if (c.pid != 0) {
+    close(pipeFd[1]);
+    c.errors = pipeFd[0];
+    return c;
+  }
+  close(pipeFd[0]);
+  dup2(pipeFd[1], 2);
+  SayWhereOnCrashInstall();
+  _exit(PlayInChild(host, scenes, keep));
 }
 
 // Waits for the child: whether it ran through, and what it wrote to standard error.

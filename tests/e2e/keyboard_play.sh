@@ -25,8 +25,8 @@ done
 # within 0.6 % of the goldens (the title's highlight pulses), consecutive steps' differ in 3.5 % or
 # more. A pixel is lit when its grey level is above 20 %.
 readonly kSize=128x75 kPixels=9600 kFuzz=10% kMostOff=144 kLit=20%
-# A tap is held as long as a person's quick press; the screenshots are taken this often.
-readonly kTap=0.2 kPoll=0.25
+# A tap is held as long as a person holds a key he presses; the screenshots are taken this often.
+readonly kTap=0.3 kPoll=0.25
 
 work=$(mktemp -d)
 xvfb=""
@@ -252,22 +252,22 @@ game_window() {
   timeout 10 xdotool windowfocus --sync "$window"
 }
 
-# Fires the gun held ready: Return pressed the given number of times, a second apart (the gun has
-# recovered by then), as the enemy comes on.
+# Fires the gun held ready: Return pressed the given number of times, a second and a half apart, at
+# the pace of a person who looks where each shot went, as the enemy comes on.
 fire() {
   for _ in $(seq "$1"); do
     game_running
     tap Return
-    pause 1
+    pause 1.5
   done
 }
 
 # W held in bursts, as a person walks up to what he cannot see from afar, with Return pressed at each
 # stop (it takes whatever lies there): until the screen goes dark and stays so, as it does at once when
-# Return at the save point opens the card screen (the taking of the herb may darken a frame or two).
-# After each Return the picture is watched for two seconds or more, so
-# that W is never held while the slot list opens (it would move the cursor). A slow machine only walks
-# less a burst.
+# Return at the herb asks whether to take it (the view of the item behind the question is dark) or
+# Return at the save point opens the card screen. After each Return the picture is watched for two
+# seconds or more, so that W is never held while the question or the slot list opens (it would move
+# the cursor). A slow machine only walks less a burst.
 walk_and_act_until_dark() {
   local dark
   for _ in $(seq 120); do
@@ -302,18 +302,23 @@ run() {
 
 start=$(date +%s)
 run "the title"             "skip_opening"  title_menu          0.12 0.35 40 ""
-run "the quit question"     "tap s; pause 0.3; tap s; pause 0.3; tap s; pause 0.3; tap m; box_window Exit" \
-    quit_box 0.50 1.00 10 ""
-run "the quit question answered no" "tap Escape; game_window" title_menu_on_quit 0.12 0.35 10 ""
-run "a new game"            "tap s; pause 0.3; tap m" -         0.60 1.00 20 ""
+run "LOAD chosen"           "tap s"         title_load          0.12 0.35 10 ""
+run "OPTIONS chosen"        "tap s"         title_options       0.12 0.35 10 ""
+run "QUIT chosen"           "tap s"         title_quit          0.12 0.35 10 ""
+run "the quit question"     "tap m; box_window Exit" quit_box   0.50 1.00 10 ""
+run "the quit question answered no" "tap Escape; game_window" title_quit 0.12 0.35 10 ""
+run "START chosen"          "tap s"         title_menu          0.12 0.35 10 ""
+run "a new game"            "tap m"         -                   0.60 1.00 20 ""
 run "r120's scenes skipped" "skip_scenes"   r100_arrival        0.20 0.60 20 ""
 run "walking to a message"  "hold w"        r100_message        0.20 0.60 30 "release w"
 run "the message closed"    "tap Control_R" r100_message_closed 0.20 0.60 10 ""
-run "walking to the door"   "hold w"        r100_door           0.20 0.60 20 "release w"
+run "walking to the door"   "hold w"        "door_prompt@40x3+40+64" 0.20 0.60 20 "release w"
 run "the door opened"       "tap Control_R" r100_door_open      0.20 0.60 10 ""
-run "the gun readied"       "hold Shift_R; pause 1" -           0.20 0.60 10 ""
+run "the gun readied"       "pause 2; hold Shift_R; pause 1" -  0.20 0.60 10 ""
 run "four shots fired"      "fire 4"        -                   0.20 0.60 10 "release Shift_R"
-run "walking on past the herb to the save point" "walk_and_act_until_dark" save_list 0.05 0.40 30 ""
+run "walking to the herb's question" "walk_and_act_until_dark" "herb_question@48x12+44+50" 0.00 0.04 30 ""
+run "the herb taken"        "tap Return"    -                   0.20 0.60 10 ""
+run "walking on to the save point" "walk_and_act_until_dark" save_list 0.05 0.40 30 ""
 run "the save question"     "tap Return"    "save_question@128x16+0+58" 0.05 0.40 20 ""
 run "saved"                 "tap Return"    "save_done@128x16+0+58" 0.05 0.40 30 ""
 run "the notice closed"     "tap Return"    -                   0.20 0.60 20 ""

@@ -2,7 +2,8 @@
 // the room's restart and corpse, the aim at a raised player, the pulse and the attached models at 0 hit
 // points, the lattice's beam search and shuffle links, the charge's hit-point bar, the damage with its
 // head bonus and reaction threshold, the startle, the hold's and the crush's presses and damage, the
-// snap to the hold anchors, the nearest lair and the dodge camera that never leaves the look-at point.
+// snap to the hold anchors, the nearest lair, the dodge camera that never leaves the look-at point, the
+// alerts' startle, and the player's routines handing him back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/reader/alert_event.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/maths/game_math.h"
 
@@ -28,11 +30,13 @@ using enemy_test::ScriptedPlayer;
 constexpr float kPi = kMathPi;
 const Vec4 kArena{36500.0f, -8000.0f, -59000.0f, 1.0f};
 
-// The player's mash count as the test sets it.
+// The player's mash count as the test sets it, and the control handed back to him.
 class MashServices : public enemy_test::RecordingServices {
  public:
   int32_t PlMashGet() override { return mash; }
+  void PlClearExtRoutine() override { ++clears; }
   int32_t mash = 0;
+  int clears = 0;
 };
 
 class Em35Test : public EmTypeTest {
@@ -43,6 +47,7 @@ class Em35Test : public EmTypeTest {
     Pack(em_test::Em35Pack());
   }
   void TearDown() override {
+    AlertEventPoolDestroy(&g_AlertEventPool);
     StatFlagClear(EM35_STAT_SHOW);
     EmTypeTest::TearDown();
   }
@@ -617,6 +622,89 @@ TEST_F(Em35Test, TheDamageChecksByKindFlagsAndForm) {
     }
     g_EnemyPool.ReleaseNow(u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Alerts of kinds 1, 4, 5 and 7 startle it, at most once in 120 frames however long the alert lasts;
+// the other kinds leave it be.
+TEST_F(Em35Test, AlertsStartleAtMostOnceInAHundredAndTwentyFrames) {
+  PlayerAt({kArena.x, kArena.y, kArena.z + 9000.0f, 1});
+  for (auto [kind, startles] : {std::pair{1, true}, std::pair{4, true}, std::pair{5, true}, std::pair{7, true},
+                                std::pair{2, false}, std::pair{3, false}, std::pair{6, false}}) {
+    SCOPED_TRACE(kind);
+    ASSERT_TRUE(AlertEventPoolCreate(&g_AlertEventPool, 8));
+    Em35* u = Creature(EM35_GROUND, 0, kArena, 30000);
+    ASSERT_NE(u, nullptr);
+    AlertEventAdd(&g_AlertEventPool, kind, 1000, u->position, 2000.0f, 2000.0f);
+    Frame();
+    EXPECT_EQ(u->routine[0] == EM_ROUTINE_DAMAGE && u->routine[1] == EM35_STARTLED, startles);
+    int alerts = u->alertCooldown > 0 ? 1 : 0, last = u->alertCooldown;
+    for (int i = 1; i < 240; ++i) {
+      Frame();
+      if (u->alertCooldown > last) ++alerts;
+      last = u->alertCooldown;
+    }
+    EXPECT_EQ(alerts, startles ? 2 : 0);
+    g_EnemyPool.ReleaseNow(u);
+    AlertEventPoolDestroy(&g_AlertEventPool);
+  }
+}
+
+// At the end of its motion, thrown and pulled down hand the player back to his own routine (1, 0, 10,
+// 0); knocked down and the reach's dodge give him his control back through his port.
+TEST_F(Em35Test, ThePlayersRoutinesHandHimBack) {
+  MashServices recorder;
+  EmPortsBindAll(&recorder);
+  struct Case {
+    const char* name;
+    void (*routine)(EnemyBase*);
+    bool ownRoutine;
+  };
+  for (const Case& c : {Case{"thrown", Em35PlThrown, true}, Case{"pulled down", Em35PlPulledDown, true},
+                        Case{"knocked down", Em35PlKnockedDown, false}, Case{"dodge reach", Em35PlDodgeReach, false}}) {
+    SCOPED_TRACE(c.name);
+    ScriptedPlayer* p = PlayerAt({kArena.x, kArena.y, kArena.z + 3000.0f, 1});
+    Em35* u = Creature(EM35_GROUND);
+    ASSERT_NE(u, nullptr);
+    g_SystemWork->game.playerHp = 1000;
+    p->linkedUnit.Set(u);
+    p->routine[0] = 4, p->routine[1] = p->routine[2] = p->routine[3] = 0;
+    recorder.clears = 0;
+    for (int i = 0; i < 60 && p->routine[0] == 4 && recorder.clears == 0; ++i) c.routine(p);
+    if (c.ownRoutine) {
+      EXPECT_EQ(recorder.clears, 0);
+      EXPECT_EQ((std::vector<int>{p->routine[0], p->routine[1], p->routine[2], p->routine[3]}),
+                (std::vector<int>{1, 0, 10, 0}));
+    } else {
+      EXPECT_EQ(recorder.clears, 1);
+      EXPECT_EQ(p->routine[0], 4) << "his port, not the routine bytes, hands him back";
+    }
+    EXPECT_EQ(p->dataBlock, p->ownDataBlock) << "his own package back";
+    g_EnemyPool.ReleaseNow(u);
+  }
+  EmPortsBindAll(&services);
+}
+
+// A creature that leaves its hold frees the held player on his next frame (a no-hit time of 30).
+TEST_F(Em35Test, LeavingTheHoldFreesThePlayerOnHisNextFrame) {
+  MashServices recorder;
+  EmPortsBindAll(&recorder);
+  ScriptedPlayer* p = PlayerAt({kArena.x, kArena.y, kArena.z + 3000.0f, 1});
+  Em35* u = Creature(EM35_GROUND);
+  ASSERT_NE(u, nullptr);
+  EmSetMoveState(u, EM35_HOLD);
+  p->linkedUnit.Set(u);
+  p->routine[0] = 4, p->routine[1] = p->routine[2] = p->routine[3] = 0;
+  Em35PlHeld(p);
+  EXPECT_EQ(recorder.clears, 0) << "held while it holds";
+  EmSetMoveState(u, EM35_STAND);
+  Em35PlHeld(p);
+  EXPECT_EQ(recorder.clears, 1);
+  EXPECT_EQ(p->hitRecord.timer, 30);
+  EmPortsBindAll(&services);
 }
 
 }  // namespace

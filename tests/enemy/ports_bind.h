@@ -46,6 +46,8 @@ class EmPortsBind : public EmPlayerPort,
   void PartnerSpawn(int type, const float position[4], float yaw) override { EmPlayerPortInstalled().PartnerSpawn(type, position, yaw); }
   // Types 0x3B and 0x3C.
   uint8_t PartnerStateByte() override { return EmPlayerPortInstalled().PartnerStateByte(); }
+  // Type 0x39.
+  EmBlock PlPackageSlot(uint32_t slot) override { return EmPlayerPortInstalled().PlPackageSlot(slot); }
   // ---- EmObjectPort ----
   ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateDoorBar(model, texture, offset, rotation); }
   void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag) override { EmObjectPortInstalled().ObjSetFollow(object, unit, part, flag); }
@@ -199,6 +201,7 @@ class EmPortsBind : public EmPlayerPort,
   int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach) override { return EmShotPortInstalled().WepShoot(shooter, from, to, kind, flags, reach); }
   int WepHitArea(const Vec4* point, int kind, float reach, int max) override { return EmShotPortInstalled().WepHitArea(point, kind, reach, max); }
   bool WepLastShotPoint(Vec4* out) override { return EmShotPortInstalled().WepLastShotPoint(out); }
+  void WepBeamDraw(const Vec4* start, const Vec4* end, int image) override { EmShotPortInstalled().WepBeamDraw(start, end, image); }
   // ---- EmEffectPort ----
   void ScreenFillSet(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override { EmEffectPortInstalled().ScreenFillSet(r, g, b, a); }
   void EffSpawnRay(const Vec4* origin, const Vec4* direction) override { EmEffectPortInstalled().EffSpawnRay(origin, direction); }
@@ -259,8 +262,11 @@ class EmPortsBind : public EmPlayerPort,
   void EffWaterRipple(const Vec4* point, float strength) override { EmEffectPortInstalled().EffWaterRipple(point, strength); }
   // ---- Type 0x35 ----
   ModelObject* ObjCreateModel(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateModel(model, texture, position, rotation); }
+  ModelObject* ObjCreateCasing(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, const Vec4* velocity, float gravity, float size, int32_t lifetime, uint32_t flags, int modelChoice) override { return EmObjectPortInstalled().ObjCreateCasing(model, texture, position, rotation, velocity, gravity, size, lifetime, flags, modelChoice); }
+  void ObjCasingSetParams(ModelObject* casing, const int32_t values[9]) override { EmObjectPortInstalled().ObjCasingSetParams(casing, values); }
   void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) override { EmObjectPortInstalled().ObjSetOwner(object, owner, joint); }
   void Em35PlaceCorpse(EnemyBase* unit) override { EmTypePortInstalled().Em35PlaceCorpse(unit); }
+  int Em39Script(EnemyBase* unit, int slot) override { return EmTypePortInstalled().Em39Script(unit, slot); }
   void Em35Restart(EnemyBase* unit) override { EmTypePortInstalled().Em35Restart(unit); }
   // ---- Types 0x31 and 0x38 ----
   ModelObject* ObjCreateSimpleModel(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateSimpleModel(model, texture, position, rotation); }

@@ -13,6 +13,10 @@
 // Type 0x35, the creature of room 0x11F: its seeds take the variant (the ground, climbing and
 // plain forms) from the kind; the run is in room 0x11F, the player circling on the arena's floor.
 //
+// Type 0x39, the pursuer: its package is preceded by the room's "EMI" bytes as for types 0x2F and 0x2D
+// (its route points of type 14, its jump links of type 17 and a finishing point of type 13); its seeds
+// take the form from the kind and start it in the room's spawn modes.
+//
 // Types 0x31 and 0x38, the walker with its rider and the five-unit creature: the unit's partners come
 // from the kind byte (see Partners below): their variants, their order before and after the unit, one
 // missing, one twice and one released on the way. Type 0x31 plays in room 0x332 on its east floor; its
@@ -42,6 +46,7 @@
 #include "prog/em/em35.h"
 #include "prog/em/em31.h"
 #include "prog/em/em38.h"
+#include "prog/em/em39.h"
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
 #include "prog/enemy/family/path/emi_block.h"
@@ -64,7 +69,8 @@ const uint8_t kTypes[] = {0x21, 0x22, 0x23, 0x24, 0x25,  // the first five
                           0x2D,                          // the lurker
                           0x26, 0x27, 0x28,              // the biters, swimmers and flying animals
                           0x35,                          // the creature of room 0x11F
-                          0x31, 0x38};                   // the walker and its rider, the five-unit creature
+                          0x31, 0x38,                    // the walker and its rider, the five-unit creature
+                          0x39};                         // the pursuer
 constexpr size_t kTypeCount = sizeof kTypes;
 uint8_t TypeAt(size_t i) { return kTypes[i]; }
 uint8_t IndexOf(uint8_t type) {
@@ -98,6 +104,7 @@ std::vector<uint8_t> PackOf(uint8_t type) {
     case 0x35: return em_test::Em35Pack(12, {{25, {{3, 0x5}}}, {54, {{2, 0x7}}}, {23, {{2, 0x3}}}}).Build();
     case 0x31: return em_test::Em31Pack(12, {{37, {{3, EM31_EV1 | EM31_EV2}}}, {88, {{4, EM31_EV2}}}, {96, {{4, EM31_EV2}}}}).Build();
     case 0x38: return em_test::Em38Pack(12, {{15, {{3, 0x3}}}, {24, {{4, 0x1}}}, {50, {{2, 0x3}}}}).Build();
+    case 0x39: return em_test::Em39Pack(12, {{115, {{2, EM39_EV_CUE}}}, {64, {{3, EM39_EV_HIT | EM39_EV_TRAVEL}}}, {161, {{4, EM39_EV_HIT}}}}).Build();
     default: return em_test::TypePack(SpecOf(type), 12).Build();
   }
 }
@@ -134,7 +141,19 @@ std::vector<uint8_t> LurkerPoints() {
 
 // The types that read the room's "EMI" block: the input gives it after the placement, a u16 length
 // and that many bytes.
-bool TakesPoints(uint8_t type) { return type == 0x2F || type == 0x2D; }
+bool TakesPoints(uint8_t type) { return type == 0x2F || type == 0x2D || type == 0x39; }
+
+// The pursuer's points: an appearance point of mode 0 with its trigger, meeting and goal point, a jump
+// link's two ends and a finishing point, all near the circling player.
+std::vector<uint8_t> PursuerPoints() {
+  return em_test::EmiBlock({{2000, 0, 2000, 0, EM39_POINT_ROUTE, 0, EM39_ROLE_APPEAR, 1},
+                            {0, 0, 3000, 0, EM39_POINT_ROUTE, 0, EM39_ROLE_TRIGGER, 1},
+                            {0, 0, -3000, 0, EM39_POINT_ROUTE, 0, EM39_ROLE_MEETING, 1},
+                            {5000, 0, 0, 0, EM39_POINT_ROUTE, 0, EM39_ROLE_GOAL, 1},
+                            {500, 0, 500, 0, EM39_POINT_LINK, EM39_LINK_LANDING, EM39_END_NEAR, 2},
+                            {2500, 0, 500, 0, EM39_POINT_LINK, EM39_LINK_LANDING, EM39_END_FAR, 2},
+                            {0, 0, 3000, 0, EM39_POINT_FINISH, 0, 0, 0}});
+}
 
 void PushPoints(std::vector<uint8_t>& seed, const std::vector<uint8_t>& emi) {
   seed.push_back(static_cast<uint8_t>(emi.size())), seed.push_back(static_cast<uint8_t>(emi.size() >> 8));
@@ -152,6 +171,7 @@ void WriteSeeds(const char* folder) {
         PushPoints(seed, SpotBlock());
       }
       if (TypeAt(i) == 0x2D) PushPoints(seed, LurkerPoints());
+      if (TypeAt(i) == 0x39) PushPoints(seed, PursuerPoints());
       const std::vector<uint8_t> pack = PackOf(TypeAt(i));
       seed.insert(seed.end(), pack.begin(), pack.end());
       char name[32];
@@ -209,6 +229,7 @@ EnemyBase* Build(uint8_t type, std::vector<uint8_t>& pack) {
     case 0x35: return enemy_test::BuildOnPack<Em35>(pack, Em35Create);
     case 0x31: return enemy_test::BuildOnPack<Em31>(pack, Em31Create);
     case 0x38: return enemy_test::BuildOnPack<Em38>(pack, Em38Create);
+    case 0x39: return enemy_test::BuildOnPack<Em39>(pack, Em39Create);
     default: return enemy_test::BuildOnPack<Em25>(pack, Em25Create);
   }
 }
@@ -262,6 +283,18 @@ void Em31RoomCalls(uint8_t flags, int frame, const std::vector<EnemyBase*>& unit
     if (frame == 100 && (flags & 0x8)) room.Em31Restart(u);
     if (frame == 110) room.Em31PlaceAtEntry(u, frame & 3);
   }
+}
+
+// The room scripts' operations on type 0x39 that the flags byte's bits 0 to 3 ask for (slots 11, 12, 17
+// and 20 at frames 20, 40, 60 and 90); its queries every frame.
+void Em39RoomCalls(uint8_t flags, int frame, EnemyBase* u) {
+  EmTypePort& room = EmTypePortGet();
+  for (int slot : {EM39_SLOT_IS_AWAY, EM39_SLOT_CROSSED_AGAIN, EM39_SLOT_LEFT_FOR_GOOD, EM39_SLOT_FINISHED_MOVE})
+    room.Em39Script(u, slot);
+  const int orders[4][2] = {{20, EM39_SLOT_SET_MODE1}, {40, EM39_SLOT_SET_MODE4}, {60, EM39_SLOT_ATTACK},
+                            {90, EM39_SLOT_LEAVE}};
+  for (int b = 0; b < 4; ++b)
+    if (frame == orders[b][0] && ((flags >> b) & 1)) room.Em39Script(u, orders[b][1]);
 }
 
 }  // namespace
@@ -335,6 +368,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int b = 0; b < 3; ++b) (data[3] >> b) & 1 ? StatFlagSet(flags[b]) : StatFlagClear(flags[b]);
       }
       if (type == 0x31) Em31RoomCalls(data[3], frame, all);
+      if (type == 0x39) Em39RoomCalls(data[3], frame, u);
       if (frame == 60 && (data[1] & 0x40) && !partners.units.empty() && UnitIsLive(partners.units[0]))
         g_EnemyPool.ReleaseNow(partners.units[0]);
       EnemyPoolMoveAll();

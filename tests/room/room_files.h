@@ -68,6 +68,13 @@ inline Bytes WallMesh(float x, float z0, float z1, float y, float height) {
   return worldtest::HitMesh(s);
 }
 
+// Room 0x109's file: the walls of its two mesh tables (blocks 27 and 28).
+inline std::map<int, Bytes> R109Blocks() {
+  const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return {{27, wall}, {28, wall}};
+}
+inline Bytes R109File(const std::vector<int>& absent = {}) { return BlocksFile(30, R109Blocks(), absent); }
+
 // Room 0x200's file: blocks 1 and 14, the walls the ambush adds.
 inline Bytes R200File(const std::vector<int>& absent = {}) {
   const Bytes wall = WallMesh(12000.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
@@ -128,5 +135,57 @@ inline std::map<int, Bytes> R204Blocks() {
   return blocks;
 }
 inline Bytes R204File(const std::vector<int>& absent = {}) { return BlocksFile(43, R204Blocks(), absent); }
+
+// ---- Stage 1: rooms r101 to r10f ----------------------------------------------------------------------
+
+// Room 0x101's file: door 11's bar (26, 27), the barrage's thrown part (31, 32) and the entrance's
+// camera move (33).
+inline std::map<int, Bytes> R101Blocks() {
+  return {{26, ChainModel(2)}, {27, worldtest::TexturePack()}, {31, ChainModel(1)}, {32, worldtest::TexturePack()},
+          {33, worldtest::Motion(30, {})}};
+}
+inline Bytes R101File(const std::vector<int>& absent = {}) { return BlocksFile(35, R101Blocks(), absent); }
+
+// Room 0x106's file: the carried prop's model (28) and chase motions (29 to 45, key tables 30 and 32
+// to 39), the door bar (46, 47), the machine (48, 49), the animated prop (50, 51) and its motions (52
+// to 54).
+inline std::map<int, Bytes> R106Blocks() {
+  const Bytes motion = worldtest::Motion(30, {});
+  std::map<int, Bytes> blocks{{28, ChainModel(2)}, {46, ChainModel(2)}, {47, worldtest::TexturePack()},
+                              {48, ChainModel(3)}, {49, worldtest::TexturePack()}, {50, ChainModel(2)},
+                              {51, worldtest::TexturePack()}};
+  for (int n : {29, 31, 40, 43, 44, 45, 52, 53, 54}) blocks[n] = motion;
+  for (int n : {30, 32, 33, 34, 35, 36, 37, 38, 39}) blocks[n] = KeyTable(30);
+  return blocks;
+}
+inline Bytes R106File(const std::vector<int>& absent = {}) { return BlocksFile(56, R106Blocks(), absent); }
+
+// Room 0x10a's file: the carried prop's model (27) and its chase blocks as room 0x106 has them.
+inline std::map<int, Bytes> R10aBlocks() {
+  std::map<int, Bytes> blocks = R106Blocks();
+  blocks[27] = ChainModel(2);
+  return blocks;
+}
+inline Bytes R10aFile(const std::vector<int>& absent = {}) { return BlocksFile(56, R10aBlocks(), absent); }
+
+// ---- Stage 3: room r300 -------------------------------------------------------------------------------
+
+// Room 0x300's file: the player's event hooks (27, 28), the carried prop's model and textures (29, 30)
+// and its seven motions (31 to 37), the floating object (38, 39) and the scenes' motions (44, 45, 47,
+// 48: the figure's, the player's in the raid, the ambush enemy's two).
+inline std::map<int, Bytes> R300Blocks() {
+  const Bytes motion = worldtest::Motion(30, {});
+  std::map<int, Bytes> blocks{{29, ChainModel(2)}, {30, worldtest::TexturePack()},
+                              {38, worldtest::ModelBin({{255, 0.0f, 0.0f, 0.0f}})}, {39, worldtest::TexturePack()}};
+  for (int n : {27, 28, 31, 32, 33, 34, 35, 36, 37, 44, 45, 47, 48}) blocks[n] = motion;
+  return blocks;
+}
+inline Bytes R300File(const std::vector<int>& absent = {}) { return BlocksFile(49, R300Blocks(), absent); }
+
+// Room 0x305's file: the gate's and the trap's collision (block 1) and the gate's enemy wall (14).
+inline Bytes R305File(const std::vector<int>& absent = {}) {
+  const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return BlocksFile(15, {{1, wall}, {14, wall}}, absent);
+}
 
 }  // namespace room_test

@@ -43,6 +43,7 @@ class ScePortsBind : public SceMessagePort,
   void MesWindowSetNumber(int value, int digits, int window, int slot) override {
     SceMessagePortInstalled().MesWindowSetNumber(value, digits, window, slot);
   }
+  void MesWindowSetItem(int item, int window) override { SceMessagePortInstalled().MesWindowSetItem(item, window); }
   void MesEventBankSet(const uint8_t* bank, uint32_t length) override {
     SceMessagePortInstalled().MesEventBankSet(bank, length);
   }

@@ -104,6 +104,27 @@ constexpr CardText kOptionTexts[] = {
     {167, "Start this room again from its door?", true},
 };
 
+// The item pickup's questions: message 17 whether to take the item, 18 (a healing item while the
+// player is hurt) whether to take it, leave it or use it now, the answers in that order. Code 16 puts
+// in the name of the item the pickup names; it comes first, as the name's own code 0 clears the page.
+enum : uint16_t { kMesCodeItemName = 16 };
+std::vector<uint16_t> PickupQuestion(const char* after, std::initializer_list<const char*> answers) {
+  using namespace menutest;
+  std::vector<uint16_t> m = Cat({kMesCodeItemName}, Text(after));
+  m.push_back(kMesCodeLine);
+  for (const char* answer : answers) m = Cat(Cat(m, {kMesCodeItem}), Text(answer));
+  m.push_back(kMesCodeChoice);
+  return Message(m);
+}
+
+// The action prompts' captions (message 22 + the prompt's caption number), shown again every frame
+// the prompt applies: door 5's (caption 16), the item's (40) and the save point's (47).
+constexpr CardText kPromptCaptions[] = {
+    {38, "Open the door", false},
+    {62, "Pick it up", false},
+    {69, "Save the game", false},
+};
+
 // The system messages of the screen tests with the card screens' texts.
 Bytes SystemMessages() {
   std::vector<std::vector<uint16_t>> messages = menutest::SystemMessageList();
@@ -113,6 +134,9 @@ Bytes SystemMessages() {
   // A help line is shown again every frame and waits for nothing.
   for (const CardText& c : kOptionTexts)
     messages[c.number] = menutest::Message(c.question ? menutest::Question(c.text) : menutest::Text(c.text));
+  for (const CardText& c : kPromptCaptions) messages[c.number] = menutest::Message(menutest::Text(c.text));
+  messages[17] = PickupQuestion(": take it?", {"Yes", "  No"});
+  messages[18] = PickupQuestion(": take it,\nor use it now?", {"Take", "  Leave", "  Use"});
   return menutest::LanguageBank(messages);
 }
 
@@ -352,7 +376,20 @@ enum : uint8_t {
   HUD_TEX_DIGITS = 66,  // pictures 0 to 9, 10 to 13 blank
   HUD_TEX_EMPTY = 67,
   HUD_TEX_HANDGUN = 68,
+  HUD_TEX_PROMPT_ACTION = 69,
+  HUD_TEX_PROMPT_RUN = 70,
 };
+
+// A prompt's icon under its caption, 256 by 16: a dark bar with the key that takes the prompt on a
+// lighter cap at its left end; the caption is written on the bar.
+Bytes PromptBar(const char* key) {
+  constexpr int w = 256, h = 16, cap = 44;
+  std::vector<uint32_t> pixels(size_t(w) * h, Console(0x14, 0x12, 0x18));
+  for (int y = 2; y < h - 2; ++y)
+    for (int x = 2; x < cap; ++x) pixels[size_t(y) * w + size_t(x)] = Console(0x70, 0x68, 0x60);
+  menutest::DrawText(pixels, w, 6, 4, 1, key, Console(0xF8, 0xF4, 0xE8));
+  return texpack::Build({{w, h, 0, 0, texpack::Words(pixels), {}}});
+}
 
 Bytes HudTextures() {
   using namespace menutest;
@@ -366,6 +403,8 @@ Bytes HudTextures() {
       {HUD_TEX_DIGITS, DigitPictures(14, 0x80F0F0F0u)},
       {HUD_TEX_EMPTY, TextPicture(64, 16, "EMPTY", 2, Console(0xE0, 0x30, 0x20), 0)},
       {HUD_TEX_HANDGUN, TextPicture(128, 16, "HANDGUN", 2, 0x80F0F0F0u, 0)},
+      {HUD_TEX_PROMPT_ACTION, PromptBar("RETURN")},
+      {HUD_TEX_PROMPT_RUN, PromptBar("R CTRL")},
   });
 }
 
@@ -404,6 +443,17 @@ Bytes HudLayout() {
   return menutest::LayoutBlock(2, records);
 }
 
+// Slot 31, set 32: the action prompts' places in the lower middle (element 1 where the caption of the
+// hand's prompts starts, the item's and the save point's among them; element 240 the height of the
+// others' captions, which are centred, door 5's among them) and the icons of the two kinds the demo
+// shows, each the bar with the key that takes the prompt, its cap left of the caption: element 20 of
+// the hand's prompts (kind 1, Return) and element 7 of the doors' (kind 5, right Ctrl).
+Bytes HudPromptLayout() {
+  using menutest::Quad;
+  return Linked({Quad(1, 255, -20, -115, 0, 0), Quad(240, 255, 0, -140, 0, 0),
+                 Quad(20, HUD_TEX_PROMPT_ACTION, 20, -115, 272, 20), Quad(7, HUD_TEX_PROMPT_RUN, 0, -140, 272, 20)});
+}
+
 // Slot 37: the weapon icons the HUD loads by number under element 48; icon 49 is the handguns'.
 Bytes HudWeaponIcons() { return menutest::LayoutBlock(2, {menutest::Quad(49, HUD_TEX_HANDGUN, 0, 0, 64, 12)}); }
 
@@ -423,6 +473,7 @@ void AddScreens(Files& files) {
   core[20] = ItemNameBank();
   core[28] = HudTextures();
   core[30] = HudLayout();
+  core[31] = HudPromptLayout();
   core[37] = HudWeaponIcons();
   files.push_back({"etc/core.dat", menutest::Package(core)});
   files.push_back({"etc/memcard.dat", menutest::Package({})});

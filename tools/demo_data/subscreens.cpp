@@ -135,6 +135,10 @@ const std::vector<CasePieceItem>& CasePieceItems() {
   return kItems;
 }
 
+enum : uint16_t { kMesCodeReturn = 14 };
+
+// A name ends with a return (code 14), so that a message that calls it (the pickup's question) goes on
+// after it; a name opened as its own text stops there.
 Bytes ItemNameBank() {
   std::vector<CasePieceItem> named = CasePieceItems();
   named.push_back({172, "First note"});
@@ -142,7 +146,7 @@ Bytes ItemNameBank() {
   std::vector<std::vector<uint16_t>> names;
   for (const CasePieceItem& item : named) {
     if (item.id >= names.size()) names.resize(item.id + 1u, menutest::Message({}));
-    names[item.id] = menutest::Message(menutest::Text(item.name));
+    names[item.id] = menutest::Message(menutest::Cat(menutest::Text(item.name), {kMesCodeReturn}));
   }
   return menutest::LanguageBank(names);
 }

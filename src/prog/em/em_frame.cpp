@@ -136,16 +136,18 @@ bool EmTypeSetBody(EmType* u, uint32_t modelSlot, uint32_t textureSlot, const ch
   return true;
 }
 
-void EmTypeAddModel(EmType* u, uint32_t modelSlot, uint32_t textureSlot, const char* drawModel) {
+ModelData* EmTypeAddModel(EmType* u, uint32_t modelSlot, uint32_t textureSlot, const char* drawModel) {
   const EmBlock model = EmPackSlot(u, modelSlot), texture = EmPackSlot(u, textureSlot);
   if (!model || !texture) {
     EmTypeReport(u, model ? textureSlot : modelSlot, "(a second model) is absent: the body goes without it");
-    return;
+    return nullptr;
   }
-  if (ModelData* d = ModelDataCreate(g_DataPool, model.data, model.length, texture.data, texture.length)) {
+  ModelData* d = ModelDataCreate(g_DataPool, model.data, model.length, texture.data, texture.length);
+  if (d) {
     ModelAddData(u, d);
     ModelPmdAttach(drawModel, u, d, MODEL_PMD_CLASS_ROOM);
   }
+  return d;
 }
 
 ModelObject* EmTypeJointModel(EmType* u, uint32_t modelSlot, uint32_t textureSlot, int joint, float scale,
@@ -518,22 +520,26 @@ float EmTypeFloorAt(const Vec4& point) { return HitGetFloorY(&HitSysSat, &point,
 void EmTypeBashDoors(EnemyBase* u, int32_t stuckCount) {
   if (stuckCount % 10 != 5) return;
   enum : uint8_t { kDoorId = 0x51 };
-  constexpr float kQuarter = 0.78539816f;
   EmObjemPort& objem = EmObjemPortGet();
   for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
     auto* door = static_cast<EnemyBase*>(o);
-    if (door->id != kDoorId || door->hp <= 0 || EmDist2(door->position, u->position) > 2500.0f * 2500.0f) continue;
-    Vec4 centre;
-    float yaw = 0.0f, halfWidth = 0.0f;
-    objem.EmDoorGetFrame(door, &centre, &yaw, &halfWidth);
-    const float d = std::fabs(MathWrapAngle(yaw - u->rotation.y));
-    const bool same = d < kQuarter;
-    if (!same && d <= 3.0f * kQuarter) continue;
-    const Vec4 local = EmToYawFrame(door->position, yaw, u->position);
-    const bool side = same ? (local.z <= 0.0f && local.z > -800.0f) : (local.z >= 0.0f && local.z < 800.0f);
-    if (!side || std::fabs(local.x) > halfWidth || std::fabs(local.y) > 500.0f) continue;
+    if (door->id != kDoorId || !EmTypeMeetsDoor(u, door)) continue;
     if (objem.EmDoorGetState(door) == EM_DOOR_FREE) objem.EmDoorOpenFrom(door, &u->position);
   }
+}
+
+bool EmTypeMeetsDoor(const EnemyBase* u, EnemyBase* door) {
+  constexpr float kQuarter = 0.78539816f;
+  if (door->hp <= 0 || EmDist2(door->position, u->position) > 2500.0f * 2500.0f) return false;
+  Vec4 centre;
+  float yaw = 0.0f, halfWidth = 0.0f;
+  EmObjemPortGet().EmDoorGetFrame(door, &centre, &yaw, &halfWidth);
+  const float d = std::fabs(MathWrapAngle(yaw - u->rotation.y));
+  const bool same = d < kQuarter;
+  if (!same && d <= 3.0f * kQuarter) return false;
+  const Vec4 local = EmToYawFrame(door->position, yaw, u->position);
+  const bool side = same ? (local.z <= 0.0f && local.z > -800.0f) : (local.z >= 0.0f && local.z < 800.0f);
+  return side && std::fabs(local.x) <= halfWidth && std::fabs(local.y) <= 500.0f;
 }
 
 float EmTypeTurnTo(EnemyBase* u, const Vec4& point, float max) {

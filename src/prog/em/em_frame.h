@@ -30,6 +30,7 @@
 
 struct CamBlock;
 class HitSystem;
+class ModelData;
 struct ModuleRecord;
 
 enum : uint8_t { EM_TYPE_FIRST = 0x21, EM_TYPE_LAST = 0x2C };
@@ -150,7 +151,7 @@ void EmTypeReport(EmType* unit, uint32_t slot, const char* what);
 bool EmTypeSetBody(EmType* unit, uint32_t modelSlot, uint32_t textureSlot, const char* drawModel);
 // A further model-data node from two slots appended to the unit's model with its drawing model linked to
 // the main one; a missing slot is one line and the body goes without it.
-void EmTypeAddModel(EmType* unit, uint32_t modelSlot, uint32_t textureSlot, const char* drawModel);
+ModelData* EmTypeAddModel(EmType* unit, uint32_t modelSlot, uint32_t textureSlot, const char* drawModel);
 // A static room model of two slots at the origin that follows the unit's joint: its scale on every axis,
 // its volume flags 0x80, its collision off. Null when a slot is missing (one line naming `what`) or the
 // room's objects are full.
@@ -388,3 +389,6 @@ float EmTypeTurnTo(EnemyBase* unit, const Vec4& point, float max);
 // that the unit meets face on (turned within pi/4 of it or beyond 3pi/4), on its near side within 800,
 // within its half width and 500 in height, and free to open, is opened away from the unit.
 void EmTypeBashDoors(EnemyBase* unit, int32_t stuckCount);
+// Whether the unit meets a live door face on as the bash does: within 2500, turned within pi/4 of it or
+// beyond 3pi/4, on its near side within 800, within its half width and 500 in height.
+bool EmTypeMeetsDoor(const EnemyBase* unit, EnemyBase* door);

@@ -7,6 +7,7 @@
 #include "prog/em/em31.h"
 #include "prog/em/em38.h"
 #include "prog/em/em35.h"
+#include "prog/em/em39.h"
 #include "prog/em/em4e.h"
 #include "prog/em/em3a.h"
 #include "prog/em/em3b.h"
@@ -69,6 +70,11 @@ class EmTypeOwner final : public EmTypeLeast {
   }
   void Em35Restart(EnemyBase* u) override {
     if (auto* c = dynamic_cast<Em35*>(u)) c->Restart();
+  }
+  // ---- Type 0x39 ----
+  int Em39Script(EnemyBase* u, int slot) override {
+    auto* m = dynamic_cast<Em39*>(u);
+    return m ? Em39RunScript(m, slot) : 0;
   }
   // ---- Type 0x4E ----
   void Em4eKill(EnemyBase* u) override {

@@ -146,8 +146,9 @@ TEST_F(MeleeTest, AKillingBlowSeversTheHeadOnlyWithTheGoreByteAndThePlayersOwnPi
   player_->dataSize = static_cast<uint32_t>(pack.size());
   EXPECT_EQ(Strike(12), 1);
   ASSERT_EQ(family.bodyParts.size(), 1u);
-  EXPECT_EQ(family.bodyParts[0].a, 4 + 4 * 6);
-  EXPECT_EQ(family.bodyParts[0].b, 4 + 4 * 11);
+  // The package's base data (entry 11) first, the head part's model (entry 6) second.
+  EXPECT_EQ(family.bodyParts[0].a, 4 + 4 * 11);
+  EXPECT_EQ(family.bodyParts[0].b, 4 + 4 * 6);
 }
 
 }  // namespace

@@ -197,14 +197,16 @@ TEST_F(VictimsTest, TheSeveredHeadsBodyPartComesOnlyFromPresentEntries) {
   EmCommonDetachPlayerHead();
   EXPECT_TRUE(family.calls.empty());  // the gore byte 0: nothing
   g_OptionWork->language2 = 1;
-  OwnPack(p, {{11, 0}});  // the texture, no model entry
+  OwnPack(p, {{11, 0}});  // the base data, no head model
   EmCommonDetachPlayerHead();
   EXPECT_TRUE(family.Has("head variant"));
   EXPECT_TRUE(family.bodyParts.empty());
   OwnPack(p, {{11, 0}, {6, 0}});
   EmCommonDetachPlayerHead();
   ASSERT_EQ(family.bodyParts.size(), 1u);
-  EXPECT_EQ(family.bodyParts[0].a, EmPackSlotOffset(6));
+  // The package's base data first, the head part's model second, as every thrown head is made.
+  EXPECT_EQ(family.bodyParts[0].a, EmPackSlotOffset(11));
+  EXPECT_EQ(family.bodyParts[0].b, EmPackSlotOffset(6));
   g_OptionWork->language2 = 0;
 }
 

@@ -14,6 +14,7 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/objem/em57/em57.h"
 #include "prog/objem/gate/em_gate.h"
 #include "prog/objem/lever/em_lever.h"
 #include "prog/room/frame/room_script.h"
@@ -96,6 +97,10 @@ class St2Test : public RoomTest {
   // everything), recorded at a scenery instance.
   EnemyBase* LeverAt(int instance) { return EtcAt(instance, kEtcLever, EmLeverCreate(ObjemData(), &kFar, &kStill, 1)); }
   EnemyBase* GateAt(int instance) { return EtcAt(instance, kEtcGate, EmGateCreate(ObjemData(), &kFar, &kStill, 2, 1)); }
+  // A breakable prop of variant 0 on the instance's own record.
+  EnemyBase* Em57At(int instance) {
+    return EtcAt(instance, kEtcEm57, Em57Create(ObjemData(), &kFar, &kStill, 0, instance));
+  }
   // A unit recorded at an instance under a scenery type (the lever's 14, the gate's 15).
   EnemyBase* EtcAt(int instance, uint16_t type, EnemyBase* unit) {
     EXPECT_NE(unit, nullptr) << instance;
@@ -105,13 +110,24 @@ class St2Test : public RoomTest {
     EtcSlotRecord(static_cast<uint32_t>(instance), etcRecords_.back().data(), unit);
     return unit;
   }
-  static constexpr uint16_t kEtcLever = 14, kEtcGate = 15;
+  static constexpr uint16_t kEtcLever = 14, kEtcGate = 15, kEtcEm57 = 10;
 
   // Set objects at the table indices (one-joint models), each at its place.
   void SetObjects(const std::vector<scene_test::SetRecord>& records) {
     smd_ = scene_test::SmdBlock(records, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()});
     ASSERT_EQ(SetObjLoad(smd_.data(), static_cast<uint32_t>(smd_.size()), nullptr, 0, nullptr, 0), records.size());
     ASSERT_EQ(SetObjSetupAll(-1), 0);
+  }
+
+  // Set objects at the table indices, object n at (1000 n, 0, 30000).
+  void SetObjectsAt(const std::vector<uint8_t>& indices) {
+    std::vector<scene_test::SetRecord> records;
+    for (uint8_t n : indices) {
+      scene_test::SetRecord r;
+      r.index = n, r.x = 1000.0f * n, r.z = 30000.0f;
+      records.push_back(r);
+    }
+    SetObjects(records);
   }
 
   // A script area at its own place (x = 10000 * (id + 1), far from every other), fired once.

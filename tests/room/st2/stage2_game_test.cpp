@@ -34,6 +34,8 @@
 #include "prog/scenario/stage/stage.h"
 #include "prog/world/objects/unit_refs.h"
 #include "room/room_fixture.h"
+#include "room/room_game_files.h"
+#include "room/room_game_suite.h"
 #include "room/st2/st2_fixture.h"
 #include "room_blocks.h"
 #include "scenario/data_packs.h"
@@ -42,42 +44,15 @@
 
 namespace {
 
+using room_test::AreaAt;
+using room_test::GameRoomFile;
+using room_test::ListRow;
+using room_test::PlacementList;
 using scenario_test::Bytes;
 
 using room_test::Flag;
 constexpr int kSlotEntries[] = {74, 75, 76, 77, 78, 80, 81, 82, 84};
 constexpr float kFloor = 0.0f;
-
-// A room file for the loop: limits, a floor under the whole yard, its areas (item areas apart), its
-// set objects (one-joint models at x = 1000 n, z = 30000) and its own blocks at their indices.
-Bytes GameRoomFile(const std::vector<scene_test::AreaDef>& areas, const std::vector<scene_test::AreaDef>& items,
-                   const std::vector<uint8_t>& setObjects, uint32_t count, const std::map<int, Bytes>& blocks) {
-  std::vector<scene_test::SetRecord> scenery;
-  for (uint8_t n : setObjects) {
-    scene_test::SetRecord r;
-    r.index = n, r.x = 1000.0f * n, r.z = 30000.0f;
-    scenery.push_back(r);
-  }
-  const Bytes hall = demo::Hall(-70000.0f, -70000.0f, 70000.0f, 70000.0f, kFloor, 3000.0f);
-  std::vector<scenario_test::Block> tagged = {
-      {"CNS", demo::Limits({{ROOM_LIMIT_CHARACTERS, 48}, {ROOM_LIMIT_ROOM_OBJECTS, 32}, {ROOM_LIMIT_LIGHTS, 16},
-                            {ROOM_LIMIT_WORK_SIZE, 0x1000}, {ROOM_LIMIT_MODEL_NODES1, 2000},
-                            {ROOM_LIMIT_MODEL_NODES2, 2000}})},
-      {"SAT", hall},
-      {"EAT", hall},
-      {"AEV", scene_test::AreaBlock(false, areas)},
-      {"SMD", scene_test::SmdBlock(scenery, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()})}};
-  if (!items.empty()) tagged.push_back({"ITA", scene_test::AreaBlock(true, items)});
-  return room_test::TaggedBlocksFile(tagged, count, blocks);
-}
-
-// An area of a kind at (x, z), `radius` round, fired once when it is a script's.
-scene_test::AreaDef AreaAt(uint8_t kind, int id, float x, float z, float radius = 1500.0f) {
-  scene_test::AreaDef a;
-  a.kind = kind, a.id = static_cast<uint8_t>(id), a.x = x, a.z = z, a.radius = radius, a.height = 4000.0f;
-  if (kind == AREA_KIND_SCRIPT) a.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
-  return a;
-}
 
 // Room 0x200's file: the ambush's area 0 at (10000, 0) with entries 100 and 102 beyond it, the turn's
 // area 3 and the way ahead's 11 far off, the chapter end's area 4 at (0, 20000), the message area 2,
@@ -108,29 +83,6 @@ Bytes R204GameFile() {
   drop.shape = AREA_SHAPE_QUAD, drop.height = 8000.0f;
   areas.push_back(drop);
   return GameRoomFile(areas, {}, {12, 20, 23, 24, 28, 52, 53, 54, 55, 57, 58, 59, 60, 61}, 43, room_test::R204Blocks());
-}
-
-// A placement list's rows: the entry, its place (x, z), whether the room places it at its load (else
-// only a script makes it), its hit points; every one the common family's, in the room.
-struct ListRow {
-  int entry;
-  float x, z;
-  bool placed = true;
-  uint16_t hp = 100;
-};
-Bytes PlacementList(uint16_t room, const std::vector<ListRow>& rows) {
-  Bytes list(ENEMY_SET_LIST_SIZE, 0);
-  for (const ListRow& r : rows) {
-    uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * r.entry;
-    e[EM_SET_ENTRY_STATE] = r.placed ? EM_SET_STATE_ENABLED : 0;
-    e[EM_SET_ENTRY_ID] = 0x10;
-    DwrStoreLE16(e + EM_SET_ENTRY_HP, r.hp);
-    DwrStoreLE16(e + EM_SET_ENTRY_POSITION, static_cast<uint16_t>(static_cast<int16_t>(r.x / 10.0f)));
-    DwrStoreLE16(e + EM_SET_ENTRY_POSITION + 4, static_cast<uint16_t>(static_cast<int16_t>(r.z / 10.0f)));
-    DwrStoreLE16(e + EM_SET_ENTRY_ROOM, room);
-    DwrStoreLE16(e + EM_SET_ENTRY_TERRITORY, 1);
-  }
-  return list;
 }
 
 // List 1 (room 0x200's): entries 100 and 102 beyond area 0, entry 100 one hit from death; the wave's
@@ -189,11 +141,10 @@ Bytes SiegeList() {
 
 constexpr char kScene200[] = "event/evd/r200s00.evd";
 
-class Stage2Rooms : public NullGameOnTree {
+class Stage2Rooms : public room_test::RoomGameSuite {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    const std::string link = scenario_test::Text(scenario_test::EmptyLinkFile());
     const std::vector<std::pair<std::string, Bytes>> rooms = {
         {"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
         {"st2/r200", R200GameFile()},
@@ -202,11 +153,7 @@ class Stage2Rooms : public NullGameOnTree {
         {"st2/r203", room_test::BlocksFile(4, {})},
         {"st2/r204", R204GameFile()},
     };
-    for (const auto& [name, bytes] : rooms) {
-      tree_->File(name + ".dat", scenario_test::Text(bytes));
-      tree_->File(name + ".snd", link);
-    }
-    for (const char* companion : {"etc/core.snd", "em/pl00.snd", "em/wep01.snd", "em/em10.snd"}) tree_->File(companion, link);
+    WriteRooms(rooms);
     // The sub-screens' common, case and item data (packs of 16 bytes in each slot they read).
     const auto pack = [](uint32_t count, const std::vector<uint32_t>& present) {
       std::vector<Bytes> slots(count);
@@ -222,56 +169,9 @@ class Stage2Rooms : public NullGameOnTree {
     tree_->File("etc/embrek02.esl", scenario_test::Text(YardList()));
     tree_->File(kScene200, scenario_test::Text(scene_test::EventFile(kScene200, {scene_test::Cut(0, 20)})));
     tree_->File("etc/embrek03.esl", scenario_test::Text(SiegeList()));
-    tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
-    tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
-    tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
+    WriteCharacterFiles();
     NullGame::SetUpTestSuite();
   }
-  void SetUp() override {
-    room_test::Trace().clear();
-    RoomTraceSet([](const char* line) { room_test::Trace().push_back(line); });
-  }
-  void TearDown() override {
-    RoomTraceSet(nullptr);
-    NullGame::TearDown();
-  }
-  static bool Traced(const std::string& line) {
-    const auto& t = room_test::Trace();
-    return std::find(t.begin(), t.end(), line) != t.end();
-  }
-  static bool TracedPrefix(const std::string& prefix) {
-    for (const std::string& s : room_test::Trace())
-      if (s.rfind(prefix, 0) == 0) return true;
-    return false;
-  }
-    // The room frames until a line is traced (at most n); whether it was.
-  static bool FramesUntilTraced(const std::string& line, int n) {
-    return RunUntil([&] { return Traced(line); }, n);
-  }
-  // The lines traced that start with a prefix.
-  static int CountPrefix(const std::string& prefix) {
-    int n = 0;
-    for (const std::string& s : room_test::Trace()) n += s.rfind(prefix, 0) == 0;
-    return n;
-  }
-  // The room entered from `from` through entrance `entrance`, the player put at (x, z).
-  static void Enter(uint16_t room, uint16_t from, uint8_t entrance, float x, float z, float yaw = 0.0f) {
-    SystemWork& sw = *g_SystemWork;
-    sw.game.previousRoom = from;
-    sw.nextRoom = room;
-    sw.nextRoomOption = entrance;
-    sw.nextPos[0] = x, sw.nextPos[1] = kFloor, sw.nextPos[2] = z, sw.nextPos[3] = 1.0f;
-    sw.nextAngle = yaw;
-    GameStateSet(GAME_STATE_LEAVE_ROOM);
-    ASSERT_TRUE(RunUntil([] { return g_SystemWork->gameState[0] != GAME_STATE_ROOM; }));
-    ASSERT_TRUE(RunUntil([] { return NullGame::InRoom(); }));
-  }
-  static int LiveEventTasks() {
-    int n = 0;
-    for (int level = EVT_LEVEL_FIRST; level <= EVT_LEVEL_LAST; ++level) n += TaskGetState(level) != TASK_STATE_FREE;
-    return n;
-  }
-  static bool InRoomNumber(uint16_t room) { return NullGame::InRoom() && g_SystemWork->game.currentRoom == room; }
 };
 
 TEST_F(Stage2Rooms, EachRoomSetsUpAtItsLoadRunsItsScriptsAndLeavesNoTaskBehind) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "prog/menu/mes/mes.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/scenario/area/area_record.h"
@@ -153,6 +154,29 @@ TEST_F(AreaItemsTest, AmmunitionIsOfferedDoubledInTheEasyModesAndARefusalRestore
   EXPECT_EQ(CountOf(130), 15);
   Recorded().answer = 2;
   EvtRunTasks();
+}
+
+TEST_F(AreaItemsTest, TheQuestionNamesTheItemAndAHurtPlayerIsOfferedAHealingItemsUse) {
+  Recorded().itemClasses[20] = 6;
+  Build({}, {Item(1, 20, 1), Item(2, 35, 1, 2, 4)});
+  AreaRoomStart();
+  g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax - 1;
+  Recorded().answer = 0;
+  ASSERT_EQ(AreaTrigger(129), 1);
+  EvtRunTasks();
+  EXPECT_EQ(Recorded().messages, (std::vector<int>{18}));
+  EXPECT_EQ(MesWindowGet(0)->itemMessage, 20) << "the window's item-name code names the item";
+  Recorded().answer = 2;
+  EvtRunTasks();
+  // Unhurt, the plain question; another item is named in its turn.
+  g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax;
+  Recorded().itemClasses[35] = 1;
+  Pickup(130, 2);
+  Pickup(129, 2);
+  EXPECT_EQ(Recorded().messages, (std::vector<int>{18, 17, 17}));
+  EXPECT_EQ(MesWindowGet(0)->itemMessage, 20);
+  Pickup(130, 2);
+  EXPECT_EQ(MesWindowGet(0)->itemMessage, 35);
 }
 
 TEST_F(AreaItemsTest, DisplayKindSixTakesTheItemClassesGlint) {

@@ -1,4 +1,4 @@
-// The scenario engine's room objects in the real game loop: after a new game's first room, room 0x106
+// The scenario engine's room objects in the real game loop: after a new game's first room, room 0x107
 // carries set objects ("SMD" with "SMX") that turn, sway and stand as their entries say, an item lying
 // in it ("ITA" with its "ITM" model) whose pickup model shows and goes when the player takes it by its
 // prompt, items waiting on placed objects ("ETM"/"ETS") that lie on the placement's unit, a cut-scene
@@ -41,7 +41,7 @@ using scene_test::F32s;
 using scene_test::U16;
 using scene_test::U8;
 
-constexpr uint16_t kRoom = 0x106;
+constexpr uint16_t kRoom = 0x107;  // a stage-1 room whose set-up does nothing, so only these objects stand in it
 constexpr uint16_t kItem = 20;
 constexpr int kLying = AREA_ITEM_ID_BIAS + 4, kOnPlacement = AREA_ITEM_ID_BIAS + 5, kOnNothing = AREA_ITEM_ID_BIAS + 6;
 constexpr int kTraversal = 9;
@@ -49,7 +49,7 @@ constexpr int kPlacement = 0, kNoPlacement = 1;  // instance numbers; only the f
 const Vec4 kItemAt{2000.0f, 0.0f, 0.0f, 1.0f};
 const Vec4 kPlacedAt{-2000.0f, 200.0f, 3000.0f, 1.0f};
 const Vec4 kTraversalAt{-6000.0f, 0.0f, -6000.0f, 1.0f};
-const char kScene[] = "event/evd/r106s01.evd";
+const char kScene[] = "event/evd/r107s01.evd";
 
 // Turning: 0.01, 0.02, -0.03 a frame. Swaying: x by phase 0.3, amplitude 0.4, frequency 0.05 about
 // the placed rotation.
@@ -141,7 +141,7 @@ class RoomObjectsOfTheScenario : public RoomGame {
  protected:
   static void SetUpTestSuite() {
     BootOn({{"st1/r120.dat", scenario_test::TagFile({{"CNS", Bytes(8, 0)}})},
-            {"st1/r106.dat", RoomFile()},
+            {"st1/r107.dat", RoomFile()},
             {kScene, Scene()}});
   }
   void TearDown() override {

@@ -3,6 +3,8 @@
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/common/em_common.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/world/objects/unit_refs.h"
 
 namespace {
 
@@ -63,4 +65,18 @@ int ActorIsAttached(const ActorHandle* handle) {
 int ActorIsInAction106(const ActorHandle* handle) {
   const EmCommon* m = Member(handle);
   return m ? m->IsScriptMoveDone() : 0;
+}
+
+bool ActorFamilyEngagedNear(const ModelObject* who, float range2) {
+  if (!who) return false;
+  for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
+    auto* u = static_cast<EnemyBase*>(o);
+    if (u == who || u->id < 0x10 || u->id > 0x20 || !EmFlagTest(u, 5) || u->hp <= 0 || !UnitIsLive(u)) continue;
+    ActorHandle h;
+    if (!ActorBindUnit(&h, u, 0) || ActorIsEngaged(&h) != 1) continue;
+    const float dx = u->position.x - who->position.x, dy = u->position.y - who->position.y,
+                dz = u->position.z - who->position.z;
+    if (dx * dx + dy * dy + dz * dz < range2) return true;
+  }
+  return false;
 }

@@ -11,6 +11,7 @@
 #include "prog/world/actor/actor_handle.h"
 
 struct MotionData;
+struct ModelObject;
 
 // Starts (or restarts) the unit's own behaviour; the type 0x36 answer, 0 for the family.
 int ActorEngage(const ActorHandle* handle);
@@ -32,3 +33,6 @@ int ActorIsLinked(const ActorHandle* handle);
 int ActorIsAttached(const ActorHandle* handle);
 // 1 in routine (1, 106, 1): the scripted move done.
 int ActorIsInAction106(const ActorHandle* handle);
+// Whether a live, active member of the family (ids 0x10 to 0x20) with hit points hunts (IsEngaged
+// answers 1) within the squared distance of `who`; false without `who`.
+bool ActorFamilyEngagedNear(const ModelObject* who, float range2);

@@ -105,6 +105,12 @@ void EmSetKillBitSet(int n, int list) {
   KillWords(l)[n / 32] |= 0x80000000u >> (n % 32);
 }
 
+void EmSetKillBitClear(int n, int list) {
+  const int l = EmSetListIndex(list);
+  if (l < 0 || n < 0 || n >= static_cast<int>(EM_SET_ENTRIES)) return;
+  KillWords(l)[n / 32] &= ~(0x80000000u >> (n % 32));
+}
+
 int EmSetIsKilled(int n, int list) {
   const int l = EmSetListIndex(list);
   if (l < 0 || n < 0 || n >= static_cast<int>(EM_SET_ENTRIES)) return 0;

@@ -65,6 +65,7 @@ void EmSetEntriesResetCreated();
 int EmSetListIndex(int list);
 // The kill bit of set number n (0 to 255) in a list; nothing (0) without a list.
 void EmSetKillBitSet(int n, int list);
+void EmSetKillBitClear(int n, int list);
 int EmSetIsKilled(int n, int list);
 // The unit's death in the current list (a unit without an entry sets bit 255, which no entry uses).
 void EmRecordKill(EnemyBase* unit);

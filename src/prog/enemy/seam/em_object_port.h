@@ -118,6 +118,13 @@ class EmObjectPort {
   virtual ModelObject* ObjCreateModel(const EmBlock& model, const EmBlock& texture, const Vec4* position,
                                       const Vec4* rotation) = 0;
   virtual void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) = 0;
+  // ---- Type 0x39 ----
+  // A cartridge case from the blocks at a place, rotation and velocity (its gravity, size, lifetime, toss
+  // flags and model choice; null when the pool is full or the data are refused), and its end effects.
+  virtual ModelObject* ObjCreateCasing(const EmBlock& model, const EmBlock& texture, const Vec4* position,
+                                       const Vec4* rotation, const Vec4* velocity, float gravity, float size,
+                                       int32_t lifetime, uint32_t flags, int modelChoice) = 0;
+  virtual void ObjCasingSetParams(ModelObject* casing, const int32_t values[9]) = 0;
   // ---- Types 0x3A and 0x3D: the carried missiles ----
   // A kind-56 missile (kind 0) or shootable charge (kind 1) from the blocks at a position and rotation
   // (null: the origin, unturned); null when the pool is full or the model is refused. Held on a joint of
@@ -218,6 +225,12 @@ class EmObjectLeast : public EmObjectPort {
   // Waits for the room-object pools: no model is made.
   ModelObject* ObjCreateModel(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) override { return nullptr; }
   void ObjSetOwner(ModelObject*, ModelObject*, int) override {}
+  // ---- Type 0x39 ----
+  ModelObject* ObjCreateCasing(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, const Vec4*, float, float,
+                               int32_t, uint32_t, int) override {
+    return nullptr;
+  }
+  void ObjCasingSetParams(ModelObject*, const int32_t[9]) override {}
   // ---- Types 0x3A and 0x3D ----
   ModelObject* ObjMissileCreate(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, int) override {
     return nullptr;

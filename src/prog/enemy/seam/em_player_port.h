@@ -56,6 +56,9 @@ class EmPlayerPort {
   // ---- Types 0x3B and 0x3C ----
   // The partner state byte (2: the one a crushing blow blasts rather than kills).
   virtual uint8_t PartnerStateByte() = 0;
+  // ---- Type 0x39 ----
+  // Slot n of the player's data package (the models and textures of items he carries), or none.
+  virtual EmBlock PlPackageSlot(uint32_t slot) = 0;
 };
 
 // Without a player nothing happens and the queries answer no (rounds are loaded). The damage-cut item
@@ -93,6 +96,8 @@ class EmPlayerLeast : public EmPlayerPort {
   void PlHeadVariant(const EmBlock&, const EmBlock&) override {}
   // ---- Types 0x3B and 0x3C ----
   uint8_t PartnerStateByte() override { return 0; }
+  // ---- Type 0x39 ----
+  EmBlock PlPackageSlot(uint32_t) override { return {}; }
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

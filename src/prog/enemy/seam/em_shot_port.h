@@ -22,6 +22,8 @@ class EmShotPort {
   virtual int WepHitArea(const Vec4* point, int kind, float reach, int max) = 0;
   // Where the last shot was fired; false before any shot.
   virtual bool WepLastShotPoint(Vec4* out) = 0;
+  // An enemy's aim beam from start to end with one of the two beam images (0 or 1).
+  virtual void WepBeamDraw(const Vec4* start, const Vec4* end, int image) = 0;
 };
 
 class EmEffectPort {
@@ -68,6 +70,7 @@ class EmShotLeast : public EmShotPort {
   int WepHitArea(const Vec4*, int, float, int) override { return 0; }
   // The place the weapons record in the system work.
   bool WepLastShotPoint(Vec4* out) override;
+  void WepBeamDraw(const Vec4*, const Vec4*, int) override {}
 };
 
 class EmEffectLeast : public EmEffectPort {

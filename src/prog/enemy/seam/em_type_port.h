@@ -9,6 +9,14 @@
 
 #include "prog/runtime/memory/vecmath.h"
 
+// Type 0x39's script operations by their slot.
+enum : int {
+  EM39_SLOT_PLACE_AT_START = 9, EM39_SLOT_IS_AWAY = 10, EM39_SLOT_SET_MODE1 = 11, EM39_SLOT_SET_MODE4 = 12,
+  EM39_SLOT_KILL = 13, EM39_SLOT_PLACE_DEAD = 14, EM39_SLOT_CROSSED_AGAIN = 15, EM39_SLOT_HOLD_A = 16,
+  EM39_SLOT_ATTACK = 17, EM39_SLOT_LEFT_FOR_GOOD = 18, EM39_SLOT_HOLD_B = 19, EM39_SLOT_LEAVE = 20,
+  EM39_SLOT_FINISHED_MOVE = 21,
+};
+
 class EnemyBase;
 
 class EmTypePort {
@@ -51,6 +59,10 @@ class EmTypePort {
   // as the climbing form's idle. A unit of another class is left alone.
   virtual void Em35PlaceCorpse(EnemyBase* unit) = 0;
   virtual void Em35Restart(EnemyBase* unit) = 0;
+  // ---- Type 0x39 ----
+  // The room scripts' thirteen operations on the pursuer by its slot (EM39_SLOT_*): the queries answer
+  // 1 or 0, the orders 0. A unit of another class, or a slot outside 9 to 21, answers 0.
+  virtual int Em39Script(EnemyBase* unit, int slot) = 0;
   // ---- Type 0x4E, the emplacement (its room's seven orders) ----
   // Killed at once; a package motion played (-1 none); the fire interval and aim frames (the next cycle
   // fires at once); continuous fire started and stopped; the target (a point, or null for the player)
@@ -132,6 +144,8 @@ class EmTypeLeast : public EmTypePort {
   // Without the type nothing is placed.
   void Em35PlaceCorpse(EnemyBase*) override {}
   void Em35Restart(EnemyBase*) override {}
+  // ---- Type 0x39 ----
+  int Em39Script(EnemyBase*, int) override { return 0; }
   // ---- Type 0x4E ----
   void Em4eKill(EnemyBase*) override {}
   void Em4ePlayMotion(EnemyBase*, int) override {}

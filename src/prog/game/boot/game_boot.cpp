@@ -20,6 +20,7 @@
 #include "prog/menu/port/menu_ports.h"
 #include "prog/object/port/obj_ports.h"
 #include "prog/objem/port/objem_ports.h"
+#include "prog/weapon/base/weapon_aim.h"
 #include "prog/weapon/port/weapon_ports.h"
 
 // The owners' forms of the runtime's and the world's ports.
@@ -84,6 +85,7 @@ void GameOwnerPortsInstall() {
   GameRegistrationsAnchor();
   PlayerPortsInstall();
   WepShotPortInstall();
+  WepShotPortSetBeamDraw(WepLaserLineRegister);
   ObjEnemyPortInstall();
   ObjemEnemyPortInstall();
   ItemEnemyPortInstall();

@@ -25,6 +25,7 @@ class MessagePort final : public SceMessagePort {
   void MesWindowSetNumber(int value, int digits, int window, int slot) override {
     ::MesWindowSetNumber(value, digits, window, slot);
   }
+  void MesWindowSetItem(int item, int window) override { ::MesWindowSetItem(item, window); }
   void MesEventBankSet(const uint8_t* bank, uint32_t length) override { ::MesEventBankSet(bank, length); }
   void MesLoadEventFont(int stage) override { ::MesLoadEventFont(stage); }
   void MesLoadStageFont() override { ::MesLoadStageFont(); }

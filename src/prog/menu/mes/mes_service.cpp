@@ -29,6 +29,10 @@ void MesWindowSetNumber(int value, int digits, int window, int slot) {
   MesSetNumber(window, static_cast<uint32_t>(value), static_cast<uint16_t>(digits), slot);
 }
 
+void MesWindowSetItem(int item, int window) {
+  if (MesWindow* w = MesWindowGet(window)) w->itemMessage = static_cast<uint16_t>(item);
+}
+
 void MesTextStyleSet(int style) { MesSetStyle(0, style); }
 
 void MesWindowOpen(int message, int x, int y, uint32_t flags, int window, int colour, int style) {

@@ -11,6 +11,8 @@ void MesWindowsDraw();
 
 // Puts a number into a message window for the message's number slot.
 void MesWindowSetNumber(int value, int digits, int window, int slot);
+// The item (a message of the item-name bank) the window's item-name code shows; ignored past the windows.
+void MesWindowSetItem(int item, int window);
 
 // The text style, a window opened with a message, the answer byte and the two font-height bytes.
 void MesTextStyleSet(int style);

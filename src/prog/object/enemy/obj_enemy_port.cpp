@@ -8,6 +8,7 @@
 #include "prog/enemy/seam/em_object_port.h"
 #include "prog/object/common/obj_cast.h"
 #include "prog/object/debris/obj_debris.h"
+#include "prog/object/debris/obj_casing.h"
 #include "prog/object/debris/obj_door_bar.h"
 #include "prog/object/device/obj_device.h"
 #include "prog/object/enemy/obj_enemy_hazard.h"
@@ -141,6 +142,14 @@ class ObjectPort final : public EmObjectLeast {
     return ::ObjCreateModel(model.data, model.length, texture.data, texture.length, position, rotation);
   }
   void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) override { ::ObjSetOwner(object, owner, joint); }
+  // ---- Type 0x39 ----
+  ModelObject* ObjCreateCasing(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, const Vec4* v,
+                               float gravity, float size, int32_t lifetime, uint32_t flags, int choice) override {
+    return ::ObjCreateCasing(m.data, m.length, t.data, t.length, p, r, v, gravity, size, lifetime, flags, choice);
+  }
+  void ObjCasingSetParams(ModelObject* c, const int32_t v[9]) override {
+    ::ObjCasingSetParams(c, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+  }
   // ---- Types 0x3A and 0x3D: the kind-56 missiles ----
   ModelObject* ObjMissileCreate(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, int kind) override {
     return ObjCreateEnemyMissile(PlacementData{m.data, m.length, t.data, t.length}, p, r, kind);

@@ -388,3 +388,5 @@ int EmCarriedPropHitPlayer(EmAttackParam* attack, EmCarriedProp* p, int react) {
   PlSpawnHitEffect(0, own ? p->hitEffect.bank : 255, own ? p->hitEffect.number : 255);
   return 1;
 }
+
+void EmCarriedPropSetMotions(EnemyBase*, const EmBlock[7]) {}

@@ -92,6 +92,9 @@ extern EmAttackParam EmCarriedPropDefaultAttack;
 EnemyBase* EmCarriedPropCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation,
                                int kind, int modelIndex);
 int EmCarriedPropAttach(EnemyBase* prop, ModelObject* holder, int joint, int keepScale);
+// The seven motion blocks a room hands the trap prop (least body: the trap's motion slots do not take
+// them yet, nothing is stored).
+void EmCarriedPropSetMotions(EnemyBase* prop, const EmBlock blocks[7]);
 void EmCarriedPropDrop(EnemyBase* prop, EmAttackParam* attack);
 void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack);
 void EmCarriedPropThrowBurst(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack);

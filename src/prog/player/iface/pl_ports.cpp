@@ -4,6 +4,7 @@
 #include "prog/player/iface/pl_ports.h"
 
 #include "prog/enemy/seam/em_player_port.h"
+#include "prog/player/base/pl_package.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/damage/pl_damage.h"
 #include "prog/player/iface/pl_iface.h"
@@ -59,6 +60,16 @@ class PlayerPort final : public EmPlayerLeast {
   void PartnerSpawn(int type, const float position[4], float yaw) override { ::PartnerSpawn(type, position, yaw); }
   // ---- Types 0x3B and 0x3C ----
   uint8_t PartnerStateByte() override { return ::PartnerStateByte(); }
+  EmBlock PlPackageSlot(uint32_t slot) override {
+    EmBlock b;
+    uint32_t length = 0;
+    if (const uint8_t* at = PlDataSlotQuiet(slot, &length)) {
+      b.data = const_cast<uint8_t*>(at);
+      b.length = length;
+      b.entry = static_cast<uint16_t>(4 + 4 * slot);  // the offset word's byte offset
+    }
+    return b;
+  }
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 namespace {
 
+void (*g_beamDraw)(const Vec4*, const Vec4*, uint32_t, uint32_t) = nullptr;
+
 class ShotPort final : public EmShotLeast {
  public:
   int WepShoot(ModelObject* shooter, const Vec4* from, const Vec4* to, int kind, int flags, float reach) override {
@@ -15,9 +17,14 @@ class ShotPort final : public EmShotLeast {
   int WepHitArea(const Vec4* point, int kind, float reach, int max) override {
     return ::WepHitArea(point, kind, reach, max);
   }
+  void WepBeamDraw(const Vec4* start, const Vec4* end, int image) override {
+    if (g_beamDraw) g_beamDraw(start, end, static_cast<uint32_t>(image), 0);
+  }
 };
 
 }  // namespace
+
+void WepShotPortSetBeamDraw(void (*draw)(const Vec4*, const Vec4*, uint32_t, uint32_t)) { g_beamDraw = draw; }
 
 void WepShotPortInstall() {
   static ShotPort port;

@@ -1,12 +1,11 @@
 // Least bodies of the rooms of stage 1 not built yet: set-up and per-frame functions that return at
-// once (the built rooms, 0x100, 0x11a and 0x120, have their own files).
+// once (the built rooms have their own files).
 #include "prog/room/st1/st1_rooms.h"
 
 #define ROOM_LEAST(n) \
   void R##n##Init() {}  \
   void R##n##Frame() {}
-ROOM_LEAST(101) ROOM_LEAST(102) ROOM_LEAST(103) ROOM_LEAST(104) ROOM_LEAST(105) ROOM_LEAST(106)
-ROOM_LEAST(107) ROOM_LEAST(108) ROOM_LEAST(109) ROOM_LEAST(10a) ROOM_LEAST(10b) ROOM_LEAST(10c)
+ROOM_LEAST(107) ROOM_LEAST(10b) ROOM_LEAST(10c)
 ROOM_LEAST(10d) ROOM_LEAST(10e) ROOM_LEAST(10f) ROOM_LEAST(111) ROOM_LEAST(112) ROOM_LEAST(113)
 ROOM_LEAST(117) ROOM_LEAST(118) ROOM_LEAST(119) ROOM_LEAST(11b) ROOM_LEAST(11c) ROOM_LEAST(11d)
 ROOM_LEAST(11e) ROOM_LEAST(11f)

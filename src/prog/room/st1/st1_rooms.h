@@ -3,6 +3,8 @@
 // have least bodies in pending.cpp). st1.cpp makes them the stage module's table rows.
 #pragma once
 
+#include <cstdint>
+
 #include "prog/scenario/stage/stage_module.h"
 
 #define STAGE1_ROOMS(X) \
@@ -11,6 +13,41 @@
   X(120)
 
 STAGE1_ROOMS(STAGE_ROOM_DECLARE)
+
+// What later rooms of the stage start or call of an earlier room's (defined in the owner's file):
+// r102's ambience watcher (an event script, argument unused), r103's platform mechanism on a room's
+// record (RoomPlatformStart keeps the record and starts the set-up script RoomPlatformSetUpTask) and its
+// breakable prop hung on a set object.
+void R102AmbienceTask(uint32_t);
+struct EventTaskSlot;
+struct RoomPlatform {
+  int32_t target, platform;  // set objects: the shootable target, the platform whose first part swings
+  int32_t itemArea, secondItemArea, hitArea, loweredArea, turnArea;
+  // The mechanism's state: progress flags (shared by the rooms that show the same platform) or the
+  // room's own flags; hit and platform up, item placed, platform down. Two global flags follow the item.
+  bool roomFlags;
+  uint32_t hitFlag, itemFlag, downFlag;
+  uint32_t itemOffFlag, itemTakenFlag;
+  uint16_t item;       // what the item on the platform becomes
+  int axis;            // of the swinging part's rotation: 0 x, 2 z
+  float up, down;      // its angle raised and lowered
+  float targetTilt;    // the target's x rotation before the hit
+  float targetLength;  // of its hit capsule
+  int sounds[3];       // room sounds: the target hit, the platform up, the platform down
+  uint8_t raisedState, loweredState;  // the item area's state byte after the hit and once down
+  bool hideItemModel;  // the item area's own pickup model hidden when the second one takes its place
+};
+EventTaskSlot* RoomPlatformStart(const RoomPlatform& record);
+void RoomPlatformSetUpTask(uint32_t);
+void RoomBreakPropOnObj(int setObject);
+
+// r108's dial on its set objects (the dial, the two gate leaves) and message base, with its prize area.
+void R108DialSetUp(int dial, int gateA, int gateB, int message);
+// r105's puzzle: an orientation rounded entry by entry to -1, 0 or 1, and whether it turns the three
+// axes onto themselves (each component within 0.5).
+struct Mtx44;
+void R105MatrixSnap(Mtx44* m);
+bool R105PuzzleSolved(const Mtx44& orientation);
 
 // The stage table's link anchor (st1.cpp): the roof names it, so that the table is linked in.
 void Stage1TableAnchor();

@@ -126,20 +126,7 @@ void Patrol(uint32_t n) {
 }
 
 // An engaged family enemy of types 0x10 to 0x20 within 30000 of the player.
-bool FightNear() {
-  const ModelObject* player = g_PlayerUnit;
-  if (!player) return false;
-  for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
-    auto* u = static_cast<EnemyBase*>(o);
-    if (u == player || u->id < 0x10 || u->id > 0x20 || !EmFlagTest(u, 5) || u->hp <= 0 || !UnitIsLive(u)) continue;
-    ActorHandle h;
-    if (!ActorBindUnit(&h, u, 0) || ActorIsEngaged(&h) != 1) continue;
-    const float dx = u->position.x - player->position.x, dy = u->position.y - player->position.y,
-                dz = u->position.z - player->position.z;
-    if (dx * dx + dy * dy + dz * dz < kMusicRange2) return true;
-  }
-  return false;
-}
+bool FightNear() { return ActorFamilyEngagedNear(g_PlayerUnit, kMusicRange2); }
 
 void FightMusic(uint32_t) {
   for (;;) {

@@ -1,8 +1,13 @@
-// Least bodies of the rooms of stage 3, until they are built: set-up and per-frame functions that
-// return at once.
+// Least bodies of the rooms of stage 3 not built yet: set-up and per-frame functions that return at
+// once (the built rooms have their own files).
 #include "prog/room/st3/st3_rooms.h"
 
 #define ROOM_LEAST(n) \
   void R##n##Init() {}  \
   void R##n##Frame() {}
-STAGE3_ROOMS(ROOM_LEAST)
+ROOM_LEAST(30a) ROOM_LEAST(30b) ROOM_LEAST(30c) ROOM_LEAST(30d)
+ROOM_LEAST(30e) ROOM_LEAST(30f) ROOM_LEAST(310) ROOM_LEAST(311) ROOM_LEAST(312) ROOM_LEAST(315)
+ROOM_LEAST(316) ROOM_LEAST(317) ROOM_LEAST(318) ROOM_LEAST(31a) ROOM_LEAST(31b) ROOM_LEAST(31c)
+ROOM_LEAST(31d) ROOM_LEAST(320) ROOM_LEAST(321) ROOM_LEAST(325) ROOM_LEAST(326) ROOM_LEAST(327)
+ROOM_LEAST(328) ROOM_LEAST(329) ROOM_LEAST(330) ROOM_LEAST(331) ROOM_LEAST(332) ROOM_LEAST(333)
+ROOM_LEAST(334)

@@ -89,7 +89,7 @@ struct SystemWorkGame {
   uint8_t musicByte;              // 24
   uint8_t normalDifficulty;       // 25
   uint8_t specialMode;            // 26: non-zero in the special mode (no item glints, few prompts)
-  uint8_t reserved27;             // 27
+  uint8_t beamImage;              // 27: the enemies' aim beam image (1 the first)
   uint32_t money;                 // 28
   uint8_t roomOption;             // 32: entry point
   uint8_t roomOption2;            // 33

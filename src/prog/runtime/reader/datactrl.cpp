@@ -405,6 +405,10 @@ DataRecord* DataCtrlOpenHostFile(const char* name) {
   return r;
 }
 
+uint32_t DataCtrlRecordStart(DataRecord* record, uint32_t type, uintptr_t value, uint8_t start) {
+  return DataCtrlCommand(record, type, value, start);
+}
+
 DataRecord* DataCtrlRegister(void* data, uint32_t size) {
   DataRecord* r = DataCtrlAlloc();
   if (!r) return nullptr;

@@ -86,6 +86,10 @@ void DataCtrlReset();
 // size). Null when the file cannot be loaded or no record is free; a name of 32 characters or more
 // halts when it is stored in the record, after a successful load.
 DataRecord* DataCtrlOpenHostFile(const char* name);
+// A record's load started: the command (its type), the preferred place (its value) and the immediate
+// byte (its start flag) stored, run at once when the start flag is set or data control is not deferred.
+// The record's error; DC_ERR_NOTHING for a null record.
+uint32_t DataCtrlRecordStart(DataRecord* record, uint32_t type, uintptr_t value, uint8_t start);
 DataRecord* DataCtrlAlloc();
 // A record for data already in main memory (state 2).
 DataRecord* DataCtrlRegister(void* data, uint32_t size);

@@ -77,7 +77,7 @@ enum : uint32_t { AREA_PARTNER_HIDING = 0x4000000u | 0x8000000u | 0x10000000u };
 enum : uint8_t { AREA_DOOR_OPEN = 0, AREA_DOOR_LOCKED = 1, AREA_DOOR_LOCKED_MESSAGE = 2 };
 enum : uint8_t { AREA_FLAG_GLOBAL = 0, AREA_FLAG_ROOM = 1, AREA_FLAG_PROGRESS = 2 };
 enum : uint32_t { AREA_WALL_NO_ENEMY = 0x1, AREA_WALL_NO_MAIN = 0x2, AREA_WALL_NO_FLAG40 = 0x4 };
-enum : uint32_t { AREA_TRAVERSE_ROWS = 12, AREA_TRAVERSE_MOTIONS = 8, DOOR_UNLOCK_FLAGS = 256 };
+enum : uint32_t { AREA_TRAVERSE_ROWS = 12, AREA_TRAVERSE_MOTIONS = 8 };
 
 // The message steps of a message area (and of SceMessageEx): question, message number (negative:
 // none), camera setting + 1, bank selector, sound + 1, options (bit 2 keeps the camera).

@@ -416,6 +416,8 @@ void PickupTask(uint32_t index) {
   const int itemClass = ClassOf(item);
   bool question = false, added = false, notify = false, refused = false;
   const bool easy = sw.game.difficultyMode <= 1;
+  // The questions and notices name the item.
+  SceMessagePortGet().MesWindowSetItem(item, kMessageWindow);
   switch (itemClass) {
     case 1:
     case 9:

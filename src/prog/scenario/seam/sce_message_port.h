@@ -25,6 +25,8 @@ class SceMessagePort {
   virtual uint8_t MesFontHeight(int which) = 0;
   // A number put into a window for the message's number slot.
   virtual void MesWindowSetNumber(int value, int digits, int window, int slot) = 0;
+  // The item whose name the window's item-name code shows.
+  virtual void MesWindowSetItem(int item, int window) = 0;
   // ---- Fonts and banks ----
   // An event's message bank (length bytes, language-indexed) made message bank 1.
   virtual void MesEventBankSet(const uint8_t* bank, uint32_t length) = 0;
@@ -61,6 +63,7 @@ class SceMessageLeast : public SceMessagePort {
   void MesAnswerSetPending() override {}
   uint8_t MesFontHeight(int) override { return 0; }
   void MesWindowSetNumber(int, int, int, int) override {}
+  void MesWindowSetItem(int, int) override {}
   void MesEventBankSet(const uint8_t*, uint32_t) override {}
   void MesLoadEventFont(int) override {}
   void MesLoadStageFont() override {}

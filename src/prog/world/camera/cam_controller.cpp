@@ -531,6 +531,11 @@ void CamPlayScript(const MotionData* motion, float startFrame, int32_t blendFram
   c.blended = CamViewOf(g_SystemWork->camera);
 }
 
+void CamPlayPath(const MotionData* path, const Vec4* eye, const Vec4* target) {
+  CamEventStart(eye, target);
+  if (path && path->base) CamPlayScript(path, 0.0f, 0);
+}
+
 bool CamMoveDone() {
   if (g_CamController.mode != CAM_MODE_SCRIPT) return true;
   const CamMotionMover* m = MoverAs<CamMotionMover>();

@@ -161,6 +161,9 @@ void CamStartObjectView();
 void CamFocusPlayerParts(ModelObject* unit);
 void CamStartPresetView(const Mtx44* matrix, int32_t preset, uint8_t layoutSwitch);
 void CamPlayScript(const MotionData* motion, float startFrame, int32_t blendFrames);
+// A scripted move from a start view: the event camera at eye and target, then the path's keys played
+// as the script (nothing more without a path).
+void CamPlayPath(const MotionData* path, const Vec4* eye, const Vec4* target);
 bool CamMoveDone();
 int CamScriptActive();
 void CamMotionSetAttach(const Mtx44* matrix);

@@ -405,8 +405,10 @@ void EmCommonDetachPlayerHead() {
   EmPlayerPortGet().PlHeadVariantSecond(0);
   const SystemWorkGame& g = g_SystemWork->game;
   const uint32_t modelEntry = g.playerKind == 2 ? 12 : (g.playerKind == 0 && g.costumeChoice == kCostumeArmoured) ? 136 : 6;
-  const EmBlock texture = EmPackSlot(player, 11), model = EmPackSlot(player, modelEntry);
-  if (!texture || !model) return;  // absent from the player's own package: no body part
+  // The package's base data (slot 11) and the head part's model: absent from the player's own
+  // package, no body part.
+  const EmBlock data = EmPackSlot(player, 11), part = EmPackSlot(player, modelEntry);
+  if (!data || !part) return;
   const ModelPart* head = ModelGetJoint(player, 3);
   const Vec4 local = g.playerKind == 2 ? Vec4{0.0f, 84.0f, 0.0f, 1.0f} : Vec4{0.0f, 68.0f, 28.0f, 1.0f};
   Vec4 start = player->position;
@@ -415,8 +417,8 @@ void EmCommonDetachPlayerHead() {
   Vec4 velocity = EmYawFramePoint(origin, player->rotation.y, 0.0f, 50.0f, -25.0f);
   velocity.w = 0.0f;
   const float parameters[4] = {10.0f, 150.0f, 1000.0f, 17.0f};
-  if (ModelObject* part = EmObjectPortGet().ObjCreateBodyPart(model, texture, &start, &player->rotation, &velocity, parameters)) {
-    EmObjectPortGet().ObjBodyPartSetParams(part, 1, 4);
-    EmEffectSpawn(part, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 70, 0, 0, part);
+  if (ModelObject* head = EmObjectPortGet().ObjCreateBodyPart(data, part, &start, &player->rotation, &velocity, parameters)) {
+    EmObjectPortGet().ObjBodyPartSetParams(head, 1, 4);
+    EmEffectSpawn(head, -1, nullptr, nullptr, EM_EFFECT_BANK_ENEMY, 70, 0, 0, head);
   }
 }

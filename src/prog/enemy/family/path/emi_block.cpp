@@ -66,6 +66,13 @@ bool EmiPointSetState(uint32_t n, uint8_t state) {
   return true;
 }
 
+bool EmiPointSetKind(uint32_t n, uint8_t kind) {
+  const Kept* k = Current();
+  if (!k || n >= k->count) return false;
+  k->writable[EMI_HEADER_SIZE + static_cast<size_t>(n) * EMI_POINT_SIZE + 20] = kind;
+  return true;
+}
+
 int EmJumpBlockSet(const void* block, uint32_t length) {
   g_jump = Kept{};
   g_jumpRoomData = nullptr;

@@ -36,6 +36,9 @@ bool EmiPointGet(uint32_t n, EmiPoint* out);
 // Point n's state byte (parameter A) written into the kept block; false, with nothing written, when no
 // block of the loaded room is kept or the point lies past its count.
 bool EmiPointSetState(uint32_t n, uint8_t state);
+// Point n's kind byte written into the kept block (kind 0 switches the point off); false, with nothing
+// written, as for the state byte.
+bool EmiPointSetKind(uint32_t n, uint8_t kind);
 
 // The jump block: kept with its length (a null or empty block is refused, "jump block: ..."); whether
 // one is stored for the current room.

@@ -1,0 +1,94 @@
+// Fuzz target for stage 3's built rooms on a mutated room data file. The first byte chooses: whether
+// the player comes from the next room (bit 0), the costume setting (bits 1 and 2, mod 3) and the room
+// (bits 3 to 7, mod the rooms' count); bytes 1 to 4 the room's flags. The rest is the room's data file (its blocks taken by index, each
+// checked). The set-up runs with a fresh room of pools, then 60 room frames with the event tasks it
+// started.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/fuzz_seeds.h"
+#include "prog/room/st3/st3_rooms.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/room/roomdata.h"
+#include "room/room_files.h"
+#include "room/room_visit.h"
+
+namespace {
+
+constexpr size_t kHeader = 5;
+
+struct RoomCode {
+  uint16_t room;
+  RoomFunction init, frame;
+};
+constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R301Frame},
+                               {0x303, R303Init, R303Frame},
+                               {0x304, R304Init, R304Frame},
+                               {0x305, R305Init, R305Frame},
+                               {0x306, R306Init, R306Frame},
+                               {0x307, R307Init, R307Frame},
+                               {0x308, R308Init, R308Frame},
+                               {0x309, R309Init, R309Frame}};
+constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
+
+scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
+  scenario_test::Bytes b{choice};
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(flags >> (8 * i)));
+  b.insert(b.end(), file.begin(), file.end());
+  return b;
+}
+
+void WriteSeeds(const char* folder) {
+  constexpr uint8_t kFrom301 = 0x01, kCostume1 = 0x02;
+  FuzzWriteSeed(folder, "r300", Seed(0, 0, room_test::R300File()));
+  FuzzWriteSeed(folder, "r300_beam", Seed(kFrom301, 0x00C3u << 24 | 0x00400000u, room_test::R300File()));
+  FuzzWriteSeed(folder, "r300_solved", Seed(kCostume1, 0xC7000000u, room_test::R300File({29, 38})));
+  constexpr uint8_t kRoom301 = 1 << 3;
+  FuzzWriteSeed(folder, "r301", Seed(kRoom301, 0, room_test::BlocksFile(34, {})));
+  FuzzWriteSeed(folder, "r301_done", Seed(kRoom301, 0xDFC00000u, room_test::BlocksFile(34, {}, {29})));
+  constexpr uint8_t kRoom303 = 2 << 3;
+  FuzzWriteSeed(folder, "r303", Seed(kRoom303, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r303_done", Seed(kRoom303, 0xBC000000u, room_test::BlocksFile(4, {})));
+  constexpr uint8_t kRoom304 = 3 << 3;
+  FuzzWriteSeed(folder, "r304_from305", Seed(kRoom304 | kFrom301, 0, room_test::BlocksFile(4, {})));
+  constexpr uint8_t kRoom305 = 4 << 3;
+  FuzzWriteSeed(folder, "r305", Seed(kRoom305, 0, room_test::R305File()));
+  FuzzWriteSeed(folder, "r305_over", Seed(kRoom305, 0xC0000000u, room_test::R305File({1, 14})));
+  constexpr uint8_t kRoom306 = 5 << 3;
+  FuzzWriteSeed(folder, "r306", Seed(kRoom306, 0, room_test::BlocksFile(4, {})));
+  constexpr uint8_t kRoom307 = 6 << 3;
+  FuzzWriteSeed(folder, "r307", Seed(kRoom307, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r307_released", Seed(kRoom307, 0xC0000000u, room_test::BlocksFile(4, {})));
+  constexpr uint8_t kRoom308 = 7 << 3;
+  FuzzWriteSeed(folder, "r308", Seed(kRoom308, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r308_done", Seed(kRoom308, 0xF0000000u, room_test::BlocksFile(4, {})));
+  constexpr uint8_t kRoom309 = 8 << 3;
+  FuzzWriteSeed(folder, "r309", Seed(kRoom309, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r309_arrived", Seed(kRoom309, 0xD8000000u, room_test::BlocksFile(4, {})));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzSeedsIfAsked(WriteSeeds);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < kHeader || size > (1u << 20)) return 0;
+  const uint8_t choice = data[0];
+  const RoomCode& code = kRooms[(choice >> 3) % kRoomCount];
+  room_test::FreshRoom(code.room);
+  SystemWork& sw = *g_SystemWork;
+  // From the room after it (0x301 for room 0x300, 0x305 for room 0x304) or from another.
+  sw.game.previousRoom = (choice & 0x01) ? static_cast<uint16_t>(code.room == 0x304 ? 0x305 : code.room + 1) : 0x303;
+  sw.game.enemySetList = 6;
+  sw.game.costumeChoice = static_cast<uint8_t>(((choice >> 1) & 3u) % 3u);
+  uint32_t flags = 0;
+  std::memcpy(&flags, data + 1, 4);
+  RoomGetState(code.room)->flags = flags;
+  std::vector<uint8_t> file(data + kHeader, data + size);
+  room_test::VisitRoom(file, "st3/r30x.dat", code.init, code.frame, 60);
+  return 0;
+}

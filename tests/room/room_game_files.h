@@ -1,0 +1,76 @@
+// The rooms' data files for the game-loop suites: a room file with limits, a floor under the whole
+// room, its areas, its set objects and its own blocks, areas at a place, and placement lists.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "dwr/files/dwr_stream.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/room/roomdata.h"
+#include "prog/scenario/stage/stage.h"
+#include "room/room_files.h"
+#include "room_blocks.h"
+#include "scenario/scene_builders.h"
+#include "world/world_fixtures.h"
+
+namespace room_test {
+
+constexpr float kFloor = 0.0f;
+
+// A room file for the loop: limits, a floor under the whole yard, its areas (item areas apart), its
+// set objects (one-joint models at x = 1000 n, z = 30000) and its own blocks at their indices.
+inline Bytes GameRoomFile(const std::vector<scene_test::AreaDef>& areas, const std::vector<scene_test::AreaDef>& items,
+                          const std::vector<uint8_t>& setObjects, uint32_t count, const std::map<int, Bytes>& blocks) {
+  std::vector<scene_test::SetRecord> scenery;
+  for (uint8_t n : setObjects) {
+    scene_test::SetRecord r;
+    r.index = n, r.x = 1000.0f * n, r.z = 30000.0f;
+    scenery.push_back(r);
+  }
+  const Bytes hall = demo::Hall(-70000.0f, -70000.0f, 70000.0f, 70000.0f, kFloor, 3000.0f);
+  std::vector<scenario_test::Block> tagged = {
+      {"CNS", demo::Limits({{ROOM_LIMIT_CHARACTERS, 48}, {ROOM_LIMIT_ROOM_OBJECTS, 32}, {ROOM_LIMIT_LIGHTS, 16},
+                            {ROOM_LIMIT_WORK_SIZE, 0x1000}, {ROOM_LIMIT_MODEL_NODES1, 2000},
+                            {ROOM_LIMIT_MODEL_NODES2, 2000}})},
+      {"SAT", hall},
+      {"EAT", hall},
+      {"AEV", scene_test::AreaBlock(false, areas)},
+      {"SMD", scene_test::SmdBlock(scenery, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()})}};
+  if (!items.empty()) tagged.push_back({"ITA", scene_test::AreaBlock(true, items)});
+  return room_test::TaggedBlocksFile(tagged, count, blocks);
+}
+
+// An area of a kind at (x, z), `radius` round, fired once when it is a script's.
+inline scene_test::AreaDef AreaAt(uint8_t kind, int id, float x, float z, float radius = 1500.0f) {
+  scene_test::AreaDef a;
+  a.kind = kind, a.id = static_cast<uint8_t>(id), a.x = x, a.z = z, a.radius = radius, a.height = 4000.0f;
+  if (kind == AREA_KIND_SCRIPT) a.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
+  return a;
+}
+
+// A placement list's rows: the entry, its place (x, z), whether the room places it at its load (else
+// only a script makes it), its hit points; every one the common family's, in the room.
+struct ListRow {
+  int entry;
+  float x, z;
+  bool placed = true;
+  uint16_t hp = 100;
+};
+inline Bytes PlacementList(uint16_t room, const std::vector<ListRow>& rows) {
+  Bytes list(ENEMY_SET_LIST_SIZE, 0);
+  for (const ListRow& r : rows) {
+    uint8_t* e = list.data() + EM_SET_ENTRY_SIZE * r.entry;
+    e[EM_SET_ENTRY_STATE] = r.placed ? EM_SET_STATE_ENABLED : 0;
+    e[EM_SET_ENTRY_ID] = 0x10;
+    DwrStoreLE16(e + EM_SET_ENTRY_HP, r.hp);
+    DwrStoreLE16(e + EM_SET_ENTRY_POSITION, static_cast<uint16_t>(static_cast<int16_t>(r.x / 10.0f)));
+    DwrStoreLE16(e + EM_SET_ENTRY_POSITION + 4, static_cast<uint16_t>(static_cast<int16_t>(r.z / 10.0f)));
+    DwrStoreLE16(e + EM_SET_ENTRY_ROOM, room);
+    DwrStoreLE16(e + EM_SET_ENTRY_TERRITORY, 1);
+  }
+  return list;
+}
+
+}  // namespace room_test

@@ -1,0 +1,222 @@
+// Stage 1's first chapters in the real game loop, on room files and a placement list the suite
+// builds: each room entered through the real room change, its set-up run at its load and its scripts
+// in the room frames, driven by putting the real player in its areas. Room 0x101: the entrance scene,
+// the siege started by the first enemy near, its kills to the end, r101s30 and communicator call 2.
+// Room 0x102: the part turned down by area 3. Room 0x103: the target hit, the platform up and turned
+// down by area 10. Each left and entered again shows its end state and plays none of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "player/player_blocks.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/common/em_common.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/scenario/sce_characters.h"
+#include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "room/room_game_suite.h"
+
+namespace {
+
+using room_test::AreaAt;
+using room_test::GameRoomFile;
+using room_test::ListRow;
+using scenario_test::Bytes;
+
+constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+
+// Room 0x101's file: the entrance's area 7 at (0, 20000), area 8 and the barrage's far off, its blocks.
+Bytes R101GameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 7, 0.0f, 20000.0f)};
+  for (uint8_t id : {8, 15, 19, 32}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
+  for (uint8_t id : {21, 23, 24, 26}) areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
+  return GameRoomFile(areas, {}, {30}, 35, room_test::R101Blocks());
+}
+// Room 0x102's file: area 3 at (0, 20000), area 4 and 5 far off, set object 37.
+Bytes R102GameFile() {
+  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f),
+                                                  AreaAt(AREA_KIND_PRESENCE, 4, 60000.0f, 0.0f),
+                                                  AreaAt(AREA_KIND_SCRIPT, 5, 60000.0f, 30000.0f)};
+  return GameRoomFile(areas, {}, {2, 6, 37}, 4, {});
+}
+// Room 0x103's file: the turn area 10 at (0, 20000), the hit and lowered areas far off, the platform's
+// item areas, the target, platform and door set objects.
+Bytes R103GameFile() {
+  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 10, 0.0f, 20000.0f),
+                                                  AreaAt(AREA_KIND_PRESENCE, 3, 60000.0f, 0.0f),
+                                                  AreaAt(AREA_KIND_PRESENCE, 6, 60000.0f, 10000.0f)};
+  std::vector<scene_test::AreaDef> items;
+  for (int id : {138, 158}) {
+    scene_test::AreaDef a = AreaAt(AREA_KIND_ITEM, id - AREA_ITEM_ID_BIAS, -60000.0f, id * 100.0f);
+    a.data = {{AREA_ITEM_ID, scene_test::U16(30)}, {AREA_ITEM_FLAG, scene_test::U16(id == 138 ? 7 : 8)}};
+    items.push_back(a);
+  }
+  return GameRoomFile(areas, items, {8, 82, 83, 87, 88, 89, 90, 91, 92}, 4, {});
+}
+
+// List 0: fifteen of the common family placed round (0, -20000), near the player's place.
+Bytes SiegeList() {
+  std::vector<ListRow> rows;
+  for (int k = 0; k < 15; ++k) rows.push_back({k, -7000.0f + 1000.0f * static_cast<float>(k), -20000.0f});
+  return room_test::PlacementList(0x101, rows);
+}
+
+class Stage1Chapters : public room_test::RoomGameSuite {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    WriteRooms({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
+                {"st1/r101", R101GameFile()},
+                {"st1/r102", R102GameFile()},
+                {"st1/r103", R103GameFile()},
+                {"st1/r104", GameRoomFile({}, {}, {41, 42, 43, 54, 56}, 4, {})},
+                {"st1/r105", GameRoomFile({}, {}, {32, 33, 34, 35, 48, 49, 50}, 4, {})},
+                {"st1/r106", GameRoomFile({}, {}, {41, 42, 43, 44}, 56, room_test::R106Blocks())},
+                {"st1/r108", GameRoomFile({}, {}, {49, 50, 51}, 4, {})},
+                {"st1/r109", GameRoomFile({}, {}, {33, 34, 44}, 30, room_test::R109Blocks())},
+                {"st1/r10a", GameRoomFile({}, {}, {}, 56, room_test::R10aBlocks())}});
+    // The core package: the target's model and textures in slots 7 and 8.
+    std::vector<Bytes> core(12);
+    core[7] = room_test::ChainModel(2);
+    core[8] = worldtest::TexturePack();
+    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(core)));
+    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
+    tree_->File("etc/embrek00.esl", scenario_test::Text(SiegeList()));
+    for (const char* scene : {"event/evd/r101s00.evd", "event/evd/r101s30.evd"})
+      tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
+    WriteCharacterFiles();
+    NullGame::SetUpTestSuite();
+  }
+  // The room entered from room 0x100, the player put at (x, z).
+  static void Enter(uint16_t room, float x, float z) {
+    RoomGameSuite::Enter(room, 0x100, 0, x, z);
+    ASSERT_EQ(g_SystemWork->game.currentRoom, room);
+  }
+  static void PlayerTo(float x, float z) {
+    ModelObject* p = g_PlayerUnit;
+    ASSERT_NE(p, nullptr);
+    const Vec4 at{x, room_test::kFloor, z, 1.0f};
+    ModelSetPos(p, &at);
+    p->Update();
+  }
+  static uint32_t Flags(uint16_t room) { return RoomGetState(room)->flags; }
+  static std::vector<EnemyBase*> Common() {
+    std::vector<EnemyBase*> out;
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
+      auto* e = static_cast<EnemyBase*>(o);
+      if (e->id >= 0x10 && e->id <= 0x20) out.push_back(e);
+    }
+    return out;
+  }
+};
+
+TEST_F(Stage1Chapters, EachRoomSetsUpAtItsLoadAndRunsItsScripts) {
+  StartNewGame();
+  testing::internal::CaptureStderr();
+  const struct {
+    uint16_t room;
+    const char* mark;
+  } rows[] = {{0x101, "Start BarrageTask"}, {0x102, "Start R102AmbienceTask"}, {0x103, "Start RoomPlatformSetUpTask"},
+              {0x104, "Start IntroTask"},
+              {0x105, "Start RoomPlatformSetUpTask"},
+              {0x106, "Start MachineTask"},
+              {0x108, "Start BellTask"},
+              {0x109, "HitObjCreate"},
+              {0x10a, "RoomFault no debris model 32"}};  // no effect data here brings it: no waves
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.room);
+    room_test::Trace().clear();
+    Enter(r.room, 40000.0f, 40000.0f);
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(Frame(), 0);
+    EXPECT_TRUE(Traced(r.mark));
+    uint32_t size = 0;
+    EXPECT_NE(RoomWorkCurrent(&size), nullptr);
+    EXPECT_FALSE(Traced("RoomFault no work block"));
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("no free task level"), std::string::npos) << err;
+}
+
+// Room 0x101: the entrance scene on area 7, the siege when the first placed enemy comes near, the
+// fifteen defeated, the closing scene and the call; entered again, the room is quiet.
+TEST_F(Stage1Chapters, Room101PlaysItsSiegeToTheEndThenStaysQuiet) {
+  StartNewGame();
+  GameProgressFlagSet(18);  // the first visit's call made
+  Enter(0x101, 40000.0f, 40000.0f);
+  PlayerTo(0.0f, 20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r101s00.evd", 30));
+  EXPECT_TRUE(FramesUntilTraced("RoomFlagSet 5", 5));
+  PlayerTo(0.0f, -19000.0f);  // among the placed fifteen; the first of them turns on the player
+  ASSERT_EQ(Common().size(), 15u);
+  static_cast<EmCommon*>(Common().front())->aiFlags |= EM_AI_HUNTING;
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 6", 600)) << Common().size();
+  EXPECT_TRUE(FramesUntilTraced("SiegeCounter 15", 30));
+  for (EnemyBase* e : Common()) g_EnemyPool.Release(e);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 7", 30));
+  ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r101s30.evd", 600));
+  ASSERT_TRUE(FramesUntilTraced("SsCommCall", 600));
+  EXPECT_NE(Flags(0x101) & Flag(10), 0u);
+
+  room_test::Trace().clear();
+  Enter(0x102, 40000.0f, 40000.0f);
+  Enter(0x101, 40000.0f, 40000.0f);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_TRUE(Traced("Start ClearAlert"));
+  EXPECT_FALSE(Traced("Start BarrageTask"));
+  EXPECT_FALSE(Traced("Start SiegeTask"));
+  EXPECT_FALSE(Traced("Start Call2Task"));
+  GameProgressFlagClear(18);
+}
+
+// Room 0x102: area 3 turns set object 37's part down; entered again it stands so at once.
+TEST_F(Stage1Chapters, Room102TurnsItsPartDownOnceAndShowsItSoOnReentry) {
+  StartNewGame();
+  Enter(0x102, 40000.0f, 40000.0f);
+  PlayerTo(0.0f, 20000.0f);
+  ASSERT_TRUE(RunUntil([] { return (Flags(0x102) & Flag(0)) && !(g_SystemWork->room.gameFlags & GAME_FLAG_INPUT_LOCKED); }, 200));
+  EXPECT_NEAR(RoomModelPart(SetObjGet(37), 0)->rotation.z, -2.4609f, 1e-3f);
+  room_test::Trace().clear();
+  Enter(0x103, 40000.0f, 40000.0f);
+  Enter(0x102, 40000.0f, 40000.0f);
+  EXPECT_NEAR(RoomModelPart(SetObjGet(37), 0)->rotation.z, -2.4609f, 1e-3f);
+  EXPECT_FALSE(Traced("SndSeRequest 6 3"));
+}
+
+// Room 0x103: the target prop hit (its event byte, as a shot sets it) sets progress flag 26 and swings
+// the platform up; area 10 turns it down (37); entered again, only the turned-down state.
+TEST_F(Stage1Chapters, Room103SwingsThePlatformUpOnTheHitAndTurnsItDown) {
+  StartNewGame();
+  for (uint32_t n : {26u, 27u, 37u}) GameProgressFlagClear(n);
+  Enter(0x103, 40000.0f, 40000.0f);
+  EnemyBase* target = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+      if (static_cast<EnemyBase*>(o)->id == 0x5D) target = static_cast<EnemyBase*>(o);
+    return target != nullptr;
+  }, 10));
+  AnimPropOf(target)->event = 1;
+  ASSERT_TRUE(FramesUntilTraced("ProgressFlagSet 26", 5));
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_NEAR(RoomModelPart(SetObjGet(83), 0)->rotation.x, 1.12f, 1e-3f);
+  PlayerTo(0.0f, 20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("ProgressFlagSet 37", 30));
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_NEAR(RoomModelPart(SetObjGet(83), 0)->rotation.x, -1.83f, 1e-3f);
+
+  room_test::Trace().clear();
+  Enter(0x102, 40000.0f, 40000.0f);
+  Enter(0x103, 40000.0f, 40000.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_NEAR(RoomModelPart(SetObjGet(83), 0)->rotation.x, -1.83f, 1e-3f);
+  EXPECT_FALSE(Traced("Start TargetTask"));
+  EXPECT_TRUE(Traced("Start PickupWatch"));
+  for (uint32_t n : {26u, 27u, 37u}) GameProgressFlagClear(n);
+}
+
+}  // namespace
