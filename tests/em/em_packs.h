@@ -425,6 +425,45 @@ inline PackBuilder Em3bPack(uint16_t runFrames = 500) {
   return p;
 }
 
+// ---- Type 0x3C ---------------------------------------------------------------------------------------
+
+// Type 0x3C: the bodies at 5 and 6 (alternate 9 and 10), the second bodies 7 and 11 on textures 8, the
+// arms 12 and 14 on 13, the effects at 3; each motion of both sets with its key table (the events by
+// key slot), the ambush poses, the growth's model (72, 73) and motions, the small props' (101 to 103),
+// the partner's and the player's motions.
+inline PackBuilder Em3cPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  std::vector<uint32_t> motions = Range(74, 84, Range(86, 95, {68, 69, 70, 99, 103, 104, 105, 106, 107}));
+  std::vector<uint32_t> keys;
+  for (uint32_t base : {15u, 41u}) {
+    motions.push_back(base);
+    motions.push_back(base + 25);
+    for (uint32_t m = base + 1; m < base + 25; m += 2) {
+      if (m == base + 7) continue;  // no motion between the catch and the dormant pose
+      motions.push_back(m);
+      keys.push_back(m + 1);
+    }
+  }
+  PackBuilder p = TypePack({5, 6, 3, motions, keys, {7, 12, 14, 72, 101}, {8, 13, 73, 102}}, frames, events, lengths);
+  p.Slot(9, enemy_test::BodyModel(50)).Slot(10, worldtest::TexturePack()).Slot(11, enemy_test::PieceModel());
+  p.Slot(96, Bytes(16, 0)).Slot(97, Bytes(16, 0));
+  p.Slot(16, enemy_test::WalkMotion(frames)).Slot(18, enemy_test::WalkMotion(frames));  // the walk and run go ahead
+  return p;
+}
+
+// ---- Type 0x3F ---------------------------------------------------------------------------------------
+
+// Type 0x3F: the body at 7 (54 joints) with textures 4, its further models 8 to 10, the limbs' models 11
+// and 12 with textures 5 and 6, the effects at 3, every motion 13 to 110 of `frames` frames (`lengths` by
+// slot), the knife's mesh 97 and textures 96.
+inline PackBuilder Em3fPack(uint16_t frames = 10, const std::map<uint32_t, uint16_t>& lengths = {}) {
+  PackBuilder p = TypePack({7, 4, 3, Range(13, 95, Range(98, 110)), {}, {8, 9, 10, 11, 12, 97}, {5, 6, 96}}, frames, {},
+                           lengths);
+  p.Slot(7, enemy_test::BodyModel(54));
+  p.Slot(14, enemy_test::WalkMotion(frames)).Slot(18, enemy_test::WalkMotion(frames));  // the walks go ahead
+  return p;
+}
+
 // ---- Type 0x39 ----
 // Type 0x39, the pursuer: its three bodies (128 joints) and their extra parts, the hand models, the
 // damaged body, the hand-held objects, the case and the shell, the effect data (3), its motions with

@@ -103,6 +103,10 @@ class EmPortsBind : public EmPlayerPort,
   ModelObject* ObjMissileCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, int kind) override { return EmObjectPortInstalled().ObjMissileCreate(model, texture, position, rotation, kind); }
   void ObjMissileAttach(ModelObject* missile, EnemyBase* owner, int joint) override { EmObjectPortInstalled().ObjMissileAttach(missile, owner, joint); }
   void ObjMissileLaunch(ModelObject* missile, const Vec4* target) override { EmObjectPortInstalled().ObjMissileLaunch(missile, target); }
+  ModelObject* ObjCreateLimb(EnemyBase* owner, int form) override { return EmObjectPortInstalled().ObjCreateLimb(owner, form); }
+  void ObjLimbStartAttack(ModelObject* limb, int kind, const MotionData* motion, int trail) override {
+    EmObjectPortInstalled().ObjLimbStartAttack(limb, kind, motion, trail);
+  }
   // ---- EmObjemPort ----
   int EmDoorGetState(EnemyBase* door) override { return EmObjemPortInstalled().EmDoorGetState(door); }
   void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth) override { EmObjemPortInstalled().EmDoorGetFrame(door, position, yaw, halfWidth); }

@@ -14,6 +14,7 @@
 #include "prog/em/em3a.h"
 #include "prog/em/em3b.h"
 #include "prog/em/em3d.h"
+#include "prog/em/em3f/em3f.h"
 #include "prog/enemy/seam/em_type_port.h"
 
 namespace {
@@ -23,6 +24,7 @@ Em25* As25(EnemyBase* unit) { return dynamic_cast<Em25*>(unit); }
 Em2b* As2b(EnemyBase* unit) { return dynamic_cast<Em2b*>(unit); }
 Em4e* As4e(EnemyBase* unit) { return dynamic_cast<Em4e*>(unit); }
 Em3d* As3d(EnemyBase* unit) { return dynamic_cast<Em3d*>(unit); }
+Em3f* As3f(EnemyBase* unit) { return dynamic_cast<Em3f*>(unit); }
 
 class EmTypeOwner final : public EmTypeLeast {
  public:
@@ -147,6 +149,12 @@ class EmTypeOwner final : public EmTypeLeast {
   void Em3dSetGuardPlayer(EnemyBase* u) override {
     if (Em3d* m = As3d(u)) m->SetGuardPlayer();
   }
+  // ---- Type 0x3F ----
+  bool Em3fIsDying(EnemyBase* u) override { return As3f(u) && *::Em3fDying(As3f(u)); }
+  void Em3fSetDieGo(EnemyBase* u) override {
+    if (Em3f* m = As3f(u)) *::Em3fDieGo(m) = 1;
+  }
+  bool Em3fIsDeathDone(EnemyBase* u) override { return As3f(u) && *::Em3fDeathDone(As3f(u)); }
   // ---- Types 0x31 and 0x38 ----
   void Em25PlaceAt(EnemyBase* u, const Vec4* point, float yaw) override {
     if (Em25* m = As25(u)) m->PlaceAt(point, yaw);

@@ -178,6 +178,16 @@ inline void Shoot(EnemyBase* u, uint8_t kind = 2) {
   EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &from, 0, &u->hitShape);
 }
 
+// The second run's trace the first's, frame by frame (the first frame that differs reported).
+inline void ExpectSameTrace(const std::vector<std::string>& first, const std::vector<std::string>& second) {
+  ASSERT_EQ(second.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i)
+    if (second[i] != first[i]) {
+      ADD_FAILURE() << "frame " << i << "\n" << first[i] << "\n" << second[i];
+      return;
+    }
+}
+
 // ---- Types 0x31 and 0x38 ----
 // The player put at a place (his last frame's place the same), and a hit posted on one of a unit's
 // shapes (from the unit's place, as the bosses' tests post them).

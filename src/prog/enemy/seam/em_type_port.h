@@ -90,6 +90,11 @@ class EmTypePort {
   virtual bool Em3dIsAttackEnding(EnemyBase* unit) = 0;
   virtual void Em3dRequestRadio(EnemyBase* unit) = 0;
   virtual void Em3dSetGuardPlayer(EnemyBase* unit) = 0;
+  // ---- Type 0x3F: room 0x51d's handshake ----
+  // The dying byte (it waits in its death), the die-go byte the room sets, the death-done byte.
+  virtual bool Em3fIsDying(EnemyBase*) { return false; }
+  virtual void Em3fSetDieGo(EnemyBase*) {}
+  virtual bool Em3fIsDeathDone(EnemyBase*) { return false; }
   // ---- Types 0x31 and 0x38 ----
   // 0x25 put at a point with a yaw and sent to appear (the mount of type 0x38 places it).
   virtual void Em25PlaceAt(EnemyBase* unit, const Vec4* point, float yaw) = 0;
