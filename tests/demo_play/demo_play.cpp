@@ -173,7 +173,11 @@ Script DemoPlayScript(Scenes scenes) {
   b.Hold(DWR_PAD_BUTTON_UP, 150);
   b.Wait(20);
   // The pickup's question, naming the item, answered with its first choice.
-  b.Press(DWR_PAD_BUTTON_SQUARE, 60);
+  b.Press(DWR_PAD_BUTTON_SQUARE, 30);
+  b.Check("the item in view", [] {
+    return Expect((g_SystemWork->stopFlags & STOP_SET_OBJECTS) != 0, "the item's view does not hide the room");
+  });
+  b.Wait(30);
   b.Check("the item's question", [] {
     return Expect((MesRunFlags(0) & MES_RUN_RUNNING) != 0 && MesWindowGet(0)->itemMessage == demo::kR100ItemId,
                   "no question names the item");

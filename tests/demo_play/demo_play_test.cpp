@@ -218,9 +218,11 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 
 namespace {
 
-// The frames after three checkpoints of the skipped run, drawn on each host: the title's menu, r100
-// as the player arrives on the way, and r100 after door 5 has opened.
-const std::vector<std::string> kDrawnAt = {"the title's menu", "r100 after the skip", "door 5 opened"};
+// The frames after four checkpoints of the skipped run, drawn on each host: the title's menu, r100
+// as the player arrives on the way, r100 after door 5 has opened, and the item's view behind its
+// question.
+const std::vector<std::string> kDrawnAt = {"the title's menu", "r100 after the skip", "door 5 opened",
+                                           "the item in view"};
 
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream in(path);

@@ -264,8 +264,8 @@ fire() {
 
 # W held in bursts, as a person walks up to what he cannot see from afar, with Return pressed at each
 # stop (it takes whatever lies there): until the screen goes dark and stays so, as it does at once when
-# Return at the herb asks whether to take it (the view of the item behind the question is dark) or
-# Return at the save point opens the card screen. After each Return the picture is watched for two
+# Return at the herb asks whether to take it (the item view behind the question shows the herb alone on
+# black) or Return at the save point opens the card screen. After each Return the picture is watched for two
 # seconds or more, so that W is never held while the question or the slot list opens (it would move
 # the cursor). A slow machine only walks less a burst.
 walk_and_act_until_dark() {
@@ -316,7 +316,7 @@ run "walking to the door"   "hold w"        "door_prompt@40x3+40+64" 0.20 0.60 2
 run "the door opened"       "tap Control_R" r100_door_open      0.20 0.60 10 ""
 run "the gun readied"       "pause 2; hold Shift_R; pause 1" -  0.20 0.60 10 ""
 run "four shots fired"      "fire 4"        -                   0.20 0.60 10 "release Shift_R"
-run "walking to the herb's question" "walk_and_act_until_dark" "herb_question@48x12+44+50" 0.00 0.04 30 ""
+run "walking to the herb's question" "walk_and_act_until_dark" "herb_question@48x44+40+18" 0.02 0.06 30 ""
 run "the herb taken"        "tap Return"    -                   0.20 0.60 10 ""
 run "walking on to the save point" "walk_and_act_until_dark" save_list 0.05 0.40 30 ""
 run "the save question"     "tap Return"    "save_question@128x16+0+58" 0.05 0.40 20 ""

@@ -4,6 +4,7 @@
 // drawing models' units, a hundredth of the world's.
 #include <array>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -47,6 +48,27 @@ void Box(xfix::Mesh& m, float x0, float y0, float z0, float x1, float y1, float 
   Quad(m, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, {1, 0, 0}, material);
   Quad(m, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {0, 0, -1}, material);
   Quad(m, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1}, material);
+}
+
+// An upright prism of `sides` faces round the y axis, from y0 to y1, its faces outward: nearly round,
+// so that it looks the same however far it has turned about that axis.
+void Prism(xfix::Mesh& m, int sides, float radius, float y0, float y1, int material) {
+  auto at = [&](int k, float y) {
+    const float a = 6.2831853f * static_cast<float>(k % sides) / static_cast<float>(sides);
+    return Vec3{radius * std::cos(a), y, radius * std::sin(a)};
+  };
+  auto triangle = [&](Vec3 a, Vec3 b, Vec3 c, Vec3 normal) {
+    const int first = static_cast<int>(m.positions.size());
+    for (const Vec3& p : {a, b, c}) m.positions.push_back(p), m.normals.push_back(normal), m.uvs.push_back({0, 0});
+    m.faces.push_back({first, first + 1, first + 2});
+    m.faceMaterials.push_back(material);
+  };
+  for (int k = 0; k < sides; ++k) {
+    const float middle = 6.2831853f * (static_cast<float>(k) + 0.5f) / static_cast<float>(sides);
+    Quad(m, at(k, y0), at(k, y1), at(k + 1, y1), at(k + 1, y0), {std::cos(middle), 0, std::sin(middle)}, material);
+    triangle({0, y1, 0}, at(k + 1, y1), at(k, y1), {0, 1, 0});
+    triangle({0, y0, 0}, at(k, y0), at(k + 1, y0), {0, -1, 0});
+  }
 }
 
 // A "MeshVertexColors" block of the colours, vertex by vertex.
@@ -255,6 +277,17 @@ xfix::Mesh Handgun() {
   return m;
 }
 
+// The healing herb: its pot and its leaves, both turning-symmetric, so that the pickup view's turn
+// keeps its picture.
+xfix::Mesh Herb() {
+  xfix::Mesh m;
+  m.name = "Herb";
+  m.materials = {Colour(0.55f, 0.32f, 0.18f), Colour(0.25f, 0.70f, 0.25f)};
+  Prism(m, 12, 0.9f, 0.0f, 1.0f, 0);
+  Prism(m, 12, 1.5f, 1.0f, 2.2f, 1);
+  return m;
+}
+
 }  // namespace
 
 constexpr std::array<float, 4> kCoat{0.20f, 0.25f, 0.45f, 1}, kShirt{0.75f, 0.72f, 0.65f, 1},
@@ -302,8 +335,8 @@ void AddModels(Files& files) {
     Add(files, std::string("XFile/Obj/obm/") + name + ".pmd", BoxModel("Prop", 8, 8, 8, 0.45f, 0.40f, 0.30f));
   for (const char* name : {"pl0700", "pl0700a"})
     files.push_back({std::string("XFile/Em/pl07/") + name + ".pmd", PmdText(name, Figure(3, 8, 10, 4.0f, 2.0f, kCoat, kPale))});
-  // The item (20) lying by the arrival.
-  Add(files, "XFile/Obj/item/itm14.pmd", BoxModel("Item", 2, 1, 3, 0.8f, 0.7f, 0.2f));
+  // The item (20), the healing herb: a clay pot under a broader crown of leaves.
+  Add(files, "XFile/Obj/item/itm14.pmd", Herb());
   // The case screen's pieces: a rim on the case's cells (one unit a cell), a little inside them, in a
   // colour by item. The case has no model: the grid's lines show it.
   constexpr float kPieceColours[][3] = {{0.45f, 0.45f, 0.50f}, {0.75f, 0.60f, 0.25f}, {0.80f, 0.20f, 0.20f},

@@ -121,6 +121,18 @@ TEST_F(EventModels, APickupDrawsItsIdModelWhenThereIsOneElseItsItemModel) {
   EXPECT_EQ(ModelPmdCacheCount(), 3u) << "idm007, itm06 and itm08";
 }
 
+// An item whose drawing model is missing is still made, and the line names the file it lacks.
+TEST_F(EventModels, APickupModelWithoutItsDrawingModelSaysWhichFileItLacks) {
+  const Data d = Model(1);
+  const Vec4 at{1, 2, 3, 1};
+  testing::internal::CaptureStderr();
+  ModelObject* p = ObjCreatePickupModel(0x2A, d.model, d.modelLength, d.textures, d.textureLength, &at, nullptr);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->drawModel, nullptr);
+  EXPECT_EQ(said, "XFile\\Obj\\item\\itm2a.pmd: the drawing model of item 42 could not be loaded; the item is not drawn\n");
+}
+
 TEST_F(EventModels, AnItemInAPropMakesTheBreakablePropWithTheItemsModel) {
   Put("XFile/Obj/item/itm33.pmd", PmdBytes(DwrModel()));
   const Data d = Model(1);

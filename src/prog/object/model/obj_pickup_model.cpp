@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "console/sys_assert.h"
+
 #include "prog/object/common/obj_kinds.h"
 #include "prog/object/common/obj_make.h"
 #include "prog/object/pool/obj_pool.h"
@@ -18,11 +20,14 @@ constexpr float kVolume = 500.0f;
 constexpr uint16_t kItemModelOnly[] = {6, 25, 28, 44, 49, 51, 114, 149, 151};
 constexpr int kItemPropVariant = 0, kNoPlacement = -1;
 
-// The item's own drawing model, "XFile\Obj\item\itm%02x.pmd" of the id's low byte.
+// The item's own drawing model, "XFile\Obj\item\itm%02x.pmd" of the id's low byte; a line naming the
+// file when it cannot be had (the item would be drawn as nothing, in the room and in its view).
 void AttachItemModel(ModelObject* o, uint16_t item) {
   char name[40];
   std::snprintf(name, sizeof name, "XFile\\Obj\\item\\itm%02x.pmd", static_cast<unsigned>(item & 0xFFu));
-  ModelPmdAttach(name, o, nullptr, MODEL_PMD_CLASS_ROOM);
+  if (!ModelPmdAttach(name, o, nullptr, MODEL_PMD_CLASS_ROOM))
+    SysWarnPrint("%s: the drawing model of item %u could not be loaded; the item is not drawn\n", name,
+                 static_cast<unsigned>(item));
 }
 
 }  // namespace

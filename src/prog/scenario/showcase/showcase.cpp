@@ -23,6 +23,9 @@ constexpr uint64_t kZoomIn = 0x400000u, kZoomOut = 0x800000u;
 constexpr uint64_t kPitchUp = 0x1000000u, kPitchDown = 0x2000000u, kTurnLeft = 0x4000000u, kTurnRight = 0x8000000u;
 constexpr int kDataNodes = 8;
 constexpr int kHiddenLayouts[] = {38, 39};
+// The pickup and special views hold the item in front of the game camera, as large as the item
+// screens show it at this distance through their field of view (degrees).
+constexpr float kViewDistance = 5000.0f, kViewFov = 20.0f;
 
 struct Saved {
   uint32_t flags = 0;
@@ -62,6 +65,21 @@ bool TurnsAboutOwnAxis() {
   return (g_showcase.mode == SHOWCASE_SPECIAL ? r->turnMode1 : r->turnMode0) == 1;
 }
 
+// The point the pickup and special views hold the item at: on the game camera's line of sight, far
+// enough that its field of view shows the item as the item screens' does; the origin when the camera
+// has no line of sight.
+Vec4 ViewPoint() {
+  const CamBlock& c = g_SystemWork->camera;
+  const float dx = c.target.x - c.eye.x, dy = c.target.y - c.eye.y, dz = c.target.z - c.eye.z;
+  const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (!(length > 0.0f) || !std::isfinite(length)) return Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+  const float half = c.fov * 0.5f * kMathDegree;
+  float distance = kViewDistance;
+  if (half > 0.0f && half < kMathPi * 0.5f) distance *= std::tan(kViewFov * 0.5f * kMathDegree) / std::tan(half);
+  const float k = distance / length;
+  return Vec4{c.eye.x + dx * k, c.eye.y + dy * k, c.eye.z + dz * k, 1.0f};
+}
+
 // The pose rotation with the spin applied about the model's own vertical axis or the world's.
 void Pose() {
   Showcase& s = g_showcase;
@@ -77,8 +95,8 @@ void Pose() {
     MtxMul(&base, &spin, &both);
   Vec4 angles{};
   MtxToEulerXYZ(&both, &angles);
-  const Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f};
-  ModelSetPos(s.model, &origin);
+  const Vec4 at = s.mode == SHOWCASE_EXAMINE ? Vec4{0.0f, 0.0f, 0.0f, 1.0f} : ViewPoint();
+  ModelSetPos(s.model, &at);
   ModelSetRot(s.model, &angles);
   s.model->Update();
 }
