@@ -3,6 +3,9 @@
 // entries, and a missing or wrong-class door.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "prog/menu/item/item_inventory.h"
 #include "prog/objem/lever/em_lever.h"
 #include "prog/room/st2/st2_rooms.h"
@@ -163,7 +166,9 @@ TEST_F(R203, Item167OpensLock14AndDetachesTheLockedDoorsMessage) {
   Start(true, false, Flag(3));
   PlayerTo(At(1));
   RoomFrames(R203Frame, 2);
-  EXPECT_EQ(scene_test::Recorded().messages, std::vector<int>{0});
+  EXPECT_EQ(scene_test::Recorded().messages, std::vector<int>{0});  // message 0 with room sound 3
+  const auto& sounds = scene_test::Recorded().sounds;
+  EXPECT_NE(std::find(sounds.begin(), sounds.end(), std::pair<int, int>{6, 3}), sounds.end());
   PlayerAway();
   g_ItemInventory.used = 167;
   RoomFrames(R203Frame, 3);

@@ -15,8 +15,8 @@ enum : int { kSsEventMode = 1 };  // the screen opened from an event
 
 void St2ItemScreen() { ROOM_CALL(SsRequest, SS_REQUEST_ITEMS, kSsEventMode); }
 
-void St2LockedMessage(int message, uint16_t key) {
-  SceMessageEx(0, -1, message, AREA_MESSAGE_KEEP_CAMERA);
+void St2LockedMessage(int sound, uint16_t key) {
+  SceMessageEx(0, -1, sound, AREA_MESSAGE_KEEP_CAMERA);
   if (ItemCount(key) > 0)
     St2ItemScreen();
   else
