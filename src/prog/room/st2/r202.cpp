@@ -128,6 +128,7 @@ struct R202Work {
   int32_t bgmChannel;
   HitObject* liftCollision;
   EventTaskSlot* guardTask;
+  RoomUnitRef breachProp;  // the prop the breach watch waits on, not the launcher's next one
   MotionData loaderMotion;
   MotionData playerJack, jackMotion;
   MotFrameTable playerKeys[kJackSpeeds], jackKeys[kJackSpeeds];
@@ -465,8 +466,7 @@ void LaunchersStop() {
 // ---- The breach scene -----------------------------------------------------------------------------
 
 void BreachWatch(uint32_t) {
-  LauncherRecord* r = &g_work->launchers[kLauncherBreach];
-  for (EnemyBase* prop; (prop = Prop(r)) && EmFlagTest(prop, 5);) EvtWait(1);
+  for (EnemyBase* prop; (prop = RoomUnit<EnemyBase>(g_work->breachProp)) && EmFlagTest(prop, 5);) EvtWait(1);
   RoomSetObjsShow({44, 110}, false);
   RoomSetObjsShow({109, 112}, true);
   RoomEffect(nullptr, 1, 6, 0, 0);
@@ -474,9 +474,12 @@ void BreachWatch(uint32_t) {
   EvtTaskEnd();
 }
 
+// The breach watch on the prop launcher 2 holds now: the one the scene throws.
 void BreachStart(uint8_t attributes) {
+  LauncherRecord* r = &g_work->launchers[kLauncherBreach];
   ActorSetStatus(&g_work->commander, 1);
-  SetState(&g_work->launchers[kLauncherBreach], LAUNCH_ORDER);
+  SetState(r, LAUNCH_ORDER);
+  RoomUnitSet(&g_work->breachProp, Prop(r));
   RoomStart(BreachWatch, 0, attributes);
 }
 
