@@ -1,5 +1,6 @@
 #include "prog/room/st2/st2_script.h"
 
+#include "prog/enemy/actor/actor_enemy.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/sscrn.h"
@@ -7,6 +8,7 @@
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/world/actor/actor_handle.h"
 #include "prog/world/camera/cam_controller.h"
 
 namespace {
@@ -22,4 +24,10 @@ void St2LockedMessage(int sound, uint16_t key) {
   else
     CamReturnToArea(0);
   EvtTaskEnd();
+}
+
+void St2Send(const ActorHandle* slot, int index, const Vec4& at, uint32_t value) {
+  if (!ActorIsLive(slot)) return;
+  RoomTrace("Send %d to %.0f %.0f %.0f value %u", index, at.x, at.y, at.z, value);
+  ActorCallOp16(slot, &at, value);
 }
