@@ -3,7 +3,9 @@
 // no free task level, the collapse with the partner shot in area 16, later entries, and bad data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/objem/carried/em_carried_prop.h"
@@ -32,6 +34,17 @@ constexpr uint64_t kPump = ROOM_PAD_ACTION;
 struct Ports : scene_test::Recorder {
   uint32_t status = PL_STATUS_EVENT, partnerBits = 0;
   uint32_t PlGetStatus() override { return status; }
+  struct Spawn {
+    int bank, number;
+    uint32_t effectId;
+    const void* tag;
+  };
+  std::vector<Spawn> spawns;  // the room's effects through the scenario's port
+  void EffSpawn(ModelObject* owner, int joint, const Vec4* at, const Vec4* turn, int bank, int number, uint32_t id,
+                uint32_t group, const void* tag, const void* more) override {
+    spawns.push_back({bank, number, id, tag});
+    Recorder::EffSpawn(owner, joint, at, turn, bank, number, id, group, tag, more);
+  }
   uint32_t PartnerGetStateBits() override { return partnerBits; }
 };
 
@@ -266,7 +279,7 @@ TEST_F(R202, Launcher0sRandomPointIsCutAtTheFirstWallAhead) {
   }
 }
 
-// The breach scene throws launcher 2's prop; the wall gives way when that prop is gone, even when the
+// The breach scene lights launcher 2's prop and throws it; the wall gives way when that prop is gone, even when the
 // loader has picked up its next one (here at once: the random wait after a throw is 0) while the thrown
 // one still flies.
 TEST_F(R202, TheBreachFollowsTheThrownPropNotTheLoadersNextOne) {
@@ -276,6 +289,11 @@ TEST_F(R202, TheBreachFollowsTheThrownPropNotTheLoadersNextOne) {
   RoomFrames(R202Frame, 120);  // launcher 2 loaded, waiting for the order to fire
   ASSERT_EQ(Calls("Launcher 2 state 2 "), 1);
   PlayerTo(At(5));
+  RoomFrames(R202Frame, 2);
+  const auto lit = std::find_if(ports_.spawns.begin(), ports_.spawns.end(), [](const Ports::Spawn& e) {
+    return e.bank == 1 && e.number == 0 && e.effectId == 1 && e.tag != nullptr;
+  });
+  EXPECT_NE(lit, ports_.spawns.end()) << "the scene lights launcher 2's prop (effect id 1, tagged)";
   ASSERT_TRUE(FramesUntil(R202Frame, "EmCarriedPropThrow 21929 5598 -37644", 200));  // at the wall
   PlayerAway();
   EnemyBase* thrown = nullptr;

@@ -521,7 +521,10 @@ void Area5Scene(uint32_t) {
   r->fixedTarget = 1;
   r->selected = 1;
   RoomGlobalOn(kGlobalFire);
-  if (EnemyBase* prop = Prop(r)) ROOM_CALL(EmCarriedPropSpawnEffect, prop, 1, 0);
+  if (EnemyBase* prop = Prop(r)) {  // effect 1 in the prop's own group, tagged with it
+    const EmCarriedProp* carried = EmCarriedPropOf(prop);
+    RoomEffect(prop, 1, 0, 1, carried ? carried->effectGroup : 0, prop);
+  }
   EvtWait(60);
   RoomGlobalOn(kGlobalBreachWatch);
   BreachStart(ROOM_TASK_INHERIT);
