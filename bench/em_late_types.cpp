@@ -10,6 +10,8 @@
 #include "em/em_packs.h"
 #include "prog/em/em3a.h"
 #include "prog/em/em3b.h"
+#include "prog/em/em3c.h"
+#include "prog/em/em3f/em3f.h"
 #include "prog/em/em3d.h"
 #include "prog/em/em4e.h"
 #include "prog/em/em4x_variants.h"
@@ -128,11 +130,43 @@ int Place3b3d() {
   return 4;
 }
 
+// Type 0x3C: three creatures on a ring of 6000 coming at the player
+int Place3c() {
+  static std::vector<uint8_t> pack = em_test::Em3cPack(30).Build();
+  for (int i = 0; i < 3; ++i)
+    PlaceType(enemy_test::BuildOnPack<Em3c>(pack, Em3cCreate), Em3c::kType, 0, 0, 20 + i, Ring(i, 3, 6000.0f));
+  return 3;
+}
+
+// Type 0x3F 7000 ahead, outside its room
+int Place3f() {
+  static std::vector<uint8_t> pack = em_test::Em3fPack(30).Build();
+  PlaceType(enemy_test::BuildOnPack<Em3f>(pack, Em3fCreate), Em3f::kType, 0, 0, 30, Vec4{0, 0, 7000, 1});
+  return 1;
+}
+
+// The late frame: the gunship and four mines, three 0x3C, 0x3F and 20 late common members beside 60
+// common enemies.
+void BM_MoveAllLateFrameBesideCommonEnemies(benchmark::State& state) {
+  Room(110);
+  PlaceCommon();
+  PlaceLateMembers();
+  int units = 82;
+  units += Place3a();
+  units += Place3c();
+  units += Place3f();
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * units);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveAllLateFrameBesideCommonEnemies)->Unit(benchmark::kMicrosecond);
+
 void BM_MoveAllLateTypes(benchmark::State& state) {
   Room(40);
   int units = 0;
   units += Place3a();
   units += Place3b3d();
+  units += Place3c();
   for (auto _ : state) g_EnemyPool.MoveAll();
   state.SetItemsProcessed(state.iterations() * units);
   g_PlayerUnit = nullptr;

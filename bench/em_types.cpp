@@ -1,8 +1,9 @@
 // The enemy types' per-frame cost: EnemyPool::MoveAll of six units of each built type (0x21 to 0x25,
 // on packages built by code, placed in their ordinary starts on a floored room around a player; the
 // rooted types and the pests, the swarm and the traps, the lake beasts and the lurkers in passes of
-// their own, as are the biters, swimmers and flying animals 0x26 to 0x28) beside the same pass of 60
-// common enemies in the same room; the creatures of room 0x11F alone and beside the stage-3 pursuer.
+// their own, as are the biters, swimmers and flying animals 0x26 to 0x28, the bosses and the hunters
+// of type 0x36) beside the same pass of 60 common enemies in the same room; the creatures of room 0x11F
+// alone and beside the stage-3 pursuer.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -26,7 +27,9 @@
 #include "prog/em/em30.h"
 #include "prog/em/em34.h"
 #include "prog/em/em35.h"
+#include "prog/em/em36.h"
 #include "prog/em/em31.h"
+#include "prog/em/em32.h"
 #include "prog/em/em38.h"
 #include "prog/em/em39.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -295,6 +298,48 @@ void BM_MoveTwoCreatures35AndPursuer39(benchmark::State& state) {
   g_PlayerUnit = nullptr;
 }
 BENCHMARK(BM_MoveTwoCreatures35AndPursuer39)->Unit(benchmark::kMicrosecond);
+// The regenerating hunter: one of each body set, awake, hunting the player from 6000.
+void BM_MoveTwoHunters36(benchmark::State& state) {
+  Room(40);
+  static std::vector<uint8_t> pack = em_test::Em36Pack(30).Build();
+  const uint8_t variants[2] = {0, 2};
+  for (int i = 0; i < 2; ++i) {
+    Em36* u = enemy_test::BuildOnPack<Em36>(pack, Em36Create);
+    if (!u) break;
+    u->id = Em36::kType, u->variant = variants[i];
+    u->setNumber = static_cast<uint8_t>(i);
+    u->position = u->prevPosition = Ring(i, 2);
+    u->CalcMatrix();
+    u->Move();
+    u->Wake();
+  }
+  for (int i = 0; i < 60; ++i) g_EnemyPool.MoveAll();
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations() * 2);
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveTwoHunters36)->Unit(benchmark::kMicrosecond);
+
+// ---- Type 0x32 ----
+// The arena creature (one to a room) on the floor about the player, after 60 frames of its fight.
+void BM_MoveArenaCreature32(benchmark::State& state) {
+  Room(40);
+  static std::vector<uint8_t> pack = em_test::Em32Pack(30).Build();
+  Em32* u = enemy_test::BuildOnPack<Em32>(pack, Em32Create);
+  if (u) {
+    u->id = Em32::kType;
+    u->hp = u->hpMax = 3000;
+    u->setNumber = 0;
+    u->position = u->prevPosition = Ring(0, 1);
+    u->CalcMatrix();
+    u->Move();
+  }
+  for (int i = 0; i < 60; ++i) g_EnemyPool.MoveAll();
+  for (auto _ : state) g_EnemyPool.MoveAll();
+  state.SetItemsProcessed(state.iterations());
+  g_PlayerUnit = nullptr;
+}
+BENCHMARK(BM_MoveArenaCreature32)->Unit(benchmark::kMicrosecond);
 
 // ---- Types 0x31 and 0x38 ----
 // The boss units of one room placed about the player, each on its own variant; a frame of their pass

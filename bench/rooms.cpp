@@ -3,11 +3,13 @@
 // stage 1 is the yardstick.
 #include <benchmark/benchmark.h>
 
+#include <utility>
 #include <vector>
 
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st3/st3_rooms.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/scenario/room/roomdata.h"
 #include "tests/room/room_files.h"
 #include "tests/room/room_visit.h"
@@ -50,7 +52,7 @@ BENCHMARK(BM_RoomVisit_R108)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R109)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R10a)->Unit(benchmark::kMicrosecond);
 
-// ---- Stage 2: rooms r200 to r204 ---------------------------------------------------------------------
+// ---- Stage 2: rooms r200 to r208 ---------------------------------------------------------------------
 
 void BM_RoomVisit_R200(benchmark::State& s) { Visit(s, 0x200, room_test::R200File(), R200Init, R200Frame); }
 void BM_RoomVisit_R201(benchmark::State& s) { Visit(s, 0x201, room_test::R201File(), R201Init, R201Frame); }
@@ -62,6 +64,16 @@ BENCHMARK(BM_RoomVisit_R201)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R202)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R203)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R204)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R205(benchmark::State& s) { Visit(s, 0x205, room_test::R205File(), R205Init, R205Frame); }
+BENCHMARK(BM_RoomVisit_R205)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R206(benchmark::State& s) { Visit(s, 0x206, room_test::R206File(), R206Init, R206Frame); }
+BENCHMARK(BM_RoomVisit_R206)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R207(benchmark::State& s) { Visit(s, 0x207, room_test::BlocksFile(4, {}), R207Init, R207Frame); }
+BENCHMARK(BM_RoomVisit_R207)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R208(benchmark::State& s) { Visit(s, 0x208, room_test::R208File(), R208Init, R208Frame); }
+BENCHMARK(BM_RoomVisit_R208)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R209(benchmark::State& s) { Visit(s, 0x209, room_test::R209File(), R209Init, R209Frame); }
+BENCHMARK(BM_RoomVisit_R209)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 3: rooms r300 (the beam on, drawn every frame) and r301 to r309 --------------------------------------------------
 
@@ -86,5 +98,33 @@ BENCHMARK(BM_RoomVisit_R306)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R307)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R308)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R309)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 2: rooms r20a onward (with the game variant: r20b's spawner and intro run) -----------------
+
+void VisitVariant(benchmark::State& s, uint16_t room, std::vector<uint8_t> file, RoomFunction init, RoomFunction frame) {
+  g_SystemWork->game.normalDifficulty = 1;
+  Visit(s, room, std::move(file), init, frame);
+  g_SystemWork->game.normalDifficulty = 0;
+}
+void BM_RoomVisit_R20a(benchmark::State& s) { Visit(s, 0x20a, room_test::R20aFile(), R20aInit, R20aFrame); }
+void BM_RoomVisit_R20b(benchmark::State& s) {
+  VisitVariant(s, 0x20b, room_test::BlocksFile(29, {}), R20bInit, R20bFrame);
+}
+void BM_RoomVisit_R20c(benchmark::State& s) { VisitVariant(s, 0x20c, room_test::R20cFile(), R20cInit, R20cFrame); }
+void BM_RoomVisit_R20d(benchmark::State& s) { VisitVariant(s, 0x20d, room_test::R20dFile(), R20dInit, R20dFrame); }
+void BM_RoomVisit_R20e(benchmark::State& s) {
+  VisitVariant(s, 0x20e, room_test::BlocksFile(36, {}), R20eInit, R20eFrame);
+}
+void BM_RoomVisit_R20f(benchmark::State& s) { VisitVariant(s, 0x20f, room_test::R20fFile(), R20fInit, R20fFrame); }
+void BM_RoomVisit_R210(benchmark::State& s) { Visit(s, 0x210, room_test::R210File(), R210Init, R210Frame); }
+void BM_RoomVisit_R211(benchmark::State& s) { VisitVariant(s, 0x211, room_test::R211File(), R211Init, R211Frame); }
+BENCHMARK(BM_RoomVisit_R20a)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R20b)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R20c)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R20d)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R20e)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R20f)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R210)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R211)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -26,6 +26,7 @@ namespace {
 
 using em_test::EmTypeTest;
 using em_test::Events;
+using enemy_test::Bytes;
 using enemy_test::EffectLog;
 using enemy_test::RandScript;
 using enemy_test::ScriptedPlayer;
@@ -45,6 +46,11 @@ class Form : public enemy_test::RecordingServices {
     return 0;
   }
   void PlHeadVariantSecond(int) override { ++heads; }
+  ModelObject* ObjCreateBodyPart(const EmBlock&, const EmBlock& part, const Vec4*, const Vec4*, const Vec4*,
+                                 const float*) override {
+    thrown.push_back(part.data ? part.data[0] : 0);
+    return nullptr;
+  }
   ModelObject* ObjKind31Next(ModelObject* after) override {
     auto it = after ? std::find(hazards.begin(), hazards.end(), after) : hazards.begin();
     if (after && it != hazards.end()) ++it;
@@ -54,7 +60,7 @@ class Form : public enemy_test::RecordingServices {
   void ObjKind31MoveTo(ModelObject* o, const Vec4*, const EmBlock&, const EmBlock&) override { knocked.push_back(o); }
 
   int clears = 0, heads = 0;
-  std::vector<int> voices;
+  std::vector<int> voices, thrown;
   std::vector<ModelObject*> hazards, knocked;
 };
 
@@ -109,6 +115,30 @@ class Em31Test : public EmTypeTest {
     return 255;
   }
   static void OpenEye(Em31Eye& e) { e.state = EM31_EYE_OPEN, e.shut = 0, e.timer = 500; }
+  // The pair walking and idle, far from the player, after a plain hit on the open eye 1; the kind.
+  uint8_t EyeHitPair(Em31** w, Em31** r) {
+    Pack(em_test::Em31Pack(10, {}, {{46, 20}}));
+    Still({kEast.x, kEast.y, kEast.z + 30000.0f, 1});
+    if (!Pair(w, r)) return *w = nullptr, 255;
+    EmSetMoveState(*w, EM31_WALK);
+    EmSetMoveState(*r, EM31_RIDER_IDLE);
+    const uint8_t kind = PlainKind(*w);
+    OpenEye((*w)->eyes[1]);
+    Hit(*w, kind, &(*w)->shapes[1]);
+    Frame();
+    return kind;
+  }
+  // The stun run out, then a hit on the open eye 2 stuns the walker without the room.
+  void ExpectALaterStunByItself(Em31* w, uint8_t kind) {
+    for (int i = 0; i < 400 && w->routine[0] == EM_ROUTINE_DAMAGE; ++i) Frame();
+    ASSERT_EQ(w->routine[0], EM_ROUTINE_NORMAL) << "the stun ran out";
+    Frames(2);
+    OpenEye(w->eyes[2]);
+    Hit(w, kind, &w->shapes[2]);
+    Frame();
+    EXPECT_EQ(w->routine[0], EM_ROUTINE_DAMAGE) << "a later eye hit stuns by itself";
+    EXPECT_EQ(w->routine[1], EM31_STUNNED);
+  }
   static bool HasEffect(int number) {
     for (const EmEffectCall& c : EffectLog::Calls())
       if (c.bank == EM31_BANK && c.number == number) return true;
@@ -536,6 +566,36 @@ TEST_F(Em31Test, TheHeadLossByTheLanguageCopyByte) {
   EXPECT_NE(err.find("the player's package slot"), std::string::npos) << "no player package here: " << err;
 }
 
+// The head's part is checked where the throw takes it: the costume setting picks it, not the costume byte.
+TEST_F(Em31Test, TheHeadLossChecksThePartTheThrowTakes) {
+  ScriptedPlayer* p = Still(kEast);
+  Em31 *w = nullptr, *r = nullptr;
+  ASSERT_TRUE(Pair(&w, &r));
+  enemy_test::PackBuilder pack(140);
+  for (uint32_t slot : {11u, 136u}) pack.Slot(slot, Bytes(16, static_cast<uint8_t>(slot)));
+  Bytes block = pack.Build();
+  p->ownDataBlock = p->dataBlock = block.data();
+  p->dataSize = static_cast<uint32_t>(block.size());
+  g_OptionWork->language2 = 1;
+  g_SystemWork->game.playerKind = 0;
+  struct Case {
+    uint8_t setting, costume;
+    int part;  // the first byte of the thrown part's block, 0: none thrown and one line
+  };
+  for (const Case& c : {Case{2, 0, 136}, Case{0, 2, 0}}) {
+    SCOPED_TRACE(testing::Message() << "setting " << int{c.setting} << " costume " << int{c.costume});
+    g_SystemWork->game.costumeChoice = c.setting, g_SystemWork->game.costume = c.costume;
+    form.thrown.clear();
+    testing::internal::CaptureStderr();
+    Em31Decapitate(w);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(form.thrown, c.part ? std::vector<int>{c.part} : std::vector<int>{});
+    EXPECT_EQ(err.find("the player's package slot 6") != std::string::npos, c.part == 0) << err;
+  }
+  g_SystemWork->game.costumeChoice = g_SystemWork->game.costume = 0;
+  p->ownDataBlock = p->dataBlock = nullptr, p->dataSize = 0;
+}
+
 TEST_F(Em31Test, ThePropsHurtOnlyWhileTheWalkerHasHitPoints) {
   ScriptedPlayer* p = Still(kEast, 1000.0f);
   Em31 *w = nullptr, *r = nullptr;
@@ -780,16 +840,9 @@ TEST_F(Em31Test, TheRoomsTenOperations) {
 // The first stun comes through the room; later staggering hits stun by themselves; slot 11's stun
 // starts at step 2 with the rider's weak point open.
 TEST_F(Em31Test, TheFirstStunIsTheRoomsAndLaterOnesComeByThemselves) {
-  Pack(em_test::Em31Pack(10, {}, {{46, 20}}));
-  Still({kEast.x, kEast.y, kEast.z + 30000.0f, 1});
   Em31 *w = nullptr, *r = nullptr;
-  ASSERT_TRUE(Pair(&w, &r));
-  EmSetMoveState(w, EM31_WALK);
-  EmSetMoveState(r, EM31_RIDER_IDLE);
-  const uint8_t kind = PlainKind(w);
-  OpenEye(w->eyes[1]);
-  Hit(w, kind, &w->shapes[1]);
-  Frame();
+  const uint8_t kind = EyeHitPair(&w, &r);
+  ASSERT_NE(w, nullptr);
   EXPECT_EQ(EmTypePortGet().Em31WasEyeHit(w), 1);
   EXPECT_EQ(w->routine[0], EM_ROUTINE_NORMAL);
   EmTypePortGet().Em31Stagger(w);
@@ -799,14 +852,7 @@ TEST_F(Em31Test, TheFirstStunIsTheRoomsAndLaterOnesComeByThemselves) {
   EXPECT_TRUE(w->typeFlags & EM31_STUNNED_BEFORE);
   EXPECT_EQ(EmTypePortGet().Em31WasEyeHit(w), 0) << "cleared as the stun begins";
   EXPECT_EQ(r->routine[1], EM31_RIDER_STUNNED);
-  for (int i = 0; i < 400 && w->routine[0] == EM_ROUTINE_DAMAGE; ++i) Frame();
-  ASSERT_EQ(w->routine[0], EM_ROUTINE_NORMAL) << "the stun ran out";
-  Frames(2);
-  OpenEye(w->eyes[2]);
-  Hit(w, kind, &w->shapes[2]);
-  Frame();
-  EXPECT_EQ(w->routine[0], EM_ROUTINE_DAMAGE) << "a later eye hit stuns by itself";
-  EXPECT_EQ(w->routine[1], EM31_STUNNED);
+  ExpectALaterStunByItself(w, kind);
 
   EmSetMoveState(w, EM31_WALK);
   EmSetMoveState(r, EM31_RIDER_IDLE);
@@ -818,6 +864,19 @@ TEST_F(Em31Test, TheFirstStunIsTheRoomsAndLaterOnesComeByThemselves) {
   EXPECT_EQ(w->routine[2], 3) << "step 2 played, the hold running";
   EXPECT_EQ(r->routine[2], 3);
   EXPECT_TRUE(Em31WeakPointOpen(r));
+}
+
+// A first stun through slot 11 begins as one through slot 10: slot 9 cleared, later stuns by themselves.
+TEST_F(Em31Test, AFirstStunThroughSlot11LetsLaterOnesComeByThemselves) {
+  Em31 *w = nullptr, *r = nullptr;
+  const uint8_t kind = EyeHitPair(&w, &r);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(EmTypePortGet().Em31WasEyeHit(w), 1);
+  EXPECT_EQ(EmTypePortGet().Em31StaggerAfterCut(w), 1);
+  Frame();
+  EXPECT_EQ(w->routine[1], EM31_STUNNED);
+  EXPECT_EQ(EmTypePortGet().Em31WasEyeHit(w), 0) << "cleared as the stun begins";
+  ExpectALaterStunByItself(w, kind);
 }
 
 // The death from slot 13: the places, the rider's steps, the colours down to 48, state bit 8; slots 14

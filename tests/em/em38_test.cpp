@@ -523,6 +523,29 @@ TEST_F(Em38Test, TheSweepOffersItsDodgeOnTheArmsSideUntilABlowLands) {
   }
 }
 
+TEST_F(Em38Test, AReachCountsThePlayerTakenDuringItsWaitAndOffersNothingAfter) {
+  // The player taken (status flag 48) for one frame of the reach's 10-frame wait before its first offer.
+  Pack(em_test::Em38Pack(60));
+  for (bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "taken in the wait" : "never taken");
+    ScriptedPlayer* p = Still({20000.0f, 5000.0f, 30000.0f, 1.0f});
+    Em38* arm = Unit(EM38_ARM);
+    Frame();
+    EmSetMoveState(arm, EM38_ARM_REACH_LOW);
+    int offered = 0;
+    for (int f = 0; f < 40; ++f) {
+      if (taken && f == 3) StatFlagSet(EM38_STAT_TAKEN);
+      if (f == 4) StatFlagClear(EM38_STAT_TAKEN);
+      ActionPromptReset(g_ActionPrompts);
+      Step(p);
+      offered += g_ActionPrompts.count;
+    }
+    EXPECT_EQ(offered, taken ? 0 : 25);
+    EXPECT_EQ(arm->counterTaken, taken ? 1 : 0);
+    g_EnemyPool.ReleaseNow(arm);
+  }
+}
+
 TEST_F(Em38Test, AKnockedOutArmLiesDownAtItsFirstPoseUntilTheMountRevivesIt) {
   Still({0.0f, 2000.0f, 60000.0f, 1.0f});  // the player at the height that holds the attacks
   const auto u = All();

@@ -282,6 +282,49 @@ inline PackBuilder Em35Pack(uint16_t frames = 10, const std::map<uint32_t, Event
   return p;
 }
 
+// ---- Type 0x36 ----
+// Type 0x36, the regenerating hunter: both main models (60 joints) with their textures (18, 19, 35),
+// the part models of both sets (4 to 17, 21 to 34, a one-joint piece each), the effect data (36), its
+// motions and key tables (events by key slot), the pod's blocks (128, 129) and the growth prop's (140,
+// 141).
+inline std::vector<uint32_t> Em36KeySlots() {
+  return {39,  41,  43,  45,  47,  49,  51,  53,  55,  57,  60,  62,  64,  66,  68,  70,  76,  78,  80,  82,  84, 86,
+          89,  92,  96,  100, 103, 106, 108, 110, 112, 114, 116, 118, 137, 144, 147, 149, 151, 153, 155, 161, 163, 165};
+}
+inline PackBuilder Em36Pack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  const std::vector<uint32_t> keys = Em36KeySlots();
+  std::vector<uint32_t> motions;
+  for (uint32_t m = 37; m <= 165; ++m)
+    if (std::find(keys.begin(), keys.end(), m) == keys.end() && m != 128 && m != 129 && m != 140 && m != 141)
+      motions.push_back(m);
+  std::vector<uint32_t> parts = Range(4, 17, Range(21, 34, {128, 140}));
+  PackBuilder p = TypePack({3, 18, 36, motions, keys, parts, {19, 35, 129, 141}}, frames, events, lengths);
+  p.Slot(3, enemy_test::BodyModel(60)).Slot(20, enemy_test::BodyModel(60));
+  return p;
+}
+
+// ---- Type 0x32 ----
+// Type 0x32, the arena creature: the body (100 joints) on its textures (4), the second and third mesh (5,
+// 6), the effect data (7), and the motions and key tables of slots 8 to 172 (events by key slot); the
+// routines' motions and the remains' models on the player (134 up but 162 to 169 and 172) are left out.
+inline std::vector<uint32_t> Em32KeySlots() {
+  return {11,  15,  17,  19,  21,  23,  25,  27,  29,  31,  33,  37,  39,  41,  44,  46,  48,  52,  54,  56,
+          58,  63,  67,  69,  71,  73,  75,  77,  79,  83,  85,  87,  89,  93,  97,  99,  101, 103, 105, 107,
+          109, 113, 115, 117, 119, 123, 125, 127, 129, 131, 133, 163, 165, 167, 169};
+}
+inline PackBuilder Em32Pack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  const std::vector<uint32_t> keys = Em32KeySlots();
+  std::vector<uint32_t> motions;
+  for (uint32_t m = 8; m <= 172; ++m)
+    if (std::find(keys.begin(), keys.end(), m) == keys.end() && (m < 134 || (m >= 162 && m <= 172 && m != 170 && m != 171)))
+      motions.push_back(m);
+  PackBuilder p = TypePack({3, 4, 7, motions, keys, {5, 6}, {}}, frames, events, lengths);
+  p.Slot(3, enemy_test::BodyModel(100));
+  return p;
+}
+
 // ---- Type 0x31 ----
 // Type 0x31, the walker and its rider: both bodies (120 joints) on the shared textures (6), the second
 // model (4), the markers' model (5), the effect data (8), the motions and key tables (events by key
@@ -379,6 +422,45 @@ inline TypePackLayout Em3dLayout() { return {5, 6, 3, {}, {}, {7}, {8}}; }
 inline PackBuilder Em3bPack(uint16_t runFrames = 500) {
   PackBuilder p = TypePack({3, 4, 5, {6, 7, 8, 9, 12, 13, 14}, {}, {}, {}}, 10, {}, {{6, runFrames}, {7, 130}, {8, 60}});
   p.Slot(10, enemy_test::BodyModel(50)).Slot(11, worldtest::TexturePack());
+  return p;
+}
+
+// ---- Type 0x3C ---------------------------------------------------------------------------------------
+
+// Type 0x3C: the bodies at 5 and 6 (alternate 9 and 10), the second bodies 7 and 11 on textures 8, the
+// arms 12 and 14 on 13, the effects at 3; each motion of both sets with its key table (the events by
+// key slot), the ambush poses, the growth's model (72, 73) and motions, the small props' (101 to 103),
+// the partner's and the player's motions.
+inline PackBuilder Em3cPack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
+                            const std::map<uint32_t, uint16_t>& lengths = {}) {
+  std::vector<uint32_t> motions = Range(74, 84, Range(86, 95, {68, 69, 70, 99, 103, 104, 105, 106, 107}));
+  std::vector<uint32_t> keys;
+  for (uint32_t base : {15u, 41u}) {
+    motions.push_back(base);
+    motions.push_back(base + 25);
+    for (uint32_t m = base + 1; m < base + 25; m += 2) {
+      if (m == base + 7) continue;  // no motion between the catch and the dormant pose
+      motions.push_back(m);
+      keys.push_back(m + 1);
+    }
+  }
+  PackBuilder p = TypePack({5, 6, 3, motions, keys, {7, 12, 14, 72, 101}, {8, 13, 73, 102}}, frames, events, lengths);
+  p.Slot(9, enemy_test::BodyModel(50)).Slot(10, worldtest::TexturePack()).Slot(11, enemy_test::PieceModel());
+  p.Slot(96, Bytes(16, 0)).Slot(97, Bytes(16, 0));
+  p.Slot(16, enemy_test::WalkMotion(frames)).Slot(18, enemy_test::WalkMotion(frames));  // the walk and run go ahead
+  return p;
+}
+
+// ---- Type 0x3F ---------------------------------------------------------------------------------------
+
+// Type 0x3F: the body at 7 (54 joints) with textures 4, its further models 8 to 10, the limbs' models 11
+// and 12 with textures 5 and 6, the effects at 3, every motion 13 to 110 of `frames` frames (`lengths` by
+// slot), the knife's mesh 97 and textures 96.
+inline PackBuilder Em3fPack(uint16_t frames = 10, const std::map<uint32_t, uint16_t>& lengths = {}) {
+  PackBuilder p = TypePack({7, 4, 3, Range(13, 95, Range(98, 110)), {}, {8, 9, 10, 11, 12, 97}, {5, 6, 96}}, frames, {},
+                           lengths);
+  p.Slot(7, enemy_test::BodyModel(54));
+  p.Slot(14, enemy_test::WalkMotion(frames)).Slot(18, enemy_test::WalkMotion(frames));  // the walks go ahead
   return p;
 }
 

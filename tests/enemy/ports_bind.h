@@ -103,6 +103,10 @@ class EmPortsBind : public EmPlayerPort,
   ModelObject* ObjMissileCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, int kind) override { return EmObjectPortInstalled().ObjMissileCreate(model, texture, position, rotation, kind); }
   void ObjMissileAttach(ModelObject* missile, EnemyBase* owner, int joint) override { EmObjectPortInstalled().ObjMissileAttach(missile, owner, joint); }
   void ObjMissileLaunch(ModelObject* missile, const Vec4* target) override { EmObjectPortInstalled().ObjMissileLaunch(missile, target); }
+  ModelObject* ObjCreateLimb(EnemyBase* owner, int form) override { return EmObjectPortInstalled().ObjCreateLimb(owner, form); }
+  void ObjLimbStartAttack(ModelObject* limb, int kind, const MotionData* motion, int trail) override {
+    EmObjectPortInstalled().ObjLimbStartAttack(limb, kind, motion, trail);
+  }
   // ---- EmObjemPort ----
   int EmDoorGetState(EnemyBase* door) override { return EmObjemPortInstalled().EmDoorGetState(door); }
   void EmDoorGetFrame(EnemyBase* door, Vec4* position, float* yaw, float* halfWidth) override { EmObjemPortInstalled().EmDoorGetFrame(door, position, yaw, halfWidth); }
@@ -256,6 +260,9 @@ class EmPortsBind : public EmPlayerPort,
   int EffParticlesAt(int bank, int number, const Vec4* point) override { return EmEffectPortInstalled().EffParticlesAt(bank, number, point); }
   void PlHeadVariant(const EmBlock& model, const EmBlock& texture) override { EmPlayerPortInstalled().PlHeadVariant(model, texture); }
   void EffWaterRipple(const Vec4* point, float strength) override { EmEffectPortInstalled().EffWaterRipple(point, strength); }
+  const uint8_t* EffDataFind(int bank, int number, const uint8_t** end) override {
+    return EmEffectPortInstalled().EffDataFind(bank, number, end);
+  }
   // ---- Type 0x35 ----
   ModelObject* ObjCreateModel(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateModel(model, texture, position, rotation); }
   ModelObject* ObjCreateCasing(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, const Vec4* velocity, float gravity, float size, int32_t lifetime, uint32_t flags, int modelChoice) override { return EmObjectPortInstalled().ObjCreateCasing(model, texture, position, rotation, velocity, gravity, size, lifetime, flags, modelChoice); }
@@ -283,6 +290,11 @@ class EmPortsBind : public EmPlayerPort,
   int Em31IsRiderBelowHalf(EnemyBase* unit) override { return EmTypePortInstalled().Em31IsRiderBelowHalf(unit); }
   int Em31PlaceAtEntry(EnemyBase* unit, int which) override { return EmTypePortInstalled().Em31PlaceAtEntry(unit, which); }
   bool Em38IsBodyStunned(EnemyBase* unit) override { return EmTypePortInstalled().Em38IsBodyStunned(unit); }
+  int Em36StartAppearance(EnemyBase* unit) override { return EmTypePortInstalled().Em36StartAppearance(unit); }
+  void Em32SetMode(EnemyBase* unit, uint32_t mode) override { EmTypePortInstalled().Em32SetMode(unit, mode); }
+  int Em32GetLandTag(EnemyBase* unit) override { return EmTypePortInstalled().Em32GetLandTag(unit); }
+  int Em32GetLeapTag(EnemyBase* unit) override { return EmTypePortInstalled().Em32GetLeapTag(unit); }
+  int Em32IsDeathDone(EnemyBase* unit) override { return EmTypePortInstalled().Em32IsDeathDone(unit); }
 };
 
 inline void EmPortsBindAll(EmPortsBind* form) {

@@ -17,6 +17,12 @@
 // (its route points of type 14, its jump links of type 17 and a finishing point of type 13); its seeds
 // take the form from the kind and start it in the room's spawn modes.
 //
+// Type 0x32, the arena creature: the kind byte, taken modulo 9, is the room script's start mode (8 none)
+// set after its set-up; its placement flag word's bit 0 is the release request.
+//
+// Type 0x36, the regenerating hunter: the kind is its placement mode; its placement flag word is the
+// flags byte in bits 24 to 31 (the pods laid out and alive) and its bit 0 (the release request).
+//
 // Types 0x31 and 0x38, the walker with its rider and the five-unit creature: the unit's partners come
 // from the kind byte (see Partners below): their variants, their order before and after the unit, one
 // missing, one twice and one released on the way. Type 0x31 plays in room 0x332 on its east floor; its
@@ -44,7 +50,9 @@
 #include "prog/em/em2e.h"
 #include "prog/em/em2f.h"
 #include "prog/em/em35.h"
+#include "prog/em/em36.h"
 #include "prog/em/em31.h"
+#include "prog/em/em32.h"
 #include "prog/em/em38.h"
 #include "prog/em/em39.h"
 #include "prog/em/em30.h"
@@ -70,7 +78,9 @@ const uint8_t kTypes[] = {0x21, 0x22, 0x23, 0x24, 0x25,  // the first five
                           0x26, 0x27, 0x28,              // the biters, swimmers and flying animals
                           0x35,                          // the creature of room 0x11F
                           0x31, 0x38,                    // the walker and its rider, the five-unit creature
-                          0x39};                         // the pursuer
+                          0x39,                          // the pursuer
+                          0x36,                          // the regenerating hunter
+                          0x32};                         // the arena creature
 constexpr size_t kTypeCount = sizeof kTypes;
 uint8_t TypeAt(size_t i) { return kTypes[i]; }
 uint8_t IndexOf(uint8_t type) {
@@ -105,6 +115,8 @@ std::vector<uint8_t> PackOf(uint8_t type) {
     case 0x31: return em_test::Em31Pack(12, {{37, {{3, EM31_EV1 | EM31_EV2}}}, {88, {{4, EM31_EV2}}}, {96, {{4, EM31_EV2}}}}).Build();
     case 0x38: return em_test::Em38Pack(12, {{15, {{3, 0x3}}}, {24, {{4, 0x1}}}, {50, {{2, 0x3}}}}).Build();
     case 0x39: return em_test::Em39Pack(12, {{115, {{2, EM39_EV_CUE}}}, {64, {{3, EM39_EV_HIT | EM39_EV_TRAVEL}}}, {161, {{4, EM39_EV_HIT}}}}).Build();
+    case 0x32: return em_test::Em32Pack(12, {{27, {{2, 0x1}}}, {37, {{3, 0x4}}}, {67, {{4, 0x1}}}}).Build();
+    case 0x36: return em_test::Em36Pack(12, {{68, {{3, 0x1}}}, {53, {{2, 0x2}}}, {112, {{4, 0x3}}}}).Build();
     default: return em_test::TypePack(SpecOf(type), 12).Build();
   }
 }
@@ -188,6 +200,27 @@ void WriteSeeds(const char* folder) {
     std::snprintf(name, sizeof name, "em2d_%u", kind);
     worldfuzz::WriteSeed(folder, name, seed);
   }
+  // Type 0x36: the scripted entries, the second set, and placement words with pods laid out.
+  const struct {
+    uint8_t kind, variant, flags;
+  } hunters[] = {{3, 0, 0x01}, {4, 2, 0x00}, {0, 2, 0x4C}, {2, 4, 0xA5}, {1, 1, 0x04}};
+  for (const auto& h : hunters) {
+    std::vector<uint8_t> seed = {IndexOf(0x36), h.kind, h.variant, h.flags, 200};
+    const std::vector<uint8_t> pack = PackOf(0x36);
+    seed.insert(seed.end(), pack.begin(), pack.end());
+    char name[40];
+    std::snprintf(name, sizeof name, "em36_k%u_v%u_f%02x", h.kind, h.variant, h.flags);
+    worldfuzz::WriteSeed(folder, name, seed);
+  }
+  // Type 0x32: every start mode, released and not.
+  for (uint8_t mode = 0; mode < 9; ++mode) {
+    std::vector<uint8_t> seed = {IndexOf(0x32), mode, 0, static_cast<uint8_t>(mode & 1), 200};
+    const std::vector<uint8_t> pack = PackOf(0x32);
+    seed.insert(seed.end(), pack.begin(), pack.end());
+    char name[40];
+    std::snprintf(name, sizeof name, "em32_m%u", mode);
+    worldfuzz::WriteSeed(folder, name, seed);
+  }
   // Types 0x31 and 0x38: the partners before and after, one missing, one twice, one released; the room's
   // stagger, death and restart on type 0x31.
   const struct {
@@ -230,6 +263,8 @@ EnemyBase* Build(uint8_t type, std::vector<uint8_t>& pack) {
     case 0x31: return enemy_test::BuildOnPack<Em31>(pack, Em31Create);
     case 0x38: return enemy_test::BuildOnPack<Em38>(pack, Em38Create);
     case 0x39: return enemy_test::BuildOnPack<Em39>(pack, Em39Create);
+    case 0x36: return enemy_test::BuildOnPack<Em36>(pack, Em36Create);
+    case 0x32: return enemy_test::BuildOnPack<Em32>(pack, Em32Create);
     default: return enemy_test::BuildOnPack<Em25>(pack, Em25Create);
   }
 }
@@ -353,10 +388,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u->startKind = data[1];
     u->variant = data[2];
     u->placeFlags = (data[3] & 0x80 ? data[3] | EM30_PLACE_PROPS : data[3]) | (uint32_t{data[3] & 0x60u} << 24);
+    if (type == 0x36) u->placeFlags = (uint32_t{data[3]} << 24) | (data[3] & EM36_RELEASE);
     u->hp = u->hpMax = data[4];
     u->setNumber = 1;
     u->position = u->prevPosition = start;
     u->Move();
+    if (type == 0x32 && UnitIsLive(u)) static_cast<Em32*>(u)->SetMode(data[1] % 9);
     std::vector<EnemyBase*> all = partners.units;
     all.push_back(u);
     for (int frame = 0; frame < 120 && UnitIsLive(u); ++frame) {

@@ -15,6 +15,8 @@
 #include "fuzz/world_fuzz.h"
 #include "prog/em/em3a.h"
 #include "prog/em/em3b.h"
+#include "prog/em/em3c.h"
+#include "prog/em/em3f/em3f.h"
 #include "prog/em/em3d.h"
 #include "prog/em/em4e.h"
 #include "prog/em/em4x_variants.h"
@@ -171,14 +173,97 @@ void RunFlyer(Input& in) {
   Frames(player, 300, {u}, [](int) {});
 }
 
+// ---- Type 0x3C -------------------------------------------------------------------------------------------
+// The grappling creature of the variant (its two model and motion sets) and the start of the parameter
+// byte (1 dormant, 2 the ambush); flags bit 0 releases the dormant one. Hits now and then on its shapes
+// (the head, the weak spot) by the flags' high bits.
+
+void Em3cSeeds(const char* folder) {
+  const std::vector<uint8_t> pack = em_test::Em3cPack(12).Build();
+  for (uint8_t variant : {uint8_t{0}, uint8_t{1}, uint8_t{3}})
+    for (uint8_t parameter : {uint8_t{0}, uint8_t{EM3C_START_DORMANT}, uint8_t{EM3C_START_AMBUSH}}) {
+      std::vector<uint8_t> seed = {Em3c::kType, variant, parameter, 0xF1, 0, 0};
+      seed.insert(seed.end(), pack.begin(), pack.end());
+      char name[32];
+      std::snprintf(name, sizeof name, "em3c_%u_%u", variant, parameter);
+      worldfuzz::WriteSeed(folder, name, seed);
+    }
+}
+
+void RunEm3c(Input& in) {
+  EnemyBase* player = World(0x105, in.emi);
+  if (!player) return;
+  Em3c* u = enemy_test::BuildOnPack<Em3c>(in.pack, Em3cCreate);
+  if (!u) return;
+  u->id = Em3c::kType;
+  u->variant = in.variant;
+  u->placeFlags = in.flags & 0x1;
+  Place(u, in);
+  u->Move();
+  const uint8_t every = static_cast<uint8_t>((in.flags >> 4) | 1);
+  Frames(player, 300, {u}, [u, every](int frame) {
+    if (!UnitIsLive(u) || frame % (every * 8) != 0) return;
+    HitShape* shape = frame % 3 == 0 ? &u->shapes[9] : frame % 3 == 1 ? &u->shapes[0] : &u->hitShape;
+    EmHitSetTimer(&u->hitRecord, 0, 0);
+    EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, static_cast<uint8_t>(frame % 50), &u->position, 0, shape);
+  });
+  if (!UnitIsLive(u)) return;
+  for (const Em3cPart& p : u->parts)
+    for (const auto& point : p.point)
+      for (float v : point)
+        if (!std::isfinite(v)) std::abort();
+}
+
+// ---- Type 0x3F -------------------------------------------------------------------------------------------
+// The two-armed enemy, in room 0x51d when flags bit 7 is set (its room tests and its handshake: the die-go
+// byte set once it is dying), else outside it; flags bits 0 and 1 its placement flags (the intro's
+// release); hits now and then on its shapes (the weak points among them) by the flags' bits 4 to 6.
+
+void Em3fSeeds(const char* folder) {
+  const std::vector<uint8_t> pack = em_test::Em3fPack(12).Build();
+  for (uint8_t flags : {uint8_t{0x13}, uint8_t{0x93}, uint8_t{0x70}}) {
+    std::vector<uint8_t> seed = {Em3f::kType, 0, 0, flags, 0, 0};
+    seed.insert(seed.end(), pack.begin(), pack.end());
+    char name[32];
+    std::snprintf(name, sizeof name, "em3f_%02x", flags);
+    worldfuzz::WriteSeed(folder, name, seed);
+  }
+}
+
+constexpr Vec4 kHitFrom{0, 1000, 3000, 1};
+
+void RunEm3f(Input& in) {
+  EnemyBase* player = World(in.flags & 0x80 ? EM3F_ROOM : 0x105, in.emi);
+  if (!player) return;
+  Em3f* u = enemy_test::BuildOnPack<Em3f>(in.pack, Em3fCreate);
+  if (!u) return;
+  u->id = Em3f::kType;
+  u->variant = in.variant;
+  u->placeFlags = in.flags & 0x3;
+  Place(u, in);
+  u->Move();
+  const uint8_t every = static_cast<uint8_t>(((in.flags >> 4) & 0x7) | 1);
+  Frames(player, 300, {u}, [u, every](int frame) {
+    if (!UnitIsLive(u)) return;
+    if (*Em3fDying(u)) *Em3fDieGo(u) = 1;
+    if (frame % (every * 6) != 0) return;
+    HitShape* shape = &u->hitShape;
+    for (int n = frame % (EM3F_SHAPES + 1); n > 0 && shape->next; --n) shape = shape->next;
+    EmHitSetTimer(&u->hitRecord, 0, 0);
+    EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, static_cast<uint8_t>(frame % 50), &kHitFrom, 0, shape);
+  });
+}
+
 // ---- The table --------------------------------------------------------------------------------------------
 
 using Seeds = void (*)(const char*);
-const Seeds kSeeds[] = {Em4eSeeds, Em4xSeeds, FlyerSeeds};
+const Seeds kSeeds[] = {Em4eSeeds, Em4xSeeds, FlyerSeeds, Em3cSeeds, Em3fSeeds};
 
 void RunOf(Input& in) {
   if (in.id == Em4e::kType) return RunEm4e(in);
   if (in.id == 0x3A || in.id == 0x3B || in.id == 0x3D) return RunFlyer(in);
+  if (in.id == Em3c::kType) return RunEm3c(in);
+  if (in.id == Em3f::kType) return RunEm3f(in);
   if (Em4xModuleFile(in.id)) return RunEm4x(in);
 }
 

@@ -1,9 +1,10 @@
-// Fuzz target for stage 2's rooms 0x200 to 0x204 on a mutated room data file. The first five bytes
-// choose: byte 0 the room (its value mod 5), whether the player comes from room 0x205 (bit 3) and
-// through which entrance (bit 4), whether the room is entered by a snapshot load (bit 5) and the
-// placement list (bits 6 and 7: list 1 to 4); bytes 1 to 4 the room's flags. The rest is the room's
-// data file (its blocks taken by index, each checked). The set-up runs with a fresh room of pools, then
-// 60 room frames with the event tasks it started.
+// Fuzz target for stage 2's built rooms on a mutated room data file. The first six bytes choose: byte
+// 0 with byte 5 the room (byte 0's low three bits plus 8 times byte 5, modulo the rooms built), whether
+// the player comes from room 0x205 (bit 3) and through which entrance (bit 4), whether the room is
+// entered by a snapshot load (bit 5) and the placement list (bits 6 and 7: list 1 to 4); bytes 1 to 4
+// the room's flags; byte 5 as said. The rest is the room's data file (its blocks taken by index, each
+// checked). The set-up runs with a fresh room of pools, then 60 room frames with the event tasks it
+// started.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr size_t kHeader = 5;
+constexpr size_t kHeader = 6;
 
 struct RoomCode {
   uint16_t room;
@@ -27,11 +28,27 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x201, R201Init, R201Frame},
                                {0x202, R202Init, R202Frame},
                                {0x203, R203Init, R203Frame},
-                               {0x204, R204Init, R204Frame}};
+                               {0x204, R204Init, R204Frame},
+                               {0x205, R205Init, R205Frame},
+                               {0x206, R206Init, R206Frame},
+                               {0x207, R207Init, R207Frame},
+                               {0x208, R208Init, R208Frame},
+                               {0x209, R209Init, R209Frame},
+                               {0x20a, R20aInit, R20aFrame},
+                               {0x20b, R20bInit, R20bFrame},
+                               {0x20c, R20cInit, R20cFrame},
+                               {0x20d, R20dInit, R20dFrame},
+                               {0x20e, R20eInit, R20eFrame},
+                               {0x20f, R20fInit, R20fFrame},
+                               {0x210, R210Init, R210Frame},
+                               {0x211, R211Init, R211Frame}};
+constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
-scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
+// The seed of the room at index `choice & 7` plus 8 times `high`.
+scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file, uint8_t high = 0) {
   scenario_test::Bytes b{choice};
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(flags >> (8 * i)));
+  b.push_back(high);
   b.insert(b.end(), file.begin(), file.end());
   return b;
 }
@@ -47,7 +64,32 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r203", Seed(3 | kList2, 0, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r204_quiet", Seed(4 | kList2, 0, room_test::R204File()));
   FuzzWriteSeed(folder, "r204_siege", Seed(4 | kFrom205 | kEntrance1 | kList3, 0, room_test::R204File()));
+  FuzzWriteSeed(folder, "r205", Seed(5 | kList2, 0, room_test::R205File()));
+  FuzzWriteSeed(folder, "r205_answered", Seed(5 | kList2, 0xFFE00000u, room_test::R205File({28, 29})));
+  FuzzWriteSeed(folder, "r206", Seed(6 | kList3, 0, room_test::R206File()));
+  FuzzWriteSeed(folder, "r206_arrival", Seed(6 | kList3, 0x04000000u, room_test::R206File({43, 46})));
+  FuzzWriteSeed(folder, "r207", Seed(7 | kList2, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r207_solved", Seed(7 | kList2, 0xC0300000u, room_test::BlocksFile(4, {}, {1, 2})));
+  FuzzWriteSeed(folder, "r208", Seed(0 | kList2, 0, room_test::R208File(), 1));
+  FuzzWriteSeed(folder, "r208_lifted", Seed(0 | kList2, 0x0E00F000u, room_test::R208File({1, 27, 50}), 1));
+  FuzzWriteSeed(folder, "r209", Seed(1 | kList3, 0, room_test::R209File(), 1));
+  FuzzWriteSeed(folder, "r209_courtyard", Seed(1 | kList3, 0x10200000u, room_test::R209File({28, 29}), 1));
   FuzzWriteSeed(folder, "r204_dropped", Seed(4 | kResume | kList3, 0x40800000u, room_test::R204File({27, 41})));
+  FuzzWriteSeed(folder, "r20a", Seed(2 | kList3, 0, room_test::R20aFile(), 1));
+  FuzzWriteSeed(folder, "r20a_absent", Seed(2 | kList3, 0x80000000u, room_test::R20aFile({27, 29}), 1));
+  FuzzWriteSeed(folder, "r20b", Seed(3 | kList3, 0, room_test::BlocksFile(29, {}), 1));
+  FuzzWriteSeed(folder, "r20c", Seed(4 | kList3, 0, room_test::R20cFile(), 1));
+  FuzzWriteSeed(folder, "r20c_down", Seed(4 | kList3, 0x90000000u, room_test::R20cFile({1, 14, 27}), 1));
+  FuzzWriteSeed(folder, "r20d", Seed(5 | kList3, 0, room_test::R20dFile(), 1));
+  FuzzWriteSeed(folder, "r20d_absent", Seed(5 | kList3, 0xFFFF0000u, room_test::R20dFile({10, 31, 37}), 1));
+  FuzzWriteSeed(folder, "r20e", Seed(6 | kList3, 0, room_test::BlocksFile(36, {}), 1));
+  FuzzWriteSeed(folder, "r20e_solved", Seed(6 | kList3, 0x18000000u, room_test::BlocksFile(36, {}), 1));
+  FuzzWriteSeed(folder, "r20f", Seed(7 | kList3, 0, room_test::R20fFile(), 1));
+  FuzzWriteSeed(folder, "r20f_open", Seed(7 | kList3, 0x78000000u, room_test::R20fFile({14, 27}), 1));
+  FuzzWriteSeed(folder, "r210_from222", Seed(0 | kFrom205, 0, room_test::R210File(), 2));
+  FuzzWriteSeed(folder, "r210_arrival", Seed(0 | kEntrance1, 0, room_test::R210File({30, 32}), 2));
+  FuzzWriteSeed(folder, "r211", Seed(1 | kList3, 0, room_test::R211File(), 2));
+  FuzzWriteSeed(folder, "r211_risen", Seed(1 | kList3, 0xE0000000u, room_test::R211File({1, 29}), 2));
 }
 
 }  // namespace
@@ -60,10 +102,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeader || size > (1u << 20)) return 0;
   const uint8_t choice = data[0];
-  const RoomCode& code = kRooms[(choice & 7u) % 5u];
+  const RoomCode& code = kRooms[((choice & 7u) + 8u * data[5]) % kRoomCount];
   room_test::FreshRoom(code.room);
   SystemWork& sw = *g_SystemWork;
   sw.game.previousRoom = (choice & 0x08) ? 0x205 : 0x203;
+  if (code.room == 0x210) sw.game.previousRoom = (choice & 0x08) ? 0x222 : 0x210;  // its join and its arrival
   sw.game.roomOption = (choice & 0x10) ? 1 : 0;
   if (choice & 0x20)
     sw.sysFlags |= SYS_FLAG_RESUME;

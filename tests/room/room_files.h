@@ -188,4 +188,113 @@ inline Bytes R305File(const std::vector<int>& absent = {}) {
   return BlocksFile(15, {{1, wall}, {14, wall}}, absent);
 }
 
+// ---- Stage 2: rooms r205 to r209 ---------------------------------------------------------------------
+
+// Room 0x205's file: the blade death's two player motions (blocks 28 and 29).
+inline std::map<int, Bytes> R205Blocks() {
+  const Bytes motion = worldtest::Motion(30, {});
+  return {{28, motion}, {29, motion}};
+}
+inline Bytes R205File(const std::vector<int>& absent = {}) { return BlocksFile(30, R205Blocks(), absent); }
+
+// Room 0x206's file: the partner's motions (blocks 28 to 35, 42, 45 and 48), the carried object's model
+// and textures (43, 44) and the placed object's (46, 47).
+inline std::map<int, Bytes> R206Blocks() {
+  const Bytes motion = worldtest::Motion(30, {});
+  std::map<int, Bytes> blocks{{43, ChainModel(2)}, {44, worldtest::TexturePack()},
+                              {46, ChainModel(2)}, {47, worldtest::TexturePack()}};
+  for (int n : {28, 29, 30, 31, 32, 33, 34, 35, 42, 45, 48}) blocks[n] = motion;
+  return blocks;
+}
+inline Bytes R206File(const std::vector<int>& absent = {}) { return BlocksFile(49, R206Blocks(), absent); }
+
+// Room 0x208's file: the collision mesh (block 1, one wall for every entry), the player's and the
+// crank's motions (27, 38) with their eight speeds' key tables (28 to 35, 39 to 46), the boost, crank,
+// look and turn motions of the partner (48 to 50, 63, 64) and the partner's crank keys (51).
+inline std::map<int, Bytes> R208Blocks() {
+  const Bytes motion = worldtest::Motion(120, {});
+  std::map<int, Bytes> blocks{{1, WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f)}, {51, KeyTable(120)}};
+  for (int n : {27, 38, 48, 49, 50, 63, 64}) blocks[n] = motion;
+  for (int k = 0; k < 8; ++k) {
+    blocks[28 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
+    blocks[39 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
+  }
+  return blocks;
+}
+inline Bytes R208File(const std::vector<int>& absent = {}) { return BlocksFile(65, R208Blocks(), absent); }
+
+// Room 0x209's file: the main collision meshes (block 1) and the enemy-only walls (14), one wall for
+// every entry, and the runner's carried model (28, 29).
+inline Bytes R209File(const std::vector<int>& absent = {}) {
+  const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return BlocksFile(38, {{1, wall}, {14, wall}, {28, ChainModel(2)}, {29, worldtest::TexturePack()}}, absent);
+}
+
+// ---- Stage 2: rooms r20a to r211 ---------------------------------------------------------------------
+
+// Room 0x20a's file: the scene's motions of player and partner (27, 28) and the bar's model and
+// textures (29, 30).
+inline std::map<int, Bytes> R20aBlocks(int sceneFrames = 310) {
+  const Bytes motion = worldtest::Motion(sceneFrames, {});
+  return {{27, motion}, {28, motion}, {29, ChainModel(2)}, {30, worldtest::TexturePack()}};
+}
+inline Bytes R20aFile(const std::vector<int>& absent = {}) { return BlocksFile(31, R20aBlocks(), absent); }
+
+// Room 0x20c's file: the platform's walls (1, 14), the bars' model and textures (27, 28) and the
+// player's motion on the platform (29).
+inline std::map<int, Bytes> R20cBlocks() {
+  const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return {{1, wall}, {14, wall}, {27, ChainModel(2)}, {28, worldtest::TexturePack()}, {29, worldtest::Motion(30, {})}};
+}
+inline Bytes R20cFile(const std::vector<int>& absent = {}) { return BlocksFile(30, R20cBlocks(), absent); }
+
+// Room 0x20d's file: the props' named package with "et1000.bin" (10), the motions of the traversals
+// (28, 29, 30, 61), the switch's model and motions (31 to 34), the crank's model (37, 38), its motion
+// and the player's with their eight speeds' key tables (39 to 56) and the throw (57).
+inline std::map<int, Bytes> R20dBlocks() {
+  const Bytes motion = worldtest::Motion(120, {});
+  std::map<int, Bytes> blocks{{31, ChainModel(2)}, {32, worldtest::TexturePack()}, {37, ChainModel(2)},
+                              {38, worldtest::TexturePack()}};
+  for (int n : {28, 29, 30, 61, 33, 34, 39, 48, 57}) blocks[n] = motion;
+  for (int k = 0; k < 8; ++k) blocks[40 + k] = blocks[49 + k] = KeyTable(static_cast<uint16_t>(120 - 15 * k));
+  // A named package: the count, then each entry (64 bytes of head, the name at 32) with its data.
+  worldtest::Bytes pack;
+  const Bytes part = ChainModel(1);
+  pack.U32(0, 1);
+  pack.Fit(32 + 64 + static_cast<uint32_t>(part.size()));
+  pack.U32(32, 64 + static_cast<uint32_t>(part.size()));
+  const char name[] = "et1000.bin";
+  std::copy(name, name + sizeof name - 1, pack.b.begin() + 64);
+  std::copy(part.begin(), part.end(), pack.b.begin() + 96);
+  blocks[10] = pack.b;
+  return blocks;
+}
+inline Bytes R20dFile(const std::vector<int>& absent = {}) { return BlocksFile(62, R20dBlocks(), absent); }
+
+// Room 0x20f's file: the gate's main collision (1, entries 1 to 3: one mesh answers them all), its
+// enemy-only walls (14) and the bar's model and textures (27, 28).
+inline std::map<int, Bytes> R20fBlocks() {
+  const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  return {{1, wall}, {14, wall}, {27, ChainModel(2)}, {28, worldtest::TexturePack()}};
+}
+inline Bytes R20fFile(const std::vector<int>& absent = {}) { return BlocksFile(29, R20fBlocks(), absent); }
+
+// Room 0x210's file: the lift's motions of player, partner and car at departure (27 to 29) and arrival
+// (32 to 34), the car's model and textures (30, 31) and the partner's boarding motions (35, 36).
+inline std::map<int, Bytes> R210Blocks() {
+  const Bytes motion = worldtest::Motion(60, {});
+  std::map<int, Bytes> blocks{{30, ChainModel(2)}, {31, worldtest::TexturePack()}};
+  for (int n : {27, 28, 29, 32, 33, 34, 35, 36}) blocks[n] = motion;
+  return blocks;
+}
+inline Bytes R210File(const std::vector<int>& absent = {}) { return BlocksFile(37, R210Blocks(), absent); }
+
+// Room 0x211's file: the collision of set object 32 (1) and the sockets' item models and textures (27
+// to 30).
+inline std::map<int, Bytes> R211Blocks() {
+  return {{1, WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f)}, {27, ChainModel(2)}, {28, worldtest::TexturePack()},
+          {29, ChainModel(2)}, {30, worldtest::TexturePack()}};
+}
+inline Bytes R211File(const std::vector<int>& absent = {}) { return BlocksFile(31, R211Blocks(), absent); }
+
 }  // namespace room_test

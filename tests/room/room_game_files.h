@@ -2,11 +2,14 @@
 // room, its areas, its set objects and its own blocks, areas at a place, and placement lists.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "dwr/files/dwr_stream.h"
+#include "object/etc/etc_blocks.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/game/states/game.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/stage/stage.h"
@@ -21,8 +24,10 @@ constexpr float kFloor = 0.0f;
 
 // A room file for the loop: limits, a floor under the whole yard, its areas (item areas apart), its
 // set objects (one-joint models at x = 1000 n, z = 30000) and its own blocks at their indices.
+// Scenery placements ride along as the "ETM" package of their types and the "ETS" records.
 inline Bytes GameRoomFile(const std::vector<scene_test::AreaDef>& areas, const std::vector<scene_test::AreaDef>& items,
-                          const std::vector<uint8_t>& setObjects, uint32_t count, const std::map<int, Bytes>& blocks) {
+                          const std::vector<uint8_t>& setObjects, uint32_t count, const std::map<int, Bytes>& blocks,
+                          const std::vector<etctest::Placement>& placements = {}) {
   std::vector<scene_test::SetRecord> scenery;
   for (uint8_t n : setObjects) {
     scene_test::SetRecord r;
@@ -39,6 +44,18 @@ inline Bytes GameRoomFile(const std::vector<scene_test::AreaDef>& areas, const s
       {"AEV", scene_test::AreaBlock(false, areas)},
       {"SMD", scene_test::SmdBlock(scenery, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()})}};
   if (!items.empty()) tagged.push_back({"ITA", scene_test::AreaBlock(true, items)});
+  if (!placements.empty()) {
+    std::vector<etctest::NamedEntry> entries;
+    std::vector<uint16_t> types;
+    for (const etctest::Placement& p : placements) {
+      if (std::find(types.begin(), types.end(), p.type) != types.end()) continue;
+      types.push_back(p.type);
+      const std::vector<etctest::NamedEntry> own = etctest::TypeEntries(p.type);
+      entries.insert(entries.end(), own.begin(), own.end());
+    }
+    tagged.push_back({"ETM", etctest::NamedPack(entries)});
+    tagged.push_back({"ETS", etctest::Ets(placements)});
+  }
   return room_test::TaggedBlocksFile(tagged, count, blocks);
 }
 
@@ -57,6 +74,7 @@ struct ListRow {
   float x, z;
   bool placed = true;
   uint16_t hp = 100;
+  uint16_t room = 0;  // 0: the list's room
 };
 inline Bytes PlacementList(uint16_t room, const std::vector<ListRow>& rows) {
   Bytes list(ENEMY_SET_LIST_SIZE, 0);
@@ -67,7 +85,7 @@ inline Bytes PlacementList(uint16_t room, const std::vector<ListRow>& rows) {
     DwrStoreLE16(e + EM_SET_ENTRY_HP, r.hp);
     DwrStoreLE16(e + EM_SET_ENTRY_POSITION, static_cast<uint16_t>(static_cast<int16_t>(r.x / 10.0f)));
     DwrStoreLE16(e + EM_SET_ENTRY_POSITION + 4, static_cast<uint16_t>(static_cast<int16_t>(r.z / 10.0f)));
-    DwrStoreLE16(e + EM_SET_ENTRY_ROOM, room);
+    DwrStoreLE16(e + EM_SET_ENTRY_ROOM, r.room ? r.room : room);
     DwrStoreLE16(e + EM_SET_ENTRY_TERRITORY, 1);
   }
   return list;

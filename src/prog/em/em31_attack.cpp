@@ -12,10 +12,8 @@
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/seam/em_player_port.h"
-#include "prog/runtime/reader/data_pack.h"
 #include "prog/runtime/reader/read.h"
 #include "prog/runtime/states/rank.h"
-#include "prog/scenario/modules/read_module.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/prompt/action_prompt.h"
@@ -57,14 +55,11 @@ void Stagger(Em31* u) {
   PlTakeHit(PL_REACT_BLAST, 0, 0);
 }
 
-// The head's part model of the player's package (slot 12 for player kind 2, 136 for kind 0 in costume 2,
-// else 6) is there; an absent one is one line.
-bool HeadModelThere(Em31* u) {
-  const SystemWorkGame& g = g_SystemWork->game;
-  const uint32_t slot = g.playerKind == 2 ? 12 : (g.playerKind == 0 && g.costume == 2 ? 136 : 6);
-  const ModuleSlot& pack = ReadPlayerSlot();
-  uint32_t length = 0;
-  if (pack.data && DataPackSlotSized(pack.data, pack.dataSize, slot, &length) && length > 0) return true;
+// The head's part model in the player's package, the one the throw takes, is there; an absent one is
+// one line.
+bool HeadModelThere(Em31* u, EnemyBase* p) {
+  const uint32_t slot = EmTypeHeadPartSlot();
+  if (EmPackSlot(p, slot)) return true;
   char text[96];
   std::snprintf(text, sizeof text, "the player's package slot %u (the head) is absent: no head is thrown", slot);
   ReadErrorPrint("enemy", EmTypeFileName(u), text);
@@ -112,7 +107,7 @@ void Em31Decapitate(Em31* u) {
   EmTypeSoundOf(u, kPlayerSounds, kHeadSound, &p->position);
   Em31Effect(u, 39, p);
   EmPlayerPortGet().PlHeadVariantSecond(0);
-  if (!HeadModelThere(u)) return;
+  if (!HeadModelThere(u, p)) return;
   const Vec4 offset = g_SystemWork->game.playerKind == 2 ? Vec4{0.0f, 84.0f, 0.0f, 1.0f} : Vec4{0.0f, 68.0f, 28.0f, 1.0f};
   static const float kParameters[4] = {10.0f, 150.0f, 1000.0f, 17.0f};
   if (ModelObject* head = EmTypeThrowHead(Vec4{0.0f, 50.0f, -25.0f, 0.0f}, kParameters, &offset))

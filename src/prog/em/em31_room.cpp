@@ -286,6 +286,8 @@ int Em31::StaggerAfterCut() {
   if (!IsWalker(this)) return 0;
   const uint8_t argument = routine[3];
   EmSetRoutine(this, EM_ROUTINE_DAMAGE, EM31_STUNNED, 2, argument);
+  // The stun begins here as at its first step: stagger hits count from now, later stuns come by themselves.
+  typeFlags = (typeFlags & ~EM31_STAGGER_HIT) | EM31_STUNNED_BEFORE;
   Em31* r = Em31RiderOf(this);
   if (!r) return 0;
   Em31RiderTo(r, EM31_RIDER_STUNNED, argument, 2);

@@ -51,13 +51,19 @@ void Blows(Em38* u, int record) {
   EmTypeSound(u, kBlowSound);
 }
 
-// The prompt's offers: taken once the player is hurt, dying or taken; else one a frame while offers are
-// left (registered while the player stands on the arm's side).
+// The offers end for good once the player is hurt, dying or taken (checked every frame of the attack).
+void CheckTaken(Em38* u) {
+  const EnemyBase* p = EmTypePlayer();
+  if (p && (p->routine[0] == kPlayerHurt || p->routine[0] == kPlayerDying || StatFlagTest(EM38_STAT_TAKEN)))
+    u->counterTaken = 1;
+}
+
+// The prompt's offers: one a frame while offers are left and nothing was taken or landed (registered
+// while the player stands on the arm's side).
 void Offer(Em38* u, bool onSide, ActionPromptCallback callback) {
   const EnemyBase* p = EmTypePlayer();
   if (!p) return;
-  if (p->routine[0] == kPlayerHurt || p->routine[0] == kPlayerDying || StatFlagTest(EM38_STAT_TAKEN))
-    u->counterTaken = 1;
+  CheckTaken(u);
   if (u->counter <= 0 || u->counterTaken || u->attackLanded) return;
   --u->counter;
   if (!onSide) return;
@@ -99,6 +105,7 @@ void Reach(Em38* u, bool high) {
   }
   if (Beaten(u)) return;
   if (u->timer > 0) {
+    CheckTaken(u);
     --u->timer;
     return;
   }

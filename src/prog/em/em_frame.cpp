@@ -335,6 +335,17 @@ bool EmTypeTakeHit(EnemyBase* u) {
   return true;
 }
 
+bool EmTypeTakeHarmfulHit(EnemyBase* u) {
+  if (!EmTypeTakeHit(u)) return false;
+  const uint8_t kind = u->hitRecord.kind;
+  if (kind == 25 || kind == 31 || kind == 32) {
+    u->hitRecord.timer = 0;
+    return false;
+  }
+  u->hitRecord.timer = kind == 16 ? 17 : 1;
+  return true;
+}
+
 const HitShape* EmTypeHitShape(const EnemyBase* u) {
   for (const HitShape* s = &u->hitShape; s; s = s->next)
     if (s == u->hitRecord.source) return s;
@@ -467,13 +478,16 @@ void EmTypeCameraFollow(CamBlock* record) {
   ShowCamera(&c);
 }
 
+uint32_t EmTypeHeadPartSlot() {
+  const SystemWorkGame& g = g_SystemWork->game;
+  return g.playerKind == 2 ? 12 : (g.playerKind == 0 && g.costumeChoice == 2 ? 136 : 6);
+}
+
 ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4], const Vec4* offset) {
   EnemyBase* player = EmTypePlayer();
   if (!player) return nullptr;
-  const SystemWorkGame& g = g_SystemWork->game;
-  const uint32_t partSlot = g.playerKind == 2 ? 12 : (g.playerKind == 0 && g.costumeChoice == 2 ? 136 : 6);
   // His own package, through the checked accessor: a slot absent from it makes no part.
-  const EmBlock model = EmPackSlot(player, 11), part = EmPackSlot(player, partSlot);
+  const EmBlock model = EmPackSlot(player, 11), part = EmPackSlot(player, EmTypeHeadPartSlot());
   if (!model || !part) return nullptr;
   const FrameObject* head = ModelGetPart(player, 3);
   Vec4 at = head ? head->jointWorld : player->position;
@@ -518,7 +532,10 @@ bool EmTypeBlocked(const EnemyBase* u, const Vec4& before) {
 float EmTypeFloorAt(const Vec4& point) { return HitGetFloorY(&HitSysSat, &point, nullptr, 600.0f, 100000.0f, 0); }
 
 void EmTypeBashDoors(EnemyBase* u, int32_t stuckCount) {
-  if (stuckCount % 10 != 5) return;
+  if (stuckCount % 10 == 5) EmTypeBurstDoors(u);
+}
+
+void EmTypeBurstDoors(EnemyBase* u) {
   enum : uint8_t { kDoorId = 0x51 };
   EmObjemPort& objem = EmObjemPortGet();
   for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {

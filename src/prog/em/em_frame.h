@@ -288,6 +288,9 @@ bool EmTypeAlertKills(const EnemyBase* unit);
 bool EmTypeAlertAt(const Vec4& point);
 // Takes the pending hit: false without one; else the pending bit is cleared.
 bool EmTypeTakeHit(EnemyBase* unit);
+// EmTypeTakeHit for the types that kinds 25, 31 and 32 leave untouched: false for those too (their
+// poster's hit time cleared); a taken hit keeps the no-hit time 1 (17 for kind 16).
+bool EmTypeTakeHarmfulHit(EnemyBase* unit);
 // Whether the hit's source is one of the unit's shapes met by a shot from within 6000.
 bool EmTypeHitNear(const EnemyBase* unit);
 // The hit's source when it is one of the unit's own shapes; null for none or a foreign one.
@@ -351,6 +354,9 @@ void EmTypeCameraFollow(CamBlock* record);
 // mode 4. The part, or null (no player, a slot absent from his package, no part made). A type may
 // give its own point of joint 3.
 ModelObject* EmTypeThrowHead(const Vec4& toss, const float parameters[4], const Vec4* offset = nullptr);
+// The slot of the player's head part model in his package: 12 for player kind 2, 136 for kind 0 in the
+// costume setting 2, else 6.
+uint32_t EmTypeHeadPartSlot();
 
 // ---- The routines a type runs on the player ----------------------------------------------------------
 
@@ -385,10 +391,12 @@ float EmTypeFloorAt(const Vec4& point);
 enum : int { EM_TYPE_NO_FLOOR = -100000 };
 // The unit's yaw turned toward a point by at most `max`; the turn made.
 float EmTypeTurnTo(EnemyBase* unit, const Vec4& point, float max);
-// On frames where the stuck count is 5 modulo 10: every live door (id 0x51, hit points left) within 2500
+// On frames where the stuck count is 5 modulo 10 (EmTypeBashDoors): every live door (id 0x51, hit points left) within 2500
 // that the unit meets face on (turned within pi/4 of it or beyond 3pi/4), on its near side within 800,
 // within its half width and 500 in height, and free to open, is opened away from the unit.
 void EmTypeBashDoors(EnemyBase* unit, int32_t stuckCount);
+// The same on every frame.
+void EmTypeBurstDoors(EnemyBase* unit);
 // Whether the unit meets a live door face on as the bash does: within 2500, turned within pi/4 of it or
 // beyond 3pi/4, on its near side within 800, within its half width and 500 in height.
 bool EmTypeMeetsDoor(const EnemyBase* unit, EnemyBase* door);

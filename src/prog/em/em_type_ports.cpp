@@ -5,13 +5,16 @@
 #include "prog/em/em2b.h"
 #include "prog/em/em2f.h"
 #include "prog/em/em31.h"
+#include "prog/em/em32.h"
 #include "prog/em/em38.h"
 #include "prog/em/em35.h"
 #include "prog/em/em39.h"
+#include "prog/em/em36.h"
 #include "prog/em/em4e.h"
 #include "prog/em/em3a.h"
 #include "prog/em/em3b.h"
 #include "prog/em/em3d.h"
+#include "prog/em/em3f/em3f.h"
 #include "prog/enemy/seam/em_type_port.h"
 
 namespace {
@@ -21,6 +24,7 @@ Em25* As25(EnemyBase* unit) { return dynamic_cast<Em25*>(unit); }
 Em2b* As2b(EnemyBase* unit) { return dynamic_cast<Em2b*>(unit); }
 Em4e* As4e(EnemyBase* unit) { return dynamic_cast<Em4e*>(unit); }
 Em3d* As3d(EnemyBase* unit) { return dynamic_cast<Em3d*>(unit); }
+Em3f* As3f(EnemyBase* unit) { return dynamic_cast<Em3f*>(unit); }
 
 class EmTypeOwner final : public EmTypeLeast {
  public:
@@ -74,6 +78,27 @@ class EmTypeOwner final : public EmTypeLeast {
     auto* m = dynamic_cast<Em39*>(u);
     return m ? Em39RunScript(m, slot) : 0;
   }
+  // ---- Type 0x36 ----
+  int Em36StartAppearance(EnemyBase* u) override {
+    auto* c = dynamic_cast<Em36*>(u);
+    return c ? c->StartAppearance() : 0;
+  }
+  // ---- Type 0x32 ----
+  void Em32SetMode(EnemyBase* u, uint32_t mode) override {
+    if (auto* c = dynamic_cast<Em32*>(u)) c->SetMode(mode);
+  }
+  int Em32GetLandTag(EnemyBase* u) override {
+    auto* c = dynamic_cast<Em32*>(u);
+    return c ? c->GetLandTag() : EM32_NO_TAG;
+  }
+  int Em32GetLeapTag(EnemyBase* u) override {
+    auto* c = dynamic_cast<Em32*>(u);
+    return c ? c->GetLeapTag() : EM32_NO_TAG;
+  }
+  int Em32IsDeathDone(EnemyBase* u) override {
+    auto* c = dynamic_cast<Em32*>(u);
+    return c ? c->IsDeathDone() : 0;
+  }
   // ---- Type 0x4E ----
   void Em4eKill(EnemyBase* u) override {
     if (Em4e* m = As4e(u)) ::Em4eKill(m);
@@ -124,6 +149,12 @@ class EmTypeOwner final : public EmTypeLeast {
   void Em3dSetGuardPlayer(EnemyBase* u) override {
     if (Em3d* m = As3d(u)) m->SetGuardPlayer();
   }
+  // ---- Type 0x3F ----
+  bool Em3fIsDying(EnemyBase* u) override { return As3f(u) && *::Em3fDying(As3f(u)); }
+  void Em3fSetDieGo(EnemyBase* u) override {
+    if (Em3f* m = As3f(u)) *::Em3fDieGo(m) = 1;
+  }
+  bool Em3fIsDeathDone(EnemyBase* u) override { return As3f(u) && *::Em3fDeathDone(As3f(u)); }
   // ---- Types 0x31 and 0x38 ----
   void Em25PlaceAt(EnemyBase* u, const Vec4* point, float yaw) override {
     if (Em25* m = As25(u)) m->PlaceAt(point, yaw);

@@ -103,28 +103,10 @@ Bytes Package() {
   return em_test::Em2dPack(20, {{34, {{8, 0x1}, {9, 0x1}, {10, 0x1}}}, {59, {{3, 0x1}}}, {61, {{5, 0x4}}}}).Build();
 }
 
-// The player: where the pose puts him, or, while a grab has handed him its routine (main routine 4),
-// that routine.
-class PosedPlayer : public enemy_test::ScriptedPlayer {
- public:
-  void Move() override {
-    if (routine[0] == 4) {
-      if (ownRoutine) ownRoutine(this);
-      return;
-    }
-    position = prevPosition = at;
-    rotation = Vec4{0, yaw, 0, 0};
-    routine[0] = 1, routine[1] = routine[2] = routine[3] = 0;
-    CalcMatrix();
-  }
-  Vec4 at{0, 0, 0, 1};
-  float yaw = 0.0f;
-};
-static_assert(sizeof(PosedPlayer) <= ENEMY_UNIT_SIZE);
-int BuildPosedPlayer(void* slot) {
-  new (slot) PosedPlayer();
-  return 1;
-}
+using em_room::InOrder;
+using em_room::Joined;
+using em_room::Phases;
+using em_room::PosedPlayer;
 
 // The services the test stands in for: the presses the grab reads, the player's routines given back,
 // and the water of the pool (over x > 3000, 200 deep).
@@ -177,17 +159,11 @@ class Em2dRoom : public NullGameOnTree {
   // The player's place replaced by the scripted one, facing the yaw.
   void ScriptedPlayerAt(const Vec4& at, float yaw) {
     EnemyBase* own = static_cast<EnemyBase*>(g_PlayerUnit);
-    PlayerKindCreateHook = BuildPosedPlayer;
-    g_SystemWork->game.playerKind = 2;
-    player_ = static_cast<PosedPlayer*>(g_EnemyPool.Create(EM_ID_PLAYER));
-    g_SystemWork->game.playerKind = 0;
-    PlayerKindCreateHook = nullptr;
+    player_ = em_room::NewPosed(at, yaw);
     ASSERT_NE(player_, nullptr);
     if (own) g_EnemyPool.ReleaseNow(own);
     g_PlayerUnit = player_;
     enemy_test::Capsule(player_, 0, 400, 1800);
-    player_->at = at, player_->yaw = yaw;
-    player_->Move();
   }
   // A shot at the creature as the weapons post it: from 1000 above the player at one of its arm's
   // capsules, with the shot's squared distance.
@@ -203,28 +179,6 @@ class Em2dRoom : public NullGameOnTree {
     u->rotation.y = yaw + kMathPi;
     u->CalcMatrix();
     Em2dState(u, state);
-  }
-  // The phases of a trace (its runs of equal main routine and sub-state, as "main.sub").
-  static std::vector<std::string> Phases(const std::vector<std::string>& trace) {
-    std::vector<std::string> out;
-    for (const std::string& l : trace) {
-      const size_t second = l.find('.', l.find('.') + 1);
-      const std::string phase = l.substr(0, second);
-      if (out.empty() || out.back() != phase) out.push_back(phase);
-    }
-    return out;
-  }
-  // Whether the phases hold the wanted ones in their order.
-  static bool InOrder(const std::vector<std::string>& phases, const std::vector<std::string>& wanted) {
-    size_t w = 0;
-    for (const std::string& p : phases)
-      if (w < wanted.size() && p.rfind(wanted[w], 0) == 0) ++w;
-    return w == wanted.size();
-  }
-  static std::string Joined(const std::vector<std::string>& v) {
-    std::string s;
-    for (const std::string& x : v) s += x + " ";
-    return s;
   }
 
   PosedPlayer* player_ = nullptr;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dwr/dwr_temp_tree.h"
+#include "enemy/enemy_fixtures.h"
 #include "enemy/enemy_packs.h"
 #include "player/player_blocks.h"
 #include "prog/enemy/family/sense/em_frame.h"
@@ -177,6 +178,16 @@ inline void Shoot(EnemyBase* u, uint8_t kind = 2) {
   EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &from, 0, &u->hitShape);
 }
 
+// The second run's trace the first's, frame by frame (the first frame that differs reported).
+inline void ExpectSameTrace(const std::vector<std::string>& first, const std::vector<std::string>& second) {
+  ASSERT_EQ(second.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i)
+    if (second[i] != first[i]) {
+      ADD_FAILURE() << "frame " << i << "\n" << first[i] << "\n" << second[i];
+      return;
+    }
+}
+
 // ---- Types 0x31 and 0x38 ----
 // The player put at a place (his last frame's place the same), and a hit posted on one of a unit's
 // shapes (from the unit's place, as the bosses' tests post them).
@@ -187,6 +198,69 @@ inline void PutPlayer(const Vec4& at) {
 }
 inline void ShootShape(EnemyBase* u, uint8_t kind, const HitShape* shape) {
   EmHitSet(&u->hitRecord, 0, EM_HIT_POST_TIMER, kind, &u->position, 0, shape);
+}
+
+// ---- Types 0x2D and 0x36 ----
+// The phases of a trace whose lines start "main.sub.step": its runs of equal main routine and
+// sub-state, as "main.sub".
+inline std::vector<std::string> Phases(const std::vector<std::string>& trace) {
+  std::vector<std::string> out;
+  for (const std::string& l : trace) {
+    const size_t second = l.find('.', l.find('.') + 1);
+    const std::string phase = l.substr(0, second);
+    if (out.empty() || out.back() != phase) out.push_back(phase);
+  }
+  return out;
+}
+// Whether the phases hold the wanted ones in their order (a wanted "2." stands for any sub-state of 2;
+// "1.1" for sub-state 1 only).
+inline bool InOrder(const std::vector<std::string>& phases, const std::vector<std::string>& wanted) {
+  size_t w = 0;
+  for (const std::string& p : phases) {
+    if (w >= wanted.size()) break;
+    const std::string& x = wanted[w];
+    if (x.back() == '.' ? p.rfind(x, 0) == 0 : p == x) ++w;
+  }
+  return w == wanted.size();
+}
+inline std::string Joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (const std::string& x : v) s += x + " ";
+  return s;
+}
+// A player (or partner) stood where the test puts him, who runs the routine a grab or blow hands him
+// (main routine 4) while it holds him.
+class PosedPlayer : public enemy_test::ScriptedPlayer {
+ public:
+  void Move() override {
+    if (routine[0] == 4) {
+      if (ownRoutine) ownRoutine(this);
+      return;
+    }
+    position = prevPosition = at;
+    rotation = Vec4{0, yaw, 0, 0};
+    routine[0] = 1, routine[1] = routine[2] = routine[3] = 0;
+    CalcMatrix();
+  }
+  Vec4 at{0, 0, 0, 1};
+  float yaw = 0.0f;
+};
+static_assert(sizeof(PosedPlayer) <= ENEMY_UNIT_SIZE);
+inline int BuildPosedPlayer(void* slot) {
+  new (slot) PosedPlayer();
+  return 1;
+}
+// A posed unit from the pool through the player-kind creator, at the place and facing the yaw.
+inline PosedPlayer* NewPosed(const Vec4& at, float yaw) {
+  PlayerKindCreateHook = BuildPosedPlayer;
+  g_SystemWork->game.playerKind = 2;
+  auto* p = static_cast<PosedPlayer*>(g_EnemyPool.Create(EM_ID_PLAYER));
+  g_SystemWork->game.playerKind = 0;
+  PlayerKindCreateHook = nullptr;
+  if (!p) return nullptr;
+  p->at = at, p->yaw = yaw;
+  p->Move();
+  return p;
 }
 
 }  // namespace em_room

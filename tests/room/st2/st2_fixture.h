@@ -101,6 +101,18 @@ class St2Test : public RoomTest {
   EnemyBase* Em57At(int instance) {
     return EtcAt(instance, kEtcEm57, Em57Create(ObjemData(), &kFar, &kStill, 0, instance));
   }
+  // A door, an item box or a toppler as the scenery placements make them, recorded at a scenery instance.
+  EnemyBase* DoorAt(int instance) { return EtcAt(instance, kEtcDoor, ObjObjemPortGet().EmDoorCreate(ObjemData(), &kFar, &kStill, 1, instance)); }
+  EnemyBase* ItemBoxAt(int instance) {
+    return EtcAt(instance, kEtcItemBox, ObjObjemPortGet().EmItemBoxCreate(ObjemData(), &kFar, &kStill, 0, instance));
+  }
+  EnemyBase* TopplerAt(int instance) {
+    return EtcAt(instance, kEtcToppler, ObjObjemPortGet().EmTopplerCreate(ObjemData(), &kFar, &kStill, 0, instance));
+  }
+  // A throwable prop (scenery type 11 or 16) at a place, recorded at a scenery instance.
+  EnemyBase* PropAt(int instance, uint16_t type, const Vec4& at) {
+    return EtcAt(instance, type, ObjObjemPortGet().Em57Create(ObjemData(), &at, &kStill, 0, instance));
+  }
   // A unit recorded at an instance under a scenery type (the lever's 14, the gate's 15).
   EnemyBase* EtcAt(int instance, uint16_t type, EnemyBase* unit) {
     EXPECT_NE(unit, nullptr) << instance;
@@ -110,7 +122,8 @@ class St2Test : public RoomTest {
     EtcSlotRecord(static_cast<uint32_t>(instance), etcRecords_.back().data(), unit);
     return unit;
   }
-  static constexpr uint16_t kEtcLever = 14, kEtcGate = 15, kEtcEm57 = 10;
+  static constexpr uint16_t kEtcLever = 14, kEtcGate = 15, kEtcEm57 = 10, kEtcDoor = 13, kEtcItemBox = 1,
+                            kEtcToppler = 4;
 
   // Set objects at the table indices (one-joint models), each at its place.
   void SetObjects(const std::vector<scene_test::SetRecord>& records) {
@@ -143,6 +156,15 @@ class St2Test : public RoomTest {
     a.kind = AREA_KIND_PRESENCE;
     return a;
   }
+  // A flag area raising game flag n while the player stands in it (ids from 40: flag 64 is area 40).
+  static scene_test::AreaDef FlagArea(uint32_t n) {
+    scene_test::AreaDef a = PresenceArea(static_cast<uint8_t>(n - 24));
+    a.kind = AREA_KIND_FLAG;
+    a.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
+              {AREA_FLAG_NUMBER, scene_test::U16(static_cast<uint16_t>(n))}};
+    return a;
+  }
+  static Vec4 FlagAt(uint32_t n) { return At(static_cast<int>(n - 24)); }
   // An area of the item list (ids from 128), a presence area at its own place.
   static scene_test::AreaDef ItemArea(int id) {
     scene_test::AreaDef a = PresenceArea(static_cast<uint8_t>(id));

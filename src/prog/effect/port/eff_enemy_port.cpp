@@ -37,6 +37,9 @@ class EffectPort final : public EmEffectLeast {
   bool EffWaterHeight(const Vec4* point, float* height) override { return ::EffWaterHeight(point, height); }
   int EffWeatherExposed(const Vec4* point) override { return ::EffWeatherExposed(point); }
   // ---- Type 0x2F ----
+  const uint8_t* EffDataFind(int bank, int number, const uint8_t** end) override {
+    return ::EffDataFind(bank, number, end);
+  }
   uint32_t EffIdAlloc() override { return ::EffIdAlloc(); }
   // ---- Type 0x2D ----
   void EffSetupMirrorTexture(ModelObject* model) override { EffCloakAttach(model); }

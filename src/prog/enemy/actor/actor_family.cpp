@@ -80,3 +80,12 @@ bool ActorFamilyEngagedNear(const ModelObject* who, float range2) {
   }
   return false;
 }
+
+int ActorIsSpent(const ActorHandle* handle) {
+  EnemyBase* u = Family(handle);
+  return u ? u->ScriptBusyTest2() : 0;
+}
+
+// Least body until the family names the behaviour word's staying bit: every unit stays, so that a
+// room's clean-up releases none.
+int ActorIsStaying(const ActorHandle* handle) { return Family(handle) ? 1 : 0; }

@@ -36,3 +36,8 @@ int ActorIsInAction106(const ActorHandle* handle);
 // Whether a live, active member of the family (ids 0x10 to 0x20) with hit points hunts (IsEngaged
 // answers 1) within the squared distance of `who`; false without `who`.
 bool ActorFamilyEngagedNear(const ModelObject* who, float range2);
+// 1 once the unit is spent (its finished byte, slot 18 `IsVanished`).
+int ActorIsSpent(const ActorHandle* handle);
+// 1 while the unit stays where it is (a bit of its behaviour word); a least body answers 1 for every
+// member until the family names the bit.
+int ActorIsStaying(const ActorHandle* handle);

@@ -59,3 +59,17 @@ enum : int { EM_DOOR_STRIKE_BLOW = 0, EM_DOOR_STRIKE_KICK = 1, EM_DOOR_STRIKE_SH
 enum : uint32_t { EM_SS_REQUEST_SHOP = 0x10 };
 // The shot's flags.
 enum : int { WEP_SHOT_NO_IMPACT = 0x1, WEP_SHOT_NOT_COUNTED = 0x2, WEP_SHOT_SPREAD = 0x4 };
+
+// The bytes of the limbs' owner (enemy type 0x3F) that the limbs read and write, with its effect bank
+// and group and its model package. Least: a record per character slot, zero until the owner fills it.
+struct EmLimbOwner {
+  uint8_t seizeReady = 0, seized = 0, phase = 0, hitReaction = 0;
+  uint8_t effectBank = 0, effectGroup = 0;
+  uint8_t soundBank = 0;
+};
+// The owner's own bytes: the enemy type that owns limbs sets the finder at start-up; it answers null for
+// a unit not of its class.
+class EnemyBase;
+using EmLimbOwnerFinder = EmLimbOwner* (*)(const EnemyBase* owner);
+void EmLimbOwnerFinderSet(EmLimbOwnerFinder finder);
+EmLimbOwner* EmLimbOwnerFind(const EnemyBase* owner);

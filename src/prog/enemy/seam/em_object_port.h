@@ -146,6 +146,12 @@ class EmObjectPort {
   virtual void ObjKind31Start2(ModelObject* object, const EmBlock& start, const EmBlock& travel, const EmBlock& ride,
                                const EmBlock& evade, const EmBlock& evadeKeys) = 0;
   virtual void ObjKind31Attach(ModelObject* object, const EmBlock& fall, const EmBlock& landing) = 0;
+  // ---- Type 0x3F: its two limbs (room objects of kind 65) ----
+  // A limb of the form (0 on joint 36, 1 on the owner's frame; null when none is made), and its action
+  // for the owner's state with the motion (null: none) and its trail flag. Without the room objects'
+  // owner no limb is made.
+  virtual ModelObject* ObjCreateLimb(EnemyBase*, int) { return nullptr; }
+  virtual void ObjLimbStartAttack(ModelObject*, int, const MotionData*, int) {}
 };
 
 // No object is made or found, none moves, every query answers no. The mounted gun is the enemy code's

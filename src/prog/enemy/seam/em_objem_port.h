@@ -49,6 +49,10 @@ class EmObjemPort {
   virtual bool EmPointClearOfTopplers(const Vec4* point) = 0;
   virtual bool EmTopplerInZone(EnemyBase* toppler, int side) = 0;
   virtual bool EmTopplerToppled(const EnemyBase* toppler) = 0;
+  // A charging creature's collapse of a standing toppler, and its break of a gate (id 0x5E) from a
+  // point; nothing until the objects that own them take the calls.
+  virtual void EmTopplerCollapse(EnemyBase* toppler) { (void)toppler; }
+  virtual void EmGateBreak(EnemyBase* gate, const Vec4* from) { (void)gate, (void)from; }
   // ---- Vault panels (id 0x56) ----
   // A blow that shakes the panel without breaking it; the panel a segment reaches that lets the unit
   // through (null none); whether a panel is broken; broken away from a point.

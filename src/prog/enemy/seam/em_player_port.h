@@ -59,6 +59,10 @@ class EmPlayerPort {
   // ---- Type 0x39 ----
   // Slot n of the player's data package (the models and textures of items he carries), or none.
   virtual EmBlock PlPackageSlot(uint32_t slot) = 0;
+  // ---- Type 0x36 ----
+  // The escorted partner's operation 10 (1: flung by a blow). The partner's own code answers it; until
+  // the escort is built it does nothing.
+  virtual void PartnerCallSlot10(int) {}
 };
 
 // Without a player nothing happens and the queries answer no (rounds are loaded). The damage-cut item

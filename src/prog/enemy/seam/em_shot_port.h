@@ -62,6 +62,9 @@ class EmEffectPort {
   virtual int EffParticlesAt(int bank, int number, const Vec4* point) = 0;
   // A ripple on the water at the point (negative strength: a body leaving the water).
   virtual void EffWaterRipple(const Vec4* point, float strength) = 0;
+  // ---- Type 0x36 ----
+  // The registered definition (bank, number) with the end of the bytes it may use; null when none.
+  virtual const uint8_t* EffDataFind(int bank, int number, const uint8_t** end) = 0;
 };
 
 class EmShotLeast : public EmShotPort {
@@ -98,6 +101,8 @@ class EmEffectLeast : public EmEffectPort {
   void EffSetupMirrorTexture(ModelObject*) override {}
   int EffParticlesAt(int, int, const Vec4*) override { return 0; }
   void EffWaterRipple(const Vec4*, float) override {}
+  // ---- Type 0x36 ----
+  const uint8_t* EffDataFind(int, int, const uint8_t**) override { return nullptr; }
 };
 
 // The forms in use: a test's bound one, else the installed owner's, else the least.

@@ -90,6 +90,11 @@ class EmTypePort {
   virtual bool Em3dIsAttackEnding(EnemyBase* unit) = 0;
   virtual void Em3dRequestRadio(EnemyBase* unit) = 0;
   virtual void Em3dSetGuardPlayer(EnemyBase* unit) = 0;
+  // ---- Type 0x3F: room 0x51d's handshake ----
+  // The dying byte (it waits in its death), the die-go byte the room sets, the death-done byte.
+  virtual bool Em3fIsDying(EnemyBase*) { return false; }
+  virtual void Em3fSetDieGo(EnemyBase*) {}
+  virtual bool Em3fIsDeathDone(EnemyBase*) { return false; }
   // ---- Types 0x31 and 0x38 ----
   // 0x25 put at a point with a yaw and sent to appear (the mount of type 0x38 places it).
   virtual void Em25PlaceAt(EnemyBase* unit, const Vec4* point, float yaw) = 0;
@@ -110,6 +115,14 @@ class EmTypePort {
   virtual int Em31PlaceAtEntry(EnemyBase* unit, int which) = 0;
   // 0x38: whether its main body lies stunned.
   virtual bool Em38IsBodyStunned(EnemyBase* unit) = 0;
+  // 0x36: its scripted appearance at its fixed place (its slot 9).
+  virtual int Em36StartAppearance(EnemyBase* unit) = 0;
+  // 0x32: the room script's start modes (0 to 7), the tags of the ceiling point entered and the perch
+  // point left this frame (255: none), and whether its death motion has ended.
+  virtual void Em32SetMode(EnemyBase* unit, uint32_t mode) = 0;
+  virtual int Em32GetLandTag(EnemyBase* unit) = 0;
+  virtual int Em32GetLeapTag(EnemyBase* unit) = 0;
+  virtual int Em32IsDeathDone(EnemyBase* unit) = 0;
 };
 
 // Without the types nothing is attached or attacks, and every query answers no.
@@ -174,6 +187,11 @@ class EmTypeLeast : public EmTypePort {
   int Em31IsRiderBelowHalf(EnemyBase*) override { return 0; }
   int Em31PlaceAtEntry(EnemyBase*, int) override { return 0; }
   bool Em38IsBodyStunned(EnemyBase*) override { return false; }
+  int Em36StartAppearance(EnemyBase*) override { return 0; }
+  void Em32SetMode(EnemyBase*, uint32_t) override {}
+  int Em32GetLandTag(EnemyBase*) override { return 255; }
+  int Em32GetLeapTag(EnemyBase*) override { return 255; }
+  int Em32IsDeathDone(EnemyBase*) override { return 0; }
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

@@ -21,6 +21,7 @@
 #include "prog/object/pool/room_object.h"
 #include "prog/object/props/obj_attached_body.h"
 #include "prog/object/props/obj_enemy_prop.h"
+#include "prog/object/props/obj_limb.h"
 #include "prog/object/props/obj_mounted_gun.h"
 #include "prog/object/props/obj_roamer.h"
 #include "prog/object/props/obj_swing.h"
@@ -157,6 +158,11 @@ class ObjectPort final : public EmObjectLeast {
     ObjEnemyMissileHold(missile, owner, joint, 0);
   }
   void ObjMissileLaunch(ModelObject* missile, const Vec4* target) override { ObjEnemyMissileThrow(missile, target); }
+  // ---- Type 0x3F: the limbs ----
+  ModelObject* ObjCreateLimb(EnemyBase* owner, int form) override { return ::ObjCreateLimb(owner, form); }
+  void ObjLimbStartAttack(ModelObject* limb, int kind, const MotionData* motion, int trail) override {
+    ::ObjLimbStartAttack(limb, kind, motion, trail);
+  }
   // ---- Type 0x31: the kind-31 hazards ----
   ModelObject* ObjCreateSimpleModel(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r) override {
     return ::ObjCreateSimpleModel(PlacementData{m.data, m.length, t.data, t.length}, p, r);

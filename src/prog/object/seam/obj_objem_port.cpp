@@ -192,8 +192,10 @@ void ObjObjemLeast::EmHeldObjectFollowHolder(ModelObject*) {}
 
 // ---- The limbs' owner ------------------------------------------------------------------------------
 
-// Waits for enemy type 0x3F: a record per character slot, zero until the owner fills it.
+// The owner's own bytes (enemy type 0x3F); for another unit a record per character slot, zero until
+// filled (the limbs' own tests drive them from plain owners).
 EmLimbOwner* ObjObjemLeast::EmLimbOwnerOf(const EnemyBase* owner) {
+  if (EmLimbOwner* own = EmLimbOwnerFind(owner)) return own;
   static auto* records = new std::vector<std::pair<uint32_t, EmLimbOwner>>(1024);
   uint32_t index = 0;
   if (!owner || !g_EnemyPool.Holds(owner, &index) || index >= records->size()) return nullptr;

@@ -13,6 +13,8 @@
 // the vault panels and the held object; the others keep the least bodies until they are built.
 #pragma once
 
+#include "prog/enemy/seam/em_blocks.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +23,6 @@
 
 class EnemyBase;
 class ModelObject;
-struct EmLimbOwner;
 struct PlacementData;
 struct Vec4;
 
@@ -170,13 +171,6 @@ enum : uint8_t {
 enum : uint8_t { OBJEM_ANIM_PROP = 0x5D, OBJEM_HELD_OBJECT = 0x52 };
 enum : int16_t { OBJEM_ANIM_PROP_HP = 1000 };
 
-// The bytes of the limbs' owner (enemy type 0x3F) that the limbs read and write, with its effect bank
-// and group and its model package. Least: a record per character slot, zero until the owner fills it.
-struct EmLimbOwner {
-  uint8_t seizeReady = 0, seized = 0, phase = 0, hitReaction = 0;
-  uint8_t effectBank = 0, effectGroup = 0;
-  uint8_t soundBank = 0;
-};
 
 // What the least form recorded: each creation, effect bank and part it was given.
 struct ObjPendingCall {

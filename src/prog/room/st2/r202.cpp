@@ -21,6 +21,7 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/room/st2/st2_script.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -560,24 +561,6 @@ void LiftTo(float offset) {
   }
 }
 
-// The pump's law, one frame: the counter runs to 8, past which the power drains by 5; a press adds the
-// counter to the power (at most 159) and starts it again; the speed level is power / 20, at most 7.
-struct JackPump {
-  int power = 0, counter = 0, level = 0;
-};
-void JackPumpCount(JackPump* p) {
-  if (++p->counter > 8) {
-    p->counter = 8;
-    p->power = p->power > 5 ? p->power - 5 : 0;
-  }
-}
-void JackPumpPress(JackPump* p) {
-  p->power += p->counter;
-  p->counter = 0;
-  if (p->power > 159) p->power = 159;
-}
-int JackLevel(const JackPump& p) { return p.power / 20 > 7 ? 7 : p.power / 20; }
-
 // Both motions at a speed level's key table, at the same share of the new table as of the old.
 void JackSpeed(ModelObject* jack, int from, int to) {
   ModelObject* player = g_PlayerUnit;
@@ -586,21 +569,20 @@ void JackSpeed(ModelObject* jack, int from, int to) {
   if (!newTable || !g_work->jackKeysBound[to]) return;  // an absent speed block leaves the motions
   const int frame = RoomMotionFrame(player) > 0 ? RoomMotionFrame(player) : 0;
   const int oldCount = oldTable && oldTable->count ? oldTable->count : 1;
-  int next = frame * newTable->count / oldCount + 1;
-  if (next >= newTable->count) next = 0;
+  const int next = St2RetimeFrame(frame, oldCount, newTable->count);
   RoomTrace("JackSpeed %d frame %d of %d to %d of %d", to, frame, oldCount, next, newTable->count);
   if (player && g_work->playerJack.base) ModelMotSet(player, &g_work->playerJack, 0, next, 5, newTable);
   if (jack && g_work->jackMotion.base) ModelMotSet(jack, &g_work->jackMotion, 0, next, 5, &g_work->jackKeys[to]);
 }
 
 void JackLoop(ModelObject* jack) {
-  JackPump pump;
+  St2Rhythm pump;
   const float base52 = g_work->base52Y;
   for (;;) {
     const bool inEvent = (ScePlayerPortGet().PlGetStatus() & PL_STATUS_EVENT) != 0;
     if (!inEvent || (g_PadWork.TRG & kPadLeave) || StatFlagTest(kStatJackOff)) break;
-    JackPumpCount(&pump);
-    const int level = JackLevel(pump);
+    St2RhythmCount(&pump, kSt2MashLaw);
+    const int level = St2RhythmLevel(pump, kSt2MashLaw);
     if (level != pump.level) {
       JackSpeed(jack, pump.level, level);
       pump.level = level;
@@ -621,9 +603,9 @@ void JackLoop(ModelObject* jack) {
       RoomSetObjSetY(kObjLift104, g_work->base104Y);
       LiftTo(0.0f);
     } else if (g_PadWork.TRG & ROOM_PAD_ACTION) {
-      JackPumpPress(&pump);
+      St2RhythmPress(&pump, kSt2MashLaw);
     }
-    RoomTrace("JackPump counter %d power %d level %d step %.0f", pump.counter, pump.power, pump.level, step);
+    RoomTrace("JackPump counter %d power %d level %d step %.0f", pump.gap, pump.power, pump.level, step);
     if (top) break;
     ActionPromptAdd(g_ActionPrompts, 42, 5, nullptr, nullptr, 2, 2, 0, 0);
     EvtWait(1);

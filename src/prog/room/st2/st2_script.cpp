@@ -1,15 +1,31 @@
 #include "prog/room/st2/st2_script.h"
 
 #include "prog/enemy/actor/actor_enemy.h"
+#include "prog/enemy/actor/actor_sequence.h"
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/sscrn.h"
+#include "prog/player/base/player_base.h"
+#include "prog/player/damage/pl_damage.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/room/frame/room_frame.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/object/seam/obj_objem_port.h"
+#include "prog/scenario/data/read.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/sound/music/bgm.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/motion/motion_data.h"
+#include "prog/world/collision/hit_body.h"
+#include "prog/world/maths/game_math.h"
+#include "prog/world/motion/motion.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
 
 namespace {
 enum : int { kSsEventMode = 1 };  // the screen opened from an event
@@ -30,4 +46,149 @@ void St2Send(const ActorHandle* slot, int index, const Vec4& at, uint32_t value)
   if (!ActorIsLive(slot)) return;
   RoomTrace("Send %d to %.0f %.0f %.0f value %u", index, at.x, at.y, at.z, value);
   ActorCallOp16(slot, &at, value);
+}
+
+void St2BlockFault(int block) {
+  RoomFault("st2/r%03x.dat: no block %d", static_cast<unsigned>(g_SystemWork->game.currentRoom), block);
+}
+
+bool St2MotionBind(MotionData* out, int block) {
+  uint32_t length = 0;
+  if (!RoomDataBlock(block, &length)) {
+    *out = MotionData{};
+    St2BlockFault(block);
+    return false;
+  }
+  return RoomMotionBind(out, block);
+}
+
+void St2DoorHook(int area, TaskEntry hook) { AreaSetDoorHook(area, hook, 0); }
+
+bool St2CoreProp(PlacementData* out) {
+  enum : uint32_t { kSlotModel = 7, kSlotTexture = 8 };
+  uint32_t modelLength = 0, textureLength = 0;
+  const uint8_t* model = CoreDataSlot(kSlotModel, &modelLength);
+  const uint8_t* texture = CoreDataSlot(kSlotTexture, &textureLength);
+  if (!model || !texture) {
+    RoomFault("no prop data in core slots %u and %u", kSlotModel, kSlotTexture);
+    return false;
+  }
+  *out = PlacementData{const_cast<uint8_t*>(model), modelLength, const_cast<uint8_t*>(texture), textureLength};
+  return true;
+}
+
+void St2RhythmCount(St2Rhythm* r, const St2RhythmLaw& law) {
+  if (++r->gap > law.gapMax) {
+    r->gap = law.gapMax;
+    r->power = r->power > law.drain ? r->power - law.drain : 0;
+  }
+}
+
+void St2RhythmPress(St2Rhythm* r, const St2RhythmLaw& law) {
+  r->power += r->gap;
+  r->gap = 0;
+  if (r->power > law.powerMax) r->power = law.powerMax;
+}
+
+int St2RhythmLevel(const St2Rhythm& r, const St2RhythmLaw& law) {
+  const int level = r.power / law.perLevel;
+  return level > law.topLevel ? law.topLevel : level;
+}
+
+int St2RetimeFrame(int frame, int oldCount, int newCount) {
+  const int next = frame * newCount / (oldCount > 0 ? oldCount : 1) + 1;
+  return next >= newCount ? 0 : next;
+}
+
+void St2BattleMusic(uint32_t) {
+  bool on = false;
+  for (;;) {
+    const bool any = ActorNearestToPlayer(nullptr);
+    if (any != on) {
+      if (any)
+        ROOM_CALL(BgmRoomPlay, 1, 0, 1);
+      else
+        ROOM_CALL(BgmRoomStop, 3);
+      on = any;
+    }
+    EvtWait(1);
+  }
+}
+
+
+void St2PlayerBeside(const ModelObject* device, float x, float z) {
+  ModelObject* player = g_PlayerUnit;
+  if (!player || !device) return;
+  const Vec4 local{x, 0.0f, z, 1.0f};
+  Vec4 at{};
+  MtxApplyPoint(&device->world, &local, &at);
+  at.y = player->position.y, at.w = 1.0f;
+  const Vec4 turn{0.0f, device->rotation.y - 1.5707964f, 0.0f, 0.0f};
+  ModelSetPos(player, &at);
+  ModelSetRot(player, &turn);
+}
+
+void St2CostumeSound() {
+  enum : uint8_t { kCostumeSounds = 2 };
+  if (g_SystemWork->game.costumeChoice != kCostumeSounds || !g_PlayerUnit) return;
+  RoomTrace("SndSeRequest 1 67");
+  SceSoundPortGet().SndSeRequest(ROOM_SOUND_PLAYER, 67, &g_PlayerUnit->position.x, g_PlayerUnit->id, 0, nullptr);
+}
+
+namespace {
+
+// A motion of a room block on the player (bound once; nothing when it is missing).
+bool TraverseMotion(MotionData* m, int block, uint32_t blend, uint32_t flags) {
+  if (!m->base && !RoomMotionBind(m, block)) return false;
+  if (g_PlayerUnit) ModelMotSet(g_PlayerUnit, m, blend, 0, flags, nullptr);
+  return true;
+}
+
+}  // namespace
+
+void St2Traverse(const St2Traversal& row, St2TraversalMotions* m) {
+  ModelObject* player = g_PlayerUnit;
+  if (!player) return EvtTaskEnd();
+  PlayerBase* pl = PlPlayer();
+  if (pl) PlEventBegin(pl);
+  player->body.flags &= static_cast<uint16_t>(~HIT_BODY_BACKGROUND);
+  HitBodySetMode(&player->body, 1);
+  if (pl) EmHitSetTimer(&pl->hitRecord, 0, 128);
+  if (row.camera >= 0) RoomCamera(row.camera);
+  const bool in = TraverseMotion(&m->in, m->blocks.in, 10, 0x201);
+  for (int i = 0; i < 10; ++i) {
+    const float left = static_cast<float>(10 - i);
+    player->position.x += (row.at.x - player->position.x) / left;
+    player->position.z += (row.at.z - player->position.z) / left;
+    player->rotation.y += MathAngleStep(player->rotation.y, row.yaw, 3.1415927f) / left;
+    EvtWait(1);
+  }
+  const Vec4 at{row.at.x, player->position.y, row.at.z, 1.0f}, turn{0.0f, row.yaw, 0.0f, 0.0f};
+  ModelSetPos(player, &at);
+  ModelSetRot(player, &turn);
+  while (in && !RoomMotionEnded(player)) {
+    if (MotCheckFrame(&player->motion, 13.0f)) St2CostumeSound();
+    EvtWait(1);
+  }
+  TraverseMotion(&m->through, m->blocks.through, 5, 0x205);
+  for (;;) {
+    if (MotCheckFrame(&player->motion, 0.0f)) RoomSound(14), St2CostumeSound();
+    if (MotCheckFrame(&player->motion, 10.0f)) RoomSound(13), St2CostumeSound();
+    const float dx = player->position.x - row.at.x, dz = player->position.z - row.at.z;
+    if (dx * dx + dz * dz > row.radius * row.radius) break;
+    EvtWait(1);
+  }
+  const bool costume = g_SystemWork->game.costume == 2;
+  const bool out = costume ? TraverseMotion(&m->outCostume, m->blocks.outCostume, 10, 0x201)
+                           : TraverseMotion(&m->out, m->blocks.out, 10, 0x201);
+  while (out && !RoomMotionEnded(player)) EvtWait(1);
+  St2CostumeSound();
+  CamReturnToArea(0);
+  if (pl) {
+    PlEventEnd(pl, 8);
+    EmHitClear(&pl->hitRecord);
+  }
+  player->body.flags |= HIT_BODY_BACKGROUND;
+  HitBodySetMode(&player->body, 0);
+  EvtTaskEnd();
 }

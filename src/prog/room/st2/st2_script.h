@@ -1,12 +1,17 @@
 // The steps several stage-2 rooms share that reach past the room frame (the frame reaches only runtime
-// to scenario): the locked door's message with the item screen, and a move order to a room's slot.
+// to scenario): the locked door's message with the item screen, a move order to a room's slot, the room
+// data's motions and door hooks.
 #pragma once
 
 #include <cstdint>
 
+#include "console/c_task.h"
 #include "prog/runtime/memory/vecmath.h"
+#include "prog/world/motion/motion_data.h"
 
+class ModelObject;
 struct ActorHandle;
+struct PlacementData;
 
 // In an event task: a locked door's message (message 0 of the room's, with room sound `sound`, its
 // camera kept); then the item screen when the player holds the key, else the camera back to the
@@ -17,3 +22,64 @@ void St2ItemScreen();
 // A move order (value `value`) to `at` for slot `index` of a room's handles, when it is live; traced
 // "Send index to x y z value v".
 void St2Send(const ActorHandle* slot, int index, const Vec4& at, uint32_t value);
+// A motion of the room data's block n bound into `out`; an absent block is the one fault line naming
+// the room's file and the block ("st2/r205.dat: no block 28"), and false.
+bool St2MotionBind(MotionData* out, int block);
+// The fault line of a block the step needed and the room data lacks.
+void St2BlockFault(int block);
+// A door area's hook (run as the player leaves through it). Here, apart from the door objects' header,
+// whose lock count clashes with the area handlers' by type.
+void St2DoorHook(int area, TaskEntry hook);
+// The small shootable prop's model and texture (the core data's slots 7 and 8); false, with one fault
+// line, when the core data lacks them.
+bool St2CoreProp(PlacementData* out);
+
+// A button rhythm, one frame at a time: the gap runs up to `gapMax`, past which the power drains by
+// `drain` (not below 0); a press adds the gap to the power (at most `powerMax`) and starts the gap
+// again; the level is power / `perLevel`, at most `topLevel`.
+struct St2RhythmLaw {
+  int gapMax, drain, powerMax, perLevel, topLevel;
+};
+struct St2Rhythm {
+  int power = 0, gap = 0, level = 0;
+};
+void St2RhythmCount(St2Rhythm* r, const St2RhythmLaw& law);
+void St2RhythmPress(St2Rhythm* r, const St2RhythmLaw& law);
+int St2RhythmLevel(const St2Rhythm& r, const St2RhythmLaw& law);
+// The frame a motion restarts at on a new key table: the same share of the new count as the frame of
+// the old, plus one; 0 when that reaches the new count.
+int St2RetimeFrame(int frame, int oldCount, int newCount);
+
+// An event task without end: the room's battle music (BgmRoomPlay 1, 0, 1) while any live enemy is
+// near the player, stopped with a 3-frame fade when none is; switched only on a change.
+void St2BattleMusic(uint32_t);
+
+// The mash law of the stage-2 cranks and jacks: the gap runs to 8, past which the power drains by 5 a
+// frame (not below 0); a press adds the gap to the power (at most 159); the speed level is power / 20,
+// at most 7.
+inline constexpr St2RhythmLaw kSt2MashLaw{8, 5, 159, 20, 7};
+
+// The player at a point of a device's frame (x, 0, z), his height kept, facing the device's yaw less
+// 90 degrees; nothing without either.
+void St2PlayerBeside(const ModelObject* device, float x, float z);
+
+// A traversal through a narrow place: the point the player is brought to (over ten frames, then
+// exactly), his yaw there, the radius he walks out of, the camera (-1 none).
+struct St2Traversal {
+  Vec4 at;
+  float yaw, radius;
+  int camera;
+};
+// The four motions' room blocks (in, through, out, out in costume 2) and the motions bound from them.
+struct St2TraversalMotions {
+  struct {
+    int in, through, out, outCostume;
+  } blocks;
+  MotionData in, through, out, outCostume;
+};
+// In an event task: the player's event state, his background collision off and a no-hit period; the
+// in motion with the costume sound at frame 13; the through motion (room sounds 14 and 13 at frames 0
+// and 10) until he is past the radius; the out motion; everything back. The task ends.
+void St2Traverse(const St2Traversal& row, St2TraversalMotions* m);
+// The player's sound of costume setting 2 (category 1 index 67 at him, his id the bank); none else.
+void St2CostumeSound();

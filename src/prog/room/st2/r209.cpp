@@ -1,0 +1,885 @@
+// Room 0x209, the street and the walled courtyard. In the runner phase (room flag 3 clear) an enemy
+// carrying an object flees through the streets while six guards hold them; opening door 4 plays the
+// entrance scene, clears the streets and starts the courtyard phase. The room moves seven gates and
+// shutters itself (four turning gates, two shutters, the reinforcement gate 161), locks door 9 until
+// item 163 is used on it, opens door 183 at area 23 and raises both shutters once the item of area
+// 130 is taken. A statue of four pieces is turned from a menu until their values add up. The runner's
+// own scripts, the squads and the gate 173 and lift scenes are not built yet; the set-up still places
+// gate 173 and the lift from their flags.
+#include <cmath>
+
+#include "prog/enemy/actor/actor_enemy.h"
+#include "prog/enemy/actor/actor_family.h"
+#include "prog/enemy/actor/actor_sequence.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/enemy/scenario/sce_characters.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/object/etc/etc_slots.h"
+#include "prog/object/model/obj_static_model.h"
+#include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/objem/door/em_door.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/room/st2/st2_rooms.h"
+#include "prog/room/st2/st2_script.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_items.h"
+#include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_player.h"
+#include "prog/scenario/event/evt_system.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/modules/read_module.h"
+#include "prog/scenario/seam/sce_item_port.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/sound/ambience/snd_room.h"
+#include "prog/sound/music/bgm.h"
+#include "prog/world/actor/actor_handle.h"
+#include "prog/world/camera/cam_controller.h"
+#include "prog/world/collision/hit_body.h"
+#include "prog/world/collision/hit_system.h"
+#include "prog/world/model/model_pmd.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
+
+namespace {
+
+// Room flags.
+enum : uint32_t { kFlagRunnerLet = 1, kFlagDoor9 = 2, kFlagCourtyard = 3, kFlagShutters = 4, kFlagLift = 5,
+                  kFlagStatue = 6, kFlagCollider = 7, kFlagGate173 = 8, kFlagDoor183 = 10 };
+enum : uint32_t { kGlobalPlayerInside = 1, kGlobalRunnerInside = 2, kGlobalSkipped = 11 };
+enum : uint32_t { kLock9 = 53, kLockShutter3 = 54, kLockShutter2 = 64, kLockRunner = 78 };
+enum : uint16_t { kItem163 = 163 };
+enum : uint8_t { kModule1a = 26 };
+enum : int { kBlockMeshes = 1, kBlockWalls = 14, kBlockLoot = 28 };
+enum : int { kObjLift = 1, kObjShutter2 = 2, kObjShutter3 = 3, kObjStatueCenter = 132, kObjGate161 = 161,
+             kObjBlock172 = 172, kObjGate173 = 173, kObjDoor183 = 183, kObjGate0 = 179 };
+enum : int { kItemArea = 130, kMembers = 23, kPieces = 4, kWords = 8 };
+constexpr int kGates = 4;
+enum : uint32_t { kEffectLoot = 1, kGroupLoot = 2 };
+constexpr int kPieceObjects[kPieces] = {129, 130, 131, 178};
+constexpr float kPi = 3.1415927f;
+
+struct R209Member {
+  ActorHandle handle;
+  int32_t point;
+  uint8_t enabled, inPlay, restart;
+  int32_t step;
+};
+
+// A gate or shutter the room moves itself: position 0 closed, 1 open, 4 moving; state 0 idle, 1
+// opening, 2 closing.
+struct R209Mover {
+  uint8_t state, step;
+  Vec4 restPos;
+  float restRotY, travel, speed;
+  uint32_t sound;
+  uint8_t valid;
+  int32_t objNo;
+  int32_t position;
+  uint32_t unlockFlag;
+  HitObject* hit;        // the turning gates' wall
+  HitObject* enemyWall;  // gate 161's enemy-only wall
+};
+
+struct R209Work {
+  R209Member runner;
+  RoomUnitRef runnerLoot;
+  R209Member members[kMembers];
+  int32_t playerInsideFrames;
+  int32_t runnerOutside, playerOutside;
+  uint32_t presencePrev[kWords], presenceNow[kWords], presenceEntered[kWords], presenceLeft[kWords];
+  uint8_t pieceState[kPieces];  // 1: turned by half a turn
+  uint32_t loopSound;
+  RoomUnitRef liftProp;  // the lift scene's prop, released only while it is still that unit
+  Vec4 pieceOffset[kPieces];
+  int32_t activeCount;
+  int32_t activeList[8];
+  HitObject *hitLift, *hitGate173Open, *hitGate173Closed, *wallLift, *wallGate173;
+  int32_t bgmChannel;
+  R209Mover gates[kGates];
+  R209Mover shutter2, shutter3, gate161;
+};
+R209Work* g_work = nullptr;
+
+EnemyBase* Door(int n) {
+  EnemyBase* door = nullptr;
+  return EtcGetDoor(n, &door) ? door : nullptr;
+}
+void DoorClose(int n) {
+  if (EnemyBase* d = Door(n)) ROOM_CALL(EmDoorClose, d);
+}
+void DoorRelease(int n) {
+  if (EnemyBase* d = Door(n)) ROOM_CALL(EmDoorRelease, d);
+}
+
+bool Bind(ActorHandle* handle, int entry) {
+  const bool made = ActorBindEnemy(handle, entry, 3, 1, 0, 0);
+  RoomTrace("ActorFindEnemy %d %s", entry, made ? "made" : "none");
+  return made;
+}
+
+void SetBit(uint32_t* set, int n) { set[n / 32] |= 0x80000000u >> (n % 32); }
+
+// ---- Collision ----------------------------------------------------------------------------------------
+
+HitObject* Mesh(HitSystem* system, int block, int entry, const Vec4* at = nullptr, const Vec4* turn = nullptr) {
+  uint32_t length = 0;
+  const uint8_t* mesh = RoomDataBlock(block, &length);
+  if (!mesh) {
+    St2BlockFault(block);
+    return nullptr;
+  }
+  HitObject* o = ROOM_CALL(HitObjCreate, system, mesh, length, at, turn, static_cast<uint32_t>(entry));
+  if (!o) RoomFault("st2/r209.dat: block %d entry %d refused", block, entry);
+  return o;
+}
+
+void HitEnable(HitObject* o, bool on) {
+  if (!o) return;
+  if (on)
+    o->state |= HIT_OBJ_ENABLED;
+  else
+    o->state &= static_cast<uint8_t>(~HIT_OBJ_ENABLED);
+}
+
+// ---- The movers ---------------------------------------------------------------------------------------
+
+bool Turning(const R209Mover& m) { return m.objNo >= kObjGate0 && m.objNo < kObjGate0 + kGates; }
+
+void MoverInit(R209Mover* m, int n) {
+  *m = R209Mover{};
+  m->objNo = n;
+  ModelObject* o = RoomSetObjMoved(n);
+  if (!o) return;
+  m->restPos = o->position;
+  m->restRotY = o->rotation.y;
+  if (n == kObjShutter2 || n == kObjShutter3) {
+    m->travel = 2700.0f;
+    m->unlockFlag = n == kObjShutter2 ? kLockShutter2 : kLockShutter3;
+  } else if (n == kObjGate161) {
+    m->travel = 1738.0f;
+    m->enemyWall = Mesh(&HitSysEat, kBlockWalls, 1, &o->position, &o->rotation);
+  } else if (Turning(*m)) {
+    m->hit = Mesh(&HitSysSat, kBlockMeshes, 5 + (n - kObjGate0));
+  }
+  m->valid = 1;
+}
+
+// The mover's open and close sounds (start, end; -1 none).
+void Sounds(const R209Mover& m, bool open, int* start, int* end) {
+  *start = *end = -1;
+  if (m.objNo == kObjShutter2) {
+    if (open) *start = 5, *end = 6;
+  } else if (m.objNo == kObjShutter3) {
+    if (open) *start = 3, *end = 4;
+  } else if (m.objNo == kObjGate161) {
+    *start = 17, *end = 18;
+  } else if (Turning(m)) {
+    *start = 24 + 2 * (m.objNo - kObjGate0), *end = *start + 1;
+  }
+}
+
+void Play(R209Mover* m, int n) {
+  if (n < 0) return;
+  ModelObject* o = SetObjGet(m->objNo);
+  m->sound = RoomSound(n, o ? &o->position : nullptr, o);
+}
+
+void Unlock(const R209Mover& m, bool on) {
+  if (!m.unlockFlag) return;
+  if (on)
+    RoomDoorUnlockOn(m.unlockFlag);
+  else
+    RoomDoorUnlockOff(m.unlockFlag);
+}
+
+void SetY(ModelObject* o, float y) {
+  Vec4 at = o->position;
+  at.y = y;
+  ModelSetPos(o, &at);
+}
+void SetYaw(ModelObject* o, float yaw) {
+  Vec4 turn = o->rotation;
+  turn.y = yaw;
+  ModelSetRot(o, &turn);
+}
+
+void OpenStep(R209Mover* m) {
+  ModelObject* o = SetObjGet(m->objNo);
+  if (!o) return;
+  int start = -1, end = -1;
+  Sounds(*m, true, &start, &end);
+  if (m->step == 0) {
+    Play(m, start);
+    m->step = 1;
+  }
+  if (m->step == 1) {
+    if (Turning(*m)) {
+      float yaw = o->rotation.y + 0.05f;
+      if (yaw > kPi) yaw = -kPi, m->step = 2;
+      SetYaw(o, yaw);
+    } else {
+      float y = o->position.y + 40.0f;
+      if (y > m->restPos.y + m->travel) y = m->restPos.y + m->travel, m->step = 2;
+      SetY(o, y);
+      if (m->enemyWall) HitObjSetMatrix(m->enemyWall, &o->position, &o->rotation);
+    }
+    return;
+  }
+  if (m->objNo == kObjShutter2) DoorRelease(4);
+  if (m->objNo == kObjShutter3) AreaEnable(0, 1);
+  if (Turning(*m)) HitEnable(m->hit, false);
+  Play(m, end);
+  Vec4 at = m->restPos;
+  at.y += m->travel;
+  ModelSetPos(o, &at);
+  m->position = 1;
+  m->state = m->step = 0;
+  Unlock(*m, true);
+}
+
+void CloseStep(R209Mover* m) {
+  ModelObject* o = SetObjGet(m->objNo);
+  if (!o) return;
+  int start = -1, end = -1;
+  Sounds(*m, false, &start, &end);
+  if (m->step == 0) {
+    if (m->objNo == kObjShutter2) DoorClose(4);
+    if (m->objNo == kObjShutter3) AreaEnable(0, 0);
+    if (Turning(*m)) HitEnable(m->hit, true);
+    m->speed = m->objNo == kObjGate161 ? -40.0f : -50.0f;
+    Play(m, start);
+    m->step = 1;
+  }
+  if (m->step == 1) {
+    if (Turning(*m)) {
+      float yaw = o->rotation.y + 0.05f;
+      if (yaw > 0.0f) yaw = 0.0f, m->step = 2;
+      SetYaw(o, yaw);
+    } else {
+      if (m->objNo != kObjGate161) m->speed -= 10.0f;
+      float y = o->position.y + m->speed;
+      if (y < m->restPos.y) y = m->restPos.y, m->step = 2;
+      SetY(o, y);
+      if (m->enemyWall) HitObjSetMatrix(m->enemyWall, &o->position, &o->rotation);
+    }
+    return;
+  }
+  Play(m, end);
+  m->position = 0;
+  m->state = m->step = 0;
+  Unlock(*m, false);
+}
+
+void RequestOpen(R209Mover* m) {
+  if (!m->valid || m->position == 1 || m->state == 1) return;
+  m->position = 4, m->state = 1, m->step = 0;
+}
+
+void ForceOpen(R209Mover* m) {
+  if (!m->valid) return;
+  m->position = 1, m->state = m->step = 0;
+  if (ModelObject* o = SetObjGet(m->objNo)) {
+    SetY(o, m->restPos.y + m->travel);
+    if (Turning(*m)) SetYaw(o, -kPi);
+  }
+  if (m->objNo == kObjShutter2) DoorRelease(4);
+  if (m->objNo == kObjShutter3) AreaEnable(0, 1);
+  if (Turning(*m)) HitEnable(m->hit, false);
+  RoomSoundStop(&m->sound);
+  Unlock(*m, true);
+}
+
+void ForceClosed(R209Mover* m) {
+  if (!m->valid) return;
+  m->position = 0, m->state = m->step = 0;
+  if (ModelObject* o = SetObjGet(m->objNo)) {
+    SetY(o, m->restPos.y);
+    if (Turning(*m)) SetYaw(o, 0.0f);
+  }
+  if (m->objNo == kObjShutter2) DoorClose(4);
+  if (m->objNo == kObjShutter3) AreaEnable(0, 0);
+  if (Turning(*m)) HitEnable(m->hit, true);
+  RoomSoundStop(&m->sound);
+  Unlock(*m, false);
+}
+
+void MoversRun() {
+  R209Work& w = *g_work;
+  for (R209Mover* m : {&w.gates[0], &w.gates[1], &w.gates[2], &w.gates[3], &w.shutter2, &w.shutter3, &w.gate161}) {
+    if (!m->valid) continue;
+    if (m->state == 1) OpenStep(m);
+    if (m->state == 2) CloseStep(m);
+  }
+}
+
+// ---- Door 9 and item 163 --------------------------------------------------------------------------------
+
+void Area2Locked(uint32_t) { St2LockedMessage(1, kItem163); }
+
+void Key163Watch(uint32_t) {
+  while (!ItemTakeUsed(kItem163)) EvtWait(1);
+  RoomFlagOn(kFlagDoor9);
+  RoomDoorUnlockOn(kLock9);
+  AreaEnable(2, 0);
+  DoorRelease(9);
+  SceMessageEx(1, -1, 2, 0);
+  EvtTaskEnd();
+}
+
+// ---- The courtyard's entrance and music ----------------------------------------------------------------
+
+void BattleMusic(uint32_t) {
+  for (;;) {
+    while (!ActorNearestToPlayer(nullptr)) EvtWait(1);
+    ROOM_CALL(BgmRoomPlay, 1, 0, 1);
+    while (ActorNearestToPlayer(nullptr)) EvtWait(1);
+    ROOM_CALL(BgmRoomStop, 3);
+    EvtWait(1);
+  }
+}
+
+uint32_t Door4Bits() {
+  const auto* d = static_cast<const EmDoor*>(Door(4));
+  return d ? d->doorBits : 0;
+}
+
+void Area21Lift(uint32_t);
+void ItemBox32Watch(uint32_t);
+
+void CourtyardEntry(uint32_t) {
+  while (!(Door4Bits() & DOOR_IN_USE)) EvtWait(1);
+  RoomFlagOn(kFlagCourtyard);
+  SceRemoveEnemies(0x10, 0x20);
+  for (R209Member& m : g_work->members) m = R209Member{};
+  EvtWait(2);
+  ROOM_CALL(BgmSetRoomSoundSet, 0x209, 1);
+  SysFlagSet(ROOM_SYS_FLAG_SCENE);
+  SceItemPortGet().SsSetOpenDelay(60);
+  RoomPlayScene("event/evd/r209s00.evd", 0);
+  EvtPlacePlayer(-61599.5f, 3999.99f, 7411.11f, -1.05787f);
+  AreaEnable(0, 0);
+  if (ModelObject* player = g_PlayerUnit) {
+    const Vec4 at{-57725.0f, 4000.0f, 7285.0f, 1.0f}, turn{0.0f, -1.74f, 0.0f, 0.0f};
+    ModelSetPos(player, &at);
+    ModelSetRot(player, &turn);
+  }
+  constexpr int kEntries[6][2] = {{0, 147}, {1, 148}, {2, 149}, {3, 150}, {15, 136}, {16, 137}};
+  for (const auto& [m, entry] : kEntries) Bind(&g_work->members[m].handle, entry);
+  if (ActorIsActive(&g_work->members[0].handle)) ActorEngage(&g_work->members[0].handle);
+  RoomAreaSet(21, Area21Lift);
+  RoomStart(ItemBox32Watch);
+  RoomStart(BattleMusic);
+  ForceClosed(&g_work->shutter2);
+  ForceClosed(&g_work->shutter3);
+  CamReturnToArea(0);
+  EvtTaskEnd();
+}
+
+void Scene00(EventInstance* e, uint32_t) {
+  if (e->phase == EVT_PHASE_START) {
+    if (EnemyBase* d = Door(4)) {
+      ROOM_CALL(EmDoorResetClosed, d);
+      ROOM_CALL(EmDoorClose, d);
+    }
+  }
+  if (e->phase == EVT_PHASE_END || e->phase == EVT_PHASE_SKIPPED) RoomSetObjsShow({kObjShutter2, kObjShutter3}, true);
+}
+
+void Area13MusicFade(uint32_t) {
+  if (g_work->bgmChannel != -1) {
+    ROOM_CALL(BgmControl, g_work->bgmChannel, BGM_FADE, 600, 0);
+    g_work->bgmChannel = -1;
+    AreaEnable(13, 0);
+  }
+  EvtTaskEnd();
+}
+
+// ---- Door 183 and the shutters ----------------------------------------------------------------------------
+
+void ShuttersEnd(uint32_t) {
+  if (FlagArrayTest(kGlobalSkipped)) {
+    ForceOpen(&g_work->shutter2);
+    ForceOpen(&g_work->shutter3);
+  }
+  AreaEnable(0, 1);
+  DoorRelease(4);
+  RoomSetObjsShow({kObjShutter2, kObjShutter3}, false);
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  RoomFlagOn(kFlagShutters);
+  EvtTaskEnd();
+}
+
+void OpenAndWait(R209Mover* m) {
+  RequestOpen(m);
+  while (!m->valid || m->position != 1) EvtWait(1);
+}
+
+void Area130Shutters(uint32_t) {
+  RoomTrace("Shutters wait for area 130");
+  AreaClearCallback(kItemArea);
+  AreaTrigger(kItemArea);
+  while (!AreaIsItemTaken(kItemArea)) EvtWait(1);
+  SceEventLock(1);
+  RoomSkipArm(ShuttersEnd, kGlobalSkipped);
+  RoomCamera(4);
+  OpenAndWait(&g_work->shutter3);
+  RoomCamera(5);
+  OpenAndWait(&g_work->shutter2);
+  RoomSkipDisarm();
+  ShuttersEnd(0);
+}
+
+void Door183Open(uint32_t object) {
+  SceDoorAnimate(3, 0, 91, static_cast<int>(object), -1, -1);
+  RoomAreaSet(kItemArea, Area130Shutters);
+}
+// A later entry: the door stands open, and the shutters' item still opens them until it is taken.
+void Door183Finish(uint32_t object) {
+  SceDoorAnimate(3, 1, 91, static_cast<int>(object), -1, -1);
+  RoomTrace("Door 183 open");
+  if (!RoomFlagIs(kFlagShutters)) RoomAreaSet(kItemArea, Area130Shutters);
+  EvtTaskEnd();
+}
+
+// ---- The statue -------------------------------------------------------------------------------------------
+
+// Each piece's value in state 0 and 1; the statue is solved when they add up to 6.
+constexpr int kPieceValue[kPieces][2] = {{1, 2}, {3, 2}, {2, 1}, {2, 3}};
+constexpr int kSolvedSum = 6;
+
+int StatueSum() {
+  int sum = 0;
+  for (int i = 0; i < kPieces; ++i) sum += kPieceValue[i][g_work->pieceState[i]];
+  return sum;
+}
+
+// The chosen pieces turned half a turn together, a tenth of a radian a frame; then each flips state.
+void PiecesTurn(const bool (&which)[kPieces]) {
+  RoomSound(19);
+  for (float angle = 0.0f; angle < kPi; angle += 0.1f) {
+    for (int i = 0; i < kPieces; ++i)
+      if (ModelObject* piece = which[i] ? RoomSetObjMoved(kPieceObjects[i]) : nullptr) SetYaw(piece, piece->rotation.y + 0.1f);
+    EvtWait(1);
+  }
+  for (int i = 0; i < kPieces; ++i) {
+    if (!which[i]) continue;
+    g_work->pieceState[i] ^= 1u;
+    if (ModelObject* piece = SetObjGet(kPieceObjects[i])) SetYaw(piece, g_work->pieceState[i] ? kPi : 0.0f);
+  }
+}
+
+void StatueSolved() {
+  if (ModelObject* centre = RoomSetObjMoved(kObjStatueCenter)) {
+    Vec4 at = centre->position;
+    at.z = 14530.0f;
+    ModelSetPos(centre, &at);
+    for (int i = 0; i < kPieces; ++i) {
+      ModelObject* piece = RoomSetObjMoved(kPieceObjects[i]);
+      const Vec4& o = g_work->pieceOffset[i];
+      const Vec4 p{at.x + o.x, at.y + o.y, at.z + o.z, 1.0f};
+      if (piece) ModelSetPos(piece, &p);
+    }
+  }
+  AreaEnable(30, 0);
+  RoomFlagOn(kFlagStatue);
+  RoomAreasEnable({33, 46, 47, 48, 49}, 0);
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  RoomSnapshotSave();
+}
+
+void StatueSlide() {
+  RoomCamera(16);
+  RoomSound(20);
+  for (ModelObject* centre = RoomSetObjMoved(kObjStatueCenter); centre && centre->position.z < 14530.0f;
+       centre = SetObjGet(kObjStatueCenter)) {
+    for (int n : {int{kObjStatueCenter}, kPieceObjects[0], kPieceObjects[1], kPieceObjects[2], kPieceObjects[3]}) {
+      ModelObject* o = RoomSetObjMoved(n);
+      if (!o) continue;
+      Vec4 at = o->position;
+      at.z += 75.0f;
+      ModelSetPos(o, &at);
+    }
+    EvtWait(1);
+  }
+  RoomCameraWait();
+  StatueSolved();
+}
+
+// The statue's menu: answers 1 to 4 turn pieces, 5 checks, 6 (or a cancel) leaves; the menu opens
+// again on the last choice. Unsolved, every turned piece turns back.
+void Area30Statue(uint32_t) {
+  SceEventLock(1);
+  RoomCamera(9);
+  EvtWait(1);
+  RoomMessage(2, 0);
+  constexpr bool kTurns[4][kPieces] = {
+      {true, true, false, false}, {true, true, true, false}, {false, true, true, true}, {false, false, true, true}};
+  int cursor = 1, answer = 0;
+  for (;;) {
+    SceMessage(3, 0x280, cursor, SCE_MESSAGE_X, RoomMessageY());
+    answer = SceWaitAnswer();
+    RoomTrace("Statue answer %d", answer);
+    cursor = answer;
+    if (answer >= 1 && answer <= 4) PiecesTurn(kTurns[answer - 1]);
+    if (answer == 5 || answer == 6 || answer == -1) break;
+    if (answer < 1 || answer > 4) EvtWait(1);  // asked again: a frame between the windows
+  }
+  if (answer == 5 && StatueSum() == kSolvedSum) {
+    StatueSlide();
+    return EvtTaskEnd();
+  }
+  if (answer == 5) RoomMessage(7, 0);
+  bool back[kPieces];
+  for (int i = 0; i < kPieces; ++i) back[i] = g_work->pieceState[i] != 0;
+  PiecesTurn(back);
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  EvtTaskEnd();
+}
+
+void AreaHint(uint32_t piece) {
+  SceMessageEx(8 + 2 * static_cast<int>(piece) + g_work->pieceState[piece], -1, -1, 0);
+  EvtTaskEnd();
+}
+
+// ---- The lift and gate 173 -----------------------------------------------------------------------------
+
+enum : uint32_t { kEffectScene = 1, kGroupScene = 2 };
+constexpr float kLiftTop = 11225.0f, kDoor183Top = 8716.0f, kGate173Open = 3322.0f;
+
+void SceneEffectsEnd() {
+  RoomSoundStop(&g_work->loopSound);
+  RoomEffectsEnd(kGroupScene);
+}
+
+void LiftPropRelease(uint32_t) {
+  EvtWait(2);
+  if (auto* prop = RoomUnit<EnemyBase>(g_work->liftProp)) g_EnemyPool.Release(prop);
+  g_work->liftProp = RoomUnitRef{};
+  EvtTaskEnd();
+}
+
+void LiftEnd(uint32_t) {
+  if (FlagArrayTest(kGlobalSkipped)) SceneEffectsEnd();
+  RoomSetObjSetY(kObjLift, kLiftTop);
+  RoomSetObjSetY(kObjDoor183, kDoor183Top);
+  EvtWait(2);
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  g_work->hitLift = Mesh(&HitSysSat, kBlockMeshes, 3);
+  g_work->wallLift = Mesh(&HitSysEat, kBlockWalls, 2);
+  RoomStart(LiftPropRelease);
+  AreaEnable(21, 0);
+  EvtTaskEnd();
+}
+
+void Area21Lift(uint32_t) {
+  if (RoomFlagIs(kFlagLift)) return EvtTaskEnd();
+  RoomMessage(4, 0);
+  if (SceWaitAnswer() != 1) return EvtTaskEnd();
+  RoomFlagOn(kFlagLift);
+  RoomSound(23);
+  SceEventLock(1);
+  RoomCamera(6);
+  PlacementData data;
+  const ModelObject* lift = SetObjGet(kObjLift);
+  if (lift && St2CoreProp(&data)) {
+    if (EnemyBase* prop = ROOM_CALL(EmAnimPropCreate, data, &lift->position, &lift->rotation, 1)) {
+      HitBodyInit(&prop->body, 0.0f, 0.0f, 0.0f, 2000.0f, 2000.0f, 2000, 2000.0f, 0, 2, 0);
+      HitBodySetMode(&prop->body, 3);
+      prop->body.flags &= static_cast<uint16_t>(~HIT_BODY_BACKGROUND);
+      RoomUnitSet(&g_work->liftProp, prop);
+    }
+  }
+  RoomEffect(nullptr, 1, 0, kEffectScene, kGroupScene);
+  RoomSkipArm(LiftEnd, kGlobalSkipped);
+  g_work->loopSound = RoomSound(13);
+  RoomSetObjMoved(kObjDoor183);
+  while (RoomSetObjMoved(kObjLift) && RoomSetObjY(kObjLift) < kLiftTop) {
+    RoomSetObjSetY(kObjLift, RoomSetObjY(kObjLift) + 50.0f);
+    RoomSetObjSetY(kObjDoor183, RoomSetObjY(kObjDoor183) + 50.0f);
+    EvtWait(1);
+  }
+  RoomSetObjSetY(kObjLift, kLiftTop);
+  RoomSetObjSetY(kObjDoor183, kDoor183Top);
+  RoomSound(14);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  LiftEnd(0);
+}
+
+void Gate173End(uint32_t) {
+  if (FlagArrayTest(kGlobalSkipped)) SceneEffectsEnd();
+  if (ModelObject* gate = RoomSetObjMoved(kObjGate173)) {
+    Vec4 at = gate->position;
+    at.z = kGate173Open;
+    ModelSetPos(gate, &at);
+  }
+  EvtWait(2);
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  R209Work& w = *g_work;
+  w.hitGate173Open = Mesh(&HitSysSat, kBlockMeshes, 4);
+  w.wallGate173 = Mesh(&HitSysEat, kBlockWalls, 3);
+  if (w.hitGate173Closed) HitObjDelete(&HitSysSat, w.hitGate173Closed);
+  w.hitGate173Closed = nullptr;
+  if (g_SystemWork->game.normalDifficulty) {
+    Bind(&w.members[21].handle, 161);
+    Bind(&w.members[22].handle, 162);
+    while (!AreaIsTouched(37)) EvtWait(1);
+    const auto* door = static_cast<const EmDoor*>(Door(33));
+    if (door && door->hp > 0 && !(door->doorBits & DOOR_OPEN)) EvtWait(1);
+    for (int m : {21, 22}) ActorSetStatus(&w.members[m].handle, 0x1);
+  }
+  EvtTaskEnd();
+}
+
+// The lever of gate 173: usable once the lift is up, else message 6.
+void Area27Gate173(uint32_t) {
+  if (!RoomFlagIs(kFlagLift) || RoomFlagIs(kFlagGate173)) {
+    RoomMessage(6, 0);
+    return EvtTaskEnd();
+  }
+  RoomMessage(5, 0);
+  if (SceWaitAnswer() != 1) return EvtTaskEnd();
+  RoomSound(23);
+  RoomFlagOn(kFlagGate173);
+  AreaEnable(27, 0);
+  SceEventLock(1);
+  RoomEffect(nullptr, 1, 1, kEffectScene, kGroupScene);
+  RoomCamera(14);
+  RoomSkipArm(Gate173End, kGlobalSkipped);
+  g_work->loopSound = RoomSound(15);
+  for (ModelObject* gate = RoomSetObjMoved(kObjGate173); gate && gate->position.z < kGate173Open;
+       gate = SetObjGet(kObjGate173)) {
+    Vec4 at = gate->position;
+    at.z += 50.0f;
+    ModelSetPos(gate, &at);
+    EvtWait(1);
+  }
+  if (ModelObject* gate = SetObjGet(kObjGate173)) {
+    Vec4 at = gate->position;
+    at.z = kGate173Open;
+    ModelSetPos(gate, &at);
+  }
+  RoomSoundStop(&g_work->loopSound);
+  RoomSound(16);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  Gate173End(0);
+}
+
+// Area 27's lever becomes usable once item box 32 is destroyed.
+void ItemBox32Watch(uint32_t) {
+  EnemyBase* box = nullptr;
+  if (EtcGetItemBox(32, &box)) {
+    RoomUnitRef ref;
+    RoomUnitSet(&ref, box);
+    while (const auto* b = RoomUnit<EnemyBase>(ref)) {
+      if (b->hp <= 0) break;
+      EvtWait(1);
+    }
+    RoomAreaSet(27, Area27Gate173);
+  }
+  EvtTaskEnd();
+}
+
+// ---- Set-up pieces ---------------------------------------------------------------------------------------
+
+void RunnerPhase() {
+  R209Work& w = *g_work;
+  RoomFlagOff(kFlagRunnerLet);
+  RoomDoorUnlockOff(kLockRunner);
+  Bind(&w.runner.handle, 125);
+  w.runner.point = -1;
+  uint32_t modelLength = 0, textureLength = 0;
+  uint8_t* model = RoomDataBlock(kBlockLoot, &modelLength);
+  uint8_t* texture = RoomDataBlock(kBlockLoot + 1, &textureLength);
+  if (!model || !texture) {
+    St2BlockFault(model ? kBlockLoot + 1 : kBlockLoot);
+  } else {
+    const Vec4 at{0.0f, -2.0f, 180.0f, 1.0f}, turn{};
+    if (ModelObject* loot = ROOM_CALL(ObjCreateModel, model, modelLength, texture, textureLength, &at, &turn)) {
+      if (ModelObject* runner = ActorGet(&w.runner.handle)) ObjSetOwner(loot, runner, 2);
+      ModelPmdAttach("XFile\\Obj\\obm\\obm4300.pmd", loot, nullptr, MODEL_PMD_CLASS_ROOM);
+      RoomEffect(loot, 0, 45, kEffectLoot, kGroupLoot);
+      RoomUnitSet(&w.runnerLoot, loot);
+    }
+  }
+  constexpr int kGuards[6][2] = {{4, 126}, {5, 127}, {6, 139}, {7, 141}, {1, 123}, {2, 124}};
+  for (const auto& [m, entry] : kGuards) Bind(&w.members[m].handle, entry);
+  RoomAreaSet(13, Area13MusicFade);
+  w.bgmChannel = ROOM_CALL(BgmPlay, 0, 20, BGM_RESUME, 0, 0);
+  AreaEnable(143, 0);
+}
+
+void StatuePlace() {
+  ModelObject* centre = SetObjGet(kObjStatueCenter);
+  for (int i = 0; i < kPieces; ++i) {
+    const ModelObject* piece = SetObjGet(kPieceObjects[i]);
+    if (piece && centre)
+      g_work->pieceOffset[i] = Vec4{piece->position.x - centre->position.x, piece->position.y - centre->position.y,
+                                    piece->position.z - centre->position.z, 1.0f};
+  }
+  if (!RoomFlagIs(kFlagStatue) || !centre) return;
+  Vec4 at = centre->position;
+  at.z = 14530.0f;
+  ModelSetPos(centre, &at);
+  constexpr float kYaw[kPieces] = {0.0f, kPi, kPi, 0.0f};
+  for (int i = 0; i < kPieces; ++i) {
+    ModelObject* piece = RoomSetObjMoved(kPieceObjects[i]);
+    if (!piece) continue;
+    const Vec4& o = g_work->pieceOffset[i];
+    const Vec4 p{at.x + o.x, at.y + o.y, at.z + o.z, 1.0f}, turn{0.0f, kYaw[i], 0.0f, 0.0f};
+    ModelSetPos(piece, &p);
+    ModelSetRot(piece, &turn);
+  }
+  AreaEnable(33, 0);
+}
+
+void StatueArm() {
+  RoomAreaSet(30, Area30Statue);
+  if (g_OptionWork->language != 0) return;  // the hints' texts are in language 0 only
+  for (int k = 0; k < kPieces; ++k)
+    AreaSetCallback(46 + k, ROOM_TASK_LEVEL, 0, AreaHint, static_cast<uint32_t>(k), ROOM_TASK_PLAIN);
+}
+
+void GateAndLiftPlace() {
+  R209Work& w = *g_work;
+  w.hitGate173Closed = Mesh(&HitSysSat, kBlockMeshes, 2);
+  if (RoomFlagIs(kFlagGate173)) {
+    if (w.hitGate173Closed) HitObjDelete(&HitSysSat, w.hitGate173Closed);
+    w.hitGate173Closed = nullptr;
+    w.hitGate173Open = Mesh(&HitSysSat, kBlockMeshes, 4);
+    w.wallGate173 = Mesh(&HitSysEat, kBlockWalls, 3);
+  } else if (ModelObject* gate = RoomSetObjMoved(kObjGate173)) {
+    Vec4 at = gate->position;
+    at.z = 0.0f;
+    ModelSetPos(gate, &at);
+  }
+  if (RoomFlagIs(kFlagLift)) {
+    w.hitLift = Mesh(&HitSysSat, kBlockMeshes, 3);
+    w.wallLift = Mesh(&HitSysEat, kBlockWalls, 2);
+  } else {
+    RoomSetObjSetY(kObjLift, 4000.0f);
+    RoomSetObjSetY(kObjDoor183, 1491.0f);
+  }
+}
+
+// ---- The per-frame pieces --------------------------------------------------------------------------------
+
+void Presence() {
+  R209Work& w = *g_work;
+  uint32_t now[kWords] = {};
+  w.activeCount = 0;
+  if (RoomFlagIs(kFlagCourtyard)) {
+    for (int m = 7; m <= 14; ++m) {
+      const R209Member& member = w.members[m];
+      if (member.inPlay == 1 && ActorIsActive(&member.handle)) w.activeList[w.activeCount++] = m;
+    }
+    for (int k = 0; k < 8; ++k)
+      if (g_PlayerUnit && AreaHasObject(38 + k, g_PlayerUnit)) SetBit(now, k), SetBit(now, 128 + k / 2);
+    for (int i = 0; i < w.activeCount; ++i) {
+      const ModelObject* unit = ActorGet(&w.members[w.activeList[i]].handle);
+      for (int k = 0; k < 8; ++k)
+        if (unit && AreaHasObject(38 + k, unit)) SetBit(now, 8 + 8 * i + k);
+    }
+    if (FlagArrayTest(74)) SetBit(now, 64);
+  }
+  for (int i = 0; i < kWords; ++i) {
+    const uint32_t old = w.presenceNow[i];
+    w.presencePrev[i] = old;
+    w.presenceNow[i] = now[i];
+    w.presenceEntered[i] = now[i] & ~old;
+    w.presenceLeft[i] = old & ~now[i];
+  }
+}
+
+int OutsideAreas5To7(const ModelObject* unit) {
+  if (!unit) return 1;
+  if (AreaHasObject(5, unit) || AreaHasObject(6, unit)) return 0;
+  return AreaHasObject(7, unit) ? 0 : 1;
+}
+
+void RunnerWatch() {
+  R209Work& w = *g_work;
+  if (!ActorIsActive(&w.runner.handle)) {
+    RoomFlagOn(kFlagCourtyard);
+    if (auto* loot = RoomUnit<ModelObject>(w.runnerLoot)) RoomUnitShow(loot, false);
+    RoomEffectsEnd(kGroupLoot);
+    return;
+  }
+  if (ActorGetAction(&w.runner.handle) != 1) w.runner.point = -1;
+  const ModelObject* runner = ActorGet(&w.runner.handle);
+  w.runnerOutside = OutsideAreas5To7(runner);
+  w.playerOutside = OutsideAreas5To7(g_PlayerUnit);
+  if (!w.runnerOutside) FlagArraySet(kGlobalRunnerInside);
+  if (w.playerOutside) {
+    w.playerInsideFrames = 0;
+  } else {
+    FlagArraySet(kGlobalPlayerInside);
+    ++w.playerInsideFrames;
+  }
+  const bool runnerIn4 = runner && AreaHasObject(4, runner);
+  const bool playerIn4 = g_PlayerUnit && AreaHasObject(4, g_PlayerUnit);
+  if (FlagArrayTest(kGlobalRunnerInside) && w.runnerOutside == 1 && w.playerOutside == 1 && runnerIn4 == playerIn4) {
+    RoomAreasEnable({25, 26, 28, 29}, 0);
+    ActorSetMode(&w.runner.handle, 0);
+  }
+}
+
+}  // namespace
+
+void R209Init() {
+  if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
+  R209Work& w = *g_work;
+  w.bgmChannel = -1;
+  for (int g = 0; g < kGates; ++g) MoverInit(&w.gates[g], kObjGate0 + g);
+  MoverInit(&w.shutter2, kObjShutter2);
+  MoverInit(&w.shutter3, kObjShutter3);
+  MoverInit(&w.gate161, kObjGate161);
+  ForceOpen(&w.shutter2);
+  ForceOpen(&w.shutter3);
+  if (!RoomFlagIs(kFlagDoor9) && Door(9)) {
+    DoorClose(9);
+    RoomAreaSet(2, Area2Locked);
+    RoomStart(Key163Watch);
+  }
+  if (!RoomFlagIs(kFlagShutters)) {
+    ROOM_CALL(ReadModuleGet, kModule1a, nullptr, 0);
+    EvtRegisterFunc("evt_r209s00_func", Scene00);
+    RoomStart(CourtyardEntry);
+  }
+  if (!RoomFlagIs(kFlagCourtyard)) {
+    RunnerPhase();
+  } else {
+    RoomSetObjShow(kObjBlock172, false);
+    AreaEnable(12, 0);
+  }
+  StatuePlace();
+  if (!RoomFlagIs(kFlagStatue)) StatueArm();
+  RoomSetObjsShow({kObjShutter2, kObjShutter3}, false);
+  GateAndLiftPlace();
+  AreaEnable(kItemArea, 1);
+  if (ModelObject* pickup = AreaGetItemUnit(kItemArea)) {
+    const Vec4 scale{0.65f, 0.65f, 0.65f, 0.0f};
+    ModelSetScale(pickup, &scale);
+  }
+  SceAreaOneShot(23, kItemArea, kFlagDoor183, 23, Door183Open, Door183Finish, kObjDoor183, 0);
+}
+
+void R209Frame() {
+  if (!g_work) return;
+  Presence();
+  if (!RoomFlagIs(kFlagCourtyard)) RunnerWatch();
+  if (g_work->bgmChannel != -1 && SceCountEnemies(0x10, 0x20) == 0) {
+    ROOM_CALL(BgmControl, g_work->bgmChannel, BGM_FADE, 600, 0);
+    g_work->bgmChannel = -1;
+  }
+  MoversRun();
+}

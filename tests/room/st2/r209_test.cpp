@@ -1,0 +1,302 @@
+// Room 0x209: the layouts a visit rebuilds from its flags, the entrance through door 4 that closes both
+// shutters, door 9's lock and item 163, the runner's death before the courtyard, and the runner's model
+// blocks missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "prog/menu/item/item_inventory.h"
+#include "prog/objem/door/em_door.h"
+#include "prog/room/st2/st2_rooms.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/area/area_items.h"
+#include "room/st2/st2_fixture.h"
+
+namespace {
+
+using room_test::Flag;
+using room_test::St2Test;
+using room_test::Trace;
+
+constexpr uint16_t kRoom = 0x209;
+constexpr int kRunnerEntry = 125;
+
+class R209 : public St2Test {
+ protected:
+  void SetUp() override {
+    St2Test::SetUp();
+    ASSERT_TRUE(ItemInventoryInit());
+    g_SystemWork->game.currentRoom = kRoom;
+    g_SystemWork->game.enemySetList = 3;
+    g_OptionWork->language = 0;
+    for (uint32_t& w : g_SystemWork->game.doorUnlockFlags) w = 0;
+    SysFlagClear(ROOM_SYS_FLAG_SCENE);
+    std::vector<scene_test::AreaDef> aev;
+    for (uint8_t id : {0, 2, 12, 13, 21, 23, 27, 30, 33, 46, 47, 48, 49}) aev.push_back(ScriptArea(id, false));
+    scene_test::AreaDef item = ItemArea(130);
+    item.kind = AREA_KIND_ITEM;
+    scene_test::AreaDef shown = ItemArea(143);
+    Build(aev, {item, shown});
+    PlayerAway();
+  }
+  void TearDown() override {
+    SysFlagClear(ROOM_SYS_FLAG_SCENE);
+    g_ItemInventory = ItemInventory{};
+    g_OptionWork->language = 0;
+    scene_test::Recorded().answer = 0;
+    g_SystemWork->game.enemySetList = 0;
+    g_SystemWork->game.enemySet[kRunnerEntry][0] = 0;
+    St2Test::TearDown();
+  }
+  void Start(uint32_t flags, const std::vector<int>& absent = {}) {
+    ObjPoolClear();
+    ObjPoolInit(32);  // the set objects and the runner's model
+    SetObjects({{1}, {2}, {3}, {129, 0, 0, 0, 255, 100.0f}, {130, 0, 0, 0, 255, -100.0f}, {131}, {132, 0, 0, 0, 255, 0.0f, 0.0f, 500.0f},
+                {161}, {172}, {173, 0, 0, 0, 255, 0.0f, 0.0f, 800.0f}, {178}, {179}, {180}, {181}, {182}, {183}});
+    door4_ = static_cast<EmDoor*>(DoorAt(4));
+    door9_ = DoorAt(9);
+    St2Test::Start(kRoom, flags, room_test::R209File(absent), R209Init);
+  }
+  // A door (a hinged leaf, far from everything) recorded at a scenery instance.
+  EnemyBase* DoorAt(int instance, uint16_t type = kEtcDoor) {
+    if (doorData_.empty()) doorData_ = {room_test::ChainModel(2), worldtest::TexturePack()};
+    const PlacementData data{doorData_[0].data(), static_cast<uint32_t>(doorData_[0].size()), doorData_[1].data(),
+                             static_cast<uint32_t>(doorData_[1].size())};
+    const Vec4 far{0.0f, 0.0f, -90000.0f, 1.0f}, still{};
+    return EtcAt(instance, type, EmDoorCreate(data, &far, &still, 1, instance));
+  }
+  static constexpr uint16_t kEtcDoor = 13, kEtcItemBox = 1;
+  std::vector<scenario_test::Bytes> doorData_;
+  static float Y(int n) { return SetObjGet(n)->position.y; }
+  static bool Shown(int n) { return (SetObjGet(n)->flags & UNIT_DATA_BOUND) != 0; }
+  // Both shutters up: their locks, area 0 and their height.
+  static void ExpectShuttersUp(bool up) {
+    EXPECT_EQ(RoomDoorUnlockIs(64), up);
+    EXPECT_EQ(RoomDoorUnlockIs(54), up);
+    EXPECT_EQ(AreaIsEnabled(0) != 0, up);
+    EXPECT_FLOAT_EQ(Y(2), up ? 2700.0f : 0.0f);
+    EXPECT_FLOAT_EQ(Y(3), up ? 2700.0f : 0.0f);
+  }
+  // Door 4 opened by the player: the entrance scene plays and closes the shutters.
+  void EnterCourtyard() {
+    door4_->doorBits |= DOOR_IN_USE;
+    ASSERT_TRUE(FramesUntil(R209Frame, "EvtPlay event/evd/r209s00.evd", 10));
+    RoomFrames(R209Frame, 3);
+  }
+  EmDoor* door4_ = nullptr;
+  EnemyBase* door9_ = nullptr;
+};
+
+struct LayoutCase {
+  uint32_t flags;
+  bool runnerPhase, entrance;
+};
+class R209Layout : public R209, public testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(R209Layout, EachVisitRebuildsItsLayoutFromTheFlags) {
+  const LayoutCase& c = GetParam();
+  SetEntry(kRunnerEntry);
+  Start(c.flags);
+  RoomFrames(R209Frame, 1);
+  EXPECT_EQ(Calls("ActorFindEnemy 125") > 0, c.runnerPhase);
+  EXPECT_EQ(Traced("BgmPlay"), c.runnerPhase);
+  EXPECT_EQ(Shown(172), c.runnerPhase);
+  EXPECT_EQ(AreaIsEnabled(12) != 0, c.runnerPhase);
+  EXPECT_EQ(Traced("ReadModuleGet"), c.entrance);
+  // Up and hidden at every set-up; the entrance script closes them only once door 4 is opened.
+  ExpectShuttersUp(true);
+  EXPECT_FALSE(Shown(2) || Shown(3));
+  EXPECT_TRUE(Traced("EmDoorRelease"));
+  EXPECT_FALSE(RoomDoorUnlockIs(78));
+  EvtTaskKillAll();
+}
+INSTANTIATE_TEST_SUITE_P(Flags, R209Layout,
+                         testing::Values(LayoutCase{0, true, true}, LayoutCase{Flag(3), false, true},
+                                         LayoutCase{Flag(3) | Flag(4), false, false}));
+
+// The statue, gate 173 and the lift at their end places once their flags are set, else at their start.
+class R209Done : public R209, public testing::WithParamInterface<bool> {};
+
+TEST_P(R209Done, TheStatueGateAndLiftStandWhereTheirFlagsSay) {
+  const bool done = GetParam();
+  {
+    Start(Flag(3) | Flag(4) | (done ? Flag(5) | Flag(6) | Flag(8) : 0));
+    EXPECT_FLOAT_EQ(SetObjGet(132)->position.z, done ? 14530.0f : 500.0f);
+    EXPECT_FLOAT_EQ(SetObjGet(129)->position.z, done ? 14030.0f : 0.0f);  // 500 before the centre
+    EXPECT_FLOAT_EQ(SetObjGet(129)->position.x, 100.0f);
+    EXPECT_FLOAT_EQ(SetObjGet(130)->rotation.y, done ? 3.1415927f : 0.0f);
+    EXPECT_FLOAT_EQ(SetObjGet(173)->position.z, done ? 800.0f : 0.0f);
+    EXPECT_FLOAT_EQ(Y(1), done ? 0.0f : 4000.0f);
+    EXPECT_FLOAT_EQ(Y(183), done ? 0.0f : 1491.0f);
+    EXPECT_EQ(AreaIsEnabled(33) != 0, !done);
+    EXPECT_FALSE(Faulted());
+    EvtTaskKillAll();
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Flags, R209Done, testing::Bool());
+
+// Opening door 4 plays the entrance scene and closes both shutters (door 183 opened on an earlier
+// visit leaves area 130's item to raise them again).
+TEST_F(R209, TheEntranceThroughDoor4ClosesTheShutters) {
+  Start(Flag(3) | Flag(10));
+  RoomFrames(R209Frame, 5);
+  EXPECT_FALSE(Traced("EvtPlay event/evd/r209s00.evd"));
+  EXPECT_TRUE(Traced("Door 183 open"));
+  EnterCourtyard();
+  EXPECT_TRUE(SysFlagTest(ROOM_SYS_FLAG_SCENE));
+  EXPECT_TRUE(Traced("BgmSetRoomSoundSet"));
+  ExpectShuttersUp(false);
+  EXPECT_EQ(Calls("ActorFindEnemy"), 6);  // entries 147 to 150, 136 and 137
+  EXPECT_FALSE(RoomFlagIs(4));
+  EvtTaskKillAll();
+}
+
+// Door 9: the lock's message with or without item 163; the item used opens it for good.
+TEST_F(R209, Door9OpensWithItem163) {
+  Start(Flag(3) | Flag(4));
+  RoomFrames(R209Frame, 2);
+  EXPECT_TRUE(Traced("EmDoorClose"));
+  EXPECT_FALSE(RoomDoorUnlockIs(53));
+  g_ItemInventory.used = 163;
+  RoomFrames(R209Frame, 3);
+  EXPECT_TRUE(RoomFlagIs(2));
+  EXPECT_TRUE(RoomDoorUnlockIs(53));
+  EXPECT_EQ(AreaIsEnabled(2), 0);
+  EvtTaskKillAll();
+  Trace().clear();
+  Start(RoomGetState(kRoom)->flags);
+  RoomFrames(R209Frame, 2);
+  EXPECT_EQ(Calls("RoomTaskStart"), 0);  // no lock watch, no entrance
+}
+
+// The runner gone before door 4 is opened: the courtyard phase is on, its model hidden and its effect
+// ended; the entrance still plays when door 4 opens.
+TEST_F(R209, TheRunnerGoneEndsTheStreetPhaseAndTheEntranceStillPlays) {
+  EnemyBase* runner = Placed(kRunnerEntry, Vec4{0.0f, 0.0f, 90000.0f, 1.0f});
+  ASSERT_NE(runner, nullptr);
+  Start(0);
+  RoomFrames(R209Frame, 2);
+  EXPECT_FALSE(RoomFlagIs(3));
+  Deactivate(runner);
+  RoomFrames(R209Frame, 1);
+  EXPECT_TRUE(RoomFlagIs(3));
+  EnterCourtyard();
+  ExpectShuttersUp(false);
+  EvtTaskKillAll();
+  ReleaseCharacters();
+}
+
+TEST_F(R209, TheRunnersModelBlocksMissingAreOneLineAndTheRoomGoesOn) {
+  SetEntry(kRunnerEntry);
+  Start(0, {28, 29});
+  RoomFrames(R209Frame, 2);
+  EXPECT_TRUE(Traced("RoomFault st2/r209.dat: no block 28"));
+  EXPECT_EQ(Calls("RoomFault"), 1);
+  ExpectShuttersUp(true);
+  EvtTaskKillAll();
+}
+
+// The statue's menu, answer by answer: 1 to 4 turn the pieces, 5 checks, 6 leaves. Only 1, 2, 3, 4 and
+// then 5 solve it; leaving with the right arrangement, or checking a wrong one (message 7), turns the
+// pieces back.
+struct StatueCase {
+  std::vector<int> answers;
+  bool solved, message7;
+};
+class R209Statue : public R209, public testing::WithParamInterface<StatueCase> {};
+
+TEST_P(R209Statue, TheMenuTurnsThePiecesAndOnlyTheRightArrangementChecked) {
+  const StatueCase& c = GetParam();
+  Start(Flag(3) | Flag(4));
+  scene_test::Recorded().answer = static_cast<uint8_t>(c.answers[0]);
+  ASSERT_EQ(AreaTrigger(30), 1);
+  for (size_t k = 0; k < c.answers.size(); ++k) {
+    ASSERT_TRUE(FramesUntil(R209Frame, "Statue answer " + std::to_string(c.answers[k]), 60)) << k;
+    if (k + 1 < c.answers.size()) scene_test::Recorded().answer = static_cast<uint8_t>(c.answers[k + 1]);
+    Trace().clear();
+  }
+  RoomFrames(R209Frame, 300);
+  EXPECT_EQ(RoomFlagIs(6), c.solved);
+  const auto& shown = scene_test::Recorded().messages;
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), 7) != shown.end(), c.message7);
+  constexpr float kYaw[4] = {0.0f, 3.1415927f, 3.1415927f, 0.0f};
+  for (int i = 0; i < 4; ++i) {
+    const int n = i < 3 ? 129 + i : 178;
+    EXPECT_NEAR(SetObjGet(n)->rotation.y, c.solved ? kYaw[i] : 0.0f, 1e-5f) << n;
+  }
+  EXPECT_FLOAT_EQ(SetObjGet(132)->position.z, c.solved ? 14530.0f : 500.0f);
+  EXPECT_EQ(AreaIsEnabled(46) != 0, !c.solved);
+  EXPECT_EQ(Traced("GameSnapshotSave"), c.solved);
+  EvtTaskKillAll();
+}
+INSTANTIATE_TEST_SUITE_P(Answers, R209Statue,
+                         testing::Values(StatueCase{{1, 2, 3, 4, 5}, true, false},
+                                         StatueCase{{1, 2, 3, 4, 6}, false, false},
+                                         StatueCase{{1, 7, 5}, false, true}));
+
+// The hints by each piece's state (piece 1 unturned: message 10), only in language 0.
+class R209Language : public R209, public testing::WithParamInterface<uint8_t> {};
+
+TEST_P(R209Language, TheHintsAreArmedOnlyInLanguage0) {
+  g_OptionWork->language = GetParam();
+  Start(Flag(3) | Flag(4));
+  AreaTrigger(47);
+  RoomFrames(R209Frame, 3);
+  EXPECT_EQ(scene_test::Recorded().messages, GetParam() == 0 ? std::vector<int>{10} : std::vector<int>{});
+  EvtTaskKillAll();
+}
+INSTANTIATE_TEST_SUITE_P(Languages, R209Language, testing::Values(0, 1));
+
+// The lift raised from area 21 (answer 1), played out or skipped: set objects 1 and 183 at their tops,
+// room flag 5 and area 21 off; answer 2 leaves it down.
+class R209Lift : public R209, public testing::WithParamInterface<int> {};
+
+TEST_P(R209Lift, TheLiftRisesToItsTopPlayedOrSkipped) {
+  const int mode = GetParam();  // 0 played, 1 skipped, 2 refused
+  Start(Flag(3));
+  EnterCourtyard();
+  scene_test::Recorded().answer = mode == 2 ? 2 : 1;
+  ASSERT_EQ(AreaTrigger(21), 1);
+  RoomFrames(R209Frame, 5);
+  if (mode == 1) EvtSkip();
+  RoomFrames(R209Frame, mode == 0 ? 200 : 5);
+  const bool up = mode != 2;
+  EXPECT_EQ(RoomFlagIs(5), up);
+  EXPECT_FLOAT_EQ(Y(1), up ? 11225.0f : 4000.0f);
+  EXPECT_FLOAT_EQ(Y(183), up ? 8716.0f : 1491.0f);
+  EXPECT_EQ(AreaIsEnabled(21) != 0, !up);
+  if (up) {
+    EXPECT_TRUE(Traced("SndSeRequest 6 13"));
+  }
+  EvtTaskKillAll();
+}
+INSTANTIATE_TEST_SUITE_P(Modes, R209Lift, testing::Values(0, 1, 2));
+
+// Gate 173's lever: armed once item box 32 is broken, message 6 while the lift is down, then it slides
+// to z 3322 and sets room flag 8.
+TEST_F(R209, Gate173NeedsTheBrokenBoxAndTheLift) {
+  EnemyBase* box = DoorAt(32, kEtcItemBox);
+  ASSERT_NE(box, nullptr);
+  box->hp = 10;
+  Start(Flag(3));
+  EnterCourtyard();
+  RoomFrames(R209Frame, 3);
+  EXPECT_EQ(AreaTrigger(27), 0) << "not armed while the box stands";
+  box->hp = 0;
+  RoomFrames(R209Frame, 2);
+  scene_test::Recorded().messages.clear();
+  ASSERT_EQ(AreaTrigger(27), 1);
+  RoomFrames(R209Frame, 3);
+  EXPECT_EQ(scene_test::Recorded().messages, std::vector<int>{6});
+  EXPECT_FALSE(RoomFlagIs(8));
+  RoomGetState(kRoom)->flags |= Flag(5);
+  scene_test::Recorded().answer = 1;
+  ASSERT_EQ(AreaTrigger(27), 1);
+  RoomFrames(R209Frame, 120);
+  EXPECT_TRUE(RoomFlagIs(8));
+  EXPECT_FLOAT_EQ(SetObjGet(173)->position.z, 3322.0f);
+  EXPECT_EQ(AreaIsEnabled(27), 0);
+  EvtTaskKillAll();
+}
+
+}  // namespace
