@@ -7,6 +7,9 @@
 #include <array>
 
 #include "prog/menu/item/item_inventory.h"
+#include "prog/object/kit/obj_kit.h"
+#include "prog/object/pool/obj_pool.h"
+#include "prog/object/props/obj_noise_maker.h"
 #include "prog/objem/gate/em_gate.h"
 #include "prog/objem/lever/em_lever.h"
 #include "prog/room/st2/st2_rooms.h"
@@ -332,6 +335,45 @@ TEST_F(R201Gate, BadDataIsALineNamingTheRoomAndTheStepAndTheFlagsStay) {
       EtcAt(16, kEtcGate, gate_);
     }
   }
+}
+
+// The two hanging noise makers (A at z -33277, B at z -50004): each one brought down sets its flag
+// and switches its area off; a later entry makes neither again.
+TEST_F(R201, EachHangingObjectBroughtDownSetsItsFlagAndSwitchesItsAreaOff) {
+  g_OptionWork->language = 0;
+  Start(kRaised);
+  const auto hanging = [](float z) -> ModelObject* {
+    for (BaseObject* o = g_ObjPool.LiveHead(); o; o = o->next) {
+      auto* m = static_cast<ModelObject*>(o);
+      if (ObjAs<ObjNoiseMaker>(m) && m->position.z == z) return m;
+    }
+    return nullptr;
+  };
+  ModelObject* a = hanging(-33277.0f);
+  ModelObject* b = hanging(-50004.0f);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Calls("ObjCreateNoiseMaker"), 2);
+  RoomFrames(R201Frame, 2);
+  EXPECT_FALSE(Traced("RoomFlagSet 10"));
+  ObjNoiseMakerBreak(a);
+  RoomFrames(R201Frame, 2);
+  EXPECT_TRUE(Traced("RoomFlagSet 10"));
+  EXPECT_EQ(AreaIsEnabled(36), 0);
+  EXPECT_NE(AreaIsEnabled(35), 0);
+  ObjNoiseMakerBreak(b);
+  RoomFrames(R201Frame, 2);
+  EXPECT_TRUE(Traced("RoomFlagSet 11"));
+  EXPECT_EQ(AreaIsEnabled(35), 0);
+  EvtTaskKillAll();
+
+  Trace().clear();
+  Areas();
+  Start(kRaised | Flag(10) | Flag(11));
+  RoomFrames(R201Frame, 2);
+  EXPECT_EQ(AreaIsEnabled(35), 0);
+  EXPECT_EQ(AreaIsEnabled(36), 0);
+  EXPECT_EQ(Calls("ObjCreateNoiseMaker"), 0);
 }
 
 TEST_F(R201, AnotherLanguageLeavesBothHangingAreasOff) {

@@ -3,11 +3,17 @@
 // no free task level, the collapse with the partner shot in area 16, later entries, and bad data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/objem/carried/em_carried_prop.h"
+#include "prog/objem/frame/objem_frame.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/world/collision/hit_system.h"
@@ -28,6 +34,17 @@ constexpr uint64_t kPump = ROOM_PAD_ACTION;
 struct Ports : scene_test::Recorder {
   uint32_t status = PL_STATUS_EVENT, partnerBits = 0;
   uint32_t PlGetStatus() override { return status; }
+  struct Spawn {
+    int bank, number;
+    uint32_t effectId;
+    const void* tag;
+  };
+  std::vector<Spawn> spawns;  // the room's effects through the scenario's port
+  void EffSpawn(ModelObject* owner, int joint, const Vec4* at, const Vec4* turn, int bank, int number, uint32_t id,
+                uint32_t group, const void* tag, const void* more) override {
+    spawns.push_back({bank, number, id, tag});
+    Recorder::EffSpawn(owner, joint, at, turn, bank, number, id, group, tag, more);
+  }
   uint32_t PartnerGetStateBits() override { return partnerBits; }
 };
 
@@ -260,6 +277,41 @@ TEST_F(R202, Launcher0sRandomPointIsCutAtTheFirstWallAhead) {
     EXPECT_LE(tz, at.z + 501.0f) << line;
     EXPECT_NEAR(x, at.x, 1.0f) << line;
   }
+}
+
+// The breach scene lights launcher 2's prop and throws it; the wall gives way when that prop is gone, even when the
+// loader has picked up its next one (here at once: the random wait after a throw is 0) while the thrown
+// one still flies.
+TEST_F(R202, TheBreachFollowsTheThrownPropNotTheLoadersNextOne) {
+  MathRandSourceSet([]() -> uint32_t { return 0; });
+  Loaders();
+  Start(0);
+  RoomFrames(R202Frame, 120);  // launcher 2 loaded, waiting for the order to fire
+  ASSERT_EQ(Calls("Launcher 2 state 2 "), 1);
+  PlayerTo(At(5));
+  RoomFrames(R202Frame, 2);
+  const auto lit = std::find_if(ports_.spawns.begin(), ports_.spawns.end(), [](const Ports::Spawn& e) {
+    return e.bank == 1 && e.number == 0 && e.effectId == 1 && e.tag != nullptr;
+  });
+  EXPECT_NE(lit, ports_.spawns.end()) << "the scene lights launcher 2's prop (effect id 1, tagged)";
+  ASSERT_TRUE(FramesUntil(R202Frame, "EmCarriedPropThrow 21929 5598 -37644", 200));  // at the wall
+  PlayerAway();
+  EnemyBase* thrown = nullptr;
+  for (EnemyBase* e = nullptr; (e = g_EnemyPool.FindById(OBJEM_CARRIED_PROP, e));)
+    if (e->routine[1] == CARRIED_THROWN) thrown = e;
+  ASSERT_NE(thrown, nullptr);
+  const int made = Calls("EmCarriedPropCreate");
+  for (int i = 0; i < 80 && Calls("EmCarriedPropCreate") == made; ++i) RoomFrames(R202Frame, 1);
+  ASSERT_EQ(Calls("EmCarriedPropCreate"), made + 1);  // the next prop in the loader's hands
+  RoomFrames(R202Frame, 2);
+  EXPECT_FALSE(Traced("EffSpawn 1 6"));  // the thrown one still flies
+  EmFlagClear(thrown, OBJEM_STATE_INTACT);  // it lands and breaks
+  RoomFrames(R202Frame, 2);
+  EXPECT_TRUE(Traced("EffSpawn 1 6"));  // the breach
+  EXPECT_EQ(SetObjGet(44)->flags & UNIT_DATA_BOUND, 0u);
+  EXPECT_NE(SetObjGet(109)->flags & UNIT_DATA_BOUND, 0u);
+  MathRandSourceSet(nullptr);
+  EvtTaskKillAll();
 }
 
 int g_forever = 0;

@@ -3,6 +3,9 @@
 // entries, and a missing or wrong-class door.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "prog/menu/item/item_inventory.h"
 #include "prog/objem/lever/em_lever.h"
 #include "prog/room/st2/st2_rooms.h"
@@ -137,6 +140,22 @@ TEST_F(R203, TheWaveBringsArea2UpToFour) {
   }
 }
 
+// The garrison's slots 2, 3, 4 and 6 go on by their place in that list: the 1st and 3rd to the front,
+// the 2nd and 4th to the gathering point, whether or not slot 3 (entry 71) is still there.
+TEST_F(R203, TheWaveSendsTheGarrisonOnByItsPlaceInTheList) {
+  for (int entry : {70, 72, 55, 57, 58, 59}) Placed(entry, Vec4{0.0f, 0.0f, 90000.0f, 1.0f}, 0x40);  // no 71
+  for (int entry : {68, 69}) SetEntry(entry);
+  Start(true, false, Flag(3));
+  AreaTrigger(7);
+  RoomFrames(R203Frame, 100);
+  AreaTrigger(138);
+  RoomFrames(R203Frame, 2);
+  EXPECT_TRUE(Traced("Send 2 to -52300 3166 8840 value 13"));
+  EXPECT_FALSE(Traced("Send 3 to -58190 3156 9560 value 13"));
+  EXPECT_TRUE(Traced("Send 4 to -52300 3166 8840 value 13"));
+  EXPECT_TRUE(Traced("Send 6 to -58190 3156 9560 value 13"));
+}
+
 TEST_F(R203, TheMusicPlaysForAnEngagedFighterWithin30000) {
   struct Case {
     float distance;
@@ -163,7 +182,9 @@ TEST_F(R203, Item167OpensLock14AndDetachesTheLockedDoorsMessage) {
   Start(true, false, Flag(3));
   PlayerTo(At(1));
   RoomFrames(R203Frame, 2);
-  EXPECT_EQ(scene_test::Recorded().messages, std::vector<int>{0});
+  EXPECT_EQ(scene_test::Recorded().messages, std::vector<int>{0});  // message 0 with room sound 3
+  const auto& sounds = scene_test::Recorded().sounds;
+  EXPECT_NE(std::find(sounds.begin(), sounds.end(), std::pair<int, int>{6, 3}), sounds.end());
   PlayerAway();
   g_ItemInventory.used = 167;
   RoomFrames(R203Frame, 3);

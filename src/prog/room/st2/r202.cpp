@@ -129,6 +129,7 @@ struct R202Work {
   int32_t bgmChannel;
   HitObject* liftCollision;
   EventTaskSlot* guardTask;
+  RoomUnitRef breachProp;  // the prop the breach watch waits on, not the launcher's next one
   MotionData loaderMotion;
   MotionData playerJack, jackMotion;
   MotFrameTable playerKeys[kJackSpeeds], jackKeys[kJackSpeeds];
@@ -466,8 +467,7 @@ void LaunchersStop() {
 // ---- The breach scene -----------------------------------------------------------------------------
 
 void BreachWatch(uint32_t) {
-  LauncherRecord* r = &g_work->launchers[kLauncherBreach];
-  for (EnemyBase* prop; (prop = Prop(r)) && EmFlagTest(prop, 5);) EvtWait(1);
+  for (EnemyBase* prop; (prop = RoomUnit<EnemyBase>(g_work->breachProp)) && EmFlagTest(prop, 5);) EvtWait(1);
   RoomSetObjsShow({44, 110}, false);
   RoomSetObjsShow({109, 112}, true);
   RoomEffect(nullptr, 1, 6, 0, 0);
@@ -475,9 +475,12 @@ void BreachWatch(uint32_t) {
   EvtTaskEnd();
 }
 
+// The breach watch on the prop launcher 2 holds now: the one the scene throws.
 void BreachStart(uint8_t attributes) {
+  LauncherRecord* r = &g_work->launchers[kLauncherBreach];
   ActorSetStatus(&g_work->commander, 1);
-  SetState(&g_work->launchers[kLauncherBreach], LAUNCH_ORDER);
+  SetState(r, LAUNCH_ORDER);
+  RoomUnitSet(&g_work->breachProp, Prop(r));
   RoomStart(BreachWatch, 0, attributes);
 }
 
@@ -519,7 +522,10 @@ void Area5Scene(uint32_t) {
   r->fixedTarget = 1;
   r->selected = 1;
   RoomGlobalOn(kGlobalFire);
-  if (EnemyBase* prop = Prop(r)) ROOM_CALL(EmCarriedPropSpawnEffect, prop, 1, 0);
+  if (EnemyBase* prop = Prop(r)) {  // effect 1 in the prop's own group, tagged with it
+    const EmCarriedProp* carried = EmCarriedPropOf(prop);
+    RoomEffect(prop, 1, 0, 1, carried ? carried->effectGroup : 0, prop);
+  }
   EvtWait(60);
   RoomGlobalOn(kGlobalBreachWatch);
   BreachStart(ROOM_TASK_INHERIT);

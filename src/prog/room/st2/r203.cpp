@@ -50,7 +50,7 @@ R203Work* g_work = nullptr;
 ActorHandle* Slot(int n) { return &g_work->slots[n]; }
 // A slot bound to its entry (selector 2, not when its kill is booked, the entry's state bit left).
 bool Bind(int slot, int entry) { return ActorBindEnemy(Slot(slot), entry, kSelector, 0, 1, 0); }
-void Send(int slot, const Vec4& at, uint32_t command) { ActorCallOp16(Slot(slot), &at, command); }
+void Send(int slot, const Vec4& at, uint32_t command) { St2Send(Slot(slot), slot, at, command); }
 
 // ---- The lock, the scout and the wave ---------------------------------------------------------------
 
@@ -75,7 +75,7 @@ void Scout(uint32_t) {
 }
 
 // The wave brings area 2 up to four of the garrison: 4 - n of entries 75 to 78 (none at four or more),
-// entries 68 and 69, then the garrison's slots 2, 3, 4 and 6 sent on.
+// entries 68 and 69, then the garrison's live slots 2, 3, 4 and 6 sent on (the 1st and 3rd to the front).
 void Area138Reinforce(uint32_t) {
   AreaClearCallback(kItemAreaWave);
   AreaTrigger(kItemAreaWave);
@@ -94,12 +94,8 @@ void Area138Reinforce(uint32_t) {
     Bind(k, 68 + k);
     Send(k, gather, 13);
   }
-  int sent = 0;
-  for (int slot : {2, 3, 4, 6}) {
-    if (!ActorIsLive(Slot(slot))) continue;
-    Send(slot, sent % 2 == 0 ? front : gather, 13);
-    ++sent;
-  }
+  const int onward[4] = {2, 3, 4, 6};  // by their place in this list, live or not
+  for (int k = 0; k < 4; ++k) Send(onward[k], k % 2 == 0 ? front : gather, 13);
   EvtTaskEnd();
 }
 

@@ -25,6 +25,7 @@
 #include "prog/player/weapon/held_weapon.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/room/st2/st2_script.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -122,11 +123,7 @@ ActorHandle* Slot(int i) { return &g_work->slots[i]; }
 bool Bound(int i) { return i != 5 && i != 9; }  // slots 5 and 9 never take a unit
 
 // Slot i sent to a point with a value; nothing for a slot without a live unit.
-void Send(int i, const Vec4& at, uint32_t value) {
-  if (!ActorIsLive(Slot(i))) return;
-  RoomTrace("Send %d to %.0f %.0f %.0f value %u", i, at.x, at.y, at.z, value);
-  ActorCallOp16(Slot(i), &at, value);
-}
+void Send(int i, const Vec4& at, uint32_t value) { St2Send(Slot(i), i, at, value); }
 void SendAll(const Vec4& at, uint32_t value) {
   for (int i = 0; i < kSlots; ++i) Send(i, at, value);
 }

@@ -1,5 +1,6 @@
 // The steps several stage-2 rooms share that reach past the room frame (the frame reaches only runtime
-// to scenario): the locked door's message with the item screen, the room data's motions and door hooks.
+// to scenario): the locked door's message with the item screen, a move order to a room's slot, the room
+// data's motions and door hooks.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +10,18 @@
 #include "prog/world/motion/motion_data.h"
 
 class ModelObject;
+struct ActorHandle;
 struct PlacementData;
 
-// In an event task: a locked door's message (`message` of the room's, its camera kept); then the item
-// screen when the player holds the key, else the camera back to the area's. The task ends.
-void St2LockedMessage(int message, uint16_t key);
+// In an event task: a locked door's message (message 0 of the room's, with room sound `sound`, its
+// camera kept); then the item screen when the player holds the key, else the camera back to the
+// area's. The task ends.
+void St2LockedMessage(int sound, uint16_t key);
 // The item screen over the event (a room's "use it here" prompt).
 void St2ItemScreen();
+// A move order (value `value`) to `at` for slot `index` of a room's handles, when it is live; traced
+// "Send index to x y z value v".
+void St2Send(const ActorHandle* slot, int index, const Vec4& at, uint32_t value);
 // A motion of the room data's block n bound into `out`; an absent block is the one fault line naming
 // the room's file and the block ("st2/r205.dat: no block 28"), and false.
 bool St2MotionBind(MotionData* out, int block);
