@@ -63,7 +63,7 @@ void StepToEnd(Em35* u, EnemyBase* p) {
   Finish(p);
 }
 
-bool At(const EnemyBase* p, float f) { return p->motion.data && p->motion.position > f - 0.3f && p->motion.position < f + 0.3f; }
+bool At(const EnemyBase* p, float f) { return EmTypeModelAt(p, f); }
 
 // The player placed at (x, z) in the creature's frame, facing it.
 void PlaceIn(Em35* u, EnemyBase* p, float x, float z) {
