@@ -363,7 +363,8 @@ void Em35PlCrushed(EnemyBase* p) {
       if (EmCycled(s) && PlayerHp() > 0) {
         p->body.flags |= HIT_BODY_ON;
         PlayOn(u, p, 137, 0);
-        PlSound(u, kPlayerSounds, 41, &p->position);
+        const ModelPart* root = ModelGetJoint(p, 0);
+        PlSound(u, kPlayerSounds, 41, root ? &root->jointWorld : &p->position);
         PlSound(u, kPlayerSounds, 4, &p->position);
         Step(p) = 5;
       }
