@@ -16,6 +16,7 @@
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/maths/game_math.h"
@@ -204,6 +205,30 @@ TEST_F(Em35Test, ThePulseFreezesAndTheAttachedModelsHideAtZeroHitPoints) {
     EXPECT_FALSE(attached->flags & EM_OBJ_DRAWN) << "hidden at 0 hit points with flag 37 set";
     EXPECT_EQ(attached->modelKind, 1);
   }
+}
+
+// The climbing form's parts 53 to 65 follow their parents: each one's world matrix is its local matrix
+// carried by its parent's, and the parents themselves are left as they were.
+TEST_F(Em35Test, TheClimbersTrailingPartsFollowTheirParents) {
+  PlayerAt({kArena.x, kArena.y, kArena.z + 9000.0f, 1});
+  Em35* u = Creature(EM35_CLIMBER);
+  ASSERT_NE(u, nullptr);
+  ASSERT_TRUE(u->chainAReady);
+  ASSERT_GT(u->partCount, 65);
+  Frames(3);
+  for (int n = 53; n <= 65; ++n) {
+    SCOPED_TRACE(n);
+    const ModelPart* part = ModelGetJoint(u, n);
+    ASSERT_NE(part, nullptr);
+    ASSERT_NE(part->parent, nullptr);
+    Mtx44 expected;
+    MtxMul(&part->parent->world, &part->local, &expected);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(part->world.m[i], expected.m[i], 1e-2f) << i;
+    EXPECT_FLOAT_EQ(part->jointWorld.x, part->world.m[12]);
+  }
+  // The root carries the body at the creature's place (the parts hang from joint 0).
+  EXPECT_NEAR(ModelGetJoint(u, 0)->world.m[12], u->position.x, 1.0f);
+  EXPECT_NEAR(ModelGetJoint(u, 0)->world.m[14], u->position.z, 1.0f);
 }
 
 // The beam search: x beams only (a point on a z beam finds the x beam it meets), the floor lines at

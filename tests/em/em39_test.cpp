@@ -3,7 +3,7 @@
 // late forms' ledges and strafes, the fall that vanishes, the attack choice, the burst's cuts, the prompt
 // delays and presses, its hit points during its own shot, the finisher's kill flag, the taken prompt of
 // the pin, the script slots with their signals, the leaving thresholds, armour, kind 46, the worn
-// object's fall and the doors it smashes or opens.
+// object's fall, the doors it smashes or opens, and the second opening handing the player back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,8 +36,10 @@ class ShotServices : public enemy_test::RecordingServices {
     return RecordingServices::WepShoot(owner, from, to, kind, flags, radius);
   }
   int32_t PlMashGet() override { return mash; }
+  void PlClearExtRoutine() override { ++clears; }
   std::vector<int> hpAtShot;
   int32_t mash = 0;
+  int clears = 0;
 };
 
 class Em39Test : public EmTypeTest {
@@ -99,6 +101,21 @@ TEST_F(Em39Test, TheStartStates) {
     EXPECT_EQ(u->routine[1], r.state) << "variant " << int(r.variant) << " mode " << int(r.mode);
     g_EnemyPool.ReleaseNow(u);
   }
+}
+
+// The second opening with no finishing point in the room hands the player back with a no-hit time of
+// 30 and idles; it does not leave him in the opening's pose.
+TEST_F(Em39Test, TheSecondOpeningWithoutAFinishingPointHandsThePlayerBack) {
+  ScriptedPlayer* p = PlayerAt({300.0f, 12000.0f, -8000.0f, 1});
+  Em39* u = Pursuer(2, 3);
+  ASSERT_NE(u, nullptr);
+  ASSERT_EQ(u->routine[1], EM39_OPENING_B);
+  ASSERT_EQ(p->linkedUnit.Get(), u);
+  for (int i = 0; i < 400 && u->routine[1] == EM39_OPENING_B; ++i) Frame();
+  EXPECT_EQ(u->routine[1], EM39_IDLE);
+  EXPECT_EQ(shots.clears, 1);
+  EXPECT_EQ(p->hitRecord.timer, 30);
+  EXPECT_TRUE(u->typeFlags & EM39_MOVE_FINISHED);
 }
 
 // The head follows a player high above no further than pi/4, and rests again without the look bit.

@@ -251,7 +251,7 @@ void UpdateChainParts(Em35* u) {
   for (int n = 53; n <= 65 && n < u->partCount; ++n) {
     ModelPart* part = ModelGetJoint(u, n);
     if (!part || !part->parent) continue;
-    MtxMul(&part->world, &part->local, &part->parent->world);
+    MtxMul(&part->parent->world, &part->local, &part->world);
     part->jointWorld = Vec4{part->world.m[12], part->world.m[13], part->world.m[14], 1.0f};
   }
 }

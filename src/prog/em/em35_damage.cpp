@@ -98,8 +98,13 @@ bool Intake(Em35* u, int* dmg, Group* g) {
   return true;
 }
 
-void Voice(Em35* u, int first, int second) {
+// The looping voice replaced: the first sound once, the second kept as the voice (-1: the first is it).
+void Voice(Em35* u, int first, int second = -1) {
   EmTypeSoundStop(&u->voice);
+  if (second < 0) {
+    u->voice = Em35Sound(u, first);
+    return;
+  }
   Em35Sound(u, first);
   u->voice = Em35Sound(u, second);
 }
@@ -201,7 +206,7 @@ void KnockedOff(Em35* u) {
       const bool blocked = HitCheckLine(&HitSysSat, &from, &to, &p, nullptr, 0, 0x100800) != 0;
       const bool back = blocked || std::fabs(t) > kPi / 2.0f;
       EmTypePlay(u, back ? 118 : 115, back ? 119 : 116, 3, kPlay1);
-      Voice(u, 59, 59);
+      Voice(u, 59);
       u->routine[2] = 1;
       return;
     }
@@ -239,7 +244,7 @@ void KnockedOff(Em35* u) {
 void ClimbFlinch(Em35* u) {
   if (EmEnterStep(u)) {
     EmTypePlay(u, 120, 121, 3, kPlay1);
-    Voice(u, 41, 41);
+    Voice(u, 41);
     u->body.flags |= HIT_BODY_BACKGROUND;
   }
   u->typeFlags |= EM35_ACT_GUARD;

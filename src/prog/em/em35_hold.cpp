@@ -63,7 +63,7 @@ void StepToEnd(Em35* u, EnemyBase* p) {
   Finish(p);
 }
 
-bool At(const EnemyBase* p, float f) { return p->motion.data && p->motion.position > f - 0.3f && p->motion.position < f + 0.3f; }
+bool At(const EnemyBase* p, float f) { return EmTypeModelAt(p, f); }
 
 // The player placed at (x, z) in the creature's frame, facing it.
 void PlaceIn(Em35* u, EnemyBase* p, float x, float z) {
@@ -363,7 +363,8 @@ void Em35PlCrushed(EnemyBase* p) {
       if (EmCycled(s) && PlayerHp() > 0) {
         p->body.flags |= HIT_BODY_ON;
         PlayOn(u, p, 137, 0);
-        PlSound(u, kPlayerSounds, 41, &p->position);
+        const ModelPart* root = ModelGetJoint(p, 0);
+        PlSound(u, kPlayerSounds, 41, root ? &root->jointWorld : &p->position);
         PlSound(u, kPlayerSounds, 4, &p->position);
         Step(p) = 5;
       }
