@@ -218,6 +218,17 @@ TEST_F(R307, ThePickupArmsArea1WhichReleasesEntry50) {
   EXPECT_EQ(e[EM_SET_ENTRY_STATE] & 1u, 1u);
   ASSERT_TRUE(FramesUntil(R307Frame, "BgmRoomStop", 40)) << "no enemy of type 0x36 left";
 
+  // The music holds while a unit of type 0x36 lives and fades the frame after the last is gone.
+  ClearScene();
+  EnemyBase* hunter = Placed(60, Vec4{-60000.0f, 0.0f, 0.0f, 1.0f}, 0x36);
+  ASSERT_NE(hunter, nullptr);
+  Start(kIntro | kReleased);
+  RoomFrames(R307Frame, 120);
+  EXPECT_EQ(Calls("BgmRoomPlay"), 1);
+  EXPECT_EQ(Calls("BgmRoomStop"), 0) << "a hunter lives";
+  Deactivate(hunter);
+  EXPECT_TRUE(FramesUntil(R307Frame, "BgmRoomStop", 2));
+
   for (bool killed : {false, true}) {
     SCOPED_TRACE(killed);
     Reset();

@@ -106,6 +106,17 @@ TEST_F(R308, TheMachineStopsOnlyOnYes) {
   EXPECT_EQ(Machine(), std::vector<int>{1});
   EXPECT_FALSE(Traced("SndSeRequest 6 2"));
   EXPECT_NE(AreaIsEnabled(3), 0);
+
+  // A yes to a question asked while the machine was switched off meanwhile gives the lock and the
+  // camera back and shows the machine off, with no second switch-off.
+  Reset();
+  Start(0);
+  RoomGetState(kRoom)->flags |= kOff;
+  Enter(1);
+  RoomFrames(R308Frame, 3);
+  EXPECT_EQ(Machine(), (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(SceEventLockDepth(), 0);
+  EXPECT_FALSE(Traced("SndSeRequest 6 4"));
 }
 
 // The door's prompt: the latch hangs from the door and turns half a turn before the door opens (flag

@@ -2,7 +2,9 @@
 // over to room 0x300 through the real room change (the stage change loads stage 3's module), each
 // room's set-up runs at its load and its scripts in the room frames. Room 0x300: the opening and call
 // 19, the searchlight sweeping, the beam switched on at area 11; left and entered again, no opening and
-// the beam standing, with no fault line. Rooms 0x301 and 0x303 to 0x309: each set up and run.
+// the beam standing, with no fault line. Rooms 0x301 and 0x303 to 0x309: each set up and run; room
+// 0x301's hanging prop blown off by a posted hit of a heavy kind only; room 0x300's lamp shot down by a
+// posted hit, which stills the searchlight.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,9 @@
 #include <vector>
 
 #include "null_game.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/hit/em_hit.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "player/player_blocks.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/scenario/event/evt_task.h"
@@ -146,6 +151,75 @@ TEST_F(Stage3Rooms, EachRoomSetsUpAtItsLoadAndRunsItsFrames) {
     EXPECT_GT(size, 0u);
     EXPECT_FALSE(Traced("RoomFault no work block"));
   }
+}
+
+// Room 0x301's hanging prop, made from the core package: a posted hit of any kind but 13, 18 or 19 leaves
+// it hanging; a heavy one blows it off (room flag 0, set object 45 hidden), and the next
+// entry makes no prop.
+TEST_F(Stage3Rooms, TheHangingPropFallsOnlyToAHeavyHit) {
+  StartNewGame();
+  EnterRoom(0x301);
+  ASSERT_TRUE(InRoomNumber(0x301));
+  g_PlayerUnit->position = Vec4{-40000.0f, 0.0f, -40000.0f, 1.0f};
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  const auto hanging = [] {
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
+      auto* u = static_cast<EnemyBase*>(o);
+      if (u->position.x == 9293.0f && u->position.z == 8202.0f) return u;
+    }
+    return static_cast<EnemyBase*>(nullptr);
+  };
+  EnemyBase* prop = hanging();
+  ASSERT_NE(prop, nullptr);
+  const auto post = [&](uint8_t kind) {
+    EmHitSet(&prop->hitRecord, EM_HIT_PENDING, 0, kind, &prop->position, 0, nullptr);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 0);
+  };
+  const auto down = [] { return (RoomGetState(0x301)->flags & 0x80000000u) != 0; };
+  for (uint8_t light : {1, 5, 12, 17}) {
+    post(light);
+    EXPECT_TRUE(Traced("HangingProp hit kind " + std::to_string(light))) << int{light};
+    EXPECT_FALSE(down()) << int{light};
+    EXPECT_EQ(hanging(), prop) << int{light};
+  }
+  post(18);
+  EXPECT_TRUE(down());
+  EXPECT_EQ(hanging(), nullptr);
+  ASSERT_NE(SetObjGet(45), nullptr);
+  EXPECT_EQ(SetObjGet(45)->flags & UNIT_DATA_BOUND, 0u);
+  EnterRoom(0x303);
+  EnterRoom(0x301);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(hanging(), nullptr) << "blown off for good";
+}
+
+// Room 0x300's lamp shot down by a posted hit: room flag 6, the searchlight still from then on, and no
+// lamp at the next entry.
+TEST_F(Stage3Rooms, Room300sLampShotDownStopsTheSearchlight) {
+  StartNewGame();
+  EnterRoom(0x300);
+  ASSERT_TRUE(InRoomNumber(0x300));
+  g_PlayerUnit->position = Vec4{-40000.0f, 0.0f, -40000.0f, 1.0f};
+  ASSERT_TRUE(RunUntil([] { return Traced("SsCommCall"); }, 600));
+  g_PlayerUnit->position = Vec4{-40000.0f, 0.0f, -40000.0f, 1.0f};
+  ASSERT_NE(SetObjGet(55), nullptr);
+  const Vec4 head = SetObjGet(55)->position;
+  const auto lamp = [&head] {
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
+      auto* u = static_cast<EnemyBase*>(o);
+      if (u->position.x == head.x && u->position.y == head.y && u->position.z == head.z) return u;
+    }
+    return static_cast<EnemyBase*>(nullptr);
+  };
+  EnemyBase* prop = lamp();
+  ASSERT_NE(prop, nullptr);
+  EmHitSet(&prop->hitRecord, EM_HIT_PENDING, 0, 1, &prop->position, 0, nullptr);
+  ASSERT_TRUE(RunUntil([] { return (RoomGetState(0x300)->flags & 0x2000000u) != 0; }, 600)) << "room flag 6";
+  EXPECT_TRUE(Traced("LightGroupDisable"));
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Frame(), 0);
+  const float yaw = SetObjGet(54)->rotation.y;
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(SetObjGet(54)->rotation.y, yaw) << "the searchlight stands still";
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ namespace {
 enum : uint32_t { kFlagToppled = 0, kFlagSwing = 2, kFlagMusic = 3, kFlagDoor7 = 4, kFlagDoor8 = 5 };
 enum : uint32_t { kProgressRoom = 74 };
 enum : int { kObjTopple = 11, kObjSwing = 23, kEntryUnder = 36, kToppleDeadFrom = 61 };
+// The placement flag the room's script sets on the enemy under the object (its fall is scripted).
+enum : uint32_t { kPlaceFlagScripted = 0x1 };
 constexpr float kSwingTop = 2.83f, kSwingStep = 0.09f;
 constexpr Vec4 kRestAt{-15576.0f, 156.0f, 12168.0f, 1.0f}, kRestTurn{-0.0644f, 0.1753f, 1.57095f, 0.0f};
 
@@ -88,7 +90,7 @@ void Topple(uint32_t) {
   RoomTrace("ActorFindEnemy %d %s", kEntryUnder, enemy ? "made" : "none");
   if (enemy) {
     ActorBindUnit(&under, enemy, 0);
-    enemy->placeFlags |= 0x1;
+    enemy->placeFlags |= kPlaceFlagScripted;
     RoomEffect(enemy, 1, 16, 0, 0, enemy);
   }
   RoomEffect(nullptr, 1, 2, 0, 0);

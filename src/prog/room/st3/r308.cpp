@@ -116,7 +116,13 @@ void Area1Switch(uint32_t) {
     SceEventUnlock(0);
     return EvtTaskEnd();
   }
-  if (RoomFlagIs(kFlagOff)) return EvtTaskEnd();
+  if (RoomFlagIs(kFlagOff)) {
+    // Switched off meanwhile: the question's effect, camera and lock are given back.
+    Machine(kOff);
+    CamReturnToArea(0);
+    SceEventUnlock(0);
+    return EvtTaskEnd();
+  }
   RoomFlagOn(kFlagOff);
   AreaEnable(1, 0);
   RoomSkipArm(SwitchDone, -1);
