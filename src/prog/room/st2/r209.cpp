@@ -6,7 +6,9 @@
 // 130 is taken. A statue of four pieces is turned from a menu until their values add up. The runner's
 // own scripts, the squads and the gate 173 and lift scenes are not built yet; the set-up still places
 // gate 173 and the lift from their flags.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/actor/actor_family.h"
@@ -23,6 +25,7 @@
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st2/st2_script.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_items.h"
@@ -66,6 +69,13 @@ struct R209Member {
   int32_t point;
   uint8_t enabled, inPlay, restart;
   int32_t step;
+  uint8_t route[5];  // courtyard point numbers plus 1, 0 empty: the route ends at its first empty entry
+};
+
+// A script the room may stop: stopped only while its level still runs that same script.
+struct R209Task {
+  EventTaskSlot* slot;
+  TaskEntry script;
 };
 
 // A gate or shutter the room moves itself: position 0 closed, 1 open, 4 moving; state 0 idle, 1
@@ -100,6 +110,8 @@ struct R209Work {
   int32_t bgmChannel;
   R209Mover gates[kGates];
   R209Mover shutter2, shutter3, gate161;
+  R209Task tasks[4];
+  ActorHandle reinforcementA, reinforcementB;
 };
 R209Work* g_work = nullptr;
 
@@ -278,6 +290,13 @@ void RequestOpen(R209Mover* m) {
   m->position = 4, m->state = 1, m->step = 0;
 }
 
+void RequestClose(R209Mover* m) {
+  if (!m->valid || m->position == 0 || m->state == 2) return;
+  m->position = 4, m->state = 2, m->step = 0;
+}
+
+bool IsAt(const R209Mover& m, int position) { return m.valid && m.position == position; }
+
 void ForceOpen(R209Mover* m) {
   if (!m->valid) return;
   m->position = 1, m->state = m->step = 0;
@@ -348,6 +367,7 @@ uint32_t Door4Bits() {
 
 void Area21Lift(uint32_t);
 void ItemBox32Watch(uint32_t);
+void WaveDirector(uint32_t);
 
 void CourtyardEntry(uint32_t) {
   while (!(Door4Bits() & DOOR_IN_USE)) EvtWait(1);
@@ -371,6 +391,7 @@ void CourtyardEntry(uint32_t) {
   if (ActorIsActive(&g_work->members[0].handle)) ActorEngage(&g_work->members[0].handle);
   RoomAreaSet(21, Area21Lift);
   RoomStart(ItemBox32Watch);
+  RoomStart(WaveDirector);
   RoomStart(BattleMusic);
   ForceClosed(&g_work->shutter2);
   ForceClosed(&g_work->shutter3);
@@ -689,6 +710,307 @@ void ItemBox32Watch(uint32_t) {
   EvtTaskEnd();
 }
 
+// ---- Tasks the room stops ----------------------------------------------------------------------------------
+
+// A script started at the room's level; a refused start is one line naming the script.
+R209Task Launch(TaskEntry script, const char* name, uint32_t argument = 0) {
+  EventTaskSlot* slot = ROOM_CALL(RoomTaskStart, script, argument, ROOM_TASK_INHERIT);
+  if (!slot) RoomFault("no free task level for %s", name);
+  return R209Task{slot, slot ? script : nullptr};
+}
+
+bool Runs(const R209Task& t) {
+  if (!t.slot || !t.script || !t.slot->control) return false;
+  const int level = TaskGetLevel(t.slot->control);
+  return level >= 0 && TaskGetState(level) != 0 && TaskGetEntry(level) == t.script;
+}
+
+void Stop(R209Task* t) {
+  if (Runs(*t)) EvtTaskKill(t->slot);
+  *t = R209Task{};
+}
+
+// ---- The courtyard squads -------------------------------------------------------------------------------
+
+constexpr float kYard = 7216.0f;
+constexpr float kYardPoint[16][2] = {
+    {-74403.0f, 13395.0f}, {-74170.0f, 14660.0f}, {-75500.0f, 7950.0f},  {-74507.0f, 0.0f},
+    {-73985.0f, 1270.0f},  {-66500.0f, 0.0f},     {-58477.0f, 1045.0f},  {-58380.0f, 115.0f},
+    {-60500.0f, 7600.0f},  {-57865.0f, 14221.0f}, {-58422.0f, 13990.0f}, {-66500.0f, 15500.0f},
+    {-75480.0f, 7465.0f},  {-66790.0f, 15670.0f}, {-57280.0f, 7780.0f},  {-66350.0f, -343.0f}};
+constexpr float kGateExit[kGates][2] = {
+    {-58048.0f, 14032.0f}, {-58390.0f, 628.0f}, {-74392.0f, 266.0f}, {-74265.0f, 14347.0f}};
+constexpr int kSquadFirst = 7, kSquadLast = 14;
+
+Vec4 YardPoint(int n) { return Vec4{kYardPoint[n][0], kYard, kYardPoint[n][1], 1.0f}; }
+Vec4 GateExit(int g) { return Vec4{kGateExit[g][0], kYard, kGateExit[g][1], 1.0f}; }
+
+// The gate entrances: member, enemy-set entry, gate.
+struct Entrance {
+  int member, entry, gate;
+};
+constexpr Entrance kEntrances[6] = {{9, 152, 3}, {11, 154, 1}, {12, 155, 0}, {10, 153, 2}, {7, 144, 2}, {8, 145, 0}};
+
+void MoveTo(const ActorHandle* h, const Vec4& at, uint32_t order) { ActorCallOp16(h, &at, order); }
+
+// List entry i of `activeList` in area 38 + k this frame.
+bool MemberInArea(int i, int area) {
+  const int n = 8 + 8 * i + (area - 38);
+  return (g_work->presenceNow[n / 32] & (0x80000000u >> (n % 32))) != 0;
+}
+
+// One row of a zone's route builder: when the member is in one (or all) of its areas, the route is
+// `with` then the target when the target is one of `targets`, else `other` then the target.
+struct RouteRow {
+  int areas[3];
+  bool all;
+  int targets[3];
+  int with[2];
+  int other;  // -1 none
+};
+constexpr int kNone = -1;
+constexpr RouteRow kRoutes[4][4] = {
+    {{{39, 0, 0}, false, {8, 9, 10}, {15, 14}, 15},
+     {{44, 45, 0}, false, {8, 9, 10}, {14, kNone}, kNone},
+     {{38, 0, 0}, false, {6, 7, 8}, {13, 14}, 13},
+     {{40, 41, 0}, false, {6, 7, 8}, {14, kNone}, kNone}},
+    {{{38, 39, 0}, true, {5, 6, 7}, {15, kNone}, kNone},
+     {{40, 41, 38}, false, {5, 6, 7}, {12, 15}, 12},
+     {{42, 43, 0}, false, {3, 4, 5}, {15, kNone}, kNone},
+     {{0, 0, 0}, false, {kNone, kNone, kNone}, {kNone, kNone}, kNone}},
+    {{{43, 0, 0}, false, {0, 1, 2}, {15, 12}, 15},
+     {{44, 45, 0}, false, {0, 1, 2}, {12, kNone}, kNone},
+     {{42, 0, 0}, false, {2, 3, 4}, {13, 12}, 13},
+     {{40, 41, 0}, false, {2, 3, 4}, {12, kNone}, kNone}},
+    {{{38, 0, 0}, false, {9, 10, 11}, {13, kNone}, kNone},
+     {{44, 45, 39}, false, {9, 10, 11}, {12, 13}, 12},
+     {{42, 43, 0}, false, {0, 1, 11}, {13, kNone}, kNone},
+     {{0, 0, 0}, false, {kNone, kNone, kNone}, {kNone, kNone}, kNone}}};
+
+bool RowMatches(const RouteRow& row, int i) {
+  int in = 0, count = 0;
+  for (int a : row.areas) {
+    if (!a) continue;
+    ++count;
+    in += MemberInArea(i, a) ? 1 : 0;
+  }
+  return count && (row.all ? in == count : in > 0);
+}
+
+void RouteBuild(int zone, int i, int target) {
+  R209Member& m = g_work->members[g_work->activeList[i]];
+  m.restart = 1;
+  for (uint8_t& r : m.route) r = 0;
+  int n = 0;
+  for (const RouteRow& row : kRoutes[zone]) {
+    if (!RowMatches(row, i)) continue;
+    const bool hit = std::find(std::begin(row.targets), std::end(row.targets), target) != std::end(row.targets);
+    if (hit) {
+      for (int p : row.with)
+        if (p != kNone) m.route[n++] = static_cast<uint8_t>(p + 1);
+    } else if (row.other != kNone) {
+      m.route[n++] = static_cast<uint8_t>(row.other + 1);
+    }
+    break;
+  }
+  m.route[n] = static_cast<uint8_t>(target + 1);
+}
+
+// The targets of list entries 0 to 3 when the player has just entered zone z, by the active count.
+constexpr int kTargets[4][4][4] = {
+    {{8}, {6, 10}, {6, 8, 10}, {6, 7, 9, 10}},
+    {{5}, {4, 6}, {4, 5, 6}, {4, 3, 7, 6}},
+    {{2}, {0, 4}, {0, 2, 4}, {0, 1, 3, 4}},
+    {{11}, {0, 10}, {0, 10, 11}, {9, 10, 0, 1}}};
+
+void SquadReroute() {
+  R209Work& w = *g_work;
+  if (w.activeCount < 1 || w.activeCount > 4) return;
+  for (int zone = 0; zone < 4; ++zone) {
+    if (!(w.presenceEntered[4] & (0x80000000u >> zone))) continue;
+    for (int i = 0; i < w.activeCount; ++i) RouteBuild(zone, i, kTargets[zone][w.activeCount - 1][i]);
+    return;
+  }
+}
+
+void SquadWalker(uint32_t) {
+  for (;;) {
+    for (int n = kSquadFirst; n <= kSquadLast; ++n) {
+      R209Member& m = g_work->members[n];
+      if (!ActorIsActive(&m.handle) || !m.enabled) continue;
+      if (m.restart) {
+        ActorEngage(&m.handle);
+        m.step = 0;
+        if (m.route[0]) MoveTo(&m.handle, YardPoint(m.route[0] - 1), 1);
+        m.restart = 0;
+        m.step = 1;
+      } else if (ActorGetAction(&m.handle) != 1) {
+        ActorEngage(&m.handle);
+        if (m.step < 5 && m.route[m.step]) MoveTo(&m.handle, YardPoint(m.route[m.step] - 1), 1), ++m.step;
+      }
+    }
+    EvtWait(1);
+  }
+}
+
+bool GateInArea(int gate, const ModelObject* unit) { return unit && AreaHasObject(14 + gate, unit); }
+
+void GateEntrance(uint32_t entrance) {
+  const Entrance& e = kEntrances[entrance];
+  R209Mover* gate = &g_work->gates[e.gate];
+  R209Member& m = g_work->members[e.member];
+  while (!IsAt(*gate, 0)) EvtWait(1);
+  if (!Bind(&m.handle, e.entry)) return EvtTaskEnd();
+  m.inPlay = 1;
+  ActorSetPauseRun(&m.handle, 1);
+  Vec4 held{};
+  ActorGetPos(&m.handle, &held);
+  RequestOpen(gate);
+  while (!IsAt(*gate, 1)) {
+    ActorSetPos(&m.handle, &held);
+    ActorHold(&m.handle);
+    EvtWait(1);
+  }
+  MoveTo(&m.handle, GateExit(e.gate), 1);
+  while (ActorIsActive(&m.handle) && GateInArea(e.gate, ActorGet(&m.handle))) EvtWait(1);
+  m.enabled = 1;
+  HitEnable(gate->hit, true);
+  EvtWait(30);
+  RequestClose(gate);
+  while (!IsAt(*gate, 0)) EvtWait(1);
+  ActorSetPauseRun(&m.handle, 0);
+  EvtTaskEnd();
+}
+
+bool SquadSceneEntrance(int e) { return e == 1 || e == 3 || g_SystemWork->game.normalDifficulty; }
+
+// Skipped, or an entrance whose script was refused: its gate closed at once, its member bound and put
+// at the gate's exit.
+void SquadSceneEnd(uint32_t) {
+  R209Work& w = *g_work;
+  const bool skipped = FlagArrayTest(kGlobalSkipped);
+  for (int k = 0; k < 4; ++k) {
+    if (!SquadSceneEntrance(k)) continue;
+    const bool refused = !w.tasks[k].slot;
+    if (!skipped && !refused) continue;
+    const Entrance& e = kEntrances[k];
+    ForceClosed(&w.gates[e.gate]);
+    Stop(&w.tasks[k]);
+    R209Member& m = w.members[e.member];
+    Bind(&m.handle, e.entry);
+    m.enabled = m.inPlay = 1;
+    const Vec4 exit = GateExit(e.gate);
+    ActorSetPos(&m.handle, &exit);
+    ActorSetPauseRun(&m.handle, 0);
+  }
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  Launch(SquadWalker, "the squad walker");
+  EvtTaskEnd();
+}
+
+void SquadScene(uint32_t) {
+  R209Work& w = *g_work;
+  for (R209Task& t : w.tasks) t = R209Task{};
+  SceEventLock(1);
+  w.tasks[1] = Launch(GateEntrance, "gate entrance 1", 1);
+  if (SquadSceneEntrance(0)) {
+    w.tasks[0] = Launch(GateEntrance, "gate entrance 0", 0);
+    w.tasks[2] = Launch(GateEntrance, "gate entrance 2", 2);
+  }
+  RoomSkipArm(SquadSceneEnd, kGlobalSkipped);
+  RoomCamera(18);
+  RoomCameraWait();
+  w.tasks[3] = Launch(GateEntrance, "gate entrance 3", 3);
+  RoomCamera(19);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  SquadSceneEnd(0);
+}
+
+void ReinforcementLeave(uint32_t) {
+  R209Work& w = *g_work;
+  RequestClose(&w.gate161);
+  while (!IsAt(w.gate161, 0)) EvtWait(1);
+  ActorRelease(&w.reinforcementA);
+  ActorRelease(&w.reinforcementB);
+  FlagArrayClear(5);
+  EvtTaskEnd();
+}
+
+void ReinforcementSceneEnd(uint32_t) {
+  R209Work& w = *g_work;
+  if (FlagArrayTest(kGlobalSkipped)) ForceOpen(&w.gate161);
+  CamReturnToArea(0);
+  ActorSetPauseRun(&w.reinforcementA, 0);
+  ActorSetPauseRun(&w.reinforcementB, 0);
+  SceEventUnlock(0);
+  ActorSetStatus(&w.reinforcementA, 0x1);
+  ActorSetStatus(&w.reinforcementB, 0x1);
+  EvtWait(150);
+  Launch(ReinforcementLeave, "the reinforcements' leave");
+  EvtTaskEnd();
+}
+
+void ReinforcementScene(uint32_t kind) {
+  R209Work& w = *g_work;
+  FlagArraySet(5);
+  while (!IsAt(w.gate161, 0)) EvtWait(1);
+  Bind(&w.reinforcementA, kind ? 159 : 157);
+  Bind(&w.reinforcementB, kind ? 160 : 158);
+  SceEventLock(1);
+  ActorSetPauseRun(&w.reinforcementA, 1);
+  ActorSetPauseRun(&w.reinforcementB, 1);
+  RoomCamera(15);
+  RoomSkipArm(ReinforcementSceneEnd, kGlobalSkipped);
+  OpenAndWait(&w.gate161);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  ReinforcementSceneEnd(0);
+}
+
+// Sends in the squads as the common enemies fall, members 4 to 6 at rank 8 or more once gate 173 is
+// open, and with the game variant up to two reinforcements through gate 161.
+void WaveDirector(uint32_t) {
+  R209Work& w = *g_work;
+  const bool variant = g_SystemWork->game.normalDifficulty != 0;
+  int stage = 0;
+  bool first = false, second = false;
+  while (!RoomFlagIs(kFlagShutters)) {
+    const int n = SceCountEnemies(0x10, 0x20);
+    if (stage == 0 && n <= 2) {
+      Launch(SquadScene, "the squad scene");
+      stage = 1;
+    } else if (stage == 1 && w.activeCount <= (variant ? 2 : 0)) {
+      Launch(GateEntrance, "gate entrance 4", 4);
+      Launch(GateEntrance, "gate entrance 5", 5);
+      stage = 2;
+    } else if (stage == 2) {
+      stage = 3;
+    } else if (stage == 3 && RoomFlagIs(kFlagGate173) && w.activeCount <= 1) {
+      if (g_SystemWork->game.rank >= 8)
+        for (int k = 0; k < 3; ++k)
+          if (Bind(&w.members[4 + k].handle, 163 + k)) ActorEngage(&w.members[4 + k].handle);
+      stage = 4;
+    }
+    if (variant && (w.presenceEntered[2] & 0x80000000u) && !FlagArrayTest(5)) {
+      bool firstNow = false, secondNow = false;
+      if (!first) {
+        int down = 0;
+        for (int k = 0; k < 4; ++k) down += ActorIsActive(&w.members[k].handle) ? 0 : 1;
+        first = firstNow = down >= 2;
+      }
+      if (!second && RoomFlagIs(kFlagLift)) {
+        second = secondNow = true;
+        Launch(ReinforcementScene, "the second reinforcement", 1);
+      }
+      if (firstNow && !secondNow) Launch(ReinforcementScene, "the first reinforcement", 0);
+    }
+    EvtWait(1);
+  }
+  EvtTaskEnd();
+}
+
 // ---- Set-up pieces ---------------------------------------------------------------------------------------
 
 void RunnerPhase() {
@@ -877,6 +1199,7 @@ void R209Frame() {
   if (!g_work) return;
   Presence();
   if (!RoomFlagIs(kFlagCourtyard)) RunnerWatch();
+  SquadReroute();
   if (g_work->bgmChannel != -1 && SceCountEnemies(0x10, 0x20) == 0) {
     ROOM_CALL(BgmControl, g_work->bgmChannel, BGM_FADE, 600, 0);
     g_work->bgmChannel = -1;
