@@ -8,6 +8,7 @@
 
 #include "prog/menu/item/item_inventory.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area_items.h"
@@ -23,10 +24,16 @@ using room_test::Trace;
 constexpr uint16_t kRoom = 0x209;
 constexpr int kRunnerEntry = 125;
 
+// The scenario ports with the player standing idle (the runner's scene waits for it).
+struct Ports : scene_test::Recorder {
+  uint32_t PlGetStatus() override { return PL_STATUS_IDLE; }
+};
+
 class R209 : public St2Test {
  protected:
   void SetUp() override {
     St2Test::SetUp();
+    ScePortsBindAll(&ports_);
     ASSERT_TRUE(ItemInventoryInit());
     g_SystemWork->game.currentRoom = kRoom;
     g_SystemWork->game.enemySetList = 3;
@@ -34,7 +41,12 @@ class R209 : public St2Test {
     for (uint32_t& w : g_SystemWork->game.doorUnlockFlags) w = 0;
     SysFlagClear(ROOM_SYS_FLAG_SCENE);
     std::vector<scene_test::AreaDef> aev;
-    for (uint8_t id : {0, 2, 12, 13, 21, 23, 27, 30, 33, 46, 47, 48, 49}) aev.push_back(ScriptArea(id, false));
+    for (uint8_t id : {0, 2, 10, 12, 13, 21, 22, 23, 25, 26, 27, 28, 29, 30, 33, 46, 47, 48, 49})
+      aev.push_back(ScriptArea(id, false));
+    for (uint8_t id : {5, 6, 7}) {  // the streets' inside, seeing the player and the runner
+      aev.push_back(PresenceArea(id));
+      aev.back().checker = AREA_CHECK_PLAYER | AREA_CHECK_OTHERS;
+    }
     for (uint8_t id = 38; id <= 45; ++id) {  // the courtyard's zones, seeing the player and the enemies
       aev.push_back(PresenceArea(id));
       aev.back().checker = AREA_CHECK_PLAYER | AREA_CHECK_OTHERS;
@@ -108,6 +120,11 @@ class R209 : public St2Test {
     ASSERT_TRUE(*m10 && *m11);
     RoomFrames(R209Frame, 300);
   }
+  EnemyBase* Door2() {
+    EnemyBase* d = nullptr;
+    return EtcGetDoor(2, &d) ? d : nullptr;
+  }
+  Ports ports_;
   EmDoor* door4_ = nullptr;
   EnemyBase* door9_ = nullptr;
 };
@@ -389,5 +406,58 @@ INSTANTIATE_TEST_SUITE_P(Zones, R209Routes,
                                          RouteCase{41, 43, 38, {15, 4}, {12, 15, 6}},
                                          RouteCase{42, 43, 42, {15, 12, 0}, {13, 12, 4}},
                                          RouteCase{44, 42, 40, {13, 0}, {10}}));
+
+// The area-22 scene skipped: the runner at its far point at once, set object 172 hidden, room flag 1 and
+// lock 78 set and the door areas armed.
+TEST_F(R209, ASkippedRunnerScenePutsTheRunnerAtItsFarPoint) {
+  EmCommon* runner = Member(kRunnerEntry);
+  ASSERT_NE(runner, nullptr);
+  Start(0);
+  RoomFrames(R209Frame, 1);
+  ASSERT_EQ(AreaTrigger(22), 1);
+  RoomFrames(R209Frame, 3);
+  EvtSkip();
+  RoomFrames(R209Frame, 3);
+  EXPECT_FLOAT_EQ(runner->position.x, -20980.0f);
+  EXPECT_FLOAT_EQ(runner->position.y, 6000.0f);
+  EXPECT_FLOAT_EQ(runner->position.z, 7828.0f);
+  EXPECT_FALSE(Shown(172));
+  EXPECT_TRUE(RoomFlagIs(1));
+  EXPECT_TRUE(RoomDoorUnlockIs(78));
+  EXPECT_EQ(AreaTrigger(25), 1);
+  EvtTaskKillAll();
+  ReleaseCharacters();
+}
+
+// With the player inside the streets for 150 frames and the runner outside, the next door script
+// corners it: game flag 10, the four door areas off, and the collider scene starts once. A door
+// already opening makes the script do nothing.
+TEST_F(R209, TheRunnerIsCorneredAfter150FramesInside) {
+  EmCommon* runner = Member(kRunnerEntry);
+  ASSERT_NE(runner, nullptr);
+  DoorAt(2);
+  auto* door2 = static_cast<EmDoor*>(Door2());
+  Start(0);
+  RoomFrames(R209Frame, 1);
+  ASSERT_EQ(AreaTrigger(22), 1);
+  RoomFrames(R209Frame, 2);
+  EvtSkip();
+  RoomFrames(R209Frame, 2);
+  PlayerTo(At(6));
+  RoomFrames(R209Frame, 149);
+  door2->doorBits |= DOOR_IN_USE;
+  ASSERT_EQ(AreaTrigger(25), 1);
+  RoomFrames(R209Frame, 2);
+  EXPECT_NE(AreaIsEnabled(25), 0) << "a busy door's script leaves its areas";
+  door2->doorBits &= ~DOOR_IN_USE;
+  ASSERT_EQ(AreaTrigger(25), 1);
+  RoomFrames(R209Frame, 2);
+  EXPECT_TRUE(FlagArrayTest(10));
+  for (int a : {25, 26, 28, 29}) EXPECT_EQ(AreaIsEnabled(a), 0) << a;
+  EXPECT_TRUE(RoomFlagIs(7));
+  EXPECT_TRUE(Traced("CamSetById 17"));
+  EvtTaskKillAll();
+  ReleaseCharacters();
+}
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "prog/enemy/actor/actor_family.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/menu/item/item_inventory.h"
@@ -21,6 +22,7 @@
 #include "prog/object/model/obj_static_model.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st2/st2_script.h"
@@ -35,6 +37,7 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/seam/sce_item_port.h"
+#include "prog/scenario/seam/sce_player_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/sound/ambience/snd_room.h"
 #include "prog/sound/music/bgm.h"
@@ -51,11 +54,11 @@ namespace {
 // Room flags.
 enum : uint32_t { kFlagRunnerLet = 1, kFlagDoor9 = 2, kFlagCourtyard = 3, kFlagShutters = 4, kFlagLift = 5,
                   kFlagStatue = 6, kFlagCollider = 7, kFlagGate173 = 8, kFlagDoor183 = 10 };
-enum : uint32_t { kGlobalPlayerInside = 1, kGlobalRunnerInside = 2, kGlobalSkipped = 11 };
+enum : uint32_t { kGlobalPlayerInside = 1, kGlobalRunnerInside = 2, kGlobalCornered = 10, kGlobalSkipped = 11 };
 enum : uint32_t { kLock9 = 53, kLockShutter3 = 54, kLockShutter2 = 64, kLockRunner = 78 };
 enum : uint16_t { kItem163 = 163 };
 enum : uint8_t { kModule1a = 26 };
-enum : int { kBlockMeshes = 1, kBlockWalls = 14, kBlockLoot = 28 };
+enum : int { kBlockMeshes = 1, kBlockWalls = 14, kBlockLoot = 28, kBlockCollider = 32 };
 enum : int { kObjLift = 1, kObjShutter2 = 2, kObjShutter3 = 3, kObjStatueCenter = 132, kObjGate161 = 161,
              kObjBlock172 = 172, kObjGate173 = 173, kObjDoor183 = 183, kObjGate0 = 179 };
 enum : int { kItemArea = 130, kMembers = 23, kPieces = 4, kWords = 8 };
@@ -110,7 +113,11 @@ struct R209Work {
   int32_t bgmChannel;
   R209Mover gates[kGates];
   R209Mover shutter2, shutter3, gate161;
-  R209Task tasks[4];
+  R209Task tasks[4];  // the squad scene's entrances; entry 0 the runner's escape before it
+  uint8_t escapeStarted;
+  int32_t waitSide;  // 1 or 2: the side of the streets where the runner waits for the player
+  RoomUnitRef collider;
+  HitObject* colliderWall;
   ActorHandle reinforcementA, reinforcementB;
 };
 R209Work* g_work = nullptr;
@@ -1011,6 +1018,350 @@ void WaveDirector(uint32_t) {
   EvtTaskEnd();
 }
 
+// ---- The runner ---------------------------------------------------------------------------------------------
+
+constexpr float kRunnerPoint[8][3] = {{-37320.0f, 1950.0f, 24415.0f}, {-19660.0f, 6000.0f, 27190.0f},
+                                      {-30740.0f, 1000.0f, 16330.0f}, {0.0f, 0.0f, 0.0f},
+                                      {-24040.0f, 6000.0f, 22300.0f}, {-42270.0f, 4000.0f, 10027.0f},
+                                      {-41522.0f, 4000.0f, 7581.0f},  {-18070.0f, 6000.0f, 8900.0f}};
+// Status flag 70 (third word, 0x2000000): on while the collider scene runs.
+constexpr uint32_t kStatusColliderScene = 70;
+constexpr float kColliderTop = 3250.0f;
+
+const ActorHandle* Runner() { return &g_work->runner.handle; }
+Vec4 RunnerPoint(int n) { return Vec4{kRunnerPoint[n][0], kRunnerPoint[n][1], kRunnerPoint[n][2], 1.0f}; }
+
+void RunnerWalk(int n, uint32_t order = 1) {
+  g_work->runner.point = n;
+  MoveTo(Runner(), RunnerPoint(n), order);
+}
+void RunnerPlace(int n, float yaw) { ActorPlace(Runner(), kRunnerPoint[n][0], kRunnerPoint[n][1], kRunnerPoint[n][2], yaw); }
+
+bool RunnerDown() {
+  const auto* unit = static_cast<const EnemyBase*>(ActorGet(Runner()));
+  return !ActorIsActive(Runner()) || !unit || unit->hp <= 0;
+}
+bool RunnerIn(int area) {
+  const ModelObject* unit = ActorGet(Runner());
+  return unit && AreaHasObject(area, unit);
+}
+// The runner's push against other units (its collision body's push bit).
+void RunnerPush(bool on) {
+  auto* unit = static_cast<EnemyBase*>(ActorGet(Runner()));
+  if (!unit) return;
+  if (on)
+    unit->body.flags |= HIT_BODY_PUSH;
+  else
+    unit->body.flags &= static_cast<uint16_t>(~HIT_BODY_PUSH);
+}
+
+// The runner and the object it carries (and the collider when there is one) run through the pause.
+void RunnerPauseRun(int on, bool withCollider = false) {
+  ActorSetPauseRun(Runner(), static_cast<uint8_t>(on));
+  RoomPauseRun(RoomUnit<ModelObject>(g_work->runnerLoot), on);
+  if (withCollider) RoomPauseRun(RoomUnit<ModelObject>(g_work->collider), on);
+}
+
+uint32_t DoorBitsOf(int n) {
+  const auto* d = static_cast<const EmDoor*>(Door(n));
+  return d ? d->doorBits : 0;
+}
+void WhileDoorOpen(int n) {
+  while (DoorBitsOf(n) & DOOR_OPEN) EvtWait(1);
+}
+void UntilDoorOpen(int n) {
+  while (!(DoorBitsOf(n) & DOOR_OPEN)) EvtWait(1);
+}
+
+// Nothing in the room's reach answers which unit the player's weapon aims at; the runner counts as
+// never aimed at, so its turns wait for the areas alone.
+bool RunnerAimedAt() { return false; }
+
+void RunnerWatchTask(uint32_t) {
+  for (;;) {
+    ActorEngage(Runner());
+    const bool active = ActorIsActive(Runner());
+    const bool last = !active || RoomFlagIs(kFlagRunnerLet);
+    if (active && !last && RunnerAimedAt()) RunnerWalk(6);
+    EvtWait(1);
+    if (last) break;
+  }
+  EvtTaskEnd();
+}
+
+void Door1SceneEnd(uint32_t) {
+  R209Work& w = *g_work;
+  CamReturnToArea(0);
+  RunnerPauseRun(0);
+  for (int m = 4; m <= 7; ++m) ActorSetPauseRun(&w.members[m].handle, 0);
+  for (int m : {6, 7}) ActorSetStatus(&w.members[m].handle, 0x1);
+  SceEventUnlock(0);
+  while (ActorGetAction(Runner()) == 8) EvtWait(1);
+  RunnerWalk(5);
+  Launch(RunnerWatchTask, "the runner watch");
+  EvtTaskEnd();
+}
+
+void Area10Door1Scene(uint32_t) {
+  R209Work& w = *g_work;
+  ActorEngage(Runner());
+  UntilDoorOpen(1);
+  SceEventLock(1);
+  RunnerPauseRun(1);
+  for (int m = 4; m <= 7; ++m) ActorSetPauseRun(&w.members[m].handle, 1);
+  RoomCamera(3);
+  if (g_PlayerUnit) MoveTo(Runner(), g_PlayerUnit->position, 8);
+  RoomSkipArm(Door1SceneEnd, -1);
+  RoomCameraWait();
+  RoomCamera(2);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  Door1SceneEnd(0);
+}
+
+void Area25And26(uint32_t);
+void Area28And29(uint32_t);
+
+void RunnerSceneEnd(uint32_t) {
+  R209Work& w = *g_work;
+  if (FlagArrayTest(kGlobalSkipped)) {
+    ActorPlace(Runner(), -20980.0f, 6000.0f, 7828.0f, 1.11f);
+    RoomSetObjShow(kObjBlock172, false);
+    RoomSoundStop(&w.loopSound);
+  }
+  if (EnemyBase* extra = EmFindBySetNo(128)) g_EnemyPool.Release(extra);
+  CamReturnToArea(0);
+  RoomFlagOn(kFlagRunnerLet);
+  RunnerPush(true);
+  RunnerPauseRun(0);
+  for (uint32_t a : {26u, 25u}) AreaSetCallback(static_cast<int>(a), ROOM_TASK_LEVEL, 0, Area25And26, a, ROOM_TASK_PLAIN);
+  for (uint32_t a : {29u, 28u}) AreaSetCallback(static_cast<int>(a), ROOM_TASK_LEVEL, 0, Area28And29, a, ROOM_TASK_PLAIN);
+  RoomDoorUnlockOn(kLockRunner);
+  SceEventUnlock(0);
+  while (ActorGetAction(Runner()) == 1) EvtWait(1);
+  while (!AreaIsTouched(11) && !RunnerAimedAt()) EvtWait(1);
+  RunnerWalk(1);
+  EvtTaskEnd();
+}
+
+void Area22RunnerScene(uint32_t) {
+  R209Work& w = *g_work;
+  if (!ActorIsActive(Runner())) return EvtTaskEnd();
+  while (ScePlayerPortGet().PlGetStatus() != PL_STATUS_IDLE) EvtWait(1);
+  ActorPlace(Runner(), -41412.0f, 4000.0f, 10379.0f, 2.27f);
+  SceEventLock(1);
+  AreaEnable(12, 0);
+  RunnerPauseRun(1);
+  RunnerWalk(7);
+  RoomCamera(12);
+  RoomSkipArm(RunnerSceneEnd, kGlobalSkipped);
+  const ModelObject* block = SetObjGet(kObjBlock172);
+  w.loopSound = RoomSound(3, block ? &block->position : nullptr, block);
+  while (RoomSetObjMoved(kObjBlock172) && RoomSetObjY(kObjBlock172) < 2900.0f) {
+    RoomSetObjSetY(kObjBlock172, RoomSetObjY(kObjBlock172) + 33.0f);
+    EvtWait(1);
+    RunnerPush(false);
+  }
+  RoomSound(4, block ? &block->position : nullptr, block);
+  RoomCameraWait();
+  RoomSetObjShow(kObjBlock172, false);
+  RoomCamera(13);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  RunnerSceneEnd(0);
+}
+
+void Area3RunnerOn(uint32_t) {
+  RunnerWalk(4);
+  EvtTaskEnd();
+}
+
+void RunnerEscape(uint32_t) {
+  for (int n : {1, 0}) {
+    RunnerWalk(n);
+    while (ActorGetAction(Runner()) == 1) EvtWait(1);
+  }
+  RunnerWalk(2);
+  EvtTaskEnd();
+}
+
+// The runner cornered on this side (the player waits here, or has stood inside 150 frames while the
+// runner is outside): outside, game flag 10 lets the frame start the collider scene; else the runner
+// holds where it is. Either way the four door areas go off.
+bool Cornered(int side) {
+  R209Work& w = *g_work;
+  if (w.waitSide != side && !(w.runnerOutside == 1 && w.playerInsideFrames >= 150)) return false;
+  RoomAreasEnable({25, 26, 28, 29}, 0);
+  if (w.runnerOutside == 1) {
+    FlagArraySet(kGlobalCornered);
+  } else {
+    Vec4 here{};
+    ActorGetPos(Runner(), &here);
+    MoveTo(Runner(), here, 1);
+    ActorSetMode(Runner(), 0);
+  }
+  return true;
+}
+
+bool DoorBusy(int n) { return (DoorBitsOf(n) & (DOOR_IN_USE | DOOR_OPEN)) != 0; }
+
+void BindGuard0() { ActorBindEnemy(&g_work->members[0].handle, 121, 3, 0, 0, 0); }
+
+// Door 2's side: area 26 takes the runner through it, area 25 turns it back or corners it.
+void Area25And26(uint32_t area) {
+  R209Work& w = *g_work;
+  if (RunnerDown() || DoorBusy(2)) return EvtTaskEnd();
+  RoomAreasEnable({25, 26}, 0);
+  if (area == 26) {
+    if (ActorIsActive(Runner())) {
+      if (w.runnerOutside) {
+        const Vec4 p1 = RunnerPoint(1);
+        ActorSetPos(Runner(), &p1);
+        AreaSetCallback(3, ROOM_TASK_LEVEL, 0, Area3RunnerOn, 0, ROOM_TASK_PLAIN);
+      } else {
+        if (!RunnerIn(5)) RunnerPlace(0, 2.32f);
+        UntilDoorOpen(2);
+        RunnerWalk(4);
+      }
+    }
+    BindGuard0();
+    WhileDoorOpen(2);
+  } else {
+    if (Cornered(2)) return EvtTaskEnd();
+    RunnerWalk(1);
+    WhileDoorOpen(2);
+  }
+  if (w.playerOutside)
+    RunnerWalk(1);
+  else
+    w.waitSide = 1;
+  RoomAreasEnable({25, 26}, 1);
+  EvtTaskEnd();
+}
+
+// Door 3's side, the mirror image; its outward run is the escape script, started once a visit.
+void Area28And29(uint32_t area) {
+  R209Work& w = *g_work;
+  if (RunnerDown() || DoorBusy(3)) return EvtTaskEnd();
+  RoomAreasEnable({28, 29}, 0);
+  if (area == 29) {
+    BindGuard0();
+    if (w.runnerOutside) {
+      const bool in4 = RunnerIn(4);
+      UntilDoorOpen(3);
+      if (in4) {
+        RunnerWalk(2);
+      } else if (!w.escapeStarted) {
+        w.escapeStarted = 1;
+        w.tasks[0] = Launch(RunnerEscape, "the runner's escape");
+      }
+    } else {
+      if (!RunnerIn(7)) RunnerPlace(1, 2.32f);
+      UntilDoorOpen(3);
+      Stop(&w.tasks[0]);
+      RunnerWalk(2);
+    }
+    WhileDoorOpen(3);
+  } else {
+    if (Cornered(1)) return EvtTaskEnd();
+    Stop(&w.tasks[0]);
+    RunnerWalk(0);
+    WhileDoorOpen(3);
+  }
+  if (w.playerOutside) {
+    Stop(&w.tasks[0]);
+    RunnerWalk(0);
+  } else {
+    w.waitSide = 2;
+  }
+  RoomAreasEnable({28, 29}, 1);
+  EvtTaskEnd();
+}
+
+// The pickup of area 143 shown (its light selection swapped) and run through the pause, or back.
+void Item143Show(bool on) {
+  ModelObject* pickup = AreaGetItemUnit(143);
+  if (!pickup) return;
+  RoomPauseRun(pickup, on ? 1 : 0);
+  pickup->lightMask = static_cast<uint8_t>(on ? (pickup->lightMask & ~0x20) | 0x10 : (pickup->lightMask & ~0x10) | 0x20);
+}
+
+void Item143End(uint32_t) {
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  Item143Show(false);
+  EvtTaskEnd();
+}
+
+void Item143Scene(uint32_t) {
+  while (ActorIsActive(Runner())) EvtWait(1);
+  EvtWait(15);
+  SceEventLock(1);
+  AreaEnable(143, 1);
+  Item143Show(true);
+  RoomCamera(24);
+  RoomSkipArm(Item143End, -1);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  Item143End(0);
+}
+
+void ColliderSetY(float y) {
+  R209Work& w = *g_work;
+  ModelObject* c = RoomUnit<ModelObject>(w.collider);
+  if (!c) return;
+  SetY(c, y);
+  if (w.colliderWall) HitObjSetMatrix(w.colliderWall, &c->position, &c->rotation);
+}
+
+void ColliderSceneEnd(uint32_t) {
+  R209Work& w = *g_work;
+  if (FlagArrayTest(kGlobalSkipped)) {
+    RoomSoundStop(&w.loopSound);
+    ColliderSetY(kColliderTop);
+  }
+  CamReturnToArea(0);
+  RunnerPauseRun(0, true);
+  SceEventUnlock(0);
+  StatFlagClear(kStatusColliderScene);
+  ActorSetStatus(Runner(), 0x1);
+  Launch(Item143Scene, "the item 143 scene");
+  EvtWait(150);
+  EvtTaskEnd();
+}
+
+// The runner cornered outside: a block rises from the ground beside door 2 for it to climb.
+void ColliderScene(uint32_t) {
+  R209Work& w = *g_work;
+  if (RunnerDown()) return EvtTaskEnd();
+  SceEventLock(1);
+  for (int n : {2, 3}) RoomPauseRun(Door(n), 0);
+  StatFlagSet(kStatusColliderScene);
+  ROOM_CALL(BgmControl, w.bgmChannel, BGM_FADE, 400, 0);
+  w.bgmChannel = ROOM_CALL(BgmPlay, 0, 27, BGM_RESUME, 0, 0);
+  const Vec4 at{-27050.0f, 1000.0f, 13348.0f, 1.0f}, turn{0.0f, 0.7853982f, 0.0f, 0.0f};
+  if (ModelObject* c = RoomSetObjFromBlocks(kBlockCollider, kBlockCollider + 1, at, turn, nullptr)) {
+    RoomUnitSet(&w.collider, c);
+    w.colliderWall = Mesh(&HitSysEat, kBlockWalls, 4, &at, &turn);
+  }
+  RunnerPauseRun(1, true);
+  RoomCamera(17);
+  RoomSkipArm(ColliderSceneEnd, kGlobalSkipped);
+  const ModelObject* collider = RoomUnit<ModelObject>(w.collider);
+  w.loopSound = RoomSound(7, collider ? &collider->position : nullptr, collider);
+  for (collider = RoomUnit<ModelObject>(w.collider); collider && collider->position.y < kColliderTop;
+       collider = RoomUnit<ModelObject>(w.collider)) {
+    ColliderSetY(collider->position.y + 30.0f);
+    EvtWait(1);
+  }
+  ColliderSetY(kColliderTop);
+  collider = RoomUnit<ModelObject>(w.collider);
+  RoomSound(8, collider ? &collider->position : nullptr, collider);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  ColliderSceneEnd(0);
+}
+
 // ---- Set-up pieces ---------------------------------------------------------------------------------------
 
 void RunnerPhase() {
@@ -1035,6 +1386,8 @@ void RunnerPhase() {
   }
   constexpr int kGuards[6][2] = {{4, 126}, {5, 127}, {6, 139}, {7, 141}, {1, 123}, {2, 124}};
   for (const auto& [m, entry] : kGuards) Bind(&w.members[m].handle, entry);
+  RoomAreaSet(10, Area10Door1Scene);
+  RoomAreaSet(22, Area22RunnerScene);
   RoomAreaSet(13, Area13MusicFade);
   w.bgmChannel = ROOM_CALL(BgmPlay, 0, 20, BGM_RESUME, 0, 0);
   AreaEnable(143, 0);
@@ -1135,6 +1488,10 @@ void RunnerWatch() {
     if (auto* loot = RoomUnit<ModelObject>(w.runnerLoot)) RoomUnitShow(loot, false);
     RoomEffectsEnd(kGroupLoot);
     return;
+  }
+  if (RoomFlagIs(kFlagRunnerLet) && !RoomFlagIs(kFlagCollider) && FlagArrayTest(kGlobalCornered)) {
+    RoomFlagOn(kFlagCollider);
+    Launch(ColliderScene, "the collider scene");
   }
   if (ActorGetAction(&w.runner.handle) != 1) w.runner.point = -1;
   const ModelObject* runner = ActorGet(&w.runner.handle);
