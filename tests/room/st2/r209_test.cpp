@@ -407,6 +407,29 @@ INSTANTIATE_TEST_SUITE_P(Zones, R209Routes,
                                          RouteCase{42, 43, 42, {15, 12, 0}, {13, 12, 4}},
                                          RouteCase{44, 42, 40, {13, 0}, {10}}));
 
+// A rise of game flag 74 with two of members 0 to 3 down brings the first reinforcement (entries 157 and
+// 158) through gate 161, only with the game variant.
+class R209Variant : public R209, public testing::WithParamInterface<bool> {};
+
+TEST_P(R209Variant, TheFirstReinforcementComesOnlyWithTheGameVariant) {
+  const bool variant = GetParam();
+  Start(Flag(3));
+  g_SystemWork->game.normalDifficulty = variant ? 1 : 0;
+  EnterCourtyard();
+  RoomFrames(R209Frame, 5);
+  EXPECT_EQ(Calls("ActorFindEnemy 152") > 0, variant);  // the squad scene's entrance 0
+  FlagArraySet(74);
+  RoomFrames(R209Frame, 5);
+  EXPECT_EQ(Calls("ActorFindEnemy 157") == 1 && Calls("ActorFindEnemy 158") == 1, variant);
+  EXPECT_EQ(FlagArrayTest(5) != 0, variant);
+  EXPECT_EQ(Calls("ActorFindEnemy 159"), 0);
+  FlagArrayClear(74);
+  FlagArrayClear(5);
+  g_SystemWork->game.normalDifficulty = 0;
+  EvtTaskKillAll();
+}
+INSTANTIATE_TEST_SUITE_P(Variant, R209Variant, testing::Bool());
+
 // The area-22 scene skipped: the runner at its far point at once, set object 172 hidden, room flag 1 and
 // lock 78 set and the door areas armed.
 TEST_F(R209, ASkippedRunnerScenePutsTheRunnerAtItsFarPoint) {
