@@ -3,9 +3,9 @@
 // entrance scene, clears the streets and starts the courtyard phase. The room moves seven gates and
 // shutters itself (four turning gates, two shutters, the reinforcement gate 161), locks door 9 until
 // item 163 is used on it, opens door 183 at area 23 and raises both shutters once the item of area
-// 130 is taken. A statue of four pieces is turned from a menu until their values add up. The runner's
-// own scripts, the squads and the gate 173 and lift scenes are not built yet; the set-up still places
-// gate 173 and the lift from their flags.
+// 130 is taken. A statue of four pieces is turned from a menu until their values add up. The runner
+// flees between fixed points through doors 2 and 3 until it is cornered; in the courtyard, squads come
+// in through the four gates, are re-routed around the player zone by zone and are reinforced in waves.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
