@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "prog/menu/item/item_inventory.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area_items.h"
+#include "prog/enemy/common/em_common.h"
 #include "room/st2/st2_fixture.h"
 
 namespace {
@@ -21,10 +24,16 @@ using room_test::Trace;
 constexpr uint16_t kRoom = 0x209;
 constexpr int kRunnerEntry = 125;
 
+// The scenario ports with the player standing idle (the runner's scene waits for it).
+struct Ports : scene_test::Recorder {
+  uint32_t PlGetStatus() override { return PL_STATUS_IDLE; }
+};
+
 class R209 : public St2Test {
  protected:
   void SetUp() override {
     St2Test::SetUp();
+    ScePortsBindAll(&ports_);
     ASSERT_TRUE(ItemInventoryInit());
     g_SystemWork->game.currentRoom = kRoom;
     g_SystemWork->game.enemySetList = 3;
@@ -32,7 +41,16 @@ class R209 : public St2Test {
     for (uint32_t& w : g_SystemWork->game.doorUnlockFlags) w = 0;
     SysFlagClear(ROOM_SYS_FLAG_SCENE);
     std::vector<scene_test::AreaDef> aev;
-    for (uint8_t id : {0, 2, 12, 13, 21, 23, 27, 30, 33, 46, 47, 48, 49}) aev.push_back(ScriptArea(id, false));
+    for (uint8_t id : {0, 2, 10, 12, 13, 21, 22, 23, 25, 26, 27, 28, 29, 30, 33, 46, 47, 48, 49})
+      aev.push_back(ScriptArea(id, false));
+    for (uint8_t id : {5, 6, 7}) {  // the streets' inside, seeing the player and the runner
+      aev.push_back(PresenceArea(id));
+      aev.back().checker = AREA_CHECK_PLAYER | AREA_CHECK_OTHERS;
+    }
+    for (uint8_t id = 38; id <= 45; ++id) {  // the courtyard's zones, seeing the player and the enemies
+      aev.push_back(PresenceArea(id));
+      aev.back().checker = AREA_CHECK_PLAYER | AREA_CHECK_OTHERS;
+    }
     scene_test::AreaDef item = ItemArea(130);
     item.kind = AREA_KIND_ITEM;
     scene_test::AreaDef shown = ItemArea(143);
@@ -83,6 +101,30 @@ class R209 : public St2Test {
     ASSERT_TRUE(FramesUntil(R209Frame, "EvtPlay event/evd/r209s00.evd", 10));
     RoomFrames(R209Frame, 3);
   }
+  // A common-family character standing for enemy-set entry n, far from every area.
+  static EmCommon* Member(int n) {
+    EmCommon* u = Fighter(Vec4{0.0f, 0.0f, 90000.0f + 100.0f * n, 1.0f}, false);
+    if (!u) return nullptr;
+    SetEntry(n, 0x11)[EM_SET_ENTRY_STATE] |= EM_SET_STATE_CREATED;
+    u->setNumber = static_cast<uint8_t>(n);
+    return u;
+  }
+  // The courtyard's squad scene played: members 10 and 11 (entries 153 and 154) come in through gates 2
+  // and 1, which close behind them.
+  void SquadsEntered(EmCommon** m10, EmCommon** m11) {
+    Start(Flag(3));
+    door4_->doorBits |= DOOR_IN_USE;
+    ASSERT_TRUE(FramesUntil(R209Frame, "EvtPlay event/evd/r209s00.evd", 10));
+    *m10 = Member(153);
+    *m11 = Member(154);
+    ASSERT_TRUE(*m10 && *m11);
+    RoomFrames(R209Frame, 300);
+  }
+  EnemyBase* Door2() {
+    EnemyBase* d = nullptr;
+    return EtcGetDoor(2, &d) ? d : nullptr;
+  }
+  Ports ports_;
   EmDoor* door4_ = nullptr;
   EnemyBase* door9_ = nullptr;
 };
@@ -146,7 +188,7 @@ TEST_F(R209, TheEntranceThroughDoor4ClosesTheShutters) {
   EXPECT_TRUE(SysFlagTest(ROOM_SYS_FLAG_SCENE));
   EXPECT_TRUE(Traced("BgmSetRoomSoundSet"));
   ExpectShuttersUp(false);
-  EXPECT_EQ(Calls("ActorFindEnemy"), 6);  // entries 147 to 150, 136 and 137
+  for (int entry : {147, 148, 149, 150, 136, 137}) EXPECT_EQ(Calls("ActorFindEnemy " + std::to_string(entry)), 1) << entry;
   EXPECT_FALSE(RoomFlagIs(4));
   EvtTaskKillAll();
 }
@@ -297,6 +339,148 @@ TEST_F(R209, Gate173NeedsTheBrokenBoxAndTheLift) {
   EXPECT_FLOAT_EQ(SetObjGet(173)->position.z, 3322.0f);
   EXPECT_EQ(AreaIsEnabled(27), 0);
   EvtTaskKillAll();
+}
+
+// The squad scene: each member held at its place while its gate opens, sent to the gate's exit, and the
+// gate closed behind it; without the game variant members 9 and 12 stay out.
+TEST_F(R209, TheSquadSceneBringsTheMembersThroughTheirGates) {
+  EmCommon *m10 = nullptr, *m11 = nullptr;
+  SquadsEntered(&m10, &m11);
+  EXPECT_TRUE(Traced("ActorFindEnemy 153 made"));
+  EXPECT_TRUE(Traced("ActorFindEnemy 154 made"));
+  EXPECT_EQ(Calls("ActorFindEnemy 152") + Calls("ActorFindEnemy 155"), 0);
+  EXPECT_TRUE(Traced("SndSeRequest 6 26"));  // gate 1 (180) opened
+  EXPECT_TRUE(Traced("SndSeRequest 6 28"));  // gate 2 (181)
+  EXPECT_NEAR(m11->goalPoint.x, -58390.0f, 1.0f);  // gate 1's exit
+  EXPECT_NEAR(m11->goalPoint.z, 628.0f, 1.0f);
+  EXPECT_NEAR(m10->goalPoint.x, -74392.0f, 1.0f);
+  EXPECT_FLOAT_EQ(SetObjGet(180)->rotation.y, 0.0f);
+  EXPECT_FLOAT_EQ(SetObjGet(181)->rotation.y, 0.0f);
+  EXPECT_FALSE(Faulted());
+  EvtTaskKillAll();
+  ReleaseCharacters();
+}
+
+// The route builders: the player entering a zone gives each of the two squad members a route by the
+// areas it stands in and its target; the walker leads it from point to point.
+struct RouteCase {
+  int playerArea, area10, area11;
+  std::vector<int> route10, route11;
+};
+class R209Routes : public R209, public testing::WithParamInterface<RouteCase> {};
+
+constexpr float kPoint[16][2] = {
+    {-74403.0f, 13395.0f}, {-74170.0f, 14660.0f}, {-75500.0f, 7950.0f},  {-74507.0f, 0.0f},
+    {-73985.0f, 1270.0f},  {-66500.0f, 0.0f},     {-58477.0f, 1045.0f},  {-58380.0f, 115.0f},
+    {-60500.0f, 7600.0f},  {-57865.0f, 14221.0f}, {-58422.0f, 13990.0f}, {-66500.0f, 15500.0f},
+    {-75480.0f, 7465.0f},  {-66790.0f, 15670.0f}, {-57280.0f, 7780.0f},  {-66350.0f, -343.0f}};
+
+TEST_P(R209Routes, EnteringAZoneRoutesEachMemberByItsAreasAndTarget) {
+  const RouteCase& c = GetParam();
+  EmCommon *m10 = nullptr, *m11 = nullptr;
+  SquadsEntered(&m10, &m11);
+  Place(m10, At(c.area10));
+  Place(m11, At(c.area11));
+  PlayerTo(At(c.playerArea));
+  std::vector<int> got10, got11;
+  auto seen = [](EmCommon* m, std::vector<int>* got) {
+    for (int p = 0; p < 16; ++p)
+      if (m->orderKind == 1 && std::fabs(m->goalPoint.x - kPoint[p][0]) < 1.0f &&
+          std::fabs(m->goalPoint.z - kPoint[p][1]) < 1.0f && (got->empty() || got->back() != p))
+        got->push_back(p);
+    m->orderKind = 0;  // arrived: the walker gives the next point
+  };
+  for (int f = 0; f < 6; ++f) {
+    RoomFrames(R209Frame, 1);
+    seen(m10, &got10);
+    seen(m11, &got11);
+  }
+  EXPECT_EQ(got10, c.route10);
+  EXPECT_EQ(got11, c.route11);
+  EvtTaskKillAll();
+  ReleaseCharacters();
+}
+INSTANTIATE_TEST_SUITE_P(Zones, R209Routes,
+                         testing::Values(RouteCase{38, 38, 39, {13, 14, 6}, {15, 14, 10}},
+                                         RouteCase{39, 39, 44, {15, 6}, {14, 10}},
+                                         RouteCase{41, 43, 38, {15, 4}, {12, 15, 6}},
+                                         RouteCase{42, 43, 42, {15, 12, 0}, {13, 12, 4}},
+                                         RouteCase{44, 42, 40, {13, 0}, {10}}));
+
+// A rise of game flag 74 with two of members 0 to 3 down brings the first reinforcement (entries 157 and
+// 158) through gate 161, only with the game variant.
+class R209Variant : public R209, public testing::WithParamInterface<bool> {};
+
+TEST_P(R209Variant, TheFirstReinforcementComesOnlyWithTheGameVariant) {
+  const bool variant = GetParam();
+  Start(Flag(3));
+  g_SystemWork->game.normalDifficulty = variant ? 1 : 0;
+  EnterCourtyard();
+  RoomFrames(R209Frame, 5);
+  EXPECT_EQ(Calls("ActorFindEnemy 152") > 0, variant);  // the squad scene's entrance 0
+  FlagArraySet(74);
+  RoomFrames(R209Frame, 5);
+  EXPECT_EQ(Calls("ActorFindEnemy 157") == 1 && Calls("ActorFindEnemy 158") == 1, variant);
+  EXPECT_EQ(FlagArrayTest(5) != 0, variant);
+  EXPECT_EQ(Calls("ActorFindEnemy 159"), 0);
+  FlagArrayClear(74);
+  FlagArrayClear(5);
+  g_SystemWork->game.normalDifficulty = 0;
+  EvtTaskKillAll();
+}
+INSTANTIATE_TEST_SUITE_P(Variant, R209Variant, testing::Bool());
+
+// The area-22 scene skipped: the runner at its far point at once, set object 172 hidden, room flag 1 and
+// lock 78 set and the door areas armed.
+TEST_F(R209, ASkippedRunnerScenePutsTheRunnerAtItsFarPoint) {
+  EmCommon* runner = Member(kRunnerEntry);
+  ASSERT_NE(runner, nullptr);
+  Start(0);
+  RoomFrames(R209Frame, 1);
+  ASSERT_EQ(AreaTrigger(22), 1);
+  RoomFrames(R209Frame, 3);
+  EvtSkip();
+  RoomFrames(R209Frame, 3);
+  EXPECT_FLOAT_EQ(runner->position.x, -20980.0f);
+  EXPECT_FLOAT_EQ(runner->position.y, 6000.0f);
+  EXPECT_FLOAT_EQ(runner->position.z, 7828.0f);
+  EXPECT_FALSE(Shown(172));
+  EXPECT_TRUE(RoomFlagIs(1));
+  EXPECT_TRUE(RoomDoorUnlockIs(78));
+  EXPECT_EQ(AreaTrigger(25), 1);
+  EvtTaskKillAll();
+  ReleaseCharacters();
+}
+
+// With the player inside the streets for 150 frames and the runner outside, the next door script
+// corners it: game flag 10, the four door areas off, and the collider scene starts once. A door
+// already opening makes the script do nothing.
+TEST_F(R209, TheRunnerIsCorneredAfter150FramesInside) {
+  EmCommon* runner = Member(kRunnerEntry);
+  ASSERT_NE(runner, nullptr);
+  DoorAt(2);
+  auto* door2 = static_cast<EmDoor*>(Door2());
+  Start(0);
+  RoomFrames(R209Frame, 1);
+  ASSERT_EQ(AreaTrigger(22), 1);
+  RoomFrames(R209Frame, 2);
+  EvtSkip();
+  RoomFrames(R209Frame, 2);
+  PlayerTo(At(6));
+  RoomFrames(R209Frame, 149);
+  door2->doorBits |= DOOR_IN_USE;
+  ASSERT_EQ(AreaTrigger(25), 1);
+  RoomFrames(R209Frame, 2);
+  EXPECT_NE(AreaIsEnabled(25), 0) << "a busy door's script leaves its areas";
+  door2->doorBits &= ~DOOR_IN_USE;
+  ASSERT_EQ(AreaTrigger(25), 1);
+  RoomFrames(R209Frame, 2);
+  EXPECT_TRUE(FlagArrayTest(10));
+  for (int a : {25, 26, 28, 29}) EXPECT_EQ(AreaIsEnabled(a), 0) << a;
+  EXPECT_TRUE(RoomFlagIs(7));
+  EXPECT_TRUE(Traced("CamSetById 17"));
+  EvtTaskKillAll();
+  ReleaseCharacters();
 }
 
 }  // namespace
