@@ -22,12 +22,20 @@ namespace {
 using em_test::EmTypeTest;
 using enemy_test::RandScript;
 
+class MashServices : public enemy_test::RecordingServices {
+ public:
+  int32_t PlMashGet() override { return mash; }
+  int32_t mash = 0;
+};
+
 class Em32Test : public EmTypeTest {
  protected:
   void SetUp() override {
     EmTypeTest::SetUp();
+    EmPortsBindAll(&mash);
     g_SystemWork->game.rank = 5;
-    PutType(0x32, em_test::Em32Pack(10).Build());
+    // The devour's bite that kills (event 1) at its frame 8.
+    PutType(0x32, em_test::Em32Pack(10, {{165, {{8, EM32_EV1}}}}).Build());
   }
   Em32* Creature(const Vec4& at = {0, 0, 0, 1}, int16_t hp = 2000) { return Spawn<Em32>(0x32, at, 0, 0, hp); }
   static void Hit(EnemyBase* u, uint8_t kind) {
@@ -36,6 +44,7 @@ class Em32Test : public EmTypeTest {
     u->hitRecord.kind = kind;  // kinds past the record's (49 up) kept as the type reads them
   }
   void TearDown() override {
+    EmPortsBindAll(&services);
     EmiBlockTake(nullptr, 0);
     g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = nullptr;
     EmTypeTest::TearDown();
@@ -54,6 +63,7 @@ class Em32Test : public EmTypeTest {
     return {{x, y, z, 1}, 0.0f, EM32_POINT_CEILING, 0, 0, 4};
   }
   enemy_test::Bytes emi_;
+  MashServices mash;
   // The creature standing in a move state with the frame's bits cleared, ready for a hit.
   static void Standing(Em32* u) {
     EmSetRoutine(u, EM_ROUTINE_NORMAL, EM32_IDLE, 1);
@@ -504,6 +514,68 @@ TEST_F(Em32Test, TheDeathIsDoneAtTheMotionsEndBeforeTheCorpseFlattens) {
   EXPECT_LT(u->position.y, 4315.0f);
   EXPECT_FALSE(u->flags & EM_OBJ_DRAWN);
   EXPECT_TRUE(UnitIsLive(u)) << "the corpse rests";
+}
+
+// The lash grab and the devour: the presses count only above 1 hit point, the bite of 20 keeps 1, a shot
+// frees the lash grab, a wall between them sends the creature to damage, and the hold's end kills.
+TEST_F(Em32Test, TheHoldsEscapeByMashingOrAShotAndKillAtTheirEnd) {
+  enum Outcome { kEscaped, kKilled, kBlocked };
+  const struct {
+    uint8_t hold;
+    int16_t hp;
+    int32_t presses;
+    bool shot, wall;
+    Outcome outcome;
+  } rows[] = {
+      {EM32_GRAB, 1000, 31, false, false, kEscaped},  {EM32_GRAB, 1000, 30, false, false, kKilled},
+      {EM32_GRAB, 1, 40, false, false, kKilled},      {EM32_GRAB, 1000, 0, true, false, kEscaped},
+      {EM32_GRAB, 1000, 0, false, true, kBlocked},    {EM32_DEVOUR, 1000, 31, false, false, kEscaped},
+      {EM32_DEVOUR, 1000, 30, false, false, kKilled}, {EM32_DEVOUR, 1, 40, false, false, kKilled},
+      {EM32_DEVOUR, 1, 0, false, true, kBlocked},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << int(r.hold) << " hp " << r.hp << " presses " << r.presses);
+    HitSysSat.Init(8);
+    enemy_test::ScriptedPlayer* p = PlayerAt({0, 0, -1500, 1});
+    Em32* u = Creature();
+    ASSERT_NE(u, nullptr);
+    p->script = nullptr;
+    g_SystemWork->game.playerHp = r.hp;
+    mash.mash = 0;
+    EmSetRoutine(u, EM_ROUTINE_NORMAL, r.hold);
+    Frames(2);
+    ASSERT_EQ(u->routine[1], r.hold);
+    EXPECT_EQ(p->linkedUnit.Get(), u) << "the player is held";
+    EXPECT_EQ(p->ownRoutine, r.hold == EM32_GRAB ? Em32PlHeld : Em32PlDevoured);
+    if (r.hp > 20) EXPECT_LT(g_SystemWork->game.playerHp, r.hp) << "the bite";
+    if (r.wall) Wall({-1000, 0, p->position.z / 2, 1}, {1000, 0, p->position.z / 2, 1});
+    mash.mash = r.presses;
+    if (r.shot) u->hitRecord.timer = 5;
+    bool left = false;
+    for (int f = 0; f < 40 && !left; ++f) {
+      Frame();
+      left = u->routine[0] != EM_ROUTINE_NORMAL || u->routine[1] != r.hold;
+      EXPECT_GE(g_SystemWork->game.playerHp, r.outcome == kKilled ? 0 : 1);
+    }
+    switch (r.outcome) {
+      case kEscaped:
+        EXPECT_TRUE(left);
+        EXPECT_EQ(u->routine[0], EM_ROUTINE_NORMAL);
+        EXPECT_GT(g_SystemWork->game.playerHp, 0);
+        break;
+      case kKilled:
+        EXPECT_EQ(g_SystemWork->game.playerHp, 0);
+        EXPECT_FALSE(left) << "the creature stays in the kill";
+        break;
+      case kBlocked:
+        EXPECT_EQ(u->routine[0], EM_ROUTINE_DAMAGE);
+        EXPECT_GT(g_SystemWork->game.playerHp, 0);
+        break;
+    }
+    g_EnemyPool.ReleaseNow(u);
+    g_EnemyPool.ReleaseNow(p);
+    g_PlayerUnit = nullptr;
+  }
 }
 
 }  // namespace

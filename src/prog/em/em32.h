@@ -105,7 +105,8 @@ class Em32 : public EmType {
   float headYaw = 0.0f, stretch = 1.0f, opacity = 1.0f;
   int32_t decideTimer = 0, climbPause = 0, lungePause = 0, reactTotal = 0, hitPause = 0, blockedFrames = 0;
   uint16_t stepSoundTimer = 0, loopTimer = 59;
-  uint32_t loopSound = 0;
+  uint32_t loopSound = 0, grabSound = 0;
+  int32_t playerTimer = 0;  // the held player's countdown
   uint8_t effGroupA = 0, effGroupB = 0, effGroupC = 0, hitDone = 0, promptUsed = 0, phase = 0;
   uint8_t fade = 255;
 };
@@ -190,16 +191,25 @@ void Em32Sweep(Em32* unit);
 void Em32SideLash(Em32* unit);
 void Em32Lash(Em32* unit);
 void Em32LashGrab(Em32* unit);
-void Em32Grab(Em32* unit);
 void Em32Lunge(Em32* unit);
 void Em32Perch(Em32* unit);
 void Em32Drop(Em32* unit);
 void Em32CeilingGrab(Em32* unit);
 void Em32Bite(Em32* unit);
 void Em32Snap(Em32* unit);
-void Em32Devour(Em32* unit);
 void Em32Ambush(Em32* unit);
 void Em32Smash(Em32* unit);
+
+// ---- Holds on the player (em32_grab.cpp) ----------------------------------------------------------------
+
+// The contact checks run before the lash-grab (16) and the snap (29).
+void Em32GrabCheck(Em32* unit);
+void Em32DevourCheck(Em32* unit);
+void Em32Grab(Em32* unit);
+void Em32Devour(Em32* unit);
+// The routines they run on the player.
+void Em32PlHeld(EnemyBase* player);
+void Em32PlDevoured(EnemyBase* player);
 
 // ---- Hits, damage and death (em32_damage.cpp) ----------------------------------------------------------
 

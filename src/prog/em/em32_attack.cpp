@@ -1,6 +1,6 @@
 // Type 0x32's attack test, the charge's side effects on props and gates, and its attack states. The
-// grabs (the lash-grab's and the snap's holds, the drop from the ceiling and the devour) and the dodge
-// prompts are not built yet: their states play their motion and hand back to the move choice.
+// drop from the ceiling, its ceiling hold and the dodge prompts are not built yet: their states play
+// their motion and hand back to the move choice. The lash grab and the devour are in em32_grab.cpp.
 #include <cmath>
 
 #include "prog/em/em32.h"
@@ -496,12 +496,10 @@ void Em32Ambush(Em32* u) {
   }
 }
 
-// ---- Grabs not built yet ---------------------------------------------------------------------------------------
+// ---- Holds not built yet ---------------------------------------------------------------------------------------
 
-void Em32Grab(Em32* u) { LeastHold(u, 43); }
 void Em32Drop(Em32* u) {
   u->typeFlags |= EM32_GUARDED | EM32_NO_BG;
   LeastHold(u, 20);
 }
 void Em32CeilingGrab(Em32* u) { LeastHold(u, 40); }
-void Em32Devour(Em32* u) { LeastHold(u, 166); }
