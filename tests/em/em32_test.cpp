@@ -16,6 +16,7 @@
 #include "prog/scenario/data/read.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/world/prompt/action_prompt.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ class Em32Test : public EmTypeTest {
     EmTypeTest::SetUp();
     EmPortsBindAll(&mash);
     g_SystemWork->game.rank = 5;
-    // The devour's bite that kills (event 1) at its frame 8.
-    PutType(0x32, em_test::Em32Pack(10, {{165, {{8, EM32_EV1}}}}).Build());
+    // The devour's and the ceiling grab's bites that kill (event 1) at their frame 8.
+    PutType(0x32, em_test::Em32Pack(10, {{165, {{8, EM32_EV1}}}, {39, {{8, EM32_EV1}}}}).Build());
   }
   Em32* Creature(const Vec4& at = {0, 0, 0, 1}, int16_t hp = 2000) { return Spawn<Em32>(0x32, at, 0, 0, hp); }
   static void Hit(EnemyBase* u, uint8_t kind) {
@@ -531,7 +532,8 @@ TEST_F(Em32Test, TheHoldsEscapeByMashingOrAShotAndKillAtTheirEnd) {
       {EM32_GRAB, 1, 40, false, false, kKilled},      {EM32_GRAB, 1000, 0, true, false, kEscaped},
       {EM32_GRAB, 1000, 0, false, true, kBlocked},    {EM32_DEVOUR, 1000, 31, false, false, kEscaped},
       {EM32_DEVOUR, 1000, 30, false, false, kKilled}, {EM32_DEVOUR, 1, 40, false, false, kKilled},
-      {EM32_DEVOUR, 1, 0, false, true, kBlocked},
+      {EM32_DEVOUR, 1, 0, false, true, kBlocked},     {EM32_CEILING_GRAB, 1000, 31, false, false, kEscaped},
+      {EM32_CEILING_GRAB, 1, 40, false, false, kKilled},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << int(r.hold) << " hp " << r.hp << " presses " << r.presses);
@@ -546,7 +548,9 @@ TEST_F(Em32Test, TheHoldsEscapeByMashingOrAShotAndKillAtTheirEnd) {
     Frames(2);
     ASSERT_EQ(u->routine[1], r.hold);
     EXPECT_EQ(p->linkedUnit.Get(), u) << "the player is held";
-    EXPECT_EQ(p->ownRoutine, r.hold == EM32_GRAB ? Em32PlHeld : Em32PlDevoured);
+    EXPECT_EQ(p->ownRoutine, r.hold == EM32_GRAB     ? Em32PlHeld
+                             : r.hold == EM32_DEVOUR ? Em32PlDevoured
+                                                     : Em32PlHeldAbove);
     if (r.hp > 20) EXPECT_LT(g_SystemWork->game.playerHp, r.hp) << "the bite";
     if (r.wall) Wall({-1000, 0, p->position.z / 2, 1}, {1000, 0, p->position.z / 2, 1});
     mash.mash = r.presses;
@@ -560,6 +564,7 @@ TEST_F(Em32Test, TheHoldsEscapeByMashingOrAShotAndKillAtTheirEnd) {
     switch (r.outcome) {
       case kEscaped:
         EXPECT_TRUE(left);
+        if (r.hold == EM32_CEILING_GRAB) EXPECT_EQ(u->routine[1], EM32_CEILING_HIDE) << "no close ceiling point";
         EXPECT_EQ(u->routine[0], EM_ROUTINE_NORMAL);
         EXPECT_GT(g_SystemWork->game.playerHp, 0);
         break;
@@ -572,6 +577,41 @@ TEST_F(Em32Test, TheHoldsEscapeByMashingOrAShotAndKillAtTheirEnd) {
         EXPECT_GT(g_SystemWork->game.playerHp, 0);
         break;
     }
+    g_EnemyPool.ReleaseNow(u);
+    g_EnemyPool.ReleaseNow(p);
+    g_PlayerUnit = nullptr;
+  }
+}
+
+// The drop shows its dodge prompt near the player for the rank's frames; taking it runs the player's dodge
+// with the drop's argument, away from the side the creature stands on.
+TEST_F(Em32Test, TheDropsPromptRunsTheDropDodge) {
+  const struct {
+    uint8_t rank;
+    int prompts;
+  } rows[] = {{5, 10}, {1, 10}, {10, 10}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(int(r.rank));
+    g_SystemWork->game.rank = r.rank;
+    enemy_test::ScriptedPlayer* p = PlayerAt({0, 0, 2000, 1});
+    Em32* u = Creature();
+    ASSERT_NE(u, nullptr);
+    p->script = nullptr;
+    EmSetRoutine(u, EM_ROUTINE_NORMAL, EM32_DROP);
+    int shown = 0;
+    for (int f = 0; f < 12 && u->routine[1] == EM32_DROP; ++f) {
+      ActionPromptReset(g_ActionPrompts);
+      Frame();
+      if (g_ActionPrompts.count == 1 && g_ActionPrompts.entries[0].callback == &Em32OnDropDodge) ++shown;
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_LE(shown, r.prompts) << "not past the motion";
+    EXPECT_EQ(u->routine[1], EM32_CEILING_HIDE) << "no close ceiling point after the miss";
+    Em32OnDropDodge(u, 0);
+    EXPECT_EQ(p->ownRoutine, Em32PlDodge);
+    EXPECT_EQ(p->routine[3], 1);
+    p->ownRoutine(p);  // the pool's pass leaves the player to its caller
+    EXPECT_EQ(p->routine[2], 1) << "the dodge's motion started";
     g_EnemyPool.ReleaseNow(u);
     g_EnemyPool.ReleaseNow(p);
     g_PlayerUnit = nullptr;

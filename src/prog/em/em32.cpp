@@ -323,7 +323,7 @@ void Em32RunMove(Em32* u) {
       {kNop, Em32Turn},      {kNop, Em32Threat},      {kNop, Em32SideLash},     {kNop, Em32Lash},
       {Em32GrabCheck, Em32LashGrab},  {kNop, Em32Grab},        {kNop, Em32Lunge},        {kNop, Em32Leap},
       {kNop, Em32LeapLand},  {kNop, Em32LeapRecover}, {kNop, Em32Perch},        {kNop, Em32ClimbUp},
-      {kNop, Em32ComeDown},  {kNop, Em32CeilingHide}, {kNop, Em32Drop},         {kNop, Em32CeilingGrab},
+      {kNop, Em32ComeDown},  {kNop, Em32CeilingHide}, {Em32DropCheck, Em32Drop},         {kNop, Em32CeilingGrab},
       {kNop, Em32Bite},      {Em32DevourCheck, Em32Snap},        {kNop, Em32Devour},       {kNop, Em32Ambush},
       {kNop, Em32Smash},
   };

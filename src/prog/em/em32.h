@@ -178,6 +178,9 @@ void Em32LeapRecover(Em32* unit);
 void Em32ClimbUp(Em32* unit);
 void Em32ComeDown(Em32* unit);
 void Em32CeilingHide(Em32* unit);
+// A share `rate` of what remains of `moveRest` moved; the opacity set on the unit and its model.
+void Em32Glide(Em32* unit, float rate);
+void Em32Opacity(Em32* unit, float value);
 
 // ---- Attacks and grabs (em32_attack.cpp) --------------------------------------------------------------
 
@@ -193,8 +196,6 @@ void Em32Lash(Em32* unit);
 void Em32LashGrab(Em32* unit);
 void Em32Lunge(Em32* unit);
 void Em32Perch(Em32* unit);
-void Em32Drop(Em32* unit);
-void Em32CeilingGrab(Em32* unit);
 void Em32Bite(Em32* unit);
 void Em32Snap(Em32* unit);
 void Em32Ambush(Em32* unit);
@@ -202,14 +203,24 @@ void Em32Smash(Em32* unit);
 
 // ---- Holds on the player (em32_grab.cpp) ----------------------------------------------------------------
 
-// The contact checks run before the lash-grab (16) and the snap (29).
+// The contact checks run before the lash-grab (16), the snap (29) and the drop (26).
 void Em32GrabCheck(Em32* unit);
 void Em32DevourCheck(Em32* unit);
+void Em32DropCheck(Em32* unit);
 void Em32Grab(Em32* unit);
+void Em32Drop(Em32* unit);
+void Em32CeilingGrab(Em32* unit);
 void Em32Devour(Em32* unit);
 // The routines they run on the player.
 void Em32PlHeld(EnemyBase* player);
+void Em32PlHeldAbove(EnemyBase* player);
 void Em32PlDevoured(EnemyBase* player);
+void Em32PlDodge(EnemyBase* player);
+// The dodge prompts' callbacks (the target is the creature): the player's dodge routine, rank event 9.
+void Em32OnSideDodge(void* creature, int32_t user);
+void Em32OnDropDodge(void* creature, int32_t user);
+// Prompt `caption` (value, kind) of bucket 11, shown this frame.
+void Em32Prompt(Em32* unit, int caption, void (*callback)(void*, int32_t), int value, int kind);
 
 // ---- Hits, damage and death (em32_damage.cpp) ----------------------------------------------------------
 

@@ -1,6 +1,5 @@
 // Type 0x32's attack test, the charge's side effects on props and gates, and its attack states. The
-// drop from the ceiling, its ceiling hold and the dodge prompts are not built yet: their states play
-// their motion and hand back to the move choice. The lash grab and the devour are in em32_grab.cpp.
+// holds that the lash-grab, the snap and the drop lead to are in em32_grab.cpp.
 #include <cmath>
 
 #include "prog/em/em32.h"
@@ -24,7 +23,7 @@ constexpr float kTurn = 1.3089969f, kAside = 0.5235988f, kQuarter = 0.7853982f;
 constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION;
 constexpr uint16_t kPlay5 = MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP;
 enum : uint8_t { kTopplerId = 0x55, kGateId = 0x5E };
-enum : int { kRankMissed = 11 };
+enum : int { kRankMissed = 11, kDodgePrompt = 37 };
 
 float Dist(const Em32* u) { return u->playerDist2; }
 uint8_t Rank() { return g_SystemWork->game.rank; }
@@ -81,15 +80,6 @@ void SweepPart(Em32* u, bool second) {
 void EndSweep(Em32* u, uint8_t sub) {
   Em32KillGroup(u, u->effGroupB);
   Em32To(u, sub);
-}
-
-// A grab or hold not built yet: its motion plays, then the move choice.
-void LeastHold(Em32* u, uint32_t motion) {
-  if (EmEnterStep(u)) {
-    Play(u, motion, motion + 1, 10);
-    u->hitDone = 0;
-  }
-  if (EmEnded(EmTypeStep(u))) Em32MoveChoice(u);
 }
 
 // Ambush: the place 2500 behind the player's predicted position, facing his way.
@@ -210,6 +200,12 @@ void Em32SideLash(Em32* u) {
       u->rotation.y = MathWrapAngle(u->rotation.y + step);
     }
     if (Event(u, EM32_EV1)) PartsHit(u, 18, 25, 0);
+    if (u->timerC > 0) {
+      --u->timerC;
+    } else if (u->timerB > 0 && !u->hitDone && Dist(u) < 3.6e7f) {
+      --u->timerB;
+      Em32Prompt(u, kDodgePrompt, Em32OnSideDodge, 1, 3);
+    }
     return;
   }
   Missed(u);
@@ -495,11 +491,3 @@ void Em32Ambush(Em32* u) {
     }
   }
 }
-
-// ---- Holds not built yet ---------------------------------------------------------------------------------------
-
-void Em32Drop(Em32* u) {
-  u->typeFlags |= EM32_GUARDED | EM32_NO_BG;
-  LeastHold(u, 20);
-}
-void Em32CeilingGrab(Em32* u) { LeastHold(u, 40); }

@@ -1,10 +1,12 @@
-// Type 0x32's holds on the player: the lash grab (17) after a lash-grab's contact and the devour (30)
-// after a snap's, with the routines they run on the player. The player mashes to escape, is freed when
-// the creature is shot, and dies when the hold motion runs out; a wall between them sends the creature
-// to its damage routine and the player's routine ends by itself.
+// Type 0x32's holds on the player: the lash grab (17) after a lash-grab's contact, the devour (30) after
+// a snap's, and the ceiling grab (27) after the drop from the ceiling (26), with the routines they run on
+// the player, and the drop's dodge. The player mashes to escape, is freed from the lash grab when the
+// creature is shot, and dies when the hold runs out; a wall between them sends the creature to its damage
+// routine, and the player's routine ends by itself once the creature leaves the hold.
 #include <cstdint>
 
 #include "prog/em/em32.h"
+#include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_link.h"
@@ -15,13 +17,16 @@
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
+#include "prog/world/prompt/action_prompt.h"
 
 namespace {
 
 constexpr float kPi = kMathPi;
 constexpr float kTurn = 1.3089969f;
 constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION;
-enum : int { kRankGrabbed = 2 };
+// The hold from above plays the player's motions with the package's extra play bit 0x200.
+constexpr uint16_t kPlayAbove = MOT_PLAY_ROOT_MOTION | 0x200;
+enum : int { kRankGrabbed = 2, kRankDodged = 9, kRankMissed = 11, kPromptBucket = 11, kDropPrompt = 19 };
 enum : int32_t { kEscapePresses = 30, kHoldBite = 20 };
 // The holds' steps; the creature moves the held player on by writing his step (escape, kill).
 enum : uint8_t { kStart = 0, kHeld = 1, kEscape = 2, kEscapeMove = 3, kKill = 4, kKilling = 5 };
@@ -96,8 +101,14 @@ void Release(Em32* u) {
   Em32To(u, EM32_THREAT);
 }
 
+// After the ceiling grab or the drop: a close ceiling point (after a hit or on an even chance), else hide.
+void BackToCeiling(Em32* u) {
+  if ((u->hitDone || (EmTypeRand() & 1)) && Em32FindCeilingPointClose(u)) return;
+  Em32To(u, EM32_CEILING_HIDE);
+}
+
 // The escape's linked frames, then collisions on and the release at the motion's end.
-void EscapeMove(Em32* u) {
+void EscapeMove(Em32* u, void (*release)(Em32*) = Release) {
   uint16_t s;
   if (u->timerA > 0) {
     --u->timerA;
@@ -107,7 +118,7 @@ void EscapeMove(Em32* u) {
     s = EmTypeStep(u);
   }
   if (EmTypeEvents(u) & EM32_EV1) StopSounds(u);
-  if (EmEnded(s)) Release(u);
+  if (EmEnded(s)) release(u);
 }
 
 // A blocked line: both sounds stop and the creature takes the damage routine.
@@ -130,8 +141,8 @@ void LetGo(EnemyBase* player) {
 }
 
 // The player's escape: its motion and effect, then his timer's linked frames and the end.
-void PlayerEscape(Em32* u, EnemyBase* player, uint32_t motion, int effect) {
-  EmTypePlayOn(u, player, motion, EM_NO_KEYS, 0, kPlay1);
+void PlayerEscape(Em32* u, EnemyBase* player, uint32_t motion, int effect, uint16_t flags = kPlay1) {
+  EmTypePlayOn(u, player, motion, EM_NO_KEYS, 0, flags);
   if (effect >= 0) EmTypeEffect(player, EM32_BANK, effect);
   u->playerTimer = 15;
   Step(player) = kEscapeMove;
@@ -153,6 +164,158 @@ void PlayerEscapeMove(Em32* u, EnemyBase* player) {
 
 void Em32GrabCheck(Em32* u) { Contact(u, EM32_GRAB); }
 void Em32DevourCheck(Em32* u) { Contact(u, EM32_DEVOUR); }
+void Em32DropCheck(Em32* u) {
+  if (!CanTouch(u) || !(EmTypeEvents(u) & EM32_EV1)) return;
+  for (int part = 18; part <= 25 && !u->hitDone; ++part) Em32AttackHitAtPart(part, u, 3);
+  if (u->hitDone) Em32To(u, EM32_CEILING_GRAB);
+}
+
+void Em32Prompt(Em32* u, int caption, void (*callback)(void*, int32_t), int value, int kind) {
+  ActionPromptAdd(g_ActionPrompts, caption, kPromptBucket, callback, u, static_cast<uint32_t>(value), kind, PROMPT_CALL,
+                  0);
+}
+
+// The dodge callbacks: the player's routine (its argument after the hand-over) and rank event 9.
+void Em32OnSideDodge(void* creature, int32_t) {
+  EmPlayerPortGet().PlSetExtRoutine(static_cast<Em32*>(creature), Em32PlDodge);
+  GameRankEvent(kRankDodged);
+}
+void Em32OnDropDodge(void* creature, int32_t) {
+  EmPlayerPortGet().PlSetExtRoutine(static_cast<Em32*>(creature), Em32PlDodge);
+  if (EnemyBase* p = EmTypePlayer()) p->routine[3] = 1;
+  GameRankEvent(kRankDodged);
+}
+
+void Em32PlDodge(EnemyBase* player) {
+  EmHitSetTimer(&player->hitRecord, 0, 30);
+  Em32* u = CreatureOf(player);
+  if (!u) return EmPlayerPortGet().PlClearExtRoutine();
+  if (Step(player) == 0) {
+    // Away from the creature: the motion by the side it stands on and the dodge's kind.
+    const float a = MathYawStepTo(&player->position, &u->position, player->rotation.y, kPi);
+    const bool behind = a >= kPi / 2.0f || a <= -kPi / 2.0f;
+    const uint32_t motion = player->routine[3] == 1 ? (behind ? 141 : 142) : (behind ? 144 : 143);
+    EmTypePlayOn(u, player, motion, EM_NO_KEYS, 3, kPlay1);
+    EmTypeSoundOf(u, 1, 72, &player->position);
+    GameRankEvent(kRankMissed);
+    Step(player) = 1;
+    return;
+  }
+  if (EmEnded(EmTypeStepOn(u, player))) EmPlayerPortGet().PlClearExtRoutine();
+}
+
+void Em32Drop(Em32* u) {
+  u->typeFlags |= EM32_GUARDED | EM32_NO_BG;
+  Em32Shield(u, true);
+  if (EmEnterStep(u)) {
+    EmTypePlay(u, 20, 21, 3, kPlay1);
+    EmiPoint point{};
+    if (u->curPoint != EM32_NO_POINT && EmiPointGet(u->curPoint, &point))
+      u->moveRest = Vec4{point.position.x - u->position.x, 0.0f, point.position.z - u->position.z, 0.0f};
+    else
+      u->moveRest = Vec4{};
+    u->hitDone = 0, u->timerA = 0;
+    // The prompt's frames by rank (the last rule that applies wins).
+    const uint8_t rank = g_SystemWork->game.rank;
+    int32_t frames = 25;
+    if (rank < 4) frames = 37;
+    if (rank < 2) frames = 30;
+    if (rank > 6) frames = 23;
+    if (rank == 10) frames = 20;
+    u->timerB = frames;
+    Em32Opacity(u, 0.0f);
+    Em32Drawn(u, true);
+    Em32Effect(u, 18);
+    u->stateValue = rank < 4 ? 0 : static_cast<int32_t>(EmTypeRand() & 1);
+  }
+  Em32Opacity(u, u->opacity + 0.1f > 1.0f ? 1.0f : u->opacity + 0.1f);
+  if (EmTypeEvents(u) & EM32_EV4) Em32Glide(u, 0.1f);
+  if (EmTypeEvents(u) & EM32_EV2) Em32FirstVisit(u, 0);
+  const uint16_t s = EmTypeStep(u);
+  if (!EmEnded(s)) {
+    if (u->timerA > 0) {
+      --u->timerA;
+    } else if (u->timerB > 0 && !u->hitDone && u->playerDist2 < 1.6e7f) {
+      --u->timerB;
+      Em32Prompt(u, kDropPrompt, Em32OnDropDodge, 1, u->stateValue == 1 ? 4 : 3);
+    }
+    return;
+  }
+  GameRankEvent(kRankMissed);
+  BackToCeiling(u);
+}
+
+void Em32CeilingGrab(Em32* u) {
+  u->typeFlags |= EM32_GUARDED | EM32_NO_BG;
+  EmHitSetTimer(&u->hitRecord, 0, 2);
+  Em32Shield(u, true);
+  EnemyBase* p = EmTypePlayer();
+  switch (Step(u)) {
+    case kStart:
+      EmTypePlay(u, 38, 39, 0, kPlay1);
+      BeginHold(u, -83.83f, -2411.41f, Em32PlHeldAbove, 21);
+      Em32Collisions(u, false);
+      Em32Effect(u, 13, u->effGroupB);
+      if (p) EmTypeEffect(p, EM32_BANK, 20, 0, u->effGroupB);
+      u->timerA = 125;
+      Step(u) = kHeld;
+      break;
+    case kHeld:
+      Linked(u);
+      if (u->timerA > 0) {
+        --u->timerA;
+        Bite();
+        if (PlayerHp() > 1 && Mashed(kEscapePresses)) {
+          Step(u) = kEscape;
+        } else if (u->timerB > 0) {
+          --u->timerB;
+        } else {
+          Em32Effect(u, 7);
+          u->timerB = 4;
+        }
+      }
+      if (EmTypeEvents(u) & EM32_EV1) {
+        g_SystemWork->game.playerHp = 0;
+        EmTypeVibrate(11);
+      }
+      if (EmTypeFrameWithin(u, 13.7f, 14.3f)) u->stateValue = static_cast<int32_t>(Em32Sound(u, 14));
+      if (p && EmTypeFrameWithin(u, 17.7f, 18.3f)) EmTypeSound(u, 18, &p->position);
+      if (EmTypeFrameWithin(u, 188.7f, 189.3f)) Em32Drawn(u, false);
+      break;
+    case kEscape:
+      EmTypePlay(u, 40, 41, 0, kPlay1);
+      Replace(u, 58.78f, -468.21f, Em32PlHeldAbove, kEscape);
+      Em32KillGroup(u, u->effGroupB);
+      u->timerA = 15;
+      Step(u) = kEscapeMove;
+      break;
+    default: EscapeMove(u, BackToCeiling); break;
+  }
+}
+
+void Em32PlHeldAbove(EnemyBase* player) {
+  Em32* u = CreatureOf(player);
+  if (!u) return LetGo(player);
+  HoldPlayer(u, player);
+  switch (Step(player)) {
+    case kStart:
+      EmTypePlayOn(u, player, 134, EM_NO_KEYS, 0, kPlayAbove);
+      EmTypeCollision(player, false);
+      Step(player) = kHeld;
+      break;
+    case kHeld:
+      Linked(player);
+      if (player->motion.data && player->motion.position > 259.7f && player->motion.position < 260.3f)
+        EmTypeSoundOf(u, 5, 5, &player->position);
+      if (!Holding(u, EM32_CEILING_GRAB)) {
+        EmTypeCollision(player, true);
+        LetGo(player);
+      }
+      break;
+    case kEscape: return PlayerEscape(u, player, 135, 40, kPlayAbove);
+    default: return PlayerEscapeMove(u, player);
+  }
+}
 
 void Em32Grab(Em32* u) {
   u->typeFlags |= EM32_GUARDED;
