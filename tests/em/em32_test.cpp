@@ -618,4 +618,26 @@ TEST_F(Em32Test, TheDropsPromptRunsTheDropDodge) {
   }
 }
 
+// The perch attack's prompt: the side jump is taken once per prompt, and no prompt shows after it.
+TEST_F(Em32Test, TheJumpDodgeIsTakenOncePerPrompt) {
+  enemy_test::ScriptedPlayer* p = PlayerAt({0, 0, 2000, 1});
+  Em32* u = Creature();
+  ASSERT_NE(u, nullptr);
+  p->script = nullptr;
+  EmSetRoutine(u, EM_ROUTINE_NORMAL, EM32_PERCH);
+  ActionPromptReset(g_ActionPrompts);
+  Frame();
+  ASSERT_EQ(g_ActionPrompts.count, 1);
+  EXPECT_EQ(g_ActionPrompts.entries[0].callback, &Em32OnJumpDodge);
+  const int before = mash.handOvers;
+  Em32OnJumpDodge(u, 0);
+  Em32OnJumpDodge(u, 0);
+  EXPECT_EQ(mash.handOvers, before + 1);
+  EXPECT_EQ(p->ownRoutine, Em32PlSideJump);
+  ActionPromptReset(g_ActionPrompts);
+  Frame();
+  EXPECT_EQ(g_ActionPrompts.count, 0);
+  EXPECT_EQ(u->routine[2], 2) << "the strike comes at once";
+}
+
 }  // namespace

@@ -106,7 +106,7 @@ class Em32 : public EmType {
   int32_t decideTimer = 0, climbPause = 0, lungePause = 0, reactTotal = 0, hitPause = 0, blockedFrames = 0;
   uint16_t stepSoundTimer = 0, loopTimer = 59;
   uint32_t loopSound = 0, grabSound = 0;
-  int32_t playerTimer = 0;  // the held player's countdown
+  int32_t playerTimer = 0, playerFlag = 0;  // the player routines' countdown and flag
   uint8_t effGroupA = 0, effGroupB = 0, effGroupC = 0, hitDone = 0, promptUsed = 0, phase = 0;
   uint8_t fade = 255;
 };
@@ -216,9 +216,12 @@ void Em32PlHeld(EnemyBase* player);
 void Em32PlHeldAbove(EnemyBase* player);
 void Em32PlDevoured(EnemyBase* player);
 void Em32PlDodge(EnemyBase* player);
+void Em32PlSideJump(EnemyBase* player);
 // The dodge prompts' callbacks (the target is the creature): the player's dodge routine, rank event 9.
 void Em32OnSideDodge(void* creature, int32_t user);
 void Em32OnDropDodge(void* creature, int32_t user);
+// The perch attack's and the ambush's: once per prompt (`promptUsed`).
+void Em32OnJumpDodge(void* creature, int32_t user);
 // Prompt `caption` (value, kind) of bucket 11, shown this frame.
 void Em32Prompt(Em32* unit, int caption, void (*callback)(void*, int32_t), int value, int kind);
 

@@ -372,6 +372,10 @@ void Em32Sweep(Em32* u) {
 
 // ---- The perch attack and the ambush -------------------------------------------------------------------------
 
+namespace {
+void JumpPrompt(Em32* u) { Em32Prompt(u, kDodgePrompt, Em32OnJumpDodge, 3, u->stateValue == 1 ? 4 : 3); }
+}  // namespace
+
 void Em32Perch(Em32* u) {
   u->typeFlags |= EM32_LOOK | EM32_NO_BG | EM32_PERCHED | EM32_GUARDED;
   switch (Step(u)) {
@@ -387,10 +391,12 @@ void Em32Perch(Em32* u) {
       if (rank == 10) t = 10;
       u->timerA = t;
       u->stateValue = static_cast<int32_t>(EmTypeRand() & 1);
+      JumpPrompt(u);
       Step(u) = 1;
       break;
     }
     case 1:
+      if (!u->promptUsed) JumpPrompt(u);
       if (u->promptUsed) u->timerA = 0;
       EmTypeStep(u);
       if (u->timerA > 0) --u->timerA;
@@ -416,6 +422,7 @@ void Em32Perch(Em32* u) {
         PartsHit(u, 84, 93, 5);
         if (u->hitDone) u->promptUsed = 1;
       }
+      if (u->timerA > 0 && !u->hitDone && !u->promptUsed) JumpPrompt(u);
       u->timerA = 0;
       break;
     }
@@ -451,6 +458,7 @@ void Em32Ambush(Em32* u) {
       if (!u->promptUsed) BehindPlayer(u);
       EmTypeStep(u);
       if (u->timerB > 0) --u->timerB;
+      if (u->timerB < u->timerC && !u->hitDone && !u->promptUsed) JumpPrompt(u);
       if (u->timerB == 0) Step(u) = 4;
       break;
     case 4:

@@ -11,6 +11,7 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/seam/em_player_port.h"
+#include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/rank.h"
@@ -28,6 +29,8 @@ constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION;
 constexpr uint16_t kPlayAbove = MOT_PLAY_ROOT_MOTION | 0x200;
 enum : int { kRankGrabbed = 2, kRankDodged = 9, kRankMissed = 11, kPromptBucket = 11, kDropPrompt = 19 };
 enum : int32_t { kEscapePresses = 30, kHoldBite = 20 };
+// The pad's five lowest buttons end the side jump early.
+enum : uint64_t { kLowButtons = 0x1F };
 // The holds' steps; the creature moves the held player on by writing his step (escape, kill).
 enum : uint8_t { kStart = 0, kHeld = 1, kEscape = 2, kEscapeMove = 3, kKill = 4, kKilling = 5 };
 
@@ -184,6 +187,47 @@ void Em32OnDropDodge(void* creature, int32_t) {
   EmPlayerPortGet().PlSetExtRoutine(static_cast<Em32*>(creature), Em32PlDodge);
   if (EnemyBase* p = EmTypePlayer()) p->routine[3] = 1;
   GameRankEvent(kRankDodged);
+}
+
+void Em32OnJumpDodge(void* creature, int32_t) {
+  auto* u = static_cast<Em32*>(creature);
+  if (u->promptUsed) return;
+  u->promptUsed = 1;
+  EmPlayerPortGet().PlSetExtRoutine(u, Em32PlSideJump);
+  GameRankEvent(kRankDodged);
+}
+
+void Em32PlSideJump(EnemyBase* player) {
+  player->hitRecord.timer = 30;
+  Em32* u = CreatureOf(player);
+  if (!u) return EmPlayerPortGet().PlClearExtRoutine();
+  if (Step(player) == 0) {
+    // Sideways to the creature: the yaw snaps to its side line when near it, or to the line's far end.
+    const float h = MathWrapAngle(u->rotation.y + kPi / 2.0f);
+    const float d = MathWrapAngle(player->rotation.y - h);
+    if (d >= -kPi / 4.0f && d <= kPi / 4.0f) player->rotation.y = h;
+    else if (d > 3.0f * kPi / 4.0f || d < -3.0f * kPi / 4.0f) player->rotation.y = MathWrapAngle(h + kPi);
+    EmTypePlayOn(u, player, 147, EM_NO_KEYS, 3, kPlay1);
+    EmTypeEffect(player, 3, 20);
+    EmTypeSoundOf(u, 1, 67, &player->position);
+    EmTypeSoundOf(u, 1, 68, &player->position);
+    GameRankEvent(kRankMissed);
+    u->playerTimer = 45, u->playerFlag = 0;
+    Step(player) = 1;
+    return;
+  }
+  if (u->playerTimer > 0) --u->playerTimer;
+  else if (g_PadWork.ON & kLowButtons) u->playerFlag = 1;
+  const uint16_t s = EmTypeStepOn(u, player);
+  static const struct {
+    float frame;
+    int category, index;
+  } kCues[] = {{11, 1, 79}, {22, 5, 20}, {37, 5, 2}, {50, 5, 2}, {38, 5, 3}, {51, 5, 3}};
+  if (player->motion.data)
+    for (const auto& c : kCues)
+      if (player->motion.position > c.frame - 0.3f && player->motion.position < c.frame + 0.3f)
+        EmTypeSoundOf(u, c.category, c.index, &player->position);
+  if (EmEnded(s) || u->playerFlag) EmPlayerPortGet().PlClearExtRoutine();
 }
 
 void Em32PlDodge(EnemyBase* player) {
