@@ -640,4 +640,35 @@ TEST_F(Em32Test, TheJumpDodgeIsTakenOncePerPrompt) {
   EXPECT_EQ(u->routine[2], 2) << "the strike comes at once";
 }
 
+// The dive goes to the left (mirrored) when its left probe is blocked, never when only the right one is,
+// and by the random bit when both are clear.
+TEST_F(Em32Test, TheDiveMirrorsByItsProbes) {
+  const struct {
+    bool leftWall, rightWall;
+    uint32_t rand;
+    bool mirrored;
+  } rows[] = {{false, false, 0, true}, {false, false, 1, false}, {true, false, 1, true}, {false, true, 0, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.leftWall << r.rightWall << r.rand);
+    HitSysSat.Init(8);
+    if (r.leftWall) Wall({-1800, 0, 500, 1}, {-200, 0, 500, 1});
+    if (r.rightWall) Wall({200, 0, 500, 1}, {1800, 0, 500, 1});
+    enemy_test::ScriptedPlayer* p = PlayerAt({0, 0, 0, 1});
+    p->script = nullptr;
+    p->CalcMatrix();
+    Em32* u = Creature({0, 0, 5000, 1});
+    ASSERT_NE(u, nullptr);
+    Em32OnLungeDodge(u, 0);
+    ASSERT_EQ(p->ownRoutine, Em32PlDive);
+    RandScript::Set({r.rand, r.rand, r.rand, r.rand});
+    p->ownRoutine(p);
+    RandScript::Off();
+    ASSERT_NE(p->motion.data, nullptr);
+    EXPECT_EQ((p->motion.playFlags & MOT_PLAY_MIRRORED) != 0, r.mirrored);
+    g_EnemyPool.ReleaseNow(u);
+    g_EnemyPool.ReleaseNow(p);
+    g_PlayerUnit = nullptr;
+  }
+}
+
 }  // namespace

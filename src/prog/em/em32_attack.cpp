@@ -70,6 +70,16 @@ void FollowUp(Em32* u, bool sideLash, bool hitRule) {
   Em32To(u, EM32_RUN);
 }
 
+// The player in the lunge's reach: the creature's local box -1000 < x < 1000, -500 < z < 7000.
+bool PlayerAhead(const Em32* u) {
+  const EnemyBase* p = EmTypePlayer();
+  if (!p) return false;
+  const float dx = p->position.x - u->position.x, dz = p->position.z - u->position.z;
+  const float c = std::cos(u->rotation.y), sn = std::sin(u->rotation.y);
+  const float x = dx * c - dz * sn, z = dx * sn + dz * c;
+  return x > -1000.0f && x < 1000.0f && z > -500.0f && z < 7000.0f;
+}
+
 void SweepPart(Em32* u, bool second) {
   static const uint32_t kFirst[4] = {108, 109, 110, 111}, kSecond[4] = {78, 79, 80, 81};
   Em32StartBlend(u, second ? kSecond : kFirst, second ? kPlay5 : kPlay1, false);
@@ -226,7 +236,8 @@ void Em32LashGrab(Em32* u) {
 
 void Em32Lunge(Em32* u) {
   u->typeFlags |= EM32_LOOK;
-  if (EmEnterStep(u)) {
+  const bool entered = EmEnterStep(u);
+  if (entered) {
     Play(u, 70, 71, 0);
     Em32Effect(u, 10, u->effGroupC);
     u->hitDone = 0, u->lungePause = 600, u->timerA = 10;
@@ -246,6 +257,13 @@ void Em32Lunge(Em32* u) {
   const uint16_t s = EmTypeStep(u);
   if (!EmEnded(s)) {
     if (Event(u, EM32_EV1)) PartsHit(u, 18, 25, 2);
+    // The prompt's delay counts from the frame after the start.
+    if (!entered && u->timerC > 0) {
+      --u->timerC;
+    } else if (!entered && u->timerB > 0 && !u->hitDone) {
+      --u->timerB;
+      if (PlayerAhead(u)) Em32Prompt(u, kDodgePrompt, Em32OnLungeDodge, 1, 3);
+    }
     return;
   }
   Missed(u);

@@ -13,6 +13,7 @@
 #include "prog/enemy/seam/em_player_port.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/rank.h"
 #include "prog/world/collision/hit_system.h"
@@ -228,6 +229,49 @@ void Em32PlSideJump(EnemyBase* player) {
       if (player->motion.position > c.frame - 0.3f && player->motion.position < c.frame + 0.3f)
         EmTypeSoundOf(u, c.category, c.index, &player->position);
   if (EmEnded(s) || u->playerFlag) EmPlayerPortGet().PlClearExtRoutine();
+}
+
+void Em32OnLungeDodge(void* creature, int32_t) {
+  EmPlayerPortGet().PlSetExtRoutine(static_cast<Em32*>(creature), Em32PlDive);
+  GameRankEvent(kRankDodged);
+}
+
+void Em32DodgeCamera(Em32* u) { EmTypeCameraDodge(&u->camera, &HitSysEat); }
+
+void Em32PlDive(EnemyBase* player) {
+  player->hitRecord.timer = 30;
+  Em32* u = CreatureOf(player);
+  if (!u) return EmPlayerPortGet().PlClearExtRoutine();
+  if (Step(player) == 0) {
+    // Mirrored (to the left) when the right is blocked, or on an even chance when both are clear.
+    Vec4 from{}, right{}, left{};
+    const Vec4 f{0, 500, 0, 1}, r{2000, 500, 1000, 1}, l{-2000, 500, 1000, 1};
+    MtxApplyPoint(&player->world, &f, &from);
+    MtxApplyPoint(&player->world, &r, &right);
+    MtxApplyPoint(&player->world, &l, &left);
+    const bool rightBlocked = HitCheckLine(&HitSysSat, &from, &right, nullptr, nullptr, 0, 0);
+    const bool leftBlocked = HitCheckLine(&HitSysSat, &from, &left, nullptr, nullptr, 0, 0);
+    const bool mirrored = leftBlocked || (!rightBlocked && (EmTypeRand() & 1) == 0);
+    EmTypePlayOn(u, player, 145, 146, 3, mirrored ? kPlay1 | MOT_PLAY_MIRRORED : kPlay1);
+    GameRankEvent(kRankMissed);
+    EmTypeSoundOf(u, 1, 72, &player->position);
+    EmTypeSoundOf(u, 1, 17, &player->position);
+    u->playerTimer = 50, u->playerFlag = 15;
+    Step(player) = 1;
+    return;
+  }
+  Em32DodgeCamera(u);
+  const uint16_t s = EmTypeStepOn(u, player);
+  if (player->motion.data && player->motion.position > 11.7f && player->motion.position < 12.3f) {
+    EmTypeEffectAt(player, 3, 19, player->position);
+    EmTypeSoundOf(u, 5, 5, &player->position);
+  }
+  if (u->playerFlag != 0)
+    player->rotation.y = MathWrapAngle(player->rotation.y +
+                                       MathYawStepTo(&player->position, &u->position, player->rotation.y, kPi / 8.0f));
+  if (EmEnded(s)) u->playerTimer = 0;
+  if (u->playerTimer > 0) --u->playerTimer;
+  if (u->playerTimer == 0) EmPlayerPortGet().PlClearExtRoutine();
 }
 
 void Em32PlDodge(EnemyBase* player) {
