@@ -16,18 +16,27 @@
 #include "prog/scenario/data/read.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/world/prompt/action_prompt.h"
 
 namespace {
 
 using em_test::EmTypeTest;
 using enemy_test::RandScript;
 
+class MashServices : public enemy_test::RecordingServices {
+ public:
+  int32_t PlMashGet() override { return mash; }
+  int32_t mash = 0;
+};
+
 class Em32Test : public EmTypeTest {
  protected:
   void SetUp() override {
     EmTypeTest::SetUp();
+    EmPortsBindAll(&mash);
     g_SystemWork->game.rank = 5;
-    PutType(0x32, em_test::Em32Pack(10).Build());
+    // The devour's and the ceiling grab's bites that kill (event 1) at their frame 8.
+    PutType(0x32, em_test::Em32Pack(10, {{165, {{8, EM32_EV1}}}, {39, {{8, EM32_EV1}}}}).Build());
   }
   Em32* Creature(const Vec4& at = {0, 0, 0, 1}, int16_t hp = 2000) { return Spawn<Em32>(0x32, at, 0, 0, hp); }
   static void Hit(EnemyBase* u, uint8_t kind) {
@@ -36,6 +45,7 @@ class Em32Test : public EmTypeTest {
     u->hitRecord.kind = kind;  // kinds past the record's (49 up) kept as the type reads them
   }
   void TearDown() override {
+    EmPortsBindAll(&services);
     EmiBlockTake(nullptr, 0);
     g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = nullptr;
     EmTypeTest::TearDown();
@@ -54,6 +64,7 @@ class Em32Test : public EmTypeTest {
     return {{x, y, z, 1}, 0.0f, EM32_POINT_CEILING, 0, 0, 4};
   }
   enemy_test::Bytes emi_;
+  MashServices mash;
   // The creature standing in a move state with the frame's bits cleared, ready for a hit.
   static void Standing(Em32* u) {
     EmSetRoutine(u, EM_ROUTINE_NORMAL, EM32_IDLE, 1);
@@ -504,6 +515,160 @@ TEST_F(Em32Test, TheDeathIsDoneAtTheMotionsEndBeforeTheCorpseFlattens) {
   EXPECT_LT(u->position.y, 4315.0f);
   EXPECT_FALSE(u->flags & EM_OBJ_DRAWN);
   EXPECT_TRUE(UnitIsLive(u)) << "the corpse rests";
+}
+
+// The lash grab and the devour: the presses count only above 1 hit point, the bite of 20 keeps 1, a shot
+// frees the lash grab, a wall between them sends the creature to damage, and the hold's end kills.
+TEST_F(Em32Test, TheHoldsEscapeByMashingOrAShotAndKillAtTheirEnd) {
+  enum Outcome { kEscaped, kKilled, kBlocked };
+  const struct {
+    uint8_t hold;
+    int16_t hp;
+    int32_t presses;
+    bool shot, wall;
+    Outcome outcome;
+  } rows[] = {
+      {EM32_GRAB, 1000, 31, false, false, kEscaped},  {EM32_GRAB, 1000, 30, false, false, kKilled},
+      {EM32_GRAB, 1, 40, false, false, kKilled},      {EM32_GRAB, 1000, 0, true, false, kEscaped},
+      {EM32_GRAB, 1000, 0, false, true, kBlocked},    {EM32_DEVOUR, 1000, 31, false, false, kEscaped},
+      {EM32_DEVOUR, 1000, 30, false, false, kKilled}, {EM32_DEVOUR, 1, 40, false, false, kKilled},
+      {EM32_DEVOUR, 1, 0, false, true, kBlocked},     {EM32_CEILING_GRAB, 1000, 31, false, false, kEscaped},
+      {EM32_CEILING_GRAB, 1, 40, false, false, kKilled},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << int(r.hold) << " hp " << r.hp << " presses " << r.presses);
+    HitSysSat.Init(8);
+    enemy_test::ScriptedPlayer* p = PlayerAt({0, 0, -1500, 1});
+    Em32* u = Creature();
+    ASSERT_NE(u, nullptr);
+    p->script = nullptr;
+    g_SystemWork->game.playerHp = r.hp;
+    mash.mash = 0;
+    EmSetRoutine(u, EM_ROUTINE_NORMAL, r.hold);
+    Frames(2);
+    ASSERT_EQ(u->routine[1], r.hold);
+    EXPECT_EQ(p->linkedUnit.Get(), u) << "the player is held";
+    EXPECT_EQ(p->ownRoutine, r.hold == EM32_GRAB     ? Em32PlHeld
+                             : r.hold == EM32_DEVOUR ? Em32PlDevoured
+                                                     : Em32PlHeldAbove);
+    if (r.hp > 20) EXPECT_LT(g_SystemWork->game.playerHp, r.hp) << "the bite";
+    if (r.wall) Wall({-1000, 0, p->position.z / 2, 1}, {1000, 0, p->position.z / 2, 1});
+    mash.mash = r.presses;
+    if (r.shot) u->hitRecord.timer = 5;
+    bool left = false;
+    for (int f = 0; f < 40 && !left; ++f) {
+      Frame();
+      left = u->routine[0] != EM_ROUTINE_NORMAL || u->routine[1] != r.hold;
+      EXPECT_GE(g_SystemWork->game.playerHp, r.outcome == kKilled ? 0 : 1);
+    }
+    switch (r.outcome) {
+      case kEscaped:
+        EXPECT_TRUE(left);
+        if (r.hold == EM32_CEILING_GRAB) EXPECT_EQ(u->routine[1], EM32_CEILING_HIDE) << "no close ceiling point";
+        EXPECT_EQ(u->routine[0], EM_ROUTINE_NORMAL);
+        EXPECT_GT(g_SystemWork->game.playerHp, 0);
+        break;
+      case kKilled:
+        EXPECT_EQ(g_SystemWork->game.playerHp, 0);
+        EXPECT_FALSE(left) << "the creature stays in the kill";
+        break;
+      case kBlocked:
+        EXPECT_EQ(u->routine[0], EM_ROUTINE_DAMAGE);
+        EXPECT_GT(g_SystemWork->game.playerHp, 0);
+        break;
+    }
+    g_EnemyPool.ReleaseNow(u);
+    g_EnemyPool.ReleaseNow(p);
+    g_PlayerUnit = nullptr;
+  }
+}
+
+// The drop shows its dodge prompt near the player for the rank's frames; taking it runs the player's dodge
+// with the drop's argument, away from the side the creature stands on.
+TEST_F(Em32Test, TheDropsPromptRunsTheDropDodge) {
+  const struct {
+    uint8_t rank;
+    int prompts;
+  } rows[] = {{5, 10}, {1, 10}, {10, 10}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(int(r.rank));
+    g_SystemWork->game.rank = r.rank;
+    enemy_test::ScriptedPlayer* p = PlayerAt({0, 0, 2000, 1});
+    Em32* u = Creature();
+    ASSERT_NE(u, nullptr);
+    p->script = nullptr;
+    EmSetRoutine(u, EM_ROUTINE_NORMAL, EM32_DROP);
+    int shown = 0;
+    for (int f = 0; f < 12 && u->routine[1] == EM32_DROP; ++f) {
+      ActionPromptReset(g_ActionPrompts);
+      Frame();
+      if (g_ActionPrompts.count == 1 && g_ActionPrompts.entries[0].callback == &Em32OnDropDodge) ++shown;
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_LE(shown, r.prompts) << "not past the motion";
+    EXPECT_EQ(u->routine[1], EM32_CEILING_HIDE) << "no close ceiling point after the miss";
+    Em32OnDropDodge(u, 0);
+    EXPECT_EQ(p->ownRoutine, Em32PlDodge);
+    EXPECT_EQ(p->routine[3], 1);
+    p->ownRoutine(p);  // the pool's pass leaves the player to its caller
+    EXPECT_EQ(p->routine[2], 1) << "the dodge's motion started";
+    g_EnemyPool.ReleaseNow(u);
+    g_EnemyPool.ReleaseNow(p);
+    g_PlayerUnit = nullptr;
+  }
+}
+
+// The perch attack's prompt: the side jump is taken once per prompt, and no prompt shows after it.
+TEST_F(Em32Test, TheJumpDodgeIsTakenOncePerPrompt) {
+  enemy_test::ScriptedPlayer* p = PlayerAt({0, 0, 2000, 1});
+  Em32* u = Creature();
+  ASSERT_NE(u, nullptr);
+  p->script = nullptr;
+  EmSetRoutine(u, EM_ROUTINE_NORMAL, EM32_PERCH);
+  ActionPromptReset(g_ActionPrompts);
+  Frame();
+  ASSERT_EQ(g_ActionPrompts.count, 1);
+  EXPECT_EQ(g_ActionPrompts.entries[0].callback, &Em32OnJumpDodge);
+  const int before = mash.handOvers;
+  Em32OnJumpDodge(u, 0);
+  Em32OnJumpDodge(u, 0);
+  EXPECT_EQ(mash.handOvers, before + 1);
+  EXPECT_EQ(p->ownRoutine, Em32PlSideJump);
+  ActionPromptReset(g_ActionPrompts);
+  Frame();
+  EXPECT_EQ(g_ActionPrompts.count, 0);
+  EXPECT_EQ(u->routine[2], 2) << "the strike comes at once";
+}
+
+// The dive goes to the left (mirrored) when its left probe is blocked, never when only the right one is,
+// and by the random bit when both are clear.
+TEST_F(Em32Test, TheDiveMirrorsByItsProbes) {
+  const struct {
+    bool leftWall, rightWall;
+    uint32_t rand;
+    bool mirrored;
+  } rows[] = {{false, false, 0, true}, {false, false, 1, false}, {true, false, 1, true}, {false, true, 0, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.leftWall << r.rightWall << r.rand);
+    HitSysSat.Init(8);
+    if (r.leftWall) Wall({-1800, 0, 500, 1}, {-200, 0, 500, 1});
+    if (r.rightWall) Wall({200, 0, 500, 1}, {1800, 0, 500, 1});
+    enemy_test::ScriptedPlayer* p = PlayerAt({0, 0, 0, 1});
+    p->script = nullptr;
+    p->CalcMatrix();
+    Em32* u = Creature({0, 0, 5000, 1});
+    ASSERT_NE(u, nullptr);
+    Em32OnLungeDodge(u, 0);
+    ASSERT_EQ(p->ownRoutine, Em32PlDive);
+    RandScript::Set({r.rand, r.rand, r.rand, r.rand});
+    p->ownRoutine(p);
+    RandScript::Off();
+    ASSERT_NE(p->motion.data, nullptr);
+    EXPECT_EQ((p->motion.playFlags & MOT_PLAY_MIRRORED) != 0, r.mirrored);
+    g_EnemyPool.ReleaseNow(u);
+    g_EnemyPool.ReleaseNow(p);
+    g_PlayerUnit = nullptr;
+  }
 }
 
 }  // namespace

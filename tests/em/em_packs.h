@@ -306,8 +306,9 @@ inline PackBuilder Em36Pack(uint16_t frames = 10, const std::map<uint32_t, Event
 
 // ---- Type 0x32 ----
 // Type 0x32, the arena creature: the body (100 joints) on its textures (4), the second and third mesh (5,
-// 6), the effect data (7), and the motions and key tables of slots 8 to 172 (events by key slot); the
-// routines' motions and the remains' models on the player (134 up but 162 to 169 and 172) are left out.
+// 6), the effect data (7), and the motions and key tables of slots 8 to 172 (events by key slot), the
+// player routines' motions among them (134 to 147, 157 to 159); the remains' models and motions (148 to
+// 156, 160, 161) and the prop's (170, 171) are left out.
 inline std::vector<uint32_t> Em32KeySlots() {
   return {11,  15,  17,  19,  21,  23,  25,  27,  29,  31,  33,  37,  39,  41,  44,  46,  48,  52,  54,  56,
           58,  63,  67,  69,  71,  73,  75,  77,  79,  83,  85,  87,  89,  93,  97,  99,  101, 103, 105, 107,
@@ -318,7 +319,7 @@ inline PackBuilder Em32Pack(uint16_t frames = 10, const std::map<uint32_t, Event
   const std::vector<uint32_t> keys = Em32KeySlots();
   std::vector<uint32_t> motions;
   for (uint32_t m = 8; m <= 172; ++m)
-    if (std::find(keys.begin(), keys.end(), m) == keys.end() && (m < 134 || (m >= 162 && m <= 172 && m != 170 && m != 171)))
+    if (std::find(keys.begin(), keys.end(), m) == keys.end() && (m < 148 || (m >= 157 && m <= 159) || (m >= 162 && m <= 172 && m != 170 && m != 171)))
       motions.push_back(m);
   PackBuilder p = TypePack({3, 4, 7, motions, keys, {5, 6}, {}}, frames, events, lengths);
   p.Slot(3, enemy_test::BodyModel(100));

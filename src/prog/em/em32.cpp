@@ -321,10 +321,10 @@ void Em32RunMove(Em32* u) {
       {kNop, Em32Show},      {kNop, Em32ScriptWait},  {kNop, Em32Idle},         {kNop, Em32Watch},
       {kNop, Em32Run},       {kNop, Em32Walk},        {kNop, Em32Recover},      {kNop, Em32Sweep},
       {kNop, Em32Turn},      {kNop, Em32Threat},      {kNop, Em32SideLash},     {kNop, Em32Lash},
-      {kNop, Em32LashGrab},  {kNop, Em32Grab},        {kNop, Em32Lunge},        {kNop, Em32Leap},
+      {Em32GrabCheck, Em32LashGrab},  {kNop, Em32Grab},        {kNop, Em32Lunge},        {kNop, Em32Leap},
       {kNop, Em32LeapLand},  {kNop, Em32LeapRecover}, {kNop, Em32Perch},        {kNop, Em32ClimbUp},
-      {kNop, Em32ComeDown},  {kNop, Em32CeilingHide}, {kNop, Em32Drop},         {kNop, Em32CeilingGrab},
-      {kNop, Em32Bite},      {kNop, Em32Snap},        {kNop, Em32Devour},       {kNop, Em32Ambush},
+      {kNop, Em32ComeDown},  {kNop, Em32CeilingHide}, {Em32DropCheck, Em32Drop},         {kNop, Em32CeilingGrab},
+      {kNop, Em32Bite},      {Em32DevourCheck, Em32Snap},        {kNop, Em32Devour},       {kNop, Em32Ambush},
       {kNop, Em32Smash},
   };
   EmDispatchPairs(u, kMove);

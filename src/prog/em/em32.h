@@ -9,14 +9,16 @@
 //
 // Files: em32.cpp the body, set-up, start modes, step, perception, head, chains, blended walk and sounds;
 // em32_points.cpp the arena points and their searches; em32_floor.cpp the floor, phase, start, leap and
-// ceiling states; em32_attack.cpp the attack test and the attack and grab states; em32_damage.cpp the
-// hit intake, damage and death.
+// ceiling states; em32_attack.cpp the attack test and the attack states; em32_grab.cpp the holds on the
+// player, the drop, the dodge prompts' callbacks and the player routines; em32_damage.cpp the hit intake,
+// damage and death.
 #pragma once
 
 #include <cstdint>
 
 #include "prog/em/em_frame.h"
 #include "prog/enemy/lib/em_damage.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/world/chain/chain.h"
 #include "prog/world/collision/hit_shape.h"
 #include "prog/world/motion/mot_work.h"
@@ -105,7 +107,9 @@ class Em32 : public EmType {
   float headYaw = 0.0f, stretch = 1.0f, opacity = 1.0f;
   int32_t decideTimer = 0, climbPause = 0, lungePause = 0, reactTotal = 0, hitPause = 0, blockedFrames = 0;
   uint16_t stepSoundTimer = 0, loopTimer = 59;
-  uint32_t loopSound = 0;
+  uint32_t loopSound = 0, grabSound = 0;
+  int32_t playerTimer = 0, playerFlag = 0;  // the player routines' countdown and flag
+  CamBlock camera{};                        // the dive's close camera
   uint8_t effGroupA = 0, effGroupB = 0, effGroupC = 0, hitDone = 0, promptUsed = 0, phase = 0;
   uint8_t fade = 255;
 };
@@ -177,6 +181,9 @@ void Em32LeapRecover(Em32* unit);
 void Em32ClimbUp(Em32* unit);
 void Em32ComeDown(Em32* unit);
 void Em32CeilingHide(Em32* unit);
+// A share `rate` of what remains of `moveRest` moved; the opacity set on the unit and its model.
+void Em32Glide(Em32* unit, float rate);
+void Em32Opacity(Em32* unit, float value);
 
 // ---- Attacks and grabs (em32_attack.cpp) --------------------------------------------------------------
 
@@ -190,16 +197,40 @@ void Em32Sweep(Em32* unit);
 void Em32SideLash(Em32* unit);
 void Em32Lash(Em32* unit);
 void Em32LashGrab(Em32* unit);
-void Em32Grab(Em32* unit);
 void Em32Lunge(Em32* unit);
 void Em32Perch(Em32* unit);
-void Em32Drop(Em32* unit);
-void Em32CeilingGrab(Em32* unit);
 void Em32Bite(Em32* unit);
 void Em32Snap(Em32* unit);
-void Em32Devour(Em32* unit);
 void Em32Ambush(Em32* unit);
 void Em32Smash(Em32* unit);
+
+// ---- Holds on the player (em32_grab.cpp) ----------------------------------------------------------------
+
+// The contact checks run before the lash-grab (16), the snap (29) and the drop (26).
+void Em32GrabCheck(Em32* unit);
+void Em32DevourCheck(Em32* unit);
+void Em32DropCheck(Em32* unit);
+void Em32Grab(Em32* unit);
+void Em32Drop(Em32* unit);
+void Em32CeilingGrab(Em32* unit);
+void Em32Devour(Em32* unit);
+// The routines they run on the player.
+void Em32PlHeld(EnemyBase* player);
+void Em32PlHeldAbove(EnemyBase* player);
+void Em32PlDevoured(EnemyBase* player);
+void Em32PlDodge(EnemyBase* player);
+void Em32PlSideJump(EnemyBase* player);
+void Em32PlDive(EnemyBase* player);
+// The dodge prompts' callbacks (the target is the creature): the player's dodge routine, rank event 9.
+void Em32OnSideDodge(void* creature, int32_t user);
+void Em32OnDropDodge(void* creature, int32_t user);
+// The perch attack's and the ambush's: once per prompt (`promptUsed`).
+void Em32OnJumpDodge(void* creature, int32_t user);
+void Em32OnLungeDodge(void* creature, int32_t user);
+// The dive's close camera on the player, its eye kept clear of the enemy-only walls.
+void Em32DodgeCamera(Em32* unit);
+// Prompt `caption` (value, kind) of bucket 11, shown this frame.
+void Em32Prompt(Em32* unit, int caption, void (*callback)(void*, int32_t), int value, int kind);
 
 // ---- Hits, damage and death (em32_damage.cpp) ----------------------------------------------------------
 

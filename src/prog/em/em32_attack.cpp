@@ -1,6 +1,5 @@
 // Type 0x32's attack test, the charge's side effects on props and gates, and its attack states. The
-// grabs (the lash-grab's and the snap's holds, the drop from the ceiling and the devour) and the dodge
-// prompts are not built yet: their states play their motion and hand back to the move choice.
+// holds that the lash-grab, the snap and the drop lead to are in em32_grab.cpp.
 #include <cmath>
 
 #include "prog/em/em32.h"
@@ -24,7 +23,7 @@ constexpr float kTurn = 1.3089969f, kAside = 0.5235988f, kQuarter = 0.7853982f;
 constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION;
 constexpr uint16_t kPlay5 = MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP;
 enum : uint8_t { kTopplerId = 0x55, kGateId = 0x5E };
-enum : int { kRankMissed = 11 };
+enum : int { kRankMissed = 11, kDodgePrompt = 37 };
 
 float Dist(const Em32* u) { return u->playerDist2; }
 uint8_t Rank() { return g_SystemWork->game.rank; }
@@ -71,6 +70,16 @@ void FollowUp(Em32* u, bool sideLash, bool hitRule) {
   Em32To(u, EM32_RUN);
 }
 
+// The player in the lunge's reach: the creature's local box -1000 < x < 1000, -500 < z < 7000.
+bool PlayerAhead(const Em32* u) {
+  const EnemyBase* p = EmTypePlayer();
+  if (!p) return false;
+  const float dx = p->position.x - u->position.x, dz = p->position.z - u->position.z;
+  const float c = std::cos(u->rotation.y), sn = std::sin(u->rotation.y);
+  const float x = dx * c - dz * sn, z = dx * sn + dz * c;
+  return x > -1000.0f && x < 1000.0f && z > -500.0f && z < 7000.0f;
+}
+
 void SweepPart(Em32* u, bool second) {
   static const uint32_t kFirst[4] = {108, 109, 110, 111}, kSecond[4] = {78, 79, 80, 81};
   Em32StartBlend(u, second ? kSecond : kFirst, second ? kPlay5 : kPlay1, false);
@@ -81,15 +90,6 @@ void SweepPart(Em32* u, bool second) {
 void EndSweep(Em32* u, uint8_t sub) {
   Em32KillGroup(u, u->effGroupB);
   Em32To(u, sub);
-}
-
-// A grab or hold not built yet: its motion plays, then the move choice.
-void LeastHold(Em32* u, uint32_t motion) {
-  if (EmEnterStep(u)) {
-    Play(u, motion, motion + 1, 10);
-    u->hitDone = 0;
-  }
-  if (EmEnded(EmTypeStep(u))) Em32MoveChoice(u);
 }
 
 // Ambush: the place 2500 behind the player's predicted position, facing his way.
@@ -210,6 +210,12 @@ void Em32SideLash(Em32* u) {
       u->rotation.y = MathWrapAngle(u->rotation.y + step);
     }
     if (Event(u, EM32_EV1)) PartsHit(u, 18, 25, 0);
+    if (u->timerC > 0) {
+      --u->timerC;
+    } else if (u->timerB > 0 && !u->hitDone && Dist(u) < 3.6e7f) {
+      --u->timerB;
+      Em32Prompt(u, kDodgePrompt, Em32OnSideDodge, 1, 3);
+    }
     return;
   }
   Missed(u);
@@ -230,7 +236,8 @@ void Em32LashGrab(Em32* u) {
 
 void Em32Lunge(Em32* u) {
   u->typeFlags |= EM32_LOOK;
-  if (EmEnterStep(u)) {
+  const bool entered = EmEnterStep(u);
+  if (entered) {
     Play(u, 70, 71, 0);
     Em32Effect(u, 10, u->effGroupC);
     u->hitDone = 0, u->lungePause = 600, u->timerA = 10;
@@ -250,6 +257,13 @@ void Em32Lunge(Em32* u) {
   const uint16_t s = EmTypeStep(u);
   if (!EmEnded(s)) {
     if (Event(u, EM32_EV1)) PartsHit(u, 18, 25, 2);
+    // The prompt's delay counts from the frame after the start.
+    if (!entered && u->timerC > 0) {
+      --u->timerC;
+    } else if (!entered && u->timerB > 0 && !u->hitDone) {
+      --u->timerB;
+      if (PlayerAhead(u)) Em32Prompt(u, kDodgePrompt, Em32OnLungeDodge, 1, 3);
+    }
     return;
   }
   Missed(u);
@@ -376,6 +390,10 @@ void Em32Sweep(Em32* u) {
 
 // ---- The perch attack and the ambush -------------------------------------------------------------------------
 
+namespace {
+void JumpPrompt(Em32* u) { Em32Prompt(u, kDodgePrompt, Em32OnJumpDodge, 3, u->stateValue == 1 ? 4 : 3); }
+}  // namespace
+
 void Em32Perch(Em32* u) {
   u->typeFlags |= EM32_LOOK | EM32_NO_BG | EM32_PERCHED | EM32_GUARDED;
   switch (Step(u)) {
@@ -391,10 +409,12 @@ void Em32Perch(Em32* u) {
       if (rank == 10) t = 10;
       u->timerA = t;
       u->stateValue = static_cast<int32_t>(EmTypeRand() & 1);
+      JumpPrompt(u);
       Step(u) = 1;
       break;
     }
     case 1:
+      if (!u->promptUsed) JumpPrompt(u);
       if (u->promptUsed) u->timerA = 0;
       EmTypeStep(u);
       if (u->timerA > 0) --u->timerA;
@@ -420,6 +440,7 @@ void Em32Perch(Em32* u) {
         PartsHit(u, 84, 93, 5);
         if (u->hitDone) u->promptUsed = 1;
       }
+      if (u->timerA > 0 && !u->hitDone && !u->promptUsed) JumpPrompt(u);
       u->timerA = 0;
       break;
     }
@@ -455,6 +476,7 @@ void Em32Ambush(Em32* u) {
       if (!u->promptUsed) BehindPlayer(u);
       EmTypeStep(u);
       if (u->timerB > 0) --u->timerB;
+      if (u->timerB < u->timerC && !u->hitDone && !u->promptUsed) JumpPrompt(u);
       if (u->timerB == 0) Step(u) = 4;
       break;
     case 4:
@@ -495,13 +517,3 @@ void Em32Ambush(Em32* u) {
     }
   }
 }
-
-// ---- Grabs not built yet ---------------------------------------------------------------------------------------
-
-void Em32Grab(Em32* u) { LeastHold(u, 43); }
-void Em32Drop(Em32* u) {
-  u->typeFlags |= EM32_GUARDED | EM32_NO_BG;
-  LeastHold(u, 20);
-}
-void Em32CeilingGrab(Em32* u) { LeastHold(u, 40); }
-void Em32Devour(Em32* u) { LeastHold(u, 166); }

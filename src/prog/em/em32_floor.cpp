@@ -167,6 +167,9 @@ void Walking(Em32* u, bool run) {
 
 }  // namespace
 
+void Em32Glide(Em32* u, float rate) { Glide(u, rate); }
+void Em32Opacity(Em32* u, float value) { Opacity(u, value); }
+
 void Em32MoveChoice(Em32* u) {
   if (u->routeYawAbs > kTurn) return Em32To(u, EM32_TURN);
   if (u->phase == 2) return Em32To(u, EM32_SWEEP);
