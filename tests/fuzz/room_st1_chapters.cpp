@@ -32,6 +32,7 @@ constexpr RoomCode kRooms[] = {
     {0x108, R108Init, R108Frame, {0, 1, 2, 3}},
     {0x109, R109Init, R109Frame, {0, 1, 2, 3}},
     {0x10a, R10aInit, R10aFrame, {0, 1, 2, 3}},
+    {0x10c, R10cInit, R10cFrame, {1, 5, 7, 14}},
 };
 constexpr uint32_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
@@ -60,6 +61,8 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r109", Seed(7, room_test::R109File()));
   FuzzWriteSeed(folder, "r10a", Seed(8, room_test::R10aFile()));
   FuzzWriteSeed(folder, "r10a_waves", Seed(8 | 0x30, room_test::R10aFile()));
+  FuzzWriteSeed(folder, "r10c", Seed(9, room_test::R10cFile()));
+  FuzzWriteSeed(folder, "r10c_drained", Seed(9 | 0x60 | 0x80, room_test::R10cFile()));
 }
 
 }  // namespace
