@@ -33,6 +33,7 @@ constexpr RoomCode kRooms[] = {
     {0x109, R109Init, R109Frame, {0, 1, 2, 3}},
     {0x10a, R10aInit, R10aFrame, {0, 1, 2, 3}},
     {0x10c, R10cInit, R10cFrame, {1, 5, 7, 14}},
+    {0x10f, R10fInit, R10fFrame, {0, 5, 6, 1}},
 };
 constexpr uint32_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
@@ -63,6 +64,8 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r10a_waves", Seed(8 | 0x30, room_test::R10aFile()));
   FuzzWriteSeed(folder, "r10c", Seed(9, room_test::R10cFile()));
   FuzzWriteSeed(folder, "r10c_drained", Seed(9 | 0x60 | 0x80, room_test::R10cFile()));
+  FuzzWriteSeed(folder, "r10f", Seed(10, room_test::R10fFile()));
+  FuzzWriteSeed(folder, "r10f_ridden", Seed(10 | 0x30, room_test::R10fFile()));
 }
 
 }  // namespace

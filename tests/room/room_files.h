@@ -190,6 +190,18 @@ inline std::map<int, Bytes> R10cBlocks() {
 }
 inline Bytes R10cFile(const std::vector<int>& absent = {}) { return BlocksFile(35, R10cBlocks(), absent); }
 
+// Room 0x10f's file: the cars' and the paired object's model (31, 32), the loop motions (33, 34) of
+// 4500 frames, the boarding, leaving and paired motions (35 to 40) of 40, the held item (27, 28) and its
+// use's motion (29), the seat motions (44, 45).
+inline std::map<int, Bytes> R10fBlocks() {
+  std::map<int, Bytes> blocks{{27, ChainModel(2)}, {28, worldtest::TexturePack()}, {31, ChainModel(2)},
+                              {32, worldtest::TexturePack()}};
+  for (int n : {33, 34}) blocks[n] = worldtest::Motion(4500, {});
+  for (int n : {29, 35, 36, 37, 38, 39, 40, 44, 45}) blocks[n] = worldtest::Motion(40, {});
+  return blocks;
+}
+inline Bytes R10fFile(const std::vector<int>& absent = {}) { return BlocksFile(46, R10fBlocks(), absent); }
+
 // ---- Stage 3: room r300 -------------------------------------------------------------------------------
 
 // Room 0x300's file: the player's event hooks (27, 28), the carried prop's model and textures (29, 30)

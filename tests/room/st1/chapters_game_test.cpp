@@ -20,6 +20,7 @@
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "room/room_game_suite.h"
 
@@ -74,6 +75,14 @@ Bytes R10cGameFile() {
   return GameRoomFile(areas, {}, objects, 35, room_test::R10cBlocks());
 }
 
+// Room 0x10f's file: the boarding area 7 at (0, 20000), the far end's area 9 at (0, -20000), the
+// cars' blocks.
+Bytes R10fGameFile() {
+  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 7, 0.0f, 20000.0f),
+                                                  AreaAt(AREA_KIND_SCRIPT, 9, 0.0f, -20000.0f)};
+  return GameRoomFile(areas, {}, {53, 54, 56, 94}, 46, room_test::R10fBlocks());
+}
+
 // List 0: fifteen of the common family placed round (0, -20000), near the player's place.
 Bytes SiegeList() {
   std::vector<ListRow> rows;
@@ -95,7 +104,8 @@ class Stage1Chapters : public room_test::RoomGameSuite {
                 {"st1/r108", GameRoomFile({}, {}, {49, 50, 51}, 4, {})},
                 {"st1/r109", GameRoomFile({}, {}, {33, 34, 44}, 30, room_test::R109Blocks())},
                 {"st1/r10a", GameRoomFile({}, {}, {}, 56, room_test::R10aBlocks())},
-                {"st1/r10c", R10cGameFile()}});
+                {"st1/r10c", R10cGameFile()},
+                {"st1/r10f", R10fGameFile()}});
     // The core package: the target's model and textures in slots 7 and 8.
     std::vector<Bytes> core(12);
     core[7] = room_test::ChainModel(2);
@@ -144,7 +154,8 @@ TEST_F(Stage1Chapters, EachRoomSetsUpAtItsLoadAndRunsItsScripts) {
               {0x108, "Start BellTask"},
               {0x109, "HitObjCreate"},
               {0x10a, "RoomFault no debris model 32"},
-              {0x10c, "Start PendulumTask"}};  // no effect data here brings it: no waves
+              {0x10c, "Start PendulumTask"},
+              {0x10f, "Start FlagUnitsTask"}};  // no effect data here brings it: no waves
   for (const auto& r : rows) {
     SCOPED_TRACE(r.room);
     room_test::Trace().clear();
@@ -266,6 +277,33 @@ TEST_F(Stage1Chapters, Room10cDrainsItsBasinOnTheAnswerAndStaysDrained) {
   EXPECT_TRUE(Traced("WaterAlpha 0"));
   EXPECT_FALSE(Traced("SndEmitterPlay"));
   EXPECT_FALSE(Traced("CamSetById 20"));
+}
+
+// Room 0x10f: the first ride boarded in area 7, the six groups' seating as the cars ahead pass frame
+// 2000, the far end's area 9 leaving the car (room flags 0 and 5, the checkpoint); entered again, the
+// cars start at their loop frames and area 9 waits for no first ride.
+TEST_F(Stage1Chapters, Room10fRidesItsFirstCarAndSeatsTheGroupsAhead) {
+  StartNewGame();
+  Enter(0x10f, 40000.0f, 40000.0f);
+  EXPECT_EQ(CountPrefix("ObjCreateHangingCabin"), 10);
+  PlayerTo(0.0f, 20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("ObjCabinBoard", 300));
+  EXPECT_FALSE(Traced("MesOpen"));
+  for (int car : {7, 6, 5, 4, 3, 2})
+    ASSERT_TRUE(FramesUntilTraced("Seat group on car " + std::to_string(car), 1200)) << car;
+  PlayerTo(0.0f, -20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 0", 300));
+  EXPECT_TRUE(FramesUntilTraced("GameSnapshotSave", 5));
+  EXPECT_EQ(Flags(0x10f) & (Flag(0) | Flag(5)), Flag(0) | Flag(5));
+  EXPECT_TRUE(Traced("ObjCabinStop"));
+  EXPECT_EQ(g_EvtTasks.eventLock, 0);
+
+  room_test::Trace().clear();
+  Enter(0x10c, 40000.0f, 40000.0f);
+  Enter(0x10f, 40000.0f, 40000.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(CountPrefix("ObjCreateHangingCabin"), 10);
+  EXPECT_FALSE(Traced("EmSpawnSetEntry 50"));
 }
 
 }  // namespace

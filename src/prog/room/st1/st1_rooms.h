@@ -68,5 +68,10 @@ struct R10cFall {
 };
 R10cFall R10cFallStep(R10cFall s, float restZ, uint32_t frames);
 
+// r10f's cable line: car i's loop frame at a boarding (450 i on the first ride; on a later one
+// (450 i - 250 at end 0 + 400) mod 4500) and the car of the first seated group for a start value.
+int R10fCarFrame(int car, bool later, int end);
+int R10fFirstSpawnCar(int start);
+
 // The stage table's link anchor (st1.cpp): the roof names it, so that the table is linked in.
 void Stage1TableAnchor();
