@@ -202,6 +202,14 @@ inline std::map<int, Bytes> R10fBlocks() {
 }
 inline Bytes R10fFile(const std::vector<int>& absent = {}) { return BlocksFile(46, R10fBlocks(), absent); }
 
+// Room 0x10b's file: the creatures' model (30, 31) and their four motions (32 to 35).
+inline std::map<int, Bytes> R10bBlocks() {
+  std::map<int, Bytes> blocks{{30, ChainModel(2)}, {31, worldtest::TexturePack()}};
+  for (int n : {32, 33, 34, 35}) blocks[n] = worldtest::Motion(30, {});
+  return blocks;
+}
+inline Bytes R10bFile(const std::vector<int>& absent = {}) { return BlocksFile(36, R10bBlocks(), absent); }
+
 // ---- Stage 3: room r300 -------------------------------------------------------------------------------
 
 // Room 0x300's file: the player's event hooks (27, 28), the carried prop's model and textures (29, 30)

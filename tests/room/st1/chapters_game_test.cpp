@@ -104,6 +104,7 @@ class Stage1Chapters : public room_test::RoomGameSuite {
                 {"st1/r108", GameRoomFile({}, {}, {49, 50, 51}, 4, {})},
                 {"st1/r109", GameRoomFile({}, {}, {33, 34, 44}, 30, room_test::R109Blocks())},
                 {"st1/r10a", GameRoomFile({}, {}, {}, 56, room_test::R10aBlocks())},
+                {"st1/r10b", GameRoomFile({}, {}, {88}, 36, room_test::R10bBlocks())},
                 {"st1/r10c", R10cGameFile()},
                 {"st1/r10f", R10fGameFile()}});
     // The core package: the target's model and textures in slots 7 and 8.
@@ -154,6 +155,7 @@ TEST_F(Stage1Chapters, EachRoomSetsUpAtItsLoadAndRunsItsScripts) {
               {0x108, "Start BellTask"},
               {0x109, "HitObjCreate"},
               {0x10a, "RoomFault no debris model 32"},
+              {0x10b, "Start MainTask"},
               {0x10c, "Start PendulumTask"},
               {0x10f, "Start FlagUnitsTask"}};  // no effect data here brings it: no waves
   for (const auto& r : rows) {
