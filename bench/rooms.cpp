@@ -42,6 +42,9 @@ void BM_RoomVisit_R106(benchmark::State& s) { Visit(s, 0x106, room_test::R106Fil
 void BM_RoomVisit_R108(benchmark::State& s) { Visit(s, 0x108, room_test::BlocksFile(4, {}), R108Init, R108Frame); }
 void BM_RoomVisit_R109(benchmark::State& s) { Visit(s, 0x109, room_test::R109File(), R109Init, R109Frame); }
 void BM_RoomVisit_R10a(benchmark::State& s) { Visit(s, 0x10a, room_test::R10aFile(), R10aInit, R10aFrame); }
+void BM_RoomVisit_R10b(benchmark::State& s) { Visit(s, 0x10b, room_test::R10bFile(), R10bInit, R10bFrame); }
+void BM_RoomVisit_R10c(benchmark::State& s) { Visit(s, 0x10c, room_test::R10cFile(), R10cInit, R10cFrame); }
+void BM_RoomVisit_R10f(benchmark::State& s) { Visit(s, 0x10f, room_test::R10fFile(), R10fInit, R10fFrame); }
 BENCHMARK(BM_RoomVisit_R101)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R102)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R103)->Unit(benchmark::kMicrosecond);
@@ -51,6 +54,9 @@ BENCHMARK(BM_RoomVisit_R106)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R108)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R109)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R10a)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R10b)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R10c)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R10f)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 2: rooms r200 to r208 ---------------------------------------------------------------------
 

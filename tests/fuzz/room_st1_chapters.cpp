@@ -32,6 +32,9 @@ constexpr RoomCode kRooms[] = {
     {0x108, R108Init, R108Frame, {0, 1, 2, 3}},
     {0x109, R109Init, R109Frame, {0, 1, 2, 3}},
     {0x10a, R10aInit, R10aFrame, {0, 1, 2, 3}},
+    {0x10b, R10bInit, R10bFrame, {0, 1, 2, 3}},
+    {0x10c, R10cInit, R10cFrame, {1, 5, 7, 14}},
+    {0x10f, R10fInit, R10fFrame, {0, 5, 6, 1}},
 };
 constexpr uint32_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
@@ -60,6 +63,12 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r109", Seed(7, room_test::R109File()));
   FuzzWriteSeed(folder, "r10a", Seed(8, room_test::R10aFile()));
   FuzzWriteSeed(folder, "r10a_waves", Seed(8 | 0x30, room_test::R10aFile()));
+  FuzzWriteSeed(folder, "r10b", Seed(9, room_test::R10bFile()));
+  FuzzWriteSeed(folder, "r10b_seen", Seed(9 | 0x10, room_test::R10bFile()));
+  FuzzWriteSeed(folder, "r10c", Seed(10, room_test::R10cFile()));
+  FuzzWriteSeed(folder, "r10c_drained", Seed(10 | 0x60 | 0x80, room_test::R10cFile()));
+  FuzzWriteSeed(folder, "r10f", Seed(11, room_test::R10fFile()));
+  FuzzWriteSeed(folder, "r10f_ridden", Seed(11 | 0x30, room_test::R10fFile()));
 }
 
 }  // namespace

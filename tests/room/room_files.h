@@ -168,6 +168,48 @@ inline std::map<int, Bytes> R10aBlocks() {
 }
 inline Bytes R10aFile(const std::vector<int>& absent = {}) { return BlocksFile(56, R10aBlocks(), absent); }
 
+// A collision-mesh table (kind byte 0x80) of n entries, each the given mesh.
+inline Bytes MeshTable(uint32_t n, const Bytes& mesh) {
+  Bytes t(4 + 4 * n, 0);
+  t[0] = 0x80;
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t at = static_cast<uint32_t>(t.size());
+    for (int b = 0; b < 4; ++b) t[4 + 4 * k + b] = static_cast<uint8_t>(at >> (8 * b));
+    t.insert(t.end(), mesh.begin(), mesh.end());
+  }
+  return t;
+}
+
+// Room 0x10c's file: its collision meshes (the table of block 1, entries 0 to 7), the way between the
+// floors' lift (27, 28) and motions (29 to 32) and the entrance character's (34).
+inline std::map<int, Bytes> R10cBlocks() {
+  std::map<int, Bytes> blocks{{1, MeshTable(8, WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f))},
+                              {27, ChainModel(2)}, {28, worldtest::TexturePack()}};
+  for (int n : {29, 30, 31, 32, 34}) blocks[n] = worldtest::Motion(40, {});
+  return blocks;
+}
+inline Bytes R10cFile(const std::vector<int>& absent = {}) { return BlocksFile(35, R10cBlocks(), absent); }
+
+// Room 0x10f's file: the cars' and the paired object's model (31, 32), the loop motions (33, 34) of
+// 4500 frames, the boarding, leaving and paired motions (35 to 40) of 40, the held item (27, 28) and its
+// use's motion (29), the seat motions (44, 45).
+inline std::map<int, Bytes> R10fBlocks() {
+  std::map<int, Bytes> blocks{{27, ChainModel(2)}, {28, worldtest::TexturePack()}, {31, ChainModel(2)},
+                              {32, worldtest::TexturePack()}};
+  for (int n : {33, 34}) blocks[n] = worldtest::Motion(4500, {});
+  for (int n : {29, 35, 36, 37, 38, 39, 40, 44, 45}) blocks[n] = worldtest::Motion(40, {});
+  return blocks;
+}
+inline Bytes R10fFile(const std::vector<int>& absent = {}) { return BlocksFile(46, R10fBlocks(), absent); }
+
+// Room 0x10b's file: the creatures' model (30, 31) and their four motions (32 to 35).
+inline std::map<int, Bytes> R10bBlocks() {
+  std::map<int, Bytes> blocks{{30, ChainModel(2)}, {31, worldtest::TexturePack()}};
+  for (int n : {32, 33, 34, 35}) blocks[n] = worldtest::Motion(30, {});
+  return blocks;
+}
+inline Bytes R10bFile(const std::vector<int>& absent = {}) { return BlocksFile(36, R10bBlocks(), absent); }
+
 // ---- Stage 3: room r300 -------------------------------------------------------------------------------
 
 // Room 0x300's file: the player's event hooks (27, 28), the carried prop's model and textures (29, 30)

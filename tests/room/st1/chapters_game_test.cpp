@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dwr/input/dwr_pad_script.h"
 #include "player/player_blocks.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/common/em_common.h"
@@ -19,6 +20,7 @@
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "room/room_game_suite.h"
 
@@ -60,6 +62,27 @@ Bytes R103GameFile() {
   return GameRoomFile(areas, items, {8, 82, 83, 87, 88, 89, 90, 91, 92}, 4, {});
 }
 
+// Room 0x10c's file: the drain's area 5 at (0, 20000), the way down (3) and the entrance (1) far off,
+// the basin's areas and set objects, its collision meshes and the lift's blocks.
+Bytes R10cGameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 5, 0.0f, 20000.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 1, 60000.0f, -60000.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 3, 60000.0f, -40000.0f)};
+  for (uint8_t id : {12, 13, 14, 15}) areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
+  std::vector<uint8_t> objects{0, 4, 6, 8, 10, 12, 14, 51, 53, 92, 109, 113, 114};
+  for (uint8_t n = 85; n <= 99; ++n) objects.push_back(n);
+  for (uint8_t n = 106; n <= 108; ++n) objects.push_back(n);
+  return GameRoomFile(areas, {}, objects, 35, room_test::R10cBlocks());
+}
+
+// Room 0x10f's file: the boarding area 7 at (0, 20000), the far end's area 9 at (0, -20000), the
+// cars' blocks.
+Bytes R10fGameFile() {
+  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 7, 0.0f, 20000.0f),
+                                                  AreaAt(AREA_KIND_SCRIPT, 9, 0.0f, -20000.0f)};
+  return GameRoomFile(areas, {}, {53, 54, 56, 94}, 46, room_test::R10fBlocks());
+}
+
 // List 0: fifteen of the common family placed round (0, -20000), near the player's place.
 Bytes SiegeList() {
   std::vector<ListRow> rows;
@@ -80,7 +103,10 @@ class Stage1Chapters : public room_test::RoomGameSuite {
                 {"st1/r106", GameRoomFile({}, {}, {41, 42, 43, 44}, 56, room_test::R106Blocks())},
                 {"st1/r108", GameRoomFile({}, {}, {49, 50, 51}, 4, {})},
                 {"st1/r109", GameRoomFile({}, {}, {33, 34, 44}, 30, room_test::R109Blocks())},
-                {"st1/r10a", GameRoomFile({}, {}, {}, 56, room_test::R10aBlocks())}});
+                {"st1/r10a", GameRoomFile({}, {}, {}, 56, room_test::R10aBlocks())},
+                {"st1/r10b", GameRoomFile({}, {}, {88}, 36, room_test::R10bBlocks())},
+                {"st1/r10c", R10cGameFile()},
+                {"st1/r10f", R10fGameFile()}});
     // The core package: the target's model and textures in slots 7 and 8.
     std::vector<Bytes> core(12);
     core[7] = room_test::ChainModel(2);
@@ -128,7 +154,10 @@ TEST_F(Stage1Chapters, EachRoomSetsUpAtItsLoadAndRunsItsScripts) {
               {0x106, "Start MachineTask"},
               {0x108, "Start BellTask"},
               {0x109, "HitObjCreate"},
-              {0x10a, "RoomFault no debris model 32"}};  // no effect data here brings it: no waves
+              {0x10a, "RoomFault no debris model 32"},
+              {0x10b, "Start MainTask"},
+              {0x10c, "Start PendulumTask"},
+              {0x10f, "Start FlagUnitsTask"}};  // no effect data here brings it: no waves
   for (const auto& r : rows) {
     SCOPED_TRACE(r.room);
     room_test::Trace().clear();
@@ -217,6 +246,66 @@ TEST_F(Stage1Chapters, Room103SwingsThePlatformUpOnTheHitAndTurnsItDown) {
   EXPECT_FALSE(Traced("Start TargetTask"));
   EXPECT_TRUE(Traced("Start PickupWatch"));
   for (uint32_t n : {26u, 27u, 37u}) GameProgressFlagClear(n);
+}
+
+// Room 0x10c: the drain asked in area 5 and answered with the cursor's first answer: the lever, the
+// wheel trains and the drained basin (room flags 5, 6, 7), its collision swapped; entered again, the
+// drained state at once and no water sounds.
+TEST_F(Stage1Chapters, Room10cDrainsItsBasinOnTheAnswerAndStaysDrained) {
+  StartNewGame();
+  Enter(0x10c, 40000.0f, 40000.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_TRUE(Traced("WaterAlpha 255"));
+  PlayerTo(0.0f, 20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("CamSetById 20", 30));
+  DwrPadScript pad;
+  for (int k = 0; k < 8; ++k) pad.Add(10, 0), pad.Add(1, DWR_PAD_BUTTON_CROSS);
+  pad.Add(1, 0);
+  DwrPadScriptInstall(&pad);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 5", 300));
+  DwrPadScriptInstall(nullptr);
+  ASSERT_TRUE(FramesUntilTraced("GameSnapshotSave", 3000));
+  const auto at = [](const char* line) { return std::find(room_test::Trace().begin(), room_test::Trace().end(), line); };
+  EXPECT_LT(at("RoomFlagSet 6"), at("RoomFlagSet 7"));
+  EXPECT_TRUE(Traced("WaterAlpha 0"));
+  EXPECT_EQ(Flags(0x10c) & (Flag(5) | Flag(6) | Flag(7)), Flag(5) | Flag(6) | Flag(7));
+  EXPECT_NEAR(RoomModelPart(SetObjGet(12), 0)->rotation.z, -1.6f, 1e-4f);
+
+  room_test::Trace().clear();
+  Enter(0x10a, 40000.0f, 40000.0f);
+  Enter(0x10c, 40000.0f, 40000.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_NEAR(RoomModelPart(SetObjGet(12), 0)->rotation.z, -1.6f, 1e-4f);
+  EXPECT_TRUE(Traced("WaterAlpha 0"));
+  EXPECT_FALSE(Traced("SndEmitterPlay"));
+  EXPECT_FALSE(Traced("CamSetById 20"));
+}
+
+// Room 0x10f: the first ride boarded in area 7, the six groups' seating as the cars ahead pass frame
+// 2000, the far end's area 9 leaving the car (room flags 0 and 5, the checkpoint); entered again, the
+// cars start at their loop frames and area 9 waits for no first ride.
+TEST_F(Stage1Chapters, Room10fRidesItsFirstCarAndSeatsTheGroupsAhead) {
+  StartNewGame();
+  Enter(0x10f, 40000.0f, 40000.0f);
+  EXPECT_EQ(CountPrefix("ObjCreateHangingCabin"), 10);
+  PlayerTo(0.0f, 20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("ObjCabinBoard", 300));
+  EXPECT_FALSE(Traced("MesOpen"));
+  for (int car : {7, 6, 5, 4, 3, 2})
+    ASSERT_TRUE(FramesUntilTraced("Seat group on car " + std::to_string(car), 1200)) << car;
+  PlayerTo(0.0f, -20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 0", 300));
+  EXPECT_TRUE(FramesUntilTraced("GameSnapshotSave", 5));
+  EXPECT_EQ(Flags(0x10f) & (Flag(0) | Flag(5)), Flag(0) | Flag(5));
+  EXPECT_TRUE(Traced("ObjCabinStop"));
+  EXPECT_EQ(g_EvtTasks.eventLock, 0);
+
+  room_test::Trace().clear();
+  Enter(0x10c, 40000.0f, 40000.0f);
+  Enter(0x10f, 40000.0f, 40000.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(CountPrefix("ObjCreateHangingCabin"), 10);
+  EXPECT_FALSE(Traced("EmSpawnSetEntry 50"));
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ struct EffWork {
   float cameraYaw = 0.0f, cameraPitch = 0.0f;  // degrees
   uint32_t areaGroupsEnabled = 0;
   uint32_t areaGroupsForced = 0;
+  uint8_t weatherFollow = 0;  // 1: the weather effect follows the camera (EffWeatherFollowSet)
   uint8_t groupMap[EFF_GROUPS / 8] = {};
   Vec4 cameraForward{0.0f, 0.0f, 1.0f, 0.0f};
   const char* modelNames[EFF_MODEL_SLOTS] = {};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "prog/runtime/memory/vecmath.h"
 #include "prog/scenario/stage/stage_module.h"
 
 #define STAGE1_ROOMS(X) \
@@ -48,6 +49,29 @@ void R108DialSetUp(int dial, int gateA, int gateB, int message);
 struct Mtx44;
 void R105MatrixSnap(Mtx44* m);
 bool R105PuzzleSolved(const Mtx44& orientation);
+
+// r10c's basin: the lever's swing step on its first part's z rotation (the speed grows until the target
+// is passed, then it is set there and the speed becomes -0.008: true), the drained collision swapped in
+// once a visit, the water surface's render texture and material record; a hanging piece's swing (its
+// angle after the step) and a fallen piece's step (gravity, water drag, the push to x 93412 and the
+// drift to its resting z; `entered` on its first frame in the water, `landed` on the frame it comes to
+// rest, `loud` when that is after the visit's frame 100).
+class ModelObject;
+bool R10cLeverStep(float* speed, ModelObject* object, float target, float start);
+void R10cCollisionSwap();
+void R10cWaterSurfaceSetUp();
+float R10cPendulumStep(float* angle, float* speed);
+struct R10cFall {
+  Vec4 at;
+  float vx = 0.0f, vy = -20.0f, yaw = 0.0f;
+  bool wet = false, rested = false, entered = false, landed = false, loud = false;
+};
+R10cFall R10cFallStep(R10cFall s, float restZ, uint32_t frames);
+
+// r10f's cable line: car i's loop frame at a boarding (450 i on the first ride; on a later one
+// (450 i - 250 at end 0 + 400) mod 4500) and the car of the first seated group for a start value.
+int R10fCarFrame(int car, bool later, int end);
+int R10fFirstSpawnCar(int start);
 
 // The stage table's link anchor (st1.cpp): the roof names it, so that the table is linked in.
 void Stage1TableAnchor();

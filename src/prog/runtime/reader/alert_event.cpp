@@ -171,6 +171,14 @@ void AlertEventTick(AlertEventPool* pool) {
   }
 }
 
+void AlertEventReleaseAll(AlertEventPool* pool) {
+  if (!pool || !pool->entries) return;
+  for (uint32_t i = 0; i < pool->count; ++i) {
+    AlertEvent& e = pool->entries[i];
+    if ((e.flags & (ALERT_FLAG_LIVE | ALERT_FLAG_RELEASED)) == ALERT_FLAG_LIVE) Release(pool, &e);
+  }
+}
+
 AlertEvent* AlertEventAt(AlertEventPool* pool, uint32_t n) {
   return pool && n < pool->count ? &pool->entries[n] : nullptr;
 }

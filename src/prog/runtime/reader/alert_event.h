@@ -75,6 +75,8 @@ int32_t AlertEventFind(const AlertEventPool* pool, const Vec4& point, Vec4* outP
 // Once per frame: the sweep, and every live event's lifetime counted down (released at 0).
 void AlertEventTick(AlertEventPool* pool);
 
+// Every live event released (as its lifetime's end releases it).
+void AlertEventReleaseAll(AlertEventPool* pool);
 AlertEvent* AlertEventAt(AlertEventPool* pool, uint32_t n);
 AlertEvent* AlertEventAtUnchecked(AlertEventPool* pool, uint32_t n);
 AlertEvent* AlertEventHead(AlertEventPool* pool);
