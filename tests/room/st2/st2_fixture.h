@@ -98,9 +98,7 @@ class St2Test : public RoomTest {
   EnemyBase* LeverAt(int instance) { return EtcAt(instance, kEtcLever, EmLeverCreate(ObjemData(), &kFar, &kStill, 1)); }
   EnemyBase* GateAt(int instance) { return EtcAt(instance, kEtcGate, EmGateCreate(ObjemData(), &kFar, &kStill, 2, 1)); }
   // A breakable prop of variant 0 on the instance's own record.
-  EnemyBase* Em57At(int instance) {
-    return EtcAt(instance, kEtcEm57, Em57Create(ObjemData(), &kFar, &kStill, 0, instance));
-  }
+  EnemyBase* Em57At(int instance) { return PropAt(instance, kEtcEm57, kFar); }
   // A door, an item box or a toppler as the scenery placements make them, recorded at a scenery instance.
   EnemyBase* DoorAt(int instance) { return EtcAt(instance, kEtcDoor, ObjObjemPortGet().EmDoorCreate(ObjemData(), &kFar, &kStill, 1, instance)); }
   EnemyBase* ItemBoxAt(int instance) {
