@@ -24,6 +24,7 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "room/st2/st2_fixture.h"
+#include "room/golden_trace.h"
 #include "room/st2/st2_game.h"
 
 namespace {
@@ -160,10 +161,12 @@ class Stage2Rooms205 : public room_test::St2Game {
     return out;
   }
   static void Away() { g_PlayerUnit->position = Vec4{-60000.0f, kFloor, 60000.0f, 1.0f}; }
+  room_test::GoldenTrace golden_;
 };
 
 TEST_F(Stage2Rooms205, Room205PlacesItsGuardTakesItsSnapshotAndABladeDeathStartsTheGameOver) {
   StartNewGame();
+  golden_.Start();
   testing::internal::CaptureStderr();
   Enter(0x205, 0x204, 0, -60000.0f, 60000.0f);
   ASSERT_TRUE(InRoomNumber(0x205));
@@ -194,11 +197,13 @@ TEST_F(Stage2Rooms205, Room205PlacesItsGuardTakesItsSnapshotAndABladeDeathStarts
   EXPECT_NE(FlagArrayTest(1), 0);
   EXPECT_TRUE(RunUntil([] { return GameOverStep() >= 0; }, 60)) << "the game over runs";
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x205"), std::string::npos) << "no fault line";
+  golden_.ExpectGolden(__FILE__);
 }
 
 // Entered with the question answered and entry 104 come: the answered room, entry 104 bound again.
 TEST_F(Stage2Rooms205, Room205EnteredAfterTheQuestionShowsItsAnsweredStateAndBindsEntry104) {
   StartNewGame();
+  golden_.Start();
   Enter(0x204, 0x203, 0, 5000.0f, 5000.0f);
   RoomGetState(0x205)->flags = Flag(0) | Flag(1) | Flag(12);
   room_test::Trace().clear();
@@ -213,12 +218,14 @@ TEST_F(Stage2Rooms205, Room205EnteredAfterTheQuestionShowsItsAnsweredStateAndBin
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
   EXPECT_FALSE(Traced("GameSnapshotSave")) << "taken before";
   EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
+  golden_.ExpectGolden(__FILE__);
 }
 
 // Room 0x206: two restraints down in one frame give one (6, 10) sound, the last none; the sequence
 // goes on a frame after the third; entered again after the first two, props only for the third.
 TEST_F(Stage2Rooms205, Room206sRestraintsShotDownBringTheSceneAndTheFirstGroup) {
   StartNewGame();
+  golden_.Start();
   testing::internal::CaptureStderr();
   RoomGetState(0x206)->flags = Flag(5);  // its opening scene and chapter end seen on an earlier entry
   Enter(0x206, 0x205, 0, -60000.0f, 60000.0f);
@@ -254,12 +261,14 @@ TEST_F(Stage2Rooms205, Room206sRestraintsShotDownBringTheSceneAndTheFirstGroup) 
   EXPECT_FALSE(Traced("RestraintProp 12"));
   EXPECT_FALSE(Traced("RestraintProp 13"));
   EXPECT_FALSE(Traced("EvtPlay event/evd/r206s00.evd"));
+  golden_.ExpectGolden(__FILE__);
 }
 
 // Room 0x207: item 128 used standing in slot A's area, item 196 elsewhere, set in their slots; the
 // reveal raises set object 24 and opens lock 68; entered again, the room shows it solved.
 TEST_F(Stage2Rooms205, Room207TakesItsTwoItemsInTheirSlotsAndRaisesSetObject24) {
   StartNewGame();
+  golden_.Start();
   testing::internal::CaptureStderr();
   RoomGetState(0x207)->flags = Flag(0) | Flag(10) | Flag(11);  // slots empty, call and ambush done
   ItemInventoryClear();
@@ -290,12 +299,14 @@ TEST_F(Stage2Rooms205, Room207TakesItsTwoItemsInTheirSlotsAndRaisesSetObject24) 
   EXPECT_EQ(AreaIsEnabled(128), 0);
   EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
   EXPECT_FALSE(Traced("CamSetById 3"));
+  golden_.ExpectGolden(__FILE__);
 }
 
 // Room 0x208: the player on the bridges' flag areas lowers both, which raises the lift; entered
 // again the lift stands up with its crank's area armed and the ambush does not come again.
 TEST_F(Stage2Rooms205, Room208sBridgesRaiseTheLiftThatStaysUpOnReentry) {
   StartNewGame();
+  golden_.Start();
   testing::internal::CaptureStderr();
   Enter(0x208, 0x207, 0, -60000.0f, 60000.0f);
   ASSERT_TRUE(InRoomNumber(0x208));
@@ -321,6 +332,7 @@ TEST_F(Stage2Rooms205, Room208sBridgesRaiseTheLiftThatStaysUpOnReentry) {
   EXPECT_NE(SetObjGet(78)->flags & UNIT_DATA_BOUND, 0u);
   EXPECT_FALSE(Traced("CamSetById 8"));
   EXPECT_FALSE(TracedPrefix("RoomFlagSet 5"));
+  golden_.ExpectGolden(__FILE__);
 }
 
 // Room 0x209 on its first visit with no runner in the list: the street phase ends at once (room flag
@@ -328,6 +340,7 @@ TEST_F(Stage2Rooms205, Room208sBridgesRaiseTheLiftThatStaysUpOnReentry) {
 // start; entered again the courtyard's layout stays and no street guard is bound.
 TEST_F(Stage2Rooms205, Room209WithoutItsRunnerGoesStraightToTheCourtyardLayout) {
   StartNewGame();
+  golden_.Start();
   testing::internal::CaptureStderr();
   Enter(0x209, 0x208, 0, -60000.0f, 60000.0f);
   ASSERT_TRUE(InRoomNumber(0x209));
@@ -348,6 +361,7 @@ TEST_F(Stage2Rooms205, Room209WithoutItsRunnerGoesStraightToTheCourtyardLayout) 
   EXPECT_EQ(SetObjGet(172)->flags & UNIT_DATA_BOUND, 0u);
   EXPECT_EQ(AreaIsEnabled(12), 0);
   EXPECT_TRUE(RoomDoorUnlockIs(64) && RoomDoorUnlockIs(54));
+  golden_.ExpectGolden(__FILE__);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/collision/hit_shape.h"
+#include "room/golden_trace.h"
 #include "room/st2/st2_game.h"
 #include "weapon/weapon_fixture.h"
 
@@ -181,12 +182,14 @@ class Stage2Rooms20a : public room_test::St2Game {
       if (static_cast<EnemyBase*>(o)->id == 0x5d) out.push_back(static_cast<EnemyBase*>(o));
     return out;
   }
+  GoldenTrace golden_;
 };
 
 // Room 0x20a: each container opened by the action button, door 11 barred, door 17 held; entered again
 // they show open at once.
 TEST_F(Stage2Rooms20a, Room20aOpensItsContainersAndHoldsDoor17) {
   StartNewGame();
+  golden_.Start();
   testing::internal::CaptureStderr();
   Enter(0x20a, 0x209, 0, 0.0f, 0.0f);
   ASSERT_TRUE(InRoomNumber(0x20a));
@@ -225,12 +228,14 @@ TEST_F(Stage2Rooms20a, Room20aOpensItsContainersAndHoldsDoor17) {
                                                   TracedPrefix("SceDoorAnimate 8 1 -1 " + std::to_string(object)));
   EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x20a"), std::string::npos) << "no fault line";
+  golden_.ExpectGolden(__FILE__);
 }
 
 // Room 0x20b without the game variant: the group by the player's height, the chapter-end scene and
 // chapter 7's end; with it, the spawner's first step on flag 64's area.
 TEST_F(Stage2Rooms20a, Room20bPlaysItsChapterEndAndItsSpawnerWithTheVariant) {
   StartNewGame();
+  golden_.Start();
   Variant(false);
   testing::internal::CaptureStderr();
   Enter(0x20b, 0x20a, 0, 0.0f, 0.0f);
@@ -258,6 +263,7 @@ TEST_F(Stage2Rooms20a, Room20bPlaysItsChapterEndAndItsSpawnerWithTheVariant) {
   for (int n : {17, 6, 4, 5}) EXPECT_NE(EmFindBySetNo(n), nullptr) << n;
   EXPECT_FALSE(Traced("SceChapterEnd 7 -1")) << "played once";
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x20b"), std::string::npos) << "no fault line";
+  golden_.ExpectGolden(__FILE__);
 }
 
 // Room 0x20c: the descent with its rotation, the panels by area 9, the panel target's close, the
@@ -265,6 +271,7 @@ TEST_F(Stage2Rooms20a, Room20bPlaysItsChapterEndAndItsSpawnerWithTheVariant) {
 // and the gate open.
 TEST_F(Stage2Rooms20a, Room20cDescendsOpensItsPanelsAndItsGate) {
   StartNewGame();
+  golden_.Start();
   Variant(true);
   g_SystemWork->game.rank = 5;
   testing::internal::CaptureStderr();
@@ -332,12 +339,14 @@ TEST_F(Stage2Rooms20a, Room20cDescendsOpensItsPanelsAndItsGate) {
   EXPECT_EQ(CountPrefix("EmDoorSetBrokenOpen"), 2);
   EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x20c"), std::string::npos) << "no fault line";
+  golden_.ExpectGolden(__FILE__);
 }
 
 // Room 0x20f: the patrols at entry, the lever scene raising the gate to 3500, wave A by its zone;
 // entered again the gate stands open and no wave comes twice.
 TEST_F(Stage2Rooms20a, Room20fRaisesItsGateAndBringsItsWaves) {
   StartNewGame();
+  golden_.Start();
   Variant(true);
   testing::internal::CaptureStderr();
   Enter(0x20f, 0x20e, 0, 0.0f, 0.0f);
@@ -365,12 +374,14 @@ TEST_F(Stage2Rooms20a, Room20fRaisesItsGateAndBringsItsWaves) {
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
   EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x20f"), std::string::npos) << "no fault line";
+  golden_.ExpectGolden(__FILE__);
 }
 
 // Room 0x210 without the partner: the ride back boards and rolls the platform to its far stop,
 // carrying the player; the frame keeps status flag 85 by his height.
 TEST_F(Stage2Rooms20a, Room210RidesItsPlatformBack) {
   StartNewGame();
+  golden_.Start();
   testing::internal::CaptureStderr();
   Enter(0x210, 0x211, 0, 0.0f, 0.0f);
   ASSERT_TRUE(InRoomNumber(0x210));
@@ -386,12 +397,14 @@ TEST_F(Stage2Rooms20a, Room210RidesItsPlatformBack) {
   EXPECT_LT(g_PlayerUnit->position.z, -17270.0f - 30000.0f) << "carried with the platform";
   EXPECT_EQ(AreaIsEnabled(5), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x210"), std::string::npos) << "no fault line";
+  golden_.ExpectGolden(__FILE__);
 }
 
 // Room 0x211 without the game variant: socket 0 filled from the start, item 111 chosen raises the
 // barrier and opens lock 61; entered again the barrier stays hidden.
 TEST_F(Stage2Rooms20a, Room211RaisesItsBarrierByTheSecondItem) {
   StartNewGame();
+  golden_.Start();
   Variant(false);
   testing::internal::CaptureStderr();
   Enter(0x211, 0x210, 0, 0.0f, 0.0f);
@@ -410,6 +423,7 @@ TEST_F(Stage2Rooms20a, Room211RaisesItsBarrierByTheSecondItem) {
   EXPECT_EQ(SetObjGet(27)->flags & UNIT_DATA_BOUND, 0u);
   EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x211"), std::string::npos) << "no fault line";
+  golden_.ExpectGolden(__FILE__);
 }
 
 }  // namespace

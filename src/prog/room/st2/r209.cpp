@@ -22,7 +22,9 @@
 #include "prog/object/model/obj_static_model.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
+#include "prog/player/weapon/held_weapon.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st2/st2_script.h"
@@ -1073,9 +1075,13 @@ void UntilDoorOpen(int n) {
   while (!(DoorBitsOf(n) & DOOR_OPEN)) EvtWait(1);
 }
 
-// Nothing in the room's reach answers which unit the player's weapon aims at; the runner counts as
-// never aimed at, so its turns wait for the areas alone.
-bool RunnerAimedAt() { return false; }
+// The runner active and the unit the aiming line of the player's held weapon hits.
+bool RunnerAimedAt() {
+  const ModelObject* runner = ActorGet(Runner());
+  const PlayerBase* player = g_PlayerUnit && ActorIsActive(Runner()) ? PlPlayer() : nullptr;
+  const HeldWeapon* held = player ? player->weaponHolder.mainWeapon : nullptr;
+  return runner && held && held->aimHitUnit == runner;
+}
 
 void RunnerWatchTask(uint32_t) {
   for (;;) {

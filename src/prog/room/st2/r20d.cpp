@@ -204,7 +204,7 @@ void Crank(uint32_t n) {
   float b = s.fraction;
   ModelObject* player = g_PlayerUnit;
   ModelObject* crank = RoomUnit<ModelObject>(g_work->cranks[n]);
-  if (player) player->Reserved1(0);
+  if (player) SceUnitEventBegin(player);
   Motion(player, &g_work->playerCrank, kBlockPlayerCrank, 3, 5, g_work->playerKeysBound[0] ? &g_work->playerKeys[0] : nullptr);
   Motion(crank, &g_work->crankMotion, kBlockCrankMotion, 3, 5, g_work->crankKeysBound[0] ? &g_work->crankKeys[0] : nullptr);
   St2PlayerBeside(crank, 427.81f, -563.42f);
@@ -239,7 +239,7 @@ void Crank(uint32_t n) {
     EvtWait(1);
   }
   FadeSet(1, 0xff000000u, 0, 5, 0.0f, FADE_MODE_END_OFF);
-  if (player) player->Reserved2(0);
+  if (player) SceUnitEventEnd(player, 0);
   if (crank) crank->motion.playFlags |= MOT_PLAY_FROZEN;
   if (full) {
     for (uint32_t& h : g_work->crankSounds) RoomSoundStop(&h);
@@ -410,7 +410,7 @@ void PropThrow(void* target, int32_t) {
   auto* prop = RoomUnit<EnemyBase>(p->unit);
   if (!player || !prop) return EvtTaskEnd();
   p->state = 1, p->step = 0;
-  player->Reserved1(0);
+  SceUnitEventBegin(player);
   player->body.flags |= HIT_BODY_BACKGROUND;
   if (pl) EmHitSetTimer(&pl->hitRecord, 0, 128);
   Vec4 aim{};
@@ -446,7 +446,7 @@ void PropThrow(void* target, int32_t) {
   }
   p->state = 2;  // spent however the throw ended
   if (pl) EmHitClear(&pl->hitRecord);
-  player->Reserved2(2);
+  SceUnitEventEnd(player, 2);
   EvtTaskEnd();
 }
 
