@@ -3,19 +3,24 @@
 // script and by putting the player in its areas. Room 0x20d: a crank mashed to its top, the lever's
 // fall, and the pass area's flags that a later entry shows. Room 0x20e: a pillar switch answered, the
 // puzzle solved on the pad from the cursor's start and item 29 raising the gate for good. Room 0x209:
-// door 4's entrance scene, the courtyard's first squad and the squad scene once they are down. Each
+// door 4's entrance scene, the courtyard's first squad and the squad scene once they are down, and the
+// runner turned by the player's aim. Each
 // run's trace table is compared with its golden one.
 #include <gtest/gtest.h>
 
 #include "dwr/input/dwr_pad_script.h"
+#include "em/game/em_room_files.h"
 #include "object/etc/etc_blocks.h"
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/common/em_common.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/lever/em_lever.h"
+#include "prog/player/base/player_base.h"
+#include "prog/player/weapon/held_weapon.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/setobj/set_object.h"
@@ -57,12 +62,14 @@ Bytes R20eGameFile() {
   return GameRoomFile(areas, {}, objects, 36, {});
 }
 
-// Room 0x209's file: the statue's area 30 at (0, 20000), the rest far off; the gates, shutters, statue
+// Room 0x209's file: the statue's area 30 at (0, 20000), the runner's scene area 22 at (20000, 0), the
+// rest far off; the gates, shutters, statue
 // and lift as set objects, door 4 far off; its collision meshes and the runner's model.
 Bytes R209GameFile() {
-  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 30, 0.0f, 20000.0f, 800.0f)};
-  FarAreas(&areas, AREA_KIND_SCRIPT, 60000.0f, {0, 2, 4, 10, 12, 13, 21, 22, 23, 25, 26, 27, 28, 29, 33, 46, 47, 48, 49});
-  FarAreas(&areas, AREA_KIND_PRESENCE, -60000.0f, {5, 6, 7, 14, 15, 16, 17, 38, 39, 40, 41, 42, 43, 44, 45});
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 30, 0.0f, 20000.0f, 800.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 22, 20000.0f, 0.0f, 800.0f)};
+  FarAreas(&areas, AREA_KIND_SCRIPT, 60000.0f, {0, 2, 4, 10, 12, 13, 21, 23, 25, 26, 27, 28, 29, 33, 46, 47, 48, 49});
+  FarAreas(&areas, AREA_KIND_PRESENCE, -60000.0f, {5, 6, 7, 11, 14, 15, 16, 17, 38, 39, 40, 41, 42, 43, 44, 45});
   const std::vector<scene_test::AreaDef> items = {AreaAt(AREA_KIND_PRESENCE, 130 - AREA_ITEM_ID_BIAS, 40000.0f, -40000.0f)};
   const std::vector<etctest::Placement> doors = {{kEtcDoor, 4, {-50000.0f, 0.0f, 50000.0f, 1.0f}, {}}};
   return GameRoomFile(areas, items, {1, 2, 3, 129, 130, 131, 132, 161, 172, 173, 178, 179, 180, 181, 182, 183}, 38,
@@ -73,12 +80,12 @@ Bytes R209GameFile() {
                       doors);
 }
 
-// List 3 (rooms 0x205 to 0x210): room 0x209's courtyard squad and the squad scene's members, made only
-// by its scripts, in a row far to the south.
+// List 3 (rooms 0x205 to 0x210): room 0x209's runner, courtyard squad and the squad scene's members,
+// made only by its scripts, in a row far to the south.
 Bytes List3() {
   std::vector<ListRow> rows;
   float x = -40000.0f;
-  for (int n : {136, 137, 147, 148, 149, 150, 152, 153, 154, 155}) rows.push_back({n, x += 2000.0f, -50000.0f, false, 100, 0x209});
+  for (int n : {125, 136, 137, 147, 148, 149, 150, 152, 153, 154, 155}) rows.push_back({n, x += 2000.0f, -50000.0f, false, 100, 0x209});
   return PlacementList(0x209, rows);
 }
 
@@ -246,7 +253,7 @@ TEST_F(Stage2Rooms20d, Room20dCranksItsShutterDropsItByTheLeverAndKeepsThePass) 
   golden_.ExpectGolden(__FILE__);
 }
 
-// Room 0x209 with no runner in the list and no game variant: door 4 opened plays the entrance scene,
+// Room 0x209 after the runner's phase, without the game variant: door 4 opened plays the entrance scene,
 // closes the shutters and brings the first squad; once it is down the squad scene brings members 10
 // and 11 through gates 2 and 1; entered again, door 4 waits to be opened again.
 TEST_F(Stage2Rooms20d, Room209sDoor4BringsItsSquadsThroughTheirGates) {
@@ -254,10 +261,11 @@ TEST_F(Stage2Rooms20d, Room209sDoor4BringsItsSquadsThroughTheirGates) {
   golden_.Start();
   testing::internal::CaptureStderr();
   g_SystemWork->game.difficultyMode = 1;  // no game variant
+  State(0x209)->flags = Flag(3);
   Enter(0x209, 0x208, 0, -60000.0f, 60000.0f);
   ASSERT_TRUE(InRoomNumber(0x209));
   for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
-  EXPECT_TRUE(Traced("RoomFlagSet 3")) << "no runner: the courtyard at once";
+  EXPECT_FALSE(TracedPrefix("ActorFindEnemy 125")) << "the courtyard's layout";
   EXPECT_TRUE(RoomDoorUnlockIs(64) && RoomDoorUnlockIs(54));
 
   // Door 4 in use: the entrance.
@@ -284,6 +292,35 @@ TEST_F(Stage2Rooms20d, Room209sDoor4BringsItsSquadsThroughTheirGates) {
   EXPECT_FALSE(Traced("EvtPlay event/evd/r209s00.evd"));
   EXPECT_FALSE(TracedPrefix("ActorFindEnemy 147"));
   EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x209"), std::string::npos) << "no fault line";
+  golden_.ExpectGolden(__FILE__);
+}
+
+// Room 0x209's runner: the area-22 scene played to its end lets it go; once it has arrived it waits
+// for area 11 or for the player's aim, and the held weapon's aiming line on it sends it to point 1.
+TEST_F(Stage2Rooms20d, Room209sRunnerTurnsOnceThePlayerAimsAtIt) {
+  StartNewGame();
+  golden_.Start();
+  testing::internal::CaptureStderr();
+  em_room::EquipHandgun();
+  Enter(0x209, 0x208, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x209));
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  auto* runner = static_cast<EmCommon*>(EmFindBySetNo(125));
+  ASSERT_NE(runner, nullptr);
+  PlayerBase* player = PlPlayer();
+  ASSERT_TRUE(player && player->weaponHolder.mainWeapon) << "the player holds his weapon";
+  PlayerAt(20000.0f, 0.0f);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 1", 600)) << "the scene's end lets the runner go";
+  Away();
+  runner->orderKind = 0;  // arrived at point 7
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_NEAR(runner->goalPoint.x, -18070.0f, 1.0f) << "still headed for point 7";
+  player->weaponHolder.mainWeapon->aimHitUnit = runner;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 0);
+  player->weaponHolder.mainWeapon->aimHitUnit = nullptr;
+  EXPECT_NEAR(runner->goalPoint.x, -19660.0f, 1.0f) << "point 1";
+  EXPECT_NEAR(runner->goalPoint.z, 27190.0f, 1.0f);
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x209"), std::string::npos) << "no fault line";
   golden_.ExpectGolden(__FILE__);
 }
