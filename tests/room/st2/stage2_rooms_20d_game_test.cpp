@@ -4,18 +4,19 @@
 // fall, and the pass area's flags that a later entry shows. Room 0x20e: a pillar switch answered, the
 // puzzle solved on the pad from the cursor's start and item 29 raising the gate for good. Room 0x209:
 // door 4's entrance scene, the courtyard's first squad and the squad scene once they are down, and the
-// runner turned by the player's aim. Each
-// run's trace table is compared with its golden one.
+// runner turned by the player's aim. Each run's trace table is compared with its golden one.
 #include <gtest/gtest.h>
 
 #include "dwr/input/dwr_pad_script.h"
 #include "em/game/em_room_files.h"
+#include "menu/menu_fixtures.h"
 #include "object/etc/etc_blocks.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/menu/item/item_inventory.h"
+#include "prog/menu/mes/mes_bank.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/lever/em_lever.h"
@@ -321,6 +322,55 @@ TEST_F(Stage2Rooms20d, Room209sRunnerTurnsOnceThePlayerAimsAtIt) {
   player->weaponHolder.mainWeapon->aimHitUnit = nullptr;
   EXPECT_NEAR(runner->goalPoint.x, -19660.0f, 1.0f) << "point 1";
   EXPECT_NEAR(runner->goalPoint.z, 27190.0f, 1.0f);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x209"), std::string::npos) << "no fault line";
+  golden_.ExpectGolden(__FILE__);
+}
+
+// Room 0x209's statue, its menu on the room's messages (a question of six answers): the pad answers 1,
+// 2, 3, 4, then 5 (the cursor starts on the last answer given), which slides the statue to its solved
+// place; entered again it stands there and its area opens no menu.
+TEST_F(Stage2Rooms20d, Room209sStatueIsSolvedOnThePad) {
+  StartNewGame();
+  golden_.Start();
+  testing::internal::CaptureStderr();
+  State(0x209)->flags = Flag(3) | Flag(4);  // the courtyard and its shutters done
+  Enter(0x209, 0x208, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x209));
+  std::vector<uint16_t> menu = menutest::Text("Turn");
+  for (const char* answer : {"1", "2", "3", "4", "Check", "Leave"})
+    menu = menutest::Cat(menutest::Cat(menu, {menutest::kMesCodeItem}), menutest::Text(answer));
+  menu.push_back(menutest::kMesCodeChoice);
+  static const Bytes bank = menutest::LanguageBank({menutest::Message(menutest::Statement("0")),
+                                                    menutest::Message(menutest::Statement("1")),
+                                                    menutest::Message(menutest::Text("Statue")),
+                                                    menutest::Message(menu)});
+  MesBankSet(MES_BANK_ROOM, bank.data(), static_cast<uint32_t>(bank.size()), 0);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  pad_.Clear();
+  pad_.Add(20, 0);
+  Presses(DWR_PAD_BUTTON_SQUARE, 1, 60);
+  for (int k = 0; k < 4; ++k) {
+    Presses(DWR_PAD_BUTTON_RIGHT, 1, 5);
+    Presses(DWR_PAD_BUTTON_SQUARE, 1, 60);
+  }
+  PlayerAt(0.0f, 20000.0f);
+  PadGo();
+  for (int k = 1; k <= 5; ++k) ASSERT_TRUE(FramesUntilTraced("Statue answer " + std::to_string(k), 200)) << k;
+  DwrPadScriptInstall(nullptr);
+  Away();
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 6", 300)) << "solved";
+  EXPECT_FLOAT_EQ(SetObjGet(132)->position.z, 14530.0f);
+  ASSERT_TRUE(RunUntil([] { return Unlocked(); }, 300));
+
+  Enter(0x204, 0x209, 0, 5000.0f, 5000.0f);
+  room_test::Trace().clear();
+  Enter(0x209, 0x204, 0, -60000.0f, 60000.0f);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FLOAT_EQ(SetObjGet(132)->position.z, 14530.0f);
+  PlayerAt(0.0f, 20000.0f);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(Traced("CamSetById 9")) << "area 30 has no menu any more";
+  EXPECT_FALSE(TracedPrefix("RoomFlagSet"));
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x209"), std::string::npos) << "no fault line";
   golden_.ExpectGolden(__FILE__);
 }
