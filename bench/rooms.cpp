@@ -133,4 +133,15 @@ BENCHMARK(BM_RoomVisit_R20f)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R210)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R211)->Unit(benchmark::kMicrosecond);
 
+// ---- Stage 2: rooms r216 to r219 (r218 with the game variant: its reinforcement watch runs) ---------
+
+void BM_RoomVisit_R216(benchmark::State& s) { Visit(s, 0x216, room_test::R216File(), R216Init, R216Frame); }
+void BM_RoomVisit_R217(benchmark::State& s) { Visit(s, 0x217, room_test::R217File(), R217Init, R217Frame); }
+void BM_RoomVisit_R218(benchmark::State& s) { VisitVariant(s, 0x218, room_test::R218File(), R218Init, R218Frame); }
+void BM_RoomVisit_R219(benchmark::State& s) { Visit(s, 0x219, room_test::R219File(), R219Init, R219Frame); }
+BENCHMARK(BM_RoomVisit_R216)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R217)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R218)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R219)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -41,7 +41,11 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x20e, R20eInit, R20eFrame},
                                {0x20f, R20fInit, R20fFrame},
                                {0x210, R210Init, R210Frame},
-                               {0x211, R211Init, R211Frame}};
+                               {0x211, R211Init, R211Frame},
+                               {0x216, R216Init, R216Frame},
+                               {0x217, R217Init, R217Frame},
+                               {0x218, R218Init, R218Frame},
+                               {0x219, R219Init, R219Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -90,6 +94,14 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r210_arrival", Seed(0 | kEntrance1, 0, room_test::R210File({30, 32}), 2));
   FuzzWriteSeed(folder, "r211", Seed(1 | kList3, 0, room_test::R211File(), 2));
   FuzzWriteSeed(folder, "r211_risen", Seed(1 | kList3, 0xE0000000u, room_test::R211File({1, 29}), 2));
+  FuzzWriteSeed(folder, "r216", Seed(2 | kList3, 0, room_test::R216File(), 2));
+  FuzzWriteSeed(folder, "r216_won", Seed(2 | kList3, 0x80000000u, room_test::R216File(), 2));
+  FuzzWriteSeed(folder, "r217", Seed(3 | kList3, 0, room_test::R217File(), 2));
+  FuzzWriteSeed(folder, "r217_set", Seed(3 | kList3, 0x3E800000u, room_test::R217File(), 2));
+  FuzzWriteSeed(folder, "r218", Seed(4 | kList3, 0, room_test::R218File(), 2));
+  FuzzWriteSeed(folder, "r218_absent", Seed(4 | kList3, 0, room_test::R218File({28, 29}), 2));
+  FuzzWriteSeed(folder, "r219_arrival", Seed(5 | kFrom205 | kEntrance1, 0, room_test::R219File(), 2));
+  FuzzWriteSeed(folder, "r219_absent", Seed(5 | kFrom205 | kEntrance1, 0, room_test::R219File({30, 32, 34}), 2));
 }
 
 }  // namespace
@@ -107,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SystemWork& sw = *g_SystemWork;
   sw.game.previousRoom = (choice & 0x08) ? 0x205 : 0x203;
   if (code.room == 0x210) sw.game.previousRoom = (choice & 0x08) ? 0x222 : 0x210;  // its join and its arrival
+  if (code.room == 0x219 && (choice & 0x08)) sw.game.previousRoom = 0x219;        // its arrival
   sw.game.roomOption = (choice & 0x10) ? 1 : 0;
   if (choice & 0x20)
     sw.sysFlags |= SYS_FLAG_RESUME;

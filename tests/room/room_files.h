@@ -339,4 +339,22 @@ inline std::map<int, Bytes> R211Blocks() {
 }
 inline Bytes R211File(const std::vector<int>& absent = {}) { return BlocksFile(31, R211Blocks(), absent); }
 
+// Room 0x216's and 0x217's files: no block of their own.
+inline Bytes R216File() { return BlocksFile(2, {}); }
+inline Bytes R217File() { return BlocksFile(2, {}); }
+
+// Room 0x218's file: the hanging objects' model and textures (28, 29).
+inline std::map<int, Bytes> R218Blocks() { return {{28, ChainModel(3)}, {29, worldtest::TexturePack()}}; }
+inline Bytes R218File(const std::vector<int>& absent = {}) { return BlocksFile(30, R218Blocks(), absent); }
+
+// Room 0x219's file: the lift's motions of player, partner and car at departure (27 to 29) and arrival
+// (32 to 34), the car's model and textures (30, 31).
+inline std::map<int, Bytes> R219Blocks() {
+  const Bytes motion = worldtest::Motion(60, {});
+  std::map<int, Bytes> blocks{{30, ChainModel(2)}, {31, worldtest::TexturePack()}};
+  for (int n : {27, 28, 29, 32, 33, 34}) blocks[n] = motion;
+  return blocks;
+}
+inline Bytes R219File(const std::vector<int>& absent = {}) { return BlocksFile(35, R219Blocks(), absent); }
+
 }  // namespace room_test

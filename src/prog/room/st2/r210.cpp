@@ -3,11 +3,10 @@
 // with a car the room builds, and an entry from this room itself its arrival; areas 9 and 10 give the
 // partner commands 7 and 1 in turn; area 0 sends the partner away. The room keeps no flags of its
 // own: progress flags 24 and 57, status flags 85 and 101 and game flag 0.
-#include "prog/effect/fade/fade.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/player/iface/pl_iface.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/room/st2/st2_lift.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -15,11 +14,8 @@
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/seam/sce_object_port.h"
 #include "prog/scenario/seam/sce_player_port.h"
-#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/setobj/set_object.h"
-#include "prog/sound/music/bgm.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/collision/hit_body.h"
 #include "prog/world/motion/motion.h"
@@ -38,7 +34,6 @@ enum : uint16_t { kBodyHeld = 0x1000, kBodyFree = 0x2000 };
 enum : uint32_t { kVolumeWhole = 0x80000000u };
 constexpr float kFarStop = -32012.0f, kNearStop = -17345.0f, kRideTarget = 0.04f, kRideReach = 2244.0f;
 constexpr float kPi = 3.1415927f;
-constexpr char kCarModel[] = "XFile\\Obj\\obm\\obm5e00.pmd";
 
 // The lift's places by its argument.
 struct LiftPlaces {
@@ -218,104 +213,15 @@ void Area5Ride(uint32_t) {
 
 // ---- The lift ----------------------------------------------------------------------------------------------
 
-void PartnerSay(int n) {
-  if (const ModelObject* partner = Partner()) {
-    RoomTrace("SndSeRequest 8 %d", n);
-    SceSoundPortGet().SndSeRequest(8, n, &partner->position.x, partner->id, 0, nullptr);
-  }
+St2LiftScene LiftScene(uint32_t which, bool arrive) {
+  const float yaw = arrive ? -0.07f : 0.0f;
+  return St2LiftScene{{kObjLiftA, kObjLiftB}, kBlockCarModel, kBlockCarTexture,
+                      arrive ? kLift[which].arrive : kLift[which].depart, yaw, yaw};
 }
-void Weapons(bool show) {
-  ScePlayerPortGet().PlSetLeftHand(1);
-  ROOM_CALL(PlShowWeapon, show ? 0 : 1, 0);
-}
-
-// The car built with its drawing model and the lifts' set objects hidden; when the player may not
-// leave, message 118 instead and the task ended.
-ModelObject* LiftCar(float yaw) {
-  if (!AreaCanLeaveRoom()) {
-    RoomMessage(118, 1);
-    EvtTaskEnd();
-    return nullptr;
-  }
-  const Vec4 still{0.0f, yaw, 0.0f, 0.0f}, origin{0.0f, 0.0f, 0.0f, 1.0f};
-  ModelObject* car = RoomSetObjFromBlocks(kBlockCarModel, kBlockCarTexture, origin, still, kCarModel);
-  RoomSetObjsShow({kObjLiftA, kObjLiftB}, false);
-  if (car) car->flags |= 0x20;
-  return car;
-}
-// Player, partner and car at a place turned by yaw, held, with their motions of three room blocks.
-MotionData g_liftMotions[3];
-void LiftPlay(ModelObject* car, const Vec4& at, float yaw, int firstBlock) {
-  ModelObject* units[3] = {g_PlayerUnit, Partner(), car};
-  for (int i = 0; i < 3; ++i) {
-    Place(units[i], at, yaw);
-    if (i < 2) RoomPauseRun(units[i], 1);
-    if (units[i] && RoomMotionBind(&g_liftMotions[i], firstBlock + i))
-      ModelMotSet(units[i], &g_liftMotions[i], i == 2 ? 10 : 0, 0, 1, nullptr);
-  }
-}
-void LiftSounds() {
-  if (!g_PlayerUnit) return;
-  RoomSound(3, &g_PlayerUnit->position);
-  RoomSound(4, &g_PlayerUnit->position);
-}
-// Frames of a lift scene with the partner's lines at their counts (costume setting 2 only).
-void LiftFrames(int frames, int count, std::initializer_list<std::pair<int, int>> lines) {
-  const bool say = g_SystemWork->game.costumeChoice == 2;
-  for (int i = 0; i < frames; ++i, ++count) {
-    if (say)
-      for (const auto& [at, n] : lines)
-        if (count == at) PartnerSay(n);
-    EvtWait(1);
-  }
-}
-
-void LiftDepart(uint32_t which) {
-  ModelObject* car = LiftCar(0.0f);
-  if (!car && !AreaCanLeaveRoom()) return;
-  ROOM_CALL(BgmPlay, 1, 228, 0x80000003u, 0, 0);
-  SceEventLock(0);
-  Weapons(false);
-  Command(5);
-  LiftPlay(car, kLift[which].depart, 0.0f, 27);
-  LiftFrames(115, 0, {{1, 67}, {15, 67}, {30, 67}, {60, 75}});
-  LiftSounds();
-  EvtWait(50);
-  FadeSet(2, 0, 0xff000000u, 15, 0.0f, 0);
-  EvtWait(15);
-  RoomPauseRun(g_PlayerUnit, 0);
-  RoomPauseRun(Partner(), 0);
-  SceEventUnlock(0);
-  Weapons(true);
-  const int area = which ? 4 : 3;
-  AreaClearCallback(area);
-  AreaTrigger(area);
-  EvtTaskEnd();
-}
-
+void LiftDepart(uint32_t which) { St2LiftDepart(LiftScene(which, false), which ? 4 : 3); }
 void LiftArrive(uint32_t which) {
-  constexpr float kYaw = -0.07f;
-  ModelObject* car = LiftCar(kYaw);
-  if (!car && !AreaCanLeaveRoom()) return;
-  SceEventLock(0);
-  ROOM_CALL(BgmPlay, 1, 229, 0x80000003u, 0, 0);
-  Weapons(false);
-  EvtWait(1);
-  Command(5);
-  LiftPlay(car, kLift[which].arrive, kYaw, 32);
-  EvtWait(20);
-  LiftSounds();
-  LiftFrames(140, 20, {{108, 75}, {145, 67}});
-  RoomPauseRun(g_PlayerUnit, 0);
-  RoomPauseRun(Partner(), 0);
-  Command(1, 1);
-  if (car) SceObjectPortGet().SetObjPoolRelease(car);
-  RoomSetObjsShow({kObjLiftA, kObjLiftB}, true);
-  SceEventUnlock(0);
-  Weapons(true);
-  Place(g_PlayerUnit, kLift[which].playerAfter, kLift[which].playerYaw);
-  Place(Partner(), kLift[which].partnerAfter, kLift[which].partnerYaw);
-  EvtTaskEnd();
+  const LiftPlaces& p = kLift[which & 1];
+  St2LiftArrive(LiftScene(which & 1, true), St2LiftAfter{p.playerAfter, p.partnerAfter, p.playerYaw, p.partnerYaw});
 }
 
 void Area3Lift(uint32_t) { LiftDepart(0); }

@@ -1,0 +1,262 @@
+// Stage 2's rooms 0x216 to 0x219 in the real game loop, on room files and a placement list the suite
+// writes: each room entered through the real room change, its scripts in the room frames, driven by
+// the pad script, shots and putting the player in its areas. Each main line traces its rows of (frame,
+// flag or event); a second run gives the same table, and no fault line is printed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dwr/input/dwr_pad_script.h"
+#include "em/game/em_room_files.h"
+#include "enemy/enemy_packs.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/runtime/maths/random.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_items.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "room/st2/st2_game.h"
+
+namespace {
+
+using namespace room_test;
+
+constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+constexpr uint16_t kItemFlag = 70;
+
+// Room 0x216's file: the item area 128 at (0, 20000), the gate's area 1 and the silenced 5 and 6 far
+// off, the gate, its mark and the turntables' nine parts.
+Bytes R216GameFile() {
+  scene_test::AreaDef item = AreaAt(AREA_KIND_ITEM, 128 - AREA_ITEM_ID_BIAS, 0.0f, 20000.0f);
+  item.data = {{AREA_ITEM_FLAG, scene_test::U16(kItemFlag)}};
+  item.base = -500.0f;
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_PRESENCE, 1, 60000.0f, 0.0f, 500.0f)};
+  for (int id : {5, 6}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id, 500.0f));
+  return GameRoomFile(areas, {item}, {10, 11, 47, 48, 49, 90, 91, 92, 101, 102, 103}, 2, {});
+}
+// Room 0x217's file: the lever's area 5 at (0, 20000), the others far off, the platform, a few gears,
+// the targets and the lever.
+Bytes R217GameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 5, 0.0f, 20000.0f)};
+  areas[0].trigger = AREA_TRIGGER_TOUCH;
+  for (int id : {1, 9, 10}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id, 500.0f));
+  return GameRoomFile(areas, {}, {38, 40, 41, 82, 131, 132, 133, 134, 135, 136}, 2, {});
+}
+// Room 0x218's file: the fight's start zone 3 round the entry point, areas 0, 2 and 4 far off, the
+// gates and the hanging objects' blocks.
+Bytes R218GameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_PRESENCE, 3, 0.0f, 0.0f, 3000.0f)};
+  for (int id : {0, 2, 4}) areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, 60000.0f, 5000.0f * id, 500.0f));
+  return GameRoomFile(areas, {}, {40, 41}, 30, R218Blocks());
+}
+// Room 0x219's file: the departures' areas 2 and 3, the door's area 4 far off, the door, the hidden
+// set objects and the lift's blocks.
+Bytes R219GameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 2, 0.0f, 20000.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 3, 20000.0f, 0.0f)};
+  areas.push_back(AreaAt(AREA_KIND_SCRIPT, 4, 60000.0f, 60000.0f, 500.0f));
+  areas.back().trigger = 0;
+  return GameRoomFile(areas, {}, {23, 24, 25, 39, 45}, 35, R219Blocks());
+}
+
+// List 4 (rooms 0x211 to 0x219): room 0x216's waves and keeper and room 0x218's fight, made only by the
+// rooms' scripts, in rows far to the south.
+Bytes List4() {
+  std::vector<ListRow> rows;
+  float x = -40000.0f;
+  for (int n : {185, 184, 186, 180, 178, 179, 232}) rows.push_back({n, x += 2000.0f, -50000.0f, false, 1, 0x216});
+  x = -40000.0f;
+  for (int n : {1, 17, 18, 19}) rows.push_back({n, x += 2000.0f, -55000.0f, false, 1, 0x218});
+  return PlacementList(0x216, rows);
+}
+
+// The core package with the targets' model and textures in slots 7 and 8.
+Bytes CorePackage() {
+  std::vector<Bytes> slots(12);
+  slots[7] = worldtest::ModelBin({{255, 0, 0, 0}});
+  slots[8] = worldtest::TexturePack();
+  return pltest::Package(slots);
+}
+
+// The rows of a run's table: the frame and the traced flag or event.
+const char* const kRowPrefixes[] = {"RoomFlag", "ProgressFlag", "FlagArray", "DoorUnlock", "ActorFindEnemy",
+                                    "EvtPlay",  "MovieStart",   "SceChapterEnd", "SceJumpRoom", "BgmPlay", "PartnerCommand"};
+
+class Stage2Rooms216 : public room_test::St2Game {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    PutGameFiles({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
+                  {"st2/r216", R216GameFile()},
+                  {"st2/r217", R217GameFile()},
+                  {"st2/r218", R218GameFile()},
+                  {"st2/r219", R219GameFile()}});
+    tree_->File("etc/core.dat", scenario_test::Text(CorePackage()));
+    tree_->File("etc/embrek04.esl", scenario_test::Text(List4()));
+    NullGame::SetUpTestSuite();
+  }
+  void TearDown() override {
+    DwrPadScriptInstall(nullptr);
+    room_test::St2Game::TearDown();
+  }
+  static void PlayerAt(float x, float z) { g_PlayerUnit->position = Vec4{x, kFloor, z, 1.0f}; }
+  static RoomState* State(uint16_t room) { return RoomGetState(room); }
+
+  // A run's table: the room's rows as "frame line", the frame counted from the run's start.
+  struct Table {
+    int frame = 0;
+    size_t seen = 0;
+    std::vector<std::string> rows;
+    void Take() {
+      const auto& t = room_test::Trace();
+      for (; seen < t.size(); ++seen)
+        for (const char* p : kRowPrefixes)
+          if (t[seen].rfind(p, 0) == 0) rows.push_back(std::to_string(frame) + " " + t[seen]);
+    }
+  };
+  static Table* table_;
+  // Frames until the test holds (at most n), each frame's rows taken.
+  static bool Run(const std::function<bool()>& until, int n) {
+    for (int i = 0; i < n; ++i) {
+      if (until()) return true;
+      if (Frame() != 0) return false;
+      ++table_->frame;
+      table_->Take();
+    }
+    return until();
+  }
+  static void Frames(int n) { Run([] { return false; }, n); }
+  static bool Until(const std::string& line, int n) { return Run([&] { return Traced(line); }, n); }
+  // The main line twice from a new game; the two tables equal, no fault line.
+  static void TwoRuns(uint16_t room, const std::function<void()>& play) {
+    std::vector<std::string> tables[2];
+    for (auto& rows : tables) {
+      StartNewGame();
+      MathRandSeed(1);  // one generator state for both runs
+      testing::internal::CaptureStderr();
+      room_test::Trace().clear();
+      Table table;
+      table_ = &table;
+      play();
+      table_ = nullptr;
+      char name[16];
+      std::snprintf(name, sizeof name, "room 0x%03x", room);
+      EXPECT_EQ(testing::internal::GetCapturedStderr().find(name), std::string::npos) << "no fault line";
+      EXPECT_FALSE(TracedPrefix("RoomFault"));
+      rows = table.rows;
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_FALSE(tables[0].empty());
+    EXPECT_EQ(tables[0], tables[1]);
+  }
+  // The enemies of some entries shot until they are down.
+  static void ShootDown(std::initializer_list<int> entries) {
+    for (int n : entries)
+      for (int shot = 0; shot < 5 && EmFindBySetNo(n) && EmFindBySetNo(n)->hp > 0; ++shot) {
+        em_room::Shoot(EmFindBySetNo(n));
+        Frames(10);
+      }
+  }
+  // The live target props (id 0x5d).
+  static std::vector<EnemyBase*> Targets() {
+    std::vector<EnemyBase*> out;
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+      if (static_cast<EnemyBase*>(o)->id == 0x5d) out.push_back(static_cast<EnemyBase*>(o));
+    return out;
+  }
+};
+Stage2Rooms216::Table* Stage2Rooms216::table_ = nullptr;
+
+// Room 0x216 in the loop: the gate up at entry with area 1 off and area 128 armed; shot enemies of
+// its waves sink and are released by the family (the waves count each slot once, as the unit suite
+// shows); won (room flag 0), the next entry shows the turntables out and the gate up.
+TEST_F(Stage2Rooms216, Room216StandsReadyAndShowsItsWonState) {
+  TwoRuns(0x216, [] {
+    Enter(0x216, 0x215, 0, 0.0f, 0.0f);
+    ASSERT_TRUE(InRoomNumber(0x216));
+    Frames(5);
+    EXPECT_FLOAT_EQ(SetObjGet(10)->position.y, 2400.0f);
+    EXPECT_EQ(AreaIsEnabled(1), 0);
+    RoomFlagOn(0);  // the fight's end, as its finale sets it
+    Enter(0x217, 0x216, 0, 5000.0f, 5000.0f);
+    Enter(0x216, 0x217, 0, 0.0f, 0.0f);
+    Frames(3);
+    EXPECT_FLOAT_EQ(SetObjGet(10)->position.y, 2400.0f);
+    for (int part : {47, 48, 49}) EXPECT_FLOAT_EQ(SetObjGet(part)->rotation.y, 0.0f) << part;
+  });
+}
+
+// Room 0x217: the lever pulled early jams; the three targets shot, it starts the machine: the movie,
+// the platform at 6790, lock 59 and progress flag 33.
+TEST_F(Stage2Rooms216, Room217JamsThenStartsItsMachine) {
+  TwoRuns(0x217, [] {
+    GameProgressFlagClear(33);
+    Enter(0x217, 0x216, 0, 0.0f, 0.0f);
+    ASSERT_TRUE(InRoomNumber(0x217));
+    Frames(3);
+    ASSERT_EQ(Targets().size(), 3u);
+    PlayerAt(0.0f, 20000.0f);
+    ASSERT_TRUE(Run([] { return g_EvtTasks.eventLock != 0; }, 10));
+    PlayerAt(0.0f, 0.0f);
+    ASSERT_TRUE(Run([] { return g_EvtTasks.eventLock == 0; }, 600));
+    EXPECT_FALSE(GameProgressFlagTest(33));
+    for (EnemyBase* t : Targets()) AnimPropOf(t)->event = 1;
+    ASSERT_TRUE(Until("RoomFlagSet 8", 5));
+    PlayerAt(0.0f, 20000.0f);
+    ASSERT_TRUE(Until("MovieStart movie/r214_ev.sfd", 400));
+    ASSERT_TRUE(Until("GameSnapshotSave", 900));
+    EXPECT_TRUE(RoomDoorUnlockIs(59));
+    EXPECT_FLOAT_EQ(SetObjGet(38)->position.y, 6790.0f);
+  });
+}
+
+// Room 0x218: the player leaves area 3, the gates drop and locks 60 and 87 shut; entry 1 shot down,
+// the gates rise and the locks open; entered again the gates are gone.
+TEST_F(Stage2Rooms216, Room218ClosesAndOpensAroundItsFight) {
+  TwoRuns(0x218, [] {
+    Enter(0x218, 0x217, 0, 0.0f, 0.0f);
+    ASSERT_TRUE(InRoomNumber(0x218));
+    Frames(5);
+    ASSERT_NE(EmFindBySetNo(1), nullptr);
+    EXPECT_FLOAT_EQ(SetObjGet(41)->position.y, 2500.0f);
+    PlayerAt(20000.0f, 0.0f);
+    ASSERT_TRUE(Until("SndSeRequest 6 7", 400));
+    EXPECT_FLOAT_EQ(SetObjGet(40)->position.y, 0.0f);
+    ShootDown({1});
+    ASSERT_TRUE(Until("DoorUnlockSet 87", 600));
+    ASSERT_TRUE(Until("SndSeRequest 6 5", 300));
+    EXPECT_FLOAT_EQ(SetObjGet(40)->position.y, 2500.0f);
+    Enter(0x217, 0x218, 0, 5000.0f, 5000.0f);
+    Enter(0x218, 0x217, 0, 0.0f, 0.0f);
+    Frames(3);
+    EXPECT_EQ(SetObjGet(41)->flags & UNIT_DATA_BOUND, 0u);
+  });
+}
+
+// Room 0x219 both ways: area 2's departure with its car and its fade, then the arrival through
+// entrance 1 at its final place.
+TEST_F(Stage2Rooms216, Room219DepartsAndArrives) {
+  TwoRuns(0x219, [] {
+    Enter(0x219, 0x218, 0, 0.0f, 0.0f);
+    ASSERT_TRUE(InRoomNumber(0x219));
+    Frames(3);
+    PlayerAt(0.0f, 20000.0f);
+    ASSERT_TRUE(Until("BgmPlay", 10));
+    EXPECT_EQ(SetObjGet(24)->flags & UNIT_DATA_BOUND, 0u);
+    ASSERT_TRUE(Until("SndSeRequest 6 4", 200));
+    ASSERT_TRUE(Run([] { return g_EvtTasks.eventLock == 0; }, 100));
+    Enter(0x219, 0x219, 1, 0.0f, 0.0f);
+    ASSERT_TRUE(Until("PartnerCommand 1 1", 300));
+    EXPECT_FLOAT_EQ(g_PlayerUnit->position.x, -78700.0f);
+    EXPECT_NE(SetObjGet(24)->flags & UNIT_DATA_BOUND, 0u);
+  });
+}
+
+}  // namespace
