@@ -1,4 +1,4 @@
-// Fuzz target for stage 1's rooms 0x11c to 0x11f on a mutated room data file. The first byte chooses
+// Fuzz target for stage 1's rooms 0x11c and 0x11f on a mutated room data file. The first byte chooses
 // the room (its low four bits, modulo the rooms listed) and which of its room flags stand (its high
 // four bits, each one of the room's flags through the table: bit 4 the first, bit 5 the second, ...);
 // bit 7 also sets the progress flag the room reads for "after". The rest is the room's data file (its
@@ -25,6 +25,7 @@ struct RoomCode {
 };
 constexpr RoomCode kRooms[] = {
     {0x11c, R11cInit, R11cFrame, {1, 2, 6, 7}, 14},
+    {0x11f, R11fInit, R11fFrame, {0, 1, 0, 1}, 0},
 };
 constexpr uint32_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
@@ -38,6 +39,8 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r11c", Seed(0, room_test::R11cFile()));
   FuzzWriteSeed(folder, "r11c_after", Seed(0x10 | 0x20 | 0x80, room_test::R11cFile()));
   FuzzWriteSeed(folder, "r11c_no_props", Seed(0x40, room_test::R11cFile({27, 29})));
+  FuzzWriteSeed(folder, "r11f", Seed(1, room_test::R11fFile()));
+  FuzzWriteSeed(folder, "r11f_done", Seed(1 | 0x30, room_test::R11fFile({30, 40})));
 }
 
 }  // namespace
