@@ -45,6 +45,8 @@ void BM_RoomVisit_R10a(benchmark::State& s) { Visit(s, 0x10a, room_test::R10aFil
 void BM_RoomVisit_R10b(benchmark::State& s) { Visit(s, 0x10b, room_test::R10bFile(), R10bInit, R10bFrame); }
 void BM_RoomVisit_R10c(benchmark::State& s) { Visit(s, 0x10c, room_test::R10cFile(), R10cInit, R10cFrame); }
 void BM_RoomVisit_R10f(benchmark::State& s) { Visit(s, 0x10f, room_test::R10fFile(), R10fInit, R10fFrame); }
+void BM_RoomVisit_R11c(benchmark::State& s) { Visit(s, 0x11c, room_test::R11cFile(), R11cInit, R11cFrame); }
+void BM_RoomVisit_R11f(benchmark::State& s) { Visit(s, 0x11f, room_test::R11fFile(), R11fInit, R11fFrame); }
 BENCHMARK(BM_RoomVisit_R101)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R102)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R103)->Unit(benchmark::kMicrosecond);
@@ -57,6 +59,8 @@ BENCHMARK(BM_RoomVisit_R10a)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R10b)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R10c)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R10f)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R11c)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R11f)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 2: rooms r200 to r208 ---------------------------------------------------------------------
 

@@ -168,6 +168,22 @@ inline std::map<int, Bytes> R10aBlocks() {
 }
 inline Bytes R10aFile(const std::vector<int>& absent = {}) { return BlocksFile(56, R10aBlocks(), absent); }
 
+// Room 0x11c's file: the siege props' model and textures (27, 28) and their motion (29).
+inline std::map<int, Bytes> R11cBlocks() {
+  return {{27, ChainModel(2)}, {28, worldtest::TexturePack()}, {29, worldtest::Motion(30, {})}};
+}
+inline Bytes R11cFile(const std::vector<int>& absent = {}) { return BlocksFile(30, R11cBlocks(), absent); }
+
+// Room 0x11f's file: the four event models (model, textures and motion at 27, 30, 33 and 36) and the
+// animated prop's model, textures and motions (39 to 43).
+inline std::map<int, Bytes> R11fBlocks() {
+  std::map<int, Bytes> blocks;
+  for (int n : {27, 30, 33, 36, 39}) blocks[n] = ChainModel(2), blocks[n + 1] = worldtest::TexturePack();
+  for (int n : {29, 32, 35, 38, 41, 42, 43}) blocks[n] = worldtest::Motion(30, {});
+  return blocks;
+}
+inline Bytes R11fFile(const std::vector<int>& absent = {}) { return BlocksFile(44, R11fBlocks(), absent); }
+
 // A collision-mesh table (kind byte 0x80) of n entries, each the given mesh.
 inline Bytes MeshTable(uint32_t n, const Bytes& mesh) {
   Bytes t(4 + 4 * n, 0);

@@ -153,4 +153,34 @@ TEST_F(ServicesTest, ARoomScriptGivesAMemberItsMotionFromARoomBlock) {
   EmCommonSetScriptMotion(nullptr, motion.data(), static_cast<uint32_t>(motion.size()), 0, 0, 0);
 }
 
+// The siege's operations: a member is ready once its quiet end has run and its revival brings it back
+// at its placement point with its hit points; its placement byte and the copy its reset restores; a
+// device it is sent to use. A unit of another class is left alone.
+TEST_F(ServicesTest, ASiegeRevivesASpentMemberAndSendsItToADevice) {
+  EmCommon* u = Member({0, 0, 0, 1});
+  u->homePosition = Vec4{500.0f, 0.0f, 700.0f, 1.0f};
+  u->hpMax = 80;
+  EXPECT_EQ(EmCommonIsRespawnReady(u), 0);
+  u->Vanish();
+  EXPECT_EQ(EmCommonIsRespawnReady(u), 1);
+  EmCommonSetSetByte(u, 14);
+  EmCommonRespawn(u);
+  EXPECT_EQ(EmCommonIsRespawnReady(u), 0);
+  EXPECT_EQ(u->hp, 80);
+  EXPECT_FLOAT_EQ(u->position.x, 500.0f);
+  EXPECT_FLOAT_EQ(u->position.z, 700.0f);
+  EXPECT_EQ(u->homeStartKind, 14);
+  EXPECT_EQ(u->aiFlags & EM_AI_INACTIVE, 0u);
+
+  EnemyBase* device = enemy_test::Plain(0x51);
+  EmCommonUseDevice(u, device);
+  EXPECT_EQ(u->deviceObject.Get(), device);
+  EXPECT_EQ(u->routine[0], 1);
+  EXPECT_EQ(u->routine[1], EM_ROUTINE_USE_DEVICE);
+  device->routine[1] = 7;
+  EmCommonUseDevice(device, u);  // not a member: nothing
+  EXPECT_EQ(device->routine[1], 7);
+  EXPECT_EQ(EmCommonIsRespawnReady(device), 0);
+}
+
 }  // namespace

@@ -92,3 +92,28 @@ void EmCommonSetScriptMotion(EnemyBase* unit, const uint8_t* motion, uint32_t le
   if (!u || !motion || !MotionDataBind(&u->roomMotion, motion, length, "script motion")) return;
   u->SetScriptMotion(&u->roomMotion);
 }
+
+int EmCommonIsRespawnReady(EnemyBase* unit) {
+  const EmCommon* u = Member(unit);
+  return u && u->IsVanished() ? 1 : 0;
+}
+
+void EmCommonSetSetByte(EnemyBase* unit, uint8_t value) {
+  if (EmCommon* u = Member(unit)) u->SetStartKind(value);
+}
+
+void EmCommonRespawn(EnemyBase* unit) {
+  EmCommon* u = Member(unit);
+  if (!u) return;
+  u->vanished = 0;
+  u->aiFlags &= ~EM_AI_INACTIVE;
+  EmFlagSet(u, EM_STATE_AWAKE);
+  u->ResetToHome();
+}
+
+void EmCommonUseDevice(EnemyBase* unit, ModelObject* device) {
+  EmCommon* u = Member(unit);
+  if (!u) return;
+  u->deviceObject.Set(device);
+  u->routine[0] = 1, u->routine[1] = EM_ROUTINE_USE_DEVICE, u->routine[2] = 0, u->routine[3] = 0;
+}

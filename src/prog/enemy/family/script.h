@@ -22,3 +22,13 @@ void EmCommonDropHeld(EmCommon* unit);
 // kept.
 int EmCommonIsAlert(EnemyBase* unit);
 void EmCommonSetScriptMotion(EnemyBase* unit, const uint8_t* motion, uint32_t length, int b, int c, int d);
+
+// The sieges' operations on a member of the pool (anything else is left alone: 0): whether it lies
+// spent and may be revived (its quiet end has run: the slot keeps it inert), its placement byte and the
+// copy its reset restores, its revival at its placement point (fresh scale, full hit points, the move
+// start again), and a device it is sent to use (its device link, main routine 1, sub-state 64).
+int EmCommonIsRespawnReady(EnemyBase* unit);
+void EmCommonSetSetByte(EnemyBase* unit, uint8_t value);
+void EmCommonRespawn(EnemyBase* unit);
+void EmCommonUseDevice(EnemyBase* unit, ModelObject* device);
+enum : uint8_t { EM_ROUTINE_USE_DEVICE = 64 };

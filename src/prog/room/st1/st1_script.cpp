@@ -4,6 +4,7 @@
 
 #include "dwr/files/dwr_stream.h"
 #include "prog/effect/data/eff_registry.h"
+#include "prog/effect/data/eff_work.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/menu/subscreen/ss_context.h"
@@ -170,3 +171,5 @@ bool St1CarriedPropSetUp(St1CarriedChase* chase, int effectBlock, int modelBlock
   }
   return true;
 }
+
+bool St1EffModeTest(int n) { return g_EffWork && n >= 0 && n < 8 && ((g_EffWork->modeBits >> n) & 1u); }

@@ -57,6 +57,9 @@ struct St1CarriedChase {
 bool St1CarriedPropSetUp(St1CarriedChase* chase, int effectBlock, int modelBlock, const Vec4& at, const Vec4& turn,
                          EnemyBase** prop);
 
+// Bit n (from the least significant) of the effects' mode byte: the lightning's flash states.
+bool St1EffModeTest(int n);
+
 // A room script started (RoomStart) with its name traced ("Start SiegeTask"), so that a visit's log
 // tells which scripts ran.
 #define ST1_START(task, ...) (RoomTrace("Start %s", #task), RoomStart(task __VA_OPT__(, ) __VA_ARGS__))

@@ -1,0 +1,182 @@
+// Stage 1's closing rooms in the real game loop, on room files and a placement list the suite builds:
+// each room entered through the real room change, its set-up run at its load and its scripts in the
+// room frames, driven by putting the real player in its areas and by a pad script. Room 0x11c: the
+// siege started on area 3, its spawns held under five alive, the devices' frame 3600, the frame limit,
+// r11cs10 and chapter end 4; then the lever answered (room flag 1, gate 51 up). Room 0x11f:
+// the scene chain answered and unanswered. Each left and entered again shows its end state.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "player/player_blocks.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "room/room_game_suite.h"
+
+namespace {
+
+using room_test::AreaAt;
+using room_test::GameRoomFile;
+using room_test::ListRow;
+using scenario_test::Bytes;
+
+constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+
+// Room 0x11c's file: the siege's area 3 at (0, 20000), the lever's area 4 at (0, -20000), the call's
+// area 12 far off, the gates, lever, gears and weights, and the props' blocks.
+Bytes R11cGameFile() {
+  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 4, 0.0f, -20000.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 12, 60000.0f, 60000.0f)};
+  return GameRoomFile(areas, {}, {2, 3, 16, 17, 50, 51, 52, 53, 63}, 30, room_test::R11cBlocks());
+}
+// Room 0x11f's file: the chain's area 24 at (0, 20000), the shortcut's far off.
+Bytes R11fGameFile() {
+  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 24, 0.0f, 20000.0f),
+                                                  AreaAt(AREA_KIND_SCRIPT, 9, 60000.0f, 60000.0f)};
+  return GameRoomFile(areas, {}, {0, 1, 2, 16, 19, 20, 21, 22}, 44, room_test::R11fBlocks());
+}
+
+// List 0: the siege's first set (201 to 207) and entry 200, made only by the room's scripts, far from
+// the player's places.
+Bytes SiegeList() {
+  std::vector<ListRow> rows;
+  for (int n : {200, 201, 202, 204, 206, 207}) rows.push_back({n, -50000.0f + 1000.0f * (n - 200), -50000.0f, false});
+  return room_test::PlacementList(0x11c, rows);
+}
+
+class Stage1Ending : public room_test::RoomGameSuite {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    WriteRooms({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
+                {"st1/r11a", GameRoomFile({}, {}, {}, 4, {})},
+                {"st1/r11c", R11cGameFile()},
+                {"st1/r11f", R11fGameFile()}});
+    std::vector<Bytes> core(12);
+    core[7] = room_test::ChainModel(2);
+    core[8] = worldtest::TexturePack();
+    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(core)));
+    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
+    tree_->File("etc/embrek00.esl", scenario_test::Text(SiegeList()));
+    for (const char* scene : {"event/evd/r11cs00.evd", "event/evd/r11cs10.evd", "event/evd/r11fs00.evd",
+                              "event/evd/r11fs01.evd", "event/evd/r11fs02.evd"})
+      tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
+    WriteCharacterFiles();
+    NullGame::SetUpTestSuite();
+  }
+  static void Enter(uint16_t room, float x, float z) {
+    RoomGameSuite::Enter(room, 0x11a, 0, x, z);
+    ASSERT_EQ(g_SystemWork->game.currentRoom, room);
+  }
+  static void PlayerTo(float x, float z) {
+    ModelObject* p = g_PlayerUnit;
+    ASSERT_NE(p, nullptr);
+    const Vec4 at{x, room_test::kFloor, z, 1.0f};
+    ModelSetPos(p, &at);
+    p->Update();
+  }
+  static uint32_t Flags(uint16_t room) { return RoomGetState(room)->flags; }
+  static int LiveCommon() {
+    int n = 0;
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
+      const auto* e = static_cast<EnemyBase*>(o);
+      n += e->id >= 0x10 && e->id <= 0x20;
+    }
+    return n;
+  }
+};
+
+TEST_F(Stage1Ending, Room11cPlaysItsSiegeToTheLimitThenTheLeverRaisesAGate) {
+  StartNewGame();
+  testing::internal::CaptureStderr();
+  for (uint32_t n : {14u, 25u, 46u}) GameProgressFlagClear(n);
+  Enter(0x11c, 40000.0f, 40000.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FLOAT_EQ(SetObjGet(52)->position.y, 3600.0f);  // out of the way before the siege
+  PlayerTo(0.0f, 20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r11cs00.evd", 30));
+  ASSERT_TRUE(FramesUntilTraced("EmSpawnSetEntry 207", 300));
+  PlayerTo(40000.0f, 40000.0f);
+  EXPECT_NE(GameProgressFlagTest(14), 0);
+  EXPECT_LE(LiveCommon(), 5);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 6", 3700));  // frame 3600: the devices
+  // The frame limit: 9000 for a new game (difficulty mode 5), else 7200.
+  ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r11cs10.evd", 5500));
+  EXPECT_TRUE(TracedPrefix("SiegeEnd "));
+  ASSERT_TRUE(FramesUntilTraced("SceChapterEnd 4 -1", 300));
+  EXPECT_NE(GameProgressFlagTest(25), 0);
+  EXPECT_TRUE(RoomDoorUnlockIs(46));
+
+  // Entered again: no siege, the lever armed; answered 2 it raises gate 52.
+  room_test::Trace().clear();
+  Enter(0x11a, 40000.0f, 40000.0f);
+  Enter(0x11c, 40000.0f, 40000.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(Traced("EvtPlay event/evd/r11cs00.evd"));
+  EXPECT_EQ(AreaIsEnabled(8), 0);
+  // The suite's data has no message bank: the question's window stays shut and answers the cursor's
+  // first answer (the second answer is shown on the recording fakes).
+  PlayerTo(0.0f, -20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("LeverAnswer 1", 300));
+  PlayerTo(40000.0f, 40000.0f);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 1", 600));
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(Flags(0x11c) & (Flag(1) | Flag(2)), Flag(1));
+  EXPECT_FLOAT_EQ(SetObjGet(51)->position.y, 3600.0f);
+  EXPECT_TRUE(RoomDoorUnlockIs(48));
+  EXPECT_EQ(g_EvtTasks.eventLock, 0);
+
+  room_test::Trace().clear();
+  Enter(0x11a, 40000.0f, 40000.0f);
+  Enter(0x11c, 40000.0f, 40000.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FLOAT_EQ(SetObjGet(51)->position.y, 3600.0f);
+  EXPECT_FLOAT_EQ(SetObjGet(52)->position.y, 0.0f);
+  EXPECT_EQ(AreaIsEnabled(6), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  // The suite's room has no topplers: those are its only fault lines.
+  const auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("room 0x11c:"), count("room 0x11c: no toppler")) << err;
+  for (uint32_t n : {14u, 25u, 46u}) GameProgressFlagClear(n);
+}
+
+// Room 0x11f: unanswered, r11fs01 plays and the room is left finished; answered (the action button held
+// through the prompt's window), r11fs02 and the fight with entry 248.
+TEST_F(Stage1Ending, Room11fPlaysItsChainAnsweredOrNot) {
+  for (bool answer : {false, true}) {
+    SCOPED_TRACE(answer);
+    StartNewGame();
+    room_test::Trace().clear();
+    Enter(0x11f, 40000.0f, 40000.0f);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+    PlayerTo(0.0f, 20000.0f);
+    ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r11fs00.evd", 30));
+    ASSERT_TRUE(RunUntil([] { return TracedPrefix("PromptVariant "); }, 30));
+    if (answer) FlagArraySet(0);  // the prompt's answer, as its callback gives it
+    const char* next = answer ? "EvtPlay event/evd/r11fs02.evd" : "EvtPlay event/evd/r11fs01.evd";
+    ASSERT_TRUE(FramesUntilTraced(next, 300));
+    EXPECT_TRUE(TracedPrefix("PromptVariant "));
+    EXPECT_NE(Flags(0x11f) & Flag(0), 0u);
+    room_test::Trace().clear();
+    Enter(0x11a, 40000.0f, 40000.0f);
+    Enter(0x11f, 40000.0f, 40000.0f);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+    PlayerTo(0.0f, 20000.0f);
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+    EXPECT_FALSE(Traced("EvtPlay event/evd/r11fs00.evd"));
+    RoomGetState(0x11f)->flags = 0;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Room 0x11f on recording fakes: the set-up before and after the scene chain (the partner, the player
+// effects by the costume byte, the event models), the prompt's callback (its variant by the random bit,
+// the prompt from cut 17 frame 20 until answered, a skip before the answer marking the replay) and the
+// missing prop blocks.
+#include <gtest/gtest.h>
+
+#include "prog/room/st1/st1_rooms.h"
+#include "prog/runtime/maths/random.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/event/evt_player.h"
+#include "room/st2/st2_fixture.h"
+
+namespace {
+
+using room_test::Flag;
+using room_test::St2Test;
+using room_test::Trace;
+
+constexpr uint16_t kRoom = 0x11f;
+
+class R11f : public St2Test {
+ protected:
+  void SetUp() override {
+    St2Test::SetUp();
+    SetObjectsAt({1, 2, 16, 19, 20, 21, 22});
+    Build({ScriptArea(24), ScriptArea(9)});
+    for (uint32_t n = 0; n < 4; ++n) FlagArrayClear(n);
+    StatFlagClear(101);
+    PlayerAway();
+  }
+  void TearDown() override {
+    for (uint32_t n = 0; n < 4; ++n) FlagArrayClear(n);
+    StatFlagClear(101);
+    g_SystemWork->game.costume = 0;
+    St2Test::TearDown();
+  }
+  void Start(uint32_t flags, const std::vector<int>& absent = {}) {
+    Trace().clear();
+    St2Test::Start(kRoom, flags, room_test::R11fFile(absent), R11fInit);
+  }
+};
+
+TEST_F(R11f, TheSetUpBeforeAndAfterTheChain) {
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    uint8_t costume;
+    int playerEffect42, models;
+    bool partner;
+  };
+  const Case cases[] = {
+      {"before", 0, 0, 1, 0, true},
+      {"before, costume 4", 0, 4, 0, 0, true},
+      {"after", Flag(0), 0, 0, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatFlagClear(101);
+    g_SystemWork->game.costume = c.costume;
+    Start(c.flags);
+    EXPECT_EQ(Count("EffSpawn 3 42"), c.playerEffect42);
+    EXPECT_EQ(Count("EffSpawn 3 43"), c.flags ? 0 : 1);  // 3/43 stays under costume 4
+    EXPECT_EQ(Count("SetObjCreate"), c.models);
+    EXPECT_EQ(Traced("ScePlayerPortGet().PartnerSpawn"), c.partner);
+    EXPECT_EQ(Traced("EmAnimPropCreate"), true);
+    EXPECT_FALSE(Faulted());
+    EvtTaskKillAll();
+  }
+  Start(0, {39});
+  EXPECT_TRUE(Traced("RoomFault animated prop blocks 39 and 40"));
+  EXPECT_FALSE(Traced("EmAnimPropCreate"));
+}
+
+TEST_F(R11f, ThePromptsCallbackPicksItsVariantPostsThePromptAndMarksAReplay) {
+  Start(0);
+  EvtSceneFunc scene = nullptr;
+  ASSERT_TRUE(EvtFindFunc(&scene, "evt_r11fs00_func"));
+  EventInstance e{};
+  // The variant follows the random generator's low bit, drawn afresh at every start.
+  for (int k = 0; k < 4; ++k) {
+    const uint16_t state = MathRandState();
+    const uint32_t next = MathRand();
+    MathRandSeed(state);
+    Trace().clear();
+    e.phase = EVT_PHASE_START;
+    scene(&e, 0);
+    EXPECT_TRUE(Traced(std::string("PromptVariant ") + ((next & 1u) ? "3" : "4"))) << k;
+  }
+  e = EventInstance{};
+  // Cut 17 frame 20 posts the prompt; answered, the skip comes back and the prompt goes.
+  e.phase = EVT_PHASE_FRAME, e.cut = 17, e.frame = 20;
+  scene(&e, 0);
+  EXPECT_EQ(g_ActionPrompts.count, 1);
+  FlagArraySet(0);
+  e.frame = 21;
+  ActionPromptReset(g_ActionPrompts);
+  scene(&e, 0);
+  EXPECT_EQ(g_ActionPrompts.count, 0);
+  // Skipped without re-enabling: the meeting replays.
+  e.phase = EVT_PHASE_SKIPPED;
+  e.eventFlags = 0;
+  scene(&e, 0);
+  EXPECT_NE(FlagArrayTest(3), 0u);
+}
+
+}  // namespace
