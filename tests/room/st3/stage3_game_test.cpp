@@ -5,7 +5,8 @@
 // the beam standing, with no fault line. Rooms 0x301 and 0x303 to 0x309: each set up and run; room
 // 0x301's hanging prop blown off by a posted hit of a heavy kind only; room 0x300's lamp shot down by a
 // posted hit, which stills the searchlight; its mirrors turned by pad to their solution, which raises
-// the lift. Room 0x305: its trap run to its end on posted kills.
+// the lift. Room 0x305: its trap run to its end on posted kills. Room 0x307: its console answered by
+// pad to its solution.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "dwr/input/dwr_pad_script.h"
+#include "menu/menu_fixtures.h"
 #include "null_game.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/hit/em_hit.h"
@@ -64,6 +66,18 @@ Bytes Stage3List() {
   return room_test::PlacementList(0x305, rows);
 }
 
+// Room 0x307's file: the console's area 5 at (0, 20000); its messages: 0 the console's question (yes or
+// no), 1 the list of the four buttons and leaving.
+Bytes R307GameFile() {
+  using menutest::Cat;
+  using menutest::Text;
+  std::vector<uint16_t> list = Text("Panel");
+  for (const char* item : {"A", "B", "C", "D"}) list = Cat(Cat(list, {menutest::kMesCodeLine, menutest::kMesCodeItem}), Text(item));
+  list = Cat(Cat(Cat(list, {menutest::kMesCodeItem}), Text("Leave")), {menutest::kMesCodeChoice});
+  const Bytes messages = menutest::LanguageBank({menutest::Message(menutest::Question("Console")), menutest::Message(list)});
+  return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 5, 0.0f, 20000.0f)}, {}, {6}, 4, {}, {}, messages);
+}
+
 class Stage3Rooms : public room_test::RoomGameSuite {
  protected:
   static void SetUpTestSuite() {
@@ -78,7 +92,7 @@ class Stage3Rooms : public room_test::RoomGameSuite {
         {"st3/r304", room_test::GameRoomFile({}, {}, {}, 4, {})},
         {"st3/r305", R305GameFile(wall)},
         {"st3/r306", room_test::GameRoomFile({}, {}, {}, 4, {})},
-        {"st3/r307", room_test::GameRoomFile({}, {}, {6}, 4, {})},
+        {"st3/r307", R307GameFile()},
         {"st3/r308", room_test::GameRoomFile({}, {}, {10, 11, 20, 21, 22}, 4, {})},
         {"st3/r309", room_test::GameRoomFile({}, {}, {48}, 4, {})},
     };
@@ -341,6 +355,45 @@ TEST_F(Stage3Rooms, Room305RunsItsTrapToItsEndOnPostedKills) {
   EXPECT_FALSE(Traced("GateRaise"));
   EXPECT_FALSE(Traced("Second wave"));
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x305"), std::string::npos) << "no fault line";
+}
+
+// Room 0x307's console answered by pad: yes to its question, then the buttons A three times, B twice
+// and C once (the list's cursor starts on the last answer and moves right), which solves the panel by
+// its second solution: room flag 2 and door lock 96. Entered again, the console is off.
+TEST_F(Stage3Rooms, Room307sConsoleAnsweredToItsSolutionUnlocksTheGate) {
+  StartNewGame();
+  EnterRoom(0x307);
+  ASSERT_TRUE(InRoomNumber(0x307));
+  g_PlayerUnit->position = Vec4{0.0f, 0.0f, 20000.0f, 1.0f};
+  DwrPadScript pad;
+  const auto answer = [&pad](int moves) {
+    pad.Clear();
+    pad.Add(40, 0);
+    for (int k = 0; k < moves; ++k) pad.Add(1, DWR_PAD_BUTTON_RIGHT), pad.Add(4, 0);
+    pad.Add(1, DWR_PAD_BUTTON_SQUARE), pad.Add(1, 0);
+    DwrPadScriptInstall(&pad);
+  };
+  answer(0);  // yes
+  ASSERT_TRUE(RunUntil([] { return Traced("CamSetById 7"); }, 120)) << "the console's camera after yes";
+  g_PlayerUnit->position = Vec4{-40000.0f, 0.0f, -40000.0f, 1.0f};
+  const int moves[6] = {0, 0, 0, 1, 0, 1};
+  for (int k = 0; k < 6; ++k) {
+    const int before = CountPrefix("Panel press");
+    answer(moves[k]);
+    ASSERT_TRUE(RunUntil([before] { return CountPrefix("Panel press") > before; }, 120)) << k;
+  }
+  EXPECT_TRUE(Traced("Panel press 2: 2 0 3 2 3 2 3 0 2"));
+  ASSERT_TRUE(RunUntil([] { return Traced("RoomFlagSet 2"); }, 60));
+  DwrPadScriptInstall(nullptr);
+  EXPECT_TRUE(DoorUnlockFlagTest(96));
+  ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
+
+  EnterRoom(0x306);
+  room_test::Trace().clear();
+  EnterRoom(0x307);
+  g_PlayerUnit->position = Vec4{0.0f, 0.0f, 20000.0f, 1.0f};
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(Traced("CamSetById 7"));
 }
 
 }  // namespace
