@@ -274,6 +274,37 @@ TEST_F(CarriedTest, TheDodgeTrapsPromptWantsItsTwoButtonsAndNoOther) {
 }
 
 // The chase's run: the mash button is the action button (A), and the run prompt shows it in bucket 5.
+// A room's seven blocks: each that binds as a motion fills its slot in the dodge trap's order (a block
+// absent or not a motion leaves it empty), and the dodge trap starts and runs on them once triggered.
+TEST_F(CarriedTest, TheSevenBlocksARoomHandsOverStartTheDodgeTrap) {
+  Body(Vec4{0, 0, 500, 1});
+  EmCarriedProp* p = Prop(CARRIED_KIND_TRAP, Vec4{0, 0, 0, 1});
+  ASSERT_NE(p, nullptr);
+  Bytes trap = worldtest::Motion(200, {}), motion = worldtest::Motion(30, {}), junk(3, 0xFF);
+  EmBlock blocks[7] = {{trap.data(), uint32_t(trap.size())}, {junk.data(), uint32_t(junk.size())}, {},
+                       {motion.data(), uint32_t(motion.size())}, {motion.data(), uint32_t(motion.size())}, {}, {}};
+  EmCarriedPropSetMotions(p, blocks);
+  EXPECT_EQ(p->routine[0], 1);
+  EXPECT_EQ(p->routine[1], CARRIED_DODGE_TRAP);
+  ASSERT_NE(p->trapMotion, nullptr);
+  EXPECT_EQ(p->trapMotion->base, trap.data());
+  EXPECT_EQ(p->playerKillMotion, nullptr) << "not a motion";
+  EXPECT_EQ(p->playerDodgeMotion, nullptr) << "absent";
+  ASSERT_NE(p->playerStartMotion, nullptr);
+  EXPECT_EQ(p->playerStartMotion->base, motion.data());
+  EXPECT_NE(p->chase.enemy[0], nullptr);
+  EXPECT_EQ(p->chase.enemy[1], nullptr);
+  Step(p, 2);
+  p->placeFlags |= CARRIED_TRIGGER;
+  Step(p, 30);
+  EXPECT_EQ(p->routine[2], 5) << "the trap's prompt";
+  ASSERT_FALSE(ports_.routines.empty());
+  EXPECT_EQ(ports_.routines.front(), EmCarriedPropTrapRoutine);
+  EmCarriedPropSetMotions(nullptr, blocks);  // no prop: nothing
+  g_EnemyPool.Release(p);
+  g_EnemyPool.Release(g_PlayerUnit);
+}
+
 TEST_F(CarriedTest, TheChaseCountsTheActionButtonsPressesAndShowsTheRunPrompt) {
   PlayerKindCreateHook = [](void* slot) { return (new (slot) PlayerBase(), 1); };
   g_SystemWork->game.playerKind = 2;

@@ -3,10 +3,14 @@
 // in the room frames, driven by putting the real player in its areas. Room 0x101: the entrance scene,
 // the siege started by the first enemy near, its kills to the end, r101s30 and communicator call 2.
 // Room 0x102: the part turned down by area 3. Room 0x103: the target hit, the platform up and turned
-// down by area 10. Each left and entered again shows its end state and plays none of it.
+// down by area 10. Room 0x10b: r10bs00 on area 4, the fight on its trigger, the boss's end to r10bs20's
+// prompt and the failure scene. Each left and entered again shows its end state and plays none of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,12 +18,14 @@
 #include "player/player_blocks.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/common/em_common.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "room/room_game_suite.h"
@@ -75,6 +81,15 @@ Bytes R10cGameFile() {
   return GameRoomFile(areas, {}, objects, 35, room_test::R10cBlocks());
 }
 
+// Room 0x10b's file: r10bs00's area 4 at (0, 20000), the fight's trigger at (0, -20000) (a flag area
+// holding global flag 66 while the player stands in it), set object 88 and the creatures' blocks.
+Bytes R10bGameFile() {
+  scene_test::AreaDef trigger = AreaAt(AREA_KIND_FLAG, 5, 0.0f, -20000.0f);
+  trigger.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
+                  {AREA_FLAG_NUMBER, scene_test::U16(66)}};
+  return GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 4, 0.0f, 20000.0f), trigger}, {}, {88}, 36, room_test::R10bBlocks());
+}
+
 // Room 0x10f's file: the boarding area 7 at (0, 20000), the far end's area 9 at (0, -20000), the
 // cars' blocks.
 Bytes R10fGameFile() {
@@ -87,6 +102,8 @@ Bytes R10fGameFile() {
 Bytes SiegeList() {
   std::vector<ListRow> rows;
   for (int k = 0; k < 15; ++k) rows.push_back({k, -7000.0f + 1000.0f * static_cast<float>(k), -20000.0f});
+  // Room 0x10b's boss (161) and escort (162, then 163), made only by the room.
+  for (int k : {161, 162, 163}) rows.push_back({k, 50000.0f, 1000.0f * static_cast<float>(k - 161), false, 100, 0x10b});
   return room_test::PlacementList(0x101, rows);
 }
 
@@ -104,7 +121,7 @@ class Stage1Chapters : public room_test::RoomGameSuite {
                 {"st1/r108", GameRoomFile({}, {}, {49, 50, 51}, 4, {})},
                 {"st1/r109", GameRoomFile({}, {}, {33, 34, 44}, 30, room_test::R109Blocks())},
                 {"st1/r10a", GameRoomFile({}, {}, {}, 56, room_test::R10aBlocks())},
-                {"st1/r10b", GameRoomFile({}, {}, {88}, 36, room_test::R10bBlocks())},
+                {"st1/r10b", R10bGameFile()},
                 {"st1/r10c", R10cGameFile()},
                 {"st1/r10f", R10fGameFile()}});
     // The core package: the target's model and textures in slots 7 and 8.
@@ -114,8 +131,15 @@ class Stage1Chapters : public room_test::RoomGameSuite {
     tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(core)));
     tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
     tree_->File("etc/embrek00.esl", scenario_test::Text(SiegeList()));
-    for (const char* scene : {"event/evd/r101s00.evd", "event/evd/r101s30.evd"})
+    for (const char* scene : {"event/evd/r101s00.evd", "event/evd/r101s30.evd", "event/evd/r10bs00.evd",
+                              "event/evd/r10bs10.evd", "event/evd/r10bs21.evd", "event/evd/r10bs22.evd"})
       tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
+    // r10bs20: nine short cuts, then cut 9 with its prompt from frame 100, and a last short one.
+    std::vector<scene_test::EvtCmd> cuts;
+    for (int16_t c = 0; c < 9; ++c) cuts.push_back(scene_test::Cut(c, 2));
+    cuts.push_back(scene_test::Cut(9, 140));
+    cuts.push_back(scene_test::Cut(10, 2));
+    tree_->File("event/evd/r10bs20.evd", scenario_test::Text(scene_test::EventFile("event/evd/r10bs20.evd", cuts)));
     WriteCharacterFiles();
     NullGame::SetUpTestSuite();
   }
@@ -306,6 +330,81 @@ TEST_F(Stage1Chapters, Room10fRidesItsFirstCarAndSeatsTheGroupsAhead) {
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
   EXPECT_EQ(CountPrefix("ObjCreateHangingCabin"), 10);
   EXPECT_FALSE(Traced("EmSpawnSetEntry 50"));
+}
+
+// Room 0x10b: area 4 plays r10bs00 once (room flag 0) and brings the second escort; the fight's
+// trigger plays r10bs10 and makes the boss; the boss down, r10bs20 asks its prompt at cut 9, and with
+// no press counted the failure scene r10bs21 follows (held at its end) and the chapter is left open. Entered again, area 4 plays nothing and the first escort stands.
+TEST_F(Stage1Chapters, Room10bPlaysItsArenaScenesAndTheBossEndToTheFailureScene) {
+  StartNewGame();
+  testing::internal::CaptureStderr();
+  Enter(0x10b, 40000.0f, 40000.0f);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_TRUE(Traced("EmSpawnSetEntry 162"));
+  EXPECT_EQ(CountPrefix("EmSpawnFromEntry 0x27"), 5);
+  PlayerTo(0.0f, 20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r10bs00.evd", 30));
+  ASSERT_TRUE(FramesUntilTraced("EmSpawnSetEntry 163", 300));
+  EXPECT_NE(Flags(0x10b) & Flag(0), 0u);
+  ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 60));
+
+  PlayerTo(0.0f, -20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("EmSpawnSetEntry 161", 300)) << "the fight's start";
+  EXPECT_TRUE(Traced("EvtPlay event/evd/r10bs10.evd"));
+  EXPECT_TRUE(Traced("GameRankFloor"));
+  EnemyBase* boss = EmFindBySetNo(161);
+  ASSERT_NE(boss, nullptr);
+  PlayerTo(40000.0f, 40000.0f);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(Traced("BgmStopEvent")) << "the boss stands";
+  boss->stateBits &= ~(1u << 5);  // down, as its death leaves it
+  ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r10bs20.evd", 30));
+  EXPECT_TRUE(Traced("BgmRoomStop"));
+  ASSERT_TRUE(FramesUntilTraced("EvtPromptStart 41", 300)) << "cut 9, frame 100";
+  ASSERT_TRUE(FramesUntilTraced("InputResult 0", 300));
+  ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r10bs21.evd", 5));
+  ASSERT_TRUE(FramesUntilTraced("Failure scene over", 300)) << "the held failure scene returns to the watch";
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(Traced("EvtPlay event/evd/r10bs22.evd"));
+  EXPECT_FALSE(Traced("SceChapterEnd"));
+
+  room_test::Trace().clear();
+  Enter(0x10a, 40000.0f, 40000.0f);
+  Enter(0x10b, 40000.0f, 40000.0f);
+  PlayerTo(0.0f, 20000.0f);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(Traced("EvtPlay event/evd/r10bs00.evd"));
+  EXPECT_TRUE(Traced("EmSpawnSetEntry 162"));
+  EXPECT_FALSE(Traced("EmSpawnSetEntry 163"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("room 0x10b"), std::string::npos) << err;
+}
+
+// Room 0x10b without r10bs20's file: the boss down, the prompt scene does not play, the result is 30
+// and the chapter ends with r10bs22.
+TEST_F(Stage1Chapters, Room10bsBossEndWithoutItsPromptSceneEndsTheChapter) {
+  const std::string scene = tree_->Host("event/evd/r10bs20.evd");
+  std::string kept;
+  {
+    std::ifstream in(scene, std::ios::binary);
+    kept.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_FALSE(kept.empty());
+  std::remove(scene.c_str());
+  StartNewGame();
+  Enter(0x10b, 40000.0f, 40000.0f);
+  PlayerTo(0.0f, -20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("EmSpawnSetEntry 161", 300));
+  EnemyBase* boss = EmFindBySetNo(161);
+  ASSERT_NE(boss, nullptr);
+  PlayerTo(40000.0f, 40000.0f);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  boss->stateBits &= ~(1u << 5);
+  ASSERT_TRUE(FramesUntilTraced("InputResult 30", 300));
+  EXPECT_FALSE(Traced("EvtPlay event/evd/r10bs21.evd"));
+  ASSERT_TRUE(FramesUntilTraced("SceChapterEnd", 300));
+  EXPECT_TRUE(Traced("EvtPlay event/evd/r10bs22.evd"));
+  tree_->File("event/evd/r10bs20.evd", kept);
 }
 
 }  // namespace

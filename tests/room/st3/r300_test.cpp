@@ -391,6 +391,9 @@ TEST_F(R300, TheBeamsSegmentsFollowTheMirrorsAndStopAtAWall) {
   // The solved set-up stands both mirrors on the solution; mirror 60 is then turned off it by hand.
   for (const Row& r : {Row{kSeen | kBeamOn | kSolved, 2.99148f, 1.0125f, 0.989f, 0.66f},
                        Row{kSeen | kBeamOn | kSolved, 3.5f, 1.0125f, 0.989f, 1.98f},
+                       // A full turn off is the same yaw: a mirror turned the short way round stays
+                       // in tolerance.
+                       Row{kSeen | kBeamOn | kSolved, 2.99148f - 6.2831853f, 1.0125f, 0.989f, 0.66f},
                        Row{kSeen | kBeamOn, 3.776878f, 0.85f, 2.967f, 0.0f}}) {
     SCOPED_TRACE(r.yaw60 + r.yaw61);
     Reset();

@@ -4,22 +4,30 @@
 // 19, the searchlight sweeping, the beam switched on at area 11; left and entered again, no opening and
 // the beam standing, with no fault line. Rooms 0x301 and 0x303 to 0x309: each set up and run; room
 // 0x301's hanging prop blown off by a posted hit of a heavy kind only; room 0x300's lamp shot down by a
-// posted hit, which stills the searchlight.
+// posted hit, which stills the searchlight; its mirrors turned by pad to their solution, which raises
+// the lift. Room 0x305: its trap run to its end on posted kills. Room 0x307: its console answered by
+// pad to its solution.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "dwr/input/dwr_pad_script.h"
+#include "menu/menu_fixtures.h"
 #include "null_game.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/hit/em_hit.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/objem/door/em_door.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "player/player_blocks.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "prog/world/maths/game_math.h"
 #include "room/room_fixture.h"
 #include "room/room_game_suite.h"
 #include "room/room_game_files.h"
@@ -43,6 +51,33 @@ Bytes R300GameFile() {
   return room_test::GameRoomFile(areas, {}, {0, 19, 21, 22, 26, 54, 55, 60, 61, 66}, 49, room_test::R300Blocks());
 }
 
+// Room 0x305's file: the trap's area 3 at (0, 20000) and the spot under the gate, area 2, beside it;
+// the gate (set object 2) and its collision in blocks 1 and 14.
+Bytes R305GameFile(const Bytes& wall) {
+  return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f), AreaAt(AREA_KIND_PRESENCE, 2, 10000.0f, 20000.0f)},
+                                 {}, {2}, 15, {{1, wall}, {14, wall}});
+}
+// List 6: room 0x305's pair (42, 44), its wave (43, 70, 199) and entry 188, made only by the room, far
+// from the trap.
+Bytes Stage3List() {
+  std::vector<room_test::ListRow> rows;
+  for (int entry : {42, 44, 43, 70, 199, 188})
+    rows.push_back({entry, -40000.0f + 1000.0f * static_cast<float>(entry % 10), 40000.0f, false, 100, 0x305});
+  return room_test::PlacementList(0x305, rows);
+}
+
+// Room 0x307's file: the console's area 5 at (0, 20000); its messages: 0 the console's question (yes or
+// no), 1 the list of the four buttons and leaving.
+Bytes R307GameFile() {
+  using menutest::Cat;
+  using menutest::Text;
+  std::vector<uint16_t> list = Text("Panel");
+  for (const char* item : {"A", "B", "C", "D"}) list = Cat(Cat(list, {menutest::kMesCodeLine, menutest::kMesCodeItem}), Text(item));
+  list = Cat(Cat(Cat(list, {menutest::kMesCodeItem}), Text("Leave")), {menutest::kMesCodeChoice});
+  const Bytes messages = menutest::LanguageBank({menutest::Message(menutest::Question("Console")), menutest::Message(list)});
+  return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 5, 0.0f, 20000.0f)}, {}, {6}, 4, {}, {}, messages);
+}
+
 class Stage3Rooms : public room_test::RoomGameSuite {
  protected:
   static void SetUpTestSuite() {
@@ -55,9 +90,9 @@ class Stage3Rooms : public room_test::RoomGameSuite {
         {"st3/r301", room_test::GameRoomFile({}, {}, {1, 45, 46, 60}, 34, {})},
         {"st3/r303", room_test::GameRoomFile({}, {}, {11, 23, 25, 27}, 4, {})},
         {"st3/r304", room_test::GameRoomFile({}, {}, {}, 4, {})},
-        {"st3/r305", room_test::GameRoomFile({}, {}, {2}, 15, {{1, wall}, {14, wall}})},
+        {"st3/r305", R305GameFile(wall)},
         {"st3/r306", room_test::GameRoomFile({}, {}, {}, 4, {})},
-        {"st3/r307", room_test::GameRoomFile({}, {}, {6}, 4, {})},
+        {"st3/r307", R307GameFile()},
         {"st3/r308", room_test::GameRoomFile({}, {}, {10, 11, 20, 21, 22}, 4, {})},
         {"st3/r309", room_test::GameRoomFile({}, {}, {48}, 4, {})},
     };
@@ -65,7 +100,10 @@ class Stage3Rooms : public room_test::RoomGameSuite {
       tree_->File(name + ".dat", scenario_test::Text(bytes));
       tree_->File(name + ".snd", link);
     }
-    for (const char* companion : {"etc/core.snd", "em/pl00.snd"}) tree_->File(companion, link);
+    for (const char* companion : {"etc/core.snd", "em/pl00.snd", "em/em10.snd"}) tree_->File(companion, link);
+    // The common family's package and list 6 (room 0x305's trap).
+    tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
+    tree_->File("etc/embrek06.esl", scenario_test::Text(Stage3List()));
     // The core package's common model and textures (slots 7 and 8): the searchlight's lamp.
     std::vector<Bytes> core(12);
     core[7] = worldtest::ModelBin({{255, 0.0f, 0.0f, 0.0f}});
@@ -79,15 +117,19 @@ class Stage3Rooms : public room_test::RoomGameSuite {
     tree_->File(kScene300, scenario_test::Text(scene_test::EventFile(kScene300, {scene_test::Cut(0, 20)})));
     NullGame::SetUpTestSuite();
   }
+  // A new game in room 0x300, the error lines captured, its opening played to call 19.
+  static void Room300Opened() {
+    StartNewGame();
+    testing::internal::CaptureStderr();
+    EnterRoom(0x300);
+    ASSERT_TRUE(InRoomNumber(0x300));
+    g_PlayerUnit->position = Vec4{-40000.0f, 0.0f, -40000.0f, 1.0f};
+    ASSERT_TRUE(RunUntil([] { return Traced("SsCommCall"); }, 600)) << "the opening and call 19";
+  }
 };
 
 TEST_F(Stage3Rooms, Room300PlaysItsOpeningSweepsItsSearchlightAndKeepsTheBeamOnAtTheNextEntry) {
-  StartNewGame();
-  testing::internal::CaptureStderr();
-  EnterRoom(0x300);
-  ASSERT_TRUE(InRoomNumber(0x300));
-  g_PlayerUnit->position = Vec4{-40000.0f, 0.0f, -40000.0f, 1.0f};
-  ASSERT_TRUE(RunUntil([] { return Traced("SsCommCall"); }, 600)) << "the opening and call 19";
+  ASSERT_NO_FATAL_FAILURE(Room300Opened());
   EXPECT_TRUE(Traced("RoomFlagSet 0"));
   EXPECT_TRUE(Traced(std::string("EvtPlay ") + kScene300));
   EXPECT_TRUE(Traced("EmAnimPropCreate")) << "the lamp";
@@ -220,6 +262,138 @@ TEST_F(Stage3Rooms, Room300sLampShotDownStopsTheSearchlight) {
   const float yaw = SetObjGet(54)->rotation.y;
   for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
   EXPECT_EQ(SetObjGet(54)->rotation.y, yaw) << "the searchlight stands still";
+}
+
+// Room 0x300's puzzle played by pad: the beam switched on, mirror 61 turned up by the held left
+// direction to its solution and left with cross (its target snapped), mirror 60 turned down by the held
+// right direction; at rest on both solutions for 25 frames the lift rises (room flag 5, door-unlock
+// flag 90, progress flag 73). Entered again, the mirrors stand on their solutions and the lift is up.
+TEST_F(Stage3Rooms, Room300sMirrorsTurnedByPadToTheirSolutionRaiseTheLift) {
+  ASSERT_NO_FATAL_FAILURE(Room300Opened());
+  g_PlayerUnit->position = Vec4{0.0f, 0.0f, 20000.0f, 1.0f};
+  ASSERT_TRUE(RunUntil([] { return Traced("RoomFlagSet 7"); }, 60));
+  ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
+  const auto yaw = [](int n) { return SetObjGet(n)->rotation.y; };
+
+  // Mirror 61 (area 7): 31 frames of left raise its target from 0.85 to 1.0123.
+  DwrPadScript pad;
+  g_PlayerUnit->position = Vec4{60000.0f, 0.0f, -25000.0f, 1.0f};
+  ASSERT_TRUE(RunUntil([] { return Traced("MirrorControl 61"); }, 60));
+  g_PlayerUnit->position = Vec4{-40000.0f, 0.0f, -40000.0f, 1.0f};
+  pad.Add(31, DWR_PAD_BUTTON_LEFT), pad.Add(40, 0), pad.Add(1, DWR_PAD_BUTTON_CROSS), pad.Add(5, 0);
+  DwrPadScriptInstall(&pad);
+  ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 120)) << "cross leaves the control";
+  DwrPadScriptInstall(nullptr);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_NEAR(MathWrapAngle(yaw(61) - 1.0125f), 0.0f, 0.0055f);
+  EXPECT_FALSE(Traced("RoomFlagSet 5"));
+
+  // Mirror 60 (area 6): 150 frames of right lower its target from 3.7769 to 2.9915; at rest the lift rises.
+  g_PlayerUnit->position = Vec4{60000.0f, 0.0f, -30000.0f, 1.0f};
+  ASSERT_TRUE(RunUntil([] { return Traced("MirrorControl 60"); }, 60));
+  g_PlayerUnit->position = Vec4{-40000.0f, 0.0f, -40000.0f, 1.0f};
+  pad.Clear();
+  pad.Add(150, DWR_PAD_BUTTON_RIGHT), pad.Add(1, 0);
+  DwrPadScriptInstall(&pad);
+  ASSERT_TRUE(RunUntil([] { return Traced("RoomFlagSet 5"); }, 600)) << yaw(60) << " " << yaw(61);
+  DwrPadScriptInstall(nullptr);
+  EXPECT_NEAR(MathWrapAngle(yaw(60) - 2.99148f), 0.0f, 0.0055f) << "a full turn apart is the same yaw";
+  EXPECT_NEAR(SetObjGet(66)->position.y, -8825.0f, 1e-3f);
+  EXPECT_TRUE(DoorUnlockFlagTest(90));
+  EXPECT_TRUE(GameProgressFlagTest(73));
+  ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 120));
+
+  EnterRoom(0x301);
+  room_test::Trace().clear();
+  EnterRoom(0x300);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FLOAT_EQ(yaw(60), 2.99148f);
+  EXPECT_FLOAT_EQ(yaw(61), 1.0125f);
+  EXPECT_FALSE(Traced("MirrorControl 60"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x300"), std::string::npos) << "no fault line";
+}
+
+// Room 0x305's trap: area 3 raises the gate; the player under it (area 2) drops it; the pair killed by
+// posted hits with the gate down brings the wave, and the wave killed ends the trap (room flag 1), the
+// gate raised for good. Entered again, the gate stands up at once and no trap runs.
+TEST_F(Stage3Rooms, Room305RunsItsTrapToItsEndOnPostedKills) {
+  StartNewGame();
+  testing::internal::CaptureStderr();
+  EnterRoom(0x305);
+  ASSERT_TRUE(InRoomNumber(0x305));
+  ModelObject* gate = SetObjGet(2);
+  ASSERT_NE(gate, nullptr);
+  const float base = gate->position.y;
+  const auto kill = [](int entry) {
+    EnemyBase* u = EmFindBySetNo(entry);
+    ASSERT_NE(u, nullptr) << entry;
+    u->hp = 0;
+    EmHitSet(&u->hitRecord, EM_HIT_PENDING, 0, 1, &u->position, 0, nullptr);
+  };
+  ASSERT_NE(EmFindBySetNo(42), nullptr);
+  ASSERT_NE(EmFindBySetNo(44), nullptr);
+  g_PlayerUnit->position = Vec4{0.0f, 0.0f, 20000.0f, 1.0f};
+  ASSERT_TRUE(RunUntil([] { return Traced("GateRaise"); }, 30));
+  ASSERT_TRUE(RunUntil([&] { return gate->position.y == base + 2700.0f; }, 60)) << "up in 14 frames and the shake";
+  g_PlayerUnit->position = Vec4{10000.0f, 0.0f, 20000.0f, 1.0f};
+  ASSERT_TRUE(RunUntil([] { return Traced("GateDrop"); }, 30));
+  ASSERT_TRUE(RunUntil([&] { return gate->position.y == base; }, 60));
+  for (int entry : {42, 44}) kill(entry);
+  ASSERT_TRUE(RunUntil([] { return Traced("Second wave"); }, 900)) << "the pair dead and the gate down";
+  for (int entry : {43, 70, 199}) kill(entry);
+  ASSERT_TRUE(RunUntil([] { return Traced("RoomFlagSet 1"); }, 900));
+  g_PlayerUnit->position = Vec4{-40000.0f, 0.0f, -40000.0f, 1.0f};
+  ASSERT_TRUE(RunUntil([&] { return gate->position.y == base + 2700.0f; }, 120)) << "raised at the trap's end";
+
+  EnterRoom(0x306);
+  room_test::Trace().clear();
+  EnterRoom(0x305);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(SetObjGet(2)->position.y, base + 2700.0f);
+  g_PlayerUnit->position = Vec4{0.0f, 0.0f, 20000.0f, 1.0f};
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(Traced("GateRaise"));
+  EXPECT_FALSE(Traced("Second wave"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x305"), std::string::npos) << "no fault line";
+}
+
+// Room 0x307's console answered by pad: yes to its question, then the buttons A three times, B twice
+// and C once (the list's cursor starts on the last answer and moves right), which solves the panel by
+// its second solution: room flag 2 and door lock 96. Entered again, the console is off.
+TEST_F(Stage3Rooms, Room307sConsoleAnsweredToItsSolutionUnlocksTheGate) {
+  StartNewGame();
+  EnterRoom(0x307);
+  ASSERT_TRUE(InRoomNumber(0x307));
+  g_PlayerUnit->position = Vec4{0.0f, 0.0f, 20000.0f, 1.0f};
+  DwrPadScript pad;
+  const auto answer = [&pad](int moves) {
+    pad.Clear();
+    pad.Add(40, 0);
+    for (int k = 0; k < moves; ++k) pad.Add(1, DWR_PAD_BUTTON_RIGHT), pad.Add(4, 0);
+    pad.Add(1, DWR_PAD_BUTTON_SQUARE), pad.Add(1, 0);
+    DwrPadScriptInstall(&pad);
+  };
+  answer(0);  // yes
+  ASSERT_TRUE(RunUntil([] { return Traced("CamSetById 7"); }, 120)) << "the console's camera after yes";
+  g_PlayerUnit->position = Vec4{-40000.0f, 0.0f, -40000.0f, 1.0f};
+  const int moves[6] = {0, 0, 0, 1, 0, 1};
+  for (int k = 0; k < 6; ++k) {
+    const int before = CountPrefix("Panel press");
+    answer(moves[k]);
+    ASSERT_TRUE(RunUntil([before] { return CountPrefix("Panel press") > before; }, 120)) << k;
+  }
+  EXPECT_TRUE(Traced("Panel press 2: 2 0 3 2 3 2 3 0 2"));
+  ASSERT_TRUE(RunUntil([] { return Traced("RoomFlagSet 2"); }, 60));
+  DwrPadScriptInstall(nullptr);
+  EXPECT_TRUE(DoorUnlockFlagTest(96));
+  ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
+
+  EnterRoom(0x306);
+  room_test::Trace().clear();
+  EnterRoom(0x307);
+  g_PlayerUnit->position = Vec4{0.0f, 0.0f, 20000.0f, 1.0f};
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(Traced("CamSetById 7"));
 }
 
 }  // namespace

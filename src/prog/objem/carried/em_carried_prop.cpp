@@ -389,4 +389,14 @@ int EmCarriedPropHitPlayer(EmAttackParam* attack, EmCarriedProp* p, int react) {
   return 1;
 }
 
-void EmCarriedPropSetMotions(EnemyBase*, const EmBlock[7]) {}
+void EmCarriedPropSetMotions(EnemyBase* prop, const EmBlock blocks[7]) {
+  EmCarriedProp* p = EmCarriedPropOf(prop);
+  if (!p || !blocks) return;
+  const MotionData* bound[7] = {};
+  for (int k = 0; k < 7; ++k) {
+    MotionData& m = p->dodgeTrapBlocks[k];
+    m = MotionData{};
+    if (blocks[k].data && MotionDataBind(&m, blocks[k].data, blocks[k].length, "carried prop") == 1) bound[k] = &m;
+  }
+  EmCarriedPropStartDodgeTrap(p, bound[0], bound[1], bound[2], bound[3], bound[4], bound[5], bound[6]);
+}

@@ -12,9 +12,9 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/seam/em_blocks.h"
 #include "prog/objem/frame/objem_records.h"
+#include "prog/world/motion/motion_data.h"
 
 class HitObject;
-struct MotionData;
 struct MotFrameTable;
 
 enum : uint8_t {
@@ -81,6 +81,8 @@ class EmCarriedProp : public EnemyBase {
   const MotionData* playerDodgeMotion = nullptr;
   const MotionData* playerStartMotion = nullptr;
   CarriedChaseMotions chase;
+  // The dodge trap's seven motions as a room hands them over in blocks (EmCarriedPropSetMotions).
+  MotionData dodgeTrapBlocks[7] = {};
   HitObject* colliders[2] = {};
   EmAttackParam* attack = nullptr;
 };
@@ -92,8 +94,10 @@ extern EmAttackParam EmCarriedPropDefaultAttack;
 EnemyBase* EmCarriedPropCreate(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation,
                                int kind, int modelIndex);
 int EmCarriedPropAttach(EnemyBase* prop, ModelObject* holder, int joint, int keepScale);
-// The seven motion blocks a room hands the trap prop (least body: the trap's motion slots do not take
-// them yet, nothing is stored).
+// The seven motion blocks a room hands the dodge-trap prop, in the order of EmCarriedPropStartDodgeTrap
+// (the prop's trap motion, the player's kill, dodge and start motions, the three enemy motions): each
+// is bound into the prop (a block absent or not a motion leaves its slot empty) and the dodge trap
+// starts.
 void EmCarriedPropSetMotions(EnemyBase* prop, const EmBlock blocks[7]);
 void EmCarriedPropDrop(EnemyBase* prop, EmAttackParam* attack);
 void EmCarriedPropThrow(EnemyBase* prop, const Vec4* velocity, EmAttackParam* attack);

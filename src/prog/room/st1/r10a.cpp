@@ -30,9 +30,6 @@ constexpr St1Placement kKeepers[3] = {{0x12, 1, 28, 0, -4451, 1597, 6384, 1001, 
                                       {0x12, 0, 28, 0, -4330, 1597, 6371, -1547, 1},
                                       {0x12, 3, 28, 0, -4558, 1597, 6409, 1456, 1}};
 
-// Parameter row 2 of the enemy-only walls.
-const HitSurfaceRow kWallRow2{1, {{1, 44}, {1, 47}, {1, 46}, {1, 45}, {1, 32}, {1, 32}, {1, 43}, {1, 47}}};
-
 // The room's work block: the three waves' handles, the carried prop, its keepers' records and the
 // prop's chase motions.
 struct R10aWork {
@@ -105,7 +102,7 @@ bool PropSetUp() {
 
 void R10aInit() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
-  HitSysSetSlotParams(&HitSysEat, 2, &kWallRow2);
+  HitSysSetSlotParams(&HitSysEat, ROOM_WALL_ROW, &g_RoomWallRow2);
   RoomAreaSet(4, MusicTask);
   RoomAreaSet(5, MusicTask);
   RoomAreaSet(2, WaveCheck);

@@ -47,8 +47,6 @@ struct R10bWork {
 };
 R10bWork* g_work = nullptr;
 
-const HitSurfaceRow kWallRow2 = {1, {{1, 44}, {1, 47}, {1, 46}, {1, 45}, {1, 32}, {1, 32}, {1, 43}, {1, 47}}};
-
 EnemyBase* Spawn(int entry) {
   RoomTrace("EmSpawnSetEntry %d", entry);
   return EmSpawnSetEntry(entry, 1);
@@ -153,6 +151,7 @@ void BossWatch(uint32_t) {
   RoomTrace("InputResult %d", g_work->inputResult);
   if (g_work->inputResult < kResultPass) {
     RoomPlayScene("event/evd/r10bs21.evd", kScene21Flags);
+    RoomTrace("Failure scene over");
     // Back from the failure scene without a game over: the lock and the font go.
     if (g_SystemWork->room.gameFlags != 0xFFFFFFFFu) {
       EvtHoldFont(0);
@@ -240,7 +239,7 @@ void Scene20(EventInstance* e, uint32_t) {
 void R10bInit() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
   ST1_START(MainTask, 0, ROOM_TASK_SYSTEM_PAUSE);
-  HitSysSetSlotParams(&HitSysEat, ROOM_WALL_ROW, &kWallRow2);
+  HitSysSetSlotParams(&HitSysEat, ROOM_WALL_ROW, &g_RoomWallRow2);
   if (!RoomFlagIs(kFlagScene00)) RoomAreaSet(4, GateEvent);
   EvtRegisterFunc("evt_r10bs00_func", SceneNone);
   EvtRegisterFunc("evt_r10bs10_func", Scene10);

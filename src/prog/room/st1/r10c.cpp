@@ -618,6 +618,7 @@ void GateEvent(uint32_t) {
   SceMessage(3, 0, 1, SCE_MESSAGE_X, RoomMessageY());
   SceWaitMessage();
   if (static_cast<int8_t>(SceWaitAnswer()) == 2) return EvtTaskEnd();
+  AreaClearCallback(128);
   ROOM_CALL(AreaTrigger, 128);
   while (!AreaIsItemTaken(128)) EvtWait(1);
   SceEventLock(0);

@@ -618,6 +618,9 @@ Vec4 Reflect(const Vec4& d, float a) {
 Vec4 Along(const Vec4& from, const Vec4& r, float scale) {
   return Vec4{from.x + r.x * scale, from.y + r.y * scale, from.z + r.z * scale, 1.0f};
 }
+// A mirror's yaw within the tolerance of its solution, a full turn apart being the same yaw (the mirrors
+// turn the short way round and may stand a turn off the solution's number).
+bool OnSolution(float yaw, float solution) { return std::fabs(MathWrapAngle(yaw - solution)) < kTolerance; }
 bool AtRest(int object, float target) { return std::fabs(MathAngleStep(Yaw(object), target, 0.25f)) < kTolerance; }
 
 void BeamFrame() {
@@ -626,7 +629,7 @@ void BeamFrame() {
   const Vec4 m1{kMirror61Point.x, kMirror61Point.y, kMirror61Point.z, 1.0f};
   BeamSegment(Vec4{kBeamSource.x, kBeamSource.y, kBeamSource.z, 1.0f}, m1, kRed, 0.0f, 0.0f, kAlpha);
   const float a61 = Yaw(kObjMirror61);
-  const bool ok61 = std::fabs(a61 - kSolution61) < kTolerance;
+  const bool ok61 = OnSolution(a61, kSolution61);
   const Vec4 d1{m1.x - kBeamSource.x, m1.y - kBeamSource.y, m1.z - kBeamSource.z, 0.0f};
   w.beamEnd1 = Along(m1, Reflect(d1, a61), ok61 ? 0.989f : 2.967f);
   BeamSegment(m1, w.beamEnd1, kRed, 0.0f, 0.0f, kAlpha);
@@ -642,7 +645,7 @@ void BeamFrame() {
   }
   FlagArraySet(kGlobalBeam60);
   const float a60 = Yaw(kObjMirror60);
-  const bool ok60 = std::fabs(a60 - kSolution60) < kTolerance;
+  const bool ok60 = OnSolution(a60, kSolution60);
   const Vec4 d2{w.beamEnd1.x - m1.x, w.beamEnd1.y - m1.y, w.beamEnd1.z - m1.z, 0.0f};
   w.beamEnd2 = Along(w.beamEnd1, Reflect(d2, a60), ok60 ? 0.66f : 1.98f);
   BeamSegment(w.beamEnd1, w.beamEnd2, kRed, 0.0f, 0.0f, kAlpha);
