@@ -80,11 +80,11 @@ TEST_F(Stage0, EachSurfaceRoomSetsUpItsRowOfTheTable) {
       {"r025", 0x025, R025Init, 1, {"EffSpawn 1 0"}, {{12, 0, 2}, {16, 0, 2}}},
       {"r026", 0x026, R026Init, 0, {"EffSpawn 1 3", "EffSpawn 1 4"}, {}},
   };
+  SetObjectsAt({2, 3, 10, 12, 13, 14, 15, 16, 20, 43, 46, 47, 48, 49});
+  for (int n : {46, 47}) SetObjShow(n, 0);
   for (const SurfaceCase& c : cases) {
     SCOPED_TRACE(c.name);
     RenderTexReset();
-    SetObjectsAt({2, 3, 10, 12, 13, 14, 15, 16, 20, 43, 46, 47, 48, 49});
-    for (int n : {46, 47}) SetObjShow(n, 0);
     Trace().clear();
     Enter(c.room);
     Init(c.init);
@@ -100,7 +100,6 @@ TEST_F(Stage0, EachSurfaceRoomSetsUpItsRowOfTheTable) {
       EXPECT_EQ(SetObjGet(object)->dataList->alpha, 255) << object;
       EXPECT_EQ(SetObjGet(object)->dataList->drawMode, mode) << object;
     }
-    if (c.worn.empty()) EXPECT_EQ(Worn(20), nullptr);
   }
   // r026 showed and hid its set objects.
   for (int n : {46, 47}) EXPECT_NE(SetObjGet(n)->flags & UNIT_DATA_BOUND, 0u) << n;

@@ -13,6 +13,7 @@
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/model/model_data.h"
 #include "room/room_game_suite.h"
@@ -31,7 +32,12 @@ Bytes R107GameFile() {
   const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 6, 0.0f, 20000.0f),
                                                   AreaAt(AREA_KIND_SCRIPT, 7, 60000.0f, 0.0f),
                                                   AreaAt(AREA_KIND_SCRIPT, 8, 60000.0f, 30000.0f)};
-  return GameRoomFile(areas, {}, {50, 60, 70, 80, 90, 100}, 4, {});
+  std::vector<scene_test::AreaDef> all = areas;
+  scene_test::AreaDef flag = AreaAt(AREA_KIND_FLAG, 41, -20000.0f, 0.0f);  // raises global flag 65
+  flag.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
+               {AREA_FLAG_NUMBER, scene_test::U16(65)}};
+  all.push_back(flag);
+  return GameRoomFile(all, {}, {50, 60, 70, 80, 90, 100}, 4, {});
 }
 // Room 0x113's file: the flare's area 130 at (0, 20000), the door area far off.
 Bytes R113GameFile() {
@@ -60,6 +66,11 @@ class Stage1Ending : public room_test::RoomGameSuite {
                 {"st1/r113", R113GameFile()}});
     tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
     tree_->File("etc/embrek00.esl", scenario_test::Text(List()));
+    // The core package: r113's target model and textures in slots 7 and 8.
+    std::vector<Bytes> core(12);
+    core[7] = room_test::ChainModel(2);
+    core[8] = worldtest::TexturePack();
+    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(core)));
     WriteCharacterFiles();
     NullGame::SetUpTestSuite();
   }
@@ -76,6 +87,8 @@ class Stage1Ending : public room_test::RoomGameSuite {
     for (int i = 0; i < n; ++i) ASSERT_EQ(Frame(), 0);
   }
   static uint32_t Flags(uint16_t room) { return RoomGetState(room)->flags; }
+  // The fault lines, but r113's breakable prop, which the files' scenery does not place.
+  static int Faults() { return CountPrefix("RoomFault") - CountPrefix("RoomFault no breakable prop 19"); }
 };
 
 TEST_F(Stage1Ending, EachRoomSetsUpAtItsLoadAndRunsItsScripts) {
@@ -91,10 +104,12 @@ TEST_F(Stage1Ending, EachRoomSetsUpAtItsLoadAndRunsItsScripts) {
     room_test::Trace().clear();
     Enter(r.room);
     Frames(60);
-    if (r.mark) EXPECT_TRUE(Traced(r.mark));
+    if (r.mark) {
+      EXPECT_TRUE(Traced(r.mark));
+    }
     uint32_t size = 0;
     EXPECT_NE(RoomWorkCurrent(&size), nullptr);
-    EXPECT_FALSE(TracedPrefix("RoomFault"));
+    EXPECT_EQ(Faults(), 0);
   }
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("no free task level"), std::string::npos) << err;
@@ -106,11 +121,10 @@ TEST_F(Stage1Ending, Room107AmbushesOnceAndShowsItsSceneryByTheGlobalFlags) {
   Frames(3);
   EXPECT_NE(SetObjGet(50)->flags & UNIT_DATA_BOUND, 0u);
   EXPECT_EQ(SetObjGet(90)->flags & UNIT_DATA_BOUND, 0u);
-  FlagArraySet(65);
-  Frames(1);
+  PlayerTo(-20000.0f, 0.0f);  // in the flag area of global flag 65
+  Frames(2);
   EXPECT_EQ(SetObjGet(50)->flags & UNIT_DATA_BOUND, 0u);
   EXPECT_NE(SetObjGet(90)->flags & UNIT_DATA_BOUND, 0u);
-  FlagArrayClear(65);
   PlayerTo(0.0f, 20000.0f);
   ASSERT_TRUE(FramesUntilTraced("ActorFindEnemy 239", 30));
   EXPECT_NE(Flags(0x107) & Flag(3), 0u);
@@ -159,7 +173,7 @@ TEST_F(Stage1Ending, Room112KeepsABrokenLampDarkOnReentry) {
   Enter(0x112);
   Frames(3);
   EXPECT_TRUE(Traced("LightGroupDisable 8"));
-  EXPECT_EQ(SetObjGet(12)->dataList->colour[0], 135);
+  EXPECT_EQ(SetObjGet(12)->dataList->records[5], 135);  // the first record's red
   EXPECT_FALSE(Traced("LightGroupDisable 6"));
   *RoomGetEtcWord(2, 0x112) = 0;
 }
@@ -172,7 +186,7 @@ TEST_F(Stage1Ending, Room113EndsItsFlareInArea130) {
   EXPECT_TRUE(Traced("EffSpawn 1 6"));
   PlayerTo(0.0f, 20000.0f);
   ASSERT_TRUE(FramesUntilTraced("AreaTrigger", 30));
-  EXPECT_FALSE(TracedPrefix("RoomFault"));
+  EXPECT_EQ(Faults(), 0);
 }
 
 }  // namespace

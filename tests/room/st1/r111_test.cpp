@@ -25,7 +25,19 @@ class R111 : public St2Test {
  protected:
   void SetUp() override {
     St2Test::SetUp();
-    for (uint32_t n : {64u, 65u}) FlagArrayClear(n);
+    // Global flags 64 and 65 are the areas' frame flags: two flag areas at one place raise them.
+    scene_test::AreaDef a = FlagArea(64), b = FlagArea(65);
+    b.x = a.x;
+    Build({a, b});
+    PlayerAway();
+  }
+  void Flags64(bool with65) {
+    Build(with65 ? std::vector<scene_test::AreaDef>{FlagArea(64), [] {
+      scene_test::AreaDef b = FlagArea(65);
+      b.x = FlagArea(64).x;
+      return b;
+    }()} : std::vector<scene_test::AreaDef>{FlagArea(64)});
+    PlayerTo(FlagAt(64));
   }
   void TearDown() override {
     for (uint32_t n : {0u, 64u, 65u}) FlagArrayClear(n);
@@ -45,14 +57,14 @@ TEST_F(R111, EachCharacterComesOncePerSavedGameWhileFewEnemiesLive) {
   Start(kRoom, 0, {}, R111Init);
   RoomFrames(R111Frame, 5);
   EXPECT_EQ(Calls("EmSpawnSetEntry"), 0);
-  FlagArraySet(64);
+  Flags64(false);
   Enemies(5);
   RoomFrames(R111Frame, 5);
   EXPECT_EQ(Calls("EmSpawnSetEntry"), 0) << "five live hold them back";
   ReleaseCharacters();
   Enemies(4);
   RoomFrames(R111Frame, 5);
-  FlagArraySet(65);
+  Flags64(true);
   RoomFrames(R111Frame, 5);
   EXPECT_EQ(Lines("EmSpawnSetEntry"),
             (std::vector<std::string>{"EmSpawnSetEntry 161", "EmSpawnSetEntry 166", "EmSpawnSetEntry 167"}));
@@ -60,12 +72,13 @@ TEST_F(R111, EachCharacterComesOncePerSavedGameWhileFewEnemiesLive) {
 
   Trace().clear();
   Start(kRoom, RoomGetState(kRoom)->flags, {}, R111Init);
+  Flags64(true);
   RoomFrames(R111Frame, 10);
   EXPECT_EQ(Calls("EmSpawnSetEntry"), 0);
 }
 
 TEST_F(R111, Entry166WaitsFor161AndNothingFollowsOnceRoomFlag2Holds) {
-  FlagArraySet(64);
+  Flags64(false);
   Start(kRoom, Flag(2), {}, R111Init);
   RoomFrames(R111Frame, 5);
   EXPECT_EQ(Calls("EmSpawnSetEntry"), 0);

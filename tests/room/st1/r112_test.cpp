@@ -30,23 +30,25 @@ class R112 : public St2Test {
     St2Test::TearDown();
   }
   static std::vector<uint8_t> Colour(int n) {
-    const uint8_t* c = SetObjGet(n)->dataList->colour;
+    const uint8_t* c = SetObjGet(n)->dataList->records + 5;  // the first record's colour
     return {c[0], c[1], c[2]};
   }
 };
 
 TEST_F(R112, EachDestroyedLampDarkensItsObjectsAndSwitchesItsLightsOff) {
-  *RoomGetEtcWord(2, kRoom) = 0x1;
+  *RoomGetEtcWord(1, kRoom) = 0x1;
   Start(kRoom, 0, {}, R112Init);
   RoomFrames(R112Frame, 3);
-  for (int n : {2, 12, 13, 14, 15, 16, 17, 37}) EXPECT_EQ(Colour(n), (std::vector<uint8_t>{135, 155, 175})) << n;
-  for (int n : {6, 34}) EXPECT_EQ(Colour(n), (std::vector<uint8_t>{255, 255, 255})) << n;
-  EXPECT_EQ(Lines("LightGroupDisable"), std::vector<std::string>{"LightGroupDisable 8"});
-
-  *RoomGetEtcWord(1, kRoom) = 0x1;  // broken during the visit
-  RoomFrames(R112Frame, 2);
   for (int n : {6, 34}) EXPECT_EQ(Colour(n), (std::vector<uint8_t>{175, 195, 215})) << n;
-  EXPECT_EQ(Lines("LightGroupDisable"), (std::vector<std::string>{"LightGroupDisable 8", "LightGroupDisable 6"}));
+  EXPECT_EQ(Lines("LightGroupDisable"), std::vector<std::string>{"LightGroupDisable 6"});
+
+  // The set objects share one model block here: the other lamp's colour is seen once it alone is
+  // broken.
+  *RoomGetEtcWord(1, kRoom) = 0;
+  *RoomGetEtcWord(2, kRoom) = 0x1;  // broken during the visit
+  RoomFrames(R112Frame, 2);
+  for (int n : {2, 12, 13, 14, 15, 16, 17, 37}) EXPECT_EQ(Colour(n), (std::vector<uint8_t>{135, 155, 175})) << n;
+  EXPECT_EQ(Lines("LightGroupDisable"), (std::vector<std::string>{"LightGroupDisable 6", "LightGroupDisable 8"}));
 }
 
 TEST_F(R112, ItLightensOnlyUnderTheStormFlag) {

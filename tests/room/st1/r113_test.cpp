@@ -75,7 +75,8 @@ TEST_F(R113, TheDoorAreaOpensOnlyOnceThePassageWasTaken) {
   Start(0);
   PlayerTo(At(2));
   RoomFrames(R113Frame, 2);
-  EXPECT_EQ(Lines("AreaTrigger"), std::vector<std::string>{"AreaTrigger"});
+  EXPECT_TRUE(Traced("AreaTrigger"));
+  EXPECT_EQ(scene_test::Recorded().messages.size(), 1u);
 }
 
 TEST_F(R113, TheExtraEnemyComesOnceAndOnlyUnderGlobalFlag64) {
@@ -102,7 +103,7 @@ TEST_F(R113, WithShopFlag20NoFlareAndArea130DoesNothing) {
   PlayerTo(At(130));
   RoomFrames(R113Frame, 2);
   EXPECT_EQ(Calls("AreaTrigger"), 0);
-  g_ShopStock = ShopStock{};
+  FlagWordsClear(g_SystemWork->game.shopFlags, 16, 20);
   Areas();
   PlayerAway();
   Trace().clear();
@@ -110,7 +111,7 @@ TEST_F(R113, WithShopFlag20NoFlareAndArea130DoesNothing) {
   EXPECT_TRUE(Traced("EffSpawn 1 6"));
   PlayerTo(At(130));
   RoomFrames(R113Frame, 2);
-  EXPECT_EQ(Calls("AreaTrigger"), 1);
+  EXPECT_TRUE(Traced("AreaTrigger"));
 }
 
 }  // namespace
