@@ -5,6 +5,7 @@
 // entry instead (bit 4 select, bit 5 R1) and the skip combination. The rest is the room's data file.
 // The set-up runs with a fresh room of pools, then 60 room frames with the event tasks it started.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fuzz/fuzz_seeds.h"
