@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "prog/room/st0/st0_rooms.h"
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st3/st3_rooms.h"
@@ -22,7 +23,7 @@ void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, Ro
            uint32_t flags = 0) {
   for (auto _ : state) {
     room_test::FreshRoom(room);
-    RoomGetState(room)->flags = flags;
+    if (RoomState* s = RoomGetState(room)) s->flags = flags;  // stage-0 rooms have no state
     room_test::VisitRoom(file, "bench.dat", init, frame, kFrames);
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
@@ -149,3 +150,24 @@ BENCHMARK(BM_RoomVisit_R218)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R219)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- Stage 1's smaller late rooms and the stage-0 rooms -------------------------------------------------
+
+void BM_RoomVisit_R107(benchmark::State& s) { Visit(s, 0x107, room_test::BlocksFile(4, {}), R107Init, R107Frame); }
+void BM_RoomVisit_R10d(benchmark::State& s) { Visit(s, 0x10d, room_test::BlocksFile(4, {}), R10dInit, R10dFrame); }
+void BM_RoomVisit_R10e(benchmark::State& s) { Visit(s, 0x10e, room_test::BlocksFile(4, {}), R10eInit, R10eFrame); }
+void BM_RoomVisit_R111(benchmark::State& s) { Visit(s, 0x111, room_test::BlocksFile(4, {}), R111Init, R111Frame); }
+void BM_RoomVisit_R112(benchmark::State& s) { Visit(s, 0x112, room_test::BlocksFile(4, {}), R112Init, R112Frame); }
+void BM_RoomVisit_R113(benchmark::State& s) { Visit(s, 0x113, room_test::BlocksFile(30, {}), R113Init, R113Frame); }
+void BM_RoomVisit_R004(benchmark::State& s) { Visit(s, 0x004, room_test::R004File(), R004Init, R004Frame); }
+void BM_RoomVisit_R023(benchmark::State& s) { Visit(s, 0x023, room_test::BlocksFile(4, {}), R023Init, R023Frame); }
+void BM_RoomVisit_R026(benchmark::State& s) { Visit(s, 0x026, room_test::BlocksFile(4, {}), R026Init, R026Frame); }
+BENCHMARK(BM_RoomVisit_R107)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R10d)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R10e)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R111)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R112)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R113)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R004)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R023)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R026)->Unit(benchmark::kMicrosecond);

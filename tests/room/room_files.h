@@ -373,4 +373,19 @@ inline std::map<int, Bytes> R219Blocks() {
 }
 inline Bytes R219File(const std::vector<int>& absent = {}) { return BlocksFile(35, R219Blocks(), absent); }
 
+// ---- Stage 0 ------------------------------------------------------------------------------------------
+
+// Room 0x004's blocks: the showcase's models (two-joint chains) and textures, the devices' motions (47
+// to 66); the file's other blocks (the effect blocks among them) are fillers, and the blocks named
+// absent refused.
+inline std::map<int, Bytes> R004Blocks() {
+  std::map<int, Bytes> given;
+  for (int n : {17, 21, 24, 26, 29, 32, 35, 41, 44, 67, 70, 73, 75, 78}) given[n] = ChainModel(2);
+  for (int n : {18, 22, 25, 27, 30, 33, 36, 42, 45, 68, 71, 79}) given[n] = worldtest::TexturePack();
+  const Bytes motion = worldtest::Motion(30, {});
+  for (int n = 47; n <= 66; ++n) given[n] = motion;
+  return given;
+}
+inline Bytes R004File(const std::vector<int>& absent = {}) { return BlocksFile(80, R004Blocks(), absent); }
+
 }  // namespace room_test

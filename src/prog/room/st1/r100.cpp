@@ -17,6 +17,7 @@
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/vault/em_vault_panel.h"
 #include "prog/room/frame/room_frame.h"
+#include "prog/room/frame/room_surface.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -106,8 +107,8 @@ struct R100Work {
 };
 R100Work* g_work = nullptr;
 
-// The surface set-up's material override: one (texture index, slot id) pair, any texture.
-uint8_t g_surfaceOverride[6] = {1, 0, 0, 0, RENDER_TEX_ANY_TEXTURE, 0};
+// The surface set-up's material override.
+RoomSurfaceRecord g_surfaceOverride;
 
 bool HardMode() { return g_SystemWork->game.difficultyMode > 3; }
 bool Flag(uint32_t n) { return RoomFlagTest(n, kRoom) != 0; }
@@ -552,22 +553,7 @@ void MusicTask(uint32_t) {
 
 // ---- Set-up pieces ---------------------------------------------------------------------------------
 
-void SurfaceSetUp() {
-  RenderTexSlot* slot = nullptr;
-  if (ROOM_CALL(RenderTexSlotAlloc, &slot)) {
-    g_work->surfaceSlot = slot;
-    g_surfaceOverride[5] = slot->id;
-    slot->active = 1;
-    EffSpawn(nullptr, -1, nullptr, nullptr, 1, 0, slot->mask | 1u, 0, nullptr, nullptr);
-    RenderTexSetSize(64, 64);
-  }
-  for (int n : {0, 1}) {
-    ModelObject* o = SetObjGet(n);
-    if (!o || !o->dataList) continue;
-    ModelDataSetMatOverride(o->dataList, g_surfaceOverride, sizeof g_surfaceOverride);
-    ModelDataSetAlpha(o->dataList, 255);
-  }
-}
+void SurfaceSetUp() { RoomSurfaceSetUp(&g_work->surfaceSlot, &g_surfaceOverride, 0, {0, 1}); }
 
 // The scripted character's placement record (id 0x12, a quarter turn, at (-77630, 860, -36500)).
 void ScriptedEntry(uint8_t entry[EM_SET_ENTRY_SIZE]) {

@@ -291,12 +291,12 @@ void HookNone() {}
 void LightningTask(uint32_t) {
   EvtWait(1);
   EffRoomHookSet(0, HookNone, HookNone);
-  int n = static_cast<int>((MathRand() % 30 + 18) * 5);
+  int n = St1LightningFrames();
   for (;;) {
     if (n == 0) {
       if (!StatFlagTest(kStatusQuiet)) {
         RoomEffect(nullptr, 1, 2, kEffectRoom, 0);
-        n = static_cast<int>((MathRand() % 30 + 18) * 5);
+        n = St1LightningFrames();
       }
       RoomSound(29);
     }

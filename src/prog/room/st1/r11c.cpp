@@ -544,18 +544,16 @@ void SiegeEvent(uint32_t) {
 
 // ---- The lightning and the call ---------------------------------------------------------------------------
 
-int Countdown() { return static_cast<int>((MathRand() % 30) * 5 + 90); }
-
 void LightningTask(uint32_t) {
   int n = 0;
   for (;;) {
     EvtWait(1);
     if (FlagArrayTest(kGlobalSiege)) {
-      n = Countdown();
+      n = St1LightningFrames();
     } else if (n <= 0) {
-      RoomEffect(nullptr, 1, St1EffModeTest(3) ? 12 : 1, kEffectRoom, 0);
+      RoomEffect(nullptr, 1, St1EffectModeIs(3) ? 12 : 1, kEffectRoom, 0);
       RoomSound(29);
-      n = Countdown();
+      n = St1LightningFrames();
     }
     --n;
   }

@@ -188,7 +188,7 @@ void PickupEvent(uint32_t) {
   CamAreaClearFlags(6, 0, 4);
   CamAreaSetFlags(6, 0, 3);
   if (EnemyBase* p = Panel()) ROOM_CALL(EmVaultPanelAllow, p, 1, 0);
-  while (St1EffModeTest(0)) EvtWait(1);
+  while (St1EffectModeIs(0)) EvtWait(1);
   RoomEffectsEnd(2);
   RoomEffect(nullptr, 1, 5, 1, 0);
   PlayerEffects();

@@ -4,7 +4,7 @@
 
 #include "dwr/files/dwr_stream.h"
 #include "prog/effect/data/eff_registry.h"
-#include "prog/effect/data/eff_work.h"
+#include "prog/effect/data/eff_system.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/menu/subscreen/ss_context.h"
@@ -14,6 +14,7 @@
 #include "prog/objem/carried/em_carried_sequence.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
@@ -172,4 +173,6 @@ bool St1CarriedPropSetUp(St1CarriedChase* chase, int effectBlock, int modelBlock
   return true;
 }
 
-bool St1EffModeTest(int n) { return g_EffWork && n >= 0 && n < 8 && ((g_EffWork->modeBits >> n) & 1u); }
+int St1LightningFrames() { return static_cast<int>((MathRand() % 30 + 18) * 5); }
+
+bool St1EffectModeIs(int n) { return n >= 0 && n < 8 && (EffModeGet() >> n & 1u) != 0; }

@@ -57,8 +57,10 @@ struct St1CarriedChase {
 bool St1CarriedPropSetUp(St1CarriedChase* chase, int effectBlock, int modelBlock, const Vec4& at, const Vec4& turn,
                          EnemyBase** prop);
 
-// Bit n (from the least significant) of the effects' mode byte: the lightning's flash states.
-bool St1EffModeTest(int n);
+// The frames to a storm room's next lightning flash: (a random 0 to 29, plus 18) times 5.
+int St1LightningFrames();
+// Bit n (from the lowest) of the effects' mode byte: the lightning flash states.
+bool St1EffectModeIs(int n);
 
 // A room script started (RoomStart) with its name traced ("Start SiegeTask"), so that a visit's log
 // tells which scripts ran.
