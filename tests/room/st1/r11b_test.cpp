@@ -1,6 +1,7 @@
 // Room 0x11b on recording fakes: the side unit's arrival by the previous room (from 0x10d without
 // system flag 23 at the far end, the previous room rewritten), the entries rewritten on arrival from
-// 0x11a, and reinforcements 62 then 63 with fewer than two type-0x22 enemies about.
+// 0x11a, the hidden enemies shown by global flag 1 and retired by their hit points, and reinforcements
+// 62 then 63 with fewer than two type-0x22 enemies about.
 #include <gtest/gtest.h>
 
 #include "dwr/files/dwr_stream.h"
@@ -73,6 +74,26 @@ TEST_F(R11b, ArrivingFromThePassageSkipsTheAmbushAndRewritesTheEntries) {
   EXPECT_NE(DwrLoadLE32(e + EM_SET_ENTRY_FLAGS) & 0x40000000u, 0u);
   EXPECT_FALSE(Traced("Start MusicTask"));
   EXPECT_EQ(Calls("ObjCreateRoamer"), 4) << "an absent motion block leaves that motion out";
+}
+
+TEST_F(R11b, HiddenEnemiesFollowGlobalFlag1UntilBeaten) {
+  EnemyBase* a = Placed(83, At(20));
+  EnemyBase* b = Placed(84, At(21));
+  ASSERT_TRUE(a && b);
+  a->flags &= ~0x20u, b->flags &= ~0x20u;
+  Start(Flag(0), 0x10c);  // the entry scene played before
+  FlagArraySet(1);
+  RoomFrames(R11bFrame, 4);
+  EXPECT_NE(a->flags & 0x20u, 0u);
+  b->hp = 0;
+  FlagArrayClear(1);
+  RoomFrames(R11bFrame, 2);
+  EXPECT_EQ(a->flags & 0x20u, 0u);
+  EXPECT_NE(Flags() & Flag(8), 0u);
+  EXPECT_EQ(Flags() & Flag(7), 0u);
+  FlagArraySet(1);
+  RoomFrames(R11bFrame, 2);
+  EXPECT_EQ(b->flags & UNIT_DATA_BOUND, 0u) << "a beaten one is left as it was";
 }
 
 TEST_F(R11b, Reinforcement63FollowsOnly62AndOnlyWithFewerThanTwoOfType22) {
