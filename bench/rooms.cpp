@@ -13,6 +13,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/room/roomdata.h"
 #include "tests/room/room_files.h"
+#include "tests/room/room_files_dials.h"
 #include "tests/room/room_visit.h"
 
 namespace {
@@ -62,6 +63,15 @@ BENCHMARK(BM_RoomVisit_R10c)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R10f)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R11c)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R11f)->Unit(benchmark::kMicrosecond);
+
+void BM_RoomVisit_R117(benchmark::State& s) { Visit(s, 0x117, room_test::R117File(), R117Init, R117Frame); }
+void BM_RoomVisit_R118(benchmark::State& s) { Visit(s, 0x118, room_test::BlocksFile(28, {}), R118Init, R118Frame); }
+void BM_RoomVisit_R119(benchmark::State& s) { Visit(s, 0x119, room_test::R119File(), R119Init, R119Frame); }
+void BM_RoomVisit_R11b(benchmark::State& s) { Visit(s, 0x11b, room_test::R11bFile(), R11bInit, R11bFrame); }
+BENCHMARK(BM_RoomVisit_R117)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R118)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R119)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R11b)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 2: rooms r200 to r208 ---------------------------------------------------------------------
 

@@ -5,4 +5,4 @@
 #define ROOM_LEAST(n) \
   void R##n##Init() {}  \
   void R##n##Frame() {}
-ROOM_LEAST(117) ROOM_LEAST(118) ROOM_LEAST(119) ROOM_LEAST(11b) ROOM_LEAST(11d) ROOM_LEAST(11e)
+ROOM_LEAST(11d) ROOM_LEAST(11e)

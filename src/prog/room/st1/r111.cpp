@@ -1,6 +1,7 @@
 // Room 0x111, under the storm: rain on the player, lightning with extra flashes by the effect mode,
 // three toppling objects with their zones, two vault panels broken, set object 30 hidden while camera
 // 13 or 14 is in use, and three characters that come once each while few enemies are left.
+#include "prog/effect/data/eff_mode.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/scenario/sce_characters.h"
@@ -49,7 +50,7 @@ void LightningTask(uint32_t) {
     EvtWait(St1LightningFrames());
     RoomEffect(nullptr, 1, StatFlagTest(kStatusStorm) ? 16 : 2, kFlashId, 0);
     for (int k = 0; k < 6; ++k)
-      if (St1EffectModeIs(k)) RoomEffect(nullptr, 1, 4 + 2 * k, 0, 0);
+      if (EffModeTest(k)) RoomEffect(nullptr, 1, 4 + 2 * k, 0, 0);
     RoomSound(29);
   }
 }

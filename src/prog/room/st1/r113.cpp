@@ -5,6 +5,7 @@
 // enemy that comes once when few are left.
 #include <cmath>
 
+#include "prog/effect/data/eff_mode.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/scenario/sce_characters.h"
@@ -68,7 +69,7 @@ void LightningTask(uint32_t) {
   for (;;) {
     EvtWait(1);
     EvtWait(St1LightningFrames());
-    if (St1EffectModeIs(7))
+    if (EffModeTest(7))
       RoomEffect(nullptr, 1, 3, kFlashId, 0);
     else if (!StatFlagTest(kStatusQuiet))
       RoomEffect(nullptr, 1, 1, kFlashId, 0);

@@ -4,6 +4,7 @@
 // or is lost (global flag 2: r11cs20, and it never starts again). Afterwards the lever of area 4 asks
 // which of gates 51 and 52 to raise; the choice lives in room flags 1 and 2. Lightning flashes outside
 // the siege, area 12 makes communicator call 11 once and the room adds to the shop's stock.
+#include "prog/effect/data/eff_mode.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/family/script.h"
 #include "prog/enemy/lib/em_set.h"
@@ -551,7 +552,7 @@ void LightningTask(uint32_t) {
     if (FlagArrayTest(kGlobalSiege)) {
       n = St1LightningFrames();
     } else if (n <= 0) {
-      RoomEffect(nullptr, 1, St1EffectModeIs(3) ? 12 : 1, kEffectRoom, 0);
+      RoomEffect(nullptr, 1, EffModeTest(3) ? 12 : 1, kEffectRoom, 0);
       RoomSound(29);
       n = St1LightningFrames();
     }

@@ -3,6 +3,7 @@
 // 249 and 250), after which r11fs10 and the pickup scene r11fs11 on area 128 restore the room;
 // unanswered, r11fs01 plays. A skip before the answer replays the meeting from r11fs00c (cut 16). The
 // room also shuts a vault panel during the fight and keeps an explosive and an animated prop.
+#include "prog/effect/data/eff_mode.h"
 #include "prog/effect/data/eff_system.h"
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/base/enemy_base.h"
@@ -188,7 +189,7 @@ void PickupEvent(uint32_t) {
   CamAreaClearFlags(6, 0, 4);
   CamAreaSetFlags(6, 0, 3);
   if (EnemyBase* p = Panel()) ROOM_CALL(EmVaultPanelAllow, p, 1, 0);
-  while (St1EffectModeIs(0)) EvtWait(1);
+  while (EffModeTest(0)) EvtWait(1);
   RoomEffectsEnd(2);
   RoomEffect(nullptr, 1, 5, 1, 0);
   PlayerEffects();

@@ -4,6 +4,7 @@
 
 #include "dwr/files/dwr_stream.h"
 #include "prog/effect/data/eff_registry.h"
+#include "prog/effect/data/eff_mode.h"
 #include "prog/effect/data/eff_system.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/lib/em_set.h"
@@ -19,10 +20,12 @@
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/setobj/set_object.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/camera/cam_follow.h"
 #include "prog/world/collision/hit_system.h"
+#include "prog/world/model/model_data.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 
@@ -175,4 +178,19 @@ bool St1CarriedPropSetUp(St1CarriedChase* chase, int effectBlock, int modelBlock
 
 int St1LightningFrames() { return static_cast<int>((MathRand() % 30 + 18) * 5); }
 
-bool St1EffectModeIs(int n) { return n >= 0 && n < 8 && (EffModeGet() >> n & 1u) != 0; }
+void St1SetObjColour(int n, uint8_t r, uint8_t g, uint8_t b) {
+  ModelObject* o = SetObjGet(n);
+  if (!o || !o->dataList) return;
+  o->dataList->colour[0] = r, o->dataList->colour[1] = g, o->dataList->colour[2] = b;
+}
+
+void St1LightningRun(const St1Lightning& sky) {
+  EvtWait(1);
+  EffRoomHookSet(0, sky.flash, sky.rest);
+  for (int n = static_cast<int>(MathRand() % 30) * sky.firstFactor + sky.firstBase;; EvtWait(1)) {
+    if (--n > 0) continue;
+    if (sky.modeBit < 0 || EffModeTest(sky.modeBit)) RoomEffect(nullptr, 1, sky.effect, 1, 0);
+    RoomSound(29);
+    n = static_cast<int>(MathRand() % 30) * sky.factor + sky.base;
+  }
+}

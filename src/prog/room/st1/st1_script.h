@@ -59,8 +59,22 @@ bool St1CarriedPropSetUp(St1CarriedChase* chase, int effectBlock, int modelBlock
 
 // The frames to a storm room's next lightning flash: (a random 0 to 29, plus 18) times 5.
 int St1LightningFrames();
-// Bit n (from the lowest) of the effects' mode byte: the lightning flash states.
-bool St1EffectModeIs(int n);
+
+// The colour bytes of set object n's first model data (a lightning sky's flash and rest); nothing when
+// the object or its data is missing.
+void St1SetObjColour(int n, uint8_t r, uint8_t g, uint8_t b);
+
+// A lightning sky in an event script that never ends: after a frame the effect-mode hooks of slot 0
+// (flash and rest), then a countdown of (random byte mod 30) x firstFactor + firstBase frames, and at
+// each zero effect 1/effect (effect id 1, group 0; only while mode bit `modeBit` holds, unless it is
+// -1), room sound 29 and a countdown of (random byte mod 30) x factor + base.
+struct St1Lightning {
+  void (*flash)();
+  void (*rest)();
+  int firstBase, firstFactor, base, factor;
+  int effect, modeBit;
+};
+[[noreturn]] void St1LightningRun(const St1Lightning& sky);
 
 // A room script started (RoomStart) with its name traced ("Start SiegeTask"), so that a visit's log
 // tells which scripts ran.
