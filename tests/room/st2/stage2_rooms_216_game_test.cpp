@@ -4,6 +4,7 @@
 // flag or event); a second run gives the same table, and no fault line is printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,7 +136,7 @@ class Stage2Rooms216 : public room_test::St2Game {
   static void Frames(int n) { Run([] { return false; }, n); }
   static bool Until(const std::string& line, int n) { return Run([&] { return Traced(line); }, n); }
   // The main line twice from a new game; the two tables equal, no fault line.
-  static void TwoRuns(uint16_t room, const std::function<void()>& play) {
+  static std::vector<std::string> TwoRuns(uint16_t room, const std::function<void()>& play) {
     std::vector<std::string> tables[2];
     for (auto& rows : tables) {
       StartNewGame();
@@ -151,10 +152,17 @@ class Stage2Rooms216 : public room_test::St2Game {
       EXPECT_EQ(testing::internal::GetCapturedStderr().find(name), std::string::npos) << "no fault line";
       EXPECT_FALSE(TracedPrefix("RoomFault"));
       rows = table.rows;
-      if (HasFatalFailure()) return;
+      if (HasFatalFailure()) return {};
     }
     EXPECT_FALSE(tables[0].empty());
     EXPECT_EQ(tables[0], tables[1]);
+    return tables[0];
+  }
+  // The events of a table in order, its frames left out.
+  static std::vector<std::string> Events(const std::vector<std::string>& rows) {
+    std::vector<std::string> out;
+    for (const std::string& r : rows) out.push_back(r.substr(r.find(' ') + 1));
+    return out;
   }
   // The enemies of some entries shot until they are down.
   static void ShootDown(std::initializer_list<int> entries) {
@@ -196,7 +204,7 @@ TEST_F(Stage2Rooms216, Room216StandsReadyAndShowsItsWonState) {
 // Room 0x217: the lever pulled early jams; the three targets shot, it starts the machine: the movie,
 // the platform at 6790, lock 59 and progress flag 33.
 TEST_F(Stage2Rooms216, Room217JamsThenStartsItsMachine) {
-  TwoRuns(0x217, [] {
+  const std::vector<std::string> rows = TwoRuns(0x217, [] {
     GameProgressFlagClear(33);
     Enter(0x217, 0x216, 0, 0.0f, 0.0f);
     ASSERT_TRUE(InRoomNumber(0x217));
@@ -215,12 +223,15 @@ TEST_F(Stage2Rooms216, Room217JamsThenStartsItsMachine) {
     EXPECT_TRUE(RoomDoorUnlockIs(59));
     EXPECT_FLOAT_EQ(SetObjGet(38)->position.y, 6790.0f);
   });
+  EXPECT_EQ(Events(rows), (std::vector<std::string>{"RoomFlagSet 2", "RoomFlagSet 3", "RoomFlagSet 4", "RoomFlagSet 5",
+                                                    "RoomFlagSet 6", "RoomFlagSet 8", "ProgressFlagSet 33",
+                                                    "MovieStart movie/r214_ev.sfd", "DoorUnlockSet 59"}));
 }
 
 // Room 0x218: the player leaves area 3, the gates drop and locks 60 and 87 shut; entry 1 shot down,
 // the gates rise and the locks open; entered again the gates are gone.
 TEST_F(Stage2Rooms216, Room218ClosesAndOpensAroundItsFight) {
-  TwoRuns(0x218, [] {
+  const std::vector<std::string> rows = TwoRuns(0x218, [] {
     Enter(0x218, 0x217, 0, 0.0f, 0.0f);
     ASSERT_TRUE(InRoomNumber(0x218));
     Frames(5);
@@ -238,6 +249,9 @@ TEST_F(Stage2Rooms216, Room218ClosesAndOpensAroundItsFight) {
     Frames(3);
     EXPECT_EQ(SetObjGet(41)->flags & UNIT_DATA_BOUND, 0u);
   });
+  const std::vector<std::string> events = Events(rows);
+  const std::vector<std::string> head(events.begin(), events.begin() + std::min<size_t>(3, events.size()));
+  EXPECT_EQ(head, (std::vector<std::string>{"RoomFlagSet 0", "DoorUnlockSet 60", "DoorUnlockSet 87"}));
 }
 
 // Room 0x219 both ways: area 2's departure with its car and its fade, then the arrival through
