@@ -41,7 +41,9 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x20e, R20eInit, R20eFrame},
                                {0x20f, R20fInit, R20fFrame},
                                {0x210, R210Init, R210Frame},
-                               {0x211, R211Init, R211Frame}};
+                               {0x211, R211Init, R211Frame},
+                               {0x213, R213Init, R213Frame},
+                               {0x215, R215Init, R215Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -90,6 +92,10 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r210_arrival", Seed(0 | kEntrance1, 0, room_test::R210File({30, 32}), 2));
   FuzzWriteSeed(folder, "r211", Seed(1 | kList3, 0, room_test::R211File(), 2));
   FuzzWriteSeed(folder, "r211_risen", Seed(1 | kList3, 0xE0000000u, room_test::R211File({1, 29}), 2));
+  FuzzWriteSeed(folder, "r213", Seed(2 | kList3, 0, room_test::R213File(), 2));
+  FuzzWriteSeed(folder, "r213_lever", Seed(2 | kList3, 0x40000000u, room_test::R213File(), 2));
+  FuzzWriteSeed(folder, "r213_down", Seed(2 | kList3, 0xF1000000u, room_test::R213File({1, 14, 27}), 2));
+  FuzzWriteSeed(folder, "r215", Seed(3, 0, room_test::BlocksFile(4, {}), 2));
 }
 
 }  // namespace
