@@ -566,8 +566,8 @@ void GateSetup() {
   }
   for (uint32_t i = 0; i < 18; ++i) {
     g_chainJoints[i] = static_cast<uint8_t>(i + 1);
-    g_chainParents[i] = static_cast<uint8_t>(i ? i : CHAIN_NONE);
-    g_chainTips[i] = static_cast<uint8_t>(i < 17 ? i + 2 : CHAIN_NONE);
+    g_chainParents[i] = static_cast<uint8_t>(i ? i : uint32_t{CHAIN_NONE});
+    g_chainTips[i] = static_cast<uint8_t>(i < 17 ? i + 2 : uint32_t{CHAIN_NONE});
   }
   g_chainSetup = ChainDesc{};
   g_chainSetup.count = 18;
