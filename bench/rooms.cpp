@@ -139,6 +139,8 @@ void BM_RoomVisit_R20e(benchmark::State& s) {
 void BM_RoomVisit_R20f(benchmark::State& s) { VisitVariant(s, 0x20f, room_test::R20fFile(), R20fInit, R20fFrame); }
 void BM_RoomVisit_R210(benchmark::State& s) { Visit(s, 0x210, room_test::R210File(), R210Init, R210Frame); }
 void BM_RoomVisit_R211(benchmark::State& s) { VisitVariant(s, 0x211, room_test::R211File(), R211Init, R211Frame); }
+void BM_RoomVisit_R213(benchmark::State& s) { VisitVariant(s, 0x213, room_test::R213File(), R213Init, R213Frame); }
+void BM_RoomVisit_R215(benchmark::State& s) { Visit(s, 0x215, room_test::BlocksFile(4, {}), R215Init, R215Frame); }
 BENCHMARK(BM_RoomVisit_R20a)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R20b)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R20c)->Unit(benchmark::kMicrosecond);
@@ -147,6 +149,8 @@ BENCHMARK(BM_RoomVisit_R20e)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R20f)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R210)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R211)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R213)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R215)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 2: rooms r216 to r219 (r218 with the game variant: its reinforcement watch runs) ---------
 

@@ -45,7 +45,9 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x216, R216Init, R216Frame},
                                {0x217, R217Init, R217Frame},
                                {0x218, R218Init, R218Frame},
-                               {0x219, R219Init, R219Frame}};
+                               {0x219, R219Init, R219Frame},
+                               {0x213, R213Init, R213Frame},
+                               {0x215, R215Init, R215Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -102,6 +104,10 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r218_absent", Seed(4 | kList3, 0, room_test::R218File({28, 29}), 2));
   FuzzWriteSeed(folder, "r219_arrival", Seed(5 | kFrom205 | kEntrance1, 0, room_test::R219File(), 2));
   FuzzWriteSeed(folder, "r219_absent", Seed(5 | kFrom205 | kEntrance1, 0, room_test::R219File({30, 32, 34}), 2));
+  FuzzWriteSeed(folder, "r213", Seed(6 | kList3, 0, room_test::R213File(), 2));
+  FuzzWriteSeed(folder, "r213_lever", Seed(6 | kList3, 0x40000000u, room_test::R213File(), 2));
+  FuzzWriteSeed(folder, "r213_down", Seed(6 | kList3, 0xF1000000u, room_test::R213File({1, 14, 27}), 2));
+  FuzzWriteSeed(folder, "r215", Seed(7, 0, room_test::BlocksFile(4, {}), 2));
 }
 
 }  // namespace

@@ -388,4 +388,12 @@ inline std::map<int, Bytes> R004Blocks() {
 }
 inline Bytes R004File(const std::vector<int>& absent = {}) { return BlocksFile(80, R004Blocks(), absent); }
 
+// Room 0x213's file: the main and wall collision tables (1, 14; entries 0 to 3) and the chains' model
+// of 19 joints (0 to 18) and textures (27, 28).
+inline std::map<int, Bytes> R213Blocks() {
+  const Bytes table = MeshTable(4, WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f));
+  return {{1, table}, {14, table}, {27, ChainModel(19)}, {28, worldtest::TexturePack()}};
+}
+inline Bytes R213File(const std::vector<int>& absent = {}) { return BlocksFile(29, R213Blocks(), absent); }
+
 }  // namespace room_test

@@ -244,14 +244,7 @@ void Area8Question(uint32_t) {
   SceEventLock(0);
   RoomCamera(2);
   EvtWait(1);
-  RoomMessage(0, 0x20);
-  const int answer = SceWaitAnswer();
-  RoomTrace("Answer %d", answer);
-  if (answer != 1) {
-    CamReturnToArea(0);
-    SceEventUnlock(0);
-    return EvtTaskEnd();
-  }
+  if (!St2Ask(0, 0x20)) return EvtTaskEnd();
   ROOM_CALL(BgmRoomFadeTo, 1, 350);
   RoomFlagOn(kFlagAnswered);
   RoomAreasEnable({8, 7}, 0);

@@ -192,3 +192,13 @@ void St2Traverse(const St2Traversal& row, St2TraversalMotions* m) {
   HitBodySetMode(&player->body, 0);
   EvtTaskEnd();
 }
+
+bool St2Ask(int message, uint32_t style) {
+  RoomMessage(message, style);
+  const int answer = SceWaitAnswer();
+  RoomTrace("Answer %d", answer);
+  if (answer == 1) return true;
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  return false;
+}

@@ -83,3 +83,7 @@ struct St2TraversalMotions {
 void St2Traverse(const St2Traversal& row, St2TraversalMotions* m);
 // The player's sound of costume setting 2 (category 1 index 67 at him, his id the bank); none else.
 void St2CostumeSound();
+
+// In an event task: a question at the standard place (message, style) and its answer traced ("Answer
+// n"); true for the first choice (1), else the camera back to the area's and the event lock released.
+bool St2Ask(int message, uint32_t style);

@@ -1,0 +1,195 @@
+// Stage 2's rooms 0x213 and 0x215 in the real game loop, on room files the suite writes: each room
+// entered through the real room change, its set-up at its load, its scripts in the room frames, driven
+// by putting the player in its areas and by scripted stand-ins for shots and the prompt; each traced run
+// gives the same table twice and no fault line is printed.
+#include <gtest/gtest.h>
+
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_damage.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/player/weapon/pl_weapon.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/world/collision/hit_shape.h"
+#include "room/room_files.h"
+#include "room/st2/st2_game.h"
+
+namespace {
+
+using namespace room_test;
+
+constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+
+// Room 0x213's file: the scene's area 2 at (0, 20000), the lever's area 4 far off, the item areas of
+// the body's room, the gate, lever, body, weights and doors, and its meshes and chain model.
+Bytes R213GameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 2, 0.0f, 20000.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 4, 60000.0f, 60000.0f, 500.0f)};
+  return GameRoomFile(areas, {}, {17, 18, 30, 59, 64, 65, 66, 68, 69}, 29, room_test::R213Blocks());
+}
+
+// The core package with the targets' model and textures in slots 7 and 8.
+std::vector<Bytes> CoreSlots() {
+  std::vector<Bytes> slots(12);
+  slots[7] = worldtest::ModelBin({{255, 0, 0, 0}});
+  slots[8] = worldtest::TexturePack();
+  return slots;
+}
+
+// An event file of cuts 0 to `last`, each `frames` long.
+std::string Cuts(const std::string& name, int last, uint32_t frames) {
+  std::vector<scene_test::EvtCmd> cuts;
+  for (int c = 0; c <= last; ++c) cuts.push_back(scene_test::Cut(static_cast<int16_t>(c), frames));
+  return scenario_test::Text(scene_test::EventFile(name, cuts));
+}
+
+class Stage2Rooms212 : public room_test::St2Game {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    PutGameFiles({{"st2/r212", GameRoomFile({}, {}, {}, 4, {})},
+                  {"st2/r213", R213GameFile()},
+                  {"st2/r214", GameRoomFile({}, {}, {}, 4, {})},
+                  {"st2/r215", GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 2, 60000.0f, 60000.0f, 500.0f)}, {}, {}, 4, {})}},
+                 CoreSlots());
+    tree_->File("event/evd/r213s00.evd", Cuts("event/evd/r213s00.evd", 0, 20));
+    tree_->File("event/evd/r215s00.evd", Cuts("event/evd/r215s00.evd", 10, 10));
+    for (const char* s : {"event/evd/r215s00c.evd", "event/evd/r215s01.evd", "event/evd/r215s02.evd"})
+      tree_->File(s, Cuts(s, 0, 20));
+    NullGame::SetUpTestSuite();
+  }
+  static RoomState* State(uint16_t room) { return RoomGetState(room); }
+  static void PlayerAt(float x, float z) { g_PlayerUnit->position = Vec4{x, kFloor, z, 1.0f}; }
+  // The live target props (id 0x5d) whose first hit shape has the radius.
+  static std::vector<EnemyBase*> Targets(float radius) {
+    std::vector<EnemyBase*> out;
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
+      auto* u = static_cast<EnemyBase*>(o);
+      if (u->id == 0x5d && u->hitShape.radius == radius) out.push_back(u);
+    }
+    return out;
+  }
+  static void Hit(EnemyBase* prop, uint8_t kind) {
+    AnimPropOf(prop)->event = 1;
+    AnimPropOf(prop)->hitRecord.kind = kind;
+  }
+  // The traced rows of the room's progress: its flags, the chains, the gate, the scenes and movies.
+  static std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (const std::string& s : Trace())
+      for (const char* p : {"RoomFlagSet", "Chain ", "GateAt", "EvtPlay", "MovieStart", "AreaTrigger", "Bind ", "CamSetById"})
+        if (s.rfind(p, 0) == 0) rows.push_back(s);
+    return rows;
+  }
+
+  // Room 0x213 from its scene: the waves, the body's damage and its end, both weights shot in one frame
+  // and the gate's drop; entered again, the gate down with chains and weights gone. The traced rows.
+  static std::vector<std::string> Room213Run() {
+    StartNewGame();
+    Trace().clear();
+    State(0x213)->flags = Flag(1);  // the lever pulled on an earlier visit
+    Enter(0x213, 0x212, 0, -60000.0f, -60000.0f);
+    EXPECT_TRUE(InRoomNumber(0x213));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Frame(), 0);
+    PlayerAt(0.0f, 20000.0f);
+    EXPECT_TRUE(FramesUntilTraced("Bind 196", 300));
+    EXPECT_TRUE(Traced("EvtPlay event/evd/r213s00.evd"));
+    EXPECT_NE(State(0x213)->flags & Flag(0), 0u);
+
+    // The body: kinds past the table take 100, kinds of grip type 0 their damage times 0.64.
+    std::vector<EnemyBase*> body = Targets(6000.0f);
+    EXPECT_EQ(body.size(), 1u);
+    if (body.size() != 1) return Rows();
+    struct Case {
+      uint8_t kind;
+      int damage;
+    };
+    const Case cases[] = {{60, 100},
+                          {5, EmGetDamage(body[0], 5, 0)},
+                          {1, static_cast<int>(static_cast<float>(EmGetDamage(body[0], 1, 0)) * 0.64f)}};
+    EXPECT_EQ(WepGetGripType(1), 0);
+    EXPECT_NE(WepGetGripType(5), 0);
+    for (const Case& c : cases) {
+      const int before = body[0]->hp;
+      Hit(body[0], c.kind);
+      EXPECT_EQ(Frame(), 0);
+      EXPECT_EQ(before - body[0]->hp, c.damage) << int{c.kind};
+    }
+    body[0]->hp = 1;
+    Hit(body[0], 60);
+    EXPECT_TRUE(FramesUntilTraced("MovieStart", 10));
+    EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
+    EXPECT_NE(State(0x213)->flags & Flag(2), 0u);
+    EXPECT_FALSE(SetObjGet(18)->flags & UNIT_DATA_BOUND);
+
+    // Both weights shot in one frame: one cut (camera 8), then the drop.
+    PlayerAt(-60000.0f, -60000.0f);
+    std::vector<EnemyBase*> weights = Targets(500.0f);
+    EXPECT_EQ(weights.size(), 2u);
+    for (EnemyBase* w : weights) Hit(w, 60);
+    EXPECT_TRUE(FramesUntilTraced("RoomFlagSet 7", 400));
+    EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 600));
+    EXPECT_EQ(CountPrefix("CamSetById 8"), 1);
+    EXPECT_EQ(CountPrefix("CamSetById 7"), 0);
+    EXPECT_NEAR(SetObjGet(59)->rotation.z, -1.5707964f, 1e-6);
+
+    // Entered again: the gate down, chains and weights gone, nothing replayed.
+    Enter(0x212, 0x213, 0, 5000.0f, 5000.0f);
+    Enter(0x213, 0x212, 0, -60000.0f, -60000.0f);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Frame(), 0);
+    EXPECT_TRUE(Traced("Chain 0 mode 3"));
+    EXPECT_TRUE(Traced("Chain 1 mode 3"));
+    for (int n : {17, 18, 64, 65}) EXPECT_FALSE(SetObjGet(n)->flags & UNIT_DATA_BOUND) << n;
+    EXPECT_EQ(CountPrefix("EvtPlay event/evd/r213s00.evd"), 1);
+    return Rows();
+  }
+
+  // Room 0x215's scene with the prompt taken in cut 10 (by the scripted stand-in) or missed. The traced rows.
+  static std::vector<std::string> Room215Run(bool take) {
+    StartNewGame();
+    Trace().clear();
+    FlagArraySet(1);  // the load clears the game flags: a retry plays r215s00 whole
+    Enter(0x215, 0x214, 0, 0.0f, 0.0f);
+    EXPECT_TRUE(InRoomNumber(0x215));
+    EXPECT_TRUE(FramesUntilTraced("PromptCut 1", 400));
+    // The scripted stand-in for the press: what the prompt's function does (the unit file pins it).
+    if (take) FlagArrayClear(0);
+    const std::string next = take ? "EvtPlay event/evd/r215s01.evd" : "EvtPlay event/evd/r215s02.evd";
+    EXPECT_TRUE(FramesUntilTraced(next, 200));
+    if (take) {
+      EXPECT_TRUE(FramesUntilTraced("AreaTrigger 2", 200));
+      EXPECT_NE(SysFlagTest(ROOM_SYS_FLAG_SCENE), 0u) << "won: sysFlags 0x400";
+    }
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(Frame(), 0);
+    EXPECT_FALSE(TracedPrefix("EvtFastForward")) << "played whole";
+    EXPECT_FALSE(Traced("EvtPlay event/evd/r215s00c.evd"));
+    EXPECT_NE(State(0x215)->flags & Flag(0), 0u);
+    EXPECT_EQ(Traced("AreaTrigger 2"), take);
+    if (!take) EXPECT_GT(LiveEventTasks(), 0) << "the task waits";
+    return Rows();
+  }
+};
+
+TEST_F(Stage2Rooms212, Room213ShedsItsBodyAndDropsItsGateByItsChains) {
+  testing::internal::CaptureStderr();
+  const std::vector<std::string> first = Room213Run();
+  const std::vector<std::string> second = Room213Run();
+  EXPECT_EQ(first, second) << "two runs, one table";
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x213"), std::string::npos) << "no fault line";
+}
+
+TEST_F(Stage2Rooms212, Room215PlaysItsSceneWithThePromptTakenOrMissed) {
+  testing::internal::CaptureStderr();
+  for (bool take : {true, false}) {
+    SCOPED_TRACE(take);
+    const std::vector<std::string> first = Room215Run(take);
+    const std::vector<std::string> second = Room215Run(take);
+    EXPECT_EQ(first, second) << "two runs, one table";
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x215"), std::string::npos) << "no fault line";
+}
+
+}  // namespace
