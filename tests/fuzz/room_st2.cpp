@@ -41,7 +41,10 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x20e, R20eInit, R20eFrame},
                                {0x20f, R20fInit, R20fFrame},
                                {0x210, R210Init, R210Frame},
-                               {0x211, R211Init, R211Frame}};
+                               {0x211, R211Init, R211Frame},
+                               {0x21a, R21aInit, R21aFrame},
+                               {0x21b, R21bInit, R21bFrame},
+                               {0x21d, R21dInit, R21dFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -90,6 +93,12 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r210_arrival", Seed(0 | kEntrance1, 0, room_test::R210File({30, 32}), 2));
   FuzzWriteSeed(folder, "r211", Seed(1 | kList3, 0, room_test::R211File(), 2));
   FuzzWriteSeed(folder, "r211_risen", Seed(1 | kList3, 0xE0000000u, room_test::R211File({1, 29}), 2));
+  FuzzWriteSeed(folder, "r21a", Seed(2 | kList3, 0, room_test::R21aFile(), 2));
+  FuzzWriteSeed(folder, "r21a_trapped", Seed(2 | kList3, 0xC0000000u, room_test::R21aFile(), 2));
+  FuzzWriteSeed(folder, "r21b", Seed(3 | kList3, 0, room_test::R21bFile(), 2));
+  FuzzWriteSeed(folder, "r21b_refused", Seed(3 | kList3, 0x80000000u, room_test::R21bFile({1, 27, 29}), 2));
+  FuzzWriteSeed(folder, "r21d_arrival", Seed(4 | kFrom205, 0, room_test::R21dFile(), 2));
+  FuzzWriteSeed(folder, "r21d_running", Seed(4 | kList3, 0x80FF0000u, room_test::R21dFile({30}), 2));
 }
 
 }  // namespace
@@ -107,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SystemWork& sw = *g_SystemWork;
   sw.game.previousRoom = (choice & 0x08) ? 0x205 : 0x203;
   if (code.room == 0x210) sw.game.previousRoom = (choice & 0x08) ? 0x222 : 0x210;  // its join and its arrival
+  if (code.room == 0x21d) sw.game.previousRoom = (choice & 0x08) ? 0x225 : 0x21c;  // the elevator's arrival
   sw.game.roomOption = (choice & 0x10) ? 1 : 0;
   if (choice & 0x20)
     sw.sysFlags |= SYS_FLAG_RESUME;

@@ -26,6 +26,9 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/world/model/model_data.h"
+#include "prog/world/target/render_tex.h"
+#include "prog/scenario/setobj/set_object.h"
 
 namespace {
 enum : int { kSsEventMode = 1 };  // the screen opened from an event
@@ -191,4 +194,20 @@ void St2Traverse(const St2Traversal& row, St2TraversalMotions* m) {
   player->body.flags |= HIT_BODY_BACKGROUND;
   HitBodySetMode(&player->body, 0);
   EvtTaskEnd();
+}
+
+bool St2ScreenTexture(int object, uint8_t* record, uint32_t length, int effect, uint8_t drawMode, RenderTexSlot** slot) {
+  RenderTexSlot* taken = nullptr;
+  if (ROOM_CALL(RenderTexSlotAlloc, &taken)) {
+    *slot = taken;
+    record[5] = taken->id;
+    taken->mode = 1;
+    RoomEffect(nullptr, 1, effect, taken->mask | 1u, 0);
+  }
+  ModelObject* o = SetObjGet(object);
+  if (!o || !o->dataList) return false;
+  ModelDataSetMatOverride(o->dataList, record, length);
+  ModelDataSetAlpha(o->dataList, 255);
+  ModelDataSetMode(o->dataList, drawMode);
+  return true;
 }
