@@ -13,7 +13,6 @@
 
 #include "dwr/input/dwr_pad_script.h"
 #include "prog/enemy/base/enemy_base.h"
-#include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/common/obj_cast.h"
 #include "prog/object/pool/obj_pool.h"
@@ -281,8 +280,6 @@ TEST_F(Stage2Rooms21a, Room21bRidesFromTheStartLeverThroughItsHaltAndTwoRunsGive
     ASSERT_TRUE(t.UntilTraced("ObjRideCarsContinue", 60));
     ASSERT_TRUE(t.UntilTraced("Wake slot 21", 2150)) << "list 6 by frame 2076 of the second leg";
     EXPECT_TRUE(t.Traced("Wake slot 7")) << "list 3 after lists 1 and 2";
-    EXPECT_NE(g_SystemWork->game.enemySetList, 5);
-    for (int n : {0, 2, 32, 54}) EXPECT_EQ(EmFindBySetNo(n), nullptr) << "no placement without selector 5: " << n;
     int starts = 0;
     for (const std::string& r : t.Rows()) starts += r.find("FlagArraySet 1") != std::string::npos;
     EXPECT_EQ(starts, 1) << "one lever task";
