@@ -163,6 +163,17 @@ BENCHMARK(BM_RoomVisit_R217)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R218)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R219)->Unit(benchmark::kMicrosecond);
 
+// r21a with its trap armed, r21b with its ride and levers, r21d with the shutters up (its presses
+// running) and its respawn loop.
+void BM_RoomVisit_R21a(benchmark::State& s) { VisitVariant(s, 0x21a, room_test::R21aFile(), R21aInit, R21aFrame); }
+void BM_RoomVisit_R21b(benchmark::State& s) { Visit(s, 0x21b, room_test::R21bFile(), R21bInit, R21bFrame); }
+void BM_RoomVisit_R21d(benchmark::State& s) {
+  Visit(s, 0x21d, room_test::R21dFile(), R21dInit, R21dFrame, 0x80000000u);
+}
+BENCHMARK(BM_RoomVisit_R21a)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R21b)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R21d)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 // ---- Stage 1's smaller late rooms and the stage-0 rooms -------------------------------------------------

@@ -47,7 +47,10 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x218, R218Init, R218Frame},
                                {0x219, R219Init, R219Frame},
                                {0x213, R213Init, R213Frame},
-                               {0x215, R215Init, R215Frame}};
+                               {0x215, R215Init, R215Frame},
+                               {0x21a, R21aInit, R21aFrame},
+                               {0x21b, R21bInit, R21bFrame},
+                               {0x21d, R21dInit, R21dFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -108,6 +111,12 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r213_lever", Seed(6 | kList3, 0x40000000u, room_test::R213File(), 2));
   FuzzWriteSeed(folder, "r213_down", Seed(6 | kList3, 0xF1000000u, room_test::R213File({1, 14, 27}), 2));
   FuzzWriteSeed(folder, "r215", Seed(7, 0, room_test::BlocksFile(4, {}), 2));
+  FuzzWriteSeed(folder, "r21a", Seed(0 | kList3, 0, room_test::R21aFile(), 3));
+  FuzzWriteSeed(folder, "r21a_trapped", Seed(0 | kList3, 0xC0000000u, room_test::R21aFile(), 3));
+  FuzzWriteSeed(folder, "r21b", Seed(1 | kList3, 0, room_test::R21bFile(), 3));
+  FuzzWriteSeed(folder, "r21b_refused", Seed(1 | kList3, 0x80000000u, room_test::R21bFile({1, 27, 29}), 3));
+  FuzzWriteSeed(folder, "r21d_arrival", Seed(2 | kFrom205, 0, room_test::R21dFile(), 3));
+  FuzzWriteSeed(folder, "r21d_running", Seed(2 | kList3, 0x80FF0000u, room_test::R21dFile({30}), 3));
 }
 
 }  // namespace
@@ -126,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sw.game.previousRoom = (choice & 0x08) ? 0x205 : 0x203;
   if (code.room == 0x210) sw.game.previousRoom = (choice & 0x08) ? 0x222 : 0x210;  // its join and its arrival
   if (code.room == 0x219 && (choice & 0x08)) sw.game.previousRoom = 0x219;        // its arrival
+  if (code.room == 0x21d) sw.game.previousRoom = (choice & 0x08) ? 0x225 : 0x21c;  // the elevator's arrival
   sw.game.roomOption = (choice & 0x10) ? 1 : 0;
   if (choice & 0x20)
     sw.sysFlags |= SYS_FLAG_RESUME;

@@ -396,4 +396,29 @@ inline std::map<int, Bytes> R213Blocks() {
 }
 inline Bytes R213File(const std::vector<int>& absent = {}) { return BlocksFile(29, R213Blocks(), absent); }
 
+// ---- Stage 2: rooms r21a to r21d ---------------------------------------------------------------------
+
+// Room 0x21a's file: the room takes no block by index (its trap props come from the core data).
+inline Bytes R21aFile() { return BlocksFile(27, {}); }
+
+// Room 0x21b's file: the collision-mesh table (block 1, entries 0 to 7: entry 7 the start wall), the
+// ride's model of nine joints and textures (27, 28), its nine motions (29 to 37: the first leg of
+// `leg1` frames, the second of `leg2`, the others of 30) and the player's four event blocks (38 to 41).
+inline std::map<int, Bytes> R21bBlocks(int leg1 = 1900, int leg2 = 2200) {
+  std::map<int, Bytes> blocks{{1, MeshTable(8, WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f))},
+                              {27, ChainModel(9)}, {28, worldtest::TexturePack()},
+                              {29, worldtest::Motion(leg1, {})}, {30, worldtest::Motion(leg2, {})}};
+  for (int n = 31; n <= 41; ++n) blocks[n] = worldtest::Motion(30, {});
+  return blocks;
+}
+inline Bytes R21bFile(const std::vector<int>& absent = {}) { return BlocksFile(42, R21bBlocks(), absent); }
+
+// Room 0x21d's file: the player's event blocks (27, 28, 31 to 34) and his crush motion (30).
+inline std::map<int, Bytes> R21dBlocks() {
+  std::map<int, Bytes> blocks;
+  for (int n : {27, 28, 30, 31, 32, 33, 34}) blocks[n] = worldtest::Motion(30, {});
+  return blocks;
+}
+inline Bytes R21dFile(const std::vector<int>& absent = {}) { return BlocksFile(35, R21dBlocks(), absent); }
+
 }  // namespace room_test

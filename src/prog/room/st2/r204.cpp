@@ -717,21 +717,8 @@ void List3Entries() {
 }
 
 void InitProps() {
-  RenderTexSlot* slot = nullptr;
-  if (ROOM_CALL(RenderTexSlotAlloc, &slot)) {
-    g_work->renderTex = slot;
-    g_matOverride[0] = 1, g_matOverride[1] = 0, g_matOverride[4] = RENDER_TEX_ANY_TEXTURE;
-    g_matOverride[5] = slot->id;
-    slot->mode = 1;
-    RoomEffect(nullptr, 1, 0, slot->mask | 1u, 0);
-  }
-  if (ModelObject* o = SetObjGet(kObjMaterial); o && o->dataList) {
-    ModelDataSetMatOverride(o->dataList, g_matOverride, sizeof g_matOverride);
-    ModelDataSetAlpha(o->dataList, 255);
-    ModelDataSetMode(o->dataList, 2);
-  } else {
+  if (!St2ScreenTexture(kObjMaterial, g_matOverride, sizeof g_matOverride, 0, 2, &g_work->renderTex))
     RoomFault("no set object %d", kObjMaterial);
-  }
   AreaLinkEtc(8, kInstancePanel54, 1);
   AreaLinkEtc(22, kInstancePanel55, 1);
   SceAreaOneShot(8, 136, kFlagPanel54, 5, PanelOpen, PanelOpened, 0, 0);

@@ -26,6 +26,9 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/world/model/model_data.h"
+#include "prog/world/target/render_tex.h"
+#include "prog/scenario/setobj/set_object.h"
 
 namespace {
 enum : int { kSsEventMode = 1 };  // the screen opened from an event
@@ -201,4 +204,20 @@ bool St2Ask(int message, uint32_t style) {
   CamReturnToArea(0);
   SceEventUnlock(0);
   return false;
+}
+
+bool St2ScreenTexture(int object, uint8_t* record, uint32_t length, int effect, uint8_t drawMode, RenderTexSlot** slot) {
+  RenderTexSlot* taken = nullptr;
+  if (ROOM_CALL(RenderTexSlotAlloc, &taken)) {
+    *slot = taken;
+    record[5] = taken->id;
+    taken->mode = 1;
+    RoomEffect(nullptr, 1, effect, taken->mask | 1u, 0);
+  }
+  ModelObject* o = SetObjGet(object);
+  if (!o || !o->dataList) return false;
+  ModelDataSetMatOverride(o->dataList, record, length);
+  ModelDataSetAlpha(o->dataList, 255);
+  ModelDataSetMode(o->dataList, drawMode);
+  return true;
 }

@@ -27,6 +27,12 @@ void St2Send(const ActorHandle* slot, int index, const Vec4& at, uint32_t value)
 bool St2MotionBind(MotionData* out, int block);
 // The fault line of a block the step needed and the room data lacks.
 void St2BlockFault(int block);
+// A set object drawn with a render texture: a free slot's id written into the 16-byte material record
+// (byte 5), the slot in use (mode 1) with its effect of bank 1, the record, alpha 255 and the draw mode
+// on the object's model data. The slot into `slot` (untouched when none is free); false without the
+// object or its model data.
+struct RenderTexSlot;
+bool St2ScreenTexture(int object, uint8_t* record, uint32_t length, int effect, uint8_t drawMode, RenderTexSlot** slot);
 // A door area's hook (run as the player leaves through it). Here, apart from the door objects' header,
 // whose lock count clashes with the area handlers' by type.
 void St2DoorHook(int area, TaskEntry hook);
