@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_seeds.h"
+#include "fuzz/room_fuzz.h"
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -38,11 +39,7 @@ constexpr RoomCode kRooms[] = {
 };
 constexpr uint32_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
-scenario_test::Bytes Seed(uint8_t choice, const scenario_test::Bytes& file) {
-  scenario_test::Bytes b{choice};
-  b.insert(b.end(), file.begin(), file.end());
-  return b;
-}
+constexpr auto Seed = FuzzRoomSeed;
 
 void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r101", Seed(0, room_test::R101File()));
@@ -83,10 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = data[0];
   const RoomCode& code = kRooms[(choice & 0x0Fu) % kRoomCount];
   room_test::FreshRoom(code.room);
-  uint32_t flags = 0;
-  for (int k = 0; k < 4; ++k)
-    if (choice & (0x10u << k)) flags |= 0x80000000u >> code.flags[k];
-  RoomGetState(code.room)->flags = flags;
+  FuzzRoomFlags(code.room, choice, code.flags);
   g_SystemWork->game.previousRoom = 0x101;
   GameProgressFlagSet(18);  // the first visit's call, whose snapshot the visit has no use for
   std::vector<uint8_t> file(data + 1, data + size);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_seeds.h"
+#include "fuzz/room_fuzz.h"
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -29,11 +30,7 @@ constexpr RoomCode kRooms[] = {
     {0x11b, R11bInit, R11bFrame, {0, 1, 6, 7}},
 };
 
-scenario_test::Bytes Seed(uint8_t choice, const scenario_test::Bytes& file) {
-  scenario_test::Bytes b{choice};
-  b.insert(b.end(), file.begin(), file.end());
-  return b;
-}
+constexpr auto Seed = FuzzRoomSeed;
 
 void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r117", Seed(0, room_test::R117File()));
@@ -60,10 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = data[0];
   const RoomCode& code = kRooms[choice & 0x03u];
   room_test::FreshRoom(code.room);
-  uint32_t flags = 0;
-  for (int k = 0; k < 4; ++k)
-    if (choice & (0x10u << k)) flags |= 0x80000000u >> code.flags[k];
-  RoomGetState(code.room)->flags = flags;
+  FuzzRoomFlags(code.room, choice, code.flags);
   g_SystemWork->game.previousRoom = (choice & 0x08u) ? 0x11a : 0x10d;
   choice & 0x04u ? GameProgressFlagSet(11) : GameProgressFlagClear(11);
   std::vector<uint8_t> file(data + 1, data + size);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_seeds.h"
+#include "fuzz/room_fuzz.h"
 #include "prog/room/st0/st0_rooms.h"
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/runtime/input/pad.h"
@@ -37,11 +38,7 @@ constexpr RoomCode kRooms[] = {
 constexpr uint32_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 constexpr uint32_t kR004 = 6;
 
-scenario_test::Bytes Seed(uint8_t choice, const scenario_test::Bytes& file) {
-  scenario_test::Bytes b{choice};
-  b.insert(b.end(), file.begin(), file.end());
-  return b;
-}
+constexpr auto Seed = FuzzRoomSeed;
 
 void WriteSeeds(const char* folder) {
   const scenario_test::Bytes small = room_test::BlocksFile(30, {});
@@ -74,7 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t index = (choice & 0x0Fu) % kRoomCount;
   const RoomCode& code = kRooms[index];
   room_test::FreshRoom(code.room);
-  uint32_t flags = 0;
   g_PadChannels[0] = PadChannel{};
   if (index == kR004) {
     if (choice & 0x10u) g_PadChannels[0].button |= PAD_SELECT;
@@ -82,11 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (choice & 0x40u) g_PadChannels[0].button |= PAD_L1 | PAD_CROSS | PAD_TRIANGLE;
     g_PadChannels[0].SUB_STICK_X = static_cast<int8_t>(choice);
     g_PadChannels[0].SUB_STICK_Y = static_cast<int8_t>(-choice);
+    if (RoomState* state = RoomGetState(code.room)) state->flags = 0;
   } else {
-    for (int k = 0; k < 4; ++k)
-      if (choice & (0x10u << k)) flags |= 0x80000000u >> code.flags[k];
+    FuzzRoomFlags(code.room, choice, code.flags);
   }
-  if (RoomState* state = RoomGetState(code.room)) state->flags = flags;
   g_SystemWork->game.previousRoom = (choice & 0x40u) ? code.room : 0x100;
   g_SystemWork->game.roomOption = static_cast<uint8_t>(choice >> 6);
   (choice & 0x20u) ? GameProgressFlagSet(39) : GameProgressFlagClear(39);

@@ -14,6 +14,9 @@
 #include "null_game.h"
 #include "prog/room/frame/room_frame.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/room/roomdata.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
 #include "room/room_fixture.h"
 #include "room/room_game_files.h"
 #include "scenario/data_packs.h"
@@ -80,6 +83,16 @@ class RoomGameSuite : public NullGameOnTree {
     return n;
   }
   static bool InRoomNumber(uint16_t room) { return NullGame::InRoom() && g_SystemWork->game.currentRoom == room; }
+  // The real player put at (x, z) on the floor.
+  static void PlayerTo(float x, float z) {
+    ModelObject* p = g_PlayerUnit;
+    ASSERT_NE(p, nullptr);
+    const Vec4 at{x, kFloor, z, 1.0f};
+    ModelSetPos(p, &at);
+    p->Update();
+  }
+  // A room's flags as its state holds them.
+  static uint32_t Flags(uint16_t room) { return RoomGetState(room)->flags; }
 };
 
 }  // namespace room_test

@@ -148,14 +148,6 @@ class Stage1Chapters : public room_test::RoomGameSuite {
     RoomGameSuite::Enter(room, 0x100, 0, x, z);
     ASSERT_EQ(g_SystemWork->game.currentRoom, room);
   }
-  static void PlayerTo(float x, float z) {
-    ModelObject* p = g_PlayerUnit;
-    ASSERT_NE(p, nullptr);
-    const Vec4 at{x, room_test::kFloor, z, 1.0f};
-    ModelSetPos(p, &at);
-    p->Update();
-  }
-  static uint32_t Flags(uint16_t room) { return RoomGetState(room)->flags; }
   static std::vector<EnemyBase*> Common() {
     std::vector<EnemyBase*> out;
     for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
@@ -163,6 +155,18 @@ class Stage1Chapters : public room_test::RoomGameSuite {
       if (e->id >= 0x10 && e->id <= 0x20) out.push_back(e);
     }
     return out;
+  }
+  // Room 0x10b entered, its fight started on the flag area, and its boss put down as its death leaves it.
+  static void Room10bBossDown() {
+    StartNewGame();
+    Enter(0x10b, 40000.0f, 40000.0f);
+    PlayerTo(0.0f, -20000.0f);
+    ASSERT_TRUE(FramesUntilTraced("EmSpawnSetEntry 161", 300));
+    EnemyBase* boss = EmFindBySetNo(161);
+    ASSERT_NE(boss, nullptr);
+    PlayerTo(40000.0f, 40000.0f);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+    boss->stateBits &= ~(1u << 5);
   }
 };
 
@@ -391,20 +395,27 @@ TEST_F(Stage1Chapters, Room10bsBossEndWithoutItsPromptSceneEndsTheChapter) {
   }
   ASSERT_FALSE(kept.empty());
   std::remove(scene.c_str());
-  StartNewGame();
-  Enter(0x10b, 40000.0f, 40000.0f);
-  PlayerTo(0.0f, -20000.0f);
-  ASSERT_TRUE(FramesUntilTraced("EmSpawnSetEntry 161", 300));
-  EnemyBase* boss = EmFindBySetNo(161);
-  ASSERT_NE(boss, nullptr);
-  PlayerTo(40000.0f, 40000.0f);
-  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
-  boss->stateBits &= ~(1u << 5);
+  ASSERT_NO_FATAL_FAILURE(Room10bBossDown());
   ASSERT_TRUE(FramesUntilTraced("InputResult 30", 300));
   EXPECT_FALSE(Traced("EvtPlay event/evd/r10bs21.evd"));
   ASSERT_TRUE(FramesUntilTraced("SceChapterEnd", 300));
   EXPECT_TRUE(Traced("EvtPlay event/evd/r10bs22.evd"));
   tree_->File("event/evd/r10bs20.evd", kept);
+}
+
+// Room 0x10b: the boss down, r10bs20's prompt pressed on the pad (the action button every other frame
+// through the prompt's forty frames) counts 15 or more, and the chapter ends with r10bs22.
+TEST_F(Stage1Chapters, Room10bsPromptPressedOnThePadEndsTheChapter) {
+  ASSERT_NO_FATAL_FAILURE(Room10bBossDown());
+  ASSERT_TRUE(FramesUntilTraced("EvtPromptStart 41", 300));
+  DwrPadScript pad;
+  for (int i = 0; i < 30; ++i) pad.Add(1, DWR_PAD_BUTTON_SQUARE), pad.Add(1, 0);
+  DwrPadScriptInstall(&pad);
+  const bool ended = FramesUntilTraced("EvtPlay event/evd/r10bs22.evd", 300);
+  DwrPadScriptInstall(nullptr);
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(Traced("EvtPlay event/evd/r10bs21.evd"));
+  EXPECT_TRUE(FramesUntilTraced("SceChapterEnd", 300));
 }
 
 }  // namespace

@@ -84,14 +84,6 @@ class Stage1Dials : public room_test::RoomGameSuite {
     RoomGameSuite::Enter(room, from, 0, x, z);
     ASSERT_EQ(g_SystemWork->game.currentRoom, room);
   }
-  static void PlayerTo(float x, float z) {
-    ModelObject* p = g_PlayerUnit;
-    ASSERT_NE(p, nullptr);
-    const Vec4 at{x, room_test::kFloor, z, 1.0f};
-    ModelSetPos(p, &at);
-    p->Update();
-  }
-  static uint32_t Flags(uint16_t room) { return RoomGetState(room)->flags; }
   static bool Shown(int n) { return SetObjGet(n) && (SetObjGet(n)->flags & UNIT_DATA_BOUND); }
   // The menu's questions answered in turn: the room's message windows stay shut (no bank), so the
   // answer stands in the window's choice until the next one is put there after each question.

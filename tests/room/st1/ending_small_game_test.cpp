@@ -53,7 +53,7 @@ Bytes List() {
   return room_test::PlacementList(0x107, rows);
 }
 
-class Stage1Ending : public room_test::RoomGameSuite {
+class Stage1SmallRooms : public room_test::RoomGameSuite {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
@@ -78,20 +78,14 @@ class Stage1Ending : public room_test::RoomGameSuite {
     RoomGameSuite::Enter(room, from, entrance, x, z);
     ASSERT_EQ(g_SystemWork->game.currentRoom, room);
   }
-  static void PlayerTo(float x, float z) {
-    const Vec4 at{x, room_test::kFloor, z, 1.0f};
-    ModelSetPos(g_PlayerUnit, &at);
-    g_PlayerUnit->Update();
-  }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) ASSERT_EQ(Frame(), 0);
   }
-  static uint32_t Flags(uint16_t room) { return RoomGetState(room)->flags; }
   // The fault lines, but r113's breakable prop, which the files' scenery does not place.
   static int Faults() { return CountPrefix("RoomFault") - CountPrefix("RoomFault no breakable prop 19"); }
 };
 
-TEST_F(Stage1Ending, EachRoomSetsUpAtItsLoadAndRunsItsScripts) {
+TEST_F(Stage1SmallRooms, EachRoomSetsUpAtItsLoadAndRunsItsScripts) {
   StartNewGame();
   testing::internal::CaptureStderr();
   const struct {
@@ -115,7 +109,7 @@ TEST_F(Stage1Ending, EachRoomSetsUpAtItsLoadAndRunsItsScripts) {
   EXPECT_EQ(err.find("no free task level"), std::string::npos) << err;
 }
 
-TEST_F(Stage1Ending, Room107AmbushesOnceAndShowsItsSceneryByTheGlobalFlags) {
+TEST_F(Stage1SmallRooms, Room107AmbushesOnceAndShowsItsSceneryByTheGlobalFlags) {
   StartNewGame();
   Enter(0x107);
   Frames(3);
@@ -137,7 +131,7 @@ TEST_F(Stage1Ending, Room107AmbushesOnceAndShowsItsSceneryByTheGlobalFlags) {
   EXPECT_FALSE(Traced("ActorFindEnemy 239"));
 }
 
-TEST_F(Stage1Ending, Room10eOpensWithProgressFlag39AndMakesItsCharacterByTheEntry) {
+TEST_F(Stage1SmallRooms, Room10eOpensWithProgressFlag39AndMakesItsCharacterByTheEntry) {
   StartNewGame();
   GameProgressFlagClear(39);
   room_test::Trace().clear();
@@ -161,7 +155,7 @@ TEST_F(Stage1Ending, Room10eOpensWithProgressFlag39AndMakesItsCharacterByTheEntr
   GameProgressFlagClear(39);
 }
 
-TEST_F(Stage1Ending, Room112KeepsABrokenLampDarkOnReentry) {
+TEST_F(Stage1SmallRooms, Room112KeepsABrokenLampDarkOnReentry) {
   StartNewGame();
   Enter(0x112);
   Frames(3);
@@ -178,7 +172,7 @@ TEST_F(Stage1Ending, Room112KeepsABrokenLampDarkOnReentry) {
   *RoomGetEtcWord(2, 0x112) = 0;
 }
 
-TEST_F(Stage1Ending, Room113EndsItsFlareInArea130) {
+TEST_F(Stage1SmallRooms, Room113EndsItsFlareInArea130) {
   StartNewGame();
   room_test::Trace().clear();
   Enter(0x113);

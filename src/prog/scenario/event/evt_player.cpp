@@ -46,7 +46,9 @@ constexpr uint32_t kStatus1Settled = 0x4000000u;
 constexpr uint32_t kStopEventCountdown = 0x800u;
 constexpr uint32_t kPersistentEventEnd = 0x2000u;
 constexpr uint64_t kSecondSkip = 0x40000000u;
-constexpr uint64_t kPromptPress = 0x100u;
+// A scene prompt counts presses of the action prompts' first button (bit 0x100 of the pad words'
+// upper half); bit 8 of the lower half follows no button.
+constexpr uint64_t kPromptPress = PROMPT_BUTTON_A;
 constexpr uint32_t kGameFlagPromptOff = 0x100u;
 constexpr int kSubtitleWindow = 15, kMessageFont = 4;
 constexpr uint32_t kOptionNegative = 0x80000000u, kOptionAttach = 0x40000000u;
