@@ -56,7 +56,6 @@ enum : int { kTypeGiant = 0x2B, kEntryArrival = 241, kEntryBoss = 240, kItemKey 
 enum : int { kArrivalArea = 2, kEventMusic = 76, kTrapBank = 204, kDebrisModel = 32, kBlockTrapEffects = 30 };
 enum : int { kBlockTrapModel = 31, kBlockTrapIdle = 32, kBlockLookFirst = 39, kCoreModel = 7, kCoreTexture = 8 };
 enum : uint32_t { kStateActive = 5, kPartnerFree = 0x20000000u };
-enum : uint8_t { kDrawnBit = 0x20 };
 
 struct Wall {
   Vec4 at;
@@ -189,7 +188,7 @@ bool TrapMake(int k) {
     RoomFault("no trap prop %d", k);
     return false;
   }
-  hanger->flags |= kDrawnBit;
+  RoomSetObjMoved(t.setObject);
   HitShapeInitEx(prop, 0.0f, 0.0f, 0.0f, 2000.0f, 2000.0f, 800.0f, 0, 1);
   RoomUnitSet(&g_work->trapHangers[k], prop);
   EnemyBase* fall = ROOM_CALL(EmCarriedPropCreate, EmBlock{carried, cl}, EmBlock{const_cast<uint8_t*>(debris), dl},
