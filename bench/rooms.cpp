@@ -49,6 +49,7 @@ void BM_RoomVisit_R10c(benchmark::State& s) { Visit(s, 0x10c, room_test::R10cFil
 void BM_RoomVisit_R10f(benchmark::State& s) { Visit(s, 0x10f, room_test::R10fFile(), R10fInit, R10fFrame); }
 void BM_RoomVisit_R11c(benchmark::State& s) { Visit(s, 0x11c, room_test::R11cFile(), R11cInit, R11cFrame); }
 void BM_RoomVisit_R11f(benchmark::State& s) { Visit(s, 0x11f, room_test::R11fFile(), R11fInit, R11fFrame); }
+void BM_RoomVisit_R11e(benchmark::State& s) { Visit(s, 0x11e, room_test::R11eFile(), R11eInit, R11eFrame); }
 BENCHMARK(BM_RoomVisit_R101)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R102)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R103)->Unit(benchmark::kMicrosecond);
@@ -63,6 +64,7 @@ BENCHMARK(BM_RoomVisit_R10c)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R10f)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R11c)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R11f)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R11e)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R117(benchmark::State& s) { Visit(s, 0x117, room_test::R117File(), R117Init, R117Frame); }
 void BM_RoomVisit_R118(benchmark::State& s) { Visit(s, 0x118, room_test::BlocksFile(28, {}), R118Init, R118Frame); }

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "effect/eff_blocks.h"
 #include "room/room_files.h"
 
 namespace room_test {
@@ -32,5 +33,17 @@ inline std::map<int, Bytes> R117Blocks() {
   return blocks;
 }
 inline Bytes R117File(const std::vector<int>& absent = {}) { return BlocksFile(37, R117Blocks(), absent); }
+
+// Room 0x11e's file: the traps' effect data holding debris model 32 (30), their carried model (31) and its four motions (32 to 35), the walls' collision
+// (36 main, 37 second, 38 both of walls 2 and 3) and the partner's three look motions (39 to 41).
+inline std::map<int, Bytes> R11eBlocks() {
+  const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
+  efftest::Block effects;
+  effects.models.push_back({32, ChainModel(1), worldtest::TexturePack(), {}});
+  std::map<int, Bytes> blocks{{30, efftest::EffBlock(effects)}, {31, ChainModel(2)}, {36, wall}, {37, wall}, {38, wall}};
+  for (int n : {32, 33, 34, 35, 39, 40, 41}) blocks[n] = worldtest::Motion(30, {});
+  return blocks;
+}
+inline Bytes R11eFile(const std::vector<int>& absent = {}) { return BlocksFile(42, R11eBlocks(), absent); }
 
 }  // namespace room_test

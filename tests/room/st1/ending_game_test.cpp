@@ -12,11 +12,14 @@
 #include "player/player_blocks.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/objem/frame/objem_frame.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "room/room_files_dials.h"
 #include "room/room_game_suite.h"
 
 namespace {
@@ -42,12 +45,21 @@ Bytes R11fGameFile() {
                                                   AreaAt(AREA_KIND_SCRIPT, 9, 60000.0f, 60000.0f)};
   return GameRoomFile(areas, {}, {0, 1, 2, 16, 19, 20, 21, 22}, 44, room_test::R11fBlocks());
 }
+// Room 0x11e's file: the arrival's area 2 at (0, 20000), the key door's area 1 far off, the walls' and
+// the traps' set objects.
+Bytes R11eGameFile() {
+  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 2, 0.0f, 20000.0f),
+                                                  AreaAt(AREA_KIND_SCRIPT, 1, 60000.0f, 60000.0f)};
+  return GameRoomFile(areas, {}, {4, 5, 6, 7, 14, 15, 16, 17, 18, 19, 35, 36}, 42, room_test::R11eBlocks());
+}
 
 // List 0: the siege's first set (201 to 207) and entry 200, made only by the room's scripts, far from
 // the player's places.
 Bytes SiegeList() {
   std::vector<ListRow> rows;
   for (int n : {200, 201, 202, 204, 206, 207}) rows.push_back({n, -50000.0f + 1000.0f * (n - 200), -50000.0f, false});
+  // Room 0x11e's arrival (241) and the boss after it (240), stand-ins of the common family.
+  for (int n : {240, 241}) rows.push_back({n, -50000.0f, -40000.0f, false, 100, 0x11e});
   return room_test::PlacementList(0x11c, rows);
 }
 
@@ -58,7 +70,8 @@ class Stage1Ending : public room_test::RoomGameSuite {
     WriteRooms({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
                 {"st1/r11a", GameRoomFile({}, {}, {}, 4, {})},
                 {"st1/r11c", R11cGameFile()},
-                {"st1/r11f", R11fGameFile()}});
+                {"st1/r11f", R11fGameFile()},
+                {"st1/r11e", R11eGameFile()}});
     std::vector<Bytes> core(12);
     core[7] = room_test::ChainModel(2);
     core[8] = worldtest::TexturePack();
@@ -177,6 +190,79 @@ TEST_F(Stage1Ending, Room11fPlaysItsChainAnsweredOrNot) {
     EXPECT_FALSE(Traced("EvtPlay event/evd/r11fs00.evd"));
     RoomGetState(0x11f)->flags = 0;
   }
+}
+
+// Room 0x11e: the arrival on area 2 (entry 241, then 240 rewritten and bound), the walls broken as the
+// giant's flags (set here) report them, the second pair taking doors 14 and 15; left and entered
+// again, the walls stay gone and nothing replays; no fault line.
+TEST_F(Stage1Ending, Room11eBreaksItsWallsOnTheGiantsFlags) {
+  StartNewGame();
+  testing::internal::CaptureStderr();
+  room_test::Trace().clear();
+  Enter(0x11e, 40000.0f, 40000.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  PlayerTo(0.0f, 20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("EnemySetEntry 240", 30));
+  PlayerTo(40000.0f, 40000.0f);
+  ASSERT_TRUE(FramesUntilTraced("GameRankFloor", 600));
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(g_EvtTasks.eventLock, 0);
+  EXPECT_NE(Flags(0x11e) & Flag(6), 0u);
+  for (uint32_t n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    room_test::Trace().clear();
+    FlagArraySet(n);  // the giant's report of wall n
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 0);
+    EXPECT_NE(Flags(0x11e) & Flag(static_cast<int>(n)), 0u);
+    EXPECT_TRUE(Traced(n < 2 ? "EffSpawn 1 5" : "EffSpawn 1 3"));
+  }
+  for (int n : {4, 7, 14, 16, 17, 19}) EXPECT_EQ(SetObjGet(n)->flags & UNIT_DATA_BOUND, 0u) << n;
+
+  room_test::Trace().clear();
+  Enter(0x11a, 40000.0f, 40000.0f);
+  Enter(0x11e, 40000.0f, 40000.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  PlayerTo(0.0f, 20000.0f);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(Traced("EnemySetEntry 240"));
+  EXPECT_FALSE(TracedPrefix("EffSpawn 1 3"));
+  EXPECT_FALSE(TracedPrefix("EmDoorBreak"));
+  for (int n : {4, 7, 14, 16, 17, 19}) EXPECT_EQ(SetObjGet(n)->flags & UNIT_DATA_BOUND, 0u) << n;
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("room 0x11e:"), std::string::npos) << err;
+  RoomGetState(0x11e)->flags = 0;
+}
+
+// Room 0x11e's traps (debris model 32 from the room's effect block 30): the first trap's prop hit drops that trap alone
+// (room flag 4, its carried prop triggered); the other keeps hanging, and stays so on re-entry.
+TEST_F(Stage1Ending, Room11eDropsOneTrapAlone) {
+  StartNewGame();
+  RoomGetState(0x11e)->flags = Flag(6);
+  room_test::Trace().clear();
+  Enter(0x11e, 40000.0f, 40000.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  ASSERT_FALSE(Traced("NoTraps"));
+  std::vector<EmAnimProp*> hangers;
+  for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+    if (EmAnimProp* p = AnimPropOf(static_cast<EnemyBase*>(o))) hangers.push_back(p);
+  ASSERT_EQ(hangers.size(), 2u);
+  // The pool lists the later one first: the first trap's prop stands where set object 35 does.
+  EmAnimProp* first = hangers[0]->position.x == SetObjGet(35)->position.x ? hangers[0] : hangers[1];
+  ObjemSetState(first, ANIM_PROP_ENDED);  // the first trap's prop shot, as its first hit leaves it
+  ASSERT_TRUE(FramesUntilTraced("TrapFall 0", 5));
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_FALSE(Traced("TrapFall 1"));
+  EXPECT_EQ(Flags(0x11e) & (Flag(4) | Flag(5)), Flag(4));
+  EXPECT_EQ(SetObjGet(35)->flags & UNIT_DATA_BOUND, 0u);
+  EXPECT_NE(SetObjGet(36)->flags & UNIT_DATA_BOUND, 0u);
+
+  room_test::Trace().clear();
+  Enter(0x11a, 40000.0f, 40000.0f);
+  Enter(0x11e, 40000.0f, 40000.0f);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(SetObjGet(35)->flags & UNIT_DATA_BOUND, 0u);
+  EXPECT_FALSE(TracedPrefix("TrapFall"));
+  RoomGetState(0x11e)->flags = 0;
 }
 
 }  // namespace

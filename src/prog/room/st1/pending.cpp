@@ -5,4 +5,4 @@
 #define ROOM_LEAST(n) \
   void R##n##Init() {}  \
   void R##n##Frame() {}
-ROOM_LEAST(11d) ROOM_LEAST(11e)
+ROOM_LEAST(11d)
