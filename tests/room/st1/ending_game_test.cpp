@@ -88,14 +88,6 @@ class Stage1Ending : public room_test::RoomGameSuite {
     RoomGameSuite::Enter(room, 0x11a, 0, x, z);
     ASSERT_EQ(g_SystemWork->game.currentRoom, room);
   }
-  static void PlayerTo(float x, float z) {
-    ModelObject* p = g_PlayerUnit;
-    ASSERT_NE(p, nullptr);
-    const Vec4 at{x, room_test::kFloor, z, 1.0f};
-    ModelSetPos(p, &at);
-    p->Update();
-  }
-  static uint32_t Flags(uint16_t room) { return RoomGetState(room)->flags; }
   static int LiveCommon() {
     int n = 0;
     for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
