@@ -3,11 +3,15 @@
 // raise the lift, the bridges' lowered flags, and the extra handles' bound.
 #include <gtest/gtest.h>
 
+#include "prog/player/iface/pl_iface.h"
 #include "prog/room/st2/r208_work.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st2/st2_script.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_record.h"
+#include "prog/world/collision/hit_system.h"
 #include "room/st2/st2_fixture.h"
 
 namespace {
@@ -180,6 +184,60 @@ TEST_F(R208, TheBridgesLoweredAndRaisedFlagsPlayOnceEachWay) {
   EXPECT_FLOAT_EQ(SetObjGet(89)->position.y, 0.0f);
   EXPECT_EQ(Calls("SndSeRequest 6 8"), 1);
   EXPECT_EQ(Calls("SndSeRequest 6 9"), 1);
+}
+
+// The bridges' floors, the walls of areas 27 and 28, go down and up with set objects 89 and 90.
+TEST_F(R208, TheBridgesFloorsFollowTheirDepth) {
+  std::vector<scene_test::AreaDef> aev;
+  for (uint8_t id : {2, 3, 6, 7, 8, 9, 13, 14, 16, 21, 22, 29, 30}) aev.push_back(ScriptArea(id, false));
+  for (uint8_t id : {27, 28}) {
+    scene_test::AreaDef wall = ScriptArea(id, false);
+    wall.kind = AREA_KIND_WALL, wall.shape = AREA_SHAPE_QUAD;
+    aev.push_back(wall);
+  }
+  Build(aev);
+  Start(Flag(9));
+  for (int id : {27, 28}) AreaEnable(id, 0), AreaEnable(id, 1);  // the walls made, as a room load makes them
+  const auto floorY = [](int area) {
+    const AreaRecord* a = AreaFind(area);
+    return a && a->walls[0] ? a->walls[0]->world.at(3, 1) : -1.0e9f;
+  };
+  for (int f = 0; f < 30; ++f) {
+    FlagArraySet(65);
+    RoomFrames(R208Frame, 1);
+  }
+  EXPECT_FLOAT_EQ(floorY(27), 124.796f - 150.0f) << "bridge 89 lowered";
+  EXPECT_FLOAT_EQ(floorY(28), 124.796f) << "bridge 90 raised";
+  RoomFrames(R208Frame, 30);
+  EXPECT_FLOAT_EQ(floorY(27), 124.796f);
+}
+
+// After the partner scene, with the guards' system flag, every entry places the guards (entries 170
+// to 174), also after the wheel scene has brought them once.
+TEST_F(R208, TheGuardsArePlacedAtEveryEntryAfterThePartnerScene) {
+  SysFlagSet(12);  // mask 0x80000
+  Start(Flag(12) | Flag(3));
+  SysFlagClear(12);
+
+  for (int k = 0; k < 5; ++k)
+    EXPECT_TRUE(Traced("Bind slot " + std::to_string(22 + k) + " entry " + std::to_string(170 + k) + " none"));
+}
+
+// The player at the crank of a room without the wheel (set object 33): the crank ends, the wheel does
+// not count as turned and area 2 offers the crank again.
+TEST_F(R208, ACrankWithoutTheWheelEndsAndTurnsNothing) {
+  static struct Ports : scene_test::Recorder {
+    uint32_t PlGetStatus() override { return PL_STATUS_EVENT; }
+  } ports;
+  ScePortsBindAll(&ports);
+  SetObjects({{78}, {79}, {80}, {82}, {87}, {88}, {89}, {90}});
+  Start(Flag(5) | Flag(9), false);
+  scene_test::Recorded().answer = 1;
+  ASSERT_EQ(AreaTrigger(2), 1);
+  RoomFrames(R208Frame, 10);
+  EXPECT_FALSE(RoomFlagIs(6)) << "the wheel not turned";
+  EXPECT_NE(AreaIsEnabled(2), 0);
+  EvtTaskKillAll();
 }
 
 // The 40 extra handles: a 41st unit is not kept, and one line says so.

@@ -13,6 +13,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area_items.h"
 #include "prog/enemy/common/em_common.h"
+#include "prog/world/mover/mover.h"
 #include "room/st2/st2_fixture.h"
 
 namespace {
@@ -309,6 +310,7 @@ TEST_P(R209Lift, TheLiftRisesToItsTopPlayedOrSkipped) {
   EXPECT_EQ(AreaIsEnabled(21) != 0, !up);
   if (up) {
     EXPECT_TRUE(Traced("SndSeRequest 6 13"));
+    for (int n : {1, 183}) EXPECT_EQ(SetObjGet(n)->flags & UNIT_MOVER_ATTACHED, 0u) << n << " left standing";
   }
   EvtTaskKillAll();
 }
@@ -337,6 +339,7 @@ TEST_F(R209, Gate173NeedsTheBrokenBoxAndTheLift) {
   RoomFrames(R209Frame, 120);
   EXPECT_TRUE(RoomFlagIs(8));
   EXPECT_FLOAT_EQ(SetObjGet(173)->position.z, 3322.0f);
+  EXPECT_EQ(SetObjGet(173)->flags & UNIT_MOVER_ATTACHED, 0u) << "left standing";
   EXPECT_EQ(AreaIsEnabled(27), 0);
   EvtTaskKillAll();
 }

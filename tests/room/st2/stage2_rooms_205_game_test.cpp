@@ -172,7 +172,7 @@ TEST_F(Stage2Rooms205, Room205PlacesItsGuardTakesItsSnapshotAndABladeDeathStarts
   ASSERT_TRUE(InRoomNumber(0x205));
   EXPECT_EQ(g_SystemWork->game.enemySetList, 3);
   for (int i = 0; i < 60; ++i) ASSERT_EQ(Frame(), 0);
-  EXPECT_TRUE(Traced("ReadModuleGet"));
+  EXPECT_TRUE(Traced("ReadModuleGet 45")) << "the module of type 0x2D";
   EXPECT_TRUE(Traced("Bind guard 6 entry 108 made"));
   EXPECT_NE(EmFindBySetNo(108), nullptr);
   EXPECT_EQ(CountPrefix("EmAnimPropCreate"), 4);

@@ -196,12 +196,13 @@ void BladeDeath(uint32_t k) {
   for (int frame = 0; death && !FlagArrayTest(kGlobalDeathCut); ++frame) {
     if (RoomMotionEnded(player)) break;
     part2 = RoomPartPoint(player, 2);
-    if (frame == 2) RoomEffect(player, 1, 16, 0, 0, player);
+    if (frame == 2) St2EffectAt(player, part2, 1, 16, 0, 0, player);
     view.target = part2;
     CamCalcViewMatrix(&view);
     CamSetOverride(&view);
     EvtWait(1);
   }
+  part2 = RoomPartPoint(player, 2);
   RoomSound(1, &part2);
   if (fall) PlayDeathMotion(player, g_work->fallMotion, flags);
   RoomEffect(player, 1, 17, 0, 0, player);
@@ -390,7 +391,8 @@ void R205Init() {
   }
   RoomStart(Blades);
   for (int k = 0; k < kBlades; ++k) AreaSetCallback(kBladeAreas[k], ROOM_TASK_LEVEL, 0, BladeDeath, k, ROOM_TASK_PLAIN);
-  ROOM_CALL(ReadModuleGet, kModule2d, nullptr, 0);
+  RoomTrace("ReadModuleGet %u", unsigned{kModule2d});  // the type's id in decimal: 0x2D
+  ReadModuleGet(kModule2d, nullptr, 0);
   Bind(kGuard108, 108, 0);
   if (g_SystemWork->game.normalDifficulty) {
     Bind(kGuard109, 109, 0);

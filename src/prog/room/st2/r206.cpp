@@ -235,16 +235,16 @@ void Door9Finish(uint32_t) {
   EvtTaskEnd();
 }
 
-// The item area that holds item 163, or -1.
-int Item163Area() {
+// The item area that holds item 163, or null.
+const AreaRecord* Item163Area() {
   for (const AreaRecord* a = AreaFirst(); a; a = AreaNext(a))
-    if (AreaKindOf(a) == AREA_KIND_ITEM && AreaU16(a, AREA_ITEM_ID) == kItem163) return AreaIdOf(a);
-  return -1;
+    if (AreaKindOf(a) == AREA_KIND_ITEM && AreaU16(a, AREA_ITEM_ID) == kItem163) return a;
+  return nullptr;
 }
 
 void HideItemArea(uint32_t) {
   EvtWait(1);
-  if (const int area = Item163Area(); area >= 0) AreaEnable(area, 0);
+  if (const AreaRecord* area = Item163Area()) AreaEnable(AreaIdOf(area), 0);
   EvtTaskEnd();
 }
 
@@ -378,7 +378,7 @@ void RestraintsStep() {
     EnemyBase* prop = RoomUnit<EnemyBase>(g_work->restraints[k]);
     if (Down(k) || !prop || EmAnimPropGetHit(prop) != 1) continue;
     RoomFlagOn(kFlagFirstRestraint + static_cast<uint32_t>(k));
-    RoomEffect(nullptr, 1, 0, 0, 0);
+    St2EffectAt(nullptr, prop->position, 1, 0, 0, 0);
     RoomSetObjShow(kRestraintObjects[k], false);
     RoomSoundStop(&g_work->voiceSe);
     ModelObject* object = SetObjGet(kRestraintObjects[k]);
@@ -644,8 +644,9 @@ void Main(uint32_t) {
   RoomStart(Patrol);
   PartnerGoTo(4316.0f, 0.0f, -6652.0f, kNoFacing, 0);
   Waves();
-  if (const int area = Item163Area(); area >= 0) {
-    const Vec4 at = RoomAreaCentre(area);
+  if (const AreaRecord* record = Item163Area()) {
+    const int area = AreaIdOf(record);
+    const Vec4 at = AreaVec(record, AREA_ITEM_POSITION);
     PartnerGoTo(at.x, at.y, at.z, kNoFacing, 0);
     WaitArrived();
     PartnerSetOwnRoutine(PartnerPickup, nullptr);

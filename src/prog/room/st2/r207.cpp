@@ -355,9 +355,9 @@ void Reveal(uint32_t) {
   RoomAreasEnable({kItemArea128, kItemArea196, 13, 14}, 0);
   ModelObject* lift = SetObjGet(kObjLift);
   if (lift) {
-    const Vec4 at{lift->position.x + g_work->slotBOffset.x, lift->position.y + g_work->slotBOffset.y,
-                  lift->position.z + g_work->slotBOffset.z, 1.0f};
-    if (ModelObject* o = ItemModel(kItem196, at, kSlotBTurn, "XFile\\Obj\\id\\idm0c4.pmd", &g_work->item196Obj)) {
+    // Placed in the lift's frame: its position is the offset from the lift.
+    if (ModelObject* o = ItemModel(kItem196, g_work->slotBOffset, kSlotBTurn, "XFile\\Obj\\id\\idm0c4.pmd",
+                                   &g_work->item196Obj)) {
       ObjSetOwner(o, lift, 0);
       RoomPauseRun(o, 1);
       EvtWait(1);

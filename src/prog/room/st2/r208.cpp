@@ -18,6 +18,7 @@
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st2/r208_work.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/room/st2/st2_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -194,6 +195,9 @@ void Bridge(float* depth, bool lower, uint32_t flag, int object) {
 void Bridges() {
   Bridge(&g_work->bridgeA, FlagArrayTest(kGlobalLowerA) || RoomFlagIs(kFlagLift), kGlobalBridgeA, kObjBridgeA);
   Bridge(&g_work->bridgeB, FlagArrayTest(kGlobalLowerB), kGlobalBridgeB, kObjBridgeB);
+  // The bridges' floors (the walls of areas 27 and 28) go down with them.
+  St2AreaWallsAt(27, Vec4{-5700.79f, 124.796f - g_work->bridgeB, -67214.7f, 1.0f});
+  St2AreaWallsAt(28, Vec4{3425.79f, 124.796f - g_work->bridgeA, -67283.7f, 1.0f});
 }
 
 void Gates() {
@@ -421,10 +425,14 @@ void LastStand() {
   }
 }
 
+static void BindGuards() {
+  for (int k = 0; k < 5; ++k) Bind(22 + k, 170 + k, 1);
+}
+
 void Guards() {
   if (RoomFlagIs(kFlagGuards)) return;
   RoomFlagOn(kFlagGuards);
-  for (int k = 0; k < 5; ++k) Bind(22 + k, 170 + k, 1);
+  BindGuards();
 }
 
 void ReleaseFinished() {
@@ -502,7 +510,7 @@ void R208Init() {
     EmGateSetClosed(gate15);
   }
   if (RoomFlagIs(kFlagPartnerDone)) {
-    if (SysFlagTest(kSysFlagGuards)) Guards();
+    if (SysFlagTest(kSysFlagGuards)) BindGuards();  // at every such entry, not only the first
     RoomStart(ClearEnemies);
   }
   RoomStart(MotionHold, 0, ROOM_TASK_GAME_PAUSE);

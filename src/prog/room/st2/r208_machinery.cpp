@@ -48,7 +48,7 @@ enum : uint32_t { kPartnerFollowing = 0x1, kPartnerOwn = 0x1000000u, kStatusCran
 constexpr uint64_t kPadCancel = 0x40000000u, kPadCrank = uint64_t{0x100} << 32;
 constexpr float kNoFacing = 193.0f, kQuarter = 1.5707964f, kWheelOpen = 2.0943952f, kTurnStep = 0.09817477f;
 // The crank's rhythm: r202's pump law.
-constexpr St2RhythmLaw kCrankLaw{8, 5, 159, 20, 7};
+constexpr St2RhythmLaw kCrankLaw = kSt2MashLaw;
 constexpr Vec4 kWavePoint{0.0f, 7000.0f, -54093.0f, 1.0f}, kPartnerWheel{447.0f, 4000.0f, -29225.0f, 1.0f};
 constexpr Vec4 kWinchA{15838.0f, 10007.0f, -51919.0f, 1.0f}, kWinchB{-15838.0f, 10007.0f, -51919.0f, 1.0f};
 constexpr Vec4 kTurnTarget{15468.0f, 10000.0f, -52881.0f, 1.0f};
@@ -190,8 +190,9 @@ void PlayerCrank(uint32_t) {
       rhythm.level = level;
     }
     ModelObject* wheel = RoomSetObjMoved(kObjWheel);
+    if (!wheel) break;  // no wheel: the crank ends, nothing turned
     ++g_work->crankSeCount;
-    if (!wheel || wheel->rotation.x >= 1.0f) {
+    if (wheel->rotation.x >= 1.0f) {
       RoomStart(WheelDone);
       EvtWait(1);
       break;
@@ -257,7 +258,7 @@ void PartnerCrank(EnemyBase* p) {
     if (wheel && wheel->rotation.x < 1.0f) {
       wheel->rotation.x += 0.0014f;
     } else {
-      RoomStart(WheelDone);
+      if (wheel) RoomStart(WheelDone);  // no wheel: the crank ends, nothing turned
       RoomGlobalOff(kGlobalPartnerCranks);
       done();
     }

@@ -8,6 +8,7 @@
 // in through the four gates, are re-routed around the player zone by zone and are reinforced in waves.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
 
 #include "prog/enemy/actor/actor_enemy.h"
@@ -582,6 +583,12 @@ void AreaHint(uint32_t piece) {
 enum : uint32_t { kEffectScene = 1, kGroupScene = 2 };
 constexpr float kLiftTop = 11225.0f, kDoor183Top = 8716.0f, kGate173Open = 3322.0f;
 
+// Set objects moved by a scene left standing: their update bit off once their last place is drawn.
+void SetObjsStill(std::initializer_list<int> objects) {
+  for (int n : objects)
+    if (ModelObject* o = SetObjGet(n)) o->flags &= ~UNIT_MOVER_ATTACHED;
+}
+
 void SceneEffectsEnd() {
   RoomSoundStop(&g_work->loopSound);
   RoomEffectsEnd(kGroupScene);
@@ -599,6 +606,7 @@ void LiftEnd(uint32_t) {
   RoomSetObjSetY(kObjLift, kLiftTop);
   RoomSetObjSetY(kObjDoor183, kDoor183Top);
   EvtWait(2);
+  SetObjsStill({kObjLift, kObjDoor183});
   CamReturnToArea(0);
   SceEventUnlock(0);
   g_work->hitLift = Mesh(&HitSysSat, kBlockMeshes, 3);
@@ -651,6 +659,7 @@ void Gate173End(uint32_t) {
     ModelSetPos(gate, &at);
   }
   EvtWait(2);
+  SetObjsStill({kObjGate173});
   CamReturnToArea(0);
   SceEventUnlock(0);
   R209Work& w = *g_work;

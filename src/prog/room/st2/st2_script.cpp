@@ -9,12 +9,15 @@
 #include "prog/player/base/player_base.h"
 #include "prog/player/damage/pl_damage.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/room/frame/room_frame.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/scenario/data/read.h"
+#include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_handlers.h"
+#include "prog/scenario/area/area_record.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/sound/music/bgm.h"
@@ -22,6 +25,7 @@
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/motion/motion_data.h"
 #include "prog/world/collision/hit_body.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/model_object.h"
@@ -220,4 +224,18 @@ bool St2ScreenTexture(int object, uint8_t* record, uint32_t length, int effect, 
   ModelDataSetAlpha(o->dataList, 255);
   ModelDataSetMode(o->dataList, drawMode);
   return true;
+}
+
+void St2EffectAt(ModelObject* owner, const Vec4& at, int bank, int number, uint32_t effectId, uint32_t group,
+                 const void* tag) {
+  RoomTrace("EffSpawn %d %d", bank, number);
+  SceEffectPortGet().EffSpawn(owner, -1, &at, nullptr, bank, number, effectId, group & 0xFFu, tag, nullptr);
+}
+
+void St2AreaWallsAt(int area, const Vec4& at) {
+  AreaRecord* a = AreaFind(area);
+  if (!a) return;
+  const Vec4 still{};
+  for (HitObject* wall : a->walls)
+    if (wall) HitObjSetMatrix(wall, &at, &still);
 }

@@ -93,3 +93,12 @@ void St2CostumeSound();
 // In an event task: a question at the standard place (message, style) and its answer traced ("Answer
 // n"); true for the first choice (1), else the camera back to the area's and the event lock released.
 bool St2Ask(int message, uint32_t style);
+
+// The collision objects of a wall area (main and enemy-only) placed at a point, unturned; nothing for
+// an area the room lacks or one without walls.
+void St2AreaWallsAt(int area, const Vec4& at);
+
+// Effect (bank, number) at a point, on an owner (or none) with its id, group and tag (joint -1).
+// Traced "EffSpawn bank number".
+void St2EffectAt(ModelObject* owner, const Vec4& at, int bank, int number, uint32_t effectId, uint32_t group,
+                 const void* tag = nullptr);
