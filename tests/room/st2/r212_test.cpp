@@ -48,7 +48,7 @@ class R212 : public St2Test {
     PlayerAway();
   }
   // The room's set objects (the roller's drum 44 `rollerX` and `rollerZ`), the topplers, the set-up.
-  void Start(uint32_t flags, float rollerX = 0.0f, float rollerZ = 30000.0f) {
+  void Start(uint32_t flags, float rollerX = 0.0f, float rollerZ = 30000.0f, const scenario_test::Bytes& file = room_test::R212File()) {
     g_SystemWork->game.currentRoom = kRoom;
     if (!a_) a_ = TopplerAt(5), b_ = TopplerAt(6), DoorAt(0);
     std::vector<scene_test::SetRecord> records;
@@ -59,7 +59,7 @@ class R212 : public St2Test {
       records.push_back(r);
     }
     SetObjects(records);
-    St2Test::Start(kRoom, flags, room_test::R212File(), R212Init);
+    St2Test::Start(kRoom, flags, file, R212Init);
   }
   void Frames(int n) { RoomFrames(R212Frame, n); }
   // The partner at a place (made at the first call).
@@ -182,6 +182,21 @@ TEST_F(R212, TheCeilingAtMinus2750StartsTheGameOverOnce) {
   Frames(50);
   EXPECT_EQ(Calls("SceGamePortGet().GameOverStart"), 1);
   EXPECT_EQ(SceEventLockDepth(), 1);
+  testing::internal::GetCapturedStderr();
+}
+
+// A file without its collision tables, bar or ride blocks: one line for each step that needed one, naming
+// the file and the block; the rest of the room runs (its shutters, its plates' watch).
+TEST_F(R212, AbsentBlocksAreALineEachAndTheRoomRuns) {
+  testing::internal::CaptureStderr();
+  Start(0, 0.0f, 30000.0f, room_test::R212File({1, 14, 27, 29}));
+  Frames(60);
+  const int wall = Calls("RoomFault st2/r212.dat: no block 14");
+  EXPECT_EQ(wall, 3) << "wall meshes 2, 3 and 1";
+  EXPECT_EQ(Calls("RoomFault st2/r212.dat: no block 1") - wall, 5) << "main meshes 8, 7, 6, 9 and 1, none twice";
+  EXPECT_TRUE(RoomDoorUnlockIs(77));
+  PlayerTo(At(7));
+  ASSERT_TRUE(FramesUntil(R212Frame, "SndSeRequest 6 16", 3)) << "shutter 22 still falls";
   testing::internal::GetCapturedStderr();
 }
 
