@@ -13,6 +13,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/room/roomdata.h"
 #include "tests/room/room_files.h"
+#include "tests/room/st2/r212_files.h"
 #include "tests/room/room_files_dials.h"
 #include "tests/room/room_visit.h"
 
@@ -175,6 +176,10 @@ void BM_RoomVisit_R21d(benchmark::State& s) {
 BENCHMARK(BM_RoomVisit_R21a)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R21b)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R21d)->Unit(benchmark::kMicrosecond);
+
+// r212 with its plates, targets and reunion armed.
+void BM_RoomVisit_R212(benchmark::State& s) { Visit(s, 0x212, room_test::R212File(), R212Init, R212Frame); }
+BENCHMARK(BM_RoomVisit_R212)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,0 +1,149 @@
+// Stage 2's room 0x212 in the real game loop, on a room file the suite writes, entered through the real
+// room change, its plates solved before (shutter 27 up): the
+// scene of area 1 starts the falling ceiling, whose four targets (refused by a full pool first, made
+// again once it has room) are shot to stop it and raise shutter 22; the reunion waits for the partner
+// in area 19. The run's trace table matches its golden; no fault
+// line is printed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/objem/frame/objem_frame.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/object/etc/etc_slots.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/world/objects/unit_refs.h"
+#include "room/golden_trace.h"
+#include "room/st2/r212_files.h"
+#include "room/st2/st2_game.h"
+
+namespace {
+
+using room_test::AreaAt;
+using room_test::kFloor;
+using scenario_test::Bytes;
+
+constexpr uint16_t kEtcToppler = 4, kEtcDoor = 13;
+constexpr float kPlateX[4] = {10000.0f, 14000.0f, 18000.0f, 22000.0f};
+
+// Room 0x212's file: the plates' areas 2 to 5 at (10000 + 4000 k, 0), the scene's area 1 at (0, -20000),
+// the reunion's area 19 at (-20000, 20000), the other areas far off; the ceiling, plates, shutters and
+// roller set objects; the topplers at instances 5 and 6.
+Bytes R212GameFile() {
+  std::vector<scene_test::AreaDef> areas;
+  const auto anybody = [](int id, float x, float z) {
+    scene_test::AreaDef a = AreaAt(AREA_KIND_PRESENCE, id, x, z, 1000.0f);
+    a.checker = AREA_CHECK_PLAYER | AREA_CHECK_OTHERS | AREA_CHECK_PARTNER;
+    return a;
+  };
+  for (int k = 0; k < 4; ++k) areas.push_back(anybody(2 + k, kPlateX[k], 0.0f));
+  areas.push_back(AreaAt(AREA_KIND_SCRIPT, 1, 0.0f, -20000.0f));
+  areas.push_back(anybody(19, -20000.0f, 20000.0f));
+  for (int id : {0, 10}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 50000.0f, 500.0f));
+  for (int id : {6, 7, 8, 9, 13, 14, 15, 22})
+    areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
+  const std::vector<etctest::Placement> topplers = {{kEtcToppler, 5, {40000.0f, 0.0f, -40000.0f, 1.0f}, {}},
+                                                    {kEtcToppler, 6, {45000.0f, 0.0f, -40000.0f, 1.0f}, {}},
+                                                    {kEtcDoor, 0, {-40000.0f, 0.0f, 40000.0f, 1.0f}, {}}};
+  return room_test::GameRoomFile(areas, {}, {0, 12, 13, 15, 16, 18, 21, 22, 26, 27, 34, 42, 43, 44, 50}, 31,
+                                 room_test::R212Blocks(), topplers);
+}
+
+class Stage2Rooms212b : public room_test::St2Game {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    std::vector<Bytes> core(12);
+    core[7] = room_test::ChainModel(2);  // the targets
+    core[8] = worldtest::TexturePack();
+    PutGameFiles({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
+                  {"st2/r211", room_test::BlocksFile(4, {})},
+                  {"st2/r212", R212GameFile()}},
+                 core);
+    tree_->File("event/evd/r212s00.evd",
+                scenario_test::Text(scene_test::EventFile("event/evd/r212s00.evd", {scene_test::Cut(0, 20)})));
+    NullGame::SetUpTestSuite();
+  }
+  static std::vector<EnemyBase*> Targets() {
+    std::vector<EnemyBase*> out;
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+      if (static_cast<EnemyBase*>(o)->id == OBJEM_ANIM_PROP) out.push_back(static_cast<EnemyBase*>(o));
+    return out;
+  }
+  static void Put(ModelObject* u, float x, float z) {
+    if (u) u->position = Vec4{x, kFloor, z, 1.0f};
+  }
+  static void Away() { Put(g_PlayerUnit, -60000.0f, 60000.0f); }
+  static void Frames(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(Frame(), 0);
+  }
+  room_test::GoldenTrace golden_;
+};
+
+TEST_F(Stage2Rooms212b, Room212sTargetsStopTheCeilingAndTheReunionWaitsForThePartner) {
+  StartNewGame();
+  golden_.Start();
+  testing::internal::CaptureStderr();
+  RoomGetState(0x212)->flags = 0x80000000u >> 1;    // the plates solved before (their topplers need the
+                                                    // effect models the suite does not load)
+  Enter(0x212, 0x211, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x212));
+  Frames(3);
+  EXPECT_TRUE(RoomDoorUnlockIs(77) && RoomDoorUnlockIs(57)) << "shutters 22 and 34 up";
+  EXPECT_TRUE(RoomDoorUnlockIs(58)) << "shutter 27 up: the plates were solved";
+
+  // The targets: four made; a full pool refuses them and they come again once it has room.
+  ASSERT_EQ(Targets().size(), 4u);
+  for (EnemyBase* u : Targets()) g_EnemyPool.ReleaseNow(u);
+  std::vector<EnemyBase*> fillers;
+  while (BaseObject* u = g_EnemyPool.Create(EM_ID_PLACEHOLDER)) {
+    static_cast<EnemyBase*>(u)->flags |= UNIT_LIVE;
+    fillers.push_back(static_cast<EnemyBase*>(u));
+  }
+  Frames(3);
+  EXPECT_TRUE(Targets().empty());
+  for (EnemyBase* u : fillers) g_EnemyPool.ReleaseNow(u);
+  Frames(2);
+  ASSERT_EQ(Targets().size(), 4u);
+
+  // The scene of area 1 drops shutter 27 and starts the ceiling; four targets shot stop it.
+  Put(g_PlayerUnit, 0.0f, -20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("DoorUnlockClear 58", 300));
+  Away();
+  Frames(30);
+  const float lowered = SetObjGet(12)->position.y;
+  EXPECT_LT(lowered, 0.0f) << "the ceiling sinks";
+  for (EnemyBase* t : Targets()) {
+    AnimPropOf(t)->event = 1;
+    Frames(1);
+  }
+  ASSERT_TRUE(FramesUntilTraced("FlagArraySet 2", 5));
+  Frames(5);
+  const float stopped = SetObjGet(12)->position.y;
+  Frames(10);
+  EXPECT_FLOAT_EQ(SetObjGet(12)->position.y, stopped) << "stopped where it was";
+  EXPECT_FALSE(Traced("SceGamePortGet().GameOverStart"));
+
+  // The reunion waits for the partner in area 19; the suite's loop brings no partner, so it stays armed
+  // (its run is r212_test's), and the player in area 19 does not start it.
+  Put(g_PlayerUnit, -20000.0f, 20000.0f);
+  Frames(10);
+  EXPECT_TRUE(RoomDoorUnlockIs(57)) << "shutter 34 stays up";
+  if (g_PartnerUnit) {
+    Put(g_PartnerUnit, -20000.0f, 20000.0f);
+    ASSERT_TRUE(FramesUntilTraced("DoorUnlockClear 57", 300)) << "shutter 34 down";
+    ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 2", 1200)) << "the riders' end";
+    ASSERT_TRUE(FramesUntilTraced("FlagArraySet 8", 200)) << "the roller stopped";
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("room 0x212"), std::string::npos) << err;
+  golden_.ExpectGolden(__FILE__);
+}
+
+}  // namespace
