@@ -50,7 +50,8 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x215, R215Init, R215Frame},
                                {0x21a, R21aInit, R21aFrame},
                                {0x21b, R21bInit, R21bFrame},
-                               {0x21d, R21dInit, R21dFrame}};
+                               {0x21d, R21dInit, R21dFrame},
+                               {0x214, R214Init, R214Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -117,6 +118,8 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r21b_refused", Seed(1 | kList3, 0x80000000u, room_test::R21bFile({1, 27, 29}), 3));
   FuzzWriteSeed(folder, "r21d_arrival", Seed(2 | kFrom205, 0, room_test::R21dFile(), 3));
   FuzzWriteSeed(folder, "r21d_running", Seed(2 | kList3, 0x80FF0000u, room_test::R21dFile({30}), 3));
+  FuzzWriteSeed(folder, "r214", Seed(4 | kList3, 0, room_test::R214File(), 3));
+  FuzzWriteSeed(folder, "r214_entrance1", Seed(4 | kEntrance1 | kList3, 0, room_test::R214File({14, 27}), 3));
 }
 
 }  // namespace
