@@ -181,6 +181,14 @@ BENCHMARK(BM_RoomVisit_R21d)->Unit(benchmark::kMicrosecond);
 void BM_RoomVisit_R212(benchmark::State& s) { Visit(s, 0x212, room_test::R212File(), R212Init, R212Frame); }
 BENCHMARK(BM_RoomVisit_R212)->Unit(benchmark::kMicrosecond);
 
+// r214's variant with its catapults out (room flags 0 and 3).
+void BM_RoomVisit_R214(benchmark::State& s) {
+  g_SystemWork->game.normalDifficulty = 1;
+  Visit(s, 0x214, room_test::R214File(), R214Init, R214Frame, 0x90000000u);
+  g_SystemWork->game.normalDifficulty = 0;
+}
+BENCHMARK(BM_RoomVisit_R214)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 // ---- Stage 1's smaller late rooms and the stage-0 rooms -------------------------------------------------

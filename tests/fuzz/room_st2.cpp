@@ -52,7 +52,8 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x21a, R21aInit, R21aFrame},
                                {0x21b, R21bInit, R21bFrame},
                                {0x21d, R21dInit, R21dFrame},
-                               {0x212, R212Init, R212Frame}};
+                               {0x212, R212Init, R212Frame},
+                               {0x214, R214Init, R214Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -122,6 +123,8 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r212", Seed(3 | kList3, 0, room_test::R212File(), 3));
   FuzzWriteSeed(folder, "r212_solved", Seed(3 | kList3, 0xFC000000u, room_test::R212File(), 3));
   FuzzWriteSeed(folder, "r212_refused", Seed(3 | kList3, 0x40000000u, room_test::R212File({1, 14, 27, 29}), 3));
+  FuzzWriteSeed(folder, "r214", Seed(4 | kList3, 0, room_test::R214File(), 3));
+  FuzzWriteSeed(folder, "r214_entrance1", Seed(4 | kEntrance1 | kList3, 0, room_test::R214File({14, 27}), 3));
 }
 
 }  // namespace

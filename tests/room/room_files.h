@@ -396,6 +396,14 @@ inline std::map<int, Bytes> R213Blocks() {
 }
 inline Bytes R213File(const std::vector<int>& absent = {}) { return BlocksFile(29, R213Blocks(), absent); }
 
+// Room 0x214's file: the enemy walls' table (14, entries 0 to 2), the catapults' carried prop (27, 28)
+// and the crews' loading motion (29).
+inline std::map<int, Bytes> R214Blocks() {
+  return {{14, MeshTable(3, WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f))}, {27, ChainModel(2)},
+          {28, worldtest::TexturePack()}, {29, worldtest::Motion(30, {})}};
+}
+inline Bytes R214File(const std::vector<int>& absent = {}) { return BlocksFile(30, R214Blocks(), absent); }
+
 // ---- Stage 2: rooms r21a to r21d ---------------------------------------------------------------------
 
 // Room 0x21a's file: the room takes no block by index (its trap props come from the core data).

@@ -70,9 +70,6 @@ enum : int { kBankModule17 = 16 };
 
 constexpr int kLaunchers = 4, kPairs = 4, kLauncherBreach = 2, kCooldown = 15;
 constexpr float kLiftDrop = 7539.0f;
-constexpr float kArmRest = -0.24137f, kArmLoadStep = 0.024137f, kArmSwingStep = 0.13987f;
-constexpr float kArmFall = -0.0349066f, kArmFallFirst = -0.0698132f;
-constexpr float kArmBounces[4] = {-0.120685f, -0.0603425f, -0.0301713f, -0.0150856f};
 constexpr float kDegree = 0.0174533f, kPi = 3.1415927f;
 constexpr uint64_t kPadLeave = PADW_CANCEL;
 constexpr uint32_t kStatJackOff = 11;  // status flag 11 (0x100000 of the first word): the jack lets go
@@ -140,7 +137,6 @@ R202Work* g_work = nullptr;
 LauncherRecord* Record(uint32_t argument) { return &g_work->launchers[argument & 3u]; }
 uint32_t Index(const LauncherRecord* r) { return static_cast<uint32_t>(r - g_work->launchers); }
 EnemyBase* Prop(const LauncherRecord* r) { return RoomUnit<EnemyBase>(r->prop); }
-ModelPart* ArmPart(const LauncherRecord* r) { return RoomSetObjPart(r->arm); }
 
 // ---- The launchers ------------------------------------------------------------------------------------
 
@@ -364,32 +360,11 @@ void LauncherLoad(uint32_t argument) {
   }
   if (ActorTestFlag(&r->loader, 5)) {
     SeatProp(r);
-    if (ModelPart* arm = ArmPart(r)) {
-      arm->rotation.x = 0.0f;
-      for (int i = 0; i < 10; ++i) {
-        if (!(arm = ArmPart(r))) break;
-        arm->rotation.x -= kArmLoadStep;
-        EvtWait(1);
-      }
-    }
+    St2ArmLoad(r->arm);
     r->loaded = 1;
   }
   r->loadTask = nullptr;
   EvtTaskEnd();
-}
-
-// A point on the line from 1000 behind to 1000 ahead of the player, the ahead end cut at the first wall.
-Vec4 RandomPointNearPlayer() {
-  const ModelObject* player = g_PlayerUnit;
-  if (!player) return Vec4{0.0f, 0.0f, 0.0f, 1.0f};
-  const Vec4 ahead{0.0f, 0.0f, 1000.0f, 1.0f}, behind{0.0f, 0.0f, -1000.0f, 1.0f};
-  Vec4 a{}, b{};
-  MtxApplyPoint(&player->world, &ahead, &a);
-  MtxApplyPoint(&player->world, &behind, &b);
-  Vec4 hit{}, normal{};
-  if (HitCheckLine(&HitSysSat, &player->position, &a, &hit, &normal, 0, 0)) a = hit;
-  const float t = MathRandF();
-  return Vec4{b.x + t * (a.x - b.x), b.y + t * (a.y - b.y), b.z + t * (a.z - b.z), 1.0f};
 }
 
 void Release(LauncherRecord* r) {
@@ -398,7 +373,7 @@ void Release(LauncherRecord* r) {
   if (r->fixedTarget) {
     target = r->targetPoint;
   } else if (r->targetAreas[r->chosenPair & 3] < 0) {
-    target = RandomPointNearPlayer();
+    target = St2PointNearPlayer();
   } else if (const AreaRecord* area = AreaFind(r->targetAreas[r->chosenPair & 3])) {
     const AreaShape shape = AreaWorldShape(area);
     AreaShapeRandomPoint(&target, &shape);
@@ -415,35 +390,7 @@ void Release(LauncherRecord* r) {
 
 void LauncherSwing(uint32_t argument) {
   LauncherRecord* r = Record(argument);
-  const auto arm = [r]() { return ArmPart(r); };
-  if (ModelPart* p = arm()) p->rotation.x = kArmRest;
-  for (int i = 0; i < 10; ++i) {
-    if (ModelPart* p = arm()) p->rotation.x += kArmSwingStep;
-    EvtWait(1);
-  }
-  Release(r);
-  float step = kArmFallFirst;
-  for (ModelPart* p; (p = arm());) {
-    p->rotation.x += step;
-    step += kArmFall;
-    if (p->rotation.x < kArmRest) {
-      p->rotation.x = kArmRest;
-      break;
-    }
-    EvtWait(1);
-  }
-  for (float target : kArmBounces) {
-    step *= -0.5f;
-    for (ModelPart* p; (p = arm());) {
-      p->rotation.x += step;
-      step += kArmFall;
-      if (p->rotation.x < target && step < 0.0f) {
-        p->rotation.x = target;
-        break;
-      }
-      EvtWait(1);
-    }
-  }
+  St2ArmThrow(r->arm, [](void* c) { Release(static_cast<LauncherRecord*>(c)); }, r);
   r->throwTask = nullptr;
   EvtTaskEnd();
 }

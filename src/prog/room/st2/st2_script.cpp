@@ -8,6 +8,7 @@
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/damage/pl_damage.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
@@ -238,4 +239,66 @@ void St2AreaWallsAt(int area, const Vec4& at) {
   const Vec4 still{};
   for (HitObject* wall : a->walls)
     if (wall) HitObjSetMatrix(wall, &at, &still);
+}
+
+Vec4 St2PointNearPlayer() {
+  const ModelObject* player = g_PlayerUnit;
+  if (!player) return Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+  const Vec4 ahead{0.0f, 0.0f, 1000.0f, 1.0f}, behind{0.0f, 0.0f, -1000.0f, 1.0f};
+  Vec4 a{}, b{};
+  MtxApplyPoint(&player->world, &ahead, &a);
+  MtxApplyPoint(&player->world, &behind, &b);
+  Vec4 hit{}, normal{};
+  if (HitCheckLine(&HitSysSat, &player->position, &a, &hit, &normal, 0, 0)) a = hit;
+  const float t = MathRandF();
+  return Vec4{b.x + t * (a.x - b.x), b.y + t * (a.y - b.y), b.z + t * (a.z - b.z), 1.0f};
+}
+
+namespace {
+constexpr float kArmRest = -0.24137f, kArmLoadStep = 0.024137f, kArmSwingStep = 0.13987f;
+constexpr float kArmFall = -0.0349066f, kArmFallFirst = -0.0698132f;
+constexpr float kArmBounces[4] = {-0.120685f, -0.0603425f, -0.0301713f, -0.0150856f};
+}  // namespace
+
+void St2ArmLoad(int object) {
+  ModelPart* arm = RoomSetObjPart(object);
+  if (!arm) return;
+  arm->rotation.x = 0.0f;
+  for (int i = 0; i < 10; ++i) {
+    if (!(arm = RoomSetObjPart(object))) break;
+    arm->rotation.x -= kArmLoadStep;
+    EvtWait(1);
+  }
+}
+
+void St2ArmThrow(int object, void (*release)(void*), void* context) {
+  const auto arm = [object]() { return RoomSetObjPart(object); };
+  if (ModelPart* p = arm()) p->rotation.x = kArmRest;
+  for (int i = 0; i < 10; ++i) {
+    if (ModelPart* p = arm()) p->rotation.x += kArmSwingStep;
+    EvtWait(1);
+  }
+  release(context);
+  float step = kArmFallFirst;
+  for (ModelPart* p; (p = arm());) {
+    p->rotation.x += step;
+    step += kArmFall;
+    if (p->rotation.x < kArmRest) {
+      p->rotation.x = kArmRest;
+      break;
+    }
+    EvtWait(1);
+  }
+  for (float target : kArmBounces) {
+    step *= -0.5f;
+    for (ModelPart* p; (p = arm());) {
+      p->rotation.x += step;
+      step += kArmFall;
+      if (p->rotation.x < target && step < 0.0f) {
+        p->rotation.x = target;
+        break;
+      }
+      EvtWait(1);
+    }
+  }
 }

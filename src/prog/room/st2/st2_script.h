@@ -102,3 +102,15 @@ void St2AreaWallsAt(int area, const Vec4& at);
 // Traced "EffSpawn bank number".
 void St2EffectAt(ModelObject* owner, const Vec4& at, int bank, int number, uint32_t effectId, uint32_t group,
                  const void* tag = nullptr);
+
+// A catapult's point near the player: on the line from 1000 behind to 1000 ahead of him (his frame),
+// the ahead end cut at the first wall, one random share for all axes; the origin without a player.
+Vec4 St2PointNearPlayer();
+
+// A catapult's arm (the first part of set object `object`, its update bit on) in an event task; each
+// frame re-reads the part, so a missing one skips the step. Loading: at 0, then ten frames of -0.024137.
+// Throwing: from -0.24137 ten frames of +0.13987, then `release`(context), then the fall back (-4
+// degrees, growing by -2 a frame) to -0.24137 and four bounces, the rest angle halved and the step
+// reversed at half size each time.
+void St2ArmLoad(int object);
+void St2ArmThrow(int object, void (*release)(void*), void* context);

@@ -1,0 +1,231 @@
+// Room 0x214: the question of area 27, the entrance-2 door sequence (its camera tour on a free level,
+// area 8 at its end) and its replay on the skip key, the catapults' states with the shared cooldown and
+// a crew killed while carrying, the reinforcements' count across visits, the variant's fallback group,
+// and bad data.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/objem/carried/em_carried_prop.h"
+#include "prog/objem/frame/objem_frame.h"
+#include "prog/room/st2/st2_rooms.h"
+#include "prog/runtime/input/pad.h"
+#include "prog/runtime/maths/random.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/event/evt_task.h"
+#include "room/st2/st2_fixture.h"
+
+namespace {
+
+using room_test::Flag;
+using room_test::St2Test;
+
+constexpr uint16_t kRoom = 0x214;
+constexpr uint32_t kCrews = Flag(0), kGates = Flag(1), kPatrolsOut = Flag(3), kReinforced = Flag(4);
+constexpr int kCrewEntries[] = {233, 235, 234};  // catapults 0, 1, 2
+
+class R214 : public St2Test {
+ protected:
+  void SetUp() override {
+    St2Test::SetUp();
+    g_SystemWork->game.enemySetList = 4;
+    g_SystemWork->game.normalDifficulty = 0;
+    g_SystemWork->game.roomOption = 0;
+    g_SystemWork->sysFlags &= ~0x8u;
+    g_PadChannels[0] = PadChannel{};
+    for (int n : {0, 1, 2, 33, 64}) FlagArrayClear(static_cast<uint32_t>(n));
+    GameProgressFlagClear(33);
+    scene_test::Recorded().answer = 1;
+    std::vector<scene_test::AreaDef> aev;
+    for (uint8_t id : {8, 9, 13, 18, 27}) aev.push_back(ScriptArea(id, false));
+    for (uint8_t id : {3, 5, 6, 10, 11, 12, 14, 15, 16, 17, 23, 24, 25, 26}) aev.push_back(PresenceArea(id));
+    Build(aev);
+    PlayerAway();
+    std::vector<scene_test::SetRecord> objects;
+    for (int n : {4, 16, 21, 22, 25, 33, 43, 44, 45, 47, 48, 49, 78, 79, 80}) objects.push_back({static_cast<uint8_t>(n)});
+    SetObjects(objects);
+  }
+  void TearDown() override {
+    g_PadChannels[0] = PadChannel{};
+    g_SystemWork->game.enemySetList = 0;
+    g_SystemWork->game.normalDifficulty = 0;
+    g_SystemWork->game.roomOption = 0;
+    GameProgressFlagClear(33);
+    St2Test::TearDown();
+  }
+  void Start(uint32_t flags, const std::vector<int>& absent = {}) {
+    St2Test::Start(kRoom, flags, room_test::R214File(absent), R214Init);
+  }
+  void Frames(int n) { RoomFrames(R214Frame, n); }
+  // The crews placed and working (flag 5 of the family).
+  void Crews() {
+    for (int entry : kCrewEntries) crews_.push_back(Placed(entry, Vec4{0.0f, 0.0f, 90000.0f, 1.0f}, 0x40));
+  }
+  // A catapult's states in order, from its trace lines ("Catapult n state s cooldown c").
+  static std::vector<int> States(int catapult) {
+    std::vector<int> out;
+    for (const std::string& s : Lines("Catapult " + std::to_string(catapult) + " state ")) {
+      int n = 0, state = 0, cooldown = 0;
+      if (std::sscanf(s.c_str(), "Catapult %d state %d cooldown %d", &n, &state, &cooldown) == 3) out.push_back(state);
+    }
+    return out;
+  }
+  static float LeafYaw() { return SetObjGet(21)->rotation.y; }
+  std::vector<EnemyBase*> crews_;
+};
+
+// Answers other than 1 (-1 the cancel, 2, 3; the wait never returns 0) leave the question armed and
+// the door shut; 1 plays the movie and opens it.
+TEST_F(R214, OnlyTheFirstAnswerOpensTheDoubleDoor) {
+  for (int answer : {-1, 2, 3, 1}) {
+    SCOPED_TRACE(answer);
+    room_test::Trace().clear();
+    GameProgressFlagClear(33);
+    Start(0);
+    EXPECT_NE(AreaIsEnabled(6), 0);
+    EXPECT_EQ(AreaIsEnabled(5), 0);
+    scene_test::Recorded().answer = static_cast<uint8_t>(answer);
+    PlayerTo(At(27));
+    for (int i = 0; i < 40 && Calls("Answer ") == 0; ++i) Frames(1);
+    ASSERT_EQ(Calls("Answer "), 1);
+    PlayerAway();
+    Frames(90);  // the fan's turn, 15 frames, the movie
+    const bool open = answer == 1;
+    EXPECT_EQ(GameProgressFlagTest(33) != 0, open);
+    EXPECT_EQ(AreaIsEnabled(27) != 0, !open);
+    EXPECT_EQ(Traced("MovieStart"), open);
+    EXPECT_EQ(AreaIsEnabled(5) != 0, open);
+    EXPECT_EQ(AreaIsEnabled(6) != 0, !open);
+    EXPECT_FLOAT_EQ(LeafYaw(), open ? 1.5708f : 0.0f);
+    EXPECT_FALSE(Faulted());
+  }
+}
+
+// Entrance 2 places nobody, opens the leaves under the tour and triggers area 8.
+TEST_F(R214, Entrance2PlacesNobodyOpensTheDoorAndTriggersArea8) {
+  g_SystemWork->game.roomOption = 2;
+  Start(0);
+  ASSERT_TRUE(FramesUntil(R214Frame, "AreaTrigger", 600));
+  EXPECT_FLOAT_EQ(LeafYaw(), 1.5708f);
+  EXPECT_EQ(Calls("Place"), 0);
+  EXPECT_EQ(FlagArrayTest(33), 0);
+}
+
+// The skip key replays the door sequence once, its tour on a free level (a task holding level 8 runs
+// on); with sysFlags bit 0x8 the key is refused.
+TEST_F(R214, TheSkipKeyReplaysTheDoorSequenceUnlessSysFlags8) {
+  static int ticks = 0;
+  for (bool refused : {true, false}) {
+    SCOPED_TRACE(refused);
+    room_test::Trace().clear();
+    Start(0);
+    ticks = 0;
+    EvtTaskStart(8, +[](uint32_t) {
+      for (;;) {
+        ++ticks;
+        EvtWait(1);
+      }
+    }, 0, 1, 2, 0);
+    if (refused) g_SystemWork->sysFlags |= 0x8u;
+    g_PadChannels[0].button = 0x40u | 0x200u | 0x400u;
+    g_PadChannels[0].TRG = 0x400u;
+    Frames(1);
+    g_PadChannels[0] = PadChannel{};
+    g_SystemWork->sysFlags &= ~0x8u;
+    EXPECT_EQ(Traced("FlagArraySet 33"), !refused);
+    if (refused) continue;
+    ASSERT_TRUE(FramesUntil(R214Frame, "FlagArrayClear 33", 600));
+    EXPECT_FLOAT_EQ(LeafYaw(), 1.5708f);
+    EXPECT_FALSE(Traced("AreaTrigger")) << "area 8 is only for entrance 2";
+    const int before = ticks;
+    Frames(2);
+    EXPECT_EQ(ticks, before + 2) << "the task on level 8 was killed";
+  }
+}
+
+// Catapult 0 (the player in area 14) runs its states 1 to 8 and back to 0, the cooldown 15 when it is
+// aimed; its thrown prop is let go: the catapult's next load makes a new one and the thrown one stays
+// where its flight put it.
+TEST_F(R214, ACatapultRunsItsStatesInOrderAndLetsItsThrownPropGo) {
+  MathRandSourceSet([]() -> uint32_t { return 0; });
+  g_SystemWork->game.normalDifficulty = 1;
+  Crews();
+  Start(kPatrolsOut | kCrews);
+  PlayerTo(At(14));
+  for (int i = 0; i < 600 && States(0).size() < 9; ++i) Frames(1);
+  const std::vector<int> states = States(0);
+  ASSERT_GE(states.size(), 9u);
+  EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 9), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 0}));
+  EXPECT_TRUE(Traced("Catapult 0 state 5 cooldown 15"));
+  EXPECT_TRUE(Traced("Catapult 0 state 6 cooldown 15"));
+  EXPECT_EQ(Calls("EmCarriedPropThrow"), 1);
+  for (int c : {1, 2}) EXPECT_EQ(States(c), (std::vector<int>{1, 2, 3, 4})) << c;
+  EXPECT_FALSE(Faulted());
+  MathRandSourceSet(nullptr);
+}
+
+// A crew killed while it carries the prop drops it; its catapult stays in state 2 and never throws.
+TEST_F(R214, ACrewKilledCarryingDropsThePropAndTheCatapultStaysInState2) {
+  g_SystemWork->game.normalDifficulty = 1;
+  Crews();
+  Start(kPatrolsOut | kCrews);
+  PlayerTo(At(14));
+  ASSERT_TRUE(FramesUntil(R214Frame, "EmCarriedPropCreate", 120));
+  crews_[0]->hp = 0;
+  Frames(200);
+  EXPECT_TRUE(Traced("EmCarriedPropDrop"));
+  EXPECT_EQ(States(0), (std::vector<int>{1, 2}));
+  EXPECT_EQ(Calls("EmCarriedPropThrow"), 0);
+}
+
+// The reinforcements count in room flags 10 to 13: at 7 one more comes and the task ends with room flag
+// 4; read 8, none comes (the later visit).
+TEST_F(R214, ReinforcementsStopAtEightAlsoOnALaterVisit) {
+  g_SystemWork->game.normalDifficulty = 1;
+  GameProgressFlagSet(33);
+  g_SystemWork->game.currentRoom = kRoom;
+  SetEntry(251);
+  struct Case {
+    uint32_t count;
+    int spawns;
+  };
+  for (const Case& c : {Case{Flag(13), 0}, Case{Flag(10) | Flag(11) | Flag(12), 1}}) {
+    SCOPED_TRACE(c.spawns);
+    room_test::Trace().clear();
+    Start(kGates | c.count);
+    Frames(60);
+    EXPECT_EQ(Calls("Reinforce"), c.spawns);
+    const uint32_t flags = RoomGetState(kRoom)->flags;
+    EXPECT_NE(flags & kReinforced, 0u);
+    EXPECT_EQ(flags & (Flag(10) | Flag(11) | Flag(12) | Flag(13)), Flag(13));
+  }
+}
+
+// After the door, with fewer than four of the first groups found, entries 207 to 209 are placed.
+TEST_F(R214, FewFoundAfterTheDoorBringTheFallbackGroup) {
+  g_SystemWork->game.normalDifficulty = 1;
+  GameProgressFlagSet(33);
+  Start(kGates | kReinforced);
+  EXPECT_TRUE(Traced("Place 207") && Traced("Place 209"));
+  room_test::Trace().clear();
+  Start(kReinforced);  // the gates' cut-scene still to come counts as seven
+  EXPECT_FALSE(Traced("Place 207"));
+}
+
+// A missing wall table or prop block: one line naming the file and entry, the step skipped.
+TEST_F(R214, BadDataNamesTheFileAndSkipsTheStep) {
+  Start(0, {14});
+  EXPECT_TRUE(Traced("RoomFault st2/r214.dat: block 14 entry 1"));
+  EXPECT_NE(AreaIsEnabled(6), 0);
+  g_SystemWork->game.normalDifficulty = 1;
+  Crews();
+  Start(kPatrolsOut | kCrews, {27});
+  PlayerTo(At(14));
+  Frames(120);
+  EXPECT_EQ(Calls("EmCarriedPropCreate"), 0);
+  EXPECT_GE(Calls("RoomFault"), 2);
+}
+
+}  // namespace
