@@ -37,6 +37,7 @@
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/seam/sce_message_port.h"
 #include "prog/scenario/seam/sce_player_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/setobj/set_object.h"
@@ -64,6 +65,7 @@ enum : int { kBlockCrankKeys = 40, kBlockPlayerCrank = 48, kBlockPlayerKeys = 49
 enum : int { kBlockSwitchTexture = 32, kBlockSwitchMotion = 33, kBlockPlayerSwitch = 34 };
 enum : uint8_t { kVolumeHidden = 0x20, kVolumeSolid = 0x10 };
 constexpr uint32_t kPadCancel = 0x40000000u;
+constexpr int kLayoutsHidden[] = {33, 50};  // hidden with the HUD when area 16 hands over to player kind 0
 enum : uint32_t { kStyleAnswer = 0x200 };  // the question's answer cursor shown
 constexpr int kSpeeds = 8, kShutters = 3, kPoints = 10;
 constexpr float kDegree = 0.017453292f, kPi = 3.1415927f;
@@ -654,6 +656,7 @@ void Area16Door(uint32_t) {
     RoomProgressOn(kProgress38);
     ROOM_CALL(PlSetKind, 0);
     HudShow(0);
+    for (int set : kLayoutsHidden) SceMessagePortGet().LayoutSetHidden(set, 0);
     ItemResetOwner();
     Area16Own();
   }
