@@ -51,6 +51,7 @@
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/motion/motion_data.h"
+#include "prog/world/mover/mover.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
@@ -418,7 +419,7 @@ void PropThrow(void* target, int32_t) {
   Vec4 aim{};
   RoomUnitSet(&p->target, ThrowTarget(prop, &aim));
   Motion(player, &g_work->throwMotion, kBlockThrow, 10, 1);
-  prop->flags |= 0x20;
+  prop->flags |= UNIT_MOVER_ATTACHED;
   float turnRate = 0.0f;
   int frames = 0;
   while ((ScePlayerPortGet().PlGetStatus() & PL_STATUS_EVENT) && g_work->throwMotion.base && !RoomMotionEnded(player)) {
