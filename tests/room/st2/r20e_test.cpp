@@ -13,6 +13,7 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area_items.h"
+#include "prog/world/camera/cam_controller.h"
 #include "room/st2/st2_fixture.h"
 
 namespace {
@@ -73,8 +74,10 @@ class R20e : public St2Test {
     std::vector<scene_test::AreaDef> items;
     for (int id : {128, 129, 130, 131, 133, 137}) {
       items.push_back(ItemArea(id));
-      if (id == 128 || id == 133)  // the item events' pickups (taken flags 70 and 75)
+      if (id == 128 || id == 133) {  // the item events' pickups (taken flags 70 and 75)
+        items.back().kind = AREA_KIND_ITEM;
         items.back().data = {{AREA_ITEM_FLAG, scene_test::U16(static_cast<uint16_t>(id - 58))}};
+      }
     }
     Build(aev, items);
   }
@@ -118,6 +121,14 @@ class R20e : public St2Test {
   }
   // An item area's item marked taken, as its pickup does.
   static void Take(int itemArea) { AreaItemMarkTaken(itemArea - 58, 0); }
+  // Frames until a line is traced, each camera move done at once (no camera steps here).
+  static bool FramesCameraDone(const std::string& line, int n) {
+    for (int i = 0; i < n && !Traced(line); ++i) {
+      if (g_CamController.mode == CAM_MODE_SCRIPT) g_CamController.mode = CAM_MODE_STILL;
+      RoomFrames(R20eFrame, 1);
+    }
+    return Traced(line);
+  }
   Ports ports_;
   // Each tile t's set object stands at its home cell: row t % 3, column t / 3.
   static bool TilesHome() {
@@ -228,15 +239,15 @@ TEST_F(R20e, TheSecondItemEventRaisesTheGateAndStopsItsLoopSound) {
   Start();
   RoomDoorUnlockOn(62);
   PlayerTo(At(6));
-  RoomFrames(R20eFrame, 5);
+  FramesCameraDone("-", 5);
   Take(128);
-  ASSERT_TRUE(FramesUntil(R20eFrame, "SndSeRequest 6 39", 400)) << "the gate falls";
+  ASSERT_TRUE(FramesCameraDone("SndSeRequest 6 39", 400)) << "the gate falls";
   EXPECT_FALSE(RoomDoorUnlockIs(62));
   PlayerAway();
-  RoomFrames(R20eFrame, 3);
+  FramesCameraDone("-", 5);
   PlayerTo(At(6));
-  ASSERT_TRUE(FramesUntil(R20eFrame, "SndSeRequest 6 91", 100)) << "the second visit turns door 36";
-  RoomFrames(R20eFrame, 40);
+  FramesCameraDone("-", 10);  // the second visit shows item 133
+  EXPECT_FALSE(Traced("SndSeRequest 6 36"));
   Take(133);
   ASSERT_TRUE(FramesUntil(R20eFrame, "SndSeRequest 6 36", 20));
   const uint32_t loop = ports_.handles[36];
