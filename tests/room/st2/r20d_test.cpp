@@ -24,6 +24,8 @@ constexpr uint16_t kRoom = 0x20d;
 struct Ports : scene_test::Recorder {
   uint32_t status = PL_STATUS_EVENT;
   uint32_t PlGetStatus() override { return status; }
+  void LayoutSetHidden(int set, int shown) override { layouts.emplace_back(set, shown); }
+  std::vector<std::pair<int, int>> layouts;
 };
 
 class R20d : public St2Test {
@@ -229,10 +231,13 @@ TEST_F(R20d, Area16sSecondUseSwitchesToPlayerKind0) {
   RoomFrames(R20dFrame, 2);
   EXPECT_TRUE(RoomDoorUnlockIs(10));
   EXPECT_FALSE(Traced("PlSetKind"));
+  EXPECT_TRUE(ports_.layouts.empty());
   AreaTrigger(16);
   RoomFrames(R20dFrame, 2);
   EXPECT_TRUE(Traced("PlSetKind"));
   EXPECT_TRUE(Traced("ProgressFlagSet 38"));
+  // The HUD's layout sets 33 and 50 go with it.
+  EXPECT_EQ(ports_.layouts, (std::vector<std::pair<int, int>>{{33, 0}, {50, 0}}));
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 // of the gate for good.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "prog/menu/item/item_inventory.h"
 #include "prog/room/st2/r20e_puzzle.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/area/area_items.h"
+#include "prog/world/camera/cam_controller.h"
 #include "room/st2/st2_fixture.h"
 
 namespace {
@@ -19,11 +24,29 @@ using room_test::St2Test;
 constexpr uint16_t kRoom = 0x20e;
 constexpr int kPillars[3] = {55, 56, 57};
 
+// Records the sounds' handles by index and the handles stopped.
+struct Ports : scene_test::Recorder {
+  uint32_t SndSeRequest(int category, int index, const float* at, int bank, int32_t flags,
+                        const uint32_t* tracked) override {
+    const uint32_t h = Recorder::SndSeRequest(category, index, at, bank, flags, tracked);
+    handles[index] = h;
+    return h;
+  }
+  int SndSeStop(uint32_t handle) override {
+    stopped.push_back(handle);
+    return 1;
+  }
+  std::map<int, uint32_t> handles;
+  std::vector<uint32_t> stopped;
+};
+
 class R20e : public St2Test {
  protected:
   void SetUp() override {
     St2Test::SetUp();
+    ScePortsBindAll(&ports_);
     ASSERT_TRUE(ItemInventoryInit());
+    for (uint32_t& w : g_SystemWork->game.itemFlags) w = 0;
     g_SystemWork->game.playerKind = 1;
     for (uint32_t& w : g_SystemWork->game.doorUnlockFlags) w = 0;
     Areas();
@@ -32,6 +55,7 @@ class R20e : public St2Test {
   void TearDown() override {
     g_PadWork = PadWork{};
     g_ItemInventory = ItemInventory{};
+    for (uint32_t& w : g_SystemWork->game.itemFlags) w = 0;
     g_SystemWork->game.playerKind = 0;
     St2Test::TearDown();
   }
@@ -48,7 +72,13 @@ class R20e : public St2Test {
       aev.push_back(a);
     }
     std::vector<scene_test::AreaDef> items;
-    for (int id : {128, 129, 130, 131, 133, 137}) items.push_back(ItemArea(id));
+    for (int id : {128, 129, 130, 131, 133, 137}) {
+      items.push_back(ItemArea(id));
+      if (id == 128 || id == 133) {  // the item events' pickups (taken flags 70 and 75)
+        items.back().kind = AREA_KIND_ITEM;
+        items.back().data = {{AREA_ITEM_FLAG, scene_test::U16(static_cast<uint16_t>(id - 58))}};
+      }
+    }
     Build(aev, items);
   }
   // The room entered with its flags; the puzzle's nine tiles only when asked for.
@@ -89,6 +119,17 @@ class R20e : public St2Test {
     Pad(0, R20E_PAD_PUSH);
     RoomFrames(R20eFrame, 6);
   }
+  // An item area's item marked taken, as its pickup does.
+  static void Take(int itemArea) { AreaItemMarkTaken(itemArea - 58, 0); }
+  // Frames until a line is traced, each camera move done at once (no camera steps here).
+  static bool FramesCameraDone(const std::string& line, int n) {
+    for (int i = 0; i < n && !Traced(line); ++i) {
+      if (g_CamController.mode == CAM_MODE_SCRIPT) g_CamController.mode = CAM_MODE_STILL;
+      RoomFrames(R20eFrame, 1);
+    }
+    return Traced(line);
+  }
+  Ports ports_;
   // Each tile t's set object stands at its home cell: row t % 3, column t / 3.
   static bool TilesHome() {
     for (int t = 0; t < 8; ++t) {
@@ -190,6 +231,31 @@ TEST_F(R20e, ThePadSolvesThePuzzleAndItem29RaisesTheGateForGood) {
   EXPECT_TRUE(TilesHome());
   EXPECT_FLOAT_EQ(Y(22), 3000.0f);
   EXPECT_TRUE(RoomDoorUnlockIs(62));
+}
+
+// Item 128 drops the gate; item 133 of the second visit raises it by the animated raise, whose loop
+// sound is stopped when the gate is up.
+TEST_F(R20e, TheSecondItemEventRaisesTheGateAndStopsItsLoopSound) {
+  Start();
+  RoomDoorUnlockOn(62);
+  PlayerTo(At(6));
+  FramesCameraDone("-", 5);
+  Take(128);
+  ASSERT_TRUE(FramesCameraDone("SndSeRequest 6 39", 400)) << "the gate falls";
+  EXPECT_FALSE(RoomDoorUnlockIs(62));
+  PlayerAway();
+  FramesCameraDone("-", 5);
+  PlayerTo(At(6));
+  FramesCameraDone("-", 10);  // the second visit shows item 133
+  EXPECT_FALSE(Traced("SndSeRequest 6 36"));
+  Take(133);
+  ASSERT_TRUE(FramesUntil(R20eFrame, "SndSeRequest 6 36", 20));
+  const uint32_t loop = ports_.handles[36];
+  ASSERT_TRUE(FramesUntil(R20eFrame, "SndSeRequest 6 37", 80));
+  RoomFrames(R20eFrame, 2);
+  EXPECT_FLOAT_EQ(Y(22), 3000.0f);
+  EXPECT_TRUE(RoomDoorUnlockIs(62));
+  EXPECT_NE(std::find(ports_.stopped.begin(), ports_.stopped.end(), loop), ports_.stopped.end());
 }
 
 TEST_F(R20e, ACancelKeepsTheLayoutOnlyWhileTheRoomStays) {

@@ -3,6 +3,8 @@
 // without, the arrival's places, the entry from room 0x222 and the frame's flags.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
@@ -14,10 +16,22 @@ using room_test::St2Test;
 constexpr uint16_t kRoom = 0x210;
 constexpr float kFarStop = -32012.0f, kNearStop = -17345.0f;
 
+// Records, by sound index, whether a room sound follows a live unit.
+struct Ports : scene_test::Recorder {
+  uint32_t SndSeRequest(int category, int index, const float* at, int bank, int32_t flags,
+                        const uint32_t* tracked) override {
+    follows[index] = tracked != nullptr;
+    return Recorder::SndSeRequest(category, index, at, bank, flags, tracked);
+  }
+  std::map<int, bool> follows;
+};
+
 class R210 : public St2Test {
  protected:
   void SetUp() override {
     St2Test::SetUp();
+    ports_.follows.clear();
+    ScePortsBindAll(&ports_);
     GameProgressFlagClear(24);
     GameProgressFlagClear(57);
     StatFlagClear(101);
@@ -45,6 +59,7 @@ class R210 : public St2Test {
     PlayerTo(At(area));
     ASSERT_TRUE(FramesUntil(R210Frame, line, frames)) << line;
   }
+  Ports ports_;
 };
 
 // Forward from the far stop and back from the near one: each stops at the first frame at or past its
@@ -79,6 +94,9 @@ TEST_F(R210, TheRidesStopAtTheFirstFramePastTheirBound) {
     }
     EXPECT_FLOAT_EQ(SetObjGet(32)->position.z, z);
     EXPECT_EQ(Calls("SndSeRequest 6 1"), 1);
+    // The start sound rides with the platform both ways, the stop sound on the way back only.
+    EXPECT_TRUE(ports_.follows[1]);
+    EXPECT_EQ(ports_.follows[2], c.area == 5);
     EXPECT_EQ(Calls("SndSeRequest 6 5"), c.area == 5 ? 1 : 0) << "the boarding without a partner";
     EXPECT_EQ(FlagArrayTest(0) != 0, c.area == 6);
     EXPECT_EQ(AreaIsEnabled(5), 0);

@@ -12,6 +12,7 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/scenario/sce_characters.h"
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/ss_comm_call.h"
 #include "prog/object/etc/etc_slots.h"
@@ -299,7 +300,7 @@ void SpawnerFrame() {
   }
   const auto burst = [](int instance) {
     EnemyBase* door = Door(instance);
-    return door && EmDoorGetState(door) == 1;
+    return door && EmDoorGetState(door) == EM_DOOR_GONE;  // destroyed or already opening
   };
   if (Step(kFlagStep13, CountActive() <= 3 && (burst(kDoorBar6) || burst(kDoorBar7)) && Trig(kTrig72))) {
     if (MathRand() & 1) Bind(14, 11);

@@ -37,6 +37,7 @@
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/seam/sce_message_port.h"
 #include "prog/scenario/seam/sce_player_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/setobj/set_object.h"
@@ -50,6 +51,7 @@
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/motion/motion_data.h"
+#include "prog/world/mover/mover.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
@@ -64,6 +66,7 @@ enum : int { kBlockCrankKeys = 40, kBlockPlayerCrank = 48, kBlockPlayerKeys = 49
 enum : int { kBlockSwitchTexture = 32, kBlockSwitchMotion = 33, kBlockPlayerSwitch = 34 };
 enum : uint8_t { kVolumeHidden = 0x20, kVolumeSolid = 0x10 };
 constexpr uint32_t kPadCancel = 0x40000000u;
+constexpr int kLayoutsHidden[] = {33, 50};  // hidden with the HUD when area 16 hands over to player kind 0
 enum : uint32_t { kStyleAnswer = 0x200 };  // the question's answer cursor shown
 constexpr int kSpeeds = 8, kShutters = 3, kPoints = 10;
 constexpr float kDegree = 0.017453292f, kPi = 3.1415927f;
@@ -416,7 +419,7 @@ void PropThrow(void* target, int32_t) {
   Vec4 aim{};
   RoomUnitSet(&p->target, ThrowTarget(prop, &aim));
   Motion(player, &g_work->throwMotion, kBlockThrow, 10, 1);
-  prop->flags |= 0x20;
+  prop->flags |= UNIT_MOVER_ATTACHED;
   float turnRate = 0.0f;
   int frames = 0;
   while ((ScePlayerPortGet().PlGetStatus() & PL_STATUS_EVENT) && g_work->throwMotion.base && !RoomMotionEnded(player)) {
@@ -654,6 +657,7 @@ void Area16Door(uint32_t) {
     RoomProgressOn(kProgress38);
     ROOM_CALL(PlSetKind, 0);
     HudShow(0);
+    for (int set : kLayoutsHidden) SceMessagePortGet().LayoutSetHidden(set, 0);
     ItemResetOwner();
     Area16Own();
   }

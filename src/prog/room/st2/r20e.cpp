@@ -39,6 +39,7 @@ enum : uint8_t { kVolumeFlag4 = 0x10, kCursorDrawMode = 2 };
 enum : uint32_t { kStyleAnswer = 0x200, kStyleMessage2 = 0x30 };
 constexpr float kPi = 3.1415927f, kGateRise = 3000.0f, kGateStep = 40.0f, kGateFallStep = 15.0f;
 constexpr int kGateFrames = 75;
+enum : uint32_t { kUnitFlagScripted = 0x10000u };  // the enemy code's mark of a unit the room scripts
 constexpr float kPillarRise = 2200.0f, kPillarStep = 50.0f, kPillarFallGrowth = 20.0f;
 
 struct Tile {
@@ -401,7 +402,7 @@ void EnemiesSetup() {
     if (!ActorBindEnemyEx(&h, entry, kSelector, 0)) continue;
     const bool wake = entry == 190 || (g_SystemWork->game.difficultyMode > 4 && (entry == 189 || entry == 191 || entry == 192));
     if (wake) ActorSetStatus(&h, 1);
-    if (ModelObject* u = ActorGet(&h)) u->flags |= 0x10000;
+    if (ModelObject* u = ActorGet(&h)) u->flags |= kUnitFlagScripted;
   }
   AreaEnable(19, 0);
   if (g_SystemWork->game.difficultyMode > 4) RoomAreasEnable({20, 21, 22}, 0);

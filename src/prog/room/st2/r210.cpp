@@ -31,7 +31,6 @@ enum : int { kObjLiftA = 30, kObjLiftB = 31, kObjDrum = 32, kObjPlatform = 33 };
 enum : int { kBlockCarModel = 30, kBlockCarTexture = 31, kBlockBoard = 35, kBlockBoardCostume = 36 };
 enum : uint16_t { kRoomFrom = 0x222, kRoomSelf = 0x210 };
 enum : uint16_t { kBodyHeld = 0x1000, kBodyFree = 0x2000 };
-enum : uint32_t { kVolumeWhole = 0x80000000u };
 constexpr float kFarStop = -32012.0f, kNearStop = -17345.0f, kRideTarget = 0.04f, kRideReach = 2244.0f;
 constexpr float kPi = 3.1415927f;
 
@@ -129,9 +128,10 @@ void Ride(float target, bool forward) {
     EvtWait(1);
   }
 }
-uint32_t PlatformSound(int n) {
+// A sound at the platform; a following one keeps to the platform's place while it rides.
+uint32_t PlatformSound(int n, bool follow) {
   const ModelObject* platform = SetObjGet(kObjPlatform);
-  return RoomSound(n, platform ? &platform->position : nullptr);
+  return RoomSound(n, platform ? &platform->position : nullptr, follow ? platform : nullptr);
 }
 void RideBegin() {
   SceEventLock(0);
@@ -154,7 +154,7 @@ void RideStart(int camera) {
   RoomSetObjMoved(kObjDrum);
   RoomSetObjMoved(kObjPlatform);
   RoomCamera(camera);
-  PlatformSound(1);
+  PlatformSound(1, true);
 }
 
 void Area6Ride(uint32_t) {
@@ -163,7 +163,7 @@ void Area6Ride(uint32_t) {
   RideStart(2);
   PlayerAt(0.0f, 0.0f, -31958.0f);
   Ride(kRideTarget, true);
-  PlatformSound(2);
+  PlatformSound(2, false);
   RideEnd();
 }
 
@@ -206,7 +206,7 @@ void Area5Ride(uint32_t) {
   RideStart(1);
   PlayerAt(0.0f, 0.0f, -17270.0f);
   Ride(-kRideTarget, false);
-  PlatformSound(2);
+  PlatformSound(2, true);
   BodyOn(g_PlayerUnit, true);
   RideEnd();
 }
