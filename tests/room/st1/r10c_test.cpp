@@ -1,7 +1,8 @@
 // Room 0x10c on recording fakes: the full and the drained basin rebuilt from the room flags (lever,
 // collision, water sounds, areas), the lever's swing, the pieces' swing and fall traces (the rest at
 // x 93412, the frame-100 rule), the drain answered and declined, a shot-down piece found resting on
-// re-entry, a non-Japanese language and the way between the floors without its lift object.
+// re-entry, a non-Japanese language, the gate event detaching its area and the way between the floors
+// without its lift object.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_items.h"
+#include "prog/scenario/area/area_record.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/collision/hit_system.h"
 #include "room/room_files.h"
@@ -34,7 +37,8 @@ class R10c : public St2Test {
     for (uint8_t n = 106; n <= 108; ++n) objects.push_back(n);
     SetObjectsAt(objects);
     Build({ScriptArea(1), ScriptArea(3, false), ScriptArea(4), ScriptArea(5, false), ScriptArea(8), PresenceArea(12),
-           PresenceArea(13), PresenceArea(14), PresenceArea(15)});
+           PresenceArea(13), PresenceArea(14), PresenceArea(15)},
+          {GateItem()});
     PlayerAway();
   }
   void TearDown() override {
@@ -53,6 +57,13 @@ class R10c : public St2Test {
     int n = 0;
     for (BaseObject* o = HitSysSat.LiveHead(); o; o = o->next) n += HitObjTakesPart(static_cast<HitObject*>(o));
     return n;
+  }
+  // Area 128: the gate's item, which the gate event's question guards.
+  static scene_test::AreaDef GateItem() {
+    scene_test::AreaDef a = ItemArea(128);
+    a.kind = AREA_KIND_ITEM;
+    a.data = {{AREA_ITEM_ID, scene_test::U16(30)}, {AREA_ITEM_FLAG, scene_test::U16(8)}, {AREA_ITEM_ROOM_BIT, scene_test::U16(0)}};
+    return a;
   }
   static float Lever() { return RoomModelPart(SetObjGet(12), 0)->rotation.z; }
 };
@@ -166,6 +177,17 @@ TEST_F(R10c, TheDrainAnsweredOneDrainsTheBasinAndDeclinedLeavesItFull) {
   EXPECT_EQ(AreaIsEnabled(15), 1);
   EXPECT_EQ(AreaIsEnabled(14), 0);
   EXPECT_EQ(StatFlagTest(79), 0);
+  EXPECT_NE(FlagArrayTest(5), 0u) << "the room music stays off until the enemy view";
+}
+
+TEST_F(R10c, TheGateEventDetachesArea128BeforeItsOwnHandlerRuns) {
+  Start(0);
+  ASSERT_NE(AreaFind(128), nullptr);
+  ASSERT_NE(AreaFind(128)->callback, nullptr);
+  PlayerTo(At(128));
+  RoomFrames(R10cFrame, 30);
+  EXPECT_EQ(AreaFind(128)->callback, nullptr) << ::testing::PrintToString(Trace());
+  EXPECT_FALSE(Traced("RoomFlagSet 8")) << "the gate waits for its item";
 }
 
 TEST_F(R10c, AShotDownPieceIsFoundRestingWithItsCollisionAndNoSplash) {

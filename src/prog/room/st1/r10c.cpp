@@ -174,10 +174,9 @@ void R10cWaterSurfaceSetUp() {
 
 namespace {
 
-// Step 12 of the set-up: the drained basin.
+// Step 12 of the set-up: the drained basin (the drain's end keeps the music off until the enemy view).
 void DrainedState() {
   EffAreaGroupSet(kEffAreaDrained, 1);
-  RoomGlobalOff(kGlobalMusicOff);
   RoomFlagOn(kFlagDrained);
   EffAreaGroupSet(kEffAreaFull, 0);
   RoomEffectsEnd(kGroupWater);
@@ -738,6 +737,7 @@ void R10cInit() {
     RoomSetObjSetY(kObjGate, 2800.0f);
   }
   if (pulled) {
+    RoomGlobalOff(kGlobalMusicOff);
     DrainedState();
     if (!RoomFlagIs(kFlagShown)) RoomAreaSet(8, EnemyShowEvent);
   } else {
