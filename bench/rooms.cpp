@@ -15,6 +15,7 @@
 #include "tests/room/room_files.h"
 #include "tests/room/st2/r212_files.h"
 #include "tests/room/room_files_dials.h"
+#include "tests/room/st1/r11d_files.h"
 #include "tests/room/room_visit.h"
 
 namespace {
@@ -51,6 +52,7 @@ void BM_RoomVisit_R10f(benchmark::State& s) { Visit(s, 0x10f, room_test::R10fFil
 void BM_RoomVisit_R11c(benchmark::State& s) { Visit(s, 0x11c, room_test::R11cFile(), R11cInit, R11cFrame); }
 void BM_RoomVisit_R11f(benchmark::State& s) { Visit(s, 0x11f, room_test::R11fFile(), R11fInit, R11fFrame); }
 void BM_RoomVisit_R11e(benchmark::State& s) { Visit(s, 0x11e, room_test::R11eFile(), R11eInit, R11eFrame); }
+void BM_RoomVisit_R11d(benchmark::State& s) { Visit(s, 0x11d, room_test::R11dFile(), R11dInit, R11dFrame); }
 BENCHMARK(BM_RoomVisit_R101)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R102)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R103)->Unit(benchmark::kMicrosecond);
@@ -66,6 +68,7 @@ BENCHMARK(BM_RoomVisit_R10f)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R11c)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R11f)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R11e)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R11d)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R117(benchmark::State& s) { Visit(s, 0x117, room_test::R117File(), R117Init, R117Frame); }
 void BM_RoomVisit_R118(benchmark::State& s) { Visit(s, 0x118, room_test::BlocksFile(28, {}), R118Init, R118Frame); }

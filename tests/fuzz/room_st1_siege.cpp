@@ -1,4 +1,4 @@
-// Fuzz target for stage 1's rooms 0x11c, 0x11f and 0x11e on a mutated room data file. The first byte chooses
+// Fuzz target for stage 1's rooms 0x11c, 0x11f, 0x11e and 0x11d on a mutated room data file. The first byte chooses
 // the room (its low four bits, modulo the rooms listed) and which of its room flags stand (its high
 // four bits, each one of the room's flags through the table: bit 4 the first, bit 5 the second, ...);
 // bit 7 also sets the progress flag the room reads for "after". The rest is the room's data file (its
@@ -16,6 +16,7 @@
 #include "room/room_files.h"
 #include "room/room_files_dials.h"
 #include "room/room_visit.h"
+#include "room/st1/r11d_files.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ constexpr RoomCode kRooms[] = {
     {0x11c, R11cInit, R11cFrame, {1, 2, 6, 7}, 14},
     {0x11f, R11fInit, R11fFrame, {0, 1, 0, 1}, 0},
     {0x11e, R11eInit, R11eFrame, {0, 2, 4, 6}, 0},
+    {0x11d, R11dInit, R11dFrame, {0, 2, 3, 4}, 0},
 };
 constexpr uint32_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
@@ -42,6 +44,9 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r11f_done", Seed(1 | 0x30, room_test::R11fFile({30, 40})));
   FuzzWriteSeed(folder, "r11e", Seed(2, room_test::R11eFile()));
   FuzzWriteSeed(folder, "r11e_walls", Seed(2 | 0x30, room_test::R11eFile({36, 38})));
+  FuzzWriteSeed(folder, "r11d", Seed(3, room_test::R11dFile()));
+  FuzzWriteSeed(folder, "r11d_after", Seed(3 | 0x10 | 0x20 | 0x40, room_test::R11dFile()));
+  FuzzWriteSeed(folder, "r11d_no_blocks", Seed(3 | 0x40, room_test::R11dFile({27, 31, 33})));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "enemy/enemy_packs.h"
 #include "null_game.h"
+#include "player/player_blocks.h"
 #include "prog/room/frame/room_frame.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
@@ -35,6 +36,15 @@ class RoomGameSuite : public NullGameOnTree {
       tree_->File(name + ".snd", link);
     }
     for (const char* companion : {"etc/core.snd", "em/pl00.snd", "em/wep01.snd", "em/em10.snd"}) tree_->File(companion, link);
+  }
+  // The core data with the common model in slots 7 and 8 (the rooms' props and pickups), and the
+  // option data's fifteen empty slots.
+  static void WriteCoreFiles() {
+    std::vector<Bytes> core(12);
+    core[7] = ChainModel(2);
+    core[8] = worldtest::TexturePack();
+    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(core)));
+    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
   }
   // The player's package, weapon 1's and the common family's.
   static void WriteCharacterFiles() {

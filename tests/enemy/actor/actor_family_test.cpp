@@ -8,6 +8,7 @@
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/actor/actor_family.h"
 #include "prog/enemy/common/em_common.h"
+#include "prog/enemy/family/script.h"
 #include "prog/world/motion/motion_data.h"
 
 namespace {
@@ -48,6 +49,19 @@ TEST_F(ActorFamily, TheQueriesReadTheShieldTheHeldObjectAndTheScriptedMovesEnd) 
   u->routine[2] = 0;
   EXPECT_EQ(ActorIsInAction106(&h), 0);
   u->em60Object.Clear(), u->heldObject.Clear();
+}
+
+TEST_F(ActorFamily, StayingIsBit14OfTheBehaviourWordTheCarryingOfThePartner) {
+  EmCommon* u = SetUpCommon(0x10);
+  ASSERT_NE(u, nullptr);
+  ActorHandle h;
+  ASSERT_TRUE(ActorBindUnit(&h, u, 0));
+  EXPECT_EQ(ActorIsStaying(&h), 0);
+  EXPECT_EQ(EmCommonTestBit14(u), 0);
+  u->aiFlags |= EM_AI_PARTNER_HELD;
+  EXPECT_EQ(ActorIsStaying(&h), 1);
+  EXPECT_EQ(EmCommonTestBit14(u), 1);
+  EXPECT_EQ(EmCommonTestBit14(nullptr), 0);
 }
 
 TEST_F(ActorFamily, EventMotionsAreTheFirstAndThirdSpecialMotions) {

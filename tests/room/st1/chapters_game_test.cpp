@@ -125,11 +125,7 @@ class Stage1Chapters : public room_test::RoomGameSuite {
                 {"st1/r10c", R10cGameFile()},
                 {"st1/r10f", R10fGameFile()}});
     // The core package: the target's model and textures in slots 7 and 8.
-    std::vector<Bytes> core(12);
-    core[7] = room_test::ChainModel(2);
-    core[8] = worldtest::TexturePack();
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(core)));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
+    WriteCoreFiles();
     tree_->File("etc/embrek00.esl", scenario_test::Text(SiegeList()));
     for (const char* scene : {"event/evd/r101s00.evd", "event/evd/r101s30.evd", "event/evd/r10bs00.evd",
                               "event/evd/r10bs10.evd", "event/evd/r10bs21.evd", "event/evd/r10bs22.evd"})

@@ -72,11 +72,7 @@ class Stage1Ending : public room_test::RoomGameSuite {
                 {"st1/r11c", R11cGameFile()},
                 {"st1/r11f", R11fGameFile()},
                 {"st1/r11e", R11eGameFile()}});
-    std::vector<Bytes> core(12);
-    core[7] = room_test::ChainModel(2);
-    core[8] = worldtest::TexturePack();
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(core)));
-    tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
+    WriteCoreFiles();
     tree_->File("etc/embrek00.esl", scenario_test::Text(SiegeList()));
     for (const char* scene : {"event/evd/r11cs00.evd", "event/evd/r11cs10.evd", "event/evd/r11fs00.evd",
                               "event/evd/r11fs01.evd", "event/evd/r11fs02.evd"})

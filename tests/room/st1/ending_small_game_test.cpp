@@ -67,10 +67,7 @@ class Stage1SmallRooms : public room_test::RoomGameSuite {
     tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
     tree_->File("etc/embrek00.esl", scenario_test::Text(List()));
     // The core package: r113's target model and textures in slots 7 and 8.
-    std::vector<Bytes> core(12);
-    core[7] = room_test::ChainModel(2);
-    core[8] = worldtest::TexturePack();
-    tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(core)));
+    WriteCoreFiles();
     WriteCharacterFiles();
     NullGame::SetUpTestSuite();
   }

@@ -86,6 +86,7 @@ int ActorIsSpent(const ActorHandle* handle) {
   return u ? u->ScriptBusyTest2() : 0;
 }
 
-// Least body until the family names the behaviour word's staying bit: every unit stays, so that a
-// room's clean-up releases none.
-int ActorIsStaying(const ActorHandle* handle) { return Family(handle) ? 1 : 0; }
+int ActorIsStaying(const ActorHandle* handle) {
+  const EmCommon* m = Member(handle);
+  return m && (m->aiFlags & EM_AI_PARTNER_HELD) ? 1 : 0;
+}

@@ -38,6 +38,6 @@ int ActorIsInAction106(const ActorHandle* handle);
 bool ActorFamilyEngagedNear(const ModelObject* who, float range2);
 // 1 once the unit is spent (its finished byte, slot 18 `IsVanished`).
 int ActorIsSpent(const ActorHandle* handle);
-// 1 while the unit stays where it is (a bit of its behaviour word); a least body answers 1 for every
-// member until the family names the bit.
+// 1 while the unit is one a room's clean-up keeps: bit 14 of its behaviour word (EM_AI_PARTNER_HELD, it
+// carries the partner); 0 for any other unit.
 int ActorIsStaying(const ActorHandle* handle);

@@ -117,3 +117,12 @@ void EmCommonUseDevice(EnemyBase* unit, ModelObject* device) {
   u->deviceObject.Set(device);
   u->routine[0] = 1, u->routine[1] = EM_ROUTINE_USE_DEVICE, u->routine[2] = 0, u->routine[3] = 0;
 }
+
+void EmCommonAlert(EnemyBase* unit) {
+  if (EmCommon* u = Member(unit)) u->StartHunting();
+}
+
+int EmCommonTestBit14(EnemyBase* unit) {
+  const EmCommon* u = Member(unit);
+  return u && (u->aiFlags & EM_AI_PARTNER_HELD) ? 1 : 0;
+}

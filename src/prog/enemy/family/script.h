@@ -32,3 +32,9 @@ void EmCommonSetSetByte(EnemyBase* unit, uint8_t value);
 void EmCommonRespawn(EnemyBase* unit);
 void EmCommonUseDevice(EnemyBase* unit, ModelObject* device);
 enum : uint8_t { EM_ROUTINE_USE_DEVICE = 64 };
+
+// A member woken to the hunt at once (slot 12: live, awake, not the merchant; else nothing), and bit 14
+// of its behaviour word (EM_AI_PARTNER_HELD: it carries the partner), which room clean-ups read as the
+// member to keep. Anything but a live member: nothing, 0.
+void EmCommonAlert(EnemyBase* unit);
+int EmCommonTestBit14(EnemyBase* unit);

@@ -174,22 +174,7 @@ void PassagePrompt(uint32_t) {
 }
 
 void PartnerLever(uint32_t down) {
-  ModelPart* part = RoomSetObjPart(kLeverObject);
-  if (down) {
-    RoomSound(19, nullptr, g_PartnerUnit);
-    while (part && part->rotation.z >= 0.0f) {
-      part->rotation.z -= 0.2f;
-      EvtWait(1);
-    }
-    if (part) part->rotation.z = 0.0f;
-  } else {
-    RoomSound(20, nullptr, g_PartnerUnit);
-    for (float step = 0.1f; part && part->rotation.z <= 1.692f; step += 0.1f) {
-      part->rotation.z += step;
-      EvtWait(1);
-    }
-    if (part) part->rotation.z = 1.692f;
-  }
+  St1PartnerSwing(RoomSetObjPart(kLeverObject), 2, 1.0f, down != 0);
   EvtTaskEnd();
 }
 

@@ -86,6 +86,26 @@ void St1DoorBar(int door, int modelBlock, int textureBlock) {
   ROOM_CALL(EmDoorAddBar, d, PlacementData{model, modelLength, texture, textureLength}, 0, 0, 0);
 }
 
+void St1PartnerSwing(ModelPart* part, int axis, float sign, bool close) {
+  constexpr float kOpen = 1.692f;
+  float* angle = part ? (axis == 0 ? &part->rotation.x : axis == 1 ? &part->rotation.y : &part->rotation.z) : nullptr;
+  RoomSound(close ? 19 : 20, nullptr, g_PartnerUnit);
+  if (!angle) return;
+  if (close) {
+    while (*angle * sign >= 0.0f) {
+      *angle -= 0.2f * sign;
+      EvtWait(1);
+    }
+    *angle = 0.0f;
+    return;
+  }
+  for (float step = 0.1f; *angle * sign <= kOpen; step += 0.1f) {
+    *angle += step * sign;
+    EvtWait(1);
+  }
+  *angle = kOpen * sign;
+}
+
 void St1DoorPairTurn(int left, int right, bool animated) {
   ModelPart* a = RoomSetObjPart(left);
   ModelPart* b = RoomSetObjPart(right);

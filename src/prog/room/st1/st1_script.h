@@ -10,6 +10,7 @@
 #include "prog/world/motion/motion_data.h"
 
 class EnemyBase;
+class ModelPart;
 
 // Placement entry n brought in: its character made unless present or recorded as killed in the current
 // list, with the tag, and the entry's enabled bit set. Traced "ActorFindEnemy n".
@@ -32,6 +33,11 @@ void St1UseItHere(int message, int camera, int sound, bool holdsKey);
 // EtcModel door n barricaded with a bar from room data blocks (model, textures): a missing block is the
 // fault "door bar blocks m and t"; a missing door (or another class at n) nothing.
 void St1DoorBar(int door, int modelBlock, int textureBlock);
+// A part the partner works (a lever or a swing gate), in an event task: closing, room sound 19 at the
+// partner and the angle on `axis` (0 x, 1 y, 2 z) stepped by 0.2 a frame back to exactly 0; opening,
+// room sound 20 and a step that starts at 0.1 and grows by 0.1 a frame out to exactly 1.692. `sign`
+// (+1 or -1) is the side the part opens to. A missing part: the sound alone.
+void St1PartnerSwing(ModelPart* part, int axis, float sign, bool close);
 // A pair of set objects opened as double doors: the first parts turned -110 and +110 degrees about y,
 // at once or in 30 frames with room sound 26 (in an event task).
 void St1DoorPairTurn(int left, int right, bool animated);
