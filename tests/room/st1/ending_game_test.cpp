@@ -3,12 +3,13 @@
 // room frames, driven by putting the real player in its areas and by a pad script. Room 0x11c: the
 // siege started on area 3, its spawns held under five alive, the devices' frame 3600, the frame limit,
 // r11cs10 and chapter end 4; then the lever answered (room flag 1, gate 51 up). Room 0x11f:
-// the scene chain answered and unanswered. Each left and entered again shows its end state.
+// the scene chain's quick-time prompt answered on the pad and unanswered. Each left and entered again shows its end state.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dwr/input/dwr_pad_script.h"
 #include "player/player_blocks.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -74,9 +75,17 @@ class Stage1Ending : public room_test::RoomGameSuite {
                 {"st1/r11e", R11eGameFile()}});
     WriteCoreFiles();
     tree_->File("etc/embrek00.esl", scenario_test::Text(SiegeList()));
-    for (const char* scene : {"event/evd/r11cs00.evd", "event/evd/r11cs10.evd", "event/evd/r11fs00.evd",
-                              "event/evd/r11fs01.evd", "event/evd/r11fs02.evd"})
+    for (const char* scene : {"event/evd/r11cs00.evd", "event/evd/r11cs10.evd", "event/evd/r11fs01.evd",
+                              "event/evd/r11fs02.evd"})
       tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
+    // The chain's first scene holds its quick-time prompt from its eighteenth cut's frame 20 to its
+    // frame 90.
+    const char* chain = "event/evd/r11fs00.evd";
+    std::vector<scene_test::EvtCmd> cuts;
+    for (int16_t k = 0; k < 17; ++k) cuts.push_back(scene_test::Cut(k, 2));
+    cuts.push_back(scene_test::Cut(17, 90));
+    cuts.push_back(scene_test::Cut(18, 1));  // read at its own cut: the stream lasts through cut 17
+    tree_->File(chain, scenario_test::Text(scene_test::EventFile(chain, cuts)));
     WriteCharacterFiles();
     NullGame::SetUpTestSuite();
   }
@@ -152,8 +161,8 @@ TEST_F(Stage1Ending, Room11cPlaysItsSiegeToTheLimitThenTheLeverRaisesAGate) {
   for (uint32_t n : {14u, 25u, 46u}) GameProgressFlagClear(n);
 }
 
-// Room 0x11f: unanswered, r11fs01 plays and the room is left finished; answered (the action button held
-// through the prompt's window), r11fs02 and the fight with entry 248.
+// Room 0x11f: unanswered, r11fs01 plays and the room is left finished; answered on the pad (the
+// variant's two buttons pressed through the prompt's window), r11fs02 and the fight with entry 248.
 TEST_F(Stage1Ending, Room11fPlaysItsChainAnsweredOrNot) {
   for (bool answer : {false, true}) {
     SCOPED_TRACE(answer);
@@ -164,9 +173,18 @@ TEST_F(Stage1Ending, Room11fPlaysItsChainAnsweredOrNot) {
     PlayerTo(0.0f, 20000.0f);
     ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r11fs00.evd", 30));
     ASSERT_TRUE(RunUntil([] { return TracedPrefix("PromptVariant "); }, 30));
-    if (answer) FlagArraySet(0);  // the prompt's answer, as its callback gives it
+    // Answered on the pad: the variant's two buttons (3 both shoulder buttons, 4 square and cross)
+    // pressed together every other frame.
+    DwrPadScript pad;
+    const uint16_t both = Traced("PromptVariant 3") ? DWR_PAD_BUTTON_L1 | DWR_PAD_BUTTON_R1
+                                                    : DWR_PAD_BUTTON_SQUARE | DWR_PAD_BUTTON_CROSS;
+    for (int i = 0; i < 60; ++i) pad.Add(1, both), pad.Add(1, 0);
+    if (answer) DwrPadScriptInstall(&pad);
     const char* next = answer ? "EvtPlay event/evd/r11fs02.evd" : "EvtPlay event/evd/r11fs01.evd";
-    ASSERT_TRUE(FramesUntilTraced(next, 300));
+    const bool played = FramesUntilTraced(next, 300);
+    DwrPadScriptInstall(nullptr);
+    ASSERT_TRUE(played);
+    EXPECT_EQ(FlagArrayTest(0) != 0, answer);
     EXPECT_TRUE(TracedPrefix("PromptVariant "));
     EXPECT_NE(Flags(0x11f) & Flag(0), 0u);
     room_test::Trace().clear();

@@ -90,7 +90,15 @@ TEST_F(R11f, ThePromptsCallbackPicksItsVariantPostsThePromptAndMarksAReplay) {
   // Cut 17 frame 20 posts the prompt; answered, the skip comes back and the prompt goes.
   e.phase = EVT_PHASE_FRAME, e.cut = 17, e.frame = 20;
   scene(&e, 0);
-  EXPECT_EQ(g_ActionPrompts.count, 1);
+  ASSERT_EQ(g_ActionPrompts.count, 1);
+  // Its kind is the variant: both of its two buttons answer it, the other pair does not.
+  const ActionPromptEntry& posted = g_ActionPrompts.entries[0];
+  const uint64_t mine = posted.kind == 3 ? PROMPT_BUTTON_D | PROMPT_BUTTON_E : PROMPT_BUTTON_A | PROMPT_BUTTON_B;
+  const uint64_t other = posted.kind == 3 ? PROMPT_BUTTON_A | PROMPT_BUTTON_B : PROMPT_BUTTON_D | PROMPT_BUTTON_E;
+  EXPECT_TRUE(posted.kind == 3 || posted.kind == 4) << int(posted.kind);
+  EXPECT_EQ(posted.mode, PROMPT_EVENT);
+  EXPECT_TRUE(ActionPromptFires(posted, mine, mine));
+  EXPECT_FALSE(ActionPromptFires(posted, other, other));
   FlagArraySet(0);
   e.frame = 21;
   ActionPromptReset(g_ActionPrompts);

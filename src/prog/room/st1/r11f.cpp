@@ -47,7 +47,10 @@ enum : uint32_t { kLockChain = 49, kStatusFightA = 63, kStatusFightB = 85, kStat
 enum : uint8_t { kModuleFighter = 53, kCostumeNoEffect = 4 };
 enum : int { kEntryFighter = 248, kEntryFighterLater = 249, kEntrySecond = 250 };
 enum : int { kAreaChain = 24, kAreaPickup = 128, kAreaShortcut = 9, kCutReplay = 16, kCutPrompt = 17 };
-enum : int { kPromptFrame = 20, kPromptLabel = 37, kPromptKind = 5, kPromptUser = 70 };
+enum : int { kPromptFrame = 20, kPromptLabel = 37, kPromptBucket = 5 };
+// The quick-time prompt: offered in any state, as an event task of attribute 2, and only its own two
+// buttons (its kind, the variant: 3 both shoulder buttons, 4 both face buttons).
+constexpr uint32_t kPromptFlags = PROMPT_ANY_STATE | PROMPT_EVENT_ATTR2 | PROMPT_EXCLUSIVE;
 enum : uint32_t { kInstanceReplay = 0x10000000u };
 enum : uint8_t { kEventModelClass = 6 };
 // Game flag 23: the event lock the prompt releases while it is up.
@@ -238,8 +241,8 @@ void Scene00(EventInstance* e, uint32_t) {
     return;
   }
   EvtReleaseScreen(e);
-  ActionPromptAdd(g_ActionPrompts, kPromptLabel, kPromptKind, PromptHit, nullptr, 0, kPromptUser, 1,
-                  static_cast<int32_t>(g_promptVariant));
+  ActionPromptAdd(g_ActionPrompts, kPromptLabel, kPromptBucket, PromptHit, nullptr, kPromptFlags, g_promptVariant,
+                  PROMPT_EVENT, 0);
   g_SystemWork->room.gameFlags &= ~kGameFlagEventLock;
 }
 
