@@ -2,7 +2,8 @@
 // each room entered through the real room change, its set-up run at its load and its scripts in the
 // room frames, driven by putting the real player in its areas and by a pad script. Room 0x11c: the
 // siege started on area 3, its spawns held under five alive, the devices' frame 3600, the frame limit,
-// r11cs10 and chapter end 4; then the lever answered (room flag 1, gate 51 up). Room 0x11f:
+// r11cs10 and chapter end 4; then the lever answered 1 (room flag 1, gate 51 up) and, on the next visit,
+// 2 (gate 52 up, gate 51 down). Room 0x11f:
 // the scene chain's quick-time prompt answered on the pad and unanswered. Each left and entered again shows its end state.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "dwr/input/dwr_pad_script.h"
 #include "player/player_blocks.h"
+#include "prog/menu/mes/mes.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/objem/animprop/em_anim_prop.h"
@@ -132,7 +134,7 @@ TEST_F(Stage1Ending, Room11cPlaysItsSiegeToTheLimitThenTheLeverRaisesAGate) {
   EXPECT_FALSE(Traced("EvtPlay event/evd/r11cs00.evd"));
   EXPECT_EQ(AreaIsEnabled(8), 0);
   // The suite's data has no message bank: the question's window stays shut and answers the cursor's
-  // first answer (the second answer is shown on the recording fakes).
+  // first answer; the second comes after the next entry.
   PlayerTo(0.0f, -20000.0f);
   ASSERT_TRUE(FramesUntilTraced("LeverAnswer 1", 300));
   PlayerTo(40000.0f, 40000.0f);
@@ -150,6 +152,21 @@ TEST_F(Stage1Ending, Room11cPlaysItsSiegeToTheLimitThenTheLeverRaisesAGate) {
   EXPECT_FLOAT_EQ(SetObjGet(51)->position.y, 3600.0f);
   EXPECT_FLOAT_EQ(SetObjGet(52)->position.y, 0.0f);
   EXPECT_EQ(AreaIsEnabled(6), 0);
+  // Answered 2 (the window shut without a bank, the answer stands in its choice): gate 52 rises and
+  // gate 51 comes down.
+  g_MesSystem.windows[0].choiceResult = 2;
+  PlayerTo(0.0f, -20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("LeverAnswer 2", 300));
+  PlayerTo(40000.0f, 40000.0f);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 2", 600));
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(Flags(0x11c) & (Flag(1) | Flag(2)), Flag(1) | Flag(2));
+  EXPECT_FLOAT_EQ(SetObjGet(52)->position.y, 3600.0f);
+  EXPECT_FLOAT_EQ(SetObjGet(51)->position.y, 0.0f);
+  EXPECT_TRUE(RoomDoorUnlockIs(47));
+  EXPECT_FALSE(RoomDoorUnlockIs(48));
+  EXPECT_EQ(g_EvtTasks.eventLock, 0);
+  g_MesSystem.windows[0].choiceResult = 0;
   const std::string err = testing::internal::GetCapturedStderr();
   // The suite's room has no topplers: those are its only fault lines.
   const auto count = [&](const std::string& what) {

@@ -3,7 +3,12 @@
 // collision restored on re-entry, the arena after the fight, and missing collision blocks.
 #include <gtest/gtest.h>
 
+#include "em/em_packs.h"
+#include "prog/em/em2b.h"
+#include "prog/em/em2b_attack.h"
+#include "prog/enemy/family/path/emi_block.h"
 #include "prog/room/st1/st1_rooms.h"
+#include "prog/scenario/data/read.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/setobj/set_object.h"
@@ -81,6 +86,32 @@ TEST_F(R119, ACrackThenABreakGiveTheirEffectsAndACrackAfterTheBreakNothing) {
   EXPECT_FALSE(Shown(8));
   EXPECT_TRUE(Shown(43));
   EXPECT_TRUE(Shown(3));
+}
+
+// The giant's own point rules raise the flags the watch reads: the long pound's crack on point index 0
+// cracks barrier 0, a hit that destroys a damaged point of index 1 breaks barrier 1, and an intact
+// point of index 2 destroyed at once breaks barrier 2.
+TEST_F(R119, TheGiantsPointRulesCrackAndBreakTheMatchingBarriers) {
+  g_SystemWork->game.currentRoom = kRoom;
+  scenario_test::Bytes emi = em_test::EmiBlock({{0, 0, 0, 0, EM2B_EMI_BREAKABLE, 0, EM2B_POINT_INTACT},
+                                                      {0, 0, 0, 0, EM2B_EMI_BREAKABLE, 1, EM2B_POINT_DAMAGED},
+                                                      {0, 0, 0, 0, EM2B_EMI_BREAKABLE, 2, EM2B_POINT_INTACT}});
+  Start(0);
+  g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = EmiBlockTake(emi.data(), static_cast<uint32_t>(emi.size()));
+  const auto point = [](uint32_t n) {
+    EmiPoint p{};
+    EXPECT_TRUE(EmiPointGet(n, &p));
+    return p;
+  };
+  Em2bCrackPoint(0, point(0));
+  RoomFrames(R119Frame, 2);
+  EXPECT_EQ(Flags() & (Flag(1) | Flag(4)), Flag(4)) << "barrier 0 cracked";
+  Em2bBreakByRoom(1, point(1));
+  Em2bBreakByRoom(2, point(2));
+  RoomFrames(R119Frame, 2);
+  EXPECT_EQ(Flags() & (Flag(2) | Flag(3)), Flag(2) | Flag(3)) << "barriers 1 and 2 broken";
+  EXPECT_EQ(Flags() & (Flag(5) | Flag(6)), 0u) << "a break leaves no crack";
+  g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = EmiBlockTake(nullptr, 0);
 }
 
 TEST_F(R119, AfterTheFightTheArenaShowsItsEndAndTheFightDoesNotRestart) {

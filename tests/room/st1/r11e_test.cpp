@@ -8,7 +8,12 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/effect/data/eff_work.h"
 #include "prog/enemy/lib/em_set.h"
+#include "em/em_packs.h"
+#include "prog/em/em2b.h"
+#include "prog/em/em2b_attack.h"
+#include "prog/enemy/family/path/emi_block.h"
 #include "prog/room/st1/st1_rooms.h"
+#include "prog/scenario/data/read.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/event/evt_player.h"
@@ -106,6 +111,29 @@ TEST_F(R11e, EachWallBreaksOnceAndItsDoorOnlyThen) {
   EXPECT_EQ(Calls("EmDoorBreak"), 0);
   for (int n : {4, 7, 14, 16, 17, 19}) EXPECT_FALSE(Shown(n)) << n;
   EXPECT_TRUE(AreaIsEnabled(160));
+}
+
+// The giant's wall rule raises the flags the room reads: intact points of indices 0 and 1 destroyed
+// break walls 2 and 3 (doors 14 and 15); a damaged one breaks nothing.
+TEST_F(R11e, TheGiantsWallRuleBreaksTheMatchingWalls) {
+  g_SystemWork->game.currentRoom = kRoom;
+  scenario_test::Bytes emi = em_test::EmiBlock({{0, 0, 0, 0, EM2B_EMI_BREAKABLE, 0, EM2B_POINT_INTACT},
+                                                {0, 0, 0, 0, EM2B_EMI_BREAKABLE, 1, EM2B_POINT_INTACT},
+                                                {0, 0, 0, 0, EM2B_EMI_BREAKABLE, 0, EM2B_POINT_DAMAGED}});
+  DoorAt(14);
+  DoorAt(15);
+  Start(Flag(6));
+  g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = EmiBlockTake(emi.data(), static_cast<uint32_t>(emi.size()));
+  for (uint32_t n = 0; n < 3; ++n) {
+    EmiPoint p{};
+    ASSERT_TRUE(EmiPointGet(n, &p));
+    Em2bBreakByRoom(n, p);
+  }
+  RoomFrames(R11eFrame, 3);
+  EXPECT_EQ(Flags() & (Flag(0) | Flag(1) | Flag(2) | Flag(3)), Flag(2) | Flag(3));
+  EXPECT_TRUE(Traced("EmDoorBreak 14"));
+  EXPECT_TRUE(Traced("EmDoorBreak 15"));
+  g_SystemWork->room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = EmiBlockTake(nullptr, 0);
 }
 
 TEST_F(R11e, ASkippedArrivalStillPutsEntry240InPlaceOf241) {
