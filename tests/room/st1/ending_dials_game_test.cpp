@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "dwr/input/dwr_pad_script.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/menu/mes/mes.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "room/room_files_dials.h"
 #include "room/room_game_suite.h"
@@ -134,6 +136,32 @@ TEST_F(Stage1Dials, Room117TurnsItsDialsToZeroAndOpensTheWay) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("room 0x117:"), std::string::npos) << err;
   GameProgressFlagClear(11);
+}
+
+// Room 0x117 on its first visit: the entry scene on area 7, then communicator call 10, which the skip
+// button ends before the device comes up; the leaving scene on area 6 ends chapter 3 (the next room
+// entered by its left entrance).
+TEST_F(Stage1Dials, Room117PlaysItsEntryCallAndLeavingScene) {
+  StartNewGame();
+  GameProgressFlagClear(11);
+  testing::internal::CaptureStderr();
+  Enter(0x117, 0x118, 40000.0f, 40000.0f);
+  PlayerTo(0.0f, 20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r117s00.evd", 30));
+  ASSERT_TRUE(FramesUntilTraced("SsCommCall", 300));
+  EXPECT_NE(GameProgressFlagTest(11), 0u);
+  DwrPadScript pad;
+  for (int i = 0; i < 20; ++i) pad.Add(1, DWR_PAD_BUTTON_SELECT), pad.Add(1, 0);
+  DwrPadScriptInstall(&pad);
+  const bool ended = RunUntil([] { return g_EvtTasks.eventLock == 0 && AreaIsEnabled(6); }, 300);
+  DwrPadScriptInstall(nullptr);
+  ASSERT_TRUE(ended) << "the call ends and the leaving area is armed";
+  PlayerTo(20000.0f, 0.0f);
+  ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r117s10.evd", 30));
+  ASSERT_TRUE(FramesUntilTraced("SceChapterEnd", 300));
+  EXPECT_EQ(g_SystemWork->game.roomOption, 1) << "the left entrance of the next room";
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("room 0x117:"), std::string::npos) << err;
 }
 
 TEST_F(Stage1Dials, Room119BreaksItsBarriersOnTheGiantsFlagsAndEndsTheFight) {
