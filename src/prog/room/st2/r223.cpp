@@ -614,7 +614,7 @@ void R223Init() {
     Send207();
   }
   RoomStart(Director);
-  if (!RoomFlagIs(kFlagStage2)) AreaEnable(kAreaItem, 0);
+  AreaEnable(kAreaItem, RoomFlagIs(kFlagStage2) ? 1 : 0);
   RoomAreaSet(kAreaItem, Area128Item);
   if (RoomFlagIs(kFlagCharge)) {
     RoomAreasEnable({17, 18, 19, 20}, 0);
