@@ -14,6 +14,7 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/room/frame/room_script.h"
@@ -234,7 +235,9 @@ void Watch(uint32_t) {
 void WeakGone(int n) {
   for (int j = 0; j < 2; ++j) {
     if (const ModelObject* o = Obj(kPairs[n].weak[j])) St2EffectAt(nullptr, o->position, 1, 11, 1, 0);
-    if (EnemyBase* prop = RoomUnit<EnemyBase>(g_work->weakPoints[2 * n + j])) prop->hp = 0;
+    // The props go with their hidden objects: no hit lands on a weak point that is no longer there.
+    if (EnemyBase* prop = RoomUnit<EnemyBase>(g_work->weakPoints[2 * n + j])) g_EnemyPool.Release(prop);
+    g_work->weakPoints[2 * n + j] = RoomUnitRef{};
   }
   RoomSetObjsShow({kPairs[n].weak[0], kPairs[n].weak[1]}, false);
   if (const ModelObject* o = Obj(kPairs[n].weak[0])) RoomSound(13, &o->position);
