@@ -76,15 +76,12 @@ class Stage2Rooms222 : public room_test::St2Game {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    std::vector<Bytes> core(12);
-    core[7] = room_test::ChainModel(2);  // the props
-    core[8] = worldtest::TexturePack();
     PutGameFiles({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
                   {"st2/r221", room_test::BlocksFile(4, {})},
                   {"st2/r222", R222GameFile()},
                   {"st2/r223", R223GameFile()},
                   {"st2/r22b", room_test::BlocksFile(4, {})}},
-                 core);
+                 CoreWithProps());
     tree_->File("etc/embrek04.esl", scenario_test::Text(List4()));
     tree_->File("etc/embrek05.esl", scenario_test::Text(List5()));
     NullGame::SetUpTestSuite();
@@ -94,12 +91,7 @@ class Stage2Rooms222 : public room_test::St2Game {
     FlagArrayClear(0);
     room_test::St2Game::TearDown();
   }
-  static std::vector<EnemyBase*> Props() {
-    std::vector<EnemyBase*> out;
-    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
-      if (static_cast<EnemyBase*>(o)->id == OBJEM_ANIM_PROP) out.push_back(static_cast<EnemyBase*>(o));
-    return out;
-  }
+  static std::vector<EnemyBase*> Props() { return LiveProps(); }
   // The prop nearest to a point.
   static EnemyBase* PropAt(const Vec4& at) {
     EnemyBase* best = nullptr;
