@@ -3,7 +3,7 @@
 // core data, the first enemy's fall by a worn weak point, the wake of area 6, the second's fall by its
 // weak point and the third's below the water, and two reinforcements. r223: the lever's first stage,
 // the lock, the second stage, a shot of a kind that does nothing and the explosive shot that blasts the
-// wall once. r22b: its scene and chapter end once, and nothing on a later entry. Each case keeps a
+// wall once, and the charge used and shot that blasts once. r22b: its scene and chapter end once, and nothing on a later entry. Each case keeps a
 // golden table.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/menu/item/item_inventory.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/objem/frame/objem_frame.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -46,7 +47,7 @@ Bytes R222GameFile() {
 }
 
 // Room 0x223's file: the lever's area 3 at (20000, 0), the lock's 4 at (-20000, 0), the director's
-// points and the charge's areas far off, its set objects and blocks.
+// points and the charge's areas far off, its set objects and blocks, and item 141's models.
 Bytes R223GameFile() {
   std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 3, 20000.0f, 0.0f), AreaAt(AREA_KIND_SCRIPT, 4, -20000.0f, 0.0f)};
   areas.back().trigger = AREA_TRIGGER_TOUCH;
@@ -54,7 +55,8 @@ Bytes R223GameFile() {
   for (int id : {5, 17}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
   for (int id : {6, 7, 8, 9, 10, 11, 12, 13, 18, 19, 20})
     areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  return room_test::GameRoomFile(areas, {}, {10, 11, 12, 13, 22, 24, 25, 29, 91}, 34, room_test::R223Blocks());
+  const Bytes charge = scene_test::ItmBlock({{141, room_test::ChainModel(2), worldtest::TexturePack()}});
+  return room_test::GameRoomFile(areas, {}, {10, 11, 12, 13, 22, 24, 25, 29, 91}, 34, room_test::R223Blocks(), {}, {}, charge);
 }
 
 // List 4: r222's three enemies and its reinforcements, made by the room's scripts, far to the south.
@@ -182,6 +184,7 @@ TEST_F(Stage2Rooms222, Room223sLiftRunsBothStagesAndTheExplosiveShotBlastsTheWal
   ASSERT_TRUE(InRoomNumber(0x223));
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
   EXPECT_EQ(Props().size(), 1u) << "the charge's prop";
+  EXPECT_EQ(CountPrefix("SetObjCreate"), 2) << "the lift and the charge";
   DwrPadScript pad;
 
   // The lever: the first stage.
@@ -221,7 +224,32 @@ TEST_F(Stage2Rooms222, Room223sLiftRunsBothStagesAndTheExplosiveShotBlastsTheWal
   EXPECT_TRUE(Props().empty()) << "the prop released";
   EXPECT_EQ(AreaIsEnabled(17), 0);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.find("room 0x223: no"), std::string::npos) << err;
+  EXPECT_EQ(err.find("room 0x223"), std::string::npos) << err;
+  golden_.ExpectGolden(__FILE__);
+}
+
+// The charge used from the item screen is on its 150-frame timer when a shot of kind 18 at its prop
+// sets it off first: one blast, and the timer's end finds it done.
+TEST_F(Stage2Rooms222, Room223sChargeUsedAndShotBlastsOnce) {
+  StartNewGame();
+  golden_.Start();
+  testing::internal::CaptureStderr();
+  Enter(0x223, 0x222, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x223));
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0);
+  g_ItemInventory.used = 141;
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 10", 5)) << "the charge placed";
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(AreaIsEnabled(17), 0) << "the timer runs";
+  EXPECT_FALSE(TracedPrefix("EmShotPortGet().WepShoot"));
+  const Vec4 prop{125.0f, 450.0f, -32060.0f, 1.0f};
+  ASSERT_TRUE(HitUntil(prop, 18, "EmShotPortGet().WepShoot", 3));
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(CountPrefix("EmShotPortGet().WepShoot"), 1);
+  EXPECT_EQ(SetObjGet(29)->flags & UNIT_DATA_BOUND, 0u) << "the wall gone";
+  EXPECT_FALSE(TracedPrefix("RoomFault"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("room 0x223"), std::string::npos) << err;
   golden_.ExpectGolden(__FILE__);
 }
 
