@@ -391,11 +391,9 @@ void Wake0(uint32_t) {
   Wake0End(0);
 }
 
-void Bind12() {
-  for (int n : {1, 2}) {
-    RoomTrace("Bind %d", kPairs[n].entry);
-    ActorBindEnemy(&g_work->creature[n], kPairs[n].entry, -1, 1, 1, 1);
-  }
+void Bind(int n) {
+  RoomTrace("Bind %d", kPairs[n].entry);
+  ActorBindEnemy(&g_work->creature[n], kPairs[n].entry, -1, 1, 1, 1);
 }
 
 void Area6End(uint32_t) {
@@ -408,7 +406,8 @@ void Area6End(uint32_t) {
 
 void Area6Wake(uint32_t) {
   RoomFlagOn(kFlagWoken12);
-  if (!RoomFlagIs(kFlagDown1) || !RoomFlagIs(kFlagDown2)) Bind12();
+  for (int n : {1, 2})
+    if (!RoomFlagIs(kPairs[n].flag)) Bind(n);
   if (RoomFlagIs(kFlagDown1)) return EvtTaskEnd();
   SceEventLock(1);
   ActorSetPauseRun(&g_work->creature[1], 1);
@@ -490,8 +489,7 @@ void R222Init() {
     WeakMake(1, 23);
     for (int n : {20, 21, 22, 23}) RoomSetObjSetY(n, RoomSetObjY(n) + 30000.0f);
   }
-  RoomTrace("Bind %d", kEntry0);
-  ActorBindEnemy(&g_work->creature[0], kEntry0, -1, 1, 1, 1);
+  Bind(0);
   if (EmSetIsKilled(kEntry1, -1)) RoomFlagOn(kFlagDown1);
   if (EmSetIsKilled(kEntry2, -1)) RoomFlagOn(kFlagDown2);
   for (int n : {1, 2}) {
@@ -513,9 +511,10 @@ void R222Init() {
     RoomStart(Intro);
   }
   if (RoomFlagIs(kFlagWoken12)) {
-    Bind12();
-    for (int n : {1, 2})
+    for (int n : {1, 2}) {
+      Bind(n);
       if (RoomFlagIs(kPairs[n].flag)) ActorRelease(&g_work->creature[n]);
+    }
   } else {
     RoomAreaSet(kAreaWake, Area6Wake);
   }
