@@ -29,11 +29,12 @@ class R223 : public St2Test {
     std::vector<scene_test::AreaDef> areas = {ScriptArea(3, false), ScriptArea(4, false), ScriptArea(5), ScriptArea(17, false)};
     for (uint8_t id : {6, 7, 8, 9, 10, 11, 12, 13, 18, 19, 20}) areas.push_back(PresenceArea(id));
     Build(areas, {ItemArea(128)});
-    SetObjectsAt({10, 11, 12, 13, 22, 24, 25, 29, 91});
+    SetObjectsAt(Objects());
     PlayerAway();
     g_SystemWork->game.enemySetList = 5;
     FlagArrayClear(0), FlagArrayClear(64);
   }
+  virtual std::vector<uint8_t> Objects() const { return {10, 11, 12, 13, 22, 24, 25, 29, 91}; }
   void TearDown() override {
     scene_test::Recorded().answer = 1;
     g_SystemWork->game.difficultyMode = 1;
@@ -169,6 +170,23 @@ TEST_F(R223, AtDifficultyMode3TheEmptySlotsCountAsDownForGroup220) {
     EXPECT_EQ(Traced("Bind 9 220"), mode == 3) << "slots 4, 7 and 8 empty: three of four down";
     EXPECT_EQ(Traced("RoomFlagSet 0"), mode == 3);
   }
+}
+
+// Without set object 91 the second stage cannot measure its way down: it is skipped with one line and
+// the lift still ends at its heights.
+class R223Without91 : public R223 {
+ protected:
+  std::vector<uint8_t> Objects() const override { return {10, 11, 12, 13, 22, 24, 25, 29}; }
+};
+
+TEST_F(R223Without91, TheSecondStageEndsWithoutSetObject91) {
+  Start(Flag(7) | Flag(8));
+  ASSERT_TRUE(Ask(3, 1));
+  RoomFrames(R223Frame, 120);
+  EXPECT_TRUE(Traced("RoomFault no set object 91"));
+  EXPECT_NE(Flags() & Flag(9), 0u);
+  EXPECT_FLOAT_EQ(Y(22), 715.0f);
+  EXPECT_NE(AreaIsEnabled(128), 0);
 }
 
 }  // namespace
