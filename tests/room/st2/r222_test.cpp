@@ -162,4 +162,37 @@ TEST_F(R222, TheDownsAndKillsRebuildTheRoomAndMissingBlocksAreOneLineEach) {
   EXPECT_FALSE(Traced("RoomFlagSet 4")) << "no intro again";
 }
 
+TEST_F(R222, ThePromptsOpenTheDoorAndTurnTheValvesAndAreDoneAtOnceOnReentry) {
+  Start(Flag(4) | Flag(1) | Flag(2));
+  for (int area : {1, 9, 10}) {
+    AreaTrigger(area);  // the prompt used
+    RoomFrames(R222Frame, 60);
+  }
+  EXPECT_TRUE(Traced("SceDoorAnimate 5 0 91 26"));
+  for (int valve : {9, 7}) EXPECT_FLOAT_EQ(SetObjGet(valve)->rotation.x, 2.1206448f) << valve;
+  EXPECT_EQ(Flags() & (Flag(6) | Flag(7) | Flag(8)), Flag(6) | Flag(7) | Flag(8));
+
+  EvtTaskKillAll();
+  for (int valve : {9, 7}) SetObjGet(valve)->rotation.x = 0.0f;
+  Start(Flags());
+  RoomFrames(R222Frame, 3);
+  EXPECT_TRUE(Traced("SceDoorAnimate 5 1 -1 26"));
+  for (int valve : {9, 7}) EXPECT_FLOAT_EQ(SetObjGet(valve)->rotation.x, 2.1206448f) << valve;
+}
+
+TEST_F(R222, TheAlarmEffectFollowsStatusFlag37) {
+  Start(Flag(4));
+  RoomFrames(R222Frame, 3);
+  EXPECT_EQ(Calls("EffSpawn 1 18"), 0);
+  StatFlagSet(37);
+  RoomFrames(R222Frame, 5);
+  EXPECT_EQ(Calls("EffSpawn 1 18"), 1) << "once while it stays set";
+  StatFlagClear(37);
+  RoomFrames(R222Frame, 5);
+  StatFlagSet(37);
+  RoomFrames(R222Frame, 2);
+  StatFlagClear(37);
+  EXPECT_EQ(Calls("EffSpawn 1 18"), 2);
+}
+
 }  // namespace
