@@ -14,6 +14,7 @@
 #include "prog/scenario/room/roomdata.h"
 #include "tests/room/room_files.h"
 #include "tests/room/st2/r212_files.h"
+#include "tests/room/st2/r22x_m_files.h"
 #include "tests/room/room_files_dials.h"
 #include "tests/room/st1/r11d_files.h"
 #include "tests/room/room_visit.h"
@@ -214,3 +215,12 @@ BENCHMARK(BM_RoomVisit_R113)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R004)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R023)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R026)->Unit(benchmark::kMicrosecond);
+
+// r222 after its intro with its weak points and platform (room flag 4); r223 with
+// its director, charge and music running; r22b's first entry (the scene and the chapter end).
+void BM_RoomVisit_R222(benchmark::State& s) { Visit(s, 0x222, room_test::R222File(), R222Init, R222Frame, 0x08000000u); }
+void BM_RoomVisit_R223(benchmark::State& s) { Visit(s, 0x223, room_test::R223File(), R223Init, R223Frame); }
+void BM_RoomVisit_R22b(benchmark::State& s) { Visit(s, 0x22b, room_test::BlocksFile(4, {}), R22bInit, R22bFrame); }
+BENCHMARK(BM_RoomVisit_R222)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R223)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R22b)->Unit(benchmark::kMicrosecond);

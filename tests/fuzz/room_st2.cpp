@@ -15,6 +15,7 @@
 #include "prog/scenario/room/roomdata.h"
 #include "room/room_files.h"
 #include "room/st2/r212_files.h"
+#include "room/st2/r22x_m_files.h"
 #include "room/room_visit.h"
 
 namespace {
@@ -53,7 +54,10 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x21b, R21bInit, R21bFrame},
                                {0x21d, R21dInit, R21dFrame},
                                {0x212, R212Init, R212Frame},
-                               {0x214, R214Init, R214Frame}};
+                               {0x214, R214Init, R214Frame},
+                               {0x222, R222Init, R222Frame},
+                               {0x223, R223Init, R223Frame},
+                               {0x22b, R22bInit, R22bFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -125,6 +129,17 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r212_refused", Seed(3 | kList3, 0x40000000u, room_test::R212File({1, 14, 27, 29}), 3));
   FuzzWriteSeed(folder, "r214", Seed(4 | kList3, 0, room_test::R214File(), 3));
   FuzzWriteSeed(folder, "r214_entrance1", Seed(4 | kEntrance1 | kList3, 0, room_test::R214File({14, 27}), 3));
+  // Rooms 0x222, 0x223 and 0x22b by their table indices.
+  constexpr uint8_t kR222 = 29, kR223 = 30, kR22b = 31;
+  const auto seed = [&](const char* name, uint8_t index, uint8_t bits, uint32_t flags, const scenario_test::Bytes& file) {
+    FuzzWriteSeed(folder, name, Seed(static_cast<uint8_t>((index & 7) | bits), flags, file, static_cast<uint8_t>(index / 8)));
+  };
+  seed("r222", kR222, kList3, 0, room_test::R222File());
+  seed("r222_down", kR222, kList3, 0xE6000000u, room_test::R222File({1, 14, 27}));
+  seed("r223", kR223, kList3, 0, room_test::R223File());
+  seed("r223_stage2", kR223, kList3, 0x01E00000u, room_test::R223File({27, 28, 29}));
+  seed("r22b", kR22b, 0, 0, room_test::BlocksFile(4, {}));
+  seed("r22b_played", kR22b, 0, 0x80000000u, room_test::BlocksFile(4, {}));
 }
 
 }  // namespace

@@ -25,10 +25,11 @@ constexpr float kFloor = 0.0f;
 // A room file for the loop: limits, a floor under the whole yard, its areas (item areas apart), its
 // set objects (one-joint models at x = 1000 n, z = 30000) and its own blocks at their indices.
 // Scenery placements ride along as the "ETM" package of their types and the "ETS" records, a message
-// bank as the room's "MDT".
+// bank as the room's "MDT", the room items' models as its "ITM".
 inline Bytes GameRoomFile(const std::vector<scene_test::AreaDef>& areas, const std::vector<scene_test::AreaDef>& items,
                           const std::vector<uint8_t>& setObjects, uint32_t count, const std::map<int, Bytes>& blocks,
-                          const std::vector<etctest::Placement>& placements = {}, const Bytes& messages = {}) {
+                          const std::vector<etctest::Placement>& placements = {}, const Bytes& messages = {},
+                          const Bytes& roomItems = {}) {
   std::vector<scene_test::SetRecord> scenery;
   for (uint8_t n : setObjects) {
     scene_test::SetRecord r;
@@ -46,6 +47,7 @@ inline Bytes GameRoomFile(const std::vector<scene_test::AreaDef>& areas, const s
       {"SMD", scene_test::SmdBlock(scenery, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()})}};
   if (!items.empty()) tagged.push_back({"ITA", scene_test::AreaBlock(true, items)});
   if (!messages.empty()) tagged.push_back({"MDT", messages});
+  if (!roomItems.empty()) tagged.push_back({"ITM", roomItems});
   if (!placements.empty()) {
     std::vector<etctest::NamedEntry> entries;
     std::vector<uint16_t> types;

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "player/player_blocks.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/object/seam/obj_objem_port.h"
 #include "room/room_game_files.h"
 #include "room/room_game_suite.h"
 #include "scenario/data_packs.h"
@@ -33,6 +36,20 @@ class St2Game : public RoomGameSuite {
     tree_->File("etc/core.dat", scenario_test::Text(pltest::Package(core)));
     tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
     WriteCharacterFiles();
+  }
+  // The core data's 12 slots with the small prop's model and textures in slots 7 and 8.
+  static std::vector<Bytes> CoreWithProps() {
+    std::vector<Bytes> core(12);
+    core[7] = ChainModel(2);
+    core[8] = worldtest::TexturePack();
+    return core;
+  }
+  // The small props live in the pool.
+  static std::vector<EnemyBase*> LiveProps() {
+    std::vector<EnemyBase*> out;
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+      if (static_cast<EnemyBase*>(o)->id == OBJEM_ANIM_PROP) out.push_back(static_cast<EnemyBase*>(o));
+    return out;
   }
 };
 
