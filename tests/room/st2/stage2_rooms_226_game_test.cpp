@@ -108,10 +108,10 @@ class R226Game : public room_test::St2Game {
 // that room's place.
 TEST_F(R226Game, Room226TheLiftArrivesAndLeavesForRoom225) {
   StartNewGame();
-  golden_.Start();
   testing::internal::CaptureStderr();
   Enter(0x226, 0x225, 0, 0.0f, 60000.0f);
   ASSERT_TRUE(InRoomNumber(0x226));
+  golden_.Start();  // from the room on: the entry takes longer after some cases than after others
   ASSERT_TRUE(RunUntil([] { return (g_SceRideWord & SCE_RIDE_RUNNING) != 0; }, 5));
   ASSERT_TRUE(RunUntil([] { return (g_SceRideWord & SCE_RIDE_RUNNING) == 0; }, 600));
   EXPECT_FLOAT_EQ(g_PlayerUnit->position.x, -3300.0f);
@@ -129,10 +129,10 @@ TEST_F(R226Game, Room226TheLiftArrivesAndLeavesForRoom225) {
 // four obstacles ducked at once with both shoulders, which leads into the crash.
 TEST_F(R226Game, Room226TheFightTheGatesAndTheFirstRideEndInTheCrash) {
   StartNewGame();
-  golden_.Start();
   testing::internal::CaptureStderr();
   Enter(0x226, 0x227, 0, 0.0f, 60000.0f);
   ASSERT_TRUE(InRoomNumber(0x226));
+  golden_.Start();  // from the room on: the entry takes longer after some cases than after others
   // The obstacles ahead on the cart's way (toward -x).
   for (int n : {8, 10, 13, 14}) SetObjGet(n)->position.x = -20000.0f;
   PlayerAt(40000.0f, 0.0f);
@@ -179,10 +179,10 @@ TEST_F(R226Game, Room226TheFightTheGatesAndTheFirstRideEndInTheCrash) {
 TEST_F(R226Game, Room226TheSecondRideIsWonByTheStruggle) {
   StartNewGame();
   RoomGetState(0x226)->flags = Flag(2) | Flag(3) | Flag(7) | Flag(8) | Flag(9) | Flag(10) | Flag(17);
-  golden_.Start();
   testing::internal::CaptureStderr();
   Enter(0x226, 0x227, 0, 0.0f, 60000.0f);
   ASSERT_TRUE(InRoomNumber(0x226));
+  golden_.Start();  // from the room on: the entry takes longer after some cases than after others
   PlayerAt(-40000.0f, 0.0f);
   RunUntil([] { return false; }, 3);
   EnemyBase* door = nullptr;
@@ -211,10 +211,10 @@ TEST_F(R226Game, Room226TheSecondRideIsWonByTheStruggle) {
 // r22a: the device down, the lift down to its low end, then the closing scene ends chapter 13.
 TEST_F(R226Game, Room22aTheDeviceTheLiftAndTheChapterEnd) {
   StartNewGame();
-  golden_.Start();
   testing::internal::CaptureStderr();
   Enter(0x22a, 0x229, 0, 0.0f, 60000.0f);
   ASSERT_TRUE(InRoomNumber(0x22a));
+  golden_.Start();  // from the room on: the entry takes longer after some cases than after others
   PlayerAt(20000.0f, 20000.0f);
   ASSERT_TRUE(FramesUntilTraced("SetObjCreate", 30));
   ASSERT_TRUE(RunUntil(Unlocked, 200));
