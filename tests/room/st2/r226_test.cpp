@@ -252,10 +252,13 @@ TEST_F(R226, ThePowerCapsAt49AndTheLevelAt4) {
 }
 
 // Obstacle 8 asks for the left shoulder: a press before its window opens does nothing; one in the
-// window ducks; without one it hits at its 54th frame.
+// window ducks; without one it hits at its 54th frame, or at its 48th when the player is still within
+// its reach then (x above the object's less 3000 and 160 a frame).
 struct DuckCase {
   int pressAt;  // ride frame of the press (-1 none)
   bool hit;
+  float playerX = -8540.0f;  // from the ride's second frame on
+  int hitAt = 54;
 };
 class R226Duck : public R226, public testing::WithParamInterface<DuckCase> {
  protected:
@@ -268,14 +271,18 @@ TEST_P(R226Duck, ADuckOnlyCountsInTheWindow) {
   const DuckCase& c = GetParam();
   Start(0);
   player_->routine[1] = 0;
-  for (int f = 0; f < 70; ++f) RideFrame(R226Ride1, f == c.pressAt ? PADW_TAB_PREVIOUS : 0);
+  for (int f = 0; f < 70; ++f) {
+    RideFrame(R226Ride1, f == c.pressAt ? PADW_TAB_PREVIOUS : 0);
+    if (f == 0) player_->position.x = c.playerX;
+  }
   EXPECT_TRUE(Traced("Obstacle 8 armed"));
-  EXPECT_EQ(Traced("Obstacle 8 hit at 54"), c.hit);
+  EXPECT_EQ(Traced("Obstacle 8 hit at " + std::to_string(c.hitAt)), c.hit);
   EXPECT_EQ(Traced("Duck"), !c.hit);
   EXPECT_EQ(FlagArrayTest(32) != 0, c.hit);
 }
 INSTANTIATE_TEST_SUITE_P(Presses, R226Duck,
-                         testing::Values(DuckCase{-1, true}, DuckCase{0, true}, DuckCase{5, false}, DuckCase{50, false}));
+                         testing::Values(DuckCase{-1, true}, DuckCase{0, true}, DuckCase{5, false}, DuckCase{50, false},
+                                         DuckCase{-1, true, -1000.0f, 48}));
 
 // The second ride's struggle: 11 presses in its 90 frames win (room flag 13), 10 lose (no hit points);
 // presses in the jump count for nothing.
