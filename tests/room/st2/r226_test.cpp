@@ -33,7 +33,8 @@ class R226 : public St2Test {
     objects.insert(objects.end(), extraObjects_.begin(), extraObjects_.end());
     SetObjectsAt(objects);
     std::vector<scene_test::AreaDef> areas;
-    for (uint8_t id : {0, 5, 18, 19, 23, 24, 34}) areas.push_back(ScriptArea(id));
+    for (uint8_t id : {0, 5, 18, 19, 23, 34}) areas.push_back(ScriptArea(id));
+    areas.push_back(ScriptArea(24, false));
     for (uint8_t id : {15, 17, 20, 21, 22, 35}) areas.push_back(PresenceArea(id));
     Build(areas, {});
     DoorAt(10);
@@ -170,6 +171,43 @@ INSTANTIATE_TEST_SUITE_P(ByCount, R226Waves,
                          testing::Values(WaveCase{59, 7, false, true, false}, WaveCase{59, 8, false, false, false},
                                          WaveCase{60, 5, true, false, true}, WaveCase{60, 6, true, false, false},
                                          WaveCase{60, 9, false, false, false}));
+
+// A re-entry after the fight began binds the list again and starts the music; after the rides it
+// binds nothing.
+TEST_F(R226, AReEntryInTheFightBindsTheListAgain) {
+  for (const auto& [flags, rebinds] : {std::pair{Flag(9), true}, std::pair{Flag(9) | Flag(13), false}}) {
+    FlagArrayClear(35);
+    Start(flags);
+    RoomFrames(R226Frame, 2);
+    EXPECT_EQ(Traced("Bind 180"), rebinds) << flags;
+    EXPECT_EQ(FlagArrayTest(35) != 0, rebinds) << flags;
+    EXPECT_EQ(Traced("BgmRoomPlay"), rebinds) << flags;
+    Trace().clear();
+  }
+}
+
+// The fly-over plays once, not while a lift ride runs, and its end unlocks.
+TEST_F(R226, TheFlyoverPlaysOnceAndNotDuringARide) {
+  Start(0, 0x227);
+  g_SceRideWord |= SCE_RIDE_RUNNING;
+  PlayerTo(At(24));
+  RoomFrames(R226Frame, 3);
+  EXPECT_EQ(RoomGetState(kRoom)->flags & Flag(10), 0u) << "not during a ride";
+  g_SceRideWord = 0;
+  Start(0, 0x227);
+  PlayerAway();
+  RoomFrames(R226Frame, 2);
+  PlayerTo(At(24));
+  ASSERT_TRUE(FramesUntil(R226Frame, "CamSetById 12", 5));
+  RoomFrames(R226Frame, 5);
+  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(10), 0u);
+  EXPECT_EQ(SceEventLockDepth(), 0);
+  Trace().clear();
+  Start(RoomGetState(kRoom)->flags, 0x227);
+  PlayerTo(At(24));
+  RoomFrames(R226Frame, 3);
+  EXPECT_FALSE(Traced("CamSetById 12")) << "once";
+}
 
 // Reinforcements 179 and 181 one after the other, once the fight began and a zone flag is up.
 TEST_F(R226, ReinforcementsComeOneAfterTheOtherOnAZoneFlag) {
