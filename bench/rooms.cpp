@@ -15,6 +15,10 @@
 #include "tests/room/room_files.h"
 #include "tests/room/st2/r212_files.h"
 #include "tests/room/st2/r22x_m_files.h"
+#include "tests/room/st2/r22x_o_files.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/room/st2/r226_work.h"
+#include "prog/world/objects/unit_refs.h"
 #include "tests/room/room_files_dials.h"
 #include "tests/room/st1/r11d_files.h"
 #include "tests/room/room_visit.h"
@@ -224,3 +228,16 @@ void BM_RoomVisit_R22b(benchmark::State& s) { Visit(s, 0x22b, room_test::BlocksF
 BENCHMARK(BM_RoomVisit_R222)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R223)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R22b)->Unit(benchmark::kMicrosecond);
+
+// r226 on its first ride (gates open, the fight begun): the player's ride routine pumps and steers the
+// ride camera each frame beside the room's own.
+void R226RideFrame() {
+  R226Frame();
+  if (g_PlayerUnit) R226Ride1(static_cast<EnemyBase*>(g_PlayerUnit));
+}
+void BM_RoomVisit_R226(benchmark::State& s) {
+  Visit(s, 0x226, room_test::R226File(), R226Init, R226RideFrame, 0x21C00000u);
+}
+BENCHMARK(BM_RoomVisit_R226)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R22a(benchmark::State& s) { Visit(s, 0x22a, room_test::R22aFile(), R22aInit, R22aFrame); }
+BENCHMARK(BM_RoomVisit_R22a)->Unit(benchmark::kMicrosecond);

@@ -16,6 +16,7 @@
 #include "room/room_files.h"
 #include "room/st2/r212_files.h"
 #include "room/st2/r22x_m_files.h"
+#include "room/st2/r22x_o_files.h"
 #include "room/room_visit.h"
 
 namespace {
@@ -57,7 +58,9 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x214, R214Init, R214Frame},
                                {0x222, R222Init, R222Frame},
                                {0x223, R223Init, R223Frame},
-                               {0x22b, R22bInit, R22bFrame}};
+                               {0x22b, R22bInit, R22bFrame},
+                               {0x226, R226Init, R226Frame},
+                               {0x22a, R22aInit, R22aFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -140,6 +143,13 @@ void WriteSeeds(const char* folder) {
   seed("r223_stage2", kR223, kList3, 0x01E00000u, room_test::R223File({27, 28, 29}));
   seed("r22b", kR22b, 0, 0, room_test::BlocksFile(4, {}));
   seed("r22b_played", kR22b, 0, 0x80000000u, room_test::BlocksFile(4, {}));
+
+  constexpr uint8_t kR226 = 32, kR22a = 33;
+  FuzzWriteSeed(folder, "r226_arrival", Seed((kR226 & 7) | kFrom205, 0, room_test::R226File(), kR226 / 8));
+  FuzzWriteSeed(folder, "r226_fight", Seed(kR226 & 7, 0x00E00000u, room_test::R226File({27, 92}), kR226 / 8));
+  FuzzWriteSeed(folder, "r226_over", Seed(kR226 & 7, 0x01840000u, room_test::R226File({1, 14, 86}), kR226 / 8));
+  FuzzWriteSeed(folder, "r22a", Seed(kR22a & 7, 0, room_test::R22aFile(), kR22a / 8));
+  FuzzWriteSeed(folder, "r22a_closed", Seed((kR22a & 7) | kResume, 0x80000000u, room_test::R22aFile({27, 31}), kR22a / 8));
 }
 
 }  // namespace
@@ -159,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (code.room == 0x210) sw.game.previousRoom = (choice & 0x08) ? 0x222 : 0x210;  // its join and its arrival
   if (code.room == 0x219 && (choice & 0x08)) sw.game.previousRoom = 0x219;        // its arrival
   if (code.room == 0x21d) sw.game.previousRoom = (choice & 0x08) ? 0x225 : 0x21c;  // the elevator's arrival
+  if (code.room == 0x226 && (choice & 0x08)) sw.game.previousRoom = 0x225;        // the lift's arrival
   sw.game.roomOption = (choice & 0x10) ? 1 : 0;
   if (choice & 0x20)
     sw.sysFlags |= SYS_FLAG_RESUME;

@@ -5,7 +5,7 @@
 #include "prog/objem/door/em_door.h"
 #include "prog/room/frame/room_script.h"
 
-EnemyBase* St2DoorBar(int instance, int modelBlock, int textureBlock, int barModel, int heavy) {
+EnemyBase* St2DoorBar(int instance, int modelBlock, int textureBlock, int barModel, int heavy, int front) {
   EnemyBase* door = nullptr;
   if (!EtcGetDoor(instance, &door)) {
     RoomFault("no door at instance %d", instance);
@@ -18,6 +18,6 @@ EnemyBase* St2DoorBar(int instance, int modelBlock, int textureBlock, int barMod
     RoomFault("no bar blocks %d and %d", modelBlock, textureBlock);
     return door;
   }
-  ROOM_CALL(EmDoorAddBar, door, bar, 0, barModel, heavy);
+  ROOM_CALL(EmDoorAddBar, door, bar, front, barModel, heavy);
   return door;
 }

@@ -124,6 +124,14 @@ void St2BattleMusic(uint32_t) {
 }
 
 
+void St2PlayerAt(const Vec4& at, float yaw) {
+  ModelObject* player = g_PlayerUnit;
+  if (!player) return;
+  const Vec4 turn{0.0f, yaw, 0.0f, 0.0f};
+  ModelSetPos(player, &at);
+  ModelSetRot(player, &turn);
+}
+
 void St2PlayerBeside(const ModelObject* device, float x, float z) {
   ModelObject* player = g_PlayerUnit;
   if (!player || !device) return;

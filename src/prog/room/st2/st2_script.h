@@ -65,6 +65,9 @@ void St2BattleMusic(uint32_t);
 // at most 7.
 inline constexpr St2RhythmLaw kSt2MashLaw{8, 5, 159, 20, 7};
 
+// The player at a point, turned (0, yaw, 0); nothing without him.
+void St2PlayerAt(const Vec4& at, float yaw);
+
 // The player at a point of a device's frame (x, 0, z), his height kept, facing the device's yaw less
 // 90 degrees; nothing without either.
 void St2PlayerBeside(const ModelObject* device, float x, float z);
