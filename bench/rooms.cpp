@@ -14,6 +14,7 @@
 #include "prog/scenario/room/roomdata.h"
 #include "tests/room/room_files.h"
 #include "tests/room/st2/r212_files.h"
+#include "tests/room/st2/r22x_n_files.h"
 #include "tests/room/room_files_dials.h"
 #include "tests/room/room_visit.h"
 
@@ -211,3 +212,17 @@ BENCHMARK(BM_RoomVisit_R113)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R004)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R023)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R026)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 2: rooms r224 and r225 ---------------------------------------------------------------------
+
+namespace {
+void BM_RoomVisit_R224(benchmark::State& s) { Visit(s, 0x224, room_test::R224File(), R224Init, R224Frame); }
+// r225 on its lift's arrival from room 0x226 (the fly-over seen).
+void BM_RoomVisit_R225(benchmark::State& s) {
+  g_SystemWork->game.previousRoom = 0x226;
+  Visit(s, 0x225, room_test::R225File(), R225Init, R225Frame, 0x10000000u);
+  g_SystemWork->game.previousRoom = 0;
+}
+BENCHMARK(BM_RoomVisit_R224)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R225)->Unit(benchmark::kMicrosecond);
+}  // namespace
