@@ -182,8 +182,10 @@ TEST_P(R224Ambush, PlayedOrSkippedItEndsAlikeAndTheShuttersRiseAfterTheGiants) {
   EXPECT_FLOAT_EQ(g_PlayerUnit->position.x, stand.x);
   EXPECT_EQ(Count("GameRankFloor"), 1);
   EXPECT_EQ(Count("ActorBindEnemy"), 2) << "the ambush once";
+  EXPECT_EQ(Count("BgmRoomPlay"), 1) << "the music while a giant fights";
   for (EnemyBase* g : giants_) Deactivate(g);
   ASSERT_TRUE(FramesUntil(R224Frame, "RoomFlagSet 1", 3));
+  EXPECT_EQ(Count("BgmRoomStop"), 1);
   const float shut = Y(22);
   RoomFrames(R224Frame, 269);
   EXPECT_FLOAT_EQ(Y(22), shut) << "270 frames still";

@@ -192,6 +192,29 @@ TEST_F(R225, ALaterRideUpChangesRoom) {
   EXPECT_FALSE(Traced("SceChapterEnd"));
 }
 
+// The platform of set object 46: from room 0x21d it rises 3000 back to its place over 90 frames with
+// the player on it (camera 10, sounds 7 and 8); leaving by area 0 it sinks 3000 (camera 6), fades from
+// its 61st frame and then runs the area's own handler. The shadows are held only meanwhile.
+TEST_F(R225, ThePlatformArrivesFromRoom21dAndLeavesByArea0) {
+  Start(0, 0x21D);
+  const float rest = SetObjGet(46)->position.y;
+  RoomFrames(R225Frame, 2);
+  EXPECT_TRUE(Traced("CamSetById 10"));
+  EXPECT_NE(g_SystemWork->stopFlags & STOP_SHADOWS, 0u);
+  EXPECT_NEAR(SetObjGet(46)->position.y, rest - 3000.0f, 200.0f) << "from the far end";
+  ASSERT_TRUE(FramesUntil(R225Frame, "SndSeRequest 6 8", 100));
+  EXPECT_NEAR(SetObjGet(46)->position.y, rest, 50.0f);
+  RoomFrames(R225Frame, 16);
+  EXPECT_EQ(g_SystemWork->stopFlags & STOP_SHADOWS, 0u);
+
+  Trace().clear();
+  Touch(0);
+  ASSERT_TRUE(FramesUntil(R225Frame, "AreaTrigger", 120));
+  EXPECT_TRUE(Traced("CamSetById 6"));
+  EXPECT_NEAR(SetObjGet(46)->position.y, rest - 3000.0f, 50.0f);
+  EXPECT_EQ(g_SystemWork->stopFlags & STOP_SHADOWS, 0u);
+}
+
 // The set-up by the room's flags and the room it came from.
 TEST_F(R225, TheSetUpRestoresTheRoomsStateFromItsFlags) {
   struct Case {

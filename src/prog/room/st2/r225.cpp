@@ -356,7 +356,7 @@ void PlatformRide(uint32_t leaving) {
 
 void Area0PlatformExit(uint32_t) {
   PlatformRide(1);
-  AreaTrigger(kAreaPlatformExit);
+  ROOM_CALL(AreaTrigger, kAreaPlatformExit);
   EvtTaskEnd();
 }
 
