@@ -29,6 +29,7 @@ constexpr uint16_t kRoom = 0x225;
 struct Ports : scene_test::Recorder {
   uint32_t status = PL_STATUS_EVENT;
   uint32_t PlGetStatus() override { return status; }
+  uint32_t FadeSlotFlags(int) override { return 0; }  // the recorded fades never run
 };
 
 class R225 : public St2Test {
@@ -213,6 +214,18 @@ TEST_F(R225, ThePlatformArrivesFromRoom21dAndLeavesByArea0) {
   EXPECT_TRUE(Traced("CamSetById 6"));
   EXPECT_NEAR(SetObjGet(46)->position.y, rest - 3000.0f, 50.0f);
   EXPECT_EQ(g_SystemWork->stopFlags & STOP_SHADOWS, 0u);
+}
+
+// The fly-over of area 16 plays once (room flag 3) with the room music, which only a skip stops.
+TEST_F(R225, TheFlyoverPlaysWithTheMusicAndKeepsItUnskipped) {
+  Start(0);
+  Touch(16);
+  ASSERT_TRUE(Traced("CamSetById 12"));
+  EXPECT_TRUE(Traced("RoomFlagSet 3"));
+  EXPECT_TRUE(Traced("BgmRoomPlay"));
+  RoomFrames(R225Frame, 5);
+  EXPECT_FALSE(Traced("BgmRoomStop"));
+  EXPECT_EQ(FlagArrayTest(1), 0u);
 }
 
 // The set-up by the room's flags and the room it came from.
