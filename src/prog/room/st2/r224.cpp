@@ -56,7 +56,6 @@ enum : int { kBlockHookA = 27, kBlockHookB = 28, kBlockDeviceModel = 29, kBlockD
              kBlockDeviceMotion = 31, kBlockPlayerDevice = 32, kBlockLeverIn = 34, kBlockPropModel = 38,
              kBlockPropTexture = 39, kBlockPropMotion = 40 };
 enum : int { kEntryA = 200, kEntryB = 201, kTypeGiant = 0x2B, kStateActive = 5, kBarrierKind = 2 };
-constexpr uint32_t kStatusEvent = 0x20000;
 constexpr uint64_t kPadCancel = PADW_CANCEL, kPadRight = 0x8, kPadLeft = 0x4;
 constexpr float kDegree = 0.017453292f;
 constexpr float kShutterOpen = 7838.0f, kShutterClosed = 2767.0f, kCounterHigh = 4700.0f, kCounterLow = 1570.0f;
@@ -306,7 +305,7 @@ void Area4Lever(uint32_t) {
     player->rotation.y = -144.0f * kDegree;
     ModelSetPos(player, &at);
   }
-  for (int phase = 0; (ScePlayerPortGet().PlGetStatus() & kStatusEvent) && !(g_PadWork.TRG & kPadCancel);) {
+  for (int phase = 0; (ScePlayerPortGet().PlGetStatus() & PL_STATUS_EVENT) && !(g_PadWork.TRG & kPadCancel);) {
     if (phase == 0) {
       if (--n <= 0) {
         Play(g_PlayerUnit, w.lever[1], 5, 5);

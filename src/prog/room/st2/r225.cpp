@@ -13,6 +13,7 @@
 #include "prog/room/st2/st2_script.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/maths/random.h"
+#include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -32,6 +33,7 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/motion/motion_data.h"
 #include "prog/world/mover/mover.h"
+#include "prog/world/objects/base_object.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
@@ -49,7 +51,7 @@ enum : int { kBlockPlayerCrank = 27, kBlockPlayerKeys = 28, kBlockCrank = 38, kB
              kBlockPropIdle = 51, kBlockPropFall = 52, kBlockPropTriggered = 53 };
 enum : int { kCrankSpeeds = 8, kItem = 130, kEffectGroup = 2 };
 enum : uint16_t { kRoomAbove = 0x226, kRoomFrom = 0x21B, kRoomLink = 0x21D };
-constexpr uint32_t kSysFlagsNoArrival = 0x80100u, kStatusEvent = 0x20000;
+constexpr uint32_t kSysFlagsNoArrival = 0x80100u;
 constexpr uint64_t kPadCancel = PADW_CANCEL;
 constexpr float kDegree = 0.0174533f;
 constexpr float kBlockHandOver = 800.0f, kBlockOpen = 1393.0f, kPlatformUp = 4579.0f;
@@ -150,7 +152,7 @@ void CrankLoop() {
       RoomSound(53, &player->position);
       RoomSound(4, &player->position);
     }
-    if (!(ScePlayerPortGet().PlGetStatus() & kStatusEvent) || (g_PadWork.TRG & kPadCancel)) break;
+    if (!(ScePlayerPortGet().PlGetStatus() & PL_STATUS_EVENT) || (g_PadWork.TRG & kPadCancel)) break;
     St2RhythmCount(&pump, kSt2MashLaw);
     const int level = St2RhythmLevel(pump, kSt2MashLaw);
     if (level != pump.level) {
@@ -279,7 +281,7 @@ void LiftLeave(ModelObject* lift, const LiftRide& r) {
     o = o + 2 > 100 ? 100 : o + 2;
     LiftMove(lift, r.kind == kRideLeaveDown ? static_cast<float>(-o) : static_cast<float>(o));
     if (o == 100 && !fading) {
-      ROOM_CALL(fx.FadeSet, 2, 0u, 0xff000000u, 30, 0u);
+      ROOM_CALL(fx.FadeSet, 2, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 30, 0u);
       fading = true;
     } else if (fading && !(fx.FadeSlotFlags(2) & FADE_RUNNING)) {
       break;
@@ -306,7 +308,7 @@ void LiftArrive(ModelObject* lift, const LiftRide& r, float d, float a) {
   LiftRest(lift, r);
   LiftMove(lift, offset);
   CamReturnToArea(0);
-  ROOM_CALL(SceEffectPortGet().FadeSet, 2, 0xff000000u, 0u, 30, 0x80000000u);
+  ROOM_CALL(SceEffectPortGet().FadeSet, 2, FADE_OPAQUE_BLACK, FADE_TRANSPARENT_BLACK, 30, FADE_MODE_END_OFF);
   uint32_t running = RoomSound(static_cast<int>(r.startSe), &lift->position, lift);
   for (float f = 100.0f;;) {
     const float gap = lift->position.y - r.liftPos.y;
@@ -334,13 +336,13 @@ void LiftRideTask(uint32_t argument) {
   RoomPauseRun(player, 1);
   if (player) SceUnitEventBegin(player);
   LiftRest(lift, r);
-  if (player) player->flags &= ~0x10u;
+  if (player) player->flags &= ~static_cast<uint32_t>(UNIT_ROOM_LIT);
   if (r.camera != -1) RoomCamera(r.camera);
   if (r.kind == kRideLeaveDown || r.kind == kRideLeaveUp)
     LiftLeave(lift, r);
   else
     LiftArrive(lift, r, d, a);
-  if ((player = g_PlayerUnit)) player->flags |= 0x10u;
+  if ((player = g_PlayerUnit)) player->flags |= UNIT_ROOM_LIT;
   SceEventUnlock(0);
   EvtTaskEnd();
 }

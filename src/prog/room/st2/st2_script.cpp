@@ -9,6 +9,7 @@
 #include "prog/player/base/player_base.h"
 #include "prog/player/damage/pl_damage.h"
 #include "prog/runtime/maths/random.h"
+#include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
@@ -322,7 +323,7 @@ void St2PlatformRide(const St2Platform& row, bool leaving) {
   RoomSound(7);
   for (int f = 0; f < 90; ++f) {
     MoverStep(&m);
-    if (leaving && f == 60) SceEffectPortGet().FadeSet(1, 0, 0xff000000u, 30, 0);
+    if (leaving && f == 60) SceEffectPortGet().FadeSet(1, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 30, 0);
     EvtWait(1);
   }
   if (!leaving) {
