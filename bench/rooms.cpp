@@ -6,22 +6,23 @@
 #include <utility>
 #include <vector>
 
+#include "prog/enemy/base/enemy_base.h"
 #include "prog/room/st0/st0_rooms.h"
 #include "prog/room/st1/st1_rooms.h"
+#include "prog/room/st2/r226_work.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/room/roomdata.h"
+#include "prog/world/objects/unit_refs.h"
 #include "tests/room/room_files.h"
+#include "tests/room/room_files_dials.h"
+#include "tests/room/room_visit.h"
+#include "tests/room/st1/r11d_files.h"
 #include "tests/room/st2/r212_files.h"
 #include "tests/room/st2/r22x_m_files.h"
+#include "tests/room/st2/r22x_n_files.h"
 #include "tests/room/st2/r22x_o_files.h"
-#include "prog/enemy/base/enemy_base.h"
-#include "prog/room/st2/r226_work.h"
-#include "prog/world/objects/unit_refs.h"
-#include "tests/room/room_files_dials.h"
-#include "tests/room/st1/r11d_files.h"
-#include "tests/room/room_visit.h"
 
 namespace {
 
@@ -241,3 +242,17 @@ void BM_RoomVisit_R226(benchmark::State& s) {
 BENCHMARK(BM_RoomVisit_R226)->Unit(benchmark::kMicrosecond);
 void BM_RoomVisit_R22a(benchmark::State& s) { Visit(s, 0x22a, room_test::R22aFile(), R22aInit, R22aFrame); }
 BENCHMARK(BM_RoomVisit_R22a)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 2: rooms r224 and r225 ---------------------------------------------------------------------
+
+namespace {
+void BM_RoomVisit_R224(benchmark::State& s) { Visit(s, 0x224, room_test::R224File(), R224Init, R224Frame); }
+// r225 on its lift's arrival from room 0x226 (the fly-over seen).
+void BM_RoomVisit_R225(benchmark::State& s) {
+  g_SystemWork->game.previousRoom = 0x226;
+  Visit(s, 0x225, room_test::R225File(), R225Init, R225Frame, 0x10000000u);
+  g_SystemWork->game.previousRoom = 0;
+}
+BENCHMARK(BM_RoomVisit_R224)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R225)->Unit(benchmark::kMicrosecond);
+}  // namespace

@@ -16,6 +16,7 @@
 #include "room/room_files.h"
 #include "room/st2/r212_files.h"
 #include "room/st2/r22x_m_files.h"
+#include "room/st2/r22x_n_files.h"
 #include "room/st2/r22x_o_files.h"
 #include "room/room_visit.h"
 
@@ -60,7 +61,9 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x223, R223Init, R223Frame},
                                {0x22b, R22bInit, R22bFrame},
                                {0x226, R226Init, R226Frame},
-                               {0x22a, R22aInit, R22aFrame}};
+                               {0x22a, R22aInit, R22aFrame},
+                               {0x224, R224Init, R224Frame},
+                               {0x225, R225Init, R225Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -150,6 +153,12 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r226_over", Seed(kR226 & 7, 0x01840000u, room_test::R226File({1, 14, 86}), kR226 / 8));
   FuzzWriteSeed(folder, "r22a", Seed(kR22a & 7, 0, room_test::R22aFile(), kR22a / 8));
   FuzzWriteSeed(folder, "r22a_closed", Seed((kR22a & 7) | kResume, 0x80000000u, room_test::R22aFile({27, 31}), kR22a / 8));
+
+  constexpr uint8_t kR224 = 34, kR225 = 35;
+  FuzzWriteSeed(folder, "r224", Seed((kR224 & 7) | kList3, 0, room_test::R224File(), kR224 >> 3));
+  FuzzWriteSeed(folder, "r224_cleared", Seed((kR224 & 7) | kList3, 0xC0000000u, room_test::R224File({29, 38, 40}), kR224 >> 3));
+  FuzzWriteSeed(folder, "r225", Seed((kR225 & 7) | kList3, 0, room_test::R225File(), kR225 >> 3));
+  FuzzWriteSeed(folder, "r225_arrival", Seed((kR225 & 7) | kFrom205, 0x10000000u, room_test::R225File({27, 28, 47}), kR225 >> 3));
 }
 
 }  // namespace
@@ -170,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (code.room == 0x219 && (choice & 0x08)) sw.game.previousRoom = 0x219;        // its arrival
   if (code.room == 0x21d) sw.game.previousRoom = (choice & 0x08) ? 0x225 : 0x21c;  // the elevator's arrival
   if (code.room == 0x226 && (choice & 0x08)) sw.game.previousRoom = 0x225;        // the lift's arrival
+  if (code.room == 0x225) sw.game.previousRoom = (choice & 0x08) ? 0x226 : 0x21D;  // the lift's or the platform's arrival
   sw.game.roomOption = (choice & 0x10) ? 1 : 0;
   if (choice & 0x20)
     sw.sysFlags |= SYS_FLAG_RESUME;

@@ -24,7 +24,7 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "room/golden_trace.h"
-#include "room/st2/r22x_m_files.h"
+#include "room/st2/r22x_m_game_files.h"
 #include "room/st2/st2_fixture.h"
 #include "room/st2/st2_game.h"
 
@@ -44,19 +44,6 @@ Bytes R222GameFile() {
   for (int id : {1, 9, 10}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
   return room_test::GameRoomFile(areas, {}, {1, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23, 26, 37, 38, 39, 41, 42, 43, 46},
                                  28, room_test::R222Blocks());
-}
-
-// Room 0x223's file: the lever's area 3 at (20000, 0), the lock's 4 at (-20000, 0), the director's
-// points and the charge's areas far off, its set objects and blocks, and item 141's models.
-Bytes R223GameFile() {
-  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 3, 20000.0f, 0.0f), AreaAt(AREA_KIND_SCRIPT, 4, -20000.0f, 0.0f)};
-  areas.back().trigger = AREA_TRIGGER_TOUCH;
-  areas.front().trigger = AREA_TRIGGER_TOUCH;
-  for (int id : {5, 17}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  for (int id : {6, 7, 8, 9, 10, 11, 12, 13, 18, 19, 20})
-    areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  const Bytes charge = scene_test::ItmBlock({{141, room_test::ChainModel(2), worldtest::TexturePack()}});
-  return room_test::GameRoomFile(areas, {}, {10, 11, 12, 13, 22, 24, 25, 29, 91}, 34, room_test::R223Blocks(), {}, {}, charge);
 }
 
 // List 4: r222's three enemies and its reinforcements, made by the room's scripts, far to the south.
@@ -81,7 +68,7 @@ class Stage2Rooms222 : public room_test::St2Game {
     PutGameFiles({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
                   {"st2/r221", room_test::BlocksFile(4, {})},
                   {"st2/r222", R222GameFile()},
-                  {"st2/r223", R223GameFile()},
+                  {"st2/r223", room_test::R223GameFile()},
                   {"st2/r22b", room_test::BlocksFile(4, {})}},
                  CoreWithProps());
     tree_->File("etc/embrek04.esl", scenario_test::Text(List4()));

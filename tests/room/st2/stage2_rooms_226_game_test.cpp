@@ -19,6 +19,7 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "room/golden_trace.h"
+#include "room/st2/r22x_n_files.h"
 #include "room/st2/r22x_o_files.h"
 #include "room/st2/st2_fixture.h"
 #include "room/st2/st2_game.h"
@@ -76,7 +77,7 @@ class R226Game : public room_test::St2Game {
   static void SetUpTestSuite() {
     TreeUp();
     PutGameFiles({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
-                  {"st2/r225", room_test::BlocksFile(4, {})},
+                  {"st2/r225", room_test::GameRoomFile({}, {}, {21, 22, 37, 39, 40, 46}, 54, room_test::R225Blocks())},
                   {"st2/r227", room_test::BlocksFile(4, {})},
                   {"st2/r229", room_test::BlocksFile(4, {})},
                   {"st2/r226", R226GameFile()},

@@ -569,45 +569,9 @@ void GeneratorsInit() {
 // ---- The elevator ---------------------------------------------------------------------------------------------
 
 void Elevator(uint32_t arrival) {
-  const bool down = arrival == 0;
-  ModelObject* car = RoomSetObjMoved(kObjElevator);
-  if (!car) {
-    if (down) EvtTaskEnd();
-    return;
-  }
-  ModelObject* player = g_PlayerUnit;
-  RoomPauseRun(player, 1);
-  Mover m;
-  MoverInit(&m);
-  const Vec4 rise{0.0f, 3000.0f, 0.0f, 0.0f};
-  MoverStart(&m, car, 90, &rise, 10.0f, 0.0f);
-  MoverSetParams(&m, 10, 10, 2.0f, 1.0f, 4.0f);
-  MoverAddRider(&m, player);
-  SceEventLock(0);
-  g_SystemWork->stopFlags |= STOP_SHADOWS;
-  if (!down) {
-    RoomCamera(14);
-    RoomSound(7);
-    for (int f = 0; f < 90; ++f) {
-      MoverStep(&m);
-      if (f == 60) SceEffectPortGet().FadeSet(1, 0, 0xff000000u, 30, 0);
-      EvtWait(1);
-    }
-  } else {
-    RoomCamera(15);
-    MoverSetReverse(&m, 1);
-    RoomSound(7);
-    for (int f = 0; f < 90; ++f) {
-      MoverStep(&m);
-      EvtWait(1);
-    }
-    RoomSound(8);
-    EvtWait(15);
-    CamReturnToArea(0);
-  }
-  g_SystemWork->stopFlags &= ~STOP_SHADOWS;
-  SceEventUnlock(0);
-  if (down) EvtTaskEnd();
+  static constexpr St2Platform kElevator{kObjElevator, {0.0f, 3000.0f, 0.0f, 0.0f}, 14, 15, 0};
+  St2PlatformRide(kElevator, arrival != 0);
+  if (arrival == 0) EvtTaskEnd();
 }
 
 void Area12Elevator(uint32_t) {

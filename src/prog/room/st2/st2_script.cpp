@@ -9,6 +9,7 @@
 #include "prog/player/base/player_base.h"
 #include "prog/player/damage/pl_damage.h"
 #include "prog/runtime/maths/random.h"
+#include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
@@ -29,6 +30,7 @@
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
+#include "prog/world/mover/mover.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/model/model_data.h"
@@ -309,4 +311,34 @@ void St2ArmThrow(int object, void (*release)(void*), void* context) {
       EvtWait(1);
     }
   }
+}
+
+void St2PlatformRide(const St2Platform& row, bool leaving) {
+  ModelObject* platform = RoomSetObjMoved(row.object);
+  if (!platform) return;
+  ModelObject* player = g_PlayerUnit;
+  RoomPauseRun(player, 1);
+  Mover m;
+  MoverInit(&m);
+  MoverStart(&m, platform, 90, &row.offset, 10.0f, 0.0f);
+  MoverSetParams(&m, 10, 10, 2.0f, 1.0f, 4.0f);
+  MoverAddRider(&m, player);
+  SceEventLock(0);
+  g_SystemWork->stopFlags |= STOP_SHADOWS;
+  if (row.settle > 0) EvtWait(row.settle);
+  RoomCamera(leaving ? row.leaveCamera : row.arriveCamera);
+  if (!leaving) MoverSetReverse(&m, 1);
+  RoomSound(7);
+  for (int f = 0; f < 90; ++f) {
+    MoverStep(&m);
+    if (leaving && f == 60) SceEffectPortGet().FadeSet(1, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 30, 0);
+    EvtWait(1);
+  }
+  if (!leaving) {
+    RoomSound(8);
+    EvtWait(15);
+    CamReturnToArea(0);
+  }
+  g_SystemWork->stopFlags &= ~STOP_SHADOWS;
+  SceEventUnlock(0);
 }

@@ -68,6 +68,18 @@ inline constexpr St2RhythmLaw kSt2MashLaw{8, 5, 159, 20, 7};
 // The player at a point, turned (0, yaw, 0); nothing without him.
 void St2PlayerAt(const Vec4& at, float yaw);
 
+// A platform lift (a set object) carrying the player by `offset` over 90 frames on the stages' mover law
+// (10 and 10 frames of ease, 2, 1, 4), the shadows held and the event lock taken, `settle` frames before
+// it moves. Leaving: camera `leaveCamera`, room sound 7 and a fade to black from its 61st frame.
+// Arriving: from the far end back, camera `arriveCamera`, room sounds 7 and 8, 15 frames, the camera
+// back. Nothing without the platform.
+struct St2Platform {
+  int object;
+  Vec4 offset;
+  int leaveCamera, arriveCamera, settle;
+};
+void St2PlatformRide(const St2Platform& row, bool leaving);
+
 // The player at a point of a device's frame (x, 0, z), his height kept, facing the device's yaw less
 // 90 degrees; nothing without either.
 void St2PlayerBeside(const ModelObject* device, float x, float z);
