@@ -211,3 +211,8 @@ BENCHMARK(BM_RoomVisit_R113)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R004)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R023)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R026)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3: room r30a (the lift ready, its scene armed) ------------------------------------------------------
+
+void BM_RoomVisit_R30a(benchmark::State& s) { Visit(s, 0x30a, room_test::BlocksFile(4, {}), R30aInit, R30aFrame); }
+BENCHMARK(BM_RoomVisit_R30a)->Unit(benchmark::kMicrosecond);

@@ -29,7 +29,8 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x306, R306Init, R306Frame},
                                {0x307, R307Init, R307Frame},
                                {0x308, R308Init, R308Frame},
-                               {0x309, R309Init, R309Frame}};
+                               {0x309, R309Init, R309Frame},
+                               {0x30a, R30aInit, R30aFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -66,6 +67,9 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kRoom309 = 8 << 3;
   FuzzWriteSeed(folder, "r309", Seed(kRoom309, 0, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r309_arrived", Seed(kRoom309, 0xD8000000u, room_test::BlocksFile(4, {})));
+  constexpr uint8_t kR30a = 9;
+  FuzzWriteSeed(folder, "r30a", Seed(kR30a << 3, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r30a_scene_seen", Seed(kR30a << 3, 0x40000000u, room_test::BlocksFile(4, {})));
 }
 
 }  // namespace
