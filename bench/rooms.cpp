@@ -16,6 +16,7 @@
 #include "tests/room/st2/r212_files.h"
 #include "tests/room/room_files_dials.h"
 #include "tests/room/room_visit.h"
+#include "tests/room/st3/r30x_files.h"
 
 namespace {
 
@@ -212,7 +213,9 @@ BENCHMARK(BM_RoomVisit_R004)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R023)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R026)->Unit(benchmark::kMicrosecond);
 
-// ---- Stage 3: room r30a (the lift ready, its scene armed) ------------------------------------------------------
+// ---- Stage 3: rooms r30a (the lift ready, its scene armed) and r30c (the partner freed, the object scene armed) -----------------------
 
 void BM_RoomVisit_R30a(benchmark::State& s) { Visit(s, 0x30a, room_test::BlocksFile(4, {}), R30aInit, R30aFrame); }
 BENCHMARK(BM_RoomVisit_R30a)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R30c(benchmark::State& s) { Visit(s, 0x30c, room_test::R30cFile(), R30cInit, R30cFrame, 0x80000000u); }
+BENCHMARK(BM_RoomVisit_R30c)->Unit(benchmark::kMicrosecond);

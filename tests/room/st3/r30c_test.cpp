@@ -132,8 +132,8 @@ TEST_F(R30c, Item131OrLock19GiveTheSecondPose) {
 }
 
 // The freeing: flag 0, the second-state bit, progress flag 78, chapter 14's end, the partner pointer back
-// to the captive with command 4; an active guard replaced (86), an inactive one not (87). A captive gone
-// before the freeing is not given back as the partner.
+// to the captive with command 4 and no longer held in place; an active guard replaced (86), an inactive
+// one not (87). A captive gone before the freeing is not given back as the partner.
 TEST_F(R30c, TheFreeingGivesThePartnerBackAndReplacesActiveGuards) {
   EnemyBase* partner = Start(0);
   Deactivate(guardB_);
@@ -147,6 +147,10 @@ TEST_F(R30c, TheFreeingGivesThePartnerBackAndReplacesActiveGuards) {
   EXPECT_TRUE(Traced("PartnerCommand 4"));
   EXPECT_NE(partner->body.flags & HIT_BODY_BACKGROUND, 0);
   EXPECT_EQ(Calls("ActorFindEnemy"), 1) << "entry 86 only";
+  const Vec4 away{100.0f, 0.0f, 100.0f, 1.0f};
+  Place(partner, away);
+  RoomFrames(R30cFrame, 3);
+  EXPECT_FLOAT_EQ(partner->position.x, 100.0f) << "the freed partner is no longer held in place";
 
   Reset();
   partner = Start(0);

@@ -1,7 +1,8 @@
-// Room 0x30a in the real game loop, on a room file the suite writes: the lift entered through the real
-// room change, ridden up and back by putting the player in areas 1 and 2, with a partner beside the
-// player; then entered with progress flag 52, its exit scene played and the room change to 0x316. Each
-// run's rows of (frame, flag, event) match a golden table, twice the same, with no fault line.
+// Rooms 0x30a and 0x30c in the real game loop, on room files the suite writes, each entered through
+// the real room change: 0x30a's lift ridden up and back by putting the player in areas 1 and 2, then
+// entered with progress flag 52, its exit scene played and the room change to 0x316; 0x30c's object
+// scene after the freeing (the suite's loop brings no partner, so the held partner's run is r30c_test's). Each run's rows of (frame, flag,
+// event) match a golden table, twice the same, with no fault line.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +11,8 @@
 
 #include "null_game.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/world/objects/unit_refs.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
@@ -18,6 +21,7 @@
 #include "room/room_game_files.h"
 #include "room/room_game_suite.h"
 #include "room/st2/st2_game.h"
+#include "room/st3/r30x_files.h"
 #include "scenario/data_packs.h"
 #include "scenario/scene_builders.h"
 
@@ -25,6 +29,8 @@ namespace {
 
 using room_test::AreaAt;
 using scenario_test::Bytes;
+
+constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 
 constexpr char kExitScene[] = "event/evd/r30as00.evd";
 
@@ -38,6 +44,17 @@ Bytes R30aGameFile() {
   return room_test::GameRoomFile(areas, {}, {9, 10}, 4, {});
 }
 
+// Room 0x30c's file: the freeing's area 2 and the object scene's area 6 at (0, 20000) and (20000, 0),
+// the other areas far off, area 130 among the item areas, the double door and its own blocks.
+Bytes R30cGameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 2, 0.0f, 20000.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 6, 20000.0f, 0.0f)};
+  for (int id : {3, 5, 7, 8}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id, 500.0f));
+  areas.push_back(AreaAt(AREA_KIND_PRESENCE, 9, -60000.0f, 0.0f, 500.0f));
+  const std::vector<scene_test::AreaDef> items = {AreaAt(AREA_KIND_PRESENCE, 130 - AREA_ITEM_ID_BIAS, -60000.0f, 20000.0f, 500.0f)};
+  return room_test::GameRoomFile(areas, items, {15, 16}, 37, room_test::R30cBlocks());
+}
+
 class R30aGame : public room_test::St2Game {
  protected:
   static void SetUpTestSuite() {
@@ -45,6 +62,7 @@ class R30aGame : public room_test::St2Game {
     PutGameFiles({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
                   {"st3/r309", room_test::GameRoomFile({}, {}, {48}, 4, {})},
                   {"st3/r30a", R30aGameFile()},
+                  {"st3/r30c", R30cGameFile()},
                   {"st3/r316", room_test::GameRoomFile({}, {}, {}, 4, {})}});
     tree_->File(kExitScene, scenario_test::Text(scene_test::EventFile(kExitScene, {scene_test::Cut(0, 20)})));
     NullGame::SetUpTestSuite();
@@ -67,7 +85,8 @@ class R30aGame : public room_test::St2Game {
       golden_.Start();
       testing::internal::CaptureStderr();
       play();
-      EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x30a"), std::string::npos) << "no fault line";
+      const std::string errors = testing::internal::GetCapturedStderr();
+      for (const char* room : {"room 0x30a", "room 0x30c"}) EXPECT_EQ(errors.find(room), std::string::npos) << room;
       EXPECT_FALSE(TracedPrefix("RoomFault"));
       if (HasFatalFailure()) return;
       golden_.ExpectGolden(__FILE__);
@@ -106,6 +125,26 @@ TEST_F(R30aGame, Room30aWithProgressFlag52PlaysItsExitAndGoesOnTo316) {
     EXPECT_FALSE(GameProgressFlagTest(52));
     EXPECT_NEAR(g_PlayerUnit->position.x, 12717.0f, 1.0f);
     EXPECT_NEAR(g_PlayerUnit->position.z, 7351.0f, 1.0f);
+  });
+}
+
+// Room 0x30c entered after the freeing: the object scene at area 6 plays its motion out in the loop,
+// then area 130 is on and flag 3 set; entered again, the object stands at once and area 130 is on.
+TEST_F(R30aGame, Room30cPlaysItsObjectSceneOnceAfterTheFreeing) {
+  TwoRuns([] {
+    RoomGetState(0x30c)->flags = Flag(0);
+    Enter(0x30c, 0x30b, 0, -40000.0f, -40000.0f);
+    ASSERT_TRUE(InRoomNumber(0x30c));
+    EXPECT_EQ(AreaIsEnabled(130), 0);
+    PlayerTo(20000.0f, 0.0f);
+    ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock != 0; }, 10));
+    Away();
+    ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300)) << "the object's motion ends";
+    EXPECT_EQ(AreaIsEnabled(130), 1);
+    EXPECT_NE(Flags(0x30c) & Flag(3), 0u);
+    Enter(0x30a, 0x30c, 0, -40000.0f, -40000.0f);
+    Enter(0x30c, 0x30a, 0, -40000.0f, -40000.0f);
+    EXPECT_EQ(AreaIsEnabled(130), 1);
   });
 }
 
