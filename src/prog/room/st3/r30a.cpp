@@ -33,6 +33,7 @@ enum : int { kObjPlatform = 9, kObjScroll = 10, kAreaPlatform = 7, kRideFrames =
 enum : uint32_t { kSoundWordsBothHalves = 3 };
 enum : uint16_t { kNextRoom = 0x316 };
 enum : int { kFadeSlot = 2, kDirUp = 0, kDirBack = 1 };
+enum : uint8_t { kFadeKind = 2 };
 enum : int { kPartnerRide = 6, kPartnerFollow = 1 };
 constexpr float kRise = 11656.0f, kScrollSpeed = 0.05f, kPartnerReach = 3000.0f;
 constexpr char kScene10[] = "event/evd/r30as10.evd";
@@ -160,7 +161,7 @@ void ExitScene(uint32_t) {
   RoomPlayScene("event/evd/r30as00.evd", 0);
   SysFlagSet(ROOM_SYS_FLAG_SCENE);
   const Vec4 position{12717.0f, 2000.0f, 7351.0f, 1.0f}, angles{0.0f, 1.466f, 0.0f, 0.0f};
-  ROOM_CALL(SceJumpRoom, kNextRoom, &position, &angles, 2, 0);
+  ROOM_CALL(SceJumpRoom, kNextRoom, &position, &angles, 0, kFadeKind);
   EvtTaskEnd();
 }
 
