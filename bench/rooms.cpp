@@ -213,9 +213,12 @@ BENCHMARK(BM_RoomVisit_R004)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R023)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R026)->Unit(benchmark::kMicrosecond);
 
-// ---- Stage 3: rooms r30a (the lift ready, its scene armed) and r30c (the partner freed, the object scene armed) -----------------------
+// ---- Stage 3: rooms r30a (the lift ready, its scene armed), r30c (the partner freed, the object scene
+// armed) and r30b (its crane ready, patrols started) -----------------------
 
 void BM_RoomVisit_R30a(benchmark::State& s) { Visit(s, 0x30a, room_test::BlocksFile(4, {}), R30aInit, R30aFrame); }
 BENCHMARK(BM_RoomVisit_R30a)->Unit(benchmark::kMicrosecond);
 void BM_RoomVisit_R30c(benchmark::State& s) { Visit(s, 0x30c, room_test::R30cFile(), R30cInit, R30cFrame, 0x80000000u); }
 BENCHMARK(BM_RoomVisit_R30c)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R30b(benchmark::State& s) { Visit(s, 0x30b, room_test::R30bFile(), R30bInit, R30bFrame); }
+BENCHMARK(BM_RoomVisit_R30b)->Unit(benchmark::kMicrosecond);

@@ -32,7 +32,8 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x308, R308Init, R308Frame},
                                {0x309, R309Init, R309Frame},
                                {0x30a, R30aInit, R30aFrame},
-                               {0x30c, R30cInit, R30cFrame}};
+                               {0x30c, R30cInit, R30cFrame},
+                               {0x30b, R30bInit, R30bFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -76,6 +77,9 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r30c", Seed(kR30c << 3, 0, room_test::R30cFile()));
   FuzzWriteSeed(folder, "r30c_freed", Seed(kR30c << 3, 0x80000000u, room_test::R30cFile()));
   FuzzWriteSeed(folder, "r30c_scene_seen", Seed(kR30c << 3, 0x90000000u, room_test::R30cFile({30})));
+  constexpr uint8_t kR30b = kR30c + 1;
+  FuzzWriteSeed(folder, "r30b", Seed(kR30b << 3, 0, room_test::R30bFile()));
+  FuzzWriteSeed(folder, "r30b_shutter_down", Seed(kR30b << 3, 0x06000000u, room_test::R30bFile({36})));
 }
 
 }  // namespace

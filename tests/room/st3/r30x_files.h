@@ -1,4 +1,4 @@
-// The room data files of rooms 0x30a to 0x30c for their tests, the fuzz target and the benchmarks.
+// The room data files of rooms 0x30b and 0x30c for their tests, the fuzz target and the benchmarks.
 #pragma once
 
 #include <map>
@@ -18,5 +18,12 @@ inline std::map<int, Bytes> R30cBlocks() {
   return blocks;
 }
 inline Bytes R30cFile(const std::vector<int>& absent = {}) { return BlocksFile(37, R30cBlocks(), absent); }
+
+// Room 0x30b's blocks: the claw's model and textures (27, 28) and its second part (36); its motions
+// left out (the claw's steps then wait on nothing).
+inline std::map<int, Bytes> R30bBlocks() {
+  return {{27, ChainModel(2)}, {28, worldtest::TexturePack()}, {36, ChainModel(2)}};
+}
+inline Bytes R30bFile(const std::vector<int>& absent = {}) { return BlocksFile(37, R30bBlocks(), absent); }
 
 }  // namespace room_test

@@ -1,15 +1,18 @@
-// Rooms 0x30a and 0x30c in the real game loop, on room files the suite writes, each entered through
+// Rooms 0x30a to 0x30c in the real game loop, on room files the suite writes, each entered through
 // the real room change: 0x30a's lift ridden up and back by putting the player in areas 1 and 2, then
-// entered with progress flag 52, its exit scene played and the room change to 0x316; 0x30c's object
+// entered with progress flag 52, its exit scene played and the room change to 0x316; 0x30b's shutter
+// scene in the second state; 0x30c's object
 // scene after the freeing (the suite's loop brings no partner, so the held partner's run is r30c_test's). Each run's rows of (frame, flag,
 // event) match a golden table, twice the same, with no fault line.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "null_game.h"
+#include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/objects/unit_refs.h"
@@ -55,6 +58,16 @@ Bytes R30cGameFile() {
   return room_test::GameRoomFile(areas, items, {15, 16}, 37, room_test::R30cBlocks());
 }
 
+// Room 0x30b's file: the shutter scene's area 9 at (0, 20000), the others far off, the rail, the
+// shutter, the door and the claw's blocks with its motions.
+Bytes R30bGameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 9, 0.0f, 20000.0f)};
+  for (int id : {2, 3, 4, 5, 6, 8, 13, 15, 16}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 40000.0f, 500.0f));
+  std::map<int, Bytes> blocks = room_test::R30bBlocks();
+  for (int n : {29, 30, 34, 35}) blocks[n] = worldtest::Motion(30, {});
+  return room_test::GameRoomFile(areas, {}, {13, 21, 29}, 37, blocks);
+}
+
 class R30aGame : public room_test::St2Game {
  protected:
   static void SetUpTestSuite() {
@@ -62,6 +75,7 @@ class R30aGame : public room_test::St2Game {
     PutGameFiles({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
                   {"st3/r309", room_test::GameRoomFile({}, {}, {48}, 4, {})},
                   {"st3/r30a", R30aGameFile()},
+                  {"st3/r30b", R30bGameFile()},
                   {"st3/r30c", R30cGameFile()},
                   {"st3/r316", room_test::GameRoomFile({}, {}, {}, 4, {})}});
     tree_->File(kExitScene, scenario_test::Text(scene_test::EventFile(kExitScene, {scene_test::Cut(0, 20)})));
@@ -86,7 +100,7 @@ class R30aGame : public room_test::St2Game {
       testing::internal::CaptureStderr();
       play();
       const std::string errors = testing::internal::GetCapturedStderr();
-      for (const char* room : {"room 0x30a", "room 0x30c"}) EXPECT_EQ(errors.find(room), std::string::npos) << room;
+      for (const char* room : {"room 0x30a", "room 0x30b", "room 0x30c"}) EXPECT_EQ(errors.find(room), std::string::npos) << room;
       EXPECT_FALSE(TracedPrefix("RoomFault"));
       if (HasFatalFailure()) return;
       golden_.ExpectGolden(__FILE__);
@@ -125,6 +139,22 @@ TEST_F(R30aGame, Room30aWithProgressFlag52PlaysItsExitAndGoesOnTo316) {
     EXPECT_FALSE(GameProgressFlagTest(52));
     EXPECT_NEAR(g_PlayerUnit->position.x, 12717.0f, 1.0f);
     EXPECT_NEAR(g_PlayerUnit->position.z, 7351.0f, 1.0f);
+  });
+}
+
+// Room 0x30b in its second state: area 9's scene lowers the shutter (flags 3 and 5, lock 97 shut), once.
+TEST_F(R30aGame, Room30bLowersItsShutterInTheSecondState) {
+  TwoRuns([] {
+    g_SystemWork->game.status4 |= STATUS4_PARTNER_SPAWN;
+    Enter(0x30b, 0x30a, 0, -40000.0f, -40000.0f);
+    ASSERT_TRUE(InRoomNumber(0x30b));
+    PlayerTo(0.0f, 20000.0f);
+    ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock != 0; }, 10));
+    Away();
+    ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 400));
+    EXPECT_EQ(Flags(0x30b) & (Flag(3) | Flag(5)), Flag(3) | Flag(5));
+    EXPECT_FLOAT_EQ(SetObjGet(21)->position.y, 0.0f);
+    EXPECT_FALSE(RoomDoorUnlockIs(97));
   });
 }
 
