@@ -23,6 +23,7 @@
 #include "tests/room/st2/r22x_m_files.h"
 #include "tests/room/st2/r22x_n_files.h"
 #include "tests/room/st2/r22x_o_files.h"
+#include "tests/room/st3/r30x_files.h"
 
 namespace {
 
@@ -256,3 +257,13 @@ void BM_RoomVisit_R225(benchmark::State& s) {
 BENCHMARK(BM_RoomVisit_R224)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R225)->Unit(benchmark::kMicrosecond);
 }  // namespace
+
+// ---- Stage 3: rooms r30a (the lift ready, its scene armed), r30c (the partner freed, the object scene
+// armed) and r30b (its crane ready, patrols started) -----------------------
+
+void BM_RoomVisit_R30a(benchmark::State& s) { Visit(s, 0x30a, room_test::BlocksFile(4, {}), R30aInit, R30aFrame); }
+BENCHMARK(BM_RoomVisit_R30a)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R30c(benchmark::State& s) { Visit(s, 0x30c, room_test::R30cFile(), R30cInit, R30cFrame, 0x80000000u); }
+BENCHMARK(BM_RoomVisit_R30c)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R30b(benchmark::State& s) { Visit(s, 0x30b, room_test::R30bFile(), R30bInit, R30bFrame); }
+BENCHMARK(BM_RoomVisit_R30b)->Unit(benchmark::kMicrosecond);

@@ -13,6 +13,7 @@
 #include "prog/scenario/room/roomdata.h"
 #include "room/room_files.h"
 #include "room/room_visit.h"
+#include "room/st3/r30x_files.h"
 
 namespace {
 
@@ -29,7 +30,10 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x306, R306Init, R306Frame},
                                {0x307, R307Init, R307Frame},
                                {0x308, R308Init, R308Frame},
-                               {0x309, R309Init, R309Frame}};
+                               {0x309, R309Init, R309Frame},
+                               {0x30a, R30aInit, R30aFrame},
+                               {0x30c, R30cInit, R30cFrame},
+                               {0x30b, R30bInit, R30bFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -66,6 +70,16 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kRoom309 = 8 << 3;
   FuzzWriteSeed(folder, "r309", Seed(kRoom309, 0, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r309_arrived", Seed(kRoom309, 0xD8000000u, room_test::BlocksFile(4, {})));
+  constexpr uint8_t kR30a = 9;
+  FuzzWriteSeed(folder, "r30a", Seed(kR30a << 3, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r30a_scene_seen", Seed(kR30a << 3, 0x40000000u, room_test::BlocksFile(4, {})));
+  constexpr uint8_t kR30c = kR30a + 1;
+  FuzzWriteSeed(folder, "r30c", Seed(kR30c << 3, 0, room_test::R30cFile()));
+  FuzzWriteSeed(folder, "r30c_freed", Seed(kR30c << 3, 0x80000000u, room_test::R30cFile()));
+  FuzzWriteSeed(folder, "r30c_scene_seen", Seed(kR30c << 3, 0x90000000u, room_test::R30cFile({30})));
+  constexpr uint8_t kR30b = kR30c + 1;
+  FuzzWriteSeed(folder, "r30b", Seed(kR30b << 3, 0, room_test::R30bFile()));
+  FuzzWriteSeed(folder, "r30b_shutter_down", Seed(kR30b << 3, 0x06000000u, room_test::R30bFile({36})));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/seam/sce_player_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/collision/hit_shape.h"
@@ -136,4 +137,9 @@ void St3LatchTurn(int latch, const Vec4& by) {
   MoverStartEx(&turn, l, 40, &by, 20.0f, 20.0f, MOVER_TURN_ROOT_PART);
   while (MoverStep(&turn)) EvtWait(1);
   EvtWait(15);
+}
+
+void St3PartnerCommand(int command) {
+  RoomTrace("PartnerCommand %d", command);
+  ScePlayerPortGet().PartnerCommand(command, 0);
 }

@@ -44,3 +44,6 @@ bool St3LatchAttach(int door, int latch);
 // The latch's root part turned by `by` over 40 frames (eased 20 and 20), stepped by the calling
 // script, then 15 frames more. Nothing without the object.
 void St3LatchTurn(int latch, const Vec4& by);
+
+// The partner's command (flags 0), traced "PartnerCommand n".
+void St3PartnerCommand(int command);

@@ -1,0 +1,181 @@
+// Rooms 0x30a to 0x30c in the real game loop, on room files the suite writes, each entered through
+// the real room change: 0x30a's lift ridden up and back by putting the player in areas 1 and 2, then
+// entered with progress flag 52, its exit scene played and the room change to 0x316; 0x30b's shutter
+// scene in the second state; 0x30c's object
+// scene after the freeing (the suite's loop brings no partner, so the held partner's run is r30c_test's). Each run's rows of (frame, flag,
+// event) match a golden table, twice the same, with no fault line.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "null_game.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/world/objects/unit_refs.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/world/objects/model_object.h"
+#include "room/golden_trace.h"
+#include "room/room_game_files.h"
+#include "room/room_game_suite.h"
+#include "room/st2/st2_game.h"
+#include "room/st3/r30x_files.h"
+#include "scenario/data_packs.h"
+#include "scenario/scene_builders.h"
+
+namespace {
+
+using room_test::AreaAt;
+using scenario_test::Bytes;
+
+constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+
+constexpr char kExitScene[] = "event/evd/r30as00.evd";
+
+// Room 0x30a's file: the ride areas 1 (at (0, 20000)) and 2 (at (20000, 0)), area 3 far off, areas 5 to
+// 7 beside them, the platform and the scrolling model.
+Bytes R30aGameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 1, 0.0f, 20000.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 2, 20000.0f, 0.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 3, 60000.0f, 60000.0f, 500.0f)};
+  for (int id : {5, 6, 7}) areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 5000.0f * id, 500.0f));
+  return room_test::GameRoomFile(areas, {}, {9, 10}, 4, {});
+}
+
+// Room 0x30c's file: the freeing's area 2 and the object scene's area 6 at (0, 20000) and (20000, 0),
+// the other areas far off, area 130 among the item areas, the double door and its own blocks.
+Bytes R30cGameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 2, 0.0f, 20000.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 6, 20000.0f, 0.0f)};
+  for (int id : {3, 5, 7, 8}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id, 500.0f));
+  areas.push_back(AreaAt(AREA_KIND_PRESENCE, 9, -60000.0f, 0.0f, 500.0f));
+  const std::vector<scene_test::AreaDef> items = {AreaAt(AREA_KIND_PRESENCE, 130 - AREA_ITEM_ID_BIAS, -60000.0f, 20000.0f, 500.0f)};
+  return room_test::GameRoomFile(areas, items, {15, 16}, 37, room_test::R30cBlocks());
+}
+
+// Room 0x30b's file: the shutter scene's area 9 at (0, 20000), the others far off, the rail, the
+// shutter, the door and the claw's blocks with its motions.
+Bytes R30bGameFile() {
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 9, 0.0f, 20000.0f)};
+  for (int id : {2, 3, 4, 5, 6, 8, 13, 15, 16}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 40000.0f, 500.0f));
+  std::map<int, Bytes> blocks = room_test::R30bBlocks();
+  for (int n : {29, 30, 34, 35}) blocks[n] = worldtest::Motion(30, {});
+  return room_test::GameRoomFile(areas, {}, {13, 21, 29}, 37, blocks);
+}
+
+class R30aGame : public room_test::St2Game {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    PutGameFiles({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
+                  {"st3/r309", room_test::GameRoomFile({}, {}, {48}, 4, {})},
+                  {"st3/r30a", R30aGameFile()},
+                  {"st3/r30b", R30bGameFile()},
+                  {"st3/r30c", R30cGameFile()},
+                  {"st3/r316", room_test::GameRoomFile({}, {}, {}, 4, {})}});
+    tree_->File(kExitScene, scenario_test::Text(scene_test::EventFile(kExitScene, {scene_test::Cut(0, 20)})));
+    NullGame::SetUpTestSuite();
+  }
+  static void Away() { PlayerTo(-40000.0f, -40000.0f); }
+  // The state sampled, the player into a ride's area and out again; frames until the ride's lock is
+  // given back.
+  void RideFrom(float x, float z) {
+    golden_.Sample();
+    PlayerTo(x, z);
+    ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock != 0; }, 10));
+    Away();
+    ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 600));
+  }
+  // The run twice from a new game: each table the golden one, both the same, no fault line.
+  void TwoRuns(const std::function<void()>& play) {
+    std::vector<std::string> tables[2];
+    for (auto& table : tables) {
+      StartNewGame();
+      golden_.Start();
+      testing::internal::CaptureStderr();
+      play();
+      const std::string errors = testing::internal::GetCapturedStderr();
+      for (const char* room : {"room 0x30a", "room 0x30b", "room 0x30c"}) EXPECT_EQ(errors.find(room), std::string::npos) << room;
+      EXPECT_FALSE(TracedPrefix("RoomFault"));
+      if (HasFatalFailure()) return;
+      golden_.ExpectGolden(__FILE__);
+      table = golden_.Rows();
+    }
+    EXPECT_EQ(tables[0], tables[1]);
+  }
+  room_test::GoldenTrace golden_;
+};
+
+// Up and back: the platform 11656 higher, then at rest again; the rides' areas 5 and 6 swap each time.
+TEST_F(R30aGame, Room30aRidesItsLiftUpAndBack) {
+  TwoRuns([this] {
+    Enter(0x30a, 0x309, 0, -40000.0f, -40000.0f);
+    ASSERT_TRUE(InRoomNumber(0x30a));
+    const float rest = SetObjGet(9)->position.y;
+    ASSERT_NO_FATAL_FAILURE(RideFrom(0.0f, 20000.0f));
+    EXPECT_FLOAT_EQ(SetObjGet(9)->position.y, rest + 11656.0f);
+    EXPECT_EQ(AreaIsEnabled(5), 1);
+    EXPECT_EQ(AreaIsEnabled(6), 0);
+    ASSERT_NO_FATAL_FAILURE(RideFrom(20000.0f, 0.0f));
+    EXPECT_FLOAT_EQ(SetObjGet(9)->position.y, rest);
+    EXPECT_EQ(AreaIsEnabled(6), 1);
+    EXPECT_TRUE(Traced("SndSeRequest 6 1"));
+  });
+}
+
+// Entered with progress flag 52: the exit scene once, then the room change to 0x316 at its point.
+TEST_F(R30aGame, Room30aWithProgressFlag52PlaysItsExitAndGoesOnTo316) {
+  TwoRuns([] {
+    Enter(0x309, 0x308, 0, -40000.0f, -40000.0f);
+    GameProgressFlagSet(52);
+    Enter(0x30a, 0x309, 0, -40000.0f, -40000.0f);
+    ASSERT_TRUE(RunUntil([] { return InRoomNumber(0x316); }, 900)) << "the exit scene and the room change";
+    EXPECT_TRUE(Traced(std::string("EvtPlay ") + kExitScene));
+    EXPECT_FALSE(GameProgressFlagTest(52));
+    EXPECT_NEAR(g_PlayerUnit->position.x, 12717.0f, 1.0f);
+    EXPECT_NEAR(g_PlayerUnit->position.z, 7351.0f, 1.0f);
+  });
+}
+
+// Room 0x30b in its second state: area 9's scene lowers the shutter (flags 3 and 5, lock 97 shut), once.
+TEST_F(R30aGame, Room30bLowersItsShutterInTheSecondState) {
+  TwoRuns([] {
+    g_SystemWork->game.status4 |= STATUS4_PARTNER_SPAWN;
+    Enter(0x30b, 0x30a, 0, -40000.0f, -40000.0f);
+    ASSERT_TRUE(InRoomNumber(0x30b));
+    PlayerTo(0.0f, 20000.0f);
+    ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock != 0; }, 10));
+    Away();
+    ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 400));
+    EXPECT_EQ(Flags(0x30b) & (Flag(3) | Flag(5)), Flag(3) | Flag(5));
+    EXPECT_FLOAT_EQ(SetObjGet(21)->position.y, 0.0f);
+    EXPECT_FALSE(RoomDoorUnlockIs(97));
+  });
+}
+
+// Room 0x30c entered after the freeing: the object scene at area 6 plays its motion out in the loop,
+// then area 130 is on and flag 3 set; entered again, the object stands at once and area 130 is on.
+TEST_F(R30aGame, Room30cPlaysItsObjectSceneOnceAfterTheFreeing) {
+  TwoRuns([] {
+    RoomGetState(0x30c)->flags = Flag(0);
+    Enter(0x30c, 0x30b, 0, -40000.0f, -40000.0f);
+    ASSERT_TRUE(InRoomNumber(0x30c));
+    EXPECT_EQ(AreaIsEnabled(130), 0);
+    PlayerTo(20000.0f, 0.0f);
+    ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock != 0; }, 10));
+    Away();
+    ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300)) << "the object's motion ends";
+    EXPECT_EQ(AreaIsEnabled(130), 1);
+    EXPECT_NE(Flags(0x30c) & Flag(3), 0u);
+    Enter(0x30a, 0x30c, 0, -40000.0f, -40000.0f);
+    Enter(0x30c, 0x30a, 0, -40000.0f, -40000.0f);
+    EXPECT_EQ(AreaIsEnabled(130), 1);
+  });
+}
+
+}  // namespace
