@@ -15,6 +15,7 @@
 #include "prog/scenario/room/roomdata.h"
 #include "room/room_files.h"
 #include "room/st2/r212_files.h"
+#include "room/st2/r22x_p_files.h"
 #include "room/room_visit.h"
 
 namespace {
@@ -53,7 +54,9 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x21b, R21bInit, R21bFrame},
                                {0x21d, R21dInit, R21dFrame},
                                {0x212, R212Init, R212Frame},
-                               {0x214, R214Init, R214Frame}};
+                               {0x214, R214Init, R214Frame},
+                               {0x227, R227Init, R227Frame},
+                               {0x228, R228Init, R228Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -125,6 +128,12 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r212_refused", Seed(3 | kList3, 0x40000000u, room_test::R212File({1, 14, 27, 29}), 3));
   FuzzWriteSeed(folder, "r214", Seed(4 | kList3, 0, room_test::R214File(), 3));
   FuzzWriteSeed(folder, "r214_entrance1", Seed(4 | kEntrance1 | kList3, 0, room_test::R214File({14, 27}), 3));
+  constexpr uint8_t kR227 = 29, kR228 = kR227 + 1;
+  FuzzWriteSeed(folder, "r227", Seed((kR227 & 7) | kList3, 0, room_test::R227File(), kR227 / 8));
+  FuzzWriteSeed(folder, "r227_climbing", Seed((kR227 & 7) | kList3, 0xE0000000u, room_test::R227File(), kR227 / 8));
+  FuzzWriteSeed(folder, "r227_absent", Seed((kR227 & 7) | kList3, 0x80000000u, room_test::R227File({1, 14, 30, 32}), kR227 / 8));
+  FuzzWriteSeed(folder, "r228", Seed((kR228 & 7) | kList3, 0, room_test::R228File(), kR228 / 8));
+  FuzzWriteSeed(folder, "r228_fight", Seed((kR228 & 7) | kList3, 0x80000000u, room_test::R228File({14}), kR228 / 8));
 }
 
 }  // namespace
@@ -144,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (code.room == 0x210) sw.game.previousRoom = (choice & 0x08) ? 0x222 : 0x210;  // its join and its arrival
   if (code.room == 0x219 && (choice & 0x08)) sw.game.previousRoom = 0x219;        // its arrival
   if (code.room == 0x21d) sw.game.previousRoom = (choice & 0x08) ? 0x225 : 0x21c;  // the elevator's arrival
+  if (code.room == 0x227 && (choice & 0x08)) sw.game.previousRoom = 0x228;        // the short lift at the top
   sw.game.roomOption = (choice & 0x10) ? 1 : 0;
   if (choice & 0x20)
     sw.sysFlags |= SYS_FLAG_RESUME;

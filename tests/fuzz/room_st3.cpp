@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_seeds.h"
 #include "prog/room/st3/st3_rooms.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/room/roomdata.h"
 #include "room/room_files.h"
@@ -29,7 +30,8 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x306, R306Init, R306Frame},
                                {0x307, R307Init, R307Frame},
                                {0x308, R308Init, R308Frame},
-                               {0x309, R309Init, R309Frame}};
+                               {0x309, R309Init, R309Frame},
+                               {0x30e, R30eInit, R30eFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -66,6 +68,9 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kRoom309 = 8 << 3;
   FuzzWriteSeed(folder, "r309", Seed(kRoom309, 0, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r309_arrived", Seed(kRoom309, 0xD8000000u, room_test::BlocksFile(4, {})));
+  constexpr uint8_t kR30e = 9 << 3;
+  FuzzWriteSeed(folder, "r30e", Seed(kR30e, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r30e_second_set", Seed(kR30e | kFrom301, 0, room_test::BlocksFile(4, {})));
 }
 
 }  // namespace
@@ -88,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t flags = 0;
   std::memcpy(&flags, data + 1, 4);
   RoomGetState(code.room)->flags = flags;
+  if (code.room == 0x30e) {  // bit 0: item 131 taken, the second set of enemies
+    if (choice & 0x01) GameProgressFlagSet(77);
+    else GameProgressFlagClear(77);
+  }
   std::vector<uint8_t> file(data + kHeader, data + size);
   room_test::VisitRoom(file, "st3/r30x.dat", code.init, code.frame, 60);
   return 0;
