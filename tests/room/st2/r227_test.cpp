@@ -253,3 +253,31 @@ TEST_F(R227, TheLeverSpringsAndARiderBelowFalls) {
 }
 
 }  // namespace
+
+namespace {
+
+using room_test::Flag;
+
+// The short lift from area 5: entry 239 bound on its first use only, the player carried 6850 up with
+// set object 162 and let go at the stop, room flag 6, the lock given back; from area 6 it comes down.
+TEST_F(R227, TheShortLiftCarriesThePlayerAndBindsEntry239Once) {
+  SetEntry(239, 0x11);
+  Start(Flag(0) | Flag(1) | Flag(2));
+  const float base = SetObjGet(162)->position.y;
+  PlayerTo(At(5));
+  ASSERT_TRUE(FramesUntil(R227Frame, "RoomFlagSet 6", 200));
+  RoomFrames(R227Frame, 2);
+  EXPECT_NEAR(SetObjGet(162)->position.y - base, 6850.0f, 1.0f);
+  EXPECT_NEAR(player_->position.y, 6850.0f, 1.0f) << "carried";
+  EXPECT_EQ(Calls("Bind 1 239"), 1);
+  EXPECT_EQ(SceEventLockDepth(), 0);
+  EXPECT_TRUE(Traced("CamSetById 3"));
+  PlayerTo(At(6));
+  ASSERT_TRUE(FramesUntil(R227Frame, "CamSetById 4", 5));
+  RoomFrames(R227Frame, 160);
+  EXPECT_NEAR(SetObjGet(162)->position.y, base, 1.0f);
+  EXPECT_EQ(Calls("Bind 1 239"), 1) << "bound once";
+  EXPECT_EQ(SceEventLockDepth(), 0);
+}
+
+}  // namespace
