@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/objem/lever/em_lever.h"
@@ -48,7 +49,8 @@ class R227 : public St2Test {
     scene_test::AreaDef load = PresenceArea(14);
     load.checker = AREA_CHECK_PLAYER | AREA_CHECK_OTHERS | AREA_CHECK_PARTNER;
     Build({ScriptArea(3), ScriptArea(4), ScriptArea(5), ScriptArea(6), ScriptArea(9), ScriptArea(10), ScriptArea(11),
-           ScriptArea(12), ScriptArea(13), load, ScriptArea(15), ScriptArea(16), ScriptArea(19), ScriptArea(20)});
+           ScriptArea(12), ScriptArea(13), load, ScriptArea(15), ScriptArea(16), ScriptArea(19), ScriptArea(20),
+           FlagArea(64)});
     PlayerAway();
   }
   void Start(uint32_t flags) {
@@ -278,6 +280,40 @@ TEST_F(R227, TheShortLiftCarriesThePlayerAndBindsEntry239Once) {
   EXPECT_NEAR(SetObjGet(162)->position.y, base, 1.0f);
   EXPECT_EQ(Calls("Bind 1 239"), 1) << "bound once";
   EXPECT_EQ(SceEventLockDepth(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using room_test::Flag;
+
+// Area 9's ambush: flag 8, entries 240, 241, 242, 248 and 249 bound, camera 5, the lock given back,
+// the reinforcements 247 then 245 while fewer than 7 stand and flag 64 is clear; later visits bind the
+// group at once and start no camera.
+TEST_F(R227, TheElevatorAmbushOnceThenItsRepeat) {
+  for (int n : {240, 241, 242, 245, 247, 248, 249}) SetEntry(n, 0x11);
+  Start(Flag(0));
+  PlayerTo(At(9));
+  RoomFrames(R227Frame, 5);
+  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(8), 0u);
+  for (const char* bind : {"Bind 5 240", "Bind 6 241", "Bind 7 242", "Bind 10 248", "Bind 11 249"})
+    EXPECT_EQ(Calls(bind), 1) << bind;
+  EXPECT_TRUE(Traced("CamSetById 5"));
+  EXPECT_EQ(SceEventLockDepth(), 0);
+  EXPECT_EQ(Calls("Bind 9 247"), 1);
+  EXPECT_EQ(Calls("Bind 8 245"), 1);
+  const std::vector<std::string> binds = Lines("Bind ");
+  ASSERT_GE(binds.size(), 2u);
+  EXPECT_EQ(binds[binds.size() - 2].rfind("Bind 9 247", 0), 0u) << "247 before 245";
+
+  Reset();
+  PlayerTo(FlagAt(64));  // in the room data's flag area that raises flag 64
+  Start(Flag(0) | Flag(8));
+  RoomFrames(R227Frame, 5);
+  EXPECT_FALSE(Traced("CamSetById 5"));
+  EXPECT_EQ(Calls("Bind 9"), 0) << "held back by flag 64";
+  EXPECT_EQ(Calls("Bind 5"), 0) << "the repeat binds without the trace of a first binding";
 }
 
 }  // namespace
