@@ -12,6 +12,7 @@
 #include "prog/room/st2/r226_work.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st3/st3_rooms.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/objects/unit_refs.h"
@@ -23,6 +24,7 @@
 #include "tests/room/st2/r22x_m_files.h"
 #include "tests/room/st2/r22x_n_files.h"
 #include "tests/room/st2/r22x_o_files.h"
+#include "tests/room/st2/r22x_p_files.h"
 #include "tests/room/st3/r30x_files.h"
 
 namespace {
@@ -267,3 +269,20 @@ void BM_RoomVisit_R30c(benchmark::State& s) { Visit(s, 0x30c, room_test::R30cFil
 BENCHMARK(BM_RoomVisit_R30c)->Unit(benchmark::kMicrosecond);
 void BM_RoomVisit_R30b(benchmark::State& s) { Visit(s, 0x30b, room_test::R30bFile(), R30bInit, R30bFrame); }
 BENCHMARK(BM_RoomVisit_R30b)->Unit(benchmark::kMicrosecond);
+
+// r227 after its introduction with both statues down (lift, short lift and ambushes armed), r228 in its
+// fight, r30e with its second set of enemies (its music watch running).
+void BM_RoomVisit_R227(benchmark::State& s) {
+  Visit(s, 0x227, room_test::R227File(), R227Init, R227Frame, 0xE0000000u);
+}
+void BM_RoomVisit_R228(benchmark::State& s) {
+  Visit(s, 0x228, room_test::R228File(), R228Init, R228Frame, 0x80000000u);
+}
+void BM_RoomVisit_R30e(benchmark::State& s) {
+  GameProgressFlagSet(77);
+  Visit(s, 0x30e, room_test::BlocksFile(4, {}), R30eInit, R30eFrame);
+  GameProgressFlagClear(77);
+}
+BENCHMARK(BM_RoomVisit_R227)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R228)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R30e)->Unit(benchmark::kMicrosecond);

@@ -18,6 +18,7 @@
 #include "room/st2/r22x_m_files.h"
 #include "room/st2/r22x_n_files.h"
 #include "room/st2/r22x_o_files.h"
+#include "room/st2/r22x_p_files.h"
 #include "room/room_visit.h"
 
 namespace {
@@ -64,6 +65,9 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x22a, R22aInit, R22aFrame},
                                {0x224, R224Init, R224Frame},
                                {0x225, R225Init, R225Frame}};
+
+                               {0x227, R227Init, R227Frame},
+                               {0x228, R228Init, R228Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -159,6 +163,13 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r224_cleared", Seed((kR224 & 7) | kList3, 0xC0000000u, room_test::R224File({29, 38, 40}), kR224 >> 3));
   FuzzWriteSeed(folder, "r225", Seed((kR225 & 7) | kList3, 0, room_test::R225File(), kR225 >> 3));
   FuzzWriteSeed(folder, "r225_arrival", Seed((kR225 & 7) | kFrom205, 0x10000000u, room_test::R225File({27, 28, 47}), kR225 >> 3));
+
+  constexpr uint8_t kR227 = 36, kR228 = kR227 + 1;
+  FuzzWriteSeed(folder, "r227", Seed((kR227 & 7) | kList3, 0, room_test::R227File(), kR227 / 8));
+  FuzzWriteSeed(folder, "r227_climbing", Seed((kR227 & 7) | kList3, 0xE0000000u, room_test::R227File(), kR227 / 8));
+  FuzzWriteSeed(folder, "r227_absent", Seed((kR227 & 7) | kList3, 0x80000000u, room_test::R227File({1, 14, 30, 32}), kR227 / 8));
+  FuzzWriteSeed(folder, "r228", Seed((kR228 & 7) | kList3, 0, room_test::R228File(), kR228 / 8));
+  FuzzWriteSeed(folder, "r228_fight", Seed((kR228 & 7) | kList3, 0x80000000u, room_test::R228File({14}), kR228 / 8));
 }
 
 }  // namespace
@@ -180,6 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (code.room == 0x21d) sw.game.previousRoom = (choice & 0x08) ? 0x225 : 0x21c;  // the elevator's arrival
   if (code.room == 0x226 && (choice & 0x08)) sw.game.previousRoom = 0x225;        // the lift's arrival
   if (code.room == 0x225) sw.game.previousRoom = (choice & 0x08) ? 0x226 : 0x21D;  // the lift's or the platform's arrival
+
+  if (code.room == 0x227 && (choice & 0x08)) sw.game.previousRoom = 0x228;        // the short lift at the top
   sw.game.roomOption = (choice & 0x10) ? 1 : 0;
   if (choice & 0x20)
     sw.sysFlags |= SYS_FLAG_RESUME;

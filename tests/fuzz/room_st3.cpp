@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_seeds.h"
 #include "prog/room/st3/st3_rooms.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/room/roomdata.h"
 #include "room/room_files.h"
@@ -34,6 +35,8 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x30a, R30aInit, R30aFrame},
                                {0x30c, R30cInit, R30cFrame},
                                {0x30b, R30bInit, R30bFrame}};
+
+                               {0x30e, R30eInit, R30eFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -80,6 +83,10 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kR30b = kR30c + 1;
   FuzzWriteSeed(folder, "r30b", Seed(kR30b << 3, 0, room_test::R30bFile()));
   FuzzWriteSeed(folder, "r30b_shutter_down", Seed(kR30b << 3, 0x06000000u, room_test::R30bFile({36})));
+
+  constexpr uint8_t kR30e = 12 << 3;
+  FuzzWriteSeed(folder, "r30e", Seed(kR30e, 0, room_test::BlocksFile(4, {})));
+  FuzzWriteSeed(folder, "r30e_second_set", Seed(kR30e | kFrom301, 0, room_test::BlocksFile(4, {})));
 }
 
 }  // namespace
@@ -102,6 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t flags = 0;
   std::memcpy(&flags, data + 1, 4);
   RoomGetState(code.room)->flags = flags;
+  if (code.room == 0x30e) {  // bit 0: item 131 taken, the second set of enemies
+    if (choice & 0x01) GameProgressFlagSet(77);
+    else GameProgressFlagClear(77);
+  }
   std::vector<uint8_t> file(data + kHeader, data + size);
   room_test::VisitRoom(file, "st3/r30x.dat", code.init, code.frame, 60);
   return 0;

@@ -298,6 +298,17 @@ TEST_F(SceComTest, ADepartingLiftIsAtFullSpeedAfterFiftyFramesAndJumps) {
   EXPECT_EQ(g_SceRideWord & SCE_RIDE_RUNNING, 0u);
 }
 
+// The script state cleared at a game's start drops the last door's exit, hook and fade kind: the
+// next first room fades as in a fresh game.
+TEST_F(SceComTest, TheScriptStateClearForgetsTheLastDoorsExit) {
+  static int ran = 0;
+  SceDoorExitSet([](uint32_t) { ++ran; }, 7, 1);
+  SceScriptStateClear(0);
+  EXPECT_EQ(RoomDoorFadeKind(), 0);
+  RoomExitCallbacksRun();
+  EXPECT_EQ(ran, 0);
+}
+
 TEST_F(SceComTest, AnArrivingLiftOfKindZeroStartsBelowAndSlowsForTheLast2550) {
   SetObject();
   ModelObject* lift = SetObjGet(5);

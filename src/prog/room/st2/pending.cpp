@@ -7,7 +7,7 @@
 #define ROOM_LEAST(n) \
   void R##n##Init() {}  \
   void R##n##Frame() {}
-ROOM_LEAST(220) ROOM_LEAST(221) ROOM_LEAST(227) ROOM_LEAST(228) ROOM_LEAST(229)
+ROOM_LEAST(220) ROOM_LEAST(221) ROOM_LEAST(229)
 ROOM_LEAST(22c)
 
 void R22cScoreHit(int, int, const Vec4&, int, int32_t) {}

@@ -62,6 +62,19 @@ void St2BlockFault(int block) {
   RoomFault("st2/r%03x.dat: no block %d", static_cast<unsigned>(g_SystemWork->game.currentRoom), block);
 }
 
+HitObject* St2MeshAtOrigin(HitSystem* system, int block, int entry) {
+  uint32_t length = 0;
+  const uint8_t* table = RoomDataBlock(block, &length);
+  if (!table) {
+    St2BlockFault(block);
+    return nullptr;
+  }
+  HitObject* o = ROOM_CALL(HitObjCreate, system, table, length, nullptr, nullptr, static_cast<uint32_t>(entry));
+  if (!o)
+    RoomFault("st2/r%03x.dat: block %d entry %d", static_cast<unsigned>(g_SystemWork->game.currentRoom), block, entry);
+  return o;
+}
+
 bool St2MotionBind(MotionData* out, int block) {
   uint32_t length = 0;
   if (!RoomDataBlock(block, &length)) {

@@ -27,6 +27,11 @@ void St2Send(const ActorHandle* slot, int index, const Vec4& at, uint32_t value)
 bool St2MotionBind(MotionData* out, int block);
 // The fault line of a block the step needed and the room data lacks.
 void St2BlockFault(int block);
+// The collision object of entry n of room block m's table, at the origin unturned; null with one fault
+// line naming the room's file and the block (absent) or its entry (refused).
+class HitObject;
+class HitSystem;
+HitObject* St2MeshAtOrigin(HitSystem* system, int block, int entry);
 // A set object drawn with a render texture: a free slot's id written into the 16-byte material record
 // (byte 5), the slot in use (mode 1) with its effect of bank 1, the record, alpha 255 and the draw mode
 // on the object's model data. The slot into `slot` (untouched when none is free); false without the

@@ -353,7 +353,12 @@ void EvtTaskManagerClear(int sideStory) {
   if (sideStory) g_EvtTasks.chapter = 20;
 }
 
-void SceScriptStateClear(int sideStory) { EvtTaskManagerClear(sideStory); }
+// A game's start also forgets the last door's exit: a new game after a fade-kind-1 door fades as a
+// fresh one does.
+void SceScriptStateClear(int sideStory) {
+  EvtTaskManagerClear(sideStory);
+  SceDoorExitSet(nullptr, 0, 0);
+}
 
 void SceSetupRoom() {
   SystemWork& sw = *g_SystemWork;
