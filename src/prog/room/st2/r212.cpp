@@ -446,7 +446,7 @@ void PartnerCall() {
   if (!g_PartnerUnit) return;
   RoomTrace("PartnerCall %d", g_work->partnerMessage);
   PartnerMotionsBind();
-  PartnerSetOwnRoutine(PartnerCallRoutine, nullptr);
+  ROOM_CALL(PartnerSetOwnRoutine, PartnerCallRoutine, nullptr);
 }
 
 void HintAfterMessage(uint32_t) {
@@ -750,7 +750,7 @@ void Reunion(uint32_t) {
   KeepRunning(1);
   Place(g_PartnerUnit, kPartnerReunion, 0.0f);
   PartnerMotionsBind();
-  PartnerSetOwnRoutine(PartnerReunionRoutine, nullptr);
+  ROOM_CALL(PartnerSetOwnRoutine, PartnerReunionRoutine, nullptr);
   RoomCamera(9);
   RoomSkipArm(ReunionEnd, kGlobalSkipped);
   RoomEffect(nullptr, 1, 13, 1, kGroupReunion);
