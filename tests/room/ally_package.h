@@ -12,5 +12,7 @@ namespace room_test {
 scenario_test::Bytes ArmedAllyPackage();
 // True when the unit is of the armed ally's class.
 bool IsArmedAlly(EnemyBase* unit);
+// The escorted partner's package ("em/pl11.das", id 3) for the suites that need her in the loop.
+scenario_test::Bytes PartnerPackage();
 
 }  // namespace room_test

@@ -282,10 +282,14 @@ inline std::map<int, Bytes> R208Blocks() {
 inline Bytes R208File(const std::vector<int>& absent = {}) { return BlocksFile(65, R208Blocks(), absent); }
 
 // Room 0x209's file: the main collision meshes (block 1) and the enemy-only walls (14), one wall for
-// every entry, and the runner's carried model (28, 29).
+// every entry, the runner's carried model (28, 29), the collider's model (32, 33) and the runner's
+// carry motions (34 to 37).
 inline Bytes R209File(const std::vector<int>& absent = {}) {
   const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
-  return BlocksFile(38, {{1, wall}, {14, wall}, {28, ChainModel(2)}, {29, worldtest::TexturePack()}}, absent);
+  std::map<int, Bytes> blocks{{1, wall}, {14, wall}, {28, ChainModel(2)}, {29, worldtest::TexturePack()},
+                              {32, ChainModel(2)}, {33, worldtest::TexturePack()}};
+  for (int n = 34; n <= 37; ++n) blocks[n] = worldtest::Motion(30, {});
+  return BlocksFile(38, blocks, absent);
 }
 
 // ---- Stage 2: rooms r20a to r211 ---------------------------------------------------------------------

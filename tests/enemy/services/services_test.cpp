@@ -183,4 +183,26 @@ TEST_F(ServicesTest, ASiegeRevivesASpentMemberAndSendsItToADevice) {
   EXPECT_EQ(EmCommonIsRespawnReady(device), 0);
 }
 
+// The carry operation keeps the collider and the four carry motions, bound, in a member; a block that is
+// no motion refuses the whole set (what was kept stays), and so does a unit of another class.
+TEST_F(ServicesTest, TheCarryOperationKeepsTheColliderAndFourMotionsOfAMember) {
+  EmCommon* u = Member({0, 0, 0, 1});
+  EnemyBase* collider = enemy_test::Plain(0x51);
+  const std::vector<uint8_t> motion = worldtest::Motion(30, {});
+  const std::vector<uint8_t> junk = {1, 2, 3, 4};
+  const uint8_t* blocks[EM_CARRY_MOTIONS] = {motion.data(), motion.data(), motion.data(), motion.data()};
+  uint32_t lengths[EM_CARRY_MOTIONS];
+  for (uint32_t& n : lengths) n = static_cast<uint32_t>(motion.size());
+  ASSERT_EQ(EmCommonSetCarryMotions(u, collider, blocks, lengths), 1);
+  EXPECT_EQ(u->carryCollider.Get(), collider);
+  for (const MotionData& m : u->carryMotions) EXPECT_EQ(m.base, motion.data());
+  blocks[3] = junk.data(), lengths[3] = static_cast<uint32_t>(junk.size());
+  EXPECT_EQ(EmCommonSetCarryMotions(u, nullptr, blocks, lengths), 0);
+  EXPECT_EQ(u->carryCollider.Get(), collider) << "the refused set changes nothing";
+  blocks[3] = nullptr;
+  EXPECT_EQ(EmCommonSetCarryMotions(u, nullptr, blocks, lengths), 0);
+  blocks[3] = motion.data(), lengths[3] = static_cast<uint32_t>(motion.size());
+  EXPECT_EQ(EmCommonSetCarryMotions(collider, u, blocks, lengths), 0) << "not a member";
+}
+
 }  // namespace

@@ -9,4 +9,6 @@ scenario_test::Bytes ArmedAllyPackage() { return pltest::CompanionPackage(pltest
 
 bool IsArmedAlly(EnemyBase* unit) { return dynamic_cast<ArmedAlly*>(unit) != nullptr; }
 
+scenario_test::Bytes PartnerPackage() { return pltest::CompanionPackage(pltest::PartnerDef()); }
+
 }  // namespace room_test

@@ -121,6 +121,17 @@ class R209 : public St2Test {
     ASSERT_TRUE(*m10 && *m11);
     RoomFrames(R209Frame, 300);
   }
+  // The runner let go by the skipped area-22 scene, the player inside the streets for 149 frames.
+  void RunnerLetGoAndPlayerInside(const std::vector<int>& absent) {
+    Start(0, absent);
+    RoomFrames(R209Frame, 1);
+    ASSERT_EQ(AreaTrigger(22), 1);
+    RoomFrames(R209Frame, 2);
+    EvtSkip();
+    RoomFrames(R209Frame, 2);
+    PlayerTo(At(6));
+    RoomFrames(R209Frame, 149);
+  }
   EnemyBase* Door2() {
     EnemyBase* d = nullptr;
     return EtcGetDoor(2, &d) ? d : nullptr;
@@ -461,16 +472,10 @@ TEST_F(R209, ASkippedRunnerScenePutsTheRunnerAtItsFarPoint) {
 TEST_F(R209, TheRunnerIsCorneredAfter150FramesInside) {
   EmCommon* runner = Member(kRunnerEntry);
   ASSERT_NE(runner, nullptr);
+  runner->unitClass = EM_UNIT_CLASS_COMMON;  // as its move start makes it
   DoorAt(2);
   auto* door2 = static_cast<EmDoor*>(Door2());
-  Start(0);
-  RoomFrames(R209Frame, 1);
-  ASSERT_EQ(AreaTrigger(22), 1);
-  RoomFrames(R209Frame, 2);
-  EvtSkip();
-  RoomFrames(R209Frame, 2);
-  PlayerTo(At(6));
-  RoomFrames(R209Frame, 149);
+  ASSERT_NO_FATAL_FAILURE(RunnerLetGoAndPlayerInside({}));
   door2->doorBits |= DOOR_IN_USE;
   ASSERT_EQ(AreaTrigger(25), 1);
   RoomFrames(R209Frame, 2);
@@ -482,6 +487,47 @@ TEST_F(R209, TheRunnerIsCorneredAfter150FramesInside) {
   for (int a : {25, 26, 28, 29}) EXPECT_EQ(AreaIsEnabled(a), 0) << a;
   EXPECT_TRUE(RoomFlagIs(7));
   EXPECT_TRUE(Traced("CamSetById 17"));
+  // The collider made, the runner takes its carry operation with it and the four carry motions.
+  EXPECT_NE(runner->carryCollider.Get(), nullptr);
+  for (const MotionData& m : runner->carryMotions) EXPECT_NE(m.base, nullptr);
+  EvtTaskKillAll();
+  ReleaseCharacters();
+}
+
+// A carry motion block missing: one line names it and the runner keeps no carry motions; the scene goes on.
+TEST_F(R209, AMissingCarryBlockLeavesTheRunnerWithoutItsCarry) {
+  EmCommon* runner = Member(kRunnerEntry);
+  ASSERT_NE(runner, nullptr);
+  runner->unitClass = EM_UNIT_CLASS_COMMON;
+  DoorAt(2);
+  ASSERT_NO_FATAL_FAILURE(RunnerLetGoAndPlayerInside({36}));
+  RoomFrames(R209Frame, 1);
+  ASSERT_EQ(AreaTrigger(25), 1);
+  RoomFrames(R209Frame, 2);
+  EXPECT_TRUE(Traced("CamSetById 17"));
+  EXPECT_EQ(Calls("RoomFault"), 1) << "one line";
+  EXPECT_TRUE(Traced("RoomFault st2/r209.dat: no block 36"));
+  EXPECT_EQ(runner->carryMotions[0].base, nullptr);
+  EvtTaskKillAll();
+  ReleaseCharacters();
+}
+
+// Door 1 open, its scene ends in the runner watch: the runner is held in its hit state every frame.
+TEST_F(R209, TheRunnerWatchHoldsTheRunnersHitState) {
+  EmCommon* runner = Member(kRunnerEntry);
+  ASSERT_NE(runner, nullptr);
+  EnemyBase* door1 = DoorAt(1);
+  Start(0);
+  RoomFrames(R209Frame, 1);
+  ASSERT_EQ(AreaTrigger(10), 1);
+  static_cast<EmDoor*>(door1)->doorBits |= DOOR_OPEN;
+  ASSERT_TRUE(FramesUntil(R209Frame, "CamSetById 2", 10));
+  RoomFrames(R209Frame, 5);
+  for (int i = 0; i < 3; ++i) {
+    runner->hitRecord.timer = 0;
+    RoomFrames(R209Frame, 1);
+    EXPECT_EQ(runner->hitRecord.timer, 2) << i;
+  }
   EvtTaskKillAll();
   ReleaseCharacters();
 }

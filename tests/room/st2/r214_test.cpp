@@ -14,6 +14,9 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_handlers.h"
+#include "prog/scenario/area/area_record.h"
 #include "prog/scenario/event/evt_task.h"
 #include "room/st2/st2_fixture.h"
 
@@ -73,6 +76,14 @@ class R214 : public St2Test {
     return out;
   }
   static float LeafYaw() { return SetObjGet(21)->rotation.y; }
+  // The crews at work, the catapults armed and the player in catapult 0's area (the random source 0).
+  void CatapultsAimed() {
+    MathRandSourceSet([]() -> uint32_t { return 0; });
+    g_SystemWork->game.normalDifficulty = 1;
+    Crews();
+    Start(kPatrolsOut | kCrews);
+    PlayerTo(At(14));
+  }
   std::vector<EnemyBase*> crews_;
 };
 
@@ -149,11 +160,7 @@ TEST_F(R214, TheSkipKeyReplaysTheDoorSequenceUnlessSysFlags8) {
 // aimed; its thrown prop is let go: the catapult's next load makes a new one and the thrown one stays
 // where its flight put it.
 TEST_F(R214, ACatapultRunsItsStatesInOrderAndLetsItsThrownPropGo) {
-  MathRandSourceSet([]() -> uint32_t { return 0; });
-  g_SystemWork->game.normalDifficulty = 1;
-  Crews();
-  Start(kPatrolsOut | kCrews);
-  PlayerTo(At(14));
+  CatapultsAimed();
   for (int i = 0; i < 600 && States(0).size() < 9; ++i) Frames(1);
   const std::vector<int> states = States(0);
   ASSERT_GE(states.size(), 9u);
@@ -163,6 +170,60 @@ TEST_F(R214, ACatapultRunsItsStatesInOrderAndLetsItsThrownPropGo) {
   EXPECT_EQ(Calls("EmCarriedPropThrow"), 1);
   for (int c : {1, 2}) EXPECT_EQ(States(c), (std::vector<int>{1, 2, 3, 4})) << c;
   EXPECT_FALSE(Faulted());
+  MathRandSourceSet(nullptr);
+}
+
+// The layouts' area data: area 7's flag number 1 (normal) or 0 (variant); the normal layout makes area 3
+// a script area whose touch shows message 1. Both gates lose their model-volume bit 0x40 at the set-up.
+TEST_F(R214, TheLayoutsSetArea7sFlagArea3sKindAndTheGatesVolumeBit) {
+  for (const bool variant : {false, true}) {
+    SCOPED_TRACE(variant);
+    room_test::Trace().clear();
+    scene_test::Recorded().messages.clear();
+    std::vector<scene_test::AreaDef> aev{PresenceArea(3), FlagArea(31)};
+    aev.back().id = 7;
+    for (uint8_t id : {5, 6, 14, 15, 16, 17, 23, 24, 25, 26}) aev.push_back(PresenceArea(id));
+    Build(aev);
+    PlayerAway();
+    EnemyBase* gates[2] = {GateAt(17), GateAt(18)};
+    for (EnemyBase* g : gates) g->volume.flags |= 0x41;
+    g_SystemWork->game.normalDifficulty = variant ? 1 : 0;
+    Start(0);
+    EXPECT_EQ(AreaU16(AreaFind(7), AREA_FLAG_NUMBER), variant ? 0 : 1);
+    EXPECT_EQ(AreaKindOf(AreaFind(3)), variant ? AREA_KIND_PRESENCE : AREA_KIND_SCRIPT);
+    for (EnemyBase* g : gates) EXPECT_EQ(g->volume.flags, 0x01) << "only bit 0x40 cleared";
+    PlayerTo(At(3));
+    Frames(3);
+    const std::vector<int>& shown = scene_test::Recorded().messages;
+    EXPECT_EQ(shown.empty(), variant);
+    for (int m : shown) EXPECT_EQ(m, 1);
+    PlayerAway();
+    EvtTaskKillAll();
+    EtcReset();
+  }
+}
+
+// The thrown prop is let go for good: through the catapult's next load and seat it is never held or
+// put back at the catapult again; the new load is another prop.
+TEST_F(R214, AThrownPropIsNeverMovedAgain) {
+  CatapultsAimed();
+  for (int i = 0; i < 600 && Calls("EmCarriedPropThrow") == 0; ++i) Frames(1);
+  ASSERT_EQ(Calls("EmCarriedPropThrow"), 1);
+  EmCarriedProp* thrown = nullptr;
+  for (EnemyBase* e = g_EnemyPool.FindById(0x5A, nullptr); e; e = g_EnemyPool.FindById(0x5A, e))
+    if (EmCarriedProp* p = EmCarriedPropOf(e); p && !p->holder.Get()) thrown = p;
+  ASSERT_NE(thrown, nullptr);
+  const Vec4 mark{-70000.0f, 0.0f, -70000.0f, 1.0f};
+  const int loads = Calls("EmCarriedPropCreate");
+  for (int i = 0; i < 600 && States(0).size() < 14; ++i) {
+    if (EmCarriedPropOf(thrown)) ModelSetPos(thrown, &mark);
+    Frames(1);
+    if (!EmCarriedPropOf(thrown)) break;
+    EXPECT_EQ(thrown->holder.Get(), nullptr) << i;
+    EXPECT_FLOAT_EQ(thrown->position.x, mark.x) << i;
+  }
+  EXPECT_GT(Calls("EmCarriedPropCreate"), loads) << "the next load is made";
+  EXPECT_GE(States(0).size(), 14u) << "catapult 0 loaded and seated again";
   MathRandSourceSet(nullptr);
 }
 

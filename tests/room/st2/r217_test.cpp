@@ -4,6 +4,10 @@
 // the gears shown or hidden by game flag 65.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "prog/object/set/set_obj_unit.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -144,6 +148,38 @@ TEST_F(R217, ALaterEntryShowsTheRunningMachine) {
   EXPECT_EQ(Calls("RoomFlagSet 1"), 1);
   Frames(5);
   EXPECT_EQ(Calls("RoomFlagSet 1"), 1);
+}
+
+// Patrol 0, waiting (a member's script-wait report) with the player on its level, is sent every other
+// frame through its points 0, 1, 2, 3, then 1, 2, 3 again (point 0 only the first time).
+TEST_F(R217, Patrol0CyclesItsPointsFromPoint1AfterTheFirstRound) {
+  GameProgressFlagSet(33);
+  g_SystemWork->game.currentRoom = kRoom;
+  for (int n : {219, 220, 221}) SetEntry(n);
+  EmCommon* patrol = Fighter(Vec4{0.0f, 0.0f, 90000.0f, 1.0f}, false);
+  ASSERT_NE(patrol, nullptr);
+  SetEntry(219, 0x11)[EM_SET_ENTRY_STATE] |= EM_SET_STATE_CREATED;
+  patrol->setNumber = 219;
+  std::vector<uint8_t> indices{38, 131, 132, 133, 134, 135, 136};
+  SetObjectsAt(indices);
+  St2Test::Start(kRoom, 0, room_test::R217File(), R217Init);
+  ASSERT_EQ(EmFindBySetNo(219), patrol);
+  g_PlayerUnit->position.y = patrol->position.y;
+  for (int i = 0; i < 16; ++i) {
+    patrol->heldKind = 8, patrol->perFrameFlag = 1;  // waiting for its next order
+    Frames(1);
+  }
+  constexpr float kX[4] = {5594.0f, -2430.0f, -6125.0f, 5026.0f};
+  std::vector<int> points;
+  for (const std::string& line : Lines("Send 0 to ")) {
+    float x = 0.0f;
+    ASSERT_EQ(std::sscanf(line.c_str(), "Send 0 to %f", &x), 1) << line;
+    for (int k = 0; k < 4; ++k)
+      if (x == kX[k]) points.push_back(k);
+  }
+  ASSERT_GE(points.size(), 7u);
+  EXPECT_EQ(std::vector<int>(points.begin(), points.begin() + 7), (std::vector<int>{0, 1, 2, 3, 1, 2, 3}));
+  ReleaseCharacters();
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ TEST_F(R219, DeparturesPlayAtTheirPlacesOrAreRefused) {
 }
 
 // Entrances 1 and 2 from the room itself play the arrivals; each ends with the places of its table;
-// with the partner along in costume 2 her lines come at counts 108 and 145.
+// with the partner along in costume 2 her lines come at counts 108 and 145; she is in her script state
+// for the scene only.
 TEST_F(R219, ArrivalsEndAtTheirFinalPlaces) {
   struct Case {
     uint8_t entrance;
@@ -100,6 +101,8 @@ TEST_F(R219, ArrivalsEndAtTheirFinalPlaces) {
     EXPECT_FLOAT_EQ(player_->rotation.y, c.yaw);
     EXPECT_EQ(Lines("SndSeRequest 8"), (std::vector<std::string>{"SndSeRequest 8 75", "SndSeRequest 8 67"}));
     EXPECT_TRUE(Traced("PartnerCommand 1 1"));
+    EXPECT_EQ(Lines("PartnerEnterScript"), (std::vector<std::string>{"PartnerEnterScript"}));
+    EXPECT_EQ(Lines("PartnerLeaveScript"), (std::vector<std::string>{"PartnerLeaveScript"})) << "out of it at the end";
     EXPECT_EQ(Calls("SndAmbienceStart"), c.entrance == 2 ? 1 : 0);
   }
 }

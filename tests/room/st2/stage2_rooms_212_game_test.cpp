@@ -1,7 +1,8 @@
 // Stage 2's rooms 0x213 and 0x215 in the real game loop, on room files the suite writes: each room
 // entered through the real room change, its set-up at its load, its scripts in the room frames, driven
 // by putting the player in its areas and by scripted stand-ins for shots and the prompt; each traced run
-// gives the same table twice and no fault line is printed.
+// gives the same table twice, its first run's trace table matches its golden, and no fault line is
+// printed.
 #include <gtest/gtest.h>
 
 #include "prog/enemy/base/enemy_base.h"
@@ -15,6 +16,7 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/collision/hit_shape.h"
 #include "room/room_files.h"
+#include "room/golden_trace.h"
 #include "room/st2/st2_game.h"
 
 namespace {
@@ -87,9 +89,10 @@ class Stage2Rooms212 : public room_test::St2Game {
 
   // Room 0x213 from its scene: the waves, the body's damage and its end, both weights shot in one frame
   // and the gate's drop; entered again, the gate down with chains and weights gone. The traced rows.
-  static std::vector<std::string> Room213Run() {
+  static std::vector<std::string> Room213Run(GoldenTrace* golden = nullptr) {
     StartNewGame();
     Trace().clear();
+    if (golden) golden->Start();
     State(0x213)->flags = Flag(1);  // the lever pulled on an earlier visit
     Enter(0x213, 0x212, 0, -60000.0f, -60000.0f);
     EXPECT_TRUE(InRoomNumber(0x213));
@@ -148,9 +151,10 @@ class Stage2Rooms212 : public room_test::St2Game {
   }
 
   // Room 0x215's scene with the prompt taken in cut 10 (by the scripted stand-in) or missed. The traced rows.
-  static std::vector<std::string> Room215Run(bool take) {
+  static std::vector<std::string> Room215Run(bool take, GoldenTrace* golden = nullptr) {
     StartNewGame();
     Trace().clear();
+    if (golden) golden->Start();
     FlagArraySet(1);  // the load clears the game flags: a retry plays r215s00 whole
     Enter(0x215, 0x214, 0, 0.0f, 0.0f);
     EXPECT_TRUE(InRoomNumber(0x215));
@@ -175,7 +179,9 @@ class Stage2Rooms212 : public room_test::St2Game {
 
 TEST_F(Stage2Rooms212, Room213ShedsItsBodyAndDropsItsGateByItsChains) {
   testing::internal::CaptureStderr();
-  const std::vector<std::string> first = Room213Run();
+  GoldenTrace golden;
+  const std::vector<std::string> first = Room213Run(&golden);
+  golden.ExpectGolden(__FILE__);
   const std::vector<std::string> second = Room213Run();
   EXPECT_EQ(first, second) << "two runs, one table";
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x213"), std::string::npos) << "no fault line";
@@ -185,7 +191,9 @@ TEST_F(Stage2Rooms212, Room215PlaysItsSceneWithThePromptTakenOrMissed) {
   testing::internal::CaptureStderr();
   for (bool take : {true, false}) {
     SCOPED_TRACE(take);
-    const std::vector<std::string> first = Room215Run(take);
+    GoldenTrace golden;
+    const std::vector<std::string> first = Room215Run(take, &golden);
+    golden.ExpectGolden(__FILE__, std::string("Room215PlaysItsScene") + (take ? "WithThePromptTaken" : "WithThePromptMissed"));
     const std::vector<std::string> second = Room215Run(take);
     EXPECT_EQ(first, second) << "two runs, one table";
   }

@@ -2,8 +2,8 @@
 // room change, its plates solved before (shutter 27 up): the
 // scene of area 1 starts the falling ceiling, whose four targets (refused by a full pool first, made
 // again once it has room) are shot to stop it and raise shutter 22; the reunion waits for the partner
-// in area 19. The run's trace table matches its golden; no fault
-// line is printed.
+// in area 19; with the partner brought in at a first entry, her reunion drops shutter 34 and sends
+// the roller. Each run's trace table matches its golden; no fault line is printed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,9 +16,11 @@
 #include "prog/room/frame/room_script.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/objects/unit_refs.h"
+#include "room/ally_package.h"
 #include "room/golden_trace.h"
 #include "room/st2/r212_files.h"
 #include "room/st2/st2_game.h"
@@ -51,7 +53,7 @@ Bytes R212GameFile() {
   const std::vector<etctest::Placement> topplers = {{kEtcToppler, 5, {40000.0f, 0.0f, -40000.0f, 1.0f}, {}},
                                                     {kEtcToppler, 6, {45000.0f, 0.0f, -40000.0f, 1.0f}, {}},
                                                     {kEtcDoor, 0, {-40000.0f, 0.0f, 40000.0f, 1.0f}, {}}};
-  return room_test::GameRoomFile(areas, {}, {0, 12, 13, 15, 16, 18, 21, 22, 26, 27, 34, 42, 43, 44, 50}, 31,
+  return room_test::GameRoomFile(areas, {}, {0, 12, 13, 15, 16, 18, 21, 22, 26, 27, 34, 42, 43, 44, 50}, 37,
                                  room_test::R212Blocks(), topplers);
 }
 
@@ -66,6 +68,8 @@ class Stage2Rooms212b : public room_test::St2Game {
                   {"st2/r211", room_test::BlocksFile(4, {})},
                   {"st2/r212", R212GameFile()}},
                  core);
+    tree_->File("em/pl11.dat", scenario_test::Text(room_test::PartnerPackage()));  // the escorted partner
+    tree_->File("em/pl11.snd", scenario_test::Text(scenario_test::EmptyLinkFile()));
     tree_->File("event/evd/r212s00.evd",
                 scenario_test::Text(scene_test::EventFile("event/evd/r212s00.evd", {scene_test::Cut(0, 20)})));
     NullGame::SetUpTestSuite();
@@ -141,6 +145,43 @@ TEST_F(Stage2Rooms212b, Room212sTargetsStopTheCeilingAndTheReunionWaitsForThePar
     ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 2", 1200)) << "the riders' end";
     ASSERT_TRUE(FramesUntilTraced("FlagArraySet 8", 200)) << "the roller stopped";
   }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("room 0x212"), std::string::npos) << err;
+  golden_.ExpectGolden(__FILE__);
+}
+
+// The first entry with the plates unsolved brings the escorted partner in (her package on the tree);
+// the scene of area 1 and the ceiling's targets shot, the partner put in area 19 plays the reunion on
+// her own routine: shutter 34 drops and the roller runs (no riders are placed here, so their watch ends
+// at once and sets room flag 2).
+TEST_F(Stage2Rooms212b, Room212sReunionPlaysWithThePartnerAndSendsTheRoller) {
+  StartNewGame();
+  golden_.Start();
+  testing::internal::CaptureStderr();
+  StatFlagClear(101);
+  Enter(0x212, 0x211, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x212));
+  Frames(3);
+  ASSERT_NE(g_PartnerUnit, nullptr) << "the first entry brings the partner in";
+  Put(g_PartnerUnit, -60000.0f, 58000.0f);
+
+  Put(g_PlayerUnit, 0.0f, -20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r212s00.evd", 300));
+  ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
+  Away();
+  Frames(30);
+  for (EnemyBase* t : Targets()) {
+    AnimPropOf(t)->event = 1;
+    Frames(1);
+  }
+  ASSERT_TRUE(FramesUntilTraced("FlagArraySet 2", 5));
+
+  Put(g_PartnerUnit, -20000.0f, 20000.0f);
+  ASSERT_TRUE(FramesUntilTraced("PartnerSetOwnRoutine", 60)) << "the reunion's routine";
+  ASSERT_TRUE(FramesUntilTraced("DoorUnlockClear 57", 300)) << "shutter 34 down";
+  ASSERT_TRUE(FramesUntilTraced("CamSetById 6", 600));
+  ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 600));
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 2", 1500)) << "the riders' end";
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("room 0x212"), std::string::npos) << err;
   golden_.ExpectGolden(__FILE__);

@@ -23,6 +23,7 @@
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "room/golden_trace.h"
 #include "room/st2/st2_game.h"
 
 namespace {
@@ -136,6 +137,7 @@ class Stage2Rooms216 : public room_test::St2Game {
   static void Frames(int n) { Run([] { return false; }, n); }
   static bool Until(const std::string& line, int n) { return Run([&] { return Traced(line); }, n); }
   // The main line twice from a new game; the two tables equal, no fault line.
+  // The first run's trace table matches the test's golden.
   static std::vector<std::string> TwoRuns(uint16_t room, const std::function<void()>& play) {
     std::vector<std::string> tables[2];
     for (auto& rows : tables) {
@@ -143,10 +145,13 @@ class Stage2Rooms216 : public room_test::St2Game {
       MathRandSeed(1);  // one generator state for both runs
       testing::internal::CaptureStderr();
       room_test::Trace().clear();
+      room_test::GoldenTrace golden;
+      if (&rows == &tables[0]) golden.Start();
       Table table;
       table_ = &table;
       play();
       table_ = nullptr;
+      if (&rows == &tables[0] && !HasFatalFailure()) golden.ExpectGolden(__FILE__);
       char name[16];
       std::snprintf(name, sizeof name, "room 0x%03x", room);
       EXPECT_EQ(testing::internal::GetCapturedStderr().find(name), std::string::npos) << "no fault line";

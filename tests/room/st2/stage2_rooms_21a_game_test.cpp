@@ -24,6 +24,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/objects/unit_refs.h"
+#include "room/golden_trace.h"
 #include "room/st2/st2_game.h"
 
 namespace {
@@ -187,6 +188,8 @@ TEST_F(Stage2Rooms21a, Room21aStopsItsTrapByItsFourPropsAndTwoRunsGiveOneTable) 
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     RowTable t;
+    room_test::GoldenTrace golden;
+    if (run == 0) golden.Start();
     t.Begin();
     t.MarkStart();
     Fresh(0x21a, -60000.0f, 60000.0f);
@@ -219,6 +222,7 @@ TEST_F(Stage2Rooms21a, Room21aStopsItsTrapByItsFourPropsAndTwoRunsGiveOneTable) 
     EXPECT_TRUE(t.Has("DoorUnlockSet 89"));
     EXPECT_FALSE(t.Has("SceGamePortGet().GameOverStart"));
     EXPECT_FLOAT_EQ(SetObjGet(64)->position.x, 31.366667f * 59.0f - 31648.0f);
+    if (run == 0) golden.ExpectGolden(__FILE__);
     tables.push_back(t.Rows());
   }
   EXPECT_EQ(tables[0], tables[1]);
@@ -232,6 +236,8 @@ TEST_F(Stage2Rooms21a, Room21aFailedTrapEndsInTheGameOver) {
   g_SystemWork->game.difficultyMode = 4;
   testing::internal::CaptureStderr();
   RowTable t;
+  room_test::GoldenTrace golden;
+  golden.Start();
   t.Begin();
   t.MarkStart();
   Fresh(0x21a, -60000.0f, 60000.0f);
@@ -241,6 +247,7 @@ TEST_F(Stage2Rooms21a, Room21aFailedTrapEndsInTheGameOver) {
   ASSERT_TRUE(t.UntilTraced("SceGamePortGet().GameOverStart", 2100));
   EXPECT_TRUE(t.Traced("Trap state 6"));
   EXPECT_FALSE(t.Has("RoomFlagSet 1"));
+  golden.ExpectGolden(__FILE__);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("room 0x21a"), std::string::npos) << err;
 }
@@ -255,6 +262,8 @@ TEST_F(Stage2Rooms21a, Room21bRidesFromTheStartLeverThroughItsHaltAndTwoRunsGive
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     RowTable t;
+    room_test::GoldenTrace golden;
+    if (run == 0) golden.Start();
     t.Begin();
     t.MarkStart();
     Fresh(0x21b, -60000.0f, 60000.0f);
@@ -283,6 +292,7 @@ TEST_F(Stage2Rooms21a, Room21bRidesFromTheStartLeverThroughItsHaltAndTwoRunsGive
     int starts = 0;
     for (const std::string& r : t.Rows()) starts += r.find("FlagArraySet 1") != std::string::npos;
     EXPECT_EQ(starts, 1) << "one lever task";
+    if (run == 0) golden.ExpectGolden(__FILE__);
     tables.push_back(t.Rows());
     Enter(0x219, 0x21b, 0, -60000.0f, 60000.0f);
   }
@@ -301,6 +311,8 @@ TEST_F(Stage2Rooms21a, Room21dRunsItsShuttersValveGeneratorsAndElevatorAndTwoRun
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     RowTable t;
+    room_test::GoldenTrace golden;
+    if (run == 0) golden.Start();
     t.Begin();
     t.MarkStart();
     Fresh(0x21d, -60000.0f, 60000.0f);
@@ -333,6 +345,7 @@ TEST_F(Stage2Rooms21a, Room21dRunsItsShuttersValveGeneratorsAndElevatorAndTwoRun
     ASSERT_TRUE(t.UntilTraced("SceChapterEnd", 200));
     EXPECT_TRUE(t.Has("RoomFlagSet 4"));
     EXPECT_TRUE(t.Has("DoorUnlockSet 73"));
+    if (run == 0) golden.ExpectGolden(__FILE__);
     tables.push_back(t.Rows());
     for (int i = 0; i < 30; ++i) NullGame::Frame();
     Enter(0x219, 0x21d, 0, -60000.0f, 60000.0f);

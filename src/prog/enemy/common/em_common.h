@@ -309,6 +309,10 @@ class EmCommon : public EnemyBase {
   const MotionData* specialMotion[4] = {};
   const MotFrameTable* specialKeys[2] = {};
   MotionData roomMotion{};  // a room block a room script gave (EmCommonSetScriptMotion), bound
+  // The carry operation's four room motions and the collider it carries its object onto
+  // (EmCommonSetCarryMotions), bound.
+  MotionData carryMotions[4] = {};
+  UnitRef<ModelObject> carryCollider;
 
   // Held and carried objects, joined units.
   UnitRef<ModelObject> heldObject, heldObject2;

@@ -126,3 +126,15 @@ int EmCommonTestBit14(EnemyBase* unit) {
   const EmCommon* u = Member(unit);
   return u && (u->aiFlags & EM_AI_PARTNER_HELD) ? 1 : 0;
 }
+
+int EmCommonSetCarryMotions(EnemyBase* unit, ModelObject* collider, const uint8_t* const motions[EM_CARRY_MOTIONS],
+                            const uint32_t lengths[EM_CARRY_MOTIONS]) {
+  EmCommon* u = Member(unit);
+  if (!u) return 0;
+  MotionData bound[EM_CARRY_MOTIONS] = {};
+  for (int k = 0; k < EM_CARRY_MOTIONS; ++k)
+    if (!motions[k] || !MotionDataBind(&bound[k], motions[k], lengths[k], "carry motion")) return 0;
+  for (int k = 0; k < EM_CARRY_MOTIONS; ++k) u->carryMotions[k] = bound[k];
+  u->carryCollider.Set(collider);
+  return 1;
+}

@@ -38,3 +38,10 @@ enum : uint8_t { EM_ROUTINE_USE_DEVICE = 64 };
 // member to keep. Anything but a live member: nothing, 0.
 void EmCommonAlert(EnemyBase* unit);
 int EmCommonTestBit14(EnemyBase* unit);
+
+// The carry operation of a member that carries an object: the collider unit it carries it onto and four
+// carry motions from room data blocks (bytes and lengths), bound into the member and kept there. A unit
+// that is no live member, or a block that is no motion, is refused: 0, nothing kept.
+constexpr int EM_CARRY_MOTIONS = 4;
+int EmCommonSetCarryMotions(EnemyBase* unit, ModelObject* collider, const uint8_t* const motions[EM_CARRY_MOTIONS],
+                            const uint32_t lengths[EM_CARRY_MOTIONS]);

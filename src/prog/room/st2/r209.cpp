@@ -15,6 +15,7 @@
 #include "prog/enemy/actor/actor_family.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/family/script.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/scenario/sce_characters.h"
@@ -61,7 +62,7 @@ enum : uint32_t { kGlobalPlayerInside = 1, kGlobalRunnerInside = 2, kGlobalCorne
 enum : uint32_t { kLock9 = 53, kLockShutter3 = 54, kLockShutter2 = 64, kLockRunner = 78 };
 enum : uint16_t { kItem163 = 163 };
 enum : uint8_t { kModule1a = 26 };
-enum : int { kBlockMeshes = 1, kBlockWalls = 14, kBlockLoot = 28, kBlockCollider = 32 };
+enum : int { kBlockMeshes = 1, kBlockWalls = 14, kBlockLoot = 28, kBlockCollider = 32, kBlockCarry = 34 };
 enum : int { kObjLift = 1, kObjShutter2 = 2, kObjShutter3 = 3, kObjStatueCenter = 132, kObjGate161 = 161,
              kObjBlock172 = 172, kObjGate173 = 173, kObjDoor183 = 183, kObjGate0 = 179 };
 enum : int { kItemArea = 130, kMembers = 23, kPieces = 4, kWords = 8 };
@@ -1056,6 +1057,11 @@ bool RunnerIn(int area) {
   const ModelObject* unit = ActorGet(Runner());
   return unit && AreaHasObject(area, unit);
 }
+// The runner held in its hit state for this frame (the timer its update counts down before it clears it).
+void RunnerHoldHit() {
+  if (EnemyBase* unit = ActorGetEnemy(Runner())) unit->hitRecord.timer = 2;
+}
+
 // The runner's push against other units (its collision body's push bit).
 void RunnerPush(bool on) {
   auto* unit = static_cast<EnemyBase*>(ActorGet(Runner()));
@@ -1096,6 +1102,7 @@ void RunnerWatchTask(uint32_t) {
   for (;;) {
     ActorEngage(Runner());
     const bool active = ActorIsActive(Runner());
+    if (active) RunnerHoldHit();
     const bool last = !active || RoomFlagIs(kFlagRunnerLet);
     if (active && !last && RunnerAimedAt()) RunnerWalk(6);
     EvtWait(1);
@@ -1111,7 +1118,10 @@ void Door1SceneEnd(uint32_t) {
   for (int m = 4; m <= 7; ++m) ActorSetPauseRun(&w.members[m].handle, 0);
   for (int m : {6, 7}) ActorSetStatus(&w.members[m].handle, 0x1);
   SceEventUnlock(0);
-  while (ActorGetAction(Runner()) == 8) EvtWait(1);
+  while (ActorGetAction(Runner()) == 8) {
+    RunnerHoldHit();
+    EvtWait(1);
+  }
   RunnerWalk(5);
   Launch(RunnerWatchTask, "the runner watch");
   EvtTaskEnd();
@@ -1345,6 +1355,19 @@ void ColliderSceneEnd(uint32_t) {
   EvtTaskEnd();
 }
 
+// The runner's carry operation with the collider and its four carry motions (blocks 34 to 37); an
+// absent block is one line naming it, and the operation is not asked.
+void RunnerCarry() {
+  const uint8_t* motions[EM_CARRY_MOTIONS];
+  uint32_t lengths[EM_CARRY_MOTIONS];
+  for (int k = 0; k < EM_CARRY_MOTIONS; ++k) {
+    motions[k] = RoomDataBlock(kBlockCarry + k, &lengths[k]);
+    if (!motions[k]) return St2BlockFault(kBlockCarry + k);
+  }
+  ROOM_CALL(EmCommonSetCarryMotions, ActorGetEnemy(Runner()), RoomUnit<ModelObject>(g_work->collider), motions,
+            lengths);
+}
+
 // The runner cornered outside: a block rises from the ground beside door 2 for it to climb.
 void ColliderScene(uint32_t) {
   R209Work& w = *g_work;
@@ -1359,6 +1382,7 @@ void ColliderScene(uint32_t) {
     RoomUnitSet(&w.collider, c);
     w.colliderWall = Mesh(&HitSysEat, kBlockWalls, 4, &at, &turn);
   }
+  RunnerCarry();
   RunnerPauseRun(1, true);
   RoomCamera(17);
   RoomSkipArm(ColliderSceneEnd, kGlobalSkipped);

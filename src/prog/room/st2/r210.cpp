@@ -216,7 +216,7 @@ void Area5Ride(uint32_t) {
 St2LiftScene LiftScene(uint32_t which, bool arrive) {
   const float yaw = arrive ? -0.07f : 0.0f;
   return St2LiftScene{{kObjLiftA, kObjLiftB}, kBlockCarModel, kBlockCarTexture,
-                      arrive ? kLift[which].arrive : kLift[which].depart, yaw, yaw};
+                      arrive ? kLift[which].arrive : kLift[which].depart, yaw, yaw, false};
 }
 void LiftDepart(uint32_t which) { St2LiftDepart(LiftScene(which, false), which ? 4 : 3); }
 void LiftArrive(uint32_t which) {

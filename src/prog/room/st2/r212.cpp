@@ -13,6 +13,7 @@
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/toppler/em_toppler.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/room/frame/room_part.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st2/st2_door.h"
@@ -27,6 +28,7 @@
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/seam/sce_game_port.h"
+#include "prog/scenario/seam/sce_message_port.h"
 #include "prog/scenario/seam/sce_player_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/sound/ambience/snd_room.h"
@@ -37,6 +39,8 @@
 #include "prog/world/view/cam_shake.h"
 #include "prog/world/collision/hit_shape.h"
 #include "prog/world/collision/hit_system.h"
+#include "prog/world/maths/game_math.h"
+#include "prog/world/motion/motion.h"
 #include "prog/world/motion/motion_data.h"
 #include "prog/world/mover/mover.h"
 #include "prog/world/objects/model_object.h"
@@ -54,7 +58,8 @@ enum : uint32_t { kGlobalSkipped = 1, kGlobalTargets = 2, kGlobalTarget0 = 3, kG
 enum : uint32_t { kLockBar = 56, kStatPartnerSpawned = 101 };
 enum : int { kObjCeiling = 12, kObjCarrier = 21, kObjCeilingWall = 26, kObjCeilingBase = 0, kObjRollerA = 42,
              kObjRollerB = 43, kObjRollerC = 44, kObjRollerMark = 50 };
-enum : int { kBlockMain = 1, kBlockWall = 14, kBlockBarModel = 27, kBlockBarTexture = 28, kBlockRide = 29, kBlockRideDeath = 30 };
+enum : int { kBlockMain = 1, kBlockWall = 14, kBlockBarModel = 27, kBlockBarTexture = 28, kBlockRide = 29, kBlockRideDeath = 30,
+             kBlockReunionBow = 31, kBlockReunionRest = 32, kBlockCall = 33, kBlockReunionTurn = 36 };
 enum : int { kAreaMessage = 0, kAreaScene = 1, kAreaPlate0 = 2, kAreaTrapA = 7, kAreaTrapB = 8, kAreaHint = 10,
              kAreaRoller = 13, kAreaReunionPlace = 14, kAreaReunion = 19 };
 enum : int { kEntryRiderA = 215, kEntryRiderB = 216, kRiderSelector = 4, kCostumeSpared = 2 };
@@ -119,6 +124,8 @@ struct R212Work {
   Shutter shutters[3];
   uint32_t heldSound;
   MotionData rideMotion, rideDeath;
+  MotionData call[3], reunion[3];  // the partner's call (blocks 33 to 35) and reunion (36, 31, 32)
+  uint8_t partnerMotions;          // both sets bound (once a visit)
   float spin43, spin44;    // the roller drums' turn a frame about z
   uint8_t noTargetData;    // the core data lacks the prop: nothing to make
   uint8_t gameOver;        // the crush view has run
@@ -372,12 +379,74 @@ bool AnyTargetDown() {
     if (FlagArrayTest(kGlobalTarget0 + i)) return true;
   return false;
 }
-// The partner's call: the message of `partnerMessage` without waiting, room sound 19 at the partner.
+// The partner's scripted motions, bound at their first use: one line names an absent block, and the
+// routines then run without their motions.
+bool PartnerMotionsBind() {
+  R212Work& w = *g_work;
+  if (w.partnerMotions) return w.partnerMotions == 1;
+  bool all = true;
+  for (int k = 0; k < 3; ++k) all = St2MotionBind(&w.call[k], kBlockCall + k) && all;
+  constexpr int kReunion[3] = {kBlockReunionTurn, kBlockReunionBow, kBlockReunionRest};
+  for (int k = 0; k < 3; ++k) all = St2MotionBind(&w.reunion[k], kReunion[k]) && all;
+  w.partnerMotions = all ? 1 : 2;
+  return all;
+}
+void PartnerMotion(EnemyBase* p, const MotionData& m, uint32_t blend, uint32_t start, uint32_t flags) {
+  if (m.base) ModelMotSet(p, &m, blend, start, flags, nullptr);
+}
+// A step waits for its motion's end; without the motions it goes on at once.
+bool PartnerMotionDone(const EnemyBase* p) { return g_work->partnerMotions != 1 || RoomMotionEnded(p); }
+
+// The partner's call (her routine, every frame; the step is routine byte 2): the call motions, the
+// message of `partnerMessage` without waiting and room sound 19 at her, the windows closed, her turn
+// toward set object 21; with costume 2 she takes no hit while she calls.
+void PartnerCallRoutine(EnemyBase* p) {
+  R212Work& w = *g_work;
+  uint8_t& step = p->routine[2];
+  if (step == 0) {
+    if (CostumeSpared()) EmHitSetTimer(&p->hitRecord, 0, 128);
+    PartnerMotion(p, w.call[0], 10, 0, 1);
+    step = 1;
+  } else if (step == 1 && PartnerMotionDone(p)) {
+    PartnerMotion(p, w.call[1], 10, 0, 1);
+    RoomMessage(w.partnerMessage, SCE_STYLE_NO_WAIT);
+    RoomSound(19, &p->position, p);
+    step = 2;
+  } else if (step == 2 && PartnerMotionDone(p)) {
+    PartnerMotion(p, w.call[2], 10, 0, 1);
+    SceMessagePortGet().MesCloseAll();
+    step = 3;
+  } else if (step == 3 && PartnerMotionDone(p)) {
+    if (CostumeSpared()) EmHitClear(&p->hitRecord);
+    for (uint8_t& b : p->routine) b = 0;
+  }
+  if (const ModelObject* carrier = SetObjGet(kObjCarrier))
+    p->rotation.y = MathYawStepTo(&p->position, &carrier->position, p->rotation.y, 0.3926991f);
+}
+
+// The partner's reunion (her routine): the turn, the bow with her call sound, then the rest motion.
+void PartnerReunionRoutine(EnemyBase* p) {
+  R212Work& w = *g_work;
+  uint8_t& step = p->routine[2];
+  if (step == 0) {
+    PartnerMotion(p, w.reunion[0], 10, 0, 1);
+    step = 1;
+  } else if (step == 1 && PartnerMotionDone(p)) {
+    PartnerMotion(p, w.reunion[1], 10, 0, 1);
+    ROOM_CALL(SndSeRequestEnemy, 3, &p->position.x, 3, 0, 0, nullptr);
+    step = 2;
+  } else if (step == 2 && PartnerMotionDone(p)) {
+    PartnerMotion(p, w.reunion[2], 0, 0, 5);
+    step = 3;
+  }
+}
+
+// The partner's call is her scripted routine; the trace names the message.
 void PartnerCall() {
   if (!g_PartnerUnit) return;
   RoomTrace("PartnerCall %d", g_work->partnerMessage);
-  RoomMessage(g_work->partnerMessage, SCE_STYLE_NO_WAIT);
-  RoomSound(19, &g_PartnerUnit->position, g_PartnerUnit);
+  PartnerMotionsBind();
+  ROOM_CALL(PartnerSetOwnRoutine, PartnerCallRoutine, nullptr);
 }
 
 void HintAfterMessage(uint32_t) {
@@ -660,6 +729,7 @@ void ReunionEnd(uint32_t) {
   if (AreaIsTouched(kAreaReunionPlace)) Place(g_PlayerUnit, Vec4{-15140.0f, 0.0f, 19300.0f, 1.0f}, 3.09f);
   ScePlayerPortGet().PartnerCommand(5, 0);
   Place(g_PartnerUnit, kPartnerReunion, 0.0f);
+  if (EnemyBase* p = PartnerUnit(); p && PartnerMotionsBind()) PartnerMotion(p, g_work->reunion[2], 0, 0, 5);
   KeepRunning(0);
   CamReturnToArea(0);
   SceEventUnlock(0);
@@ -679,6 +749,8 @@ void Reunion(uint32_t) {
   SceEventLock(0);
   KeepRunning(1);
   Place(g_PartnerUnit, kPartnerReunion, 0.0f);
+  PartnerMotionsBind();
+  ROOM_CALL(PartnerSetOwnRoutine, PartnerReunionRoutine, nullptr);
   RoomCamera(9);
   RoomSkipArm(ReunionEnd, kGlobalSkipped);
   RoomEffect(nullptr, 1, 13, 1, kGroupReunion);

@@ -14,6 +14,8 @@
 #include "prog/object/etc/etc_slots.h"
 #include "prog/objem/carried/em_carried_prop.h"
 #include "prog/objem/gate/em_gate.h"
+#include "prog/player/base/player_base.h"
+#include "prog/player/normal/pl_normal.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st2/st2_script.h"
@@ -59,8 +61,10 @@ enum : uint32_t {
 enum : uint32_t { kProgressDoor = 33 };
 enum : uint32_t { kGlobalTourDone = 0, kGlobalFire = 1, kGlobalHidden = 2, kGlobalReplay = 33, kGlobalShow = 64 };
 enum : int { kAreaPassOpen = 5, kAreaPassShut = 6, kAreaEnd = 8, kAreaCrews = 9, kAreaGates = 13, kAreaScene = 18 };
-enum : int { kAreaQuestion = 27, kAreaMessage = 3 };
+enum : int { kAreaQuestion = 27, kAreaMessage = 3, kAreaFlag = 7 };
 enum : int { kObjLeafA = 21, kObjLeafB = 22, kObjFan = 48, kGateA = 17, kGateB = 18 };
+// The gates' model-volume bit cleared at the set-up.
+constexpr uint8_t kGateVolumeBit = 0x40;
 enum : int { kBlockWall = 14, kBlockProp = 27, kBlockPropTexture = 28, kBlockCrewMotion = 29 };
 enum : int { kSelector = 4, kEntryLeader = 224, kEntryPatrolA = 236, kEntryPatrolB = 237 };
 enum : uint32_t { kStatusLoose = 1, kActorFlagWorking = 5 };
@@ -226,7 +230,11 @@ void Layout(bool normal) {
   RoomSetObjsShow({44, 48, 47}, normal);
   RoomAreasEnable({23, 25}, normal ? 0 : 1);
   RoomAreasEnable({24, 27}, normal ? 1 : 0);
-  if (normal) AreaSetPromptStyle(kAreaMessage, 0);
+  AreaSetFlagNumber(kAreaFlag, normal ? 1 : 0);
+  if (normal) {
+    AreaSetPromptStyle(kAreaMessage, 0);
+    AreaSetScriptKind(kAreaMessage);
+  }
 }
 
 void Area3Message(uint32_t) {
@@ -651,6 +659,7 @@ void Area13Cutscene(uint32_t) {
   RoomCamera(9);
   for (ActorHandle& f : g_work->flankers) Keep(&f, 1);
   RoomPauseRun(g_PlayerUnit, 1);
+  if (PlayerBase* player = PlPlayer()) ROOM_CALL(PlSetMotionByHealth, player, PL_MT_IDLE, PL_MT_HURT_IDLE, 0, 0, 4);
   RoomCameraWait();
   RoomSkipDisarm();
   Area13End(0);
@@ -728,6 +737,8 @@ void R214Init() {
     if (Variant()) SetupVariant();
     else SetupNormal();
   }
+  for (const RoomUnitRef* g : {&g_work->gateA, &g_work->gateB})
+    if (EnemyBase* gate = RoomUnit<EnemyBase>(*g)) gate->volume.flags &= static_cast<uint8_t>(~kGateVolumeBit);
   RoomStart(St2BattleMusic);
 }
 

@@ -30,9 +30,9 @@ struct R219Work {
 };
 R219Work* g_work = nullptr;
 
-// The scenes' places: departures by area (argument 0 area 2, 1 area 3), arrivals by entrance.
+// The scenes' places (the partner in her script state through them): departures by area (argument 0 area 2, 1 area 3), arrivals by entrance.
 St2LiftScene Scene(const Vec4& at, float yaw) {
-  return St2LiftScene{{kObjHiddenA, kObjHiddenB}, kBlockCarModel, kBlockCarTexture, at, yaw, yaw};
+  return St2LiftScene{{kObjHiddenA, kObjHiddenB}, kBlockCarModel, kBlockCarTexture, at, yaw, yaw, true};
 }
 const St2LiftScene kDepart[2] = {Scene({0.0f, -200.0f, -9782.0f, 1.0f}, 0.0f),
                                  Scene({-81480.38f, -200.0f, -351366.0f, 1.0f}, 1.5707964f)};

@@ -3,6 +3,8 @@
 // areas 14 and 15 light the hall, the second with the movie and a final rush; the elevator (set object
 // 7) leaves through area 12, ending the chapter the first time, and comes down on an entry from room
 // 0x225. Spent enemies of type 0x2D come back at points chosen by the player's height.
+#include <algorithm>
+
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/actor/actor_family.h"
 #include "prog/enemy/actor/actor_sequence.h"
@@ -429,6 +431,23 @@ void WaitOrSkip(int n) {
   for (int i = 0; i < n && !SkipPressed(); ++i) EvtWait(1);
 }
 
+// The group's first light brought up from dark while the camera moves (a thirtieth of its level a
+// frame, not past it), its level given back once the move is done or on the skip.
+void LightFadeIn(uint32_t group) {
+  LightNode* light = LightFindByGroup(group);
+  if (!light) return;
+  const float level = LightParamF(light, 0);
+  float now = 0.0f;
+  LightParamSetF(light, 0, now);
+  RoomTrace("LightFadeIn %u", group);
+  while (!CamMoveDone() && !SkipPressed()) {
+    EvtWait(1);
+    if (LightFindByGroup(group) != light) return;  // the lights went with the room
+    if (now < level) LightParamSetF(light, 0, now = std::min(level, now + level / 30.0f));
+  }
+  LightParamSetF(light, 0, level);
+}
+
 void GeneratorOn(uint32_t n, bool instant) {
   const GeneratorRow& g = kGenerators[n & 1];
   Mover* mover = GeneratorMover(n & 1);
@@ -460,6 +479,7 @@ void GeneratorOn(uint32_t n, bool instant) {
     d->uvScroll[2] = 0.01677f, d->uvScroll[3] = 0.01343f;
   }
   LightGroupEnable(g.lights);
+  if (!instant) LightFadeIn(g.lights);
 }
 
 void GeneratorEnd(uint32_t d) {

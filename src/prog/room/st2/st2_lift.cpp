@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "prog/effect/fade/fade.h"
+#include "prog/enemy/scenario/sce_characters.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/work.h"
@@ -89,6 +90,16 @@ void LiftFrames(int frames, int count, std::initializer_list<std::pair<int, int>
     EvtWait(1);
   }
 }
+// The partner in her script state for the scene, and out of it again.
+void PartnerScript(const St2LiftScene& s, bool enter) {
+  ModelObject* partner = g_PartnerUnit;
+  if (!s.partnerScript || !partner) return;
+  RoomTrace(enter ? "PartnerEnterScript" : "PartnerLeaveScript");
+  if (enter)
+    SceUnitEventBegin(partner);
+  else
+    SceUnitEventEnd(partner, 0);
+}
 void HoldEnd() {
   RoomPauseRun(g_PlayerUnit, 0);
   RoomPauseRun(g_PartnerUnit, 0);
@@ -103,6 +114,7 @@ void St2LiftDepart(const St2LiftScene& s, int area) {
   ROOM_CALL(BgmPlay, 1, kStreamDepart, kStreamFlags, 0, 0);
   Weapons(false);
   Command(kPartnerHold);
+  PartnerScript(s, true);
   LiftPlay(s, car, kBlocksDepart);
   LiftFrames(115, 0, {{1, 67}, {15, 67}, {30, 67}, {60, 75}});
   LiftSounds();
@@ -125,11 +137,13 @@ void St2LiftArrive(const St2LiftScene& s, const St2LiftAfter& after) {
   EvtWait(1);
   ROOM_CALL(BgmPlay, 1, kStreamArrive, kStreamFlags, 0, 0);
   Command(kPartnerHold);
+  PartnerScript(s, true);
   LiftPlay(s, car, kBlocksArrive);
   EvtWait(20);
   LiftSounds();
   LiftFrames(140, 20, {{108, 75}, {145, 67}});
   HoldEnd();
+  PartnerScript(s, false);
   if (car) SceObjectPortGet().SetObjPoolRelease(car);
   RoomSetObjsShow({s.hidden[0], s.hidden[1]}, true);
   SceEventUnlock(0);

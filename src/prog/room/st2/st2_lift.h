@@ -7,12 +7,14 @@
 #include "prog/runtime/memory/vecmath.h"
 
 // One lift's scene: the two set objects hidden while it plays, the room blocks of the car's model and
-// textures, where the three stand and their yaw, and the car's own yaw.
+// textures, where the three stand and their yaw, the car's own yaw, and whether the partner enters her
+// script state for the scene (and leaves it at an arrival's end).
 struct St2LiftScene {
   int hidden[2];
   int carModel, carTexture;
   Vec4 at;
   float yaw, carYaw;
+  bool partnerScript;
 };
 // Where the player and the partner stand once an arrival is over.
 struct St2LiftAfter {

@@ -571,6 +571,15 @@ void AreaSetPromptLabel(int id, uint8_t label) {
   if (AreaRecord* a = AreaFind(id)) a->bytes[AREA_LABEL] = label;
 }
 
+void AreaSetScriptKind(int id) {
+  if (AreaRecord* a = AreaFind(id)) a->bytes[AREA_KIND] = AREA_KIND_SCRIPT;
+}
+
+void AreaSetFlagNumber(int id, uint16_t flag) {
+  AreaRecord* a = AreaFind(id);
+  if (a && AreaKindOf(a) == AREA_KIND_FLAG) AreaSetU16(a, AREA_FLAG_NUMBER, flag);
+}
+
 int AreaHasObject(int id, const ModelObject* unit) {
   const AreaRecord* a = AreaFind(id);
   if (!a || !unit) return 0;

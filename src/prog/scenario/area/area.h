@@ -134,6 +134,10 @@ void AreaSetCallback(int id, int level, uint8_t triggerBits, TaskEntry function,
 void AreaClearCallback(int id);
 void AreaSetPromptStyle(int id, uint8_t style);
 void AreaSetPromptLabel(int id, uint8_t label);
+// Area id made a script area (its callback runs when it triggers); and the flag number of a flag area
+// (an area of another kind is left alone: its kind data is not a flag number).
+void AreaSetScriptKind(int id);
+void AreaSetFlagNumber(int id, uint16_t flag);
 int AreaHasObject(int id, const ModelObject* unit);
 int AreaGetCentre(Vec4* out, int id);
 int AreaContainsPoint(const Vec4* point, int id);
