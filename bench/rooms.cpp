@@ -211,3 +211,10 @@ BENCHMARK(BM_RoomVisit_R113)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R004)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R023)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R026)->Unit(benchmark::kMicrosecond);
+
+// r22c, the range: its set-up with the keeper and the panels' task, then 300 frames.
+void BM_RoomVisit_R22c(benchmark::State& s) {
+  std::vector<uint8_t> file = room_test::BlocksFile(31, {{27, room_test::ChainModel(2)}});
+  Visit(s, 0x22c, file, R22cInit, R22cFrame);
+}
+BENCHMARK(BM_RoomVisit_R22c)->Unit(benchmark::kMicrosecond);

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "fuzz/fuzz_seeds.h"
+#include "prog/room/st2/r22c_courses.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/room/roomdata.h"
 #include "room/room_files.h"
 #include "room/st2/r212_files.h"
+#include "room/st2/r22c_files.h"
 #include "room/room_visit.h"
 
 namespace {
@@ -53,7 +55,8 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x21b, R21bInit, R21bFrame},
                                {0x21d, R21dInit, R21dFrame},
                                {0x212, R212Init, R212Frame},
-                               {0x214, R214Init, R214Frame}};
+                               {0x214, R214Init, R214Frame},
+                               {0x22c, R22cInit, R22cFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -125,6 +128,17 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r212_refused", Seed(3 | kList3, 0x40000000u, room_test::R212File({1, 14, 27, 29}), 3));
   FuzzWriteSeed(folder, "r214", Seed(4 | kList3, 0, room_test::R214File(), 3));
   FuzzWriteSeed(folder, "r214_entrance1", Seed(4 | kEntrance1 | kList3, 0, room_test::R214File({14, 27}), 3));
+  // r22c's index in the table: its choice bits and high byte.
+  constexpr uint8_t kR22c = 29;
+  FuzzWriteSeed(folder, "r22c", Seed(kR22c % 8, 0, room_test::R22cFile(), kR22c / 8));
+  FuzzWriteSeed(folder, "r22c_keeper_gone", Seed(kR22c % 8 | kEntrance1, 0x80000000u, room_test::R22cFile({}, {27}),
+                                                  kR22c / 8));
+  // A course table's words as the file (the reader takes them too).
+  size_t n = 0;
+  const int32_t* words = R22cCourseWords(1, 1, &n);
+  scenario_test::Bytes table(n * 4);
+  std::memcpy(table.data(), words, table.size());
+  FuzzWriteSeed(folder, "r22c_course", Seed(kR22c % 8, 0, table, kR22c / 8));
 }
 
 }  // namespace
@@ -155,5 +169,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RoomGetState(code.room)->flags = flags;
   std::vector<uint8_t> file(data + kHeader, data + size);
   room_test::VisitRoom(file, "st2/r20x.dat", code.init, code.frame, 60);
+  if (code.room == 0x22c) {  // the range's course-table reader on the same bytes
+    std::vector<int32_t> words(file.size() / 4);
+    if (!words.empty()) std::memcpy(words.data(), file.data(), words.size() * 4);
+    R22cCourse course;
+    R22cCourseRead(words.data(), words.size(), "fuzz table", &course);
+  }
   return 0;
 }

@@ -1,0 +1,303 @@
+// Room 0x22c, the shooting range: the courses offered by entrance and the hard table, the gear's round
+// trip and its refusal without a save block, the score of the targets' hits, the bonus events' order and
+// cooldowns, the prize draws and the best score, the missing range data.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "prog/menu/item/item_inventory.h"
+#include "prog/menu/subscreen/sscrn.h"
+#include "prog/room/st2/r22c_events.h"
+#include "prog/room/st2/r22c_range.h"
+#include "prog/room/st2/r22c_results.h"
+#include "prog/room/st2/r22c_work.h"
+#include "prog/room/st2/st2_rooms.h"
+#include "prog/runtime/maths/random.h"
+#include "prog/runtime/memory/main_mem.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/area/area.h"
+#include "room/st2/r22c_files.h"
+#include "room/st2/st2_fixture.h"
+
+namespace {
+
+using room_test::St2Test;
+
+constexpr uint16_t kRoom = 0x22c;
+
+class R22c : public St2Test {
+ protected:
+  void SetUp() override {
+    St2Test::SetUp();
+    ASSERT_TRUE(ItemInventoryInit());
+    ItemInventoryClear();
+    PlayerAway();
+    for (int n = 0; n < 128; ++n) FlagArrayClear(static_cast<uint32_t>(n));
+    g_SystemWork->game.roomScriptCounters[0] = 4000;
+    scene_test::Recorded().answer = 1;
+  }
+  void TearDown() override {
+    R22cCourseTableBind(nullptr, 0);
+    MathRandSourceSet(nullptr);
+    ItemInventoryClear();
+    St2Test::TearDown();
+  }
+  void Start(uint16_t previous = 0x100) {
+    std::vector<scene_test::AreaDef> areas;
+    for (uint8_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) areas.push_back(ScriptArea(id, false));
+    Build(areas);
+    ScreenClosed();
+    g_SystemWork->game.previousRoom = previous;
+    St2Test::Start(kRoom, 0, room_test::R22cFile(), R22cInit);
+  }
+  void Frames(int n) { RoomFrames(R22cFrame, n); }
+  // The sub-screen the gear issue opens, closed as its visit would close it.
+  static void ScreenClosed() {
+    if (Traced("SsRequest")) SsRequestEnd();
+  }
+  // The player steps into an area for a frame and out again.
+  void Touch(int area, int frames = 1) {
+    PlayerTo(At(area));
+    Frames(1);
+    PlayerAway();
+    Frames(frames);
+  }
+  static R22cWork& W() { return *g_r22c; }
+  static std::vector<uint8_t> Saved() {
+    std::vector<uint8_t> b(ITEM_SAVE_SIZE);
+    ItemSave(b.data());
+    return b;
+  }
+  // A course running on a small table past the count-in, the gear taken at the keeper first.
+  void RunCourse(const std::vector<int32_t>& words) {
+    table_ = words;
+    R22cCourseTableBind(table_.data(), table_.size());
+    Touch(1, 20);
+    ScreenClosed();
+    Touch(0, 70);
+  }
+  std::vector<int32_t> table_;
+};
+
+TEST_F(R22c, CoursesAreOfferedByTheEntranceAndTheHardTableAtThreeCommonPrizes) {
+  struct Case {
+    uint16_t previous;
+    int answer;
+    int message;  // the course question asked, 0 none
+    int course, level;
+  };
+  const Case cases[] = {
+      {0x211, 2, 1, 2, 1}, {0x211, 3, 1, 2, 0},
+      {0x220, 3, 2, 3, 1}, {0x220, 4, 2, 3, 0},  {0x305, 4, 3, 4, 1},
+      {0x31d, 5, 3, 4, 0}, {0x100, 2, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.previous << std::dec << " answer " << c.answer);
+    scene_test::Recorded().messages.clear();
+    scene_test::Recorded().answer = static_cast<uint8_t>(c.answer);
+    Start(c.previous);
+    Touch(0, 10);
+    const auto& asked = scene_test::Recorded().messages;
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), c.message ? c.message : 4) << "else only the weapon-set question";
+    if (c.level) EXPECT_EQ(W().course, c.course);
+    EXPECT_EQ(W().level, c.level);
+  }
+  for (uint16_t item : {220, 221, 222}) ItemAdd(item, 1);
+  Start(0x100);
+  Touch(0, 10);
+  EXPECT_EQ(W().level, 2) << "three of course 1's common prizes owned";
+}
+
+TEST_F(R22c, TheGearRoundTripGivesTheInventoryBackByteForByteWithTheKeptItems) {
+  for (uint16_t item : {35, 1, 73, 162, 225}) ItemAdd(item, 1);
+  g_ItemInventory.caseSize = 2;
+  g_SystemWork->game.caseSize = 2;
+  g_SystemWork->game.weaponId = 2;
+  const std::vector<uint8_t> before = Saved();
+  Start();
+  scene_test::Recorded().answer = 1;
+  Touch(1, 30);  // the keeper: no gear yet, the set question, set 1
+  ScreenClosed();
+  ASSERT_TRUE(FlagArrayTest(R22C_GLOBAL_GEAR));
+  EXPECT_NE(ItemCount(44), 0u) << "range set 1";
+  EXPECT_EQ(ItemCount(35), 0u);
+  for (uint16_t kept : {73, 162, 225}) EXPECT_NE(ItemCount(kept), 0u) << kept;
+  EXPECT_EQ(g_ItemInventory.caseSize, 1);
+  Touch(1, 40);  // the keeper again: answer 1 returns the gear
+  EXPECT_FALSE(FlagArrayTest(R22C_GLOBAL_GEAR));
+  EXPECT_EQ(g_ItemInventory.caseSize, 2);
+  EXPECT_EQ(W().savedInventory, nullptr);
+  EXPECT_EQ(Saved(), before);
+}
+
+TEST_F(R22c, WithoutASaveBlockTheGearIsRefusedAndTheInventoryKept) {
+  ItemAdd(35, 1);
+  const std::vector<uint8_t> before = Saved();
+  Start();
+  std::vector<void*> taken;
+  for (uint32_t size = 0x10000; size >= 16; size /= 2)
+    while (void* p = MemAlloc(size, "fill", 0, 0, MEM_AREA_CURRENT, 16)) taken.push_back(p);
+  testing::internal::CaptureStderr();
+  Touch(1, 30);
+  testing::internal::GetCapturedStderr();
+  for (void* p : taken) MemFree(p);
+  EXPECT_EQ(Calls("RoomFault no block for the player's gear"), 1);
+  EXPECT_FALSE(FlagArrayTest(R22C_GLOBAL_GEAR));
+  EXPECT_EQ(Saved(), before);
+  EXPECT_NE(std::find(scene_test::Recorded().sounds.begin(), scene_test::Recorded().sounds.end(),
+                      std::make_pair(0, 5)),
+            scene_test::Recorded().sounds.end())
+      << "the cancel sound";
+}
+
+TEST_F(R22c, HitsScoreByKindAndColumnAndTheStreakCountsScoringHits) {
+  Start();
+  W().state = R22C_RUN;
+  const Vec4 at{0.0f, 300.0f, -20000.0f, 1.0f};
+  struct Hit {
+    int kind, column, final;
+    int score, streak, destroyed, penalties;
+  };
+  const Hit hits[] = {
+      {0, 0, 1, 50, 1, 1, 0},     {1, 3, 0, 100, 2, 1, 0},  {1, 1, 1, 300, 3, 2, 0},
+      {3, 0, 1, 800, 4, 2, 0},    {2, 2, 0, -200, 0, 2, 1}, {5, 1, 1, -100, 1, 3, 1},
+      {8, 0, 1, -100, 0, 3, 1},   {4, 0, 1, -1100, 0, 3, 1}, {12, 0, 1, -1100, 0, 3, 1},
+  };
+  testing::internal::CaptureStderr();
+  for (const Hit& h : hits) {
+    SCOPED_TRACE(testing::Message() << "kind " << h.kind << " column " << h.column);
+    R22cScoreHit(h.kind, h.column, at, h.final, 10);
+    EXPECT_EQ(W().score, h.score);
+    EXPECT_EQ(W().streak, h.streak);
+    EXPECT_EQ(W().targetsDestroyed, h.destroyed);
+    EXPECT_EQ(W().penaltyHits, h.penalties);
+  }
+  // Eight read-outs run; the ninth is dropped.
+  int running = 0;
+  for (int32_t t : W().popupTimers) running += t > 0;
+  EXPECT_EQ(running, R22C_POPUPS);
+  W().state = R22C_RESULTS;
+  R22cScoreHit(0, 0, at, 1, 10);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(W().score, -1100) << "no score outside the run";
+}
+
+TEST_F(R22c, BonusEventsFireOnceEachWithTheirCooldownsAndTheBonusOnlyAfterTheLights) {
+  Start();
+  W().state = R22C_RUN;
+  struct Step {
+    int event;
+    int cooldown;  // after the event
+    uint32_t flags;
+  };
+  const Step steps[] = {
+      {5, 0, R22C_RUN_SOUND13},                    // before the lights: sound 13
+      {5, 0, R22C_RUN_SOUND13},                    // once
+      {3, 0, R22C_RUN_SOUND12},                    {6, 0, R22C_RUN_LIGHTS},
+      {5, 450, R22C_RUN_BONUS300},                 {0, 450, 0},  // ignored in the cooldown
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.event);
+    R22cRangeEvent(s.event);
+    EXPECT_EQ(W().eventCooldown, s.cooldown);
+    EXPECT_TRUE((W().runFlags & s.flags) == s.flags);
+  }
+  EXPECT_EQ(Count("RangeEvent 5"), 3);
+  Frames(2);
+  EXPECT_EQ(W().score, 300);
+  int sound13 = 0;
+  for (const auto& s : scene_test::Recorded().sounds) sound13 += s == std::make_pair(6, 13);
+  EXPECT_EQ(sound13, 1);
+  const struct {
+    int event, cooldown;
+  } timed[] = {{0, 480}, {1, 1200}, {2, 1200}, {4, 300}};
+  for (const auto& t : timed) {
+    W().eventCooldown = 0;
+    R22cRangeEvent(t.event);
+    EXPECT_EQ(W().eventCooldown, t.cooldown) << t.event;
+  }
+  W().eventCooldown = 0;
+  W().state = R22C_RESULTS;
+  R22cRangeEvent(1);
+  EXPECT_EQ(W().eventCooldown, 0) << "no event outside the run";
+}
+
+TEST_F(R22c, PanelKindsByCourse) {
+  EXPECT_EQ(R22cPanelKind(1, 0), 13);
+  EXPECT_EQ(R22cPanelKind(2, 1), 12);
+  EXPECT_EQ(R22cPanelKind(3, 0), 15);
+  EXPECT_EQ(R22cPanelKind(4, 1), 14);
+}
+
+uint32_t g_rand = 0;
+uint32_t ScriptedRand() { return g_rand; }
+
+TEST_F(R22c, DrawsFollowTheLanguageByteAndTheSpecialPrizeNeedsNoPenaltyHit) {
+  MathRandSourceSet(ScriptedRand);
+  struct Case {
+    uint8_t language;
+    int score, destroyed, penalties;
+    std::vector<uint16_t> owned;
+    uint32_t rand;
+    std::vector<int> prizes;  // tally counts of prizes 1 to 5 and 21
+  };
+  const Case cases[] = {
+      {2, 3500, 0, 0, {240}, 0, {1, 1, 1, 0, 0, 0}},  // three draws of common prizes
+      {1, 3500, 0, 0, {240}, 3, {0, 0, 0, 1, 0, 0}},  // one draw
+      {2, 4200, 0, 0, {}, 1, {0, 1, 1, 1, 1, 1}},     // the special adds a draw
+      {2, 1200, 25, 0, {}, 0, {1, 0, 0, 0, 0, 1}},    // 25 targets, no penalty hit: the special too
+      {2, 1200, 25, 1, {}, 0, {1, 0, 0, 0, 0, 0}},
+      {2, 5000, 0, 0, {220, 221, 222, 223, 224, 240}, 0, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "language " << int(c.language) << " score " << c.score);
+    ItemInventoryClear();
+    for (uint16_t item : c.owned) ItemAdd(item, 1);
+    g_OptionWork->language = c.language;
+    g_rand = c.rand;
+    Start();
+    W().course = 1;
+    W().state = R22C_RESULTS;
+    W().resultStep = 2;
+    W().score = c.score, W().targetsDestroyed = c.destroyed, W().penaltyHits = c.penalties;
+    R22cResults();
+    std::vector<int> got;
+    for (int n : {1, 2, 3, 4, 5, 21}) got.push_back(W().tally->counts[n - 1]);
+    EXPECT_EQ(got, c.prizes);
+  }
+  g_OptionWork->language = 1;
+}
+
+TEST_F(R22c, TheBestScoreTakesAHigherScoreAndANegativeScoreIsStoredAsZero) {
+  const struct {
+    int score, best;
+    bool isNew;
+  } cases[] = {{4500, 4500, true}, {3999, 4000, false}, {-300, 4000, false}};
+  for (const auto& c : cases) {
+    g_SystemWork->game.roomScriptCounters[0] = 4000;
+    Start();
+    W().state = R22C_RESULTS;
+    W().resultStep = 2;
+    W().score = c.score;
+    R22cResults();
+    EXPECT_EQ(g_SystemWork->game.roomScriptCounters[0], c.best);
+    EXPECT_EQ((W().runFlags & R22C_RUN_BEST) != 0, c.isNew);
+    EXPECT_GE(W().score, 0);
+  }
+}
+
+TEST_F(R22c, WithoutTheRangeDataOneLineNamesTheFileAndTheCourseStillRuns) {
+  g_OptionWork->language = 1;
+  testing::internal::CaptureStderr();
+  Start();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Calls("RoomFault SS/eng/id22c.dat: not read"), 1);
+  EXPECT_NE(err.find("id22c.dat"), std::string::npos);
+  EXPECT_EQ(W().rangeData, nullptr);
+  RunCourse({1, 100, 0, 254});
+  EXPECT_EQ(W().state, R22C_RUN);
+}
+
+}  // namespace
