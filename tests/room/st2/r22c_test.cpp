@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "menu/menu_fixtures.h"
 #include "prog/menu/item/item_inventory.h"
+#include "prog/menu/layout/layout.h"
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/room/st2/r22c_events.h"
 #include "prog/room/st2/r22c_range.h"
@@ -182,6 +184,52 @@ TEST_F(R22c, HitsScoreByKindAndColumnAndTheStreakCountsScoringHits) {
   R22cScoreHit(0, 0, at, 1, 10);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(W().score, -1100) << "no score outside the run";
+}
+
+// The read-out layout: the root 0, the digits 1 to 4, the negative colour 253 and the plus mark 254.
+scenario_test::Bytes PopupLayout() {
+  std::vector<menutest::Rec> records;
+  for (uint8_t e : {0, 1, 2, 3, 4, 253, 254}) {
+    menutest::Rec r;
+    r.flags = 1, r.element = e, r.link = static_cast<uint8_t>(e + 1);
+    if (e == 253) r.colour[0] = 200, r.colour[1] = 10, r.colour[2] = 20, r.colour[3] = 128;
+    records.push_back(r);
+  }
+  return menutest::LayoutBlock(2, records);
+}
+
+TEST_F(R22c, ReadOutsShowTheDigitsFromElement4AndNegativesInElement253sColour) {
+  g_SystemWork->game.previousRoom = 0x100;
+  St2Test::Start(kRoom, 0, room_test::R22cFile(PopupLayout()), R22cInit);
+  W().state = R22C_RUN;
+  LayoutManager& m = *W().popupLayout;
+  const auto shown = [&](int set, int e) { return (m.Find(e, set)->flags & LAYOUT_DRAWN) != 0; };
+  const auto digit = [&](int set, int e) { return int(m.Find(e, set)->picture); };
+  const Vec4 at{0.0f, 300.0f, -20000.0f, 1.0f};
+  R22cScoreHit(1, 1, at, 1, 0);  // 200
+  EXPECT_TRUE(shown(64, 254));
+  EXPECT_EQ(digit(64, 4), 2);
+  EXPECT_EQ(digit(64, 3), 0);
+  EXPECT_EQ(digit(64, 2), 0);
+  EXPECT_TRUE(shown(64, 2));
+  EXPECT_FALSE(shown(64, 1));
+  R22cScoreHit(2, 0, at, 1, 0);  // -1000
+  EXPECT_FALSE(shown(65, 254));
+  const uint8_t red[4] = {200, 10, 20, 128};
+  EXPECT_EQ(std::memcmp(m.Find(0, 65)->colour, red, 4), 0);
+  EXPECT_EQ(digit(65, 4), 1);
+  EXPECT_EQ(digit(65, 1), 0);
+  EXPECT_TRUE(shown(65, 1));
+  R22cScoreHit(0, 2, at, 0, 0);  // 10
+  EXPECT_EQ(digit(66, 4), 1);
+  EXPECT_EQ(digit(66, 3), 0);
+  EXPECT_FALSE(shown(66, 2));
+  for (int i = 0; i < 5; ++i) R22cScoreHit(0, 0, at, 1, 0);
+  EXPECT_TRUE(m.IsLoaded(71));
+  R22cScoreHit(0, 0, at, 1, 0);  // a ninth while eight show
+  EXPECT_FALSE(m.IsLoaded(72));
+  EXPECT_EQ(W().score, 200 - 1000 + 10 + 6 * 50) << "scored all the same";
+  EXPECT_EQ(Calls("RoomFault no block"), 0);
 }
 
 TEST_F(R22c, BonusEventsFireOnceEachWithTheirCooldownsAndTheBonusOnlyAfterTheLights) {

@@ -660,19 +660,19 @@ void R22cPopupPoints(const Vec4& at, int points) {
   } else {
     sign->flags |= LAYOUT_DRAWN;
   }
+  // The digits most significant first into elements 4, 3, 2, 1; the elements left over hidden.
   const int value = points < 0 ? -points : points;
-  const int digits = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : value > 0 ? 1 : 0;
-  int rest = value;
-  for (int d = 0; d < 4; ++d) {
-    LayoutElement* e = m->Find(4 - d, set);
-    if (d < 4 - digits) {
+  int digits[4] = {}, n = 0;
+  for (int p = 1000; p >= 1; p /= 10)
+    if (n > 0 || value / p % 10 != 0 || (p == 1 && value > 0)) digits[n++] = value / p % 10;
+  for (int k = 0; k < 4; ++k) {
+    LayoutElement* e = m->Find(4 - k, set);
+    if (k < n) {
+      LayoutHoldPicture(e, digits[k]);
+      e->flags |= LAYOUT_DRAWN;
+    } else {
       e->flags &= static_cast<uint8_t>(~LAYOUT_DRAWN);
-      continue;
     }
-    int p = 1;
-    for (int k = 0; k < 3 - d; ++k) p *= 10;
-    LayoutHoldPicture(e, rest / p % 10);
-    e->flags |= LAYOUT_DRAWN;
   }
 }
 
