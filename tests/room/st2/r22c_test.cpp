@@ -272,6 +272,26 @@ TEST_F(R22c, BonusEventsFireOnceEachWithTheirCooldownsAndTheBonusOnlyAfterTheLig
   EXPECT_EQ(W().eventCooldown, 0) << "no event outside the run";
 }
 
+// With no scoring target standing the clock runs ahead to the next entry within the frame; a hold
+// stops it there. Five scoring hits in a row call the bonus target once while it runs.
+TEST_F(R22c, TheClockSkipsAheadWithoutTargetsAndAStreakCallsTheBonusTargetOnce) {
+  g_OptionWork->language = 1;
+  Start();
+  RunCourse({2, 5000, 2000, R22C_CONTROL_HOLD, 4000, R22C_CONTROL_HOLD});
+  ASSERT_EQ(W().state, R22C_RUN);
+  EXPECT_GE(W().clock, 2001) << "jumped to the entry at 2000";
+  EXPECT_LE(W().clock, 2031) << "then a frame a frame while held";
+  W().streak = 5;
+  Frames(3);
+  EXPECT_EQ(W().streak, 0);
+  EXPECT_EQ(Count("FlagArraySet 1"), 1) << "the bonus target runs";
+  W().streak = 5;
+  Frames(1);
+  EXPECT_EQ(W().streak, 0);
+  Frames(60);
+  EXPECT_EQ(Count("FlagArraySet 1"), 1) << "no second bonus target beside the first";
+}
+
 TEST_F(R22c, PanelKindsByCourse) {
   EXPECT_EQ(R22cPanelKind(1, 0), 13);
   EXPECT_EQ(R22cPanelKind(2, 1), 12);
