@@ -15,6 +15,7 @@
 #include "prog/room/st2/r22c_results.h"
 #include "prog/room/st2/r22c_work.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/runtime/input/pad.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -290,6 +291,42 @@ TEST_F(R22c, TheClockSkipsAheadWithoutTargetsAndAStreakCallsTheBonusTargetOnce) 
   EXPECT_EQ(W().streak, 0);
   Frames(60);
   EXPECT_EQ(Count("FlagArraySet 1"), 1) << "no second bonus target beside the first";
+}
+
+// The board takes the close button only past its first 90 frames, then ends the course.
+TEST_F(R22c, TheResultsBoardClosesOnlyAfterItsFirst90Frames) {
+  Start();
+  W().state = R22C_RESULTS;
+  W().resultStep = 2;
+  R22cResults();  // the score settled, the clock from 0
+  ASSERT_EQ(W().resultStep, 3);
+  int frames = 0, closedAt = -1;
+  while (W().state == R22C_RESULTS && frames < 400) {
+    g_PadWork.TRG = PADW_CONFIRM;  // a new press every frame
+    R22cResults();
+    ++frames;
+    if (W().resultStep == 5 && closedAt < 0) closedAt = W().clock;
+  }
+  g_PadWork.TRG = 0;
+  EXPECT_EQ(W().state, R22C_END);
+  EXPECT_GT(closedAt, 91) << "the close taken past frame 90 of the board's clock";
+  EXPECT_EQ(W().boardClosing, 1u);
+}
+
+// The falling object comes only when the course still runs after its 189-frame jingle.
+TEST_F(R22c, TheFallingObjectComesOnlyWhileTheCourseStillRuns) {
+  for (bool ends : {false, true}) {
+    SCOPED_TRACE(ends ? "the course ends in the jingle" : "the course runs on");
+    Start();
+    W().state = R22C_RUN;
+    R22cRangeEvent(4);
+    Frames(100);
+    if (ends) W().state = R22C_END;
+    Frames(100);
+    EXPECT_EQ(Count("EmShotPortGet().WepShoot"), ends ? 0 : 1);
+    EXPECT_EQ(W().eventTask, nullptr);
+    room_test::Trace().clear();
+  }
 }
 
 TEST_F(R22c, PanelKindsByCourse) {
