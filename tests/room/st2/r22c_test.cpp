@@ -3,6 +3,7 @@
 // cooldowns, the prize draws and the best score, the missing range data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,7 @@ namespace {
 using room_test::St2Test;
 
 constexpr uint16_t kRoom = 0x22c;
+constexpr uint16_t kRewardFlag = 70;
 
 class R22c : public St2Test {
  protected:
@@ -49,7 +51,10 @@ class R22c : public St2Test {
   void Start(uint16_t previous = 0x100) {
     std::vector<scene_test::AreaDef> areas;
     for (uint8_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) areas.push_back(ScriptArea(id, false));
-    Build(areas);
+    scene_test::AreaDef reward = ItemArea(128);  // set 1's reward
+    reward.kind = AREA_KIND_ITEM;
+    reward.data = {{AREA_ITEM_FLAG, scene_test::U16(kRewardFlag)}};
+    Build(areas, {reward});
     ScreenClosed();
     g_SystemWork->game.previousRoom = previous;
     St2Test::Start(kRoom, 0, room_test::R22cFile(), R22cInit);
@@ -133,6 +138,33 @@ TEST_F(R22c, TheGearRoundTripGivesTheInventoryBackByteForByteWithTheKeptItems) {
   EXPECT_EQ(g_ItemInventory.caseSize, 2);
   EXPECT_EQ(W().savedInventory, nullptr);
   EXPECT_EQ(Saved(), before);
+}
+
+// Prizes won are handed out at the gear's return with notice 5; a completed set is rewarded there once.
+TEST_F(R22c, TheReturnHandsOutThePrizesAndRewardsACompletedSetOnce) {
+  for (uint16_t item : {220, 221, 222, 223}) ItemAdd(item, 1);
+  Start();
+  Touch(1, 30);
+  ScreenClosed();
+  W().tally->counts[4] = 1;   // prize 5, item 224
+  W().tally->counts[20] = 1;  // prize 21, item 240
+  AreaItemMarkTaken(kRewardFlag, 0);
+  Touch(1, 60);
+  EXPECT_FALSE(FlagArrayTest(R22C_GLOBAL_GEAR));
+  EXPECT_NE(ItemCount(224), 0u);
+  EXPECT_NE(ItemCount(240), 0u);
+  EXPECT_NE(ItemCount(162), 0u) << "the case mark with the first prizes";
+  const auto& asked = scene_test::Recorded().messages;
+  EXPECT_NE(std::find(asked.begin(), asked.end(), 5), asked.end());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), 14), asked.end());
+  EXPECT_EQ(Count("ProgressFlagSet 60"), 1);
+  EXPECT_EQ(Count("AreaTrigger"), 1);
+  Touch(1, 30);  // a second round trip: set 1 is not rewarded again
+  ScreenClosed();
+  Touch(1, 60);
+  EXPECT_FALSE(FlagArrayTest(R22C_GLOBAL_GEAR));
+  EXPECT_EQ(Count("ProgressFlagSet 60"), 1);
+  EXPECT_EQ(Count("AreaTrigger"), 1);
 }
 
 TEST_F(R22c, WithoutASaveBlockTheGearIsRefusedAndTheInventoryKept) {
