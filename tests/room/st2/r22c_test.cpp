@@ -361,6 +361,34 @@ TEST_F(R22c, TheFallingObjectComesOnlyWhileTheCourseStillRuns) {
   }
 }
 
+// The range data's slots go through the checked pack reader: a missing slot is one line naming the
+// file and the slot, and its step is skipped.
+TEST_F(R22c, ARangeDataWithoutItsResultsSlotNamesItAndTheBoardStillCloses) {
+  Start();
+  std::vector<scenario_test::Bytes> slots(8);
+  slots[3] = slots[5] = slots[6] = slots[7] = scenario_test::Bytes(16, 1);
+  scenario_test::Bytes pack = scenario_test::DataPack(slots);
+  W().rangeData = pack.data();
+  W().rangeSize = static_cast<uint32_t>(pack.size());
+  uint32_t length = 0;
+  EXPECT_EQ(R22cDataSlot(R22C_SLOT_RESULTS, &length), nullptr);
+  EXPECT_EQ(Count("RoomFault SS/___/id22c.dat: no slot 4"), 1);
+  EXPECT_NE(R22cDataSlot(R22C_SLOT_BEST, &length), nullptr);
+  W().rangeSize = 8;  // a pack cut short: its slots lie outside
+  EXPECT_EQ(R22cDataSlot(R22C_SLOT_BEST, &length), nullptr);
+  W().rangeSize = static_cast<uint32_t>(pack.size());
+  W().state = R22C_RESULTS;
+  W().resultStep = 3;
+  W().clock = 61;
+  for (int i = 0; i < 200 && W().state == R22C_RESULTS; ++i) {
+    g_PadWork.TRG = PADW_CONFIRM;
+    R22cResults();
+  }
+  g_PadWork.TRG = 0;
+  EXPECT_EQ(W().state, R22C_END);
+  W().rangeData = nullptr;
+}
+
 TEST_F(R22c, PanelKindsByCourse) {
   EXPECT_EQ(R22cPanelKind(1, 0), 13);
   EXPECT_EQ(R22cPanelKind(2, 1), 12);

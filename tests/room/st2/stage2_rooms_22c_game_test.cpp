@@ -12,6 +12,7 @@
 #include "effect/eff_blocks.h"
 #include "em/em_packs.h"
 #include "em/game/em_room_files.h"
+#include "enemy/enemy_fixtures.h"
 #include "menu/menu_fixtures.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -63,6 +64,16 @@ Bytes RangeData() {
   return scenario_test::DataPack(slots);
 }
 
+// The keeper's package (character 0x18): its body, parts, textures and four motions.
+Bytes KeeperPack() {
+  enemy_test::PackBuilder p(30);
+  p.Slot(3, Bytes(16, 1));
+  for (uint32_t n : {4u, 6u, 10u, 11u, 12u, 13u, 17u, 18u}) p.Slot(n, n == 4 ? enemy_test::BodyModel() : enemy_test::PieceModel());
+  for (uint32_t n : {5u, 7u, 14u}) p.Slot(n, worldtest::TexturePack());
+  for (uint32_t n : {19u, 20u, 22u, 23u}) p.Slot(n, enemy_test::StandMotion(60));
+  return p.Build();
+}
+
 // The course: two plain targets at frame 0 in front of the counter, up for 600 frames; the end at 300.
 const std::vector<int32_t> kCourse = {2,   300, 0, R22C_KIND_PLAIN, -600, 300, 21500, R22C_STEP_RISE, R22C_STEP_WAIT,
                                       600, R22C_STEP_DROP, 0, R22C_KIND_PLAIN, 600, 300, 21500, R22C_STEP_RISE,
@@ -80,6 +91,8 @@ class R22cGame : public St2Game {
                                                          .Slot(3, efftest::EffBlock(efftest::Block{}))
                                                          .Build()));
     tree_->File("em/em3e.snd", scenario_test::Text(scenario_test::EmptyLinkFile()));
+    tree_->File("em/em18.dat", scenario_test::Text(KeeperPack()));
+    tree_->File("em/em18.snd", scenario_test::Text(scenario_test::EmptyLinkFile()));
     tree_->File("SS/eng/id22c.dat", scenario_test::Text(RangeData()));
     NullGame::SetUpTestSuite();
   }
@@ -163,6 +176,33 @@ TEST_F(R22cGame, ACourseFromRoom211IsShotScoredAndClosedAndTheGearGoesBack) {
   Away();
   DwrPadScriptInstall(nullptr);
   Frames(20);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("room 0x22c"), std::string::npos) << err;
+  golden_.ExpectGolden(__FILE__);
+}
+
+// The keeper killed on entrance course 3 (from room 0x220): room flag 2 only, the keeper's and the
+// counter's areas off; entered later from room 0x211 he stands there again.
+TEST_F(R22cGame, TheKeeperKilledStaysGoneForItsEntranceOnly) {
+  StartNewGame();
+  golden_.Start();
+  testing::internal::CaptureStderr();
+  Enter(0x22c, 0x220, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x22c));
+  Frames(15);
+  auto* keeper = RoomUnit<EnemyBase>(g_r22c->keeper);
+  ASSERT_NE(keeper, nullptr) << "the keeper placed";
+  keeper->hp = 0;
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 2", 5));
+  golden_.Sample();
+  EXPECT_EQ(Flags(0x22c), 0x80000000u >> 2);
+  EXPECT_EQ(AreaIsEnabled(1), 0);
+  EXPECT_EQ(AreaIsEnabled(0), 0);
+  Enter(0x211, 0x22c, 0, 0.0f, 0.0f);
+  Enter(0x22c, 0x211, 0, -60000.0f, 60000.0f);
+  Frames(15);
+  EXPECT_NE(RoomUnit<EnemyBase>(g_r22c->keeper), nullptr) << "back for entrance course 2";
+  EXPECT_EQ(AreaIsEnabled(1), 1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("room 0x22c"), std::string::npos) << err;
   golden_.ExpectGolden(__FILE__);
