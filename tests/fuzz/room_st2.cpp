@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_seeds.h"
+#include "prog/menu/layout/layout.h"
+#include "prog/render/idtex/idtex_service.h"
 #include "prog/room/st2/r22c_courses.h"
+#include "prog/room/st2/r22c_results.h"
+#include "prog/room/st2/r22c_work.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/room/roomdata.h"
@@ -133,7 +137,7 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r22c", Seed(kR22c % 8, 0, room_test::R22cFile(), kR22c / 8));
   FuzzWriteSeed(folder, "r22c_keeper_gone", Seed(kR22c % 8 | kEntrance1, 0x80000000u, room_test::R22cFile({}, {27}),
                                                   kR22c / 8));
-  // A course table's words as the file (the reader takes them too).
+  // A course table's words as the file (the reader takes them too, and the range data's reader).
   size_t n = 0;
   const int32_t* words = R22cCourseWords(1, 1, &n);
   scenario_test::Bytes table(n * 4);
@@ -174,6 +178,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!words.empty()) std::memcpy(words.data(), file.data(), words.size() * 4);
     R22cCourse course;
     R22cCourseRead(words.data(), words.size(), "fuzz table", &course);
+    // The same bytes as the range data: the banner's and the results board's slots.
+    if (g_r22c && file.size() >= 4) {
+      g_r22c->rangeData = file.data();
+      g_r22c->rangeSize = static_cast<uint32_t>(file.size());
+      R22cShowBanner();
+      g_r22c->state = R22C_RESULTS, g_r22c->resultStep = 3, g_r22c->clock = 61;
+      for (int i = 0; i < 3; ++i) R22cResults();
+      g_r22c->rangeData = nullptr;
+      LayoutReset();  // the layouts and textures point into the bytes
+      for (int tag : {6, 7}) IdTexRelease(tag);
+    }
   }
   return 0;
 }

@@ -67,7 +67,7 @@ enum : int { kMessageCourses211 = 1, kMessageCourses220 = 2, kMessageCoursesAll 
 enum : int { kMessagePrizes = 5, kMessageKeeper = 6, kMessageReturn = 13, kMessageQuit = 18 };
 enum : uint32_t { kStyleQuestion = 0x200, kStyleNotice = 0 };
 enum : int { kAnswerCancel = -1 };
-enum : uint16_t { kRoom211 = 0x211, kRoom220 = 0x220, kRoom305 = 0x305, kRoom31d = 0x31d };
+enum : uint16_t { kRangeRoom = 0x22c, kRoom211 = 0x211, kRoom220 = 0x220, kRoom305 = 0x305, kRoom31d = 0x31d };
 enum : uint8_t { kKeeperId = 0x18, kRangeModule = 62 };
 enum : uint32_t { kStatusCourse = 0x20000u, kStatusMiss = 0x1000000u };
 enum : uint32_t { kGameFlagGearSwap = 0x10000000u, kGameFlagKeepOpen = 0x800000u };
@@ -688,8 +688,11 @@ void R22cCourseTableBind(const int32_t* words, size_t wordCount) {
 
 // ---- The range targets' calls ------------------------------------------------------------------------
 
+// The range's work block while the range is the current room (the block of an earlier visit is gone).
+R22cWork* RangeWork() { return g_SystemWork->game.currentRoom == kRangeRoom ? W() : nullptr; }
+
 void R22cScoreHit(int kind, int result, const Vec4& point, int final, int32_t) {
-  R22cWork* w = W();
+  R22cWork* w = RangeWork();
   if (!w || w->state != R22C_RUN) return;
   if (kind >= R22C_KIND_PANEL_FIRST) {
     w->streak = 0;
@@ -706,7 +709,7 @@ void R22cScoreHit(int kind, int result, const Vec4& point, int final, int32_t) {
 }
 
 void R22cSpecialEvent(int n) {
-  if (W()) R22cRangeEvent(n);
+  if (RangeWork()) R22cRangeEvent(n);
 }
 
 // ---- Set-up and frame -------------------------------------------------------------------------------------
