@@ -15,6 +15,7 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_object_port.h"
+#include "prog/scenario/setobj/set_object.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/view/cam_shake.h"
@@ -35,6 +36,8 @@ constexpr int32_t kBonusSteps[] = {R22C_STEP_RISE, R22C_STEP_MOVE, -2200, 3500, 
 constexpr Vec4 kBonusTargetAt{2200.0f, 3500.0f, -37500.0f, 1.0f};
 constexpr int32_t kStaySteps[] = {R22C_STEP_STAY};
 enum : int { kBonusLead = 30, kBonusTail = 15 };
+// Panel kind k is made from set object k + 39 (51 to 54).
+enum : int { kPanelScenery = 39 };
 
 void Effect(int number) { St2EffectAt(nullptr, {0.0f, 0.0f, 0.0f, 1.0f}, kBank, number, 0, R22C_EFFECT_GROUP); }
 
@@ -166,7 +169,12 @@ void R22cPanelsTask(uint32_t) {
   R22cWork& w = W();
   RoomSetObjsShow({5, 6, 51, 52, 53, 54}, false);
   for (int n = 0; n < 2; ++n) {
-    EnemyBase* p = R22cSpawnTarget(R22cPanelKind(w.course, n), {0.0f, 0.0f, 0.0f, 1.0f}, kStaySteps, 1);
+    const int kind = R22cPanelKind(w.course, n);
+    if (!SetObjGet(kind + kPanelScenery)) {  // the panel is built from its scenery object
+      RoomFault("no set object %d for panel kind %d", kind + kPanelScenery, kind);
+      continue;
+    }
+    EnemyBase* p = R22cSpawnTarget(kind, {0.0f, 0.0f, 0.0f, 1.0f}, kStaySteps, 1);
     RoomUnitSet(&w.panels[n], p);
   }
   bool moving = false;
