@@ -286,3 +286,10 @@ void BM_RoomVisit_R30e(benchmark::State& s) {
 BENCHMARK(BM_RoomVisit_R227)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R228)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R30e)->Unit(benchmark::kMicrosecond);
+
+// r22c, the range: its set-up with the keeper and the panels' task, then 300 frames.
+void BM_RoomVisit_R22c(benchmark::State& s) {
+  std::vector<uint8_t> file = room_test::BlocksFile(31, {{27, room_test::ChainModel(2)}});
+  Visit(s, 0x22c, file, R22cInit, R22cFrame);
+}
+BENCHMARK(BM_RoomVisit_R22c)->Unit(benchmark::kMicrosecond);

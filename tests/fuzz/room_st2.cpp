@@ -10,11 +10,17 @@
 #include <vector>
 
 #include "fuzz/fuzz_seeds.h"
+#include "prog/menu/layout/layout.h"
+#include "prog/render/idtex/idtex_service.h"
+#include "prog/room/st2/r22c_courses.h"
+#include "prog/room/st2/r22c_results.h"
+#include "prog/room/st2/r22c_work.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/room/roomdata.h"
 #include "room/room_files.h"
 #include "room/st2/r212_files.h"
+#include "room/st2/r22c_files.h"
 #include "room/st2/r22x_m_files.h"
 #include "room/st2/r22x_n_files.h"
 #include "room/st2/r22x_o_files.h"
@@ -68,6 +74,8 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
 
                                {0x227, R227Init, R227Frame},
                                {0x228, R228Init, R228Frame}};
+
+                               {0x22c, R22cInit, R22cFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -170,6 +178,18 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r227_absent", Seed((kR227 & 7) | kList3, 0x80000000u, room_test::R227File({1, 14, 30, 32}), kR227 / 8));
   FuzzWriteSeed(folder, "r228", Seed((kR228 & 7) | kList3, 0, room_test::R228File(), kR228 / 8));
   FuzzWriteSeed(folder, "r228_fight", Seed((kR228 & 7) | kList3, 0x80000000u, room_test::R228File({14}), kR228 / 8));
+
+  // r22c's index in the table: its choice bits and high byte.
+  constexpr uint8_t kR22c = 38;
+  FuzzWriteSeed(folder, "r22c", Seed(kR22c % 8, 0, room_test::R22cFile(), kR22c / 8));
+  FuzzWriteSeed(folder, "r22c_keeper_gone", Seed(kR22c % 8 | kEntrance1, 0x80000000u, room_test::R22cFile({}, {27}),
+                                                  kR22c / 8));
+  // A course table's words as the file (the reader takes them too, and the range data's reader).
+  size_t n = 0;
+  const int32_t* words = R22cCourseWords(1, 1, &n);
+  scenario_test::Bytes table(n * 4);
+  std::memcpy(table.data(), words, table.size());
+  FuzzWriteSeed(folder, "r22c_course", Seed(kR22c % 8, 0, table, kR22c / 8));
 }
 
 }  // namespace
@@ -204,5 +224,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RoomGetState(code.room)->flags = flags;
   std::vector<uint8_t> file(data + kHeader, data + size);
   room_test::VisitRoom(file, "st2/r20x.dat", code.init, code.frame, 60);
+  if (code.room == 0x22c) {  // the range's course-table reader on the same bytes
+    std::vector<int32_t> words(file.size() / 4);
+    if (!words.empty()) std::memcpy(words.data(), file.data(), words.size() * 4);
+    R22cCourse course;
+    R22cCourseRead(words.data(), words.size(), "fuzz table", &course);
+    // The same bytes as the range data: the banner's and the results board's slots.
+    if (g_r22c && file.size() >= 4) {
+      g_r22c->rangeData = file.data();
+      g_r22c->rangeSize = static_cast<uint32_t>(file.size());
+      R22cShowBanner();
+      g_r22c->state = R22C_RESULTS, g_r22c->resultStep = 3, g_r22c->clock = 61;
+      for (int i = 0; i < 3; ++i) R22cResults();
+      g_r22c->rangeData = nullptr;
+      LayoutReset();  // the layouts and textures point into the bytes
+      for (int tag : {6, 7}) IdTexRelease(tag);
+    }
+  }
   return 0;
 }

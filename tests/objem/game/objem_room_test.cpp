@@ -326,6 +326,7 @@ class ObjemRoom : public NullGameOnTree {
     frames(10);
 
     // Room 0x227: the lever starts the cart, which runs its track and blows up at its end.
+    RoomFlagSet(0, kCartRoom);  // the room's introduction seen: its lever answers at once
     EnterRoom(kCartRoom);
     EmLeverSetCart(Record(0));
     PutPlayer(Vec4{8000, 0, 9000, 1}, kPi);

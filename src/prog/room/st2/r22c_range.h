@@ -1,7 +1,6 @@
 // Room 0x22c's range game as its targets reach it (the object enemies' ObjemRangePort,
-// prog/objem/seam/objem_range_port.h): the score of a hit and the special events. Until the room is
-// built they have least bodies in pending.cpp; R22cRangePortInstall installs the room's form of the
-// port at start-up.
+// prog/objem/seam/objem_range_port.h): the score of a hit and the special events, defined by the room
+// (r22c.cpp); R22cRangePortInstall installs the room's form of the port at start-up.
 #pragma once
 
 #include <cstdint>
