@@ -15,6 +15,7 @@
 #include "prog/scenario/room/roomdata.h"
 #include "room/room_files.h"
 #include "room/st2/r212_files.h"
+#include "room/st2/r22x_l_files.h"
 #include "room/room_visit.h"
 
 namespace {
@@ -53,7 +54,10 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x21b, R21bInit, R21bFrame},
                                {0x21d, R21dInit, R21dFrame},
                                {0x212, R212Init, R212Frame},
-                               {0x214, R214Init, R214Frame}};
+                               {0x214, R214Init, R214Frame},
+                               {0x220, R220Init, R220Frame},
+                               {0x221, R221Init, R221Frame},
+                               {0x229, R229Init, R229Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -125,6 +129,15 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r212_refused", Seed(3 | kList3, 0x40000000u, room_test::R212File({1, 14, 27, 29}), 3));
   FuzzWriteSeed(folder, "r214", Seed(4 | kList3, 0, room_test::R214File(), 3));
   FuzzWriteSeed(folder, "r214_entrance1", Seed(4 | kEntrance1 | kList3, 0, room_test::R214File({14, 27}), 3));
+  constexpr uint8_t kR220 = 29, kR221 = 30, kR229 = 31;
+  const auto choice = [](uint8_t index, uint8_t bits) { return static_cast<uint8_t>((index & 7) | bits); };
+  FuzzWriteSeed(folder, "r220_arrival", Seed(choice(kR220, kFrom205), 0, room_test::R220File(), kR220 >> 3));
+  FuzzWriteSeed(folder, "r220_no_car", Seed(choice(kR220, 0), 0, room_test::BlocksFile(1, {}), kR220 >> 3));
+  FuzzWriteSeed(folder, "r221", Seed(choice(kR221, kList3), 0, room_test::R221File(), kR221 >> 3));
+  FuzzWriteSeed(folder, "r221_counting", Seed(choice(kR221, kList3), 0x04400000u, room_test::R221File(), kR221 >> 3));
+  FuzzWriteSeed(folder, "r221_car_back", Seed(choice(kR221, kFrom205), 0x1E600000u, room_test::R221File({28, 30, 32}), kR221 >> 3));
+  FuzzWriteSeed(folder, "r229", Seed(choice(kR229, 0), 0, room_test::R229File(), kR229 >> 3));
+  FuzzWriteSeed(folder, "r229_seen", Seed(choice(kR229, 0), 0xA0000000u, room_test::R229File(), kR229 >> 3));
 }
 
 }  // namespace
@@ -144,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (code.room == 0x210) sw.game.previousRoom = (choice & 0x08) ? 0x222 : 0x210;  // its join and its arrival
   if (code.room == 0x219 && (choice & 0x08)) sw.game.previousRoom = 0x219;        // its arrival
   if (code.room == 0x21d) sw.game.previousRoom = (choice & 0x08) ? 0x225 : 0x21c;  // the elevator's arrival
+  if (code.room == 0x220) sw.game.previousRoom = (choice & 0x08) ? 0x221 : 0x21d;  // the car's arrival
+  if (code.room == 0x221) sw.game.previousRoom = (choice & 0x08) ? 0x220 : 0x22b;  // the car's arrival
   sw.game.roomOption = (choice & 0x10) ? 1 : 0;
   if (choice & 0x20)
     sw.sysFlags |= SYS_FLAG_RESUME;
