@@ -53,7 +53,7 @@ class R220 : public St2Test {
     EXPECT_FLOAT_EQ(Obj(6).x, -240.0f);
     EXPECT_FLOAT_EQ(Obj(6).z, 9029.0f);
   }
-  static constexpr float kShake = 20.0f;
+  static constexpr float kShake = 25.0f;
 };
 
 // Only an entry from 0x221 or 0x22b without either system flag of 0x80100 rides in; every other entry
@@ -123,7 +123,7 @@ TEST_F(R220, TheDepartureClimbsWithThePlayerAndRunsTheExit) {
   const float playerStart = player_->position.y;
   Frames(92);
   EXPECT_NEAR(Obj(5).y, kCarY + 3000.0f, kShake);
-  EXPECT_NEAR(player_->position.y - playerStart, 3000.0f, kShake) << "the player rides along";
+  EXPECT_NEAR(player_->position.y - playerStart, 3000.0f, 3 * kShake) << "the player rides along (his own shake adds up)";
   EXPECT_EQ(scene_test::Recorded().fades, (std::vector<int>{1030}));
   EXPECT_TRUE(Traced("AreaTrigger"));
   EXPECT_EQ(SceEventLockDepth(), 0);

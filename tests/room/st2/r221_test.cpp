@@ -159,8 +159,16 @@ TEST_F(R221, AnEarlyDefeatLightsTheRestBehindAFadeAndBringsTheCar) {
 }
 
 // Area 13: the hatch drops, the gate falls (lock 88 cleared, the console's areas on), lamps 0 and 1.
-// The console reopens the gate once its 900 frames are over (no fight): room flags 8 and 11, lock 88.
-TEST_F(R221, TheStartShutsTheGateAndTheConsoleReopensIt) {
+// The console reopens the gate once its 900 frames (1800 with the game variant) are over while the
+// boss still fights: room flags 8 and 11, lock 88 set again.
+class R221Console : public R221, public testing::WithParamInterface<int> {};
+TEST_P(R221Console, TheStartShutsTheGateAndTheConsoleReopensItAfterItsWait) {
+  const int wait = GetParam();
+  g_SystemWork->game.normalDifficulty = wait == 1800 ? 1 : 0;
+  g_SystemWork->game.currentRoom = kRoom;
+  EnemyBase* boss = Placed(140, Vec4{-60000.0f, 0.0f, 60000.0f, 1.0f});  // active all along
+  ASSERT_NE(boss, nullptr);
+  boss->placeFlags |= 0x8u;  // its entrance over: the intro does not wait
   Start(Flag(9));
   EXPECT_TRUE(RoomDoorUnlockIs(88));
   PlayerTo(At(13));
@@ -175,12 +183,14 @@ TEST_F(R221, TheStartShutsTheGateAndTheConsoleReopensIt) {
   PlayerTo(At(24));
   ASSERT_TRUE(FramesUntil(R221Frame, "RoomFlagSet 8", 60));
   PlayerAway();
-  Frames(900);
+  Frames(wait - 20);
+  EXPECT_EQ(Count("SndSeRequest 6 17"), 1) << "the gate waits out its frames (the one sound is its fall's)";
   ASSERT_TRUE(FramesUntil(R221Frame, "RoomFlagSet 11", 300));
   EXPECT_TRUE(RoomDoorUnlockIs(88));
   EXPECT_NEAR(SetObjGet(70)->position.y, 4386.0f, 0.01f);
   EXPECT_EQ(SceEventLockDepth(), 0);
 }
+INSTANTIATE_TEST_SUITE_P(PlainAndVariant, R221Console, testing::Values(900, 1800));
 
 // Entered with the car back: from 0x220 (without system flags 0x80100) the car comes up with the
 // player, else the doors stand open; all nine lamps are lit either way.
