@@ -192,6 +192,30 @@ TEST_P(R221Console, TheStartShutsTheGateAndTheConsoleReopensItAfterItsWait) {
 }
 INSTANTIATE_TEST_SUITE_P(PlainAndVariant, R221Console, testing::Values(900, 1800));
 
+// The start skipped right after it began: the hatch and the gate at their ends at once (the console's
+// areas on, lock 88 cleared), lamps 0 and 1 lit once, the lock released and the countdown running
+// (the boss fights on, so its lamps come at their sevenths).
+TEST_F(R221, ASkippedStartEndsAsPlayedThrough) {
+  g_SystemWork->game.currentRoom = kRoom;
+  EnemyBase* boss = Placed(140, Vec4{-60000.0f, 0.0f, 60000.0f, 1.0f});  // fighting all along
+  ASSERT_NE(boss, nullptr);
+  boss->placeFlags |= 0x8u;
+  Start(Flag(9));
+  PlayerTo(At(13));
+  ASSERT_TRUE(FramesUntil(R221Frame, "RoomFlagSet 5", 5));
+  EvtSkip();
+  Frames(3);
+  EXPECT_NEAR(SetObjGet(58)->position.y, -407.00006f, 0.01f);
+  EXPECT_NEAR(SetObjGet(70)->position.y, 0.0f, 0.01f);
+  EXPECT_FALSE(RoomDoorUnlockIs(88));
+  EXPECT_NE(AreaIsEnabled(24), 0);
+  EXPECT_EQ(Count("EffSpawn 1 24"), 1);
+  EXPECT_EQ(Count("EffSpawn 1 23"), 1);
+  EXPECT_EQ(SceEventLockDepth(), 0);
+  EXPECT_EQ(AreaIsEnabled(13), 0);
+  EXPECT_NEAR(FramesUntilLamp(2, 800), 5400 / 7, 5) << "the countdown runs";
+}
+
 // Entered with the car back: from 0x220 (without system flags 0x80100) the car comes up with the
 // player, else the doors stand open; all nine lamps are lit either way.
 TEST_F(R221, AnEntryWithTheCarBackRidesUpOnlyFromAbove) {
