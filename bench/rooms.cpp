@@ -21,6 +21,7 @@
 #include "tests/room/room_visit.h"
 #include "tests/room/st1/r11d_files.h"
 #include "tests/room/st2/r212_files.h"
+#include "tests/room/st2/r22x_l_files.h"
 #include "tests/room/st2/r22x_m_files.h"
 #include "tests/room/st2/r22x_n_files.h"
 #include "tests/room/st2/r22x_o_files.h"
@@ -293,3 +294,18 @@ void BM_RoomVisit_R22c(benchmark::State& s) {
   Visit(s, 0x22c, file, R22cInit, R22cFrame);
 }
 BENCHMARK(BM_RoomVisit_R22c)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 2's elevator rooms r220 and r221 and the water room r229 -------------------------------------
+
+// r220 on its arrival ride from room 0x221; r221 with its countdown running (room flags 5 and 9); r229
+// on its first entry (the call and the surfaces).
+void BM_RoomVisit_R220(benchmark::State& s) {
+  g_SystemWork->game.previousRoom = 0x221;
+  Visit(s, 0x220, room_test::R220File(), R220Init, R220Frame);
+  g_SystemWork->game.previousRoom = 0;
+}
+void BM_RoomVisit_R221(benchmark::State& s) { Visit(s, 0x221, room_test::R221File(), R221Init, R221Frame, 0x04400000u); }
+void BM_RoomVisit_R229(benchmark::State& s) { Visit(s, 0x229, room_test::R229File(), R229Init, R229Frame); }
+BENCHMARK(BM_RoomVisit_R220)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R221)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R229)->Unit(benchmark::kMicrosecond);

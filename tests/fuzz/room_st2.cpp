@@ -21,6 +21,7 @@
 #include "room/room_files.h"
 #include "room/st2/r212_files.h"
 #include "room/st2/r22c_files.h"
+#include "room/st2/r22x_l_files.h"
 #include "room/st2/r22x_m_files.h"
 #include "room/st2/r22x_n_files.h"
 #include "room/st2/r22x_o_files.h"
@@ -70,12 +71,13 @@ constexpr RoomCode kRooms[] = {{0x200, R200Init, R200Frame},
                                {0x226, R226Init, R226Frame},
                                {0x22a, R22aInit, R22aFrame},
                                {0x224, R224Init, R224Frame},
-                               {0x225, R225Init, R225Frame}};
-
+                               {0x225, R225Init, R225Frame},
                                {0x227, R227Init, R227Frame},
-                               {0x228, R228Init, R228Frame}};
-
-                               {0x22c, R22cInit, R22cFrame}};
+                               {0x228, R228Init, R228Frame},
+                               {0x22c, R22cInit, R22cFrame},
+                               {0x220, R220Init, R220Frame},
+                               {0x221, R221Init, R221Frame},
+                               {0x229, R229Init, R229Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // The seed of the room at index `choice & 7` plus 8 times `high`.
@@ -190,6 +192,16 @@ void WriteSeeds(const char* folder) {
   scenario_test::Bytes table(n * 4);
   std::memcpy(table.data(), words, table.size());
   FuzzWriteSeed(folder, "r22c_course", Seed(kR22c % 8, 0, table, kR22c / 8));
+
+  constexpr uint8_t kR220 = 39, kR221 = 40, kR229 = 41;
+  const auto choice = [](uint8_t index, uint8_t bits) { return static_cast<uint8_t>((index & 7) | bits); };
+  FuzzWriteSeed(folder, "r220_arrival", Seed(choice(kR220, kFrom205), 0, room_test::R220File(), kR220 >> 3));
+  FuzzWriteSeed(folder, "r220_no_car", Seed(choice(kR220, 0), 0, room_test::BlocksFile(1, {}), kR220 >> 3));
+  FuzzWriteSeed(folder, "r221", Seed(choice(kR221, kList3), 0, room_test::R221File(), kR221 >> 3));
+  FuzzWriteSeed(folder, "r221_counting", Seed(choice(kR221, kList3), 0x04400000u, room_test::R221File(), kR221 >> 3));
+  FuzzWriteSeed(folder, "r221_car_back", Seed(choice(kR221, kFrom205), 0x1E600000u, room_test::R221File({28, 30, 32}), kR221 >> 3));
+  FuzzWriteSeed(folder, "r229", Seed(choice(kR229, 0), 0, room_test::R229File(), kR229 >> 3));
+  FuzzWriteSeed(folder, "r229_seen", Seed(choice(kR229, 0), 0xA0000000u, room_test::R229File(), kR229 >> 3));
 }
 
 }  // namespace
@@ -213,6 +225,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (code.room == 0x225) sw.game.previousRoom = (choice & 0x08) ? 0x226 : 0x21D;  // the lift's or the platform's arrival
 
   if (code.room == 0x227 && (choice & 0x08)) sw.game.previousRoom = 0x228;        // the short lift at the top
+
+  if (code.room == 0x220) sw.game.previousRoom = (choice & 0x08) ? 0x221 : 0x21d;  // the car's arrival
+  if (code.room == 0x221) sw.game.previousRoom = (choice & 0x08) ? 0x220 : 0x22b;  // the car's arrival
   sw.game.roomOption = (choice & 0x10) ? 1 : 0;
   if (choice & 0x20)
     sw.sysFlags |= SYS_FLAG_RESUME;

@@ -105,6 +105,12 @@ EventTaskSlot* RoomStart(TaskEntry script, uint32_t argument, uint8_t attributes
   return slot;
 }
 
+bool RoomTaskRuns(const EventTaskSlot* slot, TaskEntry script) {
+  if (!slot || !script || !slot->control) return false;
+  const int level = TaskGetLevel(slot->control);
+  return level >= 0 && TaskGetState(level) != 0 && TaskGetEntry(level) == script;
+}
+
 void RoomAreasEnable(std::initializer_list<int> areas, int on) {
   for (int a : areas) AreaEnable(a, on);
 }

@@ -49,6 +49,9 @@ void RoomFault(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // RoomTaskStart traced ("RoomTaskStart"); a refused start is the fault "no free task level" (null).
 EventTaskSlot* RoomStart(TaskEntry script, uint32_t argument = 0, uint8_t attributes = ROOM_TASK_INHERIT);
+// Whether a started slot's level still runs that script (a later script on the same level is not it);
+// false for a null slot. A room stops a kept task only while this holds.
+bool RoomTaskRuns(const EventTaskSlot* slot, TaskEntry script);
 // Areas switched on or off, set objects shown or hidden (each missing one skipped).
 void RoomAreasEnable(std::initializer_list<int> areas, int on);
 void RoomSetObjsShow(std::initializer_list<int> objects, bool on);

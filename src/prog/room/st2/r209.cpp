@@ -738,14 +738,8 @@ R209Task Launch(TaskEntry script, const char* name, uint32_t argument = 0) {
   return R209Task{slot, slot ? script : nullptr};
 }
 
-bool Runs(const R209Task& t) {
-  if (!t.slot || !t.script || !t.slot->control) return false;
-  const int level = TaskGetLevel(t.slot->control);
-  return level >= 0 && TaskGetState(level) != 0 && TaskGetEntry(level) == t.script;
-}
-
 void Stop(R209Task* t) {
-  if (Runs(*t)) EvtTaskKill(t->slot);
+  if (RoomTaskRuns(t->slot, t->script)) EvtTaskKill(t->slot);
   *t = R209Task{};
 }
 

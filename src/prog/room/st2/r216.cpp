@@ -215,12 +215,6 @@ void Loose(int slot) {
   g_work->slots[slot].activated = 1;
 }
 
-bool TaskRuns(const EventTaskSlot* slot, TaskEntry script) {
-  if (!slot || !slot->control) return false;
-  const int level = TaskGetLevel(slot->control);
-  return level >= 0 && TaskGetState(level) != 0 && TaskGetEntry(level) == script;
-}
-
 void SecondWave(uint32_t) {
   if (EventTaskSlot* self = EvtCurrent()) Task::SetSystemPauseRun(self->control, 0);
   TablesStart(ROOM_PART_TO_END0);
@@ -292,7 +286,7 @@ void CameraTour(uint32_t) {
 
 void OpeningEnd(uint32_t) {
   if (FlagArrayTest(kGlobalSkipped)) {
-    if (TaskRuns(g_work->cameraTask, CameraTour)) EvtTaskKill(g_work->cameraTask);
+    if (RoomTaskRuns(g_work->cameraTask, CameraTour)) EvtTaskKill(g_work->cameraTask);
     g_work->cameraTask = nullptr;
     for (int t = 0; t < 3; ++t) TableOutNow(t);
     for (const WaveRow& row : kWave1) Loose(row.slot);
