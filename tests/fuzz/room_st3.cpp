@@ -34,8 +34,7 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x309, R309Init, R309Frame},
                                {0x30a, R30aInit, R30aFrame},
                                {0x30c, R30cInit, R30cFrame},
-                               {0x30b, R30bInit, R30bFrame}};
-
+                               {0x30b, R30bInit, R30bFrame},
                                {0x30e, R30eInit, R30eFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 

@@ -11,7 +11,7 @@
 #include "prog/world/actor/actor_handle.h"
 
 struct MotionData;
-struct ModelObject;
+class ModelObject;
 
 // Starts (or restarts) the unit's own behaviour; the type 0x36 answer, 0 for the family.
 int ActorEngage(const ActorHandle* handle);

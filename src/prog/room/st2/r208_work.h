@@ -8,7 +8,7 @@
 
 class EnemyBase;
 class ModelObject;
-struct HitObject;
+class HitObject;
 
 namespace r208 {
 
