@@ -113,18 +113,6 @@ void MusicStop() {
   W()->musicChannel = -1;
 }
 
-HitObject* Mesh(HitSystem* system, int block, int entry) {
-  uint32_t length = 0;
-  const uint8_t* table = RoomDataBlock(block, &length);
-  if (!table) {
-    St2BlockFault(block);
-    return nullptr;
-  }
-  HitObject* o = ROOM_CALL(HitObjCreate, system, table, length, nullptr, nullptr, static_cast<uint32_t>(entry));
-  if (!o) RoomFault("st2/r226.dat: block %d entry %d", block, entry);
-  return o;
-}
-
 void RotZ(int n, float z) {
   if (ModelObject* o = RoomSetObjMoved(n)) o->rotation.z = z;
 }
@@ -497,9 +485,9 @@ void R226Init() {
       !((sys & kSysCheckpoint) && RoomFlagIs(kFlagCheckpoint)))
     RoomStart(SceLiftRide, SceLiftRecordIndex(&kLiftArrive));
   if (EtcGetDoor(kDoor, nullptr)) St2DoorBar(kDoor, kBlockBar, kBlockBarTexture, 0, 0, 1);
-  w->mainHits[0] = Mesh(&HitSysSat, kBlockMain, 1);
+  w->mainHits[0] = St2MeshAtOrigin(&HitSysSat, kBlockMain, 1);
   int k = 0;
-  for (int entry : {1, 4, 5, 3}) w->wallHits[k++] = Mesh(&HitSysEat, kBlockWalls, entry);
+  for (int entry : {1, 4, 5, 3}) w->wallHits[k++] = St2MeshAtOrigin(&HitSysEat, kBlockWalls, entry);
   R226RideBind();
   RoomSetObjShow(kObjHidden, false);
   if (!RoomFlagIs(R226_FLAG_OVER)) {
