@@ -272,31 +272,55 @@ TEST_F(R227, TheLeverSpringsAndARiderBelowFalls) {
   EXPECT_EQ(level->hp, 100);
 }
 
+// The climb entries 129 to 132 placed far off as common-family characters that answer every ask.
+class R227Climb : public R227 {
+ protected:
+  void Place() {
+    for (int n = 129; n <= 132; ++n) {
+      SetEntry(n, 0x11)[EM_SET_ENTRY_STATE] |= EM_SET_STATE_CREATED;
+      const Vec4 far{-30000.0f, 0.0f, 3000.0f * (n - 129), 1.0f};
+      EmCommon* c = Fighter(far, false);
+      ASSERT_NE(c, nullptr);
+      c->setNumber = static_cast<uint8_t>(n);
+      c->homePosition = far;
+      c->hpMax = 100;
+      climbers_.push_back(c);
+    }
+  }
+  // Frames until the line is traced, every climber answering; false after n frames.
+  bool Until(const std::string& line, int n) {
+    for (int f = 0; f < n; ++f) {
+      for (EmCommon* c : climbers_) c->vanished = 1;
+      RoomFrames(R227Frame, 1);
+      if (Traced(line)) return true;
+    }
+    return false;
+  }
+  std::vector<EmCommon*> climbers_;
+};
+
 // With every draw 0 the second phase still asks handle 20 first and, once it answers, the others: the
 // count goes past the 6 of the phase's start.
-TEST_F(R227, TheSecondClimbPhaseAsksItsFirstHandleWhateverTheDraw) {
+TEST_F(R227Climb, TheSecondPhaseAsksItsFirstHandleWhateverTheDraw) {
   MathRandSourceSet([]() -> uint32_t { return 0; });
-  std::vector<EmCommon*> climbers;
-  for (int n = 129; n <= 132; ++n) {
-    SetEntry(n, 0x11)[EM_SET_ENTRY_STATE] |= EM_SET_STATE_CREATED;
-    const Vec4 far{-30000.0f, 0.0f, 3000.0f * (n - 129), 1.0f};
-    EmCommon* c = Fighter(far, false);
-    ASSERT_NE(c, nullptr);
-    c->setNumber = static_cast<uint8_t>(n);
-    c->homePosition = far;
-    c->hpMax = 100;
-    climbers.push_back(c);
-  }
+  Place();
   Start(kIntro | kStatues);
   Ask(1);
-  bool seventh = false;
-  for (int f = 0; f < 900 && !seventh; ++f) {
-    for (EmCommon* c : climbers) c->vanished = 1;  // each asked climber answers
-    RoomFrames(R227Frame, 1);
-    seventh = Traced("Climber 7");
-  }
+  EXPECT_TRUE(Until("Climber 7", 900));
   EXPECT_TRUE(Traced("Bind 23 132 made")) << "the second phase began";
-  EXPECT_TRUE(seventh);
+}
+
+// While more than two characters stand in area 14 nobody is asked; once they leave, the next look
+// (at most 90 frames on) sends a climber.
+TEST_F(R227Climb, NoClimberWhileMoreThanTwoStandOnTheLift) {
+  Place();
+  Start(kIntro | kStatues);
+  Ask(1);
+  std::vector<EnemyBase*> standing{OnLift(), OnLift(150.0f), OnLift(300.0f)};
+  ASSERT_TRUE(Until("Bind 21 130 made", 400));
+  EXPECT_FALSE(Until("Climber 3", 400));
+  for (EnemyBase* e : standing) e->position.x = -50000.0f;
+  EXPECT_TRUE(Until("Climber 3", 91));
 }
 
 }  // namespace
