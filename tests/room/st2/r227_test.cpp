@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/common/em_common.h"
 #include "prog/objem/lever/em_lever.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/world/prompt/action_prompt.h"
+#include "prog/world/view/cam_shake.h"
 #include "room/st2/r22x_p_files.h"
 #include "room/st2/st2_fixture.h"
 
@@ -35,6 +38,7 @@ class R227 : public St2Test {
     Reset();
   }
   void TearDown() override {
+    MathRandSourceSet(nullptr);
     Reset();
     St2Test::TearDown();
   }
@@ -72,6 +76,11 @@ class R227 : public St2Test {
     PlayerAway();
   }
   static float LiftY() { return SetObjGet(227)->position.y; }
+  static int ShakesInUse() {
+    int n = 0;
+    for (uint32_t k = 0; k < CAM_SHAKE_SLOTS; ++k) n += CamShakeSlots()[k].flags & 1u;
+    return n;
+  }
 };
 
 // The introduction: r227s00, r227s00c only after a skip, then r227s01 with the prompt hit (fights armed,
@@ -194,11 +203,14 @@ TEST_F(R227, OtherAnswersAndAStandingStatueClimbNothing) {
 // 15015 and sets flag 3; entered again the lift stands at the top.
 TEST_F(R227, TwoCharactersHaltTheClimbUntil30FramesAfterOneLeaves) {
   Start(kIntro | kStatues);
+  CamShakeReset();
   Ask(1);
   ASSERT_EQ(AreaIsEnabled(13), 1);
+  EXPECT_EQ(ShakesInUse(), 0) << "the climb's start only sounds";
   EnemyBase* a = OnLift();
   EnemyBase* b = OnLift(300.0f);
   ASSERT_TRUE(FramesUntil(R227Frame, "LiftHalted 4", 3));
+  EXPECT_EQ(ShakesInUse(), 1) << "the halt shakes";
   const float held = LiftY();
   RoomFrames(R227Frame, 10);
   EXPECT_FLOAT_EQ(LiftY(), held);
@@ -228,7 +240,13 @@ TEST_F(R227, AStatueOffTheLiftFallsAndBreaks) {
   RoomFrames(R227Frame, 10);
   ASSERT_NE(RoomModelPart(statue, 0), nullptr);
   EXPECT_LT(RoomModelPart(statue, 0)->rotation.x, -0.3f) << "tipping about x";
-  ASSERT_TRUE(FramesUntil(R227Frame, "EmTopplerCollapse", 80));
+  // One turn a frame, also across the tip where the fall begins.
+  for (int f = 0; f < 80 && !Traced("EmTopplerCollapse"); ++f) {
+    const float before = RoomModelPart(statue, 0)->rotation.x;
+    RoomFrames(R227Frame, 1);
+    EXPECT_LE(before - RoomModelPart(statue, 0)->rotation.x, 0.0349066f + 1e-5f) << "frame " << f;
+  }
+  ASSERT_TRUE(Traced("EmTopplerCollapse"));
   EXPECT_LT(statue->position.y, -10000.0f);
   EXPECT_LT(RoomModelPart(statue, 0)->rotation.x, -1.5f);
 }
@@ -252,6 +270,57 @@ TEST_F(R227, TheLeverSpringsAndARiderBelowFalls) {
   RoomFrames(R227Frame, 2);
   EXPECT_EQ(low->hp, 0);
   EXPECT_EQ(level->hp, 100);
+}
+
+// The climb entries 129 to 132 placed far off as common-family characters that answer every ask.
+class R227Climb : public R227 {
+ protected:
+  void Place() {
+    for (int n = 129; n <= 132; ++n) {
+      SetEntry(n, 0x11)[EM_SET_ENTRY_STATE] |= EM_SET_STATE_CREATED;
+      const Vec4 far{-30000.0f, 0.0f, 3000.0f * (n - 129), 1.0f};
+      EmCommon* c = Fighter(far, false);
+      ASSERT_NE(c, nullptr);
+      c->setNumber = static_cast<uint8_t>(n);
+      c->homePosition = far;
+      c->hpMax = 100;
+      climbers_.push_back(c);
+    }
+  }
+  // Frames until the line is traced, every climber answering; false after n frames.
+  bool Until(const std::string& line, int n) {
+    for (int f = 0; f < n; ++f) {
+      for (EmCommon* c : climbers_) c->vanished = 1;
+      RoomFrames(R227Frame, 1);
+      if (Traced(line)) return true;
+    }
+    return false;
+  }
+  std::vector<EmCommon*> climbers_;
+};
+
+// With every draw 0 the second phase still asks handle 20 first and, once it answers, the others: the
+// count goes past the 6 of the phase's start.
+TEST_F(R227Climb, TheSecondPhaseAsksItsFirstHandleWhateverTheDraw) {
+  MathRandSourceSet([]() -> uint32_t { return 0; });
+  Place();
+  Start(kIntro | kStatues);
+  Ask(1);
+  EXPECT_TRUE(Until("Climber 7", 900));
+  EXPECT_TRUE(Traced("Bind 23 132 made")) << "the second phase began";
+}
+
+// While more than two characters stand in area 14 nobody is asked; once they leave, the next look
+// (at most 90 frames on) sends a climber.
+TEST_F(R227Climb, NoClimberWhileMoreThanTwoStandOnTheLift) {
+  Place();
+  Start(kIntro | kStatues);
+  Ask(1);
+  std::vector<EnemyBase*> standing{OnLift(), OnLift(150.0f), OnLift(300.0f)};
+  ASSERT_TRUE(Until("Bind 21 130 made", 400));
+  EXPECT_FALSE(Until("Climber 3", 400));
+  for (EnemyBase* e : standing) e->position.x = -50000.0f;
+  EXPECT_TRUE(Until("Climber 3", 91));
 }
 
 }  // namespace

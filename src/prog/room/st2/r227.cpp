@@ -161,10 +161,13 @@ void LiftToTop(uint32_t) {
   EvtTaskEnd();
 }
 
-void LiftShake(int sound) {
+void LiftSound(int sound) {
   ModelObject* lift = Obj(g_work->lift);
   RoomSound(sound, lift ? &lift->position : nullptr, lift);
-  CamShakeStart(0, 0, 10, 20.0f, 2);
+}
+void LiftShake(int sound) {
+  LiftSound(sound);
+  CamShakeStart(0, 0, 10, 20.0f, CAM_SHAKE_Y);
 }
 
 // The spawner's climbers and the units it tracks.
@@ -230,9 +233,10 @@ void ClimbSpawner(uint32_t) {
       EvtWait(120);
       continue;
     }
+    // As in the first phase, the first handle is always asked; the rest until the answers reach r.
     const int r = static_cast<int>(MathRand() & 0x2u);
-    int n = 0;
-    for (int k = 20; k <= 23 && n != r; ++k) n += AskClimber(k) ? 1 : 0;
+    int n = AskClimber(20) ? 1 : 0;
+    for (int k = 21; k <= 23 && n != r; ++k) n += AskClimber(k) ? 1 : 0;
     EvtWait(n != r ? 120 : 1);
   }
   EvtTaskEnd();
@@ -265,7 +269,7 @@ void Area3LiftQuestion(uint32_t) {
   RoomSnapshotSave();
   RoomAreasEnable({kAreaClimbing, kAreaClimbA, kAreaClimbC}, 1);
   RoomStart(Climb);
-  LiftShake(9);
+  LiftSound(9);  // the start only sounds; the halts and the stop also shake
   for (float h = 0.0f; h <= kLiftTop;) {
     h += kLiftStep;
     LiftHeight(h);
@@ -301,10 +305,12 @@ void StatueFall(const RoomUnitRef& ref, uint32_t flag, float sign, bool aboutX) 
     EvtWait(1);
   }
   RoomFlagOn(flag);
+  // One turn a frame: the fall begins in the frame after the tip is passed.
   for (float* angle; (angle = StatueAngle(ref, aboutX)) != nullptr;) {
     *angle += sign * kStatueTurn;
-    if (sign * *angle > kStatueTip) break;
+    const bool tipped = sign * *angle > kStatueTip;
     EvtWait(1);
+    if (tipped) break;
   }
   EnemyBase* t = Unit(ref);
   const float startY = t ? t->position.y : 0.0f;
@@ -576,7 +582,7 @@ void ShortLiftSetup() {
   const Vec4 rise{0.0f, 6850.0f, 0.0f, 0.0f};
   MoverStart(&w.mover, car, 140, &rise, 20.0f, 20.0f);
   MoverSetParams(&w.mover, 10, 10, 2.0f, 0.5f, 2.0f);
-  if (g_SystemWork->game.previousRoom == 0x228 || (g_SystemWork->sysFlags & 0x100u)) MoverSetReverse(&w.mover, 1);
+  if (g_SystemWork->game.previousRoom == 0x228 || (g_SystemWork->sysFlags & SYS_FLAG_RESUME)) MoverSetReverse(&w.mover, 1);
 }
 
 void Door(uint32_t a, int atOnce) {
