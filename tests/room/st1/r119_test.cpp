@@ -7,10 +7,15 @@
 #include "prog/em/em2b.h"
 #include "prog/em/em2b_attack.h"
 #include "prog/enemy/family/path/emi_block.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/object/common/obj_kinds.h"
+#include "prog/object/pool/obj_pool.h"
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/scenario/data/read.h"
+#include "prog/room/frame/room_frame.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "room/room_files_dials.h"
 #include "room/st2/st2_fixture.h"
@@ -148,6 +153,60 @@ TEST_F(R119, MissingCollisionBlocksAreFaultsAndTheRestStands) {
   Report(0);
   EXPECT_TRUE(Traced("EffSpawn 1 3"));
   EXPECT_FALSE(Shown(1));
+}
+
+// With progress flag 12 the second enemy joins once 900 fight frames have passed; a thrown object or a
+// shot in flight among the room objects sends the count back to 600. The giant is the pool's
+// placeholder, made active as it is spawned.
+TEST_F(R119, TheSecondEnemyWaitsWhileThrownObjectsOrAShotFly) {
+  struct Case {
+    const char* name;
+    uint8_t kind, routine;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"thrown 26", 26, 0, true},
+      {"thrown 42", 42, 0, true},
+      {"shot in flight", 34, 1, true},
+      {"shot at rest", 34, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t n = 0; n < 8; ++n) FlagArrayClear(n);
+    GameProgressFlagSet(12);
+    g_SystemWork->game.currentRoom = kRoom;  // the entries belong to this room
+    SetEntry(40);
+    SetEntry(41);
+    Build({ScriptArea(2), PresenceArea(3), PresenceArea(4), PresenceArea(5)});
+    PlayerAway();
+    Start(0);
+    RoomTraceSet([](const char* line) {
+      Trace().push_back(line);
+      if (std::string(line) == "GameRankFloor")
+        if (EnemyBase* giant = EmFindBySetNo(40)) giant->stateBits |= 1u << 5;
+    });
+    ModelObject* flying = ObjCreateFromEnd(OBJ_KIND_STATIC_MODEL);  // an inert object of the kind's id
+    ASSERT_NE(flying, nullptr);
+    flying->id = c.kind;
+    flying->routine[0] = c.routine;
+    player_->routine[0] = 0;  // idle
+    PlayerTo(At(2));
+    ASSERT_TRUE(FramesUntil(R119Frame, "GameRankFloor", 30));
+    PlayerAway();
+    RoomFrames(R119Frame, 1200);
+    EXPECT_EQ(Traced("Start JoinEvent"), !c.waits);
+    ObjRelease(&g_ObjPool, flying);
+    RoomFrames(R119Frame, 320);
+    EXPECT_TRUE(Traced("Start JoinEvent")) << "the count runs on from 600 to 901";
+    EXPECT_NE(FlagArrayTest(6), 0u);
+    RoomTraceSet([](const char* line) { Trace().push_back(line); });
+    if (EnemyBase* giant = EmFindBySetNo(40)) giant->stateBits &= ~(1u << 5);
+    RoomFrames(R119Frame, 5);
+    EvtTaskKillAll();
+    ReleaseCharacters();
+    for (int n : {40, 41}) g_SystemWork->game.enemySet[n][EM_SET_ENTRY_STATE] = 0;
+  }
+  GameProgressFlagClear(12);
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_items.h"
+#include "prog/scenario/area/area_record.h"
 #include "prog/scenario/event/evt_player.h"
+#include "prog/scenario/event/evt_task.h"
 #include "room/st2/st2_fixture.h"
 
 namespace {
@@ -109,6 +113,27 @@ TEST_F(R11f, ThePromptsCallbackPicksItsVariantPostsThePromptAndMarksAReplay) {
   e.eventFlags = 0;
   scene(&e, 0);
   EXPECT_NE(FlagArrayTest(3), 0u);
+}
+
+// Answered, the chain runs through the fight (no fighter here) to the pickup on area 128: its script
+// detached, the area's own pickup runs at once.
+TEST_F(R11f, ThePickupSceneHandsOverArea128sItem) {
+  scene_test::AreaDef item = ItemArea(128);
+  item.kind = AREA_KIND_ITEM;
+  item.data = {{AREA_ITEM_ID, scene_test::U16(30)}, {AREA_ITEM_FLAG, scene_test::U16(8)},
+               {AREA_ITEM_ROOM_BIT, scene_test::U16(0)}};
+  Build({ScriptArea(24), ScriptArea(9)}, {item});
+  Start(0);
+  FlagArraySet(0);  // the prompt answered
+  PlayerTo(At(24));
+  ASSERT_TRUE(FramesUntil(R11fFrame, "EvtPlay event/evd/r11fs10.evd", 300)) << ::testing::PrintToString(Trace());
+  ASSERT_NE(AreaFind(128), nullptr);
+  ASSERT_NE(AreaFind(128)->callback, nullptr);
+  PlayerTo(At(128));
+  ASSERT_TRUE(FramesUntil(R11fFrame, "EvtPlay event/evd/r11fs11.evd", 30));
+  EXPECT_EQ(AreaFind(128)->callback, nullptr);
+  EXPECT_EQ(g_EvtTasks.areaHold, 1) << "the pickup of area 128 is under way";
+  EXPECT_NE(FlagArrayTest(1), 0u);
 }
 
 }  // namespace

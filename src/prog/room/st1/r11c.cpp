@@ -64,6 +64,8 @@ enum : int { kAreaSiege = 3, kAreaLever = 4, kAreaCall = 12, kMarkerGroupNone = 
 enum : int { kGroupRain = 2, kEffectRoom = 1, kEffectOnPlayer = 2048, kShopItemStart = 5, kShopItemWon = 33 };
 enum : int { kDeviceFrame = 3600, kObjKindSupply = 30, kChapter = 4 };
 constexpr float kGateRise = 3600.0f;
+// The lever's question: under the scripted camera, with the window's style bit 9.
+constexpr uint32_t kLeverQuestionStyle = SCE_STYLE_CAMERA | 0x200u;
 constexpr float kDegree = 3.14159265f / 180.0f;
 constexpr int kPanels[] = {3, 4, 5, 18, 19, 20, 21};
 constexpr int kDeviceTimers[4] = {60, 150, 210, 300};
@@ -316,7 +318,7 @@ void LeverEvent(uint32_t) {
   RoomGlobalOff(kGlobalArrived);
   SceEventLock(0);
   RoomCamera(3);
-  SceMessage(0, 0x220, 1, SCE_MESSAGE_X, RoomMessageY());
+  SceMessage(0, kLeverQuestionStyle, 1, SCE_MESSAGE_X, RoomMessageY());
   SceWaitMessage();
   const int answer = static_cast<int8_t>(SceWaitAnswer());
   RoomTrace("LeverAnswer %d", answer);

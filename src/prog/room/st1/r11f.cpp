@@ -11,6 +11,7 @@
 #include "prog/object/etc/etc_slots.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/objem/vault/em_vault_panel.h"
+#include "prog/player/partner/partner_base.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/room/st1/st1_script.h"
@@ -143,7 +144,7 @@ void FightTask(uint32_t) {
     CamAreaSetFlags(id, 0, 3);
   }
   RoomCamera(5);
-  g_work->music = ROOM_CALL(BgmPlay, 1, 44, 0x80000003u, 0, 0);
+  g_work->music = ROOM_CALL(BgmPlay, 1, 44, BGM_RESUME, 0, 0);
   RoomGlobalOff(kGlobalFightSkipped);
   EvtSetSkip(1, FightSkip, 0, kGlobalFightSkipped, 1);
   RoomCameraWait();
@@ -170,7 +171,7 @@ void EndTask(uint32_t) {
 
 void PartnerTask(uint32_t) {
   EvtWait(30);
-  if (!(ScePlayerPortGet().PartnerGetStateBits() & 0x20000000u)) ScePlayerPortGet().PartnerCommand(1, 0);
+  if (!(ScePlayerPortGet().PartnerGetStateBits() & PARTNER_STATE_FREE)) ScePlayerPortGet().PartnerCommand(1, 0);
   if (g_PartnerUnit) RoomSound(0, &g_PartnerUnit->position, g_PartnerUnit);
   EvtWait(150);
   EvtTaskEnd();
@@ -178,11 +179,12 @@ void PartnerTask(uint32_t) {
 
 void PickupEvent(uint32_t) {
   SceEventLock(0);
-  AreaEnable(kAreaPickup, 0);
+  AreaClearCallback(kAreaPickup);
   RoomPlayScene("event/evd/r11fs11.evd", 0);
   SceEventUnlock(0);
   AreaEnable(8, 1);
   EffSetPrewarmFrames(200);
+  ROOM_CALL(AreaTrigger, kAreaPickup);  // the area's own pickup, its script detached
   St1PlayerSetDown({35332.0f, -8000.0f, -60179.0f, 1.0f}, 1.33f);
   RoomGlobalOn(kGlobalPickup);
   RoomSetObjsShow({17, 11, 4, 3, 5, 25, 8, 0}, true);
