@@ -10,6 +10,7 @@
 #include "prog/effect/data/eff_work.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/room/st1/st1_rooms.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
@@ -42,6 +43,7 @@ class R111 : public St2Test {
   void TearDown() override {
     for (uint32_t n : {0u, 64u, 65u}) FlagArrayClear(n);
     StatFlagClear(38);
+    MathRandSourceSet(nullptr);
     if (effects_) g_EffWork = saved_;
     St2Test::TearDown();
   }
@@ -111,6 +113,33 @@ TEST_F(R111, TheThirdTopplerIsMovedToItsPlace) {
   ASSERT_TRUE(EtcGetToppler(17, &t));
   EXPECT_FLOAT_EQ(t->position.x, 6656.0f);
   EXPECT_FLOAT_EQ(t->position.z, 8925.0f);
+}
+
+// The storm rooms' lightning: after its first frame, one flash each countdown (a random 0 makes it
+// 90 frames), not a frame more.
+TEST_F(R111, TheStormRoomsFlashEveryCountdownExactly) {
+  struct Case {
+    const char* name;
+    uint16_t room;
+    RoomFunction init, frame;
+  };
+  const Case cases[] = {{"r111", kRoom, R111Init, R111Frame},
+                        {"r112", 0x112, R112Init, R112Frame},
+                        {"r113", 0x113, R113Init, R113Frame}};
+  StatFlagSet(38);  // r112 flashes only under it
+  MathRandSourceSet([]() -> uint32_t { return 0; });
+  for (const Case& c : cases) {
+    Start(c.room, Flag(2), {}, c.init);
+    std::vector<int> flashes;
+    for (int frame = 1; frame <= 300 && flashes.size() < 3; ++frame) {
+      const int before = Calls("SndSeRequest 6 29");
+      RoomFrames(c.frame, 1);
+      if (Calls("SndSeRequest 6 29") > before) flashes.push_back(frame);
+    }
+    ASSERT_EQ(flashes.size(), 3u) << c.name;
+    EXPECT_EQ(flashes[1] - flashes[0], 90) << c.name;
+    EXPECT_EQ(flashes[2] - flashes[1], 90) << c.name;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/runtime/card/shop_stock.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/area/area_prompt.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/sound/work/snd_work.h"
 #include "prog/world/prompt/action_prompt.h"
 #include "room/st2/st2_fixture.h"
 
@@ -112,6 +116,33 @@ TEST_F(R113, WithShopFlag20NoFlareAndArea130DoesNothing) {
   PlayerTo(At(130));
   RoomFrames(R113Frame, 2);
   EXPECT_TRUE(Traced("AreaTrigger"));
+}
+
+TEST_F(R113, ASkippedPassageCutsItsMusicAndAFinishedOneLetsItPlayOn) {
+  for (bool skip : {false, true}) {
+    SCOPED_TRACE(skip);
+    Areas();
+    PlayerAway();
+    StatFlagSet(101);
+    RoomDoorUnlockOff(4);
+    // Free music channels and music on, whatever earlier tests left.
+    for (SndMusicEntry& m : g_SndWork.music) m = SndMusicEntry{};
+    g_SystemWork->scriptFlags &= ~SCRIPT_FLAG_MUSIC_OFF;
+    Trace().clear();
+    Start(0);
+    PlayerTo(At(3));
+    Partner(At(3));
+    RoomFrames(R113Frame, 2);
+    ASSERT_EQ(Prompts(), 1);
+    const ActionPromptEntry taken = g_ActionPrompts.entries[0];
+    PromptEventStart(taken.callback, taken.target, 1, taken.bucket, taken.user);
+    ASSERT_TRUE(FramesUntil(R113Frame, "BgmPlay", 5));
+    EXPECT_TRUE(RoomDoorUnlockIs(4));
+    if (skip) EvtSkip();
+    ASSERT_TRUE(FramesUntil(R113Frame, "AreaTrigger", 400));
+    RoomFrames(R113Frame, 3);
+    EXPECT_EQ(Traced("BgmControl"), skip);
+  }
 }
 
 }  // namespace

@@ -44,9 +44,10 @@ void Zone(int instance, float a, float b, float c, float d, const Vec4* moveTo =
   EmTopplerSetZone(t, a, b, c, d);
 }
 
+// After a frame, a flash every countdown of St1LightningFrames.
 void LightningTask(uint32_t) {
+  EvtWait(1);
   for (;;) {
-    EvtWait(1);
     EvtWait(St1LightningFrames());
     RoomEffect(nullptr, 1, StatFlagTest(kStatusStorm) ? 16 : 2, kFlashId, 0);
     for (int k = 0; k < 6; ++k)

@@ -25,9 +25,10 @@ struct R112Work {
 };
 R112Work* g_work = nullptr;
 
+// After a frame, a flash every countdown of St1LightningFrames.
 void LightningTask(uint32_t) {
+  EvtWait(1);
   for (;;) {
-    EvtWait(1);
     EvtWait(St1LightningFrames());
     if (!StatFlagTest(kStatusStorm)) continue;
     RoomEffect(nullptr, 1, 3, kFlashId, 0);

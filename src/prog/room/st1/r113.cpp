@@ -65,9 +65,10 @@ const RoomPlatform kPlatform{82, 83,                               // target, pl
                              -30.0f * kDegree, 1200.0f, {7, 8, 9}, // target's tilt and capsule; sounds
                              5, 4, false};
 
+// After a frame, a flash every countdown of St1LightningFrames.
 void LightningTask(uint32_t) {
+  EvtWait(1);
   for (;;) {
-    EvtWait(1);
     EvtWait(St1LightningFrames());
     if (EffModeTest(7))
       RoomEffect(nullptr, 1, 3, kFlashId, 0);
@@ -86,7 +87,7 @@ void DoorArea(uint32_t) {
 }
 
 void PassageEnd(uint32_t) {
-  if (g_work->musicChannel != -1) BgmControl(g_work->musicChannel, BGM_CONTROL_STOP, 0, 0);
+  if (g_work->musicChannel != -1) ROOM_CALL(BgmControl, g_work->musicChannel, BGM_CONTROL_STOP, 0, 0);
   AreaClearCallback(2);
   ROOM_CALL(AreaTrigger, 2);
   EvtWait(1);

@@ -5,6 +5,7 @@
 #include "prog/effect/data/eff_system.h"
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/common/em_common.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/menu/item/item_inventory.h"
@@ -102,7 +103,7 @@ void WarnEvent(uint32_t) {
   ActorHandle leader{};
   ActorBindEnemyEx(&leader, kLeader, -1, 0);
   EnemyBase* unit = ActorGetEnemy(&leader);
-  if (unit && (unit->stateBits & (1u << 5))) {
+  if (unit && EmFlagTest(unit, EM_STATE_AWAKE)) {
     AreaEnable(kWarnArea, 0);
     g_work->warnSound = RoomSound(0);
     ST1_START(WarnWatch, 0, ROOM_TASK_GAME_PAUSE);
