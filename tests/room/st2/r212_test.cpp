@@ -7,6 +7,7 @@
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/command/sce_com.h"
@@ -213,6 +214,7 @@ struct FollowPorts : scene_test::Recorder {
 };
 
 TEST_F(R212, TheReunionsRollerSoundRidesWithTheDrum) {
+  MathRandSourceSet([]() -> uint32_t { return 128; });  // scripted draws: the shared generator stays where it was
   static FollowPorts ports;
   ScePortsBindAll(&ports);
   for (bool skipped : {false, true}) {
@@ -226,6 +228,7 @@ TEST_F(R212, TheReunionsRollerSoundRidesWithTheDrum) {
     EXPECT_TRUE(ports.follows[0]);
     Reset();
   }
+  MathRandSourceSet(nullptr);
 }
 
 // The roller crushes the player below 1700 of drum 44 (x and z); else the partner, unless costume 2.

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "room/st2/st2_fixture.h"
 
@@ -126,6 +127,7 @@ struct EffectPorts : scene_test::Recorder {
 
 // The lever's chain link shows effect 12 at each weight (64 and 65) with the weight's turn.
 TEST_F(R213, TheLeversLinkEffectStandsAtEachWeight) {
+  MathRandSourceSet([]() -> uint32_t { return 128; });  // scripted draws: the shared generator stays where it was
   static EffectPorts ports;
   ports.points.clear(), ports.turns.clear();
   ScePortsBindAll(&ports);
@@ -141,6 +143,7 @@ TEST_F(R213, TheLeversLinkEffectStandsAtEachWeight) {
   EXPECT_FLOAT_EQ(at[1].x, 65000.0f);
   EXPECT_FLOAT_EQ(at[1].z, 31000.0f);
   EXPECT_FLOAT_EQ(ports.turns[12][1].y, 0.5f);
+  MathRandSourceSet(nullptr);
 }
 
 TEST_F(R213, TheWavesBindEntries194And195OnlyWithTheVariant) {

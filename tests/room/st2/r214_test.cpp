@@ -196,6 +196,7 @@ TEST_F(R214, TheDoorOpenedBeforeShowsTheFanTurnedOut) {
 
 // The gates' cut-scene: by its last camera (9) the wave is held again, back at its saved places.
 TEST_F(R214, TheWaveIsBackInPlaceBeforeTheLastCameraOfTheGatesScene) {
+  MathRandSourceSet([]() -> uint32_t { return 128; });  // scripted draws: the shared generator stays where it was
   g_SystemWork->game.normalDifficulty = 1;
   GameProgressFlagSet(33);
   g_SystemWork->game.currentRoom = kRoom;
@@ -212,6 +213,7 @@ TEST_F(R214, TheWaveIsBackInPlaceBeforeTheLastCameraOfTheGatesScene) {
     EXPECT_FLOAT_EQ(e->position.z, z += 3000.0f);
     EXPECT_EQ(e->flags & UNIT_PAUSE_RUNNER, 0u);
   }
+  MathRandSourceSet(nullptr);
 }
 
 // The layouts' area data: area 7's flag number 1 (normal) or 0 (variant); the normal layout makes area 3
@@ -292,6 +294,7 @@ TEST_F(R214, ThePointNearThePlayerStaysOnHisLineShortOfTheWall) {
 
 // A crew killed while it carries the prop drops it; its catapult stays in state 2 and never throws.
 TEST_F(R214, ACrewKilledCarryingDropsThePropAndTheCatapultStaysInState2) {
+  MathRandSourceSet([]() -> uint32_t { return 128; });  // scripted draws: the shared generator stays where it was
   g_SystemWork->game.normalDifficulty = 1;
   Crews();
   Start(kPatrolsOut | kCrews);
@@ -303,6 +306,7 @@ TEST_F(R214, ACrewKilledCarryingDropsThePropAndTheCatapultStaysInState2) {
   EXPECT_EQ(States(0), (std::vector<int>{1, 2}));
   // Only the other two (aimed by area 14 as well) throw.
   EXPECT_EQ(Calls("EmCarriedPropThrow"), Calls("Catapult 1 state 8") + Calls("Catapult 2 state 8"));
+  MathRandSourceSet(nullptr);
 }
 
 // The reinforcements count in room flags 10 to 13: at 7 one more comes and the task ends with room flag
