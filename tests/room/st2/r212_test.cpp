@@ -3,8 +3,11 @@
 // laws, the ceiling's game over started once, and the roller's crush (costume 2 sparing the partner).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/command/sce_com.h"
@@ -198,6 +201,34 @@ TEST_F(R212, AbsentBlocksAreALineEachAndTheRoomRuns) {
   PlayerTo(At(7));
   ASSERT_TRUE(FramesUntil(R212Frame, "SndSeRequest 6 16", 3)) << "shutter 22 still falls";
   testing::internal::GetCapturedStderr();
+}
+
+// The reunion's roller sound (room sound 0 at drum 44) rides with the drum, played through or skipped.
+struct FollowPorts : scene_test::Recorder {
+  uint32_t SndSeRequest(int category, int index, const float* at, int bank, int32_t flags,
+                        const uint32_t* tracked) override {
+    if (category == 6) follows[index] = tracked != nullptr;
+    return Recorder::SndSeRequest(category, index, at, bank, flags, tracked);
+  }
+  std::map<int, bool> follows;
+};
+
+TEST_F(R212, TheReunionsRollerSoundRidesWithTheDrum) {
+  MathRandSourceSet([]() -> uint32_t { return 128; });  // scripted draws: the shared generator stays where it was
+  static FollowPorts ports;
+  ScePortsBindAll(&ports);
+  for (bool skipped : {false, true}) {
+    SCOPED_TRACE(skipped);
+    ports.follows.clear();
+    Start(Flag(0) | Flag(1));
+    PartnerTo(At(19));
+    Frames(3);
+    if (skipped) EvtSkip();
+    ASSERT_TRUE(FramesUntil(R212Frame, "SndSeRequest 6 0", 300));
+    EXPECT_TRUE(ports.follows[0]);
+    Reset();
+  }
+  MathRandSourceSet(nullptr);
 }
 
 // The roller crushes the player below 1700 of drum 44 (x and z); else the partner, unless costume 2.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "room/st2/st2_fixture.h"
 
@@ -110,6 +112,38 @@ TEST_F(R213, TheLeverRaisesTheGateOnlyOnTheFirstAnswer) {
   EXPECT_EQ(AreaIsEnabled(4), 0);
   EXPECT_FLOAT_EQ(SetObjGet(30)->rotation.x, 1.5707964f);
   EXPECT_NEAR(SetObjGet(59)->rotation.z, -(0.7853982f + 0.0017453294f), 1e-6);
+}
+
+// Effects recorded by number with their point and turn.
+struct EffectPorts : scene_test::Recorder {
+  void EffSpawn(ModelObject* owner, int joint, const Vec4* at, const Vec4* turn, int bank, int number, uint32_t id,
+                uint32_t group, const void* tag, const void* block) override {
+    points[number].push_back(at ? *at : Vec4{});
+    turns[number].push_back(turn ? *turn : Vec4{});
+    Recorder::EffSpawn(owner, joint, at, turn, bank, number, id, group, tag, block);
+  }
+  std::map<int, std::vector<Vec4>> points, turns;
+};
+
+// The lever's chain link shows effect 12 at each weight (64 and 65) with the weight's turn.
+TEST_F(R213, TheLeversLinkEffectStandsAtEachWeight) {
+  MathRandSourceSet([]() -> uint32_t { return 128; });  // scripted draws: the shared generator stays where it was
+  static EffectPorts ports;
+  ports.points.clear(), ports.turns.clear();
+  ScePortsBindAll(&ports);
+  SetObjects({{17}, {18}, {30}, {59}, {64, 0, 0, 0, 255, 64000.0f, 0.0f, 30000.0f},
+              {65, 0, 0, 0, 255, 65000.0f, 0.0f, 31000.0f, 0.0f, 0.5f, 0.0f}, {66}, {68}, {69}});
+  Start(0);
+  PlayerTo(St2Test::At(4));
+  ASSERT_TRUE(FramesUntil(R213Frame, "RoomFlagSet 8", 400));
+  PlayerAway();
+  const std::vector<Vec4>& at = ports.points[12];
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_FLOAT_EQ(at[0].x, 64000.0f);
+  EXPECT_FLOAT_EQ(at[1].x, 65000.0f);
+  EXPECT_FLOAT_EQ(at[1].z, 31000.0f);
+  EXPECT_FLOAT_EQ(ports.turns[12][1].y, 0.5f);
+  MathRandSourceSet(nullptr);
 }
 
 TEST_F(R213, TheWavesBindEntries194And195OnlyWithTheVariant) {

@@ -18,6 +18,10 @@
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/world/collision/hit_system.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/room/st2/st2_script.h"
+#include "room/room_files.h"
 #include "room/st2/st2_fixture.h"
 
 namespace {
@@ -157,19 +161,58 @@ TEST_F(R214, TheSkipKeyReplaysTheDoorSequenceUnlessSysFlags8) {
 }
 
 // Catapult 0 (the player in area 14) runs its states 1 to 8 and back to 0, the cooldown 15 when it is
-// aimed; its thrown prop is let go: the catapult's next load makes a new one and the thrown one stays
-// where its flight put it.
-TEST_F(R214, ACatapultRunsItsStatesInOrderAndLetsItsThrownPropGo) {
+// aimed. Area 14 is a trigger of every catapult: the other two are aimed by it too, each at least 15
+// frames after the one before (the shared cooldown).
+TEST_F(R214, ACatapultRunsItsStatesInOrderAndTheCooldownSpacesTheOthers) {
   CatapultsAimed();
-  for (int i = 0; i < 600 && States(0).size() < 9; ++i) Frames(1);
+  int aimed[3] = {-1, -1, -1};
+  for (int f = 0; f < 600 && (States(0).size() < 9 || aimed[2] < 0); ++f) {
+    Frames(1);
+    for (int c = 0; c < 3; ++c)
+      if (aimed[c] < 0 && Traced("Catapult " + std::to_string(c) + " state 5 cooldown 15")) aimed[c] = f;
+  }
   const std::vector<int> states = States(0);
   ASSERT_GE(states.size(), 9u);
   EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 9), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 0}));
-  EXPECT_TRUE(Traced("Catapult 0 state 5 cooldown 15"));
   EXPECT_TRUE(Traced("Catapult 0 state 6 cooldown 15"));
-  EXPECT_EQ(Calls("EmCarriedPropThrow"), 1);
-  for (int c : {1, 2}) EXPECT_EQ(States(c), (std::vector<int>{1, 2, 3, 4})) << c;
+  ASSERT_GE(aimed[0], 0);
+  ASSERT_GT(aimed[1], 0) << "catapult 1 aimed by area 14";
+  ASSERT_GT(aimed[2], 0) << "catapult 2 aimed by area 14";
+  EXPECT_GE(aimed[1] - aimed[0], 15);
+  EXPECT_GE(aimed[2] - aimed[1], 15);
+  EXPECT_GE(Calls("EmCarriedPropThrow"), 1);
   EXPECT_FALSE(Faulted());
+  MathRandSourceSet(nullptr);
+}
+
+// The door opened on an earlier visit shows the fan (set object 48) at the end of its turn.
+TEST_F(R214, TheDoorOpenedBeforeShowsTheFanTurnedOut) {
+  GameProgressFlagSet(33);
+  Start(0);
+  ASSERT_NE(RoomSetObjPart(48), nullptr);
+  EXPECT_NEAR(RoomSetObjPart(48)->rotation.z, 1.6f, 1e-5f);
+  EXPECT_NE(AreaIsEnabled(5), 0);
+}
+
+// The gates' cut-scene: by its last camera (9) the wave is held again, back at its saved places.
+TEST_F(R214, TheWaveIsBackInPlaceBeforeTheLastCameraOfTheGatesScene) {
+  MathRandSourceSet([]() -> uint32_t { return 128; });  // scripted draws: the shared generator stays where it was
+  g_SystemWork->game.normalDifficulty = 1;
+  GameProgressFlagSet(33);
+  g_SystemWork->game.currentRoom = kRoom;
+  std::vector<EnemyBase*> wave;
+  float z = 70000.0f;
+  for (int entry : {240, 241, 242, 248, 249}) wave.push_back(Placed(entry, Vec4{-70000.0f, 0.0f, z += 3000.0f, 1.0f}));
+  Start(kReinforced);
+  PlayerTo(At(13));
+  ASSERT_TRUE(FramesUntil(R214Frame, "CamSetById 9", 600));
+  z = 70000.0f;
+  for (EnemyBase* e : wave) {
+    ASSERT_NE(e, nullptr);
+    EXPECT_FLOAT_EQ(e->position.x, -70000.0f);
+    EXPECT_FLOAT_EQ(e->position.z, z += 3000.0f);
+    EXPECT_EQ(e->flags & UNIT_PAUSE_RUNNER, 0u);
+  }
   MathRandSourceSet(nullptr);
 }
 
@@ -227,8 +270,31 @@ TEST_F(R214, AThrownPropIsNeverMovedAgain) {
   MathRandSourceSet(nullptr);
 }
 
+// A throw at a target entry of -1 lands on the player's line from 1000 behind to 1000 ahead of him,
+// never past the first wall in front of him.
+TEST_F(R214, ThePointNearThePlayerStaysOnHisLineShortOfTheWall) {
+  const Vec4 at{5000.0f, 0.0f, 7000.0f, 1.0f};
+  PlayerTo(at, -1.5707964f);  // facing -x
+  MathRandSourceSet([]() -> uint32_t { return 255; });  // the far (ahead) end of the line
+  const Vec4 open = St2PointNearPlayer();
+  EXPECT_NEAR(at.x - open.x, 1000.0f * 255.0f / 256.0f, 10.0f);
+  EXPECT_NEAR(open.z, at.z, 1.0f);
+  const room_test::Bytes table = room_test::MeshTable(1, room_test::WallMesh(at.x - 400.0f, at.z - 2000.0f, at.z + 2000.0f, -1000.0f, 4000.0f));
+  HitObject* wall = HitObjCreate(&HitSysSat, table.data(), static_cast<uint32_t>(table.size()), nullptr, nullptr, 0);
+  ASSERT_NE(wall, nullptr);
+  const Vec4 walled = St2PointNearPlayer();
+  EXPECT_GE(walled.x, at.x - 400.0f - 1.0f) << "short of the wall";
+  EXPECT_LT(walled.x, at.x);
+  EXPECT_NEAR(walled.z, at.z, 1.0f);
+  MathRandSourceSet([]() -> uint32_t { return 0; });  // the near (behind) end
+  EXPECT_NEAR(St2PointNearPlayer().x, at.x + 1000.0f, 1.0f);
+  HitObjDelete(&HitSysSat, wall);
+  MathRandSourceSet(nullptr);
+}
+
 // A crew killed while it carries the prop drops it; its catapult stays in state 2 and never throws.
 TEST_F(R214, ACrewKilledCarryingDropsThePropAndTheCatapultStaysInState2) {
+  MathRandSourceSet([]() -> uint32_t { return 128; });  // scripted draws: the shared generator stays where it was
   g_SystemWork->game.normalDifficulty = 1;
   Crews();
   Start(kPatrolsOut | kCrews);
@@ -238,7 +304,9 @@ TEST_F(R214, ACrewKilledCarryingDropsThePropAndTheCatapultStaysInState2) {
   Frames(200);
   EXPECT_TRUE(Traced("EmCarriedPropDrop"));
   EXPECT_EQ(States(0), (std::vector<int>{1, 2}));
-  EXPECT_EQ(Calls("EmCarriedPropThrow"), 0);
+  // Only the other two (aimed by area 14 as well) throw.
+  EXPECT_EQ(Calls("EmCarriedPropThrow"), Calls("Catapult 1 state 8") + Calls("Catapult 2 state 8"));
+  MathRandSourceSet(nullptr);
 }
 
 // The reinforcements count in room flags 10 to 13: at 7 one more comes and the task ends with room flag

@@ -67,7 +67,7 @@ class Stage2Rooms214 : public room_test::St2Game {
 };
 
 // The crews out (room flags 0 and 3): the player in area 14 brings catapult 0 through its states to the
-// throw; the others load and light and wait for their own areas.
+// throw; area 14 aims the others too, the shared cooldown keeping catapult 1 behind catapult 0.
 TEST_F(Stage2Rooms214, Room214sCatapultsThrowAtThePlayerInTheirArea) {
   StartNewGame();
   g_SystemWork->game.normalDifficulty = 1;
@@ -86,7 +86,8 @@ TEST_F(Stage2Rooms214, Room214sCatapultsThrowAtThePlayerInTheirArea) {
   ASSERT_TRUE(RunUntil([] { return CountPrefix("Catapult 0 state 8 ") > 0; }, 600));
   ASSERT_TRUE(RunUntil([] { return CountPrefix("Catapult 0 state 0 ") > 0; }, 60));
   EXPECT_EQ(CountPrefix("EmCarriedPropThrow"), 1);
-  EXPECT_EQ(CountPrefix("Catapult 1 state 5"), 0) << "the player is not in catapult 1's area";
+  EXPECT_EQ(CountPrefix("Catapult 1 state 5"), 1) << "area 14 is a trigger of every catapult";
+  EXPECT_EQ(CountPrefix("Catapult 1 state 8"), 0) << "catapult 1 aimed after catapult 0";
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x214"), std::string::npos) << "no fault line";
   EXPECT_FALSE(TracedPrefix("RoomFault"));
   golden_.ExpectGolden(__FILE__);

@@ -722,7 +722,7 @@ void ReunionEnd(uint32_t) {
   if (FlagArrayTest(kGlobalSkipped)) {
     ShutterDownNow(kShutter34);
     RoomSetObjShow(kObjRollerMark, false);
-    if (ModelObject* drum = SetObjGet(kObjRollerC)) RoomSound(0, &drum->position);
+    if (ModelObject* drum = SetObjGet(kObjRollerC)) RoomSound(0, &drum->position, drum);
     RoomEffectsEnd(kGroupReunion);
     RoomSoundStop(&g_work->heldSound);
   }
@@ -757,7 +757,8 @@ void Reunion(uint32_t) {
   RoomPartStart(&Sh(kShutter34).part, ROOM_PART_TO_END0);
   ShutterWait(kShutter34, ROOM_PART_AT_END0);
   EvtWait(30);
-  if (ModelObject* drum = SetObjGet(kObjRollerC)) g_work->heldSound = RoomSound(0, &drum->position);
+  // The roller's sound rides with its drum.
+  if (ModelObject* drum = SetObjGet(kObjRollerC)) g_work->heldSound = RoomSound(0, &drum->position, drum);
   RoomEffect(nullptr, 1, 9, 1, kGroupRoller);
   RoomCamera(4);
   EvtWait(10);

@@ -320,7 +320,7 @@ void WeightsFollow(int k, bool force) {
   const Vec4 joint = RoomPartPoint(chain, 17);
   if (joint.x > weight->position.x || force) {
     weight->position.x = joint.x;
-    weight->rotation.z = MathAngleXY(&weight->position, &joint);
+    weight->rotation.z = MathAngleXY(&weight->position, &chain->position);  // tilted toward the chain's top
   }
 }
 
@@ -429,7 +429,8 @@ void ChainCheckHit(int k) {
   Vec4 hit{}, turn{};
   if (EmGetHitPos(target, &hit, &turn)) {
     RoomSound(10, &target->position);
-    RoomEffect(nullptr, 1, 10, 1, 5);
+    const Vec4 still{};
+    St2EffectAt(nullptr, hit, 1, 10, 1, 5, nullptr, &still);
   }
   ChainOp(k, kRelease);
 }
@@ -541,8 +542,8 @@ void Area4Lever(uint32_t) {
     RoomCamera(7);
     EvtWait(10);
     RoomFlagOn(kFlagConnected);
-    RoomEffect(nullptr, 1, 12, 1, 6);
-    RoomEffect(nullptr, 1, 12, 1, 6);
+    for (int n : {kObjWeight0, kObjWeight1})
+      if (const ModelObject* w = Obj(n)) St2EffectAt(nullptr, w->position, 1, 12, 1, 6, nullptr, &w->rotation);
     if (const ModelObject* w = Obj(kObjWeight1)) RoomSound(8, &w->position);
     GateMove(g_work->gateAngle + kChainStep, false);
     RoomCameraWait();

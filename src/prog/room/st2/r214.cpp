@@ -108,10 +108,13 @@ struct CatapultRow {
   int object;
   float yaw;
   int entry;
+};
+constexpr CatapultRow kCatapultRows[kCatapults] = {{78, 4.45059f, 233}, {79, 4.45059f, 235}, {80, 4.45059f, 234}};
+// Every catapult's area pairs: the trigger area the player touches, the area it then throws at.
+struct AreaPair {
   int trigger, target;
 };
-constexpr CatapultRow kCatapultRows[kCatapults] = {
-    {78, 4.45059f, 233, 14, 10}, {79, 4.45059f, 235, 11, 11}, {80, 4.45059f, 234, 12, 12}};
+constexpr AreaPair kAreaPairs[] = {{14, 10}, {11, 11}, {12, 12}};
 
 struct R214Work {
   uint8_t viaEntrance2;
@@ -272,7 +275,7 @@ void SetupNormal() {
   }
   if (GameProgressFlagTest(kProgressDoor)) {
     DoorState(true);
-    MoverStep(&g_work->fanMover);
+    MoverFinish(&g_work->fanMover);  // the fan at the end of its turn
     return;
   }
   DoorState(false);
@@ -390,9 +393,10 @@ void CatapultsStart() {
     c.areaCount = 0;
     c.arcHeight = kArcHeight;
     c.crewEntry = row.entry;
-    if (c.areaCount < kPairs) {
-      c.triggerAreas[c.areaCount] = static_cast<uint8_t>(row.trigger);
-      c.targetAreas[c.areaCount] = static_cast<int8_t>(row.target);
+    for (const AreaPair& pair : kAreaPairs) {
+      if (c.areaCount >= kPairs) break;
+      c.triggerAreas[c.areaCount] = static_cast<uint8_t>(pair.trigger);
+      c.targetAreas[c.areaCount] = static_cast<int8_t>(pair.target);
       ++c.areaCount;
     }
   }
@@ -598,13 +602,18 @@ void Area9Cutscene(uint32_t) {
   Area9End(0);
 }
 
-void Area13End(uint32_t) {
-  if (!RoomFlagIs(kFlagEscortsGone))
-    for (ActorHandle& e : g_work->escorts) ActorRelease(&e);
+// The wave held again and back at its saved places and yaws.
+void WaveBack() {
   for (int i = 0; i < 5; ++i) {
     Keep(&g_work->wave[i], 0);
     ActorPlace(&g_work->wave[i], g_work->savedPos[i].x, g_work->savedPos[i].y, g_work->savedPos[i].z, g_work->savedYaw[i]);
   }
+}
+
+void Area13End(uint32_t) {
+  if (!RoomFlagIs(kFlagEscortsGone))
+    for (ActorHandle& e : g_work->escorts) ActorRelease(&e);
+  WaveBack();
   for (ActorHandle& f : g_work->flankers) Keep(&f, 0);
   RoomPauseRun(g_PlayerUnit, 0);
   SceEventUnlock(0);
@@ -656,6 +665,7 @@ void Area13Cutscene(uint32_t) {
   for (ActorHandle& e : g_work->escorts) ActorRelease(&e);
   RoomFlagOn(kFlagEscortsGone);
   RoomCameraWait();
+  WaveBack();
   RoomCamera(9);
   for (ActorHandle& f : g_work->flankers) Keep(&f, 1);
   RoomPauseRun(g_PlayerUnit, 1);

@@ -251,9 +251,9 @@ bool St2ScreenTexture(int object, uint8_t* record, uint32_t length, int effect, 
 }
 
 void St2EffectAt(ModelObject* owner, const Vec4& at, int bank, int number, uint32_t effectId, uint32_t group,
-                 const void* tag) {
+                 const void* tag, const Vec4* rotation) {
   RoomTrace("EffSpawn %d %d", bank, number);
-  SceEffectPortGet().EffSpawn(owner, -1, &at, nullptr, bank, number, effectId, group & 0xFFu, tag, nullptr);
+  SceEffectPortGet().EffSpawn(owner, -1, &at, rotation, bank, number, effectId, group & 0xFFu, tag, nullptr);
 }
 
 void St2AreaWallsAt(int area, const Vec4& at) {

@@ -118,10 +118,10 @@ bool St2Ask(int message, uint32_t style);
 // an area the room lacks or one without walls.
 void St2AreaWallsAt(int area, const Vec4& at);
 
-// Effect (bank, number) at a point, on an owner (or none) with its id, group and tag (joint -1).
-// Traced "EffSpawn bank number".
+// Effect (bank, number) at a point, turned (or not), on an owner (or none) with its id, group and tag
+// (joint -1). Traced "EffSpawn bank number".
 void St2EffectAt(ModelObject* owner, const Vec4& at, int bank, int number, uint32_t effectId, uint32_t group,
-                 const void* tag = nullptr);
+                 const void* tag = nullptr, const Vec4* rotation = nullptr);
 
 // A catapult's point near the player: on the line from 1000 behind to 1000 ahead of him (his frame),
 // the ahead end cut at the first wall, one random share for all axes; the origin without a player.
