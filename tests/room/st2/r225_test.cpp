@@ -12,6 +12,7 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/command/sce_com.h"
@@ -38,6 +39,7 @@ class R225 : public St2Test {
   void SetUp() override {
     St2Test::SetUp();
     ASSERT_TRUE(ItemInventoryInit());
+    MathRandSeed(1);  // the lift's and platform's shakes draw alike whatever ran before
     savedSysFlags_ = g_SystemWork->sysFlags;  // later suites in the same run keep theirs
     g_SystemWork->sysFlags = 0;
     ScePortsBindAll(&ports_);
