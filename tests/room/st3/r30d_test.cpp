@@ -319,6 +319,20 @@ TEST_F(R30d, TheSetUpRestoresTheRoomFromItsFlags) {
   }
 }
 
+// The cranks' model block missing: one fault line naming the blocks, no crank made, the set-up goes on;
+// the crank game still runs its countdown.
+TEST_F(R30d, WithoutTheCrankBlocksOneFaultLineAndNoCranks) {
+  Areas({{71, 16}, {74, 16}});
+  g_PartnerUnit = nullptr;
+  ClearScene();
+  partner_ = Partner(Vec4{0.0f, 0.0f, -60000.0f, 1.0f});
+  StartFrom(kRoom, 0x30e, 0, room_test::R30dFile({35}), R30dInit);
+  EXPECT_EQ(Lines("RoomFault blocks"), std::vector<std::string>{"RoomFault blocks 35 and 36"});
+  EXPECT_TRUE(Traced("EffSpawn 1 5"));
+  Touch(16);
+  EXPECT_TRUE(UntilBeat(1));
+}
+
 // From room 0x30f entries 94 and 92 are bound and turned by pi; from another room they are left alone.
 TEST_F(R30d, From30fEntries94And92StandTurnedAround) {
   for (uint16_t from : {uint16_t{0x30f}, uint16_t{0x30e}}) {

@@ -203,11 +203,18 @@ void Area20Lift(uint32_t) {
   LiftDone(0);
 }
 
+// Whether the unit's motion of room block n is over (a block the file lacks counts as played, so that a
+// step waiting on it goes on).
+bool Played(const ModelObject* unit, int block) {
+  return !g_work->motions[block - kFirstBlock].base || RoomMotionEnded(unit);
+}
+
 // The partner's step under gate 13, by its third routine byte: down (block 41), through (42), up (43, or
 // 44 in costume 2), then the crawl's end is reported through game flag 1.
 void PartnerCrawl(EnemyBase* p) {
   if (!p) return;
   uint8_t& step = p->routine[2];
+  const int up = g_SystemWork->game.costumeChoice == kCostumeVariant ? kBlockCrawl3Costume2 : kBlockCrawl3;
   if (step == 0) {
     const Vec4 none{};
     ModelSetRot(p, &none);
@@ -216,14 +223,13 @@ void PartnerCrawl(EnemyBase* p) {
     ModelMotUpdate(p);
     RoomSound(6, &p->position);
     step = 1;
-  } else if (step == 1 && RoomMotionEnded(p)) {
+  } else if (step == 1 && Played(p, kBlockCrawl1)) {
     Play(p, kBlockCrawl2, 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_NO_CAMERA);
     step = 2;
-  } else if (step == 2 && RoomMotionEnded(p)) {
-    const int block = g_SystemWork->game.costumeChoice == kCostumeVariant ? kBlockCrawl3Costume2 : kBlockCrawl3;
-    Play(p, block, 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_NO_CAMERA);
+  } else if (step == 2 && Played(p, kBlockCrawl2)) {
+    Play(p, up, 3, MOT_PLAY_ROOT_MOTION | MOT_PLAY_NO_CAMERA);
     step = 3;
-  } else if (step == 3 && RoomMotionEnded(p)) {
+  } else if (step == 3 && Played(p, up)) {
     RoomGlobalOn(kGlobalCrawlDone);
     p->body.flags |= HIT_BODY_ON;
     step = 4;
@@ -467,9 +473,10 @@ void R30dInit() {
     RoomAreaSet(kAreaCrankB, Area16Cranks, ROOM_TASK_GAME_PAUSE);
     Effect(kEffectLocked, kGroupState);
   }
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < 2; ++k) {  // without the blocks, one fault line and no cranks
     ModelObject* crank = RoomSetObjFromBlocks(kBlockCrankModel, kBlockCrankTexture, kCrankAt[k], kCrankTurn,
                                               kCrankDrawing);
+    if (!crank) break;
     RoomUnitSet(&w.cranks[k], crank);
     Play(crank, kBlockCrankRest, 0, MOT_PLAY_ROOT_MOTION);
   }
