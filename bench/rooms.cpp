@@ -26,6 +26,7 @@
 #include "tests/room/st2/r22x_n_files.h"
 #include "tests/room/st2/r22x_o_files.h"
 #include "tests/room/st2/r22x_p_files.h"
+#include "tests/room/st3/r30d_files.h"
 #include "tests/room/st3/r30x_files.h"
 
 namespace {
@@ -309,3 +310,13 @@ void BM_RoomVisit_R229(benchmark::State& s) { Visit(s, 0x229, room_test::R229Fil
 BENCHMARK(BM_RoomVisit_R220)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R221)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R229)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r30d: entered from room 0x30f (entries 94 and 92 turned), its cranks made, the lever
+// watch and the music watch running ---------------------------------------------------------------------
+
+void BM_RoomVisit_R30d(benchmark::State& s) {
+  g_SystemWork->game.previousRoom = 0x30f;
+  Visit(s, 0x30d, room_test::R30dFile(), R30dInit, R30dFrame);
+  g_SystemWork->game.previousRoom = 0;
+}
+BENCHMARK(BM_RoomVisit_R30d)->Unit(benchmark::kMicrosecond);

@@ -14,6 +14,7 @@
 #include "prog/scenario/room/roomdata.h"
 #include "room/room_files.h"
 #include "room/room_visit.h"
+#include "room/st3/r30d_files.h"
 #include "room/st3/r30x_files.h"
 
 namespace {
@@ -35,7 +36,8 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x30a, R30aInit, R30aFrame},
                                {0x30c, R30cInit, R30cFrame},
                                {0x30b, R30bInit, R30bFrame},
-                               {0x30e, R30eInit, R30eFrame}};
+                               {0x30e, R30eInit, R30eFrame},
+                               {0x30d, R30dInit, R30dFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -86,6 +88,9 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kR30e = 12 << 3;
   FuzzWriteSeed(folder, "r30e", Seed(kR30e, 0, room_test::BlocksFile(4, {})));
   FuzzWriteSeed(folder, "r30e_second_set", Seed(kR30e | kFrom301, 0, room_test::BlocksFile(4, {})));
+  constexpr uint8_t kR30d = 13;
+  FuzzWriteSeed(folder, "r30d", Seed(kR30d << 3, 0, room_test::R30dFile()));
+  FuzzWriteSeed(folder, "r30d_from30f_gate_raised", Seed(kR30d << 3 | kFrom301, 0x18000000u, room_test::R30dFile({37})));
 }
 
 }  // namespace
@@ -108,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t flags = 0;
   std::memcpy(&flags, data + 1, 4);
   RoomGetState(code.room)->flags = flags;
+  if (code.room == 0x30d && (choice & 0x01)) sw.game.previousRoom = 0x30f;  // entries 94 and 92 turned
   if (code.room == 0x30e) {  // bit 0: item 131 taken, the second set of enemies
     if (choice & 0x01) GameProgressFlagSet(77);
     else GameProgressFlagClear(77);

@@ -241,20 +241,6 @@ void WaitItem197(uint32_t) {
   EvtTaskEnd();
 }
 
-// Runs for the whole stay: the room music while any enemy lives.
-void BgmWatch(uint32_t) {
-  for (bool playing = false;; EvtWait(1)) {
-    const bool live = ActorNearestToPlayer(nullptr);
-    if (live && !playing) {
-      ROOM_CALL(BgmRoomPlay, 1, 0, 1);
-      playing = true;
-    } else if (!live && playing) {
-      ROOM_CALL(BgmRoomStop, 3);
-      playing = false;
-    }
-  }
-}
-
 }  // namespace
 
 void R308Init() {
@@ -287,7 +273,7 @@ void R308Init() {
   }
   EnemyBase* gate = nullptr;
   if (EtcGetGate(0, &gate) && gate) ROOM_CALL(EmGateHoldOpen, gate);
-  RoomStart(BgmWatch);
+  RoomStart(St3MusicWatch);
   if (!RoomFlagIs(kFlagOff)) w.loopSound = RoomSound(kSoundLoop);
 }
 

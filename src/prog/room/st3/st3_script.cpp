@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dwr/files/dwr_stream.h"
+#include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/objem/animprop/em_anim_prop.h"
@@ -12,6 +13,7 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/seam/sce_player_port.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "prog/sound/music/bgm.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/collision/hit_shape.h"
 #include "prog/world/mover/mover.h"
@@ -142,4 +144,17 @@ void St3LatchTurn(int latch, const Vec4& by) {
 void St3PartnerCommand(int command) {
   RoomTrace("PartnerCommand %d", command);
   ScePlayerPortGet().PartnerCommand(command, 0);
+}
+
+void St3MusicWatch(uint32_t) {
+  for (bool playing = false;; EvtWait(1)) {
+    const bool live = ActorNearestToPlayer(nullptr);
+    if (live && !playing) {
+      ROOM_CALL(BgmRoomPlay, 1, 0, 1);
+      playing = true;
+    } else if (!live && playing) {
+      ROOM_CALL(BgmRoomStop, 3);
+      playing = false;
+    }
+  }
 }

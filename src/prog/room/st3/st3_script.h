@@ -47,3 +47,6 @@ void St3LatchTurn(int latch, const Vec4& by);
 
 // The partner's command (flags 0), traced "PartnerCommand n".
 void St3PartnerCommand(int command);
+// An event script for the whole stay: the room music started while any enemy is engaged
+// (`ActorNearestToPlayer`) and faded over 3 frames once none is.
+void St3MusicWatch(uint32_t);
