@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
@@ -89,6 +91,15 @@ TEST_F(R222, ReinforcementsComeInTurn211FramesApartUpToTheLimitAndTheCountStays)
   RoomFrames(R222Frame, 600);
   EXPECT_EQ(Lines("Reinforce"), (std::vector<std::string>{"Reinforce 25", "Reinforce 26"}));
   EXPECT_EQ(Flags() & (Flag(9) | Flag(10) | Flag(11) | Flag(12) | Flag(13)), Flag(10)) << "count 2";
+  // Each comes woken: status bit 1 is the placement's trigger (mask 0x1), not its next bit.
+  int made = 0;
+  for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next) {
+    const auto* e = static_cast<const EnemyBase*>(u);
+    if (u == g_PlayerUnit || e->id != EM_ID_PLACEHOLDER) continue;
+    EXPECT_EQ(e->placeFlags & 0x3u, 0x1u);
+    ++made;
+  }
+  EXPECT_EQ(made, 2);
 
   // At difficulty mode 4 the limit is 8: a count of 7 kept from earlier visits goes on with entry 26.
   ReleaseCharacters();

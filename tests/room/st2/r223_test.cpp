@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/menu/item/item_inventory.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
@@ -36,6 +38,7 @@ class R223 : public St2Test {
   }
   virtual std::vector<uint8_t> Objects() const { return {10, 11, 12, 13, 22, 24, 25, 29, 91}; }
   void TearDown() override {
+    g_ItemInventory = ItemInventory{};
     scene_test::Recorded().answer = 1;
     g_SystemWork->game.difficultyMode = 1;
     g_SystemWork->game.enemySetList = 0;
@@ -117,7 +120,7 @@ TEST_F(R223, TheHeightsAreRebuiltPerStage) {
     EXPECT_FLOAT_EQ(Y(22), c.car);
     EXPECT_FLOAT_EQ(Y(25), c.lock);
     EXPECT_EQ(AreaIsEnabled(128) != 0, c.item);
-    EXPECT_TRUE(Traced("RoomFault item 141 has no room models")) << "the charge's steps skipped";
+    EXPECT_TRUE(Traced("RoomFault st2/r223.dat: item 141 has no room models")) << "the charge's steps skipped";
   }
 }
 
@@ -154,22 +157,63 @@ TEST_F(R223, TheFirstStageRunsToItsHeightsAndTheSecondNeedsTheLock) {
   EXPECT_NE(AreaIsEnabled(128), 0);
 }
 
-TEST_F(R223, AtDifficultyMode3TheEmptySlotsCountAsDownForGroup220) {
-  for (int mode : {3, 4}) {
-    SCOPED_TRACE(mode);
+// Slots 4, 7 and 8 are bound only above difficulty mode 3, on list 5 like the set-up's other binds
+// (only entries 224 and 225 take any list): an empty slot counts as down.
+TEST_F(R223, TheEmptySlotsCountAsDownForGroup220) {
+  struct Case {
+    int mode, list;
+    bool hard, group;
+  };
+  const Case cases[] = {{3, 5, false, true}, {4, 5, true, false}, {4, 4, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.list);
     EvtTaskKillAll();
     ReleaseCharacters();
-    g_SystemWork->game.difficultyMode = static_cast<uint8_t>(mode);
+    g_SystemWork->game.difficultyMode = static_cast<uint8_t>(c.mode);
+    g_SystemWork->game.enemySetList = static_cast<uint8_t>(c.list);
     float x = -40000.0f;
     for (int entry : {210, 211, 215, 218, 219}) ASSERT_NE(Placed(entry, Vec4{x += 2000.0f, 0.0f, 60000.0f, 1.0f}), nullptr);
     for (int entry : {220, 221, 222, 223}) SetEntry(entry);
     FlagArraySet(64);
     Start(Flag(7) | Flag(8) | Flag(1));
     RoomFrames(R223Frame, 5);
-    EXPECT_EQ(Traced("Bind 7 210"), mode == 4);
-    EXPECT_EQ(Traced("Bind 9 220"), mode == 3) << "slots 4, 7 and 8 empty: three of four down";
-    EXPECT_EQ(Traced("RoomFlagSet 0"), mode == 3);
+    EXPECT_EQ(Traced("Bind 7 210"), c.hard);
+    EXPECT_EQ(Traced("Bind 9 220"), c.group) << "at least two of slots 4, 5, 7 and 8 empty";
+    EXPECT_EQ(Traced("RoomFlagSet 0"), c.group);
   }
+}
+
+// Without item 141's room models only the charge's own steps are skipped: the item used still blasts
+// the wall once, after its 150 frames, with room flag 10 and the charge's areas off.
+TEST_F(R223, WithoutTheChargesModelsTheUsedItemStillBlastsTheWallOnce) {
+  ASSERT_TRUE(ItemInventoryInit());
+  Start(0);
+  ASSERT_TRUE(Traced("RoomFault st2/r223.dat: item 141 has no room models"));
+  g_ItemInventory.used = 141;
+  ASSERT_TRUE(FramesUntil(R223Frame, "RoomFlagSet 10", 5));
+  RoomFrames(R223Frame, 140);
+  EXPECT_EQ(Calls("EmShotPortGet().WepShoot"), 0) << "the timer runs";
+  EXPECT_EQ(AreaIsEnabled(17), 0);
+  RoomFrames(R223Frame, 200);
+  EXPECT_EQ(Calls("EmShotPortGet().WepShoot"), 1);
+  EXPECT_NE(FlagArrayTest(0), 0u);
+  EXPECT_FALSE(SetObjGet(29)->flags & UNIT_DATA_BOUND) << "the wall gone";
+  for (int area : {17, 18, 19, 20}) EXPECT_EQ(AreaIsEnabled(area), 0) << area;
+  EXPECT_EQ(SceEventLockDepth(), 0);
+}
+
+// The guard the set-up sends (entry 207 into slot 16, slot 3 not standing) is woken by status bit 1,
+// the placement's trigger (mask 0x1); the set-up's own binds are not woken.
+TEST_F(R223, TheSentGuardIsWokenByStatusBit1) {
+  EnemyBase* sent = Placed(207, Vec4{-30000.0f, 0.0f, 60000.0f, 1.0f});
+  EnemyBase* kept = Placed(217, Vec4{-28000.0f, 0.0f, 60000.0f, 1.0f});
+  ASSERT_NE(sent, nullptr);
+  ASSERT_NE(kept, nullptr);
+  sent->placeFlags = kept->placeFlags = 0;
+  Start(0);
+  ASSERT_TRUE(Traced("Bind 16 207"));
+  EXPECT_EQ(sent->placeFlags & 0x3u, 0x1u);
+  EXPECT_EQ(kept->placeFlags & 0x3u, 0u);
 }
 
 // Without set object 91 the second stage cannot measure its way down: it is skipped with one line and

@@ -65,7 +65,9 @@ enum : int { kBlockMain = 1, kBlockWall = 14, kBlockFall = 27, kMeshMain = 4, kM
 enum : int { kEntry0 = 22, kEntry1 = 20, kEntry2 = 21, kReinforceFirst = 25, kWeakHp = 2000 };
 enum : int { kSpawnGap = 210, kSpawnMax = 2, kSpawnMaxHard = 8, kHardMode = 4, kCountMax = 31, kLiveMax = 3 };
 enum : int { kEnemyFirst = 16, kEnemyLast = 32, kSoundGap = 30 };
-enum : uint32_t { kEffIdAmbient = 0xc01, kEffIdAlarm = 0x901, kStatusWoken = 1u << 1 };
+enum : uint32_t { kEffIdAmbient = 0xc01, kEffIdAlarm = 0x901 };
+// Status bit 1 (mask 0x1): the placement's trigger, which wakes a waiting unit of the common family.
+enum : uint32_t { kStatusWoken = 0x1 };
 
 constexpr float kPi = 3.14159265f, kQuarter = 1.5707964f, kValveOpen = 2.1206448f, kFallenY = -10000.0f;
 constexpr Vec4 kFloorAt{-26987.0f, -1460.0f, -8329.0f, 1.0f};

@@ -48,7 +48,9 @@ enum : uint32_t {
   kFlagStage2 = 9,
   kFlagCharge = 10,
 };
-enum : uint32_t { kGlobalBlast = 0, kGlobalLater = 64, kStatAmbush = 70, kStatusWoken = 1u << 1 };
+enum : uint32_t { kGlobalBlast = 0, kGlobalLater = 64, kStatAmbush = 70 };
+// Status bit 1 (mask 0x1): the placement's trigger, which wakes a waiting unit of the common family.
+enum : uint32_t { kStatusWoken = 0x1 };
 enum : int { kObjLever = 24, kObjLock = 25, kObjWall = 29, kObjCar = 22, kObjPart12 = 12, kObjPart91 = 91 };
 enum : int { kAreaLift = 3, kAreaLock = 4, kAreaSilent = 5, kAreaCharge = 17, kAreaItem = 128 };
 enum : int { kBlockLiftModel = 27, kBlockLiftTexture = 28, kBlockLiftMotion = 29, kBlockHooks = 30 };
@@ -94,7 +96,7 @@ void Bind(int slot, int entry, int selector = 5, uint8_t value = 1) {
   RoomTrace("Bind %d %d", slot, entry);
   ActorBindEnemy(Slot(slot), entry, selector, value, 1, 1);
 }
-// Bit 1 of the status word of a live unit of the common family.
+// Status bit 1 of a live unit of the common family.
 void Wake(int slot) {
   if (ActorIsLive(Slot(slot)) && ActorIsCommonEnemy(Slot(slot))) ActorSetStatus(Slot(slot), kStatusWoken);
 }
@@ -576,11 +578,12 @@ void Music(uint32_t) {
 void ChargeMake() {
   const uint8_t *model = nullptr, *texture = nullptr;
   uint32_t ml = 0, tl = 0;
-  if (!RoomItmGet(kItemCharge, &model, &texture, &ml, &tl)) return RoomFault("item %d has no room models", kItemCharge);
+  if (!RoomItmGet(kItemCharge, &model, &texture, &ml, &tl))
+    return RoomFault("st2/r223.dat: item %d has no room models", kItemCharge);
   const Vec4 zero{0.0f, 0.0f, 0.0f, 1.0f}, still{};
   ModelObject* c = ROOM_CALL(SetObjCreate, const_cast<uint8_t*>(model), ml, const_cast<uint8_t*>(texture), tl, &zero,
                              &still, nullptr, 1);
-  if (!c) return RoomFault("item %d's models refused", kItemCharge);
+  if (!c) return RoomFault("st2/r223.dat: item %d's models refused", kItemCharge);
   ModelPmdAttach("XFile\\Obj\\id\\idm08d.pmd", c, nullptr, MODEL_PMD_CLASS_ROOM);
   RoomUnitSet(&g_work->charge, c);
 }
@@ -602,9 +605,9 @@ void R223Init() {
   Bind(3, 219);
   Bind(5, 218);
   if (Hard()) {
-    Bind(7, 210, -1);
-    Bind(8, 211, -1);
-    Bind(4, 215, -1);
+    Bind(7, 210);
+    Bind(8, 211);
+    Bind(4, 215);
     Bind(22, 225, -1);
   }
   if (RoomFlagIs(kFlagSent207)) {
