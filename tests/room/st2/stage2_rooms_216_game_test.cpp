@@ -244,15 +244,11 @@ TEST_F(Stage2Rooms216, Room217RemakesTargetsAFullPoolRefused) {
   ASSERT_TRUE(InRoomNumber(0x217));
   Frames(2);
   ASSERT_EQ(Targets().size(), 3u);
-  for (EnemyBase* t : Targets()) g_EnemyPool.ReleaseNow(t);
-  std::vector<EnemyBase*> fillers;
-  while (BaseObject* u = g_EnemyPool.Create(EM_ID_PLACEHOLDER)) {
-    static_cast<EnemyBase*>(u)->flags |= UNIT_LIVE;
-    fillers.push_back(static_cast<EnemyBase*>(u));
-  }
+  FreeEnemies(Targets());
+  const std::vector<EnemyBase*> fillers = FillEnemyPool();
   Frames(3);
   EXPECT_TRUE(Targets().empty());
-  for (EnemyBase* u : fillers) g_EnemyPool.ReleaseNow(u);
+  FreeEnemies(fillers);
   Frames(2);
   ASSERT_EQ(Targets().size(), 3u);
   for (EnemyBase* t : Targets()) AnimPropOf(t)->event = 1;
