@@ -532,4 +532,20 @@ TEST_F(R209, TheRunnerWatchHoldsTheRunnersHitState) {
   ReleaseCharacters();
 }
 
+// Door 1 already open when area 10 is taken: the scene reads the door before its wait, so it still
+// waits one frame before the lock and camera 3.
+TEST_F(R209, TheDoor1SceneWaitsAFrameEvenForAnOpenDoor) {
+  ASSERT_NE(Member(kRunnerEntry), nullptr);
+  EnemyBase* door1 = DoorAt(1);
+  Start(0);
+  RoomFrames(R209Frame, 1);
+  static_cast<EmDoor*>(door1)->doorBits |= DOOR_OPEN;
+  ASSERT_EQ(AreaTrigger(10), 1);
+  int frames = 0;
+  for (; frames < 5 && !Traced("CamSetById 3"); ++frames) RoomFrames(R209Frame, 1);
+  EXPECT_EQ(frames, 2);
+  EvtTaskKillAll();
+  ReleaseCharacters();
+}
+
 }  // namespace

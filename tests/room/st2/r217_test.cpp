@@ -10,6 +10,7 @@
 
 #include "prog/object/set/set_obj_unit.h"
 #include "prog/room/st2/st2_rooms.h"
+#include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
@@ -74,6 +75,30 @@ TEST_F(R217, TargetsOf131And132AreDownAtEveryEntry) {
   Start(kThreeDown);
   Frames(1);
   EXPECT_TRUE(Traced("RoomFlagSet 8")) << "three more complete the set";
+}
+
+// The skip key combination held downs every standing target in one frame, each with its sound and
+// effect; with system flag 0x8 it is refused.
+TEST_F(R217, TheSkipKeyDownsEveryStandingTargetUnlessRefused) {
+  for (bool refused : {false, true}) {
+    SCOPED_TRACE(refused);
+    TearDown();
+    SetUp();
+    Start();
+    if (refused) g_SystemWork->sysFlags |= 0x8u;
+    else g_SystemWork->sysFlags &= ~0x8u;
+    g_PadChannels[0].button = 0x40 | 0x200 | 0x400;
+    Frames(1);
+    const uint32_t flags = RoomGetState(kRoom)->flags;
+    EXPECT_EQ(flags & kThreeDown, refused ? 0u : kThreeDown);
+    EXPECT_EQ(Calls("SndSeRequest 6 4"), refused ? 0 : 3);
+    EXPECT_EQ(Calls("EffSpawn 1 0"), refused ? 0 : 3);
+    EXPECT_EQ(Shown(133), refused);
+    Frames(1);
+    EXPECT_EQ(Traced("RoomFlagSet 8"), !refused) << "the set is complete the frame after";
+    g_PadChannels[0] = PadChannel{};
+    g_SystemWork->sysFlags &= ~0x8u;
+  }
 }
 
 // Pulled too early: the lever swings by 0, 0.0148, 0.0296 ... to 1.6, ten jams run and give the rates

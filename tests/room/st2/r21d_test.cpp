@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "prog/enemy/common/em_common.h"
+#include "prog/object/common/obj_kinds.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_record.h"
+#include "prog/scenario/area/area_items.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -24,12 +28,12 @@ class R21d : public St2Test {
     St2Test::SetUp();
     Areas();
   }
-  void Areas() {
+  void Areas(std::vector<scene_test::AreaDef> items = {}) {
     std::vector<scene_test::AreaDef> aev;
     for (uint8_t id : {1, 2, 3, 4, 5, 6, 7, 8, 17, 20}) aev.push_back(PresenceArea(id));
     for (uint8_t id : {12, 14, 15, 19, 21}) aev.push_back(ScriptArea(id));
     for (uint8_t id : {13, 16}) aev.push_back(ScriptArea(id, false));
-    Build(aev, {});
+    Build(aev, items);
     PlayerAway();
   }
   void TearDown() override {
@@ -170,5 +174,29 @@ TEST_P(R21dArrival, TheArrivalPlaysOnlyWithoutSystemFlags0x80100) {
   EXPECT_EQ(Traced("CamSetById 15"), GetParam() == 0);
 }
 INSTANTIATE_TEST_SUITE_P(SystemFlags, R21dArrival, testing::Values(0u, 0x80000u, 0x100u));
+
+// While the elevator's item (area 133) lies there, its pickup runs in the world pause and its volume
+// is static, as the elevator carries it.
+TEST_F(R21d, TheElevatorsPickupRunsInTheWorldPauseWithAStaticVolume) {
+  scene_test::AreaDef item = ItemArea(133);
+  item.kind = AREA_KIND_ITEM;
+  Areas({item});
+  g_SystemWork->game.currentRoom = kRoom;
+  g_SystemWork->game.previousRoom = 0x21c;
+  for (int n : {20, 21, 22, 23, 24, 25, 29, 30, 38, 39})
+    if (!EmFindBySetNo(n)) SetEntry(n);
+  SetObjectsAt({4, 7, 15, 16, 17, 18, 19, 26, 31, 32, 33, 35, 36, 38, 40, 41});
+  Enter(kRoom, room_test::R21dFile());
+  RoomGetState(kRoom)->flags = 0;
+  ModelObject* pickup = SetObjGet(41);
+  ASSERT_NE(AreaFind(133), nullptr);
+  AreaFind(133)->pickup.Set(pickup);
+  ASSERT_EQ(AreaGetItemUnit(133), pickup);
+  pickup->flags &= ~UNIT_PAUSE_RUNNER;
+  pickup->volume.flags = 0;
+  Init(R21dInit);
+  EXPECT_NE(pickup->flags & UNIT_PAUSE_RUNNER, 0u);
+  EXPECT_EQ(pickup->volume.flags & OBJ_VOLUME_STATIC, OBJ_VOLUME_STATIC);
+}
 
 }  // namespace

@@ -51,6 +51,18 @@ class St2Game : public RoomGameSuite {
       if (static_cast<EnemyBase*>(o)->id == OBJEM_ANIM_PROP) out.push_back(static_cast<EnemyBase*>(o));
     return out;
   }
+  // The enemy pool filled with live placeholders (every creation refused), and freed again.
+  static std::vector<EnemyBase*> FillEnemyPool() {
+    std::vector<EnemyBase*> fillers;
+    while (BaseObject* u = g_EnemyPool.Create(EM_ID_PLACEHOLDER)) {
+      static_cast<EnemyBase*>(u)->flags |= UNIT_LIVE;
+      fillers.push_back(static_cast<EnemyBase*>(u));
+    }
+    return fillers;
+  }
+  static void FreeEnemies(const std::vector<EnemyBase*>& units) {
+    for (EnemyBase* u : units) g_EnemyPool.ReleaseNow(u);
+  }
 };
 
 }  // namespace room_test

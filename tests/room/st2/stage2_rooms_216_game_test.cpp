@@ -233,6 +233,29 @@ TEST_F(Stage2Rooms216, Room217JamsThenStartsItsMachine) {
                                                     "MovieStart movie/r214_ev.sfd", "DoorUnlockSet 59"}));
 }
 
+// Room 0x217's targets refused by a full pool are made again once it has room, so the lever can
+// still work.
+TEST_F(Stage2Rooms216, Room217RemakesTargetsAFullPoolRefused) {
+  StartNewGame();
+  Table table;
+  table_ = &table;
+  GameProgressFlagClear(33);
+  Enter(0x217, 0x216, 0, 0.0f, 0.0f);
+  ASSERT_TRUE(InRoomNumber(0x217));
+  Frames(2);
+  ASSERT_EQ(Targets().size(), 3u);
+  FreeEnemies(Targets());
+  const std::vector<EnemyBase*> fillers = FillEnemyPool();
+  Frames(3);
+  EXPECT_TRUE(Targets().empty());
+  FreeEnemies(fillers);
+  Frames(2);
+  ASSERT_EQ(Targets().size(), 3u);
+  for (EnemyBase* t : Targets()) AnimPropOf(t)->event = 1;
+  EXPECT_TRUE(Until("RoomFlagSet 8", 5));
+  table_ = nullptr;
+}
+
 // Room 0x218: the player leaves area 3, the gates drop and locks 60 and 87 shut; entry 1 shot down,
 // the gates rise and the locks open; entered again the gates are gone.
 TEST_F(Stage2Rooms216, Room218ClosesAndOpensAroundItsFight) {

@@ -252,6 +252,34 @@ TEST_F(Stage2Rooms21a, Room21aFailedTrapEndsInTheGameOver) {
   EXPECT_EQ(err.find("room 0x21a"), std::string::npos) << err;
 }
 
+// The trap counts only a prop's shot report (1): other reports leave the props standing and the trap
+// running; a shot after them still counts.
+TEST_F(Stage2Rooms21a, Room21aTrapCountsOnlyShotReports) {
+  StartNewGame();
+  g_SystemWork->game.difficultyMode = 4;
+  RowTable t;
+  t.Begin();
+  t.MarkStart();
+  Fresh(0x21a, -60000.0f, 60000.0f);
+  PlayerAt(0.0f, 20000.0f);
+  ASSERT_TRUE(t.UntilTraced("EffSpawn 1 11", 400)) << "the trap runs";
+  PlayerAt(-60000.0f, 60000.0f);
+  std::vector<EnemyBase*> props = Props();
+  ASSERT_EQ(props.size(), 4u);
+  for (int report : {2, 3, 0})
+    for (EnemyBase* p : props) {
+      AnimPropOf(p)->event = report;
+      t.Frames(1);
+    }
+  for (int n = 1; n <= 4; ++n) EXPECT_FALSE(t.Has("FlagArraySet " + std::to_string(n))) << n;
+  EXPECT_FALSE(t.Has("RoomFlagSet 1"));
+  AnimPropOf(props[2])->event = 1;
+  t.Frames(2);
+  int shot = 0;
+  for (int n = 1; n <= 4; ++n) shot += t.Has("FlagArraySet " + std::to_string(n)) ? 1 : 0;
+  EXPECT_EQ(shot, 1) << "the shot counts";
+}
+
 // The ride: the start lever's prop shot twice swings it once; area 6 starts the ride; at frame 1878 the
 // resume lever comes down; at the halt the fight takes at most 7 actions; the resume prop sends the
 // ride on, and lists 4 to 6 wake by its second leg.

@@ -1124,7 +1124,11 @@ void Door1SceneEnd(uint32_t) {
 void Area10Door1Scene(uint32_t) {
   R209Work& w = *g_work;
   ActorEngage(Runner());
-  UntilDoorOpen(1);
+  // The door's bits are read before each wait: the scene waits one frame even for an open door.
+  for (uint32_t bits = 0; !(bits & DOOR_OPEN);) {
+    bits = DoorBitsOf(1);
+    EvtWait(1);
+  }
   SceEventLock(1);
   RunnerPauseRun(1);
   for (int m = 4; m <= 7; ++m) ActorSetPauseRun(&w.members[m].handle, 1);

@@ -12,6 +12,7 @@
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/scenario/sce_characters.h"
+#include "prog/object/common/obj_kinds.h"
 #include "prog/effect/light/light_manager.h"
 #include "prog/player/base/pl_motion.h"
 #include "prog/player/iface/pl_iface.h"
@@ -627,6 +628,10 @@ void R21dInit() {
   if (!AreaIsItemTaken(kAreaItem)) {
     if (ModelObject* car = SetObjGet(kObjElevator)) AreaAttach(kAreaLift, car, 0);
     AreaEnable(kAreaItem, 1);
+    if (ModelObject* pickup = AreaGetItemUnit(kAreaItem)) {
+      RoomPauseRun(pickup, 1);
+      pickup->volume.flags |= OBJ_VOLUME_STATIC;
+    }
   }
   RoomAreaSet(kAreaElevator, Area12Elevator);
   if (g_SystemWork->game.previousRoom == kRoomBelow && !(g_SystemWork->sysFlags & kSysFlagsNoArrival))
