@@ -248,6 +248,8 @@ TEST_F(R226, AHitOrAFallStartsTheDeathOnce) {
 TEST_F(R226, OnlyTheHitsFallTakesTheDeathCamera) {
   Start(0);
   const int16_t hp = g_SystemWork->game.playerHp;
+  const uint16_t body = player_->body.flags;
+  const Vec4 at = player_->position;
   using Routine = void (*)(EnemyBase*);
   for (const auto& [routine, filmed] : {std::pair<Routine, bool>{R226FallHit, true}, {R226FallPit, false}}) {
     player_->routine[1] = 0;
@@ -259,7 +261,12 @@ TEST_F(R226, OnlyTheHitsFallTakesTheDeathCamera) {
     }
     EXPECT_EQ(g_SystemWork->game.playerHp, 0) << filmed;
   }
-  g_SystemWork->game.playerHp = hp;
+  g_SystemWork->game.playerHp = hp;  // the later suites' player stands and lives
+  player_->body.flags = body;
+  ModelSetPos(player_, &at);
+  player_->routine[1] = 0;
+  CamReturnToAreaKill();  // the pit's camera record ends with the test
+  g_CamController.overrideBlock = nullptr;
 }
 
 // The time-out after 600 frames of game flag 36, never once door 10 was seen open.
