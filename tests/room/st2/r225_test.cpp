@@ -17,6 +17,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/world/camera/cam_controller.h"
 #include "room/st2/r22x_n_files.h"
 #include "room/st2/st2_fixture.h"
 
@@ -151,7 +152,10 @@ TEST_F(R225, ACancelledCrankLeavesTheBlockAndCanBeTurnedAgain) {
 // 0x80000 or 0x100 there is no arrival.
 TEST_F(R225, TheArrivalFromAboveComesDown6550AndSlowsWithin2550) {
   Start(0, 0x226);
+  RoomFrames(R225Frame, 3);
+  EXPECT_FLOAT_EQ(g_CamWorldShift.y, -100.0f) << "the camera comes down with the lift";
   ASSERT_TRUE(FramesUntil(R225Frame, "SndSeRequest 6 15", 200)) << testing::PrintToString(Trace());
+  EXPECT_FLOAT_EQ(g_CamWorldShift.y, 0.0f) << "and stays once it stands";
   std::vector<float> steps, ys;
   for (const std::string& l : Lines("LiftStep")) {
     float h = 0.0f, y = 0.0f;

@@ -11,6 +11,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/command/sce_com.h"
+#include "prog/world/camera/cam_controller.h"
 #include "room/st2/r22x_o_files.h"
 #include "room/st2/st2_fixture.h"
 
@@ -241,6 +242,31 @@ TEST_F(R226, AHitOrAFallStartsTheDeathOnce) {
     EXPECT_TRUE(FlagArrayTest(34)) << flag;
     FlagArrayClear(flag);
   }
+}
+
+// The hit's fall is filmed by the death camera every frame; the pit's fall by its camera record alone.
+TEST_F(R226, OnlyTheHitsFallTakesTheDeathCamera) {
+  Start(0);
+  const int16_t hp = g_SystemWork->game.playerHp;
+  const uint16_t body = player_->body.flags;
+  const Vec4 at = player_->position;
+  using Routine = void (*)(EnemyBase*);
+  for (const auto& [routine, filmed] : {std::pair<Routine, bool>{R226FallHit, true}, {R226FallPit, false}}) {
+    player_->routine[1] = 0;
+    g_SystemWork->game.playerHp = 100;
+    for (int f = 0; f < 3; ++f) {
+      g_CamController.overrideBlock = nullptr;
+      routine(player_);
+      EXPECT_EQ(g_CamController.overrideBlock != nullptr, filmed) << filmed << " frame " << f;
+    }
+    EXPECT_EQ(g_SystemWork->game.playerHp, 0) << filmed;
+  }
+  g_SystemWork->game.playerHp = hp;  // the later suites' player stands and lives
+  player_->body.flags = body;
+  ModelSetPos(player_, &at);
+  player_->routine[1] = 0;
+  CamReturnToAreaKill();  // the pit's camera record ends with the test
+  g_CamController.overrideBlock = nullptr;
 }
 
 // The time-out after 600 frames of game flag 36, never once door 10 was seen open.

@@ -12,6 +12,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/game/states/game.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "prog/world/camera/cam_controller.h"
 #include "scenario/scene_fixture.h"
 #include "world/world_fixtures.h"
 
@@ -315,11 +316,14 @@ TEST_F(SceComTest, AnArrivingLiftOfKindZeroStartsBelowAndSlowsForTheLast2550) {
   SceLiftRecord r{};
   r.kind = 0, r.setObject = 5, r.camera = -1;
   r.stop = Vec4{0.0f, 1000.0f, 0.0f, 1.0f};
-  std::vector<float> heights;
-  ASSERT_TRUE(Ride(r, [&] { heights.push_back(lift->position.y); }));
+  std::vector<float> heights, shifts;
+  ASSERT_TRUE(Ride(r, [&] { heights.push_back(lift->position.y), shifts.push_back(g_CamWorldShift.y); }));
   ASSERT_GT(heights.size(), 20u);
   EXPECT_FLOAT_EQ(heights[0], 1000.0f - 6550.0f + 100.0f);  // the first frame's move is done
   EXPECT_FLOAT_EQ(heights.back(), 1000.0f);
+  // The camera moves with the lift while it rises, and no longer once it stands.
+  EXPECT_FLOAT_EQ(shifts[0], 100.0f);
+  EXPECT_FLOAT_EQ(g_CamWorldShift.y, 0.0f);
 }
 
 TEST_F(SceComTest, DoorAnimationsTurnBySetObjectsByTheTable) {

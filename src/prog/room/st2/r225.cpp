@@ -315,10 +315,12 @@ void LiftArrive(ModelObject* lift, const LiftRide& r, float d, float a) {
     if ((gap < 0.0f ? -gap : gap) < d) f = f - 2.0f < 10.0f ? 10.0f : f - 2.0f;
     const float h = r.kind == kRideArriveAbove ? -f : f;
     LiftMove(lift, h);
+    g_CamWorldShift = Vec4{0.0f, h, 0.0f, 0.0f};  // the camera moves with the lift
     RoomTrace("LiftStep %.0f y %.0f", h, lift->position.y);
     if (r.kind == kRideArriveAbove ? lift->position.y <= r.liftPos.y : lift->position.y >= r.liftPos.y) break;
     EvtWait(1);
   }
+  g_CamWorldShift = Vec4{};
   RoomSoundStop(&running);
   RoomSound(static_cast<int>(r.stopSe), &lift->position, lift);
   LiftJitter(lift, r);

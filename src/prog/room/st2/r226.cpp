@@ -456,8 +456,6 @@ void Dying(EmRoutine routine) {
   PlSetExtRoutine(nullptr, routine);
 }
 
-void Scene(EventInstance*, uint32_t) {}
-
 }  // namespace
 
 ModelObject* R226Cart() { return g_r226 ? RoomUnit<ModelObject>(g_r226->cart) : nullptr; }
@@ -547,7 +545,6 @@ void R226Init() {
   w->idleFrames = 0;
   w->musicChannel = -1;
   RoomProgressOn(kProgressVisited);
-  EvtRegisterFunc("evt_r226s00_func", Scene);
 }
 
 void R226Frame() {

@@ -427,8 +427,7 @@ void R226FallPit(EnemyBase* player) {
   at.y -= w->fallSpeed;
   ModelSetPos(player, &at);
   if (MotCheckFrame(&player->motion, 23)) PlPlayVoice(13);
-  Step(player);
-  CameraDeath(player);
+  Step(player);  // the pit's camera record films the fall: no death camera here
 }
 
 void R226TimeOut(uint32_t) {

@@ -872,6 +872,7 @@ void SceLiftRide(uint32_t index) {
       EvtWait(1);
       if (offset * sign <= 0.0f) break;
     }
+    g_CamWorldShift = Vec4{};  // the camera stops moving with the lift
     if (handle) SceSoundPortGet().SndSeStop(handle);
     PlaySound(kRoomSoundCategory, r.stopSound, &lift->position.x);
     PlaceLift(lift, r, 0.0f);
