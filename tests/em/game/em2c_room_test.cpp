@@ -50,6 +50,8 @@ constexpr float kCeiling = 5000.0f;
 constexpr float kPi = kMathPi;
 // The flag area's middle, ahead of where he stands and out of his reach until he walks there.
 constexpr float kAreaX = -2100.0f, kAreaZ = -2100.0f, kTowardTheArea = -2.3561945f;
+// An id the room's own scripts leave alone (its levers' prompts are areas 1 to 3 and 16).
+constexpr uint8_t kFlagAreaId = 30;
 constexpr float kDoorX = 1500.0f;
 // Where a flag area's entry keeps its flag number (the area handlers' header clashes with the door's).
 constexpr uint32_t kAreaFlagNumber = 0x62;
@@ -93,7 +95,7 @@ Bytes RoomFile() {
   const Bytes mesh = RoomMesh();
   const Bytes emi = em2c_test::EmiBlock({{7000, 7000, EM2C_EMI_NO_GO}, {3000, 0, EM2C_EMI_DROP}, {-3000, 0, EM2C_EMI_DROP}});
   scene_test::AreaDef flag;
-  flag.kind = AREA_KIND_FLAG, flag.id = 1, flag.x = kAreaX, flag.z = kAreaZ, flag.radius = 1000.0f;
+  flag.kind = AREA_KIND_FLAG, flag.id = kFlagAreaId, flag.x = kAreaX, flag.z = kAreaZ, flag.radius = 1000.0f;
   flag.data = {{kAreaFlagNumber, scene_test::U16(EM2C_FLAG_SECOND_FORM)}};
   return scenario_test::TagFile(
       {{"SAT", mesh}, {"EAT", mesh}, {"EMI", emi}, {"AEV", scene_test::AreaBlock(false, {flag})}});
