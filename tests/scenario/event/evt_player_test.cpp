@@ -23,6 +23,7 @@
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/light/light_manager.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/world/flags/game_flags.h"
 #include "prog/world/motion/motion_data.h"
 #include "scenario/scene_fixture.h"
 #include "world/world_fixtures.h"
@@ -86,6 +87,19 @@ TEST_F(EvtPlayerTest, PhasesStartEveryFrameAndEndWithSetUpCommandsOnTheFirstFram
   // frame 1; frame 2 runs the last command, and the end follows in the same frame.
   EXPECT_EQ(g_log, (std::vector<std::string>{"phase 0", "call 1 at 0", "phase 1", "call 2 at 0", "phase 1",
                                              "phase 1", "call 3 at 2", "phase 1", "phase 2"}));
+}
+
+// The released screen lets a scene's action prompt through: the event lock's game flag 23 and stop
+// flag 20 are cleared (the prompt list is held back while game flag 23 is set).
+TEST_F(EvtPlayerTest, TheReleasedScreenClearsTheEventLocksGameFlagAndStopFlag) {
+  EventInstance* e = Start({Cut(0, 10)});
+  ASSERT_NE(e, nullptr);
+  GameFlagSet(23);
+  SysFlag2Set(20);
+  EvtReleaseScreen(e);
+  EXPECT_EQ(GameFlagTest(23), 0u);
+  EXPECT_EQ(SysFlag2Test(20), 0u);
+  PlayOut();
 }
 
 TEST_F(EvtPlayerTest, ACommandThatIsNotDoneIsTriedAgainWhileTimeRuns) {
