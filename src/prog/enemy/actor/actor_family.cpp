@@ -3,6 +3,7 @@
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/common/em_common.h"
+#include "prog/enemy/family/script.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/world/objects/unit_refs.h"
 
@@ -86,7 +87,4 @@ int ActorIsSpent(const ActorHandle* handle) {
   return u ? u->ScriptBusyTest2() : 0;
 }
 
-int ActorIsStaying(const ActorHandle* handle) {
-  const EmCommon* m = Member(handle);
-  return m && (m->aiFlags & EM_AI_PARTNER_HELD) ? 1 : 0;
-}
+int ActorIsStaying(const ActorHandle* handle) { return EmCommonTestBit14(Family(handle)); }

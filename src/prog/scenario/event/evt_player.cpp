@@ -10,7 +10,6 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
-#include "prog/world/flags/game_flags.h"
 #include "prog/runtime/memory/vecmath.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/data_pack.h"
@@ -38,9 +37,6 @@
 #include "prog/world/prompt/action_prompt.h"
 
 namespace {
-
-constexpr uint32_t kGameFlagEventLock = 23, kStopFlagEventScreen = 20;
-
 
 constexpr uint32_t kStatus3Running = 0x80000u | 0x10000u;
 constexpr uint32_t kStatus4EventEnded = STATUS4_QUICK_DOOR_OFF;
@@ -892,9 +888,10 @@ void EvtHoldFont(int on) {
 void EvtReleaseScreen(EventInstance* e) {
   // The event lock's screen bits: the lock's status bit, game flag 23 (which holds the action prompts
   // back) and stop flag 20; a scene's prompt is offered after this.
-  g_SystemWork->game.status1 &= ~0x1000u;
-  GameFlagClear(kGameFlagEventLock);
-  SysFlag2Clear(kStopFlagEventScreen);
+  SystemWork& sw = *g_SystemWork;
+  sw.game.status1 &= ~0x1000u;
+  sw.room.gameFlags &= ~kGameFlagPromptOff;
+  sw.stopFlags &= ~kStopEventCountdown;
   if (!e->state[2]) {
     e->state[2] = 1;
     SceMessagePortGet().MesCloseAll();
