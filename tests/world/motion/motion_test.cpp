@@ -1,3 +1,4 @@
+#include "dwr/files/dwr_stream.h"
 #include "prog/world/motion/motion.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,19 @@ TEST_F(MotionTest, LoopingRootMotionMovesByItsLoopDistanceAndRaisesEachEventOnce
   }
   EXPECT_EQ(events[0], 3);
   EXPECT_EQ(events[1], 3);
+}
+
+// A bound motion whose offset word is stamped afterwards (a texture pack read over the same bytes sets
+// bit 27 of its flags word) samples nothing from the moved track instead of reading past its block.
+TEST_F(MotionTest, ATrackStampedAfterItsBindIsNotRead) {
+  ModelObject m;
+  ASSERT_NE(Bind(&m, worldtest::ThreeJoints()), nullptr);
+  const MotionData* d = Motion(30, {RootZ(30, 100.0f)});
+  uint8_t* offsetWord = bytes_.back().data() + d->offsetTable;
+  DwrStoreLE32(offsetWord, DwrLoadLE32(offsetWord) | 0x8000000u);
+  MotSet(&m, &m.motion, d, nullptr, 0, MOT_PLAY_ROOT_MOTION, 0);
+  for (int i = 0; i < 10; ++i) MotUpdate(&m);
+  EXPECT_EQ(m.position.z, 0.0f);
 }
 
 TEST_F(MotionTest, MirroredRootMotionGoesAndTurnsTheOtherWay) {

@@ -69,7 +69,13 @@ void CameraClear(MotCameraRecord* c) {
 
 void EvalInto(const MotionData* data, uint32_t track, float time, float end, uint32_t flags, bool linear,
               float out[3], uint16_t caches[3]) {
-  const MotEvalState s{time, end, flags, MotTrackKind(data, track), MotTrackAddress(data, track)};
+  // The track is checked again: a block bound as motion can be stamped in place by another reader of
+  // the same bytes (a texture pack marks its flags word), which moves its offsets.
+  const uint8_t kind = MotTrackKind(data, track);
+  const uint8_t* at = MotTrackAddress(data, track);
+  const uint32_t offset = static_cast<uint32_t>(at - data->base);
+  if (offset >= data->length || MotTrackSize(at, data->length - offset, kind) < 0) return;
+  const MotEvalState s{time, end, flags, kind, at};
   MotEvalTrack(&s, out, caches, linear);
 }
 
