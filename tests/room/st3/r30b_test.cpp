@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/command/sce_com.h"
+#include "prog/world/objects/base_object.h"
 #include "prog/world/objects/model_object.h"
 #include "room/st3/r30x_files.h"
 #include "room/st3/st3_fixture.h"
@@ -160,6 +162,65 @@ TEST_F(R30b, TheCatchRadiusAndTheHangingPlaces) {
   EXPECT_FLOAT_EQ(in->rotation.y, 0.0f);
   EXPECT_FLOAT_EQ(second->rotation.y, 3.1415927f);
   EXPECT_FLOAT_EQ(out->position.x, home.x) << "not caught";
+}
+
+// Each catch hangs its own enemies: a second catch's one enemy straight below the claw while the first
+// catch's stays where it was let go; a dropped enemy stood again below the claw is caught again. The
+// claw's missing motion block is named once over the three rounds.
+TEST_F(R30b, EachCatchHangsItsOwnEnemiesAndADroppedOneIsCaughtAgain) {
+  const Vec4 home{-14000.0f, -2000.0f, -5000.0f, 1.0f};
+  EnemyBase* first = Placed(53, home);
+  EnemyBase* second = Placed(54, Vec4{home.x, home.y, home.z + 5000.0f, 1.0f});
+  Start(0);
+  ModelObject* claw = Take();
+  ASSERT_NE(claw, nullptr);
+  DropClaw();
+  ASSERT_EQ(Count("Crane caught 0"), 1);
+  const Vec4 dropped = first->position;
+  ModelSetPos(second, &home);
+  Press(ROOM_PAD_ACTION);
+  ASSERT_TRUE(FramesUntil(R30bFrame, "Crane caught 1", 40));
+  RoomFrames(R30bFrame, 25);  // lifting
+  EXPECT_FLOAT_EQ(second->position.x, claw->position.x);
+  EXPECT_FLOAT_EQ(second->position.z, claw->position.z);
+  EXPECT_FLOAT_EQ(first->position.x, dropped.x);
+  EXPECT_FLOAT_EQ(first->position.z, dropped.z);
+  RoomFrames(R30bFrame, 200);
+  ModelSetPos(first, &home);
+  DropClaw();
+  EXPECT_EQ(Count("Crane caught 0"), 2);
+  EXPECT_EQ(Calls("RoomFault motion block 30"), 1) << "the file lacks the claw's motions: named once";
+}
+
+// The claw's objects at the set-up: the claw with its rest motion (block 29), the second part without
+// a motion until the claw's first, the shadow a hundredth in size at its offset with the rest motion;
+// all three drawn with the fixed bound, the shadow lit as a room model under light mask 4.
+TEST_F(R30b, TheClawsObjectsAtTheSetUp) {
+  std::map<int, room_test::Bytes> blocks = room_test::R30bBlocks();
+  blocks[29] = worldtest::Motion(10, {});
+  blocks[36] = room_test::ChainModel(3);  // the second part told apart by its three parts
+  SetObjects({{13}, {21}, {29}});
+  St3Test::Start(kRoom, 0, room_test::BlocksFile(37, blocks), R30bInit);
+  ModelObject *claw = nullptr, *part = nullptr, *shadow = nullptr;
+  for (BaseObject* u = g_SetObjPool.LiveHead(); u; u = u->next) {
+    auto* o = static_cast<ModelObject*>(u);
+    int parts = 0;
+    for (const ModelPart* p = o->parts; p; p = p->nextPart) ++parts;
+    if (o->scale.x < 0.5f) shadow = o;
+    else if (o->position.y == 3000.0f) (parts == 3 ? part : claw) = o;
+  }
+  ASSERT_TRUE(claw && part && shadow);
+  EXPECT_NE(claw->motion.data, nullptr);
+  EXPECT_EQ(part->motion.data, nullptr);
+  EXPECT_NE(shadow->motion.data, nullptr);
+  EXPECT_NE(claw->flags & UNIT_FIXED_BOUND, 0u);
+  EXPECT_NE(part->flags & UNIT_FIXED_BOUND, 0u);
+  EXPECT_EQ(shadow->flags & (UNIT_FIXED_BOUND | UNIT_ROOM_LIT), UNIT_FIXED_BOUND | UNIT_ROOM_LIT);
+  EXPECT_EQ(shadow->lightMask, 4);
+  EXPECT_FLOAT_EQ(shadow->scale.y, 0.01f);
+  EXPECT_FLOAT_EQ(shadow->position.x, -14200.0f);
+  EXPECT_FLOAT_EQ(shadow->position.y, 2000.0f);
+  EXPECT_FLOAT_EQ(shadow->position.z, -4300.0f);
 }
 
 // A claw lowered over nobody comes back empty; 700 frames after the first catch, the next arrival at

@@ -57,14 +57,14 @@ class R30c : public St3Test {
     PlayerAway();
   }
   // The room entered with a partner standing by (as the spawn would give it) and the guards placed.
-  EnemyBase* Start(uint32_t flags, bool guards = true) {
+  EnemyBase* Start(uint32_t flags, bool guards = true, const std::vector<int>& absent = {}) {
     EnemyBase* partner = (flags & kFreed) ? nullptr : Partner(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     if (guards) {
       guardA_ = Placed(64, Vec4{1000.0f, 0.0f, 0.0f, 1.0f});
       guardB_ = Placed(80, Vec4{2000.0f, 0.0f, 0.0f, 1.0f});
     }
     SetObjects({{15}, {16}});
-    St3Test::Start(kRoom, flags, room_test::R30cFile(), R30cInit);
+    St3Test::Start(kRoom, flags, room_test::R30cFile(absent), R30cInit);
     return partner;
   }
   // The scene object: the room object with a motion.
@@ -107,6 +107,16 @@ TEST_F(R30c, TheHeldPartnerIdlesSoundsAndReacts) {
   PlayerTo(At(9));
   RoomFrames(R30cFrame, 2);
   EXPECT_NE(RoomGetState(kRoom)->flags & kTouched, 0u);
+}
+
+// The idle motion's block missing: the partner is still held in place, and one fault line names the
+// block however often the idle task would start it again.
+TEST_F(R30c, AMissingIdleBlockIsNamedOnce) {
+  EnemyBase* partner = Start(0, true, {31});
+  RoomFrames(R30cFrame, 30);
+  EXPECT_EQ(Calls("RoomFault motion block 31"), 1);
+  EXPECT_FLOAT_EQ(partner->position.x, 5250.0f);
+  EXPECT_GE(Calls("PartnerCommand 5"), 30);
 }
 
 // Item 131 carried or lock 19 open at entry: the second pose at (3725, 0, -2625), no idle task, area 5

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "prog/enemy/actor/actor_enemy.h"
@@ -177,18 +178,21 @@ TEST_F(R30d, NoPressMissesThirtyFramesAfterTheFourthBeatInEitherOrder) {
   }
 }
 
-// The player and the partner take opposite cranks (flags 71 with 74: the player at crank 2; 72 with 73:
-// at crank 1), both turned to 1.5707964; any other pair gives message 1 and no game.
+// The player and the partner take opposite cranks (flags 71 with 74 or 72 with 73), both turned to
+// 1.5707964: with flag 71 the player at crank 2, else at crank 1, the partner at the other; any other
+// pair gives message 1 and no game.
 TEST_F(R30d, TheCranksNeedThePlayerAndThePartnerOnOppositeSides) {
   struct Case {
-    uint32_t a, b;
+    std::vector<uint32_t> flags;
     float playerZ, partnerZ;
   };
   const float crank1 = 26627.83f, crank2 = 22807.6f;
-  for (const Case& c : {Case{71, 74, crank2 - 55.0f, crank1 + 12.8f}, Case{72, 73, crank1 - 55.0f, crank2 + 12.8f},
-                        Case{71, 73, 0.0f, 0.0f}}) {
-    SCOPED_TRACE(c.a * 100 + c.b);
-    Areas({{c.a, 16}, {c.b, 16}});
+  for (const Case& c : {Case{{71, 74}, crank2 - 55.0f, crank1 + 12.8f}, Case{{72, 73}, crank1 - 55.0f, crank2 + 12.8f},
+                        Case{{71, 72, 73}, crank2 - 55.0f, crank1 + 12.8f}, Case{{71, 73}, 0.0f, 0.0f}}) {
+    SCOPED_TRACE(c.flags.size() * 100 + c.flags.back());
+    std::vector<std::pair<uint32_t, int>> flagsAt;
+    for (uint32_t f : c.flags) flagsAt.emplace_back(f, 16);
+    Areas(flagsAt);
     Start();
     PlayerTo(At(16));  // the game puts the player at his crank, out of the area
     RoomFrames(R30dFrame, 1);

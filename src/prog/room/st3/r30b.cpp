@@ -15,6 +15,7 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/scenario/sce_characters.h"
+#include "prog/room/frame/room_motion_once.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/input/pad.h"
@@ -36,6 +37,7 @@
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
+#include "prog/world/objects/base_object.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
@@ -62,7 +64,7 @@ constexpr Vec4 kHangOffsets[4] = {{0.0f, -4000.0f, 200.0f, 0.0f}, {0.0f, -4000.0
                                   {-200.0f, -4000.0f, 0.0f, 0.0f}, {200.0f, -4000.0f, 0.0f, 0.0f}};
 constexpr float kHangYaws[4] = {0.0f, 3.1415927f, 1.5707964f, -1.5707964f};
 constexpr float kHangFloor = -2000.0f;
-enum : uint32_t { kUnitClawFlag = 0x1000, kUnitShadowFlags = 0x1010 };
+enum : uint32_t { kUnitClawFlags = UNIT_FIXED_BOUND, kUnitShadowFlags = UNIT_FIXED_BOUND | UNIT_ROOM_LIT };
 
 struct Crane {
   int32_t state;
@@ -79,12 +81,12 @@ struct R30bWork {
   ActorRoute routes[33];
   ActorHandle enemies[11];
   Crane crane;
-  int32_t caught;  // the caught enemies hanging from the claw (the drop lets them go one by one)
   int32_t triesLeft;
   int32_t gameFrames;
   uint32_t motorSound;
   uint8_t bgmPlaying;
   MotionData motions[2];  // blocks 29 and 30 (a motion keeps its data's address)
+  uint64_t motionsRefused;  // the claw's motion blocks found missing
   MotionData hang;        // block 34, played on a caught enemy
 };
 R30bWork* g_work = nullptr;
@@ -93,11 +95,14 @@ ModelObject* Claw() { return RoomUnit<ModelObject>(g_work->claw); }
 ModelObject* ClawPart() { return RoomUnit<ModelObject>(g_work->clawPart); }
 ModelObject* ClawShadow() { return RoomUnit<ModelObject>(g_work->clawShadow); }
 
-void ClawMotion(int block) {
+void MotionOn(ModelObject* o, int block) {
   MotionData* data = &g_work->motions[block - kBlockRest];
-  if (!data->base && !RoomMotionBind(data, block)) return;
-  for (ModelObject* o : {Claw(), ClawPart()})
-    if (o) ModelMotSet(o, data, 0, 0, MOT_PLAY_ROOT_MOTION, nullptr);
+  if (!o || (!data->base && !RoomMotionBindOnce(data, block, &g_work->motionsRefused))) return;
+  ModelMotSet(o, data, 0, 0, MOT_PLAY_ROOT_MOTION, nullptr);
+}
+void ClawMotion(int block) {
+  MotionOn(Claw(), block);
+  MotionOn(ClawPart(), block);
 }
 
 void MotorStop() {
@@ -204,13 +209,12 @@ void Catch() {
   if (!w.hang.base) RoomMotionBind(&w.hang, kBlockHang);
   for (int k = 0; k < kCraneEnemies; ++k) {
     EnemyBase* e = ActorGetEnemy(&w.enemies[k]);
-    if (!e || !ActorIsActive(&w.enemies[k]) || Caught(k)) continue;
+    if (!e || !ActorIsActive(&w.enemies[k])) continue;
     const float dx = e->position.x - c.pos.x, dz = e->position.z - c.pos.z;
     if (dx * dx + dz * dz > kCatch2) continue;
     if (w.hang.base) ModelMotSet(e, &w.hang, 0, 0, MOT_PLAY_LOOP, nullptr);
     RoomGlobalOn(kGlobalCaughtFirst + static_cast<uint32_t>(k));
     c.grabbed[c.grabbedCount++] = k;
-    ++w.caught;
     RoomTrace("Crane caught %d", k);
   }
   if (!FlagArrayTest(kGlobalCaught)) {
@@ -306,12 +310,12 @@ void CraneState() {
       c.counter = 0, c.state = kStateDrop;
       return;
     case kStateDrop:
-      if (w.caught > 0 && ++c.counter % 10 == 0) {
-        ActorSetStatus(&w.enemies[c.grabbed[w.caught - 1]], 1);
-        --w.caught;
+      if (c.grabbedCount > 0 && ++c.counter % 10 == 0) {
+        ActorSetStatus(&w.enemies[c.grabbed[c.grabbedCount - 1]], 1);
+        --c.grabbedCount;
       }
       if (RoomMotionEnded(Claw())) {
-        w.caught = 0, c.counter = 0, c.state = kStatePause;
+        c.grabbedCount = 0, c.counter = 0, c.state = kStatePause;
       }
       return;
     case kStatePause:
@@ -362,12 +366,12 @@ void CranePlace() {
     const Vec4 at{rail->position.x, rail->position.y, c.pos.z, 1.0f};
     ModelSetPos(rail, &at);
   }
-  for (int j = 0; j < w.caught; ++j) {
+  for (int j = 0; j < c.grabbedCount; ++j) {
     const ActorHandle* h = &w.enemies[c.grabbed[j]];
-    const Vec4 offset = w.caught == 1 ? Vec4{0.0f, -4000.0f, 0.0f, 0.0f} : kHangOffsets[j];
+    const Vec4 offset = c.grabbedCount == 1 ? Vec4{0.0f, -4000.0f, 0.0f, 0.0f} : kHangOffsets[j];
     Vec4 at{c.pos.x + offset.x, std::max(c.pos.y + offset.y, kHangFloor), c.pos.z + offset.z, 1.0f};
     ActorSetPos(h, &at);
-    if (w.caught > 1) {
+    if (c.grabbedCount > 1) {
       const Vec4 turn{0.0f, kHangYaws[j], 0.0f, 0.0f};
       ActorSetRot(h, &turn);
     }
@@ -598,20 +602,23 @@ void ClawMake() {
   ModelObject* claw = RoomSetObjFromBlocks(kBlockClaw, kBlockClawTexture, kHome, Vec4{}, "XFile\\Obj\\obm\\obm7200.pmd");
   RoomUnitSet(&w.claw, claw);
   if (!claw) return;
-  claw->flags |= kUnitClawFlag;
+  MotionOn(claw, kBlockRest);
+  claw->flags |= kUnitClawFlags;
   ModelObject* shadow = RoomSetObjFromBlocks(kBlockClaw, kBlockClawTexture, claw->position, claw->rotation, nullptr);
   if (shadow) {
     const Vec4 at{claw->position.x + kShadowOffset.x, claw->position.y + kShadowOffset.y,
                   claw->position.z + kShadowOffset.z, 1.0f};
+    MotionOn(shadow, kBlockRest);
     ModelSetPos(shadow, &at);
     shadow->scale = Vec4{0.01f, 0.01f, 0.01f, 1.0f};
     shadow->lightMask = 4;
     shadow->flags |= kUnitShadowFlags;
   }
   RoomUnitSet(&w.clawShadow, shadow);
-  RoomUnitSet(&w.clawPart, RoomSetObjFromBlocks(kBlockPart, kBlockClawTexture, claw->position, claw->rotation,
-                                                "XFile\\Obj\\obm\\obm9200.pmd"));
-  ClawMotion(kBlockRest);
+  ModelObject* part = RoomSetObjFromBlocks(kBlockPart, kBlockClawTexture, claw->position, claw->rotation,
+                                           "XFile\\Obj\\obm\\obm9200.pmd");
+  if (part) part->flags |= kUnitClawFlags;
+  RoomUnitSet(&w.clawPart, part);
   if (ModelObject* rail = RoomSetObjMoved(kObjRail)) {
     const Vec4 at{rail->position.x, rail->position.y, claw->position.z, 1.0f};
     ModelSetPos(rail, &at);

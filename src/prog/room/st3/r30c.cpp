@@ -16,6 +16,7 @@
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/room/frame/room_motion_once.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/room/st3/st3_script.h"
@@ -53,7 +54,9 @@ enum : uint32_t { kMusicFlags = 0x80000001u, kUnitEventBound = 0x200000u };
 enum : uint8_t { kLightSceneObject = 0x20, kLightRoom = 0x10, kHeldTimer = 128, kIdleTimer = 2 };
 constexpr uint16_t kRoom = 0x30c;
 constexpr int kFrameCountMask = 0x3FFF;
-constexpr Vec4 kHeldAt{5250.0f, 0.0f, -7150.0f, 1.0f}, kHeldTurn{0.0f, -1.57f, 0.0f, 0.0f};
+// The first pose's place; the set-up turns the partner to -1.6, the idle task holds it at -1.57.
+constexpr Vec4 kHeldAt{5250.0f, 0.0f, -7150.0f, 1.0f}, kHeldTurn{0.0f, -1.57f, 0.0f, 0.0f},
+               kPoseTurn{0.0f, -1.6f, 0.0f, 0.0f};
 constexpr char kObjectDrawing[] = "XFile\\Obj\\obm\\obm9100.pmd";
 // The held partner's footsteps (room sound 5 at part 10) and its voice (room sound 2 at part 4, frame 70).
 constexpr int kStepFrames[] = {9, 18, 30, 43, 58, 68, 79, 90, 100, 119, 133, 146};
@@ -68,6 +71,7 @@ struct R30cWork {
   EventTaskSlot* captiveTask;
   RoomUnitRef sceneObject;
   MotionData motions[10];  // blocks 27 to 36, bound when first played (a motion keeps its data's address)
+  uint64_t motionsRefused;  // those found missing
   MotCameraRecord objectCamera;
 };
 R30cWork* g_work = nullptr;
@@ -77,7 +81,7 @@ int Costume() { return g_SystemWork->game.costumeChoice; }
 
 MotionData* Motion(int block) {
   MotionData* data = &g_work->motions[block - kBlockPose2];
-  if (!data->base && !RoomMotionBind(data, block)) return nullptr;
+  if (!data->base && !RoomMotionBindOnce(data, block, &g_work->motionsRefused)) return nullptr;
   return data;
 }
 
@@ -201,7 +205,7 @@ void HoldPartner() {
     RoomTrace("Held pose 2");
   } else {
     ModelSetPos(partner, &kHeldAt);
-    ModelSetRot(partner, &kHeldTurn);
+    ModelSetRot(partner, &kPoseTurn);
     partner->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
     MotionOf(partner, kBlockIdle, 0, 0, 0);
     RoomTrace("Held pose 1");

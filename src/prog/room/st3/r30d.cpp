@@ -15,6 +15,7 @@
 #include "prog/objem/lever/em_lever.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/partner/partner_base.h"
+#include "prog/room/frame/room_motion_once.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/room/st3/st3_script.h"
@@ -74,6 +75,7 @@ struct R30dWork {
   ActorHandle enemyA, enemyB;
   EventTaskSlot* countdownTask;
   MotionData motions[kBlocks];  // blocks 29 to 44, bound when first played (a motion keeps its data's address)
+  uint64_t motionsRefused;      // those found missing
 };
 R30dWork* g_work = nullptr;
 
@@ -101,7 +103,7 @@ void GateSound(int n) {
 bool Play(ModelObject* unit, int block, uint32_t blend, uint32_t flags) {
   if (!unit) return false;
   MotionData* data = &g_work->motions[block - kFirstBlock];
-  if (!data->base && !RoomMotionBind(data, block)) return false;
+  if (!data->base && !RoomMotionBindOnce(data, block, &g_work->motionsRefused)) return false;
   ModelMotSet(unit, data, blend, 0, flags, nullptr);
   return true;
 }
@@ -408,11 +410,11 @@ void Area16Cranks(uint32_t) {
   R30dWork& w = *g_work;
   w.crankResult = w.crankStep = w.crankRunning = w.beatsLeft = w.beatFrames = 0;
   if (!Partner()) return EvtTaskEnd();
-  const bool playerAt2 = FlagArrayTest(kCrank71) && FlagArrayTest(kCrank74);
-  if (!playerAt2 && !(FlagArrayTest(kCrank72) && FlagArrayTest(kCrank73))) {
+  if (!(FlagArrayTest(kCrank71) && FlagArrayTest(kCrank74)) && !(FlagArrayTest(kCrank72) && FlagArrayTest(kCrank73))) {
     SceMessageEx(1, 255, -1, 0);
     return EvtTaskEnd();
   }
+  const bool playerAt2 = FlagArrayTest(kCrank71) != 0;  // zone 71 is crank 2's, whichever pair holds
   RoomCamera(7);
   if (g_PlayerUnit) SceUnitEventBegin(g_PlayerUnit);
   ROOM_CALL(PartnerSetWaitPos, PartnerHold, nullptr);
