@@ -84,9 +84,9 @@ struct R30bWork {
   int32_t triesLeft;
   int32_t gameFrames;
   uint32_t motorSound;
+  uint64_t motionsRefused;  // the claw's motion blocks found missing
   uint8_t bgmPlaying;
   MotionData motions[2];  // blocks 29 and 30 (a motion keeps its data's address)
-  uint64_t motionsRefused;  // the claw's motion blocks found missing
   MotionData hang;        // block 34, played on a caught enemy
 };
 R30bWork* g_work = nullptr;
