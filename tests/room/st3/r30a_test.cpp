@@ -159,7 +159,9 @@ TEST_F(R30a, TheExitEntryPlaysOnceAndSetsNoLift) {
     if (plays) {
       EXPECT_EQ(g_SystemWork->nextRoom, 0x316);
       EXPECT_FLOAT_EQ(g_SystemWork->nextPos[0], 12717.0f);
+      EXPECT_FLOAT_EQ(g_SystemWork->nextPos[1], 2000.0f);
       EXPECT_FLOAT_EQ(g_SystemWork->nextPos[2], 7351.0f);
+      EXPECT_FLOAT_EQ(g_SystemWork->nextAngle, 1.466f);
     }
     EXPECT_NE(RoomGetState(kRoom)->flags & kExitScene, 0u);
     for (int area : {1, 2, 3}) AreaTrigger(area);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -117,6 +118,19 @@ TEST_F(R30c, AMissingIdleBlockIsNamedOnce) {
   EXPECT_EQ(Calls("RoomFault motion block 31"), 1);
   EXPECT_FLOAT_EQ(partner->position.x, 5250.0f);
   EXPECT_GE(Calls("PartnerCommand 5"), 30);
+}
+
+// In costume 2 the idle task holds the captive's hit timer byte at 2 each frame and leaves the rest of
+// the hit's state byte (command 5 takes only its pending bit).
+TEST_F(R30c, TheHeldTimerLeavesAPostedHit) {
+  constexpr uint8_t kPosterFlag = 0x2;  // a poster's flag beside the pending bit
+  g_SystemWork->game.costumeChoice = 2;
+  EnemyBase* partner = Start(0);
+  partner->hitRecord.state = EM_HIT_PENDING | kPosterFlag;
+  RoomFrames(R30cFrame, 1);
+  EXPECT_EQ(partner->hitRecord.timer, 2);
+  EXPECT_EQ(partner->hitRecord.state, kPosterFlag);
+  g_SystemWork->game.costumeChoice = 0;
 }
 
 // Item 131 carried or lock 19 open at entry: the second pose at (3725, 0, -2625), no idle task, area 5

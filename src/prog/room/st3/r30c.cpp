@@ -92,8 +92,9 @@ bool MotionOf(ModelObject* unit, int block, uint32_t blend, int start, uint32_t 
   return true;
 }
 
-void HitTimer(ModelObject* unit, int timer) {
-  if (auto* e = dynamic_cast<EnemyBase*>(unit)) EmHitSetTimer(&e->hitRecord, 0, timer);
+// The timer byte of the unit's hit record alone: a hit already posted keeps its state.
+void HitTimer(ModelObject* unit, uint8_t timer) {
+  if (auto* e = dynamic_cast<EnemyBase*>(unit)) e->hitRecord.timer = timer;
 }
 
 void PauseRunTask(EventTaskSlot* slot, uint8_t on) {
