@@ -410,7 +410,9 @@ void Area16Cranks(uint32_t) {
   R30dWork& w = *g_work;
   w.crankResult = w.crankStep = w.crankRunning = w.beatsLeft = w.beatFrames = 0;
   if (!Partner()) return EvtTaskEnd();
-  if (!(FlagArrayTest(kCrank71) && FlagArrayTest(kCrank74)) && !(FlagArrayTest(kCrank72) && FlagArrayTest(kCrank73))) {
+  const bool pairA = FlagArrayTest(kCrank71) && FlagArrayTest(kCrank74);
+  const bool pairB = FlagArrayTest(kCrank72) && FlagArrayTest(kCrank73);
+  if (!pairA && !pairB) {
     SceMessageEx(1, 255, -1, 0);
     return EvtTaskEnd();
   }
