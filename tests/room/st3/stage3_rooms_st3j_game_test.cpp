@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dwr/input/dwr_pad_script.h"
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -48,6 +49,13 @@ Bytes R31dGameFile() {
 Bytes R321GameFile() {
   return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 2, 0.0f, 20000.0f)}, {}, {15}, 30, room_test::R321Blocks());
 }
+// Room 0x326's mechanism 2 (area 5) at (0, 20000), the others and area 6 far off, its three objects.
+Bytes R326GameFile() {
+  const std::vector<scene_test::AreaDef> areas = {
+      AreaAt(AREA_KIND_SCRIPT, 5, 0.0f, 20000.0f), AreaAt(AREA_KIND_SCRIPT, 3, 60000.0f, 20000.0f, 500.0f),
+      AreaAt(AREA_KIND_SCRIPT, 4, 60000.0f, 30000.0f, 500.0f), AreaAt(AREA_KIND_PRESENCE, 6, -60000.0f, 5000.0f, 500.0f)};
+  return room_test::GameRoomFile(areas, {}, {48, 49, 50}, 35, room_test::R326Blocks());
+}
 Bytes R325GameFile() { return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f)}, {}, {}, 4, {}); }
 
 // List 7 (rooms 0x315 to 0x333): room 0x321's entries 103 to 106, made by its scene far to the south.
@@ -70,7 +78,8 @@ class St3jGame : public room_test::St2Game {
                   {"st3/r320", plain},
                   {"st3/r321", R321GameFile()},
                   {"st3/r325", R325GameFile()},
-                  {"st3/r326", plain}});
+                  {"st3/r326", R326GameFile()}},
+                 CoreWithProps());
     for (const char* scene : {kScene321, kScene325})
       tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
     tree_->File("etc/embrek07.esl", scenario_test::Text(List7()));
@@ -258,6 +267,51 @@ TEST_F(R321Game, Room325PlaysItsSceneOnceAndTakesTwoSlotsEachEntry) {
         EXPECT_EQ(std::count(room_test::Trace().begin(), room_test::Trace().end(), std::string("EvtPlay ") + kScene325), 1);
       },
       {"room 0x325"});
+}
+
+class R326Game : public St3jGame {
+ protected:
+  static void SetUpTestSuite() { WriteFiles(); }
+};
+
+// Mechanisms 0 and 1 worked before: mechanism 2 on the action button, then the device's motion and the
+// target on it; its hit sets flag 3, counts a kill (the chapter's held at 9999) and switches area 6 on
+// 70 frames later. Entered again the device stands still and no target is made.
+TEST_F(R326Game, Room326RunsItsDeviceAfterTheLastMechanismUntilItsTargetIsHit) {
+  TwoRuns(
+      [this] {
+        RoomGetState(0x326)->flags = Flag(0) | Flag(1);
+        Enter(0x326, 0x325, 0, -40000.0f, -40000.0f);
+        golden_.Sample();
+        ASSERT_TRUE(InRoomNumber(0x326));
+        EXPECT_EQ(AreaIsEnabled(6), 0);
+        ASSERT_TRUE(UseWithAction([] { return (Flags(0x326) & Flag(2)) != 0; }));
+        ASSERT_TRUE(FramesUntilTraced("EmAnimPropCreate", 300));
+        golden_.Sample();
+        const std::vector<EnemyBase*> props = LiveProps();
+        ASSERT_EQ(props.size(), 1u);
+        g_SystemWork->game.chapterKills = 9999;
+        g_SystemWork->game.totalKills = 5;
+        RunUntil([] { return false; }, 30);
+        EXPECT_EQ(Flags(0x326) & Flag(3), 0u) << "not hit yet";
+        EmHitSet(&props[0]->hitRecord, EM_HIT_PENDING, 0, 1, &props[0]->position, 0, nullptr);
+        ASSERT_TRUE(RunUntil([] { return (Flags(0x326) & Flag(3)) != 0; }, 10));
+        golden_.Sample();
+        EXPECT_EQ(g_SystemWork->game.chapterKills, 9999u);
+        EXPECT_EQ(g_SystemWork->game.totalKills, 6u);
+        ASSERT_TRUE(RunUntil([] { return AreaIsEnabled(6) != 0; }, 80));
+        golden_.Sample();
+        RunUntil([] { return false; }, 200);
+        Enter(0x325, 0x326, 0, -40000.0f, -40000.0f);
+        golden_.Sample();
+        room_test::Trace().clear();
+        Enter(0x326, 0x325, 0, -40000.0f, -40000.0f);
+        golden_.Sample();
+        RunUntil([] { return false; }, 120);
+        EXPECT_FALSE(Traced("EmAnimPropCreate"));
+        EXPECT_TRUE(LiveProps().empty());
+      },
+      {"room 0x326"});
 }
 
 }  // namespace
