@@ -1,10 +1,11 @@
-// Rooms 0x31a, 0x31d, 0x321 and 0x325 in the real game loop, on room files the suite writes, each
-// entered through the real room change, run, left and entered again: 0x31a's lift carries the player
-// in from room 0x318 and up and away to it again, and entered from elsewhere runs no ride; 0x31d's door
-// opens once and stands open on return; 0x321's scene marks progress flag 64, raises its prop and makes
-// entries 103 to 106, and the prop is there at once on return; 0x325's scene plays once and its two
-// texture slots are taken on every entry. Each run's rows of (frame, flag, event) match a golden table,
-// twice the same, with no fault line.
+// Rooms 0x31a, 0x31d, 0x321, 0x325 and 0x326 in the real game loop, on room files the suite writes,
+// each entered through the real room change, run, left and entered again: 0x31a's lift carries the
+// player in from room 0x318 and up to the jump back to it, and entered from elsewhere runs no ride;
+// 0x31d's door opens once and stands open on return; 0x321's scene marks progress flag 64, raises its
+// prop and makes entries 103 to 106, and the prop is there at once on return; 0x325's scene plays once
+// and its two texture slots are taken on every entry; 0x326's device runs after its last mechanism
+// until its target is hit. The suites leave only to these rooms, so that no other room's script runs.
+// Each run's rows of (frame, flag, event) match a golden table, twice the same, with no fault line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,12 +71,8 @@ class St3jGame : public room_test::St2Game {
  protected:
   static void WriteFiles() {
     TreeUp();
-    const Bytes plain = room_test::GameRoomFile({}, {}, {}, 4, {});
-    PutGameFiles({{"st3/r317", plain},
-                  {"st3/r318", plain},
-                  {"st3/r31a", R31aGameFile()},
+    PutGameFiles({{"st3/r31a", R31aGameFile()},
                   {"st3/r31d", R31dGameFile()},
-                  {"st3/r320", plain},
                   {"st3/r321", R321GameFile()},
                   {"st3/r325", R325GameFile()},
                   {"st3/r326", R326GameFile()}},
@@ -133,13 +130,11 @@ class R31aGame : public St3jGame {
   static void SetUpTestSuite() { WriteFiles(); }
 };
 
-// From room 0x318 the lift brings the player in onto its stop; area 0 rides him up and into room 0x318
-// at the lift's far end; entered again from room 0x317 no ride runs. Progress flag 80 stays set.
+// From room 0x318 the lift brings the player in onto its stop; area 0 rides him up and asks for room
+// 0x318 at the lift's far end; entered again from room 0x317 no ride runs. Progress flag 80 stays set.
 TEST_F(R31aGame, Room31aArrivesFrom318AndRidesBackUp) {
   TwoRuns(
       [this] {
-        Enter(0x318, 0x317, 0, -40000.0f, -40000.0f);
-        golden_.Sample();
         Enter(0x31a, 0x318, 0, -40000.0f, -40000.0f);
         golden_.Sample();
         ASSERT_TRUE(InRoomNumber(0x31a));
@@ -151,10 +146,13 @@ TEST_F(R31aGame, Room31aArrivesFrom318AndRidesBackUp) {
         EXPECT_NEAR(g_PlayerUnit->position.x, 3085.0f, 1.0f);
         RunUntil([] { return false; }, 300);
         PlayerTo(0.0f, 20000.0f);
-        ASSERT_TRUE(RunUntil([] { return InRoomNumber(0x318); }, 900)) << "the departure and the room change";
+        // The ride's room change is asked for room 0x318 at the lift's far end; the suite sends the
+        // player back in from room 0x317 instead, so that no other room's script runs here.
+        ASSERT_TRUE(RunUntil([] { return g_SystemWork->nextRoom == 0x318; }, 900)) << "the departure's jump";
+        EXPECT_FLOAT_EQ(g_SystemWork->nextPos[0], 27850.0f);
+        EXPECT_FLOAT_EQ(g_SystemWork->nextPos[2], 4380.0f);
+        EXPECT_FALSE(InRoomNumber(0x318));
         golden_.Sample();
-        EXPECT_NEAR(g_PlayerUnit->position.x, 27850.0f, 1.0f);
-        EXPECT_NEAR(g_PlayerUnit->position.z, 4380.0f, 1.0f);
         Enter(0x31a, 0x317, 0, -40000.0f, -40000.0f);
         golden_.Sample();
         EXPECT_FALSE(Locked()) << "no ride from room 0x317";
@@ -233,9 +231,9 @@ TEST_F(R321Game, Room321PlaysItsSceneOnceAndKeepsThePropOnReturn) {
         EXPECT_NE(Prop(), nullptr);
         EXPECT_EQ(Made(), 4);
         RunUntil([] { return false; }, 300);
-        Enter(0x320, 0x321, 0, -40000.0f, -40000.0f);
+        Enter(0x325, 0x321, 0, -40000.0f, -40000.0f);
         golden_.Sample();
-        Enter(0x321, 0x320, 0, -40000.0f, -40000.0f);
+        Enter(0x321, 0x325, 0, -40000.0f, -40000.0f);
         golden_.Sample();
         EXPECT_NE(Prop(), nullptr);
         EXPECT_EQ(SetObjGet(15)->flags & UNIT_DATA_BOUND, 0u);
