@@ -12,6 +12,7 @@
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_record.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/objects/base_object.h"
@@ -44,18 +45,21 @@ class R326 : public St3Test {
     scene_test::Recorded() = scene_test::Calls{};
     while (ModelObject* made = Device()) ObjRelease(&g_SetObjPool, made);  // the last case's device
     SceOneShotTableClear();
+    scene_test::AreaDef item128 = ItemArea(128);
+    item128.kind = AREA_KIND_ITEM;
     Build({ScriptArea(0, false), ScriptArea(3, false), ScriptArea(4, false), ScriptArea(5, false),
            PresenceArea(6)},
-          {ItemArea(128), ItemArea(129)});
+          {item128, ItemArea(129)});
     PlayerAway();
-    SetObjectsAt({48, 49, 50});
+    SetObjectsAt({47, 48, 49, 50});
+    AreaFind(128)->pickup.Set(SetObjGet(47));  // set object 47 stands for the item's pickup
     St3Test::Start(kRoom, flags, room_test::R326File(absent), R326Init);
   }
-  // The device the room made (the set object beside 48 to 50), or null.
+  // The device the room made (the set object beside 47 to 50), or null.
   static ModelObject* Device() {
     for (BaseObject* u = g_SetObjPool.LiveHead(); u; u = u->next) {
       auto* o = static_cast<ModelObject*>(u);
-      if (o->id == 2 && o != SetObjGet(48) && o != SetObjGet(49) && o != SetObjGet(50)) return o;
+      if (o->id == 2 && o != SetObjGet(47) && o != SetObjGet(48) && o != SetObjGet(49) && o != SetObjGet(50)) return o;
     }
     return nullptr;
   }
@@ -69,8 +73,9 @@ class R326 : public St3Test {
   }
 };
 
-// Each mechanism worked on its area: its sound, its flag, and after 30 frames its whole motion; entered
-// again with its flag, the pose is there at once (the same within rounding) and its area off.
+// Each mechanism worked on its area: its sound, its flag, and after 30 frames its whole motion (item area
+// 128's pickup along with mechanism 0); entered again with its flag, the pose is there at once (the same
+// within rounding) and its area off.
 TEST_F(R326, EachMechanismStepsToThePoseAReturnVisitSetsAtOnce) {
   struct Case {
     int area, sound;
@@ -81,7 +86,7 @@ TEST_F(R326, EachMechanismStepsToThePoseAReturnVisitSetsAtOnce) {
     SCOPED_TRACE(kind);
     const Case& c = cases[kind];
     Start(0);
-    const float rest = Pose(kind);
+    const float rest = Pose(kind), pickupRest = SetObjGet(47)->position.z;
     AreaTrigger(c.area);
     RoomFrames(R326Frame, 15);
     EXPECT_GT(std::abs(Pose(kind) - rest), 0.0f);
@@ -89,11 +94,14 @@ TEST_F(R326, EachMechanismStepsToThePoseAReturnVisitSetsAtOnce) {
     RoomFrames(R326Frame, 60);
     const float stepped = Pose(kind);
     EXPECT_NEAR(stepped - rest, c.motion, 1e-3f);
+    const float pickupStepped = SetObjGet(47)->position.z;
+    EXPECT_NEAR(pickupStepped - pickupRest, kind == 0 ? 300.0f : 0.0f, 1e-3f) << "the pickup moves with mechanism 0";
     EXPECT_EQ(scene_test::Recorded().sounds, (std::vector<std::pair<int, int>>{{6, c.sound}}));
     EXPECT_NE(RoomGetState(kRoom)->flags & Flag(kind), 0u);
 
     Start(Flag(kind));
     EXPECT_NEAR(Pose(kind), stepped, 1e-3f);
+    EXPECT_NEAR(SetObjGet(47)->position.z, pickupStepped, 1e-3f);
     EXPECT_EQ(AreaIsEnabled(c.area), 0);
     EXPECT_TRUE(scene_test::Recorded().sounds.empty());
   }
