@@ -28,6 +28,7 @@
 #include "tests/room/st2/r22x_p_files.h"
 #include "tests/room/st3/r30d_files.h"
 #include "tests/room/st3/r30x_files.h"
+#include "tests/room/st3/st3j_files.h"
 
 namespace {
 
@@ -320,3 +321,29 @@ void BM_RoomVisit_R30d(benchmark::State& s) {
   g_SystemWork->game.previousRoom = 0;
 }
 BENCHMARK(BM_RoomVisit_R30d)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r31a, r31d, r321 and r325: the lift's arrival from room 0x318, the door's first use
+// armed, room 0x321's return visit with its prop, room 0x325's texture slots ------------------------
+
+void BM_RoomVisit_R31a(benchmark::State& s) {
+  g_SystemWork->game.previousRoom = 0x318;
+  Visit(s, 0x31a, room_test::St3jPlainFile(), R31aInit, R31aFrame);
+  g_SystemWork->game.previousRoom = 0;
+}
+void BM_RoomVisit_R31d(benchmark::State& s) { Visit(s, 0x31d, room_test::St3jPlainFile(), R31dInit, R31dFrame); }
+void BM_RoomVisit_R321(benchmark::State& s) {
+  Visit(s, 0x321, room_test::R321File(), R321Init, R321Frame, 0x80000000u);
+}
+void BM_RoomVisit_R325(benchmark::State& s) { Visit(s, 0x325, room_test::St3jPlainFile(), R325Init, R325Frame); }
+BENCHMARK(BM_RoomVisit_R31a)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R31d)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R321)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R325)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r326: its three mechanisms worked, the device's 90 frames and its motion, the light mode
+// every frame ------------------------------------------------------------------------------------------
+
+void BM_RoomVisit_R326(benchmark::State& s) {
+  Visit(s, 0x326, room_test::R326File(), R326Init, R326Frame, 0xE0000000u);
+}
+BENCHMARK(BM_RoomVisit_R326)->Unit(benchmark::kMicrosecond);

@@ -16,6 +16,7 @@
 #include "room/room_visit.h"
 #include "room/st3/r30d_files.h"
 #include "room/st3/r30x_files.h"
+#include "room/st3/st3j_files.h"
 
 namespace {
 
@@ -37,7 +38,12 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x30c, R30cInit, R30cFrame},
                                {0x30b, R30bInit, R30bFrame},
                                {0x30e, R30eInit, R30eFrame},
-                               {0x30d, R30dInit, R30dFrame}};
+                               {0x30d, R30dInit, R30dFrame},
+                               {0x31a, R31aInit, R31aFrame},
+                               {0x31d, R31dInit, R31dFrame},
+                               {0x321, R321Init, R321Frame},
+                               {0x325, R325Init, R325Frame},
+                               {0x326, R326Init, R326Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -91,6 +97,18 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kR30d = 13;
   FuzzWriteSeed(folder, "r30d", Seed(kR30d << 3, 0, room_test::R30dFile()));
   FuzzWriteSeed(folder, "r30d_from30f_gate_raised", Seed(kR30d << 3 | kFrom301, 0x18000000u, room_test::R30dFile({37})));
+  constexpr uint8_t kR31a = 22, kR31d = 23, kR321 = 24, kR325 = 25;
+  FuzzWriteSeed(folder, "r31a", Seed(kR31a << 3, 0, room_test::St3jPlainFile()));
+  FuzzWriteSeed(folder, "r31a_from318", Seed(kR31a << 3 | kFrom301, 0, room_test::St3jPlainFile()));
+  FuzzWriteSeed(folder, "r31d", Seed(kR31d << 3, 0, room_test::St3jPlainFile()));
+  FuzzWriteSeed(folder, "r31d_opened", Seed(kR31d << 3, 0x80000000u, room_test::St3jPlainFile()));
+  FuzzWriteSeed(folder, "r321", Seed(kR321 << 3, 0, room_test::R321File()));
+  FuzzWriteSeed(folder, "r321_played", Seed(kR321 << 3, 0x80000000u, room_test::R321File({29})));
+  FuzzWriteSeed(folder, "r325", Seed(kR325 << 3, 0, room_test::St3jPlainFile()));
+  constexpr uint8_t kR326 = 26;
+  FuzzWriteSeed(folder, "r326", Seed(kR326 << 3, 0, room_test::R326File()));
+  FuzzWriteSeed(folder, "r326_mechanisms_worked", Seed(kR326 << 3, 0xE0000000u, room_test::R326File({31})));
+  FuzzWriteSeed(folder, "r326_target_hit", Seed(kR326 << 3, 0xF0000000u, room_test::R326File({29})));
 }
 
 }  // namespace
@@ -114,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(&flags, data + 1, 4);
   RoomGetState(code.room)->flags = flags;
   if (code.room == 0x30d && (choice & 0x01)) sw.game.previousRoom = 0x30f;  // entries 94 and 92 turned
+  if (code.room == 0x31a && (choice & 0x01)) sw.game.previousRoom = 0x318;  // the lift's arrival
   if (code.room == 0x30e) {  // bit 0: item 131 taken, the second set of enemies
     if (choice & 0x01) GameProgressFlagSet(77);
     else GameProgressFlagClear(77);
