@@ -1,10 +1,11 @@
 // Stage 2's rooms 0x213 and 0x215 in the real game loop, on room files the suite writes: each room
 // entered through the real room change, its set-up at its load, its scripts in the room frames, driven
-// by putting the player in its areas and by scripted stand-ins for shots and the prompt; each traced run
+// by putting the player in its areas, by scripted stand-ins for shots and by the pad; each traced run
 // gives the same table twice, its first run's trace table matches its golden, and no fault line is
 // printed.
 #include <gtest/gtest.h>
 
+#include "dwr/input/dwr_pad_script.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -12,6 +13,7 @@
 #include "prog/player/weapon/pl_weapon.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/collision/hit_shape.h"
@@ -41,10 +43,12 @@ std::vector<Bytes> CoreSlots() {
   return slots;
 }
 
-// An event file of cuts 0 to `last`, each `frames` long.
+// An event file of cuts 0 to `last`, each `frames` long. The scene ends once its last command has run,
+// so the end marker on the last cut's last frame lets that cut play whole.
 std::string Cuts(const std::string& name, int last, uint32_t frames) {
   std::vector<scene_test::EvtCmd> cuts;
   for (int c = 0; c <= last; ++c) cuts.push_back(scene_test::Cut(static_cast<int16_t>(c), frames));
+  cuts.push_back(scene_test::EvtCmd{EVT_OP_END_OF_CUTS, static_cast<int16_t>(last), static_cast<int16_t>(frames - 1), {}});
   return scenario_test::Text(scene_test::EventFile(name, cuts));
 }
 
@@ -150,7 +154,8 @@ class Stage2Rooms212 : public room_test::St2Game {
     return Rows();
   }
 
-  // Room 0x215's scene with the prompt taken in cut 10 (by the scripted stand-in) or missed. The traced rows.
+  // Room 0x215's scene with the prompt taken in cut 10 (square and cross pressed together on the pad, once
+  // the prompt shows: the frame of the screen's release is discarded) or missed. The traced rows.
   static std::vector<std::string> Room215Run(bool take, GoldenTrace* golden = nullptr) {
     StartNewGame();
     Trace().clear();
@@ -159,10 +164,14 @@ class Stage2Rooms212 : public room_test::St2Game {
     Enter(0x215, 0x214, 0, 0.0f, 0.0f);
     EXPECT_TRUE(InRoomNumber(0x215));
     EXPECT_TRUE(FramesUntilTraced("PromptCut 1", 400));
-    // The scripted stand-in for the press: what the prompt's function does (the unit file pins it).
-    if (take) FlagArrayClear(0);
+    DwrPadScript pad;
+    pad.Add(2, 0);
+    pad.Add(4, DWR_PAD_BUTTON_SQUARE | DWR_PAD_BUTTON_CROSS);
+    if (take) DwrPadScriptInstall(&pad);
     const std::string next = take ? "EvtPlay event/evd/r215s01.evd" : "EvtPlay event/evd/r215s02.evd";
     EXPECT_TRUE(FramesUntilTraced(next, 200));
+    DwrPadScriptInstall(nullptr);
+    EXPECT_EQ(FlagArrayTest(0) != 0, !take) << "the prompt's own function clears it";
     if (take) {
       EXPECT_TRUE(FramesUntilTraced("AreaTrigger 2", 200));
       EXPECT_NE(SysFlagTest(ROOM_SYS_FLAG_SCENE), 0u) << "won: sysFlags 0x400";
