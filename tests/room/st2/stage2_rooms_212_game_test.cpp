@@ -196,6 +196,43 @@ TEST_F(Stage2Rooms212, Room213ShedsItsBodyAndDropsItsGateByItsChains) {
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x213"), std::string::npos) << "no fault line";
 }
 
+// Room 0x213's props refused by a full pool at its load (the pool filled as the set-up makes its first
+// prop): neither the body nor the weights' targets stand; once the pool has room they are made again,
+// and the body still ends in its movie and the weights still drop the gate.
+TEST_F(Stage2Rooms212, Room213RemakesTheBodyAndWeightsAFullPoolRefused) {
+  testing::internal::CaptureStderr();
+  StartNewGame();
+  State(0x213)->flags = Flag(1);  // the lever pulled: the weights are armed at the load
+  static std::vector<EnemyBase*> fillers;
+  fillers.clear();
+  RoomTraceSet([](const char* line) {
+    Trace().push_back(line);
+    if (fillers.empty() && std::string(line) == "EmAnimPropCreate") fillers = FillEnemyPool();
+  });
+  Enter(0x213, 0x212, 0, -60000.0f, -60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x213));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 0);
+  ASSERT_FALSE(fillers.empty());
+  EXPECT_TRUE(Targets(6000.0f).empty());
+  EXPECT_TRUE(Targets(500.0f).empty());
+  RoomTraceSet([](const char* line) { Trace().push_back(line); });
+  FreeEnemies(fillers);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Frame(), 0);
+  std::vector<EnemyBase*> body = Targets(6000.0f);
+  const std::vector<EnemyBase*> weights = Targets(500.0f);
+  ASSERT_EQ(body.size(), 1u);
+  ASSERT_EQ(weights.size(), 2u);
+  EXPECT_EQ(body[0]->hp, 6000);
+
+  body[0]->hp = 1;
+  Hit(body[0], 60);
+  EXPECT_TRUE(FramesUntilTraced("MovieStart", 10));
+  EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
+  for (EnemyBase* w : weights) Hit(w, 60);
+  EXPECT_TRUE(FramesUntilTraced("RoomFlagSet 7", 400)) << "the gate dropped";
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x213"), std::string::npos) << "no fault line";
+}
+
 TEST_F(Stage2Rooms212, Room215PlaysItsSceneWithThePromptTakenOrMissed) {
   testing::internal::CaptureStderr();
   for (bool take : {true, false}) {
