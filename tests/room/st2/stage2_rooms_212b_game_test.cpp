@@ -88,6 +88,16 @@ class Stage2Rooms212b : public room_test::St2Game {
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) ASSERT_EQ(Frame(), 0);
   }
+  // A new game's first entry (the partner not yet spawned), traced from its start, its stderr taken.
+  void FirstEntry() {
+    StartNewGame();
+    golden_.Start();
+    testing::internal::CaptureStderr();
+    StatFlagClear(101);
+    Enter(0x212, 0x211, 0, -60000.0f, 60000.0f);
+    ASSERT_TRUE(InRoomNumber(0x212));
+    Frames(3);
+  }
   room_test::GoldenTrace golden_;
 };
 
@@ -154,13 +164,7 @@ TEST_F(Stage2Rooms212b, Room212sTargetsStopTheCeilingAndTheReunionWaitsForThePar
 // them (room flag 1, the topplers' flags of plates 2 and 3, the cut raises shutter 27); entered again,
 // each toppler is back on its plate and sinks 60 with it.
 TEST_F(Stage2Rooms212b, Room212sPlatesAreSolvedByAnyMixAndTheTopplersStayOnThem) {
-  StartNewGame();
-  golden_.Start();
-  testing::internal::CaptureStderr();
-  StatFlagClear(101);
-  Enter(0x212, 0x211, 0, -60000.0f, 60000.0f);
-  ASSERT_TRUE(InRoomNumber(0x212));
-  Frames(3);
+  ASSERT_NO_FATAL_FAILURE(FirstEntry());
   EnemyBase* toppler[2] = {nullptr, nullptr};
   ASSERT_TRUE(EtcGetToppler(5, &toppler[0]) && toppler[0]) << "the topplers are made";
   ASSERT_TRUE(EtcGetToppler(6, &toppler[1]) && toppler[1]);
@@ -195,13 +199,7 @@ TEST_F(Stage2Rooms212b, Room212sPlatesAreSolvedByAnyMixAndTheTopplersStayOnThem)
 // her own routine: shutter 34 drops and the roller runs (no riders are placed here, so their watch ends
 // at once and sets room flag 2).
 TEST_F(Stage2Rooms212b, Room212sReunionPlaysWithThePartnerAndSendsTheRoller) {
-  StartNewGame();
-  golden_.Start();
-  testing::internal::CaptureStderr();
-  StatFlagClear(101);
-  Enter(0x212, 0x211, 0, -60000.0f, 60000.0f);
-  ASSERT_TRUE(InRoomNumber(0x212));
-  Frames(3);
+  ASSERT_NO_FATAL_FAILURE(FirstEntry());
   ASSERT_NE(g_PartnerUnit, nullptr) << "the first entry brings the partner in";
   Put(g_PartnerUnit, -60000.0f, 58000.0f);
 
