@@ -6,7 +6,6 @@
 #include <map>
 #include <vector>
 
-#include "effect/eff_blocks.h"
 #include "room/room_files.h"
 
 namespace room_test {
@@ -17,14 +16,6 @@ inline std::map<int, Bytes> R212Blocks() {
   std::map<int, Bytes> blocks{{1, table}, {14, table}, {27, ChainModel(2)}, {28, worldtest::TexturePack()}};
   for (int n = 29; n <= 36; ++n) blocks[n] = motion;
   return blocks;
-}
-// The room's effect data with the topplers' effect models (slots 0 and 3, where the etc objects take
-// their textures), so that a room file with topplers makes them.
-inline Bytes TopplerEffects() {
-  efftest::Block k;
-  for (uint8_t slot : {0, 3})
-    k.models.push_back(efftest::Debris{slot, worldtest::ModelBin({{255, 0, 0, 0}}), worldtest::TexturePack(), {}});
-  return efftest::EffBlock(k);
 }
 inline Bytes R212File(const std::vector<int>& absent = {}) { return BlocksFile(37, R212Blocks(), absent); }
 

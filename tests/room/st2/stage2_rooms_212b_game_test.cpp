@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/eff_blocks.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/objem/animprop/em_anim_prop.h"
@@ -35,6 +36,15 @@ constexpr uint16_t kEtcToppler = 4, kEtcDoor = 13;
 // The plates' areas round the room's rest points of the topplers on them.
 constexpr float kPlate[4][2] = {{2058.0f, 4099.0f}, {2058.0f, 11891.0f}, {-1739.0f, 11891.0f}, {-1739.0f, 4099.0f}};
 
+// The room's effect data with the topplers' effect models (slots 0 and 3, where the etc objects take
+// their textures), so that the room's topplers are made.
+Bytes TopplerEffects() {
+  efftest::Block k;
+  for (uint8_t slot : {0, 3})
+    k.models.push_back(efftest::Debris{slot, worldtest::ModelBin({{255, 0, 0, 0}}), worldtest::TexturePack(), {}});
+  return efftest::EffBlock(k);
+}
+
 // Room 0x212's file: the plates' areas 2 to 5, the scene's area 1 at (0, -20000), the reunion's area 19
 // at (-20000, 20000), the other areas far off; the ceiling, plates, shutters and roller set objects; the
 // topplers at instances 5 and 6 with their effect models.
@@ -55,7 +65,7 @@ Bytes R212GameFile() {
                                                     {kEtcToppler, 6, {45000.0f, 0.0f, -40000.0f, 1.0f}, {}},
                                                     {kEtcDoor, 0, {-40000.0f, 0.0f, 40000.0f, 1.0f}, {}}};
   return room_test::GameRoomFile(areas, {}, {0, 12, 13, 15, 16, 18, 21, 22, 26, 27, 34, 42, 43, 44, 50}, 37,
-                                 room_test::R212Blocks(), topplers, {}, {}, room_test::TopplerEffects());
+                                 room_test::R212Blocks(), topplers, {}, {}, TopplerEffects());
 }
 
 class Stage2Rooms212b : public room_test::St2Game {
