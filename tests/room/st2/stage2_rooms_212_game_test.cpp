@@ -246,4 +246,30 @@ TEST_F(Stage2Rooms212, Room215PlaysItsSceneWithThePromptTakenOrMissed) {
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x215"), std::string::npos) << "no fault line";
 }
 
+// Room 0x215's prompt is taken only while it shows: square and cross pressed against the prompt of cut
+// 10's first frame, the screen's release, are discarded (the list still holds game flag 23 of the
+// lock); against that of its second frame up to its last (frame 9) they are taken; one frame later the
+// scene is over.
+TEST_F(Stage2Rooms212, Room215TakesThePromptOnlyWhileItShows) {
+  struct Case {
+    int delay;  // pad reads released before the press: read k answers the prompt of the cut's frame k
+    bool taken;
+  };
+  for (const Case& c : {Case{0, false}, Case{1, true}, Case{9, true}, Case{10, false}}) {
+    SCOPED_TRACE(c.delay);
+    StartNewGame();
+    Trace().clear();
+    Enter(0x215, 0x214, 0, 0.0f, 0.0f);
+    ASSERT_TRUE(FramesUntilTraced("PromptCut 1", 400));
+    DwrPadScript pad;
+    if (c.delay) pad.Add(static_cast<uint32_t>(c.delay), 0);
+    pad.Add(4, DWR_PAD_BUTTON_SQUARE | DWR_PAD_BUTTON_CROSS);
+    DwrPadScriptInstall(&pad);
+    const bool next = FramesUntilTraced(c.taken ? "EvtPlay event/evd/r215s01.evd" : "EvtPlay event/evd/r215s02.evd", 200);
+    DwrPadScriptInstall(nullptr);
+    EXPECT_TRUE(next);
+    EXPECT_EQ(FlagArrayTest(0) == 0, c.taken);
+  }
+}
+
 }  // namespace
