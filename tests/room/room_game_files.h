@@ -29,7 +29,7 @@ constexpr float kFloor = 0.0f;
 inline Bytes GameRoomFile(const std::vector<scene_test::AreaDef>& areas, const std::vector<scene_test::AreaDef>& items,
                           const std::vector<uint8_t>& setObjects, uint32_t count, const std::map<int, Bytes>& blocks,
                           const std::vector<etctest::Placement>& placements = {}, const Bytes& messages = {},
-                          const Bytes& roomItems = {}) {
+                          const Bytes& roomItems = {}, const Bytes& effects = {}) {
   std::vector<scene_test::SetRecord> scenery;
   for (uint8_t n : setObjects) {
     scene_test::SetRecord r;
@@ -48,6 +48,7 @@ inline Bytes GameRoomFile(const std::vector<scene_test::AreaDef>& areas, const s
   if (!items.empty()) tagged.push_back({"ITA", scene_test::AreaBlock(true, items)});
   if (!messages.empty()) tagged.push_back({"MDT", messages});
   if (!roomItems.empty()) tagged.push_back({"ITM", roomItems});
+  if (!effects.empty()) tagged.push_back({"EFF", effects});
   if (!placements.empty()) {
     std::vector<etctest::NamedEntry> entries;
     std::vector<uint16_t> types;

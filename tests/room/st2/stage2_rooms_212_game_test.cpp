@@ -1,10 +1,11 @@
 // Stage 2's rooms 0x213 and 0x215 in the real game loop, on room files the suite writes: each room
 // entered through the real room change, its set-up at its load, its scripts in the room frames, driven
-// by putting the player in its areas and by scripted stand-ins for shots and the prompt; each traced run
+// by putting the player in its areas, by scripted stand-ins for shots and by the pad; each traced run
 // gives the same table twice, its first run's trace table matches its golden, and no fault line is
 // printed.
 #include <gtest/gtest.h>
 
+#include "dwr/input/dwr_pad_script.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/pool/enemy_pool.h"
@@ -12,6 +13,7 @@
 #include "prog/player/weapon/pl_weapon.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/collision/hit_shape.h"
@@ -41,10 +43,12 @@ std::vector<Bytes> CoreSlots() {
   return slots;
 }
 
-// An event file of cuts 0 to `last`, each `frames` long.
+// An event file of cuts 0 to `last`, each `frames` long. The scene ends once its last command has run,
+// so the end marker on the last cut's last frame lets that cut play whole.
 std::string Cuts(const std::string& name, int last, uint32_t frames) {
   std::vector<scene_test::EvtCmd> cuts;
   for (int c = 0; c <= last; ++c) cuts.push_back(scene_test::Cut(static_cast<int16_t>(c), frames));
+  cuts.push_back(scene_test::EvtCmd{EVT_OP_END_OF_CUTS, static_cast<int16_t>(last), static_cast<int16_t>(frames - 1), {}});
   return scenario_test::Text(scene_test::EventFile(name, cuts));
 }
 
@@ -150,7 +154,8 @@ class Stage2Rooms212 : public room_test::St2Game {
     return Rows();
   }
 
-  // Room 0x215's scene with the prompt taken in cut 10 (by the scripted stand-in) or missed. The traced rows.
+  // Room 0x215's scene with the prompt taken in cut 10 (square and cross pressed together on the pad, once
+  // the prompt shows: the frame of the screen's release is discarded) or missed. The traced rows.
   static std::vector<std::string> Room215Run(bool take, GoldenTrace* golden = nullptr) {
     StartNewGame();
     Trace().clear();
@@ -159,10 +164,14 @@ class Stage2Rooms212 : public room_test::St2Game {
     Enter(0x215, 0x214, 0, 0.0f, 0.0f);
     EXPECT_TRUE(InRoomNumber(0x215));
     EXPECT_TRUE(FramesUntilTraced("PromptCut 1", 400));
-    // The scripted stand-in for the press: what the prompt's function does (the unit file pins it).
-    if (take) FlagArrayClear(0);
+    DwrPadScript pad;
+    pad.Add(2, 0);
+    pad.Add(4, DWR_PAD_BUTTON_SQUARE | DWR_PAD_BUTTON_CROSS);
+    if (take) DwrPadScriptInstall(&pad);
     const std::string next = take ? "EvtPlay event/evd/r215s01.evd" : "EvtPlay event/evd/r215s02.evd";
     EXPECT_TRUE(FramesUntilTraced(next, 200));
+    DwrPadScriptInstall(nullptr);
+    EXPECT_EQ(FlagArrayTest(0) != 0, !take) << "the prompt's own function clears it";
     if (take) {
       EXPECT_TRUE(FramesUntilTraced("AreaTrigger 2", 200));
       EXPECT_NE(SysFlagTest(ROOM_SYS_FLAG_SCENE), 0u) << "won: sysFlags 0x400";
@@ -187,6 +196,43 @@ TEST_F(Stage2Rooms212, Room213ShedsItsBodyAndDropsItsGateByItsChains) {
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x213"), std::string::npos) << "no fault line";
 }
 
+// Room 0x213's props refused by a full pool at its load (the pool filled as the set-up makes its first
+// prop): neither the body nor the weights' targets stand; once the pool has room they are made again,
+// and the body still ends in its movie and the weights still drop the gate.
+TEST_F(Stage2Rooms212, Room213RemakesTheBodyAndWeightsAFullPoolRefused) {
+  testing::internal::CaptureStderr();
+  StartNewGame();
+  State(0x213)->flags = Flag(1);  // the lever pulled: the weights are armed at the load
+  static std::vector<EnemyBase*> fillers;
+  fillers.clear();
+  RoomTraceSet([](const char* line) {
+    Trace().push_back(line);
+    if (fillers.empty() && std::string(line) == "EmAnimPropCreate") fillers = FillEnemyPool();
+  });
+  Enter(0x213, 0x212, 0, -60000.0f, -60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x213));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 0);
+  ASSERT_FALSE(fillers.empty());
+  EXPECT_TRUE(Targets(6000.0f).empty());
+  EXPECT_TRUE(Targets(500.0f).empty());
+  RoomTraceSet([](const char* line) { Trace().push_back(line); });
+  FreeEnemies(fillers);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Frame(), 0);
+  std::vector<EnemyBase*> body = Targets(6000.0f);
+  const std::vector<EnemyBase*> weights = Targets(500.0f);
+  ASSERT_EQ(body.size(), 1u);
+  ASSERT_EQ(weights.size(), 2u);
+  EXPECT_EQ(body[0]->hp, 6000);
+
+  body[0]->hp = 1;
+  Hit(body[0], 60);
+  EXPECT_TRUE(FramesUntilTraced("MovieStart", 10));
+  EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
+  for (EnemyBase* w : weights) Hit(w, 60);
+  EXPECT_TRUE(FramesUntilTraced("RoomFlagSet 7", 400)) << "the gate dropped";
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x213"), std::string::npos) << "no fault line";
+}
+
 TEST_F(Stage2Rooms212, Room215PlaysItsSceneWithThePromptTakenOrMissed) {
   testing::internal::CaptureStderr();
   for (bool take : {true, false}) {
@@ -198,6 +244,32 @@ TEST_F(Stage2Rooms212, Room215PlaysItsSceneWithThePromptTakenOrMissed) {
     EXPECT_EQ(first, second) << "two runs, one table";
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x215"), std::string::npos) << "no fault line";
+}
+
+// Room 0x215's prompt is taken only while it shows: square and cross pressed against the prompt of cut
+// 10's first frame, the screen's release, are discarded (the list still holds game flag 23 of the
+// lock); against that of its second frame up to its last (frame 9) they are taken; one frame later the
+// scene is over.
+TEST_F(Stage2Rooms212, Room215TakesThePromptOnlyWhileItShows) {
+  struct Case {
+    int delay;  // pad reads released before the press: read k answers the prompt of the cut's frame k
+    bool taken;
+  };
+  for (const Case& c : {Case{0, false}, Case{1, true}, Case{9, true}, Case{10, false}}) {
+    SCOPED_TRACE(c.delay);
+    StartNewGame();
+    Trace().clear();
+    Enter(0x215, 0x214, 0, 0.0f, 0.0f);
+    ASSERT_TRUE(FramesUntilTraced("PromptCut 1", 400));
+    DwrPadScript pad;
+    if (c.delay) pad.Add(static_cast<uint32_t>(c.delay), 0);
+    pad.Add(4, DWR_PAD_BUTTON_SQUARE | DWR_PAD_BUTTON_CROSS);
+    DwrPadScriptInstall(&pad);
+    const bool next = FramesUntilTraced(c.taken ? "EvtPlay event/evd/r215s01.evd" : "EvtPlay event/evd/r215s02.evd", 200);
+    DwrPadScriptInstall(nullptr);
+    EXPECT_TRUE(next);
+    EXPECT_EQ(FlagArrayTest(0) == 0, c.taken);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/eff_blocks.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/objem/animprop/em_anim_prop.h"
@@ -32,11 +33,21 @@ using room_test::kFloor;
 using scenario_test::Bytes;
 
 constexpr uint16_t kEtcToppler = 4, kEtcDoor = 13;
-constexpr float kPlateX[4] = {10000.0f, 14000.0f, 18000.0f, 22000.0f};
+// The plates' areas round the room's rest points of the topplers on them.
+constexpr float kPlate[4][2] = {{2058.0f, 4099.0f}, {2058.0f, 11891.0f}, {-1739.0f, 11891.0f}, {-1739.0f, 4099.0f}};
 
-// Room 0x212's file: the plates' areas 2 to 5 at (10000 + 4000 k, 0), the scene's area 1 at (0, -20000),
-// the reunion's area 19 at (-20000, 20000), the other areas far off; the ceiling, plates, shutters and
-// roller set objects; the topplers at instances 5 and 6.
+// The room's effect data with the topplers' effect models (slots 0 and 3, where the etc objects take
+// their textures), so that the room's topplers are made.
+Bytes TopplerEffects() {
+  efftest::Block k;
+  for (uint8_t slot : {0, 3})
+    k.models.push_back(efftest::Debris{slot, worldtest::ModelBin({{255, 0, 0, 0}}), worldtest::TexturePack(), {}});
+  return efftest::EffBlock(k);
+}
+
+// Room 0x212's file: the plates' areas 2 to 5, the scene's area 1 at (0, -20000), the reunion's area 19
+// at (-20000, 20000), the other areas far off; the ceiling, plates, shutters and roller set objects; the
+// topplers at instances 5 and 6 with their effect models.
 Bytes R212GameFile() {
   std::vector<scene_test::AreaDef> areas;
   const auto anybody = [](int id, float x, float z) {
@@ -44,7 +55,7 @@ Bytes R212GameFile() {
     a.checker = AREA_CHECK_PLAYER | AREA_CHECK_OTHERS | AREA_CHECK_PARTNER;
     return a;
   };
-  for (int k = 0; k < 4; ++k) areas.push_back(anybody(2 + k, kPlateX[k], 0.0f));
+  for (int k = 0; k < 4; ++k) areas.push_back(anybody(2 + k, kPlate[k][0], kPlate[k][1]));
   areas.push_back(AreaAt(AREA_KIND_SCRIPT, 1, 0.0f, -20000.0f));
   areas.push_back(anybody(19, -20000.0f, 20000.0f));
   for (int id : {0, 10}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 50000.0f, 500.0f));
@@ -54,7 +65,7 @@ Bytes R212GameFile() {
                                                     {kEtcToppler, 6, {45000.0f, 0.0f, -40000.0f, 1.0f}, {}},
                                                     {kEtcDoor, 0, {-40000.0f, 0.0f, 40000.0f, 1.0f}, {}}};
   return room_test::GameRoomFile(areas, {}, {0, 12, 13, 15, 16, 18, 21, 22, 26, 27, 34, 42, 43, 44, 50}, 37,
-                                 room_test::R212Blocks(), topplers);
+                                 room_test::R212Blocks(), topplers, {}, {}, TopplerEffects());
 }
 
 class Stage2Rooms212b : public room_test::St2Game {
@@ -87,6 +98,16 @@ class Stage2Rooms212b : public room_test::St2Game {
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) ASSERT_EQ(Frame(), 0);
   }
+  // A new game's first entry (the partner not yet spawned), traced from its start, its stderr taken.
+  void FirstEntry() {
+    StartNewGame();
+    golden_.Start();
+    testing::internal::CaptureStderr();
+    StatFlagClear(101);
+    Enter(0x212, 0x211, 0, -60000.0f, 60000.0f);
+    ASSERT_TRUE(InRoomNumber(0x212));
+    Frames(3);
+  }
   room_test::GoldenTrace golden_;
 };
 
@@ -94,8 +115,7 @@ TEST_F(Stage2Rooms212b, Room212sTargetsStopTheCeilingAndTheReunionWaitsForThePar
   StartNewGame();
   golden_.Start();
   testing::internal::CaptureStderr();
-  RoomGetState(0x212)->flags = 0x80000000u >> 1;    // the plates solved before (their topplers need the
-                                                    // effect models the suite does not load)
+  RoomGetState(0x212)->flags = 0x80000000u >> 1;  // the plates solved before (their own case follows)
   Enter(0x212, 0x211, 0, -60000.0f, 60000.0f);
   ASSERT_TRUE(InRoomNumber(0x212));
   Frames(3);
@@ -150,18 +170,46 @@ TEST_F(Stage2Rooms212b, Room212sTargetsStopTheCeilingAndTheReunionWaitsForThePar
   golden_.ExpectGolden(__FILE__);
 }
 
+// The plates on the first entry: the player, the partner and both topplers, one on each plate, solve
+// them (room flag 1, the topplers' flags of plates 2 and 3, the cut raises shutter 27); entered again,
+// each toppler is back on its plate and sinks 60 with it.
+TEST_F(Stage2Rooms212b, Room212sPlatesAreSolvedByAnyMixAndTheTopplersStayOnThem) {
+  ASSERT_NO_FATAL_FAILURE(FirstEntry());
+  EnemyBase* toppler[2] = {nullptr, nullptr};
+  ASSERT_TRUE(EtcGetToppler(5, &toppler[0]) && toppler[0]) << "the topplers are made";
+  ASSERT_TRUE(EtcGetToppler(6, &toppler[1]) && toppler[1]);
+  ASSERT_NE(g_PartnerUnit, nullptr);
+  EXPECT_FALSE(RoomDoorUnlockIs(58)) << "shutter 27 down";
+
+  ModelObject* const on[4] = {g_PlayerUnit, g_PartnerUnit, toppler[0], toppler[1]};
+  for (int k = 0; k < 4; ++k) Put(on[k], kPlate[k][0], kPlate[k][1]);
+  ASSERT_TRUE(FramesUntilTraced("RoomFlagSet 1", 10)) << "solved";
+  EXPECT_TRUE(Traced("RoomFlagSet 7")) << "toppler A on plate 2";
+  EXPECT_TRUE(Traced("RoomFlagSet 12")) << "toppler B on plate 3";
+  ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
+  EXPECT_TRUE(RoomDoorUnlockIs(58)) << "shutter 27 up";
+
+  Enter(0x211, 0x212, 0, 5000.0f, 5000.0f);
+  Enter(0x212, 0x211, 0, -60000.0f, 60000.0f);
+  Frames(3);
+  for (int t = 0; t < 2; ++t) {
+    SCOPED_TRACE(t);
+    ASSERT_TRUE(EtcGetToppler(5 + t, &toppler[t]) && toppler[t]);
+    EXPECT_FLOAT_EQ(toppler[t]->position.x, kPlate[2 + t][0]);
+    EXPECT_FLOAT_EQ(toppler[t]->position.z, kPlate[2 + t][1]);
+    EXPECT_FLOAT_EQ(toppler[t]->position.y, -60.0f) << "sunk with its plate";
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("room 0x212"), std::string::npos) << err;
+  golden_.ExpectGolden(__FILE__);
+}
+
 // The first entry with the plates unsolved brings the escorted partner in (her package on the tree);
 // the scene of area 1 and the ceiling's targets shot, the partner put in area 19 plays the reunion on
 // her own routine: shutter 34 drops and the roller runs (no riders are placed here, so their watch ends
 // at once and sets room flag 2).
 TEST_F(Stage2Rooms212b, Room212sReunionPlaysWithThePartnerAndSendsTheRoller) {
-  StartNewGame();
-  golden_.Start();
-  testing::internal::CaptureStderr();
-  StatFlagClear(101);
-  Enter(0x212, 0x211, 0, -60000.0f, 60000.0f);
-  ASSERT_TRUE(InRoomNumber(0x212));
-  Frames(3);
+  ASSERT_NO_FATAL_FAILURE(FirstEntry());
   ASSERT_NE(g_PartnerUnit, nullptr) << "the first entry brings the partner in";
   Put(g_PartnerUnit, -60000.0f, 58000.0f);
 

@@ -12,9 +12,11 @@
 #include "dwr/input/dwr_pad_script.h"
 #include "em/game/em_room_files.h"
 #include "enemy/enemy_packs.h"
+#include "menu/menu_fixtures.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/menu/mes/mes_bank.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/maths/random.h"
@@ -37,7 +39,9 @@ constexpr uint16_t kItemFlag = 70;
 // off, the gate, its mark and the turntables' nine parts.
 Bytes R216GameFile() {
   scene_test::AreaDef item = AreaAt(AREA_KIND_ITEM, 128 - AREA_ITEM_ID_BIAS, 0.0f, 20000.0f);
-  item.data = {{AREA_ITEM_FLAG, scene_test::U16(kItemFlag)}};
+  // An item area's shape stands round its item's place.
+  item.data = {{AREA_ITEM_POSITION, scene_test::F32s({0.0f, kFloor, 20000.0f, 1.0f})},
+               {AREA_ITEM_FLAG, scene_test::U16(kItemFlag)}};
   item.base = -500.0f;
   std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_PRESENCE, 1, 60000.0f, 0.0f, 500.0f)};
   for (int id : {5, 6}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id, 500.0f));
@@ -204,6 +208,44 @@ TEST_F(Stage2Rooms216, Room216StandsReadyAndShowsItsWonState) {
     EXPECT_FLOAT_EQ(SetObjGet(10)->position.y, 2400.0f);
     for (int part : {47, 48, 49}) EXPECT_FLOAT_EQ(SetObjGet(part)->rotation.y, 0.0f) << part;
   });
+}
+
+// Room 0x216's question and item on the pad, on the room's message 0 (a question of two answers): the
+// action button in area 128 asks; the second answer leaves the item and the area armed; asked again, the
+// first answer takes the item and starts the fight (door 86 locked, the gate down, the first wave made).
+TEST_F(Stage2Rooms216, Room216AsksItsQuestionAndTakesItsItemOnThePad) {
+  const std::vector<std::string> rows = TwoRuns(0x216, [] {
+    RoomDoorUnlockOn(86);  // the exit open, as the room's doors left it
+    Enter(0x216, 0x215, 0, 0.0f, 0.0f);
+    ASSERT_TRUE(InRoomNumber(0x216));
+    std::vector<uint16_t> question = menutest::Text("Take");
+    for (const char* answer : {"Yes", "No"})
+      question = menutest::Cat(menutest::Cat(question, {menutest::kMesCodeItem}), menutest::Text(answer));
+    question.push_back(menutest::kMesCodeChoice);
+    static const Bytes bank = menutest::LanguageBank({menutest::Message(question)});
+    MesBankSet(MES_BANK_ROOM, bank.data(), static_cast<uint32_t>(bank.size()), 0);
+    Frames(5);
+    PlayerAt(0.0f, 20000.0f);
+    DwrPadScript pad;
+    const auto press = [&pad](uint16_t button) { pad.Add(1, button), pad.Add(20, 0); };
+    press(DWR_PAD_BUTTON_SQUARE), press(DWR_PAD_BUTTON_RIGHT), press(DWR_PAD_BUTTON_SQUARE);
+    DwrPadScriptInstall(&pad);
+    Frames(80);
+    EXPECT_FALSE(AreaIsItemTaken(128)) << "declined";
+    EXPECT_TRUE(RoomDoorUnlockIs(86));
+    EXPECT_EQ(EmFindBySetNo(184), nullptr);
+
+    pad.Clear();
+    press(DWR_PAD_BUTTON_SQUARE), press(DWR_PAD_BUTTON_LEFT), press(DWR_PAD_BUTTON_SQUARE);
+    for (int k = 0; k < 4; ++k) press(DWR_PAD_BUTTON_SQUARE);  // the pickup
+    DwrPadScriptInstall(&pad);
+    ASSERT_TRUE(Run([] { return AreaIsItemTaken(128) != 0; }, 300)) << "taken";
+    DwrPadScriptInstall(nullptr);
+    ASSERT_TRUE(Run([] { return !RoomDoorUnlockIs(86); }, 10)) << "door 86 locked";
+    ASSERT_TRUE(Run([] { return SetObjGet(10)->position.y == 0.0f; }, 300)) << "the gate down";
+    for (int n : {184, 185, 186}) EXPECT_NE(EmFindBySetNo(n), nullptr) << n;
+  });
+  EXPECT_EQ(Events(rows), (std::vector<std::string>{"DoorUnlockSet 86", "DoorUnlockClear 86"}));
 }
 
 // Room 0x217: the lever pulled early jams; the three targets shot, it starts the machine: the movie,
