@@ -28,6 +28,7 @@
 #include "tests/room/st2/r22x_p_files.h"
 #include "tests/room/st3/r30d_files.h"
 #include "tests/room/st3/r30x_files.h"
+#include "tests/room/st3/st3h_files.h"
 
 namespace {
 
@@ -320,3 +321,15 @@ void BM_RoomVisit_R30d(benchmark::State& s) {
   g_SystemWork->game.previousRoom = 0;
 }
 BENCHMARK(BM_RoomVisit_R30d)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r312, r315 and r316: r312's and r315's first entries (r315's arrival), r316 on a later
+// visit with its fight, its area-6 watch and its held item running -------------------------------------
+
+void BM_RoomVisit_R312(benchmark::State& s) { Visit(s, 0x312, room_test::R312File(), R312Init, R312Frame); }
+void BM_RoomVisit_R315(benchmark::State& s) { Visit(s, 0x315, room_test::R315File(), R315Init, R315Frame); }
+void BM_RoomVisit_R316(benchmark::State& s) {
+  Visit(s, 0x316, room_test::R316File(), R316Init, R316Frame, 0x80000000u);
+}
+BENCHMARK(BM_RoomVisit_R312)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R315)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R316)->Unit(benchmark::kMicrosecond);
