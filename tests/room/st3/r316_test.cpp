@@ -41,18 +41,30 @@ class R316 : public St3Test {
     St3Test::TearDown();
   }
   void Start(uint32_t flags) {
+    Prepare();
+    St3Test::Start(kRoom, flags, room_test::R316File(), R316Init);
+  }
+  void Prepare() {
     ClearScene();
     scene_test::Recorded() = scene_test::Calls{};
     SceOneShotTableClear();
+    scene_test::AreaDef held = ItemArea(131);
+    held.kind = AREA_KIND_ITEM;
     Build({ScriptArea(1), ScriptArea(2), PresenceArea(3), PresenceArea(4), PresenceArea(5), PresenceArea(6),
            ScriptArea(7)},
-          {ItemArea(132)});
+          {held, ItemArea(132)});
     PlayerAway();
     SetObjectsAt({61, 62, 63});
     for (int n : {3, 4, 6, 7, 8, 9}) SetEntry(n)[EM_SET_ENTRY_STATE] = n == 4 || n == 6 || n == 7 ? 1 : 0;
-    St3Test::Start(kRoom, flags, room_test::R316File(), R316Init);
   }
   static std::vector<std::string> Spawned() { return Lines("ActorFindEnemy"); }
+  // The room's effects of bank 1 (the item area's glint left out).
+  static std::vector<std::pair<int, int>> Bank1Effects() {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& e : scene_test::Recorded().effects)
+      if (e.first == 1) out.push_back(e);
+    return out;
+  }
 };
 
 // The first visit: flag 0 and system flag 21, r316s00, the player placed, chapter 15's end, then the
@@ -152,16 +164,16 @@ TEST_F(R316, Area2FadesOutAndGoesBackTo30aOnce) {
 TEST_F(R316, Area6CarriesItsEffectInAndOut) {
   Start(kVisited | kFightLeft);
   using Effects = std::vector<std::pair<int, int>>;
-  EXPECT_EQ(scene_test::Recorded().effects, (Effects{{1, 2}}));
+  EXPECT_EQ(Bank1Effects(), (Effects{{1, 2}}));
   PlayerTo(At(6));
   RoomFrames(R316Frame, 3);
-  EXPECT_EQ(scene_test::Recorded().effects, (Effects{{1, 2}, {1, 0}}));
+  EXPECT_EQ(Bank1Effects(), (Effects{{1, 2}, {1, 0}}));
   EXPECT_TRUE(StatFlagTest(85));
   PlayerAway();
   RoomFrames(R316Frame, 10);
   EXPECT_TRUE(StatFlagTest(85)) << "held 30 frames";
   RoomFrames(R316Frame, 25);
-  EXPECT_EQ(scene_test::Recorded().effects, (Effects{{1, 2}, {1, 0}, {1, 1}}));
+  EXPECT_EQ(Bank1Effects(), (Effects{{1, 2}, {1, 0}, {1, 1}}));
   EXPECT_FALSE(StatFlagTest(85));
 }
 
@@ -176,6 +188,33 @@ TEST_F(R316, Door63OpensOnce) {
   Start(kVisited | kFightLeft | kDoor);
   EXPECT_NEAR(SetObjGet(63)->rotation.y, kSwing, 1e-4f);
   EXPECT_EQ(AreaIsEnabled(7), 0);
+}
+
+// Item area 131's pickup is put back where it was shown, its fall speed zeroed, every frame until bit
+// 0x1 of scenery word 6; then it is left alone.
+TEST_F(R316, TheHeldItemStaysUntilScenery6ReleasesIt) {
+  Prepare();
+  Enter(kRoom, room_test::R316File());
+  RoomGetState(kRoom)->flags = kVisited | kFightLeft;
+  ModelObject* pickup = SetObjGet(61);
+  ASSERT_NE(AreaFind(131), nullptr);
+  AreaFind(131)->pickup.Set(pickup);
+  const Vec4 at = pickup->position;
+  Init(R316Init);
+  uint16_t* word = RoomGetEtcWord(6, kRoom);
+  ASSERT_NE(word, nullptr);
+  *word = 0;
+  const Vec4 fallen{at.x, at.y - 500.0f, at.z, 1.0f};
+  ModelSetPos(pickup, &fallen);
+  AreaFind(131)->fallSpeed = 30.0f;
+  RoomFrames(R316Frame, 1);
+  EXPECT_FLOAT_EQ(pickup->position.y, at.y);
+  EXPECT_FLOAT_EQ(AreaFind(131)->fallSpeed, 0.0f);
+  *word |= 0x1;
+  RoomFrames(R316Frame, 1);
+  ModelSetPos(pickup, &fallen);
+  RoomFrames(R316Frame, 2);
+  EXPECT_FLOAT_EQ(pickup->position.y, at.y - 500.0f) << "released";
 }
 
 }  // namespace
