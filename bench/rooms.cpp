@@ -29,6 +29,7 @@
 #include "tests/room/st3/r30d_files.h"
 #include "tests/room/st3/r30x_files.h"
 #include "tests/room/st3/st3j_files.h"
+#include "tests/room/st3/st3h_files.h"
 
 namespace {
 
@@ -347,3 +348,15 @@ void BM_RoomVisit_R326(benchmark::State& s) {
   Visit(s, 0x326, room_test::R326File(), R326Init, R326Frame, 0xE0000000u);
 }
 BENCHMARK(BM_RoomVisit_R326)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r312, r315 and r316: r312's and r315's first entries (r315's arrival), r316 on a later
+// visit with its fight, its area-6 watch and its held item running -------------------------------------
+
+void BM_RoomVisit_R312(benchmark::State& s) { Visit(s, 0x312, room_test::R312File(), R312Init, R312Frame); }
+void BM_RoomVisit_R315(benchmark::State& s) { Visit(s, 0x315, room_test::R315File(), R315Init, R315Frame); }
+void BM_RoomVisit_R316(benchmark::State& s) {
+  Visit(s, 0x316, room_test::R316File(), R316Init, R316Frame, 0x80000000u);
+}
+BENCHMARK(BM_RoomVisit_R312)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R315)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R316)->Unit(benchmark::kMicrosecond);

@@ -17,6 +17,7 @@
 #include "room/st3/r30d_files.h"
 #include "room/st3/r30x_files.h"
 #include "room/st3/st3j_files.h"
+#include "room/st3/st3h_files.h"
 
 namespace {
 
@@ -39,11 +40,22 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x30b, R30bInit, R30bFrame},
                                {0x30e, R30eInit, R30eFrame},
                                {0x30d, R30dInit, R30dFrame},
+                               {0x30f, R30fInit, R30fFrame},
+                               {0x310, R310Init, R310Frame},
+                               {0x311, R311Init, R311Frame},
+                               {0x312, R312Init, R312Frame},
+                               {0x315, R315Init, R315Frame},
+                               {0x316, R316Init, R316Frame},
+                               {0x317, R317Init, R317Frame},
+                               {0x318, R318Init, R318Frame},
                                {0x31a, R31aInit, R31aFrame},
                                {0x31d, R31dInit, R31dFrame},
                                {0x321, R321Init, R321Frame},
                                {0x325, R325Init, R325Frame},
-                               {0x326, R326Init, R326Frame}};
+                               {0x326, R326Init, R326Frame},
+                               {0x328, R328Init, R328Frame},
+                               {0x329, R329Init, R329Frame},
+                               {0x330, R330Init, R330Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -109,6 +121,16 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r326", Seed(kR326 << 3, 0, room_test::R326File()));
   FuzzWriteSeed(folder, "r326_mechanisms_worked", Seed(kR326 << 3, 0xE0000000u, room_test::R326File({31})));
   FuzzWriteSeed(folder, "r326_target_hit", Seed(kR326 << 3, 0xF0000000u, room_test::R326File({29})));
+  constexpr uint8_t kR312 = 17;
+  FuzzWriteSeed(folder, "r312", Seed(kR312 << 3, 0, room_test::R312File()));
+  FuzzWriteSeed(folder, "r312_door_open", Seed(kR312 << 3, 0x20000000u, room_test::R312File()));
+  constexpr uint8_t kR315 = 18;
+  FuzzWriteSeed(folder, "r315", Seed(kR315 << 3, 0, room_test::R315File()));
+  FuzzWriteSeed(folder, "r315_done", Seed(kR315 << 3, 0xF0000000u, room_test::R315File({27})));
+  constexpr uint8_t kR316 = 19;
+  FuzzWriteSeed(folder, "r316", Seed(kR316 << 3, 0, room_test::R316File()));
+  FuzzWriteSeed(folder, "r316_fight", Seed(kR316 << 3, 0x80000000u, room_test::R316File()));
+  FuzzWriteSeed(folder, "r316_left", Seed(kR316 << 3, 0xF0000000u, room_test::R316File()));
 }
 
 }  // namespace
