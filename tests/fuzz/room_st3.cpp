@@ -16,6 +16,7 @@
 #include "room/room_visit.h"
 #include "room/st3/r30d_files.h"
 #include "room/st3/r30x_files.h"
+#include "room/st3/st3g_files.h"
 
 namespace {
 
@@ -37,7 +38,10 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x30c, R30cInit, R30cFrame},
                                {0x30b, R30bInit, R30bFrame},
                                {0x30e, R30eInit, R30eFrame},
-                               {0x30d, R30dInit, R30dFrame}};
+                               {0x30d, R30dInit, R30dFrame},
+                               {0x30f, R30fInit, R30fFrame},
+                               {0x310, R310Init, R310Frame},
+                               {0x311, R311Init, R311Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -91,6 +95,12 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kR30d = 13;
   FuzzWriteSeed(folder, "r30d", Seed(kR30d << 3, 0, room_test::R30dFile()));
   FuzzWriteSeed(folder, "r30d_from30f_gate_raised", Seed(kR30d << 3 | kFrom301, 0x18000000u, room_test::R30dFile({37})));
+  constexpr uint8_t kR310 = 15;
+  FuzzWriteSeed(folder, "r310", Seed(kR310 << 3, 0, room_test::R310File()));
+  FuzzWriteSeed(folder, "r310_carriers_done", Seed(kR310 << 3, 0xE0000000u, room_test::R310File()));
+  constexpr uint8_t kR311 = 16;
+  FuzzWriteSeed(folder, "r311", Seed(kR311 << 3, 0, room_test::R311File()));
+  FuzzWriteSeed(folder, "r311_job_done", Seed(kR311 << 3, 0xC0000000u, room_test::R311File({31})));
 }
 
 }  // namespace
