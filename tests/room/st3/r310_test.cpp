@@ -95,7 +95,7 @@ class R310 : public St3Test {
   EnemyBase* partner_ = nullptr;
 };
 
-// Carrier B moves 10 a frame while both hang; letting go stops it with the stop sound, ends the ride and
+// Carrier B moves 10 a frame while both hang, the two riders with it; letting go stops it with the stop sound, ends the ride and
 // arms area 6 again; grabbing again goes on from there. Past -13200 area 14 goes off, past -12500 the
 // carrier has arrived (flag 2) and the ride ends.
 TEST_F(R310, CarrierBTravelsOnlyWhileBothHang) {
@@ -103,9 +103,11 @@ TEST_F(R310, CarrierBTravelsOnlyWhileBothHang) {
   Start();
   ASSERT_TRUE(Grab(6));
   ModelObject* b = Carrier(4);
-  const float x0 = b->position.x;
+  const float x0 = b->position.x, playerX = player_->position.x, partnerX = partner_->position.x;
   Frames(3);
   EXPECT_FLOAT_EQ(b->position.x, x0 + 30.0f);
+  EXPECT_FLOAT_EQ(player_->position.x, playerX + 30.0f) << "the riders go with it";
+  EXPECT_FLOAT_EQ(partner_->position.x, partnerX + 30.0f);
   EXPECT_TRUE(Traced("SndSeRequest 6 85"));
   EXPECT_EQ(AreaIsEnabled(6), 0);
 
