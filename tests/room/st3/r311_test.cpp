@@ -298,4 +298,21 @@ TEST_F(R311, TheFightMusicFollowsTheRoomsEnemies) {
   EXPECT_EQ(Calls("BgmRoomStop"), 1);
 }
 
+// Without the machine's model block: one fault line naming the blocks, no machine; the control still
+// answers and a use passes (its steps on the missing machine skipped), the control made as before.
+TEST_F(R311, WithoutTheMachinesBlocksOneFaultLineAndTheControlStillAnswers) {
+  Room();
+  scene_test::Recorded() = scene_test::Calls{};
+  St3Test::Start(kRoom, kEntrance, room_test::R311File({27}), R311Init);
+  EXPECT_EQ(Lines("RoomFault blocks"), std::vector<std::string>{"RoomFault blocks 27 and 28"});
+  int made = 0;
+  for (BaseObject* u = g_SetObjPool.LiveHead(); u; u = u->next) ++made;
+  EXPECT_EQ(made, 2) << "the gate and the control";
+  Use(1, 5);
+  EXPECT_EQ(Messages(), std::vector<int>{0});
+  EXPECT_FALSE(Traced("Machine use 1")) << "no use without the machine";
+  Use(1, 5);
+  EXPECT_EQ(Messages(), (std::vector<int>{0, 0})) << "not left busy";
+}
+
 }  // namespace
