@@ -1,7 +1,7 @@
 // Rooms 0x310 and 0x311 in the real game loop, on room files the suite writes, entered through the real
 // room change, run 300 frames, left and entered again. 0x310: the first visit's scene runs once and sets
-// the player down, levers 1, 2, 4 and 5 stand off with gates 0 and 3 closed, and the carriers stay where
-// they hang until ridden. 0x311: the machine and its control are made from the room's blocks, the
+// the player down, levers 1, 2, 4 and 5 stand off with gates 0 and 3 closed, and carrier B, grabbed by
+// the player alone, stays where it hangs. 0x311: the machine and its control are made from the room's blocks, the
 // entrance plays once at area 4 (camera 8) and not again on the return. Each case keeps a golden table,
 // prints no fault line naming its room and gives one table in two runs.
 #include <gtest/gtest.h>
@@ -31,17 +31,20 @@ using scenario_test::Bytes;
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 constexpr uint16_t kEtcLever = 14, kEtcGate = 15;
 
-// Room 0x310's file: its script and presence areas far off, the carriers (set objects 3 and 4) and the
-// panels (8 and 10), levers 1, 2, 4 and 5 and gates 0 and 3.
+// Room 0x310's file: carrier B's ride area 6 at (0, 20000), the other areas far off, the carriers (set
+// objects 3 and 4) and the panels (8 and 10), levers 1, 2, 4 and 5 and gates 0 and 3, and the hanging
+// motions (blocks 27 to 31, 12 frames).
 Bytes R310GameFile() {
-  std::vector<scene_test::AreaDef> areas;
-  for (int id : {1, 6}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 3000.0f * id - 40000.0f, 400.0f));
+  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 6, 0.0f, 20000.0f, 800.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 1, 60000.0f, -37000.0f, 400.0f)};
   for (int id : {0, 2, 3, 5, 7, 10, 11, 12, 13, 14})
     areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, 55000.0f, 3000.0f * id - 40000.0f, 400.0f));
   std::vector<etctest::Placement> scenery;
   for (uint16_t n : {1, 2, 4, 5}) scenery.push_back({kEtcLever, n, {-50000.0f, 0.0f, 3000.0f * n, 1.0f}, {}});
   for (uint16_t n : {0, 3}) scenery.push_back({kEtcGate, n, {-40000.0f, 0.0f, 3000.0f * n, 1.0f}, {}});
-  return room_test::GameRoomFile(areas, {}, {3, 4, 8, 10}, 32, {}, scenery);
+  std::map<int, Bytes> blocks;
+  for (int n = 27; n <= 31; ++n) blocks[n] = worldtest::Motion(12, {});
+  return room_test::GameRoomFile(areas, {}, {3, 4, 8, 10}, 32, blocks, scenery);
 }
 
 // Room 0x311's file: the entrance's area 4 at (0, 20000), the other areas far off, the gate (set object
@@ -87,9 +90,13 @@ class R310Game : public St3gGame {
     for (int n : {1, 2, 4, 5}) EXPECT_FALSE(St3Lever(n) && EmLeverIsOn(St3Lever(n))) << n;
     for (int n : {0, 3}) EXPECT_EQ(St3Gate(n) ? EmGateGetState(St3Gate(n)) : -1, GATE_CLOSED) << n;
     golden_.Sample();
+    PlayerTo(0.0f, 20000.0f);  // carrier B grabbed alone: the partner's part gives up, the carrier stays
+    EXPECT_TRUE(FramesUntilTraced("PlShowWeapon", 30)) << "the ride";
+    PlayerTo(-60000.0f, 60000.0f);
     Run300();
     const ModelObject* b = SetObjGet(4);
-    EXPECT_FLOAT_EQ(b ? b->position.x : 0.0f, 4000.0f) << "not ridden, not moved";
+    EXPECT_FLOAT_EQ(b ? b->position.x : 0.0f, 4000.0f) << "not moved by one rider";
+    EXPECT_FALSE(FlagArrayTest(0));
     Enter(0x30f, 0x310, 0, -60000.0f, 60000.0f);
     Enter(0x310, 0x30f, 0, -60000.0f, 60000.0f);
     EXPECT_TRUE(InRoomNumber(0x310));
