@@ -163,6 +163,23 @@ TEST_F(R310, CarrierAFallsAtItsEndAndAnEnemyFollows) {
   EXPECT_EQ(g_SystemWork->game.enemySet[105][EM_SET_ENTRY_POSITION], 77) << "entry 125 copied over 105";
 }
 
+// After the ride the partner goes back to what she did at the grab: command 0 when she was waiting (follow
+// bit 0x2), else command 1.
+TEST_F(R310, ThePartnerGoesBackToWaitingOrFollowing) {
+  for (uint32_t follow : {PARTNER_FOLLOW_WAITING, PARTNER_FOLLOW_FOLLOWING}) {
+    SCOPED_TRACE(follow);
+    Room();
+    Start();
+    follow_.state = follow;
+    ASSERT_TRUE(Grab(6));
+    LetGo();
+    const std::vector<std::string> commands = Lines("PartnerCommand");
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "PartnerCommand 5");
+    EXPECT_EQ(commands.back(), follow == PARTNER_FOLLOW_WAITING ? "PartnerCommand 0" : "PartnerCommand 1");
+  }
+}
+
 // A partner who does not come within 4000 in 90 frames gives up (message 0 only in language 0); the
 // player's ride then ends with his weapons shown again, and the carrier never moved.
 TEST_F(R310, APartnerTooFarGivesUpAfterNinetyFrames) {
