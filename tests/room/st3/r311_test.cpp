@@ -271,6 +271,28 @@ TEST_F(R311, TheEntranceIsPlayedOnceOrSkipped) {
   EXPECT_TRUE(FlagArrayTest(0));
 }
 
+// Area 10 sends every live enemy of types 0x10 to 0x20 toward areas 13 and 12, 15 frames after the
+// player comes in; not again while he stays, and again once he has left and 300 frames have passed.
+TEST_F(R311, Area10SendsTheEnemiesOnceAVisitOfIt) {
+  Room();
+  Start(kEntrance);
+  for (float x : {1000.0f, 2000.0f}) ASSERT_NE(Fighter(Vec4{x, 0.0f, -60000.0f, 1.0f}, false), nullptr);
+  PlayerTo(At(10));
+  Frames(15);
+  EXPECT_EQ(Calls("ActorCallOp16"), 0);
+  Frames(2);
+  EXPECT_EQ(Calls("ActorCallOp16"), 2);
+  Frames(100);
+  EXPECT_EQ(Calls("ActorCallOp16"), 2) << "not while he stays";
+  PlayerAway();
+  Frames(290);
+  PlayerTo(At(10));
+  Frames(20);
+  EXPECT_EQ(Calls("ActorCallOp16"), 2) << "resting 300 frames";
+  Frames(20);
+  EXPECT_EQ(Calls("ActorCallOp16"), 4);
+}
+
 // Status flag 85 while the player's z is above -10200.
 TEST_F(R311, StatusFlag85ByThePlayersSide) {
   Room();

@@ -598,7 +598,7 @@ void SendEnemies(uint32_t) {
       if (u == g_PlayerUnit || u == g_PartnerUnit || e->id < kEnemyFirst || e->id > kEnemyLast) continue;
       ActorHandle h;
       if (!ActorBindUnit(&h, e, 0)) continue;
-      ActorCallOp16(&h, &goals[k++ & 1], 11);
+      ROOM_CALL(ActorCallOp16, &h, &goals[k++ & 1], 11);
     }
     while (AreaIsTouched(kAreaSend)) EvtWait(1);
     EvtWait(300);
