@@ -27,6 +27,7 @@
 #include "tests/room/st2/r22x_o_files.h"
 #include "tests/room/st2/r22x_p_files.h"
 #include "tests/room/st3/r30d_files.h"
+#include "tests/room/st3/st3g_files.h"
 #include "tests/room/st3/r30x_files.h"
 #include "tests/room/st3/st3j_files.h"
 #include "tests/room/st3/st3h_files.h"
@@ -360,3 +361,13 @@ void BM_RoomVisit_R316(benchmark::State& s) {
 BENCHMARK(BM_RoomVisit_R312)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R315)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R316)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r310 and r311: r310 on its first visit (its scene, the lever, carrier and music
+// scripts); r311 with its entrance played (the reinforcement and respawn loop, the gate watch) ------------
+
+void BM_RoomVisit_R310(benchmark::State& s) { Visit(s, 0x310, room_test::R310File(), R310Init, R310Frame); }
+void BM_RoomVisit_R311(benchmark::State& s) {
+  Visit(s, 0x311, room_test::R311File(), R311Init, R311Frame, 0x80000000u);
+}
+BENCHMARK(BM_RoomVisit_R310)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomVisit_R311)->Unit(benchmark::kMicrosecond);

@@ -18,6 +18,7 @@
 #include "room/st3/r30x_files.h"
 #include "room/st3/st3j_files.h"
 #include "room/st3/st3h_files.h"
+#include "room/st3/st3g_files.h"
 
 namespace {
 
@@ -131,6 +132,12 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r316", Seed(kR316 << 3, 0, room_test::R316File()));
   FuzzWriteSeed(folder, "r316_fight", Seed(kR316 << 3, 0x80000000u, room_test::R316File()));
   FuzzWriteSeed(folder, "r316_left", Seed(kR316 << 3, 0xF0000000u, room_test::R316File()));
+  constexpr uint8_t kR310 = 15;
+  FuzzWriteSeed(folder, "r310", Seed(kR310 << 3, 0, room_test::R310File()));
+  FuzzWriteSeed(folder, "r310_carriers_done", Seed(kR310 << 3, 0xE0000000u, room_test::R310File()));
+  constexpr uint8_t kR311 = 16;
+  FuzzWriteSeed(folder, "r311", Seed(kR311 << 3, 0, room_test::R311File()));
+  FuzzWriteSeed(folder, "r311_job_done", Seed(kR311 << 3, 0xC0000000u, room_test::R311File({31})));
 }
 
 }  // namespace
