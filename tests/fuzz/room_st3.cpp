@@ -1,7 +1,7 @@
 // Fuzz target for stage 3's built rooms on a mutated room data file. The first byte chooses: whether
 // the player comes from the next room (bit 0), the costume setting (bits 1 and 2, mod 3) and the room
-// (bits 3 to 7, mod the rooms' count); bytes 1 to 4 the room's flags. The rest is the room's data file (its blocks taken by index, each
-// checked). The set-up runs with a fresh room of pools, then 60 room frames with the event tasks it
+// (bits 3 to 7, with byte 5 as bits 8 to 15, mod the rooms' count); bytes 1 to 4 the room's flags. The
+// rest is the room's data file (its blocks taken by index, each checked). The set-up runs with a fresh room of pools, then 60 room frames with the event tasks it
 // started.
 #include <cstdint>
 #include <cstring>
@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr size_t kHeader = 5;
+constexpr size_t kHeader = 6;
 
 struct RoomCode {
   uint16_t room;
@@ -59,9 +59,11 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x330, R330Init, R330Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
-scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
-  scenario_test::Bytes b{choice};
+// `choice` is the room's table index shifted left by 3 with the option bits below it.
+scenario_test::Bytes Seed(unsigned choice, uint32_t flags, const scenario_test::Bytes& file) {
+  scenario_test::Bytes b{static_cast<uint8_t>(choice)};
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(flags >> (8 * i)));
+  b.push_back(static_cast<uint8_t>(choice >> 8));
   b.insert(b.end(), file.begin(), file.end());
   return b;
 }
@@ -150,7 +152,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeader || size > (1u << 20)) return 0;
   const uint8_t choice = data[0];
-  const RoomCode& code = kRooms[(choice >> 3) % kRoomCount];
+  const unsigned pick = (static_cast<unsigned>(data[5]) << 5) | (choice >> 3u);
+  const RoomCode& code = kRooms[pick % kRoomCount];
   room_test::FreshRoom(code.room);
   SystemWork& sw = *g_SystemWork;
   // From the room after it (0x301 for room 0x300, 0x305 for room 0x304) or from another.

@@ -85,7 +85,7 @@ void MoveMech(uint32_t kind, bool atOnce) {
   if (atOnce) return MechStep(m, o, pickup, m.amount);
   RoomSound(m.sound);
   for (int i = 0; i < kMechFrames; ++i) {
-    MechStep(m, o, pickup, m.amount / kMechFrames);
+    MechStep(m, o, pickup, m.amount / static_cast<float>(kMechFrames));
     EvtWait(1);
     if (!(o = RoomSetObjMoved(m.object))) return;
   }
