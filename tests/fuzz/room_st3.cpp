@@ -16,6 +16,7 @@
 #include "room/room_visit.h"
 #include "room/st3/r30d_files.h"
 #include "room/st3/r30x_files.h"
+#include "room/st3/st3i_files.h"
 
 namespace {
 
@@ -37,7 +38,9 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x30c, R30cInit, R30cFrame},
                                {0x30b, R30bInit, R30bFrame},
                                {0x30e, R30eInit, R30eFrame},
-                               {0x30d, R30dInit, R30dFrame}};
+                               {0x30d, R30dInit, R30dFrame},
+                               {0x317, R317Init, R317Frame},
+                               {0x318, R318Init, R318Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -91,6 +94,12 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kR30d = 13;
   FuzzWriteSeed(folder, "r30d", Seed(kR30d << 3, 0, room_test::R30dFile()));
   FuzzWriteSeed(folder, "r30d_from30f_gate_raised", Seed(kR30d << 3 | kFrom301, 0x18000000u, room_test::R30dFile({37})));
+  constexpr uint8_t kR317 = 20;
+  FuzzWriteSeed(folder, "r317", Seed(kR317 << 3, 0, room_test::R317File()));
+  FuzzWriteSeed(folder, "r317_retry_lift_up", Seed(kR317 << 3, 0x30000000u, room_test::R317File()));
+  constexpr uint8_t kR318 = 21;
+  FuzzWriteSeed(folder, "r318", Seed(kR318 << 3, 0, room_test::R318File()));
+  FuzzWriteSeed(folder, "r318_from31a_done", Seed(kR318 << 3 | kFrom301, 0xc0000000u, room_test::R318File({29})));
 }
 
 }  // namespace
@@ -114,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(&flags, data + 1, 4);
   RoomGetState(code.room)->flags = flags;
   if (code.room == 0x30d && (choice & 0x01)) sw.game.previousRoom = 0x30f;  // entries 94 and 92 turned
+  if (code.room == 0x318 && (choice & 0x01)) sw.game.previousRoom = 0x31a;  // the lift's arrival
   if (code.room == 0x30e) {  // bit 0: item 131 taken, the second set of enemies
     if (choice & 0x01) GameProgressFlagSet(77);
     else GameProgressFlagClear(77);
