@@ -471,7 +471,6 @@ void Begin(EventInstance* e) {
 }
 
 void Release(EventInstance* e, bool normal) {
-  if (EvtMusicOverride(e)) EvtSetMusicOverride(nullptr, 0);
   if (!e->state[1]) {
     EvtEnd(e);
     e->state[1] = 1;
@@ -737,6 +736,7 @@ void EvtFastForward(EventInstance* e, int keepMovie) {
 }
 
 void EvtEnd(EventInstance* e) {
+  if (EvtMusicOverride(e)) EvtSetMusicOverride(nullptr, 0);
   SystemWork& sw = *g_SystemWork;
   if (EvtInTask())
     EvtWaitMovieEnded();
