@@ -123,7 +123,7 @@ uint32_t g_liftSound = 0;
 
 int Ease() { return g_work ? g_work->ease : 0; }
 
-void EffectsEnd() { RoomEffectsEnd(kEffectGroup); }
+void EffectsEnd() { RoomEffectsEnd(kEffectGroup); }  // the group holds only the room's id
 void Effect() { RoomEffect(nullptr, 1, 0, kEffectId, kEffectGroup); }
 
 bool Play(int scene, uint32_t flags) {

@@ -109,7 +109,7 @@ struct R318Work {
   RoomUnitRef beams[kBeams];
   Vec4 saved_pos, saved_rot;
   int32_t fire_delay, dodge_timer, prompt_delay, bgm_channel;
-  uint32_t hum_sound;
+  uint32_t hum_sound[kBeams];  // each emitter's hum, 0 when silent
   EventTaskSlot* laser_task;
   MotionData motions[kLastBlock - kFirstBlock + 1];  // bound when first played
 };
@@ -117,6 +117,14 @@ R318Work* g_work = nullptr;
 
 constexpr int kLeaves[kDoorPairs][2] = {{13, 12}, {15, 14}, {16, 17}};
 constexpr float kDoorTravel = 1700.0f, kDoorStep = 100.0f;
+
+// The effects of one id in a group ended (the group holds both the beams' and the room's ids).
+void EffectsEnd(uint32_t id, uint32_t group) {
+  SceEffectPort& fx = SceEffectPortGet();
+  fx.EffKillParticles(id, group, nullptr);
+  fx.EffKill(id, group, nullptr);
+  fx.EffKillObjects(id, group, nullptr);
+}
 
 ModelObject* Beam(int k) { return RoomUnit<ModelObject>(g_work->beams[k]); }
 EnemyBase* Player() { return static_cast<EnemyBase*>(g_PlayerUnit); }
@@ -143,7 +151,7 @@ void BeamsPlay(int n, int block, uint32_t flags) {
 }
 void RoomFx(ModelObject* owner, int number, uint32_t group) { RoomEffect(owner, 1, number, kIdRoom, group); }
 void Corridor(int number) {
-  RoomEffectsEnd(kGroupCorridor);
+  EffectsEnd(kIdRoom, kGroupCorridor);
   RoomFx(nullptr, number, kGroupCorridor);
 }
 
@@ -153,13 +161,13 @@ void BeamEffects(int count, int kind, uint32_t group) {
   for (int k = 0; k < count; ++k) {
     ModelObject* b = Beam(k);
     if (kind == kKindLine) RoomGlobalOn(kGlobalLines);
-    if (kind == kKindGlow && b) g_work->hum_sound = RoomSound(kSoundHum, &b->position, b);
+    if (kind == kKindGlow && b) g_work->hum_sound[k] = RoomSound(kSoundHum, &b->position, b);
     RoomEffect(b, 1, kind, kIdBeam, group);
   }
 }
 void BeamsDrawn(int count) {
-  RoomSoundStop(&g_work->hum_sound);
-  RoomEffectsEnd(kGroupGlow);
+  for (uint32_t& hum : g_work->hum_sound) RoomSoundStop(&hum);
+  EffectsEnd(kIdBeam, kGroupGlow);
   BeamEffects(count, kKindLine, kGroupLines);
   RoomSound(kSoundBeams);
 }
@@ -200,7 +208,7 @@ void LasersOff(int stage) {
     }
   }
   RoomGlobalOn(kGlobalStagePassed + static_cast<uint32_t>(stage));
-  RoomEffectsEnd(kGroupLines);
+  EffectsEnd(kIdBeam, kGroupLines);
   RoomGlobalOff(kGlobalLines);
   RoomGlobalOn(kGlobalStageEnd);
   if (stage == 4) RoomStart(Finale);
@@ -265,7 +273,7 @@ void EvasionEnd(EnemyBase* p, int stage) {
   LasersOff(stage);
   p->body.flags |= HIT_BODY_ON;
   g_SystemWork->room.gameFlags &= ~kGameFlagInputLock;
-  RoomEffectsEnd(kGroupEvasion);
+  EffectsEnd(kIdRoom, kGroupEvasion);
   RoomTrace("PlClearExtRoutine");
   PlClearExtRoutine();
 }
@@ -331,7 +339,7 @@ void Lasers(uint32_t stage) {
   w.fire_delay = w.dodge_timer = 0;
   if (stage >= 1 && stage <= 3) {
     if (stage != 3) RoomSound(kSoundBeams);
-    RoomEffectsEnd(kGroupGlow);
+    EffectsEnd(kIdBeam, kGroupGlow);
     if (stage == 3) BeamEffects(s.beams, kKindGlow, kGroupGlow);
     else BeamEffects(s.beams, kKindLine, kGroupLines);
   }
@@ -528,7 +536,7 @@ void PlayerSaveZero(EnemyBase* p) {
 void IntroEnd(uint32_t) {
   RoomStart(StageWatch);
   DoorReset(0);
-  RoomEffectsEnd(kGroupLines);
+  EffectsEnd(kIdRoom, kGroupLines);
   if (!FlagArrayTest(kGlobalFirstBeams)) {
     RoomGlobalOn(kGlobalFirstBeams);
     BeamEffects(3, kKindLine, kGroupLines);
@@ -581,7 +589,7 @@ void Area9End(uint32_t) {
     const Vec4 turn{0.0f, -kHalfPi, 0.0f, 0.0f};
     ModelSetRot(p, &turn);
   }
-  RoomEffectsEnd(kGroupEvasion);
+  EffectsEnd(kIdRoom, kGroupEvasion);
   LasersStart(4);
   EvtTaskEnd();
 }
@@ -609,7 +617,7 @@ void AreaStage4(uint32_t) {
     MotUpdate(p);
   }
   BeamsPlay(kBeams, kBlockStage4Beams, 0);
-  RoomEffectsEnd(kGroupGlow);
+  EffectsEnd(kIdBeam, kGroupGlow);
   BeamEffects(kBeams, kKindLine, kGroupLines);
   RoomSound(kSoundBeams);
   while ((p = Player()) && !RoomMotionEnded(p)) {
@@ -712,7 +720,6 @@ void R318Init() {
   if (!RoomFlagIs(kFlagNoScene14)) RoomAreaSet(kAreaScene14, AreaScene14);
   RoomFx(nullptr, kCorridorFx, kGroupCorridor);
   Emitters();
-  w.hum_sound = 0;
   w.laser_task = nullptr;
   w.bgm_channel = -1;
 }
