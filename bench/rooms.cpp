@@ -31,6 +31,7 @@
 #include "tests/room/st3/r30x_files.h"
 #include "tests/room/st3/st3j_files.h"
 #include "tests/room/st3/st3h_files.h"
+#include "tests/room/st3/st3i_files.h"
 
 namespace {
 
@@ -371,3 +372,15 @@ void BM_RoomVisit_R311(benchmark::State& s) {
 }
 BENCHMARK(BM_RoomVisit_R310)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R311)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r317 after its first half (the chain from scene 03 at once) and r318 entered by the lift
+// from room 0x31a, its fifteen emitters made and its three door pairs running ----------------------------
+
+void BM_RoomVisit_R317(benchmark::State& s) { Visit(s, 0x317, room_test::R317File(), R317Init, R317Frame, 0x20000000u); }
+BENCHMARK(BM_RoomVisit_R317)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R318(benchmark::State& s) {
+  g_SystemWork->game.previousRoom = 0x31a;
+  Visit(s, 0x318, room_test::R318File(), R318Init, R318Frame);
+  g_SystemWork->game.previousRoom = 0;
+}
+BENCHMARK(BM_RoomVisit_R318)->Unit(benchmark::kMicrosecond);

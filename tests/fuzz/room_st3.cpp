@@ -19,6 +19,7 @@
 #include "room/st3/st3j_files.h"
 #include "room/st3/st3h_files.h"
 #include "room/st3/st3g_files.h"
+#include "room/st3/st3i_files.h"
 
 namespace {
 
@@ -140,6 +141,12 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kR311 = 16;
   FuzzWriteSeed(folder, "r311", Seed(kR311 << 3, 0, room_test::R311File()));
   FuzzWriteSeed(folder, "r311_job_done", Seed(kR311 << 3, 0xC0000000u, room_test::R311File({31})));
+  constexpr uint8_t kR317 = 20;
+  FuzzWriteSeed(folder, "r317", Seed(kR317 << 3, 0, room_test::R317File()));
+  FuzzWriteSeed(folder, "r317_retry_lift_up", Seed(kR317 << 3, 0x30000000u, room_test::R317File()));
+  constexpr uint8_t kR318 = 21;
+  FuzzWriteSeed(folder, "r318", Seed(kR318 << 3, 0, room_test::R318File()));
+  FuzzWriteSeed(folder, "r318_from31a_done", Seed(kR318 << 3 | kFrom301, 0xc0000000u, room_test::R318File({29})));
 }
 
 }  // namespace
@@ -165,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RoomGetState(code.room)->flags = flags;
   if (code.room == 0x30d && (choice & 0x01)) sw.game.previousRoom = 0x30f;  // entries 94 and 92 turned
   if (code.room == 0x31a && (choice & 0x01)) sw.game.previousRoom = 0x318;  // the lift's arrival
+  if (code.room == 0x318 && (choice & 0x01)) sw.game.previousRoom = 0x31a;  // the lift's arrival
   if (code.room == 0x30e) {  // bit 0: item 131 taken, the second set of enemies
     if (choice & 0x01) GameProgressFlagSet(77);
     else GameProgressFlagClear(77);

@@ -17,6 +17,7 @@
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/reader/dvdreq.h"
+#include "prog/scenario/event/evt_music.h"
 #include "prog/scenario/event/evt_replay.h"
 #include "prog/scenario/modules/read_module.h"
 #include "effect/light/light_table_builder.h"
@@ -493,5 +494,34 @@ TEST_F(EvtPlayerTest, TheEndKillsTheEffectsSpawnedWhileTheScenePlayed) {
   EffTableFree();
 }
 
-}  // namespace
+// A music override set for the instance replaces the stream of its next music command only; the
+// override of an instance that ended is gone.
+TEST_F(EvtPlayerTest, AMusicOverrideTakesTheNextMusicCommandOnly) {
+  struct Music : scene_test::Recorder {
+    std::vector<int> streams;
+    int BgmPlay(int, int index, uint32_t, int, int) override {
+      streams.push_back(index);
+      return 0;
+    }
+  } music;
+  ScePortsBindAll(&music);
+  auto play = [](uint32_t stream, int16_t frame) {
+    scenario_test::Bytes args = scene_test::U32(stream);
+    const scenario_test::Bytes time = scene_test::U32(0);
+    args.insert(args.end(), time.begin(), time.end());
+    return EvtCmd{15, 0, frame, args};  // the music command
+  };
+  EventInstance* e = Start({Cut(0, 5), play(50, 1), play(51, 2)});
+  ASSERT_NE(e, nullptr);
+  EvtSetMusicOverride(e, 117);
+  PlayOut();
+  EXPECT_EQ(music.streams, (std::vector<int>{117, 51}));
+  e = Start({Cut(0, 5), play(50, 1)});
+  EvtSetMusicOverride(e, 117);
+  EvtEnd(e);
+  EXPECT_EQ(EvtMusicOverride(e), 0);
+  PlayOut();
+  scene_test::InstallRecorder();
+}
 
+}  // namespace

@@ -6,8 +6,6 @@
   void R##n##Init() {}  \
   void R##n##Frame() {}
 ROOM_LEAST(30f)
-ROOM_LEAST(317)
-ROOM_LEAST(318)
 ROOM_LEAST(31b)
 ROOM_LEAST(31c)
 ROOM_LEAST(320)

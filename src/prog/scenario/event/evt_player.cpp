@@ -19,6 +19,7 @@
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/event/key_stream.h"
+#include "prog/scenario/event/evt_music.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_enemy_port.h"
@@ -314,8 +315,12 @@ bool OpLights(EventInstance*, const Command& c) {
   return true;
 }
 
-bool OpMusic(EventInstance*, const Command& c) {
-  const uint32_t number = U32(c, 0x10);
+bool OpMusic(EventInstance* e, const Command& c) {
+  uint32_t number = U32(c, 0x10);
+  if (number != 0 && EvtMusicOverride(e) != 0) {
+    number = static_cast<uint32_t>(EvtMusicOverride(e));
+    EvtSetMusicOverride(nullptr, 0);
+  }
   if (number == 0)
     SceSoundPortGet().BgmStopEvent(0);
   else
@@ -731,6 +736,7 @@ void EvtFastForward(EventInstance* e, int keepMovie) {
 }
 
 void EvtEnd(EventInstance* e) {
+  if (EvtMusicOverride(e)) EvtSetMusicOverride(nullptr, 0);
   SystemWork& sw = *g_SystemWork;
   if (EvtInTask())
     EvtWaitMovieEnded();
@@ -869,6 +875,20 @@ void EvtPlacePlayer(float x, float y, float z, float yaw) {
     ModelSetPos(p, &at);
     ModelSetRot(p, &turn);
   }
+}
+
+namespace {
+struct {
+  const EventInstance* instance;
+  int32_t stream;
+} g_musicOverride{};
+}  // namespace
+
+void EvtSetMusicOverride(const EventInstance* instance, int32_t stream) {
+  g_musicOverride = {stream ? instance : nullptr, stream};
+}
+int32_t EvtMusicOverride(const EventInstance* instance) {
+  return instance && instance == g_musicOverride.instance ? g_musicOverride.stream : 0;
 }
 
 int EvtBgmStart(int stream, int type) { return SceSoundPortGet().BgmPlay(type, stream, 3, 0, 0); }
