@@ -16,6 +16,7 @@
 #include "room/room_visit.h"
 #include "room/st3/r30d_files.h"
 #include "room/st3/r30x_files.h"
+#include "room/st3/st3k_files.h"
 
 namespace {
 
@@ -37,7 +38,10 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x30c, R30cInit, R30cFrame},
                                {0x30b, R30bInit, R30bFrame},
                                {0x30e, R30eInit, R30eFrame},
-                               {0x30d, R30dInit, R30dFrame}};
+                               {0x30d, R30dInit, R30dFrame},
+                               {0x328, R328Init, R328Frame},
+                               {0x329, R329Init, R329Frame},
+                               {0x330, R330Init, R330Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -91,6 +95,12 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kR30d = 13;
   FuzzWriteSeed(folder, "r30d", Seed(kR30d << 3, 0, room_test::R30dFile()));
   FuzzWriteSeed(folder, "r30d_from30f_gate_raised", Seed(kR30d << 3 | kFrom301, 0x18000000u, room_test::R30dFile({37})));
+  constexpr uint8_t kR328 = 27, kR329 = 28, kR330 = 29;
+  FuzzWriteSeed(folder, "r328", Seed(kR328 << 3, 0, room_test::St3kFile()));
+  FuzzWriteSeed(folder, "r329", Seed(kR329 << 3, 0, room_test::St3kFile()));
+  FuzzWriteSeed(folder, "r329_return", Seed(kR329 << 3, 0x80000000u, room_test::St3kFile()));
+  FuzzWriteSeed(folder, "r330", Seed(kR330 << 3, 0, room_test::St3kFile()));
+  FuzzWriteSeed(folder, "r330_return", Seed(kR330 << 3, 0x80000000u, room_test::St3kFile()));
 }
 
 }  // namespace
