@@ -43,9 +43,7 @@ class R330 : public St3Test {
     EtcReset();
     gateA_ = gates ? GateAt(10) : nullptr;
     gateB_ = gates ? GateAt(11) : nullptr;
-    scene_test::AreaDef area = ScriptArea(3, false);
-    area.trigger = AREA_TRIGGER_TOUCH;  // fires on every touch: the callback decides
-    Build({area});
+    Build({ScriptArea(3)});  // fired once: the callback re-arms it
     SetObjectsAt({40, 41});
     PlayerAway();
     St3Test::Start(kRoom, flags, room_test::St3kFile(), R330Init);

@@ -83,6 +83,7 @@ void Area3Scene(uint32_t) {
   if (!AreaCanLeaveRoom()) {
     RoomTrace("MesOpen %d", kMessageWait);
     SceMessagePortGet().MesWindowOpen(kMessageWait, SCE_MESSAGE_X, RoomMessageY(), kMessageFlags, 0, 0, kMessageFont);
+    AreaEnable(kAreaScene, 1);  // armed for the next try, also when the area fires only once
     return EvtTaskEnd();
   }
   RoomDoorUnlockOn(kLockLeft);
