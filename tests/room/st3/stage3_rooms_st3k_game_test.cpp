@@ -118,9 +118,11 @@ TEST_F(St3kGame, Room329PlaysItsSceneOnceAndShowsItsEndStateOnTheReturn) {
     for (int n : {43, 48, 49}) EXPECT_FALSE(Shown(n)) << n;
     golden_.Sample();
     Enter(0x328, 0x329, 0, -60000.0f, 60000.0f);
+    golden_.Sample();
     room_test::Trace().clear();
     Enter(0x329, 0x328, 0, -60000.0f, 60000.0f);
     ASSERT_TRUE(InRoomNumber(0x329));
+    golden_.Sample();
     Frames(300);
     EXPECT_FALSE(TracedPrefix("EvtPlay"));
     EXPECT_FALSE(TracedPrefix("SndEmitterEnable"));
