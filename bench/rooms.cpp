@@ -32,6 +32,7 @@
 #include "tests/room/st3/st3j_files.h"
 #include "tests/room/st3/st3h_files.h"
 #include "tests/room/st3/st3i_files.h"
+#include "tests/room/st3/st3k_files.h"
 
 namespace {
 
@@ -384,3 +385,13 @@ void BM_RoomVisit_R318(benchmark::State& s) {
   g_SystemWork->game.previousRoom = 0;
 }
 BENCHMARK(BM_RoomVisit_R318)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r328 (no script), r329 (its first visit's scene) and r330 (its gates locked, area 3
+// armed) ----------------------------------------------------------------------------------------------
+
+void BM_RoomVisit_R328(benchmark::State& s) { Visit(s, 0x328, room_test::St3kFile(), R328Init, R328Frame); }
+BENCHMARK(BM_RoomVisit_R328)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R329(benchmark::State& s) { Visit(s, 0x329, room_test::St3kFile(), R329Init, R329Frame); }
+BENCHMARK(BM_RoomVisit_R329)->Unit(benchmark::kMicrosecond);
+void BM_RoomVisit_R330(benchmark::State& s) { Visit(s, 0x330, room_test::St3kFile(), R330Init, R330Frame); }
+BENCHMARK(BM_RoomVisit_R330)->Unit(benchmark::kMicrosecond);

@@ -20,6 +20,7 @@
 #include "room/st3/st3h_files.h"
 #include "room/st3/st3g_files.h"
 #include "room/st3/st3i_files.h"
+#include "room/st3/st3k_files.h"
 
 namespace {
 
@@ -147,6 +148,12 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kR318 = 21;
   FuzzWriteSeed(folder, "r318", Seed(kR318 << 3, 0, room_test::R318File()));
   FuzzWriteSeed(folder, "r318_from31a_done", Seed(kR318 << 3 | kFrom301, 0xc0000000u, room_test::R318File({29})));
+  constexpr uint8_t kR328 = 27, kR329 = 28, kR330 = 29;
+  FuzzWriteSeed(folder, "r328", Seed(kR328 << 3, 0, room_test::St3kFile()));
+  FuzzWriteSeed(folder, "r329", Seed(kR329 << 3, 0, room_test::St3kFile()));
+  FuzzWriteSeed(folder, "r329_return", Seed(kR329 << 3, 0x80000000u, room_test::St3kFile()));
+  FuzzWriteSeed(folder, "r330", Seed(kR330 << 3, 0, room_test::St3kFile()));
+  FuzzWriteSeed(folder, "r330_return", Seed(kR330 << 3, 0x80000000u, room_test::St3kFile()));
 }
 
 }  // namespace

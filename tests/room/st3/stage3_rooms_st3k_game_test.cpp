@@ -1,0 +1,163 @@
+// Rooms 0x328, 0x329 and 0x330 in the real game loop, on room files the suite writes, each entered
+// through the real room change, run 300 frames, left and entered again. r328: nothing runs. r329: the
+// first visit's scene, the partner brought in, the scenery's end state, and that state at once on the
+// return. r330: the gates locked until area 3's scene, the chapter's end, and the gates free on the
+// return. Each case keeps a golden table, prints no fault line and gives one table in two runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "object/etc/etc_blocks.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/object/etc/etc_slots.h"
+#include "prog/objem/door/em_door.h"
+#include "prog/objem/gate/em_gate.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/world/objects/unit_refs.h"
+#include "prog/room/frame/room_script.h"
+#include "room/golden_trace.h"
+#include "room/st2/st2_game.h"
+#include "room/st3/st3k_files.h"
+
+namespace {
+
+using room_test::AreaAt;
+using scenario_test::Bytes;
+
+constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+constexpr uint16_t kEtcDoor = 13, kEtcGate = 15;
+
+// Room 0x329's file: the scene's set objects (41 to 51) and doors 0 and 1 far off.
+Bytes R329GameFile() {
+  std::vector<etctest::Placement> doors;
+  for (uint16_t n : {0, 1}) doors.push_back({kEtcDoor, n, {-40000.0f, 0.0f, 3000.0f * (n + 1), 1.0f}, {}});
+  return room_test::GameRoomFile({}, {}, {41, 42, 43, 44, 46, 47, 48, 49, 50, 51}, 4, {}, doors);
+}
+
+// Room 0x330's file: area 3 at (0, 20000), gates 10 and 11 far off, set objects 40 and 41.
+Bytes R330GameFile() {
+  std::vector<etctest::Placement> gates;
+  for (uint16_t n : {10, 11}) gates.push_back({kEtcGate, n, {-40000.0f, 0.0f, 3000.0f * n, 1.0f}, {}});
+  return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f, 800.0f)}, {}, {40, 41}, 4, {}, gates);
+}
+
+class St3kGame : public room_test::St2Game {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    PutGameFiles({{"st3/r327", room_test::St3kFile()},
+                  {"st3/r328", room_test::GameRoomFile({}, {}, {}, 4, {})},
+                  {"st3/r329", R329GameFile()},
+                  {"st3/r330", R330GameFile()}});
+    NullGame::SetUpTestSuite();
+  }
+  static bool Shown(int n) { return SetObjGet(n) && (SetObjGet(n)->flags & UNIT_DATA_BOUND) != 0; }
+  static EnemyBase* Gate(int n) {
+    EnemyBase* u = nullptr;
+    return EtcGetGate(n, &u) ? u : nullptr;
+  }
+  static bool Locked(int n) { return Gate(n) && GateOf(Gate(n))->lock != 0; }
+  static void Frames(int n) {
+    for (int i = 0; i < n; ++i) NullGame::Frame();
+  }
+  static bool Unlocked(int n) {
+    return RunUntil([] { return g_EvtTasks.eventLock == 0; }, n);
+  }
+  // The case run twice from a new game, one table, no fault line naming the room.
+  template <class Run>
+  void Twice(const char* room, Run run) {
+    testing::internal::CaptureStderr();
+    StartNewGame();
+    room_test::Trace().clear();
+    golden_.Start();
+    run();
+    const std::vector<std::string> first = golden_.Rows();
+    StartNewGame();
+    room_test::Trace().clear();
+    golden_.Start();
+    run();
+    EXPECT_EQ(first, golden_.Rows()) << "two runs, one table";
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find(room), std::string::npos) << "no fault line";
+    golden_.ExpectGolden(__FILE__);
+  }
+  room_test::GoldenTrace golden_;
+};
+
+TEST_F(St3kGame, Room328RunsNothingOnEitherVisit) {
+  Twice("room 0x328", [this] {
+    for (int visit = 0; visit < 2; ++visit) {
+      Enter(0x328, visit ? 0x329 : 0x327, 0, -60000.0f, 60000.0f);
+      ASSERT_TRUE(InRoomNumber(0x328));
+      Frames(300);
+      uint32_t size = 0;
+      EXPECT_NE(RoomWorkCurrent(&size), nullptr);
+      EXPECT_EQ(size, 1u) << "the one-byte work block";
+      EXPECT_EQ(LiveEventTasks(), 0);
+      EXPECT_FALSE(TracedPrefix("RoomFault"));
+      golden_.Sample();
+      if (!visit) Enter(0x329, 0x328, 0, -60000.0f, 60000.0f);
+    }
+  });
+}
+
+TEST_F(St3kGame, Room329PlaysItsSceneOnceAndShowsItsEndStateOnTheReturn) {
+  Twice("room 0x329", [this] {
+    Enter(0x329, 0x328, 0, -60000.0f, 60000.0f);
+    ASSERT_TRUE(InRoomNumber(0x329));
+    EXPECT_TRUE(FramesUntilTraced("EvtPlay event/evd/r329s00.evd", 5));
+    EXPECT_TRUE(Unlocked(300));
+    Frames(300);
+    EXPECT_NE(Flags(0x329) & Flag(0), 0u);
+    EXPECT_TRUE(GameProgressFlagTest(65));
+    EXPECT_TRUE(Traced("ScePlayerPortGet().PartnerSpawn"));
+    EXPECT_TRUE(Traced("EmDoorLinkPair"));
+    for (int n : {46, 47, 50, 51}) EXPECT_TRUE(Shown(n)) << n;
+    for (int n : {43, 48, 49}) EXPECT_FALSE(Shown(n)) << n;
+    golden_.Sample();
+    Enter(0x328, 0x329, 0, -60000.0f, 60000.0f);
+    golden_.Sample();
+    room_test::Trace().clear();
+    Enter(0x329, 0x328, 0, -60000.0f, 60000.0f);
+    ASSERT_TRUE(InRoomNumber(0x329));
+    golden_.Sample();
+    Frames(300);
+    EXPECT_FALSE(TracedPrefix("EvtPlay"));
+    EXPECT_FALSE(TracedPrefix("SndEmitterEnable"));
+    for (int n : {46, 47}) EXPECT_TRUE(Shown(n)) << n;
+    for (int n : {43, 48, 49}) EXPECT_FALSE(Shown(n)) << n;
+    EXPECT_FALSE(TracedPrefix("RoomFault"));
+    golden_.Sample();
+  });
+}
+
+// The chapter's end starts its save question and card screen; the case ends there (a room change
+// while the card screen runs is the card's own concern), so the return visit after the scene is
+// r330_test's.
+TEST_F(St3kGame, Room330OpensItsGatesInItsSceneAndEndsChapter17) {
+  Twice("room 0x330", [this] {
+    for (int visit = 0; visit < 2; ++visit) {
+      Enter(0x330, 0x329, 0, -60000.0f, 60000.0f);
+      ASSERT_TRUE(InRoomNumber(0x330));
+      EXPECT_TRUE(Locked(10));
+      EXPECT_TRUE(Locked(11));
+      Frames(300);
+      EXPECT_FALSE(TracedPrefix("SceChapterEnd"));
+      golden_.Sample();
+      if (!visit) Enter(0x329, 0x330, 0, -60000.0f, 60000.0f);
+    }
+    PlayerTo(0.0f, 20000.0f);
+    ASSERT_TRUE(FramesUntilTraced("SceChapterEnd", 300));
+    EXPECT_NE(Flags(0x330) & Flag(0), 0u);
+    EXPECT_TRUE(GameProgressFlagTest(84));
+    EXPECT_TRUE(GameProgressFlagTest(94));
+    EXPECT_TRUE(RoomDoorUnlockIs(124));
+    EXPECT_FALSE(Locked(10));
+    EXPECT_FALSE(TracedPrefix("RoomFault"));
+    golden_.Sample();
+  });
+}
+
+}  // namespace
