@@ -27,6 +27,7 @@
 #include "tests/room/st2/r22x_o_files.h"
 #include "tests/room/st2/r22x_p_files.h"
 #include "tests/room/st3/r30d_files.h"
+#include "tests/room/st3/r30f_files.h"
 #include "tests/room/st3/r30x_files.h"
 
 namespace {
@@ -320,3 +321,9 @@ void BM_RoomVisit_R30d(benchmark::State& s) {
   g_SystemWork->game.previousRoom = 0;
 }
 BENCHMARK(BM_RoomVisit_R30d)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r30f on its ride: a later entry (room flag 1), boarded at once at the station, its
+// boarding loop, the station's task and the schedule running ------------------------------------------
+
+void BM_RoomVisit_R30f(benchmark::State& s) { Visit(s, 0x30f, room_test::R30fFile(), R30fInit, R30fFrame, 0x40000000u); }
+BENCHMARK(BM_RoomVisit_R30f)->Unit(benchmark::kMicrosecond);

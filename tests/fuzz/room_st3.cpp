@@ -15,6 +15,7 @@
 #include "room/room_files.h"
 #include "room/room_visit.h"
 #include "room/st3/r30d_files.h"
+#include "room/st3/r30f_files.h"
 #include "room/st3/r30x_files.h"
 
 namespace {
@@ -37,7 +38,8 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x30c, R30cInit, R30cFrame},
                                {0x30b, R30bInit, R30bFrame},
                                {0x30e, R30eInit, R30eFrame},
-                               {0x30d, R30dInit, R30dFrame}};
+                               {0x30d, R30dInit, R30dFrame},
+                               {0x30f, R30fInit, R30fFrame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 scenario_test::Bytes Seed(uint8_t choice, uint32_t flags, const scenario_test::Bytes& file) {
@@ -91,6 +93,9 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kR30d = 13;
   FuzzWriteSeed(folder, "r30d", Seed(kR30d << 3, 0, room_test::R30dFile()));
   FuzzWriteSeed(folder, "r30d_from30f_gate_raised", Seed(kR30d << 3 | kFrom301, 0x18000000u, room_test::R30dFile({37})));
+  constexpr uint8_t kR30f = 14;
+  FuzzWriteSeed(folder, "r30f", Seed(kR30f << 3, 0, room_test::R30fFile()));
+  FuzzWriteSeed(folder, "r30f_station_lever", Seed(kR30f << 3, 0xc0000000u, room_test::R30fFile({42})));
 }
 
 }  // namespace
