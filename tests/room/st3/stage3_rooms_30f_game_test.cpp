@@ -1,7 +1,7 @@
 // Room 0x30f in the real game loop, on a room file the suite writes: the player boards at area 2, the
-// vehicle runs its real journey (kind 62) through segment 4's two creature attacks, both won by hits
-// posted on the creature's targets (every hit of the second window counts, the first attack's targets
-// switched off), the station (a flag area of the file raises game flag 4, which lets the vehicle leave
+// vehicle runs its real journey (kind 62) through segment 4's two creature attacks, both won by shots
+// at the creature's targets (every hit of the second window counts; a shot across the first attack's
+// targets, left behind when the creature moved on, takes nothing), the station (a flag area of the file raises game flag 4, which lets the vehicle leave
 // it), the gate and on to segment 11, whose attack fails without blasts and kills the player 29 frames
 // after its window. The case keeps a golden table, prints no fault line and gives one table in two runs.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/hit/em_hit.h"
+#include "prog/enemy/seam/em_shot_port.h"
 #include "prog/object/kit/obj_kit.h"
 #include "prog/object/rides/obj_vehicle.h"
 #include "prog/room/st3/r30f_ride.h"
@@ -61,11 +62,13 @@ class R30fGame : public room_test::St2Game {
   static ModelObject* Vehicle() { return RoomUnit<ModelObject>(W().vehicle); }
   static int Segment() { return Vehicle() ? Vehicle()->routine[0] : -1; }
   static EnemyBase* Target(int i) { return RoomUnit<EnemyBase>(W().hitProps[i]); }
-  // A shot's hit posted on target i (kind 1, from close by).
+  // A shot of the weapons' road along z through target i's place (the first target it meets takes it).
   static void Shoot(int i) {
     EnemyBase* t = Target(i);
     if (!t) return;
-    EmHitSet(&t->hitRecord, EM_HIT_PENDING, EM_HIT_POST_TIMER, 1, &t->position, 0, nullptr);
+    const Vec4 from{t->position.x, t->position.y + 1000.0f, t->position.z - 20000.0f, 1.0f};
+    const Vec4 to{t->position.x, t->position.y + 1000.0f, t->position.z + 20000.0f, 1.0f};
+    EmShotPortGet().WepShoot(g_PlayerUnit, &from, &to, 1, 0, 40000.0f);
   }
   // Frames with a hit on target 0 each until the attack is decided; the hits that took hit points.
   static int WinAttack(int phase) {
@@ -105,7 +108,21 @@ class R30fGame : public room_test::St2Game {
     golden_.Sample();
     EXPECT_TRUE(RunUntil([] { return Traced("Attack 1"); }, 900)) << "the second attack";
     EXPECT_TRUE(RunUntil([&] { return Target(0) && Target(0) != firstTargets[0]; }, 400));
-    EXPECT_GE(Count("EmAnimPropSetDisabled"), 2) << "the first attack's targets switched off";
+    // The creature moves on in its second attack: the new targets follow it, the first attack's stay
+    // where they were put last.
+    if (ModelObject* c = RoomUnit<ModelObject>(W().creature)) {
+      const Vec4 on{0.0f, 0.0f, 60000.0f, 1.0f};
+      ModelSetPos(c, &on);
+      c->Update();
+    }
+    Frame();
+    // A shot across the first attack's front target, far from the new ones: it takes nothing.
+    if (EnemyBase* old = firstTargets[0]) {
+      const Vec4 from{old->position.x - 20000.0f, old->position.y, old->position.z - 1600.0f, 1.0f};
+      const Vec4 to{old->position.x + 20000.0f, old->position.y, old->position.z - 1600.0f, 1.0f};
+      EmShotPortGet().WepShoot(g_PlayerUnit, &from, &to, 1, 0, 40000.0f);
+      EXPECT_EQ(old->hitRecord.state & EM_HIT_PENDING, 0) << "the first attack's targets are switched off";
+    }
     const int before = W().creatureHp;
     const int counted = WinAttack(1);
     EXPECT_GT(counted, 0);
