@@ -1,9 +1,9 @@
 // Room 0x30f in the real game loop, on a room file the suite writes: the player boards at area 2, the
 // vehicle runs its real journey (kind 62) through segment 4's two creature attacks, both won by shots
 // at the creature's targets (every hit of the second window counts; a shot across the first attack's
-// targets, left behind when the creature moved on, takes nothing), the station (a flag area of the file raises game flag 4, which lets the vehicle leave
-// it), the gate and on to segment 11, whose attack fails without blasts and kills the player 29 frames
-// after its window. The case keeps a golden table, prints no fault line and gives one table in two runs.
+// targets, left behind when the creature moved on, takes nothing), the station (a flag area of the
+// file raises game flag 4, which lets the vehicle leave it), the gate and on to segment 11, whose attack
+// fails without blasts and kills the player 29 frames after its window. The case keeps a golden table, prints no fault line and gives one table in two runs.
 #include <gtest/gtest.h>
 
 #include <string>
