@@ -21,6 +21,7 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/areas/area_shape.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/objects/model_object.h"
 #include "room/st3/r30f_files.h"
 #include "room/st3/st3_fixture.h"
 
@@ -68,7 +69,7 @@ class R30f : public St3Test {
   static R30fWork& W() { return *R30fWorkGet(); }
   static ObjVehicle* V() { return ObjAs<ObjVehicle>(RoomUnit<ModelObject>(W().vehicle)); }
   // The vehicle held still at segment s, frame f (its own update off), and one room frame.
-  static void At(int s, int f) {
+  static void Ride(int s, int f) {
     ObjVehicle* v = V();
     ASSERT_NE(v, nullptr);
     v->flags &= ~UNIT_ACTIVE;
@@ -97,11 +98,11 @@ TEST_F(R30f, ScheduleRowsBindOnlyUnderSixLiveButRows239And248) {
     for (int e : {179, 180, 141, 135}) SetEntry(e);
     Start();
     LiveEnemies(c.live);
-    At(4, c.frame);
+    Ride(4, c.frame);
     EXPECT_EQ(Bound(c.entry), c.bound);
     if (c.bound) continue;
     ReleaseCharacters();
-    At(4, 2);
+    Ride(4, 2);
     EXPECT_EQ(Bound(c.entry), c.bound) << "the row is not tried again";
   }
 }
@@ -120,8 +121,8 @@ TEST_F(R30f, SegmentNineBindsByRank) {
     for (int e : {163, 164, 171, 172, 174}) SetEntry(e);
     g_SystemWork->game.rank = static_cast<uint8_t>(c.rank);
     Start();
-    At(9, 1);
-    At(9, 500);
+    Ride(9, 1);
+    Ride(9, 500);
     std::set<int> bound;
     for (int e : {163, 164, 171, 172, 174})
       if (Bound(e)) bound.insert(e);
@@ -135,20 +136,20 @@ TEST_F(R30f, SegmentNineBindsByRank) {
 TEST_F(R30f, TheStationCounterHoldsUntilTheWaveThenBindsAt990And1690) {
   for (int e : {149, 156}) SetEntry(e);
   Start();
-  At(5, 1);
+  Ride(5, 1);
   EXPECT_EQ(W().stationCount, 1);
   EXPECT_TRUE(Traced("RoomTaskStart")) << "the station's task";
-  for (int i = 0; i < 50; ++i) At(5, 2 + i);
+  for (int i = 0; i < 50; ++i) Ride(5, 2 + i);
   EXPECT_EQ(W().stationCount, 1);
   FlagArraySet(7);
-  while (W().stationCount < 989) At(5, 100);
+  while (W().stationCount < 989) Ride(5, 100);
   EXPECT_FALSE(Bound(149));
-  At(5, 100);
+  Ride(5, 100);
   EXPECT_EQ(W().stationCount, 990);
   EXPECT_TRUE(Bound(149));
-  while (W().stationCount < 1689) At(5, 100);
+  while (W().stationCount < 1689) Ride(5, 100);
   EXPECT_FALSE(Bound(156));
-  At(5, 100);
+  Ride(5, 100);
   EXPECT_TRUE(Bound(156));
 }
 
@@ -216,6 +217,30 @@ TEST_F(R30f, EffectsThreeAndEighteenShowAtMostTwice) {
   EXPECT_EQ(W().spawnCount3, 4u);
 }
 
+// The lever's question: any answer but 1 leaves the lever, its effect, room flag 0 and area 10 as they
+// were; 1 turns the lever down, shows its lowered effect, sets room flag 0 and switches area 10 off.
+TEST_F(R30f, OnlyAnswerOnePullsTheLever) {
+  for (uint8_t answer : {0, 2, 1}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    Start();
+    scene_test::Recorded().answer = answer;
+    const int lowered = Count("EffSpawn 1 0");
+    ModelPart* lever = RoomSetObjPart(18);
+    ASSERT_NE(lever, nullptr);
+    lever->rotation.z = 1.38f;  // raised, as the lift scene leaves it
+    PlayerTo(At(10));
+    RoomFrames(R30fFrame, 1);
+    PlayerAway();
+    RoomFrames(R30fFrame, 80);
+    const bool pulled = answer == 1;
+    EXPECT_EQ(RoomFlagIs(0), pulled);
+    EXPECT_EQ(AreaIsEnabled(10), pulled ? 0 : 1);
+    EXPECT_EQ(Count("EffSpawn 1 0") - lowered, pulled ? 1 : 0);
+    EXPECT_FLOAT_EQ(lever->rotation.z, pulled ? 0.0f : 1.38f);
+    EXPECT_EQ(Traced("SndSeRequest 6 34"), pulled);
+  }
+}
+
 // A file without the vehicle's blocks, the creature's or block 42: one line each naming the file, and
 // the room runs its frames without them (segment 0: nothing scheduled).
 TEST_F(R30f, MissingVehicleCreatureOrMeshesAreNamedOnce) {
@@ -230,8 +255,8 @@ TEST_F(R30f, MissingVehicleCreatureOrMeshesAreNamedOnce) {
     for (int e = 120; e < 210; ++e) SetEntry(e);
     Start(0, c.absent);
     if (V()) {
-      for (int s : {4, 5, 7}) At(s, s == 5 ? 1 : 1800);  // scenery stages that make and delete meshes
-      At(4, 1);
+      for (int s : {4, 5, 7}) Ride(s, s == 5 ? 1 : 1800);  // scenery stages that make and delete meshes
+      Ride(4, 1);
     } else {
       RoomFrames(R30fFrame, 30);
       int bound = 0;

@@ -30,6 +30,7 @@
 #include "prog/room/st3/st3_script.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/maths/random.h"
+#include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/game_state.h"
@@ -95,6 +96,12 @@ constexpr Vec4 kRoamAttack{-20327.0f, -40500.0f, 32426.0f, 1.0f};
 constexpr Vec4 kBoardOffset{0.0f, 0.0f, -4600.4f, 1.0f};
 constexpr char kCreatureDrawing[] = "XFile\\Em\\em3b\\em3b00a.pmd";
 constexpr char kFile[] = "st3/r30f.dat";
+// The cut-scenes' message window (open flags, font kind); the fade and the room of the drop; the
+// common family's ids the counts take; the status bit that keeps a station guard on its order.
+constexpr uint32_t kMessageFlags = 0x2000052u;
+enum : int { kMessageFont = 4, kFadeSlot = 2, kDropFade = 2, kFamilyFirst = 0x10, kFamilyLast = 0x20 };
+enum : uint16_t { kDropRoom = 0x334 };
+enum : uint32_t { kStatusHeldOrder = 0x40 };
 // The creature's volume flags byte.
 constexpr uint8_t kCreatureVolume = 4;
 // The play flag of the room's scripted motions (the event form of a play).
@@ -130,7 +137,7 @@ ActorHandle* Handle(int entry) { return &g_work->enemies[entry - kEntryFirst]; }
 
 void BindAlways(int entry) { ActorBindEnemy(Handle(entry), entry, kSelector, 0, 1, 1); }
 void Bind(int entry) {
-  if (SceCountEnemies(0x10, 0x20) < kLiveLimit) BindAlways(entry);
+  if (SceCountEnemies(kFamilyFirst, kFamilyLast) < kLiveLimit) BindAlways(entry);
 }
 void Status(int entry) { ActorSetStatus(Handle(entry), 1); }
 
@@ -157,7 +164,7 @@ void ObjSoundAt(int n, int object) {
 void Pause(ModelObject* unit, int on) { RoomPauseRun(unit, on); }
 void MessageOpen(int message) {
   RoomTrace("MesOpen %d", message);
-  SceMessagePortGet().MesWindowOpen(message, 100, RoomMessageY(), 0x2000052u, 0, 0, 4);
+  SceMessagePortGet().MesWindowOpen(message, 100, RoomMessageY(), kMessageFlags, 0, 0, kMessageFont);
 }
 void PlayerNoHit(int frames) {
   if (EnemyBase* p = Player()) EmHitSetTimer(&p->hitRecord, 0, frames);
@@ -584,7 +591,7 @@ void PartnerBoardMotion() {
 void FirstBoarding() {
   ModelObject* v = Vehicle();
   SceEventLock(0);
-  ROOM_CALL(BgmPlay, 1, 230, 0x80000003u, 0, 0);
+  ROOM_CALL(BgmPlay, 1, 230, BGM_RESUME, 0, 0);
   Pause(v, 1);
   ScePlayerPortGet().PlSetLeftHand(1);
   ROOM_CALL(PlShowWeapon, 1, 0);
@@ -638,7 +645,7 @@ void R30fBoardStep() {
   if (s == 3 && f == 53) SpawnEffect(3, reinterpret_cast<int&>(w.spawnCount3));
   if (s == 10 && f == 53) SpawnEffect(18, reinterpret_cast<int&>(w.spawnCount10));
   if (w.creatureHp <= 0 && s == 11 && f == 220) PartnerSound(31);
-  if (w.creatureHp <= 0 && s == 11 && f == 245) ROOM_CALL(BgmPlay, 1, 238, 0x80000003u, 0, 0);
+  if (w.creatureHp <= 0 && s == 11 && f == 245) ROOM_CALL(BgmPlay, 1, 238, BGM_RESUME, 0, 0);
   if (s == 11 && f == 320) AreaTrigger(kAreaEnd);
   struct EventTask {
     uint32_t bit, flag;
@@ -757,7 +764,7 @@ void Area12Climb(uint32_t) {
 void Station(uint32_t) {
   RoomSetObjMoved(kObjBridge);
   if (RoomFlagIs(kFlagStation)) {
-    ROOM_CALL(SceRemoveEnemies, 0x10, 0x20);
+    ROOM_CALL(SceRemoveEnemies, kFamilyFirst, kFamilyLast);
     if (RoomFlagIs(kFlagLever)) {
       RoomSetObjSetY(kObjBridge, kBridgeDown);
       AreaEnable(kAreaBridge, 1);
@@ -919,9 +926,9 @@ void DropToR334(uint32_t) {
   flags |= GAME_FLAG_PARTNER_ONLY;
   PadLock(GAME_PAD_LOCK_LOW, GAME_PAD_LOCK_HIGH);
   flags |= GAME_FLAG_FREEZE_PLAYER | GAME_FLAG_PARTNER_HELD;
-  ROOM_CALL(SceEffectPortGet().FadeSet, 2, 0u, 0xff000000u, 60, 0u);
+  ROOM_CALL(SceEffectPortGet().FadeSet, kFadeSlot, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 60, 0u);
   PlayerNoHit(30);
-  while (SceEffectPortGet().FadeSlotFlags(2) & FADE_RUNNING) {
+  while (SceEffectPortGet().FadeSlotFlags(kFadeSlot) & FADE_RUNNING) {
     EvtWait(1);
     PlayerNoHit(30);
   }
@@ -929,7 +936,7 @@ void DropToR334(uint32_t) {
   SceEventLock(1);
   SysFlagSet(ROOM_SYS_FLAG_SCENE);
   const Vec4 at{22780.0f, -40523.0f, -25364.0f, 0.0f}, turn{0.0f, 1.56f, 0.0f, 0.0f};
-  ROOM_CALL(SceJumpRoom, 0x334, &at, &turn, 0, 2);
+  ROOM_CALL(SceJumpRoom, kDropRoom, &at, &turn, 0, kDropFade);
   EvtTaskEnd();
 }
 
@@ -993,7 +1000,7 @@ void Roam() {
 
 void Segment2(int f) {
   switch (f) {
-    case 480: ROOM_CALL(BgmPlay, 1, 233, 0x80000003u, 0, 0); break;
+    case 480: ROOM_CALL(BgmPlay, 1, 233, BGM_RESUME, 0, 0); break;
     case 510: RoomStart(AmbushScene); break;
     case 620: Bind(202), Bind(203); break;
     case 720: Bind(140); break;
@@ -1010,7 +1017,7 @@ void Segment4(int f) {
     case 110: Bind(134), Bind(183); break;
     case 239: BindAlways(141), Status(141); break;
     case 248:
-      if (SceCountEnemies(0x10, 0x20) < kLiveLimit + 1) BindAlways(135), Status(135);
+      if (SceCountEnemies(kFamilyFirst, kFamilyLast) < kLiveLimit + 1) BindAlways(135), Status(135);
       Scenery4(false, true, true, false);
       break;
     case 510: Bind(176), Bind(177); break;
@@ -1046,7 +1053,7 @@ void Station5() {
     if (!e) continue;
     Bind(e), Status(e);
     ActorEngage(Handle(e));
-    if (ActorIsActive(Handle(e))) ActorSetStatus(Handle(e), 0x40);
+    if (ActorIsActive(Handle(e))) ActorSetStatus(Handle(e), kStatusHeldOrder);
   }
   if (w.dropTimer != 0) {
     PlayerNoHit(30);
