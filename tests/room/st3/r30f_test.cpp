@@ -1,7 +1,7 @@
 // Room 0x30f: the schedule's rows under the live-enemy limit (rows 239 and 248 past it), the rank rows
-// of segment 9, the station counter held at 1 until the wave, the shift of everything the room carries
-// and the drift, the two ride effects at most twice, and the faults of a file without vehicle, creature
-// or collision meshes.
+// of segment 9, the station counter held at 1 until the wave, the drop to room 0x334, the shift of
+// everything the room carries and the drift, the two ride effects at most twice, the lever's question,
+// and the faults of a file without vehicle, creature or collision meshes.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -151,6 +151,30 @@ TEST_F(R30f, TheStationCounterHoldsUntilTheWaveThenBindsAt990And1690) {
   EXPECT_FALSE(Bound(156));
   Ride(5, 100);
   EXPECT_TRUE(Bound(156));
+}
+
+// Off the vehicle at the station (zone flag 64) with the bridge down (room flag 0), 30 frames later the
+// vehicle stops being updated, game flags 4 and 19 are set and the drop jumps to room 0x334; without the
+// bridge down nothing drops.
+TEST_F(R30f, SteppingOffWithTheBridgeDownDropsToRoom334) {
+  for (bool lever : {false, true}) {
+    SCOPED_TRACE(lever ? "bridge down" : "bridge up");
+    Start(lever ? Flag(0) : 0);
+    for (int f = 1; f <= 29; ++f) {
+      FlagArraySet(64);
+      Ride(5, f);
+    }
+    EXPECT_EQ(W().dropTimer, lever ? 1 : 0);
+    EXPECT_FALSE(FlagArrayTest(4));
+    FlagArraySet(64);
+    Ride(5, 30);
+    EXPECT_EQ(FlagArrayTest(4) != 0, lever);
+    EXPECT_EQ(FlagArrayTest(19) != 0, lever);
+    EXPECT_EQ((V()->flags & UNIT_PAUSE_RUNNER) != 0, lever) << "the vehicle runs on through the fade";
+    RoomFrames(R30fFrame, 3);
+    EXPECT_EQ(Traced("SceJumpRoom"), lever);
+    EXPECT_EQ(Traced("RoomFault"), false);
+  }
 }
 
 // From the gate stop the room carries: player, partner, set object 30, the camera's shift and the
