@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "prog/effect/fade/fade.h"
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/actor/actor_family.h"
 #include "prog/enemy/base/enemy_base.h"
@@ -26,6 +27,7 @@
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/room/st3/r30f_ride.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/room/st3/st3_script.h"
 #include "prog/runtime/input/pad.h"
@@ -45,7 +47,6 @@
 #include "prog/scenario/seam/sce_player_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/sound/music/bgm.h"
-#include "prog/effect/fade/fade.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/areas/area_shape.h"
 #include "prog/world/camera/cam_controller.h"
@@ -57,8 +58,6 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
-
-#include "prog/room/st3/r30f_ride.h"
 
 namespace {
 
@@ -83,8 +82,9 @@ constexpr int kMotionBlocks[VEHICLE_MOTIONS] = {6, 7, 8, 9, 10, 11, 14, 15, 16, 
 constexpr int kAttackBlocks[3][4] = {{0, 32, 33, 34}, {38, 35, 36, 37}, {0, 19, 20, 28}};
 enum : int { kEntryFirst = 120, kEnemies = 90, kLiveLimit = 6, kSelector = 6 };
 enum : int { kEm58Instance = 0, kModuleType31 = 31 };
-// Effects: the lever's (bank 1, number 1 raised or 0 lowered), the station cut's, the creature's.
-enum : uint32_t { kLeverEffectId = 0x801, kLeverGroup = 3, kCutEffectId = 1, kCutGroup = 5, kDownEffectId = 1,
+// Effect ids and groups: the lever's (bank 1, number 1 raised or 0 lowered; id 0x801 also the vehicle's
+// and the retreat's), the station cut's, the creature's.
+enum : uint32_t { kEffectId801 = 0x801, kLeverGroup = 3, kCutEffectId = 1, kCutGroup = 5, kDownEffectId = 1,
                   kDownGroup = 4, kEntryGroup = 6, kBlastGroup = 2 };
 enum : int { kCostumeVariant = 2, kStationFirst = 990, kStationSecond = 1690, kDropFrames = 30 };
 // Shots of the creature and at the player: blasts (kind 19) and the killing blast (kind 18), not counted.
@@ -154,7 +154,7 @@ void EffectsEnd(uint32_t id, uint32_t group, const void* tag = nullptr) {
   fx.EffKill(id, group, tag);
   fx.EffKillObjects(id, group, tag);
 }
-void LeverEffect(int number) { RoomEffect(nullptr, 1, number, kLeverEffectId, kLeverGroup); }
+void LeverEffect(int number) { RoomEffect(nullptr, 1, number, kEffectId801, kLeverGroup); }
 void PartnerSound(int n) {
   if (ModelObject* p = g_PartnerUnit) RoomSound(n, &p->position);
 }
@@ -437,7 +437,7 @@ void RetreatScene(uint32_t) {
   Pause(g_PartnerUnit, 1);
   Pause(Creature(), 1);
   Pause(Vehicle(), 1);
-  CreatureEffect(12, kLeverEffectId, 0);
+  CreatureEffect(12, kEffectId801, 0);
   EvtWait(MotionFrames(Creature()));
   Pause(g_PartnerUnit, 0);
   CamReturnToArea(0);
@@ -626,7 +626,7 @@ void FirstBoarding() {
   ScePlayerPortGet().PlSetLeftHand(1);
 }
 
-void SpawnEffect(int number, int& count) {
+void SpawnEffect(int number, uint32_t& count) {
   if (count == 0 || count == 1) {
     RoomEffect(nullptr, 1, number, 0, 0);
     PartnerSound(33);
@@ -642,8 +642,8 @@ void R30fBoardStep() {
   if (!v) return;
   const int s = Segment(), f = SegmentFrame();
   if ((s == 1 || s == 3 || s == 8 || s == 10) && f == 1) PartnerSound(31);
-  if (s == 3 && f == 53) SpawnEffect(3, reinterpret_cast<int&>(w.spawnCount3));
-  if (s == 10 && f == 53) SpawnEffect(18, reinterpret_cast<int&>(w.spawnCount10));
+  if (s == 3 && f == 53) SpawnEffect(3, w.spawnCount3);
+  if (s == 10 && f == 53) SpawnEffect(18, w.spawnCount10);
   if (w.creatureHp <= 0 && s == 11 && f == 220) PartnerSound(31);
   if (w.creatureHp <= 0 && s == 11 && f == 245) ROOM_CALL(BgmPlay, 1, 238, BGM_RESUME, 0, 0);
   if (s == 11 && f == 320) AreaTrigger(kAreaEnd);
@@ -839,7 +839,7 @@ void Area10Lever(uint32_t) {
   SceMessage(0, 0, 1, 100, RoomMessageY());
   if (SceWaitAnswer() == 1) {
     TurnLever(kObjLever, kLeverUp, 0.0f);
-    EffectsEnd(kLeverEffectId, kLeverGroup);
+    EffectsEnd(kEffectId801, kLeverGroup);
     LeverEffect(0);
     ObjSoundAt(34, kObjLever);
     EvtWait(15);
@@ -887,7 +887,7 @@ void LiftScene(uint32_t) {
   TurnLever(kObjLever, 0.0f, kLeverUp);
   EvtWait(3);
   ObjSoundAt(34, kObjLever);
-  EffectsEnd(kLeverEffectId, kLeverGroup);
+  EffectsEnd(kEffectId801, kLeverGroup);
   LeverEffect(1);
   RoomCameraWait();
   for (ModelObject* u : {g_PlayerUnit, g_PartnerUnit, Vehicle()}) Pause(u, 0);
@@ -1174,7 +1174,7 @@ void R30fInit() {
   } else {
     RoomFault("%s: no vehicle (segment 0, nothing scheduled, boarding idle)", kFile);
   }
-  RoomEffect(v, 1, 17, kLeverEffectId, 0);
+  RoomEffect(v, 1, 17, kEffectId801, 0);
   RoomAreaSet(kAreaBoard, Area2Board);
   RoomAreaSet(kAreaLever, Area10Lever);
   // Without its blocks, one line names the file; a set object refused is the helper's one line.
