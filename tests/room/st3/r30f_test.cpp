@@ -1,14 +1,16 @@
 // Room 0x30f: the schedule's rows under the live-enemy limit (rows 239 and 248 past it), the rank rows
 // of segment 9, the station counter held at 1 until the wave, the drop to room 0x334, the shift of
-// everything the room carries and the drift, the two ride effects at most twice, the lever's question,
-// and the faults of a file without vehicle, creature or collision meshes.
+// everything the room carries and the drift, the roaming orders, the two ride effects at most twice,
+// the lever's question, and the faults of a file without vehicle, creature or collision meshes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "prog/enemy/actor/actor_enemy.h"
+#include "prog/enemy/common/em_common.h"
 #include "prog/object/kit/obj_kit.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/obj_vehicle.h"
@@ -174,6 +176,38 @@ TEST_F(R30f, SteppingOffWithTheBridgeDownDropsToRoom334) {
     RoomFrames(R30fFrame, 3);
     EXPECT_EQ(Traced("SceJumpRoom"), lever);
     EXPECT_EQ(Traced("RoomFault"), false);
+  }
+}
+
+// Every 30 frames away from the station an active unit farther than the limit is sent (order 12) within
+// 3000 of the partner, of the player when there is no partner, or of the creature's point while an
+// attack runs; one near the player is left alone.
+TEST_F(R30f, RoamingEnemiesHeadForThePartnerThePlayerOrTheCreaturesPoint) {
+  struct Case {
+    bool partner, attacking, near;
+    Vec4 centre;
+  };
+  const Vec4 player{0.0f, 0.0f, 0.0f, 1.0f}, partnerAt{30000.0f, 0.0f, 30000.0f, 1.0f};
+  for (const Case& c : {Case{true, false, false, partnerAt}, Case{false, false, false, player},
+                        Case{true, true, false, Vec4{-20327.0f, -40500.0f, 32426.0f, 1.0f}},
+                        Case{false, false, true, player}}) {
+    SCOPED_TRACE(testing::Message() << c.partner << c.attacking << c.near);
+    Start();
+    if (c.partner) Partner(partnerAt);
+    if (c.attacking) FlagArraySet(20);
+    PlayerTo(player);
+    EmCommon* u = Fighter(Vec4{-60000.0f, 0.0f, -60000.0f, 1.0f}, false);
+    ASSERT_NE(u, nullptr);
+    ActorBindDirect(&W().enemies[0], u);
+    u->playerDist2 = c.near ? 4000.0f : 1.0e8f;
+    Ride(4, 30);
+    EXPECT_EQ(u->orderKind, c.near ? 0u : 12u);
+    if (!c.near) {
+      EXPECT_LE(std::fabs(u->goalPoint.x - c.centre.x), 3000.0f);
+      EXPECT_LE(std::fabs(u->goalPoint.z - c.centre.z), 3000.0f);
+    }
+    g_PartnerUnit = nullptr;
+    FlagArrayClear(20);
   }
 }
 
