@@ -28,6 +28,7 @@
 #include "tests/room/st2/r22x_p_files.h"
 #include "tests/room/st3/r30d_files.h"
 #include "tests/room/st3/st3g_files.h"
+#include "tests/room/st3/r30f_files.h"
 #include "tests/room/st3/r30x_files.h"
 #include "tests/room/st3/st3j_files.h"
 #include "tests/room/st3/st3h_files.h"
@@ -395,3 +396,9 @@ void BM_RoomVisit_R329(benchmark::State& s) { Visit(s, 0x329, room_test::St3kFil
 BENCHMARK(BM_RoomVisit_R329)->Unit(benchmark::kMicrosecond);
 void BM_RoomVisit_R330(benchmark::State& s) { Visit(s, 0x330, room_test::St3kFile(), R330Init, R330Frame); }
 BENCHMARK(BM_RoomVisit_R330)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r30f on its ride: a later entry (room flag 1), boarded at once at the station, its
+// boarding loop, the station's task and the schedule running ------------------------------------------
+
+void BM_RoomVisit_R30f(benchmark::State& s) { Visit(s, 0x30f, room_test::R30fFile(), R30fInit, R30fFrame, 0x40000000u); }
+BENCHMARK(BM_RoomVisit_R30f)->Unit(benchmark::kMicrosecond);

@@ -15,6 +15,7 @@
 #include "room/room_files.h"
 #include "room/room_visit.h"
 #include "room/st3/r30d_files.h"
+#include "room/st3/r30f_files.h"
 #include "room/st3/r30x_files.h"
 #include "room/st3/st3j_files.h"
 #include "room/st3/st3h_files.h"
@@ -154,6 +155,9 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r329_return", Seed(kR329 << 3, 0x80000000u, room_test::St3kFile()));
   FuzzWriteSeed(folder, "r330", Seed(kR330 << 3, 0, room_test::St3kFile()));
   FuzzWriteSeed(folder, "r330_return", Seed(kR330 << 3, 0x80000000u, room_test::St3kFile()));
+  constexpr uint8_t kR30f = 14;
+  FuzzWriteSeed(folder, "r30f", Seed(kR30f << 3, 0, room_test::R30fFile()));
+  FuzzWriteSeed(folder, "r30f_station_lever", Seed(kR30f << 3, 0xc0000000u, room_test::R30fFile({42})));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "room/golden_trace.h"
 #include "room/st2/st2_game.h"
 #include "room/st3/r30d_files.h"
+#include "room/st3/r30f_files.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class R30dGame : public room_test::St2Game {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    PutGameFiles({{"st3/r30d", R30dGameFile()}, {"st3/r30f", room_test::GameRoomFile({}, {}, {}, 4, {})}});
+    PutGameFiles({{"st3/r30d", R30dGameFile()}, {"st3/r30f", room_test::GameRoomFile({}, {}, {}, 69, room_test::R30fBlocks())}});
     tree_->File("etc/embrek06.esl", scenario_test::Text(List6()));
     NullGame::SetUpTestSuite();
   }
