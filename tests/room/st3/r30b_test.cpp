@@ -1,5 +1,6 @@
 // Room 0x30b: the crane's steering step, the claw kept inside its bounds, the catch radius, the caught
-// enemies' hanging places, leaving the crane, the retreat after 700 frames, and the shutter with lock 97.
+// enemies' hanging places and hanging pair, leaving the crane, the retreat after 700 frames, the shutter
+// with lock 97, its enemies sent off, and entry 97's walk before the shutter scene's lowering.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,7 +1,8 @@
 // Rooms 0x30a to 0x30c in the real game loop, on room files the suite writes, each entered through
 // the real room change: 0x30a's lift ridden up and back by putting the player in areas 1 and 2, then
-// entered with progress flag 52, its exit scene played and the room change to 0x316; 0x30b's shutter
-// scene in the second state; 0x30c's held partner freed (the suite writes her package), then its object
+// entered with progress flag 52, its exit scene played and the room change to 0x316; 0x30b's crane
+// taken on the pad (entry 54 caught, dropped and gone) and its shutter scene in the second state (the
+// partner with the player); 0x30c's held partner freed (the suite writes her package), then its object
 // scene. Each run's rows of (frame, flag, event) match a golden table, twice the same, with no fault line.
 #include <gtest/gtest.h>
 
