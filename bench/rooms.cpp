@@ -6,19 +6,28 @@
 #include <utility>
 #include <vector>
 
+#include "enemy/enemy_packs.h"
+#include "menu/menu_fixtures.h"
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/objem/range/em_range_target.h"
 #include "prog/room/st0/st0_rooms.h"
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/room/st2/r226_work.h"
+#include "prog/room/st2/r22c_range.h"
+#include "prog/room/st2/r22c_work.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/area/area.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/objects/unit_refs.h"
 #include "tests/room/room_files.h"
 #include "tests/room/room_files_dials.h"
 #include "tests/room/room_visit.h"
+#include "tests/room/st2/r22c_files.h"
+#include "scenario/scene_builders.h"
 #include "tests/room/st1/r11d_files.h"
 #include "tests/room/st2/r212_files.h"
 #include "tests/room/st2/r22x_l_files.h"
@@ -402,3 +411,70 @@ BENCHMARK(BM_RoomVisit_R330)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R30f(benchmark::State& s) { Visit(s, 0x30f, room_test::R30fFile(), R30fInit, R30fFrame, 0x40000000u); }
 BENCHMARK(BM_RoomVisit_R30f)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 2's r22c inside a course: ten targets standing, eight read-outs showing --------------------
+
+namespace {
+
+// The range on course 1 from its counter (area 0 at the player, weapon set 1 already chosen) on a table
+// that spawns nothing and ends late: ten plain targets built on the range target's package stand in a
+// row and move each frame; a hit scored every third frame keeps all eight points read-outs showing
+// (the ninth and tenth of each 30 frames are dropped). Set-up, then 300 frames (count-in and run), the targets' moves among them.
+void BM_RoomCourse_R22c(benchmark::State& s) {
+  // The target's package: small models (two parts) in the kinds' model slots 4 to 20, textures beside.
+  static std::vector<uint8_t> pack = [] {
+    enemy_test::PackBuilder p(24);
+    p.Slot(3, std::vector<uint8_t>(16, 1));
+    for (uint32_t n = 4; n <= 20; n += 2) p.Slot(n, room_test::ChainModel(2)).Slot(n + 1, worldtest::TexturePack());
+    return p.Build();
+  }();
+  static std::vector<uint8_t> areas = [] {
+    scene_test::AreaDef counter;
+    counter.kind = AREA_KIND_SCRIPT, counter.id = 0;
+    return scene_test::AreaBlock(false, {counter});
+  }();
+  static const std::vector<int32_t> table = {1, 100000, 99999, R22C_CONTROL_HOLD};
+  static const int32_t steps[] = {R22C_STEP_RISE, R22C_STEP_STAY};
+  menutest::Rec element;
+  std::vector<menutest::Rec> records;
+  for (uint8_t e : {0, 1, 2, 3, 4, 253, 254}) {
+    element.flags = 1, element.element = e, element.link = static_cast<uint8_t>(e + 1);
+    records.push_back(element);
+  }
+  std::vector<uint8_t> file = room_test::R22cFile(menutest::LayoutBlock(2, records));
+  const Vec4 hitAt{0.0f, 1000.0f, -20000.0f, 1.0f};
+  for (auto _ : s) {
+    room_test::FreshRoom(0x22c);
+    ItemInventoryInit();
+    AreaBuild(areas.data(), static_cast<uint32_t>(areas.size()), nullptr, 0);
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    R22cCourseTableBind(table.data(), table.size());
+    R22cInit();
+    if (g_r22c) g_r22c->choice = 1;
+    for (int i = 0; i < 10; ++i) {
+      auto* t = enemy_test::BuildOnPack<EmRangeTarget>(pack, EmRangeTargetCreate);
+      if (!t) break;
+      t->id = EM_RANGE_TARGET_ID;
+      EmRangeTargetSetup(t, R22C_KIND_PLAIN, -2700.0f + 600.0f * static_cast<float>(i), 300.0f, -24000.0f,
+                         reinterpret_cast<const uint8_t*>(steps), sizeof steps);
+    }
+    EvtRunTasks();
+    for (int f = 0; f < kFrames; ++f) {
+      R22cFrame();
+      AreaUpdate();
+      EvtRunTasks();
+      g_EnemyPool.MoveAll();
+      if (f % 3 == 0) R22cScoreHit(R22C_KIND_PLAIN, 2, hitAt, 0, f);
+    }
+    EvtTaskKillAll();
+    R22cCourseTableBind(nullptr, 0);
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+BENCHMARK(BM_RoomCourse_R22c)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -13,6 +13,10 @@
 #include "prog/objem/frame/objem_frame.h"
 #include "prog/objem/range/em_range_target.h"
 #include "prog/objem/seam/objem_range_port.h"
+#include "prog/room/frame/room_frame.h"
+#include "prog/room/st2/r22c_range.h"
+#include "prog/room/st2/r22c_work.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "scenario/scene_builders.h"
 
@@ -95,6 +99,18 @@ class RangeTest : public em_test::EmTypeTest {
     for (int i = 0; s && i < shape; ++i) s = s->next;
     const Vec4 at{t->position.x, t->position.y + 1000, t->position.z - 400, 1};
     EmHitSet(&t->hitRecord, EM_HIT_PENDING, 0, kind, &at, 0, shape < 0 ? nullptr : s);
+  }
+  // The panels' scenery set objects (5, 6 and 51 to 54) that the scenery kinds are built from.
+  void PanelScenery() {
+    std::vector<scene_test::SetRecord> objects;
+    for (uint8_t index : {5, 6, 51, 52, 53, 54}) {
+      scene_test::SetRecord r;
+      r.index = index;
+      objects.push_back(r);
+    }
+    records_.push_back(scene_test::SmdBlock(objects, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()}));
+    SetObjLoad(records_.back().data(), uint32_t(records_.back().size()), nullptr, 0, nullptr, 0);
+    ASSERT_EQ(SetObjSetupAll(-1), 0);
   }
   // Popped up and standing (a wait of 1000 frames).
   EmRangeTarget* Standing(int kind) {
@@ -265,15 +281,7 @@ TEST_F(RangeTest, RetiringSkipsATargetHitThisFrame) {
 // The scenery kinds come from the room's set objects, drawn ten times larger; their parts start
 // special events, the base none; every hit scores shot down and final, and none takes hit points.
 TEST_F(RangeTest, SceneryHitsStartTheRoomsSpecialEvents) {
-  std::vector<scene_test::SetRecord> objects;
-  for (uint8_t index : {5, 6, 51, 52, 53, 54}) {
-    scene_test::SetRecord r;
-    r.index = index;
-    objects.push_back(r);
-  }
-  records_.push_back(scene_test::SmdBlock(objects, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()}));
-  SetObjLoad(records_.back().data(), uint32_t(records_.back().size()), nullptr, 0, nullptr, 0);
-  ASSERT_EQ(SetObjSetupAll(-1), 0);
+  ASSERT_NO_FATAL_FAILURE(PanelScenery());
   const struct {
     int kind;
     std::vector<int> events;  // by shape from the second
@@ -298,6 +306,62 @@ TEST_F(RangeTest, SceneryHitsStartTheRoomsSpecialEvents) {
     EXPECT_EQ(t->hp, 1000);
     g_EnemyPool.ReleaseNow(t);
   }
+}
+
+// The scenery targets call into the room's own hooks (its installed form of the port): over every
+// shape of each scenery kind's chain, and a hit with no shape, the room starts the event its panel
+// table names for the panel's first, second and third spot (the target's base shape starts none), and
+// every hit, scored as a shot-down panel, ends the room's streak.
+std::vector<std::string>& RoomLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+TEST_F(RangeTest, TheScenerySpotsStartTheRoomsEventsByItsPanelTable) {
+  ASSERT_NO_FATAL_FAILURE(PanelScenery());
+  ObjemRangePort& installed = ObjemRangePortInstalled();
+  R22cRangePortInstall();
+  ObjemRangePortBind(nullptr);
+  const uint16_t room = g_SystemWork->game.currentRoom;
+  g_SystemWork->game.currentRoom = 0x22c;
+  R22cWork work{};
+  R22cWork* const saved = g_r22c;
+  g_r22c = &work;
+  RoomLines().clear();
+  RoomTraceSet([](const char* line) { RoomLines().push_back(line); });
+  // Every event already done this run: the room takes the call and starts nothing.
+  constexpr uint32_t kAllDone = R22C_RUN_LIGHTS | R22C_RUN_BONUS300 | R22C_RUN_SOUND12 | R22C_RUN_SOUND13 |
+                                R22C_RUN_EVENT0 | R22C_RUN_EVENT1 | R22C_RUN_EVENT2 | R22C_RUN_EVENT4;
+  const struct {
+    int kind;
+    std::vector<int> spots;  // the room's events for the panel's first, second and third spot
+  } panels[] = {{10, {}}, {11, {}}, {12, {0}}, {13, {1, 2, 3}}, {14, {5, 4, 6}}, {15, {5, 4}}};
+  for (const auto& p : panels) {
+    EmRangeTarget* t = Standing(p.kind);
+    ASSERT_TRUE(UnitIsLive(t)) << p.kind;
+    int chain = 0;
+    for (const HitShape* s = &t->hitShape; s; s = s->next) ++chain;
+    ASSERT_EQ(chain, int(p.spots.size()) + 1) << p.kind << ": the base shape and one a spot";
+    for (int shape = -1; shape < chain; ++shape) {
+      SCOPED_TRACE(testing::Message() << "kind " << p.kind << " shape " << shape);
+      work.state = R22C_RUN, work.eventCooldown = 0, work.runFlags = kAllDone, work.streak = 3;
+      RoomLines().clear();
+      Shoot(t, shape);
+      Frames(1);
+      std::vector<std::string> expected;
+      if (shape >= 1) expected.push_back("RangeEvent " + std::to_string(p.spots[size_t(shape - 1)]));
+      std::vector<std::string> events;
+      for (const std::string& line : RoomLines())
+        if (line.rfind("RangeEvent", 0) == 0) events.push_back(line);
+      EXPECT_EQ(events, expected);
+      EXPECT_EQ(work.streak, 0) << "scored as a shot-down panel";
+    }
+    g_EnemyPool.ReleaseNow(t);
+  }
+  RoomTraceSet(nullptr);
+  ObjemRangePortInstall(&installed);
+  g_r22c = saved;
+  g_SystemWork->game.currentRoom = room;
 }
 
 // A bad record or model: one line, and the unit leaves the pool at its next move.

@@ -18,6 +18,7 @@
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
+#include "room/ally_package.h"
 #include "room/room_fixture.h"
 #include "room/room_game_files.h"
 #include "scenario/data_packs.h"
@@ -51,6 +52,11 @@ class RoomGameSuite : public NullGameOnTree {
     tree_->File("em/pl00.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(0)));
     tree_->File("em/wep01.dat", scenario_test::Text(weptest::WeaponPackageOf({5}, {4})));
     tree_->File("em/em10.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
+  }
+  // The escorted partner's package and its sound link, for the suites whose rooms bring her in.
+  static void WritePartnerFiles() {
+    tree_->File("em/pl11.dat", scenario_test::Text(PartnerPackage()));
+    tree_->File("em/pl11.snd", scenario_test::Text(scenario_test::EmptyLinkFile()));
   }
   void SetUp() override {
     Trace().clear();

@@ -57,16 +57,6 @@ class R11d : public St2Test {
   }
   static uint32_t Flags() { return RoomGetState(kRoom)->flags; }
   static bool Shown(int n) { return (SetObjGet(n)->flags & UNIT_DATA_BOUND) != 0; }
-  // A fighter of the common family placed for entry n (the fixture runs no enemy moves: its class is
-  // set as its first move sets it).
-  static EmCommon* FighterOf(int n, const Vec4& at) {
-    EmCommon* u = Fighter(at, false);
-    if (!u) return nullptr;
-    u->unitClass = EM_UNIT_CLASS_COMMON;
-    SetEntry(n, 0x11)[EM_SET_ENTRY_STATE] |= EM_SET_STATE_CREATED;
-    u->setNumber = static_cast<uint8_t>(n);
-    return u;
-  }
   scenario_test::Bytes emi_;
 };
 

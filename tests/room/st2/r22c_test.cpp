@@ -396,6 +396,49 @@ TEST_F(R22c, PanelKindsByCourse) {
   EXPECT_EQ(R22cPanelKind(4, 1), 14);
 }
 
+// On course 1 (no hard table) the panels open only for the bonus target: the run itself asks nothing of
+// them, and does not take back the bonus target's request of the same frame (panel A stands in as a
+// character at x 0).
+TEST_F(R22c, OnCourse1ThePanelsOpenForTheBonusTargetOnly) {
+  Start();
+  RunCourse({2, 5000, 2000, R22C_CONTROL_HOLD, 4000, R22C_CONTROL_HOLD});
+  ASSERT_EQ(W().state, R22C_RUN);
+  ASSERT_EQ(W().course, 1);
+  EnemyBase* a = Character(0x11, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+  ASSERT_NE(a, nullptr);
+  RoomUnitSet(&W().panels[0], a);
+  Frames(20);
+  EXPECT_FLOAT_EQ(a->position.x, 0.0f) << "closed while the course runs alone";
+  W().streak = 5;
+  Frames(20);
+  EXPECT_GT(a->position.x, 1000.0f) << "opening for the bonus target";
+}
+
+// The recorder with the sub-bank of each voice (category 8) kept.
+struct VoiceRecorder : scene_test::Recorder {
+  std::vector<int> voiceBanks;
+  uint32_t SndSeRequest(int category, int index, const float* at, int subBank, int32_t volume,
+                        const uint32_t* tracked) override {
+    if (category == 8) voiceBanks.push_back(subBank);
+    return Recorder::SndSeRequest(category, index, at, subBank, volume, tracked);
+  }
+};
+
+// The keeper's greeting at the first talk is voice (8, 9) of his own bank (sub-bank 0x18), once.
+TEST_F(R22c, TheKeeperGreetsOnceInHisOwnVoice) {
+  VoiceRecorder voices;
+  ScePortsBindAll(&voices);
+  Start();
+  Frames(12);
+  Touch(1, 30);
+  ScreenClosed();
+  Touch(1, 30);
+  const auto& heard = scene_test::Recorded().sounds;
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), std::make_pair(8, 9)), 1);
+  EXPECT_EQ(voices.voiceBanks, std::vector<int>{0x18});
+  scene_test::InstallRecorder();
+}
+
 uint32_t g_rand = 0;
 uint32_t ScriptedRand() { return g_rand; }
 

@@ -90,6 +90,16 @@ class St2Test : public RoomTest {
     Place(u, at);
     return u;
   }
+  // A fighter of the common family placed for entry n (the fixture runs no enemy moves: its class is
+  // set as its first move sets it).
+  static EmCommon* FighterOf(int n, const Vec4& at) {
+    EmCommon* u = Fighter(at, false);
+    if (!u) return nullptr;
+    u->unitClass = EM_UNIT_CLASS_COMMON;
+    SetEntry(n, 0x11)[EM_SET_ENTRY_STATE] |= EM_SET_STATE_CREATED;
+    u->setNumber = static_cast<uint8_t>(n);
+    return u;
+  }
   static bool IsObjem(const EnemyBase* e) { return e->id >= EM_ID_OBJECT_FIRST && e->id <= EM_ID_OBJECT_LAST; }
   static void Deactivate(EnemyBase* e) { e->stateBits &= ~(1u << 5); }
 

@@ -1,5 +1,6 @@
 // Room 0x30b: the crane's steering step, the claw kept inside its bounds, the catch radius, the caught
-// enemies' hanging places, leaving the crane, the retreat after 700 frames, and the shutter with lock 97.
+// enemies' hanging places and hanging pair, leaving the crane, the retreat after 700 frames, the shutter
+// with lock 97, its enemies sent off, and entry 97's walk before the shutter scene's lowering.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "prog/room/st3/r30b_crane.h"
 #include "prog/room/st3/st3_rooms.h"
+#include "prog/enemy/common/em_common.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -77,9 +79,9 @@ class R30b : public St3Test {
            PresenceArea(15), ScriptArea(16), ScriptArea(5)});
     PlayerAway();
   }
-  void Start(uint32_t flags) {
+  void Start(uint32_t flags, const scenario_test::Bytes& file = room_test::R30bFile()) {
     SetObjects({{13}, {21}, {29}});
-    St3Test::Start(kRoom, flags, room_test::R30bFile(), R30bInit);
+    St3Test::Start(kRoom, flags, file, R30bInit);
   }
   static void Press(uint64_t trg) {
     g_PadWork.TRG = trg;
@@ -283,6 +285,74 @@ TEST_F(R30b, TheSecondStateLowersTheShutterAndLeadsOn) {
   RoomFrames(R30bFrame, 5);
   EXPECT_TRUE(Traced("SceJumpRoom"));
   EXPECT_EQ(g_SystemWork->nextRoom, 0x310);
+}
+
+// Two caught fighters get blocks 34 and 35 as their hanging pair (the script pair 101, out of reach);
+// the drop sets each one's trigger bit, which plays the second motion and ends it. The claw here opens
+// without a motion (its end comes at once, before the first 10-frame drop): both are let go at that
+// end, none stays hanging.
+TEST_F(R30b, CaughtFightersHangOnBlocks34And35UntilTheDrop) {
+  EmCommon* u[2] = {FighterOf(53, Vec4{-14000.0f, -2000.0f, -5000.0f, 1.0f}),
+                    FighterOf(54, Vec4{-14100.0f, -2000.0f, -5000.0f, 1.0f})};
+  ASSERT_NE(u[0], nullptr);
+  ASSERT_NE(u[1], nullptr);
+  std::map<int, scenario_test::Bytes> blocks = room_test::R30bBlocks();
+  for (int n : {34, 35}) blocks[n] = worldtest::Motion(static_cast<uint16_t>(n), {});
+  Start(0, room_test::BlocksFile(37, blocks));
+  Take();
+  Press(ROOM_PAD_ACTION);
+  ASSERT_TRUE(FramesUntil(R30bFrame, "Crane caught 1", 40));
+  for (EmCommon* e : u) {
+    EXPECT_EQ(e->routine[0], EM_ROUTINE_NORMAL);
+    EXPECT_EQ(e->routine[1], 101);
+    ASSERT_NE(e->specialMotion[0], nullptr);
+    ASSERT_NE(e->specialMotion[1], nullptr);
+    EXPECT_NE(e->specialMotion[0], e->specialMotion[1]);
+    EXPECT_EQ(e->placeFlags & 1u, 0u) << "hanging";
+  }
+  RoomFrames(R30bFrame, 200);
+  for (EmCommon* e : u) EXPECT_NE(e->placeFlags & 1u, 0u) << "let go at the drop";
+}
+
+// Raised the first time, the shutter sends entries 55 and 56 to one point and 95 to the other (move
+// order 1) and engages all three.
+TEST_F(R30b, TheShutterSendsItsEnemiesOffEngaged) {
+  const int entries[3] = {55, 56, 95};
+  EmCommon* units[3];
+  for (int i = 0; i < 3; ++i) {
+    units[i] = FighterOf(entries[i], Vec4{9000.0f, 0.0f, 4000.0f + 500.0f * i, 1.0f});
+    ASSERT_NE(units[i], nullptr);
+  }
+  Start(kShutterDown);
+  AreaTrigger(8);
+  RoomFrames(R30bFrame, 5);
+  const float x[3] = {10814.0f, 10814.0f, 14280.0f}, z[3] = {6055.0f, 6055.0f, 3170.0f};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(entries[i]);
+    EXPECT_EQ(units[i]->orderKind, 1u);
+    EXPECT_FLOAT_EQ(units[i]->goalPoint.x, x[i]);
+    EXPECT_FLOAT_EQ(units[i]->goalPoint.z, z[i]);
+    EXPECT_NE(units[i]->aiFlags & EM_AI_HUNTING, 0u) << "engaged";
+  }
+}
+
+// The second state's scene: entry 97 is sent up to the shutter (order 4) and the shutter comes down only
+// once its walk is over.
+TEST_F(R30b, TheShutterSceneWaitsForEntry97sWalk) {
+  g_SystemWork->game.status4 |= STATUS4_PARTNER_SPAWN;
+  EmCommon* u = FighterOf(97, Vec4{3000.0f, 0.0f, 3000.0f, 1.0f});
+  ASSERT_NE(u, nullptr);
+  Start(0);
+  AreaTrigger(9);
+  RoomFrames(R30bFrame, 60);
+  EXPECT_EQ(u->orderKind, 4u);
+  EXPECT_FLOAT_EQ(u->goalPoint.x, 6630.0f);
+  EXPECT_FLOAT_EQ(u->goalPoint.z, 3660.0f);
+  EXPECT_FLOAT_EQ(SetObjGet(21)->position.y, 2500.0f) << "still up while it walks";
+  u->orderKind = 0;  // arrived
+  RoomFrames(R30bFrame, 60);
+  EXPECT_FLOAT_EQ(SetObjGet(21)->position.y, 0.0f);
+  EXPECT_NE(RoomGetState(kRoom)->flags & kShutterDown, 0u);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Rooms 0x30a to 0x30c in the real game loop, on room files the suite writes, each entered through
 // the real room change: 0x30a's lift ridden up and back by putting the player in areas 1 and 2, then
-// entered with progress flag 52, its exit scene played and the room change to 0x316; 0x30b's shutter
-// scene in the second state; 0x30c's object
-// scene after the freeing (the suite's loop brings no partner, so the held partner's run is r30c_test's). Each run's rows of (frame, flag,
-// event) match a golden table, twice the same, with no fault line.
+// entered with progress flag 52, its exit scene played and the room change to 0x316; 0x30b's crane
+// taken on the pad (entry 54 caught, dropped and gone) and its shutter scene in the second state (the
+// partner with the player); 0x30c's held partner freed (the suite writes her package), then its object
+// scene. Each run's rows of (frame, flag, event) match a golden table, twice the same, with no fault line.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "dwr/input/dwr_pad_script.h"
 #include "null_game.h"
+#include "prog/enemy/common/em_common.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -36,6 +39,7 @@ using scenario_test::Bytes;
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 
 constexpr char kExitScene[] = "event/evd/r30as00.evd";
+constexpr char kFreeingScene[] = "event/evd/r30cs00.evd";
 
 // Room 0x30a's file: the ride areas 1 (at (0, 20000)) and 2 (at (20000, 0)), area 3 far off, areas 5 to
 // 7 beside them, the platform and the scrolling model.
@@ -68,6 +72,9 @@ Bytes R30bGameFile() {
   return room_test::GameRoomFile(areas, {}, {13, 21, 29}, 37, blocks);
 }
 
+// List 6: room 0x30b's crane enemy 1 (entry 54, which stands) below the claw's rest point.
+Bytes List6() { return room_test::PlacementList(0x30b, {room_test::ListRow{54, -14000.0f, -5000.0f}}); }
+
 class R30aGame : public room_test::St2Game {
  protected:
   static void SetUpTestSuite() {
@@ -79,6 +86,9 @@ class R30aGame : public room_test::St2Game {
                   {"st3/r30c", R30cGameFile()},
                   {"st3/r316", room_test::GameRoomFile({}, {}, {}, 4, {})}});
     tree_->File(kExitScene, scenario_test::Text(scene_test::EventFile(kExitScene, {scene_test::Cut(0, 20)})));
+    tree_->File(kFreeingScene, scenario_test::Text(scene_test::EventFile(kFreeingScene, {scene_test::Cut(0, 20)})));
+    WritePartnerFiles();  // r30c brings the partner in to hold her
+    tree_->File("etc/embrek06.esl", scenario_test::Text(List6()));
     NullGame::SetUpTestSuite();
   }
   static void Away() { PlayerTo(-40000.0f, -40000.0f); }
@@ -108,8 +118,40 @@ class R30aGame : public room_test::St2Game {
     }
     EXPECT_EQ(tables[0], tables[1]);
   }
+  void TearDown() override {
+    DwrPadScriptInstall(nullptr);
+    St2Game::TearDown();
+  }
   room_test::GoldenTrace golden_;
+  DwrPadScript pad_;
 };
+
+// Room 0x30b's crane in the first state, taken on the pad: square answers the question and lowers the
+// claw over entry 54 standing below its rest point, which hangs by its hanging pair (the script pair
+// 101), is let go at the drop point and ends there (vanished); cross leaves the crane at its return.
+TEST_F(R30aGame, Room30bsCraneCatchesAndDropsEntry54) {
+  TwoRuns([this] {
+    Enter(0x30b, 0x30a, 0, -40000.0f, -40000.0f);
+    ASSERT_TRUE(InRoomNumber(0x30b));
+    auto* caught = dynamic_cast<EmCommon*>(EmFindBySetNo(54));
+    ASSERT_NE(caught, nullptr) << "entry 54 placed";
+    pad_.Clear();
+    pad_.Add(20, 0), pad_.Add(1, DWR_PAD_BUTTON_SQUARE), pad_.Add(40, 0), pad_.Add(1, DWR_PAD_BUTTON_SQUARE);
+    pad_.Add(420, 0), pad_.Add(1, DWR_PAD_BUTTON_CROSS), pad_.Add(60, 0);
+    golden_.Sample();
+    room_test::Trace().clear();
+    DwrPadScriptInstall(&pad_);
+    PlayerTo(60000.0f, -20000.0f);  // area 4
+    ASSERT_TRUE(FramesUntilTraced("Crane caught 1", 200)) << "the claw lowered over it";
+    EXPECT_EQ(caught->routine[1], 101) << "hanging by its pair";
+    ASSERT_TRUE(RunUntil([&] { return (caught->placeFlags & 1u) != 0; }, 200)) << "let go at the drop";
+    Away();
+    ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 400)) << "the crane left";
+    DwrPadScriptInstall(nullptr);
+    EXPECT_EQ(caught->IsVanished(), 1) << "ended after its drop";
+    EXPECT_EQ(Flags(0x30b) & Flag(2), 0u) << "the game goes on";
+  });
+}
 
 // Up and back: the platform 11656 higher, then at rest again; the rides' areas 5 and 6 swap each time.
 TEST_F(R30aGame, Room30aRidesItsLiftUpAndBack) {
@@ -158,13 +200,29 @@ TEST_F(R30aGame, Room30bLowersItsShutterInTheSecondState) {
   });
 }
 
-// Room 0x30c entered after the freeing: the object scene at area 6 plays its motion out in the loop,
-// then area 130 is on and flag 3 set; entered again, the object stands at once and area 130 is on.
-TEST_F(R30aGame, Room30cPlaysItsObjectSceneOnceAfterTheFreeing) {
+// Room 0x30c's first visit: the partner brought in is held at her place in the first pose, the partner
+// pointer empty; area 2's scene frees her (the pointer back to her, the stage's second state, chapter
+// 14's end). Entered again with her, the object scene at area 6 plays its motion out in the loop, area
+// 130 is on and flag 3 set; entered once more, the object stands at once and area 130 is on.
+TEST_F(R30aGame, Room30cFreesItsPartnerAndPlaysItsObjectSceneOnce) {
   TwoRuns([] {
-    RoomGetState(0x30c)->flags = Flag(0);
+    room_test::Trace().clear();
     Enter(0x30c, 0x30b, 0, -40000.0f, -40000.0f);
     ASSERT_TRUE(InRoomNumber(0x30c));
+    ASSERT_TRUE(RunUntil([] { return TracedPrefix("PartnerCommand 5"); }, 10)) << "the partner held";
+    EXPECT_EQ(g_PartnerUnit, nullptr) << "she follows no more";
+    PlayerTo(0.0f, 20000.0f);
+    ASSERT_TRUE(FramesUntilTraced(std::string("EvtPlay ") + kFreeingScene, 60));
+    Away();
+    ASSERT_TRUE(RunUntil([] { return TracedPrefix("PartnerCommand 4"); }, 600)) << "the freeing";
+    ASSERT_NE(g_PartnerUnit, nullptr) << "the partner pointer back to her";
+    EXPECT_NE(g_SystemWork->game.status4 & STATUS4_PARTNER_SPAWN, 0u);
+    EXPECT_NE(Flags(0x30c) & Flag(0), 0u);
+    EXPECT_TRUE(Traced("SceChapterEnd"));
+    Enter(0x30a, 0x30c, 0, -40000.0f, -40000.0f);  // past chapter 14's end, back in with her
+    Enter(0x30c, 0x30a, 0, -40000.0f, -40000.0f);
+    ASSERT_TRUE(InRoomNumber(0x30c));
+    EXPECT_NE(g_PartnerUnit, nullptr) << "she goes along";
     EXPECT_EQ(AreaIsEnabled(130), 0);
     PlayerTo(20000.0f, 0.0f);
     ASSERT_TRUE(RunUntil([] { return g_EvtTasks.eventLock != 0; }, 10));

@@ -1,9 +1,12 @@
 // Room 0x30d in the real game loop, on a room file and a placement list the suite writes, entered from
-// room 0x30f through the real room change: entries 94 and 92 stand turned around, levers 8 and 9 are off
-// and gate 12 closed, and area 20's scene lifts gate 13 to 800 once. The case keeps a golden table,
-// prints no fault line and gives one table in two runs.
+// room 0x30f through the real room change in the stage's second state (the partner brought in, her
+// package written by the suite): entries 94 and 92 stand turned around, levers 8 and 9 are off and gate
+// 12 closed, area 20's scene lifts gate 13 to 800 once, and the cranks are taken with the partner on
+// the other one and missed. The case keeps a golden table, prints no fault line and gives one table in
+// two runs.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "prog/object/etc/etc_slots.h"
 #include "prog/objem/gate/em_gate.h"
 #include "prog/objem/lever/em_lever.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/event/evt_task.h"
 #include "room/golden_trace.h"
@@ -29,17 +34,27 @@ using scenario_test::Bytes;
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 constexpr uint16_t kEtcLever = 14, kEtcGate = 15;
 
-// Room 0x30d's file: the lift's area 20 at (0, 20000), the other script areas far off; the doors' set
-// objects, levers 8 to 11 and gates 12 and 13 far off, and the cranks' blocks.
+// Room 0x30d's file: the lift's area 20 at (0, 20000), the other script areas far off, flag areas for
+// flags 71 and 74 over area 16; the doors' set objects, levers 8 to 11 and gates 12 and 13 far off,
+// the cranks' blocks and the player's and the partner's crank motions.
 Bytes R30dGameFile() {
   std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 20, 0.0f, 20000.0f, 800.0f)};
   for (int id : {1, 4, 5, 16, 17, 24, 27})
     areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 2000.0f * static_cast<float>(id) - 40000.0f, 400.0f));
+  // Who stands at which crank: flags 71 and 74 (player on crank 2, partner on crank 1) at area 16.
+  for (uint16_t flag : {71, 74}) {
+    scene_test::AreaDef a = AreaAt(AREA_KIND_FLAG, flag - 30, 60000.0f, -8000.0f, 600.0f);
+    a.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
+              {AREA_FLAG_NUMBER, scene_test::U16(flag)}};
+    areas.push_back(a);
+  }
   std::vector<etctest::Placement> scenery;
   for (uint16_t n : {8, 9, 10, 11})
     scenery.push_back({kEtcLever, n, {-50000.0f, 0.0f, 3000.0f * n, 1.0f}, {}});
   for (uint16_t n : {12, 13}) scenery.push_back({kEtcGate, n, {-40000.0f, 0.0f, 3000.0f * n, 1.0f}, {}});
-  return room_test::GameRoomFile(areas, {}, {26, 27, 28, 62}, 45, room_test::R30dBlocks(), scenery);
+  std::map<int, Bytes> blocks = room_test::R30dBlocks();
+  for (int n : {29, 30, 31, 32, 33, 34}) blocks[n] = worldtest::Motion(20, {});  // the player's and the partner's
+  return room_test::GameRoomFile(areas, {}, {26, 27, 28, 62}, 45, blocks, scenery);
 }
 
 // List 6: entries 94 and 92 placed in room 0x30d at its load, far to the south.
@@ -54,6 +69,7 @@ class R30dGame : public room_test::St2Game {
     TreeUp();
     PutGameFiles({{"st3/r30d", R30dGameFile()}, {"st3/r30f", room_test::GameRoomFile({}, {}, {}, 69, room_test::R30fBlocks())}});
     tree_->File("etc/embrek06.esl", scenario_test::Text(List6()));
+    WritePartnerFiles();
     NullGame::SetUpTestSuite();
   }
   static EnemyBase* Lever(int n) {
@@ -65,11 +81,28 @@ class R30dGame : public room_test::St2Game {
     return EtcGetGate(n, &u) ? u : nullptr;
   }
 
+  // The cranks taken at area 16 with the player on crank 2 and the partner on crank 1 (flags 71 and 74):
+  // her own step holds her there, the countdown runs out without a press, and she is given back her
+  // following (command 1) at the end.
+  void Cranks() {
+    ASSERT_NE(g_PartnerUnit, nullptr) << "the second state brings the partner in";
+    golden_.Sample();
+    PlayerTo(60000.0f, -8000.0f);  // area 16, inside the flag areas of 71 and 74
+    ASSERT_TRUE(FramesUntilTraced("PartnerSetWaitPos", 10)) << "the crank game";
+    ASSERT_TRUE(FramesUntilTraced("Crank missed", 300));
+    ASSERT_NE(g_PartnerUnit, nullptr);
+    EXPECT_NEAR(g_PartnerUnit->position.x, 10587.31f - 619.92f, 1.0f) << "at crank 1";
+    EXPECT_NEAR(g_PartnerUnit->position.z, 26627.83f + 12.8f, 1.0f);
+    ASSERT_TRUE(FramesUntilTraced("PartnerCommand 1", 120)) << "the game over, she follows again";
+    EXPECT_FALSE(RoomDoorUnlockIs(21));
+  }
+
   std::vector<std::string> Run() {
     StartNewGame();
     room_test::Trace().clear();
     golden_.Start();
     Enter(0x30f, 0x30e, 0, -60000.0f, 60000.0f);
+    g_SystemWork->game.status4 |= STATUS4_PARTNER_SPAWN;  // the partner goes along
     Enter(0x30d, 0x30f, 0, -60000.0f, 60000.0f);
     EXPECT_TRUE(InRoomNumber(0x30d));
     EXPECT_TRUE(GameProgressFlagTest(53));
@@ -88,6 +121,7 @@ class R30dGame : public room_test::St2Game {
     PlayerTo(-60000.0f, 60000.0f);
     EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
     EXPECT_FLOAT_EQ(Gate(13) ? Gate(13)->position.y : -1.0f, 800.0f);
+    Cranks();
     EXPECT_FALSE(TracedPrefix("RoomFault"));
     golden_.Sample();
     return golden_.Rows();

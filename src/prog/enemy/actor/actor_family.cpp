@@ -53,6 +53,10 @@ void ActorSetEventMotions(const ActorHandle* handle, const MotionData* first, co
   if (EmCommon* m = Member(handle)) m->SetScriptMotions(first, nullptr, second, nullptr);
 }
 
+void ActorSetHangMotions(const ActorHandle* handle, const MotionData* hang, const MotionData* drop) {
+  if (EmCommon* m = Member(handle)) m->PlayScriptPair(hang, drop);
+}
+
 int ActorIsLinked(const ActorHandle* handle) {
   const EmCommon* m = Member(handle);
   return m ? m->HasEm60() : 0;

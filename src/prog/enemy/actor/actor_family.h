@@ -27,6 +27,9 @@ int ActorIsEngaged(const ActorHandle* handle);
 // The scripted motion pair the room hands the unit (its special motions 1 and 3; 2 and 4 empty). The
 // motions stay the room's (its work block keeps them bound).
 void ActorSetEventMotions(const ActorHandle* handle, const MotionData* first, const MotionData* second);
+// The hanging pair: `hang` looped while a room holds the unit, `drop` once at its trigger (status bit
+// 1), then the unit is gone (the script pair 101). The motions stay the room's.
+void ActorSetHangMotions(const ActorHandle* handle, const MotionData* hang, const MotionData* drop);
 // 1 while the unit's linked object (the shield held at a joint) is set.
 int ActorIsLinked(const ActorHandle* handle);
 // 1 while the unit holds an object.

@@ -530,6 +530,11 @@ void EmCommon::StartScriptMove(int32_t a, int32_t b) {
   routine[0] = EM_ROUTINE_NORMAL, routine[1] = 101, routine[2] = routine[3] = 0;
 }
 
+void EmCommon::PlayScriptPair(const MotionData* a, const MotionData* b) {
+  specialMotion[0] = a, specialMotion[1] = b;
+  routine[0] = EM_ROUTINE_NORMAL, routine[1] = 101, routine[2] = routine[3] = 0;
+}
+
 // ---- Move ----------------------------------------------------------------------------------------
 
 void EmCommon::Move() {

@@ -235,6 +235,8 @@ class EmCommon : public EnemyBase {
   int HasHeldObject() const { return heldObject.Held() ? 1 : 0; }  // 32
   int IsHoldingPartner() const { return (aiFlags & EM_AI_PARTNER_HELD) ? 1 : 0; }  // 33
   void StartScriptMove(int32_t a, int32_t b);                    // 34
+  // Motions a and b, then the script pair 101: a looped until the trigger bit, b once, then gone.
+  void PlayScriptPair(const MotionData* a, const MotionData* b);
   int IsScriptMoveDone() const { return routine[0] == 1 && routine[1] == 106 && routine[2] == 1; }  // 35
 
   // ---- Work ----

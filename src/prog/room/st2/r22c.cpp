@@ -37,6 +37,7 @@
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_player_port.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/world/actor/actor_handle.h"
@@ -69,6 +70,7 @@ enum : uint32_t { kStyleQuestion = 0x200, kStyleNotice = 0 };
 enum : int { kAnswerCancel = -1 };
 enum : uint16_t { kRangeRoom = 0x22c, kRoom211 = 0x211, kRoom220 = 0x220, kRoom305 = 0x305, kRoom31d = 0x31d };
 enum : uint8_t { kKeeperId = 0x18, kRangeModule = 62 };
+enum : int { kKeeperVoice = 8, kKeeperGreeting = 9 };
 enum : uint32_t { kStatusCourse = 0x20000u, kStatusMiss = 0x1000000u };
 enum : uint32_t { kGameFlagGearSwap = 0x10000000u, kGameFlagKeepOpen = 0x800000u };
 enum : int { kCountIn = 60, kHoldControl = 30, kMusicPause = 120, kStreakBonus = 5, kBonusHold = 3 };
@@ -356,11 +358,18 @@ void R22cReturnGear() {
 
 namespace {
 
+// The keeper's greeting: voice 9 of his own sound bank (his character id as the sub-bank), at him.
+void KeeperGreeting() {
+  EnemyBase* keeper = Keeper();
+  RoomTrace("SndSeRequest %d %d", kKeeperVoice, kKeeperGreeting);
+  SceSoundPortGet().SndSeRequest(kKeeperVoice, kKeeperGreeting, keeper ? &keeper->position.x : nullptr, kKeeperId, 0,
+                                 keeper ? &keeper->flags : nullptr);
+}
+
 void Area1Keeper(uint32_t) {
   AreaEnable(kAreaKeeper, 0);
   if (!FlagArrayTest(R22C_GLOBAL_GREETED)) {
-    EnemyBase* keeper = Keeper();
-    RoomSoundOf(8, 9, keeper ? &keeper->position : nullptr, keeper);
+    KeeperGreeting();
     RoomGlobalOn(R22C_GLOBAL_GREETED);
   }
   if (!FlagArrayTest(R22C_GLOBAL_GEAR)) {
@@ -435,9 +444,14 @@ bool PanelsOpenCourse() {
   const int c = W()->course, l = W()->level;
   return (c == 2 && l == 2) || (c == 3 && l == 2) || c == 4;
 }
+// The count-in's request: on for the hard tables, off otherwise.
 void PanelsRequest() {
   if (PanelsOpenCourse()) RoomGlobalOn(R22C_GLOBAL_PANELS_OPEN);
   else RoomGlobalOff(R22C_GLOBAL_PANELS_OPEN);
+}
+// The run's request: only set, so that the bonus target's request of the same frame stands.
+void PanelsRequestRun() {
+  if (PanelsOpenCourse()) RoomGlobalOn(R22C_GLOBAL_PANELS_OPEN);
 }
 
 void CourseStart() {
@@ -529,7 +543,7 @@ void CourseRun() {
       ++w.clock;
     } while (R22cLiveScoringTargets() == 0 && w.musicPause == 0 && w.hold == 0);
   }
-  PanelsRequest();
+  PanelsRequestRun();
   if (w.hold > 0) --w.hold;
   if (w.eventCooldown > 0) --w.eventCooldown;
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "prog/enemy/actor/actor_enemy.h"
+#include "prog/enemy/actor/actor_family.h"
 #include "prog/enemy/actor/actor_route.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/base/enemy_base.h"
@@ -49,7 +50,7 @@ enum : uint32_t { kFlagExitScene = 0, kFlagDoor = 1, kFlagGameOver = 2, kFlagShu
 enum : uint32_t { kLock97 = 97, kGlobalCaught = 0, kGlobalRetreat = 1, kGlobalCaughtFirst = 2 };
 enum : int { kObjRail = 13, kObjShutter = 21, kObjDoor = 29, kCraneEnemies = 4, kTries = 3 };
 enum : int { kBlockClaw = 27, kBlockClawTexture = 28, kBlockRest = 29, kBlockOpen = 30, kBlockHang = 34,
-             kBlockPart = 36 };
+             kBlockHangDrop = 35, kBlockPart = 36 };
 enum : int { kStateSteer = 0, kStateOpening, kStateLower, kStateCatch, kStateLift, kStateShake, kStateCarry,
              kStateDrop, kStatePause, kStateReturn, kStateSettle };
 enum : uint16_t { kNextRoom = 0x310 };
@@ -59,6 +60,10 @@ constexpr float kXMin = -16500.0f, kXMax = -6200.0f, kZMin = -5400.0f, kZMax = 1
                 kYHigh = 3000.0f;
 constexpr Vec4 kHome{-14000.0f, 3000.0f, -5000.0f, 1.0f}, kDrop{-16500.0f, 3000.0f, -1300.0f, 1.0f};
 constexpr Vec4 kShadowOffset{-200.0f, -1000.0f, 700.0f, 0.0f};
+// The shutter's enemies are sent off to these points, entry 97 up to the shutter (move-order values).
+constexpr Vec4 kReleaseNear{10814.0f, 0.0f, 6055.0f, 1.0f}, kReleaseFar{14280.0f, 0.0f, 3170.0f, 1.0f};
+constexpr Vec4 kWalk97{6630.0f, 0.0f, 3660.0f, 1.0f};
+enum : uint32_t { kOrderWalk = 1, kOrderWalk97 = 4 };
 // The caught enemies below the claw: one straight below; more at these offsets, turned these ways.
 constexpr Vec4 kHangOffsets[4] = {{0.0f, -4000.0f, 200.0f, 0.0f}, {0.0f, -4000.0f, -200.0f, 0.0f},
                                   {-200.0f, -4000.0f, 0.0f, 0.0f}, {200.0f, -4000.0f, 0.0f, 0.0f}};
@@ -87,7 +92,7 @@ struct R30bWork {
   uint64_t motionsRefused;  // the claw's motion blocks found missing
   uint8_t bgmPlaying;
   MotionData motions[2];  // blocks 29 and 30 (a motion keeps its data's address)
-  MotionData hang;        // block 34, played on a caught enemy
+  MotionData hang[2];     // blocks 34 and 35, the caught enemies' hanging pair
 };
 R30bWork* g_work = nullptr;
 
@@ -206,13 +211,15 @@ void GameOver() {
 void Catch() {
   R30bWork& w = *g_work;
   Crane& c = w.crane;
-  if (!w.hang.base) RoomMotionBind(&w.hang, kBlockHang);
+  const MotionData* hang[2] = {};
+  for (int i = 0; i < 2; ++i)
+    if (w.hang[i].base || RoomMotionBind(&w.hang[i], kBlockHang + i)) hang[i] = &w.hang[i];
   for (int k = 0; k < kCraneEnemies; ++k) {
     EnemyBase* e = ActorGetEnemy(&w.enemies[k]);
     if (!e || !ActorIsActive(&w.enemies[k])) continue;
     const float dx = e->position.x - c.pos.x, dz = e->position.z - c.pos.z;
     if (dx * dx + dz * dz > kCatch2) continue;
-    if (w.hang.base) ModelMotSet(e, &w.hang, 0, 0, MOT_PLAY_LOOP, nullptr);
+    ActorSetHangMotions(&w.enemies[k], hang[0], hang[1]);
     RoomGlobalOn(kGlobalCaughtFirst + static_cast<uint32_t>(k));
     c.grabbed[c.grabbedCount++] = k;
     RoomTrace("Crane caught %d", k);
@@ -266,6 +273,14 @@ bool StepTo(Vec4* pos, const Vec4& to) {
   return false;
 }
 
+// At the claw's opening end every enemy still held is let go too (one 10 frames apart would otherwise
+// stay hanging, out of reach, once the opening is shorter than the drops).
+void DropAll() {
+  R30bWork& w = *g_work;
+  Crane& c = w.crane;
+  while (c.grabbedCount > 0) ActorSetStatus(&w.enemies[c.grabbed[--c.grabbedCount]], 1);
+}
+
 void CraneState() {
   R30bWork& w = *g_work;
   Crane& c = w.crane;
@@ -315,7 +330,8 @@ void CraneState() {
         --c.grabbedCount;
       }
       if (RoomMotionEnded(Claw())) {
-        c.grabbedCount = 0, c.counter = 0, c.state = kStatePause;
+        DropAll();
+        c.counter = 0, c.state = kStatePause;
       }
       return;
     case kStatePause:
@@ -379,9 +395,12 @@ void CranePlace() {
   if (FlagArrayTest(kGlobalCaught)) ++w.gameFrames;
 }
 
+// The crane enemies, and the claw with its part and shadow, run through the game's play lock (the
+// claw's motions end the opening, catching and dropping states).
 void CranePauseRun(int on) {
   for (int k = 0; k < kCraneEnemies; ++k)
     if (ActorIsActive(&g_work->enemies[k])) ActorSetPauseRun(&g_work->enemies[k], on);
+  for (ModelObject* o : {Claw(), ClawPart(), ClawShadow()}) RoomPauseRun(o, on);
 }
 
 void Area4Crane(uint32_t) {
@@ -442,6 +461,17 @@ void ShutterSet(bool down) {
   }
 }
 
+// The enemies behind the shutter let out: running during the pause, sent off and engaged.
+void ShutterRelease() {
+  R30bWork& w = *g_work;
+  for (int k = 4; k <= 6; ++k) {
+    ActorSetPauseRun(&w.enemies[k], 1);
+    ActorSetStatus(&w.enemies[k], 1);
+    ActorCallOp16(&w.enemies[k], k == 6 ? &kReleaseFar : &kReleaseNear, kOrderWalk);
+    ActorEngage(&w.enemies[k]);
+  }
+}
+
 void ShutterMove(bool down, bool release) {
   R30bWork& w = *g_work;
   RoomCamera(7);
@@ -450,10 +480,7 @@ void ShutterMove(bool down, bool release) {
     w.motorSound = RoomSound(down ? 2 : 0, &s->position);
     for (int i = 0; i <= 20; ++i) {
       if (!down && i == 0 && release) {
-        for (int k = 4; k <= 6; ++k) {
-          ActorSetPauseRun(&w.enemies[k], 1);
-          ActorSetStatus(&w.enemies[k], 1);
-        }
+        ShutterRelease();
       }
       RoomSetObjSetY(kObjShutter, down ? 2500.0f - 125.0f * static_cast<float>(i) : 125.0f * static_cast<float>(i));
       EvtWait(1);
@@ -520,6 +547,17 @@ void ShutterLowered(uint32_t) {
   EvtTaskEnd();
 }
 
+// Entry 97 walks up to the shutter before it comes down.
+void Enemy97Walk() {
+  R30bWork& w = *g_work;
+  ActorBindEnemy(&w.enemies[9], 97, -1, 0, 1, 1);
+  ActorSetPauseRun(&w.enemies[9], 1);
+  ActorCallOp16(&w.enemies[9], &kWalk97, kOrderWalk97);
+  while (ActorGetAction(&w.enemies[9]) != 0) EvtWait(1);
+  RoomSound(4);
+  EvtWait(20);
+}
+
 void Area9Scene(uint32_t) {
   R30bWork& w = *g_work;
   if (RoomFlagIs(kFlagShutterDown) || RoomFlagIs(kFlagShutterScene)) return EvtTaskEnd();
@@ -529,10 +567,7 @@ void Area9Scene(uint32_t) {
   w.motorSound = 0;
   RoomSkipArm(ShutterLowered, -1);
   RoomCamera(6);
-  ActorBindEnemy(&w.enemies[9], 97, -1, 0, 1, 1);
-  ActorSetPauseRun(&w.enemies[9], 1);
-  RoomSound(4);
-  EvtWait(20);
+  Enemy97Walk();
   RoomCameraWait();
   ShutterMove(true, false);
   RoomSkipDisarm();

@@ -356,6 +356,10 @@ bool CrankGoesOn() {
          !(g_SystemWork->game.status1 & STATUS1_GAME_OVER) && !(g_PadWork.TRG & kPadLeave);
 }
 
+// A miss leaves the player in his looped hold motion, which never reaches its end: its cycle's end (a
+// wrap) counts as well, or the failed game would hold him at the crank until he leaves it.
+bool HoldMotionDone(const ModelObject* player) { return RoomMotionEnded(player) || RoomMotionWrapped(player); }
+
 void CrankStep() {
   R30dWork& w = *g_work;
   ModelObject* player = g_PlayerUnit;
@@ -397,7 +401,7 @@ void CrankStep() {
     RoomDoorUnlockOn(kLockCranksSecond);
     SceMessageEx(3, 6, 4, 0);
     w.crankRunning = 0;
-  } else if (w.crankResult == kFailure && RoomMotionEnded(player)) {
+  } else if (w.crankResult == kFailure && HoldMotionDone(player)) {
     CountdownStop();
     SceMessageEx(4, 6, -1, 0);
     w.crankRunning = 0;
