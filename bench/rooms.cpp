@@ -30,6 +30,7 @@
 #include "tests/room/st3/st3g_files.h"
 #include "tests/room/st3/r30x_files.h"
 #include "tests/room/st3/st3j_files.h"
+#include "tests/room/st3/st3o_files.h"
 #include "tests/room/st3/st3h_files.h"
 
 namespace {
@@ -371,3 +372,8 @@ void BM_RoomVisit_R311(benchmark::State& s) {
 }
 BENCHMARK(BM_RoomVisit_R310)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R311)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r334: the vehicle boarded at its stop, the ride and stop steps each frame --------------
+
+void BM_RoomVisit_R334(benchmark::State& s) { Visit(s, 0x334, room_test::R334File(), R334Init, R334Frame); }
+BENCHMARK(BM_RoomVisit_R334)->Unit(benchmark::kMicrosecond);
