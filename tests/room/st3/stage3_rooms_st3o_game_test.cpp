@@ -1,0 +1,115 @@
+// Room 0x334 in the real game loop, on a room file the suite writes, entered through the real room
+// change, run, left (to room 0x333, a room that runs nothing yet) and entered again: every entry boards
+// the vehicle at its stop with room flags 0 and 1 and one snapshot; global flag 64 arms the release, which
+// 90 frames later sends the vehicle on. The run's rows of (frame, flag, event) match a golden table, twice
+// the same, with no fault line.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "prog/object/pool/obj_pool.h"
+#include "prog/object/rides/obj_vehicle.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/area/area.h"
+#include "prog/world/objects/model_object.h"
+#include "room/golden_trace.h"
+#include "room/room_game_files.h"
+#include "room/st2/st2_game.h"
+#include "room/st3/st3o_files.h"
+#include "scenario/scene_builders.h"
+
+namespace {
+
+using room_test::AreaAt;
+using scenario_test::Bytes;
+
+constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
+
+// Room 0x334's file: a flag area at (0, -20000) raising global flag 64 while the player stands there, the
+// ride-start area far off (area 2 starts the ride only once), its lift and swing objects, its own blocks.
+Bytes R334GameFile() {
+  scene_test::AreaDef armed = AreaAt(AREA_KIND_FLAG, 40, 0.0f, -20000.0f, 3000.0f);
+  armed.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
+                {AREA_FLAG_NUMBER, scene_test::U16(64)}};
+  return room_test::GameRoomFile({armed, AreaAt(AREA_KIND_SCRIPT, 2, 60000.0f, 60000.0f, 500.0f)}, {}, {13, 18, 23, 24},
+                                 39, room_test::R334Blocks());
+}
+
+class R334Game : public room_test::St2Game {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    PutGameFiles({{"st3/r334", R334GameFile()}, {"st3/r333", room_test::GameRoomFile({}, {}, {}, 4, {})}},
+                 CoreWithProps());
+    NullGame::SetUpTestSuite();
+  }
+  static ObjVehicle* Vehicle() {
+    for (BaseObject* u = g_ObjPool.LiveHead(); u; u = u->next)
+      if (auto* v = dynamic_cast<ObjVehicle*>(u)) return v;
+    return nullptr;
+  }
+  static int Snapshots() {
+    int n = 0;
+    for (const std::string& s : room_test::Trace()) n += s == "GameSnapshotSave";
+    return n;
+  }
+  void TwoRuns(const std::function<void()>& play) {
+    std::vector<std::string> tables[2];
+    for (auto& table : tables) {
+      room_test::Trace().clear();
+      StartNewGame();
+      golden_.Start();
+      testing::internal::CaptureStderr();
+      play();
+      const std::string errors = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(errors.find("room 0x334"), std::string::npos) << errors;
+      EXPECT_FALSE(TracedPrefix("RoomFault"));
+      if (HasFatalFailure()) return;
+      golden_.Sample();
+      golden_.ExpectGolden(__FILE__);
+      table = golden_.Rows();
+    }
+    EXPECT_EQ(tables[0], tables[1]);
+  }
+  room_test::GoldenTrace golden_;
+};
+
+// Entered from room 0x333: boarded at the stop (stage 5) with flags 0 and 1, progress flag 24 and one
+// snapshot, held there 300 frames; global flag 64 (its flag area) takes a second snapshot and 90 frames later global flag
+// 4 sends the vehicle on to stage 6. Left and entered again: boarded at the stop once more.
+TEST_F(R334Game, Room334BoardsAtItsStopAndIsReleasedByFlag64) {
+  TwoRuns([this] {
+    Enter(0x334, 0x333, 0, -40000.0f, -40000.0f);
+    golden_.Sample();
+    ASSERT_TRUE(InRoomNumber(0x334));
+    RunUntil([] { return false; }, 300);
+    golden_.Sample();
+    ObjVehicle* v = Vehicle();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->routine[0], 5);
+    EXPECT_EQ(Flags(0x334) & (Flag(0) | Flag(1)), Flag(0) | Flag(1));
+    EXPECT_TRUE(GameProgressFlagTest(24));
+    EXPECT_EQ(Snapshots(), 1);
+    PlayerTo(0.0f, -20000.0f);
+    ASSERT_TRUE(RunUntil([] { return FlagArrayTest(64) != 0; }, 10)) << "the flag area";
+    ASSERT_TRUE(RunUntil([] { return FlagArrayTest(4) != 0; }, 120));
+    golden_.Sample();
+    EXPECT_EQ(Snapshots(), 2);
+    ASSERT_TRUE(RunUntil([] { return Vehicle() && Vehicle()->routine[0] == 6; }, 10));
+    RunUntil([] { return false; }, 60);
+    golden_.Sample();
+    Enter(0x333, 0x334, 0, -40000.0f, -40000.0f);
+    golden_.Sample();
+    Enter(0x334, 0x333, 0, -40000.0f, -40000.0f);
+    golden_.Sample();
+    RunUntil([] { return false; }, 30);
+    ASSERT_NE(Vehicle(), nullptr);
+    EXPECT_EQ(Vehicle()->routine[0], 5);
+    EXPECT_EQ(Snapshots(), 3);
+  });
+}
+
+}  // namespace
