@@ -11,6 +11,8 @@
 
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/obj_vehicle.h"
+#include "prog/object/rides/ride_carry.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -46,6 +48,19 @@ class R334Game : public room_test::St2Game {
                  CoreWithProps());
     NullGame::SetUpTestSuite();
   }
+  // The shared random generator given back as it was (later suites' cases read its draws), and the
+  // ride's marks that outlive the game: the player's carry offset and the aboard flag.
+  void SetUp() override {
+    St2Game::SetUp();
+    randomState_ = MathRandState();
+  }
+  void TearDown() override {
+    RideCarryCamera(nullptr);
+    StatFlagClear(26);
+    MathRandSeed(randomState_);
+    St2Game::TearDown();
+  }
+  uint16_t randomState_ = 0;
   static ObjVehicle* Vehicle() {
     for (BaseObject* u = g_ObjPool.LiveHead(); u; u = u->next)
       if (auto* v = dynamic_cast<ObjVehicle*>(u)) return v;
