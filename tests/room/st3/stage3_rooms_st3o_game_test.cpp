@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/obj_vehicle.h"
 #include "prog/object/rides/ride_carry.h"
@@ -36,7 +37,9 @@ Bytes R334GameFile() {
   scene_test::AreaDef armed = AreaAt(AREA_KIND_FLAG, 40, 0.0f, -20000.0f, 3000.0f);
   armed.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
                 {AREA_FLAG_NUMBER, scene_test::U16(64)}};
-  return room_test::GameRoomFile({armed, AreaAt(AREA_KIND_SCRIPT, 2, 60000.0f, 60000.0f, 500.0f)}, {}, {13, 18, 23, 24},
+  return room_test::GameRoomFile({armed, AreaAt(AREA_KIND_SCRIPT, 2, 60000.0f, 60000.0f, 500.0f),
+                                  AreaAt(AREA_KIND_SCRIPT, 0, 60000.0f, 50000.0f, 500.0f)},
+                                 {}, {13, 18, 23, 24},
                                  39, room_test::R334Blocks());
 }
 
@@ -89,6 +92,14 @@ class R334Game : public room_test::St2Game {
     }
     EXPECT_EQ(tables[0], tables[1]);
   }
+  // Entered from room 0x333 through the room change and run n frames; the vehicle (null: a failure).
+  ObjVehicle* EnterAndRun(int frames) {
+    Enter(0x334, 0x333, 0, -40000.0f, -40000.0f);
+    golden_.Sample();
+    EXPECT_TRUE(InRoomNumber(0x334));
+    RunUntil([] { return false; }, frames);
+    return Vehicle();
+  }
   room_test::GoldenTrace golden_;
 };
 
@@ -97,12 +108,8 @@ class R334Game : public room_test::St2Game {
 // 4 sends the vehicle on to stage 6. Left and entered again: boarded at the stop once more.
 TEST_F(R334Game, Room334BoardsAtItsStopAndIsReleasedByFlag64) {
   TwoRuns([this] {
-    Enter(0x334, 0x333, 0, -40000.0f, -40000.0f);
+    ObjVehicle* v = EnterAndRun(300);
     golden_.Sample();
-    ASSERT_TRUE(InRoomNumber(0x334));
-    RunUntil([] { return false; }, 300);
-    golden_.Sample();
-    ObjVehicle* v = Vehicle();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->routine[0], 5);
     EXPECT_EQ(Flags(0x334) & (Flag(0) | Flag(1)), Flag(0) | Flag(1));
@@ -124,6 +131,35 @@ TEST_F(R334Game, Room334BoardsAtItsStopAndIsReleasedByFlag64) {
     ASSERT_NE(Vehicle(), nullptr);
     EXPECT_EQ(Vehicle()->routine[0], 5);
     EXPECT_EQ(Snapshots(), 3);
+  });
+}
+
+// The vehicle sent to its last stage: the boss comes with its two hit zones; shot in them until its hit
+// points are gone within its motion, the vehicle takes its closing motion and area 0 fires.
+TEST_F(R334Game, Room334BossBeatenTakesTheClosingMotionAndFiresArea0) {
+  TwoRuns([this] {
+    ObjVehicle* v = EnterAndRun(5);
+    ASSERT_NE(v, nullptr);
+    v->routine[0] = 11, v->routine[1] = 0;
+    ASSERT_TRUE(RunUntil([] { return LiveProps().size() == 2; }, 10)) << "the two hit zones";
+    golden_.Sample();
+    auto beaten = [] {
+      for (const std::string& s : room_test::Trace())
+        if (s.rfind("BossHp ", 0) == 0 && std::stoi(s.substr(7)) <= 0) return true;
+      return false;
+    };
+    for (int k = 0; k < 25 && !beaten(); ++k) {
+      EnemyBase* zone = LiveProps()[0];
+      EmHitSet(&zone->hitRecord, EM_HIT_PENDING, 0, 13, &zone->position, 0, nullptr);
+      RunUntil([] { return false; }, 1);
+    }
+    ASSERT_TRUE(beaten());
+    golden_.Sample();
+    ASSERT_TRUE(RunUntil([] { return Vehicle() && ObjVehicleTest(Vehicle(), VEHICLE_ALT_END_DONE); }, 120));
+    RunUntil([] { return false; }, 2);
+    golden_.Sample();
+    EXPECT_TRUE(Traced("AreaTrigger 0"));
+    EXPECT_FALSE(FlagArrayTest(8)) << "no strike";
   });
 }
 

@@ -110,6 +110,12 @@ int StageFrame() { return ObjVehicleFramesInState(Vehicle()); }
 ActorHandle* Slot(int entry) { return &g_work->slot[entry - kFirstEntry]; }
 bool BossBeaten() { return g_work->boss_armed && g_work->boss_hp <= 0; }
 
+// The room's exit (area 0) fired.
+void ExitFire() {
+  RoomTrace("AreaTrigger 0");
+  AreaTrigger(0);
+}
+
 void Scenery(int group) {
   RoomTrace("Scenery %d", group);
   for (int k = 0; k < 5; ++k) RoomSetObjShow(kSceneryObjects[k], kScenery[group][k]);
@@ -620,7 +626,7 @@ void RideFrame() {
     if (frame == 220) PartnerSound(31);
     if (frame == 245) ROOM_CALL(BgmPlay, 1, 238, BGM_RESUME, 0, 0);
   }
-  if (stage == kStageFinal && frame == 320 && BossBeaten()) AreaTrigger(0);
+  if (stage == kStageFinal && frame == 320 && BossBeaten()) ExitFire();
   if (ObjVehicleTest(v, VEHICLE_LOOPS_M6) && !FlagArrayTest(kGlobalDropA)) {
     RoomGlobalOn(kGlobalDropA);
     RoomStart(DropA);
@@ -768,7 +774,7 @@ void R334Frame() {
   if (!g_work) return;
   R334Work& w = *g_work;
   ModelObject* v = Vehicle();
-  if (ObjVehicleTest(v, VEHICLE_ALT_END_DONE)) AreaTrigger(0);
+  if (ObjVehicleTest(v, VEHICLE_ALT_END_DONE)) ExitFire();
   const int stage = Stage(), frame = StageFrame();
   if (stage < 0) return;
   if (stage != kStageStop && frame % 30 == 0) Herd();
