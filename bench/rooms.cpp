@@ -40,6 +40,7 @@
 #include "tests/room/st3/r30f_files.h"
 #include "tests/room/st3/r30x_files.h"
 #include "tests/room/st3/st3j_files.h"
+#include "tests/room/st3/st3o_files.h"
 #include "tests/room/st3/st3h_files.h"
 #include "tests/room/st3/st3i_files.h"
 #include "tests/room/st3/st3k_files.h"
@@ -478,3 +479,8 @@ void BM_RoomCourse_R22c(benchmark::State& s) {
 BENCHMARK(BM_RoomCourse_R22c)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- Stage 3's r334: the vehicle boarded at its stop, the ride and stop steps each frame --------------
+
+void BM_RoomVisit_R334(benchmark::State& s) { Visit(s, 0x334, room_test::R334File(), R334Init, R334Frame); }
+BENCHMARK(BM_RoomVisit_R334)->Unit(benchmark::kMicrosecond);

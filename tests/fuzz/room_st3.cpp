@@ -18,6 +18,7 @@
 #include "room/st3/r30f_files.h"
 #include "room/st3/r30x_files.h"
 #include "room/st3/st3j_files.h"
+#include "room/st3/st3o_files.h"
 #include "room/st3/st3h_files.h"
 #include "room/st3/st3g_files.h"
 #include "room/st3/st3i_files.h"
@@ -59,7 +60,12 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x326, R326Init, R326Frame},
                                {0x328, R328Init, R328Frame},
                                {0x329, R329Init, R329Frame},
-                               {0x330, R330Init, R330Frame}};
+                               {0x330, R330Init, R330Frame},
+                               {0x31b, R31bInit, R31bFrame},
+                               {0x31c, R31cInit, R31cFrame},
+                               {0x320, R320Init, R320Frame},
+                               {0x334, R334Init, R334Frame},
+                               {0x327, R327Init, R327Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // `choice` is the room's table index shifted left by 3 with the option bits below it.
@@ -158,6 +164,9 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kR30f = 14;
   FuzzWriteSeed(folder, "r30f", Seed(kR30f << 3, 0, room_test::R30fFile()));
   FuzzWriteSeed(folder, "r30f_station_lever", Seed(kR30f << 3, 0xc0000000u, room_test::R30fFile({42})));
+  constexpr unsigned kR334 = 33;
+  FuzzWriteSeed(folder, "r334", Seed(kR334 << 3, 0, room_test::R334File()));
+  FuzzWriteSeed(folder, "r334_no_walls", Seed(kR334 << 3, 0, room_test::R334File({38})));
 }
 
 }  // namespace
