@@ -1,8 +1,9 @@
 // Rooms 0x328, 0x329 and 0x330 in the real game loop, on room files the suite writes, each entered
 // through the real room change, run 300 frames, left and entered again. r328: nothing runs. r329: the
 // first visit's scene, the partner brought in, the scenery's end state, and that state at once on the
-// return. r330: the gates locked until area 3's scene, the chapter's end, and the gates free on the
-// return. Each case keeps a golden table, prints no fault line and gives one table in two runs.
+// return. r330: the gates locked until area 3's scene, the chapter's end and its save, and the walk
+// on to room 0x329. Each case keeps a golden table, prints no fault line and gives one table in two
+// runs; a last case changes rooms under a running card screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
