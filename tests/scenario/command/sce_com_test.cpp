@@ -7,6 +7,7 @@
 #include <new>
 
 #include "prog/effect/fade/fade.h"
+#include "prog/runtime/card/card.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -234,7 +235,7 @@ TEST_F(SceComTest, AChapterEndWithoutADoorFadesBackAfterTheSaveQuestion) {
   for (int i = 0; i < 50 && TaskGetState(EVT_LEVEL_FIRST) != TASK_STATE_FREE; ++i) EvtRunTasks();
   EXPECT_EQ(TaskGetState(EVT_LEVEL_FIRST), TASK_STATE_FREE);
   EXPECT_EQ(Recorded().messages, (std::vector<int>{143}));
-  EXPECT_EQ(Recorded().cards, (std::vector<uint32_t>{10}));
+  EXPECT_EQ(Recorded().cards, (std::vector<uint32_t>{CARD_MODE_SAVE})) << "the save screen, not the load screen";
   EXPECT_EQ(g_SystemWork->game.chapter, 6);
   EXPECT_EQ(g_SystemWork->game.currentRoom, 0x105);
   EXPECT_EQ(g_SystemWork->gameState[0], GAME_STATE_ROOM);

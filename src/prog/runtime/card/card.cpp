@@ -81,6 +81,20 @@ bool g_running = false;
 const CardScreenWork* g_current = nullptr;
 
 SystemWork& Sw() { return *g_SystemWork; }
+
+// The screen's work outlives the room it opens in (a room change frees the room's area whole): it is
+// taken from area 1, the game's own from one soft reset to the next, or from the current area before
+// that one exists; each block goes back to the heap that holds it.
+constexpr int kWorkArea = 1;
+
+void* ScreenBlockAlloc(uint32_t size) {
+  if (void* p = MemAllocClear(size, CARD_SOURCE, 0, 0, kWorkArea, 16)) return p;
+  return MemAllocClear(size, CARD_SOURCE, 0, 0, MEM_AREA_CURRENT, 16);
+}
+
+void ScreenBlockFree(void* block) {
+  if (block) HeapFree(HeapRecordFind(block), block);
+}
 bool TimedMode() { return Sw().sysFlags & SYS_FLAG_TIMED; }
 
 uint32_t Trg() { return static_cast<uint32_t>(g_PadWork.TRG); }
@@ -132,7 +146,10 @@ bool SideStoryStage(uint8_t stage) { return stage == kSideStoryStage; }
 // ---- The screen package and the list display -------------------------------------------------------
 
 void ViewOpen(CardScreenWork* w) {
+  const int area = MemGetArea();
+  MemSetArea(kWorkArea);  // the reader allocates the package in the area current at the request
   w->request = DvdReadName("ss/cmn/save_j.dat", nullptr, 0, 0, 0, 0, DVD_READ_ALLOC);
+  MemSetArea(area);
 }
 
 // Takes the package once it is in; a package that cannot be read leaves the screen without layouts.
@@ -148,7 +165,7 @@ void ViewPoll(CardScreenWork* w) {
       SysWarnPrint("card: ss/cmn/save_j.dat: %u bytes, no package\n", bytes);
     else if (!DvdFailureReported(result))
       SysWarnPrint("card: ss/cmn/save_j.dat could not be read (%d)\n", result);
-    if (data) MemFree(data);
+    ScreenBlockFree(data);
     return;
   }
   w->package = static_cast<uint8_t*>(data);
@@ -177,7 +194,7 @@ void ViewClose(CardScreenWork* w) {
     RtMenuPortGet().LayoutUnload(LAYOUT_ALL, kSetBack);
     RtRenderPortGet().IdTexRelease(kTextureId);
   }
-  if (w->package) MemFree(w->package);
+  ScreenBlockFree(w->package);
   w->package = nullptr;
   w->layouts = false;
 }
@@ -707,24 +724,23 @@ void Step(CardScreenWork* w) {
 }  // namespace
 
 bool CardSaveWorkAlloc(CardScreenWork* w) {
-  w->system = static_cast<uint8_t*>(MemAllocClear(SYSTEM_FILE_SIZE, CARD_SOURCE, 0, 0, MEM_AREA_CURRENT, 16));
+  w->system = static_cast<uint8_t*>(ScreenBlockAlloc(SYSTEM_FILE_SIZE));
   if (!w->system) SysLogPrint("System Savedata workarea alloc error!!\n");
   // The boot check and the timed mode's record save need no slot.
   const bool needSlot = w->mode == CARD_MODE_LOAD || (w->mode == CARD_MODE_SAVE && !TimedMode());
   if (needSlot) {
-    w->slot = static_cast<SaveSlot*>(MemAllocClear(SAVE_SLOT_SIZE, CARD_SOURCE, 0, 0, MEM_AREA_CURRENT, 16));
+    w->slot = static_cast<SaveSlot*>(ScreenBlockAlloc(SAVE_SLOT_SIZE));
     if (!w->slot) SysLogPrint("Savedata workarea alloc error!!\n");
   }
-  w->info = static_cast<CardSlotInfo*>(
-      MemAllocClear(MC_SLOTS * sizeof(CardSlotInfo), CARD_SOURCE, 0, 0, MEM_AREA_CURRENT, 16));
+  w->info = static_cast<CardSlotInfo*>(ScreenBlockAlloc(MC_SLOTS * sizeof(CardSlotInfo)));
   if (!w->info) SysLogPrint("Savedata Infomation workarea alloc error!!\n");
   return w->system && w->info && (w->slot || !needSlot);
 }
 
 void CardSaveWorkFree(CardScreenWork* w) {
-  if (w->system) MemFree(w->system);
-  if (w->slot) MemFree(w->slot);
-  if (w->info) MemFree(w->info);
+  ScreenBlockFree(w->system);
+  ScreenBlockFree(w->slot);
+  ScreenBlockFree(w->info);
   w->system = nullptr;
   w->slot = nullptr;
   w->info = nullptr;
@@ -748,8 +764,7 @@ struct RunningMark {
 };
 
 void RunScreen(uint32_t mode) {
-  auto* w = static_cast<CardScreenWork*>(
-      MemAllocClear(sizeof(CardScreenWork), CARD_SOURCE, 0, 0, MEM_AREA_CURRENT, 16));
+  auto* w = static_cast<CardScreenWork*>(ScreenBlockAlloc(sizeof(CardScreenWork)));
   if (!w) {
     SysLogPrint("card: no work memory for the card screen\n");
     if (mode == CARD_MODE_BOOT && g_ResetKeepRecord) g_ResetKeepRecord->cardCheckDone = 1;
@@ -783,7 +798,7 @@ void RunScreen(uint32_t mode) {
   g_current = nullptr;
   for (int window = 0; window < 3; ++window) RtMenuPortGet().MesClose(window);
   CardSaveWorkFree(w);
-  MemFree(w);
+  ScreenBlockFree(w);
 }
 
 }  // namespace

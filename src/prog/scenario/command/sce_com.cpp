@@ -745,9 +745,11 @@ void Results(int index, const char* pattern, int fileIndex) {
   EvtWait(5);
   if (shown) SceScreenPortGet().ResultsScreenEnd();
   if (data) MemFree(data);
+  // The save screen; the chapter end goes on (and fires its door) only once the screen is closed.
   if (answer == 1) {
-    SceScreenPortGet().CardScreenStartOpt(10, 0);
-    EvtWait(1);
+    SceScreenPortGet().CardScreenStartOpt(CARD_MODE_SAVE, 0);
+    do EvtWait(1);
+    while (CardScreenRunning());
   }
   sw.stopFlags = savedStop;
   sw.room.gameFlags = savedGame;
