@@ -31,6 +31,7 @@
 #include "tests/room/st3/r30x_files.h"
 #include "tests/room/st3/st3j_files.h"
 #include "tests/room/st3/st3h_files.h"
+#include "tests/room/st3/st3l_files.h"
 
 namespace {
 
@@ -371,3 +372,11 @@ void BM_RoomVisit_R311(benchmark::State& s) {
 }
 BENCHMARK(BM_RoomVisit_R310)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R311)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r31b: its sections, blocks, props, cart and brute's set-up visited with the first visit
+// played (the per-frame prop and brute checks run) ----------------------------------------------------------
+
+void BM_RoomVisit_R31b(benchmark::State& s) {
+  Visit(s, 0x31b, room_test::R31bFile(), R31bInit, R31bFrame, 0x00080000u);
+}
+BENCHMARK(BM_RoomVisit_R31b)->Unit(benchmark::kMicrosecond);
