@@ -16,7 +16,9 @@
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/hud/countdown.h"
+#include "prog/object/pool/obj_pool.h"
 #include "prog/world/objects/base_object.h"
 #include "prog/world/objects/model_object.h"
 #include "room/st3/st3_fixture.h"
@@ -41,6 +43,8 @@ class R31b : public St3Test {
  protected:
   void SetUp() override {
     St3Test::SetUp();
+    HitSystemInit(0, 64, nullptr, 0);  // the room's 34 collision objects
+    HitSystemInit(1, 64, nullptr, 0);
     ScePortsBindAll(&ports_);
     InRoom(kRoom);
     ClearGlobals();
@@ -66,12 +70,21 @@ class R31b : public St3Test {
     for (int id : {132, 134, 135, 136, 137, 138, 140, 141, 142, 148, 149}) items.push_back(ItemArea(id));
     Build(areas, items);
     PlayerAway();
-    std::vector<uint8_t> objects;
-    for (int n = 1; n <= 250; ++n) objects.push_back(static_cast<uint8_t>(n));
-    SetObjectsAt(objects);
+    SetObjLoad(nullptr, 0, nullptr, 0, nullptr, 0);
+    SetObjPoolClear();  // the last case's objects and machine gone; room for the 130-odd set objects
+    SetObjPoolInit(160);
+    SetObjectsAt(Objects());
     St3Test::Start(kRoom, flags, room_test::R31bFile(absent), R31bInit);
   }
   static void Frames(int n) { RoomFrames(R31bFrame, n); }
+  // The set objects the room names: the sections and their tiles (17 to 107) and the rest.
+  static std::vector<uint8_t> Objects() {
+    std::vector<uint8_t> out = {5, 130, 135, 147, 149, 151, 152, 163, 184, 185, 186, 187, 192, 193, 195, 197, 198,
+                                200, 203, 204, 205, 206, 211, 213, 214, 215, 225, 233, 234, 237, 241, 244, 246,
+                                247, 248, 249};
+    for (int n = 17; n <= 107; ++n) out.push_back(static_cast<uint8_t>(n));
+    return out;
+  }
   static bool Shown(int n) { return (SetObjGet(n)->flags & UNIT_DATA_BOUND) != 0; }
   static bool RoomFlag(int n) { return (RoomGetState(kRoom)->flags & Flag(n)) != 0; }
   static int Sounds(int n) {
@@ -139,7 +152,7 @@ TEST_F(R31b, ASectionOpensByItsTwoSwitchesAndCollapsesBehindThePlayer) {
   for (int n : {17, 18, 19, 22, 46}) EXPECT_FALSE(Shown(n)) << n;
   EXPECT_FLOAT_EQ(player_->position.x, -10850.0f);
   EXPECT_FLOAT_EQ(player_->position.z, 1000.0f);
-  EXPECT_FALSE(Traced("GameOverStart"));
+  EXPECT_FALSE(Traced("GameOverStart 0 0"));
 }
 
 // The countdown at 0 before the shutter: game flag 0, the floor drops under the player at the section's
@@ -155,7 +168,7 @@ TEST_F(R31b, ATimeOutDropsTheFloorUnderThePlayerAndEndsTheGame) {
   CountdownSetFrames(0);
   Frames(5);
   EXPECT_TRUE(FlagArrayTest(0));
-  EXPECT_TRUE(Traced("GameOverStart"));
+  EXPECT_TRUE(Traced("GameOverStart 0 0"));
   EXPECT_TRUE(RoomFlag(2));
   EXPECT_FALSE(RoomFlag(1)) << "the shutter was never opened";
   EXPECT_FLOAT_EQ(player_->position.x, -14000.0f);
@@ -188,7 +201,7 @@ TEST_F(R31b, TheFirstVisitShowsTheStructuresHiddenBeforeIt) {
     g_SystemWork->game.costume = static_cast<uint8_t>(costume);
     Start(0);
     int hidden = 0;
-    for (int n = 1; n <= 250; ++n) hidden += !Shown(n);
+    for (int n : Objects()) hidden += !Shown(n);
     // The table's 125 entries name six blocks twice, and the six whole pillars are shown again after it.
     EXPECT_EQ(hidden, 125 - 6 - 6);
     EXPECT_FALSE(Shown(17));
