@@ -1,6 +1,7 @@
 // Room 0x31b in the real game loop, on a room file the suite writes, entered through the real room change
 // from room 0x31a, run 300 frames, left and entered again: the first visit at area 4 shows the sections;
-// section 0's two switches open it (door unlock 101, the countdown), its shutter lets the player through
+// section 0's two switches open it (door unlock 101, the countdown), prop 0 struck raises block 186 once,
+// its shutter lets the player through
 // and the section falls away behind him; on return the section stays down and its switches do nothing.
 // A second case lets section 0's countdown run out: the floor drops under the player and the game is
 // over. Each case keeps a golden table, prints no fault line naming its room and gives one table in two
@@ -11,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "prog/world/hud/countdown.h"
 #include "prog/world/objects/base_object.h"
 #include "room/golden_trace.h"
 #include "room/st2/st2_game.h"
@@ -29,28 +33,51 @@ constexpr uint16_t kRoom = 0x31b, kNeighbour = 0x31a;
 constexpr float kAwayX = -60000.0f, kAwayZ = 60000.0f;
 
 // Areas 4, 17, 18 and 3 (first visit, section 0's switches and shutter) in a row at z 20000, the others
-// far off; section 0's objects and floor tiles, the shutters and the cart as set objects.
+// far off; every set object the room names (the sections, their tiles, blocks, props, pillars, the cart).
 Bytes R31bGameFile() {
   std::vector<scene_test::AreaDef> areas;
   int k = 0;
   for (int id : {4, 17, 18, 3}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 8000.0f * k++ - 12000.0f, 20000.0f, 800.0f));
   for (int id : {6, 8, 15, 16, 21, 22, 28, 29, 34, 35, 37})
     areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 3000.0f * id - 60000.0f, 400.0f));
-  std::vector<uint8_t> objects = {5, 17, 18, 19, 20, 21, 49, 79, 135, 163, 184, 185, 186, 187, 213, 214, 215, 234};
-  for (uint8_t n = 22; n <= 46; ++n) objects.push_back(n);
-  return room_test::GameRoomFile(areas, {}, objects, 47, room_test::R31bBlocks());
+  std::vector<uint8_t> objects = {5,   130, 135, 147, 149, 151, 152, 163, 184, 185, 186, 187, 192, 193, 195, 197,
+                                  198, 200, 203, 204, 205, 206, 211, 213, 214, 215, 225, 233, 234, 237, 241, 244,
+                                  246, 247, 248, 249};
+  for (uint8_t n = 17; n <= 107; ++n) objects.push_back(n);
+  std::map<int, Bytes> blocks = room_test::R31bBlocks();
+  for (int n : {30, 31, 32, 33, 34, 37, 39, 40, 41}) blocks[n] = worldtest::Motion(30, {});  // the scenes' motions
+  return room_test::GameRoomFile(areas, {}, objects, 47, blocks);
 }
 
 class R31bGame : public room_test::St2Game {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    PutGameFiles({{"st3/r31a", room_test::GameRoomFile({}, {}, {}, 4, {})}, {"st3/r31b", R31bGameFile()}});
+    PutGameFiles({{"st3/r31a", room_test::GameRoomFile({}, {}, {}, 4, {})}, {"st3/r31b", R31bGameFile()}},
+                 CoreWithProps());
     NullGame::SetUpTestSuite();
   }
   static void Run300() { RunUntil([] { return false; }, 300); }
   static void EnterRoom() { Enter(kRoom, kNeighbour, 0, kAwayX, kAwayZ); }
   static bool Shown(int n) { return SetObjGet(n) && (SetObjGet(n)->flags & UNIT_DATA_BOUND) != 0; }
+  static float Y(int n) { return SetObjGet(n) ? SetObjGet(n)->position.y : -1.0f; }
+  // The prop made on set object n (at its place), or null.
+  static EnemyBase* PropOn(int n) {
+    for (EnemyBase* p : LiveProps())
+      if (SetObjGet(n) && p->position.x == SetObjGet(n)->position.x && p->position.z == SetObjGet(n)->position.z) return p;
+    return nullptr;
+  }
+  // A hit posted on prop 0 (set object 184): its block 186 rises from 125 to 3000 over 30 frames.
+  static void StrikeProp0() {
+    EnemyBase* prop = PropOn(184);
+    ASSERT_NE(prop, nullptr);
+    EmHitSet(&prop->hitRecord, EM_HIT_PENDING, 0, 1, &prop->position, 0, nullptr);
+    RunUntil([] { return false; }, 20);
+    EXPECT_GT(Y(186), 0.0f);
+    EXPECT_LT(Y(186), 3000.0f) << "on its way";
+    RunUntil([] { return false; }, 20);
+    EXPECT_FLOAT_EQ(Y(186), 3000.0f);
+  }
   // The player into area 4, then through section 0's switches (areas 17 and 18).
   static void VisitAndOpen() {
     PlayerTo(-12000.0f, 20000.0f);
@@ -86,6 +113,12 @@ class R31bGame : public room_test::St2Game {
     EXPECT_FALSE(Shown(17)) << "hidden before the first visit";
     golden_.Sample();
     VisitAndOpen();
+    StrikeProp0();
+    EXPECT_EQ(CountPrefix("RoomFlagSet 16"), 1);
+    const int rises = CountPrefix("SndSeRequest 6 4");
+    if (EnemyBase* prop = PropOn(184)) EmHitSet(&prop->hitRecord, EM_HIT_PENDING, 0, 1, &prop->position, 0, nullptr);
+    RunUntil([] { return false; }, 40);
+    EXPECT_EQ(CountPrefix("SndSeRequest 6 4"), rises) << "a struck prop never raises its block twice";
     PlayerTo(12000.0f, 20000.0f);
     EXPECT_TRUE(RunUntil([] { return (Flags(kRoom) & Flag(2)) != 0; }, 400)) << "through the shutter";
     EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
@@ -113,7 +146,11 @@ class R31bGame : public room_test::St2Game {
     golden_.Start();
     EnterRoom();
     VisitAndOpen();
-    EXPECT_TRUE(FramesUntilTraced("GameOverStart 0 0", 1200)) << "the countdown ran out";
+    Run300();
+    EXPECT_TRUE(CountdownRunning());
+    EXPECT_FALSE(TracedPrefix("GameOverStart"));
+    CountdownSetFrames(0);  // the countdown at its end (this headless loop does not count it down)
+    EXPECT_TRUE(FramesUntilTraced("GameOverStart 0 0", 60)) << "the countdown ran out";
     EXPECT_TRUE(FlagArrayTest(0));
     EXPECT_NE(Flags(kRoom) & Flag(2), 0u);
     EXPECT_EQ(Flags(kRoom) & Flag(1), 0u) << "the shutter never opened";
