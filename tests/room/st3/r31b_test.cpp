@@ -288,12 +288,15 @@ TEST_F(R31b, TheCartRidesToTheOtherEndAndStaysThere) {
   EXPECT_EQ(AreaIsEnabled(16), 1);
 }
 
-// Each brute scene runs once: the slab scene on game flag 64 (flag 23), the music area (flag 27), the
-// fight (flag 28); later triggers do nothing.
+// The brute bound on a return visit; each brute scene runs once: the slab scene on game flag 64 (flag
+// 23), the music area (flag 27); later triggers do nothing.
 TEST_F(R31b, EachBruteSceneRunsOnce) {
   Start(kVisited);
   Placed(20, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
   Frames(3);
+  EXPECT_EQ(Count("BruteOrder 4"), 1) << "bound";
+  EXPECT_TRUE(Shown(26)) << "a brute without the tile query breaks no tile";
+  EXPECT_TRUE(Shown(203)) << "nor a pillar";
   FlagArraySet(64);
   Frames(5);
   EXPECT_TRUE(RoomFlag(23));
