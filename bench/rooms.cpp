@@ -44,6 +44,7 @@
 #include "tests/room/st3/st3h_files.h"
 #include "tests/room/st3/st3i_files.h"
 #include "tests/room/st3/st3k_files.h"
+#include "tests/room/st3/st3l_files.h"
 
 namespace {
 
@@ -484,3 +485,11 @@ BENCHMARK(BM_RoomCourse_R22c)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R334(benchmark::State& s) { Visit(s, 0x334, room_test::R334File(), R334Init, R334Frame); }
 BENCHMARK(BM_RoomVisit_R334)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r31b: its sections, blocks, props, cart and brute's set-up visited with the first visit
+// played (the per-frame prop and brute checks run) ----------------------------------------------------------
+
+void BM_RoomVisit_R31b(benchmark::State& s) {
+  Visit(s, 0x31b, room_test::R31bFile(), R31bInit, R31bFrame, 0x00080000u);
+}
+BENCHMARK(BM_RoomVisit_R31b)->Unit(benchmark::kMicrosecond);

@@ -23,6 +23,7 @@
 #include "room/st3/st3g_files.h"
 #include "room/st3/st3i_files.h"
 #include "room/st3/st3k_files.h"
+#include "room/st3/st3l_files.h"
 
 namespace {
 
@@ -167,6 +168,10 @@ void WriteSeeds(const char* folder) {
   constexpr unsigned kR334 = 33;
   FuzzWriteSeed(folder, "r334", Seed(kR334 << 3, 0, room_test::R334File()));
   FuzzWriteSeed(folder, "r334_no_walls", Seed(kR334 << 3, 0, room_test::R334File({38})));
+  constexpr unsigned kR31b = 30;
+  FuzzWriteSeed(folder, "r31b_first", Seed(kR31b << 3, 0, room_test::R31bFile()));
+  FuzzWriteSeed(folder, "r31b_visited", Seed(kR31b << 3, 0x00080000u, room_test::R31bFile()));
+  FuzzWriteSeed(folder, "r31b_done", Seed(kR31b << 3, 0x249C0000u, room_test::R31bFile({14, 35})));
 }
 
 }  // namespace
