@@ -31,6 +31,7 @@
 #include "tests/room/st3/r30x_files.h"
 #include "tests/room/st3/st3j_files.h"
 #include "tests/room/st3/st3h_files.h"
+#include "tests/room/st3/st3m_files.h"
 
 namespace {
 
@@ -371,3 +372,8 @@ void BM_RoomVisit_R311(benchmark::State& s) {
 }
 BENCHMARK(BM_RoomVisit_R310)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R311)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r31c: the first entry, its nine pieces, eight targets and the lever watch every frame --------
+
+void BM_RoomVisit_R31c(benchmark::State& s) { Visit(s, 0x31c, room_test::R31cFile(), R31cInit, R31cFrame); }
+BENCHMARK(BM_RoomVisit_R31c)->Unit(benchmark::kMicrosecond);
