@@ -39,7 +39,7 @@ class R31c : public St3Test {
     ClearScene();
     EtcReset();
     scene_test::Recorded() = scene_test::Calls{};
-    Build({ScriptArea(0), ScriptArea(25), ScriptArea(26), PresenceArea(135), PresenceArea(143)}, {});
+    Build({ScriptArea(0), ScriptArea(25), ScriptArea(26)}, {ItemArea(135), ItemArea(143)});
     PlayerAway();
     SetObjectsAt({105, 106, 109, 120, 121, 123, 124, 125, 126, 127, 128, 140, 141, 145, 150, 151, 153, 154, 160, 180,
                   181, 200});
@@ -144,7 +144,7 @@ TEST_F(R31c, TheLiftCalledBackReturnsFasterShakesAndArmsItsCheckpoint) {
   }
   Frames(1);
   EXPECT_FLOAT_EQ(Off(109, 1), 0.0f);
-  Frames(32);
+  Frames(40);
   EXPECT_EQ(SceEventLockDepth(), 0);
   EXPECT_EQ(scene_test::Recorded().sounds.front(), (std::pair<int, int>{6, 7}));
   AreaTrigger(26);

@@ -509,20 +509,19 @@ void LeverScene(uint32_t c) {
 }
 
 // A lever usable (its prompt) while its piece is out; pulled on, its flag set and its scene started.
-bool LeverStep(const RoomUnitRef& ref, uint32_t flag, int piece, uint32_t scene) {
+void LeverStep(const RoomUnitRef& ref, uint32_t flag, int piece, uint32_t scene) {
   EnemyBase* lever = RoomUnit<EnemyBase>(ref);
   if (RoomFlagIs(flag)) {
     if (lever) EmLeverSetOn(lever), EmLeverSetPrompt(lever, 0);
     PieceSet(piece, true);
-    return true;
+    return;
   }
-  if (!lever) return false;
+  if (!lever) return;
   EmLeverSetPrompt(lever, g_work->pieces[piece].moved == kMovedOut ? 1 : 0);
-  if (EmLeverGetState(lever) != LEVER_ON) return false;
+  if (EmLeverGetState(lever) != LEVER_ON) return;
   RoomFlagOn(flag);
   EmLeverSetPrompt(lever, 0);
   RoomStart(LeverScene, scene);
-  return true;
 }
 
 void Levers(uint32_t) {
@@ -534,12 +533,13 @@ void Levers(uint32_t) {
     PieceSet(kPiece126, true);
     RoomSetObjsShow({kPieces[kPiece125].object, kPieces[kPiece126].object}, false);
   }
+  // Lever B pulled on an earlier visit: piece 127 stands out (read once, so that a pull in this visit
+  // leaves its scene to move the piece).
+  if (RoomFlagIs(kFlagLeverB) && !GameProgressFlagTest(kProgressWrecked)) PieceSet(kPiece127, true);
   for (;; EvtWait(1)) {
-    const bool a = LeverStep(w.leverA, kFlagLeverA, kPiece125, 0);
-    const bool bDone = RoomFlagIs(kFlagLeverB);
-    const bool b = LeverStep(w.leverB, kFlagLeverB, kPiece126, 1);
-    if (bDone && !GameProgressFlagTest(kProgressWrecked)) PieceSet(kPiece127, true);
-    if (a && b && RoomFlagIs(kFlagLeverA) && RoomFlagIs(kFlagLeverB)) break;
+    LeverStep(w.leverA, kFlagLeverA, kPiece125, 0);
+    LeverStep(w.leverB, kFlagLeverB, kPiece126, 1);
+    if (RoomFlagIs(kFlagLeverA) && RoomFlagIs(kFlagLeverB)) break;
   }
   if (EnemyBase* a = RoomUnit<EnemyBase>(w.leverA)) EmLeverSetOn(a), EmLeverSetPrompt(a, 0);
   if (EnemyBase* b = RoomUnit<EnemyBase>(w.leverB)) {
