@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "prog/object/pool/obj_pool.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/objem/lever/em_lever.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st3/st3_rooms.h"
@@ -41,6 +43,10 @@ class R31c : public St3Test {
     scene_test::Recorded() = scene_test::Calls{};
     Build({ScriptArea(0), ScriptArea(25), ScriptArea(26)}, {ItemArea(135), ItemArea(143)});
     PlayerAway();
+    SetObjLoad(nullptr, 0, nullptr, 0, nullptr, 0);
+    SetObjPoolInit(40);  // the last case's targets and walls gone
+    HitSystemInit(0, 32, nullptr, 0);
+    HitSystemInit(1, 32, nullptr, 0);
     SetObjectsAt({105, 106, 109, 120, 121, 123, 124, 125, 126, 127, 128, 140, 141, 145, 150, 151, 153, 154, 160, 180,
                   181, 200});
     leverA_ = LeverAt(17);

@@ -420,8 +420,9 @@ void Checkpoint(uint32_t n) {
   RoomFlagOn(15 + n);
   RoomSnapshotSave();
 }
-void AreaCheckpoint(uint32_t n) {
-  Checkpoint(n);
+// Area 26's checkpoint: the lift called back.
+void AreaCheckpointLift(uint32_t) {
+  Checkpoint(2);
   EvtTaskEnd();
 }
 
@@ -557,7 +558,7 @@ void LiftBackEnd(uint32_t) {
   }
   CamReturnToArea(0);
   SceEventUnlock(0);
-  RoomAreaSet(kAreaLiftCheckpoint, AreaCheckpoint);
+  RoomAreaSet(kAreaLiftCheckpoint, AreaCheckpointLift);
   PieceSet(kPiece127, false);
   if (EnemyBase* b = RoomUnit<EnemyBase>(g_work->leverB)) EmLeverSetOff(b);
   EvtTaskEnd();
