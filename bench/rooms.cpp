@@ -45,6 +45,7 @@
 #include "tests/room/st3/st3i_files.h"
 #include "tests/room/st3/st3k_files.h"
 #include "tests/room/st3/st3l_files.h"
+#include "tests/room/st3/st3m_files.h"
 
 namespace {
 
@@ -493,3 +494,8 @@ void BM_RoomVisit_R31b(benchmark::State& s) {
   Visit(s, 0x31b, room_test::R31bFile(), R31bInit, R31bFrame, 0x00080000u);
 }
 BENCHMARK(BM_RoomVisit_R31b)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r31c: the first entry, its nine pieces, eight targets and the lever watch every frame --------
+
+void BM_RoomVisit_R31c(benchmark::State& s) { Visit(s, 0x31c, room_test::R31cFile(), R31cInit, R31cFrame); }
+BENCHMARK(BM_RoomVisit_R31c)->Unit(benchmark::kMicrosecond);

@@ -24,6 +24,7 @@
 #include "room/st3/st3i_files.h"
 #include "room/st3/st3k_files.h"
 #include "room/st3/st3l_files.h"
+#include "room/st3/st3m_files.h"
 
 namespace {
 
@@ -172,6 +173,10 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r31b_first", Seed(kR31b << 3, 0, room_test::R31bFile()));
   FuzzWriteSeed(folder, "r31b_visited", Seed(kR31b << 3, 0x00080000u, room_test::R31bFile()));
   FuzzWriteSeed(folder, "r31b_done", Seed(kR31b << 3, 0x249C0000u, room_test::R31bFile({14, 35})));
+  constexpr unsigned kR31c = 31;
+  FuzzWriteSeed(folder, "r31c", Seed(kR31c << 3, 0, room_test::R31cFile()));
+  FuzzWriteSeed(folder, "r31c_lift_back_route", Seed(kR31c << 3, 0x80004080u, room_test::R31cFile()));
+  FuzzWriteSeed(folder, "r31c_no_walls", Seed(kR31c << 3, 0x00003100u, room_test::R31cFile({1, 14, 32})));
 }
 
 }  // namespace

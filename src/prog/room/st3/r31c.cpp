@@ -1,0 +1,675 @@
+// Room 0x31c: a large multi-level room of moving pieces and breakable targets. Nine set objects move
+// between a home and an out position (each with its sounds, its collisions switched off while out and
+// the door-unlock flag it holds while out); eight targets on props take damage by the kind of hit and
+// fall for good; the room flags put the pieces back where the player left them on a return.
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_hit_effect.h"
+#include "prog/object/etc/etc_slots.h"
+#include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/objem/door/em_door.h"
+#include "prog/objem/lever/em_lever.h"
+#include "prog/objem/toppler/em_toppler.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/room/st3/st3_rooms.h"
+#include "prog/room/st3/st3_script.h"
+#include "prog/runtime/draw/room_item.h"
+#include "prog/runtime/maths/random.h"
+#include "prog/runtime/memory/shorthand.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/world/camera/cam_controller.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/world/collision/hit_shape.h"
+#include "prog/world/collision/hit_system.h"
+#include "prog/world/objects/base_object.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
+
+namespace {
+
+// Room flags.
+enum : uint32_t { kFlagItemFirst = 3, kFlagTargetFirst = 7, kFlagLiftBack = 17, kFlagExit = 20,
+                  kFlagToppler = 23, kFlagUpperRoute = 24 };
+enum : uint32_t { kProgressWrecked = 67, kProgressEntered = 82 };
+enum : uint32_t { kUnlockItems = 22, kUnlockDoor = 112 };
+enum : int { kBlockMain = 1, kBlockEnemy = 14, kAreaExit = 0, kAreaLiftBack = 25, kChapter = 16, kExitFade = 1 };
+enum : int { kEntryGate = 7, kEntryRubble = 4, kEntryRubbleWrecked = 5, kEntryRouteMain = 9, kEntryRouteEnemy = 6 };
+enum : int { kObjWreck = 200, kObjRoutePanel = 181, kObjToppler = 106, kEtcToppler = 16, kEtcDoor = 8 };
+enum : int { kEtcLeverA = 17, kEtcLeverB = 18, kTargetSound = 0 };
+enum : uint32_t { kTopplerZoneRaised = 0x20 };
+constexpr int kGateSet[] = {180, 150, 151, 153, 154, 140, 145, 141, 124, 123, 128, 109, 160};
+constexpr int kWreckedAreas[] = {135, 143};
+constexpr float kTopplerRaisedY = 5200.0f, kTopplerLowY = 2000.0f;
+constexpr float kHalfPi = 1.5707964f, kPi = 3.1415927f;
+
+// ---- Pieces ----------------------------------------------------------------------------------------------
+
+enum : uint8_t { kPieceIdle = 0, kPieceOut = 1, kPieceBack = 2 };
+enum : int32_t { kMovedHome = 0, kMovedOut = 1, kMovedOnWay = 2 };
+enum : int { kShakeFrames = 5, kSettleFrames = 30, kNoSound = -1 };
+constexpr float kShake = 20.0f;
+
+// How a piece moves: its axis (0 x, 1 y, 2 z) and travel, its collisions (room block 1 entry, and
+// whether block 14 has one of the same entry), the door-unlock flag it holds while out, its out sound,
+// step and arrival sound, and the return's start sound, speed, growth per frame and end sound.
+struct PieceDef {
+  int object, axis;
+  float travel;
+  int wallEntry;
+  bool enemyWall;
+  uint32_t unlock;
+  int outSound;
+  float outStep;
+  int outEnd;
+  int backSound;
+  float backSpeed, backGrowth;
+  int backEnd;
+  bool backSoundEachFrame;
+};
+constexpr int kNone = -1;
+// In the work block's order.
+constexpr PieceDef kPieces[] = {
+    {120, 0, 3333.0f, kNone, false, 111, 15, 60.0f, kNoSound, kNoSound, 30.0f, 0.0f, kNoSound, false},
+    {121, 1, 3000.0f, 2, false, 113, 5, 45.0f, 6, 7, -40.0f, -20.0f, 8, false},
+    {124, 1, -1100.0f, 3, false, 0, 33, -30.0f, kNoSound, 33, 30.0f, 0.0f, kNoSound, false},
+    {123, 2, 3583.0f, 4, true, 0, 13, 60.0f, 14, 13, -60.0f, 0.0f, 14, false},
+    {125, 1, -1520.0f, kNone, false, 0, 20, -30.0f, kNoSound, kNoSound, 30.0f, 0.0f, kNoSound, false},
+    {126, 1, -1060.0f, kNone, false, 0, 29, -30.0f, kNoSound, kNoSound, 30.0f, 0.0f, kNoSound, false},
+    {127, 1, -2700.0f, 1, false, 117, 5, -45.0f, 6, 5, 40.0f, 0.0f, kNoSound, true},
+    {128, 1, 2900.0f, 5, false, 0, 5, 45.0f, 6, 7, -40.0f, -20.0f, 8, false},
+    {109, 1, 3200.0f, 8, false, 0, 5, 45.0f, 6, 7, -40.0f, -20.0f, 8, false},
+};
+constexpr int kPieceCount = static_cast<int>(std::size(kPieces));
+enum : int { kPiece120 = 0, kPiece121 = 1, kPiece124 = 2, kPiece123 = 3, kPiece125 = 4, kPiece126 = 5,
+             kPiece127 = 6, kPiece128 = 7, kPiece109 = 8 };
+enum : int { kItems = 3 };
+constexpr int kItemFirst = 133;
+constexpr Vec4 kItemAt[kItems] = {{-14604.0f, 1249.0f, -20437.0f, 1.0f}, {-14240.0f, 1106.0f, -20437.0f, 1.0f},
+                                  {-13954.0f, 1460.0f, -20437.0f, 1.0f}};
+constexpr const char* kItemModels[kItems] = {"XFile\\Obj\\id\\idm085.pmd", "XFile\\Obj\\id\\idm086.pmd",
+                                             "XFile\\Obj\\id\\idm087.pmd"};
+
+struct R31cPiece {
+  uint8_t state, step;
+  uint16_t object;
+  RoomUnitRef unit;
+  Vec4 home;
+  float travel, speed;
+  uint32_t sound;
+  HitObject* wall;
+  HitObject* wallEnemy;
+  uint8_t valid;
+  int32_t moved, timer;
+  uint32_t unlockFlag;
+};
+
+// ---- Targets ---------------------------------------------------------------------------------------------
+
+enum : uint16_t { kTargetStanding = 0, kTargetDestroyed = 1 };
+enum : uint8_t { kHitSmall = 3, kHitHeavy = 4 };
+struct TargetDef {
+  int kind;
+  Vec4 at;
+  float yaw;
+};
+struct TargetKind {
+  int modelBlock, textureBlock, wallEntry;
+  int16_t hp;
+  const char* model;
+  int wreckSmall, wreckHeavy;  // the destroyed effect by the last hit
+  float fallenLength;
+};
+constexpr TargetKind kTargetKinds[] = {
+    {30, 31, 1, 1000, "XFile\\Obj\\obm\\obm8900.pmd", 2, 3, 3800.0f},
+    {28, 29, 2, 1000, "XFile\\Obj\\obm\\obm8800.pmd", 0, 1, 2500.0f},
+    {32, 33, 3, 500, "XFile\\Obj\\obm\\obm9400.pmd", 6, 7, 3800.0f},
+};
+constexpr TargetDef kTargets[] = {
+    {1, {-9139.0f, 2000.0f, -3502.0f, 1.0f}, 0.0f},     {1, {7684.0f, 2000.0f, -548.0f, 1.0f}, kHalfPi},
+    {1, {-700.0f, 2000.0f, -3502.0f, 1.0f}, -kHalfPi},  {1, {7870.0f, 2000.0f, -3502.0f, 1.0f}, kPi},
+    {1, {-4890.0f, 0.0f, 9037.0f, 1.0f}, 0.0f},         {0, {-676.0f, 2000.0f, -521.0f, 1.0f}, 0.0f},
+    {0, {-9031.0f, 2000.0f, -521.0f, 1.0f}, 0.0f},      {2, {-1245.0f, 0.0f, 7546.0f, 1.0f}, 0.0f},
+};
+constexpr int kTargetCount = static_cast<int>(std::size(kTargets));
+enum : uint16_t { kShapeJoint = 1, kShapeKind = 65 };
+enum : int { kHitEffectSmall = 5, kHitEffectOther = 4 };
+
+struct R31cTarget {
+  uint16_t state, step;
+  RoomUnitRef unit;
+  RoomUnitRef prop;
+  HitShape second;
+  HitObject* wall;
+  int kind;
+  uint8_t lastHit;
+  uint16_t index;
+  int16_t hp;
+};
+
+struct R31cWork {
+  RoomUnitRef itemModels[kItems];
+  Vec4 itemOffsets[kItems];
+  R31cTarget targets[kTargetCount];
+  RoomUnitRef door, toppler;
+  R31cPiece pieces[kPieceCount];
+  RoomUnitRef leverA, leverB;
+  HitObject* gateWall;
+  HitObject* rubbleWall;
+};
+R31cWork* g_work = nullptr;
+
+HitObject* Collision(HitSystem* system, int block, int entry, const Vec4* at = nullptr, const Vec4* turn = nullptr) {
+  uint32_t length = 0;
+  const uint8_t* bytes = RoomDataBlock(block, &length);
+  HitObject* o = bytes ? ROOM_CALL(HitObjCreate, system, bytes, length, at, turn, static_cast<uint32_t>(entry)) : nullptr;
+  if (!o) RoomFault("collision block %d entry %d", block, entry);
+  return o;
+}
+
+void CollisionOn(HitObject* o, bool on) {
+  if (!o) return;
+  if (on)
+    o->state |= HIT_OBJ_ENABLED;
+  else
+    o->state &= static_cast<uint8_t>(~HIT_OBJ_ENABLED);
+}
+
+float& Axis(Vec4& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+void PieceCollisions(R31cPiece& p, bool on) {
+  CollisionOn(p.wall, on);
+  CollisionOn(p.wallEnemy, on);
+}
+
+// The unit at a point; the key items follow piece 120.
+void PiecePlace(const R31cPiece& p, ModelObject* o, Vec4 at) {
+  at.w = 1.0f;
+  ModelSetPos(o, &at);
+  if (p.object != kPieces[kPiece120].object) return;
+  for (int k = 0; k < kItems; ++k)
+    if (ModelObject* item = RoomUnit<ModelObject>(g_work->itemModels[k])) {
+      const Vec4& off = g_work->itemOffsets[k];
+      const Vec4 i{o->position.x + off.x, o->position.y + off.y, o->position.z + off.z, 1.0f};
+      ModelSetPos(item, &i);
+    }
+}
+
+void PieceSound(R31cPiece& p, const ModelObject* o, int n) {
+  if (n == kNoSound) return;
+  const Vec4 at = o->position;
+  p.sound = RoomSound(n, &at);
+}
+
+void PieceMake(R31cPiece& p, const PieceDef& d) {
+  p.moved = kMovedHome;
+  ModelObject* o = SetObjGet(d.object);
+  if (!o) return RoomFault("no set object %d", d.object);
+  RoomUnitSet(&p.unit, o);
+  p.object = static_cast<uint16_t>(d.object);
+  o->flags |= UNIT_ACTIVE;
+  p.home = o->position;
+  p.home.w = 1.0f;
+  p.travel = d.travel;
+  p.unlockFlag = d.unlock;
+  if (d.wallEntry != kNone) p.wall = Collision(&HitSysSat, kBlockMain, d.wallEntry);
+  if (d.enemyWall) p.wallEnemy = Collision(&HitSysEat, kBlockEnemy, d.wallEntry);
+  p.valid = 1;
+}
+
+const PieceDef& DefOf(const R31cPiece& p) { return kPieces[&p - g_work->pieces]; }
+
+void PieceOut(R31cPiece& p, ModelObject* o) {
+  const PieceDef& d = DefOf(p);
+  switch (p.step) {
+    case 0:
+      PieceSound(p, o, d.outSound);
+      p.step = 1;
+      break;
+    case 1: {
+      Vec4 at = o->position;
+      float& c = Axis(at, d.axis);
+      const float end = Axis(p.home, d.axis) + p.travel;
+      c += d.outStep;
+      const bool arrived = d.outStep > 0.0f ? c >= end : c <= end;
+      if (arrived) {
+        c = end;
+        PieceCollisions(p, false);
+        PieceSound(p, o, d.outEnd);
+        p.step = 2;
+      }
+      PiecePlace(p, o, at);
+      break;
+    }
+    default:
+      if (p.unlockFlag) RoomDoorUnlockOn(p.unlockFlag);
+      p.moved = kMovedOut;
+      p.state = kPieceIdle, p.step = 0;
+  }
+}
+
+void PieceBack(R31cPiece& p, ModelObject* o) {
+  const PieceDef& d = DefOf(p);
+  switch (p.step) {
+    case 0:
+      PieceCollisions(p, true);
+      p.speed = d.backSpeed;
+      PieceSound(p, o, d.backSound);
+      p.step = 1;
+      break;
+    case 1: {
+      Vec4 at = o->position;
+      float& c = Axis(at, d.axis);
+      const float home = Axis(p.home, d.axis);
+      c += p.speed;
+      p.speed += d.backGrowth;
+      if (d.backSoundEachFrame) PieceSound(p, o, kPieces[kPiece127].outEnd);
+      const bool arrived = p.speed > 0.0f ? c >= home : c <= home;
+      if (arrived) {
+        c = home;
+        PieceSound(p, o, d.backEnd);
+        p.timer = kShakeFrames;
+        p.step = 2;
+      }
+      PiecePlace(p, o, at);
+      break;
+    }
+    case 2:
+      if (p.timer > 0) {
+        --p.timer;
+        const Vec4 at{p.home.x + MathRandSF() * kShake, p.home.y + MathRandF() * kShake,
+                      p.home.z + MathRandSF() * kShake, 1.0f};
+        PiecePlace(p, o, at);
+        break;
+      }
+      PiecePlace(p, o, p.home);
+      p.timer = kSettleFrames;
+      p.step = 3;
+      break;
+    default:
+      if (p.timer > 0) {
+        --p.timer;
+        break;
+      }
+      if (p.unlockFlag) RoomDoorUnlockOff(p.unlockFlag);
+      p.moved = kMovedHome;
+      p.state = kPieceIdle, p.step = 0;
+  }
+}
+
+// At once, out or home: the collisions, the place, the sound stopped and the unlock flag.
+void PieceSet(int n, bool out) {
+  R31cPiece& p = g_work->pieces[n];
+  ModelObject* o = RoomUnit<ModelObject>(p.unit);
+  if (!p.valid || !o) return;
+  p.moved = out ? kMovedOut : kMovedHome;
+  p.state = kPieceIdle, p.step = 0;
+  PieceCollisions(p, !out);
+  Vec4 at = p.home;
+  if (out) Axis(at, DefOf(p).axis) += p.travel;
+  PiecePlace(p, o, at);
+  RoomSoundStop(&p.sound);
+  if (!p.unlockFlag) return;
+  if (out)
+    RoomDoorUnlockOn(p.unlockFlag);
+  else
+    RoomDoorUnlockOff(p.unlockFlag);
+}
+
+// ---- Targets -----------------------------------------------------------------------------------------------
+
+// The hit kinds that do no damage, and those that take 250.
+constexpr int kHitNone[] = {0, 14, 20, 21, 22, 23, 25, 31, 32, 42};
+constexpr int kHitEffect5[] = {7, 8, 33};
+constexpr int kHitHeavyKinds[] = {13, 18, 19};
+bool In(const int* first, const int* last, int v) {
+  for (; first != last; ++first)
+    if (*first == v) return true;
+  return false;
+}
+enum : int16_t { kDamageSmall = 25, kDamageHeavy = 250 };
+
+void TargetProp(R31cTarget& t) {
+  ModelObject* unit = RoomUnit<ModelObject>(t.unit);
+  if (!unit || RoomUnitGet(t.prop)) return;
+  EnemyBase* prop = St3CommonProp(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Vec4{}, ST3_PROP_REPORTS_HITS);
+  if (!prop) return;
+  RoomUnitSet(&t.prop, prop);
+  if (t.kind == 2) {
+    HitShapeInitEx(prop, 0.0f, 0.0f, 0.0f, 2500.0f, 2150.0f, 700.0f, kShapeJoint, kShapeKind);
+  } else {
+    HitShapeInit(prop, 0.0f, 1200.0f, 0.0f, 600.0f, t.kind == 0 ? 2600.0f : 1300.0f, kShapeJoint, kShapeKind);
+    HitShapeAdd(prop, &t.second, 0.0f, 0.0f, 0.0f, 900.0f, 500.0f, kShapeJoint, kShapeKind);
+  }
+  EmAnimPropAttach(prop, unit, 0, 0);
+}
+
+void TargetMake(int i) {
+  R31cTarget& t = g_work->targets[i];
+  const TargetDef& d = kTargets[i];
+  const TargetKind& k = kTargetKinds[d.kind];
+  t.index = static_cast<uint16_t>(i);
+  t.kind = d.kind;
+  const Vec4 turn{0.0f, d.yaw, 0.0f, 0.0f};
+  ModelObject* unit = RoomSetObjFromBlocks(k.modelBlock, k.textureBlock, d.at, turn, k.model);
+  if (!unit) return;
+  RoomUnitSet(&t.unit, unit);
+  unit->flags |= UNIT_FIXED_BOUND;
+  if (RoomFlagIs(0)) TargetProp(t);
+  t.wall = Collision(&HitSysEat, kBlockEnemy, k.wallEntry, &d.at, &turn);
+  t.hp = k.hp;
+  t.state = kTargetStanding;
+}
+
+void TargetHit(R31cTarget& t) {
+  EnemyBase* prop = RoomUnit<EnemyBase>(t.prop);
+  if (!prop || EmAnimPropGetHit(prop) != 1) return;
+  const int kind = EmAnimPropGetHitKind(prop);
+  EmAnimPropClearEvent(prop);
+  if (In(std::begin(kHitNone), std::end(kHitNone), kind)) return;
+  if (In(std::begin(kHitHeavyKinds), std::end(kHitHeavyKinds), kind)) {
+    t.hp = static_cast<int16_t>(t.hp - kDamageHeavy);
+    t.lastHit = kHitHeavy;
+  } else {
+    const bool small = In(std::begin(kHitEffect5), std::end(kHitEffect5), kind);
+    ROOM_CALL(EmSpawnHitEffect, prop, 1, small ? kHitEffectSmall : kHitEffectOther, 0, 0, 0);
+    t.hp = static_cast<int16_t>(t.hp - kDamageSmall);
+    t.lastHit = kHitSmall;
+  }
+  if (t.hp <= 0) t.state = kTargetDestroyed, t.step = 0;
+}
+
+void TargetDestroyed(R31cTarget& t) {
+  if (t.step != 0) return;
+  const TargetDef& d = kTargets[t.index];
+  const TargetKind& k = kTargetKinds[t.kind];
+  ModelObject* unit = RoomUnit<ModelObject>(t.unit);
+  if (unit) RoomUnitShow(unit, false);
+  CollisionOn(t.wall, false);
+  RoomEffect(nullptr, 1, t.lastHit == kHitHeavy ? k.wreckHeavy : k.wreckSmall, 1, 0);
+  RoomTrace("EffSpawnAt %d %d %d %d", static_cast<int>(d.at.x), static_cast<int>(d.at.y), static_cast<int>(d.at.z),
+            t.index);
+  if (EnemyBase* prop = RoomUnit<EnemyBase>(t.prop))
+    HitShapeInit(prop, 0.0f, 0.0f, 0.0f, 600.0f, t.kind == 1 ? 2500.0f : 3800.0f, kShapeJoint, 0);
+  if (unit) {
+    const Vec4 at = unit->position;
+    RoomSound(kTargetSound, &at);
+  }
+  RoomFlagOn(kFlagTargetFirst + t.index);
+  t.step = 1;
+}
+
+// ---- Set-up steps and areas ------------------------------------------------------------------------------
+
+void ShowGateSet(int which, bool on) {
+  if (which == 0)
+    for (int n : kGateSet) RoomSetObjShow(n, on);
+  else
+    RoomSetObjShow(kObjWreck, on);
+}
+
+// Checkpoint n (room flag 15 + n) saved once.
+void Checkpoint(uint32_t n) {
+  if (RoomFlagIs(15 + n)) return;
+  RoomFlagOn(15 + n);
+  RoomSnapshotSave();
+}
+// Area 26's checkpoint: the lift called back.
+void AreaCheckpointLift(uint32_t) {
+  Checkpoint(2);
+  EvtTaskEnd();
+}
+
+void AreaExit(uint32_t) {
+  if (RoomFlagIs(kFlagExit)) return EvtTaskEnd();
+  RoomFlagOn(kFlagExit);
+  SceEventLock(0);
+  RoomPauseRun(g_PlayerUnit, 1);
+  ROOM_CALL(SceChapterEnd, kChapter, 0);
+  EvtWait(1);
+  EvtTaskEnd();
+}
+
+void ItemsMake() {
+  const ModelObject* base = SetObjGet(kPieces[kPiece120].object);
+  for (int k = 0; k < kItems; ++k) {
+    const uint8_t *model = nullptr, *textures = nullptr;
+    uint32_t modelLength = 0, textureLength = 0;
+    if (RoomItmGet(static_cast<uint32_t>(kItemFirst + k), &model, &textures, &modelLength, &textureLength) != 1) continue;
+    const Vec4 rotation{}, scale{1.0f, 1.0f, 1.0f, 1.0f};
+    ModelObject* item = ROOM_CALL(SetObjCreate, const_cast<uint8_t*>(model), modelLength, const_cast<uint8_t*>(textures),
+                                  textureLength, &kItemAt[k], &rotation, &scale, 1);
+    if (!item) continue;
+    RoomUnitSet(&g_work->itemModels[k], item);
+    RoomTrace("ModelPmdAttach %s", kItemModels[k]);
+    const Vec4 from = base ? base->position : Vec4{};
+    g_work->itemOffsets[k] = Vec4{item->position.x - from.x, item->position.y - from.y, item->position.z - from.z, 1.0f};
+    if (!RoomFlagIs(kFlagItemFirst + k)) item->flags &= ~UNIT_DATA_BOUND;
+  }
+}
+
+// A scene's request: out when not out and not moving out, back when not home and not moving back.
+void PieceRequest(int n, bool out) {
+  R31cPiece& p = g_work->pieces[n];
+  if (!p.valid) return;
+  if (out ? (p.moved == kMovedOut || p.state == kPieceOut) : (p.moved == kMovedHome || p.state == kPieceBack)) return;
+  p.moved = kMovedOnWay;
+  p.state = out ? kPieceOut : kPieceBack;
+  p.step = 0;
+}
+
+// A scene's wait for a piece out or home (a missing piece is taken as there).
+void PieceWait(int n, bool out) {
+  for (;;) {
+    const R31cPiece& p = g_work->pieces[n];
+    if (!p.valid || p.moved == (out ? kMovedOut : kMovedHome)) return;
+    EvtWait(1);
+  }
+}
+
+// ---- Levers and the lift ---------------------------------------------------------------------------------
+
+enum : uint32_t { kFlagLeverScene = 16, kFlagLeverA = 18, kFlagLeverB = 19, kGlobalSkipped = 0 };
+enum : uint32_t { kUnlockLiftA = 122, kUnlockLiftB = 123 };
+enum : int { kAreaLiftCheckpoint = 26, kCamLiftBack = 32, kCamLeverA = 19, kCamLeverB = 20 };
+enum : uint32_t { kEffectId = 1, kGroupScene = 2, kGroupLever = 0 };
+
+bool Skipped() { return FlagArrayTest(kGlobalSkipped) != 0; }
+
+void LeverSceneEnd(int c) {
+  if (Skipped()) PieceSet(c == 0 ? kPiece121 : kPiece127, true);
+  CamReturnToArea(0);
+  if (c == 0) {
+    RoomTrace("AllyLeverPassed");
+    Checkpoint(1);
+  }
+  SceEventUnlock(0);
+  EvtTaskEnd();
+}
+void LeverSceneEndA(uint32_t) { LeverSceneEnd(0); }
+void LeverSceneEndB(uint32_t) { LeverSceneEnd(1); }
+
+// Lever A sends piece 121 out, lever B piece 127, each under its camera.
+void LeverScene(uint32_t c) {
+  SceEventLock(1);
+  RoomSkipArm(c == 0 ? LeverSceneEndA : LeverSceneEndB, kGlobalSkipped);
+  RoomCamera(c == 0 ? kCamLeverA : kCamLeverB);
+  RoomEffect(nullptr, 1, c == 0 ? 17 : 18, kEffectId, kGroupLever);
+  const int piece = c == 0 ? kPiece121 : kPiece127;
+  PieceRequest(piece, true);
+  PieceWait(piece, true);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  LeverSceneEnd(static_cast<int>(c));
+}
+
+// A lever usable (its prompt) while its piece is out; pulled on, its flag set and its scene started.
+void LeverStep(const RoomUnitRef& ref, uint32_t flag, int piece, uint32_t scene) {
+  EnemyBase* lever = RoomUnit<EnemyBase>(ref);
+  if (RoomFlagIs(flag)) {
+    if (lever) EmLeverSetOn(lever), EmLeverSetPrompt(lever, 0);
+    PieceSet(piece, true);
+    return;
+  }
+  if (!lever) return;
+  EmLeverSetPrompt(lever, g_work->pieces[piece].moved == kMovedOut ? 1 : 0);
+  if (EmLeverGetState(lever) != LEVER_ON) return;
+  RoomFlagOn(flag);
+  EmLeverSetPrompt(lever, 0);
+  RoomStart(LeverScene, scene);
+}
+
+void Levers(uint32_t) {
+  R31cWork& w = *g_work;
+  for (const RoomUnitRef* ref : {&w.leverA, &w.leverB})
+    if (EnemyBase* lever = RoomUnit<EnemyBase>(*ref)) EmLeverSetOff(lever), RoomPauseRun(lever, 1);
+  if (RoomFlagIs(kFlagLeverScene)) {
+    PieceSet(kPiece125, true);
+    PieceSet(kPiece126, true);
+    RoomSetObjsShow({kPieces[kPiece125].object, kPieces[kPiece126].object}, false);
+  }
+  // Lever B pulled on an earlier visit: piece 127 stands out (read once, so that a pull in this visit
+  // leaves its scene to move the piece).
+  if (RoomFlagIs(kFlagLeverB) && !GameProgressFlagTest(kProgressWrecked)) PieceSet(kPiece127, true);
+  for (;; EvtWait(1)) {
+    LeverStep(w.leverA, kFlagLeverA, kPiece125, 0);
+    LeverStep(w.leverB, kFlagLeverB, kPiece126, 1);
+    if (RoomFlagIs(kFlagLeverA) && RoomFlagIs(kFlagLeverB)) break;
+  }
+  if (EnemyBase* a = RoomUnit<EnemyBase>(w.leverA)) EmLeverSetOn(a), EmLeverSetPrompt(a, 0);
+  if (EnemyBase* b = RoomUnit<EnemyBase>(w.leverB)) {
+    if (GameProgressFlagTest(kProgressWrecked)) EmLeverSetOff(b);
+    EmLeverSetPrompt(b, 0);
+  }
+  if (GameProgressFlagTest(kProgressWrecked)) PieceSet(kPiece127, false);
+  EvtTaskEnd();
+}
+
+void LiftBackEnd(uint32_t) {
+  if (Skipped()) {
+    PieceSet(kPiece109, false);
+    RoomEffectsEnd(kGroupScene);
+  }
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  RoomAreaSet(kAreaLiftCheckpoint, AreaCheckpointLift);
+  PieceSet(kPiece127, false);
+  if (EnemyBase* b = RoomUnit<EnemyBase>(g_work->leverB)) EmLeverSetOff(b);
+  EvtTaskEnd();
+}
+
+// Area 25: the lift (piece 109) called back under camera 32; its checkpoint armed on area 26.
+void AreaLiftBack(uint32_t) {
+  if (RoomFlagIs(kFlagLiftBack)) return EvtTaskEnd();
+  RoomDoorUnlockOff(kUnlockLiftA);
+  RoomDoorUnlockOff(kUnlockLiftB);
+  SceEventLock(0);
+  RoomSkipArm(LiftBackEnd, kGlobalSkipped);
+  RoomCamera(kCamLiftBack);
+  RoomEffect(nullptr, 1, 22, kEffectId, kGroupScene);
+  PieceRequest(kPiece109, false);
+  PieceWait(kPiece109, false);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  LiftBackEnd(0);
+}
+
+}  // namespace
+
+void R31cInit() {
+  if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
+  R31cWork& w = *g_work;
+  for (int n = 0; n < kPieceCount; ++n) PieceMake(w.pieces[n], kPieces[n]);
+  for (int n : {kPiece121, kPiece123, kPiece109}) PieceSet(n, true);
+
+  EnemyBase* toppler = nullptr;
+  if (EtcGetToppler(kEtcToppler, &toppler) && toppler) {
+    RoomUnitSet(&w.toppler, toppler);
+    ROOM_CALL(EmTopplerSetZone, toppler, 0.0f, 0.0f, 9000.0f, 5000.0f);
+  }
+  if (RoomFlagIs(kFlagToppler)) {
+    if (toppler) {
+      const Vec4 at{31157.0f, kTopplerRaisedY, -8384.0f, 1.0f};
+      ModelSetPos(toppler, &at);
+      static_cast<EmToppler*>(toppler)->zoneFlags |= kTopplerZoneRaised;
+    }
+  } else {
+    RoomSetObjSetY(kObjToppler, kTopplerLowY);
+    if (toppler) {
+      Vec4 at = toppler->position;
+      at.y = kTopplerLowY;
+      ModelSetPos(toppler, &at);
+    }
+  }
+
+  w.gateWall = Collision(&HitSysSat, kBlockMain, kEntryGate);
+  RoomAreaSet(kAreaLiftBack, AreaLiftBack);
+
+  const bool wrecked = GameProgressFlagTest(kProgressWrecked) != 0;
+  ShowGateSet(0, !wrecked);
+  ShowGateSet(1, wrecked);
+  if (wrecked) {
+    for (int a : kWreckedAreas) AreaEnable(a, 0);
+  } else {
+    RoomEffect(nullptr, 1, 27, 1, 5);
+  }
+  w.rubbleWall = Collision(&HitSysEat, kBlockEnemy, wrecked ? kEntryRubbleWrecked : kEntryRubble);
+
+  EnemyBase* lever = nullptr;
+  if (EtcGetLever(kEtcLeverA, &lever) && lever) RoomUnitSet(&w.leverA, lever);
+  lever = nullptr;
+  if (EtcGetLever(kEtcLeverB, &lever) && lever) RoomUnitSet(&w.leverB, lever);
+  RoomStart(Levers);
+
+  ItemsMake();
+  if (RoomDoorUnlockIs(kUnlockItems)) PieceSet(kPiece120, true);
+
+  for (int i = 0; i < kTargetCount; ++i) TargetMake(i);
+  RoomSetObjShow(kObjRoutePanel, false);
+
+  if (RoomFlagIs(kFlagLiftBack)) {
+    PieceSet(kPiece109, false);
+    if (RoomFlagIs(kFlagUpperRoute)) {
+      PieceSet(kPiece128, true);
+      RoomSetObjShow(kObjRoutePanel, true);
+      Collision(&HitSysSat, kBlockMain, kEntryRouteMain);
+      Collision(&HitSysEat, kBlockEnemy, kEntryRouteEnemy);
+    }
+  }
+
+  RoomDoorUnlockOn(kUnlockDoor);
+  EnemyBase* door = nullptr;
+  if (EtcGetDoor(kEtcDoor, &door) && door) {
+    RoomUnitSet(&w.door, door);
+    RoomEffect(door, 1, 24, 1, 3);
+    if (!RoomFlagIs(15)) ROOM_CALL(EmDoorClose, door);
+  }
+  if (!RoomFlagIs(kFlagExit)) RoomAreaSet(kAreaExit, AreaExit);
+  RoomProgressOn(kProgressEntered);
+}
+
+void R31cFrame() {
+  if (!g_work) return;
+  for (R31cTarget& t : g_work->targets) {
+    if (!RoomUnitGet(t.unit)) continue;
+    if (t.state == kTargetStanding)
+      TargetHit(t);
+    else
+      TargetDestroyed(t);
+  }
+  for (R31cPiece& p : g_work->pieces) {
+    if (!p.valid) continue;
+    ModelObject* o = RoomUnit<ModelObject>(p.unit);
+    if (!o) continue;
+    if (p.state == kPieceOut)
+      PieceOut(p, o);
+    else if (p.state == kPieceBack)
+      PieceBack(p, o);
+  }
+}

@@ -1,0 +1,203 @@
+// Room 0x31c: the pieces' places at set-up by the room's flags and door-unlock flag 22; lever B's scene
+// sending piece 127 out (its sounds, step, collision and unlock flag 117); the lift called back (piece
+// 109's growing return, its shake and settle, the checkpoint it arms); the wrecked gate set; the chapter
+// end at area 0; absent blocks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "prog/object/pool/obj_pool.h"
+#include "prog/world/collision/hit_system.h"
+#include "prog/objem/lever/em_lever.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/room/st3/st3_rooms.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/world/objects/base_object.h"
+#include "prog/world/objects/model_object.h"
+#include "room/st3/st3_fixture.h"
+#include "room/st3/st3m_files.h"
+
+namespace {
+
+using room_test::Flag;
+using room_test::St3Test;
+
+constexpr uint16_t kRoom = 0x31c;
+
+class R31c : public St3Test {
+ protected:
+  void SetUp() override {
+    St3Test::SetUp();
+    InRoom(kRoom);
+  }
+  void Start(uint32_t flags, const std::vector<int>& absent = {}) {
+    ClearScene();
+    EtcReset();
+    scene_test::Recorded() = scene_test::Calls{};
+    Build({ScriptArea(0), ScriptArea(25), ScriptArea(26)}, {ItemArea(135), ItemArea(143)});
+    PlayerAway();
+    SetObjLoad(nullptr, 0, nullptr, 0, nullptr, 0);
+    SetObjPoolInit(40);  // the last case's targets and walls gone
+    HitSystemInit(0, 32, nullptr, 0);
+    HitSystemInit(1, 32, nullptr, 0);
+    SetObjectsAt({105, 106, 109, 120, 121, 123, 124, 125, 126, 127, 128, 140, 141, 145, 150, 151, 153, 154, 160, 180,
+                  181, 200});
+    leverA_ = LeverAt(17);
+    leverB_ = LeverAt(18);
+    St3Test::Start(kRoom, flags, room_test::R31cFile(absent), R31cInit);
+  }
+  static void Frames(int n) { RoomFrames(R31cFrame, n); }
+  // Set object n's coordinate along an axis (0 x, 1 y, 2 z) less its home (1000 n, 0, 30000).
+  static float Off(int n, int axis) {
+    const Vec4& p = SetObjGet(n)->position;
+    return axis == 0 ? p.x - 1000.0f * n : axis == 1 ? p.y : p.z - 30000.0f;
+  }
+  static bool Shown(int n) { return (SetObjGet(n)->flags & UNIT_DATA_BOUND) != 0; }
+  EnemyBase* leverA_ = nullptr;
+  EnemyBase* leverB_ = nullptr;
+};
+
+// Each piece where the room's flags put it at set-up: 121, 123 and 109 out (121 holding door-unlock flag
+// 113), 109 home again once the lift was called back, 128 out and panel 181 shown after the upper
+// route, 120 out (holding 111) once the items are fitted.
+TEST_F(R31c, TheSetUpPutsEachPieceWhereTheFlagsSay) {
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    bool itemsFitted;
+    float out109, out128, out120;
+    bool panel;
+  };
+  const Case cases[] = {{"first", 0, false, 3200.0f, 0.0f, 0.0f, false},
+                        {"lift back", Flag(17), false, 0.0f, 0.0f, 0.0f, false},
+                        {"upper route", Flag(17) | Flag(24), false, 0.0f, 2900.0f, 0.0f, true},
+                        {"items fitted", 0, true, 3200.0f, 0.0f, 3333.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.itemsFitted) RoomDoorUnlockOn(22); else RoomDoorUnlockOff(22);
+    RoomDoorUnlockOff(111);
+    Start(c.flags);
+    EXPECT_FLOAT_EQ(Off(121, 1), 3000.0f);
+    EXPECT_FLOAT_EQ(Off(123, 2), 3583.0f);
+    EXPECT_FLOAT_EQ(Off(109, 1), c.out109);
+    EXPECT_FLOAT_EQ(Off(128, 1), c.out128);
+    EXPECT_FLOAT_EQ(Off(120, 0), c.out120);
+    EXPECT_FLOAT_EQ(Off(127, 1), 0.0f);
+    EXPECT_TRUE(RoomDoorUnlockIs(113));
+    EXPECT_EQ(RoomDoorUnlockIs(111) != 0, c.itemsFitted);
+    EXPECT_TRUE(RoomDoorUnlockIs(112)) << "door 8 may be used";
+    EXPECT_EQ(Shown(181), c.panel);
+    EXPECT_TRUE(GameProgressFlagTest(82));
+    EXPECT_FALSE(Faulted());
+  }
+  RoomDoorUnlockOff(22);
+}
+
+// Lever B pulled: room flag 19, its scene (camera 20, effect 18) and piece 127 out: sound 5, 45 a frame
+// down to -2700 (exact), sound 6 on arrival, its collision off and door-unlock flag 117 then set.
+TEST_F(R31c, LeverBSendsPiece127OutWithItsSoundsAndUnlockFlag) {
+  RoomDoorUnlockOff(117);
+  Start(0);
+  Frames(1);
+  ASSERT_NE(leverB_, nullptr);
+  EXPECT_EQ(EmLeverGetState(leverB_), LEVER_OFF) << "both levers off at set-up";
+  EmLeverSetOn(leverB_);
+  Frames(3);
+  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(19), 0u);
+  EXPECT_TRUE(Traced("CamSetById 20"));
+  EXPECT_TRUE(Traced("EffSpawn 1 18"));
+  Frames(20);
+  EXPECT_LT(Off(127, 1), 0.0f);
+  EXPECT_GT(Off(127, 1), -2700.0f) << "on its way";
+  EXPECT_FALSE(RoomDoorUnlockIs(117));
+  Frames(60);
+  EXPECT_FLOAT_EQ(Off(127, 1), -2700.0f);
+  EXPECT_TRUE(RoomDoorUnlockIs(117));
+  const auto& sounds = scene_test::Recorded().sounds;
+  EXPECT_EQ(sounds, (std::vector<std::pair<int, int>>{{6, 5}, {6, 6}}));
+  EXPECT_EQ(SceEventLockDepth(), 0) << "the scene released";
+  RoomDoorUnlockOff(117);
+}
+
+// Area 25 calls the lift back: door-unlock flags 122 and 123 cleared, camera 32, piece 109 returns with
+// sound 7 at 40 a frame growing by 20 (so faster each frame), stops exactly home with sound 8, shakes 5
+// frames within 20 of home, stands home and settles 30 frames; its end arms area 26, whose checkpoint
+// sets room flag 17 and saves once.
+TEST_F(R31c, TheLiftCalledBackReturnsFasterShakesAndArmsItsCheckpoint) {
+  RoomDoorUnlockOn(122);
+  RoomDoorUnlockOn(123);
+  Start(0);
+  AreaTrigger(25);
+  Frames(2);
+  EXPECT_FALSE(RoomDoorUnlockIs(122));
+  EXPECT_FALSE(RoomDoorUnlockIs(123));
+  EXPECT_TRUE(Traced("CamSetById 32"));
+  std::vector<float> ys;
+  for (int i = 0; i < 14; ++i) ys.push_back(Off(109, 1)), Frames(1);
+  for (size_t i = 2; i < ys.size(); ++i) EXPECT_GT(ys[i - 1] - ys[i], ys[i - 2] - ys[i - 1] - 1e-3f) << i;
+  EXPECT_TRUE(FramesUntil(R31cFrame, "SndSeRequest 6 8", 10));
+  EXPECT_FLOAT_EQ(Off(109, 1), 0.0f);
+  for (int i = 0; i < 5; ++i) {
+    Frames(1);
+    EXPECT_LE(std::fabs(Off(109, 1)), 20.0f);
+  }
+  Frames(1);
+  EXPECT_FLOAT_EQ(Off(109, 1), 0.0f);
+  Frames(40);
+  EXPECT_EQ(SceEventLockDepth(), 0);
+  EXPECT_EQ(scene_test::Recorded().sounds.front(), (std::pair<int, int>{6, 7}));
+  AreaTrigger(26);
+  Frames(2);
+  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(17), 0u);
+  EXPECT_EQ(Count("GameSnapshotSave"), 1);
+  AreaTrigger(26);
+  Frames(2);
+  EXPECT_EQ(Count("GameSnapshotSave"), 1) << "saved once";
+}
+
+// Progress flag 67: the gate set hidden, the wreck shown, areas 135 and 143 off; otherwise the reverse.
+TEST_F(R31c, TheWreckedGateSetFollowsProgressFlag67) {
+  for (bool wrecked : {false, true}) {
+    SCOPED_TRACE(wrecked);
+    if (wrecked) GameProgressFlagSet(67); else GameProgressFlagClear(67);
+    Start(0);
+    for (int n : {180, 150, 124, 123, 128, 109, 160}) EXPECT_EQ(Shown(n), !wrecked) << n;
+    EXPECT_EQ(Shown(200), wrecked);
+    EXPECT_EQ(AreaIsEnabled(135), wrecked ? 0 : 1);
+    EXPECT_EQ(AreaIsEnabled(143), wrecked ? 0 : 1);
+  }
+  GameProgressFlagClear(67);
+}
+
+// Area 0 ends chapter 16 once (room flag 20); entered again with the flag the area is not armed.
+TEST_F(R31c, AreaZeroEndsTheChapterOnce) {
+  Start(0);
+  AreaTrigger(0);
+  Frames(3);
+  EXPECT_TRUE(Traced("SceChapterEnd"));
+  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(20), 0u);
+  Start(Flag(20));
+  AreaTrigger(0);
+  Frames(3);
+  EXPECT_FALSE(Traced("SceChapterEnd"));
+}
+
+// Without its collision blocks or a target's model the room still sets up: one fault line a missing
+// block's step, the pieces still placed.
+TEST_F(R31c, AbsentBlocksSkipTheirStepsWithAFaultLine) {
+  Start(0, {1, 14, 28});
+  EXPECT_TRUE(Traced("RoomFault collision block 1 entry 7"));
+  EXPECT_TRUE(Traced("RoomFault collision block 14 entry 4"));
+  EXPECT_TRUE(Faulted());
+  EXPECT_FLOAT_EQ(Off(121, 1), 3000.0f);
+  Frames(30);
+}
+
+}  // namespace
