@@ -31,6 +31,7 @@
 #include "tests/room/st3/r30x_files.h"
 #include "tests/room/st3/st3j_files.h"
 #include "tests/room/st3/st3h_files.h"
+#include "tests/room/st3/st3n_files.h"
 
 namespace {
 
@@ -371,3 +372,11 @@ void BM_RoomVisit_R311(benchmark::State& s) {
 }
 BENCHMARK(BM_RoomVisit_R310)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomVisit_R311)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r320: a return visit with squads A and B arrived and the final assault under way (the
+// director's blocks A, B, C and E every frame, the guns' burst, the music watch) --------------------------
+
+void BM_RoomVisit_R320(benchmark::State& s) {
+  Visit(s, 0x320, room_test::R320File(), R320Init, R320Frame, 0x80660000u);
+}
+BENCHMARK(BM_RoomVisit_R320)->Unit(benchmark::kMicrosecond);

@@ -19,6 +19,7 @@
 #include "room/st3/st3j_files.h"
 #include "room/st3/st3h_files.h"
 #include "room/st3/st3g_files.h"
+#include "room/st3/st3n_files.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x326, R326Init, R326Frame},
                                {0x328, R328Init, R328Frame},
                                {0x329, R329Init, R329Frame},
-                               {0x330, R330Init, R330Frame}};
+                               {0x330, R330Init, R330Frame},
+                               {0x320, R320Init, R320Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // `choice` is the room's table index shifted left by 3 with the option bits below it.
@@ -140,6 +142,10 @@ void WriteSeeds(const char* folder) {
   constexpr uint8_t kR311 = 16;
   FuzzWriteSeed(folder, "r311", Seed(kR311 << 3, 0, room_test::R311File()));
   FuzzWriteSeed(folder, "r311_job_done", Seed(kR311 << 3, 0xC0000000u, room_test::R311File({31})));
+  constexpr unsigned kR320 = 32;
+  FuzzWriteSeed(folder, "r320", Seed(kR320 << 3, 0, room_test::R320File()));
+  FuzzWriteSeed(folder, "r320_blasts_done", Seed(kR320 << 3, 0xFF062000u, room_test::R320File({30})));
+  FuzzWriteSeed(folder, "r320_final", Seed(kR320 << 3, 0x80FE0000u, room_test::R320File({1})));
 }
 
 }  // namespace
