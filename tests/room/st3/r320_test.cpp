@@ -10,6 +10,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/base_object.h"
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3n_files.h"
@@ -42,6 +43,7 @@ class R320 : public St3Test {
     for (uint8_t id : {18, 38, 40, 41, 54}) aev.push_back(PresenceArea(id));
     Build(aev);
     PlayerAway();
+    for (int system = 0; system < 2; ++system) HitSystemInit(system, 64, nullptr, 0);  // as a room load
     St3Test::Start(kRoom, flags, room_test::R320File(absent), R320Init);
   }
   static uint32_t Flags() { return RoomGetState(kRoom)->flags; }
@@ -123,6 +125,42 @@ TEST_F(R320, FirstEntryMusicAndTheGunsByTheFlags) {
   RoomFrames(R320Frame, 4);
   EXPECT_EQ(Count("BgmPlay"), 0);
   EXPECT_EQ(Calls("ObjCreateCollider"), 0) << "gun A gone with blast 1, gun B with blast 4, no opening";
+}
+
+// A gate swings its first part frame by frame, the speed growing by 0.0148 a frame, down to -1.24 on
+// its area (27: gate 46, flag 15); gate 43's fall raises gates 47 and 48 back up to -0.59 the same way.
+TEST_F(R320, GatesSwingWithAGrowingSpeedBothWays) {
+  const auto swing = [](int object, float to) {
+    std::vector<float> z;
+    for (int i = 0; i < 60; ++i) {
+      RoomFrames(R320Frame, 1);
+      z.push_back(SetObjGet(object)->parts->rotation.z);
+      if (z.back() == to) break;
+    }
+    return z;
+  };
+  const auto expectGrowing = [](std::vector<float> z, float start, float sign, float to) {
+    while (!z.empty() && z.front() == start) z.erase(z.begin());  // frames before the script's first step
+    ASSERT_GE(z.size(), 3u);
+    EXPECT_FLOAT_EQ(z.back(), to);
+    float at = start;
+    for (size_t k = 0; k + 1 < z.size(); ++k) {
+      at += sign * 0.0148f * static_cast<float>(k + 1);
+      EXPECT_NEAR(z[k], at, 1e-4f) << "frame " << k;
+    }
+  };
+  ClearScene();
+  Build({ScriptArea(27), ScriptArea(46), PresenceArea(54)});
+  PlayerAway();
+  SetObjectsAt({42, 43, 46, 47, 48});
+  SetObjGet(47)->parts->rotation.z = -1.24f;
+  St3Test::Start(kRoom, kOpening, room_test::R320File(), R320Init);
+  AreaTrigger(27);
+  expectGrowing(swing(46, -1.24f), 0.0f, -1.0f, -1.24f);
+  EXPECT_NE(Flags() & Flag(15), 0u);
+  RoomFrames(R320Frame, 200);
+  AreaTrigger(46);
+  expectGrowing(swing(47, -0.59f), -1.24f, 1.0f, -0.59f);
 }
 
 // Without the mesh table or the gun blocks: one fault line naming the file and block, no walls or guns,

@@ -157,8 +157,10 @@ void WallsMake() {
   if (!meshes) return RoomFault("st3/r320.dat: no block %d", kBlockMeshes);
   for (const Wall& w : kWalls) {
     const Vec4 turn{0.0f, w.yaw, 0.0f, 0.0f};
-    WallSlot(w.enemy, w.index) =
+    HitObject* made =
         HitObjCreate(w.enemy ? &HitSysEat : &HitSysSat, meshes, length, &w.at, &turn, static_cast<uint32_t>(w.entry));
+    if (!made) RoomFault("st3/r320.dat: block %d entry %d refused", kBlockMeshes, w.entry);
+    WallSlot(w.enemy, w.index) = made;
   }
 }
 
@@ -953,11 +955,11 @@ void AreaMessage(uint32_t) {
 void Intro(uint32_t) {
   RoomFlagOn(kFlagOpening);
   EvtWait(1);
-  RoomPlayScene("r320s00", 0);
+  RoomPlayScene("event/evd/r320s00.evd", 0);
   if (Global(kGlobalSceneSkipped)) {
     ROOM_CALL(BgmRoomPlay, 1, 0, 1);
   } else {
-    RoomPlayScene("r320s01", 0);
+    RoomPlayScene("event/evd/r320s01.evd", 0);
     EvtPlacePlayer(27116.7f, 7699.14f, 45134.1f, 2.46f);
   }
   if (ModelObject* player = g_PlayerUnit) {
