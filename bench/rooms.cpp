@@ -46,6 +46,7 @@
 #include "tests/room/st3/st3k_files.h"
 #include "tests/room/st3/st3l_files.h"
 #include "tests/room/st3/st3m_files.h"
+#include "tests/room/st3/st3n_files.h"
 
 namespace {
 
@@ -499,3 +500,11 @@ BENCHMARK(BM_RoomVisit_R31b)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R31c(benchmark::State& s) { Visit(s, 0x31c, room_test::R31cFile(), R31cInit, R31cFrame); }
 BENCHMARK(BM_RoomVisit_R31c)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r320: a return visit with squads A and B arrived and the final assault under way (the
+// director's blocks A, B, C and E every frame, the guns' burst, the music watch) --------------------------
+
+void BM_RoomVisit_R320(benchmark::State& s) {
+  Visit(s, 0x320, room_test::R320File(), R320Init, R320Frame, 0x80660000u);
+}
+BENCHMARK(BM_RoomVisit_R320)->Unit(benchmark::kMicrosecond);

@@ -25,6 +25,7 @@
 #include "room/st3/st3k_files.h"
 #include "room/st3/st3l_files.h"
 #include "room/st3/st3m_files.h"
+#include "room/st3/st3n_files.h"
 
 namespace {
 
@@ -177,6 +178,10 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r31c", Seed(kR31c << 3, 0, room_test::R31cFile()));
   FuzzWriteSeed(folder, "r31c_lift_back_route", Seed(kR31c << 3, 0x80004080u, room_test::R31cFile()));
   FuzzWriteSeed(folder, "r31c_no_walls", Seed(kR31c << 3, 0x00003100u, room_test::R31cFile({1, 14, 32})));
+  constexpr unsigned kR320 = 32;
+  FuzzWriteSeed(folder, "r320", Seed(kR320 << 3, 0, room_test::R320File()));
+  FuzzWriteSeed(folder, "r320_blasts_done", Seed(kR320 << 3, 0xFF062000u, room_test::R320File({30})));
+  FuzzWriteSeed(folder, "r320_final", Seed(kR320 << 3, 0x80FE0000u, room_test::R320File({1})));
 }
 
 }  // namespace

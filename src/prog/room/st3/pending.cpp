@@ -5,7 +5,6 @@
 #define ROOM_LEAST(n) \
   void R##n##Init() {}  \
   void R##n##Frame() {}
-ROOM_LEAST(320)
 ROOM_LEAST(327)
 ROOM_LEAST(331)
 ROOM_LEAST(332)

@@ -14,3 +14,6 @@ STAGE3_ROOMS(STAGE_ROOM_DECLARE)
 
 // The stage table's link anchor (st3.cpp): the roof names it, so that the table is linked in.
 void Stage3TableAnchor();
+
+// Room 0x320: how long an order of the ally must stay due in a phase (0 to 7), scaled by the rank.
+int R320OrderInterval(int phase);
