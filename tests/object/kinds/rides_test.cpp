@@ -149,6 +149,25 @@ TEST_F(Vehicle, ItsCollisionObjectsComeFromTheRoomFileOrAreNamedOnce) {
   EXPECT_NE(w->meshes[2], nullptr);
 }
 
+// Each room names the block of its collision-mesh table; with none named it is block 38.
+TEST_F(Vehicle, ItsCollisionObjectsComeFromTheBlockTheRoomNames) {
+  const Bytes table = kindtest::MeshTable({Floor(), Floor(), Floor(), Floor(), Floor(), Floor()});
+  struct Case {
+    int tableBlock;
+    uint32_t named;
+    bool made;
+  };
+  for (const Case& c : {Case{42, 42, true}, Case{38, VEHICLE_MESH_BLOCK, true}, Case{42, VEHICLE_MESH_BLOCK, false}}) {
+    SCOPED_TRACE(testing::Message() << "table in " << c.tableBlock << ", named " << c.named);
+    const int other = c.tableBlock == 42 ? 38 : 42;
+    RoomFile({{c.tableBlock, table}, {other, StillMotion(5)}});
+    ObjVehicle* v = ObjCreateVehicle(Chain(5), nullptr, nullptr, 1, c.named);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->meshes[0] != nullptr, c.made);
+    EXPECT_EQ(v->meshes[1] != nullptr, c.made);
+  }
+}
+
 // ---- The turret ----------------------------------------------------------------------------------------
 
 class Turret : public Rides {

@@ -21,6 +21,7 @@
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/areas/area_shape.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/objects/model_object.h"
@@ -297,6 +298,18 @@ TEST_F(R30f, OnlyAnswerOnePullsTheLever) {
     EXPECT_FLOAT_EQ(lever->rotation.z, pulled ? 0.0f : 1.38f);
     EXPECT_EQ(Traced("SndSeRequest 6 34"), pulled);
   }
+}
+
+// The vehicle's own collision objects come from this room's table (block 42; block 38 is a creature
+// motion), and are placed each frame of the ride.
+TEST_F(R30f, TheVehicleTakesItsCollisionObjectsFromBlock42) {
+  Start();
+  ObjVehicle* v = V();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->meshBlock, 42u);
+  ASSERT_NE(v->meshes[0], nullptr);
+  ASSERT_NE(v->meshes[1], nullptr);
+  EXPECT_TRUE(v->meshes[0]->state & HIT_OBJ_ENABLED);
 }
 
 // A file without the vehicle's blocks, the creature's or block 42: one line each naming the file, and

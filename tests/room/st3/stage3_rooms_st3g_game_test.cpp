@@ -21,6 +21,7 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "room/golden_trace.h"
 #include "room/st2/st2_game.h"
+#include "room/st3/r30f_files.h"
 #include "room/st3/st3g_files.h"
 
 namespace {
@@ -63,7 +64,7 @@ class St3gGame : public room_test::St2Game {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    PutGameFiles({{"st3/r30f", room_test::GameRoomFile({}, {}, {}, 4, {})},
+    PutGameFiles({{"st3/r30f", room_test::GameRoomFile({}, {}, {}, 69, room_test::R30fBlocks())},
                   {"st3/r310", R310GameFile()},
                   {"st3/r311", R311GameFile()}});
     NullGame::SetUpTestSuite();

@@ -31,7 +31,6 @@ constexpr uint32_t kFlagLeaveStop = 4, kFlagLeaveWait = 9;
 constexpr float kRamStep = 50.0f, kRamReach = 1000.0f;
 constexpr int kRamKind = 18;
 constexpr uint16_t kMeshRoom = 0x334;
-constexpr uint32_t kMeshBlock = 38;
 enum : uint32_t { kReportMeshes = 0x1, kReportMotions = 0x8 };
 constexpr uint8_t kCarriedHolder = OBJEM_HELD_OBJECT;
 
@@ -94,7 +93,7 @@ void PlaceMeshes(ObjVehicle* v, bool withC) {
       v->meshes[i]->state |= HIT_OBJ_ENABLED;
       HitObjSetMatrix(v->meshes[i], &at, &rotation);
     } else {
-      v->meshes[i] = ObjRoomMesh(systems[i], kMeshBlock, entries[i], &at, &rotation, &v->reported, kReportMeshes << i);
+      v->meshes[i] = ObjRoomMesh(systems[i], v->meshBlock, entries[i], &at, &rotation, &v->reported, kReportMeshes << i);
     }
   }
 }
@@ -326,13 +325,15 @@ void ObjVehicle::Move() {
     JourneyFrame(this);
 }
 
-ObjVehicle* ObjCreateVehicle(const PlacementData& data, const Vec4* position, const Vec4* rotation, int route) {
+ObjVehicle* ObjCreateVehicle(const PlacementData& data, const Vec4* position, const Vec4* rotation, int route,
+                             uint32_t meshBlock) {
   auto* v = ObjMakeAs<ObjVehicle>(data, position, rotation);
   if (!v) return nullptr;
   ModelPmdAttach(kModel, v, nullptr, MODEL_PMD_CLASS_ROOM);
   ObjVolume(v, 0, 5000.0f, 5000.0f, 5000.0f, OBJ_VOLUME_4);
   ObjBoxBody(v);
   v->route = v->routeCopy = route;
+  v->meshBlock = meshBlock;
   v->MatrixUpdate();
   v->deck.before = v->deck.after = DeckFrame(v);
   EnterState(v, kIdle);

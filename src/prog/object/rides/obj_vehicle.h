@@ -15,6 +15,9 @@ class EnemyBase;
 class HitObject;
 
 enum : int { VEHICLE_MOTIONS = 12, VEHICLE_LOOPS = 4, VEHICLE_PARTNER_MOTIONS = 6 };
+// The room data block of the collision-mesh table the vehicle's own collision objects come from, when
+// the room names none (each room holds its table in its own block).
+enum : uint32_t { VEHICLE_MESH_BLOCK = 38 };
 // The status word.
 enum : uint32_t {
   VEHICLE_ALT_END_DONE = 0x1,
@@ -40,6 +43,7 @@ class ObjVehicle : public RoomObject {
   uint32_t status = 0;
   MotionData motions[VEHICLE_MOTIONS] = {};
   HitObject* meshes[3] = {};  // A, B, C
+  uint32_t meshBlock = VEHICLE_MESH_BLOCK;
   int32_t framesInMotion = 0;
   int32_t framesInState = 0;
   int32_t route = 0, routeCopy = 0;
@@ -55,7 +59,8 @@ class ObjVehicle : public RoomObject {
   MotionData partnerMotions[VEHICLE_PARTNER_MOTIONS] = {};
 };
 
-ObjVehicle* ObjCreateVehicle(const PlacementData& data, const Vec4* position, const Vec4* rotation, int route);
+ObjVehicle* ObjCreateVehicle(const PlacementData& data, const Vec4* position, const Vec4* rotation, int route,
+                             uint32_t meshBlock = VEHICLE_MESH_BLOCK);
 void ObjVehicleSetMotions(ModelObject* vehicle, const ObjBlock motions[VEHICLE_MOTIONS]);
 void ObjVehicleBoard(ModelObject* vehicle, int keepPlayerPlace);
 void ObjVehicleSetRideHook(ModelObject* vehicle, int carryYaw, ObjVehicleRideHook hook);

@@ -1158,7 +1158,7 @@ void R30fInit() {
   uint8_t* texture = RoomDataBlock(kBlockTexture, &tl);
   const Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f}, none{};
   ObjVehicle* v = model && texture ? ROOM_CALL(ObjCreateVehicle, PlacementData{model, ml, texture, tl}, &origin,
-                                               &none, section)
+                                               &none, section, kBlockMeshes)
                                    : nullptr;
   if (v) {
     RoomUnitSet(&w.vehicle, v);
