@@ -98,14 +98,12 @@ class R310Game : public St3gGame {
     const ModelObject* b = SetObjGet(4);
     EXPECT_FLOAT_EQ(b ? b->position.x : 0.0f, 4000.0f) << "not moved by one rider";
     EXPECT_FALSE(FlagArrayTest(0));
-    const int before30f = CountPrefix("RoomFault");
-    Enter(0x30f, 0x310, 0, -60000.0f, 60000.0f);  // r30f names its missing vehicle there: not r310's
-    const int in30f = CountPrefix("RoomFault") - before30f;
+    Enter(0x30f, 0x310, 0, -60000.0f, 60000.0f);
     Enter(0x310, 0x30f, 0, -60000.0f, 60000.0f);
     EXPECT_TRUE(InRoomNumber(0x310));
     Run300();
     EXPECT_EQ(CountPrefix("EvtPlay"), 1) << "the scene once";
-    EXPECT_EQ(CountPrefix("RoomFault") - in30f, 0);
+    EXPECT_FALSE(TracedPrefix("RoomFault"));
     golden_.Sample();
     return golden_.Rows();
   }

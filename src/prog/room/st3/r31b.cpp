@@ -242,10 +242,6 @@ void Follow(int slot, const ModelObject* o) {
   for (HitObject* h : {g_work->wallHits[slot], g_work->wallHitsEnemy[slot]})
     if (h) HitObjSetMatrix(h, &o->position, &o->rotation);
 }
-void CollisionOff(int slot) {
-  for (HitObject* h : {g_work->wallHits[slot], g_work->wallHitsEnemy[slot]})
-    if (h) h->state &= static_cast<uint8_t>(~HIT_OBJ_ENABLED);
-}
 void EnemyWallOff(int slot) {
   if (HitObject* h = g_work->wallHitsEnemy[slot]) h->state &= static_cast<uint8_t>(~HIT_OBJ_ENABLED);
 }
