@@ -27,7 +27,7 @@
 #include "prog/world/target/render_tex.h"
 #include "room/golden_trace.h"
 #include "room/room_game_files.h"
-#include "room/st2/st2_game.h"
+#include "room/st3/st3_game.h"
 #include "room/st3/st3j_files.h"
 #include "scenario/scene_builders.h"
 
@@ -67,8 +67,11 @@ Bytes List7() {
   return room_test::PlacementList(0x321, rows);
 }
 
-class St3jGame : public room_test::St2Game {
+class St3jGame : public room_test::St3Game {
  protected:
+  void TwoRuns(const std::function<void()>& play, std::initializer_list<const char*> rooms) {
+    St3Game::TwoRuns(__FILE__, rooms, play);
+  }
   static void WriteFiles() {
     TreeUp();
     PutGameFiles({{"st3/r31a", R31aGameFile()},
@@ -103,26 +106,6 @@ class St3jGame : public room_test::St2Game {
     Away();
     return ok;
   }
-  // The run twice from a new game: each table the golden one, both the same, no fault line.
-  void TwoRuns(const std::function<void()>& play, std::initializer_list<const char*> rooms) {
-    std::vector<std::string> tables[2];
-    for (auto& table : tables) {
-      room_test::Trace().clear();
-      StartNewGame();
-      golden_.Start();
-      testing::internal::CaptureStderr();
-      play();
-      const std::string errors = testing::internal::GetCapturedStderr();
-      for (const char* room : rooms) EXPECT_EQ(errors.find(room), std::string::npos) << room;
-      EXPECT_FALSE(TracedPrefix("RoomFault"));
-      if (HasFatalFailure()) return;
-      golden_.Sample();
-      golden_.ExpectGolden(__FILE__);
-      table = golden_.Rows();
-    }
-    EXPECT_EQ(tables[0], tables[1]);
-  }
-  room_test::GoldenTrace golden_;
 };
 
 class R31aGame : public St3jGame {

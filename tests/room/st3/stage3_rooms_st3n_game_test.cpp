@@ -18,7 +18,7 @@
 #include "prog/world/objects/model_object.h"
 #include "room/golden_trace.h"
 #include "room/room_game_files.h"
-#include "room/st2/st2_game.h"
+#include "room/st3/st3_game.h"
 #include "room/st3/st3n_files.h"
 #include "scenario/scene_builders.h"
 
@@ -38,7 +38,7 @@ Bytes R320GameFile() {
 }
 Bytes R325GameFile() { return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f)}, {}, {}, 4, {}); }
 
-class R320Game : public room_test::St2Game {
+class R320Game : public room_test::St3Game {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
@@ -49,29 +49,10 @@ class R320Game : public room_test::St2Game {
   }
   static void Away() { PlayerTo(-40000.0f, -40000.0f); }
   static bool Locked() { return g_EvtTasks.eventLock != 0; }
-  void TwoRuns(const std::function<void()>& play) {
-    std::vector<std::string> tables[2];
-    for (auto& table : tables) {
-      room_test::Trace().clear();
-      StartNewGame();
-      golden_.Start();
-      testing::internal::CaptureStderr();
-      play();
-      const std::string errors = testing::internal::GetCapturedStderr();
-      EXPECT_EQ(errors.find("room 0x320"), std::string::npos) << errors;
-      EXPECT_FALSE(TracedPrefix("RoomFault"));
-      if (HasFatalFailure()) return;
-      golden_.Sample();
-      golden_.ExpectGolden(__FILE__);
-      table = golden_.Rows();
-    }
-    EXPECT_EQ(tables[0], tables[1]);
-  }
-  room_test::GoldenTrace golden_;
 };
 
 TEST_F(R320Game, Room320PlaysItsOpeningAndSlideOnceAndRebuildsThemOnReturn) {
-  TwoRuns([this] {
+  TwoRuns(__FILE__, {"room 0x320"}, [this] {
     Enter(0x320, 0x325, 0, -40000.0f, -40000.0f);
     golden_.Sample();
     ASSERT_TRUE(InRoomNumber(0x320));

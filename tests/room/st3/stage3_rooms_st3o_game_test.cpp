@@ -20,7 +20,7 @@
 #include "prog/world/objects/model_object.h"
 #include "room/golden_trace.h"
 #include "room/room_game_files.h"
-#include "room/st2/st2_game.h"
+#include "room/st3/st3_game.h"
 #include "room/st3/st3o_files.h"
 #include "scenario/scene_builders.h"
 
@@ -43,7 +43,7 @@ Bytes R334GameFile() {
                                  39, room_test::R334Blocks());
 }
 
-class R334Game : public room_test::St2Game {
+class R334Game : public room_test::St3Game {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
@@ -74,24 +74,6 @@ class R334Game : public room_test::St2Game {
     for (const std::string& s : room_test::Trace()) n += s == "GameSnapshotSave";
     return n;
   }
-  void TwoRuns(const std::function<void()>& play) {
-    std::vector<std::string> tables[2];
-    for (auto& table : tables) {
-      room_test::Trace().clear();
-      StartNewGame();
-      golden_.Start();
-      testing::internal::CaptureStderr();
-      play();
-      const std::string errors = testing::internal::GetCapturedStderr();
-      EXPECT_EQ(errors.find("room 0x334"), std::string::npos) << errors;
-      EXPECT_FALSE(TracedPrefix("RoomFault"));
-      if (HasFatalFailure()) return;
-      golden_.Sample();
-      golden_.ExpectGolden(__FILE__);
-      table = golden_.Rows();
-    }
-    EXPECT_EQ(tables[0], tables[1]);
-  }
   // Entered from room 0x333 through the room change and run n frames; the vehicle (null: a failure).
   ObjVehicle* EnterAndRun(int frames) {
     Enter(0x334, 0x333, 0, -40000.0f, -40000.0f);
@@ -100,14 +82,13 @@ class R334Game : public room_test::St2Game {
     RunUntil([] { return false; }, frames);
     return Vehicle();
   }
-  room_test::GoldenTrace golden_;
 };
 
 // Entered from room 0x333: boarded at the stop (stage 5) with flags 0 and 1, progress flag 24 and one
 // snapshot, held there 300 frames; global flag 64 (its flag area) takes a second snapshot and 90 frames later global flag
 // 4 sends the vehicle on to stage 6. Left and entered again: boarded at the stop once more.
 TEST_F(R334Game, Room334BoardsAtItsStopAndIsReleasedByFlag64) {
-  TwoRuns([this] {
+  TwoRuns(__FILE__, {"room 0x334"}, [this] {
     ObjVehicle* v = EnterAndRun(300);
     golden_.Sample();
     ASSERT_NE(v, nullptr);
@@ -137,7 +118,7 @@ TEST_F(R334Game, Room334BoardsAtItsStopAndIsReleasedByFlag64) {
 // The vehicle sent to its last stage: the boss comes with its two hit zones; shot in them until its hit
 // points are gone within its motion, the vehicle takes its closing motion and area 0 fires.
 TEST_F(R334Game, Room334BossBeatenTakesTheClosingMotionAndFiresArea0) {
-  TwoRuns([this] {
+  TwoRuns(__FILE__, {"room 0x334"}, [this] {
     ObjVehicle* v = EnterAndRun(5);
     ASSERT_NE(v, nullptr);
     v->routine[0] = 11, v->routine[1] = 0;
