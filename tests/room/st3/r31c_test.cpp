@@ -4,6 +4,7 @@
 // end at area 0; absent blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -12,6 +13,8 @@
 #include "prog/object/pool/obj_pool.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/objem/lever/em_lever.h"
+#include "prog/scenario/event/evt_player.h"
+#include "prog/scenario/event/evt_system.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -41,7 +44,8 @@ class R31c : public St3Test {
     ClearScene();
     EtcReset();
     scene_test::Recorded() = scene_test::Calls{};
-    Build({ScriptArea(0), ScriptArea(25), ScriptArea(26)}, {ItemArea(135), ItemArea(143)});
+    Build({ScriptArea(0), ScriptArea(7), ScriptArea(17), ScriptArea(20), ScriptArea(23), ScriptArea(25), ScriptArea(26)},
+          {ItemArea(128), ItemArea(135), ItemArea(143)});
     PlayerAway();
     SetObjLoad(nullptr, 0, nullptr, 0, nullptr, 0);
     SetObjPoolInit(40);  // the last case's targets and walls gone
@@ -51,6 +55,7 @@ class R31c : public St3Test {
                   181, 200});
     leverA_ = LeverAt(17);
     leverB_ = LeverAt(18);
+    DoorAt(8);
     St3Test::Start(kRoom, flags, room_test::R31cFile(absent), R31cInit);
   }
   static void Frames(int n) { RoomFrames(R31cFrame, n); }
@@ -176,19 +181,6 @@ TEST_F(R31c, TheWreckedGateSetFollowsProgressFlag67) {
   GameProgressFlagClear(67);
 }
 
-// Area 0 ends chapter 16 once (room flag 20); entered again with the flag the area is not armed.
-TEST_F(R31c, AreaZeroEndsTheChapterOnce) {
-  Start(0);
-  AreaTrigger(0);
-  Frames(3);
-  EXPECT_TRUE(Traced("SceChapterEnd"));
-  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(20), 0u);
-  Start(Flag(20));
-  AreaTrigger(0);
-  Frames(3);
-  EXPECT_FALSE(Traced("SceChapterEnd"));
-}
-
 // Without its collision blocks or a target's model the room still sets up: one fault line a missing
 // block's step, the pieces still placed.
 TEST_F(R31c, AbsentBlocksSkipTheirStepsWithAFaultLine) {
@@ -198,6 +190,83 @@ TEST_F(R31c, AbsentBlocksSkipTheirStepsWithAFaultLine) {
   EXPECT_TRUE(Faulted());
   EXPECT_FLOAT_EQ(Off(121, 1), 3000.0f);
   Frames(30);
+}
+
+// Area 0 ends chapter 16 once (room flag 20); area 7 plays the first cut-scene once (room flag 0) and
+// arms area 20's second scene. Entered again with the flag, neither area is armed.
+TEST_F(R31c, TheChapterEndAndTheFirstScenePlayOnce) {
+  struct Case {
+    int area;
+    uint32_t flag;
+    const char* line;
+  };
+  for (const Case& c : {Case{0, 20, "SceChapterEnd"}, Case{7, 0, "EvtPlay event/evd/r31cs00.evd"}}) {
+    SCOPED_TRACE(c.area);
+    Start(0);
+    AreaTrigger(c.area);
+    Frames(5);
+    EXPECT_TRUE(Traced(c.line));
+    EXPECT_NE(RoomGetState(kRoom)->flags & Flag(c.flag), 0u);
+    if (c.area == 7) {
+      EXPECT_TRUE(Traced("BgmSetRoomSoundSet"));
+      EXPECT_TRUE(AreaIsEnabled(20));
+    }
+    Start(Flag(c.flag));
+    AreaTrigger(c.area);
+    Frames(5);
+    EXPECT_FALSE(Traced(c.line));
+  }
+}
+
+// Area 20's second scene plays once (room flag 2): played out, it offers area 128's item and waits for
+// it, then returns piece 121 under camera 19. The scene's skipped phase, and only that, raises game flag
+// 0, which its end reads (item 133 and shop flag 30 given at once).
+TEST_F(R31c, TheSecondSceneOffersItsItemAndItsSkipRaisesGameFlagZero) {
+  Start(Flag(0));
+  AreaTrigger(20);
+  Frames(5);
+  ASSERT_TRUE(Traced("EvtPlay event/evd/r31cs02.evd"));
+  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(2), 0u);
+  EXPECT_TRUE(Traced("AreaTrigger 128") || AreaIsEnabled(128));
+  EXPECT_FALSE(Traced("ItemAdd"));
+  EXPECT_FALSE(Traced("CamSetById 19")) << "waiting for the item";
+  AreaTrigger(20);
+  Frames(5);
+  EXPECT_EQ(Calls("EvtPlay event/evd/r31cs02.evd"), 1) << "once";
+  for (const char* name : {"evt_r31cs00_func", "evt_r31cs02_func"}) {
+    SCOPED_TRACE(name);
+    EvtSceneFunc scene = nullptr;
+    ASSERT_TRUE(EvtFindFunc(&scene, name));
+    EventInstance e{};
+    for (uint8_t phase : {EVT_PHASE_START, EVT_PHASE_FRAME, EVT_PHASE_END, EVT_PHASE_SKIPPED}) {
+      FlagArrayClear(0);
+      e.phase = phase;
+      scene(&e, 0);
+      EXPECT_EQ(FlagArrayTest(0) != 0, phase == EVT_PHASE_SKIPPED) << int{phase};
+    }
+  }
+  FlagArrayClear(0);
+}
+
+// Area 17 before the ally's arrival opens door 8 once (global flag 1, door-unlock flag 112 cleared for
+// the ally's walk, room sound 18, message 2); a second visit only plays room sound 17.
+TEST_F(R31c, TheDoorAreaOpensTheDoorOnceThenOnlyPlaysItsShutSound) {
+  FlagArrayClear(1);
+  Start(0);
+  AreaTrigger(17);
+  Frames(20);
+  EXPECT_NE(FlagArrayTest(1), 0u);
+  EXPECT_FALSE(RoomDoorUnlockIs(112));
+  EXPECT_TRUE(Traced("CamSetById 17"));
+  const auto& sounds = scene_test::Recorded().sounds;
+  EXPECT_NE(std::find(sounds.begin(), sounds.end(), std::pair<int, int>{6, 18}), sounds.end());
+  EXPECT_EQ(std::find(sounds.begin(), sounds.end(), std::pair<int, int>{6, 17}), sounds.end());
+  EXPECT_EQ(SceEventLockDepth(), 0);
+  AreaTrigger(17);
+  Frames(20);
+  EXPECT_NE(std::find(sounds.begin(), sounds.end(), std::pair<int, int>{6, 17}), sounds.end());
+  EXPECT_EQ(SceEventLockDepth(), 0);
+  FlagArrayClear(1);
 }
 
 }  // namespace

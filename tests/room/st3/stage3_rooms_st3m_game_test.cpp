@@ -15,6 +15,8 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "room/golden_trace.h"
@@ -27,16 +29,20 @@ using room_test::AreaAt;
 using scenario_test::Bytes;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
-constexpr uint16_t kRoom = 0x31c, kNext = 0x31d, kEtcLever = 14;
+constexpr uint16_t kRoom = 0x31c, kNext = 0x31d, kEtcLever = 14, kEtcDoor = 13;
 
-// Room 0x31c's file: the lift areas 25 at (0, 20000) and 26 at (0, 40000), the other areas far off, the
-// pieces and the gate set, levers 17 and 18, and the room's blocks.
+// Room 0x31c's file: the lift areas 25 at (0, 20000) and 26 at (0, 40000), the first scene's area 7 at
+// (20000, 0), door 8's area 17 at (40000, 0), the other areas far off, the
+// pieces and the gate set, levers 17 and 18, door 8, and the room's blocks.
 Bytes R31cGameFile() {
   std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 25, 0.0f, 20000.0f, 800.0f),
                                             AreaAt(AREA_KIND_SCRIPT, 26, 0.0f, 40000.0f, 800.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 0, 60000.0f, -37000.0f, 400.0f)};
+                                            AreaAt(AREA_KIND_SCRIPT, 0, 60000.0f, -37000.0f, 400.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 7, 20000.0f, 0.0f, 800.0f),
+                                            AreaAt(AREA_KIND_SCRIPT, 17, 40000.0f, 0.0f, 800.0f)};
   std::vector<etctest::Placement> scenery;
   for (uint16_t n : {17, 18}) scenery.push_back({kEtcLever, n, {-50000.0f, 0.0f, 3000.0f * n, 1.0f}, {}});
+  scenery.push_back({kEtcDoor, 8, {40000.0f, 0.0f, 3000.0f, 1.0f}, {}});
   return room_test::GameRoomFile(areas, {},
                                  {105, 106, 109, 120, 121, 123, 124, 125, 126, 127, 128, 140, 141, 145, 150, 151, 153,
                                   154, 160, 180, 181, 200},
@@ -125,3 +131,34 @@ TEST_F(R31cGame, Room31cTargetsFallByHitKindAndTheLiftStaysCalledBack) {
 }
 
 }  // namespace
+
+// A first visit: no target carries a prop until area 7's scene (room flag 0) makes them; area 17 then
+// opens door 8 once (game flag 1), holding its lock for the ally's walk, whose end frees it again.
+TEST_F(R31cGame, Room31cFirstSceneMakesThePropsAndTheDoorAreaOpensTheDoorOnce) {
+  StartNewGame();
+  RoomGetState(kRoom)->flags = 0;
+  FlagArrayClear(1);
+  room_test::Trace().clear();
+  Enter(kRoom, kNext, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(InRoomNumber(kRoom));
+  EXPECT_EQ(LiveProps().size(), 0u) << "no props before the first scene";
+  PlayerTo(20000.0f, 0.0f);
+  EXPECT_TRUE(RunUntil([] { return (Flags(kRoom) & Flag(0)) != 0; }, 60)) << "the first scene";
+  PlayerTo(-60000.0f, 60000.0f);
+  Run300();
+  EXPECT_EQ(LiveProps().size(), 8u) << "a prop on each target";
+  EXPECT_EQ(g_EvtTasks.eventLock, 0);
+  PlayerTo(40000.0f, 0.0f);
+  EXPECT_TRUE(RunUntil([] { return FlagArrayTest(1) != 0; }, 60)) << "the door opened";
+  PlayerTo(-60000.0f, 60000.0f);
+  Run300();
+  EXPECT_FALSE(RoomDoorUnlockIs(112)) << "held for the ally's walk";
+  EXPECT_EQ(FlagArrayTest(2), 0u);
+  // No ally stands in this file: the walk gives up after its 2700 frames and opens the door.
+  EXPECT_TRUE(RunUntil([] { return FlagArrayTest(2) != 0; }, 2700)) << "the door open";
+  EXPECT_TRUE(RoomDoorUnlockIs(112)) << "the walk's end";
+  EXPECT_EQ(g_EvtTasks.eventLock, 0);
+  EXPECT_FALSE(TracedPrefix("RoomFault"));
+  FlagArrayClear(1);
+  FlagArrayClear(2);
+}

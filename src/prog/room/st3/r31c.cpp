@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/object/etc/etc_slots.h"
@@ -13,6 +14,7 @@
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/lever/em_lever.h"
 #include "prog/objem/toppler/em_toppler.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/room/st3/st3_script.h"
@@ -22,7 +24,16 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/card/shop_stock.h"
+#include "prog/runtime/states/rank.h"
+#include "prog/menu/item/item_service.h"
+#include "prog/scenario/event/evt_player.h"
+#include "prog/scenario/seam/sce_player_port.h"
+#include "prog/world/prompt/action_prompt.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_items.h"
+#include "prog/sound/ambience/snd_room.h"
+#include "prog/sound/music/bgm.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
@@ -162,6 +173,7 @@ struct R31cWork {
   RoomUnitRef leverA, leverB;
   HitObject* gateWall;
   HitObject* rubbleWall;
+  ActorHandle ally;
 };
 R31cWork* g_work = nullptr;
 
@@ -473,6 +485,22 @@ void PieceWait(int n, bool out) {
   }
 }
 
+// The ally's script operations, by operation number on its handle: its arrival query (1 when at its
+// goal), resume and the door and lever passed.
+bool AllyAtGoal() { return ActorTestOp(&g_work->ally) == 1; }
+void AllyResume() {
+  RoomTrace("AllyResume");
+  ActorCallOp12(&g_work->ally);
+}
+void AllyDoorPassed() {
+  RoomTrace("AllyDoorPassed");
+  ActorCallOp13(&g_work->ally);
+}
+void AllyLeverPassed() {
+  RoomTrace("AllyLeverPassed");
+  ActorCallOp19(&g_work->ally);
+}
+
 // ---- Levers and the lift ---------------------------------------------------------------------------------
 
 enum : uint32_t { kFlagLeverScene = 16, kFlagLeverA = 18, kFlagLeverB = 19, kGlobalSkipped = 0 };
@@ -486,7 +514,7 @@ void LeverSceneEnd(int c) {
   if (Skipped()) PieceSet(c == 0 ? kPiece121 : kPiece127, true);
   CamReturnToArea(0);
   if (c == 0) {
-    RoomTrace("AllyLeverPassed");
+    AllyLeverPassed();
     Checkpoint(1);
   }
   SceEventUnlock(0);
@@ -580,11 +608,172 @@ void AreaLiftBack(uint32_t) {
   LiftBackEnd(0);
 }
 
+
+// ---- The ally, the door and the cut-scenes ----------------------------------------------------------------
+
+enum : uint32_t { kGlobalDoorOnce = 1, kGlobalDoorOpen = 2 };
+enum : uint32_t { kFlagScene00 = 0, kFlagScene02 = 2, kFlagDoorPassed = 15 };
+enum : int { kAreaScene00 = 7, kAreaScene02 = 20, kAreaDoor = 17, kAreaDoorCheckpoint = 23, kAreaItem128 = 128,
+             kCamDoor = 17, kCamScene02 = 19, kEntryAlly = 25, kAllySelector = 7, kDoorWaitFrames = 2700,
+             kAllyDoorFrames = 90, kItemScene02 = 133 };
+enum : uint32_t { kGroupDoor = 3, kShopScene02Item = 30 };
+constexpr uint32_t kPlayerBusy = PL_STATUS_DAMAGE | PL_STATUS_LADDER | PL_STATUS_WINDOW;
+
+void PlayerAt(float x, float y, float z, float yaw) {
+  if (!g_PlayerUnit) return;
+  const Vec4 at{x, y, z, 1.0f};
+  ModelSetPosRotY(g_PlayerUnit, &at, yaw);
+}
+
+// Phase 3 (the scene skipped) sets the skip flag.
+void SceneSkips(EventInstance* e, uint32_t) {
+  if (e->phase == EVT_PHASE_SKIPPED) RoomGlobalOn(kGlobalSkipped);
+}
+
+// The door opened: its lock free, the ally through and the checkpoint armed past it.
+void DoorOpened(bool scene) {
+  EnemyBase* door = RoomUnit<EnemyBase>(g_work->door);
+  if (door) ROOM_CALL(EmDoorRelease, door);
+  if (scene) CamReturnToArea(0);
+  AreaEnable(kAreaDoor, 0);
+  AllyDoorPassed();
+  if (scene) SceEventUnlock(0);
+  RoomAreaSet(kAreaDoorCheckpoint, [](uint32_t) {
+    Checkpoint(0);
+    EvtTaskEnd();
+  });
+  RoomGlobalOn(kGlobalDoorOpen);
+}
+
+void DoorOpen(uint32_t) {
+  DoorOpened(false);
+  EvtTaskEnd();
+}
+
+// Door 8 opened once the ally stands at it (early when the player has opened it).
+void AllyStart(uint32_t) {
+  if (!ActorIsActive(&g_work->ally)) return EvtTaskEnd();
+  while (AllyAtGoal()) EvtWait(1);
+  while (!AllyAtGoal() && !FlagArrayTest(kGlobalDoorOnce)) EvtWait(1);
+  DoorOpen(0);
+}
+
+// The ally's walk through door 8 after the player opened it.
+void AllyDoor(uint32_t) {
+  for (int f = 0;; ++f, EvtWait(1)) {
+    if (AllyAtGoal()) {
+      EvtWait(kAllyDoorFrames);
+      break;
+    }
+    if (f >= kDoorWaitFrames) {
+      while (g_ActionPrompts.shown == 1) EvtWait(1);
+      break;
+    }
+  }
+  while (ScePlayerPortGet().PlGetStatus() & kPlayerBusy) EvtWait(1);
+  SceEventLock(1);
+  RoomCamera(kCamDoor);
+  EvtWait(10);
+  RoomEffectsEnd(kGroupDoor);
+  RoomEffect(RoomUnit<ModelObject>(g_work->door), 1, 24, kEffectId, 0);
+  RoomDoorUnlockOn(kUnlockDoor);
+  RoomSound(18);
+  RoomMessage(3, 0);
+  RoomCameraWait();
+  DoorOpened(true);
+  EvtTaskEnd();
+}
+
+// Area 17: door 8 opened once by the player (then only its shut sound).
+void AreaDoor(uint32_t) {
+  SceEventLock(1);
+  RoomCamera(kCamDoor);
+  if (FlagArrayTest(kGlobalDoorOnce)) {
+    RoomSound(17);
+  } else {
+    RoomGlobalOn(kGlobalDoorOnce);
+    EvtWait(10);
+    RoomEffectsEnd(kGroupDoor);
+    RoomEffect(RoomUnit<ModelObject>(g_work->door), 1, 23, kEffectId, kGroupDoor);
+    RoomDoorUnlockOff(kUnlockDoor);
+    RoomSound(18);
+    RoomStart(AllyDoor);
+  }
+  RoomMessage(2, 0);
+  RoomCameraWait();
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  EvtTaskEnd();
+}
+
+void AreaScene02(uint32_t);
+
+// Area 7: the first cut-scene; the targets get their props.
+void AreaScene00(uint32_t) {
+  RoomFlagOn(kFlagScene00);
+  RoomPlayScene("event/evd/r31cs00.evd", 0);
+  EvtPlacePlayer(627.345f, 0.0005f, 8472.52f, 0.7111f);
+  RoomAreaSet(kAreaScene02, AreaScene02);
+  PlayerAt(3805.0f, 0.0f, 10095.0f, -2.49f);
+  ROOM_CALL(BgmSetRoomSoundSet, 0x31c, 1);
+  GameRankFloor();
+  for (R31cTarget& t : g_work->targets) TargetProp(t);
+  ROOM_CALL(BgmRoomPlay, 1, 0, 1);
+  EvtTaskEnd();
+}
+
+void Scene02End(uint32_t) {
+  if (Skipped()) {
+    RoomEffectsEnd(kGroupScene);
+    PieceSet(kPiece121, false);
+  }
+  CamReturnToArea(0);
+  if (g_PlayerUnit) {
+    const Vec4 turn{0.0f, -1.66f, 0.0f, 0.0f};
+    ModelSetRot(g_PlayerUnit, &turn);
+  }
+  SceEventUnlock(0);
+  AllyResume();
+  ROOM_CALL(BgmRoomPlay, 1, 0, 0);
+  EvtTaskEnd();
+}
+
+// Area 20: the second cut-scene and the first key item (given at once when the scene is skipped).
+void AreaScene02(uint32_t) {
+  if (RoomFlagIs(kFlagScene02)) return EvtTaskEnd();
+  RoomFlagOn(kFlagScene02);
+  RoomGlobalOff(kGlobalSkipped);
+  ROOM_CALL(BgmRoomStop, 1);
+  RoomPlayScene("event/evd/r31cs02.evd", 0);
+  EvtPlacePlayer(33418.0f, 5200.0f, -13596.9f, 0.881f);
+  SceEventLock(1);
+  if (Skipped()) {
+    ROOM_CALL(ItemAdd, kItemScene02, 1);
+    ShopFlagSet(kShopScene02Item);
+    AreaEnable(kAreaItem128, 0);
+  } else {
+    SceEventUnlock(0);
+    AreaClearCallback(kAreaItem128);
+    AreaTrigger(kAreaItem128);
+    while (!AreaIsItemTaken(kAreaItem128)) EvtWait(1);
+    SceEventLock(1);
+    RoomEffect(nullptr, 1, 26, kEffectId, kGroupScene);
+    RoomCamera(kCamScene02);
+    PieceRequest(kPiece121, false);
+    RoomSkipArm(Scene02End, kGlobalSkipped);
+    RoomCameraWait();
+    RoomSkipDisarm();
+  }
+  Scene02End(0);
+}
+
 }  // namespace
 
 void R31cInit() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
   R31cWork& w = *g_work;
+  EvtRegisterFunc("evt_r31cs00_func", SceneSkips);
+  EvtRegisterFunc("evt_r31cs02_func", SceneSkips);
   for (int n = 0; n < kPieceCount; ++n) PieceMake(w.pieces[n], kPieces[n]);
   for (int n : {kPiece121, kPiece123, kPiece109}) PieceSet(n, true);
 
@@ -632,6 +821,16 @@ void R31cInit() {
 
   for (int i = 0; i < kTargetCount; ++i) TargetMake(i);
   RoomSetObjShow(kObjRoutePanel, false);
+  bool allyStart = false;
+  if (RoomFlagIs(kFlagScene00)) {
+    if (!RoomFlagIs(kFlagScene02)) {
+      RoomAreaSet(kAreaScene02, AreaScene02);
+      ROOM_CALL(BgmRoomPlay, 1, 0, 1);
+    }
+  } else {
+    RoomAreaSet(kAreaScene00, AreaScene00);
+    allyStart = true;
+  }
 
   if (RoomFlagIs(kFlagLiftBack)) {
     PieceSet(kPiece109, false);
@@ -641,14 +840,23 @@ void R31cInit() {
       Collision(&HitSysSat, kBlockMain, kEntryRouteMain);
       Collision(&HitSysEat, kBlockEnemy, kEntryRouteEnemy);
     }
+  } else {
+    const bool bound = ActorBindEnemy(&w.ally, kEntryAlly, kAllySelector, 0, 1, 0);
+    RoomTrace("ActorBindEnemy %d %s", kEntryAlly, bound ? "made" : "none");
+    if (RoomFlagIs(kFlagDoorPassed)) AllyDoorPassed();
+    if (RoomFlagIs(kFlagLeverScene)) AllyLeverPassed();
   }
+  if (allyStart) RoomStart(AllyStart);
 
   RoomDoorUnlockOn(kUnlockDoor);
   EnemyBase* door = nullptr;
   if (EtcGetDoor(kEtcDoor, &door) && door) {
     RoomUnitSet(&w.door, door);
     RoomEffect(door, 1, 24, 1, 3);
-    if (!RoomFlagIs(15)) ROOM_CALL(EmDoorClose, door);
+    if (!RoomFlagIs(kFlagDoorPassed)) {
+      ROOM_CALL(EmDoorClose, door);
+      RoomAreaSet(kAreaDoor, AreaDoor);
+    }
   }
   if (!RoomFlagIs(kFlagExit)) RoomAreaSet(kAreaExit, AreaExit);
   RoomProgressOn(kProgressEntered);
