@@ -44,7 +44,8 @@ class R31c : public St3Test {
     ClearScene();
     EtcReset();
     scene_test::Recorded() = scene_test::Calls{};
-    Build({ScriptArea(0), ScriptArea(7), ScriptArea(17), ScriptArea(20), ScriptArea(23), ScriptArea(25), ScriptArea(26)},
+    Build({ScriptArea(0), ScriptArea(6), ScriptArea(7), ScriptArea(11), ScriptArea(12), ScriptArea(17), ScriptArea(20),
+           ScriptArea(21), ScriptArea(22), ScriptArea(23), ScriptArea(25), ScriptArea(26), PresenceArea(14)},
           {ItemArea(128), ItemArea(135), ItemArea(143)});
     PlayerAway();
     SetObjLoad(nullptr, 0, nullptr, 0, nullptr, 0);
@@ -267,6 +268,56 @@ TEST_F(R31c, TheDoorAreaOpensTheDoorOnceThenOnlyPlaysItsShutSound) {
   EXPECT_NE(std::find(sounds.begin(), sounds.end(), std::pair<int, int>{6, 17}), sounds.end());
   EXPECT_EQ(SceEventLockDepth(), 0);
   FlagArrayClear(1);
+}
+
+// Each guard area binds its entries (selector 7) and then its follow-up: area 11 the ambush under camera
+// 30, area 12 switches area 21 off, area 21 area 11. The ambush plays once (room flag 21).
+TEST_F(R31c, TheGuardAreasBindTheirEntriesAndTheirFollowUps) {
+  struct Case {
+    int area;
+    std::vector<int> entries;
+    int off;
+    bool ambush;
+  };
+  const Case cases[] = {{6, {18, 29, 24}, 0, false}, {11, {18, 29}, 0, true}, {12, {35, 33, 21}, 21, false},
+                        {21, {37, 38}, 11, false},   {22, {24, 32}, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.area);
+    Start(0);
+    AreaTrigger(c.area);
+    Frames(10);
+    std::vector<std::string> binds;
+    for (int e : c.entries) binds.push_back("ActorBindEnemy " + std::to_string(e) + " none");
+    std::vector<std::string> traced;
+    for (const std::string& l : Lines("ActorBindEnemy "))
+      if (l != "ActorBindEnemy 25 none") traced.push_back(l);
+    EXPECT_EQ(traced, binds);
+    if (c.off) EXPECT_EQ(AreaIsEnabled(c.off), 0);
+    EXPECT_EQ(Traced("CamSetById 30"), c.ambush);
+    EXPECT_EQ((RoomGetState(kRoom)->flags & Flag(21)) != 0, c.ambush);
+    EXPECT_EQ(SceEventLockDepth(), 0);
+  }
+}
+
+// Standing in area 14 more than 300 frames in a row brings guards 11 and 12 (entries 27 and 30) and the
+// ambush under cameras 28 and 29; leaving the area starts the count again.
+TEST_F(R31c, TheAmbushWaitsForThreeHundredFramesInAreaFourteen) {
+  Start(0);
+  PlayerTo(At(14));
+  Frames(200);
+  PlayerAway();
+  Frames(2);
+  PlayerTo(At(14));
+  Frames(200);
+  EXPECT_FALSE(Traced("ActorBindEnemy 27 none")) << "the count started again";
+  Frames(110);
+  EXPECT_TRUE(Traced("ActorBindEnemy 27 none"));
+  EXPECT_TRUE(Traced("ActorBindEnemy 30 none"));
+  Frames(10);
+  EXPECT_TRUE(Traced("CamSetById 28"));
+  EXPECT_TRUE(Traced("CamSetById 29"));
+  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(21), 0u);
+  EXPECT_EQ(SceEventLockDepth(), 0);
 }
 
 }  // namespace

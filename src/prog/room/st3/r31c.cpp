@@ -4,6 +4,7 @@
 // fall for good; the room flags put the pieces back where the player left them on a return.
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 
 #include "prog/enemy/actor/actor_enemy.h"
@@ -174,6 +175,7 @@ struct R31cWork {
   HitObject* gateWall;
   HitObject* rubbleWall;
   ActorHandle ally;
+  ActorHandle guards[15];
 };
 R31cWork* g_work = nullptr;
 
@@ -767,6 +769,105 @@ void AreaScene02(uint32_t) {
   Scene02End(0);
 }
 
+// ---- Guards and the ambush --------------------------------------------------------------------------------
+
+enum : uint32_t { kFlagAmbush = 21, kStatusEvent = 70 };
+enum : int { kAreaAmbush = 14, kAmbushFrames = 300, kGuardSelector = 7, kAmbushAtArea = 1, kAmbushWatched = 0 };
+
+struct GuardBind {
+  int slot, entry;
+  bool status;
+};
+struct GuardArea {
+  int area;
+  GuardBind binds[3];
+  int count;
+  int areaOff;  // the area switched off after (0 none)
+  bool ambush;  // the ambush at the area after
+};
+constexpr GuardArea kGuardAreas[] = {
+    {6, {{0, 18, false}, {1, 29, false}, {9, 24, false}}, 3, 0, false},
+    {11, {{0, 18, true}, {1, 29, true}}, 2, 0, true},
+    {12, {{2, 35, true}, {3, 33, true}, {4, 21, true}}, 3, 21, false},
+    {21, {{7, 37, true}, {8, 38, true}}, 2, 11, false},
+    {22, {{9, 24, true}, {10, 32, true}}, 2, 0, false},
+};
+
+void GuardBindOne(int slot, int entry, int spawnCheck, bool status) {
+  ActorHandle* h = &g_work->guards[slot];
+  const bool bound = ActorBindEnemy(h, entry, kGuardSelector, 0, spawnCheck, 0);
+  RoomTrace("ActorBindEnemy %d %s", entry, bound ? "made" : "none");
+  if (bound && status) ActorSetStatus(h, 1);
+}
+
+EnemyBase* Guard(int slot) { return ActorGetEnemy(&g_work->guards[slot]); }
+
+void AmbushEnd(int a) {
+  for (int slot : a == kAmbushWatched ? std::initializer_list<int>{11, 12} : std::initializer_list<int>{0, 1}) {
+    ActorSetStatus(&g_work->guards[slot], 1);
+    RoomPauseRun(Guard(slot), 0);
+  }
+  CamReturnToArea(0);
+  StatFlagClear(kStatusEvent);
+  SceEventUnlock(0);
+  EvtTaskEnd();
+}
+void AmbushEndWatched(uint32_t) { AmbushEnd(kAmbushWatched); }
+void AmbushEndAtArea(uint32_t) { AmbushEnd(kAmbushAtArea); }
+
+// A guard shown under its camera: pause-run, status 1, the camera's move.
+void AmbushShow(int slot, int camera) {
+  RoomPauseRun(Guard(slot), 1);
+  ActorSetStatus(&g_work->guards[slot], 1);
+  RoomCamera(camera);
+  RoomCameraWait();
+}
+
+// The ambush once (room flag 21): guards 0 and 1 at area 11 (camera 30), or 11 and 12 after the wait in
+// area 14 (cameras 28 and 29).
+void Ambush(uint32_t a) {
+  if (RoomFlagIs(kFlagAmbush)) return EvtTaskEnd();
+  RoomFlagOn(kFlagAmbush);
+  SceEventLock(1);
+  StatFlagSet(kStatusEvent);
+  RoomSkipArm(a == kAmbushWatched ? AmbushEndWatched : AmbushEndAtArea, kGlobalSkipped);
+  if (a == kAmbushAtArea) {
+    RoomPauseRun(Guard(0), 1);
+    ActorSetStatus(&g_work->guards[0], 1);
+    AmbushShow(1, 30);
+    RoomSound(32);
+  } else {
+    AmbushShow(11, 28);
+    AmbushShow(12, 29);
+  }
+  RoomSkipDisarm();
+  AmbushEnd(static_cast<int>(a));
+}
+
+// More than 300 frames running in area 14 bring guards 11 and 12 and their ambush.
+void AmbushWatch(uint32_t) {
+  for (int frames = 0; !RoomFlagIs(kFlagAmbush); EvtWait(1)) {
+    frames = AreaIsTouched(kAreaAmbush) ? frames + 1 : 0;
+    if (frames <= kAmbushFrames) continue;
+    GuardBindOne(11, 27, 1, false);
+    GuardBindOne(12, 30, 1, false);
+    RoomStart(Ambush, kAmbushWatched);
+    break;
+  }
+  EvtTaskEnd();
+}
+
+// A guard area: its guards bound (some with status 1), then its follow-up.
+void AreaGuards(uint32_t area) {
+  for (const GuardArea& g : kGuardAreas) {
+    if (g.area != static_cast<int>(area)) continue;
+    for (int k = 0; k < g.count; ++k) GuardBindOne(g.binds[k].slot, g.binds[k].entry, 1, g.binds[k].status);
+    if (g.areaOff) AreaEnable(g.areaOff, 0);
+    if (g.ambush) RoomStart(Ambush, kAmbushAtArea);
+  }
+  EvtTaskEnd();
+}
+
 }  // namespace
 
 void R31cInit() {
@@ -847,6 +948,9 @@ void R31cInit() {
     if (RoomFlagIs(kFlagLeverScene)) AllyLeverPassed();
   }
   if (allyStart) RoomStart(AllyStart);
+  for (const GuardArea& g : kGuardAreas)
+    AreaSetCallback(g.area, ROOM_TASK_LEVEL, 0, AreaGuards, static_cast<uint32_t>(g.area), ROOM_TASK_PLAIN);
+  RoomStart(AmbushWatch);
 
   RoomDoorUnlockOn(kUnlockDoor);
   EnemyBase* door = nullptr;
