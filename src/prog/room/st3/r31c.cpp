@@ -803,7 +803,8 @@ void GuardBindOne(int slot, int entry, int spawnCheck, bool status) {
 EnemyBase* Guard(int slot) { return ActorGetEnemy(&g_work->guards[slot]); }
 
 void AmbushEnd(int a) {
-  for (int slot : a == kAmbushWatched ? std::initializer_list<int>{11, 12} : std::initializer_list<int>{0, 1}) {
+  static constexpr int kWatched[] = {11, 12}, kFromArea11[] = {0, 1};
+  for (int slot : a == kAmbushWatched ? kWatched : kFromArea11) {
     ActorSetStatus(&g_work->guards[slot], 1);
     RoomPauseRun(Guard(slot), 0);
   }
