@@ -508,3 +508,6 @@ void BM_RoomVisit_R320(benchmark::State& s) {
   Visit(s, 0x320, room_test::R320File(), R320Init, R320Frame, 0x80660000u);
 }
 BENCHMARK(BM_RoomVisit_R320)->Unit(benchmark::kMicrosecond);
+
+void BM_RoomVisit_R331(benchmark::State& s) { Visit(s, 0x331, room_test::St3kFile(), R331Init, R331Frame); }
+BENCHMARK(BM_RoomVisit_R331)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,5 @@
   void R##n##Init() {}  \
   void R##n##Frame() {}
 ROOM_LEAST(327)
-ROOM_LEAST(331)
 ROOM_LEAST(332)
 ROOM_LEAST(333)
