@@ -508,3 +508,9 @@ void BM_RoomVisit_R320(benchmark::State& s) {
   Visit(s, 0x320, room_test::R320File(), R320Init, R320Frame, 0x80660000u);
 }
 BENCHMARK(BM_RoomVisit_R320)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r333: the first entry under the countdown (the leaving area and the alarm watch every
+// frame) ------------------------------------------------------------------------------------------------
+
+void BM_RoomVisit_R333(benchmark::State& s) { Visit(s, 0x333, room_test::St3kFile(), R333Init, R333Frame); }
+BENCHMARK(BM_RoomVisit_R333)->Unit(benchmark::kMicrosecond);
