@@ -511,3 +511,9 @@ BENCHMARK(BM_RoomVisit_R320)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R331(benchmark::State& s) { Visit(s, 0x331, room_test::St3kFile(), R331Init, R331Frame); }
 BENCHMARK(BM_RoomVisit_R331)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r333: the first entry under the countdown (the leaving area and the alarm watch every
+// frame) ------------------------------------------------------------------------------------------------
+
+void BM_RoomVisit_R333(benchmark::State& s) { Visit(s, 0x333, room_test::St3kFile(), R333Init, R333Frame); }
+BENCHMARK(BM_RoomVisit_R333)->Unit(benchmark::kMicrosecond);

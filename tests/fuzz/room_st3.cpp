@@ -70,7 +70,8 @@ constexpr RoomCode kRooms[] = {{0x300, R300Init, R300Frame}, {0x301, R301Init, R
                                {0x334, R334Init, R334Frame},
                                {0x327, R327Init, R327Frame},
                                {0x331, R331Init, R331Frame},
-                               {0x332, R332Init, R332Frame}};
+                               {0x332, R332Init, R332Frame},
+                               {0x333, R333Init, R333Frame}};
 constexpr size_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
 
 // `choice` is the room's table index shifted left by 3 with the option bits below it.
@@ -187,6 +188,9 @@ void WriteSeeds(const char* folder) {
   constexpr unsigned kR331 = 35;
   FuzzWriteSeed(folder, "r331", Seed(kR331 << 3, 0, room_test::St3kFile()));
   FuzzWriteSeed(folder, "r331_first_played", Seed(kR331 << 3, 0x80000000u, room_test::St3kFile()));
+  constexpr unsigned kR333 = 37;
+  FuzzWriteSeed(folder, "r333", Seed(kR333 << 3, 0, room_test::St3kFile()));
+  FuzzWriteSeed(folder, "r333_switched", Seed(kR333 << 3, 0xF0000000u, room_test::St3kFile()));
 }
 
 }  // namespace

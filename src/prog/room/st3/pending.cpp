@@ -7,4 +7,3 @@
   void R##n##Frame() {}
 ROOM_LEAST(327)
 ROOM_LEAST(332)
-ROOM_LEAST(333)
