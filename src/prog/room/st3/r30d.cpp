@@ -17,6 +17,7 @@
 #include "prog/player/partner/partner_base.h"
 #include "prog/room/frame/room_motion_once.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/room/st3/st3_lever.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/room/st3/st3_script.h"
 #include "prog/runtime/input/pad.h"
@@ -79,25 +80,17 @@ struct R30dWork {
 };
 R30dWork* g_work = nullptr;
 
-EnemyBase* Lever(int n) {
-  EnemyBase* lever = nullptr;
-  return EtcGetLever(n, &lever) ? lever : nullptr;
-}
-EnemyBase* Gate(int n) {
-  EnemyBase* gate = nullptr;
-  return EtcGetGate(n, &gate) ? gate : nullptr;
-}
 EnemyBase* Partner() { return static_cast<EnemyBase*>(g_PartnerUnit); }
 ModelObject* Crank(int k) { return RoomUnit<ModelObject>(g_work->cranks[k]); }
 
 void GateAt(float y) {
-  EnemyBase* gate = Gate(kGate13);
+  EnemyBase* gate = St3Gate(kGate13);
   if (!gate) return;
   const Vec4 at{gate->position.x, y, gate->position.z, 1.0f};
   ModelSetPos(gate, &at);
 }
 void GateSound(int n) {
-  if (EnemyBase* gate = Gate(kGate13)) RoomSound(n, &gate->position);
+  if (EnemyBase* gate = St3Gate(kGate13)) RoomSound(n, &gate->position);
 }
 
 bool Play(ModelObject* unit, int block, uint32_t blend, uint32_t flags) {
@@ -133,7 +126,7 @@ void PartnerArrival() {
 // ---- The levers ------------------------------------------------------------------------------------------
 
 void LeversSet() {
-  EnemyBase *lever8 = Lever(kLever8), *lever9 = Lever(kLever9), *gate12 = Gate(kGate12);
+  EnemyBase *lever8 = St3Lever(kLever8), *lever9 = St3Lever(kLever9), *gate12 = St3Gate(kGate12);
   if (lever8 && lever9 && gate12) {
     EmLeverDrive(lever8, gate12);
     EmLeverLink(lever8, lever9);
@@ -144,8 +137,8 @@ void LeversSet() {
     EmGateSetClosed(gate12);
     EmGateSetGuard(gate12);
   }
-  EnemyBase *lever10 = Lever(kLever10), *lever11 = Lever(kLever11);
-  if (lever10 && lever11 && Gate(kGate13)) {
+  EnemyBase *lever10 = St3Lever(kLever10), *lever11 = St3Lever(kLever11);
+  if (lever10 && lever11 && St3Gate(kGate13)) {
     EmLeverSetPrompt(lever10, 0);
     EmLeverSetPrompt(lever11, 0);
   }
@@ -187,7 +180,7 @@ void Area20Lift(uint32_t) {
   RoomSkipArm(LiftDone, -1);
   SceMessageCam(5, -1, 1);
   RoomCamera(8);
-  if (Gate(kGate13)) {
+  if (St3Gate(kGate13)) {
     GateSound(5);
     for (int i = 0; i < 30; ++i) {
       GateAt(static_cast<float>(i) * kGateLift / 30.0f);
@@ -273,7 +266,7 @@ void Area24PartnerGate(uint32_t) {
   EvtWait(40);
   if ((p = Partner())) RoomSound(35, &p->position);
   EvtWait(20);
-  if (Gate(kGate13)) {
+  if (St3Gate(kGate13)) {
     GateSound(36);
     for (int i = 0; i < 30; ++i) {
       GateAt(kGateLift + (kGateRaise - kGateLift) * static_cast<float>(i) / 30.0f);
@@ -503,7 +496,7 @@ void R30dFrame() {
   if (!w) return;
   for (int32_t& t : w->leverTimers)
     if (t > 0) --t;
-  EnemyBase* lever = Lever(kLever8);
+  EnemyBase* lever = St3Lever(kLever8);
   if (!lever) return;
   if (EmLeverIsOn(lever)) {
     w->leverTimers[0] = kLeverHold;
