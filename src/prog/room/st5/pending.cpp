@@ -1,8 +1,57 @@
-// Least bodies of the rooms of stage 5, until they are built: set-up and per-frame functions that
-// return at once.
+// Least bodies of the rooms of stage 5 not built yet: set-up and per-frame functions that return at
+// once (the built rooms have their own files).
 #include "prog/room/st5/st5_rooms.h"
 
 #define ROOM_LEAST(n) \
   void R##n##Init() {}  \
   void R##n##Frame() {}
-STAGE5_ROOMS(ROOM_LEAST)
+
+// The opening: the turning bridge, the dial and the three-ring lock.
+ROOM_LEAST(501)
+ROOM_LEAST(502)
+ROOM_LEAST(503)
+
+// The middle: the square and bridges, the gate event, the cabin line, the walls, the carrier.
+ROOM_LEAST(504)
+ROOM_LEAST(505)
+ROOM_LEAST(506)
+ROOM_LEAST(507)
+ROOM_LEAST(508)
+ROOM_LEAST(509)
+ROOM_LEAST(50a)
+ROOM_LEAST(50b)
+
+// The middle's second half: the chapter rooms, the lift and platform, the enemy feed.
+ROOM_LEAST(50c)
+ROOM_LEAST(50d)
+ROOM_LEAST(50e)
+ROOM_LEAST(50f)
+ROOM_LEAST(510)
+ROOM_LEAST(511)
+ROOM_LEAST(512)
+
+// The fortress.
+ROOM_LEAST(513)
+ROOM_LEAST(514)
+ROOM_LEAST(515)
+ROOM_LEAST(516)
+ROOM_LEAST(517)
+ROOM_LEAST(518)
+
+// The fights up to the duel.
+ROOM_LEAST(519)
+ROOM_LEAST(51a)
+ROOM_LEAST(51b)
+ROOM_LEAST(51c)
+ROOM_LEAST(51d)
+
+// The final escape.
+ROOM_LEAST(51e)
+
+// The event viewer and the lift hall.
+ROOM_LEAST(51f)
+ROOM_LEAST(530)
+ROOM_LEAST(531)
+ROOM_LEAST(532)
+ROOM_LEAST(533)
+ROOM_LEAST(534)
