@@ -6,11 +6,6 @@
   void R##n##Init() {}  \
   void R##n##Frame() {}
 
-// The opening: the turning bridge, the dial and the three-ring lock.
-ROOM_LEAST(501)
-ROOM_LEAST(502)
-ROOM_LEAST(503)
-
 // The middle: the square and bridges, the gate event, the cabin line, the walls, the carrier.
 ROOM_LEAST(504)
 ROOM_LEAST(505)
