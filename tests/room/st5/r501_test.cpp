@@ -30,7 +30,7 @@ class R501 : public St5OpenTest {
   }
   void Start(uint32_t flags, uint16_t from = 0x502) {
     ClearScene();
-    SetObjectsAt({37});
+    SetObjectsFresh({37});
     Build({ScriptArea(3, false), ScriptArea(7, false), ScriptArea(8, false), PresenceArea(4)});
     PlayerAway();
     StartFrom(kRoom, from, flags, room_test::R501File(), R501Init);
