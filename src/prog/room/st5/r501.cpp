@@ -6,9 +6,9 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/effect/area/eff_water.h"
 #include "prog/object/etc/etc_slots.h"
+#include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st5/st5_rooms.h"
-#include "prog/room/st5/st5_script.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/command/sce_com.h"
@@ -116,7 +116,7 @@ void AmbienceTask(uint32_t) {
   }
 }
 
-void MusicTask(uint32_t) { St5FightMusic(St5LiveCommon); }
+void MusicTask(uint32_t) { RoomFightMusic(0x10, 0x20); }
 
 }  // namespace
 

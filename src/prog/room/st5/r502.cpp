@@ -19,9 +19,9 @@
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st5/st5_rooms.h"
-#include "prog/room/st5/st5_script.h"
 #include "prog/runtime/card/shop_stock.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -537,7 +537,7 @@ void AmbienceTask(uint32_t) {
   }
 }
 
-void MusicTask(uint32_t) { St5FightMusic(St5LiveLate); }
+void MusicTask(uint32_t) { RoomFightMusic(0x40, 0x4F); }
 
 // ---- The enemy events ------------------------------------------------------------------------------
 

@@ -7,9 +7,10 @@
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/particle/eff_particle.h"
 #include "prog/effect/particle/eff_pool.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st5/st5_rooms.h"
-#include "prog/room/st5/st5_script.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/command/sce_com.h"
@@ -378,7 +379,7 @@ void EmitterTask(uint32_t) {
   }
 }
 
-void MusicTask(uint32_t) { St5FightMusic(St5LiveHostiles); }
+void MusicTask(uint32_t) { RoomFightMusic(0x10, EM_ID_MODULE_LAST); }
 
 }  // namespace
 
