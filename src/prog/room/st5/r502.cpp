@@ -20,6 +20,7 @@
 #include "prog/object/pool/obj_pool.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/room/frame/room_common.h"
+#include "prog/room/frame/room_dial.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/card/shop_stock.h"
@@ -63,26 +64,15 @@ enum : uint16_t { kItemA = 60, kItemB = 118 };
 enum : uint8_t { kModule66 = 66 };
 enum : int {
   kAreaPedestal = 10, kAreaPrize = 130, kAreaModel140 = 140, kAreaReward = 150, kAreaCutin = 133,
-  kPrizeLabel = 40, kPedestalLabel = 1, kPositions = 7, kHandles = 35,
+  kPrizeLabel = 40, kPedestalLabel = 1, kHandles = 35,
 };
 enum : int { kDial = 49, kGateA = 50, kGateB = 51, kPlatform = 200, kMessageBase = 2 };
 enum : uint32_t { kEffRoom = 1, kEffCutin = 0xC01, kGroupLift = 4 };
-constexpr float kDegree = 3.14159265f / 180.0f;
 constexpr float kPi = 3.14159265f;
-constexpr float kDialStep = 51.42857f;
 constexpr float kGateTravel = 220.0f, kPlatformTravel = 3300.0f, kPlatformStep = 132.0f;
 constexpr float kPrizeScale = 0.7f, kPrizeTilt = 1.570796f;
 constexpr float kCullDistSq = 3000.0f;
 constexpr Vec4 kPlatformA{44010.0f, 10780.0f, -25640.0f, 0.0f}, kPlatformB{42740.0f, 10800.0f, -25240.0f, 0.0f};
-
-// The dial's table: the lamp (a global flag), its effect (bank 1) and the state the solution wants.
-struct DialRow {
-  uint32_t flag;
-  int effect;
-  bool on;
-};
-constexpr DialRow kDialTable[kPositions] = {{0, 9, true},   {1, 10, false}, {2, 11, true}, {3, 12, true},
-                                            {4, 13, false}, {5, 14, false}, {6, 15, false}};
 
 struct R502Work {
   uint8_t ambienceInside;
@@ -90,9 +80,7 @@ struct R502Work {
   ActorHandle handles[kHandles];
   uint32_t liftSound;
   RoomUnitRef platformProp;
-  // The dial: its position, the lamps' effect groups, the message base and the last answer.
-  uint8_t dialPos, messageBase, lastAnswer;
-  uint32_t dialGroups[kPositions];
+  RoomDial dial;  // the dial, its position and its lamps' effect groups
 };
 R502Work* g_work = nullptr;
 
@@ -141,62 +129,14 @@ void RewardPose(ModelObject* unit) {
 
 // ---- Gates and dial --------------------------------------------------------------------------------
 
-// Mode 0 opens the gates (flag 17), mode 1 closes them, 10 a frame up to 220 each way.
+// Mode 0 opens the gates (flag 17), mode 1 closes them; other modes do nothing.
 void Gates(int mode) {
   if (mode != 0 && mode != 1) return;
   mode == 0 ? RoomFlagOn(kFlagGatesOpen) : RoomFlagOff(kFlagGatesOpen);
-  ModelObject* a = RoomSetObjMoved(kGateA);
-  ModelObject* b = RoomSetObjMoved(kGateB);
-  const float xa = a ? a->position.x : 0.0f, xb = b ? b->position.x : 0.0f;
-  const float sign = mode == 0 ? 1.0f : -1.0f;
-  EvtWait(15);
-  RoomSound(4);
-  for (float d = 10.0f; d <= kGateTravel; d += 10.0f) {
-    if (a) a->position.x = xa + sign * d;
-    if (b) b->position.x = xb - sign * d;
-    EvtWait(1);
-  }
-  if (a) a->position.x = xa + sign * kGateTravel;
-  if (b) b->position.x = xb - sign * kGateTravel;
-  RoomTrace("Gates %s", mode == 0 ? "open" : "closed");
-  EvtWait(15);
+  RoomDialGates(g_work->dial, mode == 0 ? 1.0f : -1.0f);
 }
 
 float Wrapped(float a) { return std::remainder(a, 2.0f * kPi); }
-
-void DialTurn(int steps) {
-  R502Work& w = *g_work;
-  ModelPart* part = RoomSetObjPart(kDial);
-  float a = static_cast<float>(w.dialPos) * kDialStep * kDegree;
-  for (int s = 0; s < steps; ++s) {
-    RoomSound(3);
-    ++w.dialPos;
-    const float target = static_cast<float>(w.dialPos) * kDialStep * kDegree;
-    for (; a < target; a += 6.0f * kDegree) {
-      if (part) part->rotation.y = -Wrapped(a);
-      EvtWait(1);
-    }
-    if (part) part->rotation.y = -Wrapped(target);
-    EvtWait(2);
-  }
-  w.dialPos %= kPositions;
-  const DialRow& row = kDialTable[w.dialPos];
-  if (Global(row.flag)) {
-    RoomGlobalOff(row.flag);
-    RoomEffectsEnd(w.dialGroups[w.dialPos]);
-  } else {
-    RoomGlobalOn(row.flag);
-    RoomEffect(nullptr, 1, row.effect, kEffRoom, w.dialGroups[w.dialPos]);
-  }
-  RoomTrace("Dial at %d", w.dialPos);
-  EvtWait(15);
-}
-
-bool DialSolved() {
-  for (const DialRow& row : kDialTable)
-    if (Global(row.flag) != row.on) return false;
-  return true;
-}
 
 void LiftStart(int direction);
 void PedestalArea(uint32_t);
@@ -222,11 +162,8 @@ void ArmTake() {
   AreaSetPromptLabel(kAreaPedestal, kPrizeLabel);
 }
 
-// The item screen in event mode when one of the items is carried once.
-void ItemScreenIf(bool carried) {
-  if (!carried) return;
-  ROOM_CALL(SsRequest, SS_REQUEST_ITEMS, 1);
-}
+// The item screen over the event.
+void ItemScreen() { ROOM_CALL(SsRequest, SS_REQUEST_ITEMS, 1); }
 
 void PedestalArea(uint32_t) {
   R502Work& w = *g_work;
@@ -240,7 +177,7 @@ void PedestalArea(uint32_t) {
     SceEventUnlock(0);
     if (ItemCount(kItemA) == 1 || ItemCount(kItemB) == 1) {
       FadeToBlack(1, 0, 0);
-      ItemScreenIf(true);
+      ItemScreen();
     }
     CamReturnToArea(0);
     return EvtTaskEnd();
@@ -256,45 +193,20 @@ void PedestalArea(uint32_t) {
     return EvtTaskEnd();
   }
   LightEnableGroup127();
-  for (const DialRow& row : kDialTable) RoomGlobalOff(row.flag);
-  w.dialPos = 0;
-  RoomCamera(5);
-  EvtWait(1);
-  SceMessage(w.messageBase, 48, 1, SCE_MESSAGE_X, RoomMessageY());
-  SceWaitMessage();
-  if (w.lastAnswer == 0) w.lastAnswer = 1;
-  for (;;) {
-    SceMessage(w.messageBase + 1, 688, w.lastAnswer, SCE_MESSAGE_X, RoomMessageY());
-    SceWaitMessage();
-    const int answer = static_cast<int8_t>(SceWaitAnswer());
-    RoomTrace("Dial answer %d", answer);
-    if (answer == 3 || answer == -1) break;
-    if (answer == 1 || answer == 2) {
-      w.lastAnswer = static_cast<uint8_t>(answer);
-      DialTurn(answer == 1 ? 3 : 4);
-    }
-    if (DialSolved()) {
-      RoomFlagOn(kFlagSolved);
-      Gates(0);
-      AreaEnable(2, 1);
-      ArmTake();
-      break;
-    }
-    EvtWait(1);
+  if (RoomDialAsk(&w.dial, 5)) {
+    RoomFlagOn(kFlagSolved);
+    Gates(0);
+    AreaEnable(2, 1);
+    ArmTake();
   }
-  if (ModelPart* part = RoomSetObjPart(kDial)) part->rotation.y = 0.0f;
-  w.dialPos = 0;
-  for (uint32_t group : w.dialGroups) RoomEffectsEnd(group);
+  RoomDialRest(&w.dial);
   CamReturnToArea(0);
   SceEventUnlock(0);
   EvtTaskEnd();
 }
 
 void DialSetUp() {
-  R502Work& w = *g_work;
-  for (uint32_t& group : w.dialGroups) group = RoomEffectGroup();
-  for (int n : {kDial, kGateA, kGateB}) RoomSetObjMoved(n);
-  w.messageBase = kMessageBase;
+  RoomDialSetUp(&g_work->dial, kDial, kGateA, kGateB, kMessageBase);
   const int shown = RoomFlagIs(kFlagTaken) ? kAreaModel140 : kAreaPrize;
   AreaEnable(shown, 1);
   PrizeLaid(shown);
@@ -498,7 +410,7 @@ void HintArea(uint32_t) {
   RoomProgressOn(kProgressHint);
   if (ItemCount(kItemA) == 1) {
     SceEffectPortGet().FadeSet(1, 0x00000000u, 0xff000000u, 0, 0);
-    ItemScreenIf(true);
+    ItemScreen();
   }
   CamReturnToArea(0);
   EvtTaskEnd();
@@ -767,8 +679,7 @@ void R502Init() {
   } else if (RoomFlagIs(kFlagSolved)) {
     if (RoomFlagIs(kFlagGatesOpen)) {
       ArmTake();
-      if (ModelObject* a = RoomSetObjMoved(kGateA)) a->position.x += kGateTravel;
-      if (ModelObject* b = RoomSetObjMoved(kGateB)) b->position.x -= kGateTravel;
+      RoomDialGatesAt(g_work->dial, kGateTravel);
     }
   } else {
     ShopFlagSet(kShop116);

@@ -18,7 +18,6 @@
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/seam/sce_effect_port.h"
-#include "prog/scenario/seam/sce_message_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/maths/game_math.h"
@@ -182,11 +181,8 @@ void Finish(uint32_t solved) {
   EvtTaskEnd();
 }
 
-int Ask(int message) {
-  RoomTrace("MesOpen %d", message);
-  SceMessagePortGet().MesWindowOpen(message, SCE_MESSAGE_X, RoomMessageY(), kMenuFlags, 0, 0, 4);
-  return static_cast<int8_t>(SceWaitAnswer());
-}
+// A question of the menu (message 3) or of the turn (message 4), answered.
+int Ask(int message) { return RoomAsk(message, kMenuFlags); }
 
 // The selected ring a step backwards, eased over ten frames, then set exactly.
 void TurnRing(int ring) {
@@ -405,17 +401,6 @@ void R503Init() {
 
 void R503Frame() {
   if (!g_work || !RoomFlagIs(kFlagActive)) return;
-  for (int r = 0; r < kRings; ++r) {
-    const EffParticle* lamp = Lamp(r);
-    ModelObject* o = lamp ? RoomSetObjMoved(kPointerObject[r]) : nullptr;
-    if (!o) continue;
-    const Vec4 dir{o->position.x - lamp->pos.x, o->position.y - lamp->pos.y, o->position.z - lamp->pos.z, 0.0f};
-    const Vec4 up{0.0f, 1.0f, 0.0f, 0.0f};
-    Mtx44 m{};
-    MtxMakeFromDir(&dir, &up, &m);
-    Vec4 turn{};
-    MtxToEulerXYZ(&m, &turn);
-    o->rotation = Vec4{turn.x, turn.y, turn.z, 0.0f};
-    o->Update();
-  }
+  for (int r = 0; r < kRings; ++r)
+    if (const EffParticle* lamp = Lamp(r)) RoomAimFrom(RoomSetObjMoved(kPointerObject[r]), lamp->pos);
 }
