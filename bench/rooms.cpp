@@ -9,6 +9,8 @@
 #include "enemy/enemy_packs.h"
 #include "menu/menu_fixtures.h"
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/objem/range/em_range_target.h"
 #include "prog/room/st0/st0_rooms.h"
@@ -18,9 +20,12 @@
 #include "prog/room/st2/r22c_work.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st3/st3_rooms.h"
+#include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/data/tag_block.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/objects/unit_refs.h"
 #include "tests/room/room_files.h"
@@ -47,6 +52,7 @@
 #include "tests/room/st3/st3l_files.h"
 #include "tests/room/st3/st3m_files.h"
 #include "tests/room/st3/st3n_files.h"
+#include "tests/room/st5/st5open_files.h"
 
 namespace {
 
@@ -517,3 +523,49 @@ BENCHMARK(BM_RoomVisit_R331)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R333(benchmark::State& s) { Visit(s, 0x333, room_test::St3kFile(), R333Init, R333Frame); }
 BENCHMARK(BM_RoomVisit_R333)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 5's r500: the wave frame (a return visit with global flag 8 on and wave A's flag held each
+// frame, its entries free to be made), beside the same visit on least bodies --------------------------
+
+namespace {
+
+void R500LeastInit() {}
+void R500LeastFrame() {}
+
+void WaveVisit(benchmark::State& state, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R500File();
+  for (auto _ : state) {
+    room_test::FreshRoom(0x500);
+    SystemWork& sw = *g_SystemWork;
+    sw.game.enemySetList = 13;
+    RoomGetState(0x500)->flags = 0x80000000u;  // visited
+    for (int n : {25, 26, 27, 30, 31, 32, 33}) {
+      uint8_t* e = sw.game.enemySet[n];
+      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED, e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
+      e[EM_SET_ENTRY_ROOM] = 0x00, e[EM_SET_ENTRY_ROOM + 1] = 0x05;
+    }
+    FlagArraySet(8);
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    sw.roomData = file.data();
+    init();
+    EvtRunTasks();
+    for (int f = 0; f < kFrames; ++f) {
+      FlagArraySet(70);  // wave A's flag area, as the area pass clears the frame flags
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    }
+    EvtTaskKillAll();
+    sw.roomData = nullptr;
+    TagBlockFileForget(file.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_RoomWave_R500(benchmark::State& s) { WaveVisit(s, R500Init, R500Frame); }
+void BM_RoomWave_R500Least(benchmark::State& s) { WaveVisit(s, R500LeastInit, R500LeastFrame); }
+BENCHMARK(BM_RoomWave_R500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomWave_R500Least)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
