@@ -1,0 +1,78 @@
+#include "prog/room/st5/st5_middle.h"
+
+#include "prog/enemy/actor/actor_enemy.h"
+#include "prog/enemy/actor/actor_sequence.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/scenario/sce_characters.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/sound/music/bgm.h"
+#include "prog/world/collision/hit_system.h"
+
+namespace {
+
+const St5Door* g_doors = nullptr;  // the current room's table
+St5DoorHook g_hook = nullptr;
+
+void Animate(uint32_t row, int atOnce) {
+  const St5Door& d = g_doors[row];
+  SceDoorAnimate(d.kind, atOnce, d.sound, d.first, d.second, d.doorItemArea);
+}
+void DoorOpen(uint32_t row) {
+  if (g_hook) g_hook(g_doors[row]);
+  Animate(row, 0);
+}
+void DoorOpened(uint32_t row) {
+  Animate(row, 1);
+  EvtTaskEnd();
+}
+
+}  // namespace
+
+bool St5BringIn(int entry) {
+  const EnemyBase* made = ActorFindEnemy(entry, -1, 1, 1, 1);
+  RoomTrace("ActorFindEnemy %d %s", entry, made ? "made" : "none");
+  return made != nullptr;
+}
+
+void St5MarkKilled(std::initializer_list<int> entries) {
+  const int list = g_SystemWork->game.enemySetList;
+  if (list < 0) return;
+  for (int n : entries) {
+    EmSetKillBitSet(n, list);
+    RoomTrace("MarkKilled %d", n);
+  }
+}
+
+void St5DoorsArm(const St5Door* doors, int count, St5DoorHook beforeOpening) {
+  g_doors = doors;
+  g_hook = beforeOpening;
+  for (int i = 0; i < count; ++i)
+    SceAreaOneShot(doors[i].area, doors[i].itemArea, doors[i].flag, doors[i].camera, DoorOpen, DoorOpened,
+                   static_cast<uint32_t>(i), 0);
+}
+
+const HitSurfaceRow g_St5WallRow4{1, {{1, 44}, {1, 47}, {1, 46}, {1, 45}, {1, 32}, {1, 32}, {1, 43}, {1, 47}}};
+
+void St5FightMusic(int rest, bool (*stop)()) {
+  auto waitWhile = [stop](auto&& cond) {
+    while (cond()) {
+      if (stop && stop()) return false;
+      EvtWait(1);
+    }
+    return !(stop && stop());
+  };
+  for (;;) {
+    if (!waitWhile([] { return !ActorNearestToPlayer(nullptr); })) return EvtTaskEnd();
+    ROOM_CALL(BgmRoomPlay, 1, 3, 1);
+    const bool stopped = !waitWhile([] { return SceCountHostiles() != 0; });
+    ROOM_CALL(BgmRoomStop, 3);
+    if (stopped || rest < 0) return EvtTaskEnd();
+    for (int f = 0; f < rest; ++f) {
+      if (stop && stop()) return EvtTaskEnd();
+      EvtWait(1);
+    }
+  }
+}

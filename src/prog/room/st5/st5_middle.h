@@ -1,0 +1,40 @@
+// What several rooms of the second scenario's middle (0x504 to 0x50b) share: entries brought in and
+// marked killed, the one-shot doors of a table, the enemy-wall row of the drop-bridge rooms and the
+// fight music that waits for an enemy near the player.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+struct HitSurfaceRow;
+
+// Progress flag 193: the gate event of room 0x507 ran; rooms 0x504 to 0x506 take their later layout.
+enum : uint32_t { ST5_PROGRESS_GATE_EVENT = 193 };
+
+// Entry n brought in (ActorFindEnemy(n, -1, 1, 1, 1)), traced "ActorFindEnemy n made" or "... none";
+// whether a character stands for it.
+bool St5BringIn(int entry);
+// The entries marked killed in the current placement list, so that they do not come back (nothing
+// while no list is current); traced "MarkKilled n".
+void St5MarkKilled(std::initializer_list<int> entries);
+
+// A one-shot door of a room's table: its area, the item area it shows, its room flag and camera, and
+// the door animation (kind, sound, set objects, item area; -1 none).
+struct St5Door {
+  int area, itemArea;
+  uint32_t flag;
+  int camera;
+  int kind, sound, first, second, doorItemArea;
+};
+// Called before a door of the table opens the first time (its row).
+using St5DoorHook = void (*)(const St5Door& door);
+// Every door of the table armed (SceAreaOneShot): animated the first time, at once on a later entry.
+void St5DoorsArm(const St5Door* doors, int count, St5DoorHook beforeOpening = nullptr);
+
+// Parameter row 4 of the enemy-only walls in the drop-bridge rooms.
+extern const HitSurfaceRow g_St5WallRow4;
+
+// The music of a fight: waits until an enemy is near the player, room music (1, 3, 1), waits while
+// hostiles live, stops it (3). `rest` frames later it starts again (a negative rest: once only); while
+// `stop` answers true the watch ends (stopping the music it runs).
+void St5FightMusic(int rest, bool (*stop)());
