@@ -4,12 +4,15 @@
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/scenario/sce_characters.h"
+#include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/world/collision/hit_system.h"
+#include "prog/world/model/model_pmd.h"
+#include "prog/world/motion/motion.h"
 
 namespace {
 
@@ -52,6 +55,25 @@ void St5DoorsArm(const St5Door* doors, int count, St5DoorHook beforeOpening) {
   for (int i = 0; i < count; ++i)
     SceAreaOneShot(doors[i].area, doors[i].itemArea, doors[i].flag, doors[i].camera, DoorOpen, DoorOpened,
                    static_cast<uint32_t>(i), 0);
+}
+
+EnemyBase* St5HangingProp(int modelBlock, int textureBlock, const Vec4& at, float yaw, const int motionBlocks[3],
+                          MotionData motions[3]) {
+  PlacementData data{};
+  data.model = RoomDataBlock(modelBlock, &data.modelLength);
+  data.texture = RoomDataBlock(textureBlock, &data.textureLength);
+  if (!data.model || !data.texture) {
+    RoomFault("hanging prop blocks %d and %d", modelBlock, textureBlock);
+    return nullptr;
+  }
+  const Vec4 turn{0.0f, yaw, 0.0f, 0.0f};
+  EnemyBase* prop = ROOM_CALL(EmAnimPropCreate, data, &at, &turn, 2);
+  if (!prop) return nullptr;
+  ModelPmdAttach("XFile\\Obj\\obm\\obm9c00.pmd", prop, nullptr, MODEL_PMD_CLASS_ROOM);
+  bool bound = true;
+  for (int i = 0; i < 3; ++i) bound = RoomMotionBind(&motions[i], motionBlocks[i]) && bound;
+  if (bound) EmAnimPropSetMotions(prop, &motions[0], &motions[1], &motions[2]);
+  return prop;
 }
 
 const HitSurfaceRow g_St5WallRow4{1, {{1, 44}, {1, 47}, {1, 46}, {1, 45}, {1, 32}, {1, 32}, {1, 43}, {1, 47}}};

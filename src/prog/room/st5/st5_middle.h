@@ -7,6 +7,8 @@
 #include <initializer_list>
 
 struct HitSurfaceRow;
+struct Vec4;
+class EnemyBase;
 
 // Progress flag 193: the gate event of room 0x507 ran; rooms 0x504 to 0x506 take their later layout.
 enum : uint32_t { ST5_PROGRESS_GATE_EVENT = 193 };
@@ -30,6 +32,13 @@ struct St5Door {
 using St5DoorHook = void (*)(const St5Door& door);
 // Every door of the table armed (SceAreaOneShot): animated the first time, at once on a later entry.
 void St5DoorsArm(const St5Door* doors, int count, St5DoorHook beforeOpening = nullptr);
+
+// The hanging prop of model and texture blocks at a place and turn (variant 2, drawn as "obm9c00"), with
+// its idle, triggered and fall motions from three blocks bound into `motions` (kept by the caller for
+// the room's stay); null, with a fault line, when its blocks are missing.
+struct MotionData;
+EnemyBase* St5HangingProp(int modelBlock, int textureBlock, const Vec4& at, float yaw, const int motionBlocks[3],
+                          MotionData motions[3]);
 
 // Parameter row 4 of the enemy-only walls in the drop-bridge rooms.
 extern const HitSurfaceRow g_St5WallRow4;
