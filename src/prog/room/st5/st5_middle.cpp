@@ -5,8 +5,11 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/player/base/pl_motion.h"
+#include "prog/player/base/pl_package.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/sound/music/bgm.h"
@@ -74,6 +77,16 @@ EnemyBase* St5HangingProp(int modelBlock, int textureBlock, const Vec4& at, floa
   for (int i = 0; i < 3; ++i) bound = RoomMotionBind(&motions[i], motionBlocks[i]) && bound;
   if (bound) EmAnimPropSetMotions(prop, &motions[0], &motions[1], &motions[2]);
   return prop;
+}
+
+void St5TraverseSet(int row, int block, MotionData* motion) {
+  constexpr uint32_t kPlayerSlot = 145;
+  const MotionData* entries[AREA_TRAVERSE_MOTIONS] = {};
+  if (RoomMotionBind(motion, block)) entries[6] = motion;
+  entries[7] = PlEntryMotion(PlDataEntry(kPlayerSlot));
+  if (!entries[7]) RoomFault("player package slot %u", kPlayerSlot);
+  RoomTrace("AreaSetTraverseSet %d", row);
+  AreaSetTraverseSet(row, entries);
 }
 
 const HitSurfaceRow g_St5WallRow4{1, {{1, 44}, {1, 47}, {1, 46}, {1, 45}, {1, 32}, {1, 32}, {1, 43}, {1, 47}}};

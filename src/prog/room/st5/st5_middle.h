@@ -40,6 +40,10 @@ struct MotionData;
 EnemyBase* St5HangingProp(int modelBlock, int textureBlock, const Vec4& at, float yaw, const int motionBlocks[3],
                           MotionData motions[3]);
 
+// Row `row` of the traversal table: its last two motions from a room block (bound into `motion`, kept
+// by the caller) and slot 145 of the player's package; the other six stay. A missing one is a fault.
+void St5TraverseSet(int row, int block, MotionData* motion);
+
 // Parameter row 4 of the enemy-only walls in the drop-bridge rooms.
 extern const HitSurfaceRow g_St5WallRow4;
 
