@@ -273,6 +273,8 @@ class ScePortsBind : public SceMessagePort,
   void ChapterCardShow(int code) override { SceGamePortInstalled().ChapterCardShow(code); }
   bool ChapterCardStep() override { return SceGamePortInstalled().ChapterCardStep(); }
   void ChapterCardFree() override { SceGamePortInstalled().ChapterCardFree(); }
+  void TimedModeStart(const TimedModeStartRecord& record) override { SceGamePortInstalled().TimedModeStart(record); }
+  uint32_t TimedModeKills() override { return SceGamePortInstalled().TimedModeKills(); }
   // ---- SceWeaponPort ----
   void WeaponModulesRegister() override { SceWeaponPortInstalled().WeaponModulesRegister(); }
 };

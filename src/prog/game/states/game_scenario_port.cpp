@@ -1,8 +1,9 @@
-// The game states' answer to the scenario engine's game port, installed at start-up: the game over and the
-// side story's chapter title card.
+// The game states' answer to the scenario engine's game port, installed at start-up: the game over,
+// the timed mode and the side story's chapter title card.
 #include "prog/game/states/game_scenario_port.h"
 
 #include "prog/game/modes/eye_of_ysa.h"
+#include "prog/game/modes/raidrunners.h"
 #include "prog/game/states/gameover.h"
 #include "prog/scenario/seam/sce_game_port.h"
 
@@ -18,6 +19,8 @@ class GamePort final : public SceGamePort {
   void ChapterCardShow(int code) override { YsaTitleCardOpen(code); }
   bool ChapterCardStep() override { return YsaTitleCardRun(); }
   void ChapterCardFree() override { YsaTitleCardFree(); }
+  void TimedModeStart(const TimedModeStartRecord& record) override { RaidStartFromRecord(record); }
+  uint32_t TimedModeKills() override { return g_RaidWork.kills; }
 };
 
 }  // namespace
