@@ -3,10 +3,12 @@
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/world/actor/actor_handle.h"
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/player/base/pl_motion.h"
 #include "prog/player/base/pl_package.h"
+#include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area_handlers.h"
@@ -52,6 +54,38 @@ void St5MarkKilled(std::initializer_list<int> entries) {
   }
 }
 
+namespace {
+
+// The live character carrying set number n on a handle; false when none carries it.
+bool BindSetNo(ActorHandle* handle, int n) {
+  *handle = ActorHandle{};
+  EnemyBase* e = EmFindBySetNo(n);
+  return e && ActorBindUnit(handle, e, 0);
+}
+
+}  // namespace
+
+void St5WakeWhenAlerted(std::initializer_list<int> watched, std::initializer_list<int> woken) {
+  for (;; EvtWait(1)) {
+    bool alerted = false;
+    for (int n : watched) {
+      ActorHandle h;
+      if (BindSetNo(&h, n) && ActorTestOp(&h) != 0) {
+        alerted = true;
+        break;
+      }
+    }
+    if (!alerted) continue;
+    for (int n : woken) {
+      ActorHandle h;
+      if (!BindSetNo(&h, n)) continue;
+      ActorCallOp12(&h);
+      RoomTrace("Woken %d", n);
+    }
+    return;
+  }
+}
+
 void St5DoorsArm(const St5Door* doors, int count, St5DoorHook beforeOpening) {
   g_doors = doors;
   g_hook = beforeOpening;
@@ -87,6 +121,18 @@ void St5TraverseSet(int row, int block, MotionData* motion) {
   if (!entries[7]) RoomFault("player package slot %u", kPlayerSlot);
   RoomTrace("AreaSetTraverseSet %d", row);
   AreaSetTraverseSet(row, entries);
+}
+
+void St5SquareDeviceMotions(int instance) {
+  static constexpr RoomDeviceMotion kMotions[ROOM_DEVICE_MOTIONS] = {
+      RoomBlockMotion(37),          RoomBlockMotion(38),          RoomBlockMotion(39),
+      RoomBlockMotion(40),          RoomBlockMotion(41),          RoomBlockMotion(42),
+      RoomPackMotion("et06000.fcv"), RoomPackMotion("et06001.fcv"), RoomPackMotion("et06002.fcv"),
+      RoomBlockMotion(43),          RoomPackMotion("et06003.fcv"), RoomPackMotion("et060000.seq"),
+      RoomPackMotion("et060010.seq"), RoomPackMotion("et060020.seq"), RoomPackMotion("et060030.seq"),
+      RoomPackMotion("et060031.seq"), RoomPackMotion("pl01106.fcv"), RoomPackMotion("pl01107.fcv"),
+      RoomPackMotion("pl01108.fcv"), RoomPackMotion("pl01118.fcv")};
+  RoomDeviceMotionsSet(instance, kMotions);
 }
 
 const HitSurfaceRow g_St5WallRow4{1, {{1, 44}, {1, 47}, {1, 46}, {1, 45}, {1, 32}, {1, 32}, {1, 43}, {1, 47}}};

@@ -44,6 +44,15 @@ EnemyBase* St5HangingProp(int modelBlock, int textureBlock, const Vec4& at, floa
 // by the caller) and slot 145 of the player's package; the other six stay. A missing one is a fault.
 void St5TraverseSet(int row, int block, MotionData* motion);
 
+// The squares' devices (rooms 0x500, 0x504, 0x505) in scenario kind 2: EtcModel instance n's twenty
+// motions, blocks 37 to 42 and 43 among the EtcModel package's entries.
+void St5SquareDeviceMotions(int instance);
+
+// In an event task, a frame at a time: once a live character of the `watched` set numbers answers its
+// hold query (ActorTestOp), every live one of the `woken` set numbers gets its
+// wake operation (ActorCallOp12); then it returns. Traced "Woken n".
+void St5WakeWhenAlerted(std::initializer_list<int> watched, std::initializer_list<int> woken);
+
 // Parameter row 4 of the enemy-only walls in the drop-bridge rooms.
 extern const HitSurfaceRow g_St5WallRow4;
 
