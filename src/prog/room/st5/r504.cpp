@@ -110,7 +110,8 @@ void MarkedDead(uint32_t handle) {
   RoomFlagOn(kFlagMarkedDead);
   if (unit) {
     const Vec4 corners[4] = {{750, 0, -750, 1}, {750, 0, 750, 1}, {-750, 0, 750, 1}, {-750, 0, -750, 1}};
-    AreaAddOnUnit(unit, corners, 1000.0f, 1, 8, 1, 1, 0.0f, 0.0f, 1, ROOM_TASK_LEVEL, Body, 0, 2);
+    const int area = AreaAddOnUnit(unit, corners, 1000.0f, 1, 8, 1, 1, 0.0f, 0.0f, 1, ROOM_TASK_LEVEL, Body, 0, 2);
+    RoomTrace("Body area %d", area);
   }
   EvtTaskEnd();
 }
