@@ -68,6 +68,7 @@ struct R507Work {
   uint16_t retiredBits;
   int16_t retireTimer;
   uint16_t respawns;
+  uint16_t seenActive;  // bit r: reserve r has been active since it was made
   uint8_t fixed[6][EM_SET_ENTRY_SIZE];  // the fixed enemies' records
   MotionData propMotions[3];
 };
@@ -133,6 +134,7 @@ bool SpawnReserve(int h, int entry, uint32_t order) {
   EnemyBase* unit = EmSpawnFromEntry(g_SystemWork->game.enemySet[entry]);
   RoomTrace("Reserve %d from entry %d %s", h, entry, unit ? "made" : "none");
   if (!unit) return false;
+  g_work->seenActive &= static_cast<uint16_t>(~(1u << (h - kReserveFirst)));
   unit->setNumber = static_cast<uint8_t>(entry);
   ActorBindUnit(handle, unit, 1);
   ActorSetStatus(handle, 1);
@@ -166,10 +168,16 @@ void ReplaceGuard() {
   }
 }
 
+// A reserve that has fallen (active once since it was made, no longer active) made anew.
 void RespawnReserve() {
   R507Work& w = *g_work;
   for (int r = 0; r < 2; ++r) {
-    if (!(w.guardBits & (0x10u << r)) || ActorIsActive(&w.guards[kReserveFirst + r])) continue;
+    if (!(w.guardBits & (0x10u << r))) continue;
+    if (ActorIsActive(&w.guards[kReserveFirst + r])) {
+      w.seenActive |= static_cast<uint16_t>(1u << r);
+      continue;
+    }
+    if (!(w.seenActive & (1u << r))) continue;
     if (SpawnReserve(kReserveFirst + r, kReserveEntry + r, kReserveOrder)) ++w.respawns;
     return;
   }
@@ -306,7 +314,10 @@ void SpawnFixed() {
       DwrStoreLE16(e + (k < 3 ? EM_SET_ENTRY_POSITION + 2 * k : EM_SET_ENTRY_ROTATION + 2 * (k - 3)),
                    static_cast<uint16_t>(words[k]));
     DwrStoreLE32(e + EM_SET_ENTRY_SIZE - 4, f.last);
-    RoomTrace("EmSpawnFromEntry 0x%x", f.id);
+    RoomTrace("EmSpawnFromEntry 0x%x at %d %d %d yaw %d", f.id, static_cast<int16_t>(DwrLoadLE16(e + EM_SET_ENTRY_POSITION)),
+              static_cast<int16_t>(DwrLoadLE16(e + EM_SET_ENTRY_POSITION + 2)),
+              static_cast<int16_t>(DwrLoadLE16(e + EM_SET_ENTRY_POSITION + 4)),
+              static_cast<int16_t>(DwrLoadLE16(e + EM_SET_ENTRY_ROTATION + 2)));
     EmSpawnFromEntry(e);
   }
 }
