@@ -76,7 +76,8 @@ void FirstVisit(uint32_t) {
   SceEventLock(0);
   SceGamePort& game = SceGamePortGet();
   if (g_work->card) {
-    ROOM_CALL(game.ChapterCardShow, kCard);
+    RoomTrace("ChapterCardShow %d", kCard);
+    game.ChapterCardShow(kCard);
     while (game.ChapterCardStep()) EvtWait(1);
     Black();
     EvtWait(2);
@@ -195,7 +196,8 @@ void SceneReset() {
 void R506Init() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
   if (!RoomFlagIs(kFlagFirstVisit)) {
-    g_work->card = ROOM_CALL(SceGamePortGet().ChapterCardLoad);
+    RoomTrace("ChapterCardLoad");
+    g_work->card = SceGamePortGet().ChapterCardLoad();
     if (!g_work->card) RoomFault("no chapter card data");
     SceSetLeaveHook(FreeCard, 0);
   }

@@ -419,7 +419,10 @@ void Entry(uint32_t) {
       SysFlagClear(kSysFlagNoEntryScenes);
       RoomPlayScene(kScene02, EVT_PLAY_HOLD);
       // The scene ends the game by what it plays; should it not, the game over starts here.
-      if (!(g_SystemWork->game.status1 & STATUS1_GAME_OVER)) ROOM_CALL(SceGamePortGet().GameOverStart, 0, 0);
+      if (!(g_SystemWork->game.status1 & STATUS1_GAME_OVER)) {
+        RoomTrace("GameOverStart 0 0");
+        SceGamePortGet().GameOverStart(0, GAME_OVER_KIND_AUTO);
+      }
       for (;;) EvtWait(1);
     }
     RoomPlayScene(kScene01, EVT_PLAY_KEEP_PLAYER);

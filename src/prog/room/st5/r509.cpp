@@ -15,8 +15,12 @@ enum : int { kChapter = 21, kExitArea = 14, kRaised = 52 };
 
 void Exit(uint32_t) {
   EvtWait(1);
-  ROOM_CALL(SceSoundPortGet().SndStopGameSe);
-  for (int category : {0, 1}) ROOM_CALL(SceSoundPortGet().SndStopCategory, category);
+  RoomTrace("SndStopGameSe");
+  SceSoundPortGet().SndStopGameSe();
+  for (int category : {0, 1}) {
+    RoomTrace("SndStopCategory %d", category);
+    SceSoundPortGet().SndStopCategory(category);
+  }
   RoomPlayScene(kScene, EVT_PLAY_FADE_IN);
   RoomTrace("SceChapterEndB %d %d", kChapter, kExitArea);
   SceChapterEndB(kChapter, kExitArea);
