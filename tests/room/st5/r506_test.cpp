@@ -9,6 +9,7 @@
 
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/seam/sce_game_port.h"
 #include "room/st5/st5mid_fixture.h"
 
@@ -126,6 +127,7 @@ TEST_F(R506, TheDoorOfItemArea136MovesEntry133Once) {
   RoomFrames(R506Frame, 60);
   EXPECT_NE(RoomGetState(kRoom)->flags & Flag(15), 0u);
   EXPECT_TRUE(Traced("ActorFindEnemy 133 made"));
+  EXPECT_EQ(SceEventLockDepth(), 0) << "the door's lock given back once the door has opened";
   Start(Flag(10) | Flag(15));
   AreaTrigger(14);
   RoomFrames(R506Frame, 60);
