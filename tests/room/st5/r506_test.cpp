@@ -20,24 +20,6 @@ using room_test::St5MidTest;
 
 constexpr uint16_t kRoom = 0x506;
 
-// The game port's card, recorded: its steps answer true `steps` times.
-class CardPort final : public SceGamePort {
- public:
-  void GameOverStart(uint32_t, uint32_t) override {}
-  bool ChapterCardLoad() override {
-    calls.push_back("Load");
-    return loads;
-  }
-  void ChapterCardShow(int code) override { calls.push_back("Show " + std::to_string(code)); }
-  bool ChapterCardStep() override { return steps-- > 0; }
-  void ChapterCardFree() override { calls.push_back("Free"); }
-  void TimedModeStart(const TimedModeStartRecord&) override {}
-  uint32_t TimedModeKills() override { return 0; }
-  std::vector<std::string> calls;
-  bool loads = true;
-  int steps = 5;
-};
-
 class R506 : public St5MidTest {
  protected:
   void SetUp() override {
@@ -52,7 +34,7 @@ class R506 : public St5MidTest {
   void Start(uint32_t flags, bool later = false) {
     ClearScene();
     scene_test::Recorded() = scene_test::Calls{};
-    card_ = CardPort{};
+    card_ = room_test::St5GamePort{};
     for (uint32_t& w : g_SystemWork->game.enemyKillBits) w = 0;
     if (later) GameProgressFlagSet(ST5_PROGRESS_GATE_EVENT);
     else GameProgressFlagClear(ST5_PROGRESS_GATE_EVENT);
@@ -63,7 +45,7 @@ class R506 : public St5MidTest {
     Entries({89, 94, 101, 102, 104, 105, 107, 108, 109, 110, 114, 133});
     St3Test::Start(kRoom, flags, room_test::BlocksFile(48, {}), R506Init);
   }
-  CardPort card_;
+  room_test::St5GamePort card_;
 };
 
 // The first visit: the card shown and freed, then the scene, area 156, the sound set and the map.

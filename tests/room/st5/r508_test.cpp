@@ -33,18 +33,6 @@ using room_test::Trace;
 
 constexpr uint16_t kRoom = 0x508;
 
-class GameOverPort final : public SceGamePort {
- public:
-  void GameOverStart(uint32_t delay, uint32_t kind) override { calls.push_back(delay * 10 + kind); }
-  bool ChapterCardLoad() override { return false; }
-  void ChapterCardShow(int) override {}
-  bool ChapterCardStep() override { return false; }
-  void ChapterCardFree() override {}
-  void TimedModeStart(const TimedModeStartRecord&) override {}
-  uint32_t TimedModeKills() override { return 0; }
-  std::vector<uint32_t> calls;
-};
-
 class R508 : public St5MidTest {
  protected:
   void SetUp() override {
@@ -84,7 +72,7 @@ class R508 : public St5MidTest {
       n += (o->flags & UNIT_ACTIVE) && dynamic_cast<ObjHangingCabin*>(o) ? 1 : 0;
     return n;
   }
-  GameOverPort gameOver_;
+  room_test::St5GamePort gameOver_;
 };
 
 // Unpowered: the cabins run exactly 60 frames, then stand; powered: they never stop.
@@ -179,7 +167,7 @@ TEST_F(R508, TheAnsweredPromptContinuesAndTheMissedOneEndsTheGame) {
   RoomFrames(R508Frame, 5);
   EXPECT_TRUE(Traced("EvtPlay event/evd/r508s02.evd"));
   EXPECT_FALSE(SysFlagTest(25));
-  EXPECT_EQ(gameOver_.calls, std::vector<uint32_t>{0});
+  EXPECT_EQ(gameOver_.calls, std::vector<std::string>{"GameOverStart 0 0"});
   g_SystemWork->game.status1 |= STATUS1_GAME_OVER;
   Start(0);
   RoomFrames(R508Frame, 5);

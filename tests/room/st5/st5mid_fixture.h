@@ -4,14 +4,37 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "prog/enemy/lib/em_set.h"
 #include "prog/room/st5/st5_middle.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/seam/sce_game_port.h"
 #include "room/st3/st3_fixture.h"
 
 namespace room_test {
+
+// The game port recorded: the game overs and the chapter card's calls ("GameOverStart 0 0", "Load",
+// "Show 21", "Free"); the card's data load when `loads`, and its steps answer true `steps` times.
+class St5GamePort final : public SceGamePort {
+ public:
+  void GameOverStart(uint32_t delay, uint32_t kind) override {
+    calls.push_back("GameOverStart " + std::to_string(delay) + " " + std::to_string(kind));
+  }
+  bool ChapterCardLoad() override {
+    calls.push_back("Load");
+    return loads;
+  }
+  void ChapterCardShow(int code) override { calls.push_back("Show " + std::to_string(code)); }
+  bool ChapterCardStep() override { return steps-- > 0; }
+  void ChapterCardFree() override { calls.push_back("Free"); }
+  void TimedModeStart(const TimedModeStartRecord&) override {}
+  uint32_t TimedModeKills() override { return 0; }
+  std::vector<std::string> calls;
+  bool loads = true;
+  int steps = 5;
+};
 
 class St5MidTest : public St3Test {
  protected:
