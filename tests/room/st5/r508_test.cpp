@@ -209,3 +209,24 @@ TEST_F(R508, TheSceneCallbackOffersThePromptAndRecordsAFastForward) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without its cabin blocks the line makes no cabin (one fault line) and a ride still ends; without the
+// traversal block the traversal row keeps its entries (a fault line).
+TEST_F(R508, WithoutItsBlocksTheLineSkipsItsStepsWithAFault) {
+  ClearScene();
+  ObjPoolInit(24);
+  Build({ScriptArea(7), ScriptArea(8), PresenceArea(9)});
+  PlayerAway();
+  StartFrom(kRoom, 0x507, Flag(7) | Flag(8), room_test::R508File({31, 50}), R508Init);
+  EXPECT_TRUE(Traced("RoomFault cabin blocks 31 and 32"));
+  EXPECT_TRUE(Traced("RoomFault motion block 50"));
+  EXPECT_EQ(Calls("ObjCreateHangingCabin"), 0);
+  PlayerTo(At(7));
+  FramesUntilPlayed("RoomFlagSet 0");
+  EXPECT_TRUE(Traced("RoomFlagSet 0")) << "the ride ends without cabins";
+  EXPECT_EQ(SceEventLockDepth(), 0);
+}
+
+}  // namespace

@@ -120,3 +120,20 @@ TEST_F(R50a, TheCutInEndsWithThePlayerAndEntry18InPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without the walls' blocks no collision is made (one fault line each) and a break still opens its wall.
+TEST_F(R50a, WithoutTheWallBlocksTheWallsStillOpen) {
+  ClearScene();
+  Build({ScriptArea(1), ScriptArea(2), PresenceArea(131), PresenceArea(135)});
+  St3Test::Start(0x50a, 0, room_test::R50aFile({30, 31, 32}), R50aInit);
+  EXPECT_TRUE(Traced("RoomFault wall collision block 30"));
+  EXPECT_EQ(Calls("HitObjCreate"), 0);
+  FlagArraySet(0);
+  RoomFrames(R50aFrame, 2);
+  EXPECT_TRUE(Traced("WallOpen 0"));
+  EXPECT_FALSE(Shown(4));
+}
+
+}  // namespace
