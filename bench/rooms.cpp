@@ -18,6 +18,9 @@
 #include "prog/room/st2/r22c_work.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st3/st3_rooms.h"
+#include "prog/room/st5/st5_rooms.h"
+#include "prog/object/pool/obj_pool.h"
+#include "prog/object/rides/obj_hanging_cabin.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -47,6 +50,7 @@
 #include "tests/room/st3/st3l_files.h"
 #include "tests/room/st3/st3m_files.h"
 #include "tests/room/st3/st3n_files.h"
+#include "tests/room/st5/st5mid_files.h"
 
 namespace {
 
@@ -517,3 +521,48 @@ BENCHMARK(BM_RoomVisit_R331)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R333(benchmark::State& s) { Visit(s, 0x333, room_test::St3kFile(), R333Init, R333Frame); }
 BENCHMARK(BM_RoomVisit_R333)->Unit(benchmark::kMicrosecond);
+
+// ---- The second scenario's r508: the powered line with the player aboard cabin 1, ten cabins on their
+// loop; each frame the room's step, the area pass, its scripts and the room objects' moves. Beside it
+// the same frames on least bodies (no set-up, no per-frame step) in the same run ------------------------
+
+namespace {
+
+void CabinLineFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R508File();
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x508);
+    RoomGetState(0x508)->flags = 0x80000000u >> 7 | 0x80000000u >> 8;  // entry scenes done, powered
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    int n = 0;
+    for (BaseObject* o = g_ObjPool.LiveHead(); o; o = o->next)
+      if (auto* c = dynamic_cast<ObjHangingCabin*>(o); c && n++ == 1) ObjCabinBoard(c);
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+      ObjPoolUpdate();
+    }
+    s.PauseTiming();
+    EvtTaskKillAll();
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_RoomFrame_R508Riding(benchmark::State& s) { CabinLineFrames(s, R508Init, R508Frame); }
+void BM_RoomFrame_R508Least(benchmark::State& s) {
+  CabinLineFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomFrame_R508Riding)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R508Least)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
