@@ -182,7 +182,7 @@ void Switch(uint32_t) {
     return EvtTaskEnd();
   }
   RoomMessage(0, 0);
-  const int answer = SceWaitAnswer();
+  const int answer = static_cast<int8_t>(SceWaitAnswer());  // the cancel's byte 0xff is -1
   RoomTrace("Answer %d", answer);
   if (answer == -1 || answer == 0 || answer == 2) return EvtTaskEnd();
   RoomSound(7);
