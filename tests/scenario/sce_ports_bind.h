@@ -269,6 +269,8 @@ class ScePortsBind : public SceMessagePort,
   int SceBreakPropState(const ModelObject* prop) override { return SceObjemPortInstalled().SceBreakPropState(prop); }
   // ---- SceGamePort ----
   void GameOverStart(uint32_t delay, uint32_t kind) override { SceGamePortInstalled().GameOverStart(delay, kind); }
+  void TimedModeStart(const TimedModeStartRecord& record) override { SceGamePortInstalled().TimedModeStart(record); }
+  uint32_t TimedModeKills() override { return SceGamePortInstalled().TimedModeKills(); }
   // ---- SceWeaponPort ----
   void WeaponModulesRegister() override { SceWeaponPortInstalled().WeaponModulesRegister(); }
 };
