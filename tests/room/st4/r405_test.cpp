@@ -12,7 +12,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/world/actor/actor_handle.h"
-#include "room/st3/st3_fixture.h"
+#include "room/st4/side_fixture.h"
 #include "room/st4/side_files.h"
 
 namespace {
@@ -23,23 +23,17 @@ using room_test::Trace;
 constexpr uint16_t kRoom = 0x405;
 constexpr uint32_t kOpened = Flag(0), kAmbushed = Flag(1), kRestart = Flag(3), kCleared = Flag(4);
 
-class R405 : public room_test::St3Test {
+class R405 : public room_test::SideTest {
  protected:
-  void SetUp() override {
-    St3Test::SetUp();
-    InRoom(kRoom);
-    Reset();
-  }
-  void Reset() {
-    ClearScene();
+  R405() : SideTest(kRoom) {}
+  void Arrange() override {
     std::vector<scene_test::AreaDef> areas;
     for (uint8_t id : {6, 8, 9, 10, 11}) areas.push_back(ScriptArea(id));
     Build(areas);
-    PlayerAway();
     SetObjects({{66}});
   }
   void Start(uint32_t flags, uint16_t from = 0x404, const std::vector<int>& absent = {}) {
-    StartFrom(kRoom, from, flags, room_test::R405File(absent), R405Init);
+    Enter(R405Init, room_test::R405File(absent), flags, from);
   }
   static float ShutterY() { return SetObjGet(66) ? SetObjGet(66)->position.y : -1.0f; }
   // Room frames with a flag area's global flag held (the area pass clears it after each frame).
@@ -59,7 +53,7 @@ TEST_F(R405, TheOpeningPlaysOnceAndLeavingSelectsSoundSet3) {
   EXPECT_TRUE(Traced("GameRankReset"));
   ASSERT_TRUE(FramesUntil(R405Frame, "EvtPlay event/evd/r405s00.evd", 5));
   RoomFrames(R405Frame, 5);
-  EXPECT_NE(RoomGetState(kRoom)->flags & kOpened, 0u);
+  EXPECT_NE(RoomFlags() & kOpened, 0u);
   EXPECT_TRUE(Traced("BgmSetRoomSoundSet 0x405 2"));
   ASSERT_FALSE(scene_test::Recorded().messages.empty());
   EXPECT_EQ(scene_test::Recorded().messages.back(), 0);
@@ -85,7 +79,7 @@ TEST_F(R405, TheAmbushRaisesTheShutterAndReleasesItsThree) {
   PlayerAway();
   RoomFrames(R405Frame, 40);
   EXPECT_FLOAT_EQ(ShutterY(), rest + 3000.0f);
-  EXPECT_NE(RoomGetState(kRoom)->flags & kAmbushed, 0u);
+  EXPECT_NE(RoomFlags() & kAmbushed, 0u);
   EXPECT_TRUE(Traced("BgmSetRoomSoundSet 0x405 1"));
   EXPECT_EQ(SceEventLockDepth(), 0);
   for (int e : {12, 13, 14}) {
@@ -110,13 +104,13 @@ TEST_F(R405, TheSecondGroupFollowsTheLiveCount) {
     SCOPED_TRACE(c.live);
     Reset();
     for (int e : {34, 35, 36}) SetEntry(e);
-    for (int k = 0; k < c.live; ++k) Placed(100 + k, Vec4{-60000.0f, 0.0f, 1000.0f * k, 1.0f});
+    Crowd(c.live);
     Start(kOpened);
     PlayerTo(At(9));
     RoomFrames(R405Frame, 3);
     for (int e : {34, 35, 36}) {
       const bool want = std::find(c.made.begin(), c.made.end(), e) != c.made.end();
-      EXPECT_EQ(EmFindBySetNo(e) != nullptr, want) << e;
+      EXPECT_EQ(Made(e), want) << e;
     }
   }
 }
@@ -156,8 +150,7 @@ TEST_F(R405, ThePairsComeSixTimesAtMostByTheFlagAreas) {
   // Eight live: nothing, and the count is held until they are fewer.
   Reset();
   SetEntry(16);
-  std::vector<EnemyBase*> crowd;
-  for (int k = 0; k < 8; ++k) crowd.push_back(Placed(100 + k, Vec4{-60000.0f, 0.0f, 1000.0f * k, 1.0f}));
+  std::vector<EnemyBase*> crowd = Crowd(8);
   Start(kOpened | kAmbushed);
   FramesHolding(66, 20);
   EXPECT_EQ(Calls("EmSpawnFromEntry"), 0);
@@ -196,7 +189,7 @@ TEST_F(R405, TheOpeningEnemiesGoAtOnceFromTheHall) {
       RoomFrames(R405Frame, 2);
       const bool gone = fromHall || !cleared;
       for (int n = 0; n < 5; ++n) EXPECT_EQ(EmFindBySetNo(n) == nullptr, gone) << n;
-      EXPECT_EQ((RoomGetState(kRoom)->flags & kCleared) != 0, cleared != 0 || !fromHall) << "from the hall the flag stays";
+      EXPECT_EQ((RoomFlags() & kCleared) != 0, cleared != 0 || !fromHall) << "from the hall the flag stays";
     }
   }
 }
@@ -206,7 +199,7 @@ TEST_F(R405, TheRestartPointAndTheContinue) {
   Start(kOpened);
   PlayerTo(At(10));
   ASSERT_TRUE(FramesUntil(R405Frame, "GameSnapshotSave", 3));
-  EXPECT_NE(RoomGetState(kRoom)->flags & kRestart, 0u);
+  EXPECT_NE(RoomFlags() & kRestart, 0u);
   for (bool checkpoint : {false, true}) {
     Reset();
     if (checkpoint) g_SystemWork->sysFlags |= SYS_FLAG_CHECKPOINT;

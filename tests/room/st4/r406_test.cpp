@@ -10,7 +10,7 @@
 #include "prog/room/st4/st4_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/command/sce_com.h"
-#include "room/st3/st3_fixture.h"
+#include "room/st4/side_fixture.h"
 #include "room/st4/side_files.h"
 
 namespace {
@@ -21,29 +21,22 @@ constexpr uint16_t kRoom = 0x406;
 // Both props taken care of, so that no core data is looked for.
 constexpr uint32_t kBlasted = Flag(3), kFireDown = Flag(9), kPropsDone = kBlasted | kFireDown;
 
-class R406 : public room_test::St3Test {
+class R406 : public room_test::SideTest {
  protected:
-  void SetUp() override {
-    St3Test::SetUp();
-    InRoom(kRoom);
-    Reset();
-  }
-  void Reset() {
-    ClearScene();
+  R406() : SideTest(kRoom) {}
+  void Arrange() override {
     std::vector<scene_test::AreaDef> areas;
     for (uint8_t id : {2, 3, 11, 12, 14}) areas.push_back(ScriptArea(id));
     for (uint8_t id : {4, 5, 8, 9}) areas.push_back(PresenceArea(id));
     Build(areas);
-    PlayerAway();
     SetObjects({{1}, {45}, {46}, {60}});
   }
   void Start(uint32_t flags, const std::vector<int>& absent = {}) {
-    St3Test::Start(kRoom, flags, room_test::R406File(absent), R406Init);
+    Enter(R406Init, room_test::R406File(absent), flags, 0x405);
   }
   static void Killed(std::initializer_list<int> entries, int list = 6) {
     for (int e : entries) EmSetKillBitSet(e, list);
   }
-  static bool Made(int entry) { return EmFindBySetNo(entry) != nullptr; }
 };
 
 // The kill counts read the current list's kill bits: area 3 brings 55 to 57 once three of 47 to 53 are
@@ -64,7 +57,7 @@ TEST_F(R406, AreaThreeCountsTheKillsOfTheCurrentList) {
     PlayerTo(At(3));
     RoomFrames(R406Frame, 3);
     for (int e : {55, 56, 57}) EXPECT_EQ(Made(e), c.made) << e;
-    EXPECT_NE(RoomGetState(kRoom)->flags & Flag(2), 0u);
+    EXPECT_NE(RoomFlags() & Flag(2), 0u);
     for (int e : c.killed) EmSetKillBitClear(e, 6);
     g_SystemWork->game.enemySetList = 6;
   }
@@ -86,7 +79,7 @@ TEST_F(R406, AreasTwoAndEightWaitForTheirKills) {
   Killed({40, 42});
   RoomFrames(R406Frame, 3);
   EXPECT_TRUE(Made(54));
-  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(5), 0u);
+  EXPECT_NE(RoomFlags() & Flag(5), 0u);
   for (int e : {40, 42, 43, 45}) EmSetKillBitClear(e, 6);
 }
 
@@ -94,8 +87,7 @@ TEST_F(R406, AreasTwoAndEightWaitForTheirKills) {
 // more; area 14 lets 40, 41, 42, 58 and 59 go and binds 52 and 53, once a visit.
 TEST_F(R406, TheReinforcementsAndAreaFourteen) {
   for (int e : {47, 48, 49, 52, 53}) SetEntry(e);
-  std::vector<EnemyBase*> crowd;
-  for (int k = 0; k < 9; ++k) crowd.push_back(Placed(100 + k, Vec4{-60000.0f, 0.0f, 1000.0f * k, 1.0f}));
+  std::vector<EnemyBase*> crowd = Crowd(9);
   Start(kPropsDone);
   RoomGlobalOn(0);
   RoomFrames(R406Frame, 5);

@@ -27,25 +27,15 @@ constexpr float kLeaf = 110.0f * 0.017453292f;
 
 class R40a : public room_test::SideTest {
  protected:
-  void SetUp() override {
-    SideTest::SetUp();
-    InRoom(kRoom);
-    Reset();
-  }
-  void Reset() {
-    ClearScene();
-    scene_test::Recorded() = scene_test::Calls{};
-    SceOneShotTableClear();
-    std::memset(g_SystemWork->game.itemFlags, 0, sizeof g_SystemWork->game.itemFlags);
-    std::memset(g_SystemWork->game.shopFlags, 0, sizeof g_SystemWork->game.shopFlags);
+  R40a() : SideTest(kRoom) {}
+  void Arrange() override {
     Build({ScriptArea(5), ScriptArea(8, false), ScriptArea(9, false), ScriptArea(10, false)},
           {TakenBy(136, kItemFlag), ItemArea(128), ItemArea(131), ItemArea(135)});
-    PlayerAway();
     SetObjects({{23}, {25}, {26}, {27}, {28}});
     for (int e = 108; e <= 113; ++e) SetEntry(e);
   }
   void Start(uint32_t flags, uint16_t from = 0x40b, const std::vector<int>& absent = {}) {
-    StartFrom(kRoom, from, flags, room_test::R40aFile(absent), R40aInit);
+    Enter(R40aInit, room_test::R40aFile(absent), flags, from);
   }
   static int GroupMade() {
     int n = 0;
@@ -122,7 +112,7 @@ TEST_F(R40a, TheDoorsOpenOnceAndStandOpenAfter) {
   for (int area : {8, 9, 10}) AreaTrigger(area);
   RoomFrames(R40aFrame, 200);
   const uint32_t opened = Flag(1) | Flag(2) | Flag(3);
-  EXPECT_EQ(RoomGetState(kRoom)->flags & opened, opened);
+  EXPECT_EQ(RoomFlags() & opened, opened);
   const float partX = SetObjGet(23)->parts ? SetObjGet(23)->parts->rotation.x : 0.0f;
   EXPECT_NEAR(partX, 1.7f, 1e-4f);
   for (int leaf : {25, 27}) EXPECT_NEAR(SetObjGet(leaf)->rotation.y, -kLeaf, 1e-4f) << leaf;

@@ -21,21 +21,13 @@ constexpr uint16_t kItemFlag = 41;
 
 class R40b : public room_test::SideTest {
  protected:
-  void SetUp() override {
-    SideTest::SetUp();
-    InRoom(kRoom);
-    Reset();
-  }
-  void Reset() {
-    ClearScene();
-    std::memset(g_SystemWork->game.itemFlags, 0, sizeof g_SystemWork->game.itemFlags);
-    std::memset(g_SystemWork->game.shopFlags, 0, sizeof g_SystemWork->game.shopFlags);
+  R40b() : SideTest(kRoom) {}
+  void Arrange() override {
     Build({ScriptArea(1, false), PresenceArea(2)}, {TakenBy(129, kItemFlag)});
-    PlayerAway();
     SetObjects({{6}});
     for (int e : {122, 123, 124}) SetEntry(e);
   }
-  void Start(uint32_t flags) { St3Test::Start(kRoom, flags, room_test::SidePlainFile(), R40bInit); }
+  void Start(uint32_t flags) { Enter(R40bInit, room_test::SidePlainFile(), flags, 0x40a); }
 };
 
 // Area 2 brings the three once (flag 0); entered again with flag 0 they are not asked for.
@@ -47,7 +39,7 @@ TEST_F(R40b, AreaTwoBringsItsGroupOnce) {
   PlayerTo(At(2));
   RoomFrames(R40bFrame, 2);
   for (int e : {122, 123, 124}) EXPECT_NE(EmFindBySetNo(e), nullptr) << e;
-  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(0), 0u);
+  EXPECT_NE(RoomFlags() & Flag(0), 0u);
   Reset();
   Start(Flag(0));
   PlayerTo(At(2));

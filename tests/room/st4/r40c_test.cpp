@@ -21,18 +21,14 @@ constexpr float kLeaf = 110.0f * 0.017453292f;
 
 class R40c : public room_test::SideTest {
  protected:
-  void SetUp() override {
-    SideTest::SetUp();
-    InRoom(kRoom);
+  R40c() : SideTest(kRoom) {}
+  void Arrange() override {
+    Build({ScriptArea(1, false)}, {ItemArea(128)});
+    SetObjects({{20}, {21}});
   }
   void Start(uint32_t flags) {
-    ClearScene();
-    scene_test::Recorded() = scene_test::Calls{};
-    SceOneShotTableClear();
-    Build({ScriptArea(1, false)}, {ItemArea(128)});
-    PlayerAway();
-    SetObjects({{20}, {21}});
-    St3Test::Start(kRoom, flags, room_test::SidePlainFile(), R40cInit);
+    Reset();
+    Enter(R40cInit, room_test::SidePlainFile(), flags, 0x40b);
   }
 };
 
@@ -54,7 +50,7 @@ TEST_F(R40c, TheHingedDoorFoldsAndSwingsAsOne) {
   EXPECT_FLOAT_EQ(second->rotation.y, 0.0f) << "carried by the first, not turned itself";
   EXPECT_EQ(second->parts->parent, static_cast<FrameObject*>(first));
   EXPECT_EQ(scene_test::Recorded().sounds, (std::vector<std::pair<int, int>>{{6, 9}, {6, 10}}));
-  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(1), 0u);
+  EXPECT_NE(RoomFlags() & Flag(1), 0u);
 
   Start(Flag(1));
   RoomFrames(R40cFrame, 1);

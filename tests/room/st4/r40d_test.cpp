@@ -29,28 +29,18 @@ constexpr uint32_t kCut = Flag(0), kBack = Flag(1), kArea5 = Flag(4);
 
 class R40d : public room_test::SideTest {
  protected:
-  void SetUp() override {
-    SideTest::SetUp();
-    InRoom(kRoom);
-    Reset();
-  }
-  void Reset() {
-    ClearScene();
-    scene_test::Recorded() = scene_test::Calls{};
-    SceOneShotTableClear();
-    std::memset(g_SystemWork->game.itemFlags, 0, sizeof g_SystemWork->game.itemFlags);
-    std::memset(g_SystemWork->game.doorUnlockFlags, 0, sizeof g_SystemWork->game.doorUnlockFlags);
+  R40d() : SideTest(kRoom) {}
+  void Arrange() override {
     Build({ScriptArea(1, false), ScriptArea(2, false), PresenceArea(3), PresenceArea(4), PresenceArea(5),
            ScriptArea(7, false), ScriptArea(8, false)},
           {TakenBy(129, kItemFlag), ItemArea(131)});
-    PlayerAway();
     SetObjects({{48}});
     EtcReset();
     gates_[0] = GateAt(0);
     gates_[1] = GateAt(1);
     for (int e = 144; e <= 156; ++e) SetEntry(e);
   }
-  void Start(uint32_t flags) { St3Test::Start(kRoom, flags, room_test::SidePlainFile(), R40dInit); }
+  void Start(uint32_t flags) { Enter(R40dInit, room_test::SidePlainFile(), flags, 0x40c); }
   int HumCount() const {
     const auto& s = scene_test::Recorded().sounds;
     return static_cast<int>(std::count(s.begin(), s.end(), std::pair<int, int>{6, 9}));
@@ -76,7 +66,7 @@ class R40d : public room_test::SideTest {
   std::string State(size_t lampEffects) {
     const int hum = HumCount();
     RoomFrames(R40dFrame, 61);
-    std::string s = std::to_string(RoomGetState(kRoom)->flags >> 28) + " locks " +
+    std::string s = std::to_string(RoomFlags() >> 28) + " locks " +
                     std::to_string(RoomDoorUnlockIs(127)) + std::to_string(RoomDoorUnlockIs(128)) + " gates " +
                     std::to_string(GateOf(gates_[0])->lock) + std::to_string(GateOf(gates_[1])->lock) + " hum " +
                     std::to_string(HumCount() > hum) + " effects";
@@ -136,7 +126,7 @@ TEST_F(R40d, TheSwitchAsksOnlyAfterTheCut) {
     PlayerAway();
     RoomFrames(R40dFrame, 3);
     EXPECT_EQ(scene_test::Recorded().messages, (std::vector<int>{0}));
-    EXPECT_EQ(RoomGetState(kRoom)->flags & kBack, 0u);
+    EXPECT_EQ(RoomFlags() & kBack, 0u);
     EXPECT_NE(AreaIsEnabled(2), 0);
   }
 }
@@ -151,7 +141,7 @@ TEST_F(R40d, TheDoorHookAfterTheCut) {
   ASSERT_NE(door, nullptr);
   ASSERT_NE(door->exitHook, nullptr);
   door->exitHook(0);
-  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(5), 0u);
+  EXPECT_NE(RoomFlags() & Flag(5), 0u);
   EXPECT_FALSE(UnitIsLive(common));
   EXPECT_TRUE(UnitIsLive(other));
   for (int e : {137, 138, 139}) EXPECT_EQ(g_SystemWork->game.enemySet[e][EM_SET_ENTRY_STATE] & 1u, 1u) << e;
@@ -195,16 +185,16 @@ TEST_F(R40d, TheAreaFiveWatchCountsTheHostilesEachRun) {
     SCOPED_TRACE(c.live);
     Reset();
     for (int e : {144, 145, 146}) g_SystemWork->game.enemySet[e][EM_SET_ENTRY_BEHAVIOUR] = 3;
-    for (int k = 0; k < c.live; ++k) Placed(100 + k, Vec4{-60000.0f, 0.0f, 1000.0f * k, 1.0f});
+    Crowd(c.live);
     Start(kCut | kBack);
     RoomFrames(R40dFrame, 2);
     for (int e : {144, 145, 146}) {
       const bool want = std::find(c.bound.begin(), c.bound.end(), e) != c.bound.end();
-      EXPECT_EQ(EmFindBySetNo(e) != nullptr, want) << e;
+      EXPECT_EQ(Made(e), want) << e;
     }
     PlayerTo(At(5));
     RoomFrames(R40dFrame, 2);
-    EXPECT_NE(RoomGetState(kRoom)->flags & kArea5, 0u);
+    EXPECT_NE(RoomFlags() & kArea5, 0u);
     for (int e : {144, 145, 146}) {
       const bool want = std::find(c.bound.begin(), c.bound.end(), e) != c.bound.end();
       EXPECT_EQ(g_SystemWork->game.enemySet[e][EM_SET_ENTRY_BEHAVIOUR], want ? 0 : 3) << e;
@@ -220,13 +210,13 @@ TEST_F(R40d, TheReturnsGroupFollowsTheHostiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.live);
     Reset();
-    for (int k = 0; k < c.live; ++k) Placed(100 + k, Vec4{-60000.0f, 0.0f, 1000.0f * k, 1.0f});
+    Crowd(c.live);
     Start(kCut);
     scene_test::Recorded().answer = 1;
     PlayerTo(At(2));
     ASSERT_NO_FATAL_FAILURE(Sequence(true));
     int made = 0;
-    for (int e : {149, 150, 151, 152}) made += EmFindBySetNo(e) != nullptr;
+    for (int e : {149, 150, 151, 152}) made += Made(e);
     EXPECT_EQ(made, c.made);
   }
 }

@@ -24,24 +24,16 @@ constexpr uint32_t kArea9 = Flag(3), kRaised = Flag(5), kGroup = Flag(6), kPatro
 
 class R40f : public room_test::SideTest {
  protected:
-  void SetUp() override {
-    SideTest::SetUp();
-    InRoom(kRoom);
-    Reset();
-  }
-  void Reset() {
-    ClearScene();
-    scene_test::Recorded() = scene_test::Calls{};
-    std::memset(g_SystemWork->game.doorUnlockFlags, 0, sizeof g_SystemWork->game.doorUnlockFlags);
+  R40f() : SideTest(kRoom) {}
+  void Arrange() override {
     Build({ScriptArea(1, false), ScriptArea(8, false), ScriptArea(9), ScriptArea(13, false), ScriptArea(14)});
-    PlayerAway();
     SetObjects({{21}});
     for (int e : {164, 168, 169, 170, 171, 172, 174, 175}) SetEntry(e);
   }
-  void Start(uint32_t flags) { St3Test::Start(kRoom, flags, room_test::SidePlainFile(), R40fInit); }
+  void Start(uint32_t flags) { Enter(R40fInit, room_test::SidePlainFile(), flags, 0x410); }
   // The barrier's state as the flags, areas 13 and 1 and door-unlock flag 125 show it.
   static std::string Barrier() {
-    return std::string((RoomGetState(kRoom)->flags & kRaised) ? "raised" : "lowered") + " 13:" +
+    return std::string((RoomFlags() & kRaised) ? "raised" : "lowered") + " 13:" +
            std::to_string(AreaIsEnabled(13) != 0) + " 1:" + std::to_string(AreaIsEnabled(1) != 0) +
            " lock:" + std::to_string(RoomDoorUnlockIs(125));
   }
@@ -73,7 +65,7 @@ TEST_F(R40f, AreaNineRaisesTheBarrierOnce) {
     EXPECT_EQ(SceEventLockDepth(), 0);
     EXPECT_EQ(Barrier(), "raised 13:1 1:0 lock:0");
     EXPECT_EQ(LastEffect(), (std::pair<int, int>{1, 0}));
-    EXPECT_NE(RoomGetState(kRoom)->flags & kArea9, 0u);
+    EXPECT_NE(RoomFlags() & kArea9, 0u);
     EXPECT_NE(EmFindBySetNo(164), nullptr);
   }
   Reset();
@@ -83,7 +75,7 @@ TEST_F(R40f, AreaNineRaisesTheBarrierOnce) {
   PlayerTo(At(9));
   RoomFrames(R40fFrame, 3);
   EXPECT_EQ(Calls("CamSetById"), 0);
-  EXPECT_EQ(RoomGetState(kRoom)->flags & kArea9, 0u);
+  EXPECT_EQ(RoomFlags() & kArea9, 0u);
 }
 
 // The control: with the barrier down message 6 only; raised, a no keeps it, a yes lowers it and lets the
@@ -110,7 +102,7 @@ TEST_F(R40f, TheControlLowersTheRaisedBarrierOnAYes) {
   Use(8);
   EXPECT_EQ(Barrier(), "lowered 13:0 1:1 lock:1");
   EXPECT_EQ(LastEffect(), (std::pair<int, int>{1, 1}));
-  EXPECT_NE(RoomGetState(kRoom)->flags & kGroup, 0u);
+  EXPECT_NE(RoomFlags() & kGroup, 0u);
   for (int e = 168; e <= 172; ++e) EXPECT_NE(EmFindBySetNo(e), nullptr) << e;
 }
 
@@ -123,12 +115,12 @@ TEST_F(R40f, TheControlGroupFollowsTheLiveCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.live);
     Reset();
-    for (int k = 0; k < c.live; ++k) Placed(100 + k, Vec4{-60000.0f, 0.0f, 1000.0f * k, 1.0f});
+    Crowd(c.live);
     Start(kArea9 | kRaised);
     scene_test::Recorded().answer = 1;
     Use(8);
-    for (int e = 168; e <= 172; ++e) EXPECT_EQ(EmFindBySetNo(e) != nullptr, e >= c.first) << e;
-    EXPECT_NE(RoomGetState(kRoom)->flags & kGroup, 0u);
+    for (int e = 168; e <= 172; ++e) EXPECT_EQ(Made(e), e >= c.first) << e;
+    EXPECT_NE(RoomFlags() & kGroup, 0u);
   }
   // Lowered again later: only the barrier changes.
   Reset();
@@ -146,7 +138,7 @@ TEST_F(R40f, AreaFourteenSendsThePatrolsOnce) {
   RoomFrames(R40fFrame, 2);
   EXPECT_NE(EmFindBySetNo(174), nullptr);
   EXPECT_NE(EmFindBySetNo(175), nullptr);
-  EXPECT_NE(RoomGetState(kRoom)->flags & kPatrols, 0u);
+  EXPECT_NE(RoomFlags() & kPatrols, 0u);
   EXPECT_EQ(AreaIsEnabled(14), 0);
 }
 

@@ -21,18 +21,14 @@ constexpr float kLeaf = 110.0f * 0.017453292f;
 
 class R410 : public room_test::SideTest {
  protected:
-  void SetUp() override {
-    SideTest::SetUp();
-    InRoom(kRoom);
+  R410() : SideTest(kRoom) {}
+  void Arrange() override {
+    Build({ScriptArea(2, false), ScriptArea(3, false)}, {ItemArea(128), ItemArea(130)});
+    SetObjects({{15}, {16}, {20}});
   }
   void Start(uint32_t flags) {
-    ClearScene();
-    scene_test::Recorded() = scene_test::Calls{};
-    SceOneShotTableClear();
-    Build({ScriptArea(2, false), ScriptArea(3, false)}, {ItemArea(128), ItemArea(130)});
-    PlayerAway();
-    SetObjects({{15}, {16}, {20}});
-    St3Test::Start(kRoom, flags, room_test::SidePlainFile(), R410Init);
+    Reset();
+    Enter(R410Init, room_test::SidePlainFile(), flags, 0x40f);
   }
   static void ExpectOpen() {
     EXPECT_NEAR(SetObjGet(15)->rotation.y, -kLeaf, 1e-4f);
@@ -51,7 +47,7 @@ TEST_F(R410, EachDoorOpensOnceAndStandsOpenAfter) {
   RoomFrames(R410Frame, 100);
   ExpectOpen();
   EXPECT_EQ(scene_test::Recorded().sounds, (std::vector<std::pair<int, int>>{{6, 24}, {6, 6}}));
-  EXPECT_EQ(RoomGetState(kRoom)->flags & (Flag(0) | Flag(1)), Flag(0) | Flag(1));
+  EXPECT_EQ(RoomFlags() & (Flag(0) | Flag(1)), Flag(0) | Flag(1));
 
   Start(Flag(0) | Flag(1));
   RoomFrames(R410Frame, 1);

@@ -24,32 +24,20 @@ constexpr uint8_t kKind = 0x12;
 
 class R411 : public room_test::SideTest {
  protected:
-  void SetUp() override {
-    SideTest::SetUp();
-    InRoom(kRoom);
-    Reset();
-  }
-  void Reset() {
-    ClearScene();
-    scene_test::Recorded() = scene_test::Calls{};
-    std::memset(g_SystemWork->game.doorUnlockFlags, 0, sizeof g_SystemWork->game.doorUnlockFlags);
+  R411() : SideTest(kRoom) {}
+  void Arrange() override {
     EmSetKillBitClear(225, 6);
     Build({ScriptArea(2), ScriptArea(15, false), PresenceArea(10), PresenceArea(11), PresenceArea(12),
            PresenceArea(13), PresenceArea(14)});
-    PlayerAway();
     EtcReset();
     DoorAt(1);
     SetEntry(225, kKind);
     for (int e : {205, 214, 215, 217, 218, 226, 227, 228, 229}) SetEntry(e);
   }
-  void Start(uint32_t flags) { St3Test::Start(kRoom, flags, room_test::SidePlainFile(), R411Init); }
+  void Start(uint32_t flags) { Enter(R411Init, room_test::SidePlainFile(), flags, 0x410); }
   static EnemyBase* Leader() { return Placed(225, Vec4{-50000.0f, 0.0f, 0.0f, 1.0f}, kKind); }
   // n more live units of the leader's kind.
-  static std::vector<EnemyBase*> OfKind(int n) {
-    std::vector<EnemyBase*> units;
-    for (int k = 0; k < n; ++k) units.push_back(Placed(100 + k, Vec4{-60000.0f, 0.0f, 1000.0f * k, 1.0f}, kKind));
-    return units;
-  }
+  static std::vector<EnemyBase*> OfKind(int n) { return Crowd(n, kKind); }
 };
 
 // Area 15: flag 0, the five bound, the door shut; the watch releases set numbers 200 and 201 and waits
@@ -65,7 +53,7 @@ TEST_F(R411, TheAmbushAndTheDoorWatch) {
   RoomFrames(R411Frame, 1);
   PlayerAway();
   for (int i = 0; i < 100 && SceEventLockDepth() > 0; ++i) RoomFrames(R411Frame, 1);
-  EXPECT_NE(RoomGetState(kRoom)->flags & kAmbush, 0u);
+  EXPECT_NE(RoomFlags() & kAmbush, 0u);
   for (int e = 226; e <= 229; ++e) EXPECT_NE(EmFindBySetNo(e), nullptr) << e;
   RoomFrames(R411Frame, 20);
   EXPECT_EQ(EmFindBySetNo(200), nullptr);
@@ -82,7 +70,7 @@ TEST_F(R411, TheAmbushAndTheDoorWatch) {
   RoomFrames(R411Frame, 2);
   EXPECT_NE(EmFindBySetNo(217), nullptr);
   EXPECT_NE(EmFindBySetNo(218), nullptr);
-  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(2), 0u);
+  EXPECT_NE(RoomFlags() & Flag(2), 0u);
 }
 
 // Entered again after the ambush: the door shut and watched again; with the leader killed the watch
@@ -120,7 +108,7 @@ TEST_F(R411, AreaTwoBringsItsPairAtSevenOrFewer) {
     RoomFrames(R411Frame, 2);
     EXPECT_EQ(EmFindBySetNo(214) != nullptr, live <= 7);
     EXPECT_EQ(EmFindBySetNo(215) != nullptr, live <= 7);
-    EXPECT_NE(RoomGetState(kRoom)->flags & Flag(1), 0u);
+    EXPECT_NE(RoomFlags() & Flag(1), 0u);
   }
 }
 

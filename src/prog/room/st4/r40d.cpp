@@ -137,6 +137,16 @@ void DoorUsed(uint32_t) {
 
 void Switch(uint32_t);
 
+// Both lamps switched under their cameras in the play lock, skippable into `end`, which ends the task.
+void PowerSequence(bool on, TaskEntry end) {
+  RoomSkipArm(end, -1);
+  SceEventLock(1);
+  ShowLamp(kLampCameraA, 0, on);
+  ShowLamp(kLampCameraB, 1, on);
+  RoomSkipDisarm();
+  end(0);
+}
+
 void PowerOffEnd(uint32_t) {
   Lamps(false);
   RoomDoorUnlockOff(kLockA);
@@ -154,12 +164,7 @@ void PowerOff(uint32_t) {
   RoomAreaSet(2, Switch);
   RoomAreasEnable({3, 4}, 1);
   GatesLock(1, true);
-  RoomSkipArm(PowerOffEnd, -1);
-  SceEventLock(1);
-  ShowLamp(kLampCameraA, 0, false);
-  ShowLamp(kLampCameraB, 1, false);
-  RoomSkipDisarm();
-  PowerOffEnd(0);
+  PowerSequence(false, PowerOffEnd);
 }
 
 void PowerOnEnd(uint32_t) {
@@ -190,12 +195,7 @@ void Switch(uint32_t) {
   RoomFlagOn(kFlagPowerBack);
   RoomAreasEnable({3, 4}, 0);
   GatesLock(0, false);
-  RoomSkipArm(PowerOnEnd, -1);
-  SceEventLock(1);
-  ShowLamp(kLampCameraA, 0, true);
-  ShowLamp(kLampCameraB, 1, true);
-  RoomSkipDisarm();
-  PowerOnEnd(0);
+  PowerSequence(true, PowerOnEnd);
 }
 
 void ItemArea(uint32_t) {
