@@ -142,9 +142,12 @@ void RestartPoint(uint32_t) {
 
 bool FromHall() { return g_SystemWork->game.previousRoom == kFromHall; }
 
-// The five opening enemies (set numbers 0 to 4) let go; from room 0x406 whatever room flag 4 says.
+// The five opening enemies (set numbers 0 to 4) let go; from room 0x406 whatever room flag 4 says, a
+// frame after the set-up, once the room's placements stand.
 void ClearOpening(uint32_t) {
-  if (!FromHall()) {
+  if (FromHall()) {
+    EvtWait(1);
+  } else {
     if (RoomFlagIs(kFlagCleared)) return EvtTaskEnd();
     RoomFlagOn(kFlagCleared);
   }
