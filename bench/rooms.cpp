@@ -18,6 +18,7 @@
 #include "prog/room/st2/r22c_work.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st3/st3_rooms.h"
+#include "prog/room/st4/st4_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -47,6 +48,7 @@
 #include "tests/room/st3/st3l_files.h"
 #include "tests/room/st3/st3m_files.h"
 #include "tests/room/st3/st3n_files.h"
+#include "tests/room/st4/side_files.h"
 
 namespace {
 
@@ -517,3 +519,9 @@ BENCHMARK(BM_RoomVisit_R331)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R333(benchmark::State& s) { Visit(s, 0x333, room_test::St3kFile(), R333Init, R333Frame); }
 BENCHMARK(BM_RoomVisit_R333)->Unit(benchmark::kMicrosecond);
+
+// ---- The side story's r406, the heaviest of its rooms: its tasks every frame (the reinforcements, the
+// blast prop's watch, the item and area-8 watches) ------------------------------------------------------
+
+void BM_RoomVisit_R406(benchmark::State& s) { Visit(s, 0x406, room_test::R406File(), R406Init, R406Frame); }
+BENCHMARK(BM_RoomVisit_R406)->Unit(benchmark::kMicrosecond);
