@@ -213,8 +213,9 @@ class SideGame : public room_test::St3Game {
   // The title's full main menu (its extras listed), Extras, the bonus scenario, its first choice: the
   // game starts in room 0x405 with the second character (player kind 2).
   void NewRun() override {
-    // A game of the earlier run ends in a soft reset; the title then comes back in the bonus menu.
-    if (TaskGetEntry(0) == GameTask) {
+    // The first run's game ends in a soft reset (each test's own end resets too); the title then comes
+    // back in the bonus menu.
+    if (std::exchange(played_, true)) {
       g_SystemWork->sysFlags |= SYS_FLAG_RESET_REQUEST;
       for (int i = 0; i < 2000 && Frame() != 1; ++i) {
       }
@@ -246,6 +247,7 @@ class SideGame : public room_test::St3Game {
     g_OptionWork->optionBits &= ~kFullMenu;
   }
   static constexpr uint32_t kFullMenu = 0x80000000u;
+  bool played_ = false;
   static bool Locked() { return g_EvtTasks.eventLock != 0; }
   static void Away() { PlayerTo(-40000.0f, -40000.0f); }
   // The action button at (x, z), every other frame, until `done` (at most 120 frames); the player away
@@ -341,7 +343,7 @@ TEST_F(SideGame, side405OpensAmbushesAndFeedsItsPairs) {
 // standing through a plain hit and broken by an explosive one (flag 3, area 5 off); two of the first
 // wave killed, area 2 sends entry 46 on; the flag area of global flag 0 brings the two reinforcements;
 // area 14 lets the first wave go and binds 52 and 53. Left for room 0x40a and entered again: the lift
-// up at once, neither prop made again.
+// up at once, neither prop made again; the blast prop made again breaks by kinds 18 and 19 too.
 TEST_F(SideGame, side406BreaksItsPropsAndBringsItsGroups) {
   TwoRuns(
       [this] {
@@ -389,6 +391,19 @@ TEST_F(SideGame, side406BreaksItsPropsAndBringsItsGroups) {
         EXPECT_FLOAT_EQ(SetObjGet(60)->position.y, liftRest + 3270.0f);
         EXPECT_TRUE(LiveProps().empty());
         EXPECT_EQ(AreaIsEnabled(5), 0);
+        // The other explosive kinds, 18 and 19, on a blast prop made again (room flag 3 taken back).
+        for (uint16_t kind : {18, 19}) {
+          RoomGetState(0x406)->flags &= ~Flag(3);
+          Enter(0x405, 0x406, 0, -40000.0f, -40000.0f);
+          Enter(0x406, 0x405, 0, -40000.0f, -40000.0f);
+          golden_.Sample();
+          Idle(2);
+          ASSERT_EQ(LiveProps().size(), 1u) << kind;
+          EnemyBase* blast = LiveProps()[0];
+          blast->hitRecord.kind = kind;
+          AnimPropOf(blast)->event = 1;
+          ASSERT_TRUE(RunUntil([] { return (Flags(0x406) & Flag(3)) != 0; }, 5)) << kind;
+        }
       },
       {"room 0x406", "room 0x40a"});
 }
