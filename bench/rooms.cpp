@@ -21,6 +21,7 @@
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/obj_hanging_cabin.h"
+#include "prog/room/st4/st4_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -51,6 +52,7 @@
 #include "tests/room/st3/st3m_files.h"
 #include "tests/room/st3/st3n_files.h"
 #include "tests/room/st5/st5mid_files.h"
+#include "tests/room/st4/side_files.h"
 
 namespace {
 
@@ -566,3 +568,8 @@ BENCHMARK(BM_RoomFrame_R508Riding)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomFrame_R508Least)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+// ---- The side story's r406, the heaviest of its rooms: its tasks every frame (the reinforcements, the
+// blast prop's watch, the item and area-8 watches) ------------------------------------------------------
+
+void BM_RoomVisit_R406(benchmark::State& s) { Visit(s, 0x406, room_test::R406File(), R406Init, R406Frame); }
+BENCHMARK(BM_RoomVisit_R406)->Unit(benchmark::kMicrosecond);
