@@ -21,6 +21,9 @@
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/room/st5/st5_rooms.h"
+#include "prog/object/pool/obj_pool.h"
+#include "prog/object/rides/obj_hanging_cabin.h"
+#include "prog/room/st4/st4_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -53,6 +56,8 @@
 #include "tests/room/st3/st3m_files.h"
 #include "tests/room/st3/st3n_files.h"
 #include "tests/room/st5/st5open_files.h"
+#include "tests/room/st5/st5mid_files.h"
+#include "tests/room/st4/side_files.h"
 
 namespace {
 
@@ -525,16 +530,15 @@ void BM_RoomVisit_R333(benchmark::State& s) { Visit(s, 0x333, room_test::St3kFil
 BENCHMARK(BM_RoomVisit_R333)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 5's r500: the wave frame (a return visit with global flag 8 on and wave A's flag held each
-// frame, its entries free to be made), beside the same visit on least bodies --------------------------
+// frame, its entries free to be made): the 300 frames timed, the set-up not; beside it the same frames
+// on least bodies in the same run --------------------------------------------------------------------
 
 namespace {
 
-void R500LeastInit() {}
-void R500LeastFrame() {}
-
-void WaveVisit(benchmark::State& state, RoomFunction init, RoomFunction frame) {
+void WaveFrames(benchmark::State& state, RoomFunction init, RoomFunction frame) {
   std::vector<uint8_t> file = room_test::R500File();
   for (auto _ : state) {
+    state.PauseTiming();
     room_test::FreshRoom(0x500);
     SystemWork& sw = *g_SystemWork;
     sw.game.enemySetList = 13;
@@ -550,22 +554,77 @@ void WaveVisit(benchmark::State& state, RoomFunction init, RoomFunction frame) {
     sw.roomData = file.data();
     init();
     EvtRunTasks();
+    state.ResumeTiming();
     for (int f = 0; f < kFrames; ++f) {
       FlagArraySet(70);  // wave A's flag area, as the area pass clears the frame flags
       frame();
       AreaUpdate();
       EvtRunTasks();
     }
+    state.PauseTiming();
     EvtTaskKillAll();
     sw.roomData = nullptr;
     TagBlockFileForget(file.data());
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
-void BM_RoomWave_R500(benchmark::State& s) { WaveVisit(s, R500Init, R500Frame); }
-void BM_RoomWave_R500Least(benchmark::State& s) { WaveVisit(s, R500LeastInit, R500LeastFrame); }
+void BM_RoomWave_R500(benchmark::State& s) { WaveFrames(s, R500Init, R500Frame); }
+void BM_RoomWave_R500Least(benchmark::State& s) {
+  WaveFrames(s, [] {}, [] {});
+}
 BENCHMARK(BM_RoomWave_R500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomWave_R500Least)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- The second scenario's r508: the powered line with the player aboard cabin 1, ten cabins on their
+// loop; each frame the room's step, the area pass, its scripts and the room objects' moves. Beside it
+// the same frames on least bodies (no set-up, no per-frame step) in the same run ------------------------
+
+namespace {
+
+void CabinLineFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R508File();
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x508);
+    RoomGetState(0x508)->flags = 0x80000000u >> 7 | 0x80000000u >> 8;  // entry scenes done, powered
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    int n = 0;
+    for (BaseObject* o = g_ObjPool.LiveHead(); o; o = o->next)
+      if (auto* c = dynamic_cast<ObjHangingCabin*>(o); c && n++ == 1) ObjCabinBoard(c);
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+      ObjPoolUpdate();
+    }
+    s.PauseTiming();
+    EvtTaskKillAll();
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_RoomFrame_R508Riding(benchmark::State& s) { CabinLineFrames(s, R508Init, R508Frame); }
+void BM_RoomFrame_R508Least(benchmark::State& s) {
+  CabinLineFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomFrame_R508Riding)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R508Least)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+// ---- The side story's r406, the heaviest of its rooms: its tasks every frame (the reinforcements, the
+// blast prop's watch, the item and area-8 watches) ------------------------------------------------------
+
+void BM_RoomVisit_R406(benchmark::State& s) { Visit(s, 0x406, room_test::R406File(), R406Init, R406Frame); }
+BENCHMARK(BM_RoomVisit_R406)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,7 @@
 // What the scenario engine and the rooms ask of the game's states: the game over that a scene's end or a
-// stage's timeout starts, and the timed mode an arena starts and whose kills it reads. The roof
-// installs its form at start-up (GameScenarioPortInstall); tests bind their own. The least form starts
-// nothing and counts no kill.
+// stage's timeout starts, the timed mode an arena starts and whose kills it reads, and the second
+// scenario's chapter title card. The roof installs its form at start-up (GameScenarioPortInstall);
+// tests bind their own. The least form starts nothing, counts no kill and has no card.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,12 @@ class SceGamePort {
   virtual ~SceGamePort() = default;
   // The game over after a delay in frames, of a kind (GAME_OVER_KIND_*).
   virtual void GameOverStart(uint32_t delay, uint32_t kind) = 0;
+  // The second scenario's chapter title card (codes 21 to 24): its data loaded (false when missing, and
+  // the card is skipped), shown, stepped once a frame (false once it has ended) and freed.
+  virtual bool ChapterCardLoad() = 0;
+  virtual void ChapterCardShow(int code) = 0;
+  virtual bool ChapterCardStep() = 0;
+  virtual void ChapterCardFree() = 0;
   // The timed mode started from an arena's record (the player placed, the countdown running).
   virtual void TimedModeStart(const TimedModeStartRecord& record) = 0;
   // The kills the timed mode has scored in its run.
@@ -43,6 +49,10 @@ class SceGamePort {
 class SceGameLeast : public SceGamePort {
  public:
   void GameOverStart(uint32_t, uint32_t) override {}
+  bool ChapterCardLoad() override { return false; }
+  void ChapterCardShow(int) override {}
+  bool ChapterCardStep() override { return false; }
+  void ChapterCardFree() override {}
   void TimedModeStart(const TimedModeStartRecord&) override {}
   uint32_t TimedModeKills() override { return 0; }
 };
