@@ -157,10 +157,11 @@ TEST_F(R500, TheFirstVisitPlaysItsScenesMapAndMusicAndAFastForwardDropsTheSecond
 
 // A return visit before the main event starts the room's sound at once and no waves (flag 8 clear);
 // with flag 8 the first set flag of 70 to 76 picks the wave: here B (71 before 73), once 150 frames
-// have been held, under its limit of 2.
+// have been held, under its limit of 2 (an empty entry refused).
 TEST_F(R500, WavesComeByTheirFirstSetFlagAfterTheDelayUnderTheirLimits) {
   Reset({71, 73});
   Entries({34, 35, 36, 37, 43, 44});
+  SetEntry(35, 0);  // an entry with no character: refused, never a second player
   Enter(Flag(0));
   EXPECT_TRUE(Traced("BgmSetRoomSoundSet"));
   PlayerTo(kWaves);
@@ -169,7 +170,8 @@ TEST_F(R500, WavesComeByTheirFirstSetFlagAfterTheDelayUnderTheirLimits) {
   FlagArraySet(8);
   EXPECT_EQ(FramesTo("Spawn 34 20", 400), 151) << "150 frames held, the wave on the next";
   RoomFrames(R500Frame, 400);
-  EXPECT_EQ(Lines("Spawn"), (std::vector<std::string>{"Spawn 34 20", "Spawn 35 21"})) << "wave B's limit 2";
+  EXPECT_EQ(Lines("Spawn"), (std::vector<std::string>{"Spawn 34 20", "Spawn 36 22"})) << "wave B's limit 2";
+  EXPECT_EQ(EmFindBySetNo(35), nullptr);
   // A live enemy above the threshold of 0 holds the waves.
   Reset({70});
   Entries({25, 26});

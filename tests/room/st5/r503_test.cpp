@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "prog/effect/fade/fade.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/event/evt_task.h"
@@ -34,7 +35,13 @@ class R503 : public St5OpenTest {
   void SetUp() override {
     St5OpenTest::SetUp();
     InRoom(kRoom);
+    stopFlags_ = g_SystemWork->stopFlags;
   }
+  void TearDown() override {
+    FadeStop(0);  // the results' fade, which the fixture's frames do not run
+    St5OpenTest::TearDown();
+  }
+  uint32_t stopFlags_ = 0;
   void Start(uint32_t flags, const std::vector<int>& absent = {}) {
     ClearScene();
     answers_.Clear();
@@ -153,6 +160,11 @@ TEST_F(R503, Only222OpensTheLockAndItsSceneEndsTheChapter) {
     EXPECT_LT(Position("EvtPlay event/evd/r503s00.evd"), Position("SceChapterEndB"));
     EXPECT_TRUE(Shown(1));
     EXPECT_NEAR(SetObjGet(1)->position.y, home.y, 1e-3f);
+    // The chapter's results sequence to its end (its question answered "no"): the stop and game flags
+    // it holds given back.
+    answers_.Give({2});
+    for (int i = 0; i < 300 && g_SystemWork->stopFlags != stopFlags_; ++i) RoomFrames(R503Frame, 1);
+    EXPECT_EQ(g_SystemWork->stopFlags, stopFlags_);
     EXPECT_EQ(SceEventLockDepth(), 0);
   }
 }

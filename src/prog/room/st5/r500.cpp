@@ -24,6 +24,7 @@
 #include "prog/objem/vault/em_vault_panel.h"
 #include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/room/st5/st5_middle.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/shorthand.h"
@@ -666,17 +667,9 @@ void ScenerySetUp() {
   }
 }
 
-// The devices' motion lists in scenario kind 2: room blocks 37 to 42 and 43 with the package's entries.
+// The devices' motion lists in scenario kind 2, and the vault panel's motions for the event system.
 void DeviceMotions() {
-  constexpr RoomDeviceMotion kMotions[ROOM_DEVICE_MOTIONS] = {
-      RoomBlockMotion(37),           RoomBlockMotion(38),           RoomBlockMotion(39),
-      RoomBlockMotion(40),           RoomBlockMotion(41),           RoomBlockMotion(42),
-      RoomPackMotion("et06000.fcv"), RoomPackMotion("et06001.fcv"), RoomPackMotion("et06002.fcv"),
-      RoomBlockMotion(43),           RoomPackMotion("et06003.fcv"), RoomPackMotion("et060000.seq"),
-      RoomPackMotion("et060010.seq"), RoomPackMotion("et060020.seq"), RoomPackMotion("et060030.seq"),
-      RoomPackMotion("et060031.seq"), RoomPackMotion("pl01106.fcv"), RoomPackMotion("pl01107.fcv"),
-      RoomPackMotion("pl01108.fcv"), RoomPackMotion("pl01118.fcv")};
-  for (int instance : {5, 6, 7}) RoomDeviceMotionsSet(instance, kMotions);
+  for (int instance : {5, 6, 7}) St5SquareDeviceMotions(instance);
   RoomTrace("EvtSetAuxData 44 45 46");
 }
 

@@ -7,9 +7,8 @@
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/particle/eff_particle.h"
 #include "prog/effect/particle/eff_pool.h"
-#include "prog/enemy/pool/enemy_pool.h"
-#include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/room/st5/st5_middle.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
@@ -375,7 +374,7 @@ void EmitterTask(uint32_t) {
   }
 }
 
-void MusicTask(uint32_t) { RoomFightMusic(0x10, EM_ID_MODULE_LAST); }
+void MusicTask(uint32_t) { St5FightMusic(90, nullptr); }
 
 }  // namespace
 
