@@ -37,13 +37,9 @@ class R500 : public St5OpenTest {
   void SetUp() override {
     St5OpenTest::SetUp();
     InRoom(kRoom);
-    ASSERT_TRUE(ItemInventoryInit());
   }
   void TearDown() override {
-    g_ItemInventory = ItemInventory{};
     g_SystemWork->game.playthroughCount = 0;
-    for (uint32_t& w : g_SystemWork->game.doorUnlockFlags) w = 0;
-    for (uint32_t n = 0; n < 128; ++n) FlagArrayClear(n);
     StatFlagClear(SS_STAT_MAY_OPEN);
     St5OpenTest::TearDown();
   }

@@ -42,14 +42,6 @@ class R502 : public St5OpenTest {
   void SetUp() override {
     St5OpenTest::SetUp();
     InRoom(kRoom);
-    ASSERT_TRUE(ItemInventoryInit());
-  }
-  void TearDown() override {
-    g_ItemInventory = ItemInventory{};
-    for (uint32_t& w : g_SystemWork->game.shopFlags) w = 0;
-    for (uint32_t& w : g_SystemWork->game.doorUnlockFlags) w = 0;
-    for (uint32_t n = 0; n < 8; ++n) FlagArrayClear(n);
-    St5OpenTest::TearDown();
   }
   // The room entered with its flags (Reset first unless the case placed characters after it).
   void Start(uint32_t flags) {

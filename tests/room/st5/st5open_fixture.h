@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "prog/menu/item/item_inventory.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/work.h"
 #include "room/st3/st3_fixture.h"
 
 namespace room_test {
@@ -47,6 +50,15 @@ class St5OpenTest : public St3Test {
     St3Test::SetUp();
     answers_.Clear();
     ScePortsBindAll(&answers_);
+    ASSERT_TRUE(ItemInventoryInit());
+  }
+  // The case emptied and the flags the rooms set (shop, door-unlock, global) cleared for the next case.
+  void TearDown() override {
+    g_ItemInventory = ItemInventory{};
+    for (uint32_t& w : g_SystemWork->game.shopFlags) w = 0;
+    for (uint32_t& w : g_SystemWork->game.doorUnlockFlags) w = 0;
+    for (uint32_t n = 0; n < 128; ++n) FlagArrayClear(n);
+    St3Test::TearDown();
   }
   // The room's set objects at the table indices (object n at (1000 n, 0, 30000)), the ones a last case
   // made released first.

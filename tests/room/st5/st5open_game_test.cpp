@@ -4,7 +4,8 @@
 // screen, the waves by a flag area, the main event), room 0x501's bridge and its calls, room 0x502's dial
 // solved on the pad, its prize ridden up and item 60 placed back, and room 0x503's lock opened on the
 // pad with its scene and chapter end. Each room is played 300 frames, left and entered again; each run's
-// rows of (frame, flag, event) match a golden table ("st5open_..."), twice the same, with no fault line.
+// rows of (frame, flag, event) match a golden table (golden/st5open*.trace), twice the same, with no
+// fault line.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -115,32 +116,16 @@ class St5OpenGame : public room_test::St3Game {
     g_SystemWork->sysFlags &= ~SYS_FLAG_SIDE_STORY;
     St3Game::TearDown();
   }
-  // `play` run twice from the title's side-story start: each run's table is the golden one named
-  // "st5open_<name>", both the same, no error line naming one of `rooms` and no fault line.
-  void TwoRuns(const std::string& name, std::initializer_list<const char*> rooms, const std::function<void()>& play) {
-    std::vector<std::string> tables[2];
-    for (auto& table : tables) {
-      room_test::Trace().clear();
-      StartSideStory();
-      if (HasFatalFailure()) return;
-      golden_.Start();
-      testing::internal::CaptureStderr();
-      play();
-      const std::string errors = testing::internal::GetCapturedStderr();
-      for (const char* room : rooms) EXPECT_EQ(errors.find(room), std::string::npos) << room << ": " << errors;
-      EXPECT_FALSE(TracedPrefix("RoomFault"));
-      if (HasFatalFailure()) return;
-      golden_.ExpectGolden(__FILE__, "st5open_" + name);
-      table = golden_.Rows();
-    }
-    EXPECT_EQ(tables[0], tables[1]);
-  }
+  // Each run starts from the title's side-story menu.
+  void NewRun() override { StartSideStory(); }
   // The title's side-story menu (the flag kept across the reset), its first item: the stage-5 mode in
   // room 0x500 with the second character.
   static void StartSideStory() {
-    // The last run's game ended by a soft reset.
-    g_SystemWork->sysFlags |= SYS_FLAG_RESET_REQUEST;
-    for (int i = 0; i < 2000 && Frame() != 1; ++i) {
+    // A game the last run left ended by a soft reset.
+    if (TaskGetEntry(0) == GameTask) {
+      g_SystemWork->sysFlags |= SYS_FLAG_RESET_REQUEST;
+      for (int i = 0; i < 2000 && Frame() != 1; ++i) {
+      }
     }
     g_ResetKeepRecord->menuShown = 1;
     GameResetTurnBegin();
@@ -236,8 +221,8 @@ class St5OpenGame : public room_test::St3Game {
 // scenes, the map screen and the music; wave A by its flag area under its first limit of 5, 150 frames
 // after entry; the main event at area 44 (the movie, the route block, the higher limits). Left for room
 // 0x501 and entered again: no scene, no first-visit steps, no second main event.
-TEST_F(St5OpenGame, St5openSideStoryStartsInTheSquareWithItsWaves) {
-  TwoRuns("side_story_square", {"room 0x500"}, [this] {
+TEST_F(St5OpenGame, st5openTheSideStoryStartsInTheSquareWithItsWaves) {
+  TwoRuns(__FILE__, {"room 0x500"}, [this] {
     ASSERT_TRUE(InRoomNumber(0x500));
     EXPECT_EQ(g_SystemWork->game.playerKind, 2);
     ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r500s10.evd", 30));
@@ -274,8 +259,8 @@ TEST_F(St5OpenGame, St5openSideStoryStartsInTheSquareWithItsWaves) {
 // Room 0x501 from the square: the ambience lowered at once; area 3 turns the bridge through -141
 // degrees, area 7 calls its enemies once (room flag 2). Left and entered again: the bridge stands
 // turned and area 3 offers nothing.
-TEST_F(St5OpenGame, St5openRoom501TurnsItsBridgeOnce) {
-  TwoRuns("room501_bridge", {"room 0x501"}, [this] {
+TEST_F(St5OpenGame, st5openRoom501TurnsItsBridgeOnce) {
+  TwoRuns(__FILE__, {"room 0x501"}, [this] {
     Enter(0x501, 0x500, 0, -40000.0f, 40000.0f);
     ASSERT_TRUE(InRoomNumber(0x501));
     ASSERT_TRUE(FramesUntilTraced("SndAmbienceStart 0 1", 5)) << "from the square: lowered";
@@ -301,8 +286,8 @@ TEST_F(St5OpenGame, St5openRoom501TurnsItsBridgeOnce) {
 
 // Room 0x502's dial solved on the pad at the pedestal (answers 1, 1, 1, 2, 2, 2, 1: lamps 0, 2 and 3 on),
 // the gates open; left and entered again they stand open and the pedestal offers the prize.
-TEST_F(St5OpenGame, St5openRoom502sDialIsSolvedOnThePad) {
-  TwoRuns("room502_dial", {"room 0x502"}, [this] {
+TEST_F(St5OpenGame, st5openRoom502sDialIsSolvedOnThePad) {
+  TwoRuns(__FILE__, {"room 0x502"}, [this] {
     Enter(0x502, 0x501, 0, -40000.0f, 40000.0f);
     ASSERT_TRUE(InRoomNumber(0x502));
     DialBank();
@@ -328,8 +313,8 @@ TEST_F(St5OpenGame, St5openRoom502sDialIsSolvedOnThePad) {
 // Room 0x503's lock opened on the pad from (1, 3, 0): ring 1 turned three times, ring 2 once, ring 3
 // twice, the check of (2, 2, 2), the rise, the scene r503s00 and the chapter end; entered again the lock
 // stands open and asks nothing.
-TEST_F(St5OpenGame, St5openRoom503sLockIsOpenedOnThePad) {
-  TwoRuns("room503_lock", {"room 0x503"}, [this] {
+TEST_F(St5OpenGame, st5openRoom503sLockIsOpenedOnThePad) {
+  TwoRuns(__FILE__, {"room 0x503"}, [this] {
     Enter(0x503, 0x502, 0, -40000.0f, 40000.0f);
     ASSERT_TRUE(InRoomNumber(0x503));
     LockBank();
