@@ -123,6 +123,7 @@ struct R500Work {
   uint32_t spawnThreshold, spawnDelay, afterEventSpawns;
   uint8_t cutinEffectGroup;
   MotionData figureMotion;
+  MotionData traverseMotions[2];
 };
 R500Work* g_work = nullptr;
 
@@ -390,15 +391,21 @@ void Item59Prompt(uint32_t) {
 
 // ---- Tasks of the visit -----------------------------------------------------------------------------
 
+// The sound point of the selecting wave flag, null when none is set.
+const Vec4* SoundPoint() {
+  const int w = WaveSelected();
+  return w >= 0 ? &kSoundPoint[w] : nullptr;
+}
+
 void AmbientTask(uint32_t) {
   for (uint32_t spread = 100;; spread = 80) {
     EvtWait(10 + (MathRand() & 0xffu) % spread);
-    const int w = WaveSelected();
-    const Vec4* point = w >= 0 ? &kSoundPoint[w] : nullptr;
     bool marked = false;
-    const auto far = [&](bool allowed) {
+    // After the main event, one time in three, the far sound 8 and its pause (once a cycle).
+    const auto far = [&marked](bool allowed) {
       if (!RoomFlagIs(kFlagMainEvent)) return;
       const uint32_t r = MathRand() % 3, d = 5 + MathRand() % 10;
+      const Vec4* point = SoundPoint();
       if (r != 1 || !allowed || !point) return;
       RoomSound(8, point);
       EvtWait(d);
@@ -406,7 +413,7 @@ void AmbientTask(uint32_t) {
     };
     far(true);
     for (uint32_t n = MathRand() & 3u; n > 0; --n) {
-      if (!Figure() && point) RoomSound(10, point);
+      if (const Vec4* point = SoundPoint(); point && !Figure()) RoomSound(10, point);
       EvtWait(5 + MathRand() % 10);
     }
     far(!marked);
@@ -673,8 +680,10 @@ void DeviceMotions() {
   RoomTrace("EvtSetAuxData 44 45 46");
 }
 
+// Traversal row 1: room blocks 58 and 57 as its first two motions (bound into the work block), the six
+// others kept.
 void TraverseSet() {
-  static MotionData rows[2];
+  MotionData* rows = g_work->traverseMotions;
   const MotionData* motions[AREA_TRAVERSE_MOTIONS] = {};
   for (int i = 0; i < 2; ++i)
     if (RoomMotionBind(&rows[i], i == 0 ? 58 : 57)) motions[i] = &rows[i];
