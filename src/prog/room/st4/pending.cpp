@@ -6,12 +6,6 @@
   void R##n##Init() {}  \
   void R##n##Frame() {}
 
-// The arenas of the timed combat mode.
-ROOM_LEAST(400)
-ROOM_LEAST(402)
-ROOM_LEAST(403)
-ROOM_LEAST(404)
-
 // The side story.
 ROOM_LEAST(405)
 ROOM_LEAST(406)
