@@ -111,9 +111,9 @@ int RevivalPoint(int p) {
   return 117 + p;
 }
 
-void DoorOpen(uint32_t object) { SceDoorAnimate(kDoorKind, 0, kDoorSound, static_cast<int>(object), -1, -1); }
+void DoorOpen(uint32_t object) { ROOM_CALL(SceDoorAnimate, kDoorKind, 0, kDoorSound, static_cast<int>(object), -1, -1); }
 void DoorOpenDone(uint32_t object) {
-  SceDoorAnimate(kDoorKind, 1, kDoorSound, static_cast<int>(object), -1, -1);
+  ROOM_CALL(SceDoorAnimate, kDoorKind, 1, kDoorSound, static_cast<int>(object), -1, -1);
   EvtTaskEnd();
 }
 
@@ -138,7 +138,7 @@ void ItemGroups() {
 void KillThresholds() {
   const RoomArena& a = g_work->arena;
   if (a.total == 0) return;
-  const uint32_t kills = a.total - a.live;
+  const uint32_t kills = RoomArenaKills(a);
   for (const Revival& r : kRevivals) {
     if (kills < r.kills || FlagArrayTest(r.marker)) continue;
     RoomGlobalOn(r.marker);
@@ -154,7 +154,7 @@ void Counting() {
     RoomGlobalOn(kGlobalCounted);
   }
   RoomArenaSweepTick(&w.arena);
-  if (g_OptionWork->language != 0) GameRankEvent(kRankEvent);
+  if (g_OptionWork->language != 0) ROOM_CALL(GameRankEvent, kRankEvent);
   if (++w.entryTimer > kWaveDelay) RoomGlobalOn(kGlobalWaves);
   if (!FlagArrayTest(kGlobalWaves)) return;
   RoomWavesRun(kWaves, Spawn);

@@ -275,10 +275,10 @@ int CaseObject(uint32_t itemArea) {
   }
 }
 void CaseOpen(uint32_t itemArea) {
-  if (const int o = CaseObject(itemArea); o >= 0) SceDoorAnimate(kCaseKind, 0, kCaseSound, o, -1, -1);
+  if (const int o = CaseObject(itemArea); o >= 0) ROOM_CALL(SceDoorAnimate, kCaseKind, 0, kCaseSound, o, -1, -1);
 }
 void CaseOpenDone(uint32_t itemArea) {
-  if (const int o = CaseObject(itemArea); o >= 0) SceDoorAnimate(kCaseKind, 1, kCaseSound, o, -1, -1);
+  if (const int o = CaseObject(itemArea); o >= 0) ROOM_CALL(SceDoorAnimate, kCaseKind, 1, kCaseSound, o, -1, -1);
   EvtTaskEnd();
 }
 

@@ -102,7 +102,7 @@ uint32_t SpawnCap() {
 bool RevivalDue(uint32_t* marker, int* entry) {
   const RoomArena& a = g_work->arena;
   if (a.total == 0) return false;
-  const uint32_t kills = a.total - a.live;
+  const uint32_t kills = RoomArenaKills(a);
   if (!FlagArrayTest(kGlobalRevived2) && kills >= kReviveKills2) {
     *marker = kGlobalRevived2, *entry = kEntryRevive2;
     return true;
@@ -134,9 +134,9 @@ void Counting() {
   RoomWavesRun(kWaves, Spawn);
 }
 
-void DoorOpen(uint32_t object) { SceDoorAnimate(kDoorKind, 0, kDoorSound, static_cast<int>(object), -1, -1); }
+void DoorOpen(uint32_t object) { ROOM_CALL(SceDoorAnimate, kDoorKind, 0, kDoorSound, static_cast<int>(object), -1, -1); }
 void DoorOpenDone(uint32_t object) {
-  SceDoorAnimate(kDoorKind, 1, -1, static_cast<int>(object), -1, -1);
+  ROOM_CALL(SceDoorAnimate, kDoorKind, 1, -1, static_cast<int>(object), -1, -1);
   EvtTaskEnd();
 }
 void Ride(uint32_t) {

@@ -161,7 +161,7 @@ void OnceRun(const Once& g) {
 // One pass of the director's triggers.
 void Triggers() {
   R404Work& w = *g_work;
-  if (!RoomFlagIs(kFlagSpecial) && w.arena.total - w.arena.live >= kSpecialKills) {
+  if (!RoomFlagIs(kFlagSpecial) && RoomArenaKills(w.arena) >= kSpecialKills) {
     if (w.arena.live > kSpecialMostLive) return;
     RoomFlagOn(kFlagSpecial);
     const ModelObject* player = g_PlayerUnit;
@@ -195,10 +195,10 @@ uint32_t Count() { return static_cast<uint32_t>(SceCountEnemies(g_work->countedK
 void DoorOpen(uint32_t door) {
   if (door < 1 || door > 3) return;
   const DoorLeaf& leaf = kLeaves[door - 1];
-  SceDoorAnimate(leaf.kind, 0, kDoorSound, leaf.object, -1, -1);
+  ROOM_CALL(SceDoorAnimate, leaf.kind, 0, kDoorSound, leaf.object, -1, -1);
 }
 void DoorOpenDone(uint32_t door) {
-  if (door >= 1 && door <= 3) SceDoorAnimate(kLeaves[door - 1].kind, 1, kDoorSound, kLeaves[door - 1].object, -1, -1);
+  if (door >= 1 && door <= 3) ROOM_CALL(SceDoorAnimate, kLeaves[door - 1].kind, 1, kDoorSound, kLeaves[door - 1].object, -1, -1);
   EvtTaskEnd();
 }
 void Ride(uint32_t) {
