@@ -47,13 +47,26 @@ class ArenaTest : public St3Test {
     return r;
   }
   // Room frames with game flags set before each (as the flag areas set them in the area pass).
-  static void Frames(RoomFunction frame, int n, std::initializer_list<uint32_t> flags = {}) {
+  static void Frames(RoomFunction frame, int n, const std::vector<uint32_t>& flags = {}) {
     for (int i = 0; i < n; ++i) {
       for (uint32_t f : flags) FlagArraySet(f);
       frame();
       Frame();
     }
   }
+  // Flag areas raising wave flags (64 and up) while the player stands at one spot, besides other areas:
+  // the scripts that run after the area pass see them.
+  void WaveAreas(const std::vector<uint32_t>& flags, std::vector<scene_test::AreaDef> others = {}) {
+    for (uint32_t n : flags) {
+      scene_test::AreaDef a = FlagArea(n);
+      a.x = kWaveSpot.x, a.z = kWaveSpot.z;
+      others.push_back(a);
+    }
+    Build(others);
+  }
+  void PlayerInWaves() { PlayerTo(kWaveSpot); }
+  static constexpr Vec4 kWaveSpot{-30000.0f, 0.0f, 30000.0f, 1.0f};
+
   // Common enemies (id 0x11, active) placed for entries, as SceCountEnemies counts them.
   std::vector<EnemyBase*> LiveFor(std::initializer_list<int> entries) {
     std::vector<EnemyBase*> out;

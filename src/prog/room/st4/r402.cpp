@@ -5,6 +5,7 @@
 // seven reinforcements and opens the walls for good; three item cases open once. Every frame the room
 // is thinned back to 9 hostiles, and finished enemies are released every 300 frames.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "prog/enemy/actor/actor_enemy.h"
@@ -29,6 +30,7 @@
 #include "prog/world/collision/hit_mesh.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
 
 namespace {
 
@@ -158,7 +160,17 @@ void DeviceReady(int n) {
   ObjDeviceReset(d);
 }
 
-// The six guards' squared distances to the player (0 when not live), farthest first; the first four
+// The distance from the player to a live unit (0 without a player).
+float PlayerDistance(const ActorHandle* a) {
+  const ModelObject* player = g_PlayerUnit;
+  if (!player) return 0.0f;
+  Vec4 at{};
+  ActorGetPos(a, &at);
+  const float dx = at.x - player->position.x, dy = at.y - player->position.y, dz = at.z - player->position.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The six guards' distances to the player (0 when not live), farthest first; the first four
 // live ones released.
 void GuardsThin() {
   struct Far {
@@ -168,7 +180,7 @@ void GuardsThin() {
   Far far[6];
   for (int i = 0; i < 6; ++i) {
     const int s = kGuardSlots[i];
-    far[i] = {s, ActorIsLive(S(s)) ? ActorGetPlayerDistSq(S(s)) : 0.0f};
+    far[i] = {s, ActorIsLive(S(s)) ? PlayerDistance(S(s)) : 0.0f};
   }
   std::stable_sort(std::begin(far), std::end(far), [](const Far& a, const Far& b) { return a.d > b.d; });
   for (int i = 0, released = 0; i < 6 && released < 4; ++i) {
