@@ -11,6 +11,7 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/seam/sce_game_port.h"
 #include "room/st3/st3_fixture.h"
+#include "scenario/scene_room.h"
 
 namespace room_test {
 
@@ -23,8 +24,13 @@ class ArenaTest : public St3Test {
     uint32_t kills = 0;
   };
 
+  // A character pool of 96 (the arenas' populations and their thresholds need more than the fixture's
+  // 40), the player made again in it.
   void SetUp() override {
     St3Test::SetUp();
+    scene_test::RoomPools(96, 40, 400, 32);
+    player_ = Character(0, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    g_PlayerUnit = player_;
     SceGamePortBind(&game_);
   }
   void TearDown() override {
