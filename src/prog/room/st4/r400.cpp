@@ -102,7 +102,10 @@ bool RevivalPending() {
   return false;
 }
 
+// A pending revival refuses every ordinary spawn; the waves are not walked then, nor while the arena
+// is full (each of their spawns would be refused).
 bool Spawn(int n) { return !RevivalPending() && RoomArenaSpawn(&g_work->arena, n, kCap, 0); }
+bool WavesMaySpawn() { return g_work->arena.live < kCap && !RevivalPending(); }
 
 // The revival point p (0 or 1) by the wave flags.
 int RevivalPoint(int p) {
@@ -157,7 +160,7 @@ void Counting() {
   if (g_OptionWork->language != 0) ROOM_CALL(GameRankEvent, kRankEvent);
   if (++w.entryTimer > kWaveDelay) RoomGlobalOn(kGlobalWaves);
   if (!FlagArrayTest(kGlobalWaves)) return;
-  RoomWavesRun(kWaves, Spawn);
+  if (WavesMaySpawn()) RoomWavesRun(kWaves, Spawn);
   Revivals();
   ItemGroups();
   KillThresholds();

@@ -80,15 +80,16 @@ ActorHandle* S(int slot) { return &g_work->actors[slot]; }
 
 bool RandomSlot(int slot) { return std::find(std::begin(kNoRandomSlots), std::end(kNoRandomSlots), slot) == std::end(kNoRandomSlots); }
 
+// The slots never bound (no unit) are passed over without asking the actor layer.
 int CountActive() {
   int n = 0;
-  for (const ActorHandle& a : g_work->actors) n += ActorIsActive(&a) ? 1 : 0;
+  for (const ActorHandle& a : g_work->actors) n += a.unit && ActorIsActive(&a) ? 1 : 0;
   return n;
 }
 
 void Sweep() {
   for (ActorHandle& a : g_work->actors)
-    if (ActorIsLive(&a) && !ActorIsActive(&a) && ActorCallOp18(&a)) ActorRelease(&a);
+    if (a.unit && ActorIsLive(&a) && !ActorIsActive(&a) && ActorCallOp18(&a)) ActorRelease(&a);
 }
 
 // ---- The walls -----------------------------------------------------------------------------------------

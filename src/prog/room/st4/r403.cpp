@@ -91,6 +91,11 @@ bool Spawn(int n) {
   if (ScePlayerPortGet().PlGetStatus() & PL_STATUS_LADDER) return false;
   return RoomArenaSpawn(&g_work->arena, n, g_work->spawnCap, ROOM_SPAWN_RANDOM);
 }
+// Whether a capped spawn can be made this frame (the waves are not walked when every spawn would be
+// refused).
+bool WavesMaySpawn() {
+  return g_work->arena.live < g_work->spawnCap && !(ScePlayerPortGet().PlGetStatus() & PL_STATUS_LADDER);
+}
 
 uint32_t SpawnCap() {
   for (uint32_t f : kLowCapWaves)
@@ -131,7 +136,7 @@ void Counting() {
     }
     return;
   }
-  RoomWavesRun(kWaves, Spawn);
+  if (WavesMaySpawn()) RoomWavesRun(kWaves, Spawn);
 }
 
 void DoorOpen(uint32_t object) { ROOM_CALL(SceDoorAnimate, kDoorKind, 0, kDoorSound, static_cast<int>(object), -1, -1); }
