@@ -88,13 +88,7 @@ constexpr StartPoint kStarts[] = {{{-12400.0f, 2576.0f, 31080.0f, 1.0f}, 2.486f}
                                   {{-7526.0f, 4232.0f, -8319.0f, 1.0f}, 0.63f},
                                   {{25337.0f, 1110.0f, -704.0f, 1.0f}, -1.66f}};
 
-constexpr RoomDeviceMotion kDeviceMotions[ROOM_DEVICE_MOTIONS] = {
-    RoomBlockMotion(35), RoomBlockMotion(36), RoomBlockMotion(37), RoomBlockMotion(38),
-    RoomBlockMotion(39), RoomBlockMotion(40), RoomPackMotion("et06000.fcv"), RoomPackMotion("et06001.fcv"),
-    RoomPackMotion("et06002.fcv"), RoomBlockMotion(41), RoomPackMotion("et06003.fcv"),
-    RoomPackMotion("et060000.seq"), RoomPackMotion("et060010.seq"), RoomPackMotion("et060020.seq"),
-    RoomPackMotion("et060030.seq"), RoomPackMotion("et060031.seq"), RoomPackMotion("pl01106.fcv"),
-    RoomPackMotion("pl01107.fcv"), RoomPackMotion("pl01108.fcv"), RoomPackMotion("pl01118.fcv")};
+constexpr auto kDeviceMotions = St4DeviceMotions({35, 36, 37, 38, 39, 40, 41});
 
 bool RevivalPending() {
   for (const Revival& r : kRevivals)

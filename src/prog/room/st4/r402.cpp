@@ -18,6 +18,7 @@
 #include "prog/objem/door/em_door.h"
 #include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/room/st4/st4_arena.h"
 #include "prog/room/st4/st4_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -295,13 +296,7 @@ void CaseOpenDone(uint32_t itemArea) {
   EvtTaskEnd();
 }
 
-constexpr RoomDeviceMotion kDeviceMotions[ROOM_DEVICE_MOTIONS] = {
-    RoomBlockMotion(27), RoomBlockMotion(28), RoomBlockMotion(29), RoomBlockMotion(34),
-    RoomBlockMotion(31), RoomBlockMotion(32), RoomPackMotion("et06000.fcv"), RoomPackMotion("et06001.fcv"),
-    RoomPackMotion("et06002.fcv"), RoomBlockMotion(35), RoomPackMotion("et06003.fcv"),
-    RoomPackMotion("et060000.seq"), RoomPackMotion("et060010.seq"), RoomPackMotion("et060020.seq"),
-    RoomPackMotion("et060030.seq"), RoomPackMotion("et060031.seq"), RoomPackMotion("pl01106.fcv"),
-    RoomPackMotion("pl01107.fcv"), RoomPackMotion("pl01108.fcv"), RoomPackMotion("pl01118.fcv")};
+constexpr auto kDeviceMotions = St4DeviceMotions({27, 28, 29, 34, 31, 32, 35});
 
 // ---- The director's groups -------------------------------------------------------------------------------
 

@@ -75,13 +75,7 @@ struct Door {
 };
 constexpr Door kDoors[] = {{42, 128, 4, 21}, {43, 130, 5, 20}, {44, 131, 6, 23}};
 
-constexpr RoomDeviceMotion kDeviceMotions[ROOM_DEVICE_MOTIONS] = {
-    RoomBlockMotion(37), RoomBlockMotion(38), RoomBlockMotion(39), RoomBlockMotion(40),
-    RoomBlockMotion(41), RoomBlockMotion(42), RoomPackMotion("et06000.fcv"), RoomPackMotion("et06001.fcv"),
-    RoomPackMotion("et06002.fcv"), RoomBlockMotion(43), RoomPackMotion("et06003.fcv"),
-    RoomPackMotion("et060000.seq"), RoomPackMotion("et060010.seq"), RoomPackMotion("et060020.seq"),
-    RoomPackMotion("et060030.seq"), RoomPackMotion("et060031.seq"), RoomPackMotion("pl01106.fcv"),
-    RoomPackMotion("pl01107.fcv"), RoomPackMotion("pl01108.fcv"), RoomPackMotion("pl01118.fcv")};
+constexpr auto kDeviceMotions = St4DeviceMotions({37, 38, 39, 40, 41, 42, 43});
 
 constexpr St4Ride kRide = {{{58241.0f, 16600.2f, -11855.78f, 1.0f}, -0.18653f, 37, 41},
                            {{58200.0f, 16588.34f, -11855.78f, 1.0f}, 0.0f, 36, 40},

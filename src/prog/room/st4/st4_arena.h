@@ -2,12 +2,27 @@
 // set-object groups a wave flag hides, and the mounted machine the player rides (r403 and r404).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
+#include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_frame.h"
 #include "prog/runtime/memory/vecmath.h"
 #include "prog/world/motion/motion_data.h"
+
+// The arenas' device list (r400, r402, r403): the room's blocks b[0] to b[5], the package entries
+// "et06000.fcv" to "et06002.fcv", the block b[6], then "et06003.fcv", the five sequences and the four
+// player motions.
+constexpr std::array<RoomDeviceMotion, ROOM_DEVICE_MOTIONS> St4DeviceMotions(const int (&b)[7]) {
+  return {RoomBlockMotion(b[0]),           RoomBlockMotion(b[1]),           RoomBlockMotion(b[2]),
+          RoomBlockMotion(b[3]),           RoomBlockMotion(b[4]),           RoomBlockMotion(b[5]),
+          RoomPackMotion("et06000.fcv"),   RoomPackMotion("et06001.fcv"),   RoomPackMotion("et06002.fcv"),
+          RoomBlockMotion(b[6]),           RoomPackMotion("et06003.fcv"),   RoomPackMotion("et060000.seq"),
+          RoomPackMotion("et060010.seq"),  RoomPackMotion("et060020.seq"),  RoomPackMotion("et060030.seq"),
+          RoomPackMotion("et060031.seq"),  RoomPackMotion("pl01106.fcv"),   RoomPackMotion("pl01107.fcv"),
+          RoomPackMotion("pl01108.fcv"),   RoomPackMotion("pl01118.fcv")};
+}
 
 // The guards of a start point, each made from its entry (ActorFindEnemy, any selector), given
 // ActorCallOp12 and the mode 0 or, with `random`, the random mode.
