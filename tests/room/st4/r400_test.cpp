@@ -112,6 +112,32 @@ TEST_F(R400, KillThresholdsRaiseRevivalsThatWaitForSixLiveAndBlockWaves) {
   EXPECT_FALSE(FlagArrayTest(16));
 }
 
+TEST_F(R400, TheThresholds10And25And35EachRaiseTheirFlagAndTheirPairOnce) {
+  struct Case {
+    int kills;
+    std::vector<uint32_t> set, clear;
+  };
+  const std::vector<Case> cases = {{9, {}, {3, 16}},
+                                   {10, {3, 16}, {4, 17}},
+                                   {25, {3, 16, 4, 17}, {5, 18}},
+                                   {35, {3, 16, 4, 17, 5, 18}, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kills);
+    StartRoom();
+    std::vector<EnemyBase*> live;
+    for (int n = 150; n < 190; ++n) live.push_back(Placed(n, At(n % 40), 0x11));
+    Frames(R400Frame, 2);  // total 40
+    ToWaves();
+    Kill(std::vector<EnemyBase*>(live.begin(), live.begin() + c.kills));
+    R400Frame();  // 31 live or fewer, more than 6: no revival yet
+    for (uint32_t f : c.set) EXPECT_TRUE(FlagArrayTest(f)) << f;
+    for (uint32_t f : c.clear) EXPECT_FALSE(FlagArrayTest(f)) << f;
+    Kill(std::vector<EnemyBase*>(live.begin() + c.kills, live.end()));
+    ClearScene();
+    for (uint32_t f = 0; f < 32; ++f) FlagArrayClear(f);
+  }
+}
+
 TEST_F(R400, RevivalPointsFollowFlags66And96) {
   struct Case {
     std::vector<uint32_t> flags;
