@@ -530,12 +530,6 @@ namespace {
 void LeastInit() {}
 void LeastFrame() {}
 
-// Every wave flag (global flags 64 to 95) set: before the room's frame for r400, which reads them
-// there, and after the area pass for r402's director, which runs in the event tasks.
-void WavesOn() {
-  for (uint32_t n = 64; n < 96; ++n) FlagArraySet(n);
-}
-
 // An arena visit: the set-up on its file, `warm` frames untimed (r400's 450 frames before its waves), then
 // 300 timed frames with the wave flags held; `live` common enemies counted live for entries 200 and up.
 void ArenaVisit(benchmark::State& state, uint16_t room, RoomFunction init, RoomFunction frame, int warm, int live) {
@@ -544,13 +538,7 @@ void ArenaVisit(benchmark::State& state, uint16_t room, RoomFunction init, RoomF
     state.PauseTiming();
     room_test::FreshRoom(room);
     g_SystemWork->game.enemySetList = 11;
-    for (int n = 0; n < 200; ++n) {
-      uint8_t* e = g_SystemWork->game.enemySet[n];
-      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
-      e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
-      e[EM_SET_ENTRY_ROOM] = static_cast<uint8_t>(room);
-      e[EM_SET_ENTRY_ROOM + 1] = static_cast<uint8_t>(room >> 8);
-    }
+    room_test::ArenaEntriesFor(room);
     for (int k = 0; k < live; ++k)
       if (auto* u = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER))) {
         u->id = 0x11;
@@ -570,10 +558,10 @@ void ArenaVisit(benchmark::State& state, uint16_t room, RoomFunction init, RoomF
     }
     state.ResumeTiming();
     for (int f = 0; f < kFrames; ++f) {
-      WavesOn();
+      room_test::ArenaWavesOn();  // before r400's frame, which reads them there
       frame();
       AreaUpdate();
-      WavesOn();
+      room_test::ArenaWavesOn();  // after the area pass, for r402's director in the tasks
       EvtRunTasks();
     }
     state.PauseTiming();

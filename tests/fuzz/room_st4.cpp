@@ -6,11 +6,9 @@
 // with the event tasks it started.
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "fuzz/fuzz_seeds.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/room/st4/st4_rooms.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -56,17 +54,6 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r404_no_ride", Seed(3 | kEntries, room_test::ArenaFile(0x404, {27, 28, 31})));
 }
 
-void EntriesFor(uint16_t room) {
-  for (int n = 0; n < 255; ++n) {
-    uint8_t* e = g_SystemWork->game.enemySet[n];
-    std::memset(e, 0, EM_SET_ENTRY_SIZE);
-    e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
-    e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
-    e[EM_SET_ENTRY_ROOM] = static_cast<uint8_t>(room);
-    e[EM_SET_ENTRY_ROOM + 1] = static_cast<uint8_t>(room >> 8);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -75,8 +62,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > (1u << 20)) return 0;
-  const uint8_t choice = data[0];
+  FuzzSelected in = FuzzSelect(data, size);
+  if (!in.valid) return 0;
+  const uint8_t choice = in.selector;
   const RoomCode& code = kRooms[choice & 3u];
   room_test::FreshRoom(code.room);
   SystemWork& sw = *g_SystemWork;
@@ -84,29 +72,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sw.game.playerKind = (choice & kKind2) ? 2 : 0;
   for (int n = 0; n < 128; ++n) FlagArrayClear(static_cast<uint32_t>(n));
   if (choice & kEntries)
-    EntriesFor(code.room);
+    room_test::ArenaEntriesFor(code.room);
   else
     for (auto& e : sw.game.enemySet) std::memset(e, 0, EM_SET_ENTRY_SIZE);
   g_rand = static_cast<uint32_t>(choice >> 5) * 37u;
   MathRandSourceSet([]() -> uint32_t { return g_rand++ & 0xffu; });
-  std::vector<uint8_t> file(data + 1, data + size);
   TagBlockFilesClear();
-  if (!file.empty()) TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "st4/r40x.dat");
-  sw.roomData = file.empty() ? nullptr : file.data();
+  if (in.size()) TagBlockFileRegister(in.data(), in.size(), "st4/r40x.dat");
+  sw.roomData = in.data();
   code.init();
   EvtRunTasks();
   for (int f = 0; f < 60; ++f) {
-    if (choice & kWaves)
-      for (uint32_t n = 64; n < 96; ++n) FlagArraySet(n);
+    if (choice & kWaves) room_test::ArenaWavesOn();
     code.frame();
     AreaUpdate();
-    if (choice & kWaves)
-      for (uint32_t n = 64; n < 96; ++n) FlagArraySet(n);
+    if (choice & kWaves) room_test::ArenaWavesOn();
     EvtRunTasks();
   }
   EvtTaskKillAll();
   sw.roomData = nullptr;
-  if (!file.empty()) TagBlockFileForget(file.data());
+  if (in.size()) TagBlockFileForget(in.data());
   MathRandSourceSet(nullptr);
   return 0;
 }
