@@ -53,8 +53,8 @@
 #include "tests/room/st3/st3m_files.h"
 #include "tests/room/st3/st3n_files.h"
 #include "tests/room/st5/st5mid_files.h"
-#include "tests/room/st4/side_files.h"
 #include "tests/room/st4/arena_files.h"
+#include "tests/room/st4/side_files.h"
 
 namespace {
 
@@ -538,31 +538,6 @@ void CabinLineFrames(benchmark::State& s, RoomFunction init, RoomFunction frame)
     s.PauseTiming();
     room_test::FreshRoom(0x508);
     RoomGetState(0x508)->flags = 0x80000000u >> 7 | 0x80000000u >> 8;  // entry scenes done, powered
-// ---- Stage 4's arenas: r400's frame with all seven wave flags and 8 live, and r402's director pass over
-// its 114 slots with every wave flag set, each beside the same visit on least bodies (the room's code
-// left out: the same frames, areas and tasks) ---------------------------------------------------------------
-
-namespace {
-
-void LeastInit() {}
-void LeastFrame() {}
-
-// An arena visit: the set-up on its file, `warm` frames untimed (r400's 450 frames before its waves), then
-// 300 timed frames with the wave flags held; `live` common enemies counted live for entries 200 and up.
-void ArenaVisit(benchmark::State& state, uint16_t room, RoomFunction init, RoomFunction frame, int warm, int live) {
-  std::vector<uint8_t> file = room_test::ArenaFile(room);
-  for (auto _ : state) {
-    state.PauseTiming();
-    room_test::FreshRoom(room);
-    g_SystemWork->game.enemySetList = 11;
-    room_test::ArenaEntriesFor(room);
-    for (int k = 0; k < live; ++k)
-      if (auto* u = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER))) {
-        u->id = 0x11;
-        u->flags |= UNIT_LIVE | UNIT_DATA_BOUND | UNIT_ACTIVE;
-        u->stateBits |= 1u << 5;
-        u->setNumber = static_cast<uint8_t>(200 + k);
-      }
     TagBlockFilesClear();
     TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
     g_SystemWork->roomData = file.data();
@@ -600,6 +575,37 @@ BENCHMARK(BM_RoomFrame_R508Least)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R406(benchmark::State& s) { Visit(s, 0x406, room_test::R406File(), R406Init, R406Frame); }
 BENCHMARK(BM_RoomVisit_R406)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 4's arenas: r400's frame with all seven wave flags and 8 live, and r402's director pass over
+// its 114 slots with every wave flag set, each beside the same visit on least bodies (the room's code
+// left out: the same frames, areas and tasks) ---------------------------------------------------------------
+
+namespace {
+
+void LeastInit() {}
+void LeastFrame() {}
+
+// An arena visit: the set-up on its file, `warm` frames untimed (r400's 450 frames before its waves), then
+// 300 timed frames with the wave flags held; `live` common enemies counted live for entries 200 and up.
+void ArenaVisit(benchmark::State& state, uint16_t room, RoomFunction init, RoomFunction frame, int warm, int live) {
+  std::vector<uint8_t> file = room_test::ArenaFile(room);
+  for (auto _ : state) {
+    state.PauseTiming();
+    room_test::FreshRoom(room);
+    g_SystemWork->game.enemySetList = 11;
+    room_test::ArenaEntriesFor(room);
+    for (int k = 0; k < live; ++k)
+      if (auto* u = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER))) {
+        u->id = 0x11;
+        u->flags |= UNIT_LIVE | UNIT_DATA_BOUND | UNIT_ACTIVE;
+        u->stateBits |= 1u << 5;
+        u->setNumber = static_cast<uint8_t>(200 + k);
+      }
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
     for (int f = 0; f < warm; ++f) {
       frame();
       AreaUpdate();
