@@ -24,6 +24,7 @@
 #include "prog/player/weapon/held_weapon.h"
 #include "prog/room/frame/room_motion_slot.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/room/st3/r332_fight.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/room/st3/st3_script.h"
 #include "prog/runtime/card/shop_stock.h"
@@ -215,10 +216,16 @@ void PlacePlayer(const Vec4& at, float yaw) {
   }
 }
 
-float FlatDistance(const Vec4& a, const Vec4& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 float Distance(const Vec4& a, const Vec4& b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)); }
 
 void SceneEffect(ModelObject* owner, int number, uint32_t group) { RoomEffect(owner, 1, number, kEffectId, group); }
+
+// The stage countdown restarted at a number of frames and running.
+void CountdownRestart(int frames) {
+  RoomTrace("St3CountdownStart %d", frames);
+  St3CountdownStart(frames);
+  St3CountdownResume();
+}
 
 // ---- The floor panels --------------------------------------------------------------------------------
 
@@ -302,8 +309,6 @@ bool GrabPressed() {
   return ((trg & kGrabA) && (on & kGrabB)) || ((on & kGrabA) && (trg & kGrabB));
 }
 
-void HangRoutine(EnemyBase* p);
-void FallRoutine(EnemyBase* p);
 
 void PanelTask(uint32_t argument) {
   R332Work& w = *g_work;
@@ -330,7 +335,7 @@ void PanelTask(uint32_t argument) {
                           PROMPT_EVENT, 0);
           if (GrabPressed()) {
             RoomTrace("PlSetExtRoutine hang %u", w.side);
-            PlSetExtRoutine(nullptr, HangRoutine);
+            PlSetExtRoutine(nullptr, R332HangRoutine);
             RoomGlobalOn(kGlobalHanging);
             break;
           }
@@ -345,7 +350,7 @@ void PanelTask(uint32_t argument) {
     }
     if (!FlagArrayTest(kGlobalHanging) && FlagArrayTest(on)) {
       RoomTrace("PlSetExtRoutine fall");
-      PlSetExtRoutine(nullptr, FallRoutine);
+      PlSetExtRoutine(nullptr, R332FallRoutine);
     }
   }
   PanelSwing(s.next_close, p);
@@ -383,7 +388,15 @@ void MashCount(const EnemyBase* p, bool fromStart) {
   if (g_PadWork.TRG & ROOM_PAD_ACTION) ++g_work->mash_count;
 }
 
-void HangRoutine(EnemyBase* p) {
+float WrapDegrees(float a) {
+  while (a > 180.0f) a -= 360.0f;
+  while (a < -180.0f) a += 360.0f;
+  return a;
+}
+
+}  // namespace
+
+void R332HangRoutine(EnemyBase* p) {
   R332Work& w = *g_work;
   uint8_t& step = p->routine[2];
   const HangPlace& place = kHang[w.side < kSideNone ? w.side : 0];
@@ -448,7 +461,7 @@ void HangRoutine(EnemyBase* p) {
   }
 }
 
-void FallRoutine(EnemyBase* p) {
+void R332FallRoutine(EnemyBase* p) {
   R332Work& w = *g_work;
   uint8_t& step = p->routine[2];
   p->hitRecord.timer = kHitTimer;
@@ -483,6 +496,23 @@ void FallRoutine(EnemyBase* p) {
   SceCamSetEyeTarget(&eye, &p->position, 50);
 }
 
+float R332AimTurn(int d, float yaw, uint64_t on) {
+  const Device& def = kDevice[d];
+  const float half = def.aimSpan * 0.5f, fromMiddle = WrapDegrees(yaw - (def.aimLow + half));
+  float turn = 0.0f;
+  if ((on & kPadTurnUp) && fromMiddle < half) turn += kAimStep;
+  if ((on & kPadTurnDown) && fromMiddle > -half) turn -= kAimStep;
+  return turn;
+}
+
+bool R332DeviceHits(const Vec4& root, const Vec4& end, const Vec4& target, int hp) {
+  const float reach = std::hypot(end.x - root.x, end.z - root.z);
+  const float dx = target.x - root.x, dy = target.y - root.y, dz = target.z - root.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz) < reach + kReachBeyond && hp >= 1;
+}
+
+namespace {
+
 // ---- The devices ---------------------------------------------------------------------------------------
 
 void BaseMove(int direction, uint32_t d) {
@@ -510,28 +540,12 @@ void BaseAt(int d, float y) {
   }
 }
 
-float WrapDegrees(float a) {
-  while (a > 180.0f) a -= 360.0f;
-  while (a < -180.0f) a += 360.0f;
-  return a;
-}
-
-// The turn of this frame within the device's limits: +2.5 (button up) only while the yaw is below the
-// top, -2.5 (down) only while it is above the bottom; the limits may run through 180.
-float AimTurn(const Device& def, float yaw, uint64_t on) {
-  const float half = def.aimSpan * 0.5f, fromMiddle = WrapDegrees(yaw - (def.aimLow + half));
-  float turn = 0.0f;
-  if ((on & kPadTurnUp) && fromMiddle < half) turn += kAimStep;
-  if ((on & kPadTurnDown) && fromMiddle > -half) turn -= kAimStep;
-  return turn;
-}
-
 // The manned device's view turned by the buttons: the target swung about the eye.
-void AimView(const Device& def) {
+void AimView(int d) {
   CamBlock& v = g_work->view;
   const float dx = v.target.x - v.eye.x, dz = v.target.z - v.eye.z;
   const float yaw = std::atan2(dx, dz) / kDegree;
-  const float turn = AimTurn(def, yaw, g_PadWork.ON);
+  const float turn = R332AimTurn(d, yaw, g_PadWork.ON);
   if (turn != 0.0f) {
     Mtx44 m{};
     MtxMakeRotAxis(&m, 'y', turn * kDegree);
@@ -580,7 +594,7 @@ void DeviceTask(uint32_t d) {
     } else {
       ActionPromptAdd(g_ActionPrompts, kPromptDevice, kPromptDeviceBucket, nullptr, nullptr, PROMPT_ANY_STATE, 1,
                       PROMPT_CALL, 0);
-      AimView(def);
+      AimView(static_cast<int>(d));
       if (g_PadWork.TRG & ROOM_PAD_ACTION) {
         EmHitSetTimer(&player->hitRecord, 0, kFireHitTimer);
         Play(player, kBlockFire, 5, kPlayEvent);
@@ -596,9 +610,8 @@ void DeviceTask(uint32_t d) {
     return EvtTaskEnd();
   }
   const Vec4 root = RoomPartPoint(device, 0), end = RoomPartPoint(device, kDevicePartEnd);
-  const float reach = FlatDistance(root, end);
   const ModelObject* b = ActorGet(&w.actor_b);
-  const bool hit = b && Distance(root, b->position) < reach + kReachBeyond && ActorGetHp(&w.actor_b) >= 1;
+  const bool hit = b && R332DeviceHits(root, end, b->position, ActorGetHp(&w.actor_b));
   RoomTrace("DeviceThrow %u %s", d, hit ? "hit" : "miss");
   if (hit) {
     RoomTrace("ActorOp %d %u", ACTOR_OP_PLACE_AT_ENTRY, d);
@@ -659,7 +672,7 @@ void DeviceMake(int d) {
   device->flags |= UNIT_FIXED_BOUND;
   Play(device, kBlockDeviceIdle + d, 0, kPlayIdle);
   // The motion's camera record from work memory; none when the memory is refused.
-  if (auto* camera = static_cast<MotCameraRecord*>(MemAlloc(sizeof(MotCameraRecord), "r332 camera", 0, 0, -1, 16))) {
+  if (auto* camera = static_cast<MotCameraRecord*>(MemAlloc(sizeof(MotCameraRecord), nullptr, 0, 1, MEM_AREA_CURRENT, 16))) {
     *camera = MotCameraRecord{};
     device->motion.camera = camera;
   } else {
@@ -801,8 +814,7 @@ void AfterTask(uint32_t) {
   PanelTasksStop();
   for (int p = 0; p < kPanels; ++p) PanelSet(1, p);
   if (!FlagArrayTest(kGlobalEnding)) RoomPlayScene(FlagArrayTest(kGlobalSecondEnding) ? kSceneEnd0 : kSceneEnd1, 0);
-  ROOM_CALL(St3CountdownStart, kCountdownEnd);
-  St3CountdownResume();
+  CountdownRestart(kCountdownEnd);
   RoomProgressOn(kProgressCleared);
   AreaEnable(kAreaLift, 1);
   AreaEnable(kAreaBlocked, 0);
@@ -895,7 +907,9 @@ void FinishTask(uint32_t v) {
   }
   SysFlagClear(ROOM_SYS_FLAG_SCENE);
   if (v == 0) RoomGlobalOn(kGlobalSecondEnding);
-  ROOM_CALL(MovieStart, v ? kMovie1 : kMovie0, 0);
+  const char* movie = v ? kMovie1 : kMovie0;
+  RoomTrace("MovieStart %s", movie);
+  MovieStart(movie, 0);
   EvtWait(1);
   SceEffectPortGet().FadeSet(2, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0);
   RoomGlobalOff(kGlobalEnding);
@@ -915,13 +929,9 @@ void SceneOpening(EventInstance* e, uint32_t) {
 
 void SceneEnding(EventInstance* e, uint32_t) {
   if (e->phase == EVT_PHASE_FRAME && e->cut == kCutCountdown && e->frame == kFrameCountdown) {
-    ROOM_CALL(St3CountdownStart, kCountdownCut);
-    St3CountdownResume();
+    CountdownRestart(kCountdownCut);
   }
-  if (e->phase == EVT_PHASE_END) {
-    ROOM_CALL(St3CountdownStart, kCountdownEnd);
-    St3CountdownResume();
-  }
+  if (e->phase == EVT_PHASE_END) CountdownRestart(kCountdownEnd);
   if (e->phase == EVT_PHASE_SKIPPED) RoomGlobalOn(kGlobalEnding);
 }
 
