@@ -111,8 +111,8 @@ enum : uint32_t { kPlayEvent = 0x200, kPlayEventRoot = kPlayEvent | MOT_PLAY_ROO
                   kPlayThrowHit = kPlayEvent | MOT_PLAY_ROOT_MOTION,
                   kPlayThrowMiss = kPlayEvent | MOT_PLAY_NO_CAMERA | MOT_PLAY_ROOT_MOTION,
                   kPlayIdle = MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP };
-// The pad: the device's turn buttons (ON bits 3 and 2), the panel's grab pair.
-enum : uint64_t { kPadTurnUp = 0x8, kPadTurnDown = 0x4 };
+// The pad: the device's turn buttons (ON bits 3 and 2: left and right), the panel's grab pair (L1, R1).
+enum : uint64_t { kPadTurnLeft = 0x8, kPadTurnRight = 0x4 };
 constexpr uint64_t kGrabA = PROMPT_BUTTON_D, kGrabB = PROMPT_BUTTON_E;
 enum : int { kHitTimer = 120, kFireHitTimer = 128, kFallVoice = 10, kGameOverHang = 40 };
 enum : int { kPromptGrab = 12, kPromptGrabKind = 66, kPromptGrabMode = 3, kPromptMash = 25, kPromptDevice = 20,
@@ -500,8 +500,8 @@ float R332AimTurn(int d, float yaw, uint64_t on) {
   const Device& def = kDevice[d];
   const float half = def.aimSpan * 0.5f, fromMiddle = WrapDegrees(yaw - (def.aimLow + half));
   float turn = 0.0f;
-  if ((on & kPadTurnUp) && fromMiddle < half) turn += kAimStep;
-  if ((on & kPadTurnDown) && fromMiddle > -half) turn -= kAimStep;
+  if ((on & kPadTurnLeft) && fromMiddle < half) turn += kAimStep;
+  if ((on & kPadTurnRight) && fromMiddle > -half) turn -= kAimStep;
   return turn;
 }
 

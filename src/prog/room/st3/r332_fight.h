@@ -9,8 +9,8 @@
 class EnemyBase;
 
 // The aim's turn this frame in degrees for device d at a yaw (degrees) with the held pad word: +2.5 for
-// ON bit 0x8 while the yaw is below the device's top, -2.5 for bit 0x4 while above its bottom (device 0:
-// -15 to 35; device 1: 165 to -145 through 180).
+// left (ON bit 0x8) while the yaw is below the device's top, -2.5 for right (0x4) while above its bottom
+// (device 0: -15 to 35; device 1: 165 to -145 through 180).
 float R332AimTurn(int d, float yaw, uint64_t on);
 // Whether a throw from the device's part 0 (`root`, its head's reach the flat distance to part 4 `end`)
 // hits a target at `target` with `hp` hit points: nearer than the reach + 8944.27 and hp 1 or more.
