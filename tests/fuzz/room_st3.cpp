@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_seeds.h"
+#include "dwr/files/dwr_stream.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -222,9 +225,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (code.room == 0x30d && (choice & 0x01)) sw.game.previousRoom = 0x30f;  // entries 94 and 92 turned
   if (code.room == 0x31a && (choice & 0x01)) sw.game.previousRoom = 0x318;  // the lift's arrival
   if (code.room == 0x318 && (choice & 0x01)) sw.game.previousRoom = 0x31a;  // the lift's arrival
-  if (code.room == 0x332) {  // bit 0: the room cleared
+  if (code.room == 0x332) {  // bit 0: the room cleared; both actors' entries placed for the fight
     if (choice & 0x01) GameProgressFlagSet(54);
     else GameProgressFlagClear(54);
+    for (int entry : {168, 169}) {
+      uint8_t* e = sw.game.enemySet[entry];
+      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
+      e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
+      DwrStoreLE16(e + EM_SET_ENTRY_ROOM, 0x332);
+      DwrStoreLE16(e + EM_SET_ENTRY_HP, 100);
+    }
   }
   if (code.room == 0x30e) {  // bit 0: item 131 taken, the second set of enemies
     if (choice & 0x01) GameProgressFlagSet(77);
