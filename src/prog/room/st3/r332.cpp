@@ -115,8 +115,10 @@ enum : uint32_t { kPlayEvent = 0x200, kPlayEventRoot = kPlayEvent | MOT_PLAY_ROO
 enum : uint64_t { kPadTurnLeft = 0x8, kPadTurnRight = 0x4 };
 constexpr uint64_t kGrabA = PROMPT_BUTTON_D, kGrabB = PROMPT_BUTTON_E;
 enum : int { kHitTimer = 120, kFireHitTimer = 128, kFallVoice = 10, kGameOverHang = 40 };
-enum : int { kPromptGrab = 12, kPromptGrabKind = 66, kPromptGrabMode = 3, kPromptMash = 25, kPromptDevice = 20,
-             kPromptDeviceBucket = 5 };
+// The prompts: (caption, bucket) 12 the grab (the pair, kind 3), 25 the mash (kind 2), 20 the device (kind 1).
+enum : int { kPromptGrab = 12, kPromptGrabKind = 3, kPromptMash = 25, kPromptMashKind = 2, kPromptDevice = 20,
+             kPromptDeviceBucket = 5, kPromptDeviceKind = 1 };
+enum : uint32_t { kPromptGrabFlags = PROMPT_ANY_STATE | PROMPT_EXCLUSIVE };
 constexpr float kReachBeyond = 8944.27f;  // the square root of 80000000
 constexpr float kAimStep = 2.5f, kDegree = 0.017453292f, kBaseAcceleration = 6.475f;
 constexpr char kSceneOpening[] = "event/evd/r332s00.evd", kSceneB[] = "event/evd/r332s20.evd",
@@ -293,7 +295,6 @@ void PanelSwing(uint32_t state, int p) {
     const float shake[2] = {MathRandSF() * kDegree * 2.0f, MathRandSF() * kDegree * 2.0f};
     PanelPose(p, 1.0f, shake);
   }
-  PanelPose(p, 1.0f);
 }
 
 // Where the player stands as a panel opens: 0 and 1 on panel 1, 2 and 3 on panel 0 by the side he faces.
@@ -331,7 +332,7 @@ void PanelTask(uint32_t argument) {
       if (standing && s.timer > kPromptFrom) {
         w.side = PlayerSide();
         if (w.side != kSideNone) {
-          ActionPromptAdd(g_ActionPrompts, kPromptGrab, kPromptGrab, nullptr, nullptr, kPromptGrabKind, kPromptGrabMode,
+          ActionPromptAdd(g_ActionPrompts, kPromptGrab, kPromptGrab, nullptr, nullptr, kPromptGrabFlags, kPromptGrabKind,
                           PROMPT_EVENT, 0);
           if (GrabPressed()) {
             RoomTrace("PlSetExtRoutine hang %u", w.side);
@@ -384,7 +385,8 @@ void PlayerLock() {
 // The mash prompt, and the presses of the action button counted, from motion frame 40 of the hang on.
 void MashCount(const EnemyBase* p, bool fromStart) {
   if (!fromStart && p->motion.currentTime < 40.0f) return;
-  ActionPromptAdd(g_ActionPrompts, kPromptMash, kPromptGrab, nullptr, nullptr, PROMPT_ANY_STATE, 2, PROMPT_CALL, 0);
+  ActionPromptAdd(g_ActionPrompts, kPromptMash, kPromptGrab, nullptr, nullptr, PROMPT_ANY_STATE, kPromptMashKind,
+                  PROMPT_CALL, 0);
   if (g_PadWork.TRG & ROOM_PAD_ACTION) ++g_work->mash_count;
 }
 
@@ -592,8 +594,8 @@ void DeviceTask(uint32_t d) {
       w.view = g_SystemWork->camera;
       phase = 2;
     } else {
-      ActionPromptAdd(g_ActionPrompts, kPromptDevice, kPromptDeviceBucket, nullptr, nullptr, PROMPT_ANY_STATE, 1,
-                      PROMPT_CALL, 0);
+      ActionPromptAdd(g_ActionPrompts, kPromptDevice, kPromptDeviceBucket, nullptr, nullptr, PROMPT_ANY_STATE,
+                      kPromptDeviceKind, PROMPT_CALL, 0);
       AimView(static_cast<int>(d));
       if (g_PadWork.TRG & ROOM_PAD_ACTION) {
         EmHitSetTimer(&player->hitRecord, 0, kFireHitTimer);
