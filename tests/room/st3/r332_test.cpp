@@ -28,6 +28,8 @@
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/prompt/action_prompt.h"
+#include "prog/world/motion/motion.h"
+#include "prog/player/iface/pl_iface.h"
 #include "room/st3/r332_files.h"
 #include "room/st3/st3_fixture.h"
 
@@ -42,17 +44,16 @@ constexpr int kEntryA = 168, kEntryB = 169, kItemFlag = 40;
 constexpr char kOpening[] = "EvtPlay event/evd/r332s00.evd", kSceneB[] = "EvtPlay event/evd/r332s20.evd";
 
 // Type 0x31's operations as the room's story characters answer them: slots 9 and 17 as the case sets
-// them, the rest recorded by what they are given.
+// them.
 class StoryOps : public EmTypeLeast {
  public:
   int Em31WasEyeHit(EnemyBase*) override { return eyeHit; }
   int Em31IsRiderBelowHalf(EnemyBase*) override { return belowHalf; }
-  int Em31PlaceAtEntry(EnemyBase*, int which) override {
-    placed.push_back(which);
-    return 1;
-  }
   int eyeHit = 0, belowHalf = 0;
-  std::vector<int> placed;
+};
+// The player in his event state while a device is manned.
+struct Ports : scene_test::Recorder {
+  uint32_t PlGetStatus() override { return PL_STATUS_EVENT; }
 };
 
 class R332 : public St3Test {
@@ -94,7 +95,8 @@ class R332 : public St3Test {
     St3Countdown(3000);
     if (cleared) GameProgressFlagSet(54);
     std::vector<scene_test::AreaDef> areas;
-    for (uint8_t id : {0, 1, 2, 5, 6, 9, 132}) areas.push_back(PresenceArea(id));
+    for (uint8_t id : {0, 5, 6, 9, 132}) areas.push_back(PresenceArea(id));
+    for (uint8_t id : {1, 2}) areas.push_back(ScriptArea(id, false));
     areas.push_back(FlagArea(64));
     areas.push_back(FlagArea(65));
     scene_test::AreaDef item = ItemArea(133);
@@ -432,6 +434,41 @@ TEST_F(R332, TheDevicesAimWithinTheirLimits) {
                         Case{1, 165.0f, kDown, 0.0f}, Case{1, 166.0f, kDown, -2.5f}, Case{0, 10.0f, kUp | kDown, 0.0f}}) {
     EXPECT_FLOAT_EQ(R332AimTurn(c.device, c.yaw, c.on), c.turn) << c.device << " " << c.yaw << " " << c.on;
   }
+}
+
+// A manned device from area 1: the mount, the aim, square fires and lowers the base; actor B near enough
+// with hit points is a hit (its operation 18 with the device), far off a miss; the base is raised again
+// with area 1 back on (the fixture has no core data, so the device has no head to strike with: the loop
+// case strikes).
+TEST_F(R332, ADeviceThrowHitsActorBWithinItsReachOrMisses) {
+  Ports ports;
+  ScePortsBindAll(&ports);
+  for (const bool near : {true, false}) {
+    SCOPED_TRACE(near);
+    Fight();
+    EnemyBase* b = static_cast<EnemyBase*>(Unit(kEntryB));
+    ASSERT_NE(b, nullptr);
+    Place(b, near ? Vec4{0.0f, 0.0f, 5000.0f, 1.0f} : Vec4{0.0f, 0.0f, 20000.0f, 1.0f});
+    std::vector<ModelObject*> devices;
+    for (BaseObject* u = g_SetObjPool.LiveHead(); u; u = u->next)
+      if (static_cast<ModelObject*>(u)->motion.camera) devices.push_back(static_cast<ModelObject*>(u));
+    ASSERT_EQ(devices.size(), 2u) << "the devices carry their camera records";
+    AreaTrigger(1);
+    for (int frame = 0; frame < 200 && Calls("SndSeRequest 6 2") < 2; ++frame) {
+      g_PadWork.TRG = frame == 40 ? ROOM_PAD_ACTION : 0;
+      MotUpdate(player_);
+      for (ModelObject* d : devices) MotUpdate(d);
+      Frames(1);
+    }
+    g_PadWork.TRG = 0;
+    Frames(60);
+    EXPECT_TRUE(Traced(near ? "DeviceThrow 0 hit" : "DeviceThrow 0 miss"));
+    EXPECT_EQ(Traced("ActorOp 18 0"), near);
+    EXPECT_TRUE(Traced("PlSetMotionByHealth") || !near);
+    EXPECT_EQ(AreaIsEnabled(1), 1) << "the base raised again (no head here to strike)";
+  }
+  ScePortsBindAll(nullptr);
+  scene_test::InstallRecorder();
 }
 
 // A throw hits nearer than its head's reach + 8944.27 a target with 1 hit point or more.

@@ -46,6 +46,7 @@
 #include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_game_port.h"
 #include "prog/scenario/seam/sce_message_port.h"
+#include "prog/scenario/seam/sce_player_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/scenario/stage/stage.h"
 #include "prog/sound/ambience/snd_ambience.h"
@@ -579,7 +580,7 @@ void DeviceTask(uint32_t d) {
   SceUnitEventBegin(player);
   PlacePlayer(def.spot, def.yaw);
   for (int phase = 0;; EvtWait(1)) {
-    if (!(PlGetStatus() & PL_STATUS_EVENT) || (g_PadWork.TRG & PADW_CANCEL)) {
+    if (!(ScePlayerPortGet().PlGetStatus() & PL_STATUS_EVENT) || (g_PadWork.TRG & PADW_CANCEL)) {
       GiveBack();
       AreaEnable(area, 1);
       return EvtTaskEnd();
@@ -621,8 +622,8 @@ void DeviceTask(uint32_t d) {
     CamMotionCamRemove(player->motion.camera, player);
     Play(device, kBlockDeviceThrow + static_cast<int>(d), 3, kPlayThrowHit);
     WaitMotion(player);
-    PlSetMotionByHealth(static_cast<PlayerBase*>(static_cast<ModelObject*>(player)), PL_MT_IDLE, PL_MT_HURT_IDLE, 12,
-                        0, 0);
+    RoomTrace("PlSetMotionByHealth");
+    if (PlayerBase* p = PlPlayer()) PlSetMotionByHealth(p, PL_MT_IDLE, PL_MT_HURT_IDLE, 12, 0, 0);
   } else {
     Play(device, kBlockDeviceThrow + static_cast<int>(d), 3, kPlayThrowMiss);
     WaitMotion(player);
