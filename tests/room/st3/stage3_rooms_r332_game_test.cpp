@@ -1,6 +1,7 @@
 // Room 0x332 in the real game loop, on room files the suite writes: entered through the real room change
 // from room 0x331's first scene under the stage countdown; the opening, then the fight with panel 0
-// stepped on (its edge grabbed with L1 held and R1 pressed, the mash answered with square); actor A
+// stepped on (its edge grabbed with L1 held and R1 pressed, the mash answered with square), device 0
+// manned and fired at actor B, its head striking; actor A
 // brought to 0 hit points, the movie and the ending scene restarting the countdown at its cut 13 frame 24
 // and at its end, the item of area 133 offered and taken, the snapshot; left and entered again from room 0x331, both
 // actors bound and released. Each run's rows of (frame, flag, event) match a golden table, twice the same,
@@ -21,6 +22,7 @@
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/scenario/stage/stage.h"
+#include "prog/world/objects/model_object.h"
 #include "room/golden_trace.h"
 #include "room/room_game_files.h"
 #include "room/st3/r332_files.h"
@@ -38,10 +40,10 @@ constexpr int kEntryA = 168, kEntryB = 169, kItemFlag = 40;
 constexpr char kScene331[] = "event/evd/r331s00.evd", kOpening[] = "event/evd/r332s00.evd",
                kSceneB[] = "event/evd/r332s20.evd", kEnding1[] = "event/evd/r332s10.evd",
                kEnding0[] = "event/evd/r332s30.evd";
-constexpr float kPanelX = 0.0f, kPanelZ = -20000.0f;
+constexpr float kPanelX = 0.0f, kPanelZ = -20000.0f, kDeviceAreaX = 20000.0f, kDeviceAreaZ = -20000.0f;
 
-// Room 0x332's file: panel 0's flag area (global flag 64) at (0, -20000), panel 1's far off, the lift, the
-// devices', the panels' and the scene areas far off, item area 133 out of reach, its set objects (with two
+// Room 0x332's file: panel 0's flag area (global flag 64) at (0, -20000), device 0's area 1 at (20000,
+// -20000), panel 1's far off, the lift, device 1's, the panels' and the scene areas far off, item area 133 out of reach, its set objects (with two
 // records of no object: the set-object pool holds the file's records and ten more, and the room makes
 // twelve objects of its own) and blocks.
 Bytes R332GameFile() {
@@ -53,8 +55,10 @@ Bytes R332GameFile() {
   };
   std::vector<scene_test::AreaDef> areas = {flagArea(40, 64, kPanelX, kPanelZ), flagArea(41, 65, 60000.0f, -60000.0f),
                                             AreaAt(AREA_KIND_SCRIPT, 0, 60000.0f, 60000.0f, 500.0f)};
+  areas.push_back(AreaAt(AREA_KIND_SCRIPT, 1, kDeviceAreaX, kDeviceAreaZ, 1000.0f));
+  areas.back().trigger = AREA_TRIGGER_TOUCH;
   float z = 50000.0f;
-  for (int id : {1, 2, 5, 6, 9}) areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, 60000.0f, z -= 5000.0f, 500.0f));
+  for (int id : {2, 5, 6, 9}) areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, 60000.0f, z -= 5000.0f, 500.0f));
   scene_test::AreaDef item = AreaAt(AREA_KIND_ITEM, 133 - AREA_ITEM_ID_BIAS, -60000.0f, 60000.0f, 500.0f);
   item.data = {{AREA_ITEM_ID, scene_test::U16(30)}, {AREA_ITEM_FLAG, scene_test::U16(kItemFlag)}};
   return room_test::GameRoomFile(areas, {item}, {7, 10, 15, 16, 17, 18, 32, 33, 36, SET_OBJ_NOT_CREATED, SET_OBJ_NOT_CREATED}, 60, room_test::R332Blocks());
@@ -99,6 +103,13 @@ class R332Game : public room_test::St3Game {
       if (u != g_PlayerUnit && static_cast<EnemyBase*>(u)->setNumber == entry) return static_cast<EnemyBase*>(u);
     return nullptr;
   }
+  // Actor B held near device 0 (which stands at the room's origin).
+  static void NearDevice() {
+    if (EnemyBase* b = Actor(kEntryB)) {
+      const Vec4 near{0.0f, room_test::kFloor, 3000.0f, 1.0f};
+      ModelSetPos(b, &near);
+    }
+  }
   // Frames until the line is traced with the pad script playing.
   static bool PadUntilTraced(DwrPadScript& pad, const std::string& line, int frames) {
     DwrPadScriptInstall(&pad);
@@ -137,6 +148,30 @@ TEST_F(R332Game, Room332FightsFrom331ThroughThePanelsToItsEndingAndReleasesBothA
     EXPECT_FALSE(FlagArrayTest(3));
     golden_.Sample();
     RunUntil([] { return false; }, 60);
+
+    // Device 0 manned from area 1 and fired with square at actor B brought near it (the device stands at the
+    // room's origin): a hit, the head's strike marks the device used (room flag 6) and its base stays down.
+    PlayerTo(kDeviceAreaX, kDeviceAreaZ);
+    ASSERT_TRUE(FramesUntilTraced("RoomTaskStart", 5) && RunUntil([] { return AreaIsEnabled(1) == 0; }, 5)) << "area 1";
+    DwrPadScript fire;
+    fire.Add(60, 0);
+    fire.Add(2, DWR_PAD_BUTTON_SQUARE);
+    fire.Add(100, 0);
+    DwrPadScriptInstall(&fire);
+    const bool thrown = RunUntil([] {
+      NearDevice();
+      return Traced("DeviceThrow 0 hit") || Traced("DeviceThrow 0 miss");
+    }, 160);
+    DwrPadScriptInstall(nullptr);
+    ASSERT_TRUE(thrown) << "the throw";
+    EXPECT_TRUE(Traced("DeviceThrow 0 hit"));
+    ASSERT_TRUE(RunUntil([] {
+      NearDevice();
+      return (Flags(0x332) & Flag(6)) != 0;
+    }, 120)) << "the head's strike";
+    EXPECT_TRUE(Traced("ActorOp 12"));
+    RunUntil([] { return false; }, 90);
+    golden_.Sample();
 
     // Actor A beaten: movie s40, scene s10 with the countdown at its cut and end, the item, the snapshot.
     ASSERT_NE(Actor(kEntryA), nullptr);
