@@ -390,7 +390,7 @@ TEST_F(R332, TheHangNeedsElevenPressesFromFrame40) {
     Trace().clear();
     player_->routine[2] = 0;
     int pressed = 0;
-    for (int frame = 0; frame < 400 && !Traced("PlClearExtRoutine") && !Traced("GameOverStart 40"); ++frame) {
+    for (int frame = 0; frame < 400 && !Traced("PlClearExtRoutine") && !Traced("GameOverStart 40 1"); ++frame) {
       const bool counts = player_->routine[2] == 2 || (player_->routine[2] == 1 && player_->motion.currentTime >= 40.0f);
       g_PadWork.TRG = frame % 2 == 0 && (frame < 20 || (counts && pressed < presses)) ? ROOM_PAD_ACTION : 0;
       if (counts && g_PadWork.TRG) ++pressed;
@@ -398,7 +398,7 @@ TEST_F(R332, TheHangNeedsElevenPressesFromFrame40) {
     }
     g_PadWork.TRG = 0;
     EXPECT_EQ(Lines("MashCount"), std::vector<std::string>{"MashCount " + std::to_string(presses)});
-    EXPECT_EQ(Traced("GameOverStart 40"), presses == 10);
+    EXPECT_EQ(Traced("GameOverStart 40 1"), presses == 10);
     EXPECT_EQ(Traced("PlClearExtRoutine"), presses == 11);
     FlagArrayClear(3);
   }
@@ -410,10 +410,10 @@ TEST_F(R332, TheFallEndsInTheGameOver) {
   Start();
   player_->routine[2] = 0;
   const float y0 = player_->position.y;
-  for (int frame = 0; frame < 200 && !Traced("GameOverStart 0"); ++frame) R332FallRoutine(player_);
+  for (int frame = 0; frame < 200 && !Traced("GameOverStart 0 1"); ++frame) R332FallRoutine(player_);
   EXPECT_TRUE(Traced("PadLock"));
   EXPECT_TRUE(FlagArrayTest(12));
-  EXPECT_TRUE(Traced("GameOverStart 0"));
+  EXPECT_TRUE(Traced("GameOverStart 0 1"));
   EXPECT_TRUE(StatFlagTest(103));
   EXPECT_LT(player_->position.y, y0 - 1000.0f);
 }

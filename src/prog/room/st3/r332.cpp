@@ -439,7 +439,7 @@ void R332HangRoutine(EnemyBase* p) {
         step = 3;
         return;
       }
-      RoomTrace("GameOverStart %d", static_cast<int>(kGameOverHang));
+      RoomTrace("GameOverStart %d %d", static_cast<int>(kGameOverHang), static_cast<int>(GAME_OVER_KIND_PLAYER));
       SceGamePortGet().GameOverStart(kGameOverHang, GAME_OVER_KIND_PLAYER);
       Collision(p, false);
       RoomSoundOf(ROOM_SOUND_PLAYER, 74, &p->position, p);
@@ -487,7 +487,7 @@ void R332FallRoutine(EnemyBase* p) {
     } else if (step == 3 && ++p->routine[3] >= 40) {
       p->flags &= ~UNIT_DATA_BOUND;
       StatFlagSet(kStatusFell);
-      RoomTrace("GameOverStart 0");
+      RoomTrace("GameOverStart 0 %d", static_cast<int>(GAME_OVER_KIND_PLAYER));
       SceGamePortGet().GameOverStart(0, GAME_OVER_KIND_PLAYER);
       step = 4;
     }
