@@ -219,7 +219,10 @@ void PlacePlayer(const Vec4& at, float yaw) {
   }
 }
 
-float Distance(const Vec4& a, const Vec4& b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)); }
+float Distance(const Vec4& a, const Vec4& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
 
 void SceneEffect(ModelObject* owner, int number, uint32_t group) { RoomEffect(owner, 1, number, kEffectId, group); }
 
@@ -311,7 +314,6 @@ bool GrabPressed() {
   return ((trg & kGrabA) && (on & kGrabB)) || ((on & kGrabA) && (trg & kGrabB));
 }
 
-
 void PanelTask(uint32_t argument) {
   R332Work& w = *g_work;
   const int p = static_cast<int>(argument);
@@ -359,7 +361,7 @@ void PanelTask(uint32_t argument) {
   while (FlagArrayTest(kGlobalHanging)) EvtWait(1);
   s.timer = 0;
   s.next_close = s.next_close ? 0 : 1;
-  w.panel_task[p] = RoomTaskStart(PanelTask, argument, ROOM_TASK_INHERIT);
+  w.panel_task[p] = RoomStart(PanelTask, argument);
   EvtTaskEnd();
 }
 
@@ -510,8 +512,7 @@ float R332AimTurn(int d, float yaw, uint64_t on) {
 
 bool R332DeviceHits(const Vec4& root, const Vec4& end, const Vec4& target, int hp) {
   const float reach = std::hypot(end.x - root.x, end.z - root.z);
-  const float dx = target.x - root.x, dy = target.y - root.y, dz = target.z - root.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz) < reach + kReachBeyond && hp >= 1;
+  return Distance(root, target) < reach + kReachBeyond && hp >= 1;
 }
 
 namespace {
