@@ -10,6 +10,7 @@
 #include "menu/menu_fixtures.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/objem/range/em_range_target.h"
 #include "prog/room/st0/st0_rooms.h"
@@ -26,6 +27,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/data/tag_block.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/objects/unit_refs.h"
 #include "tests/room/room_files.h"
@@ -55,6 +58,7 @@
 #include "tests/room/st5/st5mid_files.h"
 #include "tests/room/st4/arena_files.h"
 #include "tests/room/st4/side_files.h"
+#include "tests/room/st3/r332_files.h"
 
 namespace {
 
@@ -525,6 +529,57 @@ BENCHMARK(BM_RoomVisit_R331)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R333(benchmark::State& s) { Visit(s, 0x333, room_test::St3kFile(), R333Init, R333Frame); }
 BENCHMARK(BM_RoomVisit_R333)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r332: the fight's frames (both actors bound, the panels' cycles, the per-frame tests) beside
+// the same room on least bodies (set-up and frames doing nothing): only the frames are timed ------------------
+
+namespace {
+
+void R332LeastInit() {}
+void R332LeastFrame() {}
+
+// The set-up and the opening untimed, then 300 frames timed.
+void FightFrames(benchmark::State& state, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R332File();
+  for (auto _ : state) {
+    state.PauseTiming();
+    room_test::FreshRoom(0x332);
+    GameProgressFlagClear(54);
+    RoomGetState(0x332)->flags = 0;
+    for (int entry : {168, 169}) {
+      uint8_t* e = g_SystemWork->game.enemySet[entry];
+      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
+      e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
+      DwrStoreLE16(e + EM_SET_ENTRY_ROOM, 0x332);
+      DwrStoreLE16(e + EM_SET_ENTRY_HP, 100);
+    }
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    const auto step = [frame] {
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    };
+    for (int f = 0; f < 3; ++f) step();  // the opening (no scene file) and the fight's start
+    state.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) step();
+    state.PauseTiming();
+    EvtTaskKillAll();
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+}  // namespace
+
+void BM_RoomFight_R332(benchmark::State& s) { FightFrames(s, R332Init, R332Frame); }
+void BM_RoomFight_R332Least(benchmark::State& s) { FightFrames(s, R332LeastInit, R332LeastFrame); }
+BENCHMARK(BM_RoomFight_R332)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFight_R332Least)->Unit(benchmark::kMicrosecond);
 
 // ---- The second scenario's r508: the powered line with the player aboard cabin 1, ten cabins on their
 // loop; each frame the room's step, the area pass, its scripts and the room objects' moves. Beside it
