@@ -73,6 +73,8 @@ void RoomActorChasePlayer(const ActorHandle* handle) {
 
 // ---- The arena's population ----------------------------------------------------------------------------
 
+uint32_t RoomArenaKills(const RoomArena& arena) { return arena.total > arena.live ? arena.total - arena.live : 0; }
+
 bool RoomArenaSpawn(RoomArena* arena, int n, uint32_t cap, uint32_t how) {
   if ((cap && arena->live >= cap) || RoomEntryCreated(n)) return false;
   ActorHandle actor{};

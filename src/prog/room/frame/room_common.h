@@ -45,6 +45,8 @@ struct RoomArena {
   uint32_t total = 0;
   uint32_t sweep = 0;
 };
+// The kills: total - live, 0 while more live than were counted (characters the arena did not count).
+uint32_t RoomArenaKills(const RoomArena& arena);
 // Entry n bound to a handle of its own and made (ActorBindEnemy, any selector, spawn check, marked),
 // given the random mode when asked and sent at the player; live and total raised. Refused (false,
 // nothing made) when `cap` is not 0 and live is at `cap` or more, or when the entry is already created.

@@ -6,11 +6,5 @@
   void R##n##Init() {}  \
   void R##n##Frame() {}
 
-// The arenas of the timed combat mode.
-ROOM_LEAST(400)
-ROOM_LEAST(402)
-ROOM_LEAST(403)
-ROOM_LEAST(404)
-
 // The side story's finale.
 ROOM_LEAST(40e)
