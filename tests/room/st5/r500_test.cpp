@@ -131,7 +131,7 @@ TEST_F(R500, TheFirstVisitPlaysItsScenesMapAndMusicAndAFastForwardDropsTheSecond
     EXPECT_EQ(Traced(kScene03), !c.fastForward);
     const std::vector<std::string> screens = Lines("SsRequest");
     EXPECT_EQ(screens.size(), c.clears ? 2u : 1u) << "the shop screen, the map screen";
-    if (c.clears) EXPECT_LT(Position("SsRequest"), Position(kScene10));
+    if (c.clears) { EXPECT_LT(Position("SsRequest"), Position(kScene10)); }
     EXPECT_NE(Flags() & Flag(0), 0u);
     EXPECT_TRUE(FlagArrayTest(8));
     EXPECT_TRUE(Traced("FigureBuild"));
