@@ -5,5 +5,4 @@
 #define ROOM_LEAST(n) \
   void R##n##Init() {}  \
   void R##n##Frame() {}
-ROOM_LEAST(327)
 ROOM_LEAST(332)

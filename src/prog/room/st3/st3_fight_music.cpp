@@ -7,15 +7,15 @@
 #include "prog/sound/music/bgm.h"
 
 namespace {
-enum : int { kRest = 90, kFade = 3 };
+enum : int { kStopFade = 3 };
 }
 
-void St3FightMusic(int first, int last) {
+void St3FightMusic(int first, int last, int startFade, int rest) {
   for (;;) {
     while (!ActorNearestToPlayer(nullptr)) EvtWait(1);
-    ROOM_CALL(BgmRoomPlay, 1, kFade, 1);
+    ROOM_CALL(BgmRoomPlay, 1, startFade, 1);
     while (SceCountEnemies(first, last) != 0) EvtWait(1);
-    ROOM_CALL(BgmRoomStop, kFade);
-    EvtWait(kRest);
+    ROOM_CALL(BgmRoomStop, kStopFade);
+    EvtWait(rest > 0 ? rest : 1);  // at least a frame a turn: the watch never spins
   }
 }
