@@ -229,7 +229,7 @@ void GroupMoves(uint32_t) {
       const ModelObject* unit = ActorGet(H(n));
       if (!ActorIsActive(H(n)) || r.path.running || InMoveAreas(unit)) continue;
       const Path& p = kPaths[(MathRand() & 0xFF) % 3];
-      RoomTrace("Path %d %d", n, p.count);
+      RoomTrace("Path %d %d %d", n, r.entry, p.count);
       ActorRouteBind(&r.path, r.entry, p.points, p.count, 0);
     }
   }
@@ -416,6 +416,7 @@ void AreaItem(uint32_t) {
 
 void LiftEnd(uint32_t) {
   if (Skipped()) RoomSetObjSetY(kObjLift, kLiftTop);
+  if (g_work->liftSound) RoomTrace("LiftSoundStop");
   RoomSoundStop(&g_work->liftSound);  // the loop stops with the rise, skipped or not
   CamReturnToArea(0);
   RoomAreasEnable({kAreaLiftTop, kAreaLock}, 0);
@@ -445,8 +446,9 @@ void Lift(uint32_t) {
 
 bool BothGates() { return RoomFlagIs(kFlagGateA) && RoomFlagIs(kFlagGateB); }
 
-// A gate opened under camera 4 (its effect 0 or 1); with both open the lift's task.
-void Gate(uint32_t gate) {
+// A gate opened under camera 4 (its effect 0 or 1); with both open the lift's task. Run inside its area's
+// task, which holds the play lock around it.
+void GateOpen(uint32_t gate) {
   RoomFlagOn(gate == 0 ? kFlagGateA : kFlagGateB);
   AreaEnable(gate == 0 ? kAreaGateA : kAreaGateB, 0);
   SceEventLock(1);
@@ -459,7 +461,6 @@ void Gate(uint32_t gate) {
   CamReturnToArea(0);
   SceEventUnlock(0);
   if (BothGates()) RoomStart(Lift);
-  EvtTaskEnd();
 }
 
 // Areas 4 (gate A) and 3 (gate B): the lock scene first; while the lock holds only its message; after it
@@ -473,7 +474,7 @@ void AreaGate(uint32_t gate) {
     if (SceWaitAnswer() == 1) {
       RoomSound(0);
       EvtWait(5);
-      Gate(gate);
+      GateOpen(gate);
     }
     SceEventUnlock(0);
   } else {
