@@ -1438,7 +1438,7 @@ void AreaFoeLook(uint32_t) {
 
 // Area 24: the escape reached (room flag 27); the countdown hidden unless mode5_select.
 void AreaEscape(uint32_t) {
-  while (ScePlayerPortGet().PlGetStatus() != 1) EvtWait(1);
+  while (ScePlayerPortGet().PlGetStatus() != PL_STATUS_IDLE) EvtWait(1);
   RoomFlagOn(kFlagEscaped);
   if (g_SystemWork->game.normalDifficulty == 0) CountdownHide();
   EvtTaskEnd();
