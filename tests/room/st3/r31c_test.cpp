@@ -24,7 +24,6 @@
 #include "prog/scenario/area/area_record.h"
 #include "prog/scenario/area/area_prompt.h"
 #include "prog/world/camera/cam_controller.h"
-#include "prog/world/camera/cam_movers.h"
 #include "prog/world/hud/countdown.h"
 #include "prog/world/prompt/action_prompt.h"
 #include "prog/world/collision/hit_system.h"
@@ -42,6 +41,7 @@
 #include "prog/world/objects/model_object.h"
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3m_files.h"
+#include "room/st3/st3mid_hold.h"
 
 namespace {
 
@@ -412,13 +412,6 @@ class R31cLater : public R31c {
     const auto& s = scene_test::Recorded().sounds;
     return std::find(s.begin(), s.end(), sound) != s.end();
   }
-  // The camera held in a script move that does not end (no frame steps it here), or let go.
-  static void HoldCamera(bool on) {
-    static const MotionData still{};
-    CamMoverDestroy();
-    if (on) CamMoverBuild<CamMotionMover>(&still, uint8_t{0}, uint16_t{0}, 0.0f);
-    g_CamController.mode = on ? CAM_MODE_SCRIPT : CAM_MODE_STILL;
-  }
   static bool Opened(int message) {
     const auto& m = scene_test::Recorded().messages;
     return std::find(m.begin(), m.end(), message) != m.end();
@@ -617,7 +610,7 @@ TEST_F(R31cLater, TheCountdownsOutcomeFollowsTheEscapeAndMode5Select) {
     for (int i = 0; i < 60 && !CountdownRunning(); ++i) Frames(1);
     ASSERT_TRUE(CountdownRunning());
     EXPECT_EQ(CountdownGetFrames(), 5400) << "3:00";
-    if (c.skip) HoldCamera(true);  // the time-out's camera still moving when the skip comes
+    if (c.skip) room_test::HoldCamera(true);  // the time-out's camera still moving when the skip comes
     CountdownSetFrames(0);
     ASSERT_TRUE(FramesUntil(R31cFrame, "BgmPlay", 5));
     EXPECT_TRUE(GameProgressFlagTest(67));
@@ -627,7 +620,7 @@ TEST_F(R31cLater, TheCountdownsOutcomeFollowsTheEscapeAndMode5Select) {
       EvtSkip();
       Frames(2);
       EXPECT_TRUE(Traced("BgmControl"));
-      HoldCamera(false);
+      room_test::HoldCamera(false);
     }
     Frames(5);
     EXPECT_EQ(Traced("SceGamePortGet().GameOverStart"), !c.survives);

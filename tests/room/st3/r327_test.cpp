@@ -24,6 +24,7 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3mid_files.h"
+#include "room/st3/st3mid_hold.h"
 
 namespace {
 
@@ -293,6 +294,35 @@ TEST_F(R327, DoorOneTheCheckpointAndTheHiddenScenery) {
   PlayerAway();
   Frames(2);
   for (int n : {124, 8, 125}) EXPECT_TRUE(Shown(n)) << n;
+}
+
+// Areas 4 and 6 firing in one frame play the lock scene once. Skipped while its camera still moves, the
+// lock scene ends as played out (its three effects, the reinforcements); the reinforcements skipped at
+// their first camera still bring the R2 pairs from the count left on (none of id 29 stands: all four).
+TEST_F(R327, TheLockSceneOnceAndItsSkipsKeepTheReinforcements) {
+  Start(Flag(2));
+  AreaTrigger(4);
+  AreaTrigger(6);
+  Frames(80);
+  EXPECT_EQ(Count("Bind boss 158 none"), 1) << "one lock scene";
+
+  Start(Flag(2));
+  room_test::HoldCamera(true);
+  AreaTrigger(6);
+  Frames(3);
+  ASSERT_TRUE(Traced("CamSetById 17"));
+  EXPECT_FALSE(Traced("Bind 25 148 none"));
+  EvtSkip();
+  Frames(3);
+  EXPECT_TRUE(Traced("Bind 25 148 none")) << "the lock's end starts the reinforcements";
+  ASSERT_TRUE(Traced("CamSetById 16"));
+  EXPECT_FALSE(Traced("Bind 24 146 none")) << "R2 only after the first camera";
+  EvtSkip();
+  Frames(3);
+  room_test::HoldCamera(false);
+  for (const char* line : {"Bind 24 146 none", "Bind 23 145 none", "Bind 28 152 none", "Bind 27 151 none"})
+    EXPECT_TRUE(Traced(line)) << line;
+  EXPECT_EQ(SceEventLockDepth(), 0);
 }
 
 }  // namespace
