@@ -44,6 +44,7 @@
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/base_object.h"
 #include "prog/world/objects/model_object.h"
+#include "prog/world/model/model_pmd.h"
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/hud/countdown.h"
 #include "prog/world/hud/hud.h"
@@ -483,7 +484,7 @@ void ItemsMake() {
                                   textureLength, &kItemAt[k], &rotation, &scale, 1);
     if (!item) continue;
     RoomUnitSet(&g_work->itemModels[k], item);
-    RoomTrace("ModelPmdAttach %s", kItemModels[k]);
+    ROOM_CALL(ModelPmdAttach, kItemModels[k], item, nullptr, MODEL_PMD_CLASS_ROOM);
     const Vec4 from = base ? base->position : Vec4{};
     g_work->itemOffsets[k] = Vec4{item->position.x - from.x, item->position.y - from.y, item->position.z - from.z, 1.0f};
     if (!RoomFlagIs(kFlagItemFirst + k)) item->flags &= ~UNIT_DATA_BOUND;
@@ -1241,7 +1242,11 @@ void AllyTalk(uint32_t t) {
   SceEventLock(0);
   PauseBoth(1);
   RoomGlobalOn(k.global);
-  ActorPlace(&w.ally, k.allyAt.x, k.allyAt.y, k.allyAt.z, k.allyYaw);
+  if (k.allyTurned) {
+    ActorPlace(&w.ally, k.allyAt.x, k.allyAt.y, k.allyAt.z, k.allyYaw);
+  } else {
+    ActorSetPos(&w.ally, &k.allyAt);  // talk 0 keeps the ally's own turn
+  }
   PlayerAt(k.playerAt.x, k.playerAt.y, k.playerAt.z, k.playerYaw);
   RoomTrace("AllyTalkPose %u", t);
   ActorAllyTalkPose(&w.ally, static_cast<int>(t));

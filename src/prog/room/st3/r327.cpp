@@ -31,6 +31,7 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/model/model_pmd.h"
 #include "prog/world/mover/mover.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
@@ -309,7 +310,7 @@ ModelObject* LockObject() {
                              textureLength, &at, &turn, &scale, 1);
   if (!o) return nullptr;
   o->SetPauseRun(1);
-  RoomTrace("ModelPmdAttach XFile\\Obj\\id\\idm074.pmd");
+  ROOM_CALL(ModelPmdAttach, "XFile\\Obj\\id\\idm074.pmd", o, nullptr, MODEL_PMD_CLASS_ROOM);
   return o;
 }
 
@@ -518,12 +519,12 @@ void Ambush(uint32_t) {
   const int slot = near ? 32 : 3, entry = near ? 157 : 124;
   Bind(slot, entry, kSelector);
   w.records[slot].entry = entry;
+  RoomCamera(near ? 7 : 5);
   CullFar(kAmbushKeep, kSlots);
   ActorSetPauseRun(H(slot), 1);
   ActorCallOp12(H(slot));
   RoomGlobalOff(kGlobalSkipped);
   EvtSetSkip(1, AmbushEnd, static_cast<uint32_t>(slot), kGlobalSkipped, 1);
-  RoomCamera(near ? 7 : 5);
   RoomCameraWait();
   RoomSkipDisarm();
   AmbushEnd(static_cast<uint32_t>(slot));
