@@ -269,6 +269,12 @@ class ScePortsBind : public SceMessagePort,
   int SceBreakPropState(const ModelObject* prop) override { return SceObjemPortInstalled().SceBreakPropState(prop); }
   // ---- SceGamePort ----
   void GameOverStart(uint32_t delay, uint32_t kind) override { SceGamePortInstalled().GameOverStart(delay, kind); }
+  bool ChapterCardLoad() override { return SceGamePortInstalled().ChapterCardLoad(); }
+  void ChapterCardShow(int code) override { SceGamePortInstalled().ChapterCardShow(code); }
+  bool ChapterCardStep() override { return SceGamePortInstalled().ChapterCardStep(); }
+  void ChapterCardFree() override { SceGamePortInstalled().ChapterCardFree(); }
+  void TimedModeStart(const TimedModeStartRecord& record) override { SceGamePortInstalled().TimedModeStart(record); }
+  uint32_t TimedModeKills() override { return SceGamePortInstalled().TimedModeKills(); }
   // ---- SceWeaponPort ----
   void WeaponModulesRegister() override { SceWeaponPortInstalled().WeaponModulesRegister(); }
 };

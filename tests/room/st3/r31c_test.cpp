@@ -15,7 +15,7 @@
 
 #include <new>
 
-#include "prog/enemy/actor/actor_story.h"
+#include "prog/enemy/actor/actor_ally_foe.h"
 #include "prog/game/states/gameover.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/runtime/states/ps2scheduler.h"

@@ -1,32 +1,27 @@
-// The script operations of two story characters a room places in enemy-set entries (their own types
-// answer them): an ally who stops to talk with the player, and a foe who waits for its entrance and
-// plays its fall. A room reaches them through its ActorHandle; a character whose type lacks them is
-// never ready to talk, is always ready for its entrance, and takes the other operations as nothing.
+// The script operations of the story characters by their number in the character type's interface:
+// type 0x31's slots 9 to 18, which its walker and its rider answer (room 0x332 holds the pair). A room
+// reaches them through its ActorHandle; a handle that is not live, a unit of another type or a number
+// outside 9 to 18 answers 0 and does nothing.
 #pragma once
+
+#include <cstdint>
+
+#include "prog/runtime/memory/vecmath.h"
 
 struct ActorHandle;
 
-// The ally's talks, numbered by the room (0 and 1): whether one may begin, its pose and its end.
-class EmAllyTalkScript {
- public:
-  virtual ~EmAllyTalkScript() = default;
-  virtual bool TalkReady(int talk) = 0;
-  virtual void TalkPose(int talk) = 0;
-  virtual void TalkEnd(int talk) = 0;
+enum : int {
+  ACTOR_OP_WAS_EYE_HIT = 9,          // an eye, weak-point or stagger hit since the last stun began
+  ACTOR_OP_STAGGER = 10,             // the stun
+  ACTOR_OP_STAGGER_AFTER_CUT = 11,   // the stun after a cut (its rider stunned at step 2)
+  ACTOR_OP_RECOIL = 12,              // the recoil from `point`
+  ACTOR_OP_DIE = 13,                 // the death from its start
+  ACTOR_OP_DIE_AT_STEP2 = 14,        // the death half-way
+  ACTOR_OP_DIE_AT_STEP4 = 15,        // the death's last part
+  ACTOR_OP_RESTART = 16,
+  ACTOR_OP_RIDER_BELOW_HALF = 17,    // the rider's hit points above 0 and at most half
+  ACTOR_OP_PLACE_AT_ENTRY = 18,      // the walker put at entry point `value` (0 or 1)
 };
 
-// The foe's entrance readiness and its fall (started, and put at its end at once after a skip).
-class EmFoeScript {
- public:
-  virtual ~EmFoeScript() = default;
-  virtual bool FoeReady() = 0;
-  virtual void FoeDownStart() = 0;
-  virtual void FoeDownEnd() = 0;
-};
-
-bool ActorAllyTalkReady(const ActorHandle* handle, int talk);
-void ActorAllyTalkPose(const ActorHandle* handle, int talk);
-void ActorAllyTalkEnd(const ActorHandle* handle, int talk);
-bool ActorFoeReady(const ActorHandle* handle);
-void ActorFoeDownStart(const ActorHandle* handle);
-void ActorFoeDownEnd(const ActorHandle* handle);
+// Operation `op` of the handle's character with its point or value; what the operation answers.
+int ActorCallOp(const ActorHandle* handle, int op, const Vec4* point = nullptr, int value = 0);

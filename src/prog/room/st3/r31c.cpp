@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "prog/enemy/actor/actor_enemy.h"
-#include "prog/enemy/actor/actor_story.h"
+#include "prog/enemy/actor/actor_ally_foe.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_hit_effect.h"

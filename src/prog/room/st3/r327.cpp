@@ -18,8 +18,8 @@
 #include "prog/object/common/obj_cast.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/objem/door/em_door.h"
+#include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
-#include "prog/room/st3/st3_fight_music.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/draw/room_item.h"
 #include "prog/runtime/maths/random.h"
@@ -590,7 +590,7 @@ void Door1Watch(uint32_t) {
   EvtTaskEnd();
 }
 
-void Music(uint32_t) { St3FightMusic(kEnemyId, -1, 0, 0); }
+void Music(uint32_t) { RoomFightMusic(kEnemyId, -1, 0, 0); }
 
 void AreaCheckpoint(uint32_t) {
   if (!RoomFlagIs(kFlagCheckpoint)) {
