@@ -647,6 +647,9 @@ void BM_RoomFrame_R334Carry(benchmark::State& s) { R334Carry(s, false); }
 void BM_RoomFrame_R334LeastBodies(benchmark::State& s) { R334Carry(s, true); }
 BENCHMARK(BM_RoomFrame_R334Carry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomFrame_R334LeastBodies)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
 // ---- Stage 3's r332: the fight's frames (both actors bound, the panels' cycles, the per-frame tests) beside
 // the same room on least bodies (set-up and frames doing nothing): only the frames are timed ------------------
 
