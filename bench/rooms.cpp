@@ -59,6 +59,7 @@
 #include "tests/room/st3/st3k_files.h"
 #include "tests/room/st3/st3l_files.h"
 #include "tests/room/st3/st3m_files.h"
+#include "tests/room/st3/st3mid_files.h"
 #include "tests/room/st3/st3n_files.h"
 #include "tests/room/st5/st5mid_files.h"
 #include "tests/room/st4/arena_files.h"
@@ -534,6 +535,11 @@ BENCHMARK(BM_RoomVisit_R331)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R333(benchmark::State& s) { Visit(s, 0x333, room_test::St3kFile(), R333Init, R333Frame); }
 BENCHMARK(BM_RoomVisit_R333)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r327: the first entry (start table, feed, ambush watch, group moves, director-less frame) ---
+
+void BM_RoomVisit_R327(benchmark::State& s) { Visit(s, 0x327, room_test::R327File(), R327Init, R327Frame); }
+BENCHMARK(BM_RoomVisit_R327)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 3's r320 and r334 frames beside the same rooms on least bodies ---------------------------------
 
