@@ -87,7 +87,8 @@ struct SystemWorkGame {
   uint8_t difficultyMode;         // 21: 1, 3, 5 or 6
   uint16_t continueCount;         // 22: at most 999
   uint8_t musicByte;              // 24
-  uint8_t normalDifficulty;       // 25
+  uint8_t normalDifficulty;       // 25: kept across new games and soft resets; a new game starts in
+                                  //   difficulty mode 5 instead of 3 when it is set (the rooms' mode5_select)
   uint8_t specialMode;            // 26: non-zero in the special mode (no item glints, few prompts)
   uint8_t beamImage;              // 27: the enemies' aim beam image (1 the first)
   uint32_t money;                 // 28
@@ -151,7 +152,9 @@ struct SystemWorkGame {
   uint32_t chapterShots;          // 13560
   uint32_t totalShots;            // 13564
   int32_t snapshotKind;           // 13568
-  uint8_t reserved13572[12];      // 13572
+  uint8_t qteMark;                // 13572: room 0x31c's quick-time mark (2 answered, 3 missed; 0 none yet).
+                                  //   A byte the earlier layout left 0, so older saves load with none.
+  uint8_t reserved13573[11];      // 13573
 };
 
 #define GAME_PART_AT(field, offset) static_assert(offsetof(SystemWorkGame, field) == (offset), #field)
@@ -226,7 +229,8 @@ GAME_PART_AT(totalHits, 13556);
 GAME_PART_AT(chapterShots, 13560);
 GAME_PART_AT(totalShots, 13564);
 GAME_PART_AT(snapshotKind, 13568);
-GAME_PART_AT(reserved13572, 13572);
+GAME_PART_AT(qteMark, 13572);
+GAME_PART_AT(reserved13573, 13573);
 #undef GAME_PART_AT
 static_assert(sizeof(SystemWorkGame) == 13584);
 static_assert(std::is_trivially_copyable_v<SystemWorkGame> && std::is_standard_layout_v<SystemWorkGame>);
