@@ -13,14 +13,11 @@
 #include "menu/menu_fixtures.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
-<<<<<<< HEAD
 #include "prog/enemy/pool/enemy_pool.h"
-=======
+#include "prog/menu/item/item_inventory.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/obj_vehicle.h"
 #include "prog/room/frame/room_frame.h"
->>>>>>> wt/st3mid
-#include "prog/menu/item/item_inventory.h"
 #include "prog/objem/range/em_range_target.h"
 #include "prog/room/st0/st0_rooms.h"
 #include "prog/room/st1/st1_rooms.h"
@@ -541,55 +538,6 @@ BENCHMARK(BM_RoomVisit_R331)->Unit(benchmark::kMicrosecond);
 void BM_RoomVisit_R333(benchmark::State& s) { Visit(s, 0x333, room_test::St3kFile(), R333Init, R333Frame); }
 BENCHMARK(BM_RoomVisit_R333)->Unit(benchmark::kMicrosecond);
 
-<<<<<<< HEAD
-// ---- Stage 5's r500: the wave frame (a return visit with global flag 8 on and wave A's flag held each
-// frame, its entries free to be made): the 300 frames timed, the set-up not; beside it the same frames
-// on least bodies in the same run --------------------------------------------------------------------
-
-namespace {
-
-void WaveFrames(benchmark::State& state, RoomFunction init, RoomFunction frame) {
-  std::vector<uint8_t> file = room_test::R500File();
-  for (auto _ : state) {
-    state.PauseTiming();
-    room_test::FreshRoom(0x500);
-    SystemWork& sw = *g_SystemWork;
-    sw.game.enemySetList = 13;
-    RoomGetState(0x500)->flags = 0x80000000u;  // visited
-    for (int n : {25, 26, 27, 30, 31, 32, 33}) {
-      uint8_t* e = sw.game.enemySet[n];
-      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED, e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
-      e[EM_SET_ENTRY_ROOM] = 0x00, e[EM_SET_ENTRY_ROOM + 1] = 0x05;
-    }
-    FlagArraySet(8);
-    TagBlockFilesClear();
-    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
-    sw.roomData = file.data();
-    init();
-    EvtRunTasks();
-    state.ResumeTiming();
-    for (int f = 0; f < kFrames; ++f) {
-      FlagArraySet(70);  // wave A's flag area, as the area pass clears the frame flags
-      frame();
-      AreaUpdate();
-      EvtRunTasks();
-    }
-    state.PauseTiming();
-    EvtTaskKillAll();
-    sw.roomData = nullptr;
-    TagBlockFileForget(file.data());
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kFrames);
-}
-
-void BM_RoomWave_R500(benchmark::State& s) { WaveFrames(s, R500Init, R500Frame); }
-void BM_RoomWave_R500Least(benchmark::State& s) {
-  WaveFrames(s, [] {}, [] {});
-}
-BENCHMARK(BM_RoomWave_R500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RoomWave_R500Least)->Unit(benchmark::kMicrosecond);
-=======
 // ---- Stage 3's r327: the first entry (start table, feed, ambush watch, group moves, director-less frame) ---
 
 void BM_RoomVisit_R327(benchmark::State& s) { Visit(s, 0x327, room_test::R327File(), R327Init, R327Frame); }
@@ -707,7 +655,6 @@ void BM_RoomFrame_R334Carry(benchmark::State& s) { R334Carry(s, false); }
 void BM_RoomFrame_R334LeastBodies(benchmark::State& s) { R334Carry(s, true); }
 BENCHMARK(BM_RoomFrame_R334Carry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomFrame_R334LeastBodies)->Unit(benchmark::kMicrosecond);
->>>>>>> wt/st3mid
 
 }  // namespace
 
@@ -761,6 +708,56 @@ void BM_RoomFight_R332(benchmark::State& s) { FightFrames(s, R332Init, R332Frame
 void BM_RoomFight_R332Least(benchmark::State& s) { FightFrames(s, R332LeastInit, R332LeastFrame); }
 BENCHMARK(BM_RoomFight_R332)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomFight_R332Least)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 5's r500: the wave frame (a return visit with global flag 8 on and wave A's flag held each
+// frame, its entries free to be made): the 300 frames timed, the set-up not; beside it the same frames
+// on least bodies in the same run --------------------------------------------------------------------
+
+namespace {
+
+void WaveFrames(benchmark::State& state, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R500File();
+  for (auto _ : state) {
+    state.PauseTiming();
+    room_test::FreshRoom(0x500);
+    SystemWork& sw = *g_SystemWork;
+    sw.game.enemySetList = 13;
+    RoomGetState(0x500)->flags = 0x80000000u;  // visited
+    for (int n : {25, 26, 27, 30, 31, 32, 33}) {
+      uint8_t* e = sw.game.enemySet[n];
+      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED, e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
+      e[EM_SET_ENTRY_ROOM] = 0x00, e[EM_SET_ENTRY_ROOM + 1] = 0x05;
+    }
+    FlagArraySet(8);
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    sw.roomData = file.data();
+    init();
+    EvtRunTasks();
+    state.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      FlagArraySet(70);  // wave A's flag area, as the area pass clears the frame flags
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    }
+    state.PauseTiming();
+    EvtTaskKillAll();
+    sw.roomData = nullptr;
+    TagBlockFileForget(file.data());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_RoomWave_R500(benchmark::State& s) { WaveFrames(s, R500Init, R500Frame); }
+void BM_RoomWave_R500Least(benchmark::State& s) {
+  WaveFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomWave_R500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomWave_R500Least)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
 
 // ---- The second scenario's r508: the powered line with the player aboard cabin 1, ten cabins on their
 // loop; each frame the room's step, the area pass, its scripts and the room objects' moves. Beside it

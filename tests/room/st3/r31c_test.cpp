@@ -328,7 +328,7 @@ TEST_F(R31c, TheGuardAreasBindTheirEntriesAndTheirFollowUps) {
     for (const std::string& l : Lines("ActorBindEnemy "))
       if (l != "ActorBindEnemy 25 none") traced.push_back(l);
     EXPECT_EQ(traced, binds);
-    if (c.off) EXPECT_EQ(AreaIsEnabled(c.off), 0);
+    if (c.off) { EXPECT_EQ(AreaIsEnabled(c.off), 0); }
     EXPECT_EQ(Traced("CamSetById 30"), c.ambush);
     EXPECT_EQ((RoomGetState(kRoom)->flags & Flag(21)) != 0, c.ambush);
     EXPECT_EQ(SceEventLockDepth(), 0);
