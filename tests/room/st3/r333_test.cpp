@@ -277,10 +277,8 @@ TEST_F(R333Results, AMissingScreenFileSkipsItsScreenOnly) {
     ClearScene();
     Files(results, false);
     g_OptionWork->optionBits = 0;
-    testing::internal::CaptureStderr();
     ASSERT_TRUE(Ending(0, 3, 1));
-    const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("result.dat"), std::string::npos) << errors;
+    EXPECT_TRUE(Traced(results ? "RoomEndingSkipped SS/eng/result.dat 5" : "RoomEndingSkipped SS/eng/result.dat"));
     EXPECT_EQ(Traced("RoomEndingResults"), results);
     EXPECT_FALSE(Traced("RoomEndingPage 1"));
     EXPECT_EQ(g_SystemWork->game.playthroughCount, 1);

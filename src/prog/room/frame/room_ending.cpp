@@ -44,12 +44,18 @@ void FadeOut() {
   Fx().FadeSet(kFadeSlot, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, kFadeFrames, 0);
   FadeWait();
 }
+// A screen file's name in the current language's folder.
+struct Path {
+  explicit Path(const char* pattern) {
+    if (!GameLanguagePath(text, sizeof text, pattern)) text[0] = '\0';
+  }
+  char text[64];
+};
 // The line that names a screen file's missing slot.
 void SlotMissing(const char* pattern, uint32_t slot) {
-  char path[64];
-  if (!GameLanguagePath(path, sizeof path, pattern)) path[0] = '\0';
-  SysWarnPrint("%s: no slot %u; its screen is skipped\n", path, slot);
-  RoomTrace("RoomEndingSkipped %s %u", path, slot);
+  const Path path(pattern);
+  SysWarnPrint("%s: no slot %u; its screen is skipped\n", path.text, slot);
+  RoomTrace("RoomEndingSkipped %s %u", path.text, slot);
 }
 void DisplayMode(int width) {
   RoomTrace("SysSetDisplayMode %d %d", width, kHeight);
@@ -93,7 +99,7 @@ uint8_t* RoomEndingPackage(const char* pattern, uint32_t* size, std::initializer
   uint32_t bytes = 0;
   uint8_t* pack = GameLoadPackageNow(pattern, &bytes);
   if (!pack) {
-    RoomTrace("RoomEndingSkipped %s", pattern);
+    RoomTrace("RoomEndingSkipped %s", Path(pattern).text);
     return nullptr;
   }
   for (uint32_t slot : slots)

@@ -1,0 +1,96 @@
+// The endings in the real game loop: the suite fixture on the endings' core data, the results passed
+// on the pad, the save question answered yes or no, the save screen taken into slot 1 on a yes, the
+// soft reset and the title after it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dwr/input/dwr_pad_script.h"
+#include "prog/runtime/card/card.h"
+#include "prog/runtime/card/card_service.h"
+#include "room/endings_files.h"
+#include "room/golden_trace.h"
+#include "room/st2/st2_game.h"
+
+namespace endings_test {
+
+class EndingsGame : public room_test::St2Game {
+ protected:
+  // The options' completion marks put back after each case: with them the title's new game would ask
+  // for the difficulty.
+  void SetUp() override {
+    St2Game::SetUp();
+    options_ = *g_OptionWork;
+  }
+  void TearDown() override {
+    DwrPadScriptInstall(nullptr);
+    *g_OptionWork = options_;
+    St2Game::TearDown();
+  }
+  static void PutEndingFiles(const std::vector<std::pair<std::string, Bytes>>& rooms) { PutGameFiles(rooms, Core()); }
+  // An empty card, as on a first boot.
+  static void EmptyCard() {
+    ::unlink(tree_->Host("SaveData.dat").c_str());
+    McLoadImage();
+    CardServiceInit();
+  }
+  static void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+  // Square pressed every 20 frames (the results' screens and pages) until `line` is traced.
+  bool PressUntil(const std::string& line, int limit) {
+    pad_.Clear();
+    for (int k = 0; k < limit / 20 + 1; ++k) pad_.Add(1, DWR_PAD_BUTTON_SQUARE), pad_.Add(19, 0);
+    DwrPadScriptInstall(&pad_);
+    const bool found = FramesUntilTraced(line, limit);
+    DwrPadScriptInstall(nullptr);
+    return found;
+  }
+  // The save question answered (yes: square; no: right, then square); on a yes the save screen's slot
+  // list taken at slot 1 and the screen closed. The case's table then matches its golden one.
+  void Answer(bool yes, const char* testFile, const std::string& golden) {
+    Frames(30);
+    pad_.Clear();
+    if (!yes) pad_.Add(1, DWR_PAD_BUTTON_RIGHT), pad_.Add(20, 0);
+    pad_.Add(1, DWR_PAD_BUTTON_SQUARE), pad_.Add(5, 0);
+    DwrPadScriptInstall(&pad_);
+    ASSERT_TRUE(FramesUntilTraced(yes ? "SceWaitAnswer 1" : "SceWaitAnswer 2", 200));
+    DwrPadScriptInstall(nullptr);
+    if (yes) {
+      ASSERT_TRUE(RunUntil([] { return CardScreenCurrent() && CardScreenCurrent()->phase == CARD_PHASE_SELECT; }, 300));
+      EXPECT_EQ(CardScreenCurrent()->mode, CARD_MODE_SAVE);
+      host::NullSetKey(kScanReturn, true);
+      Frame();
+      host::NullSetKey(kScanReturn, false);
+      ASSERT_TRUE(RunUntil([] { return !CardScreenRunning(); }, 300)) << "the save screen closes";
+    } else {
+      Frames(5);
+      EXPECT_FALSE(CardScreenRunning());
+    }
+    EXPECT_FALSE(TracedPrefix("RoomFault"));
+    golden_.ExpectGolden(testFile, golden);
+  }
+  // The soft reset the ending asks for (in the frame that asks), and the title's menu after it.
+  static void ResetToTitle() {
+    int frames = 0;
+    while (Frame() == 0) ASSERT_LT(++frames, 60) << "the soft reset";
+    EXPECT_TRUE(Traced("SysFlagSet 5"));
+    g_ResetKeepRecord->menuShown = 1;
+    GameResetTurnBegin();
+    ASSERT_TRUE(RunUntil([] {
+      const TitleWork* t = TitleCurrentWork();
+      return TaskGetEntry(0) == RootTask && t && t->state == TITLE_MENU;
+    }, 600)) << "the title after the reset";
+  }
+
+  room_test::GoldenTrace golden_;
+  DwrPadScript pad_;
+  OptionWork options_{};
+};
+
+}  // namespace endings_test
