@@ -164,7 +164,7 @@ bool RoomEndingMark(uint32_t mark, uint32_t extras) {
 void RoomEndingClose(RoomEndingSave save, int answer) {
   if (save == ROOM_ENDING_SAVE_ALWAYS) {
     RoomTrace("CardScreenStartEx");
-    CardScreenStartEx();
+    SceScreenPortGet().CardScreenStartEx();
   } else if (answer == 1) {
     RoomTrace("CardScreenStartOpt");
     SceScreenPortGet().CardScreenStartOpt(CARD_MODE_SAVE, kSaveOptions);

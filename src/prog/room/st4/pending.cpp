@@ -22,6 +22,3 @@ ROOM_LEAST(40d)
 ROOM_LEAST(40f)
 ROOM_LEAST(410)
 ROOM_LEAST(411)
-
-// The side story's finale.
-ROOM_LEAST(40e)
