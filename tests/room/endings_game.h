@@ -51,9 +51,8 @@ class EndingsGame : public room_test::St2Game {
     DwrPadScriptInstall(nullptr);
     return found;
   }
-  // The save question answered (yes: square; no: right, then square); on a yes the save screen's slot
-  // list taken at slot 1 and the screen closed. The case's table then matches its golden one.
-  void Answer(bool yes, const char* testFile, const std::string& golden) {
+  // The save question answered (yes: square; no: right, then square).
+  void Answer(bool yes) {
     Frames(30);
     pad_.Clear();
     if (!yes) pad_.Add(1, DWR_PAD_BUTTON_RIGHT), pad_.Add(20, 0);
@@ -61,19 +60,21 @@ class EndingsGame : public room_test::St2Game {
     DwrPadScriptInstall(&pad_);
     ASSERT_TRUE(FramesUntilTraced(yes ? "SceWaitAnswer 1" : "SceWaitAnswer 2", 200));
     DwrPadScriptInstall(nullptr);
-    if (yes) {
-      ASSERT_TRUE(RunUntil([] { return CardScreenCurrent() && CardScreenCurrent()->phase == CARD_PHASE_SELECT; }, 300));
-      EXPECT_EQ(CardScreenCurrent()->mode, CARD_MODE_SAVE);
-      host::NullSetKey(kScanReturn, true);
-      Frame();
-      host::NullSetKey(kScanReturn, false);
-      ASSERT_TRUE(RunUntil([] { return !CardScreenRunning(); }, 300)) << "the save screen closes";
-    } else {
-      Frames(5);
-      EXPECT_FALSE(CardScreenRunning());
-    }
+  }
+  // The save screen: its slot list taken at slot 1 (saved) or left with cancel, and closed.
+  void SaveScreen(bool save) {
+    ASSERT_TRUE(RunUntil([] { return CardScreenCurrent() && CardScreenCurrent()->phase == CARD_PHASE_SELECT; }, 300));
+    EXPECT_EQ(CardScreenCurrent()->mode, CARD_MODE_SAVE);
+    pad_.Clear();
+    pad_.Add(1, save ? DWR_PAD_BUTTON_SQUARE : DWR_PAD_BUTTON_CROSS), pad_.Add(5, 0);
+    DwrPadScriptInstall(&pad_);
+    ASSERT_TRUE(RunUntil([] { return !CardScreenRunning(); }, 300)) << "the save screen closes";
+    DwrPadScriptInstall(nullptr);
+  }
+  // The case's table matches its golden one, with no fault line.
+  void Golden(const char* testFile, const std::string& name) {
     EXPECT_FALSE(TracedPrefix("RoomFault"));
-    golden_.ExpectGolden(testFile, golden);
+    golden_.ExpectGolden(testFile, name);
   }
   // The soft reset the ending asks for (in the frame that asks), and the title's menu after it.
   static void ResetToTitle() {

@@ -111,8 +111,11 @@ class R333EndingGame : public endings_test::EndingsGame {
 TEST_F(R333EndingGame, Room333EndsTheGameAndSavesOnAYes) {
   PlayToTheQuestion();
   if (HasFatalFailure()) return;
-  Answer(true, __FILE__, "Room333EndsTheGameAndSavesOnAYes");
+  Answer(true);
   if (HasFatalFailure()) return;
+  SaveScreen(true);
+  if (HasFatalFailure()) return;
+  Golden(__FILE__, "Room333EndsTheGameAndSavesOnAYes");
   ResetToTitle();
   const endings_test::Saved saved = endings_test::SavedOnCard();
   EXPECT_EQ(saved.count, 1);
@@ -125,8 +128,11 @@ TEST_F(R333EndingGame, Room333EndsTheGameAndSavesOnAYes) {
 TEST_F(R333EndingGame, Room333EndsTheGameWithoutASaveOnANo) {
   PlayToTheQuestion();
   if (HasFatalFailure()) return;
-  Answer(false, __FILE__, "Room333EndsTheGameWithoutASaveOnANo");
+  Answer(false);
   if (HasFatalFailure()) return;
+  Frames(5);
+  EXPECT_FALSE(CardScreenRunning());
+  Golden(__FILE__, "Room333EndsTheGameWithoutASaveOnANo");
   EXPECT_EQ(g_SystemWork->game.playthroughCount, 1);
   ResetToTitle();
   EXPECT_EQ(endings_test::SavedOnCard().count, 0) << "nothing saved";
