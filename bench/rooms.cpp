@@ -47,6 +47,10 @@
 #include "tests/room/st3/st3l_files.h"
 #include "tests/room/st3/st3m_files.h"
 #include "tests/room/st3/st3n_files.h"
+#include "prog/room/st4/st4_rooms.h"
+#include "prog/room/st5/st5_rooms.h"
+#include "tests/room/st4/endings_r40e_files.h"
+#include "tests/room/st5/endings_r51e_files.h"
 
 namespace {
 
@@ -517,3 +521,12 @@ BENCHMARK(BM_RoomVisit_R331)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R333(benchmark::State& s) { Visit(s, 0x333, room_test::St3kFile(), R333Init, R333Frame); }
 BENCHMARK(BM_RoomVisit_R333)->Unit(benchmark::kMicrosecond);
+
+// ---- The endings: r40e's first entry (the introduction, the lift's set-up, the skip watch) and r51e's
+// (the entry scene, then the background fight's two figures and five targets every frame) -------------
+
+void BM_RoomVisit_R40e(benchmark::State& s) { Visit(s, 0x40e, endings_test::R40eFile(), R40eInit, R40eFrame); }
+BENCHMARK(BM_RoomVisit_R40e)->Unit(benchmark::kMicrosecond);
+
+void BM_RoomVisit_R51e(benchmark::State& s) { Visit(s, 0x51e, endings_test::R51eFile(), R51eInit, R51eFrame); }
+BENCHMARK(BM_RoomVisit_R51e)->Unit(benchmark::kMicrosecond);

@@ -21,13 +21,27 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/world/hud/countdown.h"
 #include "room/endings_game.h"
+#include "room/room_game_files.h"
 #include "room/st5/endings_r51e_files.h"
 
 namespace {
 
-using endings_test::kR51eGoalX;
-using endings_test::kR51eStartX;
-using endings_test::kR51eStartZ;
+constexpr float kR51eStartX = 0.0f, kR51eStartZ = 20000.0f, kR51eGoalX = 20000.0f;
+
+// The loop's file: the escape's start (area 20) and the goal (145) at places of their own, with the
+// room's blocks.
+room_test::Bytes R51eGameFile() {
+  using room_test::AreaAt;
+  return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 20, kR51eStartX, kR51eStartZ), AreaAt(AREA_KIND_SCRIPT, 145, kR51eGoalX, 0.0f)},
+                                 {}, {}, 103, endings_test::R51eBlocks());
+}
+
+// "etc/omake07.esl": the two placements the escape's start brings in (98 and 99), made by the script.
+room_test::Bytes R51eList() {
+  return room_test::PlacementList(0x51e, {{98, -30000.0f, 30000.0f, false, 100}, {99, -32000.0f, 30000.0f, false, 100}});
+}
+
+
 
 constexpr char kEntry[] = "event/evd/r51es00.evd", kGoal[] = "event/evd/r51es10.evd", kAfter[] = "event/evd/r51es20.evd";
 
@@ -35,8 +49,8 @@ class R51eEndingGame : public endings_test::EndingsGame {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    PutEndingFiles({{"st5/r51d", room_test::GameRoomFile({}, {}, {}, 4, {})}, {"st5/r51e", endings_test::R51eGameFile()}});
-    tree_->File("etc/omake07.esl", scenario_test::Text(endings_test::R51eList()));
+    PutEndingFiles({{"st5/r51d", room_test::GameRoomFile({}, {}, {}, 4, {})}, {"st5/r51e", R51eGameFile()}});
+    tree_->File("etc/omake07.esl", scenario_test::Text(R51eList()));
     for (const char* scene : {kEntry, kGoal, kAfter})
       tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
     tree_->File("SS/eng/ysa_res.dat", scenario_test::Text(endings_test::ScreenPack()));
