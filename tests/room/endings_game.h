@@ -71,10 +71,31 @@ class EndingsGame : public room_test::St2Game {
     ASSERT_TRUE(RunUntil([] { return !CardScreenRunning(); }, 300)) << "the save screen closes";
     DwrPadScriptInstall(nullptr);
   }
-  // The case's table matches its golden one, with no fault line.
-  void Golden(const char* testFile, const std::string& name) {
+  // The case's table matches its golden one (named after the test), with no fault line.
+  void Golden(const char* testFile) {
     EXPECT_FALSE(TracedPrefix("RoomFault"));
-    golden_.ExpectGolden(testFile, name);
+    golden_.ExpectGolden(testFile);
+  }
+  // How an ending's last question is met: the save question answered yes or no, or (with no question)
+  // the save screen taken at slot 1 or left with cancel.
+  enum class Close { kYes, kNo, kSaveTaken, kSaveCancelled };
+  // From the question to the title: answered, the save screen on a yes taken at slot 1, the golden
+  // table, the soft reset; the card as read back.
+  Saved Finish(Close how, const char* testFile) {
+    const bool save = how == Close::kYes || how == Close::kSaveTaken;
+    if (how == Close::kYes || how == Close::kNo) Answer(save);
+    if (HasFatalFailure()) return {};
+    if (how == Close::kNo) {
+      Frames(5);
+      EXPECT_FALSE(CardScreenRunning());
+    } else {
+      SaveScreen(save);
+    }
+    if (HasFatalFailure()) return {};
+    Golden(testFile);
+    countBeforeReset_ = g_SystemWork->game.playthroughCount;
+    ResetToTitle();
+    return SavedOnCard();
   }
   // The soft reset the ending asks for (in the frame that asks), and the title's menu after it.
   static void ResetToTitle() {
@@ -92,6 +113,7 @@ class EndingsGame : public room_test::St2Game {
   room_test::GoldenTrace golden_;
   DwrPadScript pad_;
   OptionWork options_{};
+  uint16_t countBeforeReset_ = 0;  // the count of completed games the ending left
 };
 
 }  // namespace endings_test

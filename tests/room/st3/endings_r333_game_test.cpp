@@ -111,13 +111,8 @@ class R333EndingGame : public endings_test::EndingsGame {
 TEST_F(R333EndingGame, Room333EndsTheGameAndSavesOnAYes) {
   PlayToTheQuestion();
   if (HasFatalFailure()) return;
-  Answer(true);
+  const endings_test::Saved saved = Finish(Close::kYes, __FILE__);
   if (HasFatalFailure()) return;
-  SaveScreen(true);
-  if (HasFatalFailure()) return;
-  Golden(__FILE__, "Room333EndsTheGameAndSavesOnAYes");
-  ResetToTitle();
-  const endings_test::Saved saved = endings_test::SavedOnCard();
   EXPECT_EQ(saved.count, 1);
   EXPECT_EQ(saved.room, 0x333);
   EXPECT_EQ(saved.optionBits & 0x80000000u, 0x80000000u) << "the first completion's mark";
@@ -128,14 +123,10 @@ TEST_F(R333EndingGame, Room333EndsTheGameAndSavesOnAYes) {
 TEST_F(R333EndingGame, Room333EndsTheGameWithoutASaveOnANo) {
   PlayToTheQuestion();
   if (HasFatalFailure()) return;
-  Answer(false);
+  const endings_test::Saved saved = Finish(Close::kNo, __FILE__);
   if (HasFatalFailure()) return;
-  Frames(5);
-  EXPECT_FALSE(CardScreenRunning());
-  Golden(__FILE__, "Room333EndsTheGameWithoutASaveOnANo");
-  EXPECT_EQ(g_SystemWork->game.playthroughCount, 1);
-  ResetToTitle();
-  EXPECT_EQ(endings_test::SavedOnCard().count, 0) << "nothing saved";
+  EXPECT_EQ(countBeforeReset_, 1) << "counted all the same";
+  EXPECT_EQ(saved.count, 0) << "nothing saved";
 }
 
 }  // namespace

@@ -98,11 +98,8 @@ class R40eEndingGame : public endings_test::EndingsGame {
 TEST_F(R40eEndingGame, Room40eEndsTheSideStoryAndSavesAtSlot1) {
   PlayToTheSaveScreen();
   if (HasFatalFailure()) return;
-  SaveScreen(true);
+  const endings_test::Saved saved = Finish(Close::kSaveTaken, __FILE__);
   if (HasFatalFailure()) return;
-  Golden(__FILE__, "Room40eEndsTheSideStoryAndSavesAtSlot1");
-  ResetToTitle();
-  const endings_test::Saved saved = endings_test::SavedOnCard();
   EXPECT_EQ(saved.room, 0x40e);
   EXPECT_EQ(saved.optionBits & 0x20000u, 0x20000u) << "the side story's completion mark";
 }
@@ -110,11 +107,9 @@ TEST_F(R40eEndingGame, Room40eEndsTheSideStoryAndSavesAtSlot1) {
 TEST_F(R40eEndingGame, Room40eEndsTheSideStoryWithoutASaveWhenCancelled) {
   PlayToTheSaveScreen();
   if (HasFatalFailure()) return;
-  SaveScreen(false);
+  const endings_test::Saved saved = Finish(Close::kSaveCancelled, __FILE__);
   if (HasFatalFailure()) return;
-  Golden(__FILE__, "Room40eEndsTheSideStoryWithoutASaveWhenCancelled");
-  ResetToTitle();
-  EXPECT_EQ(endings_test::SavedOnCard().room, 0) << "nothing saved";
+  EXPECT_EQ(saved.room, 0) << "nothing saved";
 }
 
 }  // namespace

@@ -137,13 +137,8 @@ class R51eEndingGame : public endings_test::EndingsGame {
 TEST_F(R51eEndingGame, Room51eEndsTheSecondScenarioAndSavesOnAYes) {
   PlayToTheQuestion(true);
   if (HasFatalFailure()) return;
-  Answer(true);
+  const endings_test::Saved saved = Finish(Close::kYes, __FILE__);
   if (HasFatalFailure()) return;
-  SaveScreen(true);
-  if (HasFatalFailure()) return;
-  Golden(__FILE__, "Room51eEndsTheSecondScenarioAndSavesOnAYes");
-  ResetToTitle();
-  const endings_test::Saved saved = endings_test::SavedOnCard();
   EXPECT_EQ(saved.count, 1);
   EXPECT_EQ(saved.room, 0x51e);
   EXPECT_EQ(saved.optionBits & 0x10080000u, 0x10080000u) << "the scenario's completion marks";
@@ -153,14 +148,10 @@ TEST_F(R51eEndingGame, Room51eEndsTheSecondScenarioAndSavesOnAYes) {
 TEST_F(R51eEndingGame, Room51eEndsTheSecondScenarioWithoutASaveOnANo) {
   PlayToTheQuestion(false);
   if (HasFatalFailure()) return;
-  Answer(false);
+  const endings_test::Saved saved = Finish(Close::kNo, __FILE__);
   if (HasFatalFailure()) return;
-  Frames(5);
-  EXPECT_FALSE(CardScreenRunning());
-  Golden(__FILE__, "Room51eEndsTheSecondScenarioWithoutASaveOnANo");
-  EXPECT_EQ(g_SystemWork->game.playthroughCount, 1);
-  ResetToTitle();
-  EXPECT_EQ(endings_test::SavedOnCard().count, 0) << "nothing saved";
+  EXPECT_EQ(countBeforeReset_, 1) << "counted all the same";
+  EXPECT_EQ(saved.count, 0) << "nothing saved";
 }
 
 }  // namespace
