@@ -262,6 +262,7 @@ TEST_F(R333Results, CompletionMarksByCompletionModeAndLanguage) {
     g_OptionWork->language = c.language;
     for (uint32_t& w : g_OptionWork->recordWords) w = 0x12345678u;
     ASSERT_TRUE(Ending(5, c.mode, 2));
+    EXPECT_FALSE(Traced("Extras")) << "seen before";
     EXPECT_EQ(g_OptionWork->progressBits, c.progress);
     EXPECT_EQ(g_OptionWork->optionBits & ~OPTION_EXTRAS_SEEN, c.option);
     for (uint32_t w : g_OptionWork->recordWords) EXPECT_EQ(w, c.recordsMarked ? 0x12345678u : 0u);

@@ -174,12 +174,16 @@ TEST_F(R40e, TheFinalEnemysIntroductionCopiesEntry222PlayedOrSkipped) {
 }
 
 // Entered after the lift's last ride: area 5 stays shut, the lift is not switched on; before it, it is.
+// Without set object 9 the lift's set-up names it and does nothing.
 TEST_F(R40e, RoomFlag2LeavesTheLiftOffAndArea5Shut) {
   Start(Flag(2) | Flag(3));
   EXPECT_EQ(AreaIsEnabled(5), 0);
   Start(Flag(3));
   EXPECT_EQ(AreaIsEnabled(5), 1);
   EXPECT_FALSE(Faulted());
+  SetObjectsAt({10});
+  St3Test::Start(kRoom, Flag(3), room_test::BlocksFile(4, {}), R40eInit);
+  EXPECT_TRUE(Traced("RoomFault no set object 9"));
 }
 
 // A ride from area 1: the lift moves with the player aboard, the chain scrolls meanwhile and stops

@@ -246,6 +246,18 @@ TEST_F(R51e, TheResultsPagesMarksAndSaveOffer) {
   }
 }
 
+// Absent blocks: the figure's model and a motion are named once each, and the room runs on.
+TEST_F(R51e, AbsentBlocksAreNamedAndSkipped) {
+  InRoom(kRoom);
+  ClearScene();
+  Build({ScriptArea(20)});
+  St3Test::Start(kRoom, Flag(10), endings_test::R51eFile({72, 62}), R51eInit);
+  Run(10);
+  EXPECT_TRUE(Traced("RoomFault blocks 72 and 73"));
+  EXPECT_TRUE(Traced("RoomFault motion block 62"));
+  EXPECT_EQ(Calls("RoomFault motion block 62"), 1);
+}
+
 // The entry scene plays unless system flag 25 is set; the room's music and ambience start either way.
 TEST_F(R51e, SystemFlag25LeavesTheEntrySceneOut) {
   for (bool skip : {false, true}) {
