@@ -9,6 +9,8 @@
 #include "enemy/enemy_packs.h"
 #include "menu/menu_fixtures.h"
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/objem/range/em_range_target.h"
 #include "prog/room/st0/st0_rooms.h"
@@ -18,9 +20,15 @@
 #include "prog/room/st2/r22c_work.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/room/st3/st3_rooms.h"
+#include "prog/room/st5/st5_rooms.h"
+#include "prog/object/pool/obj_pool.h"
+#include "prog/object/rides/obj_hanging_cabin.h"
+#include "prog/room/st4/st4_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/data/tag_block.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/objects/unit_refs.h"
 #include "tests/room/room_files.h"
@@ -47,6 +55,10 @@
 #include "tests/room/st3/st3l_files.h"
 #include "tests/room/st3/st3m_files.h"
 #include "tests/room/st3/st3n_files.h"
+#include "tests/room/st5/st5mid_files.h"
+#include "tests/room/st4/arena_files.h"
+#include "tests/room/st4/side_files.h"
+#include "tests/room/st3/r332_files.h"
 #include "prog/room/st4/st4_rooms.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "tests/room/st4/endings_r40e_files.h"
@@ -522,6 +534,169 @@ BENCHMARK(BM_RoomVisit_R331)->Unit(benchmark::kMicrosecond);
 void BM_RoomVisit_R333(benchmark::State& s) { Visit(s, 0x333, room_test::St3kFile(), R333Init, R333Frame); }
 BENCHMARK(BM_RoomVisit_R333)->Unit(benchmark::kMicrosecond);
 
+// ---- Stage 3's r332: the fight's frames (both actors bound, the panels' cycles, the per-frame tests) beside
+// the same room on least bodies (set-up and frames doing nothing): only the frames are timed ------------------
+
+namespace {
+
+void R332LeastInit() {}
+void R332LeastFrame() {}
+
+// The set-up and the opening untimed, then 300 frames timed.
+void FightFrames(benchmark::State& state, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R332File();
+  for (auto _ : state) {
+    state.PauseTiming();
+    room_test::FreshRoom(0x332);
+    GameProgressFlagClear(54);
+    RoomGetState(0x332)->flags = 0;
+    for (int entry : {168, 169}) {
+      uint8_t* e = g_SystemWork->game.enemySet[entry];
+      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
+      e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
+      DwrStoreLE16(e + EM_SET_ENTRY_ROOM, 0x332);
+      DwrStoreLE16(e + EM_SET_ENTRY_HP, 100);
+    }
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    const auto step = [frame] {
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    };
+    for (int f = 0; f < 3; ++f) step();  // the opening (no scene file) and the fight's start
+    state.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) step();
+    state.PauseTiming();
+    EvtTaskKillAll();
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+}  // namespace
+
+void BM_RoomFight_R332(benchmark::State& s) { FightFrames(s, R332Init, R332Frame); }
+void BM_RoomFight_R332Least(benchmark::State& s) { FightFrames(s, R332LeastInit, R332LeastFrame); }
+BENCHMARK(BM_RoomFight_R332)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFight_R332Least)->Unit(benchmark::kMicrosecond);
+
+// ---- The second scenario's r508: the powered line with the player aboard cabin 1, ten cabins on their
+// loop; each frame the room's step, the area pass, its scripts and the room objects' moves. Beside it
+// the same frames on least bodies (no set-up, no per-frame step) in the same run ------------------------
+
+namespace {
+
+void CabinLineFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R508File();
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x508);
+    RoomGetState(0x508)->flags = 0x80000000u >> 7 | 0x80000000u >> 8;  // entry scenes done, powered
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    int n = 0;
+    for (BaseObject* o = g_ObjPool.LiveHead(); o; o = o->next)
+      if (auto* c = dynamic_cast<ObjHangingCabin*>(o); c && n++ == 1) ObjCabinBoard(c);
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+      ObjPoolUpdate();
+    }
+    s.PauseTiming();
+    EvtTaskKillAll();
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_RoomFrame_R508Riding(benchmark::State& s) { CabinLineFrames(s, R508Init, R508Frame); }
+void BM_RoomFrame_R508Least(benchmark::State& s) {
+  CabinLineFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomFrame_R508Riding)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R508Least)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+// ---- The side story's r406, the heaviest of its rooms: its tasks every frame (the reinforcements, the
+// blast prop's watch, the item and area-8 watches) ------------------------------------------------------
+
+void BM_RoomVisit_R406(benchmark::State& s) { Visit(s, 0x406, room_test::R406File(), R406Init, R406Frame); }
+BENCHMARK(BM_RoomVisit_R406)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 4's arenas: r400's frame with all seven wave flags and 8 live, and r402's director pass over
+// its 114 slots with every wave flag set, each beside the same visit on least bodies (the room's code
+// left out: the same frames, areas and tasks) ---------------------------------------------------------------
+
+namespace {
+
+void LeastInit() {}
+void LeastFrame() {}
+
+// An arena visit: the set-up on its file, `warm` frames untimed (r400's 450 frames before its waves), then
+// 300 timed frames with the wave flags held; `live` common enemies counted live for entries 200 and up.
+void ArenaVisit(benchmark::State& state, uint16_t room, RoomFunction init, RoomFunction frame, int warm, int live) {
+  std::vector<uint8_t> file = room_test::ArenaFile(room);
+  for (auto _ : state) {
+    state.PauseTiming();
+    room_test::FreshRoom(room);
+    g_SystemWork->game.enemySetList = 11;
+    room_test::ArenaEntriesFor(room);
+    for (int k = 0; k < live; ++k)
+      if (auto* u = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_ID_PLACEHOLDER))) {
+        u->id = 0x11;
+        u->flags |= UNIT_LIVE | UNIT_DATA_BOUND | UNIT_ACTIVE;
+        u->stateBits |= 1u << 5;
+        u->setNumber = static_cast<uint8_t>(200 + k);
+      }
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    for (int f = 0; f < warm; ++f) {
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    }
+    state.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      room_test::ArenaWavesOn();  // before r400's frame, which reads them there
+      frame();
+      AreaUpdate();
+      room_test::ArenaWavesOn();  // after the area pass, for r402's director in the tasks
+      EvtRunTasks();
+    }
+    state.PauseTiming();
+    EvtTaskKillAll();
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_ArenaFrame_R400(benchmark::State& s) { ArenaVisit(s, 0x400, R400Init, R400Frame, 451, 8); }
+void BM_ArenaFrame_R400Least(benchmark::State& s) { ArenaVisit(s, 0x400, LeastInit, LeastFrame, 451, 8); }
+void BM_ArenaDirector_R402(benchmark::State& s) { ArenaVisit(s, 0x402, R402Init, R402Frame, 0, 8); }
+void BM_ArenaDirector_R402Least(benchmark::State& s) { ArenaVisit(s, 0x402, LeastInit, LeastFrame, 0, 8); }
+BENCHMARK(BM_ArenaFrame_R400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArenaFrame_R400Least)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArenaDirector_R402)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArenaDirector_R402Least)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
 // ---- The endings: r40e's first entry (the introduction, the lift's set-up, the skip watch) and r51e's
 // (the entry scene, then the background fight's two figures and five targets every frame) -------------
 

@@ -764,10 +764,13 @@ TEST_F(Em31Test, TheRoomsTenOperations) {
   const auto bytes = [](const Em31* u) {
     return std::vector<int>{u->routine[0], u->routine[1], u->routine[2], u->routine[3]};
   };
+  bool riderReleased = false;
   const auto reset = [&] {
     EmSetMoveState(w, EM31_WALK);
+    w->typeFlags = 0;
+    if (riderReleased) return;  // its slot holds no character any more
     EmSetMoveState(r, EM31_RIDER_IDLE);
-    w->typeFlags = r->typeFlags = 0;
+    r->typeFlags = 0;
   };
   reset();
   EXPECT_EQ(room.Em31WasEyeHit(w), 0);
@@ -830,6 +833,7 @@ TEST_F(Em31Test, TheRoomsTenOperations) {
   EXPECT_EQ(room.Em31PlaceAtEntry(r, 1), EM31_RIDER);
 
   g_EnemyPool.ReleaseNow(r);
+  riderReleased = true;
   reset();
   EXPECT_EQ(room.Em31StaggerAfterCut(w), 0) << "no rider";
   EXPECT_EQ(room.Em31IsRiderBelowHalf(w), 0);

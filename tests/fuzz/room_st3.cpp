@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_seeds.h"
+#include "dwr/files/dwr_stream.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -18,6 +21,7 @@
 #include "room/st3/r30f_files.h"
 #include "room/st3/r30x_files.h"
 #include "room/st3/st3j_files.h"
+#include "room/st3/r332_files.h"
 #include "room/st3/st3o_files.h"
 #include "room/st3/st3h_files.h"
 #include "room/st3/st3g_files.h"
@@ -188,6 +192,10 @@ void WriteSeeds(const char* folder) {
   constexpr unsigned kR331 = 35;
   FuzzWriteSeed(folder, "r331", Seed(kR331 << 3, 0, room_test::St3kFile()));
   FuzzWriteSeed(folder, "r331_first_played", Seed(kR331 << 3, 0x80000000u, room_test::St3kFile()));
+  constexpr unsigned kR332 = 36;  // bit 0: the room cleared (progress flag 54)
+  FuzzWriteSeed(folder, "r332", Seed(kR332 << 3, 0, room_test::R332File()));
+  FuzzWriteSeed(folder, "r332_cleared", Seed(kR332 << 3 | kFrom301, 0x80000000u, room_test::R332File()));
+  FuzzWriteSeed(folder, "r332_devices_used_no_walls", Seed(kR332 << 3, 0x83000000u, room_test::R332File({14, 35, 59})));
   constexpr unsigned kR333 = 37;
   FuzzWriteSeed(folder, "r333", Seed(kR333 << 3, 0, room_test::St3kFile()));
   FuzzWriteSeed(folder, "r333_switched", Seed(kR333 << 3, 0xF0000000u, room_test::St3kFile()));
@@ -219,6 +227,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (code.room == 0x30d && (choice & 0x01)) sw.game.previousRoom = 0x30f;  // entries 94 and 92 turned
   if (code.room == 0x31a && (choice & 0x01)) sw.game.previousRoom = 0x318;  // the lift's arrival
   if (code.room == 0x318 && (choice & 0x01)) sw.game.previousRoom = 0x31a;  // the lift's arrival
+  if (code.room == 0x332) {  // bit 0: the room cleared; both actors' entries placed for the fight
+    if (choice & 0x01) GameProgressFlagSet(54);
+    else GameProgressFlagClear(54);
+    for (int entry : {168, 169}) {
+      uint8_t* e = sw.game.enemySet[entry];
+      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
+      e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
+      DwrStoreLE16(e + EM_SET_ENTRY_ROOM, 0x332);
+      DwrStoreLE16(e + EM_SET_ENTRY_HP, 100);
+    }
+  }
   if (code.room == 0x30e) {  // bit 0: item 131 taken, the second set of enemies
     if (choice & 0x01) GameProgressFlagSet(77);
     else GameProgressFlagClear(77);

@@ -277,6 +277,12 @@ class ScePortsBind : public SceMessagePort,
   int ResultsFinalCount() override { return SceGamePortInstalled().ResultsFinalCount(); }
   int ResultsFinalWait() override { return SceGamePortInstalled().ResultsFinalWait(); }
   void BonusNotice(int message) override { SceGamePortInstalled().BonusNotice(message); }
+  bool ChapterCardLoad() override { return SceGamePortInstalled().ChapterCardLoad(); }
+  void ChapterCardShow(int code) override { SceGamePortInstalled().ChapterCardShow(code); }
+  bool ChapterCardStep() override { return SceGamePortInstalled().ChapterCardStep(); }
+  void ChapterCardFree() override { SceGamePortInstalled().ChapterCardFree(); }
+  void TimedModeStart(const TimedModeStartRecord& record) override { SceGamePortInstalled().TimedModeStart(record); }
+  uint32_t TimedModeKills() override { return SceGamePortInstalled().TimedModeKills(); }
   // ---- SceWeaponPort ----
   void WeaponModulesRegister() override { SceWeaponPortInstalled().WeaponModulesRegister(); }
 };

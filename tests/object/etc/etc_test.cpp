@@ -27,8 +27,10 @@ class Placements : public etctest::PlacementTest {
   static std::vector<EnemyBase*> Units(uint8_t id) {
     std::vector<EnemyBase*> out;
     for (uint32_t i = 0; i < g_EnemyPool.Capacity(); ++i) {
-      auto* u = static_cast<EnemyBase*>(g_EnemyPool.UnitAt(i));
-      if (u && UnitIsLive(u) && u->id == id) out.push_back(u);
+      BaseObject* b = g_EnemyPool.UnitAt(i);
+      if (!b || !UnitIsLive(b)) continue;  // a free slot holds no character
+      auto* u = static_cast<EnemyBase*>(b);
+      if (u->id == id) out.push_back(u);
     }
     return out;
   }

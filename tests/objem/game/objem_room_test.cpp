@@ -213,7 +213,7 @@ class ObjemRoom : public NullGameOnTree {
   }
   static EnemyBase* Cart() {
     for (uint32_t i = 0; BaseObject* b = g_EnemyPool.UnitAt(i); ++i)
-      if (auto* e = dynamic_cast<EmExplosive*>(static_cast<EnemyBase*>(b)); e && UnitIsLive(e) && e->variant == 1)
+      if (auto* e = UnitIsLive(b) ? dynamic_cast<EmExplosive*>(b) : nullptr; e && e->variant == 1)
         return e;
     return nullptr;
   }

@@ -63,7 +63,7 @@ TEST_F(R113, ThePassagePromptNeedsStatusFlag101AndThePartnerNear) {
     Partner(r.partnerNear ? At(3) : Vec4{-60000.0f, 0.0f, 60000.0f, 1.0f});
     RoomFrames(R113Frame, 2);
     ASSERT_EQ(Prompts(), r.prompts);
-    if (r.prompts) EXPECT_EQ(g_ActionPrompts.entries[0].caption, 22);
+    if (r.prompts) { EXPECT_EQ(g_ActionPrompts.entries[0].caption, 22); }
   }
 }
 

@@ -254,8 +254,8 @@ TEST_F(R11c, TheLeverRaisesTheAnsweredGateAndLowersTheOther) {
     EXPECT_FLOAT_EQ(Y(51), c.y51);
     EXPECT_FLOAT_EQ(Y(52), c.y52);
     EXPECT_EQ(Traced("Start GearTask"), c.gears);
-    if (c.answer == 1 || c.answer == 2) EXPECT_TRUE(RoomDoorUnlockIs(c.answer == 1 ? 48 : 47));
-    if (c.skip) EXPECT_EQ(FlagArrayTest(64), 0u);
+    if (c.answer == 1 || c.answer == 2) { EXPECT_TRUE(RoomDoorUnlockIs(c.answer == 1 ? 48 : 47)); }
+    if (c.skip) { EXPECT_EQ(FlagArrayTest(64), 0u); }
     EXPECT_EQ(g_SystemWork->room.gameFlags & GAME_FLAG_INPUT_LOCKED, 0u);
     EvtTaskKillAll();
     RoomDoorUnlockOff(47);

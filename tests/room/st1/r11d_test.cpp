@@ -113,7 +113,7 @@ TEST_F(R11d, TheEscapePointIsWrittenOnlyWhenTheBlockHoldsIt) {
     }
     Start(Flag(2));
     EXPECT_EQ(Traced("RoomFault no enemy point 52"), c.fault);
-    if (c.block) EXPECT_EQ(PointKind(52), c.after);
+    if (c.block) { EXPECT_EQ(PointKind(52), c.after); }
     EXPECT_EQ(EmiPointCount(), c.block ? 53u : 0u);
   }
   RoomDoorUnlockOff(11);
@@ -141,7 +141,7 @@ TEST_F(R11d, TheWaveWakesEachEntryWithFewerThanFiveAliveAnd60FramesApart) {
   for (int frame = 0; frame < 400 && at.size() < 4; ++frame) {
     RoomFrames(R11dFrame, 1);
     if (Lines("Alert ").size() > at.size()) at.push_back(frame);
-    if (at.size() == 1 && frame == at[0]) EXPECT_NE(first->aiFlags & EM_AI_HUNTING, 0u) << "entry 210 is woken";
+    if (at.size() == 1 && frame == at[0]) { EXPECT_NE(first->aiFlags & EM_AI_HUNTING, 0u) << "entry 210 is woken"; }
   }
   ASSERT_EQ(Lines("Alert ").size(), 4u);
   EXPECT_EQ(Lines("Alert "), (std::vector<std::string>{"Alert 210", "Alert 215", "Alert 211", "Alert 216"}));

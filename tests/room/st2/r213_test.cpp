@@ -75,7 +75,7 @@ TEST_F(R213, TheGatesAngleIsRebuiltFromTheLeverAndChainFlags) {
     EXPECT_TRUE(Traced("Chain 0 mode 0"));
     EXPECT_EQ(c.chain0 != nullptr, c.chain0 && Traced(c.chain0));
     EXPECT_EQ(c.chain1 != nullptr, c.chain1 && Traced(c.chain1));
-    if (!c.chain0) EXPECT_EQ(Calls("Chain "), 2) << "built, not armed";
+    if (!c.chain0) { EXPECT_EQ(Calls("Chain "), 2) << "built, not armed"; }
     EXPECT_EQ(Shown(64), c.weightsShown);
     if (c.flags & Flag(7)) {
       EXPECT_NE(RoomGetState(kRoom)->flags & Flag(4), 0u) << "flag 4 set with the gate down";

@@ -89,7 +89,7 @@ TEST_F(R215, TheFirstPartSkippedAddsItsCloseAndTheCutsPlayFromCut9) {
     scene(&e, 0);
     EXPECT_EQ((e.eventFlags & EVT_FLAG_FF_TO_CUT) != 0, skipped);
     EXPECT_EQ(Traced("EvtFastForward 9"), skipped);
-    if (skipped) EXPECT_EQ(e.targetCut, 9);
+    if (skipped) { EXPECT_EQ(e.targetCut, 9); }
   }
 }
 

@@ -166,7 +166,7 @@ TEST_P(R226Waves, AGateWaveIsHeldBackWhileTooManyAreActive) {
   EXPECT_EQ(Traced("Bind 195"), c.waveB);
   EXPECT_EQ(Traced("Bind 170"), c.waveC);
   EXPECT_EQ((RoomGetState(kRoom)->flags & Flag(11)) != 0, c.waveA);
-  if (c.gate == 60) EXPECT_FLOAT_EQ(SetObjGet(76)->position.x, -1935.0f);
+  if (c.gate == 60) { EXPECT_FLOAT_EQ(SetObjGet(76)->position.x, -1935.0f); }
 }
 INSTANTIATE_TEST_SUITE_P(ByCount, R226Waves,
                          testing::Values(WaveCase{59, 7, false, true, false}, WaveCase{59, 8, false, false, false},
@@ -336,7 +336,7 @@ TEST_P(R226Duck, ADuckOnlyCountsInTheWindow) {
   Start(0);
   player_->routine[1] = 0;
   for (int f = 0; f < 70; ++f) {
-    RideFrame(R226Ride1, f == c.pressAt ? PADW_TAB_PREVIOUS : 0);
+    RideFrame(R226Ride1, f == c.pressAt ? uint64_t{PADW_TAB_PREVIOUS} : 0);
     if (f == 0) player_->position.x = c.playerX;
   }
   EXPECT_TRUE(Traced("Obstacle 8 armed"));

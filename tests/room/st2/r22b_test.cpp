@@ -81,7 +81,7 @@ TEST_F(R22b, TheSceneFadesByCutAndFrameOnlyInItsFramePhase) {
     scene(&e, 0);
     const int fades = Calls("FadeToBlack") + Calls("FadeFromBlack");
     EXPECT_EQ(fades, c.fade ? 1 : 0);
-    if (c.fade) EXPECT_TRUE(Traced(c.fade));
+    if (c.fade) { EXPECT_TRUE(Traced(c.fade)); }
   }
 }
 

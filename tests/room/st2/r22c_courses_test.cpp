@@ -102,7 +102,7 @@ TEST(R22cCourses, TellingRowsOpenAndCrossTheRange) {
     if (e.frame == 0) {
       dropped += e.kind == R22C_KIND_PENALTY_DROPPED;
       plain += e.kind == R22C_KIND_PLAIN;
-      if (e.kind == R22C_KIND_PENALTY_DROPPED) EXPECT_EQ(e.steps[2], 270);
+      if (e.kind == R22C_KIND_PENALTY_DROPPED) { EXPECT_EQ(e.steps[2], 270); }
     }
   EXPECT_EQ(dropped, 5);
   EXPECT_EQ(plain, 2);

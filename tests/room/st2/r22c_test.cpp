@@ -109,17 +109,17 @@ TEST_F(R22c, CoursesAreOfferedByTheEntranceAndTheHardTableAtThreeCommonPrizes) {
     const auto& asked = scene_test::Recorded().messages;
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.front(), c.message ? c.message : 4) << "else only the weapon-set question";
-    if (c.level) EXPECT_EQ(W().course, c.course);
+    if (c.level) { EXPECT_EQ(W().course, c.course); }
     EXPECT_EQ(W().level, c.level);
   }
-  for (uint16_t item : {220, 221, 222}) ItemAdd(item, 1);
+  for (uint16_t item : {220, 221, 222}) ItemAdd(item, 1u);
   Start(0x100);
   Touch(0, 10);
   EXPECT_EQ(W().level, 2) << "three of course 1's common prizes owned";
 }
 
 TEST_F(R22c, TheGearRoundTripGivesTheInventoryBackByteForByteWithTheKeptItems) {
-  for (uint16_t item : {35, 1, 73, 162, 225}) ItemAdd(item, 1);
+  for (uint16_t item : {35, 1, 73, 162, 225}) ItemAdd(item, 1u);
   g_ItemInventory.caseSize = 2;
   g_SystemWork->game.caseSize = 2;
   g_SystemWork->game.weaponId = 2;
@@ -142,7 +142,7 @@ TEST_F(R22c, TheGearRoundTripGivesTheInventoryBackByteForByteWithTheKeptItems) {
 
 // Prizes won are handed out at the gear's return with notice 5; a completed set is rewarded there once.
 TEST_F(R22c, TheReturnHandsOutThePrizesAndRewardsACompletedSetOnce) {
-  for (uint16_t item : {220, 221, 222, 223}) ItemAdd(item, 1);
+  for (uint16_t item : {220, 221, 222, 223}) ItemAdd(item, 1u);
   Start();
   Touch(1, 30);
   ScreenClosed();
@@ -462,7 +462,7 @@ TEST_F(R22c, DrawsFollowTheLanguageByteAndTheSpecialPrizeNeedsNoPenaltyHit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "language " << int(c.language) << " score " << c.score);
     ItemInventoryClear();
-    for (uint16_t item : c.owned) ItemAdd(item, 1);
+    for (uint16_t item : c.owned) ItemAdd(item, 1u);
     g_OptionWork->language = c.language;
     g_rand = c.rand;
     Start();

@@ -181,7 +181,7 @@ class Stage2Rooms212 : public room_test::St2Game {
     EXPECT_FALSE(Traced("EvtPlay event/evd/r215s00c.evd"));
     EXPECT_NE(State(0x215)->flags & Flag(0), 0u);
     EXPECT_EQ(Traced("AreaTrigger 2"), take);
-    if (!take) EXPECT_GT(LiveEventTasks(), 0) << "the task waits";
+    if (!take) { EXPECT_GT(LiveEventTasks(), 0) << "the task waits"; }
     return Rows();
   }
 };

@@ -139,7 +139,7 @@ TEST_F(R30c, Item131OrLock19GiveTheSecondPose) {
   for (bool byItem : {true, false}) {
     SCOPED_TRACE(byItem);
     Reset();
-    if (byItem) ASSERT_TRUE(ItemAdd(uint16_t{131}, 1u));
+    if (byItem) { ASSERT_TRUE(ItemAdd(uint16_t{131}, 1u)); }
     else RoomDoorUnlockOn(19);
     EnemyBase* partner = Start(0);
     EXPECT_TRUE(Traced("Held pose 2"));
@@ -203,7 +203,7 @@ TEST_F(R30c, TheObjectSceneEndsAtTheMotionsEndPlayedOrSkipped) {
     if (skip) EvtSkip();
     else object->motion.status |= MOT_STATUS_AT_END;  // the object pass is not run here
     RoomFrames(R30cFrame, 3);
-    if (skip) EXPECT_FLOAT_EQ(MotGetTime(&object->motion), 39.0f) << "the last frame of 40";
+    if (skip) { EXPECT_FLOAT_EQ(MotGetTime(&object->motion), 39.0f) << "the last frame of 40"; }
     EXPECT_NE(RoomGetState(kRoom)->flags & kObjectScene, 0u);
     EXPECT_NE(AreaIsEnabled(130), 0);
     EXPECT_EQ(Calls("ActorFindEnemy"), 5);

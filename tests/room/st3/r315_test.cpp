@@ -67,7 +67,7 @@ TEST_F(R315, TheArrivalPlacesPlayerAndPartnerOnce) {
     EXPECT_EQ(scene_test::Recorded().effects, (std::vector<std::pair<int, int>>{{1, 0}}));
     EXPECT_EQ(SceEventLockDepth(), 0);
     EXPECT_EQ(g_PlayerUnit->flags & UNIT_PAUSE_RUNNER, 0u);
-    if (partner) EXPECT_EQ(g_PartnerUnit->flags & UNIT_PAUSE_RUNNER, 0u);
+    if (partner) { EXPECT_EQ(g_PartnerUnit->flags & UNIT_PAUSE_RUNNER, 0u); }
     EXPECT_FALSE(Faulted());
   }
   g_PartnerUnit = nullptr;

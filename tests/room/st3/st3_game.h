@@ -22,7 +22,7 @@ class St3Game : public St2Game {
     std::vector<std::string> tables[2];
     for (auto& table : tables) {
       Trace().clear();
-      StartNewGame();
+      NewRun();
       golden_.Start();
       testing::internal::CaptureStderr();
       play();
@@ -36,6 +36,8 @@ class St3Game : public St2Game {
     }
     EXPECT_EQ(tables[0], tables[1]);
   }
+  // A run's start: a new game from the title's main menu.
+  virtual void NewRun() { StartNewGame(); }
   GoldenTrace golden_;
 };
 

@@ -109,7 +109,7 @@ class R30dGame : public room_test::St2Game {
     for (int n : {94, 92}) {
       const EnemyBase* e = EmFindBySetNo(n);
       EXPECT_NE(e, nullptr) << n;
-      if (e) EXPECT_NEAR(e->rotation.y, 3.1415927f, 1e-4f) << n << " turned around";
+      if (e) { EXPECT_NEAR(e->rotation.y, 3.1415927f, 1e-4f) << n << " turned around"; }
     }
     EXPECT_NE(Lever(8), nullptr);
     EXPECT_FALSE(Lever(8) && EmLeverIsOn(Lever(8)));

@@ -11,10 +11,12 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/setobj/set_object.h"
 #include "prog/scenario/stage/stage.h"
 #include "room/golden_trace.h"
 #include "room/room_game_files.h"
 #include "room/st3/st3_game.h"
+#include "room/st3/r332_files.h"
 #include "room/st3/st3k_files.h"
 #include "scenario/scene_builders.h"
 
@@ -32,8 +34,10 @@ class R331Game : public room_test::St3Game {
   static void SetUpTestSuite() {
     TreeUp();
     PutGameFiles({{"st3/r331", room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f)}, {}, {}, 4, {})},
-                  {"st3/r332", room_test::St3kFile()},
-                  {"st3/r333", room_test::St3kFile()}});
+                  {"st3/r332", room_test::GameRoomFile({}, {}, {SET_OBJ_NOT_CREATED, SET_OBJ_NOT_CREATED}, 60,
+                                                       room_test::R332Blocks())},
+                  {"st3/r333", room_test::St3kFile()}},
+                 CoreWithProps());
     for (const char* scene : {kSceneA, kSceneB})
       tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, kSceneFrames)})));
     NullGame::SetUpTestSuite();

@@ -191,16 +191,19 @@ TEST_F(StageTest, TheModuleGroupsAreaIsMadeFromTheStagesAreaAndIsCurrentForTheMo
 
 // Each stage's table lives with its rooms and only registers itself: the module the game loads for the
 // stage (stage 6 shares stage 5's) must fill a room of that stage, with the stage's whole table there.
+// Stage 7's module loads and runs its prolog but binds no room.
 TEST_F(StageTest, EveryStagesTableIsLinkedInAndItsModuleFillsItsRooms) {
   const struct {
     int stage;
     const char* file;
     uint32_t rows;
     uint8_t room;  // a room of the stage (its low byte)
+    bool bound;
   } cases[] = {
-      {0, "rel/st0.rel", 7, 0x04},    {1, "rel/st1_0.rel", 29, 0x00}, {2, "rel/st2_0.rel", 42, 0x00},
-      {3, "rel/st3_0.rel", 38, 0x00}, {4, "rel/st4_0.rel", 14, 0x00}, {5, "rel/st5_0.rel", 36, 0x01},
-      {6, "rel/st6_0.rel", 30, 0x01}, {7, "rel/st7_0.rel", 1, 0x00},
+      {0, "rel/st0.rel", 7, 0x04, true},    {1, "rel/st1_0.rel", 29, 0x00, true},
+      {2, "rel/st2_0.rel", 42, 0x00, true}, {3, "rel/st3_0.rel", 38, 0x00, true},
+      {4, "rel/st4_0.rel", 14, 0x00, true}, {5, "rel/st5_0.rel", 36, 0x01, true},
+      {6, "rel/st6_0.rel", 32, 0x1f, true}, {7, "rel/st7_0.rel", 0, 0x00, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StageTableOf(c.stage).count, c.rows) << "stage " << c.stage;
@@ -212,8 +215,8 @@ TEST_F(StageTest, EveryStagesTableIsLinkedInAndItsModuleFillsItsRooms) {
     ASSERT_EQ(DvdModuleLookup(number, nullptr, nullptr, &record), 1) << c.file;
     EXPECT_EQ(ModuleProlog(static_cast<ModuleRecord*>(record)), 1) << c.file;
     MemFree(record);
-    EXPECT_NE(row.init, nullptr) << c.file;
-    EXPECT_NE(row.frame, nullptr) << c.file;
+    EXPECT_EQ(row.init != nullptr, c.bound) << c.file;
+    EXPECT_EQ(row.frame != nullptr, c.bound) << c.file;
   }
   EXPECT_EQ(StageTableOf(8).count, 0u);
   EXPECT_FALSE(StageTableRegister(8, StageTable{}));

@@ -134,6 +134,8 @@ void YsaTitleCardLoad() {
   g_card.file = GameLoadPackageNow("SS/___/ysa_sub.dat", &g_card.size);
 }
 
+bool YsaTitleCardLoaded() { return g_card.file != nullptr; }
+
 void YsaTitleCardOpen(int code) {
   LayoutReset();
   IdTexReset();

@@ -30,6 +30,8 @@ int YsaFinalWait();
 
 // The chapter title card (codes 21 to 24 for chapters 2 to 5).
 void YsaTitleCardLoad();
+// Whether the card's data are loaded.
+bool YsaTitleCardLoaded();
 void YsaTitleCardOpen(int code);
 // One frame; false when finished.
 bool YsaTitleCardRun();

@@ -23,6 +23,8 @@
 #include "prog/sound/music/bgm.h"
 #include "prog/sound/request/snd_request.h"
 #include "prog/world/hud/countdown.h"
+#include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
 
 const int32_t kRaidBasePoints[RAID_KILL_KINDS] = {300, 300, 5000, 300, 300, 7000, 300, 300, 10000, 0};
 const int32_t kRaidComboPoints[RAID_KILL_KINDS][RAID_COMBO_STEPS] = {
@@ -172,6 +174,27 @@ void RaidStart(const RaidParams* params) {
   BgmPlay(0, kRaidMusic[r.character], BGM_FLAGS_SCREEN_MUSIC, 0, 0);
   GameRankReset(2);
   TaskCreate(RAID_TASK_LEVEL, RaidRunTask, 0);
+}
+
+RaidParams RaidParamsFromRecord(const TimedModeStartRecord& record) {
+  RaidParams params{};
+  CountdownSplit(static_cast<int>(record.countdown), &params.minutes, &params.seconds, &params.hundredths);
+  for (int i = 0; i < 4; ++i) params.position[i] = record.position[i];
+  params.angle = record.rotation[1];
+  return params;
+}
+
+void RaidStartFromRecord(const TimedModeStartRecord& record) {
+  if (!ModeOn()) return;
+  const RaidParams params = RaidParamsFromRecord(record);
+  RaidStart(&params);
+  if (ModelObject* player = g_PlayerUnit) {
+    const Vec4 at{record.position[0], record.position[1], record.position[2], 1.0f};
+    const Vec4 turn{record.rotation[0], record.rotation[1], record.rotation[2], 0.0f};
+    ModelSetPos(player, &at);
+    ModelSetRot(player, &turn);
+  }
+  CountdownSetFlags(COUNTDOWN_RUNNING);
 }
 
 void RaidStop() { g_RaidWork.running = 0; }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "prog/scenario/seam/sce_game_port.h"
+
 enum : int { RAID_STAGES = 4, RAID_CHARACTERS = 5, RAID_KILL_KINDS = 10, RAID_COMBO_STEPS = 10 };
 
 enum : int32_t {
@@ -76,6 +78,12 @@ int RaidCharacterIndex(uint8_t playerKind);  // 0 to 0, 2 to 1, 4 to 2, 3 to 3, 
 int RaidRating(uint32_t score);
 
 void RaidStart(const RaidParams* params);
+// An arena's start record as the mode's parameters: words 0 to 3 the position, word 5 the yaw, word 10
+// the countdown in hundredths (30000 is 5:00.00).
+RaidParams RaidParamsFromRecord(const TimedModeStartRecord& record);
+// The mode started from an arena's record while the game runs in the timed mode (else nothing): the
+// mode's start, the player placed at the record's place and turn, the countdown running.
+void RaidStartFromRecord(const TimedModeStartRecord& record);
 void RaidAddTime(uint32_t seconds);
 void RaidBonusStart(int32_t frames);
 void RaidFrame();

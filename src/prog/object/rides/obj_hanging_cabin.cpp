@@ -192,6 +192,14 @@ void ObjCabinBoard(ModelObject* o) {
   ObjSetRoutine(c, CABIN_CARRY, 0);
 }
 
+void ObjCabinSetPath(ModelObject* o, ObjCabinPath* record, const ObjBlock& first, const ObjBlock& second) {
+  ObjHangingCabin* c = Cabin(o);
+  if (!c) return;
+  c->path = record;
+  c->pathBlocks[0] = first;
+  c->pathBlocks[1] = second;
+}
+
 void ObjCabinStop(ModelObject* o) {
   ObjHangingCabin* c = Cabin(o);
   if (!c) return;

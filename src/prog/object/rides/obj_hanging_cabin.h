@@ -11,6 +11,11 @@
 
 class HitObject;
 
+// A cabin's path record, one a cabin, kept by the room for its stay beside the two path blocks.
+struct ObjCabinPath {
+  uint32_t words[4] = {};
+};
+
 enum : uint8_t { CABIN_PLAIN = 0, CABIN_IDLE = 1, CABIN_CARRY = 2, CABIN_TO_STOP = 3, CABIN_FALL = 4 };
 enum : int { CABIN_PASSENGERS = 5, CABIN_FLOORS = 10 };
 constexpr float kCabinFloorDrop = 4828.03f;
@@ -27,11 +32,15 @@ class ObjHangingCabin : public RoomObject {
   HitObject* floors[CABIN_FLOORS] = {};
   MotWork* fallWork = nullptr;
   MotionData hitMotion{}, fallMotion{}, ride{};
+  ObjCabinPath* path = nullptr;  // ObjCabinSetPath: the room's record and path blocks
+  ObjBlock pathBlocks[2]{};
 };
 
 ObjHangingCabin* ObjCreateHangingCabin(const PlacementData& data, const Vec4* position, const Vec4* rotation);
 void ObjCabinPlayMotion(ModelObject* cabin, const ObjBlock& motion, int startFrame);
 void ObjCabinBoard(ModelObject* cabin);
+// The cabin's path: the room's record and its two path blocks, kept as pointers.
+void ObjCabinSetPath(ModelObject* cabin, ObjCabinPath* record, const ObjBlock& first, const ObjBlock& second);
 void ObjCabinStop(ModelObject* cabin);
 bool ObjCabinIsMoving(ModelObject* cabin);
 void ObjCabinAttachUnit(ModelObject* cabin, EnemyBase* unit);

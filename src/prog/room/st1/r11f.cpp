@@ -219,7 +219,8 @@ void Scene00(EventInstance* e, uint32_t) {
       g_promptVariant = (MathRand() & 1u) ? 3 : 4;
       RoomTrace("PromptVariant %d", g_promptVariant);
       if (FlagArrayTest(kGlobalReplay)) {
-        e->eventFlags |= kInstanceReplay | EVT_FLAG_FF_TO_CUT;
+        e->eventFlags |= kInstanceReplay;
+        e->eventFlags |= EVT_FLAG_FF_TO_CUT;
         e->targetCut = kCutReplay;
         RoomTrace("EvtFastForward %d", kCutReplay);
         EvtFastForward(e, 1);

@@ -396,7 +396,7 @@ void R226Ride2(EnemyBase* player) {
 
 void R226FallHit(EnemyBase* player) {
   if (player->routine[1] == 0) {
-    Play(player, W() ? W()->fallMotion : MotionData{}, 3, 1);
+    if (W()) Play(player, W()->fallMotion, 3, 1);  // the work's own record: the motion keeps its address
     g_SystemWork->game.playerHp = 0;
     ROOM_CALL(PlPlayVoice, 10);
     Sound(ROOM_SOUND_PLAYER, 75, player);

@@ -6,4 +6,3 @@
   void R##n##Init() {}  \
   void R##n##Frame() {}
 ROOM_LEAST(327)
-ROOM_LEAST(332)

@@ -15,8 +15,8 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/partner/partner_base.h"
 #include "prog/room/frame/room_motion_slot.h"
+#include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
-#include "prog/room/st3/st3_fight_music.h"
 #include "prog/room/st3/st3_lever.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/room/st3/st3_script.h"
@@ -451,7 +451,7 @@ void LeverWatch(uint32_t) {
   }
 }
 
-void FightMusic(uint32_t) { St3FightMusic(kEnemyTypeMusic, -1); }
+void FightMusic(uint32_t) { RoomFightMusic(kEnemyTypeMusic, -1); }
 
 // ---- The first visit and lever 1's scene ------------------------------------------------------------------
 

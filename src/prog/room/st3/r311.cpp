@@ -21,8 +21,8 @@
 #include "prog/player/iface/pl_iface.h"
 #include "prog/player/partner/partner_base.h"
 #include "prog/room/frame/room_motion_slot.h"
+#include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
-#include "prog/room/st3/st3_fight_music.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/room/st3/st3_script.h"
 #include "prog/runtime/input/pad.h"
@@ -605,7 +605,7 @@ void SendEnemies(uint32_t) {
   }
 }
 
-void FightMusic(uint32_t) { St3FightMusic(kEnemyFirst, kEnemyLast); }
+void FightMusic(uint32_t) { RoomFightMusic(kEnemyFirst, kEnemyLast); }
 
 }  // namespace
 

@@ -11,16 +11,6 @@ ROOM_LEAST(501)
 ROOM_LEAST(502)
 ROOM_LEAST(503)
 
-// The middle: the square and bridges, the gate event, the cabin line, the walls, the carrier.
-ROOM_LEAST(504)
-ROOM_LEAST(505)
-ROOM_LEAST(506)
-ROOM_LEAST(507)
-ROOM_LEAST(508)
-ROOM_LEAST(509)
-ROOM_LEAST(50a)
-ROOM_LEAST(50b)
-
 // The middle's second half: the chapter rooms, the lift and platform, the enemy feed.
 ROOM_LEAST(50c)
 ROOM_LEAST(50d)

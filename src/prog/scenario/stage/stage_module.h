@@ -47,14 +47,21 @@ void StageModulesRegister();
   void R##n##Init();           \
   void R##n##Frame();
 #define STAGE_ROOM_ROW(n) {0x##n, R##n##Init, R##n##Frame},
+// A row that runs another room's pair.
+#define STAGE_ROOM_ROW_AS(n, other) {0x##n, R##other##Init, R##other##Frame},
 
-// One stage module, in its stage's room folder: its room rows (STAGEn_ROOMS) and its three entries,
-// registered under the module's file name (null: the module is not registered on its own), and its
-// link anchor StageNTableAnchor (declared in the stage's stN_rooms.h), which the roof names so that
-// the table, named by no other file, is linked in.
-#define STAGE_MODULE(n, file, source)                                                         \
+// One stage module, in its stage's room folder: its room rows (STAGEn_ROOMS, then the rows given after
+// `source`, such as a row that takes another room's pair) and its three entries, registered under the
+// module's file name (null: the module is not registered on its own), and its link anchor
+// StageNTableAnchor (declared in the stage's stN_rooms.h), which the roof names so that the table,
+// named by no other file, is linked in.
+#define STAGE_MODULE(n, file, source, ...) \
+  STAGE_MODULE_ROWS(n, file, source, STAGE##n##_ROOMS(STAGE_ROOM_ROW) __VA_ARGS__)
+// The same with the rows given in full (none: a module that binds no room). The table ends in a row of
+// no room, which is not counted.
+#define STAGE_MODULE_ROWS(n, file, source, ...)                                                \
   namespace {                                                                                 \
-  const StageRoomRow kStageRooms[] = {STAGE##n##_ROOMS(STAGE_ROOM_ROW)};                      \
+  const StageRoomRow kStageRooms[] = {__VA_ARGS__ StageRoomRow{ROOM_NONE, nullptr, nullptr}};  \
   int StageProlog(int, ModuleRecord*) {                                                       \
     StageRoomsFill(n);                                                                        \
     if (n == 5) StageRoomsFill(6);                                                            \
@@ -71,6 +78,6 @@ void StageModulesRegister();
   }                                                                                           \
   [[maybe_unused]] const bool g_stageTableRegistered = StageTableRegister(                    \
       n, StageTable{file, ModuleEntries{StageProlog, StageEpilog, StageUnresolved}, kStageRooms, \
-                    sizeof kStageRooms / sizeof kStageRooms[0]});                             \
+                    sizeof kStageRooms / sizeof kStageRooms[0] - 1});                         \
   }                                                                                           \
   void Stage##n##TableAnchor() {}

@@ -1,7 +1,0 @@
-// The fight music of a room, as an endless event-script loop: once an enemy is engaged
-// (`ActorNearestToPlayer`) the room music plays (BgmRoomPlay 1, 3, 1) until no enemy of the types
-// first..last lives (`SceCountEnemies`), then it stops with a fade of 3 and the watch rests 90 frames.
-#pragma once
-
-// Never returns; call it from the room's own music script.
-[[noreturn]] void St3FightMusic(int first, int last);

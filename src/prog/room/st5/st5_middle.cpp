@@ -1,0 +1,159 @@
+#include "prog/room/st5/st5_middle.h"
+
+#include "prog/enemy/actor/actor_enemy.h"
+#include "prog/enemy/actor/actor_sequence.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/world/actor/actor_handle.h"
+#include "prog/enemy/scenario/sce_characters.h"
+#include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/player/base/pl_motion.h"
+#include "prog/player/base/pl_package.h"
+#include "prog/room/frame/room_common.h"
+#include "prog/room/frame/room_script.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/area/area_handlers.h"
+#include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/sound/music/bgm.h"
+#include "prog/world/collision/hit_system.h"
+#include "prog/world/model/model_pmd.h"
+#include "prog/world/motion/motion.h"
+
+namespace {
+
+const St5Door* g_doors = nullptr;  // the current room's table
+St5DoorHook g_hook = nullptr;
+
+void Animate(uint32_t row, int atOnce) {
+  const St5Door& d = g_doors[row];
+  SceDoorAnimate(d.kind, atOnce, d.sound, d.first, d.second, d.doorItemArea);
+}
+void DoorOpen(uint32_t row) {
+  if (g_hook) g_hook(g_doors[row]);
+  Animate(row, 0);
+}
+void DoorOpened(uint32_t row) {
+  Animate(row, 1);
+  EvtTaskEnd();
+}
+
+}  // namespace
+
+bool St5BringIn(int entry) {
+  const EnemyBase* made = ActorFindEnemy(entry, -1, 1, 1, 1);
+  RoomTrace("ActorFindEnemy %d %s", entry, made ? "made" : "none");
+  return made != nullptr;
+}
+
+void St5MarkKilled(std::initializer_list<int> entries) {
+  const int list = g_SystemWork->game.enemySetList;
+  if (list < 0) return;
+  for (int n : entries) {
+    EmSetKillBitSet(n, list);
+    RoomTrace("MarkKilled %d", n);
+  }
+}
+
+namespace {
+
+// The live character carrying set number n on a handle; false when none carries it.
+bool BindSetNo(ActorHandle* handle, int n) {
+  *handle = ActorHandle{};
+  EnemyBase* e = EmFindBySetNo(n);
+  return e && ActorBindUnit(handle, e, 0);
+}
+
+}  // namespace
+
+void St5WakeWhenAlerted(std::initializer_list<int> watched, std::initializer_list<int> woken) {
+  for (;; EvtWait(1)) {
+    bool alerted = false;
+    for (int n : watched) {
+      ActorHandle h;
+      if (BindSetNo(&h, n) && ActorTestOp(&h) != 0) {
+        alerted = true;
+        break;
+      }
+    }
+    if (!alerted) continue;
+    for (int n : woken) {
+      ActorHandle h;
+      if (!BindSetNo(&h, n)) continue;
+      ActorCallOp12(&h);
+      RoomTrace("Woken %d", n);
+    }
+    return;
+  }
+}
+
+void St5DoorsArm(const St5Door* doors, int count, St5DoorHook beforeOpening) {
+  g_doors = doors;
+  g_hook = beforeOpening;
+  for (int i = 0; i < count; ++i)
+    SceAreaOneShot(doors[i].area, doors[i].itemArea, doors[i].flag, doors[i].camera, DoorOpen, DoorOpened,
+                   static_cast<uint32_t>(i), 0);
+}
+
+EnemyBase* St5HangingProp(int modelBlock, int textureBlock, const Vec4& at, float yaw, const int motionBlocks[3],
+                          MotionData motions[3]) {
+  PlacementData data{};
+  data.model = RoomDataBlock(modelBlock, &data.modelLength);
+  data.texture = RoomDataBlock(textureBlock, &data.textureLength);
+  if (!data.model || !data.texture) {
+    RoomFault("hanging prop blocks %d and %d", modelBlock, textureBlock);
+    return nullptr;
+  }
+  const Vec4 turn{0.0f, yaw, 0.0f, 0.0f};
+  EnemyBase* prop = ROOM_CALL(EmAnimPropCreate, data, &at, &turn, 2);
+  if (!prop) return nullptr;
+  ModelPmdAttach("XFile\\Obj\\obm\\obm9c00.pmd", prop, nullptr, MODEL_PMD_CLASS_ROOM);
+  bool bound = true;
+  for (int i = 0; i < 3; ++i) bound = RoomMotionBind(&motions[i], motionBlocks[i]) && bound;
+  if (bound) EmAnimPropSetMotions(prop, &motions[0], &motions[1], &motions[2]);
+  return prop;
+}
+
+void St5TraverseSet(int row, int block, MotionData* motion) {
+  constexpr uint32_t kPlayerSlot = 145;
+  const MotionData* entries[AREA_TRAVERSE_MOTIONS] = {};
+  if (RoomMotionBind(motion, block)) entries[6] = motion;
+  entries[7] = PlEntryMotion(PlDataEntry(kPlayerSlot));
+  if (!entries[7]) RoomFault("player package slot %u", kPlayerSlot);
+  RoomTrace("AreaSetTraverseSet %d", row);
+  AreaSetTraverseSet(row, entries);
+}
+
+void St5SquareDeviceMotions(int instance) {
+  static constexpr RoomDeviceMotion kMotions[ROOM_DEVICE_MOTIONS] = {
+      RoomBlockMotion(37),          RoomBlockMotion(38),          RoomBlockMotion(39),
+      RoomBlockMotion(40),          RoomBlockMotion(41),          RoomBlockMotion(42),
+      RoomPackMotion("et06000.fcv"), RoomPackMotion("et06001.fcv"), RoomPackMotion("et06002.fcv"),
+      RoomBlockMotion(43),          RoomPackMotion("et06003.fcv"), RoomPackMotion("et060000.seq"),
+      RoomPackMotion("et060010.seq"), RoomPackMotion("et060020.seq"), RoomPackMotion("et060030.seq"),
+      RoomPackMotion("et060031.seq"), RoomPackMotion("pl01106.fcv"), RoomPackMotion("pl01107.fcv"),
+      RoomPackMotion("pl01108.fcv"), RoomPackMotion("pl01118.fcv")};
+  RoomDeviceMotionsSet(instance, kMotions);
+}
+
+const HitSurfaceRow g_St5WallRow4{1, {{1, 44}, {1, 47}, {1, 46}, {1, 45}, {1, 32}, {1, 32}, {1, 43}, {1, 47}}};
+
+void St5FightMusic(int rest, bool (*stop)()) {
+  auto waitWhile = [stop](auto&& cond) {
+    while (cond()) {
+      if (stop && stop()) return false;
+      EvtWait(1);
+    }
+    return !(stop && stop());
+  };
+  for (;;) {
+    if (!waitWhile([] { return !ActorNearestToPlayer(nullptr); })) return EvtTaskEnd();
+    ROOM_CALL(BgmRoomPlay, 1, 3, 1);
+    const bool stopped = !waitWhile([] { return SceCountHostiles() != 0; });
+    ROOM_CALL(BgmRoomStop, 3);
+    if (stopped || rest < 0) return EvtTaskEnd();
+    for (int f = 0; f < rest; ++f) {
+      if (stop && stop()) return EvtTaskEnd();
+      EvtWait(1);
+    }
+  }
+}

@@ -1,0 +1,274 @@
+// The arenas in the real game loop, on room files and placement lists the suite writes: the timed mode
+// started from the title's arena start in 0x402 (the start record placing the player, the countdown
+// running, waves from flag areas, kills the mode counts, both switches, the time-out, the results and
+// the reset to the title); r400 played 1800 frames in its seven wave areas, never above 8 live; each
+// arena entered by the real room change, run 300 frames, left and entered again. Each run's rows of
+// (frame, flag, event) match a golden table, twice the same, with no fault line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "null_platform.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/hit/em_hit.h"
+#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/scenario/sce_characters.h"
+#include "prog/game/modes/raidrunners.h"
+#include "prog/game/states/title.h"
+#include "prog/room/frame/room_common.h"
+#include "prog/scenario/area/area_handlers.h"
+#include "prog/runtime/maths/random.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/area/area.h"
+#include "prog/world/hud/countdown.h"
+#include "room/golden_trace.h"
+#include "room/room_game_files.h"
+#include "room/st3/st3_game.h"
+#include "room/st4/arena_files.h"
+
+namespace {
+
+using room_test::AreaAt;
+using room_test::ListRow;
+using scenario_test::Bytes;
+
+constexpr float kWavesX = 0.0f, kWavesZ = 20000.0f;
+
+// A flag area raising global flag n while the player stands at the waves' spot (area id n - 24).
+scene_test::AreaDef WaveArea(uint32_t n) {
+  scene_test::AreaDef a = AreaAt(AREA_KIND_FLAG, static_cast<int>(n - 24), kWavesX, kWavesZ);
+  a.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
+            {AREA_FLAG_NUMBER, scene_test::U16(static_cast<uint16_t>(n))}};
+  return a;
+}
+std::vector<scene_test::AreaDef> Waves(std::vector<uint32_t> flags, std::vector<scene_test::AreaDef> others = {}) {
+  for (uint32_t n : flags) others.push_back(WaveArea(n));
+  return others;
+}
+
+Bytes R400GameFile() {
+  return room_test::GameRoomFile(Waves({64, 65, 66, 67, 68, 69, 70}), {}, {30}, room_test::ArenaBlockCount(0x400),
+                                 room_test::ArenaBlocks(0x400));
+}
+Bytes R402GameFile() {
+  const auto areas = Waves({69, 64}, {AreaAt(AREA_KIND_SCRIPT, 15, 20000.0f, 20000.0f),
+                                      AreaAt(AREA_KIND_SCRIPT, 16, -20000.0f, 20000.0f)});
+  return room_test::GameRoomFile(areas, {}, {60, 61, 62, 64, 65, 66, 67, 68, 69}, room_test::ArenaBlockCount(0x402),
+                                 room_test::ArenaBlocks(0x402));
+}
+Bytes R403GameFile() {
+  return room_test::GameRoomFile(Waves({64}), {}, {}, room_test::ArenaBlockCount(0x403), room_test::ArenaBlocks(0x403));
+}
+Bytes R404GameFile() {
+  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_PRESENCE, 9, kWavesX, kWavesZ)};
+  return room_test::GameRoomFile(areas, {}, {}, room_test::ArenaBlockCount(0x404), room_test::ArenaBlocks(0x404));
+}
+
+void Rows(std::vector<ListRow>* rows, uint16_t room, std::initializer_list<int> entries) {
+  for (int n : entries)
+    rows->push_back({n, -40000.0f + 500.0f * static_cast<float>(n % 40), -30000.0f - 400.0f * static_cast<float>(n / 40),
+                     false, 100, room});
+}
+// List 11: r400's wave 1 and revival points, r402's guards and the entries of its groups and switches.
+Bytes List11() {
+  std::vector<ListRow> rows;
+  Rows(&rows, 0x400, {2, 3, 4, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 64, 65, 66, 67, 68, 97, 98, 117, 118, 119});
+  Rows(&rows, 0x402, {120, 121, 122, 123, 140, 141, 142, 160, 161, 162, 163, 164, 165, 166, 167, 169, 170, 171, 172,
+                      180, 181, 206, 207, 210, 211, 213, 214, 218, 228, 229, 230, 240, 241, 242, 243, 244, 245, 246});
+  return room_test::PlacementList(0x400, rows);
+}
+// List 12: r403's wave 64, guards and revivals; r404's counted kind, group A and guards.
+Bytes List12() {
+  std::vector<ListRow> rows;
+  Rows(&rows, 0x403, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 23, 137, 138, 141, 142, 143, 145, 146, 147, 148, 149, 151,
+                      152, 153, 154, 155, 156, 157, 158});
+  Rows(&rows, 0x404, {160, 161, 162, 163, 165, 166, 167, 168, 172, 173, 174, 184, 187, 191, 195, 198, 200, 202, 203,
+                      205, 206, 207, 208, 209, 230, 231, 240, 241, 242, 245, 251});
+  return room_test::PlacementList(0x403, rows);
+}
+
+class ArenasGame : public room_test::St3Game {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    PutGameFiles({{"st4/r400", R400GameFile()},
+                  {"st4/r402", R402GameFile()},
+                  {"st4/r403", R403GameFile()},
+                  {"st4/r404", R404GameFile()}});
+    tree_->File("etc/omake01.esl", scenario_test::Text(List11()));
+    tree_->File("etc/omake02.esl", scenario_test::Text(List12()));
+    NullGame::SetUpTestSuite();
+  }
+  static void ToWaves() { PlayerTo(kWavesX, kWavesZ); }
+  static void Away() { PlayerTo(-60000.0f, -60000.0f); }
+  static int Live() { return SceCountEnemies(ROOM_ARENA_FIRST_ID, ROOM_ARENA_LAST_ID); }
+  // The player kept alive through a long fight (the suite tests the room, not the player's death).
+  static void KeepPlayer() { g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax; }
+  // A live arena enemy killed by a posted hit, as a shot kills it.
+  static bool KillOne() {
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next) {
+      auto* u = static_cast<EnemyBase*>(o);
+      if (u->id < ROOM_ARENA_FIRST_ID || u->id > ROOM_ARENA_LAST_ID || u->hp <= 0 || !(u->stateBits & (1u << 5))) continue;
+      u->hp = 0;
+      EmHitSet(&u->hitRecord, EM_HIT_PENDING, 0, 1, &u->position, 0, nullptr);
+      return true;
+    }
+    return false;
+  }
+  // Frames with the player kept alive until a line is traced (at most n); whether it was.
+  static bool PlayUntilTraced(const std::string& line, int n) {
+    for (int i = 0; i < n && !Traced(line); ++i) {
+      KeepPlayer();
+      if (Frame() != 0) return false;
+    }
+    return Traced(line);
+  }
+  static void Press(int key) {
+    host::NullSetKey(key, true);
+    Frame();
+    host::NullSetKey(key, false);
+    Frame();
+  }
+  static bool TitleAt(int state, int step) {
+    const TitleWork* t = TitleCurrentWork();
+    return TaskGetEntry(0) == RootTask && t && t->state == state && t->step == step;
+  }
+  // The game reset to the title and the timed mode started on a stage from its menus: the extras, the
+  // mode, the first character, the stage (0 to 3) and the start.
+  static void TimedModeFromTitle(int stage) {
+    g_SystemWork->sysFlags |= SYS_FLAG_RESET_REQUEST;
+    for (int i = 0; i < 2000 && Frame() != 1; ++i) {
+    }
+    g_ResetKeepRecord->menuShown = 1;
+    GameResetTurnBegin();
+    g_OptionWork->optionBits |= 0x80000000u;  // the full menu with the extras
+    ASSERT_TRUE(RunUntil([] { return TitleAt(TITLE_MENU, TITLE_MENU_INPUT); }));
+    for (int i = 0; i < 12; ++i) Frame();
+    for (int i = 0; i < 3; ++i) Press(kScanS);  // new game, load, options, extras
+    Press(kScanReturn);
+    ASSERT_TRUE(RunUntil([] { return TitleCurrentWork()->step == TITLE_MENU_EXTRAS; }, 60));
+    Press(kScanS);
+    Press(kScanS);  // the timed combat mode
+    Press(kScanReturn);
+    ASSERT_TRUE(g_SystemWork->sysFlags & SYS_FLAG_TIMED);
+    ASSERT_TRUE(RunUntil([] { return TitleAt(TITLE_BONUS, 4); }, 200));
+    Press(kScanReturn);
+    ASSERT_TRUE(RunUntil([] { return TitleAt(TITLE_BONUS, 8); }, 200));
+    Press(kScanReturn);  // the first character
+    ASSERT_TRUE(RunUntil([] { return TitleAt(TITLE_BONUS, 12); }, 200));
+    for (int i = 0; i < stage; ++i) Press(kScanD);
+    Press(kScanReturn);
+    ASSERT_TRUE(RunUntil(InRoom, 600));
+  }
+};
+
+TEST_F(ArenasGame, TheTimedModeRunsIn402FromTheTitlesArenaStartToItsResultsAndTheReset) {
+  TwoRuns(__FILE__, {"room 0x402"}, [this] {
+    MathRandSeed(1);
+    TimedModeFromTitle(1);
+    ASSERT_TRUE(InRoomNumber(0x402));
+    golden_.Sample();
+    // The start record: the player at its place, the mode running, its countdown 5:00 and running.
+    EXPECT_TRUE(Traced("TimedModeStart 21035 3065 -26370"));
+    EXPECT_NEAR(g_PlayerUnit->position.x, 21035.0f, 1.0f);
+    EXPECT_NEAR(g_PlayerUnit->position.z, -26370.0f, 1.0f);
+    EXPECT_EQ(g_RaidWork.running, 1);
+    EXPECT_EQ(g_RaidWork.stage, 1);
+    EXPECT_TRUE(CountdownRunning());
+    const int start = CountdownGetFrames();
+    EXPECT_GT(start, 8900);
+    EXPECT_LE(start, 9000);
+    // The eight guards keep the director's groups waiting; one killed every 10 frames (the mode counts
+    // each), the waves of the flag areas 64 and 69 come: groups 8 and 9 first, group 3b once at most 5
+    // are active.
+    ToWaves();
+    for (int k = 0; k < 40 && !Traced("Spawn 120 0"); ++k) {
+      PlayUntilTraced("Spawn 120 0", 10);
+      KillOne();
+    }
+    EXPECT_TRUE(Traced("Spawn 210 75"));
+    ASSERT_TRUE(Traced("Spawn 120 0"));
+    EXPECT_GE(g_RaidWork.kills, 4u);
+    golden_.Sample();
+    // Switch 15: the march and the walls; switch 16: the walls open for good.
+    PlayerTo(20000.0f, 20000.0f);
+    ASSERT_TRUE(FramesUntilTraced("WallsSlide 1", 30));
+    Away();
+    ASSERT_TRUE(FramesUntilTraced("WallsSlide 0", 200));
+    EXPECT_TRUE(FlagArrayTest(19));
+    RunUntil([] { return false; }, 60);
+    PlayerTo(-20000.0f, 20000.0f);
+    ASSERT_TRUE(RunUntil([] { return FlagArrayTest(1) != 0; }, 30));
+    Away();
+    RunUntil([] { return false; }, 60);
+    golden_.Sample();
+    // The time-out: the results (confirmed) and the reset to the title.
+    // (The suite's folder has no HUD layout, so the HUD's step, which runs the countdown down, idles:
+    // the time is set to its end here.)
+    CountdownSetFrames(0);
+    int frames = 0;
+    bool reset = false;
+    while (!reset && frames < 2000) {
+      host::NullSetKey(kScanReturn, (frames / 4) % 2 == 0);
+      reset = Frame() == 1;
+      ++frames;
+    }
+    host::NullSetKey(kScanReturn, false);
+    EXPECT_TRUE(reset) << "the results end in the reset";
+    EXPECT_GE(g_RaidWork.kills, 4u);
+    EXPECT_EQ(g_RaidWork.stage, 1);
+    // The reset keeps the mode's flag for the next title: taken out, so that the next case starts a
+    // plain new game.
+    g_ResetKeepRecord->sysFlags &= ~SYS_FLAG_TIMED;
+    g_ResetKeepRecord->optionBits &= ~0x80000000u;
+    g_SystemWork->sysFlags &= ~SYS_FLAG_TIMED;
+    g_OptionWork->optionBits &= ~0x80000000u;
+  });
+}
+
+TEST_F(ArenasGame, Room400PlayedInItsWaveAreasNeverPassesEightLive) {
+  TwoRuns(__FILE__, {"room 0x400"}, [this] {
+    MathRandSeed(2);
+    Enter(0x400, 0x402, 0, -60000.0f, -60000.0f);
+    ASSERT_TRUE(InRoomNumber(0x400));
+    golden_.Sample();
+    ToWaves();
+    int most = 0;
+    for (int f = 0; f < 1800; ++f) {
+      KeepPlayer();
+      if (f > 450 && f % 45 == 0) KillOne();
+      ASSERT_EQ(Frame(), 0);
+      most = std::max(most, Live());
+      ASSERT_LE(Live(), 8) << "frame " << f;
+    }
+    EXPECT_EQ(most, 8) << "the waves fill the arena";
+    EXPECT_TRUE(FlagArrayTest(3)) << "10 kills";
+    EXPECT_TRUE(TracedPrefix("Revive 17"));
+    Away();
+    golden_.Sample();
+  });
+}
+
+TEST_F(ArenasGame, EachArenaIsEnteredRunLeftAndEnteredAgain) {
+  TwoRuns(__FILE__, {"room 0x400", "room 0x402", "room 0x403", "room 0x404"}, [this] {
+    MathRandSeed(3);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (uint16_t room : {0x400, 0x402, 0x403, 0x404}) {
+        Enter(room, pass == 0 && room == 0x400 ? 0x120 : 0x400, 0, -60000.0f, -60000.0f);
+        ASSERT_TRUE(InRoomNumber(room));
+        golden_.Sample();
+        for (int f = 0; f < 300; ++f) {
+          KeepPlayer();
+          if (f == 30) ToWaves();
+          ASSERT_EQ(Frame(), 0);
+        }
+        Away();
+        golden_.Sample();
+      }
+    }
+  });
+}
+
+}  // namespace
