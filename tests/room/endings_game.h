@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dwr/input/dwr_pad_script.h"
+#include "prog/effect/fade/fade.h"
 #include "prog/runtime/card/card.h"
 #include "prog/runtime/card/card_service.h"
 #include "room/endings_files.h"
@@ -31,6 +32,7 @@ class EndingsGame : public room_test::St2Game {
     DwrPadScriptInstall(nullptr);
     *g_OptionWork = options_;
     St2Game::TearDown();
+    FadeReset();  // no fade left running for the suites after (their fixtures run no fades)
   }
   static void PutEndingFiles(const std::vector<std::pair<std::string, Bytes>>& rooms) { PutGameFiles(rooms, Core()); }
   // An empty card, as on a first boot.

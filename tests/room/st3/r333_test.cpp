@@ -153,6 +153,7 @@ class R333Results : public R333 {
     g_SystemWork->sysFlags &= ~SYS_FLAG_RESET_REQUEST;
     g_SystemWork->game.status2 &= ~STATUS2_SYSTEM_PAUSE;
     g_PadWork.TRG = 0;
+    FadeReset();
     base_.reset();
     tree_.reset();
     R333::TearDown();

@@ -55,6 +55,7 @@ class R40e : public room_test::St3Test {
     g_SystemWork->sysFlags &= ~SYS_FLAG_RESET_REQUEST;
     g_PadWork.TRG = 0;
     g_ItemInventory = ItemInventory{};
+    FadeReset();
     St3Test::TearDown();
   }
   void Start(uint32_t flags = 0) {

@@ -78,6 +78,8 @@ class R51e : public room_test::St3Test {
     g_SystemWork->sysFlags &= ~(SYS_FLAG_RESET_REQUEST | 0x40u);
     g_PadWork.TRG = 0;
     CountdownStop();
+    g_CamController.mode = CAM_MODE_STILL;  // no scripted move left on the case's path
+    FadeReset();
     St3Test::TearDown();
   }
   void Start(uint32_t flags = 0) {
