@@ -99,6 +99,13 @@ class EndingsGame : public room_test::St2Game {
     ResetToTitle();
     return SavedOnCard();
   }
+  // Answered no: the ending counts the game all the same, and the card holds no save.
+  void FinishWithoutASave(const char* testFile) {
+    const Saved saved = Finish(Close::kNo, testFile);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(countBeforeReset_, 1) << "counted all the same";
+    EXPECT_EQ(saved.count, 0) << "nothing saved";
+  }
   // The soft reset the ending asks for (in the frame that asks), and the title's menu after it.
   static void ResetToTitle() {
     int frames = 0;

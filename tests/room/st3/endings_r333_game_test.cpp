@@ -123,10 +123,7 @@ TEST_F(R333EndingGame, Room333EndsTheGameAndSavesOnAYes) {
 TEST_F(R333EndingGame, Room333EndsTheGameWithoutASaveOnANo) {
   PlayToTheQuestion();
   if (HasFatalFailure()) return;
-  const endings_test::Saved saved = Finish(Close::kNo, __FILE__);
-  if (HasFatalFailure()) return;
-  EXPECT_EQ(countBeforeReset_, 1) << "counted all the same";
-  EXPECT_EQ(saved.count, 0) << "nothing saved";
+  FinishWithoutASave(__FILE__);
 }
 
 }  // namespace

@@ -148,10 +148,7 @@ TEST_F(R51eEndingGame, Room51eEndsTheSecondScenarioAndSavesOnAYes) {
 TEST_F(R51eEndingGame, Room51eEndsTheSecondScenarioWithoutASaveOnANo) {
   PlayToTheQuestion(false);
   if (HasFatalFailure()) return;
-  const endings_test::Saved saved = Finish(Close::kNo, __FILE__);
-  if (HasFatalFailure()) return;
-  EXPECT_EQ(countBeforeReset_, 1) << "counted all the same";
-  EXPECT_EQ(saved.count, 0) << "nothing saved";
+  FinishWithoutASave(__FILE__);
 }
 
 }  // namespace
