@@ -67,6 +67,10 @@
 #include "tests/room/st4/arena_files.h"
 #include "tests/room/st4/side_files.h"
 #include "tests/room/st3/r332_files.h"
+#include "prog/room/st4/st4_rooms.h"
+#include "prog/room/st5/st5_rooms.h"
+#include "tests/room/st4/endings_r40e_files.h"
+#include "tests/room/st5/endings_r51e_files.h"
 
 namespace {
 
@@ -871,3 +875,11 @@ BENCHMARK(BM_ArenaDirector_R402)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArenaDirector_R402Least)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+// ---- The endings: r40e's first entry (the introduction, the lift's set-up, the skip watch) and r51e's
+// (the entry scene, then the background fight's two figures and five targets every frame) -------------
+
+void BM_RoomVisit_R40e(benchmark::State& s) { Visit(s, 0x40e, endings_test::R40eFile(), R40eInit, R40eFrame); }
+BENCHMARK(BM_RoomVisit_R40e)->Unit(benchmark::kMicrosecond);
+
+void BM_RoomVisit_R51e(benchmark::State& s) { Visit(s, 0x51e, endings_test::R51eFile(), R51eInit, R51eFrame); }
+BENCHMARK(BM_RoomVisit_R51e)->Unit(benchmark::kMicrosecond);

@@ -207,6 +207,8 @@ void WriteSeeds(const char* folder) {
   constexpr unsigned kR333 = 37;
   FuzzWriteSeed(folder, "r333", Seed(kR333 << 3, 0, room_test::St3kFile()));
   FuzzWriteSeed(folder, "r333_switched", Seed(kR333 << 3, 0xF0000000u, room_test::St3kFile()));
+  FuzzWriteSeed(folder, "r333_arrived_checkpoint", Seed(kR333 << 3, 0xA0000000u, room_test::St3kFile()));
+  FuzzWriteSeed(folder, "r333_from334", Seed(kR333 << 3 | kFrom301, 0x80000000u, room_test::St3kFile()));
 }
 
 }  // namespace

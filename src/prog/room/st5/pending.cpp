@@ -30,9 +30,6 @@ ROOM_LEAST(51b)
 ROOM_LEAST(51c)
 ROOM_LEAST(51d)
 
-// The final escape.
-ROOM_LEAST(51e)
-
 // The event viewer and the lift hall.
 ROOM_LEAST(51f)
 ROOM_LEAST(530)

@@ -434,7 +434,8 @@ struct OptionWork {
   uint8_t thirdByte;        // 10: 64 at every soft reset
   uint8_t optionByte1;      // 11
   uint8_t optionByte2;      // 12: also the sound mode (1 after the sound start-up, 2 surround)
-  uint8_t reserved13[3];    // 13
+  uint8_t scenarioProgress;  // 13: the second scenario's progress (4 once it is completed)
+  uint8_t reserved14[2];    // 14
   uint32_t recordWords[6];  // 16: the timed combat mode's records
   uint32_t unlockMarker;    // 40: new-unlock marker word
   uint32_t reserved44[3];   // 44
@@ -442,7 +443,7 @@ struct OptionWork {
 static_assert(offsetof(OptionWork, optionBits) == 0 && offsetof(OptionWork, progressBits) == 4);
 static_assert(offsetof(OptionWork, language) == 8 && offsetof(OptionWork, language2) == 9);
 static_assert(offsetof(OptionWork, thirdByte) == 10 && offsetof(OptionWork, optionByte1) == 11);
-static_assert(offsetof(OptionWork, optionByte2) == 12 && offsetof(OptionWork, reserved13) == 13);
+static_assert(offsetof(OptionWork, optionByte2) == 12 && offsetof(OptionWork, scenarioProgress) == 13);
 static_assert(offsetof(OptionWork, recordWords) == 16 && offsetof(OptionWork, unlockMarker) == 40);
 static_assert(offsetof(OptionWork, reserved44) == 44);
 static_assert(sizeof(OptionWork) == 56);
@@ -477,6 +478,9 @@ enum : uint32_t {
 
 extern SystemWork* g_SystemWork;
 extern OptionWork* g_OptionWork;
+// The title's mode word (0, 1 or 2), which the results of the last rooms test for nonzero; 0 until
+// the title sets it.
+extern uint32_t g_TitleModeWord;
 
 // What survives a soft reset. Allocated once at boot from area 0 and never freed; the stamp comes
 // first because the boot memory map looks for it at the start of the block.
