@@ -340,9 +340,9 @@ void PlainDie(Em39* u) {
   }
   if (u->routine[2] == 3) return;
   const uint16_t status = EmTypeStep(u);
-  LetDropGo(u);
+  const bool letGo = LetDropGo(u);
   bool done = EmEnded(status);
-  if (u->waitFrames > 0 && --u->waitFrames == 0) {
+  if (!letGo && u->waitFrames > 0 && --u->waitFrames == 0) {
     EmFlagClear(u, 5);
     EmFlagSet(u, 8);
     EmDropItem(u);
@@ -415,8 +415,8 @@ void Em39Retreat(Em39* u) {
     u->waitFrames = 0;
   }
   const uint16_t status = EmTypeStep(u);
-  LetDropGo(u);
-  const bool later = u->waitFrames > 0 && --u->waitFrames == 0;
+  const bool letGo = LetDropGo(u);
+  const bool later = !letGo && u->waitFrames > 0 && --u->waitFrames == 0;
   if (later || EmEnded(status)) {
     u->awayTimer = 200;
     To(u, EM39_VANISH);
