@@ -638,6 +638,7 @@ TEST_F(Em39ReadingTest, TheAimBlendFollowsThePitch) {
     EXPECT_EQ(u->aimData.base, EmPackSlot(u, up ? 124 : 125).data);
     EXPECT_NEAR(u->aimLayer->layerWeight, std::fabs(u->aimPitch) / 256.0f, 1e-5f);
     EXPECT_GT(u->aimLayer->layerWeight, 0.0f);
+    EXPECT_NEAR(u->rotation.y, kPi / 12.0f, 1e-3f) << "the loop keeps the draw's turn, pi/12 off the aim";
     for (int i = 0; i < 40 && u->routine[2] < 5; ++i) u->Move();
     u->Move();
     EXPECT_EQ(u->ownSlot, 126u);

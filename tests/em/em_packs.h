@@ -319,9 +319,10 @@ inline PackBuilder Em32Pack(uint16_t frames = 10, const std::map<uint32_t, Event
   const std::vector<uint32_t> keys = Em32KeySlots();
   std::vector<uint32_t> motions;
   for (uint32_t m = 8; m <= 172; ++m)
-    if (std::find(keys.begin(), keys.end(), m) == keys.end() && (m < 148 || (m >= 157 && m <= 159) || (m >= 162 && m <= 172 && m != 170 && m != 171)))
+    if (std::find(keys.begin(), keys.end(), m) == keys.end() && (m < 148 || (m >= 155 && m <= 161) || (m >= 162 && m <= 172 && m != 170 && m != 171)))
       motions.push_back(m);
-  PackBuilder p = TypePack({3, 4, 7, motions, keys, {5, 6}, {}}, frames, events, lengths);
+  PackBuilder p = TypePack({3, 4, 7, motions, keys, Range(148, 154, Range(173, 181, {5, 6, 171})), {170}}, frames,
+                           events, lengths);
   p.Slot(3, enemy_test::BodyModel(100));
   return p;
 }

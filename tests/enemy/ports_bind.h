@@ -272,6 +272,8 @@ class EmPortsBind : public EmPlayerPort,
   ModelObject* ObjCreateCasing(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, const Vec4* velocity, float gravity, float size, int32_t lifetime, uint32_t flags, int modelChoice) override { return EmObjectPortInstalled().ObjCreateCasing(model, texture, position, rotation, velocity, gravity, size, lifetime, flags, modelChoice); }
   void ObjCasingSetParams(ModelObject* casing, const int32_t values[9]) override { EmObjectPortInstalled().ObjCasingSetParams(casing, values); }
   void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) override { EmObjectPortInstalled().ObjSetOwner(object, owner, joint); }
+  void ObjSetMotion(ModelObject* object, const MotionData* motion, uint32_t flags, const MotFrameTable* keys) override { EmObjectPortInstalled().ObjSetMotion(object, motion, flags, keys); }
+  void ObjSetCollision(ModelObject* object, float size) override { EmObjectPortInstalled().ObjSetCollision(object, size); }
   void Em35PlaceCorpse(EnemyBase* unit) override { EmTypePortInstalled().Em35PlaceCorpse(unit); }
   int Em39Script(EnemyBase* unit, int slot) override { return EmTypePortInstalled().Em39Script(unit, slot); }
   void Em35Restart(EnemyBase* unit) override { EmTypePortInstalled().Em35Restart(unit); }

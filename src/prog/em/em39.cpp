@@ -373,16 +373,7 @@ int32_t Em39LeaveThreshold(uint8_t mode) {
   }
 }
 
-EmBlock Em39PlayerSlot(Em39* u, uint32_t slot) {
-  const EmBlock b = EmPlayerPortGet().PlPackageSlot(slot);
-  const uint32_t bit = slot == 105 ? 1u : slot == 106 ? 2u : 4u;
-  if (!b && !(u->playerReported & bit)) {
-    u->playerReported |= bit;
-    std::fprintf(stderr, "%s: the player's package has no slot %u: the item goes without it\n", EmTypeFileName(u),
-                 static_cast<unsigned>(slot));
-  }
-  return b;
-}
+EmBlock Em39PlayerSlot(Em39* u, uint32_t slot) { return EmTypePlayerSlot(u, slot, "the item goes without it"); }
 
 void Em39PlayVoice(Em39* u, int id) {
   EmTypeSoundStop(&u->voiceHandle);

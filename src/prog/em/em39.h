@@ -173,7 +173,6 @@ class Em39 : public EmType {
   uint8_t lungeTravel = 0, promptOffered = 0, hitSeen = 0;
   uint8_t remembered = 0;  // a mode-1 appearance point was passed over
   HitShape shapes[EM39_SHAPES] = {};
-  uint32_t playerReported = 0;  // the player's package slots whose absence was reported
   uint8_t fadeLevel = 0, travelFade = 0;  // the model's fade bytes (the view's and the travel's)
 };
 

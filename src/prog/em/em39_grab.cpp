@@ -389,12 +389,9 @@ void PlayerCaught(EnemyBase* p) {
 // The escape's knife in the player's hand (slots 296/297 of the package): no collision, a volume on its
 // joint 1, running while the world is paused.
 void MakeKnife(Em39* u, EnemyBase* p) {
-  ModelObject* knife = EmKnifeMake(u, EmPackSlot(u, 296), EmPackSlot(u, 297), "XFile\\Em\\wep\\wep1600.pmd", p, 10);
-  if (!knife) return;
-  HitBodySwitch(&knife->body, false);
-  const Vec4 centre{0, 0, 0, 1}, size{500, 0, 0, 1};
-  ModelVolumeSet(&knife->volume, 1, 1, &centre, &size, 1);
-  knife->SetPauseRun(1);
+  if (ModelObject* knife = EmKnifeMakeInHand(u, EmPackSlot(u, 296), EmPackSlot(u, 297), "XFile\\Em\\wep\\wep1600.pmd", p,
+                                             10, EmKnifeVolume{1, 1, Vec4{500, 0, 0, 1}, 1}))
+    knife->SetPauseRun(1);
 }
 
 void PlayerFinisher(EnemyBase* p) {

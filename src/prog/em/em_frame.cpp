@@ -283,6 +283,18 @@ uint16_t EmTypeStepOn(EmType* u, ModelObject* model) {
   return MotUpdate(model);
 }
 
+EmBlock EmTypePlayerSlot(EmType* u, uint32_t slot, const char* without) {
+  const EmBlock b = EmPlayerPortGet().PlPackageSlot(slot);
+  const uint64_t bit = uint64_t{1} << (slot % 64);
+  if (!b && !(u->playerSlotsReported & bit)) {
+    u->playerSlotsReported |= bit;
+    char text[128];
+    std::snprintf(text, sizeof text, "the player's package has no slot %u: %s", static_cast<unsigned>(slot), without);
+    ReadErrorPrint("enemy", EmTypeFileName(u), text);
+  }
+  return b;
+}
+
 const MotionData* EmTypeBindMotion(EmType* u, uint32_t slot, MotionData* into) {
   *into = MotionData{};
   if (Known(u, slot)) return nullptr;

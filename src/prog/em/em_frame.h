@@ -21,6 +21,7 @@
 #include <new>
 
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/variants/em_variants.h"
@@ -85,6 +86,7 @@ class EmType : public EnemyBase {
   uint8_t otherMissing = 0;  // the driven model's likewise
   uint32_t reported[EM_TYPE_REPORT_WORDS] = {};  // slots whose absence was reported (slots 0 to 319)
   uint8_t stateReported = 0;  // a sub-state past its table was reported
+  uint64_t playerSlotsReported = 0;  // the player's package slots whose absence was reported (by number mod 64)
 };
 
 // Builds the type's class in the slot and applies its creation flags; 0 for a null slot.
@@ -184,6 +186,10 @@ uint16_t EmTypeStep(EmType* unit);
 void EmTypeKeepFinite(EmType* unit);
 // One step of the driven model's motion.
 uint16_t EmTypeStepOn(EmType* unit, ModelObject* model);
+// Slot `slot` of the player's data package (the items and remains the type makes of his models and
+// textures), through the checked accessor; an absent one is one line naming the unit's file, the slot and
+// what goes without it.
+EmBlock EmTypePlayerSlot(EmType* unit, uint32_t slot, const char* without);
 // Slot `slot`'s motion (or key table) bound into a record the caller keeps while it is used; null, with
 // one line, when the slot is absent or refused.
 const MotionData* EmTypeBindMotion(EmType* unit, uint32_t slot, MotionData* into);
