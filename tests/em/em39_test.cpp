@@ -552,6 +552,12 @@ class Em39ReadingTest : public Em39Test {
     Bytes model = enemy_test::PieceModel(), texture = worldtest::TexturePack();
     std::vector<int> voices;
   };
+  // The unit put in the state and moved until a held object of the sub-state is out (n frames at most).
+  static std::vector<EmHeldObject*> UntilHeld(Em39* u, uint8_t state, uint8_t held, int n) {
+    EmSetMoveState(u, state);
+    for (int i = 0; i < n && Held(held).empty(); ++i) u->Move();
+    return Held(held);
+  }
   static int Effects(int bank, int number) {
     int n = 0;
     for (const auto& [b, k] : enemy_test::EffectLog::Pairs()) n += b == bank && k == number;
@@ -680,9 +686,7 @@ TEST_F(Em39ReadingTest, TheChargesLeaveTheHandLit) {
   }
   Em39* u = Pursuer(0, 1);
   ASSERT_NE(u, nullptr);
-  EmSetMoveState(u, EM39_RETREAT);
-  for (int i = 0; i < 8 && Held(HELD_FLASH).empty(); ++i) u->Move();
-  const std::vector<EmHeldObject*> flash = Held(HELD_FLASH);
+  const std::vector<EmHeldObject*> flash = UntilHeld(u, EM39_RETREAT, HELD_FLASH, 8);
   ASSERT_EQ(flash.size(), 1u);
   EXPECT_EQ(flash[0]->fuse, 28);
   int frames = 0;
@@ -692,9 +696,7 @@ TEST_F(Em39ReadingTest, TheChargesLeaveTheHandLit) {
   // The rifle: its shell is taken in the hand and launched at the fire.
   Em39* r = Pursuer(0, 1);
   ASSERT_NE(r, nullptr);
-  EmSetMoveState(r, EM39_RIFLE_FIRE);
-  for (int i = 0; i < 80 && Held(HELD_STICKY).empty(); ++i) r->Move();
-  const std::vector<EmHeldObject*> shells = Held(HELD_STICKY);
+  const std::vector<EmHeldObject*> shells = UntilHeld(r, EM39_RIFLE_FIRE, HELD_STICKY, 80);
   ASSERT_EQ(shells.size(), 1u);
   EXPECT_EQ(shells[0]->attack, &Em39AttackTable[1]);
   EXPECT_TRUE(shells[0]->flags & MODEL_DRAW_OWN_MATRIX);

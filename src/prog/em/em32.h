@@ -245,10 +245,10 @@ void Em32Prompt(Em32* unit, int caption, void (*callback)(void*, int32_t), int v
 // slot of each) and the head, of the creature's package; the others' texture slot 4 of the player's.
 struct Em32RemainsSet {
   uint32_t body, head;
-  uint32_t pieces[5];
+  const uint32_t* pieces;  // five
   const char* bodyDraw;
   const char* headDraw;
-  const char* pieceDraws[5];
+  const char* const* pieceDraws;  // five
 };
 const Em32RemainsSet& Em32RemainsFor(uint8_t costume);
 // Both remains built hidden at the set-up (each absent block: one line, that remains left out).

@@ -23,20 +23,21 @@ constexpr float kRemainsSize = 300.0f;
 // The beheaded player's motion: root motion without the motion's camera.
 constexpr uint16_t kBeheadedPlay = MOT_PLAY_ROOT_MOTION | MOT_PLAY_NO_CAMERA;
 
+// The pieces of the body: the common set, and costume 4's, which takes the last two of the common one.
+const uint32_t kPieces[5] = {149, 150, 151, 152, 153}, kPiecesOwn[5] = {178, 179, 180, 152, 153};
+const char* const kPieceDraws[5] = {"XFile\\Obj\\obm\\obm6000b.pmd", "XFile\\Obj\\obm\\obm6000c.pmd",
+                                    "XFile\\Obj\\obm\\obm6000d.pmd", "XFile\\Obj\\obm\\obm6000e.pmd",
+                                    "XFile\\Obj\\obm\\obm6000f.pmd"};
+const char* const kPieceDrawsOwn[5] = {"XFile\\Obj\\obm\\obma6000b.pmd", "XFile\\Obj\\obm\\obma6000c.pmd",
+                                       "XFile\\Obj\\obm\\obma6000d.pmd", "XFile\\Obj\\obm\\obma6000e.pmd",
+                                       "XFile\\Obj\\obm\\obma6000f.pmd"};
 const Em32RemainsSet kRemains[4] = {
-    {173, 174, {149, 150, 151, 152, 153}, "XFile\\Obj\\obm\\obm9700a.pmd", "XFile\\Obj\\obm\\obm9800.pmd",
-     {"XFile\\Obj\\obm\\obm6000b.pmd", "XFile\\Obj\\obm\\obm6000c.pmd", "XFile\\Obj\\obm\\obm6000d.pmd",
-      "XFile\\Obj\\obm\\obm6000e.pmd", "XFile\\Obj\\obm\\obm6000f.pmd"}},
-    {175, 176, {149, 150, 151, 152, 153}, "XFile\\Obj\\obm\\obm9900a.pmd", "XFile\\Obj\\obm\\obm9a00.pmd",
-     {"XFile\\Obj\\obm\\obm6000b.pmd", "XFile\\Obj\\obm\\obm6000c.pmd", "XFile\\Obj\\obm\\obm6000d.pmd",
-      "XFile\\Obj\\obm\\obm6000e.pmd", "XFile\\Obj\\obm\\obm6000f.pmd"}},
-    {177, 181, {178, 179, 180, 152, 153}, "XFile\\Obj\\obm\\obma6000a.pmd", "XFile\\Obj\\obm\\obma700.pmd",
-     {"XFile\\Obj\\obm\\obma6000b.pmd", "XFile\\Obj\\obm\\obma6000c.pmd", "XFile\\Obj\\obm\\obma6000d.pmd",
-      "XFile\\Obj\\obm\\obma6000e.pmd", "XFile\\Obj\\obm\\obma6000f.pmd"}},
-    {148, 154, {149, 150, 151, 152, 153}, "XFile\\Obj\\obm\\obm6000a.pmd", "XFile\\Obj\\obm\\obm6100.pmd",
-     {"XFile\\Obj\\obm\\obm6000b.pmd", "XFile\\Obj\\obm\\obm6000c.pmd", "XFile\\Obj\\obm\\obm6000d.pmd",
-      "XFile\\Obj\\obm\\obm6000e.pmd", "XFile\\Obj\\obm\\obm6000f.pmd"}},
+    {173, 174, kPieces, "XFile\\Obj\\obm\\obm9700a.pmd", "XFile\\Obj\\obm\\obm9800.pmd", kPieceDraws},
+    {175, 176, kPieces, "XFile\\Obj\\obm\\obm9900a.pmd", "XFile\\Obj\\obm\\obm9a00.pmd", kPieceDraws},
+    {177, 181, kPiecesOwn, "XFile\\Obj\\obm\\obma6000a.pmd", "XFile\\Obj\\obm\\obma700.pmd", kPieceDrawsOwn},
+    {148, 154, kPieces, "XFile\\Obj\\obm\\obm6000a.pmd", "XFile\\Obj\\obm\\obm6100.pmd", kPieceDraws},
 };
+
 
 // The player's texture block of a slot (one line for an absent one, the piece left out).
 EmBlock PlayerTexture(Em32* u, uint32_t slot) { return EmTypePlayerSlot(u, slot, "the remains go without its textures"); }

@@ -295,28 +295,29 @@ EmBlock EmTypePlayerSlot(EmType* u, uint32_t slot, const char* without) {
   return b;
 }
 
-const MotionData* EmTypeBindMotion(EmType* u, uint32_t slot, MotionData* into) {
-  *into = MotionData{};
+namespace {
+// A slot bound into a record by the package's binder; null, with one line naming what is left out, for
+// an absent or a refused slot.
+template <class R>
+const R* BindInto(EmType* u, uint32_t slot, R* into, bool (*bind)(const EnemyBase*, uint32_t, R*), const char* what) {
+  *into = R{};
   if (Known(u, slot)) return nullptr;
   if (!EmPackSlot(u, slot)) {
-    EmTypeReport(u, slot, "(a motion) is absent: it is left out");
+    EmTypeReport(u, slot, what);
     return nullptr;
   }
-  if (EmPackMotion(u, EmPackSlotOffset(slot), into)) return into;
+  if (bind(u, EmPackSlotOffset(slot), into)) return into;
   Reported(u, slot);
   return nullptr;
 }
+}  // namespace
+
+const MotionData* EmTypeBindMotion(EmType* u, uint32_t slot, MotionData* into) {
+  return BindInto(u, slot, into, EmPackMotion, "(a motion) is absent: it is left out");
+}
 
 const MotFrameTable* EmTypeBindKeys(EmType* u, uint32_t slot, MotFrameTable* into) {
-  *into = MotFrameTable{};
-  if (Known(u, slot)) return nullptr;
-  if (!EmPackSlot(u, slot)) {
-    EmTypeReport(u, slot, "(a key table) is absent: the motion plays without one");
-    return nullptr;
-  }
-  if (EmPackKeys(u, EmPackSlotOffset(slot), into)) return into;
-  Reported(u, slot);
-  return nullptr;
+  return BindInto(u, slot, into, EmPackKeys, "(a key table) is absent: the motion plays without one");
 }
 
 void EmTypeLayerStart(EmType* u, MotWork* layer, MotionData* data, uint32_t slot, uint32_t flags, int start) {
