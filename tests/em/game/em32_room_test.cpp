@@ -71,6 +71,13 @@ class Em32Room : public NullGameOnTree {
     NullGame::SetUpTestSuite();
   }
   static Em32* Unit() { return dynamic_cast<Em32*>(EmFindBySetNo(0)); }
+  // A new game's run into the room, the player arriving 9000 ahead of the creature's place.
+  static void Arrive() {
+    em_room::FreshRun();
+    StartNewGame();
+    em_room::ArriveAt(Vec4{0, 0, 9000, 1}, em_room::kInView);
+    EnterRoom(kRoom);
+  }
   static std::string Line() {
     const Em32* u = Unit();
     if (!u) return "-";
@@ -118,10 +125,7 @@ class Em32Room : public NullGameOnTree {
 
 TEST_F(Em32Room, TheCreatureEmergesKeepsOneHitPointThenChangesPhaseAndDies) {
   testing::internal::CaptureStderr();
-  em_room::FreshRun();
-  StartNewGame();
-  em_room::ArriveAt(Vec4{0, 0, 9000, 1}, em_room::kInView);
-  EnterRoom(kRoom);
+  Arrive();
   Pose();
   g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax = 3000;
   Em32* u = Unit();
@@ -184,10 +188,7 @@ TEST_F(Em32Room, TheCreatureEmergesKeepsOneHitPointThenChangesPhaseAndDies) {
 // devour, where he does not press, its bite kills him and he is let go dead. No error line.
 TEST_F(Em32Room, TheLashGrabIsMashedOffAndTheDevourKills) {
   testing::internal::CaptureStderr();
-  em_room::FreshRun();
-  StartNewGame();
-  em_room::ArriveAt(Vec4{0, 0, 9000, 1}, em_room::kInView);
-  EnterRoom(kRoom);
+  Arrive();
   g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax = 3000;
   Em32* u = Unit();
   ASSERT_NE(u, nullptr);
