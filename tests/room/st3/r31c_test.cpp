@@ -429,7 +429,7 @@ TEST_F(R31cLater, TheThreeKeyItemsOpenThePlatformAndTheExit) {
     g_ItemInventory.used = static_cast<int16_t>(133 + k);
     Frames(60);
     EXPECT_NE(RoomGetState(kRoom)->flags & Flag(3 + k), 0u);
-    if (k < 2) EXPECT_EQ(SceEventLockDepth(), 0);
+    if (k < 2) { EXPECT_EQ(SceEventLockDepth(), 0); }
   }
   EXPECT_EQ(std::count(scene_test::Recorded().sounds.begin(), scene_test::Recorded().sounds.end(),
                        std::pair<int, int>{6, 9}),
@@ -461,7 +461,7 @@ TEST_F(R31cLater, ThePanelOpensTheItemScreenOnlyWithAKeyItem) {
   for (const Case& c : {Case{0, 0, false}, Case{0, 134, true}, Case{Flag(3), 135, true}}) {
     SCOPED_TRACE(c.held);
     ItemInventoryClear();
-    if (c.held) ASSERT_TRUE(ItemAdd(static_cast<uint16_t>(c.held), 1u));
+    if (c.held) { ASSERT_TRUE(ItemAdd(static_cast<uint16_t>(c.held), 1u)); }
     Start(c.flags);
     AreaTrigger(16);
     Frames(5);
@@ -524,7 +524,7 @@ TEST_F(R31cLater, TheQuickTimePromptStandsInCut11AndAMissSendsTheRetryThere) {
     scene(&e, 0);
     EXPECT_EQ(FlagArrayTest(3), 0u);
     EXPECT_EQ((e.eventFlags & EVT_FLAG_FF_TO_CUT) != 0, retry);
-    if (retry) EXPECT_EQ(e.targetCut, 11);
+    if (retry) { EXPECT_EQ(e.targetCut, 11); }
   }
   EventInstance e{};
   e.phase = EVT_PHASE_FRAME;
@@ -536,7 +536,7 @@ TEST_F(R31cLater, TheQuickTimePromptStandsInCut11AndAMissSendsTheRetryThere) {
     scene(&e, 0);
     const ActionPromptEntry* p = Prompt(37);
     EXPECT_EQ(p != nullptr, frame >= 102 && frame < 120);
-    if (p) EXPECT_TRUE(p->kind == 3 || p->kind == 4);
+    if (p) { EXPECT_TRUE(p->kind == 3 || p->kind == 4); }
   }
   e.frame = 102;
   scene(&e, 0);
