@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "prog/object/common/obj_calls.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
+#include "prog/world/collision/hit_body.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/base_object.h"
 #include "room/st3/st3_fixture.h"
@@ -161,6 +163,31 @@ TEST_F(R320, GatesSwingWithAGrowingSpeedBothWays) {
   RoomFrames(R320Frame, 200);
   AreaTrigger(46);
   expectGrowing(swing(47, -0.59f), -1.24f, 1.0f, -0.59f);
+}
+
+// Area 30's action: the player held in its event for the motion (out of the background and push
+// collisions, no hit taken, the per-model light off), shots of kind 19 only for 60 < i < 200 - 30 of the
+// 200-frame motion, and the player let go at its end.
+TEST_F(R320, ThePlayersActionShootsInsideItsWindowAndHoldsThePlayer) {
+  static int shots = 0;
+  shots = 0;
+  ObjCallObserve([](const ObjCall& c) { shots += c.kind == OBJ_CALL_SHOT && c.a == 19; });
+  ClearScene();
+  Build({ScriptArea(30), PresenceArea(54)});
+  PlayerAway();
+  St3Test::Start(kRoom, kOpening, room_test::R320File(), R320Init);
+  player_->body.flags |= HIT_BODY_ON;
+  player_->flags |= UNIT_ROOM_LIT;
+  AreaTrigger(30);
+  RoomFrames(R320Frame, 20);
+  EXPECT_EQ(player_->body.flags & HIT_BODY_ON, 0) << "held";
+  EXPECT_EQ(player_->flags & UNIT_ROOM_LIT, 0u);
+  EXPECT_GT(player_->hitRecord.timer, 0);
+  RoomFrames(R320Frame, 200);
+  ObjCallObserve(nullptr);
+  EXPECT_EQ(shots, 169 - 61 + 1);
+  EXPECT_EQ(player_->body.flags & HIT_BODY_ON, HIT_BODY_ON) << "let go";
+  EXPECT_NE(player_->flags & UNIT_ROOM_LIT, 0u);
 }
 
 // Without the mesh table or the gun blocks: one fault line naming the file and block, no walls or guns,

@@ -8,6 +8,7 @@
 #include "prog/enemy/actor/actor_family.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/scenario/sce_characters.h"
@@ -18,6 +19,9 @@
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/vault/em_vault_panel.h"
+#include "prog/player/base/player_base.h"
+#include "prog/player/damage/pl_damage.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/maths/random.h"
@@ -30,6 +34,7 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_player_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/sound/music/bgm.h"
@@ -889,10 +894,33 @@ void PropMotion(ModelObject* prop, float rate) {
 
 // ---- The player's action --------------------------------------------------------------------------
 
+// The player held in an event for the action: out of the background and unit-push collisions, no hit
+// taken, the per-model light off, the left hand posed and the weapons hidden; and let go again.
+void PlayerActionHold(EnemyBase* player, bool on) {
+  if (on) {
+    if (PlayerBase* pl = PlPlayer()) PlEventBegin(pl);
+    player->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
+    HitBodySetMode(&player->body, 1);
+    EmHitSetTimer(&player->hitRecord, 0, 128);
+    player->flags &= ~UNIT_ROOM_LIT;
+    ScePlayerPortGet().PlSetLeftHand(1);
+    ROOM_CALL(PlShowWeapon, 1, 0);
+    return;
+  }
+  ROOM_CALL(PlShowWeapon, 0, 0);
+  ScePlayerPortGet().PlSetLeftHand(1);
+  if (PlayerBase* pl = PlPlayer()) PlEventEnd(pl, 5);
+  EmHitClear(&player->hitRecord);
+  player->body.flags |= HIT_BODY_ON;
+  HitBodySetMode(&player->body, 0);
+  player->flags |= UNIT_ROOM_LIT;
+}
+
 void AreaPlayerAction(uint32_t) {
   AllyPoint(kP19);
-  ModelObject* player = g_PlayerUnit;
+  auto* player = dynamic_cast<EnemyBase*>(g_PlayerUnit);
   if (!player) return EvtTaskEnd();
+  PlayerActionHold(player, true);
   const Vec4 at = P(58200, 16588.34f, -11855.78f), zero{};
   ModelSetPos(player, &at);
   ModelSetRot(player, &zero);
@@ -907,10 +935,12 @@ void AreaPlayerAction(uint32_t) {
   }
   RoomSound(24);
   for (int i = 0; i < count; ++i) {
-    if (i > 60 && i < count - 30 && (player = g_PlayerUnit)) ObjShoot(nullptr, &player->position, &player->position, 19, 2, 1500.0f);
+    if (i > 60 && i < count - 30 && g_PlayerUnit)
+      ObjShoot(nullptr, &g_PlayerUnit->position, &g_PlayerUnit->position, 19, 2, 1500.0f);
     EvtWait(1);
     if (i == 80) RoomSound(25);
   }
+  if ((player = dynamic_cast<EnemyBase*>(g_PlayerUnit))) PlayerActionHold(player, false);
   if (ModelObject* prop = RoomUnit<ModelObject>(g_work->prop)) RoomPauseRun(prop, 1);
   EvtTaskEnd();
 }
