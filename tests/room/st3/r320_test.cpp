@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/object/common/obj_calls.h"
+#include "prog/object/pool/obj_pool.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -188,6 +190,35 @@ TEST_F(R320, ThePlayersActionShootsInsideItsWindowAndHoldsThePlayer) {
   EXPECT_EQ(shots, 169 - 61 + 1);
   EXPECT_EQ(player_->body.flags & HIT_BODY_ON, HIT_BODY_ON) << "let go";
   EXPECT_NE(player_->flags & UNIT_ROOM_LIT, 0u);
+}
+
+// Gun B's moment (area 11) ends with the player's pending hit cleared (the broken door's), and turns gun
+// B's barrel; the final assault (area 20, flag 14) turns guns C to E by their yaw alone, their barrels
+// left as they stood.
+TEST_F(R320, GunBsMomentClearsThePlayersHitAndTheFinalTurnsOnlyTheYaw) {
+  ClearScene();
+  Build({ScriptArea(11), ScriptArea(20), PresenceArea(54)});
+  PlayerAway();
+  SetObjectsAt({42});
+  St3Test::Start(kRoom, kOpening | kBlast[1], room_test::R320File(), R320Init);
+  player_->routine[0] = player_->routine[1] = 0;
+  player_->hitRecord.state |= EM_HIT_PENDING;
+  AreaTrigger(11);
+  RoomFrames(R320Frame, 60);
+  EXPECT_NE(Flags() & Flag(11), 0u);
+  EXPECT_EQ(player_->hitRecord.state & EM_HIT_PENDING, 0) << "cleared at the moment's end";
+  std::vector<ModelPart*> barrels;  // the live guns' third parts
+  AreaTrigger(20);
+  RoomFrames(R320Frame, 2);
+  for (uint32_t i = 0; i < g_ObjPool.Capacity(); ++i) {
+    auto* m = dynamic_cast<ModelObject*>(g_ObjPool.UnitAt(i));
+    if (m && (m->flags & UNIT_LIVE) && m->partCount == 3) barrels.push_back(RoomModelPart(m, 2));
+  }
+  ASSERT_GE(barrels.size(), 3u) << "guns C to E made";
+  for (ModelPart* b : barrels) b->rotation.x = 0.5f;
+  RoomFrames(R320Frame, 300);
+  EXPECT_NE(Flags() & Flag(14), 0u);
+  for (ModelPart* b : barrels) EXPECT_FLOAT_EQ(b->rotation.x, 0.5f);
 }
 
 // Without the mesh table or the gun blocks: one fault line naming the file and block, no walls or guns,

@@ -526,14 +526,16 @@ void Order5(uint32_t) {
 
 // ---- Gunners and squads -----------------------------------------------------------------------------
 
-void GunYaw(int g, float yaw, float partX) {
+// Gun g turned to a yaw; its third part (the barrel) pitched to partX as well when given.
+void GunYaw(int g, float yaw, const float* partX = nullptr) {
   ModelObject* gun = Gun(g);
   if (!gun) return;
   Vec4 turn = gun->rotation;
   turn.y = yaw;
   ModelSetRot(gun, &turn);
-  if (ModelPart* p = RoomModelPart(gun, 2)) p->rotation.x = partX;
+  if (ModelPart* p = partX ? RoomModelPart(gun, 2) : nullptr) p->rotation.x = *partX;
 }
+constexpr float kGunAPitch = 0.35561f, kGunBPitch = 1.08596f;
 void AreaGunA(uint32_t) {
   RoomFlagOn(kFlagGunA);
   Spawn(90, 1);
@@ -542,7 +544,7 @@ void AreaGunA(uint32_t) {
   PauseSlots({0, 1}, 1);
   CameraMoment(12, true);
   PauseSlots({0, 1}, 0);
-  GunYaw(kGunA, -0.91607f, 0.35561f);
+  GunYaw(kGunA, -0.91607f, &kGunAPitch);
   EvtTaskEnd();
 }
 void AreaGunB(uint32_t) {
@@ -560,11 +562,12 @@ void AreaGunB(uint32_t) {
   EnemyBase* door = nullptr;
   if (EtcGetDoor(24, &door) && door && g_PlayerUnit) ROOM_CALL(EmDoorBreak, door, &g_PlayerUnit->position);
   PauseSlots({18, 22}, 1);
-  GunYaw(kGunB, -1.68495f, 1.08596f);
+  GunYaw(kGunB, -1.68495f, &kGunBPitch);
   RoomPauseRun(g_PlayerUnit, 1);
   CameraMoment(15, true);
   RoomPauseRun(g_PlayerUnit, 0);
-  GunYaw(kGunB, -1.68495f, 1.08596f);
+  GunYaw(kGunB, -1.68495f, &kGunBPitch);
+  if (auto* player = dynamic_cast<EnemyBase*>(g_PlayerUnit)) EmHitClear(&player->hitRecord);  // the door's hit
   PauseSlots({18, 22}, 0);
   EvtTaskEnd();
 }
@@ -870,9 +873,9 @@ void AreaFinal(uint32_t) {
   CamReturnToArea(0);
   SceEventUnlock(0);
   StatFlagClear(kStatusCamera);
-  GunYaw(kGunC, 0.0157f, 0.0f);
-  GunYaw(kGunD, 1.2666f, 0.0f);
-  GunYaw(kGunE, 0.7414f, 0.0f);
+  GunYaw(kGunC, 0.0157f);
+  GunYaw(kGunD, 1.2666f);
+  GunYaw(kGunE, 0.7414f);
   PauseSlots({32, 27, 37, 28, 29, 33}, 0);
   EvtWait(15);
   for (int g : {kGunC, kGunD, kGunE}) GunFire(g, false);
