@@ -123,17 +123,20 @@ void St5TraverseSet(int row, int block, MotionData* motion) {
   AreaSetTraverseSet(row, entries);
 }
 
-void St5SquareDeviceMotions(int instance) {
-  static constexpr RoomDeviceMotion kMotions[ROOM_DEVICE_MOTIONS] = {
-      RoomBlockMotion(37),          RoomBlockMotion(38),          RoomBlockMotion(39),
-      RoomBlockMotion(40),          RoomBlockMotion(41),          RoomBlockMotion(42),
+void St5DeviceMotions(int instance, int firstBlock) {
+  const int b = firstBlock;
+  const RoomDeviceMotion motions[ROOM_DEVICE_MOTIONS] = {
+      RoomBlockMotion(b),           RoomBlockMotion(b + 1),       RoomBlockMotion(b + 2),
+      RoomBlockMotion(b + 3),       RoomBlockMotion(b + 4),       RoomBlockMotion(b + 5),
       RoomPackMotion("et06000.fcv"), RoomPackMotion("et06001.fcv"), RoomPackMotion("et06002.fcv"),
-      RoomBlockMotion(43),          RoomPackMotion("et06003.fcv"), RoomPackMotion("et060000.seq"),
+      RoomBlockMotion(b + 6),       RoomPackMotion("et06003.fcv"), RoomPackMotion("et060000.seq"),
       RoomPackMotion("et060010.seq"), RoomPackMotion("et060020.seq"), RoomPackMotion("et060030.seq"),
       RoomPackMotion("et060031.seq"), RoomPackMotion("pl01106.fcv"), RoomPackMotion("pl01107.fcv"),
       RoomPackMotion("pl01108.fcv"), RoomPackMotion("pl01118.fcv")};
-  RoomDeviceMotionsSet(instance, kMotions);
+  RoomDeviceMotionsSet(instance, motions);
 }
+
+void St5SquareDeviceMotions(int instance) { St5DeviceMotions(instance, 37); }
 
 const HitSurfaceRow g_St5WallRow4{1, {{1, 44}, {1, 47}, {1, 46}, {1, 45}, {1, 32}, {1, 32}, {1, 43}, {1, 47}}};
 

@@ -47,6 +47,8 @@ void St5TraverseSet(int row, int block, MotionData* motion);
 // The squares' devices (rooms 0x500, 0x504, 0x505) in scenario kind 2: EtcModel instance n's twenty
 // motions, blocks 37 to 42 and 43 among the EtcModel package's entries.
 void St5SquareDeviceMotions(int instance);
+// The same list with blocks b to b + 5 and b + 6 (room 0x518's devices: b = 34).
+void St5DeviceMotions(int instance, int firstBlock);
 
 // In an event task, a frame at a time: once a live character of the `watched` set numbers answers its
 // hold query (ActorTestOp), every live one of the `woken` set numbers gets its
