@@ -17,6 +17,7 @@ namespace room_test {
 
 class DuelTest : public St5MidTest {
  protected:
+  using Bytes = scenario_test::Bytes;
   void SetUp() override {
     St5MidTest::SetUp();
     SceGamePortBind(&card_);

@@ -20,7 +20,6 @@
 
 namespace {
 
-using room_test::Bytes;
 using room_test::Flag;
 
 constexpr uint16_t kRoom = 0x518;
