@@ -93,7 +93,6 @@ struct R518Work {
   uint16_t waveMask;
   float fallSpeed;
   uint32_t liftASe[2], liftBSe[2];
-  bool card;  // the chapter card's data loaded for the first visit
   MotionData introMotion, gunMotion, playerGunMotion;
   MotFrameTable introKeys;
 };
@@ -116,13 +115,6 @@ EnemyBase* FallProp() {
   return EtcGetEm58(kFallProp, &e) ? e : nullptr;
 }
 
-// A room left before the card was shown frees its data (the first visit runs again next time).
-void FreeCard(uint32_t) {
-  if (!g_work || !g_work->card) return;
-  SceGamePortGet().ChapterCardFree();
-  g_work->card = false;
-}
-
 // ---- Lifts, gates, bridge --------------------------------------------------------------------------------
 
 // The lift's height moved by a random step in (0, 100] a frame until it stands exactly on `to`.
@@ -138,6 +130,16 @@ void LiftTravel(int lift, float to) {
   }
 }
 
+// A lift ridden to `to` between its start and end sounds (their handles kept in `se`).
+void LiftRide(int lift, float to, int startSound, int endSound, uint32_t se[2]) {
+  RoomSetObjMoved(lift);
+  const Vec4 at = SetObjAt(lift);
+  se[0] = RoomSound(startSound, &at);
+  LiftTravel(lift, to);
+  RoomSetObjSetY(lift, to);
+  se[1] = RoomSound(endSound, &at);
+}
+
 // A lift raised, animated under the room's camera or at once.
 void LiftUp(int lift, int camera, int effect, bool animated) {
   RoomSetObjMoved(lift);
@@ -145,10 +147,8 @@ void LiftUp(int lift, int camera, int effect, bool animated) {
     SceEventLock(1);
     RoomCamera(camera);
     Effect(effect, 0);
-    const Vec4 at = SetObjAt(lift);
-    RoomSound(16, &at);
-    LiftTravel(lift, kLiftTop);
-    RoomSound(17, &at);
+    uint32_t se[2];
+    LiftRide(lift, kLiftTop, 16, 17, se);
     EvtWait(15);
     CamReturnToArea(0);
     SceEventUnlock(0);
@@ -203,12 +203,7 @@ void LiftADown() {
   RoomPauseRun(g_PlayerUnit, 1);
   RoomCamera(23);
   Effect(25, kGroupLifts);
-  RoomSetObjMoved(kLiftA);
-  const Vec4 at = SetObjAt(kLiftA);
-  g_work->liftASe[0] = RoomSound(18, &at);
-  LiftTravel(kLiftA, kLiftABottom);
-  RoomSetObjSetY(kLiftA, kLiftABottom);
-  g_work->liftASe[1] = RoomSound(19, &at);
+  LiftRide(kLiftA, kLiftABottom, 18, 19, g_work->liftASe);
   Effect(14, kGroupLifts);
   EvtWait(15);
   AreaEnable(31, 1);
@@ -229,13 +224,9 @@ void LiftBDown() {
   RoomEffectsEnd(kGroupGateB2);
   Effect(9, kGroupGateB1);
   Effect(11, kGroupGateB2);
-  RoomSetObjMoved(kLiftB);
   const Vec4 at = SetObjAt(kLiftB);
   RoomSound(20, &at);
-  g_work->liftBSe[0] = RoomSound(16, &at);
-  LiftTravel(kLiftB, kLiftBBottom);
-  RoomSetObjSetY(kLiftB, kLiftBBottom);
-  g_work->liftBSe[1] = RoomSound(17, &at);
+  LiftRide(kLiftB, kLiftBBottom, 16, 17, g_work->liftBSe);
   Effect(15, kGroupLifts);
   EvtWait(15);
   RoomAreasEnable({32, 49}, 1);
@@ -651,26 +642,7 @@ void FirstVisit(uint32_t) {
   Emitters(0);
   EvtWait(1);
   RoomFlagOn(kFlagFirstVisit);
-  SceEventLock(0);
-  SceGamePort& game = SceGamePortGet();
-  if (g_work->card) {
-    RoomTrace("ChapterCardShow %d", kCard);
-    game.ChapterCardShow(kCard);
-    while (game.ChapterCardStep()) EvtWait(1);
-    Black();
-    EvtWait(2);
-    ROOM_CALL(HudInit);
-    FreeCard(0);
-    SceEffectPortGet().FadeStop(kFadeSlot);
-  }
-  SceEventUnlock(0);
-  SceEventLock(0);
-  RoomPlayScene(kScene, 0);
-  SceEventUnlock(0);
-  ROOM_CALL(AreaTrigger, 188);
-  Black();
-  EvtWait(1);
-  Black();
+  St5ChapterOpening(kCard, kScene, 188);
   ROOM_CALL(BgmSetRoomSoundSet, kRoom, 1);
   ROOM_CALL(SndAmbienceStart, 0, 0);
   ROOM_CALL(SsRequest, SS_REQUEST_MAP, 1);
@@ -728,12 +700,7 @@ void RestartPlacement() {
 
 void R518Init() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
-  if (!RoomFlagIs(kFlagFirstVisit)) {
-    RoomTrace("ChapterCardLoad");
-    g_work->card = SceGamePortGet().ChapterCardLoad();
-    if (!g_work->card) RoomFault("no chapter card data");
-    SceSetLeaveHook(FreeCard, 0);
-  }
+  if (!RoomFlagIs(kFlagFirstVisit)) St5ChapterCardLoad();
   FlagWordsSet(&g_SystemWork->roomFlags, kRoomFlags3Words, kRoomFlags3Entry);
   EntrySetUp();
   if (!RoomFlagIs(kFlagFirstVisit)) {

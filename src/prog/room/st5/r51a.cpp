@@ -4,6 +4,7 @@
 #include "prog/object/etc/etc_slots.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/room/st5/st5_middle.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/event/evt_player.h"
@@ -35,10 +36,7 @@ void AreaScene(uint32_t) {
   if (RoomFlagIs(kFlagScene)) return EvtTaskEnd();
   RoomFlagOn(kFlagScene);
   AreaEnable(kAreaScene, 0);
-  for (int category : {1, 2}) {
-    RoomTrace("SndStopCategory %d", category);
-    SceSoundPortGet().SndStopCategory(category);
-  }
+  St5SoundsStop(false, {1, 2});
   RoomPlayScene(kScene, 0);
   EvtPlacePlayer(5012.0f, 2627.0f, 3984.0f, -1.73f);
   AreaEnable(kAreaDoor, 1);

@@ -8,6 +8,7 @@
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/room/st5/st5_middle.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -186,12 +187,7 @@ void Death(ActorHandle* h) {
 
 void AreaFight(uint32_t) {
   EvtWait(1);
-  RoomTrace("SndStopGameSe");
-  SceSoundPortGet().SndStopGameSe();
-  for (int category : {0, 1}) {
-    RoomTrace("SndStopCategory %d", category);
-    SceSoundPortGet().SndStopCategory(category);
-  }
+  St5SoundsStop(true, {0, 1});
   if (ModelObject* p = g_PlayerUnit) {
     const Vec4 at{-13175.0f, 14685.0f, 29350.0f, 1.0f}, turn{0.0f, -1.82f, 0.0f, 0.0f};
     ModelSetPos(p, &at);

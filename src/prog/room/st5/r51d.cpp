@@ -9,6 +9,7 @@
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/room/st5/st5_middle.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -82,8 +83,7 @@ void Fight(uint32_t) {
   RoomTrace(foe ? "Em3fDeathDone" : "Em3fGone");
   ActorSetPauseRun(&g_work->foe, 0);
   SceEventUnlock(0);
-  RoomTrace("SndStopCategory %d", ROOM_SOUND_CATEGORY);
-  SceSoundPortGet().SndStopCategory(ROOM_SOUND_CATEGORY);
+  St5SoundsStop(false, {ROOM_SOUND_CATEGORY});
   RoomPlayScene(kSceneEnd, 0);
   SceEffectPortGet().FadeSet(kFadeSlot, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 0, 0);
   const Vec4 at{-18576.0f, 23311.0f, 41248.0f, 1.0f}, turn{0.0f, -0.93f, 0.0f, 0.0f};
