@@ -647,7 +647,9 @@ void FirstVisit(uint32_t) {
   ROOM_CALL(SndAmbienceStart, 0, 0);
   ROOM_CALL(SsRequest, SS_REQUEST_MAP, 1);
   Black();
-  while (!StatFlagTest(SS_STAT_MAY_OPEN)) EvtWait(1);
+  // The map's visit clears status flag 6 on a later frame and sets it again as it ends.
+  do EvtWait(1);
+  while (!StatFlagTest(SS_STAT_MAY_OPEN));
   ROOM_CALL(BgmRoomPlay, 1, 0, 1);
   Emitters(1);
   EvtTaskEnd();
