@@ -298,6 +298,8 @@ TEST_F(DuelGame, duelTheDuelEndsInRoom51e) {
     EXPECT_TRUE(Traced("EvtPlay event/evd/r51ds00.evd"));
     EXPECT_EQ(g_EvtTasks.eventLock, 0);
     golden_.Sample();
+    Play([] { return false; }, 60);  // the entry's fade-in run out
+    golden_.Sample();
   });
 }
 

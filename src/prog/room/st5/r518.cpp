@@ -224,8 +224,7 @@ void LiftBDown() {
   RoomEffectsEnd(kGroupGateB2);
   Effect(9, kGroupGateB1);
   Effect(11, kGroupGateB2);
-  const Vec4 at = SetObjAt(kLiftB);
-  RoomSound(20, &at);
+  RoomSound(20);
   LiftRide(kLiftB, kLiftBBottom, 16, 17, g_work->liftBSe);
   Effect(15, kGroupLifts);
   EvtWait(15);
@@ -304,8 +303,7 @@ void AreaGate(uint32_t argument) {
   SwingPart(g.object, kGateClosed, kGateOpen);
   RoomEffectsEnd(g.group);
   Effect(g.openEffect, g.group);
-  const Vec4 at = SetObjAt(g.object);
-  RoomSound(20, &at);
+  RoomSound(20);
   EvtWait(15);
   if (argument == 0)
     LiftAUp(true);
