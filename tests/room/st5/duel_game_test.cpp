@@ -23,6 +23,7 @@
 #include "room/golden_trace.h"
 #include "room/room_game_files.h"
 #include "room/st3/st3_game.h"
+#include "room/st5/duel_game.h"
 #include "room/st5/duel_files.h"
 #include "scenario/scene_builders.h"
 
@@ -32,17 +33,10 @@ using room_test::AreaAt;
 using scenario_test::Bytes;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
-constexpr float kRowZ = 20000.0f;  // the areas stand along (6000 n, 20000)
 
-std::vector<scene_test::AreaDef> Row(std::initializer_list<std::pair<uint8_t, int>> areas) {
-  std::vector<scene_test::AreaDef> out;
-  int n = 0;
-  for (const auto& [kind, id] : areas) out.push_back(AreaAt(kind, id, 6000.0f * static_cast<float>(n++), kRowZ, 1200.0f));
-  return out;
-}
 Bytes RoomFile(std::initializer_list<std::pair<uint8_t, int>> areas, const std::vector<uint8_t>& setObjects,
                uint32_t count, const std::map<int, Bytes>& blocks) {
-  return room_test::GameRoomFile(Row(areas), {}, setObjects, count, blocks);
+  return room_test::GameRoomFile(room_test::AreaRow(areas), {}, setObjects, count, blocks);
 }
 std::map<int, Bytes> BlocksOf(const Bytes& file, std::initializer_list<int> indices) {
   std::map<int, Bytes> out;
@@ -83,7 +77,7 @@ Bytes List17() {
   return list;
 }
 
-class DuelGame : public room_test::St3Game {
+class DuelGame : public room_test::St5Game {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
@@ -120,7 +114,7 @@ class DuelGame : public room_test::St3Game {
     StartNewGame();
     for (uint16_t room : {0x51c, 0x51d}) {
       Enter(room, 0x51b, 0, -40000.0f, -40000.0f);
-      Play([] { return false; }, 30);
+      Frames([] { return false; }, 30);
     }
   }
   void Runs(const std::function<void()>& play) {
@@ -131,38 +125,10 @@ class DuelGame : public room_test::St3Game {
       play();
     });
   }
-  // Frames with the player healed below half, as an item would; until `done` (at most `limit`).
-  static bool Play(const std::function<bool()>& done, int limit) {
-    return RunUntil(
-        [&] {
-          SystemWork& sw = *g_SystemWork;
-          if (sw.game.playerHp < sw.game.playerHpMax / 2) sw.game.playerHp = sw.game.playerHpMax;
-          return done();
-        },
-        limit);
-  }
-  void Visit(uint16_t room, uint16_t from, int frames = 300) {
-    Enter(room, from, 0, -40000.0f, -40000.0f);
-    golden_.Sample();
-    ASSERT_TRUE(InRoomNumber(room));
-    Play([] { return false; }, frames);
-    golden_.Sample();
-  }
-  static void Away() { PlayerTo(-40000.0f, -40000.0f); }
-  static bool Locked() { return g_EvtTasks.eventLock != 0; }
-  // The player into the area n-th along the row and out again.
-  static void Touch(int n, int frames = 5) {
-    PlayerTo(6000.0f * static_cast<float>(n), kRowZ);
-    Play([] { return false; }, frames);
-    Away();
-  }
-  // Buttons held every other frame while `until` is false (at most `frames`).
-  static void Press(uint16_t buttons, int frames, const std::function<bool()>& until) {
-    DwrPadScript pad;
-    for (int i = 0; i < frames; ++i) pad.Add(1, i % 2 ? buttons : 0);
-    DwrPadScriptInstall(&pad);
-    RunUntil(until, frames);
-    DwrPadScriptInstall(nullptr);
+  // Every frame the player healed below half, as an item would.
+  void Step() override {
+    SystemWork& sw = *g_SystemWork;
+    if (sw.game.playerHp < sw.game.playerHpMax / 2) sw.game.playerHp = sw.game.playerHpMax;
   }
   static float ObjY(int n) {
     const ModelObject* o = SetObjGet(n);
@@ -196,24 +162,24 @@ TEST_F(DuelGame, duelTheLiftsTheFightAndTheBridge) {
     Enter(0x518, 0x517, 0, -40000.0f, -40000.0f);
     golden_.Sample();
     ASSERT_TRUE(InRoomNumber(0x518));
-    Play([] { return false; }, 60);
+    Frames([] { return false; }, 60);
     Press(DWR_PAD_BUTTON_SQUARE, 200, [] { return Traced("EvtPlay event/evd/r518s00.evd"); });
     ASSERT_TRUE(FramesUntilTraced("SsRequest", 300));
     Press(DWR_PAD_BUTTON_CROSS, 300, [] { return Traced("BgmRoomPlay") && !Locked(); });
     ASSERT_TRUE(Traced("BgmRoomPlay")) << "the music once the map is closed";
     golden_.Sample();
     Touch(0);
-    ASSERT_TRUE(Play([] { return ObjY(42) == 10961.0f && !Locked(); }, 600)) << "lift A up";
+    ASSERT_TRUE(Frames([] { return ObjY(42) == 10961.0f && !Locked(); }, 600)) << "lift A up";
     golden_.Sample();
     Touch(1);
-    ASSERT_TRUE(Play([] { return ObjY(42) == 8124.0f && ObjY(43) == 8184.0f && !Locked(); }, 900)) << "both lifts down";
+    ASSERT_TRUE(Frames([] { return ObjY(42) == 8124.0f && ObjY(43) == 8184.0f && !Locked(); }, 900)) << "both lifts down";
     EXPECT_NE(Flags(0x518) & Flag(6), 0u);
     golden_.Sample();
     Touch(2);
-    ASSERT_TRUE(Play([] { return (Flags(0x518) & Flag(4)) != 0 && !Locked(); }, 600));
+    ASSERT_TRUE(Frames([] { return (Flags(0x518) & Flag(4)) != 0 && !Locked(); }, 600));
     // The fight: each list enemy falls 40 frames after it is made.
     std::vector<std::pair<int, int>> made;
-    ASSERT_TRUE(Play(
+    ASSERT_TRUE(Frames(
         [&made] {
           for (int n : {86, 93, 94, 126, 59, 67, 74, 87, 92, 124, 125, 127, 128, 129, 130}) {
             EnemyBase* e = EmFindBySetNo(n);
@@ -231,7 +197,7 @@ TEST_F(DuelGame, duelTheLiftsTheFightAndTheBridge) {
     EXPECT_EQ(made.size(), 15u);
     EXPECT_TRUE(Traced("GameSnapshotSave"));
     golden_.Sample();
-    Play([] { return false; }, 60);
+    Frames([] { return false; }, 60);
     Visit(0x519, 0x518, 30);
     Visit(0x518, 0x519, 60);
     EXPECT_FALSE(Traced("SceRemoveEnemies") && CountPrefix("SceRemoveEnemies") > 2) << "no sequence again";
@@ -248,12 +214,12 @@ TEST_F(DuelGame, duelThePursuersThreeStages) {
     ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r51cs00.evd", 60));
     for (int entry = 1; entry <= 3; ++entry) {
       SCOPED_TRACE(entry);
-      ASSERT_TRUE(Play([entry] {
+      ASSERT_TRUE(Frames([entry] {
         const EnemyBase* e = EmFindBySetNo(entry);
         return e && (e->placeFlags & 0x1);
       }, 900)) << "set free";
       golden_.Sample();
-      Play([] { return false; }, 60);
+      Frames([] { return false; }, 60);
       EnemyBase* e = EmFindBySetNo(entry);
       ASSERT_NE(e, nullptr);
       if (entry < 3) {
@@ -265,7 +231,7 @@ TEST_F(DuelGame, duelThePursuersThreeStages) {
     ASSERT_TRUE(FramesUntilTraced("Em39Script 13", 30));
     ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r51cs10.evd", 900)) << "the scripted death ends";
     EXPECT_FALSE(Traced("Em39Script 14")) << "played out, not skipped";
-    ASSERT_TRUE(Play([] { return !Locked(); }, 300));
+    ASSERT_TRUE(Frames([] { return !Locked(); }, 300));
     golden_.Sample();
   });
 }
@@ -278,11 +244,11 @@ TEST_F(DuelGame, duelTheDuelEndsInRoom51e) {
     Enter(0x51d, 0x51c, 0, -1000.0f, 3000.0f);
     golden_.Sample();
     ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r329s00.evd", 30));
-    ASSERT_TRUE(Play([] { return TracedPrefix("RoomTaskStart") && CountPrefix("RoomTaskStart") >= 2 && !Locked(); }, 600))
+    ASSERT_TRUE(Frames([] { return TracedPrefix("RoomTaskStart") && CountPrefix("RoomTaskStart") >= 2 && !Locked(); }, 600))
         << "the pose ends and the fight begins";
     golden_.Sample();
     EmTypePort& type = EmTypePortGet();
-    ASSERT_TRUE(Play(
+    ASSERT_TRUE(Frames(
         [&type] {
           EnemyBase* foe = EmFindBySetNo(0);
           if (!foe) return false;
@@ -293,12 +259,12 @@ TEST_F(DuelGame, duelTheDuelEndsInRoom51e) {
         << "brought down";
     ASSERT_TRUE(FramesUntilTraced("Em3fSetDieGo", 30));
     golden_.Sample();
-    ASSERT_TRUE(Play([] { return InRoomNumber(0x51e); }, 900)) << "on to 0x51e";
+    ASSERT_TRUE(Frames([] { return InRoomNumber(0x51e); }, 900)) << "on to 0x51e";
     EXPECT_TRUE(Traced("Em3fDeathDone"));
     EXPECT_TRUE(Traced("EvtPlay event/evd/r51ds00.evd"));
     EXPECT_EQ(g_EvtTasks.eventLock, 0);
     golden_.Sample();
-    Play([] { return false; }, 60);  // the entry's fade-in run out
+    Frames([] { return false; }, 60);  // the entry's fade-in run out
     golden_.Sample();
   });
 }
