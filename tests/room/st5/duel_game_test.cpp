@@ -24,6 +24,7 @@
 #include "room/room_game_files.h"
 #include "room/st3/st3_game.h"
 #include "room/st5/duel_game.h"
+#include "room/st5/endings_r51e_files.h"
 #include "room/st5/duel_files.h"
 #include "scenario/scene_builders.h"
 
@@ -90,7 +91,7 @@ class DuelGame : public room_test::St5Game {
                                BlocksOf(room_test::R51bFile(), {27, 28, 29, 31, 32}))},
          {"st5/r51c", RoomFile({{S, 31}, {S, 33}}, {}, 35, BlocksOf(room_test::R51cFile(), {27, 28, 29, 30, 31, 32, 33, 34}))},
          {"st5/r51d", RoomFile({{P, 6}}, {}, 28, BlocksOf(room_test::R51dFile(), {27}))},
-         {"st5/r51e", RoomFile({}, {}, 4, {})}},
+         {"st5/r51e", RoomFile({}, {}, 103, endings_test::R51eBlocks())}},
         CoreWithProps());
     for (const char* scene : {"r518s00", "r325s00", "r51cs00", "r51cs10", "r329s00", "r51ds00"}) {
       const std::string path = std::string("event/evd/") + scene + ".evd";
