@@ -21,14 +21,6 @@ ROOM_LEAST(514)
 ROOM_LEAST(515)
 ROOM_LEAST(516)
 ROOM_LEAST(517)
-ROOM_LEAST(518)
-
-// The fights up to the duel.
-ROOM_LEAST(519)
-ROOM_LEAST(51a)
-ROOM_LEAST(51b)
-ROOM_LEAST(51c)
-ROOM_LEAST(51d)
 
 // The event viewer and the lift hall.
 ROOM_LEAST(51f)
