@@ -11,15 +11,6 @@ ROOM_LEAST(501)
 ROOM_LEAST(502)
 ROOM_LEAST(503)
 
-// The middle's second half: the chapter rooms, the lift and platform, the enemy feed.
-ROOM_LEAST(50c)
-ROOM_LEAST(50d)
-ROOM_LEAST(50e)
-ROOM_LEAST(50f)
-ROOM_LEAST(510)
-ROOM_LEAST(511)
-ROOM_LEAST(512)
-
 // The fortress.
 ROOM_LEAST(513)
 ROOM_LEAST(514)

@@ -2,20 +2,29 @@
 
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/actor/actor_sequence.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/enemy/scenario/sce_characters.h"
+#include "prog/object/etc/etc_slots.h"
 #include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/objem/door/em_door.h"
 #include "prog/player/base/pl_motion.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_game_port.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/world/collision/hit_system.h"
+#include "prog/world/hud/hud.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
 
@@ -156,4 +165,85 @@ void St5FightMusic(int rest, bool (*stop)()) {
       EvtWait(1);
     }
   }
+}
+
+void St5StopGameSounds() {
+  RoomTrace("SndStopGameSe");
+  SceSoundPortGet().SndStopGameSe();
+  for (int category : {0, 1}) {
+    RoomTrace("SndStopCategory %d", category);
+    SceSoundPortGet().SndStopCategory(category);
+  }
+}
+
+namespace {
+
+bool g_cardLoaded = false;  // the current room's chapter card data
+
+void CardFree(uint32_t) {
+  if (!g_cardLoaded) return;
+  SceGamePortGet().ChapterCardFree();
+  g_cardLoaded = false;
+}
+
+}  // namespace
+
+bool St5ChapterCardLoad() {
+  RoomTrace("ChapterCardLoad");
+  g_cardLoaded = SceGamePortGet().ChapterCardLoad();
+  if (!g_cardLoaded) RoomFault("no chapter card data");
+  SceSetLeaveHook(CardFree, 0);
+  return g_cardLoaded;
+}
+
+void St5ChapterCardShow(int code) {
+  if (!g_cardLoaded) return;
+  SceGamePort& game = SceGamePortGet();
+  RoomTrace("ChapterCardShow %d", code);
+  game.ChapterCardShow(code);
+  while (game.ChapterCardStep()) EvtWait(1);
+  SceEffectPortGet().FadeSet(1, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 0, 0);
+  EvtWait(2);
+  ROOM_CALL(HudInit);
+  CardFree(0);
+  SceEffectPortGet().FadeStop(1);
+}
+
+bool St5Fighting(uint8_t first, uint8_t last) {
+  for (BaseObject* b = g_EnemyPool.LiveHead(); b; b = b->next) {
+    const auto* e = static_cast<const EnemyBase*>(b);
+    if (e->id >= first && e->id <= last && UnitIsLive(e) && EmFlagTest(e, 5) && e->hp > 0) return true;
+  }
+  return false;
+}
+
+void St5BattleMusic(bool (*fighting)()) {
+  for (bool on = false;; EvtWait(1)) {
+    const bool now = fighting();
+    if (now && !on) {
+      ROOM_CALL(BgmRoomPlay, 1, 0, 1);
+      on = true;
+    } else if (!now && on) {
+      ROOM_CALL(BgmRoomStop, 3);
+      on = false;
+    }
+  }
+}
+
+HitObject* St5Collision(HitSystem* system, int block, uint32_t entry) {
+  uint32_t length = 0;
+  const uint8_t* mesh = RoomDataBlock(block, &length);
+  HitObject* hit = mesh ? ROOM_CALL(HitObjCreate, system, mesh, length, nullptr, nullptr, entry) : nullptr;
+  if (!hit) RoomFault("collision block %d entry %u", block, entry);
+  return hit;
+}
+
+void St5DoorBar(int door, int modelBlock, int textureBlock, int modelIndex, int heavy) {
+  EnemyBase* unit = nullptr;
+  if (!EtcGetDoor(door, &unit) || !unit) return;
+  uint32_t ml = 0, tl = 0;
+  uint8_t* model = RoomDataBlock(modelBlock, &ml);
+  uint8_t* texture = RoomDataBlock(textureBlock, &tl);
+  if (!model || !texture) return RoomFault("door bar blocks %d and %d", modelBlock, textureBlock);
+  ROOM_CALL(EmDoorAddBar, unit, PlacementData{model, ml, texture, tl}, 0, modelIndex, heavy);
 }

@@ -1,11 +1,14 @@
-// What several rooms of the second scenario's middle (0x504 to 0x50b) share: entries brought in and
-// marked killed, the one-shot doors of a table, the enemy-wall row of the drop-bridge rooms and the
-// fight music that waits for an enemy near the player.
+// What several rooms of the second scenario's middle (0x504 to 0x512) share: entries brought in and
+// marked killed, the one-shot doors of a table, the enemy-wall row of the drop-bridge rooms, the fight
+// music that waits for an enemy near the player, the chapter title card, the game sounds stopped before
+// a closing scene, the battle music of a watch and a collision mesh of a room block.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
+class HitObject;
+class HitSystem;
 struct HitSurfaceRow;
 struct Vec4;
 class EnemyBase;
@@ -60,3 +63,30 @@ extern const HitSurfaceRow g_St5WallRow4;
 // hostiles live, stops it (3). `rest` frames later it starts again (a negative rest: once only); while
 // `stop` answers true the watch ends (stopping the music it runs).
 void St5FightMusic(int rest, bool (*stop)());
+
+// The game sound effects and sound categories 0 and 1 stopped (traced "SndStopGameSe",
+// "SndStopCategory n").
+void St5StopGameSounds();
+
+// The chapter title card of a first visit (codes 21 to 24): its data loaded (traced "ChapterCardLoad";
+// missing data are the fault "no chapter card data" and the card is skipped), freed by the room's leave
+// hook when the room is left before the card was shown; whether they are loaded.
+bool St5ChapterCardLoad();
+// In an event task, with the data loaded: card `code` shown (traced "ChapterCardShow code") and stepped
+// a frame at a time until it ends, fade slot 1 black at once, two frames, the HUD reset, the data freed
+// and the fade stopped. Nothing without the data.
+void St5ChapterCardShow(int code);
+
+// Whether a live character of ids first..last is active (state bit 5) with hit points left.
+bool St5Fighting(uint8_t first, uint8_t last);
+// The battle music, as an endless event-script loop: room music (1, 0, 1) once `fighting` answers true,
+// stopped (3) once it answers false again, watched every frame.
+[[noreturn]] void St5BattleMusic(bool (*fighting)());
+
+// The collision object of entry `entry` of room block `block` in a system, at the origin, unturned; null
+// with the fault "collision block b entry e" when the block is missing or refused.
+HitObject* St5Collision(HitSystem* system, int block, uint32_t entry);
+
+// EtcModel door n barred with the model and textures of two room blocks (EmDoorAddBar with its model
+// index and weight); nothing without the door, the fault "door bar blocks m and t" without the blocks.
+void St5DoorBar(int door, int modelBlock, int textureBlock, int modelIndex, int heavy);
