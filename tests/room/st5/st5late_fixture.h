@@ -1,0 +1,74 @@
+// The tests of the second scenario's later middle rooms (0x50c to 0x512): the middle rooms' fixture with
+// the chapter card's port recorded, a registered scene callback called in a phase, and the characters a
+// visit bound made active as their first move makes them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "prog/menu/item/item_inventory.h"
+#include "prog/scenario/event/evt_player.h"
+#include "prog/scenario/event/evt_system.h"
+#include "prog/scenario/seam/sce_game_port.h"
+#include "room/st5/st5mid_fixture.h"
+
+namespace room_test {
+
+class St5LateTest : public St5MidTest {
+ protected:
+  void SetUp() override {
+    St5MidTest::SetUp();
+    SceGamePortBind(&card_);
+  }
+  void TearDown() override {
+    SceGamePortBind(nullptr);
+    g_ItemInventory = ItemInventory{};
+    St5MidTest::TearDown();
+  }
+  // The room entered from `from` with its flags, its areas and its file, every entry's state cleared
+  // (the last case's characters and scripts gone).
+  void Begin(uint16_t room, uint16_t from, uint32_t flags, const std::vector<scene_test::AreaDef>& areas,
+             const Bytes& file, RoomFunction init, std::initializer_list<int> entries = {}) {
+    ClearScene();
+    scene_test::Recorded() = scene_test::Calls{};
+    card_ = St5GamePort{};
+    InRoom(room);
+    for (auto& e : g_SystemWork->game.enemySet) e[EM_SET_ENTRY_STATE] = 0;
+    for (uint32_t& w : g_SystemWork->game.enemyKillBits) w = 0;
+    Entries(entries);
+    Build(areas);
+    PlayerAway();
+    StartFrom(room, from, flags, file, init);
+  }
+  // The scene callback registered under `name` called in a phase at (cut, frame); false when none is.
+  static bool Scene(const char* name, uint8_t phase, int cut = 0, int frame = 0) {
+    EvtSceneFunc f = nullptr;
+    if (!EvtFindFunc(&f, name) || !f) return false;
+    EventInstance e;
+    e.phase = phase, e.cut = cut, e.frame = frame;
+    f(&e, 0);
+    return true;
+  }
+  // Every placed character active (state bit 5), the pool's placeholders made for entries counted as
+  // common enemies (id 0x11), as their first move would make them.
+  static void AllActive() {
+    for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next) {
+      auto* e = static_cast<EnemyBase*>(u);
+      if (e->setNumber == EM_SET_NONE) continue;
+      if (e->id == EM_ID_PLACEHOLDER) e->id = 0x11;
+      e->stateBits |= 1u << 5;
+    }
+  }
+  // The case's inventory made empty (false when it cannot be had); TearDown forgets it.
+  static bool InventoryUp() {
+    if (!ItemInventoryInit()) return false;
+    ItemInventoryClear();
+    return true;
+  }
+  static bool RoomFlag(uint16_t room, int n) { return (RoomGetState(room)->flags & Flag(n)) != 0; }
+  St5GamePort card_;
+};
+
+}  // namespace room_test
