@@ -27,8 +27,8 @@ class St5LateTest : public St5MidTest {
     g_ItemInventory = ItemInventory{};
     St5MidTest::TearDown();
   }
-  // The room entered from `from` with its flags, its areas and its file, every entry's state cleared
-  // (the last case's characters and scripts gone).
+  // The room entered from `from` with its flags, its areas and its file, every entry's state and the
+  // global flags cleared (the last case's characters and scripts gone) and the given entries enabled.
   void Begin(uint16_t room, uint16_t from, uint32_t flags, const std::vector<scene_test::AreaDef>& areas,
              const Bytes& file, RoomFunction init, std::initializer_list<int> entries = {}) {
     ClearScene();
@@ -37,6 +37,7 @@ class St5LateTest : public St5MidTest {
     InRoom(room);
     for (auto& e : g_SystemWork->game.enemySet) e[EM_SET_ENTRY_STATE] = 0;
     for (uint32_t& w : g_SystemWork->game.enemyKillBits) w = 0;
+    for (uint32_t n = 0; n < 64; ++n) FlagArrayClear(n);  // as every room load clears them
     Entries(entries);
     Build(areas);
     PlayerAway();
