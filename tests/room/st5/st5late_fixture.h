@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <vector>
 
 #include "prog/menu/item/item_inventory.h"
@@ -28,9 +27,10 @@ class St5LateTest : public St5MidTest {
     St5MidTest::TearDown();
   }
   // The room entered from `from` with its flags, its areas and its file, every entry's state and the
-  // global flags cleared (the last case's characters and scripts gone) and the given entries enabled.
+  // global flags cleared (the last case's characters and scripts gone), the given entries enabled and
+  // `live` active common enemies far off.
   void Begin(uint16_t room, uint16_t from, uint32_t flags, const std::vector<scene_test::AreaDef>& areas,
-             const Bytes& file, RoomFunction init, std::initializer_list<int> entries = {}) {
+             const Bytes& file, RoomFunction init, const std::vector<int>& entries = {}, int live = 0) {
     ClearScene();
     scene_test::Recorded() = scene_test::Calls{};
     card_ = St5GamePort{};
@@ -38,7 +38,8 @@ class St5LateTest : public St5MidTest {
     for (auto& e : g_SystemWork->game.enemySet) e[EM_SET_ENTRY_STATE] = 0;
     for (uint32_t& w : g_SystemWork->game.enemyKillBits) w = 0;
     for (uint32_t n = 0; n < 64; ++n) FlagArrayClear(n);  // as every room load clears them
-    Entries(entries);
+    for (int n : entries) SetEntry(n);
+    LiveOfType(0x11, live);
     Build(areas);
     PlayerAway();
     StartFrom(room, from, flags, file, init);
