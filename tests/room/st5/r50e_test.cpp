@@ -30,7 +30,6 @@ class R50e : public St5LateTest {
  protected:
   void TearDown() override {
     ShopFlags(false);
-    StatFlagSet(SS_STAT_MAY_OPEN);
     St5LateTest::TearDown();
   }
   void Start(uint32_t flags) {
@@ -67,15 +66,9 @@ TEST_F(R50e, TheFirstEntryShowsCard22ThenTheScenesAndTheMap) {
   Start(0);
   EXPECT_TRUE(RoomFlag(kRoom, 0)) << "marked at the set-up's end";
   EXPECT_EQ(Calls("SndEmitterEnable"), 2);
-  StatFlagClear(SS_STAT_MAY_OPEN);  // the map screen's visit holds it
-  RoomFrames(R50eFrame, 30);
-  EXPECT_EQ(card_.calls, (std::vector<std::string>{"Load", "Show 22", "Free"}));
-  EXPECT_LT(Position("HudInit"), Position(kS00));
-  EXPECT_LT(Position(kS00), Position(kS01));
-  EXPECT_LT(Position(kS01), Position("AreaTrigger"));
+  ChapterStartFrames(R50eFrame, 22, kS00, kS01);
   EXPECT_LT(Position("AreaTrigger"), Position("BgmSetRoomSoundSet"));
   EXPECT_EQ(Calls("SndAmbienceStart"), 2);
-  EXPECT_TRUE(Traced("SsRequest"));
   EXPECT_EQ(Calls("SndEmitterEnable"), 2) << "the emitters wait for the screen";
   StatFlagSet(SS_STAT_MAY_OPEN);
   RoomFrames(R50eFrame, 2);

@@ -26,7 +26,6 @@ constexpr char kReplay[] = "EvtPlay event/evd/r30as00.evd", kNext[] = "EvtPlay e
 class R512 : public St5LateTest {
  protected:
   void TearDown() override {
-    StatFlagSet(SS_STAT_MAY_OPEN);
     FadeStop(2);
     St5LateTest::TearDown();
   }
@@ -42,13 +41,8 @@ class R512 : public St5LateTest {
 
 TEST_F(R512, TheFirstEntryShowsCard23ThenTheScenesAndTheMap) {
   Start(0);
-  StatFlagClear(SS_STAT_MAY_OPEN);  // the map screen's visit holds it
-  RoomFrames(R512Frame, 30);
+  ChapterStartFrames(R512Frame, 23, kReplay, kNext);
   EXPECT_TRUE(RoomFlag(kRoom, 0));
-  EXPECT_EQ(card_.calls, (std::vector<std::string>{"Load", "Show 23", "Free"}));
-  EXPECT_LT(Position("HudInit"), Position(kReplay));
-  EXPECT_LT(Position(kReplay), Position(kNext));
-  EXPECT_LT(Position(kNext), Position("AreaTrigger"));
   EXPECT_LT(Position("AreaTrigger"), Position("SsRequest"));
   EXPECT_FALSE(Traced("BgmRoomPlay")) << "the music waits for the screen";
   StatFlagSet(SS_STAT_MAY_OPEN);

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "prog/menu/item/item_inventory.h"
+#include "prog/menu/subscreen/sscrn.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/seam/sce_game_port.h"
@@ -24,6 +26,7 @@ class St5LateTest : public St5MidTest {
   void TearDown() override {
     SceGamePortBind(nullptr);
     g_ItemInventory = ItemInventory{};
+    StatFlagSet(SS_STAT_MAY_OPEN);  // a case may hold it as the map screen's visit does
     St5MidTest::TearDown();
   }
   // The room entered from `from` with its flags, its areas and its file, every entry's state and the
@@ -52,6 +55,17 @@ class St5LateTest : public St5MidTest {
     e.phase = phase, e.cut = cut, e.frame = frame;
     f(&e, 0);
     return true;
+  }
+  // A chapter start's first frames with the map screen's visit holding status flag 6: card `code` shown
+  // and freed, then the two scenes and the area's own handler in that order.
+  void ChapterStartFrames(RoomFunction frame, int code, const std::string& first, const std::string& second) {
+    StatFlagClear(SS_STAT_MAY_OPEN);
+    RoomFrames(frame, 30);
+    EXPECT_EQ(card_.calls, (std::vector<std::string>{"Load", "Show " + std::to_string(code), "Free"}));
+    EXPECT_LT(Position("HudInit"), Position(first));
+    EXPECT_LT(Position(first), Position(second));
+    EXPECT_LT(Position(second), Position("AreaTrigger"));
+    EXPECT_TRUE(Traced("SsRequest"));
   }
   // Every placed character active (state bit 5), the pool's placeholders made for entries counted as
   // common enemies (id 0x11), as their first move would make them.

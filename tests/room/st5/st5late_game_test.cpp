@@ -27,41 +27,37 @@
 
 namespace {
 
-using room_test::AreaRow;
-using room_test::FlagAreaAt;
-using room_test::kRowZ;
-using room_test::ListRow;
 using scenario_test::Bytes;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 
 Bytes R50cGameFile() {
-  return room_test::GameRoomFile(AreaRow({{AREA_KIND_SCRIPT, 12}, {AREA_KIND_PRESENCE, 10}, {AREA_KIND_PRESENCE, 11}}), {},
+  return room_test::GameRoomFile(room_test::AreaRow({{AREA_KIND_SCRIPT, 12}, {AREA_KIND_PRESENCE, 10}, {AREA_KIND_PRESENCE, 11}}), {},
                                  {}, 29, room_test::R50cBlocks());
 }
 Bytes R50dGameFile() {
-  return room_test::GameRoomFile(AreaRow({{AREA_KIND_SCRIPT, 20}, {AREA_KIND_SCRIPT, 21}, {AREA_KIND_PRESENCE, 5}}), {},
+  return room_test::GameRoomFile(room_test::AreaRow({{AREA_KIND_SCRIPT, 20}, {AREA_KIND_SCRIPT, 21}, {AREA_KIND_PRESENCE, 5}}), {},
                                  {33, 35, 38, 39, 42}, 32, room_test::R50dBlocks());
 }
 Bytes R50eGameFile() {
-  return room_test::GameRoomFile(AreaRow({{AREA_KIND_SCRIPT, 30}, {AREA_KIND_SCRIPT, 32}, {AREA_KIND_PRESENCE, 149},
+  return room_test::GameRoomFile(room_test::AreaRow({{AREA_KIND_SCRIPT, 30}, {AREA_KIND_SCRIPT, 32}, {AREA_KIND_PRESENCE, 149},
                                       {AREA_KIND_PRESENCE, 28}}),
                                  {}, {81, 82, 83, 143, 161, 166}, 4, {});
 }
 Bytes R50fGameFile() {
-  return room_test::GameRoomFile(AreaRow({{AREA_KIND_SCRIPT, 3}, {AREA_KIND_SCRIPT, 12}, {AREA_KIND_PRESENCE, 11},
+  return room_test::GameRoomFile(room_test::AreaRow({{AREA_KIND_SCRIPT, 3}, {AREA_KIND_SCRIPT, 12}, {AREA_KIND_PRESENCE, 11},
                                       {AREA_KIND_PRESENCE, 2}}),
                                  {}, {6, 7, 9, 17, 21, 22, 23}, 30, room_test::R50fBlocks());
 }
 Bytes R510GameFile() {
-  std::vector<scene_test::AreaDef> areas = AreaRow({{AREA_KIND_SCRIPT, 3}});
-  areas.push_back(FlagAreaAt(64, 12000.0f, kRowZ));
-  areas.push_back(FlagAreaAt(65, 24000.0f, kRowZ));
+  std::vector<scene_test::AreaDef> areas = room_test::AreaRow({{AREA_KIND_SCRIPT, 3}});
+  areas.push_back(room_test::FlagAreaAt(64, 12000.0f, room_test::kRowZ));
+  areas.push_back(room_test::FlagAreaAt(65, 24000.0f, room_test::kRowZ));
   return room_test::GameRoomFile(areas, {}, {24, 25}, 29, room_test::R510Blocks());
 }
-Bytes R511GameFile() { return room_test::GameRoomFile(AreaRow({{AREA_KIND_PRESENCE, 1}}), {}, {}, 4, {}); }
+Bytes R511GameFile() { return room_test::GameRoomFile(room_test::AreaRow({{AREA_KIND_PRESENCE, 1}}), {}, {}, 4, {}); }
 Bytes R512GameFile() {
-  return room_test::GameRoomFile(AreaRow({{AREA_KIND_SCRIPT, 11}, {AREA_KIND_SCRIPT, 12}, {AREA_KIND_SCRIPT, 13},
+  return room_test::GameRoomFile(room_test::AreaRow({{AREA_KIND_SCRIPT, 11}, {AREA_KIND_SCRIPT, 12}, {AREA_KIND_SCRIPT, 13},
                                       {AREA_KIND_SCRIPT, 14}, {AREA_KIND_SCRIPT, 15}, {AREA_KIND_SCRIPT, 16},
                                       {AREA_KIND_PRESENCE, 158}}),
                                  {}, {}, 31, room_test::R512Blocks());
@@ -70,7 +66,7 @@ Bytes R512GameFile() {
 // The entries the rooms bring in, made only by their scripts, far south: list 15 (rooms 0x50c to 0x510)
 // and list 16 (0x511 to 0x517).
 Bytes List(uint16_t first, const std::vector<std::pair<uint16_t, std::vector<int>>>& rooms) {
-  std::vector<ListRow> rows;
+  std::vector<room_test::ListRow> rows;
   float x = -60000.0f;
   for (const auto& [room, entries] : rooms)
     for (int n : entries) rows.push_back({n, x += 1500.0f, -60000.0f, false, 100, room});
@@ -228,7 +224,7 @@ TEST_F(St5LateGame, st5lateTheLiftAndThePlatformOf50f) {
     g_SystemWork->game.normalDifficulty = 1;
     Visit(0x50f, 0x50e);
     EXPECT_FLOAT_EQ(SetObjGet(6)->position.y, 4000.0f) << "the lift waits up";
-    PlayerTo(0.0f, kRowZ);
+    PlayerTo(0.0f, room_test::kRowZ);
     ASSERT_TRUE(RunUntil([] { return (Flags(0x50f) & Flag(3)) != 0; }, 10));
     Away();
     ASSERT_TRUE(RunUntil([] { return !Locked(); }, 600)) << "the lift's sequence ends";
@@ -259,11 +255,11 @@ TEST_F(St5LateGame, st5lateTheLiftAndThePlatformOf50f) {
 TEST_F(St5LateGame, st5lateTheHallAndTheFeedOf510To512) {
   Runs(0x512, [this] {
     Visit(0x510, 0x50f);
-    PlayerTo(12000.0f, kRowZ);
+    PlayerTo(12000.0f, room_test::kRowZ);
     g_PlayerUnit->rotation.y = 1.0f;
     RunUntil([] { return false; }, 20);
     EXPECT_NE(EmFindBySetNo(229), nullptr) << "both groups of flag 64";
-    PlayerTo(24000.0f, kRowZ);
+    PlayerTo(24000.0f, room_test::kRowZ);
     RunUntil([] { return false; }, 10);
     EXPECT_NE(EmFindBySetNo(246), nullptr);
     Touch(0);

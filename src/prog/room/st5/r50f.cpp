@@ -197,15 +197,7 @@ void LiftAt(float up) {
     door->motion.linkedPos = door->position;
   }
 }
-void LiftCollision(bool on) {
-  for (HitObject* hit : {g_work->liftHit, g_work->liftHitEnemy}) {
-    if (!hit) continue;
-    if (on)
-      hit->state |= HIT_OBJ_ENABLED;
-    else
-      hit->state &= static_cast<uint8_t>(~HIT_OBJ_ENABLED);
-  }
-}
+void LiftCollision(bool on) { RoomCollisionsEnable({g_work->liftHit, g_work->liftHitEnemy}, on); }
 
 void LiftUp() {
   R50fWork& w = *g_work;
@@ -459,8 +451,8 @@ void R50fInit() {
   EnemyBase* gate = nullptr;
   if (EtcGetGate(0, &gate) && gate) ROOM_CALL(EmGateSetOpen, gate);
   if (ModelObject* lift = SetObjGet(kLift)) {
-    w.liftHit = St5Collision(&HitSysSat, kBlockWalls, 1);
-    w.liftHitEnemy = St5Collision(&HitSysEat, kBlockEnemyWalls, 1);
+    w.liftHit = RoomCollision(&HitSysSat, kBlockWalls, 1);
+    w.liftHitEnemy = RoomCollision(&HitSysEat, kBlockEnemyWalls, 1);
     LiftUp();
     if (RoomFlagIs(kFlagLiftDone)) {
       LiftPlace(false);

@@ -191,16 +191,15 @@ void R510Init() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
   R510Work& w = *g_work;
   ROOM_CALL(ReadModuleGet, EmSetEntryGetType(225), nullptr, 0);
-  for (uint32_t k = 0; k < 3; ++k) w.hits[k] = St5Collision(&HitSysSat, kBlockWalls, k + 1);
-  for (uint32_t k = 0; k < 2; ++k) w.hitsEnemy[k] = St5Collision(&HitSysEat, kBlockEnemyWalls, k + 1);
+  for (uint32_t k = 0; k < 3; ++k) w.hits[k] = RoomCollision(&HitSysSat, kBlockWalls, k + 1);
+  for (uint32_t k = 0; k < 2; ++k) w.hitsEnemy[k] = RoomCollision(&HitSysEat, kBlockEnemyWalls, k + 1);
   if (SetObjGet(24)) RoomSetObjSetY(24, 3500.0f);
   if (ModelObject* o = SetObjGet(25)) {
     const Vec4 turn{o->rotation.x, o->rotation.y, 1.5707964f, 0.0f};
     ModelSetRot(o, &turn);
   }
-  if (w.hits[0]) w.hits[0]->state &= static_cast<uint8_t>(~HIT_OBJ_ENABLED);
-  for (HitObject* hit : {w.hits[1], w.hits[2], w.hitsEnemy[0], w.hitsEnemy[1]})
-    if (hit) hit->state |= HIT_OBJ_ENABLED;
+  RoomCollisionsEnable({w.hits[0]}, false);
+  RoomCollisionsEnable({w.hits[1], w.hits[2], w.hitsEnemy[0], w.hitsEnemy[1]}, true);
   if (RoomFlagIs(kFlagScene)) {
     RoomStart(Release);
   } else {

@@ -230,14 +230,6 @@ void St5BattleMusic(bool (*fighting)()) {
   }
 }
 
-HitObject* St5Collision(HitSystem* system, int block, uint32_t entry) {
-  uint32_t length = 0;
-  const uint8_t* mesh = RoomDataBlock(block, &length);
-  HitObject* hit = mesh ? ROOM_CALL(HitObjCreate, system, mesh, length, nullptr, nullptr, entry) : nullptr;
-  if (!hit) RoomFault("collision block %d entry %u", block, entry);
-  return hit;
-}
-
 void St5DoorBar(int door, int modelBlock, int textureBlock, int modelIndex, int heavy) {
   EnemyBase* unit = nullptr;
   if (!EtcGetDoor(door, &unit) || !unit) return;

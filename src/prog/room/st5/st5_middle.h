@@ -1,14 +1,12 @@
 // What several rooms of the second scenario's middle (0x504 to 0x512) share: entries brought in and
 // marked killed, the one-shot doors of a table, the enemy-wall row of the drop-bridge rooms, the fight
 // music that waits for an enemy near the player, the chapter title card, the game sounds stopped before
-// a closing scene, the battle music of a watch and a collision mesh of a room block.
+// a closing scene, the battle music of a watch and a door barred from room blocks.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
-class HitObject;
-class HitSystem;
 struct HitSurfaceRow;
 struct Vec4;
 class EnemyBase;
@@ -82,10 +80,6 @@ bool St5Fighting(uint8_t first, uint8_t last);
 // The battle music, as an endless event-script loop: room music (1, 0, 1) once `fighting` answers true,
 // stopped (3) once it answers false again, watched every frame.
 [[noreturn]] void St5BattleMusic(bool (*fighting)());
-
-// The collision object of entry `entry` of room block `block` in a system, at the origin, unturned; null
-// with the fault "collision block b entry e" when the block is missing or refused.
-HitObject* St5Collision(HitSystem* system, int block, uint32_t entry);
 
 // EtcModel door n barred with the model and textures of two room blocks (EmDoorAddBar with its model
 // index and weight); nothing without the door, the fault "door bar blocks m and t" without the blocks.
