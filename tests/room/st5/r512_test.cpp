@@ -51,6 +51,18 @@ TEST_F(R512, TheFirstEntryShowsCard23ThenTheScenesAndTheMap) {
   EXPECT_EQ(Calls("SndEmitterEnable"), 4);
 }
 
+// Without the card's data the card is skipped with one line; the scenes and the map still come.
+TEST_F(R512, MissingCardDataSkipsTheCardButNotTheScenes) {
+  cardLoads_ = false;
+  Start(0);
+  RoomFrames(R512Frame, 30);
+  EXPECT_TRUE(Traced("RoomFault no chapter card data"));
+  EXPECT_EQ(card_.calls, std::vector<std::string>{"Load"});
+  EXPECT_FALSE(Traced("HudInit"));
+  EXPECT_LT(Position(kReplay), Position(kNext));
+  EXPECT_TRUE(Traced("SsRequest"));
+}
+
 TEST_F(R512, ALaterEntryPlaysTheMusicAtOnce) {
   Start(Flag(0));
   RoomFrames(R512Frame, 5);

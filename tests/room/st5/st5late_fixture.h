@@ -37,6 +37,7 @@ class St5LateTest : public St5MidTest {
     ClearScene();
     scene_test::Recorded() = scene_test::Calls{};
     card_ = St5GamePort{};
+    card_.loads = cardLoads_;
     InRoom(room);
     for (auto& e : g_SystemWork->game.enemySet) e[EM_SET_ENTRY_STATE] = 0;
     for (uint32_t& w : g_SystemWork->game.enemyKillBits) w = 0;
@@ -85,6 +86,7 @@ class St5LateTest : public St5MidTest {
   }
   static bool RoomFlag(uint16_t room, int n) { return (RoomGetState(room)->flags & Flag(n)) != 0; }
   St5GamePort card_;
+  bool cardLoads_ = true;  // whether the chapter card's data are there at the next Begin
 };
 
 }  // namespace room_test
