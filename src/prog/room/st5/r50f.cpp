@@ -431,9 +431,8 @@ void Panel(uint32_t) {
 }
 
 void GateMarks() {
-  for (int n : {7, 9}) {
-    if (ModelObject* o = RoomSetObjMoved(n)) o->rotation.z = 0.0f;
-  }
+  for (int n : {7, 9})
+    if (ModelObject* o = SetObjGet(n)) o->rotation.z = 0.0f;
   RoomGlobalOn(kGlobalGateMarks);
   AreaEnable(9, 0);
 }
