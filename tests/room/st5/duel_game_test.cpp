@@ -23,7 +23,7 @@
 #include "room/golden_trace.h"
 #include "room/room_game_files.h"
 #include "room/st3/st3_game.h"
-#include "room/st5/duel_game.h"
+#include "room/st5/st5_game.h"
 #include "room/st5/endings_r51e_files.h"
 #include "room/st5/duel_files.h"
 #include "scenario/scene_builders.h"

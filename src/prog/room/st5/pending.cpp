@@ -6,15 +6,6 @@
   void R##n##Init() {}  \
   void R##n##Frame() {}
 
-// The middle's second half: the chapter rooms, the lift and platform, the enemy feed.
-ROOM_LEAST(50c)
-ROOM_LEAST(50d)
-ROOM_LEAST(50e)
-ROOM_LEAST(50f)
-ROOM_LEAST(510)
-ROOM_LEAST(511)
-ROOM_LEAST(512)
-
 // The fortress.
 ROOM_LEAST(513)
 ROOM_LEAST(514)

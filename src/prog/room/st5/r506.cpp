@@ -23,14 +23,12 @@
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/seam/sce_effect_port.h"
-#include "prog/scenario/seam/sce_game_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/sound/ambience/snd_ambience.h"
 #include "prog/sound/ambience/snd_room.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/collision/hit_system.h"
-#include "prog/world/hud/hud.h"
 
 namespace {
 

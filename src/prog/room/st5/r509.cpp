@@ -7,7 +7,6 @@
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/seam/sce_sound_port.h"
 
 namespace {
 

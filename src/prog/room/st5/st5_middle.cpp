@@ -2,14 +2,19 @@
 
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/actor/actor_sequence.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/enemy/scenario/sce_characters.h"
+#include "prog/object/etc/etc_slots.h"
 #include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/objem/door/em_door.h"
 #include "prog/player/base/pl_motion.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_handlers.h"
@@ -18,10 +23,9 @@
 #include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_game_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
-#include "prog/runtime/memory/shorthand.h"
-#include "prog/world/hud/hud.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/world/collision/hit_system.h"
+#include "prog/world/hud/hud.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
 
@@ -219,4 +223,35 @@ void St5SoundsStop(bool gameSounds, std::initializer_list<int> categories) {
     RoomTrace("SndStopCategory %d", category);
     SceSoundPortGet().SndStopCategory(category);
   }
+}
+
+bool St5Fighting(uint8_t first, uint8_t last) {
+  for (BaseObject* b = g_EnemyPool.LiveHead(); b; b = b->next) {
+    const auto* e = static_cast<const EnemyBase*>(b);
+    if (e->id >= first && e->id <= last && UnitIsLive(e) && EmFlagTest(e, 5) && e->hp > 0) return true;
+  }
+  return false;
+}
+
+void St5BattleMusic(bool (*fighting)()) {
+  for (bool on = false;; EvtWait(1)) {
+    const bool now = fighting();
+    if (now && !on) {
+      ROOM_CALL(BgmRoomPlay, 1, 0, 1);
+      on = true;
+    } else if (!now && on) {
+      ROOM_CALL(BgmRoomStop, 3);
+      on = false;
+    }
+  }
+}
+
+void St5DoorBar(int door, int modelBlock, int textureBlock, int modelIndex, int heavy) {
+  EnemyBase* unit = nullptr;
+  if (!EtcGetDoor(door, &unit) || !unit) return;
+  uint32_t ml = 0, tl = 0;
+  uint8_t* model = RoomDataBlock(modelBlock, &ml);
+  uint8_t* texture = RoomDataBlock(textureBlock, &tl);
+  if (!model || !texture) return RoomFault("door bar blocks %d and %d", modelBlock, textureBlock);
+  ROOM_CALL(EmDoorAddBar, unit, PlacementData{model, ml, texture, tl}, 0, modelIndex, heavy);
 }

@@ -1,6 +1,7 @@
-// What several rooms of the second scenario's middle (0x504 to 0x50b) share: entries brought in and
-// marked killed, the one-shot doors of a table, the enemy-wall row of the drop-bridge rooms and the
-// fight music that waits for an enemy near the player.
+// What several rooms of the second scenario's middle (0x504 to 0x512) share: entries brought in and
+// marked killed, the one-shot doors of a table, the enemy-wall row of the drop-bridge rooms, the fight
+// music that waits for an enemy near the player, the chapter title card, the game sounds stopped before
+// a closing scene, the battle music of a watch and a door barred from room blocks.
 #pragma once
 
 #include <cstdint>
@@ -75,3 +76,13 @@ void St5ChapterOpening(int card, const char* scene, int area);
 
 // The game's sounds stopped (when asked) and the sound categories given, each traced.
 void St5SoundsStop(bool gameSounds, std::initializer_list<int> categories);
+
+// Whether a live character of ids first..last is active (state bit 5) with hit points left.
+bool St5Fighting(uint8_t first, uint8_t last);
+// The battle music, as an endless event-script loop: room music (1, 0, 1) once `fighting` answers true,
+// stopped (3) once it answers false again, watched every frame.
+[[noreturn]] void St5BattleMusic(bool (*fighting)());
+
+// EtcModel door n barred with the model and textures of two room blocks (EmDoorAddBar with its model
+// index and weight); nothing without the door, the fault "door bar blocks m and t" without the blocks.
+void St5DoorBar(int door, int modelBlock, int textureBlock, int modelIndex, int heavy);
