@@ -37,11 +37,3 @@ ROOM_LEAST(51d)
 
 // The final escape.
 ROOM_LEAST(51e)
-
-// The event viewer and the lift hall.
-ROOM_LEAST(51f)
-ROOM_LEAST(530)
-ROOM_LEAST(531)
-ROOM_LEAST(532)
-ROOM_LEAST(533)
-ROOM_LEAST(534)
