@@ -89,6 +89,7 @@ class ScePortsBind : public SceMessagePort,
   void CardScreenStartOpt(uint32_t mode, uint32_t optionBits) override {
     SceScreenPortInstalled().CardScreenStartOpt(mode, optionBits);
   }
+  void CardScreenStartEx() override { SceScreenPortInstalled().CardScreenStartEx(); }
   bool ResultsScreenStart(const void* data, uint32_t size, int index) override {
     return SceScreenPortInstalled().ResultsScreenStart(data, size, index);
   }

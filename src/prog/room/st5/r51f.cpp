@@ -18,6 +18,7 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_item_port.h"
+#include "prog/scenario/seam/sce_screen_port.h"
 #include "prog/world/hud/hud.h"
 
 namespace {
@@ -98,7 +99,8 @@ void Menu(uint32_t) {
     SceEffectPortGet().FadeSet(kSaveFadeSlot, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 0, 0);
     EvtWait(kSaveWait);
     HudInit();
-    ROOM_CALL(CardScreenStartEx);
+    RoomTrace("CardScreenStartEx");
+    SceScreenPortGet().CardScreenStartEx();
     // The reset ends the card task: the save is written first.
     do EvtWait(1);
     while (CardScreenRunning());

@@ -5,6 +5,7 @@
 #include "dwr/files/dwr_stream.h"
 #include "prog/effect/fade/fade.h"
 #include "prog/menu/layout/layout.h"
+#include "prog/menu/layout/layout_mgr.h"
 #include "prog/menu/layout/layout_service.h"
 #include "prog/render/idtex/idtex_service.h"
 #include "prog/room/frame/room_script.h"
@@ -25,7 +26,8 @@ constexpr uint8_t kTracksForwards = 0, kTracksBackwards = LAYOUT_LOOP_ALL;
 
 LayoutElement* E(int element) { return LayoutFind(element, VIEWER_LAYOUT_SET); }
 void Show(int element, bool on) { LayoutFlagSet(VIEWER_LAYOUT_SET, element, LAYOUT_DRAWN, on ? 1 : 0); }
-void Tracks(int element, uint8_t bits) { LayoutElementTracksSet(VIEWER_LAYOUT_SET, element, bits); }
+// The direction of the element's four tracks (a set bit runs that track backwards towards frame 0).
+void Tracks(int element, uint8_t bits) { LayoutMgrSetReverse(MENU_LAYOUT_MAIN, VIEWER_LAYOUT_SET, element, bits); }
 void Sound(int n) { RoomSoundOf(kSoundCategory, n); }
 bool FadeDone() { return !(SceEffectPortGet().FadeSlotFlags(kFadeSlot) & FADE_RUNNING); }
 void PanelsClose() {
