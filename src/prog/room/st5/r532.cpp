@@ -116,12 +116,16 @@ void FlagReset(uint32_t) {
   }
 }
 
+// The car's model and texture blocks; false when the room file lacks one (named at the set-up).
+bool CarBlocks(PlacementData* data) {
+  data->model = RoomDataBlock(kBlockCarModel, &data->modelLength);
+  data->texture = RoomDataBlock(kBlockCarTexture, &data->textureLength);
+  return data->model && data->texture;
+}
+
 void CarsCreate() {
-  uint32_t modelLength = 0, textureLength = 0;
-  uint8_t* model = RoomDataBlock(kBlockCarModel, &modelLength);
-  uint8_t* texture = RoomDataBlock(kBlockCarTexture, &textureLength);
-  if (!model || !texture) return RoomFault("st5/r532.dat: car blocks %d and %d", kBlockCarModel, kBlockCarTexture);
-  const PlacementData data{model, modelLength, texture, textureLength};
+  PlacementData data;
+  if (!CarBlocks(&data)) return RoomFault("st5/r532.dat: no car blocks %d and %d", kBlockCarModel, kBlockCarTexture);
   const Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f}, still{};
   for (int i = 0; i < kCars; ++i) {
     ObjCarrierPlatform* car = ROOM_CALL(ObjCreateCarrierPlatform, data, &origin, &still, i);
@@ -156,18 +160,22 @@ void AreaLift(uint32_t a) {
   if (a >= kStops || !g_work) return EvtTaskEnd();
   SceEventLock(0);
   const bool f = StatusRiding();
-  const Ride& ride = kRideTable[a + (f ? kStops : 0)];
+  const int r = static_cast<int>(a) + (f ? kStops : 0);
+  const Ride& ride = kRideTable[r];
+  RoomTrace("Ride %d", r);
   ModelObject* nearest = f ? nullptr : NearestCar();
   RoomUnitRef nearestRef;
   RoomUnitSet(&nearestRef, nearest);
   const Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f}, still{};
-  ModelObject* car = RoomSetObjFromBlocks(kBlockCarModel, kBlockCarTexture, origin, still, kCarDrawing);
+  PlacementData blocks;
+  ModelObject* car =
+      CarBlocks(&blocks) ? RoomSetObjFromBlocks(kBlockCarModel, kBlockCarTexture, origin, still, kCarDrawing) : nullptr;
   RoomUnitRef carRef;
   RoomUnitSet(&carRef, car);
   if (car) {
     car->flags |= UNIT_FIXED_BOUND;
     RoomPauseRun(car, 1);
-    RoomMotionPlay(car, &g_work->carRides[a + (f ? kStops : 0)], ride.carBlock, 0, kCarRideFlags);
+    if (RoomMotionPlay(car, &g_work->carRides[r], ride.carBlock, 0, kCarRideFlags)) RoomTrace("RideCar %d", ride.carBlock);
   }
   if (ModelObject* p = g_PlayerUnit) {
     SceUnitEventBegin(p);
@@ -176,7 +184,8 @@ void AreaLift(uint32_t a) {
     // The ride motions carry room coordinates.
     ModelSetPos(p, &origin);
     ModelSetRot(p, &still);
-    RoomMotionPlay(p, &g_work->playerRides[a + (f ? kStops : 0)], ride.playerBlock, 0, kPlayerRideFlags);
+    if (RoomMotionPlay(p, &g_work->playerRides[r], ride.playerBlock, 0, kPlayerRideFlags))
+      RoomTrace("RidePlayer %d", ride.playerBlock);
   }
   while (g_PlayerUnit && !RoomMotionEnded(g_PlayerUnit)) EvtWait(1);
   if (ModelObject* c = RoomUnit<ModelObject>(carRef)) SceObjectPortGet().SetObjPoolRelease(c);
