@@ -253,6 +253,16 @@ TEST_F(R532Waves, TheCullReleasesTheFarthestEligibleFirst) {
   EXPECT_EQ(Calls("EmSpawnFromEntry"), 3 + 9 + 7);
 }
 
+// An empty entry (id 0) makes no character: the player stays the one player.
+TEST_F(R532Waves, AnEmptyEntryMakesNoCharacter) {
+  Start();
+  g_SystemWork->game.enemySet[94][EM_SET_ENTRY_ID] = EM_ID_PLAYER;
+  RoomFrames(R532Frame, 2);
+  EXPECT_TRUE(Traced("EmSpawnFromEntry 94 none"));
+  EXPECT_EQ(g_PlayerUnit, player_);
+  EXPECT_EQ(Made().size(), 2u);
+}
+
 // A spawn the pool refuses leaves its handle unbound and the rest of the wave goes on.
 TEST_F(R532Waves, ARefusedSpawnBindsNothing) {
   Start();

@@ -10,6 +10,7 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/object/kit/obj_kit.h"
 #include "prog/object/rides/obj_carrier_platform.h"
@@ -231,9 +232,11 @@ void Cull(int limit) {
 }
 
 // An entry's character made and bound, then sent at the player or woken; a made nothing (the pool's
-// refusal) leaves the handle unbound.
+// refusal) leaves the handle unbound. An entry of id 0 holds no enemy (the pool would build a second
+// player from it) and makes nothing.
 void SpawnOne(const Spawn& s) {
-  EnemyBase* unit = EmSpawnFromEntry(g_SystemWork->game.enemySet[s.entry]);
+  uint8_t* entry = g_SystemWork->game.enemySet[s.entry];
+  EnemyBase* unit = entry[EM_SET_ENTRY_ID] != EM_ID_PLAYER ? EmSpawnFromEntry(entry) : nullptr;
   RoomTrace("EmSpawnFromEntry %d %s", s.entry, unit ? "made" : "none");
   if (!unit) return;
   unit->setNumber = s.entry;
