@@ -186,13 +186,24 @@ TEST_F(R532, WithoutItsRideCarTheRideStillMovesThePlayer) {
   EXPECT_FLOAT_EQ(player_->position.z, -5050.0f);
 }
 
-// A file without the car's blocks makes no car, with one line naming the file and the blocks.
-TEST_F(R532, WithoutTheCarBlocksNoCarIsMade) {
+// Absent blocks skip their steps with one line each naming the file and the block: no car without the
+// car's blocks; no jump block; the traversal row without its motion; a ride without its motions, named
+// once however often it is taken.
+TEST_F(R532, AbsentBlocksSkipTheirStepsWithALineNamingFileAndBlock) {
   Start(room_test::R532File({27}));
   EXPECT_EQ(Lines("RoomFault"), std::vector<std::string>{"RoomFault st5/r532.dat: no car blocks 27 and 28"});
   EXPECT_TRUE(Cars().empty());
   R532Frame();
   for (int area : kStopAreas) EXPECT_FALSE(Enabled(area));
+
+  ClearScene();
+  Start(room_test::R532File({44, 43, 29, 36}));
+  EXPECT_EQ(Lines("RoomFault"), (std::vector<std::string>{"RoomFault st5/r532.dat: no jump block 44",
+                                                          "RoomFault st5/r532.dat: no traversal block 43"}));
+  for (int ride = 0; ride < 2; ++ride) Ride(0, false);
+  EXPECT_EQ(Count("RoomFault st5/r532.dat: no ride motion block 29"), 1);
+  EXPECT_EQ(Count("RoomFault st5/r532.dat: no ride motion block 36"), 1);
+  EXPECT_EQ(Count("Ride 0"), 2) << "the rides still ran";
 }
 
 class R532Waves : public R532 {

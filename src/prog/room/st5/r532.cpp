@@ -103,8 +103,19 @@ struct R532Work {
   int32_t liveCount;
   MotionData traverse[2];
   MotionData playerRides[kRides], carRides[kRides];
+  uint64_t named;  // the blocks below 64 named missing once
 };
 R532Work* g_work = nullptr;
+
+// Whether the room file has block n; a missing one is named once a visit, with the file.
+bool HasBlock(int n, const char* what) {
+  uint32_t length = 0;
+  if (RoomDataBlock(n, &length)) return true;
+  const uint64_t bit = n >= 0 && n < 64 ? uint64_t{1} << n : 0;
+  if (!(g_work->named & bit)) RoomFault("st5/r532.dat: no %s block %d", what, n);
+  g_work->named |= bit;
+  return false;
+}
 
 bool StatusRiding() { return StatFlagTest(kStatusRiding) != 0; }
 
@@ -176,7 +187,9 @@ void AreaLift(uint32_t a) {
   if (car) {
     car->flags |= UNIT_FIXED_BOUND;
     RoomPauseRun(car, 1);
-    if (RoomMotionPlay(car, &g_work->carRides[r], ride.carBlock, 0, kCarRideFlags)) RoomTrace("RideCar %d", ride.carBlock);
+    if (HasBlock(ride.carBlock, "ride motion") &&
+        RoomMotionPlay(car, &g_work->carRides[r], ride.carBlock, 0, kCarRideFlags))
+      RoomTrace("RideCar %d", ride.carBlock);
   }
   if (ModelObject* p = g_PlayerUnit) {
     SceUnitEventBegin(p);
@@ -185,7 +198,8 @@ void AreaLift(uint32_t a) {
     // The ride motions carry room coordinates.
     ModelSetPos(p, &origin);
     ModelSetRot(p, &still);
-    if (RoomMotionPlay(p, &g_work->playerRides[r], ride.playerBlock, 0, kPlayerRideFlags))
+    if (HasBlock(ride.playerBlock, "ride motion") &&
+        RoomMotionPlay(p, &g_work->playerRides[r], ride.playerBlock, 0, kPlayerRideFlags))
       RoomTrace("RidePlayer %d", ride.playerBlock);
   }
   while (g_PlayerUnit && !RoomMotionEnded(g_PlayerUnit)) EvtWait(1);
@@ -270,15 +284,17 @@ void AreaWave(uint32_t n) {
 
 void R532Init() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
-  uint32_t length = 0;
-  if (uint8_t* jump = RoomDataBlock(kBlockJump, &length))
+  if (HasBlock(kBlockJump, "jump")) {
+    uint32_t length = 0;
+    const uint8_t* jump = RoomDataBlock(kBlockJump, &length);
     EmJumpBlockSet(jump, length);
-  else
-    RoomFault("st5/r532.dat: no jump block %d", kBlockJump);
+  }
   RoomStartNamed("r532_task_flag_reset", FlagReset, EVT_LEVEL_LAST);
   const MotionData* traverse[AREA_TRAVERSE_MOTIONS] = {};
   for (int i = 0; i < 2; ++i)
-    if (RoomMotionBind(&g_work->traverse[i], i == 0 ? kBlockTraverseA : kBlockTraverseB)) traverse[i] = &g_work->traverse[i];
+    if (const int block = i == 0 ? kBlockTraverseA : kBlockTraverseB;
+        HasBlock(block, "traversal") && RoomMotionBind(&g_work->traverse[i], block))
+      traverse[i] = &g_work->traverse[i];
   RoomTrace("AreaSetTraverseSet %d", kTraverseRow);
   AreaSetTraverseSet(kTraverseRow, traverse);
   CarsCreate();
