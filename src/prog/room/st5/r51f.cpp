@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "prog/menu/option/ysa_report.h"
+#include "prog/room/frame/room_ending.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st5/r51f_viewer.h"
 #include "prog/room/st5/st5_rooms.h"
-#include "prog/runtime/card/card.h"
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -18,7 +18,6 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_item_port.h"
-#include "prog/scenario/seam/sce_screen_port.h"
 #include "prog/world/hud/hud.h"
 
 namespace {
@@ -95,22 +94,18 @@ void Menu(uint32_t) {
   }
   LayoutReset();
   SceEffectPortGet().FadeSet(kMenuFadeSlot, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 0, 0);
-  if (SaveOffered()) {
+  const bool offered = SaveOffered();
+  if (offered) {
     SceEffectPortGet().FadeSet(kSaveFadeSlot, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 0, 0);
     EvtWait(kSaveWait);
     HudInit();
-    RoomTrace("CardScreenStartEx");
-    SceScreenPortGet().CardScreenStartEx();
-    // The reset ends the card task: the save is written first.
-    do EvtWait(1);
-    while (CardScreenRunning());
   }
+  // The save screen (when offered) waited out, then the soft reset asked for.
+  RoomEndingClose(offered ? ROOM_ENDING_SAVE_ALWAYS : ROOM_ENDING_SAVE_ANSWERED, 0);
   // The report's package lives in the room's area; the report keeps no pointer past the room.
   if (g_work && g_work->report) YsaReportClose();
   sw.stopFlags &= ~kMenuStopFlags;
   sw.room.gameFlags &= ~kMenuGameFlags;
-  RoomTrace("SysFlagSet 5");
-  sw.sysFlags |= SYS_FLAG_RESET_REQUEST;
   EvtTaskEnd();
 }
 
