@@ -64,6 +64,7 @@
 #include "tests/room/st3/st3n_files.h"
 #include "tests/room/st5/st5open_files.h"
 #include "tests/room/st5/st5mid_files.h"
+#include "tests/room/st5/duel_files.h"
 #include "tests/room/st4/arena_files.h"
 #include "tests/room/st4/side_files.h"
 #include "tests/room/st3/r332_files.h"
@@ -90,6 +91,9 @@ void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, Ro
 
 void BM_RoomVisit_R100(benchmark::State& s) { Visit(s, 0x100, room_test::R100File(), R100Init, R100Frame); }
 BENCHMARK(BM_RoomVisit_R100)->Unit(benchmark::kMicrosecond);
+// Room 0x518's first visit (the card, its lifts' set-up, its gates' effects), beside room 0x100.
+void BM_RoomVisit_R518(benchmark::State& s) { Visit(s, 0x518, room_test::R518File(), R518Init, R518Frame); }
+BENCHMARK(BM_RoomVisit_R518)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 1: rooms r101 to r10f ----------------------------------------------------------------------
 

@@ -11,9 +11,15 @@
 #include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_game_port.h"
+#include "prog/scenario/seam/sce_sound_port.h"
+#include "prog/runtime/memory/shorthand.h"
+#include "prog/world/hud/hud.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_pmd.h"
@@ -23,6 +29,13 @@ namespace {
 
 const St5Door* g_doors = nullptr;  // the current room's table
 St5DoorHook g_hook = nullptr;
+bool g_cardLoaded = false;  // the chapter card's data of the current room's first visit
+
+void CardFree(uint32_t) {
+  if (!g_cardLoaded) return;
+  SceGamePortGet().ChapterCardFree();
+  g_cardLoaded = false;
+}
 
 void Animate(uint32_t row, int atOnce) {
   const St5Door& d = g_doors[row];
@@ -123,17 +136,20 @@ void St5TraverseSet(int row, int block, MotionData* motion) {
   AreaSetTraverseSet(row, entries);
 }
 
-void St5SquareDeviceMotions(int instance) {
-  static constexpr RoomDeviceMotion kMotions[ROOM_DEVICE_MOTIONS] = {
-      RoomBlockMotion(37),          RoomBlockMotion(38),          RoomBlockMotion(39),
-      RoomBlockMotion(40),          RoomBlockMotion(41),          RoomBlockMotion(42),
+void St5DeviceMotions(int instance, int firstBlock) {
+  const int b = firstBlock;
+  const RoomDeviceMotion motions[ROOM_DEVICE_MOTIONS] = {
+      RoomBlockMotion(b),           RoomBlockMotion(b + 1),       RoomBlockMotion(b + 2),
+      RoomBlockMotion(b + 3),       RoomBlockMotion(b + 4),       RoomBlockMotion(b + 5),
       RoomPackMotion("et06000.fcv"), RoomPackMotion("et06001.fcv"), RoomPackMotion("et06002.fcv"),
-      RoomBlockMotion(43),          RoomPackMotion("et06003.fcv"), RoomPackMotion("et060000.seq"),
+      RoomBlockMotion(b + 6),       RoomPackMotion("et06003.fcv"), RoomPackMotion("et060000.seq"),
       RoomPackMotion("et060010.seq"), RoomPackMotion("et060020.seq"), RoomPackMotion("et060030.seq"),
       RoomPackMotion("et060031.seq"), RoomPackMotion("pl01106.fcv"), RoomPackMotion("pl01107.fcv"),
       RoomPackMotion("pl01108.fcv"), RoomPackMotion("pl01118.fcv")};
-  RoomDeviceMotionsSet(instance, kMotions);
+  RoomDeviceMotionsSet(instance, motions);
 }
+
+void St5SquareDeviceMotions(int instance) { St5DeviceMotions(instance, 37); }
 
 const HitSurfaceRow g_St5WallRow4{1, {{1, 44}, {1, 47}, {1, 46}, {1, 45}, {1, 32}, {1, 32}, {1, 43}, {1, 47}}};
 
@@ -155,5 +171,52 @@ void St5FightMusic(int rest, bool (*stop)()) {
       if (stop && stop()) return EvtTaskEnd();
       EvtWait(1);
     }
+  }
+}
+
+bool St5ChapterCardLoad() {
+  RoomTrace("ChapterCardLoad");
+  g_cardLoaded = SceGamePortGet().ChapterCardLoad();
+  if (!g_cardLoaded) RoomFault("no chapter card data");
+  SceSetLeaveHook(CardFree, 0);
+  return g_cardLoaded;
+}
+
+void St5ChapterCardShow(int card, int fadeSlot) {
+  if (!g_cardLoaded) return;
+  SceGamePort& game = SceGamePortGet();
+  RoomTrace("ChapterCardShow %d", card);
+  game.ChapterCardShow(card);
+  while (game.ChapterCardStep()) EvtWait(1);
+  SceEffectPortGet().FadeSet(fadeSlot, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 0, 0);
+  EvtWait(2);
+  ROOM_CALL(HudInit);
+  CardFree(0);
+  SceEffectPortGet().FadeStop(fadeSlot);
+}
+
+void St5ChapterOpening(int card, const char* scene, int area) {
+  constexpr int kFadeSlot = 1;
+  SceEventLock(0);
+  St5ChapterCardShow(card, kFadeSlot);
+  SceEventUnlock(0);
+  SceEventLock(0);
+  RoomPlayScene(scene, 0);
+  SceEventUnlock(0);
+  ROOM_CALL(AreaTrigger, area);
+  for (int k = 0; k < 2; ++k) {
+    if (k) EvtWait(1);
+    SceEffectPortGet().FadeSet(kFadeSlot, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 0, 0);
+  }
+}
+
+void St5SoundsStop(bool gameSounds, std::initializer_list<int> categories) {
+  if (gameSounds) {
+    RoomTrace("SndStopGameSe");
+    SceSoundPortGet().SndStopGameSe();
+  }
+  for (int category : categories) {
+    RoomTrace("SndStopCategory %d", category);
+    SceSoundPortGet().SndStopCategory(category);
   }
 }
