@@ -70,6 +70,8 @@
 #include "tests/room/st4/arena_files.h"
 #include "tests/room/st4/side_files.h"
 #include "tests/room/st3/r332_files.h"
+#include "tests/room/st5/viewer_files.h"
+#include "tests/room/st5/viewer_visit.h"
 #include "prog/room/st4/st4_rooms.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "tests/room/st4/endings_r40e_files.h"
@@ -889,6 +891,61 @@ BENCHMARK(BM_RoomVisit_R40e)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R51e(benchmark::State& s) { Visit(s, 0x51e, endings_test::R51eFile(), R51eInit, R51eFrame); }
 BENCHMARK(BM_RoomVisit_R51e)->Unit(benchmark::kMicrosecond);
+
+// ---- r51f's event viewer: 300 frames of its menu task stepping the viewer, the pad cycling through the
+// list and chapter 4's grid (moved, scrolled, left), the layouts updated; beside it the same frames on
+// least bodies (the room's code left out) in the same run ----------------------------------------------
+
+namespace {
+
+// A cycle of 40 frames: down to chapter 4, into its grid, down its nine rows, right, up again, out.
+uint64_t ViewerPad(int frame, bool trg) {
+  const int f = frame % 40;
+  if (trg) return f == 4 ? PADW_CONFIRM : f == 36 ? PADW_CANCEL : 0;
+  if (f < 4 || (f >= 6 && f < 14)) return PADW_MENU_DOWN;
+  if (f >= 14 && f < 16) return PADW_MENU_RIGHT;
+  if ((f >= 16 && f < 24) || f >= 38) return PADW_MENU_UP;
+  return 0;
+}
+
+void ViewerFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
+  const std::vector<uint8_t> screen = room_test::ViewerFile();
+  std::vector<uint8_t> file = room_test::BlocksFile(2, {});
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x51f);
+    room_test::ViewerVisitBegin(screen.data(), screen.size());
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      g_PadWork.TRG = ViewerPad(f, true);
+      g_PadWork.REP = ViewerPad(f, false);
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+      LayoutUpdate();
+    }
+    s.PauseTiming();
+    room_test::ViewerVisitEnd();
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_RoomFrame_R51fViewer(benchmark::State& s) { ViewerFrames(s, R51fInit, R51fFrame); }
+void BM_RoomFrame_R51fLeast(benchmark::State& s) {
+  ViewerFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomFrame_R51fViewer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R51fLeast)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
 // ---- The second scenario's r50f: the rotation's frame after the lift's sequence (skipped at once), its
 // eleven enemies live and active, the rotation watching its two slots, the platform's mover, the music
 // watch; beside it the same frames and enemies on least bodies (no set-up, no per-frame step) -------------

@@ -108,6 +108,13 @@ EventTaskSlot* RoomStart(TaskEntry script, uint32_t argument, uint8_t attributes
   return slot;
 }
 
+EventTaskSlot* RoomStartNamed(const char* name, TaskEntry script, int level, uint32_t argument, uint8_t attributes) {
+  RoomTrace("RoomTaskStart %s", name);
+  EventTaskSlot* slot = EvtTaskStart(level, script, argument, attributes, ROOM_TASK_LIST, 0);
+  if (!slot) RoomFault("%s did not start", name);
+  return slot;
+}
+
 bool RoomTaskRuns(const EventTaskSlot* slot, TaskEntry script) {
   if (!slot || !script || !slot->control) return false;
   const int level = TaskGetLevel(slot->control);

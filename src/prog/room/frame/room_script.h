@@ -51,6 +51,10 @@ void RoomFault(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // RoomTaskStart traced ("RoomTaskStart"); a refused start is the fault "no free task level" (null).
 EventTaskSlot* RoomStart(TaskEntry script, uint32_t argument = 0, uint8_t attributes = ROOM_TASK_INHERIT);
+// RoomStart at a level (ROOM_TASK_LEVEL: the highest free from 19 down; 19 to 8: that level alone), traced
+// "RoomTaskStart <name>"; a refused start is the fault "<name> did not start" (null).
+EventTaskSlot* RoomStartNamed(const char* name, TaskEntry script, int level = ROOM_TASK_LEVEL, uint32_t argument = 0,
+                              uint8_t attributes = ROOM_TASK_INHERIT);
 // Whether a started slot's level still runs that script (a later script on the same level is not it);
 // false for a null slot. A room stops a kept task only while this holds.
 bool RoomTaskRuns(const EventTaskSlot* slot, TaskEntry script);
