@@ -1,6 +1,7 @@
 // Room 0x333: the countdown at entry (no previous room, a continue, a plain entry), the arrival and the
 // ending refused at 0 hit points and taken once otherwise, the countdown stopped by the ending, the
-// leaving area following AreaCanLeaveRoom, the switch's unlock and its return visit; the results task
+// arrival scene's restart less its elapsed frames, the leaving area following AreaCanLeaveRoom, the
+// switch's unlock and music and its return visit; the results task
 // as a call trace (movie, display modes, card, call 23, records, the extra page only at count 0, the
 // extras only in mode 6, message 143, the count, the completion marks, the save screen only on a yes,
 // the reset either way), the completion marks as a table, and the screens skipped without their files.
@@ -21,6 +22,9 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/event/evt_player.h"
+#include "prog/scenario/event/evt_system.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/stage/stage.h"
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3k_files.h"
@@ -32,6 +36,19 @@ using room_test::St3Test;
 using scenario_test::Bytes;
 
 constexpr uint16_t kRoom = 0x333;
+
+// The music on channel 3, its commands recorded as channel * 100 + command.
+struct Ports : scene_test::Recorder {
+  int BgmPlay(int, int index, uint32_t, int, int) override {
+    played.push_back(index);
+    return 3;
+  }
+  int BgmControl(int channel, int command, int, int) override {
+    controls.push_back(channel * 100 + command);
+    return 1;
+  }
+  std::vector<int> played, controls;
+};
 
 class R333 : public St3Test {
  protected:
@@ -49,6 +66,8 @@ class R333 : public St3Test {
     InRoom(kRoom);
     ClearScene();
     scene_test::Recorded() = scene_test::Calls{};
+    ports_.played.clear();
+    ports_.controls.clear();
     Build({ScriptArea(1), ScriptArea(2), ScriptArea(4), ScriptArea(17), ScriptArea(15, false)});
     SetObjectsAt({7, 112, 113, 114});
     PlayerAway();
@@ -62,7 +81,7 @@ class R333 : public St3Test {
   }
   bool FlagIs(uint32_t n) { return (RoomGetState(kRoom)->flags & Flag(n)) != 0; }
 
-  scene_test::Recorder ports_;
+  Ports ports_;
 };
 
 // The countdown a visit starts with: 3600 and room 0x331 recorded without a previous room; a continue
@@ -117,20 +136,40 @@ TEST_F(R333, ArrivalAndEndingNeedHitPoints) {
   EXPECT_EQ(Calls("MovieStart movie/r333s20.sfd"), 1) << "the results task runs";
 }
 
-// The leaving area is on exactly while the room may be left; the switch unlocks door 115 and is not
-// armed again on the return visit.
+// The arrival scene keeps the countdown: read at its start, restarted at its end at that count less the
+// frames the scene ran (50 of its 400 here), whatever the countdown counted meanwhile.
+TEST_F(R333, TheArrivalSceneRestartsTheCountdownLessItsElapsedFrames) {
+  St3CountdownStart(2000);
+  Start(0x332);
+  EvtSceneFunc scene = nullptr;
+  ASSERT_TRUE(EvtFindFunc(&scene, "evt_r333s00_func"));
+  St3CountdownStart(1000);
+  EventInstance e{};
+  e.phase = EVT_PHASE_START;
+  scene(&e, 0);
+  St3CountdownStart(700);
+  e.phase = EVT_PHASE_END, e.totalFrames = 50, e.eventLength = 400;
+  scene(&e, 0);
+  EXPECT_EQ(St3CountdownFrames(), 950);
+}
+
+// The leaving area is on exactly while the room may be left; the switch unlocks door 115 and plays the
+// room music the set-up opened (music 58, the play command on its channel), and is not armed again on
+// the return visit, which opens no music.
 TEST_F(R333, LeaveAreaAndSwitch) {
   g_SystemWork->game.playerHp = 100;
   St3CountdownStart(2000);
   Start(0x332);
+  EXPECT_EQ(ports_.played, std::vector<int>{58});
   RoomFrames(R333Frame, 1);
   EXPECT_EQ(AreaIsEnabled(15), AreaCanLeaveRoom() == 1 ? 1 : 0);
   Touch(4);
   RoomFrames(R333Frame, 5);
   EXPECT_TRUE(RoomDoorUnlockIs(115));
   EXPECT_TRUE(FlagIs(3));
+  EXPECT_EQ(ports_.controls, std::vector<int>{3 * 100 + BGM_CONTROL_PLAY});
   Start(0x332, Flag(3));
-  EXPECT_EQ(Calls("BgmPlay"), 0);  // the room music is not started again after the switch
+  EXPECT_TRUE(ports_.played.empty());
 }
 
 // ---- The results --------------------------------------------------------------------------------------
@@ -223,7 +262,9 @@ TEST_F(R333Results, TheResultsRunInOrderAndEndInTheReset) {
     EXPECT_EQ(Traced("RoomEndingPage 1"), c.page);
     EXPECT_EQ(Traced("Extras"), c.extras);
     EXPECT_EQ(scene_test::Recorded().cards.size(), c.save ? 1u : 0u);
-    if (c.save) EXPECT_EQ(scene_test::Recorded().cards[0], CARD_MODE_SAVE);
+    if (c.save) {
+      EXPECT_EQ(scene_test::Recorded().cards[0], CARD_MODE_SAVE);
+    }
     EXPECT_EQ(g_SystemWork->game.playthroughCount, c.after);
     EXPECT_TRUE(FlagArrayTest(1)) << "the frame step stops";
     EXPECT_EQ(g_SystemWork->stopFlags, ~uint32_t{0x10000u | 0x2000u | 0x800u});
