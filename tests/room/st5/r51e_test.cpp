@@ -21,6 +21,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/event/evt_player.h"
+#include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/seam/sce_game_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
@@ -185,7 +187,8 @@ TEST_F(R51e, TheGoalDisarmsTheCountdownFirst) {
 }
 
 // The goal's movie skipped sets room flag 10: the last scene is left out, and on a later visit the
-// movie too. Not skipped, both play.
+// movie too. Not skipped, both play. The goal scene fast-forwarded ("evt_r61es10_func", phase 3) sets it
+// as well.
 TEST_F(R51e, ASkippedMovieLeavesTheMovieAndTheLastSceneOutForGood) {
   for (bool skip : {false, true}) {
     SCOPED_TRACE(skip);
@@ -203,6 +206,16 @@ TEST_F(R51e, ASkippedMovieLeavesTheMovieAndTheLastSceneOutForGood) {
   Run(3);
   EXPECT_TRUE(sound_.movies.empty());
   EXPECT_FALSE(Traced("EvtPlay event/evd/r51es20.evd"));
+  Start();
+  EvtSceneFunc scene = nullptr;
+  ASSERT_TRUE(EvtFindFunc(&scene, "evt_r61es10_func"));
+  EventInstance e{};
+  e.phase = EVT_PHASE_END;
+  scene(&e, 0);
+  EXPECT_FALSE(FlagIs(10));
+  e.phase = EVT_PHASE_SKIPPED;
+  scene(&e, 0);
+  EXPECT_TRUE(FlagIs(10));
 }
 
 // The results: the first page (variant 1, message 4) only while the scenario's completion mark is
