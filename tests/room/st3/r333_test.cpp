@@ -256,7 +256,8 @@ TEST_F(R333Results, TheResultsRunInOrderAndEndInTheReset) {
     ClearScene();
     ASSERT_TRUE(Ending(c.count, c.mode, c.answer));
     const std::vector<std::string> order = {"EvtPlay event/evd/r333s10.evd", "SysSetDisplayMode 512 448",
-                                            "MovieStart movie/r333s20.sfd", "SysSetDisplayMode 640 448", "SsCommCall",
+                                            "MovieStart movie/r333s20.sfd", "SysSetDisplayMode 640 448",
+                                            "LayoutLoadPackSlot", "SsCommCall",
                                             "RoomEndingResults", "SceMessage 143", "SysFlagSet 5"};
     for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(At(order[i - 1]), At(order[i])) << order[i];
     EXPECT_EQ(Traced("RoomEndingPage 1"), c.page);

@@ -247,8 +247,8 @@ void ChapterCard() {
   uint32_t size = 0;
   uint8_t* card = RoomEndingPackage(kCardFile, &size, {kCardTextures, kCardLayout});
   if (card) {
-    IdTexLoadPackSlot(card, size, kCardTextures, kCardOwner);
-    LayoutLoadPackSlot(card, size, kCardLayout, LAYOUT_ALL, kCardSet, kCardBucket, kCardPriority);
+    ROOM_CALL(IdTexLoadPackSlot, card, size, kCardTextures, kCardOwner);
+    ROOM_CALL(LayoutLoadPackSlot, card, size, kCardLayout, LAYOUT_ALL, kCardSet, kCardBucket, kCardPriority);
   }
   EvtWait(1);
   SysFlagClear(ROOM_SYS_FLAG_SCENE);
