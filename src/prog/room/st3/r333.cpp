@@ -135,7 +135,6 @@ void Arrival(uint32_t) {
   AreaEnable(kAreaArrival, 0);
   RoomTrace("ActorOp10");
   ROOM_CALL(BgmRoomFadeTo, 10, 600);
-  w.savedTimer = St3CountdownFrames();  // also read by the scene's start, when its file calls it
   RoomPlayScene(kArrivalScene, 0);
   ROOM_CALL(BgmRoomFadeBack, 200);
   ActorCallOp12(&w.actor);
