@@ -22,11 +22,10 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
-#include "prog/scenario/event/evt_player.h"
-#include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/stage/stage.h"
 #include "room/st3/st3_fixture.h"
+#include "room/music_recorder.h"
 #include "room/st3/st3k_files.h"
 
 namespace {
@@ -37,18 +36,8 @@ using scenario_test::Bytes;
 
 constexpr uint16_t kRoom = 0x333;
 
-// The music on channel 3, its commands recorded as channel * 100 + command.
-struct Ports : scene_test::Recorder {
-  int BgmPlay(int, int index, uint32_t, int, int) override {
-    played.push_back(index);
-    return 3;
-  }
-  int BgmControl(int channel, int command, int, int) override {
-    controls.push_back(channel * 100 + command);
-    return 1;
-  }
-  std::vector<int> played, controls;
-};
+// The recorder with the music on channel 3.
+using Ports = room_test::MusicRecorder<scene_test::Recorder, 3>;
 
 class R333 : public St3Test {
  protected:
@@ -141,15 +130,12 @@ TEST_F(R333, ArrivalAndEndingNeedHitPoints) {
 TEST_F(R333, TheArrivalSceneRestartsTheCountdownLessItsElapsedFrames) {
   St3CountdownStart(2000);
   Start(0x332);
-  EvtSceneFunc scene = nullptr;
-  ASSERT_TRUE(EvtFindFunc(&scene, "evt_r333s00_func"));
   St3CountdownStart(1000);
   EventInstance e{};
-  e.phase = EVT_PHASE_START;
-  scene(&e, 0);
+  ASSERT_TRUE(SceneCall("evt_r333s00_func", &e, EVT_PHASE_START));
   St3CountdownStart(700);
-  e.phase = EVT_PHASE_END, e.totalFrames = 50, e.eventLength = 400;
-  scene(&e, 0);
+  e.totalFrames = 50, e.eventLength = 400;
+  ASSERT_TRUE(SceneCall("evt_r333s00_func", &e, EVT_PHASE_END));
   EXPECT_EQ(St3CountdownFrames(), 950);
 }
 

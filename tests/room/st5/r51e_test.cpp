@@ -14,6 +14,7 @@
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/motion/motion_data.h"
 #include "room/endings_files.h"
+#include "room/music_recorder.h"
 
 #include "prog/effect/fade/fade.h"
 #include "prog/room/st5/st5_rooms.h"
@@ -21,8 +22,6 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
-#include "prog/scenario/event/evt_player.h"
-#include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/seam/sce_game_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
@@ -38,20 +37,11 @@ using room_test::Flag;
 constexpr uint16_t kRoom = 0x51e;
 
 // The music on channel 2, its commands and the movies recorded; the movie started, its skip as set.
-struct Sound : SceSoundLeast {
-  int BgmPlay(int, int index, uint32_t, int, int) override {
-    played.push_back(index);
-    return 2;
-  }
-  int BgmControl(int channel, int command, int, int) override {
-    controls.push_back(channel * 100 + command);
-    return 1;
-  }
+struct Sound : room_test::MusicRecorder<SceSoundLeast, 2> {
   bool MovieStart(const char* name, uint32_t) override {
     movies.emplace_back(name);
     return true;
   }
-  std::vector<int> played, controls;
   std::vector<std::string> movies;
 };
 // The game over and the final results recorded (the results' steps done at once).
@@ -207,14 +197,10 @@ TEST_F(R51e, ASkippedMovieLeavesTheMovieAndTheLastSceneOutForGood) {
   EXPECT_TRUE(sound_.movies.empty());
   EXPECT_FALSE(Traced("EvtPlay event/evd/r51es20.evd"));
   Start();
-  EvtSceneFunc scene = nullptr;
-  ASSERT_TRUE(EvtFindFunc(&scene, "evt_r61es10_func"));
   EventInstance e{};
-  e.phase = EVT_PHASE_END;
-  scene(&e, 0);
+  ASSERT_TRUE(SceneCall("evt_r61es10_func", &e, EVT_PHASE_END));
   EXPECT_FALSE(FlagIs(10));
-  e.phase = EVT_PHASE_SKIPPED;
-  scene(&e, 0);
+  ASSERT_TRUE(SceneCall("evt_r61es10_func", &e, EVT_PHASE_SKIPPED));
   EXPECT_TRUE(FlagIs(10));
 }
 
