@@ -13,6 +13,7 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_game_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/actor/actor_handle.h"
@@ -85,6 +86,15 @@ void RoomSnapshotSave() {
   if (g_GameSnapshot) GameSnapshotSave(g_GameSnapshot, SNAPSHOT_KIND_ROOM);
 }
 
+void RoomFailureScene(const char* file, uint32_t flags) {
+  RoomPlayScene(file, flags);
+  if (!(g_SystemWork->game.status1 & STATUS1_GAME_OVER)) {
+    RoomTrace("GameOverStart 0 0");
+    SceGamePortGet().GameOverStart(0, GAME_OVER_KIND_AUTO);
+  }
+  for (;;) EvtWait(1);
+}
+
 // ---- Faults --------------------------------------------------------------------------------------------
 
 void RoomFault(const char* format, ...) {
@@ -100,8 +110,15 @@ void RoomFault(const char* format, ...) {
 // ---- Scripts, areas and units in bulk ----------------------------------------------------------------
 
 EventTaskSlot* RoomStart(TaskEntry script, uint32_t argument, uint8_t attributes) {
+  return RoomStartNamed(nullptr, script, argument, attributes);
+}
+
+EventTaskSlot* RoomStartNamed(const char* name, TaskEntry script, uint32_t argument, uint8_t attributes) {
   EventTaskSlot* slot = ROOM_CALL(RoomTaskStart, script, argument, attributes);
-  if (!slot) RoomFault("no free task level");
+  if (!slot && name)
+    RoomFault("no free task level for %s", name);
+  else if (!slot)
+    RoomFault("no free task level");
   return slot;
 }
 

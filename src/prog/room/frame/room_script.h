@@ -38,6 +38,10 @@ void RoomDoorUnlockOn(uint32_t n);
 void RoomDoorUnlockOff(uint32_t n);
 // The restart point after a game over: the room's snapshot saved (kind -1), traced "GameSnapshotSave".
 void RoomSnapshotSave();
+// A failure scene that ends the game: "event/evd/<scene>.evd" played with its flags; once it returns or
+// fails to start, the game over (0, 0), traced "GameOverStart 0 0", unless one runs already. The calling
+// event task then waits out the room, a frame at a time.
+[[noreturn]] void RoomFailureScene(const char* file, uint32_t flags);
 
 // ---- Faults --------------------------------------------------------------------------------------------
 
@@ -49,6 +53,10 @@ void RoomFault(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // RoomTaskStart traced ("RoomTaskStart"); a refused start is the fault "no free task level" (null).
 EventTaskSlot* RoomStart(TaskEntry script, uint32_t argument = 0, uint8_t attributes = ROOM_TASK_INHERIT);
+// The same with the script's name in the fault ("no free task level for Name").
+EventTaskSlot* RoomStartNamed(const char* name, TaskEntry script, uint32_t argument = 0,
+                              uint8_t attributes = ROOM_TASK_INHERIT);
+#define ROOM_START(script, ...) RoomStartNamed(#script, script __VA_OPT__(, ) __VA_ARGS__)
 // Whether a started slot's level still runs that script (a later script on the same level is not it);
 // false for a null slot. A room stops a kept task only while this holds.
 bool RoomTaskRuns(const EventTaskSlot* slot, TaskEntry script);

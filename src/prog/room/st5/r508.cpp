@@ -417,13 +417,7 @@ void Entry(uint32_t) {
     SysFlagSet(ROOM_SYS_FLAG_SCENE);
     if (!FlagArrayTest(kGlobalAnswered)) {
       SysFlagClear(kSysFlagNoEntryScenes);
-      RoomPlayScene(kScene02, EVT_PLAY_HOLD);
-      // The scene ends the game by what it plays; should it not, the game over starts here.
-      if (!(g_SystemWork->game.status1 & STATUS1_GAME_OVER)) {
-        RoomTrace("GameOverStart 0 0");
-        SceGamePortGet().GameOverStart(0, GAME_OVER_KIND_AUTO);
-      }
-      for (;;) EvtWait(1);
+      RoomFailureScene(kScene02, EVT_PLAY_HOLD);
     }
     RoomPlayScene(kScene01, EVT_PLAY_KEEP_PLAYER);
     EvtHoldFont(0);

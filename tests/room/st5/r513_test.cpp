@@ -1,0 +1,199 @@
+// Room 0x513: the landings before and after the power-on; battle A's refill kept in room flags 15 to 20
+// and capped at 50 across visits (a stored 50 or more, up to 63, brings none); the last turret of group
+// A chosen for the last stand, two falling together none (the power-on still follows); the first fall
+// of group B starting the 3:00 countdown with its last 45 seconds in the warning colour, the escape
+// area stopping it and a time-out ending in the game over; the restart snapshot once; a return after
+// the escape with no waves, no turrets and the escape area unarmed; an absent block named.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "prog/enemy/actor/actor_enemy.h"
+#include "prog/room/st5/st5_rooms.h"
+#include "prog/runtime/memory/sys_flag.h"
+#include "prog/runtime/memory/work.h"
+#include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_record.h"
+#include "prog/world/hud/countdown.h"
+#include "room/st5/fortress_files.h"
+#include "room/st5/fortress_fixture.h"
+
+namespace {
+
+using room_test::Flag;
+
+constexpr uint16_t kRoom = 0x513;
+// Room flags 15 to 20 holding a refill count (bit i in flag 15 + i).
+uint32_t RefillFlags(int v) {
+  uint32_t flags = 0;
+  for (int i = 0; i < 6; ++i)
+    if (v & (1 << i)) flags |= Flag(15 + i);
+  return flags;
+}
+int RefillOf(uint32_t flags) {
+  int v = 0;
+  for (int i = 0; i < 6; ++i)
+    if (flags & Flag(15 + i)) v |= 1 << i;
+  return v;
+}
+
+class R513 : public room_test::FortressTest {
+ protected:
+  void SetUp() override {
+    FortressTest::SetUp();
+    ObjPoolInit(24);
+    InRoom(kRoom);
+  }
+  void Start(uint32_t flags, const std::vector<int>& absent = {}) {
+    ClearScene();
+    ObjPoolInit(24);
+    game_.calls.clear();
+    Build(ScriptAreas({0, 1, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24, 33, 34}));
+    PlayerAway();
+    StartFrom(kRoom, 0x512, flags, room_test::R513File(absent), R513Init);
+  }
+  // The turrets' entries with hit points (group A 26, 27, 29; group B 23, 25, 28, 30, 31).
+  static void Turrets() {
+    for (int n : {23, 25, 26, 27, 28, 29, 30, 31}) EntryHp(n, 100);
+  }
+  static EnemyBase* TurretOf(int entry) { return EmFindBySetNo(entry); }
+  static int Made(int entry) { return Calls("EmSpawnFromEntry " + std::to_string(entry) + " made"); }
+};
+
+TEST_F(R513, TheLandingsStayOffBeforePowerAndShowTheLiftLabelOnALift) {
+  Start(0);
+  RoomFrames(R513Frame, 1);
+  for (int a : {0, 1, 17}) EXPECT_EQ(AreaIsEnabled(a), 0) << a;
+  Start(Flag(11));
+  RoomFrames(R513Frame, 1);
+  EXPECT_TRUE(Traced("LiftsOn"));
+  EXPECT_EQ(AreaFind(1)->bytes[AREA_LABEL], 35) << "on the ground";
+  StatFlagSet(26);
+  R513Frame();
+  for (int a : {0, 1, 17}) {
+    EXPECT_EQ(AreaIsEnabled(a), 1) << a;
+    EXPECT_EQ(AreaFind(a)->bytes[AREA_LABEL], 36) << "on a lift";
+  }
+  StatFlagClear(26);
+}
+
+// The refill of battle A, stored before the visit: it makes up to four, never past 50, and writes the
+// count back; a stored 50 or more (the six flags read up to 63) makes none and stays as it was.
+TEST_F(R513, BattleAsRefillIsCappedAtFiftyAcrossVisits) {
+  struct Case {
+    int stored, made, after;
+  };
+  for (const Case& c : {Case{0, 4, 4}, Case{48, 2, 50}, Case{49, 1, 50}, Case{50, 0, 50}, Case{63, 0, 63}}) {
+    SCOPED_TRACE(c.stored);
+    for (int n : {144, 145, 146, 151}) SetEntry(n);
+    Start(Flag(9) | RefillFlags(c.stored));
+    PlayerTo(At(21));
+    RoomFrames(R513Frame, 5);
+    int made = 0;
+    for (int n : {144, 145, 146, 151}) made += Made(n);
+    EXPECT_EQ(made, c.made);
+    EXPECT_EQ(RefillOf(RoomGetState(kRoom)->flags), c.after);
+    PlayerAway();
+  }
+}
+
+// Group A: the last of three chosen for the last stand, then the finale (room flag 7) and the power-on
+// (room flag 11); two falling with the third in one frame: none chosen, no finale, the power-on still.
+TEST_F(R513, TheLastTurretOfGroupAMakesTheLastStandTwoFallingTogetherNone) {
+  for (bool together : {false, true}) {
+    SCOPED_TRACE(together);
+    Turrets();
+    Start(Flag(3));
+    RoomFrames(R513Frame, 2);
+    TurretOf(26)->hp = 0;
+    TurretOf(27)->hp = 0;
+    if (together) TurretOf(29)->hp = 0;
+    RoomFrames(R513Frame, 2);
+    EXPECT_EQ(Traced("LastStand 64"), !together);
+    TurretOf(29)->hp = 0;
+    RoomFrames(R513Frame, 120);
+    EXPECT_EQ((RoomGetState(kRoom)->flags & Flag(7)) != 0, !together) << "the finale";
+    EXPECT_NE(RoomGetState(kRoom)->flags & Flag(11), 0u) << "powered";
+    EXPECT_TRUE(Traced("LiftsOn"));
+    EXPECT_EQ(FlagArrayTest(6) != 0, !together);
+  }
+}
+
+// Group B's first fall: the countdown of 3:00 (5400 frames), warning from 0:45; the escape area
+// stops it, a time-out plays the escape and ends in the game over.
+TEST_F(R513, TheFirstFallOfGroupBStartsTheCountdownWhichTheEscapeStopsOrTimesOut) {
+  for (bool timeOut : {false, true}) {
+    SCOPED_TRACE(timeOut);
+    Turrets();
+    Start(Flag(4) | Flag(10));
+    PlayerTo(At(22));
+    RoomFrames(R513Frame, 3);
+    ASSERT_NE(FlagArrayTest(4), 0u) << "the watch of group B";
+    EXPECT_FALSE(Traced("Countdown 3:00 warning 0:45")) << "not at the battle's start";
+    TurretOf(23)->hp = 0;
+    ASSERT_TRUE(FramesUntil(R513Frame, "Countdown 3:00 warning 0:45", 60));
+    EXPECT_EQ(CountdownGetFrames(), 5400);
+    EXPECT_TRUE(CountdownRunning());
+    if (timeOut) {
+      CountdownSetFrames(0);
+      RoomFrames(R513Frame, 30);
+      EXPECT_NE(FlagArrayTest(3), 0u);
+    } else {
+      PlayerTo(At(20));
+      RoomFrames(R513Frame, 30);
+      EXPECT_EQ(FlagArrayTest(3), 0u);
+    }
+    EXPECT_FALSE(CountdownRunning());
+    EXPECT_NE(RoomGetState(kRoom)->flags & Flag(5), 0u) << "the escape played";
+    RoomFrames(R513Frame, 30);
+    EXPECT_EQ(game_.calls == std::vector<std::string>{"GameOverStart 0 0"}, timeOut);
+    EXPECT_EQ((RoomGetState(kRoom)->flags & Flag(14)) != 0, !timeOut);
+    PlayerAway();
+  }
+}
+
+TEST_F(R513, TheRestartSnapshotIsTakenOnceWhenFlagArrayBitZeroRises) {
+  Start(0);
+  RoomFrames(R513Frame, 3);
+  EXPECT_FALSE(Traced("GameSnapshotSave"));
+  FlagArraySet(0);
+  RoomFrames(R513Frame, 3);
+  EXPECT_EQ(Count("GameSnapshotSave"), 1);
+  const uint32_t flags = RoomGetState(kRoom)->flags;
+  EXPECT_NE(flags & Flag(12), 0u);
+  Start(flags);
+  RoomFrames(R513Frame, 3);
+  EXPECT_FALSE(Traced("GameSnapshotSave")) << "once";
+}
+
+// After the escape (room flag 5): no opening wave nor wave areas, no turret bound, the escape area not
+// armed; entry 32 bound to slot 67.
+TEST_F(R513, AReturnAfterTheEscapeFindsNoWavesTurretsNorEscape) {
+  Turrets();
+  for (int n : {32, 93, 94, 96}) SetEntry(n);
+  Start(Flag(5) | Flag(3) | Flag(4));
+  RoomFrames(R513Frame, 3);
+  EXPECT_EQ(Made(93), 0);
+  for (int n : {23, 26, 31}) EXPECT_EQ(TurretOf(n), nullptr) << n;
+  EXPECT_NE(EmFindBySetNo(32), nullptr);
+  PlayerTo(At(20));
+  RoomFrames(R513Frame, 5);
+  EXPECT_EQ(Calls("RoomFlagSet 5"), 0);
+  PlayerTo(At(10));
+  RoomFrames(R513Frame, 5);
+  EXPECT_EQ(Calls("EmSpawnFromEntry"), 0) << "no wave";
+  Start(0);
+  RoomFrames(R513Frame, 3);
+  EXPECT_EQ(Made(93), 1) << "the opening wave before the escape";
+}
+
+TEST_F(R513, AnAbsentBlockIsNamedAndItsStepSkipped) {
+  Start(Flag(11), {27, 47});
+  RoomFrames(R513Frame, 2);
+  EXPECT_TRUE(Traced("RoomFault lift blocks 27 and 28"));
+  EXPECT_TRUE(Traced("RoomFault platform blocks 47 and 48"));
+  for (int a : {0, 1, 17}) EXPECT_EQ(AreaIsEnabled(a), 0) << "no lift: no landing";
+}
+
+}  // namespace
