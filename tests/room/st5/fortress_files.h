@@ -10,13 +10,14 @@
 
 namespace room_test {
 
-// Room 0x513: the gates' and walls' mesh tables (1: entries 9 to 12; 14: entries 1 to 9), the lift car's
+// Room 0x513: the gates' and walls' mesh tables (1: entries 9 to 12; 14: entries 1 to 9; the lift cars
+// take 1 to 8 and 10 to 13), the lift car's
 // model and textures (27, 28) with its loop of 1000 frames (32), the boarding motions of car and player
 // (29 to 41) of 20, the traversal rows, the platforms' models and textures (45 to 48) and the set
 // objects' and the player's room motions (71 to 77).
 inline std::map<int, Bytes> R513Blocks() {
   const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
-  std::map<int, Bytes> blocks{{1, MeshTable(13, wall)}, {14, MeshTable(10, wall)},   {27, ChainModel(2)},
+  std::map<int, Bytes> blocks{{1, MeshTable(16, wall)}, {14, MeshTable(16, wall)},   {27, ChainModel(2)},
                               {28, worldtest::TexturePack()}, {32, worldtest::Motion(1000, {})}, {45, ChainModel(2)},
                               {46, worldtest::TexturePack()}, {47, ChainModel(2)},  {48, worldtest::TexturePack()}};
   for (int n = 29; n <= 41; ++n)

@@ -48,6 +48,7 @@ class R513 : public room_test::FortressTest {
   void Start(uint32_t flags, const std::vector<int>& absent = {}) {
     ClearScene();
     ObjPoolInit(24);
+    for (uint32_t n = 0; n < 16; ++n) FlagArrayClear(n);
     game_.calls.clear();
     Build(ScriptAreas({0, 1, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24, 33, 34}));
     PlayerAway();

@@ -204,10 +204,12 @@ void SetObjsHiddenMoved(std::initializer_list<int> objects) {
 // ---- Spawning --------------------------------------------------------------------------------------------
 
 enum class After { Bound, Start, Chase };
-// Entry e made into slot s (null: nothing more), bound directly and marked, then started, sent at the
+// Entry e made into slot s (none made: nothing more), bound directly and marked, then started, sent at the
 // player with argument k or left bound.
 bool Spawn(int e, int s, After after, uint32_t k = 0) {
-  EnemyBase* unit = EmSpawnFromEntry(g_SystemWork->game.enemySet[e]);
+  uint8_t* entry = g_SystemWork->game.enemySet[e];
+  // An empty entry (no character id) makes nothing: made from it, it would be a second player.
+  EnemyBase* unit = entry[EM_SET_ENTRY_ID] != 0 ? EmSpawnFromEntry(entry) : nullptr;
   RoomTrace("EmSpawnFromEntry %d %s", e, unit ? "made" : "none");
   if (!unit) return false;
   unit->setNumber = static_cast<uint8_t>(e);
