@@ -59,7 +59,8 @@ TEST_F(R517, TheSceneCallbackOffersThePromptAtCut19AfterFrame80) {
   }
 }
 
-TEST_F(R517, ASkipSetsFlag8AndALaterPlayJumpsToCut16) {
+// (The jump to cut 16 that flag 8 makes is played in the game-loop suite, on a scene file.)
+TEST_F(R517, ASkipSetsFlag8UnlessTheSuccessAllowedIt) {
   Start();
   EventInstance e{};
   e.phase = EVT_PHASE_SKIPPED;
@@ -69,12 +70,6 @@ TEST_F(R517, ASkipSetsFlag8AndALaterPlayJumpsToCut16) {
   e.eventFlags = 0;
   Scene()(&e, 0);
   EXPECT_NE(FlagArrayTest(8), 0u);
-  EventInstance next{};
-  next.phase = EVT_PHASE_START;
-  Scene()(&next, 0);
-  EXPECT_EQ(next.targetCut, 16);
-  EXPECT_NE(next.eventFlags & EVT_FLAG_FF_TO_CUT, 0u);
-  EXPECT_NE(next.eventFlags & EVT_FLAG_NO_SKIP, 0u);
 }
 
 // Area 10: 125 frames of locked input, then the scene (and its continuation after a skip); answered,
