@@ -614,7 +614,8 @@ int ReleaseNear(float reach, int count) {
     if (!u || !ActorIsActive(h) || u->id == kBruteId || u->id == kTurretId) continue;
     const uint8_t v = u->variant;
     if (v == 2 || v == 5 || v == 6 || v == 10 || v == 13 || v == 22 || (u->placeFlags & kNoRelease)) continue;
-    if (ActorGetPlayerDistSq(h) >= reach) continue;
+    const Vec4 p = PlayerPos();
+    if (MathDistSq(&u->position, &p) >= reach) continue;
     ActorRelease(h);
     ++released;
   }
