@@ -20,7 +20,10 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/world/camera/cam_controller.h"
 #include "prog/world/hud/countdown.h"
+#include "prog/world/motion/mot_work.h"
+#include "prog/room/frame/room_script.h"
 #include "room/golden_trace.h"
 #include "room/room_game_files.h"
 #include "room/st3/st3_game.h"
@@ -151,6 +154,36 @@ class FortressGame : public room_test::St3Game {
   static void Kill(int entry) {
     if (EnemyBase* u = Turret(entry)) EmTypePortGet().Em4eKill(u);
   }
+  void TimedOut(bool skip) {
+    Runs([this, skip] {
+      FlagsBefore(0x513, Flag(3) | Flag(4) | Flag(7) | Flag(8) | Flag(9) | Flag(10) | Flag(11) | Flag(12));
+      Visit(0x513, 0x512, 30);
+      Touch(RowX(R513At(22)));
+      ASSERT_TRUE(RunUntil([] { return FlagArrayTest(9) != 0; }, 60)) << "on platform 1";
+      Kill(23);  // slot 59
+      ASSERT_TRUE(FramesUntilTraced("Countdown 3:00 warning 0:45", 200));
+      ASSERT_TRUE(RunUntil([] { return !Locked(); }, 300));
+      // The select button held from the time-out on skips the escape's scene as soon as it is armed.
+      DwrPadScript pad;
+      for (int i = 0; i < 40; ++i) pad.Add(1, skip && i % 2 == 0 ? DWR_PAD_BUTTON_SELECT : 0);
+      DwrPadScriptInstall(&pad);
+      // A scripted camera move of 30 frames (room block 71) still running, so that the escape's first
+      // camera wait lasts (the room file has no camera data of its own).
+      static MotionData path;
+      const Vec4 eye{0.0f, 2000.0f, 0.0f, 1.0f}, target{0.0f, 0.0f, 1000.0f, 1.0f};
+      if (skip && RoomMotionBind(&path, 71)) CamPlayPath(&path, &eye, &target);
+      CountdownSetFrames(0);  // the countdown at its end (this headless loop does not count it down)
+      const bool escaped = RunUntil([] { return (Flags(0x513) & Flag(5)) != 0; }, 120);
+      FramesUntilTraced("GameOverStart 0 0", 40);
+      DwrPadScriptInstall(nullptr);
+      ASSERT_TRUE(escaped) << "the escape on time-out";
+      EXPECT_NE(FlagArrayTest(3), 0u);
+      EXPECT_EQ(FlagArrayTest(7) != 0, skip) << "skipped";
+      ASSERT_TRUE(FramesUntilTraced("GameOverStart 0 0", 900));
+      EXPECT_EQ(Traced("FadeStopAll"), skip);
+      golden_.Sample();
+    });
+  }
   // The room's state before an entry (flags set for a later visit).
   static void FlagsBefore(uint16_t room, uint32_t flags) { RoomGetState(room)->flags = flags; }
 };
@@ -222,23 +255,9 @@ TEST_F(FortressGame, fortressPowerOnBothBattlesAndTheEscapeInTime) {
 }
 
 // Room 0x513 with battle A behind it: battle B's first fall starts the countdown, which runs out: the
-// escape still plays, then the game over.
-TEST_F(FortressGame, fortressTheEscapeTimedOutEndsInTheGameOver) {
-  Runs([this] {
-    FlagsBefore(0x513, Flag(3) | Flag(4) | Flag(7) | Flag(8) | Flag(9) | Flag(10) | Flag(11) | Flag(12));
-    Visit(0x513, 0x512, 30);
-    Touch(RowX(R513At(22)));
-    ASSERT_TRUE(RunUntil([] { return FlagArrayTest(9) != 0; }, 60)) << "on platform 1";
-    Kill(23);  // slot 59
-    ASSERT_TRUE(FramesUntilTraced("Countdown 3:00 warning 0:45", 200));
-    ASSERT_TRUE(RunUntil([] { return !Locked(); }, 300));
-    CountdownSetFrames(0);  // the countdown at its end (this headless loop does not count it down)
-    ASSERT_TRUE(RunUntil([] { return (Flags(0x513) & Flag(5)) != 0; }, 120)) << "the escape on time-out";
-    EXPECT_NE(FlagArrayTest(3), 0u);
-    ASSERT_TRUE(FramesUntilTraced("GameOverStart 0 0", 900));
-    golden_.Sample();
-  });
-}
+// escape still plays (or is skipped with the select button), then the game over.
+TEST_F(FortressGame, fortressTheEscapeTimedOutEndsInTheGameOver) { TimedOut(false); }
+TEST_F(FortressGame, fortressTheEscapeTimedOutAndSkippedEndsInTheGameOver) { TimedOut(true); }
 
 // Room 0x517's event answered on the pad: the closing scene and the chapter's end.
 TEST_F(FortressGame, fortressTheQuickTimeEventAnswered) {

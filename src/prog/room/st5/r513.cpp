@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "prog/effect/area/eff_area.h"
+#include "prog/effect/fade/fade.h"
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/base/enemy_base.h"
@@ -1409,7 +1410,8 @@ void BridgeFall(uint32_t) {
 void EscapeEnd(uint32_t) {
   if (FlagArrayTest(kGlobalTimeOut)) {
     if (FlagArrayTest(kGlobalEscapeSkipped)) {
-      for (int slot = 0; slot < 4; ++slot) SceEffectPortGet().FadeStop(slot);
+      RoomTrace("FadeStopAll");
+      for (int slot = 0; slot < FADE_SLOTS; ++slot) SceEffectPortGet().FadeStop(slot);
       RoomEffect(nullptr, 1, 2, 1, 0);
     }
     RoomTrace("GameOverStart 0 0");
