@@ -59,6 +59,7 @@
 #include "tests/room/st4/arena_files.h"
 #include "tests/room/st4/side_files.h"
 #include "tests/room/st3/r332_files.h"
+#include "tests/room/st5/fortress_files.h"
 
 namespace {
 
@@ -691,5 +692,63 @@ BENCHMARK(BM_ArenaFrame_R400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArenaFrame_R400Least)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArenaDirector_R402)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArenaDirector_R402Least)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// ---- The fortress r513: battle B from platform 1, its eight emplacements bound (placeholders with hit
+// points), the watch of group B, the refill of slots 54 to 57 and the release near the player over the
+// 68 slots every frame. Beside it the same frames on least bodies (no set-up, no per-frame step) in the
+// same run -----------------------------------------------------------------------------------------------
+
+namespace {
+
+void FortressBattleFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R513File();
+  scene_test::AreaDef platform;
+  platform.kind = AREA_KIND_SCRIPT, platform.id = 22, platform.x = 0.0f, platform.z = 0.0f;
+  platform.base = -5000.0f, platform.height = 10000.0f, platform.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
+  const std::vector<uint8_t> areas = scene_test::AreaBlock(false, {platform});
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x513);
+    constexpr uint32_t kFlags = 0x80000000u >> 3 | 0x80000000u >> 4 | 0x80000000u >> 7 | 0x80000000u >> 8 |
+                                0x80000000u >> 10 | 0x80000000u >> 11 | 0x80000000u >> 12 | 0x80000000u >> 13;
+    RoomGetState(0x513)->flags = kFlags;  // battle A done, battle B's sequence seen, item 51 used, powered
+    room_test::ArenaEntriesFor(0x513);
+    for (int n : {23, 25, 26, 27, 28, 29, 30, 31}) DwrStoreLE16(g_SystemWork->game.enemySet[n] + EM_SET_ENTRY_HP, 300);
+    AreaBuild(areas.data(), static_cast<uint32_t>(areas.size()), nullptr, 0);
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    for (int f = 0; f < 3; ++f) {  // the area fires: the player boards platform 1
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    }
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+      ObjPoolUpdate();
+    }
+    s.PauseTiming();
+    EvtTaskKillAll();
+    for (uint32_t n = 0; n < 16; ++n) FlagArrayClear(n);
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_RoomFrame_R513BattleB(benchmark::State& s) { FortressBattleFrames(s, R513Init, R513Frame); }
+void BM_RoomFrame_R513Least(benchmark::State& s) {
+  FortressBattleFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomFrame_R513BattleB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R513Least)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
