@@ -23,6 +23,7 @@
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/ss_open_delay.h"
 #include "prog/menu/subscreen/sscrn.h"
+#include "prog/object/common/obj_cast.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/object/pool/obj_pool.h"
@@ -133,6 +134,7 @@ struct R513Work {
   Vec4 savedPos;
   uint8_t chosenTurret;
   uint8_t glowGroup;
+  uint8_t pointAimB[5];  // group B's turrets last aimed at a point (not at the player)
   int32_t cullTimer;
   int32_t refillA, refillB;
   MotionData motions[8];  // the set objects' and the player's room motions in use
@@ -380,7 +382,8 @@ constexpr Aim kAimB[4][5] = {
 
 // One zone's aim: at each turret's start frame it stops firing, aims (the player when its target is
 // empty or `atPlayer`; over `turnFrames` for an empty target) and takes the timing.
-void AimRun(const Turret* turrets, const Aim* aims, int n, bool atPlayer, int turnFrames, int timing) {
+void AimRun(const Turret* turrets, const Aim* aims, int n, bool atPlayer, int turnFrames, int timing,
+            uint8_t* pointAim) {
   bool done[5] = {};
   for (int frame = 0, left = n; left > 0; ++frame) {
     for (int i = 0; i < n; ++i) {
@@ -392,19 +395,20 @@ void AimRun(const Turret* turrets, const Aim* aims, int n, bool atPlayer, int tu
       EmTypePortGet().Em4eStopAutoFire(u);
       EmTypePortGet().Em4eAimOrder(u, player ? nullptr : &aims[i].target, player ? turnFrames : 0);
       EmTypePortGet().Em4eSetFireTiming(u, timing, timing);
+      if (pointAim) pointAim[i] = player ? 0 : 1;
     }
     if (left > 0) EvtWait(1);
   }
 }
 constexpr int kZonesA[3] = {0, 5, 6};
 void AimA(uint32_t a) {
-  if (a < 3) AimRun(kTurretsA, kAimA[a], 3, RoomFlagIs(kFlagWaveAOpened), 0, 150);
+  if (a < 3) AimRun(kTurretsA, kAimA[a], 3, RoomFlagIs(kFlagWaveAOpened), 0, 150, nullptr);
   if (a < 3) g_work->zone = kZonesA[a];
   EvtTaskEnd();
 }
 void AimB(uint32_t zone) {
   if (zone >= 1 && zone <= 4) {
-    AimRun(kTurretsB, kAimB[zone - 1], 5, false, zone == 4 ? 90 : 0, 90);
+    AimRun(kTurretsB, kAimB[zone - 1], 5, false, zone == 4 ? 90 : 0, 90, g_work->pointAimB);
     g_work->zone = static_cast<int32_t>(zone);
   }
   EvtTaskEnd();
@@ -465,9 +469,10 @@ void AimAPlatform() {
   }
 }
 void AimBPlatform() {
-  for (const Turret& t : kTurretsB) {
-    EnemyBase* u = TurretUnit(t.slot);
-    if (!u || u->hp <= 0) continue;
+  for (int i = 0; i < 5; ++i) {
+    EnemyBase* u = TurretUnit(kTurretsB[i].slot);
+    if (!u || u->hp <= 0 || g_work->pointAimB[i]) continue;
+    g_work->pointAimB[i] = 1;
     Vec4 at = PlatformPoint(kPlatformB);
     at.x += MathRandSF() * 300.0f;
     EmTypePortGet().Em4eAimOrder(u, &at, 0);
@@ -659,7 +664,6 @@ void LiftsOn() {
       ObjPlatformSetRun(car, 1);
       car->motion.playFlags &= ~MOT_PLAY_BACKWARDS;
     }
-  RoomSetObjsShow({65, 66}, true);
   RoomSetObjMoved(65);
   RoomSetObjMoved(66);
   RoomTrace("LiftsOn");
@@ -757,7 +761,7 @@ void Landing(uint32_t argument) {
     PlayerMotion(kBoarding[v].playerMotion, 0x201);
     while (!RoomMotionEnded(g_PlayerUnit)) EvtWait(1);
   }
-  if (model) ObjRelease(&g_ObjPool, model);
+  if (model) ObjReleaseOwn(model);
   Vec4 leave = kBoarding[v].leave;
   if (!onLift && nearest) leave = RoomPartPoint(nearest, 1);
   if (g_PlayerUnit) {
@@ -765,6 +769,9 @@ void Landing(uint32_t argument) {
     ModelUpdateBindPose(g_PlayerUnit, 0);
     g_PlayerUnit->MatrixUpdate();
     PlayerBody(true);
+    // Given back: the boarding left the player in its event state and running in the pause.
+    SceUnitEventEnd(g_PlayerUnit, 0);
+    RoomPauseRun(g_PlayerUnit, 0);
   }
   LiftsPauseRun(1);
   SceEventUnlock(0);
@@ -923,7 +930,6 @@ void Snapshot(uint32_t) {
   EvtTaskEnd();
 }
 
-void DoorHook(const St5Door&) {}
 const St5Door kDoor[1] = {{8, 173, kFlagDoor, 27, 5, 91, 2, -1, -1}};
 
 // ---- Turret battle A ------------------------------------------------------------------------------------------
@@ -1146,12 +1152,18 @@ void TurretFinale(uint32_t) {
   if (g_PlayerUnit) g_PlayerUnit->position.y = -5000.0f;
   PlayerMotion(76, 0x201);
   RoomSoundOf(ROOM_SOUND_PLAYER, 72, nullptr, g_PlayerUnit);
-  RoomSoundOf(ROOM_SOUND_PLAYER, 17);
+  const Vec4 head = PlayerPos();
+  RoomSoundOf(ROOM_SOUND_PLAYER, 17, &head);
   SetObjsHiddenMoved({161, 159, 165, 167});
   RoomEffect(nullptr, 1, 14, 1, 6);
   RoomSound(19);
   Emitters({3}, 1);
   for (int f = 0; f < 20; ++f) {
+    if (RoomMotionFrame(g_PlayerUnit) == 12) {  // the landing frame (the motion's 11.7 to 12.3)
+      const Vec4 at = PlayerPos();
+      RoomEffect(g_PlayerUnit, 3, 19, 1, 0);
+      RoomSoundOf(ROOM_SOUND_FOOT, 5, &at);
+    }
     if (g_PlayerUnit) g_PlayerUnit->position.y -= 40.0f;
     if (f == 15) RoomSoundOf(ROOM_SOUND_PLAYER, 73);
     EvtWait(1);
@@ -1385,7 +1397,6 @@ void BridgeShow() {
   }
 }
 void BridgeHide() {
-  RoomSetObjsShow({3}, false);
   for (int n : kBridge) RoomSetObjShow(n, false);
   Gates({0, 1, 2}, false);
   Gates({3}, true);
@@ -1517,7 +1528,7 @@ void R513Init() {
     RoomAreaSet(14, Wave14);
     RoomAreaSet(15, Wave15);
   }
-  St5DoorsArm(kDoor, 1, DoorHook);
+  St5DoorsArm(kDoor, 1);
   GatesCreate();
   WallsCreate();
   if (RoomFlagIs(kFlagPowered)) {
