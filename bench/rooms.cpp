@@ -30,6 +30,7 @@
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/unit_refs.h"
 #include "tests/room/room_files.h"
 #include "tests/room/room_files_dials.h"
@@ -707,15 +708,20 @@ void FortressBattleFrames(benchmark::State& s, RoomFunction init, RoomFunction f
   scene_test::AreaDef platform;
   platform.kind = AREA_KIND_SCRIPT, platform.id = 22, platform.x = 0.0f, platform.z = 0.0f;
   platform.base = -5000.0f, platform.height = 10000.0f, platform.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
-  const std::vector<uint8_t> areas = scene_test::AreaBlock(false, {platform});
+  const std::vector<uint8_t> areaBlock = scene_test::AreaBlock(false, {platform});
+  std::vector<uint8_t> areas;  // the area pass writes into its block: a fresh copy each visit
   for (auto _ : s) {
     s.PauseTiming();
     room_test::FreshRoom(0x513);
+    ObjPoolInit(24);  // the four lift cars, the two platforms
+    HitSystemInit(0, 48, nullptr, 0);  // the cars' floors, the gates, the walls
+    HitSystemInit(1, 48, nullptr, 0);
     constexpr uint32_t kFlags = 0x80000000u >> 3 | 0x80000000u >> 4 | 0x80000000u >> 7 | 0x80000000u >> 8 |
                                 0x80000000u >> 10 | 0x80000000u >> 11 | 0x80000000u >> 12 | 0x80000000u >> 13;
     RoomGetState(0x513)->flags = kFlags;  // battle A done, battle B's sequence seen, item 51 used, powered
     room_test::ArenaEntriesFor(0x513);
     for (int n : {23, 25, 26, 27, 28, 29, 30, 31}) DwrStoreLE16(g_SystemWork->game.enemySet[n] + EM_SET_ENTRY_HP, 300);
+    areas = areaBlock;
     AreaBuild(areas.data(), static_cast<uint32_t>(areas.size()), nullptr, 0);
     TagBlockFilesClear();
     TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
