@@ -23,6 +23,7 @@
 #include "prog/world/motion/motion_data.h"
 #include "prog/world/mover/mover.h"
 #include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
 
 namespace {
 uint16_t CurrentRoom() { return g_SystemWork->game.currentRoom; }
@@ -162,6 +163,14 @@ void MoverAddRider(Mover* m, ModelObject* unit) {
     rider = unit;
     return;
   }
+}
+
+void RoomPlayerPlace(const Vec4& at, float yaw) {
+  ModelObject* p = g_PlayerUnit;
+  if (!p) return;
+  const Vec4 turn{0.0f, yaw, 0.0f, 0.0f};
+  ModelSetPos(p, &at);
+  ModelSetRot(p, &turn);
 }
 
 void ActorPlace(const ActorHandle* handle, float x, float y, float z, float yaw) {

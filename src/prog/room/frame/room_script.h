@@ -77,6 +77,8 @@ void MoverInit(Mover* mover);
 void MoverAddRider(Mover* mover, ModelObject* unit);
 // The handle's unit at (x, y, z), turned (0, yaw, 0).
 void ActorPlace(const ActorHandle* handle, float x, float y, float z, float yaw);
+// The player at a point, turned (0, yaw, 0); nothing without a player.
+void RoomPlayerPlace(const Vec4& at, float yaw);
 
 // ---- Sounds and effects --------------------------------------------------------------------------------
 

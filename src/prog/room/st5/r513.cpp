@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "prog/effect/area/eff_area.h"
 #include "prog/effect/fade/fade.h"
@@ -150,13 +151,7 @@ EnemyBase* SlotUnit(int s) { return ActorGetEnemy(Slot(s)); }
 EnemyBase* Player() { return static_cast<EnemyBase*>(g_PlayerUnit); }
 Vec4 PlayerPos() { return g_PlayerUnit ? g_PlayerUnit->position : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
 
-void PlayerTo(const Vec4& at, float yaw) {
-  ModelObject* p = g_PlayerUnit;
-  if (!p) return;
-  const Vec4 turn{0.0f, yaw, 0.0f, 0.0f};
-  ModelSetPos(p, &at);
-  ModelSetRot(p, &turn);
-}
+void PlayerTo(const Vec4& at, float yaw) { RoomPlayerPlace(at, yaw); }
 void PlayerBody(bool on) {
   if (EnemyBase* p = Player()) {
     if (on)
@@ -233,7 +228,7 @@ struct SpawnRow {
   After after;
   uint32_t k;
 };
-void SpawnRows(std::initializer_list<SpawnRow> rows) {
+void SpawnRows(std::span<const SpawnRow> rows) {
   int left = static_cast<int>(rows.size());
   for (const SpawnRow& r : rows) {
     Spawn(r.entry, r.slot, r.after, r.k);
@@ -491,55 +486,49 @@ void Opening(uint32_t) {
   EvtTaskEnd();
 }
 
-void Wave9(uint32_t) {
-  ThinTo(6);
-  EvtWait(1);
-  EvtTaskEnd();
-}
-void Wave10(uint32_t) {
-  if (!RoomFlagIs(kFlagTurret66Fell)) {
-    ThinTo(3);
-    SpawnRows({{104, 11, After::Chase, 15}, {105, 12, After::Chase, 15}, {106, 13, After::Chase, 15},
-               {109, 16, After::Start, 0}, {122, 29, After::Start, 0}});
-  } else {
-    ThinTo(6);
-    SpawnRows({{133, 40, After::Start, 0}, {133, 41, After::Start, 0}});
+// The wave callbacks of areas 9 to 15 (33 and 34 take 10's and 11's): thinned to a count, then
+// entries made a frame apart, by room flag 6 (turret 66 of battle B fallen). A keep of -1: nothing.
+struct WaveSide {
+  int keep;
+  std::span<const SpawnRow> rows;
+};
+struct Wave {
+  int area;
+  WaveSide before, after;  // room flag 6 clear, set
+  bool rest;               // a frame's wait after the thinning
+};
+constexpr SpawnRow kWave10a[] = {{104, 11, After::Chase, 15}, {105, 12, After::Chase, 15}, {106, 13, After::Chase, 15},
+                                 {109, 16, After::Start, 0},  {122, 29, After::Start, 0}};
+constexpr SpawnRow kWave10b[] = {{133, 40, After::Start, 0}, {133, 41, After::Start, 0}};
+constexpr SpawnRow kWave11a[] = {{108, 15, After::Start, 0}, {110, 17, After::Start, 0}, {112, 19, After::Start, 0}};
+constexpr SpawnRow kWave11b[] = {{118, 25, After::Start, 0}, {138, 45, After::Start, 0}, {139, 46, After::Start, 0},
+                                 {140, 47, After::Start, 0}};
+constexpr SpawnRow kWave12[] = {{115, 22, After::Chase, 15}, {116, 23, After::Chase, 8}};
+constexpr SpawnRow kWave13[] = {{125, 32, After::Start, 0}, {126, 33, After::Start, 0}, {127, 34, After::Start, 0},
+                                {128, 35, After::Start, 0}};
+constexpr SpawnRow kWave14[] = {{123, 30, After::Start, 0}, {124, 31, After::Start, 0}};
+constexpr SpawnRow kWave15[] = {{131, 38, After::Chase, 15}};
+constexpr Wave kWaves[] = {{9, {6, {}}, {6, {}}, true},
+                           {10, {3, kWave10a}, {6, kWave10b}, false},
+                           {11, {3, kWave11a}, {4, kWave11b}, false},
+                           {12, {6, kWave12}, {6, kWave12}, false},
+                           {13, {-1, {}}, {4, kWave13}, false},
+                           {14, {6, kWave14}, {6, kWave14}, false},
+                           {15, {7, kWave15}, {7, kWave15}, false}};
+
+void WaveIn(uint32_t area) {
+  for (const Wave& w : kWaves) {
+    if (w.area != static_cast<int>(area)) continue;
+    const WaveSide& side = RoomFlagIs(kFlagTurret66Fell) ? w.after : w.before;
+    if (side.keep >= 0) ThinTo(side.keep);
+    if (w.rest) EvtWait(1);
+    SpawnRows(side.rows);
   }
   EvtTaskEnd();
 }
-void Wave11(uint32_t) {
-  if (!RoomFlagIs(kFlagTurret66Fell)) {
-    ThinTo(3);
-    SpawnRows({{108, 15, After::Start, 0}, {110, 17, After::Start, 0}, {112, 19, After::Start, 0}});
-  } else {
-    ThinTo(4);
-    SpawnRows({{118, 25, After::Start, 0}, {138, 45, After::Start, 0}, {139, 46, After::Start, 0},
-               {140, 47, After::Start, 0}});
-  }
-  EvtTaskEnd();
-}
-void Wave12(uint32_t) {
-  ThinTo(6);
-  SpawnRows({{115, 22, After::Chase, 15}, {116, 23, After::Chase, 8}});
-  EvtTaskEnd();
-}
-void Wave13(uint32_t) {
-  if (RoomFlagIs(kFlagTurret66Fell)) {
-    ThinTo(4);
-    SpawnRows({{125, 32, After::Start, 0}, {126, 33, After::Start, 0}, {127, 34, After::Start, 0},
-               {128, 35, After::Start, 0}});
-  }
-  EvtTaskEnd();
-}
-void Wave14(uint32_t) {
-  ThinTo(6);
-  SpawnRows({{123, 30, After::Start, 0}, {124, 31, After::Start, 0}});
-  EvtTaskEnd();
-}
-void Wave15(uint32_t) {
-  ThinTo(7);
-  Spawn(131, 38, After::Chase, 15);
-  EvtTaskEnd();
+void WavesArm(std::initializer_list<int> areas, std::initializer_list<int> as) {
+  auto a = as.begin();
+  for (int area : areas) AreaSetCallback(area, ROOM_TASK_LEVEL, 0, WaveIn, static_cast<uint32_t>(*a++), ROOM_TASK_PLAIN);
 }
 
 void WaveAOpen() {
@@ -1003,15 +992,9 @@ void BattleAStart(uint32_t) {
   BattleAStartEnd(0);
 }
 
-void WallsTurretsA() {
-  for (const Turret& t : kTurretsA)
-    if (TurretAlive(t.slot)) {
-      if (t.gate >= 0) HitOn(g_work->gateHits[t.gate], true);
-      HitOn(g_work->wallHits[t.wall], true);
-    }
-}
-void WallsTurretsB() {
-  for (const Turret& t : kTurretsB)
+// After a platform battle: the collision objects of each turret of the group that still lives.
+void WallsTurrets(std::span<const Turret> group) {
+  for (const Turret& t : group)
     if (TurretAlive(t.slot)) {
       if (t.gate >= 0) HitOn(g_work->gateHits[t.gate], true);
       HitOn(g_work->wallHits[t.wall], true);
@@ -1038,7 +1021,7 @@ void BattleA(uint32_t) {
     if (CancelPressed()) break;
     EvtWait(1);
   }
-  WallsTurretsA();
+  WallsTurrets(kTurretsA);
   ZoneAStart();
   if (g_PlayerUnit) ModelSetPos(g_PlayerUnit, &g_work->savedPos);
   PlatformLeave(kPlatformA);
@@ -1186,8 +1169,7 @@ void BattleBStartEnd(uint32_t) {
   ZoneBStart();
   RoomPauseRun(g_PlayerUnit, 0);
   ROOM_START(Item51Seen);
-  AreaSetCallback(33, ROOM_TASK_LEVEL, 0, Wave10, 0, ROOM_TASK_PLAIN);
-  AreaSetCallback(34, ROOM_TASK_LEVEL, 0, Wave11, 0, ROOM_TASK_PLAIN);
+  WavesArm({33, 34}, {10, 11});
   ROOM_START(WalkwayPick);
   CamReturnToArea(0);
   SceEventUnlock(0);
@@ -1290,7 +1272,7 @@ void BattleB(uint32_t) {
     if (CancelPressed() || FlagArrayTest(kGlobalAllBFell)) break;
     EvtWait(1);
   }
-  WallsTurretsB();
+  WallsTurrets(kTurretsB);
   ReleaseSlots(54, 57);
   if (FlagArrayTest(kGlobalAllBFell)) {
     for (int i = 0; i < 45; ++i) {
@@ -1520,13 +1502,7 @@ void R513Init() {
     ActorBindEnemy(Slot(kSlotEscape), 32, -1, 1, 1, 1);
   } else {
     ROOM_START(Opening);
-    RoomAreaSet(9, Wave9);
-    RoomAreaSet(10, Wave10);
-    RoomAreaSet(11, Wave11);
-    RoomAreaSet(12, Wave12);
-    RoomAreaSet(13, Wave13);
-    RoomAreaSet(14, Wave14);
-    RoomAreaSet(15, Wave15);
+    WavesArm({9, 10, 11, 12, 13, 14, 15}, {9, 10, 11, 12, 13, 14, 15});
   }
   St5DoorsArm(kDoor, 1);
   GatesCreate();
