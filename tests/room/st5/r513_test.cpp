@@ -15,7 +15,9 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_record.h"
+#include "prog/world/collision/hit_body.h"
 #include "prog/world/hud/countdown.h"
+#include "prog/world/motion/mot_work.h"
 #include "room/st5/fortress_files.h"
 #include "room/st5/fortress_fixture.h"
 
@@ -77,6 +79,24 @@ TEST_F(R513, TheLandingsStayOffBeforePowerAndShowTheLiftLabelOnALift) {
     EXPECT_EQ(AreaFind(a)->bytes[AREA_LABEL], 36) << "on a lift";
   }
   StatFlagClear(26);
+}
+
+// A landing from the ground (no lift under the player this frame) puts the player at the nearest car's
+// carry point once its boarding motion ends, and gives it back: out of its event state, not running in
+// the pause, its body on.
+TEST_F(R513, ALandingFromTheGroundEndsAtTheNearestLiftAndGivesThePlayerBack) {
+  Start(Flag(11));
+  RoomFrames(R513Frame, 1);
+  PlayerTo(At(1));
+  for (int i = 0; i < 60; ++i) {
+    RoomFrames(R513Frame, 1);
+    g_PlayerUnit->motion.status |= MOT_STATUS_AT_END;  // the fixture's player steps no motion
+  }
+  EXPECT_EQ(g_PlayerUnit->flags & UNIT_PAUSE_RUNNER, 0u);
+  EXPECT_NE(static_cast<EnemyBase*>(g_PlayerUnit)->body.flags & HIT_BODY_ON, 0u);
+  EXPECT_EQ(SceEventLockDepth(), 0);
+  EXPECT_NEAR(g_PlayerUnit->rotation.y, 0.0f, 1e-6f) << "landing 1 from the ground: yaw 0";
+  EXPECT_TRUE(Traced("SceUnitEventEnd")) << "out of its event state";
 }
 
 // The refill of battle A, stored before the visit: it makes up to four, never past 50, and writes the

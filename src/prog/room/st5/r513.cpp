@@ -759,7 +759,7 @@ void Landing(uint32_t argument) {
     g_PlayerUnit->MatrixUpdate();
     PlayerBody(true);
     // Given back: the boarding left the player in its event state and running in the pause.
-    SceUnitEventEnd(g_PlayerUnit, 0);
+    ROOM_CALL(SceUnitEventEnd, g_PlayerUnit, 0);
     RoomPauseRun(g_PlayerUnit, 0);
   }
   LiftsPauseRun(1);
@@ -944,7 +944,7 @@ void BattleAStartEnd(uint32_t) {
   TurretsAWake();
   ZoneAStart();
   if (g_PlayerUnit) {
-    SceUnitEventEnd(g_PlayerUnit, 0);
+    ROOM_CALL(SceUnitEventEnd, g_PlayerUnit, 0);
     RoomPauseRun(g_PlayerUnit, 0);
   }
   EvtPlacePlayer(6530.0f, -11000.0f, -2810.0f, kPi / 2.0f);
