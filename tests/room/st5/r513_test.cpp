@@ -81,22 +81,38 @@ TEST_F(R513, TheLandingsStayOffBeforePowerAndShowTheLiftLabelOnALift) {
   StatFlagClear(26);
 }
 
-// A landing from the ground (no lift under the player this frame) puts the player at the nearest car's
-// carry point once its boarding motion ends, and gives it back: out of its event state, not running in
+// Landing 1 (area 1): from the ground (v = 1) the player ends at the nearest car's carry point, yaw 0;
+// from a lift (status flag 26 in that frame, v = 4) at the table's point (12200, -13000, -21600), yaw
+// -2.29, or -2.8 with room flag 6. Each gives the player back: out of its event state, not running in
 // the pause, its body on.
-TEST_F(R513, ALandingFromTheGroundEndsAtTheNearestLiftAndGivesThePlayerBack) {
-  Start(Flag(11));
-  RoomFrames(R513Frame, 1);
-  PlayerTo(At(1));
-  for (int i = 0; i < 60; ++i) {
+TEST_F(R513, ALandingFollowsTheBoardingTableAndGivesThePlayerBack) {
+  struct Case {
+    bool onLift;
+    uint32_t flags;
+    float yaw;
+  };
+  for (const Case& c : {Case{false, 0, 0.0f}, Case{true, 0, -2.29f}, Case{true, Flag(6), -2.8f}}) {
+    SCOPED_TRACE(testing::Message() << c.onLift << " " << c.flags);
+    Start(Flag(11) | c.flags);
     RoomFrames(R513Frame, 1);
-    g_PlayerUnit->motion.status |= MOT_STATUS_AT_END;  // the fixture's player steps no motion
+    PlayerTo(At(1));
+    for (int i = 0; i < 60; ++i) {
+      if (c.onLift) StatFlagSet(26);  // as a carrying car sets it each frame (level 19 clears it after)
+      RoomFrames(R513Frame, 1);
+      g_PlayerUnit->motion.status |= MOT_STATUS_AT_END;  // the fixture's player steps no motion
+    }
+    EXPECT_EQ(g_PlayerUnit->flags & UNIT_PAUSE_RUNNER, 0u);
+    EXPECT_NE(static_cast<EnemyBase*>(g_PlayerUnit)->body.flags & HIT_BODY_ON, 0u);
+    EXPECT_EQ(SceEventLockDepth(), 0);
+    EXPECT_NEAR(g_PlayerUnit->rotation.y, c.yaw, 1e-5f);
+    if (c.onLift) {
+      EXPECT_NEAR(g_PlayerUnit->position.x, 12200.0f, 0.01f);
+      EXPECT_NEAR(g_PlayerUnit->position.z, -21600.0f, 0.01f);
+    }
+    EXPECT_TRUE(Traced("SceUnitEventEnd")) << "out of its event state";
+    StatFlagClear(26);
+    PlayerAway();
   }
-  EXPECT_EQ(g_PlayerUnit->flags & UNIT_PAUSE_RUNNER, 0u);
-  EXPECT_NE(static_cast<EnemyBase*>(g_PlayerUnit)->body.flags & HIT_BODY_ON, 0u);
-  EXPECT_EQ(SceEventLockDepth(), 0);
-  EXPECT_NEAR(g_PlayerUnit->rotation.y, 0.0f, 1e-6f) << "landing 1 from the ground: yaw 0";
-  EXPECT_TRUE(Traced("SceUnitEventEnd")) << "out of its event state";
 }
 
 // The refill of battle A, stored before the visit: it makes up to four, never past 50, and writes the

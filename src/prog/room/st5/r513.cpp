@@ -1488,7 +1488,11 @@ void TraversalRows() {
 void R513Init() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
   g_work->refillA = LoadRefill();
-  ROOM_START(LiftMark, 0, ROOM_TASK_SYSTEM_PAUSE);
+  // Level 19 in list 0, before any other task: the event pass steps list by list from the highest and,
+  // within a list, the task started last first, so the mark is cleared after every other task of the
+  // room has read it (the lift cars set it before the pass).
+  if (!ROOM_CALL(EvtTaskStart, EVT_LEVEL_LAST, LiftMark, 0, ROOM_TASK_SYSTEM_PAUSE, 0, 0))
+    RoomFault("no free task level for LiftMark");
   TraversalRows();
   if (RoomFlagIs(kFlagPowered)) {
     LiftsCreate(1);
