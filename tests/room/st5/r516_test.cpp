@@ -5,7 +5,11 @@
 
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_items.h"
+#include "prog/scenario/area/area_record.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/world/objects/model_object.h"
 #include "prog/scenario/room/roomdata.h"
 #include "room/st5/fortress_files.h"
 #include "room/st5/fortress_fixture.h"
@@ -62,6 +66,38 @@ TEST_F(R516, TheFloorEffectWaitsThirtyFramesBetweenChanges) {
   EXPECT_TRUE(StatFlagTest(85)) << "inside the wait";
   RoomFrames(R516Frame, 15);
   EXPECT_FALSE(StatFlagTest(85));
+}
+
+// The item of area 131 is put back at its place every frame until EtcModel word 6 has bit 0x1, then
+// left to move.
+TEST_F(R516, TheItemIsHeldUntilThePanelUnderItBreaks) {
+  scene_test::AreaDef item = ItemArea(131);
+  item.kind = AREA_KIND_ITEM;
+  ClearScene();
+  std::vector<scene_test::AreaDef> areas = ScriptAreas({7, 8, 9, 10});
+  areas.push_back(PresenceArea(6));
+  Build(areas, {item});
+  SetObjectsAt({41});
+  ModelObject* pickup = SetObjGet(41);
+  ASSERT_NE(AreaFind(131), nullptr);
+  AreaFind(131)->pickup.Set(pickup);
+  PlayerAway();
+  StartFrom(kRoom, 0x515, Flag(2), room_test::PlainFile(), R516Init);
+  const Vec4 at = pickup->position;
+  for (int i = 0; i < 5; ++i) {
+    pickup->position.y -= 100.0f;  // falling
+    RoomFrames(R516Frame, 1);
+  }
+  EXPECT_FLOAT_EQ(pickup->position.y, at.y) << "held";
+  uint16_t* word = RoomGetEtcWord(6, kRoom);
+  ASSERT_NE(word, nullptr);
+  *word |= 0x1;
+  RoomFrames(R516Frame, 1);
+  EXPECT_TRUE(Traced("PinItem released"));
+  pickup->position.y -= 100.0f;
+  RoomFrames(R516Frame, 2);
+  EXPECT_FLOAT_EQ(pickup->position.y, at.y - 100.0f) << "free";
+  *word &= static_cast<uint16_t>(~0x1);
 }
 
 // Entry 160's created and script-bound bits are cleared at every set-up; area 11 binds 165 only while
