@@ -190,6 +190,32 @@ TEST_F(R513, TheFirstFallOfGroupBStartsTheCountdownWhichTheEscapeStopsOrTimesOut
   }
 }
 
+// During battle A every frame releases the active units of the 68 slots next to the player (squared
+// distance below 3000), sparing type 0x4B, the emplacements (0x4E) and variants 2, 5, 6, 10, 13, 22.
+TEST_F(R513, TheNearReleaseSparesTheBruteTheEmplacementsAndTheVariants) {
+  Turrets();
+  for (int n : {93, 94, 96}) SetEntry(n);
+  Start(Flag(9));
+  RoomFrames(R513Frame, 2);  // the opening wave: 93, 94 and 96 in slots 0, 1 and 3
+  PlayerTo(At(21));
+  RoomFrames(R513Frame, 2);
+  ASSERT_NE(g_SystemWork->room.gameFlags & GAME_FLAG_FREEZE_PLAYER, 0u) << "on platform 0";
+  struct Unit {
+    int entry;
+    uint8_t id, variant;
+    bool spared;
+  };
+  const Unit units[] = {{93, 0x4B, 0, true}, {94, 0x21, 2, true}, {96, 0x21, 0, false}, {26, 0x4E, 0, true}};
+  for (const Unit& u : units) {
+    EnemyBase* e = EmFindBySetNo(u.entry);
+    ASSERT_NE(e, nullptr) << u.entry;
+    e->id = u.id, e->variant = u.variant, e->stateBits |= 1u << 5;
+    e->position = g_PlayerUnit->position;
+  }
+  RoomFrames(R513Frame, 2);
+  for (const Unit& u : units) EXPECT_EQ(EmFindBySetNo(u.entry) != nullptr, u.spared) << u.entry;
+}
+
 TEST_F(R513, TheRestartSnapshotIsTakenOnceWhenFlagArrayBitZeroRises) {
   Start(0);
   RoomFrames(R513Frame, 3);
