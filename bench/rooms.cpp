@@ -3,6 +3,9 @@
 // stage 1 is the yardstick.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -10,8 +13,11 @@
 #include "menu/menu_fixtures.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/menu/item/item_inventory.h"
+#include "prog/object/pool/obj_pool.h"
+#include "prog/object/rides/obj_vehicle.h"
+#include "prog/room/frame/room_frame.h"
 #include "prog/objem/range/em_range_target.h"
 #include "prog/room/st0/st0_rooms.h"
 #include "prog/room/st1/st1_rooms.h"
@@ -55,12 +61,18 @@
 #include "tests/room/st3/st3k_files.h"
 #include "tests/room/st3/st3l_files.h"
 #include "tests/room/st3/st3m_files.h"
+#include "tests/room/st3/st3mid_files.h"
 #include "tests/room/st3/st3n_files.h"
+#include "tests/room/st5/st5open_files.h"
 #include "tests/room/st5/st5mid_files.h"
 #include "tests/room/st4/arena_files.h"
 #include "tests/room/st4/side_files.h"
 #include "tests/room/st3/r332_files.h"
 #include "tests/room/st5/fortress_files.h"
+#include "prog/room/st4/st4_rooms.h"
+#include "prog/room/st5/st5_rooms.h"
+#include "tests/room/st4/endings_r40e_files.h"
+#include "tests/room/st5/endings_r51e_files.h"
 
 namespace {
 
@@ -532,6 +544,126 @@ BENCHMARK(BM_RoomVisit_R331)->Unit(benchmark::kMicrosecond);
 void BM_RoomVisit_R333(benchmark::State& s) { Visit(s, 0x333, room_test::St3kFile(), R333Init, R333Frame); }
 BENCHMARK(BM_RoomVisit_R333)->Unit(benchmark::kMicrosecond);
 
+// ---- Stage 3's r327: the first entry (start table, feed, ambush watch, group moves, director-less frame) ---
+
+void BM_RoomVisit_R327(benchmark::State& s) { Visit(s, 0x327, room_test::R327File(), R327Init, R327Frame); }
+BENCHMARK(BM_RoomVisit_R327)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r320 and r334 frames beside the same rooms on least bodies ---------------------------------
+
+namespace {
+
+// Every placement of the room a placeholder (made without a type, never counted as an active enemy, so
+// that the director's respawns are never held back by the count).
+void PlaceholderEntries(uint16_t room) {
+  for (auto& e : g_SystemWork->game.enemySet) {
+    std::fill(std::begin(e), std::end(e), uint8_t{0});
+    e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
+    e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
+    e[EM_SET_ENTRY_ROOM] = static_cast<uint8_t>(room);
+    e[EM_SET_ENTRY_ROOM + 1] = static_cast<uint8_t>(room >> 8);
+  }
+  g_SystemWork->game.enemySetList = 7;
+}
+int LivePlacedCharacters() {
+  int n = 0;
+  for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next)
+    n += u != g_PlayerUnit && static_cast<EnemyBase*>(u)->setNumber != EM_SET_NONE;
+  return n;
+}
+int g_carries = 0;
+void CountCarries(const char* line) { g_carries += std::strncmp(line, "CarryVector", 11) == 0; }
+
+// One room frame with the passes the room's code runs among: the per-frame function, the areas, the event
+// tasks, the characters and the room objects.
+void PassFrame(RoomFunction frame) {
+  frame();
+  AreaUpdate();
+  EvtRunTasks();
+  g_EnemyPool.MoveAll();
+  ObjPoolUpdate();
+}
+void Least() {}
+
+// r320 on a return visit with the director's blocks A, B and C running and D (mask 0x40000) or E (mask
+// 0x20000), with 57 live characters in the pool (placeholders of entries 199 to 255, which the room does
+// not name): 300 frames for the blocks to bind what their rules let them, then 300 frames measured. Least
+// bodies: the same file, placements and 57 characters, no room code. "bound" counts the room's own binds.
+void R320Frames(benchmark::State& s, bool least, uint32_t blocks) {
+  std::vector<uint8_t> file = room_test::R320File();
+  int bound = 0;
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x320, 96);
+    ObjPoolInit(32);  // the guns' pool
+    PlaceholderEntries(0x320);
+    RoomGetState(0x320)->flags = 0x80000000u | 0x400000u | 0x200000u | blocks;
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    for (int n = 199; n < 256; ++n) EmSpawnSetEntry(n, 0);
+    const int crowd = LivePlacedCharacters();
+    if (!least) R320Init();
+    EvtRunTasks();
+    const RoomFunction frame = least ? Least : R320Frame;
+    for (int f = 0; f < kFrames; ++f) PassFrame(frame);
+    bound = LivePlacedCharacters() - crowd;
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) PassFrame(frame);
+    s.PauseTiming();
+    EvtTaskKillAll();
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.counters["bound"] = bound;
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+void BM_RoomFrame_R320BlocksABCD(benchmark::State& s) { R320Frames(s, false, 0x40000u); }
+void BM_RoomFrame_R320BlocksABCE(benchmark::State& s) { R320Frames(s, false, 0x20000u); }
+void BM_RoomFrame_R320LeastBodies(benchmark::State& s) { R320Frames(s, true, 0x20000u); }
+BENCHMARK(BM_RoomFrame_R320BlocksABCD)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R320BlocksABCE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R320LeastBodies)->Unit(benchmark::kMicrosecond);
+
+// r334 with its vehicle sent into stage 6, the room carrying what is on board each frame (its ride hook):
+// 300 frames measured after the set-up. Least bodies: the same file, no room code (no vehicle).
+void R334Carry(benchmark::State& s, bool least) {
+  std::vector<uint8_t> file = room_test::R334File();
+  g_carries = 0;
+  RoomTraceSet(CountCarries);
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x334);
+    ObjPoolInit(16);  // the vehicle's pool
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    if (!least) R334Init();
+    EvtRunTasks();
+    PassFrame(least ? Least : R334Frame);  // boarded at the stop (stage 5), then sent into stage 6
+    for (BaseObject* u = g_ObjPool.LiveHead(); u; u = u->next)
+      if (auto* v = dynamic_cast<ObjVehicle*>(u)) v->routine[0] = 6, v->routine[1] = 0;
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) PassFrame(least ? Least : R334Frame);
+    s.PauseTiming();
+    for (BaseObject* u = g_ObjPool.LiveHead(); u; u = u->next)
+    EvtTaskKillAll();
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  RoomTraceSet(nullptr);
+  s.counters["carries"] = benchmark::Counter(g_carries, benchmark::Counter::kAvgIterations);
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+void BM_RoomFrame_R334Carry(benchmark::State& s) { R334Carry(s, false); }
+void BM_RoomFrame_R334LeastBodies(benchmark::State& s) { R334Carry(s, true); }
+BENCHMARK(BM_RoomFrame_R334Carry)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R334LeastBodies)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
 // ---- Stage 3's r332: the fight's frames (both actors bound, the panels' cycles, the per-frame tests) beside
 // the same room on least bodies (set-up and frames doing nothing): only the frames are timed ------------------
 
@@ -582,6 +714,56 @@ void BM_RoomFight_R332(benchmark::State& s) { FightFrames(s, R332Init, R332Frame
 void BM_RoomFight_R332Least(benchmark::State& s) { FightFrames(s, R332LeastInit, R332LeastFrame); }
 BENCHMARK(BM_RoomFight_R332)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomFight_R332Least)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 5's r500: the wave frame (a return visit with global flag 8 on and wave A's flag held each
+// frame, its entries free to be made): the 300 frames timed, the set-up not; beside it the same frames
+// on least bodies in the same run --------------------------------------------------------------------
+
+namespace {
+
+void WaveFrames(benchmark::State& state, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R500File();
+  for (auto _ : state) {
+    state.PauseTiming();
+    room_test::FreshRoom(0x500);
+    SystemWork& sw = *g_SystemWork;
+    sw.game.enemySetList = 13;
+    RoomGetState(0x500)->flags = 0x80000000u;  // visited
+    for (int n : {25, 26, 27, 30, 31, 32, 33}) {
+      uint8_t* e = sw.game.enemySet[n];
+      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED, e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
+      e[EM_SET_ENTRY_ROOM] = 0x00, e[EM_SET_ENTRY_ROOM + 1] = 0x05;
+    }
+    FlagArraySet(8);
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    sw.roomData = file.data();
+    init();
+    EvtRunTasks();
+    state.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      FlagArraySet(70);  // wave A's flag area, as the area pass clears the frame flags
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    }
+    state.PauseTiming();
+    EvtTaskKillAll();
+    sw.roomData = nullptr;
+    TagBlockFileForget(file.data());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_RoomWave_R500(benchmark::State& s) { WaveFrames(s, R500Init, R500Frame); }
+void BM_RoomWave_R500Least(benchmark::State& s) {
+  WaveFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomWave_R500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomWave_R500Least)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
 
 // ---- The second scenario's r508: the powered line with the player aboard cabin 1, ten cabins on their
 // loop; each frame the room's step, the area pass, its scripts and the room objects' moves. Beside it
@@ -758,3 +940,12 @@ BENCHMARK(BM_RoomFrame_R513BattleB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomFrame_R513Least)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- The endings: r40e's first entry (the introduction, the lift's set-up, the skip watch) and r51e's
+// (the entry scene, then the background fight's two figures and five targets every frame) -------------
+
+void BM_RoomVisit_R40e(benchmark::State& s) { Visit(s, 0x40e, endings_test::R40eFile(), R40eInit, R40eFrame); }
+BENCHMARK(BM_RoomVisit_R40e)->Unit(benchmark::kMicrosecond);
+
+void BM_RoomVisit_R51e(benchmark::State& s) { Visit(s, 0x51e, endings_test::R51eFile(), R51eInit, R51eFrame); }
+BENCHMARK(BM_RoomVisit_R51e)->Unit(benchmark::kMicrosecond);

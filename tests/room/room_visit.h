@@ -24,8 +24,9 @@
 
 namespace room_test {
 
-// The room entered afresh: its memory area emptied, small pools, no areas, a player (a halt aborts).
-inline void FreshRoom(uint16_t room) {
+// The room entered afresh: its memory area emptied, small pools (`characters` in the character pool), no
+// areas, a player (a halt aborts).
+inline void FreshRoom(uint16_t room, uint32_t characters = 16) {
   constexpr int kRoomArea = 4;
   static const bool ready = [] {
     worldtest::WorkHeapOnce(24u << 20);
@@ -37,7 +38,7 @@ inline void FreshRoom(uint16_t room) {
   EvtTaskKillAll();
   MemAreaFreeAll(kRoomArea);
   MemSetArea(kRoomArea);
-  scene_test::RoomPools(16, 64, 64, 8);
+  scene_test::RoomPools(characters, 64, 64, 8);
   g_SystemWork->game.currentRoom = room;
   RoomSelect(room);
   AreaBuild(nullptr, 0, nullptr, 0);

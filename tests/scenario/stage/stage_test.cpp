@@ -202,7 +202,7 @@ TEST_F(StageTest, EveryStagesTableIsLinkedInAndItsModuleFillsItsRooms) {
   } cases[] = {
       {0, "rel/st0.rel", 7, 0x04, true},    {1, "rel/st1_0.rel", 29, 0x00, true},
       {2, "rel/st2_0.rel", 42, 0x00, true}, {3, "rel/st3_0.rel", 38, 0x00, true},
-      {4, "rel/st4_0.rel", 14, 0x00, true}, {5, "rel/st5_0.rel", 36, 0x01, true},
+      {4, "rel/st4_0.rel", 14, 0x00, true}, {5, "rel/st5_0.rel", 53, 0x00, true},
       {6, "rel/st6_0.rel", 32, 0x1f, true}, {7, "rel/st7_0.rel", 0, 0x00, false},
   };
   for (const auto& c : cases) {
@@ -229,8 +229,14 @@ TEST_F(StageTest, StageFivesPrologFillsStageSixToo) {
   ASSERT_NE(StageModuleEntries(5).prolog, nullptr);
   StageModuleEntries(5).prolog(0, nullptr);
   EXPECT_NE(stage6[1].init, nullptr);
-  EXPECT_NE(RoomTableRows(5, nullptr)[0x34].frame, nullptr);
-  EXPECT_EQ(RoomTableRows(5, nullptr)[0].init, nullptr);  // no prolog fills 500
+  RoomRow* stage5 = RoomTableRows(5, nullptr);
+  EXPECT_NE(stage5[0x34].frame, nullptr);
+  // Room 0x500 is bound, and rows 0x520 to 0x52f run its pair.
+  EXPECT_NE(stage5[0].init, nullptr);
+  for (int i = 0x20; i <= 0x2f; ++i) {
+    EXPECT_EQ(stage5[i].init, stage5[0].init) << i;
+    EXPECT_EQ(stage5[i].frame, stage5[0].frame) << i;
+  }
 }
 
 TEST_F(StageTest, APairDestroyedInOneRoomCountsInBoth) {

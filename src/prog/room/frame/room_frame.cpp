@@ -12,6 +12,7 @@
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/seam/sce_message_port.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/base_object.h"
 #include "prog/world/objects/model_object.h"
@@ -56,6 +57,12 @@ bool RoomPlayScene(const char* file, uint32_t flags) {
 int RoomMessageY() { return AreaMessageY(SCE_MESSAGE_Y); }
 
 void RoomMessage(int message, uint32_t style) { SceMessage(message, style, 1, SCE_MESSAGE_X, RoomMessageY()); }
+
+int RoomAsk(int message, uint32_t windowFlags) {
+  RoomTrace("MesOpen %d", message);
+  SceMessagePortGet().MesWindowOpen(message, SCE_MESSAGE_X, RoomMessageY(), windowFlags, 0, 0, 4);
+  return static_cast<int8_t>(SceWaitAnswer());
+}
 
 uint8_t* RoomDataBlock(int n, uint32_t* length) {
   auto* file = static_cast<uint8_t*>(g_SystemWork ? g_SystemWork->roomData : nullptr);

@@ -49,6 +49,9 @@ bool RoomPlayScene(const char* file, uint32_t flags);
 // A message at the standard place (x 100, y 335 less window 0's two layout bytes), answer cursor 1.
 void RoomMessage(int message, uint32_t style);
 int RoomMessageY();
+// A question in message window 0 at the standard place with the window's own flags (colour 0, font
+// 4), traced "MesOpen n"; in an event task, its answer (signed: -1 is a cancel).
+int RoomAsk(int message, uint32_t windowFlags);
 
 // Block n (from 0, in the order of the offset table) of the room data file, with the bytes to the next
 // block or the file's end; null when the file has no such block or its offset lies outside the file.

@@ -1,5 +1,7 @@
 #include "prog/room/frame/room_script.h"
 
+#include "prog/world/maths/game_math.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -256,6 +258,18 @@ ModelObject* RoomSetObjFromBlocks(int modelBlock, int textureBlock, const Vec4& 
   }
   if (drawing) ModelPmdAttach(drawing, o, nullptr, MODEL_PMD_CLASS_ROOM);
   return o;
+}
+
+void RoomAimFrom(ModelObject* unit, const Vec4& from) {
+  if (!unit) return;
+  const Vec4 dir{unit->position.x - from.x, unit->position.y - from.y, unit->position.z - from.z, 0.0f};
+  const Vec4 up{0.0f, 1.0f, 0.0f, 0.0f};
+  Mtx44 m{};
+  MtxMakeFromDir(&dir, &up, &m);
+  Vec4 turn{};
+  MtxToEulerXYZ(&m, &turn);
+  unit->rotation = Vec4{turn.x, turn.y, turn.z, 0.0f};
+  unit->Update();
 }
 
 float RoomSetObjY(int n) {

@@ -118,6 +118,8 @@ Vec4 RoomPartPoint(const ModelObject* unit, int n);
 // "set object from blocks m and t", when the blocks are missing or refused.
 ModelObject* RoomSetObjFromBlocks(int modelBlock, int textureBlock, const Vec4& at, const Vec4& rotation,
                                   const char* drawing);
+// The unit turned so that its axis points from `from` to it (up (0, 1, 0)) and updated; nothing for null.
+void RoomAimFrom(ModelObject* unit, const Vec4& from);
 // Height of set object n (0 when missing) and set, with the object's update bit.
 float RoomSetObjY(int n);
 void RoomSetObjSetY(int n, float y);

@@ -13,6 +13,7 @@
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/menu/subscreen/ss_comm_call.h"
 #include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/room/frame/room_dial.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st1/st1_rooms.h"
 #include "prog/room/st1/st1_script.h"
@@ -39,28 +40,10 @@ namespace {
 enum : uint32_t { kFlagCall6 = 0, kFlagView = 1 };
 enum : uint32_t { kProgressSolved = 16, kProgressCall7 = 44, kShopFlagPrize = 1, kSysFlagClear = 20 };
 enum : uint8_t { kModule23 = 23 };
-enum : int { kPositions = 7, kPrizeArea = 130, kDialArea = 10, kPrizeLabel = 40 };
-constexpr float kDegree = 0.017453292f;
-constexpr float kPi = 3.14159265f;
+enum : int { kPrizeArea = 130, kDialArea = 10, kPrizeLabel = 40 };
 constexpr float kGateOpen = 220.0f;
 
-// The dial's table: the lamp (a global flag), its effect (bank 1) and whether the solution wants it on.
-struct Lamp {
-  uint32_t flag;
-  int effect;
-  bool on;
-};
-constexpr Lamp kLamps[kPositions] = {{0, 9, true},   {1, 10, false}, {2, 11, true}, {3, 12, true},
-                                     {4, 13, false}, {5, 14, false}, {6, 15, false}};
-
-// The dial's set objects and message base, its position and the lamps' effect groups.
-struct Dial {
-  int dial, gateA, gateB, message;
-  int position;
-  uint32_t groups[kPositions];
-  uint8_t lastAnswer;
-};
-Dial g_dial{};
+RoomDial g_dial{};
 
 // The room's work block: the ambience byte and the view's music channel.
 struct R108Work {
@@ -70,62 +53,6 @@ struct R108Work {
 R108Work* g_work = nullptr;
 
 // ---- The dial -----------------------------------------------------------------------------------------
-
-float Wrap(float a) {
-  while (a > kPi) a -= 2.0f * kPi;
-  while (a < -kPi) a += 2.0f * kPi;
-  return a;
-}
-float DialAngle(int position) { return static_cast<float>(position) * 51.42857f * kDegree; }
-
-void DialTurn(int steps) {
-  ModelPart* part = RoomSetObjPart(g_dial.dial);
-  for (int s = 0; s < steps; ++s) {
-    RoomSound(3);
-    const float from = DialAngle(g_dial.position);
-    ++g_dial.position;
-    const float to = DialAngle(g_dial.position);
-    for (float a = from; Wrap(to - a) > 0.0f; a += 6.0f * kDegree) {
-      if (part) part->rotation.y = -Wrap(a);
-      EvtWait(1);
-    }
-    if (part) part->rotation.y = -Wrap(to);
-    EvtWait(2);
-  }
-  g_dial.position %= kPositions;
-  const Lamp& lamp = kLamps[g_dial.position];
-  if (FlagArrayTest(lamp.flag)) {
-    RoomGlobalOff(lamp.flag);
-    RoomEffectsEnd(g_dial.groups[g_dial.position]);
-  } else {
-    RoomGlobalOn(lamp.flag);
-    RoomEffect(nullptr, 1, lamp.effect, 1, g_dial.groups[g_dial.position]);
-  }
-  RoomTrace("Dial at %d", g_dial.position);
-  EvtWait(15);
-}
-
-bool DialSolved() {
-  for (const Lamp& l : kLamps)
-    if ((FlagArrayTest(l.flag) != 0) != l.on) return false;
-  return true;
-}
-
-void GateOpen() {
-  EvtWait(15);
-  RoomSound(4);
-  ModelObject* a = RoomSetObjMoved(g_dial.gateA);
-  ModelObject* b = RoomSetObjMoved(g_dial.gateB);
-  const float ax = a ? a->position.x : 0.0f, bx = b ? b->position.x : 0.0f;
-  for (float d = 10.0f;; d += 10.0f) {
-    const float step = d < kGateOpen ? d : kGateOpen;
-    if (a) a->position.x = ax + step;
-    if (b) b->position.x = bx - step;
-    if (d >= kGateOpen) break;
-    EvtWait(1);
-  }
-  EvtWait(15);
-}
 
 void PrizeArea(uint32_t) {
   ROOM_CALL(AreaTrigger, kPrizeArea);
@@ -140,32 +67,12 @@ void ArmPrize() {
 void DialEvent(uint32_t) {
   SceEventLock(0);
   LightEnableGroup127();
-  for (const Lamp& l : kLamps) RoomGlobalOff(l.flag);
-  g_dial.position = 0;
-  RoomCamera(5);
-  EvtWait(1);
-  SceMessage(g_dial.message, 0x30, 1, SCE_MESSAGE_X, RoomMessageY());
-  SceWaitMessage();
-  for (;;) {
-    SceMessage(g_dial.message + 1, 0x2b0, g_dial.lastAnswer, SCE_MESSAGE_X, RoomMessageY());
-    SceWaitMessage();
-    const int answer = static_cast<int8_t>(SceWaitAnswer());
-    if (answer == 3 || answer == -1) break;
-    if (answer == 1 || answer == 2) {
-      g_dial.lastAnswer = static_cast<uint8_t>(answer);
-      DialTurn(answer == 1 ? 3 : 4);
-      if (DialSolved()) {
-        GateOpen();
-        RoomProgressOn(kProgressSolved);
-        ArmPrize();
-        break;
-      }
-    }
-    EvtWait(1);
+  if (RoomDialAsk(&g_dial, 5)) {
+    RoomDialGates(g_dial, 1.0f);
+    RoomProgressOn(kProgressSolved);
+    ArmPrize();
   }
-  if (ModelPart* part = RoomSetObjPart(g_dial.dial)) part->rotation.y = 0.0f;
-  g_dial.position = 0;
-  for (uint32_t group : g_dial.groups) RoomEffectsEnd(group);
+  RoomDialRest(&g_dial);
   CamReturnToArea(0);
   SceEventUnlock(0);
   EvtTaskEnd();
@@ -301,14 +208,11 @@ void MusicTask(uint32_t) {
 }  // namespace
 
 void R108DialSetUp(int dial, int gateA, int gateB, int message) {
-  g_dial = Dial{dial, gateA, gateB, message, 0, {}, 1};
-  for (uint32_t& group : g_dial.groups) group = RoomEffectGroup();
-  for (int n : {dial, gateA, gateB}) RoomSetObjMoved(n);
+  RoomDialSetUp(&g_dial, dial, gateA, gateB, message);
   AreaEnable(kPrizeArea, 1);
   RoomPauseRun(AreaGetItemUnit(kPrizeArea), 1);
   if (GameProgressFlagTest(kProgressSolved)) {
-    if (ModelObject* a = SetObjGet(gateA)) a->position.x += kGateOpen;
-    if (ModelObject* b = SetObjGet(gateB)) b->position.x -= kGateOpen;
+    RoomDialGatesAt(g_dial, kGateOpen);
     if (!ShopFlagTest(kShopFlagPrize)) ArmPrize();
   } else {
     RoomAreaSet(kDialArea, DialEvent);

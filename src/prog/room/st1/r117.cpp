@@ -29,7 +29,6 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/seam/sce_effect_port.h"
-#include "prog/scenario/seam/sce_message_port.h"
 #include "prog/scenario/seam/sce_player_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/sound/ambience/snd_room.h"
@@ -208,11 +207,7 @@ void PuzzleEnd(uint32_t solved) {
 }
 
 // A question of the menu (message 3) or of the turn (message 4), answered.
-int Ask(int message) {
-  RoomTrace("MesOpen %d", message);
-  SceMessagePortGet().MesWindowOpen(message, SCE_MESSAGE_X, RoomMessageY(), kMenuFlags, 0, 0, 4);
-  return static_cast<int8_t>(SceWaitAnswer());
-}
+int Ask(int message) { return RoomAsk(message, kMenuFlags); }
 
 void PuzzleIntro() {
   SceEventLock(1);
@@ -515,17 +510,6 @@ void R117Init() {
 
 void R117Frame() {
   if (!g_work || !RoomFlagIs(kFlagActive)) return;
-  for (int n = 0; n < kDials; ++n) {
-    const EffParticle* p = SymbolLive(g_work->symbol[n]);
-    ModelObject* o = p ? RoomSetObjMoved(kBeamObject[n]) : nullptr;
-    if (!o) continue;
-    Vec4 dir{o->position.x - p->pos.x, o->position.y - p->pos.y, o->position.z - p->pos.z, 0.0f};
-    const Vec4 up{0.0f, 1.0f, 0.0f, 0.0f};
-    Mtx44 m{};
-    MtxMakeFromDir(&dir, &up, &m);
-    Vec4 turn{};
-    MtxToEulerXYZ(&m, &turn);
-    o->rotation = Vec4{turn.x, turn.y, turn.z, 0.0f};
-    o->Update();
-  }
+  for (int n = 0; n < kDials; ++n)
+    if (const EffParticle* p = SymbolLive(g_work->symbol[n])) RoomAimFrom(RoomSetObjMoved(kBeamObject[n]), p->pos);
 }

@@ -327,12 +327,13 @@ void Area24Flyover(uint32_t) {
 
 // ---- The ride starts ----------------------------------------------------------------------------------
 
-// The player given the ride's routine with the cart as his unit, the cart its routine byte.
+// The player given the ride's routine, the cart its routine byte. The cart is a room object, not a
+// character, so it is not his linked unit: the ride's routines find it through R226Cart.
 void RideBegin(EmRoutine routine, uint8_t cartRoutine, int ride) {
   ModelObject* cart = R226Cart();
   if (!cart) return RoomFault("st2/r226.dat: no cart for the ride");
   RoomTrace("PlSetExtRoutine ride %d", ride);
-  PlSetExtRoutine(static_cast<EnemyBase*>(cart), routine);
+  PlSetExtRoutine(nullptr, routine);
   CartGo(cartRoutine);
 }
 

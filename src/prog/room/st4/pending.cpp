@@ -6,5 +6,3 @@
   void R##n##Init() {}  \
   void R##n##Frame() {}
 
-// The side story's finale.
-ROOM_LEAST(40e)

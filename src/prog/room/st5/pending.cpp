@@ -6,11 +6,6 @@
   void R##n##Init() {}  \
   void R##n##Frame() {}
 
-// The opening: the turning bridge, the dial and the three-ring lock.
-ROOM_LEAST(501)
-ROOM_LEAST(502)
-ROOM_LEAST(503)
-
 // The middle's second half: the chapter rooms, the lift and platform, the enemy feed.
 ROOM_LEAST(50c)
 ROOM_LEAST(50d)
@@ -29,9 +24,6 @@ ROOM_LEAST(51a)
 ROOM_LEAST(51b)
 ROOM_LEAST(51c)
 ROOM_LEAST(51d)
-
-// The final escape.
-ROOM_LEAST(51e)
 
 // The event viewer and the lift hall.
 ROOM_LEAST(51f)

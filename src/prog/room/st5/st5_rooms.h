@@ -1,12 +1,13 @@
 // The rooms of stage 5 (room numbers in hexadecimal): each has a set-up function RxxxInit and a
 // per-frame function RxxxFrame, defined in the room's own file in this folder (the rooms not built yet
-// have least bodies in pending.cpp). st5.cpp makes them the stage module's table rows.
+// have least bodies in pending.cpp). st5.cpp makes them the stage module's table rows; rows 0x520 to
+// 0x52f take r500's pair.
 #pragma once
 
 #include "prog/scenario/stage/stage_module.h"
 
 #define STAGE5_ROOMS(X) \
-  X(501) X(502) X(503) X(504) X(505) X(506) X(507) X(508) X(509) X(50a) X(50b) X(50c) X(50d) X(50e) \
+  X(500) X(501) X(502) X(503) X(504) X(505) X(506) X(507) X(508) X(509) X(50a) X(50b) X(50c) X(50d) X(50e) \
   X(50f) X(510) X(511) X(512) X(513) X(514) X(515) X(516) X(517) X(518) X(519) X(51a) X(51b) X(51c) \
   X(51d) X(51e) X(51f) X(530) X(531) X(532) X(533) X(534)
 

@@ -195,6 +195,8 @@ void ShopStockRaiseLevels(ShopStock* stock, const ShopUpgradeRow* list, int mode
 
 void ShopFlagSet(uint32_t n) { FlagWordsSet(g_SystemWork->game.shopFlags, 16, n); }
 
+void ShopFlagClear(uint32_t n) { FlagWordsClear(g_SystemWork->game.shopFlags, 16, n); }
+
 int ShopFlagTest(uint32_t n) { return FlagWordsTest(g_SystemWork->game.shopFlags, 16, n); }
 
 // ---- Working record ------------------------------------------------------------------------------

@@ -66,6 +66,7 @@ void ShopStockAddItems(ShopStock* stock, const ShopItemRow* list, int mode);
 void ShopStockRaiseLevels(ShopStock* stock, const ShopUpgradeRow* list, int mode);
 // Shop flags: one bit per shop event in SystemWork's shop flag words, numbered from the top bit.
 void ShopFlagSet(uint32_t n);
+void ShopFlagClear(uint32_t n);
 int ShopFlagTest(uint32_t n);
 
 // ---- The shop screen's working record --------------------------------------------------------------
