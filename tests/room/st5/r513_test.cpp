@@ -6,10 +6,12 @@
 // the escape with no waves, no turrets and the escape area unarmed; an absent block named.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "prog/enemy/actor/actor_enemy.h"
+#include "prog/enemy/seam/em_type_port.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -39,6 +41,28 @@ int RefillOf(uint32_t flags) {
     if (flags & Flag(15 + i)) v |= 1 << i;
   return v;
 }
+
+// The emplacements' aim orders recorded: set number, at the player or a point's x, turn frames, the frame.
+struct AimOrder {
+  int set;
+  bool player;
+  float x;
+  int frames, frame;
+  bool operator==(const AimOrder&) const = default;
+  friend void PrintTo(const AimOrder& o, std::ostream* os) {
+    *os << "{set " << o.set << (o.player ? " player" : " x ") << (o.player ? "" : std::to_string(o.x)) << " over "
+        << o.frames << " at " << o.frame << "}";
+  }
+};
+class AimRecorder final : public EmTypeLeast {
+ public:
+  void Em4eAimOrder(EnemyBase* u, const Vec4* point, int frames) override {
+    if (!u) return;
+    orders.push_back({u->setNumber, point == nullptr, point ? point->x : 0.0f, frames,
+                      static_cast<int>(g_SystemWork->game.frameCounter)});
+  }
+  std::vector<AimOrder> orders;
+};
 
 class R513 : public room_test::FortressTest {
  protected:
@@ -214,6 +238,37 @@ TEST_F(R513, TheNearReleaseSparesTheBruteTheEmplacementsAndTheVariants) {
   }
   RoomFrames(R513Frame, 2);
   for (const Unit& u : units) EXPECT_EQ(EmFindBySetNo(u.entry) != nullptr, u.spared) << u.entry;
+}
+
+// The zone tasks' tables: group A in zone 0 (the player far off: x -50000) aims 64 at the player at once,
+// 61 15 frames later and 62 30 frames later at their points; group B's task after its sequence finds the
+// player placed in zone 4 and, after the platform aim, turns 60, 63 and 66 to the player over 90 frames
+// and aims 59 and 65 at their points, at frames 15, 15, 30, 0 and 0.
+TEST_F(R513, TheZoneTasksAimByTheirTablesAndStartFrames) {
+  AimRecorder recorder;
+  EmTypePortBind(&recorder);
+  Turrets();
+  Start(Flag(3));
+  RoomFrames(R513Frame, 40);
+  ASSERT_EQ(recorder.orders.size(), 3u);
+  const int t0 = recorder.orders[0].frame;
+  const std::vector<AimOrder> zoneA = {{29, true, 0.0f, 0, t0}, {26, false, 10750.0f, 0, t0 + 15}, {27, false, -9852.0f, 0, t0 + 30}};
+  EXPECT_EQ(recorder.orders, zoneA);
+  recorder.orders.clear();
+  Turrets();
+  Start(Flag(3) | Flag(11));
+  PlayerTo(At(19));
+  RoomFrames(R513Frame, 120);
+  std::vector<AimOrder> zoneB;
+  for (const AimOrder& o : recorder.orders)
+    if (!(o.frames == 0 && !o.player && o.x > 12000.0f && o.x < 14000.0f)) zoneB.push_back(o);  // not the platform's
+  ASSERT_EQ(zoneB.size(), 5u);
+  const int b0 = zoneB[0].frame;
+  const std::vector<AimOrder> zone4 = {{30, false, 34380.0f, 0, b0},      {31, true, 0.0f, 90, b0},
+                                       {23, false, 25365.0f, 0, b0 + 15}, {25, true, 0.0f, 90, b0 + 15},
+                                       {28, true, 0.0f, 90, b0 + 30}};
+  EXPECT_EQ(zoneB, zone4);
+  EmTypePortBind(nullptr);
 }
 
 TEST_F(R513, TheRestartSnapshotIsTakenOnceWhenFlagArrayBitZeroRises) {
