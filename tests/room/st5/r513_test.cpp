@@ -12,6 +12,8 @@
 
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/seam/em_type_port.h"
+#include "prog/object/pool/obj_pool.h"
+#include "prog/object/rides/obj_carrier_platform.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -103,6 +105,16 @@ TEST_F(R513, TheLandingsStayOffBeforePowerAndShowTheLiftLabelOnALift) {
     EXPECT_EQ(AreaFind(a)->bytes[AREA_LABEL], 36) << "on a lift";
   }
   StatFlagClear(26);
+  // The room's frame runs before the cars move: a car that carried the player in the last pass counts.
+  ObjCarrierPlatform* car = nullptr;
+  for (BaseObject* o = g_ObjPool.LiveHead(); o && !car; o = o->next) car = dynamic_cast<ObjCarrierPlatform*>(o);
+  ASSERT_NE(car, nullptr);
+  car->carriedPlayer = 1;
+  R513Frame();
+  EXPECT_EQ(AreaFind(0)->bytes[AREA_LABEL], 36) << "carried by a car";
+  car->carriedPlayer = 0;
+  R513Frame();
+  EXPECT_EQ(AreaFind(0)->bytes[AREA_LABEL], 35);
 }
 
 // Landing 1 (area 1): from the ground (v = 1) the player ends at the nearest car's carry point, yaw 0;

@@ -691,7 +691,12 @@ void Landings() {
   bool any = false;
   for (int i = 0; i < kLifts; ++i) any = any || Lift(i);
   if (!RoomFlagIs(kFlagPowered) || !any) return;
-  const uint8_t label = StatFlagTest(kStatusOnLift) ? 36 : 35;
+  // Status flag 26, or a car that carried the player in the last objects' pass: the room's frame runs
+  // before the cars move, after the mark of the last event pass cleared the flag.
+  bool carried = StatFlagTest(kStatusOnLift) != 0;
+  for (int i = 0; i < kLifts; ++i)
+    if (auto* car = static_cast<ObjCarrierPlatform*>(Lift(i))) carried = carried || car->carriedPlayer;
+  const uint8_t label = carried ? 36 : 35;
   for (int a : {0, 1, 17}) {
     AreaEnable(a, 1);
     AreaSetPromptLabel(a, label);
