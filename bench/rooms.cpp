@@ -36,6 +36,7 @@
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
+#include "prog/scenario/setobj/set_object.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/unit_refs.h"
 #include "tests/room/room_files.h"
@@ -65,6 +66,8 @@
 #include "tests/room/st3/st3n_files.h"
 #include "tests/room/st5/st5open_files.h"
 #include "tests/room/st5/st5mid_files.h"
+#include "tests/room/st5/duel_files.h"
+#include "tests/room/st5/st5late_files.h"
 #include "tests/room/st4/arena_files.h"
 #include "tests/room/st4/side_files.h"
 #include "tests/room/st3/r332_files.h"
@@ -90,6 +93,9 @@ void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, Ro
 
 void BM_RoomVisit_R100(benchmark::State& s) { Visit(s, 0x100, room_test::R100File(), R100Init, R100Frame); }
 BENCHMARK(BM_RoomVisit_R100)->Unit(benchmark::kMicrosecond);
+// Room 0x518's first visit (the card, its lifts' set-up, its gates' effects), beside room 0x100.
+void BM_RoomVisit_R518(benchmark::State& s) { Visit(s, 0x518, room_test::R518File(), R518Init, R518Frame); }
+BENCHMARK(BM_RoomVisit_R518)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 1: rooms r101 to r10f ----------------------------------------------------------------------
 
@@ -949,3 +955,74 @@ BENCHMARK(BM_RoomVisit_R40e)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R51e(benchmark::State& s) { Visit(s, 0x51e, endings_test::R51eFile(), R51eInit, R51eFrame); }
 BENCHMARK(BM_RoomVisit_R51e)->Unit(benchmark::kMicrosecond);
+// ---- The second scenario's r50f: the rotation's frame after the lift's sequence (skipped at once), its
+// eleven enemies live and active, the rotation watching its two slots, the platform's mover, the music
+// watch; beside it the same frames and enemies on least bodies (no set-up, no per-frame step) -------------
+
+namespace {
+
+void RotationFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R50fFile();
+  scene_test::AreaDef lift;
+  lift.kind = AREA_KIND_SCRIPT, lift.id = 3, lift.radius = 2000.0f, lift.height = 4000.0f, lift.base = -500.0f;
+  lift.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
+  scenario_test::Bytes areas = scene_test::AreaBlock(false, {lift});
+  std::vector<scene_test::SetRecord> records;
+  for (uint8_t n : {6, 7, 9, 17, 21, 22, 23}) {
+    scene_test::SetRecord r;
+    r.index = n, r.x = 1000.0f * n, r.z = 30000.0f;
+    records.push_back(r);
+  }
+  scenario_test::Bytes smd = scene_test::SmdBlock(records, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()});
+  const int entries[] = {203, 204, 210, 213, 214, 215, 216, 217, 218, 238, 239};
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x50f);
+    SystemWorkGame& g = g_SystemWork->game;
+    g.rank = 5, g.normalDifficulty = 1, g.enemySetList = 15;
+    for (int n : entries) {
+      uint8_t* e = g.enemySet[n];
+      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED, e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
+      DwrStoreLE16(e + EM_SET_ENTRY_ROOM, 0x50f);
+    }
+    RoomGetState(0x50f)->flags = 0;
+    AreaBuild(areas.data(), static_cast<uint32_t>(areas.size()), nullptr, 0);
+    SetObjLoad(smd.data(), static_cast<uint32_t>(smd.size()), nullptr, 0, nullptr, 0);
+    SetObjSetupAll(-1);
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    const auto step = [frame] {
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    };
+    for (int f = 0; f < 3; ++f) step();  // the lift's sequence begun from area 3
+    if (g_EvtTasks.skipMark == 1) EvtSkip();
+    for (int f = 0; f < 3; ++f) step();
+    for (int n : entries)
+      if (!EmFindBySetNo(n)) EmSpawnSetEntry(n, 0);
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+      if (auto* u = static_cast<EnemyBase*>(o); u->setNumber != EM_SET_NONE) u->id = 0x11, u->stateBits |= 1u << 5;
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) step();
+    s.PauseTiming();
+    EvtTaskKillAll();
+    SetObjLoad(nullptr, 0, nullptr, 0, nullptr, 0);
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_RoomFrame_R50fRotation(benchmark::State& s) { RotationFrames(s, R50fInit, R50fFrame); }
+void BM_RoomFrame_R50fLeast(benchmark::State& s) {
+  RotationFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomFrame_R50fRotation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R50fLeast)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

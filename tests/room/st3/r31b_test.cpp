@@ -31,6 +31,7 @@ using room_test::St3Test;
 
 constexpr uint16_t kRoom = 0x31b;
 constexpr uint32_t kVisited = Flag(12);
+constexpr int kSectionShutters[3] = {19, 49, 79};
 
 // The scenario ports with the light groups recorded: the groups off after the last "all on".
 struct LightPorts : scene_test::Recorder {
@@ -289,10 +290,10 @@ TEST_F(R31b, TheCartRidesToTheOtherEndAndStaysThere) {
 }
 
 // The brute bound on a return visit; each brute scene runs once: the slab scene on game flag 64 (flag
-// 23), the music area (flag 27); later triggers do nothing.
+// 23), the music area (flag 27), the fight (28) and the defeat (11); later triggers do nothing.
 TEST_F(R31b, EachBruteSceneRunsOnce) {
   Start(kVisited);
-  Placed(20, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+  EnemyBase* brute = Placed(20, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
   Frames(3);
   EXPECT_EQ(Count("BruteOrder 4"), 1) << "bound";
   EXPECT_TRUE(Shown(26)) << "a brute without the tile query breaks no tile";
@@ -309,6 +310,69 @@ TEST_F(R31b, EachBruteSceneRunsOnce) {
   }
   EXPECT_EQ(Count("RoomFlagSet 27"), 1);
   EXPECT_EQ(Count("BgmPlay 46"), 1);
+
+  // The fight at the slab (flag 28) once, skipped; the brute's defeat (flag 11) once, started by the
+  // frame while his hit points are 0.
+  AreaTrigger(35);
+  Frames(5);
+  EvtSkip();
+  Frames(3);
+  AreaTrigger(35);
+  Frames(5);
+  EXPECT_EQ(Count("RoomFlagSet 28"), 1);
+  EXPECT_EQ(Count("BruteOrder 5"), 1) << "the fight's end";
+  ASSERT_NE(brute, nullptr);
+  brute->hp = 0;
+  Frames(90);
+  EXPECT_EQ(Count("RoomFlagSet 11"), 1);
+  EXPECT_TRUE(Traced("DoorUnlockSet 105"));
+}
+
+// Sections 1 and 2 as section 0: both switches open the section (its flag, door-unlock 102 or 103, light
+// pattern 4, or all on with status flag 73 once section 2 opens), the brute takes order 3; switch 4 raises
+// block 147 to 3000 and brings the brute's return scene (flag 31) once. Section 1's shutter gives pattern
+// 5 and order 1 and the section falls; section 2's gives pattern 7 and leaves its countdown running.
+TEST_F(R31b, SectionsOneAndTwoOpenAndPassTheirShutters) {
+  struct Case {
+    int section, switches[2], shutter;
+    uint32_t opened, lock, shutterFlag, collapse;
+    std::set<uint32_t> openedOff, shutterOff;
+  };
+  const Case cases[] = {
+      {1, {21, 22}, 6, 3, 102, 4, 5, {2, 3, 7, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+       {2, 3, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+      {2, {28, 29}, 8, 6, 103, 7, 8, {}, {2, 3, 4, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 26}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    Start(kVisited);
+    for (int area : c.switches) {
+      AreaTrigger(area);
+      Frames(45);
+    }
+    EXPECT_TRUE(RoomFlag(c.opened));
+    EXPECT_TRUE(Traced("DoorUnlockSet " + std::to_string(c.lock)));
+    EXPECT_EQ(ports_.off, c.openedOff);
+    EXPECT_EQ(StatFlagTest(73) != 0, c.section == 2);
+    EXPECT_TRUE(FlagArrayTest(1)) << "the countdown";
+    EXPECT_EQ(Count("BruteOrder 3"), 2);
+    if (c.section == 2) {
+      EXPECT_FLOAT_EQ(SetObjGet(147)->position.y, 3000.0f);
+      Frames(5);
+      EXPECT_EQ(Count("RoomFlagSet 31"), 1) << "the brute's return";
+      EvtSkip();
+      Frames(3);
+    }
+    AreaTrigger(c.shutter);
+    Frames(220);
+    EXPECT_TRUE(RoomFlag(c.shutterFlag));
+    EXPECT_FLOAT_EQ(SetObjGet(kSectionShutters[c.section])->position.z, -2723.0f);
+    EXPECT_EQ(ports_.off, c.shutterOff);
+    EXPECT_EQ(RoomFlag(c.collapse), c.section == 1) << "section 2 falls with the final scene";
+    EXPECT_EQ(FlagArrayTest(1) != 0, c.section == 2) << "only section 2's shutter leaves the countdown";
+    EXPECT_EQ(Count("BruteOrder " + std::to_string(c.section)), c.section == 1 ? 1 : 0);
+    CountdownStop();
+  }
 }
 
 // Without block 14 and the machine's blocks: one fault line each, and the room goes on.

@@ -229,7 +229,7 @@ TEST_F(R31c, AbsentBlocksSkipTheirStepsWithAFaultLine) {
   Frames(30);
 }
 
-// Area 0 ends chapter 16 once (room flag 20); area 7 plays the first cut-scene once (room flag 0) and
+// Area 0 fades slot 1 to black over 30 frames and ends chapter 16 once (room flag 20); area 7 plays the first cut-scene once (room flag 0) and
 // arms area 20's second scene. Entered again with the flag, neither area is armed.
 TEST_F(R31c, TheChapterEndAndTheFirstScenePlayOnce) {
   struct Case {
@@ -244,6 +244,10 @@ TEST_F(R31c, TheChapterEndAndTheFirstScenePlayOnce) {
     Frames(5);
     EXPECT_TRUE(Traced(c.line));
     EXPECT_NE(RoomGetState(kRoom)->flags & Flag(c.flag), 0u);
+    if (c.area == 0) {
+      ASSERT_FALSE(scene_test::Recorded().fades.empty());
+      EXPECT_EQ(scene_test::Recorded().fades.front(), 1030) << "fade slot 1 to black before the chapter end";
+    }
     if (c.area == 7) {
       EXPECT_TRUE(Traced("BgmSetRoomSoundSet"));
       EXPECT_TRUE(AreaIsEnabled(20));

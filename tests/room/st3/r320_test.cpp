@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "prog/enemy/hit/em_hit.h"
+#include "prog/object/common/obj_calls.h"
+#include "prog/object/pool/obj_pool.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
+#include "prog/world/collision/hit_body.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/base_object.h"
 #include "room/st3/st3_fixture.h"
@@ -161,6 +165,60 @@ TEST_F(R320, GatesSwingWithAGrowingSpeedBothWays) {
   RoomFrames(R320Frame, 200);
   AreaTrigger(46);
   expectGrowing(swing(47, -0.59f), -1.24f, 1.0f, -0.59f);
+}
+
+// Area 30's action: the player held in its event for the motion (out of the background and push
+// collisions, no hit taken, the per-model light off), shots of kind 19 only for 60 < i < 200 - 30 of the
+// 200-frame motion, and the player let go at its end.
+TEST_F(R320, ThePlayersActionShootsInsideItsWindowAndHoldsThePlayer) {
+  static int shots = 0;
+  shots = 0;
+  ObjCallObserve([](const ObjCall& c) { shots += c.kind == OBJ_CALL_SHOT && c.a == 19; });
+  ClearScene();
+  Build({ScriptArea(30), PresenceArea(54)});
+  PlayerAway();
+  St3Test::Start(kRoom, kOpening, room_test::R320File(), R320Init);
+  player_->body.flags |= HIT_BODY_ON;
+  player_->flags |= UNIT_ROOM_LIT;
+  AreaTrigger(30);
+  RoomFrames(R320Frame, 20);
+  EXPECT_EQ(player_->body.flags & HIT_BODY_ON, 0) << "held";
+  EXPECT_EQ(player_->flags & UNIT_ROOM_LIT, 0u);
+  EXPECT_GT(player_->hitRecord.timer, 0);
+  RoomFrames(R320Frame, 200);
+  ObjCallObserve(nullptr);
+  EXPECT_EQ(shots, 169 - 61 + 1);
+  EXPECT_EQ(player_->body.flags & HIT_BODY_ON, HIT_BODY_ON) << "let go";
+  EXPECT_NE(player_->flags & UNIT_ROOM_LIT, 0u);
+}
+
+// Gun B's moment (area 11) ends with the player's pending hit cleared (the broken door's), and turns gun
+// B's barrel; the final assault (area 20, flag 14) turns guns C to E by their yaw alone, their barrels
+// left as they stood.
+TEST_F(R320, GunBsMomentClearsThePlayersHitAndTheFinalTurnsOnlyTheYaw) {
+  ClearScene();
+  Build({ScriptArea(11), ScriptArea(20), PresenceArea(54)});
+  PlayerAway();
+  SetObjectsAt({42});
+  St3Test::Start(kRoom, kOpening | kBlast[1], room_test::R320File(), R320Init);
+  player_->routine[0] = player_->routine[1] = 0;
+  player_->hitRecord.state |= EM_HIT_PENDING;
+  AreaTrigger(11);
+  RoomFrames(R320Frame, 60);
+  EXPECT_NE(Flags() & Flag(11), 0u);
+  EXPECT_EQ(player_->hitRecord.state & EM_HIT_PENDING, 0) << "cleared at the moment's end";
+  std::vector<ModelPart*> barrels;  // the live guns' third parts
+  AreaTrigger(20);
+  RoomFrames(R320Frame, 2);
+  for (uint32_t i = 0; i < g_ObjPool.Capacity(); ++i) {
+    auto* m = dynamic_cast<ModelObject*>(g_ObjPool.UnitAt(i));
+    if (m && (m->flags & UNIT_LIVE) && m->partCount == 3) barrels.push_back(RoomModelPart(m, 2));
+  }
+  ASSERT_GE(barrels.size(), 3u) << "guns C to E made";
+  for (ModelPart* b : barrels) b->rotation.x = 0.5f;
+  RoomFrames(R320Frame, 300);
+  EXPECT_NE(Flags() & Flag(14), 0u);
+  for (ModelPart* b : barrels) EXPECT_FLOAT_EQ(b->rotation.x, 0.5f);
 }
 
 // Without the mesh table or the gun blocks: one fault line naming the file and block, no walls or guns,

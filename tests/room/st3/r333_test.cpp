@@ -223,7 +223,7 @@ TEST_F(R333Results, TheResultsRunInOrderAndEndInTheReset) {
     EXPECT_EQ(Traced("RoomEndingPage 1"), c.page);
     EXPECT_EQ(Traced("Extras"), c.extras);
     EXPECT_EQ(scene_test::Recorded().cards.size(), c.save ? 1u : 0u);
-    if (c.save) EXPECT_EQ(scene_test::Recorded().cards[0], CARD_MODE_SAVE);
+    if (c.save) { EXPECT_EQ(scene_test::Recorded().cards[0], CARD_MODE_SAVE); }
     EXPECT_EQ(g_SystemWork->game.playthroughCount, c.after);
     EXPECT_TRUE(FlagArrayTest(1)) << "the frame step stops";
     EXPECT_EQ(g_SystemWork->stopFlags, ~uint32_t{0x10000u | 0x2000u | 0x800u});

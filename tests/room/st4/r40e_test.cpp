@@ -114,7 +114,7 @@ TEST_F(R40e, TheExitNeedsFiveOfItem12UnlessTheSkipWasHeld) {
     EXPECT_EQ(Traced("EvtPlay event/evd/r40es00.evd"), c.taken);
     EXPECT_EQ(Traced("SceMessage 2"), !c.taken && c.answer == 1);
     EXPECT_EQ(Calls("SndSeRequest 6 2"), c.answer == 1 ? 1 : 0);
-    if (!c.taken) EXPECT_EQ(SceEventLockDepth(), 0);
+    if (!c.taken) { EXPECT_EQ(SceEventLockDepth(), 0); }
     EXPECT_TRUE(UnitIsLive(g_PlayerUnit)) << "entry 221 empty: no enemy of id 0 (the player) removed";
   }
 }

@@ -190,7 +190,7 @@ TEST_F(R51e, ASkippedMovieLeavesTheMovieAndTheLastSceneOutForGood) {
   for (bool skip : {false, true}) {
     SCOPED_TRACE(skip);
     Start();
-    g_MovieRequest.flags = skip ? MOVIE_REQ_SKIP : 0;
+    g_MovieRequest.flags = skip ? uint32_t{MOVIE_REQ_SKIP} : 0u;
     Touch(145);
     Run(3);
     EXPECT_EQ(sound_.movies, std::vector<std::string>{"movie/r332s41.sfd"});
@@ -239,7 +239,7 @@ TEST_F(R51e, TheResultsPagesMarksAndSaveOffer) {
     EXPECT_EQ(Traced("RoomEndingPage 6"), c.pages.back() == 11);
     EXPECT_EQ(g_OptionWork->progressBits, c.progress);
     EXPECT_EQ(g_OptionWork->optionBits & (0x10000000u | 0x80000u), 0x10000000u | 0x80000u);
-    if (c.titleWord) EXPECT_TRUE(g_OptionWork->optionBits & 0x20000u);
+    if (c.titleWord) { EXPECT_TRUE(g_OptionWork->optionBits & 0x20000u); }
     EXPECT_EQ(g_OptionWork->scenarioProgress, 4);
     EXPECT_EQ(g_SystemWork->game.playthroughCount, 99);
     EXPECT_EQ(scene_test::Recorded().cards.size(), c.answer == 1 ? 1u : 0u);

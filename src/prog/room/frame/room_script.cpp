@@ -20,6 +20,7 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/motion/motion_data.h"
@@ -286,6 +287,24 @@ void RoomSetObjSetY(int n, float y) {
 }
 
 // ---- Motions ------------------------------------------------------------------------------------------
+
+HitObject* RoomCollision(HitSystem* system, int block, uint32_t entry) {
+  uint32_t length = 0;
+  const uint8_t* mesh = RoomDataBlock(block, &length);
+  HitObject* hit = mesh ? ROOM_CALL(HitObjCreate, system, mesh, length, nullptr, nullptr, entry) : nullptr;
+  if (!hit) RoomFault("collision block %d entry %u", block, entry);
+  return hit;
+}
+
+void RoomCollisionsEnable(std::initializer_list<HitObject*> objects, bool on) {
+  for (HitObject* hit : objects) {
+    if (!hit) continue;
+    if (on)
+      hit->state |= HIT_OBJ_ENABLED;
+    else
+      hit->state &= static_cast<uint8_t>(~HIT_OBJ_ENABLED);
+  }
+}
 
 bool RoomMotionBind(MotionData* out, int block) {
   char name[8];

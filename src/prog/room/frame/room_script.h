@@ -18,6 +18,8 @@
 
 struct ActorHandle;
 struct MotionData;
+class HitObject;
+class HitSystem;
 struct Mover;
 class ModelObject;
 class ModelPart;
@@ -123,6 +125,14 @@ void RoomAimFrom(ModelObject* unit, const Vec4& from);
 // Height of set object n (0 when missing) and set, with the object's update bit.
 float RoomSetObjY(int n);
 void RoomSetObjSetY(int n, float y);
+
+// ---- Collisions ---------------------------------------------------------------------------------------
+
+// The collision object of entry `entry` of room block `block` in a system, at the origin, unturned; null
+// with the fault "collision block b entry e" when the block is missing or refused.
+HitObject* RoomCollision(HitSystem* system, int block, uint32_t entry);
+// Collision objects taking part in the queries or not (their enabled bit); null ones skipped.
+void RoomCollisionsEnable(std::initializer_list<HitObject*> objects, bool on);
 
 // ---- Motions ------------------------------------------------------------------------------------------
 

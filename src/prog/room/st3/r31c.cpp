@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "prog/effect/fade/fade.h"
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/actor/actor_ally_foe.h"
 #include "prog/enemy/lib/em_set.h"
@@ -49,6 +50,7 @@
 #include "prog/world/hud/countdown.h"
 #include "prog/world/hud/hud.h"
 #include "prog/scenario/modules/read_module.h"
+#include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_game_port.h"
 #include "prog/scenario/seam/sce_message_port.h"
 #include "prog/sound/request/snd_request.h"
@@ -64,7 +66,8 @@ enum : uint32_t { kFlagItemFirst = 3, kFlagTargetFirst = 7, kFlagLiftBack = 17, 
                   kFlagToppler = 23, kFlagUpperRoute = 24 };
 enum : uint32_t { kProgressWrecked = 67, kProgressEntered = 82 };
 enum : uint32_t { kUnlockItems = 22, kUnlockDoor = 112 };
-enum : int { kBlockMain = 1, kBlockEnemy = 14, kAreaExit = 0, kAreaLiftBack = 25, kChapter = 16, kExitFade = 1 };
+enum : int { kBlockMain = 1, kBlockEnemy = 14, kAreaExit = 0, kAreaLiftBack = 25, kChapter = 16, kExitFade = 1,
+             kExitFadeFrames = 30 };
 enum : int { kEntryGate = 7, kEntryRubble = 4, kEntryRubbleWrecked = 5, kEntryRouteMain = 9, kEntryRouteEnemy = 6 };
 enum : int { kObjWreck = 200, kObjRoutePanel = 181, kObjToppler = 106, kEtcToppler = 16, kEtcDoor = 8 };
 enum : int { kEtcLeverA = 17, kEtcLeverB = 18, kTargetSound = 0 };
@@ -468,6 +471,9 @@ void AreaExit(uint32_t) {
   RoomFlagOn(kFlagExit);
   SceEventLock(0);
   RoomPauseRun(g_PlayerUnit, 1);
+  SceEffectPort& fx = SceEffectPortGet();
+  fx.FadeSet(kExitFade, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, kExitFadeFrames, 0);
+  while (fx.FadeSlotFlags(kExitFade) & FADE_RUNNING) EvtWait(1);
   ROOM_CALL(SceChapterEnd, kChapter, 0);
   EvtWait(1);
   EvtTaskEnd();
