@@ -26,32 +26,18 @@
 #include "prog/room/frame/room_script.h"
 #include "room/golden_trace.h"
 #include "room/room_game_files.h"
-#include "room/st3/st3_game.h"
+#include "room/st5/st5_game.h"
 #include "room/st5/fortress_files.h"
 #include "scenario/scene_builders.h"
 
 namespace {
 
-using room_test::AreaAt;
 using room_test::ListRow;
 using scenario_test::Bytes;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
-constexpr float kNear = 20000.0f;  // every room's areas stand along z = 20000
 
-// Script areas along the row at (6000 n, 20000); presence areas for the ids in `presence`.
-std::vector<scene_test::AreaDef> Row(std::initializer_list<int> ids, std::initializer_list<int> presence = {}) {
-  std::vector<scene_test::AreaDef> out;
-  float x = 0.0f;
-  for (int id : ids) {
-    const bool polled = std::find(presence.begin(), presence.end(), id) != presence.end();
-    out.push_back(AreaAt(polled ? AREA_KIND_PRESENCE : AREA_KIND_SCRIPT, id, x, kNear, 1200.0f));
-    x += 6000.0f;
-  }
-  return out;
-}
-// The place of the area n-th along the row.
-float RowX(int n) { return 6000.0f * static_cast<float>(n); }
+constexpr uint8_t kScript = AREA_KIND_SCRIPT, kPresence = AREA_KIND_PRESENCE;
 
 // Room 0x513's areas in this order: 18 and 19 (the turret sequences), 21 and 22 (the platforms), 20
 // (the escape), 9 and 10 (waves), 0 (a landing).
@@ -62,13 +48,24 @@ int R513At(int area) {
   return -1;
 }
 Bytes R513GameFile() {
-  return room_test::GameRoomFile(Row({18, 19, 21, 22, 20, 9, 10, 0}), {}, {64, 65, 66, 159, 160, 161, 162, 163, 165, 166, 167, 168, 174, 175},
+  return room_test::GameRoomFile(room_test::AreaRow({{kScript, 18}, {kScript, 19}, {kScript, 21}, {kScript, 22},
+                                                     {kScript, 20}, {kScript, 9}, {kScript, 10}, {kScript, 0}}), {}, {64, 65, 66, 159, 160, 161, 162, 163, 165, 166, 167, 168, 174, 175},
                                  82, room_test::R513Blocks());
 }
-Bytes R514GameFile() { return room_test::GameRoomFile(Row({5, 6, 7, 8, 10}), {}, {}, 31, room_test::R514Blocks()); }
-Bytes R515GameFile() { return room_test::GameRoomFile(Row({2, 3, 4}), {}, {20, 31, 34}, 27, {}); }
-Bytes R516GameFile() { return room_test::GameRoomFile(Row({6, 8, 9, 10, 11, 7}, {6}), {}, {63}, 27, {}); }
-Bytes R517GameFile() { return room_test::GameRoomFile(Row({10}), {}, {42}, 27, {}); }
+Bytes R514GameFile() {
+  return room_test::GameRoomFile(
+      room_test::AreaRow({{kScript, 5}, {kScript, 6}, {kScript, 7}, {kScript, 8}, {kScript, 10}}), {}, {}, 31,
+      room_test::R514Blocks());
+}
+Bytes R515GameFile() {
+  return room_test::GameRoomFile(room_test::AreaRow({{kScript, 2}, {kScript, 3}, {kScript, 4}}), {}, {20, 31, 34}, 27, {});
+}
+Bytes R516GameFile() {
+  return room_test::GameRoomFile(room_test::AreaRow({{kPresence, 6}, {kScript, 8}, {kScript, 9}, {kScript, 10},
+                                                     {kScript, 11}, {kScript, 7}}),
+                                 {}, {63}, 27, {});
+}
+Bytes R517GameFile() { return room_test::GameRoomFile(room_test::AreaRow({{kScript, 10}}), {}, {42}, 27, {}); }
 
 // List 16 (rooms 0x511 to 0x517): the common family the rooms bring in, far south, and the eight
 // emplacements of room 0x513 (entries 23 and 25 to 31; 60 and 65 the cannons), made by the room.
@@ -97,7 +94,7 @@ Bytes List16() {
   return list;
 }
 
-class FortressGame : public room_test::St3Game {
+class FortressGame : public room_test::St5Game {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
@@ -123,31 +120,7 @@ class FortressGame : public room_test::St3Game {
     NullGame::SetUpTestSuite();
   }
   void Runs(const std::function<void()>& play) {
-    TwoRuns(__FILE__, {"room 0x513", "room 0x514", "room 0x515", "room 0x516", "room 0x517"}, [&play] {
-      MathRandSeed(0x513);
-      play();
-    });
-  }
-  void Visit(uint16_t room, uint16_t from, int frames = 300) {
-    Enter(room, from, 0, -40000.0f, -40000.0f);
-    golden_.Sample();
-    ASSERT_TRUE(InRoomNumber(room));
-    RunUntil([] { return false; }, frames);
-    golden_.Sample();
-  }
-  static void Away() { PlayerTo(-40000.0f, -40000.0f); }
-  static bool Locked() { return g_EvtTasks.eventLock != 0; }
-  static void Touch(float x, int frames = 5) {
-    PlayerTo(x, kNear);
-    RunUntil([] { return false; }, frames);
-    Away();
-  }
-  static void Press(uint16_t buttons, int frames, const std::function<bool()>& until) {
-    DwrPadScript pad;
-    for (int i = 0; i < frames; ++i) pad.Add(1, i % 2 ? buttons : 0);
-    DwrPadScriptInstall(&pad);
-    RunUntil(until, frames);
-    DwrPadScriptInstall(nullptr);
+    St5Game::Runs(__FILE__, {"room 0x513", "room 0x514", "room 0x515", "room 0x516", "room 0x517"}, 0x513, play);
   }
   static EnemyBase* Turret(int entry) { return EmFindBySetNo(entry); }
   // An emplacement killed as the room's order kills it (0 hit points, main routine 3).
@@ -158,7 +131,7 @@ class FortressGame : public room_test::St3Game {
     Runs([this, skip] {
       FlagsBefore(0x513, Flag(3) | Flag(4) | Flag(7) | Flag(8) | Flag(9) | Flag(10) | Flag(11) | Flag(12));
       Visit(0x513, 0x512, 30);
-      Touch(RowX(R513At(22)));
+      Touch(R513At(22));
       ASSERT_TRUE(RunUntil([] { return FlagArrayTest(9) != 0; }, 60)) << "on platform 1";
       Kill(23);  // slot 59
       ASSERT_TRUE(FramesUntilTraced("Countdown 3:00 warning 0:45", 200));
@@ -193,7 +166,7 @@ class FortressGame : public room_test::St3Game {
 TEST_F(FortressGame, fortressTheSmallerRoomsEnteredRunLeftAndEnteredAgain) {
   Runs([this] {
     Visit(0x514, 0x513);
-    Touch(RowX(0));
+    Touch(0);
     RunUntil([] { return false; }, 20);
     golden_.Sample();
     EXPECT_NE(EmFindBySetNo(44), nullptr) << "the first wave's last bind";
@@ -214,7 +187,7 @@ TEST_F(FortressGame, fortressPowerOnBothBattlesAndTheEscapeInTime) {
   Runs([this] {
     Visit(0x513, 0x512);
     ASSERT_NE(Turret(26), nullptr) << "group A bound";
-    Touch(RowX(R513At(18)));
+    Touch(R513At(18));
     ASSERT_TRUE(RunUntil([] { return (Flags(0x513) & Flag(3)) != 0 && !Locked(); }, 900)) << "the first sequence";
     golden_.Sample();
     RunUntil([] { return false; }, 60);
@@ -226,7 +199,7 @@ TEST_F(FortressGame, fortressPowerOnBothBattlesAndTheEscapeInTime) {
     ASSERT_TRUE(RunUntil([] { return (Flags(0x513) & Flag(11)) != 0 && !Locked(); }, 900)) << "the power-on";
     EXPECT_NE(Flags(0x513) & Flag(7), 0u) << "the finale";
     golden_.Sample();
-    Touch(RowX(R513At(19)));
+    Touch(R513At(19));
     ASSERT_TRUE(RunUntil([] { return (Flags(0x513) & Flag(4)) != 0 && !Locked(); }, 900)) << "the second sequence";
     golden_.Sample();
     ASSERT_TRUE(ItemAdd(51, 1));
@@ -240,7 +213,7 @@ TEST_F(FortressGame, fortressPowerOnBothBattlesAndTheEscapeInTime) {
     for (int n : {25, 28, 30, 31}) Kill(n);
     ASSERT_TRUE(RunUntil([] { return FlagArrayTest(9) == 0; }, 300)) << "off the platform when all fell";
     golden_.Sample();
-    Touch(RowX(R513At(20)));
+    Touch(R513At(20));
     ASSERT_TRUE(RunUntil([] { return (Flags(0x513) & Flag(14)) != 0 && !Locked(); }, 900)) << "the escape";
     EXPECT_FALSE(CountdownRunning());
     EXPECT_FALSE(TracedPrefix("GameOverStart"));
@@ -263,7 +236,7 @@ TEST_F(FortressGame, fortressTheEscapeTimedOutAndSkippedEndsInTheGameOver) { Tim
 TEST_F(FortressGame, fortressTheQuickTimeEventAnswered) {
   Runs([this] {
     Visit(0x517, 0x516, 20);
-    Touch(RowX(0));
+    Touch(0);
     ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r517s01.evd", 200));
     // The buttons only past cut 16 (4 frames a cut before 19): earlier they would skip the scene.
     RunUntil([] { return false; }, 100);
@@ -281,7 +254,7 @@ TEST_F(FortressGame, fortressTheQuickTimeEventAnswered) {
 TEST_F(FortressGame, fortressTheQuickTimeEventMissedEndsTheGame) {
   Runs([this] {
     Visit(0x517, 0x516, 20);
-    Touch(RowX(0));
+    Touch(0);
     ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r317s06.evd", 600));
     ASSERT_TRUE(FramesUntilTraced("GameOverStart 0 0", 300));
     EXPECT_FALSE(Traced("SceChapterEndB"));

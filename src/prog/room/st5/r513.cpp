@@ -174,13 +174,7 @@ ModelObject* Platform(int i) { return RoomUnit<ModelObject>(g_work->platforms[i]
 void LiftsPauseRun(int on) {
   for (int i = 0; i < kLifts; ++i) RoomPauseRun(Lift(i), on);
 }
-void HitOn(HitObject* h, bool on) {
-  if (!h) return;
-  if (on)
-    h->flags |= HIT_OBJ_ENABLED;
-  else
-    h->flags &= static_cast<uint8_t>(~HIT_OBJ_ENABLED);
-}
+void HitOn(HitObject* h, bool on) { RoomCollisionsEnable({h}, on); }
 void Emitters(std::initializer_list<int> ids, int on) {
   for (int n : ids) ROOM_CALL(SndEmitterEnable, n, on);
 }
@@ -265,27 +259,14 @@ void SaveRefill(int v) {
 
 // ---- Collision objects ---------------------------------------------------------------------------------------
 
-HitObject* RoomMesh(HitSystem* system, int block, int entry) {
-  uint32_t length = 0;
-  const uint8_t* mesh = RoomDataBlock(block, &length);
-  if (!mesh) {
-    RoomFault("no collision block %d", block);
-    return nullptr;
-  }
-  HitObject* h = HitObjCreate(system, mesh, length, nullptr, nullptr, static_cast<uint32_t>(entry));
-  if (!h) RoomFault("block %d: no collision entry %d", block, entry);
-  return h;
-}
 void GatesCreate() {
-  for (int i = 0; i < 4; ++i) {
-    g_work->gateHits[i] = RoomMesh(&HitSysSat, 1, 9 + i);
-    HitOn(g_work->gateHits[i], true);
-  }
+  for (int i = 0; i < 4; ++i) g_work->gateHits[i] = RoomCollision(&HitSysSat, 1, static_cast<uint32_t>(9 + i));
+  for (HitObject* h : g_work->gateHits) HitOn(h, true);
 }
-constexpr int kWallEntries[9] = {2, 3, 4, 5, 6, 1, 7, 8, 9};
+constexpr uint32_t kWallEntries[9] = {2, 3, 4, 5, 6, 1, 7, 8, 9};
 void WallsCreate() {
   for (int i = 0; i < 9; ++i) {
-    g_work->wallHits[i] = RoomMesh(&HitSysEat, 14, kWallEntries[i]);
+    g_work->wallHits[i] = RoomCollision(&HitSysEat, 14, kWallEntries[i]);
     HitOn(g_work->wallHits[i], i == 2 || i == 3 || i == 5 || i == 8);
   }
 }
