@@ -37,6 +37,7 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/unit_refs.h"
 #include "tests/room/room_files.h"
 #include "tests/room/room_files_dials.h"
@@ -72,6 +73,7 @@
 #include "tests/room/st3/r332_files.h"
 #include "tests/room/st5/viewer_files.h"
 #include "tests/room/st5/viewer_visit.h"
+#include "tests/room/st5/fortress_files.h"
 #include "prog/room/st4/st4_rooms.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "tests/room/st4/endings_r40e_files.h"
@@ -883,6 +885,70 @@ BENCHMARK(BM_ArenaDirector_R402)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArenaDirector_R402Least)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- The fortress r513: battle B from platform 1, its eight emplacements bound (placeholders with hit
+// points), the watch of group B, the refill of slots 54 to 57 and the release near the player over the
+// 68 slots every frame. Beside it the same frames on least bodies (no set-up, no per-frame step) in the
+// same run -----------------------------------------------------------------------------------------------
+
+namespace {
+
+void FortressBattleFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R513File();
+  scene_test::AreaDef platform;
+  platform.kind = AREA_KIND_SCRIPT, platform.id = 22, platform.x = 0.0f, platform.z = 0.0f;
+  platform.base = -5000.0f, platform.height = 10000.0f, platform.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
+  const std::vector<uint8_t> areaBlock = scene_test::AreaBlock(false, {platform});
+  std::vector<uint8_t> areas;  // the area pass writes into its block: a fresh copy each visit
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x513);
+    ObjPoolInit(24);  // the four lift cars, the two platforms
+    HitSystemInit(0, 48, nullptr, 0);  // the cars' floors, the gates, the walls
+    HitSystemInit(1, 48, nullptr, 0);
+    constexpr uint32_t kFlags = 0x80000000u >> 3 | 0x80000000u >> 4 | 0x80000000u >> 7 | 0x80000000u >> 8 |
+                                0x80000000u >> 10 | 0x80000000u >> 11 | 0x80000000u >> 12 | 0x80000000u >> 13;
+    RoomGetState(0x513)->flags = kFlags;  // battle A done, battle B's sequence seen, item 51 used, powered
+    room_test::ArenaEntriesFor(0x513);
+    for (int n : {23, 25, 26, 27, 28, 29, 30, 31}) DwrStoreLE16(g_SystemWork->game.enemySet[n] + EM_SET_ENTRY_HP, 300);
+    areas = areaBlock;
+    AreaBuild(areas.data(), static_cast<uint32_t>(areas.size()), nullptr, 0);
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    for (int f = 0; f < 3; ++f) {  // the area fires: the player boards platform 1
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    }
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+      ObjPoolUpdate();
+    }
+    s.PauseTiming();
+    EvtTaskKillAll();
+    for (uint32_t n = 0; n < 16; ++n) FlagArrayClear(n);
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_RoomFrame_R513BattleB(benchmark::State& s) { FortressBattleFrames(s, R513Init, R513Frame); }
+void BM_RoomFrame_R513Least(benchmark::State& s) {
+  FortressBattleFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomFrame_R513BattleB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R513Least)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
 // ---- The endings: r40e's first entry (the introduction, the lift's set-up, the skip watch) and r51e's
 // (the entry scene, then the background fight's two figures and five targets every frame) -------------
 
@@ -901,7 +967,7 @@ namespace {
 // A cycle of 40 frames: down to chapter 4, into its grid, down its nine rows, right, up again, out.
 uint64_t ViewerPad(int frame, bool trg) {
   const int f = frame % 40;
-  if (trg) return f == 4 ? PADW_CONFIRM : f == 36 ? PADW_CANCEL : 0;
+  if (trg) return f == 4 ? uint64_t{PADW_CONFIRM} : f == 36 ? uint64_t{PADW_CANCEL} : 0;
   if (f < 4 || (f >= 6 && f < 14)) return PADW_MENU_DOWN;
   if (f >= 14 && f < 16) return PADW_MENU_RIGHT;
   if ((f >= 16 && f < 24) || f >= 38) return PADW_MENU_UP;

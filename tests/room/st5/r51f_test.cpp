@@ -74,7 +74,7 @@ TEST_F(R51fViewer, ChapterFiveNeedsTheCompletionBit) {
   };
   for (const Case& c : {Case{false, VIEWER_EXIT, 4}, Case{true, 5, 5}}) {
     SCOPED_TRACE(c.unlocked);
-    g_OptionWork->optionBits = c.unlocked ? VIEWER_CHAPTER5_UNLOCK : 0;
+    g_OptionWork->optionBits = c.unlocked ? uint32_t{VIEWER_CHAPTER5_UNLOCK} : 0u;
     v_.chapter = 4;
     Step(&v_, 0, kDown);
     EXPECT_EQ(v_.chapter, c.downFromFour);

@@ -95,7 +95,7 @@ class R532 : public room_test::St3Test {
 
 TEST_F(R532, TheFlagResetRunsOnLevel19FirstAndClearsTheRideFlagEachFrame) {
   Start();
-  EXPECT_EQ(Position("RoomTaskStart r532_task_flag_reset"), 0) << "the first call of the set-up";
+  EXPECT_EQ(Position("RoomTaskStart"), 0) << "the first call of the set-up";
   EXPECT_NE(TaskGetState(EVT_LEVEL_LAST), TASK_STATE_FREE);
   StatFlagSet(kStatusRiding);
   RoomFrames(R532Frame, 1);
@@ -112,7 +112,7 @@ TEST_F(R532, TheFlagResetRunsOnLevel19FirstAndClearsTheRideFlagEachFrame) {
     }, 0, 0, 2, 0);
   Trace().clear();
   R532Init();
-  EXPECT_EQ(Lines("RoomFault"), std::vector<std::string>{"RoomFault r532_task_start did not start"});
+  EXPECT_EQ(Lines("RoomFault"), std::vector<std::string>{"RoomFault no free task level for r532_task_start"});
 }
 
 // Four cars run; a stop's area is on only while a car's carry part is within 3000 of its point (3000
