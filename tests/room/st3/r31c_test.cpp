@@ -18,7 +18,6 @@
 #include "prog/enemy/actor/actor_ally_foe.h"
 #include "prog/game/states/gameover.h"
 #include "prog/objem/animprop/em_anim_prop.h"
-#include "prog/scenario/data/read.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/object/pool/obj_pool.h"
@@ -385,16 +384,8 @@ class R31cTargets : public R31c {
  protected:
   void SetUp() override {
     R31c::SetUp();
-    std::vector<scenario_test::Bytes> core(12);
-    core[7] = room_test::ChainModel(2);
-    core[8] = worldtest::TexturePack();
-    Put("etc/core.dat", scenario_test::DataPack(core));
-    ASSERT_TRUE(RunInTask(CoreDataLoad));
+    LoadCommonModel();
     ScePortsBindAll(&ports_);
-  }
-  void TearDown() override {
-    g_SystemWork->coreData = nullptr;
-    R31c::TearDown();
   }
   // Entered after the first scene, the last case's props, levers and door gone.
   void Begin() {

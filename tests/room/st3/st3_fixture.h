@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstring>
+#include <vector>
 
 #include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/data/read.h"
 #include "room/st2/st2_fixture.h"
 
 namespace room_test {
@@ -38,6 +40,16 @@ class St3Test : public St2Test {
     std::memcpy(e + EM_SET_ENTRY_ROTATION, angles, sizeof angles);
   }
   static float Yaw(int16_t word) { return static_cast<float>(word) * 6.2831855f / 32768.0f; }
+  // The core package with the common model and its textures (slots 7 and 8), which the rooms' props are
+  // made of; this test's only (the next one starts from cleared work records).
+  void LoadCommonModel() {
+    std::vector<Bytes> core(12);
+    core[CORE_SLOT_COMMON_MODEL] = ChainModel(2);
+    core[CORE_SLOT_COMMON_TEXTURE] = worldtest::TexturePack();
+    Put("etc/core.dat", scenario_test::DataPack(core));
+    ASSERT_TRUE(RunInTask(CoreDataLoad));
+    ASSERT_NE(CoreDataSlot(CORE_SLOT_COMMON_MODEL), nullptr);
+  }
 };
 
 }  // namespace room_test
