@@ -134,7 +134,7 @@ TEST_F(R320, TheOrderIntervalByPhaseAndRank) {
     uint8_t rank;
     int interval;
   };
-  for (const Case& c : {Case{0, 0, 144}, Case{0, 2, 144}, Case{1, 3, 525}, Case{1, 5, 735}, Case{2, 4, 810},
+  for (const Case& c : {Case{0, 0, 144}, Case{3, 1, 720}, Case{0, 2, 144}, Case{1, 3, 525}, Case{1, 5, 735}, Case{2, 4, 810},
                         Case{3, 6, 1800}, Case{4, 7, 4080}, Case{5, 8, 7560}, Case{6, 9, 14175},
                         Case{7, 10, 17325}, Case{7, 11, 3150}, Case{2, 5, 945}, Case{9, 6, 3150}}) {
     SCOPED_TRACE(testing::Message() << "phase " << c.phase << " rank " << int{c.rank});

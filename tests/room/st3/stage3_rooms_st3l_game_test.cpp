@@ -86,15 +86,16 @@ class R31bGame : public room_test::St2Game {
     EXPECT_TRUE(RunUntil([] { return (Flags(kRoom) & Flag(12)) != 0; }, 30)) << "the first visit";
     EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
     EXPECT_TRUE(Shown(17));
-    PlayerTo(-4000.0f, 20000.0f);
-    EXPECT_TRUE(RunUntil([] { return (Flags(kRoom) & Flag(14)) != 0; }, 30));
-    PlayerTo(kAwayX, kAwayZ);
-    EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
-    PlayerTo(4000.0f, 20000.0f);
-    EXPECT_TRUE(RunUntil([] { return (Flags(kRoom) & Flag(0)) != 0; }, 30)) << "section 0 opened";
-    PlayerTo(kAwayX, kAwayZ);
-    EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
+    Switch(-4000.0f, 20000.0f, 14);
+    Switch(4000.0f, 20000.0f, 0);  // section 0 opened
     EXPECT_TRUE(Traced("DoorUnlockSet 101"));
+  }
+  // The player into a switch's area at (x, z) until room flag n stands, then away until its scene ends.
+  static void Switch(float x, float z, int n) {
+    PlayerTo(x, z);
+    EXPECT_TRUE(RunUntil([n] { return (Flags(kRoom) & Flag(n)) != 0; }, 30)) << "room flag " << n;
+    PlayerTo(kAwayX, kAwayZ);
+    EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
   }
   void Expect(std::vector<std::string> (R31bGame::*run)()) {
     testing::internal::CaptureStderr();
@@ -182,14 +183,8 @@ class R31bGame : public room_test::St2Game {
     EXPECT_FALSE(Shown(17)) << "section 0 down";
     EXPECT_TRUE(Shown(77)) << "section 2 standing";
     golden_.Sample();
-    PlayerTo(60000.0f, 24000.0f);
-    EXPECT_TRUE(RunUntil([] { return (Flags(kRoom) & Flag(24)) != 0; }, 30)) << "switch 4";
-    PlayerTo(kAwayX, kAwayZ);
-    EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
-    PlayerTo(60000.0f, 27000.0f);
-    EXPECT_TRUE(RunUntil([] { return (Flags(kRoom) & Flag(6)) != 0; }, 30)) << "section 2 opened";
-    PlayerTo(kAwayX, kAwayZ);
-    EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
+    Switch(60000.0f, 24000.0f, 24);  // switch 4
+    Switch(60000.0f, 27000.0f, 6);   // switch 5: section 2 opened
     EXPECT_TRUE(Traced("DoorUnlockSet 103"));
     Run300();
     EXPECT_TRUE(CountdownRunning());
@@ -211,10 +206,7 @@ class R31bGame : public room_test::St2Game {
     EXPECT_FALSE(CountdownRunning());
     EXPECT_EQ(FlagArrayTest(0), 0u);
     golden_.Sample();
-    PlayerTo(60000.0f, 24000.0f);
-    EXPECT_TRUE(RunUntil([] { return (Flags(kRoom) & Flag(24)) != 0; }, 30)) << "switch 4 again";
-    PlayerTo(kAwayX, kAwayZ);
-    EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
+    Switch(60000.0f, 24000.0f, 24);  // switch 4 again
     EXPECT_FALSE(TracedPrefix("RoomFault"));
     golden_.Sample();
     return golden_.Rows();
