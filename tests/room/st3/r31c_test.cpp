@@ -17,6 +17,7 @@
 
 #include "prog/enemy/actor/actor_ally_foe.h"
 #include "prog/game/states/gameover.h"
+#include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/object/pool/obj_pool.h"
@@ -358,6 +359,125 @@ TEST_F(R31c, TheAmbushWaitsForThreeHundredFramesInAreaFourteen) {
   EXPECT_TRUE(Traced("CamSetById 29"));
   EXPECT_NE(RoomGetState(kRoom)->flags & Flag(21), 0u);
   EXPECT_EQ(SceEventLockDepth(), 0);
+}
+
+// ---- The targets ------------------------------------------------------------------------------------
+
+// The scenario ports with each placed effect recorded (its number, place and yaw).
+struct PlacedEffects : scene_test::Recorder {
+  struct Placed {
+    int number;
+    Vec4 at;
+    float yaw;
+  };
+  std::vector<Placed> placed;
+  void EffSpawn(ModelObject* owner, int joint, const Vec4* at, const Vec4* turn, int bank, int number, uint32_t id,
+                uint32_t group, const void* a, const void* b) override {
+    if (at) placed.push_back({number, *at, turn ? turn->y : 0.0f});
+    Recorder::EffSpawn(owner, joint, at, turn, bank, number, id, group, a, b);
+  }
+};
+
+// The room with the core package's common model (slots 7 and 8), so that the first scene's flag gives
+// each target its prop.
+class R31cTargets : public R31c {
+ protected:
+  void SetUp() override {
+    R31c::SetUp();
+    LoadCommonModel();
+    ScePortsBindAll(&ports_);
+  }
+  // Entered after the first scene, the last case's props, levers and door gone.
+  void Begin() {
+    std::vector<BaseObject*> left;
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+      if (o != g_PlayerUnit) left.push_back(o);
+    for (BaseObject* o : left) g_EnemyPool.ReleaseNow(o);
+    Start(Flag(0));
+    ports_.placed.clear();
+  }
+  static std::vector<EnemyBase*> Props() {
+    std::vector<EnemyBase*> out;
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+      if (AnimPropOf(static_cast<EnemyBase*>(o))) out.push_back(static_cast<EnemyBase*>(o));
+    return out;
+  }
+  // The prop hung on the target standing at (x, z).
+  static EnemyBase* PropAt(float x, float z) {
+    for (EnemyBase* p : Props()) {
+      const ModelObject* on = AnimPropOf(p)->target.Get();
+      if (on && on->position.x == x && on->position.z == z) return p;
+    }
+    return nullptr;
+  }
+  // A hit of the kind reported by the prop: taken in a frame, a target brought down in the next.
+  static void Hit(EnemyBase* prop, uint8_t kind) {
+    EmAnimProp* a = AnimPropOf(prop);
+    a->hitRecord.kind = kind;
+    a->event = 1;
+    Frames(2);
+  }
+  PlacedEffects ports_;
+};
+
+// Each target carries its prop. Target 7 (500 points): the no-damage kinds take nothing; kinds 7, 8 and
+// 33 take 25 with hit effect 5, the other kinds 25 with effect 4, kinds 13, 18 and 19 take 250 (two bring
+// it down). The 1000-point targets (5 and 1) take four 250s. A target down sets room flag 7 + its index
+// and leaves its wreck at its own place and yaw: by its kind and whether the last hit was a 250 (kind 2:
+// 7 or 6, kind 0: 3 or 2, kind 1: 1 or 0).
+TEST_F(R31cTargets, ATargetFallsByItsHitKindsAndItsLastHitChoosesTheWreck) {
+  struct Case {
+    const char* name;
+    int target;
+    Vec4 at;
+    float yaw;
+    std::vector<uint8_t> hits;
+    size_t falls;  // the hit that brings it down, 0 none
+    int effect5, effect4, wreck;
+  };
+  const Vec4 t7{-1245.0f, 0.0f, 7546.0f, 1.0f}, t5{-676.0f, 2000.0f, -521.0f, 1.0f}, t1{7684.0f, 2000.0f, -548.0f, 1.0f};
+  const std::vector<uint8_t> none = {0, 14, 20, 21, 22, 23, 25, 31, 32, 42, 0, 14, 20, 21, 22, 23, 25, 31, 32, 42};
+  std::vector<uint8_t> small5, small4, heavyThenSmall = {19}, threeHeavyThenSmall = {13, 18, 19};
+  for (int i = 0; i < 20; ++i) small5.push_back(std::vector<uint8_t>{7, 8, 33}[i % 3]);
+  for (int i = 0; i < 20; ++i) small4.push_back(std::vector<uint8_t>{1, 9, 40}[i % 3]);
+  for (int i = 0; i < 10; ++i) heavyThenSmall.push_back(7), threeHeavyThenSmall.push_back(1);
+  const Case cases[] = {
+      {"no damage", 7, t7, 0.0f, none, 0, 0, 0, -1},
+      {"25 with effect 5", 7, t7, 0.0f, small5, 20, 20, 0, 6},
+      {"25 with effect 4", 7, t7, 0.0f, small4, 20, 0, 20, 6},
+      {"two 250s", 7, t7, 0.0f, {13, 18}, 2, 0, 0, 7},
+      {"a 250 then 25s", 7, t7, 0.0f, heavyThenSmall, 11, 10, 0, 6},
+      {"kind 0: four 250s", 5, t5, 0.0f, {13, 18, 19, 13}, 4, 0, 0, 3},
+      {"kind 0: a 25 last", 5, t5, 0.0f, threeHeavyThenSmall, 13, 0, 10, 2},
+      {"kind 1: four 250s", 1, t1, 1.5707964f, {13, 13, 13, 13}, 4, 0, 0, 1},
+      {"kind 1: a 25 last", 1, t1, 1.5707964f, threeHeavyThenSmall, 13, 0, 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Begin();
+    ASSERT_EQ(Props().size(), 8u) << "a prop on each target";
+    EnemyBase* prop = PropAt(c.at.x, c.at.z);
+    ASSERT_NE(prop, nullptr);
+    const uint32_t down = Flag(7 + c.target);
+    for (size_t i = 0; i < c.hits.size(); ++i) {
+      Hit(prop, c.hits[i]);
+      ASSERT_EQ((RoomGetState(kRoom)->flags & down) != 0, c.falls != 0 && i + 1 >= c.falls) << "hit " << i + 1;
+    }
+    EXPECT_EQ(Count("EmSpawnHitEffect 1 5"), c.effect5);
+    EXPECT_EQ(Count("EmSpawnHitEffect 1 4"), c.effect4);
+    std::vector<PlacedEffects::Placed> wrecks;
+    for (const auto& e : ports_.placed)
+      if (e.number == c.wreck) wrecks.push_back(e);
+    if (c.wreck < 0) {
+      EXPECT_TRUE(ports_.placed.empty());
+      continue;
+    }
+    ASSERT_EQ(wrecks.size(), 1u) << "one wreck";
+    EXPECT_FLOAT_EQ(wrecks[0].at.x, c.at.x);
+    EXPECT_FLOAT_EQ(wrecks[0].at.y, c.at.y);
+    EXPECT_FLOAT_EQ(wrecks[0].at.z, c.at.z);
+    EXPECT_FLOAT_EQ(wrecks[0].yaw, c.yaw);
+  }
 }
 
 // ---- The key items, the talks, the quick-time scene and the countdown ----------------------------------

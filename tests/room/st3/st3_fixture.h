@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstring>
+#include <vector>
 
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
+#include "prog/scenario/data/read.h"
 #include "room/st2/st2_fixture.h"
 
 namespace room_test {
@@ -49,6 +51,16 @@ class St3Test : public St2Test {
     e->phase = phase;
     f(e, 0);
     return true;
+  }
+  // The core package with the common model and its textures (slots 7 and 8), which the rooms' props are
+  // made of; this test's only (the next one starts from cleared work records).
+  void LoadCommonModel() {
+    std::vector<Bytes> core(12);
+    core[CORE_SLOT_COMMON_MODEL] = ChainModel(2);
+    core[CORE_SLOT_COMMON_TEXTURE] = worldtest::TexturePack();
+    Put("etc/core.dat", scenario_test::DataPack(core));
+    ASSERT_TRUE(RunInTask(CoreDataLoad));
+    ASSERT_NE(CoreDataSlot(CORE_SLOT_COMMON_MODEL), nullptr);
   }
 };
 

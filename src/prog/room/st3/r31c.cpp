@@ -417,8 +417,9 @@ void TargetHit(R31cTarget& t) {
     t.hp = static_cast<int16_t>(t.hp - kDamageHeavy);
     t.lastHit = kHitHeavy;
   } else {
-    const bool small = In(std::begin(kHitEffect5), std::end(kHitEffect5), kind);
-    ROOM_CALL(EmSpawnHitEffect, prop, 1, small ? kHitEffectSmall : kHitEffectOther, 0, 0, 0);
+    const int effect = In(std::begin(kHitEffect5), std::end(kHitEffect5), kind) ? kHitEffectSmall : kHitEffectOther;
+    RoomTrace("EmSpawnHitEffect 1 %d", effect);
+    EmSpawnHitEffect(prop, 1, effect, 0, 0, 0);
     t.hp = static_cast<int16_t>(t.hp - kDamageSmall);
     t.lastHit = kHitSmall;
   }
@@ -432,9 +433,11 @@ void TargetDestroyed(R31cTarget& t) {
   ModelObject* unit = RoomUnit<ModelObject>(t.unit);
   if (unit) RoomUnitShow(unit, false);
   CollisionOn(t.wall, false);
-  RoomEffect(nullptr, 1, t.lastHit == kHitHeavy ? k.wreckHeavy : k.wreckSmall, 1, 0);
-  RoomTrace("EffSpawnAt %d %d %d %d", static_cast<int>(d.at.x), static_cast<int>(d.at.y), static_cast<int>(d.at.z),
-            t.index);
+  // The wreck stands where the target stood, turned as it was.
+  const int wreck = t.lastHit == kHitHeavy ? k.wreckHeavy : k.wreckSmall;
+  const Vec4 turn{0.0f, d.yaw, 0.0f, 0.0f};
+  RoomTrace("EffSpawn 1 %d", wreck);
+  SceEffectPortGet().EffSpawn(nullptr, -1, &d.at, &turn, 1, wreck, 1, 0, nullptr, nullptr);
   if (EnemyBase* prop = RoomUnit<EnemyBase>(t.prop))
     HitShapeInit(prop, 0.0f, 0.0f, 0.0f, 600.0f, t.kind == 1 ? 2500.0f : 3800.0f, kShapeJoint, 0);
   if (unit) {

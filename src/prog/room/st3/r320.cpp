@@ -29,6 +29,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_items.h"
+#include "prog/scenario/area/area_record.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_task.h"
@@ -361,6 +363,14 @@ void PlayerOutOf(int area, const Vec4& to) {
   ModelSetPos(g_PlayerUnit, &to);
   CamReturnToArea(0);
 }
+// The item areas whose item lies inside an area switched off.
+void ItemAreasOffIn(int area) {
+  for (const AreaRecord* a = AreaFirst(); a; a = AreaNext(a)) {
+    if (AreaKindOf(a) != AREA_KIND_ITEM) continue;
+    const Vec4 item = AreaVec(a, AREA_ITEM_POSITION);
+    if (AreaContainsPoint(&item, area)) AreaEnable(AreaIdOf(a), 0);
+  }
+}
 
 // ---- Blasts ------------------------------------------------------------------------------------------
 
@@ -429,7 +439,9 @@ void Blast3(uint32_t) {
   WallRemove(false, 0);
   AreaEnable(18, 0);
   AreaEnable(38, 1);
-  PlayerOutOf(47, P(58557, 11819, 13270));
+  // A player on a ladder stays where he is; the items on the broken floor go either way.
+  if (!(ScePlayerPortGet().PlGetStatus() & PL_STATUS_LADDER)) PlayerOutOf(47, P(58557, 11819, 13270));
+  ItemAreasOffIn(47);
   BlastEnd();
 }
 void Blast4(uint32_t) {
