@@ -7,9 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/room/st5/st5_rooms.h"
+#include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "room/st3/st3mid_hold.h"
 #include "room/st5/st5mid_fixture.h"
 #include "room/st5/st5mid_files.h"
 
@@ -103,20 +108,38 @@ TEST_F(R50a, AreasFourAndFiveFollowTheBreakersAfterTheCutIn) {
   EXPECT_EQ(AreaIsEnabled(4), 1);
 }
 
-// The cut-in: flag 6, entry 18 rewritten, the player placed at its end, whether skipped or played out.
+// The cut-in: flag 6, entry 18 rewritten, the player and entry 18 placed at its end, whether skipped
+// or played out.
 TEST_F(R50a, TheCutInEndsWithThePlayerAndEntry18InPlace) {
-  Start(0);
-  Entries({18, 19});
-  PlayerTo(At(2));
-  RoomFrames(R50aFrame, 20);
-  EXPECT_NE(RoomGetState(0x50a)->flags & Flag(6), 0u);
-  EXPECT_TRUE(Traced("EnemySetEntry 18"));
-  EXPECT_FLOAT_EQ(player_->position.x, 219.0f);
-  EXPECT_FLOAT_EQ(player_->position.z, 25932.0f);
-  EXPECT_FLOAT_EQ(player_->rotation.y, 3.1f);
-  EXPECT_TRUE(Traced("GameRankFloor"));
-  const uint8_t* e = g_SystemWork->game.enemySet[18];
-  EXPECT_EQ(e[EM_SET_ENTRY_START_KIND], 1);
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip);
+    Start(0);
+    for (int n : {18, 19}) g_SystemWork->game.enemySet[n][EM_SET_ENTRY_STATE] = 0;
+    Entries({18, 19});
+    room_test::HoldCamera(true);
+    PlayerTo(At(2));
+    ASSERT_TRUE(FramesUntil(R50aFrame, "CamSetById 2", 10));
+    RoomFrames(R50aFrame, 3);
+    EXPECT_EQ(SceEventLockDepth(), 1) << "the camera still moving";
+    if (skip) EvtSkip();
+    else room_test::HoldCamera(false);
+    RoomFrames(R50aFrame, 20);
+    room_test::HoldCamera(false);
+    EXPECT_NE(RoomGetState(0x50a)->flags & Flag(6), 0u);
+    EXPECT_TRUE(Traced("EnemySetEntry 18"));
+    EXPECT_FLOAT_EQ(player_->position.x, 219.0f);
+    EXPECT_FLOAT_EQ(player_->position.z, 25932.0f);
+    EXPECT_FLOAT_EQ(player_->rotation.y, 3.1f);
+    EXPECT_EQ(Calls("GameRankFloor"), 1);
+    EXPECT_EQ(SceEventLockDepth(), 0);
+    const uint8_t* e = g_SystemWork->game.enemySet[18];
+    EXPECT_EQ(e[EM_SET_ENTRY_START_KIND], 1);
+    const EnemyBase* placed = EmFindBySetNo(18);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_FLOAT_EQ(placed->position.x, 529.26f);
+    EXPECT_FLOAT_EQ(placed->position.z, 5624.71f);
+    EXPECT_FLOAT_EQ(placed->rotation.y, -0.3f);
+  }
 }
 
 }  // namespace
