@@ -13,6 +13,7 @@
 #include "prog/object/rides/obj_hanging_cabin.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -173,6 +174,24 @@ TEST_F(R508, TheAnsweredPromptContinuesAndTheMissedOneEndsTheGame) {
   RoomFrames(R508Frame, 5);
   EXPECT_TRUE(gameOver_.calls.empty()) << "a game over already running is not started again";
   g_SystemWork->game.status1 &= ~STATUS1_GAME_OVER;
+}
+
+// The first entry draws the prompt's variant: flag-array bit 5 is bit 7 of the draw.
+TEST_F(R508, ThePromptVariantIsBit7OfTheDraw) {
+  static uint32_t draw = 0;
+  MathRandSourceSet([] { return draw; });
+  for (const uint32_t d : {0x80u, 0x7Fu, 0xFFu, 0x00u}) {
+    SCOPED_TRACE(d);
+    draw = d;
+    const bool bit7 = (d & 0x80) != 0;
+    FlagArraySet(0);  // answered: no game over
+    if (bit7) FlagArrayClear(5);
+    else FlagArraySet(5);
+    Start(0);
+    RoomFrames(R508Frame, 3);
+    EXPECT_EQ(FlagArrayTest(5) != 0, bit7);
+  }
+  MathRandSourceSet(nullptr);
 }
 
 // The scene callback: cuts 3 and 4 offer the prompt (variant 3 or 4 by flag-array bit 5) until it is
