@@ -101,6 +101,28 @@ TEST_F(R507, AFallenReserveComesBackUntilTheRetiredEntriesAreFull) {
   EXPECT_EQ(Calls("Reserve"), 5) << "the first and four comebacks, one for each retired entry";
 }
 
+// Reserves that fall and are gone at once take no retired entry: they come back six times, no more.
+TEST_F(R507, AtMostSixReservesComeBack) {
+  Start(0);
+  Guards();
+  Deactivate(guards_[0]);
+  Frames(3);
+  ASSERT_EQ(Calls("Reserve"), 1);
+  for (int k = 0; k < 10; ++k) {
+    Frames(2);  // made, then seen active
+    std::vector<BaseObject*> gone;
+    for (BaseObject* b = g_EnemyPool.LiveHead(); b; b = b->next) {
+      const auto* e = static_cast<const EnemyBase*>(b);
+      if (e->setNumber == 145 || e->setNumber == 146) gone.push_back(b);
+    }
+    for (BaseObject* b : gone) g_EnemyPool.ReleaseNow(b);
+  }
+  EXPECT_EQ(Calls("Reserve"), 7) << "the first and six comebacks";
+  Deactivate(guards_[1]);
+  Frames(4);
+  EXPECT_EQ(Calls("Reserve"), 7) << "no guard replaced once six have come back";
+}
+
 // Global flag 3 is clear while an active enemy of ids 16 to 32 stands strictly inside the box.
 TEST_F(R507, TheBoxClosesTheEventAreasWhileAnEnemyStandsInIt) {
   struct Case {
