@@ -232,7 +232,7 @@ TEST_F(R508, TheSceneCallbackOffersThePromptAndRecordsAFastForward) {
 namespace {
 
 // Without its cabin blocks the line makes no cabin (one fault line) and a ride still ends; without the
-// traversal block the traversal row keeps its entries (a fault line).
+// traversal block or the player package's slot the traversal row keeps its entries (a fault line each).
 TEST_F(R508, WithoutItsBlocksTheLineSkipsItsStepsWithAFault) {
   ClearScene();
   ObjPoolInit(24);
@@ -241,6 +241,7 @@ TEST_F(R508, WithoutItsBlocksTheLineSkipsItsStepsWithAFault) {
   StartFrom(kRoom, 0x507, Flag(7) | Flag(8), room_test::R508File({31, 50}), R508Init);
   EXPECT_TRUE(Traced("RoomFault cabin blocks 31 and 32"));
   EXPECT_TRUE(Traced("RoomFault motion block 50"));
+  EXPECT_TRUE(Traced("RoomFault player package slot 145")) << "the fixture loads no player package";
   EXPECT_EQ(Calls("ObjCreateHangingCabin"), 0);
   PlayerTo(At(7));
   FramesUntilPlayed("RoomFlagSet 0");
