@@ -112,7 +112,8 @@ TEST_F(DropBridgeTest, TheLeverRaisesTheBridgeFourDegreesAFrame) {
 }
 
 // The item picked up and set down on the fallen bridge becomes the row's item with the second area's
-// model; entered again the item and its model stay, and the raised bridge's area gives way.
+// model (its place kept, the carried one hidden); entered again the item and its model stay, and the
+// raised bridge's area gives way.
 TEST_F(DropBridgeTest, ThePlacedItemKeepsItsIdAndModelAcrossReentry) {
   for (const Bridge& b : kBridges) {
     SCOPED_TRACE(b.name);
@@ -127,7 +128,15 @@ TEST_F(DropBridgeTest, ThePlacedItemKeepsItsIdAndModelAcrossReentry) {
     AreaEnable(b.up, 1);
     RoomFrames(b.frame, 3);
     Start(b, Flags(b) | Flag(2));
+    EnemyBase* carried = Character(0x60, Vec4{100.0f, 0.0f, 200.0f, 1.0f});
+    EnemyBase* placed = Character(0x60, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    carried->hp = placed->hp = 0;  // no character the areas test
+    AreaBindItemModel(b.itemArea, carried);
+    AreaBindItemModel(b.modelArea, placed);
     RoomFrames(b.frame, 3);
+    EXPECT_EQ(AreaGetItemUnit(b.itemArea), placed) << "the second area's model";
+    EXPECT_FLOAT_EQ(placed->position.x, 100.0f);
+    EXPECT_EQ(carried->flags & UNIT_DATA_BOUND, 0u) << "the carried model hidden";
     EXPECT_EQ(AreaU16(AreaFind(b.itemArea), AREA_ITEM_ID), b.item);
     EXPECT_TRUE(Traced("Item " + std::to_string(b.itemArea) + " becomes " + std::to_string(b.item)));
     AreaEnable(b.up, 1);
