@@ -1,7 +1,7 @@
 // Rooms 0x509 and 0x50a: r509's raised set object and its exit (the sounds stopped, the scene, chapter
 // 21's end with exit area 14); r50a's walls broken once each by game-flag bits 0 to 3 (sound only for
-// walls 0 and 1), the walls already broken opened at set-up in silence, areas 4 and 5 following the
-// type-0x2b count after the cut-in, and the cut-in's end where a skip ends it too.
+// walls 0 and 1), the walls already broken opened at set-up in silence, the camera area and areas 4 and
+// 5 following the type-0x2b count after the cut-in, and the cut-in's end where a skip ends it too.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -14,9 +14,12 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "prog/world/camera/cam_controller.h"
+#include "prog/world/camera/cam_data.h"
 #include "room/st3/st3mid_hold.h"
 #include "room/st5/st5mid_fixture.h"
 #include "room/st5/st5mid_files.h"
+#include "world/camera/cam_blocks.h"
 
 namespace {
 
@@ -92,20 +95,32 @@ TEST_F(R50a, WallsBrokenEarlierOpenInSilence) {
   EXPECT_EQ(AreaIsEnabled(136), 0);
 }
 
-// After the cut-in areas 4 and 5 are off while type-0x2b enemies live; before it they are left alone.
-TEST_F(R50a, AreasFourAndFiveFollowTheBreakersAfterTheCutIn) {
+// After the cut-in the camera area (group 1, id 0) is alert (state 1) and areas 4 and 5 are off while
+// type-0x2b enemies live; before it the camera area stays calm and the areas are left alone.
+TEST_F(R50a, TheCameraAreaAndAreasFourAndFiveFollowTheBreakersAfterTheCutIn) {
+  std::vector<uint8_t> camera = camtest::Block({camtest::AreaOf(1, 0, camtest::Square(-100, -100, 100, 100), -1)}, {});
+  auto cameraState = [] {
+    const CamData* d = g_CamController.data;
+    return d ? static_cast<int>(CamAreaRead(d, CamEntryArea(d, CamEntryAt(d, 0))).state) : -1;
+  };
   Start(0);
+  CamDataInstall(camera.data(), static_cast<uint32_t>(camera.size()));
   LiveOfType(0x2b, 1);
   RoomFrames(R50aFrame, 2);
   EXPECT_EQ(AreaIsEnabled(4), 1);
+  EXPECT_EQ(cameraState(), 0);
   Start(Flag(6));
+  CamDataInstall(camera.data(), static_cast<uint32_t>(camera.size()));
   LiveOfType(0x2b, 1);
   RoomFrames(R50aFrame, 2);
   EXPECT_EQ(AreaIsEnabled(4), 0);
   EXPECT_EQ(AreaIsEnabled(5), 0);
+  EXPECT_EQ(cameraState(), 1);
   ReleaseCharacters();
   RoomFrames(R50aFrame, 2);
   EXPECT_EQ(AreaIsEnabled(4), 1);
+  EXPECT_EQ(cameraState(), 0);
+  CamDataInstall(nullptr, 0);
 }
 
 // The cut-in: flag 6, entry 18 rewritten, the player and entry 18 placed at its end, whether skipped
