@@ -137,6 +137,24 @@ TEST_F(R508, APoweredRideRestartsTheCabinsAndArrivesAtTheOtherStation) {
   EXPECT_FLOAT_EQ(player_->rotation.y, -0.35f);
 }
 
+// A ride from station 0 ends at station 1, where the battle music watches: started there after an entry
+// from room 0x50a (which starts none), not started a second time after another entry. One play when an
+// enemy comes near.
+TEST_F(R508, ArrivingAtStation1StartsTheBattleMusicOnce) {
+  for (const uint16_t from : {0x50a, 0x507}) {
+    SCOPED_TRACE(from);
+    Start(Flag(7) | Flag(8), from);
+    RoomFrames(R508Frame, 2);
+    PlayerTo(At(7));
+    FramesUntilPlayed("ObjCabinStop");
+    ASSERT_EQ(RoomGetState(kRoom)->flags & Flag(10), 0u);
+    PlayerAway();
+    ASSERT_NE(Fighter(Vec4{0.0f, 0.0f, -30000.0f, 1.0f}, true), nullptr);
+    RoomFrames(R508Frame, 5);
+    EXPECT_EQ(Calls("BgmRoomPlay"), 1);
+  }
+}
+
 // With the skip combination held the entry scenes, the placement and the prompt's draw are skipped.
 TEST_F(R508, TheSkipCombinationSkipsTheEntryScenes) {
   g_PadChannels[0].button = 0x40u | 0x200u | 0x400u;
