@@ -6,6 +6,7 @@
 // the escape with no waves, no turrets and the escape area unarmed; an absent block named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_record.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/sound/work/snd_work.h"
 #include "prog/world/collision/hit_body.h"
@@ -373,6 +375,31 @@ TEST_F(R513, AReturnAfterTheEscapeFindsNoWavesTurretsNorEscape) {
   Start(0);
   RoomFrames(R513Frame, 3);
   EXPECT_EQ(Made(93), 1) << "the opening wave before the escape";
+}
+
+// The lift mark is the set-up's first task, on level 19, clearing status flag 26 every frame; it takes
+// its own level even from a full table, where each room task refused is named by its line.
+TEST_F(R513, TheLiftMarkStartsFirstOnLevel19AndAFullTableNamesIt) {
+  Start(0);
+  ASSERT_GE(Position("EvtTaskStart"), 0);
+  EXPECT_LT(Position("EvtTaskStart"), Position("RoomTaskStart")) << "before every other task";
+  EXPECT_NE(TaskGetState(EVT_LEVEL_LAST), TASK_STATE_FREE);
+  StatFlagSet(26);
+  RoomFrames(R513Frame, 1);
+  EXPECT_EQ(StatFlagTest(26), 0u);
+  EvtTaskKillAll();
+  const TaskEntry idle = [](uint32_t) {
+    for (;;) EvtWait(1);
+  };
+  for (int level = EVT_LEVEL_FIRST + 1; level <= EVT_LEVEL_LAST; ++level) EvtTaskStart(level, idle, 0, 0, 2, 0);
+  room_test::Trace().clear();
+  R513Init();
+  const std::vector<std::string> faults = Lines("RoomFault");
+  EXPECT_EQ(std::find(faults.begin(), faults.end(), "RoomFault no free task level for LiftMark"), faults.end());
+  EXPECT_NE(std::find(faults.begin(), faults.end(), "RoomFault no free task level for Opening"), faults.end());
+  StatFlagSet(26);
+  RoomFrames(R513Frame, 1);
+  EXPECT_EQ(StatFlagTest(26), 0u) << "the mark runs";
 }
 
 TEST_F(R513, AnAbsentBlockIsNamedAndItsStepSkipped) {
