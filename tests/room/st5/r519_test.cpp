@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "prog/room/st5/st5_rooms.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/event/evt_system.h"
 #include "room/st5/duel_fixture.h"
@@ -33,7 +34,9 @@ class R519 : public room_test::DuelTest {
 };
 
 TEST_F(R519, TheAmbushOnceAndTheSceneryAtEveryEntry) {
+  g_SystemWork->roomFlags2 = 0;
   Start519(0);
+  EXPECT_NE(g_SystemWork->roomFlags2 & 0x200000u, 0u) << "flag 42 of the room-load flags at every entry";
   EXPECT_EQ(Count("SetObjCreate"), 1);
   EXPECT_TRUE(Traced("EffSpawn 1 1"));
   EXPECT_EQ(AreaIsEnabled(2), 0);
@@ -62,6 +65,9 @@ TEST_F(R519, R51aPlaysItsSceneOnceThenShutsTheDoor) {
   EXPECT_NE(Flags() & Flag(0), 0u);
   EXPECT_EQ(AreaIsEnabled(4), 1);
   EXPECT_EQ(Count("EmDoorClose"), 1);
+  EXPECT_FLOAT_EQ(player_->position.x, 5012.0f) << "placed at the scene's end";
+  EXPECT_FLOAT_EQ(player_->position.z, 3984.0f);
+  EXPECT_FLOAT_EQ(player_->rotation.y, -1.73f);
   Start51a(Flag(0));
   EXPECT_EQ(AreaIsEnabled(4), 1);
   EXPECT_EQ(Count("EmDoorClose"), 1) << "shut at once";
