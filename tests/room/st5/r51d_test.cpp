@@ -189,6 +189,20 @@ TEST_F(R51d, AFoeGoneDuringTheHandshakeUnlocksAndLeaves) {
   EXPECT_TRUE(Traced("SceJumpRoom"));
 }
 
+// With no task level free the entry task does not run, and the room's line names it.
+TEST_F(R51d, AnEntryTaskThatCannotStartIsNamed) {
+  Start();
+  EvtTaskKillAll();
+  for (int level = EVT_LEVEL_FIRST + 1; level <= EVT_LEVEL_LAST; ++level)
+    EvtTaskStart(level, [](uint32_t) {
+      for (;;) EvtWait(1);
+    }, 0, 0, 2, 0);
+  room_test::Trace().clear();
+  R51dInit();
+  EXPECT_EQ(Lines("RoomFault"), std::vector<std::string>{"RoomFault no free task level for Entry"});
+  EvtTaskKillAll();
+}
+
 TEST_F(R51d, TheSceneCallbackSetsGlobalFlag0AfterAFastForwardOnly) {
   Start();
   EvtSceneFunc scene = nullptr;

@@ -235,8 +235,12 @@ void AreaFight(uint32_t) {
       ++n;
     } else if (n == kActivePasses) {
       Release(e);
-      if (g_work->stage == 1)
-        for (TaskEntry task : {Drips, Rumble, RumbleB, Effects}) RoomStart(task);
+      if (g_work->stage == 1) {
+        ROOM_START(Drips);
+        ROOM_START(Rumble);
+        ROOM_START(RumbleB);
+        ROOM_START(Effects);
+      }
       n = kActivePasses + 1;
     }
     if (g_work->stage == 2 && e->hp <= 0 && !dead) {

@@ -104,7 +104,7 @@ void Resume(uint32_t) {
     foe->placeFlags |= kFoeHeld | kFoeFree;
     BodyBits(foe, true);
   }
-  RoomStart(Fight);
+  ROOM_START(Fight);
   SceEventUnlock(0);
   EvtTaskEnd();
 }
@@ -157,7 +157,7 @@ void R51dInit() {
   ROOM_CALL(ReadModuleGet, EmSetEntryGetType(0), nullptr, 0);
   AreaSetPromptStyle(6, 1);
   AreaSetPromptStyle(7, 1);
-  RoomStart(Entry);
+  ROOM_START(Entry);
 }
 
 void R51dFrame() {
