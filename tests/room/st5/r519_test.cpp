@@ -3,6 +3,7 @@
 // a later entry; the scene names registered at every entry, the first registration of a name kept.
 #include <gtest/gtest.h>
 
+#include "prog/object/etc/etc_slots.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -23,11 +24,12 @@ class R519 : public room_test::DuelTest {
     PlayerAway();
     St3Test::Start(0x519, flags, file, R519Init);
   }
-  void Start51a(uint32_t flags) {
+  void Start51a(uint32_t flags, bool door = true) {
     Fresh(0x51a);
     Build({ScriptArea(3), PresenceArea(4)});
     PlayerAway();
-    door_ = DoorAt(0);
+    EtcReset();
+    door_ = door ? DoorAt(0) : nullptr;
     St3Test::Start(0x51a, flags, room_test::BlocksFile(4, {}), R51aInit);
   }
   EnemyBase* door_ = nullptr;
@@ -74,6 +76,18 @@ TEST_F(R519, R51aPlaysItsSceneOnceThenShutsTheDoor) {
   PlayerTo(At(3));
   RoomFrames(R51aFrame, 5);
   EXPECT_FALSE(Traced("EvtPlay event/evd/r325s00.evd"));
+}
+
+// Without a door at EtcModel instance 0 the scene's end and a later entry shut nothing.
+TEST_F(R519, R51aWithoutItsDoorShutsNothing) {
+  for (uint32_t flags : {0u, Flag(0)}) {
+    SCOPED_TRACE(flags);
+    Start51a(flags, false);
+    PlayerTo(At(3));
+    RoomFrames(R51aFrame, 5);
+    EXPECT_EQ(AreaIsEnabled(4), 1);
+    EXPECT_FALSE(Traced("EmDoorClose"));
+  }
 }
 
 // "evt_r325s00_func" is r51a's at every entry; a name registered before keeps its first function.
