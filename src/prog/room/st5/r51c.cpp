@@ -194,7 +194,12 @@ void AreaFight(uint32_t) {
     ModelSetRot(p, &turn);
   }
   RoomPlayScene(kSceneOpen, 0);
-  ActorBindEnemy(&g_work->stageA, kStages[0].entry, -1, 0, 1, 1);
+  // Without its first stage (an entry not made, or killed before) there is no fight: the input is not
+  // locked for a stage that never comes.
+  if (!ActorBindEnemy(&g_work->stageA, kStages[0].entry, -1, 0, 1, 1)) {
+    RoomFault("entry %d made nothing; no fight", kStages[0].entry);
+    return EvtTaskEnd();
+  }
   ROOM_CALL(BgmRoomPlay, 1, 0, 1);
   InputLock(true);
   RoomCamera(kStages[0].camera);
