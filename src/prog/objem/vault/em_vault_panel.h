@@ -50,6 +50,7 @@ class EmVaultPanel : public EnemyBase {
   uint8_t dropFlag = 0;
   uint8_t vaultSide = 0;
   MotionData vaultMotions[3]{};
+  MotionData auxMotion{};  // the event system's stand-in for the side's motion, bound at the vault
 };
 static_assert(sizeof(EmVaultPanel) <= 7680);
 

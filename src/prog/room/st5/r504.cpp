@@ -258,6 +258,7 @@ void R504Init() {
     RoomUnitSet(&g_work->device[i], device);
     if (RoomFlagIs(kFlagDevice + static_cast<uint32_t>(i))) ROOM_CALL(ObjDeviceReset, device);
   }
+  RoomAuxMotionsSet(44);
 }
 
 void R504Frame() {
