@@ -81,6 +81,8 @@ TEST_F(R402, TheGuardsAreHeldAndOnlyThoseOutsideTheGuardSlotsTakeTheRandomMode) 
   EXPECT_EQ(EmFindBySetNo(160)->startKind, 0) << "slot 39: no random";
   EXPECT_EQ(EmFindBySetNo(162)->startKind, 6);
   EXPECT_EQ(EmFindBySetNo(165), nullptr);
+  for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next)
+    EXPECT_NE(static_cast<EnemyBase*>(u)->id, EM_ID_PLACEHOLDER) << "the refused placeholder is let go";
   ASSERT_EQ(game_.started.size(), 1u);
   EXPECT_EQ(game_.started[0].position[0], 21035.0f);
   EXPECT_EQ(game_.started[0].rotation[1], -1.53f);
