@@ -91,6 +91,20 @@ TEST_F(R402, TheGuardsAreHeldAndOnlyThoseOutsideTheGuardSlotsTakeTheRandomMode) 
   EXPECT_EQ(game_.started[0].last[0], 13u);
 }
 
+// The director's spawns into the guards' slots (group 1's 49 and 50, group 8's 77 and 78) take no random
+// mode either; group 9's into slot 75 does.
+TEST_F(R402, TheDirectorsSpawnsIntoGuardSlotsTakeNoRandomMode) {
+  RandIs(10);  // random mode 6
+  StartInWaves({64});
+  Pass();
+  for (int e : {171, 172, 213, 214}) {
+    ASSERT_NE(EmFindBySetNo(e), nullptr) << e;
+    EXPECT_EQ(EmFindBySetNo(e)->startKind, 0) << e;
+  }
+  ASSERT_NE(EmFindBySetNo(210), nullptr);
+  EXPECT_EQ(EmFindBySetNo(210)->startKind, 6);
+}
+
 TEST_F(R402, TheDirectorsGroupsByWaveFlag) {
   struct Case {
     const char* name;
