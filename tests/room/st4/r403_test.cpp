@@ -92,6 +92,22 @@ TEST_F(R403, RevivalsComeAt20And45KillsTheSecondFirstAndHoldTheWavesUntilCapLess
   EXPECT_GT(Calls("Spawn "), 0) << "waves again";
 }
 
+// The first count is the previous frame's live count: 30 counted on the first frame, 25 of them gone
+// before the second, which takes 30 as the first count and so sees 25 kills (a count of the same frame
+// would see none).
+TEST_F(R403, TheFirstCountIsThePreviousFramesLiveCount) {
+  StartRoom();
+  std::vector<EnemyBase*> live;
+  for (int n = 150; n < 180; ++n) live.push_back(Placed(n, At(n % 40), 0x11));
+  Frames(R403Frame, 1);
+  EXPECT_FALSE(FlagArrayTest(0));
+  Kill(std::vector<EnemyBase*>(live.begin(), live.begin() + 25));
+  Trace().clear();
+  Frames(R403Frame, 1);
+  EXPECT_TRUE(FlagArrayTest(0));
+  EXPECT_EQ(Lines("Revive "), std::vector<std::string>{"Revive 137"});
+}
+
 TEST_F(R403, ADueRevivalWaitsForCapLessOneLiveAndHoldsTheWaves) {
   StartRoom();
   std::vector<EnemyBase*> live;
