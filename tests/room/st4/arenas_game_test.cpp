@@ -1,9 +1,10 @@
 // The arenas in the real game loop, on room files and placement lists the suite writes: the timed mode
 // started from the title's arena start in 0x402 (the start record placing the player, the countdown
 // running, waves from flag areas, kills the mode counts, both switches, the time-out, the results and
-// the reset to the title); r400 played 1800 frames in its seven wave areas, never above 8 live; each
-// arena entered by the real room change, run 300 frames, left and entered again. Each run's rows of
-// (frame, flag, event) match a golden table, twice the same, with no fault line.
+// the reset to the title); r400 played 1800 frames in its seven wave areas, never above 8 live; r402's
+// sweep letting a spent guard go; each arena entered by the real room change, run 300 frames, left and
+// entered again. Each run's rows of (frame, flag, event) match a golden table, twice the same, with no
+// fault line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "null_platform.h"
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/common/em_common.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/scenario/sce_characters.h"
@@ -247,6 +249,25 @@ TEST_F(ArenasGame, Room400PlayedInItsWaveAreasNeverPassesEightLive) {
     EXPECT_TRUE(FlagArrayTest(3)) << "10 kills";
     EXPECT_TRUE(TracedPrefix("Revive 17"));
     Away();
+    golden_.Sample();
+  });
+}
+
+// Room 0x402's sweep: a guard killed dies, fades and is spent, and stays in the pool until the sweep of
+// the next 300-frame turn lets it go.
+TEST_F(ArenasGame, Room402SweepsAKilledGuardOnceItIsSpent) {
+  TwoRuns(__FILE__, {"room 0x402"}, [this] {
+    MathRandSeed(4);
+    Enter(0x402, 0x400, 0, -60000.0f, -60000.0f);
+    ASSERT_TRUE(InRoomNumber(0x402));
+    golden_.Sample();
+    auto* guard = static_cast<EmCommon*>(EmFindBySetNo(162));
+    ASSERT_NE(guard, nullptr);
+    guard->hp = 0;
+    EmHitSet(&guard->hitRecord, EM_HIT_PENDING, 0, 1, &guard->position, 0, nullptr);
+    ASSERT_TRUE(RunUntil([guard] { return guard->vanished != 0; }, 400));
+    EXPECT_EQ(EmFindBySetNo(162), guard) << "spent, still in the pool";
+    ASSERT_TRUE(RunUntil([] { return EmFindBySetNo(162) == nullptr; }, 301)) << "the sweep";
     golden_.Sample();
   });
 }
