@@ -103,6 +103,12 @@ class ArenasGame : public room_test::St3Game {
     tree_->File("etc/omake02.esl", scenario_test::Text(List12()));
     NullGame::SetUpTestSuite();
   }
+  // The arena entered by the room change from `from`, the player far from its areas; sampled.
+  void EnterArena(uint16_t room, uint16_t from) {
+    Enter(room, from, 0, -60000.0f, -60000.0f);
+    ASSERT_TRUE(InRoomNumber(room));
+    golden_.Sample();
+  }
   static void ToWaves() { PlayerTo(kWavesX, kWavesZ); }
   static void Away() { PlayerTo(-60000.0f, -60000.0f); }
   static int Live() { return SceCountEnemies(ROOM_ARENA_FIRST_ID, ROOM_ARENA_LAST_ID); }
@@ -233,9 +239,8 @@ TEST_F(ArenasGame, TheTimedModeRunsIn402FromTheTitlesArenaStartToItsResultsAndTh
 TEST_F(ArenasGame, Room400PlayedInItsWaveAreasNeverPassesEightLive) {
   TwoRuns(__FILE__, {"room 0x400"}, [this] {
     MathRandSeed(2);
-    Enter(0x400, 0x402, 0, -60000.0f, -60000.0f);
-    ASSERT_TRUE(InRoomNumber(0x400));
-    golden_.Sample();
+    EnterArena(0x400, 0x402);
+    if (HasFatalFailure()) return;
     ToWaves();
     int most = 0;
     for (int f = 0; f < 1800; ++f) {
@@ -258,9 +263,8 @@ TEST_F(ArenasGame, Room400PlayedInItsWaveAreasNeverPassesEightLive) {
 TEST_F(ArenasGame, Room402SweepsAKilledGuardOnceItIsSpent) {
   TwoRuns(__FILE__, {"room 0x402"}, [this] {
     MathRandSeed(4);
-    Enter(0x402, 0x400, 0, -60000.0f, -60000.0f);
-    ASSERT_TRUE(InRoomNumber(0x402));
-    golden_.Sample();
+    EnterArena(0x402, 0x400);
+    if (HasFatalFailure()) return;
     auto* guard = static_cast<EmCommon*>(EmFindBySetNo(162));
     ASSERT_NE(guard, nullptr);
     guard->hp = 0;
