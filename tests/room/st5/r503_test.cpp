@@ -67,6 +67,9 @@ TEST_F(R503, AFreshLockStartsAt130AndALaterVisitRestoresItFromTheFlags) {
   EXPECT_FALSE(Shown(1));
   EXPECT_TRUE(AreaIsEnabled(5));
   EXPECT_FALSE(AreaIsEnabled(9));
+  // Its check looks up 16 x 1 + 4 x 3 + 0 = 28 (the rings' order matters: 13 the other way round).
+  Begin();
+  ASSERT_TRUE(Answer(R503Frame, {4}, "Combination 28 effect 30"));
 
   // Active: positions, turns (the rings' angles) and the lamps from the flags.
   Start(Flag(2) | RingFlags(0, 2, 3, 2, 0, 1));
