@@ -110,7 +110,13 @@ TEST_F(R502, TheDialWrapsAfterItsTurnAndQuittingTurnsItBack) {
   ASSERT_EQ(AreaTrigger(10), 1);
   RoomFrames(R502Frame, 5);
   for (uint32_t n = 0; n < 7; ++n) EXPECT_FALSE(Lamp(n)) << n << " cleared by the next try";
+  ASSERT_TRUE(Answer(R502Frame, {1, 2, 3}, "Dial answer 3"));
+  // Each try's question starts on the first answer, whatever the last try turned with.
+  Trace().clear();
+  answers_.cursors.clear();
+  ASSERT_EQ(AreaTrigger(10), 1);
   ASSERT_TRUE(Answer(R502Frame, {1, 3}, "Dial answer 3"));
+  EXPECT_EQ(answers_.cursors, (std::vector<int>{0, 0})) << "the greeting, the question";
 }
 
 // Lamps 0, 2 and 3 on and the rest off solve it: flag 5, the gates open 220 each way (flag 17), area 2
