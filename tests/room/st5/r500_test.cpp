@@ -262,6 +262,47 @@ TEST_F(R500, AmbushesComeUnderTheirCapsOnceTheFigureStands) {
   EXPECT_TRUE(Traced("FigurePlay 52"));
 }
 
+// Every ambush of the table after the main event, the figure standing: its figure motion, its code, its
+// entries on their handles in turn, with none live all of them, with seven live those under a cap of 9
+// (stopping at the first cap of 7); area 52 then sets room flag 5, areas 56 and 57 room flag 6.
+TEST_F(R500, EachAmbushBringsItsEntriesOnItsHandlesUnderItsCaps) {
+  const struct {
+    int area, motion;
+    char code;
+    std::vector<std::string> all;
+    size_t underNine;
+    int flag;
+  } cases[] = {
+      {52, 54, '(', {"Spawn 81 59", "Spawn 82 60"}, 1, 5},
+      {54, 56, '5', {"Spawn 16 2", "Spawn 14 0", "Spawn 15 1"}, 2, -1},
+      {56, 55, '7', {"Spawn 98 63", "Spawn 99 64"}, 1, 6},
+      {57, 55, '7', {"Spawn 98 63", "Spawn 99 64"}, 1, 6},
+      {51, 52, ')', {"Spawn 103 65", "Spawn 106 66", "Spawn 116 67"}, 2, -1},
+      {50, 53, '*', {"Spawn 19 5", "Spawn 17 3", "Spawn 18 4"}, 2, -1},
+  };
+  for (const auto& c : cases) {
+    for (const int live : {0, 7}) {
+      SCOPED_TRACE(c.area * 10 + live);
+      Reset();
+      Entries({81, 82, 16, 14, 15, 98, 99, 103, 106, 116, 19, 17, 18});
+      Enter(Flag(0));
+      MainEvent();
+      for (int i = 0; i < live; ++i) Live();
+      AreaTrigger(41);  // a route area: the figure built
+      RoomFrames(R500Frame, 2);
+      Trace().clear();
+      AreaEnable(c.area, 1);
+      ASSERT_EQ(AreaTrigger(c.area), 1);
+      RoomFrames(R500Frame, 3);
+      EXPECT_TRUE(Traced("FigurePlay " + std::to_string(c.motion)));
+      EXPECT_TRUE(Traced(std::string("Ambush ") + c.code));
+      const std::vector<std::string> want(c.all.begin(), c.all.begin() + (live ? c.underNine : c.all.size()));
+      EXPECT_EQ(Lines("Spawn"), want);
+      if (c.flag >= 0) { EXPECT_NE(Flags() & Flag(c.flag), 0u); }
+    }
+  }
+}
+
 // The throws: while enemies live and the player stands in area 24, a part at frame 600 and every 150
 // after; out of the area the count starts again.
 TEST_F(R500, PartsAreThrownFromFrame600Every150) {
