@@ -19,9 +19,11 @@
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/route/route.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "room/st5/st5open_files.h"
 #include "room/st5/st5open_fixture.h"
+#include "scenario/data_packs.h"
 
 namespace {
 
@@ -218,6 +220,30 @@ TEST_F(R500, TheMainEventRaisesTheLimitsKeepsWaveGsCountAndLoadsTheRoute) {
   EXPECT_FALSE(AreaIsEnabled(138));
   RoomFrames(R500Frame, 5);
   EXPECT_EQ(Calls("Spawn"), 0) << "no waves until flag 8";
+}
+
+// The main event makes room block 59 the route network; without the block it is one fault line naming
+// the room file and the room stays without a network.
+TEST_F(R500, TheMainEventTakesBlock59AsTheRouteNetwork) {
+  const scenario_test::Bytes route =
+      scenario_test::RouteBlock({{100.0f, 0.0f, 200.0f, {1}}, {-300.0f, 0.0f, 400.0f, {0}}}, {{0xFF, 1}, {0, 0xFF}});
+  for (const bool given : {true, false}) {
+    SCOPED_TRACE(given);
+    Reset();
+    RouteLoad(nullptr, 0, nullptr);
+    St3Test::Start(kRoom, Flag(0),
+                   given ? room_test::BlocksFile(61, room_test::R500Blocks(route)) : room_test::R500File({59}), R500Init);
+    EXPECT_EQ(RouteCount(), -1);
+    MainEvent();
+    EXPECT_EQ(Traced("RoomFault st5/r500.dat: no block 59"), !given);
+    ASSERT_EQ(RouteCount(), given ? 2 : -1);
+    if (given) {
+      Vec4 p{};
+      RoutePointGet(1, &p);
+      EXPECT_FLOAT_EQ(p.x, -300.0f);
+      EXPECT_FLOAT_EQ(p.z, 400.0f);
+    }
+  }
 }
 
 // The cut-in comes 1800 frames after the main event while the clock is below 3630, else after 900, and
