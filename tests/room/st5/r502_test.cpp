@@ -218,6 +218,20 @@ TEST_F(R502, Item118Then60OpensTheLockAnd60FirstOnlyClosesAndLowers) {
 
 class R502Cull : public R502 {
  protected:
+  // The twelve entries the set-up binds.
+  static constexpr int kBound[12] = {45, 119, 145, 146, 87, 148, 149, 96, 95, 156, 157, 158};
+  // The camera at the origin, list 6, and the twelve placed behind it (out of view), the i-th at
+  // squared distance 1e6 (i + 1).
+  std::vector<EnemyBase*> BoundBehind() {
+    drawtest::CameraAt(0.0f, 0.0f, 0.0f, 60.0f);
+    FrustumBuild(60.0f, 4.0f / 3.0f, 100.0f, 1000000.0f);
+    FrustumToWorld();
+    g_SystemWork->game.enemySetList = 6;
+    Reset();
+    std::vector<EnemyBase*> units;
+    for (int i = 0; i < 12; ++i) units.push_back(Far(kBound[i], 1e6f * static_cast<float>(i + 1), 50000.0f));
+    return units;
+  }
   // A common-family character bound through entry n, its squared player distance d.
   EnemyBase* Far(int n, float d, float z) {
     EnemyBase* e = Placed(n, Vec4{0.0f, 0.0f, z, 1.0f});
@@ -230,15 +244,8 @@ class R502Cull : public R502 {
 // variants 22, 2, 5, 6, 10 and 13, ids 75, 78 and 59, a unit with status bit 0x10000000, one within 3000
 // or one in view; the released are marked killed. With no candidate the passes stop at once.
 TEST_F(R502Cull, TheFarCullSparesItsExclusionsAndStopsWhenNoneQualifies) {
-  drawtest::CameraAt(0.0f, 0.0f, 0.0f, 60.0f);
-  FrustumBuild(60.0f, 4.0f / 3.0f, 100.0f, 1000000.0f);
-  FrustumToWorld();
-  g_SystemWork->game.enemySetList = 6;
-  // The twelve entries the set-up binds, behind the camera (out of view) unless said otherwise.
-  const int entries[12] = {45, 119, 145, 146, 87, 148, 149, 96, 95, 156, 157, 158};
-  Reset();
-  std::vector<EnemyBase*> units;
-  for (int i = 0; i < 12; ++i) units.push_back(Far(entries[i], 1e6f * static_cast<float>(i + 1), 50000.0f));
+  const int* entries = kBound;
+  std::vector<EnemyBase*> units = BoundBehind();
   units[11]->variant = 22;                   // the farthest: a spared variant
   units[10]->placeFlags |= 0x10000000u;      // spared by its status bit
   units[9]->id = 59;                          // spared id (and no hostile)
@@ -258,9 +265,8 @@ TEST_F(R502Cull, TheFarCullSparesItsExclusionsAndStopsWhenNoneQualifies) {
 
 TEST_F(R502Cull, WithNoCandidateTheCullReleasesNothing) {
   g_SystemWork->game.enemySetList = 6;
-  const int entries[12] = {45, 119, 145, 146, 87, 148, 149, 96, 95, 156, 157, 158};
   Reset();
-  for (int i = 0; i < 12; ++i) Far(entries[i], 1e6f, 50000.0f)->variant = 13;
+  for (int n : kBound) Far(n, 1e6f, 50000.0f)->variant = 13;
   Enter(0);
   PlayerTo(At(6));
   ASSERT_TRUE(FramesUntil(R502Frame, "ActorBindEnemy 20 154", 20));
@@ -271,14 +277,7 @@ TEST_F(R502Cull, WithNoCandidateTheCullReleasesNothing) {
 // of the common family and so read no player distance), each farther than every candidate; handles 6
 // and 7 are never taken: area 6 used again with its pair bound farthest of all releases nothing more.
 TEST_F(R502Cull, TheSparedKindsAndHandles6And7StayHoweverFar) {
-  drawtest::CameraAt(0.0f, 0.0f, 0.0f, 60.0f);
-  FrustumBuild(60.0f, 4.0f / 3.0f, 100.0f, 1000000.0f);
-  FrustumToWorld();
-  g_SystemWork->game.enemySetList = 6;
-  const int entries[12] = {45, 119, 145, 146, 87, 148, 149, 96, 95, 156, 157, 158};
-  Reset();
-  std::vector<EnemyBase*> units;
-  for (int i = 0; i < 12; ++i) units.push_back(Far(entries[i], 1e6f * static_cast<float>(i + 1), 50000.0f));
+  std::vector<EnemyBase*> units = BoundBehind();
   int spared = 11;
   for (uint8_t v : {2, 5, 6, 10, 13}) units[spared--]->variant = v;
   for (uint8_t id : {75, 78}) units[spared--]->id = id;
