@@ -160,7 +160,7 @@ TEST_F(R503, Only222OpensTheLockAndItsSceneEndsTheChapter) {
     }
     ASSERT_TRUE(FramesUntil(R503Frame, "LockEnd 1", 400));
     EXPECT_EQ(Flags() & (Flag(1) | Flag(2) | Flag(27)), Flag(1) | Flag(27));
-    EXPECT_LT(Position("EvtPlay event/evd/r503s00.evd"), Position("SceChapterEndB"));
+    EXPECT_LT(Position("EvtPlay event/evd/r503s00.evd"), Position("SceChapterEndB 20 21"));
     EXPECT_TRUE(Shown(1));
     EXPECT_NEAR(SetObjGet(1)->position.y, home.y, 1e-3f);
     // The chapter's results sequence to its end (its question answered "no"): the stop and game flags

@@ -337,7 +337,7 @@ TEST_F(St5OpenGame, st5openRoom503sLockIsOpenedOnThePad) {
     ASSERT_TRUE(FramesUntilTraced("CamSetById 2", 300)) << "the lock's intro";
     ASSERT_TRUE(AnswersOnPad({1, 1, 1, 1, 2, 2, 1, 2, 3, 1, 1, 2, 4}));
     ASSERT_TRUE(FramesUntilTraced("Combination 42 effect 23", 300));
-    ASSERT_TRUE(RunClosingScreens([] { return Traced("SceChapterEndB"); }, 900)) << "the scene and the chapter end";
+    ASSERT_TRUE(RunClosingScreens([] { return Traced("SceChapterEndB 20 21"); }, 900)) << "the scene and the chapter end";
     EXPECT_NE(Flags(0x503) & Flag(1), 0u);
     EXPECT_NE(Flags(0x503) & Flag(27), 0u);
     PlayerTo(-40000.0f, 40000.0f);
