@@ -155,7 +155,7 @@ TEST_F(R500, TheFirstVisitPlaysItsScenesMapAndMusicAndAFastForwardDropsTheSecond
 
 // A return visit before the main event starts the room's sound at once and no waves (flag 8 clear);
 // with flag 8 the first set flag of 70 to 76 picks the wave: here B (71 before 73), once 150 frames
-// have been held, under its limit of 2 (an empty entry refused).
+// have been held, under its limit of 2 (an empty entry refused, a present one passed over).
 TEST_F(R500, WavesComeByTheirFirstSetFlagAfterTheDelayUnderTheirLimits) {
   Reset({71, 73});
   Entries({34, 35, 36, 37, 43, 44});
@@ -179,6 +179,16 @@ TEST_F(R500, WavesComeByTheirFirstSetFlagAfterTheDelayUnderTheirLimits) {
   PlayerTo(kWaves);
   RoomFrames(R500Frame, 400);
   EXPECT_EQ(Calls("Spawn"), 0);
+  // An entry already present is passed over: wave A's five without entry 26.
+  Reset({70});
+  Entries({25, 26, 27, 30, 31, 32, 33});
+  g_SystemWork->game.enemySet[26][EM_SET_ENTRY_STATE] |= EM_SET_STATE_CREATED;
+  Enter(Flag(0));
+  FlagArraySet(8);
+  PlayerTo(kWaves);
+  RoomFrames(R500Frame, 200);
+  EXPECT_EQ(Lines("Spawn"),
+            (std::vector<std::string>{"Spawn 25 13", "Spawn 27 15", "Spawn 30 16", "Spawn 31 17", "Spawn 32 18"}));
 }
 
 // The main event: flag 1, its areas off, the movie, route block 59, entries 61 to 70 bound, the figure's
