@@ -13,6 +13,8 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/sscrn.h"
+#include "prog/object/device/obj_device.h"
+#include "prog/object/etc/etc_slots.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
@@ -98,6 +100,19 @@ class R500 : public St5OpenTest {
     }
     return Traced(line) ? limit : -1;
   }
+  // A device recorded at scenery instance n (type 6), far off.
+  ObjDevice* DeviceAt(int n) {
+    static const scenario_test::Bytes model = room_test::ChainModel(2), pack = worldtest::TexturePack();
+    const PlacementData data{const_cast<uint8_t*>(model.data()), static_cast<uint32_t>(model.size()),
+                             const_cast<uint8_t*>(pack.data()), static_cast<uint32_t>(pack.size())};
+    const Vec4 at{0.0f, 0.0f, -90000.0f, 1.0f}, still{};
+    ObjDevice* d = ObjCreateDevice(data, &at, &still, 0);
+    records_.emplace_back(64, 0);
+    scenario_test::PutLE16(records_.back(), ETS_TYPE, 6);
+    EtcSlotRecord(static_cast<uint32_t>(n), records_.back().data(), d);
+    return d;
+  }
+  std::vector<scenario_test::Bytes> records_;
   void MainEvent() {
     PlayerTo(At(44));
     ASSERT_TRUE(FramesUntil(R500Frame, "RoomTaskStart", 5));
@@ -254,6 +269,23 @@ TEST_F(R500, TheMainEventTakesBlock59AsTheRouteNetwork) {
       EXPECT_FLOAT_EQ(p.z, 400.0f);
     }
   }
+}
+
+// Until the main event the devices of instances 5 to 7 stand hidden; the event shows them, and a later
+// visit does not hide them again.
+TEST_F(R500, TheDevicesHideUntilTheMainEventAndALaterVisitLeavesThemShown) {
+  ObjDevice* devices[3] = {DeviceAt(5), DeviceAt(6), DeviceAt(7)};
+  const auto shown = [&devices] {
+    int n = 0;
+    for (const ObjDevice* d : devices) n += (d->flags & UNIT_DATA_BOUND) ? 1 : 0;
+    return n;
+  };
+  Start(Flag(0));
+  EXPECT_EQ(shown(), 0);
+  MainEvent();
+  EXPECT_EQ(shown(), 3);
+  Start(Flag(0) | Flag(1));
+  EXPECT_EQ(shown(), 3) << "not hidden again";
 }
 
 // The cut-in comes 1800 frames after the main event while the clock is below 3630, else after 900, and
