@@ -292,7 +292,7 @@ TEST_F(R502Cull, TheSparedKindsAndHandles6And7StayHoweverFar) {
   Trace().clear();
   ASSERT_EQ(AreaTrigger(6), 1);
   ASSERT_TRUE(FramesUntil(R502Frame, "ActorBindEnemy 7 86", 20));
-  EXPECT_EQ(Calls("Cull"), 0) << "9 hostiles over 6, only handles 6 and 7 far enough";
+  EXPECT_EQ(Calls("Cull"), 0) << "9 hostiles over 6: none qualifies but handles 6 and 7";
   for (int n : {85, 86}) EXPECT_FALSE(EmSetIsKilled(n, -1)) << n;
 }
 
@@ -304,7 +304,7 @@ class HoldingUnit : public EnemyBase {
 };
 
 // The watch of handle 20 whose unit holds: flag 9 at the first hold, the item's cut-in (camera 23, then
-// global flag 11) only with global flag 64, and the watch over at the second hold.
+// global flag 11) only with global flag 64.
 TEST_F(R502, TheWatchOfHandle20SetsFlag9AtItsHoldWithTheCutInOnlyUnderFlag64) {
   static scenario_test::Bytes pack(64, 0);
   for (const bool shown : {false, true}) {
