@@ -141,6 +141,8 @@ TEST_F(R50f, TheLiftsSequenceBringsTheGuardsAndTheFirstOfTheRotation) {
     EXPECT_EQ(Activated(), c.activated);
     EXPECT_EQ(SceEventLockDepth(), 0);
     EXPECT_TRUE(Traced("SceRemoveEnemies"));
+    EXPECT_EQ(Lines("RoomFault"), std::vector<std::string>{"RoomFault player package slot 50"})
+        << "this player has no package: its arrival motion skipped";
     AllActive();
     RoomFrames(R50fFrame, 2);
     Deactivate(EmFindBySetNo(214));
