@@ -157,7 +157,7 @@ TEST_F(R50b, AReturnAfterTheItemRebuildsTheLaterRoom) {
 }
 
 // Entered again after the cut-in but before the item: the carrier is not bound again, the door area
-// shows message 0.
+// shows message 0; the item taken in this visit is still recorded (the door's and the music's flag 1).
 TEST_F(R50b, AReturnBeforeTheItemBindsNoCarrier) {
   scene_test::Recorded() = scene_test::Calls{};
   Start(Flag(0) | Flag(2));
@@ -168,6 +168,14 @@ TEST_F(R50b, AReturnBeforeTheItemBindsNoCarrier) {
   RoomFrames(R50bFrame, 4);
   EXPECT_EQ(scene_test::Recorded().messages, std::vector<int>{0});
   EXPECT_FALSE(Traced("AreaTrigger"));
+  PlayerAway();
+  AreaItemMarkTaken(kItemFlag, 0);
+  RoomFrames(R50bFrame, 2);
+  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(1), 0u) << "taken on a later visit";
+  EXPECT_FALSE(Faulted());
+  FlagArraySet(2);
+  RoomFrames(R50bFrame, 2);
+  EXPECT_EQ(Calls("BgmSetRoomSoundSet"), 1);
 }
 
 }  // namespace
