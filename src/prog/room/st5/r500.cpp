@@ -214,7 +214,7 @@ void FigureBuild() {
     ModelAddData(figure, node);
     ModelPmdAttach(part.drawing, figure, node, MODEL_PMD_CLASS_ROOM);
   }
-  figure->flags = (figure->flags | UNIT_FIXED_BOUND | 0x10u) & ~UNIT_DATA_BOUND;
+  figure->flags = (figure->flags | UNIT_FIXED_BOUND | UNIT_ROOM_LIT) & ~UNIT_DATA_BOUND;
   figure->volume.flags = 4;
   RoomUnitSet(&g_work->figure, figure);
   RoomTrace("FigureBuild");
