@@ -470,11 +470,7 @@ void VaultTask(uint32_t ticket) {
                                      kVaultPlaces[side].z);
   player->position = place;
   player->rotation.y = p->rotation.y + (side == 1 ? kPi : 0.0f);
-  const MotionData* motion = p->vaultMotions[side].base ? &p->vaultMotions[side] : nullptr;
-  if (const EvtAuxBlock aux = EvtAuxData(side);
-      aux.data && g_SystemWork->game.playerKind == kAuxPlayerKind && g_OptionWork->scenarioProgress > kAuxProgressAbove &&
-      MotionDataBind(&p->auxMotion, aux.data, aux.length, kVaultMotions[side]))
-    motion = &p->auxMotion;
+  const MotionData* motion = EmVaultPanelMotion(p, side);
   if (motion) MotSet(player, &player->motion, motion, nullptr, 0, 0x201, 0);
   for (int i = 0;; ++i) {
     EmVaultPanelVaultFrame(p, player, side, i, saved);
@@ -490,3 +486,12 @@ void VaultTask(uint32_t ticket) {
 }  // namespace
 
 void EmVaultPanelActionTask(uint32_t ticket) { VaultTask(ticket); }
+
+const MotionData* EmVaultPanelMotion(EmVaultPanel* p, int side) {
+  if (!p || side < 0 || side >= 3) return nullptr;
+  if (const EvtAuxBlock aux = EvtAuxData(side);
+      aux.data && g_SystemWork->game.playerKind == kAuxPlayerKind && g_OptionWork->scenarioProgress > kAuxProgressAbove &&
+      MotionDataBind(&p->auxMotion, aux.data, aux.length, kVaultMotions[side]))
+    return &p->auxMotion;
+  return p->vaultMotions[side].base ? &p->vaultMotions[side] : nullptr;
+}
