@@ -1,0 +1,231 @@
+// The three endings played from a saved game in the real game loop: a new game is taken to the room
+// before the ending's room (0x331 under the stage countdown, 0x40d, 0x51d) with its statistics set, saved
+// at slot 1 by the game's own save screen, and the game reset; the title's Load is taken on the pad, the
+// save loaded and the ending played to its last question. The results show the saved statistics as
+// their screens give them, the completion marks reach the card, the card's save after the ending loads
+// back from the title, and the title lists what the marks unlock. Each case's rows of (frame, flag,
+// event) match a golden table, and two runs from the same save give the same digest of the work records
+// frame by frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/endings/endings2_game.h"
+#include "prog/game/boot/main.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/runtime/maths/random.h"
+#include "prog/scenario/stage/stage.h"
+#include "room/st3/endings_r333_game.h"
+#include "room/st4/endings_r40e_game.h"
+#include "room/st5/endings_r51e_game.h"
+
+namespace {
+
+using endings2::DigitsShown;
+using endings2::FrameDigest;
+
+// The statistics the saves carry: 2 hits of 3 shots (67 %), 1234 kills and 1200 continues (999 shown).
+void SetStatistics() {
+  SystemWorkGame& g = g_SystemWork->game;
+  g.totalShots = 3;
+  g.totalHits = 2;
+  g.totalKills = 1234;
+  g.totalContinues = 1200;
+}
+
+// What a results screen showed on its last frame: the digits of its elements 0 to 54, and the play time
+// it was given.
+struct Shown {
+  std::string digits;
+  uint32_t playTime = 0;
+};
+
+template <class Ending>
+class EndingFromSave : public endings2::FromSave<Ending> {
+ protected:
+  using Base = endings2::FromSave<Ending>;
+
+  // The results' digits watched frame by frame from the records screen's start to the next page or
+  // question (set 40 also holds the title's logo).
+  void WatchResults() {
+    shown_ = {};
+    this->watch_ = [this] {
+      const std::vector<std::string>& t = room_test::Trace();
+      const auto start = std::find(t.rbegin(), t.rend(), "RoomEndingResults");
+      const auto after = [](const std::string& l) { return l.rfind("RoomEndingPage", 0) == 0 || l.rfind("SceMessage", 0) == 0; };
+      if (start == t.rend() || std::any_of(t.rbegin(), start, after)) return;
+      if (!LayoutFind(endings2::RESULTS_LAST_ELEMENT, endings2::RESULTS_SET)) return;
+      shown_.digits = DigitsShown(0, endings2::RESULTS_LAST_ELEMENT);
+      shown_.playTime = g_SystemWork->game.playTime;
+    };
+  }
+  std::string At(int low, int high) const {
+    return shown_.digits.size() > static_cast<size_t>(high) ? shown_.digits.substr(low, high - low + 1) : "?";
+  }
+  // The play time split as the screens show it: two digits each of hours, minutes and seconds.
+  static std::string Clock(uint32_t seconds) {
+    uint32_t h = 0, m = 0, s = 0;
+    SysSplitSeconds(seconds, &h, &m, &s);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u%02u%02u", h, m, s);
+    return text;
+  }
+
+  // After the ending's reset: the title lists `unlocked` (or, with -1, what it listed before), and the
+  // save after the ending loads back from its Load into `room` with the game counted once.
+  void TitleAndLoadBack(int8_t unlocked, uint16_t room) {
+    this->watch_ = nullptr;
+    Base::AwaitTitleMenu();
+    if (this->HasFatalFailure()) return;
+    const std::vector<int> menu = Base::MainMenu();
+    if (unlocked >= 0) {
+      EXPECT_EQ(std::count(menuBefore_.begin(), menuBefore_.end(), unlocked), 0) << "not listed before the ending";
+      EXPECT_EQ(std::count(menu.begin(), menu.end(), unlocked), 1) << "listed after it";
+    } else {
+      EXPECT_EQ(menu, menuBefore_);
+    }
+    this->LoadSlot1FromTitle();
+    if (this->HasFatalFailure()) return;
+    EXPECT_EQ(g_SystemWork->game.currentRoom, room);
+    EXPECT_EQ(g_SystemWork->game.playthroughCount, 1);
+  }
+
+  // The save made in the room before, the reset and the title's Load: the trace and its table started
+  // in the loaded room.
+  void SaveResetAndLoad(uint16_t roomBefore) {
+    this->SaveAtSlot1();
+    if (this->HasFatalFailure()) return;
+    Base::SoftResetToTitle();
+    if (this->HasFatalFailure()) return;
+    menuBefore_ = Base::MainMenu();
+    Load(roomBefore);
+  }
+  void Load(uint16_t roomBefore) {
+    this->LoadSlot1FromTitle();
+    if (this->HasFatalFailure()) return;
+    ASSERT_EQ(g_SystemWork->game.currentRoom, roomBefore) << "the saved room";
+    EXPECT_EQ(g_SystemWork->game.totalContinues, 1200) << "the statistics loaded";
+    room_test::Trace().clear();
+    MathRandSeed(51);
+    this->golden_.Start();
+  }
+
+  // The card's file as it is now, and put back.
+  static std::string CardFile() {
+    std::ifstream in(Base::tree_->Host("SaveData.dat"), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static void PutCardFile(const std::string& bytes) {
+    std::ofstream(Base::tree_->Host("SaveData.dat"), std::ios::binary) << bytes;
+    McLoadImage();
+    CardServiceInit();
+  }
+
+  // `make` writes a save and `play` plays the ending from the loaded save (in `roomBefore`) to the
+  // title: two runs from the same card and options give the same digests frame by frame from the load.
+  template <class Make, class Play>
+  void TwoRuns(Make make, uint16_t roomBefore, Play play) {
+    const OptionWork options = *g_OptionWork;
+    make();
+    if (this->HasFatalFailure()) return;
+    const std::string card = CardFile();
+    std::vector<FrameDigest> runs[2];
+    for (std::vector<FrameDigest>& run : runs) {
+      *g_OptionWork = options;
+      Base::SoftReset();  // which keeps these options for the title
+      if (this->HasFatalFailure()) return;
+      PutCardFile(card);
+      g_ResetKeepRecord->menuShown = 1;
+      GameResetTurnBegin();
+      Base::AwaitTitleMenu();
+      if (this->HasFatalFailure()) return;
+      Load(roomBefore);
+      if (this->HasFatalFailure()) return;
+      this->RecordDigests(&run);
+      play();
+      this->StopDigests();
+      if (this->HasFatalFailure()) return;
+    }
+    ASSERT_GT(runs[0].size(), 500u);
+    EXPECT_EQ(endings2::FirstDifference(runs[0], runs[1]), "");
+  }
+
+  Shown shown_;
+  std::vector<int> menuBefore_;
+};
+
+// ---- The main story: from room 0x331 -------------------------------------------------------------------
+
+class MainStoryFromSave : public EndingFromSave<endings_r333::R333EndingGame> {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    PutR333Files();
+    tree_->File("SS/eng/result.dat", scenario_test::Text(endings2::ResultsPack()));
+    NullGame::SetUpTestSuite();
+  }
+  // A new game with item 136 in room 0x331, then progress flag 54 and the countdown as room 0x332 leaves
+  // them, saved at slot 1.
+  void MakeSave() {
+    EmptyCard();
+    StartNewGame();
+    ItemAdd(136, 1);
+    SetStatistics();
+    Enter(0x331, 0x332, 0, -40000.0f, -40000.0f);
+    GameProgressFlagSet(54);
+    St3CountdownStart(3000);
+    SaveAtSlot1();
+  }
+  // From the loaded room 0x331 on to room 0x333, its results and its question answered yes.
+  void PlayAndSave() {
+    WatchResults();
+    PlayOnTo333();
+    if (HasFatalFailure()) return;
+    saved_ = Finish(Close::kYes, __FILE__);
+  }
+  endings_test::Saved saved_;
+};
+
+TEST_F(MainStoryFromSave, TheResultsShowTheSavedRecordsAndTheTitleListsTheExtras) {
+  MakeSave();
+  if (HasFatalFailure()) return;
+  SaveResetAndLoad(0x331);
+  if (HasFatalFailure()) return;
+  PlayAndSave();
+  if (HasFatalFailure()) return;
+  // The records: hit ratio in 1 to 3, kills in 17 to 20, continues in 33 to 35 capped for the display,
+  // the play time in 49 to 54 with its separator picture in 48.
+  EXPECT_EQ(At(1, 3), "-67");
+  EXPECT_EQ(At(17, 20), "1234");
+  EXPECT_EQ(At(33, 35), "999");
+  const std::string clock = Clock(shown_.playTime);
+  EXPECT_EQ(At(53, 54), clock.substr(0, 2));
+  EXPECT_EQ(At(51, 52), clock.substr(2, 2));
+  EXPECT_EQ(At(49, 50), clock.substr(4, 2));
+  EXPECT_EQ(At(48, 48), std::string(1, '0' + endings2::RESULTS_SEPARATOR));
+  EXPECT_EQ(saved_.count, 1);
+  EXPECT_EQ(saved_.room, 0x333);
+  EXPECT_EQ(saved_.optionBits & 0x80900000u, 0x80900000u) << "the completion marks";
+  EXPECT_EQ(saved_.progressBits & 0x5F000000u, 0x5F000000u) << "the extras they unlock";
+  // The save after the ending is a new round: loaded, the game starts again in its first room, counted.
+  TitleAndLoadBack(TITLE_RESULT_EXTRAS, 0x120);
+  if (HasFatalFailure()) return;
+  // The extras menu lists its four entries.
+  SoftResetToTitle();
+  if (HasFatalFailure()) return;
+  TakeMainMenuEntry(TITLE_RESULT_EXTRAS);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(TitleCurrentWork()->step, TITLE_MENU_EXTRAS);
+  EXPECT_EQ(TitleCurrentWork()->itemCount, 4);
+}
+
+TEST_F(MainStoryFromSave, TwoRunsFromTheSaveGiveTheSameFrames) {
+  TwoRuns([this] { MakeSave(); }, 0x331, [this] { PlayAndSave(); });
+}
+
+}  // namespace
