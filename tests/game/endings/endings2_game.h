@@ -109,6 +109,8 @@ inline scenario_test::Bytes ResultsPack() {
 template <class Ending>
 class FromSave : public Ending {
  protected:
+  static constexpr int8_t kSideMenuInput = 3;  // the second scenario's menu takes the pad
+
   // After every frame: its digest (while recorded) and the case's own watch (when set).
   void SetUp() override {
     Ending::SetUp();
@@ -119,8 +121,11 @@ class FromSave : public Ending {
   }
   void TearDown() override {
     Ending::FrameObserver() = nullptr;
+    MainTitleNext();
     Ending::TearDown();
   }
+  // The second scenario's flag cleared, so that the title after the next reset is the main one.
+  static void MainTitleNext() { g_SystemWork->sysFlags &= ~SYS_FLAG_SIDE_STORY; }
 
   // The buttons pressed for a frame, then `gap` frames with none, `times` times, as a pad script.
   void PadTaps(uint16_t buttons, int times, int gap) {
@@ -149,11 +154,13 @@ class FromSave : public Ending {
     GameResetTurnBegin();
     AwaitTitleMenu();
   }
+  // The title's main menu, or the second scenario's menu (its three entries shown), waiting for the pad.
   static void AwaitTitleMenu() {
     ASSERT_TRUE(Ending::RunUntil([] {
       const TitleWork* t = TitleCurrentWork();
-      return TaskGetEntry(0) == RootTask && t && t->state == TITLE_MENU && t->step == TITLE_MENU_INPUT;
-    }, 600)) << "the title's main menu";
+      return TaskGetEntry(0) == RootTask && t &&
+             ((t->state == TITLE_MENU && t->step == TITLE_MENU_INPUT) || (t->state == TITLE_SIDE_STORY && t->step == kSideMenuInput));
+    }, 600)) << "the title's menu";
     for (int i = 0; i < 12; ++i) Ending::Frame();  // the pad port is ready
   }
 
@@ -181,10 +188,20 @@ class FromSave : public Ending {
     DwrPadScriptInstall(nullptr);
   }
 
-  // The title's Load taken on the pad, slot 1 chosen on the load screen and its question answered:
-  // the loaded game's room.
+  // The title's Load (the main menu's entry, or the second entry of the second scenario's menu) taken on
+  // the pad, slot 1 chosen on the load screen and its question answered: the loaded game's room.
   void LoadSlot1FromTitle() {
-    TakeMainMenuEntry(TITLE_RESULT_LOAD);
+    if (TitleCurrentWork()->state == TITLE_SIDE_STORY) {
+      PadTaps(DWR_PAD_BUTTON_DOWN, 1, 4);
+      for (int i = 0; i < 5; ++i) Ending::Frame();
+      ASSERT_EQ(TitleCurrentWork()->bonusChoice, 1);
+      PadTaps(DWR_PAD_BUTTON_SQUARE, 1, 4);
+      Ending::Frame();
+      Ending::Frame();
+      DwrPadScriptInstall(nullptr);
+    } else {
+      TakeMainMenuEntry(TITLE_RESULT_LOAD);
+    }
     if (this->HasFatalFailure()) return;
     ASSERT_TRUE(Ending::RunUntil([] { return CardScreenCurrent() && CardScreenCurrent()->phase == CARD_PHASE_SELECT; }, 300))
         << "the load screen's slot list";

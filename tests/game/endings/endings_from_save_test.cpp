@@ -76,24 +76,18 @@ class EndingFromSave : public endings2::FromSave<Ending> {
     return text;
   }
 
-  // After the ending's reset: the title lists `unlocked` (or, with -1, what it listed before), and the
-  // save after the ending loads back from its Load into `room` with the game counted once.
-  void TitleAndLoadBack(int8_t unlocked, uint16_t room) {
+  // After the ending's reset: the title's menu waits, and the save after the ending loads back from its
+  // Load into `room` with the count of completed games `count`.
+  void LoadBack(uint16_t room, uint16_t count) {
     this->watch_ = nullptr;
     Base::AwaitTitleMenu();
     if (this->HasFatalFailure()) return;
-    const std::vector<int> menu = Base::MainMenu();
-    if (unlocked >= 0) {
-      EXPECT_EQ(std::count(menuBefore_.begin(), menuBefore_.end(), unlocked), 0) << "not listed before the ending";
-      EXPECT_EQ(std::count(menu.begin(), menu.end(), unlocked), 1) << "listed after it";
-    } else {
-      EXPECT_EQ(menu, menuBefore_);
-    }
     this->LoadSlot1FromTitle();
     if (this->HasFatalFailure()) return;
     EXPECT_EQ(g_SystemWork->game.currentRoom, room);
-    EXPECT_EQ(g_SystemWork->game.playthroughCount, 1);
+    EXPECT_EQ(g_SystemWork->game.playthroughCount, count);
   }
+  static bool Lists(const std::vector<int>& menu, int entry) { return std::count(menu.begin(), menu.end(), entry) == 1; }
 
   // The save made in the room before, the reset and the title's Load: the trace and its table started
   // in the loaded room.
@@ -137,6 +131,7 @@ class EndingFromSave : public endings2::FromSave<Ending> {
     std::vector<FrameDigest> runs[2];
     for (std::vector<FrameDigest>& run : runs) {
       *g_OptionWork = options;
+      Base::MainTitleNext();
       Base::SoftReset();  // which keeps these options for the title
       if (this->HasFatalFailure()) return;
       PutCardFile(card);
@@ -151,7 +146,7 @@ class EndingFromSave : public endings2::FromSave<Ending> {
       this->StopDigests();
       if (this->HasFatalFailure()) return;
     }
-    ASSERT_GT(runs[0].size(), 500u);
+    ASSERT_GT(runs[0].size(), 200u) << "the ending played";
     EXPECT_EQ(endings2::FirstDifference(runs[0], runs[1]), "");
   }
 
@@ -212,8 +207,12 @@ TEST_F(MainStoryFromSave, TheResultsShowTheSavedRecordsAndTheTitleListsTheExtras
   EXPECT_EQ(saved_.room, 0x333);
   EXPECT_EQ(saved_.optionBits & 0x80900000u, 0x80900000u) << "the completion marks";
   EXPECT_EQ(saved_.progressBits & 0x5F000000u, 0x5F000000u) << "the extras they unlock";
+  Base::AwaitTitleMenu();
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(Lists(menuBefore_, TITLE_RESULT_EXTRAS)) << "not listed before the ending";
+  EXPECT_TRUE(Lists(MainMenu(), TITLE_RESULT_EXTRAS)) << "listed after it";
   // The save after the ending is a new round: loaded, the game starts again in its first room, counted.
-  TitleAndLoadBack(TITLE_RESULT_EXTRAS, 0x120);
+  LoadBack(0x120, 1);
   if (HasFatalFailure()) return;
   // The extras menu lists its four entries.
   SoftResetToTitle();
@@ -224,8 +223,120 @@ TEST_F(MainStoryFromSave, TheResultsShowTheSavedRecordsAndTheTitleListsTheExtras
   EXPECT_EQ(TitleCurrentWork()->itemCount, 4);
 }
 
-TEST_F(MainStoryFromSave, TwoRunsFromTheSaveGiveTheSameFrames) {
+TEST_F(MainStoryFromSave, TwoRunsOfTheMainStoryGiveTheSameFrames) {
   TwoRuns([this] { MakeSave(); }, 0x331, [this] { PlayAndSave(); });
+}
+
+// ---- The side story: from room 0x40d ----------------------------------------------------------------------
+
+class SideStoryFromSave : public EndingFromSave<endings_r40e::R40eEndingGame> {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    PutR40eFiles();
+    NullGame::SetUpTestSuite();
+  }
+  // A new game in room 0x40d, saved at slot 1.
+  void MakeSave() {
+    EmptyCard();
+    StartNewGame();
+    SetStatistics();
+    Enter(0x40d, 0x40c, 0, -40000.0f, -40000.0f);
+    SaveAtSlot1();
+  }
+  // From the loaded room 0x40d through its door into room 0x40e, its ending and its save screen taken.
+  void PlayAndSave() {
+    Enter(0x40e, 0x40d, 0, -40000.0f, -40000.0f);
+    if (HasFatalFailure()) return;
+    PlayIn40e();
+    if (HasFatalFailure()) return;
+    saved_ = Finish(Close::kSaveTaken, __FILE__);
+  }
+  endings_test::Saved saved_;
+};
+
+TEST_F(SideStoryFromSave, TheSideStoryEndsWithItsMarkSavedAndTheSaveLoadsBack) {
+  MakeSave();
+  if (HasFatalFailure()) return;
+  SaveResetAndLoad(0x40d);
+  if (HasFatalFailure()) return;
+  PlayAndSave();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(saved_.room, 0x40e);
+  EXPECT_EQ(saved_.optionBits & 0x20000u, 0x20000u) << "the side story's completion mark";
+  Base::AwaitTitleMenu();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(MainMenu(), menuBefore_) << "the side story's mark lists nothing new";
+  // The ending's save screen writes an ordinary save of room 0x40e; the side story counts no game.
+  LoadBack(0x40e, 0);
+  EXPECT_EQ(g_OptionWork->optionBits & 0x20000u, 0x20000u) << "kept by the card's system file";
+}
+
+TEST_F(SideStoryFromSave, TwoRunsOfTheSideStoryGiveTheSameFrames) {
+  TwoRuns([this] { MakeSave(); }, 0x40d, [this] { PlayAndSave(); });
+}
+
+// ---- The second scenario: from room 0x51d -----------------------------------------------------------------
+
+class SecondScenarioFromSave : public EndingFromSave<endings_r51e::R51eEndingGame> {
+ protected:
+  static void SetUpTestSuite() {
+    TreeUp();
+    PutR51eFiles();
+    tree_->File("SS/eng/ysa_res.dat", scenario_test::Text(endings2::ResultsPack()));
+    NullGame::SetUpTestSuite();
+  }
+  // A new game in room 0x51d, saved at slot 1.
+  void MakeSave() {
+    EmptyCard();
+    StartNewGame();
+    SetStatistics();
+    Enter(0x51d, 0x51c, 0, -40000.0f, -40000.0f);
+    SaveAtSlot1();
+  }
+  // From the loaded room 0x51d into room 0x51e, the escape, the results and the question answered yes.
+  void PlayAndSave() {
+    Enter(0x51e, 0x51d, 0, -40000.0f, -40000.0f);
+    if (HasFatalFailure()) return;
+    WatchResults();
+    PlayIn51e(false);
+    if (HasFatalFailure()) return;
+    saved_ = Finish(Close::kYes, __FILE__);
+  }
+  endings_test::Saved saved_;
+};
+
+TEST_F(SecondScenarioFromSave, TheResultsShowTheSavedRecordsAndTheMarksAreSaved) {
+  MakeSave();
+  if (HasFatalFailure()) return;
+  SaveResetAndLoad(0x51d);
+  if (HasFatalFailure()) return;
+  PlayAndSave();
+  if (HasFatalFailure()) return;
+  // The records, units first: hit ratio from element 1, kills from 33, continues capped for the display
+  // from 49, without leading zeros; the play time's seconds, minutes and hours from 17, 19 and 21 with
+  // them.
+  EXPECT_EQ(At(1, 4), "76--");
+  EXPECT_EQ(At(33, 36), "4321");
+  EXPECT_EQ(At(49, 52), "999-");
+  const std::string clock = Clock(shown_.playTime);
+  EXPECT_EQ(At(17, 18), (std::string{clock[5], clock[4]}));
+  EXPECT_EQ(At(19, 20), (std::string{clock[3], clock[2]}));
+  EXPECT_EQ(At(21, 22), (std::string{clock[1], clock[0]}));
+  EXPECT_EQ(saved_.count, 1);
+  EXPECT_EQ(saved_.room, 0x51e);
+  EXPECT_EQ(saved_.optionBits & 0x10080000u, 0x10080000u) << "the scenario's completion marks";
+  EXPECT_EQ(saved_.progressBits & 0x20800000u, 0x20800000u) << "the extras they unlock";
+  // The reset keeps the scenario's flag: the title comes back to the second scenario's menu, whose Load
+  // takes the new round's save.
+  Base::AwaitTitleMenu();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(TitleCurrentWork()->state, TITLE_SIDE_STORY);
+  LoadBack(0x500, 1);
+}
+
+TEST_F(SecondScenarioFromSave, TwoRunsOfTheSecondScenarioGiveTheSameFrames) {
+  TwoRuns([this] { MakeSave(); }, 0x51d, [this] { PlayAndSave(); });
 }
 
 }  // namespace
