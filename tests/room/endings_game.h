@@ -41,6 +41,9 @@ class EndingsGame : public room_test::St2Game {
     McLoadImage();
     CardServiceInit();
   }
+  // The player put out of every area; frames (at most n) until the event lock is let go.
+  static void Away() { PlayerTo(-40000.0f, -40000.0f); }
+  static bool Unlocked(int n) { return RunUntil([] { return g_EvtTasks.eventLock == 0; }, n); }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
   }

@@ -120,12 +120,11 @@ class EndingFromSave : public endings2::FromSave<Ending> {
     CardServiceInit();
   }
 
-  // `make` writes a save and `play` plays the ending from the loaded save (in `roomBefore`) to the
-  // title: two runs from the same card and options give the same digests frame by frame from the load.
-  template <class Make, class Play>
-  void TwoRuns(Make make, uint16_t roomBefore, Play play) {
+  // Two runs of the ending from the same save, card and options give the same digests frame by frame
+  // from the load.
+  void TwoRuns() {
     const OptionWork options = *g_OptionWork;
-    make();
+    MakeSave();
     if (this->HasFatalFailure()) return;
     const std::string card = CardFile();
     std::vector<FrameDigest> runs[2];
@@ -139,10 +138,10 @@ class EndingFromSave : public endings2::FromSave<Ending> {
       GameResetTurnBegin();
       Base::AwaitTitleMenu();
       if (this->HasFatalFailure()) return;
-      Load(roomBefore);
+      Load(before_);
       if (this->HasFatalFailure()) return;
       this->RecordDigests(&run);
-      play();
+      PlayAndSave();
       this->StopDigests();
       if (this->HasFatalFailure()) return;
     }
@@ -150,6 +149,34 @@ class EndingFromSave : public endings2::FromSave<Ending> {
     EXPECT_EQ(endings2::FirstDifference(runs[0], runs[1]), "");
   }
 
+  // Each ending's own steps: the game's state set before and after the room before is entered, and the
+  // play from the loaded room to the title.
+  virtual void BeforeEntry() {}
+  virtual void AfterEntry() {}
+  virtual void PlayAndSave() = 0;
+
+  // A new game with the statistics, in the room before (entered from `from_`), saved at slot 1.
+  void MakeSave() {
+    Base::EmptyCard();
+    Base::StartNewGame();
+    SetStatistics();
+    BeforeEntry();
+    Base::Enter(before_, from_, 0, -40000.0f, -40000.0f);
+    if (this->HasFatalFailure()) return;
+    AfterEntry();
+    this->SaveAtSlot1();
+  }
+  // The save made, loaded from the title and played to the title after the ending.
+  void FromTheSave() {
+    MakeSave();
+    if (this->HasFatalFailure()) return;
+    SaveResetAndLoad(before_);
+    if (this->HasFatalFailure()) return;
+    PlayAndSave();
+  }
+
+  uint16_t before_ = 0, from_ = 0;
+  endings_test::Saved saved_;
   Shown shown_;
   std::vector<int> menuBefore_;
 };
@@ -164,34 +191,24 @@ class MainStoryFromSave : public EndingFromSave<endings_r333::R333EndingGame> {
     tree_->File("SS/eng/result.dat", scenario_test::Text(endings2::ResultsPack()));
     NullGame::SetUpTestSuite();
   }
-  // A new game with item 136 in room 0x331, then progress flag 54 and the countdown as room 0x332 leaves
-  // them, saved at slot 1.
-  void MakeSave() {
-    EmptyCard();
-    StartNewGame();
-    ItemAdd(136, 1);
-    SetStatistics();
-    Enter(0x331, 0x332, 0, -40000.0f, -40000.0f);
+  MainStoryFromSave() { before_ = 0x331, from_ = 0x332; }
+  // Item 136 held; progress flag 54 and the countdown as room 0x332 leaves them.
+  void BeforeEntry() override { ItemAdd(136, 1); }
+  void AfterEntry() override {
     GameProgressFlagSet(54);
     St3CountdownStart(3000);
-    SaveAtSlot1();
   }
   // From the loaded room 0x331 on to room 0x333, its results and its question answered yes.
-  void PlayAndSave() {
+  void PlayAndSave() override {
     WatchResults();
     PlayOnTo333();
     if (HasFatalFailure()) return;
     saved_ = Finish(Close::kYes, __FILE__);
   }
-  endings_test::Saved saved_;
 };
 
 TEST_F(MainStoryFromSave, TheResultsShowTheSavedRecordsAndTheTitleListsTheExtras) {
-  MakeSave();
-  if (HasFatalFailure()) return;
-  SaveResetAndLoad(0x331);
-  if (HasFatalFailure()) return;
-  PlayAndSave();
+  FromTheSave();
   if (HasFatalFailure()) return;
   // The records: hit ratio in 1 to 3, kills in 17 to 20, continues in 33 to 35 capped for the display,
   // the play time in 49 to 54 with its separator picture in 48.
@@ -224,7 +241,7 @@ TEST_F(MainStoryFromSave, TheResultsShowTheSavedRecordsAndTheTitleListsTheExtras
 }
 
 TEST_F(MainStoryFromSave, TwoRunsOfTheMainStoryGiveTheSameFrames) {
-  TwoRuns([this] { MakeSave(); }, 0x331, [this] { PlayAndSave(); });
+  TwoRuns();
 }
 
 // ---- The side story: from room 0x40d ----------------------------------------------------------------------
@@ -236,31 +253,19 @@ class SideStoryFromSave : public EndingFromSave<endings_r40e::R40eEndingGame> {
     PutR40eFiles();
     NullGame::SetUpTestSuite();
   }
-  // A new game in room 0x40d, saved at slot 1.
-  void MakeSave() {
-    EmptyCard();
-    StartNewGame();
-    SetStatistics();
-    Enter(0x40d, 0x40c, 0, -40000.0f, -40000.0f);
-    SaveAtSlot1();
-  }
+  SideStoryFromSave() { before_ = 0x40d, from_ = 0x40c; }
   // From the loaded room 0x40d through its door into room 0x40e, its ending and its save screen taken.
-  void PlayAndSave() {
+  void PlayAndSave() override {
     Enter(0x40e, 0x40d, 0, -40000.0f, -40000.0f);
     if (HasFatalFailure()) return;
     PlayIn40e();
     if (HasFatalFailure()) return;
     saved_ = Finish(Close::kSaveTaken, __FILE__);
   }
-  endings_test::Saved saved_;
 };
 
 TEST_F(SideStoryFromSave, TheSideStoryEndsWithItsMarkSavedAndTheSaveLoadsBack) {
-  MakeSave();
-  if (HasFatalFailure()) return;
-  SaveResetAndLoad(0x40d);
-  if (HasFatalFailure()) return;
-  PlayAndSave();
+  FromTheSave();
   if (HasFatalFailure()) return;
   EXPECT_EQ(saved_.room, 0x40e);
   EXPECT_EQ(saved_.optionBits & 0x20000u, 0x20000u) << "the side story's completion mark";
@@ -273,7 +278,7 @@ TEST_F(SideStoryFromSave, TheSideStoryEndsWithItsMarkSavedAndTheSaveLoadsBack) {
 }
 
 TEST_F(SideStoryFromSave, TwoRunsOfTheSideStoryGiveTheSameFrames) {
-  TwoRuns([this] { MakeSave(); }, 0x40d, [this] { PlayAndSave(); });
+  TwoRuns();
 }
 
 // ---- The second scenario: from room 0x51d -----------------------------------------------------------------
@@ -286,16 +291,9 @@ class SecondScenarioFromSave : public EndingFromSave<endings_r51e::R51eEndingGam
     tree_->File("SS/eng/ysa_res.dat", scenario_test::Text(endings2::ResultsPack()));
     NullGame::SetUpTestSuite();
   }
-  // A new game in room 0x51d, saved at slot 1.
-  void MakeSave() {
-    EmptyCard();
-    StartNewGame();
-    SetStatistics();
-    Enter(0x51d, 0x51c, 0, -40000.0f, -40000.0f);
-    SaveAtSlot1();
-  }
+  SecondScenarioFromSave() { before_ = 0x51d, from_ = 0x51c; }
   // From the loaded room 0x51d into room 0x51e, the escape, the results and the question answered yes.
-  void PlayAndSave() {
+  void PlayAndSave() override {
     Enter(0x51e, 0x51d, 0, -40000.0f, -40000.0f);
     if (HasFatalFailure()) return;
     WatchResults();
@@ -303,15 +301,10 @@ class SecondScenarioFromSave : public EndingFromSave<endings_r51e::R51eEndingGam
     if (HasFatalFailure()) return;
     saved_ = Finish(Close::kYes, __FILE__);
   }
-  endings_test::Saved saved_;
 };
 
 TEST_F(SecondScenarioFromSave, TheResultsShowTheSavedRecordsAndTheMarksAreSaved) {
-  MakeSave();
-  if (HasFatalFailure()) return;
-  SaveResetAndLoad(0x51d);
-  if (HasFatalFailure()) return;
-  PlayAndSave();
+  FromTheSave();
   if (HasFatalFailure()) return;
   // The records, units first: hit ratio from element 1, kills from 33, continues capped for the display
   // from 49, without leading zeros; the play time's seconds, minutes and hours from 17, 19 and 21 with
@@ -336,7 +329,7 @@ TEST_F(SecondScenarioFromSave, TheResultsShowTheSavedRecordsAndTheMarksAreSaved)
 }
 
 TEST_F(SecondScenarioFromSave, TwoRunsOfTheSecondScenarioGiveTheSameFrames) {
-  TwoRuns([this] { MakeSave(); }, 0x51d, [this] { PlayAndSave(); });
+  TwoRuns();
 }
 
 }  // namespace

@@ -52,8 +52,6 @@ class R333EndingGame : public endings_test::EndingsGame {
     tree_->File("SS/eng/id333.dat", scenario_test::Text(endings_test::ScreenPack()));
     tree_->File("SS/eng/result.dat", scenario_test::Text(endings_test::ScreenPack()));
   }
-  static void Away() { PlayerTo(-40000.0f, -40000.0f); }
-  static bool Unlocked(int n) { return RunUntil([] { return g_EvtTasks.eventLock == 0; }, n); }
 
   // A new game on an empty card, from room 0x331 into 0x333 under the countdown, through to the save
   // question.

@@ -55,8 +55,6 @@ class R40eEndingGame : public endings_test::EndingsGame {
     tree_->File("etc/omake00.esl", scenario_test::Text(R40eList()));
     tree_->File(kEnding, scenario_test::Text(scene_test::EventFile(kEnding, {scene_test::Cut(0, 20)})));
   }
-  static void Away() { PlayerTo(-40000.0f, -40000.0f); }
-  static bool Unlocked(int n) { return RunUntil([] { return g_EvtTasks.eventLock == 0; }, n); }
 
   // A new game on an empty card, into room 0x40e, through to the save screen.
   void PlayToTheSaveScreen() {

@@ -57,7 +57,6 @@ class R51eEndingGame : public endings_test::EndingsGame {
       tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
     tree_->File("SS/eng/ysa_res.dat", scenario_test::Text(endings_test::ScreenPack()));
   }
-  static void Away() { PlayerTo(-40000.0f, -40000.0f); }
   // The fight's motion blocks traced so far.
   static std::vector<std::string> Motions() {
     std::vector<std::string> out;
