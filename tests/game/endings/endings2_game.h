@@ -164,6 +164,21 @@ class FromSave : public Ending {
     for (int i = 0; i < 12; ++i) Ending::Frame();  // the pad port is ready
   }
 
+  // The title's first entry (Start) taken on the pad, which both hosts read, into the first room (its
+  // closing sequence quietened).
+  void NewGameOnPad() {
+    g_ResetKeepRecord->menuShown = 1;
+    GameResetTurnBegin();
+    AwaitTitleMenu();
+    if (this->HasFatalFailure()) return;
+    ASSERT_EQ(TitleCurrentWork()->mainCursor, 0);
+    PadTaps(DWR_PAD_BUTTON_START, 1, 4);
+    const bool in = Ending::RunUntil([] { return NullGame::InRoom(); }, 3000);
+    DwrPadScriptInstall(nullptr);
+    ASSERT_TRUE(in) << "the new game";
+    Ending::QuietFirstRoom();
+  }
+
   // The title's main menu entries as it lists them now.
   static std::vector<int> MainMenu() {
     const TitleWork* t = TitleCurrentWork();

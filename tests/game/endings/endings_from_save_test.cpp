@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/endings/endings2_game.h"
+#include "game_loop.h"
 #include "prog/game/boot/main.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/runtime/maths/random.h"
@@ -158,7 +159,8 @@ class EndingFromSave : public endings2::FromSave<Ending> {
   // A new game with the statistics, in the room before (entered from `from_`), saved at slot 1.
   void MakeSave() {
     Base::EmptyCard();
-    Base::StartNewGame();
+    this->NewGameOnPad();
+    if (this->HasFatalFailure()) return;
     SetStatistics();
     BeforeEntry();
     Base::Enter(before_, from_, 0, -40000.0f, -40000.0f);
@@ -241,6 +243,31 @@ TEST_F(MainStoryFromSave, TheResultsShowTheSavedRecordsAndTheTitleListsTheExtras
 }
 
 TEST_F(MainStoryFromSave, TwoRunsOfTheMainStoryGiveTheSameFrames) {
+  TwoRuns();
+}
+
+// The main story's two runs on the SDL host with GL (llvmpipe, offscreen), booted as the drawing tests
+// boot it, with the suite's files: the same digests in both runs, and the same table as on the null host
+// (the case's name is the null host's, so its golden table is shared).
+struct GlBoot : GameLoop {
+  using GameLoop::Boot;
+  using GameLoop::TearDownTestSuite;
+  static bool Gl() { return gl_; }
+};
+
+class MainStoryFromSaveOnGl : public MainStoryFromSave {
+ protected:
+  static void SetUpTestSuite() {
+    GlBoot::Boot(true, [](DwrTempTree&) {
+      PutR333Files();
+      tree_->File("SS/eng/result.dat", scenario_test::Text(endings2::ResultsPack()));
+    });
+  }
+  static void TearDownTestSuite() { GlBoot::TearDownTestSuite(); }
+};
+
+TEST_F(MainStoryFromSaveOnGl, TwoRunsOfTheMainStoryGiveTheSameFrames) {
+  if (!GlBoot::Gl()) GTEST_SKIP() << "no offscreen GL context";
   TwoRuns();
 }
 
