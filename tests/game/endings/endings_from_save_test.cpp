@@ -68,6 +68,15 @@ class EndingFromSave : public endings2::FromSave<Ending> {
   std::string At(int low, int high) const {
     return shown_.digits.size() > static_cast<size_t>(high) ? shown_.digits.substr(low, high - low + 1) : "?";
   }
+  // Each run of elements shows its digits.
+  struct Digits {
+    int low, high;
+    std::string want;
+    const char* what;
+  };
+  void ExpectShown(const std::vector<Digits>& rows) const {
+    for (const Digits& row : rows) EXPECT_EQ(At(row.low, row.high), row.want) << row.what;
+  }
   // The play time split as the screens show it: two digits each of hours, minutes and seconds.
   static std::string Clock(uint32_t seconds) {
     uint32_t h = 0, m = 0, s = 0;
@@ -214,14 +223,11 @@ TEST_F(MainStoryFromSave, TheResultsShowTheSavedRecordsAndTheTitleListsTheExtras
   if (HasFatalFailure()) return;
   // The records: hit ratio in 1 to 3, kills in 17 to 20, continues in 33 to 35 capped for the display,
   // the play time in 49 to 54 with its separator picture in 48.
-  EXPECT_EQ(At(1, 3), "-67");
-  EXPECT_EQ(At(17, 20), "1234");
-  EXPECT_EQ(At(33, 35), "999");
   const std::string clock = Clock(shown_.playTime);
-  EXPECT_EQ(At(53, 54), clock.substr(0, 2));
-  EXPECT_EQ(At(51, 52), clock.substr(2, 2));
-  EXPECT_EQ(At(49, 50), clock.substr(4, 2));
-  EXPECT_EQ(At(48, 48), std::string(1, '0' + endings2::RESULTS_SEPARATOR));
+  ExpectShown({{1, 3, "-67", "hit ratio"}, {17, 20, "1234", "kills"}, {33, 35, "999", "continues"},
+               {53, 54, clock.substr(0, 2), "hours"}, {51, 52, clock.substr(2, 2), "minutes"},
+               {49, 50, clock.substr(4, 2), "seconds"},
+               {48, 48, std::string(1, '0' + endings2::RESULTS_SEPARATOR), "separator"}});
   EXPECT_EQ(saved_.count, 1);
   EXPECT_EQ(saved_.room, 0x333);
   EXPECT_EQ(saved_.optionBits & 0x80900000u, 0x80900000u) << "the completion marks";
@@ -336,13 +342,10 @@ TEST_F(SecondScenarioFromSave, TheResultsShowTheSavedRecordsAndTheMarksAreSaved)
   // The records, units first: hit ratio from element 1, kills from 33, continues capped for the display
   // from 49, without leading zeros; the play time's seconds, minutes and hours from 17, 19 and 21 with
   // them.
-  EXPECT_EQ(At(1, 4), "76--");
-  EXPECT_EQ(At(33, 36), "4321");
-  EXPECT_EQ(At(49, 52), "999-");
   const std::string clock = Clock(shown_.playTime);
-  EXPECT_EQ(At(17, 18), (std::string{clock[5], clock[4]}));
-  EXPECT_EQ(At(19, 20), (std::string{clock[3], clock[2]}));
-  EXPECT_EQ(At(21, 22), (std::string{clock[1], clock[0]}));
+  ExpectShown({{1, 4, "76--", "hit ratio"}, {33, 36, "4321", "kills"}, {49, 52, "999-", "continues"},
+               {17, 18, {clock[5], clock[4]}, "seconds"}, {19, 20, {clock[3], clock[2]}, "minutes"},
+               {21, 22, {clock[1], clock[0]}, "hours"}});
   EXPECT_EQ(saved_.count, 1);
   EXPECT_EQ(saved_.room, 0x51e);
   EXPECT_EQ(saved_.optionBits & 0x10080000u, 0x10080000u) << "the scenario's completion marks";
