@@ -198,9 +198,12 @@ class MainStoryFromSave : public EndingFromSave<endings_r333::R333EndingGame> {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
+    PutFiles();
+    NullGame::SetUpTestSuite();
+  }
+  static void PutFiles() {
     PutR333Files();
     tree_->File("SS/eng/result.dat", scenario_test::Text(endings2::ResultsPack()));
-    NullGame::SetUpTestSuite();
   }
   MainStoryFromSave() { before_ = 0x331, from_ = 0x332; }
   // Item 136 held; progress flag 54 and the countdown as room 0x332 leaves them.
@@ -252,40 +255,16 @@ TEST_F(MainStoryFromSave, TwoRunsOfTheMainStoryGiveTheSameFrames) {
   TwoRuns();
 }
 
-// The main story's two runs on the SDL host with GL (llvmpipe, offscreen), booted as the drawing tests
-// boot it, with the suite's files: the same digests in both runs, and the same table as on the null host
-// (the case's name is the null host's, so its golden table is shared).
-struct GlBoot : GameLoop {
-  using GameLoop::Boot;
-  using GameLoop::TearDownTestSuite;
-  static bool Gl() { return gl_; }
-};
-
-class MainStoryFromSaveOnGl : public MainStoryFromSave {
- protected:
-  static void SetUpTestSuite() {
-    GlBoot::Boot(true, [](DwrTempTree&) {
-      PutR333Files();
-      tree_->File("SS/eng/result.dat", scenario_test::Text(endings2::ResultsPack()));
-    });
-  }
-  static void TearDownTestSuite() { GlBoot::TearDownTestSuite(); }
-};
-
-TEST_F(MainStoryFromSaveOnGl, TwoRunsOfTheMainStoryGiveTheSameFrames) {
-  if (!GlBoot::Gl()) GTEST_SKIP() << "no offscreen GL context";
-  TwoRuns();
-}
-
 // ---- The side story: from room 0x40d ----------------------------------------------------------------------
 
 class SideStoryFromSave : public EndingFromSave<endings_r40e::R40eEndingGame> {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    PutR40eFiles();
+    PutFiles();
     NullGame::SetUpTestSuite();
   }
+  static void PutFiles() { PutR40eFiles(); }
   SideStoryFromSave() { before_ = 0x40d, from_ = 0x40c; }
   // From the loaded room 0x40d through its door into room 0x40e, its ending and its save screen taken.
   void PlayAndSave() override {
@@ -320,9 +299,12 @@ class SecondScenarioFromSave : public EndingFromSave<endings_r51e::R51eEndingGam
  protected:
   static void SetUpTestSuite() {
     TreeUp();
+    PutFiles();
+    NullGame::SetUpTestSuite();
+  }
+  static void PutFiles() {
     PutR51eFiles();
     tree_->File("SS/eng/ysa_res.dat", scenario_test::Text(endings2::ResultsPack()));
-    NullGame::SetUpTestSuite();
   }
   SecondScenarioFromSave() { before_ = 0x51d, from_ = 0x51c; }
   // From the loaded room 0x51d into room 0x51e, the escape, the results and the question answered yes.
@@ -361,5 +343,37 @@ TEST_F(SecondScenarioFromSave, TheResultsShowTheSavedRecordsAndTheMarksAreSaved)
 TEST_F(SecondScenarioFromSave, TwoRunsOfTheSecondScenarioGiveTheSameFrames) {
   TwoRuns();
 }
+
+// ---- On GL -----------------------------------------------------------------------------------------------
+
+// The two runs on the SDL host with GL (llvmpipe, offscreen), booted as the drawing tests boot it, with
+// the suite's files: the same digests in both runs, and the same table as on the null host (each case has
+// the null host's name, so the golden table is shared).
+struct GlBoot : GameLoop {
+  using GameLoop::Boot;
+  using GameLoop::TearDownTestSuite;
+  static bool Gl() { return gl_; }
+};
+
+template <class Suite>
+class OnGl : public Suite {
+ protected:
+  static void SetUpTestSuite() {
+    GlBoot::Boot(true, [](DwrTempTree&) { Suite::PutFiles(); });
+  }
+  static void TearDownTestSuite() { GlBoot::TearDownTestSuite(); }
+  void SetUp() override {
+    if (!GlBoot::Gl()) GTEST_SKIP() << "no offscreen GL context";
+    Suite::SetUp();
+  }
+};
+
+using MainStoryOnGl = OnGl<MainStoryFromSave>;
+using SideStoryOnGl = OnGl<SideStoryFromSave>;
+using SecondScenarioOnGl = OnGl<SecondScenarioFromSave>;
+
+TEST_F(MainStoryOnGl, TwoRunsOfTheMainStoryGiveTheSameFrames) { TwoRuns(); }
+TEST_F(SideStoryOnGl, TwoRunsOfTheSideStoryGiveTheSameFrames) { TwoRuns(); }
+TEST_F(SecondScenarioOnGl, TwoRunsOfTheSecondScenarioGiveTheSameFrames) { TwoRuns(); }
 
 }  // namespace
