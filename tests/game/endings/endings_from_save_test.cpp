@@ -30,6 +30,19 @@ namespace {
 using endings2::DigitsShown;
 using endings2::FrameDigest;
 
+// The completion marks each ending sets in the option bits, and the extras they add to the progress bits:
+// the main story's first completion (the full menu), its completion in mode 5 or 6 (the mode-6 offer),
+// the ending seen, the records reset and the last mark; the side story's mark; the second scenario's
+// completion and second marks.
+enum : uint32_t {
+  kMainStoryMarks = OPTION_FULL_MENU | OPTION_MODE6_OFFER | 0x800000u | 0x400000u | 0x100000u,
+  kMainStoryExtras = 0x40000000u | 0x10000000u | 0x8000000u | 0x4000000u | 0x2000000u | 0x1000000u,
+  kSideStoryMark = 0x20000u,
+  kSecondScenarioMarks = 0x10000000u | 0x80000u,
+  kSecondScenarioExtras = 0x20000000u | 0x800000u,
+};
+bool Has(uint32_t word, uint32_t bits) { return (word & bits) == bits; }
+
 // The statistics the saves carry: 2 hits of 3 shots (67 %), 1234 kills and 1200 continues (999 shown).
 void SetStatistics() {
   SystemWorkGame& g = g_SystemWork->game;
@@ -233,8 +246,8 @@ TEST_F(MainStoryFromSave, TheResultsShowTheSavedRecordsAndTheTitleListsTheExtras
                {48, 48, std::string(1, '0' + endings2::RESULTS_SEPARATOR), "separator"}});
   EXPECT_EQ(saved_.count, 1);
   EXPECT_EQ(saved_.room, 0x333);
-  EXPECT_EQ(saved_.optionBits & 0x80900000u, 0x80900000u) << "the completion marks";
-  EXPECT_EQ(saved_.progressBits & 0x5F000000u, 0x5F000000u) << "the extras they unlock";
+  EXPECT_TRUE(Has(saved_.optionBits, kMainStoryMarks)) << "the completion marks (completed in mode 5)";
+  EXPECT_TRUE(Has(saved_.progressBits, kMainStoryExtras)) << "the extras they unlock";
   Base::AwaitTitleMenu();
   if (HasFatalFailure()) return;
   EXPECT_FALSE(Lists(menuBefore_, TITLE_RESULT_EXTRAS)) << "not listed before the ending";
@@ -280,13 +293,13 @@ TEST_F(SideStoryFromSave, TheSideStoryEndsWithItsMarkSavedAndTheSaveLoadsBack) {
   FromTheSave();
   if (HasFatalFailure()) return;
   EXPECT_EQ(saved_.room, 0x40e);
-  EXPECT_EQ(saved_.optionBits & 0x20000u, 0x20000u) << "the side story's completion mark";
+  EXPECT_TRUE(Has(saved_.optionBits, kSideStoryMark)) << "the side story's completion mark";
   Base::AwaitTitleMenu();
   if (HasFatalFailure()) return;
   EXPECT_EQ(MainMenu(), menuBefore_) << "the side story's mark lists nothing new";
   // The ending's save screen writes an ordinary save of room 0x40e; the side story counts no game.
   LoadBack(0x40e, 0);
-  EXPECT_EQ(g_OptionWork->optionBits & 0x20000u, 0x20000u) << "kept by the card's system file";
+  EXPECT_TRUE(Has(g_OptionWork->optionBits, kSideStoryMark)) << "kept by the card's system file";
 }
 
 TEST_F(SideStoryFromSave, TwoRunsOfTheSideStoryGiveTheSameFrames) {
@@ -330,8 +343,8 @@ TEST_F(SecondScenarioFromSave, TheResultsShowTheSavedRecordsAndTheMarksAreSaved)
                {21, 22, {clock[1], clock[0]}, "hours"}});
   EXPECT_EQ(saved_.count, 1);
   EXPECT_EQ(saved_.room, 0x51e);
-  EXPECT_EQ(saved_.optionBits & 0x10080000u, 0x10080000u) << "the scenario's completion marks";
-  EXPECT_EQ(saved_.progressBits & 0x20800000u, 0x20800000u) << "the extras they unlock";
+  EXPECT_TRUE(Has(saved_.optionBits, kSecondScenarioMarks)) << "the scenario's completion marks";
+  EXPECT_TRUE(Has(saved_.progressBits, kSecondScenarioExtras)) << "the extras they unlock";
   // The reset keeps the scenario's flag: the title comes back to the second scenario's menu, whose Load
   // takes the new round's save.
   Base::AwaitTitleMenu();
