@@ -6,14 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "dwr/input/dwr_pad_script.h"
+#include "null_game.h"
+#include "prog/game/boot/main.h"
 #include "prog/game/states/title.h"
 #include "prog/menu/layout/layout.h"
 #include "prog/menu/layout/layout_mgr.h"
@@ -21,8 +23,6 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/room/roomdata.h"
-#include "null_game.h"
-#include "prog/game/boot/main.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 #include "room/endings_files.h"
