@@ -2,6 +2,8 @@
 // 0x101 to 0x10c and 0x10f, and list 0.
 #pragma once
 
+#include "prog/scenario/area/area_handlers.h"
+#include "prog/scenario/area/area_items.h"
 #include "room/room_game_files.h"
 
 namespace room_test {

@@ -2,6 +2,7 @@
 // rooms 0x107, 0x10d, 0x10e, 0x111 to 0x113, and their placement list.
 #pragma once
 
+#include "prog/scenario/area/area_handlers.h"
 #include "room/room_game_files.h"
 
 namespace room_test {

@@ -2,6 +2,8 @@
 // 2 and 3.
 #pragma once
 
+#include "prog/scenario/area/area_handlers.h"
+#include "prog/scenario/area/area_items.h"
 #include "room/room_game_files.h"
 
 namespace room_test::stage2_205 {

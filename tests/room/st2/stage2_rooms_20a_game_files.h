@@ -2,8 +2,9 @@
 // walk's), list 3 and the core package.
 #pragma once
 
-#include "room/room_game_files.h"
 #include "player/player_blocks.h"
+#include "prog/scenario/area/area_handlers.h"
+#include "room/room_game_files.h"
 
 namespace room_test::stage2_20a {
 

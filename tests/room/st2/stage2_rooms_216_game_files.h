@@ -2,8 +2,10 @@
 // and the core package.
 #pragma once
 
-#include "room/room_game_files.h"
 #include "player/player_blocks.h"
+#include "prog/scenario/area/area_items.h"
+#include "room/room_files.h"
+#include "room/room_game_files.h"
 
 namespace room_test::stage2_216 {
 

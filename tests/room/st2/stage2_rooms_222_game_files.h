@@ -2,6 +2,7 @@
 #pragma once
 
 #include "room/room_game_files.h"
+#include "room/st2/r22x_m_files.h"
 
 namespace room_test::stage2_222 {
 

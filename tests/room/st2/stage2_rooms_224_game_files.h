@@ -3,6 +3,7 @@
 #pragma once
 
 #include "room/room_game_files.h"
+#include "room/st2/r22x_n_files.h"
 
 namespace room_test::stage2_224 {
 

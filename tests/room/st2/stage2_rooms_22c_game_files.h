@@ -2,8 +2,11 @@
 // the keeper's package.
 #pragma once
 
+#include "enemy/enemy_packs.h"
+#include "menu/menu_fixtures.h"
 #include "room/room_game_files.h"
 #include "room/st2/r22c_files.h"
+#include "scenario/data_packs.h"
 
 namespace room_test::stage2_22c {
 

@@ -2,6 +2,7 @@
 // ride.
 #pragma once
 
+#include "prog/scenario/area/area_handlers.h"
 #include "room/room_game_files.h"
 #include "room/st3/r30f_files.h"
 

@@ -1,6 +1,9 @@
 // Room 0x332's data file for the game loop (its suite's and the whole-game walk's), and list 7.
 #pragma once
 
+#include "prog/scenario/area/area_handlers.h"
+#include "prog/scenario/area/area_items.h"
+#include "prog/scenario/setobj/set_object.h"
 #include "room/room_game_files.h"
 #include "room/st3/r332_files.h"
 

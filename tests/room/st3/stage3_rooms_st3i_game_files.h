@@ -1,6 +1,7 @@
 // Rooms 0x317 and 0x318's data files for the game loop (their suite's and the whole-game walk's).
 #pragma once
 
+#include "prog/scenario/area/area_handlers.h"
 #include "room/room_game_files.h"
 #include "room/st3/st3i_files.h"
 

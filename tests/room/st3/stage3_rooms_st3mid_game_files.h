@@ -2,7 +2,9 @@
 // 7.
 #pragma once
 
+#include "prog/scenario/area/area_items.h"
 #include "room/room_game_files.h"
+#include "room/st3/st3m_files.h"
 #include "room/st3/st3mid_files.h"
 
 namespace room_test::stage3_327 {

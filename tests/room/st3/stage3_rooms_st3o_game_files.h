@@ -1,6 +1,7 @@
 // Room 0x334's data file for the game loop (its suite's and the whole-game walk's).
 #pragma once
 
+#include "prog/scenario/area/area_handlers.h"
 #include "room/room_game_files.h"
 #include "room/st3/st3o_files.h"
 

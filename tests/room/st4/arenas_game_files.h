@@ -2,6 +2,7 @@
 // 0x400 to 0x404 and lists 11 and 12.
 #pragma once
 
+#include "prog/scenario/area/area_handlers.h"
 #include "room/room_game_files.h"
 #include "room/st4/arena_files.h"
 

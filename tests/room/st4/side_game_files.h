@@ -2,9 +2,11 @@
 // 0x405 to 0x40d, 0x40f to 0x411 and list 10.
 #pragma once
 
+#include "menu/menu_fixtures.h"
+#include "prog/scenario/area/area_handlers.h"
+#include "prog/scenario/area/area_items.h"
 #include "room/room_game_files.h"
 #include "room/st4/side_files.h"
-#include "menu/menu_fixtures.h"
 
 namespace room_test::stage4_side {
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "room/room_game_files.h"
+#include "room/st5/endings_r51e_files.h"
 
 namespace room_test::stage5_51e {
 

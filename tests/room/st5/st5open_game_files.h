@@ -2,6 +2,7 @@
 // walk's): rooms 0x500 to 0x503 and list 13.
 #pragma once
 
+#include "prog/scenario/area/area_handlers.h"
 #include "room/room_game_files.h"
 #include "room/st5/st5open_files.h"
 
