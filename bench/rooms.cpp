@@ -36,6 +36,8 @@
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/unit_refs.h"
 #include "tests/room/room_files.h"
 #include "tests/room/room_files_dials.h"
@@ -64,9 +66,14 @@
 #include "tests/room/st3/st3n_files.h"
 #include "tests/room/st5/st5open_files.h"
 #include "tests/room/st5/st5mid_files.h"
+#include "tests/room/st5/duel_files.h"
+#include "tests/room/st5/st5late_files.h"
 #include "tests/room/st4/arena_files.h"
 #include "tests/room/st4/side_files.h"
 #include "tests/room/st3/r332_files.h"
+#include "tests/room/st5/viewer_files.h"
+#include "tests/room/st5/viewer_visit.h"
+#include "tests/room/st5/fortress_files.h"
 #include "prog/room/st4/st4_rooms.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "tests/room/st4/endings_r40e_files.h"
@@ -88,6 +95,9 @@ void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, Ro
 
 void BM_RoomVisit_R100(benchmark::State& s) { Visit(s, 0x100, room_test::R100File(), R100Init, R100Frame); }
 BENCHMARK(BM_RoomVisit_R100)->Unit(benchmark::kMicrosecond);
+// Room 0x518's first visit (the card, its lifts' set-up, its gates' effects), beside room 0x100.
+void BM_RoomVisit_R518(benchmark::State& s) { Visit(s, 0x518, room_test::R518File(), R518Init, R518Frame); }
+BENCHMARK(BM_RoomVisit_R518)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 1: rooms r101 to r10f ----------------------------------------------------------------------
 
@@ -875,6 +885,70 @@ BENCHMARK(BM_ArenaDirector_R402)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArenaDirector_R402Least)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- The fortress r513: battle B from platform 1, its eight emplacements bound (placeholders with hit
+// points), the watch of group B, the refill of slots 54 to 57 and the release near the player over the
+// 68 slots every frame. Beside it the same frames on least bodies (no set-up, no per-frame step) in the
+// same run -----------------------------------------------------------------------------------------------
+
+namespace {
+
+void FortressBattleFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R513File();
+  scene_test::AreaDef platform;
+  platform.kind = AREA_KIND_SCRIPT, platform.id = 22, platform.x = 0.0f, platform.z = 0.0f;
+  platform.base = -5000.0f, platform.height = 10000.0f, platform.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
+  const std::vector<uint8_t> areaBlock = scene_test::AreaBlock(false, {platform});
+  std::vector<uint8_t> areas;  // the area pass writes into its block: a fresh copy each visit
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x513);
+    ObjPoolInit(24);  // the four lift cars, the two platforms
+    HitSystemInit(0, 48, nullptr, 0);  // the cars' floors, the gates, the walls
+    HitSystemInit(1, 48, nullptr, 0);
+    constexpr uint32_t kFlags = 0x80000000u >> 3 | 0x80000000u >> 4 | 0x80000000u >> 7 | 0x80000000u >> 8 |
+                                0x80000000u >> 10 | 0x80000000u >> 11 | 0x80000000u >> 12 | 0x80000000u >> 13;
+    RoomGetState(0x513)->flags = kFlags;  // battle A done, battle B's sequence seen, item 51 used, powered
+    room_test::ArenaEntriesFor(0x513);
+    for (int n : {23, 25, 26, 27, 28, 29, 30, 31}) DwrStoreLE16(g_SystemWork->game.enemySet[n] + EM_SET_ENTRY_HP, 300);
+    areas = areaBlock;
+    AreaBuild(areas.data(), static_cast<uint32_t>(areas.size()), nullptr, 0);
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    for (int f = 0; f < 3; ++f) {  // the area fires: the player boards platform 1
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    }
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+      ObjPoolUpdate();
+    }
+    s.PauseTiming();
+    EvtTaskKillAll();
+    for (uint32_t n = 0; n < 16; ++n) FlagArrayClear(n);
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_RoomFrame_R513BattleB(benchmark::State& s) { FortressBattleFrames(s, R513Init, R513Frame); }
+void BM_RoomFrame_R513Least(benchmark::State& s) {
+  FortressBattleFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomFrame_R513BattleB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R513Least)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
 // ---- The endings: r40e's first entry (the introduction, the lift's set-up, the skip watch) and r51e's
 // (the entry scene, then the background fight's two figures and five targets every frame) -------------
 
@@ -883,3 +957,129 @@ BENCHMARK(BM_RoomVisit_R40e)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomVisit_R51e(benchmark::State& s) { Visit(s, 0x51e, endings_test::R51eFile(), R51eInit, R51eFrame); }
 BENCHMARK(BM_RoomVisit_R51e)->Unit(benchmark::kMicrosecond);
+
+// ---- r51f's event viewer: 300 frames of its menu task stepping the viewer, the pad cycling through the
+// list and chapter 4's grid (moved, scrolled, left), the layouts updated; beside it the same frames on
+// least bodies (the room's code left out) in the same run ----------------------------------------------
+
+namespace {
+
+// A cycle of 40 frames: down to chapter 4, into its grid, down its nine rows, right, up again, out.
+uint64_t ViewerPad(int frame, bool trg) {
+  const int f = frame % 40;
+  if (trg) return f == 4 ? uint64_t{PADW_CONFIRM} : f == 36 ? uint64_t{PADW_CANCEL} : 0;
+  if (f < 4 || (f >= 6 && f < 14)) return PADW_MENU_DOWN;
+  if (f >= 14 && f < 16) return PADW_MENU_RIGHT;
+  if ((f >= 16 && f < 24) || f >= 38) return PADW_MENU_UP;
+  return 0;
+}
+
+void ViewerFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
+  const std::vector<uint8_t> screen = room_test::ViewerFile();
+  std::vector<uint8_t> file = room_test::BlocksFile(2, {});
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x51f);
+    room_test::ViewerVisitBegin(screen.data(), screen.size());
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      g_PadWork.TRG = ViewerPad(f, true);
+      g_PadWork.REP = ViewerPad(f, false);
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+      LayoutUpdate();
+    }
+    s.PauseTiming();
+    room_test::ViewerVisitEnd();
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_RoomFrame_R51fViewer(benchmark::State& s) { ViewerFrames(s, R51fInit, R51fFrame); }
+void BM_RoomFrame_R51fLeast(benchmark::State& s) {
+  ViewerFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomFrame_R51fViewer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R51fLeast)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+// ---- The second scenario's r50f: the rotation's frame after the lift's sequence (skipped at once), its
+// eleven enemies live and active, the rotation watching its two slots, the platform's mover, the music
+// watch; beside it the same frames and enemies on least bodies (no set-up, no per-frame step) -------------
+
+namespace {
+
+void RotationFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R50fFile();
+  scene_test::AreaDef lift;
+  lift.kind = AREA_KIND_SCRIPT, lift.id = 3, lift.radius = 2000.0f, lift.height = 4000.0f, lift.base = -500.0f;
+  lift.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
+  scenario_test::Bytes areas = scene_test::AreaBlock(false, {lift});
+  std::vector<scene_test::SetRecord> records;
+  for (uint8_t n : {6, 7, 9, 17, 21, 22, 23}) {
+    scene_test::SetRecord r;
+    r.index = n, r.x = 1000.0f * n, r.z = 30000.0f;
+    records.push_back(r);
+  }
+  scenario_test::Bytes smd = scene_test::SmdBlock(records, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()});
+  const int entries[] = {203, 204, 210, 213, 214, 215, 216, 217, 218, 238, 239};
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x50f);
+    SystemWorkGame& g = g_SystemWork->game;
+    g.rank = 5, g.normalDifficulty = 1, g.enemySetList = 15;
+    for (int n : entries) {
+      uint8_t* e = g.enemySet[n];
+      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED, e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
+      DwrStoreLE16(e + EM_SET_ENTRY_ROOM, 0x50f);
+    }
+    RoomGetState(0x50f)->flags = 0;
+    AreaBuild(areas.data(), static_cast<uint32_t>(areas.size()), nullptr, 0);
+    SetObjLoad(smd.data(), static_cast<uint32_t>(smd.size()), nullptr, 0, nullptr, 0);
+    SetObjSetupAll(-1);
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    const auto step = [frame] {
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    };
+    for (int f = 0; f < 3; ++f) step();  // the lift's sequence begun from area 3
+    if (g_EvtTasks.skipMark == 1) EvtSkip();
+    for (int f = 0; f < 3; ++f) step();
+    for (int n : entries)
+      if (!EmFindBySetNo(n)) EmSpawnSetEntry(n, 0);
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+      if (auto* u = static_cast<EnemyBase*>(o); u->setNumber != EM_SET_NONE) u->id = 0x11, u->stateBits |= 1u << 5;
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) step();
+    s.PauseTiming();
+    EvtTaskKillAll();
+    SetObjLoad(nullptr, 0, nullptr, 0, nullptr, 0);
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_RoomFrame_R50fRotation(benchmark::State& s) { RotationFrames(s, R50fInit, R50fFrame); }
+void BM_RoomFrame_R50fLeast(benchmark::State& s) {
+  RotationFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomFrame_R50fRotation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R50fLeast)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -555,7 +555,7 @@ TEST_F(Em32Test, TheHoldsEscapeByMashingOrAShotAndKillAtTheirEnd) {
     EXPECT_EQ(p->ownRoutine, r.hold == EM32_GRAB     ? Em32PlHeld
                              : r.hold == EM32_DEVOUR ? Em32PlDevoured
                                                      : Em32PlHeldAbove);
-    if (r.hp > 20) EXPECT_LT(g_SystemWork->game.playerHp, r.hp) << "the bite";
+    if (r.hp > 20) { EXPECT_LT(g_SystemWork->game.playerHp, r.hp) << "the bite"; }
     if (r.wall) Wall({-1000, 0, p->position.z / 2, 1}, {1000, 0, p->position.z / 2, 1});
     mash.mash = r.presses;
     if (r.shot) u->hitRecord.timer = 5;
@@ -568,7 +568,7 @@ TEST_F(Em32Test, TheHoldsEscapeByMashingOrAShotAndKillAtTheirEnd) {
     switch (r.outcome) {
       case kEscaped:
         EXPECT_TRUE(left);
-        if (r.hold == EM32_CEILING_GRAB) EXPECT_EQ(u->routine[1], EM32_CEILING_HIDE) << "no close ceiling point";
+        if (r.hold == EM32_CEILING_GRAB) { EXPECT_EQ(u->routine[1], EM32_CEILING_HIDE) << "no close ceiling point"; }
         EXPECT_EQ(u->routine[0], EM_ROUTINE_NORMAL);
         EXPECT_GT(g_SystemWork->game.playerHp, 0);
         break;

@@ -68,4 +68,28 @@ inline void VisitRoom(std::vector<uint8_t>& file, const char* name, RoomFunction
   if (!file.empty()) TagBlockFileForget(file.data());
 }
 
+// A room of a fuzz target: its number and its set-up and per-frame functions.
+struct FuzzRoom {
+  uint16_t room;
+  RoomFunction init, frame;
+};
+// A fuzz seed: the selector byte before the room's data file.
+inline std::vector<uint8_t> FuzzRoomSeed(uint8_t choice, const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> b{choice};
+  b.insert(b.end(), file.begin(), file.end());
+  return b;
+}
+// One fuzz input on a target's rooms: the first byte's low seven bits pick the room (mod the count),
+// the fresh room is made and handed to `prepare` with the whole byte, and the rest is the room's data
+// file, visited for `frames` frames. No byte, or more than 1 MiB, is passed over.
+inline void FuzzRoomInput(const FuzzRoom* rooms, size_t count, const uint8_t* data, size_t size,
+                          void (*prepare)(uint16_t room, uint8_t choice), const char* name, int frames = 60) {
+  if (size < 1 || size > (1u << 20) || count == 0) return;
+  const FuzzRoom& code = rooms[(data[0] & 0x7f) % count];
+  FreshRoom(code.room);
+  prepare(code.room, data[0]);
+  std::vector<uint8_t> file(data + 1, data + size);
+  VisitRoom(file, name, code.init, code.frame, frames);
+}
+
 }  // namespace room_test

@@ -17,6 +17,7 @@
 
 #include "prog/enemy/actor/actor_ally_foe.h"
 #include "prog/game/states/gameover.h"
+#include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/object/pool/obj_pool.h"
@@ -229,7 +230,7 @@ TEST_F(R31c, AbsentBlocksSkipTheirStepsWithAFaultLine) {
   Frames(30);
 }
 
-// Area 0 ends chapter 16 once (room flag 20); area 7 plays the first cut-scene once (room flag 0) and
+// Area 0 fades slot 1 to black over 30 frames and ends chapter 16 once (room flag 20); area 7 plays the first cut-scene once (room flag 0) and
 // arms area 20's second scene. Entered again with the flag, neither area is armed.
 TEST_F(R31c, TheChapterEndAndTheFirstScenePlayOnce) {
   struct Case {
@@ -244,6 +245,10 @@ TEST_F(R31c, TheChapterEndAndTheFirstScenePlayOnce) {
     Frames(5);
     EXPECT_TRUE(Traced(c.line));
     EXPECT_NE(RoomGetState(kRoom)->flags & Flag(c.flag), 0u);
+    if (c.area == 0) {
+      ASSERT_FALSE(scene_test::Recorded().fades.empty());
+      EXPECT_EQ(scene_test::Recorded().fades.front(), 1030) << "fade slot 1 to black before the chapter end";
+    }
     if (c.area == 7) {
       EXPECT_TRUE(Traced("BgmSetRoomSoundSet"));
       EXPECT_TRUE(AreaIsEnabled(20));
@@ -356,6 +361,125 @@ TEST_F(R31c, TheAmbushWaitsForThreeHundredFramesInAreaFourteen) {
   EXPECT_EQ(SceEventLockDepth(), 0);
 }
 
+// ---- The targets ------------------------------------------------------------------------------------
+
+// The scenario ports with each placed effect recorded (its number, place and yaw).
+struct PlacedEffects : scene_test::Recorder {
+  struct Placed {
+    int number;
+    Vec4 at;
+    float yaw;
+  };
+  std::vector<Placed> placed;
+  void EffSpawn(ModelObject* owner, int joint, const Vec4* at, const Vec4* turn, int bank, int number, uint32_t id,
+                uint32_t group, const void* a, const void* b) override {
+    if (at) placed.push_back({number, *at, turn ? turn->y : 0.0f});
+    Recorder::EffSpawn(owner, joint, at, turn, bank, number, id, group, a, b);
+  }
+};
+
+// The room with the core package's common model (slots 7 and 8), so that the first scene's flag gives
+// each target its prop.
+class R31cTargets : public R31c {
+ protected:
+  void SetUp() override {
+    R31c::SetUp();
+    LoadCommonModel();
+    ScePortsBindAll(&ports_);
+  }
+  // Entered after the first scene, the last case's props, levers and door gone.
+  void Begin() {
+    std::vector<BaseObject*> left;
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+      if (o != g_PlayerUnit) left.push_back(o);
+    for (BaseObject* o : left) g_EnemyPool.ReleaseNow(o);
+    Start(Flag(0));
+    ports_.placed.clear();
+  }
+  static std::vector<EnemyBase*> Props() {
+    std::vector<EnemyBase*> out;
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+      if (AnimPropOf(static_cast<EnemyBase*>(o))) out.push_back(static_cast<EnemyBase*>(o));
+    return out;
+  }
+  // The prop hung on the target standing at (x, z).
+  static EnemyBase* PropAt(float x, float z) {
+    for (EnemyBase* p : Props()) {
+      const ModelObject* on = AnimPropOf(p)->target.Get();
+      if (on && on->position.x == x && on->position.z == z) return p;
+    }
+    return nullptr;
+  }
+  // A hit of the kind reported by the prop: taken in a frame, a target brought down in the next.
+  static void Hit(EnemyBase* prop, uint8_t kind) {
+    EmAnimProp* a = AnimPropOf(prop);
+    a->hitRecord.kind = kind;
+    a->event = 1;
+    Frames(2);
+  }
+  PlacedEffects ports_;
+};
+
+// Each target carries its prop. Target 7 (500 points): the no-damage kinds take nothing; kinds 7, 8 and
+// 33 take 25 with hit effect 5, the other kinds 25 with effect 4, kinds 13, 18 and 19 take 250 (two bring
+// it down). The 1000-point targets (5 and 1) take four 250s. A target down sets room flag 7 + its index
+// and leaves its wreck at its own place and yaw: by its kind and whether the last hit was a 250 (kind 2:
+// 7 or 6, kind 0: 3 or 2, kind 1: 1 or 0).
+TEST_F(R31cTargets, ATargetFallsByItsHitKindsAndItsLastHitChoosesTheWreck) {
+  struct Case {
+    const char* name;
+    int target;
+    Vec4 at;
+    float yaw;
+    std::vector<uint8_t> hits;
+    size_t falls;  // the hit that brings it down, 0 none
+    int effect5, effect4, wreck;
+  };
+  const Vec4 t7{-1245.0f, 0.0f, 7546.0f, 1.0f}, t5{-676.0f, 2000.0f, -521.0f, 1.0f}, t1{7684.0f, 2000.0f, -548.0f, 1.0f};
+  const std::vector<uint8_t> none = {0, 14, 20, 21, 22, 23, 25, 31, 32, 42, 0, 14, 20, 21, 22, 23, 25, 31, 32, 42};
+  std::vector<uint8_t> small5, small4, heavyThenSmall = {19}, threeHeavyThenSmall = {13, 18, 19};
+  for (int i = 0; i < 20; ++i) small5.push_back(std::vector<uint8_t>{7, 8, 33}[i % 3]);
+  for (int i = 0; i < 20; ++i) small4.push_back(std::vector<uint8_t>{1, 9, 40}[i % 3]);
+  for (int i = 0; i < 10; ++i) heavyThenSmall.push_back(7), threeHeavyThenSmall.push_back(1);
+  const Case cases[] = {
+      {"no damage", 7, t7, 0.0f, none, 0, 0, 0, -1},
+      {"25 with effect 5", 7, t7, 0.0f, small5, 20, 20, 0, 6},
+      {"25 with effect 4", 7, t7, 0.0f, small4, 20, 0, 20, 6},
+      {"two 250s", 7, t7, 0.0f, {13, 18}, 2, 0, 0, 7},
+      {"a 250 then 25s", 7, t7, 0.0f, heavyThenSmall, 11, 10, 0, 6},
+      {"kind 0: four 250s", 5, t5, 0.0f, {13, 18, 19, 13}, 4, 0, 0, 3},
+      {"kind 0: a 25 last", 5, t5, 0.0f, threeHeavyThenSmall, 13, 0, 10, 2},
+      {"kind 1: four 250s", 1, t1, 1.5707964f, {13, 13, 13, 13}, 4, 0, 0, 1},
+      {"kind 1: a 25 last", 1, t1, 1.5707964f, threeHeavyThenSmall, 13, 0, 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Begin();
+    ASSERT_EQ(Props().size(), 8u) << "a prop on each target";
+    EnemyBase* prop = PropAt(c.at.x, c.at.z);
+    ASSERT_NE(prop, nullptr);
+    const uint32_t down = Flag(7 + c.target);
+    for (size_t i = 0; i < c.hits.size(); ++i) {
+      Hit(prop, c.hits[i]);
+      ASSERT_EQ((RoomGetState(kRoom)->flags & down) != 0, c.falls != 0 && i + 1 >= c.falls) << "hit " << i + 1;
+    }
+    EXPECT_EQ(Count("EmSpawnHitEffect 1 5"), c.effect5);
+    EXPECT_EQ(Count("EmSpawnHitEffect 1 4"), c.effect4);
+    std::vector<PlacedEffects::Placed> wrecks;
+    for (const auto& e : ports_.placed)
+      if (e.number == c.wreck) wrecks.push_back(e);
+    if (c.wreck < 0) {
+      EXPECT_TRUE(ports_.placed.empty());
+      continue;
+    }
+    ASSERT_EQ(wrecks.size(), 1u) << "one wreck";
+    EXPECT_FLOAT_EQ(wrecks[0].at.x, c.at.x);
+    EXPECT_FLOAT_EQ(wrecks[0].at.y, c.at.y);
+    EXPECT_FLOAT_EQ(wrecks[0].at.z, c.at.z);
+    EXPECT_FLOAT_EQ(wrecks[0].yaw, c.yaw);
+  }
+}
+
 // ---- The key items, the talks, the quick-time scene and the countdown ----------------------------------
 
 // A story character of the room data (the ally of entry 25, the foe of entry 19) answering the talks' and
@@ -429,7 +553,7 @@ TEST_F(R31cLater, TheThreeKeyItemsOpenThePlatformAndTheExit) {
     g_ItemInventory.used = static_cast<int16_t>(133 + k);
     Frames(60);
     EXPECT_NE(RoomGetState(kRoom)->flags & Flag(3 + k), 0u);
-    if (k < 2) EXPECT_EQ(SceEventLockDepth(), 0);
+    if (k < 2) { EXPECT_EQ(SceEventLockDepth(), 0); }
   }
   EXPECT_EQ(std::count(scene_test::Recorded().sounds.begin(), scene_test::Recorded().sounds.end(),
                        std::pair<int, int>{6, 9}),
@@ -461,7 +585,7 @@ TEST_F(R31cLater, ThePanelOpensTheItemScreenOnlyWithAKeyItem) {
   for (const Case& c : {Case{0, 0, false}, Case{0, 134, true}, Case{Flag(3), 135, true}}) {
     SCOPED_TRACE(c.held);
     ItemInventoryClear();
-    if (c.held) ASSERT_TRUE(ItemAdd(static_cast<uint16_t>(c.held), 1u));
+    if (c.held) { ASSERT_TRUE(ItemAdd(static_cast<uint16_t>(c.held), 1u)); }
     Start(c.flags);
     AreaTrigger(16);
     Frames(5);
@@ -524,7 +648,7 @@ TEST_F(R31cLater, TheQuickTimePromptStandsInCut11AndAMissSendsTheRetryThere) {
     scene(&e, 0);
     EXPECT_EQ(FlagArrayTest(3), 0u);
     EXPECT_EQ((e.eventFlags & EVT_FLAG_FF_TO_CUT) != 0, retry);
-    if (retry) EXPECT_EQ(e.targetCut, 11);
+    if (retry) { EXPECT_EQ(e.targetCut, 11); }
   }
   EventInstance e{};
   e.phase = EVT_PHASE_FRAME;
@@ -536,7 +660,7 @@ TEST_F(R31cLater, TheQuickTimePromptStandsInCut11AndAMissSendsTheRetryThere) {
     scene(&e, 0);
     const ActionPromptEntry* p = Prompt(37);
     EXPECT_EQ(p != nullptr, frame >= 102 && frame < 120);
-    if (p) EXPECT_TRUE(p->kind == 3 || p->kind == 4);
+    if (p) { EXPECT_TRUE(p->kind == 3 || p->kind == 4); }
   }
   e.frame = 102;
   scene(&e, 0);

@@ -1,6 +1,7 @@
 // Room 0x333: the countdown at entry (no previous room, a continue, a plain entry), the arrival and the
 // ending refused at 0 hit points and taken once otherwise, the countdown stopped by the ending, the
-// leaving area following AreaCanLeaveRoom, the switch's unlock and its return visit; the results task
+// arrival scene's restart less its elapsed frames, the leaving area following AreaCanLeaveRoom, the
+// switch's unlock and music and its return visit; the results task
 // as a call trace (movie, display modes, card, call 23, records, the extra page only at count 0, the
 // extras only in mode 6, message 143, the count, the completion marks, the save screen only on a yes,
 // the reset either way), the completion marks as a table, and the screens skipped without their files.
@@ -21,8 +22,10 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/stage/stage.h"
 #include "room/st3/st3_fixture.h"
+#include "room/music_recorder.h"
 #include "room/st3/st3k_files.h"
 
 namespace {
@@ -32,6 +35,9 @@ using room_test::St3Test;
 using scenario_test::Bytes;
 
 constexpr uint16_t kRoom = 0x333;
+
+// The recorder with the music on channel 3.
+using Ports = room_test::MusicRecorder<scene_test::Recorder, 3>;
 
 class R333 : public St3Test {
  protected:
@@ -49,6 +55,8 @@ class R333 : public St3Test {
     InRoom(kRoom);
     ClearScene();
     scene_test::Recorded() = scene_test::Calls{};
+    ports_.played.clear();
+    ports_.controls.clear();
     Build({ScriptArea(1), ScriptArea(2), ScriptArea(4), ScriptArea(17), ScriptArea(15, false)});
     SetObjectsAt({7, 112, 113, 114});
     PlayerAway();
@@ -62,7 +70,7 @@ class R333 : public St3Test {
   }
   bool FlagIs(uint32_t n) { return (RoomGetState(kRoom)->flags & Flag(n)) != 0; }
 
-  scene_test::Recorder ports_;
+  Ports ports_;
 };
 
 // The countdown a visit starts with: 3600 and room 0x331 recorded without a previous room; a continue
@@ -117,20 +125,37 @@ TEST_F(R333, ArrivalAndEndingNeedHitPoints) {
   EXPECT_EQ(Calls("MovieStart movie/r333s20.sfd"), 1) << "the results task runs";
 }
 
-// The leaving area is on exactly while the room may be left; the switch unlocks door 115 and is not
-// armed again on the return visit.
+// The arrival scene keeps the countdown: read at its start, restarted at its end at that count less the
+// frames the scene ran (50 of its 400 here), whatever the countdown counted meanwhile.
+TEST_F(R333, TheArrivalSceneRestartsTheCountdownLessItsElapsedFrames) {
+  St3CountdownStart(2000);
+  Start(0x332);
+  St3CountdownStart(1000);
+  EventInstance e{};
+  ASSERT_TRUE(SceneCall("evt_r333s00_func", &e, EVT_PHASE_START));
+  St3CountdownStart(700);
+  e.totalFrames = 50, e.eventLength = 400;
+  ASSERT_TRUE(SceneCall("evt_r333s00_func", &e, EVT_PHASE_END));
+  EXPECT_EQ(St3CountdownFrames(), 950);
+}
+
+// The leaving area is on exactly while the room may be left; the switch unlocks door 115 and plays the
+// room music the set-up opened (music 58, the play command on its channel), and is not armed again on
+// the return visit, which opens no music.
 TEST_F(R333, LeaveAreaAndSwitch) {
   g_SystemWork->game.playerHp = 100;
   St3CountdownStart(2000);
   Start(0x332);
+  EXPECT_EQ(ports_.played, std::vector<int>{58});
   RoomFrames(R333Frame, 1);
   EXPECT_EQ(AreaIsEnabled(15), AreaCanLeaveRoom() == 1 ? 1 : 0);
   Touch(4);
   RoomFrames(R333Frame, 5);
   EXPECT_TRUE(RoomDoorUnlockIs(115));
   EXPECT_TRUE(FlagIs(3));
+  EXPECT_EQ(ports_.controls, std::vector<int>{3 * 100 + BGM_CONTROL_PLAY});
   Start(0x332, Flag(3));
-  EXPECT_EQ(Calls("BgmPlay"), 0);  // the room music is not started again after the switch
+  EXPECT_TRUE(ports_.played.empty());
 }
 
 // ---- The results --------------------------------------------------------------------------------------
@@ -217,13 +242,16 @@ TEST_F(R333Results, TheResultsRunInOrderAndEndInTheReset) {
     ClearScene();
     ASSERT_TRUE(Ending(c.count, c.mode, c.answer));
     const std::vector<std::string> order = {"EvtPlay event/evd/r333s10.evd", "SysSetDisplayMode 512 448",
-                                            "MovieStart movie/r333s20.sfd", "SysSetDisplayMode 640 448", "SsCommCall",
+                                            "MovieStart movie/r333s20.sfd", "SysSetDisplayMode 640 448",
+                                            "LayoutLoadPackSlot", "SsCommCall",
                                             "RoomEndingResults", "SceMessage 143", "SysFlagSet 5"};
     for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(At(order[i - 1]), At(order[i])) << order[i];
     EXPECT_EQ(Traced("RoomEndingPage 1"), c.page);
     EXPECT_EQ(Traced("Extras"), c.extras);
     EXPECT_EQ(scene_test::Recorded().cards.size(), c.save ? 1u : 0u);
-    if (c.save) EXPECT_EQ(scene_test::Recorded().cards[0], CARD_MODE_SAVE);
+    if (c.save) {
+      EXPECT_EQ(scene_test::Recorded().cards[0], CARD_MODE_SAVE);
+    }
     EXPECT_EQ(g_SystemWork->game.playthroughCount, c.after);
     EXPECT_TRUE(FlagArrayTest(1)) << "the frame step stops";
     EXPECT_EQ(g_SystemWork->stopFlags, ~uint32_t{0x10000u | 0x2000u | 0x800u});

@@ -106,7 +106,12 @@ TEST_F(R40e, TheExitNeedsFiveOfItem12UnlessTheSkipWasHeld) {
     ItemInventoryClear();
     for (int i = 0; i < c.items; ++i) ASSERT_TRUE(ItemAdd(uint16_t{12}, 1u));
     ASSERT_EQ(ItemCount(12), static_cast<uint32_t>(c.items));
-    if (c.skipHeld) RoomGlobalOn(1);
+    if (c.skipHeld) {  // the combination held for a frame in the room
+      g_PadChannels[0].button = 0x40u | 0x200u | 0x400u;
+      RoomFrames(R40eFrame, 1);
+      g_PadChannels[0].button = 0;
+      EXPECT_TRUE(FlagArrayTest(1));
+    }
     scene_test::Recorded().answer = c.answer;
     Touch(3);
     RoomFrames(R40eFrame, 3);
@@ -114,7 +119,9 @@ TEST_F(R40e, TheExitNeedsFiveOfItem12UnlessTheSkipWasHeld) {
     EXPECT_EQ(Traced("EvtPlay event/evd/r40es00.evd"), c.taken);
     EXPECT_EQ(Traced("SceMessage 2"), !c.taken && c.answer == 1);
     EXPECT_EQ(Calls("SndSeRequest 6 2"), c.answer == 1 ? 1 : 0);
-    if (!c.taken) EXPECT_EQ(SceEventLockDepth(), 0);
+    if (!c.taken) {
+      EXPECT_EQ(SceEventLockDepth(), 0);
+    }
     EXPECT_TRUE(UnitIsLive(g_PlayerUnit)) << "entry 221 empty: no enemy of id 0 (the player) removed";
   }
 }

@@ -65,12 +65,22 @@ class R51eEndingGame : public endings_test::EndingsGame {
     for (EnemyBase* t : LiveProps()) AnimPropOf(t)->event = 1;
   }
 
-  // The seeded fight's motions over 600 frames match the golden list; a hit while he reacts is ignored,
-  // one while he stands is answered.
+  // The seeded fight's motions over 600 frames match the golden list (no idle motion after a reaction or
+  // a hit); a hit while he reacts is ignored, one while he stands is answered.
   void Fight() {
     Frames(600);
     const std::vector<std::string> motions = Motions();
     ASSERT_GT(motions.size(), 20u) << "the fight runs";
+    // After a reaction or a hit the gunman chooses again at once: his next motion is not the idle one.
+    std::string last;
+    for (const std::string& m : motions) {
+      const int block = std::stoi(m.substr(m.find(' ') + 1));
+      if (block > 87 && block != 101) continue;  // the weapon's and the creature's
+      if (last == "86" || last == "87" || last == "101") {
+        EXPECT_NE(block, 81) << "after " << last;
+      }
+      last = std::to_string(block);
+    }
     std::string list;
     for (const std::string& m : motions) list += m + "\n";
     const std::string path = golden::Path(__FILE__, "Room51eFightSeeded.trace");

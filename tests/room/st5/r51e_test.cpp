@@ -14,6 +14,7 @@
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/motion/motion_data.h"
 #include "room/endings_files.h"
+#include "room/music_recorder.h"
 
 #include "prog/effect/fade/fade.h"
 #include "prog/room/st5/st5_rooms.h"
@@ -36,20 +37,11 @@ using room_test::Flag;
 constexpr uint16_t kRoom = 0x51e;
 
 // The music on channel 2, its commands and the movies recorded; the movie started, its skip as set.
-struct Sound : SceSoundLeast {
-  int BgmPlay(int, int index, uint32_t, int, int) override {
-    played.push_back(index);
-    return 2;
-  }
-  int BgmControl(int channel, int command, int, int) override {
-    controls.push_back(channel * 100 + command);
-    return 1;
-  }
+struct Sound : room_test::MusicRecorder<SceSoundLeast, 2> {
   bool MovieStart(const char* name, uint32_t) override {
     movies.emplace_back(name);
     return true;
   }
-  std::vector<int> played, controls;
   std::vector<std::string> movies;
 };
 // The game over and the final results recorded (the results' steps done at once).
@@ -185,12 +177,13 @@ TEST_F(R51e, TheGoalDisarmsTheCountdownFirst) {
 }
 
 // The goal's movie skipped sets room flag 10: the last scene is left out, and on a later visit the
-// movie too. Not skipped, both play.
+// movie too. Not skipped, both play. The goal scene fast-forwarded ("evt_r61es10_func", phase 3) sets it
+// as well.
 TEST_F(R51e, ASkippedMovieLeavesTheMovieAndTheLastSceneOutForGood) {
   for (bool skip : {false, true}) {
     SCOPED_TRACE(skip);
     Start();
-    g_MovieRequest.flags = skip ? MOVIE_REQ_SKIP : 0;
+    g_MovieRequest.flags = skip ? uint32_t{MOVIE_REQ_SKIP} : 0u;
     Touch(145);
     Run(3);
     EXPECT_EQ(sound_.movies, std::vector<std::string>{"movie/r332s41.sfd"});
@@ -203,6 +196,12 @@ TEST_F(R51e, ASkippedMovieLeavesTheMovieAndTheLastSceneOutForGood) {
   Run(3);
   EXPECT_TRUE(sound_.movies.empty());
   EXPECT_FALSE(Traced("EvtPlay event/evd/r51es20.evd"));
+  Start();
+  EventInstance e{};
+  ASSERT_TRUE(SceneCall("evt_r61es10_func", &e, EVT_PHASE_END));
+  EXPECT_FALSE(FlagIs(10));
+  ASSERT_TRUE(SceneCall("evt_r61es10_func", &e, EVT_PHASE_SKIPPED));
+  EXPECT_TRUE(FlagIs(10));
 }
 
 // The results: the first page (variant 1, message 4) only while the scenario's completion mark is
@@ -239,7 +238,7 @@ TEST_F(R51e, TheResultsPagesMarksAndSaveOffer) {
     EXPECT_EQ(Traced("RoomEndingPage 6"), c.pages.back() == 11);
     EXPECT_EQ(g_OptionWork->progressBits, c.progress);
     EXPECT_EQ(g_OptionWork->optionBits & (0x10000000u | 0x80000u), 0x10000000u | 0x80000u);
-    if (c.titleWord) EXPECT_TRUE(g_OptionWork->optionBits & 0x20000u);
+    if (c.titleWord) { EXPECT_TRUE(g_OptionWork->optionBits & 0x20000u); }
     EXPECT_EQ(g_OptionWork->scenarioProgress, 4);
     EXPECT_EQ(g_SystemWork->game.playthroughCount, 99);
     EXPECT_EQ(scene_test::Recorded().cards.size(), c.answer == 1 ? 1u : 0u);

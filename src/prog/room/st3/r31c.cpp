@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "prog/effect/fade/fade.h"
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/actor/actor_ally_foe.h"
 #include "prog/enemy/lib/em_set.h"
@@ -49,6 +50,7 @@
 #include "prog/world/hud/countdown.h"
 #include "prog/world/hud/hud.h"
 #include "prog/scenario/modules/read_module.h"
+#include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_game_port.h"
 #include "prog/scenario/seam/sce_message_port.h"
 #include "prog/sound/request/snd_request.h"
@@ -64,7 +66,8 @@ enum : uint32_t { kFlagItemFirst = 3, kFlagTargetFirst = 7, kFlagLiftBack = 17, 
                   kFlagToppler = 23, kFlagUpperRoute = 24 };
 enum : uint32_t { kProgressWrecked = 67, kProgressEntered = 82 };
 enum : uint32_t { kUnlockItems = 22, kUnlockDoor = 112 };
-enum : int { kBlockMain = 1, kBlockEnemy = 14, kAreaExit = 0, kAreaLiftBack = 25, kChapter = 16, kExitFade = 1 };
+enum : int { kBlockMain = 1, kBlockEnemy = 14, kAreaExit = 0, kAreaLiftBack = 25, kChapter = 16, kExitFade = 1,
+             kExitFadeFrames = 30 };
 enum : int { kEntryGate = 7, kEntryRubble = 4, kEntryRubbleWrecked = 5, kEntryRouteMain = 9, kEntryRouteEnemy = 6 };
 enum : int { kObjWreck = 200, kObjRoutePanel = 181, kObjToppler = 106, kEtcToppler = 16, kEtcDoor = 8 };
 enum : int { kEtcLeverA = 17, kEtcLeverB = 18, kTargetSound = 0 };
@@ -414,8 +417,9 @@ void TargetHit(R31cTarget& t) {
     t.hp = static_cast<int16_t>(t.hp - kDamageHeavy);
     t.lastHit = kHitHeavy;
   } else {
-    const bool small = In(std::begin(kHitEffect5), std::end(kHitEffect5), kind);
-    ROOM_CALL(EmSpawnHitEffect, prop, 1, small ? kHitEffectSmall : kHitEffectOther, 0, 0, 0);
+    const int effect = In(std::begin(kHitEffect5), std::end(kHitEffect5), kind) ? kHitEffectSmall : kHitEffectOther;
+    RoomTrace("EmSpawnHitEffect 1 %d", effect);
+    EmSpawnHitEffect(prop, 1, effect, 0, 0, 0);
     t.hp = static_cast<int16_t>(t.hp - kDamageSmall);
     t.lastHit = kHitSmall;
   }
@@ -429,9 +433,11 @@ void TargetDestroyed(R31cTarget& t) {
   ModelObject* unit = RoomUnit<ModelObject>(t.unit);
   if (unit) RoomUnitShow(unit, false);
   CollisionOn(t.wall, false);
-  RoomEffect(nullptr, 1, t.lastHit == kHitHeavy ? k.wreckHeavy : k.wreckSmall, 1, 0);
-  RoomTrace("EffSpawnAt %d %d %d %d", static_cast<int>(d.at.x), static_cast<int>(d.at.y), static_cast<int>(d.at.z),
-            t.index);
+  // The wreck stands where the target stood, turned as it was.
+  const int wreck = t.lastHit == kHitHeavy ? k.wreckHeavy : k.wreckSmall;
+  const Vec4 turn{0.0f, d.yaw, 0.0f, 0.0f};
+  RoomTrace("EffSpawn 1 %d", wreck);
+  SceEffectPortGet().EffSpawn(nullptr, -1, &d.at, &turn, 1, wreck, 1, 0, nullptr, nullptr);
   if (EnemyBase* prop = RoomUnit<EnemyBase>(t.prop))
     HitShapeInit(prop, 0.0f, 0.0f, 0.0f, 600.0f, t.kind == 1 ? 2500.0f : 3800.0f, kShapeJoint, 0);
   if (unit) {
@@ -468,6 +474,9 @@ void AreaExit(uint32_t) {
   RoomFlagOn(kFlagExit);
   SceEventLock(0);
   RoomPauseRun(g_PlayerUnit, 1);
+  SceEffectPort& fx = SceEffectPortGet();
+  fx.FadeSet(kExitFade, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, kExitFadeFrames, 0);
+  while (fx.FadeSlotFlags(kExitFade) & FADE_RUNNING) EvtWait(1);
   ROOM_CALL(SceChapterEnd, kChapter, 0);
   EvtWait(1);
   EvtTaskEnd();

@@ -61,6 +61,7 @@ enum : int { kAlarmPause = 30, kAlarmMessageDelay = 90, kEndingDelay = 90, kProm
 enum : int { kEndFadeCut = 19, kEndFadeFrame = 380 };
 // Game flag 13 (the room's own freeze bit while its scenes run).
 enum : uint32_t { kGameFlagScene = 0x40000u };
+// The room's music 58 is opened at set-up and played by the switch; the alarm's starts at once.
 enum : uint32_t { kBgmLoopFlags = 0x80000001u, kBgmAlarmFlags = 0x80000003u };
 enum : uint32_t { kMessageFlagsWait = 1, kMessageFlagsAlarm = 0x2000052u };
 enum : int { kMessageFont = 4 };
@@ -134,7 +135,6 @@ void Arrival(uint32_t) {
   AreaEnable(kAreaArrival, 0);
   RoomTrace("ActorOp10");
   ROOM_CALL(BgmRoomFadeTo, 10, 600);
-  w.savedTimer = St3CountdownFrames();  // also read by the scene's start, when its file calls it
   RoomPlayScene(kArrivalScene, 0);
   ROOM_CALL(BgmRoomFadeBack, 200);
   ActorCallOp12(&w.actor);
@@ -157,7 +157,7 @@ void Switch(uint32_t) {
   RoomDoorUnlockOn(kLockSwitch);
   RoomFlagOn(kFlagSwitch);
   SceEventLock(1);
-  if (w.bgmChannel != -1) ROOM_CALL(BgmControl, w.bgmChannel, BGM_FADE, 0, 0);
+  if (w.bgmChannel != -1) ROOM_CALL(SceSoundPortGet().BgmControl, w.bgmChannel, BGM_CONTROL_PLAY, 0, 0);
   RoomEffect(nullptr, 1, kEffectSwitch, kEffectId, kGroupSwitch);
   RoomSkipArm(SwitchEnd, -1, 0);
   RoomCamera(kSwitchCamera);
@@ -200,12 +200,12 @@ void ItemArea(uint32_t) {
 void ItemWatch(uint32_t) {
   while (!ItemTakeUsed(kItemAlarm)) EvtWait(1);
   R333Work& w = *g_work;
-  if (w.bgmChannel != -1) ROOM_CALL(BgmControl, w.bgmChannel, BGM_STOP, 0, 0);
+  if (w.bgmChannel != -1) ROOM_CALL(SceSoundPortGet().BgmControl, w.bgmChannel, BGM_CONTROL_STOP, 0, 0);
   ROOM_CALL(ScePlayerPortGet().PlCancelAim);
   ROOM_CALL(SceMessage, 0, 0, 1, SCE_MESSAGE_X, RoomMessageY());
   RoomGlobalOn(kGlobalItemUsed);
   RoomEffectsEnd(kGroupSwitch);
-  ROOM_CALL(BgmPlay, 1, kMusicAlarm, kBgmAlarmFlags, 0, 0);
+  ROOM_CALL(SceSoundPortGet().BgmPlay, 1, kMusicAlarm, kBgmAlarmFlags, 0, 0);
   ActorCallOp13(&w.actor);
   RoomSoundStop(&w.alarmSound);
   ROOM_CALL(SceSoundPortGet().SndStopCategory, ROOM_SOUND_CATEGORY);
@@ -233,10 +233,10 @@ void Checkpoint(uint32_t) {
 
 const RoomEndingScreen kRecords{[](const uint8_t* pack, uint32_t size) {
                                   ResultsRecordsInit(pack, size);
-                                  ROOM_CALL(BgmPlay, 0, kResultsMusic, BGM_RESUME, 0, 0);
+                                  ROOM_CALL(SceSoundPortGet().BgmPlay, 0, kResultsMusic, BGM_RESUME, 0, 0);
                                 },
                                 ResultsRecordsStep,
-                                [] { ROOM_CALL(BgmPlay, 0, kResultsMusic, BGM_FADE, kResultsMusicFade, 0); }};
+                                [] { ROOM_CALL(SceSoundPortGet().BgmPlay, 0, kResultsMusic, BGM_FADE, kResultsMusicFade, 0); }};
 const RoomEndingScreen kRecordsPage{[](const uint8_t* pack, uint32_t size) { ResultsRankInit(pack, size, 0); },
                                     ResultsWaitStep};
 
@@ -246,8 +246,8 @@ void ChapterCard() {
   uint32_t size = 0;
   uint8_t* card = RoomEndingPackage(kCardFile, &size, {kCardTextures, kCardLayout});
   if (card) {
-    IdTexLoadPackSlot(card, size, kCardTextures, kCardOwner);
-    LayoutLoadPackSlot(card, size, kCardLayout, LAYOUT_ALL, kCardSet, kCardBucket, kCardPriority);
+    ROOM_CALL(IdTexLoadPackSlot, card, size, kCardTextures, kCardOwner);
+    ROOM_CALL(LayoutLoadPackSlot, card, size, kCardLayout, LAYOUT_ALL, kCardSet, kCardBucket, kCardPriority);
   }
   EvtWait(1);
   SysFlagClear(ROOM_SYS_FLAG_SCENE);
@@ -339,7 +339,7 @@ void R333Init() {
   if (!RoomFlagIs(kFlagEnding)) RoomAreaSet(kAreaEnding, Ending);
   w.bgmChannel = -1;
   if (!RoomFlagIs(kFlagSwitch)) {
-    w.bgmChannel = ROOM_CALL(BgmPlay, 1, kMusicRoom, kBgmLoopFlags, 0, 0);
+    w.bgmChannel = ROOM_CALL(SceSoundPortGet().BgmPlay, 1, kMusicRoom, kBgmLoopFlags, 0, 0);
     RoomAreaSet(kAreaSwitch, Switch);
   } else {
     RoomEffect(nullptr, 1, kEffectSwitch, kEffectId, kGroupSwitch);

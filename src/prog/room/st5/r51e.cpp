@@ -367,7 +367,7 @@ void Gunman(R51eWork& w, ModelObject* npc, ModelObject* weapon) {
         w.toggle = g == kReactA ? 1 : 0;
         s = 1;
       } else if (ended) {
-        g = kIdle, s = 0;
+        g = kIdle;  // at step 1: he chooses again at once, without the idle motion
       }
       break;
     default:  // hit
@@ -375,7 +375,7 @@ void Gunman(R51eWork& w, ModelObject* npc, ModelObject* weapon) {
         Play(npc, 101, 3, 0);
         s = 1;
       } else if (ended) {
-        g = kIdle, s = 0;
+        g = kIdle;
       }
       break;
   }
