@@ -8,12 +8,16 @@
 
 namespace room_test {
 
-// Room 0x101's file: the entrance's area 7 at (0, 20000), area 8 and the barrage's far off, its blocks.
+// Room 0x101's file: the entrance's area 7 at (0, 20000), area 8 and the barrage's far off, its blocks;
+// far off its topplers 13, 15 and 17 (their effect model in slot 0), vault panels 0 and 19 and door 2.
 inline Bytes R101GameFile() {
   std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 7, 0.0f, 20000.0f)};
   for (uint8_t id : {8, 15, 19, 32}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
   for (uint8_t id : {21, 23, 24, 26}) areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  return GameRoomFile(areas, {}, {30}, 35, room_test::R101Blocks());
+  std::vector<etctest::Placement> placed = PlacementsFarOff(kEtsToppler, {13, 15, 17});
+  for (const auto& more : {PlacementsFarOff(kEtsVaultPanel, {0, 19}, -40000.0f), PlacementsFarOff(kEtsDoor, {2}, -30000.0f)})
+    placed.insert(placed.end(), more.begin(), more.end());
+  return GameRoomFile(areas, {}, {30}, 35, room_test::R101Blocks(), placed, {}, {}, EffectModels({0}));
 }
 
 // Room 0x102's file: area 3 at (0, 20000), area 4 and 5 far off, set object 37.
@@ -36,21 +40,30 @@ inline Bytes R103GameFile() {
     a.data = {{AREA_ITEM_ID, scene_test::U16(30)}, {AREA_ITEM_FLAG, scene_test::U16(id == 138 ? 7 : 8)}};
     items.push_back(a);
   }
-  return GameRoomFile(areas, items, {8, 82, 83, 87, 88, 89, 90, 91, 92}, 4, {});
+  return GameRoomFile(areas, items, {8, 82, 83, 87, 88, 89, 90, 91, 92}, 4, {}, PlacementsFarOff(kEtsBreakProp, {19}));
 }
 
-// Rooms 0x104, 0x105, 0x106, 0x108, 0x109 and 0x10a: their set objects and blocks.
+// Rooms 0x104, 0x105, 0x106, 0x108, 0x109 and 0x10a: their set objects and blocks (the carried props' of
+// 0x106 and 0x10a with their debris model and their route).
 inline Bytes R104GameFile() { return GameRoomFile({}, {}, {41, 42, 43, 54, 56}, 4, {}); }
 
 inline Bytes R105GameFile() { return GameRoomFile({}, {}, {32, 33, 34, 35, 48, 49, 50}, 4, {}); }
 
-inline Bytes R106GameFile() { return GameRoomFile({}, {}, {41, 42, 43, 44}, 56, room_test::R106Blocks()); }
+inline Bytes R106GameFile() {
+  std::map<int, Bytes> blocks = room_test::R106Blocks();
+  blocks[42] = CarriedPropEffects();
+  return GameRoomFile({}, {}, {41, 42, 43, 44}, 56, blocks, {}, {}, {}, {}, {CarriedPropRoute()});
+}
 
 inline Bytes R108GameFile() { return GameRoomFile({}, {}, {49, 50, 51}, 4, {}); }
 
 inline Bytes R109GameFile() { return GameRoomFile({}, {}, {33, 34, 44}, 30, room_test::R109Blocks()); }
 
-inline Bytes R10aGameFile() { return GameRoomFile({}, {}, {}, 56, room_test::R10aBlocks()); }
+inline Bytes R10aGameFile() {
+  std::map<int, Bytes> blocks = room_test::R10aBlocks();
+  blocks[41] = CarriedPropEffects();
+  return GameRoomFile({}, {}, {}, 56, blocks, {}, {}, {}, {}, {CarriedPropRoute()});
+}
 
 // Room 0x10c's file: the drain's area 5 at (0, 20000), the way down (3) and the entrance (1) far off,
 // the basin's areas and set objects, its collision meshes and the lift's blocks.

@@ -124,7 +124,7 @@ TEST_F(Stage1Chapters, EachRoomSetsUpAtItsLoadAndRunsItsScripts) {
               {0x106, "Start MachineTask"},
               {0x108, "Start BellTask"},
               {0x109, "HitObjCreate"},
-              {0x10a, "RoomFault no debris model 32"},
+              {0x10a, "EmCarriedPropCreate"},
               {0x10b, "Start MainTask"},
               {0x10c, "Start PendulumTask"},
               {0x10f, "Start FlagUnitsTask"}};  // no effect data here brings it: no waves

@@ -8,12 +8,13 @@
 namespace room_test {
 
 // Room 0x11c's file: the siege's area 3 at (0, 20000), the lever's area 4 at (0, -20000), the call's
-// area 12 far off, the gates, lever, gears and weights, and the props' blocks.
+// area 12 far off, the gates, lever, gears and weights, the props' blocks, and topplers 0 to 2 far off.
 inline Bytes R11cGameFile() {
   const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f),
                                             AreaAt(AREA_KIND_SCRIPT, 4, 0.0f, -20000.0f),
                                             AreaAt(AREA_KIND_SCRIPT, 12, 60000.0f, 60000.0f)};
-  return GameRoomFile(areas, {}, {2, 3, 16, 17, 50, 51, 52, 53, 63}, 30, room_test::R11cBlocks());
+  return GameRoomFile(areas, {}, {2, 3, 16, 17, 50, 51, 52, 53, 63}, 30, room_test::R11cBlocks(),
+                      PlacementsFarOff(kEtsToppler, {0, 1, 2}), {}, {}, EffectModels({0}));
 }
 
 // Room 0x11f's file: the chain's area 24 at (0, 20000), the shortcut's far off.
@@ -24,11 +25,13 @@ inline Bytes R11fGameFile() {
 }
 
 // Room 0x11e's file: the arrival's area 2 at (0, 20000), the key door's area 1 far off, the walls' and
-// the traps' set objects.
+// the traps' set objects and the collision mesh of their colliders (block 1).
 inline Bytes R11eGameFile() {
   const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 2, 0.0f, 20000.0f),
                                                   AreaAt(AREA_KIND_SCRIPT, 1, 60000.0f, 60000.0f)};
-  return GameRoomFile(areas, {}, {4, 5, 6, 7, 14, 15, 16, 17, 18, 19, 35, 36}, 42, room_test::R11eBlocks());
+  std::map<int, Bytes> blocks = room_test::R11eBlocks();
+  blocks[1] = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);  // the traps' colliders
+  return GameRoomFile(areas, {}, {4, 5, 6, 7, 14, 15, 16, 17, 18, 19, 35, 36}, 42, blocks);
 }
 
 // List 0: the siege's first set (201 to 207) and entry 200, made only by the room's scripts, far from

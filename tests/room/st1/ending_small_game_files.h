@@ -33,7 +33,7 @@ inline Bytes R112GameFile() { return GameRoomFile({}, {}, {2, 6, 12, 13, 14, 15,
 inline Bytes R113GameFile() {
   const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 130, 0.0f, 20000.0f),
                                                   AreaAt(AREA_KIND_SCRIPT, 2, 60000.0f, 0.0f)};
-  return GameRoomFile(areas, {}, {8, 82, 83, 85, 87, 88, 89, 90, 91, 92}, 30, {});
+  return GameRoomFile(areas, {}, {8, 82, 83, 85, 87, 88, 89, 90, 91, 92}, 30, {}, PlacementsFarOff(kEtsBreakProp, {19}));
 }
 
 // The placement list of the rooms: room 0x107's ambush entry 239 and room 0x10e's 13 to 16, all

@@ -15,12 +15,7 @@ constexpr float kPlate[4][2] = {{2058.0f, 4099.0f}, {2058.0f, 11891.0f}, {-1739.
 
 // The room's effect data with the topplers' effect models (slots 0 and 3, where the etc objects take
 // their textures), so that the room's topplers are made.
-inline Bytes TopplerEffects() {
-  efftest::Block k;
-  for (uint8_t slot : {0, 3})
-    k.models.push_back(efftest::Debris{slot, worldtest::ModelBin({{255, 0, 0, 0}}), worldtest::TexturePack(), {}});
-  return efftest::EffBlock(k);
-}
+inline Bytes TopplerEffects() { return EffectModels({0, 3}); }
 
 // Room 0x212's file: the plates' areas 2 to 5, the scene's area 1 at (0, -20000), the reunion's area 19
 // at (-20000, 20000), the other areas far off; the ceiling, plates, shutters and roller set objects; the

@@ -1,0 +1,112 @@
+// The whole-game walk, a case a stage: the game boots on a walk data folder and every room of the
+// stage's table is entered through the real room change, its set-up run and 300 frames played (see
+// walk_run.h). Each case walks four times, each in a child process on its own copy of the folder: twice
+// on the null host and twice on GL (llvmpipe, offscreen). The first run's table must equal the golden
+// one ("golden/stage<n>.table", rewritten with GAME_UPDATE_GOLDEN=1); every row shows its set-up ran
+// and no error line; no room fails to load and the work memory outside the room is the same when the
+// walk comes back to its first room; and the four runs give the same state after every frame.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "demo_play/child_run.h"
+#include "dwr/dwr_temp_tree.h"
+#include "dwr/render/golden.h"
+#include "game/walk/walk_rooms.h"
+#include "game/walk/walk_run.h"
+#include "host/movie/ffmpeg/ffmpeg_decoder.h"
+
+namespace {
+
+using demo_play::Host;
+
+// A walk in a child on its own copy of the data: 0 when it went through (its result in `out`).
+int WalkInChild(const demo::Files& files, Host host, const std::vector<walk::WalkRoom>& rooms, const std::string& out) {
+  DwrTempTree tree;
+  for (const demo::File& f : files) tree.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
+  host::MovieUseFfmpeg();
+  // llvmpipe draws on the walk's own thread: four walks at once on a loaded machine spent most of
+  // their time handing its frames between its threads.
+  if (host == Host::Gl) setenv("LP_NUM_THREADS", "0", 1);
+  const auto t0 = std::chrono::steady_clock::now();
+  const walk::Result result = walk::WalkRun(tree.Root(), host, rooms);
+  std::printf("TIMING host %d: %.2f s, %zu frames\n", int(host), std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), result.frames.size());
+  if (!walk::ResultWrite(out, result)) return 5;
+  return result.faults.size() == 1 && result.faults[0].rfind("boot:", 0) == 0 ? 3 : 0;
+}
+
+std::string Table(const walk::Result& r) {
+  std::string table = walk::TableHeader() + "\n";
+  for (const walk::Row& row : r.rows) table += walk::RowLine(row) + "\n";
+  return table;
+}
+
+void ExpectTable(const std::string& table, const std::string& name) {
+  const std::string path = golden::Path(__FILE__, (name + ".table").c_str());
+  if (golden::Updating()) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << table;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in.good()) << path << ": no golden table (GAME_UPDATE_GOLDEN=1 writes it)";
+  const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(table, want) << path;
+}
+
+// The stage's walk on both hosts, twice each.
+void WalkStage(int stage) {
+  const std::vector<walk::WalkRoom> rooms = walk::WalkRoomsOfStage(stage);
+  ASSERT_FALSE(rooms.empty());
+  static const demo::Files files = walk::WalkFiles();  // every case's the same
+  DwrTempTree scratch;
+  const Host hosts[4] = {Host::Null, Host::Null, Host::Gl, Host::Gl};
+  const int runs = std::getenv("WALK_NULL_ONLY") ? 1 : 4;
+  demo_play::Child children[4];
+  std::string outs[4];
+  for (int i = 0; i < runs; ++i) {
+    outs[i] = scratch.Root() + "/walk" + std::to_string(i);
+    children[i] = demo_play::ChildStart([&] { return WalkInChild(files, hosts[i], rooms, outs[i]); });
+  }
+  bool ran[4];
+  std::string said[4];
+  walk::Result results[4];
+  for (int i = 0; i < runs; ++i) ran[i] = demo_play::ChildFinish(children[i], &said[i]);
+  for (int i = 0; i < 4; ++i) walk::ResultRead(outs[i], &results[i]);
+  // No GL context to be had: the GL runs are left out.
+  const bool gl = !(results[2].faults.size() == 1 && results[2].faults[0].rfind("boot:", 0) == 0);
+  for (int i = 0; i < (gl ? 4 : 2); ++i) {
+    EXPECT_TRUE(ran[i]) << "run " << i << ": " << said[i];
+    EXPECT_EQ(said[i], "") << "run " << i << " wrote lines outside the rooms";
+    for (const std::string& f : results[i].faults) ADD_FAILURE() << "run " << i << ": " << f;
+  }
+  const walk::Result& r = results[0];
+  std::printf("%s", Table(r).c_str());
+  ASSERT_EQ(r.rows.size(), rooms.size());
+  for (size_t i = 0; i < rooms.size(); ++i) {
+    const walk::Row& row = r.rows[i];
+    SCOPED_TRACE(walk::RowLine(row));
+    EXPECT_EQ(row.room, rooms[i].room);
+    EXPECT_TRUE(row.setUp) << "its set-up did not run";
+    for (const std::string& e : row.errors) ADD_FAILURE() << "error line: " << e;
+  }
+  ExpectTable(Table(r), "stage" + std::to_string(stage));
+  EXPECT_EQ(walk::FirstDifference(results[0], results[1]), "") << "the null host, twice";
+  if (!gl) return;
+  EXPECT_EQ(walk::FirstDifference(results[2], results[3]), "") << "GL, twice";
+  EXPECT_EQ(walk::FirstDifference(results[1], results[2]), "") << "the null host against GL";
+}
+
+TEST(Walk, Stage0) { WalkStage(0); }
+TEST(Walk, Stage1) { WalkStage(1); }
+TEST(Walk, Stage2) { WalkStage(2); }
+TEST(Walk, Stage3) { WalkStage(3); }
+TEST(Walk, Stage4) { WalkStage(4); }
+TEST(Walk, Stage5) { WalkStage(5); }
+TEST(Walk, Stage6) { WalkStage(6); }
+
+}  // namespace
