@@ -52,6 +52,9 @@ std::vector<std::vector<uint8_t>> PackSlots(const std::vector<uint8_t>& pack) {
   return slots;
 }
 
+// Where the player's and the weapons' packages hold their effect data.
+constexpr uint32_t kPlayerEffectSlot = 25, kWeaponEffectSlot = 3;
+
 File* Find(Files& files, const std::string& path) {
   for (File& f : files)
     if (f.path == path) return &f;
@@ -95,6 +98,9 @@ Files WalkSharedFiles() {
   }
   files.push_back({"SS/eng/id400.dat", endings_test::ScreenPack()});
   files.push_back({"SS/eng/ysa_sub.dat", scenario_test::DataPack(std::vector<std::vector<uint8_t>>(6))});
+  // The title's bonus and side-story screens (their layouts and textures absent).
+  for (const char* name : {"SS/eng/omk_t0.dat", "SS/eng/omk_t1.dat", "SS/eng/ysa_ttl.dat"})
+    files.push_back({name, scenario_test::DataPack(std::vector<std::vector<uint8_t>>(8))});
   return files;
 }
 
@@ -177,13 +183,20 @@ std::vector<uint8_t> PartnerPackage() {
   return pltest::Package(slots);
 }
 
+// A player kind's package with the weapon objects' slots and an empty effect block in its effect slot.
+std::vector<uint8_t> PlayerPackage(uint8_t kind) {
+  std::vector<std::vector<uint8_t>> slots = PackSlots(weptest::PlayerPackageForWeapons(kind));
+  slots[kPlayerEffectSlot] = efftest::EffBlock({});
+  return pltest::Package(slots);
+}
+
 // A companion's or player kind's package by its kind (the "pl" number).
 std::vector<uint8_t> KindPackage(int kind) {
   switch (kind) {
     case 0x11: case 0x10: case 0x15: case 0x18: return PartnerPackage();
     case 0x14: return pltest::CompanionPackage(pltest::ArmedAllyDef());
-    case 0x16: return weptest::PlayerPackageForWeapons(2);
-    default: return weptest::PlayerPackageForWeapons(0);
+    case 0x0b: case 0x0c: case 0x16: return PlayerPackage(2);
+    default: return PlayerPackage(0);
   }
 }
 
@@ -193,7 +206,7 @@ void AddWalkCharacter(Files& files, const std::string& name) {
   const std::string stem = name.substr(name.rfind('/') + 1);
   std::vector<uint8_t> package;
   if (stem.rfind("wep", 0) == 0)
-    package = weptest::WeaponPackageOf({5}, {4});
+    package = weptest::WeaponPackageOf({5}, {4}, {}, kWeaponEffectSlot);
   else if (stem.rfind("pl", 0) == 0)
     package = KindPackage(static_cast<int>(std::strtol(stem.c_str() + 2, nullptr, 16)));
   else if (stem.rfind("ema", 0) == 0)

@@ -53,7 +53,12 @@
 #include "room/st4/endings_r40e_game_files.h"
 #include "room/st4/side_game_files.h"
 #include "room/st5/endings_r51e_game_files.h"
+#include "room/st5/duel_game_files.h"
+#include "room/st5/fortress_game_files.h"
+#include "room/st5/st5late_game_files.h"
+#include "room/st5/st5mid_game_files.h"
 #include "room/st5/st5open_game_files.h"
+#include "room/st5/viewer_game_files.h"
 #include "room/st6/stages67_game_files.h"
 #include "room_blocks.h"
 #include "world/world_fixtures.h"
@@ -336,7 +341,50 @@ void Stage5(Table& t) {
   t.Add(0x501, s500::R501GameFile, {}, {s500::OpeningList});
   t.Add(0x502, s500::R502GameFile, {}, {s500::OpeningList});
   t.Add(0x503, s500::R503GameFile, Scenes({"r503s00"}), {s500::OpeningList});
+  namespace s504 = rt::stage5_504;
+  const Lists list14 = {s504::List14};
+  t.Add(0x504, s504::R504GameFile, {}, list14);
+  t.Add(0x505, s504::R505GameFile, {}, list14);
+  t.Add(0x506, s504::R506GameFile, Scenes({"r506s00", "r506s10", "r506s11"}), list14);
+  t.Add(0x507, s504::R507GameFile, Scenes({"r507s00"}), list14);
+  // The entry scenes carry room r608's name.
+  t.Add(0x508, s504::R508GameFile, {{"r508s00", "r608s00"}, {"r508s00c", "r608s00"}, {"r508s01", ""}, {"r508s02", "r608s00"}},
+        list14);
+  t.Add(0x509, s504::R509GameFile, Scenes({"r509s00"}), list14);
+  t.Add(0x50a, s504::R50aGameFile, {}, list14);
+  t.Add(0x50b, s504::R50bGameFile, {}, list14);
+  namespace s50c = rt::stage5_50c;
+  const Lists list15 = {s50c::List15};
+  t.Add(0x50c, s50c::R50cGameFile, {{"r50cs00", "r60cs00"}, {"r50cs01", "r60cs01"}}, list15);
+  t.Add(0x50d, s50c::R50dGameFile, Scenes({"r206s00"}), list15);
+  t.Add(0x50e, s50c::R50eGameFile, {{"r50es00", "r60es00"}, {"r50es01", "r60es01"}}, list15);
+  t.Add(0x50f, s50c::R50fGameFile, {}, list15);
+  t.Add(0x510, s50c::R510GameFile, Scenes({"r510s00", "r30as00"}), list15);
+  t.Add(0x511, s50c::R511GameFile, Scenes({"r511s00"}), {s50c::List16});
+  t.Add(0x512, s50c::R512GameFile, {}, {s50c::List16});
+  namespace s513 = rt::stage5_513;
+  const Lists list16 = {s513::List16};
+  t.Add(0x513, s513::R513GameFile, {}, list16);
+  t.Add(0x514, s513::R514GameFile, {}, list16);
+  t.Add(0x515, s513::R515GameFile, {}, list16);
+  t.Add(0x516, s513::R516GameFile, Scenes({"r317s05", "r317s06"}), list16);
+  // The quick-time scene carries room r617's name.
+  t.Add(0x517, s513::R517GameFile, {{"r517s01", "r617s01"}, {"r517s01c", "r617s01"}}, list16);
+  namespace s518 = rt::stage5_518;
+  const Lists list17 = {s518::List17};
+  t.Add(0x518, s518::R518GameFile, Scenes({"r518s00"}), list17);
+  t.Add(0x519, s518::R519GameFile, {}, list17);
+  t.Add(0x51a, s518::R51aGameFile, {}, list17);
+  t.Add(0x51b, s518::R51bGameFile, Scenes({"r325s00"}), list17);
+  t.Add(0x51c, s518::R51cGameFile, Scenes({"r51cs00", "r51cs10"}), list17);
+  t.Add(0x51d, s518::R51dGameFile, Scenes({"r329s00", "r51ds00"}), list17);
   t.Add(0x51e, rt::stage5_51e::R51eGameFile, Scenes({"r51es00", "r51es10", "r51es20"}), {rt::stage5_51e::R51eList});
+  namespace s532 = rt::stage5_532;
+  t.Add(0x51f, s532::PlainFile, Scenes({"r120s99"})).extras = [](demo::Files& files) {
+    files.push_back({"SS/eng/id51f.dat", rt::ViewerFile()});
+  };
+  for (uint16_t room : {0x530, 0x531, 0x533, 0x534}) t.Add(room, s532::PlainFile, {}, {s532::List18});
+  t.Add(0x532, s532::R532GameFile, {}, {s532::List18});
 }
 
 void Stage6(Table& t) {
@@ -367,9 +415,10 @@ Mode ModeOf(uint16_t room) {
 const char* const kCharacters[] = {
     "em/em10", "em/em11", "em/em12", "em/em13", "em/em14", "em/em15", "em/em17", "em/em18", "em/em1a",
     "em/em1b", "em/em1c", "em/em1d", "em/em1f", "em/em21", "em/em26", "em/em27", "em/em28", "em/em29",
-    "em/em2a", "em/em2b", "em/em2c", "em/em2d", "em/em2e", "em/em35", "em/em36", "em/em3a", "em/em3b",
-    "em/em3e", "em/em42", "em/em46", "em/em4f", "em/em71", "em/ema0", "em/ema2", "em/ema5", "em/pl11",
-    "em/pl14", "em/wep04",
+    "em/em2a", "em/em2b", "em/em2c", "em/em2d", "em/em2e", "em/em35", "em/em36", "em/em39", "em/em3a",
+    "em/em3b", "em/em3e", "em/em3f", "em/em42", "em/em46", "em/em4d", "em/em4e", "em/em4f", "em/em71",
+    "em/ema0", "em/ema2", "em/ema5", "em/emae", "em/pl08", "em/pl0c", "em/pl11", "em/pl14", "em/pl16",
+    "em/pl1a", "em/wep04", "em/wep38", "em/wep54",
 };
 // The communicator calls the rooms make, by the codes of their conversations.
 const char* const kCalls[] = {"104", "108", "112", "201", "205", "301"};
