@@ -24,6 +24,19 @@ namespace room_test {
 
 constexpr float kFloor = 0.0f;
 
+// Scenery placements as a room file holds them: the "ETM" package of their types and the "ETS" records.
+inline std::vector<scenario_test::Block> PlacementBlocks(const std::vector<etctest::Placement>& placements) {
+  std::vector<etctest::NamedEntry> entries;
+  std::vector<uint16_t> types;
+  for (const etctest::Placement& p : placements) {
+    if (std::find(types.begin(), types.end(), p.type) != types.end()) continue;
+    types.push_back(p.type);
+    const std::vector<etctest::NamedEntry> own = etctest::TypeEntries(p.type);
+    entries.insert(entries.end(), own.begin(), own.end());
+  }
+  return {{"ETM", etctest::NamedPack(entries)}, {"ETS", etctest::Ets(placements)}};
+}
+
 // A room file for the loop: limits, a floor under the whole yard, its areas (item areas apart), its
 // set objects (one-joint models at x = 1000 n, z = 30000) and its own blocks at their indices.
 // Scenery placements ride along as the "ETM" package of their types and the "ETS" records, a message
@@ -54,16 +67,8 @@ inline Bytes GameRoomFile(const std::vector<scene_test::AreaDef>& areas, const s
   if (!roomItems.empty()) tagged.push_back({"ITM", roomItems});
   if (!effects.empty()) tagged.push_back({"EFF", effects});
   if (!placements.empty()) {
-    std::vector<etctest::NamedEntry> entries;
-    std::vector<uint16_t> types;
-    for (const etctest::Placement& p : placements) {
-      if (std::find(types.begin(), types.end(), p.type) != types.end()) continue;
-      types.push_back(p.type);
-      const std::vector<etctest::NamedEntry> own = etctest::TypeEntries(p.type);
-      entries.insert(entries.end(), own.begin(), own.end());
-    }
-    tagged.push_back({"ETM", etctest::NamedPack(entries)});
-    tagged.push_back({"ETS", etctest::Ets(placements)});
+    const std::vector<scenario_test::Block> placed = PlacementBlocks(placements);
+    tagged.insert(tagged.end(), placed.begin(), placed.end());
   }
   tagged.insert(tagged.end(), more.begin(), more.end());
   return room_test::TaggedBlocksFile(tagged, count, blocks);

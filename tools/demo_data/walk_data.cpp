@@ -108,10 +108,15 @@ void AddWalkCall(Files& files, const std::string& code) {
   files.push_back({"SS/cmn/ss_oc" + code + ".dat", scenario_test::DataPack(std::vector<std::vector<uint8_t>>(4))});
 }
 
-void AddWalkScene(Files& files, const std::string& file, const std::string& header, uint32_t frames) {
+void AddWalkScene(Files& files, const std::string& file, const std::string& header, uint32_t frames, int promptCut) {
   const std::string path = "event/evd/" + file + ".evd";
   const std::string named = header.empty() ? path : "event/evd/" + header + ".evd";
-  files.push_back({path, scene_test::EventFile(named, {scene_test::Cut(0, frames)})});
+  std::vector<scene_test::EvtCmd> cuts = {scene_test::Cut(0, frames)};
+  if (promptCut >= 0) {
+    cuts.clear();
+    for (int16_t k = 0; k <= promptCut + 1; ++k) cuts.push_back(scene_test::Cut(k, k == promptCut ? 90 : 4));
+  }
+  files.push_back({path, scene_test::EventFile(named, cuts)});
   files.push_back({"movie/" + file + ".mpg", Clip()});
 }
 
@@ -123,11 +128,12 @@ void AddWalkMovie(Files& files, const std::string& sfd) {
 namespace {
 
 // The package with a real effect block (empty) where its tests' builder holds a stand-in of 16 bytes
-// of 1 (their effect data, which their tests never register).
+// of 1, 2 or 3 (their effect data: the type's own and the family's banks 209 and 208, which their tests
+// never register).
 std::vector<uint8_t> WithEffects(enemy_test::PackBuilder p) {
-  const std::vector<uint8_t> standIn(16, 1);
   for (uint32_t n = 0; n < p.Slots(); ++n)
-    if (p.At(n) == standIn) p.Slot(n, efftest::EffBlock({}));
+    for (uint8_t fill : {1, 2, 3})
+      if (p.At(n) == std::vector<uint8_t>(16, fill)) p.Slot(n, efftest::EffBlock({}));
   return p.Build();
 }
 

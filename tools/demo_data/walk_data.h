@@ -23,7 +23,9 @@ void AddWalkCall(Files& files, const std::string& code);
 // A scene a room plays: "event/evd/<file>.evd" of one cut of `frames` frames whose header names the
 // scene `header` (the event player builds its callback's name from it; empty: the file's own name),
 // and its movie "movie/<file>.mpg" (the event player plays one beside every scene).
-void AddWalkScene(Files& files, const std::string& file, const std::string& header = "", uint32_t frames = 10);
+// A scene with a prompt has short cuts up to its prompt's cut (`promptCut`, 90 frames), and one more.
+void AddWalkScene(Files& files, const std::string& file, const std::string& header = "", uint32_t frames = 10,
+                  int promptCut = -1);
 // A movie a room plays by name ("movie/r332s40.sfd" is read as "movie/r332s40.mpg").
 void AddWalkMovie(Files& files, const std::string& sfd);
 // A character's data package ("em/em2d") with its empty sound set: an enemy type's the package of its
@@ -31,7 +33,7 @@ void AddWalkMovie(Files& files, const std::string& sfd);
 // companion's its kind's, a player kind's the player's with the weapon objects' slots, a weapon's the
 // weapon tests' one.
 void AddWalkCharacter(Files& files, const std::string& name);
-// A package whose stand-ins for effect data (16 bytes of 1, which the tests' builders put where a
+// A package whose stand-ins for effect data (16 bytes of 1 to 3, which the tests' builders put where a
 // package holds its effect block) are real, empty effect blocks.
 std::vector<uint8_t> WalkEffectsFilled(const std::vector<uint8_t>& pack);
 

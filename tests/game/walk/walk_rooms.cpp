@@ -5,7 +5,9 @@
 #include <map>
 #include <set>
 
+#include "dwr/input/dwr_pad_script.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/scenario/setobj/set_object.h"
 #include "prog/scenario/stage/stage.h"
 #include "prog/scenario/stage/stage_module.h"
 #include "room/room_game_files.h"
@@ -122,6 +124,19 @@ Bytes WithViewAndLight(const Bytes& file) {
   return more.empty() ? file : Appended(file, more);
 }
 
+// The room file with scenery placements far off, for one whose builder gave none.
+Bytes WithPlacements(const Bytes& file, const std::vector<etctest::Placement>& placements) {
+  return HasTag(file, "ETS") ? file : Appended(file, rt::PlacementBlocks(placements));
+}
+
+// A lever and gates far off: the instances a room's set-up looks up.
+Bytes WithLeverAndGates(const Bytes& file, uint16_t lever, const std::vector<uint16_t>& gates) {
+  std::vector<etctest::Placement> placed = rt::PlacementsFarOff(rt::kEtsLever, {lever});
+  const std::vector<etctest::Placement> more = rt::PlacementsFarOff(rt::kEtsGate, gates, -40000.0f);
+  placed.insert(placed.end(), more.begin(), more.end());
+  return WithPlacements(file, placed);
+}
+
 Bytes PlainFile() { return rt::GameRoomFile({}, {}, {}, 64, {}); }
 
 // The demo's two rooms of a new game (their files are whole).
@@ -150,6 +165,11 @@ struct Table {
   }
 };
 
+// The buttons that take a scene's prompt, pressed together: the pair most prompts ask for, and the
+// shoulder pair the others do.
+constexpr uint16_t kPromptButtons = DWR_PAD_BUTTON_SQUARE | DWR_PAD_BUTTON_CROSS;
+constexpr uint16_t kPromptShoulders = DWR_PAD_BUTTON_L1 | DWR_PAD_BUTTON_R1;
+
 std::vector<Scene> Scenes(std::initializer_list<const char*> names) {
   std::vector<Scene> out;
   for (const char* n : names) out.push_back({n, ""});
@@ -168,7 +188,7 @@ void Stage1(Table& t) {
   t.Add(0x101, rt::R101GameFile, Scenes({"r101s00", "r101s30"}), chapters);
   t.Add(0x102, rt::R102GameFile, {}, chapters);
   t.Add(0x103, rt::R103GameFile, {}, chapters);
-  t.Add(0x104, rt::R104GameFile, Scenes({"r104s00", "r104s02"}), chapters);
+  t.Add(0x104, rt::R104GameFile, {{"r104s00", "", 30}, {"r104s01", ""}, {"r104s02", ""}}, chapters).prompt = {kPromptButtons, kPromptShoulders};
   t.Add(0x105, rt::R105GameFile, Scenes({"r105s00"}), chapters);
   t.Add(0x106, rt::R106GameFile, {}, chapters);
   t.Add(0x108, rt::R108GameFile, {}, chapters);
@@ -200,10 +220,10 @@ void Stage1(Table& t) {
 void Stage2(Table& t) {
   namespace s200 = rt::stage2_200;
   t.Add(0x200, s200::R200GameFile, Scenes({"r200s00"}), {s200::R200AmbushList});
-  t.Add(0x201, s200::R201GameFile);
+  t.Add(0x201, [] { return WithLeverAndGates(s200::R201GameFile(), 28, {16}); });
   t.Add(0x202, s200::R202GameFile, {}, {s200::R202YardList});
   t.Add(0x203, [] { return rt::GameRoomFile({}, {}, {}, 4, {}); }).plain = true;
-  t.Add(0x204, s200::R204GameFile, {}, {s200::R204SiegeList});
+  t.Add(0x204, [] { return WithLeverAndGates(s200::R204GameFile(), 8, {11, 6}); }, {}, {s200::R204SiegeList});
   namespace s205 = rt::stage2_205;
   t.Add(0x205, s205::R205GameFile, {}, {s205::R205List});
   t.Add(0x206, s205::R206GameFile, Scenes({"r206s00", "r206s10"}), {s205::R205List});
@@ -223,7 +243,8 @@ void Stage2(Table& t) {
   t.Add(0x212, rt::stage2_212b::R212GameFile, Scenes({"r212s00"}));
   t.Add(0x213, rt::stage2_212::R213GameFile, Scenes({"r213s00"}));
   t.Add(0x214, rt::stage2_214::R214GameFile, {}, {rt::stage2_214::R214List4});
-  t.Add(0x215, rt::stage2_212::R215GameFile, Scenes({"r215s00", "r215s00c", "r215s01", "r215s02"}));
+  t.Add(0x215, rt::stage2_212::R215GameFile, {{"r215s00", "", 10}, {"r215s00c", ""}, {"r215s01", ""}, {"r215s02", ""}})
+      .prompt = {kPromptButtons};
   namespace s216 = rt::stage2_216;
   t.Add(0x216, s216::R216GameFile, {}, {s216::R216List4});
   t.Add(0x217, s216::R217GameFile);
@@ -246,7 +267,9 @@ void Stage2(Table& t) {
   t.Add(0x226, s226::R226GameFile, {}, {s226::R226List5});
   t.Add(0x22a, s226::R22aGameFile, Scenes({"r22as00"}), {s226::R226List5});
   namespace s227 = rt::stage2_227;
-  t.Add(0x227, s227::R227GameFile, Scenes({"r227s00", "r227s00c", "r227s01", "r227s02"}), {s227::R227List5});
+  t.Add(0x227, s227::R227GameFile, {{"r227s00", "", 11}, {"r227s00c", ""}, {"r227s01", ""}, {"r227s02", ""}},
+        {s227::R227List5})
+      .prompt = {kPromptButtons, kPromptShoulders};
   t.Add(0x228, s227::R228GameFile, Scenes({"r228s00", "r228s01", "r228s02"}), {s227::R227List5});
   t.Add(0x22b, [] { return rt::GameRoomFile({}, {}, {}, 4, {}); }, Scenes({"r22bs00"})).plain = true;
   t.Add(0x22c, rt::stage2_22c::R22cGameFile).extras = [](demo::Files& files) {
@@ -288,7 +311,8 @@ void Stage3(Table& t) {
   t.Add(0x315, s312::R315GameFile, {}, {s312::List7});
   t.Add(0x316, s312::R316GameFile, Scenes({"r316s00"}), {s312::List7});
   t.Add(0x317, rt::stage3_317::R317GameFile);
-  t.Add(0x318, rt::stage3_317::R318GameFile);
+  // Five records of no object make room for the fifteen emitters.
+  t.Add(0x318, [] { return rt::stage3_317::R318GameFile(std::vector<uint8_t>(5, SET_OBJ_NOT_CREATED)); });
   namespace s31a = rt::stage3_31a;
   t.Add(0x31a, s31a::R31aGameFile, {}, {s31a::List7});
   t.Add(0x31d, s31a::R31dGameFile, {}, {s31a::List7});
@@ -509,7 +533,7 @@ demo::Files WalkFiles() {
   for (const WalkRoom& r : WalkRooms()) {
     files.push_back({WalkRoomName(r.room) + ".dat", WithViewAndLight(r.file())});
     files.push_back({WalkRoomName(r.room) + ".snd", link});
-    for (const Scene& s : r.scenes) demo::AddWalkScene(files, s.file, s.header);
+    for (const Scene& s : r.scenes) demo::AddWalkScene(files, s.file, s.header, 10, s.promptCut);
     for (const Builder& list : r.lists) {
       const Bytes bytes = list();
       for (int index : ListsOf(r.room)) lists.Merge(index, bytes);

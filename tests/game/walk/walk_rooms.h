@@ -22,6 +22,7 @@ enum class Mode { Main, Timed, Bonus, SideStory };
 // "r500s10" played under r600s10's name.
 struct Scene {
   std::string file, header;
+  int promptCut = -1;  // the cut its prompt shows in (-1: none)
 };
 
 struct WalkRoom {
@@ -37,6 +38,8 @@ struct WalkRoom {
   uint8_t entrance = 0;
   float x = 40000.0f, z = 40000.0f, yaw = 0.0f;
   uint16_t held = 0;
+  // The buttons that take its scenes' prompts, each set pressed in turn now and then through its frames.
+  std::vector<uint16_t> prompt;
   bool plain = false;  // a plain file: the room's own builder has not joined the table yet
 };
 

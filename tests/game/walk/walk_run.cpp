@@ -255,6 +255,14 @@ class Walker {
     for (int i = 0; i <= after; ++i) Frame();
   }
 
+  // Each set of buttons in turn pressed for a few frames and released for as many, again and again.
+  void Mash(const std::vector<uint16_t>& sets) {
+    pad_.Clear();
+    for (int i = 0; i < kRoomFrames; i += 6) pad_.Add(3, 0), pad_.Add(3, sets[(i / 6) % sets.size()]);
+    pad_.Add(1000000, 0);
+    DwrPadScriptInstall(&pad_);
+  }
+
   // The buttons held from now on (none: the player stands).
   void Hold(uint16_t buttons) {
     pad_.Clear();
@@ -389,6 +397,7 @@ class Walker {
       uint32_t size = 0;
       row.setUp = g_probe.called && g_probe.returned;
       row.bare = row.setUp && RoomWorkCurrent(&size) == nullptr;
+      if (!r.prompt.empty()) Mash(r.prompt);
       while (row.frames < kRoomFrames && InRoomNumber(r.room)) {
         Frame();
         ++row.frames;

@@ -17,8 +17,9 @@ inline Bytes R300GameFile() {
   return room_test::GameRoomFile(areas, {}, {0, 19, 21, 22, 26, 54, 55, 60, 61, 66}, 49, room_test::R300Blocks());
 }
 
-// Rooms 0x301, 0x303, 0x304, 0x306, 0x308 and 0x309: their set objects and block counts.
-inline Bytes R301GameFile() { return room_test::GameRoomFile({}, {}, {1, 45, 46, 60}, 34, {}); }
+// Rooms 0x301, 0x303, 0x304, 0x306, 0x308 and 0x309: their set objects and block counts (room 0x301's
+// effect data in block 29).
+inline Bytes R301GameFile() { return room_test::GameRoomFile({}, {}, {1, 45, 46, 60}, 34, {{29, efftest::EffBlock({})}}); }
 
 inline Bytes R303GameFile() { return room_test::GameRoomFile({}, {}, {11, 23, 25, 27}, 4, {}); }
 

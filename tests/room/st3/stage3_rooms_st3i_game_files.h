@@ -29,8 +29,9 @@ inline scene_test::AreaDef FlagAreaAt(uint32_t n, float x, float z) {
 // Room 0x318's file: the scene's area 8 at (0, 20000), the stage-4 area 9, the lift's area 1 and the
 // scene's area 14 far off; stage 2's request (flag 69) far west and stage 3's (flag 70) beside the beams;
 // the lift and the door leaves; the emitters' and beams' blocks, and 30-frame motions for the scenes'
-// and the evasions' steps.
-inline Bytes R318GameFile() {
+// and the evasions' steps; further set-object records given (of no object: SET_OBJ_NOT_CREATED) make
+// room for more emitters (the set-object pool holds the file's records and ten more).
+inline Bytes R318GameFile(const std::vector<uint8_t>& moreSetObjects = {}) {
   std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 8, 0.0f, 20000.0f, 800.0f),
                                             FlagAreaAt(69, -60000.0f, -20000.0f), FlagAreaAt(70, 1000.0f, 50000.0f)};
   for (int id : {1, 9, 14})
@@ -39,7 +40,9 @@ inline Bytes R318GameFile() {
   const Bytes shortMotion = worldtest::Motion(30, {});
   for (int b = 27; b <= 134; ++b)
     if (b != 29 && b != 30 && !blocks.count(b)) blocks[b] = shortMotion;
-  return room_test::GameRoomFile(areas, {}, {3, 12, 13, 14, 15, 16, 17}, 135, blocks);
+  std::vector<uint8_t> setObjects = {3, 12, 13, 14, 15, 16, 17};
+  setObjects.insert(setObjects.end(), moreSetObjects.begin(), moreSetObjects.end());
+  return room_test::GameRoomFile(areas, {}, setObjects, 135, blocks);
 }
 
 }  // namespace room_test::stage3_317
