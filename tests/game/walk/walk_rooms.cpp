@@ -7,6 +7,7 @@
 
 #include "dwr/input/dwr_pad_script.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/scenario/stage/stage.h"
 #include "prog/scenario/stage/stage_module.h"
@@ -217,12 +218,31 @@ void Stage1(Table& t) {
   t.Add(0x11f, rt::R11fGameFile, Scenes({"r11fs00", "r11fs01", "r11fs02"}), ending);
 }
 
+// Room 0x203's file (its suite has no loop case): the scene's area 3, the locked door's area 1, the
+// one-shot areas 7 and 8 and the wave's item area 138 far off; set objects 23, 26 and 27; the door of
+// instance 5.
+Bytes R203File() {
+  std::vector<scene_test::AreaDef> areas;
+  for (uint8_t id : {1, 3, 6, 7, 8}) areas.push_back(rt::AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
+  scene_test::AreaDef wave = rt::AreaAt(AREA_KIND_ITEM, 138 - AREA_ITEM_ID_BIAS, -60000.0f, 60000.0f, 500.0f);
+  wave.data = {{AREA_ITEM_ID, scene_test::U16(30)}, {AREA_ITEM_FLAG, scene_test::U16(38)}};
+  return rt::GameRoomFile(areas, {wave}, {23, 26, 27}, 4, {}, rt::PlacementsFarOff(rt::kEtsDoor, {5}));
+}
+
+// Room 0x203's entries (the garrison and the patrols), made only by the room, far south.
+Bytes R203List() {
+  std::vector<rt::ListRow> rows;
+  float x = -60000.0f;
+  for (int n : {52, 53, 54, 55, 57, 58, 59, 70, 71, 72}) rows.push_back({n, x += 1500.0f, -60000.0f, false, 100, 0x203});
+  return rt::PlacementList(0x203, rows);
+}
+
 void Stage2(Table& t) {
   namespace s200 = rt::stage2_200;
   t.Add(0x200, s200::R200GameFile, Scenes({"r200s00"}), {s200::R200AmbushList});
   t.Add(0x201, [] { return WithLeverAndGates(s200::R201GameFile(), 28, {16}); });
   t.Add(0x202, s200::R202GameFile, {}, {s200::R202YardList});
-  t.Add(0x203, [] { return rt::GameRoomFile({}, {}, {}, 4, {}); }).plain = true;
+  t.Add(0x203, R203File, Scenes({"r203s00"}), {R203List});
   t.Add(0x204, [] { return WithLeverAndGates(s200::R204GameFile(), 8, {11, 6}); }, {}, {s200::R204SiegeList});
   namespace s205 = rt::stage2_205;
   t.Add(0x205, s205::R205GameFile, {}, {s205::R205List});
@@ -271,7 +291,7 @@ void Stage2(Table& t) {
         {s227::R227List5})
       .prompt = {kPromptButtons, kPromptShoulders};
   t.Add(0x228, s227::R228GameFile, Scenes({"r228s00", "r228s01", "r228s02"}), {s227::R227List5});
-  t.Add(0x22b, [] { return rt::GameRoomFile({}, {}, {}, 4, {}); }, Scenes({"r22bs00"})).plain = true;
+  t.Add(0x22b, [] { return rt::GameRoomFile({}, {}, {}, 4, {}); }, Scenes({"r22bs00"}));  // it reads nothing
   t.Add(0x22c, rt::stage2_22c::R22cGameFile).extras = [](demo::Files& files) {
     files.push_back({"em/em18.dat", demo::WalkEffectsFilled(rt::stage2_22c::KeeperPack())});
     files.push_back({"em/em18.snd", scenario_test::EmptyLinkFile()});
@@ -404,14 +424,16 @@ void Stage5(Table& t) {
   t.Add(0x51d, s518::R51dGameFile, Scenes({"r329s00", "r51ds00"}), list17);
   t.Add(0x51e, rt::stage5_51e::R51eGameFile, Scenes({"r51es00", "r51es10", "r51es20"}), {rt::stage5_51e::R51eList});
   namespace s532 = rt::stage5_532;
-  t.Add(0x51f, s532::PlainFile, Scenes({"r120s99"})).extras = [](demo::Files& files) {
-    files.push_back({"SS/eng/id51f.dat", rt::ViewerFile()});
-  };
+  // The event viewer, with the flag the title's extras menu gives it.
+  WalkRoom& viewer = t.Add(0x51f, s532::PlainFile, Scenes({"r120s99"}));
+  viewer.sysFlags = SYS_FLAG_EXTRA_A;
+  viewer.extras = [](demo::Files& files) { files.push_back({"SS/eng/id51f.dat", rt::ViewerFile()}); };
   for (uint16_t room : {0x530, 0x531, 0x533, 0x534}) t.Add(room, s532::PlainFile, {}, {s532::List18});
   t.Add(0x532, s532::R532GameFile, {}, {s532::List18});
 }
 
 void Stage6(Table& t) {
+  for (uint16_t room = 0x600; room <= 0x61f; ++room) t.Add(room, rt::stage6_610::PlainFile);  // the placeholders
   t.Add(0x610, rt::stage6_610::R610GameFile);
 }
 

@@ -40,7 +40,8 @@ struct WalkRoom {
   uint16_t held = 0;
   // The buttons that take its scenes' prompts, each set pressed in turn now and then through its frames.
   std::vector<uint16_t> prompt;
-  bool plain = false;  // a plain file: the room's own builder has not joined the table yet
+  uint32_t sysFlags = 0;  // system flags on while it is played (the title's mode flags a room reads)
+  bool plain = false;  // not in the walk's table (a row new to the stage table): a plain file
 };
 
 // The rows of the stage tables of stages 0 to 7 in order, each with its entry of the table.

@@ -1,6 +1,5 @@
 #include "game/walk/walk_run.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <bit>
@@ -87,10 +86,14 @@ struct SetUpProbe {
   RoomRow* row = nullptr;
   RoomFunction own = nullptr;
   bool called = false, returned = false;
+  WorkMemory before;  // the work memory outside the room's area as its set-up is called
 } g_probe;
+
+WorkMemory WorkMemoryOutsideRoom();
 
 void ProbedSetUp() {
   g_probe.called = true;
+  g_probe.before = WorkMemoryOutsideRoom();
   g_probe.own();
   g_probe.returned = true;
 }
@@ -100,10 +103,8 @@ void ProbeRestore() {
   g_probe.row = nullptr;
 }
 
-std::vector<std::string> g_dbg;
 void ProbeTrace(const char* step) {
   const std::string s = step;
-  if (std::getenv("WALK_DEBUG")) { g_dbg.push_back(s); if (g_dbg.size() > 60) g_dbg.erase(g_dbg.begin()); }
   if (s == "SceSetupRoom") {
     ProbeRestore();
     const uint16_t room = g_SystemWork->game.currentRoom;
@@ -218,7 +219,6 @@ class Walker {
 
   // One frame of the loop, its state kept; a soft reset begins the next turn with the mode's flags.
   void Frame() {
-    if (const char* d = std::getenv("WALK_DEBUG_ROOM"); d && g_SystemWork->game.currentRoom == std::strtol(d, nullptr, 16)) std::printf("FRAME %s\n", HeldBy().c_str());
     DwrTimerTick(0);
     const int ended = GameFrame();
     Keep();
@@ -393,6 +393,7 @@ class Walker {
     g_probe = SetUpProbe{};
     ErrorLines lines;
     lines.Start();
+    g_SystemWork->sysFlags |= r.sysFlags;
     if (Change(r)) {
       uint32_t size = 0;
       row.setUp = g_probe.called && g_probe.returned;
@@ -403,14 +404,12 @@ class Walker {
         ++row.frames;
       }
       if (!InRoomNumber(r.room) && FramesUntil(InRoom, 1200)) row.left = g_SystemWork->game.currentRoom;
-      if (memory) *memory = WorkMemoryOutsideRoom();
+      if (memory) *memory = g_probe.before;
     } else {
-      if (std::getenv("WALK_DEBUG")) { std::string all; for (auto& d : g_dbg) all += d + " | ";
-        for (int l = 0; l < 20; ++l) { Dl_info info{}; void* e = reinterpret_cast<void*>(TaskGetEntry(l)); if (TaskGetState(l) && dladdr(e, &info)) all += " L" + std::to_string(l) + "=" + std::to_string(reinterpret_cast<uintptr_t>(e) - reinterpret_cast<uintptr_t>(info.dli_fbase)) + "/" + std::to_string(TaskGetState(l)); }
-        Fault("DEBUG " + all); }
       Fault(RoomText(r.room) + ": not reached (room " + RoomText(g_SystemWork->game.currentRoom) + ", held by " +
             HeldBy() + ")");
     }
+    g_SystemWork->sysFlags &= ~r.sysFlags;
     row.errors = lines.Stop();
     row.enemies = counters_.enemies;
     row.objects = counters_.made;
@@ -436,7 +435,8 @@ class Walker {
     WalkRoom back = rooms.front();
     const Row row = Visit(back, &again);
     if (!row.setUp) Fault(RoomText(back.room) + ": its set-up did not run when entered again");
-    if (!(again == first))
+    // The same bytes in use, and none higher up (a block may come back lower where the walk freed room).
+    if (again.used != first.used || again.high > first.high)
       Fault("work memory outside the room after " + RoomText(back.room) + ": " + std::to_string(first.used) +
             " bytes in use up to " + std::to_string(first.high) + " on the first visit, " + std::to_string(again.used) +
             " up to " + std::to_string(again.high) + " on its visit after the walk");
@@ -469,7 +469,6 @@ Result WalkRun(const std::string& folder, demo_play::Host host, const std::vecto
     return result;
   }
   GameTraceSet(ProbeTrace);
-  if (std::getenv("WALK_DEBUG_ROOM")) RoomTraceSet([](const char* line) { std::fprintf(stderr, "TRACE %04x %s\n", g_SystemWork->game.currentRoom, line); });
   Walker(&result).Walk(rooms);
   GameTraceSet(nullptr);
   return result;

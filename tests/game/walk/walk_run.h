@@ -2,8 +2,8 @@
 // offscreen), each mode started from the title as a player starts it, then every room of the list
 // entered through the real room change, its set-up run and 300 frames played with the player standing
 // where the change put him, and one row kept of what the room did. After each mode's rooms its first
-// room is entered again, so that the work memory outside the room's own area can be compared with its
-// first visit. Every frame's state (demo_play::DemoPlayImage) is kept as a digest of each record.
+// room is entered again, so that the work memory outside the room's own area as its set-up is called
+// can be compared with its first visit's. Every frame's state (demo_play::DemoPlayImage) is kept as a digest of each record.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,6 @@ struct Row {
 // use, from the heap's start.
 struct WorkMemory {
   uint32_t used = 0, high = 0;
-  bool operator==(const WorkMemory&) const = default;
 };
 
 // One frame's state: the room and the frame of the walk, and a digest of each record of the image.

@@ -1,4 +1,4 @@
-// The whole-game walk, a case a stage: the game boots on a walk data folder and every room of the
+// The whole-game walk, a case a stage (stage 7's table binds no room): the game boots on a walk data folder and every room of the
 // stage's table is entered through the real room change, its set-up run and 300 frames played (see
 // walk_run.h). Each case walks four times, each in a child process on its own copy of the folder: twice
 // on the null host and twice on GL (llvmpipe, offscreen). The first run's table must equal the golden
@@ -7,7 +7,6 @@
 // walk comes back to its first room; and the four runs give the same state after every frame.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,9 +31,7 @@ int WalkInChild(const demo::Files& files, Host host, const std::vector<walk::Wal
   // llvmpipe draws on the walk's own thread: four walks at once on a loaded machine spent most of
   // their time handing its frames between its threads.
   if (host == Host::Gl) setenv("LP_NUM_THREADS", "0", 1);
-  const auto t0 = std::chrono::steady_clock::now();
   const walk::Result result = walk::WalkRun(tree.Root(), host, rooms);
-  std::printf("TIMING host %d: %.2f s, %zu frames\n", int(host), std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), result.frames.size());
   if (!walk::ResultWrite(out, result)) return 5;
   return result.faults.size() == 1 && result.faults[0].rfind("boot:", 0) == 0 ? 3 : 0;
 }
@@ -65,17 +62,16 @@ void WalkStage(int stage) {
   static const demo::Files files = walk::WalkFiles();  // every case's the same
   DwrTempTree scratch;
   const Host hosts[4] = {Host::Null, Host::Null, Host::Gl, Host::Gl};
-  const int runs = std::getenv("WALK_NULL_ONLY") ? 1 : 4;
   demo_play::Child children[4];
   std::string outs[4];
-  for (int i = 0; i < runs; ++i) {
+  for (int i = 0; i < 4; ++i) {
     outs[i] = scratch.Root() + "/walk" + std::to_string(i);
     children[i] = demo_play::ChildStart([&] { return WalkInChild(files, hosts[i], rooms, outs[i]); });
   }
   bool ran[4];
   std::string said[4];
   walk::Result results[4];
-  for (int i = 0; i < runs; ++i) ran[i] = demo_play::ChildFinish(children[i], &said[i]);
+  for (int i = 0; i < 4; ++i) ran[i] = demo_play::ChildFinish(children[i], &said[i]);
   for (int i = 0; i < 4; ++i) walk::ResultRead(outs[i], &results[i]);
   // No GL context to be had: the GL runs are left out.
   const bool gl = !(results[2].faults.size() == 1 && results[2].faults[0].rfind("boot:", 0) == 0);
@@ -91,6 +87,7 @@ void WalkStage(int stage) {
     const walk::Row& row = r.rows[i];
     SCOPED_TRACE(walk::RowLine(row));
     EXPECT_EQ(row.room, rooms[i].room);
+    EXPECT_FALSE(rooms[i].plain) << "the walk's table has no file for it";
     EXPECT_TRUE(row.setUp) << "its set-up did not run";
     for (const std::string& e : row.errors) ADD_FAILURE() << "error line: " << e;
   }
