@@ -10,6 +10,7 @@
 #include "effect/eff_blocks.h"
 #include "em/em_packs.h"
 #include "object/etc/etc_blocks.h"
+#include "player/player_blocks.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/game/states/game.h"
 #include "prog/scenario/area/area.h"
@@ -108,6 +109,14 @@ inline std::vector<etctest::Placement> PlacementsFarOff(uint16_t type, const std
   std::vector<etctest::Placement> out;
   for (uint16_t n : instances) out.push_back({type, n, {-50000.0f, kFloor, z += 2000.0f, 1.0f}, {}});
   return out;
+}
+
+// The core package with the targets' model and textures in slots 7 and 8.
+inline Bytes TargetsCorePackage() {
+  std::vector<Bytes> slots(12);
+  slots[7] = worldtest::ModelBin({{255, 0, 0, 0}});
+  slots[8] = worldtest::TexturePack();
+  return pltest::Package(slots);
 }
 
 // An area of a kind at (x, z), `radius` round, fired once when it is a script's.

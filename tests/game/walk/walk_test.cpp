@@ -7,6 +7,7 @@
 // walk comes back to its first room; and the four runs give the same state after every frame.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,17 +24,52 @@ namespace {
 
 using demo_play::Host;
 
-// A walk in a child on its own copy of the data: 0 when it went through (its result in `out`).
-int WalkInChild(const demo::Files& files, Host host, const std::vector<walk::WalkRoom>& rooms, const std::string& out) {
+// A walk run in a process of its own: the test program started again, told by its environment what
+// to walk, which runs the walk before any test and ends (a forked child would carry the state the
+// program's earlier cases left in the game's statics). It walks on its own copy of the data folder.
+constexpr const char* kChildFolder = "WALK_CHILD_FOLDER";
+constexpr const char* kChildStage = "WALK_CHILD_STAGE";
+constexpr const char* kChildHost = "WALK_CHILD_HOST";
+constexpr const char* kChildOut = "WALK_CHILD_OUT";
+
+// 0 when the walk went through (its result in `out`), 3 when the game could not boot.
+int WalkHere(const std::string& folder, Host host, int stage, const std::string& out) {
   DwrTempTree tree;
-  for (const demo::File& f : files) tree.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
+  std::filesystem::copy(folder, tree.Root(), std::filesystem::copy_options::recursive);
   host::MovieUseFfmpeg();
   // llvmpipe draws on the walk's own thread: four walks at once on a loaded machine spent most of
   // their time handing its frames between its threads.
   if (host == Host::Gl) setenv("LP_NUM_THREADS", "0", 1);
-  const walk::Result result = walk::WalkRun(tree.Root(), host, rooms);
+  const walk::Result result = walk::WalkRun(tree.Root(), host, walk::WalkRoomsOfStage(stage));
   if (!walk::ResultWrite(out, result)) return 5;
   return result.faults.size() == 1 && result.faults[0].rfind("boot:", 0) == 0 ? 3 : 0;
+}
+
+class WalkChild : public testing::Environment {
+ public:
+  void SetUp() override {
+    const char* folder = std::getenv(kChildFolder);
+    if (!folder) return;
+    demo_play::SayWhereOnCrashInstall();
+    const int code = WalkHere(folder, static_cast<Host>(std::atoi(std::getenv(kChildHost))),
+                              std::atoi(std::getenv(kChildStage)), std::getenv(kChildOut));
+    std::fflush(nullptr);
+    _exit(code);
+  }
+};
+testing::Environment* const g_walkChild = testing::AddGlobalTestEnvironment(new WalkChild);
+
+// The walk of a stage started in a process of its own.
+demo_play::Child WalkStart(const std::string& folder, Host host, int stage, const std::string& out) {
+  return demo_play::ChildStart([&] {
+    setenv(kChildFolder, folder.c_str(), 1);
+    setenv(kChildHost, std::to_string(static_cast<int>(host)).c_str(), 1);
+    setenv(kChildStage, std::to_string(stage).c_str(), 1);
+    setenv(kChildOut, out.c_str(), 1);
+    // A filter that names a case, so that the program sets its environment up.
+    execl("/proc/self/exe", "test_game", "--gtest_filter=Walk.Stage0", static_cast<char*>(nullptr));
+    return 127;
+  });
 }
 
 std::string Table(const walk::Result& r) {
@@ -59,14 +95,19 @@ void ExpectTable(const std::string& table, const std::string& name) {
 void WalkStage(int stage) {
   const std::vector<walk::WalkRoom> rooms = walk::WalkRoomsOfStage(stage);
   ASSERT_FALSE(rooms.empty());
-  static const demo::Files files = walk::WalkFiles();  // every case's the same
+  static DwrTempTree data;  // every case's the same
+  static const bool written = [] {
+    for (const demo::File& f : walk::WalkFiles()) data.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
+    return true;
+  }();
+  ASSERT_TRUE(written);
   DwrTempTree scratch;
   const Host hosts[4] = {Host::Null, Host::Null, Host::Gl, Host::Gl};
   demo_play::Child children[4];
   std::string outs[4];
   for (int i = 0; i < 4; ++i) {
     outs[i] = scratch.Root() + "/walk" + std::to_string(i);
-    children[i] = demo_play::ChildStart([&] { return WalkInChild(files, hosts[i], rooms, outs[i]); });
+    children[i] = WalkStart(data.Root(), hosts[i], stage, outs[i]);
   }
   bool ran[4];
   std::string said[4];

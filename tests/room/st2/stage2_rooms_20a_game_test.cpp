@@ -35,7 +35,6 @@ using room_test::stage2_20a::R20fGameFile;
 using room_test::stage2_20a::R210GameFile;
 using room_test::stage2_20a::R211GameFile;
 using room_test::stage2_20a::R20aList3;
-using room_test::stage2_20a::R20aCorePackage;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 
@@ -52,7 +51,7 @@ class Stage2Rooms20a : public room_test::St2Game {
                  {"st2/r20f", R20fGameFile()},
                  {"st2/r210", R210GameFile()},
                  {"st2/r211", R211GameFile()}});
-    tree_->File("etc/core.dat", scenario_test::Text(R20aCorePackage()));  // over the shared one
+    tree_->File("etc/core.dat", scenario_test::Text(room_test::TargetsCorePackage()));  // over the shared one
     tree_->File("etc/embrek03.esl", scenario_test::Text(R20aList3()));
     tree_->File("event/evd/r20bs00.evd",
                 scenario_test::Text(scene_test::EventFile("event/evd/r20bs00.evd", {scene_test::Cut(0, 20)})));

@@ -62,12 +62,4 @@ inline Bytes R216List4() {
   return PlacementList(0x216, rows);
 }
 
-// The core package with the targets' model and textures in slots 7 and 8.
-inline Bytes R216CorePackage() {
-  std::vector<Bytes> slots(12);
-  slots[7] = worldtest::ModelBin({{255, 0, 0, 0}});
-  slots[8] = worldtest::TexturePack();
-  return pltest::Package(slots);
-}
-
 }  // namespace room_test::stage2_216

@@ -38,7 +38,6 @@ using room_test::stage2_216::R217GameFile;
 using room_test::stage2_216::R218GameFile;
 using room_test::stage2_216::R219GameFile;
 using room_test::stage2_216::R216List4;
-using room_test::stage2_216::R216CorePackage;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 
@@ -55,7 +54,7 @@ class Stage2Rooms216 : public room_test::St2Game {
                   {"st2/r217", R217GameFile()},
                   {"st2/r218", R218GameFile()},
                   {"st2/r219", R219GameFile()}});
-    tree_->File("etc/core.dat", scenario_test::Text(R216CorePackage()));
+    tree_->File("etc/core.dat", scenario_test::Text(room_test::TargetsCorePackage()));
     tree_->File("etc/embrek04.esl", scenario_test::Text(R216List4()));
     NullGame::SetUpTestSuite();
   }
