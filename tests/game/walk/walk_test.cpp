@@ -5,11 +5,13 @@
 // one ("golden/stage<n>.table", rewritten with GAME_UPDATE_GOLDEN=1); every row shows its set-up ran
 // and no error line; no room fails to load and the work memory outside the room is the same when the
 // walk comes back to its first room; and the four runs give the same state after every frame.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "game/walk/walk_rooms.h"
 #include "game/walk/walk_run.h"
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
+#include "room/room_game_files.h"
 
 namespace {
 
@@ -28,19 +31,36 @@ using demo_play::Host;
 // to walk, which runs the walk before any test and ends (a forked child would carry the state the
 // program's earlier cases left in the game's statics). It walks on its own copy of the data folder.
 constexpr const char* kChildFolder = "WALK_CHILD_FOLDER";
-constexpr const char* kChildStage = "WALK_CHILD_STAGE";
+constexpr const char* kChildRooms = "WALK_CHILD_ROOMS";
 constexpr const char* kChildHost = "WALK_CHILD_HOST";
 constexpr const char* kChildOut = "WALK_CHILD_OUT";
 
+// The rooms of the walk's table named in a list ("301 302").
+std::vector<walk::WalkRoom> RoomsNamed(const std::string& list) {
+  std::vector<walk::WalkRoom> out;
+  std::istringstream in(list);
+  for (std::string name; in >> name;)
+    for (const walk::WalkRoom& r : walk::WalkRooms())
+      if (r.room == std::stoi(name, nullptr, 16)) out.push_back(r);
+  return out;
+}
+
+std::string RoomList(const std::vector<walk::WalkRoom>& rooms) {
+  std::string list;
+  char name[8];
+  for (const walk::WalkRoom& r : rooms) std::snprintf(name, sizeof name, "%x ", r.room), list += name;
+  return list;
+}
+
 // 0 when the walk went through (its result in `out`), 3 when the game could not boot.
-int WalkHere(const std::string& folder, Host host, int stage, const std::string& out) {
+int WalkHere(const std::string& folder, Host host, const std::vector<walk::WalkRoom>& rooms, const std::string& out) {
   DwrTempTree tree;
   std::filesystem::copy(folder, tree.Root(), std::filesystem::copy_options::recursive);
   host::MovieUseFfmpeg();
   // llvmpipe draws on the walk's own thread: four walks at once on a loaded machine spent most of
   // their time handing its frames between its threads.
   if (host == Host::Gl) setenv("LP_NUM_THREADS", "0", 1);
-  const walk::Result result = walk::WalkRun(tree.Root(), host, walk::WalkRoomsOfStage(stage));
+  const walk::Result result = walk::WalkRun(tree.Root(), host, rooms);
   if (!walk::ResultWrite(out, result)) return 5;
   return result.faults.size() == 1 && result.faults[0].rfind("boot:", 0) == 0 ? 3 : 0;
 }
@@ -52,19 +72,21 @@ class WalkChild : public testing::Environment {
     if (!folder) return;
     demo_play::SayWhereOnCrashInstall();
     const int code = WalkHere(folder, static_cast<Host>(std::atoi(std::getenv(kChildHost))),
-                              std::atoi(std::getenv(kChildStage)), std::getenv(kChildOut));
+                              RoomsNamed(std::getenv(kChildRooms)), std::getenv(kChildOut));
     std::fflush(nullptr);
     _exit(code);
   }
 };
 testing::Environment* const g_walkChild = testing::AddGlobalTestEnvironment(new WalkChild);
 
-// The walk of a stage started in a process of its own.
-demo_play::Child WalkStart(const std::string& folder, Host host, int stage, const std::string& out) {
+// The walk of the rooms started in a process of its own.
+demo_play::Child WalkStart(const std::string& folder, Host host, const std::vector<walk::WalkRoom>& rooms,
+                           const std::string& out) {
+  const std::string list = RoomList(rooms);
   return demo_play::ChildStart([&] {
     setenv(kChildFolder, folder.c_str(), 1);
     setenv(kChildHost, std::to_string(static_cast<int>(host)).c_str(), 1);
-    setenv(kChildStage, std::to_string(stage).c_str(), 1);
+    setenv(kChildRooms, list.c_str(), 1);
     setenv(kChildOut, out.c_str(), 1);
     // A filter that names a case, so that the program sets its environment up.
     execl("/proc/self/exe", "test_game", "--gtest_filter=Walk.Stage0", static_cast<char*>(nullptr));
@@ -107,7 +129,7 @@ void WalkStage(int stage) {
   std::string outs[4];
   for (int i = 0; i < 4; ++i) {
     outs[i] = scratch.Root() + "/walk" + std::to_string(i);
-    children[i] = WalkStart(data.Root(), hosts[i], stage, outs[i]);
+    children[i] = WalkStart(data.Root(), hosts[i], rooms, outs[i]);
   }
   bool ran[4];
   std::string said[4];
@@ -137,6 +159,33 @@ void WalkStage(int stage) {
   if (!gl) return;
   EXPECT_EQ(walk::FirstDifference(results[2], results[3]), "") << "GL, twice";
   EXPECT_EQ(walk::FirstDifference(results[1], results[2]), "") << "the null host against GL";
+}
+
+// A room file without a block its set-up reads: the room's row shows the lines naming the file and the
+// block, the room runs its frames and the walk goes on to the next room.
+TEST(Walk, ARoomFileWithoutABlockShowsItsLineInItsRow) {
+  DwrTempTree data, scratch;
+  for (const demo::File& f : walk::WalkFiles()) data.File(f.path, std::string(f.bytes.begin(), f.bytes.end()));
+  // Room 0x301 without its effect data: block 29's offset past the file's end.
+  room_test::Bytes bare = room_test::GameRoomFile({}, {}, {1, 45, 46, 60}, 34, {});
+  scenario_test::PutLE32(bare, 16 + 4 * 29, static_cast<uint32_t>(bare.size() + 16));
+  data.File(walk::WalkRoomName(0x301) + ".dat", std::string(bare.begin(), bare.end()));
+  const std::vector<walk::WalkRoom> rooms = RoomsNamed("301 303");
+  const std::string out = scratch.Root() + "/walk";
+  demo_play::Child child = WalkStart(data.Root(), Host::Null, rooms, out);
+  std::string said;
+  EXPECT_TRUE(demo_play::ChildFinish(child, &said)) << said;
+  walk::Result r;
+  ASSERT_TRUE(walk::ResultRead(out, &r));
+  EXPECT_TRUE(r.faults.empty()) << r.faults.front();
+  ASSERT_EQ(r.rows.size(), 2u);
+  EXPECT_TRUE(r.rows[0].setUp);
+  EXPECT_EQ(r.rows[0].frames, walk::kRoomFrames);
+  // The reader names the file and the block, the room the step it skips.
+  EXPECT_THAT(r.rows[0].errors, testing::ElementsAre(testing::HasSubstr("st3\\r301.dat: block 29"),
+                                                     "room 0x301: effect block 29"));
+  EXPECT_TRUE(r.rows[1].setUp);
+  EXPECT_TRUE(r.rows[1].errors.empty());
 }
 
 TEST(Walk, Stage0) { WalkStage(0); }
