@@ -1,10 +1,11 @@
-// The whole-game walk, a case a stage (stage 7's table binds no room): the game boots on a walk data folder and every room of the
-// stage's table is entered through the real room change, its set-up run and 300 frames played (see
-// walk_run.h). Each case walks four times, each in a child process on its own copy of the folder: twice
-// on the null host and twice on GL (llvmpipe, offscreen). The first run's table must equal the golden
-// one ("golden/stage<n>.table", rewritten with GAME_UPDATE_GOLDEN=1); every row shows its set-up ran
-// and no error line; no room fails to load and the work memory outside the room is the same when the
-// walk comes back to its first room; and the four runs give the same state after every frame.
+// The whole-game walk, a case a stage (stage 7's table binds no room): the game boots on a walk data
+// folder and every room of the stage's table is entered through the real room change, its set-up run
+// and 300 frames played (see walk_run.h). Each case walks four times, each in a process of its own on
+// its own copy of the folder: twice on the null host and twice on GL (llvmpipe, offscreen). The first
+// run's table must equal the golden one ("golden/stage<n>.table", rewritten with GAME_UPDATE_GOLDEN=1);
+// every row shows its set-up ran and no error line; no room fails to load and the work memory outside
+// the room is the same when the walk comes back to its first room; and the four runs give the same
+// state after every frame.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
