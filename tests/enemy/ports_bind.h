@@ -161,7 +161,6 @@ class EmPortsBind : public EmPlayerPort,
   void ObjEnemyUnitReleased(const BaseObject* unit) override { EmObjemPortInstalled().ObjEnemyUnitReleased(unit); }
   void EmLeverReleaseChain(ModelObject* unit) override { EmObjemPortInstalled().EmLeverReleaseChain(unit); }
   void EmLeverResetChain(ModelObject* unit) override { EmObjemPortInstalled().EmLeverResetChain(unit); }
-  bool EmMountReady(EnemyBase* mount) override { return EmObjemPortInstalled().EmMountReady(mount); }
   EnemyBase* Em60Create(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation) override { return EmObjemPortInstalled().Em60Create(model, texture, position, rotation); }
   void Em60Attach(EnemyBase* board, ModelObject* carrier, int joint, int keepScale) override { EmObjemPortInstalled().Em60Attach(board, carrier, joint, keepScale); }
   void Em60Launch(EnemyBase* board, const Vec4* velocity, float gravity) override { EmObjemPortInstalled().Em60Launch(board, velocity, gravity); }
@@ -220,6 +219,7 @@ class EmPortsBind : public EmPlayerPort,
   void Em25FarAttack(EnemyBase* unit) override { EmTypePortInstalled().Em25FarAttack(unit); }
   bool Em25AttackHit(EnemyBase* unit) override { return EmTypePortInstalled().Em25AttackHit(unit); }
   bool Em25PartnerNearer(EnemyBase* unit) override { return EmTypePortInstalled().Em25PartnerNearer(unit); }
+  bool Em25IsExposed(EnemyBase* unit) override { return EmTypePortInstalled().Em25IsExposed(unit); }
   bool Em2bIsOpen(EnemyBase* unit) override { return EmTypePortInstalled().Em2bIsOpen(unit); }
   // ---- Type 0x2F ----
   int Em2fBodyTest(EnemyBase* beast, const Vec4* point, float radius, Vec4* out) override { return EmTypePortInstalled().Em2fBodyTest(beast, point, radius, out); }

@@ -5,6 +5,7 @@
 #include "prog/enemy/seam/em_objem_port.h"
 #include "objem/objem_fixtures.h"
 #include "prog/runtime/reader/alert_event.h"
+#include "prog/scenario/event/evt_system.h"
 
 namespace {
 
@@ -176,11 +177,47 @@ TEST_F(VaultTest, TheBrokenModelAndTheVaultMotionsAreTakenOnlyWhenTheyHold) {
     ASSERT_NE(p, nullptr) << c.name;
     const uint8_t* before = p->dataList->block;
     EXPECT_EQ(p->vaultMotions[2].base != nullptr, c.motion) << c.name;
+    EXPECT_EQ(EmVaultPanelMotion(p, 2) != nullptr, c.motion) << c.name;
     EmVaultPanelDestroy(p);
     EXPECT_EQ(p->hp, 0) << c.name;
     EXPECT_EQ(p->dataList->block != before, c.swapped) << c.name;
     g_EnemyPool.ReleaseNow(p);
   }
+}
+
+// The room's three motions (EvtSetAuxData) stand in for the panel's own only in the second character's
+// scenario once its progress byte passed 3, and only where the side's block binds.
+TEST_F(VaultTest, TheRoomsVaultMotionsStandInOnlyInTheCompletedSecondScenario) {
+  const Bytes own = worldtest::Motion(10, {}), room = worldtest::Motion(12, {}), garbage(40, 0xEE);
+  kept_.push_back(etctest::NamedPack({{"pl00536.fcv", own}}));
+  const Bytes& pack = kept_.back();
+  const Vec4 at{0, 0, 0, 1}, turn{};
+  auto* p = static_cast<EmVaultPanel*>(EmVaultPanelCreate(Data(), &at, &turn, 0, 3, pack.data(), uint32_t(pack.size())));
+  ASSERT_NE(p, nullptr);
+  EvtSetAuxData({}, {garbage.data(), uint32_t(garbage.size())}, {room.data(), uint32_t(room.size())});
+  struct Case {
+    uint8_t kind, progress;
+    int side;
+    const MotionData* expected;
+  };
+  const Case cases[] = {
+      {2, 4, 2, &p->auxMotion}, {2, 3, 2, &p->vaultMotions[2]}, {0, 4, 2, &p->vaultMotions[2]},
+      {2, 4, 1, nullptr},  // the room's block does not bind, and the panel has no motion of its own there
+      {2, 4, 0, nullptr},  // no block given
+  };
+  for (const Case& c : cases) {
+    g_SystemWork->game.playerKind = c.kind;
+    g_OptionWork->scenarioProgress = c.progress;
+    EXPECT_EQ(EmVaultPanelMotion(p, c.side), c.expected) << int(c.kind) << " " << int(c.progress) << " " << c.side;
+  }
+  g_SystemWork->game.playerKind = 2;
+  g_OptionWork->scenarioProgress = 4;
+  ASSERT_EQ(EmVaultPanelMotion(p, 2), &p->auxMotion);
+  EXPECT_EQ(p->auxMotion.base, room.data()) << "bound from the room's block";
+  EvtSetAuxData({}, {}, {});
+  g_SystemWork->game.playerKind = 0;
+  g_OptionWork->scenarioProgress = 0;
+  g_EnemyPool.ReleaseNow(p);
 }
 
 }  // namespace

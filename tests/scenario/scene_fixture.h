@@ -53,6 +53,7 @@ namespace scene_test {
 struct Calls {
   std::vector<int> messages;                 // the opened windows' message numbers
   std::vector<std::pair<int, int>> effects;  // (bank, number) of EffSpawn
+  std::vector<uint32_t> killedGroups;        // the groups of EffKill
   std::vector<std::pair<int, int>> sounds;   // (category, index) of SndSeRequest
   std::vector<int> fades;                    // slot * 1000 + frames: to black, negative from black
   std::vector<int> playerDamage, partnerDamage;  // damage values
@@ -122,7 +123,7 @@ class Recorder : public ScePortsBind {
                 const void*) override {
     Recorded().effects.emplace_back(bank, number);
   }
-  void EffKill(uint32_t, uint32_t, const void*) override {}
+  void EffKill(uint32_t, uint32_t group, const void*) override { Recorded().killedGroups.push_back(group); }
   uint32_t EffIdAlloc() override { return 7u; }
   // A fade between two colours is recorded in place of running; a held colour is set.
   int FadeSet(int slot, uint32_t from, uint32_t to, int frames, uint32_t mode) override {

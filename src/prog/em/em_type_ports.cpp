@@ -47,6 +47,7 @@ class EmTypeOwner final : public EmTypeLeast {
   }
   bool Em25AttackHit(EnemyBase* u) override { return As25(u) && As25(u)->AttackLanded(); }
   bool Em25PartnerNearer(EnemyBase* u) override { return As25(u) && As25(u)->PartnerNearer(); }
+  bool Em25IsExposed(EnemyBase* u) override { return As25(u) && As25(u)->IsExposed(); }
   // ---- Type 0x2F ----
   int Em2fBodyTest(EnemyBase* u, const Vec4* point, float radius, Vec4* out) override {
     return ::Em2fBodyTest(u, point, radius, out);

@@ -127,6 +127,20 @@ TEST_F(ChecksTest, MountAttackReaches) {
   EXPECT_EQ(u->routine[1], 32);
   // The counter set by the attack keeps the next one back.
   EXPECT_EQ(EmCommonCheckMountAttack(u), 0);
+  // A mount's ready query is its exposed flag: none while it rises or flinches on its host.
+  struct Mount : EmPortsBind {
+    bool exposed = false;
+    bool Em25IsExposed(EnemyBase*) override { return exposed; }
+  } mount;
+  EmPortsBindAll(&mount);
+  u->bodyLink.object.Clear();
+  u->bodyLink2.Set(enemy_test::Plain(0x25));
+  for (const bool exposed : {false, true}) {
+    mount.exposed = exposed;
+    u->routine[1] = 0, u->attackCooldown = 0;
+    EmSharedClear(u->sharedCounters, EM_SHARED_SPECIAL);
+    EXPECT_EQ(EmCommonCheckMountAttack(u), exposed ? 1 : 0) << exposed;
+  }
   EmPortsBindAll(before);
 }
 

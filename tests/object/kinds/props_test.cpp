@@ -357,8 +357,10 @@ TEST_F(Props, TwoReactionsWithinFifteenFramesSpawnOneEffectAndALargeRoamerPlaysT
 
 class Limb : public Props {
  protected:
+  // The owner is a plain unit of id 0x3F: its bytes come from the least form's records.
   void SetUp() override {
     Props::SetUp();
+    ObjObjemPortBind(&ownerBytes_);
     std::vector<Bytes> slots(112);
     slots[11] = slots[12] = worldtest::ModelBin(Joints());
     slots[5] = slots[6] = worldtest::TexturePack();
@@ -393,6 +395,11 @@ class Limb : public Props {
     }
     return out;
   }
+  void TearDown() override {
+    ObjObjemPortBind(nullptr);
+    Props::TearDown();
+  }
+  ObjObjemLeast ownerBytes_;
   Bytes pack_;
   EnemyBase* owner_ = nullptr;
   ObjBlock attack_;

@@ -1,9 +1,10 @@
 // The arenas in the real game loop, on room files and placement lists the suite writes: the timed mode
 // started from the title's arena start in 0x402 (the start record placing the player, the countdown
 // running, waves from flag areas, kills the mode counts, both switches, the time-out, the results and
-// the reset to the title); r400 played 1800 frames in its seven wave areas, never above 8 live; each
-// arena entered by the real room change, run 300 frames, left and entered again. Each run's rows of
-// (frame, flag, event) match a golden table, twice the same, with no fault line.
+// the reset to the title); r400 played 1800 frames in its seven wave areas, never above 8 live; r402's
+// sweep letting a spent guard go; each arena entered by the real room change, run 300 frames, left and
+// entered again. Each run's rows of (frame, flag, event) match a golden table, twice the same, with no
+// fault line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "null_platform.h"
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/common/em_common.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/scenario/sce_characters.h"
@@ -57,6 +59,12 @@ class ArenasGame : public room_test::St3Game {
     tree_->File("etc/omake01.esl", scenario_test::Text(List11()));
     tree_->File("etc/omake02.esl", scenario_test::Text(List12()));
     NullGame::SetUpTestSuite();
+  }
+  // The arena entered by the room change from `from`, the player far from its areas; sampled.
+  void EnterArena(uint16_t room, uint16_t from) {
+    Enter(room, from, 0, -60000.0f, -60000.0f);
+    ASSERT_TRUE(InRoomNumber(room));
+    golden_.Sample();
   }
   static void ToWaves() { PlayerTo(kWavesX, kWavesZ); }
   static void Away() { PlayerTo(-60000.0f, -60000.0f); }
@@ -188,9 +196,8 @@ TEST_F(ArenasGame, TheTimedModeRunsIn402FromTheTitlesArenaStartToItsResultsAndTh
 TEST_F(ArenasGame, Room400PlayedInItsWaveAreasNeverPassesEightLive) {
   TwoRuns(__FILE__, {"room 0x400"}, [this] {
     MathRandSeed(2);
-    Enter(0x400, 0x402, 0, -60000.0f, -60000.0f);
-    ASSERT_TRUE(InRoomNumber(0x400));
-    golden_.Sample();
+    EnterArena(0x400, 0x402);
+    if (HasFatalFailure()) return;
     ToWaves();
     int most = 0;
     for (int f = 0; f < 1800; ++f) {
@@ -204,6 +211,24 @@ TEST_F(ArenasGame, Room400PlayedInItsWaveAreasNeverPassesEightLive) {
     EXPECT_TRUE(FlagArrayTest(3)) << "10 kills";
     EXPECT_TRUE(TracedPrefix("Revive 17"));
     Away();
+    golden_.Sample();
+  });
+}
+
+// Room 0x402's sweep: a guard killed dies, fades and is spent, and stays in the pool until the sweep of
+// the next 300-frame turn lets it go.
+TEST_F(ArenasGame, Room402SweepsAKilledGuardOnceItIsSpent) {
+  TwoRuns(__FILE__, {"room 0x402"}, [this] {
+    MathRandSeed(4);
+    EnterArena(0x402, 0x400);
+    if (HasFatalFailure()) return;
+    auto* guard = static_cast<EmCommon*>(EmFindBySetNo(162));
+    ASSERT_NE(guard, nullptr);
+    guard->hp = 0;
+    EmHitSet(&guard->hitRecord, EM_HIT_PENDING, 0, 1, &guard->position, 0, nullptr);
+    ASSERT_TRUE(RunUntil([guard] { return guard->vanished != 0; }, 400));
+    EXPECT_EQ(EmFindBySetNo(162), guard) << "spent, still in the pool";
+    ASSERT_TRUE(RunUntil([] { return EmFindBySetNo(162) == nullptr; }, 301)) << "the sweep";
     golden_.Sample();
   });
 }

@@ -1,15 +1,20 @@
 // Room 0x402: the spawn step (failure does nothing, set number, chase or hold, the random mode but for
 // the guards' slots), the guards of the set-up, the director's table by wave flag and active count on a
 // seeded MathRand (one-shot steps one per pass, counted steps to their caps, a failed creation using a
-// count, group 1's points on every attempt, the gates at 20 and 90 kills), switch 15's thinning, march
-// and walls (also skipped), switch 16's reinforcements only at 4 or fewer active, and the start record.
+// count, group 1's points on every attempt, the gates at 20 and 90 kills), switch 15's thinning to 4,
+// march and walls (41 steps with their collision, also skipped), switch 16's reinforcements only at 4 or
+// fewer active, the frame's thinning to 9, and the start record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "prog/enemy/scenario/sce_characters.h"
 #include "prog/room/st4/st4_rooms.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "prog/world/collision/hit_system.h"
 #include "room/room_files.h"
 #include "room/st4/arena_fixture.h"
 
@@ -76,12 +81,28 @@ TEST_F(R402, TheGuardsAreHeldAndOnlyThoseOutsideTheGuardSlotsTakeTheRandomMode) 
   EXPECT_EQ(EmFindBySetNo(160)->startKind, 0) << "slot 39: no random";
   EXPECT_EQ(EmFindBySetNo(162)->startKind, 6);
   EXPECT_EQ(EmFindBySetNo(165), nullptr);
+  for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next)
+    EXPECT_NE(static_cast<EnemyBase*>(u)->id, EM_ID_PLACEHOLDER) << "the refused placeholder is let go";
   ASSERT_EQ(game_.started.size(), 1u);
   EXPECT_EQ(game_.started[0].position[0], 21035.0f);
   EXPECT_EQ(game_.started[0].rotation[1], -1.53f);
   EXPECT_EQ(game_.started[0].mode, 2u);
   EXPECT_EQ(game_.started[0].numbers[0], 3u);
   EXPECT_EQ(game_.started[0].last[0], 13u);
+}
+
+// The director's spawns into the guards' slots (group 1's 49 and 50, group 8's 77 and 78) take no random
+// mode either; group 9's into slot 75 does.
+TEST_F(R402, TheDirectorsSpawnsIntoGuardSlotsTakeNoRandomMode) {
+  RandIs(10);  // random mode 6
+  StartInWaves({64});
+  Pass();
+  for (int e : {171, 172, 213, 214}) {
+    ASSERT_NE(EmFindBySetNo(e), nullptr) << e;
+    EXPECT_EQ(EmFindBySetNo(e)->startKind, 0) << e;
+  }
+  ASSERT_NE(EmFindBySetNo(210), nullptr);
+  EXPECT_EQ(EmFindBySetNo(210)->startKind, 6);
 }
 
 TEST_F(R402, TheDirectorsGroupsByWaveFlag) {
@@ -214,6 +235,101 @@ TEST_F(R402, Switch16ReinforcesOnlyWithFourOrFewerActiveAndOpensTheWallsForGood)
     EXPECT_FLOAT_EQ(SetObjGet(65)->position.x, 10668.0f);
     NextCase();
   }
+}
+
+// The walls' collision: the x of every object of a system, in order.
+std::vector<float> HitXs(HitSystem* system) {
+  std::vector<float> xs;
+  for (BaseObject* u = system->LiveHead(); u; u = u->next) xs.push_back(static_cast<HitObject*>(u)->world.at(3, 0));
+  std::sort(xs.begin(), xs.end());
+  return xs;
+}
+std::vector<float> WallXs() {
+  std::vector<float> xs = {SetObjGet(64)->position.x, SetObjGet(65)->position.x};
+  std::sort(xs.begin(), xs.end());
+  return xs;
+}
+
+// Switch 15's walls open in 41 steps of 0.025 with both collisions on them each frame, and close
+// again; the march skipped in its opening still ends with the walls closed (collision too) and the
+// three marchers at points A, B and C.
+class R402Walls : public R402, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(R402Walls, SlideIn41StepsWithTheirCollisionAndASkippedMarchEndsClosedAndPlaced) {
+  const bool skip = GetParam();
+  {
+    Build({ScriptArea(15)});
+    SetObjectsAt({64, 65});
+    StartRoom();
+    ASSERT_EQ(HitXs(&HitSysSat).size(), 2u);
+    ASSERT_EQ(HitXs(&HitSysEat).size(), 2u);
+    PlayerTo(At(15));
+    for (int i = 0; i < 5 && !Traced("WallsSlide 1"); ++i) Pass();
+    PlayerAway();
+    ASSERT_TRUE(Traced("WallsSlide 1"));
+    if (skip) {
+      Pass();
+      EvtSkip();
+    }
+    std::vector<float> opening;
+    int closing = -1;
+    for (int i = 0; i < 150; ++i) {
+      if (closing < 0 && Traced("WallsSlide 0")) closing = i;
+      if (closing < 0) opening.push_back(SetObjGet(64)->position.x);
+      EXPECT_EQ(HitXs(&HitSysSat), WallXs()) << "frame " << i;
+      EXPECT_EQ(HitXs(&HitSysEat), WallXs()) << "frame " << i;
+      Pass();
+    }
+    EXPECT_EQ(closing < 20, skip) << "the skip closes at once, the march after 80 frames";
+    if (!skip) {
+      std::sort(opening.begin(), opening.end());
+      opening.erase(std::unique(opening.begin(), opening.end()), opening.end());
+      ASSERT_EQ(opening.size(), 41u) << "41 steps";
+      for (int k = 0; k < 41; ++k) EXPECT_NEAR(opening[k], 15559.0f + 1650.0f * 0.025f * static_cast<float>(k), 0.01f);
+    }
+    EXPECT_FLOAT_EQ(SetObjGet(64)->position.x, 15559.0f) << "closed again";
+    EXPECT_FLOAT_EQ(SetObjGet(65)->position.x, 12318.0f);
+    const float points[3][2] = {{14140.0f, -55300.0f}, {14080.0f, -51760.0f}, {14400.0f, -53225.0f}};
+    for (int k = 0; k < 3; ++k) {
+      const EnemyBase* marcher = EmFindBySetNo(228 + k);
+      ASSERT_NE(marcher, nullptr);
+      EXPECT_FLOAT_EQ(marcher->position.x, points[k][0]);
+      EXPECT_FLOAT_EQ(marcher->position.z, points[k][1]);
+    }
+    EXPECT_EQ(SceEventLockDepth(), 0);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(PlayedOrSkipped, R402Walls, ::testing::Bool());
+
+// Every frame thins the room's hostiles back to 9, the farthest from the player first; switch 15 thins
+// them to 4 (from the player at the switch) before it looks at the guards.
+TEST_F(R402, EveryFrameThinsToNineAndSwitch15ToFourFarthestFirst) {
+  SetObjectsAt({64, 65});
+  StartInWaves({64}, {ScriptArea(15)});
+  Pass();  // the eight guards, group 1's pair, group 8 and group 9's first step: 15 slots
+  // Nearest first from the origin; the six guards that switch 15 may remove farthest.
+  const int entries[15] = {162, 163, 164, 165, 166, 167, 210, 206, 207, 160, 161, 171, 172, 213, 214};
+  std::vector<EnemyBase*> units;
+  for (int i = 0; i < 15; ++i) {
+    EnemyBase* u = EmFindBySetNo(entries[i]);
+    ASSERT_NE(u, nullptr) << entries[i];
+    u->id = 0x11;  // counted as a hostile
+    u->stateBits |= 1u << 5;
+    Place(u, Vec4{10000.0f + 1000.0f * static_cast<float>(i), 0.0f, 0.0f, 1.0f});
+    units.push_back(u);
+  }
+  PlayerTo(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+  ASSERT_EQ(SceCountHostiles(), 15);
+  R402Frame();
+  EXPECT_EQ(SceCountHostiles(), 9);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(UnitIsLive(units[i]), i < 9) << entries[i];
+  // From area 15 (x 160000) the farthest are the nearest to the origin.
+  PlayerTo(At(15));
+  Frames(R402Frame, 2);
+  PlayerAway();
+  EXPECT_TRUE(FlagArrayTest(19));
+  EXPECT_EQ(SceCountHostiles(), 4);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(UnitIsLive(units[i]), i >= 5) << entries[i];
 }
 
 }  // namespace

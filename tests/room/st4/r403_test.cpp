@@ -5,6 +5,9 @@
 // 162 following flag 86.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "prog/object/common/obj_calls.h"
 #include "prog/player/iface/pl_iface.h"
 #include "prog/room/st4/st4_rooms.h"
@@ -89,6 +92,22 @@ TEST_F(R403, RevivalsComeAt20And45KillsTheSecondFirstAndHoldTheWavesUntilCapLess
   EXPECT_GT(Calls("Spawn "), 0) << "waves again";
 }
 
+// The first count is the previous frame's live count: 30 counted on the first frame, 25 of them gone
+// before the second, which takes 30 as the first count and so sees 25 kills (a count of the same frame
+// would see none).
+TEST_F(R403, TheFirstCountIsThePreviousFramesLiveCount) {
+  StartRoom();
+  std::vector<EnemyBase*> live;
+  for (int n = 150; n < 180; ++n) live.push_back(Placed(n, At(n % 40), 0x11));
+  Frames(R403Frame, 1);
+  EXPECT_FALSE(FlagArrayTest(0));
+  Kill(std::vector<EnemyBase*>(live.begin(), live.begin() + 25));
+  Trace().clear();
+  Frames(R403Frame, 1);
+  EXPECT_TRUE(FlagArrayTest(0));
+  EXPECT_EQ(Lines("Revive "), std::vector<std::string>{"Revive 137"});
+}
+
 TEST_F(R403, ADueRevivalWaitsForCapLessOneLiveAndHoldsTheWaves) {
   StartRoom();
   std::vector<EnemyBase*> live;
@@ -151,6 +170,46 @@ TEST_F(R403, Flag86HidesSetObjects150To162) {
   Frames(R403Frame, 1);
   EXPECT_FALSE(FlagArrayTest(3));
   for (uint8_t n : objects) EXPECT_TRUE(SetObjGet(n)->flags & UNIT_DATA_BOUND) << int(n);
+}
+
+// The arenas on a room file without their blocks (and r402 without its walls): each absent block is one
+// fault line naming it, the record is still handed over, and a ride without its motions ends at once with the player given back.
+TEST_F(R403, ArenasWithoutTheirBlocksNameThemAndRideNoMotion) {
+  struct Case {
+    uint16_t room;
+    RoomFunction init, frame;
+    int rideArea;  // -1: none
+    std::vector<std::string> faults;
+  };
+  const std::vector<Case> cases = {
+      {0x402, R402Init, R402Frame, -1,
+       {"RoomFault no set object 64", "RoomFault no set object 65", "RoomFault timed mode: no block 36"}},
+      {0x403, R403Init, R403Frame, 11,
+       {"RoomFault blocks 38 and 39", "RoomFault timed mode: no block 42", "RoomFault motion block 36"}},
+      {0x404, R404Init, R404Frame, 0,
+       {"RoomFault blocks 29 and 30", "RoomFault timed mode: no block 33", "RoomFault motion block 27"}},
+  };
+  RandIs(0);  // start point 0
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    InArena(c.room);
+    Build(c.rideArea >= 0 ? std::vector<scene_test::AreaDef>{ScriptArea(static_cast<uint8_t>(c.rideArea))}
+                          : std::vector<scene_test::AreaDef>{});
+    game_.started.clear();
+    Trace().clear();
+    Start(c.room, 0, room_test::BlocksFile(10, {}), c.init);
+    EXPECT_EQ(game_.started.size(), 1u);
+    if (c.rideArea >= 0) {
+      PlayerTo(At(c.rideArea));
+      ASSERT_TRUE(FramesUntil(c.frame, "Ride 0", 5));
+      PlayerAway();
+      Frames(c.frame, 2);
+      EXPECT_EQ(player_->body.flags & HIT_BODY_ON, HIT_BODY_ON);
+    }
+    for (const std::string& f : c.faults) EXPECT_TRUE(Traced(f)) << f;
+    EXPECT_EQ(Lines("RoomFault ").size(), c.faults.size());
+    ClearScene();
+  }
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ using room_test::Trace;
 
 constexpr uint16_t kRoom = 0x405;
 constexpr uint32_t kOpened = Flag(0), kAmbushed = Flag(1), kRestart = Flag(3), kCleared = Flag(4);
+// An id the fixture's pool makes (an object enemy's class, needing no module): the pairs' characters.
+constexpr uint8_t kMade = 0x50;
 
 class R405 : public room_test::SideTest {
  protected:
@@ -34,6 +36,14 @@ class R405 : public room_test::SideTest {
   }
   void Start(uint32_t flags, uint16_t from = 0x404, const std::vector<int>& absent = {}) {
     Enter(R405Init, room_test::R405File(absent), flags, from);
+  }
+  // A case anew, the pairs' characters (object-enemy class, which the scene's clearing keeps) let go.
+  void NextCase() {
+    std::vector<BaseObject*> made;
+    for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next)
+      if (static_cast<EnemyBase*>(u)->id == kMade) made.push_back(u);
+    for (BaseObject* u : made) g_EnemyPool.ReleaseNow(u);
+    Reset();
   }
   static float ShutterY() { return SetObjGet(66) ? SetObjGet(66)->position.y : -1.0f; }
   // Room frames with a flag area's global flag held (the area pass clears it after each frame).
@@ -123,8 +133,8 @@ TEST_F(R405, ThePairsComeSixTimesAtMostByTheFlagAreas) {
   } choices[] = {{66, 16}, {67, 19}, {65, 37}};
   for (const auto& c : choices) {
     SCOPED_TRACE(c.flag);
-    Reset();
-    for (int e : {c.first, c.first + 1}) SetEntry(e);
+    NextCase();
+    for (int e : {c.first, c.first + 1}) SetEntry(e, kMade);
     Start(kOpened | kAmbushed);
     FramesHolding(c.flag, 1);
     EXPECT_EQ(Count("EmSpawnFromEntry " + std::to_string(c.first) + " made"), 1);
@@ -138,8 +148,8 @@ TEST_F(R405, ThePairsComeSixTimesAtMostByTheFlagAreas) {
   }
 
   // No flag area: the round passes without a pair.
-  Reset();
-  SetEntry(16);
+  NextCase();
+  SetEntry(16, kMade);
   Start(kOpened | kAmbushed);
   FramesHolding(-1, 1);
   FramesHolding(66, 240);
@@ -148,8 +158,8 @@ TEST_F(R405, ThePairsComeSixTimesAtMostByTheFlagAreas) {
   EXPECT_EQ(Count("EmSpawnFromEntry 16 made"), 1);
 
   // Eight live: nothing, and the count is held until they are fewer.
-  Reset();
-  SetEntry(16);
+  NextCase();
+  SetEntry(16, kMade);
   std::vector<EnemyBase*> crowd = Crowd(8);
   Start(kOpened | kAmbushed);
   FramesHolding(66, 20);
@@ -159,7 +169,7 @@ TEST_F(R405, ThePairsComeSixTimesAtMostByTheFlagAreas) {
   EXPECT_EQ(Count("EmSpawnFromEntry 16 made"), 1);
 
   // A full pool: no unit, the round counted.
-  Reset();
+  NextCase();
   std::vector<BaseObject*> fillers;
   while (BaseObject* u = g_EnemyPool.Create(EM_ID_PLACEHOLDER)) {
     u->flags |= UNIT_LIVE;
@@ -171,6 +181,18 @@ TEST_F(R405, ThePairsComeSixTimesAtMostByTheFlagAreas) {
   FramesHolding(66, 239);
   EXPECT_EQ(Count("EmSpawnFromEntry 16 none"), 1);
   for (BaseObject* u : fillers) g_EnemyPool.ReleaseNow(u);
+
+  // A placeholder made: refused as well, let go again, the round counted.
+  NextCase();
+  SetEntry(16);
+  SetEntry(17);
+  Start(kOpened | kAmbushed);
+  FramesHolding(66, 1);
+  EXPECT_EQ(Count("EmSpawnFromEntry 16 none"), 1);
+  EXPECT_EQ(Count("EmSpawnFromEntry 17 none"), 1);
+  for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next) EXPECT_NE(static_cast<EnemyBase*>(u)->id, EM_ID_PLACEHOLDER);
+  FramesHolding(66, 239);
+  EXPECT_EQ(Calls("EmSpawnFromEntry"), 2) << "the next round 240 frames on";
 }
 
 // From room 0x406 the shutter is up at once and set numbers 0 to 4 are let go, even with room flag 4;

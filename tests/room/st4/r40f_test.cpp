@@ -104,6 +104,17 @@ TEST_F(R40f, TheControlLowersTheRaisedBarrierOnAYes) {
   EXPECT_EQ(LastEffect(), (std::pair<int, int>{1, 1}));
   EXPECT_NE(RoomFlags() & kGroup, 0u);
   for (int e = 168; e <= 172; ++e) EXPECT_NE(EmFindBySetNo(e), nullptr) << e;
+
+  // The patrols that area 14 sent out are let go by the lowering.
+  Reset();
+  Start(kArea9 | kRaised);
+  PlayerTo(At(14));
+  RoomFrames(R40fFrame, 2);
+  ASSERT_NE(EmFindBySetNo(174), nullptr);
+  scene_test::Recorded().answer = 1;
+  Use(8);
+  EXPECT_EQ(EmFindBySetNo(174), nullptr);
+  EXPECT_EQ(EmFindBySetNo(175), nullptr);
 }
 
 // The group's thresholds by the live common enemies: 168 at 4 or fewer, 169 at 5 ... 172 at 8.

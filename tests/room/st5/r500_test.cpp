@@ -13,15 +13,19 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/sscrn.h"
+#include "prog/object/device/obj_device.h"
+#include "prog/object/etc/etc_slots.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/route/route.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "room/st5/st5open_files.h"
 #include "room/st5/st5open_fixture.h"
+#include "scenario/data_packs.h"
 
 namespace {
 
@@ -96,6 +100,19 @@ class R500 : public St5OpenTest {
     }
     return Traced(line) ? limit : -1;
   }
+  // A device recorded at scenery instance n (type 6), far off.
+  ObjDevice* DeviceAt(int n) {
+    static const scenario_test::Bytes model = room_test::ChainModel(2), pack = worldtest::TexturePack();
+    const PlacementData data{const_cast<uint8_t*>(model.data()), static_cast<uint32_t>(model.size()),
+                             const_cast<uint8_t*>(pack.data()), static_cast<uint32_t>(pack.size())};
+    const Vec4 at{0.0f, 0.0f, -90000.0f, 1.0f}, still{};
+    ObjDevice* d = ObjCreateDevice(data, &at, &still, 0);
+    records_.emplace_back(64, 0);
+    scenario_test::PutLE16(records_.back(), ETS_TYPE, 6);
+    EtcSlotRecord(static_cast<uint32_t>(n), records_.back().data(), d);
+    return d;
+  }
+  std::vector<scenario_test::Bytes> records_;
   void MainEvent() {
     PlayerTo(At(44));
     ASSERT_TRUE(FramesUntil(R500Frame, "RoomTaskStart", 5));
@@ -153,7 +170,7 @@ TEST_F(R500, TheFirstVisitPlaysItsScenesMapAndMusicAndAFastForwardDropsTheSecond
 
 // A return visit before the main event starts the room's sound at once and no waves (flag 8 clear);
 // with flag 8 the first set flag of 70 to 76 picks the wave: here B (71 before 73), once 150 frames
-// have been held, under its limit of 2 (an empty entry refused).
+// have been held, under its limit of 2 (an empty entry refused, a present one passed over).
 TEST_F(R500, WavesComeByTheirFirstSetFlagAfterTheDelayUnderTheirLimits) {
   Reset({71, 73});
   Entries({34, 35, 36, 37, 43, 44});
@@ -177,6 +194,16 @@ TEST_F(R500, WavesComeByTheirFirstSetFlagAfterTheDelayUnderTheirLimits) {
   PlayerTo(kWaves);
   RoomFrames(R500Frame, 400);
   EXPECT_EQ(Calls("Spawn"), 0);
+  // An entry already present is passed over: wave A's five without entry 26.
+  Reset({70});
+  Entries({25, 26, 27, 30, 31, 32, 33});
+  g_SystemWork->game.enemySet[26][EM_SET_ENTRY_STATE] |= EM_SET_STATE_CREATED;
+  Enter(Flag(0));
+  FlagArraySet(8);
+  PlayerTo(kWaves);
+  RoomFrames(R500Frame, 200);
+  EXPECT_EQ(Lines("Spawn"),
+            (std::vector<std::string>{"Spawn 25 13", "Spawn 27 15", "Spawn 30 16", "Spawn 31 17", "Spawn 32 18"}));
 }
 
 // The main event: flag 1, its areas off, the movie, route block 59, entries 61 to 70 bound, the figure's
@@ -220,6 +247,47 @@ TEST_F(R500, TheMainEventRaisesTheLimitsKeepsWaveGsCountAndLoadsTheRoute) {
   EXPECT_EQ(Calls("Spawn"), 0) << "no waves until flag 8";
 }
 
+// The main event makes room block 59 the route network; without the block it is one fault line naming
+// the room file and the room stays without a network.
+TEST_F(R500, TheMainEventTakesBlock59AsTheRouteNetwork) {
+  const scenario_test::Bytes route =
+      scenario_test::RouteBlock({{100.0f, 0.0f, 200.0f, {1}}, {-300.0f, 0.0f, 400.0f, {0}}}, {{0xFF, 1}, {0, 0xFF}});
+  for (const bool given : {true, false}) {
+    SCOPED_TRACE(given);
+    Reset();
+    RouteLoad(nullptr, 0, nullptr);
+    St3Test::Start(kRoom, Flag(0),
+                   given ? room_test::BlocksFile(61, room_test::R500Blocks(route)) : room_test::R500File({59}), R500Init);
+    EXPECT_EQ(RouteCount(), -1);
+    MainEvent();
+    EXPECT_EQ(Traced("RoomFault st5/r500.dat: no block 59"), !given);
+    ASSERT_EQ(RouteCount(), given ? 2 : -1);
+    if (given) {
+      Vec4 p{};
+      RoutePointGet(1, &p);
+      EXPECT_FLOAT_EQ(p.x, -300.0f);
+      EXPECT_FLOAT_EQ(p.z, 400.0f);
+    }
+  }
+}
+
+// Until the main event the devices of instances 5 to 7 stand hidden; the event shows them, and a later
+// visit does not hide them again.
+TEST_F(R500, TheDevicesHideUntilTheMainEventAndALaterVisitLeavesThemShown) {
+  ObjDevice* devices[3] = {DeviceAt(5), DeviceAt(6), DeviceAt(7)};
+  const auto shown = [&devices] {
+    int n = 0;
+    for (const ObjDevice* d : devices) n += (d->flags & UNIT_DATA_BOUND) ? 1 : 0;
+    return n;
+  };
+  Start(Flag(0));
+  EXPECT_EQ(shown(), 0);
+  MainEvent();
+  EXPECT_EQ(shown(), 3);
+  Start(Flag(0) | Flag(1));
+  EXPECT_EQ(shown(), 3) << "not hidden again";
+}
+
 // The cut-in comes 1800 frames after the main event while the clock is below 3630, else after 900, and
 // at once when six enemies have come after it.
 TEST_F(R500, TheCutInWaitsByTheClockOrForSixEnemies) {
@@ -260,6 +328,47 @@ TEST_F(R500, AmbushesComeUnderTheirCapsOnceTheFigureStands) {
   ASSERT_TRUE(FramesUntil(R500Frame, "Ambush )", 5));
   EXPECT_EQ(Lines("Spawn"), (std::vector<std::string>{"Spawn 103 65", "Spawn 106 66"}));
   EXPECT_TRUE(Traced("FigurePlay 52"));
+}
+
+// Every ambush of the table after the main event, the figure standing: its figure motion, its code, its
+// entries on their handles in turn, with none live all of them, with seven live those under a cap of 9
+// (stopping at the first cap of 7); area 52 then sets room flag 5, areas 56 and 57 room flag 6.
+TEST_F(R500, EachAmbushBringsItsEntriesOnItsHandlesUnderItsCaps) {
+  const struct {
+    int area, motion;
+    char code;
+    std::vector<std::string> all;
+    size_t underNine;
+    int flag;
+  } cases[] = {
+      {52, 54, '(', {"Spawn 81 59", "Spawn 82 60"}, 1, 5},
+      {54, 56, '5', {"Spawn 16 2", "Spawn 14 0", "Spawn 15 1"}, 2, -1},
+      {56, 55, '7', {"Spawn 98 63", "Spawn 99 64"}, 1, 6},
+      {57, 55, '7', {"Spawn 98 63", "Spawn 99 64"}, 1, 6},
+      {51, 52, ')', {"Spawn 103 65", "Spawn 106 66", "Spawn 116 67"}, 2, -1},
+      {50, 53, '*', {"Spawn 19 5", "Spawn 17 3", "Spawn 18 4"}, 2, -1},
+  };
+  for (const auto& c : cases) {
+    for (const int live : {0, 7}) {
+      SCOPED_TRACE(c.area * 10 + live);
+      Reset();
+      Entries({81, 82, 16, 14, 15, 98, 99, 103, 106, 116, 19, 17, 18});
+      Enter(Flag(0));
+      MainEvent();
+      for (int i = 0; i < live; ++i) Live();
+      AreaTrigger(41);  // a route area: the figure built
+      RoomFrames(R500Frame, 2);
+      Trace().clear();
+      AreaEnable(c.area, 1);
+      ASSERT_EQ(AreaTrigger(c.area), 1);
+      RoomFrames(R500Frame, 3);
+      EXPECT_TRUE(Traced("FigurePlay " + std::to_string(c.motion)));
+      EXPECT_TRUE(Traced(std::string("Ambush ") + c.code));
+      const std::vector<std::string> want(c.all.begin(), c.all.begin() + (live ? c.underNine : c.all.size()));
+      EXPECT_EQ(Lines("Spawn"), want);
+      if (c.flag >= 0) { EXPECT_NE(Flags() & Flag(c.flag), 0u); }
+    }
+  }
 }
 
 // The throws: while enemies live and the player stands in area 24, a part at frame 600 and every 150

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/room/st5/st5_rooms.h"
@@ -61,7 +64,7 @@ class R502 : public St5OpenTest {
     }
     Build({ScriptArea(10, false), ScriptArea(1, false), ScriptArea(2, false), ScriptArea(4, false),
            ScriptArea(6), ScriptArea(28), ScriptArea(29, false), PresenceArea(5), ScriptArea(20),
-           ScriptArea(21), ScriptArea(22), ScriptArea(24), ScriptArea(27)},
+           ScriptArea(21), ScriptArea(22), ScriptArea(24), ScriptArea(27), FlagArea(64)},
           items);
     int stand = 60;
     for (int id : {130, 133, 140, 150}) AreaFind(id)->pickup.Set(SetObjGet(stand++));
@@ -107,7 +110,13 @@ TEST_F(R502, TheDialWrapsAfterItsTurnAndQuittingTurnsItBack) {
   ASSERT_EQ(AreaTrigger(10), 1);
   RoomFrames(R502Frame, 5);
   for (uint32_t n = 0; n < 7; ++n) EXPECT_FALSE(Lamp(n)) << n << " cleared by the next try";
+  ASSERT_TRUE(Answer(R502Frame, {1, 2, 3}, "Dial answer 3"));
+  // Each try's question starts on the first answer, whatever the last try turned with.
+  Trace().clear();
+  answers_.cursors.clear();
+  ASSERT_EQ(AreaTrigger(10), 1);
   ASSERT_TRUE(Answer(R502Frame, {1, 3}, "Dial answer 3"));
+  EXPECT_EQ(answers_.cursors, (std::vector<int>{0, 0})) << "the greeting, the question";
 }
 
 // Lamps 0, 2 and 3 on and the rest off solve it: flag 5, the gates open 220 each way (flag 17), area 2
@@ -209,6 +218,20 @@ TEST_F(R502, Item118Then60OpensTheLockAnd60FirstOnlyClosesAndLowers) {
 
 class R502Cull : public R502 {
  protected:
+  // The twelve entries the set-up binds.
+  static constexpr int kBound[12] = {45, 119, 145, 146, 87, 148, 149, 96, 95, 156, 157, 158};
+  // The camera at the origin, list 6, and the twelve placed behind it (out of view), the i-th at
+  // squared distance 1e6 (i + 1).
+  std::vector<EnemyBase*> BoundBehind() {
+    drawtest::CameraAt(0.0f, 0.0f, 0.0f, 60.0f);
+    FrustumBuild(60.0f, 4.0f / 3.0f, 100.0f, 1000000.0f);
+    FrustumToWorld();
+    g_SystemWork->game.enemySetList = 6;
+    Reset();
+    std::vector<EnemyBase*> units;
+    for (int i = 0; i < 12; ++i) units.push_back(Far(kBound[i], 1e6f * static_cast<float>(i + 1), 50000.0f));
+    return units;
+  }
   // A common-family character bound through entry n, its squared player distance d.
   EnemyBase* Far(int n, float d, float z) {
     EnemyBase* e = Placed(n, Vec4{0.0f, 0.0f, z, 1.0f});
@@ -221,15 +244,8 @@ class R502Cull : public R502 {
 // variants 22, 2, 5, 6, 10 and 13, ids 75, 78 and 59, a unit with status bit 0x10000000, one within 3000
 // or one in view; the released are marked killed. With no candidate the passes stop at once.
 TEST_F(R502Cull, TheFarCullSparesItsExclusionsAndStopsWhenNoneQualifies) {
-  drawtest::CameraAt(0.0f, 0.0f, 0.0f, 60.0f);
-  FrustumBuild(60.0f, 4.0f / 3.0f, 100.0f, 1000000.0f);
-  FrustumToWorld();
-  g_SystemWork->game.enemySetList = 6;
-  // The twelve entries the set-up binds, behind the camera (out of view) unless said otherwise.
-  const int entries[12] = {45, 119, 145, 146, 87, 148, 149, 96, 95, 156, 157, 158};
-  Reset();
-  std::vector<EnemyBase*> units;
-  for (int i = 0; i < 12; ++i) units.push_back(Far(entries[i], 1e6f * static_cast<float>(i + 1), 50000.0f));
+  const int* entries = kBound;
+  std::vector<EnemyBase*> units = BoundBehind();
   units[11]->variant = 22;                   // the farthest: a spared variant
   units[10]->placeFlags |= 0x10000000u;      // spared by its status bit
   units[9]->id = 59;                          // spared id (and no hostile)
@@ -249,13 +265,76 @@ TEST_F(R502Cull, TheFarCullSparesItsExclusionsAndStopsWhenNoneQualifies) {
 
 TEST_F(R502Cull, WithNoCandidateTheCullReleasesNothing) {
   g_SystemWork->game.enemySetList = 6;
-  const int entries[12] = {45, 119, 145, 146, 87, 148, 149, 96, 95, 156, 157, 158};
   Reset();
-  for (int i = 0; i < 12; ++i) Far(entries[i], 1e6f, 50000.0f)->variant = 13;
+  for (int n : kBound) Far(n, 1e6f, 50000.0f)->variant = 13;
   Enter(0);
   PlayerTo(At(6));
   ASSERT_TRUE(FramesUntil(R502Frame, "ActorBindEnemy 20 154", 20));
   EXPECT_EQ(Calls("Cull"), 0);
+}
+
+// The spared kinds stay however far (the variants 2, 5, 6, 10 and 13, and ids 75 and 78, which are not
+// of the common family and so read no player distance), each farther than every candidate; handles 6
+// and 7 are never taken: area 6 used again with its pair bound farthest of all releases nothing more.
+TEST_F(R502Cull, TheSparedKindsAndHandles6And7StayHoweverFar) {
+  std::vector<EnemyBase*> units = BoundBehind();
+  int spared = 11;
+  for (uint8_t v : {2, 5, 6, 10, 13}) units[spared--]->variant = v;
+  for (uint8_t id : {75, 78}) units[spared--]->id = id;
+  for (int n : {85, 86}) Far(n, 1e9f, 50000.0f);
+  Enter(0);
+  PlayerTo(At(6));
+  ASSERT_TRUE(FramesUntil(R502Frame, "ActorBindEnemy 7 86", 20));
+  // 14 hostiles, up to 8 passes: the five candidates (handles 31, 12, 11, 10, 3), then none.
+  EXPECT_EQ(Lines("Cull"), (std::vector<std::string>{"Cull 31", "Cull 12", "Cull 11", "Cull 10", "Cull 3"}));
+  PlayerAway();
+  RoomFrames(R502Frame, 5);
+  Trace().clear();
+  ASSERT_EQ(AreaTrigger(6), 1);
+  ASSERT_TRUE(FramesUntil(R502Frame, "ActorBindEnemy 7 86", 20));
+  EXPECT_EQ(Calls("Cull"), 0) << "9 hostiles over 6: none qualifies but handles 6 and 7";
+  for (int n : {85, 86}) EXPECT_FALSE(EmSetIsKilled(n, -1)) << n;
+}
+
+// A character whose hold query answers as the test sets it (the built common family never holds).
+class HoldingUnit : public EnemyBase {
+ public:
+  int ScriptQueryDone() override { return hold; }
+  int hold = 0;
+};
+
+// The watch of handle 20 whose unit holds: flag 9 at the first hold, the item's cut-in (camera 23, then
+// global flag 11) only with global flag 64.
+TEST_F(R502, TheWatchOfHandle20SetsFlag9AtItsHoldWithTheCutInOnlyUnderFlag64) {
+  static scenario_test::Bytes pack(64, 0);
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    Reset();
+    auto* unit = enemy_test::BuildOnPack<HoldingUnit>(pack, [](void* slot) { return new (slot) HoldingUnit() ? 1 : 0; });
+    ASSERT_NE(unit, nullptr);
+    SetEntry(154, ACTOR_ID_QUERY_DONE)[EM_SET_ENTRY_STATE] |= EM_SET_STATE_CREATED;
+    unit->id = ACTOR_ID_QUERY_DONE;
+    unit->hp = 100;
+    unit->setNumber = 154;
+    unit->stateBits |= 1u << 5;
+    unit->flags |= UNIT_LIVE | UNIT_DATA_BOUND | UNIT_ACTIVE;
+    unit->routine[0] = 1, unit->routine[1] = 0;
+    Enter(0);
+    Trace().clear();
+    PlayerTo(At(6));
+    ASSERT_TRUE(FramesUntil(R502Frame, "RoomTaskStart", 20));
+    if (shown) PlayerTo(FlagAt(64));  // global flag 64 raised by its area
+    RoomFrames(R502Frame, 40);
+    EXPECT_EQ(Flags() & Flag(9), 0u) << "waiting";
+    unit->hold = 1;
+    RoomFrames(R502Frame, 3);
+    EXPECT_NE(Flags() & Flag(9), 0u);
+    EXPECT_EQ(Traced("CamSetById 23"), shown);
+    RoomFrames(R502Frame, 30);
+    EXPECT_EQ(FlagArrayTest(11) != 0, shown);
+    EXPECT_EQ(SceEventLockDepth(), 0);
+    g_EnemyPool.ReleaseNow(unit);
+  }
 }
 
 // The watch of handle 20 whose unit leaves its waiting routine sets flag 9 and releases 6 and 7 at once;

@@ -67,6 +67,9 @@ TEST_F(R503, AFreshLockStartsAt130AndALaterVisitRestoresItFromTheFlags) {
   EXPECT_FALSE(Shown(1));
   EXPECT_TRUE(AreaIsEnabled(5));
   EXPECT_FALSE(AreaIsEnabled(9));
+  // Its check looks up 16 x 1 + 4 x 3 + 0 = 28 (the rings' order matters: 13 the other way round).
+  Begin();
+  ASSERT_TRUE(Answer(R503Frame, {4}, "Combination 28 effect 30"));
 
   // Active: positions, turns (the rings' angles) and the lamps from the flags.
   Start(Flag(2) | RingFlags(0, 2, 3, 2, 0, 1));
@@ -157,7 +160,7 @@ TEST_F(R503, Only222OpensTheLockAndItsSceneEndsTheChapter) {
     }
     ASSERT_TRUE(FramesUntil(R503Frame, "LockEnd 1", 400));
     EXPECT_EQ(Flags() & (Flag(1) | Flag(2) | Flag(27)), Flag(1) | Flag(27));
-    EXPECT_LT(Position("EvtPlay event/evd/r503s00.evd"), Position("SceChapterEndB"));
+    EXPECT_LT(Position("EvtPlay event/evd/r503s00.evd"), Position("SceChapterEndB 20 21"));
     EXPECT_TRUE(Shown(1));
     EXPECT_NEAR(SetObjGet(1)->position.y, home.y, 1e-3f);
     // The chapter's results sequence to its end (its question answered "no"): the stop and game flags

@@ -137,6 +137,24 @@ TEST_F(R504, TheMarkedEnemyStandsByThePreviousRoomAndItsDeathArmsTheBody) {
   EXPECT_EQ(scene_test::Recorded().messages, std::vector<int>{23});
 }
 
+// The marked enemy taken out of the pool while its death is awaited: flag 2 set, no body area on it.
+TEST_F(R504, AMarkedEnemyGoneBeforeItsDeathIsSeenArmsNoBody) {
+  Start(Flag(3), true);
+  RoomFrames(R504Frame, 2);
+  EnemyBase* marked = EmFindBySetNo(25);
+  ASSERT_NE(marked, nullptr);
+  marked->hp = 0;
+  marked->routine[0] = EM_ROUTINE_DYING;
+  marked->stateBits |= 1u << 5;  // dying, still active
+  EvtWatchCheck();
+  RoomFrames(R504Frame, 3);
+  EXPECT_EQ(RoomGetState(kRoom)->flags & Flag(2), 0u) << "waits while it is active";
+  g_EnemyPool.ReleaseNow(marked);
+  RoomFrames(R504Frame, 2);
+  EXPECT_NE(RoomGetState(kRoom)->flags & Flag(2), 0u);
+  EXPECT_TRUE(Lines("Body area").empty());
+}
+
 // Entered again after the marked enemy's death, it is not bound again.
 TEST_F(R504, ADeadMarkedEnemyStaysGone) {
   Start(Flag(2) | Flag(3), true);

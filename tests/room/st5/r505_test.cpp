@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/room/st5/drop_bridge.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/scenario/area/area.h"
@@ -109,7 +112,8 @@ TEST_F(DropBridgeTest, TheLeverRaisesTheBridgeFourDegreesAFrame) {
 }
 
 // The item picked up and set down on the fallen bridge becomes the row's item with the second area's
-// model; entered again the item and its model stay, and the raised bridge's area gives way.
+// model (its place kept, the carried one hidden); entered again the item and its model stay, and the
+// raised bridge's area gives way.
 TEST_F(DropBridgeTest, ThePlacedItemKeepsItsIdAndModelAcrossReentry) {
   for (const Bridge& b : kBridges) {
     SCOPED_TRACE(b.name);
@@ -124,7 +128,15 @@ TEST_F(DropBridgeTest, ThePlacedItemKeepsItsIdAndModelAcrossReentry) {
     AreaEnable(b.up, 1);
     RoomFrames(b.frame, 3);
     Start(b, Flags(b) | Flag(2));
+    EnemyBase* carried = Character(0x60, Vec4{100.0f, 0.0f, 200.0f, 1.0f});
+    EnemyBase* placed = Character(0x60, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    carried->hp = placed->hp = 0;  // no character the areas test
+    AreaBindItemModel(b.itemArea, carried);
+    AreaBindItemModel(b.modelArea, placed);
     RoomFrames(b.frame, 3);
+    EXPECT_EQ(AreaGetItemUnit(b.itemArea), placed) << "the second area's model";
+    EXPECT_FLOAT_EQ(placed->position.x, 100.0f);
+    EXPECT_EQ(carried->flags & UNIT_DATA_BOUND, 0u) << "the carried model hidden";
     EXPECT_EQ(AreaU16(AreaFind(b.itemArea), AREA_ITEM_ID), b.item);
     EXPECT_TRUE(Traced("Item " + std::to_string(b.itemArea) + " becomes " + std::to_string(b.item)));
     AreaEnable(b.up, 1);
@@ -132,6 +144,47 @@ TEST_F(DropBridgeTest, ThePlacedItemKeepsItsIdAndModelAcrossReentry) {
     EXPECT_EQ(AreaIsEnabled(b.up), 0);
     EXPECT_EQ(AreaIsEnabled(b.upPlaced), 1);
     for (uint32_t& w : g_SystemWork->game.itemFlags) w = 0;
+  }
+}
+
+// With the core package's common model the prop is hung; shot, the bridge falls one degree a frame
+// faster until it would pass the fallen angle, lands on it and settles by -4, -1.5, +1.5 and +4 degrees.
+TEST_F(DropBridgeTest, TheShotBridgeFallsFasterEachFrameAndSettles) {
+  LoadCommonModel();
+  for (const Bridge& b : kBridges) {
+    SCOPED_TRACE(b.name);
+    ReleaseCharacters();
+    Start(b, 0);
+    RoomFrames(b.frame, 2);
+    EnemyBase* prop = nullptr;
+    for (BaseObject* u = g_EnemyPool.LiveHead(); u && !prop; u = u->next)
+      if (AnimPropOf(static_cast<EnemyBase*>(u))) prop = static_cast<EnemyBase*>(u);
+    ASSERT_NE(prop, nullptr);
+    const float start = Angle(b);
+    AnimPropOf(prop)->event = 1;
+    RoomFrames(b.frame, 1);
+    EXPECT_NE(Flags(b) & Flag(1), 0u);
+    std::vector<float> seen;
+    for (int f = 0; f < 40; ++f) {
+      RoomFrames(b.frame, 1);
+      seen.push_back(Angle(b));
+    }
+    float a = start, speed = 0.0f;
+    size_t i = 0;
+    for (; a + speed + kDegree <= b.fallen; ++i) {
+      speed += kDegree;
+      a += speed;
+      ASSERT_LT(i, seen.size());
+      EXPECT_NEAR(seen[i], a, 1e-4f) << "falling, frame " << i;
+    }
+    ASSERT_GT(i, 0u);
+    float settled = b.fallen;
+    for (float step : {-4.0f, -1.5f, 1.5f, 4.0f}) {
+      settled += step * kDegree;
+      EXPECT_NEAR(seen[i++], settled, 1e-4f) << "settling";
+    }
+    EXPECT_NEAR(seen.back(), b.fallen, 1e-4f);
+    EXPECT_TRUE(Traced("SndSeRequest 6 " + std::to_string(b.raiseSound - 1))) << "landed";
   }
 }
 

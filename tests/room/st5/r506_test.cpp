@@ -102,6 +102,26 @@ TEST_F(R506, Area29TopsTheGroupUpByTheLiveCount) {
   }
 }
 
+// Music 69 starts once an engaged enemy is near and fades over 600 once none is, each change once and
+// the next one at least 30 frames on.
+TEST_F(R506, Music69FollowsTheNearnessOfEnemies) {
+  Start(Flag(10));
+  RoomFrames(R506Frame, 3);
+  EXPECT_TRUE(Lines("BgmPlay 0 69").empty()) << "no enemy";
+  ASSERT_NE(Fighter(Vec4{0.0f, 0.0f, -30000.0f, 1.0f}, true), nullptr);
+  RoomFrames(R506Frame, 3);
+  const std::string on = "BgmPlay 0 69 0x80000003 0", fade = "BgmPlay 0 69 0x4 600";
+  EXPECT_EQ(Lines("BgmPlay 0 69"), std::vector<std::string>{on});
+  ReleaseCharacters();
+  RoomFrames(R506Frame, 25);
+  EXPECT_EQ(Lines("BgmPlay 0 69"), std::vector<std::string>{on}) << "30 frames after a change";
+  RoomFrames(R506Frame, 40);
+  EXPECT_EQ(Lines("BgmPlay 0 69"), (std::vector<std::string>{on, fade}));
+  ASSERT_NE(Fighter(Vec4{0.0f, 0.0f, -30000.0f, 1.0f}, true), nullptr);
+  RoomFrames(R506Frame, 40);
+  EXPECT_EQ(Lines("BgmPlay 0 69"), (std::vector<std::string>{on, fade, on}));
+}
+
 // The door of item area 136 (area 14) brings entry 133 in the first time it opens only.
 TEST_F(R506, TheDoorOfItemArea136MovesEntry133Once) {
   Start(Flag(10));

@@ -101,13 +101,36 @@ TEST_F(R507, AFallenReserveComesBackUntilTheRetiredEntriesAreFull) {
   EXPECT_EQ(Calls("Reserve"), 5) << "the first and four comebacks, one for each retired entry";
 }
 
-// Global flag 3 is clear while an active enemy of ids 16 to 32 stands strictly inside the box.
+// Reserves that fall and are gone at once take no retired entry: they come back six times, no more.
+TEST_F(R507, AtMostSixReservesComeBack) {
+  Start(0);
+  Guards();
+  Deactivate(guards_[0]);
+  Frames(3);
+  ASSERT_EQ(Calls("Reserve"), 1);
+  for (int k = 0; k < 10; ++k) {
+    Frames(2);  // made, then seen active
+    std::vector<BaseObject*> gone;
+    for (BaseObject* b = g_EnemyPool.LiveHead(); b; b = b->next) {
+      const auto* e = static_cast<const EnemyBase*>(b);
+      if (e->setNumber == 145 || e->setNumber == 146) gone.push_back(b);
+    }
+    for (BaseObject* b : gone) g_EnemyPool.ReleaseNow(b);
+  }
+  EXPECT_EQ(Calls("Reserve"), 7) << "the first and six comebacks";
+  Deactivate(guards_[1]);
+  Frames(4);
+  EXPECT_EQ(Calls("Reserve"), 7) << "no guard replaced once six have come back";
+}
+
+// Global flag 3 is clear while a live, active enemy of ids 16 to 32 stands strictly inside the box.
 TEST_F(R507, TheBoxClosesTheEventAreasWhileAnEnemyStandsInIt) {
   struct Case {
     const char* name;
     uint8_t id;
     float x, z;
     bool active, clear;
+    bool released = false;  // its release asked for, not yet done
   };
   const Case cases[] = {
       {"inside", 0x11, 120000.0f, -20000.0f, true, false},
@@ -115,6 +138,7 @@ TEST_F(R507, TheBoxClosesTheEventAreasWhileAnEnemyStandsInIt) {
       {"id 32", 0x20, 120000.0f, -20000.0f, true, false},
       {"id 33", 0x21, 120000.0f, -20000.0f, true, true},
       {"inactive", 0x11, 120000.0f, -20000.0f, false, true},
+      {"released", 0x11, 120000.0f, -20000.0f, true, true, true},
       {"on the x bound", 0x11, 117527.0f, -20000.0f, true, true},
       {"on the z bound", 0x11, 120000.0f, -17213.0f, true, true},
       {"outside", 0x11, 100000.0f, -20000.0f, true, true},
@@ -124,8 +148,10 @@ TEST_F(R507, TheBoxClosesTheEventAreasWhileAnEnemyStandsInIt) {
     Start(0);
     EnemyBase* e = Character(c.id, Vec4{c.x, 0.0f, c.z, 1.0f});
     if (c.active) e->stateBits |= 1u << 5;
+    if (c.released) e->flags |= UNIT_DELETE_REQUESTED;
     RoomFrames(R507Frame, 2);
     EXPECT_EQ(FlagArrayTest(3) != 0, c.clear);
+    e->flags &= ~UNIT_DELETE_REQUESTED;  // released with the case's others
   }
 }
 

@@ -13,6 +13,7 @@
 #include "prog/object/rides/obj_hanging_cabin.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
@@ -136,6 +137,24 @@ TEST_F(R508, APoweredRideRestartsTheCabinsAndArrivesAtTheOtherStation) {
   EXPECT_FLOAT_EQ(player_->rotation.y, -0.35f);
 }
 
+// A ride from station 0 ends at station 1, where the battle music watches: started there after an entry
+// from room 0x50a (which starts none), not started a second time after another entry. One play when an
+// enemy comes near.
+TEST_F(R508, ArrivingAtStation1StartsTheBattleMusicOnce) {
+  for (const uint16_t from : {0x50a, 0x507}) {
+    SCOPED_TRACE(from);
+    Start(Flag(7) | Flag(8), from);
+    RoomFrames(R508Frame, 2);
+    PlayerTo(At(7));
+    FramesUntilPlayed("ObjCabinStop");
+    ASSERT_EQ(RoomGetState(kRoom)->flags & Flag(10), 0u);
+    PlayerAway();
+    ASSERT_NE(Fighter(Vec4{0.0f, 0.0f, -30000.0f, 1.0f}, true), nullptr);
+    RoomFrames(R508Frame, 5);
+    EXPECT_EQ(Calls("BgmRoomPlay"), 1);
+  }
+}
+
 // With the skip combination held the entry scenes, the placement and the prompt's draw are skipped.
 TEST_F(R508, TheSkipCombinationSkipsTheEntryScenes) {
   g_PadChannels[0].button = 0x40u | 0x200u | 0x400u;
@@ -173,6 +192,24 @@ TEST_F(R508, TheAnsweredPromptContinuesAndTheMissedOneEndsTheGame) {
   RoomFrames(R508Frame, 5);
   EXPECT_TRUE(gameOver_.calls.empty()) << "a game over already running is not started again";
   g_SystemWork->game.status1 &= ~STATUS1_GAME_OVER;
+}
+
+// The first entry draws the prompt's variant: flag-array bit 5 is bit 7 of the draw.
+TEST_F(R508, ThePromptVariantIsBit7OfTheDraw) {
+  static uint32_t draw = 0;
+  MathRandSourceSet([] { return draw; });
+  for (const uint32_t d : {0x80u, 0x7Fu, 0xFFu, 0x00u}) {
+    SCOPED_TRACE(d);
+    draw = d;
+    const bool bit7 = (d & 0x80) != 0;
+    FlagArraySet(0);  // answered: no game over
+    if (bit7) FlagArrayClear(5);
+    else FlagArraySet(5);
+    Start(0);
+    RoomFrames(R508Frame, 3);
+    EXPECT_EQ(FlagArrayTest(5) != 0, bit7);
+  }
+  MathRandSourceSet(nullptr);
 }
 
 // The scene callback: cuts 3 and 4 offer the prompt (variant 3 or 4 by flag-array bit 5) until it is
@@ -213,7 +250,7 @@ TEST_F(R508, TheSceneCallbackOffersThePromptAndRecordsAFastForward) {
 namespace {
 
 // Without its cabin blocks the line makes no cabin (one fault line) and a ride still ends; without the
-// traversal block the traversal row keeps its entries (a fault line).
+// traversal block or the player package's slot the traversal row keeps its entries (a fault line each).
 TEST_F(R508, WithoutItsBlocksTheLineSkipsItsStepsWithAFault) {
   ClearScene();
   ObjPoolInit(24);
@@ -222,6 +259,7 @@ TEST_F(R508, WithoutItsBlocksTheLineSkipsItsStepsWithAFault) {
   StartFrom(kRoom, 0x507, Flag(7) | Flag(8), room_test::R508File({31, 50}), R508Init);
   EXPECT_TRUE(Traced("RoomFault cabin blocks 31 and 32"));
   EXPECT_TRUE(Traced("RoomFault motion block 50"));
+  EXPECT_TRUE(Traced("RoomFault player package slot 145")) << "the fixture loads no player package";
   EXPECT_EQ(Calls("ObjCreateHangingCabin"), 0);
   PlayerTo(At(7));
   FramesUntilPlayed("RoomFlagSet 0");

@@ -1,17 +1,25 @@
 // Rooms 0x509 and 0x50a: r509's raised set object and its exit (the sounds stopped, the scene, chapter
 // 21's end with exit area 14); r50a's walls broken once each by game-flag bits 0 to 3 (sound only for
-// walls 0 and 1), the walls already broken opened at set-up in silence, areas 4 and 5 following the
-// type-0x2b count after the cut-in, and the cut-in's end where a skip ends it too.
+// walls 0 and 1), the walls already broken opened at set-up in silence, the camera area and areas 4 and
+// 5 following the type-0x2b count after the cut-in, and the cut-in's end where a skip ends it too.
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/room/st5/st5_rooms.h"
+#include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "prog/world/camera/cam_controller.h"
+#include "prog/world/camera/cam_data.h"
+#include "room/st3/st3mid_hold.h"
 #include "room/st5/st5mid_fixture.h"
 #include "room/st5/st5mid_files.h"
+#include "world/camera/cam_blocks.h"
 
 namespace {
 
@@ -87,36 +95,66 @@ TEST_F(R50a, WallsBrokenEarlierOpenInSilence) {
   EXPECT_EQ(AreaIsEnabled(136), 0);
 }
 
-// After the cut-in areas 4 and 5 are off while type-0x2b enemies live; before it they are left alone.
-TEST_F(R50a, AreasFourAndFiveFollowTheBreakersAfterTheCutIn) {
+// After the cut-in the camera area (group 1, id 0) is alert (state 1) and areas 4 and 5 are off while
+// type-0x2b enemies live; before it the camera area stays calm and the areas are left alone.
+TEST_F(R50a, TheCameraAreaAndAreasFourAndFiveFollowTheBreakersAfterTheCutIn) {
+  std::vector<uint8_t> camera = camtest::Block({camtest::AreaOf(1, 0, camtest::Square(-100, -100, 100, 100), -1)}, {});
+  auto cameraState = [] {
+    const CamData* d = g_CamController.data;
+    return d ? static_cast<int>(CamAreaRead(d, CamEntryArea(d, CamEntryAt(d, 0))).state) : -1;
+  };
   Start(0);
+  CamDataInstall(camera.data(), static_cast<uint32_t>(camera.size()));
   LiveOfType(0x2b, 1);
   RoomFrames(R50aFrame, 2);
   EXPECT_EQ(AreaIsEnabled(4), 1);
+  EXPECT_EQ(cameraState(), 0);
   Start(Flag(6));
+  CamDataInstall(camera.data(), static_cast<uint32_t>(camera.size()));
   LiveOfType(0x2b, 1);
   RoomFrames(R50aFrame, 2);
   EXPECT_EQ(AreaIsEnabled(4), 0);
   EXPECT_EQ(AreaIsEnabled(5), 0);
+  EXPECT_EQ(cameraState(), 1);
   ReleaseCharacters();
   RoomFrames(R50aFrame, 2);
   EXPECT_EQ(AreaIsEnabled(4), 1);
+  EXPECT_EQ(cameraState(), 0);
+  CamDataInstall(nullptr, 0);
 }
 
-// The cut-in: flag 6, entry 18 rewritten, the player placed at its end, whether skipped or played out.
+// The cut-in: flag 6, entry 18 rewritten, the player and entry 18 placed at its end, whether skipped
+// or played out.
 TEST_F(R50a, TheCutInEndsWithThePlayerAndEntry18InPlace) {
-  Start(0);
-  Entries({18, 19});
-  PlayerTo(At(2));
-  RoomFrames(R50aFrame, 20);
-  EXPECT_NE(RoomGetState(0x50a)->flags & Flag(6), 0u);
-  EXPECT_TRUE(Traced("EnemySetEntry 18"));
-  EXPECT_FLOAT_EQ(player_->position.x, 219.0f);
-  EXPECT_FLOAT_EQ(player_->position.z, 25932.0f);
-  EXPECT_FLOAT_EQ(player_->rotation.y, 3.1f);
-  EXPECT_TRUE(Traced("GameRankFloor"));
-  const uint8_t* e = g_SystemWork->game.enemySet[18];
-  EXPECT_EQ(e[EM_SET_ENTRY_START_KIND], 1);
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip);
+    Start(0);
+    for (int n : {18, 19}) g_SystemWork->game.enemySet[n][EM_SET_ENTRY_STATE] = 0;
+    Entries({18, 19});
+    room_test::HoldCamera(true);
+    PlayerTo(At(2));
+    ASSERT_TRUE(FramesUntil(R50aFrame, "CamSetById 2", 10));
+    RoomFrames(R50aFrame, 3);
+    EXPECT_EQ(SceEventLockDepth(), 1) << "the camera still moving";
+    if (skip) EvtSkip();
+    else room_test::HoldCamera(false);
+    RoomFrames(R50aFrame, 20);
+    room_test::HoldCamera(false);
+    EXPECT_NE(RoomGetState(0x50a)->flags & Flag(6), 0u);
+    EXPECT_TRUE(Traced("EnemySetEntry 18"));
+    EXPECT_FLOAT_EQ(player_->position.x, 219.0f);
+    EXPECT_FLOAT_EQ(player_->position.z, 25932.0f);
+    EXPECT_FLOAT_EQ(player_->rotation.y, 3.1f);
+    EXPECT_EQ(Calls("GameRankFloor"), 1);
+    EXPECT_EQ(SceEventLockDepth(), 0);
+    const uint8_t* e = g_SystemWork->game.enemySet[18];
+    EXPECT_EQ(e[EM_SET_ENTRY_START_KIND], 1);
+    const EnemyBase* placed = EmFindBySetNo(18);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_FLOAT_EQ(placed->position.x, 529.26f);
+    EXPECT_FLOAT_EQ(placed->position.z, 5624.71f);
+    EXPECT_FLOAT_EQ(placed->rotation.y, -0.3f);
+  }
 }
 
 }  // namespace

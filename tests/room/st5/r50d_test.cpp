@@ -27,14 +27,14 @@ class R50d : public St5LateTest {
     GameProgressFlagClear(200);
     St5LateTest::TearDown();
   }
-  void Start(uint32_t flags, uint16_t from = 0x50c) {
+  void Start(uint32_t flags, uint16_t from = 0x50c, const std::vector<int>& absent = {}) {
     ClearScene();
     EtcReset();
     DoorAt(17);
     Begin(kRoom, from, flags,
           {ScriptArea(2), PresenceArea(5), ScriptArea(7), ScriptArea(8), ScriptArea(11), ScriptArea(12),
            PresenceArea(13), ScriptArea(14), ScriptArea(20), ScriptArea(21), FlagArea(64)},
-          room_test::R50dFile(), R50dInit, {15, 20, 21, 22, 23});
+          room_test::R50dFile(absent), R50dInit, {15, 20, 21, 22, 23});
   }
   static std::vector<int> Group() { return CreatedOf({15, 20, 21, 22, 23}); }
 };
@@ -110,15 +110,21 @@ TEST_F(R50d, Item27SetsProgressFlags199And200) {
   EXPECT_NE(GameProgressFlagTest(200), 0u);
 }
 
-// The traversal row 4 from block 31; the one-shot door of area 14 (set object 42) opens once.
+// The traversal row 4 from block 31 and the player's package slot 145 (this player has no package:
+// one line); without block 31 a line for it too, the row still set. The one-shot door of area 14 (set
+// object 42) opens once.
 TEST_F(R50d, TheTraversalRowAndAOneShotDoor) {
   Start(0);
   EXPECT_TRUE(Traced("AreaSetTraverseSet 4"));
-  EXPECT_FALSE(Traced("RoomFault motion block 31"));
+  EXPECT_EQ(Lines("RoomFault"), std::vector<std::string>{"RoomFault player package slot 145"});
   AreaTrigger(14);  // the door's action
   RoomFrames(R50dFrame, 60);
   EXPECT_TRUE(RoomFlag(kRoom, 6));
   EXPECT_EQ(SceEventLockDepth(), 0);
+  Start(0, 0x50c, {31});
+  EXPECT_TRUE(Traced("AreaSetTraverseSet 4"));
+  EXPECT_EQ(Lines("RoomFault"),
+            (std::vector<std::string>{"RoomFault motion block 31", "RoomFault player package slot 145"}));
 }
 
 }  // namespace

@@ -151,6 +151,21 @@ TEST_F(R50e, TheSecondAmbushWaitsForTheWaveToThinAndTimeOrTheShop) {
   }
 }
 
+// Entered again between the ambushes (left, or continued from a snapshot taken after the first): the
+// wait starts at the set-up, so the second ambush still frees the double door; after it, nothing again.
+TEST_F(R50e, AnEntryBetweenTheAmbushesStillBringsTheSecond) {
+  ShopFlags(true);
+  Start(Flag(0) | Flag(3));
+  RoomFrames(R50eFrame, 30);
+  EXPECT_TRUE(SecondStarted());
+  EXPECT_TRUE(Traced("EmDoorRelease"));
+  EXPECT_TRUE(Created(10));
+  Start(Flag(0) | Flag(1) | Flag(3));
+  RoomFrames(R50eFrame, 30);
+  EXPECT_FALSE(Created(10));
+  EXPECT_FALSE(Traced("EmDoorRelease"));
+}
+
 TEST_F(R50e, TheSecondAmbushBindsItsLateWaveOnceWhetherSkippedOrNot) {
   for (bool skip : {false, true}) {
     SCOPED_TRACE(skip);

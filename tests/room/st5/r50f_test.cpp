@@ -114,7 +114,8 @@ TEST_F(R50f, TheLiftWaits4000UpWithItsDoorsAndTheSetUpsMarks) {
 }
 
 // The sequence: the lift and its doors down, barred, their collisions on, the guards bound, the player
-// at the end point, the platform lowered, then the rotation's first one or two by rank and difficulty.
+// at the end point, the platform lowered, then the rotation's first one or two by rank and difficulty;
+// a fall is replaced only in the full wave.
 TEST_F(R50f, TheLiftsSequenceBringsTheGuardsAndTheFirstOfTheRotation) {
   struct Case {
     uint8_t rank, normal;
@@ -140,6 +141,13 @@ TEST_F(R50f, TheLiftsSequenceBringsTheGuardsAndTheFirstOfTheRotation) {
     EXPECT_EQ(Activated(), c.activated);
     EXPECT_EQ(SceEventLockDepth(), 0);
     EXPECT_TRUE(Traced("SceRemoveEnemies"));
+    EXPECT_EQ(Lines("RoomFault"), std::vector<std::string>{"RoomFault player package slot 50"})
+        << "this player has no package: its arrival motion skipped";
+    AllActive();
+    RoomFrames(R50fFrame, 2);
+    Deactivate(EmFindBySetNo(214));
+    RoomFrames(R50fFrame, 400);
+    EXPECT_EQ(Activated().size(), c.activated.size() == 1 ? 1u : 3u) << "replacements only in the full wave";
   }
 }
 

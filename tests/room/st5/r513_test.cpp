@@ -6,12 +6,15 @@
 // the escape with no waves, no turrets and the escape area unarmed; an absent block named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/seam/em_type_port.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/object/etc/etc_slots.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/obj_carrier_platform.h"
 #include "prog/room/st5/st5_rooms.h"
@@ -19,6 +22,9 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_record.h"
+#include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/sound/work/snd_work.h"
 #include "prog/world/collision/hit_body.h"
 #include "prog/world/hud/countdown.h"
 #include "prog/world/motion/mot_work.h"
@@ -72,6 +78,7 @@ class R513 : public room_test::FortressTest {
     FortressTest::SetUp();
     ObjPoolInit(24);
     InRoom(kRoom);
+    musicOff_ = g_SystemWork->scriptFlags & SCRIPT_FLAG_MUSIC_OFF;
   }
   void Start(uint32_t flags, const std::vector<int>& absent = {}) {
     ClearScene();
@@ -79,6 +86,10 @@ class R513 : public room_test::FortressTest {
     for (uint32_t n = 0; n < 16; ++n) FlagArrayClear(n);
     game_.calls.clear();
     Build(ScriptAreas({0, 1, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24, 33, 34}));
+    if (props_) {  // three of the bridge's set objects and the item boxes of instances 4 to 6
+      SetObjectsAt({3, 10, 174});
+      for (int n : {4, 5, 6}) ItemBoxAt(n)->flags |= UNIT_ACTIVE | UNIT_DATA_BOUND;
+    }
     PlayerAway();
     StartFrom(kRoom, 0x512, flags, room_test::R513File(absent), R513Init);
   }
@@ -87,6 +98,18 @@ class R513 : public room_test::FortressTest {
     for (int n : {23, 25, 26, 27, 28, 29, 30, 31}) EntryHp(n, 100);
   }
   static EnemyBase* TurretOf(int entry) { return EmFindBySetNo(entry); }
+  // Every music channel free and the music on; put back as the fixture had it at the end.
+  void MusicOn() {
+    for (SndMusicEntry& m : g_SndWork.music) m = SndMusicEntry{};
+    g_SystemWork->scriptFlags &= ~SCRIPT_FLAG_MUSIC_OFF;
+  }
+  void TearDown() override {
+    for (SndMusicEntry& m : g_SndWork.music) m = SndMusicEntry{};
+    g_SystemWork->scriptFlags |= musicOff_;
+    FortressTest::TearDown();
+  }
+  uint32_t musicOff_ = 0;
+  bool props_ = false;
   static int Made(int entry) { return Calls("EmSpawnFromEntry " + std::to_string(entry) + " made"); }
 };
 
@@ -155,18 +178,43 @@ TEST_F(R513, ALandingFollowsTheBoardingTableAndGivesThePlayerBack) {
 // count back; a stored 50 or more (the six flags read up to 63) makes none and stays as it was.
 TEST_F(R513, BattleAsRefillIsCappedAtFiftyAcrossVisits) {
   struct Case {
-    int stored, made, after;
+    int stored, active, made, after;  // active: members of the family (0x10 to 0x20) already active
   };
-  for (const Case& c : {Case{0, 4, 4}, Case{48, 2, 50}, Case{49, 1, 50}, Case{50, 0, 50}, Case{63, 0, 63}}) {
-    SCOPED_TRACE(c.stored);
+  for (const Case& c : {Case{0, 4, 0, 0}, Case{0, 0, 4, 4}, Case{48, 0, 2, 50}, Case{49, 0, 1, 50}, Case{50, 0, 0, 50},
+                        Case{63, 0, 0, 63}}) {
+    SCOPED_TRACE(testing::Message() << c.stored << " " << c.active);
     for (int n : {144, 145, 146, 151}) SetEntry(n);
-    Start(Flag(9) | RefillFlags(c.stored));
+    Start(Flag(8) | Flag(9) | RefillFlags(c.stored));  // battle A's opening wave placed before
+    RoomFrames(R513Frame, 2);                           // the opening wave's removal behind
+    LiveOfType(0x11, c.active);
     PlayerTo(At(21));
     RoomFrames(R513Frame, 5);
     int made = 0;
     for (int n : {144, 145, 146, 151}) made += Made(n);
     EXPECT_EQ(made, c.made);
     EXPECT_EQ(RefillOf(RoomGetState(kRoom)->flags), c.after);
+    PlayerAway();
+  }
+}
+
+// Refill B counts its own visit: fifty made (each taken away as soon as it is made), then none; the next
+// visit makes them again.
+TEST_F(R513, BattleBsRefillMakesFiftyAVisitAndStartsAgainAtTheNext) {
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    Turrets();
+    for (int n : {147, 148, 149, 150}) SetEntry(n);
+    Start(Flag(4) | Flag(10));
+    PlayerTo(At(22));
+    for (int f = 0; f < 40; ++f) {
+      RoomFrames(R513Frame, 1);
+      for (int n : {147, 148, 149, 150})
+        if (EnemyBase* e = EmFindBySetNo(n)) g_EnemyPool.ReleaseNow(e);
+    }
+    ASSERT_NE(FlagArrayTest(9), 0u) << "still on platform 1";
+    int made = 0;
+    for (int n : {147, 148, 149, 150}) made += Made(n);
+    EXPECT_EQ(made, 50);
     PlayerAway();
   }
 }
@@ -199,6 +247,7 @@ TEST_F(R513, TheFirstFallOfGroupBStartsTheCountdownWhichTheEscapeStopsOrTimesOut
   for (bool timeOut : {false, true}) {
     SCOPED_TRACE(timeOut);
     Turrets();
+    MusicOn();  // no room music before battle A: the fall's music takes channel 0
     Start(Flag(4) | Flag(10));
     PlayerTo(At(22));
     RoomFrames(R513Frame, 3);
@@ -206,6 +255,7 @@ TEST_F(R513, TheFirstFallOfGroupBStartsTheCountdownWhichTheEscapeStopsOrTimesOut
     EXPECT_FALSE(Traced("Countdown 3:00 warning 0:45")) << "not at the battle's start";
     TurretOf(23)->hp = 0;
     ASSERT_TRUE(FramesUntil(R513Frame, "Countdown 3:00 warning 0:45", 60));
+    EXPECT_TRUE(Traced("BgmControl")) << "the fall's music stopped, on channel 0";
     EXPECT_EQ(CountdownGetFrames(), 5400);
     EXPECT_TRUE(CountdownRunning());
     if (timeOut) {
@@ -298,11 +348,20 @@ TEST_F(R513, TheRestartSnapshotIsTakenOnceWhenFlagArrayBitZeroRises) {
 }
 
 // After the escape (room flag 5): no opening wave nor wave areas, no turret bound, the escape area not
-// armed; entry 32 bound to slot 67.
+// armed, the bridge hidden and the item boxes hidden and out of the room; entry 32 bound to slot 67.
 TEST_F(R513, AReturnAfterTheEscapeFindsNoWavesTurretsNorEscape) {
   Turrets();
   for (int n : {32, 93, 94, 96}) SetEntry(n);
+  props_ = true;
   Start(Flag(5) | Flag(3) | Flag(4));
+  props_ = false;
+  for (int n : {3, 10, 174}) EXPECT_EQ(SetObjGet(n)->flags & UNIT_DATA_BOUND, 0u) << "bridge " << n;
+  for (int n : {4, 5, 6}) {
+    EnemyBase* box = nullptr;
+    ASSERT_TRUE(EtcGetItemBox(n, &box) && box) << n;
+    EXPECT_EQ(box->flags & (UNIT_ACTIVE | UNIT_DATA_BOUND), 0u) << "box " << n;
+    EXPECT_LT(box->position.y, -900000.0f) << "box " << n;
+  }
   RoomFrames(R513Frame, 3);
   EXPECT_EQ(Made(93), 0);
   for (int n : {23, 26, 31}) EXPECT_EQ(TurretOf(n), nullptr) << n;
@@ -316,6 +375,31 @@ TEST_F(R513, AReturnAfterTheEscapeFindsNoWavesTurretsNorEscape) {
   Start(0);
   RoomFrames(R513Frame, 3);
   EXPECT_EQ(Made(93), 1) << "the opening wave before the escape";
+}
+
+// The lift mark is the set-up's first task, on level 19, clearing status flag 26 every frame; it takes
+// its own level even from a full table, where each room task refused is named by its line.
+TEST_F(R513, TheLiftMarkStartsFirstOnLevel19AndAFullTableNamesIt) {
+  Start(0);
+  ASSERT_GE(Position("EvtTaskStart"), 0);
+  EXPECT_LT(Position("EvtTaskStart"), Position("RoomTaskStart")) << "before every other task";
+  EXPECT_NE(TaskGetState(EVT_LEVEL_LAST), TASK_STATE_FREE);
+  StatFlagSet(26);
+  RoomFrames(R513Frame, 1);
+  EXPECT_EQ(StatFlagTest(26), 0u);
+  EvtTaskKillAll();
+  const TaskEntry idle = [](uint32_t) {
+    for (;;) EvtWait(1);
+  };
+  for (int level = EVT_LEVEL_FIRST + 1; level <= EVT_LEVEL_LAST; ++level) EvtTaskStart(level, idle, 0, 0, 2, 0);
+  room_test::Trace().clear();
+  R513Init();
+  const std::vector<std::string> faults = Lines("RoomFault");
+  EXPECT_EQ(std::find(faults.begin(), faults.end(), "RoomFault no free task level for LiftMark"), faults.end());
+  EXPECT_NE(std::find(faults.begin(), faults.end(), "RoomFault no free task level for Opening"), faults.end());
+  StatFlagSet(26);
+  RoomFrames(R513Frame, 1);
+  EXPECT_EQ(StatFlagTest(26), 0u) << "the mark runs";
 }
 
 TEST_F(R513, AnAbsentBlockIsNamedAndItsStepSkipped) {

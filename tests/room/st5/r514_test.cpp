@@ -4,6 +4,7 @@
 // missing door leaves area 10 off.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "prog/room/st5/st5_rooms.h"
@@ -23,7 +24,7 @@ class R514 : public room_test::FortressTest {
     FortressTest::SetUp();
     InRoom(kRoom);
   }
-  void Start(uint32_t flags, bool door, float doorX = 0.0f) {
+  void Start(uint32_t flags, bool door, float doorX = 0.0f, const scenario_test::Bytes& file = room_test::R514File()) {
     ClearScene();
     EtcReset();
     scene_test::Recorded() = scene_test::Calls{};
@@ -34,7 +35,7 @@ class R514 : public room_test::FortressTest {
     Build(areas);
     if (door) DoorAt(8);
     PlayerAway();
-    StartFrom(kRoom, 0x513, flags, room_test::R514File(), R514Init);
+    StartFrom(kRoom, 0x513, flags, file, R514Init);
   }
 };
 
@@ -86,6 +87,18 @@ TEST_F(R514, ALaterEntryOrAMissingDoorLeavesTheUnlockAreaOff) {
     EXPECT_EQ(AreaIsEnabled(10), 0);
     EXPECT_FALSE(Traced("EmDoorClose"));
   }
+}
+
+// A missing hook block is named; the other hooks, the door and the waves are set up all the same.
+TEST_F(R514, AnAbsentHookBlockIsNamedAndTheRestSetUp) {
+  EntryRange(40, 64);
+  Start(0, true, 0.0f, room_test::R514File({28}));
+  EXPECT_EQ(Lines("RoomFault"), std::vector<std::string>{"RoomFault no block 28"});
+  EXPECT_TRUE(Traced("EmDoorClose"));
+  EXPECT_EQ(AreaIsEnabled(10), 1);
+  PlayerTo(At(5));
+  RoomFrames(R514Frame, 8);
+  EXPECT_EQ(CreatedOf({44, 45, 46, 47}).size(), 4u) << "wave A";
 }
 
 }  // namespace

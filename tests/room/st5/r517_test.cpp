@@ -59,7 +59,29 @@ TEST_F(R517, TheSceneCallbackOffersThePromptAtCut19AfterFrame80) {
   }
 }
 
-// (The jump to cut 16 that flag 8 makes is played in the game-loop suite, on a scene file.)
+// Flag 8 at the scene's start: the jump to cut 16 asked (the instance stands there already, so the
+// player does not run) and the skip held back; without it nothing. Cut 16 holds the skip back too.
+TEST_F(R517, Flag8MakesTheSceneStartAtCut16WithoutItsSkip) {
+  Start();
+  for (bool skipped : {false, true}) {
+    SCOPED_TRACE(skipped);
+    room_test::Trace().clear();
+    if (skipped) FlagArraySet(8);
+    EventInstance e{};
+    e.phase = EVT_PHASE_START, e.cut = 16;
+    Scene()(&e, 0);
+    EXPECT_EQ(Traced("EvtFastForward 16"), skipped);
+    EXPECT_EQ((e.eventFlags & EVT_FLAG_FF_TO_CUT) != 0, skipped);
+    EXPECT_EQ(e.targetCut, skipped ? 16 : 0);
+    EXPECT_EQ((e.eventFlags & EVT_FLAG_NO_SKIP) != 0, skipped);
+    FlagArrayClear(8);
+  }
+  EventInstance e{};
+  e.phase = EVT_PHASE_FRAME, e.cut = 16;
+  Scene()(&e, 0);
+  EXPECT_NE(e.eventFlags & EVT_FLAG_NO_SKIP, 0u) << "no skip from cut 16";
+}
+
 TEST_F(R517, ASkipSetsFlag8UnlessTheSuccessAllowedIt) {
   Start();
   EventInstance e{};

@@ -125,7 +125,7 @@ struct LiftEnd {
   float a, b, gate47, gate48;
   std::vector<int> made;
   uint32_t flags;
-  bool unlocked150, unlocked152, aDown, bDown, locked;
+  bool unlocked150, unlocked152, aDown, bDown, bLowered, locked;
   bool operator==(const LiftEnd&) const = default;
 };
 
@@ -142,7 +142,7 @@ TEST_F(R518, SkippingTheLiftSequenceAnywhereLeavesWhatThePlayLeaves) {
     Frames(400);
     return LiftEnd{ObjY(kLiftA), ObjY(kLiftB), PartZ(47), PartZ(48), CreatedOf({45, 46, 47, 51, 54, 58}),
                    Flags(), Unlocked(150), Unlocked(152), FlagArrayTest(1) != 0, FlagArrayTest(2) != 0,
-                   SceEventLockDepth() != 0};
+                   FlagArrayTest(35) != 0, SceEventLockDepth() != 0};
   };
   const LiftEnd played = run(-1);
   EXPECT_EQ(played.a, 8124.0f);

@@ -3,7 +3,9 @@
 // a later entry; the scene names registered at every entry, the first registration of a name kept.
 #include <gtest/gtest.h>
 
+#include "prog/object/etc/etc_slots.h"
 #include "prog/room/st5/st5_rooms.h"
+#include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/event/evt_system.h"
 #include "room/st5/duel_fixture.h"
@@ -22,18 +24,21 @@ class R519 : public room_test::DuelTest {
     PlayerAway();
     St3Test::Start(0x519, flags, file, R519Init);
   }
-  void Start51a(uint32_t flags) {
+  void Start51a(uint32_t flags, bool door = true) {
     Fresh(0x51a);
     Build({ScriptArea(3), PresenceArea(4)});
     PlayerAway();
-    door_ = DoorAt(0);
+    EtcReset();
+    door_ = door ? DoorAt(0) : nullptr;
     St3Test::Start(0x51a, flags, room_test::BlocksFile(4, {}), R51aInit);
   }
   EnemyBase* door_ = nullptr;
 };
 
 TEST_F(R519, TheAmbushOnceAndTheSceneryAtEveryEntry) {
+  g_SystemWork->roomFlags2 = 0;
   Start519(0);
+  EXPECT_NE(g_SystemWork->roomFlags2 & 0x200000u, 0u) << "flag 42 of the room-load flags at every entry";
   EXPECT_EQ(Count("SetObjCreate"), 1);
   EXPECT_TRUE(Traced("EffSpawn 1 1"));
   EXPECT_EQ(AreaIsEnabled(2), 0);
@@ -62,12 +67,27 @@ TEST_F(R519, R51aPlaysItsSceneOnceThenShutsTheDoor) {
   EXPECT_NE(Flags() & Flag(0), 0u);
   EXPECT_EQ(AreaIsEnabled(4), 1);
   EXPECT_EQ(Count("EmDoorClose"), 1);
+  EXPECT_FLOAT_EQ(player_->position.x, 5012.0f) << "placed at the scene's end";
+  EXPECT_FLOAT_EQ(player_->position.z, 3984.0f);
+  EXPECT_FLOAT_EQ(player_->rotation.y, -1.73f);
   Start51a(Flag(0));
   EXPECT_EQ(AreaIsEnabled(4), 1);
   EXPECT_EQ(Count("EmDoorClose"), 1) << "shut at once";
   PlayerTo(At(3));
   RoomFrames(R51aFrame, 5);
   EXPECT_FALSE(Traced("EvtPlay event/evd/r325s00.evd"));
+}
+
+// Without a door at EtcModel instance 0 the scene's end and a later entry shut nothing.
+TEST_F(R519, R51aWithoutItsDoorShutsNothing) {
+  for (uint32_t flags : {0u, Flag(0)}) {
+    SCOPED_TRACE(flags);
+    Start51a(flags, false);
+    PlayerTo(At(3));
+    RoomFrames(R51aFrame, 5);
+    EXPECT_EQ(AreaIsEnabled(4), 1);
+    EXPECT_FALSE(Traced("EmDoorClose"));
+  }
 }
 
 // "evt_r325s00_func" is r51a's at every entry; a name registered before keeps its first function.

@@ -5,6 +5,7 @@
 // active since it was made does not count as fallen.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,11 @@ class R51c : public room_test::DuelTest {
     EmTypePortBind(nullptr);
     DuelTest::TearDown();
   }
-  void Start() {
+  void Start(std::initializer_list<int> entries = {1, 2, 3, 7}) {
     Fresh(0x51c);
     pursuer_.slots.clear();
     Build({ScriptArea(31), ScriptArea(33), PresenceArea(28), PresenceArea(29), PresenceArea(30)});
-    Entries({1, 2, 3, 7});
+    Entries(entries);
     for (int n = 9; n <= 15; ++n) {
       SetEntry(n);
       PlacementAt(n, static_cast<int16_t>(100 * n), 0, 0, 0);
@@ -118,6 +119,17 @@ TEST_F(R51c, TheStagesComeInOrderAndAreSetFreeAfterTheirPasses) {
   Frames(400, 3);
   EXPECT_EQ(AmbientSounds(), sounds) << "the sound tasks stopped within a frame";
   EXPECT_NE(EmFindBySetNo(3)->placeFlags & 0x1, 0u);
+}
+
+// Without its first stage there is no fight: one line, and the input is not locked for good.
+TEST_F(R51c, WithoutTheFirstStageTheInputIsNotLocked) {
+  g_SystemWork->game.enemySet[1][EM_SET_ENTRY_ID] = 0;  // entry 1 holds no character
+  Start({2, 3, 7});
+  Frames(5);
+  EXPECT_TRUE(Traced("EvtPlay event/evd/r51cs00.evd"));
+  EXPECT_EQ(Lines("RoomFault"), std::vector<std::string>{"RoomFault entry 1 made nothing; no fight"});
+  EXPECT_FALSE(InputLocked());
+  EXPECT_FALSE(Traced("CamSetById 26"));
 }
 
 // The third stage's death: operation 13 under the lock; skipped, operation 14 before the closing scene;

@@ -14,6 +14,8 @@
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/world/motion/mot_work.h"
+#include "prog/world/motion/motion.h"
+#include "prog/world/motion/motion_data.h"
 #include "room/st5/duel_fixture.h"
 
 namespace {
@@ -128,6 +130,26 @@ TEST_F(R51d, SkippingThePoseEqualsItsEnd) {
   EXPECT_TRUE(run(true) == played);
 }
 
+// Without the pose's motion block the entry does not wait on the player's own motion, which may loop for
+// ever under the lock: both are given back their places at once and the fight starts.
+TEST_F(R51d, WithoutThePosesMotionTheEntryGoesOnAtOnce) {
+  Fresh(0x51d);
+  foe_ = HandshakePort{};
+  Build({PresenceArea(6), PresenceArea(7)});
+  Entries({0});
+  PlayerTo(Vec4{5000.0f, 100.0f, 7000.0f, 1.0f}, 0.5f);
+  St3Test::Start(0x51d, 0, room_test::R51dFile({27}), R51dInit);
+  const scenario_test::Bytes idle = worldtest::Motion(30, {});
+  MotionData loop;
+  ASSERT_EQ(MotionDataBind(&loop, idle.data(), static_cast<uint32_t>(idle.size()), "idle"), 1);
+  ModelMotSet(player_, &loop, 0, 0, MOT_PLAY_LOOP, nullptr);
+  Frames(4);
+  EXPECT_EQ(Count("RoomFault motion block 27"), 1);
+  EXPECT_EQ(SceEventLockDepth(), 0);
+  EXPECT_FLOAT_EQ(player_->position.x, 5000.0f);
+  EXPECT_EQ(Count("RoomTaskStart"), 2) << "the entry and the fight";
+}
+
 // Ready, then go under the lock, then done: the scene r51ds00 and the jump to 0x51e.
 TEST_F(R51d, TheHandshakeRunsReadyGoDoneThenLeavesFor51e) {
   Start();
@@ -165,6 +187,20 @@ TEST_F(R51d, AFoeGoneDuringTheHandshakeUnlocksAndLeaves) {
   EXPECT_EQ(SceEventLockDepth(), 0);
   EXPECT_TRUE(Traced("Em3fGone"));
   EXPECT_TRUE(Traced("SceJumpRoom"));
+}
+
+// With no task level free the entry task does not run, and the room's line names it.
+TEST_F(R51d, AnEntryTaskThatCannotStartIsNamed) {
+  Start();
+  EvtTaskKillAll();
+  for (int level = EVT_LEVEL_FIRST + 1; level <= EVT_LEVEL_LAST; ++level)
+    EvtTaskStart(level, [](uint32_t) {
+      for (;;) EvtWait(1);
+    }, 0, 0, 2, 0);
+  room_test::Trace().clear();
+  R51dInit();
+  EXPECT_EQ(Lines("RoomFault"), std::vector<std::string>{"RoomFault no free task level for Entry"});
+  EvtTaskKillAll();
 }
 
 TEST_F(R51d, TheSceneCallbackSetsGlobalFlag0AfterAFastForwardOnly) {

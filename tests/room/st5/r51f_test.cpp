@@ -16,6 +16,8 @@
 #include "prog/menu/layout/layout_service.h"
 #include "prog/menu/option/ysa_report.h"
 #include "prog/room/st5/st5_rooms.h"
+#include "prog/runtime/memory/main_mem.h"
+#include "prog/runtime/states/game_state.h"
 #include "prog/scenario/event/evt_replay.h"
 #include "prog/scenario/seam/sce_screen_port.h"
 #include "room/st5/viewer_fixture.h"
@@ -265,6 +267,24 @@ TEST_F(R51f, ABadScreenFileGivesOneLineNoViewerAndTheReset) {
     EXPECT_TRUE(RunToReset(3));
     EXPECT_EQ(g_SystemWork->stopFlags, 0u);
   }
+}
+
+// The viewer is taken from the room's memory area, so that it goes with the room rather than staying
+// behind, a block a visit.
+TEST_F(R51f, TheViewerLivesInTheRoomsArea) {
+  PutViewerFile(room_test::ViewerFile());
+  Start(SYS_FLAG_EXTRA_A);
+  const uint8_t state = g_SystemWork->gameState[0];
+  g_SystemWork->gameState[0] = GAME_STATE_ROOM;
+  uint32_t size = 0;
+  // The room's work block: the viewer's pointer, then the report's.
+  const auto* work = static_cast<EventViewer* const*>(RoomWorkCurrent(&size));
+  g_SystemWork->gameState[0] = state;
+  ASSERT_NE(work, nullptr);
+  ASSERT_NE(work[0], nullptr);
+  const int heap = MemAreaHeap(MemGetArea());
+  ASSERT_GE(heap, 0);
+  EXPECT_EQ(HeapRecordFind(work[0]), heap);
 }
 
 // Both modes flagged: both step every frame, and the first that is left ends the room.

@@ -21,6 +21,7 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/motion/mot_work.h"
 #include "prog/world/motion/motion.h"
+#include "prog/world/motion/motion_data.h"
 #include "room/st3/st3_fixture.h"
 #include "room/st5/viewer_files.h"
 
@@ -204,6 +205,27 @@ TEST_F(R532, AbsentBlocksSkipTheirStepsWithALineNamingFileAndBlock) {
   EXPECT_EQ(Count("RoomFault st5/r532.dat: no ride motion block 29"), 1);
   EXPECT_EQ(Count("RoomFault st5/r532.dat: no ride motion block 36"), 1);
   EXPECT_EQ(Count("Ride 0"), 2) << "the rides still ran";
+}
+
+// Without the player's ride motion the ride waits on nothing: his own motion, a looping one, never
+// ends, so the wait would hold the event lock for good. The ride ends at once on the nearest car.
+TEST_F(R532, WithoutThePlayersRideMotionTheRideEndsAtOnce) {
+  Start(room_test::R532File({36}));
+  const Bytes idle = worldtest::Motion(30, {});
+  MotionData loop;
+  ASSERT_EQ(MotionDataBind(&loop, idle.data(), static_cast<uint32_t>(idle.size()), "idle"), 1);
+  ModelMotSet(player_, &loop, 0, 0, MOT_PLAY_LOOP, nullptr);
+  ASSERT_FALSE(RoomMotionEnded(player_));
+  CarsAway();
+  CarPartTo(Cars()[0], kStops[0]);
+  PlayerTo(At(0));
+  for (int i = 0; i < 3 && !Traced("Ride 0"); ++i) RoomFrames(R532Frame, 1);
+  ASSERT_TRUE(Traced("Ride 0"));
+  PlayerAway();
+  RoomFrames(R532Frame, 2);
+  EXPECT_EQ(SceEventLockDepth(), 0);
+  EXPECT_NE(player_->body.flags & HIT_BODY_BACKGROUND, 0);
+  EXPECT_EQ(Count("RoomFault st5/r532.dat: no ride motion block 36"), 1);
 }
 
 class R532Waves : public R532 {

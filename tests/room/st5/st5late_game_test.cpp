@@ -1,11 +1,12 @@
 // Rooms 0x50c to 0x512 in the real game loop, on room files the suite writes, each entered through the
 // real room change, run 300 frames, left and entered again: room 0x50d's group from room 0x50e and its
 // wave and regroup, room 0x50c's waiting partner and its exit chain with r50cs00 fast-forwarded (the
-// rest dropped, chapter 22's end); room 0x50e's chapter card 22, r50es00 fast-forwarded (r50es01
-// dropped), the map, both ambushes (the second skipped) and the checkpoint; room 0x50f's lift, its
-// rotation, the panel and item 27's platform; room 0x510's groups and scene, room 0x511, room 0x512's
-// chapter card 23 with both scenes, its feed, and its return from room 0x513. Each run's rows of
-// (frame, flag, event) match a golden table, twice the same, with no fault.
+// rest dropped, chapter 22's end), and again with the replayed r206s00 fast-forwarded; room 0x50e's
+// chapter card 22, r50es00 fast-forwarded (r50es01 dropped), the map, both ambushes (the second
+// skipped) and the checkpoint; room 0x50f's lift, its rotation, the panel and item 27's platform; room
+// 0x510's groups and scene, room 0x511, room 0x512's chapter card 23 with both scenes, its feed, and its
+// return from room 0x513. Each run's rows of (frame, flag, event) match a golden table, twice the same,
+// with no fault.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -124,6 +125,22 @@ TEST_F(St5LateGame, st5lateTheWavesOf50dAndTheChapterEndOf50c) {
     ASSERT_TRUE(FramesUntilTraced("SceChapterEndB 22 20", 300));
     EXPECT_NE(Flags(0x50c) & Flag(10), 0u);
     EXPECT_FALSE(Traced("EvtPlay event/evd/r206s00.evd"));
+    EXPECT_FALSE(Traced("EvtPlay event/evd/r50cs01.evd"));
+    golden_.Sample();
+  });
+}
+
+// Room 0x50c's exit with r50cs00 played out and the replayed r206s00 fast-forwarded: its file names room
+// r206, so the room's own "evt_r206s00_func" sets room flag 10 and r50cs01 is dropped before chapter 22's
+// end.
+TEST_F(St5LateGame, st5lateTheReplayedSceneFastForwardedEndsTheChapterOf50c) {
+  Runs(0x206, [this] {
+    Visit(0x50c, 0x50d);
+    Touch(0);
+    SkipScene("event/evd/r206s00.evd");
+    ASSERT_TRUE(FramesUntilTraced("SceChapterEndB 22 20", 300));
+    EXPECT_TRUE(Traced("EvtPlay event/evd/r50cs00.evd"));
+    EXPECT_NE(Flags(0x50c) & Flag(10), 0u);
     EXPECT_FALSE(Traced("EvtPlay event/evd/r50cs01.evd"));
     golden_.Sample();
   });

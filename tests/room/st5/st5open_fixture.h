@@ -25,6 +25,11 @@ class AnswerQueue : public scene_test::Recorder {
     if (!waiting_) current_ = queue_.front(), queue_.pop_front();
   }
   uint8_t MesAnswerGet() override { return current_; }
+  void MesAnswerCursorSet(int cursor) override {
+    Recorder::MesAnswerCursorSet(cursor);
+    cursors.push_back(cursor);
+  }
+  std::vector<int> cursors;  // the answer cursor each message was opened with (0 the first answer)
   // The groups whose effects were ended (the last of the three kills).
   void EffKillObjects(uint32_t effectId, uint32_t group, const void* tag) override {
     Recorder::EffKillObjects(effectId, group, tag);
@@ -36,7 +41,7 @@ class AnswerQueue : public scene_test::Recorder {
     queue_.insert(queue_.end(), answers.begin(), answers.end());
     if (waiting_ && !queue_.empty()) current_ = queue_.front(), queue_.pop_front(), waiting_ = false;
   }
-  void Clear() { queue_.clear(), killed.clear(), current_ = 0, waiting_ = false; }
+  void Clear() { queue_.clear(), killed.clear(), cursors.clear(), current_ = 0, waiting_ = false; }
 
  private:
   std::deque<uint8_t> queue_;

@@ -48,11 +48,13 @@ inline Bytes R503GameFile() {
                       {}, {1, 2, 25, 26, 27, 48, 49, 50}, 33, room_test::R503Blocks());
 }
 
-// List 13 (rooms 0x500 to 0x503): wave A's seven in room 0x500, made only by the room's script.
+// List 13 (rooms 0x500 to 0x503): wave A's seven and the main event's first (entry 61) in room 0x500,
+// made only by the room's script.
 inline Bytes OpeningList() {
   std::vector<ListRow> rows;
   for (int n : {25, 26, 27, 30, 31, 32, 33})
     rows.push_back({n, 3000.0f * static_cast<float>(n - 28), -20000.0f, false, 100, 0x500});
+  rows.push_back({61, -30000.0f, -30000.0f, false, 100, 0x500});
   return room_test::PlacementList(0x500, rows);
 }
 

@@ -2,8 +2,8 @@
 // event files the suite writes, each room entered through the real room change with the real services:
 // the stage-5 mode started from the title's side-story menu in room 0x500 (its two scenes, the map
 // screen, the waves by a flag area, the main event), room 0x501's bridge and its calls, room 0x502's dial
-// solved on the pad, its prize ridden up and item 60 placed back, and room 0x503's lock opened on the
-// pad with its scene and chapter end. Each room is played 300 frames, left and entered again; each run's
+// solved on the pad with its gates open on return, and room 0x503's lock opened on the pad with its
+// scene and chapter end. Each room is played 300 frames, left and entered again; each run's
 // rows of (frame, flag, event) match a golden table (golden/st5open*.trace), twice the same, with no
 // fault line.
 #include <gtest/gtest.h>
@@ -181,7 +181,8 @@ class St5OpenGame : public room_test::St3Game {
 
 // The stage-5 mode from the title's side-story menu: room 0x500 with the second character, its two
 // scenes, the map screen and the music; wave A by its flag area under its first limit of 5, 150 frames
-// after entry; the main event at area 44 (the movie, the route block, the higher limits). Left for room
+// after entry; the main event at area 44 (the movie, the route block, the higher limits), then wave A
+// again held at the live cap of 7 with the event's enemy standing. Left for room
 // 0x501 and entered again: no scene, no first-visit steps, no second main event.
 TEST_F(St5OpenGame, st5openTheSideStoryStartsInTheSquareWithItsWaves) {
   TwoRuns(__FILE__, {"room 0x500"}, [this] {
@@ -202,6 +203,15 @@ TEST_F(St5OpenGame, st5openTheSideStoryStartsInTheSquareWithItsWaves) {
     ASSERT_TRUE(RunClosingScreens([] { return Traced("RouteLoad 59"); }, 60)) << "the main event";
     ASSERT_TRUE(RunClosingScreens([] { return g_EvtTasks.eventLock == 0; }, 600));
     EXPECT_NE(Flags(0x500) & Flag(1), 0u);
+    // Wave A again under its later limit of 10, with the main event's enemy live (threshold 1): six
+    // come, the seventh held by the live cap of 7.
+    ASSERT_NE(EmFindBySetNo(61), nullptr);
+    room_test::Trace().clear();
+    PlayerTo(20000.0f, 0.0f);
+    ASSERT_TRUE(RunClosingScreens([] { return Traced("Spawn 25 13"); }, 400)) << "wave A after the event";
+    Frames(5);
+    EXPECT_EQ(CountPrefix("Spawn "), 6);
+    EXPECT_FALSE(Traced("Spawn 33 19")) << "the live cap";
     PlayerTo(-40000.0f, 40000.0f);
     Frames(300);
     golden_.Sample();
@@ -287,7 +297,7 @@ TEST_F(St5OpenGame, st5openRoom503sLockIsOpenedOnThePad) {
     ASSERT_TRUE(FramesUntilTraced("CamSetById 2", 300)) << "the lock's intro";
     ASSERT_TRUE(AnswersOnPad({1, 1, 1, 1, 2, 2, 1, 2, 3, 1, 1, 2, 4}));
     ASSERT_TRUE(FramesUntilTraced("Combination 42 effect 23", 300));
-    ASSERT_TRUE(RunClosingScreens([] { return Traced("SceChapterEndB"); }, 900)) << "the scene and the chapter end";
+    ASSERT_TRUE(RunClosingScreens([] { return Traced("SceChapterEndB 20 21"); }, 900)) << "the scene and the chapter end";
     EXPECT_NE(Flags(0x503) & Flag(1), 0u);
     EXPECT_NE(Flags(0x503) & Flag(27), 0u);
     PlayerTo(-40000.0f, 40000.0f);

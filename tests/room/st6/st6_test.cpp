@@ -67,6 +67,9 @@ TEST_F(Stage6, TheRowsOfStageSixAndSevenAsTheGameBindsThem) {
   for (uint16_t room : {0x600, 0x610, 0x61f, 0x700, 0x73f}) EXPECT_EQ(RoomGetState(room), nullptr) << std::hex << room;
   EXPECT_EQ(StageTableOf(7).count, 0u);
   EXPECT_EQ(RowOf(7, 0x700), nullptr);
+  // Their rows name the stages' code modules: 266 ("rel/st6_0.rel") and 272 ("rel/st7_0.rel").
+  for (uint8_t i : {0x00, 0x1f}) EXPECT_EQ(RoomTableRows(6, nullptr)[i].module, 266) << int{i};
+  for (uint8_t i : {0x00, 0x3f}) EXPECT_EQ(RoomTableRows(7, nullptr)[i].module, 272) << int{i};
 }
 
 // Every placeholder (and r700's pair, bound by nothing) takes one byte of the room's area at each

@@ -279,6 +279,19 @@ TEST_F(EvtPlayerTest, EmbeddedEventsRegisterTheirBlocksAndBadFilesAreRefused) {
   EXPECT_NE(std::string(RoomBlockLastError()).find("command stream"), std::string::npos);
 }
 
+// The room's three vault motions are kept until the next room load; any other index reads none.
+TEST_F(EvtPlayerTest, TheAuxBlocksLastUntilTheNextRoomLoad) {
+  const uint8_t a = 1, b = 2;
+  EvtSetAuxData({&a, 1}, {}, {&b, 1});
+  EXPECT_EQ(EvtAuxData(0).data, &a);
+  EXPECT_EQ(EvtAuxData(1).data, nullptr);
+  EXPECT_EQ(EvtAuxData(2).data, &b);
+  EXPECT_EQ(EvtAuxData(3).data, nullptr);
+  EXPECT_EQ(EvtAuxData(-1).data, nullptr);
+  EvtSystemRoomInit(2);
+  for (int i = 0; i < EVT_AUX_BLOCKS; ++i) EXPECT_EQ(EvtAuxData(i).data, nullptr) << i;
+}
+
 TEST_F(EvtPlayerTest, TheReplayTable) {
   EXPECT_EQ(EvtReplayChapterBase(4, 2), 43);
   EXPECT_EQ(EvtReplayChapterBase(0, 0), 0);

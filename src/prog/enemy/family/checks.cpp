@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "prog/enemy/seam/em_object_port.h"
-#include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/seam/em_player_port.h"
+#include "prog/enemy/seam/em_type_port.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/dispatch.h"
 #include "prog/enemy/family/path/emi_block.h"
@@ -278,7 +278,7 @@ int EmCommonCheckMountAttack(EmCommon* u) {
   EnemyBase* mount = u->bodyLink2.Get();
   ModelObject* prop = u->bodyLink.object.Get();
   if ((!mount && !prop) || u->attackCooldown != 0 || EmSharedTest(Shared(u), EM_SHARED_SPECIAL)) return 0;
-  if ((prop && !EmObjectPortGet().ObjEnemyPropFlagA(prop)) || (mount && !EmObjemPortGet().EmMountReady(mount))) return 0;
+  if ((prop && !EmObjectPortGet().ObjEnemyPropFlagA(prop)) || (mount && !EmTypePortGet().Em25IsExposed(mount))) return 0;
   const float reach = mount ? (u->mountCounter > 0 ? 1300.0f : 3500.0f) : (u->familyStyle == 1 ? 2000.0f : 3000.0f);
   EnemyBase* partner = EmPartner();
   if (u->aiFlags & EM_AI_PARTNER_TARGET) {

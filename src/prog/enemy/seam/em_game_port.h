@@ -16,9 +16,9 @@ class EmGamePort {
 
 class EmGameLeast : public EmGamePort {
  public:
-  // Waits for the game states' game over.
+  // Without the game states' game over.
   void GameOverStart(uint32_t, uint32_t) override {}
-  // Waits for the timed combat mode.
+  // Without the timed combat mode.
   void RaidKill(int, int32_t) override {}
 };
 

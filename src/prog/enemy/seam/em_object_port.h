@@ -218,10 +218,10 @@ class EmObjectLeast : public EmObjectPort {
   void ObjBodyPartSetParams(ModelObject*, int, int) override {}
   MountedGun* MountedGunCreate(int kind) override;
   // ---- The scenario's characters ----
-  // Waits for the room-object pools: there is no room object to release.
+  // Without the room-object pools: there is no room object to release.
   void ObjReleaseOwn(BaseObject*) override {}
   // ---- Type 0x2F ----
-  // Waits for the room-object pools: no prop is launched.
+  // Without the room-object pools: no prop is launched.
   void ObjPropLaunch(ModelObject*, const Vec4*) override {}
   // ---- Type 0x2B ----
   ModelObject* ObjCreateAttached(ModelObject*, int, const Vec4*, float, float, int) override { return nullptr; }
@@ -229,7 +229,7 @@ class EmObjectLeast : public EmObjectPort {
   ModelObject* ObjFindNear(uint8_t, const Vec4*, float) override { return nullptr; }
   void ObjMotionPropStart(ModelObject*) override {}
   // ---- Type 0x35 ----
-  // Waits for the room-object pools: no model is made.
+  // Without the room-object pools: no model is made.
   ModelObject* ObjCreateModel(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) override { return nullptr; }
   void ObjSetOwner(ModelObject*, ModelObject*, int) override {}
   void ObjSetMotion(ModelObject*, const MotionData*, uint32_t, const MotFrameTable*) override {}
@@ -247,7 +247,7 @@ class EmObjectLeast : public EmObjectPort {
   void ObjMissileAttach(ModelObject*, EnemyBase*, int) override {}
   void ObjMissileLaunch(ModelObject*, const Vec4*) override {}
   // ---- Type 0x31 ----
-  // Waits for the room-object pools: no object is made, found or moved.
+  // Without the room-object pools: no object is made, found or moved.
   ModelObject* ObjCreateSimpleModel(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) override {
     return nullptr;
   }

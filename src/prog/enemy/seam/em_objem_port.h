@@ -123,9 +123,6 @@ class EmObjemPort {
   // The lever chain an order unit holds, let go and reset.
   virtual void EmLeverReleaseChain(ModelObject* unit) = 0;
   virtual void EmLeverResetChain(ModelObject* unit) = 0;
-  // ---- The riding and guarding enemy types ----
-  // The mount's ready query.
-  virtual bool EmMountReady(EnemyBase* mount) = 0;
   // ---- The board (id 0x60) ----
   // Made from a model and its textures at a position and rotation (null when the pool is full or the
   // model is refused), carried at a joint of its carrier (keeping the joint's scale), let go with a
@@ -228,11 +225,9 @@ class EmObjemLeast : public EmObjemPort {
   void EmHeldObjectLaunchDynamite(ModelObject*, const Vec4*, int, const MotionData*, const MotFrameTable*,
                                   const MotionData*, const MotionData*) override {}
   void EmHeldObjectSetTrail(ModelObject*, int, int, int, const Vec4&, int) override {}
-  // Wait for the levers (the object-enemy work): nothing is let go.
+  // Without the levers (the object-enemy work): nothing is let go.
   void EmLeverReleaseChain(ModelObject*) override {}
   void EmLeverResetChain(ModelObject*) override {}
-  // Waits for the mount's enemy type: the mount is ready.
-  bool EmMountReady(EnemyBase*) override { return true; }
   // A room without the board: none is made.
   EnemyBase* Em60Create(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) override { return nullptr; }
   void Em60Attach(EnemyBase*, ModelObject*, int, int) override {}

@@ -86,16 +86,13 @@ class EmPlayerLeast : public EmPlayerPort {
   void PlMashCount() override {}
   int32_t PlMashGet() override { return 0; }
   bool PlWeaponRoundsLoaded() override { return true; }
-  // Waits for the escorted partner's operation (an empty one in the partner's base class): nothing.
   void PartnerSignal(int) override {}
   void PartnerStopVoice() override {}
   void PartnerPlayVoice(int, int) override {}
   // ---- The placement lists ----
-  // Waits for the player's partner: none is placed.
+  // Without the player's partner: none is placed.
   void PartnerSpawn(int, const float[4], float) override {}
   // ---- Type 0x2D ----
-  // Waits for the player's head variant of an enemy's texture block (his own takes a slot of his
-  // package): the head stays.
   void PlHeadVariant(const EmBlock&, const EmBlock&) override {}
   // ---- Types 0x3B and 0x3C ----
   uint8_t PartnerStateByte() override { return 0; }

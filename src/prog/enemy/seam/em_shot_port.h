@@ -94,10 +94,10 @@ class EmEffectLeast : public EmEffectPort {
   bool EffWaterHeight(const Vec4*, float*) override { return false; }
   int EffWeatherExposed(const Vec4*) override { return 0; }
   // ---- Type 0x2F ----
-  // Waits for the effect system: no id is free.
+  // Without the effect system: no id is free.
   uint32_t EffIdAlloc() override { return 0; }
   // ---- Type 0x2D ----
-  // Wait for the effect system: no slot is taken, no particle started.
+  // Without the effect system: no slot is taken, no particle started.
   void EffSetupMirrorTexture(ModelObject*) override {}
   int EffParticlesAt(int, int, const Vec4*) override { return 0; }
   void EffWaterRipple(const Vec4*, float) override {}

@@ -24,8 +24,9 @@ class EmTypePort {
   virtual ~EmTypePort() = default;
   // ---- Type 0x25 (its operations 9 to 24 by name) ----
   // Free (no host), dormant, taking a host at a joint, knocked off it (the flag chooses the drop's
-  // motion), reset to dormant; its near strike, its throw, whether its strike landed, and whether the
-  // partner is more than 3000 nearer its host than the player.
+  // motion), reset to dormant; its near strike, its throw, whether its strike landed, whether the
+  // partner is more than 3000 nearer its host than the player, and whether it is out on its host
+  // (exposed: risen and perched, not flinching), the ready query of a host's mount attack.
   virtual bool Em25IsFree(EnemyBase* unit) = 0;
   virtual bool Em25IsIdle(EnemyBase* unit) = 0;
   virtual void Em25Attach(EnemyBase* unit, EnemyBase* host, int joint) = 0;
@@ -35,6 +36,7 @@ class EmTypePort {
   virtual void Em25FarAttack(EnemyBase* unit) = 0;
   virtual bool Em25AttackHit(EnemyBase* unit) = 0;
   virtual bool Em25PartnerNearer(EnemyBase* unit) = 0;
+  virtual bool Em25IsExposed(EnemyBase* unit) = 0;
   // ---- Type 0x2B ----
   // Whether the unit lies open to an attack (its type flag 0x4: what lets type 0x21's ally lunge at it).
   virtual bool Em2bIsOpen(EnemyBase* unit) = 0;
@@ -137,6 +139,7 @@ class EmTypeLeast : public EmTypePort {
   void Em25FarAttack(EnemyBase*) override {}
   bool Em25AttackHit(EnemyBase*) override { return false; }
   bool Em25PartnerNearer(EnemyBase*) override { return false; }
+  bool Em25IsExposed(EnemyBase*) override { return false; }
   // Without type 0x2B: never open, nothing placed or forced, no prop, no kill, never staggered.
   bool Em2bIsOpen(EnemyBase*) override { return false; }
   // ---- Type 0x2F ----

@@ -22,7 +22,8 @@ void SysStartupChain() {
   McSequenceClear();
 }
 
-// Least bodies until the disc name tables and the lighting and colour state are built.
+// The console start-up steps that have nothing to do here: the disc name tables are constant data, and
+// the graphics start-up steps before the colour state are inert (the display queries answer at once).
 void DiscNameTableSetup() {}
 void ColourStateBootReset() {}
 void ColourStateBootDisplay() {

@@ -13,7 +13,7 @@ class MenuGamePort {
 
 class MenuGameLeast : public MenuGamePort {
  public:
-  // Waits for the game states' continue.
+  // Without the game states' continue.
   void GameContinue(int) override {}
 };
 

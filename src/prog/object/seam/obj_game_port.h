@@ -14,7 +14,7 @@ class ObjGamePort {
 
 class ObjGameLeast : public ObjGamePort {
  public:
-  // Waits for the game states' game over.
+  // Without the game states' game over.
   void GameOverStart(uint32_t, uint32_t) override {}
 };
 

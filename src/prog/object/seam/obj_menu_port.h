@@ -12,7 +12,7 @@ class ObjMenuPort {
 
 class ObjMenuLeast : public ObjMenuPort {
  public:
-  // Waits for the sub-screens.
+  // Without the sub-screens.
   void SsSetOpenDelay(int) override {}
 };
 

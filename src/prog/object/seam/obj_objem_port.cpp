@@ -54,41 +54,41 @@ void RecordBank(const char* name, EnemyBase* unit, int bank) { Record(name, unit
 
 // ---- The placements' object enemies ----------------------------------------------------------------
 
-// Waits for the door (0x51).
+// Without the door (0x51).
 EnemyBase* ObjObjemLeast::EmDoorCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant,
                                        int instance) {
   return Make("EmDoorCreate", OBJEM_DOOR, d, p, r, variant, instance, true);
 }
-// Waits for the item box (0x53).
+// Without the item box (0x53).
 EnemyBase* ObjObjemLeast::EmItemBoxCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant,
                                           int instance) {
   return Make("EmItemBoxCreate", OBJEM_ITEM_BOX, d, p, r, variant, instance);
 }
-// Waits for the toppler (0x55).
+// Without the toppler (0x55).
 EnemyBase* ObjObjemLeast::EmTopplerCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant,
                                           int instance) {
   return Make("EmTopplerCreate", OBJEM_TOPPLER, d, p, r, variant, instance);
 }
-// Waits for the explosive (0x58).
+// Without the explosive (0x58).
 EnemyBase* ObjObjemLeast::EmExplosiveCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant,
                                             int instance) {
   return Make("EmExplosiveCreate", OBJEM_EXPLOSIVE, d, p, r, variant, instance);
 }
-// Waits for the break prop (0x5C).
+// Without the break prop (0x5C).
 EnemyBase* ObjObjemLeast::EmBreakPropCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int variant,
                                             int instance) {
   return Make("EmBreakPropCreate", OBJEM_BREAK_PROP, d, p, r, variant, instance);
 }
-// Waits for object 0x57.
+// Without object 0x57.
 EnemyBase* ObjObjemLeast::Em57Create(const PlacementData& d, const Vec4* p, const Vec4* r, int variant, int instance) {
   return Make("Em57Create", OBJEM_57, d, p, r, variant, instance);
 }
-// Waits for the gate (0x5E).
+// Without the gate (0x5E).
 EnemyBase* ObjObjemLeast::EmGateCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int instance,
                                        int variant) {
   return Make("EmGateCreate", OBJEM_GATE, d, p, r, variant, instance);
 }
-// Waits for the lever (0x5B): a lever whose persistent word is used up is not made.
+// Without the lever (0x5B): a lever whose persistent word is used up is not made.
 EnemyBase* ObjObjemLeast::EmLeverCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int instance) {
   const uint16_t* word = RoomGetEtcWord(instance, g_SystemWork->game.currentRoom);
   if (word && (*word & ETC_WORD_USED_UP)) {
@@ -97,11 +97,11 @@ EnemyBase* ObjObjemLeast::EmLeverCreate(const PlacementData& d, const Vec4* p, c
   }
   return Make("EmLeverCreate", OBJEM_LEVER, d, p, r, -1, instance);
 }
-// Waits for object 0x61.
+// Without object 0x61.
 EnemyBase* ObjObjemLeast::Em61Create(const PlacementData& d, const Vec4* p, const Vec4* r, int instance) {
   return Make("Em61Create", OBJEM_61, d, p, r, -1, instance);
 }
-// Waits for the vault panel (0x56).
+// Without the vault panel (0x56).
 EnemyBase* ObjObjemLeast::EmVaultPanelCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int panel,
                                              int instance, const uint8_t*, uint32_t) {
   return Make("EmVaultPanelCreate", OBJEM_VAULT_PANEL, d, p, r, panel, instance);
@@ -124,27 +124,27 @@ void ObjObjemLeast::EmVaultPanelSetEffectBank(EnemyBase* u, int bank) {
 }
 void ObjObjemLeast::Em57SetEffect(EnemyBase* u, int bank) { RecordBank("Em57SetEffect", u, bank); }
 
-// Waits for the item box (0x53).
+// Without the item box (0x53).
 void ObjObjemLeast::EmItemBoxSetModel(EnemyBase* box, const PlacementData& d, const char* drawingModel) {
   ObjPendingCall& c = Record("EmItemBoxSetModel", box);
   c.model = d.model, c.texture = d.texture, c.text = drawingModel ? drawingModel : "";
 }
-// Waits for the door (0x51).
+// Without the door (0x51).
 void ObjObjemLeast::EmDoorAddBoards(EnemyBase* door, const PlacementData& d) {
   ObjPendingCall& c = Record("EmDoorAddBoards", door);
   c.model = d.model, c.texture = d.texture;
 }
-// Waits for the door (0x51).
+// Without the door (0x51).
 void ObjObjemLeast::EmDoorInitParts(EnemyBase* door) { Record("EmDoorInitParts", door); }
-// Waits for object 0x61.
+// Without object 0x61.
 void ObjObjemLeast::Em61SetMotion(EnemyBase* u, const uint8_t* motion, uint32_t) {
   Record("Em61SetMotion", u).model = motion;
 }
-// Waits for the vault panel (0x56): no persistent word.
+// Without the vault panel (0x56): no persistent word.
 uint16_t ObjObjemLeast::EmVaultPanelGetRecord(EnemyBase*) { return 0; }
-// Waits for the vault panel (0x56).
+// Without the vault panel (0x56).
 void ObjObjemLeast::EmVaultPanelDestroy(EnemyBase* panel) { Record("EmVaultPanelDestroy", panel); }
-// Waits for the vault panel (0x56).
+// Without the vault panel (0x56).
 void ObjObjemLeast::EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* point) {
   ObjPendingCall& c = Record("EmVaultPanelBreakFrom", panel);
   if (point) c.position = *point;
@@ -152,14 +152,14 @@ void ObjObjemLeast::EmVaultPanelBreakFrom(EnemyBase* panel, const Vec4* point) {
 
 // ---- The hit-taking props and the held object ------------------------------------------------------
 
-// Waits for the hit-taking prop (0x5D): a unit of the pool with the model data bound.
+// Without the hit-taking prop (0x5D): a unit of the pool with the model data bound.
 EnemyBase* ObjObjemLeast::EmAnimPropCreate(const PlacementData& d, const Vec4* p, const Vec4* r, int kind) {
   EnemyBase* prop = Make("EmAnimPropCreate", OBJEM_ANIM_PROP, d, p, r, kind, -1);
   if (prop) prop->hp = prop->hpMax = OBJEM_ANIM_PROP_HP;
   return prop;
 }
 
-// Waits for the hit-taking prop (0x5D): placed at the joint now.
+// Without the hit-taking prop (0x5D): placed at the joint now.
 void ObjObjemLeast::EmAnimPropAttach(EnemyBase* prop, ModelObject* unit, int joint, int keep) {
   ObjPendingCall& c = Record("EmAnimPropAttach", prop);
   c.variant = joint, c.instance = keep;
@@ -170,24 +170,24 @@ void ObjObjemLeast::EmAnimPropAttach(EnemyBase* prop, ModelObject* unit, int joi
   prop->CalcMatrix();
 }
 
-// Waits for the hit-taking prop (0x5D): the pending hit of its record.
+// Without the hit-taking prop (0x5D): the pending hit of its record.
 int ObjObjemLeast::EmAnimPropGetHitKind(EnemyBase* prop) {
   return prop && (prop->hitRecord.state & EM_HIT_PENDING) ? prop->hitRecord.kind : 0;
 }
 
-// Waits for the hit-taking prop (0x5D): the record cleared.
+// Without the hit-taking prop (0x5D): the record cleared.
 void ObjObjemLeast::EmAnimPropClearEvent(EnemyBase* prop) {
   if (prop) EmHitClear(&prop->hitRecord);
 }
 
-// Waits for the hit-taking prop (0x5D): its shapes switched off and on.
+// Without the hit-taking prop (0x5D): its shapes switched off and on.
 void ObjObjemLeast::EmAnimPropSetDisabled(EnemyBase* prop, int disabled) {
   Record("EmAnimPropSetDisabled", prop).variant = disabled;
   for (HitShape* s = prop ? &prop->hitShape : nullptr; s; s = s->next)
     s->kind = static_cast<uint16_t>(disabled ? s->kind & ~HIT_SHAPE_ACTIVE : s->kind | HIT_SHAPE_ACTIVE);
 }
 
-// Waits for the held object (0x52): it stays where it is.
+// Without the held object (0x52): it stays where it is.
 void ObjObjemLeast::EmHeldObjectFollowHolder(ModelObject*) {}
 
 // ---- The limbs' owner ------------------------------------------------------------------------------

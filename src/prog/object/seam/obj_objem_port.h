@@ -9,8 +9,8 @@
 // and builds what lets the placements run: a creator takes a unit of its id
 // from the character pool (a door from the end, the others from the front) at the position and
 // rotation with one hit point and binds the model data; a null unit when that fails, and for a lever
-// whose persistent word has bit 0x1. The object enemies' form answers for the doors, the topplers,
-// the vault panels and the held object; the others keep the least bodies until they are built.
+// whose persistent word has bit 0x1. The object enemies' form answers for every one of them; the
+// least form serves the room objects' own tests.
 #pragma once
 
 #include "prog/enemy/seam/em_blocks.h"

@@ -1,7 +1,6 @@
 // The object enemies' answers to the enemy code's object-enemy port, installed at start-up: the doors,
 // the topplers, the vault panels, the held object with its missiles, the board, the carried prop, the
-// levers and the long carried object. The riding enemy types keep the least form's bodies until they
-// are built.
+// levers and the long carried object.
 #include "prog/objem/port/objem_enemy_port.h"
 
 #include "prog/enemy/seam/em_objem_port.h"

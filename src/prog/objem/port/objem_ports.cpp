@@ -1,6 +1,6 @@
 // The object enemies' answers to the room objects: every object enemy the placements create, with its
 // effect bank and parts, the vault panel's record, destruction and break, the hit-taking props and the
-// held object placed at its holder. The limbs' owner keeps the least form's body until it is built.
+// held object placed at its holder, and the limbs' owner bytes (type 0x3F's own).
 // The weapons' shot unit (id 0x5F) is the projectile's.
 #include "prog/objem/port/objem_ports.h"
 
@@ -88,6 +88,7 @@ class ObjemPorts final : public ObjObjemLeast {
   int EmAnimPropGetHitKind(EnemyBase* prop) override { return ::EmAnimPropGetHitKind(prop); }
   void EmAnimPropClearEvent(EnemyBase* prop) override { ::EmAnimPropClearEvent(prop); }
   void EmAnimPropSetDisabled(EnemyBase* prop, int disabled) override { ::EmAnimPropSetDisabled(prop, disabled); }
+  EmLimbOwner* EmLimbOwnerOf(const EnemyBase* owner) override { return EmLimbOwnerFind(owner); }
 };
 
 class ObjemWeaponPort final : public WepObjemPort {

@@ -18,6 +18,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_data.h"
@@ -60,6 +61,8 @@ constexpr KindRow kKinds[VAULT_KINDS] = {
 };
 constexpr int kVaultFramesWithoutMotion = 60;
 constexpr const char* kVaultMotions[3] = {"pl00537.fcv", "pl00538.fcv", "pl00536.fcv"};
+// The second character's scenario, once its progress byte passed 3, vaults on the room's motions.
+constexpr uint8_t kAuxPlayerKind = 2, kAuxProgressAbove = 3;
 
 const KindRow& Row(const EmVaultPanel* p) { return kKinds[p->variant < VAULT_KINDS ? p->variant : 0]; }
 
@@ -467,7 +470,7 @@ void VaultTask(uint32_t ticket) {
                                      kVaultPlaces[side].z);
   player->position = place;
   player->rotation.y = p->rotation.y + (side == 1 ? kPi : 0.0f);
-  const MotionData* motion = p->vaultMotions[side].base ? &p->vaultMotions[side] : nullptr;
+  const MotionData* motion = EmVaultPanelMotion(p, side);
   if (motion) MotSet(player, &player->motion, motion, nullptr, 0, 0x201, 0);
   for (int i = 0;; ++i) {
     EmVaultPanelVaultFrame(p, player, side, i, saved);
@@ -483,3 +486,12 @@ void VaultTask(uint32_t ticket) {
 }  // namespace
 
 void EmVaultPanelActionTask(uint32_t ticket) { VaultTask(ticket); }
+
+const MotionData* EmVaultPanelMotion(EmVaultPanel* p, int side) {
+  if (!p || side < 0 || side >= 3) return nullptr;
+  if (const EvtAuxBlock aux = EvtAuxData(side);
+      aux.data && g_SystemWork->game.playerKind == kAuxPlayerKind && g_OptionWork->scenarioProgress > kAuxProgressAbove &&
+      MotionDataBind(&p->auxMotion, aux.data, aux.length, kVaultMotions[side]))
+    return &p->auxMotion;
+  return p->vaultMotions[side].base ? &p->vaultMotions[side] : nullptr;
+}

@@ -50,6 +50,7 @@ class EmVaultPanel : public EnemyBase {
   uint8_t dropFlag = 0;
   uint8_t vaultSide = 0;
   MotionData vaultMotions[3]{};
+  MotionData auxMotion{};  // the event system's stand-in for the side's motion, bound at the vault
 };
 static_assert(sizeof(EmVaultPanel) <= 7680);
 
@@ -58,6 +59,9 @@ static_assert(sizeof(EmVaultPanel) <= 7680);
 bool EmVaultPanelCheck(EnemyBase* unit, const Vec4* from, const Vec4* to, EnemyBase* panel, uint16_t* record,
                        Vec4* direction, Vec4* panelPosition);
 int EmVaultPanelSide(const EnemyBase* panel, const Vec4* point);
+// The player's motion for a vault from the side (0 to 2): the event system's block of that side in
+// the second character's scenario once its progress passed 3, else the panel's own; null for none.
+const MotionData* EmVaultPanelMotion(EmVaultPanel* panel, int side);
 void EmVaultPanelAllow(EnemyBase* panel, int allow, int which);
 int EmVaultPanelAllowed(const EnemyBase* panel, int which);
 void EmVaultPanelEnable(EnemyBase* panel, int on);

@@ -109,7 +109,7 @@ class PlayerBase : public EnemyBase {
   virtual void SetRightHandData(const PlBlock&) {}
   virtual void SetLeftHandData(const PlBlock&) {}
   virtual void SetFaceAnim(int) {}
-  virtual void HeadVariant(const PlBlock&, uint32_t) {}
+  virtual void HeadVariant(const PlBlock&, const PlBlock&) {}
   virtual void HeadVariant2(int) {}
   virtual void ExtraModel() {}
   virtual void FrameExtra() {}

@@ -192,10 +192,10 @@ bool PlBodySetMain(PlayerBase* p, uint32_t dataSlot, uint32_t textureSlot, const
   return true;
 }
 
-int PlBodyAddNodeData(PlayerBase* p, const PlBlock& data, uint32_t textureSlot, const char* model) {
+int PlBodyAddNodeData(PlayerBase* p, const PlBlock& data, const PlBlock& texture, const char* model) {
   PlBodyParts& b = p->bodyParts;
   if (b.nodeCount >= PL_BODY_NODES) return PL_NODE_NONE;
-  ModelData* node = NewNode(p, data, PlDataBlock(textureSlot));
+  ModelData* node = NewNode(p, data, texture);
   if (!node) return PL_NODE_NONE;
   PlNode& slot = b.nodes[b.nodeCount];
   slot = PlNode{};
@@ -208,7 +208,7 @@ int PlBodyAddNodeData(PlayerBase* p, const PlBlock& data, uint32_t textureSlot, 
 int PlBodyAddNode(PlayerBase* p, uint32_t dataSlot, uint32_t textureSlot, const char* model) {
   const PlBlock data = PlDataBlock(dataSlot);
   if (!data.block) return PL_NODE_NONE;
-  return PlBodyAddNodeData(p, data, textureSlot, model);
+  return PlBodyAddNodeData(p, data, PlDataBlock(textureSlot), model);
 }
 
 void PlBodyRemoveNode(PlayerBase* p, int i) {

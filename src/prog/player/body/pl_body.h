@@ -118,8 +118,8 @@ bool PlBodySetMain(PlayerBase* player, uint32_t dataSlot, uint32_t textureSlot, 
 // Adds a node bound to package slots (data, texture) carrying the named drawing model (null or ""
 // none); the node's index, or PL_NODE_NONE when a slot is absent or no node could be had.
 int PlBodyAddNode(PlayerBase* player, uint32_t dataSlot, uint32_t textureSlot, const char* model);
-// The same from given data (a head variant's).
-int PlBodyAddNodeData(PlayerBase* player, const PlBlock& data, uint32_t textureSlot, const char* model);
+// The same from given model data and texture (a head variant's, which may come from another package).
+int PlBodyAddNodeData(PlayerBase* player, const PlBlock& data, const PlBlock& texture, const char* model);
 // Replaces a hand: the old node removed, a new one from the data with the package's texture slot
 // and the named drawing model.
 void PlBodySetHand(PlayerBase* player, PlNode* hand, const PlBlock& data, uint32_t textureSlot, const char* model,

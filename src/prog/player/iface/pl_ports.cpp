@@ -1,6 +1,6 @@
 // The player's answers to the enemy code's player port, installed at start-up: his damage, the
-// external routines, the weapons, voices, the mash counter, his hands, his second head variant, the
-// equipped weapon's rounds and the partner's voice. The damage-cut item is the least form's own.
+// external routines, the weapons, voices, the mash counter, his hands, his two head variants, the
+// equipped weapon's rounds, the partner's signal and voice. The damage-cut item is the least form's own.
 #include "prog/player/iface/pl_ports.h"
 
 #include "prog/enemy/seam/em_player_port.h"
@@ -38,6 +38,10 @@ class PlayerPort final : public EmPlayerLeast {
   void PlHeadVariantSecond(int flag) override {
     if (PlayerBase* p = PlPlayer()) p->HeadVariant2(flag);
   }
+  // An enemy's head model and texture blocks, from its own package.
+  void PlHeadVariant(const EmBlock& model, const EmBlock& texture) override {
+    if (PlayerBase* p = PlPlayer()) p->HeadVariant(PlBlock{model.data, model.length}, PlBlock{texture.data, texture.length});
+  }
   void PlMashReset() override { ::PlMashReset(); }
   void PlMashCount() override { ::PlMashCount(); }
   int32_t PlMashGet() override { return ::PlMashGet(); }
@@ -46,6 +50,10 @@ class PlayerPort final : public EmPlayerLeast {
     const PlayerBase* p = PlPlayer();
     HeldWeapon* weapon = p ? p->weaponHolder.mainWeapon : nullptr;
     return weapon ? WepShotsLeft(weapon) > 0 : PlMenuPortGet().ItemEquippedShots() > 0;
+  }
+  // Nothing without a partner or while her state byte is 2.
+  void PartnerSignal(int argument) override {
+    if (PartnerBase* p = PartnerCurrent(); p && ::PartnerStateByte() != 2) p->Signal(argument);
   }
   void PartnerStopVoice() override { ::PartnerStopVoice(); }
   void PartnerPlayVoice(int category, int index) override {

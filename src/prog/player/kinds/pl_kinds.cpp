@@ -102,7 +102,7 @@ void FaceChannel(PlayerBase* p, int kind) {
 }
 
 // Replaces the face and head nodes by one node of the data (or of a package slot pair).
-void HeadReplace(PlayerBase* p, const PlBlock& data, uint32_t texture, const char* folder, const char* file) {
+void HeadReplace(PlayerBase* p, const PlBlock& data, const PlBlock& texture, const char* folder, const char* file) {
   PlBodyRemoveRole(p, PL_ROLE_FACE);
   PlBodyRemoveRole(p, PL_ROLE_HEAD);
   PlBodyRemoveRole(p, PL_ROLE_HEAD_PART);
@@ -213,12 +213,12 @@ void PlayerMain::SetLeftHandData(const PlBlock& data) { LeftHand(data, -1); }
 
 void PlayerMain::SetFaceAnim(int kind) { FaceChannel(this, kind); }
 
-void PlayerMain::HeadVariant(const PlBlock& data, uint32_t textureSlot) {
-  HeadReplace(this, data, textureSlot, "pl00", "pl000i");
+void PlayerMain::HeadVariant(const PlBlock& data, const PlBlock& texture) {
+  HeadReplace(this, data, texture, "pl00", "pl000i");
 }
 
 void PlayerMain::HeadVariant2(int flag) {
-  if (flag == 0) HeadReplace(this, PlDataBlock(10), 6, "pl00", "pl000g");
+  if (flag == 0) HeadReplace(this, PlDataBlock(10), PlDataBlock(6), "pl00", "pl000g");
 }
 
 void PlayerMain::ExtraModel() { Node(this, 13, 14, "pl00", "pl000k"); }
@@ -479,15 +479,15 @@ void PlayerKind2::SetLeftHand(int pose) {
 void PlayerKind2::SetLeftHandData(const PlBlock& data) { LeftHand(data, 0, -1); }
 void PlayerKind2::SetFaceAnim(int kind) { FaceChannel(this, kind); }
 
-void PlayerKind2::HeadVariant(const PlBlock& data, uint32_t textureSlot) {
+void PlayerKind2::HeadVariant(const PlBlock& data, const PlBlock& texture) {
   PlBodyRemoveRole(this, PL_ROLE_HEAD);
   char name[PL_NODE_NAME];
   Name(name, "pl0b", "pl0b0h");
-  PlBodySetRole(this, PlBodyAddNodeData(this, data, textureSlot, name), PL_ROLE_HEAD);
+  PlBodySetRole(this, PlBodyAddNodeData(this, data, texture, name), PL_ROLE_HEAD);
 }
 
 void PlayerKind2::HeadVariant2(int flag) {
-  if (flag == 0) HeadReplace(this, PlDataBlock(10), 6, "pl00", "pl000g");
+  if (flag == 0) HeadReplace(this, PlDataBlock(10), PlDataBlock(6), "pl00", "pl000g");
 }
 
 void PlayerKind2::BindMotions() { BindKindMotions(this); }
@@ -564,11 +564,11 @@ void PlayerKind3::SetLeftHandData(const PlBlock& data) {
   Hand(this, &bodyParts.leftHand, data, 16, "pl06", "pl06lh01", -1);
 }
 
-void PlayerKind3::HeadVariant(const PlBlock& data, uint32_t textureSlot) {
-  HeadReplace(this, data, textureSlot, "pl06", "pl060h");
+void PlayerKind3::HeadVariant(const PlBlock& data, const PlBlock& texture) {
+  HeadReplace(this, data, texture, "pl06", "pl060h");
 }
 void PlayerKind3::HeadVariant2(int flag) {
-  if (flag == 0) HeadReplace(this, PlDataBlock(10), 6, "pl06", "pl060g");
+  if (flag == 0) HeadReplace(this, PlDataBlock(10), PlDataBlock(6), "pl06", "pl060g");
 }
 void PlayerKind3::BindMotions() { BindKindMotions(this); }
 
@@ -676,11 +676,11 @@ void PlayerKind4::SetLeftHandData(const PlBlock& data) {
   Hand(this, &bodyParts.leftHand, data, 16, "pl0a", "pl0alh07", -1);
 }
 
-void PlayerKind4::HeadVariant(const PlBlock& data, uint32_t textureSlot) {
-  HeadReplace(this, data, textureSlot, "pl0a", "pl0a0h");
+void PlayerKind4::HeadVariant(const PlBlock& data, const PlBlock& texture) {
+  HeadReplace(this, data, texture, "pl0a", "pl0a0h");
 }
 void PlayerKind4::HeadVariant2(int flag) {
-  if (flag == 0) HeadReplace(this, PlDataBlock(10), 6, "pl0a", "pl0a0g");
+  if (flag == 0) HeadReplace(this, PlDataBlock(10), PlDataBlock(6), "pl0a", "pl0a0g");
 }
 void PlayerKind4::BindMotions() { BindKindMotions(this); }
 
@@ -869,11 +869,11 @@ void PlayerKind5::SetLeftHandData(const PlBlock& data) {
   Hand(this, &bodyParts.leftHand, data, 16, "pl0d", "pl0dlh00", -1);
 }
 void PlayerKind5::SetFaceAnim(int kind) { FaceChannel(this, kind); }
-void PlayerKind5::HeadVariant(const PlBlock& data, uint32_t textureSlot) {
-  HeadReplace(this, data, textureSlot, "pl0d", "pl0d0h");
+void PlayerKind5::HeadVariant(const PlBlock& data, const PlBlock& texture) {
+  HeadReplace(this, data, texture, "pl0d", "pl0d0h");
 }
 void PlayerKind5::HeadVariant2(int flag) {
-  if (flag == 0) HeadReplace(this, PlDataBlock(10), 6, "pl0d", "pl0d0g");
+  if (flag == 0) HeadReplace(this, PlDataBlock(10), PlDataBlock(6), "pl0d", "pl0d0g");
 }
 void PlayerKind5::BindMotions() { BindKindMotions(this); }
 

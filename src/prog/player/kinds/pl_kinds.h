@@ -35,7 +35,7 @@ void PlModelName(char* out, const char* folder, const char* file);
   void SetLeftHand(int pose) override;                                  \
   void SetRightHandData(const PlBlock& data) override;                  \
   void SetLeftHandData(const PlBlock& data) override;                   \
-  void HeadVariant(const PlBlock& data, uint32_t textureSlot) override; \
+  void HeadVariant(const PlBlock& data, const PlBlock& texture) override; \
   void HeadVariant2(int flag) override
 
 class PlayerMain : public PlayerBase {

@@ -144,6 +144,9 @@ class PartnerBase : public CompanionBase {
   virtual void SetHands(int) {}
   virtual void ChainInit() {}
   virtual void ChainMove() {}
+  // A signal from an enemy or a room script (caught or taken, a look): nothing in the base class, and
+  // no variant answers it.
+  virtual void Signal(int) {}
 
   UnitPack pack;                  // the unit's data package
   EnemyBase* bodyUnit = nullptr;  // whose model and routine bytes the motions use (herself)

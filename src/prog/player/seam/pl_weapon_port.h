@@ -15,7 +15,7 @@ class PlWeaponPort {
 
 class PlWeaponLeast : public PlWeaponPort {
  public:
-  // Waits for the thrown weapon objects.
+  // Without the thrown weapon objects.
   void ThrownObjectLaunch(ModelObject*, const Vec4*, float) override {}
 };
 

@@ -15,6 +15,7 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/world/actor/actor_handle.h"
@@ -136,6 +137,13 @@ int RoomEntriesSpawn(std::span<const uint8_t> entries, RoomSpawnStep spawn) {
 }
 
 // ---- Scenery devices --------------------------------------------------------------------------------
+
+void RoomAuxMotionsSet(int first) {
+  EvtAuxBlock blocks[EVT_AUX_BLOCKS];
+  for (int i = 0; i < EVT_AUX_BLOCKS; ++i) blocks[i].data = RoomDataBlock(first + i, &blocks[i].length);
+  EvtSetAuxData(blocks[0], blocks[1], blocks[2]);
+  RoomTrace("EvtSetAuxData %d %d %d", first, first + 1, first + 2);
+}
 
 void RoomDeviceMotionsSet(int instance, std::span<const RoomDeviceMotion, ROOM_DEVICE_MOTIONS> motions) {
   ObjDevice* device = nullptr;

@@ -88,6 +88,9 @@ enum : uint8_t { ROOM_DEVICE_SCENARIO_KIND = 2 };
 // scenario kind is 2 and the room has its EtcModel package; a missing entry or block is a null slot
 // (a missing block also the fault "device n: no motion block b"). Traced "DeviceMotions n".
 void RoomDeviceMotionsSet(int instance, std::span<const RoomDeviceMotion, ROOM_DEVICE_MOTIONS> motions);
+// Room data blocks first to first + 2 handed to the event system for the vault panel's motions
+// (EvtSetAuxData); an absent block is handed as none. Traced "EvtSetAuxData a b c".
+void RoomAuxMotionsSet(int first);
 
 // ---- The timed mode ---------------------------------------------------------------------------------
 

@@ -75,6 +75,7 @@ bool RoomDialSolved() {
 bool RoomDialAsk(RoomDial* d, int camera) {
   for (const Lamp& l : kLamps) RoomGlobalOff(l.flag);
   d->position = 0;
+  d->lastAnswer = 1;
   RoomCamera(camera);
   EvtWait(1);
   SceMessage(d->message, kWelcomeStyle, 1, SCE_MESSAGE_X, RoomMessageY());

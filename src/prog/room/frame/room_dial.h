@@ -11,7 +11,7 @@ enum : int { ROOM_DIAL_POSITIONS = 7 };
 struct RoomDial {
   int dial = 0, gateA = 0, gateB = 0, message = 0;
   uint8_t position = 0;
-  uint8_t lastAnswer = 1;  // the question's cursor: the last turn answered
+  uint8_t lastAnswer = 1;  // the question's cursor: the last turn answered in this try
   uint32_t groups[ROOM_DIAL_POSITIONS] = {};
 };
 
@@ -21,7 +21,8 @@ void RoomDialSetUp(RoomDial* d, int dial, int gateA, int gateB, int message);
 // Whether every lamp's global flag is as the table wants (on at stops 0, 2 and 3).
 bool RoomDialSolved();
 // In an event task: the lamps' flags cleared, the position 0, camera `camera` and a frame, then the
-// base message and the turning question asked again and again (cursor on the last turn): answer 1 turns 3 stops, 2 turns 4, 3 or a
+// base message and the turning question asked again and again (cursor on the first answer, then on
+// the last turn of this try): answer 1 turns 3 stops, 2 turns 4, 3 or a
 // cancel leaves (false); true as soon as a turn solves it. Each stop sounds room sound 3; a turn's end
 // wraps the position modulo 7, toggles that stop's lamp (traced "Dial at n") and waits 15 frames.
 bool RoomDialAsk(RoomDial* d, int camera);

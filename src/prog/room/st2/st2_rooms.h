@@ -1,6 +1,6 @@
 // The rooms of stage 2 (room numbers in hexadecimal): each has a set-up function RxxxInit and a
-// per-frame function RxxxFrame, defined in the room's own file in this folder (the rooms not built yet
-// have least bodies in pending.cpp). st2.cpp makes them the stage module's table rows.
+// per-frame function RxxxFrame, defined in the room's own file in this folder. st2.cpp makes them the
+// stage module's table rows.
 #pragma once
 
 #include "prog/scenario/stage/stage_module.h"

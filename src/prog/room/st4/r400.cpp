@@ -166,6 +166,7 @@ void R400Init() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
   StatFlagSet(kStatusArena);
   for (int n : {5, 6, 7, 36}) RoomDeviceMotionsSet(n, kDeviceMotions);
+  RoomAuxMotionsSet(42);
   EnemyBase* panel = nullptr;
   if (EtcGetVaultPanel(0, &panel)) ROOM_CALL(EmVaultPanelDestroy, panel);
   const StartPoint& start = kStarts[(MathRand() & 0xffu) % 3];

@@ -442,12 +442,16 @@ void Group13(int active) {
 }
 
 // The spawn step: entry e's character made (EmSpawnFromEntry; null or the placeholder is a failure and
-// does nothing), its set number e, bound to slot s, sent at the player (chase) or held (operation
+// does nothing, the placeholder let go again), its set number e, bound to slot s, sent at the player (chase) or held (operation
 // 12), given the random mode unless the slot is a guard's.
 void SpawnSlot(int entry, int slot, bool chase) {
   if (!g_work || slot < 0 || slot >= kSlots || entry < 0 || entry >= static_cast<int>(EM_SET_ENTRIES)) return;
   EnemyBase* unit = EmSpawnFromEntry(g_SystemWork->game.enemySet[entry]);
-  if (!unit || unit->id == EM_ID_PLACEHOLDER) return;
+  if (!unit) return;
+  if (unit->id == EM_ID_PLACEHOLDER) {
+    g_EnemyPool.Release(unit);
+    return;
+  }
   unit->setNumber = static_cast<uint8_t>(entry);
   ActorHandle* a = S(slot);
   ActorBindUnit(a, unit, 1);

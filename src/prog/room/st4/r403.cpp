@@ -155,6 +155,7 @@ void R403Init() {
     ROOM_CALL(EmVaultPanelDestroy, panel);
     panel->flags &= ~OBJEM_FLAG_DRAWN;
   }
+  RoomAuxMotionsSet(50);
   St4MachineMake(&g_work->machine, 38, 39, 41, 40);
   RoomAreaSet(kRideArea, Ride);
   const Start& start = kStarts[(MathRand() & 0xffu) % 3];

@@ -8,6 +8,7 @@
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st4/st4_rooms.h"
@@ -157,9 +158,14 @@ void ClearOpening(uint32_t) {
 
 void OnExit(uint32_t) { SoundSet(kSoundSetLeft); }
 
-// An entry built by the room: its character made (nothing when the pool refuses) and woken.
+// An entry built by the room: its character made and woken; nothing when the pool refuses or makes the
+// placeholder (let go again).
 void SpawnEntry(int entry) {
   EnemyBase* made = EmSpawnFromEntry(g_SystemWork->game.enemySet[entry]);
+  if (made && made->id == EM_ID_PLACEHOLDER) {
+    g_EnemyPool.Release(made);
+    made = nullptr;
+  }
   RoomTrace("EmSpawnFromEntry %d %s", entry, made ? "made" : "none");
   if (!made) return;
   ActorHandle h;

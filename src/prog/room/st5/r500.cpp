@@ -214,7 +214,7 @@ void FigureBuild() {
     ModelAddData(figure, node);
     ModelPmdAttach(part.drawing, figure, node, MODEL_PMD_CLASS_ROOM);
   }
-  figure->flags = (figure->flags | UNIT_FIXED_BOUND | 0x10u) & ~UNIT_DATA_BOUND;
+  figure->flags = (figure->flags | UNIT_FIXED_BOUND | UNIT_ROOM_LIT) & ~UNIT_DATA_BOUND;
   figure->volume.flags = 4;
   RoomUnitSet(&g_work->figure, figure);
   RoomTrace("FigureBuild");
@@ -677,7 +677,7 @@ void ScenerySetUp() {
 // The devices' motion lists in scenario kind 2, and the vault panel's motions for the event system.
 void DeviceMotions() {
   for (int instance : {5, 6, 7}) St5SquareDeviceMotions(instance);
-  RoomTrace("EvtSetAuxData 44 45 46");
+  RoomAuxMotionsSet(44);
 }
 
 // Traversal row 1: room blocks 58 and 57 as its first two motions (bound into the work block), the six

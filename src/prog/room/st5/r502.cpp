@@ -17,6 +17,7 @@
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/menu/subscreen/ss_context.h"
+#include "prog/object/common/obj_kinds.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/room/frame/room_common.h"
@@ -119,7 +120,7 @@ void PrizeLaid(int area) {
 }
 void RewardPose(ModelObject* unit) {
   if (!unit) return;
-  unit->volume.flags = static_cast<uint8_t>((unit->volume.flags & ~0x20u) | 0x10u);
+  unit->volume.flags = static_cast<uint8_t>((unit->volume.flags & ~OBJ_VOLUME_PICKUP) | OBJ_VOLUME_STATIC);
   Vec4 turn = unit->rotation;
   turn.y = -1.178097f;
   ModelSetRot(unit, &turn);

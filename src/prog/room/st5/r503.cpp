@@ -31,6 +31,7 @@ enum : uint32_t { kEffRoom = 1, kEffOpened = 0x801 };
 enum : uint32_t { kGroupLamps = 2, kGroupIdle = 3, kGroupMoment = 4 };
 enum : uint32_t { kMenuFlags = 0x100052 };
 enum : int { kMenuQuestion = 3, kTurnQuestion = 4, kWrongMessage = 5 };
+enum : int { kChapter = 20, kExitArea = 21 };
 enum : int { kAnswerCheck = 4, kAnswerLeave = 5, kAnswerCancel = -1, kAnswerTurn = 1 };
 constexpr float kQuarter = 1.5707964f;
 constexpr float kDegree = 0.017453292f;
@@ -172,7 +173,8 @@ void Finish(uint32_t solved) {
     RoomPlayScene(kScene, 16);
     RoomFlagOn(kFlagScene);
     RoomSkipDisarm();
-    ROOM_CALL(SceChapterEndB, 20, 21);
+    RoomTrace("SceChapterEndB %d %d", kChapter, kExitArea);
+    SceChapterEndB(kChapter, kExitArea);
   }
   SceEventUnlock(0);
   CamReturnToArea(0);

@@ -9,6 +9,7 @@
 #include "prog/object/device/obj_device.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/objem/vault/em_vault_panel.h"
+#include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st5/st5_middle.h"
 #include "prog/room/st5/st5_rooms.h"
@@ -258,6 +259,7 @@ void R504Init() {
     RoomUnitSet(&g_work->device[i], device);
     if (RoomFlagIs(kFlagDevice + static_cast<uint32_t>(i))) ROOM_CALL(ObjDeviceReset, device);
   }
+  RoomAuxMotionsSet(44);
 }
 
 void R504Frame() {

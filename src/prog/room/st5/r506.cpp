@@ -118,6 +118,12 @@ void Area28(uint32_t) {
   EvtTaskEnd();
 }
 
+// Music 69 of the room's bank started or faded, traced with its flags and time.
+void MusicPlay(uint32_t flags, int time) {
+  RoomTrace("BgmPlay 0 %d 0x%x %d", kMusic, flags, time);
+  BgmPlay(0, kMusic, flags, time, 0);
+}
+
 // Music 69 of the room's bank while an enemy is near, faded out over 600 when none is.
 void Music(uint32_t) {
   RoomGlobalOff(kGlobalPlaying);
@@ -129,11 +135,11 @@ void Music(uint32_t) {
       FlagArrayClear(kGlobalNear);
     if (near && !FlagArrayTest(kGlobalPlaying)) {
       RoomGlobalOn(kGlobalPlaying);
-      ROOM_CALL(BgmPlay, 0, kMusic, BGM_RESUME, 0, 0);
+      MusicPlay(BGM_RESUME, 0);
       EvtWait(30);
     } else if (!near && FlagArrayTest(kGlobalPlaying)) {
       RoomGlobalOff(kGlobalPlaying);
-      ROOM_CALL(BgmPlay, 0, kMusic, BGM_FADE, 600, 0);
+      MusicPlay(BGM_FADE, 600);
       EvtWait(30);
     }
     EvtWait(1);

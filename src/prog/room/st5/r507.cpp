@@ -113,7 +113,7 @@ void GateOpened(uint32_t gate) {
 void BoxCheck() {
   for (BaseObject* b = g_EnemyPool.LiveHead(); b; b = b->next) {
     const auto* e = static_cast<const EnemyBase*>(b);
-    if (e->id <= 15 || e->id > 32 || !EmFlagTest(e, 5)) continue;
+    if (!UnitIsLive(e) || e->id <= 15 || e->id > 32 || !EmFlagTest(e, 5)) continue;
     const float x = e->position.x, z = e->position.z;
     if (x > 117527.0f && x < 123447.0f && z > -27359.0f && z < -17213.0f) return FlagArrayClear(kGlobalBoxClear);
   }

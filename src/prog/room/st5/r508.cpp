@@ -72,6 +72,7 @@ struct R508Work {
   ActorHandle ambush[12];
   MotionData player, model;  // the player's and the boarding model's motions of a ride's end
   MotionData traverse;
+  EventTaskSlot* battleMusic;  // the battle music's watch, once started
 };
 R508Work* g_work = nullptr;
 ObjCabinPath* g_paths = nullptr;  // the ten cabins' path records (null when refused)
@@ -94,6 +95,10 @@ void CabinsRun(int on) {
 void Black(int slot) { SceEffectPortGet().FadeSet(slot, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 0, 0); }
 bool NoBattleMusic() { return RoomFlagIs(kFlagNoBattleMusic); }
 void BattleMusic(uint32_t) { St5FightMusic(90, NoBattleMusic); }
+// The battle music's watch started unless it runs already.
+void BattleMusicStart() {
+  if (!RoomTaskRuns(g_work->battleMusic, BattleMusic)) g_work->battleMusic = RoomStart(BattleMusic);
+}
 
 // ---- Machinery ----------------------------------------------------------------------------------------
 
@@ -302,7 +307,7 @@ void Arrive(int b) {
   }
   if (b == 1) {
     RoomFlagOff(kFlagNoBattleMusic);
-    RoomStart(BattleMusic);
+    BattleMusicStart();
   }
 }
 
@@ -384,7 +389,7 @@ void AfterEntry() {
   if (g_SystemWork->game.previousRoom == kRoomR50a)
     RoomFlagOn(kFlagNoBattleMusic);
   else
-    RoomStart(BattleMusic);
+    BattleMusicStart();
 }
 
 void Entry(uint32_t) {

@@ -187,10 +187,12 @@ void R50bInit() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
   RoomAreasEnable({1, 8, 6, 24, 3, 4, 7}, 0);
   ROOM_CALL(ReadModuleGet, kModuleCarrier, nullptr, 0);
-  if (!RoomFlagIs(kFlagCutIn))
+  if (!RoomFlagIs(kFlagCutIn)) {
     RoomAreaSet(25, CutIn);
-  else
+  } else {
     ArmAfterCutIn();
+    if (!RoomFlagIs(kFlagItemTaken)) RoomStart(ItemWatch);  // the item may still be taken on a later visit
+  }
   if (RoomFlagIs(kFlagItemTaken)) ROOM_CALL(BgmSetRoomSoundSet, kRoom, 1);
   for (int n : {0, 1}) ROOM_CALL(SndEmitterEnable, n, 0);
   const int motions[3] = {29, 31, 30};

@@ -218,7 +218,10 @@ void R50eInit() {
   const bool entered = RoomFlagIs(kFlagEntered);
   if (!entered) St5ChapterCardLoad();
   ROOM_CALL(ReadModuleGet, EmSetEntryGetType(0), nullptr, 0);
-  if (!RoomFlagIs(kFlagAmbush1)) RoomAreaSet(kAreaAmbush1, Ambush1);
+  if (!RoomFlagIs(kFlagAmbush1))
+    RoomAreaSet(kAreaAmbush1, Ambush1);
+  else if (!RoomFlagIs(kFlagAmbush2))
+    RoomStart(WaitAmbush2);  // left or continued between the ambushes: the double door is freed still
   AreaEnable(28, 0);
   RoomSetObjShow(166, false);
   FlagArrayClear(kGlobalCleared);

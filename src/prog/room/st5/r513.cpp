@@ -112,6 +112,7 @@ enum : int {
   kCullFrames = 150,
   kPlatformA = 0,
   kPlatformB = 1,
+  kNoMusic = -1,
 };
 enum : uint32_t { kAwake = 0x1, kLastStand = 0x10, kNoRelease = 0x10000000u };
 enum : uint8_t { kTurretId = 0x4E, kBruteId = 0x4B };
@@ -130,7 +131,7 @@ struct R513Work {
   EventTaskSlot* glowTask;
   EventTaskSlot* collapseTask;
   int32_t zone;
-  int32_t eventBgm;
+  int32_t eventBgm;  // -1: none (channel 0 is a channel)
   uint32_t alarmSound;
   Vec4 savedPos;
   uint8_t chosenTurret;
@@ -1325,8 +1326,8 @@ void CountdownTask(uint32_t) {
   }
 }
 void StopEventBgm() {
-  if (g_work->eventBgm > 0) ROOM_CALL(BgmControl, g_work->eventBgm, BGM_STOP, 0, 0);
-  g_work->eventBgm = 0;
+  if (g_work->eventBgm != kNoMusic) ROOM_CALL(BgmControl, g_work->eventBgm, BGM_STOP, 0, 0);
+  g_work->eventBgm = kNoMusic;
 }
 void TurretFallEnd(uint32_t) {
   RoomEffect(nullptr, 1, 28, 0, 0);
@@ -1474,6 +1475,7 @@ void TraversalRows() {
 void R513Init() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
   g_work->refillA = LoadRefill();
+  g_work->eventBgm = kNoMusic;
   // Level 19 in list 0, before any other task: the event pass steps list by list from the highest and,
   // within a list, the task started last first, so the mark is cleared after every other task of the
   // room has read it (the lift cars set it before the pass).

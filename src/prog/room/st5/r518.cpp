@@ -252,6 +252,7 @@ void LiftSkip(uint32_t) {
   }
   if (!RoomFlagIs(kFlagLifts)) LiftEnemies();
   if (!FlagArrayTest(kGlobalLiftBDown)) {
+    RoomGlobalOn(kGlobalLiftBLowered);  // as the played descent sets it first
     RoomSetObjSetY(kLiftB, kLiftBBottom);
     RoomAreasEnable({32, 49}, 1);
     GateSet(kGateB1, kGateClosed);

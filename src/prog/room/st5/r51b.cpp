@@ -145,7 +145,7 @@ void Watch(uint32_t) {
       ActorBindUnit(&h, e, 1);
       if (!ActorIsActive(&h)) {
         RoomTrace("Watched %d inactive", kWatched);
-        RoomStart(AreaTrio);
+        ROOM_START(AreaTrio);
         AreaEnable(kAreaTrio, 0);
         break;
       }
@@ -184,13 +184,13 @@ void R51bInit() {
   if (!RoomFlagIs(kFlagTrio)) {
     ROOM_CALL(ReadModuleGet, EmSetEntryGetType(kFirstTrio), nullptr, 0);
     RoomAreaSet(kAreaTrio, AreaTrio);
-    RoomStart(Watch);
+    ROOM_START(Watch);
   }
   EventHooks();
   const Vec4 at{-3242.0f, 3863.0f, -1793.0f, 1.0f};
   RoomUnitSet(&g_work->model, RoomSetObjFromBlocks(kBlockModel, kBlockTexture, at, Vec4{}, kDrawing));
   if (RoomFlagIs(kFlagFallen)) {
-    RoomStart(FallenSound);
+    ROOM_START(FallenSound);
   } else {
     MoveStep(kMoves[2], 1.0f);
     RoomAreaSet(kAreaDrop, AreaDrop);

@@ -194,7 +194,12 @@ void AreaFight(uint32_t) {
     ModelSetRot(p, &turn);
   }
   RoomPlayScene(kSceneOpen, 0);
-  ActorBindEnemy(&g_work->stageA, kStages[0].entry, -1, 0, 1, 1);
+  // Without its first stage (an entry not made, or killed before) there is no fight: the input is not
+  // locked for a stage that never comes.
+  if (!ActorBindEnemy(&g_work->stageA, kStages[0].entry, -1, 0, 1, 1)) {
+    RoomFault("entry %d made nothing; no fight", kStages[0].entry);
+    return EvtTaskEnd();
+  }
   ROOM_CALL(BgmRoomPlay, 1, 0, 1);
   InputLock(true);
   RoomCamera(kStages[0].camera);
@@ -235,8 +240,12 @@ void AreaFight(uint32_t) {
       ++n;
     } else if (n == kActivePasses) {
       Release(e);
-      if (g_work->stage == 1)
-        for (TaskEntry task : {Drips, Rumble, RumbleB, Effects}) RoomStart(task);
+      if (g_work->stage == 1) {
+        ROOM_START(Drips);
+        ROOM_START(Rumble);
+        ROOM_START(RumbleB);
+        ROOM_START(Effects);
+      }
       n = kActivePasses + 1;
     }
     if (g_work->stage == 2 && e->hp <= 0 && !dead) {

@@ -104,7 +104,7 @@ void Resume(uint32_t) {
     foe->placeFlags |= kFoeHeld | kFoeFree;
     BodyBits(foe, true);
   }
-  RoomStart(Fight);
+  ROOM_START(Fight);
   SceEventUnlock(0);
   EvtTaskEnd();
 }
@@ -126,12 +126,14 @@ void Entry(uint32_t) {
   ROOM_CALL(BgmPlay, 1, kMusic, BGM_RESUME, 0, 0);
   RoomSkipArm(Resume, -1);
   const Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f}, still{};
+  bool posed = false;
   if (ModelObject* player = g_PlayerUnit) {
     SceUnitEventBegin(player);
     player->SetPauseRun(1);
     Place(player, origin, still);
     BodyBits(player, false);
-    if (RoomMotionBind(&g_work->pose, kBlockPose)) ModelMotSet(player, &g_work->pose, 0, 0, MOT_PLAY_ROOT_MOTION, nullptr);
+    posed = RoomMotionBind(&g_work->pose, kBlockPose);
+    if (posed) ModelMotSet(player, &g_work->pose, 0, 0, MOT_PLAY_ROOT_MOTION, nullptr);
   }
   ActorSetPauseRun(&g_work->foe, 1);
   ActorSetPos(&g_work->foe, &origin);
@@ -140,7 +142,8 @@ void Entry(uint32_t) {
     BodyBits(foe, false);
     foe->placeFlags |= kFoeHeld;
   }
-  while (!RoomMotionEnded(g_PlayerUnit)) EvtWait(1);
+  // Without the pose's motion the player's own (a looping one) never ends: nothing to wait for.
+  while (posed && !RoomMotionEnded(g_PlayerUnit)) EvtWait(1);
   RoomSkipDisarm();
   Resume(0);
 }
@@ -154,7 +157,7 @@ void R51dInit() {
   ROOM_CALL(ReadModuleGet, EmSetEntryGetType(0), nullptr, 0);
   AreaSetPromptStyle(6, 1);
   AreaSetPromptStyle(7, 1);
-  RoomStart(Entry);
+  ROOM_START(Entry);
 }
 
 void R51dFrame() {

@@ -191,6 +191,7 @@ void AreaLift(uint32_t a) {
         RoomMotionPlay(car, &g_work->carRides[r], ride.carBlock, 0, kCarRideFlags))
       RoomTrace("RideCar %d", ride.carBlock);
   }
+  bool riding = false;
   if (ModelObject* p = g_PlayerUnit) {
     SceUnitEventBegin(p);
     p->body.flags &= static_cast<uint16_t>(~HIT_BODY_BACKGROUND);
@@ -198,11 +199,12 @@ void AreaLift(uint32_t a) {
     // The ride motions carry room coordinates.
     ModelSetPos(p, &origin);
     ModelSetRot(p, &still);
-    if (HasBlock(ride.playerBlock, "ride motion") &&
-        RoomMotionPlay(p, &g_work->playerRides[r], ride.playerBlock, 0, kPlayerRideFlags))
-      RoomTrace("RidePlayer %d", ride.playerBlock);
+    riding = HasBlock(ride.playerBlock, "ride motion") &&
+             RoomMotionPlay(p, &g_work->playerRides[r], ride.playerBlock, 0, kPlayerRideFlags);
+    if (riding) RoomTrace("RidePlayer %d", ride.playerBlock);
   }
-  while (g_PlayerUnit && !RoomMotionEnded(g_PlayerUnit)) EvtWait(1);
+  // Without its ride motion the player's own (a looping one) never ends: the ride's wait is skipped.
+  while (riding && g_PlayerUnit && !RoomMotionEnded(g_PlayerUnit)) EvtWait(1);
   if (ModelObject* c = RoomUnit<ModelObject>(carRef)) SceObjectPortGet().SetObjPoolRelease(c);
   if (ModelObject* p = g_PlayerUnit) {
     if (f) {

@@ -1,7 +1,6 @@
 // The rooms of stage 5 (room numbers in hexadecimal): each has a set-up function RxxxInit and a
-// per-frame function RxxxFrame, defined in the room's own file in this folder (the rooms not built yet
-// have least bodies in pending.cpp). st5.cpp makes them the stage module's table rows; rows 0x520 to
-// 0x52f take r500's pair.
+// per-frame function RxxxFrame, defined in the room's own file in this folder. st5.cpp makes them the
+// stage module's table rows; rows 0x520 to 0x52f take r500's pair.
 #pragma once
 
 #include "prog/scenario/stage/stage_module.h"

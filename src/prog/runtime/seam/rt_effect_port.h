@@ -31,17 +31,17 @@ class RtEffectPort {
 // shadow and no quad is drawn.
 class RtEffectLeast : public RtEffectPort {
  public:
-  // Waits for the fades (prog/effect/fade).
+  // Without the fades (prog/effect/fade).
   int FadeSet(int, uint32_t, uint32_t, int, float, uint32_t) override { return 0; }
   uint32_t FadeSlotFlags(int) override { return 0; }
-  // Waits for the light manager (prog/effect/light): the direction stays the light's own.
+  // Without the light manager (prog/effect/light): the direction stays the light's own.
   int LightVectorToWorld(const RoomLight*, const Vec4*, Vec4*) override { return 0; }
   const uint8_t* LightGetEnv() override { return nullptr; }
   const ShadowLight* LightShadowList(uint32_t* count) override {
     *count = 0;
     return nullptr;
   }
-  // Waits for the 2D list (prog/effect/frame).
+  // Without the 2D list (prog/effect/frame).
   int EffShadowTextureReady() override { return 0; }
   int EffSpriteQuadAdd(const Vec4[4], uint32_t, uint32_t, float) override { return 0; }
 };

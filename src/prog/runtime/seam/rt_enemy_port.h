@@ -16,7 +16,7 @@ class RtEnemyPort {
 // Without the character pool no unit is visited and there is no player to place.
 class RtEnemyLeast : public RtEnemyPort {
  public:
-  // Waits for the character pool (prog/enemy/pool).
+  // Without the character pool (prog/enemy/pool).
   void EnemyPoolShadingVisit(void (*)(const ShadingUnit& unit, void* context), void*) override {}
   bool PlayerPlacementGet(float[4], float*) override { return false; }
 };

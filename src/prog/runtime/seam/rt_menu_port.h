@@ -50,14 +50,14 @@ class RtMenuPort {
 // every item is of class 0 with no level and no companion.
 class RtMenuLeast : public RtMenuPort {
  public:
-  // Waits for the layout manager (prog/menu/layout).
+  // Without the layout manager (prog/menu/layout).
   int LayoutLoad(const void*, uint32_t, int, int, int, int, int) override { return 0; }
   void LayoutLoad(const void*, int, int, int, int, int) override {}
   void LayoutUnload(int, int) override {}
   void LayoutFlagSet(int, int, uint32_t, int) override {}
   void LayoutElementShow(int, int, int) override {}
   void LayoutFrameSet(int, int, int) override {}
-  // Waits for the messages (prog/menu/mes).
+  // Without the messages (prog/menu/mes).
   void MesWindowOpen(int, int, int, uint32_t, int, int, int) override {}
   void MesWindowSetNumber(int, int, int, int) override {}
   void MesClose(int) override {}
@@ -65,7 +65,7 @@ class RtMenuLeast : public RtMenuPort {
   void MesAnswerSetPending() override {}
   uint8_t MesFontHeight(int) override { return 0; }
   void MesTextStyleSet(int) override {}
-  // Waits for the inventory and the sub-screens (prog/menu/item, prog/menu/subscreen).
+  // Without the inventory and the sub-screens (prog/menu/item, prog/menu/subscreen).
   uint32_t ItemSaveSize() override { return 0; }
   void ItemSave(void*) override {}
   void ItemLoad(const void*) override {}

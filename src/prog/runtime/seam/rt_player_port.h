@@ -13,7 +13,7 @@ class RtPlayerPort {
 // Without a player no costume is chosen.
 class RtPlayerLeast : public RtPlayerPort {
  public:
-  // Waits for the player (prog/player).
+  // Without the player (prog/player).
   int PlSelectCostume() override { return 0; }
 };
 

@@ -19,10 +19,10 @@ class RtRenderPort {
 // is set.
 class RtRenderLeast : public RtRenderPort {
  public:
-  // Waits for the texture-id table (prog/render/idtex).
+  // Without the texture-id table (prog/render/idtex).
   int IdTexLoadPack(const void*, uint32_t, int) override { return 0; }
   void IdTexRelease(int) override {}
-  // Waits for the display modes (prog/render/mode).
+  // Without the display modes (prog/render/mode).
   int32_t RenderModeCurrent() override { return 15; }
 };
 

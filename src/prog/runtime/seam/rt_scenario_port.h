@@ -33,7 +33,7 @@ class RtScenarioPort {
 // nothing is shown.
 class RtScenarioLeast : public RtScenarioPort {
  public:
-  // Waits for the room states (prog/scenario/room).
+  // Without the room states (prog/scenario/room).
   uint32_t RoomStateRowCount() override { return 0; }
   void RoomStateSaveAll(uint8_t*, uint32_t) override {}
   void RoomStateLoadAll(const uint8_t*, uint32_t) override {}
@@ -43,7 +43,7 @@ class RtScenarioLeast : public RtScenarioPort {
     *count = 0;
   }
   void RoomLastRoomReset() override {}
-  // Waits for the stages, the scenario commands and the module reader (prog/scenario).
+  // Without the stages, the scenario commands and the module reader (prog/scenario).
   int EnemySetListIndex(uint16_t) override { return 0; }
   void SceChapterNumber(int, int* chapter, int* subChapter) override {
     *chapter = 0;

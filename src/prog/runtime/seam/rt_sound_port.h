@@ -51,16 +51,16 @@ class RtSoundPort {
 // is kept, and the link tables are the least form's own empty ones.
 class RtSoundLeast : public RtSoundPort {
  public:
-  // Waits for the music (prog/sound/music).
+  // Without the music (prog/sound/music).
   int BgmPlay(int, int, uint32_t, int, int) override { return -1; }
   int BgmControl(int, int, int, int) override { return -1; }
   void BgmRoomResume() override {}
-  // Waits for the sound requests and the room's sound (prog/sound/request, prog/sound/work).
+  // Without the sound requests and the room's sound (prog/sound/request, prog/sound/work).
   uint32_t SndSeRequest(int, int, const float*, int, int32_t, const uint32_t*) override { return 0; }
   void SndStopGameSe() override {}
   void SndRoomEnter(int) override {}
   void SndLoadRoomDefaults() override {}
-  // Waits for the sound banks (prog/sound/work).
+  // Without the sound banks (prog/sound/work).
   int SndStreamSlotFor(uint32_t) override { return -1; }
   int SndEnemySlotFor(uint32_t) override { return -1; }
   void* SndPartDestination(int, uint32_t, uint32_t, uint32_t*) override { return nullptr; }

@@ -21,11 +21,11 @@ class RtWorldPort {
 // Without the world there is no model to release, no floor (-100000) and no area holds a point.
 class RtWorldLeast : public RtWorldPort {
  public:
-  // Waits for the PC models (prog/world/model).
+  // Without the PC models (prog/world/model).
   void ModelPmdCacheReset() override {}
-  // Waits for the collision (prog/world/collision).
+  // Without the collision (prog/world/collision).
   float WorldFloorHeight(const Vec4*, float, float) override { return -100000.0f; }
-  // Waits for the area shapes (prog/world/areas).
+  // Without the area shapes (prog/world/areas).
   int AreaShapeContains(const uint8_t*, const Vec4*) override { return 0; }
 };
 

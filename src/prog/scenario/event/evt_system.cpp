@@ -99,7 +99,16 @@ void EvtSystemRoomInit(int instances) {
   s.blocks = MakeTable(EVT_BLOCK_ENTRIES);
   s.functions = MakeTable(EVT_FUNCTION_ENTRIES);
   s.files = MakeTable(EVT_FILE_ENTRIES);
+  for (EvtAuxBlock& b : s.aux) b = EvtAuxBlock{};
   EvtPlayerRoomInit();
+}
+
+void EvtSetAuxData(EvtAuxBlock first, EvtAuxBlock second, EvtAuxBlock third) {
+  g_EventSystem.aux[0] = first, g_EventSystem.aux[1] = second, g_EventSystem.aux[2] = third;
+}
+
+EvtAuxBlock EvtAuxData(int index) {
+  return index >= 0 && index < EVT_AUX_BLOCKS ? g_EventSystem.aux[index] : EvtAuxBlock{};
 }
 
 // ---- Functions -----------------------------------------------------------------------------------------

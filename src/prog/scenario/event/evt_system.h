@@ -98,13 +98,26 @@ struct EvtLoadSlot {
   struct DataRecord* record;
 };
 
+// A room-data block handed to the event system for the following cut-scenes.
+struct EvtAuxBlock {
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
+};
+enum : int { EVT_AUX_BLOCKS = 3 };
+
 struct EventSystem {
   EventPool pool;
   EvtLoadSlot slots[EVT_LOAD_SLOTS] = {};
   char currentName[32] = {};
   EvtNameTable data, blocks, functions, files;
+  EvtAuxBlock aux[EVT_AUX_BLOCKS] = {};  // the vault panel's motions in the second character's scenario
 };
 extern EventSystem g_EventSystem;
+
+// The three motion blocks of the room (any may be absent), kept until the next room load.
+void EvtSetAuxData(EvtAuxBlock first, EvtAuxBlock second, EvtAuxBlock third);
+// Block 0 to 2 of them; an empty block for any other index or none given.
+EvtAuxBlock EvtAuxData(int index);
 
 // The room load: the registries (32, 320, 16 and 8 entries) and the load slots cleared and the
 // instance pool made anew with room for `instances`.

@@ -19,8 +19,7 @@ class SceObjemLeast : public SceObjemPort {
  public:
   void SceModuleEventRegister(int) override {}
   void SceModuleEventRelease(int) override {}
-  // Waits for the breakable prop, an object enemy not built yet: its state reads 0 (neither hit nor
-  // opened), so an item in a prop stays inside.
+  // The breakable prop's state reads 0 (neither hit nor opened), so an item in a prop stays inside.
   int SceBreakPropState(const ModelObject*) override { return 0; }
 };
 

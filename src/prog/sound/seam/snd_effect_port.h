@@ -17,9 +17,9 @@ class SndEffectPort {
 // No water and no footprint.
 class SndEffectLeast : public SndEffectPort {
  public:
-  // Waits for the effects' water surfaces.
+  // Without the effects' water surfaces.
   int EffFootInWater(int, const Vec4*) override { return 0; }
-  // Waits for the effects' footprints.
+  // Without the effects' footprints.
   void EffFootstepSpawn(int, int, const Vec4*) override {}
 };
 

@@ -14,9 +14,9 @@ class SndEnemyPort {
 // No player and no partner.
 class SndEnemyLeast : public SndEnemyPort {
  public:
-  // Waits for the character pool's player.
+  // Without the character pool's player.
   bool PlayerPlacementGet(float[4], float*) override { return false; }
-  // Waits for the character pool's partner.
+  // Without the character pool's partner.
   bool PartnerExists() override { return false; }
 };
 

@@ -14,9 +14,9 @@ class SndMenuPort {
 // No window and no sub-screen.
 class SndMenuLeast : public SndMenuPort {
  public:
-  // Waits for the menus' message windows.
+  // Without the menus' message windows.
   void MesClose(int) override {}
-  // Waits for the sub-screens' open delay.
+  // Without the sub-screens' open delay.
   void SsRaiseOpenDelay(int) override {}
 };
 

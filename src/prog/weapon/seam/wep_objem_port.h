@@ -18,7 +18,7 @@ class WepObjemPort {
 
 class WepObjemLeast : public WepObjemPort {
  public:
-  // Waits for the object enemies' shot unit (0x5F): none is made; the callers test the result, so a
+  // Without the object enemies' shot unit (0x5F): none is made; the callers test the result, so a
   // shot goes on without its flying unit.
   EnemyBase* Em5fCreate(uint8_t*, uint32_t, uint8_t*, uint32_t, const Vec4*, const Vec4*, int) override {
     return nullptr;

@@ -38,18 +38,18 @@ class WorldEffectPort {
 // class bytes are 0.
 class WorldEffectLeast : public WorldEffectPort {
  public:
-  // Waits for the effect system (prog/effect/instance).
+  // Without the effect system (prog/effect/instance).
   void EffSpawn(ModelObject*, int, const Vec4*, const Vec4*, int, int, uint32_t, uint32_t, const void*,
                 const void*) override {}
   uint32_t EffIdAlloc() override { return 0; }
   void EffKill(uint32_t, uint32_t, const void*) override {}
-  // Waits for the water (prog/effect/water).
+  // Without the water (prog/effect/water).
   bool EffWaterHeight(const Vec4*, float*) override { return false; }
-  // Waits for the light manager (prog/effect/light).
+  // Without the light manager (prog/effect/light).
   int LightSetEnv(int, int) override { return 0; }
   int LightEnvClassByte(int) override { return 0; }
   const RoomLight* LightLiveNode(const RoomLight*) override { return nullptr; }
-  // Waits for the filters and the 2D list (prog/effect/filter, prog/effect/frame).
+  // Without the filters and the 2D list (prog/effect/filter, prog/effect/frame).
   void LightningSet(int, float, int, int) override {}
   DwrSprite* Sprite2DFullScreen(uint32_t) override { return nullptr; }
 };

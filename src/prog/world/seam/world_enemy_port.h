@@ -19,7 +19,7 @@ class WorldEnemyPort {
 // Without the character pool no character moves its chains itself and none is alert.
 class WorldEnemyLeast : public WorldEnemyPort {
  public:
-  // Waits for the character pool (prog/enemy).
+  // Without the character pool (prog/enemy).
   bool EmChainMovement(const ModelObject*, Vec4*) override { return false; }
   bool EmPoolAnyStateBit0() override { return false; }
 };

@@ -63,7 +63,7 @@ class WorldMenuPort {
 // no weapon is equipped.
 class WorldMenuLeast : public WorldMenuPort {
  public:
-  // Waits for the layout manager (prog/menu/layout).
+  // Without the layout manager (prog/menu/layout).
   void LayoutLoad(const void*, int, int, int, int, int) override {}
   void LayoutUnload(int, int) override {}
   void LayoutElementShow(int, int, int) override {}
@@ -83,7 +83,7 @@ class WorldMenuLeast : public WorldMenuPort {
   uint8_t LayoutElementAlpha(int, int) override { return 0; }
   uint16_t LayoutElementTrackFrame(int, int, int) override { return 0; }
   void LayoutElementTrackFrameSet(int, int, int, uint16_t) override {}
-  // Waits for the messages (prog/menu/mes).
+  // Without the messages (prog/menu/mes).
   void MesWindowOpen(int, int, int, uint32_t, int, int, int) override {}
   void MesClose(int) override {}
   void MesSetStyle(int, int) override {}
@@ -91,7 +91,7 @@ class WorldMenuLeast : public WorldMenuPort {
   int8_t MesGlyphHeight(int) override { return 0; }
   void MesColourGet(uint8_t rgba[4]) override { for (int i = 0; i < 4; ++i) rgba[i] = 0; }
   void MesColourSet(const uint8_t[4]) override {}
-  // Waits for the inventory (prog/menu/item).
+  // Without the inventory (prog/menu/item).
   HudWeaponInfo HudWeaponQuery() override { return {}; }
 };
 

@@ -17,7 +17,7 @@ class WorldObjemPort {
 // Without the object enemies no door has a stored facing.
 class WorldObjemLeast : public WorldObjemPort {
  public:
-  // Waits for the doors (prog/objem/door).
+  // Without the doors (prog/objem/door).
   bool EmDoorDirection(const ModelObject*, Vec4*) override { return false; }
 };
 

@@ -41,18 +41,18 @@ class WorldPlayerPort {
 // has no slot.
 class WorldPlayerLeast : public WorldPlayerPort {
  public:
-  // Waits for the player and the partner (prog/player).
+  // Without the player and the partner (prog/player).
   uint32_t PlGetStatus() override { return 0; }
   bool PlIsAiming(const ModelObject*) override { return false; }
   float PlAimValue() override { return 0.0f; }
   uint32_t PlEffectiveWeapon() override { return 0; }
   uint32_t PartnerGetStateBits() override { return 0; }
-  // Waits for the player and the partner (prog/player).
+  // Without the player and the partner (prog/player).
   int PlHealthClass() override { return 0; }
   uint32_t PartnerGetFollowState() override { return 0; }
   bool PlHeldWeaponGet(PlHeldWeapon*) override { return false; }
   bool PlPromptAllowed() override { return false; }
-  // Waits for the player's weapons (prog/player/weapon).
+  // Without the player's weapons (prog/player/weapon).
   const uint8_t* WeaponDataSlot(uint32_t, uint32_t*) override { return nullptr; }
 };
 

@@ -33,19 +33,19 @@ class WorldScenarioPort {
 // Without the scenario engine there is no core package, area, event, morph track, set object or mesh table.
 class WorldScenarioLeast : public WorldScenarioPort {
  public:
-  // Waits for the data reader (prog/scenario/data).
+  // Without the data reader (prog/scenario/data).
   uint32_t CoreDataSize() override { return 0; }
-  // Waits for the areas and the event tasks (prog/scenario/area, prog/scenario/event); an area's bytes are
+  // Without the areas and the event tasks (prog/scenario/area, prog/scenario/event); an area's bytes are
   // read as the prompt list lays them out (the id, then the trigger kind).
   uint8_t PromptAreaId(const void* area) override { return static_cast<const uint8_t*>(area)[0]; }
   uint8_t PromptAreaTrigger(const void* area) override { return static_cast<const uint8_t*>(area)[1]; }
   void AreaMarkTriggered(int) override {}
   void AreaEnable(int, int) override {}
   void PromptEventStart(void (*)(void* target, int32_t user), void*, uint8_t, int, int32_t) override {}
-  // Waits for the key streams (prog/scenario/event).
+  // Without the key streams (prog/scenario/event).
   void KeyStreamResetMorph(ModelData*) override {}
   void KeyStreamApplyMorph(ModelData*, float, const void*) override {}
-  // Waits for the set objects and the room data (prog/scenario/setobj, prog/scenario/data).
+  // Without the set objects and the room data (prog/scenario/setobj, prog/scenario/data).
   ModelObject* SetObjGet(int) override { return nullptr; }
   const uint8_t* RoomHitMeshTable(uint32_t*) override { return nullptr; }
 };

@@ -17,7 +17,7 @@ class WorldSoundPort {
 // Without the sound system nothing plays (handle 0).
 class WorldSoundLeast : public WorldSoundPort {
  public:
-  // Waits for the sound requests (prog/sound/request).
+  // Without the sound requests (prog/sound/request).
   uint32_t SndSeRequest(int, int, const float*, int, int32_t, const uint32_t*) override { return 0; }
   int SndSeStop(uint32_t) override { return 0; }
 };

@@ -41,6 +41,7 @@ class AttackServices : public react_test::ReactServices {
   void Em25FarAttack(EnemyBase*) override { calls.push_back("far"); }
   bool Em25AttackHit(EnemyBase*) override { return mountHit; }
   bool Em25PartnerNearer(EnemyBase*) override { return partnerNearer; }
+  bool Em25IsExposed(EnemyBase*) override { return mountExposed; }
 
   struct Throw {
     ModelObject* object;
@@ -53,7 +54,7 @@ class AttackServices : public react_test::ReactServices {
   std::vector<std::vector<int>> fills;
   std::vector<std::string> calls;
   int effectResets = 0;
-  bool propHit = false, mountHit = false, partnerNearer = false;
+  bool propHit = false, mountHit = false, partnerNearer = false, mountExposed = true;
 };
 
 class AttackTest : public react_test::ReactTest {
