@@ -3,6 +3,9 @@
 // stage 1 is the yardstick.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -12,6 +15,9 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/menu/item/item_inventory.h"
+#include "prog/object/pool/obj_pool.h"
+#include "prog/object/rides/obj_vehicle.h"
+#include "prog/room/frame/room_frame.h"
 #include "prog/objem/range/em_range_target.h"
 #include "prog/room/st0/st0_rooms.h"
 #include "prog/room/st1/st1_rooms.h"
@@ -30,6 +36,8 @@
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
+#include "prog/scenario/setobj/set_object.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/unit_refs.h"
 #include "tests/room/room_files.h"
 #include "tests/room/room_files_dials.h"
@@ -54,12 +62,22 @@
 #include "tests/room/st3/st3k_files.h"
 #include "tests/room/st3/st3l_files.h"
 #include "tests/room/st3/st3m_files.h"
+#include "tests/room/st3/st3mid_files.h"
 #include "tests/room/st3/st3n_files.h"
 #include "tests/room/st5/st5open_files.h"
 #include "tests/room/st5/st5mid_files.h"
+#include "tests/room/st5/duel_files.h"
+#include "tests/room/st5/st5late_files.h"
 #include "tests/room/st4/arena_files.h"
 #include "tests/room/st4/side_files.h"
 #include "tests/room/st3/r332_files.h"
+#include "tests/room/st5/viewer_files.h"
+#include "tests/room/st5/viewer_visit.h"
+#include "tests/room/st5/fortress_files.h"
+#include "prog/room/st4/st4_rooms.h"
+#include "prog/room/st5/st5_rooms.h"
+#include "tests/room/st4/endings_r40e_files.h"
+#include "tests/room/st5/endings_r51e_files.h"
 
 namespace {
 
@@ -77,6 +95,9 @@ void Visit(benchmark::State& state, uint16_t room, std::vector<uint8_t> file, Ro
 
 void BM_RoomVisit_R100(benchmark::State& s) { Visit(s, 0x100, room_test::R100File(), R100Init, R100Frame); }
 BENCHMARK(BM_RoomVisit_R100)->Unit(benchmark::kMicrosecond);
+// Room 0x518's first visit (the card, its lifts' set-up, its gates' effects), beside room 0x100.
+void BM_RoomVisit_R518(benchmark::State& s) { Visit(s, 0x518, room_test::R518File(), R518Init, R518Frame); }
+BENCHMARK(BM_RoomVisit_R518)->Unit(benchmark::kMicrosecond);
 
 // ---- Stage 1: rooms r101 to r10f ----------------------------------------------------------------------
 
@@ -531,53 +552,123 @@ BENCHMARK(BM_RoomVisit_R331)->Unit(benchmark::kMicrosecond);
 void BM_RoomVisit_R333(benchmark::State& s) { Visit(s, 0x333, room_test::St3kFile(), R333Init, R333Frame); }
 BENCHMARK(BM_RoomVisit_R333)->Unit(benchmark::kMicrosecond);
 
-// ---- Stage 5's r500: the wave frame (a return visit with global flag 8 on and wave A's flag held each
-// frame, its entries free to be made): the 300 frames timed, the set-up not; beside it the same frames
-// on least bodies in the same run --------------------------------------------------------------------
+// ---- Stage 3's r327: the first entry (start table, feed, ambush watch, group moves, director-less frame) ---
+
+void BM_RoomVisit_R327(benchmark::State& s) { Visit(s, 0x327, room_test::R327File(), R327Init, R327Frame); }
+BENCHMARK(BM_RoomVisit_R327)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 3's r320 and r334 frames beside the same rooms on least bodies ---------------------------------
 
 namespace {
 
-void WaveFrames(benchmark::State& state, RoomFunction init, RoomFunction frame) {
-  std::vector<uint8_t> file = room_test::R500File();
-  for (auto _ : state) {
-    state.PauseTiming();
-    room_test::FreshRoom(0x500);
-    SystemWork& sw = *g_SystemWork;
-    sw.game.enemySetList = 13;
-    RoomGetState(0x500)->flags = 0x80000000u;  // visited
-    for (int n : {25, 26, 27, 30, 31, 32, 33}) {
-      uint8_t* e = sw.game.enemySet[n];
-      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED, e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
-      e[EM_SET_ENTRY_ROOM] = 0x00, e[EM_SET_ENTRY_ROOM + 1] = 0x05;
-    }
-    FlagArraySet(8);
+// Every placement of the room a placeholder (made without a type, never counted as an active enemy, so
+// that the director's respawns are never held back by the count).
+void PlaceholderEntries(uint16_t room) {
+  for (auto& e : g_SystemWork->game.enemySet) {
+    std::fill(std::begin(e), std::end(e), uint8_t{0});
+    e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED;
+    e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
+    e[EM_SET_ENTRY_ROOM] = static_cast<uint8_t>(room);
+    e[EM_SET_ENTRY_ROOM + 1] = static_cast<uint8_t>(room >> 8);
+  }
+  g_SystemWork->game.enemySetList = 7;
+}
+int LivePlacedCharacters() {
+  int n = 0;
+  for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next)
+    n += u != g_PlayerUnit && static_cast<EnemyBase*>(u)->setNumber != EM_SET_NONE;
+  return n;
+}
+int g_carries = 0;
+void CountCarries(const char* line) { g_carries += std::strncmp(line, "CarryVector", 11) == 0; }
+
+// One room frame with the passes the room's code runs among: the per-frame function, the areas, the event
+// tasks, the characters and the room objects.
+void PassFrame(RoomFunction frame) {
+  frame();
+  AreaUpdate();
+  EvtRunTasks();
+  g_EnemyPool.MoveAll();
+  ObjPoolUpdate();
+}
+void Least() {}
+
+// r320 on a return visit with the director's blocks A, B and C running and D (mask 0x40000) or E (mask
+// 0x20000), with 57 live characters in the pool (placeholders of entries 199 to 255, which the room does
+// not name): 300 frames for the blocks to bind what their rules let them, then 300 frames measured. Least
+// bodies: the same file, placements and 57 characters, no room code. "bound" counts the room's own binds.
+void R320Frames(benchmark::State& s, bool least, uint32_t blocks) {
+  std::vector<uint8_t> file = room_test::R320File();
+  int bound = 0;
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x320, 96);
+    ObjPoolInit(32);  // the guns' pool
+    PlaceholderEntries(0x320);
+    RoomGetState(0x320)->flags = 0x80000000u | 0x400000u | 0x200000u | blocks;
     TagBlockFilesClear();
     TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
-    sw.roomData = file.data();
-    init();
+    g_SystemWork->roomData = file.data();
+    for (int n = 199; n < 256; ++n) EmSpawnSetEntry(n, 0);
+    const int crowd = LivePlacedCharacters();
+    if (!least) R320Init();
     EvtRunTasks();
-    state.ResumeTiming();
-    for (int f = 0; f < kFrames; ++f) {
-      FlagArraySet(70);  // wave A's flag area, as the area pass clears the frame flags
-      frame();
-      AreaUpdate();
-      EvtRunTasks();
-    }
-    state.PauseTiming();
+    const RoomFunction frame = least ? Least : R320Frame;
+    for (int f = 0; f < kFrames; ++f) PassFrame(frame);
+    bound = LivePlacedCharacters() - crowd;
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) PassFrame(frame);
+    s.PauseTiming();
     EvtTaskKillAll();
-    sw.roomData = nullptr;
+    g_SystemWork->roomData = nullptr;
     TagBlockFileForget(file.data());
-    state.ResumeTiming();
+    s.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kFrames);
+  s.counters["bound"] = bound;
+  s.SetItemsProcessed(s.iterations() * kFrames);
 }
+void BM_RoomFrame_R320BlocksABCD(benchmark::State& s) { R320Frames(s, false, 0x40000u); }
+void BM_RoomFrame_R320BlocksABCE(benchmark::State& s) { R320Frames(s, false, 0x20000u); }
+void BM_RoomFrame_R320LeastBodies(benchmark::State& s) { R320Frames(s, true, 0x20000u); }
+BENCHMARK(BM_RoomFrame_R320BlocksABCD)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R320BlocksABCE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R320LeastBodies)->Unit(benchmark::kMicrosecond);
 
-void BM_RoomWave_R500(benchmark::State& s) { WaveFrames(s, R500Init, R500Frame); }
-void BM_RoomWave_R500Least(benchmark::State& s) {
-  WaveFrames(s, [] {}, [] {});
+// r334 with its vehicle sent into stage 6, the room carrying what is on board each frame (its ride hook):
+// 300 frames measured after the set-up. Least bodies: the same file, no room code (no vehicle).
+void R334Carry(benchmark::State& s, bool least) {
+  std::vector<uint8_t> file = room_test::R334File();
+  g_carries = 0;
+  RoomTraceSet(CountCarries);
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x334);
+    ObjPoolInit(16);  // the vehicle's pool
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    if (!least) R334Init();
+    EvtRunTasks();
+    PassFrame(least ? Least : R334Frame);  // boarded at the stop (stage 5), then sent into stage 6
+    for (BaseObject* u = g_ObjPool.LiveHead(); u; u = u->next)
+      if (auto* v = dynamic_cast<ObjVehicle*>(u)) v->routine[0] = 6, v->routine[1] = 0;
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) PassFrame(least ? Least : R334Frame);
+    s.PauseTiming();
+    for (BaseObject* u = g_ObjPool.LiveHead(); u; u = u->next)
+    EvtTaskKillAll();
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  RoomTraceSet(nullptr);
+  s.counters["carries"] = benchmark::Counter(g_carries, benchmark::Counter::kAvgIterations);
+  s.SetItemsProcessed(s.iterations() * kFrames);
 }
-BENCHMARK(BM_RoomWave_R500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RoomWave_R500Least)->Unit(benchmark::kMicrosecond);
+void BM_RoomFrame_R334Carry(benchmark::State& s) { R334Carry(s, false); }
+void BM_RoomFrame_R334LeastBodies(benchmark::State& s) { R334Carry(s, true); }
+BENCHMARK(BM_RoomFrame_R334Carry)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R334LeastBodies)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -631,6 +722,56 @@ void BM_RoomFight_R332(benchmark::State& s) { FightFrames(s, R332Init, R332Frame
 void BM_RoomFight_R332Least(benchmark::State& s) { FightFrames(s, R332LeastInit, R332LeastFrame); }
 BENCHMARK(BM_RoomFight_R332)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomFight_R332Least)->Unit(benchmark::kMicrosecond);
+
+// ---- Stage 5's r500: the wave frame (a return visit with global flag 8 on and wave A's flag held each
+// frame, its entries free to be made): the 300 frames timed, the set-up not; beside it the same frames
+// on least bodies in the same run --------------------------------------------------------------------
+
+namespace {
+
+void WaveFrames(benchmark::State& state, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R500File();
+  for (auto _ : state) {
+    state.PauseTiming();
+    room_test::FreshRoom(0x500);
+    SystemWork& sw = *g_SystemWork;
+    sw.game.enemySetList = 13;
+    RoomGetState(0x500)->flags = 0x80000000u;  // visited
+    for (int n : {25, 26, 27, 30, 31, 32, 33}) {
+      uint8_t* e = sw.game.enemySet[n];
+      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED, e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
+      e[EM_SET_ENTRY_ROOM] = 0x00, e[EM_SET_ENTRY_ROOM + 1] = 0x05;
+    }
+    FlagArraySet(8);
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    sw.roomData = file.data();
+    init();
+    EvtRunTasks();
+    state.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      FlagArraySet(70);  // wave A's flag area, as the area pass clears the frame flags
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    }
+    state.PauseTiming();
+    EvtTaskKillAll();
+    sw.roomData = nullptr;
+    TagBlockFileForget(file.data());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_RoomWave_R500(benchmark::State& s) { WaveFrames(s, R500Init, R500Frame); }
+void BM_RoomWave_R500Least(benchmark::State& s) {
+  WaveFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomWave_R500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomWave_R500Least)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
 
 // ---- The second scenario's r508: the powered line with the player aboard cabin 1, ten cabins on their
 // loop; each frame the room's step, the area pass, its scripts and the room objects' moves. Beside it
@@ -742,5 +883,203 @@ BENCHMARK(BM_ArenaFrame_R400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArenaFrame_R400Least)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArenaDirector_R402)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArenaDirector_R402Least)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// ---- The fortress r513: battle B from platform 1, its eight emplacements bound (placeholders with hit
+// points), the watch of group B, the refill of slots 54 to 57 and the release near the player over the
+// 68 slots every frame. Beside it the same frames on least bodies (no set-up, no per-frame step) in the
+// same run -----------------------------------------------------------------------------------------------
+
+namespace {
+
+void FortressBattleFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R513File();
+  scene_test::AreaDef platform;
+  platform.kind = AREA_KIND_SCRIPT, platform.id = 22, platform.x = 0.0f, platform.z = 0.0f;
+  platform.base = -5000.0f, platform.height = 10000.0f, platform.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
+  const std::vector<uint8_t> areaBlock = scene_test::AreaBlock(false, {platform});
+  std::vector<uint8_t> areas;  // the area pass writes into its block: a fresh copy each visit
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x513);
+    ObjPoolInit(24);  // the four lift cars, the two platforms
+    HitSystemInit(0, 48, nullptr, 0);  // the cars' floors, the gates, the walls
+    HitSystemInit(1, 48, nullptr, 0);
+    constexpr uint32_t kFlags = 0x80000000u >> 3 | 0x80000000u >> 4 | 0x80000000u >> 7 | 0x80000000u >> 8 |
+                                0x80000000u >> 10 | 0x80000000u >> 11 | 0x80000000u >> 12 | 0x80000000u >> 13;
+    RoomGetState(0x513)->flags = kFlags;  // battle A done, battle B's sequence seen, item 51 used, powered
+    room_test::ArenaEntriesFor(0x513);
+    for (int n : {23, 25, 26, 27, 28, 29, 30, 31}) DwrStoreLE16(g_SystemWork->game.enemySet[n] + EM_SET_ENTRY_HP, 300);
+    areas = areaBlock;
+    AreaBuild(areas.data(), static_cast<uint32_t>(areas.size()), nullptr, 0);
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    for (int f = 0; f < 3; ++f) {  // the area fires: the player boards platform 1
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    }
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+      ObjPoolUpdate();
+    }
+    s.PauseTiming();
+    EvtTaskKillAll();
+    for (uint32_t n = 0; n < 16; ++n) FlagArrayClear(n);
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_RoomFrame_R513BattleB(benchmark::State& s) { FortressBattleFrames(s, R513Init, R513Frame); }
+void BM_RoomFrame_R513Least(benchmark::State& s) {
+  FortressBattleFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomFrame_R513BattleB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R513Least)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// ---- The endings: r40e's first entry (the introduction, the lift's set-up, the skip watch) and r51e's
+// (the entry scene, then the background fight's two figures and five targets every frame) -------------
+
+void BM_RoomVisit_R40e(benchmark::State& s) { Visit(s, 0x40e, endings_test::R40eFile(), R40eInit, R40eFrame); }
+BENCHMARK(BM_RoomVisit_R40e)->Unit(benchmark::kMicrosecond);
+
+void BM_RoomVisit_R51e(benchmark::State& s) { Visit(s, 0x51e, endings_test::R51eFile(), R51eInit, R51eFrame); }
+BENCHMARK(BM_RoomVisit_R51e)->Unit(benchmark::kMicrosecond);
+
+// ---- r51f's event viewer: 300 frames of its menu task stepping the viewer, the pad cycling through the
+// list and chapter 4's grid (moved, scrolled, left), the layouts updated; beside it the same frames on
+// least bodies (the room's code left out) in the same run ----------------------------------------------
+
+namespace {
+
+// A cycle of 40 frames: down to chapter 4, into its grid, down its nine rows, right, up again, out.
+uint64_t ViewerPad(int frame, bool trg) {
+  const int f = frame % 40;
+  if (trg) return f == 4 ? uint64_t{PADW_CONFIRM} : f == 36 ? uint64_t{PADW_CANCEL} : 0;
+  if (f < 4 || (f >= 6 && f < 14)) return PADW_MENU_DOWN;
+  if (f >= 14 && f < 16) return PADW_MENU_RIGHT;
+  if ((f >= 16 && f < 24) || f >= 38) return PADW_MENU_UP;
+  return 0;
+}
+
+void ViewerFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
+  const std::vector<uint8_t> screen = room_test::ViewerFile();
+  std::vector<uint8_t> file = room_test::BlocksFile(2, {});
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x51f);
+    room_test::ViewerVisitBegin(screen.data(), screen.size());
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) {
+      g_PadWork.TRG = ViewerPad(f, true);
+      g_PadWork.REP = ViewerPad(f, false);
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+      LayoutUpdate();
+    }
+    s.PauseTiming();
+    room_test::ViewerVisitEnd();
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_RoomFrame_R51fViewer(benchmark::State& s) { ViewerFrames(s, R51fInit, R51fFrame); }
+void BM_RoomFrame_R51fLeast(benchmark::State& s) {
+  ViewerFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomFrame_R51fViewer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R51fLeast)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+// ---- The second scenario's r50f: the rotation's frame after the lift's sequence (skipped at once), its
+// eleven enemies live and active, the rotation watching its two slots, the platform's mover, the music
+// watch; beside it the same frames and enemies on least bodies (no set-up, no per-frame step) -------------
+
+namespace {
+
+void RotationFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
+  std::vector<uint8_t> file = room_test::R50fFile();
+  scene_test::AreaDef lift;
+  lift.kind = AREA_KIND_SCRIPT, lift.id = 3, lift.radius = 2000.0f, lift.height = 4000.0f, lift.base = -500.0f;
+  lift.trigger = AREA_TRIGGER_TOUCH | AREA_TRIGGER_ONCE;
+  scenario_test::Bytes areas = scene_test::AreaBlock(false, {lift});
+  std::vector<scene_test::SetRecord> records;
+  for (uint8_t n : {6, 7, 9, 17, 21, 22, 23}) {
+    scene_test::SetRecord r;
+    r.index = n, r.x = 1000.0f * n, r.z = 30000.0f;
+    records.push_back(r);
+  }
+  scenario_test::Bytes smd = scene_test::SmdBlock(records, {worldtest::ModelBin({{255, 0, 0, 0}})}, {worldtest::TexturePack()});
+  const int entries[] = {203, 204, 210, 213, 214, 215, 216, 217, 218, 238, 239};
+  for (auto _ : s) {
+    s.PauseTiming();
+    room_test::FreshRoom(0x50f);
+    SystemWorkGame& g = g_SystemWork->game;
+    g.rank = 5, g.normalDifficulty = 1, g.enemySetList = 15;
+    for (int n : entries) {
+      uint8_t* e = g.enemySet[n];
+      e[EM_SET_ENTRY_STATE] = EM_SET_STATE_ENABLED, e[EM_SET_ENTRY_ID] = EM_ID_PLACEHOLDER;
+      DwrStoreLE16(e + EM_SET_ENTRY_ROOM, 0x50f);
+    }
+    RoomGetState(0x50f)->flags = 0;
+    AreaBuild(areas.data(), static_cast<uint32_t>(areas.size()), nullptr, 0);
+    SetObjLoad(smd.data(), static_cast<uint32_t>(smd.size()), nullptr, 0, nullptr, 0);
+    SetObjSetupAll(-1);
+    TagBlockFilesClear();
+    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
+    g_SystemWork->roomData = file.data();
+    init();
+    EvtRunTasks();
+    const auto step = [frame] {
+      frame();
+      AreaUpdate();
+      EvtRunTasks();
+    };
+    for (int f = 0; f < 3; ++f) step();  // the lift's sequence begun from area 3
+    if (g_EvtTasks.skipMark == 1) EvtSkip();
+    for (int f = 0; f < 3; ++f) step();
+    for (int n : entries)
+      if (!EmFindBySetNo(n)) EmSpawnSetEntry(n, 0);
+    for (BaseObject* o = g_EnemyPool.LiveHead(); o; o = o->next)
+      if (auto* u = static_cast<EnemyBase*>(o); u->setNumber != EM_SET_NONE) u->id = 0x11, u->stateBits |= 1u << 5;
+    s.ResumeTiming();
+    for (int f = 0; f < kFrames; ++f) step();
+    s.PauseTiming();
+    EvtTaskKillAll();
+    SetObjLoad(nullptr, 0, nullptr, 0, nullptr, 0);
+    g_SystemWork->roomData = nullptr;
+    TagBlockFileForget(file.data());
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kFrames);
+}
+
+void BM_RoomFrame_R50fRotation(benchmark::State& s) { RotationFrames(s, R50fInit, R50fFrame); }
+void BM_RoomFrame_R50fLeast(benchmark::State& s) {
+  RotationFrames(s, [] {}, [] {});
+}
+BENCHMARK(BM_RoomFrame_R50fRotation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomFrame_R50fLeast)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

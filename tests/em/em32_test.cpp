@@ -12,6 +12,10 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/em/em32.h"
+#include "prog/em/em_knife.h"
+#include "prog/enemy/lib/em_pack.h"
+#include "prog/object/pool/obj_pool.h"
+#include "prog/world/model/model_data.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/scenario/data/read.h"
 #include "prog/world/maths/game_math.h"
@@ -551,7 +555,7 @@ TEST_F(Em32Test, TheHoldsEscapeByMashingOrAShotAndKillAtTheirEnd) {
     EXPECT_EQ(p->ownRoutine, r.hold == EM32_GRAB     ? Em32PlHeld
                              : r.hold == EM32_DEVOUR ? Em32PlDevoured
                                                      : Em32PlHeldAbove);
-    if (r.hp > 20) EXPECT_LT(g_SystemWork->game.playerHp, r.hp) << "the bite";
+    if (r.hp > 20) { EXPECT_LT(g_SystemWork->game.playerHp, r.hp) << "the bite"; }
     if (r.wall) Wall({-1000, 0, p->position.z / 2, 1}, {1000, 0, p->position.z / 2, 1});
     mash.mash = r.presses;
     if (r.shot) u->hitRecord.timer = 5;
@@ -564,7 +568,7 @@ TEST_F(Em32Test, TheHoldsEscapeByMashingOrAShotAndKillAtTheirEnd) {
     switch (r.outcome) {
       case kEscaped:
         EXPECT_TRUE(left);
-        if (r.hold == EM32_CEILING_GRAB) EXPECT_EQ(u->routine[1], EM32_CEILING_HIDE) << "no close ceiling point";
+        if (r.hold == EM32_CEILING_GRAB) { EXPECT_EQ(u->routine[1], EM32_CEILING_HIDE) << "no close ceiling point"; }
         EXPECT_EQ(u->routine[0], EM_ROUTINE_NORMAL);
         EXPECT_GT(g_SystemWork->game.playerHp, 0);
         break;
@@ -665,6 +669,145 @@ TEST_F(Em32Test, TheDiveMirrorsByItsProbes) {
     RandScript::Off();
     ASSERT_NE(p->motion.data, nullptr);
     EXPECT_EQ((p->motion.playFlags & MOT_PLAY_MIRRORED) != 0, r.mirrored);
+    g_EnemyPool.ReleaseNow(u);
+    g_EnemyPool.ReleaseNow(p);
+    g_PlayerUnit = nullptr;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The remains of the player by his costume, the killing blow that beheads him, and the devour that shows
+// them in its jaws and puts the knife in his hand when he escapes.
+class Em32RemainsTest : public Em32Test {
+ protected:
+  class Services : public MashServices {
+   public:
+    EmBlock PlPackageSlot(uint32_t slot) override {
+      if (slot != 4 && slot != 6 && slot != 16) return {};
+      return EmBlock{texture.data(), static_cast<uint32_t>(texture.size()), static_cast<uint16_t>(4 + 4 * slot)};
+    }
+    enemy_test::Bytes texture = worldtest::TexturePack();
+  };
+  void SetUp() override {
+    Em32Test::SetUp();
+    ObjPoolInit(64);
+    EmPortsBindAll(&services);
+    enemy_test::EffectLog::On();
+  }
+  void TearDown() override {
+    enemy_test::EffectLog::Off();
+    ObjPoolClear();
+    g_OptionWork->language2 = 0;
+    Em32Test::TearDown();
+  }
+  static int Nodes(const ModelObject* o) {
+    int n = 0;
+    for (const ModelData* d = o->dataList; d; d = d->nextNode) ++n;
+    return n;
+  }
+  Services services;
+};
+
+TEST_F(Em32RemainsTest, TheCostumeChoosesTheRemains) {
+  const struct {
+    uint8_t costume;
+    uint32_t body, head, pieces[5];
+  } rows[] = {{2, 173, 174, {149, 150, 151, 152, 153}}, {3, 175, 176, {149, 150, 151, 152, 153}},
+              {4, 177, 181, {178, 179, 180, 152, 153}}, {0, 148, 154, {149, 150, 151, 152, 153}},
+              {1, 148, 154, {149, 150, 151, 152, 153}}, {5, 148, 154, {149, 150, 151, 152, 153}}};
+  for (const auto& r : rows) {
+    const Em32RemainsSet& set = Em32RemainsFor(r.costume);
+    EXPECT_EQ(set.body, r.body) << int(r.costume);
+    EXPECT_EQ(set.head, r.head) << int(r.costume);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(set.pieces[i], r.pieces[i]) << int(r.costume) << " piece " << i;
+  }
+  // Built hidden at the set-up: the body of six pieces, the head.
+  Em32* u = Creature();
+  ASSERT_NE(u, nullptr);
+  ModelObject* body = u->remainsBody.Get();
+  ModelObject* head = u->remainsHead.Get();
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(head, nullptr);
+  EXPECT_FALSE(body->flags & EM_OBJ_DRAWN);
+  EXPECT_FALSE(head->flags & EM_OBJ_DRAWN);
+  EXPECT_EQ(Nodes(body), 6);
+  // The creature's end takes its remains with it.
+  g_EnemyPool.ReleaseNow(u);
+  EXPECT_FALSE(UnitIsLive(body));
+}
+
+// A killing blow of record 4 beheads him with the option's second language byte set: his routine, no
+// hit points, hidden, the remains at his place on their motions; without it he falls with effect 46.
+TEST_F(Em32RemainsTest, AKillingBlowBeheadsHimOnlyWithTheOption) {
+  for (const uint8_t language : {1, 0}) {
+    SCOPED_TRACE(int(language));
+    g_OptionWork->language2 = language;
+    enemy_test::ScriptedPlayer* p = PlayerAt({0, 0, 700, 1});
+    p->script = nullptr;
+    p->flags |= EM_OBJ_DRAWN;
+    enemy_test::Capsule(p, 0, 300, 1800);
+    g_SystemWork->game.playerHp = 100;
+    Em32* u = Creature();
+    ASSERT_NE(u, nullptr);
+    enemy_test::EffectLog::Calls().clear();
+    const Vec4 at{0, 1000, 700, 1}, from{0, 1000, 0, 1};
+    ASSERT_EQ(Em32AttackHit(4, u, at, from), 1);
+    EXPECT_EQ(g_SystemWork->game.playerHp, 0);
+    ModelObject* body = u->remainsBody.Get();
+    ASSERT_NE(body, nullptr);
+    if (language) {
+      EXPECT_EQ(p->ownRoutine, Em32PlBeheaded);
+      EXPECT_FALSE(p->flags & EM_OBJ_DRAWN);
+      EXPECT_TRUE(body->flags & EM_OBJ_DRAWN);
+      EXPECT_FLOAT_EQ(body->position.z, p->position.z);
+      ASSERT_NE(body->motion.data, nullptr);
+      EXPECT_EQ(body->motion.data->base, EmPackSlot(u, 155).data);
+      EXPECT_EQ(u->remainsHead.Get()->motion.data->base, EmPackSlot(u, 156).data);
+      p->ownRoutine(p);
+      EXPECT_EQ(p->motion.data->base, EmPackSlot(u, 157).data);
+    } else {
+      EXPECT_NE(p->ownRoutine, Em32PlBeheaded);
+      EXPECT_FALSE(body->flags & EM_OBJ_DRAWN);
+      int fell = 0;
+      for (const EmEffectCall& c : enemy_test::EffectLog::Calls()) fell += c.owner == p && c.bank == EM32_BANK && c.number == 46;
+      EXPECT_EQ(fell, 1);
+    }
+    g_EnemyPool.ReleaseNow(u);
+    g_EnemyPool.ReleaseNow(p);
+    g_PlayerUnit = nullptr;
+  }
+}
+
+// The devour shows the remains in its jaws at the player's frame 110 (the option on) and hides him; an
+// escape shows him again, draws the knife in his hand and puts it away at its end.
+TEST_F(Em32RemainsTest, TheDevourShowsTheRemainsAndTheEscapeDrawsTheKnife) {
+  PutType(0x32, em_test::Em32Pack(10, {{165, {{8, EM32_EV1}}}}, {{158, 120}}).Build());
+  g_OptionWork->language2 = 1;
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape);
+    HitSysSat.Init(8);
+    enemy_test::ScriptedPlayer* p = PlayerAt({0, 0, -1500, 1});
+    p->script = nullptr;
+    p->flags |= EM_OBJ_DRAWN;
+    Em32* u = Creature();
+    ASSERT_NE(u, nullptr);
+    g_SystemWork->game.playerHp = 1000;
+    services.mash = escape ? 31 : 0;
+    EmSetRoutine(u, EM_ROUTINE_NORMAL, EM32_DEVOUR);
+    bool knife = false, shown = false;
+    for (int f = 0; f < 140; ++f) {
+      Frame();
+      if (p->routine[0] == 4 && p->ownRoutine) p->ownRoutine(p);
+      knife = knife || EmKnifeGet() != nullptr;
+      shown = shown || (u->remainsBody.Get()->flags & EM_OBJ_DRAWN);
+    }
+    EXPECT_EQ(shown, !escape) << "the remains in its jaws at his frame 110";
+    EXPECT_EQ(!(p->flags & EM_OBJ_DRAWN), !escape);
+    EXPECT_EQ(knife, escape) << "the escape draws the knife";
+    EXPECT_EQ(EmKnifeGet(), nullptr) << "and puts it away at its end";
     g_EnemyPool.ReleaseNow(u);
     g_EnemyPool.ReleaseNow(p);
     g_PlayerUnit = nullptr;

@@ -7,14 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "em/em_fixtures.h"
 #include "prog/em/em39.h"
+#include "prog/em/em_knife.h"
+#include "prog/runtime/input/pad.h"
 #include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/hit/em_hit.h"
+#include "prog/enemy/lib/em_pack.h"
+#include "prog/object/pool/obj_pool.h"
+#include "prog/objem/held/em_held_missile.h"
+#include "prog/objem/held/em_held_object.h"
+#include "prog/runtime/maths/random.h"
+#include "prog/world/draw/model_draw.h"
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/scenario/data/read.h"
 #include "prog/runtime/memory/work.h"
@@ -25,6 +34,7 @@ namespace {
 using em_test::EmiPointDef;
 using em_test::EmTypeTest;
 using enemy_test::ScriptedPlayer;
+using Bytes = std::vector<uint8_t>;
 
 constexpr float kPi = kMathPi;
 
@@ -506,6 +516,361 @@ TEST_F(Em39Test, ItSmashesOnlyTheDoorsOfVariantZero) {
     g_EnemyPool.ReleaseNow(door);
     EmPortsBindAll(&shots);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The pursuer's layers, its thrown charges and shells, and what the reading of its attacks, grabs and
+// damage mended.
+class Em39ReadingTest : public Em39Test {
+ protected:
+  void SetUp() override {
+    Em39Test::SetUp();
+    ObjPoolInit(64);  // the knife's room-object pool
+    EmPortsBindAll(&services);
+    enemy_test::EffectLog::On();
+  }
+  void TearDown() override {
+    enemy_test::EffectLog::Off();
+    MathRandSourceSet(nullptr);
+    ObjPoolClear();
+    Em39Test::TearDown();
+  }
+  // The player's package slots the charges are made of.
+  class Services : public ShotServices {
+   public:
+    EmBlock PlPackageSlot(uint32_t slot) override {
+      Bytes& b = slot == 105 ? model : texture;
+      return EmBlock{b.data(), static_cast<uint32_t>(b.size()), static_cast<uint16_t>(4 + 4 * slot)};
+    }
+    uint32_t PlPlayVoice(int n) override {
+      voices.push_back(n);
+      return 0;
+    }
+    Bytes model = enemy_test::PieceModel(), texture = worldtest::TexturePack();
+    std::vector<int> voices;
+  };
+  // The unit put in the state and moved until a held object of the sub-state is out (n frames at most).
+  static std::vector<EmHeldObject*> UntilHeld(Em39* u, uint8_t state, uint8_t held, int n) {
+    EmSetMoveState(u, state);
+    for (int i = 0; i < n && Held(held).empty(); ++i) u->Move();
+    return Held(held);
+  }
+  static int Effects(int bank, int number) {
+    int n = 0;
+    for (const auto& [b, k] : enemy_test::EffectLog::Pairs()) n += b == bank && k == number;
+    return n;
+  }
+  // The held objects of the pool in a sub-state.
+  static std::vector<EmHeldObject*> Held(uint8_t state) {
+    std::vector<EmHeldObject*> out;
+    for (BaseObject* b = g_EnemyPool.LiveHead(); b; b = b->next)
+      if (EmHeldObject* h = EmHeldObjectOf(static_cast<EnemyBase*>(b)))
+        if (h->routine[1] == state) out.push_back(h);
+    return out;
+  }
+  // A motion of four frames that turns one joint about x by the angle.
+  static Bytes JointTurn(uint8_t joint, float angle) {
+    worldtest::Track t{MOT_TARGET_ROTATION, joint, {{{0, angle}, {4, angle}}, {{0, 0}}, {{0, 0}}}};
+    return worldtest::Motion(4, {t});
+  }
+  Services services;
+};
+
+// A late form's face step starts its layer motion and lays it over the pose at full weight: the joint
+// its motion turns takes the turn, then the step moves on at the motion's end to the held face. An early
+// form has no face.
+TEST_F(Em39ReadingTest, TheFaceLayerLiesOverThePose) {
+  PutType(0x39, em_test::Em39Pack().Slot(258, JointTurn(100, 0.5f)).Slot(256, JointTurn(100, 0.25f)).Build());
+  PlayerAt({0, 0, 30000, 1});
+  Em39* u = Pursuer(EM39_LATE_A, 1);
+  ASSERT_NE(u, nullptr);
+  u->faceStep = 4, u->faceMode = 0;
+  u->Move();
+  EXPECT_EQ(u->faceStep, 5);
+  EXPECT_EQ(u->faceMode, 1);
+  const ModelPart* joint = ModelGetJoint(u, 100);
+  ASSERT_NE(joint, nullptr);
+  EXPECT_NEAR(joint->rotation.x, 0.5f, 1e-4f);
+  EXPECT_NEAR(joint->local.at(1, 1), std::cos(0.5f), 1e-4f) << "its matrix carries the layer's pose";
+  for (int i = 0; i < 10 && u->faceStep < 7; ++i) u->Move();
+  EXPECT_EQ(u->faceStep, 7);
+  EXPECT_NEAR(ModelGetJoint(u, 100)->rotation.x, 0.25f, 1e-4f);
+  Em39* early = Pursuer(0, 1);
+  ASSERT_NE(early, nullptr);
+  early->faceStep = 4;
+  early->Move();
+  EXPECT_EQ(early->faceStep, 4);
+}
+
+// A face motion past slot 255 that the package lacks is one line, however often its step comes.
+TEST_F(Em39ReadingTest, AnAbsentFaceMotionPastSlot255IsOneLine) {
+  PutType(0x39, em_test::Em39Pack().Slot(264, {}).Build());
+  PlayerAt({0, 0, 30000, 1});
+  Em39* u = Pursuer(EM39_LATE_A, 1);
+  ASSERT_NE(u, nullptr);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    u->faceStep = 12;
+    u->Move();
+    EXPECT_EQ(u->faceStep, 13);
+  }
+  const std::string lines = testing::internal::GetCapturedStderr();
+  size_t n = 0;
+  for (size_t at = lines.find("slot 264"); at != std::string::npos; at = lines.find("slot 264", at + 1)) ++n;
+  EXPECT_EQ(n, 1u) << lines;
+}
+
+// The burst's aim blend: the loop motion on the body and, by the pitch's sign, the up or the down motion
+// on the aim layer at |pitch| / 256; the firing blends the same way. Without its block the burst plays its
+// base motions alone.
+TEST_F(Em39ReadingTest, TheAimBlendFollowsThePitch) {
+  for (const float height : {3000.0f, -6000.0f}) {
+    SCOPED_TRACE(height);
+    PlayerAt({0, height, 8000, 1}, kPi);
+    Em39* u = Pursuer(0, 1);
+    ASSERT_NE(u, nullptr);
+    ASSERT_NE(u->aimLayer, nullptr);
+    EmSetMoveState(u, EM39_GUN_BURST);
+    for (int i = 0; i < 40 && u->routine[2] != 3; ++i) u->Move();
+    ASSERT_EQ(u->routine[2], 3);
+    u->Move();
+    const bool up = height > 0.0f;
+    EXPECT_EQ(u->aimPitch < 0.0f, up);
+    EXPECT_EQ(u->ownSlot, 123u);
+    EXPECT_EQ(u->blendLayer, u->aimLayer);
+    EXPECT_EQ(u->aimData.base, EmPackSlot(u, up ? 124 : 125).data);
+    EXPECT_NEAR(u->aimLayer->layerWeight, std::fabs(u->aimPitch) / 256.0f, 1e-5f);
+    EXPECT_GT(u->aimLayer->layerWeight, 0.0f);
+    EXPECT_NEAR(u->rotation.y, kPi / 12.0f, 1e-3f) << "the loop keeps the draw's turn, pi/12 off the aim";
+    for (int i = 0; i < 40 && u->routine[2] < 5; ++i) u->Move();
+    u->Move();
+    EXPECT_EQ(u->ownSlot, 126u);
+    EXPECT_EQ(u->aimData.base, EmPackSlot(u, up ? 127 : 128).data);
+    EXPECT_FALSE(u->typeFlags & EM39_LOOK) << "the gun states do not turn the head";
+    u->aimLayer = nullptr;
+    u->Move();
+    EXPECT_EQ(u->blendLayer, nullptr);
+    EXPECT_EQ(u->ownSlot, 126u);
+    g_EnemyPool.ReleaseNow(u);
+  }
+}
+
+// The charges leave the hand lit: the throw at the player a stick of dynamite with a fuse of 60 and the
+// package's dodges, the volley's with 45; the item it leaves with a flash charge of 28, its going 28
+// frames after; the rifle's shell a sticky shell of record 1 that lands with sound 8/19.
+TEST_F(Em39ReadingTest, TheChargesLeaveTheHandLit) {
+  PutType(0x39, em_test::Em39Pack(10, {{148, {{2, EM39_EV_HIT2}, {4, EM39_EV_HIT}}},
+                                       {155, {{2, EM39_EV_HIT2}, {4, EM39_EV_HIT}}}},
+                                   {{154, 60}, {155, 60}})
+                    .Build());
+  PlayerAt({0, 0, 9000, 1}, kPi);
+  for (const auto& [state, fuse] : {std::pair{EM39_THROW_AT_PLAYER, 60}, std::pair{EM39_THROW_AT_POINT, 45}}) {
+    Em39* u = Pursuer(0, 1);
+    ASSERT_NE(u, nullptr);
+    EmSetMoveState(u, state);
+    for (int i = 0; i < 8; ++i) u->Move();
+    const std::vector<EmHeldObject*> lit = Held(HELD_DYNAMITE);
+    ASSERT_EQ(lit.size(), 1u) << int(state);
+    EXPECT_EQ(lit[0]->fuse, fuse);
+    EXPECT_EQ(lit[0]->dodgeBack, &u->dodgeData[0]);
+    EXPECT_EQ(u->dodgeData[0].base, EmPackSlot(u, 267).data);
+    EXPECT_EQ(lit[0]->dodgeBackTable, &u->dodgeKeys);
+    EXPECT_EQ(lit[0]->dodgeFront->base, EmPackSlot(u, 269).data);
+    EXPECT_EQ(lit[0]->dodgeSide->base, EmPackSlot(u, 273).data);
+    EXPECT_EQ(u->heldThrow.Get(), nullptr);
+    g_EnemyPool.ReleaseNow(lit[0]);
+    g_EnemyPool.ReleaseNow(u);
+  }
+  Em39* u = Pursuer(0, 1);
+  ASSERT_NE(u, nullptr);
+  const std::vector<EmHeldObject*> flash = UntilHeld(u, EM39_RETREAT, HELD_FLASH, 8);
+  ASSERT_EQ(flash.size(), 1u);
+  EXPECT_EQ(flash[0]->fuse, 28);
+  int frames = 0;
+  while (u->routine[1] == EM39_RETREAT && frames < 40) u->Move(), ++frames;
+  EXPECT_EQ(u->routine[1], EM39_VANISH);
+  EXPECT_EQ(frames, 28);
+  // The rifle: its shell is taken in the hand and launched at the fire.
+  Em39* r = Pursuer(0, 1);
+  ASSERT_NE(r, nullptr);
+  const std::vector<EmHeldObject*> shells = UntilHeld(r, EM39_RIFLE_FIRE, HELD_STICKY, 80);
+  ASSERT_EQ(shells.size(), 1u);
+  EXPECT_EQ(shells[0]->attack, &Em39AttackTable[1]);
+  EXPECT_TRUE(shells[0]->flags & MODEL_DRAW_OWN_MATRIX);
+  EXPECT_EQ(shells[0]->landSound.category, 8);
+  EXPECT_EQ(shells[0]->landSound.index, 19);
+  EXPECT_EQ(shells[0]->landSound.subBank, 0x39);
+  const Vec4& v = shells[0]->flightVelocity;
+  EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1500.0f, 20.0f);
+  EXPECT_EQ(r->heldShell.Get(), nullptr);
+}
+
+// A hit of the pole shows its effect and sound only for the records that have them (2, 5, 7 to 10), and
+// queues the taunt only with the player turned more than 3pi/4 away from it.
+TEST_F(Em39ReadingTest, APoleHitShowsTheRecordsEffectAndTauntsAPlayerTurnedAway) {
+  const struct {
+    int record;
+    float playerYaw;
+    int effect44, effect58;
+    bool taunt;
+  } rows[] = {{2, kPi, 1, 0, false}, {4, kPi, 0, 0, false}, {6, kPi, 0, 0, false}, {9, kPi, 0, 1, false},
+              {4, 0.0f, 0, 0, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.record);
+    ScriptedPlayer* p = PlayerAt({0, 0, 600, 1}, r.playerYaw);
+    enemy_test::Capsule(p, 0, 300, 1800);
+    g_SystemWork->game.playerHp = 1000;
+    Em39* u = Pursuer(0, 1);
+    ASSERT_NE(u, nullptr);
+    enemy_test::EffectLog::Calls().clear();
+    EXPECT_TRUE(Em39HitPlayer(u, r.record, Vec4{0, 1000, 500, 1}, Vec4{0, 1000, 0, 1}) & 1);
+    EXPECT_EQ(Effects(EM39_BANK, 44), r.effect44);
+    EXPECT_EQ(Effects(EM39_BANK, 58), r.effect58);
+    EXPECT_EQ(u->delayedVoice != 0, r.taunt);
+    g_EnemyPool.ReleaseNow(u);
+    g_EnemyPool.ReleaseNow(p);
+  }
+}
+
+// The strike's blow travels along each joint's path since the frame before (not along its bone): a
+// path from behind the player reaches him from behind.
+TEST_F(Em39ReadingTest, TheStrikeTravelsAlongEachJointsPath) {
+  PutType(0x39, em_test::Em39Pack(10, {{161, {{2, EM39_EV_HIT}}}}).Build());
+  std::vector<int> reactions;
+  for (const float behind : {-4000.0f, 6000.0f}) {
+    ScriptedPlayer* p = PlayerAt({0, 0, 1500, 1}, kPi);
+    enemy_test::Capsule(p, -3000, 3000, 6000);
+    g_SystemWork->game.playerHp = 1000;
+    Em39* u = Pursuer(0, 1);
+    ASSERT_NE(u, nullptr);
+    Em39SelectHeld(u, EM39_HELD_POLE);
+    EmSetMoveState(u, EM39_POLE_STRIKE);
+    services.reactions.clear();
+    for (int i = 0; i < 4 && !u->attackLanded; ++i) {
+      for (ModelPart* part = u->parts; part; part = part->nextPart) part->jointPrev = Vec4{0, 500, behind, 1};
+      u->Move();
+    }
+    ASSERT_TRUE(u->attackLanded) << behind;
+    ASSERT_FALSE(services.reactions.empty());
+    reactions.push_back(services.reactions.front());
+    g_EnemyPool.ReleaseNow(u);
+    g_EnemyPool.ReleaseNow(p);
+  }
+  EXPECT_EQ(reactions[1], reactions[0] + 1) << "the blow from behind is the back reaction";
+}
+
+// What the reading mended in the states: the late step's motions and effects, the long swing's evasion
+// held to its hit flag, the slam's follow-up the sweep, armour that takes no kind of hit, the front
+// flinch's motion with its own key table, the hand catch's motion stepped once a frame.
+TEST_F(Em39ReadingTest, TheStatesAsTheReadingMendedThem) {
+  PutType(0x39, em_test::Em39Pack(10, {{229, {{4, EM39_EV_HIT}}}, {225, {{3, EM39_EV_CUE}}}}).Build());
+  PlayerAt({0, 0, 2500, 1}, kPi);
+  SetRank(5);
+  Em39* late = Pursuer(EM39_LATE_A, 1, {0, 0, 0, 1}, 3000);
+  ASSERT_NE(late, nullptr);
+  EmSetMoveState(late, EM39_LATE_STEP);
+  late->Move();
+  EXPECT_TRUE(late->ownSlot == 253 || late->ownSlot == 251) << late->ownSlot;
+  EXPECT_EQ(Effects(EM39_BANK, late->ownSlot == 253 ? 65 : 64), 1);
+  EmSetMoveState(late, EM39_SWING_LONG);
+  std::vector<bool> evading;
+  for (int i = 0; i < 7; ++i) late->Move(), evading.push_back((late->typeFlags & EM39_EVADING) != 0);
+  EXPECT_EQ(evading, (std::vector<bool>{true, true, true, false, false, false, false}));
+  const HitShape* armour = ShapeOn(late, 14);
+  ASSERT_NE(armour, nullptr);
+  for (const uint8_t kind : {13, 25, 31, 32}) {
+    Hit(late, kind, armour);
+    late->Move();
+    EXPECT_EQ(late->hp, 3000) << int(kind);
+  }
+  // The slam's follow-up within 3000 and beyond 2000, on the draw: the sweep, as its follow-up.
+  Em39* early = Pursuer(0, 1);
+  ASSERT_NE(early, nullptr);
+  early->playerDist2 = 2500.0f * 2500.0f;
+  EmSetMoveState(early, EM39_SLAM);
+  enemy_test::RandScript::Set({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+  for (int i = 0; i < 5 && early->routine[1] == EM39_SLAM; ++i) early->Move();
+  EXPECT_EQ(early->routine[1], EM39_SWEEP);
+  EXPECT_EQ(early->routine[3], 1);
+  // The front flinch draws once: its motion and its key table agree.
+  for (const uint32_t draw : {0u, 9u}) {
+    enemy_test::RandScript::Set({draw, draw, draw, draw});
+    EmSetRoutine(early, EM_ROUTINE_DAMAGE, EM39_FLINCH);
+    early->Move();
+    const uint32_t motion = draw % 10 < 6 ? 87 : 85;
+    EXPECT_EQ(early->ownSlot, motion);
+    MotFrameTable keys;
+    ASSERT_TRUE(EmPackKeys(early, EmPackSlotOffset(motion + 1), &keys));
+    ASSERT_NE(early->motion.table, nullptr);
+    EXPECT_EQ(early->motion.table->entries, keys.entries);
+  }
+  MathRandSourceSet(nullptr);
+  // The hand catch advances its motion a frame at a time.
+  EmSetMoveState(early, EM39_GRAB_CATCH);
+  early->Move();
+  const float first = early->motion.position;
+  early->Move();
+  EXPECT_FLOAT_EQ(early->motion.position - first, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The routines it runs on the player show what they must: the knock-down's effect and voice, the throw
+// back (its argument, which mirrors it, set from behind) on its key table, the finisher's knife in the
+// escape, made once and released at its end.
+TEST_F(Em39ReadingTest, ThePlayersRoutinesShowTheirEffectsVoicesAndKnife) {
+  const auto run = [](EnemyBase* p, int frames) {
+    for (int i = 0; i < frames && p->routine[0] == 4 && p->ownRoutine; ++i) p->ownRoutine(p);
+  };
+  std::vector<std::pair<int, uint8_t>> window;
+  for (int f = 1; f <= 12; ++f) window.push_back({f, EM39_EV_CUE});
+  PutType(0x39, em_test::Em39Pack(10, {{238, window}}, {{237, 30}, {238, 30}}).Build());
+  ScriptedPlayer* p = PlayerAt({0, 0, 500, 1}, kPi);
+  enemy_test::Capsule(p, 0, 300, 1800);
+  g_SystemWork->game.playerHp = 3000;
+  Em39* u = Pursuer(0, 1);
+  ASSERT_NE(u, nullptr);
+  ASSERT_TRUE(Em39HitPlayer(u, 7, Vec4{0, 1000, 500, 1}, Vec4{0, 1000, 0, 1}) & 1);
+  EXPECT_EQ(p->ownRoutine, &Em39PlayerKnockedDown);
+  run(p, 1);
+  EXPECT_EQ(Effects(EM39_BANK, 61), 1);
+  EXPECT_EQ(services.voices, std::vector<int>{0});
+  // Thrown back from behind: the motion with its key table, mirrored.
+  p->rotation.y = 0.0f;
+  p->hitRecord = EmHitRecord{};
+  u->attackLanded = 0;
+  ASSERT_TRUE(Em39HitPlayer(u, 5, Vec4{0, 1000, 500, 1}, Vec4{0, 1000, 0, 1}) & 1);
+  EXPECT_EQ(p->ownRoutine, &Em39PlayerThrownBack);
+  EXPECT_EQ(p->routine[3], 1);
+  run(p, 1);
+  ASSERT_NE(p->motion.data, nullptr);
+  EXPECT_EQ(p->motion.data->base, EmPackSlot(u, 270).data);
+  MotFrameTable keys;
+  ASSERT_TRUE(EmPackKeys(u, EmPackSlotOffset(271), &keys));
+  ASSERT_NE(p->motion.table, nullptr);
+  EXPECT_EQ(p->motion.table->entries, keys.entries) << "on its key table";
+  g_EnemyPool.ReleaseNow(u);
+  // The finisher: the presses in its window free the player, who draws the knife, then puts it away.
+  SetRank(0);
+  Em39* f = Pursuer(0, 1);
+  ASSERT_NE(f, nullptr);
+  EmSetMoveState(f, EM39_GRAB_FINISH);
+  for (int i = 0; i < 12 && f->routine[2] < 2; ++i) {
+    g_PadWork.TRG = uint64_t{0x100} << 32;
+    f->Move();
+    run(p, 1);
+  }
+  g_PadWork.TRG = 0;
+  ASSERT_EQ(f->routine[2], 2) << "eight presses at rank 0";
+  run(p, 1);
+  EXPECT_NE(EmKnifeGet(), nullptr) << "the escape draws the knife";
+  for (int i = 0; i < 40 && EmKnifeGet(); ++i) f->Move(), run(p, 1);
+  EXPECT_EQ(EmKnifeGet(), nullptr) << "and puts it away";
 }
 
 }  // namespace

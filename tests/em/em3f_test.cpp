@@ -5,12 +5,17 @@
 // taken prompt ends, the kneel count and the mash grab's threshold.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "em/em_fixtures.h"
 #include "prog/em/em3f/em3f.h"
 #include "prog/enemy/hit/em_hit.h"
+#include "prog/enemy/lib/em_pack.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 
 namespace {
 
@@ -288,6 +293,85 @@ TEST_F(Em3fTest, TheCounterMakesTheKnifeOnceAndHidesTheWeapons) {
   EXPECT_EQ(form.released, 1);
   EXPECT_EQ(form.shown, (std::vector<int>{1, 0})) << "shown again at the end";
   EmPortsBindAll(&services);
+}
+
+}  // namespace
+
+namespace {
+
+// The volley's movie, once a unit, as the scenario's sound port is asked for it.
+class MovieLog : public SceSoundLeast {
+ public:
+  bool MovieStart(const char* name, uint32_t flags) override {
+    started.push_back({name, flags});
+    return true;
+  }
+  std::vector<std::pair<std::string, uint32_t>> started;
+};
+
+// The aimed motions lay their pose on the second layer: the first pose while the player is higher than
+// the source, else the second, at |aim| / 256 and following the aim; the volley's rays and end do too,
+// and its movie starts once a unit.
+TEST_F(Em3fTest, TheAimedMotionsLayTheirPoseOnTheSecondLayer) {
+  MovieLog movies;
+  SceSoundPortBind(&movies);
+  const struct {
+    int state;
+    float height;
+    uint32_t pose;
+  } rows[] = {{EM3F_BEAM_SWEEP, 3000, 67}, {EM3F_BEAM_SWEEP, -3000, 68}, {EM3F_SLAM, 3000, 24},
+              {EM3F_SLAM, -3000, 25},       {EM3F_VOLLEY, 6000, 33},     {EM3F_VOLLEY, -3000, 36}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "state " << r.state << " player at " << r.height);
+    player->script = nullptr;
+    player->position = Vec4{0, r.height, 4000, 1};
+    Em3f* u = Unit();
+    ASSERT_NE(u, nullptr);
+    Em3fSetState(u, r.state, EM3F_SET_FORCE);
+    u->Move();
+    EXPECT_EQ(u->blendLayer, &u->second);
+    EXPECT_EQ(u->secondData.base, EmPackSlot(u, r.pose).data);
+    EXPECT_GT(u->second.layerWeight, 0.0f);
+    EXPECT_NEAR(u->second.layerWeight, std::fabs(u->aim) / 256.0f, 1e-5f);
+    if (r.state == EM3F_VOLLEY) {
+      for (int i = 0; i < 40 && u->routine[2] < 2; ++i) u->Move();
+      u->Move();
+      EXPECT_EQ(u->secondData.base, EmPackSlot(u, r.height > 0 ? 34 : 37).data) << "the ray's pose";
+      Em3fSetState(u, EM3F_IDLE, EM3F_SET_FORCE);
+      u->Move();
+      Em3fSetState(u, EM3F_VOLLEY, EM3F_SET_FORCE);
+      u->Move();
+    }
+    g_EnemyPool.ReleaseNow(u);
+  }
+  ASSERT_EQ(movies.started.size(), 2u) << "once a unit, whatever its volleys";
+  EXPECT_EQ(movies.started[0].first, "movie/r51d_ev.sfd");
+  EXPECT_EQ(movies.started[0].second, MOVIE_PLAIN);
+  SceSoundPortBind(nullptr);
+}
+
+// A hit in the walks lays the flinch overlay of the struck shape on the second layer from the walk's
+// frame: it fades in at 0.5 a frame, out at 0.1, and is gone; the walk goes on.
+TEST_F(Em3fTest, TheWalksFlinchOverlayFadesInAndOut) {
+  Em3f* u = Unit();
+  ASSERT_NE(u, nullptr);
+  Em3fSetState(u, EM3F_WALK, EM3F_SET_FORCE);
+  u->Move();
+  Em3fOverlayStart(u, 61);
+  ASSERT_EQ(u->blendLayer, &u->second);
+  EXPECT_EQ(u->secondData.base, EmPackSlot(u, 61).data);
+  std::vector<float> weights;
+  for (int i = 0; i < 14 && u->overlay; ++i) {
+    u->Move();
+    weights.push_back(u->second.layerWeight);
+  }
+  ASSERT_GE(weights.size(), 3u);
+  EXPECT_FLOAT_EQ(weights[0], 0.5f);
+  EXPECT_FLOAT_EQ(weights[1], 1.0f);
+  EXPECT_NEAR(weights[2], 0.9f, 1e-5f);
+  EXPECT_EQ(u->overlay, 0);
+  EXPECT_EQ(u->blendLayer, nullptr);
+  EXPECT_EQ(u->state, EM3F_WALK);
 }
 
 }  // namespace

@@ -319,9 +319,10 @@ inline PackBuilder Em32Pack(uint16_t frames = 10, const std::map<uint32_t, Event
   const std::vector<uint32_t> keys = Em32KeySlots();
   std::vector<uint32_t> motions;
   for (uint32_t m = 8; m <= 172; ++m)
-    if (std::find(keys.begin(), keys.end(), m) == keys.end() && (m < 148 || (m >= 157 && m <= 159) || (m >= 162 && m <= 172 && m != 170 && m != 171)))
+    if (std::find(keys.begin(), keys.end(), m) == keys.end() && (m < 148 || (m >= 155 && m <= 161) || (m >= 162 && m <= 172 && m != 170 && m != 171)))
       motions.push_back(m);
-  PackBuilder p = TypePack({3, 4, 7, motions, keys, {5, 6}, {}}, frames, events, lengths);
+  PackBuilder p = TypePack({3, 4, 7, motions, keys, Range(148, 154, Range(173, 181, {5, 6, 171})), {170}}, frames,
+                           events, lengths);
   p.Slot(3, enemy_test::BodyModel(100));
   return p;
 }
@@ -467,9 +468,9 @@ inline PackBuilder Em3fPack(uint16_t frames = 10, const std::map<uint32_t, uint1
 
 // ---- Type 0x39 ----
 // Type 0x39, the pursuer: its three bodies (128 joints) and their extra parts, the hand models, the
-// damaged body, the hand-held objects, the case and the shell, the effect data (3), its motions with
-// their key tables (a key table at the slot after each keyed motion; events by key slot) and the
-// player's motions 267 to 304.
+// damaged body, the hand-held objects, the case and the shell, the knife (296/297), the effect data (3),
+// its motions with their key tables (a key table at the slot after each keyed motion; events by key
+// slot) and the player's motions 267 to 304 (268 the back dodge's key table).
 inline std::vector<uint32_t> Em39KeySlots() {
   std::vector<uint32_t> keys;
   for (uint32_t m : {59u,  61u,  63u,  65u,  67u,  69u,  71u,  73u,  75u,  77u,  79u,  81u,  83u,  85u,  87u,  89u,
@@ -477,15 +478,15 @@ inline std::vector<uint32_t> Em39KeySlots() {
                      132u, 135u, 137u, 139u, 141u, 143u, 145u, 147u, 150u, 152u, 154u, 158u, 160u, 162u, 168u, 171u,
                      173u, 175u, 179u, 181u, 183u, 185u, 187u, 189u, 191u, 193u, 195u, 200u, 208u, 211u, 214u, 216u,
                      218u, 220u, 222u, 224u, 226u, 228u, 233u, 235u, 237u, 239u, 241u, 243u, 245u, 247u, 249u, 251u,
-                     253u})
+                     253u, 267u})
     keys.push_back(m + 1);
   return keys;
 }
 inline PackBuilder Em39Pack(uint16_t frames = 10, const std::map<uint32_t, Events>& events = {},
                             const std::map<uint32_t, uint16_t>& lengths = {}) {
   const std::vector<uint32_t> keys = Em39KeySlots();
-  const std::vector<uint32_t> models = {4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 21, 26, 27, 32, 36, 42, 44, 48, 54, 306, 307};
-  const std::vector<uint32_t> textures = {15, 17, 19, 22, 23, 24, 28, 29, 30, 31, 33, 37, 43, 45, 49, 55, 308};
+  const std::vector<uint32_t> models = {4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 21, 26, 27, 32, 36, 42, 44, 48, 54, 296, 306, 307};
+  const std::vector<uint32_t> textures = {15, 17, 19, 22, 23, 24, 28, 29, 30, 31, 33, 37, 43, 45, 49, 55, 297, 308};
   std::vector<uint32_t> motions;
   for (uint32_t m = 38; m <= 310; ++m) {
     const bool taken = std::find(keys.begin(), keys.end(), m) != keys.end() ||

@@ -48,6 +48,8 @@ class EmPortsBind : public EmPlayerPort,
   uint8_t PartnerStateByte() override { return EmPlayerPortInstalled().PartnerStateByte(); }
   // Type 0x39.
   EmBlock PlPackageSlot(uint32_t slot) override { return EmPlayerPortInstalled().PlPackageSlot(slot); }
+  // Type 0x36.
+  void PartnerCallSlot10(int value) override { EmPlayerPortInstalled().PartnerCallSlot10(value); }
   // ---- EmObjectPort ----
   ModelObject* ObjCreateDoorBar(const EmBlock& model, const EmBlock& texture, const Vec4* offset, const Vec4* rotation) override { return EmObjectPortInstalled().ObjCreateDoorBar(model, texture, offset, rotation); }
   void ObjSetFollow(ModelObject* object, ModelObject* unit, int part, int flag) override { EmObjectPortInstalled().ObjSetFollow(object, unit, part, flag); }
@@ -120,6 +122,8 @@ class EmPortsBind : public EmPlayerPort,
   void EmDoorBreak(EnemyBase* door, const Vec4* from) override { EmObjemPortInstalled().EmDoorBreak(door, from); }
   void EmTopplerPushFrom(EnemyBase* toppler, const Vec4* from) override { EmObjemPortInstalled().EmTopplerPushFrom(toppler, from); }
   void EmTopplerShake(EnemyBase* toppler) override { EmObjemPortInstalled().EmTopplerShake(toppler); }
+  void EmTopplerCollapse(EnemyBase* toppler) override { EmObjemPortInstalled().EmTopplerCollapse(toppler); }
+  void EmGateBreak(EnemyBase* gate, const Vec4* from) override { EmObjemPortInstalled().EmGateBreak(gate, from); }
   bool EmPointClearOfTopplers(const Vec4* point) override { return EmObjemPortInstalled().EmPointClearOfTopplers(point); }
   void EmVaultPanelStrike(EnemyBase* panel) override { EmObjemPortInstalled().EmVaultPanelStrike(panel); }
   EnemyBase* EmVaultPanelAhead(const EnemyBase* unit, const Vec4* from, const Vec4* to, EmVaultPanelInfo* out) override { return EmObjemPortInstalled().EmVaultPanelAhead(unit, from, to, out); }
@@ -268,6 +272,8 @@ class EmPortsBind : public EmPlayerPort,
   ModelObject* ObjCreateCasing(const EmBlock& model, const EmBlock& texture, const Vec4* position, const Vec4* rotation, const Vec4* velocity, float gravity, float size, int32_t lifetime, uint32_t flags, int modelChoice) override { return EmObjectPortInstalled().ObjCreateCasing(model, texture, position, rotation, velocity, gravity, size, lifetime, flags, modelChoice); }
   void ObjCasingSetParams(ModelObject* casing, const int32_t values[9]) override { EmObjectPortInstalled().ObjCasingSetParams(casing, values); }
   void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) override { EmObjectPortInstalled().ObjSetOwner(object, owner, joint); }
+  void ObjSetMotion(ModelObject* object, const MotionData* motion, uint32_t flags, const MotFrameTable* keys) override { EmObjectPortInstalled().ObjSetMotion(object, motion, flags, keys); }
+  void ObjSetCollision(ModelObject* object, float size) override { EmObjectPortInstalled().ObjSetCollision(object, size); }
   void Em35PlaceCorpse(EnemyBase* unit) override { EmTypePortInstalled().Em35PlaceCorpse(unit); }
   int Em39Script(EnemyBase* unit, int slot) override { return EmTypePortInstalled().Em39Script(unit, slot); }
   void Em35Restart(EnemyBase* unit) override { EmTypePortInstalled().Em35Restart(unit); }

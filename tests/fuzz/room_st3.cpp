@@ -30,6 +30,7 @@
 #include "room/st3/st3l_files.h"
 #include "room/st3/st3m_files.h"
 #include "room/st3/st3n_files.h"
+#include "room/st3/st3mid_files.h"
 
 namespace {
 
@@ -189,6 +190,13 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r320", Seed(kR320 << 3, 0, room_test::R320File()));
   FuzzWriteSeed(folder, "r320_blasts_done", Seed(kR320 << 3, 0xFF062000u, room_test::R320File({30})));
   FuzzWriteSeed(folder, "r320_final", Seed(kR320 << 3, 0x80FE0000u, room_test::R320File({1})));
+  constexpr unsigned kR327 = 34;
+  FuzzWriteSeed(folder, "r327", Seed(kR327 << 3, 0, room_test::R327File()));
+  FuzzWriteSeed(folder, "r327_lock_on", Seed(kR327 << 3, 0x000C0000u, room_test::R327File()));
+  FuzzWriteSeed(folder, "r327_gates_open", Seed(kR327 << 3, 0xC0140000u, room_test::R327File()));
+  FuzzWriteSeed(folder, "r31c_items_fitted", Seed(kR31c << 3, 0xBC000000u, room_test::R31cFile()));
+  FuzzWriteSeed(folder, "r31c_quick_time_armed", Seed(kR31c << 3, 0xA0000000u, room_test::R31cFile({28})));
+  FuzzWriteSeed(folder, "r31c_after_quick_time", Seed(kR31c << 3, 0xE0004090u, room_test::R31cFile()));
   constexpr unsigned kR331 = 35;
   FuzzWriteSeed(folder, "r331", Seed(kR331 << 3, 0, room_test::St3kFile()));
   FuzzWriteSeed(folder, "r331_first_played", Seed(kR331 << 3, 0x80000000u, room_test::St3kFile()));
@@ -199,6 +207,8 @@ void WriteSeeds(const char* folder) {
   constexpr unsigned kR333 = 37;
   FuzzWriteSeed(folder, "r333", Seed(kR333 << 3, 0, room_test::St3kFile()));
   FuzzWriteSeed(folder, "r333_switched", Seed(kR333 << 3, 0xF0000000u, room_test::St3kFile()));
+  FuzzWriteSeed(folder, "r333_arrived_checkpoint", Seed(kR333 << 3, 0xA0000000u, room_test::St3kFile()));
+  FuzzWriteSeed(folder, "r333_from334", Seed(kR333 << 3 | kFrom301, 0x80000000u, room_test::St3kFile()));
 }
 
 }  // namespace

@@ -57,6 +57,35 @@ TEST_F(GateTest, OpenAndCloseAnswerWhatTheGateIsDoing) {
   EXPECT_FLOAT_EQ(g->position.y, 2300.0f);
 }
 
+// A creature's break through the enemy code's port: effect 3 of the gate's bank at the point, turned to
+// the gate's yaw from its front and to the opposite yaw from behind; no collision, no hit points,
+// broken; a broken gate takes no second break.
+TEST_F(GateTest, TheEnemyPortBreaksAGateTowardTheSideItWasBrokenFrom) {
+  const struct {
+    float z;
+    float yaw;
+  } cases[] = {{1000.0f, 0.5f}, {-1000.0f, 0.5f - 3.1415927f}};
+  for (const auto& c : cases) {
+    EmGate* g = Gate(1, Vec4{0, 0, 0, 1}, 0.5f, 5);
+    EmGateSetEffectBank(g, 167);
+    const Vec4 from = EmYawFramePoint(g->position, 0.5f, 0.0f, 0.0f, c.z);
+    Played().clear();
+    EmObjemPortGet().EmGateBreak(g, &from);
+    const ObjCall* e = Last(OBJ_CALL_EFFECT);
+    ASSERT_NE(e, nullptr) << c.z;
+    EXPECT_EQ(e->a, 167);
+    EXPECT_EQ(e->b, 3);
+    EXPECT_NEAR(e->position.z, from.z, 1e-3f);
+    EXPECT_NEAR(e->rotation.y, c.yaw, 1e-5f) << c.z;
+    EXPECT_EQ(g->hp, 0);
+    EXPECT_EQ(g->routine[1], GATE_BROKEN);
+    EXPECT_EQ(g->body.flags & HIT_BODY_ON, 0);
+    EmObjemPortGet().EmGateBreak(g, &from);
+    EXPECT_EQ(Count(OBJ_CALL_EFFECT), 1) << "broken once";
+    g_EnemyPool.ReleaseNow(g);
+  }
+}
+
 TEST_F(GateTest, SetOpenRaisesEveryKindByTwentyFiveHundred) {
   for (int kind : {0, 3, 4, 7}) {
     EmGate* g = Gate(kind, Vec4{0, 100, 0, 1}, 0.0f, 30 + kind);

@@ -121,6 +121,11 @@ TEST_F(TopplerTest, ACollapseBreaksItWithTheCommandsDirectionForKindFour) {
     EXPECT_EQ(t->routine[3], kind == 4 ? TOPPLE_COMMAND : 0);
     g_EnemyPool.ReleaseNow(t);
   }
+  // A charging creature's collapse reaches the toppler through the enemy code's port.
+  EmToppler* t = Toppler(4);
+  EmObjemPortGet().EmTopplerCollapse(t);
+  EXPECT_EQ(t->routine[1], TOPPLER_BROKEN);
+  EXPECT_EQ(t->routine[3], TOPPLE_COMMAND);
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ class GoldenTrace {
   // The traced calls that are events of their own, by their first word.
   static bool EventLine(const std::string& line) {
     for (const char* word : {"EvtPlay", "SceChapterEnd", "SceMovie", "MoviePlay", "SceGamePortGet().GameOverStart",
-                             "GameOverStart", "RoomFault", "GameSnapshotSave"})
+                             "GameOverStart", "RoomFault", "GameSnapshotSave", "EvtReplay"})
       if (line.rfind(word, 0) == 0) return true;
     return false;
   }

@@ -24,8 +24,9 @@
 
 namespace room_test {
 
-// The room entered afresh: its memory area emptied, small pools, no areas, a player (a halt aborts).
-inline void FreshRoom(uint16_t room) {
+// The room entered afresh: its memory area emptied, small pools (`characters` in the character pool), no
+// areas, a player (a halt aborts).
+inline void FreshRoom(uint16_t room, uint32_t characters = 16) {
   constexpr int kRoomArea = 4;
   static const bool ready = [] {
     worldtest::WorkHeapOnce(24u << 20);
@@ -37,7 +38,7 @@ inline void FreshRoom(uint16_t room) {
   EvtTaskKillAll();
   MemAreaFreeAll(kRoomArea);
   MemSetArea(kRoomArea);
-  scene_test::RoomPools(16, 64, 64, 8);
+  scene_test::RoomPools(characters, 64, 64, 8);
   g_SystemWork->game.currentRoom = room;
   RoomSelect(room);
   AreaBuild(nullptr, 0, nullptr, 0);
@@ -65,6 +66,30 @@ inline void VisitRoom(std::vector<uint8_t>& file, const char* name, RoomFunction
   EvtTaskKillAll();
   g_SystemWork->roomData = nullptr;
   if (!file.empty()) TagBlockFileForget(file.data());
+}
+
+// A room of a fuzz target: its number and its set-up and per-frame functions.
+struct FuzzRoom {
+  uint16_t room;
+  RoomFunction init, frame;
+};
+// A fuzz seed: the selector byte before the room's data file.
+inline std::vector<uint8_t> FuzzRoomSeed(uint8_t choice, const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> b{choice};
+  b.insert(b.end(), file.begin(), file.end());
+  return b;
+}
+// One fuzz input on a target's rooms: the first byte's low seven bits pick the room (mod the count),
+// the fresh room is made and handed to `prepare` with the whole byte, and the rest is the room's data
+// file, visited for `frames` frames. No byte, or more than 1 MiB, is passed over.
+inline void FuzzRoomInput(const FuzzRoom* rooms, size_t count, const uint8_t* data, size_t size,
+                          void (*prepare)(uint16_t room, uint8_t choice), const char* name, int frames = 60) {
+  if (size < 1 || size > (1u << 20) || count == 0) return;
+  const FuzzRoom& code = rooms[(data[0] & 0x7f) % count];
+  FreshRoom(code.room);
+  prepare(code.room, data[0]);
+  std::vector<uint8_t> file(data + 1, data + size);
+  VisitRoom(file, name, code.init, code.frame, frames);
 }
 
 }  // namespace room_test

@@ -89,6 +89,7 @@ class ScePortsBind : public SceMessagePort,
   void CardScreenStartOpt(uint32_t mode, uint32_t optionBits) override {
     SceScreenPortInstalled().CardScreenStartOpt(mode, optionBits);
   }
+  void CardScreenStartEx() override { SceScreenPortInstalled().CardScreenStartEx(); }
   bool ResultsScreenStart(const void* data, uint32_t size, int index) override {
     return SceScreenPortInstalled().ResultsScreenStart(data, size, index);
   }
@@ -170,6 +171,7 @@ class ScePortsBind : public SceMessagePort,
   void FilterTrackApply(const uint8_t* track, uint32_t length, float frame) override {
     SceEffectPortInstalled().FilterTrackApply(track, length, frame);
   }
+  void SysSetDisplayMode(int width, int height) override { SceEffectPortInstalled().SysSetDisplayMode(width, height); }
   // ---- ScePlayerPort ----
   uint32_t PlGetStatus() override { return ScePlayerPortInstalled().PlGetStatus(); }
   bool PlPromptAllowed() override { return ScePlayerPortInstalled().PlPromptAllowed(); }
@@ -269,6 +271,12 @@ class ScePortsBind : public SceMessagePort,
   int SceBreakPropState(const ModelObject* prop) override { return SceObjemPortInstalled().SceBreakPropState(prop); }
   // ---- SceGamePort ----
   void GameOverStart(uint32_t delay, uint32_t kind) override { SceGamePortInstalled().GameOverStart(delay, kind); }
+  void ResultsFinalOpen(const uint8_t* pack, uint32_t size, int variant, int hide32) override {
+    SceGamePortInstalled().ResultsFinalOpen(pack, size, variant, hide32);
+  }
+  int ResultsFinalCount() override { return SceGamePortInstalled().ResultsFinalCount(); }
+  int ResultsFinalWait() override { return SceGamePortInstalled().ResultsFinalWait(); }
+  void BonusNotice(int message) override { SceGamePortInstalled().BonusNotice(message); }
   bool ChapterCardLoad() override { return SceGamePortInstalled().ChapterCardLoad(); }
   void ChapterCardShow(int code) override { SceGamePortInstalled().ChapterCardShow(code); }
   bool ChapterCardStep() override { return SceGamePortInstalled().ChapterCardStep(); }

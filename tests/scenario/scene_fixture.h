@@ -35,6 +35,7 @@
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/areas/area_shape.h"
 #include "prog/world/model/model_data.h"
@@ -172,6 +173,9 @@ class SceneTest : public scenario_test::ScenarioTest {
     Build();
   }
   void TearDown() override {
+    // The modules a room loaded go with the room, as the room change frees them: a later suite's room
+    // change would otherwise run the epilogs of records this test's memory no longer holds.
+    RunInTask(ReadModuleFreeAll);
     EvtTaskKillAll();
     SceRoomLeave();
     ScePortsBindAll(nullptr);

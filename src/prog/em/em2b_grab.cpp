@@ -133,12 +133,10 @@ void Em2bClampPartner(float height) {
 }
 
 void Em2bMakeKnife(Em2b* u, EnemyBase* player) {
-  ModelObject* knife = EmKnifeMake(u, EmPackSlot(u, kKnifeModel), EmPackSlot(u, kKnifeTexture),
-                                   "XFile\\Em\\wep\\wep1600.pmd", player, 10);
+  ModelObject* knife = EmKnifeMakeInHand(u, EmPackSlot(u, kKnifeModel), EmPackSlot(u, kKnifeTexture),
+                                         "XFile\\Em\\wep\\wep1600.pmd", player, 10,
+                                         EmKnifeVolume{0, 0, Vec4{500, 500, 500, 1}, 2});
   if (!knife) return;
-  HitBodySwitch(&knife->body, false);
-  const Vec4 centre{0, 0, 0, 1}, size{500, 500, 500, 1};
-  ModelVolumeSet(&knife->volume, 0, 0, &centre, &size, 2);
   knife->SetPauseRun(1);
   if (ModelPart* part = ModelGetJoint(knife, 1)) part->rotation.y += kPi;
   if (g_SystemWork->game.playerKind == 2)

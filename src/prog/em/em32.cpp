@@ -6,6 +6,7 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_pack.h"
+#include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/memory/main_mem.h"
@@ -101,6 +102,7 @@ void Init(Em32* u) {
   EmTypeAddModel(u, kThird, kTextures, "XFile\\Em\\em32\\em3202.pmd");
   u->flags |= 0x1000000;
   EmTypeRegisterEffects(u, kEffects, EM32_BANK);
+  Em32LoadRemains(u);
   SetupChains(u);
   for (int joint : {33, 39, 45, 51})
     if (ModelPart* p = ModelGetJoint(u, joint)) p->partFlags |= 0x1000;
@@ -332,7 +334,14 @@ void Em32RunMove(Em32* u) {
 
 // ---- The class ----------------------------------------------------------------------------------------------
 
-Em32::~Em32() = default;
+Em32::~Em32() {
+  EmObjectPort& objects = EmObjectPortGet();
+  for (UnitRef<ModelObject>* r : {&remainsBody, &remainsHead}) {
+    if (ModelObject* o = r->Get()) objects.ObjReleaseOwn(o);
+    r->Clear();
+  }
+  Em32DropEscapeKnife(this);
+}
 
 void Em32::SetMode(uint32_t mode) {
   if (mode > 7) return;

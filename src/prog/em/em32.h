@@ -5,18 +5,21 @@
 // 1 hit point and, at 1, retreats into the ceiling.
 //
 // Its package: 3 and 4 the body and its textures, 5 and 6 the second and third mesh, 7 the effect data
-// (bank 42), 8 to 133 and 162 to 172 its motions and key tables (172 the idle layer).
+// (bank 42), 8 to 133 and 162 to 172 its motions and key tables (172 the idle layer), 134 to 161 the
+// motions played on the player and on the remains, 148 to 154 and 173 to 181 the remains' models.
 //
 // Files: em32.cpp the body, set-up, start modes, step, perception, head, chains, blended walk and sounds;
 // em32_points.cpp the arena points and their searches; em32_floor.cpp the floor, phase, start, leap and
 // ceiling states; em32_attack.cpp the attack test and the attack states; em32_grab.cpp the holds on the
-// player, the drop, the dodge prompts' callbacks and the player routines; em32_damage.cpp the hit intake,
-// damage and death.
+// player, the drop, the dodge prompts' callbacks and the player routines; em32_remains.cpp the remains
+// that stand in for the killed player, the beheading and the devour's escape knife; em32_damage.cpp the
+// hit intake, damage and death.
 #pragma once
 
 #include <cstdint>
 
 #include "prog/em/em_frame.h"
+#include "prog/enemy/base/unit_ref.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/chain/chain.h"
@@ -112,6 +115,10 @@ class Em32 : public EmType {
   CamBlock camera{};                        // the dive's close camera
   uint8_t effGroupA = 0, effGroupB = 0, effGroupC = 0, hitDone = 0, promptUsed = 0, phase = 0;
   uint8_t fade = 255;
+  // The remains that stand in for the killed player (body, head), kept hidden from the set-up, with the
+  // motions they play.
+  UnitRef<ModelObject> remainsBody, remainsHead;
+  MotionData remainsMotion[2] = {};
 };
 
 // ---- The body (em32.cpp) ----------------------------------------------------------------------------
@@ -231,6 +238,30 @@ void Em32OnLungeDodge(void* creature, int32_t user);
 void Em32DodgeCamera(Em32* unit);
 // Prompt `caption` (value, kind) of bucket 11, shown this frame.
 void Em32Prompt(Em32* unit, int caption, void (*callback)(void*, int32_t), int value, int kind);
+
+// ---- The remains and the beheading (em32_remains.cpp) -----------------------------------------------------
+
+// The remains by the costume byte: the body's first model, its further pieces (the player's texture
+// slot of each) and the head, of the creature's package; the others' texture slot 4 of the player's.
+struct Em32RemainsSet {
+  uint32_t body, head;
+  const uint32_t* pieces;  // five
+  const char* bodyDraw;
+  const char* headDraw;
+  const char* const* pieceDraws;  // five
+};
+const Em32RemainsSet& Em32RemainsFor(uint8_t costume);
+// Both remains built hidden at the set-up (each absent block: one line, that remains left out).
+void Em32LoadRemains(Em32* unit);
+// Both shown at the player's place on their motions (slots 160 and 161), effect 15 on the head.
+void Em32ShowRemains(Em32* unit);
+void Em32HideRemains(Em32* unit);
+// A killing blow of records 4 or 6 with the option's second language byte set: the player's head is off.
+void Em32BeheadPlayer(Em32* unit);
+void Em32PlBeheaded(EnemyBase* player);
+// The devour's escape: the knife in the player's hand (slots 171 and 170), and its end.
+void Em32TakeEscapeKnife(Em32* unit, EnemyBase* player);
+void Em32DropEscapeKnife(Em32* unit);
 
 // ---- Hits, damage and death (em32_damage.cpp) ----------------------------------------------------------
 

@@ -134,9 +134,14 @@ int Em32AttackHit(int record, Em32* u, const Vec4& point, const Vec4& from) {
         if (u->routine[1] == EM32_SWEEP) Em32Effect(u, 48);
       }
       Em32Sound(u, 27);
-      // The beheading of a killed player is not built yet: he falls as with the option off.
-      if (p->hp <= 0) EmTypeEffect(p, EM32_BANK, 46);
-      knock();
+      if (g_SystemWork->game.playerHp <= 0) {
+        if (g_OptionWork->language2 != 0) {
+          Em32BeheadPlayer(u);
+        } else {
+          EmTypeEffect(p, EM32_BANK, 46);
+          knock();
+        }
+      }
     }
   }
   if (r & 2) {

@@ -151,17 +151,18 @@ void PlayerEscape(Em32* u, EnemyBase* player, uint32_t motion, int effect, uint1
   u->playerTimer = 15;
   Step(player) = kEscapeMove;
 }
-void PlayerEscapeMove(Em32* u, EnemyBase* player) {
+// True at its end, when the player is let go.
+bool PlayerEscapeMove(Em32* u, EnemyBase* player) {
   if (u->playerTimer > 0) {
     --u->playerTimer;
     Linked(player);
-    return;
+    return false;
   }
   const uint16_t s = EmTypeStepOn(u, player);
-  if (EmEnded(s)) {
-    EmTypeCollision(player, true);
-    LetGo(player);
-  }
+  if (!EmEnded(s)) return false;
+  EmTypeCollision(player, true);
+  LetGo(player);
+  return true;
 }
 
 }  // namespace
@@ -401,7 +402,7 @@ void Em32PlHeldAbove(EnemyBase* player) {
       }
       break;
     case kEscape: return PlayerEscape(u, player, 135, 40, kPlayAbove);
-    default: return PlayerEscapeMove(u, player);
+    default: PlayerEscapeMove(u, player); return;
   }
 }
 
@@ -472,7 +473,7 @@ void Em32PlHeld(EnemyBase* player) {
       if (!Holding(u, EM32_GRAB)) LetGo(player);
       break;
     case kEscape: return PlayerEscape(u, player, 137, 41);
-    case kEscapeMove: return PlayerEscapeMove(u, player);
+    case kEscapeMove: PlayerEscapeMove(u, player); return;
     case kKill:
       EmTypePlayOn(u, player, 138, EM_NO_KEYS, 0, kPlay1);
       Step(player) = kKilling;
@@ -507,6 +508,7 @@ void Em32Devour(Em32* u) {
     }
     case kEscape:
       EmTypePlay(u, 166, 167, 0, kPlay1);
+      Em32HideRemains(u);
       Replace(u, -127.95f, -2747.37f, Em32PlDevoured, kEscape);
       Em32KillGroup(u, u->effGroupB);
       Em32Effect(u, 19);
@@ -531,14 +533,26 @@ void Em32PlDevoured(EnemyBase* player) {
       break;
     case kHeld:
       Linked(player);
+      if (g_OptionWork->language2 != 0 && EmTypeModelAt(player, 110.0f)) {
+        Em32ShowRemains(u);
+        player->flags &= ~EM_OBJ_DRAWN;
+      }
       if (!Holding(u, EM32_DEVOUR)) {
         Em32KillGroup(u, u->effGroupB);
         LetGo(player);
       }
       break;
     case kEscape:
-      Em32Drawn(u, true);
-      return PlayerEscape(u, player, 159, -1);
-    default: return PlayerEscapeMove(u, player);
+      player->flags |= EM_OBJ_DRAWN;
+      PlayerEscape(u, player, 159, -1);
+      EmPlayerPortGet().PlShowWeapon(0, 0);
+      Em32TakeEscapeKnife(u, player);
+      return;
+    default:
+      if (PlayerEscapeMove(u, player)) {
+        Em32DropEscapeKnife(u);
+        EmPlayerPortGet().PlShowWeapon(1, 0);
+      }
+      return;
   }
 }

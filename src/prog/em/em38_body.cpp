@@ -247,32 +247,11 @@ void Em38EyeTrack(Em38* u) {
 namespace {
 
 // A lid motion started on the lid's layer (no blend, frame 0).
-void LidStart(Em38* u, uint32_t slot, uint32_t flags) {
-  MotionData* data = &u->lidData;
-  *data = MotionData{};
-  if (!EmPackSlot(u, slot) || !EmPackMotion(u, EmPackSlotOffset(slot), data)) {
-    EmTypeReport(u, slot, "(a lid motion) is absent: the lid goes on without it");
-    data = nullptr;
-  }
-  MotSet(u, &u->lidMotion, data, nullptr, 0, flags, 0);
-}
+void LidStart(Em38* u, uint32_t slot, uint32_t flags) { EmTypeLayerStart(u, &u->lidMotion, &u->lidData, slot, flags); }
 
 // The lid's pose at full weight over the parts it moves (the others keep theirs), one frame on; true at
 // the end of its motion (at once without one).
-bool LidRun(Em38* u) {
-  if (!u->lidMotion.data) return true;
-  ModelSavePose(u);
-  MotApplyPose(u, &u->lidMotion);
-  const uint16_t status = MotAdvanceFrame(&u->lidMotion);
-  for (ModelPart* p = u->parts; p; p = p->nextPart) {
-    if (p->partFlags & PART_NO_BLEND_MASK) continue;
-    const bool moved = p->position.x != p->savedPosition.x || p->position.y != p->savedPosition.y ||
-                       p->position.z != p->savedPosition.z || p->rotation.x != p->savedRotation.x ||
-                       p->rotation.y != p->savedRotation.y || p->rotation.z != p->savedRotation.z;
-    if (moved) p->CalcMatrix();
-  }
-  return (status & MOT_STATUS_AT_END) != 0;
-}
+bool LidRun(Em38* u) { return (EmTypeLayerRun(u, &u->lidMotion) & MOT_STATUS_AT_END) != 0; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/hit/em_hit.h"
@@ -16,6 +17,7 @@
 #include "prog/enemy/seam/em_shot_port.h"
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/runtime/draw/model_volume.h"
+#include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/route/route.h"
@@ -171,6 +173,19 @@ void FirstState(Em39* u) {
   EmTypePlay(u, motion, keys, 0, kPlay1);
 }
 
+// The aim blend's motion work: a block of its own (208 bytes, or the work's size) in the current area;
+// without room the gun states play their base motions alone.
+enum : uint32_t { kAimBlock = 208 };
+void TakeAimLayer(Em39* u) {
+  constexpr uint32_t bytes = sizeof(MotWork) > kAimBlock ? static_cast<uint32_t>(sizeof(MotWork)) : kAimBlock;
+  void* block = MemAlloc(bytes, "em39", 0, 0, MEM_AREA_CURRENT, 16);
+  if (!block) {
+    EmTypeReport(u, 123, "(the aim blend's block) has no room: the gun states aim without the blend");
+    return;
+  }
+  u->aimLayer = new (block) MotWork();
+}
+
 void Init(Em39* u) {
   u->handNodes[0] = u->handNodes[1] = nullptr;
   u->maskNode = nullptr;
@@ -195,6 +210,7 @@ void Init(Em39* u) {
   }
   u->heldThrow.Clear();
   u->mirrorTable = u->partCount <= 120 ? kJointOrder.bytes : nullptr;
+  TakeAimLayer(u);
   const Vec4 centre{0.0f, 0.0f, 0.0f, 1.0f}, size{10000.0f, 10000.0f, 10000.0f, 1.0f};
   ModelVolumeSet(&u->volume, 0, 0, &centre, &size, 2);
   HitBodyInit(&u->body, 0.0f, 0.0f, 0.0f, 500.0f, 400.0f, 400, 900.0f, 1, kBodyFlags, 10);
@@ -357,16 +373,7 @@ int32_t Em39LeaveThreshold(uint8_t mode) {
   }
 }
 
-EmBlock Em39PlayerSlot(Em39* u, uint32_t slot) {
-  const EmBlock b = EmPlayerPortGet().PlPackageSlot(slot);
-  const uint32_t bit = slot == 105 ? 1u : slot == 106 ? 2u : 4u;
-  if (!b && !(u->playerReported & bit)) {
-    u->playerReported |= bit;
-    std::fprintf(stderr, "%s: the player's package has no slot %u: the item goes without it\n", EmTypeFileName(u),
-                 static_cast<unsigned>(slot));
-  }
-  return b;
-}
+EmBlock Em39PlayerSlot(Em39* u, uint32_t slot) { return EmTypePlayerSlot(u, slot, "the item goes without it"); }
 
 void Em39PlayVoice(Em39* u, int id) {
   EmTypeSoundStop(&u->voiceHandle);
@@ -479,37 +486,54 @@ void Em39HeadLook(Em39* u) {
   }
 }
 
-// The face layer's sequence: each start step chooses its layer motion by the mode; the voice is sound
-// 8/83 at joint 14.
+// The face layer's sequence: a start step plays its layer motion (chosen by the mode, some with the voice,
+// sound 8/83 at joint 14) and moves on; steps 1, 5 and 9 play on to the end of their motion's cycle; the
+// others play on and stay. The layer lies over the body's pose at full weight.
 void Em39StepFace(Em39* u) {
   if (!u->Late() || u->faceStep >= 20) return;
-  const auto voice = [&] {
-    const ModelPart* j = ModelGetJoint(u, 14);
-    const Vec4 at = j ? j->jointWorld : u->position;
-    EmTypeSound(u, 83, &at);
+  const auto start = [&](uint32_t slot, bool voice, uint8_t next, uint32_t flags = MOT_PLAY_LOOP, int frame = 0) {
+    EmTypeLayerStart(u, &u->faceLayer, &u->faceData, slot, flags, frame);
+    if (voice) {
+      const ModelPart* j = ModelGetJoint(u, 14);
+      const Vec4 at = j ? j->jointWorld : u->position;
+      EmTypeSound(u, 83, &at);
+    }
+    u->faceStep = next;
   };
+  const uint8_t mode = u->faceMode;
   switch (u->faceStep) {
     case 0:
-      if (u->faceMode != 0) voice();
-      u->faceMode = 0, u->faceStep = 1;
-      return;
+      start(mode == 1 ? 259 : mode == 2 ? 261 : 255, mode != 0, 1);
+      u->faceMode = 0;
+      break;
+    case 2: start(255, false, 3); break;
     case 4:
-      if (u->faceMode != 1) voice();
-      u->faceMode = 1, u->faceStep = 5;
-      return;
+      start(mode == 1 ? 256 : mode == 2 ? 263 : 258, mode != 1, 5);
+      u->faceMode = 1;
+      break;
+    case 6: start(256, false, 7); break;
     case 8:
-      if (u->faceMode != 2) voice();
-      u->faceMode = 2, u->faceStep = 9;
-      return;
-    case 1: case 5: case 9:
-      // The layer's motion is not blended in this build: it counts as ended at once.
-      ++u->faceStep;
-      return;
-    case 2: case 6: case 10: ++u->faceStep; return;
-    case 12: case 14: voice(), u->faceMode = 1, ++u->faceStep; return;
-    case 16: case 18: u->faceMode = 0, ++u->faceStep; return;
-    default: return;
+      start(mode == 1 ? 262 : mode == 2 ? 257 : 260, mode != 2, 9);
+      u->faceMode = 2;
+      break;
+    case 10: start(257, false, 11); break;
+    case 12: case 14:
+      start(u->faceStep == 12 ? 264 : 265, true, static_cast<uint8_t>(u->faceStep + 1));
+      u->faceMode = 1;
+      break;
+    case 16:
+      start(266, false, 17);
+      u->faceMode = 0;
+      break;
+    case 18:
+      start(266, false, 19, MOT_PLAY_ROOT_MOTION, EM39_LAST_FRAME);
+      u->faceMode = 0;
+      break;
+    default: break;
   }
+  const uint16_t status = EmTypeLayerRun(u, &u->faceLayer);
+  const uint8_t step = u->faceStep;
+  if ((step == 1 || step == 5 || step == 9) && EmCycled(status)) ++u->faceStep;
 }
 
 void Em39StepAimBeam(Em39* u) {

@@ -150,11 +150,20 @@ class Em39 : public EmType {
   uint16_t delayedVoice = 0;
   uint8_t delayedVoiceId = 0;
   int musicHandle = -1;
+  // The face layer (late forms): its motion work and motion, its step and mode.
   MotWork faceLayer{};
+  MotionData faceData{};
   uint8_t faceStep = 20, faceMode = 0;
+  // The aim blend of the gun states: the pitch (-255..255), its blend frames and frame counter, and the
+  // layer's motion work in its block of the current area (null: no aim blend) with its motion.
   float aimPitch = 0.0f;
   int32_t aimBlendFrames = 0, aimFrame = 0;
-  void* aimBlock = nullptr;  // the aim blend's 208-byte work block (null: no blend)
+  MotWork* aimLayer = nullptr;
+  MotionData aimData{};
+  // The thrown charge's dodge motions (the back dodge and its key table, the front and the side).
+  MotionData dodgeData[3] = {};
+  MotFrameTable dodgeKeys{};
+  uint8_t struckSeen = 0;  // the long swing's hit flag has been seen
   float headPitch = 0.0f, headYaw = 0.0f;
   float speed = 0.0f, riseSpeed = 0.0f;
   Vec4 stepLeft{}, offsetLeft{};
@@ -164,7 +173,6 @@ class Em39 : public EmType {
   uint8_t lungeTravel = 0, promptOffered = 0, hitSeen = 0;
   uint8_t remembered = 0;  // a mode-1 appearance point was passed over
   HitShape shapes[EM39_SHAPES] = {};
-  uint32_t playerReported = 0;  // the player's package slots whose absence was reported
   uint8_t fadeLevel = 0, travelFade = 0;  // the model's fade bytes (the view's and the travel's)
 };
 
@@ -276,6 +284,14 @@ void Em39Slam(Em39* unit);
 void Em39SlamHit(Em39* unit);
 // The burst's shots left after the cuts: 5 with the player hit, 0 with him turned more than pi/2 away.
 int32_t Em39BurstCut(int32_t shots, bool playerHit, float playerOff);
+// The aim blend: the base motion (with its key table) on the body and the up motion (pitch below 0) or
+// the down motion on the aim layer at the weight |pitch| / 256, both from the blend's frame with its
+// blend frames (which count down); true when the frame counter wraps at the base motion's length.
+bool Em39BlendAim(Em39* unit, uint32_t base, uint32_t baseKeys, uint32_t up, uint32_t down);
+// The charge in the hand lit and thrown at the velocity: a stick of dynamite with the fuse, which the
+// player may dodge with the package's motions (the back dodge 267 with its keys 268, the front 269 and the
+// side 273).
+void Em39TossCharge(Em39* unit, ModelObject* charge, const Vec4& velocity, int fuse);
 
 // ---- Grabs and the player's routines (em39_grab.cpp) --------------------------------------------------------
 
@@ -292,7 +308,7 @@ void Em39PlayerThrownBack(EnemyBase* player);
 void Em39PlayerKnockedDown(EnemyBase* player);
 // The presses the finisher asks for, by rank and the player's hit points.
 int32_t Em39PressesNeeded(int rank, int playerHp);
-// A finishing point (type 13) within 3000 of the player; its index or EM39_NO_POINT.
+// The finishing point (type 13) nearest to the player within 2000 (XZ); its index or EM39_NO_POINT.
 int32_t Em39FindFinishPoint(const Em39* unit);
 
 // ---- Damage, death and the scripted states (em39_script.cpp) -------------------------------------------------

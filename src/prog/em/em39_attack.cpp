@@ -13,9 +13,11 @@
 #include "prog/enemy/seam/em_objem_port.h"
 #include "prog/enemy/seam/em_player_port.h"
 #include "prog/enemy/seam/em_shot_port.h"
+#include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/rank.h"
 #include "prog/world/collision/hit_system.h"
+#include "prog/world/draw/model_draw.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
@@ -28,7 +30,7 @@ constexpr float kPi = kMathPi;
 constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION;
 constexpr uint16_t kPlay5 = MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP;
 enum : int { kRankMissed = 11, kPromptBucket = 11, kPromptLabel = 37, kShotKind = 27 };
-enum : int { kBurstShots = 50, kShotEvery = 3 };
+enum : int { kBurstShots = 50, kShotEvery = 3, kSoundEnemy = 8, kShellKind = 117 };
 
 EnemyBase* Player() { return Em39Player(); }
 bool PlayerAlive() { return Player() && g_SystemWork->game.playerHp > 0; }
@@ -68,7 +70,8 @@ void AfterBlow(Em39* u) {
   if (!PlayerAlive()) return To(u, EM39_IDLE);
   u->attackPause = 30;
   if (Em39FindLanding(u)) return;
-  To(u, EmWithin(u->targetDist2, 3000.0f) ? EM39_RECOVER : EM39_IDLE, 1);
+  if (EmWithin(u->targetDist2, 3000.0f)) return To(u, EM39_RECOVER, 1);
+  To(u, EM39_IDLE);
 }
 
 }  // namespace
@@ -157,9 +160,12 @@ int Em39HitPlayer(Em39* u, int record, const Vec4& from, const Vec4& to) {
   EnemyBase* p = Player();
   EmPlayerPort& pl = EmPlayerPortGet();
   if ((hit & 1) && p) {
-    const int effect = record == 2 ? 44 : 58;
-    PlSpawnHitEffectToward(&from, 0, EM39_BANK, effect);
-    EmTypeSound(u, record >= 8 ? 56 : 61, &p->position);
+    // Records 2, 5, 7 (sound 61) and 8 to 10 (sound 56) show a hit; the others only land.
+    const bool shown = record == 2 || record == 5 || record >= 7;
+    if (shown) {
+      PlSpawnHitEffectToward(&from, 0, EM39_BANK, record == 2 ? 44 : 58);
+      EmTypeSound(u, record >= 8 ? 56 : 61, &p->position);
+    }
     const auto plain = [&] {
       EmTypeTurnTo(p, u->position, kPi);
       PlTakeHit(8, 0, 0);
@@ -192,7 +198,7 @@ int Em39HitPlayer(Em39* u, int record, const Vec4& from, const Vec4& to) {
   u->attackLanded = 1;
   Shake();
   EmTypeVibrate(7);
-  if (!u->Late() && p && Behind(u) < kPi / 4.0f) {
+  if (!u->Late() && p && Behind(u) > 3.0f * kPi / 4.0f) {
     u->delayedVoice = 60;
     u->delayedVoiceId = Em39Coin() ? 33 : 34;
   }
@@ -277,22 +283,27 @@ Vec4 GunTarget(Em39* u, float raise, float turn) {
   return Vec4{u->position.x + dx * c + dz * s, root.y, u->position.z - dx * s + dz * c, 1.0f};
 }
 
-// The firing loop of the gun states (steps 2 to 5): `cut` reports the cuts of this state.
+// The firing loop of the gun states (steps 2 to 5, after the frame's motion step; the aim blend of steps
+// 3 to 5 runs before it, in LoopBlend): true when the shots are spent.
 enum class Gun { Burst, Walk, Turn };
+void TurnOffset(Em39* u, const Vec4& target) {
+  u->rotation.y =
+      MathWrapAngle(u->rotation.y + MathYawStepTo(&u->position, &target, u->rotation.y - kPi / 12.0f, kPi / 16.0f));
+}
 bool FireLoop(Em39* u, Gun kind, const Vec4& target, float muzzle) {
   EnemyBase* p = Player();
   switch (u->routine[2]) {
     case 2:
       u->aimPitch = Pitch(u, target, muzzle, 325.9493f);
-      Em39Play(u, 123, EM_NO_KEYS, 10, kPlay5);
+      u->aimBlendFrames = 10;
+      u->aimFrame = 0;
       u->shots = kBurstShots;
       u->waitFrames = kind == Gun::Walk ? 30 : 5;
       u->routine[2] = 3;
       return false;
     case 3:
-      if (kind != Gun::Turn) EmTypeTurnTo(u, target, kPi / 16.0f);
+      if (kind != Gun::Turn) TurnOffset(u, target);
       else EmTypeTurnTo(u, target, kPi / 32.0f);
-      u->aimPitch = 0.9f * u->aimPitch + 0.1f * Pitch(u, target, muzzle, 325.9493f);
       if (u->waitFrames > 0 && --u->waitFrames == 0) {
         Em39PlayVoice(u, Em39Coin() ? 50 : 51);
         u->routine[2] = 4;
@@ -306,14 +317,9 @@ bool FireLoop(Em39* u, Gun kind, const Vec4& target, float muzzle) {
     default: {
       if (kind == Gun::Burst) EmTypeTurnTo(u, target, kPi / 256.0f);
       else if (kind == Gun::Walk) EmTypeTurnTo(u, target, kPi / 512.0f);
-      u->aimPitch = 0.9f * u->aimPitch + 0.1f * Pitch(u, target, muzzle, 325.9493f);
       const bool hit = p && EmHitIsActive(&p->hitRecord);
       if (kind == Gun::Burst) {
-        const float off = p ? std::fabs(MathWrapAngle(std::atan2(u->position.x - p->position.x,
-                                                                  u->position.z - p->position.z) -
-                                                       p->rotation.y))
-                            : 0.0f;
-        u->shots = Em39BurstCut(u->shots, hit, off);
+        u->shots = Em39BurstCut(u->shots, hit, Behind(u));
       } else if (hit || (kind == Gun::Walk && Em39CheckRouteArea(u))) {
         u->shots = Em39BurstCut(u->shots, true, 0.0f);
       }
@@ -330,6 +336,16 @@ bool FireLoop(Em39* u, Gun kind, const Vec4& target, float muzzle) {
       return u->shots <= 0;
     }
   }
+}
+
+// Before the frame's motion step: the firing loop's pitch smoothed toward the target and its aim blend,
+// the loop's (123, up 124, down 125) while it waits, the firing's (126, 127, 128) while it fires.
+void LoopBlend(Em39* u, const Vec4& target, float muzzle) {
+  const uint8_t step = u->routine[2];
+  if (step < 3) return;
+  u->aimPitch = 0.9f * u->aimPitch + 0.1f * Pitch(u, target, muzzle, 325.9493f);
+  if (step == 3) Em39BlendAim(u, 123, EM_NO_KEYS, 124, 125);
+  else Em39BlendAim(u, 126, EM_NO_KEYS, 127, 128);
 }
 
 }  // namespace
@@ -400,10 +416,9 @@ void Em39LateStep(Em39* u) {
   u->typeFlags |= EM39_LOOK;
   if (EmEnterStep(u)) {
     const bool kindTwo = g_SystemWork->game.scenarioByte == 2;
-    const bool left = Em39Coin();
-    const uint32_t m = kindTwo ? (left ? 74 : 73) : (left ? 65 : 64);
-    Em39Play(u, m, m + 1, 3, kPlay1);
-    Em39Effect(u, static_cast<int>(m));
+    const bool first = Em39Coin();
+    Em39Play(u, first ? 253 : 251, first ? 254 : 252, 3, kPlay1);
+    Em39Effect(u, kindTwo ? (first ? 74 : 73) : (first ? 65 : 64));
     u->faceStep = 8;
     Em39NoHit(u, 5);
     u->turnFrames = 10;
@@ -474,9 +489,7 @@ void Em39PoleStrike(Em39* u) {
     const int joints[5] = {10, 9, 8, 7, 3};
     for (int j : joints) {
       const ModelPart* part = ModelGetJoint(u, j);
-      const Vec4 at = part ? part->jointWorld : u->position;
-      const Vec4 parent = part && part->parent ? part->parent->jointWorld : u->position;
-      Em39HitPlayer(u, 2, at, parent);
+      Em39HitPlayer(u, 2, part ? part->jointWorld : u->position, part ? part->jointPrev : u->prevPosition);
     }
   }
   if (ev & EM39_EV_HIT2) Em39PlayVoice(u, 25);
@@ -543,6 +556,7 @@ void Em39Swing(Em39* u) {
     u->promptVariant = Em39Rank() < 4 ? 0 : static_cast<int32_t>(Em39Rand() & 1);
     u->promptDelay = Em39PromptDelay(s, Em39Rank());
     u->hitSeen = 0;
+    u->struckSeen = 0;
     u->waitFrames = 0;
     if (wide) u->rangedPause = 450;
   }
@@ -553,7 +567,8 @@ void Em39Swing(Em39* u) {
   if ((s == EM39_SWING_HIGH || s == EM39_SWING_LONG) && (ev & EM39_EV_HIT))
     Em39PoleHitTest(u, s == EM39_SWING_HIGH ? 5 : 7);
   if (ev & EM39_EV_HIT2) u->hitSeen = 1;
-  if ((s == EM39_SWING_SIDE && u->waitFrames <= 30) || (s == EM39_SWING_LONG && !(ev & EM39_EV_HIT) && !u->hitSeen))
+  if (ev & EM39_EV_HIT) u->struckSeen = 1;
+  if ((s == EM39_SWING_SIDE && u->waitFrames <= 30) || (s == EM39_SWING_LONG && !u->struckSeen))
     u->typeFlags |= EM39_EVADING;
   if (u->promptDelay > 0) --u->promptDelay;
   else if (!u->hitSeen && !u->attackLanded && !u->counterTaken) {
@@ -627,7 +642,7 @@ void Em39Slam(Em39* u) {
   if (ev & EM39_EV_CUE) {
     if (!u->routine[3] && EmWithin(u->targetDist2, 3000.0f) && Em39Coin() && u->targetYawAbs < kPi / 3.0f) {
       if (u->attackLanded) return To(u, EM39_RECOVER);
-      if (!EmWithin(u->targetDist2, 2000.0f)) return To(u, Em39Coin() ? EM39_SLAM : EM39_SWEEP, 1);
+      if (!EmWithin(u->targetDist2, 2000.0f)) return To(u, s == EM39_SLAM ? EM39_SWEEP : EM39_SLAM, 1);
     }
     if (!u->attackLanded) GameRankEvent(kRankMissed);
     if (Em39ChooseAttack(u)) return;
@@ -638,8 +653,26 @@ void Em39Slam(Em39* u) {
 
 // ---- The gun -----------------------------------------------------------------------------------------------------
 
+bool Em39BlendAim(Em39* u, uint32_t base, uint32_t baseKeys, uint32_t up, uint32_t down) {
+  const uint32_t blend = static_cast<uint32_t>(u->aimBlendFrames);
+  EmTypePlay(u, base, baseKeys, blend, kPlay1, u->aimFrame);
+  if (u->aimBlendFrames > 0) --u->aimBlendFrames;
+  if (u->ownMissing) return true;
+  if (MotWork* layer = u->aimLayer) {
+    layer->stateFlags |= MOT_STATE_LAYER;
+    MotSet(u, layer, EmTypeBindMotion(u, u->aimPitch < 0.0f ? up : down, &u->aimData), nullptr, blend, kPlay1,
+           u->aimFrame);
+    layer->layerWeight = std::fabs(u->aimPitch) / 256.0f;
+    if (layer->data) u->blendLayer = layer;
+  }
+  const int frames = static_cast<int>(MotGetFrameCount(&u->motion));
+  if (++u->aimFrame < frames) return false;
+  u->aimFrame = 0;
+  return true;
+}
+
 void Em39GunBurst(Em39* u) {
-  u->typeFlags |= EM39_LOOK | EM39_AIM_BEAM;
+  u->typeFlags |= EM39_AIM_BEAM;
   Em39SetHands(u, 2);
   EnemyBase* p = Player();
   const Vec4 aim = p ? Vec4{p->position.x, p->position.y + 1500.0f, p->position.z, 1.0f} : u->position;
@@ -650,10 +683,10 @@ void Em39GunBurst(Em39* u) {
     u->rangedPause = 300;
     u->routine[2] = 1;
   }
+  LoopBlend(u, aim, 1600.0f);
   const uint16_t status = EmTypeStep(u);
   if (u->routine[2] == 1) {
-    u->rotation.y = MathWrapAngle(u->rotation.y + MathYawStepTo(&u->position, &aim, u->rotation.y - kPi / 12.0f,
-                                                                 kPi / 16.0f));
+    TurnOffset(u, aim);
     if (EmEnded(status)) u->routine[2] = 2;
     return;
   }
@@ -696,18 +729,18 @@ void GunStart(Em39* u, uint32_t motion, uint32_t blend) {
 }  // namespace
 
 void Em39GunWalkFire(Em39* u) {
-  u->typeFlags |= EM39_LOOK | EM39_AIM_BEAM;
+  u->typeFlags |= EM39_AIM_BEAM;
   Em39SetHands(u, 2);
   const Vec4 target = GunTarget(u, 1300.0f, 0.018325957f);
   if (u->routine[2] == 0) {
     GunStart(u, 139, 0);
     u->routine[2] = 1;
   }
+  if (u->routine[2] < 6) LoopBlend(u, target, 1400.0f);
   const uint16_t status = EmTypeStep(u);
   switch (u->routine[2]) {
     case 1:
-      u->rotation.y = MathWrapAngle(u->rotation.y +
-                                    MathYawStepTo(&u->position, &target, u->rotation.y - kPi / 12.0f, kPi / 16.0f));
+      TurnOffset(u, target);
       if (EmEnded(status)) u->routine[2] = 2;
       return;
     case 6:
@@ -727,7 +760,7 @@ void Em39GunWalkFire(Em39* u) {
 }
 
 void Em39GunTurnFire(Em39* u) {
-  u->typeFlags |= EM39_LOOK | EM39_AIM_BEAM;
+  u->typeFlags |= EM39_AIM_BEAM;
   Em39SetHands(u, 2);
   const Vec4 target = GunTarget(u, 1500.0f, 0.018325957f);
   if (u->routine[2] == 0) {
@@ -738,6 +771,7 @@ void Em39GunTurnFire(Em39* u) {
     u->goalYaw = MathWrapAngle(u->rotation.y + kPi);
     u->routine[2] = 1;
   }
+  if (u->routine[2] < 6) LoopBlend(u, target, 1600.0f);
   const uint16_t status = EmTypeStep(u);
   switch (u->routine[2]) {
     case 1: {
@@ -781,14 +815,14 @@ void TakeThrow(Em39* u) {
   Em39SelectHeld(u, EM39_HELD_ITEM);
 }
 
-// The throw: the velocity (0, up, forward) turned toward the yaw, as a tumble.
-void Toss(Em39* u, float up, float forward, float yaw) {
+// The throw: the velocity (0, up, forward) turned toward the yaw, the charge lit with the fuse.
+void Toss(Em39* u, float up, float forward, float yaw, int fuse) {
   ModelObject* o = u->heldThrow.Get();
   u->heldThrow.Clear();
   Em39SelectHeld(u, EM39_HELD_NONE);
   if (!o) return;
   const Vec4 v{forward * std::sin(yaw), up, forward * std::cos(yaw), 0.0f};
-  EmObjemPortGet().EmHeldObjectThrow(o, 0, &v, 1.0f);
+  Em39TossCharge(u, o, v, fuse);
 }
 
 Vec4 VolleyTarget(const Em39* u) {
@@ -803,6 +837,14 @@ Vec4 VolleyTarget(const Em39* u) {
 }
 
 }  // namespace
+
+void Em39TossCharge(Em39* u, ModelObject* charge, const Vec4& velocity, int fuse) {
+  const MotionData* back = EmTypeBindMotion(u, 267, &u->dodgeData[0]);
+  const MotFrameTable* keys = EmTypeBindKeys(u, 268, &u->dodgeKeys);
+  const MotionData* front = EmTypeBindMotion(u, 269, &u->dodgeData[1]);
+  const MotionData* side = EmTypeBindMotion(u, 273, &u->dodgeData[2]);
+  EmObjemPortGet().EmHeldObjectLaunchDynamite(charge, &velocity, fuse, back, keys, front, side);
+}
 
 void Em39Throw(Em39* u) {
   const uint8_t s = u->routine[1];
@@ -837,10 +879,14 @@ void Em39Throw(Em39* u) {
   if ((ev & EM39_EV_HIT) && u->heldThrow.Get()) {
     const float d = p ? EmPlanarDistance(u->position, p->position) : 0.0f;
     const float td = EmPlanarDistance(u->position, target);
+    const float toPlayer = p ? std::atan2(p->position.x - u->position.x, p->position.z - u->position.z) : u->rotation.y;
     const float yaw = std::atan2(target.x - u->position.x, target.z - u->position.z);
-    if (s == EM39_THROW_AT_PLAYER) Toss(u, 250.0f, std::fmax(d - 2000.0f, 5000.0f) * 0.022222223f, u->rotation.y);
-    else if (s == EM39_THROW_AHEAD) Toss(u, 180.0f, std::fmax((d - 1000.0f) * 0.025f, 200.0f), yaw);
-    else Toss(u, target.y < u->position.y - 2000.0f ? 0.0f : 120.0f, std::fmax((td - 1000.0f) * 0.025f, 200.0f), yaw);
+    if (s == EM39_THROW_AT_PLAYER)
+      Toss(u, 250.0f, std::fmax(d - 2000.0f, 5000.0f) * 0.022222223f, u->rotation.y, 60);
+    else if (s == EM39_THROW_AHEAD)
+      Toss(u, 180.0f, std::fmax((d - 1000.0f) * 0.025f, 200.0f), toPlayer, 60);
+    else
+      Toss(u, target.y < u->position.y - 2000.0f ? 0.0f : 120.0f, std::fmax((td - 1000.0f) * 0.025f, 200.0f), yaw, 45);
   }
   if (s == EM39_THROW_AT_POINT && (EmEnded(status) || (ev & EM39_EV_CUE))) {
     if (u->routine[3] > 0) {
@@ -878,29 +924,49 @@ void SetRifleLoaded(Em39* u, bool loaded) {
   else Em39KillEffects(u, u->effectGroupB);
 }
 
+// A shell in the hand (kind 117) at its place on joint 10, while the rifle is out and none is held.
 void TakeShell(Em39* u) {
-  if (u->heldShell.Get()) return;
+  if (!u->heldRifle.Get() || u->heldShell.Get()) return;
   const EmBlock model = EmPackSlot(u, 54), texture = EmPackSlot(u, 55);
   if (!model || !texture) return;
-  const Vec4 zero{0.0f, 0.0f, 0.0f, 1.0f};
+  const Vec4 at{-850.0f, 5.0f, 24.0f, 1.0f}, turn{0.0f, -kPi / 2.0f, 0.0f, 0.0f};
   EmObjemPort& objem = EmObjemPortGet();
-  if (ModelObject* o = objem.EmHeldObjectCreate(model, texture, &zero, &zero, 0, 281)) {
-    objem.EmHeldObjectAttach(o, u, 10, 0);
-    u->heldShell.Set(o);
-  }
+  ModelObject* o = objem.EmHeldObjectCreate(model, texture, &at, &turn, 0, kShellKind);
+  if (!o) return;
+  ModelPmdAttach("XFile\\Obj\\obm\\obm6800.pmd", o, nullptr, MODEL_PMD_CLASS_ROOM);
+  objem.EmHeldObjectAttach(o, u, 10, 0);
+  u->heldShell.Set(o);
+  EmTypeSound(u, 16, &u->position);
 }
 
-// The shell from the rifle: a straight missile with attack record 1 toward one of three aims.
+// The shell from the rifle, as a sticky shell with attack record 1: from the rifle's joint 4 toward one
+// of three aims about the target (1000 to its one side or its other, or 1500 short of it), at 1500 a
+// frame with a jitter of 10, drawn by its own matrix; its landing sounds 8/19.
 void LaunchShell(Em39* u, const Vec4& target, int aim) {
   ModelObject* shell = u->heldShell.Get();
+  ModelObject* rifle = u->heldRifle.Get();
+  if (!shell || !rifle) return;
+  SetRifleLoaded(u, false);
+  EmObjemPort& objem = EmObjemPortGet();
+  objem.EmHeldObjectShow(shell, 1);
+  const Vec4 from = EmTypeJointPoint(rifle, 4, 500.0f, 0.0f, 0.0f);
+  shell->position = shell->prevPosition = from;
+  MtxSetTrans(&shell->world, &from);
+  Vec4 d{shell->position.x - target.x, 0.0f, shell->position.z - target.z, 0.0f};
+  const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+  d = flat > 0.0f ? Vec4{d.x / flat, 0.0f, d.z / flat, 0.0f} : Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+  const Vec4 side = aim == 1 ? Vec4{d.z, 0.0f, -d.x, 0.0f} : aim == 2 ? Vec4{-d.z, 0.0f, d.x, 0.0f} : d;
+  const float reach = aim == 0 ? 1500.0f : 1000.0f;
+  const Vec4 at{target.x + reach * side.x, target.y, target.z + reach * side.z, 1.0f};
+  Vec4 v{at.x - from.x, at.y - from.y, at.z - from.z, 0.0f};
+  const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const float k = len > 0.0f ? 1500.0f / len : 0.0f;
+  const auto jitter = [] { return 10.0f * MathRandSF(); };
+  v = Vec4{v.x * k + jitter(), v.y * k + jitter(), v.z * k + jitter(), 0.0f};
+  shell->flags |= MODEL_DRAW_OWN_MATRIX;
+  objem.EmHeldObjectLaunchSticky(shell, &v, &Em39AttackTable[1]);
+  objem.EmHeldObjectSetLandSound(shell, kSoundEnemy, 19, Em39::kType);
   u->heldShell.Clear();
-  if (!shell) return;
-  const float spread = 150.0f * static_cast<float>(aim - 1);
-  const Vec4 at{target.x + spread, target.y, target.z, 1.0f};
-  const float d = std::fmax(1.0f, EmDist2(shell->position, at));
-  const float k = 350.0f / std::sqrt(d);
-  const Vec4 v{(at.x - shell->position.x) * k, (at.y - shell->position.y) * k, (at.z - shell->position.z) * k, 0.0f};
-  EmObjemPortGet().EmHeldObjectLaunchStraight(shell, &v, &Em39AttackTable[1]);
 }
 
 }  // namespace
@@ -929,6 +995,17 @@ void Em39RifleFire(Em39* u) {
     }
     u->routine[2] = 1;
   }
+  // The aim blend of the loop (197, up 198, down 199) and of the firing (200 with its keys 201, 202, 203;
+  // the last shell 205, 206, 207), before the frame's motion step.
+  const bool last = u->shots <= 1;
+  bool fired = false;
+  if (u->routine[2] == 3) {
+    u->aimPitch = 0.8f * u->aimPitch + 0.2f * Pitch(u, target, 1600.0f, 257.3284f);
+    Em39BlendAim(u, 197, EM_NO_KEYS, 198, 199);
+  } else if (u->routine[2] == 5) {
+    u->aimPitch = 0.8f * u->aimPitch + 0.2f * Pitch(u, target, 1600.0f, 261.92355f);
+    fired = last ? Em39BlendAim(u, 205, EM_NO_KEYS, 206, 207) : Em39BlendAim(u, 200, 201, 202, 203);
+  }
   const uint16_t status = EmTypeStep(u);
   const uint8_t ev = Events(u);
   switch (u->routine[2]) {
@@ -939,12 +1016,13 @@ void Em39RifleFire(Em39* u) {
       return;
     case 2:
       u->aimPitch = Pitch(u, target, 1600.0f, 325.9493f);
+      u->aimBlendFrames = 10;
+      u->aimFrame = 0;
       u->attackLanded = u->counterTaken = 0;
       u->routine[2] = 3;
       return;
     case 3:
       EmTypeTurnTo(u, target, kPi / 32.0f);
-      u->aimPitch = 0.8f * u->aimPitch + 0.2f * Pitch(u, target, 1600.0f, 257.3284f);
       if (Em39CheckRouteArea(u)) {
         u->routine[2] = 6;
         Em39Play(u, 208, 209, 10, kPlay1);
@@ -953,22 +1031,19 @@ void Em39RifleFire(Em39* u) {
       if (u->waitFrames > 0) --u->waitFrames;
       if (u->waitFrames == 0) u->routine[2] = 4;
       return;
-    case 4: {
-      const bool last = u->shots <= 1;
-      Em39Play(u, last ? 205u : 200u, last ? uint32_t{EM_NO_KEYS} : 201u, 0, kPlay1);
+    case 4:
       Em39PlayHeld(u, u->heldRifle.Get(), last ? 52 : 51, kPlay1);
       EmTypeSound(u, 18, &u->position);
       LaunchShell(u, target, static_cast<int>(Em39Rand() % 3));
       Em39SetHands(u, 0);
+      u->aimFrame = 0;
       u->routine[2] = 5;
       return;
-    }
     case 5: {
-      u->aimPitch = 0.8f * u->aimPitch + 0.2f * Pitch(u, target, 1600.0f, 261.92355f);
       const bool stop = !PlayerAlive() || (p && p->routine[0] == 1) || Em39CheckRouteArea(u);
       if (ev & EM39_EV_FALL) SetRifleLoaded(u, true);
       if (ev & EM39_EV_HIT2) TakeShell(u), Em39SetHands(u, 3);
-      if (!EmEnded(status)) return;
+      if (!fired) return;
       --u->shots;
       if (u->shots > 0 && !stop) {
         u->waitFrames = 50;

@@ -4,13 +4,16 @@
 #include <cmath>
 
 #include "prog/em/em39.h"
+#include "prog/em/em_knife.h"
 #include "prog/enemy/family/path/emi_block.h"
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_link.h"
+#include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/seam/em_player_port.h"
+#include "prog/runtime/draw/model_volume.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -61,6 +64,11 @@ int32_t ByRank(int a, int b, int c, int d) {
   const int r = Em39Rank();
   return r <= 3 ? a : r <= 6 ? b : r <= 9 ? c : d;
 }
+// The player's voice in a blow at its frame: 0 while he lives, 13 once he is dead.
+void BlowVoice(Em39* u, float alive, float dead) {
+  const bool living = PlayerHp() > 0;
+  if (EmTypeModelAt(u, living ? alive : dead)) EmPlayerPortGet().PlPlayVoice(living ? 0 : 13);
+}
 Em39* Target(void* t) {
   auto* u = static_cast<Em39*>(t);
   return u && UnitIsLive(u) ? u : nullptr;
@@ -78,6 +86,30 @@ void Place(Em39* u, const Vec4& at, float yaw) {
 }
 // The routine's motion on the player; at its end control returns.
 bool StepOn(Em39* u, EnemyBase* p) { return EmCycled(EmTypeStepOn(u, p)); }
+
+// What a player routine's motion sounds at its frames: a sound of a category at his place, his joint 4 or
+// his root joint, one of his voices, or a pad pattern.
+enum : uint8_t { kAtPlayer, kAtHead, kAtRoot, kVoice, kPad };
+struct Cue {
+  float frame;
+  uint8_t category, index, where;
+};
+template <size_t N>
+void Cues(Em39* u, EnemyBase* p, const Cue (&cues)[N]) {
+  for (const Cue& c : cues) {
+    if (!EmTypeModelAt(p, c.frame)) continue;
+    if (c.where == kVoice) {
+      EmPlayerPortGet().PlPlayVoice(c.index);
+    } else if (c.where == kPad) {
+      EmTypeVibrate(c.index);
+    } else {
+      const Vec4 at = c.where == kAtHead ? EmTypeJoint(p, 4) : c.where == kAtRoot ? EmTypeJoint(p, 0) : p->position;
+      EmTypeSoundOf(u, c.category, c.index, &at);
+    }
+  }
+}
+// An effect of the bank on the player.
+void OnPlayer(Em39* u, EnemyBase* p, int bank, int number) { EmEffectSpawn(p, -1, nullptr, nullptr, bank, number, 0, 0, u); }
 
 }  // namespace
 
@@ -124,8 +156,10 @@ bool Em39CatchCheck(Em39* u) {
   Vec4 hit{};
   if (HitCheckLine(&HitSysSat, &a, &b, &hit, nullptr, 0, 0) || HitCheckLine(&HitSysEat, &a, &b, &hit, nullptr, 0, 0))
     return false;
+  const float toward = std::atan2(p->position.x - u->position.x, p->position.z - u->position.z);
   for (float x : {300.0f, -300.0f}) {
-    const Vec4 from = EmFramePoint(u, x, 500.0f, 0.0f), to = EmFramePoint(u, x, 500.0f, 500.0f);
+    const Vec4 from = EmYawFramePoint(u->position, toward, x, 500.0f, 0.0f);
+    const Vec4 to = EmYawFramePoint(u->position, toward, x, 500.0f, 500.0f);
     if (HitCheckLine(&HitSysEat, &from, &to, &hit, nullptr, 0, 0)) return false;
   }
   EmHitSetTimer(&p->hitRecord, 0, 2);
@@ -173,7 +207,10 @@ void PlayerCounterSide(EnemyBase* p) {
     GameRankEvent(kRankMissed);
     Step(p) = 1;
   }
-  if (StepOn(u, p)) return Release(p);
+  const bool ended = StepOn(u, p);
+  static const Cue kCues[] = {{3, 1, 67, kAtPlayer}, {4, 1, 68, kAtPlayer}};
+  Cues(u, p, kCues);
+  if (ended) return Release(p);
   Finish(p);
 }
 
@@ -185,13 +222,27 @@ void PlayerCounterBack(EnemyBase* p) {
     const bool second = Step(p) == 2;
     const bool two = g_SystemWork->game.scenarioByte == 2;
     EmTypePlayOn(u, p, second ? (two ? 300 : 273) : (two ? 299 : 269), EM_NO_KEYS, 3, kPlay1, 5);
+    OnPlayer(u, p, 3, 20);
+    const Vec4 head = EmTypeJoint(p, 4);
+    EmTypeSoundOf(u, 1, 67, &head);
+    EmTypeSoundOf(u, 1, 68, &head);
     GameRankEvent(kRankMissed);
     p->routine[3] = 0;
     Step(p) = second ? 3 : 1;
   }
   if (p->routine[3] < 255) ++p->routine[3];
   if (p->routine[3] > 35 && (g_PadWork.ON & kPadStruggleEnd)) return Release(p);
-  if (StepOn(u, p)) return Release(p);
+  const bool ended = StepOn(u, p);
+  static const Cue kFirst[] = {{11, 1, 79, kAtPlayer}, {22, 5, 20, kAtPlayer}, {37, 5, 2, kAtPlayer},
+                               {50, 5, 2, kAtPlayer},  {38, 5, 3, kAtPlayer},  {51, 5, 3, kAtPlayer}};
+  static const Cue kSecond[] = {{12, 5, 5, kAtPlayer}, {22, 5, 2, kAtPlayer}, {35, 5, 3, kAtPlayer}};
+  if (Step(p) == 3) {
+    if (EmTypeModelAt(p, 12)) OnPlayer(u, p, 3, 19);
+    Cues(u, p, kSecond);
+  } else {
+    Cues(u, p, kFirst);
+  }
+  if (ended) return Release(p);
   Finish(p);
 }
 
@@ -203,8 +254,7 @@ void Em39PlayerThrownBack(EnemyBase* p) {
   if (Step(p) == 0) {
     const bool two = g_SystemWork->game.scenarioByte == 2;
     const bool back = p->routine[3] != 0;
-    EmTypePlayOn(u, p, two ? (back ? 302 : 301) : (back ? 271 : 270), EM_NO_KEYS, 3,
-                 back ? kPlay1 | MOT_PLAY_MIRRORED : kPlay1);
+    EmTypePlayOn(u, p, two ? 301 : 270, two ? 302 : 271, 3, back ? kPlay1 | MOT_PLAY_MIRRORED : kPlay1);
     EmHitSetTimer(&p->hitRecord, 0, 10);
     EmPlayerPortGet().PlPlayVoice(0);
     Step(p) = 1;
@@ -220,10 +270,17 @@ void Em39PlayerKnockedDown(EnemyBase* p) {
   const bool alive = PlayerHp() > 0;
   if (Step(p) == 0) {
     EmTypePlayOn(u, p, alive ? 294 : 295, EM_NO_KEYS, 3, kPlay1);
+    OnPlayer(u, p, EM39_BANK, alive ? 61 : 62);
     EmPlayerPortGet().PlPlayVoice(alive ? 0 : 13);
     Step(p) = 1;
   }
-  if (StepOn(u, p) && alive) return Release(p);
+  const bool ended = StepOn(u, p);
+  static const Cue kAll[] = {{5, 5, 5, kAtPlayer}};
+  static const Cue kAlive[] = {{88, 5, 0, kAtPlayer},  {117, 5, 0, kAtPlayer}, {107, 5, 1, kAtPlayer},
+                               {131, 5, 1, kAtPlayer}, {60, 1, 4, kAtPlayer},  {60, 1, 41, kAtRoot}};
+  Cues(u, p, kAll);
+  if (alive) Cues(u, p, kAlive);
+  if (ended && alive) return Release(p);
   Finish(p);
 }
 
@@ -239,6 +296,7 @@ void PlayerOpening(EnemyBase* p, bool second) {
                                            : Vec4{-1751.14f, 12000.0f, -7649.44f, 1.0f};
     p->rotation.y = second ? 2.8536134f : kPi;
     EmTypePlayOn(u, p, second ? 293 : 292, EM_NO_KEYS, 0, kPlay1);
+    if (second) OnPlayer(u, p, EM39_BANK, 69);
     EmPlayerPortGet().PlShowWeapon(0, 0);
     Step(p) = 1;
   }
@@ -264,6 +322,7 @@ void PlayerPinned(EnemyBase* p) {
   if (Step(p) == 1 && u->routine[2] >= 2 && u->routine[2] < 4) {
     const bool alive = PlayerHp() > 0;
     EmTypePlayOn(u, p, alive ? 282 : 276, EM_NO_KEYS, 3, kPlay1);
+    OnPlayer(u, p, EM39_BANK, alive ? 42 : 27);
     EmTypeVibrate(11);
     Step(p) = 2;
   }
@@ -285,9 +344,11 @@ void PlayerHeld(EnemyBase* p) {
   const uint8_t s = Step(p);
   if (s == 0 || s == 2 || s == 4 || s == 6 || s == 8 || s == 10) {
     if (s == 0) HitBodySetSize(&p->body, 480.0f, 10.0f, 10);
-    const uint32_t m = s == 8 ? (PlayerHp() > 0 ? 281 : 279) : kMotions[s];
+    const bool alive = PlayerHp() > 0;
+    const uint32_t m = s == 8 ? (alive ? 281 : 279) : kMotions[s];
     EmTypePlayOn(u, p, m, EM_NO_KEYS, s == 0 ? 5 : 0, kPlay1);
-    if (s == 8) EmTypeVibrate(11);
+    if (s == 8) OnPlayer(u, p, EM39_BANK, alive ? 40 : 36), EmTypeVibrate(11);
+    if (s == 10) OnPlayer(u, p, EM39_BANK, 37);
     Step(p) = static_cast<uint8_t>(s + 1);
   }
   const bool ended = StepOn(u, p);
@@ -310,11 +371,27 @@ void PlayerCaught(EnemyBase* p) {
   }
   if (Step(p) == 2) {
     EmTypePlayOn(u, p, two ? 304 : 288, EM_NO_KEYS, 0, kPlay1);
+    EmTypeSoundOf(u, 1, 79, &p->position);
     Step(p) = 3;
   }
   const bool ended = StepOn(u, p);
+  const uint8_t kindTwo = two ? 86 : 84;
+  const Cue kCaught[] = {{19, 5, 5, kAtPlayer}, {44, 0, 13, kPad},   {79, 8, kindTwo, kAtHead},
+                         {131, 0, 13, kVoice},  {152, 1, 79, kAtPlayer}};
+  static const Cue kEscape[] = {{13, 1, 79, kAtPlayer}, {41, 1, 79, kAtPlayer}, {38, 1, 67, kAtHead},
+                                {46, 5, 13, kAtPlayer}, {48, 5, 14, kAtPlayer}};
+  if (Step(p) == 3) Cues(u, p, kEscape);
+  else Cues(u, p, kCaught);
   if (ended && Step(p) == 3) return Release(p);
   Finish(p);
+}
+
+// The escape's knife in the player's hand (slots 296/297 of the package): no collision, a volume on its
+// joint 1, running while the world is paused.
+void MakeKnife(Em39* u, EnemyBase* p) {
+  if (ModelObject* knife = EmKnifeMakeInHand(u, EmPackSlot(u, 296), EmPackSlot(u, 297), "XFile\\Em\\wep\\wep1600.pmd", p,
+                                             10, EmKnifeVolume{1, 1, Vec4{500, 0, 0, 1}, 1}))
+    knife->SetPauseRun(1);
 }
 
 void PlayerFinisher(EnemyBase* p) {
@@ -331,15 +408,33 @@ void PlayerFinisher(EnemyBase* p) {
   if (Step(p) == 2) {
     PlaceIn(u, p, 54.86f, 704.51f);
     EmTypePlayOn(u, p, 290, EM_NO_KEYS, 0, kPlay1);
+    MakeKnife(u, p);
+    EmPlayerPortGet().PlShowWeapon(0, 0);
     Step(p) = 3;
   }
   const bool ended = StepOn(u, p);
-  if (Step(p) == 3 && ended) {
-    EmTypePlayOn(u, p, 291, EM_NO_KEYS, 0, kPlay1);
-    EmPlayerPortGet().PlShowWeapon(1, 0);
-    Step(p) = 5;
-  } else if (Step(p) == 5 && ended) {
-    return Release(p);
+  static const Cue kHeld[] = {{8, 1, 52, kAtHead}, {15, 1, 52, kAtHead}, {15, 1, 7, kAtHead}, {143, 1, 74, kAtHead}};
+  static const Cue kDraw[] = {{19, 1, 16, kAtHead}};
+  static const Cue kFree[] = {{9, 1, 79, kAtHead}, {25, 5, 13, kAtPlayer}, {31, 5, 14, kAtPlayer}};
+  switch (Step(p)) {
+    case 1: Cues(u, p, kHeld); break;
+    case 3:
+      Cues(u, p, kDraw);
+      if (!ended) break;
+      EmTypePlayOn(u, p, 291, EM_NO_KEYS, 0, kPlay1);
+      EmPlayerPortGet().PlShowWeapon(1, 0);
+      EmKnifeRelease(u);
+      {
+        const Vec4 head = EmTypeJoint(p, 4);
+        EmTypeSoundOf(u, 1, 7, &head);
+      }
+      Step(p) = 5;
+      break;
+    case 5:
+      Cues(u, p, kFree);
+      if (ended) return Release(p);
+      break;
+    default: break;
   }
   Finish(p);
 }
@@ -421,7 +516,7 @@ void Em39GrabLift(Em39* u) {
         Em39Play(u, 175, 176, 3, kPlay1);
         Em39Effect(u, 28);
         pl.PlSetFaceAnim(1);
-        EmCatchPlayer(u, 0.0f, EM_CATCH_BOTH_SLIDE, -82.6f, 0.0f, -230.94f, PlayerPinned);
+        EmCatchPlayer(u, kPi, EM_CATCH_BOTH_SLIDE, -82.6f, 0.0f, -230.94f, PlayerPinned);
         if (p) Step(p) = 4;
         Em39PlayHeld(u, u->heldPole.Get(), 38, kPlay1);
         u->waitFrames = 10;
@@ -438,12 +533,15 @@ void Em39GrabLift(Em39* u) {
       }
       return;
     }
-    case 3:
-      if (!EmEnded(EmTypeStep(u))) return;
+    case 3: {
+      const uint16_t status = EmTypeStep(u);
+      BlowVoice(u, 11.0f, 23.0f);
+      if (!EmEnded(status)) return;
       Em39PlayHeld(u, u->heldPole.Get(), 38, kPlay5);
       if (PlayerHp() <= 0) return To(u, EM39_IDLE);
       if (!Em39FindLanding(u)) To(u, EM39_RECOVER, 1);
       return;
+    }
     default: {
       const uint16_t s = u->waitFrames > 0 ? (--u->waitFrames, EmMoveWithLinked(u, 0.3f, 0.2f)) : EmTypeStep(u);
       if (u->waitFrames == 0 && EmEnded(s) && !Em39FindLanding(u)) To(u, EM39_IDLE);
@@ -534,11 +632,14 @@ void Em39GrabCombo(Em39* u) {
       if (EmEnded(s)) StartBlow(u);
       return;
     }
-    case 8:
-      if (!EmEnded(EmTypeStep(u))) return;
+    case 8: {
+      const uint16_t status = EmTypeStep(u);
+      BlowVoice(u, 3.0f, 12.0f);
+      if (!EmEnded(status)) return;
       if (PlayerHp() > 0) return To(u, EM39_RECOVER, 1);
       if (!Em39FindLanding(u)) To(u, EM39_IDLE);
       return;
+    }
     case 10:
       if (!EmEnded(EmTypeStep(u))) return;
       Em39Play(u, 118, 119, 3, kPlay1);
@@ -578,7 +679,7 @@ void Em39GrabCatch(Em39* u) {
   switch (u->routine[2]) {
     case 1: {
       Em39NoHit(u, 2);
-      EmMoveWithLinked(u, 1.0f, 1.0f);
+      const uint16_t status = EmMoveWithLinked(u, 1.0f, 1.0f);
       const uint8_t ev = Events(u);
       if (ev & EM39_EV_CUE) u->hitSeen = 1;
       if (ev & EM39_EV_HIT) PlayerHp() = 0;
@@ -597,7 +698,7 @@ void Em39GrabCatch(Em39* u) {
       }
       if (u->promptDelay > 0) --u->promptDelay;
       else if (!u->hitSeen) Prompt(u, PromptTaken, 3, u->promptVariant ? 4 : 3);
-      if (EmEnded(EmTypeStep(u))) {
+      if (EmEnded(status)) {
         u->attackPause = 30;
         To(u, PlayerHp() > 0 ? EM39_RECOVER : EM39_IDLE, 1);
       }

@@ -30,6 +30,8 @@ constexpr uint16_t kPlay1 = MOT_PLAY_ROOT_MOTION;
 constexpr uint16_t kPlay5 = MOT_PLAY_ROOT_MOTION | MOT_PLAY_LOOP;
 enum : int32_t { kFlinchAt = 201, kHeadBonus = 200, kNear2 = 36000000 };
 enum : uint8_t { kKindSpecial = 46 };
+// The item it leaves with is a flash charge whose fuse it waits out before it goes.
+enum : int { kDropFuse = 28 };
 
 EnemyBase* Player() { return Em39Player(); }
 void To(Em39* u, uint8_t state, uint8_t argument = 0) { EmSetRoutine(u, EM_ROUTINE_NORMAL, state, 0, argument); }
@@ -110,9 +112,11 @@ void Em39CheckDamage(Em39* u) {
   u->hitRecord.timer = kind == 16 ? 17 : 1;
   const HitShape* shape = EmTypeHitShape(u);
   const uint16_t joint = shape ? shape->joint : 0;
-  if (u->Late() && Em39ArmourShape(joint) && kind != 25 && kind != 31 && kind != 32) {
-    EmTypeEffectAt(u, EM39_BANK, 45, u->position);
-    EmTypeSound(u, 76, &u->position);
+  if (u->Late() && Em39ArmourShape(joint)) {
+    if (kind != 25 && kind != 31 && kind != 32) {
+      EmTypeEffectAt(u, EM39_BANK, 45, u->position);
+      EmTypeSound(u, 76, &u->position);
+    }
     return;
   }
   const bool near = shape && shape->lastDistance[0] < static_cast<float>(kNear2);
@@ -175,8 +179,7 @@ void TossHeld(Em39* u) {
   u->heldThrow.Clear();
   if (o) {
     const Vec4 v = EmFramePoint(u, 0.0f, 10.0f, 50.0f);
-    const Vec4 d{v.x - u->position.x, v.y - u->position.y, v.z - u->position.z, 0.0f};
-    EmObjemPortGet().EmHeldObjectThrow(o, 0, &d, 1.0f);
+    Em39TossCharge(u, o, Vec4{v.x - u->position.x, v.y - u->position.y, v.z - u->position.z, 0.0f}, 60);
   }
   Em39SelectHeld(u, EM39_HELD_NONE);
 }
@@ -199,11 +202,13 @@ void EarlyFlinch(Em39* u) {
   u->typeFlags |= EM39_LOOK;
   if (u->routine[2] == 0) {
     u->hitSinceFlinch = 0;
+    // The side of the hit is the shooter's, the player's.
     const EnemyBase* p = Player();
     const bool front =
         !p || std::fabs(MathYawStepTo(&u->position, &p->position, u->rotation.y, kPi)) < kPi / 2.0f;
     if (sub == EM39_FLINCH) {
-      if (front) Em39Play(u, Em39Rand() % 10 < 6 ? 87 : 85, Em39Rand() % 10 < 6 ? 88 : 86, 3, kPlay1);
+      const bool first = Em39Rand() % 10 < 6;
+      if (front) Em39Play(u, first ? 87 : 85, first ? 88 : 86, 3, kPlay1);
       else Em39Play(u, 91, 92, 3, kPlay1);
     } else if (sub == EM39_FLINCH_HARD) {
       Em39Play(u, 95, 96, 3, kPlay1);
@@ -316,10 +321,10 @@ bool LetDropGo(Em39* u) {
   if (ModelObject* o = u->heldDrop.Get()) {
     const Vec4 v = EmFramePoint(u, 0.0f, 100.0f, 150.0f);
     const Vec4 d{v.x - u->position.x, v.y - u->position.y, v.z - u->position.z, 0.0f};
-    EmObjemPortGet().EmHeldObjectThrow(o, 0, &d, 28.0f);
+    EmObjemPortGet().EmHeldObjectLaunchFlash(o, &d, kDropFuse);
   }
   u->heldDrop.Clear();
-  u->waitFrames = 28;
+  u->waitFrames = kDropFuse;
   return true;
 }
 
@@ -335,9 +340,9 @@ void PlainDie(Em39* u) {
   }
   if (u->routine[2] == 3) return;
   const uint16_t status = EmTypeStep(u);
-  LetDropGo(u);
+  const bool letGo = LetDropGo(u);
   bool done = EmEnded(status);
-  if (u->waitFrames > 0 && --u->waitFrames == 0) {
+  if (!letGo && u->waitFrames > 0 && --u->waitFrames == 0) {
     EmFlagClear(u, 5);
     EmFlagSet(u, 8);
     EmDropItem(u);
@@ -410,8 +415,8 @@ void Em39Retreat(Em39* u) {
     u->waitFrames = 0;
   }
   const uint16_t status = EmTypeStep(u);
-  LetDropGo(u);
-  const bool later = u->waitFrames > 0 && --u->waitFrames == 0;
+  const bool letGo = LetDropGo(u);
+  const bool later = !letGo && u->waitFrames > 0 && --u->waitFrames == 0;
   if (later || EmEnded(status)) {
     u->awayTimer = 200;
     To(u, EM39_VANISH);

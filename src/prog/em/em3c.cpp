@@ -854,12 +854,11 @@ void Em3cBurstHead(Em3c* u) {
   u->growth.Set(g);
   const uint32_t first = u->altModel ? kGrowthMotionsAlt : kGrowthMotions;
   const uint32_t count = u->altModel ? 10 : 11;
-  for (uint32_t m = 0; m < 11; ++m) {
-    u->growthMotions[m] = nullptr;
+  const MotionData* motions[OBJ_ENEMY_PROP_MOTIONS] = {};
+  for (uint32_t m = 0; m < OBJ_ENEMY_PROP_MOTIONS; ++m)
     if (m < count && EmPackMotion(u, EmPackSlotOffset(first + m), &u->growthMotionData[m]))
-      u->growthMotions[m] = &u->growthMotionData[m];
-  }
-  objects.ObjEnemyPropSetMotions(g, u->growthMotions);
+      motions[m] = &u->growthMotionData[m];
+  objects.ObjEnemyPropSetMotions(g, motions);
   const EmBlock linkA = EmPackSlot(u, kGrowthLinkA), linkB = EmPackSlot(u, kGrowthLinkB);
   objects.ObjEnemyPropSetLink(g, reinterpret_cast<uintptr_t>(linkA.data), reinterpret_cast<uintptr_t>(linkB.data));
   if (!u->altModel) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "prog/em/em_frame.h"
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/world/objects/unit_refs.h"
 
 struct ModuleRecord;
@@ -70,8 +71,7 @@ class Em3c : public EmType {
   uint8_t effectId = 0, hitLanded = 0, escaped = 0, attackForm = 0, altMotion = 0, altModel = 0;
   uint8_t pauseHeld = 0, landSounded = 0;
   Em3cPart parts[EM3C_PARTS];
-  const MotionData* growthMotions[11] = {};
-  MotionData growthMotionData[11] = {};
+  MotionData growthMotionData[OBJ_ENEMY_PROP_MOTIONS] = {};  // the growth's motions (the prop copies their places)
   MotionData smallMotion{};
 };
 

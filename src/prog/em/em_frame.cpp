@@ -283,6 +283,65 @@ uint16_t EmTypeStepOn(EmType* u, ModelObject* model) {
   return MotUpdate(model);
 }
 
+EmBlock EmTypePlayerSlot(EmType* u, uint32_t slot, const char* without) {
+  const EmBlock b = EmPlayerPortGet().PlPackageSlot(slot);
+  const uint64_t bit = uint64_t{1} << (slot % 64);
+  if (!b && !(u->playerSlotsReported & bit)) {
+    u->playerSlotsReported |= bit;
+    char text[128];
+    std::snprintf(text, sizeof text, "the player's package has no slot %u: %s", static_cast<unsigned>(slot), without);
+    ReadErrorPrint("enemy", EmTypeFileName(u), text);
+  }
+  return b;
+}
+
+namespace {
+// A slot bound into a record by the package's binder; null, with one line naming what is left out, for
+// an absent or a refused slot.
+template <class R>
+const R* BindInto(EmType* u, uint32_t slot, R* into, bool (*bind)(const EnemyBase*, uint32_t, R*), const char* what) {
+  *into = R{};
+  if (Known(u, slot)) return nullptr;
+  if (!EmPackSlot(u, slot)) {
+    EmTypeReport(u, slot, what);
+    return nullptr;
+  }
+  if (bind(u, EmPackSlotOffset(slot), into)) return into;
+  Reported(u, slot);
+  return nullptr;
+}
+}  // namespace
+
+const MotionData* EmTypeBindMotion(EmType* u, uint32_t slot, MotionData* into) {
+  return BindInto(u, slot, into, EmPackMotion, "(a motion) is absent: it is left out");
+}
+
+const MotFrameTable* EmTypeBindKeys(EmType* u, uint32_t slot, MotFrameTable* into) {
+  return BindInto(u, slot, into, EmPackKeys, "(a key table) is absent: the motion plays without one");
+}
+
+void EmTypeLayerStart(EmType* u, MotWork* layer, MotionData* data, uint32_t slot, uint32_t flags, int start) {
+  layer->stateFlags |= MOT_STATE_LAYER;
+  MotSet(u, layer, EmTypeBindMotion(u, slot, data), nullptr, 0, flags, start);
+}
+
+uint16_t EmTypeLayerRun(EmType* u, MotWork* layer) {
+  if (!layer->data) return MOT_STATUS_AT_END;
+  ModelSavePose(u);
+  MotApplyPose(u, layer);
+  const uint16_t status = MotAdvanceFrame(layer);
+  for (ModelPart* p = u->parts; p; p = p->nextPart) {
+    if (p->partFlags & PART_NO_BLEND_MASK) continue;
+    const bool moved = p->position.x != p->savedPosition.x || p->position.y != p->savedPosition.y ||
+                       p->position.z != p->savedPosition.z || p->rotation.x != p->savedRotation.x ||
+                       p->rotation.y != p->savedRotation.y || p->rotation.z != p->savedRotation.z ||
+                       p->scale.x != p->savedScale.x || p->scale.y != p->savedScale.y ||
+                       p->scale.z != p->savedScale.z;
+    if (moved) p->CalcMatrix();
+  }
+  return status;
+}
+
 uint8_t EmTypeEvents(const EmType* u) { return u->ownMissing || !u->motion.data ? 0 : u->motion.current.events; }
 
 float EmTypeFrame(const EmType* u) { return u->ownMissing || !u->motion.data ? -1.0f : u->motion.position; }

@@ -21,6 +21,7 @@
 #include <new>
 
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/seam/em_blocks.h"
 #include "prog/enemy/lib/em_link.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/variants/em_variants.h"
@@ -66,7 +67,7 @@ int EmTypeBank(uint8_t type);
 
 // ---- The class ---------------------------------------------------------------------------------------
 
-enum : uint32_t { EM_TYPE_RING = 2, EM_TYPE_REPORT_WORDS = 8 };
+enum : uint32_t { EM_TYPE_RING = 2, EM_TYPE_REPORT_WORDS = 10 };
 
 class EmType : public EnemyBase {
  public:
@@ -83,8 +84,9 @@ class EmType : public EnemyBase {
   uint8_t ownMissing = 0;    // the unit's own motion was missing: it counts as ended
   uint32_t ownSlot = 0;      // the slot of the unit's own motion
   uint8_t otherMissing = 0;  // the driven model's likewise
-  uint32_t reported[EM_TYPE_REPORT_WORDS] = {};  // slots whose absence was reported (slots 0 to 255)
+  uint32_t reported[EM_TYPE_REPORT_WORDS] = {};  // slots whose absence was reported (slots 0 to 319)
   uint8_t stateReported = 0;  // a sub-state past its table was reported
+  uint64_t playerSlotsReported = 0;  // the player's package slots whose absence was reported (by number mod 64)
 };
 
 // Builds the type's class in the slot and applies its creation flags; 0 for a null slot.
@@ -184,6 +186,20 @@ uint16_t EmTypeStep(EmType* unit);
 void EmTypeKeepFinite(EmType* unit);
 // One step of the driven model's motion.
 uint16_t EmTypeStepOn(EmType* unit, ModelObject* model);
+// Slot `slot` of the player's data package (the items and remains the type makes of his models and
+// textures), through the checked accessor; an absent one is one line naming the unit's file, the slot and
+// what goes without it.
+EmBlock EmTypePlayerSlot(EmType* unit, uint32_t slot, const char* without);
+// Slot `slot`'s motion (or key table) bound into a record the caller keeps while it is used; null, with
+// one line, when the slot is absent or refused.
+const MotionData* EmTypeBindMotion(EmType* unit, uint32_t slot, MotionData* into);
+const MotFrameTable* EmTypeBindKeys(EmType* unit, uint32_t slot, MotFrameTable* into);
+// A layer of its own over the unit's pose: slot `slot` bound into `data` and started on `layer` with no
+// blend (a missing motion: one line, and the layer rests without one). One frame of the layer at full
+// weight over the parts its motion moves, the others keeping their pose; its status, the end at once
+// without a motion.
+void EmTypeLayerStart(EmType* unit, MotWork* layer, MotionData* data, uint32_t slot, uint32_t flags, int start = 0);
+uint16_t EmTypeLayerRun(EmType* unit, MotWork* layer);
 inline bool EmEnded(uint16_t status) { return (status & MOT_STATUS_AT_END) != 0; }
 // The end of a one-shot motion or of a cycle of a looping one.
 inline bool EmCycled(uint16_t status) { return (status & (MOT_STATUS_AT_END | MOT_STATUS_WRAPPED)) != 0; }

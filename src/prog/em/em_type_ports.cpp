@@ -89,11 +89,11 @@ class EmTypeOwner final : public EmTypeLeast {
   }
   int Em32GetLandTag(EnemyBase* u) override {
     auto* c = dynamic_cast<Em32*>(u);
-    return c ? c->GetLandTag() : EM32_NO_TAG;
+    return c ? c->GetLandTag() : int{EM32_NO_TAG};
   }
   int Em32GetLeapTag(EnemyBase* u) override {
     auto* c = dynamic_cast<Em32*>(u);
-    return c ? c->GetLeapTag() : EM32_NO_TAG;
+    return c ? c->GetLeapTag() : int{EM32_NO_TAG};
   }
   int Em32IsDeathDone(EnemyBase* u) override {
     auto* c = dynamic_cast<Em32*>(u);

@@ -106,7 +106,9 @@ class ProgramMain : public ::testing::Test {
         host_("GAME_HOST", "null"),
         folder_("GAME_BASE_DIR", tree_.Root().c_str()),
         runtime_("XDG_RUNTIME_DIR", tree_.Root().c_str()),
-        quit_("GAME_QUIT_AFTER_FRAMES", "3") {}
+        quit_("GAME_QUIT_AFTER_FRAMES", "3"),
+        // Silent on any machine: the test reads standard error, which a missing device would add to.
+        audio_("GAME_AUDIO", "none") {}
   ~ProgramMain() override { DwrScreenConfig = {}; }
 
   static inline int signalToRaise = 0;
@@ -140,7 +142,7 @@ class ProgramMain : public ::testing::Test {
 
   DwrTempTree tree_;
   DwrBaseScope base_;
-  EnvScope host_, folder_, runtime_, quit_;
+  EnvScope host_, folder_, runtime_, quit_, audio_;
 };
 
 TEST_F(ProgramMain, AnEndingSignalEndsTheGameThroughItsTeardown) {

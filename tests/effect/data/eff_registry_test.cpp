@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 #include "dwr/render/dwr_texture.h"
@@ -116,6 +118,19 @@ TEST_F(EffRegistry, ModeHooksRunWhileTheModeBitsHoldAndNormalOnesOtherwise) {
   EffRoomHookRun();
   EXPECT_EQ(mode, 1);
   EXPECT_EQ(normal, 2);
+}
+
+// A room's point hooks: each of slots 0 to 7 called with the point, a slot of 8 or more ignored, and
+// none left after the next build.
+TEST_F(EffRegistry, PointHooksRunBySlotAndSlotsOf8OrMoreAreIgnored) {
+  static std::vector<float> seen;
+  seen.clear();
+  EffSetHook([](const Vec4* p) { seen.push_back(p->x); }, 0);
+  EffSetHook([](const Vec4* p) { seen.push_back(-p->x); }, 7);
+  EffSetHook([](const Vec4*) { seen.push_back(99.0f); }, 8);
+  const Vec4 at{3.0f, 0.0f, 0.0f, 1.0f};
+  for (uint32_t slot : {0u, 1u, 7u, 8u}) EffHookRun(slot, &at);
+  EXPECT_EQ(seen, (std::vector<float>{3.0f, -3.0f}));
 }
 
 // A bank's table of a broken block, and how the fixture breaks it.

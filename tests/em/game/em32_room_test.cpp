@@ -3,7 +3,9 @@
 // Start mode 0 waits for the release bit, emerges and fights on the floor; shot down in phase 0 it keeps
 // 1 hit point. Start mode 5 (phase 1 with the change at half hit points) is shot into phase 2 and then to
 // death: the death motion ends at the arena's corpse place and the corpse rests there faded. The tags
-// read 255 in every frame without an arena point. No error line is printed.
+// read 255 in every frame without an arena point. The holds are played on the game's own player: the
+// lash grab's reach takes him, he mashes free; the snap's takes him into the devour, which kills him. No
+// error line is printed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include "prog/em/em32.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/seam/em_type_port.h"
+#include "prog/enemy/family/sense/em_frame.h"
+#include "null_platform.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/stage/stage.h"
 #include "scenario/scenario_fixtures.h"
@@ -37,9 +41,25 @@ Bytes PlacementList() {
   return list;
 }
 
-// The damage motions' counter window (event 4) on frames 6 and 7; the change to phase 2 at frame 5.
+// The damage motions' counter window (event 4) on frames 6 and 7; the change to phase 2 at frame 5; the
+// lash-grab's and the snap's reach (event 1) on frames 3 to 8, the lash grab's hold 80 frames (a press
+// every other frame frees him), the devour's bite (event 1) at frame 40.
+// The body of 100 joints with its tentacle (parts 18 to 25) stretched 1000 to 1700 ahead of it, 700 up.
+Bytes TentacleBody() {
+  std::vector<worldtest::Joint> joints{{255, 0.0f, 900.0f, 0.0f}};
+  for (int j = 1; j < 100; ++j)
+    joints.push_back(j >= 18 && j <= 25 ? worldtest::Joint{0, 0.0f, 700.0f, 1000.0f + 100.0f * (j - 18)}
+                                        : worldtest::Joint{0, 10.0f * j, 0.0f, 0.0f});
+  return worldtest::ModelBin(joints);
+}
 Bytes Package() {
-  return em_test::Em32Pack(12, {{37, {{6, EM32_EV4}}}, {105, {{6, EM32_EV4}}}, {123, {{5, EM32_EV1}}}}).Build();
+  em_test::Events reach;
+  for (int f = 3; f <= 8; ++f) reach.push_back({f, EM32_EV1});
+  return em_test::Em32Pack(12, {{37, {{6, EM32_EV4}}}, {105, {{6, EM32_EV4}}}, {123, {{5, EM32_EV1}}},
+                                {19, reach}, {163, reach}, {165, {{40, EM32_EV1}}}},
+                           {{42, 80}, {164, 60}, {165, 60}, {158, 120}})
+      .Slot(3, TentacleBody())
+      .Build();
 }
 
 class Em32Room : public NullGameOnTree {
@@ -51,6 +71,13 @@ class Em32Room : public NullGameOnTree {
     NullGame::SetUpTestSuite();
   }
   static Em32* Unit() { return dynamic_cast<Em32*>(EmFindBySetNo(0)); }
+  // A new game's run into the room, the player arriving 9000 ahead of the creature's place.
+  static void Arrive() {
+    em_room::FreshRun();
+    StartNewGame();
+    em_room::ArriveAt(Vec4{0, 0, 9000, 1}, em_room::kInView);
+    EnterRoom(kRoom);
+  }
   static std::string Line() {
     const Em32* u = Unit();
     if (!u) return "-";
@@ -98,10 +125,7 @@ class Em32Room : public NullGameOnTree {
 
 TEST_F(Em32Room, TheCreatureEmergesKeepsOneHitPointThenChangesPhaseAndDies) {
   testing::internal::CaptureStderr();
-  em_room::FreshRun();
-  StartNewGame();
-  em_room::ArriveAt(Vec4{0, 0, 9000, 1}, em_room::kInView);
-  EnterRoom(kRoom);
+  Arrive();
   Pose();
   g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax = 3000;
   Em32* u = Unit();
@@ -155,6 +179,70 @@ TEST_F(Em32Room, TheCreatureEmergesKeepsOneHitPointThenChangesPhaseAndDies) {
   const std::vector<std::string> phases = Phases(trace_);
   EXPECT_TRUE(InOrder(phases, {"1.2", "1.13", "2.0", "1.1", "3.0"})) << Joined(phases);
   for (const std::string& l : trace_) ASSERT_NE(l.find("tags255/255"), std::string::npos) << l;
+  EXPECT_EQ(err.find("enemy"), std::string::npos) << err;
+  EXPECT_EQ(err.find("em32"), std::string::npos) << err;
+}
+
+// The holds played in the loop on the game's own player: the lash grab's reach takes him (its routine
+// runs as his own), he presses his way out and is let go alive; the snap's reach takes him into the
+// devour, where he does not press, its bite kills him and he is let go dead. No error line.
+TEST_F(Em32Room, TheLashGrabIsMashedOffAndTheDevourKills) {
+  testing::internal::CaptureStderr();
+  Arrive();
+  g_SystemWork->game.playerHp = g_SystemWork->game.playerHpMax = 3000;
+  Em32* u = Unit();
+  ASSERT_NE(u, nullptr);
+  auto* player = static_cast<EnemyBase*>(g_PlayerUnit);
+  ASSERT_NE(player, nullptr);
+  EmTypePortGet().Em32SetMode(u, 0);
+  u->placeFlags |= EM32_RELEASE;
+  Frames(80);
+  std::vector<std::string> holds;
+  const auto line = [&] {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d.%d | pl %d hp%d", u->routine[0], u->routine[1], player->routine[0],
+                  g_SystemWork->game.playerHp > 0 ? 1 : 0);
+    if (holds.empty() || holds.back() != text) holds.push_back(text);
+  };
+  // He stands in the tentacle's reach as the lash-grab reaches; then, held, presses up every other frame.
+  const auto hold = [&](uint8_t reachState, uint8_t holdState, bool press) {
+    EmSetRoutine(u, EM_ROUTINE_NORMAL, reachState);
+    bool held = false;
+    for (int f = 0; f < 160; ++f) {
+      if (!held) {
+        const Vec4 at = EmFramePoint(u, 0.0f, 0.0f, 1400.0f);
+        player->position = player->prevPosition = at;
+        player->CalcMatrix();
+      }
+      held = held || u->routine[1] == holdState;
+      if (press) host::NullSetKey(kScanW, (f & 1) == 0);
+      Frames(1);
+      line();
+      if (held && u->routine[1] != holdState && player->routine[0] != 4) break;
+    }
+    host::NullSetKey(kScanW, false);
+    return held;
+  };
+  const bool grabbed = hold(EM32_LASH_GRAB, EM32_GRAB, true);
+  const int16_t afterGrab = g_SystemWork->game.playerHp;
+  const uint8_t afterGrabRoutine = player->routine[0];
+  Frames(40);
+  const bool devoured = hold(EM32_SNAP, EM32_DEVOUR, false);
+  Frames(20);
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(grabbed) << Joined(holds);
+  EXPECT_GT(afterGrab, 1) << "he mashed himself free";
+  EXPECT_NE(afterGrabRoutine, 4) << "and has his own control back";
+  EXPECT_TRUE(devoured) << Joined(holds);
+  EXPECT_EQ(g_SystemWork->game.playerHp, 0) << "the devour's bite";
+  // The trace in order: the lash-grab, the hold with his routine, his freedom; the snap, the devour, its kill.
+  const std::vector<std::string> wanted = {"1.16 |", "1.17 | pl 4 hp1", "1.13 | pl 0 hp1", "1.29 |",
+                                           "1.30 | pl 4 hp1", "1.30 | pl 4 hp0"};
+  size_t w = 0;
+  for (const std::string& l : holds)
+    if (w < wanted.size() && l.rfind(wanted[w], 0) == 0) ++w;
+  EXPECT_EQ(w, wanted.size()) << Joined(holds);
   EXPECT_EQ(err.find("enemy"), std::string::npos) << err;
   EXPECT_EQ(err.find("em32"), std::string::npos) << err;
 }

@@ -1,8 +1,9 @@
-// Type 0x3F in the real game loop, headless, in room 0x51d built here: it waits in its intro until the
-// room releases it (placement flag bits, as the room's script sets them), comes at him and attacks;
-// his shots bring it down; in its death it waits for the die-go byte, which the test sets through the
-// type port as the room would once it sees the dying byte, and then it reports death-done. A per-frame
-// trace (routine bytes, hit points, position); no error line; the same trace twice.
+// Type 0x3F in the real game loop, headless, outside its duel room (in a stage-6 room with no script,
+// built here): it comes at him and attacks, his shots bring it down, and with no room to answer its
+// dying byte it goes on by itself to death-done. Its duel room 0x51d, whose script holds it in its intro,
+// frees it and answers with die-go, is played with the real type by the room's own loop case
+// (tests/room/st5/duel_game_test.cpp). A per-frame trace (routine bytes, hit points, position); no
+// error line; the same trace twice.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,10 +24,11 @@ namespace {
 using enemy_test::Bytes;
 
 enum : uint8_t { kBoss = 0 };
+constexpr uint16_t kRoom = 0x601;  // a room with no script
 
 Bytes PlacementList() {
   Bytes list(ENEMY_SET_LIST_SIZE, 0);
-  em_test::WriteRoomEntry(list, kBoss, {.id = 0x3F, .hp = 500, .x = 0, .z = -6000, .room = EM3F_ROOM});
+  em_test::WriteRoomEntry(list, kBoss, {.id = 0x3F, .hp = 500, .x = 0, .z = -6000, .room = kRoom});
   return list;
 }
 
@@ -34,8 +36,8 @@ class Em3fRoom : public NullGameOnTree {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    em_room::PutGameFiles(*tree_, PlacementList(), em_room::RoomFile(), {"st1/r120", "st5/r51d"}, {"em3f"},
-                          {"etc/omake07"});
+    em_room::PutGameFiles(*tree_, PlacementList(), em_room::RoomFile(), {"st1/r120", "st6/r601"}, {"em3f"},
+                          {"etc/omake08"});
     tree_->File("em/em3f.dat", scenario_test::Text(em_test::Em3fPack(30).Build()));
     NullGame::SetUpTestSuite();
   }
@@ -44,7 +46,7 @@ class Em3fRoom : public NullGameOnTree {
   struct Run {
     std::vector<std::string> trace;
     std::string err;
-    bool held = true, released = false, attacked = false, waited = false, dying = false, done = false;
+    bool attacked = false, dying = false, done = false;
   };
 
   static Run Play() {
@@ -54,7 +56,7 @@ class Em3fRoom : public NullGameOnTree {
     StartNewGame();
     em_room::EquipHandgun();
     em_room::ArriveAt(Vec4{0, 0, 0, 1}, em_room::kInView);
-    EnterRoom(EM3F_ROOM);
+    EnterRoom(kRoom);
     const auto frames = [&](int n) {
       for (int i = 0; i < n; ++i) {
         Frame();
@@ -67,10 +69,6 @@ class Em3fRoom : public NullGameOnTree {
     };
     frames(60);
     Em3f* b = Boss();
-    run.held = b && b->state == EM3F_INTRO;
-    if (b) b->placeFlags |= 0x3;  // the room releases it
-    frames(2);
-    run.released = b && b->state != EM3F_INTRO;
     frames(400);
     EmTypePort& port = EmTypePortGet();
     for (int shot = 0; shot < 400 && b && !port.Em3fIsDying(b); ++shot) {
@@ -78,9 +76,6 @@ class Em3fRoom : public NullGameOnTree {
       frames(3);
     }
     run.dying = b && port.Em3fIsDying(b);
-    frames(30);
-    run.waited = b && b->state == EM3F_DIE && b->routine[2] == 0 && !port.Em3fIsDeathDone(b);
-    if (b) port.Em3fSetDieGo(b);  // as the room does once it sees the dying byte
     frames(120);
     run.done = b && port.Em3fIsDeathDone(b);
     run.err = testing::internal::GetCapturedStderr();
@@ -88,14 +83,11 @@ class Em3fRoom : public NullGameOnTree {
   }
 };
 
-TEST_F(Em3fRoom, ItWaitsForTheRoomFightsFallsAndDiesThroughTheHandshake) {
+TEST_F(Em3fRoom, OutsideItsDuelRoomItFightsFallsAndDiesByItself) {
   const Run first = Play();
-  EXPECT_TRUE(first.held) << "held in its intro";
-  EXPECT_TRUE(first.released) << "released by the room's flags";
   EXPECT_TRUE(first.attacked) << "it attacks him";
   EXPECT_TRUE(first.dying) << "his shots bring it down";
-  EXPECT_TRUE(first.waited) << "in room 0x51d it waits for die-go";
-  EXPECT_TRUE(first.done) << "death-done after die-go";
+  EXPECT_TRUE(first.done) << "death-done with no room to give die-go";
   EXPECT_EQ(first.err.find("enemy:"), std::string::npos) << first.err;
 
   em_room::ExpectSameTrace(first.trace, Play().trace);

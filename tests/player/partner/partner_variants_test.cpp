@@ -10,6 +10,8 @@
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/player/ally/ally_gunner.h"
 #include "prog/player/ally/armed_ally.h"
+#include "prog/enemy/seam/em_player_port.h"
+#include "prog/player/iface/pl_ports.h"
 
 namespace pltest {
 namespace {
@@ -45,6 +47,30 @@ TEST_F(PartnerVariantTest, TheCostumeSettingPicksThePackageAndTheModels) {
     g_PartnerUnit = nullptr;
     ASSERT_TRUE(RunInTask(ReadModuleFreeAll));
   }
+}
+
+// The enemies' call of her operation 10 (a hold's or a fling's start) reaches her face through the
+// port the boot installs: expressions 1 and 3 take face slot 110, 2 and 4 slot 111, 0 stops it.
+TEST_F(PartnerVariantTest, TheEnemyPortsOperationTenSetsHerFace) {
+  auto* p = dynamic_cast<PartnerEscorted*>(SpawnWith(0));
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->dataList, nullptr);
+  PlayerPortsInstall();
+  const uint8_t* faceA = EmPackSlot(p, 110).data;
+  const uint8_t* faceB = EmPackSlot(p, 111).data;
+  ASSERT_NE(faceA, nullptr);
+  ASSERT_NE(faceB, nullptr);
+  const struct {
+    int value;
+    const uint8_t* stream;
+  } cases[] = {{1, faceA}, {2, faceB}, {3, faceA}, {4, faceB}, {0, nullptr}, {5, nullptr}};
+  for (const auto& c : cases) {
+    EmPlayerPortGet().PartnerCallSlot10(1);
+    EmPlayerPortGet().PartnerCallSlot10(c.value);
+    EXPECT_EQ(p->dataList->channel.stream, c.stream) << "expression " << c.value;
+  }
+  g_EnemyPool.Release(p);
+  g_PartnerUnit = nullptr;
 }
 
 TEST_F(PartnerVariantTest, HerSecondBodyIsMarkedOutsideRooms20aAnd20b) {

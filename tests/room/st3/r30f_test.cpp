@@ -340,3 +340,64 @@ TEST_F(R30f, MissingVehicleCreatureOrMeshesAreNamedOnce) {
 }
 
 }  // namespace
+
+// ---- The closing reading's mends ------------------------------------------------------------------------
+
+namespace {
+
+class R30fReading : public R30f {};
+
+// Area 12 puts the climbing player at the vehicle's root plus the boarding offset (0, 0, -4600.4) turned
+// about y by 1.572 (his own z plus the turned offset's z), facing 1.572.
+TEST_F(R30fReading, TheClimbBackOnTurnsTheBoardingOffset) {
+  Start();
+  Ride(5, 1);
+  RoomFrames(R30fFrame, 2);
+  PlayerTo(Vec4{500.0f, 0.0f, 700.0f, 1.0f});
+  const Vec4 root = RoomPartPoint(RoomUnit<ModelObject>(W().vehicle), 0);
+  AreaTrigger(12);
+  RoomFrames(R30fFrame, 1);
+  const float a = 1.572f;
+  EXPECT_NEAR(g_PlayerUnit->position.x, root.x - 4600.4f * std::sin(a), 0.5f);
+  EXPECT_NEAR(g_PlayerUnit->position.y, root.y, 0.5f);
+  EXPECT_NEAR(g_PlayerUnit->position.z, 700.0f - 4600.4f * std::cos(a), 0.5f);
+  EXPECT_NEAR(g_PlayerUnit->rotation.y, a, 1e-4f);
+}
+
+// On a later entry (the final attack only) the zero-filled hit points do not count as the creature
+// beaten: the closing motion is asked for only once the final attack's hit points are gone.
+TEST_F(R30fReading, TheFinalClosingWaitsForTheFinalAttacksHitPoints) {
+  Start(Flag(1));
+  ObjVehicle* v = V();
+  ASSERT_NE(v, nullptr);
+  v->flags &= ~UNIT_ACTIVE;
+  RoomFrames(R30fFrame, 3);  // boarded at once
+  EXPECT_EQ(W().attackPhase, 2);
+  v->status |= VEHICLE_LAST_LEG;
+  R30fBoardStep();
+  EXPECT_EQ(W().creatureHp, 0) << "the attack has not begun";
+  EXPECT_EQ(v->alternativeEnd, 0);
+  RoomFrames(R30fFrame, 3);
+  EXPECT_EQ(W().creatureHp, 500) << "the final attack's hit points";
+  EXPECT_EQ(v->alternativeEnd, 0);
+  W().creatureHp = 0;
+  R30fBoardStep();
+  EXPECT_EQ(v->alternativeEnd, 1) << "beaten: the closing motion";
+}
+
+// The first boarding plays the partner's block 68 when the costume is 2, else block 13.
+TEST_F(R30fReading, ThePartnerBoardsWithBlock68InCostume2) {
+  for (uint8_t costume : {0, 2}) {
+    SCOPED_TRACE(static_cast<int>(costume));
+    g_SystemWork->game.costume = costume;
+    Start();
+    EnemyBase* partner = Partner(Vec4{100.0f, 0.0f, 100.0f, 1.0f});
+    AreaTrigger(2);
+    RoomFrames(R30fFrame, 1);
+    EXPECT_EQ(partner->motion.data, R30fMotionSlot(&W(), costume == 2 ? 68 : 13));
+    g_PartnerUnit = nullptr;
+  }
+  g_SystemWork->game.costume = 0;
+}
+
+}  // namespace

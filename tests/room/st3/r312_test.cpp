@@ -3,7 +3,9 @@
 
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/scenario/area/area.h"
+#include "prog/runtime/states/ps2scheduler.h"
 #include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/objects/model_object.h"
 #include "room/st3/st3_fixture.h"
@@ -57,6 +59,25 @@ TEST_F(R312, TheDoorSwingsOnceAndStaysOpen) {
   RoomFrames(R312Frame, 5);
   EXPECT_NEAR(Yaw(), kSwing, 1e-4f) << "turned once";
   EXPECT_TRUE(scene_test::Recorded().sounds.empty());
+}
+
+// Only the argument the room arms (130) moves the door: its return-visit function (the one task the
+// set-up starts with flag 2) run on a shut door with 131 leaves it shut; with 130 it stands open.
+TEST_F(R312, OnlyArgument130MovesTheDoor) {
+  Start(kDoor);
+  EvtTaskKillAll();
+  R312Init();
+  TaskEntry setOpen = nullptr;
+  for (int level = EVT_LEVEL_FIRST; level <= EVT_LEVEL_LAST; ++level)
+    if (TaskGetState(level) != TASK_STATE_FREE) setOpen = TaskGetEntry(level);
+  ASSERT_NE(setOpen, nullptr);
+  Start(0);
+  RoomTaskStart(setOpen, 131, ROOM_TASK_PLAIN);
+  RoomFrames(R312Frame, 3);
+  EXPECT_FLOAT_EQ(Yaw(), 0.0f);
+  RoomTaskStart(setOpen, 130, ROOM_TASK_PLAIN);
+  RoomFrames(R312Frame, 3);
+  EXPECT_NEAR(Yaw(), kSwing, 1e-4f);
 }
 
 }  // namespace

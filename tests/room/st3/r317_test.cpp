@@ -248,7 +248,7 @@ TEST_F(R317, AMissPlaysTheFailureSceneThenTheGameOver) {
     ASSERT_GE(played.size(), 2u);
     EXPECT_EQ(played[played.size() - 2], std::string("EvtPlay event/evd/") + c.scene + ".evd");
     EXPECT_EQ(played.back(), std::string("EvtPlay event/evd/") + c.failure + ".evd");
-    EXPECT_EQ(Calls("SceGamePortGet().GameOverStart"), 1);
+    EXPECT_EQ(Calls("GameOverStart 0 0"), 1);
     EXPECT_EQ(RoomGetState(kRoom)->flags & Flag(0), 0u);
     PlayerAway();
   }

@@ -4,6 +4,7 @@
 // set-up by the room's flags and a file without the emitters' blocks.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "prog/object/pool/obj_pool.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/collision/hit_system.h"
+#include "prog/world/motion/motion.h"
 #include "prog/world/prompt/action_prompt.h"
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3i_files.h"
@@ -82,7 +84,7 @@ class R318 : public St3Test {
   // The room's areas, with the flag areas of door pair 1 and of stages 2 and 3's requests far west.
   void Areas() {
     std::vector<scene_test::AreaDef> aev = {ScriptArea(1, false), ScriptArea(8), ScriptArea(9), ScriptArea(14)};
-    for (uint32_t n : {65u, 69u, 70u}) {
+    for (uint32_t n : {65u, 68u, 69u, 70u}) {
       scene_test::AreaDef a = FlagArea(n);
       a.x = RaisedAt(n).x, a.z = RaisedAt(n).z;
       aev.push_back(a);
@@ -212,6 +214,40 @@ TEST_F(R318, Stages2And4PromptByRankAndBurnWithinTheirHitReach) {
     RoomFrames(R318Frame, 1);
     EXPECT_TRUE(Traced(kBurnt));
   }
+}
+
+// Stage 1's lead-in (blocks 123 to 127) loops: at beam 0's first wrap the five beams go on to their main
+// motions (31 to 35).
+TEST_F(R318, Stage1GoesFromItsLoopedLeadInToItsMainMotions) {
+  std::map<int, room_test::Bytes> blocks = room_test::R318Blocks();
+  for (int b = 123; b <= 127; ++b) blocks[b] = worldtest::Motion(20, {});
+  ClearScene();
+  Pools();
+  GameFlagsClear();
+  StartFrom(kRoom, 0x317, 0, room_test::BlocksFile(135, blocks, {}), R318Init);
+  ASSERT_NO_FATAL_FAILURE(Intro());
+  Raise(68);
+  ASSERT_TRUE(FramesUntil(R318Frame, "LaserStage 1", 3));
+  // The emitters' motions stepped a frame at a time as their update does, then the room's frame.
+  const float scale = g_SystemWork->motionScale;
+  g_SystemWork->motionScale = 1.0f;
+  auto frames = [](int n, uint16_t length) {
+    int on = 0;
+    for (int i = 0; i < n; ++i) {
+      on = 0;
+      for (BaseObject* o = g_SetObjPool.LiveHead(); o; o = o->next) {
+        auto* m = static_cast<ModelObject*>(o);
+        if (IsSetObject(o) || !m->motion.data) continue;
+        ModelMotUpdate(m);
+        on += m->motion.data->frameWord == length;
+      }
+      RoomFrames(R318Frame, 1);
+    }
+    return on;
+  };
+  EXPECT_EQ(frames(5, 20), 5) << "the lead-in";
+  EXPECT_EQ(frames(30, 300), 5) << "the main motions after the lead-in's first turn";
+  g_SystemWork->motionScale = scale;
 }
 
 // Stage 3's request counts only once stage 2 has been passed (flag 21).

@@ -4,6 +4,7 @@
 // it; the language's areas; the brute's scenes once each; absent blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/hud/countdown.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/objem/animprop/em_anim_prop.h"
 #include "prog/world/objects/base_object.h"
 #include "prog/world/objects/model_object.h"
 #include "room/st3/st3_fixture.h"
@@ -31,6 +33,7 @@ using room_test::St3Test;
 
 constexpr uint16_t kRoom = 0x31b;
 constexpr uint32_t kVisited = Flag(12);
+constexpr int kSectionShutters[3] = {19, 49, 79};
 
 // The scenario ports with the light groups recorded: the groups off after the last "all on".
 struct LightPorts : scene_test::Recorder {
@@ -261,9 +264,15 @@ TEST_F(R31b, TheCartRidesToTheOtherEndAndStaysThere) {
   EXPECT_FLOAT_EQ(cart->position.x, 80250.0f);
   AreaTrigger(15);
   std::vector<float> x;
+  size_t fadeAt = 0;  // the frame the fade to black starts in
+  const auto fading = [] {
+    const auto& f = scene_test::Recorded().fades;
+    return std::find(f.begin(), f.end(), 2030) != f.end();
+  };
   for (int i = 0; i < 400 && !Traced("SndSeRequest 6 12"); ++i) {
     Frames(1);
     x.push_back(cart->position.x);
+    if (!fadeAt && fading()) fadeAt = x.size() - 1;
   }
   ASSERT_TRUE(Traced("SndSeRequest 6 12"));
   Frames(15);
@@ -278,9 +287,23 @@ TEST_F(R31b, TheCartRidesToTheOtherEndAndStaysThere) {
   while (first < x.size() && x[first] == x[first - 1]) ++first;
   ASSERT_LT(first + 51, x.size());
   for (int k : {0, 1, 24, 49, 50}) EXPECT_FLOAT_EQ(x[first - 1 + k] - x[first + k], std::fmin(2.0f * (k + 1), 100.0f)) << k;
+  // Slot 2 fades to black over 30 frames from departure frame 90 (the 91st step: 2550 speeding up, then
+  // 41 of 100).
+  ASSERT_GT(fadeAt, first);
+  EXPECT_EQ(fadeAt - first, 90u);
+  EXPECT_FLOAT_EQ(x[fadeAt], 80250.0f - 2550.0f - 4100.0f);
   const float lead = -8875.0f + 2550.0f + 4000.0f;
-  EXPECT_NE(std::find_if(x.begin(), x.end(), [lead](float v) { return std::fabs(v - (lead - 100.0f)) < 1.0f; }),
-            x.end());
+  const auto in = std::find_if(x.begin(), x.end(), [lead](float v) { return std::fabs(v - (lead - 100.0f)) < 1.0f; });
+  ASSERT_NE(in, x.end());
+  // The arrival at 100 a frame, slowing by 2 a frame to no less than 10 once within D of the end.
+  float v = 100.0f;
+  int slowed = 0;
+  for (auto at = in + 1; at != x.end() && *(at - 1) > -8875.0f; ++at) {
+    const float left = *(at - 1) + 8875.0f;
+    if (left < 2550.0f) v = std::fmax(v - 2.0f, 10.0f), ++slowed;
+    EXPECT_FLOAT_EQ(*(at - 1) - *at, std::fmin(v, left)) << "at " << *(at - 1);
+  }
+  EXPECT_GT(slowed, 45) << "down to 10 and on at 10";
 
   Start(kVisited | Flag(13));
   EXPECT_FLOAT_EQ(SetObjGet(163)->position.x, -8875.0f);
@@ -289,10 +312,10 @@ TEST_F(R31b, TheCartRidesToTheOtherEndAndStaysThere) {
 }
 
 // The brute bound on a return visit; each brute scene runs once: the slab scene on game flag 64 (flag
-// 23), the music area (flag 27); later triggers do nothing.
+// 23), the music area (flag 27), the fight (28) and the defeat (11); later triggers do nothing.
 TEST_F(R31b, EachBruteSceneRunsOnce) {
   Start(kVisited);
-  Placed(20, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+  EnemyBase* brute = Placed(20, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
   Frames(3);
   EXPECT_EQ(Count("BruteOrder 4"), 1) << "bound";
   EXPECT_TRUE(Shown(26)) << "a brute without the tile query breaks no tile";
@@ -309,6 +332,146 @@ TEST_F(R31b, EachBruteSceneRunsOnce) {
   }
   EXPECT_EQ(Count("RoomFlagSet 27"), 1);
   EXPECT_EQ(Count("BgmPlay 46"), 1);
+
+  // The fight at the slab (flag 28) once, skipped; the brute's defeat (flag 11) once, started by the
+  // frame while his hit points are 0.
+  AreaTrigger(35);
+  Frames(5);
+  EvtSkip();
+  Frames(3);
+  AreaTrigger(35);
+  Frames(5);
+  EXPECT_EQ(Count("RoomFlagSet 28"), 1);
+  EXPECT_EQ(Count("BruteOrder 5"), 1) << "the fight's end";
+  ASSERT_NE(brute, nullptr);
+  brute->hp = 0;
+  Frames(90);
+  EXPECT_EQ(Count("RoomFlagSet 11"), 1);
+  EXPECT_TRUE(Traced("DoorUnlockSet 105"));
+}
+
+// Sections 1 and 2 as section 0: both switches open the section (its flag, door-unlock 102 or 103, light
+// pattern 4, or all on with status flag 73 once section 2 opens), the brute takes order 3; switch 4 raises
+// block 147 to 3000 and brings the brute's return scene (flag 31) once. Section 1's shutter gives pattern
+// 5 and order 1 and the section falls; section 2's gives pattern 7 and leaves its countdown running.
+TEST_F(R31b, SectionsOneAndTwoOpenAndPassTheirShutters) {
+  struct Case {
+    int section, switches[2], shutter;
+    uint32_t opened, lock, shutterFlag, collapse;
+    std::set<uint32_t> openedOff, shutterOff;
+  };
+  const Case cases[] = {
+      {1, {21, 22}, 6, 3, 102, 4, 5, {2, 3, 7, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+       {2, 3, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+      {2, {28, 29}, 8, 6, 103, 7, 8, {}, {2, 3, 4, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 26}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    Start(kVisited);
+    for (int area : c.switches) {
+      AreaTrigger(area);
+      Frames(45);
+    }
+    EXPECT_TRUE(RoomFlag(c.opened));
+    EXPECT_TRUE(Traced("DoorUnlockSet " + std::to_string(c.lock)));
+    EXPECT_EQ(ports_.off, c.openedOff);
+    EXPECT_EQ(StatFlagTest(73) != 0, c.section == 2);
+    EXPECT_TRUE(FlagArrayTest(1)) << "the countdown";
+    EXPECT_EQ(Count("BruteOrder 3"), 2);
+    if (c.section == 2) {
+      EXPECT_FLOAT_EQ(SetObjGet(147)->position.y, 3000.0f);
+      Frames(5);
+      EXPECT_EQ(Count("RoomFlagSet 31"), 1) << "the brute's return";
+      EvtSkip();
+      Frames(3);
+    }
+    AreaTrigger(c.shutter);
+    Frames(220);
+    EXPECT_TRUE(RoomFlag(c.shutterFlag));
+    EXPECT_FLOAT_EQ(SetObjGet(kSectionShutters[c.section])->position.z, -2723.0f);
+    EXPECT_EQ(ports_.off, c.shutterOff);
+    EXPECT_EQ(RoomFlag(c.collapse), c.section == 1) << "section 2 falls with the final scene";
+    EXPECT_EQ(FlagArrayTest(1) != 0, c.section == 2) << "only section 2's shutter leaves the countdown";
+    EXPECT_EQ(Count("BruteOrder " + std::to_string(c.section)), c.section == 1 ? 1 : 0);
+    CountdownStop();
+  }
+}
+
+// The room with the core package's common model, so that the sections' props stand.
+class R31bProps : public R31b {
+ protected:
+  void SetUp() override {
+    R31b::SetUp();
+    LoadCommonModel();
+  }
+  // Entered with its flags, the last case's props gone.
+  void StartAnew(uint32_t flags) {
+    std::vector<BaseObject*> props;
+    for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next)
+      if (AnimPropOf(static_cast<EnemyBase*>(u))) props.push_back(u);
+    for (BaseObject* u : props) g_EnemyPool.ReleaseNow(u);
+    Start(flags);
+  }
+  // The prop made on set object n (at its place), or null.
+  static EnemyBase* PropOn(int n) {
+    const ModelObject* o = SetObjGet(n);
+    for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next) {
+      auto* e = static_cast<EnemyBase*>(u);
+      if (AnimPropOf(e) && o && e->position.x == o->position.x && e->position.z == o->position.z) return e;
+    }
+    return nullptr;
+  }
+  // A hit reported by the prop in one frame.
+  static void Strike(EnemyBase* prop) {
+    AnimPropOf(prop)->event = 1;
+    Frames(1);
+    AnimPropOf(prop)->event = 0;
+  }
+  // The collision objects of both systems standing at the object's x and z.
+  static std::vector<const HitObject*> WallsAt(const ModelObject* o) {
+    std::vector<const HitObject*> out;
+    for (HitSystem* system : {&HitSysSat, &HitSysEat})
+      for (BaseObject* u = system->LiveHead(); u; u = u->next) {
+        const auto* h = static_cast<const HitObject*>(u);
+        if (h->world.at(3, 0) == o->position.x && h->world.at(3, 2) == o->position.z) out.push_back(h);
+      }
+    return out;
+  }
+};
+
+// Prop 0 (set object 184) struck raises block 186 from 125 to 3000 over 30 frames (125 + 2875 i / 30),
+// its two collision objects with it, and sets room flag 16; struck again, or with flag 16 from an
+// earlier visit, it raises nothing.
+TEST_F(R31bProps, AStruckPropRaisesItsBlockOnceWithItsCollisions) {
+  StartAnew(kVisited);
+  EnemyBase* prop = PropOn(184);
+  ASSERT_NE(prop, nullptr);
+  const ModelObject* block = SetObjGet(186);
+  ASSERT_EQ(WallsAt(block).size(), 2u);
+  Strike(prop);
+  EXPECT_TRUE(RoomFlag(16));
+  EXPECT_EQ(prop->hp, 0);
+  for (int i = 0; i <= 30; ++i) {
+    SCOPED_TRACE(i);
+    const float y = i < 30 ? 125.0f + 2875.0f * static_cast<float>(i) / 30.0f : 3000.0f;
+    EXPECT_FLOAT_EQ(block->position.y, y);
+    for (const HitObject* h : WallsAt(block)) EXPECT_FLOAT_EQ(h->world.at(3, 1), y);
+    Frames(1);
+  }
+  EXPECT_EQ(Sounds(4), 1);
+  Strike(prop);
+  Frames(40);
+  EXPECT_EQ(Sounds(4), 1) << "struck again";
+  EXPECT_EQ(Sounds(8), 1);
+  EXPECT_FLOAT_EQ(block->position.y, 3000.0f);
+
+  StartAnew(kVisited | Flag(16));
+  const float before = SetObjGet(186)->position.y;
+  ASSERT_NE(PropOn(184), nullptr);
+  Strike(PropOn(184));
+  Frames(40);
+  EXPECT_EQ(Sounds(4), 0);
+  EXPECT_FLOAT_EQ(SetObjGet(186)->position.y, before);
 }
 
 // Without block 14 and the machine's blocks: one fault line each, and the room goes on.

@@ -9,9 +9,11 @@
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/states/ps2scheduler.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_system.h"
+#include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/stage/stage.h"
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3k_files.h"
@@ -74,6 +76,14 @@ TEST_F(R331, TheReturnAfterFlag54PlaysTheSecondSceneAndJumpsTo333) {
   EXPECT_TRUE(Traced("SndSoundWordsClearRestart"));
   EXPECT_FALSE(Traced("SndSoundWordsSetRestart"));
   EXPECT_TRUE(Traced("St3CountdownResume"));
+  int scripts = 0;  // the scene's script, the only one, runs also in the system pause (attribute 2)
+  for (int level = EVT_LEVEL_FIRST; level <= EVT_LEVEL_LAST; ++level) {
+    const EventTaskSlot& slot = g_EvtTasks.slots[level - EVT_LEVEL_FIRST];
+    if (TaskGetState(level) == TASK_STATE_FREE || !slot.control) continue;
+    ++scripts;
+    EXPECT_EQ(Task::GetSystemPauseRun(slot.control), 1);
+  }
+  EXPECT_EQ(scripts, 1);
   ASSERT_TRUE(FramesUntil(R331Frame, "SceJumpRoom", 60));
   EXPECT_TRUE(Traced(kSceneB));
   EXPECT_FALSE(Traced(kSceneA));

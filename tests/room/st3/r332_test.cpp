@@ -2,8 +2,8 @@
 // the fight's start; the frame's order (a step that starts a task ends the frame without the countdown);
 // the two finishes with their movies, scenes, countdown and item; the scene callbacks' countdown; actor A's
 // scene with entry 169's type as its wait; actor B's event; the panels' warning, prompt, swing and cycle,
-// the shop flag's open panels; the hang's mash and the fall; the devices' aim limits and hit rule; absent
-// blocks.
+// the shop flag's open panels; the hang's mash and the fall; the devices' aim limits and hit rule, their
+// camera records refused; absent blocks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,8 +17,11 @@
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/card/shop_stock.h"
 #include "prog/runtime/input/pad.h"
+#include "prog/room/frame/room_frame.h"
+#include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/states/game_state.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/event/evt_player.h"
@@ -86,7 +89,8 @@ class R332 : public St3Test {
     }
   }
   // The room entered with its flags (cleared: progress flag 54), the entries of both actors placed.
-  void Start(uint32_t flags = 0, bool cleared = false, const std::vector<int>& absent = {}) {
+  void Start(uint32_t flags = 0, bool cleared = false, const std::vector<int>& absent = {},
+             RoomFunction init = R332Init) {
     ClearScene();
     std::vector<BaseObject*> made;  // the last case's devices and links
     for (BaseObject* u = g_SetObjPool.LiveHead(); u; u = u->next) made.push_back(u);
@@ -108,7 +112,7 @@ class R332 : public St3Test {
     SetObjectsAt({7, 10, 15, 16, 17, 18, 32, 33, 36});
     for (const int entry : {kEntryA, kEntryB})
       DwrStoreLE16(SetEntry(entry) + EM_SET_ENTRY_HP, 100);
-    St3Test::Start(kRoom, flags, room_test::R332File(absent), R332Init);
+    St3Test::Start(kRoom, flags, room_test::R332File(absent), init);
   }
   // The opening played and the fight started.
   void Fight() {
@@ -477,6 +481,36 @@ TEST_F(R332, ADeviceHitsWithinItsReachAndOnlyALivingTarget) {
   EXPECT_TRUE(R332DeviceHits(root, end, Vec4{9444.0f, 0.0f, 0.0f, 1.0f}, 1));
   EXPECT_FALSE(R332DeviceHits(root, end, Vec4{9445.0f, 0.0f, 0.0f, 1.0f}, 1));
   EXPECT_FALSE(R332DeviceHits(root, end, Vec4{0.0f, 0.0f, 100.0f, 1.0f}, 0));
+}
+
+// The devices' camera records refused (the area used up but for a hole the work block fills): none is
+// stored, one line names each device, and the room runs on.
+TEST_F(R332, ARefusedCameraRecordIsNotStored) {
+  Start();
+  static uint32_t work = 0;
+  const uint8_t state = g_SystemWork->gameState[0];
+  g_SystemWork->gameState[0] = GAME_STATE_ROOM;  // the work block's size as the room state reads it
+  const void* block = RoomWorkCurrent(&work);
+  g_SystemWork->gameState[0] = state;
+  ASSERT_NE(block, nullptr);
+  testing::internal::CaptureStderr();
+  Start(0, false, {}, [] {
+    void* hole = MemAlloc(work, "hole", 0, 0, MEM_AREA_CURRENT, 16);
+    std::vector<void*> taken;
+    for (uint32_t size = 0x10000; size >= 16; size /= 2)
+      while (void* p = MemAlloc(size, "fill", 0, 0, MEM_AREA_CURRENT, 16)) taken.push_back(p);
+    MemFree(hole);
+    R332Init();
+    for (void* p : taken) MemFree(p);
+  });
+  Frames(30);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Calls("RoomFault no work block"), 0);
+  EXPECT_EQ(Calls("RoomFault device 0 camera record"), 1);
+  EXPECT_EQ(Calls("RoomFault device 1 camera record"), 1);
+  EXPECT_EQ(Calls("SetObjCreate"), 2 + 10);
+  for (BaseObject* u = g_SetObjPool.LiveHead(); u; u = u->next)
+    EXPECT_EQ(static_cast<ModelObject*>(u)->motion.camera, nullptr);
 }
 
 // Absent blocks: each step they serve is skipped with a line naming the file and the block, the rest of

@@ -1,11 +1,16 @@
 // The stage-3 rooms' tests: the stage-2 rooms' fixture (placements, characters placed for them, set
 // objects by index, areas at places of their own, traced calls by name) with what the stage-3 rooms
-// add: a placement's stored place and yaw, and the room entered from a given room.
+// add: a placement's stored place and yaw, the room entered from a given room, and a scene callback
+// called by its name.
 #pragma once
 
 #include <cstring>
+#include <vector>
 
 #include "prog/scenario/command/sce_com.h"
+#include "prog/scenario/event/evt_player.h"
+#include "prog/scenario/event/evt_system.h"
+#include "prog/scenario/data/read.h"
 #include "room/st2/st2_fixture.h"
 
 namespace room_test {
@@ -38,6 +43,25 @@ class St3Test : public St2Test {
     std::memcpy(e + EM_SET_ENTRY_ROTATION, angles, sizeof angles);
   }
   static float Yaw(int16_t word) { return static_cast<float>(word) * 6.2831855f / 32768.0f; }
+  // The scene callback registered under `name` called with the instance in a phase; false when the room
+  // registered none.
+  static bool SceneCall(const char* name, EventInstance* e, uint8_t phase) {
+    EvtSceneFunc f = nullptr;
+    if (!EvtFindFunc(&f, name)) return false;
+    e->phase = phase;
+    f(e, 0);
+    return true;
+  }
+  // The core package with the common model and its textures (slots 7 and 8), which the rooms' props are
+  // made of; this test's only (the next one starts from cleared work records).
+  void LoadCommonModel() {
+    std::vector<Bytes> core(12);
+    core[CORE_SLOT_COMMON_MODEL] = ChainModel(2);
+    core[CORE_SLOT_COMMON_TEXTURE] = worldtest::TexturePack();
+    Put("etc/core.dat", scenario_test::DataPack(core));
+    ASSERT_TRUE(RunInTask(CoreDataLoad));
+    ASSERT_NE(CoreDataSlot(CORE_SLOT_COMMON_MODEL), nullptr);
+  }
 };
 
 }  // namespace room_test

@@ -4,7 +4,8 @@
 // its shutter lets the player through
 // and the section falls away behind him; on return the section stays down and its switches do nothing.
 // A second case lets section 0's countdown run out: the floor drops under the player and the game is
-// over. Each case keeps a golden table, prints no fault line naming its room and gives one table in two
+// over. A third enters with sections 0 and 1 behind the player and lets section 2's countdown run out:
+// the game over's continue enters the room again as it was entered. Each case keeps a golden table, prints no fault line naming its room and gives one table in two
 // runs.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/hit/em_hit.h"
+#include "prog/game/states/gameover.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
@@ -84,15 +86,16 @@ class R31bGame : public room_test::St2Game {
     EXPECT_TRUE(RunUntil([] { return (Flags(kRoom) & Flag(12)) != 0; }, 30)) << "the first visit";
     EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
     EXPECT_TRUE(Shown(17));
-    PlayerTo(-4000.0f, 20000.0f);
-    EXPECT_TRUE(RunUntil([] { return (Flags(kRoom) & Flag(14)) != 0; }, 30));
-    PlayerTo(kAwayX, kAwayZ);
-    EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
-    PlayerTo(4000.0f, 20000.0f);
-    EXPECT_TRUE(RunUntil([] { return (Flags(kRoom) & Flag(0)) != 0; }, 30)) << "section 0 opened";
-    PlayerTo(kAwayX, kAwayZ);
-    EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
+    Switch(-4000.0f, 20000.0f, 14);
+    Switch(4000.0f, 20000.0f, 0);  // section 0 opened
     EXPECT_TRUE(Traced("DoorUnlockSet 101"));
+  }
+  // The player into a switch's area at (x, z) until room flag n stands, then away until its scene ends.
+  static void Switch(float x, float z, int n) {
+    PlayerTo(x, z);
+    EXPECT_TRUE(RunUntil([n] { return (Flags(kRoom) & Flag(n)) != 0; }, 30)) << "room flag " << n;
+    PlayerTo(kAwayX, kAwayZ);
+    EXPECT_TRUE(RunUntil([] { return g_EvtTasks.eventLock == 0; }, 300));
   }
   void Expect(std::vector<std::string> (R31bGame::*run)()) {
     testing::internal::CaptureStderr();
@@ -158,11 +161,66 @@ class R31bGame : public room_test::St2Game {
     return golden_.Rows();
   }
 
+  // Sections 0 and 1 behind the player (their switches, openings, shutters and collapses), the first
+  // visit seen; section 2's switches are at areas 28 (60000, 24000) and 29 (60000, 27000).
+  static constexpr uint32_t kTwoDone = Flag(0) | Flag(1) | Flag(2) | Flag(3) | Flag(4) | Flag(5) | Flag(12) |
+                                       Flag(14) | Flag(15) | Flag(18) | Flag(19);
+  // A key held for a frame of the loop and let go for one.
+  static void Press(int key) {
+    host::NullSetKey(key, true);
+    Frame();
+    host::NullSetKey(key, false);
+    Frame();
+  }
+
+  std::vector<std::string> RunSectionTwoTimeOut() {
+    StartNewGame();
+    RoomGetState(kRoom)->flags = kTwoDone;
+    room_test::Trace().clear();
+    golden_.Start();
+    EnterRoom();
+    EXPECT_TRUE(InRoomNumber(kRoom));
+    EXPECT_FALSE(Shown(17)) << "section 0 down";
+    EXPECT_TRUE(Shown(77)) << "section 2 standing";
+    golden_.Sample();
+    Switch(60000.0f, 24000.0f, 24);  // switch 4
+    Switch(60000.0f, 27000.0f, 6);   // switch 5: section 2 opened
+    EXPECT_TRUE(Traced("DoorUnlockSet 103"));
+    Run300();
+    EXPECT_TRUE(CountdownRunning());
+    CountdownSetFrames(0);  // the countdown at its end (this headless loop does not count it down)
+    EXPECT_TRUE(FramesUntilTraced("GameOverStart 0 0", 60)) << "the countdown ran out";
+    EXPECT_NE(Flags(kRoom) & Flag(8), 0u) << "section 2 fell";
+    golden_.Sample();
+    // The game over's menu after its picture, and a continue from the room-entry snapshot.
+    EXPECT_TRUE(RunUntil([] { return GameOverStep() == 2; }, 200));
+    Press(kScanReturn);
+    EXPECT_TRUE(RunUntil([] { return GameOverStep() == 4; }, 30));
+    EXPECT_EQ(g_GameOverCursor, 1) << "continue";
+    Press(kScanReturn);
+    EXPECT_TRUE(RunUntil([] { return GameOverStep() == -1; }, 300));
+    EXPECT_TRUE(RunUntil([] { return InRoomNumber(kRoom); }, 300));
+    EXPECT_EQ(Flags(kRoom), kTwoDone) << "the room as it was entered";
+    EXPECT_TRUE(Shown(77)) << "section 2 standing again";
+    EXPECT_FALSE(Shown(17));
+    EXPECT_FALSE(CountdownRunning());
+    EXPECT_EQ(FlagArrayTest(0), 0u);
+    golden_.Sample();
+    Switch(60000.0f, 24000.0f, 24);  // switch 4 again
+    EXPECT_FALSE(TracedPrefix("RoomFault"));
+    golden_.Sample();
+    return golden_.Rows();
+  }
+
   room_test::GoldenTrace golden_;
 };
 
 TEST_F(R31bGame, SectionZeroOpensLetsThePlayerThroughAndStaysDownOnReturn) { Expect(&R31bGame::RunThrough); }
 
 TEST_F(R31bGame, SectionZeroTimedOutDropsTheFloorAndEndsTheGame) { Expect(&R31bGame::RunTimeOut); }
+
+TEST_F(R31bGame, SectionTwoTimedOutEndsTheGameAndTheContinueRestoresTheRoom) {
+  Expect(&R31bGame::RunSectionTwoTimeOut);
+}
 
 }  // namespace

@@ -138,26 +138,34 @@ TEST_F(R400, TheThresholds10And25And35EachRaiseTheirFlagAndTheirPairOnce) {
   }
 }
 
-TEST_F(R400, RevivalPointsFollowFlags66And96) {
+// Each pending flag revives its pair (16: entries 17 and 18, 17: 97 and 98, 18: 118 and 119) at the
+// revival points of the wave flags (66: entries 17 and 18, else 96: 97 and 98, else 117 and 118).
+TEST_F(R400, RevivalPairsAndPointsFollowFlags66And96) {
   struct Case {
+    uint32_t pending;
+    int first;
     std::vector<uint32_t> flags;
     int point;
   };
-  for (const Case& c : {Case{{}, 117}, Case{{96}, 97}, Case{{66, 96}, 17}}) {
-    SCOPED_TRACE(c.point);
+  for (const Case& c : {Case{16, 17, {}, 117}, Case{16, 17, {96}, 97}, Case{16, 17, {66, 96}, 17},
+                        Case{17, 97, {}, 117}, Case{18, 118, {}, 117}}) {
+    SCOPED_TRACE(testing::Message() << c.pending << " " << c.point);
     EntriesRange(0, 200);
     for (int p : {c.point, c.point + 1}) PlacementAt(p, static_cast<int16_t>(100 * p), 0, 50, 0);
     StartRoom();
     ToWaves();
-    FlagArraySet(16);
+    FlagArraySet(c.pending);
     for (uint32_t f : c.flags) FlagArraySet(f);
     R400Frame();
-    EnemyBase* a = EmFindBySetNo(17);
-    EnemyBase* b = EmFindBySetNo(18);
+    EXPECT_EQ(Lines("Revive "), (std::vector<std::string>{"Revive " + std::to_string(c.first),
+                                                          "Revive " + std::to_string(c.first + 1)}));
+    EnemyBase* a = EmFindBySetNo(c.first);
+    EnemyBase* b = EmFindBySetNo(c.first + 1);
     ASSERT_TRUE(a && b);
     EXPECT_FLOAT_EQ(a->position.x, 1000.0f * c.point);
     EXPECT_FLOAT_EQ(b->position.x, 1000.0f * (c.point + 1));
-    for (uint32_t f : {16u, 66u, 96u}) FlagArrayClear(f);
+    EXPECT_FALSE(FlagArrayTest(c.pending));
+    for (uint32_t f : {66u, 96u}) FlagArrayClear(f);
     ClearScene();
   }
 }

@@ -17,7 +17,7 @@ namespace room_test {
 
 // The game port recorded: the game overs and the chapter card's calls ("GameOverStart 0 0", "Load",
 // "Show 21", "Free"); the card's data load when `loads`, and its steps answer true `steps` times.
-class St5GamePort final : public SceGamePort {
+class St5GamePort final : public SceGameLeast {
  public:
   void GameOverStart(uint32_t delay, uint32_t kind) override {
     calls.push_back("GameOverStart " + std::to_string(delay) + " " + std::to_string(kind));

@@ -30,6 +30,7 @@
 #include "room/golden_trace.h"
 #include "room/room_game_files.h"
 #include "room/st3/st3_game.h"
+#include "room/st5/st5_game.h"
 #include "room/st5/st5mid_files.h"
 #include "scenario/scene_builders.h"
 
@@ -37,21 +38,12 @@ namespace {
 
 using room_test::AreaAt;
 using room_test::ListRow;
+using room_test::AreaRow;
 using scenario_test::Bytes;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 constexpr float kNear = 20000.0f;  // every room's first area stands at (0, 20000)
 
-// A room file of areas at (x, 20000) along the row, item areas far off, set objects and blocks.
-std::vector<scene_test::AreaDef> Row(std::initializer_list<std::pair<uint8_t, int>> areas) {
-  std::vector<scene_test::AreaDef> out;
-  float x = 0.0f;
-  for (const auto& [kind, id] : areas) {
-    out.push_back(AreaAt(kind, id, x, kNear, 1200.0f));
-    x += 6000.0f;
-  }
-  return out;
-}
 scene_test::AreaDef FlagAreaAt(uint32_t flag, float x, float z) {
   scene_test::AreaDef a = AreaAt(AREA_KIND_FLAG, static_cast<int>(flag - 24), x, z, 3000.0f);
   a.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
@@ -71,36 +63,36 @@ std::vector<scene_test::AreaDef> Items(std::initializer_list<int> ids) {
 }
 
 Bytes R504GameFile() {
-  return room_test::GameRoomFile(Row({{AREA_KIND_SCRIPT, 28}, {AREA_KIND_SCRIPT, 29}}), {}, {}, 48,
+  return room_test::GameRoomFile(AreaRow({{AREA_KIND_SCRIPT, 28}, {AREA_KIND_SCRIPT, 29}}), {}, {}, 48,
                                  room_test::SquareBlocks());
 }
 Bytes R505GameFile() {
-  return room_test::GameRoomFile(Row({{AREA_KIND_SCRIPT, 10}, {AREA_KIND_PRESENCE, 6}, {AREA_KIND_PRESENCE, 3}}),
+  return room_test::GameRoomFile(AreaRow({{AREA_KIND_SCRIPT, 10}, {AREA_KIND_PRESENCE, 6}, {AREA_KIND_PRESENCE, 3}}),
                                  Items({138, 158}), {82, 83, 87, 88}, 48, room_test::SquareBlocks());
 }
 Bytes R506GameFile() {
-  return room_test::GameRoomFile(Row({{AREA_KIND_SCRIPT, 12}, {AREA_KIND_SCRIPT, 33}, {AREA_KIND_PRESENCE, 17},
+  return room_test::GameRoomFile(AreaRow({{AREA_KIND_SCRIPT, 12}, {AREA_KIND_SCRIPT, 33}, {AREA_KIND_PRESENCE, 17},
                                       {AREA_KIND_PRESENCE, 9}}),
                                  Items({141, 155}), {48, 49}, 48, room_test::SquareBlocks());
 }
 Bytes R507GameFile() {
-  std::vector<scene_test::AreaDef> areas = Row({{AREA_KIND_SCRIPT, 20}});
+  std::vector<scene_test::AreaDef> areas = AreaRow({{AREA_KIND_SCRIPT, 20}});
   areas.push_back(FlagAreaAt(65, 0.0f, kNear));
   return room_test::GameRoomFile(areas, {}, {41, 42, 43, 44}, 37, room_test::R507Blocks());
 }
 Bytes R508GameFile() {
-  return room_test::GameRoomFile(Row({{AREA_KIND_SCRIPT, 7}, {AREA_KIND_PRESENCE, 9}}), {}, {9, 10, 24}, 51,
+  return room_test::GameRoomFile(AreaRow({{AREA_KIND_SCRIPT, 7}, {AREA_KIND_PRESENCE, 9}}), {}, {9, 10, 24}, 51,
                                  room_test::R508Blocks());
 }
 Bytes R50aGameFile() {
-  return room_test::GameRoomFile(Row({{AREA_KIND_SCRIPT, 2}}), {}, {4, 5, 6, 7, 14, 15, 16, 17, 18, 19}, 34,
+  return room_test::GameRoomFile(AreaRow({{AREA_KIND_SCRIPT, 2}}), {}, {4, 5, 6, 7, 14, 15, 16, 17, 18, 19}, 34,
                                  room_test::R50aBlocks());
 }
 Bytes R50bGameFile() {
-  return room_test::GameRoomFile(Row({{AREA_KIND_SCRIPT, 25}, {AREA_KIND_SCRIPT, 26}}), Items({128}), {}, 34,
+  return room_test::GameRoomFile(AreaRow({{AREA_KIND_SCRIPT, 25}, {AREA_KIND_SCRIPT, 26}}), Items({128}), {}, 34,
                                  room_test::R50bBlocks());
 }
-Bytes R509GameFile() { return room_test::GameRoomFile(Row({{AREA_KIND_SCRIPT, 13}}), {}, {52}, 48, {}); }
+Bytes R509GameFile() { return room_test::GameRoomFile(AreaRow({{AREA_KIND_SCRIPT, 13}}), {}, {52}, 48, {}); }
 
 // List 14 (rooms 0x504 to 0x50b): every entry the rooms bring in, made only by their scripts, far south.
 Bytes List14() {
@@ -118,7 +110,7 @@ Bytes List14() {
   return room_test::PlacementList(0x504, rows);
 }
 
-class St5MidGame : public room_test::St3Game {
+class St5MidGame : public room_test::St5Game {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
@@ -149,30 +141,6 @@ class St5MidGame : public room_test::St3Game {
               MathRandSeed(0x508);
               play();
             });
-  }
-  // The room entered from another, sampled, and `frames` frames run.
-  void Visit(uint16_t room, uint16_t from, int frames = 300) {
-    Enter(room, from, 0, -40000.0f, -40000.0f);
-    golden_.Sample();
-    ASSERT_TRUE(InRoomNumber(room));
-    RunUntil([] { return false; }, frames);
-    golden_.Sample();
-  }
-  static void Away() { PlayerTo(-40000.0f, -40000.0f); }
-  static bool Locked() { return g_EvtTasks.eventLock != 0; }
-  // The player into the area n-th along the row at (6000 n, 20000) and out again.
-  static void Touch(int n, int frames = 5) {
-    PlayerTo(6000.0f * static_cast<float>(n), kNear);
-    RunUntil([] { return false; }, frames);
-    Away();
-  }
-  // A pad script of `frames` frames holding the buttons every other frame.
-  static void Press(uint16_t buttons, int frames, const std::function<bool()>& until) {
-    DwrPadScript pad;
-    for (int i = 0; i < frames; ++i) pad.Add(1, i % 2 ? buttons : 0);
-    DwrPadScriptInstall(&pad);
-    RunUntil(until, frames);
-    DwrPadScriptInstall(nullptr);
   }
   // The map screen a scene asks for closed on the pad; whether the play lock was given back.
   static bool CloseMap() {

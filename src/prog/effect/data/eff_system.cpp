@@ -83,6 +83,15 @@ void EffRoomHookSet(int index, EffRoomHook modeHook, EffRoomHook normalHook) {
   g_EffWork->normalHooks[index] = normalHook;
 }
 
+void EffSetHook(EffPointHook hook, uint32_t slot) {
+  if (g_EffWork && slot < EFF_ROOM_HOOKS) g_EffWork->pointHooks[slot] = hook;
+}
+
+void EffHookRun(uint32_t slot, const Vec4* position) {
+  if (!g_EffWork || slot >= EFF_ROOM_HOOKS) return;
+  if (EffPointHook hook = g_EffWork->pointHooks[slot]) hook(position);
+}
+
 void EffRoomHookRun() {
   if (!g_EffWork) return;
   const EffRoomHook hook = (g_EffWork->modeBits & EFF_MODE_HOOKS) ? g_EffWork->modeHooks[0] : g_EffWork->normalHooks[0];

@@ -68,6 +68,8 @@ struct EffBankSlot {
 };
 
 using EffRoomHook = void (*)();
+// A room's hook that the effect types call with the point an effect passes (EffSetHook).
+using EffPointHook = void (*)(const Vec4* position);
 
 struct EffWork {
   EffTexSet texSets[EFF_TEX_SETS];
@@ -100,6 +102,7 @@ struct EffWork {
   const char* modelNames[EFF_MODEL_SLOTS] = {};
   EffRoomHook modeHooks[EFF_ROOM_HOOKS] = {};
   EffRoomHook normalHooks[EFF_ROOM_HOOKS] = {};
+  EffPointHook pointHooks[EFF_ROOM_HOOKS] = {};
 };
 
 // Null from a soft reset until the next build.

@@ -4,6 +4,7 @@
 
 #include "prog/effect/data/eff_registry.h"
 #include "prog/effect/fade/fade.h"
+#include "prog/effect/frame/display_mode.h"
 #include "prog/effect/filter/filter_track.h"
 #include "prog/effect/instance/eff_instance.h"
 #include "prog/effect/light/light_manager.h"
@@ -38,6 +39,7 @@ class EffectPort final : public SceEffectPort {
   }
   void FadeStop(int slot) override { ::FadeStop(slot); }
   uint32_t FadeSlotFlags(int slot) override { return ::FadeSlotFlags(slot); }
+  void SysSetDisplayMode(int width, int height) override { ::SysSetDisplayMode(width, height); }
   void LightGroupEnable(uint32_t group) override { ::LightGroupEnable(group); }
   void LightGroupDisable(uint32_t group) override { ::LightGroupDisable(group); }
   int LightSetEnv(int environment, int fadeFlags) override { return ::LightSetEnv(environment, fadeFlags); }

@@ -72,7 +72,8 @@ class Em3f : public EmType {
   float hpRatio = 1.0f, speed = 0.0f, countdown = 0.0f;
   int16_t state = -1, previous = -2, before = -3;
   int16_t distanceClass = 4, routeClass = 4, rayCounter = 0, volley = 0;
-  uint8_t promptSide = 0, style = 1, effectBank = EM3F_BANK, effectId = 0, trailParity = 0, overlay = 0;
+  uint8_t promptSide = 0, style = 1, effectBank = EM3F_BANK, effectId = 0, trailParity = 0;
+  uint8_t overlay = 0;  // the second layer's flinch: 0 off, 1 fading in, 2 fading out
   uint8_t promptTaken = 0, beamArm = 0, fromRush = 0, swipeHit = 0;
   uint8_t ended = 0;  // the motion started last has reached its end
   int32_t repeatCount = 0;
@@ -88,6 +89,9 @@ class Em3f : public EmType {
   void* keyWork = nullptr;
   HitShape shapes[EM3F_SHAPES];
   EmLimbOwner limbBytes;  // the bytes the limbs read and write
+  // The second motion layer: the aimed motions' poses and the walks' flinch overlays, with its motion.
+  MotWork second{};
+  MotionData secondData{};
 };
 
 // ---- The body (em3f_body.cpp) ----
@@ -115,6 +119,16 @@ void Em3fCueClear(Em3f* unit);
 bool Em3fCueAdd(Em3f* unit, int sound, float frame, int flags, int slot = 0);
 // Motion n of the package on the unit (blend, flags), its cues cleared.
 void Em3fPlay(Em3f* unit, uint32_t motion, uint32_t blend = 5, uint32_t flags = 5, int start = 0);
+// An aimed motion: motion n (blend, flags) and, from its frame on the second layer, the first pose while
+// the player is higher than the source (the aim value below 0), else the second, at the weight |aim| /
+// 256; Em3fAimLayer keeps the weight on the aim value each frame.
+void Em3fPlayAimed(Em3f* unit, uint32_t motion, uint32_t poseUp, uint32_t poseDown, uint32_t blend = 5,
+                   uint32_t flags = 5);
+void Em3fAimLayer(Em3f* unit);
+// The walks' flinch overlay: motion n on the second layer from the main motion's frame, fading in at 0.5
+// a frame, then out at 0.1; one frame of its fade.
+void Em3fOverlayStart(Em3f* unit, uint32_t motion);
+void Em3fOverlayFade(Em3f* unit);
 // Limb k's action for the state with motion entry m.
 void Em3fArm(Em3f* unit, int k, uint32_t motion, int sound = 1);
 void Em3fEffect(Em3f* unit, int number);

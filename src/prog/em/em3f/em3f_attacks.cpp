@@ -11,6 +11,7 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/rank.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr float kPi = kMathPi, kDeg = kMathPi / 180.0f;
 enum : int { kPromptCaption = 37, kCounterCaption = 41, kPromptBucket = 11, kPromptUser = 3 };
+const char kVolleyMovie[] = "movie/r51d_ev.sfd";
 constexpr EmAttackParam kRayHit{300.0f, 0, 800, 0, 0, 0}, kRayGraze{650.0f, 0, 800, 0, 0, 0};
 
 EnemyBase* Player() { return EmTypePlayer(); }
@@ -118,13 +120,14 @@ void ClimbUp(Em3f* u) { Climb(u, 16, {{22, 14}, {23, 23}, {54, 35}, {53, 36}, {4
 
 void BeamSweep(Em3f* u) {
   if (Em3fEntry(u)) {
-    Em3fPlay(u, 26, 1);
     Em3fAimValue(u);
+    Em3fPlayAimed(u, 26, 67, 68, 1);
     Em3fArm(u, 0, 75);
     Em3fPromptSetup(u, 4, 19, 44, true);
     for (const auto& [s, f] : {std::pair{31, 18}, {21, 36}, {22, 37}, {23, 60}, {38, 70}}) Em3fCueAdd(u, s, f, 0);
   }
   Em3fAimValue(u);
+  Em3fAimLayer(u);
   Bit(u, EM3F_BEND, u->counter < 40);
   Bit(u, EM3F_BEND_HOLD, u->counter < 63);
   Bit(u, EM3F_ARM_WINDOW, Em3fWithin(u, 25, 42));
@@ -138,12 +141,14 @@ void BeamSweep(Em3f* u) {
 void Slam(Em3f* u) {
   EnemyBase* player = Player();
   if (Em3fEntry(u)) {
-    Em3fPlay(u, 23, 1);
+    Em3fAimValue(u);
+    Em3fPlayAimed(u, 23, 24, 25, 1);
     Em3fArm(u, 0, 76);
     if (player) Em3fTimedTurn(u, player->position, 3.0f * kDeg, 55);
     for (const auto& [s, f] : {std::pair{20, 15}, {21, 68}, {22, 69}, {23, 99}, {38, 121}}) Em3fCueAdd(u, s, f, 0);
   }
   Em3fAimValue(u);
+  Em3fAimLayer(u);
   if (u->counter < 68) {
     u->bits |= EM3F_BEND;
     if (player) u->turnTarget = player->position;
@@ -257,14 +262,18 @@ void Volley(Em3f* u) {
   EnemyBase* player = Player();
   uint8_t& step = u->routine[2];
   if (Em3fEntry(u)) {
+    // The room's movie of the volley, once a unit (the state goes on while it plays).
+    if (!u->moviePlayed) SceSoundPortGet().MovieStart(kVolleyMovie, MOVIE_PLAIN);
     u->moviePlayed = 1;
-    Em3fPlay(u, 30, 1);
+    Em3fAimValue(u);
+    Em3fPlayAimed(u, 30, 33, 36, 1);
     u->volley = 20, u->rayCounter = 0, u->rayHit = 0;
     Em3fCueAdd(u, 24, 10, 0);
     Em3fCueAdd(u, 20, 15, 0);
     Em3fEffect(u, 40);
   }
   Em3fAimValue(u);
+  Em3fAimLayer(u);
   Bit(u, EM3F_VULNERABLE, Em3fWithin(u, 30, 79));
   if (step < 3 && player) Em3fTimedTurn(u, player->position, 0.0448799f, 999);
   Em3fTurnStep(u);
@@ -276,7 +285,7 @@ void Volley(Em3f* u) {
   }
   if (step == 2) {
     if (u->routine[3] == 0) {
-      Em3fPlay(u, 31, 0, 1);
+      Em3fPlayAimed(u, 31, 34, 37, 0, 1);
       Em3fCueAdd(u, 55, 0, 1);
       Em3fCueAdd(u, 42, 0, 1);
       u->rayDelay = 2.0f;
@@ -288,7 +297,7 @@ void Volley(Em3f* u) {
     if (!EmCycled(status)) return;
     u->routine[3] = 0;
     if (--u->volley > 0) return;
-    Em3fPlay(u, 32, 0, 1);
+    Em3fPlayAimed(u, 32, 35, 38, 0, 1);
     Em3fEffect(u, 43);
     step = 3;
     return;

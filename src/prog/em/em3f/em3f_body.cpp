@@ -303,13 +303,7 @@ void Walking(Em3f* u, uint32_t motion, float step1, float step2, float rate) {
   }
   EmTypeTurnTo(u, u->moveTarget, rate * kDeg);
   EmTypeStep(u);
-  if (u->overlay == 1 && u->blendLayer) {
-    u->motion.layerWeight = std::min(1.0f, u->motion.layerWeight + 0.5f);
-    if (u->motion.layerWeight >= 1.0f) u->overlay = 2;
-  } else if (u->overlay == 2) {
-    u->motion.layerWeight = std::max(0.0f, u->motion.layerWeight - 0.1f);
-    if (u->motion.layerWeight <= 0.0f) u->overlay = 0;
-  }
+  Em3fOverlayFade(u);
   Decide(u);
 }
 void WalkSlow(Em3f* u) { Walking(u, 18, 11, 28, 3.0f); }
@@ -467,7 +461,8 @@ void TakeDamage(Em3f* u) {
     Em3fSetState(u, limbShape ? EM3F_SHUDDER_B : EM3F_SHUDDER_A, 0);
   } else if (u->state == EM3F_WALK_SLOW || u->state == EM3F_WALK) {
     // The flinch overlay on the second layer: the state goes on.
-    u->overlay = 1;
+    const bool slow = u->state == EM3F_WALK_SLOW;
+    Em3fOverlayStart(u, slow ? (limbShape ? 65 : 64) : (limbShape ? 62 : 61));
   }
 }
 
@@ -692,6 +687,44 @@ void Em3fPlay(Em3f* u, uint32_t motion, uint32_t blend, uint32_t flags, int star
   EmTypePlay(u, motion, EM_NO_KEYS, blend, flags, start);
   Em3fCueClear(u);
   u->ended = 0;
+}
+
+namespace {
+// The second layer with motion n from the frame, at the weight, lying over the main motion.
+void SecondLayer(Em3f* u, uint32_t motion, uint32_t flags, int frame, float weight) {
+  EmTypeLayerStart(u, &u->second, &u->secondData, motion, flags, frame);
+  u->second.layerWeight = weight;
+  u->blendLayer = u->second.data ? &u->second : nullptr;
+}
+int MainFrame(const Em3f* u) { return u->motion.data ? static_cast<int>(u->motion.position) : 0; }
+}  // namespace
+
+void Em3fPlayAimed(Em3f* u, uint32_t motion, uint32_t poseUp, uint32_t poseDown, uint32_t blend, uint32_t flags) {
+  Em3fPlay(u, motion, blend, flags);
+  SecondLayer(u, u->aim < 0.0f ? poseUp : poseDown, flags, MainFrame(u), std::fabs(u->aim) / 256.0f);
+}
+
+void Em3fAimLayer(Em3f* u) {
+  if (u->blendLayer == &u->second) u->second.layerWeight = std::fabs(u->aim) / 256.0f;
+}
+
+void Em3fOverlayStart(Em3f* u, uint32_t motion) {
+  SecondLayer(u, motion, MOT_PLAY_ROOT_MOTION, MainFrame(u), 0.0f);
+  u->overlay = u->blendLayer ? 1 : 0;
+}
+
+void Em3fOverlayFade(Em3f* u) {
+  if (u->overlay == 0 || u->blendLayer != &u->second) return;
+  float& w = u->second.layerWeight;
+  if (u->overlay == 1) {
+    w = std::min(1.0f, w + 0.5f);
+    if (w >= 1.0f) u->overlay = 2;
+    return;
+  }
+  w = std::max(0.0f, w - 0.1f);
+  if (w > 0.0f) return;
+  u->overlay = 0;
+  u->blendLayer = nullptr;
 }
 
 void Em3fArm(Em3f* u, int k, uint32_t motion, int sound) {

@@ -341,14 +341,11 @@ void Release(EnemyBase* player, bool knife, Em3f* u) {
 
 void MakeKnife(Em3f* u, EnemyBase* player) {
   if (EmKnifeGet()) return;
-  ModelObject* knife = EmKnifeMake(u, EmPackSlot(u, kKnifeModel), EmPackSlot(u, kKnifeTexture),
-                                   "XFile\\Em\\wep\\wep5300.pmd", player, 10);
+  ModelObject* knife = EmKnifeMakeInHand(u, EmPackSlot(u, kKnifeModel), EmPackSlot(u, kKnifeTexture),
+                                         "XFile\\Em\\wep\\wep5300.pmd", player, 10, EmKnifeVolume{1, 1, Vec4{500, 0, 0, 1}, 1});
   EmPlayerPortGet().PlShowWeapon(1, 1);
   if (Game().playerKind == 2) EmPlayerPortGet().PlSetHands(1, 11);
   if (!knife) return;
-  HitBodySwitch(&knife->body, false);
-  const Vec4 centre{0, 0, 0, 1}, size{500, 0, 0, 1};
-  ModelVolumeSet(&knife->volume, 1, 1, &centre, &size, 1);
   if (ModelPart* part = ModelGetJoint(knife, 1)) part->rotation = Vec4{-178.0f * kDeg, -27.0f * kDeg, -179.0f * kDeg, 0};
 }
 

@@ -53,6 +53,10 @@ void ActorSetEventMotions(const ActorHandle* handle, const MotionData* first, co
   if (EmCommon* m = Member(handle)) m->SetScriptMotions(first, nullptr, second, nullptr);
 }
 
+void ActorSetSpecialMotion(const ActorHandle* handle, const MotionData* motion, const MotFrameTable* keys) {
+  if (EmCommon* m = Member(handle)) m->SetSpecialMotion(motion, keys);
+}
+
 void ActorSetHangMotions(const ActorHandle* handle, const MotionData* hang, const MotionData* drop) {
   if (EmCommon* m = Member(handle)) m->PlayScriptPair(hang, drop);
 }

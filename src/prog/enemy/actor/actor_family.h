@@ -11,6 +11,7 @@
 #include "prog/world/actor/actor_handle.h"
 
 struct MotionData;
+struct MotFrameTable;
 class ModelObject;
 
 // Starts (or restarts) the unit's own behaviour; the type 0x36 answer, 0 for the family.
@@ -27,6 +28,9 @@ int ActorIsEngaged(const ActorHandle* handle);
 // The scripted motion pair the room hands the unit (its special motions 1 and 3; 2 and 4 empty). The
 // motions stay the room's (its work block keeps them bound).
 void ActorSetEventMotions(const ActorHandle* handle, const MotionData* first, const MotionData* second);
+// The special motion with its key table (slot 21, SetSpecialMotion; either may be null). The motion
+// and keys stay the room's.
+void ActorSetSpecialMotion(const ActorHandle* handle, const MotionData* motion, const MotFrameTable* keys);
 // The hanging pair: `hang` looped while a room holds the unit, `drop` once at its trigger (status bit
 // 1), then the unit is gone (the script pair 101). The motions stay the room's.
 void ActorSetHangMotions(const ActorHandle* handle, const MotionData* hang, const MotionData* drop);

@@ -14,6 +14,7 @@ class BaseObject;
 class EnemyBase;
 class ModelObject;
 struct MotionData;
+struct MotFrameTable;
 
 class EmObjectPort {
  public:
@@ -118,6 +119,12 @@ class EmObjectPort {
   virtual ModelObject* ObjCreateModel(const EmBlock& model, const EmBlock& texture, const Vec4* position,
                                       const Vec4* rotation) = 0;
   virtual void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) = 0;
+  // ---- Type 0x32 ----
+  // A static room model's motion started (no blend, frame 0) and kept, and its collision body of the
+  // size (against the room, not pushing).
+  virtual void ObjSetMotion(ModelObject* object, const MotionData* motion, uint32_t playFlags,
+                            const MotFrameTable* keys) = 0;
+  virtual void ObjSetCollision(ModelObject* object, float size) = 0;
   // ---- Type 0x39 ----
   // A cartridge case from the blocks at a place, rotation and velocity (its gravity, size, lifetime, toss
   // flags and model choice; null when the pool is full or the data are refused), and its end effects.
@@ -225,6 +232,8 @@ class EmObjectLeast : public EmObjectPort {
   // Waits for the room-object pools: no model is made.
   ModelObject* ObjCreateModel(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*) override { return nullptr; }
   void ObjSetOwner(ModelObject*, ModelObject*, int) override {}
+  void ObjSetMotion(ModelObject*, const MotionData*, uint32_t, const MotFrameTable*) override {}
+  void ObjSetCollision(ModelObject*, float) override {}
   // ---- Type 0x39 ----
   ModelObject* ObjCreateCasing(const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, const Vec4*, float, float,
                                int32_t, uint32_t, int) override {

@@ -50,9 +50,9 @@ class EmObjemPort {
   virtual bool EmTopplerInZone(EnemyBase* toppler, int side) = 0;
   virtual bool EmTopplerToppled(const EnemyBase* toppler) = 0;
   // A charging creature's collapse of a standing toppler, and its break of a gate (id 0x5E) from a
-  // point; nothing until the objects that own them take the calls.
-  virtual void EmTopplerCollapse(EnemyBase* toppler) { (void)toppler; }
-  virtual void EmGateBreak(EnemyBase* gate, const Vec4* from) { (void)gate, (void)from; }
+  // point.
+  virtual void EmTopplerCollapse(EnemyBase* toppler) = 0;
+  virtual void EmGateBreak(EnemyBase* gate, const Vec4* from) = 0;
   // ---- Vault panels (id 0x56) ----
   // A blow that shakes the panel without breaking it; the panel a segment reaches that lets the unit
   // through (null none); whether a panel is broken; broken away from a point.
@@ -185,6 +185,8 @@ class EmObjemLeast : public EmObjemPort {
   bool EmPointClearOfTopplers(const Vec4*) override { return true; }
   bool EmTopplerInZone(EnemyBase*, int) override { return false; }
   bool EmTopplerToppled(const EnemyBase*) override { return false; }
+  void EmTopplerCollapse(EnemyBase*) override {}
+  void EmGateBreak(EnemyBase*, const Vec4*) override {}
   void EmVaultPanelStrike(EnemyBase*) override {}
   EnemyBase* EmVaultPanelAhead(const EnemyBase*, const Vec4*, const Vec4*, EmVaultPanelInfo*) override {
     return nullptr;

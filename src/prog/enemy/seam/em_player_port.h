@@ -60,9 +60,8 @@ class EmPlayerPort {
   // Slot n of the player's data package (the models and textures of items he carries), or none.
   virtual EmBlock PlPackageSlot(uint32_t slot) = 0;
   // ---- Type 0x36 ----
-  // The escorted partner's operation 10 (1: flung by a blow). The partner's own code answers it; until
-  // the escort is built it does nothing.
-  virtual void PartnerCallSlot10(int) {}
+  // The escorted partner's operation 10, her face (1: the start of a hold or a fling).
+  virtual void PartnerCallSlot10(int value) = 0;
 };
 
 // Without a player nothing happens and the queries answer no (rounds are loaded). The damage-cut item
@@ -102,6 +101,7 @@ class EmPlayerLeast : public EmPlayerPort {
   uint8_t PartnerStateByte() override { return 0; }
   // ---- Type 0x39 ----
   EmBlock PlPackageSlot(uint32_t) override { return {}; }
+  void PartnerCallSlot10(int) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

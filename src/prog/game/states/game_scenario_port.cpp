@@ -1,5 +1,5 @@
 // The game states' answer to the scenario engine's game port, installed at start-up: the game over,
-// the timed mode and the side story's chapter title card.
+// the timed mode, the side story's chapter title card and the side modes' closing screens.
 #include "prog/game/states/game_scenario_port.h"
 
 #include "prog/game/modes/eye_of_ysa.h"
@@ -21,6 +21,12 @@ class GamePort final : public SceGamePort {
   void ChapterCardFree() override { YsaTitleCardFree(); }
   void TimedModeStart(const TimedModeStartRecord& record) override { RaidStartFromRecord(record); }
   uint32_t TimedModeKills() override { return g_RaidWork.kills; }
+  void ResultsFinalOpen(const uint8_t* pack, uint32_t size, int variant, int hide32) override {
+    YsaFinalOpen(pack, size, variant, hide32);
+  }
+  int ResultsFinalCount() override { return YsaFinalCount(); }
+  int ResultsFinalWait() override { return YsaFinalWait(); }
+  void BonusNotice(int message) override { RaidMessageScreen(message); }
 };
 
 }  // namespace

@@ -142,6 +142,11 @@ class ObjectPort final : public EmObjectLeast {
     return ::ObjCreateModel(model.data, model.length, texture.data, texture.length, position, rotation);
   }
   void ObjSetOwner(ModelObject* object, ModelObject* owner, int joint) override { ::ObjSetOwner(object, owner, joint); }
+  // ---- Type 0x32 ----
+  void ObjSetMotion(ModelObject* o, const MotionData* m, uint32_t flags, const MotFrameTable* keys) override {
+    ::ObjSetMotion(o, m, flags, keys);
+  }
+  void ObjSetCollision(ModelObject* o, float size) override { ObjStaticSetCollision(o, size); }
   // ---- Type 0x39 ----
   ModelObject* ObjCreateCasing(const EmBlock& m, const EmBlock& t, const Vec4* p, const Vec4* r, const Vec4* v,
                                float gravity, float size, int32_t lifetime, uint32_t flags, int choice) override {

@@ -10,6 +10,7 @@
 #include "prog/objem/em59/em59.h"
 #include "prog/objem/em60/em60.h"
 #include "prog/objem/frame/objem_frame.h"
+#include "prog/objem/gate/em_gate.h"
 #include "prog/objem/held/em_held_missile.h"
 #include "prog/objem/held/em_held_object.h"
 #include "prog/objem/lever/em_lever.h"
@@ -33,6 +34,8 @@ class ObjemPort final : public EmObjemLeast {
   bool EmPointClearOfTopplers(const Vec4* p) override { return ::EmPointClearOfTopplers(p); }
   bool EmTopplerInZone(EnemyBase* t, int side) override { return ::EmTopplerInZone(t, side); }
   bool EmTopplerToppled(const EnemyBase* t) override { return ::EmTopplerToppled(t); }
+  void EmTopplerCollapse(EnemyBase* t) override { ::EmTopplerCollapse(t, nullptr); }
+  void EmGateBreak(EnemyBase* g, const Vec4* from) override { ::EmGateBreak(g, from); }
   void EmVaultPanelStrike(EnemyBase* p) override { EmVaultPanelBang(p); }
   EnemyBase* EmVaultPanelAhead(const EnemyBase* u, const Vec4* from, const Vec4* to, EmVaultPanelInfo* out) override {
     return ::EmVaultPanelAhead(u, from, to, out);

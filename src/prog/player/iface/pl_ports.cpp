@@ -70,6 +70,8 @@ class PlayerPort final : public EmPlayerLeast {
     }
     return b;
   }
+  // ---- Type 0x36 and the common family's partner hold: her face ----
+  void PartnerCallSlot10(int value) override { ::PartnerSetFace(value); }
 };
 
 }  // namespace

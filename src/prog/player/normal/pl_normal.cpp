@@ -520,6 +520,12 @@ const PlRoutine PlNormalTable[PL_NORMAL_STATES] = {
     PlNormalNoiseAct,
 };
 
+void PlResetPartRotations(PlayerBase* p) {
+  if (!p || g_SystemWork->game.playerKind != PL_KIND_2 || g_SystemWork->game.costume != 3) return;
+  for (int n = 90; n <= 97; ++n)
+    if (ModelPart* part = ModelGetJoint(p, n)) part->rotation = Vec4{};
+}
+
 // ---- Free movement -----------------------------------------------------------------------------------
 
 void PlNormalIdle(PlayerBase* p) {
@@ -528,9 +534,7 @@ void PlNormalIdle(PlayerBase* p) {
     PlSetMotionByHealth(p, PL_MT_IDLE, PL_MT_HURT_IDLE, given ? p->idleBlendFrames : 8, given ? p->idleStartFrame : 0,
                         MOT_PLAY_LOOP);
     HeadLookPair(p, PL_MT_LOOK_IDLE, 63, 0);
-    if (g_SystemWork->game.playerKind == PL_KIND_2 && g_SystemWork->game.costume == 3)
-      for (int n = 90; n <= 97; ++n)
-        if (ModelPart* part = ModelGetJoint(p, n)) part->rotation = Vec4{};
+    PlResetPartRotations(p);
     p->routine[2] = 1;
   } else if (p->routine[2] == 2) {
     if (Ended(Step(p))) p->routine[2] = 0;

@@ -76,6 +76,9 @@ int PlReadyRequest(PlayerBase* player);
 void PlSetMotionByHealth(PlayerBase* player, uint32_t pair, uint32_t hurtPair, uint32_t blend, int start,
                          uint32_t flags);
 PlPair PlTablePair(PlayerBase* player, uint32_t first);
+// In scenario kind 2 with costume 3: the rotations of the player's parts 90 to 97 set to zero (nothing
+// otherwise).
+void PlResetPartRotations(PlayerBase* player);
 
 // ---- Probes ----------------------------------------------------------------------------------------
 

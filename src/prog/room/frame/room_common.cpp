@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kEntries = static_cast<int>(EM_SET_ENTRIES);
 constexpr uint32_t kChase = 15;
-enum : int { kMusicRest = 90, kMusicFade = 3 };
+enum : int { kMusicFade = 3 };
 
 uint8_t* Entry(int n) {
   if (!g_SystemWork || n < 0 || n >= kEntries) return nullptr;
@@ -183,12 +183,12 @@ uint32_t RoomTimedModeKills() { return SceGamePortGet().TimedModeKills(); }
 
 // ---- Music --------------------------------------------------------------------------------------------
 
-void RoomFightMusic(int first, int last) {
+void RoomFightMusic(int first, int last, int startFade, int rest) {
   for (;;) {
     while (!ActorNearestToPlayer(nullptr)) EvtWait(1);
-    ROOM_CALL(BgmRoomPlay, 1, kMusicFade, 1);
+    ROOM_CALL(BgmRoomPlay, 1, startFade, 1);
     while (SceCountEnemies(first, last) != 0) EvtWait(1);
     ROOM_CALL(BgmRoomStop, kMusicFade);
-    EvtWait(kMusicRest);
+    EvtWait(rest > 0 ? rest : 1);  // at least a frame a turn: the watch never spins
   }
 }

@@ -106,6 +106,7 @@ uint32_t RoomTimedModeKills();
 
 // The fight music, as an endless event-script loop: once an enemy is engaged (ActorNearestToPlayer)
 // the room music plays (BgmRoomPlay 1, 3, 1) until no enemy of the ids first..last lives
-// (SceCountEnemies), then it stops with a fade of 3 and the watch rests 90 frames. Never returns; call
-// it from the room's own music script.
-[[noreturn]] void RoomFightMusic(int first, int last);
+// (SceCountEnemies), then it stops with a fade of 3 and the watch rests 90 frames. A room may start the
+// music with another fade and rest another number of frames (at least one, so that a turn whose count is
+// already 0 never spins). Never returns; call it from the room's own music script.
+[[noreturn]] void RoomFightMusic(int first, int last, int startFade = 3, int rest = 90);

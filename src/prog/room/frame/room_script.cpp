@@ -15,15 +15,18 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_game_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/collision/hit_system.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/motion/motion_data.h"
 #include "prog/world/mover/mover.h"
 #include "prog/world/objects/model_object.h"
+#include "prog/world/objects/unit_refs.h"
 
 namespace {
 uint16_t CurrentRoom() { return g_SystemWork->game.currentRoom; }
@@ -87,6 +90,15 @@ void RoomSnapshotSave() {
   if (g_GameSnapshot) GameSnapshotSave(g_GameSnapshot, SNAPSHOT_KIND_ROOM);
 }
 
+void RoomFailureScene(const char* file, uint32_t flags) {
+  RoomPlayScene(file, flags);
+  if (!(g_SystemWork->game.status1 & STATUS1_GAME_OVER)) {
+    RoomTrace("GameOverStart 0 0");
+    SceGamePortGet().GameOverStart(0, GAME_OVER_KIND_AUTO);
+  }
+  for (;;) EvtWait(1);
+}
+
 // ---- Faults --------------------------------------------------------------------------------------------
 
 void RoomFault(const char* format, ...) {
@@ -102,8 +114,16 @@ void RoomFault(const char* format, ...) {
 // ---- Scripts, areas and units in bulk ----------------------------------------------------------------
 
 EventTaskSlot* RoomStart(TaskEntry script, uint32_t argument, uint8_t attributes) {
-  EventTaskSlot* slot = ROOM_CALL(RoomTaskStart, script, argument, attributes);
-  if (!slot) RoomFault("no free task level");
+  return RoomStartNamed(nullptr, script, ROOM_TASK_LEVEL, argument, attributes);
+}
+
+EventTaskSlot* RoomStartNamed(const char* name, TaskEntry script, int level, uint32_t argument, uint8_t attributes) {
+  RoomTrace("RoomTaskStart");
+  EventTaskSlot* slot = EvtTaskStart(level, script, argument, attributes, ROOM_TASK_LIST, 0);
+  if (!slot && name)
+    RoomFault("no free task level for %s", name);
+  else if (!slot)
+    RoomFault("no free task level");
   return slot;
 }
 
@@ -147,6 +167,14 @@ void MoverAddRider(Mover* m, ModelObject* unit) {
     rider = unit;
     return;
   }
+}
+
+void RoomPlayerPlace(const Vec4& at, float yaw) {
+  ModelObject* p = g_PlayerUnit;
+  if (!p) return;
+  const Vec4 turn{0.0f, yaw, 0.0f, 0.0f};
+  ModelSetPos(p, &at);
+  ModelSetRot(p, &turn);
 }
 
 void ActorPlace(const ActorHandle* handle, float x, float y, float z, float yaw) {
@@ -260,6 +288,24 @@ void RoomSetObjSetY(int n, float y) {
 }
 
 // ---- Motions ------------------------------------------------------------------------------------------
+
+HitObject* RoomCollision(HitSystem* system, int block, uint32_t entry) {
+  uint32_t length = 0;
+  const uint8_t* mesh = RoomDataBlock(block, &length);
+  HitObject* hit = mesh ? ROOM_CALL(HitObjCreate, system, mesh, length, nullptr, nullptr, entry) : nullptr;
+  if (!hit) RoomFault("collision block %d entry %u", block, entry);
+  return hit;
+}
+
+void RoomCollisionsEnable(std::initializer_list<HitObject*> objects, bool on) {
+  for (HitObject* hit : objects) {
+    if (!hit) continue;
+    if (on)
+      hit->state |= HIT_OBJ_ENABLED;
+    else
+      hit->state &= static_cast<uint8_t>(~HIT_OBJ_ENABLED);
+  }
+}
 
 bool RoomMotionBind(MotionData* out, int block) {
   char name[8];

@@ -18,6 +18,8 @@
 
 struct ActorHandle;
 struct MotionData;
+class HitObject;
+class HitSystem;
 struct Mover;
 class ModelObject;
 class ModelPart;
@@ -38,6 +40,10 @@ void RoomDoorUnlockOn(uint32_t n);
 void RoomDoorUnlockOff(uint32_t n);
 // The restart point after a game over: the room's snapshot saved (kind -1), traced "GameSnapshotSave".
 void RoomSnapshotSave();
+// A failure scene that ends the game: "event/evd/<scene>.evd" played with its flags; once it returns or
+// fails to start, the game over (0, 0), traced "GameOverStart 0 0", unless one runs already. The calling
+// event task then waits out the room, a frame at a time.
+[[noreturn]] void RoomFailureScene(const char* file, uint32_t flags);
 
 // ---- Faults --------------------------------------------------------------------------------------------
 
@@ -49,6 +55,12 @@ void RoomFault(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // RoomTaskStart traced ("RoomTaskStart"); a refused start is the fault "no free task level" (null).
 EventTaskSlot* RoomStart(TaskEntry script, uint32_t argument = 0, uint8_t attributes = ROOM_TASK_INHERIT);
+// RoomStart at a level (ROOM_TASK_LEVEL: the highest free from 19 down; 19 to 8: that level alone), traced
+// "RoomTaskStart"; a refused start is the fault "no free task level for <name>" (null).
+EventTaskSlot* RoomStartNamed(const char* name, TaskEntry script, int level = ROOM_TASK_LEVEL, uint32_t argument = 0,
+                              uint8_t attributes = ROOM_TASK_INHERIT);
+// RoomStartNamed under the script's own name at the usual level.
+#define ROOM_START(script, ...) RoomStartNamed(#script, script, ROOM_TASK_LEVEL __VA_OPT__(, ) __VA_ARGS__)
 // Whether a started slot's level still runs that script (a later script on the same level is not it);
 // false for a null slot. A room stops a kept task only while this holds.
 bool RoomTaskRuns(const EventTaskSlot* slot, TaskEntry script);
@@ -69,6 +81,8 @@ void MoverInit(Mover* mover);
 void MoverAddRider(Mover* mover, ModelObject* unit);
 // The handle's unit at (x, y, z), turned (0, yaw, 0).
 void ActorPlace(const ActorHandle* handle, float x, float y, float z, float yaw);
+// The player at a point, turned (0, yaw, 0); nothing without a player.
+void RoomPlayerPlace(const Vec4& at, float yaw);
 
 // ---- Sounds and effects --------------------------------------------------------------------------------
 
@@ -113,6 +127,14 @@ void RoomAimFrom(ModelObject* unit, const Vec4& from);
 // Height of set object n (0 when missing) and set, with the object's update bit.
 float RoomSetObjY(int n);
 void RoomSetObjSetY(int n, float y);
+
+// ---- Collisions ---------------------------------------------------------------------------------------
+
+// The collision object of entry `entry` of room block `block` in a system, at the origin, unturned; null
+// with the fault "collision block b entry e" when the block is missing or refused.
+HitObject* RoomCollision(HitSystem* system, int block, uint32_t entry);
+// Collision objects taking part in the queries or not (their enabled bit); null ones skipped.
+void RoomCollisionsEnable(std::initializer_list<HitObject*> objects, bool on);
 
 // ---- Motions ------------------------------------------------------------------------------------------
 

@@ -216,21 +216,13 @@ void EnemyTask(uint32_t) {
   }
 }
 
-HitObject* Hit(HitSystem* system, int block, uint32_t entry) {
-  uint32_t length = 0;
-  const uint8_t* mesh = RoomDataBlock(block, &length);
-  HitObject* h = mesh ? ROOM_CALL(HitObjCreate, system, mesh, length, nullptr, nullptr, entry) : nullptr;
-  if (!h) RoomFault("collision block %d entry %u", block, entry);
-  return h;
-}
-
 }  // namespace
 
 void R20fInit() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
-  for (uint32_t i = 0; i < 3; ++i) g_work->mainHits[i] = Hit(&HitSysSat, kBlockMain, i + 1);
-  g_work->wallHits[0] = Hit(&HitSysEat, kBlockWall, 2);
-  g_work->wallHits[1] = Hit(&HitSysEat, kBlockWall, 1);
+  for (uint32_t i = 0; i < 3; ++i) g_work->mainHits[i] = RoomCollision(&HitSysSat, kBlockMain, i + 1);
+  g_work->wallHits[0] = RoomCollision(&HitSysEat, kBlockWall, 2);
+  g_work->wallHits[1] = RoomCollision(&HitSysEat, kBlockWall, 1);
   const int list = EnemySetListIndex(g_SystemWork->game.currentRoom);
   if (list == kList4 && EmSetIsKilled(kKilledSet, kKillList)) EmSetEntrySetFlag(15, 0);
   St2DoorBar(kDoor, kBlockBarModel, kBlockBarTexture);

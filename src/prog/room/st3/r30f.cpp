@@ -547,6 +547,7 @@ void R30fCreatureAttack(uint32_t) {
   const int n = MotionFrames(c);
   TargetsMake();
   w.creatureHp = R30fCreatureHp(p, g_SystemWork->game.rank);
+  if (p == 2) w.finalArmed = 1;
   if (!FlagArrayTest(kGlobalFirstAttack)) {
     RoomGlobalOn(kGlobalFirstAttack);
     RoomGlobalOn(kGlobalAttacking);
@@ -584,7 +585,7 @@ void R30fCreatureAttack(uint32_t) {
 namespace {
 
 void PartnerBoardMotion() {
-  const int block = g_SystemWork->game.costumeChoice == kCostumeVariant ? kBlockBoardPartnerCostume2 : kBlockBoardPartner;
+  const int block = g_SystemWork->game.costume == kCostumeVariant ? kBlockBoardPartnerCostume2 : kBlockBoardPartner;
   Play(g_PartnerUnit, block, 0, kPlayEvent | MOT_PLAY_ROOT_MOTION);
 }
 
@@ -600,7 +601,7 @@ void FirstBoarding() {
   Vec4 turn{};
   if (ModelPart* second = RoomModelPart(v, 1)) MtxToEulerXYZ(&second->world, &turn);
   Mtx44 m{};
-  MtxMakeRotAxis(&m, 1, turn.y);
+  MtxMakeRotAxis(&m, 'y', turn.y);
   Vec4 offset{};
   MtxApplyPoint(&m, &kBoardOffset, &offset);
   if (ModelObject* pl = g_PlayerUnit) {
@@ -676,7 +677,9 @@ void R30fBoardStep() {
       w.lastLeg = 1;
       RoomStart(R30fCreatureAttack, 0, ROOM_TASK_GAME_PAUSE);
     }
-    if (w.creatureHp <= 0) ObjVehicleTakeAlternativeEnd(v);
+    // The closing motion once the final attack's hit points are gone (not before they are given: the
+    // zero-filled block or a beaten second attack would count as the creature beaten).
+    if (w.finalArmed && w.creatureHp <= 0) ObjVehicleTakeAlternativeEnd(v);
   }
 }
 
@@ -748,7 +751,7 @@ void BridgeDownEffects() {
 void Area12Climb(uint32_t) {
   const Vec4 at = VehicleRoot();
   Mtx44 m{};
-  MtxMakeRotAxis(&m, 1, kClimbYaw);
+  MtxMakeRotAxis(&m, 'y', kClimbYaw);
   Vec4 offset{};
   MtxApplyPoint(&m, &kBoardOffset, &offset);
   if (EnemyBase* pl = Player()) {

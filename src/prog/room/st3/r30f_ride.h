@@ -36,6 +36,7 @@ struct R30fWork {
   uint32_t reported;
   int32_t climbFrames;
   uint8_t carrying, lastLeg;
+  uint8_t finalArmed;  // the final attack has given the creature its hit points
   MotionData motions[R30F_MOTIONS];  // blocks 12, 13, 68 and the creature's, bound when first played
   MotCameraRecord vehicleCamera, creatureCamera;
 };

@@ -126,21 +126,21 @@ int Ease() { return g_work ? g_work->ease : 0; }
 void EffectsEnd() { RoomEffectsEnd(kEffectGroup); }  // the group holds only the room's id
 void Effect() { RoomEffect(nullptr, 1, 0, kEffectId, kEffectGroup); }
 
-bool Play(int scene, uint32_t flags) {
-  char file[32];
-  std::snprintf(file, sizeof file, "event/evd/r317s%02x.evd", scene);  // scene numbers written in hex digits
-  return RoomPlayScene(file, flags);
+struct SceneFile {
+  char path[32];
+};
+SceneFile Scene(int scene) {
+  SceneFile f;
+  std::snprintf(f.path, sizeof f.path, "event/evd/r317s%02x.evd", scene);  // scene numbers written in hex digits
+  return f;
 }
+bool Play(int scene, uint32_t flags) { return RoomPlayScene(Scene(scene).path, flags); }
 
 // ---- The chain ---------------------------------------------------------------------------------------------
 
 // The link's miss: its failure scene, held at its end under the lock, then the game over (unless one
 // runs already); the task waits out the rest of the room.
-void Failure(int scene) {
-  Play(scene, EVT_PLAY_HOLD);
-  if (!(g_SystemWork->game.status1 & STATUS1_GAME_OVER)) ROOM_CALL(SceGamePortGet().GameOverStart, 0, 0);
-  for (;;) EvtWait(1);
-}
+[[noreturn]] void Failure(int scene) { RoomFailureScene(Scene(scene).path, EVT_PLAY_HOLD); }
 void PlayLink(const Link& link) {
   Play(link.scene, 0);
   if (FlagArrayTest(link.pending)) Failure(link.failure);

@@ -344,8 +344,9 @@ void Lasers(uint32_t stage) {
     else BeamEffects(s.beams, kKindLine, kGroupLines);
   }
   if (stage == 1) {
+    // The lead-in loops: it is over at beam 0's first turn (or once beam 0 has no motion).
     BeamsPlay(5, kBlockLeadIn, kMotionBeamLoop);
-    while (Beam(0) && !RoomMotionEnded(Beam(0))) EvtWait(1);
+    while (Beam(0) && !RoomMotionEnded(Beam(0)) && !RoomMotionWrapped(Beam(0))) EvtWait(1);
   }
   BeamsPlay(s.beams, s.main, stage <= 1 ? uint32_t{kMotionBeamLoop} : 0u);
   for (;; EvtWait(1)) {

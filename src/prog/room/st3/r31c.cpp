@@ -7,7 +7,10 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "prog/effect/fade/fade.h"
 #include "prog/enemy/actor/actor_enemy.h"
+#include "prog/enemy/actor/actor_ally_foe.h"
+#include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/object/etc/etc_slots.h"
@@ -42,7 +45,19 @@
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/objects/base_object.h"
 #include "prog/world/objects/model_object.h"
+#include "prog/world/model/model_pmd.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/world/hud/countdown.h"
+#include "prog/world/hud/hud.h"
+#include "prog/scenario/modules/read_module.h"
+#include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_game_port.h"
+#include "prog/scenario/seam/sce_message_port.h"
+#include "prog/sound/request/snd_request.h"
+#include "prog/menu/subscreen/ss_context.h"
+#include "prog/menu/subscreen/sscrn.h"
+#include "prog/menu/item/item_inventory.h"
+#include "prog/runtime/states/ps2scheduler.h"
 
 namespace {
 
@@ -51,7 +66,8 @@ enum : uint32_t { kFlagItemFirst = 3, kFlagTargetFirst = 7, kFlagLiftBack = 17, 
                   kFlagToppler = 23, kFlagUpperRoute = 24 };
 enum : uint32_t { kProgressWrecked = 67, kProgressEntered = 82 };
 enum : uint32_t { kUnlockItems = 22, kUnlockDoor = 112 };
-enum : int { kBlockMain = 1, kBlockEnemy = 14, kAreaExit = 0, kAreaLiftBack = 25, kChapter = 16, kExitFade = 1 };
+enum : int { kBlockMain = 1, kBlockEnemy = 14, kAreaExit = 0, kAreaLiftBack = 25, kChapter = 16, kExitFade = 1,
+             kExitFadeFrames = 30 };
 enum : int { kEntryGate = 7, kEntryRubble = 4, kEntryRubbleWrecked = 5, kEntryRouteMain = 9, kEntryRouteEnemy = 6 };
 enum : int { kObjWreck = 200, kObjRoutePanel = 181, kObjToppler = 106, kEtcToppler = 16, kEtcDoor = 8 };
 enum : int { kEtcLeverA = 17, kEtcLeverB = 18, kTargetSound = 0 };
@@ -175,7 +191,17 @@ struct R31cWork {
   HitObject* gateWall;
   HitObject* rubbleWall;
   ActorHandle ally;
+  ActorHandle foe;
   ActorHandle guards[15];
+  EventTaskSlot* talkTask;
+  uint32_t talkArg;
+  uint32_t countdownArmed;  // 1 while the three-minute countdown may end the room
+  uint32_t countdownState;  // 0 none, 1 running and shown, 2 running and hidden
+  uint32_t voice;           // the current voice, loop or scene sound
+  int32_t music;            // the time-out's music channel, -1 none
+  uint8_t talkPromptOn;     // the ally's answer prompt offered
+  uint8_t qtePromptOn;      // the quick-time prompt of scene s01 offered
+  int qteButton;            // its button kind (3 or 4)
 };
 R31cWork* g_work = nullptr;
 
@@ -391,8 +417,9 @@ void TargetHit(R31cTarget& t) {
     t.hp = static_cast<int16_t>(t.hp - kDamageHeavy);
     t.lastHit = kHitHeavy;
   } else {
-    const bool small = In(std::begin(kHitEffect5), std::end(kHitEffect5), kind);
-    ROOM_CALL(EmSpawnHitEffect, prop, 1, small ? kHitEffectSmall : kHitEffectOther, 0, 0, 0);
+    const int effect = In(std::begin(kHitEffect5), std::end(kHitEffect5), kind) ? kHitEffectSmall : kHitEffectOther;
+    RoomTrace("EmSpawnHitEffect 1 %d", effect);
+    EmSpawnHitEffect(prop, 1, effect, 0, 0, 0);
     t.hp = static_cast<int16_t>(t.hp - kDamageSmall);
     t.lastHit = kHitSmall;
   }
@@ -406,9 +433,11 @@ void TargetDestroyed(R31cTarget& t) {
   ModelObject* unit = RoomUnit<ModelObject>(t.unit);
   if (unit) RoomUnitShow(unit, false);
   CollisionOn(t.wall, false);
-  RoomEffect(nullptr, 1, t.lastHit == kHitHeavy ? k.wreckHeavy : k.wreckSmall, 1, 0);
-  RoomTrace("EffSpawnAt %d %d %d %d", static_cast<int>(d.at.x), static_cast<int>(d.at.y), static_cast<int>(d.at.z),
-            t.index);
+  // The wreck stands where the target stood, turned as it was.
+  const int wreck = t.lastHit == kHitHeavy ? k.wreckHeavy : k.wreckSmall;
+  const Vec4 turn{0.0f, d.yaw, 0.0f, 0.0f};
+  RoomTrace("EffSpawn 1 %d", wreck);
+  SceEffectPortGet().EffSpawn(nullptr, -1, &d.at, &turn, 1, wreck, 1, 0, nullptr, nullptr);
   if (EnemyBase* prop = RoomUnit<EnemyBase>(t.prop))
     HitShapeInit(prop, 0.0f, 0.0f, 0.0f, 600.0f, t.kind == 1 ? 2500.0f : 3800.0f, kShapeJoint, 0);
   if (unit) {
@@ -445,6 +474,9 @@ void AreaExit(uint32_t) {
   RoomFlagOn(kFlagExit);
   SceEventLock(0);
   RoomPauseRun(g_PlayerUnit, 1);
+  SceEffectPort& fx = SceEffectPortGet();
+  fx.FadeSet(kExitFade, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, kExitFadeFrames, 0);
+  while (fx.FadeSlotFlags(kExitFade) & FADE_RUNNING) EvtWait(1);
   ROOM_CALL(SceChapterEnd, kChapter, 0);
   EvtWait(1);
   EvtTaskEnd();
@@ -461,7 +493,7 @@ void ItemsMake() {
                                   textureLength, &kItemAt[k], &rotation, &scale, 1);
     if (!item) continue;
     RoomUnitSet(&g_work->itemModels[k], item);
-    RoomTrace("ModelPmdAttach %s", kItemModels[k]);
+    ROOM_CALL(ModelPmdAttach, kItemModels[k], item, nullptr, MODEL_PMD_CLASS_ROOM);
     const Vec4 from = base ? base->position : Vec4{};
     g_work->itemOffsets[k] = Vec4{item->position.x - from.x, item->position.y - from.y, item->position.z - from.z, 1.0f};
     if (!RoomFlagIs(kFlagItemFirst + k)) item->flags &= ~UNIT_DATA_BOUND;
@@ -619,6 +651,7 @@ enum : int { kAreaScene00 = 7, kAreaScene02 = 20, kAreaDoor = 17, kAreaDoorCheck
              kCamDoor = 17, kCamScene02 = 19, kEntryAlly = 25, kAllySelector = 7, kDoorWaitFrames = 2700,
              kAllyDoorFrames = 90, kItemScene02 = 133 };
 enum : uint32_t { kGroupDoor = 3, kShopScene02Item = 30 };
+enum : int { kAreaItem129 = 129, kModuleGuards = 58 };
 constexpr uint32_t kPlayerBusy = PL_STATUS_DAMAGE | PL_STATUS_LADDER | PL_STATUS_WINDOW;
 
 void PlayerAt(float x, float y, float z, float yaw) {
@@ -709,6 +742,8 @@ void AreaDoor(uint32_t) {
 }
 
 void AreaScene02(uint32_t);
+void TopplerRaise(uint32_t);
+void AreaItem129(uint32_t);
 
 // Area 7: the first cut-scene; the targets get their props.
 void AreaScene00(uint32_t) {
@@ -736,6 +771,8 @@ void Scene02End(uint32_t) {
   }
   SceEventUnlock(0);
   AllyResume();
+  RoomStart(TopplerRaise);
+  RoomAreaSet(kAreaItem129, AreaItem129);
   ROOM_CALL(BgmRoomPlay, 1, 0, 0);
   EvtTaskEnd();
 }
@@ -869,12 +906,654 @@ void AreaGuards(uint32_t area) {
   EvtTaskEnd();
 }
 
+// ---- The rising and toppling structure --------------------------------------------------------------
+
+enum : uint32_t { kStatusCountdownRuns = 78 };
+enum : int { kObjRiser = 105, kAreaTopplerFall = 18, kAreaRaisePlace = 30, kCamRaise = 33, kCamFall1 = 18,
+             kCamFall2 = 26 };
+constexpr float kRiserEndX = 34780.0f, kRaiseStep = 50.0f;
+
+void TopplerFall(uint32_t);
+void AllyWait(uint32_t);
+
+EnemyBase* Toppler() { return RoomUnit<EnemyBase>(g_work->toppler); }
+
+void TopplerRaiseEnd(uint32_t) {
+  if (Skipped()) {
+    RoomSoundStop(&g_work->voice);
+    RoomEffectsEnd(kGroupScene);
+  }
+  RoomSetObjShow(kObjRiser, false);
+  RoomSetObjSetY(kObjToppler, kTopplerRaisedY);
+  if (EnemyBase* t = Toppler()) {
+    Vec4 at = t->position;
+    at.y = kTopplerRaisedY;
+    ModelSetPos(t, &at);
+  }
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  if (AreaIsTouched(kAreaRaisePlace)) PlayerAt(36176.0f, 5200.0f, -4098.0f, 3.1f);
+  RoomFlagOn(kFlagToppler);
+  RoomStart(TopplerFall);
+  EvtTaskEnd();
+}
+
+// After the second scene: once the ally stands at her goal, set object 105 slides aside and the toppler
+// rises with set object 106 to 5200 under camera 33.
+void TopplerRaise(uint32_t) {
+  R31cWork& w = *g_work;
+  RoomSetObjMoved(kObjRiser);
+  RoomSetObjMoved(kObjToppler);
+  EvtWait(30);
+  RoomStart(AllyWait, 0);
+  while (!AllyAtGoal()) EvtWait(1);
+  EvtWait(60);
+  SceEventLock(1);
+  if (EnemyBase* t = Toppler()) {
+    RoomCamera(kCamRaise);
+    RoomSkipArm(TopplerRaiseEnd, kGlobalSkipped);
+    RoomEffect(nullptr, 1, 28, kEffectId, kGroupScene);
+    if (ModelObject* riser = SetObjGet(kObjRiser)) {
+      w.voice = RoomSound(31, nullptr, riser);
+      for (; riser->position.x > kRiserEndX; EvtWait(1)) {
+        Vec4 at = riser->position;
+        at.x -= kRaiseStep;
+        ModelSetPos(riser, &at);
+      }
+      Vec4 at = riser->position;
+      at.x = kRiserEndX;
+      ModelSetPos(riser, &at);
+    }
+    w.voice = RoomSound(13, nullptr, t);
+    for (; t->position.y < kTopplerRaisedY; EvtWait(1)) {
+      Vec4 at = t->position;
+      at.y += kRaiseStep;
+      ModelSetPos(t, &at);
+      RoomSetObjSetY(kObjToppler, RoomSetObjY(kObjToppler) + kRaiseStep);
+    }
+    const Vec4 at = t->position;
+    RoomSound(14, &at);
+    RoomSkipDisarm();
+  }
+  TopplerRaiseEnd(0);
+}
+
+void TopplerFallEnd(uint32_t) {
+  if (Skipped()) {
+    PieceSet(kPiece125, true);
+    PieceSet(kPiece126, true);
+    RoomSetObjsShow({kPieces[kPiece125].object, kPieces[kPiece126].object}, false);
+    RoomEffectsEnd(kGroupScene);
+  }
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  EvtTaskEnd();
+}
+
+// The toppler pushed into area 18 falls: pieces 125 and 126 go down under cameras 18 and 26.
+void TopplerFall(uint32_t) {
+  if (EnemyBase* t = Toppler()) {
+    while (!AreaHasObject(kAreaTopplerFall, RoomUnit<EnemyBase>(g_work->toppler))) {
+      EvtWait(1);
+      if (!Toppler()) return EvtTaskEnd();
+    }
+    t = Toppler();
+    static_cast<EmToppler*>(t)->zoneFlags |= kTopplerZoneRaised;
+    const Vec4 at = t->position;
+    RoomSound(19, &at);
+  }
+  SceEventLock(1);
+  RoomSkipArm(TopplerFallEnd, kGlobalSkipped);
+  struct Shot {
+    int camera, effect, piece;
+  };
+  for (const Shot& s : {Shot{kCamFall1, 16, kPiece125}, Shot{kCamFall2, 20, kPiece126}}) {
+    RoomCamera(s.camera);
+    RoomEffect(nullptr, 1, s.effect, kEffectId, kGroupScene);
+    PieceRequest(s.piece, true);
+    PieceWait(s.piece, true);
+    RoomCameraWait();
+  }
+  RoomSetObjsShow({kPieces[kPiece125].object, kPieces[kPiece126].object}, false);
+  RoomSkipDisarm();
+  TopplerFallEnd(0);
+}
+
+// ---- The key items ------------------------------------------------------------------------------------
+
+enum : int { kAreaPanel = 16, kCamItems = 23, kCamItemsDone = 24 };
+enum : uint32_t { kProgressItems = 83 };
+
+void ItemsDoneEnd(uint32_t) {
+  if (Skipped()) {
+    PieceSet(kPiece120, true);
+    RoomEffectsEnd(kGroupScene);
+  }
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  EvtTaskEnd();
+}
+
+// The three items fitted: door-unlock 22, progress 83, the exit area on and piece 120 out under camera 24.
+void ItemsDone(uint32_t) {
+  RoomDoorUnlockOn(kUnlockItems);
+  RoomProgressOn(kProgressItems);
+  AreaEnable(kAreaExit, 1);
+  AreaEnable(kAreaPanel, 0);
+  SceEventLock(1);
+  RoomEffect(nullptr, 1, 25, kEffectId, kGroupScene);
+  PieceRequest(kPiece120, true);
+  RoomCamera(kCamItemsDone);
+  RoomSkipArm(ItemsDoneEnd, kGlobalSkipped);
+  PieceWait(kPiece120, true);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  ItemsDoneEnd(0);
+}
+
+// Each key item used at the panel is shown in its place under camera 23; the three done, their scene.
+void Items(uint32_t) {
+  for (;; EvtWait(1)) {
+    for (int k = 0; k < kItems; ++k) {
+      if (RoomFlagIs(kFlagItemFirst + k) || !ItemTakeUsed(static_cast<uint16_t>(kItemFirst + k))) continue;
+      SceEventLock(1);
+      RoomFlagOn(kFlagItemFirst + k);
+      RoomCamera(kCamItems);
+      EvtWait(15);
+      if (ModelObject* item = RoomUnit<ModelObject>(g_work->itemModels[k])) RoomUnitShow(item, true);
+      RoomSound(9);
+      EvtWait(30);
+      RoomCameraWait();
+      CamReturnToArea(0);
+      SceEventUnlock(0);
+    }
+    if (RoomFlagIs(kFlagItemFirst) && RoomFlagIs(kFlagItemFirst + 1) && RoomFlagIs(kFlagItemFirst + 2)) break;
+  }
+  RoomStart(ItemsDone);
+  EvtTaskEnd();
+}
+
+// Area 16: the panel's message; the item screen when the player holds one of the three items.
+void AreaPanel(uint32_t) {
+  bool any = false;
+  for (int k = 0; k < kItems; ++k) any = any || RoomFlagIs(kFlagItemFirst + k);
+  SceMessageEx(any ? 1 : 0, kCamItems, -1, 4);
+  bool held = false;
+  for (int k = 0; k < kItems; ++k) held = held || ItemCount(static_cast<uint16_t>(kItemFirst + k)) > 0;
+  if (held)
+    ROOM_CALL(SsRequest, SS_REQUEST_ITEMS, 1);
+  else
+    CamReturnToArea(0);
+  EvtTaskEnd();
+}
+
+// ---- The bridge and the upper route -------------------------------------------------------------------
+
+enum : uint32_t { kGlobalBridge = 5 };
+enum : int { kAreaBridge = 28, kCamBridge = 21, kCamUpper = 27, kItemRoute = 134, kAreaRouteItem = 130 };
+
+void BridgeEnd(uint32_t) {
+  if (Skipped()) {
+    PieceSet(kPiece124, true);
+    PieceSet(kPiece123, false);
+  }
+  RoomGlobalOn(kGlobalBridge);
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  StatFlagClear(kStatusCountdownRuns);
+  EvtTaskEnd();
+}
+
+// Area 28: the bridge lowered (piece 124 out, piece 123 back) under camera 21; the countdown runs on.
+void AreaBridge(uint32_t) {
+  StatFlagSet(kStatusCountdownRuns);
+  SceEventLock(1);
+  RoomCamera(kCamBridge);
+  RoomSkipArm(BridgeEnd, kGlobalSkipped);
+  PieceRequest(kPiece124, true);
+  PieceWait(kPiece124, true);
+  PieceRequest(kPiece123, false);
+  RoomEffect(nullptr, 1, 19, kEffectId, 0);
+  PieceWait(kPiece123, false);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  BridgeEnd(0);
+}
+
+void RouteCollisions() {
+  Collision(&HitSysSat, kBlockMain, kEntryRouteMain);
+  Collision(&HitSysEat, kBlockEnemy, kEntryRouteEnemy);
+}
+
+void UpperRouteEnd(uint32_t) {
+  if (Skipped()) {
+    PieceSet(kPiece124, false);
+    PieceSet(kPiece123, true);
+    PieceSet(kPiece128, true);
+    RoomEffectsEnd(kGroupScene);
+  }
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  RoomFlagOn(kFlagUpperRoute);
+  StatFlagClear(kStatusCountdownRuns);
+  RoomSetObjShow(kObjRoutePanel, true);
+  RouteCollisions();
+  EvtTaskEnd();
+}
+
+// Once the item of area 130 is taken (and item 134 lies dropped nowhere): the bridge raised again when
+// it was lowered, then piece 128 out under camera 27, and the route's panel and collisions.
+void UpperRoute(uint32_t) {
+  while (!AreaIsItemTaken(kAreaRouteItem)) EvtWait(1);
+  while (AreaDropFind(kItemRoute, -1) == 1) EvtWait(1);
+  StatFlagSet(kStatusCountdownRuns);
+  SceEventLock(1);
+  RoomCamera(kCamBridge);
+  RoomSkipArm(UpperRouteEnd, kGlobalSkipped);
+  if (FlagArrayTest(kGlobalBridge)) {
+    PieceRequest(kPiece123, true);
+    PieceWait(kPiece123, true);
+    PieceRequest(kPiece124, false);
+    PieceWait(kPiece124, false);
+    RoomCameraWait();
+  }
+  RoomCamera(kCamUpper);
+  RoomEffect(nullptr, 1, 21, kEffectId, kGroupScene);
+  PieceRequest(kPiece128, true);
+  PieceWait(kPiece128, true);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  UpperRouteEnd(0);
+}
+
+// ---- The ally's talks ---------------------------------------------------------------------------------
+
+enum : uint32_t { kGlobalAnswered = 4, kFlagTalk0Off = 25, kFlagTalk1Off = 26, kGameFlagPromptHeld = 0x100 };
+enum : int { kAreaTalk1 = 27, kTalkPromptFrames = 30, kTalkTailFrames = 30 };
+struct TalkLine {
+  int sound, camera, message;
+};
+struct Talk {
+  uint32_t global;
+  Vec4 allyAt;
+  float allyYaw;
+  bool allyTurned;
+  Vec4 playerAt;
+  float playerYaw;
+  int sound, message, camera;
+  TalkLine lines[2];
+};
+constexpr Talk kTalks[2] = {
+    {25, {29231.0f, 8609.0f, -10844.0f, 1.0f}, 0.0f, false, {35137.0f, 5200.0f, -12965.0f, 1.0f}, -1.25f, 22, 5, 10,
+     {{27, 6, 11}, {23, 7, 12}}},
+    {26, {-719.0f, 2054.0f, -5022.0f, 1.0f}, -1.94f, true, {-5290.0f, -3200.0f, -7903.0f, 1.0f}, 1.18f, 24, 8, 13,
+     {{28, 9, 14}, {25, 10, 15}}},
+};
+
+void MessageOpen(int message) {
+  SceMessagePortGet().MesWindowOpen(message, SCE_MESSAGE_X, RoomMessageY(), 0x1000052, 0, 0, 4);
+  RoomTrace("MesOpen %d", message);
+}
+void MessagesClose() { SceMessagePortGet().MesCloseAll(); }
+bool SoundDone(uint32_t handle) { return SndSeIsPlaying(handle) != 0; }
+void PauseBoth(int on) {
+  RoomPauseRun(g_PlayerUnit, on);
+  ActorSetPauseRun(&g_work->ally, static_cast<uint8_t>(on));
+}
+
+void TalkEnd(uint32_t t) {
+  R31cWork& w = *g_work;
+  if (Skipped()) {
+    RoomSoundStop(&w.voice);
+    MessagesClose();
+  }
+  PauseBoth(0);
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  RoomTrace("AllyTalkEnd %u", t);
+  ActorAllyTalkEnd(&w.ally, static_cast<int>(t));
+  if (t == 1) {
+    GuardBindOne(5, 22, 1, true);
+    GuardBindOne(6, 34, 1, true);
+  } else if (g_OptionWork->language == 0 && FlagArrayTest(kGlobalAnswered)) {
+    MessageOpen(11);
+    EvtWait(30);
+    MessagesClose();
+  }
+  EvtTaskEnd();
+}
+
+// The prompt's answer (an event task of its own): the talk's two lines, each its sound, message and
+// camera, then the talk's end.
+void AllyAnswer(void*, int32_t) {
+  R31cWork& w = *g_work;
+  RoomGlobalOn(kGlobalAnswered);
+  while (!SoundDone(w.voice)) EvtWait(1);
+  for (const TalkLine& l : kTalks[w.talkArg].lines) {
+    w.voice = RoomSound(l.sound);
+    MessageOpen(l.message);
+    RoomCamera(l.camera);
+    EvtWait(1);
+    while (!SoundDone(w.voice)) EvtWait(1);
+    MessagesClose();
+    RoomCameraWait();
+  }
+  TalkEnd(w.talkArg);
+}
+
+// Talk t: player and ally put face to face, the talk's voice, message and camera, then the answer prompt
+// from frame 30 until the voice and the camera are done and 30 frames more (or the answer).
+void AllyTalk(uint32_t t) {
+  R31cWork& w = *g_work;
+  const Talk& k = kTalks[t];
+  w.talkArg = t;
+  EvtWait(5);
+  SceEventLock(0);
+  PauseBoth(1);
+  RoomGlobalOn(k.global);
+  if (k.allyTurned) {
+    ActorPlace(&w.ally, k.allyAt.x, k.allyAt.y, k.allyAt.z, k.allyYaw);
+  } else {
+    ActorSetPos(&w.ally, &k.allyAt);  // talk 0 keeps the ally's own turn
+  }
+  PlayerAt(k.playerAt.x, k.playerAt.y, k.playerAt.z, k.playerYaw);
+  RoomTrace("AllyTalkPose %u", t);
+  ActorAllyTalkPose(&w.ally, static_cast<int>(t));
+  w.voice = RoomSound(k.sound);
+  MessageOpen(k.message);
+  RoomCamera(k.camera);
+  for (int phase = 0, frames = 0;; EvtWait(1)) {
+    ++frames;
+    if (phase == 0 && frames >= kTalkPromptFrames) {
+      MessagesClose();
+      RoomGlobalOff(kGlobalAnswered);
+      w.talkPromptOn = 1;
+      phase = 1;
+    } else if (phase == 1) {
+      if (FlagArrayTest(kGlobalAnswered)) w.talkPromptOn = 0;
+      if (SoundDone(w.voice) && CamMoveDone()) phase = 2, frames = 0;
+    } else if (phase == 2 && (frames >= kTalkTailFrames || FlagArrayTest(kGlobalAnswered))) {
+      break;
+    }
+    if (w.talkPromptOn) {
+      ActionPromptAdd(g_ActionPrompts, 54, 5, AllyAnswer, nullptr, PROMPT_ANY_STATE | PROMPT_EVENT_ATTR2, 1,
+                      PROMPT_EVENT, 0);
+      g_SystemWork->room.gameFlags &= ~kGameFlagPromptHeld;
+    }
+  }
+  w.talkPromptOn = 0;
+  if (!FlagArrayTest(kGlobalAnswered)) TalkEnd(t);  // unanswered: the end without the answer's lines
+  EvtTaskEnd();
+}
+
+// Talk t begins once the ally says she is ready (not when its room flag stands).
+void AllyWait(uint32_t t) {
+  if (RoomFlagIs(t == 0 ? kFlagTalk0Off : kFlagTalk1Off)) return EvtTaskEnd();
+  for (; ActorIsActive(&g_work->ally); EvtWait(1)) {
+    if (!ActorAllyTalkReady(&g_work->ally, static_cast<int>(t))) continue;
+    g_work->talkTask = RoomStart(AllyTalk, t);
+    break;
+  }
+  EvtTaskEnd();
+}
+
+// ---- The quick-time scene and the foe --------------------------------------------------------------------
+
+enum : uint32_t { kFlagQte = 1, kFlagEscaped = 27, kGlobalQteHit = 3, kGlobalQteMissed = 6, kUnlockFoeDown = 123 };
+enum : int { kCamItem129 = 22, kCamFoe = 31, kCamTimeUp = 34, kAreaEscape = 24, kEntryFoe = 19, kQteCut = 11,
+             kQteOn = 102, kQteOff = 120, kTimeUpMusic = 238 };
+enum : uint8_t { kQteAnswered = 2, kQteMissed = 3 };
+enum : uint32_t { kGroupFoe = 5 };
+
+void FoeIntro(uint32_t);
+void FoeDown(uint32_t);
+
+void PromptHit(void*, int32_t) { RoomGlobalOn(kGlobalQteHit); }
+
+// Scene s01's prompt: offered in cut 11 from frame 102 to 120; a retry after a miss goes straight there.
+void Scene01(EventInstance* e, uint32_t) {
+  R31cWork& w = *g_work;
+  if (e->phase == EVT_PHASE_START) {
+    RoomGlobalOff(kGlobalQteHit);
+    w.qteButton = (MathRand() & 1) ? 3 : 4;
+    if (FlagArrayTest(kGlobalQteMissed)) {
+      e->eventFlags |= EVT_FLAG_FF_TO_CUT;
+      e->targetCut = kQteCut;
+      RoomTrace("EvtFastForward %d", kQteCut);
+      EvtFastForward(e, 1);
+    }
+  } else if (e->phase == EVT_PHASE_FRAME && e->cut == kQteCut) {
+    EvtDisableSkip(e);
+    if (e->frame == kQteOn) w.qtePromptOn = 1;
+    if (e->frame == kQteOff) {
+      w.qtePromptOn = 0;
+      return;
+    }
+  } else if (e->phase == EVT_PHASE_SKIPPED && !(e->eventFlags & EVT_FLAG_SKIP_NOW)) {
+    RoomGlobalOn(kGlobalQteMissed);
+  }
+  if (!w.qtePromptOn) return;
+  if (FlagArrayTest(kGlobalQteHit)) {
+    w.qtePromptOn = 0;
+    EvtEnableSkip(e);
+    return;
+  }
+  EvtReleaseScreen(e);
+  ActionPromptAdd(g_ActionPrompts, 37, 5, PromptHit, nullptr, PROMPT_ANY_STATE | PROMPT_EVENT_ATTR2 | PROMPT_EXCLUSIVE,
+                  w.qteButton, PROMPT_EVENT, 0);
+  g_SystemWork->room.gameFlags &= ~kGameFlagPromptHeld;
+}
+
+// After the quick-time scene: the mark, the foe in, the ally and the guards gone, the bridge armed.
+void AfterQte() {
+  R31cWork& w = *g_work;
+  g_SystemWork->game.qteMark = FlagArrayTest(kGlobalQteHit) ? kQteAnswered : kQteMissed;
+  RoomTrace("QteMark %d", g_SystemWork->game.qteMark);
+  const bool foe = ActorBindEnemy(&w.foe, kEntryFoe, -1, 1, 1, 1);
+  RoomTrace("ActorBindEnemy %d %s", kEntryFoe, foe ? "made" : "none");
+  ActorRelease(&w.ally);
+  CamReturnToArea(0);
+  GameRankFloor();
+  RoomStart(FoeDown);
+  RoomStart(FoeIntro);
+  for (ActorHandle& g : w.guards)
+    if (ActorIsLive(&g)) ActorRelease(&g);
+  RoomAreaSet(kAreaBridge, AreaBridge);
+}
+
+// Area 129: its item shown under camera 22 and offered; once taken, scene s01 with its prompt (and
+// r31cs01c after a miss), then the foe.
+void AreaItem129(uint32_t) {
+  if (RoomFlagIs(kFlagQte)) return EvtTaskEnd();
+  RoomFlagOn(kFlagQte);
+  ROOM_CALL(BgmRoomStop, 1);
+  SceEventLock(1);
+  ModelObject* pickup = AreaGetItemUnit(kAreaItem129);
+  if (pickup) {
+    RoomPauseRun(pickup, 1);
+    pickup->flags = (pickup->flags | UNIT_ROOM_LIT) & ~UNIT_ACTIVE;
+  }
+  RoomCamera(kCamItem129);
+  RoomCameraWait();
+  if (pickup) {
+    RoomPauseRun(pickup, 0);
+    pickup->flags = (pickup->flags & ~UNIT_ROOM_LIT) | UNIT_ACTIVE;
+  }
+  AreaClearCallback(kAreaItem129);
+  AreaTrigger(kAreaItem129);
+  while (!AreaIsItemTaken(kAreaItem129)) EvtWait(1);
+  SceEventUnlock(0);
+  RoomGlobalOff(kGlobalSkipped);
+  RoomPlayScene("event/evd/r31cs01.evd", 0);
+  if (FlagArrayTest(kGlobalQteMissed)) RoomPlayScene("event/evd/r31cs01c.evd", 0);
+  EvtPlacePlayer(-4440.88f, 12000.0f, -9225.78f, 0.9038f);
+  ROOM_CALL(BgmSetRoomSoundSet, 0x31c, 0);
+  ROOM_CALL(BgmRoomPlay, 1, 0, 1);
+  AfterQte();
+  EvtTaskEnd();
+}
+
+void TimeUp(uint32_t);
+
+// The three-minute countdown: shown and running until its frames are out while armed, then the time-out.
+void CountdownTask(uint32_t) {
+  R31cWork& w = *g_work;
+  if (EventTaskSlot* self = EvtCurrent(); self && self->control) Task::SetSystemPauseRun(self->control, 0);
+  CountdownSetFlags(COUNTDOWN_RUNNING);
+  CountdownInit(3, 0, 0);
+  CountdownSetWarning(0, 10, 0);
+  CountdownShow();
+  w.countdownState = 1;
+  w.countdownArmed = 1;
+  while (!(w.countdownArmed == 1 && CountdownRunning() && CountdownGetFrames() == 0)) EvtWait(1);
+  CountdownSetFlags(0);
+  CountdownHide();
+  CountdownHide();
+  w.countdownState = w.countdownArmed = 0;
+  RoomStart(TimeUp);
+  StatFlagClear(kStatusCountdownRuns);
+  EvtTaskEnd();
+}
+
+void FoeIntroEnd(uint32_t) {
+  CamReturnToArea(0);
+  SceEventUnlock(0);
+  RoomStart(CountdownTask);
+  EvtTaskEnd();
+}
+
+// The foe's entrance under camera 31 (a sound every 11 frames), then the countdown.
+void FoeIntro(uint32_t) {
+  R31cWork& w = *g_work;
+  if (!ActorIsLive(&w.foe)) return EvtTaskEnd();
+  while (!ActorFoeReady(&w.foe)) EvtWait(1);
+  SceEventLock(1);
+  RoomEffect(nullptr, 1, 15, kEffectId, kGroupFoe);
+  RoomSkipArm(FoeIntroEnd, kGlobalSkipped);
+  RoomCamera(kCamFoe);
+  const Vec4 at{1356.0f, 7882.0f, -9857.0f, 1.0f};
+  for (int n = -3; !CamMoveDone(); ++n, EvtWait(1))
+    if (n % 11 == 0) RoomSound(30, &at);
+  RoomSkipDisarm();
+  FoeIntroEnd(0);
+}
+
+// Area on the fallen foe: its look and message 4.
+void AreaFoeLook(uint32_t) {
+  EnemyBase* foe = ActorGetEnemy(&g_work->foe);
+  if (foe) CamFocusPlayerParts(foe);
+  SceEventLock(1);
+  RoomPauseRun(foe, 1);
+  SceMessage(4, SCE_STYLE_CAMERA, 1, SCE_MESSAGE_X, RoomMessageY());
+  SceEventUnlock(0);
+  CamReturnToAreaEx();
+  EvtTaskEnd();
+}
+
+// Area 24: the escape reached (room flag 27); the countdown hidden unless mode5_select.
+void AreaEscape(uint32_t) {
+  while (ScePlayerPortGet().PlGetStatus() != PL_STATUS_IDLE) EvtWait(1);
+  RoomFlagOn(kFlagEscaped);
+  if (g_SystemWork->game.normalDifficulty == 0) CountdownHide();
+  EvtTaskEnd();
+}
+
+void FoeDownEnd(uint32_t) {
+  R31cWork& w = *g_work;
+  if (Skipped()) {
+    RoomTrace("FoeDownEnd");
+    ActorFoeDownEnd(&w.foe);
+  }
+  PlayerAt(5907.0f, 12000.0f, -14740.0f, 1.88f);
+  CamReturnToArea(0);
+  ActorSetPauseRun(&w.foe, 0);
+  StatFlagClear(kStatusEvent);
+  SceEventUnlock(0);
+  RoomStart(UpperRoute);
+  RoomAreaSet(kAreaEscape, AreaEscape);
+  if (EnemyBase* foe = ActorGetEnemy(&w.foe)) {
+    const Vec4 corners[4] = {{750.0f, 0.0f, -750.0f, 1.0f}, {750.0f, 0.0f, 750.0f, 1.0f}, {-750.0f, 0.0f, 750.0f, 1.0f},
+                             {-750.0f, 0.0f, -750.0f, 1.0f}};
+    AreaAddOnUnit(foe, corners, 1000.0f, 1, 8, 1, 1, 0.0f, 0.0f, 1, ROOM_TASK_LEVEL, AreaFoeLook, 0,
+                  ROOM_TASK_SYSTEM_PAUSE);
+  }
+  g_HudWork.countdown.flags &= ~COUNTDOWN_HELD;
+  w.countdownState = 1;
+  CountdownShow();
+  EvtTaskEnd();
+}
+
+// The foe down while the countdown runs: its fall played (the countdown hidden but running), then the
+// upper route, the escape area and the look area on the foe.
+void FoeDown(uint32_t) {
+  R31cWork& w = *g_work;
+  while (ActorGetHp(&w.foe) > 0) EvtWait(1);
+  if (!CountdownRunning()) return EvtTaskEnd();
+  RoomDoorUnlockOn(kUnlockFoeDown);
+  g_HudWork.countdown.flags |= COUNTDOWN_HELD;
+  w.countdownState = 2;
+  CountdownHide();
+  AreaEnable(kAreaBridge, 0);
+  ROOM_CALL(BgmRoomStop, 1);
+  SceEventLock(0);
+  StatFlagSet(kStatusEvent);
+  ActorSetPauseRun(&w.foe, 1);
+  CamClearCurrent();
+  RoomTrace("FoeDownStart");
+  ActorFoeDownStart(&w.foe);
+  RoomSkipArm(FoeDownEnd, kGlobalSkipped);
+  while (!RoomMotionEnded(ActorGetEnemy(&w.foe))) EvtWait(1);
+  RoomSkipDisarm();
+  FoeDownEnd(0);
+}
+
+void TimeUpEnd(uint32_t) {
+  R31cWork& w = *g_work;
+  if (Skipped()) {
+    RoomEffectsEnd(kGroupScene);
+    // The music channel stops as music does (a sound-effect stop would leave it playing).
+    if (w.music != -1) ROOM_CALL(BgmControl, w.music, BGM_STOP, 0, 0);
+  }
+  if (g_SystemWork->game.normalDifficulty == 0 && RoomFlagIs(kFlagEscaped)) {
+    CamReturnToArea(0);
+    SceEventUnlock(0);
+  } else {
+    if (g_PlayerUnit) g_PlayerUnit->flags &= ~UNIT_DATA_BOUND;
+    ROOM_CALL(SceGamePortGet().GameOverStart, 0, GAME_OVER_KIND_AUTO);
+  }
+  EvtTaskEnd();
+}
+
+// The time out: the gate set wrecked for good under camera 34 with its music; the player survives only
+// from the escape area (and not with mode5_select).
+void TimeUp(uint32_t) {
+  R31cWork& w = *g_work;
+  if (ActorIsLive(&w.foe)) ActorRelease(&w.foe);
+  RoomProgressOn(kProgressWrecked);
+  SceEventLock(0);
+  RoomCamera(kCamTimeUp);
+  RoomEffectsEnd(kGroupFoe);
+  RoomEffect(nullptr, 1, 11, kEffectId, kGroupScene);
+  ShowGateSet(0, false);
+  ShowGateSet(1, true);
+  if (w.rubbleWall) ROOM_CALL(HitObjDelete, &HitSysEat, w.rubbleWall);
+  w.rubbleWall = Collision(&HitSysEat, kBlockEnemy, kEntryRubbleWrecked);
+  for (int a : kWreckedAreas) AreaEnable(a, 0);
+  w.music = ROOM_CALL(BgmPlay, 1, kTimeUpMusic, BGM_RESUME, 0, 0);
+  RoomSkipArm(TimeUpEnd, kGlobalSkipped);
+  RoomCameraWait();
+  RoomSkipDisarm();
+  TimeUpEnd(0);
+}
+
 }  // namespace
 
 void R31cInit() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
   R31cWork& w = *g_work;
+  w.music = -1;
   EvtRegisterFunc("evt_r31cs00_func", SceneSkips);
+  EvtRegisterFunc("evt_r31cs01_func", Scene01);
   EvtRegisterFunc("evt_r31cs02_func", SceneSkips);
   for (int n = 0; n < kPieceCount; ++n) PieceMake(w.pieces[n], kPieces[n]);
   for (int n : {kPiece121, kPiece123, kPiece109}) PieceSet(n, true);
@@ -919,13 +1598,23 @@ void R31cInit() {
   RoomStart(Levers);
 
   ItemsMake();
-  if (RoomDoorUnlockIs(kUnlockItems)) PieceSet(kPiece120, true);
+  if (RoomDoorUnlockIs(kUnlockItems)) {
+    PieceSet(kPiece120, true);
+  } else {
+    RoomStart(Items);
+    AreaEnable(kAreaExit, 0);
+    RoomAreaSet(kAreaPanel, AreaPanel);
+  }
+  ROOM_CALL(ReadModuleGet, kModuleGuards, nullptr, 0);
 
   for (int i = 0; i < kTargetCount; ++i) TargetMake(i);
   RoomSetObjShow(kObjRoutePanel, false);
   bool allyStart = false;
   if (RoomFlagIs(kFlagScene00)) {
-    if (!RoomFlagIs(kFlagScene02)) {
+    if (RoomFlagIs(kFlagScene02) && !RoomFlagIs(kFlagQte)) {
+      RoomAreaSet(kAreaItem129, AreaItem129);
+      ROOM_CALL(BgmRoomPlay, 1, 0, 1);
+    } else if (!RoomFlagIs(kFlagScene02)) {
       RoomAreaSet(kAreaScene02, AreaScene02);
       ROOM_CALL(BgmRoomPlay, 1, 0, 1);
     }
@@ -964,7 +1653,16 @@ void R31cInit() {
     }
   }
   if (!RoomFlagIs(kFlagExit)) RoomAreaSet(kAreaExit, AreaExit);
+  AreaSetCallback(kAreaTalk1, ROOM_TASK_LEVEL, 0, AllyWait, 1, ROOM_TASK_PLAIN);
+  if (SceSkipKeyHeld(1)) {
+    // The held combination goes straight on to the quick-time scene's item.
+    RoomTrace("SceSkipKeyHeld");
+    RoomAreaSet(kAreaItem129, AreaItem129);
+    PlayerAt(-5971.0f, 12000.0f, -14945.0f, 2.86f);
+    EvtTaskKillByFunc(AllyStart);
+  }
   RoomProgressOn(kProgressEntered);
+  ROOM_CALL(ReadModuleGet, EmSetEntryGetType(kEntryFoe), nullptr, 0);
 }
 
 void R31cFrame() {

@@ -8,6 +8,7 @@
 #include "prog/enemy/actor/actor_family.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/scenario/sce_characters.h"
@@ -18,6 +19,9 @@
 #include "prog/object/seam/obj_objem_port.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/vault/em_vault_panel.h"
+#include "prog/player/base/player_base.h"
+#include "prog/player/damage/pl_damage.h"
+#include "prog/player/iface/pl_iface.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/maths/random.h"
@@ -25,11 +29,14 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
+#include "prog/scenario/area/area_items.h"
+#include "prog/scenario/area/area_record.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_player_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/sound/music/bgm.h"
@@ -356,6 +363,14 @@ void PlayerOutOf(int area, const Vec4& to) {
   ModelSetPos(g_PlayerUnit, &to);
   CamReturnToArea(0);
 }
+// The item areas whose item lies inside an area switched off.
+void ItemAreasOffIn(int area) {
+  for (const AreaRecord* a = AreaFirst(); a; a = AreaNext(a)) {
+    if (AreaKindOf(a) != AREA_KIND_ITEM) continue;
+    const Vec4 item = AreaVec(a, AREA_ITEM_POSITION);
+    if (AreaContainsPoint(&item, area)) AreaEnable(AreaIdOf(a), 0);
+  }
+}
 
 // ---- Blasts ------------------------------------------------------------------------------------------
 
@@ -424,7 +439,9 @@ void Blast3(uint32_t) {
   WallRemove(false, 0);
   AreaEnable(18, 0);
   AreaEnable(38, 1);
-  PlayerOutOf(47, P(58557, 11819, 13270));
+  // A player on a ladder stays where he is; the items on the broken floor go either way.
+  if (!(ScePlayerPortGet().PlGetStatus() & PL_STATUS_LADDER)) PlayerOutOf(47, P(58557, 11819, 13270));
+  ItemAreasOffIn(47);
   BlastEnd();
 }
 void Blast4(uint32_t) {
@@ -521,14 +538,16 @@ void Order5(uint32_t) {
 
 // ---- Gunners and squads -----------------------------------------------------------------------------
 
-void GunYaw(int g, float yaw, float partX) {
+// Gun g turned to a yaw; its third part (the barrel) pitched to partX as well when given.
+void GunYaw(int g, float yaw, const float* partX = nullptr) {
   ModelObject* gun = Gun(g);
   if (!gun) return;
   Vec4 turn = gun->rotation;
   turn.y = yaw;
   ModelSetRot(gun, &turn);
-  if (ModelPart* p = RoomModelPart(gun, 2)) p->rotation.x = partX;
+  if (ModelPart* p = partX ? RoomModelPart(gun, 2) : nullptr) p->rotation.x = *partX;
 }
+constexpr float kGunAPitch = 0.35561f, kGunBPitch = 1.08596f;
 void AreaGunA(uint32_t) {
   RoomFlagOn(kFlagGunA);
   Spawn(90, 1);
@@ -537,7 +556,7 @@ void AreaGunA(uint32_t) {
   PauseSlots({0, 1}, 1);
   CameraMoment(12, true);
   PauseSlots({0, 1}, 0);
-  GunYaw(kGunA, -0.91607f, 0.35561f);
+  GunYaw(kGunA, -0.91607f, &kGunAPitch);
   EvtTaskEnd();
 }
 void AreaGunB(uint32_t) {
@@ -555,11 +574,12 @@ void AreaGunB(uint32_t) {
   EnemyBase* door = nullptr;
   if (EtcGetDoor(24, &door) && door && g_PlayerUnit) ROOM_CALL(EmDoorBreak, door, &g_PlayerUnit->position);
   PauseSlots({18, 22}, 1);
-  GunYaw(kGunB, -1.68495f, 1.08596f);
+  GunYaw(kGunB, -1.68495f, &kGunBPitch);
   RoomPauseRun(g_PlayerUnit, 1);
   CameraMoment(15, true);
   RoomPauseRun(g_PlayerUnit, 0);
-  GunYaw(kGunB, -1.68495f, 1.08596f);
+  GunYaw(kGunB, -1.68495f, &kGunBPitch);
+  if (auto* player = dynamic_cast<EnemyBase*>(g_PlayerUnit)) EmHitClear(&player->hitRecord);  // the door's hit
   PauseSlots({18, 22}, 0);
   EvtTaskEnd();
 }
@@ -865,9 +885,9 @@ void AreaFinal(uint32_t) {
   CamReturnToArea(0);
   SceEventUnlock(0);
   StatFlagClear(kStatusCamera);
-  GunYaw(kGunC, 0.0157f, 0.0f);
-  GunYaw(kGunD, 1.2666f, 0.0f);
-  GunYaw(kGunE, 0.7414f, 0.0f);
+  GunYaw(kGunC, 0.0157f);
+  GunYaw(kGunD, 1.2666f);
+  GunYaw(kGunE, 0.7414f);
   PauseSlots({32, 27, 37, 28, 29, 33}, 0);
   EvtWait(15);
   for (int g : {kGunC, kGunD, kGunE}) GunFire(g, false);
@@ -889,10 +909,33 @@ void PropMotion(ModelObject* prop, float rate) {
 
 // ---- The player's action --------------------------------------------------------------------------
 
+// The player held in an event for the action: out of the background and unit-push collisions, no hit
+// taken, the per-model light off, the left hand posed and the weapons hidden; and let go again.
+void PlayerActionHold(EnemyBase* player, bool on) {
+  if (on) {
+    if (PlayerBase* pl = PlPlayer()) PlEventBegin(pl);
+    player->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
+    HitBodySetMode(&player->body, 1);
+    EmHitSetTimer(&player->hitRecord, 0, 128);
+    player->flags &= ~UNIT_ROOM_LIT;
+    ScePlayerPortGet().PlSetLeftHand(1);
+    ROOM_CALL(PlShowWeapon, 1, 0);
+    return;
+  }
+  ROOM_CALL(PlShowWeapon, 0, 0);
+  ScePlayerPortGet().PlSetLeftHand(1);
+  if (PlayerBase* pl = PlPlayer()) PlEventEnd(pl, 5);
+  EmHitClear(&player->hitRecord);
+  player->body.flags |= HIT_BODY_ON;
+  HitBodySetMode(&player->body, 0);
+  player->flags |= UNIT_ROOM_LIT;
+}
+
 void AreaPlayerAction(uint32_t) {
   AllyPoint(kP19);
-  ModelObject* player = g_PlayerUnit;
+  auto* player = dynamic_cast<EnemyBase*>(g_PlayerUnit);
   if (!player) return EvtTaskEnd();
+  PlayerActionHold(player, true);
   const Vec4 at = P(58200, 16588.34f, -11855.78f), zero{};
   ModelSetPos(player, &at);
   ModelSetRot(player, &zero);
@@ -907,10 +950,12 @@ void AreaPlayerAction(uint32_t) {
   }
   RoomSound(24);
   for (int i = 0; i < count; ++i) {
-    if (i > 60 && i < count - 30 && (player = g_PlayerUnit)) ObjShoot(nullptr, &player->position, &player->position, 19, 2, 1500.0f);
+    if (i > 60 && i < count - 30 && g_PlayerUnit)
+      ObjShoot(nullptr, &g_PlayerUnit->position, &g_PlayerUnit->position, 19, 2, 1500.0f);
     EvtWait(1);
     if (i == 80) RoomSound(25);
   }
+  if ((player = dynamic_cast<EnemyBase*>(g_PlayerUnit))) PlayerActionHold(player, false);
   if (ModelObject* prop = RoomUnit<ModelObject>(g_work->prop)) RoomPauseRun(prop, 1);
   EvtTaskEnd();
 }

@@ -1,22 +1,31 @@
 // Room 0x333: the last room of the main game, under the stage countdown. Area 1 plays the arrival scene
 // r333s00 once (the countdown kept across it, less the scene's frames), area 4's switch sweeps the
 // camera and unlocks door 115, item 136 used from the item screen (area 14) starts the final alarm,
-// area 17 takes the checkpoint and area 2 plays the ending r333s10, stopping the countdown. Entered with
-// no previous room the countdown starts at 3600 frames; a continue gives at least 2700.
+// area 17 takes the checkpoint and area 2 plays the ending r333s10, stopping the countdown; then the
+// results task: the ending movie, the chapter card, call 23, the final records (with their extra page
+// on the first completion, and the extras in mode 6), the save question, the count of completed games,
+// the completion marks, the save screen on a yes and the soft reset. Entered with no previous room the
+// countdown starts at 3600 frames; a continue gives at least 2700.
 #include <cstdio>
 #include <iterator>
 #include <utility>
 
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/menu/item/item_inventory.h"
+#include "prog/menu/option/results.h"
+#include "prog/menu/subscreen/ss_comm_call.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/sscrn.h"
+#include "prog/room/frame/room_ending.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/frame/room_surface.h"
 #include "prog/room/st3/st3_rooms.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/runtime/draw/draw_register.h"
+#include "prog/runtime/reader/data_pack.h"
+#include "prog/runtime/seam/rt_menu_port.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
@@ -34,6 +43,7 @@
 #include "prog/sound/music/bgm.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/camera/cam_controller.h"
+#include "prog/world/hud/hud.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/objects/model_object.h"
 #include "prog/world/prompt/action_prompt.h"
@@ -51,6 +61,7 @@ enum : int { kAlarmPause = 30, kAlarmMessageDelay = 90, kEndingDelay = 90, kProm
 enum : int { kEndFadeCut = 19, kEndFadeFrame = 380 };
 // Game flag 13 (the room's own freeze bit while its scenes run).
 enum : uint32_t { kGameFlagScene = 0x40000u };
+// The room's music 58 is opened at set-up and played by the switch; the alarm's starts at once.
 enum : uint32_t { kBgmLoopFlags = 0x80000001u, kBgmAlarmFlags = 0x80000003u };
 enum : uint32_t { kMessageFlagsWait = 1, kMessageFlagsAlarm = 0x2000052u };
 enum : int { kMessageFont = 4 };
@@ -62,6 +73,20 @@ enum : uint8_t { kScreenMode = 240 };
 constexpr int kHidden[] = {112, 116, 120, 113, 117, 121, 114, 118, 122};
 constexpr char kArrivalScene[] = "event/evd/r333s00.evd";
 constexpr char kEndingScene[] = "event/evd/r333s10.evd";
+constexpr char kEndingMovie[] = "movie/r333s20.sfd";
+constexpr char kCardFile[] = "SS/___/id333.dat", kResultsFile[] = "SS/___/result.dat";
+// The chapter card: its textures (slot 3, owner 7) and layout (slot 4, set 40).
+enum : uint32_t { kCardTextures = 3, kCardLayout = 4, kCardOwner = 7, kCardSet = 40, kCardBucket = 13, kCardPriority = 6 };
+enum : int { kCardFrames = 300, kCall = 23, kCallFade = 1, kResultsPage = 5, kPageMessage = 1, kExtrasMessage = 183 };
+enum : int { kResultsMusic = 58, kResultsMusicFade = 800 };
+// The completion marks of the option bits and the progress bits each one brings the first time.
+enum : uint32_t {
+  kMarkCompleted = 0x80000000u,
+  kExtrasCompleted = 0x40000000u | 0x10000000u | 0x8000000u | 0x4000000u | 0x2000000u | 0x1000000u,
+  kMarkHighMode = 0x40000000u, kExtrasHighMode = 0x80000000u,
+  kMarkEnding = 0x800000u, kMarkRecords = 0x400000u, kMarkLast = 0x100000u,
+};
+enum : uint8_t { kHighMode = 5, kLanguageEnglish = 1 };
 
 struct R333Work {
   RenderTexSlot* screenSlot;
@@ -110,7 +135,6 @@ void Arrival(uint32_t) {
   AreaEnable(kAreaArrival, 0);
   RoomTrace("ActorOp10");
   ROOM_CALL(BgmRoomFadeTo, 10, 600);
-  w.savedTimer = St3CountdownFrames();  // also read by the scene's start, when its file calls it
   RoomPlayScene(kArrivalScene, 0);
   ROOM_CALL(BgmRoomFadeBack, 200);
   ActorCallOp12(&w.actor);
@@ -133,7 +157,7 @@ void Switch(uint32_t) {
   RoomDoorUnlockOn(kLockSwitch);
   RoomFlagOn(kFlagSwitch);
   SceEventLock(1);
-  if (w.bgmChannel != -1) ROOM_CALL(BgmControl, w.bgmChannel, BGM_FADE, 0, 0);
+  if (w.bgmChannel != -1) ROOM_CALL(SceSoundPortGet().BgmControl, w.bgmChannel, BGM_CONTROL_PLAY, 0, 0);
   RoomEffect(nullptr, 1, kEffectSwitch, kEffectId, kGroupSwitch);
   RoomSkipArm(SwitchEnd, -1, 0);
   RoomCamera(kSwitchCamera);
@@ -176,12 +200,12 @@ void ItemArea(uint32_t) {
 void ItemWatch(uint32_t) {
   while (!ItemTakeUsed(kItemAlarm)) EvtWait(1);
   R333Work& w = *g_work;
-  if (w.bgmChannel != -1) ROOM_CALL(BgmControl, w.bgmChannel, BGM_STOP, 0, 0);
+  if (w.bgmChannel != -1) ROOM_CALL(SceSoundPortGet().BgmControl, w.bgmChannel, BGM_CONTROL_STOP, 0, 0);
   ROOM_CALL(ScePlayerPortGet().PlCancelAim);
   ROOM_CALL(SceMessage, 0, 0, 1, SCE_MESSAGE_X, RoomMessageY());
   RoomGlobalOn(kGlobalItemUsed);
   RoomEffectsEnd(kGroupSwitch);
-  ROOM_CALL(BgmPlay, 1, kMusicAlarm, kBgmAlarmFlags, 0, 0);
+  ROOM_CALL(SceSoundPortGet().BgmPlay, 1, kMusicAlarm, kBgmAlarmFlags, 0, 0);
   ActorCallOp13(&w.actor);
   RoomSoundStop(&w.alarmSound);
   ROOM_CALL(SceSoundPortGet().SndStopCategory, ROOM_SOUND_CATEGORY);
@@ -205,6 +229,78 @@ void Checkpoint(uint32_t) {
   EvtTaskEnd();
 }
 
+// ---- The results -------------------------------------------------------------------------------------
+
+const RoomEndingScreen kRecords{[](const uint8_t* pack, uint32_t size) {
+                                  ResultsRecordsInit(pack, size);
+                                  ROOM_CALL(SceSoundPortGet().BgmPlay, 0, kResultsMusic, BGM_RESUME, 0, 0);
+                                },
+                                ResultsRecordsStep,
+                                [] { ROOM_CALL(SceSoundPortGet().BgmPlay, 0, kResultsMusic, BGM_FADE, kResultsMusicFade, 0); }};
+const RoomEndingScreen kRecordsPage{[](const uint8_t* pack, uint32_t size) { ResultsRankInit(pack, size, 0); },
+                                    ResultsWaitStep};
+
+void ChapterCard() {
+  SysFlagSet(ROOM_SYS_FLAG_SCENE);
+  HudShow(0);
+  uint32_t size = 0;
+  uint8_t* card = RoomEndingPackage(kCardFile, &size, {kCardTextures, kCardLayout});
+  if (card) {
+    ROOM_CALL(IdTexLoadPackSlot, card, size, kCardTextures, kCardOwner);
+    ROOM_CALL(LayoutLoadPackSlot, card, size, kCardLayout, LAYOUT_ALL, kCardSet, kCardBucket, kCardPriority);
+  }
+  EvtWait(1);
+  SysFlagClear(ROOM_SYS_FLAG_SCENE);
+  EvtWait(kCardFrames);
+  RoomEndingPackageFree(card);
+}
+
+// The options' completion marks: the first completion, a completion in mode 5 or 6, the ending seen,
+// the four option records reset once, and the last mark.
+void CompletionMarks() {
+  RoomEndingMark(kMarkCompleted, kExtrasCompleted);
+  if (g_SystemWork->game.difficultyMode >= kHighMode)
+    RoomEndingMark(kMarkHighMode, g_OptionWork->language != kLanguageEnglish ? uint32_t{kExtrasHighMode} : 0u);
+  RoomEndingMark(kMarkEnding, 0);
+  // The records are cleared whole: unpacked, their value and 3-bit field cleared and packed back, they
+  // stay zero.
+  if (RoomEndingMark(kMarkRecords, 0))
+    for (uint32_t& w : g_OptionWork->recordWords) w = 0;
+  RoomEndingMark(kMarkLast, 0);
+}
+
+void Results(uint32_t) {
+  RoomGlobalOn(kGlobalResults);
+  SceEventLock(0);
+  RoomEndingHold();
+  EvtWait(2);
+  RoomEndingMovie(kEndingMovie, ROOM_ENDING_BLACK_CLEAR);
+  ChapterCard();
+  SceEventUnlock(0);
+  ROOM_CALL(SsCommCall, kCall, kCallFade, -675462.0f, -26062.0f, -552700.0f, 0.665f);
+  g_SystemWork->game.status2 |= STATUS2_SYSTEM_PAUSE;
+  SceEventLock(0);
+  uint32_t size = 0;
+  uint8_t* pack = RoomEndingPackage(kResultsFile, &size, {kCardTextures, kCardLayout});
+  RoomEndingResults(kRecords, pack, size);
+  if (g_SystemWork->game.playthroughCount == 0)
+    RoomEndingPage(kRecordsPage, pack, size, {kResultsFile, kResultsPage, kPageMessage, false});
+  if (ExtrasDue()) {
+    RoomTrace("Extras");
+    ExtrasInit();
+    while (ExtrasStep(kExtrasMessage)) EvtWait(1);
+    ResultsHudRestore();
+  }
+  DrawClearColourSet(0);
+  const int answer = RoomEndingAsk();
+  ResultsScreenEnd();
+  RoomEndingPackageFree(pack);
+  RoomEndingCount();
+  CompletionMarks();
+  RoomEndingClose(ROOM_ENDING_SAVE_ANSWERED, answer);
+  EvtTaskEnd();
+}
+
 void Ending(uint32_t) {
   if (g_SystemWork->game.playerHp <= 0 || RoomFlagIs(kFlagEnding)) return EvtTaskEnd();
   RoomFlagOn(kFlagEnding);
@@ -218,6 +314,7 @@ void Ending(uint32_t) {
   SceEffectPortGet().FadeSet(2, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 0, 0);
   EvtWait(kEndingDelay);
   ROOM_CALL(GamePlayTimeUpdate);
+  RoomStart(Results);
   SceEventUnlock(0);
   EvtTaskEnd();
 }
@@ -242,7 +339,7 @@ void R333Init() {
   if (!RoomFlagIs(kFlagEnding)) RoomAreaSet(kAreaEnding, Ending);
   w.bgmChannel = -1;
   if (!RoomFlagIs(kFlagSwitch)) {
-    w.bgmChannel = ROOM_CALL(BgmPlay, 1, kMusicRoom, kBgmLoopFlags, 0, 0);
+    w.bgmChannel = ROOM_CALL(SceSoundPortGet().BgmPlay, 1, kMusicRoom, kBgmLoopFlags, 0, 0);
     RoomAreaSet(kAreaSwitch, Switch);
   } else {
     RoomEffect(nullptr, 1, kEffectSwitch, kEffectId, kGroupSwitch);

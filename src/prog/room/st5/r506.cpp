@@ -23,14 +23,12 @@
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/seam/sce_effect_port.h"
-#include "prog/scenario/seam/sce_game_port.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/sound/ambience/snd_ambience.h"
 #include "prog/sound/ambience/snd_room.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/world/collision/hit_system.h"
-#include "prog/world/hud/hud.h"
 
 namespace {
 
@@ -51,7 +49,6 @@ constexpr char kSceneFirst[] = "event/evd/r506s00.evd", kScene10[] = "event/evd/
 
 struct R506Work {
   ActorHandle slots[6];
-  bool card;  // the chapter card's data loaded for the first visit
 };
 R506Work* g_work = nullptr;
 
@@ -61,38 +58,12 @@ const St5Door kDoors[5] = {{10, 146, 3, 8, 0, 25, 43, 44, -1},
                            {14, 136, 6, 11, 11, 24, 57, -1, -1},
                            {15, 139, 7, 10, 0, 26, 55, 56, -1}};
 
-// A room left before the card was shown frees its data (the first visit runs again next time).
-void FreeCard(uint32_t) {
-  if (!g_work || !g_work->card) return;
-  SceGamePortGet().ChapterCardFree();
-  g_work->card = false;
-}
-
 void Black() { SceEffectPortGet().FadeSet(kFadeSlot, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 0, 0); }
 
 void FirstVisit(uint32_t) {
   EvtWait(1);
   RoomFlagOn(kFlagFirstVisit);
-  SceEventLock(0);
-  SceGamePort& game = SceGamePortGet();
-  if (g_work->card) {
-    RoomTrace("ChapterCardShow %d", kCard);
-    game.ChapterCardShow(kCard);
-    while (game.ChapterCardStep()) EvtWait(1);
-    Black();
-    EvtWait(2);
-    ROOM_CALL(HudInit);
-    FreeCard(0);
-    SceEffectPortGet().FadeStop(kFadeSlot);
-  }
-  SceEventUnlock(0);
-  SceEventLock(0);
-  RoomPlayScene(kSceneFirst, 0);
-  SceEventUnlock(0);
-  ROOM_CALL(AreaTrigger, 156);
-  Black();
-  EvtWait(1);
-  Black();
+  St5ChapterOpening(kCard, kSceneFirst, 156);
   ROOM_CALL(BgmSetRoomSoundSet, kRoom, 1);
   ROOM_CALL(SsRequest, SS_REQUEST_MAP, 1);
   EvtTaskEnd();
@@ -195,12 +166,7 @@ void SceneReset() {
 
 void R506Init() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
-  if (!RoomFlagIs(kFlagFirstVisit)) {
-    RoomTrace("ChapterCardLoad");
-    g_work->card = SceGamePortGet().ChapterCardLoad();
-    if (!g_work->card) RoomFault("no chapter card data");
-    SceSetLeaveHook(FreeCard, 0);
-  }
+  if (!RoomFlagIs(kFlagFirstVisit)) St5ChapterCardLoad();
   StatFlagSet(kStatusArena);
   SceneReset();
   if (RoomFlagIs(kFlagFirstVisit)) {

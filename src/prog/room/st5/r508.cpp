@@ -250,13 +250,7 @@ struct Station {
 constexpr Station kStations[2] = {{{22720.64f, 10254.28f, -35939.13f, 1.0f}, {24750.64f, 10254.28f, -35129.55f, 1.0f}, kBlockStation0},
                                   {{22720.64f, -18215.59f, -150858.22f, 1.0f}, {24892.95f, -18215.59f, -149970.91f, 1.0f}, kBlockStation1}};
 
-void PlayerTo(const Vec4& at, float yaw) {
-  ModelObject* p = g_PlayerUnit;
-  if (!p) return;
-  const Vec4 turn{0.0f, yaw, 0.0f, 0.0f};
-  ModelSetPos(p, &at);
-  ModelSetRot(p, &turn);
-}
+void PlayerTo(const Vec4& at, float yaw) { RoomPlayerPlace(at, yaw); }
 void PlayerMotion(int block) {
   if (g_PlayerUnit && RoomMotionBind(&g_work->player, block))
     ModelMotSet(g_PlayerUnit, &g_work->player, 3, 0, 0x201, nullptr);
@@ -417,13 +411,7 @@ void Entry(uint32_t) {
     SysFlagSet(ROOM_SYS_FLAG_SCENE);
     if (!FlagArrayTest(kGlobalAnswered)) {
       SysFlagClear(kSysFlagNoEntryScenes);
-      RoomPlayScene(kScene02, EVT_PLAY_HOLD);
-      // The scene ends the game by what it plays; should it not, the game over starts here.
-      if (!(g_SystemWork->game.status1 & STATUS1_GAME_OVER)) {
-        RoomTrace("GameOverStart 0 0");
-        SceGamePortGet().GameOverStart(0, GAME_OVER_KIND_AUTO);
-      }
-      for (;;) EvtWait(1);
+      RoomFailureScene(kScene02, EVT_PLAY_HOLD);
     }
     RoomPlayScene(kScene01, EVT_PLAY_KEEP_PLAYER);
     EvtHoldFont(0);

@@ -1,12 +1,12 @@
 // Room 0x509: a passage whose exit area ends a chapter of the second scenario (its scene r509s00, then
 // chapter 21's end with exit area 14). Set object 52 stands raised by 3600.
 #include "prog/room/frame/room_script.h"
+#include "prog/room/st5/st5_middle.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_player.h"
 #include "prog/scenario/event/evt_task.h"
-#include "prog/scenario/seam/sce_sound_port.h"
 
 namespace {
 
@@ -15,12 +15,7 @@ enum : int { kChapter = 21, kExitArea = 14, kRaised = 52 };
 
 void Exit(uint32_t) {
   EvtWait(1);
-  RoomTrace("SndStopGameSe");
-  SceSoundPortGet().SndStopGameSe();
-  for (int category : {0, 1}) {
-    RoomTrace("SndStopCategory %d", category);
-    SceSoundPortGet().SndStopCategory(category);
-  }
+  St5SoundsStop(true, {0, 1});
   RoomPlayScene(kScene, EVT_PLAY_FADE_IN);
   RoomTrace("SceChapterEndB %d %d", kChapter, kExitArea);
   SceChapterEndB(kChapter, kExitArea);

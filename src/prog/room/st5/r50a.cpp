@@ -4,7 +4,6 @@
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
-#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/scenario/sce_characters.h"
 #include "dwr/files/dwr_stream.h"
 #include "prog/room/frame/room_script.h"
@@ -33,7 +32,7 @@ namespace {
 
 enum : uint32_t { kFlagCutIn = 6 };
 enum : uint8_t { kTypeBreaker = 0x2b };
-enum : int { kEntryShown = 19, kEntryPlaced = 18, kEventMusic = 76, kStateActive = 5 };
+enum : int { kEntryShown = 19, kEntryPlaced = 18, kEventMusic = 76 };
 // The event music opened, not played: the cut-in plays it.
 constexpr uint32_t kMusicOpened = BGM_RESUME & ~static_cast<uint32_t>(BGM_PLAY);
 constexpr float kHalfPi = 1.5707964f;
@@ -120,25 +119,8 @@ void Walls(uint32_t) {
       }
 }
 
-bool BreakerFighting() {
-  for (BaseObject* b = g_EnemyPool.LiveHead(); b; b = b->next) {
-    const auto* e = static_cast<const EnemyBase*>(b);
-    if (e->id == kTypeBreaker && UnitIsLive(e) && EmFlagTest(e, kStateActive) && e->hp > 0) return true;
-  }
-  return false;
-}
-void BattleMusic(uint32_t) {
-  for (bool on = false;; EvtWait(1)) {
-    const bool fighting = BreakerFighting();
-    if (fighting && !on) {
-      ROOM_CALL(BgmRoomPlay, 1, 0, 1);
-      on = true;
-    } else if (!fighting && on) {
-      ROOM_CALL(BgmRoomStop, 3);
-      on = false;
-    }
-  }
-}
+bool BreakerFighting() { return St5Fighting(kTypeBreaker, kTypeBreaker); }
+void BattleMusic(uint32_t) { St5BattleMusic(BreakerFighting); }
 
 void CutInEnd(uint32_t) {
   if (ModelObject* unit = ActorGet(&g_work->cutinActor)) {

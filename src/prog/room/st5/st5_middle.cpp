@@ -2,20 +2,30 @@
 
 #include "prog/enemy/actor/actor_enemy.h"
 #include "prog/enemy/actor/actor_sequence.h"
+#include "prog/enemy/base/enemy_base.h"
+#include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/world/actor/actor_handle.h"
 #include "prog/enemy/scenario/sce_characters.h"
+#include "prog/object/etc/etc_slots.h"
 #include "prog/objem/animprop/em_anim_prop.h"
+#include "prog/objem/door/em_door.h"
 #include "prog/player/base/pl_motion.h"
 #include "prog/player/base/pl_package.h"
 #include "prog/room/frame/room_common.h"
 #include "prog/room/frame/room_script.h"
+#include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/work.h"
+#include "prog/scenario/area/area.h"
 #include "prog/scenario/area/area_handlers.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/seam/sce_effect_port.h"
+#include "prog/scenario/seam/sce_game_port.h"
+#include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/sound/music/bgm.h"
 #include "prog/world/collision/hit_system.h"
+#include "prog/world/hud/hud.h"
 #include "prog/world/model/model_pmd.h"
 #include "prog/world/motion/motion.h"
 
@@ -23,6 +33,13 @@ namespace {
 
 const St5Door* g_doors = nullptr;  // the current room's table
 St5DoorHook g_hook = nullptr;
+bool g_cardLoaded = false;  // the chapter card's data of the current room's first visit
+
+void CardFree(uint32_t) {
+  if (!g_cardLoaded) return;
+  SceGamePortGet().ChapterCardFree();
+  g_cardLoaded = false;
+}
 
 void Animate(uint32_t row, int atOnce) {
   const St5Door& d = g_doors[row];
@@ -123,17 +140,20 @@ void St5TraverseSet(int row, int block, MotionData* motion) {
   AreaSetTraverseSet(row, entries);
 }
 
-void St5SquareDeviceMotions(int instance) {
-  static constexpr RoomDeviceMotion kMotions[ROOM_DEVICE_MOTIONS] = {
-      RoomBlockMotion(37),          RoomBlockMotion(38),          RoomBlockMotion(39),
-      RoomBlockMotion(40),          RoomBlockMotion(41),          RoomBlockMotion(42),
+void St5DeviceMotions(int instance, int firstBlock) {
+  const int b = firstBlock;
+  const RoomDeviceMotion motions[ROOM_DEVICE_MOTIONS] = {
+      RoomBlockMotion(b),           RoomBlockMotion(b + 1),       RoomBlockMotion(b + 2),
+      RoomBlockMotion(b + 3),       RoomBlockMotion(b + 4),       RoomBlockMotion(b + 5),
       RoomPackMotion("et06000.fcv"), RoomPackMotion("et06001.fcv"), RoomPackMotion("et06002.fcv"),
-      RoomBlockMotion(43),          RoomPackMotion("et06003.fcv"), RoomPackMotion("et060000.seq"),
+      RoomBlockMotion(b + 6),       RoomPackMotion("et06003.fcv"), RoomPackMotion("et060000.seq"),
       RoomPackMotion("et060010.seq"), RoomPackMotion("et060020.seq"), RoomPackMotion("et060030.seq"),
       RoomPackMotion("et060031.seq"), RoomPackMotion("pl01106.fcv"), RoomPackMotion("pl01107.fcv"),
       RoomPackMotion("pl01108.fcv"), RoomPackMotion("pl01118.fcv")};
-  RoomDeviceMotionsSet(instance, kMotions);
+  RoomDeviceMotionsSet(instance, motions);
 }
+
+void St5SquareDeviceMotions(int instance) { St5DeviceMotions(instance, 37); }
 
 const HitSurfaceRow g_St5WallRow4{1, {{1, 44}, {1, 47}, {1, 46}, {1, 45}, {1, 32}, {1, 32}, {1, 43}, {1, 47}}};
 
@@ -156,4 +176,82 @@ void St5FightMusic(int rest, bool (*stop)()) {
       EvtWait(1);
     }
   }
+}
+
+bool St5ChapterCardLoad() {
+  RoomTrace("ChapterCardLoad");
+  g_cardLoaded = SceGamePortGet().ChapterCardLoad();
+  if (!g_cardLoaded) RoomFault("no chapter card data");
+  SceSetLeaveHook(CardFree, 0);
+  return g_cardLoaded;
+}
+
+void St5ChapterCardShow(int card, int fadeSlot) {
+  if (!g_cardLoaded) return;
+  SceGamePort& game = SceGamePortGet();
+  RoomTrace("ChapterCardShow %d", card);
+  game.ChapterCardShow(card);
+  while (game.ChapterCardStep()) EvtWait(1);
+  SceEffectPortGet().FadeSet(fadeSlot, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 0, 0);
+  EvtWait(2);
+  ROOM_CALL(HudInit);
+  CardFree(0);
+  SceEffectPortGet().FadeStop(fadeSlot);
+}
+
+void St5ChapterOpening(int card, const char* scene, int area) {
+  constexpr int kFadeSlot = 1;
+  SceEventLock(0);
+  St5ChapterCardShow(card, kFadeSlot);
+  SceEventUnlock(0);
+  SceEventLock(0);
+  RoomPlayScene(scene, 0);
+  SceEventUnlock(0);
+  ROOM_CALL(AreaTrigger, area);
+  for (int k = 0; k < 2; ++k) {
+    if (k) EvtWait(1);
+    SceEffectPortGet().FadeSet(kFadeSlot, FADE_TRANSPARENT_BLACK, FADE_OPAQUE_BLACK, 0, 0);
+  }
+}
+
+void St5SoundsStop(bool gameSounds, std::initializer_list<int> categories) {
+  if (gameSounds) {
+    RoomTrace("SndStopGameSe");
+    SceSoundPortGet().SndStopGameSe();
+  }
+  for (int category : categories) {
+    RoomTrace("SndStopCategory %d", category);
+    SceSoundPortGet().SndStopCategory(category);
+  }
+}
+
+bool St5Fighting(uint8_t first, uint8_t last) {
+  for (BaseObject* b = g_EnemyPool.LiveHead(); b; b = b->next) {
+    const auto* e = static_cast<const EnemyBase*>(b);
+    if (e->id >= first && e->id <= last && UnitIsLive(e) && EmFlagTest(e, 5) && e->hp > 0) return true;
+  }
+  return false;
+}
+
+void St5BattleMusic(bool (*fighting)()) {
+  for (bool on = false;; EvtWait(1)) {
+    const bool now = fighting();
+    if (now && !on) {
+      ROOM_CALL(BgmRoomPlay, 1, 0, 1);
+      on = true;
+    } else if (!now && on) {
+      ROOM_CALL(BgmRoomStop, 3);
+      on = false;
+    }
+  }
+}
+
+void St5DoorBar(int door, int modelBlock, int textureBlock, int modelIndex, int heavy) {
+  EnemyBase* unit = nullptr;
+  if (!EtcGetDoor(door, &unit) || !unit) return;
+  uint32_t ml = 0, tl = 0;
+  uint8_t* model = RoomDataBlock(modelBlock, &ml);
+  uint8_t* texture = RoomDataBlock(textureBlock, &tl);
+  if (!model || !texture) return RoomFault("door bar blocks %d and %d", modelBlock, textureBlock);
+  ROOM_CALL(EmDoorAddBar, unit, PlacementData{model, ml, texture, tl}, 0, modelIndex, heavy);
 }

@@ -1,6 +1,7 @@
-// What several rooms of the second scenario's middle (0x504 to 0x50b) share: entries brought in and
-// marked killed, the one-shot doors of a table, the enemy-wall row of the drop-bridge rooms and the
-// fight music that waits for an enemy near the player.
+// What several rooms of the second scenario's middle (0x504 to 0x512) share: entries brought in and
+// marked killed, the one-shot doors of a table, the enemy-wall row of the drop-bridge rooms, the fight
+// music that waits for an enemy near the player, the chapter title card, the game sounds stopped before
+// a closing scene, the battle music of a watch and a door barred from room blocks.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,8 @@ void St5TraverseSet(int row, int block, MotionData* motion);
 // The squares' devices (rooms 0x500, 0x504, 0x505) in scenario kind 2: EtcModel instance n's twenty
 // motions, blocks 37 to 42 and 43 among the EtcModel package's entries.
 void St5SquareDeviceMotions(int instance);
+// The same list with blocks b to b + 5 and b + 6 (room 0x518's devices: b = 34).
+void St5DeviceMotions(int instance, int firstBlock);
 
 // In an event task, a frame at a time: once a live character of the `watched` set numbers answers its
 // hold query (ActorTestOp), every live one of the `woken` set numbers gets its
@@ -60,3 +63,26 @@ extern const HitSurfaceRow g_St5WallRow4;
 // hostiles live, stops it (3). `rest` frames later it starts again (a negative rest: once only); while
 // `stop` answers true the watch ends (stopping the music it runs).
 void St5FightMusic(int rest, bool (*stop)());
+
+// The chapter card of a first visit (rooms 0x506 and 0x518), through the scenario's game port: its data
+// loaded at the set-up (false, with a fault line, when it has none), freed when the room is left before
+// it was shown; shown in the first-visit task, stepped until it ends, the screen black, the HUD reset
+// and the data freed (nothing without data). Each takes the current room's load.
+bool St5ChapterCardLoad();
+void St5ChapterCardShow(int card, int fadeSlot);
+// A chapter's opening in the first-visit task: the card under the play lock, the scene under another,
+// area `area` triggered, fade slot 1 black, a frame, black again.
+void St5ChapterOpening(int card, const char* scene, int area);
+
+// The game's sounds stopped (when asked) and the sound categories given, each traced.
+void St5SoundsStop(bool gameSounds, std::initializer_list<int> categories);
+
+// Whether a live character of ids first..last is active (state bit 5) with hit points left.
+bool St5Fighting(uint8_t first, uint8_t last);
+// The battle music, as an endless event-script loop: room music (1, 0, 1) once `fighting` answers true,
+// stopped (3) once it answers false again, watched every frame.
+[[noreturn]] void St5BattleMusic(bool (*fighting)());
+
+// EtcModel door n barred with the model and textures of two room blocks (EmDoorAddBar with its model
+// index and weight); nothing without the door, the fault "door bar blocks m and t" without the blocks.
+void St5DoorBar(int door, int modelBlock, int textureBlock, int modelIndex, int heavy);

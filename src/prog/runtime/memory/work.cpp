@@ -16,6 +16,7 @@ const bool g_consoleBound = (WorkRecordsBindConsole(), true);
 
 SystemWork* g_SystemWork = &g_systemWork;
 OptionWork* g_OptionWork = &g_optionWork;
+uint32_t g_TitleModeWord = 0;
 ResetKeepRecord* g_ResetKeepRecord = nullptr;
 
 void FrameStepSet(int8_t n) { g_frameStep = n <= 0 ? 1 : n; }

@@ -87,7 +87,8 @@ struct SystemWorkGame {
   uint8_t difficultyMode;         // 21: 1, 3, 5 or 6
   uint16_t continueCount;         // 22: at most 999
   uint8_t musicByte;              // 24
-  uint8_t normalDifficulty;       // 25
+  uint8_t normalDifficulty;       // 25: kept across new games and soft resets; a new game starts in
+                                  //   difficulty mode 5 instead of 3 when it is set (the rooms' mode5_select)
   uint8_t specialMode;            // 26: non-zero in the special mode (no item glints, few prompts)
   uint8_t beamImage;              // 27: the enemies' aim beam image (1 the first)
   uint32_t money;                 // 28
@@ -151,7 +152,9 @@ struct SystemWorkGame {
   uint32_t chapterShots;          // 13560
   uint32_t totalShots;            // 13564
   int32_t snapshotKind;           // 13568
-  uint8_t reserved13572[12];      // 13572
+  uint8_t qteMark;                // 13572: room 0x31c's quick-time mark (2 answered, 3 missed; 0 none yet).
+                                  //   A byte the earlier layout left 0, so older saves load with none.
+  uint8_t reserved13573[11];      // 13573
 };
 
 #define GAME_PART_AT(field, offset) static_assert(offsetof(SystemWorkGame, field) == (offset), #field)
@@ -226,7 +229,8 @@ GAME_PART_AT(totalHits, 13556);
 GAME_PART_AT(chapterShots, 13560);
 GAME_PART_AT(totalShots, 13564);
 GAME_PART_AT(snapshotKind, 13568);
-GAME_PART_AT(reserved13572, 13572);
+GAME_PART_AT(qteMark, 13572);
+GAME_PART_AT(reserved13573, 13573);
 #undef GAME_PART_AT
 static_assert(sizeof(SystemWorkGame) == 13584);
 static_assert(std::is_trivially_copyable_v<SystemWorkGame> && std::is_standard_layout_v<SystemWorkGame>);
@@ -430,7 +434,8 @@ struct OptionWork {
   uint8_t thirdByte;        // 10: 64 at every soft reset
   uint8_t optionByte1;      // 11
   uint8_t optionByte2;      // 12: also the sound mode (1 after the sound start-up, 2 surround)
-  uint8_t reserved13[3];    // 13
+  uint8_t scenarioProgress;  // 13: the second scenario's progress (4 once it is completed)
+  uint8_t reserved14[2];    // 14
   uint32_t recordWords[6];  // 16: the timed combat mode's records
   uint32_t unlockMarker;    // 40: new-unlock marker word
   uint32_t reserved44[3];   // 44
@@ -438,7 +443,7 @@ struct OptionWork {
 static_assert(offsetof(OptionWork, optionBits) == 0 && offsetof(OptionWork, progressBits) == 4);
 static_assert(offsetof(OptionWork, language) == 8 && offsetof(OptionWork, language2) == 9);
 static_assert(offsetof(OptionWork, thirdByte) == 10 && offsetof(OptionWork, optionByte1) == 11);
-static_assert(offsetof(OptionWork, optionByte2) == 12 && offsetof(OptionWork, reserved13) == 13);
+static_assert(offsetof(OptionWork, optionByte2) == 12 && offsetof(OptionWork, scenarioProgress) == 13);
 static_assert(offsetof(OptionWork, recordWords) == 16 && offsetof(OptionWork, unlockMarker) == 40);
 static_assert(offsetof(OptionWork, reserved44) == 44);
 static_assert(sizeof(OptionWork) == 56);
@@ -473,6 +478,9 @@ enum : uint32_t {
 
 extern SystemWork* g_SystemWork;
 extern OptionWork* g_OptionWork;
+// The title's mode word (0, 1 or 2), which the results of the last rooms test for nonzero; 0 until
+// the title sets it.
+extern uint32_t g_TitleModeWord;
 
 // What survives a soft reset. Allocated once at boot from area 0 and never freed; the stamp comes
 // first because the boot memory map looks for it at the start of the block.

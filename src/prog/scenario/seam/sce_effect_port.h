@@ -44,6 +44,9 @@ class SceEffectPort {
   virtual void LightUseTable(const uint8_t* table, uint32_t length) = 0;
   virtual void LightTrackApply(const uint8_t* track, uint32_t length, float frame) = 0;
   virtual void FilterTrackApply(const uint8_t* track, uint32_t length, float frame) = 0;
+  // ---- The display ----
+  // The 2D display size (512 or 640 by 448), as around a full-screen movie.
+  virtual void SysSetDisplayMode(int width, int height) = 0;
 };
 
 // Nothing is shown: no effect id, no fade, no light.
@@ -67,6 +70,7 @@ class SceEffectLeast : public SceEffectPort {
   void LightUseTable(const uint8_t*, uint32_t) override {}
   void LightTrackApply(const uint8_t*, uint32_t, float) override {}
   void FilterTrackApply(const uint8_t*, uint32_t, float) override {}
+  void SysSetDisplayMode(int, int) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

@@ -1,7 +1,8 @@
 // What the scenario engine and the rooms ask of the game's states: the game over that a scene's end or a
-// stage's timeout starts, the timed mode an arena starts and whose kills it reads, and the second
-// scenario's chapter title card. The roof installs its form at start-up (GameScenarioPortInstall);
-// tests bind their own. The least form starts nothing, counts no kill and has no card.
+// stage's timeout starts, the timed mode an arena starts and whose kills it reads, the second
+// scenario's chapter title card, and the side modes' closing screens the last rooms show. The roof
+// installs its form at start-up (GameScenarioPortInstall); tests bind their own. The least form starts
+// nothing, counts no kill, has no card and ends the closing screens at once.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,14 @@ class SceGamePort {
   virtual void TimedModeStart(const TimedModeStartRecord& record) = 0;
   // The kills the timed mode has scored in its run.
   virtual uint32_t TimedModeKills() = 0;
+  // The second scenario's final results over its package: opened (variant 0 the records, 1 the
+  // completion page; hide32 hides element 32 of the page), counted once a frame (1 when done) and
+  // waited on once a frame (1 when done).
+  virtual void ResultsFinalOpen(const uint8_t* pack, uint32_t size, int variant, int hide32) = 0;
+  virtual int ResultsFinalCount() = 0;
+  virtual int ResultsFinalWait() = 0;
+  // The notice of an unlocked bonus with its message, shown until confirmed (inside an event task).
+  virtual void BonusNotice(int message) = 0;
 };
 
 class SceGameLeast : public SceGamePort {
@@ -55,6 +64,11 @@ class SceGameLeast : public SceGamePort {
   void ChapterCardFree() override {}
   void TimedModeStart(const TimedModeStartRecord&) override {}
   uint32_t TimedModeKills() override { return 0; }
+  // No screen: done at once.
+  void ResultsFinalOpen(const uint8_t*, uint32_t, int, int) override {}
+  int ResultsFinalCount() override { return 1; }
+  int ResultsFinalWait() override { return 1; }
+  void BonusNotice(int) override {}
 };
 
 // The form in use: a test's bound one, else the installed owner's, else the least.

@@ -8,6 +8,7 @@ constinit PortSlot<SceScreenPort, SceScreenLeast> g_slot;
 }  // namespace
 
 void SceScreenLeast::CardScreenStartOpt(uint32_t mode, uint32_t optionBits) { ::CardScreenStartOpt(mode, optionBits); }
+void SceScreenLeast::CardScreenStartEx() { ::CardScreenStartEx(); }
 
 SceScreenPort& SceScreenPortGet() { return g_slot.Get(); }
 SceScreenPort& SceScreenPortInstalled() { return g_slot.Installed(); }

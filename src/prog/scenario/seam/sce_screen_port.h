@@ -12,6 +12,8 @@ class SceScreenPort {
   virtual ~SceScreenPort() = default;
   // The memory card's screen in a mode, with its option bits.
   virtual void CardScreenStartOpt(uint32_t mode, uint32_t optionBits) = 0;
+  // The save screen at the end of a chapter or of a story.
+  virtual void CardScreenStartEx() = 0;
   // The chapter results screen over its file's data (false when it cannot start), moved to a frame of
   // its layout animation, and ended.
   virtual bool ResultsScreenStart(const void* data, uint32_t size, int index) = 0;
@@ -28,6 +30,7 @@ class SceScreenLeast : public SceScreenPort {
  public:
   // The runtime's card screen.
   void CardScreenStartOpt(uint32_t mode, uint32_t optionBits) override;
+  void CardScreenStartEx() override;
   bool ResultsScreenStart(const void*, uint32_t, int) override { return false; }
   void ResultsScreenSetFrame(int) override {}
   void ResultsScreenEnd() override {}

@@ -202,6 +202,7 @@ void EmMovePartnerHold(EnemyBase* base) {
     case 0:
       HoldStart(u);
       EmMoveMotion(u, 0xa3c, 0, 5, kPlay);
+      EmPlayerPortGet().PartnerCallSlot10(1);
       if (EnemyBase* partner = EmPartner())
         PartnerCatch(u, partner, 0.0f, 2, -180.0f, 0.0f, 470.18f, PartnerRoutineHeld);
       u->stateTimer = 15;

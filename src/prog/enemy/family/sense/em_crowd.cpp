@@ -29,10 +29,18 @@ uint32_t EmMemberSlots() { return g_EnemyPool.Capacity(); }
 
 EmCommon* EmMemberAt(uint32_t slot, const EmCommon* self, bool alive) {
   EnemyBase* u = LiveUnit(slot);
-  if (!u || u == self || !EmIsCommonFamily(u->id) || u->unitClass != EM_UNIT_CLASS_COMMON) return nullptr;
+  return u ? EmMemberOf(u, self, alive) : nullptr;
+}
+
+EmCommon* EmMemberOf(BaseObject* b, const EmCommon* self, bool alive) {
+  if (!b || !UnitIsLive(b)) return nullptr;
+  auto* u = static_cast<EnemyBase*>(b);
+  if (u == self || u->unitClass != EM_UNIT_CLASS_COMMON || !EmIsCommonFamily(u->id)) return nullptr;
   if (!EmFlagTest(u, EM_STATE_AWAKE) || (alive && u->hp <= 0)) return nullptr;
   return static_cast<EmCommon*>(u);
 }
+
+BaseObject* EmMembersFirst() { return g_EnemyPool.LiveHead(); }
 
 EnemyBase* EmUnitOfIdAt(uint32_t slot, uint8_t id) {
   EnemyBase* u = LiveUnit(slot);
@@ -59,12 +67,12 @@ int EmCommonCountPartnerChasers(EmCommon* u) {
 }
 
 int EmCommonNoOtherInState13(EmCommon* u) {
-  return EmForEachMember(u, true, [](EmCommon* m) { return In(m, EM_ROUTINE_NORMAL, kCallOut); }) ? 0 : 1;
+  return EmAnyMember(u, true, [](EmCommon* m) { return In(m, EM_ROUTINE_NORMAL, kCallOut); }) ? 0 : 1;
 }
 
 int EmCommonAllyBusy(EmCommon* u) {
   const bool busyRoom = g_SystemWork->game.currentRoom == kRoomBusyAnywhere;
-  return EmForEachMember(u, false, [&](EmCommon* m) {
+  return EmAnyMember(u, false, [&](EmCommon* m) {
            const bool hurt = m->hp > 0 && m->routine[0] == EM_ROUTINE_DAMAGE;
            const bool dying = m->hp <= 0 && m->routine[0] == EM_ROUTINE_DYING && m->routine[1] != 3;
            if (!hurt && !dying) return false;
@@ -78,18 +86,18 @@ int EmCommonAllyBusy(EmCommon* u) {
 }
 
 int EmAllyNear(EmCommon* u) {
-  return EmForEachMember(u, true, [&](EmCommon* m) { return EmDist2(u->position, m->position) < kNear * kNear; }) ? 1
+  return EmAnyMember(u, true, [&](EmCommon* m) { return EmDist2(u->position, m->position) < kNear * kNear; }) ? 1
                                                                                                                 : 0;
 }
 
 void EmAlertFromNeighbours(EmCommon* u) {
   const float reach = (u->placeFlags & kPlaceNearCall) ? 10000.0f : 25000.0f;
-  if (EmForEachMember(u, true, [&](EmCommon* m) { return EmFlatDist2(u->position, m->position) < reach * reach; }))
+  if (EmAnyMember(u, true, [&](EmCommon* m) { return EmFlatDist2(u->position, m->position) < reach * reach; }))
     u->StartHunting();
 }
 
 int EmCommonNoClimberNear(EmCommon* u) {
-  return EmForEachMember(u, true,
+  return EmAnyMember(u, true,
                          [&](EmCommon* m) {
                            return (In(m, EM_ROUTINE_NORMAL, kClimbA) || In(m, EM_ROUTINE_NORMAL, kClimbB)) &&
                                   EmDist2(u->position, m->position) < kNear * kNear;
@@ -103,7 +111,7 @@ int EmAllyInLineOfFire(EmCommon* u) {
   if (!player) return 0;
   const float yaw = MathYawTo(&u->position, &player->position);
   const float reach = std::sqrt(EmFlatDist2(u->position, player->position));
-  return EmForEachMember(u, true,
+  return EmAnyMember(u, true,
                          [&](EmCommon* m) {
                            const Vec4 p = EmToYawFrame(u->position, yaw, m->position);
                            return p.z >= 0.0f && p.z <= reach && std::fabs(p.y) <= 1500.0f && std::fabs(p.x) <= 250.0f;

@@ -1,0 +1,5 @@
+// Room 0x533: no script; its set-up takes a one-byte work block that nothing reads.
+#include "prog/room/frame/room_placeholder.h"
+#include "prog/room/st5/st5_rooms.h"
+
+ROOM_PLACEHOLDER(533)
