@@ -62,13 +62,29 @@ inline const ModelPart* BodyJoint(const HitBody* body, const ModelObject* unit) 
   return body->joint ? ModelJointAt(const_cast<ModelObject*>(unit), body->joint - 1) : nullptr;
 }
 
+// Turned's zero-offset test on a body's offset and its unit's rotation, three lanes at once: every bit
+// of x, y and z of the offset but the sign clear, no exponent of the rotation's x, y and z all set.
+inline bool ZeroOffsetUnderFiniteRotation(const HitBody* body, const ModelObject* unit) {
+  constexpr int kXyz = 0x7;
+  const __m128i offset = _mm_load_si128(reinterpret_cast<const __m128i*>(body->offset));
+  const __m128i rotation = _mm_load_si128(reinterpret_cast<const __m128i*>(&unit->rotation.x));
+  const __m128i exponent = _mm_set1_epi32(0x7F800000);
+  const int zero = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_slli_epi32(offset, 1), _mm_setzero_si128())));
+  const int infinite = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(rotation, exponent), exponent)));
+  return (zero & kXyz) == kXyz && (infinite & kXyz) == 0;
+}
+
 // The body's world centre (HitBodyGetCentre) in one register, as the push-apart compares and stores
 // it: the offset's turn added to the joint's or the unit's position in all four lanes, w then 1.
 inline __m128 CentreVector(const HitBody* body, const ModelObject* unit) {
   const ModelPart* joint = BodyJoint(body, unit);  // the call first: nothing is kept across it
-  const Vec4 o = Turned(body->offset, unit->rotation);
+  __m128 o = _mm_setzero_ps();
+  if (!ZeroOffsetUnderFiniteRotation(body, unit)) {
+    const Vec4 turned = TurnedByMatrix(body->offset, unit->rotation);
+    o = _mm_load_ps(&turned.x);
+  }
   const Vec4& at = joint ? joint->jointWorld : unit->position;
-  const __m128 sum = _mm_add_ps(_mm_load_ps(&at.x), _mm_load_ps(&o.x));
+  const __m128 sum = _mm_add_ps(_mm_load_ps(&at.x), o);
   const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   return _mm_or_ps(_mm_and_ps(sum, xyz), _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f));
 }
