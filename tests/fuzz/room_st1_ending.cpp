@@ -1,5 +1,5 @@
-// Fuzz target for stage 1's rooms 0x107, 0x10d, 0x10e, 0x111, 0x112 and 0x113 and the stage-0 rooms
-// 0x004 and 0x021 to 0x026 on a mutated room data file. The first byte chooses the room (its low four
+// Fuzz target for stage 1's rooms 0x107, 0x10d, 0x10e, 0x111, 0x112, 0x113, 0x11a and 0x120 and the
+// stage-0 rooms 0x004 and 0x021 to 0x026 on a mutated room data file. The first byte chooses the room (its low four
 // bits, modulo the rooms) and which of its room flags stand (its high four bits, each one of four room
 // flags through a table of the rooms' own meanings); for r004 the high bits choose the buttons held at
 // entry instead (bit 4 select, bit 5 R1) and the skip combination. The rest is the room's data file.
@@ -33,10 +33,11 @@ constexpr RoomCode kRooms[] = {
     {0x004, R004Init, R004Frame, {0, 1, 2, 3}}, {0x021, R021Init, R021Frame, {0, 1, 2, 3}},
     {0x022, R022Init, R022Frame, {0, 1, 2, 3}}, {0x023, R023Init, R023Frame, {0, 1, 2, 3}},
     {0x024, R024Init, R024Frame, {0, 1, 2, 3}}, {0x025, R025Init, R025Frame, {0, 1, 2, 3}},
-    {0x026, R026Init, R026Frame, {0, 1, 2, 3}},
+    {0x026, R026Init, R026Frame, {0, 1, 2, 3}}, {0x11a, R11aInit, R11aFrame, {0, 1, 2, 3}},
+    {0x120, R120Init, R120Frame, {0, 1, 2, 3}},
 };
 constexpr uint32_t kRoomCount = sizeof kRooms / sizeof kRooms[0];
-constexpr uint32_t kR004 = 6;
+constexpr uint32_t kR004 = 6, kSurfaceEnd = 13;
 
 constexpr auto Seed = FuzzRoomSeed;
 
@@ -55,7 +56,9 @@ void WriteSeeds(const char* folder) {
   FuzzWriteSeed(folder, "r004", Seed(kR004, room_test::R004File()));
   FuzzWriteSeed(folder, "r004_showcase", Seed(kR004 | 0x20, room_test::R004File()));
   FuzzWriteSeed(folder, "r004_surface", Seed(kR004 | 0x10 | 0x40, room_test::R004File()));
-  for (uint8_t n = 7; n < kRoomCount; ++n) FuzzWriteSeed(folder, ("surface" + std::to_string(n)).c_str(), Seed(n, small));
+  for (uint8_t n = 7; n < kSurfaceEnd; ++n) FuzzWriteSeed(folder, ("surface" + std::to_string(n)).c_str(), Seed(n, small));
+  FuzzWriteSeed(folder, "r11a", Seed(kSurfaceEnd, small));
+  FuzzWriteSeed(folder, "r120", Seed(kSurfaceEnd + 1, small));
 }
 
 }  // namespace
