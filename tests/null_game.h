@@ -61,7 +61,15 @@ class NullGame : public ::testing::Test {
   // the helpers that play a stretch of a suite's game.
   static int Frame() {
     DwrTimerTick(0);
-    return GameFrame();
+    const int result = GameFrame();
+    if (FrameObserver()) FrameObserver()();
+    return result;
+  }
+  // Called after every frame of the loop (empty: nothing), for the tests that follow a run frame by
+  // frame.
+  static std::function<void()>& FrameObserver() {
+    static std::function<void()> observer;
+    return observer;
   }
   static bool RunUntil(const std::function<bool()>& done, int limit = 3000) {
     for (int i = 0; i < limit; ++i) {

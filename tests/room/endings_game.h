@@ -41,6 +41,9 @@ class EndingsGame : public room_test::St2Game {
     McLoadImage();
     CardServiceInit();
   }
+  // The player put out of every area; frames (at most n) until the event lock is let go.
+  static void Away() { PlayerTo(-40000.0f, -40000.0f); }
+  static bool Unlocked(int n) { return RunUntil([] { return g_EvtTasks.eventLock == 0; }, n); }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
   }
@@ -106,7 +109,8 @@ class EndingsGame : public room_test::St2Game {
     EXPECT_EQ(countBeforeReset_, 1) << "counted all the same";
     EXPECT_EQ(saved.count, 0) << "nothing saved";
   }
-  // The soft reset the ending asks for (in the frame that asks), and the title's menu after it.
+  // The soft reset the ending asks for (in the frame that asks), and the title's menu after it (the
+  // second scenario's menu when the game was the second scenario's, whose flag the reset keeps).
   static void ResetToTitle() {
     int frames = 0;
     while (Frame() == 0) ASSERT_LT(++frames, 60) << "the soft reset";
@@ -115,7 +119,7 @@ class EndingsGame : public room_test::St2Game {
     GameResetTurnBegin();
     ASSERT_TRUE(RunUntil([] {
       const TitleWork* t = TitleCurrentWork();
-      return TaskGetEntry(0) == RootTask && t && t->state == TITLE_MENU;
+      return TaskGetEntry(0) == RootTask && t && (t->state == TITLE_MENU || t->state == TITLE_SIDE_STORY);
     }, 600)) << "the title after the reset";
   }
 
