@@ -15,6 +15,8 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/maths/game_math.h"
+#include "prog/world/motion/motion_data.h"
+#include "world/world_fixtures.h"
 
 namespace {
 
@@ -79,6 +81,12 @@ TEST_F(Em4eTest, TheRoomsOrdersDoNothingOnADyingUnit) {
   const std::function<void(Em4e*)> orders[] = {
       [](Em4e* u) { Em4eKill(u); },
       [](Em4e* u) { Em4ePlayMotion(u, 18); },
+      [](Em4e* u) {
+        static const std::vector<uint8_t> block = worldtest::Motion(12, {});
+        MotionData m;
+        ASSERT_EQ(MotionDataBind(&m, block.data(), static_cast<uint32_t>(block.size()), "room"), 1);
+        Em4ePlayRoomMotion(u, &m);
+      },
       [](Em4e* u) { Em4eSetFireTiming(u, 20, 5); },
       [](Em4e* u) { Em4eStartAutoFire(u); },
       [](Em4e* u) { Em4eStopAutoFire(u); },
@@ -113,6 +121,28 @@ TEST_F(Em4eTest, TheRoomsOrdersDoNothingOnADyingUnit) {
   Em4eKill(u);
   EXPECT_EQ(u->hp, 0);
   EXPECT_EQ(u->routine[0], EM_ROUTINE_DYING);
+}
+
+// A room block's motion plays in the scripted state (from the room's data, not the package) and its
+// end goes back to idle; null stores none.
+TEST_F(Em4eTest, ARoomsMotionPlaysInTheScriptedStateUntilItsEnd) {
+  const std::vector<uint8_t> block = worldtest::Motion(12, {});
+  MotionData m;
+  ASSERT_EQ(MotionDataBind(&m, block.data(), static_cast<uint32_t>(block.size()), "room"), 1);
+  Em4e* u = Make(EM4E_GUN, 0);
+  ASSERT_NE(u, nullptr);
+  Em4ePlayRoomMotion(u, &m);
+  EXPECT_EQ(u->routine[1], EM4E_SCRIPT_MOTION);
+  Run(1);
+  ASSERT_NE(u->motion.data, nullptr);
+  EXPECT_EQ(u->motion.data->base, block.data());
+  Run(3);
+  EXPECT_EQ(u->routine[1], EM4E_SCRIPT_MOTION) << "still playing";
+  Run(20);
+  EXPECT_EQ(u->routine[1], EM4E_IDLE);
+  EXPECT_EQ(u->scriptMotion, EM4E_NO_MOTION);
+  Em4ePlayRoomMotion(u, nullptr);
+  EXPECT_EQ(u->routine[1], EM4E_IDLE);
 }
 
 TEST_F(Em4eTest, AtZeroHitPointsAnUnbreakableUnitSleepsAndAnotherDies) {

@@ -232,6 +232,7 @@ class EmPortsBind : public EmPlayerPort,
   // Type 0x4E
   void Em4eKill(EnemyBase* unit) override { EmTypePortInstalled().Em4eKill(unit); }
   void Em4ePlayMotion(EnemyBase* unit, int motion) override { EmTypePortInstalled().Em4ePlayMotion(unit, motion); }
+  void Em4ePlayRoomMotion(EnemyBase* unit, const MotionData* motion) override { EmTypePortInstalled().Em4ePlayRoomMotion(unit, motion); }
   void Em4eSetFireTiming(EnemyBase* unit, int interval, int aimFrames) override { EmTypePortInstalled().Em4eSetFireTiming(unit, interval, aimFrames); }
   void Em4eStartAutoFire(EnemyBase* unit) override { EmTypePortInstalled().Em4eStartAutoFire(unit); }
   void Em4eStopAutoFire(EnemyBase* unit) override { EmTypePortInstalled().Em4eStopAutoFire(unit); }

@@ -27,7 +27,9 @@
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/model/model_data.h"
+#include "prog/world/motion/motion_data.h"
 #include "prog/world/objects/unit_refs.h"
+#include "world/world_fixtures.h"
 
 namespace {
 
@@ -48,7 +50,8 @@ void Place(EnemyBase* u, const Input& in) {
 
 // ---- Type 0x4E ------------------------------------------------------------------------------------------
 // The flags byte is the room's: placement flags 0x1, 0x10 and 0x20 as given, set after the init; its
-// other bits give the room's orders now and then (the timing, an aim, continuous fire, a motion).
+// other bits give the room's orders now and then (the timing, an aim, continuous fire, a motion of the
+// package and one of the EMI bytes as a room block).
 
 void Em4eSeeds(const char* folder) {
   const std::vector<uint8_t> pack = em_test::Em4ePack(12).Build();
@@ -62,6 +65,13 @@ void Em4eSeeds(const char* folder) {
     seed.insert(seed.end(), pack.begin(), pack.end());
     worldfuzz::WriteSeed(folder, s.name, seed);
   }
+  // A room block's motion in the EMI slot.
+  const std::vector<uint8_t> motion = worldtest::Motion(20, {});
+  std::vector<uint8_t> seed = {Em4e::kType, EM4E_GUN, 0, 0x05, static_cast<uint8_t>(motion.size() & 0xFF),
+                               static_cast<uint8_t>(motion.size() >> 8)};
+  seed.insert(seed.end(), motion.begin(), motion.end());
+  seed.insert(seed.end(), pack.begin(), pack.end());
+  worldfuzz::WriteSeed(folder, "em4e_room_motion", seed);
 }
 
 void RunEm4e(Input& in) {
@@ -83,6 +93,10 @@ void RunEm4e(Input& in) {
     if ((in.flags & 0x02) && frame == 100) Em4eStartAutoFire(u);
     if ((in.flags & 0x02) && frame == 160) Em4eStopAutoFire(u);
     if ((in.flags & 0x04) && frame == 200) Em4ePlayMotion(u, 11 + frame % 9);
+    MotionData roomMotion;  // the EMI bytes taken as a room block's motion too
+    if ((in.flags & 0x04) && frame == 240 &&
+        MotionDataBind(&roomMotion, in.emi.data(), static_cast<uint32_t>(in.emi.size()), "room") == 1)
+      Em4ePlayRoomMotion(u, &roomMotion);
     if ((in.flags & 0x08) && frame == 280) Em4eKill(u);
   });
 }

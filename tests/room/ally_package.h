@@ -14,5 +14,8 @@ scenario_test::Bytes ArmedAllyPackage();
 bool IsArmedAlly(EnemyBase* unit);
 // The escorted partner's package ("em/pl11.das", id 3) for the suites that need her in the loop.
 scenario_test::Bytes PartnerPackage();
+// Player kind 2's companion's package ("em/pl1a.das", id 2), and whether a unit is of its class.
+scenario_test::Bytes GunnerPackage();
+bool IsGunner(EnemyBase* unit);
 
 }  // namespace room_test

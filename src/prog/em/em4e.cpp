@@ -185,7 +185,8 @@ void Fire(Em4e* u) {
 void ScriptMotion(Em4e* u) {
   if (u->scriptMotion == EM4E_NO_MOTION) return EmSetMoveState(u, EM4E_IDLE);
   if (EmEnterStep(u)) {
-    EmTypePlay(u, static_cast<uint32_t>(u->scriptMotion), EM_NO_KEYS, 0, kPlayScript);
+    if (u->scriptMotion == EM4E_ROOM_MOTION) EmTypePlayData(u, &u->roomMotion, 0, kPlayScript);
+    else EmTypePlay(u, static_cast<uint32_t>(u->scriptMotion), EM_NO_KEYS, 0, kPlayScript);
     if (!u->startSoundDone) {
       u->startSoundDone = 1;
       u->startSound = RoomSound(u, u->startKind == 1 ? kSoundStartB : kSoundStartA);
@@ -417,6 +418,13 @@ void Em4ePlayMotion(Em4e* u, int32_t motion) {
   if (Dying(u)) return;
   u->scriptMotion = motion;
   if (motion != EM4E_NO_MOTION) EmSetMoveState(u, EM4E_SCRIPT_MOTION);
+}
+
+void Em4ePlayRoomMotion(Em4e* u, const MotionData* motion) {
+  if (Dying(u)) return;
+  if (!motion) return Em4ePlayMotion(u, EM4E_NO_MOTION);
+  u->roomMotion = *motion;
+  Em4ePlayMotion(u, EM4E_ROOM_MOTION);
 }
 
 void Em4eSetFireTiming(Em4e* u, int32_t interval, int32_t aimFrames) {

@@ -23,7 +23,8 @@ enum : uint8_t { EM4E_GUN = 0, EM4E_CANNON = 1 };
 enum : uint8_t { EM4E_IDLE = 0, EM4E_FIRE = 1, EM4E_SCRIPT_MOTION = 2, EM4E_STATES = 3 };
 // The placement flags the unit reads (a room sets them after the set-up cleared them).
 enum : uint32_t { EM4E_AWAKE = 0x1, EM4E_UNBREAKABLE = 0x10, EM4E_AUTO_FIRE = 0x20 };
-enum : int { EM4E_GUN_BANK = 53, EM4E_CANNON_BANK = 54, EM4E_NO_MOTION = -1 };
+// scriptMotion: a package motion's number, none, or the room's motion kept in roomMotion.
+enum : int { EM4E_GUN_BANK = 53, EM4E_CANNON_BANK = 54, EM4E_NO_MOTION = -1, EM4E_ROOM_MOTION = -2 };
 enum : int { EM4E_GUN_SOUND = 9, EM4E_GUN_SOUND_B = 13 };
 // The shell's end: the status bits it raises, the blast's kind and reach and the lift of its point.
 enum : uint32_t { EM4E_STATUS1_SHELL_BLAST = 0x800000u };
@@ -40,6 +41,7 @@ class Em4e : public EmType {
 
   int16_t smokeThreshold = 0;
   int32_t scriptMotion = EM4E_NO_MOTION;
+  MotionData roomMotion{};
   int32_t fireInterval = 150;
   int32_t aimFrames = 150;  // the low byte: the frames the idle state aims
   uint8_t shotNow = 0;
@@ -66,6 +68,8 @@ class Em4e : public EmType {
 void Em4eKill(Em4e* unit);
 // A motion block of the package played in sub-state 2 (-1: none stored).
 void Em4ePlayMotion(Em4e* unit, int32_t motion);
+// A room block's motion (bound by the room) played the same way; null stores none.
+void Em4ePlayRoomMotion(Em4e* unit, const MotionData* motion);
 // The fire interval and the aim frames; the next idle cycle fires without aiming.
 void Em4eSetFireTiming(Em4e* unit, int32_t interval, int32_t aimFrames);
 // Continuous fire (placement flag 0x20) with its motion and loop sound, and its end.

@@ -247,6 +247,11 @@ void EmTypePlay(EmType* u, uint32_t motion, uint32_t keys, uint32_t blend, uint3
   MotSet(u, &u->motion, data, table, blend, flags, start);
 }
 
+void EmTypePlayData(EmType* u, const MotionData* motion, uint32_t blend, uint32_t flags, int start) {
+  u->ownMissing = 0;
+  MotSet(u, &u->motion, motion, nullptr, blend, flags, start);
+}
+
 void EmTypePlayOn(EmType* u, ModelObject* model, uint32_t motion, uint32_t keys, uint32_t blend, uint32_t flags,
                   int start) {
   if (!model) return;

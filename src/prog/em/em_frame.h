@@ -176,6 +176,8 @@ void EmTypeRegisterEffects(EmType* unit, uint32_t slot, int bank = -1);
 // with the blend frames, play flags and start frame. A missing or refused motion: one line, and the
 // next EmTypeStep reports the end.
 void EmTypePlay(EmType* unit, uint32_t motion, uint32_t keys, uint32_t blend, uint32_t flags, int start = 0);
+// A motion the caller has bound (a room block's), started the same way; the caller keeps it while it plays.
+void EmTypePlayData(EmType* unit, const MotionData* motion, uint32_t blend, uint32_t flags, int start = 0);
 // The same on the main motion of a model the unit drives (a grabbed player), from the unit's package.
 void EmTypePlayOn(EmType* unit, ModelObject* model, uint32_t motion, uint32_t keys, uint32_t blend,
                   uint32_t flags, int start = 0);

@@ -107,6 +107,9 @@ class EmTypeOwner final : public EmTypeLeast {
   void Em4ePlayMotion(EnemyBase* u, int motion) override {
     if (Em4e* m = As4e(u)) ::Em4ePlayMotion(m, motion);
   }
+  void Em4ePlayRoomMotion(EnemyBase* u, const MotionData* motion) override {
+    if (Em4e* m = As4e(u)) ::Em4ePlayRoomMotion(m, motion);
+  }
   void Em4eSetFireTiming(EnemyBase* u, int interval, int aimFrames) override {
     if (Em4e* m = As4e(u)) ::Em4eSetFireTiming(m, interval, aimFrames);
   }

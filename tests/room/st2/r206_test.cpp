@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "prog/effect/fade/fade.h"
+#include "prog/menu/item/item_inventory.h"
 #include "prog/room/st2/st2_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/reader/alert_event.h"
@@ -89,13 +90,14 @@ TEST_F(R206, AGunshotAlertAtThePartnerKillsHerButNotInTheArmouredOutfit) {
   }
 }
 
-// The first arrival from room 0x20d: locks 65 and 66, the scene, the money merged, the marked items
-// returned (the least body turns none: no case screen) and call 16.
+// The first arrival from room 0x20d: locks 65 and 66, the scene, the money merged, the second
+// character's items handed back (none turned here: no case screen) and call 16.
 TEST_F(R206, TheArrivalFrom20dMergesTheMoneyReturnsTheItemsAndMakesCall16) {
   g_SystemWork->game.previousRoom = 0x20d;
   g_SystemWork->game.money = 100;
   g_SystemWork->game.otherMoney = 250;
   GameProgressFlagClear(35);
+  ASSERT_TRUE(ItemInventoryInit());
   Start(Flag(0));
   RoomFrames(R206Frame, 10);
   EXPECT_TRUE(Traced("RoomFlagSet 4"));
@@ -103,7 +105,7 @@ TEST_F(R206, TheArrivalFrom20dMergesTheMoneyReturnsTheItemsAndMakesCall16) {
   EXPECT_TRUE(RoomDoorUnlockIs(65));
   EXPECT_TRUE(RoomDoorUnlockIs(66));
   EXPECT_TRUE(Traced("EvtPlay event/evd/r206s20.evd"));
-  EXPECT_TRUE(Traced("ItemReturnMarked"));
+  EXPECT_TRUE(Traced("ItemTransferOwner"));
   EXPECT_FALSE(Traced("SsRequest"));
   EXPECT_TRUE(Traced("SsCommCall"));
   EXPECT_TRUE(Traced("RoomFlagSet 7"));
@@ -119,6 +121,22 @@ TEST_F(R206, TheArrivalFrom20dMergesTheMoneyReturnsTheItemsAndMakesCall16) {
   EXPECT_FALSE(Traced("EvtPlay event/evd/r206s20.evd"));
   EXPECT_FALSE(Traced("SsCommCall"));
   EXPECT_EQ(g_SystemWork->game.money, 350u);
+}
+
+// A firearm the second character carried is turned back into the main character's case: the arrival
+// opens the case screen instead of the fade.
+TEST_F(R206, TheSecondCharactersFirearmOpensTheCaseScreenOnTheArrival) {
+  g_SystemWork->game.previousRoom = 0x20d;
+  ASSERT_TRUE(ItemInventoryInit());
+  g_ItemInventory.owner = ITEM_OWNER_SECOND;
+  ASSERT_TRUE(ItemAdd(uint16_t{35}, 1u));
+  ItemEntry* gun = g_ItemInventory.lastAdded;
+  g_ItemInventory.owner = ITEM_OWNER_MAIN;
+  Start(Flag(0));
+  RoomFrames(R206Frame, 10);
+  EXPECT_TRUE(Traced("SsRequest"));
+  EXPECT_EQ(gun->owner, ITEM_OWNER_MAIN);
+  EXPECT_EQ(gun->placed, 0) << "in the overflow area";
 }
 
 TEST_F(R206, AnEntryAfterTheSequenceSpawnsNoPartnerAndStartsNoScript) {

@@ -57,7 +57,7 @@ class Stage2Rooms205 : public room_test::St2Game {
                   {"st2/r208", R208GameFile()},
                   {"st2/r209", R209GameFile()}},
                  core);
-    for (const char* scene : {"event/evd/r206s00.evd", "event/evd/r206s10.evd"})
+    for (const char* scene : {"event/evd/r206s00.evd", "event/evd/r206s10.evd", "event/evd/r206s20.evd"})
       tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
     for (const char* list : {"etc/embrek02.esl", "etc/embrek03.esl"}) tree_->File(list, scenario_test::Text(R205List()));
     NullGame::SetUpTestSuite();
@@ -178,6 +178,31 @@ TEST_F(Stage2Rooms205, Room206sRestraintsShotDownBringTheSceneAndTheFirstGroup) 
 
 // Room 0x207: item 128 used standing in slot A's area, item 196 elsewhere, set in their slots; the
 // reveal raises set object 24 and opens lock 68; entered again, the room shows it solved.
+// Room 0x206 entered from room 0x20d, whose chapter the second character played: the arrival's scene,
+// the money joined, and the firearm she carried turned back into the main character's case, which the
+// case screen then shows.
+TEST_F(Stage2Rooms205, Room206sArrivalFrom20dHandsTheSecondCharactersFirearmBack) {
+  StartNewGame();
+  golden_.Start();
+  testing::internal::CaptureStderr();
+  g_ItemInventory.owner = ITEM_OWNER_SECOND;
+  ASSERT_TRUE(ItemAdd(uint16_t{35}, 1u));
+  ItemEntry* gun = g_ItemInventory.lastAdded;
+  g_ItemInventory.owner = ITEM_OWNER_MAIN;
+  g_SystemWork->game.otherMoney = 250;
+  RoomGetState(0x206)->flags = Flag(5);  // its opening scene and chapter end seen on an earlier entry
+  Enter(0x206, 0x20d, 0, -60000.0f, 60000.0f);
+  ASSERT_TRUE(InRoomNumber(0x206));
+  ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r206s20.evd", 30));
+  ASSERT_TRUE(FramesUntilTraced("ItemTransferOwner", 600));
+  EXPECT_EQ(gun->owner, ITEM_OWNER_MAIN);
+  EXPECT_EQ(gun->placed, 0) << "in the overflow area";
+  EXPECT_EQ(g_SystemWork->game.otherMoney, 0u);
+  EXPECT_TRUE(Traced("SsRequest")) << "the case screen";
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("room 0x206"), std::string::npos) << "no fault line";
+  golden_.ExpectGolden(__FILE__);
+}
+
 TEST_F(Stage2Rooms205, Room207TakesItsTwoItemsInTheirSlotsAndRaisesSetObject24) {
   StartNewGame();
   golden_.Start();

@@ -13,8 +13,8 @@ namespace room_test {
 // Room 0x513: the gates' and walls' mesh tables (1: entries 9 to 12; 14: entries 1 to 9; the lift cars
 // take 1 to 8 and 10 to 13), the lift car's
 // model and textures (27, 28) with its loop of 1000 frames (32), the boarding motions of car and player
-// (29 to 41) of 20, the traversal rows, the platforms' models and textures (45 to 48) and the set
-// objects' and the player's room motions (71 to 77).
+// (29 to 41) of 20, the traversal rows, the platforms' models and textures (45 to 48), the turrets'
+// intro motions (55 to 62) and the set objects' and the player's room motions (71 to 77).
 inline std::map<int, Bytes> R513Blocks() {
   const Bytes wall = WallMesh(0.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
   std::map<int, Bytes> blocks{{1, MeshTable(16, wall)}, {14, MeshTable(16, wall)},   {27, ChainModel(2)},
@@ -24,6 +24,7 @@ inline std::map<int, Bytes> R513Blocks() {
     if (n != 32) blocks[n] = worldtest::Motion(20, {});
   for (int n : {42, 43, 63, 64, 65, 66, 67, 68, 69, 70, 78, 79, 80, 81}) blocks[n] = worldtest::Motion(30, {});
   for (int n = 71; n <= 77; ++n) blocks[n] = worldtest::Motion(30, {});
+  for (int n = 55; n <= 62; ++n) blocks[n] = worldtest::Motion(20, {});
   return blocks;
 }
 inline Bytes R513File(const std::vector<int>& absent = {}) { return BlocksFile(82, R513Blocks(), absent); }

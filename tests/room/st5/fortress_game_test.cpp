@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/hud/countdown.h"
 #include "prog/world/motion/mot_work.h"
+#include "prog/room/frame/room_frame.h"
 #include "prog/room/frame/room_script.h"
 #include "room/st5/fortress_game_files.h"
 #include "room/golden_trace.h"
@@ -70,6 +73,17 @@ class FortressGame : public room_test::St5Game {
     St5Game::Runs(__FILE__, {"room 0x513", "room 0x514", "room 0x515", "room 0x516", "room 0x517"}, 0x513, play);
   }
   static EnemyBase* Turret(int entry) { return EmFindBySetNo(entry); }
+  // The (entry, block) pairs of the turrets whose motion plays one of the room's blocks this frame.
+  static void RoomMotionsPlayed(std::set<std::pair<int, int>>* played, std::initializer_list<int> entries) {
+    for (int n : entries) {
+      const EnemyBase* t = Turret(n);
+      if (!t || !t->motion.data) continue;
+      for (int b = 55; b <= 62; ++b) {
+        uint32_t length = 0;
+        if (t->motion.data->base == RoomDataBlock(b, &length)) played->insert({n, b});
+      }
+    }
+  }
   // An emplacement killed as the room's order kills it (0 hit points, main routine 3).
   static void Kill(int entry) {
     if (EnemyBase* u = Turret(entry)) EmTypePortGet().Em4eKill(u);
@@ -135,7 +149,14 @@ TEST_F(FortressGame, fortressPowerOnBothBattlesAndTheEscapeInTime) {
     Visit(0x513, 0x512);
     ASSERT_NE(Turret(26), nullptr) << "group A bound";
     Touch(R513At(18));
-    ASSERT_TRUE(RunUntil([] { return (Flags(0x513) & Flag(3)) != 0 && !Locked(); }, 900)) << "the first sequence";
+    std::set<std::pair<int, int>> played;
+    ASSERT_TRUE(RunUntil([&] {
+      RoomMotionsPlayed(&played, {26, 27, 29});
+      return (Flags(0x513) & Flag(3)) != 0 && !Locked();
+    }, 900)) << "the first sequence";
+    // Turret 61 (entry 26) starts its fire in the frame its intro begins, as the headless camera waits
+    // end at once; the unit case pins its block.
+    EXPECT_EQ(played, (std::set<std::pair<int, int>>{{27, 55}, {29, 59}})) << "the intros' room motions";
     golden_.Sample();
     RunUntil([] { return false; }, 60);
     Kill(26);
@@ -147,7 +168,12 @@ TEST_F(FortressGame, fortressPowerOnBothBattlesAndTheEscapeInTime) {
     EXPECT_NE(Flags(0x513) & Flag(7), 0u) << "the finale";
     golden_.Sample();
     Touch(R513At(19));
-    ASSERT_TRUE(RunUntil([] { return (Flags(0x513) & Flag(4)) != 0 && !Locked(); }, 900)) << "the second sequence";
+    played.clear();
+    ASSERT_TRUE(RunUntil([&] {
+      RoomMotionsPlayed(&played, {23, 25, 28, 30, 31});
+      return (Flags(0x513) & Flag(4)) != 0 && !Locked();
+    }, 900)) << "the second sequence";
+    EXPECT_EQ(played, (std::set<std::pair<int, int>>{{31, 62}, {23, 61}, {25, 58}, {28, 56}, {30, 57}}));
     golden_.Sample();
     ASSERT_TRUE(ItemAdd(51, 1));
     g_ItemInventory.used = 51;  // item 51 chosen on the item screen

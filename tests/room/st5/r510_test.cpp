@@ -169,11 +169,12 @@ TEST_F(R510, TheNoisesComeInBurstsEvery50To79Frames) {
 }
 
 // The first visit: the scene once from area 3; in scenario kind 2 noises at point 0 until it has
-// played, then the ally of id 2 made, the guards marked and, once the stand-in has set the ally's
-// arrival bit, global flag 2 and the ally held at its spot. In another kind no ally and no first noises.
+// played, then player kind 2's companion made as id 2, the guards marked and, once the companion has
+// reached its gathering point by its own goal rule, global flag 2 and the ally held at its spot. In
+// another kind no ally and no first noises.
 TEST_F(R510, TheAllyComesInScenarioKind2OnlyAndIsHeldOnceArrived) {
-  File("em/pl10.dat", scenario_test::Text(room_test::PartnerPackage()));
-  File("em/pl10.snd", scenario_test::Text(scenario_test::EmptyLinkFile()));
+  File("em/pl1a.dat", scenario_test::Text(room_test::GunnerPackage()));
+  File("em/pl1a.snd", scenario_test::Text(scenario_test::EmptyLinkFile()));
   for (uint8_t kind : {0, 2}) {
     SCOPED_TRACE(int{kind});
     g_SystemWork->game.playerKind = kind;
@@ -188,21 +189,24 @@ TEST_F(R510, TheAllyComesInScenarioKind2OnlyAndIsHeldOnceArrived) {
     RoomFrames(R510Frame, 3);
     EXPECT_EQ(Traced("Create 2"), kind == 2);
     if (kind != 2) continue;
-    ModelObject* ally = nullptr;
+    EnemyBase* ally = nullptr;
     for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next)
-      if (static_cast<EnemyBase*>(u)->id == 2) ally = static_cast<ModelObject*>(u);
+      if (static_cast<EnemyBase*>(u)->id == 2) ally = static_cast<EnemyBase*>(u);
     ASSERT_NE(ally, nullptr);
-    PartnerBase* partner = PartnerOf(static_cast<EnemyBase*>(ally));
-    ASSERT_NE(partner, nullptr) << "of the partner's class";
+    ASSERT_TRUE(room_test::IsGunner(ally)) << "of the companion's class";
     EXPECT_FLOAT_EQ(ally->position.x, 63955.0f);
     for (int n : {220, 221, 222}) {
       EnemyBase* guard = EmFindBySetNo(n);
       ASSERT_NE(guard, nullptr) << n;
       EXPECT_NE(guard->placeFlags & 0x40u, 0u) << n;
     }
+    // Its first 600 frames it stays; within 1000 of the gathering point after them it has arrived.
+    const Vec4 near{53360.0f - 900.0f, 3500.0f, 10540.0f, 1.0f};
+    ModelSetPos(ally, &near);
+    for (int f = 0; f < 600; ++f) ally->Move();
     RoomFrames(R510Frame, 30);
     EXPECT_EQ(FlagArrayTest(2), 0u) << "not arrived";
-    partner->targetState |= PARTNER_TARGET_ARRIVED;  // the stand-in for the class's arrival
+    ally->Move();
     RoomFrames(R510Frame, 2);
     EXPECT_NE(FlagArrayTest(2), 0u);
     EXPECT_FLOAT_EQ(ally->position.x, 53360.0f);

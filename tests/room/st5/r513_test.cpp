@@ -17,6 +17,7 @@
 #include "prog/object/etc/etc_slots.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/object/rides/obj_carrier_platform.h"
+#include "prog/room/frame/room_frame.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -28,6 +29,7 @@
 #include "prog/world/collision/hit_body.h"
 #include "prog/world/hud/countdown.h"
 #include "prog/world/motion/mot_work.h"
+#include "prog/world/motion/motion_data.h"
 #include "room/st5/fortress_files.h"
 #include "room/st5/fortress_fixture.h"
 
@@ -70,6 +72,21 @@ class AimRecorder final : public EmTypeLeast {
                       static_cast<int>(g_SystemWork->game.frameCounter)});
   }
   std::vector<AimOrder> orders;
+};
+
+// The emplacements' scripted motions recorded: set number and the room block whose data they play (-1
+// for a motion of another source).
+class MotionRecorder final : public EmTypeLeast {
+ public:
+  void Em4ePlayRoomMotion(EnemyBase* u, const MotionData* motion) override {
+    int block = -1;
+    for (int n = 0; n < 82 && motion; ++n) {
+      uint32_t length = 0;
+      if (RoomDataBlock(n, &length) == motion->base) block = n;
+    }
+    if (u) played.push_back({u->setNumber, block});
+  }
+  std::vector<std::pair<int, int>> played;
 };
 
 class R513 : public room_test::FortressTest {
@@ -330,6 +347,29 @@ TEST_F(R513, TheZoneTasksAimByTheirTablesAndStartFrames) {
                                        {23, false, 25365.0f, 0, b0 + 15}, {25, true, 0.0f, 90, b0 + 15},
                                        {28, true, 0.0f, 90, b0 + 30}};
   EXPECT_EQ(zoneB, zone4);
+  EmTypePortBind(nullptr);
+}
+
+// The turret battles' intros play each emplacement's motion from the room's blocks, in the order of the
+// cameras; a missing block is named and that turret's motion is skipped.
+TEST_F(R513, TheTurretIntrosPlayTheRoomsMotionBlocks) {
+  MotionRecorder recorder;
+  EmTypePortBind(&recorder);
+  Turrets();
+  Start(0, {59});
+  PlayerTo(At(18));
+  RoomFrames(R513Frame, 200);
+  PlayerAway();
+  const std::vector<std::pair<int, int>> battleA = {{26, 60}, {27, 55}};
+  EXPECT_EQ(recorder.played, battleA);
+  EXPECT_TRUE(Traced("RoomFault motion block 59"));
+  recorder.played.clear();
+  Turrets();
+  Start(Flag(3) | Flag(11));
+  PlayerTo(At(19));
+  RoomFrames(R513Frame, 200);
+  const std::vector<std::pair<int, int>> battleB = {{31, 62}, {23, 61}, {25, 58}, {28, 56}, {30, 57}};
+  EXPECT_EQ(recorder.played, battleB);
   EmTypePortBind(nullptr);
 }
 

@@ -31,9 +31,11 @@
 #include "prog/scenario/area/area.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "room/ally_package.h"
 #include "room/golden_trace.h"
 #include "room/room_game_files.h"
 #include "room/st3/st3_game.h"
+#include "room/st5/st5late_files.h"
 #include "room/st5/st5open_files.h"
 #include "scenario/scene_builders.h"
 #include "room/st5/st5open_game_files.h"
@@ -53,12 +55,17 @@ using room_test::stage5_500::OpeningList;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 
+// Room 0x510's file: its scene's area 3 at (0, 20000) and set objects 24 and 25.
+Bytes R510GameFile() {
+  return GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f)}, {}, {24, 25}, 29, room_test::R510Blocks());
+}
+
 class St5OpenGame : public room_test::St3Game {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
     PutGameFiles({{"st5/r500", R500GameFile()}, {"st5/r501", R501GameFile()}, {"st5/r502", R502GameFile()},
-                  {"st5/r503", R503GameFile()}},
+                  {"st5/r503", R503GameFile()}, {"st5/r510", R510GameFile()}},
                  CoreWithProps());
     tree_->File("em/pl16.dat", scenario_test::Text(weptest::PlayerPackageForWeapons(2)));
     tree_->File("em/pl16.snd", scenario_test::Text(scenario_test::EmptyLinkFile()));
@@ -66,10 +73,14 @@ class St5OpenGame : public room_test::St3Game {
     tree_->File("em/ema0.dat", scenario_test::Text(enemy_test::CommonPack().Build()));
     tree_->File("em/ema0.snd", scenario_test::Text(scenario_test::EmptyLinkFile()));
     tree_->File("etc/omake03.esl", scenario_test::Text(OpeningList()));
+    // The second character's companion (id 2 in its module table).
+    tree_->File("em/pl1a.dat", scenario_test::Text(room_test::GunnerPackage()));
+    tree_->File("em/pl1a.snd", scenario_test::Text(scenario_test::EmptyLinkFile()));
     // The square's two first-visit scenes carry room r600's names, as their callbacks do.
     for (const auto& [file, header] : {std::pair{"event/evd/r500s10.evd", "event/evd/r600s10.evd"},
                                        std::pair{"event/evd/r500s03.evd", "event/evd/r600s03.evd"},
-                                       std::pair{"event/evd/r503s00.evd", "event/evd/r503s00.evd"}})
+                                       std::pair{"event/evd/r503s00.evd", "event/evd/r503s00.evd"},
+                                       std::pair{"event/evd/r510s00.evd", "event/evd/r510s00.evd"}})
       tree_->File(file, scenario_test::Text(scene_test::EventFile(header, {scene_test::Cut(0, 20)})));
     NullGame::SetUpTestSuite();
   }
@@ -313,6 +324,39 @@ TEST_F(St5OpenGame, st5openRoom503sLockIsOpenedOnThePad) {
     Tap(DWR_PAD_BUTTON_SQUARE);
     Frames(60);
     EXPECT_FALSE(TracedPrefix("MesOpen")) << "the open lock asks nothing";
+  });
+}
+
+// Room 0x510 with the second character: its scene from area 3, then the companion of id 2 made at
+// its start; put near the gathering point, its own goal rule marks it arrived once its first 600 frames
+// are over, and the room raises global flag 2 and holds it at the point.
+TEST_F(St5OpenGame, st5openRoom510sCompanionArrivesAtTheGatheringPoint) {
+  TwoRuns(__FILE__, {"room 0x510"}, [this] {
+    Enter(0x510, 0x50f, 0, -40000.0f, 40000.0f);
+    ASSERT_TRUE(InRoomNumber(0x510));
+    PlayerTo(0.0f, 20000.0f);
+    ASSERT_TRUE(FramesUntilTraced("EvtPlay event/evd/r510s00.evd", 30));
+    ASSERT_TRUE(RunClosingScreens([] { return g_EvtTasks.eventLock == 0 && Traced("Create 2"); }, 600));
+    PlayerTo(-40000.0f, 40000.0f);
+    EnemyBase* ally = nullptr;
+    for (BaseObject* u = g_EnemyPool.LiveHead(); u; u = u->next)
+      if (static_cast<EnemyBase*>(u)->id == 2) ally = static_cast<EnemyBase*>(u);
+    ASSERT_NE(ally, nullptr);
+    ASSERT_TRUE(room_test::IsGunner(ally));
+    // Kept beside the point (the test's floor lies below it).
+    const auto beside = [ally] {
+      const Vec4 near{53360.0f - 900.0f, 3500.0f, 10540.0f, 1.0f};
+      if (FlagArrayTest(2) == 0) ModelSetPos(ally, &near);
+      return FlagArrayTest(2) != 0;
+    };
+    RunUntil(beside, 300);
+    EXPECT_EQ(FlagArrayTest(2), 0u) << "its first 600 frames";
+    golden_.Sample();
+    ASSERT_TRUE(RunUntil(beside, 400)) << "arrived";
+    Frames(2);
+    EXPECT_FLOAT_EQ(ally->position.x, 53360.0f);
+    EXPECT_FLOAT_EQ(ally->position.y, 3500.0f);
+    golden_.Sample();
   });
 }
 

@@ -18,6 +18,7 @@ enum : int {
 };
 
 class EnemyBase;
+struct MotionData;
 
 class EmTypePort {
  public:
@@ -66,11 +67,13 @@ class EmTypePort {
   // 1 or 0, the orders 0. A unit of another class, or a slot outside 9 to 21, answers 0.
   virtual int Em39Script(EnemyBase* unit, int slot) = 0;
   // ---- Type 0x4E, the emplacement (its room's seven orders) ----
-  // Killed at once; a package motion played (-1 none); the fire interval and aim frames (the next cycle
-  // fires at once); continuous fire started and stopped; the target (a point, or null for the player)
-  // taken at once (0 frames) or over the frames; the gun's second shot sound (flag set).
+  // Killed at once; a package motion played (-1 none), or a room block's motion (bound by the room,
+  // whose data outlives the unit); the fire interval and aim frames (the next cycle fires at once);
+  // continuous fire started and stopped; the target (a point, or null for the player) taken at once (0
+  // frames) or over the frames; the gun's second shot sound (flag set).
   virtual void Em4eKill(EnemyBase* unit) = 0;
   virtual void Em4ePlayMotion(EnemyBase* unit, int motion) = 0;
+  virtual void Em4ePlayRoomMotion(EnemyBase* unit, const MotionData* motion) = 0;
   virtual void Em4eSetFireTiming(EnemyBase* unit, int interval, int aimFrames) = 0;
   virtual void Em4eStartAutoFire(EnemyBase* unit) = 0;
   virtual void Em4eStopAutoFire(EnemyBase* unit) = 0;
@@ -160,6 +163,7 @@ class EmTypeLeast : public EmTypePort {
   // ---- Type 0x4E ----
   void Em4eKill(EnemyBase*) override {}
   void Em4ePlayMotion(EnemyBase*, int) override {}
+  void Em4ePlayRoomMotion(EnemyBase*, const MotionData*) override {}
   void Em4eSetFireTiming(EnemyBase*, int, int) override {}
   void Em4eStartAutoFire(EnemyBase*) override {}
   void Em4eStopAutoFire(EnemyBase*) override {}

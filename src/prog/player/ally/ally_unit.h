@@ -100,6 +100,7 @@ class AllyUnit : public CompanionBase {
   AllyUnit();
   // The external routine kept and marked installed.
   void SetExtRoutine(EmRoutine routine) override;
+  bool PointReached() const override { return allyFlags & ALLY_FLAG_POINT_REACHED; }
 
   // The level of an action request type, -1 for a type the class refuses.
   virtual int RequestLevel(int type) const = 0;

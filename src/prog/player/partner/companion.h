@@ -14,6 +14,9 @@ class CompanionBase : public EnemyBase {
   virtual void SetExtRoutine(EmRoutine routine) { extRoutine = routine; }
   // What the class restores when an enemy gives it back (PartnerClearExtRoutine); nothing here.
   virtual void RestoreAfterExternal() {}
+  // Whether the class has reached the point it makes for (the allies' flag byte bit 0x4: the escort or
+  // gathering point); the partner classes have no such point.
+  virtual bool PointReached() const { return false; }
 
   EmRoutine extRoutine = nullptr;
   UnitCarry carry;          // the platforms' and the room vehicle's record

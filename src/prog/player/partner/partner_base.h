@@ -113,10 +113,6 @@ enum : uint32_t {
   PARTNER_FOLLOW_SPECIAL = 0x20,
 };
 
-// The target record's state byte (targetState): bit 0x4 once the partner has reached the target. No
-// behaviour of the partner classes sets it yet; room 0x510 waits on it for its ally of id 2.
-enum : uint8_t { PARTNER_TARGET_ARRIVED = 0x4 };
-
 // The overlay expression's fade direction (overlayFade).
 enum : uint8_t { PARTNER_OVERLAY_NONE = 0, PARTNER_OVERLAY_OUT = 1, PARTNER_OVERLAY_IN = 2 };
 // The face expressions of SetFace: face A played in and held, and played back out.
@@ -182,7 +178,6 @@ class PartnerBase : public CompanionBase {
   float goToYaw = kPartnerNoPoint;
   uint8_t waitCountdown = 0;
   uint8_t routeOffset = 0;
-  uint8_t targetState = 0;  // PARTNER_TARGET_*
   MotionData dropMotion{};
   MotFrameTable dropTable{};
   UnitSlide slide{};

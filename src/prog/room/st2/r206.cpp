@@ -14,7 +14,7 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/effect/fade/fade.h"
-#include "prog/menu/item/item_return.h"
+#include "prog/menu/item/item_inventory.h"
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/subscreen/ss_comm_call.h"
 #include "prog/menu/subscreen/ss_context.h"
@@ -319,7 +319,7 @@ void AfterChapter(uint32_t) {
   SystemWorkGame& g = g_SystemWork->game;
   g.money += g.otherMoney;
   g.otherMoney = 0;
-  if (ROOM_CALL(ItemReturnMarked)) {
+  if (ROOM_CALL(ItemTransferOwner)) {
     ROOM_CALL(SsRequest, SS_REQUEST_PAUSE, SS_REQUEST_CASE);
     EvtWait(1);
   } else {

@@ -7,7 +7,7 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
-#include "prog/player/partner/partner_base.h"
+#include "prog/player/partner/companion.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st5/st5_middle.h"
 #include "prog/room/st5/st5_rooms.h"
@@ -150,8 +150,8 @@ void BindGuards() {
 
 bool AllyArrived() {
   auto* ally = static_cast<EnemyBase*>(RoomUnit<ModelObject>(g_work->ally));
-  const PartnerBase* p = ally ? PartnerOf(ally) : nullptr;
-  return p && (p->targetState & PARTNER_TARGET_ARRIVED);
+  const CompanionBase* c = ally ? CompanionOf(ally) : nullptr;
+  return c && c->PointReached();
 }
 void AllyHold() {
   if (ModelObject* ally = RoomUnit<ModelObject>(g_work->ally)) ModelSetPos(ally, &kAllyHold);

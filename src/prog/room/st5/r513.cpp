@@ -291,6 +291,12 @@ constexpr Turret kTurretsB[5] = {{59, 23, -1, 1}, {60, 25, -1, 0}, {63, 28, -1, 
 constexpr int kTurretSlots[8] = {59, 60, 61, 62, 63, 64, 65, 66};
 
 EnemyBase* TurretUnit(int slot) { return SlotUnit(slot); }
+// A turret's scripted motion from room block `block` (a missing block: its fault, and no motion).
+void TurretBlockMotion(int slot, int block) {
+  EnemyBase* u = TurretUnit(slot);
+  MotionData motion;
+  if (u && RoomMotionBind(&motion, block)) EmTypePortGet().Em4ePlayRoomMotion(u, &motion);
+}
 bool TurretAlive(int slot) { return ActorGetHp(Slot(slot)) > 0; }
 void TurretCollisionOff(const Turret& t) {
   if (t.gate >= 0) HitOn(g_work->gateHits[t.gate], false);
@@ -962,7 +968,7 @@ void BattleAStart(uint32_t) {
   constexpr int kMotions[3] = {60, 55, 59}, kCameras[3] = {9, 10, 12};
   for (const Turret& t : kTurretsA) ActorSetPauseRun(Slot(t.slot), 1);
   for (int i = 0; i < 3; ++i) {
-    EmTypePortGet().Em4ePlayMotion(TurretUnit(kTurretsA[i].slot), kMotions[i]);
+    TurretBlockMotion(kTurretsA[i].slot, kMotions[i]);
     RoomCamera(kCameras[i]);
     RoomCameraWait();
   }
@@ -1189,11 +1195,11 @@ void BattleBStart(uint32_t) {
   for (const Turret& t : kTurretsB) ActorSetPauseRun(Slot(t.slot), 1);
   RoomCamera(36);
   EvtWait(30);
-  EmTypePortGet().Em4ePlayMotion(TurretUnit(66), 62);
+  TurretBlockMotion(66, 62);
   RoomCameraWait();
   constexpr int kSlotsB[4] = {59, 60, 63, 65}, kMotions[4] = {61, 58, 56, 57}, kCameras[4] = {8, 7, 11, 13};
   for (int i = 0; i < 4; ++i) {
-    EmTypePortGet().Em4ePlayMotion(TurretUnit(kSlotsB[i]), kMotions[i]);
+    TurretBlockMotion(kSlotsB[i], kMotions[i]);
     RoomCamera(kCameras[i]);
     RoomCameraWait();
   }
