@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/world/seam/world_player_port.h"
 #include "world/camera/cam_fixtures.h"
 
 namespace {
@@ -18,6 +19,23 @@ class FirstPerson : public camtest::CameraRoom {
   }
   PadChannel& Pad() { return g_PadChannels[0]; }
 };
+
+// The scope's textures are the weapon data's slot 3, loaded with the slot's length (the checked load:
+// a block without its length registers nothing).
+TEST_F(FirstPerson, TheScopeLoadsItsTexturesWithTheSlotsLength) {
+  struct Weapon final : WorldPlayerLeast {
+    bool askedLength = false;
+    const uint8_t* WeaponDataSlot(uint32_t slot, uint32_t* length) override {
+      if (slot == 3) askedLength = length != nullptr;
+      return nullptr;
+    }
+  } weapon;
+  WorldPlayerPortBind(&weapon);
+  CamScopeOverlay scope;
+  scope.Load(0);
+  WorldPlayerPortBind(nullptr);
+  EXPECT_TRUE(weapon.askedLength);
+}
 
 TEST_F(FirstPerson, ScopeZoomAndTurnSpeed) {
   for (const auto& c : {std::pair<int, float>{0, 9.0f}, {1, 3.0f}}) {

@@ -134,7 +134,9 @@ void CamFade::Step(bool changed) {
 // ---- The scope view -----------------------------------------------------------------------------------
 
 void CamScopeOverlay::Load(uint8_t variant) {
-  IdTexLoadPack(WorldPlayerPortGet().WeaponDataSlot(kScopeTextureSlot, nullptr), kScopeTextures);
+  uint32_t length = 0;
+  if (const uint8_t* pack = WorldPlayerPortGet().WeaponDataSlot(kScopeTextureSlot, &length))
+    IdTexLoadPack(pack, length, kScopeTextures);
   if (variant <= 2)
     if (const uint8_t* layout = WorldPlayerPortGet().WeaponDataSlot(kScopeLayoutSlot + variant, nullptr))
       WorldMenuPortGet().LayoutLoad(layout, LAYOUT_ALL, kScopeSet, kOverlayArea, kLayoutMode, 0);
