@@ -5,6 +5,7 @@
 #include "prog/enemy/seam/em_objem_port.h"
 #include "objem/objem_fixtures.h"
 #include "prog/runtime/reader/alert_event.h"
+#include "prog/object/device/obj_device.h"
 #include "prog/scenario/event/evt_system.h"
 
 namespace {
@@ -47,6 +48,38 @@ TEST_F(VaultTest, TheCheckWantsTheTwoPointsOnTheTwoSidesAndTheUnitAllowed) {
   EXPECT_EQ(EmVaultPanelAhead(player, &front, &back, &info), p);
   EXPECT_FLOAT_EQ(info.width, 1300.0f);
   EXPECT_EQ(info.sideKind, 0);
+}
+
+// The player's side (not the escorted partner) vaults only clear of a standing, shown device's top; an
+// enemy vaults whatever stands there.
+TEST_F(VaultTest, ThePlayerSideVaultsOnlyClearOfAShownDevice) {
+  EmVaultPanel* p = Panel(0);
+  const Vec4 front{0, 400, -900, 1}, back{0, 400, 900, 1};
+  kept_.push_back(worldtest::ModelBin({{255, 0, 0, 0}, {0, 0, 50, 0}}));
+  objemtest::Bytes& model = kept_.back();
+  kept_.push_back(worldtest::TexturePack());
+  objemtest::Bytes& pack = kept_.back();
+  const PlacementData data{model.data(), uint32_t(model.size()), pack.data(), uint32_t(pack.size())};
+  const Vec4 at{0, 0, 0, 1}, turn{};
+  ObjDevice* device = ObjCreateDevice(data, &at, &turn, 1);
+  ASSERT_NE(device, nullptr);
+  // Its top 1900 above the panel.
+  const Vec4 top = ObjDeviceTop(device);
+  device->position.x += p->position.x - top.x;
+  device->position.y += p->position.y + 1900.0f - top.y;
+  device->position.z += p->position.z - top.z;
+  struct Case {
+    uint8_t id;
+    bool passes;
+  };
+  for (const Case c : {Case{0, false}, Case{1, false}, Case{3, true}, Case{0x10, true}}) {
+    EnemyBase* unit = Unit(c.id);
+    const bool passes = c.id > 15 ? EmVaultPanelCheck(unit, &back, &front, p, nullptr, nullptr, nullptr)
+                                  : EmVaultPanelCheck(unit, &front, &back, p, nullptr, nullptr, nullptr);
+    EXPECT_EQ(passes, c.passes) << int(c.id);
+  }
+  ObjDeviceHide(device);
+  EXPECT_TRUE(EmVaultPanelCheck(Unit(0), &front, &back, p, nullptr, nullptr, nullptr)) << "a hidden device";
 }
 
 TEST_F(VaultTest, KindOneLetsThePlayerThroughOnlyBrokenAndKindTwoNobodyUntilAllowed) {

@@ -8,6 +8,7 @@
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/object/common/obj_calls.h"
+#include "prog/object/device/obj_device.h"
 #include "prog/object/etc/named_pack.h"
 #include "prog/object/etc/room_tint.h"
 #include "prog/objem/frame/objem_frame.h"
@@ -63,6 +64,8 @@ constexpr int kVaultFramesWithoutMotion = 60;
 constexpr const char* kVaultMotions[3] = {"pl00537.fcv", "pl00538.fcv", "pl00536.fcv"};
 // The second character's scenario, once its progress byte passed 3, vaults on the room's motions.
 constexpr uint8_t kAuxPlayerKind = 2, kAuxProgressAbove = 3;
+// The player's side of the character ids, and the escorted partner's.
+constexpr uint8_t kLastPlayerSide = 15, kEscortedPartner = 3;
 
 const KindRow& Row(const EmVaultPanel* p) { return kKinds[p->variant < VAULT_KINDS ? p->variant : 0]; }
 
@@ -308,6 +311,8 @@ bool EmVaultPanelCheck(EnemyBase* unit, const Vec4* from, const Vec4* to, EnemyB
   if (std::fabs(zone.x) > 500.0f || std::fabs(zone.z) > 1000.0f || zone.y < -2000.0f || zone.y > 1000.0f) return false;
   if (unit->id > 15 ? Flag(p, VAULT_FLAG_NO_ENEMY) : Flag(p, VAULT_FLAG_NO_PLAYER)) return false;
   if (unit->id == 0 && p->variant == 1 && p->hp > 0) return false;
+  // The player and his companions (not the escorted partner) vault only clear of a shown device.
+  if (unit->id <= kLastPlayerSide && unit->id != kEscortedPartner && !ObjDeviceNearTop(&p->position)) return false;
   // In front: within a right angle of the panel's yaw. The direction points back to the unit's side.
   const bool fromFront = EmToYawFrame(p->position, p->rotation.y, *from).z > 0.0f;
   const bool toFront = zone.z > 0.0f;
@@ -462,6 +467,7 @@ void VaultTask(uint32_t ticket) {
   if (!p || !player) return EvtTaskEnd();
   SceEventLock(0);
   ObjemRecordMark(p->record, VAULT_RECORD_VAULTED);
+  ObjDeviceAllHidden(0);
   const Vec4 saved = player->position;
   PlSetFaceAnim(2);
   const int side = EmVaultPanelSide(p, &player->position);
@@ -479,6 +485,7 @@ void VaultTask(uint32_t ticket) {
       break;
   }
   PlSetFaceAnim(0);
+  ObjDeviceAllHidden(1);
   SceEventUnlock(0);
   EvtTaskEnd();
 }
