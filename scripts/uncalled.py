@@ -302,7 +302,7 @@ def main():
     reached = names - len({n for n, _, _ in unreached})
     summary = ", ".join(f"{c} {n}" for c, n in sorted(categories.items()))
     print(f"{names} names declared in headers: {reached} reached, {len(unreached) - len(failing)} allowed"
-          f" ({summary or 'none'}), {len(failing)} failing", file=sys.stderr)
+          f" ({summary or 'none'}), {len(failing)} failing")
     if args.list:
         return 0
     return 1 if failing or errors else 0
