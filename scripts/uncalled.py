@@ -44,7 +44,7 @@ IDENT = re.compile(r"[A-Za-z_]\w*")
 DECL = re.compile(
     r"^\s*(?:template\s*<[^>]*>\s*)?"
     r"(?:(?:static|inline|constexpr|consteval|extern|virtual|friend|explicit|\[\[[\w:]+\]\])\s+)*"
-    r"(?!return\b|else\b|case\b|delete\b|new\b|throw\b|goto\b)"
+    r"(?!(?:return|else|case|default|delete|new|throw|goto|typedef|using|co_return|co_yield|co_await)\b)"
     r"[A-Za-z_][\w:<>,\s\*&]*?[\s\*&]+((?:\w+::)*)(~?[A-Za-z_]\w*)\s*\(")
 # Comments, then string and character literals (a raw string first).
 LEXEME = re.compile(
@@ -124,42 +124,9 @@ class Macros:
             i += 1
         return None, len(text)
 
-    def expand(self, text, depth=0):
-        """The text with every wanted macro call replaced by its body, rescanned."""
-        if depth > 12:
-            return text
-        out, pos = [], 0
-        for m in IDENT.finditer(text):
-            if m.start() < pos or m.group(0) not in self.wanted:
-                continue
-            j = m.end()
-            while j < len(text) and text[j] in " \t\n":
-                j += 1
-            if j >= len(text) or text[j] != "(":
-                continue
-            args, end = self.arguments(text, j)
-            if args is None:
-                continue
-            params, body = self.table[m.group(0)]
-            subst = {}
-            for k, p in enumerate(params):
-                if p == "...":
-                    subst["__VA_ARGS__"] = ", ".join(args[k:])
-                else:
-                    subst[p] = args[k] if k < len(args) else ""
-            body = re.sub(r"#\s*(?!#)\w+", " ", body.replace("##", "\0"))
-            body = IDENT.sub(lambda t: subst.get(t.group(0), t.group(0)), body)
-            body = re.sub(r"\s*\0\s*", "", body)
-            out.append(text[pos:m.start()])
-            out.append(" " + self.expand(body, depth + 1) + " ")
-            pos = end
-        out.append(text[pos:])
-        return "".join(out)
-
-    def calls(self, text):
-        """(start, end, expansion) of each wanted macro call in a file's text, outside its #defines."""
-        text = blank_directives(text)
-        found, pos = [], 0
+    def each_call(self, text):
+        """(name, start, end, arguments) of each wanted macro call in the text, outermost first."""
+        pos = 0
         for m in IDENT.finditer(text):
             if m.start() < pos or m.group(0) not in self.wanted:
                 continue
@@ -169,9 +136,35 @@ class Macros:
             if j < len(text) and text[j] == "(":
                 args, end = self.arguments(text, j)
                 if args is not None:
-                    found.append((m.start(), end, self.expand(text[m.start():end])))
+                    yield m.group(0), m.start(), end, args
                     pos = end
-        return found
+
+    def expand(self, text, depth=0):
+        """The text with every wanted macro call replaced by its body, rescanned."""
+        if depth > 12:
+            return text
+        out, pos = [], 0
+        for name, start, end, args in self.each_call(text):
+            params, body = self.table[name]
+            subst = {}
+            for k, p in enumerate(params):
+                if p == "...":
+                    subst["__VA_ARGS__"] = ", ".join(args[k:])
+                else:
+                    subst[p] = args[k] if k < len(args) else ""
+            body = re.sub(r"#\s*(?!#)\w+", " ", body.replace("##", "\0"))
+            body = IDENT.sub(lambda t: subst.get(t.group(0), t.group(0)), body)
+            body = re.sub(r"\s*\0\s*", "", body)
+            out.append(text[pos:start])
+            out.append(" " + self.expand(body, depth + 1) + " ")
+            pos = end
+        out.append(text[pos:])
+        return "".join(out)
+
+    def calls(self, text):
+        """(start, end, expansion) of each wanted macro call in a file's text, outside its #defines."""
+        text = blank_directives(text)
+        return [(start, end, self.expand(text[start:end])) for _, start, end, _ in self.each_call(text)]
 
 
 def declaration(piece):
